@@ -1,0 +1,11 @@
+# Libraries come from Debian's packages; scripts/test.sh installs them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(fmt CONFIG REQUIRED)
+find_package(spdlog CONFIG REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+find_package(GTest REQUIRED)
+if(TB_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,203 @@
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include "rex/function_table.h"
+#include "rex/logging.h"
+
+namespace rex {
+namespace {
+
+struct SlotRegistry {
+  std::mutex mutex;
+  std::vector<GuestFunctionSlot*> slots;
+  std::unordered_map<uint32_t, GuestFunctionSlot*> by_address;
+  std::vector<std::function<void(PPCContext&, uint8_t*)>*> doubles_in_use;
+};
+
+SlotRegistry& registry() {
+  static SlotRegistry* instance = new SlotRegistry;  // used during static init and exit
+  return *instance;
+}
+
+std::atomic<const GuestFunctionPair*> g_function_table{nullptr};
+std::atomic<uint8_t*> g_indirect_base{nullptr};
+
+void write_indirect_entry(uint8_t* base, uint32_t guest, PPCFunc* fn) {
+  if (!base || guest - kCodeBase >= kIndirectSpan) return;
+  std::memcpy(base + IndirectEntryOffset(guest), &fn, sizeof fn);
+}
+
+[[noreturn]] void stop_missing(const char* name, uint32_t guest) {
+  if (guest)
+    GetLogger("cpu")->error("Call to {} (guest 0x{:08X}), which is not built; guest call stopped",
+                            name, guest);
+  else
+    GetLogger("cpu")->error("Call to {}, which is not built; guest call stopped", name);
+  throw GuestCallStopped{name, guest};
+}
+
+}  // namespace
+
+void GuestFunctionSlot::CallSlow(PPCContext& ctx, uint8_t* base) const {
+  if (double_) {
+    (*double_)(ctx, base);
+    return;
+  }
+  stop_missing(name_, guest_address_);
+}
+
+void GuestFunctionSlot::CallOriginal(PPCContext& ctx, uint8_t* base) const {
+  if (implementation_) {
+    implementation_(ctx, base);
+    return;
+  }
+  stop_missing(name_, guest_address_);
+}
+
+void GuestFunctionSlot::Retarget() { target_ = double_ ? nullptr : resolved(); }
+
+void RegisterGuestSlot(GuestFunctionSlot& slot) {
+  auto& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  if (std::find(reg.slots.begin(), reg.slots.end(), &slot) != reg.slots.end()) return;
+  reg.slots.push_back(&slot);
+  if (slot.guest_address()) {
+    auto [it, inserted] = reg.by_address.emplace(slot.guest_address(), &slot);
+    if (!inserted && it->second != &slot) {
+      GetLogger("cpu")->error("Guest 0x{:08X} declared twice, as {} and {}", slot.guest_address(),
+                              it->second->name(), slot.name());
+    }
+  }
+}
+
+void DefineGuestFunction(GuestFunctionSlot& slot, PPCFunc* fn, FunctionKind kind) {
+  RegisterGuestSlot(slot);
+  if (kind == FunctionKind::kReplacement)
+    slot.replacement_ = fn;
+  else
+    slot.implementation_ = fn;
+  slot.Retarget();
+}
+
+std::span<GuestFunctionSlot* const> GuestSlots() { return registry().slots; }
+
+GuestFunctionSlot* FindGuestSlot(std::string_view name) {
+  auto& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  for (auto* slot : reg.slots)
+    if (name == slot->name()) return slot;
+  return nullptr;
+}
+
+GuestFunctionSlot* FindGuestSlot(uint32_t guest_address) {
+  auto& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  auto it = reg.by_address.find(guest_address);
+  return it == reg.by_address.end() ? nullptr : it->second;
+}
+
+void SetDouble(GuestFunctionSlot& slot, std::function<void(PPCContext&, uint8_t*)> fn) {
+  auto& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  if (!slot.double_) {
+    slot.double_ = new std::function<void(PPCContext&, uint8_t*)>(std::move(fn));
+    reg.doubles_in_use.push_back(slot.double_);
+  } else {
+    *slot.double_ = std::move(fn);
+  }
+  slot.Retarget();
+  // A zero entry sends indirect calls to the resolver, which finds the slot.
+  write_indirect_entry(g_indirect_base.load(), slot.guest_address(), nullptr);
+}
+
+void ClearDouble(GuestFunctionSlot& slot) {
+  auto& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  if (!slot.double_) return;
+  std::erase(reg.doubles_in_use, slot.double_);
+  delete slot.double_;
+  slot.double_ = nullptr;
+  slot.Retarget();
+  write_indirect_entry(g_indirect_base.load(), slot.guest_address(), slot.resolved());
+}
+
+void ClearAllDoubles() {
+  for (auto* slot : GuestSlots())
+    if (slot->has_double()) ClearDouble(*slot);
+}
+
+std::vector<GuestFunctionPair> BuildFunctionTable(std::span<const GuestFunctionPair> extra) {
+  std::vector<GuestFunctionPair> pairs(extra.begin(), extra.end());
+  {
+    auto& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    for (auto* slot : reg.slots) {
+      if (!slot->guest_address() || !slot->resolved()) continue;
+      pairs.push_back({slot->guest_address(), reinterpret_cast<uint64_t>(slot->resolved())});
+    }
+  }
+  auto log = GetLogger("cpu");
+  std::erase_if(pairs, [&](const GuestFunctionPair& p) {
+    bool outside = p.guest < kCodeBase || p.guest >= kCodeEnd || p.host == 0;
+    if (outside) log->error("Function table: guest 0x{:08X} lies outside the code range", p.guest);
+    return outside;
+  });
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const auto& a, const auto& b) { return a.guest < b.guest; });
+  // The first pair of an address wins: extra pairs (import stubs handed in by
+  // the caller) come before slots, and a slot already holds its replacement.
+  pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                          [](const auto& a, const auto& b) { return a.guest == b.guest; }),
+              pairs.end());
+  pairs.push_back({0, 0});
+  return pairs;
+}
+
+void SetFunctionTable(const GuestFunctionPair* table) { g_function_table.store(table); }
+const GuestFunctionPair* CurrentFunctionTable() { return g_function_table.load(); }
+
+PPCFunc* LookupFunction(const GuestFunctionPair* table, uint32_t guest_address) {
+  if (!table) return nullptr;
+  size_t count = 0;
+  while (table[count].guest != 0 || table[count].host != 0) ++count;
+  const GuestFunctionPair* end = table + count;
+  const GuestFunctionPair* it = std::lower_bound(
+      table, end, guest_address, [](const GuestFunctionPair& p, uint64_t g) { return p.guest < g; });
+  if (it == end || it->guest != guest_address) return nullptr;
+  return reinterpret_cast<PPCFunc*>(it->host);
+}
+
+namespace runtime {
+PPCFunc* ResolveIndirectFunction(uint32_t guest_address) {
+  return LookupFunction(g_function_table.load(), guest_address);
+}
+}  // namespace runtime
+
+void FillIndirectTable(uint8_t* base, const GuestFunctionPair* table) {
+  g_indirect_base.store(base);
+  for (const GuestFunctionPair* p = table; p && (p->guest || p->host); ++p) {
+    auto guest = static_cast<uint32_t>(p->guest);
+    PPCFunc* fn = reinterpret_cast<PPCFunc*>(p->host);
+    // A doubled slot keeps a zero entry, so its calls reach the double.
+    if (GuestFunctionSlot* slot = FindGuestSlot(guest); slot && slot->has_double()) fn = nullptr;
+    write_indirect_entry(base, guest, fn);
+  }
+}
+
+void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target) {
+  if (GuestFunctionSlot* slot = FindGuestSlot(target)) {
+    slot->Call(ctx, base);
+    return;
+  }
+  if (PPCFunc* fn = runtime::ResolveIndirectFunction(target)) {
+    fn(ctx, base);
+    return;
+  }
+  GetLogger("cpu")->error("Indirect call to guest 0x{:08X}, which has no function; guest call stopped",
+                          target);
+  throw GuestCallStopped{"(indirect)", target};
+}
+
+}  // namespace rex

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "support/guest_bench.h"
+
+// A few guest functions of a made-up image part, to drive the seam.
+TB_DECLARE_GUEST(SeamAddOne, 0x82100000)
+TB_DECLARE_GUEST(SeamCallsAddOne, 0x82100040)
+TB_DECLARE_GUEST(SeamCallsMissing, 0x82100080)
+TB_DECLARE_GUEST(SeamNotBuilt, 0x821000C0)
+TB_DECLARE_GUEST(SeamNoAddress, 0)
+TB_DECLARE_GUEST(SeamReplaced, 0x82100100)
+TB_DECLARE_GUEST(SeamCallsThroughPointer, 0x82100140)
+TB_DECLARE_GUEST(SeamLast, 0x82410DD8)
+
+TB_GUEST_FUNCTION(SeamAddOne) { ctx.r3.u64 += 1; }
+TB_GUEST_FUNCTION(SeamCallsAddOne) {
+  TB_CALL(SeamAddOne);
+  ctx.r3.u64 *= 10;
+}
+TB_GUEST_FUNCTION(SeamCallsMissing) {
+  ctx.r3.u64 = 1;
+  TB_CALL(SeamNotBuilt);
+  ctx.r3.u64 = 2;  // never reached
+}
+TB_GUEST_FUNCTION(SeamNoAddress) { ctx.r3.u64 = 77; }
+TB_GUEST_FUNCTION(SeamReplaced) { ctx.r3.u64 = 5; }
+TB_GUEST_FUNCTION(SeamCallsThroughPointer) { TB_CALL_INDIRECT(ctx.r3.u32); }
+TB_GUEST_FUNCTION(SeamLast) {}
+
+namespace {
+void replacement_of_seam_replaced(rex::PPCContext& ctx, uint8_t* base) {
+  TB_CALL_ORIGINAL(SeamReplaced);
+  ctx.r3.u64 += 100;
+}
+}  // namespace
+TB_REPLACE_GUEST(SeamReplaced, replacement_of_seam_replaced)
+
+namespace {
+
+using tb::test::GuestBench;
+using tb::test::LogCapture;
+
+class FunctionSeamTest : public GuestBench {};
+
+TEST_F(FunctionSeamTest, CallsReachTranslatedFunctions) {
+  EXPECT_EQ(Call(tb::slots::SeamCallsAddOne, {4}).r3, 50u);
+  EXPECT_EQ(Call(tb::slots::SeamNoAddress).r3, 77u);
+  EXPECT_EQ(Call(0x82100000, {1}).r3, 2u);
+}
+
+TEST_F(FunctionSeamTest, CallToMissingFunctionFailsLoudly) {
+  LogCapture log;
+  auto result = Call(tb::slots::SeamCallsMissing);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.r3, 1u);  // stopped at the call, the rest did not run
+  EXPECT_TRUE(log.Contains("error|cpu|Call to SeamNotBuilt (guest 0x821000C0), which is not built"));
+  auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](auto& l) { return l.rfind("error|", 0) == 0; }),
+            1);
+}
+
+TEST_F(FunctionSeamTest, DoublesStandInAndRecord) {
+  auto& calls = DoubleReturning(tb::slots::SeamAddOne, 9);
+  EXPECT_EQ(Call(tb::slots::SeamCallsAddOne, {4}).r3, 90u);
+  ASSERT_EQ(calls.count(), 1u);
+  EXPECT_EQ(calls.last().r[0], 4u);
+  // A double fills in for a function that is not built, found by name.
+  auto& missing = Double("SeamNotBuilt");
+  EXPECT_FALSE(Call(tb::slots::SeamCallsMissing).stopped);
+  EXPECT_EQ(missing.count(), 1u);
+  rex::ClearAllDoubles();
+  EXPECT_EQ(Call(tb::slots::SeamCallsAddOne, {4}).r3, 50u);
+}
+
+TEST_F(FunctionSeamTest, ReplacementStandsInTableAndReachesOriginal) {
+  EXPECT_EQ(Call(tb::slots::SeamReplaced).r3, 105u);
+  auto table = rex::BuildFunctionTable();
+  EXPECT_EQ(rex::LookupFunction(table.data(), 0x82100100), &replacement_of_seam_replaced);
+}
+
+TEST_F(FunctionSeamTest, TableIsSortedUniqueInsideCodeAndTerminated) {
+  rex::PPCFunc* stub = [](rex::PPCContext& c, uint8_t*) { c.r3.u64 = 1234; };
+  const rex::GuestFunctionPair extra[] = {
+      {0x8240F6CC, reinterpret_cast<uint64_t>(stub)},      // an import stub
+      {0x82000000, reinterpret_cast<uint64_t>(stub)},      // below the code range
+      {0x82410DE0, reinterpret_cast<uint64_t>(stub)},      // first address past it
+  };
+  auto table = rex::BuildFunctionTable(extra);
+  ASSERT_GE(table.size(), 2u);
+  EXPECT_EQ(table.back().guest, 0u);
+  EXPECT_EQ(table.back().host, 0u);
+  for (size_t i = 0; i + 1 < table.size(); ++i) {
+    EXPECT_GE(table[i].guest, rex::kCodeBase);
+    EXPECT_LT(table[i].guest, rex::kCodeEnd);
+    EXPECT_NE(table[i].host, 0u);
+    if (i + 2 < table.size()) {
+      EXPECT_LT(table[i].guest, table[i + 1].guest);
+    }
+  }
+  EXPECT_EQ(table[table.size() - 2].guest, 0x82410DD8u);
+  EXPECT_EQ(rex::LookupFunction(table.data(), 0x8240F6CC), stub);
+  EXPECT_EQ(rex::LookupFunction(table.data(), 0x82000000), nullptr);
+  EXPECT_EQ(rex::LookupFunction(table.data(), 0x82410DE0), nullptr);
+  EXPECT_EQ(rex::LookupFunction(table.data(), 0xFFFFFFFF), nullptr);
+  EXPECT_EQ(rex::LookupFunction(table.data(), 0x82100004), nullptr);  // inside, no function
+}
+
+TEST_F(FunctionSeamTest, IndirectTableHoldsEveryFunctionAtItsOffset) {
+  InstallFunctionTable();
+  uint64_t entry;
+  std::memcpy(&entry, base() + 0x830F0000 + (0x82100000 - 0x82090000) * 2, 8);
+  EXPECT_EQ(entry, reinterpret_cast<uint64_t>(&tb::SeamAddOne));
+  EXPECT_EQ(rex::IndirectEntryOffset(0x82410DD8), 0x830F0000ull + (0x82410DD8ull - 0x82090000) * 2);
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 0x82100001u);
+}
+
+TEST_F(FunctionSeamTest, IndirectCallsFallBackToTheResolver) {
+  InstallFunctionTable();
+  // An entry cleared by hand: the resolver answers from the function table.
+  std::memset(base() + rex::IndirectEntryOffset(0x82100000), 0, 8);
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 0x82100001u);
+  // A doubled function is reached through a pointer as well.
+  auto& calls = DoubleReturning(tb::slots::SeamAddOne, 3);
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 3u);
+  EXPECT_EQ(calls.count(), 1u);
+  rex::ClearDouble(tb::slots::SeamAddOne);
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 0x82100001u);
+  // No function at the target: stopped with one error line.
+  LogCapture log;
+  EXPECT_TRUE(Call(tb::slots::SeamCallsThroughPointer, {0x82100004}).stopped);
+  EXPECT_TRUE(log.Contains("Indirect call to guest 0x82100004"));
+  EXPECT_TRUE(Call(tb::slots::SeamCallsThroughPointer, {0x90000000}).stopped);
+}
+
+TEST_F(FunctionSeamTest, ResolverAnswersOnlyKnownAddresses) {
+  InstallFunctionTable();
+  EXPECT_EQ(rex::runtime::ResolveIndirectFunction(0x82100000), &tb::SeamAddOne);
+  EXPECT_EQ(rex::runtime::ResolveIndirectFunction(0x821000C0), nullptr);  // declared, not built
+  EXPECT_EQ(rex::runtime::ResolveIndirectFunction(0x10), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "rex/memory.h"
+#include "rex/ppc_context.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using tb::test::GuestBench;
+
+class GuestMemoryTest : public GuestBench {};
+
+TEST_F(GuestMemoryTest, RoundTripsEveryWidthBigEndian) {
+  rex::Store16(base(), 0x82001000, 0x1234);
+  rex::Store32(base(), 0x82001004, 0xDEADBEEF);
+  rex::Store64(base(), 0x82001008, 0x0102030405060708ull);
+  rex::StoreF32(base(), 0x82001010, 1.5f);
+  rex::StoreF64(base(), 0x82001018, -2.25);
+  EXPECT_EQ(rex::Load16(base(), 0x82001000), 0x1234);
+  EXPECT_EQ(rex::Load32(base(), 0x82001004), 0xDEADBEEFu);
+  EXPECT_EQ(rex::Load64(base(), 0x82001008), 0x0102030405060708ull);
+  EXPECT_EQ(rex::LoadF32(base(), 0x82001010), 1.5f);
+  EXPECT_EQ(rex::LoadF64(base(), 0x82001018), -2.25);
+  // Bytes lie in guest order: most significant first.
+  const uint8_t* raw = base() + 0x82001004;
+  EXPECT_EQ(raw[0], 0xDE);
+  EXPECT_EQ(raw[3], 0xEF);
+  EXPECT_EQ(base()[0x82001010], 0x3F);  // 1.5f = 0x3FC00000
+  // Unaligned addresses are legal.
+  rex::Store32(base(), 0x82001021, 0xA1B2C3D4);
+  EXPECT_EQ(rex::Load32(base(), 0x82001021), 0xA1B2C3D4u);
+}
+
+TEST_F(GuestMemoryTest, HighRangeIsShiftedByOnePage) {
+  EXPECT_EQ(rex::GuestOffset(0xDFFFFFFC), 0xDFFFFFFCull);
+  EXPECT_EQ(rex::GuestOffset(0xE0000000), 0xE0001000ull);
+  rex::Store32(base(), 0xE0000000, 0x11223344);
+  EXPECT_EQ(base()[0xE0001000ull], 0x11);
+  EXPECT_EQ(base()[0xE0000000ull], 0x00);
+  // The last word of the space reaches the mapping's tail page.
+  rex::Store32(base(), 0xFFFFFFFC, 0x55667788);
+  EXPECT_EQ(rex::Load32(base(), 0xFFFFFFFC), 0x55667788u);
+  EXPECT_EQ(base()[rex::kGuestMappingSize - 1], 0x88);
+}
+
+TEST_F(GuestMemoryTest, ByteRangesCopyAndFill) {
+  const char text[] = "guest";
+  rex::WriteBytes(base(), 0x82002000, text, sizeof text);
+  char back[sizeof text] = {};
+  rex::ReadBytes(base(), 0x82002000, back, sizeof back);
+  EXPECT_STREQ(back, "guest");
+  rex::FillBytes(base(), 0x82002000, 0xCD, 3);
+  EXPECT_EQ(rex::Load32(base(), 0x82002000), 0xCDCDCD73u);  // "s" stays
+}
+
+TEST_F(GuestMemoryTest, TypedViewsMatchGuestOffsets) {
+  struct Record {
+    tb::be<float> centre[2];
+    tb::be<uint32_t> flags;
+    tb::guest_ptr<Record> next;
+    uint8_t learning;
+  };
+  static_assert(offsetof(Record, next) == 12 && offsetof(Record, learning) == 16);
+  auto& rec = tb::View<Record>(base(), 0x82003000);
+  rec.centre[1] = 0.25f;
+  rec.flags = 7u;
+  rec.flags |= 0x100u;
+  rec.next = 0x82003100u;
+  EXPECT_EQ(rex::LoadF32(base(), 0x82003004), 0.25f);
+  EXPECT_EQ(rex::Load32(base(), 0x82003008), 0x107u);
+  EXPECT_EQ(rex::Load32(base(), 0x8200300C), 0x82003100u);
+  EXPECT_EQ(&rec.next.at(base()), &tb::View<Record>(base(), 0x82003100));
+}
+
+TEST_F(GuestMemoryTest, BenchWritesTheImageConstants) {
+  EXPECT_EQ(tb::ImageFloat(base(), tb::kConstA80), 0.0f);
+  EXPECT_EQ(tb::ImageFloat(base(), tb::kConstAD8), 1.0f);
+}
+
+TEST(PPCContextTest, RegistersByNumberReachTheirSlots) {
+  rex::PPCContext ctx{};
+  for (unsigned n = 0; n < 32; ++n) ctx.gpr(n).u64 = 100 + n;
+  EXPECT_EQ(ctx.r0.u64, 100u);
+  EXPECT_EQ(ctx.r1.u64, 101u);
+  EXPECT_EQ(ctx.r2.u64, 102u);
+  EXPECT_EQ(ctx.r3.u64, 103u);
+  EXPECT_EQ(ctx.r4.u64, 104u);
+  EXPECT_EQ(ctx.r31.u64, 131u);
+  const auto* raw = reinterpret_cast<const uint8_t*>(&ctx);
+  uint64_t at32;
+  std::memcpy(&at32, raw + 32, 8);
+  EXPECT_EQ(at32, 104u);
+  ctx.fpr(31).f64 = 3.0;
+  double f31;
+  std::memcpy(&f31, raw + 336 + 31 * 8, 8);
+  EXPECT_EQ(f31, 3.0);
+  ctx.cr(6).eq = 1;
+  EXPECT_EQ(raw[316 + 2], 1);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "rex/thread.h"
+#include "support/guest_bench.h"
+
+TB_DECLARE_GUEST(ThreadEntrySumsArgs, 0)
+TB_DECLARE_GUEST(ThreadEntryCallsMissing, 0)
+TB_DECLARE_GUEST(ThreadMissingCallee, 0)
+
+TB_GUEST_FUNCTION(ThreadEntrySumsArgs) {
+  auto* state = rex::ThreadState::Get();
+  // The stack pointer lies inside this thread's own guest stack.
+  bool on_stack = state && ctx.r1.u32 > state->stack_base() && ctx.r1.u32 < state->stack_top();
+  rex::Store32(base, ctx.r1.u32, 0x5A5A5A5A);  // the stack is guest memory
+  ctx.r3.u64 = on_stack ? ctx.r3.u64 + ctx.r4.u64 : 0;
+}
+TB_GUEST_FUNCTION(ThreadEntryCallsMissing) { TB_CALL(ThreadMissingCallee); }
+
+namespace {
+
+class GuestThreadTest : public tb::test::GuestBench {};
+
+TEST_F(GuestThreadTest, RunsEntryWithArgumentsOnItsOwnStack) {
+  rex::GuestThread a(base(), tb::slots::ThreadEntrySumsArgs, {2, 3});
+  rex::GuestThread b(base(), tb::slots::ThreadEntrySumsArgs, {10, 20});
+  EXPECT_NE(a.thread_id(), b.thread_id());
+  ASSERT_TRUE(a.Start());
+  ASSERT_TRUE(b.Start());
+  EXPECT_TRUE(a.Join());
+  EXPECT_TRUE(b.Join());
+  EXPECT_EQ(a.result(), 5u);
+  EXPECT_EQ(b.result(), 30u);
+  EXPECT_EQ(rex::ThreadState::Get(), nullptr);  // the test's thread runs no guest code
+}
+
+TEST_F(GuestThreadTest, StoppedGuestCallEndsThreadAndIsReported) {
+  tb::test::LogCapture log;
+  rex::GuestThread t(base(), tb::slots::ThreadEntryCallsMissing);
+  ASSERT_TRUE(t.Start());
+  EXPECT_FALSE(t.Join());
+  EXPECT_TRUE(t.finished());
+  EXPECT_TRUE(log.Contains("Call to ThreadMissingCallee, which is not built"));
+}
+
+TEST(GuestStackTest, StacksAreReusedAfterRelease) {
+  uint32_t a = rex::AllocateGuestStack(0x10000);
+  uint32_t b = rex::AllocateGuestStack(0x10000);
+  ASSERT_NE(a, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_GE(a, rex::kGuestStackRegionBase);
+  rex::ReleaseGuestStack(a, 0x10000);
+  EXPECT_EQ(rex::AllocateGuestStack(0x10000), a);
+  rex::ReleaseGuestStack(a, 0x10000);
+  rex::ReleaseGuestStack(b, 0x10000);
+}
+
+}  // namespace
