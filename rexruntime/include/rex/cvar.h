@@ -1,0 +1,166 @@
+#pragma once
+// The settings registry. Settings are owned by the code that defines them (the
+// storage and its text callbacks); the registry knows them by name, sets them
+// from the command line, the environment and the settings file, saves them,
+// and tells listeners about changes.
+//
+// Order of sources: the command line and the environment are applied first,
+// the settings file afterwards; a value given on the command line or in the
+// environment stays in force for the run (the file does not replace it, and a
+// save keeps the file's own text for it unless the value was changed since).
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rex::cvar {
+
+enum class FlagType : uint32_t {
+  Bool = 0,
+  Int32 = 1,
+  Int64 = 2,
+  Uint32 = 3,
+  Uint64 = 4,
+  Double = 5,
+  String = 6,
+};
+
+// When a change of the setting takes effect, for the settings overlay.
+enum class Lifecycle : uint32_t {
+  kInitOnly = 0,         // read once at start-up
+  kHotReload = 1,        // read whenever it is used
+  kRequiresRestart = 2,  // applied at the next start
+};
+
+// One setting as handed to the registry (moved in; the registry keeps it).
+struct FlagEntry {
+  std::string name;
+  FlagType type = FlagType::Bool;
+  std::string category;
+  std::string description;
+  std::function<bool(std::string_view)> parse;    // set from text; false = refused
+  std::function<std::string()> format;            // current value as text
+  std::function<void(std::string_view)> notify;   // told the new text after a change
+  Lifecycle lifecycle = Lifecycle::kHotReload;
+  std::optional<double> min;
+  std::optional<double> max;
+  std::vector<std::string> allowed;                // accepted texts; empty = any
+  std::function<bool(std::string_view)> validate;  // optional extra check before parse
+  std::string default_value;
+  uint8_t reserved_flag = 0;
+  uint32_t reserved_word = 0;
+};
+
+// What the registry tells about a setting (a copy; no callbacks).
+struct FlagInfo {
+  std::string name;
+  FlagType type = FlagType::Bool;
+  std::string category;
+  std::string description;
+  Lifecycle lifecycle = Lifecycle::kHotReload;
+  std::optional<double> min;
+  std::optional<double> max;
+  std::vector<std::string> allowed;
+  std::string default_value;
+  std::string value;  // current text
+};
+
+// Registers a setting. Refused (no index) when the name is empty or already
+// registered, or a callback is missing. A value that the command line, the
+// environment or the settings file gave before the setting existed is applied
+// now.
+std::optional<size_t> RegisterFlag(FlagEntry&& entry);
+// Removes a setting; unknown names are ignored. Never throws.
+void UnregisterFlag(std::string_view name) noexcept;
+
+// One per setting, usually static: registers in its constructor and
+// unregisters at destruction (statics: in the reverse order of registration).
+class FlagRegistrar {
+ public:
+  explicit FlagRegistrar(FlagEntry&& entry);
+  FlagRegistrar(FlagRegistrar&& other) noexcept;
+  FlagRegistrar& operator=(FlagRegistrar&& other) noexcept;
+  FlagRegistrar(const FlagRegistrar&) = delete;
+  FlagRegistrar& operator=(const FlagRegistrar&) = delete;
+  ~FlagRegistrar();
+
+  FlagRegistrar& range(double min, double max);
+  FlagRegistrar& allowed(std::vector<std::string> texts);
+  FlagRegistrar& lifecycle(Lifecycle value);
+
+  // The registered name; empty when the registry refused the setting.
+  const std::string& name() const { return name_; }
+
+  // Changes the registered entry in place (bounds, allowed texts, lifecycle).
+  void apply_(const std::function<void(FlagEntry&)>& modify);
+
+ private:
+  std::string name_;
+};
+
+// Applies "--name=value", "--name value" and "--name" (a bool set to true)
+// options; "--" ends the options. Returns the positional arguments (argv[0],
+// the program, is not one). Options for settings that are not registered yet
+// are kept and applied when they are.
+std::vector<std::string> Init(int argc, const char* const* argv);
+// Applies the variables REX_<name> of the process environment (name matched
+// without regard to case).
+void ApplyEnvironment();
+
+struct ConfigStatus {
+  bool ok = true;
+  int line = 0;         // line of a syntax error, 0 when none
+  std::string message;  // what went wrong
+  explicit operator bool() const { return ok; }
+};
+
+// Loads the settings file. A file that cannot be read or parsed is reported
+// (with its line) and changes nothing. Keys of unregistered settings are kept
+// and applied when the setting registers.
+ConfigStatus LoadConfig(const std::filesystem::path& path);
+// Writes every registered setting into the file, keeping its comments, its
+// other keys and its tables. The new content goes to a temporary file beside
+// it that then replaces it, so the old file stays whole until the last step;
+// saves are serialised.
+bool SaveConfig(const std::filesystem::path& path);
+
+// The current text of a setting (what its `format` gives); none when unknown.
+std::optional<std::string> GetFlagByName(std::string_view name);
+// Sets a setting from text through its `parse`. False when the name is
+// unknown or the text is refused (outside the allowed texts, or by `parse`).
+// Values outside the setting's range are brought to the nearest bound.
+bool SetFlagByName(std::string_view name, std::string_view text);
+
+std::optional<FlagInfo> GetFlagInfo(std::string_view name);
+// Every registered setting in registration order.
+std::vector<FlagInfo> ListFlags();
+
+// Called with the new text after a setting's value changed, on the thread
+// that changed it. Returns an id for UnregisterChangeCallback (never 0).
+using ChangeCallback = std::function<void(std::string_view text)>;
+uint64_t RegisterChangeCallback(std::string_view name, ChangeCallback callback);
+void UnregisterChangeCallback(uint64_t id);
+
+// Locale-free text forms shared by the settings' callbacks.
+// Decimal with optional "-"; stops at the first non-digit; none when no digit
+// follows the sign or the number is outside the 32-bit range.
+std::optional<int32_t> ParseInt32Prefix(std::string_view text);
+// The C library's strtod rules in the "C" locale, and the whole text must be
+// used; none otherwise.
+std::optional<double> ParseDoubleText(std::string_view text);
+// printf "%f" in the "C" locale ("0.250000").
+std::string FormatDouble(double value);
+
+namespace testing {
+// Runs just before the temporary file replaces the settings file; returning
+// false abandons the save there (as a crash at that point would).
+void SetBeforeReplaceHook(std::function<bool()> hook);
+// Forgets command-line, environment and file values kept for later settings.
+void ClearPendingValues();
+}  // namespace testing
+
+}  // namespace rex::cvar
