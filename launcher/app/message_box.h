@@ -1,0 +1,15 @@
+// Message boxes of the launcher outside its windows (caption "Tamberlyn Q88").
+// Without a window system they print to the terminal.
+#pragma once
+
+#include <string>
+
+namespace tb::launcher {
+
+enum class BoxKind { Error, Warning, Information };
+
+// Shows the text; true when the player chose OK. ok_cancel adds a Cancel
+// button (where no one can answer, the answer is Cancel).
+bool ShowMessageBox(const std::string& text, BoxKind kind, bool ok_cancel);
+
+}  // namespace tb::launcher

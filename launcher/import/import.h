@@ -1,0 +1,34 @@
+// The import of the player's game data into resources/assets: checks, the
+// unpack into resources/.import, verification, menu text patch, marker, and
+// the swap with resources/.assets-previous. A failure or cancel at any step
+// leaves the previous game data (or none) as it was.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/paths.h"
+#include "import/source.h"
+
+namespace tb::launcher {
+
+struct ImportResult {
+  bool ok = false;         // the new game data is in resources/assets
+  bool cancelled = false;  // stopped by the cancel flag
+  std::string message;     // for the player after a failure or cancel
+  std::string note;        // what was carried over from a previous install
+};
+
+// Called on the import's thread: percent 1..100, stage and detail texts.
+using ImportProgressFn =
+    std::function<void(int percent, const std::string& stage, const std::string& detail)>;
+
+ImportResult Import(const Paths& paths, const Source& source, const fs::path& carryFrom,
+                    const std::atomic<bool>& cancel, const ImportProgressFn& progress);
+
+// True when this installation's game program is running.
+bool GameRunningFromHere(const Paths& paths);
+
+}  // namespace tb::launcher

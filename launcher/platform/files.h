@@ -1,0 +1,126 @@
+// The launcher's thin file layer: folders, renames that must not replace,
+// files written and flushed, memory-mapped reading and free disk space.
+// Every operation reports failure by its result and never throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tb::launcher::platform {
+
+namespace fs = std::filesystem;
+
+// Operations that a test can make fail (see SetFaultHook).
+enum class FileOp {
+  CreateFolder,  // CreateFolders
+  OpenWrite,     // OutFile::Open
+  Write,         // OutFile::Write
+  Sync,          // OutFile::Sync, SyncFolder
+  Rename,        // RenameNoReplace, RenameReplace
+  Remove,        // RemoveFile, RemoveTree
+  OpenRead,      // InFile::Open, MappedFile::Open
+  Read,          // InFile::Read
+  FreeSpace,     // FreeBytes
+};
+
+// A hook asked before each operation; returning true makes that operation
+// fail as if the system had refused it (errno EIO, or ENOSPC for writes).
+// Tests install one to fail an import at a chosen step. Empty to remove.
+using FaultHook = std::function<bool(FileOp op, const fs::path& path)>;
+void SetFaultHook(FaultHook hook);
+
+// Attribute tests; links are followed, as a program opening the path would.
+bool Exists(const fs::path& path);
+bool IsFile(const fs::path& path);    // exists and is not a folder
+bool IsFolder(const fs::path& path);
+std::optional<uint64_t> FileSize(const fs::path& path);
+
+// Creates the folder and its parents; true when it exists afterwards.
+bool CreateFolders(const fs::path& path);
+// Removes a file (not a folder); true when it is gone.
+bool RemoveFile(const fs::path& path);
+// Removes a folder tree without following links; errors are ignored.
+void RemoveTree(const fs::path& path);
+
+// Renames a file or folder, failing when the target exists. Both folders are
+// flushed afterwards so the rename survives a power cut.
+bool RenameNoReplace(const fs::path& from, const fs::path& to);
+// Renames a file over an existing one, flushing the folder afterwards.
+bool RenameReplace(const fs::path& from, const fs::path& to);
+// Flushes a folder's entries to disk.
+bool SyncFolder(const fs::path& folder);
+
+// A file opened for writing (created or truncated).
+class OutFile {
+ public:
+  OutFile() = default;
+  ~OutFile();
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  OutFile(OutFile&& other) noexcept;
+  OutFile& operator=(OutFile&& other) noexcept;
+
+  // exclusive: fail when the file exists already.
+  bool Open(const fs::path& path, bool exclusive = false);
+  // Writes every byte or fails.
+  bool Write(const void* data, size_t length);
+  bool Sync();
+  bool Close();
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  fs::path path_;
+};
+
+// A file opened for reading.
+class InFile {
+ public:
+  InFile() = default;
+  ~InFile();
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+
+  // sequential: hint that the file is read front to back once.
+  bool Open(const fs::path& path, bool sequential = true);
+  // Bytes read (0 at end of file), or -1 on a read error.
+  int64_t Read(void* buffer, size_t length);
+  std::optional<uint64_t> Size() const;
+  void Close();
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  fs::path path_;
+};
+
+// A read-only mapping of a whole file.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  enum class Status { Ok, CannotOpen, CannotSize, CannotMap };
+  Status Open(const fs::path& path);
+  void Close();
+  const uint8_t* data() const { return data_; }
+  uint64_t size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  const uint8_t* data_ = nullptr;
+  uint64_t size_ = 0;
+};
+
+// Free bytes of the volume holding path that this user may fill.
+std::optional<uint64_t> FreeBytes(const fs::path& path);
+// Makes FreeBytes answer this (a nearly full disk in tests); nullopt undoes it.
+void SetFreeBytesOverride(std::optional<uint64_t> bytes);
+
+}  // namespace tb::launcher::platform

@@ -1,0 +1,99 @@
+#include "platform/named_mutex.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+namespace tb::launcher::platform {
+
+namespace {
+
+std::mutex g_folder_mutex;
+std::filesystem::path g_folder;
+
+int open_lock(const std::string& name) {
+  std::filesystem::path folder = LockFolder();
+  if (folder.empty()) return -1;
+  std::filesystem::path file = folder / (name + ".lock");
+  return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
+void SetLockFolder(const std::filesystem::path& folder) {
+  std::lock_guard<std::mutex> lock(g_folder_mutex);
+  g_folder = folder;
+}
+
+std::filesystem::path LockFolder() {
+  {
+    std::lock_guard<std::mutex> lock(g_folder_mutex);
+    if (!g_folder.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(g_folder, ec);
+      return g_folder;
+    }
+  }
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+    struct stat st;
+    if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) return runtime;
+  }
+  // A private folder of our own; refuse one that someone else made.
+  std::filesystem::path folder = "/tmp/tamberlyn-q88-" + std::to_string(::getuid());
+  ::mkdir(folder.c_str(), 0700);
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & 077) != 0) {
+    return {};
+  }
+  return folder;
+}
+
+NamedMutex::~NamedMutex() { Release(); }
+
+NamedMutex::NamedMutex(NamedMutex&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+NamedMutex::Status NamedMutex::Create(const std::string& name) {
+  Release();
+  int fd = open_lock(name);
+  if (fd < 0) return Status::Failed;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? Status::AlreadyHeld : Status::Failed;
+  }
+  fd_ = fd;
+  return Status::Owned;
+}
+
+void NamedMutex::Release() {
+  if (fd_ >= 0) {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+  fd_ = -1;
+}
+
+bool NamedMutex::IsHeld(const std::string& name) {
+  int fd = open_lock(name);
+  if (fd < 0) return false;
+  bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+}  // namespace tb::launcher::platform
