@@ -1,0 +1,524 @@
+// The growable system heaps over the guest heap range.
+//
+// Range control (first 64 KiB of the range):
+//   +0 magic, +4 first unreserved address, +8 free segment list (by address),
+//   +12 default heap. A free segment holds +0 its size, +4 the next one.
+// Segment: +0 next segment of its heap, +4 size, +8 heap, +12 reserved, then
+//   blocks, then an 8-byte end tag that reads as a live block of size 0.
+// Heap control (the handle; right after its first segment's header):
+//   +0 magic, +4 options, +8 size limit (0 none), +12 segment bytes,
+//   +16 first segment, +20 live blocks, +24 live bytes, +32 bin bitmap
+//   (8 words), +64 bin heads (256 words).
+// Block: +0 size of the previous block while that one is free, +4 size with
+//   bit 1 live and bit 2 previous live; user bytes from +8. A free block
+//   links +8 next and +12 previous in its bin.
+#include "consolelib/system_heap.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace tb::sysheap {
+namespace {
+
+using rex::FillBytes;
+using rex::GuestToHost;
+
+constexpr uint32_t kRangeMagic = 0x53485231;
+constexpr uint32_t kHeapMagic = 0x53485031;
+constexpr uint32_t kFirstSegment = kRangeBase + kSegmentGranularity;
+
+constexpr uint32_t kSegNext = 0, kSegSize = 4, kSegHeap = 8, kSegHeader = 16;
+constexpr uint32_t kHMagic = 0, kHOptions = 4, kHLimit = 8, kHReserved = 12, kHFirstSeg = 16,
+                   kHLiveBlocks = 20, kHLiveBytes = 24, kHBitmap = 32, kHBins = 64;
+constexpr uint32_t kBinCount = 256;
+constexpr uint32_t kHeapControlSize = kHBins + 4 * kBinCount;  // 1088
+constexpr uint32_t kBlockHeader = 8;
+constexpr uint32_t kMinBlock = 16;
+constexpr uint32_t kEndTag = 8;
+constexpr uint32_t kLive = 1, kPrevLive = 2, kSizeMask = ~7u;
+constexpr uint64_t kMaxGrowStep = 16u << 20;
+
+std::mutex g_lock;
+
+struct Ctx {
+  uint8_t* m;
+  uint32_t ld(uint32_t a) const { return Load32(m, a); }
+  void st(uint32_t a, uint32_t v) const { Store32(m, a, v); }
+  uint32_t size_of(uint32_t b) const { return ld(b + 4) & kSizeMask; }
+  uint32_t tag(uint32_t b) const { return ld(b + 4); }
+  void set_tag(uint32_t b, uint32_t size, uint32_t bits) const { st(b + 4, size | bits); }
+};
+
+uint64_t round_up(uint64_t v, uint64_t to) { return (v + to - 1) / to * to; }
+
+uint32_t bin_index(uint32_t size) {
+  if (size < 1024) return size >> 3;
+  uint32_t lg = 31 - static_cast<uint32_t>(__builtin_clz(size));
+  return 128 + (lg - 10) * 4 + ((size >> (lg - 2)) & 3);
+}
+
+// --- range of segments ---------------------------------------------------
+
+void ensure_range(const Ctx& c) {
+  if (c.ld(kRangeBase) == kRangeMagic) return;
+  c.st(kRangeBase, kRangeMagic);
+  c.st(kRangeBase + 4, kFirstSegment);
+  c.st(kRangeBase + 8, 0);
+  c.st(kRangeBase + 12, 0);
+}
+
+uint32_t reserve_segment(const Ctx& c, uint64_t size) {
+  ensure_range(c);
+  uint32_t prev = 0, seg = c.ld(kRangeBase + 8);
+  while (seg) {
+    uint32_t seg_size = c.ld(seg);
+    uint32_t next = c.ld(seg + 4);
+    if (seg_size >= size) {
+      uint32_t rest = seg_size - static_cast<uint32_t>(size);
+      uint32_t after = next;
+      if (rest) {
+        after = seg + static_cast<uint32_t>(size);
+        c.st(after, rest);
+        c.st(after + 4, next);
+      }
+      c.st(prev ? prev + 4 : kRangeBase + 8, after);
+      return seg;
+    }
+    prev = seg;
+    seg = next;
+  }
+  uint32_t bump = c.ld(kRangeBase + 4);
+  if (uint64_t(bump) + size > kRangeEnd) return 0;
+  c.st(kRangeBase + 4, bump + static_cast<uint32_t>(size));
+  return bump;
+}
+
+void release_segment(const Ctx& c, uint32_t seg, uint32_t size) {
+  uint32_t prev = 0, cur = c.ld(kRangeBase + 8);
+  while (cur && cur < seg) {
+    prev = cur;
+    cur = c.ld(cur + 4);
+  }
+  // Merge with the following free segment, then with the preceding one.
+  if (cur && seg + size == cur) {
+    size += c.ld(cur);
+    cur = c.ld(cur + 4);
+  }
+  if (prev && prev + c.ld(prev) == seg) {
+    seg = prev;
+    size += c.ld(prev);
+    prev = 0;
+    // find the node before the merged one again
+    for (uint32_t p = c.ld(kRangeBase + 8); p && p != seg; p = c.ld(p + 4)) prev = p;
+  }
+  if (seg + size == c.ld(kRangeBase + 4)) {
+    // The top of the used range comes back to the bump pointer.
+    c.st(kRangeBase + 4, seg);
+    c.st(prev ? prev + 4 : kRangeBase + 8, cur);
+    return;
+  }
+  c.st(seg, size);
+  c.st(seg + 4, cur);
+  c.st(prev ? prev + 4 : kRangeBase + 8, seg);
+}
+
+// --- bins ----------------------------------------------------------------
+
+void bin_insert(const Ctx& c, uint32_t heap, uint32_t b) {
+  uint32_t i = bin_index(c.size_of(b));
+  uint32_t head_word = heap + kHBins + 4 * i;
+  uint32_t head = c.ld(head_word);
+  c.st(b + 8, head);
+  c.st(b + 12, 0);
+  if (head) c.st(head + 12, b);
+  c.st(head_word, b);
+  uint32_t bw = heap + kHBitmap + 4 * (i >> 5);
+  c.st(bw, c.ld(bw) | (1u << (i & 31)));
+}
+
+void bin_unlink(const Ctx& c, uint32_t heap, uint32_t b) {
+  uint32_t i = bin_index(c.size_of(b));
+  uint32_t next = c.ld(b + 8), prev = c.ld(b + 12);
+  if (prev) {
+    c.st(prev + 8, next);
+  } else {
+    c.st(heap + kHBins + 4 * i, next);
+    if (!next) {
+      uint32_t bw = heap + kHBitmap + 4 * (i >> 5);
+      c.st(bw, c.ld(bw) & ~(1u << (i & 31)));
+    }
+  }
+  if (next) c.st(next + 12, prev);
+}
+
+// First free block of at least `size` bytes, unlinked; 0 when none.
+uint32_t take_fit(const Ctx& c, uint32_t heap, uint32_t size) {
+  uint32_t i = bin_index(size);
+  if (i >= 128) {
+    for (uint32_t b = c.ld(heap + kHBins + 4 * i); b; b = c.ld(b + 8)) {
+      if (c.size_of(b) >= size) {
+        bin_unlink(c, heap, b);
+        return b;
+      }
+    }
+    ++i;
+  }
+  for (uint32_t w = i >> 5; w < kBinCount / 32; ++w) {
+    uint32_t bits = c.ld(heap + kHBitmap + 4 * w);
+    if (w == (i >> 5)) bits &= ~0u << (i & 31);
+    if (!bits) continue;
+    uint32_t bin = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
+    uint32_t b = c.ld(heap + kHBins + 4 * bin);
+    bin_unlink(c, heap, b);
+    return b;
+  }
+  return 0;
+}
+
+// --- blocks --------------------------------------------------------------
+
+// Makes block b (its tag holding its size) free, merging with free
+// neighbours, and files it.
+void make_free(const Ctx& c, uint32_t heap, uint32_t b) {
+  uint32_t t = c.tag(b);
+  uint32_t size = t & kSizeMask;
+  c.set_tag(b, size, t & kPrevLive);  // a stale header never reads live
+  if (!(t & kPrevLive)) {
+    uint32_t prev = b - c.ld(b);
+    bin_unlink(c, heap, prev);
+    size += c.size_of(prev);
+    b = prev;
+  }
+  uint32_t next = b + size;
+  if (!(c.tag(next) & kLive)) {
+    bin_unlink(c, heap, next);
+    size += c.size_of(next);
+    next = b + size;
+  }
+  c.set_tag(b, size, kPrevLive);
+  c.st(next, size);
+  c.set_tag(next, c.size_of(next), c.tag(next) & kLive);
+  bin_insert(c, heap, b);
+}
+
+// Marks b live at its whole size (b taken from a bin).
+void mark_live(const Ctx& c, uint32_t b) {
+  uint32_t size = c.size_of(b);
+  c.set_tag(b, size, kLive | kPrevLive);
+  uint32_t next = b + size;
+  c.set_tag(next, c.size_of(next), (c.tag(next) & kLive) | kPrevLive);
+}
+
+// Cuts a live block down to keep bytes, freeing the tail when it can stand
+// as a block of its own.
+void trim_tail(const Ctx& c, uint32_t heap, uint32_t b, uint32_t keep) {
+  uint32_t t = c.tag(b);
+  uint32_t size = t & kSizeMask;
+  if (size - keep < kMinBlock) return;
+  c.set_tag(b, keep, t & ~kSizeMask);
+  uint32_t tail = b + keep;
+  c.set_tag(tail, size - keep, kLive | kPrevLive);
+  make_free(c, heap, tail);
+}
+
+uint32_t block_size_for(uint64_t user) {
+  uint64_t s = round_up(user + kBlockHeader, 8);
+  return static_cast<uint32_t>(std::max<uint64_t>(s, kMinBlock));
+}
+
+bool add_segment(const Ctx& c, uint32_t heap, uint64_t need) {
+  uint64_t reserved = c.ld(heap + kHReserved);
+  uint64_t limit = c.ld(heap + kHLimit);
+  uint64_t min_size = round_up(need + kSegHeader + kEndTag, kSegmentGranularity);
+  uint64_t step = std::min(std::max<uint64_t>(reserved, 4 * kSegmentGranularity), kMaxGrowStep);
+  uint64_t size = std::max(min_size, round_up(step, kSegmentGranularity));
+  if (limit) {
+    if (reserved + min_size > limit) return false;
+    size = std::min(size, limit - reserved);
+  }
+  if (size > kRangeEnd - kRangeBase) return false;
+  uint32_t seg = reserve_segment(c, size);
+  if (!seg) {
+    if (size == min_size) return false;
+    size = min_size;
+    seg = reserve_segment(c, size);
+    if (!seg) return false;
+  }
+  auto seg_size = static_cast<uint32_t>(size);
+  c.st(seg + kSegNext, c.ld(heap + kHFirstSeg));
+  c.st(seg + kSegSize, seg_size);
+  c.st(seg + kSegHeap, heap);
+  c.st(seg + 12, 0);
+  c.st(heap + kHFirstSeg, seg);
+  c.st(heap + kHReserved, static_cast<uint32_t>(reserved + size));
+  uint32_t b = seg + kSegHeader;
+  uint32_t end = seg + seg_size - kEndTag;
+  c.set_tag(b, end - b, kPrevLive);
+  c.st(end, end - b);
+  c.set_tag(end, 0, kLive);
+  bin_insert(c, heap, b);
+  return true;
+}
+
+bool live_heap(const Ctx& c, uint32_t heap) {
+  if (heap < kFirstSegment || heap >= kRangeEnd || (heap & 7)) return false;
+  return c.ld(kRangeBase) == kRangeMagic && c.ld(heap + kHMagic) == kHeapMagic;
+}
+
+// The block header of a live block of this heap, or 0.
+uint32_t live_block(const Ctx& c, uint32_t heap, uint32_t user) {
+  if (!live_heap(c, heap) || (user & 7) || user < kFirstSegment + kBlockHeader) return 0;
+  uint32_t b = user - kBlockHeader;
+  for (uint32_t seg = c.ld(heap + kHFirstSeg); seg; seg = c.ld(seg + kSegNext)) {
+    uint32_t end = seg + c.ld(seg + kSegSize) - kEndTag;
+    if (b < seg + kSegHeader || b >= end) continue;
+    uint32_t t = c.tag(b);
+    uint32_t size = t & kSizeMask;
+    if (!(t & kLive) || size < kMinBlock || size > end - b) return 0;
+    return b;
+  }
+  return 0;
+}
+
+uint32_t allocate_locked(const Ctx& c, uint32_t heap, uint32_t flags, uint32_t user,
+                         uint32_t alignment) {
+  if (!live_heap(c, heap)) return 0;
+  bool aligned = alignment > kBlockAlignment && (alignment & (alignment - 1)) == 0;
+  uint64_t want = aligned ? uint64_t(user) + alignment + kMinBlock : user;
+  if (want > kRangeEnd - kRangeBase) return 0;
+  uint32_t size = block_size_for(want);
+  uint32_t b = take_fit(c, heap, size);
+  if (!b) {
+    if (!add_segment(c, heap, size)) return 0;
+    b = take_fit(c, heap, size);
+    if (!b) return 0;
+  }
+  mark_live(c, b);
+  if (aligned) {
+    uint32_t u = static_cast<uint32_t>(round_up(uint64_t(b) + kBlockHeader, alignment));
+    if (u - kBlockHeader - b != 0 && u - kBlockHeader - b < kMinBlock) u += alignment;
+    uint32_t gap = u - kBlockHeader - b;
+    if (gap) {
+      uint32_t whole = c.size_of(b);
+      uint32_t nb = b + gap;
+      c.set_tag(b, gap, c.tag(b) & ~kSizeMask);
+      c.set_tag(nb, whole - gap, kLive | kPrevLive);
+      make_free(c, heap, b);  // the gap; clears nb's previous-live bit
+      b = nb;
+    }
+  }
+  trim_tail(c, heap, b, block_size_for(user));
+  uint32_t usable = c.size_of(b) - kBlockHeader;
+  c.st(heap + kHLiveBlocks, c.ld(heap + kHLiveBlocks) + 1);
+  c.st(heap + kHLiveBytes, c.ld(heap + kHLiveBytes) + usable);
+  if (flags & kZeroMemory) FillBytes(c.m, b + kBlockHeader, 0, usable);
+  return b + kBlockHeader;
+}
+
+void free_locked(const Ctx& c, uint32_t heap, uint32_t b) {
+  c.st(heap + kHLiveBlocks, c.ld(heap + kHLiveBlocks) - 1);
+  c.st(heap + kHLiveBytes, c.ld(heap + kHLiveBytes) - (c.size_of(b) - kBlockHeader));
+  make_free(c, heap, b);
+}
+
+// Grows or shrinks b where it stands; false when the next block cannot give
+// the room.
+bool resize_in_place(const Ctx& c, uint32_t heap, uint32_t b, uint32_t want) {
+  uint32_t cur = c.size_of(b);
+  uint32_t old_usable = cur - kBlockHeader;
+  if (want > cur) {
+    uint32_t next = b + cur;
+    if (c.tag(next) & kLive) return false;
+    uint32_t joined = cur + c.size_of(next);
+    if (joined < want) return false;
+    bin_unlink(c, heap, next);
+    c.set_tag(b, joined, c.tag(b) & ~kSizeMask);
+    uint32_t after = b + joined;
+    c.set_tag(after, c.size_of(after), (c.tag(after) & kLive) | kPrevLive);
+  }
+  trim_tail(c, heap, b, want);
+  uint32_t new_usable = c.size_of(b) - kBlockHeader;
+  c.st(heap + kHLiveBytes, c.ld(heap + kHLiveBytes) - old_usable + new_usable);
+  return true;
+}
+
+}  // namespace
+
+uint32_t Create(uint8_t* base, uint32_t options, uint32_t initial_size, uint32_t maximum_size) {
+  std::lock_guard lock(g_lock);
+  Ctx c{base};
+  constexpr uint64_t overhead = kSegHeader + kHeapControlSize + kEndTag;
+  uint64_t size = round_up(std::max<uint64_t>(initial_size, kMinBlock) + overhead,
+                           kSegmentGranularity);
+  uint64_t limit = 0;
+  if (maximum_size) {
+    limit = round_up(uint64_t(maximum_size) + overhead, kSegmentGranularity);
+    size = std::min(size, limit);
+  }
+  if (size > kRangeEnd - kRangeBase || limit > kRangeEnd - kRangeBase) return 0;
+  uint32_t seg = reserve_segment(c, size);
+  if (!seg) return 0;
+  auto seg_size = static_cast<uint32_t>(size);
+  uint32_t heap = seg + kSegHeader;
+  FillBytes(base, heap, 0, kHeapControlSize);
+  c.st(heap + kHMagic, kHeapMagic);
+  c.st(heap + kHOptions, options);
+  c.st(heap + kHLimit, static_cast<uint32_t>(limit));
+  c.st(heap + kHReserved, seg_size);
+  c.st(heap + kHFirstSeg, seg);
+  c.st(seg + kSegNext, 0);
+  c.st(seg + kSegSize, seg_size);
+  c.st(seg + kSegHeap, heap);
+  c.st(seg + 12, 0);
+  uint32_t b = heap + kHeapControlSize;
+  uint32_t end = seg + seg_size - kEndTag;
+  c.set_tag(b, end - b, kPrevLive);
+  c.st(end, end - b);
+  c.set_tag(end, 0, kLive);
+  bin_insert(c, heap, b);
+  return heap;
+}
+
+uint32_t Allocate(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t size, uint32_t alignment) {
+  std::lock_guard lock(g_lock);
+  return allocate_locked(Ctx{base}, heap, flags, size, alignment);
+}
+
+uint32_t Resize(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block, uint32_t size) {
+  std::lock_guard lock(g_lock);
+  Ctx c{base};
+  uint32_t b = live_block(c, heap, block);
+  if (!b) return 0;
+  uint32_t old_usable = c.size_of(b) - kBlockHeader;
+  if (uint64_t(size) > kRangeEnd - kRangeBase) return 0;
+  uint32_t result = 0;
+  if (resize_in_place(c, heap, b, block_size_for(size))) {
+    result = block;
+  } else if (!(flags & kResizeInPlaceOnly)) {
+    result = allocate_locked(c, heap, 0, size, 0);
+    if (!result) return 0;
+    std::memmove(GuestToHost(base, result), GuestToHost(base, block), std::min(old_usable, size));
+    free_locked(c, heap, b);
+  } else {
+    return 0;
+  }
+  uint32_t new_usable = c.size_of(result - kBlockHeader) - kBlockHeader;
+  if ((flags & kZeroMemory) && new_usable > old_usable)
+    FillBytes(base, result + old_usable, 0, new_usable - old_usable);
+  return result;
+}
+
+bool Free(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block) {
+  std::lock_guard lock(g_lock);
+  Ctx c{base};
+  uint32_t b = live_block(c, heap, block);
+  if (!b) return false;
+  free_locked(c, heap, b);
+  return true;
+}
+
+uint32_t BlockSize(uint8_t* base, uint32_t heap, uint32_t block) {
+  std::lock_guard lock(g_lock);
+  Ctx c{base};
+  uint32_t b = live_block(c, heap, block);
+  return b ? c.size_of(b) - kBlockHeader : 0xFFFFFFFFu;
+}
+
+bool Destroy(uint8_t* base, uint32_t heap) {
+  std::lock_guard lock(g_lock);
+  Ctx c{base};
+  if (!live_heap(c, heap)) return false;
+  if (c.ld(kRangeBase + 12) == heap) c.st(kRangeBase + 12, 0);
+  c.st(heap + kHMagic, 0);
+  uint32_t seg = c.ld(heap + kHFirstSeg);
+  while (seg) {
+    uint32_t next = c.ld(seg + kSegNext);
+    release_segment(c, seg, c.ld(seg + kSegSize));
+    seg = next;
+  }
+  return true;
+}
+
+bool IsHeap(const uint8_t* base, uint32_t heap) {
+  std::lock_guard lock(g_lock);
+  return live_heap(Ctx{const_cast<uint8_t*>(base)}, heap);
+}
+
+bool Check(const uint8_t* base, uint32_t heap, HeapStats* out) {
+  std::lock_guard lock(g_lock);
+  Ctx c{const_cast<uint8_t*>(base)};
+  HeapStats stats;
+  auto done = [&](bool ok) {
+    if (out) *out = stats;
+    return ok;
+  };
+  if (!live_heap(c, heap)) return done(false);
+  uint32_t free_blocks = 0;
+  for (uint32_t seg = c.ld(heap + kHFirstSeg); seg; seg = c.ld(seg + kSegNext)) {
+    if (c.ld(seg + kSegHeap) != heap) return done(false);
+    uint32_t seg_size = c.ld(seg + kSegSize);
+    stats.segments++;
+    stats.reserved_bytes += seg_size;
+    // The first segment starts with the heap's control record.
+    uint32_t b = seg + kSegHeader == heap ? heap + kHeapControlSize : seg + kSegHeader;
+    uint32_t end = seg + seg_size - kEndTag;
+    bool prev_live = true;
+    uint32_t prev_size = 0;
+    while (b < end) {
+      uint32_t t = c.tag(b);
+      uint32_t size = t & kSizeMask;
+      if (size < kMinBlock || size > end - b) return done(false);
+      if (bool(t & kPrevLive) != prev_live) return done(false);
+      if (!prev_live && c.ld(b) != prev_size) return done(false);
+      bool live = t & kLive;
+      if (live) {
+        stats.live_blocks++;
+        stats.live_bytes += size - kBlockHeader;
+      } else {
+        if (!prev_live) return done(false);  // two free blocks side by side
+        free_blocks++;
+        stats.free_bytes += size;
+      }
+      prev_live = live;
+      prev_size = size;
+      b += size;
+    }
+    if (b != end || !(c.tag(end) & kLive) || bool(c.tag(end) & kPrevLive) != prev_live)
+      return done(false);
+  }
+  uint32_t filed = 0;
+  for (uint32_t i = 0; i < kBinCount; ++i) {
+    bool bit = c.ld(heap + kHBitmap + 4 * (i >> 5)) & (1u << (i & 31));
+    uint32_t head = c.ld(heap + kHBins + 4 * i);
+    if (bit != (head != 0)) return done(false);
+    uint32_t prev = 0;
+    for (uint32_t b = head; b; b = c.ld(b + 8)) {
+      if ((c.tag(b) & kLive) || bin_index(c.size_of(b)) != i || c.ld(b + 12) != prev)
+        return done(false);
+      prev = b;
+      if (++filed > free_blocks) return done(false);
+    }
+  }
+  if (filed != free_blocks) return done(false);
+  if (c.ld(heap + kHLiveBlocks) != stats.live_blocks || c.ld(heap + kHLiveBytes) != stats.live_bytes)
+    return done(false);
+  return done(true);
+}
+
+uint32_t DefaultHeap(uint8_t* base) {
+  static std::mutex creation;
+  std::lock_guard once(creation);
+  {
+    std::lock_guard lock(g_lock);
+    Ctx c{base};
+    ensure_range(c);
+    uint32_t heap = c.ld(kRangeBase + 12);
+    if (heap && live_heap(c, heap)) return heap;
+  }
+  uint32_t heap = Create(base, 0, 1u << 20, 0);
+  std::lock_guard lock(g_lock);
+  Ctx{base}.st(kRangeBase + 12, heap);
+  return heap;
+}
+
+}  // namespace tb::sysheap

@@ -1,0 +1,81 @@
+#pragma once
+// The core containers: intrusive lists, the two-level hash table and the
+// red-black block tree whose sentinel every tree shares.
+#include "tb_pch.h"
+
+namespace tb {
+
+// The first 8 bytes of any listed record. A head is a node whose previous
+// word is 0; its next word is the first element.
+struct ListNode {
+  be<uint32_t> prev;  // +0
+  be<uint32_t> next;  // +4
+};
+static_assert(sizeof(ListNode) == 8);
+
+struct HashTable {
+  be<uint32_t> multiplier;    // +0
+  be<uint32_t> bucket_count;  // +4
+  be<uint32_t> buckets;       // +8
+};
+struct HashBucket {
+  be<uint32_t> multiplier;  // +0
+  be<uint32_t> slot_count;  // +4
+  be<uint32_t> unused;      // +8
+  be<uint32_t> slots;       // +12
+};
+struct HashSlot {
+  be<uint32_t> key;    // +0
+  be<uint32_t> value;  // +4
+};
+static_assert(sizeof(HashBucket) == 16 && sizeof(HashSlot) == 8);
+
+inline constexpr uint32_t kTreeRed = 0;
+inline constexpr uint32_t kTreeBlack = 1;
+// A root with this colour word takes insertions without rebalancing.
+inline constexpr uint32_t kTreeNoRebalance = 2;
+
+struct BlockTreeNode {
+  be<uint32_t> parent;  // +0, the sentinel for the root
+  be<uint32_t> left;    // +4, the sentinel when none
+  be<uint32_t> right;   // +8
+  be<uint32_t> colour;  // +12
+};
+static_assert(sizeof(BlockTreeNode) == 16);
+
+// One sentinel for every tree; the word before it holds its address.
+inline constexpr uint32_t kTreeSentinelWord = 0x830B7F60;
+inline constexpr uint32_t kTreeSentinel = 0x830B7F64;
+
+// With a stack: base, last slot, top. Without (base 0): 0, 0, current node.
+struct TreeIterator {
+  be<uint32_t> stack_base;  // +0
+  be<uint32_t> stack_last;  // +4
+  be<uint32_t> top;         // +8
+};
+static_assert(sizeof(TreeIterator) == 12);
+
+}  // namespace tb
+
+TB_DECLARE_GUEST(LinkedListAppend, 0x8239BCE8)
+TB_DECLARE_GUEST(ListInsertFront, 0x8239BCB0)
+TB_DECLARE_GUEST(ListUnlink, 0x8239BD20)
+TB_DECLARE_GUEST(NodeFirstChild, 0x8239BD48)
+TB_DECLARE_GUEST(LinkedListFind, 0x8239BD58)
+TB_DECLARE_GUEST(PerfectHashLookup, 0x8239DA00)
+
+TB_DECLARE_GUEST(BlockTreeInit, 0x823A1398)
+TB_DECLARE_GUEST(TreeInsert, 0x823A1508)
+TB_DECLARE_GUEST(TreeFind, 0x823A15D8)
+TB_DECLARE_GUEST(TreeRemove, 0x823A13E8)
+TB_DECLARE_GUEST(TreeRotateLeft, 0x823A0FB8)
+TB_DECLARE_GUEST(TreeRotateRight, 0x823A1028)
+TB_DECLARE_GUEST(TreeInsertFixup, 0x823A1098)
+TB_DECLARE_GUEST(TreeRemoveFixup, 0x823A11D8)
+TB_DECLARE_GUEST(TreeRoot, 0x823A1670)
+TB_DECLARE_GUEST(TreeLeftChild, 0x823A1698)
+TB_DECLARE_GUEST(TreeRightChild, 0x823A16C0)
+TB_DECLARE_GUEST(TreeFirst, 0x823A1728)
+TB_DECLARE_GUEST(TreeNext, 0x823A1780)
+TB_DECLARE_GUEST(TreeIterBegin, 0x823A1820)
+TB_DECLARE_GUEST(TreeIterNext, 0x823A18C8)
