@@ -1,0 +1,387 @@
+// The run-time library's formatted print over guest memory: the format text,
+// string arguments and the output all live there, the values come from guest
+// argument slots. Conversions of numbers go through the host's printf with
+// the same flags, so digits and rounding are the C library's.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "consolelib/crt.h"
+#include "guest_range.h"
+
+namespace tb::crt {
+namespace {
+
+// Widths and precisions past these are pathological in a format text; they
+// are honoured by streaming the padding rather than by host buffers.
+constexpr int kHostWidthLimit = 4096;
+constexpr int kPrecisionLimit = 4096;
+// The debug print keeps at most this much of one text.
+constexpr uint64_t kStringLimit = 1 << 20;
+
+// Where the formatted characters go: guest memory up to a capacity, or a
+// host string. Both count the whole length.
+class Sink {
+ public:
+  Sink(uint8_t* base, uint32_t dst, uint64_t capacity)
+      : base_(base), dst_(dst), capacity_(capacity) {}
+  explicit Sink(std::string* out) : out_(out), capacity_(kStringLimit) {}
+
+  void Put(const char* s, uint64_t n) {
+    uint64_t room = total_ < capacity_ ? capacity_ - total_ : 0;
+    uint64_t stored = std::min(room, n);
+    if (stored) {
+      if (out_) {
+        out_->append(s, stored);
+      } else {
+        consolelib_detail::WriteRange(base_, dst_ + static_cast<uint32_t>(total_), s,
+                                      static_cast<uint32_t>(stored));
+      }
+    }
+    total_ += n;
+  }
+  void Put(const std::string& s) { Put(s.data(), s.size()); }
+  void Fill(char c, uint64_t n) {
+    char chunk[256];
+    std::fill(std::begin(chunk), std::end(chunk), c);
+    while (n) {
+      uint64_t piece = std::min<uint64_t>(n, sizeof chunk);
+      if (total_ >= capacity_) {  // only counting from here
+        total_ += n;
+        return;
+      }
+      Put(chunk, piece);
+      n -= piece;
+    }
+  }
+  uint64_t total() const { return total_; }
+
+ private:
+  uint8_t* base_ = nullptr;
+  uint32_t dst_ = 0;
+  std::string* out_ = nullptr;
+  uint64_t capacity_;
+  uint64_t total_ = 0;
+};
+
+struct Spec {
+  bool left = false, plus = false, space = false, alt = false, zero = false;
+  int width = 0;
+  int precision = -1;  // none
+  enum class Size { kChar, kShort, kWord, kLong, kWide } size = Size::kWord;
+  char conversion = 0;
+};
+
+template <typename... Args>
+std::string host_format(const std::string& spec, Args... args) {
+  int n = std::snprintf(nullptr, 0, spec.c_str(), args...);
+  if (n <= 0) return {};
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(s.data(), s.size(), spec.c_str(), args...);
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+
+// The host printf spec for a number, with the width left out when it is too
+// large for a host buffer (the caller pads then).
+std::string host_spec(const Spec& spec, bool with_width, const char* length) {
+  std::string s = "%";
+  if (spec.left) s += '-';
+  if (spec.plus) s += '+';
+  if (spec.space) s += ' ';
+  if (spec.alt) s += '#';
+  if (spec.zero) s += '0';
+  if (with_width) s += '*';
+  if (spec.precision >= 0) s += ".*";
+  s += length;
+  s += spec.conversion;
+  return s;
+}
+
+void put_padded(Sink& sink, const Spec& spec, const std::string& text) {
+  uint64_t pad = spec.width > 0 && static_cast<uint64_t>(spec.width) > text.size()
+                     ? spec.width - text.size()
+                     : 0;
+  if (!spec.left) sink.Fill(' ', pad);
+  sink.Put(text);
+  if (spec.left) sink.Fill(' ', pad);
+}
+
+template <typename T>
+void put_number(Sink& sink, const Spec& spec, const char* length, T value) {
+  bool host_width = spec.width <= kHostWidthLimit;
+  std::string spec_text = host_spec(spec, host_width, length);
+  std::string text;
+  if (host_width && spec.precision >= 0) {
+    text = host_format(spec_text, spec.width, spec.precision, value);
+  } else if (host_width) {
+    text = host_format(spec_text, spec.width, value);
+  } else if (spec.precision >= 0) {
+    text = host_format(spec_text, spec.precision, value);
+  } else {
+    text = host_format(spec_text, value);
+  }
+  if (host_width) {
+    sink.Put(text);
+  } else {
+    put_padded(sink, spec, text);
+  }
+}
+
+void put_integer(Sink& sink, const Spec& spec, uint64_t slot) {
+  bool is_signed = spec.conversion == 'd' || spec.conversion == 'i';
+  if (is_signed) {
+    long long v;
+    switch (spec.size) {
+      case Spec::Size::kChar: v = static_cast<int8_t>(slot); break;
+      case Spec::Size::kShort: v = static_cast<int16_t>(slot); break;
+      case Spec::Size::kLong: v = static_cast<int64_t>(slot); break;
+      default: v = static_cast<int32_t>(slot); break;
+    }
+    put_number(sink, spec, "ll", v);
+  } else {
+    unsigned long long v;
+    switch (spec.size) {
+      case Spec::Size::kChar: v = static_cast<uint8_t>(slot); break;
+      case Spec::Size::kShort: v = static_cast<uint16_t>(slot); break;
+      case Spec::Size::kLong: v = slot; break;
+      default: v = static_cast<uint32_t>(slot); break;
+    }
+    put_number(sink, spec, "ll", v);
+  }
+}
+
+// A wide character as one byte of the narrow output.
+char narrow(uint16_t unit) { return unit < 0x100 ? static_cast<char>(unit) : '?'; }
+
+void put_string(const uint8_t* base, Sink& sink, const Spec& spec, uint32_t address) {
+  // h forces narrow, l and w wide; S and C are wide unless h says otherwise.
+  bool wide = spec.size == Spec::Size::kWide ||
+              (spec.conversion == 'S' && spec.size != Spec::Size::kShort);
+  uint64_t limit = spec.precision >= 0 ? static_cast<uint64_t>(spec.precision) : UINT64_MAX;
+  std::string text;
+  if (address == 0) {
+    text = "(null)";
+    if (text.size() > limit) text.resize(limit);
+  } else if (wide) {
+    for (uint32_t a = address; text.size() < limit; a += 2) {
+      uint16_t unit = Load16(base, a);
+      if (!unit) break;
+      text += narrow(unit);
+    }
+  } else {
+    for (uint32_t a = address; text.size() < limit; ++a) {
+      uint8_t c = Load8(base, a);
+      if (!c) break;
+      text += static_cast<char>(c);
+    }
+  }
+  put_padded(sink, spec, text);
+}
+
+int read_count(const uint8_t* base, uint32_t& p) {
+  int64_t n = 0;
+  while (true) {
+    uint8_t c = Load8(base, p);
+    if (c < '0' || c > '9') break;
+    n = std::min<int64_t>(n * 10 + (c - '0'), 0x7FFFFFFF);
+    ++p;
+  }
+  return static_cast<int>(n);
+}
+
+void format(const uint8_t* base, uint32_t format_text, GuestArgs& args, Sink& sink) {
+  uint32_t p = format_text;
+  std::string run;
+  while (true) {
+    uint8_t c = Load8(base, p);
+    if (c == 0) break;
+    if (c != '%') {
+      run += static_cast<char>(c);
+      ++p;
+      continue;
+    }
+    sink.Put(run);
+    run.clear();
+    uint32_t start = p++;
+    Spec spec;
+    for (bool flags = true; flags;) {
+      switch (Load8(base, p)) {
+        case '-': spec.left = true; ++p; break;
+        case '+': spec.plus = true; ++p; break;
+        case ' ': spec.space = true; ++p; break;
+        case '#': spec.alt = true; ++p; break;
+        case '0': spec.zero = true; ++p; break;
+        default: flags = false;
+      }
+    }
+    if (Load8(base, p) == '*') {
+      ++p;
+      int32_t w = static_cast<int32_t>(args.Next(base));
+      if (w < 0) {
+        spec.left = true;
+        w = w == INT32_MIN ? INT32_MAX : -w;
+      }
+      spec.width = w;
+    } else {
+      spec.width = read_count(base, p);
+    }
+    if (Load8(base, p) == '.') {
+      ++p;
+      if (Load8(base, p) == '*') {
+        ++p;
+        int32_t prec = static_cast<int32_t>(args.Next(base));
+        spec.precision = prec < 0 ? -1 : prec;
+      } else {
+        spec.precision = read_count(base, p);
+      }
+    }
+    switch (Load8(base, p)) {
+      case 'h':
+        ++p;
+        if (Load8(base, p) == 'h') {
+          ++p;
+          spec.size = Spec::Size::kChar;
+        } else {
+          spec.size = Spec::Size::kShort;
+        }
+        break;
+      case 'l':
+        ++p;
+        if (Load8(base, p) == 'l') {
+          ++p;
+          spec.size = Spec::Size::kLong;
+        } else {
+          spec.size = Spec::Size::kWide;  // long is 32-bit; l marks wide c and s
+        }
+        break;
+      case 'w': ++p; spec.size = Spec::Size::kWide; break;
+      case 'L': case 'q': case 'j': ++p; spec.size = Spec::Size::kLong; break;
+      case 'z': case 't': ++p; break;  // 32-bit on the guest
+      case 'I':
+        ++p;
+        if (Load8(base, p) == '6' && Load8(base, p + 1) == '4') {
+          p += 2;
+          spec.size = Spec::Size::kLong;
+        } else if (Load8(base, p) == '3' && Load8(base, p + 1) == '2') {
+          p += 2;
+        }
+        break;
+      default: break;
+    }
+    if (spec.precision > kPrecisionLimit) spec.precision = kPrecisionLimit;
+    spec.conversion = static_cast<char>(Load8(base, p));
+    if (spec.conversion == 0) break;  // a cut-off conversion ends the text
+    ++p;
+    switch (spec.conversion) {
+      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
+        put_integer(sink, spec, args.Next(base));
+        break;
+      case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+        put_number(sink, spec, "", std::bit_cast<double>(args.Next(base)));
+        break;
+      case 'c': case 'C': {
+        uint16_t unit = static_cast<uint16_t>(args.Next(base));
+        bool wide = spec.size == Spec::Size::kWide ||
+                    (spec.conversion == 'C' && spec.size != Spec::Size::kShort);
+        put_padded(sink, spec, std::string(1, wide ? narrow(unit) : static_cast<char>(unit & 0xFF)));
+        break;
+      }
+      case 's': case 'S':
+        put_string(base, sink, spec, static_cast<uint32_t>(args.Next(base)));
+        break;
+      case 'p': {
+        char text[9];
+        std::snprintf(text, sizeof text, "%08X", static_cast<uint32_t>(args.Next(base)));
+        put_padded(sink, spec, text);
+        break;
+      }
+      case 'n':
+        // Writing the count through a pointer is refused: the argument is
+        // taken and nothing is stored.
+        args.Next(base);
+        break;
+      case '%':
+        sink.Put("%", 1);
+        break;
+      default:
+        // Not a conversion: the text is kept as written.
+        for (uint32_t a = start; a < p; ++a) run += static_cast<char>(Load8(base, a));
+        break;
+    }
+  }
+  sink.Put(run);
+}
+
+}  // namespace
+
+GuestArgs GuestArgs::FromCall(const PPCContext& ctx, unsigned first) {
+  GuestArgs args;
+  args.ctx_ = &ctx;
+  args.stack_ = ctx.r1.u32;
+  args.index_ = first;
+  return args;
+}
+
+GuestArgs GuestArgs::FromList(uint32_t list_address) {
+  GuestArgs args;
+  args.list_ = list_address;
+  return args;
+}
+
+uint64_t GuestArgs::Next(const uint8_t* base) {
+  if (!ctx_) {
+    uint64_t v = Load64(base, list_);
+    list_ += 8;
+    return v;
+  }
+  unsigned n = index_++;
+  if (n < 8) return const_cast<PPCContext*>(ctx_)->gpr(3 + n).u64;
+  return Load64(base, stack_ + 16 + 8 * n);
+}
+
+uint32_t FormatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t format_text,
+                       GuestArgs args) {
+  size = consolelib_detail::ClampToSpace(dst, size);
+  Sink sink(base, dst, size ? size - 1 : 0);
+  format(base, format_text, args, sink);
+  if (size) Store8(base, dst + static_cast<uint32_t>(std::min<uint64_t>(sink.total(), size - 1)), 0);
+  return static_cast<uint32_t>(std::min<uint64_t>(sink.total(), 0x7FFFFFFF));
+}
+
+std::string FormatToString(const uint8_t* base, uint32_t format_text, GuestArgs args) {
+  std::string out;
+  Sink sink(&out);
+  format(base, format_text, args, sink);
+  return out;
+}
+
+}  // namespace tb::crt
+
+TB_GUEST_FUNCTION(CrtSnprintf) {
+  uint32_t size = ctx.r4.u32;
+  uint32_t length = crt::FormatBounded(base, ctx.r3.u32, size, ctx.r5.u32,
+                                       crt::GuestArgs::FromCall(ctx, 3));
+  ctx.r3.s64 = length < size ? static_cast<int32_t>(length) : -1;
+}
+
+TB_GUEST_FUNCTION(CrtVsnprintf) {
+  ctx.r3.s64 = static_cast<int32_t>(crt::FormatBounded(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32,
+                                                       crt::GuestArgs::FromList(ctx.r6.u32)));
+}
+
+TB_GUEST_FUNCTION(CrtVsnprintfLocale) {
+  // The locale (r6) is the default one in every call the game makes.
+  ctx.r3.s64 = static_cast<int32_t>(crt::FormatBounded(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32,
+                                                       crt::GuestArgs::FromList(ctx.r7.u32)));
+}
+
+TB_GUEST_FUNCTION(CrtDebugPrint) {
+  std::string text = crt::FormatToString(base, ctx.r3.u32, crt::GuestArgs::FromCall(ctx, 1));
+  size_t length = text.size();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  rex::GetLogger("crt")->debug("{}", text);
+  ctx.r3.s64 = static_cast<int32_t>(std::min<size_t>(length, 0x7FFFFFFF));
+}
