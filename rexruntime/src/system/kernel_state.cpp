@@ -1,0 +1,154 @@
+#include "rex/system/kernel_state.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "rex/function_table.h"
+#include "rex/logging.h"
+#include "rex/thread.h"
+
+namespace rex::system {
+namespace {
+std::atomic<KernelState*> g_kernel_state{nullptr};
+}
+
+KernelState* kernel_state() { return g_kernel_state.load(); }
+void set_kernel_state(KernelState* state) { g_kernel_state.store(state); }
+
+XThread::XThread(KernelState* kernel_state, uint8_t* base, uint32_t entry_point, uint32_t stack_size)
+    : kernel_state_(kernel_state),
+      base_(base),
+      entry_point_(entry_point),
+      stack_size_(stack_size ? stack_size : kDefaultGuestStackSize),
+      thread_id_(NextGuestThreadId()) {
+  if (kernel_state_) kernel_state_->RegisterThread(this);
+}
+
+XThread::~XThread() {
+  if (kernel_state_) kernel_state_->UnregisterThread(this);
+}
+
+X_STATUS XThread::Resume() {
+  if (started_.exchange(true)) return X_STATUS_SUCCESS;
+  Retain();  // the host thread's own reference
+  running_ = true;
+  // Detached: a guest thread that never returns must not hold up the exit.
+  std::thread([this] { Run(); }).detach();
+  return X_STATUS_SUCCESS;
+}
+
+void XThread::Run() {
+  uint32_t stack = AllocateGuestStack(stack_size_);
+  if (stack) {
+    ThreadState state(base_, thread_id_, stack, (stack_size_ + 0xFFFu) & ~0xFFFu);
+    ThreadState::Bind(&state);
+    PPCContext& ctx = state.context();
+    try {
+      CallIndirect(ctx, base_, entry_point_);
+      completed_ = true;
+    } catch (const GuestCallStopped& stop) {
+      GetLogger("core")->error("Guest thread {} stopped: {} (guest 0x{:08X}) is not built", thread_id_,
+                               stop.function, stop.guest_address);
+    }
+    exit_code_ = ctx.r3.u64;
+    ThreadState::Bind(nullptr);
+    ReleaseGuestStack(stack, state.stack_size());
+  } else {
+    GetLogger("core")->error("Guest thread {}: no guest stack left", thread_id_);
+  }
+  running_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    signalled_ = true;
+  }
+  signalled_cv_.notify_all();
+  Release();
+}
+
+bool XThread::signalled() const {
+  std::lock_guard lock(mutex_);
+  return signalled_;
+}
+
+void XThread::Signal() {
+  {
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
+  }
+  signalled_cv_.notify_all();
+}
+
+X_STATUS XThread::Wait(uint32_t, uint32_t, bool, const int64_t* timeout) {
+  std::unique_lock lock(mutex_);
+  if (!timeout) {
+    signalled_cv_.wait(lock, [&] { return signalled_; });
+    return X_STATUS_WAIT_0;
+  }
+  // Console timeouts: 100 ns units, negative relative, positive absolute
+  // (treated as relative to now, as the title only uses small values).
+  int64_t units = *timeout < 0 ? -*timeout : *timeout;
+  auto limit = std::chrono::microseconds(units / 10);
+  return signalled_cv_.wait_for(lock, limit, [&] { return signalled_; }) ? X_STATUS_WAIT_0
+                                                                         : X_STATUS_TIMEOUT;
+}
+
+bool XThread::JoinFor(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  if (!started_) return true;
+  return signalled_cv_.wait_for(lock, limit, [&] { return finished_; });
+}
+
+uint64_t AchievementManager::RegisterNotificationCallback(Callback callback) {
+  std::lock_guard lock(mutex_);
+  uint64_t id = next_id_++;
+  callbacks_.emplace(id, std::move(callback));
+  return id;
+}
+
+void AchievementManager::UnregisterCallback(uint64_t id) {
+  std::lock_guard lock(mutex_);
+  callbacks_.erase(id);
+}
+
+void AchievementManager::Notify(const AchievementEvent& event) {
+  std::vector<Callback> callbacks;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, cb] : callbacks_) callbacks.push_back(cb);
+  }
+  for (auto& cb : callbacks) cb(event);
+}
+
+size_t AchievementManager::callback_count() {
+  std::lock_guard lock(mutex_);
+  return callbacks_.size();
+}
+
+KernelState::KernelState(uint8_t* base) : base_(base) {}
+KernelState::~KernelState() {
+  if (kernel_state() == this) set_kernel_state(nullptr);
+}
+
+void KernelState::TerminateTitle() {
+  if (terminating_.exchange(true)) return;
+  GetLogger("core")->info("Kernel: terminating the title");
+  std::lock_guard lock(threads_mutex_);
+  for (XThread* t : threads_) t->Signal();
+}
+
+void KernelState::RegisterThread(XThread* thread) {
+  std::lock_guard lock(threads_mutex_);
+  threads_.push_back(thread);
+}
+void KernelState::UnregisterThread(XThread* thread) {
+  std::lock_guard lock(threads_mutex_);
+  std::erase(threads_, thread);
+}
+
+size_t KernelState::running_thread_count() {
+  std::lock_guard lock(threads_mutex_);
+  return size_t(std::count_if(threads_.begin(), threads_.end(), [](XThread* t) { return t->running(); }));
+}
+
+}  // namespace rex::system
