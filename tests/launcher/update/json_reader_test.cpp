@@ -1,0 +1,105 @@
+#include "update/json_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace tb::launcher {
+namespace {
+
+bool Parse(std::string_view text, JsonValue& value, size_t* end = nullptr) {
+  JsonReader reader{text, 0};
+  bool ok = ParseJson(reader, value, 0);
+  if (end) *end = reader.position;
+  return ok;
+}
+
+TEST(JsonReaderTest, ReadsTheKindsOfValue) {
+  JsonValue value;
+  ASSERT_TRUE(Parse(R"( {"a": [1, -2.5e1, true, false, null], "s": "x\ty", "o": {}} )", value));
+  ASSERT_EQ(value.kind, JsonValue::kObject);
+  ASSERT_EQ(value.members.size(), 3u);
+  const JsonValue& array = value.members[0].value;
+  ASSERT_EQ(array.kind, JsonValue::kArray);
+  ASSERT_EQ(array.elements.size(), 5u);
+  EXPECT_EQ(array.elements[0].number, 1.0);
+  EXPECT_EQ(array.elements[1].number, -25.0);
+  EXPECT_EQ(array.elements[2].boolean, 1);
+  EXPECT_EQ(array.elements[3].kind, JsonValue::kBoolean);
+  EXPECT_EQ(array.elements[3].boolean, 0);
+  EXPECT_EQ(array.elements[4].kind, JsonValue::kNull);
+  EXPECT_EQ(value.GetString("s"), "x\ty");
+  EXPECT_EQ(value.GetString("o"), "");  // not a string
+  EXPECT_EQ(value.GetString("missing"), "");
+}
+
+TEST(JsonReaderTest, RepeatedKeysAreKeptAndTheFirstIsFound) {
+  JsonValue value;
+  ASSERT_TRUE(Parse(R"({"name":"first","name":"second"})", value));
+  EXPECT_EQ(value.members.size(), 2u);
+  EXPECT_EQ(value.GetString("name"), "first");
+  JsonValue not_string;
+  ASSERT_TRUE(Parse(R"({"name":1,"name":"second"})", not_string));
+  EXPECT_EQ(not_string.GetString("name"), "");
+}
+
+TEST(JsonReaderTest, Escapes) {
+  struct Case {
+    const char* text;
+    std::string bytes;
+  } cases[] = {
+      {R"("\u00e9")", "\xC3\xA9"},
+      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+      {R"("\u20AC")", "\xE2\x82\xAC"},
+      {R"("\u0041")", "A"},
+      {R"("\ud83dx")", "\xED\xA0\xBD" "x"},  // a lone high half is stored on its own
+      {R"("\"\/\\\b\f\n\r\t")", "\"/\\\b\f\n\r\t"},
+      {"\"raw\ttab\nline\"", "raw\ttab\nline"},
+  };
+  for (const Case& c : cases) {
+    JsonValue value;
+    ASSERT_TRUE(Parse(c.text, value)) << c.text;
+    EXPECT_EQ(value.string, c.bytes) << c.text;
+  }
+  for (const char* bad : {R"("\x")", R"("\u12")", R"("\u12g4")", R"("\ud83d\u12")", "\"open", "\"\\"}) {
+    JsonValue value;
+    EXPECT_FALSE(Parse(bad, value)) << bad;
+  }
+}
+
+TEST(JsonReaderTest, NumbersTakeWhatTheConversionCanUse) {
+  struct Case {
+    const char* text;
+    double number;
+  } cases[] = {{"1e3", 1000.0}, {"1.5e", 1.5}, {"---", 0.0}, {"+7", 7.0}, {"-0.25", -0.25}};
+  for (const Case& c : cases) {
+    JsonValue value;
+    ASSERT_TRUE(Parse(c.text, value)) << c.text;
+    EXPECT_EQ(value.kind, JsonValue::kNumber);
+    EXPECT_EQ(value.number, c.number) << c.text;
+  }
+}
+
+TEST(JsonReaderTest, LiteralsLeaveWhatFollowsToTheCaller) {
+  JsonValue value;
+  size_t end = 0;
+  ASSERT_TRUE(Parse("truex", value, &end));
+  EXPECT_EQ(value.boolean, 1);
+  EXPECT_EQ(end, 4u);
+}
+
+TEST(JsonReaderTest, RefusesMalformedText) {
+  for (const char* bad : {"", "   ", "[1,]", R"({"a":1,})", "[1 2]", R"({"a" 1})", R"({a:1})", "x", "[", "{"}) {
+    JsonValue value;
+    EXPECT_FALSE(Parse(bad, value)) << bad;
+  }
+}
+
+TEST(JsonReaderTest, NestsSixtyFourLevelsBelowTheRoot) {
+  auto nested = [](int levels) { return std::string(levels + 1, '[') + std::string(levels + 1, ']'); };
+  JsonValue value;
+  EXPECT_TRUE(Parse(nested(64), value));
+  JsonValue too_deep;
+  EXPECT_FALSE(Parse(nested(65), too_deep));
+}
+
+}  // namespace
+}  // namespace tb::launcher
