@@ -159,7 +159,8 @@ namespace testing {
 // Runs just before the temporary file replaces the settings file; returning
 // false abandons the save there (as a crash at that point would).
 void SetBeforeReplaceHook(std::function<bool()> hook);
-// Forgets command-line, environment and file values kept for later settings.
+// Forgets the values kept for settings not registered yet and which
+// settings the command line or the environment gave.
 void ClearPendingValues();
 }  // namespace testing
 

@@ -1,0 +1,363 @@
+// The settings file (TOML). Loading applies the top-level keys by name;
+// saving edits the file in place (only the values of registered settings
+// change, comments, other keys and tables stay) and replaces it through a
+// temporary file, so an interrupted save leaves the old file whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "registry_internal.h"
+#include "rex/logging.h"
+
+namespace rex::cvar {
+namespace {
+
+namespace fs = std::filesystem;
+using detail::ApplyResult;
+using detail::Source;
+
+std::mutex& save_mutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
+std::function<bool()>& before_replace_hook() {
+  static auto* hook = new std::function<bool()>;
+  return *hook;
+}
+
+std::optional<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(content).str();
+}
+
+std::optional<std::string> node_text(const toml::node& node) {
+  if (auto* s = node.as_string()) return s->get();
+  if (auto* b = node.as_boolean()) return std::string(b->get() ? "true" : "false");
+  if (auto* i = node.as_integer()) return std::to_string(i->get());
+  if (auto* f = node.as_floating_point()) {
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, f->get());
+    if (error != std::errc()) return std::nullopt;
+    return std::string(buffer, end);
+  }
+  return std::nullopt;
+}
+
+// Length of the valid UTF-8 sequence at `i`, 0 when the bytes there are not one.
+size_t utf8_sequence(std::string_view s, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return 1;
+  size_t length;
+  uint32_t code;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// A TOML basic string. Bytes that are not UTF-8 cannot be written in TOML and
+// become U+FFFD, so the file stays readable.
+std::string toml_string(std::string_view text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t length = utf8_sequence(text, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04X", c);
+          out += escape;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
+  out += '"';
+  return out;
+}
+
+bool is_bare_scalar(FlagType type, std::string_view text) {
+  if (text.empty() || text.find_first_of("\r\n#=\"'") != std::string_view::npos) return false;
+  if (type == FlagType::Bool) return text == "true" || text == "false";
+  try {
+    auto doc = toml::parse("v = " + std::string(text));
+    const toml::node* node = doc.get("v");
+    if (!node || doc.size() != 1) return false;
+    if (type == FlagType::Double) return node->is_floating_point() || node->is_integer();
+    if (type == FlagType::String) return false;
+    return node->is_integer();
+  } catch (const toml::parse_error&) {
+    return false;
+  }
+}
+
+std::string toml_value(const detail::SaveItem& item) {
+  return is_bare_scalar(item.type, item.text) ? item.text : toml_string(item.text);
+}
+
+// Byte offsets of toml++ source positions (1-based lines, columns counted
+// in code points).
+class LineIndex {
+ public:
+  explicit LineIndex(const std::string& text) : text_(text) {
+    starts_.push_back(0);
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') starts_.push_back(i + 1);
+  }
+  size_t line_start(size_t line) const {
+    if (line == 0) return 0;
+    return line - 1 < starts_.size() ? starts_[line - 1] : text_.size();
+  }
+  size_t offset(const toml::source_position& position) const {
+    size_t at = line_start(position.line);
+    for (size_t column = 1; column < position.column && at < text_.size(); ++column) {
+      ++at;
+      while (at < text_.size() && (static_cast<unsigned char>(text_[at]) & 0xC0) == 0x80) ++at;
+    }
+    return at;
+  }
+
+ private:
+  const std::string& text_;
+  std::vector<size_t> starts_;
+};
+
+std::string one_line(std::string_view text) {
+  std::string line(text);
+  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return line;
+}
+
+bool write_all(int fd, const std::string& content) {
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool write_replacing(const fs::path& path, const std::string& content) {
+  fs::path temp = path;
+  temp += ".tmp";
+  mode_t mode = 0644;
+  struct stat original;
+  if (::stat(path.c_str(), &original) == 0) mode = original.st_mode & 07777;
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, content) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !written) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (auto& hook = before_replace_hook(); hook && !hook()) return false;
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+}  // namespace
+
+ConfigStatus LoadConfig(const fs::path& path) {
+  auto log = GetLogger("core");
+  ConfigStatus status;
+  auto content = read_file(path);
+  if (!content) {
+    status = {false, 0, "the file cannot be read"};
+    log->error("Settings file {} cannot be read; the settings stay as they are", path.string());
+    return status;
+  }
+  toml::table doc;
+  try {
+    doc = toml::parse(*content, path.string());
+  } catch (const toml::parse_error& error) {
+    status = {false, static_cast<int>(error.source().begin.line), std::string(error.description())};
+    log->error("Settings file {}: line {}: {}; the settings stay as they are", path.string(),
+               status.line, status.message);
+    return status;
+  }
+  for (auto&& [key, node] : doc) {
+    const std::string_view name = key.str();
+    auto text = node_text(node);
+    if (!text) {
+      if (detail::TypeOf(name))
+        log->warn("Settings file {}: {} has no value of a usable kind", path.string(), name);
+      continue;
+    }
+    switch (detail::ApplyText(name, *text, Source::kFile)) {
+      case ApplyResult::kUnknown:
+        detail::KeepPending(name, *text, Source::kFile);
+        break;
+      case ApplyResult::kRefused:
+        log->warn("Settings file {}: the value \"{}\" of {} was refused", path.string(), *text,
+                  name);
+        break;
+      case ApplyResult::kApplied:
+      case ApplyResult::kOverridden:
+        break;
+    }
+  }
+  return status;
+}
+
+bool SaveConfig(const fs::path& path) {
+  std::lock_guard lock(save_mutex());
+  auto log = GetLogger("core");
+
+  std::string original;
+  std::error_code error;
+  if (fs::exists(path, error)) {
+    auto content = read_file(path);
+    if (!content) {
+      log->error("Settings file {} cannot be read, so it was not saved", path.string());
+      return false;
+    }
+    original = std::move(*content);
+  } else if (error) {
+    log->error("Settings file {}: {}; it was not saved", path.string(), error.message());
+    return false;
+  }
+
+  toml::table doc;
+  try {
+    doc = toml::parse(original, path.string());
+  } catch (const toml::parse_error& parse_error) {
+    // The player's text is kept aside before a fresh file takes its place.
+    fs::path kept = path;
+    kept += ".bak";
+    if (!write_replacing(kept, original)) {
+      log->error("Settings file {} is malformed and could not be kept aside; it was not saved",
+                 path.string());
+      return false;
+    }
+    log->warn("Settings file {} was malformed (line {}); kept it as {}", path.string(),
+              parse_error.source().begin.line, kept.string());
+    original.clear();
+    doc = toml::table{};
+  }
+
+  const auto items = detail::SnapshotForSave();
+  std::map<std::string_view, const detail::SaveItem*> by_name;
+  for (auto& item : items) by_name.emplace(item.name, &item);
+
+  struct Edit {
+    size_t begin, end;
+    std::string text;
+  };
+  std::vector<Edit> edits;
+  std::set<std::string_view> present;
+  const LineIndex index(original);
+  size_t insert_at = original.size();
+  for (auto&& [key, node] : doc) {
+    const bool section = (node.is_table() && !node.as_table()->is_inline()) ||
+                         node.is_array_of_tables();
+    if (section) {
+      insert_at = std::min(insert_at, index.line_start(node.source().begin.line));
+      continue;
+    }
+    auto it = by_name.find(key.str());
+    if (it == by_name.end()) continue;
+    present.insert(it->first);
+    if (it->second->overridden) continue;
+    const size_t begin = index.offset(node.source().begin);
+    const size_t end = index.offset(node.source().end);
+    std::string value = toml_value(*it->second);
+    if (original.compare(begin, end - begin, value) != 0) edits.push_back({begin, end, value});
+  }
+
+  const std::string eol = original.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  std::string added;
+  for (auto& item : items) {
+    if (present.count(item.name) || item.overridden) continue;
+    if (!item.description.empty()) added += "# " + one_line(item.description) + eol;
+    added += item.name + " = " + toml_value(item) + eol;
+  }
+  if (!added.empty()) {
+    if (insert_at == original.size() && !original.empty() && original.back() != '\n')
+      added = eol + added;
+    if (insert_at < original.size()) added += eol;
+    edits.push_back({insert_at, insert_at, std::move(added)});
+  }
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+  std::string content = original;
+  for (auto& edit : edits) content.replace(edit.begin, edit.end - edit.begin, edit.text);
+
+  if (!write_replacing(path, content)) {
+    log->error("Settings file {} could not be written; the old file is unchanged", path.string());
+    return false;
+  }
+  return true;
+}
+
+namespace testing {
+void SetBeforeReplaceHook(std::function<bool()> hook) {
+  std::lock_guard lock(save_mutex());
+  before_replace_hook() = std::move(hook);
+}
+}  // namespace testing
+
+}  // namespace rex::cvar

@@ -1,0 +1,105 @@
+// The saves folder and the settings file. The location file's first line is
+// read leniently (byte-order mark, CR LF, trailing spaces) but never guessed
+// at: a line that is not UTF-8 means no folder is recorded.
+#include "tb_app/saves_location.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace tb {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kLongestLine = 32 * 1024;
+
+bool valid_utf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length;
+    uint32_t code;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      code = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool InRuntimeFolder(const fs::path& program_folder) {
+  const std::string name = program_folder.filename().string();
+  if (name.size() != 7) return false;
+  std::string lower = name;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower == "runtime";
+}
+
+fs::path BaseFolder(const fs::path& program_folder) {
+  return InRuntimeFolder(program_folder) ? program_folder.parent_path() : program_folder;
+}
+
+fs::path ReadSavesLocation(const fs::path& program_folder) {
+  if (!InRuntimeFolder(program_folder)) return {};
+  std::ifstream in(BaseFolder(program_folder) / "userdata-location.txt", std::ios::binary);
+  if (!in) return {};
+  std::string line;
+  char c;
+  while (in.get(c) && c != '\n') {
+    if (line.size() == kLongestLine) return {};  // no path is this long; not a location file
+    line.push_back(c);
+  }
+  if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+  if (line.empty() || !valid_utf8(line)) return {};
+  return fs::path(line);
+}
+
+fs::path SavesFolder(const fs::path& program_folder) {
+  fs::path recorded = ReadSavesLocation(program_folder);
+  if (recorded.empty()) return BaseFolder(program_folder) / "userdata";
+  // Taken against the base folder rather than whatever the current folder
+  // happens to be, so every use finds the same place.
+  if (recorded.is_relative()) return BaseFolder(program_folder) / recorded;
+  return recorded;
+}
+
+fs::path SettingsFilePath(const fs::path& program_folder) {
+  if (InRuntimeFolder(program_folder)) return SavesFolder(program_folder) / "tb.toml";
+  return program_folder / "tb.toml";
+}
+
+std::optional<std::string> MissingSavesFolderMessage(const fs::path& program_folder) {
+  if (ReadSavesLocation(program_folder).empty()) return std::nullopt;
+  const fs::path folder = SavesFolder(program_folder);
+  std::error_code error;
+  if (fs::is_directory(folder, error) && !error) return std::nullopt;
+  return "Tamberlyn Q88 can't find your saves and settings folder:\n\n" + folder.string() +
+         "\n\nConnect the drive it is on, or open \"Tamberlyn Q88.exe\" while holding Shift to "
+         "choose another folder.";
+}
+
+}  // namespace tb
