@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "consolelib/crt.h"
+#include "rex/thread.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+constexpr uint32_t kFormat = 0x82F00000;
+constexpr uint32_t kBuffer = 0x82F10000;
+constexpr uint32_t kText = 0x82F20000;
+constexpr uint32_t kList = 0x82F30000;
+constexpr uint8_t kSentinel = 0xAA;
+
+uint64_t D(double v) { return std::bit_cast<uint64_t>(v); }
+
+class CrtFormatTest : public tb::test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    rex::FillBytes(base(), kBuffer, kSentinel, 256);
+  }
+  // The bounded print with values in r6.. (at most five).
+  tb::test::CallResult Snprintf(uint32_t size, const std::string& format,
+                                std::initializer_list<uint64_t> values) {
+    WriteString(kFormat, format);
+    std::vector<uint64_t> regs{kBuffer, size, kFormat};
+    regs.insert(regs.end(), values.begin(), values.end());
+    for (unsigned i = 0; i < regs.size(); ++i) ctx().gpr(3 + i).u64 = regs[i];
+    return Call(tb::slots::CrtSnprintf, {kBuffer, size, kFormat});
+  }
+  std::string Output() { return ReadString(kBuffer); }
+};
+
+struct FormatCase {
+  const char* format;
+  std::vector<uint64_t> values;
+  const char* expected;
+};
+
+TEST_F(CrtFormatTest, ConversionsReadGuestArgumentSlots) {
+  WriteString(kText, "guest");
+  WriteU16(kText + 0x100, 'W');
+  WriteU16(kText + 0x102, 0x263A);  // not narrow: shown as '?'
+  WriteU16(kText + 0x104, 'z');
+  WriteU16(kText + 0x106, 0);
+  const std::vector<FormatCase> cases = {
+      {"%d|%i|%u", {0xFFFFFFFFFFFFFFFBull, 42, 0xFFFFFFFFull}, "-5|42|4294967295"},
+      {"%x %X %o %#x", {0xBEEF, 0xBEEF, 8, 255}, "beef BEEF 10 0xff"},
+      {"[%5d][%-5d][%05d][%+d][% d]", {42, 42, 42, 42, 42}, "[   42][42   ][00042][+42][ 42]"},
+      {"%hd %hhu %ld", {0x18000, 0x1FF, 0x1FFFFFFFFull}, "-32768 255 -1"},
+      {"%lld %I64d %I64x", {0xFFFFFFFF00000000ull, 0x100000000ull, 0x123456789ull},
+       "-4294967296 4294967296 123456789"},
+      {"%*d|%.*f", {4, 7, 2, D(3.14159)}, "   7|3.14"},
+      {"%*d", {0xFFFFFFFDull, 9}, "9  "},  // a negative width pads on the right
+      {"%f %.1f %e %g", {D(1.5), D(-0.25), D(12345.678), D(0.0001)},
+       "1.500000 -0.2 1.234568e+04 0.0001"},
+      {"%08.3f|%+.0f", {D(-3.14159), D(2.5)}, "-003.142|+2"},
+      {"%s|%.3s|%7s|%-7s|", {kText, kText, kText, kText}, "guest|gue|  guest|guest  |"},
+      {"%s", {0}, "(null)"},
+      {"%S|%ls|%hs", {kText + 0x100, kText + 0x100, kText}, "W?z|W?z|guest"},
+      {"%c%c%3c", {'a', 0x162, 'z'}, "ab  z"},
+      {"%p", {0x82001234}, "82001234"},
+      {"100%% %k", {}, "100% %k"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    WriteString(kFormat, c.format);
+    ASSERT_LE(c.values.size(), 5u);  // r6..r10
+    ctx().r3.u64 = kBuffer;
+    ctx().r4.u64 = 200;
+    ctx().r5.u64 = kFormat;
+    for (unsigned i = 0; i < c.values.size(); ++i) ctx().gpr(6 + i).u64 = c.values[i];
+    auto r = Call(tb::slots::CrtSnprintf, {kBuffer, 200, kFormat});
+    EXPECT_EQ(Output(), c.expected);
+    EXPECT_EQ(r.s32(), static_cast<int32_t>(std::string(c.expected).size()));
+  }
+}
+
+TEST_F(CrtFormatTest, ValuesPastTheRegistersComeFromTheCallersStack) {
+  WriteString(kFormat, "%d %d %d %d %d %d %d");
+  for (unsigned i = 0; i < 5; ++i) ctx().gpr(6 + i).u64 = i + 1;
+  uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  // Argument slots 8 and 9 (the 9th and 10th arguments): an int in the low word.
+  rex::Store64(base(), sp + 16 + 8 * 8, 6);
+  rex::Store64(base(), sp + 16 + 8 * 9, 0xFFFFFFFFFFFFFFF9ull);
+  auto r = Call(tb::slots::CrtSnprintf, {kBuffer, 64, kFormat});
+  EXPECT_EQ(Output(), "1 2 3 4 5 6 -7");
+  EXPECT_EQ(r.s32(), 14);
+}
+
+TEST_F(CrtFormatTest, BoundedPrintNeverWritesPastSizeAndAlwaysTerminates) {
+  struct Case {
+    uint32_t size;
+    const char* expected;
+    int32_t result;
+  };
+  // "abc 12345" is 9 characters.
+  for (const Case& c : {Case{20, "abc 12345", 9}, Case{10, "abc 12345", 9},
+                        Case{9, "abc 1234", -1}, Case{4, "abc", -1}, Case{1, "", -1}}) {
+    SCOPED_TRACE(c.size);
+    rex::FillBytes(base(), kBuffer, kSentinel, 64);
+    auto r = Snprintf(c.size, "abc %d", {12345});
+    EXPECT_EQ(r.s32(), c.result);
+    EXPECT_EQ(Output(), c.expected);
+    for (uint32_t i = c.size; i < 64; ++i) ASSERT_EQ(ReadU8(kBuffer + i), kSentinel) << i;
+  }
+  // Size 0 writes nothing at all.
+  rex::FillBytes(base(), kBuffer, kSentinel, 64);
+  EXPECT_EQ(Snprintf(0, "abc", {}).s32(), -1);
+  EXPECT_EQ(ReadU8(kBuffer), kSentinel);
+}
+
+TEST_F(CrtFormatTest, HugeWidthIsCountedButStaysInsideTheBound) {
+  auto r = Snprintf(8, "%100000dX", {7});
+  EXPECT_EQ(r.s32(), -1);
+  EXPECT_EQ(Output(), "       ");
+  EXPECT_EQ(ReadU8(kBuffer + 8), kSentinel);
+}
+
+TEST_F(CrtFormatTest, CountConversionStoresNothing) {
+  WriteU32(kText, 0x11111111);
+  auto r = Snprintf(32, "ab%nc%d", {kText, 5});
+  EXPECT_EQ(Output(), "abc5");
+  EXPECT_EQ(r.s32(), 4);
+  EXPECT_EQ(ReadU32(kText), 0x11111111u);
+}
+
+TEST_F(CrtFormatTest, ArgumentListFormsFollowC99Rules) {
+  WriteString(kFormat, "%s=%d");
+  WriteString(kText, "value");
+  rex::Store64(base(), kList, kText);
+  rex::Store64(base(), kList + 8, 1234);
+  // The whole length is answered even when the text is cut.
+  auto r = Call(tb::slots::CrtVsnprintf, {kBuffer, 4, kFormat, kList});
+  EXPECT_EQ(r.s32(), 10);
+  EXPECT_EQ(Output(), "val");
+  EXPECT_EQ(ReadU8(kBuffer + 4), kSentinel);
+  // The locale form: the same with the list in r7.
+  r = Call(tb::slots::CrtVsnprintfLocale, {kBuffer, 64, kFormat, 0, kList});
+  EXPECT_EQ(r.s32(), 10);
+  EXPECT_EQ(Output(), "value=1234");
+  // Size 0: only the length.
+  rex::FillBytes(base(), kBuffer, kSentinel, 16);
+  r = Call(tb::slots::CrtVsnprintf, {kBuffer, 0, kFormat, kList});
+  EXPECT_EQ(r.s32(), 10);
+  EXPECT_EQ(ReadU8(kBuffer), kSentinel);
+}
+
+TEST_F(CrtFormatTest, DebugPrintWritesOneLogLine) {
+  tb::test::LogCapture log;
+  WriteString(kFormat, "room %d of %s\n");
+  WriteString(kText, "stage");
+  auto r = Call(tb::slots::CrtDebugPrint, {kFormat, 3, kText});
+  EXPECT_EQ(r.s32(), 16);
+  EXPECT_TRUE(log.Contains("debug|crt|room 3 of stage")) << ::testing::PrintToString(log.lines());
+}
+
+TEST_F(CrtFormatTest, RoutinesAreReachedAtTheirGuestAddresses) {
+  InstallFunctionTable();
+  WriteString(kFormat, "%d");
+  ctx().r6.u64 = 77;
+  ctx().r3.u64 = kBuffer;
+  ctx().r4.u64 = 8;
+  ctx().r5.u64 = kFormat;
+  rex::CallIndirect(ctx(), base(), 0x823EDA88);
+  EXPECT_EQ(Output(), "77");
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "consolelib/crt.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+constexpr uint32_t kA = 0x82F00000;
+constexpr uint32_t kB = 0x82F00100;
+
+class CrtMemoryStringTest : public tb::test::GuestBench {};
+
+TEST_F(CrtMemoryStringTest, CopyAndFillAnswerTheDestination) {
+  WriteString(kA, "0123456789");
+  auto r = Call(tb::slots::CrtMemcpy, {kB, kA, 4});
+  EXPECT_EQ(r.u32(), kB);
+  EXPECT_EQ(ReadString(kB), "0123");
+  r = Call(tb::slots::CrtMemset, {kB + 1, 0x17A, 2});  // only the low byte counts
+  EXPECT_EQ(r.u32(), kB + 1);
+  EXPECT_EQ(ReadString(kB), "0zz3");
+}
+
+TEST_F(CrtMemoryStringTest, CopyOfOverlappingRangesKeepsTheSource) {
+  WriteString(kA, "abcdefgh");
+  Call(tb::slots::CrtMemcpy, {kA + 2, kA, 6});
+  EXPECT_EQ(ReadString(kA), "ababcdef");
+  WriteString(kA, "abcdefgh");
+  Call(tb::slots::CrtMemcpy, {kA, kA + 2, 6});
+  EXPECT_EQ(ReadString(kA), "cdefghgh");
+}
+
+TEST_F(CrtMemoryStringTest, RangesAcrossTheHighShiftAndTheTopOfTheSpace) {
+  // A copy and a fill that cross 0xE0000000 reach both sides.
+  constexpr uint32_t kEdge = rex::kHighRangeStart - 2;
+  WriteString(kA, "wxyz");
+  Call(tb::slots::CrtMemcpy, {kEdge, kA, 4});
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadU8(kEdge + i), "wxyz"[i]);
+  Call(tb::slots::CrtMemset, {kEdge, '-', 4});
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadU8(kEdge + i), '-');
+  // A fill past the last address stops there instead of wrapping.
+  WriteU8(0, 0x55);
+  Call(tb::slots::CrtMemset, {0xFFFFFFFE, 1, 16});
+  EXPECT_EQ(ReadU8(0xFFFFFFFF), 1);
+  EXPECT_EQ(ReadU8(0), 0x55);
+}
+
+TEST_F(CrtMemoryStringTest, CompareOrdersByUnsignedBytes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  };
+  for (const Case& c : {Case{"abc", "abc", 0}, Case{"abc", "abd", -1}, Case{"abd", "abc", 1},
+                        Case{"ab", "abc", -1}, Case{"", "", 0}, Case{"\xE9", "e", 1},
+                        Case{"Abc", "abc", -1}}) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    WriteString(kA, c.a);
+    WriteString(kB, c.b);
+    int32_t r = Call(tb::slots::CrtStrcmp, {kA, kB}).s32();
+    EXPECT_EQ((r > 0) - (r < 0), c.sign);
+  }
+}
+
+TEST_F(CrtMemoryStringTest, BoundedCompareStopsAtCountOrTerminator) {
+  WriteString(kA, "font_latin");
+  WriteString(kB, "font_greek");
+  EXPECT_EQ(Call(tb::slots::CrtStrncmp, {kA, kB, 5}).s32(), 0);
+  EXPECT_GT(Call(tb::slots::CrtStrncmp, {kA, kB, 6}).s32(), 0);
+  EXPECT_EQ(Call(tb::slots::CrtStrncmp, {kA, kB, 0}).s32(), 0);
+  WriteString(kB, "font_latin");
+  EXPECT_EQ(Call(tb::slots::CrtStrncmp, {kA, kB, 100}).s32(), 0);  // stops at the 0
+}
+
+TEST_F(CrtMemoryStringTest, BoundedCopyPadsAndMayLeaveTheTextOpen) {
+  WriteString(kA, "name");
+  rex::FillBytes(base(), kB, 0xAA, 16);
+  auto r = Call(tb::slots::CrtStrncpy, {kB, kA, 8});
+  EXPECT_EQ(r.u32(), kB);
+  EXPECT_EQ(ReadString(kB), "name");
+  for (uint32_t i = 4; i < 8; ++i) EXPECT_EQ(ReadU8(kB + i), 0) << i;  // padded with zeros
+  EXPECT_EQ(ReadU8(kB + 8), 0xAA);
+  // A source of count bytes or more fills exactly count bytes, unterminated.
+  rex::FillBytes(base(), kB, 0xAA, 16);
+  Call(tb::slots::CrtStrncpy, {kB, kA, 3});
+  EXPECT_EQ(ReadU8(kB + 2), 'm');
+  EXPECT_EQ(ReadU8(kB + 3), 0xAA);
+}
+
+}  // namespace
