@@ -1,0 +1,65 @@
+// Intrusive lists: records whose first two words link them; a head is the
+// node whose previous word is 0.
+#include "core_containers/containers.h"
+
+namespace {
+using tb::ListNode;
+using tb::View;
+}  // namespace
+
+TB_GUEST_FUNCTION(LinkedListAppend) {
+  uint32_t last = ctx.r3.u32;
+  uint32_t node = ctx.r4.u32;
+  while (uint32_t next = View<ListNode>(base, last).next) last = next;
+  View<ListNode>(base, last).next = node;
+  auto& n = View<ListNode>(base, node);
+  n.prev = last;
+  n.next = 0;
+}
+
+TB_GUEST_FUNCTION(ListInsertFront) {
+  uint32_t head = ctx.r3.u32;
+  uint32_t node = ctx.r4.u32;
+  while (uint32_t prev = View<ListNode>(base, head).prev) head = prev;
+  auto& h = View<ListNode>(base, head);
+  uint32_t first = h.next;
+  h.next = node;
+  auto& n = View<ListNode>(base, node);
+  n.prev = head;
+  n.next = first;
+  if (first) View<ListNode>(base, first).prev = node;
+}
+
+TB_GUEST_FUNCTION(ListUnlink) {
+  auto& n = View<ListNode>(base, ctx.r3.u32);
+  uint32_t prev = n.prev;
+  uint32_t next = n.next;
+  View<ListNode>(base, prev).next = next;
+  if (next) View<ListNode>(base, next).prev = prev;
+  n.prev = 0;
+  n.next = 0;
+}
+
+TB_GUEST_FUNCTION(NodeFirstChild) {
+  tb::Store32(base, ctx.r4.u32, View<ListNode>(base, ctx.r3.u32).next);
+}
+
+TB_GUEST_FUNCTION(LinkedListFind) {
+  uint32_t start = ctx.r3.u32;
+  uint32_t test = ctx.r4.u32;
+  uint32_t context = ctx.r5.u32;
+  uint32_t out = ctx.r6.u32;
+  tb::Store32(base, out, 0);
+  const auto& s = View<ListNode>(base, start);
+  uint32_t node = s.prev == 0u ? s.next.get() : start;
+  while (node) {
+    ctx.r3.u64 = node;
+    ctx.r4.u64 = context;
+    TB_CALL_INDIRECT(test);
+    if (ctx.r3.u32 != 0) {
+      tb::Store32(base, out, node);
+      return;
+    }
+    node = View<ListNode>(base, node).next;
+  }
+}

@@ -1,0 +1,173 @@
+// The block routines of the heap interface table: each game block is one
+// system-heap allocation holding a 44-byte header, an alignment gap and the
+// inner block; every live header sits in its heap's block tree.
+#include "consolelib/system_heap.h"
+#include "core_containers/guest_frame.h"
+#include "core_heap/heap_access.h"
+
+namespace {
+
+using namespace tb;
+using rex::FillBytes;
+using tb::heap::CallSlot;
+using tb::heap::Header;
+using tb::heap::Record;
+
+int32_t order(uint32_t a, uint32_t b) { return a > b ? -1 : (a < b ? 1 : 0); }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SharedReturnZero) { ctx.r3.u64 = 0; }
+
+TB_GUEST_FUNCTION(BlockOrderInsert) {
+  uint32_t node = View<HeapBlockHeader>(base, ctx.r3.u32).raw;
+  uint32_t key = View<HeapBlockHeader>(base, ctx.r4.u32).raw;
+  ctx.r3.s64 = order(node, key);
+}
+
+TB_GUEST_FUNCTION(BlockOrderFind) {
+  uint32_t key = View<HeapBlockHeader>(base, ctx.r4.u32).raw;
+  uint32_t node = View<HeapBlockHeader>(base, ctx.r3.u32).raw;
+  ctx.r3.s64 = order(node, key);
+}
+
+TB_GUEST_FUNCTION(BlockMatchAddress) {
+  uint32_t node = ctx.r3.u32;
+  uint32_t key = ctx.r4.u32;
+  if (View<HeapBlockHeader>(base, node).raw == kHeapRootKey) {
+    ctx.r3.s64 = -1;
+    return;
+  }
+  ctx.r3.s64 = order(node, key);
+}
+
+TB_GUEST_FUNCTION(RawBlockAllocate) {
+  uint32_t heap = ctx.r3.u32;
+  uint32_t size = ctx.r4.u32;
+  uint32_t offset = ctx.r5.u32;
+  auto& r = Record(base, heap);
+  uint32_t a = 0;
+  if (r.alignment_log2 > r.system_alignment_log2 && r.alignment_log2 < 16)
+    a = (1u << r.alignment_log2) & 0xFFFF;
+  // A size so large that the request wraps would hand out a block far
+  // smaller than asked for.
+  uint32_t request;
+  if (!heap::AddFits(size, a + kHeapHeaderSize, &request)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  uint32_t raw = CallSlot(ctx, base, slots::SystemHeapAllocate, {r.system_heap, 0, request});
+  if (raw == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  uint32_t block = a == 0 ? raw + kHeapHeaderSize
+                          : ((raw + a + offset + kHeapHeaderSize - 1) & ~(a - 1)) - offset;
+  auto& h = Header(base, block);
+  h.owner = heap;
+  h.raw = raw;
+  h.size = size;
+  h.alignment = static_cast<uint16_t>(a);
+  CallSlot(ctx, base, slots::TreeInsert,
+           {heap + kHeapRecordRoot, block - kHeapHeaderSize,
+            slots::BlockOrderInsert.guest_address(), 0});
+  r.overhead += a + kHeapHeaderSize;
+  r.remaining -= a + kHeapHeaderSize;
+  ctx.r3.u64 = block;
+}
+
+TB_GUEST_FUNCTION(RawBlockFree) {
+  uint32_t heap = ctx.r3.u32;
+  uint32_t block = ctx.r4.u32;
+  auto& h = Header(base, block);
+  CallSlot(ctx, base, slots::TreeRemove, {block - kHeapHeaderSize});
+  auto& r = Record(base, heap);
+  uint32_t taken = h.alignment + kHeapHeaderSize;
+  r.overhead -= taken;
+  r.remaining += taken;
+  uint32_t raw = h.raw;
+  CallSlot(ctx, base, slots::HeapReleaseAccounting, {heap, block, h.size});
+  CallSlot(ctx, base, slots::SystemHeapFree, {Record(base, heap).system_heap, 0, raw});
+}
+
+TB_GUEST_FUNCTION(RawBlockResizeInPlace) {
+  uint32_t heap = ctx.r3.u32;
+  uint32_t block = ctx.r4.u32;
+  uint32_t size = ctx.r5.u32;
+  auto& h = Header(base, block);
+  uint32_t request;
+  if (!heap::AddFits(size, h.alignment + kHeapHeaderSize, &request)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  uint32_t done = CallSlot(ctx, base, slots::SystemHeapResize,
+                           {Record(base, heap).system_heap, sysheap::kResizeInPlaceOnly, h.raw,
+                            request});
+  if (done == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  h.size = size;
+  ctx.r3.u64 = block;
+}
+
+TB_GUEST_FUNCTION(RawBlockSize) { ctx.r3.u64 = Header(base, ctx.r4.u32).size; }
+
+TB_GUEST_FUNCTION(RawBlockAttachRecord) { Header(base, ctx.r4.u32).track = ctx.r5.u32; }
+
+TB_GUEST_FUNCTION(RawBlockGetRecord) {
+  Store32(base, ctx.r5.u32, Header(base, ctx.r4.u32).track);
+}
+
+TB_GUEST_FUNCTION(RawBlockContains) {
+  uint32_t block = ctx.r3.u32;
+  uint32_t heap = ctx.r4.u32;
+  GuestStackFrame frame(ctx, 4);
+  uint32_t out = frame.at(0);
+  CallSlot(ctx, base, slots::TreeFind,
+           {heap + kHeapRecordRoot, out, slots::BlockMatchAddress.guest_address(),
+            block - kHeapHeaderSize});
+  ctx.r3.u64 = Load32(base, out) != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(RawBlockValidate) {
+  uint32_t heap = ctx.r3.u32;
+  uint32_t block = ctx.r4.u32;
+  auto& h = Header(base, block);
+  uint32_t alignment = h.alignment;
+  if (h.owner != heap || (alignment & (alignment - 1)) != 0 || h.size == 0u) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  GuestStackFrame frame(ctx, 4);
+  uint32_t out = frame.at(0);
+  CallSlot(ctx, base, slots::TreeFind,
+           {heap + kHeapRecordRoot, out, slots::BlockOrderFind.guest_address(),
+            block - kHeapHeaderSize});
+  if (Load32(base, out) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  auto& r = Record(base, heap);
+  if (r.flags & kHeapGuards) {
+    uint32_t guard = r.guard_size;
+    CallSlot(ctx, base, slots::CheckBlockGuards, {heap, block + guard, h.size - 2 * guard, 0});
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(HeapWalkBlocks) {
+  uint32_t heap = ctx.r3.u32;
+  uint32_t callback = ctx.r4.u32;
+  GuestStackFrame frame(ctx, sizeof(TreeIterator) + 4);
+  uint32_t iterator = frame.at(0);
+  uint32_t out = frame.at(sizeof(TreeIterator));
+  CallSlot(ctx, base, slots::TreeIterBegin, {iterator, heap + kHeapRecordRoot, 0, 0});
+  while (CallSlot(ctx, base, slots::TreeIterNext, {iterator, out}), Load32(base, out) != 0) {
+    uint32_t node = Load32(base, out);
+    const auto& h = View<HeapBlockHeader>(base, node);
+    if (h.raw == kHeapRootKey) continue;
+    CallSlot(ctx, base, slots::HeapWalkReport,
+             {callback, heap, node + kHeapHeaderSize, h.size, h.track, 0});
+  }
+}

@@ -1,0 +1,51 @@
+// The per-thread scratch slot and its float readers.
+#include "core_scratch/thread_scratch.h"
+
+#include <atomic>
+
+#include "consolelib/kernel.h"
+
+namespace {
+
+using namespace tb;
+
+void copy_pair(uint8_t* base, uint32_t record, uint32_t offset, uint32_t a, uint32_t b) {
+  StoreF32(base, a, LoadF32(base, record + offset));
+  StoreF32(base, b, LoadF32(base, record + offset + 4));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(EnsureThreadScratchSlot) {
+  uint32_t current = Load32(base, kThreadScratchSlot);
+  if (current != kNoThreadScratchSlot) {
+    ctx.r3.u64 = current;
+    return;
+  }
+  TB_CALL(__imp__KeTlsAlloc);
+  uint32_t index = ctx.r3.u32;
+  // Publish once: the word is compared and stored as the guest sees it.
+  std::atomic_ref<uint32_t> word(
+      *reinterpret_cast<uint32_t*>(rex::GuestToHost(base, kThreadScratchSlot)));
+  uint32_t expected = rex::ByteSwap(kNoThreadScratchSlot);
+  if (!word.compare_exchange_strong(expected, rex::ByteSwap(index))) {
+    ctx.r3.u64 = index;
+    TB_CALL(__imp__KeTlsFree);
+  }
+  ctx.r3.u64 = Load32(base, kThreadScratchSlot);
+}
+
+TB_GUEST_FUNCTION(GetThreadScratchBuffer) {
+  uint32_t out = ctx.r3.u32;
+  TB_CALL(EnsureThreadScratchSlot);
+  TB_CALL(__imp__KeTlsGetValue);
+  Store32(base, out, ctx.r3.u32);
+}
+
+TB_GUEST_FUNCTION(ThreadScratchFloats228) {
+  copy_pair(base, ctx.r3.u32, 228, ctx.r4.u32, ctx.r5.u32);
+}
+
+TB_GUEST_FUNCTION(ThreadScratchFloats236) {
+  copy_pair(base, ctx.r3.u32, 236, ctx.r4.u32, ctx.r5.u32);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The per-thread scratch record: a thread-local slot, allocated on first
+// use, that may hold the address of a record with two pairs of floats.
+#include "tb_pch.h"
+
+namespace tb {
+
+inline constexpr uint32_t kThreadScratchSlot = 0x82F049DC;  // 0xFFFFFFFF until allocated
+inline constexpr uint32_t kNoThreadScratchSlot = 0xFFFFFFFF;
+
+}  // namespace tb
+
+// () -> the slot index
+TB_DECLARE_GUEST(EnsureThreadScratchSlot, 0x823A4BD8)
+// (out) -> none; out receives the thread's record address or 0
+TB_DECLARE_GUEST(GetThreadScratchBuffer, 0x823A4C60)
+// (record, out a, out b): the floats at +228 and +232
+TB_DECLARE_GUEST(ThreadScratchFloats228, 0x823A4BA8)
+// (record, out a, out b): the floats at +236 and +240
+TB_DECLARE_GUEST(ThreadScratchFloats236, 0x823A4BC0)

@@ -1,0 +1,43 @@
+// Creation of the five pools, the frame pool flip and the stage pool reset:
+// a pool is emptied as a whole by destroying its heap and creating it anew.
+#include "core_heap/heap.h"
+#include "game_pools/pools.h"
+
+namespace {
+
+using namespace tb;
+
+void create_pool(PPCContext& ctx, uint8_t* base, uint32_t pool) {
+  const auto& entry = View<GamePoolEntry>(base, PoolEntryAddress(pool));
+  ctx.r3.u64 = PoolHeapWord(pool);
+  ctx.r4.u64 = entry.size;
+  ctx.r5.u64 = entry.flags;
+  TB_CALL(HeapCreate);
+  ctx.r3.u64 = entry.heap;
+  ctx.r4.u64 = kPoolAlignment;
+  TB_CALL(HeapSetAlignment);
+}
+
+void recreate_pool(PPCContext& ctx, uint8_t* base, uint32_t pool) {
+  ctx.r3.u64 = Load32(base, PoolHeapWord(pool));
+  TB_CALL(HeapDestroy);
+  create_pool(ctx, base, pool);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(InitGamePools) {
+  if (Load8(base, kPoolsReady) != 0) return;
+  for (uint32_t pool = 0; pool < kGamePoolCount; ++pool) create_pool(ctx, base, pool);
+  ctx.r3.u64 = Load32(base, PoolHeapWord(kPoolGeneral));
+  TB_CALL(SetLastUsedHeap);
+  Store8(base, kPoolsReady, 1);
+}
+
+TB_GUEST_FUNCTION(FlipFramePool) {
+  uint32_t pool = Load32(base, kCurrentPoolIndex) == kPoolFrameA ? kPoolFrameB : kPoolFrameA;
+  Store32(base, kCurrentPoolIndex, pool);
+  recreate_pool(ctx, base, pool);
+}
+
+TB_GUEST_FUNCTION(ResetStagePool) { recreate_pool(ctx, base, kPoolStage); }
