@@ -1,7 +1,28 @@
-// The launcher's entry. Its modes are not built yet: say so and fail.
-#include <cstdio>
+// The launcher's entry: the real start-up with the windows that are built.
+#include <string>
+#include <vector>
 
-int main() {
-  std::fprintf(stderr, "Tamberlyn Q88 launcher: setup, import and update are not built yet.\n");
-  return 1;
+#include "app/launcher_main.h"
+#include "app/paths.h"
+
+#if __has_include("setup_window/setup_mode.h")
+#include "setup_window/setup_mode.h"
+#define TB_HAVE_SETUP_MODE 1
+#endif
+#if __has_include("update/update_mode.h")
+#include "update/update_mode.h"
+#define TB_HAVE_UPDATE_MODE 1
+#endif
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  tb::launcher::WindowModes modes;
+#ifdef TB_HAVE_SETUP_MODE
+  modes.setup = &tb::launcher::RunSetupMode;
+  modes.bringSetupForward = &tb::launcher::BringSetupWindowForward;
+#endif
+#ifdef TB_HAVE_UPDATE_MODE
+  modes.update = &tb::launcher::RunUpdateMode;
+#endif
+  return tb::launcher::LauncherMain(tb::launcher::BuildPaths(), args, modes);
 }

@@ -100,6 +100,15 @@ bool SyncFolder(const fs::path& folder) {
   return ok;
 }
 
+bool SyncFileSystem(const fs::path& path) {
+  if (injected(FileOp::Sync, path)) return false;
+  int fd = open_retry(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 bool RenameNoReplace(const fs::path& from, const fs::path& to) {
   if (injected(FileOp::Rename, from)) return false;
   int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);

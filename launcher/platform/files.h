@@ -53,6 +53,9 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to);
 bool RenameReplace(const fs::path& from, const fs::path& to);
 // Flushes a folder's entries to disk.
 bool SyncFolder(const fs::path& folder);
+// Flushes every written file of the file system holding path (one call in
+// place of one flush per file before a tree is renamed into place).
+bool SyncFileSystem(const fs::path& path);
 
 // A file opened for writing (created or truncated).
 class OutFile {

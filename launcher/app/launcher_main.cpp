@@ -1,0 +1,172 @@
+#include "app/launcher_main.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "app/message_box.h"
+#include "app/setup_log.h"
+#include "import/game_start.h"
+#include "import/import.h"
+#include "import/import_state.h"
+#include "import/saves_folder.h"
+#include "import/settings_file.h"
+#include "import/shortcut.h"
+#include "import/source.h"
+#include "import/update_leftovers.h"
+#include "platform/files.h"
+#include "platform/named_mutex.h"
+
+namespace tb::launcher {
+
+namespace {
+
+constexpr size_t kMutexNameLimit = 250;
+
+// The import's progress on the terminal, one line per report.
+void print_progress(int percent, const std::string& stage, const std::string& detail) {
+  std::fprintf(stdout, "%3d%%  %s%s%s\n", percent, stage.c_str(), detail.empty() ? "" : "  ", detail.c_str());
+  std::fflush(stdout);
+}
+
+int play_mode(const Paths& paths, const CommandLine& line) {
+  if (!platform::Exists(paths.settingsFile)) {
+    SetLogFolder(paths.logs);
+    WriteDefaultSettings(paths);
+  }
+  FixMovedShortcut(paths, line.options.shortcutFolder);
+  std::string error;
+  if (StartGame(paths, line.options.passThrough, error)) return 0;
+  SetLogFolder(paths.logs);
+  SetupLog("FAILED to start the game: " + error);
+  ShowMessageBox(error, BoxKind::Error, false);
+  return 1;
+}
+
+}  // namespace
+
+std::string SetupMutexName(const fs::path& root) {
+  std::string key = root.string();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  for (char& c : key) {
+    if (c == ':' || c == '/' || c == '\\') {
+      c = '_';
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  std::string name = "TamberlynQ88Setup-" + key;
+  if (name.size() > kMutexNameLimit) name.resize(kMutexNameLimit);
+  return name;
+}
+
+int RunUnattendedImport(Paths& paths, const CommandLine& line) {
+  SetupLog("Unattended setup");
+  std::vector<Source> candidates;
+  std::string error;
+  if (!line.options.package.empty()) {
+    candidates = ClassifySource(line.options.package, paths.resources, error);
+  } else {
+    candidates = FindPackages(paths.root);
+    error = "no package found";
+  }
+  if (candidates.empty()) {
+    SetupLog("Unattended: " + error);
+    std::fprintf(stderr, "Tamberlyn Q88: %s\n", error.c_str());
+    return 3;
+  }
+  if (candidates.size() > 1) {
+    std::string text = std::to_string(candidates.size()) + " candidates, pass --package";
+    SetupLog("Unattended: " + text);
+    std::fprintf(stderr, "Tamberlyn Q88: %s\n", text.c_str());
+    for (const auto& c : candidates) std::fprintf(stderr, "  %s\n", SourceLabel(c).c_str());
+    return 2;
+  }
+  const Source& source = candidates.front();
+  fs::path carry = source.kind == SourceKind::PreviousInstall ? source.path : FindPreviousInstall(paths.root);
+  std::atomic<bool> cancel{false};
+  ImportResult result = Import(paths, source, carry, cancel, print_progress);
+  if (!result.ok) {
+    std::fprintf(stderr, "Tamberlyn Q88: %s\n", result.message.c_str());
+    return 1;
+  }
+  if (!result.note.empty()) std::fprintf(stdout, "%s\n", result.note.c_str());
+  if (!line.savesFolderRequest.empty()) {
+    std::string message;
+    bool ok = SetSavesFolder(paths, line.savesFolderRequest, message);
+    SetupLog("Unattended: " + message);
+    std::fprintf(ok ? stdout : stderr, "%s\n", message.c_str());
+    if (!ok) return 1;
+  }
+  Extras wanted;
+  wanted.fullscreen = line.extrasText.find("fullscreen") != std::string::npos;
+  wanted.desktopShortcut = line.extrasText.find("shortcut") != std::string::npos;
+  wanted.fullCompletion = line.extrasText.find("complete") != std::string::npos;
+  std::string message = ApplyExtras(paths, wanted, Extras{}, line.options.shortcutFolder, nullptr);
+  if (!message.empty()) {
+    SetupLog("Unattended: " + message);
+    std::fprintf(stdout, "%s\n", message.c_str());
+  }
+  return 0;
+}
+
+int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args, const WindowModes& modes) {
+  CommandLine line = ParseCommandLine(args);
+  Paths paths = start_paths;
+  ClearUpdateLeftovers(paths);
+
+  if (line.updateRequested) {
+    platform::NamedMutex mutex;
+    if (mutex.Create(kUpdateMutexName) == platform::NamedMutex::Status::AlreadyHeld) {
+      std::fprintf(stderr, "Tamberlyn Q88: the update is already running.\n");
+      return 0;
+    }
+    SetLogFolder(paths.logs);
+    if (!modes.update) {
+      std::fprintf(stderr, "Tamberlyn Q88: the update window is not built into this launcher yet.\n");
+      return 1;
+    }
+    return modes.update(paths);
+  }
+
+  std::string missing;
+  bool complete = CheckImport(paths, missing);
+  if (!complete) {
+    RestoreInterruptedImport(paths);
+    missing.clear();
+    complete = CheckImport(paths, missing);
+  }
+
+  if (complete && !line.setupRequested && line.options.package.empty() && paths.customSaves &&
+      !platform::Exists(paths.saves)) {
+    SetLogFolder(paths.logs);
+    SetupLog("The saves folder is missing: " + paths.saves.string());
+    std::string text = "Tamberlyn Q88 can't find your saves and settings folder:\n\n" + paths.saves.string() +
+                       "\n\nConnect the drive it is on and try again, or press OK to open setup and choose "
+                       "another folder.";
+    if (!ShowMessageBox(text, BoxKind::Warning, true)) return 1;
+    line.setupRequested = true;
+  }
+
+  if (complete && !line.setupRequested && line.options.package.empty()) return play_mode(paths, line);
+
+  platform::NamedMutex mutex;
+  if (mutex.Create(SetupMutexName(paths.root)) == platform::NamedMutex::Status::AlreadyHeld) {
+    if (!modes.bringSetupForward || !modes.bringSetupForward(paths)) {
+      std::fprintf(stderr, "Tamberlyn Q88: setup is already open for this folder.\n");
+    }
+    return 0;
+  }
+  SetLogFolder(paths.logs);
+  line.options.importComplete = complete;
+  line.options.setupReason = complete ? "--setup" : "missing " + missing;
+  if (line.unattended) return RunUnattendedImport(paths, line);
+  if (!modes.setup) {
+    std::fprintf(stderr,
+                 "Tamberlyn Q88: the setup window is not built into this launcher yet; "
+                 "run it with --unattended --package FILE to import.\n");
+    return 1;
+  }
+  return modes.setup(paths, line.options);
+}
+
+}  // namespace tb::launcher

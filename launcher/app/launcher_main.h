@@ -1,0 +1,30 @@
+// The launcher's start-up: command line, installation folders, update
+// clean-up, then one mode (play, setup window, unattended import, update
+// window). Returns the process exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/launch_options.h"
+#include "app/paths.h"
+
+namespace tb::launcher {
+
+// The windowed modes, given by the entry (they may not be built yet).
+struct WindowModes {
+  int (*setup)(const Paths& paths, const LaunchOptions& options) = nullptr;
+  int (*update)(const Paths& paths) = nullptr;
+  // Asks the open setup window of this installation to come forward.
+  bool (*bringSetupForward)(const Paths& paths) = nullptr;
+};
+
+int LauncherMain(const Paths& paths, const std::vector<std::string>& args, const WindowModes& modes);
+
+// "TamberlynQ88Setup-" + the installation folder as a key, 250 characters at most.
+std::string SetupMutexName(const fs::path& root);
+
+// The unattended import (setup mode with --unattended); exit code 0 to 3.
+int RunUnattendedImport(Paths& paths, const CommandLine& line);
+
+}  // namespace tb::launcher

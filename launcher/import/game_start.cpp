@@ -1,0 +1,98 @@
+#include "import/game_start.h"
+
+#include <system_error>
+
+#include "app/file_helpers.h"
+#include "app/setup_log.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace tb::launcher {
+
+namespace {
+
+constexpr auto kWalkOptions = fs::directory_options::skip_permission_denied;
+
+bool holds_user_files(const fs::path& saves) {
+  std::error_code ec;
+  fs::directory_iterator it(saves, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!EqualsIgnoreCase(name, "cache") && !EqualsIgnoreCase(name, "tb.toml")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string QuoteArgument(const std::string& argument) {
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    out.push_back(c);
+    backslashes = 0;
+  }
+  out.append(2 * backslashes, '\\');
+  out.push_back('"');
+  return out;
+}
+
+bool StartGame(const Paths& paths, const std::vector<std::string>& passThrough, std::string& error) {
+  platform::SpawnResult started = platform::SpawnProcess(paths.gameExe, passThrough, paths.runtime);
+  if (!started.ok) {
+    error = "Tamberlyn Q88 could not be started (error " + std::to_string(started.error) + ").";
+    return false;
+  }
+  return true;
+}
+
+std::string CarryOverUserFiles(const Paths& paths, const fs::path& previous) {
+  platform::CreateFolders(paths.saves);
+  bool has_own = holds_user_files(paths.saves);
+  fs::path old_saves = ResolveSavesFolder(previous);
+  int copied = 0;
+  if (!has_own && platform::IsFolder(old_saves)) {
+    std::error_code ec;
+    // Links are not followed: a link in the old folder must not pull in
+    // files from elsewhere, nor make the walk go round in circles.
+    fs::recursive_directory_iterator it(old_saves, kWalkOptions, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      fs::path relative = RelativePath(it->path(), old_saves);
+      if (EqualsIgnoreCase(relative.begin()->string(), "cache")) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      fs::path destination = paths.saves / relative;
+      std::error_code sec;
+      if (it->is_symlink(sec)) continue;
+      if (it->is_directory(sec)) {
+        platform::CreateFolders(destination);
+      } else if (it->is_regular_file(sec)) {
+        if (platform::Exists(destination) && !platform::IsFolder(destination)) continue;
+        platform::CreateFolders(destination.parent_path());
+        if (CopyFileChunked(it->path(), destination)) ++copied;
+      }
+    }
+  }
+  bool settings = false;
+  if (!platform::IsFile(paths.settingsFile)) {
+    for (const fs::path& candidate : {previous / "tb.toml", old_saves / "tb.toml"}) {
+      if (platform::IsFile(candidate) && CopyFileChunked(candidate, paths.settingsFile)) {
+        settings = true;
+        break;
+      }
+    }
+  }
+  SetupLog("Carried over from " + previous.string() + ": " + std::to_string(copied) + " save files" +
+           (settings ? " and tb.toml" : ""));
+  if (copied == 0) return settings ? "Your settings were carried over from your previous install." : "";
+  return settings ? "Your saves and settings were carried over from your previous install."
+                  : "Your saves were carried over from your previous install.";
+}
+
+}  // namespace tb::launcher

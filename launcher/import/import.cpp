@@ -1,0 +1,284 @@
+#include "import/import.h"
+
+#include <exception>
+#include <system_error>
+#include <vector>
+
+#include "app/file_helpers.h"
+#include "app/setup_log.h"
+#include "app/version.h"
+#include "import/game_identity.h"
+#include "import/game_start.h"
+#include "import/import_state.h"
+#include "import/menu_text.h"
+#include "import/progress.h"
+#include "import/settings_file.h"
+#include "package/package_reader.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/sha256.h"
+
+namespace tb::launcher {
+
+namespace {
+
+constexpr uint64_t kSpaceMargin = 64ull << 20;
+constexpr size_t kWriteBuffer = 1 << 20;
+constexpr const char* kCancelText = "Import cancelled. Nothing was changed.";
+constexpr const char* kImporting = "IMPORTING YOUR GAME DATA";
+
+ImportResult& fail_import(ImportResult& result, const std::string& text) {
+  result.message = text;
+  result.ok = false;
+  SetupLog("FAILED: " + text);
+  return result;
+}
+
+ImportResult& cancel_import(ImportResult& result) {
+  result.cancelled = true;
+  result.message = kCancelText;
+  SetupLog("Cancelled.");
+  return result;
+}
+
+// Removes the staging folder on every way out but success.
+struct StagingCleanup {
+  fs::path folder;
+  bool keep = false;
+  ~StagingCleanup() { RemoveTreeUnlessKept(folder, keep); }
+};
+
+std::string marker_text(const Source& source) {
+  return std::string("version = ") + kLauncherVersion + "\nsource = " + SourceLabel(source) +
+         "\ndefault_xex_sha256 = " + Game().expectedXexDigest + "\n";
+}
+
+// Buffers the reader's 4 KiB chunks into 1 MiB writes.
+struct WriteSink {
+  platform::OutFile& out;
+  std::string& buffer;
+  bool& writesGood;
+  ImportProgress& counter;
+  const std::atomic<bool>& cancel;
+
+  void flush() {
+    if (writesGood && !buffer.empty()) writesGood = out.Write(buffer.data(), buffer.size());
+    buffer.clear();
+  }
+  bool operator()(const uint8_t* data, uint64_t length) {
+    buffer.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+    if (buffer.size() >= kWriteBuffer) flush();
+    counter.Add(length);
+    return writesGood && !cancel.load();
+  }
+};
+
+ImportResult run_import(const Paths& paths, const Source& source, const fs::path& carryFrom,
+                        const std::atomic<bool>& cancel, const ImportProgressFn& progress) {
+  ImportResult result;
+  const bool from_package = source.kind == SourceKind::Package;
+  SetupLog(std::string("Import ") + kLauncherVersion + " from " + SourceLabel(source));
+  if (!Game().configured()) {
+    return fail_import(result,
+                       "This launcher was built without the game's identity, so it cannot check your "
+                       "package. Nothing was changed.");
+  }
+
+  for (const char* name : kProgramFiles) {
+    if (!platform::IsFile(paths.runtime / name)) {
+      return fail_import(result, std::string("This download is incomplete (resources/runtime/") + name +
+                                     " is missing). Extract the whole ZIP again.");
+    }
+  }
+  if (GameRunningFromHere(paths)) {
+    return fail_import(result, "Tamberlyn Q88 is running from this folder. Close the game, then try again.");
+  }
+  RestoreInterruptedImport(paths);
+
+  platform::RemoveTree(paths.importStaging);
+  if (!platform::CreateFolders(paths.importStaging)) {
+    return fail_import(result,
+                       "Could not create resources/.import. Make sure this folder is writable "
+                       "(not inside a read-only location).");
+  }
+  StagingCleanup cleanup{paths.importStaging};
+  ReportProgress(progress, 1, "CHECKING YOUR PACKAGE", "Checking the game build\u2026");
+
+  const fs::path data = source.path / "assets";
+  std::vector<fs::path> copy_list;
+  uint64_t total_bytes = 0;
+  int file_count = 0;
+  PackageReader reader;
+  std::string error;
+
+  if (!from_package) {
+    for (const char* name : kRequiredGameFiles) {
+      if (!platform::IsFile(data / name)) {
+        return fail_import(result, std::string("The previous install is missing ") + name +
+                                       ". Choose your Xbox 360 package instead.");
+      }
+    }
+    std::string digest = Sha256File(data / "default.xex");
+    if (digest.empty()) {
+      return fail_import(result, "Could not read " + (data / "default.xex").string() +
+                                     ". Choose your Xbox 360 package instead.");
+    }
+    SetupLog("previous default.xex SHA-256 " + digest);
+    if (!MatchesExpectedDigest(digest)) {
+      return fail_import(result,
+                         "The previous install holds a different build of the game program. Choose your "
+                         "Xbox 360 package instead.");
+    }
+    std::error_code ec;
+    fs::recursive_directory_iterator it(data, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      std::error_code sec;
+      if (it->is_symlink(sec) || !it->is_regular_file(sec)) continue;
+      if (it->path().filename() == kImportMarker) continue;
+      copy_list.push_back(it->path());
+      total_bytes += it->file_size(sec);
+    }
+    file_count = static_cast<int>(copy_list.size());
+  } else {
+    uint64_t size = 0;
+    if (!CheckPackageFile(source.path, error, size)) return fail_import(result, error);
+    if (!reader.Open(source.path, error)) return fail_import(result, error);
+    for (const char* name : kRequiredGameFiles) {
+      if (!reader.Find(name)) {
+        return fail_import(result, std::string("This package does not contain ") + name +
+                                       ". It may be damaged or incomplete.");
+      }
+    }
+    platform::Sha256 hasher;
+    bool hashed = reader.Extract(
+        *reader.Find("default.xex"),
+        [&](const uint8_t* bytes, uint64_t length) {
+          hasher.Add(bytes, static_cast<size_t>(length));
+          return true;
+        },
+        error);
+    if (!hashed) return fail_import(result, error);
+    std::string digest = hasher.HexDigest();
+    SetupLog("default.xex SHA-256 " + digest);
+    if (!MatchesExpectedDigest(digest)) {
+      return fail_import(result,
+                         "This Tamberlyn Q88 package carries a different build of the game program than the "
+                         "one this port was made from, so it cannot be used. Nothing was changed.");
+    }
+    total_bytes = reader.TotalFileBytes();
+    for (const auto& entry : reader.entries()) {
+      if (!entry.isFolder) ++file_count;
+    }
+  }
+
+  if (cancel.load()) return cancel_import(result);
+  if (std::optional<uint64_t> free = platform::FreeBytes(paths.resources);
+      free && *free < total_bytes + kSpaceMargin) {
+    return fail_import(result, "There is not enough free disk space here. The game data needs about " +
+                                   FormatMegabytes(total_bytes) + "; " + FormatMegabytes(*free) + " is free.");
+  }
+
+  ReportProgress(progress, 5, kImporting, ProgressDetail(0, file_count, 0, total_bytes));
+  ImportProgress counter(total_bytes, file_count, progress);
+
+  if (!from_package) {
+    for (const fs::path& file : copy_list) {
+      fs::path target = paths.importStaging / RelativePath(file, data);
+      platform::CreateFolders(target.parent_path());
+      if (!CopyFileChunked(file, target, &cancel, [&](uint64_t n) { counter.Add(n); })) {
+        if (cancel.load()) return cancel_import(result);
+        return fail_import(result, "Could not copy " + file.string() + ".");
+      }
+      counter.FileDone();
+    }
+  } else {
+    std::string buffer;
+    buffer.reserve(kWriteBuffer + 4096);
+    for (const auto& entry : reader.entries()) {
+      fs::path target = paths.importStaging / entry.path;
+      if (entry.isFolder) {
+        platform::CreateFolders(target);
+        continue;
+      }
+      platform::CreateFolders(target.parent_path());
+      platform::OutFile out;
+      if (!out.Open(target)) return fail_import(result, "Could not write " + target.string() + ".");
+      bool writes_good = true;
+      WriteSink sink{out, buffer, writes_good, counter, cancel};
+      std::string extract_error;
+      bool extracted = reader.Extract(entry, std::ref(sink), extract_error);
+      sink.flush();
+      if (!out.Close()) writes_good = false;
+      if (cancel.load()) return cancel_import(result);
+      if (extracted && writes_good) {
+        counter.FileDone();
+        continue;
+      }
+      if (extracted) return fail_import(result, "Could not write " + target.string() + ". Is the disk full?");
+      if (!extract_error.empty()) return fail_import(result, extract_error);
+      // The sink stopped the extraction: a write failed.
+      return fail_import(result, "Could not unpack " + entry.path + ".");
+    }
+    reader.Close();
+  }
+
+  if (cancel.load()) return cancel_import(result);
+  ReportProgress(progress, 88, "CHECKING THE GAME DATA", "Verifying the imported files\u2026");
+  for (const char* name : kRequiredGameFiles) {
+    if (!platform::IsFile(paths.importStaging / name)) {
+      return fail_import(result, std::string("After importing, ") + name + " is missing.");
+    }
+  }
+  if (!MatchesExpectedDigest(Sha256File(paths.importStaging / "default.xex"))) {
+    return fail_import(result,
+                       "The imported default.xex does not match the package. The disk may be failing; try again.");
+  }
+
+  ReportProgress(progress, 92, "PREPARING THE MENUS", "PC SETTINGS, EXIT GAME and LAN wording");
+  SetupLog(PatchMenuText(paths.importStaging));
+  // The data goes to disk before the marker says the import finished, so a
+  // power cut never leaves a marked folder with missing contents.
+  if (!platform::SyncFileSystem(paths.importStaging) ||
+      !WriteFileAtomic(paths.importStaging / kImportMarker, marker_text(source))) {
+    return fail_import(result, "Could not write to resources/.import.");
+  }
+  if (cancel.load()) return cancel_import(result);
+
+  ReportProgress(progress, 96, "MOVING THE GAME DATA INTO PLACE", "");
+  platform::RemoveTree(paths.assetsPrevious);
+  if (platform::IsFolder(paths.assets) && !platform::RenameNoReplace(paths.assets, paths.assetsPrevious)) {
+    return fail_import(result,
+                       "The old game data in resources/assets could not be replaced. Close anything using "
+                       "it and try again.");
+  }
+  if (!platform::RenameNoReplace(paths.importStaging, paths.assets)) {
+    if (platform::IsFolder(paths.assetsPrevious)) platform::RenameNoReplace(paths.assetsPrevious, paths.assets);
+    return fail_import(result, "The imported game data could not be moved into resources/assets.");
+  }
+  cleanup.keep = true;
+  platform::RemoveTree(paths.assetsPrevious);
+  platform::CreateFolders(paths.saves);
+  if (!carryFrom.empty()) result.note = CarryOverUserFiles(paths, carryFrom);
+  WriteDefaultSettings(paths);
+  ReportProgress(progress, 100, "READY FOR DUTY", "");
+  SetupLog("Import finished.");
+  result.ok = true;
+  return result;
+}
+
+}  // namespace
+
+bool GameRunningFromHere(const Paths& paths) { return platform::ProgramIsRunning(paths.gameExe); }
+
+ImportResult Import(const Paths& paths, const Source& source, const fs::path& carryFrom,
+                    const std::atomic<bool>& cancel, const ImportProgressFn& progress) {
+  try {
+    return run_import(paths, source, carryFrom, cancel, progress);
+  } catch (const std::exception& e) {
+    // The staging folder is gone by now (its clean-up ran while unwinding).
+    ImportResult result;
+    return fail_import(result, std::string("The import stopped on an unexpected error (") + e.what() + ").");
+  }
+}
+
+}  // namespace tb::launcher

@@ -1,0 +1,255 @@
+#include "package/package_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "launcher/support/console_package_writer.h"
+
+namespace tb::launcher {
+namespace {
+
+using test::ConsolePackageWriter;
+using test::PackageLayout;
+using test::PatternBytes;
+
+bool OpenBytes(PackageReader& reader, const std::string& bytes, std::string& error) {
+  return reader.OpenBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
+}
+
+std::string ExtractAll(const PackageReader& reader, const PackageEntry& entry, std::string& error,
+                       std::vector<uint64_t>* chunks = nullptr) {
+  std::string out;
+  bool ok = reader.Extract(
+      entry,
+      [&](const uint8_t* data, uint64_t length) {
+        out.append(reinterpret_cast<const char*>(data), length);
+        if (chunks) chunks->push_back(length);
+        return true;
+      },
+      error);
+  return ok ? out : "<failed>";
+}
+
+TEST(PackageBlocks, PositionsOfDataAndHashBlocks) {
+  struct Case {
+    uint32_t block, shift;
+    uint64_t position, hash;
+  } cases[] = {
+      {0, 0, 1, 0},         {0, 1, 2, 0},         {169, 0, 170, 0},     {170, 0, 173, 172},
+      {170, 1, 176, 174},   {339, 0, 342, 172},   {340, 0, 344, 343},   {340, 1, 348, 346},
+      {28899, 0, 29070, 0}, {28900, 0, 29074, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.block << " shift " << c.shift);
+    EXPECT_EQ(PackageReader::BlockPosition(c.block, c.shift), c.position);
+    if (c.hash != 0 || c.block < 170) {
+      EXPECT_EQ(PackageReader::HashBlockPosition(c.block, c.shift), c.hash);
+    }
+  }
+}
+
+class PackageRoundTrip : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(PackageRoundTrip, ListsFindsAndExtractsEveryFile) {
+  PackageLayout layout;
+  layout.shift = GetParam();
+  ConsolePackageWriter writer(layout);
+  // 200 blocks: the file crosses from the first hash group into the second.
+  const std::string big = PatternBytes(200 * 4096 + 17, 1);
+  const std::string chained_big = PatternBytes(180 * 4096 - 5, 2);
+  writer.AddPath("default.xex", big);
+  writer.AddPath("files/media/movie.bik", chained_big, /*chained=*/true);
+  writer.AddPath("files/loc/english/title/default.str", PatternBytes(4097, 3), true);
+  writer.AddPath("files/loc/page.bin", PatternBytes(4096, 4));
+  writer.AddPath("empty.bin", "");
+  writer.AddFolder("emptyfolder");
+  const std::string bytes = writer.Build();
+
+  PackageReader reader;
+  std::string error;
+  ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+  EXPECT_EQ(reader.tableShift(), layout.shift);
+  std::vector<std::string> paths;
+  for (const auto& e : reader.entries()) paths.push_back(e.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"default.xex", "files", "files/media", "files/media/movie.bik",
+                                             "files/loc", "files/loc/english", "files/loc/english/title",
+                                             "files/loc/english/title/default.str", "files/loc/page.bin",
+                                             "empty.bin", "emptyfolder"}));
+  EXPECT_EQ(reader.TotalFileBytes(), big.size() + chained_big.size() + 4097 + 4096);
+
+  const PackageEntry* xex = reader.Find("DEFAULT.XEX");
+  ASSERT_NE(xex, nullptr);
+  EXPECT_EQ(ExtractAll(reader, *xex, error), big);
+  const PackageEntry* movie = reader.Find("files\\MEDIA\\movie.bik");
+  ASSERT_NE(movie, nullptr);
+  EXPECT_FALSE(movie->blocksConsecutive);
+  EXPECT_EQ(ExtractAll(reader, *movie, error), chained_big) << error;
+
+  std::vector<uint64_t> chunks;
+  const PackageEntry* str = reader.Find("files/loc/english/title/default.str");
+  ASSERT_NE(str, nullptr);
+  EXPECT_EQ(ExtractAll(reader, *str, error, &chunks), PatternBytes(4097, 3));
+  EXPECT_EQ(chunks, (std::vector<uint64_t>{4096, 1}));
+  chunks.clear();
+  EXPECT_EQ(ExtractAll(reader, *reader.Find("files/loc/page.bin"), error, &chunks), PatternBytes(4096, 4));
+  EXPECT_EQ(chunks.size(), 1u);
+  chunks.clear();
+  EXPECT_EQ(ExtractAll(reader, *reader.Find("empty.bin"), error, &chunks), "");
+  EXPECT_TRUE(chunks.empty());
+  EXPECT_EQ(reader.Find("files/loc"), nullptr) << "folders are never found";
+  EXPECT_EQ(reader.Find("missing"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHashLayouts, PackageRoundTrip, testing::Values(0u, 1u));
+
+TEST(PackageReader, FileTableSpanningChainedBlocks) {
+  ConsolePackageWriter writer;
+  for (int i = 0; i < 150; ++i) writer.AddFile("f" + std::to_string(i), PatternBytes(10, i));
+  std::string bytes = writer.Build();
+  PackageReader reader;
+  std::string error;
+  ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+  ASSERT_EQ(reader.entries().size(), 150u);
+  EXPECT_EQ(ExtractAll(reader, *reader.Find("f149"), error), PatternBytes(10, 149));
+}
+
+TEST(PackageReader, FromFileAndReopen) {
+  const auto dir = std::filesystem::path(testing::TempDir()) / "pkg_reader_file";
+  std::filesystem::create_directories(dir);
+  ConsolePackageWriter writer;
+  writer.AddFile("a.bin", "hello");
+  test::WriteFile(dir / "p.pkg", writer.Build());
+  PackageReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(dir / "p.pkg", error)) << error;
+  ASSERT_TRUE(reader.Open(dir / "p.pkg", error)) << "a reader can be reopened";
+  EXPECT_EQ(ExtractAll(reader, *reader.Find("a.bin"), error), "hello");
+  EXPECT_FALSE(reader.Open(dir / "missing.pkg", error));
+  EXPECT_EQ(error, "The package could not be opened. Check that it is not in use and that you can read it.");
+  EXPECT_TRUE(reader.entries().empty());
+}
+
+TEST(PackageReader, NamesOutsidePrintableAreSkippedAndTakeNoPosition) {
+  ConsolePackageWriter writer;
+  int bad = writer.AddFile("x", "skip");
+  int folder = writer.AddFolder("dir");
+  writer.AddFile("inner", "data", folder);
+  std::string bytes = writer.Build();
+  bytes[writer.EntryOffset(bad)] = 0x7F;
+  // The folder moves up to position 0, so the child's parent index must say 0.
+  bytes[writer.EntryOffset(2) + 0x33] = 0;
+  PackageReader reader;
+  std::string error;
+  ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+  ASSERT_EQ(reader.entries().size(), 2u);
+  EXPECT_EQ(reader.entries()[1].path, "dir/inner");
+}
+
+TEST(PackageReader, ParentOutOfRangeGivesTheBareName) {
+  ConsolePackageWriter writer;
+  writer.AddFile("lonely", "x", 40);
+  std::string error;
+  PackageReader reader;
+  std::string bytes = writer.Build();
+  ASSERT_TRUE(OpenBytes(reader, bytes, error));
+  EXPECT_EQ(reader.entries()[0].path, "lonely");
+}
+
+struct BrokenCase {
+  const char* what;
+  std::function<void(ConsolePackageWriter&, std::string&)> damage;
+  const char* openError;     // nullptr: Open succeeds
+  const char* extractError;  // of the file "victim"
+};
+
+class BrokenPackage : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenPackage, GivesItsTextAndNeverCrashes) {
+  const BrokenCase& c = GetParam();
+  ConsolePackageWriter writer;
+  int folder = writer.AddFolder("folder");
+  writer.AddFile("victim", PatternBytes(5 * 4096, 9), folder, /*chained=*/true);
+  writer.AddFile("other", "x", folder);
+  std::string bytes = writer.Build();
+  c.damage(writer, bytes);
+  PackageReader reader;
+  std::string error;
+  bool opened = OpenBytes(reader, bytes, error);
+  if (c.openError) {
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error, c.openError);
+    EXPECT_TRUE(reader.entries().empty());
+    return;
+  }
+  ASSERT_TRUE(opened) << error;
+  const PackageEntry* victim = reader.Find("folder/victim");
+  ASSERT_NE(victim, nullptr);
+  EXPECT_EQ(ExtractAll(reader, *victim, error), "<failed>");
+  EXPECT_EQ(error, c.extractError);
+}
+
+void set_name(std::string& bytes, uint64_t entry, const std::string& name) {
+  std::memset(bytes.data() + entry, 0, 40);
+  std::memcpy(bytes.data() + entry, name.data(), name.size());
+  bytes[entry + 0x28] = static_cast<char>((bytes[entry + 0x28] & 0xC0) | name.size());
+}
+
+constexpr const char* kBadName = "The package's file table holds an unexpected file name. The package may be damaged.";
+constexpr const char* kShorter = "A file in the package is shorter than its size says. The package may be damaged.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, BrokenPackage,
+    testing::Values(
+        BrokenCase{"too small", [](auto&, std::string& b) { b.resize(49151); },
+                   "This file is too small to be an Xbox 360 package.", nullptr},
+        BrokenCase{"empty table", [](auto&, std::string& b) { b.resize(49152), b[0x37C] = 0; },
+                   "The package's file table is empty or damaged.", nullptr},
+        BrokenCase{"magic", [](auto&, std::string& b) { b[0] = 'X'; }, "This is not an Xbox 360 package.", nullptr},
+        BrokenCase{"colon", [](auto& w, std::string& b) { set_name(b, w.EntryOffset(2), "a:b"); }, kBadName, nullptr},
+        BrokenCase{"dot", [](auto& w, std::string& b) { set_name(b, w.EntryOffset(2), "."); }, kBadName, nullptr},
+        BrokenCase{"dotdot", [](auto& w, std::string& b) { set_name(b, w.EntryOffset(0), ".."); }, kBadName, nullptr},
+        BrokenCase{"slash", [](auto& w, std::string& b) { set_name(b, w.EntryOffset(2), "a/b"); }, kBadName, nullptr},
+        BrokenCase{"trailing dot", [](auto& w, std::string& b) { set_name(b, w.EntryOffset(2), "x."); }, kBadName,
+                   nullptr},
+        BrokenCase{"trailing blank", [](auto& w, std::string& b) { set_name(b, w.EntryOffset(2), "x "); }, kBadName,
+                   nullptr},
+        BrokenCase{"folder loop",
+                   [](auto& w, std::string& b) {
+                     // folder's parent becomes the second folder, which names folder.
+                     set_name(b, w.EntryOffset(2), "loop");
+                     b[w.EntryOffset(2) + 0x28] = static_cast<char>(b[w.EntryOffset(2) + 0x28] | 0x80);
+                     b[w.EntryOffset(0) + 0x32] = 0, b[w.EntryOffset(0) + 0x33] = 2;
+                   },
+                   "The package's folder table is damaged.", nullptr},
+        BrokenCase{"cut short", [](auto& w, std::string& b) { b.resize(w.BlockOffset(w.FirstBlockOf(1)) + 100); },
+                   nullptr, "The package ends early. It may be incomplete or damaged."},
+        BrokenCase{"chain loops",
+                   [](auto& w, std::string& b) {
+                     uint32_t first = w.FirstBlockOf(1);
+                     uint64_t at = w.HashEntryOffset(first - 1) + 0x15;  // second block links back to the first
+                     b[at] = static_cast<char>(first >> 16), b[at + 1] = static_cast<char>(first >> 8),
+                     b[at + 2] = static_cast<char>(first);
+                     // Five blocks hold the size only if the chain is followed right.
+                     b[w.EntryOffset(1) + 0x29] = 3;
+                   },
+                   nullptr, kShorter},
+        BrokenCase{"chain ends",
+                   [](auto& w, std::string& b) {
+                     uint64_t at = w.HashEntryOffset(w.FirstBlockOf(1) - 2) + 0x15;
+                     b[at] = b[at + 1] = b[at + 2] = static_cast<char>(0xFF);
+                   },
+                   nullptr, "A file's block chain in the package is broken. The package may be damaged."},
+        BrokenCase{"no blocks", [](auto& w, std::string& b) { std::memset(b.data() + w.EntryOffset(1) + 0x29, 0, 3); },
+                   nullptr, kShorter},
+        BrokenCase{"block outside the file",
+                   [](auto& w, std::string& b) { std::memset(b.data() + w.EntryOffset(1) + 0x2F, 0xFF, 3); }, nullptr,
+                   "The package ends early. It may be incomplete or damaged."}),
+    [](const testing::TestParamInfo<BrokenCase>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+}  // namespace
+}  // namespace tb::launcher
