@@ -89,3 +89,19 @@ void SDLPresenter::PaintFromUIThread() {
 }
 
 }  // namespace rex::ui
+
+#include "rex/system/graphics_system.h"
+
+namespace rex::ui {
+
+X_STATUS PresenterGraphicsSystem::Setup(WindowedAppContext*) {
+  if (!IsAvailable(api_)) return X_STATUS_NOT_SUPPORTED;
+  presenter_ = std::make_unique<SDLPresenter>();
+  return X_STATUS_SUCCESS;
+}
+
+std::unique_ptr<ImmediateDrawer> PresenterGraphicsSystem::CreateImmediateDrawer() {
+  return presenter_ ? std::make_unique<ImmediateDrawer>() : nullptr;
+}
+
+}  // namespace rex::ui

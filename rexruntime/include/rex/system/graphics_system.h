@@ -38,3 +38,28 @@ using GpuPluginCreateFn = IGraphicsSystem* (*)(const char* backend);
 inline constexpr const char* kGpuPluginEntry = "rex_gpu_plugin_create";
 
 }  // namespace rex::system
+
+namespace rex::ui {
+
+// A graphics system that only presents: frames come from the game's own
+// renderer through the presenter, and the runtime's overlays are drawn on
+// top of them.
+class PresenterGraphicsSystem : public system::IGraphicsSystem {
+ public:
+  enum class Api { kVulkan, kD3D12 };
+  explicit PresenterGraphicsSystem(Api api) : api_(api) {}
+  // SDL's renderer stands in for Vulkan presentation (with a software
+  // fallback); there is no Direct3D 12 here.
+  static bool IsAvailable(Api api) { return api == Api::kVulkan; }
+
+  X_STATUS Setup(WindowedAppContext* app_context) override;
+  Presenter* presenter() override { return presenter_.get(); }
+  std::unique_ptr<ImmediateDrawer> CreateImmediateDrawer() override;
+  Api api() const { return api_; }
+
+ private:
+  Api api_;
+  std::unique_ptr<SDLPresenter> presenter_;
+};
+
+}  // namespace rex::ui

@@ -1,0 +1,289 @@
+// The app base: construction, the order of the start-up steps, the
+// environment step and the runtime construction.
+#include "rex/rex_app.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "rex/cvar.h"
+#include "rex/filesystem.h"
+#include "rex/log_capture_sink.h"
+#include "rex/logging.h"
+#include "rex/message_box.h"
+#include "rex/system/input_system.h"
+#include "rex/system/kernel_state.h"
+#include "rex/ui/imgui_drawer.h"
+
+namespace rex {
+namespace {
+
+// Settings of the runtime that the start-up steps read.
+std::string g_game_data_root, g_user_data_root, g_update_data_root, g_cache_root, g_metadata_root;
+int32_t g_rexcrt_heap_size_mb = 64;
+
+cvar::FlagEntry string_entry(const char* name, const char* category, const char* description,
+                             std::string& storage) {
+  cvar::FlagEntry e;
+  e.name = name;
+  e.type = cvar::FlagType::String;
+  e.category = category;
+  e.description = description;
+  e.parse = [&storage](std::string_view text) {
+    storage.assign(text);
+    return true;
+  };
+  e.format = [&storage] { return storage; };
+  e.notify = [](std::string_view) {};
+  e.default_value = storage;
+  return e;
+}
+
+cvar::FlagEntry int_entry(const char* name, const char* category, const char* description, int32_t& storage) {
+  cvar::FlagEntry e;
+  e.name = name;
+  e.type = cvar::FlagType::Int32;
+  e.category = category;
+  e.description = description;
+  e.parse = [&storage](std::string_view text) {
+    auto v = cvar::ParseInt32Prefix(text);
+    if (v) storage = *v;
+    return v.has_value();
+  };
+  e.format = [&storage] { return std::to_string(storage); };
+  e.notify = [](std::string_view) {};
+  e.default_value = std::to_string(storage);
+  return e;
+}
+
+cvar::FlagRegistrar g_flag_game_data_root(string_entry(
+    "game_data_root", "Storage", "Folder of the console game's files (the game: device)", g_game_data_root));
+cvar::FlagRegistrar g_flag_user_data_root(string_entry(
+    "user_data_root", "Storage", "Folder of saves and other user data", g_user_data_root));
+cvar::FlagRegistrar g_flag_update_data_root(string_entry(
+    "update_data_root", "Storage", "Folder of title-update data", g_update_data_root));
+cvar::FlagRegistrar g_flag_cache_root(string_entry("cache_root", "Storage", "Folder of caches", g_cache_root));
+cvar::FlagRegistrar g_flag_metadata_root(string_entry(
+    "metadata_root", "Storage", "Folder of title metadata", g_metadata_root));
+cvar::FlagRegistrar g_flag_rexcrt_heap(int_entry(
+    "rexcrt_heap_size_mb", "Kernel", "Size of the guest C run-time heap in MiB", g_rexcrt_heap_size_mb));
+
+std::shared_ptr<spdlog::logger> core() { return GetLogger("core"); }
+
+std::filesystem::path setting_path(const char* name, const std::filesystem::path& fallback) {
+  std::string text = SettingText(name);
+  return text.empty() ? fallback : std::filesystem::path(text);
+}
+
+void error_box(const std::string& text) { ShowSimpleMessageBox(SimpleMessageBoxType::kError, text); }
+
+}  // namespace
+
+bool ParseBoolSettingText(std::string_view text) { return text == "1" || text == "yes" || text == "true"; }
+
+std::string SettingText(std::string_view name) { return cvar::GetFlagByName(name).value_or(""); }
+
+std::filesystem::path MapEntryModulePath(const std::filesystem::path& game_data_root,
+                                         std::string_view module_path) {
+  std::string rest(module_path);
+  if (rest.size() > 5 && rest.compare(0, 6, "game:\\") == 0) {
+    rest.erase(0, 6);
+  } else if (rest.compare(0, 3, "d:\\") == 0) {
+    rest.erase(0, 3);
+  }
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  return rest.empty() ? game_data_root : game_data_root / rest;
+}
+
+void ui::StorePositionalOptions(WindowedApp& app, const std::vector<std::string>& arguments) {
+  const auto& names = app.positional_option_names();
+  for (size_t i = 0; i < names.size() && i < arguments.size(); ++i)
+    app.positional_options()[names[i]] = arguments[i];
+}
+
+ReXApp::ReXApp(ui::WindowedAppContext& app_context, std::string name, const PPCImageInfo& image_info,
+               std::string usage)
+    : WindowedApp(app_context, std::move(name), std::move(usage)), image_info_(image_info) {}
+
+ReXApp::~ReXApp() {
+  if (fullscreen_callback_id_) cvar::UnregisterChangeCallback(fullscreen_callback_id_);
+  // OnDestroy joins it; a thread left here would end the process.
+  if (module_thread_.joinable()) module_thread_.detach();
+}
+
+std::optional<PathConfig> ReXApp::ConfirmPaths(const PathConfig& paths, std::function<void(PathConfig)>) {
+  return paths;
+}
+
+std::function<void(PathConfig)> ReXApp::MakeResumeCallback() {
+  return [this](PathConfig paths) {
+    if (closing_) return;
+    if (ConstructRuntime(paths)) {
+      LaunchModule();
+    } else {
+      app_context().QuitFromUIThread();
+    }
+  };
+}
+
+bool ReXApp::OnInitialize() {
+  if (!SetupEnvironment()) return false;
+  if (!SetupPresentation()) return false;
+  std::optional<PathConfig> paths = ConfirmPaths(stored_paths_, MakeResumeCallback());
+  if (!paths) return true;  // the app resumes through the callback
+  if (!ConstructRuntime(*paths)) return false;
+  LaunchModule();
+  return true;
+}
+
+bool ReXApp::SetupEnvironment() {
+  const std::filesystem::path program_folder = filesystem::GetExecutableFolder();
+  PathConfig paths;
+  paths.game_data_root = setting_path("game_data_root", {});
+  paths.user_data_root = setting_path("user_data_root", filesystem::GetUserFolder() / name());
+  paths.update_data_root = setting_path("update_data_root", {});
+  paths.cache_root = setting_path("cache_root", paths.user_data_root / "cache");
+  paths.metadata_root = setting_path("metadata_root", {});
+  paths.config_path = program_folder / (name() + ".toml");
+
+  OnConfigurePaths(paths);
+
+  game_data_root_ = paths.game_data_root;
+  user_data_root_ = paths.user_data_root;
+  update_data_root_ = paths.update_data_root;
+  cache_root_ = paths.cache_root;
+  metadata_root_ = paths.metadata_root;
+  config_path_ = paths.config_path;
+  stored_paths_ = paths;
+
+  std::error_code ec;
+  bool config_exists = std::filesystem::exists(config_path_, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    // Reported through the step, not thrown past the entry routine.
+    std::string text = fmt::format("The settings file {} cannot be read: {}", config_path_.string(), ec.message());
+    core()->error("{}", text);
+    error_box(text);
+    return false;
+  }
+  if (config_exists) {
+    if (cvar::ConfigStatus status = cvar::LoadConfig(config_path_); !status)
+      core()->warn("Settings file {} line {}: {}", config_path_.string(), status.line, status.message);
+  }
+
+  std::string log_file = SettingText("log_file");
+  std::string level = SettingText("log_level");
+  if (ParseBoolSettingText(SettingText("log_verbose")) && level == "info") level = "trace";
+  LogConfig log_config = BuildLogConfig(log_file, level, ParseCategoryLevelsFromConfig(config_path_));
+  if (log_file.empty()) {
+    log_config.base_name = name();
+    log_config.folder = (program_folder / "logs").string();
+  }
+  InitLogging(log_config);
+  RegisterLogLevelCallback();
+
+  log_capture_sink_ = std::make_shared<LogCaptureSink>();
+  AddSink(log_capture_sink_);
+
+  OnLoggingReady();
+
+  auto log = core();
+  if (config_exists) log->debug("Loaded config: {}", config_path_.filename().string());
+  log->debug("{} starting", name());
+  if (!game_data_root_.empty()) log->debug("  Game directory: {}", game_data_root_.string());
+  if (!user_data_root_.empty()) log->debug("  User data:      {}", user_data_root_.string());
+  if (!update_data_root_.empty()) log->debug("  Update data:    {}", update_data_root_.string());
+  log->debug("  Cache root:     {}", cache_root_.string());
+  if (!metadata_root_.empty()) log->debug("  Metadata root:  {}", metadata_root_.string());
+  return true;
+}
+
+bool ReXApp::ConstructRuntime(const PathConfig& paths) {
+  auto log = core();
+  std::error_code ec;
+  std::filesystem::path game_root = paths.game_data_root;
+  if (game_root.empty()) {
+    auto beside = filesystem::GetExecutableFolder() / "assets";
+    if (std::filesystem::is_directory(beside, ec)) {
+      game_root = beside;
+      log->info("--game_data_root not given; defaulting to {}", game_root.string());
+    }
+  }
+  if (game_root.empty()) {
+    const char* text = "--game_data_root was not provided and no 'assets' folder was found next to the executable.";
+    log->error("{}", text);
+    error_box(text);
+    return false;
+  }
+  if (!std::filesystem::is_directory(game_root, ec)) {
+    std::string text = fmt::format("--game_data_root does not exist: {}", game_root.string());
+    log->error("{}", text);
+    error_box(text);
+    return false;
+  }
+
+  game_data_root_ = game_root;
+  user_data_root_ = paths.user_data_root;
+  update_data_root_ = paths.update_data_root;
+  cache_root_ = paths.cache_root;
+  metadata_root_ = paths.metadata_root;
+
+  runtime_.reset();
+  runtime_ = std::make_unique<Runtime>(game_data_root_, user_data_root_, update_data_root_, cache_root_,
+                                       metadata_root_);
+  runtime_->set_app_context(&app_context());
+  if (window_) runtime_->set_display_window(window_.get());
+  if (imgui_drawer_) runtime_->set_imgui_drawer(imgui_drawer_.get());
+
+  RuntimeConfig config = std::move(runtime_config_);
+  runtime_config_ = RuntimeConfig{};
+  X_STATUS status = runtime_->Setup(image_info_, std::move(config));
+  if (XFailed(status)) {
+    log->error("Runtime setup failed: {:08X}", status);
+    return false;
+  }
+
+  system::IInputSystem* input = runtime_->input_system();
+  if (window_ && input) input->AttachWindow(window_.get());
+  if (image_info_.on_kernel_ready) {
+    auto ready = reinterpret_cast<void (*)(system::KernelState*)>(image_info_.on_kernel_ready);
+    ready(runtime_->kernel_state());
+  }
+  if (imgui_drawer_ && input) {
+    input->SetActiveCallback([this] {
+      ui::Window* w = window_.get();
+      bool window_ok = !w || (w->IsOpen() && w->HasFocus());
+      bool overlay_open = debug_overlay_ || console_overlay_ || settings_overlay_ || achievements_overlay_;
+      bool overlay_ok = !overlay_open || !imgui_drawer_ || !imgui_drawer_->WantsInput();
+      return window_ok && overlay_ok;
+    });
+  }
+
+  std::string module_path = "game:\\default.xex";
+  OnSelectEntryModule(module_path);
+  std::filesystem::path host = MapEntryModulePath(game_data_root_, module_path);
+  if (!std::filesystem::exists(host, ec) || std::filesystem::is_directory(host, ec)) {
+    std::string text = fmt::format("Entrypoint XEX not found: {}", host.string());
+    log->error("{}", text);
+    error_box(text);
+    return false;
+  }
+  status = runtime_->LoadXexImage(module_path);
+  if (XFailed(status)) {
+    std::string text = fmt::format("Failed to load XEX ({}): {:08X}", module_path, status);
+    log->error("{}", text);
+    error_box(text);
+    return false;
+  }
+  OnModuleLoaded();
+  if (image_info_.setup_crt_heap == 1) {
+    // No guest C run-time heap exists in this runtime: titles that ask for
+    // one cannot start.
+    log->error("Failed to initialize rexcrt heap");
+    return false;
+  }
+  OnRuntimeConstructed();
+  return true;
+}
+
+}  // namespace rex

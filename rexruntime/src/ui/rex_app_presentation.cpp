@@ -1,0 +1,273 @@
+// The app base's presentation step: runtime configuration, graphics system,
+// window, ImGui layer and the developer overlays.
+#include <dlfcn.h>
+#include <vulkan/vulkan.h>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <array>
+
+#include "rex/cvar.h"
+#include "rex/log_capture_sink.h"
+#include "rex/logging.h"
+#include "rex/message_box.h"
+#include "rex/rex_app.h"
+#include "rex/system/audio_system.h"
+#include "rex/system/graphics_system.h"
+#include "rex/system/input_system.h"
+#include "rex/system/kernel_state.h"
+#include "rex/ui/keybinds.h"
+
+namespace rex {
+namespace {
+
+std::string g_gpu = "auto";
+bool g_developer_hotkeys = false;
+std::string g_gpu_plugin;
+
+cvar::FlagEntry text_entry(const char* name, const char* description, std::string& storage) {
+  cvar::FlagEntry e;
+  e.name = name;
+  e.type = cvar::FlagType::String;
+  e.category = "GPU";
+  e.description = description;
+  e.parse = [&storage](std::string_view text) {
+    storage.assign(text);
+    return true;
+  };
+  e.format = [&storage] { return storage; };
+  e.notify = [](std::string_view) {};
+  e.default_value = storage;
+  return e;
+}
+
+cvar::FlagEntry hotkeys_entry() {
+  cvar::FlagEntry e;
+  e.name = "developer_hotkeys";
+  e.type = cvar::FlagType::Bool;
+  e.category = "UI";
+  e.description =
+      "Enable the runtime developer hotkeys: F3 debug overlay, backtick console, F4 settings overlay, F7 "
+      "achievements overlay (off by default)";
+  e.parse = [](std::string_view text) {
+    g_developer_hotkeys = ParseBoolSettingText(text);
+    return true;
+  };
+  e.format = [] { return std::string(g_developer_hotkeys ? "true" : "false"); };
+  e.notify = [](std::string_view) {};
+  e.default_value = "false";
+  return e;
+}
+
+cvar::FlagRegistrar g_flag_gpu =
+    std::move(cvar::FlagRegistrar(text_entry("gpu", "Render backend: auto (NVIDIA->D3D12, others->Vulkan), d3d12, or vulkan", g_gpu))
+                  .allowed({"auto", "d3d12", "vulkan"})
+                  .lifecycle(cvar::Lifecycle::kRequiresRestart));
+cvar::FlagRegistrar g_flag_developer_hotkeys(hotkeys_entry());
+cvar::FlagRegistrar g_flag_gpu_plugin = std::move(
+    cvar::FlagRegistrar(text_entry("gpu_plugin",
+                                   "GPU emulation plugin to load at startup (e.g. 'xenos'); empty disables GPU emulation",
+                                   g_gpu_plugin))
+        .lifecycle(cvar::Lifecycle::kInitOnly));
+
+// Window settings of the runtime.
+bool g_fullscreen = false;
+int32_t g_window_width = 1280;
+int32_t g_window_height = 720;
+
+cvar::FlagEntry window_int(const char* name, const char* description, int32_t& storage) {
+  cvar::FlagEntry e;
+  e.name = name;
+  e.type = cvar::FlagType::Int32;
+  e.category = "Display";
+  e.description = description;
+  e.parse = [&storage](std::string_view text) {
+    auto v = cvar::ParseInt32Prefix(text);
+    if (v) storage = *v;
+    return v.has_value();
+  };
+  e.format = [&storage] { return std::to_string(storage); };
+  e.notify = [](std::string_view) {};
+  e.default_value = std::to_string(storage);
+  return e;
+}
+cvar::FlagEntry fullscreen_entry() {
+  cvar::FlagEntry e;
+  e.name = "fullscreen";
+  e.type = cvar::FlagType::Bool;
+  e.category = "Display";
+  e.description = "Start in full screen";
+  e.parse = [](std::string_view text) {
+    g_fullscreen = ParseBoolSettingText(text);
+    return true;
+  };
+  e.format = [] { return std::string(g_fullscreen ? "true" : "false"); };
+  e.notify = [](std::string_view) {};
+  e.default_value = "false";
+  return e;
+}
+cvar::FlagRegistrar g_flag_fullscreen(fullscreen_entry());
+cvar::FlagRegistrar g_flag_window_width(window_int("window_width", "Window width at start-up", g_window_width));
+cvar::FlagRegistrar g_flag_window_height(window_int("window_height", "Window height at start-up", g_window_height));
+
+// System copies of the Vulkan loader; never a name searched on the library path.
+constexpr std::array<const char*, 3> kVulkanLoaderPaths = {
+    "/usr/lib/x86_64-linux-gnu/libvulkan.so.1", "/usr/lib64/libvulkan.so.1", "/usr/lib/libvulkan.so.1"};
+
+std::shared_ptr<spdlog::logger> core() { return GetLogger("core"); }
+
+}  // namespace
+
+std::string BackendForVendor(uint32_t vendor_id) { return vendor_id == 0x10DE ? "d3d12" : "vulkan"; }
+
+uint32_t ProbeFirstHardwareGpuVendor() {
+  void* loader = nullptr;
+  for (const char* path : kVulkanLoaderPaths)
+    if ((loader = dlopen(path, RTLD_NOW | RTLD_LOCAL))) break;
+  if (!loader) return 0;
+  uint32_t vendor = 0;
+  auto get_proc = reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(loader, "vkGetInstanceProcAddr"));
+  auto create = get_proc ? reinterpret_cast<PFN_vkCreateInstance>(get_proc(nullptr, "vkCreateInstance")) : nullptr;
+  VkInstance instance = VK_NULL_HANDLE;
+  VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+  app.apiVersion = VK_API_VERSION_1_0;
+  VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+  info.pApplicationInfo = &app;
+  if (create && create(&info, nullptr, &instance) == VK_SUCCESS) {
+    auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(get_proc(instance, "vkEnumeratePhysicalDevices"));
+    auto properties = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(get_proc(instance, "vkGetPhysicalDeviceProperties"));
+    auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(get_proc(instance, "vkDestroyInstance"));
+    uint32_t count = 0;
+    if (enumerate && properties && enumerate(instance, &count, nullptr) == VK_SUCCESS && count) {
+      std::vector<VkPhysicalDevice> devices(count);
+      if (enumerate(instance, &count, devices.data()) >= VK_SUCCESS) {
+        for (uint32_t i = 0; i < count; ++i) {
+          VkPhysicalDeviceProperties p{};
+          properties(devices[i], &p);
+          if (p.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU) continue;  // software rasterisers
+          vendor = p.vendorID;
+          break;
+        }
+      }
+    }
+    if (destroy) destroy(instance, nullptr);
+  }
+  dlclose(loader);
+  return vendor;
+}
+
+bool ReXApp::SetupPresentation() {
+  auto log = core();
+  runtime_config_.gpu_plugin = SettingText("gpu_plugin");
+  runtime_config_.audio_factory = audio::sdl::SDLAudioSystem::Create;
+  runtime_config_.input_factory = input::CreateDefaultInputSystem;
+  runtime_config_.kernel_init = kernel::InitializeKernel;
+
+  OnPreSetup(runtime_config_);
+
+  if (!runtime_config_.graphics && !runtime_config_.gpu_plugin.empty()) {
+    std::string backend = SettingText("gpu");
+    if (backend != "vulkan" && backend != "d3d12") {
+      uint32_t vendor = ProbeFirstHardwareGpuVendor();
+      backend = BackendForVendor(vendor);
+      log->info("gpu = auto: GPU vendor {:04X} -> {}", vendor, backend);
+    }
+    runtime_config_.graphics = system::LoadGpuPlugin(runtime_config_.gpu_plugin, backend);
+    if (!runtime_config_.graphics) {
+      std::string text = fmt::format("Failed to load GPU plugin '{}'. See log for details.", runtime_config_.gpu_plugin);
+      log->error("{}", text);
+      ShowSimpleMessageBox(SimpleMessageBoxType::kError, text);
+      return false;
+    }
+  }
+  if (runtime_config_.graphics) {
+    X_STATUS status = runtime_config_.graphics->Setup(&app_context());
+    if (XFailed(status)) {
+      log->error("Graphics presentation setup failed: {:08X}", status);
+      return false;
+    }
+  }
+
+  int32_t width = cvar::ParseInt32Prefix(SettingText("window_width")).value_or(0);
+  int32_t height = cvar::ParseInt32Prefix(SettingText("window_height")).value_or(0);
+  if (width < 1) width = 1280;
+  if (height < 1) height = 720;
+  window_ = ui::Window::Create(app_context(), name(), uint32_t(width), uint32_t(height));
+  if (!window_) {
+    log->error("Failed to create window");
+    return false;
+  }
+  window_->SetTitle(name() + " " + kRuntimeVersionTag);
+  window_->AddListener(this);
+  window_->AddInputListener(this, 0);
+  if (ParseBoolSettingText(SettingText("fullscreen"))) window_->SetFullscreen(true);
+  fullscreen_callback_id_ = cvar::RegisterChangeCallback("fullscreen", [this](std::string_view text) {
+    bool on = ParseBoolSettingText(text);
+    app_context().CallInUIThreadDeferred([this, on] {
+      if (window_) window_->SetFullscreen(on);
+    });
+  });
+  window_->Open();
+
+  system::IGraphicsSystem* graphics = runtime_config_.graphics.get();
+  if (!graphics) {
+    immediate_drawer_ = CreateImmediateDrawer();
+    if (immediate_drawer_) SetupOverlays(nullptr, immediate_drawer_.get());
+  } else if (ui::Presenter* presenter = graphics->presenter()) {
+    immediate_drawer_ = graphics->CreateImmediateDrawer();
+    if (immediate_drawer_) {
+      immediate_drawer_->SetPresenter(presenter);
+      SetupOverlays(presenter, immediate_drawer_.get());
+    }
+    window_->SetPresenter(presenter);
+  }
+  return true;
+}
+
+void ReXApp::ToggleOverlay(std::unique_ptr<ui::ImGuiDialog>& slot,
+                           const std::function<std::unique_ptr<ui::ImGuiDialog>()>& make) {
+  if (slot) {
+    slot.reset();
+  } else {
+    slot = make();
+  }
+}
+
+void ReXApp::SetupOverlays(ui::Presenter* presenter, ui::ImmediateDrawer* immediate) {
+  imgui_drawer_ = std::make_unique<ui::ImGuiDrawer>(
+      window_.get(), 64, [this](ImFontAtlas& atlas) { OnLoadFonts(atlas); },
+      [this](ImGuiStyle& style, ui::UIStyle& ui_style) { OnApplyStyle(style, ui_style); });
+  imgui_drawer_->SetPresenter(presenter);
+  imgui_drawer_->SetImmediateDrawer(immediate);
+
+  if (ParseBoolSettingText(SettingText("developer_hotkeys"))) {
+    ui::RegisterBind("bind_debug_overlay", "F3", "Toggle debug overlay", [this] {
+      ToggleOverlay(debug_overlay_, [this] {
+        return std::make_unique<ui::DebugOverlayDialog>(imgui_drawer_.get(), frame_statistics_);
+      });
+    });
+    ui::RegisterBind("bind_console", "Backtick", "Toggle console overlay", [this] {
+      ToggleOverlay(console_overlay_, [this] {
+        return std::make_unique<ui::ConsoleDialog>(imgui_drawer_.get(), log_capture_sink_);
+      });
+    });
+    ui::RegisterBind("bind_settings", "F4", "Toggle settings overlay", [this] {
+      ToggleOverlay(settings_overlay_, [this] {
+        return std::make_unique<ui::SettingsDialog>(imgui_drawer_.get(), config_path_);
+      });
+    });
+    ui::RegisterBind("bind_achievements", "F7", "Toggle achievements overlay", [this] {
+      ToggleOverlay(achievements_overlay_, [this] { return CreateAchievementsOverlay(); });
+    });
+  }
+  OnCreateDialogs(imgui_drawer_.get());
+}
+
+std::unique_ptr<ui::ImGuiDialog> ReXApp::CreateAchievementsOverlay() {
+  if (!runtime_ || !runtime_->kernel_state() || !imgui_drawer_ || !immediate_drawer_) return nullptr;
+  return std::make_unique<ui::AchievementsOverlayDialog>(imgui_drawer_.get(), immediate_drawer_.get(), runtime_.get(),
+                                                         &runtime_->kernel_state()->achievement_manager());
+}
+
+}  // namespace rex
