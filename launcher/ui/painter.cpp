@@ -305,6 +305,26 @@ bool Image::WritePng(const std::string& path) const {
   return surface_ && cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
+Image Image::ReadPng(const std::string& path) {
+  Image image;
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(png);
+    return image;
+  }
+  // Keep one pixel format whatever the file held.
+  image = Image(cairo_image_surface_get_width(png), cairo_image_surface_get_height(png));
+  if (image.surface_) {
+    cairo_t* cr = cairo_create(image.surface_);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, png, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  cairo_surface_destroy(png);
+  return image;
+}
+
 // ---- Path ----
 
 void Path::MoveTo(float x, float y) { ops_.push_back({Op::Move, x, y, 0, 0, 0, 0}); }

@@ -61,10 +61,13 @@ class Image {
   // The pixel at (x, y) as straight (not premultiplied) 0xAARRGGBB; 0 outside.
   uint32_t Pixel(int x, int y) const;
   bool WritePng(const std::string& path) const;
+  // An image read from a PNG file; invalid when the file cannot be read.
+  static Image ReadPng(const std::string& path);
 
   _cairo_surface* surface() const { return surface_; }
 
  private:
+  Image() = default;
   _cairo_surface* surface_ = nullptr;
   int width_ = 0;
   int height_ = 0;
