@@ -1,0 +1,276 @@
+#include "import/import.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "app/file_helpers.h"
+#include "import/game_identity.h"
+#include "import/game_start.h"
+#include "import/import_state.h"
+#include "import/menu_text.h"
+#include "launcher/support/installation_fixture.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace tb::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileOp;
+
+struct Report {
+  int percent;
+  std::string stage;
+  std::string detail;
+};
+
+class ImportTest : public test::InstallationTest {
+ protected:
+  ImportResult RunImport(const Source& source, const fs::path& carry = {}) {
+    reports_.clear();
+    return Import(paths_, source, carry, cancel_, [this](int p, const std::string& s, const std::string& d) {
+      reports_.push_back({p, s, d});
+      if (cancel_at_ && p > 5 && p <= 85) cancel_ = true;
+    });
+  }
+  Source PackageSource() { return Source{SourceKind::Package, WritePackage(), 0}; }
+
+  std::atomic<bool> cancel_{false};
+  bool cancel_at_ = false;
+  std::vector<Report> reports_;
+};
+
+TEST_F(ImportTest, PackageEndToEnd) {
+  Source source = PackageSource();
+  const std::string package_before = test::ReadFile(source.path);
+  ImportResult result = RunImport(source);
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_FALSE(result.cancelled);
+  EXPECT_EQ(result.message, "");
+
+  // Every file unpacked exactly, the text bank patched, the folders created.
+  auto files = GameFiles();
+  for (const auto& [path, data] : files) {
+    if (path == kDefaultStrPath) continue;
+    EXPECT_EQ(test::ReadFile(paths_.assets / path), data) << path;
+  }
+  EXPECT_TRUE(fs::is_directory(paths_.assets / "unused_folder"));
+  EXPECT_EQ(PatchMenuText(paths_.assets), "menu text: already patched");
+  EXPECT_EQ(test::ReadFile(paths_.assets / ".tb-import-ok"),
+            "version = 0.9.7c\nsource = " + source.path.string() + "\ndefault_xex_sha256 = " +
+                Game().expectedXexDigest + "\n");
+  EXPECT_FALSE(fs::exists(paths_.importStaging));
+  EXPECT_FALSE(fs::exists(paths_.assetsPrevious));
+  EXPECT_EQ(test::ReadFile(source.path), package_before) << "the package is only read";
+
+  std::string what;
+  EXPECT_TRUE(CheckImport(paths_, what)) << what;
+  std::string toml = test::ReadFile(paths_.settingsFile);
+  EXPECT_NE(toml.find("fullscreen = false\n"), std::string::npos);
+  EXPECT_NE(toml.find("tb_username = \""), std::string::npos);
+
+  // The reports in order, the unpack phase between 5 and 85, ending at 85.
+  ASSERT_GE(reports_.size(), 7u);
+  EXPECT_EQ(reports_[0].percent, 1);
+  EXPECT_EQ(reports_[0].detail, "Checking the game build\u2026");
+  EXPECT_EQ(reports_[1].percent, 5);
+  EXPECT_EQ(reports_[1].detail, "0 of 7 files  \u00B7  0 MB of 2 MB");
+  size_t n = reports_.size();
+  EXPECT_EQ(reports_[n - 5].percent, 85);
+  std::vector<int> tail;
+  for (size_t i = n - 4; i < n; ++i) tail.push_back(reports_[i].percent);
+  EXPECT_EQ(tail, (std::vector<int>{88, 92, 96, 100}));
+  EXPECT_EQ(reports_.back().stage, "READY FOR DUTY");
+  for (size_t i = 1; i < n; ++i) EXPECT_GE(reports_[i].percent, reports_[i - 1].percent);
+
+  std::string log = SetupLogText();
+  EXPECT_NE(log.find("Import 0.9.7c from " + source.path.string()), std::string::npos);
+  EXPECT_NE(log.find("default.xex SHA-256 " + Game().expectedXexDigest), std::string::npos);
+  EXPECT_NE(log.find("menu text: patched 7 strings"), std::string::npos);
+  EXPECT_NE(log.find("Import finished."), std::string::npos);
+}
+
+TEST_F(ImportTest, ReimportKeepsOldDataAsideUntilTheSwap) {
+  InstallOldAssets();
+  bool old_aside_during_swap = false;
+  platform::SetFaultHook([&](FileOp op, const fs::path& path) {
+    if (op == FileOp::Rename && path == paths_.importStaging) old_aside_during_swap = fs::exists(paths_.assetsPrevious);
+    return false;
+  });
+  ImportResult result = RunImport(PackageSource());
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_TRUE(old_aside_during_swap);
+  EXPECT_FALSE(fs::exists(paths_.assetsPrevious));
+  EXPECT_EQ(test::ReadFile(paths_.assets / "music.xwb"), GameFiles()["music.xwb"]);
+}
+
+struct InjectedFault {
+  const char* step;
+  FileOp op;
+  const char* path;  // below the installation's resources folder, or "package"
+  int skip;          // matching calls let through first
+  const char* text;  // "" for the target path's "Could not write" texts
+};
+
+class ImportFaultTest : public ImportTest, public testing::WithParamInterface<InjectedFault> {};
+
+TEST_P(ImportFaultTest, FailureLeavesThePreviousInstallationWhole) {
+  const InjectedFault& fault = GetParam();
+  InstallOldAssets();
+  test::WriteFile(paths_.settingsFile, "fullscreen = true\n");
+  Source source = PackageSource();
+  const auto before = Snapshot(paths_.resources);
+  fs::path target = fault.path == std::string("package") ? source.path : paths_.resources / fault.path;
+  int skip = fault.skip;
+  platform::SetFaultHook([&](FileOp op, const fs::path& path) { return op == fault.op && path == target && skip-- <= 0; });
+
+  ImportResult result = RunImport(source);
+  platform::SetFaultHook({});
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.cancelled);
+  std::string text = fault.text;
+  if (size_t at = text.find("{}"); at != std::string::npos) text.replace(at, 2, target.string());
+  EXPECT_EQ(result.message, text);
+  EXPECT_EQ(Snapshot(paths_.resources), before) << "at step " << fault.step;
+  EXPECT_NE(SetupLogText().find("FAILED: " + result.message), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, ImportFaultTest,
+    testing::Values(
+        InjectedFault{"5", FileOp::CreateFolder, ".import", 0,
+                      "Could not create resources/.import. Make sure this folder is writable (not inside a "
+                      "read-only location)."},
+        InjectedFault{"8.1", FileOp::OpenRead, "package", 0, "The selected file could not be opened."},
+        InjectedFault{"8.2", FileOp::OpenRead, "package", 1,
+                      "The package could not be opened. Check that it is not in use and that you can read it."},
+        InjectedFault{"13.2", FileOp::OpenWrite, ".import/music.xwb", 0, "Could not write {}."},
+        InjectedFault{"13.3", FileOp::Write, ".import/default.xex", 0, "Could not unpack default.xex."},
+        InjectedFault{"13.4", FileOp::Write, ".import/sfx.xwb", 0, "Could not write {}. Is the disk full?"},
+        InjectedFault{"17", FileOp::Read, ".import/default.xex", 0,
+                      "The imported default.xex does not match the package. The disk may be failing; try again."},
+        InjectedFault{"19", FileOp::Sync, ".import", 0, "Could not write to resources/.import."},
+        InjectedFault{"20", FileOp::OpenWrite, ".import/.tb-import-ok.tmp", 0, "Could not write to resources/.import."},
+        InjectedFault{"24", FileOp::Rename, "assets", 0,
+                      "The old game data in resources/assets could not be replaced. Close anything using it and "
+                      "try again."},
+        InjectedFault{"25", FileOp::Rename, ".import", 0,
+                      "The imported game data could not be moved into resources/assets."}),
+    [](const testing::TestParamInfo<InjectedFault>& info) {
+      std::string name = std::string("step_") + info.param.step;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+TEST_F(ImportTest, NotEnoughSpaceAndFailedSpaceQuery) {
+  platform::SetFreeBytesOverride(10u << 20);
+  Source source = PackageSource();
+  ImportResult result = RunImport(source);
+  EXPECT_EQ(result.message, "There is not enough free disk space here. The game data needs about 2 MB; 10 MB is free.");
+  platform::SetFreeBytesOverride(std::nullopt);
+  platform::SetFaultHook([](FileOp op, const fs::path&) { return op == FileOp::FreeSpace; });
+  EXPECT_TRUE(RunImport(source).ok) << "a failed query skips the check";
+}
+
+TEST_F(ImportTest, WrongBuildIsRefusedBeforeAnythingIsWritten) {
+  InstallOldAssets();
+  auto files = GameFiles();
+  files["default.xex"] = "another build";
+  fs::path package = temp_ / "other.pkg";
+  test::WriteFile(package, BuildPackage(files));
+  const auto before = Snapshot(paths_.resources);
+  ImportResult result = RunImport(Source{SourceKind::Package, package, 0});
+  EXPECT_EQ(result.message,
+            "This Tamberlyn Q88 package carries a different build of the game program than the one this port was "
+            "made from, so it cannot be used. Nothing was changed.");
+  EXPECT_EQ(Snapshot(paths_.resources), before);
+}
+
+TEST_F(ImportTest, MissingFilesAndProgramFiles) {
+  auto files = GameFiles();
+  files.erase("sfx.xwb");
+  fs::path package = temp_ / "partial.pkg";
+  test::WriteFile(package, BuildPackage(files));
+  EXPECT_EQ(RunImport(Source{SourceKind::Package, package, 0}).message,
+            "This package does not contain sfx.xwb. It may be damaged or incomplete.");
+  fs::remove(paths_.gameExe);
+  EXPECT_EQ(RunImport(PackageSource()).message,
+            "This download is incomplete (resources/runtime/Tamberlyn Q88 is missing). Extract the whole ZIP again.");
+}
+
+TEST_F(ImportTest, CancelBeforeStartAndDuringUnpack) {
+  InstallOldAssets();
+  const auto before = Snapshot(paths_.resources);
+  Source source = PackageSource();
+  cancel_ = true;
+  ImportResult result = RunImport(source);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(result.message, "Import cancelled. Nothing was changed.");
+  EXPECT_EQ(reports_.size(), 1u) << "stopped at the cancel point after the checks";
+  EXPECT_EQ(Snapshot(paths_.resources), before);
+
+  cancel_ = false;
+  cancel_at_ = true;
+  result = RunImport(source);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(Snapshot(paths_.resources), before);
+  EXPECT_NE(SetupLogText().find("Cancelled."), std::string::npos);
+}
+
+TEST_F(ImportTest, RunningGameOfThisInstallationBlocks) {
+  fs::copy_file("/bin/sleep", paths_.gameExe, fs::copy_options::overwrite_existing);
+  platform::SpawnResult game = platform::SpawnProcess(paths_.gameExe, {"30"}, paths_.runtime);
+  ASSERT_TRUE(game.ok);
+  for (int i = 0; i < 200 && !GameRunningFromHere(paths_); ++i) usleep(10000);
+  ImportResult result = RunImport(PackageSource());
+  ::kill(game.pid, SIGKILL);
+  ::waitpid(game.pid, nullptr, 0);
+  EXPECT_EQ(result.message, "Tamberlyn Q88 is running from this folder. Close the game, then try again.");
+  EXPECT_FALSE(fs::exists(paths_.importStaging));
+  EXPECT_FALSE(GameRunningFromHere(paths_));
+}
+
+TEST_F(ImportTest, PreviousInstallIsCopiedAndItsUserFilesCarriedOver) {
+  fs::path old_root = temp_ / "Old" / "resources";
+  for (const auto& [path, data] : GameFiles()) test::WriteFile(old_root / "assets" / path, data);
+  test::WriteFile(old_root / "assets" / ".tb-import-ok", "old marker\n");
+  fs::create_directories(old_root / "assets" / "empty_folder");
+  test::WriteFile(old_root / "userdata" / "save1.sav", "save one");
+  test::WriteFile(old_root / "userdata" / "cache" / "shader.bin", "cache");
+  test::WriteFile(old_root / "tb.toml", "fullscreen = true\n");
+  fs::create_symlink("/etc", old_root / "userdata" / "link");
+
+  Source source{SourceKind::PreviousInstall, old_root, 0};
+  ImportResult result = RunImport(source, old_root);
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(result.note, "Your saves and settings were carried over from your previous install.");
+  EXPECT_EQ(test::ReadFile(paths_.assets / "music.xwb"), GameFiles()["music.xwb"]);
+  EXPECT_NE(test::ReadFile(paths_.assets / ".tb-import-ok").find("source = Previous install: " + old_root.string()),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(paths_.assets / "empty_folder")) << "empty folders of a previous install are not copied";
+  EXPECT_EQ(test::ReadFile(paths_.saves / "save1.sav"), "save one");
+  EXPECT_FALSE(fs::exists(paths_.saves / "cache"));
+  EXPECT_FALSE(fs::exists(paths_.saves / "link"));
+  EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos);
+  EXPECT_NE(SetupLogText().find("Carried over from " + old_root.string() + ": 1 save files and tb.toml"),
+            std::string::npos);
+
+  // A previous install of another build.
+  test::WriteFile(old_root / "assets" / "default.xex", "other");
+  EXPECT_EQ(RunImport(source).message,
+            "The previous install holds a different build of the game program. Choose your Xbox 360 package instead.");
+}
+
+TEST_F(ImportTest, LauncherWithoutTheGameIdentityRefuses) {
+  SetGameIdentity(GameIdentity{});
+  ImportResult result = RunImport(PackageSource());
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.message.find("built without the game's identity"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tb::launcher
