@@ -122,6 +122,15 @@ TEST_F(CrtFormatTest, HugeWidthIsCountedButStaysInsideTheBound) {
   EXPECT_EQ(ReadU8(kBuffer + 8), kSentinel);
 }
 
+TEST_F(CrtFormatTest, TextsAtTheTopOfTheSpaceWrapAsGuestAddressesDo) {
+  WriteU8(0xFFFFFFFF, 0);
+  WriteU8(0, 'A');
+  WriteU8(1, 0);
+  WriteU8(2, 0);
+  EXPECT_EQ(Snprintf(16, "[%S]", {0xFFFFFFFF}).s32(), 3);  // the unit 0x0041
+  EXPECT_EQ(Output(), "[A]");
+}
+
 TEST_F(CrtFormatTest, CountConversionStoresNothing) {
   WriteU32(kText, 0x11111111);
   auto r = Snprintf(32, "ab%nc%d", {kText, 5});

@@ -127,6 +127,18 @@ TEST_F(KernelCriticalSectionTest, LeaveByANonOwnerChangesNothing) {
   ExpectFree();
 }
 
+TEST_F(KernelCriticalSectionTest, RecordsThatAreNotUsableAreRefused) {
+  tb::test::LogCapture log;
+  for (uint32_t bad : {0u, kRecord + 2, 0xFFFFFFF0u, rex::kHighRangeStart - 8}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(tb::kernel::RtlTryEnterCriticalSection(base(), bad));
+    EXPECT_FALSE(tb::kernel::RtlLeaveCriticalSection(base(), bad));
+  }
+  Call(tb::slots::__imp__RtlInitializeCriticalSection, {0xFFFFFFF0u});
+  EXPECT_EQ(ReadU32(0xFFFFFFF0u), 0u);  // nothing written
+  EXPECT_TRUE(log.Contains("is not a usable record"));
+}
+
 TEST_F(KernelCriticalSectionTest, GuestThreadsExcludeEachOther) {
   rex::GuestThread a(base(), tb::slots::CsTestCountInside, {kRecord});
   rex::GuestThread b(base(), tb::slots::CsTestCountInside, {kRecord});

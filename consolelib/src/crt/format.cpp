@@ -167,7 +167,7 @@ void put_string(const uint8_t* base, Sink& sink, const Spec& spec, uint32_t addr
     if (text.size() > limit) text.resize(limit);
   } else if (wide) {
     for (uint32_t a = address; text.size() < limit; a += 2) {
-      uint16_t unit = Load16(base, a);
+      uint16_t unit = consolelib_detail::LoadAnywhere<uint16_t>(base, a);
       if (!unit) break;
       text += narrow(unit);
     }
@@ -333,13 +333,13 @@ GuestArgs GuestArgs::FromList(uint32_t list_address) {
 
 uint64_t GuestArgs::Next(const uint8_t* base) {
   if (!ctx_) {
-    uint64_t v = Load64(base, list_);
+    uint64_t v = consolelib_detail::LoadAnywhere<uint64_t>(base, list_);
     list_ += 8;
     return v;
   }
   unsigned n = index_++;
   if (n < 8) return const_cast<PPCContext*>(ctx_)->gpr(3 + n).u64;
-  return Load64(base, stack_ + 16 + 8 * n);
+  return consolelib_detail::LoadAnywhere<uint64_t>(base, stack_ + 16 + 8 * n);
 }
 
 uint32_t FormatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t format_text,

@@ -27,6 +27,18 @@ inline void ForEachPiece(uint8_t* base, uint32_t address, uint32_t size, Fn&& fn
   }
 }
 
+// A big-endian value that may straddle 0xE0000000 or the top of the space
+// (where it wraps to 0, as guest addresses do).
+template <typename T>
+inline T LoadAnywhere(const uint8_t* base, uint32_t address) {
+  uint32_t last = address + sizeof(T) - 1;
+  bool straddles = last < address || (address < rex::kHighRangeStart && last >= rex::kHighRangeStart);
+  if (!straddles) return rex::LoadBE<T>(base, address);
+  uint64_t v = 0;
+  for (uint32_t i = 0; i < sizeof(T); ++i) v = (v << 8) | rex::Load8(base, address + i);
+  return static_cast<T>(v);
+}
+
 inline void WriteRange(uint8_t* base, uint32_t address, const void* data, uint32_t size) {
   ForEachPiece(base, address, size, [&](uint8_t* host, uint32_t offset, uint32_t n) {
     std::memcpy(host, static_cast<const uint8_t*>(data) + offset, n);

@@ -36,10 +36,14 @@ void add_lock_count(uint8_t* base, uint32_t record, int32_t delta) {
   }
 }
 
+// A record must be word aligned (its words are atomics) and lie in one piece
+// of guest memory.
 bool usable(uint32_t record) {
-  if (record && (record & 3) == 0) return true;
-  rex::GetLogger("krnl")->error("Critical section at guest 0x{:08X} is not a word-aligned record",
-                                record);
+  constexpr uint32_t kSize = sizeof(CriticalSectionRecord);
+  bool in_one_piece = record <= 0xFFFFFFFFu - (kSize - 1) &&
+                      (record >= rex::kHighRangeStart || record + kSize <= rex::kHighRangeStart);
+  if (record && (record & 3) == 0 && in_one_piece) return true;
+  rex::GetLogger("krnl")->error("Critical section at guest 0x{:08X} is not a usable record", record);
   return false;
 }
 

@@ -1,0 +1,69 @@
+// Input: one byte of buffer size, a format text up to the first 0, then the
+// argument list as 8-byte slots. The output must stay inside the bound and be
+// terminated there.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "consolelib/crt.h"
+
+namespace {
+
+constexpr uint32_t kFormat = 0x82F00000;
+constexpr uint32_t kList = 0x82F10000;
+constexpr uint32_t kBuffer = 0x82F20000;
+constexpr uint32_t kText = 0x82F30000;  // a string the slots may point at
+constexpr uint32_t kArea = 0x1000;
+constexpr uint8_t kSentinel = 0xA5;
+
+uint8_t* memory() {
+  static rex::GuestMemory* guest = [] {
+    auto* m = new rex::GuestMemory;
+    if (!m->Reserve()) __builtin_trap();
+    return m;
+  }();
+  return guest->base();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  uint8_t* base = memory();
+  uint32_t bound = data[0];
+  const uint8_t* rest = data + 1;
+  size_t left = size - 1;
+  const void* nul = std::memchr(rest, 0, left);
+  size_t format_length = nul ? static_cast<const uint8_t*>(nul) - rest : left;
+  if (format_length >= kArea) return 0;
+
+  rex::FillBytes(base, kFormat, 0, kArea);
+  rex::FillBytes(base, kList, 0, kArea);
+  rex::FillBytes(base, kBuffer, kSentinel, kArea);
+  rex::WriteBytes(base, kFormat, rest, format_length);
+  static const char kGuestText[] = "text\0w\0i\0d\0e\0\0";
+  rex::WriteBytes(base, kText, kGuestText, sizeof kGuestText);
+  size_t slots_bytes = nul ? left - format_length - 1 : 0;
+  if (slots_bytes > kArea) slots_bytes = kArea;
+  if (slots_bytes) rex::WriteBytes(base, kList, rest + format_length + 1, slots_bytes);
+  // Slots that are not meant as numbers point at the text, as a game's would.
+  for (uint32_t a = kList; a < kList + slots_bytes; a += 8)
+    if ((rex::Load32(base, a + 4) & 0xFF000000u) == 0x82000000u)
+      rex::Store32(base, a + 4, kText + (rex::Load32(base, a + 4) & 0xF));
+
+  uint32_t length = tb::crt::FormatBounded(base, kBuffer, bound, kFormat,
+                                           tb::crt::GuestArgs::FromList(kList));
+  for (uint32_t i = bound; i < kArea; ++i)
+    if (rex::Load8(base, kBuffer + i) != kSentinel) __builtin_trap();
+  if (bound) {
+    uint32_t end = length < bound ? length : bound - 1;
+    if (rex::Load8(base, kBuffer + end) != 0) __builtin_trap();
+  }
+  std::string whole = tb::crt::FormatToString(base, kFormat, tb::crt::GuestArgs::FromList(kList));
+  if (whole.size() == length && bound) {
+    // The stored text is the start of the whole one.
+    for (uint32_t i = 0; i < length && i + 1 < bound; ++i)
+      if (rex::Load8(base, kBuffer + i) != static_cast<uint8_t>(whole[i])) __builtin_trap();
+  }
+  return 0;
+}
