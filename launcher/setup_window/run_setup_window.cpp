@@ -2,6 +2,7 @@
 // to the window logic and whose paints go through the off-screen painter.
 #include <memory>
 
+#include "app/launcher_main.h"
 #include "app/setup_log.h"
 #include "setup_window/paint.h"
 #include "setup_window/setup_mode.h"

@@ -17,7 +17,6 @@ namespace tb::launcher {
 namespace {
 
 constexpr const char* kSetupPrefix = "TamberlynQ88Setup-";
-constexpr size_t kMaxNameLength = 250;
 constexpr char kKnock[] = "raise\n";
 constexpr char kAnswer[] = "ok\n";
 
@@ -49,25 +48,6 @@ bool wait_readable(int fd, int timeout_ms) {
 }
 
 }  // namespace
-
-std::string SetupFolderKey(const std::filesystem::path& root) {
-  std::string key = root.string();
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
-  for (char& c : key) {
-    if (c == ':' || c == '\\' || c == '/') {
-      c = '_';
-    } else if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return key;
-}
-
-std::string SetupMutexName(const std::filesystem::path& root) {
-  std::string name = kSetupPrefix + SetupFolderKey(root);
-  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
-  return name;
-}
 
 std::filesystem::path DoorbellPath(const std::string& mutex_name) {
   const std::filesystem::path folder = platform::LockFolder();

@@ -1,5 +1,5 @@
-// One setup per installation folder: the lock's name for a folder, and a
-// local socket beside the lock through which a second launcher asks the
+// One setup per installation folder: a local socket beside the folder's
+// setup lock (SetupMutexName) through which a second launcher asks the
 // first one's window to come forward.
 #pragma once
 
@@ -9,12 +9,6 @@
 #include <thread>
 
 namespace tb::launcher {
-
-// The installation folder with every ":", "\" and "/" made "_" and A-Z
-// lower-cased, so one folder spelled in other letter case gives one key.
-std::string SetupFolderKey(const std::filesystem::path& root);
-// "TamberlynQ88Setup-" + the folder key, cut to 250 characters.
-std::string SetupMutexName(const std::filesystem::path& root);
 
 // The socket of a lock name, in the lock folder (never a shared one).
 std::filesystem::path DoorbellPath(const std::string& mutex_name);

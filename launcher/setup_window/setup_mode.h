@@ -1,7 +1,7 @@
 // Setup mode: the setup window for one installation folder.
 //
-// The entry takes the setup lock (platform::NamedMutex with SetupMutexName
-// of the installation folder). When another launcher holds it, the entry
+// The start-up takes the setup lock (platform::NamedMutex with
+// SetupMutexName of the installation folder, app/launcher_main.h). When another launcher holds it, the entry
 // calls BringSetupWindowForward and returns 0; otherwise it calls
 // RunSetupMode (declared in app/modes.h), whose window answers later
 // launchers' knocks by coming forward.

@@ -1,0 +1,233 @@
+// The painted window probed at the positions and colours of its design.
+#include "setup_window/paint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "launcher/setup_window/setup_fixture.h"
+
+namespace tb::launcher::test {
+namespace {
+
+constexpr uint32_t kPaper = 0xFFF2EAD2;
+constexpr uint32_t kInk = 0xFF2B2418;
+
+int ch(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance = 3) {
+  for (int shift : {24, 16, 8, 0}) {
+    if (std::abs(ch(actual, shift) - ch(expected, shift)) > tolerance) {
+      return ::testing::AssertionFailure() << std::hex << "pixel 0x" << actual << ", expected 0x" << expected;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Blend of `colour` with alpha over an opaque background.
+uint32_t Over(uint32_t background, uint32_t argb) {
+  const double a = ch(argb, 24) / 255.0;
+  auto mix = [&](int shift) {
+    return static_cast<uint32_t>(std::lround(ch(background, shift) * (1 - a) + ch(argb, shift) * a));
+  };
+  return 0xFF000000u | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+}
+
+class PaintTest : public ::testing::Test {
+ protected:
+  PaintTest() : window(install.paths, LaunchOptions{}, shell) { window.scale = 2; }
+
+  // The pixel at a point of the design.
+  uint32_t At(const ui::Image& image, float x, float y) const {
+    return image.Pixel(static_cast<int>(x * window.scale), static_cast<int>(y * window.scale));
+  }
+  // Pixels in a design rectangle whose colour leans to one channel.
+  int Count(const ui::Image& image, ui::RectF r, bool (*pick)(uint32_t)) const {
+    int n = 0;
+    for (int y = static_cast<int>(r.y * window.scale); y < static_cast<int>((r.y + r.h) * window.scale); ++y) {
+      for (int x = static_cast<int>(r.x * window.scale); x < static_cast<int>((r.x + r.w) * window.scale); ++x) {
+        if (pick(image.Pixel(x, y))) ++n;
+      }
+    }
+    return n;
+  }
+  static bool Reddish(uint32_t p) { return ch(p, 16) - ch(p, 8) > 40 && ch(p, 16) - ch(p, 0) > 40; }
+  static bool Greenish(uint32_t p) { return ch(p, 8) > ch(p, 16) + 10 && ch(p, 8) > ch(p, 0) + 10; }
+
+  ui::Image Render(const std::string& name) {
+    ui::Image image = RenderSetupWindow(window);
+    EXPECT_TRUE(image.WritePng((ArtifactFolder() / ("probe_" + name + ".png")).string()));
+    return image;
+  }
+
+  TempInstall install;
+  ScriptedShell shell;
+  SetupWindow window;
+};
+
+TEST_F(PaintTest, StepTabsRuleAndButtonsFollowTheScreen) {
+  struct Case {
+    SetupScreen screen;
+    uint32_t tabs[3];
+    bool play_enabled;
+  };
+  const uint32_t current = 0xFFE8D6A0;
+  const uint32_t done = 0xFFD8C38E;
+  const uint32_t ahead = 0xFFC3A96C;
+  const Case cases[] = {
+      {SetupScreen::SelectPackage, {current, ahead, ahead}, false},
+      {SetupScreen::Importing, {done, current, ahead}, false},
+      {SetupScreen::Installed, {done, done, current}, true},
+  };
+  for (const Case& c : cases) {
+    window.screen = c.screen;
+    window.installed = c.screen == SetupScreen::Installed;
+    const ui::Image image = Render("tabs_" + std::to_string(static_cast<int>(c.screen)));
+    ASSERT_EQ(image.width(), 1460);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(Near(At(image, 690, 76 + 140.0f * i), c.tabs[i])) << "tab " << i;
+    }
+    // A tick on each finished tab.
+    EXPECT_EQ(Greenish(At(image, 699.75f, 89.5f)), c.tabs[0] == done);
+    EXPECT_TRUE(Near(At(image, 40, 60), kPaper));
+    EXPECT_TRUE(Near(At(image, 300, 272.6f), kInk, 8)) << "the rule under the source line";
+    EXPECT_TRUE(Near(At(image, 530, 616), c.play_enabled ? 0xFFF4E3D2 : 0xFFE4DAC0)) << "PLAY fill";
+    EXPECT_TRUE(Near(At(image, 522, 244), c.screen == SetupScreen::Importing ? 0xFFE4DAC0 : 0xFFEAE0C5))
+        << "BROWSE fill";
+  }
+
+  // The choice screen has no rule and no progress block.
+  window.screen = SetupScreen::PickOne;
+  window.candidates = {Source{SourceKind::Package, "/games/one.bin", 1 << 20},
+                       Source{SourceKind::PreviousInstall, "/games/old", 2 << 20}};
+  window.showProgress = true;
+  window.percent = 50;
+  window.hot = kItemPackageRow + 1;
+  const ui::Image pick = Render("pick_one");
+  EXPECT_TRUE(Near(At(pick, 490, 273), Over(kPaper, 0x3CAC1C22))) << "hot row, no rule";
+  EXPECT_TRUE(Near(At(pick, 300, 362), kPaper)) << "no progress bar";
+}
+
+TEST_F(PaintTest, ProgressFillFromZeroToFull) {
+  window.screen = SetupScreen::Importing;
+  window.showProgress = true;
+  const uint32_t fg = 0xFF2B2418;
+  const uint32_t bg = 0xFF3D3322;
+  auto hatched = [&](const ui::Image& image, float x) {
+    const uint32_t p = At(image, x, 362);
+    return p == fg || p == bg;
+  };
+  struct Case {
+    int percent;
+    float filled_up_to;  // design units from the bar's left inner edge
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 6.06f}, Case{50, 303}, Case{100, 606}}) {
+    window.percent = c.percent;
+    const ui::Image image = Render("progress_" + std::to_string(c.percent));
+    if (c.percent == 0) {
+      EXPECT_TRUE(Near(At(image, 60, 362), kPaper)) << "0: only the empty frame";
+    } else {
+      EXPECT_TRUE(hatched(image, 58.5f)) << c.percent;
+      EXPECT_TRUE(hatched(image, 58 + c.filled_up_to - 0.6f)) << c.percent;
+    }
+    if (c.percent < 100) {
+      EXPECT_TRUE(Near(At(image, 58 + c.filled_up_to + 1, 362), kPaper)) << c.percent;
+    }
+    EXPECT_TRUE(Near(At(image, 56, 354), kInk, 40)) << "frame";
+  }
+  // The hatch shows both of its colours.
+  window.percent = 50;
+  const ui::Image image = RenderSetupWindow(window);
+  int fg_count = 0;
+  int bg_count = 0;
+  for (int y = 716; y < 724; ++y) {
+    for (int x = 200; x < 208; ++x) {
+      fg_count += image.Pixel(x, y) == fg;
+      bg_count += image.Pixel(x, y) == bg;
+    }
+  }
+  EXPECT_EQ(fg_count, 32);
+  EXPECT_EQ(bg_count, 32);
+}
+
+TEST_F(PaintTest, StampsAndStatusColours) {
+  window.screen = SetupScreen::Installed;
+  window.installed = true;
+  window.stamp = "READY FOR DUTY";
+  window.stampColour = 0x3F6B2A;
+  const ui::Image installed = Render("installed_stamp");
+  EXPECT_GT(Count(installed, {520, 298, 144, 40}, Reddish), 200) << "APPROVED";
+  EXPECT_GT(Count(installed, {56, 330, 200, 20}, Greenish), 50) << "stamp line";
+  EXPECT_GT(Count(installed, {520, 130, 120, 40}, Reddish), 200) << "CLASSIFIED";
+
+  window.screen = SetupScreen::SelectPackage;
+  window.installed = false;
+  window.stamp = "IMPORT DID NOT COMPLETE";
+  window.stampColour = 0xAC1C22;
+  window.status = "This file is too small to be an Xbox 360 package.";
+  window.statusColour = 0xAC1C22;
+  const ui::Image failed = Render("failed_stamp");
+  EXPECT_EQ(Count(failed, {520, 298, 144, 40}, Reddish), 0) << "no APPROVED";
+  EXPECT_GT(Count(failed, {56, 330, 200, 20}, Reddish), 50);
+  EXPECT_GT(Count(failed, {56, 280, 300, 20}, Reddish), 50) << "status";
+}
+
+TEST_F(PaintTest, ChooseFolderHoverLightsTheButtonAndTheRow) {
+  const uint32_t row_hot = Over(kPaper, 0x286B5A38);
+  struct Case {
+    int hot;
+    uint32_t row;
+    uint32_t button;
+  };
+  const Case cases[] = {
+      {kItemNone, kPaper, 0xFFEAE0C5},
+      {kItemSavesRow, row_hot, 0xFFEAE0C5},
+      {kItemChooseFolder, row_hot, 0xFFDDD0AE},
+  };
+  for (const Case& c : cases) {
+    window.hot = c.hot;
+    const ui::Image image = Render("saves_hot_" + std::to_string(c.hot));
+    EXPECT_TRUE(Near(At(image, 300, 555.5f), c.row)) << c.hot;
+    EXPECT_TRUE(Near(At(image, 522, 565), c.button)) << c.hot;
+  }
+  window.hot = kItemChooseFolder;
+  window.pressed = kItemChooseFolder;
+  EXPECT_TRUE(Near(At(RenderSetupWindow(window), 522, 565), 0xFFD1C29A)) << "pressed wins over hot";
+}
+
+TEST_F(PaintTest, TickedExtrasShowARedCross) {
+  window.extras.desktopShortcut = true;
+  window.chosenSaves = "/media/usb/saves";
+  const ui::Image image = Render("ticked");
+  auto cross_at = [&](float box_y) { return Reddish(At(image, 68.7f, box_y + 10.6f)); };
+  EXPECT_FALSE(cross_at(435));
+  EXPECT_TRUE(cross_at(477));
+  EXPECT_FALSE(cross_at(519));
+  EXPECT_TRUE(cross_at(561));
+}
+
+TEST_F(PaintTest, ScaledWindowAtTheDesignedSize) {
+  shell.display = {{0, 0, 907, 860}, 96};
+  window.ApplyScale(96, nullptr);
+  window.screen = SetupScreen::SelectPackage;
+  window.status = "This package is for a different game (title ID 0000ABCD). Tamberlyn Q88 is 54510088. "
+                  "Choose the Tamberlyn Q88 package file itself.";
+  const ui::Image image = Render("scale_1_18");
+  EXPECT_EQ(image.width(), 861);
+  EXPECT_EQ(image.height(), 817);
+  EXPECT_TRUE(Near(At(image, 40, 60), kPaper));
+  EXPECT_TRUE(Near(At(image, 690, 76), 0xFFE8D6A0));
+  // The status wraps onto its second line inside its box.
+  ui::Image scratch(800, 100);
+  ui::Painter painter(scratch);
+  ui::TextFormat wrap;
+  wrap.wrap = true;
+  wrap.trim = ui::Trim::Word;
+  EXPECT_EQ(painter.DrawText(window.status, SetupWindowFont(kFontBody), 0xFF000000, {0, 0, 610, 42}, wrap), 2);
+  EXPECT_GT(Count(image, {56, 300, 400, 18}, [](uint32_t p) { return ch(p, 16) < 180; }), 50)
+      << "second status line drawn";
+}
+
+}  // namespace
+}  // namespace tb::launcher::test

@@ -1,0 +1,71 @@
+// The second launcher's knock reaches the first one's window.
+#include "setup_window/setup_instance.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+
+#include "app/launcher_main.h"
+#include "platform/named_mutex.h"
+
+namespace tb::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DoorbellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tb-doorbell-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    platform::SetLockFolder(folder_);
+  }
+  void TearDown() override {
+    platform::SetLockFolder({});
+    fs::remove_all(folder_);
+  }
+  fs::path folder_;
+};
+
+TEST_F(DoorbellTest, AKnockCallsTheHolderAndAnswers) {
+  const std::string name = SetupMutexName("/games/Tamberlyn");
+  std::atomic<int> knocks{0};
+  EXPECT_FALSE(RingSetupDoorbell(name, 200)) << "nobody listens yet";
+
+  // A socket left by a crashed holder is replaced.
+  std::ofstream(DoorbellPath(name)) << "stale";
+  SetupDoorbell bell;
+  ASSERT_TRUE(bell.Open(name, [&] { ++knocks; }));
+  struct stat st;
+  ASSERT_EQ(::stat(DoorbellPath(name).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 077, 0u) << "private to the user";
+
+  EXPECT_TRUE(RingSetupDoorbell(name));
+  EXPECT_TRUE(RingSetupDoorbell(name));
+  EXPECT_EQ(knocks.load(), 2);
+  // Another folder has another bell.
+  EXPECT_FALSE(RingSetupDoorbell(SetupMutexName("/games/other"), 200));
+
+  bell.Close();
+  EXPECT_FALSE(fs::exists(DoorbellPath(name)));
+  EXPECT_FALSE(RingSetupDoorbell(name, 200));
+}
+
+TEST_F(DoorbellTest, LongFolderNamesStillGiveAShortSocketPath) {
+  const std::string name = SetupMutexName("/" + std::string(300, 'a'));
+  EXPECT_EQ(name.size(), 250u);
+  EXPECT_LT(DoorbellPath(name).string().size(), 108u);
+  SetupDoorbell bell;
+  bool knocked = false;
+  ASSERT_TRUE(bell.Open(name, [&] { knocked = true; }));
+  EXPECT_TRUE(RingSetupDoorbell(name));
+  bell.Close();
+  EXPECT_TRUE(knocked);
+}
+
+}  // namespace
+}  // namespace tb::launcher

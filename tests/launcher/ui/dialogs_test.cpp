@@ -1,0 +1,84 @@
+// The chooser runs as a child with an argument vector; its output is the answer.
+#include "ui/dialogs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tb::launcher::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ChooserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tb-chooser-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // A stand-in chooser that records its arguments, prints `answer` and exits.
+  std::string MakeChooser(const std::string& answer, int exit_code) {
+    const fs::path script = folder_ / "chooser";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (folder_ / "args").string()
+                          << "'\nprintf '%s\\n' '" << answer << "'\nexit " << exit_code << "\n";
+    ::chmod(script.c_str(), 0755);
+    return script.string();
+  }
+  std::string Args() {
+    std::ifstream in(folder_ / "args");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(ChooserTest, ArgumentsOfFileAndFolderRequests) {
+  FileDialogRequest file;
+  file.title = "Select your package";
+  file.start_folder = "/games/copy";
+  file.filter_name = "Xbox 360 package (any file)";
+  file.filter_pattern = "*";
+  EXPECT_EQ(ZenityDialogs::Arguments(file),
+            (std::vector<std::string>{"--file-selection", "--title=Select your package", "--filename=/games/copy/",
+                                      "--file-filter=Xbox 360 package (any file) | *"}));
+  FileDialogRequest folder;
+  folder.folders = true;
+  folder.title = "Saves";
+  EXPECT_EQ(ZenityDialogs::Arguments(folder),
+            (std::vector<std::string>{"--file-selection", "--directory", "--title=Saves"}));
+}
+
+TEST_F(ChooserTest, AnswerOnOkNothingOnCancelAndNoShellInBetween) {
+  // Text that a shell would run stays one literal argument.
+  FileDialogRequest request;
+  request.title = "$(touch " + (folder_ / "pwned").string() + ") ; 'quoted' \"too\"";
+  ZenityDialogs ok(MakeChooser("/games/my package.bin", 0));
+  EXPECT_EQ(ok.Choose(request), std::optional<std::string>("/games/my package.bin"));
+  EXPECT_EQ(Args(), "--file-selection\n--title=" + request.title + "\n");
+  EXPECT_FALSE(fs::exists(folder_ / "pwned"));
+
+  ZenityDialogs cancelled(MakeChooser("/ignored", 1));
+  EXPECT_EQ(cancelled.Choose(request), std::nullopt);
+  ZenityDialogs missing((folder_ / "no-such-chooser").string());
+  EXPECT_EQ(missing.Choose(request), std::nullopt);
+}
+
+TEST_F(ChooserTest, ScriptedChooserAnswersInOrder) {
+  ScriptedDialogs dialogs;
+  dialogs.answers = {std::string("/a"), std::nullopt};
+  FileDialogRequest request;
+  request.title = "t";
+  EXPECT_EQ(dialogs.Choose(request), std::optional<std::string>("/a"));
+  EXPECT_EQ(dialogs.Choose(request), std::nullopt);
+  EXPECT_EQ(dialogs.Choose(request), std::nullopt);
+  EXPECT_EQ(dialogs.requests.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tb::launcher::ui

@@ -1,0 +1,151 @@
+// The painter's drawing calls, checked by the pixels they leave.
+#include "ui/painter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tb::launcher::ui {
+namespace {
+
+int channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+// Each colour channel within `tolerance`.
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance = 3) {
+  for (int shift : {24, 16, 8, 0}) {
+    if (std::abs(channel(actual, shift) - channel(expected, shift)) > tolerance) {
+      return ::testing::AssertionFailure() << std::hex << "pixel 0x" << actual << ", expected 0x" << expected;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(PainterTest, AngledGradientPutsItsEndColoursOnTheCorners) {
+  struct Case {
+    float angle;
+    int from_x, from_y, to_x, to_y;
+  };
+  // The first corner along the direction gets `from`, the last one `to`.
+  const Case cases[] = {{0, 0, 50, 99, 50}, {90, 50, 0, 50, 99}, {180, 99, 50, 0, 50}, {45, 0, 0, 99, 99}};
+  for (const Case& c : cases) {
+    Image image(100, 100);
+    Painter p(image);
+    p.FillRect({0, 0, 100, 100}, GradientBrush{{0, 0, 100, 100}, 0xFFFF0000, 0xFF0000FF, c.angle, false});
+    EXPECT_GT(channel(image.Pixel(c.from_x, c.from_y), 16), 240) << c.angle;
+    EXPECT_GT(channel(image.Pixel(c.to_x, c.to_y), 0), 240) << c.angle;
+  }
+}
+
+TEST(PainterTest, HatchKeepsItsPixelPitchUnderScaling) {
+  for (float scale : {1.0f, 2.0f, 1.18f}) {
+    Image image(64, 64);
+    Painter p(image);
+    p.Scale(scale, scale);
+    p.FillRect({0, 0, 64, 64}, HatchBrush{HatchStyle::DarkUpwardDiagonal, 0xFF2B2418, 0xFF3D3322});
+    // Two-pixel lines rising to the right, four pixels apart, in device pixels.
+    for (int y = 8; y < 16; ++y) {
+      for (int x = 8; x < 16; ++x) {
+        const uint32_t want = ((x + y) & 3) < 2 ? 0xFF2B2418 : 0xFF3D3322;
+        EXPECT_EQ(image.Pixel(x, y), want) << x << "," << y << " scale " << scale;
+      }
+    }
+  }
+}
+
+TEST(PainterTest, RoundedRectCutsItsCornersAndPensHaveCaps) {
+  Image image(100, 60);
+  Painter p(image);
+  Path rounded;
+  rounded.AddRoundedRect({10, 10, 80, 40}, 10);
+  p.FillPath(rounded, SolidBrush{0xFF00FF00});
+  EXPECT_EQ(image.Pixel(11, 11), 0u) << "corner left empty";
+  EXPECT_EQ(image.Pixel(50, 30), 0xFF00FF00u);
+  EXPECT_EQ(image.Pixel(11, 30), 0xFF00FF00u) << "straight edge filled";
+
+  Image caps(100, 40);
+  Painter q(caps);
+  q.DrawLine({20, 10}, {80, 10}, Pen{0xFF000000, 8, LineCap::Flat});
+  q.DrawLine({20, 30}, {80, 30}, Pen{0xFF000000, 8, LineCap::Round});
+  EXPECT_EQ(caps.Pixel(17, 10), 0u) << "a flat cap ends at the point";
+  EXPECT_EQ(channel(caps.Pixel(17, 30), 24), 255) << "a round cap reaches past it";
+}
+
+TEST(PainterTest, TransformsMoveAndTurnTheDrawing) {
+  Image image(100, 100);
+  Painter p(image);
+  p.Save();
+  p.Translate(50, 50);
+  p.Rotate(90);
+  p.FillRect({0, -2, 40, 4}, SolidBrush{0xFFFF0000});  // along +x, turned to +y
+  p.Restore();
+  EXPECT_EQ(image.Pixel(50, 80), 0xFFFF0000u);
+  EXPECT_EQ(image.Pixel(80, 50), 0u);
+}
+
+TEST(PainterTest, MissingFamiliesFallBack) {
+  EXPECT_EQ(ResolveFontFamily("Courier New"), "Liberation Mono");
+  EXPECT_EQ(ResolveFontFamily("Arial"), "Liberation Sans");
+  EXPECT_EQ(ResolveFontFamily("No Such Family 123"), "sans-serif");
+}
+
+TEST(PainterTest, LongPathsAreShortenedInTheMiddle) {
+  Image image(800, 100);
+  Painter p(image);
+  const Font font{"Segoe UI", 13, false};
+  const std::string path =
+      "/home/player/Downloads/some very long folder name/another long folder name/Game Package/54510088ABCDEF";
+  const std::string shown = p.ShortenPath(path, font, 300);
+  EXPECT_LE(p.MeasureText(shown, font).w, 300);
+  EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos);
+  EXPECT_TRUE(shown.starts_with("/home/")) << shown;
+  EXPECT_TRUE(shown.ends_with("/54510088ABCDEF")) << shown;
+  EXPECT_EQ(p.ShortenPath("short", font, 300), "short");
+  // A name too long to keep whole loses its middle instead.
+  const std::string name(80, 'x');
+  const std::string cut = p.ShortenPath("/a/" + name + "END", font, 120);
+  EXPECT_LE(p.MeasureText(cut, font).w, 120);
+  EXPECT_TRUE(cut.ends_with("END")) << cut;
+
+  // Drawn on one line, never wrapped.
+  TextFormat format;
+  format.trim = Trim::PathEllipsis;
+  EXPECT_EQ(p.DrawText(path, font, 0xFF000000, {0, 0, 300, 60}, format), 1);
+}
+
+TEST(PainterTest, WrappedTextBreaksAtWordsWithinItsBox) {
+  Image image(700, 100);
+  Painter p(image);
+  const Font font{"Segoe UI", 13, false};
+  TextFormat wrap;
+  wrap.wrap = true;
+  wrap.trim = Trim::Word;
+  const std::string text =
+      "This package is for a different game (title ID 12345678). Tamberlyn Q88 is 54510088. Choose the "
+      "Tamberlyn Q88 package file itself and drop it onto this window again.";
+  EXPECT_EQ(p.DrawText(text, font, 0xFF000000, {0, 0, 610, 42}, wrap), 2);
+  EXPECT_EQ(p.DrawText("one line", font, 0xFF000000, {0, 50, 610, 42}, wrap), 1);
+  EXPECT_EQ(p.DrawText("", font, 0xFF000000, {0, 50, 610, 42}, wrap), 0);
+  EXPECT_GT(p.MeasureText("wider text", font).w, p.MeasureText("text", font).w);
+}
+
+TEST(PainterTest, ImagesRoundTripThroughPng) {
+  Image image(20, 10);
+  {
+    Painter p(image);
+    p.Clear(0xFF112233);
+    p.FillRect({10, 0, 10, 10}, SolidBrush{0x80FF0000});
+  }
+  const std::string file = (std::filesystem::temp_directory_path() / "tb-painter-roundtrip.png").string();
+  ASSERT_TRUE(image.WritePng(file));
+  const Image back = Image::ReadPng(file);
+  ASSERT_TRUE(back.valid());
+  EXPECT_EQ(back.width(), 20);
+  EXPECT_EQ(back.Pixel(2, 2), 0xFF112233u);
+  EXPECT_TRUE(Near(back.Pixel(15, 5), image.Pixel(15, 5), 1));
+  EXPECT_FALSE(Image::ReadPng(file + ".missing").valid());
+  std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace tb::launcher::ui
