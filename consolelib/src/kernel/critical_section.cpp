@@ -28,12 +28,17 @@ std::atomic_ref<uint32_t> word(uint8_t* base, uint32_t address) {
 // Guest words are big-endian: atomics compare and store swapped values.
 uint32_t swap32(uint32_t v) { return rex::ByteSwap(v); }
 
-void add_lock_count(uint8_t* base, uint32_t record, int32_t delta) {
+// Adds to the lock count and answers the new count. Sequentially consistent,
+// as are the owner word's changes: a leaving owner that finds no other entry
+// counted is sure that any later waiter sees the section free.
+int32_t add_lock_count(uint8_t* base, uint32_t record, int32_t delta) {
   auto count = word(base, record + kLockCountOffset);
-  uint32_t raw = count.load(std::memory_order_relaxed);
-  while (!count.compare_exchange_weak(raw, swap32(swap32(raw) + static_cast<uint32_t>(delta)),
-                                      std::memory_order_relaxed)) {
-  }
+  uint32_t raw = count.load(std::memory_order_seq_cst);
+  uint32_t next;
+  do {
+    next = swap32(swap32(raw) + static_cast<uint32_t>(delta));
+  } while (!count.compare_exchange_weak(raw, next, std::memory_order_seq_cst));
+  return static_cast<int32_t>(swap32(next));
 }
 
 // A record must be word aligned (its words are atomics) and lie in one piece
@@ -50,7 +55,7 @@ bool usable(uint32_t record) {
 bool try_take(uint8_t* base, uint32_t record, uint32_t me) {
   auto owner = word(base, record + kOwnerOffset);
   uint32_t expected = 0;
-  if (!owner.compare_exchange_strong(expected, swap32(me), std::memory_order_acquire)) return false;
+  if (!owner.compare_exchange_strong(expected, swap32(me), std::memory_order_seq_cst)) return false;
   Store32(base, record + kRecursionOffset, 1);
   return true;
 }
@@ -112,11 +117,13 @@ bool RtlLeaveCriticalSection(uint8_t* base, uint32_t record) {
   if (swap32(owner.load(std::memory_order_acquire)) != CurrentThreadId()) return false;
   uint32_t depth = Load32(base, record + kRecursionOffset) - 1;
   Store32(base, record + kRecursionOffset, depth);
-  add_lock_count(base, record, -1);
-  if (depth == 0) {
-    owner.store(0, std::memory_order_release);
-    owner.notify_all();
+  if (depth != 0) {
+    add_lock_count(base, record, -1);
+    return true;
   }
+  owner.store(0, std::memory_order_seq_cst);
+  // Entries still counted are waiters: wake them to race for the section.
+  if (add_lock_count(base, record, -1) >= 0) owner.notify_all();
   return true;
 }
 
