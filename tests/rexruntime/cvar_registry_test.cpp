@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "rexruntime/cvar_test_entries.h"
+
+namespace {
+
+using namespace tb::test;
+using rex::cvar::FlagRegistrar;
+
+class CvarRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { rex::cvar::testing::ClearPendingValues(); }
+  void TearDown() override { rex::cvar::testing::ClearPendingValues(); }
+};
+
+TEST_F(CvarRegistryTest, RefusesDuplicateAndIncompleteSettings) {
+  int32_t first = 1, second = 2;
+  FlagRegistrar a(TestIntEntry("t_dup", first));
+  EXPECT_EQ(a.name(), "t_dup");
+  {
+    FlagRegistrar b(TestIntEntry("t_dup", second));
+    EXPECT_TRUE(b.name().empty());
+  }  // the refused registrar unregisters nothing
+  EXPECT_EQ(rex::cvar::GetFlagByName("t_dup"), "1");
+
+  auto incomplete = TestIntEntry("t_incomplete", first);
+  incomplete.parse = nullptr;
+  EXPECT_FALSE(rex::cvar::RegisterFlag(std::move(incomplete)).has_value());
+  EXPECT_FALSE(rex::cvar::GetFlagByName("t_incomplete").has_value());
+}
+
+TEST_F(CvarRegistryTest, RegistrarUnregistersAndUnknownNamesAreHarmless) {
+  int32_t value = 0;
+  {
+    FlagRegistrar r(TestIntEntry("t_scoped", value));
+    EXPECT_TRUE(rex::cvar::GetFlagByName("t_scoped").has_value());
+  }
+  EXPECT_FALSE(rex::cvar::GetFlagByName("t_scoped").has_value());
+  EXPECT_FALSE(rex::cvar::SetFlagByName("t_scoped", "3"));
+  rex::cvar::UnregisterFlag("t_never_registered");
+}
+
+TEST_F(CvarRegistryTest, ListsSettingsInRegistrationOrder) {
+  int32_t a = 0, b = 0, c = 0;
+  FlagRegistrar ra(TestIntEntry("t_order_c", c));
+  FlagRegistrar rb(TestIntEntry("t_order_a", a));
+  FlagRegistrar rc(TestIntEntry("t_order_b", b));
+  std::vector<std::string> names;
+  for (auto& info : rex::cvar::ListFlags())
+    if (info.name.rfind("t_order_", 0) == 0) names.push_back(info.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"t_order_c", "t_order_a", "t_order_b"}));
+}
+
+TEST_F(CvarRegistryTest, SetByNameGoesThroughParseAndTellsListenersOfChanges) {
+  int32_t value = 5;
+  FlagRegistrar r(TestIntEntry("t_listen", value));
+  std::vector<std::string> seen;
+  const uint64_t id =
+      rex::cvar::RegisterChangeCallback("t_listen", [&](std::string_view t) { seen.emplace_back(t); });
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_listen", "7"));
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_listen", "7"));  // unchanged: no call
+  EXPECT_FALSE(rex::cvar::SetFlagByName("t_listen", "seven"));
+  EXPECT_EQ(value, 7);
+  rex::cvar::UnregisterChangeCallback(id);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_listen", "8"));
+  EXPECT_EQ(seen, std::vector<std::string>{"7"});
+}
+
+TEST_F(CvarRegistryTest, BoundsAndAllowedTextsAreAppliedByTheRegistry) {
+  int32_t pads = 1;
+  double sens = 1.0;
+  std::string mode = "auto";
+  FlagRegistrar rp = std::move(FlagRegistrar(TestIntEntry("t_pads", pads)).range(1, 4));
+  FlagRegistrar rs = std::move(FlagRegistrar(TestDoubleEntry("t_sens", sens)).range(0.05, 20));
+  FlagRegistrar rm =
+      std::move(FlagRegistrar(TestStringEntry("t_mode", mode)).allowed({"auto", "vulkan"}));
+
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_pads", "9"));
+  EXPECT_EQ(pads, 4);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_pads", "-3x"));
+  EXPECT_EQ(pads, 1);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_sens", "100"));
+  EXPECT_EQ(rex::cvar::GetFlagByName("t_sens"), "20.000000");
+  EXPECT_FALSE(rex::cvar::SetFlagByName("t_sens", "fast"));
+  EXPECT_FALSE(rex::cvar::SetFlagByName("t_mode", "d3d"));
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_mode", "vulkan"));
+  EXPECT_EQ(mode, "vulkan");
+
+  auto info = rex::cvar::GetFlagInfo("t_sens");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->min, 0.05);
+  EXPECT_EQ(info->max, 20.0);
+  EXPECT_EQ(info->default_value, "1.000000");
+}
+
+TEST_F(CvarRegistryTest, CommandLineGivesOptionsAndPositionalArguments) {
+  int32_t width = 0;
+  bool full = false;
+  std::string name = "x";
+  FlagRegistrar rw(TestIntEntry("t_width", width));
+  FlagRegistrar rf(TestBoolEntry("t_full", full));
+  FlagRegistrar rn(TestStringEntry("t_name", name));
+  const char* argv[] = {"prog", "--t_width", "1920", "--t_full", "first", "", "--t_name=a=b",
+                        "--", "--t_width=5", nullptr};
+  auto positional = rex::cvar::Init(9, argv);
+  EXPECT_EQ(positional, (std::vector<std::string>{"first", "", "--t_width=5"}));
+  EXPECT_EQ(width, 1920);
+  EXPECT_TRUE(full);
+  EXPECT_EQ(name, "a=b");
+}
+
+TEST_F(CvarRegistryTest, ValuesForLaterSettingsWaitForTheirRegistration) {
+  const char* argv[] = {"prog", "--t_later=7", "--t_later_sens=100"};
+  rex::cvar::Init(3, argv);
+  int32_t later = 0;
+  double sens = 1.0;
+  FlagRegistrar r(TestIntEntry("t_later", later));
+  EXPECT_EQ(later, 7);
+  // The bounds arrive after the value: it is brought inside them then.
+  FlagRegistrar rs = std::move(FlagRegistrar(TestDoubleEntry("t_later_sens", sens)).range(0.05, 20));
+  EXPECT_EQ(sens, 20.0);
+}
+
+TEST_F(CvarRegistryTest, EnvironmentAppliesBelowTheCommandLine) {
+  int32_t a = 0, b = 0;
+  FlagRegistrar ra(TestIntEntry("t_env_a", a));
+  FlagRegistrar rb(TestIntEntry("t_env_b", b));
+  const char* argv[] = {"prog", "--t_env_a=1"};
+  rex::cvar::Init(2, argv);
+  setenv("REX_T_ENV_A", "2", 1);
+  setenv("REX_t_env_b", "3", 1);
+  rex::cvar::ApplyEnvironment();
+  unsetenv("REX_T_ENV_A");
+  unsetenv("REX_t_env_b");
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 3);
+}
+
+TEST_F(CvarRegistryTest, ChangesFromManyThreadsAllArrive) {
+  int32_t value = 0;
+  FlagRegistrar r(TestIntEntry("t_threads", value));
+  std::atomic<int> calls{0};
+  const uint64_t id =
+      rex::cvar::RegisterChangeCallback("t_threads", [&](std::string_view) { ++calls; });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 1; i <= 200; ++i) rex::cvar::SetFlagByName("t_threads", std::to_string(t * 1000 + i));
+    });
+  for (auto& thread : threads) thread.join();
+  rex::cvar::UnregisterChangeCallback(id);
+  EXPECT_EQ(calls.load(), 800);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "rex/cvar.h"
+#include "rex/logging.h"
+#include "support/guest_bench.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+using tb::test::ScratchFolder;
+using spdlog::level::level_enum;
+
+class LoggingTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    rex::ShutdownLogging();
+    rex::cvar::SetFlagByName("log_level", "info");
+    rex::cvar::SetFlagByName("log_verbose", "false");
+  }
+
+  rex::LogConfig FolderConfig() {
+    rex::LogConfig config;
+    config.base_name = "tb";
+    config.folder = (folder / "logs").string();
+    config.console = false;
+    return config;
+  }
+
+  static size_t count_lines(const std::string& text, std::string_view fragment) {
+    size_t count = 0;
+    for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
+      ++count;
+    return count;
+  }
+
+  ScratchFolder folder;
+};
+
+TEST_F(LoggingTest, FlushWritesEveryBufferedLine) {
+  ASSERT_TRUE(rex::InitLogging(FolderConfig()));
+  const auto path = rex::CurrentLogFile();
+  EXPECT_EQ(path.filename(), "tb_001.log");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 500; ++i) rex::GetLogger("core")->info("line {} of thread {}", i, t);
+    });
+  for (auto& thread : threads) thread.join();
+  rex::FlushLogging();
+  const std::string text = ScratchFolder::Read(path);
+  EXPECT_EQ(count_lines(text, "[core] [info] line "), 2000u);
+  EXPECT_EQ(count_lines(text, "\n"), 2000u);
+}
+
+TEST_F(LoggingTest, NumbersTheNewFileAboveTheOthersAndDropsTheOldest) {
+  folder.Write("logs/tb_002.log", "old");
+  folder.Write("logs/tb_007.log", "newer");
+  folder.Write("logs/tb_notes.log", "not a numbered log");
+  auto config = FolderConfig();
+  config.keep_files = 3;
+  ASSERT_TRUE(rex::InitLogging(config));
+  EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "tb_008.log");
+  EXPECT_FALSE(std::filesystem::exists(folder / "logs/tb_002.log"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_007.log"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_notes.log"));
+}
+
+TEST_F(LoggingTest, AGivenFileThatCannotBeOpenedIsReported) {
+  std::filesystem::create_directories(folder / "taken");
+  auto config = FolderConfig();
+  config.file = (folder / "taken").string();
+  tb::test::LogCapture log;
+  EXPECT_FALSE(rex::InitLogging(config));
+  EXPECT_TRUE(rex::CurrentLogFile().empty());
+  EXPECT_TRUE(log.Contains("log file cannot be opened"));
+}
+
+TEST_F(LoggingTest, CategoryLevelsOverTheGeneralLevel) {
+  auto config = FolderConfig();
+  config.level = level_enum::warn;
+  config.category_levels = {{"cpu", level_enum::debug}};
+  ASSERT_TRUE(rex::InitLogging(config));
+  tb::test::LogCapture log;
+  rex::GetLogger("core")->info("core info");
+  rex::GetLogger("core")->warn("core warn");
+  rex::GetLogger("cpu")->debug("cpu debug");
+  rex::GetLogger("cpu")->trace("cpu trace");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning|core|core warn", "debug|cpu|cpu debug"}));
+}
+
+TEST_F(LoggingTest, LevelSettingsAreFollowedAfterStartUp) {
+  ASSERT_TRUE(rex::InitLogging(FolderConfig()));
+  rex::RegisterLogLevelCallback();
+  tb::test::LogCapture log;
+  ASSERT_TRUE(rex::cvar::SetFlagByName("log_level", "error"));
+  rex::GetLogger("core")->warn("dropped");
+  ASSERT_TRUE(rex::cvar::SetFlagByName("log_level", "info"));
+  ASSERT_TRUE(rex::cvar::SetFlagByName("log_verbose", "true"));
+  rex::GetLogger("core")->trace("kept");
+  EXPECT_FALSE(rex::cvar::SetFlagByName("log_level", "loud"));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"trace|core|kept"});
+}
+
+TEST_F(LoggingTest, RawLoggersExistOnlyForRegisteredCategories) {
+  EXPECT_EQ(rex::GetLoggerRaw("t_never_named"), nullptr);
+  rex::RegisterLogCategory("t_named");
+  rex::RegisterLogCategory("t_named");
+  spdlog::logger* logger = rex::GetLoggerRaw("t_named");
+  ASSERT_NE(logger, nullptr);
+  EXPECT_EQ(logger, rex::GetLogger("t_named").get());
+}
+
+TEST_F(LoggingTest, ThePeriodicFlushWritesWithoutBeingAsked) {
+  auto config = FolderConfig();
+  config.flush_interval = std::chrono::milliseconds(20);
+  ASSERT_TRUE(rex::InitLogging(config));
+  rex::GetLogger("core")->info("written by the worker");
+  std::string text;
+  for (int i = 0; i < 250 && text.find("written by the worker") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    text = ScratchFolder::Read(rex::CurrentLogFile());
+  }
+  EXPECT_NE(text.find("written by the worker"), std::string::npos);
+}
+
+TEST(LogConfigTest, CategoryLevelsComeFromTheSettingsFileTable) {
+  ScratchFolder folder;
+  const auto file = folder.Write(
+      "tb.toml", "log_level = \"info\"\n[log_levels]\ncpu = \"debug\"\ncore = \"loud\"\ngpu = 3\n");
+  auto levels = rex::ParseCategoryLevelsFromConfig(file);
+  EXPECT_EQ(levels.size(), 1u);
+  EXPECT_EQ(levels["cpu"], level_enum::debug);
+  EXPECT_TRUE(rex::ParseCategoryLevelsFromConfig(folder / "missing.toml").empty());
+  EXPECT_TRUE(rex::ParseCategoryLevelsFromConfig(folder.Write("bad.toml", "[[")).empty());
+}
+
+TEST(LogConfigTest, BuildsFromTheSettingTexts) {
+  auto config = rex::BuildLogConfig("", "warn", {{"cpu", level_enum::err}});
+  EXPECT_FALSE(config.file.has_value());
+  EXPECT_EQ(config.level, level_enum::warn);
+  EXPECT_EQ(config.category_levels.at("cpu"), level_enum::err);
+  config = rex::BuildLogConfig("game.log", "nonsense", {});
+  EXPECT_EQ(config.file, "game.log");
+  EXPECT_EQ(config.level, level_enum::info);
+  EXPECT_EQ(rex::ParseLogLevel("warning"), level_enum::warn);
+  EXPECT_EQ(rex::ParseLogLevel("off"), level_enum::off);
+  EXPECT_FALSE(rex::ParseLogLevel("Info"));
+}
+
+}  // namespace
