@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "consolelib/system_heap.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+namespace sh = tb::sysheap;
+
+class SystemHeapTest : public tb::test::GuestBench {
+ protected:
+  bool Consistent(uint32_t heap, sh::HeapStats* stats = nullptr) {
+    return sh::Check(base(), heap, stats);
+  }
+};
+
+// Live blocks of a heap as the test expects them: size and fill byte.
+struct Expected {
+  uint32_t size;
+  uint8_t fill;
+};
+
+TEST_F(SystemHeapTest, RandomOperationsKeepBlocksApartAndContentsIntact) {
+  uint32_t heap = sh::Create(base(), 0, 0x4000, 0);
+  ASSERT_NE(heap, 0u);
+  std::mt19937 rng(1234);
+  std::map<uint32_t, Expected> live;
+  auto fill_of = [&](uint32_t block) { return static_cast<uint8_t>(block >> 3); };
+  auto intact = [&](uint32_t block, const Expected& e) {
+    for (uint32_t i = 0; i < e.size; i += 1 + e.size / 7)
+      if (ReadU8(block + i) != e.fill) return false;
+    return e.size == 0 || ReadU8(block + e.size - 1) == e.fill;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    int op = static_cast<int>(rng() % 10);
+    if (op < 5 || live.empty()) {
+      uint32_t size = rng() % 4 == 0 ? rng() % 20000 : rng() % 300;
+      uint32_t alignment = rng() % 5 == 0 ? (16u << (rng() % 6)) : 0;
+      uint32_t block = sh::Allocate(base(), heap, 0, size, alignment);
+      ASSERT_NE(block, 0u);
+      ASSERT_GE(block, sh::kRangeBase);
+      ASSERT_LT(block + size, sh::kRangeEnd);
+      ASSERT_EQ(block % (alignment ? alignment : sh::kBlockAlignment), 0u);
+      ASSERT_GE(sh::BlockSize(base(), heap, block), size);
+      auto next = live.lower_bound(block);
+      if (next != live.end()) {
+        ASSERT_LE(block + size, next->first);
+      }
+      if (next != live.begin()) {
+        auto prev = std::prev(next);
+        ASSERT_LE(prev->first + prev->second.size, block);
+      }
+      rex::FillBytes(base(), block, fill_of(block), size);
+      live[block] = {size, fill_of(block)};
+    } else {
+      auto it = live.begin();
+      std::advance(it, rng() % live.size());
+      ASSERT_TRUE(intact(it->first, it->second)) << "step " << step;
+      if (op < 8) {
+        ASSERT_TRUE(sh::Free(base(), heap, 0, it->first));
+        live.erase(it);
+      } else {
+        uint32_t size = rng() % 3000;
+        uint32_t flags = op == 8 ? sh::kResizeInPlaceOnly : 0;
+        Expected e = it->second;
+        uint32_t moved = sh::Resize(base(), heap, flags, it->first, size);
+        if (moved == 0) {
+          ASSERT_EQ(flags, sh::kResizeInPlaceOnly);
+          continue;
+        }
+        if (flags) {
+          ASSERT_EQ(moved, it->first);
+        }
+        live.erase(it);
+        Expected kept{std::min(e.size, size), e.fill};
+        ASSERT_TRUE(intact(moved, kept));
+        rex::FillBytes(base(), moved, fill_of(moved), size);
+        live[moved] = {size, fill_of(moved)};
+      }
+    }
+    sh::HeapStats stats;
+    ASSERT_TRUE(Consistent(heap, &stats)) << "step " << step;
+    ASSERT_EQ(stats.live_blocks, live.size());
+  }
+  for (auto& [block, e] : live) EXPECT_TRUE(intact(block, e));
+}
+
+TEST_F(SystemHeapTest, GrowsPastItsInitialSizeAndDestroyGivesEverythingBack) {
+  uint32_t heap = sh::Create(base(), 0, 0x1000, 0);
+  sh::HeapStats stats;
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_EQ(stats.segments, 1u);
+  std::vector<uint32_t> blocks;
+  for (int i = 0; i < 64; ++i) blocks.push_back(sh::Allocate(base(), heap, 0, 100000));
+  for (uint32_t b : blocks) ASSERT_NE(b, 0u);
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_GT(stats.segments, 1u);
+  EXPECT_GE(stats.reserved_bytes, 64u * 100000u);
+
+  ASSERT_TRUE(sh::Destroy(base(), heap));
+  EXPECT_FALSE(sh::IsHeap(base(), heap));
+  EXPECT_FALSE(sh::Free(base(), heap, 0, blocks[0]));
+  // The range is whole again: a new heap of the same need lands where the
+  // first one started.
+  uint32_t again = sh::Create(base(), 0, 0x1000, 0);
+  EXPECT_EQ(again, heap);
+  EXPECT_FALSE(sh::Destroy(base(), 0x12345678));
+}
+
+TEST_F(SystemHeapTest, HeapsOfOneMemoryStayApart) {
+  uint32_t a = sh::Create(base(), 0, 0x10000, 0);
+  uint32_t b = sh::Create(base(), 0, 0x10000, 0);
+  uint32_t block = sh::Allocate(base(), a, 0, 64);
+  EXPECT_FALSE(sh::Free(base(), b, 0, block));
+  EXPECT_EQ(sh::BlockSize(base(), b, block), 0xFFFFFFFFu);
+  EXPECT_TRUE(sh::Free(base(), a, 0, block));
+  EXPECT_FALSE(sh::Free(base(), a, 0, block)) << "a second free of the same block";
+  EXPECT_TRUE(Consistent(a));
+  EXPECT_TRUE(Consistent(b));
+}
+
+TEST_F(SystemHeapTest, ResizeGrowsIntoFreeNeighbourAndOnlyMovesWhenAllowed) {
+  uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+  uint32_t a = sh::Allocate(base(), heap, 0, 64);
+  uint32_t b = sh::Allocate(base(), heap, 0, 64);
+  uint32_t c = sh::Allocate(base(), heap, 0, 64);
+  ASSERT_TRUE(a < b && b < c);
+  WriteString(a, "keep me");
+  // b is live behind a: no room where a stands.
+  EXPECT_EQ(sh::Resize(base(), heap, sh::kResizeInPlaceOnly, a, 120), 0u);
+  EXPECT_EQ(ReadString(a), "keep me");
+  ASSERT_TRUE(sh::Free(base(), heap, 0, b));
+  EXPECT_EQ(sh::Resize(base(), heap, sh::kResizeInPlaceOnly, a, 120), a);
+  EXPECT_GE(sh::BlockSize(base(), heap, a), 120u);
+  // Shrinking gives the tail back, so it can be grown into again.
+  EXPECT_EQ(sh::Resize(base(), heap, sh::kResizeInPlaceOnly, a, 16), a);
+  EXPECT_EQ(sh::Resize(base(), heap, sh::kResizeInPlaceOnly, a, 120), a);
+  // Past c there is no room in place; a plain resize moves with contents.
+  uint32_t moved = sh::Resize(base(), heap, sh::kZeroMemory, a, 4000);
+  ASSERT_NE(moved, 0u);
+  EXPECT_NE(moved, a);
+  EXPECT_EQ(ReadString(moved), "keep me");
+  EXPECT_EQ(ReadU32(moved + 3996), 0u);
+  EXPECT_EQ(sh::BlockSize(base(), heap, a), 0xFFFFFFFFu);
+  EXPECT_TRUE(Consistent(heap));
+}
+
+TEST_F(SystemHeapTest, LimitedHeapRefusesToGrowPastItsMaximum) {
+  uint32_t heap = sh::Create(base(), 0, 0x1000, 0x20000);
+  ASSERT_NE(heap, 0u);
+  EXPECT_NE(sh::Allocate(base(), heap, 0, 0x10000), 0u);
+  EXPECT_EQ(sh::Allocate(base(), heap, 0, 0x40000), 0u);
+  EXPECT_TRUE(Consistent(heap));
+  uint32_t open = sh::Create(base(), 0, 0x1000, 0);
+  EXPECT_NE(sh::Allocate(base(), open, 0, 0x400000), 0u);
+}
+
+TEST_F(SystemHeapTest, ZeroFlagClearsNewBlocks) {
+  uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+  uint32_t a = sh::Allocate(base(), heap, 0, 256);
+  rex::FillBytes(base(), a, 0x5A, 256);
+  ASSERT_TRUE(sh::Free(base(), heap, 0, a));
+  uint32_t b = sh::Allocate(base(), heap, sh::kZeroMemory, 256);
+  for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(ReadU8(b + i), 0) << i;
+}
+
+TEST_F(SystemHeapTest, RequestsBeyondTheRangeFail) {
+  EXPECT_EQ(sh::Create(base(), 0, 0xF0000000u, 0), 0u);
+  uint32_t heap = sh::Create(base(), 0, 0x1000, 0);
+  EXPECT_EQ(sh::Allocate(base(), heap, 0, 0xFFFFFFF0u), 0u);
+  EXPECT_EQ(sh::Allocate(base(), 0, 0, 16), 0u);
+  EXPECT_TRUE(Consistent(heap));
+}
+
+TEST_F(SystemHeapTest, GuestCallsReachTheHeap) {
+  auto heap = Call(tb::slots::SystemHeapCreate, {0, 0x8000, 0}).u32();
+  ASSERT_TRUE(sh::IsHeap(base(), heap));
+  auto block = Call(tb::slots::SystemHeapAllocate, {heap, 0, 100}).u32();
+  ASSERT_NE(block, 0u);
+  EXPECT_GE(Call(tb::slots::SystemHeapSize, {heap, 0, block}).u32(), 100u);
+  EXPECT_EQ(Call(tb::slots::SystemHeapResize, {heap, sh::kResizeInPlaceOnly, block, 40}).u32(),
+            block);
+  EXPECT_EQ(Call(tb::slots::SystemHeapFree, {heap, 0, block}).u32(), 1u);
+  EXPECT_EQ(Call(tb::slots::SystemHeapFree, {heap, 0, block}).u32(), 0u);
+  EXPECT_EQ(Call(tb::slots::SystemHeapDestroy, {heap}).u32(), 0u);
+  EXPECT_EQ(Call(tb::slots::SystemHeapDestroy, {heap}).u32(), heap);
+}
+
+TEST_F(SystemHeapTest, DefaultAllocationIsSixteenByteAligned) {
+  std::vector<uint32_t> blocks;
+  for (uint32_t size : {1u, 24u, 100u, 5000u}) {
+    uint32_t block = Call(tb::slots::SystemDefaultAllocate, {size, 0x00800000}).u32();
+    ASSERT_NE(block, 0u);
+    EXPECT_EQ(block % 16, 0u);
+    blocks.push_back(block);
+  }
+  uint32_t heap = sh::DefaultHeap(base());
+  sh::HeapStats stats;
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 4u);
+  for (uint32_t b : blocks) Call(tb::slots::SystemDefaultFree, {b, 0x00800000});
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "core_containers/containers.h"
+#include "core_heap/heap.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using tb::kTreeSentinel;
+
+constexpr uint32_t kRootRecord = 0x20000000;
+constexpr uint32_t kNodes = 0x20001000;  // 48-byte node records
+constexpr uint32_t kOut = 0x20F00000;
+constexpr uint32_t kIterator = 0x20F00010;
+constexpr uint32_t kProbe = 0x20F00100;
+constexpr uint32_t kStack = 0x20F01000;
+constexpr uint32_t kKeyOffset = 28;  // the key of the heap's block order
+
+class BlockTreeTest : public tb::test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    WriteU32(kRootRecord + kKeyOffset, 0xFFFFFFFF);
+    Call(tb::slots::BlockTreeInit, {kRootRecord});
+  }
+
+  uint32_t Parent(uint32_t n) { return ReadU32(n); }
+  uint32_t Left(uint32_t n) { return ReadU32(n + 4); }
+  uint32_t Right(uint32_t n) { return ReadU32(n + 8); }
+  uint32_t Colour(uint32_t n) { return ReadU32(n + 12); }
+  uint32_t Key(uint32_t n) { return ReadU32(n + kKeyOffset); }
+
+  uint32_t Insert(uint32_t node, uint32_t key) {
+    WriteU32(node + kKeyOffset, key);
+    return Call(tb::slots::TreeInsert,
+                {kRootRecord, node, tb::slots::BlockOrderInsert.guest_address(), 0})
+        .u32();
+  }
+  uint32_t Find(uint32_t key) {
+    WriteU32(kProbe + kKeyOffset, key);
+    Call(tb::slots::TreeFind, {kRootRecord, kOut, tb::slots::BlockOrderFind.guest_address(), kProbe});
+    return ReadU32(kOut);
+  }
+  uint32_t Root() {
+    Call(tb::slots::TreeRoot, {kRootRecord, kOut});
+    return ReadU32(kOut);
+  }
+
+  // Checks every red-black rule below n; answers the black height.
+  int CheckSubtree(uint32_t n, uint32_t low, uint32_t high, size_t* count) {
+    if (n == kTreeSentinel) return 1;
+    ++*count;
+    uint32_t key = Key(n);
+    EXPECT_TRUE(key >= low && key <= high) << std::hex << n;
+    EXPECT_TRUE(Colour(n) == tb::kTreeRed || Colour(n) == tb::kTreeBlack);
+    if (Colour(n) == tb::kTreeRed) {
+      EXPECT_EQ(Colour(Left(n)), tb::kTreeBlack);
+      EXPECT_EQ(Colour(Right(n)), tb::kTreeBlack);
+    }
+    if (Left(n) != kTreeSentinel) {
+      EXPECT_EQ(Parent(Left(n)), n);
+    }
+    if (Right(n) != kTreeSentinel) {
+      EXPECT_EQ(Parent(Right(n)), n);
+    }
+    int lh = CheckSubtree(Left(n), low, key == 0 ? 0 : key - 1, count);
+    int rh = CheckSubtree(Right(n), key + 1, high, count);
+    EXPECT_EQ(lh, rh) << "black heights differ below 0x" << std::hex << n;
+    return lh + (Colour(n) == tb::kTreeBlack ? 1 : 0);
+  }
+  void CheckInvariants(size_t expected_count) {
+    uint32_t root = Root();
+    EXPECT_EQ(Parent(root), kTreeSentinel);
+    EXPECT_EQ(Colour(root), tb::kTreeBlack);
+    EXPECT_EQ(Colour(kTreeSentinel), tb::kTreeBlack);
+    EXPECT_EQ(Left(kTreeSentinel), kTreeSentinel);
+    EXPECT_EQ(Right(kTreeSentinel), kTreeSentinel);
+    size_t count = 0;
+    CheckSubtree(root, 0, 0xFFFFFFFF, &count);
+    EXPECT_EQ(count, expected_count);
+  }
+
+  // Keys in walk order through the iterator (stack_slots 0: no stack).
+  std::vector<uint32_t> Walk(uint32_t stack_slots) {
+    uint32_t stack = stack_slots ? kStack : 0;
+    Call(tb::slots::TreeIterBegin, {kIterator, kRootRecord, stack, 4 * stack_slots});
+    std::vector<uint32_t> keys;
+    for (int guard = 0; guard < 100000; ++guard) {
+      Call(tb::slots::TreeIterNext, {kIterator, kOut});
+      uint32_t n = ReadU32(kOut);
+      if (n == 0) break;
+      keys.push_back(Key(n));
+    }
+    return keys;
+  }
+  std::vector<uint32_t> WalkByNext() {
+    std::vector<uint32_t> keys;
+    Call(tb::slots::TreeFirst, {kRootRecord, kOut});
+    for (uint32_t n = ReadU32(kOut); n != 0; n = ReadU32(kOut)) {
+      keys.push_back(Key(n));
+      Call(tb::slots::TreeNext, {n, kOut});
+    }
+    return keys;
+  }
+};
+
+TEST_F(BlockTreeTest, RandomOperationsMatchAnOrderedSet) {
+  std::mt19937 rng(77);
+  std::set<uint32_t> model{0xFFFFFFFF};
+  std::map<uint32_t, uint32_t> node_of;  // key -> node
+  std::vector<uint32_t> free_nodes;
+  for (uint32_t i = 0; i < 600; ++i) free_nodes.push_back(kNodes + 48 * i);
+
+  for (int step = 0; step < 3000; ++step) {
+    bool insert = node_of.empty() || rng() % 100 < 55;
+    if (insert && !free_nodes.empty()) {
+      uint32_t key = rng() % 700;
+      uint32_t node = free_nodes.back();
+      bool fresh = model.insert(key).second;
+      uint32_t root_before = Root();
+      ASSERT_EQ(Insert(node, key), fresh ? 1u : 0u) << "step " << step;
+      if (fresh) {
+        free_nodes.pop_back();
+        node_of[key] = node;
+      } else {
+        EXPECT_EQ(Root(), root_before);
+      }
+    } else {
+      auto it = node_of.begin();
+      std::advance(it, rng() % node_of.size());
+      uint32_t node = it->second;
+      Call(tb::slots::TreeRemove, {node});
+      EXPECT_EQ(Parent(node), 0u);
+      EXPECT_EQ(Left(node), 0u);
+      EXPECT_EQ(Right(node), 0u);
+      model.erase(it->first);
+      free_nodes.push_back(node);
+      node_of.erase(it);
+    }
+    CheckInvariants(model.size());
+    if (HasFailure()) FAIL() << "at step " << step;
+    uint32_t probe = rng() % 700;
+    uint32_t found = Find(probe);
+    ASSERT_EQ(found, model.count(probe) ? node_of[probe] : 0u);
+    if (step % 25 == 0) {
+      std::vector<uint32_t> expected(model.begin(), model.end());
+      ASSERT_EQ(Walk(0), expected);
+      ASSERT_EQ(Walk(64), expected);
+      ASSERT_EQ(WalkByNext(), expected);
+    }
+  }
+}
+
+TEST_F(BlockTreeTest, StackWalkStaysInsideAShortStack) {
+  std::vector<uint32_t> expected;
+  for (uint32_t i = 0; i < 200; ++i) {
+    ASSERT_EQ(Insert(kNodes + 48 * i, i * 3), 1u);
+    expected.push_back(i * 3);
+  }
+  expected.push_back(0xFFFFFFFF);
+  for (uint32_t slots : {1u, 2u, 3u, 5u}) {
+    for (uint32_t i = 0; i < 8; ++i) WriteU32(kStack + 4 * slots + 4 * i, 0xA5A5A5A5);
+    EXPECT_EQ(Walk(slots), expected) << slots << " slots";
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(ReadU32(kStack + 4 * slots + 4 * i), 0xA5A5A5A5u);
+  }
+  // A stack whose size holds no whole slot walks by parent links.
+  Call(tb::slots::TreeIterBegin, {kIterator, kRootRecord, kStack, 3});
+  EXPECT_EQ(ReadU32(kIterator), 0u);
+}
+
+TEST_F(BlockTreeTest, EqualKeyIsRefusedAndChangesNothing) {
+  ASSERT_EQ(Insert(kNodes, 10), 1u);
+  WriteU32(kNodes + 48 + 0, 0x11111111);
+  EXPECT_EQ(Insert(kNodes + 48, 10), 0u);
+  CheckInvariants(2);
+  EXPECT_EQ(Find(10), kNodes);
+}
+
+TEST_F(BlockTreeTest, TreeOfTheRootRecordAloneWalksOnce) {
+  EXPECT_EQ(Walk(0), std::vector<uint32_t>{0xFFFFFFFF});
+  EXPECT_EQ(Walk(4), std::vector<uint32_t>{0xFFFFFFFF});
+  Call(tb::slots::TreeIterNext, {kIterator, kOut});
+  EXPECT_EQ(ReadU32(kOut), 0u);
+}
+
+TEST_F(BlockTreeTest, ChildrenOfALeafReadZero) {
+  Insert(kNodes, 5);
+  Call(tb::slots::TreeLeftChild, {kNodes, kOut});
+  EXPECT_EQ(ReadU32(kOut), 0u);
+  Call(tb::slots::TreeRightChild, {kNodes, kOut});
+  EXPECT_EQ(ReadU32(kOut), 0u);
+  Call(tb::slots::TreeLeftChild, {kRootRecord, kOut});
+  EXPECT_EQ(ReadU32(kOut), kNodes);
+}
+
+TEST_F(BlockTreeTest, RootColourTwoSkipsRebalancing) {
+  WriteU32(kRootRecord + 12, tb::kTreeNoRebalance);
+  // Descending keys would rotate at the third insertion.
+  for (uint32_t i = 0; i < 3; ++i) Insert(kNodes + 48 * i, 100 - i);
+  EXPECT_EQ(Root(), kRootRecord);
+  EXPECT_EQ(Left(kRootRecord), kNodes);
+  EXPECT_EQ(Left(kNodes), kNodes + 48);
+  EXPECT_EQ(Left(kNodes + 48), kNodes + 96);
+  EXPECT_EQ(Colour(kNodes + 96), tb::kTreeRed);
+}
+
+TEST_F(BlockTreeTest, RotationsHandBackTheRisenNode) {
+  for (uint32_t i = 0; i < 3; ++i) Insert(kNodes + 48 * i, 10 + i);
+  uint32_t root = Root();
+  uint32_t right = Right(root);
+  EXPECT_EQ(Call(tb::slots::TreeRotateLeft, {root}).u32(), right);
+  EXPECT_EQ(Parent(right), kTreeSentinel);
+  EXPECT_EQ(Left(right), root);
+  EXPECT_EQ(Call(tb::slots::TreeRotateRight, {right}).u32(), root);
+  EXPECT_EQ(Root(), root);
+}
+
+}  // namespace
