@@ -1,0 +1,23 @@
+// Update mode: the update window, one per session.
+//
+// The start-up takes the update lock (platform::NamedMutex named
+// kUpdateMutexName) and, holding it, calls RunUpdateMode (declared in
+// app/modes.h). When another launcher holds it, the start-up calls
+// BringUpdateWindowForward and returns 0: the open window answers the knock
+// by coming forward. RunLockedUpdateMode does both steps for a caller that
+// does not take the lock itself.
+#pragma once
+
+#include "app/modes.h"
+
+namespace tb::launcher {
+
+// Asks the open update window of this session to come forward; false when
+// none answered.
+bool BringUpdateWindowForward();
+
+// The whole update mode: the lock, then the window (without the lock when it
+// cannot be made at all). 0 at once when another update window is open.
+int RunLockedUpdateMode(const Paths& paths);
+
+}  // namespace tb::launcher

@@ -1,0 +1,376 @@
+#include "update/update_window.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "app/setup_log.h"
+#include "import/game_start.h"
+#include "launcher/update/installation_fixture.h"
+#include "launcher/update/release_server.h"
+#include "launcher/update/zip_builder.h"
+#include "update/http_client.h"
+#include "update/update_paint.h"
+
+namespace tb::launcher {
+namespace {
+
+using tb::test::FileTree;
+using tb::test::InstallationFixture;
+using tb::test::ReleaseServer;
+
+// Records what the logic asks of its window; posted messages queue up for
+// the test to deliver, as the real loop would.
+class ScriptedShell : public UpdateShell {
+ public:
+  void Redraw() override { ++redraws; }
+  void Destroy() override { destroyed = true; }
+  void SetCursor(ui::Cursor cursor) override { this->cursor = cursor; }
+  bool IsForeground() override { return foreground; }
+  void Flash() override { ++flashes; }
+  void BringForward() override { ++brought_forward; }
+  void Post(std::unique_ptr<ui::Message> message) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (on_post) on_post(lock);
+    posted.push_back(std::move(message));
+    changed.notify_all();
+  }
+  ui::DisplayInfo Display() override { return display; }
+  void Place(ui::Rect bounds, int corner_radius) override {
+    placed = bounds;
+    radius = corner_radius;
+  }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+
+  // Delivers posted messages until the worker's stage is final.
+  void RunUntilFinal(UpdateWindow& window) {
+    while (true) {
+      std::unique_ptr<ui::Message> message;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return !posted.empty(); });
+        message = std::move(posted.front());
+        posted.pop_front();
+      }
+      window.Posted(*message);
+      if (IsFinalStage(window.Status().stage)) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (posted.empty()) return;
+      }
+    }
+  }
+
+  int redraws = 0;
+  bool destroyed = false;
+  ui::Cursor cursor = ui::Cursor::Arrow;
+  bool foreground = true;
+  int flashes = 0;
+  int brought_forward = 0;
+  ui::DisplayInfo display{{0, 0, 1920, 1080}, 96};
+  ui::Rect placed;
+  int radius = 0;
+  std::vector<std::string> errors;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::unique_ptr<ui::Message>> posted;
+  std::function<void(std::unique_lock<std::mutex>&)> on_post;
+};
+
+class UpdateWindowTest : public ::testing::Test {
+ protected:
+  UpdateWindowTest() : fixture_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    ::setenv("TB_UPDATE_API", server_.Url("/latest").c_str(), 1);
+    SetLogFolder(fixture_.paths().logs);
+    settings_.version = "0.9.7c";
+    settings_.game_running = [] { return false; };
+    settings_.wait_rounds = 100;
+    settings_.wait_step = std::chrono::milliseconds(2);
+    services_.import_complete = [this](const Paths&) { return import_complete_; };
+    services_.start_game = [this](const Paths&, const std::vector<std::string>&, std::string& error) {
+      ++games_started_;
+      error = game_error_;
+      return game_error_.empty();
+    };
+  }
+  ~UpdateWindowTest() override {
+    ::unsetenv("TB_UPDATE_API");
+    SetLogFolder({});
+  }
+
+  // Window pixels of a design point at scale 1.
+  static int Px(float design) { return static_cast<int>(design); }
+
+  ReleaseServer server_;
+  InstallationFixture fixture_;
+  ScriptedShell shell_;
+  UpdateSettings settings_;
+  UpdateServices services_;
+  bool import_complete_ = true;
+  std::string game_error_;
+  int games_started_ = 0;
+};
+
+TEST_F(UpdateWindowTest, ScaleFollowsTheDisplay) {
+  UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
+  window.ApplyDpi(96);
+  EXPECT_FLOAT_EQ(window.scale, 1.18f);
+  EXPECT_EQ(shell_.placed.w, 732);
+  EXPECT_EQ(shell_.placed.h, 472);
+  EXPECT_EQ(shell_.placed.x, (1920 - 732) / 2);
+  EXPECT_EQ(shell_.placed.y, (1080 - 472) / 2);
+  EXPECT_EQ(shell_.radius, 14);
+
+  shell_.display = {{100, 50, 400, 300}, 192};
+  window.ApplyDpi(192);
+  EXPECT_FLOAT_EQ(window.scale, 0.95f * 400 / 620);
+  EXPECT_EQ(shell_.placed.x, 100 + (400 - shell_.placed.w) / 2);
+  shell_.display = {{0, 0, 200, 100}, 96};
+  window.ApplyDpi(96);
+  EXPECT_FLOAT_EQ(window.scale, 0.5f);
+}
+
+TEST_F(UpdateWindowTest, EscapeWhileWaitingCancelsThenCloses) {
+  settings_.game_running = [] { return true; };
+  UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
+  EXPECT_EQ(window.SecondaryLabel(), "CANCEL");
+  EXPECT_TRUE(window.IsButtonEnabled(kUpdateButtonSecondary));
+  EXPECT_FALSE(window.IsButtonEnabled(kUpdateButtonPlay));
+  window.Start();
+  window.KeyDown(ui::Key::Escape);
+  EXPECT_EQ(window.SecondaryLabel(), "CANCELLING");
+  shell_.RunUntilFinal(window);
+  EXPECT_EQ(window.Status().stage, UpdateStage::Cancelled);
+  EXPECT_EQ(window.SecondaryLabel(), "CLOSE");
+  EXPECT_FALSE(shell_.destroyed);
+  EXPECT_TRUE(server_.Requests().empty());
+  window.KeyDown(ui::Key::Escape);
+  EXPECT_TRUE(shell_.destroyed);
+}
+
+TEST_F(UpdateWindowTest, NothingStopsTheInstall) {
+  // Hold the worker in Installing and try every way out.
+  auto tree = InstallationFixture::Release("1.0");
+  tb::test::ZipSpec spec;
+  for (const auto& [path, content] : tree) spec.entries.push_back({"Tamberlyn Q88/" + path, content});
+  std::vector<uint8_t> archive = tb::test::BuildZip(spec);
+  auto key = tb::test::MakeSigningKey();
+  UpdatePublicKey public_key{};
+  std::copy(key.public_key.begin(), key.public_key.end(), public_key.begin());
+  settings_.key = public_key;
+  std::string name = "Tamberlyn-Q88-VADE-PC-Vuzizu-v1.0.zip";
+  std::string digest = [&] {
+    fixture_.WriteTree(fixture_.folder(), {{"probe.zip", std::string(archive.begin(), archive.end())}});
+    return Sha256Hex(fixture_.folder() / "probe.zip");
+  }();
+  server_.Serve("/latest", {200, R"({"tag_name":"v1.0","assets":[{"name":")" + name + R"(","digest":"sha256:)" +
+                                     digest + R"(","browser_download_url":")" + server_.Url("/z") + R"("},{"name":")" +
+                                     name + R"(.sig","browser_download_url":")" + server_.Url("/s") + "\"}]}"});
+  server_.Serve("/z", {200, std::string(archive.begin(), archive.end())});
+  server_.Serve("/s", {200, tb::test::Sign(key, archive)});
+
+  UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
+  bool held = false;
+  bool release = false;
+  shell_.on_post = [&](std::unique_lock<std::mutex>& lock) {
+    if (window.Status().stage != UpdateStage::Installing || held) return;
+    held = true;
+    shell_.changed.notify_all();
+    shell_.changed.wait(lock, [&] { return release; });
+  };
+  window.Start();
+  {
+    std::unique_lock<std::mutex> lock(shell_.mutex);
+    shell_.changed.wait(lock, [&] { return held; });
+  }
+  EXPECT_EQ(window.Status().stage, UpdateStage::Installing);
+  EXPECT_EQ(window.SecondaryLabel(), "CLOSE");
+  EXPECT_FALSE(window.IsButtonEnabled(kUpdateButtonSecondary));
+  EXPECT_FALSE(window.IsButtonEnabled(kUpdateButtonPlay));
+  window.KeyDown(ui::Key::Escape);
+  window.CloseRequested();
+  window.ApplyDpi(96);
+  EXPECT_FALSE(window.MouseDown(Px(340 * 1.18f), Px(330 * 1.18f)));  // a disabled button drags
+  EXPECT_FALSE(window.cancel_requested());
+  EXPECT_FALSE(shell_.destroyed);
+  {
+    std::lock_guard<std::mutex> lock(shell_.mutex);
+    release = true;
+    shell_.changed.notify_all();
+  }
+  shell_.RunUntilFinal(window);
+  EXPECT_EQ(window.Status().stage, UpdateStage::Installed);
+}
+
+TEST_F(UpdateWindowTest, PlayNeedsTheGameDataAndStartsTheGame) {
+  server_.Serve("/latest", {200, R"({"tag_name":"v0.9.7c","assets":[]})"});
+  import_complete_ = false;
+  {
+    ScriptedShell shell;
+    UpdateWindow window(fixture_.paths(), shell, settings_, services_);
+    window.Start();
+    shell.RunUntilFinal(window);
+    EXPECT_EQ(window.Status().stage, UpdateStage::UpToDate);
+    EXPECT_FALSE(window.IsButtonEnabled(kUpdateButtonPlay));
+    window.KeyDown(ui::Key::Enter);
+    EXPECT_EQ(games_started_, 0);
+  }
+  import_complete_ = true;
+  UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
+  window.Start();
+  shell_.RunUntilFinal(window);
+  ASSERT_TRUE(window.IsButtonEnabled(kUpdateButtonPlay));
+
+  // Pressed on Play, released over Close: nothing happens.
+  const int play_x = 500, play_y = 330, close_x = 380, close_y = 335;
+  EXPECT_TRUE(window.MouseDown(play_x, play_y));
+  EXPECT_EQ(window.pressedButton, kUpdateButtonPlay);
+  window.MouseUp(close_x, close_y);
+  EXPECT_EQ(games_started_, 0);
+  EXPECT_FALSE(shell_.destroyed);
+  // On the paper away from the buttons the press drags the window.
+  EXPECT_FALSE(window.MouseDown(100, 100));
+  window.MouseMove(play_x, play_y);
+  EXPECT_EQ(window.hoverButton, kUpdateButtonPlay);
+  EXPECT_EQ(shell_.cursor, ui::Cursor::Hand);
+  window.MouseLeave();
+  EXPECT_EQ(window.hoverButton, kUpdateButtonNone);
+
+  game_error_ = "The game could not be started.";
+  window.KeyDown(ui::Key::Enter);
+  EXPECT_EQ(shell_.errors, std::vector<std::string>{"The game could not be started."});
+  EXPECT_FALSE(shell_.destroyed);
+  game_error_.clear();
+  EXPECT_TRUE(window.MouseDown(play_x, play_y));
+  window.MouseUp(play_x, play_y);
+  EXPECT_EQ(games_started_, 2);
+  EXPECT_TRUE(shell_.destroyed);
+  EXPECT_NE(InstallationFixture::ReadTree(fixture_.paths().logs)["setup.log"].find("Update window: game started."),
+            std::string::npos);
+}
+
+TEST_F(UpdateWindowTest, AFailureFlashesAWindowInTheBackground) {
+  server_.Serve("/latest", {500, ""});
+  shell_.foreground = false;
+  UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
+  window.Start();
+  shell_.RunUntilFinal(window);
+  EXPECT_EQ(window.Status().stage, UpdateStage::Failed);
+  EXPECT_GE(shell_.flashes, 1);
+  window.CloseRequested();
+  EXPECT_TRUE(shell_.destroyed);
+}
+
+TEST(UpdateLinesTest, TextsOfEveryStage) {
+  UpdateStatus status;
+  status.latest_version = "1.0";
+  status.downloaded = 3355443;
+  status.total = 47919513;
+  struct Case {
+    UpdateStage stage;
+    const char* subject;
+    const char* line;
+    bool bar;
+    const char* stamp;
+  } cases[] = {
+      {UpdateStage::Waiting, "RE: UPDATING YOUR GAME", "WAITING FOR THE GAME TO CLOSE", false, ""},
+      {UpdateStage::Checking, "RE: UPDATING YOUR GAME", "ASKING GITHUB FOR THE LATEST RELEASE", false, ""},
+      {UpdateStage::Downloading, "RE: UPDATING TO V1.0", "DOWNLOADING", true, ""},
+      {UpdateStage::Verifying, "RE: UPDATING TO V1.0", "CHECKING THE DOWNLOAD (SHA-256)", true, ""},
+      {UpdateStage::Unpacking, "RE: UPDATING TO V1.0", "UNPACKING", true, ""},
+      {UpdateStage::Installing, "RE: UPDATING TO V1.0", "INSTALLING", true, ""},
+      {UpdateStage::Installed, "RE: UPDATED TO V1.0", "READY FOR DUTY", false, "APPROVED"},
+      {UpdateStage::UpToDate, "RE: NO NEWER VERSION", "UP TO DATE", false, ""},
+      {UpdateStage::Failed, "RE: THE UPDATE DID NOT COMPLETE", "UPDATE FAILED", false, "VOID"},
+      {UpdateStage::Cancelled, "RE: UPDATE CANCELLED", "NOTHING WAS CHANGED", false, ""},
+  };
+  for (const Case& c : cases) {
+    status.stage = c.stage;
+    UpdateLines lines = DescribeUpdate(status, "0.9.7c");
+    EXPECT_EQ(lines.subject, c.subject);
+    EXPECT_EQ(lines.status, c.line);
+    EXPECT_EQ(lines.bar, c.bar);
+    EXPECT_EQ(lines.stamp, c.stamp);
+  }
+  status.stage = UpdateStage::Downloading;
+  EXPECT_EQ(DescribeUpdate(status, "0.9.7c").size_text, "3.2 / 45.7 MB");
+  status.total = 0;
+  EXPECT_EQ(DescribeUpdate(status, "0.9.7c").size_text, "3.2 MB");
+  EXPECT_EQ(DescribeUpdate(status, "0.9.7c").fraction, 0.0f);
+  status.stage = UpdateStage::UpToDate;
+  EXPECT_EQ(DescribeUpdate(status, "0.9.7c").note, "You have the latest version (v0.9.7c).");
+  status.stage = UpdateStage::Failed;
+  status.error_text = "Could not check for updates: no release was found.";
+  EXPECT_EQ(DescribeUpdate(status, "0.9.7c").note,
+            "Could not check for updates: no release was found. Details: resources/runtime/logs/setup.log");
+  status.stage = UpdateStage::Checking;
+  status.latest_version.clear();
+  status.stage = UpdateStage::Downloading;
+  EXPECT_EQ(DescribeUpdate(status, "0.9.7c").subject, "RE: UPDATING TO ");
+}
+
+TEST_F(UpdateWindowTest, PaintsTheMemo) {
+  server_.Serve("/latest", {500, ""});
+  UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
+  window.ApplyDpi(96);
+  window.Start();
+  shell_.RunUntilFinal(window);
+  ui::Image image = RenderUpdateWindow(window);
+  ASSERT_EQ(image.width(), 732);
+  ASSERT_EQ(image.height(), 472);
+  auto at = [&](float x, float y) { return image.Pixel(static_cast<int>(x * 1.18f), static_cast<int>(y * 1.18f)); };
+  EXPECT_EQ(at(300, 300) & 0xFFFFFF, 0xF2EAD2u);  // paper
+  EXPECT_EQ(at(10, 390) >> 24, 0xFFu);             // the background is opaque
+  if (const char* out = std::getenv("TB_UPDATE_WINDOW_PNG")) image.WritePng(out);
+}
+
+// The whole road: a newer release on the service, the window's worker
+// installs it, and Play starts the new game program from the installation.
+TEST_F(UpdateWindowTest, EndToEndUpdateThenPlayStartsTheNewGame) {
+  FileTree tree = InstallationFixture::Release("1.0");
+  fs::path marker = fixture_.folder() / "started";
+  tree["resources/runtime/Tamberlyn Q88"] = "#!/bin/sh\necho \"new game $*\" > '" + marker.string() + "'\n";
+  tb::test::ZipSpec spec;
+  for (const auto& [path, content] : tree) {
+    bool program = path == "Tamberlyn Q88" || path == "resources/runtime/Tamberlyn Q88";
+    spec.entries.push_back({"Tamberlyn Q88/" + path, content, 8, 0, program ? 0100755u : 0100644u});
+  }
+  std::vector<uint8_t> archive = tb::test::BuildZip(spec);
+  fixture_.WriteTree(fixture_.folder(), {{"probe.zip", std::string(archive.begin(), archive.end())}});
+  auto key = tb::test::MakeSigningKey();
+  UpdatePublicKey public_key{};
+  std::copy(key.public_key.begin(), key.public_key.end(), public_key.begin());
+  settings_.key = public_key;
+  std::string name = "Tamberlyn-Q88-VADE-PC-Vuzizu-v1.0.zip";
+  server_.Serve("/latest", {200, R"({"tag_name":"v1.0","assets":[{"name":")" + name + R"(","size":)" +
+                                     std::to_string(archive.size()) + R"(,"digest":"sha256:)" +
+                                     Sha256Hex(fixture_.folder() / "probe.zip") + R"(","browser_download_url":")" +
+                                     server_.Url("/z") + R"("},{"name":")" + name +
+                                     R"(.sig","browser_download_url":")" + server_.Url("/s") + "\"}]}"});
+  server_.Serve("/z", {200, std::string(archive.begin(), archive.end())});
+  server_.Serve("/s", {200, tb::test::Sign(key, archive)});
+
+  services_.start_game = StartGame;  // the launcher's own game start
+  UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
+  window.ApplyDpi(96);
+  window.Start();
+  shell_.RunUntilFinal(window);
+  ASSERT_EQ(window.Status().stage, UpdateStage::Installed) << window.Status().error_text;
+  EXPECT_EQ(InstallationFixture::ReadTree(fixture_.paths().runtime)["version.txt"], "1.0\r\n");
+  ASSERT_TRUE(window.IsButtonEnabled(kUpdateButtonPlay));
+  window.KeyDown(ui::Key::Enter);
+  EXPECT_TRUE(shell_.errors.empty()) << shell_.errors.front();
+  EXPECT_TRUE(shell_.destroyed);
+  for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(marker);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "new game ");
+}
+
+}  // namespace
+}  // namespace tb::launcher
