@@ -1,7 +1,4 @@
-// The game program's entry. Start-up is not built yet: say so and fail.
-#include <cstdio>
+// The game program's entry.
+#include "tb_app/app_tb_app.h"
 
-int main() {
-  std::fprintf(stderr, "Tamberlyn Q88: the game program's start-up is not built yet.\n");
-  return 1;
-}
+int main(int argc, char** argv) { return tb::RunGameProgram(argc, argv); }

@@ -1,0 +1,35 @@
+// The game program's entry routine.
+#include "rex/cvar.h"
+#include "rex/logging.h"
+#include "rex/message_box.h"
+#include "rex/ui/windowed_app_context.h"
+#include "tb_app/app_tb_app.h"
+
+namespace tb {
+
+int RunGameProgram(int argc, char** argv) {
+  // Linux hands the arguments over as UTF-8 already.
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
+  std::vector<const char*> pointers;
+  for (auto& a : arguments) pointers.push_back(a.c_str());
+  std::vector<std::string> positional = rex::cvar::Init(int(pointers.size()), pointers.data());
+  rex::cvar::ApplyEnvironment();
+  rex::InitLoggingEarly();
+  rex::SetMessageBoxTitle("Tamberlyn Q88");
+
+  rex::ui::SDLWindowedAppContext app_context;
+  if (!app_context.Initialize()) return 1;
+
+  std::unique_ptr<rex::ui::WindowedApp> app = CreateTbApp(app_context);
+  rex::ui::StorePositionalOptions(*app, positional);
+  int exit_code = 1;
+  if (app->OnInitialize()) exit_code = app_context.RunMainMessageLoop();
+  app_context.ExecutePendingFunctionsFromUIThread(false);
+  app->OnDestroy();
+  app.reset();
+  rex::FlushLogging();
+  return exit_code;
+}
+
+}  // namespace tb

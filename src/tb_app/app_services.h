@@ -1,0 +1,49 @@
+#pragma once
+// What the app object asks of the port's other parts (renderer, hooks, PC
+// menus, diagnostics). Each part fills its members at start-up; the app
+// skips a member that no part has filled yet.
+#include <functional>
+#include <memory>
+
+namespace rex::ui {
+class ImGuiDialog;
+class ImGuiDrawer;
+}  // namespace rex::ui
+struct ImFontAtlas;
+
+namespace tb {
+
+struct MenuCallbacks;
+
+struct AppServices {
+  // Native renderer and shader translation.
+  std::function<void()> enable_device_diagnostics;
+  std::function<bool()> native_device_removed;
+  std::function<void()> native_report_device_lost;
+  std::function<void(bool)> set_spirv_output;
+  // Diagnostics and the LAN check.
+  std::function<void()> start_lan_check;
+  std::function<void()> apply_performance_diagnostics;
+  std::function<void()> log_session_header;
+  // Hooks.
+  std::function<bool()> migrate_keymap;  // true when a binding changed
+  std::function<void()> init_mouse_look;
+  std::function<void(bool)> set_menu_open;
+  // PC menus and overlays.
+  std::function<void(bool)> set_native_renderer_active;
+  std::function<void()> apply_render_scale;
+  std::function<void()> apply_upscaling;
+  std::function<void()> apply_render_scale_to_gpu;
+  std::function<void(ImFontAtlas&)> add_menu_fonts;
+  std::function<void(std::function<void()>)> set_presenter_reload_callback;
+  std::function<void(std::function<void(int, int)>)> set_window_resize_callback;
+  std::function<void(std::function<void(bool)>, std::function<void()>, std::function<void()>)>
+      set_menu_host_callbacks;
+  std::function<std::unique_ptr<rex::ui::ImGuiDialog>(rex::ui::ImGuiDrawer*, MenuCallbacks)> create_menu_dialog;
+  std::function<std::unique_ptr<rex::ui::ImGuiDialog>(rex::ui::ImGuiDrawer*)> create_backdrop_bars;
+  std::function<std::unique_ptr<rex::ui::ImGuiDialog>(rex::ui::ImGuiDrawer*)> create_postfx_overlay;
+};
+
+AppServices& Services();
+
+}  // namespace tb

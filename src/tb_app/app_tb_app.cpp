@@ -1,0 +1,249 @@
+#include "tb_app/app_tb_app.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+#include "rex/cvar.h"
+#include "rex/filesystem.h"
+#include "rex/logging.h"
+#include "rex/message_box.h"
+#include "rex/system/graphics_system.h"
+#include "rex/ui/imgui_drawer.h"
+#include "rex/ui/keybinds.h"
+#include "tb_app/app_services.h"
+#include "tb_app/crash_handlers.h"
+#include "tb_app/pause_menu_callbacks.h"
+#include "tb_app/saves_location.h"
+
+namespace tb {
+namespace {
+
+bool g_vsync = true;
+bool g_vblank_timing_log = false;
+int g_anisotropic_override = 3;
+
+std::mutex g_callback_mutex;
+std::function<void()> g_toggle_pause_menu;
+std::function<void(bool)> g_cursor_visible;
+
+std::vector<rex::GuestFunctionPair>& function_table() {
+  static auto* table = new std::vector<rex::GuestFunctionPair>();
+  return *table;
+}
+
+bool setting_is_true(const char* name) { return rex::ParseBoolSettingText(rex::SettingText(name)); }
+
+// The shader compiler of the native renderer, by full path beside the program.
+bool shader_compiler_loads() {
+  auto path = rex::filesystem::GetExecutableFolder() / "libdxcompiler.so";
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) return false;
+  dlclose(library);
+  return true;
+}
+
+}  // namespace
+
+bool& VsyncEnabled() { return g_vsync; }
+bool& VblankTimingLog() { return g_vblank_timing_log; }
+int& AnisotropicOverride() { return g_anisotropic_override; }
+
+rex::PPCImageInfo GameImageInfo() {
+  rex::PPCImageInfo info{};
+  info.code_base = rex::kCodeBase;
+  info.code_size = rex::kCodeSize;
+  info.image_base = rex::kImageBase;
+  info.image_size = rex::kImageSize;
+  auto& table = function_table();
+  if (table.empty()) table = rex::BuildFunctionTable();
+  info.function_table = reinterpret_cast<uint64_t>(table.data());
+  return info;
+}
+
+std::optional<int> ParseAnisotropicText(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  size_t i = text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return std::nullopt;
+  int value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+    if (value > 100) return std::nullopt;
+  }
+  if (text[0] == '-') value = -value;
+  if (value < -1 || value > 5) return std::nullopt;
+  return value;
+}
+
+void RegisterBoolSetting(const char* name, const char* category, const char* description, bool* storage) {
+  rex::cvar::FlagEntry e;
+  e.name = name;
+  e.type = rex::cvar::FlagType::Bool;
+  e.category = category;
+  e.description = description;
+  e.lifecycle = rex::cvar::Lifecycle::kHotReload;
+  e.default_value = *storage ? "true" : "false";
+  e.parse = [storage](std::string_view text) {
+    if (text == "1" || text == "true") {
+      *storage = true;
+    } else if (text == "0" || text == "false") {
+      *storage = false;
+    } else {
+      return false;
+    }
+    return true;
+  };
+  e.format = [storage] { return std::string(*storage ? "true" : "false"); };
+  e.notify = [](std::string_view) {};
+  rex::cvar::RegisterFlag(std::move(e));
+}
+
+namespace {
+void register_anisotropic_setting() {
+  rex::cvar::FlagEntry e;
+  e.name = "anisotropic_override";
+  e.type = rex::cvar::FlagType::Int32;
+  e.category = "GPU";
+  e.description = "Texture filtering: -1 the game's own, 0 off, 3 4x, 4 8x, 5 16x";
+  e.default_value = "3";
+  e.parse = [](std::string_view text) {
+    auto v = ParseAnisotropicText(text);
+    if (v) g_anisotropic_override = *v;
+    return v.has_value();
+  };
+  e.format = [] { return std::to_string(g_anisotropic_override); };
+  e.notify = [](std::string_view) {};
+  rex::cvar::RegisterFlag(std::move(e));
+}
+}  // namespace
+
+void SetTogglePauseMenuCallback(std::function<void()> callback) {
+  std::lock_guard lock(g_callback_mutex);
+  g_toggle_pause_menu = std::move(callback);
+}
+void SetCursorVisibleCallback(std::function<void(bool)> callback) {
+  std::lock_guard lock(g_callback_mutex);
+  g_cursor_visible = std::move(callback);
+}
+void CallTogglePauseMenu() {
+  std::function<void()> cb;
+  {
+    std::lock_guard lock(g_callback_mutex);
+    cb = g_toggle_pause_menu;
+  }
+  if (cb) cb();
+}
+void CallCursorVisible(bool show) {
+  std::function<void(bool)> cb;
+  {
+    std::lock_guard lock(g_callback_mutex);
+    cb = g_cursor_visible;
+  }
+  if (cb) cb(show);
+}
+
+TbApp::TbApp(rex::ui::WindowedAppContext& app_context, const rex::PPCImageInfo& image_info)
+    : ReXApp(app_context, kName, image_info, "") {}
+
+TbApp::~TbApp() {
+  postfx_overlay_.reset();
+  backdrop_bars_.reset();
+}
+
+std::unique_ptr<rex::ui::WindowedApp> CreateTbApp(rex::ui::WindowedAppContext& app_context) {
+  return std::make_unique<TbApp>(app_context, GameImageInfo());
+}
+
+void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
+  const auto program_folder = rex::filesystem::GetExecutableFolder();
+  const auto base = BaseFolder(program_folder);
+  if (paths.game_data_root.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(base / "assets", ec)) {
+      paths.game_data_root = base / "assets";
+    } else {
+      rex::ShowSimpleMessageBox(
+          rex::SimpleMessageBoxType::kError,
+          "Tamberlyn Q88's game data has not been imported yet.\n\nOpen \"Tamberlyn Q88.exe\" in the main "
+          "Tamberlyn Q88 folder and select your Xbox 360 Tamberlyn Q88 package.");
+    }
+  }
+  if (auto message = MissingSavesFolderMessage(program_folder)) {
+    rex::ShowSimpleMessageBox(rex::SimpleMessageBoxType::kError, *message);
+    rex::FlushLogging();
+    std::exit(1);
+  }
+  auto saves = SavesFolder(program_folder);
+  paths.user_data_root = saves;
+  paths.cache_root = saves / "cache";
+  paths.config_path = SettingsFilePath(program_folder);
+  rex::cvar::SetFlagByName("gpu_plugin", "xenos");
+  rex::cvar::SetFlagByName("window_width", "1280");
+  rex::cvar::SetFlagByName("window_height", "720");
+}
+
+void TbApp::OnPreSetup(rex::RuntimeConfig& config) {
+  auto& services = Services();
+  InstallCrashHandlers();
+  if (services.start_lan_check) services.start_lan_check();
+  rex::cvar::SetFlagByName("tb_online_enable", "false");
+  if (setting_is_true("gpu_native") && !shader_compiler_loads()) {
+    rex::GetLogger("core")->warn("dxcompiler.dll not found: using the classic renderer this run");
+    rex::cvar::SetFlagByName("gpu_native", "false");
+  }
+  bool native = setting_is_true("gpu_native");
+  if (services.set_native_renderer_active) services.set_native_renderer_active(native);
+  if (native) {
+    config.gpu_plugin.clear();
+    RegisterBoolSetting("vsync", "GPU", "Enable vertical sync", &g_vsync);
+    RegisterBoolSetting("vblank_timing_log", "Transient", "Log frame and present timing", &g_vblank_timing_log);
+    register_anisotropic_setting();
+    bool vulkan = rex::SettingText("gpu_native_api") == "vulkan";
+    if (services.set_spirv_output) services.set_spirv_output(vulkan);
+    auto api = vulkan ? rex::ui::PresenterGraphicsSystem::Api::kVulkan : rex::ui::PresenterGraphicsSystem::Api::kD3D12;
+    if (setting_is_true("gpu_native_presenter") && rex::ui::PresenterGraphicsSystem::IsAvailable(api)) {
+      config.graphics = std::make_unique<rex::ui::PresenterGraphicsSystem>(api);
+    }
+  }
+  rex::cvar::SetFlagByName("guest_timebase_hz", "49875000");
+  if (services.apply_render_scale) services.apply_render_scale();
+  if (services.apply_upscaling) services.apply_upscaling();
+}
+
+void TbApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
+  auto& services = Services();
+  if (services.apply_render_scale_to_gpu) services.apply_render_scale_to_gpu();
+  if (services.apply_performance_diagnostics) services.apply_performance_diagnostics();
+  if (services.log_session_header) services.log_session_header();
+  if (window()) window()->SetTitle("Tamberlyn Q88");
+  RegisterDialogCallbacks();
+  if (window()) window()->SetCursorVisibility(rex::ui::kCursorHidden);
+  if (services.migrate_keymap && services.migrate_keymap()) SaveSettingsFile();
+  int width = std::atoi(rex::SettingText("tb_window_width").c_str());
+  int height = std::atoi(rex::SettingText("tb_window_height").c_str());
+  if ((width != 1280 || height != 720) && window() && !window()->IsFullscreen()) {
+    app_context().CallInUIThreadDeferred([this, width, height] { ResizeWindowToClient(width, height); });
+  }
+  if (services.init_mouse_look) services.init_mouse_look();
+  if (services.create_backdrop_bars) backdrop_bars_ = services.create_backdrop_bars(drawer);
+  if (services.create_postfx_overlay) postfx_overlay_ = services.create_postfx_overlay(drawer);
+}
+
+void TbApp::OnDestroyDialogs() {
+  rex::ui::UnregisterBind("bind_pause_menu");
+  if (menu_dialog_) {
+    delete menu_dialog_;
+    menu_dialog_ = nullptr;
+  }
+  postfx_overlay_.reset();
+  backdrop_bars_.reset();
+}
+
+void TbApp::OnLoadFonts(ImFontAtlas& atlas) {
+  if (auto& add = Services().add_menu_fonts) add(atlas);
+}
+
+}  // namespace tb

@@ -1,0 +1,65 @@
+#pragma once
+// The game program's app object: the app base fitted to this game.
+#include <functional>
+#include <memory>
+
+#include "rex/rex_app.h"
+
+namespace tb {
+
+// The image description of the translated game.
+rex::PPCImageInfo GameImageInfo();
+
+class TbApp : public rex::ReXApp {
+ public:
+  static constexpr const char* kName = "tb";
+  TbApp(rex::ui::WindowedAppContext& app_context, const rex::PPCImageInfo& image_info);
+  ~TbApp() override;
+
+  void OnPreSetup(rex::RuntimeConfig& config) override;
+  void OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) override;
+  void OnDestroyDialogs() override;
+  void OnConfigurePaths(rex::PathConfig& paths) override;
+  void OnLoadFonts(ImFontAtlas& atlas) override;
+
+  // Opens the PC menu, or closes the open one. UI thread.
+  void TogglePauseMenu();
+  rex::ui::ImGuiDialog* menu_dialog() const { return menu_dialog_; }
+  // Client-area resize of the game window, centred, inside the work area.
+  void ResizeWindowToClient(int width, int height);
+
+ private:
+  friend struct MenuCallbacksBuilder;
+  void RegisterDialogCallbacks();
+
+  // Owned by the dialog system once open: it deletes the menu after Close.
+  rex::ui::ImGuiDialog* menu_dialog_ = nullptr;
+  std::unique_ptr<rex::ui::ImGuiDialog> backdrop_bars_;
+  std::unique_ptr<rex::ui::ImGuiDialog> postfx_overlay_;
+};
+
+// The app factory of the entry routine.
+std::unique_ptr<rex::ui::WindowedApp> CreateTbApp(rex::ui::WindowedAppContext& app_context);
+
+// A bool setting kept in `storage`: "0", "1", "true", "false" only.
+void RegisterBoolSetting(const char* name, const char* category, const char* description, bool* storage);
+// "anisotropic_override"'s parser: a whole decimal integer from -1 to 5.
+std::optional<int> ParseAnisotropicText(std::string_view text);
+int& AnisotropicOverride();
+bool& VsyncEnabled();
+bool& VblankTimingLog();
+
+// The hooks call these from guest threads.
+void SetTogglePauseMenuCallback(std::function<void()> callback);
+void SetCursorVisibleCallback(std::function<void(bool)> callback);
+void CallTogglePauseMenu();
+void CallCursorVisible(bool show);
+
+// The game window, for the renderer's device set-up; null before it exists.
+rex::ui::Window* FindGameWindow();
+
+// The entry routine: command line to settings, logging, app context, the
+// app, the message loop. The result is the exit code.
+int RunGameProgram(int argc, char** argv);
+
+}  // namespace tb

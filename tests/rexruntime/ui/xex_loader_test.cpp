@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "rex/runtime.h"
+#include "rex/system/kernel_state.h"
+#include "rex/xex.h"
+#include "support/xex_image.h"
+
+namespace {
+
+class XexLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("xex_loader_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(root_);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  rex::PPCImageInfo info() const {
+    rex::PPCImageInfo i{};
+    i.code_base = rex::kCodeBase;
+    i.code_size = rex::kCodeSize;
+    i.image_base = rex::kImageBase;
+    i.image_size = rex::kImageSize;
+    return i;
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(XexLoaderTest, PlacesPlainImageAtImageBase) {
+  tb::test::XexImageSpec spec;
+  spec.image[0x10] = 0xAB;
+  spec.image[0x1FFF] = 0xCD;
+  tb::test::WriteXexImage(root_ / "default.xex", spec);
+  rex::Runtime runtime(root_, root_ / "user", {}, root_ / "cache", {});
+  ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+  ASSERT_EQ(runtime.LoadXexImage("game:\\default.xex"), rex::X_STATUS_SUCCESS);
+  EXPECT_EQ(rex::Load8(runtime.memory_base(), 0x82000010), 0xAB);
+  EXPECT_EQ(rex::Load8(runtime.memory_base(), 0x82001FFF), 0xCD);
+  EXPECT_EQ(runtime.kernel_state()->title_id(), spec.title_id);
+  ASSERT_NE(runtime.module(), nullptr);
+  EXPECT_EQ(runtime.module()->info.entry_point, 0x82410DDCu);
+}
+
+TEST_F(XexLoaderTest, RefusesWhatItCannotLoadWholeAndPlacesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(tb::test::XexImageSpec&, std::vector<uint8_t>&)> change;
+    rex::X_STATUS status;
+  } cases[] = {
+      {"no signature", [](auto&, auto& f) { f[0] = 'M'; }, rex::X_STATUS_INVALID_IMAGE_FORMAT},
+      {"compressed", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.compression = 2, s)); },
+       rex::X_STATUS_NOT_SUPPORTED},
+      {"encrypted", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.encryption = 1, s)); },
+       rex::X_STATUS_NOT_SUPPORTED},
+      {"elsewhere", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.load_address = 0x90000000, s)); },
+       rex::X_STATUS_INVALID_IMAGE_FORMAT},
+      {"truncated", [](auto&, auto& f) { f.resize(f.size() - 1); }, rex::X_STATUS_INVALID_IMAGE_FORMAT},
+      {"entry outside code", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.entry_point = 0x82000000, s)); },
+       rex::X_STATUS_INVALID_IMAGE_FORMAT},
+      {"header table past end", [](auto&, auto& f) { f[20] = 0x7F; }, rex::X_STATUS_INVALID_IMAGE_FORMAT},
+  };
+  for (auto& c : cases) {
+    tb::test::XexImageSpec spec;
+    spec.image.assign(0x2000, 0x5A);
+    auto file = tb::test::BuildXexImage(spec);
+    c.change(spec, file);
+    std::ofstream(root_ / "bad.xex", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    rex::Runtime runtime(root_, {}, {}, {}, {});
+    ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+    EXPECT_EQ(runtime.LoadXexImage("game:\\bad.xex"), c.status) << c.what;
+    EXPECT_EQ(rex::Load8(runtime.memory_base(), 0x82000000), 0) << c.what;
+    EXPECT_EQ(runtime.module(), nullptr) << c.what;
+  }
+}
+
+TEST_F(XexLoaderTest, GamePathsMapBelowTheGameDataRoot) {
+  rex::Runtime runtime(root_, {}, {}, {}, {});
+  EXPECT_EQ(runtime.ResolveGamePath("game:\\default.xex"), root_ / "default.xex");
+  EXPECT_EQ(runtime.ResolveGamePath("d:\\media\\a.bin"), root_ / "media/a.bin");
+}
+
+TEST_F(XexLoaderTest, MainThreadRunsEntryAndSignalsWhenStopped) {
+  tb::test::WriteXexImage(root_ / "default.xex", {});
+  rex::Runtime runtime(root_, {}, {}, {}, {});
+  ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+  ASSERT_EQ(runtime.LoadXexImage("game:\\default.xex"), rex::X_STATUS_SUCCESS);
+  rex::system::XThread* thread = runtime.PrepareModuleLaunch();
+  ASSERT_NE(thread, nullptr);
+  int64_t short_wait = -10000;  // 1 ms
+  EXPECT_EQ(thread->Wait(0, 0, false, &short_wait), rex::system::X_STATUS_TIMEOUT);  // suspended
+  thread->Resume();
+  EXPECT_EQ(thread->Wait(0, 0, false, nullptr), rex::system::X_STATUS_WAIT_0);
+  EXPECT_FALSE(thread->completed());  // nothing is built at that address
+  thread->Release();
+}
+
+}  // namespace
