@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include "consolelib/system_heap.h"
+#include "core_heap/heap.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using tb::HeapRecord;
+
+constexpr uint32_t kHandle = 0x20000000;
+constexpr uint32_t kOut = 0x20000100;
+constexpr uint32_t kTagLists = 0x20000200;  // 4 tag list heads
+constexpr uint32_t kBudget = 0x10000;
+
+class HeapAllocateTest : public tb::test::GuestBench {
+ protected:
+  uint32_t Create(uint32_t flags = 0, uint32_t out = kHandle, uint32_t alignment = 16) {
+    Call(tb::slots::HeapCreate, {out, kBudget, flags});
+    uint32_t heap = ReadU32(out);
+    Call(tb::slots::HeapSetAlignment, {heap, alignment});
+    return heap;
+  }
+  HeapRecord& Rec(uint32_t heap) { return tb::View<HeapRecord>(base(), heap); }
+  uint32_t Alloc(uint32_t heap, uint32_t size) {
+    return Call(tb::slots::HeapAllocate, {heap, size}).u32();
+  }
+  void Release(uint32_t heap, uint32_t block) { Call(tb::slots::HeapRelease, {heap, block}); }
+  bool All(uint32_t address, uint32_t count, uint8_t value) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (ReadU8(address + i) != value) return false;
+    return true;
+  }
+  // Passes system allocations on, recording each request size.
+  tb::test::CallRecorder& WatchSystemAllocations() {
+    return Double(tb::slots::SystemHeapAllocate, [](tb::PPCContext& c, uint8_t* b) {
+      c.r3.u64 = tb::sysheap::Allocate(b, c.r3.u32, c.r4.u32, c.r5.u32);
+    });
+  }
+};
+
+TEST_F(HeapAllocateTest, HundredBytesAreTakenAsOneHundredSixtyRaw) {
+  uint32_t heap = Create();
+  auto& system = WatchSystemAllocations();
+  uint32_t block = Alloc(heap, 100);
+  ASSERT_NE(block, 0u);
+  ASSERT_EQ(system.count(), 1u);
+  EXPECT_EQ(system.last().r[2], 160u);
+  auto& r = Rec(heap);
+  EXPECT_EQ(r.overhead, 60u);
+  EXPECT_EQ(r.in_use, 100u);
+  EXPECT_EQ(r.remaining, kBudget - 160);
+  EXPECT_EQ(r.block_count, 1u);
+  EXPECT_EQ(r.peak_block_count, 1u);
+  EXPECT_EQ(r.smallest_size, 100u);
+  EXPECT_EQ(r.largest_size, 100u);
+  EXPECT_EQ(r.serial, 1u);
+  EXPECT_EQ(r.lowest_block, block);
+  EXPECT_EQ(r.highest_block, block);
+  EXPECT_EQ(block % 16, 0u);
+  Release(heap, block);
+  EXPECT_EQ(r.overhead, 0u);
+  EXPECT_EQ(r.in_use, 0u);
+  EXPECT_EQ(r.block_count, 0u);
+  EXPECT_EQ(r.remaining, kBudget);
+  EXPECT_EQ(r.release_count, 1u);
+  EXPECT_EQ(r.peak_block_count, 1u);
+}
+
+TEST_F(HeapAllocateTest, HeapGrowsPastItsBudgetAndTheFreeFigureGoesNegative) {
+  uint32_t heap = Create();
+  for (int i = 0; i < 10; ++i) ASSERT_NE(Alloc(heap, 0x4000), 0u);
+  EXPECT_LT(static_cast<int32_t>(Rec(heap).remaining.get()), 0);
+  EXPECT_EQ(Rec(heap).block_count, 10u);
+}
+
+TEST_F(HeapAllocateTest, SizeZeroIsTakenAsOne) {
+  uint32_t heap = Create();
+  EXPECT_NE(Alloc(heap, 0), 0u);
+  EXPECT_EQ(Rec(heap).in_use, 1u);
+  EXPECT_EQ(Rec(heap).smallest_size, 1u);
+}
+
+TEST_F(HeapAllocateTest, FailureRunsTheOutOfMemoryRoutineOrAnswersZero) {
+  uint32_t heap = Create();
+  Alloc(heap, 40);
+  auto before = Rec(heap);
+  DoubleReturning(tb::slots::SystemHeapAllocate, 0);
+  WriteU32(tb::kHeapPendingSource, 0x82001000);
+  WriteU32(tb::kHeapPendingLine, 12);
+  EXPECT_EQ(Alloc(heap, 64), 0u);
+  EXPECT_EQ(std::memcmp(&before, &Rec(heap), sizeof before), 0) << "serial given back, no stats";
+  EXPECT_EQ(ReadU32(tb::kHeapPendingSource), 0u);
+  EXPECT_EQ(ReadU32(tb::kHeapPendingLine), 0u);
+
+  auto& oom = DoubleReturning(tb::slots::HeapHookPassResult, 0x12340000);
+  Rec(heap).alloc_fail_hook = tb::slots::HeapHookPassResult.guest_address();
+  EXPECT_EQ(Alloc(heap, 64), 0x12340000u);
+  ASSERT_EQ(oom.count(), 1u);
+  EXPECT_EQ(oom.last().r[0], heap);
+  EXPECT_EQ(oom.last().r[1], 64u);
+}
+
+TEST_F(HeapAllocateTest, PendingSourceIsConsumedByEveryAllocation) {
+  uint32_t heap = Create();
+  WriteU32(tb::kHeapPendingSource, 0x82001000);
+  WriteU32(tb::kHeapPendingLine, 99);
+  Alloc(heap, 8);
+  EXPECT_EQ(ReadU32(tb::kHeapPendingSource), 0u);
+  EXPECT_EQ(ReadU32(tb::kHeapPendingLine), 0u);
+}
+
+TEST_F(HeapAllocateTest, GuardsSurroundTheCallersBytes) {
+  uint32_t heap = Create(tb::kHeapGuards);
+  auto& system = WatchSystemAllocations();
+  uint32_t block = Alloc(heap, 10);
+  EXPECT_EQ(system.last().r[2], 10u + 64 + 16 + 44);
+  EXPECT_EQ(ReadU32(block - 32 - 44 + 32), 10u + 64) << "inner size";
+  EXPECT_TRUE(All(block - 32, 32, 0xBB));
+  EXPECT_TRUE(All(block + 10, 32, 0xDD));
+  EXPECT_EQ(Rec(heap).overhead, 16u + 44 + 64);
+  EXPECT_EQ(Rec(heap).in_use, 10u);
+  Release(heap, block);
+  EXPECT_EQ(Rec(heap).overhead, 0u);
+  EXPECT_EQ(Rec(heap).remaining, kBudget);
+}
+
+TEST_F(HeapAllocateTest, FillsMarkNewAndReleasedMemory) {
+  uint32_t heap = Create(tb::kHeapFillNew | tb::kHeapFillReleased | tb::kHeapGuards);
+  uint32_t block = Alloc(heap, 50);
+  EXPECT_TRUE(All(block, 50, 0xCC));
+  bool checked = false;
+  // The released block (guards included) reads 0xEE when the system free
+  // runs.
+  Double(tb::slots::SystemHeapFree, [&](tb::PPCContext& c, uint8_t* b) {
+    checked = All(block - 32, 50 + 64, 0xEE);
+    tb::sysheap::Free(b, c.r3.u32, c.r4.u32, c.r5.u32);
+  });
+  Release(heap, block);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(HeapAllocateTest, ShrinkWritesReleasedFillEvenWhenTheResizeFails) {
+  uint32_t heap = Create(tb::kHeapFillReleased);
+  uint32_t block = Alloc(heap, 100);
+  rex::FillBytes(base(), block, 0x11, 100);
+  DoubleReturning(tb::slots::SystemHeapResize, 0);
+  EXPECT_EQ(Call(tb::slots::HeapResize, {heap, block, 60}).u32(), 0u);
+  EXPECT_TRUE(All(block, 60, 0x11));
+  EXPECT_TRUE(All(block + 60, 40, 0xEE));
+  EXPECT_EQ(Rec(heap).in_use, 100u);
+}
+
+TEST_F(HeapAllocateTest, ResizeInPlaceKeepsTheAddressAndTheStatistics) {
+  uint32_t heap = Create(tb::kHeapFillNew | tb::kHeapGuards);
+  uint32_t block = Alloc(heap, 100);
+  EXPECT_EQ(Call(tb::slots::HeapResize, {heap, block, 40}).u32(), block);
+  EXPECT_EQ(Rec(heap).in_use, 40u);
+  EXPECT_TRUE(All(block + 40, 32, 0xDD));
+  EXPECT_EQ(Call(tb::slots::HeapResize, {heap, block, 300}).u32(), block);
+  EXPECT_EQ(Rec(heap).in_use, 300u);
+  EXPECT_EQ(Rec(heap).largest_size, 300u);
+  EXPECT_TRUE(All(block + 300, 32, 0xDD));
+  EXPECT_EQ(ReadU32(block - 32 - 44 + 32), 300u + 64);
+  // A neighbour in the way: the block stays where and as it is.
+  Alloc(heap, 100);
+  auto& failed = DoubleReturning(tb::slots::SharedReturnZero, 0x4444);
+  Rec(heap).resize_fail_hook = tb::slots::SharedReturnZero.guest_address();
+  EXPECT_EQ(Call(tb::slots::HeapResize, {heap, block, 0x8000}).u32(), 0x4444u);
+  EXPECT_EQ(failed.count(), 1u);
+  EXPECT_EQ(Rec(heap).in_use, 400u);
+  Release(heap, block);
+  EXPECT_EQ(Rec(heap).in_use, 100u);
+}
+
+TEST_F(HeapAllocateTest, HooksSeeAndReplaceResults) {
+  uint32_t heap = Create();
+  auto& hook = Double(tb::slots::HeapHookPassResult, [](tb::PPCContext& c, uint8_t*) {
+    c.r3.u64 = c.r4.u32 + 1;
+  });
+  Rec(heap).alloc_hook = tb::slots::HeapHookPassResult.guest_address();
+  uint32_t block = Alloc(heap, 30);
+  ASSERT_EQ(hook.count(), 1u);
+  EXPECT_EQ(block, hook.last().r[1] + 1);
+  EXPECT_EQ(hook.last().r[2], 30u);
+  auto& release = Double(tb::slots::HeapReportRelease);
+  Rec(heap).release_hook = tb::slots::HeapReportRelease.guest_address();
+  Release(heap, block - 1);
+  ASSERT_EQ(release.count(), 1u);
+  EXPECT_EQ(release.last().r[1], block - 1);
+}
+
+class HeapTrackingTest : public HeapAllocateTest {
+ protected:
+  void SetUp() override {
+    HeapAllocateTest::SetUp();
+    tracker = Create(0, kHandle + 4);
+    WriteU32(tb::kHeapTagLists, kTagLists);
+    WriteU32(tb::kHeapTagMax, 3);
+  }
+  uint32_t tracker = 0;
+};
+
+TEST_F(HeapTrackingTest, RecordsCarryLabelContextAndTag) {
+  uint32_t heap = Create(tb::kHeapTrackLabel | tb::kHeapTrackContext | tb::kHeapTagged);
+  Rec(heap).tracking_heap = tracker;
+  WriteString(tb::kHeapLabel, "weapons");
+  WriteU32(tb::kHeapContextStack, 0xAAAA0001);
+  WriteU32(tb::kHeapContextStack + 4, 0xAAAA0002);
+  WriteU32(tb::kHeapContextStack + 8, 0);
+  WriteU32(tb::kHeapContextWord, 0x01020304);
+  WriteU32(tb::kHeapCurrentTag, 2);
+  WriteU32(tb::kHeapPendingLine, 77);
+  uint32_t first = Alloc(heap, 48);
+  uint32_t second = Alloc(heap, 16);
+  uint32_t record = ReadU32(second - 8);
+  ASSERT_NE(record, 0u);
+  EXPECT_EQ(ReadU32(kTagLists + 16 + 4), record) << "newest record first in its tag list";
+  EXPECT_EQ(ReadU8(record + 8), 1);
+  EXPECT_EQ(ReadU32(record + 12), 2u);
+  EXPECT_EQ(ReadU32(record + 16), 0x01020304u);
+  EXPECT_EQ(ReadU32(record + 24), 2u) << "serial";
+  EXPECT_EQ(ReadU32(record + 28), tb::kHeapDefaultSource);
+  EXPECT_EQ(ReadU32(record + 32), 0u) << "the line went with the first allocation";
+  EXPECT_EQ(ReadU32(record + 40), record + 52);
+  EXPECT_EQ(ReadU32(record + 52), 0xAAAA0001u);
+  EXPECT_EQ(ReadU32(record + 60), 0u);
+  EXPECT_EQ(ReadU32(record + 36), record + 52 + 12);
+  EXPECT_EQ(ReadString(record + 64), "weapons");
+  EXPECT_EQ(ReadU32(record + 44), second);
+  EXPECT_EQ(ReadU32(record + 48), 16u);
+  EXPECT_EQ(Rec(tracker).in_use, 2u * (53 + 12 + 7));
+  EXPECT_EQ(ReadU32(ReadU32(first - 8) + 32), 77u);
+
+  Release(heap, second);
+  EXPECT_EQ(Rec(tracker).block_count, 1u) << "the record went back to its heap";
+  EXPECT_EQ(ReadU32(kTagLists + 16 + 4), ReadU32(first - 8));
+}
+
+TEST_F(HeapTrackingTest, TagOutsideTheListsGivesNoList) {
+  uint32_t heap = Create(tb::kHeapTagged);
+  Rec(heap).tracking_heap = tracker;
+  for (uint32_t tag : {4u, 0xFFFFFFFFu}) {
+    WriteU32(tb::kHeapCurrentTag, tag);
+    uint32_t record = ReadU32(Alloc(heap, 16) - 8);
+    ASSERT_NE(record, 0u);
+    EXPECT_EQ(ReadU8(record + 8), 0) << tag;
+    EXPECT_EQ(ReadU32(record + 4), 0u);
+  }
+  EXPECT_EQ(Call(tb::slots::HeapTagList, {3}).u32(), kTagLists + 24);
+}
+
+TEST_F(HeapTrackingTest, FailedRecordLeavesTheBlockWithoutOne) {
+  uint32_t heap = Create();
+  Rec(heap).tracking_heap = tracker;
+  Rec(tracker).alloc_hook = tb::slots::SharedReturnZero.guest_address();  // refuses records
+  uint32_t block = Alloc(heap, 16);
+  EXPECT_NE(block, 0u);
+  EXPECT_EQ(ReadU32(block - 8), 0u);
+}
+
+class HeapDebugTest : public HeapAllocateTest {};
+
+TEST_F(HeapDebugTest, ValidateChecksOwnerAlignmentSizeAndTree) {
+  uint32_t heap = Create(tb::kHeapCheckGuards);
+  uint32_t other = Create(0, kHandle + 4);
+  uint32_t block = Alloc(heap, 20);
+  uint32_t inner = block - 32;
+  auto validate = [&](uint32_t h, uint32_t b) {
+    return Call(tb::slots::RawBlockValidate, {h, b}).u32();
+  };
+  EXPECT_EQ(validate(heap, inner), 1u);
+  EXPECT_EQ(validate(other, inner), 0u);
+  // Guard damage is reported through the guard report word, and the block
+  // still passes.
+  auto& report = Double(tb::slots::HeapHookPassResult);
+  WriteU32(tb::kHeapGuardReport, tb::slots::HeapHookPassResult.guest_address());
+  WriteU8(block + 20 + 3, 0);
+  EXPECT_EQ(validate(heap, inner), 1u);
+  ASSERT_EQ(report.count(), 1u);
+  EXPECT_EQ(report.last().r[2], block + 23);
+  EXPECT_EQ(report.last().r[3], 1u);
+  EXPECT_EQ(report.last().r[4], tb::kHeapTrailGuardMessage);
+  WriteU16(inner - 4, 12);
+  EXPECT_EQ(validate(heap, inner), 0u) << "alignment not a power of two";
+  WriteU16(inner - 4, 16);
+  Call(tb::slots::TreeRemove, {inner - 44});
+  EXPECT_EQ(validate(heap, inner), 0u) << "not in the tree";
+}
+
+TEST_F(HeapDebugTest, WalkVisitsEveryLiveBlockInOrder) {
+  uint32_t heap = Create(tb::kHeapGuards);
+  std::vector<uint32_t> blocks;
+  for (uint32_t size : {10u, 200u, 30u}) blocks.push_back(Alloc(heap, size));
+  Release(heap, blocks[1]);
+  auto& walk = Double(tb::slots::HeapHookPassResult);
+  Call(tb::slots::HeapWalkBlocks, {heap, tb::slots::HeapHookPassResult.guest_address()});
+  ASSERT_EQ(walk.count(), 2u);
+  EXPECT_EQ(walk.calls[0].r[1], std::min(blocks[0], blocks[2]));
+  EXPECT_EQ(walk.calls[1].r[1], std::max(blocks[0], blocks[2]));
+  EXPECT_EQ(walk.calls[0].r[2], blocks[0] < blocks[2] ? 10u : 30u);
+  EXPECT_EQ(walk.calls[0].r[3], 0u);
+}
+
+TEST_F(HeapDebugTest, WalkReportFillsBlockInfoFromTheRecord) {
+  uint32_t heap = Create(tb::kHeapTrackLabel);
+  uint32_t tracker = Create(0, kHandle + 4);
+  Rec(heap).tracking_heap = tracker;
+  WriteString(tb::kHeapLabel, "ammo");
+  uint32_t block = Alloc(heap, 24);
+  std::string label;
+  uint32_t size = 0, inner = 0;
+  Double(tb::slots::HeapHookPassResult, [&](tb::PPCContext& c, uint8_t* b) {
+    uint32_t info = c.r6.u32;
+    label = std::string(reinterpret_cast<const char*>(rex::GuestToHost(b, rex::Load32(b, info + 16))));
+    size = rex::Load32(b, info + 32);
+    inner = rex::Load32(b, info + 28);
+  });
+  Call(tb::slots::HeapWalkBlocks, {heap, tb::slots::HeapHookPassResult.guest_address()});
+  EXPECT_EQ(label, "ammo");
+  EXPECT_EQ(size, 24u);
+  EXPECT_EQ(inner, block);
+}
+
+struct FillCase {
+  std::vector<uint32_t> changed;  // indices of changed bytes
+  uint32_t result, bad_index, run;
+};
+
+TEST_F(HeapDebugTest, FillPatternReportsTheFirstBadRun) {
+  constexpr uint32_t kArea = 0x20003001;  // odd start
+  for (const FillCase& c : {FillCase{{}, 0, 0, 0}, FillCase{{4}, 1, 4, 1}, FillCase{{4, 5}, 1, 4, 2},
+                            FillCase{{0}, 1, 0, 1}, FillCase{{8}, 1, 8, 1},
+                            FillCase{{6, 7, 8}, 1, 6, 3}}) {
+    rex::FillBytes(base(), kArea, 0xEE, 9);
+    for (uint32_t i : c.changed) WriteU8(kArea + i, 0x00);
+    WriteU32(kOut, 0x5555);
+    WriteU32(kOut + 4, 0x5555);
+    EXPECT_EQ(Call(tb::slots::CheckFillPattern, {kArea, 9, 0xEE, kOut, kOut + 4}).u32(), c.result);
+    if (c.result) {
+      EXPECT_EQ(ReadU32(kOut), kArea + c.bad_index);
+      EXPECT_EQ(ReadU32(kOut + 4), c.run);
+    } else {
+      EXPECT_EQ(ReadU32(kOut), 0x5555u) << "untouched";
+    }
+  }
+}
+
+TEST_F(HeapDebugTest, TraceHeapPrintsEveryAllocationAndRelease) {
+  WriteString(tb::kHeapFormatBlock, "+%08X %08X %u");
+  WriteString(tb::kHeapFormatRelease, "-%08X %08X");
+  WriteString(tb::kHeapTextNewline, "\n");
+  uint32_t heap = Create(tb::kHeapTrace);
+  tb::test::LogCapture log;
+  uint32_t block = Alloc(heap, 42);
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "+%08X %08X 42", block, heap);
+  EXPECT_TRUE(log.Contains(expected)) << expected;
+  Release(heap, block);
+  std::snprintf(expected, sizeof expected, "-%08X %08X", heap, block);
+  EXPECT_TRUE(log.Contains(expected));
+}
+
+TEST_F(HeapDebugTest, SmallReadersOfTheTrackingGlobals) {
+  WriteString(tb::kHeapLabel, "a long label text");
+  rex::FillBytes(base(), kOut, 0x7F, 16);
+  Call(tb::slots::HeapCopyLabel, {kOut, 8});
+  EXPECT_EQ(ReadString(kOut), "a long ");
+  WriteU8(tb::kHeapLabel, 0);
+  Call(tb::slots::HeapCopyLabel, {kOut, 8});
+  EXPECT_EQ(ReadU8(kOut), 0);
+  WriteU32(tb::kHeapContextWord, 0x0A0B0C0D);
+  Call(tb::slots::HeapContextBytes, {kOut, kOut + 5, kOut + 6, kOut + 9});
+  EXPECT_EQ(ReadU8(kOut), 0x0A);
+  EXPECT_EQ(ReadU8(kOut + 9), 0x0D);
+  WriteU32(tb::kHeapTagMax, 0xFFFFFFFF);  // -1: no tag is valid
+  EXPECT_EQ(Call(tb::slots::HeapTagList, {0}).u32(), 0u);
+}
+
+}  // namespace
