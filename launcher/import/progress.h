@@ -31,7 +31,7 @@ class ImportProgress {
   uint64_t total_;
   int filesDone_ = 0;
   int fileCount_;
-  const ImportProgressFn& progress_;
+  ImportProgressFn progress_;
 };
 
 }  // namespace tb::launcher

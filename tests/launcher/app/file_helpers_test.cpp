@@ -1,0 +1,107 @@
+#include "app/file_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include "app/paths.h"
+#include "app/setup_log.h"
+#include "launcher/support/installation_fixture.h"
+#include "platform/files.h"
+#include "platform/named_mutex.h"
+
+namespace tb::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileHelpersTest : public test::InstallationTest {};
+
+TEST_F(FileHelpersTest, PathsOfAnInstallation) {
+  Paths p = BuildPathsFor("/Tamberlyn Q88");
+  EXPECT_EQ(p.root, "/");
+  EXPECT_EQ(p.resources, "/resources");
+  EXPECT_EQ(paths_.gameExe, root_ / "resources/runtime/Tamberlyn Q88");
+  EXPECT_EQ(paths_.settingsFile, root_ / "resources/userdata/tb.toml");
+  EXPECT_FALSE(paths_.customSaves);
+  EXPECT_EQ(BuildPaths().launcherExe, fs::canonical("/proc/self/exe"));
+}
+
+TEST_F(FileHelpersTest, RelativeAndSamePaths) {
+  EXPECT_EQ(RelativePath("/a/b/c", "/a"), "b/c");
+  EXPECT_EQ(RelativePath("/a", "/a"), ".");
+  EXPECT_EQ(RelativePath("x", "/a"), "");
+  EXPECT_TRUE(SamePath("/games/x/../a", "/games/a"));
+  EXPECT_FALSE(SamePath("/games/A", "/games/a"));
+  fs::create_symlink(root_, temp_ / "link");
+  EXPECT_TRUE(SamePath(temp_ / "link", root_));
+}
+
+TEST_F(FileHelpersTest, AtomicWriteAndChunkedCopy) {
+  ASSERT_TRUE(WriteFileAtomic(temp_ / "empty", ""));
+  EXPECT_TRUE(fs::exists(temp_ / "empty"));
+  EXPECT_EQ(fs::file_size(temp_ / "empty"), 0u);
+  ASSERT_TRUE(WriteFileAtomic(temp_ / "f", "old"));
+  platform::SetFaultHook([](platform::FileOp op, const fs::path&) { return op == platform::FileOp::Write; });
+  EXPECT_FALSE(WriteFileAtomic(temp_ / "f", "new"));
+  platform::SetFaultHook({});
+  EXPECT_EQ(test::ReadFile(temp_ / "f"), "old");
+  EXPECT_FALSE(fs::exists(temp_ / "f.tmp"));
+
+  std::vector<uint64_t> chunks;
+  auto record = [&](uint64_t n) { chunks.push_back(n); };
+  ASSERT_TRUE(CopyFileChunked(temp_ / "empty", temp_ / "empty2", nullptr, record));
+  EXPECT_TRUE(chunks.empty());
+  std::string big = test::PatternBytes(3 * 1048576 + 1, 4);
+  test::WriteFile(temp_ / "big", big);
+  ASSERT_TRUE(CopyFileChunked(temp_ / "big", temp_ / "big2", nullptr, record));
+  EXPECT_EQ(chunks, (std::vector<uint64_t>{1048576, 1048576, 1048576, 1}));
+  EXPECT_EQ(test::ReadFile(temp_ / "big2"), big);
+
+  std::atomic<bool> cancel{false};
+  EXPECT_FALSE(CopyFileChunked(temp_ / "big", temp_ / "big3", &cancel, [&](uint64_t) { cancel = true; }));
+  EXPECT_FALSE(fs::exists(temp_ / "big3")) << "a cancelled copy leaves no partial file";
+}
+
+TEST_F(FileHelpersTest, SetupLogLinesAndRotation) {
+  SetLogFolder({});
+  SetupLog("dropped");
+  EXPECT_FALSE(fs::exists(paths_.logs));
+  SetLogFolder(paths_.logs / "new");
+  SetupLog("Grüße\nsecond line");
+  std::string log = test::ReadFile(paths_.logs / "new" / "setup.log");
+  ASSERT_EQ(log.size(), 21u + std::string("Grüße\nsecond line").size() + 2);
+  EXPECT_EQ(log.substr(4, 1), "-");
+  EXPECT_EQ(log.substr(19), "  Grüße\nsecond line\r\n");
+
+  test::WriteFile(paths_.logs / "new" / "setup.log", std::string(1048576, 'x'));
+  SetupLog("kept");
+  EXPECT_FALSE(fs::exists(paths_.logs / "new" / "setup.old.log"));
+  SetupLog("rotated");
+  EXPECT_EQ(fs::file_size(paths_.logs / "new" / "setup.old.log"), 1048576u + 27);
+  EXPECT_EQ(test::ReadFile(paths_.logs / "new" / "setup.log").substr(21), "rotated\r\n");
+}
+
+TEST_F(FileHelpersTest, RenameNoReplaceAndMutexes) {
+  test::WriteFile(temp_ / "a", "a");
+  test::WriteFile(temp_ / "b", "b");
+  EXPECT_FALSE(platform::RenameNoReplace(temp_ / "a", temp_ / "b"));
+  EXPECT_EQ(test::ReadFile(temp_ / "b"), "b");
+  EXPECT_TRUE(platform::RenameNoReplace(temp_ / "a", temp_ / "c"));
+
+  platform::NamedMutex first, second;
+  EXPECT_FALSE(platform::NamedMutex::IsHeld("m"));
+  EXPECT_EQ(first.Create("m"), platform::NamedMutex::Status::Owned);
+  EXPECT_TRUE(platform::NamedMutex::IsHeld("m"));
+  EXPECT_EQ(second.Create("m"), platform::NamedMutex::Status::AlreadyHeld);
+  first.Release();
+  EXPECT_EQ(second.Create("m"), platform::NamedMutex::Status::Owned);
+}
+
+TEST(TextConversions, ReplaceInvalidSequences) {
+  EXPECT_EQ(Utf8ToWide("a\xC3\xA9"), L"a\u00E9");
+  EXPECT_EQ(Utf8ToWide("\xFF" "b"), L"\uFFFDb");
+  EXPECT_EQ(WideToUtf8(L"\u00B7"), "\xC2\xB7");
+  EXPECT_EQ(WideToUtf8(L""), "");
+}
+
+}  // namespace
+}  // namespace tb::launcher

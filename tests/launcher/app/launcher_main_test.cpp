@@ -1,0 +1,136 @@
+#include "app/launcher_main.h"
+
+#include <gtest/gtest.h>
+
+#include "import/game_start.h"
+#include "import/import_state.h"
+#include "import/shortcut.h"
+#include "launcher/support/installation_fixture.h"
+#include "platform/named_mutex.h"
+
+namespace tb::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+TEST(LauncherCommandLine, OptionsValuesAndPassThrough) {
+  CommandLine line = ParseCommandLine({"--update", "--setup", "--package", "--setup", "--SETUP", "a b", "--extras"});
+  EXPECT_TRUE(line.updateRequested);
+  EXPECT_TRUE(line.setupRequested);
+  EXPECT_EQ(line.options.package, "--setup") << "a value is taken as it is";
+  EXPECT_EQ(line.options.passThrough, (Args{"--SETUP", "a b", "--extras"})) << "a last value option is no option";
+
+  line = ParseCommandLine({"--package", "one", "--package", "two", "--shortcut-folder", "/d", "--saves-folder", "/s",
+                           "--unattended", "--extras", "fullscreen,shortcut"});
+  EXPECT_EQ(line.options.package, "two");
+  EXPECT_EQ(line.options.shortcutFolder, "/d");
+  EXPECT_EQ(line.savesFolderRequest, "/s");
+  EXPECT_TRUE(line.unattended);
+  EXPECT_EQ(line.extrasText, "fullscreen,shortcut");
+  EXPECT_TRUE(line.options.passThrough.empty());
+}
+
+TEST(LauncherCommandLine, QuoteArgumentForLogs) {
+  EXPECT_EQ(QuoteArgument("a b"), "\"a b\"");
+  EXPECT_EQ(QuoteArgument("D:\\x\\"), "\"D:\\x\\\\\"");
+  EXPECT_EQ(QuoteArgument("say \"hi\""), "\"say \\\"hi\\\"\"");
+  EXPECT_EQ(QuoteArgument(""), "\"\"");
+}
+
+TEST(LauncherSetupMutex, NameFromTheFolder) {
+  EXPECT_EQ(SetupMutexName("/Games/A"), "TamberlynQ88Setup-_games_a");
+  EXPECT_EQ(SetupMutexName("/games/a/"), SetupMutexName("/Games/A"));
+  std::string name = SetupMutexName("/" + std::string(300, 'x'));
+  EXPECT_EQ(name.size(), 250u);
+}
+
+class LauncherMainTest : public test::InstallationTest {
+ protected:
+  int Run(const Args& args) { return LauncherMain(paths_, args, modes_); }
+  WindowModes modes_;
+};
+
+TEST_F(LauncherMainTest, UnattendedImportFromTheCommandLine) {
+  fs::path package = WritePackage();
+  testing::internal::CaptureStdout();
+  int code = Run({"--unattended", "--package", package.string(), "--extras", "fullscreen,shortcut",
+                  "--shortcut-folder", desktop_.string()});
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(code, 0) << SetupLogText();
+  std::string what;
+  EXPECT_TRUE(CheckImport(paths_, what)) << what;
+  EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true\n"), std::string::npos);
+  EXPECT_TRUE(ShortcutPointsHere(paths_, desktop_ / kShortcutFileName));
+  EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt")) << "the game is not started";
+  EXPECT_NE(out.find("  1%  CHECKING YOUR PACKAGE"), std::string::npos) << out;
+  EXPECT_NE(out.find("100%  READY FOR DUTY"), std::string::npos) << out;
+  EXPECT_NE(SetupLogText().find("Unattended setup"), std::string::npos);
+
+  // Complete now: the same line without --package just plays.
+  EXPECT_EQ(Run({"--unattended", "--fast"}), 0);
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n--fast\n");
+}
+
+TEST_F(LauncherMainTest, UnattendedExitCodes) {
+  EXPECT_EQ(Run({"--unattended"}), 3);
+  EXPECT_NE(SetupLogText().find("Unattended: no package found"), std::string::npos);
+
+  fs::path package = WritePackage();
+  fs::copy_file(package, root_ / "one.pkg");
+  fs::copy_file(package, root_ / "two.pkg");
+  EXPECT_EQ(Run({"--unattended"}), 2);
+  EXPECT_NE(SetupLogText().find("Unattended: 2 candidates, pass --package"), std::string::npos);
+
+  test::WriteFile(temp_ / "broken.pkg", "broken");
+  EXPECT_EQ(Run({"--unattended", "--package", (temp_ / "broken.pkg").string()}), 3);
+  EXPECT_EQ(Run({"--unattended", "--package", package.string(), "--saves-folder", "relative"}), 1);
+  EXPECT_NE(SetupLogText().find("Unattended: Choose a full folder path for your saves."), std::string::npos);
+}
+
+TEST_F(LauncherMainTest, SetupWaitsForItsWindowAndHoldsItsMutex) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({}), 1) << "no import and no setup window built";
+  EXPECT_EQ(Run({"--update"}), 1);
+  testing::internal::GetCapturedStderr();
+
+  std::string reason;
+  bool held = false;
+  modes_.setup = nullptr;
+  static std::string* seen = &reason;
+  static bool* mutex_held = &held;
+  static fs::path root;
+  root = root_;
+  modes_.setup = [](const Paths&, const LaunchOptions& options) {
+    *seen = options.setupReason;
+    *mutex_held = platform::NamedMutex::IsHeld(SetupMutexName(root));
+    return 7;
+  };
+  EXPECT_EQ(Run({}), 7);
+  EXPECT_EQ(reason, "missing resources/assets (no finished import)");
+  EXPECT_TRUE(held);
+
+  platform::NamedMutex other;
+  ASSERT_EQ(other.Create(SetupMutexName(root_)), platform::NamedMutex::Status::Owned);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({}), 0) << "a second setup of the same folder only brings the first forward";
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(LauncherMainTest, PlayModeStartsTheGameAndWritesMissingSettings) {
+  InstallOldAssets();
+  EXPECT_EQ(Run({"a b", "c"}), 0);
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\na b\nc\n");
+  EXPECT_TRUE(fs::exists(paths_.settingsFile));
+
+  fs::remove(paths_.runtime / "started.txt");
+  fs::permissions(paths_.gameExe, fs::perms::owner_read);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({}), 1) << "not a program";
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Tamberlyn Q88 could not be started (error 13)."), std::string::npos) << err;
+  EXPECT_NE(SetupLogText().find("FAILED to start the game: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tb::launcher
