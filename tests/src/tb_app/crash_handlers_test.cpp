@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "tb_app/crash_handlers.h"
+
+namespace {
+
+TEST(CrashLines, AccessViolationAndExceptionForms) {
+  EXPECT_EQ(tb::AccessViolationLine(1, 0x10, "Tamberlyn Q88", 0x1234, 7),
+            "Game crashed: access violation (writing address 10) at Tamberlyn Q88+0x1234, thread 7");
+  EXPECT_EQ(tb::AccessViolationLine(8, 0xABC, "?", 0xABC, 1),
+            "Game crashed: access violation (running address ABC) at ?+0xABC, thread 1");
+  EXPECT_EQ(tb::ExceptionLine(0xC0000005, "?", 0x10, 2), "Game crashed: exception C0000005 at ?+0x10, thread 2");
+}
+
+using CrashHandlersDeathTest = ::testing::Test;
+
+TEST_F(CrashHandlersDeathTest, EachHandlerWritesItsLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH({ tb::InstallCrashHandlers(); std::abort(); }, "Game crashed: abort \\(std::terminate or a failed check\\), thread");
+  EXPECT_DEATH({ tb::InstallCrashHandlers(); std::terminate(); }, "Game crashed: abort");
+  EXPECT_EXIT(tb::tb_purecall(), ::testing::ExitedWithCode(7), "Game crashed: pure virtual call, thread");
+  EXPECT_DEATH(
+      {
+        tb::InstallCrashHandlers();
+        volatile uintptr_t address = 0x10;
+        *reinterpret_cast<volatile int*>(address) = 1;
+      },
+      "Game crashed: access violation \\(writing address 10\\) at .*, thread");
+}
+
+TEST(Restart, OnlyOneRestartUnderConcurrentDeviceLoss) {
+  std::atomic<int> starts{0}, ends{0};
+  tb::ResetRestartOnceForTesting();
+  tb::SetSpawnForTesting([&](auto&, auto& args, auto&) {
+    EXPECT_TRUE(args.empty());  // the new instance gets no arguments
+    ++starts;
+    return true;
+  });
+  tb::SetProcessEndForTesting([&](int code) {
+    EXPECT_EQ(code, 0);
+    ++ends;
+    // The process would be gone here; park the thread like the losers.
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  });
+  for (int i = 0; i < 4; ++i) std::thread([i] { tb::OnFatalGpuLoss(i % 2); }).detach();
+  for (int i = 0; i < 200 && ends == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(starts.load(), 1);
+  EXPECT_EQ(ends.load(), 1);
+}
+
+TEST(Restart, FailedStartKeepsTheGameRunning) {
+  bool ended = false;
+  tb::SetSpawnForTesting([](auto&, auto&, auto&) { return false; });
+  tb::SetProcessEndForTesting([&](int) { ended = true; });
+  tb::RestartSelf();
+  EXPECT_FALSE(ended);
+  tb::SetSpawnForTesting({});
+  tb::SetProcessEndForTesting({});
+}
+
+TEST(Restart, LauncherOnlyInTheInstalledLayout) {
+  auto root = std::filesystem::temp_directory_path() / "tb_launcher_path";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "Resources" / "RUNTIME");
+  auto program = root / "Resources" / "RUNTIME" / "Tamberlyn Q88";
+  EXPECT_TRUE(tb::LauncherPathFor(program).empty());
+  std::ofstream(root / "Tamberlyn Q88") << "x";
+  EXPECT_EQ(tb::LauncherPathFor(program), root / "Tamberlyn Q88");
+  EXPECT_TRUE(tb::LauncherPathFor(root / "other" / "runtime" / "Tamberlyn Q88").empty());
+  std::filesystem::remove(root / "Tamberlyn Q88");
+  std::filesystem::create_directory(root / "Tamberlyn Q88");
+  EXPECT_TRUE(tb::LauncherPathFor(program).empty());
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace
