@@ -1,1 +1,8 @@
-
+# Runs the built game program as a player would, without a display.
+enable_testing()
+add_test(NAME game_program.no_game_data
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tb-game> -DWORK=${CMAKE_BINARY_DIR}/game_program_run/no_data
+          -DMODE=no_data -P ${CMAKE_CURRENT_SOURCE_DIR}/run_game_program.cmake)
+add_test(NAME game_program.test_image
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tb-game> -DWORK=${CMAKE_BINARY_DIR}/game_program_run/image
+          -DMODE=image -P ${CMAKE_CURRENT_SOURCE_DIR}/run_game_program.cmake)

@@ -1,0 +1,61 @@
+# The game program in an installed layout of its own: resources/runtime/.
+# MODE no_data: no assets, so start-up stops with exit code 1.
+# MODE image: a small console executable in resources/assets, no GPU plugin;
+# the guest main thread is launched, ends at once, and the program exits 0.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/resources/runtime ${WORK}/resources/userdata)
+file(COPY ${PROGRAM} DESTINATION ${WORK}/resources/runtime)
+get_filename_component(name ${PROGRAM} NAME)
+set(ENV{SDL_VIDEODRIVER} offscreen)
+set(ENV{SDL_AUDIODRIVER} dummy)
+if(MODE STREQUAL "image")
+  # Header: signature, data at 0x400, security info at 0x100, three optional headers.
+  set(hex "58455832000000000000040000000000000001000000000300000" "3FF00000300000101008241"
+          "0DDC000400060000032000000000")
+  string(CONCAT hex ${hex})
+  string(LENGTH ${hex} len)
+  math(EXPR pad "2048 - ${len}")
+  string(REPEAT "0" ${pad} zeros)
+  set(hex "${hex}${zeros}")
+  # Security info: image size 0x1000 at +4, load address 0x82000000 at +0x110.
+  string(SUBSTRING ${hex} 0 520 a)
+  string(SUBSTRING ${hex} 528 -1 b)
+  set(hex "${a}00001000${b}")
+  string(SUBSTRING ${hex} 0 1056 a)
+  string(SUBSTRING ${hex} 1064 -1 b)
+  set(hex "${a}82000000${b}")
+  # File format info at 0x300 (size 8, no encryption, no compression), title id at 0x320+12.
+  string(SUBSTRING ${hex} 0 1536 a)
+  string(SUBSTRING ${hex} 1544 -1 b)
+  set(hex "${a}00000008${b}")
+  string(SUBSTRING ${hex} 0 1624 a)
+  string(SUBSTRING ${hex} 1632 -1 b)
+  set(hex "${a}54425138${b}")
+  string(REPEAT "00" 4096 image)
+  file(WRITE ${WORK}/image.hex "${hex}${image}")
+  file(MAKE_DIRECTORY ${WORK}/resources/assets)
+  # CMake has no binary write; perl (part of every Debian system) packs the hex.
+  execute_process(COMMAND perl -e "local $/; print pack('H*', <STDIN>)" INPUT_FILE ${WORK}/image.hex
+                  OUTPUT_FILE ${WORK}/resources/assets/default.xex)
+  file(WRITE ${WORK}/resources/userdata/tb.toml "gpu_plugin = \"\"\n")
+endif()
+execute_process(COMMAND ${WORK}/resources/runtime/${name} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+                TIMEOUT 60)
+message("${out}${err}")
+if(MODE STREQUAL "no_data")
+  if(NOT code EQUAL 1)
+    message(FATAL_ERROR "expected exit code 1, got ${code}")
+  endif()
+  if(NOT err MATCHES "game data has not been imported yet")
+    message(FATAL_ERROR "the not-imported message is missing")
+  endif()
+else()
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "expected exit code 0, got ${code}")
+  endif()
+  foreach(line "placed at 0x82000000" "Execution complete")
+    if(NOT "${out}${err}" MATCHES "${line}")
+      message(FATAL_ERROR "missing start-up line: ${line}")
+    endif()
+  endforeach()
+endif()
