@@ -37,12 +37,17 @@ struct Window::State {
   Cursor current = Cursor::Arrow;
   std::vector<std::string> drop;
   bool dropping = false;
+  Rect bounds;
+  bool placed = false;
 };
 
 Window::Window(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window system's own framebuffer: an accelerated one would make SDL
+  // recreate the window for its renderer, losing its shape and place.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
@@ -116,6 +121,8 @@ DisplayInfo Window::Display() const {
 }
 
 void Window::SetBounds(Rect bounds) {
+  state_->bounds = bounds;
+  state_->placed = true;
   SDL_SetWindowSize(state_->window, bounds.w, bounds.h);
   SDL_SetWindowPosition(state_->window, bounds.x, bounds.y);
   if (state_->shaped) SetRoundedShape(state_->corner_radius);
@@ -152,16 +159,16 @@ void Window::SetRoundedShape(int corner_radius) {
   SDL_WindowShapeMode mode;
   mode.mode = ShapeModeBinarizeAlpha;
   mode.parameters.binarizationCutoff = 128;
-  int x = 0;
-  int y = 0;
-  SDL_GetWindowPosition(state_->window, &x, &y);
   SDL_SetWindowShape(state_->window, surface, &mode);
-  SDL_SetWindowPosition(state_->window, x, y);
   SDL_FreeSurface(surface);
+  // Setting a shape may move the window to where it was created.
+  if (state_->placed) SDL_SetWindowPosition(state_->window, state_->bounds.x, state_->bounds.y);
 }
 
 void Window::Show() {
   SDL_ShowWindow(state_->window);
+  // A shaped window is created off-screen; it appears where it was placed.
+  if (state_->placed) SDL_SetWindowPosition(state_->window, state_->bounds.x, state_->bounds.y);
   SDL_RaiseWindow(state_->window);
 }
 

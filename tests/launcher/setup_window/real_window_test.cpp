@@ -1,0 +1,240 @@
+// The launcher's real setup window on a virtual X display: screenshot of the
+// screen, checked to be the painted window; a second launcher for the same
+// folder brings it forward and ends with 0. Skipped only without Xvfb.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "launcher/setup_window/setup_fixture.h"
+#include "ui/painter.h"
+
+extern char** environ;
+
+namespace tb::launcher::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string list = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    const fs::path candidate = fs::path(list.substr(start, end - start)) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// A child process of this test, ended (by its id) when the handle goes.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { Stop(); }
+
+  bool Start(const fs::path& program, std::vector<std::string> args, const std::vector<std::string>& env,
+             const posix_spawn_file_actions_t* actions = nullptr) {
+    args.insert(args.begin(), program.string());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_copy = env;
+    std::vector<char*> envp;
+    for (auto& e : env_copy) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    return posix_spawn(&pid_, program.c_str(), actions, nullptr, argv.data(), envp.data()) == 0;
+  }
+  // The exit code once the child ended within the time, else nothing.
+  std::optional<int> Wait(int timeout_ms) {
+    for (int waited = 0; pid_ > 0; waited += 10) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (waited >= timeout_ms) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+  }
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    return waitpid(pid_, &status, WNOHANG) == 0;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (!Wait(5000)) {
+      kill(pid_, SIGKILL);
+      Wait(5000);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::vector<std::string> environment_with(const std::vector<std::string>& overrides) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& o : overrides) {
+      if (entry.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0) replaced = true;
+    }
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), overrides.begin(), overrides.end());
+  return env;
+}
+
+int channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+bool near(uint32_t a, uint32_t b, int tolerance = 6) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(channel(a, shift) - channel(b, shift)) > tolerance) return false;
+  }
+  return true;
+}
+
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  int w() const { return x1 - x0 + 1; }
+  int h() const { return y1 - y0 + 1; }
+};
+
+// The bounds of everything that is not the black screen.
+Box painted_bounds(const ui::Image& shot) {
+  Box box;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      if ((shot.Pixel(x, y) & 0xFFFFFF) == 0) continue;
+      box.x0 = std::min(box.x0, x);
+      box.y0 = std::min(box.y0, y);
+      box.x1 = std::max(box.x1, x);
+      box.y1 = std::max(box.y1, y);
+    }
+  }
+  return box;
+}
+
+int count_near(const ui::Image& shot, uint32_t colour) {
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) n += near(shot.Pixel(x, y), colour, 2);
+  }
+  return n;
+}
+
+TEST(RealSetupWindowTest, LauncherOpensThePaintedWindowAndASecondOneBringsItForward) {
+  const std::optional<fs::path> xvfb = find_program("Xvfb");
+  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  const std::optional<fs::path> import = find_program("import");
+  ASSERT_TRUE(import) << "ImageMagick's import is needed for the screenshot";
+  std::error_code ec;
+  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "Tamberlyn Q88";
+  ASSERT_TRUE(fs::exists(built)) << "build the launcher first: " << built;
+
+  TempInstall install;
+  const fs::path launcher = install.root / "Tamberlyn Q88";
+  fs::copy_file(built, launcher, fs::copy_options::overwrite_existing);
+  const fs::path run = install.base / "run";
+  fs::create_directories(run);
+  ::chmod(run.c_str(), 0700);
+  fs::create_directories(install.base / "home");
+
+  // Xvfb picks a free display and writes its number once it is ready.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, ready[0]);
+  Child server;
+  ASSERT_TRUE(server.Start(*xvfb,
+                           {"-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x1024x24", "-dpi", "96",
+                            "-nolisten", "tcp"},
+                           environment_with({}), &actions));
+  posix_spawn_file_actions_destroy(&actions);
+  close(ready[1]);
+  std::string number;
+  for (int waited = 0; waited < 15000 && number.find('\n') == std::string::npos; waited += 50) {
+    char buffer[16];
+    struct timeval tv{0, 50000};
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(ready[0], &set);
+    if (select(ready[0] + 1, &set, nullptr, nullptr, &tv) > 0) {
+      const ssize_t n = read(ready[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  close(ready[0]);
+  ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
+  const std::string display = ":" + number.substr(0, number.find('\n'));
+
+  const std::vector<std::string> env = environment_with(
+      {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + run.string(), "HOME=" + (install.base / "home").string()});
+  Child first;
+  ASSERT_TRUE(first.Start(launcher, {"--setup"}, env));
+
+  // Screenshots until the window has painted (or the time is up).
+  const fs::path shot_file = ArtifactFolder() / "real_window_xvfb.png";
+  ui::Image shot(1, 1);
+  bool painted = false;
+  for (int attempt = 0; attempt < 60 && !painted; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(first.Running()) << "the launcher ended early";
+    Child grab;
+    ASSERT_TRUE(grab.Start(*import, {"-display", display, "-window", "root", shot_file.string()}, env));
+    if (grab.Wait(15000) != 0) continue;
+    shot = ui::Image::ReadPng(shot_file.string());
+    painted = shot.valid() && count_near(shot, 0xF2EAD2) > 100000;
+  }
+  ASSERT_TRUE(painted) << "no painted window on the screen; see " << shot_file;
+  EXPECT_EQ(shot.width(), 1280);
+  EXPECT_EQ(shot.height(), 1024);
+
+  // At 96 DPI on this screen the window is 861 x 817, centred.
+  const Box box = painted_bounds(shot);
+  EXPECT_EQ(box.w(), 861);
+  EXPECT_EQ(box.h(), 817);
+  EXPECT_EQ(box.x0, (1280 - 861) / 2);
+  EXPECT_EQ(box.y0, (1024 - 817) / 2);
+  auto at = [&](float x, float y) {
+    return shot.Pixel(box.x0 + static_cast<int>(x * 1.18f), box.y0 + static_cast<int>(y * 1.18f));
+  };
+  EXPECT_TRUE(near(at(40, 60), 0xF2EAD2)) << std::hex << at(40, 60);    // paper
+  EXPECT_TRUE(near(at(690, 76), 0xE8D6A0)) << std::hex << at(690, 76);  // current step tab
+  EXPECT_TRUE(near(at(530, 616), 0xE4DAC0)) << std::hex << at(530, 616);  // PLAY, disabled
+  EXPECT_EQ(shot.Pixel(box.x0, box.y0) & 0xFFFFFF, 0u) << "corners are cut round";
+
+  // A second launcher for the same folder knocks and ends with 0.
+  Child second;
+  ASSERT_TRUE(second.Start(launcher, {"--setup"}, env));
+  EXPECT_EQ(second.Wait(10000), std::optional<int>(0));
+  EXPECT_TRUE(first.Running());
+
+  first.Stop();
+  const std::string log = install.ReadLog();
+  EXPECT_NE(log.find("Setup opened"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace tb::launcher::test
