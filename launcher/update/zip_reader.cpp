@@ -240,21 +240,25 @@ bool WalkZip(std::span<const uint8_t> zip, const ZipEntrySink& sink, std::string
       return false;
     }
     std::span<const uint8_t> data = zip.subspan(static_cast<size_t>(data_start), record.compressed);
+    if (record.method != 0 && record.method != 8) {
+      error = "the ZIP uses an unknown compression";
+      return false;
+    }
+    // Refuse sizes the data cannot hold before the output is made: stored
+    // bytes are copied one for one, and deflate expands at most 1032 times.
+    if ((record.method == 0 && record.compressed != record.uncompressed) ||
+        (record.method == 8 && record.uncompressed > uint64_t{record.compressed} * 1032 + 16)) {
+      error = "the ZIP is damaged";
+      return false;
+    }
     output.assign(record.uncompressed, 0);
     if (record.method == 8) {
       if (record.uncompressed != 0 && !inflate_raw(data, output)) {
         error = "the ZIP is damaged";
         return false;
       }
-    } else if (record.method == 0) {
-      if (record.compressed != record.uncompressed) {
-        error = "the ZIP is damaged";
-        return false;
-      }
-      if (!data.empty()) std::memcpy(output.data(), data.data(), data.size());
-    } else {
-      error = "the ZIP uses an unknown compression";
-      return false;
+    } else if (!data.empty()) {
+      std::memcpy(output.data(), data.data(), data.size());
     }
     if (ZipCrc32(output) != record.crc) {
       error = "the ZIP is damaged (checksum)";
