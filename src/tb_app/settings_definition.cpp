@@ -19,9 +19,7 @@ rex::cvar::FlagEntry base_entry(std::string name, rex::cvar::FlagType type, std:
 
 }  // namespace
 
-bool ParseBoolText(std::string_view text) {
-  return text == "1" || text == "yes" || text == "true";
-}
+bool ParseBoolText(std::string_view text) { return text == "1" || text == "yes" || text == "true"; }
 
 rex::cvar::FlagEntry BoolEntry(std::string name, std::string category, std::string description,
                                bool& storage) {

@@ -198,134 +198,162 @@ int32_t& tb_keymap_version() { return g_tb_keymap_version; }
 void RegisterHookSettings() {
   static SettingGroup group = [] {
     SettingGroup g;
-    g.Add(BoolEntry("tb_match_display_refresh", "Video",
-                        "Run the game clock at a ~60 Hz display's exact refresh rate (off: always 60 Hz)", g_tb_match_display_refresh));
+    g.Add(
+        BoolEntry("tb_match_display_refresh", "Video",
+                  "Run the game clock at a ~60 Hz display's exact refresh rate (off: always 60 Hz)",
+                  g_tb_match_display_refresh));
     g.Add(BoolEntry("npc_path_log", "Diagnostics",
-                        "Log characters that get stuck and the AI scripts they run (for bug reports)", g_npc_path_log));
+                    "Log characters that get stuck and the AI scripts they run (for bug reports)",
+                    g_npc_path_log));
     g.Add(BoolEntry("tb_debug_menu", "Input",
-                        "Enable the hidden debug menu (toggled in-game with tb_debug_menu_key)", g_tb_debug_menu));
+                    "Enable the hidden debug menu (toggled in-game with tb_debug_menu_key)",
+                    g_tb_debug_menu));
     g.Add(StringEntry("tb_debug_menu_key", "Input",
-                        "Key that toggles the hidden debug menu when tb_debug_menu is on", tb_debug_menu_key));
-    g.Add(BoolEntry("tb_invert_x", "Input",
-                        "Invert mouse X (horizontal) look", g_tb_invert_x));
-    g.Add(BoolEntry("tb_invert_y", "Input",
-                        "Invert mouse Y (vertical) look", g_tb_invert_y));
-    g.Add(BoolEntry("tb_disable_autoaim", "Input",
-                        "Keep auto-aim off while mouse-look is on, whatever the game's Auto-Aim option says", g_tb_disable_autoaim));
-    g.Add(DoubleEntry("tb_menu_sensitivity", "Input",
-                        "Mouse sensitivity in menus", g_tb_menu_sensitivity)).range(0.05, 20);
+                      "Key that toggles the hidden debug menu when tb_debug_menu is on",
+                      tb_debug_menu_key));
+    g.Add(BoolEntry("tb_invert_x", "Input", "Invert mouse X (horizontal) look", g_tb_invert_x));
+    g.Add(BoolEntry("tb_invert_y", "Input", "Invert mouse Y (vertical) look", g_tb_invert_y));
+    g.Add(BoolEntry(
+        "tb_disable_autoaim", "Input",
+        "Keep auto-aim off while mouse-look is on, whatever the game's Auto-Aim option says",
+        g_tb_disable_autoaim));
+    g.Add(DoubleEntry("tb_menu_sensitivity", "Input", "Mouse sensitivity in menus",
+                      g_tb_menu_sensitivity))
+        .range(0.05, 20);
     g.Add(DoubleEntry("tb_aim_turn_distance", "Input",
-                        "Crosshair travel in aim-mode before the camera turns [0-1]", g_tb_aim_turn_distance)).range(0, 1);
-    g.Add(BoolEntry("tb_gun_sway", "Input",
-                        "Gun sway as the camera turns", g_tb_gun_sway));
-    g.Add(DoubleEntry("tb_mouse_sens", "Input",
-                        "Mouse look sensitivity", g_tb_mouse_sens)).range(0.05, 20);
-    g.Add(Int32Entry("tb_window_width", "Video",
-                        "Window width in windowed mode", g_tb_window_width));
-    g.Add(Int32Entry("tb_window_height", "Video",
-                        "Window height in windowed mode", g_tb_window_height));
+                      "Crosshair travel in aim-mode before the camera turns [0-1]",
+                      g_tb_aim_turn_distance))
+        .range(0, 1);
+    g.Add(BoolEntry("tb_gun_sway", "Input", "Gun sway as the camera turns", g_tb_gun_sway));
+    g.Add(DoubleEntry("tb_mouse_sens", "Input", "Mouse look sensitivity", g_tb_mouse_sens))
+        .range(0.05, 20);
+    g.Add(
+        Int32Entry("tb_window_width", "Video", "Window width in windowed mode", g_tb_window_width));
+    g.Add(Int32Entry("tb_window_height", "Video", "Window height in windowed mode",
+                     g_tb_window_height));
     g.Add(DoubleEntry("tb_aim_sens", "Input",
-                        "Mouse sensitivity multiplier while holding precise aim", g_tb_aim_sens)).range(0.1, 2);
+                      "Mouse sensitivity multiplier while holding precise aim", g_tb_aim_sens))
+        .range(0.1, 2);
     g.Add(BoolEntry("tb_aim_zoom_scaling", "Input",
-                        "While precise aim zooms in (sniper, zooming guns), slow the mouse in step with the zoom so aiming feels the same at every zoom level", g_tb_aim_zoom_scaling));
+                    "While precise aim zooms in (sniper, zooming guns), slow the mouse in step "
+                    "with the zoom so aiming feels the same at every zoom level",
+                    g_tb_aim_zoom_scaling));
     g.Add(BoolEntry("tb_mouselook_enable", "Input",
-                        "Mouse look (works alongside the controller; captures the cursor in-game)", g_tb_mouselook_enable));
+                    "Mouse look (works alongside the controller; captures the cursor in-game)",
+                    g_tb_mouselook_enable));
     g.Add(DoubleEntry("tb_fov_extra", "Video",
-                        "Degrees added to the normal field of view (0 = original)", g_tb_fov_extra)).range(0, 30);
+                      "Degrees added to the normal field of view (0 = original)", g_tb_fov_extra))
+        .range(0, 30);
     g.Add(BoolEntry("tb_view_bob", "Video",
-                        "Camera bob while walking (off = the camera stays level and steady)", g_tb_view_bob));
+                    "Camera bob while walking (off = the camera stays level and steady)",
+                    g_tb_view_bob));
     g.Add(BoolEntry("tb_pad_modern_look", "Input",
-                        "Controller: the look stick turns the camera directly and linearly (no acceleration, no spring back, own deadzone)", g_tb_pad_modern_look));
-    g.Add(DoubleEntry("tb_pad_look_sens", "Input",
-                        "Controller look speed with modern stick look (1 = 210 degrees a second at full tilt)", g_tb_pad_look_sens)).range(0.1, 4);
+                    "Controller: the look stick turns the camera directly and linearly (no "
+                    "acceleration, no spring back, own deadzone)",
+                    g_tb_pad_modern_look));
+    g
+        .Add(DoubleEntry(
+            "tb_pad_look_sens", "Input",
+            "Controller look speed with modern stick look (1 = 210 degrees a second at full tilt)",
+            g_tb_pad_look_sens))
+        .range(0.1, 4);
     g.Add(DoubleEntry("tb_pad_look_sens_y", "Input",
-                        "Controller look up/down speed, as a share of the left/right speed", g_tb_pad_look_sens_y)).range(0.1, 2);
+                      "Controller look up/down speed, as a share of the left/right speed",
+                      g_tb_pad_look_sens_y))
+        .range(0.1, 2);
     g.Add(DoubleEntry("tb_pad_aim_sens", "Input",
-                        "Controller look speed while holding precise aim (share of the look speed)", g_tb_pad_aim_sens)).range(0.1, 2);
+                      "Controller look speed while holding precise aim (share of the look speed)",
+                      g_tb_pad_aim_sens))
+        .range(0.1, 2);
     g.Add(DoubleEntry("tb_pad_deadzone", "Input",
-                        "Controller look stick inner deadzone (share of full tilt)", g_tb_pad_deadzone)).range(0, 0.6);
+                      "Controller look stick inner deadzone (share of full tilt)",
+                      g_tb_pad_deadzone))
+        .range(0, 0.6);
     g.Add(DoubleEntry("tb_pad_outer_deadzone", "Input",
-                        "Controller look stick outer deadzone: this much short of full tilt already counts as full speed", g_tb_pad_outer_deadzone)).range(0, 0.4);
+                      "Controller look stick outer deadzone: this much short of full tilt already "
+                      "counts as full speed",
+                      g_tb_pad_outer_deadzone))
+        .range(0, 0.4);
     g.Add(DoubleEntry("tb_pad_look_curve", "Input",
-                        "Controller look response: 1 = linear, higher = finer near the centre", g_tb_pad_look_curve)).range(1, 3);
+                      "Controller look response: 1 = linear, higher = finer near the centre",
+                      g_tb_pad_look_curve))
+        .range(1, 3);
     g.Add(BoolEntry("tb_debug_pad_look", "Debug",
-                        "Test-only: log the look stick values the camera routine gets", g_tb_debug_pad_look));
+                    "Test-only: log the look stick values the camera routine gets",
+                    g_tb_debug_pad_look));
     g.Add(BoolEntry("tb_unlock_all", "Game",
-                        "Mark every mission, difficulty, Q88 mode and cheat as completed", g_tb_unlock_all));
-    g.Add(BoolEntry("tb_autoaim", "Input",
-                        "Auto-aim (the game's Auto-Aim option)", g_tb_autoaim));
+                    "Mark every mission, difficulty, Q88 mode and cheat as completed",
+                    g_tb_unlock_all));
+    g.Add(BoolEntry("tb_autoaim", "Input", "Auto-aim (the game's Auto-Aim option)", g_tb_autoaim));
     g.Add(BoolEntry("tb_fix_jungle_plants", "Video",
-                        "Jungle: draw the plants the game left untextured with a leaf texture", g_tb_fix_jungle_plants));
+                    "Jungle: draw the plants the game left untextured with a leaf texture",
+                    g_tb_fix_jungle_plants));
     g.Add(StringEntry("tb_jungle_plant_texture", "Debug",
-                        "Jungle: size (WxH) of the level texture used on the untextured plants", tb_jungle_plant_texture));
-    g.Add(BoolEntry("tb_egypt_stone_textures", "Video",
-                        "Egyptian: remastered textures on the stone doors and panels with remastered graphics", g_tb_egypt_stone_textures));
+                      "Jungle: size (WxH) of the level texture used on the untextured plants",
+                      tb_jungle_plant_texture));
+    g.Add(BoolEntry(
+        "tb_egypt_stone_textures", "Video",
+        "Egyptian: remastered textures on the stone doors and panels with remastered graphics",
+        g_tb_egypt_stone_textures));
     g.Add(StringEntry("tb_screen_ratio", "Video",
-                        "Screen ratio: auto (follow the window's shape), 4:3, 16:9 or 21:9", tb_screen_ratio));
+                      "Screen ratio: auto (follow the window's shape), 4:3, 16:9 or 21:9",
+                      tb_screen_ratio));
     g.Add(StringEntry("tb_debug_input_file", "Debug",
-                        "Test-only: text file of pad presses to play back (empty = off)", tb_debug_input_file));
-    g.Add(Int32Entry("tb_debug_pads", "Debug",
-                        "Test-only: pads the input pipe drives (2-4 adds pads for users 2-4, words P2: .. P4:)", g_tb_debug_pads)).range(1, 4);
+                      "Test-only: text file of pad presses to play back (empty = off)",
+                      tb_debug_input_file));
+    g
+        .Add(Int32Entry(
+            "tb_debug_pads", "Debug",
+            "Test-only: pads the input pipe drives (2-4 adds pads for users 2-4, words P2: .. P4:)",
+            g_tb_debug_pads))
+        .range(1, 4);
     g.Add(Int32Entry("tb_sniper_wheel_polls", "Input",
-                        "Sniper rifle: polls of zoom per mouse wheel notch while aiming", g_tb_sniper_wheel_polls));
-    g.Add(Int32Entry("tb_body_seconds", "Game",
-                        "Seconds a dead guard stays before fading", g_tb_body_seconds));
+                     "Sniper rifle: polls of zoom per mouse wheel notch while aiming",
+                     g_tb_sniper_wheel_polls));
+    g.Add(Int32Entry("tb_body_seconds", "Game", "Seconds a dead guard stays before fading",
+                     g_tb_body_seconds));
     g.Add(Int32Entry("tb_body_free_slots", "Debug",
-                        "Free guard slots kept by fading the oldest body", g_tb_body_free_slots));
-    g.Add(BoolEntry("tb_keyboard_enable", "Input",
-                        "Map keyboard keys to controller buttons", g_tb_keyboard_enable));
+                     "Free guard slots kept by fading the oldest body", g_tb_body_free_slots));
+    g.Add(BoolEntry("tb_keyboard_enable", "Input", "Map keyboard keys to controller buttons",
+                    g_tb_keyboard_enable));
     g.Add(BoolEntry("tb_debug_dump_image", "Debug",
-                        "Write the loaded guest image to tb_guest_image.bin once (research aid)", g_tb_debug_dump_image));
-    g.Add(StringEntry("tb_key_mv_up", "Input/Keybinds",
-                        "Move forward (left stick up)", tb_key_mv_up));
-    g.Add(StringEntry("tb_key_mv_down", "Input/Keybinds",
-                        "Move back (left stick down)", tb_key_mv_down));
-    g.Add(StringEntry("tb_key_mv_left", "Input/Keybinds",
-                        "Move left (left stick left)", tb_key_mv_left));
-    g.Add(StringEntry("tb_key_mv_right", "Input/Keybinds",
-                        "Move right (left stick right)", tb_key_mv_right));
-    g.Add(StringEntry("tb_key_a", "Input/Keybinds",
-                        "Activate (A button)", tb_key_a));
-    g.Add(StringEntry("tb_key_b", "Input/Keybinds",
-                        "Cycle gadgets (B button)", tb_key_b));
-    g.Add(StringEntry("tb_key_x", "Input/Keybinds",
-                        "Reload (X button)", tb_key_x));
-    g.Add(StringEntry("tb_key_y", "Input/Keybinds",
-                        "Cycle weapons (Y button)", tb_key_y));
-    g.Add(StringEntry("tb_key_lt", "Input/Keybinds",
-                        "Left trigger", tb_key_lt));
-    g.Add(StringEntry("tb_key_rt", "Input/Keybinds",
-                        "Right trigger", tb_key_rt));
-    g.Add(StringEntry("tb_key_lb", "Input/Keybinds",
-                        "Precise aim (left shoulder)", tb_key_lb));
-    g.Add(StringEntry("tb_key_rb", "Input/Keybinds",
-                        "Toggle graphics (right shoulder)", tb_key_rb));
-    g.Add(StringEntry("tb_key_l3", "Input/Keybinds",
-                        "Crouch (left stick press)", tb_key_l3));
-    g.Add(StringEntry("tb_key_r3", "Input/Keybinds",
-                        "Right stick press", tb_key_r3));
-    g.Add(StringEntry("tb_key_dup", "Input/Keybinds",
-                        "D-pad up", tb_key_dup));
-    g.Add(StringEntry("tb_key_ddown", "Input/Keybinds",
-                        "D-pad down", tb_key_ddown));
-    g.Add(StringEntry("tb_key_dleft", "Input/Keybinds",
-                        "D-pad left", tb_key_dleft));
-    g.Add(StringEntry("tb_key_dright", "Input/Keybinds",
-                        "D-pad right", tb_key_dright));
-    g.Add(StringEntry("tb_key_start", "Input/Keybinds",
-                        "Start button", tb_key_start));
-    g.Add(StringEntry("tb_key_back", "Input/Keybinds",
-                        "Back button", tb_key_back));
-    g.Add(StringEntry("tb_key_look_up", "Input/Keybinds",
-                        "Look up (right stick up)", tb_key_look_up));
-    g.Add(StringEntry("tb_key_look_down", "Input/Keybinds",
-                        "Look down (right stick down)", tb_key_look_down));
-    g.Add(StringEntry("tb_key_look_left", "Input/Keybinds",
-                        "Look left (right stick left)", tb_key_look_left));
-    g.Add(StringEntry("tb_key_look_right", "Input/Keybinds",
-                        "Look right (right stick right)", tb_key_look_right));
-    g.Add(Int32Entry("tb_keymap_version", "Input/Keybinds",
-                        "Key layout version (internal)", g_tb_keymap_version));
+                    "Write the loaded guest image to tb_guest_image.bin once (research aid)",
+                    g_tb_debug_dump_image));
+    g.Add(StringEntry("tb_key_mv_up", "Input/Keybinds", "Move forward (left stick up)",
+                      tb_key_mv_up));
+    g.Add(StringEntry("tb_key_mv_down", "Input/Keybinds", "Move back (left stick down)",
+                      tb_key_mv_down));
+    g.Add(StringEntry("tb_key_mv_left", "Input/Keybinds", "Move left (left stick left)",
+                      tb_key_mv_left));
+    g.Add(StringEntry("tb_key_mv_right", "Input/Keybinds", "Move right (left stick right)",
+                      tb_key_mv_right));
+    g.Add(StringEntry("tb_key_a", "Input/Keybinds", "Activate (A button)", tb_key_a));
+    g.Add(StringEntry("tb_key_b", "Input/Keybinds", "Cycle gadgets (B button)", tb_key_b));
+    g.Add(StringEntry("tb_key_x", "Input/Keybinds", "Reload (X button)", tb_key_x));
+    g.Add(StringEntry("tb_key_y", "Input/Keybinds", "Cycle weapons (Y button)", tb_key_y));
+    g.Add(StringEntry("tb_key_lt", "Input/Keybinds", "Left trigger", tb_key_lt));
+    g.Add(StringEntry("tb_key_rt", "Input/Keybinds", "Right trigger", tb_key_rt));
+    g.Add(StringEntry("tb_key_lb", "Input/Keybinds", "Precise aim (left shoulder)", tb_key_lb));
+    g.Add(
+        StringEntry("tb_key_rb", "Input/Keybinds", "Toggle graphics (right shoulder)", tb_key_rb));
+    g.Add(StringEntry("tb_key_l3", "Input/Keybinds", "Crouch (left stick press)", tb_key_l3));
+    g.Add(StringEntry("tb_key_r3", "Input/Keybinds", "Right stick press", tb_key_r3));
+    g.Add(StringEntry("tb_key_dup", "Input/Keybinds", "D-pad up", tb_key_dup));
+    g.Add(StringEntry("tb_key_ddown", "Input/Keybinds", "D-pad down", tb_key_ddown));
+    g.Add(StringEntry("tb_key_dleft", "Input/Keybinds", "D-pad left", tb_key_dleft));
+    g.Add(StringEntry("tb_key_dright", "Input/Keybinds", "D-pad right", tb_key_dright));
+    g.Add(StringEntry("tb_key_start", "Input/Keybinds", "Start button", tb_key_start));
+    g.Add(StringEntry("tb_key_back", "Input/Keybinds", "Back button", tb_key_back));
+    g.Add(StringEntry("tb_key_look_up", "Input/Keybinds", "Look up (right stick up)",
+                      tb_key_look_up));
+    g.Add(StringEntry("tb_key_look_down", "Input/Keybinds", "Look down (right stick down)",
+                      tb_key_look_down));
+    g.Add(StringEntry("tb_key_look_left", "Input/Keybinds", "Look left (right stick left)",
+                      tb_key_look_left));
+    g.Add(StringEntry("tb_key_look_right", "Input/Keybinds", "Look right (right stick right)",
+                      tb_key_look_right));
+    g.Add(Int32Entry("tb_keymap_version", "Input/Keybinds", "Key layout version (internal)",
+                     g_tb_keymap_version));
     return g;
   }();
   (void)group;

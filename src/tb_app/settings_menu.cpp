@@ -47,36 +47,37 @@ void RegisterMenuSettings() {
   static SettingGroup group = [] {
     SettingGroup g;
     RegisterHookSettings();
-    g.Add(BoolEntry("postfx_enabled", "PostFX",
-                        "Enable the post-processing filter", g_postfx_enabled));
-    g.Add(DoubleEntry("postfx_brightness", "PostFX",
-                        "Brightness offset (-1 dark .. +1 bright)", g_postfx_brightness)).range(-1, 1);
-    g.Add(DoubleEntry("postfx_tint_r", "PostFX",
-                        "Tint colour red (0..1)", g_postfx_tint_r)).range(0, 1);
-    g.Add(DoubleEntry("postfx_tint_g", "PostFX",
-                        "Tint colour green (0..1)", g_postfx_tint_g)).range(0, 1);
-    g.Add(DoubleEntry("postfx_tint_b", "PostFX",
-                        "Tint colour blue (0..1)", g_postfx_tint_b)).range(0, 1);
-    g.Add(DoubleEntry("postfx_tint", "PostFX",
-                        "Tint strength (0..1)", g_postfx_tint)).range(0, 1);
-    g.Add(DoubleEntry("postfx_vignette", "PostFX",
-                        "Vignette strength (0..1)", g_postfx_vignette)).range(0, 1);
-    g.Add(DoubleEntry("postfx_scanlines", "PostFX",
-                        "Scanline strength (0..1)", g_postfx_scanlines)).range(0, 1);
-    g.Add(DoubleEntry("postfx_contrast", "PostFX",
-                        "Contrast (1=none)", g_postfx_contrast)).range(0, 2);
-    g.Add(DoubleEntry("postfx_saturation", "PostFX",
-                        "Saturation (1=none)", g_postfx_saturation)).range(0, 2);
-    g.Add(DoubleEntry("postfx_vibrance", "PostFX",
-                        "Vibrance (-1..1)", g_postfx_vibrance)).range(-1, 1);
-    g.Add(DoubleEntry("postfx_temperature", "PostFX",
-                        "Temperature, warm/cool (-1..1)", g_postfx_temperature)).range(-1, 1);
-    g.Add(DoubleEntry("postfx_gamma", "PostFX",
-                        "Gamma (1=none)", g_postfx_gamma)).range(0.3, 3);
+    g.Add(BoolEntry("postfx_enabled", "PostFX", "Enable the post-processing filter",
+                    g_postfx_enabled));
+    g.Add(DoubleEntry("postfx_brightness", "PostFX", "Brightness offset (-1 dark .. +1 bright)",
+                      g_postfx_brightness))
+        .range(-1, 1);
+    g.Add(DoubleEntry("postfx_tint_r", "PostFX", "Tint colour red (0..1)", g_postfx_tint_r))
+        .range(0, 1);
+    g.Add(DoubleEntry("postfx_tint_g", "PostFX", "Tint colour green (0..1)", g_postfx_tint_g))
+        .range(0, 1);
+    g.Add(DoubleEntry("postfx_tint_b", "PostFX", "Tint colour blue (0..1)", g_postfx_tint_b))
+        .range(0, 1);
+    g.Add(DoubleEntry("postfx_tint", "PostFX", "Tint strength (0..1)", g_postfx_tint)).range(0, 1);
+    g.Add(DoubleEntry("postfx_vignette", "PostFX", "Vignette strength (0..1)", g_postfx_vignette))
+        .range(0, 1);
+    g.Add(DoubleEntry("postfx_scanlines", "PostFX", "Scanline strength (0..1)", g_postfx_scanlines))
+        .range(0, 1);
+    g.Add(DoubleEntry("postfx_contrast", "PostFX", "Contrast (1=none)", g_postfx_contrast))
+        .range(0, 2);
+    g.Add(DoubleEntry("postfx_saturation", "PostFX", "Saturation (1=none)", g_postfx_saturation))
+        .range(0, 2);
+    g.Add(DoubleEntry("postfx_vibrance", "PostFX", "Vibrance (-1..1)", g_postfx_vibrance))
+        .range(-1, 1);
+    g.Add(DoubleEntry("postfx_temperature", "PostFX", "Temperature, warm/cool (-1..1)",
+                      g_postfx_temperature))
+        .range(-1, 1);
+    g.Add(DoubleEntry("postfx_gamma", "PostFX", "Gamma (1=none)", g_postfx_gamma)).range(0.3, 3);
     g.Add(DoubleEntry("tb_backdrop_window_aspect", "Transient",
-                        "Window width:height, for placing the menu desk picture", g_tb_backdrop_window_aspect));
-    g.Add(BoolEntry("tb_show_fps", "Video",
-                        "Show the game's frame rate in the top-left corner", g_tb_show_fps));
+                      "Window width:height, for placing the menu desk picture",
+                      g_tb_backdrop_window_aspect));
+    g.Add(BoolEntry("tb_show_fps", "Video", "Show the game's frame rate in the top-left corner",
+                    g_tb_show_fps));
     return g;
   }();
   (void)group;

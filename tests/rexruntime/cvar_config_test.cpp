@@ -68,10 +68,11 @@ TEST_F(CvarConfigTest, SavingKeepsCommentsOtherKeysTablesAndLineEnds) {
   ASSERT_TRUE(rex::cvar::SaveConfig(file));
 
   const std::string text = ScratchFolder::Read(file);
-  EXPECT_EQ(text.rfind("# Settings, edited by hand\r\nfullscreen = false\r\ntb_username = \"Bob\"\r\n"
-                       "t_cfg_width = 1024 # my monitor\r\n",
-                       0),
-            0u)
+  EXPECT_EQ(
+      text.rfind("# Settings, edited by hand\r\nfullscreen = false\r\ntb_username = \"Bob\"\r\n"
+                 "t_cfg_width = 1024 # my monitor\r\n",
+                 0),
+      0u)
       << text;
   const size_t table = text.find("[log_levels]\r\ncpu = \"debug\"\r\n");
   const size_t added = text.find("t_cfg_sens = 1.000000\r\n");
@@ -164,10 +165,14 @@ TEST_F(CvarConfigTest, ConcurrentSavesLeaveOneWholeFile) {
 }
 
 TEST_F(CvarConfigTest, TextsThatAreNotUtf8StillGiveALoadableFile) {
-  rex::cvar::SetFlagByName("t_cfg_ratio", "a\xFF" "b");
+  rex::cvar::SetFlagByName("t_cfg_ratio",
+                           "a\xFF"
+                           "b");
   ASSERT_TRUE(rex::cvar::SaveConfig(file));
   ASSERT_TRUE(rex::cvar::LoadConfig(file));
-  EXPECT_EQ(ratio, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ratio,
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST_F(CvarRegistryTest, SetByNameGoesThroughParseAndTellsListenersOfChanges) {
   int32_t value = 5;
   FlagRegistrar r(TestIntEntry("t_listen", value));
   std::vector<std::string> seen;
-  const uint64_t id =
-      rex::cvar::RegisterChangeCallback("t_listen", [&](std::string_view t) { seen.emplace_back(t); });
+  const uint64_t id = rex::cvar::RegisterChangeCallback(
+      "t_listen", [&](std::string_view t) { seen.emplace_back(t); });
   EXPECT_TRUE(rex::cvar::SetFlagByName("t_listen", "7"));
   EXPECT_TRUE(rex::cvar::SetFlagByName("t_listen", "7"));  // unchanged: no call
   EXPECT_FALSE(rex::cvar::SetFlagByName("t_listen", "seven"));
@@ -103,8 +103,8 @@ TEST_F(CvarRegistryTest, CommandLineGivesOptionsAndPositionalArguments) {
   FlagRegistrar rw(TestIntEntry("t_width", width));
   FlagRegistrar rf(TestBoolEntry("t_full", full));
   FlagRegistrar rn(TestStringEntry("t_name", name));
-  const char* argv[] = {"prog", "--t_width", "1920", "--t_full", "first", "", "--t_name=a=b",
-                        "--", "--t_width=5", nullptr};
+  const char* argv[] = {"prog", "--t_width",    "1920", "--t_full",    "first",
+                        "",     "--t_name=a=b", "--",   "--t_width=5", nullptr};
   auto positional = rex::cvar::Init(9, argv);
   EXPECT_EQ(positional, (std::vector<std::string>{"first", "", "--t_width=5"}));
   EXPECT_EQ(width, 1920);
@@ -120,7 +120,8 @@ TEST_F(CvarRegistryTest, ValuesForLaterSettingsWaitForTheirRegistration) {
   FlagRegistrar r(TestIntEntry("t_later", later));
   EXPECT_EQ(later, 7);
   // The bounds arrive after the value: it is brought inside them then.
-  FlagRegistrar rs = std::move(FlagRegistrar(TestDoubleEntry("t_later_sens", sens)).range(0.05, 20));
+  FlagRegistrar rs =
+      std::move(FlagRegistrar(TestDoubleEntry("t_later_sens", sens)).range(0.05, 20));
   EXPECT_EQ(sens, 20.0);
 }
 
@@ -148,7 +149,8 @@ TEST_F(CvarRegistryTest, ChangesFromManyThreadsAllArrive) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([t] {
-      for (int i = 1; i <= 200; ++i) rex::cvar::SetFlagByName("t_threads", std::to_string(t * 1000 + i));
+      for (int i = 1; i <= 200; ++i)
+        rex::cvar::SetFlagByName("t_threads", std::to_string(t * 1000 + i));
     });
   for (auto& thread : threads) thread.join();
   rex::cvar::UnregisterChangeCallback(id);

@@ -15,10 +15,19 @@ TEST(CvarValueText, Int32PrefixRules) {
     std::optional<int32_t> value;
   };
   const Case cases[] = {
-      {"12abc", 12},     {"1920x", 1920},  {"-3", -3},           {"007", 7},
-      {"-", std::nullopt}, {"", std::nullopt}, {"wide", std::nullopt}, {"+5", std::nullopt},
-      {" 5", std::nullopt}, {"2147483647", 2147483647}, {"2147483648", std::nullopt},
-      {"-2147483648", INT32_MIN}, {"-2147483649", std::nullopt},
+      {"12abc", 12},
+      {"1920x", 1920},
+      {"-3", -3},
+      {"007", 7},
+      {"-", std::nullopt},
+      {"", std::nullopt},
+      {"wide", std::nullopt},
+      {"+5", std::nullopt},
+      {" 5", std::nullopt},
+      {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", std::nullopt},
       {"99999999999999999999", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(rex::cvar::ParseInt32Prefix(c.text), c.value) << c.text;
@@ -30,12 +39,15 @@ TEST(CvarValueText, DoubleFollowsStrtodAndMustUseTheWholeText) {
     std::optional<double> value;
   };
   const Case cases[] = {
-      {"0.25", 0.25},  {"2.5", 2.5},       {"1e3", 1000.0},  {" 2", 2.0}, {"+1.5", 1.5},
-      {"0x10", 16.0},  {"-0.1", -0.1},     {"1.5x", std::nullopt}, {"", std::nullopt},
-      {"1,5", std::nullopt}, {"x", std::nullopt}, {"2 ", std::nullopt},
+      {"0.25", 0.25},     {"2.5", 2.5},          {"1e3", 1000.0},     {" 2", 2.0},
+      {"+1.5", 1.5},      {"0x10", 16.0},        {"-0.1", -0.1},      {"1.5x", std::nullopt},
+      {"", std::nullopt}, {"1,5", std::nullopt}, {"x", std::nullopt}, {"2 ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(rex::cvar::ParseDoubleText(c.text), c.value) << c.text;
-  EXPECT_FALSE(rex::cvar::ParseDoubleText(std::string_view("1\0" "5", 3)));
+  EXPECT_FALSE(
+      rex::cvar::ParseDoubleText(std::string_view("1\0"
+                                                  "5",
+                                                  3)));
 }
 
 TEST(CvarValueText, DoubleTextHasSixDecimals) {
@@ -49,8 +61,8 @@ TEST(CvarValueText, DoubleTextHasSixDecimals) {
 // Builds a German locale (comma decimals) in a scratch folder; none when the
 // system cannot.
 bool use_comma_locale(const tb::test::ScratchFolder& folder) {
-  const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() +
-                              "' >/dev/null 2>&1";
+  const std::string command =
+      "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return false;
   setenv("LOCPATH", folder.path().c_str(), 1);
   return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;

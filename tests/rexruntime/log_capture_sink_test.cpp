@@ -1,6 +1,7 @@
+#include "rex/log_capture_sink.h"
+
 #include <gtest/gtest.h>
 
-#include "rex/log_capture_sink.h"
 #include "rex/logging.h"
 
 namespace {

@@ -1,17 +1,18 @@
+#include "rex/logging.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "rex/cvar.h"
-#include "rex/logging.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
 
 namespace {
 
-using tb::test::ScratchFolder;
 using spdlog::level::level_enum;
+using tb::test::ScratchFolder;
 
 class LoggingTest : public ::testing::Test {
  protected:
@@ -88,7 +89,8 @@ TEST_F(LoggingTest, CategoryLevelsOverTheGeneralLevel) {
   rex::GetLogger("core")->warn("core warn");
   rex::GetLogger("cpu")->debug("cpu debug");
   rex::GetLogger("cpu")->trace("cpu trace");
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning|core|core warn", "debug|cpu|cpu debug"}));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"warning|core|core warn", "debug|cpu|cpu debug"}));
 }
 
 TEST_F(LoggingTest, LevelSettingsAreFollowedAfterStartUp) {

@@ -42,9 +42,9 @@ struct FlagEntry {
   FlagType type = FlagType::Bool;
   std::string category;
   std::string description;
-  std::function<bool(std::string_view)> parse;    // set from text; false = refused
-  std::function<std::string()> format;            // current value as text
-  std::function<void(std::string_view)> notify;   // told the new text after a change
+  std::function<bool(std::string_view)> parse;   // set from text; false = refused
+  std::function<std::string()> format;           // current value as text
+  std::function<void(std::string_view)> notify;  // told the new text after a change
   Lifecycle lifecycle = Lifecycle::kHotReload;
   std::optional<double> min;
   std::optional<double> max;

@@ -2,13 +2,13 @@
 // The most recent log lines of the whole program, for the console overlay.
 // Lines are formatted as the log file shows them; the ring is read under
 // `ring_mutex` (or through Snapshot) while other threads keep logging.
+#include <spdlog/sinks/base_sink.h>
+
 #include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <spdlog/sinks/base_sink.h>
 
 namespace rex {
 

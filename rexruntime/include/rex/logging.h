@@ -6,6 +6,8 @@
 // environment), then InitLogging once the settings file is known (log file,
 // per-category levels, periodic flush). The settings "log_file", "log_level"
 // and "log_verbose" are defined here.
+#include <spdlog/spdlog.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -13,8 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <spdlog/spdlog.h>
 
 namespace rex {
 
@@ -43,9 +43,9 @@ std::map<std::string, spdlog::level::level_enum, std::less<>> ParseCategoryLevel
     const std::filesystem::path& config_path);
 // An empty `log_file` means no file name (the caller then sets base name and
 // folder); an unknown level text means info.
-LogConfig BuildLogConfig(std::string_view log_file, std::string_view level_text,
-                         std::map<std::string, spdlog::level::level_enum, std::less<>>
-                             category_levels);
+LogConfig BuildLogConfig(
+    std::string_view log_file, std::string_view level_text,
+    std::map<std::string, spdlog::level::level_enum, std::less<>> category_levels);
 // Opens the log file and applies the levels; starts the periodic flush.
 // False when the log file cannot be opened (console logging stays).
 bool InitLogging(const LogConfig& config);

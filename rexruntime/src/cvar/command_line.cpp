@@ -1,6 +1,7 @@
 // Settings given as command-line options and in the environment.
-#include <cctype>
 #include <unistd.h>
+
+#include <cctype>
 
 #include "registry_internal.h"
 #include "rex/logging.h"

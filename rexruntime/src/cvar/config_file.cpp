@@ -4,6 +4,7 @@
 // temporary file, so an interrupted save leaves the old file whole.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <toml++/toml.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <mutex>
 #include <set>
 #include <sstream>
-
-#include <toml++/toml.h>
 
 #include "registry_internal.h"
 #include "rex/logging.h"
@@ -105,13 +104,27 @@ std::string toml_string(std::string_view text) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char escape[8];
@@ -175,7 +188,8 @@ class LineIndex {
 
 std::string one_line(std::string_view text) {
   std::string line(text);
-  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return line;
 }
 
@@ -313,8 +327,8 @@ bool SaveConfig(const fs::path& path) {
   const LineIndex index(original);
   size_t insert_at = original.size();
   for (auto&& [key, node] : doc) {
-    const bool section = (node.is_table() && !node.as_table()->is_inline()) ||
-                         node.is_array_of_tables();
+    const bool section =
+        (node.is_table() && !node.as_table()->is_inline()) || node.is_array_of_tables();
     if (section) {
       insert_at = std::min(insert_at, index.line_start(node.source().begin.line));
       continue;
@@ -342,7 +356,8 @@ bool SaveConfig(const fs::path& path) {
     if (insert_at < original.size()) added += eol;
     edits.push_back({insert_at, insert_at, std::move(added)});
   }
-  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+  std::sort(edits.begin(), edits.end(),
+            [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
   std::string content = original;
   for (auto& edit : edits) content.replace(edit.begin, edit.end - edit.begin, edit.text);
 

@@ -54,7 +54,8 @@ std::optional<double> number_of(const FlagEntry& entry, std::string_view text) {
     size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
     const size_t digits = i;
     double value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10 + (text[i++] - '0');
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      value = value * 10 + (text[i++] - '0');
     if (i == digits) return std::nullopt;
     return text[0] == '-' ? -value : value;
   }
@@ -319,8 +320,8 @@ uint64_t RegisterChangeCallback(std::string_view name, ChangeCallback callback) 
   auto& reg = registry();
   std::lock_guard lock(reg.mutex);
   const uint64_t id = reg.next_listener++;
-  reg.listeners.emplace(id, Listener{std::string(name),
-                                     std::make_shared<ChangeCallback>(std::move(callback))});
+  reg.listeners.emplace(
+      id, Listener{std::string(name), std::make_shared<ChangeCallback>(std::move(callback))});
   return id;
 }
 

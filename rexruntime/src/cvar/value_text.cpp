@@ -1,9 +1,10 @@
 // Text forms of numbers that do not follow the user's locale: a settings file
 // written under a comma-decimal locale must read back the same anywhere.
+#include <locale.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 #include "rex/cvar.h"
 

@@ -8,9 +8,8 @@ namespace rex {
 std::optional<spdlog::level::level_enum> ParseLogLevel(std::string_view text) {
   using spdlog::level::level_enum;
   static constexpr std::pair<std::string_view, level_enum> kNames[] = {
-      {"trace", level_enum::trace}, {"debug", level_enum::debug},
-      {"info", level_enum::info},   {"warn", level_enum::warn},
-      {"warning", level_enum::warn}, {"error", level_enum::err},
+      {"trace", level_enum::trace},       {"debug", level_enum::debug},  {"info", level_enum::info},
+      {"warn", level_enum::warn},         {"warning", level_enum::warn}, {"error", level_enum::err},
       {"critical", level_enum::critical}, {"off", level_enum::off},
   };
   for (auto& [name, level] : kNames)
@@ -37,9 +36,9 @@ std::map<std::string, spdlog::level::level_enum, std::less<>> ParseCategoryLevel
   return levels;
 }
 
-LogConfig BuildLogConfig(std::string_view log_file, std::string_view level_text,
-                         std::map<std::string, spdlog::level::level_enum, std::less<>>
-                             category_levels) {
+LogConfig BuildLogConfig(
+    std::string_view log_file, std::string_view level_text,
+    std::map<std::string, spdlog::level::level_enum, std::less<>> category_levels) {
   LogConfig config;
   if (!log_file.empty()) config.file = std::string(log_file);
   config.level = ParseLogLevel(level_text).value_or(spdlog::level::info);

@@ -2,16 +2,16 @@
 // while other threads log. The log file, the levels and the periodic flush
 // are set up here; the settings "log_file", "log_level" and "log_verbose"
 // live here too so that every program with logging has them.
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "rex/cvar.h"
 #include "rex/logging.h"
@@ -27,7 +27,8 @@ constexpr const char* kPattern = "[%Y-%m-%d %H:%M:%S.%e] [%t] [%n] [%l] %v";
 struct LoggerRegistry {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
-  std::shared_ptr<spdlog::sinks::dist_sink_mt> dist = std::make_shared<spdlog::sinks::dist_sink_mt>();
+  std::shared_ptr<spdlog::sinks::dist_sink_mt> dist =
+      std::make_shared<spdlog::sinks::dist_sink_mt>();
   spdlog::sink_ptr console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
   spdlog::sink_ptr file;
   fs::path file_path;
@@ -205,8 +206,9 @@ bool InitLogging(const LogConfig& config) {
   if (config.file) {
     path = fs::path(*config.file);
   } else if (!config.folder.empty()) {
-    path = numbered_log_file(fs::path(config.folder),
-                             config.base_name.empty() ? "log" : config.base_name, config.keep_files);
+    path =
+        numbered_log_file(fs::path(config.folder),
+                          config.base_name.empty() ? "log" : config.base_name, config.keep_files);
   }
   spdlog::sink_ptr file;
   bool opened = true;
@@ -264,9 +266,7 @@ void RegisterLogLevelCallback() {
   reg.level_callbacks = {a, b};
 }
 
-void FlushLogging() {
-  registry().dist->flush();
-}
+void FlushLogging() { registry().dist->flush(); }
 
 void ShutdownLogging() {
   stop_worker();
@@ -296,9 +296,7 @@ std::shared_ptr<spdlog::logger> GetLogger(std::string_view category) {
   return logger_locked(reg, category);
 }
 
-void RegisterLogCategory(std::string_view category) {
-  GetLogger(category);
-}
+void RegisterLogCategory(std::string_view category) { GetLogger(category); }
 
 spdlog::logger* GetLoggerRaw(std::string_view category) {
   auto& reg = registry();
@@ -313,8 +311,6 @@ void AddSink(spdlog::sink_ptr sink) {
   registry().dist->add_sink(std::move(sink));
 }
 
-void RemoveSink(spdlog::sink_ptr sink) {
-  registry().dist->remove_sink(sink);
-}
+void RemoveSink(spdlog::sink_ptr sink) { registry().dist->remove_sink(sink); }
 
 }  // namespace rex

@@ -1,7 +1,8 @@
+#include "tb_app/saves_location.h"
+
 #include <gtest/gtest.h>
 
 #include "support/scratch_folder.h"
-#include "tb_app/saves_location.h"
 
 namespace {
 
@@ -26,11 +27,15 @@ TEST_F(SavesLocationTest, TheLocationFileIsReadByItsFirstLine) {
   };
   const Case cases[] = {
       {"D:\\Saves\r\n", "D:\\Saves"},
-      {"\xEF\xBB\xBF" "D:\\Saves", "D:\\Saves"},
+      {"\xEF\xBB\xBF"
+       "D:\\Saves",
+       "D:\\Saves"},
       {"\xEF\xBB\xBF", ""},
       {"\xEF\xBB", ""},  // too short for a mark: kept, and then not UTF-8
       {"\xEF", ""},
-      {"\xEF\xBB" "ok", ""},
+      {"\xEF\xBB"
+       "ok",
+       ""},
       {"   ", ""},
       {" D:\\Saves", " D:\\Saves"},
       {"\tD:\\Saves \r \r\n", "\tD:\\Saves"},
@@ -90,7 +95,8 @@ TEST_F(SavesLocationTest, AMissingRecordedFolderGivesThePlayersMessage) {
   Location(gone.string() + "\r\n");
   auto message = tb::MissingSavesFolderMessage(runtime);
   ASSERT_TRUE(message.has_value());
-  EXPECT_EQ(*message, "Tamberlyn Q88 can't find your saves and settings folder:\n\n" + gone.string() +
+  EXPECT_EQ(*message, "Tamberlyn Q88 can't find your saves and settings folder:\n\n" +
+                          gone.string() +
                           "\n\nConnect the drive it is on, or open \"Tamberlyn Q88.exe\" while "
                           "holding Shift to choose another folder.");
   // A file in its place is no folder either.

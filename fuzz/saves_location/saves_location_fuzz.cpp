@@ -1,0 +1,50 @@
+// Reads the input as the saves-location file: the result is one line of
+// UTF-8 with nothing trimmable left at its end.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tb_app/saves_location.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Setup {
+  fs::path top;
+  fs::path runtime;
+  Setup() {
+    const fs::path shm = "/dev/shm";
+    top = (fs::is_directory(shm) ? shm : fs::temp_directory_path()) /
+          ("tb-fuzz-saves-" + std::to_string(::getpid()));
+    runtime = top / "resources" / "runtime";
+    fs::create_directories(runtime);
+  }
+  ~Setup() {
+    std::error_code error;
+    fs::remove_all(top, error);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Setup setup;
+  {
+    std::ofstream out(setup.top / "resources" / "userdata-location.txt",
+                      std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  const std::string line = tb::ReadSavesLocation(setup.runtime).string();
+  if (line.find('\n') != std::string::npos) std::abort();
+  if (!line.empty() && (line.back() == ' ' || line.back() == '\r')) std::abort();
+  if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0 &&
+      (size < 6 || std::string_view(reinterpret_cast<const char*>(data), 3) != "\xEF\xBB\xBF"))
+    std::abort();  // a mark survives only behind another one
+  tb::SavesFolder(setup.runtime);
+  tb::MissingSavesFolderMessage(setup.runtime);
+  return 0;
+}
