@@ -53,21 +53,53 @@ std::string marker_text(const Source& source) {
          "\ndefault_xex_sha256 = " + Game().expectedXexDigest + "\n";
 }
 
-// Buffers the reader's 4 KiB chunks into 1 MiB writes.
+// Gathers the reader's chunks into writes of up to 1 MiB. Runs of chunks
+// that follow each other in the mapped package are written straight from
+// it; short pieces are copied into the buffer and written with their
+// neighbours.
 struct WriteSink {
+  static constexpr uint64_t kDirectRun = 64 << 10;
+
   platform::OutFile& out;
   std::string& buffer;
   bool& writesGood;
   ImportProgress& counter;
   const std::atomic<bool>& cancel;
+  const uint8_t* run = nullptr;  // bytes after the buffer's, still in the package
+  uint64_t runLength = 0;
 
-  void flush() {
-    if (writesGood && !buffer.empty()) writesGood = out.Write(buffer.data(), buffer.size());
+  void write(const void* data, size_t length) {
+    if (writesGood && length != 0) writesGood = out.Write(data, length);
+  }
+  void write_buffer() {
+    write(buffer.data(), buffer.size());
     buffer.clear();
   }
+  void end_run() {
+    if (!run) return;
+    if (runLength >= kDirectRun) {
+      write_buffer();
+      write(run, static_cast<size_t>(runLength));
+    } else {
+      buffer.append(reinterpret_cast<const char*>(run), static_cast<size_t>(runLength));
+    }
+    run = nullptr;
+    runLength = 0;
+  }
+  void flush() {
+    end_run();
+    write_buffer();
+  }
   bool operator()(const uint8_t* data, uint64_t length) {
-    buffer.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
-    if (buffer.size() >= kWriteBuffer) flush();
+    if (run && run + runLength == data) {
+      runLength += length;
+    } else {
+      end_run();
+      run = data;
+      runLength = length;
+    }
+    if (runLength >= kWriteBuffer) end_run();
+    if (buffer.size() >= kWriteBuffer) write_buffer();
     counter.Add(length);
     return writesGood && !cancel.load();
   }
@@ -208,6 +240,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
       std::string extract_error;
       bool extracted = reader.Extract(entry, std::ref(sink), extract_error);
       sink.flush();
+      out.StartWriteback();
       if (!out.Close()) writes_good = false;
       if (cancel.load()) return cancel_import(result);
       if (extracted && writes_good) {

@@ -188,6 +188,10 @@ bool OutFile::Sync() {
   return ::fdatasync(fd_) == 0;
 }
 
+void OutFile::StartWriteback() {
+  if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool OutFile::Close() {
   if (fd_ < 0) return true;
   bool ok = ::close(fd_) == 0;

@@ -72,6 +72,9 @@ class OutFile {
   // Writes every byte or fails.
   bool Write(const void* data, size_t length);
   bool Sync();
+  // Starts writing the file's data to disk without waiting, so a later
+  // flush of the whole tree finds most of it done.
+  void StartWriteback();
   bool Close();
   bool is_open() const { return fd_ >= 0; }
 
