@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rex/cvar.h"
+#include "rexruntime/cvar_test_entries.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -77,6 +78,16 @@ TEST(CvarValueText, CommaDecimalLocaleChangesNothing) {
   EXPECT_EQ(rex::cvar::FormatDouble(0.25), "0.250000");
   EXPECT_EQ(rex::cvar::ParseDoubleText("2.5"), 2.5);
   EXPECT_FALSE(rex::cvar::ParseDoubleText("2,5"));
+  {
+    double value = 1.0;
+    rex::cvar::FlagRegistrar registrar(tb::test::TestDoubleEntry("t_locale", value));
+    const auto file = folder.Write("tb.toml", "t_locale = 2.5\n");
+    EXPECT_TRUE(rex::cvar::LoadConfig(file));
+    EXPECT_EQ(value, 2.5);
+    EXPECT_TRUE(rex::cvar::SetFlagByName("t_locale", "0.25"));
+    EXPECT_TRUE(rex::cvar::SaveConfig(file));
+    EXPECT_NE(tb::test::ScratchFolder::Read(file).find("t_locale = 0.250000\n"), std::string::npos);
+  }
   std::setlocale(LC_ALL, "C");
   unsetenv("LOCPATH");
   EXPECT_TRUE(comma) << "the locale did not switch to comma decimals";

@@ -257,16 +257,18 @@ FlagRegistrar::~FlagRegistrar() {
 void FlagRegistrar::apply_(const std::function<void(FlagEntry&)>& modify) {
   if (name_.empty()) return;
   auto& reg = registry();
-  std::string current;
+  std::string bounded;
   {
     std::lock_guard lock(reg.mutex);
     auto it = reg.by_name.find(name_);
     if (it == reg.by_name.end()) return;
     modify(*it->second);
-    current = it->second->format();
+    const std::string current = it->second->format();
+    bounded = bounded_text(*it->second, current);
+    if (bounded == current) return;
   }
   // A value set before the bounds were known is brought inside them now.
-  detail::ApplyText(name_, current, Source::kInternal);
+  detail::ApplyText(name_, bounded, Source::kInternal);
 }
 
 FlagRegistrar& FlagRegistrar::range(double min, double max) {
