@@ -83,9 +83,12 @@ void dispatch(SetupWindow& logic, ui::Window& window, ui::Event& event) {
     case ui::EventType::Drop:
       logic.Dropped(event.paths);
       break;
-    case ui::EventType::DisplayChanged:
-      logic.DisplayChanged(window.Display().dpi, nullptr);
+    case ui::EventType::DisplayChanged: {
+      // Refit to the new display where the player left the window.
+      const ui::Rect here = window.Bounds();
+      logic.DisplayChanged(window.Display().dpi, &here);
       break;
+    }
     case ui::EventType::Posted:
       logic.Posted(std::move(event.message));
       break;
