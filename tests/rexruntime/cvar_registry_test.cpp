@@ -103,12 +103,15 @@ TEST_F(CvarRegistryTest, CommandLineGivesOptionsAndPositionalArguments) {
   FlagRegistrar rw(TestIntEntry("t_width", width));
   FlagRegistrar rf(TestBoolEntry("t_full", full));
   FlagRegistrar rn(TestStringEntry("t_name", name));
-  const char* argv[] = {"prog", "--t_width",    "1920", "--t_full",    "first",
-                        "",     "--t_name=a=b", "--",   "--t_width=5", nullptr};
-  auto positional = rex::cvar::Init(9, argv);
+  const char* argv[] = {"prog",     "--t_width",      "1920", "--t_full",    "first", "",
+                        "--t_name", "--t_width=1280", "--",   "--t_width=5", nullptr};
+  auto positional = rex::cvar::Init(10, argv);
   EXPECT_EQ(positional, (std::vector<std::string>{"first", "", "--t_width=5"}));
-  EXPECT_EQ(width, 1920);
+  EXPECT_EQ(width, 1280);
   EXPECT_TRUE(full);
+  EXPECT_EQ(name, "true") << "a bare option followed by another option sets true";
+  const char* again[] = {"prog", "--t_name=a=b"};
+  rex::cvar::Init(2, again);
   EXPECT_EQ(name, "a=b");
 }
 

@@ -102,13 +102,15 @@ class FlagRegistrar {
   std::string name_;
 };
 
-// Applies "--name=value", "--name value" and "--name" (a bool set to true)
-// options; "--" ends the options. Returns the positional arguments (argv[0],
+// Applies "--name=value", "--name value" (not for bools, and not when the
+// next argument is an option) and "--name" (sets true) options; "--" ends
+// the options. Returns the positional arguments (argv[0],
 // the program, is not one). Options for settings that are not registered yet
 // are kept and applied when they are.
 std::vector<std::string> Init(int argc, const char* const* argv);
-// Applies the variables REX_<name> of the process environment (name matched
-// without regard to case).
+// Applies the variables REX_<name> of the process environment, the name
+// lower-cased (REX_LOG_LEVEL sets log_level). Values the command line gave
+// stay.
 void ApplyEnvironment();
 
 struct ConfigStatus {

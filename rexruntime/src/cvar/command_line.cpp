@@ -56,8 +56,9 @@ std::vector<std::string> Init(int argc, const char* const* argv) {
     // "--name value" for settings that take a value; a bare "--name" turns a
     // bool (or a setting not registered yet) on.
     const auto type = detail::TypeOf(body);
-    if (type && *type != FlagType::Bool && i + 1 < argc) {
-      apply_or_keep(body, argv[i + 1] ? argv[i + 1] : "", Source::kCommandLine);
+    const std::string_view next = i + 1 < argc && argv[i + 1] ? argv[i + 1] : "";
+    if (type && *type != FlagType::Bool && i + 1 < argc && next.substr(0, 2) != "--") {
+      apply_or_keep(body, next, Source::kCommandLine);
       ++i;
     } else {
       apply_or_keep(body, "true", Source::kCommandLine);
