@@ -1,0 +1,58 @@
+// The block stream reader and the decoder's start-up.
+#include "core_blocks/blocks.h"
+#include "core_resources/resources.h"
+
+TB_GUEST_FUNCTION(BlockDecoderReady) { ctx.r3.u64 = 1; }
+
+TB_GUEST_FUNCTION(InitBlockDecoder) {
+  if (Load32(base, tb::kBlockDecoderHandle) != 0) return;
+  ctx.r3.u64 = 0;
+  ctx.r4.u64 = tb::slots::AllocThroughCallback.guest_address();
+  TB_CALL(BlockDecoderReady);
+  Store32(base, tb::kBlockDecoderHandle, ctx.r3.u32);
+}
+
+// Every block is checked against the stream and the room at the output
+// before it is expanded, and the first bad one ends the stream: the count of
+// bytes produced then falls short of what the caller expects. The output may
+// lie under the stream itself (an item expanded in place towards the start
+// of its block): a block may then overwrite only stream bytes already read.
+TB_GUEST_FUNCTION(ReadCompressedBlocks) {
+  uint32_t cursor = ctx.r3.u32;
+  uint64_t end = uint64_t(cursor) + ctx.r4.u32;
+  uint32_t output = ctx.r5.u32;
+  uint32_t count_word = ctx.r6.u32;
+  uint64_t room = count_word ? Load32(base, count_word) : 0;
+  uint32_t produced = 0;
+
+  while (cursor < end) {
+    if (uint64_t(cursor) + tb::kBlockHeaderSize > end) break;
+    uint32_t out_size = Load32(base, cursor);
+    uint32_t packed_size = Load32(base, cursor + 4);
+    uint32_t data = cursor + tb::kBlockHeaderSize;
+    uint64_t next = uint64_t(data) + packed_size;
+    if (next > end || out_size > room - produced) break;
+    uint32_t out = output + produced;
+    // The output must not reach the blocks after this one.
+    uint64_t out_end = uint64_t(out) + out_size;
+    if (out_size != 0 && out < end && out_end > next) break;
+
+    if (packed_size == out_size) {
+      std::memmove(rex::GuestToHost(base, out), rex::GuestToHost(base, data), out_size);
+    } else {
+      uint64_t saved_sp = ctx.r1.u64;
+      ctx.r3.u64 = Load32(base, tb::kBlockDecoderHandle);
+      ctx.r4.u64 = out;
+      ctx.r5.u64 = out_size;
+      ctx.r6.u64 = tb::kBlockMaxOutput;
+      ctx.r7.u64 = data;
+      ctx.r8.u64 = packed_size;
+      TB_CALL(BlockDecode);
+      ctx.r1.u64 = saved_sp;
+      if (ctx.r3.s32 != int32_t(out_size)) break;
+    }
+    produced += out_size;
+    cursor = static_cast<uint32_t>(next);
+  }
+  if (count_word) Store32(base, count_word, produced);
+}

@@ -1,0 +1,110 @@
+// The table of named allocators, its default slot, and the I/O and general
+// allocation routine words.
+#include "core_resources/resources.h"
+#include "core_resources/routine_call.h"
+
+namespace {
+
+using tb::AllocatorEntry;
+
+// Names compare byte for byte up to and including the NUL; a table name is
+// never longer than its field.
+bool names_equal(const uint8_t* base, uint32_t entry_name, uint32_t name) {
+  for (uint32_t i = 0; i < tb::kAllocatorNameSize; ++i) {
+    uint8_t a = tb::Load8(base, entry_name + i);
+    if (a != tb::Load8(base, name + i)) return false;
+    if (a == 0) return true;
+  }
+  return false;
+}
+
+uint32_t find_allocator(const uint8_t* base, uint32_t name) {
+  uint32_t count = tb::Load8(base, tb::kAllocatorCount);
+  for (uint32_t i = 0; i < count && i < tb::kAllocatorCapacity; ++i) {
+    uint32_t entry = tb::kAllocatorTable + tb::kAllocatorEntrySize * i;
+    if (names_equal(base, entry, name)) return entry;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FindAllocator) {
+  uint32_t out = ctx.r4.u32;
+  Store32(base, out, 0);
+  Store32(base, out, find_allocator(base, ctx.r3.u32));
+}
+
+// A ninth name is refused (it would land on the default slot), and a name is
+// cut to its field.
+TB_GUEST_FUNCTION(RegisterNamedEntry) {
+  uint32_t name = ctx.r3.u32;
+  uint32_t alloc = ctx.r4.u32, free = ctx.r5.u32, shrink = ctx.r6.u32;
+  uint32_t entry = find_allocator(base, name);
+  if (entry == 0) {
+    uint32_t count = Load8(base, tb::kAllocatorCount);
+    if (count >= tb::kAllocatorCapacity) {
+      rex::GetLogger("core")->warn("Allocator table is full; \"{}\" is not registered",
+                                      reinterpret_cast<const char*>(rex::GuestToHost(base, name)));
+      return;
+    }
+    entry = tb::kAllocatorTable + tb::kAllocatorEntrySize * count;
+    auto& e = tb::View<AllocatorEntry>(base, entry);
+    e.alloc = alloc;
+    e.free = free;
+    e.shrink = shrink;
+    Store8(base, tb::kAllocatorCount, static_cast<uint8_t>(count + 1));
+    uint32_t i = 0;
+    for (; i + 1 < tb::kAllocatorNameSize; ++i) {
+      uint8_t c = Load8(base, name + i);
+      if (c == 0) break;
+      e.name[i] = static_cast<char>(c);
+    }
+    std::memset(e.name + i, 0, tb::kAllocatorNameSize - i);
+  } else {
+    auto& e = tb::View<AllocatorEntry>(base, entry);
+    e.alloc = alloc;
+    e.free = free;
+    e.shrink = shrink;
+  }
+  if (names_equal(base, entry, tb::kDefaultAllocatorName))
+    std::memcpy(rex::GuestToHost(base, tb::kAllocatorDefaultSlot), rex::GuestToHost(base, entry),
+                tb::kAllocatorEntrySize);
+}
+
+TB_GUEST_FUNCTION(AllocZeroedDefault) {
+  uint32_t io = ctx.r3.u32, size = ctx.r4.u32;
+  auto& slot = tb::View<AllocatorEntry>(base, tb::kAllocatorDefaultSlot);
+  uint32_t block = tb::CallRoutine(ctx, base, slot.alloc, {io, size});
+  if (block != 0) rex::FillBytes(base, block, 0, size);
+  ctx.r3.u64 = block;
+}
+
+TB_GUEST_FUNCTION(FreeDefault) {
+  uint32_t io = ctx.r3.u32, block = ctx.r4.u32;
+  auto& slot = tb::View<AllocatorEntry>(base, tb::kAllocatorDefaultSlot);
+  tb::CallRoutine(ctx, base, slot.free, {io, block});
+}
+
+TB_GUEST_FUNCTION(RegisterIoCallbacks) {
+  if (Load32(base, tb::kLoadsInProgress) != 0) return;
+  Store32(base, tb::kIoOpenWord, ctx.r3.u32);
+  Store32(base, tb::kIoReadWord, ctx.r4.u32);
+  Store32(base, tb::kIoDecompressWord, ctx.r5.u32);
+  Store32(base, tb::kIoCloseWord, ctx.r6.u32);
+  Store32(base, tb::kIoReadDecompressWord, ctx.r7.u32);
+}
+
+TB_GUEST_FUNCTION(SetResourceAllocCallbacks) {
+  Store32(base, tb::kResourceAllocWord, ctx.r3.u32);
+  Store32(base, tb::kResourceFreeWord, ctx.r4.u32);
+}
+
+TB_GUEST_FUNCTION(AllocThroughCallback) {
+  uint32_t alloc = Load32(base, tb::kResourceAllocWord);
+  if (alloc == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = tb::CallRoutine(ctx, base, alloc, {ctx.r4.u32});
+}

@@ -1,0 +1,63 @@
+// The entries of a loaded package: the symbols of its default section other
+// than the section's own symbol, walked from the last to the first.
+#include "core_resources/resources.h"
+#include "core_resources/routine_call.h"
+
+using rex::Load8;
+using rex::Load16;
+using rex::Load32;
+using rex::Store8;
+using rex::Store16;
+using rex::Store32;
+using rex::Store64;
+using rex::Load64;
+using rex::PPCContext;
+
+namespace {
+
+using tb::PackageHandle;
+
+bool loaded(const PackageHandle& h) { return (h.status & tb::kStatLoaded) != 0; }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(RegistryEntryCount) {
+  auto& h = tb::View<PackageHandle>(base, ctx.r3.u32);
+  if (!loaded(h)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  uint32_t count = Load32(base, h.header + 28);
+  if (h.section_symbol_key != 0) count -= 1;
+  ctx.r3.u64 = count;
+}
+
+TB_GUEST_FUNCTION(EntrySymbolMatches) {
+  auto& h = tb::View<PackageHandle>(base, ctx.r3.u32);
+  uint32_t record = h.symbols + tb::kSymbolRecordSize * h.entry_cursor;
+  Store32(base, ctx.r4.u32, record);
+  ctx.r3.u64 = (Load8(base, record + tb::kSymbolSection) == h.default_section &&
+                Load32(base, record + tb::kSymbolKey) != h.section_symbol_key)
+                   ? 1
+                   : 0;
+}
+
+TB_GUEST_FUNCTION(RegistryNextEntry) {
+  uint32_t handle = ctx.r3.u32, out = ctx.r4.u32;
+  auto& h = tb::View<PackageHandle>(base, handle);
+  if (!loaded(h)) {
+    Store32(base, out, 0);
+    return;
+  }
+  for (;;) {
+    if (static_cast<int32_t>(uint32_t(h.entry_cursor)) <= 0) {
+      Store32(base, out, 0);
+      return;
+    }
+    h.entry_cursor -= 1;
+    if (tb::CallGuest(ctx, base, tb::slots::EntrySymbolMatches, {handle, out}) == 1) {
+      Store32(base, out, Load32(base, Load32(base, out) + tb::kSymbolOffset));
+      return;
+    }
+  }
+}

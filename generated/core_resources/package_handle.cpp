@@ -1,0 +1,214 @@
+// The start of a package load, its handle, the header read, and the failure
+// and release paths.
+#include "core_resources/loader_internal.h"
+
+using rex::Load8;
+using rex::Load16;
+using rex::Load32;
+using rex::Store8;
+using rex::Store16;
+using rex::Store32;
+using rex::Store64;
+using rex::Load64;
+using rex::PPCContext;
+
+namespace {
+
+using tb::PackageHandle;
+using namespace tb::loader;
+
+void count_load_finished(uint8_t* base) {
+  // The counter cannot go below zero: a stray extra finish must not lock the
+  // I/O routines for good.
+  uint32_t loads = Load32(base, tb::kLoadsInProgress);
+  if (loads != 0) Store32(base, tb::kLoadsInProgress, loads - 1);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(RegistryLookupByName) {
+  uint32_t name = ctx.r3.u32, completion = ctx.r4.u32, io = ctx.r5.u32, out = ctx.r6.u32;
+  uint32_t granularity_arg = ctx.r7.u32;
+  Store32(base, tb::kLoadsInProgress, Load32(base, tb::kLoadsInProgress) + 1);
+  uint32_t granularity = granularity_arg > 1 ? granularity_arg : 1;
+  // Reads are rounded with the granularity as a mask.
+  if (granularity & (granularity - 1)) granularity = 1;
+  uint32_t flags =
+      (Load32(base, tb::kIoReadDecompressWord) != 0 && granularity_arg <= 1) ? tb::kStatReaderExpands : 0;
+  ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::StartPackageLoad,
+                             {0, name, completion, io, out, flags, granularity, 0});
+}
+
+TB_GUEST_FUNCTION(StartPackageLoad) {
+  uint32_t object = ctx.r3.u32, name = ctx.r4.u32, completion = ctx.r5.u32, io = ctx.r6.u32;
+  uint32_t inout = ctx.r7.u32, flags = ctx.r8.u32, granularity = ctx.r9.u32;
+  bool reuse = (ctx.r10.u32 & 0xFF) != 0;
+
+  tb::GuestFrame frame(ctx, 16);
+  uint32_t alt_word = frame.locals();
+  Store32(base, alt_word, 0);
+  if (!reuse)
+    if (uint32_t hook = Load32(base, tb::kIoOpenHookWord)) tb::CallRoutine(ctx, base, hook, {io, alt_word});
+  uint32_t alt = Load32(base, alt_word);
+
+  if (!reuse) Store32(base, inout, 0);
+  uint32_t failed = tb::CallGuest(ctx, base, tb::slots::CreatePackageHandle,
+                                  {name, completion, io, inout, flags, granularity});
+  uint32_t handle = Load32(base, inout);
+  if (failed) {
+    ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::FailPackageLoad, {object, handle, completion});
+    return;
+  }
+  PackageHandle& h = Handle(base, handle);
+  h.alt_io_context = alt;
+  uint32_t file_io = Io(h);
+  uint32_t file_name = h.name;
+  if (object == 0) {
+    uint32_t open = Load32(base, tb::kIoOpenWord);
+    uint32_t r = open ? tb::CallRoutine(ctx, base, open, {file_io, file_name}) : 0;
+    ctx.r3.u64 = Continue(ctx, base, tb::slots::ReadPackageHeader, object, handle, r);
+    return;
+  }
+  uint32_t open = Load32(base, object + tb::kAsyncOpen);
+  if (open == 0) {
+    ctx.r3.u64 = Continue(ctx, base, tb::slots::ReadPackageHeader, object, handle, 0);
+    return;
+  }
+  tb::CallRoutine(ctx, base, open,
+                  {file_io, file_name, tb::slots::ReadPackageHeader.guest_address(), handle});
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(CreatePackageHandle) {
+  uint32_t name = ctx.r3.u32, completion = ctx.r4.u32, io = ctx.r5.u32, inout = ctx.r6.u32;
+  uint32_t flags = ctx.r7.u32, granularity = ctx.r8.u32;
+  if (uint32_t existing = Load32(base, inout); existing != 0 && Handle(base, existing).linked != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  uint32_t handle =
+      tb::CallGuest(ctx, base, tb::slots::AllocZeroedDefault, {io, tb::HandleSize(granularity)});
+  if (handle == 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  PackageHandle& h = Handle(base, handle);
+  h.name = handle + offsetof(PackageHandle, name_bytes);
+  h.granularity = granularity;
+  h.status = flags | tb::kStatOwnedHandle;
+  h.completion = completion;
+  h.io_context = io;
+  h.header = (handle + tb::kHandleHeaderBuffer) & ~3u;
+  // The name is cut to its field, terminator included.
+  uint32_t i = 0;
+  for (; i + 1 < tb::kHandleNameCapacity; ++i) {
+    uint8_t c = Load8(base, name + i);
+    if (c == 0) break;
+    h.name_bytes[i] = static_cast<char>(c);
+  }
+  h.name_bytes[i] = 0;
+  Bookkeeping(base, h).file_end = tb::kFileEndUnknown;
+  Store32(base, inout, handle);
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(ReadPackageHeader) {
+  uint32_t object = ctx.r3.u32, handle = ctx.r4.u32;
+  PackageHandle& h = Handle(base, handle);
+  if (ctx.r5.u32) h.errors |= tb::kErrOpen;
+  if (h.errors) {
+    ctx.r3.u64 = Fail(ctx, base, object, handle);
+    return;
+  }
+  uint32_t n = FirstReadSize(h.granularity);
+  uint32_t offset = h.file_offset;
+  h.file_offset = offset + n;
+  if (object) {
+    ReadAsync(ctx, base, object, handle, offset, n, h.header, false, 0, tb::slots::CheckPackageMagic);
+    ctx.r3.u64 = 0;
+    return;
+  }
+  uint32_t r = ReadSync(ctx, base, handle, offset, n, h.header, false, 0);
+  // Whatever else the first read brings, it must hold the whole header.
+  if (r == 0 && Bookkeeping(base, h).last_read < tb::kPackageHeaderSize) r = 1;
+  ctx.r3.u64 = Continue(ctx, base, tb::slots::CheckPackageMagic, object, handle, r);
+}
+
+TB_GUEST_FUNCTION(CheckPackageMagic) {
+  uint32_t object = ctx.r3.u32, handle = ctx.r4.u32;
+  PackageHandle& h = Handle(base, handle);
+  if (ctx.r5.u32) h.errors |= tb::kErrHeaderRead;
+  if (h.errors) {
+    ctx.r3.u64 = Fail(ctx, base, object, handle);
+    return;
+  }
+  h.status |= tb::kStatHeaderRead;
+  const uint8_t* magic = rex::GuestToHost(base, h.header);
+  if (std::memcmp(magic, rex::GuestToHost(base, tb::kPackageMagic), 4) == 0) {
+    ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::LoadPackageRegions, {object, handle});
+  } else if (std::memcmp(magic, rex::GuestToHost(base, tb::kPatchMagic), 4) == 0) {
+    ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::LoadPatchPackage, {object, handle});
+  } else {
+    h.errors |= tb::kErrBadHeader;
+    ctx.r3.u64 = Fail(ctx, base, object, handle);
+  }
+}
+
+TB_GUEST_FUNCTION(FailPackageLoad) {
+  uint32_t object = ctx.r3.u32, handle = ctx.r4.u32, completion = ctx.r5.u32;
+  uint32_t result = tb::kErrNoHandle;
+  uint32_t io = 0;
+  if (handle) {
+    PackageHandle& h = Handle(base, handle);
+    result = h.errors;
+    io = Io(h);
+    if (object) {
+      if (uint32_t close = Load32(base, object + tb::kAsyncClose)) tb::CallRoutine(ctx, base, close, {io});
+      Store32(base, object + tb::kAsyncCounter, Load32(base, object + tb::kAsyncCounter) - 1);
+    } else {
+      uint32_t close = Load32(base, tb::kIoCloseWord);
+      if (!(result & tb::kErrOpen) && close) {
+        if (tb::CallRoutine(ctx, base, close, {io}) != 0) result |= tb::kErrClose;
+      }
+      count_load_finished(base);
+    }
+    tb::CallGuest(ctx, base, tb::slots::ReleasePackage, {handle});
+  } else if (object == 0) {
+    // The load was counted when it started, handle or not.
+    count_load_finished(base);
+  }
+  if (completion) tb::CallRoutine(ctx, base, completion, {0, io, result});
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(ReleasePackage) {
+  uint32_t handle = ctx.r3.u32;
+  if (handle == 0) return;
+  tb::CallGuest(ctx, base, tb::slots::ReleaseLinkedHandle, {handle});
+  PackageHandle& h = Handle(base, handle);
+  uint32_t io = h.io_context;
+  if (h.status & tb::kStatSectionBlocks) {
+    uint32_t count = Header(base, h).section_count;
+    tb::GuestFrame frame(ctx, 16);
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t block = SectionField(base, h, i, tb::kSectionBlock);
+      if (block == 0) continue;
+      uint32_t name = h.strings + SectionField(base, h, i, tb::kSectionName);
+      uint32_t entry = (tb::CallGuest(ctx, base, tb::slots::FindAllocator, {name, frame.locals()}),
+                        Load32(base, frame.locals()));
+      if (entry == 0) continue;
+      tb::CallRoutine(ctx, base, tb::View<tb::AllocatorEntry>(base, entry).free, {io, block});
+    }
+  }
+  if (h.status & tb::kStatRegionBlocks) {
+    tb::PackageHeader& header = Header(base, h);
+    uint32_t region0 = header.regions[0].block, region1 = header.regions[1].block;
+    if (region0) tb::CallGuest(ctx, base, tb::slots::FreeDefault, {io, region0});
+    if (region1) tb::CallGuest(ctx, base, tb::slots::FreeDefault, {io, region1});
+  }
+  if (h.status & tb::kStatOwnedHandle) tb::CallGuest(ctx, base, tb::slots::FreeDefault, {io, handle});
+}
+
+TB_GUEST_FUNCTION(PackageLoaded) {
+  ctx.r3.u64 = Handle(base, ctx.r3.u32).status & tb::kStatLoaded;
+}

@@ -1,0 +1,172 @@
+// Symbols to addresses, field swaps and pointer fixups, then trimming the
+// blocks once the package is in place.
+#include "core_resources/loader_internal.h"
+
+using rex::Load8;
+using rex::Load16;
+using rex::Load32;
+using rex::Store8;
+using rex::Store16;
+using rex::Store32;
+using rex::Store64;
+using rex::Load64;
+using rex::PPCContext;
+
+namespace {
+
+using tb::PackageHandle;
+using namespace tb::loader;
+
+uint32_t symbol_record(const PackageHandle& h, uint32_t n) {
+  return h.symbols + tb::kSymbolRecordSize * (n - 1);
+}
+
+uint32_t symbol_address(const uint8_t* base, const PackageHandle& h, uint32_t n) {
+  if (n == 0 || n > Load32(base, h.header + 32)) return 0;
+  return Load32(base, symbol_record(h, n) + tb::kSymbolOffset);
+}
+uint32_t symbol_size(const uint8_t* base, const PackageHandle& h, uint32_t n) {
+  if (n == 0 || n > Load32(base, h.header + 32)) return 0;
+  return Load32(base, symbol_record(h, n) + tb::kSymbolSize);
+}
+
+// A field to swap or a pointer word must lie inside its symbol; one that
+// does not is left as stored.
+bool inside(uint64_t offset, uint32_t width, uint32_t size) { return offset + width <= size; }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SymbolAddress) {
+  ctx.r3.u64 = symbol_address(base, Handle(base, ctx.r3.u32), ctx.r4.u32);
+}
+
+TB_GUEST_FUNCTION(ApplySwapDescriptors) {
+  uint32_t handle = ctx.r3.u32;
+  uint32_t descriptors = ctx.r4.u32, count = ctx.r5.u32, offsets = ctx.r6.u32;
+  uint32_t fixups = ctx.r7.u32, fixup_count = ctx.r8.u32, pointer_offsets = ctx.r9.u32;
+  PackageHandle& h = Handle(base, handle);
+  uint32_t cursor = offsets;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t d = descriptors + tb::kSwapDescriptorSize * i;
+    uint32_t symbol = Load32(base, d), taken = Load32(base, d + 4), repeat = Load32(base, d + 8);
+    uint32_t width = Load32(base, d + 12), stride = Load32(base, d + 16);
+    uint32_t at = symbol_address(base, h, symbol), size = symbol_size(base, h, symbol);
+    for (uint32_t k = 0; k < taken; ++k, cursor += 4) {
+      uint32_t o = Load32(base, cursor);
+      if (repeat == 0 || (width != 2 && width != 4 && width != 8)) continue;
+      // The same field swapped an even number of times stays as it is.
+      uint32_t times = stride == 0 ? (repeat & 1) : repeat;
+      for (uint32_t r = 0; r < times; ++r) {
+        uint64_t field = uint64_t(o) + uint64_t(r) * stride;
+        if (!inside(field, width, size)) break;
+        tb::CallGuest(ctx, base, tb::slots::ByteSwapInPlace, {at + static_cast<uint32_t>(field), width});
+      }
+    }
+  }
+  cursor = pointer_offsets;
+  for (uint32_t i = 0; i < fixup_count; ++i) {
+    uint32_t f = fixups + tb::kPointerFixupSize * i;
+    uint32_t source = Load32(base, f), taken = Load32(base, f + 8);
+    uint32_t at = symbol_address(base, h, source), size = symbol_size(base, h, source);
+    for (uint32_t k = 0; k < taken; ++k, cursor += 4) {
+      uint32_t o = Load32(base, cursor);
+      if (inside(o, 4, size)) tb::CallGuest(ctx, base, tb::slots::ByteSwapInPlace, {at + o, 4});
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(ApplyPointerFixups) {
+  uint32_t handle = ctx.r3.u32, fixups = ctx.r4.u32, count = ctx.r5.u32, cursor = ctx.r6.u32;
+  PackageHandle& h = Handle(base, handle);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t f = fixups + tb::kPointerFixupSize * i;
+    uint32_t source = Load32(base, f), target = Load32(base, f + 4), taken = Load32(base, f + 8);
+    uint32_t from = symbol_address(base, h, source), from_size = symbol_size(base, h, source);
+    uint32_t to = symbol_address(base, h, target), to_size = symbol_size(base, h, target);
+    for (uint32_t k = 0; k < taken; ++k, cursor += 4) {
+      uint32_t o = Load32(base, cursor);
+      if (!inside(o, 4, from_size)) continue;
+      uint32_t w = Load32(base, from + o);
+      if (w < to_size) Store32(base, from + o, to + w);
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(RelocatePackage) {
+  uint32_t handle = ctx.r3.u32;
+  PackageHandle& h = Handle(base, handle);
+  uint32_t symbols = Load32(base, h.header + 32);
+  for (uint32_t n = 1; n <= symbols; ++n) {
+    uint32_t record = symbol_record(h, n);
+    uint32_t s = Load8(base, record + tb::kSymbolSection);
+    uint32_t delta = SectionData(base, h, s - 1);
+    Store32(base, record + tb::kSymbolOffset, Load32(base, record + tb::kSymbolOffset) + delta);
+  }
+  const auto& header = Header(base, h);
+  uint32_t t[8];
+  for (int i = 0; i < 8; ++i) t[i] = h.fixup_tables[i];
+  if (tb::CallGuest(ctx, base, tb::slots::PackageNeedsSwap, {handle})) {
+    h.swapped[0] = h.swapped[1] = 1;
+    tb::CallGuest(ctx, base, tb::slots::ApplySwapDescriptors,
+                  {handle, t[0], header.swap_count1, t[1], t[4], header.fixup_count1, t[5]});
+    tb::CallGuest(ctx, base, tb::slots::ApplySwapDescriptors,
+                  {handle, t[2], header.swap_count2, t[3], t[6], header.fixup_count2, t[7]});
+  }
+  h.relocated[0] = h.relocated[1] = 1;
+  tb::CallGuest(ctx, base, tb::slots::ApplyPointerFixups, {handle, t[4], header.fixup_count1, t[5]});
+  tb::CallGuest(ctx, base, tb::slots::ApplyPointerFixups, {handle, t[6], header.fixup_count2, t[7]});
+}
+
+TB_GUEST_FUNCTION(ShrinkRegionBlock) {
+  uint32_t handle = ctx.r3.u32;
+  PackageHandle& h = Handle(base, handle);
+  auto& header = Header(base, h);
+  uint32_t region0 = header.regions[0].block;
+  if (uint32_t shrink = tb::View<tb::AllocatorEntry>(base, tb::kAllocatorDefaultSlot).shrink; shrink && region0)
+    tb::CallRoutine(ctx, base, shrink, {h.io_context, region0, header.regions[0].unpacked});
+  if (region0 == 0) h.errors |= tb::kErrRegions;
+  if (uint32_t region1 = header.regions[1].block)
+    tb::CallGuest(ctx, base, tb::slots::FreeDefault, {h.io_context, region1});
+  std::memset(&header.regions[1], 0, sizeof header.regions[1]);
+  // The fixup tables were in region 1.
+  for (auto& table : h.fixup_tables) table = 0;
+}
+
+TB_GUEST_FUNCTION(ShrinkSectionBlocks) {
+  uint32_t handle = ctx.r3.u32;
+  PackageHandle& h = Handle(base, handle);
+  uint32_t count = Header(base, h).section_count;
+  tb::GuestFrame frame(ctx, 16);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t record = SectionRecord(h, i);
+    uint32_t block = SectionField(base, h, i, tb::kSectionBlock);
+    if (block == 0) {
+      h.errors |= tb::kErrSectionBlock;
+      continue;
+    }
+    uint32_t name = h.strings + SectionField(base, h, i, tb::kSectionName);
+    tb::CallGuest(ctx, base, tb::slots::FindAllocator, {name, frame.locals()});
+    uint32_t entry = Load32(base, frame.locals());
+    if (entry == 0) continue;
+    uint32_t shrink = tb::View<tb::AllocatorEntry>(base, entry).shrink;
+    if (shrink == 0) continue;
+    uint32_t size = SectionField(base, h, i, tb::kSectionUnpacked) + SectionField(base, h, i, tb::kSectionGap);
+    tb::CallRoutine(ctx, base, shrink, {h.io_context, block, size});
+    Store32(base, record + tb::kSectionUnpacked, size);
+  }
+}
+
+TB_GUEST_FUNCTION(ResetEntryCursor) {
+  PackageHandle& h = Handle(base, ctx.r3.u32);
+  if (h.status & tb::kStatLoaded) h.entry_cursor = Load32(base, h.header + 32);
+}
+
+TB_GUEST_FUNCTION(ReleaseLinkedHandle) {
+  PackageHandle& h = Handle(base, ctx.r3.u32);
+  uint32_t linked = h.linked;
+  if (linked == 0) return;
+  PackageHandle& other = Handle(base, linked);
+  if (other.status & tb::kStatLinkedOwned)
+    tb::CallGuest(ctx, base, tb::slots::FreeDefault, {other.io_context, linked});
+  h.linked = 0;
+}

@@ -1,0 +1,270 @@
+#pragma once
+// The package loader: named allocators, the I/O routine words, the package
+// file format, the staged load of a package into the blocks of its named
+// allocators, and the entries and type handlers of a loaded package.
+#include "tb_pch.h"
+
+namespace tb {
+
+// --- named allocators and I/O routine words ---
+inline constexpr uint32_t kAllocatorTable = 0x830B7E68;
+inline constexpr uint32_t kAllocatorEntrySize = 24;
+inline constexpr uint32_t kAllocatorCapacity = 8;
+inline constexpr uint32_t kAllocatorDefaultSlot = 0x830B7F28;
+inline constexpr uint32_t kAllocatorCount = 0x830B7F40;  // u8
+inline constexpr uint32_t kAllocatorNameSize = 12;
+inline constexpr uint32_t kDefaultAllocatorName = 0x82000918;
+
+struct AllocatorEntry {
+  char name[12];      // +0
+  be<uint32_t> alloc;   // +12 (io context, size) -> block or 0
+  be<uint32_t> free;    // +16 (io context, block)
+  be<uint32_t> shrink;  // +20 (io context, block, new size) or 0
+};
+static_assert(sizeof(AllocatorEntry) == kAllocatorEntrySize);
+
+inline constexpr uint32_t kIoOpenWord = 0x830B7F44;
+inline constexpr uint32_t kIoReadWord = 0x830B7F48;
+inline constexpr uint32_t kIoReadDecompressWord = 0x830B7F4C;
+inline constexpr uint32_t kIoDecompressWord = 0x830B7F50;
+inline constexpr uint32_t kIoCloseWord = 0x830B7F54;
+inline constexpr uint32_t kLoadsInProgress = 0x830B7F58;
+inline constexpr uint32_t kIoOpenHookWord = 0x830B7F5C;
+inline constexpr uint32_t kResourceAllocWord = 0x830B7F74;
+inline constexpr uint32_t kResourceFreeWord = 0x830B7F78;
+
+// --- package file format ---
+inline constexpr uint32_t kPackageMagic = 0x820678EC;      // 4 characters
+inline constexpr uint32_t kPatchMagic = 0x820678E4;        // 4 characters
+inline constexpr uint32_t kPackageSignature = 0x82067904;  // 13 characters
+inline constexpr uint32_t kPackageSignatureSize = 13;
+inline constexpr uint32_t kPackageHeaderSize = 120;
+inline constexpr uint32_t kSectionRecordSize = 33;
+inline constexpr uint32_t kSymbolRecordSize = 14;
+inline constexpr uint32_t kSwapDescriptorSize = 20;
+inline constexpr uint32_t kPointerFixupSize = 12;
+// Slack of every item block beyond its data and prefix: room for the packed
+// form placed at the block's tail.
+inline constexpr uint32_t kItemBlockSlack = 68;
+
+struct RegionDescriptor {
+  be<uint32_t> unpacked;    // +0, 0 = this region and the next are absent
+  be<uint32_t> block;       // +4
+  be<uint32_t> prefix;      // +8
+  be<uint32_t> to_read;     // +12
+  be<uint32_t> packed;      // +16
+};
+static_assert(sizeof(RegionDescriptor) == 20);
+
+struct PackageHeader {
+  char magic[4];                   // +0
+  char signature[13];              // +4
+  uint8_t unread17[3];             // +17
+  be<uint32_t> header_size;        // +20
+  be<uint32_t> checksum;           // +24
+  be<uint32_t> entry_count;        // +28
+  be<uint32_t> symbol_count;       // +32
+  be<uint32_t> swap_count1;        // +36
+  be<uint32_t> swap_offsets1;      // +40
+  be<uint32_t> fixup_count1;       // +44
+  be<uint32_t> fixup_offsets1;     // +48
+  be<uint32_t> swap_count2;        // +52
+  be<uint32_t> swap_offsets2;      // +56
+  be<uint32_t> fixup_count2;       // +60
+  be<uint32_t> fixup_offsets2;     // +64
+  uint8_t unread68[4];             // +68
+  uint8_t order_flags;             // +72, bit 0: already in the console's order
+  uint8_t section_count;           // +73
+  uint8_t may_be_compressed;       // +74
+  uint8_t unread75;                // +75
+  be<uint32_t> trailer_offset;     // +76
+  RegionDescriptor regions[2];     // +80
+};
+static_assert(sizeof(PackageHeader) == kPackageHeaderSize);
+
+// Packed 33-byte section record: fields at odd offsets, read by offset.
+inline constexpr uint32_t kSectionName = 0;
+inline constexpr uint32_t kSectionAlignment = 4;
+inline constexpr uint32_t kSectionSymbol = 5;
+inline constexpr uint32_t kSectionUnpacked = 9;
+inline constexpr uint32_t kSectionBlock = 13;
+inline constexpr uint32_t kSectionGap = 17;
+inline constexpr uint32_t kSectionPrefix = 21;
+inline constexpr uint32_t kSectionToRead = 25;
+inline constexpr uint32_t kSectionPacked = 29;
+// Packed 14-byte symbol record.
+inline constexpr uint32_t kSymbolKey = 0;
+inline constexpr uint32_t kSymbolOffset = 4;  // the address once relocated
+inline constexpr uint32_t kSymbolSize = 8;
+inline constexpr uint32_t kSymbolSection = 12;
+
+// --- the package handle ---
+struct PackageHandle {
+  be<uint32_t> name;            // +0
+  be<uint32_t> granularity;     // +4
+  be<uint32_t> file_offset;     // +8
+  be<uint32_t> errors;          // +12
+  be<uint32_t> status;          // +16
+  be<uint32_t> completion;      // +20
+  be<uint32_t> io_context;      // +24
+  be<uint32_t> header;          // +28
+  be<uint32_t> linked;          // +32
+  be<uint32_t> alt_io_context;  // +36
+  be<uint32_t> trailer_q;       // +40
+  be<uint32_t> q_bytes;         // +44
+  be<uint32_t> sections;        // +48
+  be<uint32_t> strings;         // +52
+  be<uint32_t> trailer_p;       // +56
+  be<uint32_t> entry_list;      // +60
+  be<uint32_t> p_bytes;         // +64
+  be<uint32_t> symbols;         // +68
+  be<uint32_t> fixup_tables[8];  // +72
+  be<uint32_t> sections_pending;  // +104
+  be<uint32_t> regions_pending;   // +108
+  be<uint32_t> entry_cursor;      // +112
+  be<uint32_t> section_symbol_key;  // +116
+  uint8_t default_section;        // +120
+  uint8_t last_region;            // +121
+  uint8_t swapped[2];             // +122
+  uint8_t relocated[2];           // +124
+  uint8_t unused126[2];           // +126
+  char name_bytes[260];           // +128
+  uint8_t unused388[4];           // +388
+  // +392: the header buffer, 120 rounded up to the granularity, then the
+  // read bookkeeping (ReadBookkeeping).
+};
+static_assert(offsetof(PackageHandle, fixup_tables) == 72);
+static_assert(offsetof(PackageHandle, default_section) == 120);
+static_assert(offsetof(PackageHandle, name_bytes) == 128);
+static_assert(sizeof(PackageHandle) == 392);
+inline constexpr uint32_t kHandleHeaderBuffer = 392;
+inline constexpr uint32_t kHandleNameCapacity = 260;
+
+// After the header buffer: the bytes the last read really brought, and the
+// file's end once a read has come back short. Reads are rounded up to the
+// granularity, so a short last read is normal; data the tables promise
+// beyond the end of the file is not.
+struct ReadBookkeeping {
+  be<uint32_t> last_read;
+  be<uint32_t> file_end;  // 0xFFFFFFFF while unknown
+};
+inline constexpr uint32_t kReadBookkeepingSize = 8;
+inline constexpr uint32_t kFileEndUnknown = 0xFFFFFFFF;
+
+// Error bits (+12).
+inline constexpr uint32_t kErrBadHeader = 0x01;
+inline constexpr uint32_t kErrNoHandle = 0x02;
+inline constexpr uint32_t kErrSectionBlock = 0x04;
+inline constexpr uint32_t kErrRegions = 0x08;
+inline constexpr uint32_t kErrOpen = 0x10;
+inline constexpr uint32_t kErrHeaderRead = 0x20;
+inline constexpr uint32_t kErrRegionRead = 0x40;
+inline constexpr uint32_t kErrRegionExpand = 0x80;
+inline constexpr uint32_t kErrSectionRead = 0x100;
+inline constexpr uint32_t kErrSectionExpand = 0x200;
+inline constexpr uint32_t kErrClose = 0x400;
+inline constexpr uint32_t kErrNoAllocator = 0x800;
+inline constexpr uint32_t kErrNoDefaultAlloc = 0x1000;
+
+// Status bits (+16).
+inline constexpr uint32_t kStatLoaded = 0x01;
+inline constexpr uint32_t kStatAsync = 0x02;
+inline constexpr uint32_t kStatHeaderRead = 0x04;
+inline constexpr uint32_t kStatHeaderVerified = 0x08;
+inline constexpr uint32_t kStatOwnedHandle = 0x10;
+inline constexpr uint32_t kStatRegionBlocks = 0x20;
+inline constexpr uint32_t kStatRegionsRead = 0x40;
+inline constexpr uint32_t kStatRegionsExpanded = 0x80;
+inline constexpr uint32_t kStatSectionBlocks = 0x100;
+inline constexpr uint32_t kStatSectionsRead = 0x200;
+inline constexpr uint32_t kStatSectionsExpanded = 0x400;
+inline constexpr uint32_t kStatComplete = 0x800;
+inline constexpr uint32_t kStatReaderExpands = 0x1000;
+inline constexpr uint32_t kStatLinkedOwned = 0x4000;
+
+// The asynchronous I/O object: five routine words and its own counter.
+inline constexpr uint32_t kAsyncOpen = 0;
+inline constexpr uint32_t kAsyncRead = 4;
+inline constexpr uint32_t kAsyncReadDecompress = 8;
+inline constexpr uint32_t kAsyncDecompress = 12;
+inline constexpr uint32_t kAsyncClose = 16;
+inline constexpr uint32_t kAsyncCounter = 20;
+
+inline constexpr uint32_t HandleSize(uint32_t granularity) {
+  return ((kPackageHeaderSize + granularity - 1) & ~(granularity - 1)) + 393 + kReadBookkeepingSize + 3;
+}
+
+// --- type handlers ---
+inline constexpr uint32_t kTypeNames = 0x830B7990;
+inline constexpr uint32_t kTypeHandlers = 0x830B7A10;
+inline constexpr uint32_t kTypeReleases = 0x830B7A90;
+inline constexpr uint32_t kTypeCount = 0x830B7B10;
+inline constexpr uint32_t kTypeCapacity = 32;
+inline constexpr uint32_t kResourceHookA = 0x830B7B14;
+inline constexpr uint32_t kResourceHookB = 0x830B7B18;
+inline constexpr uint32_t kResourceHookC = 0x830B7B20;
+
+}  // namespace tb
+
+// Named allocators and I/O routines.
+TB_DECLARE_GUEST(RegisterNamedEntry, 0x8239DB20)
+TB_DECLARE_GUEST(FindAllocator, 0x8239DA90)
+TB_DECLARE_GUEST(AllocZeroedDefault, 0x8239DBE8)
+TB_DECLARE_GUEST(FreeDefault, 0x8239DC40)
+TB_DECLARE_GUEST(RegisterIoCallbacks, 0x8239E778)
+TB_DECLARE_GUEST(SetResourceAllocCallbacks, 0x823A1980)
+TB_DECLARE_GUEST(AllocThroughCallback, 0x823A1998)
+
+// Package format.
+TB_DECLARE_GUEST(ByteSwapInPlace, 0x8240B9B8)
+TB_DECLARE_GUEST(ElfHash, 0x8240B970)
+TB_DECLARE_GUEST(SwapPackageHeader, 0x8239E2A8)
+TB_DECLARE_GUEST(PackageNeedsSwap, 0x8239E290)
+
+// Handle, header and regions.
+TB_DECLARE_GUEST(RegistryLookupByName, 0x8239F698)
+TB_DECLARE_GUEST(StartPackageLoad, 0x8239F538)
+TB_DECLARE_GUEST(CreatePackageHandle, 0x8239DC58)
+TB_DECLARE_GUEST(ReadPackageHeader, 0x8239F460)
+TB_DECLARE_GUEST(CheckPackageMagic, 0x8239F378)
+TB_DECLARE_GUEST(LoadPackageRegions, 0x8239F120)
+TB_DECLARE_GUEST(VerifyPackageHeader, 0x823A0D68)
+TB_DECLARE_GUEST(PrepareRegions, 0x8239E4C8)
+TB_DECLARE_GUEST(RegionReadDone, 0x8239EF10)
+TB_DECLARE_GUEST(CopyRegionPrefixes, 0x8239DEB8)
+TB_DECLARE_GUEST(FailPackageLoad, 0x8239E7B8)
+TB_DECLARE_GUEST(ReleasePackage, 0x8239E3B0)
+TB_DECLARE_GUEST(PackageLoaded, 0x8239F7D0)
+// Patch packages continue here after their magic.
+TB_DECLARE_GUEST(LoadPatchPackage, 0x823A0290)
+
+// Sections, relocation and completion.
+TB_DECLARE_GUEST(RegionsExpanded, 0x8239EC70)
+TB_DECLARE_GUEST(SetupPackageTables, 0x823A0538)
+TB_DECLARE_GUEST(AllocateSections, 0x8239DD18)
+TB_DECLARE_GUEST(FindSectionByAllocator, 0x8239F6F8)
+TB_DECLARE_GUEST(SectionReadDone, 0x8239EA28)
+TB_DECLARE_GUEST(CopySectionPrefixes, 0x8239DFE0)
+TB_DECLARE_GUEST(FinishPackageLoad, 0x8239E8B0)
+TB_DECLARE_GUEST(RelocatePackage, 0x823A0E90)
+TB_DECLARE_GUEST(ApplySwapDescriptors, 0x823A0B90)
+TB_DECLARE_GUEST(ApplyPointerFixups, 0x823A0CA8)
+TB_DECLARE_GUEST(SymbolAddress, 0x8239F7A0)
+TB_DECLARE_GUEST(ShrinkRegionBlock, 0x8239E148)
+TB_DECLARE_GUEST(ShrinkSectionBlocks, 0x8239E1E0)
+TB_DECLARE_GUEST(ResetEntryCursor, 0x8239E738)
+TB_DECLARE_GUEST(ReleaseLinkedHandle, 0x8239F8D0)
+TB_DECLARE_GUEST(LinkWithPatch, 0x8239FCC8)
+
+// Entries and type handlers.
+TB_DECLARE_GUEST(RegisterTypeHandler, 0x8239BE68)
+TB_DECLARE_GUEST(FindTypeHandler, 0x8239BDC8)
+TB_DECLARE_GUEST(CallTypeHandler, 0x8239BEA8)
+TB_DECLARE_GUEST(CallTypeHandlerSecond, 0x8239BF38)
+TB_DECLARE_GUEST(SetResourceHookA, 0x8239BE38)
+TB_DECLARE_GUEST(SetResourceHookB, 0x8239BE48)
+TB_DECLARE_GUEST(SetResourceHookC, 0x8239BE58)
+TB_DECLARE_GUEST(InvokeEntryCallback, 0x8239BE98)
+TB_DECLARE_GUEST(RegistryEntryCount, 0x8239E608)
+TB_DECLARE_GUEST(RegistryNextEntry, 0x8239E6B0)
+TB_DECLARE_GUEST(EntrySymbolMatches, 0x8239E668)

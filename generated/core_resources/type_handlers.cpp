@@ -1,0 +1,92 @@
+// The registry of resource types: a name, a handler and a release routine
+// per type, and the three resource hook words.
+#include "core_resources/resources.h"
+#include "core_resources/routine_call.h"
+
+using rex::Load8;
+using rex::Load16;
+using rex::Load32;
+using rex::Store8;
+using rex::Store16;
+using rex::Store32;
+using rex::Store64;
+using rex::Load64;
+using rex::PPCContext;
+
+namespace {
+
+int32_t type_count(const uint8_t* base) { return static_cast<int32_t>(Load32(base, tb::kTypeCount)); }
+
+int32_t find_type(const uint8_t* base, uint32_t name) {
+  int32_t count = type_count(base);
+  if (count <= 0) return -1;
+  const char* wanted = reinterpret_cast<const char*>(rex::GuestToHost(base, name));
+  for (int32_t i = 0; i < count && i < int32_t(tb::kTypeCapacity); ++i) {
+    uint32_t type_name = Load32(base, tb::kTypeNames + 4 * i);
+    if (std::strcmp(reinterpret_cast<const char*>(rex::GuestToHost(base, type_name)), wanted) == 0)
+      return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// A type past the arrays' capacity is refused.
+TB_GUEST_FUNCTION(RegisterTypeHandler) {
+  int32_t i = type_count(base);
+  if (i < 0 || i >= int32_t(tb::kTypeCapacity)) {
+    rex::GetLogger("core")->warn("Type registry is full; type \"{}\" is not registered",
+                                    reinterpret_cast<const char*>(rex::GuestToHost(base, ctx.r3.u32)));
+    return;
+  }
+  Store32(base, tb::kTypeNames + 4 * i, ctx.r3.u32);
+  Store32(base, tb::kTypeHandlers + 4 * i, ctx.r4.u32);
+  Store32(base, tb::kTypeReleases + 4 * i, ctx.r5.u32);
+  Store32(base, tb::kTypeCount, static_cast<uint32_t>(i + 1));
+}
+
+TB_GUEST_FUNCTION(FindTypeHandler) { ctx.r3.s64 = find_type(base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(CallTypeHandler) {
+  uint32_t context = ctx.r3.u32, entry = ctx.r4.u32;
+  if (Load8(base, entry) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  int32_t i = find_type(base, entry);
+  if (i < 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  uint32_t handler = Load32(base, tb::kTypeHandlers + 4 * i);
+  if (handler == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = tb::CallRoutine(ctx, base, handler, {context, entry}) != 0 ? 2 : 0;
+}
+
+TB_GUEST_FUNCTION(CallTypeHandlerSecond) {
+  uint32_t entry = ctx.r3.u32;
+  int32_t i = Load8(base, entry) != 0 ? find_type(base, entry) : -1;
+  uint32_t release = i >= 0 ? Load32(base, tb::kTypeReleases + 4 * i) : 0;
+  if (release == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = tb::CallRoutine(ctx, base, release, {entry, entry});
+}
+
+TB_GUEST_FUNCTION(SetResourceHookA) { Store32(base, tb::kResourceHookA, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SetResourceHookB) { Store32(base, tb::kResourceHookB, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SetResourceHookC) { Store32(base, tb::kResourceHookC, ctx.r3.u32); }
+
+// The caller's registers go on to the routine unchanged.
+TB_GUEST_FUNCTION(InvokeEntryCallback) {
+  uint32_t hook = Load32(base, tb::kResourceHookC);
+  if (hook == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  TB_CALL_INDIRECT(hook);
+}

@@ -1,0 +1,49 @@
+// Looking up a named resource and handing its entries to their types, and
+// releasing them again.
+#include "consolelib/crt.h"
+#include "core_resources/resources.h"
+#include "core_resources/routine_call.h"
+#include "game_resource_startup/resource_startup.h"
+
+TB_GUEST_FUNCTION(FindNamedResource) {
+  uint32_t name = ctx.r3.u32, resource_out = ctx.r4.u32, entry_out = ctx.r5.u32;
+  tb::CallGuest(ctx, base, tb::slots::SetResourceHookB, {tb::slots::SharedEmptyRoutine.guest_address()});
+
+  tb::GuestFrame frame(ctx, tb::kLookupNameBuffer + 3 + 16);
+  uint32_t copy = frame.locals();
+  uint32_t entry_word = copy + ((tb::kLookupNameBuffer + 3) & ~3u);
+  uint32_t scratch = entry_word + 4;
+  tb::CallGuest(ctx, base, tb::slots::CrtStrncpy, {copy, name, tb::kLookupNameBuffer});
+  Store8(base, copy + tb::kNamedResourceNameCapacity, 0);
+  Store32(base, entry_word, 0);
+
+  if (tb::CallGuest(ctx, base, tb::slots::RegistryLookupByName,
+                    {copy, 0, scratch, resource_out, tb::kLookupGranularity}) != 0) {
+    Store32(base, resource_out, 0);
+    return;
+  }
+  uint32_t resource = Load32(base, resource_out);
+  auto count = static_cast<int32_t>(tb::CallGuest(ctx, base, tb::slots::RegistryEntryCount, {resource}));
+  for (int32_t i = 0; i < count; ++i) {
+    tb::CallGuest(ctx, base, tb::slots::RegistryNextEntry, {resource, entry_word});
+    uint32_t entry = Load32(base, entry_word);
+    if (entry == 0) continue;
+    if (tb::CallGuest(ctx, base, tb::slots::CallTypeHandler, {tb::kTypeHandlerContext, entry}) != 0)
+      return;
+  }
+  Store32(base, entry_out, Load32(base, entry_word));
+}
+
+TB_GUEST_FUNCTION(ForEachRegisteredEntry) {
+  uint32_t resource = ctx.r3.u32;
+  tb::GuestFrame frame(ctx, 16);
+  uint32_t entry_word = frame.locals();
+  Store32(base, entry_word, 0);
+  auto count = static_cast<int32_t>(tb::CallGuest(ctx, base, tb::slots::RegistryEntryCount, {resource}));
+  for (int32_t i = 0; i < count; ++i) {
+    tb::CallGuest(ctx, base, tb::slots::RegistryNextEntry, {resource, entry_word});
+    if (uint32_t entry = Load32(base, entry_word))
+      tb::CallGuest(ctx, base, tb::slots::InvokeEntryCallback, {entry});
+  }
+  tb::CallGuest(ctx, base, tb::slots::ReleasePackage, {resource});
+}

@@ -1,0 +1,59 @@
+// Start-up of the resource system: file access, memory, the entry release
+// hook and the six resource types.
+#include "core_blocks/blocks.h"
+#include "core_heap/heap.h"
+#include "core_resources/resources.h"
+#include "core_resources/routine_call.h"
+#include "game_resource_startup/resource_startup.h"
+
+namespace {
+// The block expander's allocation routine: a bare address, which nothing
+// calls (the expander's start-up ignores it).
+constexpr uint32_t kExpanderAllocRoutine = 0x8239C3A8;
+}  // namespace
+
+TB_GUEST_FUNCTION(SharedEmptyRoutine) {}
+
+TB_GUEST_FUNCTION(SharedReturnUnspecifiedFailure) { ctx.r3.u64 = 0x80004005u; }
+
+TB_GUEST_FUNCTION(ResourceSystemStartup) {
+  using tb::CallGuest;
+  namespace s = tb::slots;
+  CallGuest(ctx, base, s::SetResourceAllocCallbacks,
+            {kExpanderAllocRoutine, s::FreeToOwningHeap.guest_address()});
+  CallGuest(ctx, base, s::InitBlockDecoder, {});
+  CallGuest(ctx, base, s::RegisterIoCallbacks,
+            {s::IoOpenCallback.guest_address(), s::IoReadCallback.guest_address(),
+             s::IoReadCompressedCallback.guest_address(), s::IoCloseCallback.guest_address(), 0});
+
+  const uint32_t alloc = s::IoAllocCallback.guest_address();
+  const uint32_t free = s::IoFreeCallback.guest_address();
+  const uint32_t shrink = s::IoAllocAlignedCallback.guest_address();
+  const uint32_t physical_free = s::IoPhysicalFreeCallback.guest_address();
+  const uint32_t entries[5][3] = {
+      {alloc, free, shrink},
+      {s::IoWriteCombinedAllocCallback.guest_address(), physical_free, 0},
+      {alloc, free, shrink},
+      {s::IoPhysicalAllocCallback.guest_address(), physical_free, 0},
+      {alloc, free, 0},
+  };
+  for (int i = 0; i < 5; ++i)
+    CallGuest(ctx, base, s::RegisterNamedEntry,
+              {tb::kAllocatorNames[i], entries[i][0], entries[i][1], entries[i][2]});
+
+  const uint32_t empty = s::SharedEmptyRoutine.guest_address();
+  CallGuest(ctx, base, s::SetResourceHookB, {empty});
+  CallGuest(ctx, base, s::SetResourceHookA, {s::SharedReturnUnspecifiedFailure.guest_address()});
+  CallGuest(ctx, base, s::SetResourceHookC, {s::ReleaseResourceEntry.guest_address()});
+
+  const uint32_t types[6][2] = {
+      {tb::kDeviceTypeHandler, empty},
+      {tb::kTextureOperation, empty},
+      {tb::kSceneTypeHandler, tb::kSceneTypeRelease},
+      {tb::kSceneNodeTypeHandler, empty},
+      {s::SharedReturnZero.guest_address(), empty},
+      {tb::kSceneModelTypeHandler, empty},
+  };
+  for (int i = 0; i < 6; ++i)
+    CallGuest(ctx, base, s::RegisterTypeHandler, {tb::kTypeNameStrings[i], types[i][0], types[i][1]});
+}

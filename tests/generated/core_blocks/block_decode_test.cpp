@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core_blocks/blocks.h"
+#include "support/block_encoder.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using namespace tb::test;
+
+constexpr uint32_t kIn = 0x30000000;
+constexpr uint32_t kOut = 0x30100000;
+
+class BlockDecodeTest : public GuestBench {
+ protected:
+  void Put(uint32_t at, const std::vector<uint8_t>& bytes) {
+    rex::WriteBytes(base(), at, bytes.data(), bytes.size());
+  }
+  std::vector<uint8_t> Get(uint32_t at, size_t n) {
+    std::vector<uint8_t> v(n);
+    rex::ReadBytes(base(), at, v.data(), n);
+    return v;
+  }
+  int32_t Decode(const std::vector<uint8_t>& chunk, uint32_t out_size, uint32_t out = kOut,
+                 uint32_t in = kIn, uint32_t largest = 0x10000) {
+    Put(in, chunk);
+    return Call(tb::slots::BlockDecode, {1, out, out_size, largest, in, chunk.size()}).s32();
+  }
+};
+
+TEST_F(BlockDecodeTest, RoundTripsData) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+  };
+  const Case cases[] = {
+      {"text, fast path", TextLikeData(65536, 1)},
+      {"text, guarded path only", TextLikeData(2000, 2)},
+      {"skewed bytes, long codes", SkewedData(40000, 3)},
+      {"zeros, long matches", std::vector<uint8_t>(65536, 0)},
+      {"a short run", std::vector<uint8_t>(280, 'q')},
+  };
+  for (const auto& c : cases) {
+    auto chunk = CompressBlock(c.data);
+    ASSERT_EQ(Decode(chunk, c.data.size()), int32_t(c.data.size())) << c.what;
+    EXPECT_EQ(Get(kOut, c.data.size()), c.data) << c.what;
+  }
+}
+
+TEST_F(BlockDecodeTest, LongCodesUseTheTree) {
+  // Frequencies that halve from symbol to symbol force codes of 11 to 15 bits.
+  std::vector<BlockToken> tokens;
+  std::vector<uint8_t> expect;
+  for (int k = 0; k < 14; ++k)
+    for (int i = 0; i < (1 << (13 - k)); ++i) {
+      tokens.push_back(Literal(uint8_t(k)));
+      expect.push_back(uint8_t(k));
+    }
+  std::vector<uint32_t> rare = {40, 41, 42};
+  tokens.push_back(EndMarker());
+  auto chunk = EncodeChunk(tokens, {rare, std::nullopt, 4});
+  bool long_code = false;
+  for (int k = 0; k < 256; ++k) long_code |= (chunk[k] & 15) > 10 || (chunk[k] >> 4) > 10;
+  ASSERT_TRUE(long_code);
+  ASSERT_EQ(Decode(chunk, expect.size()), int32_t(expect.size()));
+  EXPECT_EQ(Get(kOut, expect.size()), expect);
+}
+
+TEST_F(BlockDecodeTest, SizeChecks) {
+  auto good = CompressBlock(TextLikeData(4000, 7));
+  struct Case {
+    const char* what;
+    int64_t out_size, packed_size, largest, expect;
+  };
+  const Case cases[] = {
+      {"equal sizes return at once", 4000, 4000, 0x10000, 4000},
+      {"output 0", 0, 300, 0x10000, 0},
+      {"output of 261", 261, 261 - 1, 0x10000, -1},
+      {"packed below 261", 4000, 260, 0x10000, -1},
+      {"packed above output", 300, 400, 0x10000, -1},
+      {"negative packed", 4000, -5, 0x10000, -1},
+      {"output of 65537", 65537, 300, 0x20000, -1},
+  };
+  for (const auto& c : cases) {
+    Put(kIn, good);
+    rex::FillBytes(base(), kOut, 0xAB, 16);
+    auto r = Call(tb::slots::BlockDecode, {1, kOut, uint64_t(c.out_size), uint64_t(c.largest), kIn,
+                                           uint64_t(c.packed_size)});
+    EXPECT_EQ(r.s32(), c.expect) << c.what;
+    if (c.expect != int64_t(c.out_size) || c.packed_size == c.out_size) {
+      EXPECT_EQ(ReadU8(kOut), 0xAB) << c.what << ": nothing written";
+    }
+  }
+}
+
+TEST_F(BlockDecodeTest, EndOfBlockRules) {
+  std::vector<uint8_t> data(400, 'q');
+  auto body = TokenizeBlock(data);
+  body.pop_back();  // the end marker
+  struct Case {
+    const char* what;
+    std::vector<BlockToken> tail;
+    uint32_t padding;
+    int32_t expect;
+  };
+  const Case cases[] = {
+      {"end marker", {EndMarker()}, 4, 400},
+      {"end marker, bytes after it", {EndMarker(), Literal('x'), Literal('y')}, 40, 400},
+      {"a literal after the last byte", {Literal('x')}, 4, -1},
+      {"another match after the last byte", {Match(3, 2)}, 4, -1},
+  };
+  for (const auto& c : cases) {
+    auto tokens = body;
+    tokens.insert(tokens.end(), c.tail.begin(), c.tail.end());
+    auto chunk = EncodeChunk(tokens, {{256, 'x', 258}, std::nullopt, c.padding});
+    EXPECT_EQ(Decode(chunk, 400), c.expect) << c.what;
+  }
+}
+
+TEST_F(BlockDecodeTest, MatchRules) {
+  std::vector<BlockToken> prefix;
+  for (int i = 0; i < 7; ++i) prefix.push_back(Literal(uint8_t('a' + i)));
+  prefix.push_back(Match(293, 7));
+  struct Case {
+    const char* what;
+    BlockToken match;
+    uint32_t out_size;
+    int32_t expect;
+  };
+  const Case cases[] = {
+      {"offset within the block", Match(10, 300), 310, 310},
+      {"offset before the block's start", Match(10, 301), 310, -1},
+      {"two-byte length of 270 is 273 bytes", LongMatchRaw(270, 7), 573, 573},
+      {"two-byte length of 269", LongMatchRaw(269, 7), 572, -1},
+  };
+  for (const auto& c : cases) {
+    auto tokens = prefix;
+    tokens.push_back(c.match);
+    tokens.push_back(EndMarker());
+    // Bytes before the output are not this block's: a match may not reach them.
+    rex::FillBytes(base(), kOut - 64, 'a', 64);
+    EXPECT_EQ(Decode(EncodeChunk(tokens, {{}, std::nullopt, 4}), c.out_size), c.expect) << c.what;
+  }
+  // A match repeats its last offset bytes when it overlaps itself.
+  auto chunk = EncodeChunk({Literal('x'), Literal('y'), Match(300, 2), EndMarker()}, {{}, std::nullopt, 4});
+  ASSERT_EQ(Decode(chunk, 302), 302);
+  EXPECT_EQ(ReadU8(kOut + 300), 'x');
+  EXPECT_EQ(ReadU8(kOut + 301), 'y');
+}
+
+TEST_F(BlockDecodeTest, BadHeaders) {
+  auto tokens = TokenizeBlock(TextLikeData(500, 11));
+  auto chunk = EncodeChunk(tokens, {{}, std::nullopt, 4});
+  struct Case {
+    const char* what;
+    std::array<uint8_t, 256> header;
+  };
+  std::array<uint8_t, 256> none{}, one{}, incomplete{}, overfull{};
+  one[128] = 1;                      // symbol 256 only
+  incomplete[0] = 0x21;              // lengths 1 and 2: half a code left over
+  overfull[0] = 0x11, overfull[1] = 0x01;  // three codes of length 1
+  const Case cases[] = {{"no symbol", none}, {"one symbol", one}, {"incomplete", incomplete}, {"over-full", overfull}};
+  for (const auto& c : cases) {
+    auto bad = chunk;
+    std::copy(c.header.begin(), c.header.end(), bad.begin());
+    EXPECT_EQ(Decode(bad, 500), -1) << c.what;
+  }
+}
+
+TEST_F(BlockDecodeTest, InputRunningOutFails) {
+  auto data = TextLikeData(3000, 12);
+  auto chunk = CompressBlock(data);
+  chunk.resize(chunk.size() / 2);
+  EXPECT_EQ(Decode(chunk, 3000), -1);
+}
+
+TEST_F(BlockDecodeTest, InPlaceNeverOverwritesUnreadInput) {
+  // The output ends just past the packed data's start, as when an item
+  // expands in place: a margin keeps the writes behind the reads.
+  auto data = TextLikeData(20000, 13);
+  auto chunk = CompressBlock(data);
+  uint32_t in = kOut + uint32_t(data.size()) - uint32_t(chunk.size()) + 64;
+  ASSERT_EQ(Decode(chunk, data.size(), kOut, in), int32_t(data.size()));
+  EXPECT_EQ(Get(kOut, data.size()), data);
+
+  // Incompressible bytes first, then a long run: the run's output would
+  // overtake the input when the stream ends too close to the output's end.
+  // Refused, not decoded into garbage.
+  auto mixed = RandomData(3000, 14);
+  mixed.resize(23000, 'z');
+  auto packed = CompressBlock(mixed);
+  uint32_t roomy = kOut + uint32_t(mixed.size()) - uint32_t(packed.size()) + 64;
+  ASSERT_EQ(Decode(packed, mixed.size(), kOut, roomy), int32_t(mixed.size()));
+  EXPECT_EQ(Get(kOut, mixed.size()), mixed);
+  uint32_t tight = kOut + uint32_t(mixed.size()) - uint32_t(packed.size()) - 100;
+  EXPECT_EQ(Decode(packed, mixed.size(), kOut, tight), -1);
+}
+
+}  // namespace

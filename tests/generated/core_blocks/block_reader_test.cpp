@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core_blocks/blocks.h"
+#include "core_resources/resources.h"
+#include "game_resource_startup/resource_startup.h"
+#include "support/block_encoder.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using namespace tb::test;
+
+constexpr uint32_t kStream = 0x30000000;
+constexpr uint32_t kOut = 0x30200000;
+constexpr uint32_t kCountWord = 0x30400000;
+
+class BlockReaderTest : public GuestBench {
+ protected:
+  // Expands the stream with `room` bytes at the output; the bytes produced.
+  uint32_t Expand(const std::vector<uint8_t>& stream, uint32_t room, uint32_t out = kOut,
+                  uint32_t at = kStream) {
+    rex::WriteBytes(base(), at, stream.data(), stream.size());
+    WriteU32(kCountWord, room);
+    Call(tb::slots::ReadCompressedBlocks, {at, stream.size(), out, kCountWord});
+    return ReadU32(kCountWord);
+  }
+  std::vector<uint8_t> Get(uint32_t at, size_t n) {
+    std::vector<uint8_t> v(n);
+    rex::ReadBytes(base(), at, v.data(), n);
+    return v;
+  }
+};
+
+TEST_F(BlockReaderTest, InitSetsTheHandleOnce) {
+  Call(tb::slots::InitBlockDecoder);
+  EXPECT_EQ(ReadU32(tb::kBlockDecoderHandle), 1u);
+  auto& ready = Double(tb::slots::BlockDecoderReady);
+  Call(tb::slots::InitBlockDecoder);
+  EXPECT_EQ(ready.count(), 0u);
+}
+
+TEST_F(BlockReaderTest, ExpandsStoredAndPackedBlocksInTurn) {
+  auto a = TextLikeData(65536, 1), b = TextLikeData(1000, 2), c = RandomData(700, 3);
+  // Stored bytes that would also parse as a packed chunk are still copied.
+  auto looks_packed = CompressBlock(TextLikeData(3000, 4));
+  std::vector<uint8_t> stream;
+  AppendPackedBlock(stream, a.size(), CompressBlock(a));
+  AppendStoredBlock(stream, {});  // sizes both 0: nothing, the next follows
+  AppendStoredBlock(stream, c);
+  AppendPackedBlock(stream, b.size(), CompressBlock(b));
+  AppendStoredBlock(stream, looks_packed);
+  std::vector<uint8_t> expect = a;
+  expect.insert(expect.end(), c.begin(), c.end());
+  expect.insert(expect.end(), b.begin(), b.end());
+  expect.insert(expect.end(), looks_packed.begin(), looks_packed.end());
+
+  Call(tb::slots::InitBlockDecoder);
+  EXPECT_EQ(Expand(stream, expect.size()), expect.size());
+  EXPECT_EQ(Get(kOut, expect.size()), expect);
+}
+
+TEST_F(BlockReaderTest, BrokenStreamsStopShort) {
+  auto data = TextLikeData(5000, 5);
+  auto chunk = CompressBlock(data);
+  std::vector<uint8_t> good;
+  AppendStoredBlock(good, std::vector<uint8_t>(100, 7));
+  AppendPackedBlock(good, data.size(), chunk);
+  const uint32_t full = 100 + uint32_t(data.size());
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;
+    uint32_t room;
+  };
+  auto cut = good;
+  cut.resize(good.size() - 10);
+  auto header_cut = std::vector<uint8_t>(good.begin(), good.begin() + 108 + 5);
+  auto bad_block = good;
+  bad_block[108 + 8 + 256 + 2] ^= 0x5A;  // in the bit stream
+  auto lying_size = good;
+  lying_size[108 + 4] = 0x7F;  // a packed size past the stream's end
+  const Case cases[] = {
+      {"packed data cut short", cut, full},
+      {"block header cut short", header_cut, full},
+      {"a block that decodes badly", bad_block, full},
+      {"a packed size past the end", lying_size, full},
+      {"output larger than the room", good, full - 1},
+  };
+  Call(tb::slots::InitBlockDecoder);
+  for (const auto& c : cases) {
+    uint32_t produced = Expand(c.stream, c.room);
+    EXPECT_LT(produced, full) << c.what;
+    EXPECT_LE(produced, c.room) << c.what;
+  }
+}
+
+TEST_F(BlockReaderTest, ExpandsInPlaceTowardsTheStart) {
+  // The loader reads a packed item into the tail of its block and expands
+  // it towards the start: output first, stream behind it with a margin.
+  auto data = TextLikeData(150000, 6);
+  auto stream = EncodeBlockStream(data);
+  ASSERT_LT(stream.size(), data.size());
+  uint32_t at = kOut + uint32_t(data.size() - stream.size()) + 64;
+  Call(tb::slots::InitBlockDecoder);
+  EXPECT_EQ(Expand(stream, data.size(), kOut, at), data.size());
+  EXPECT_EQ(Get(kOut, data.size()), data);
+
+  // Output that would run over a later block's unread bytes is refused.
+  uint32_t too_close = kOut + uint32_t(data.size() - stream.size()) - 4096;
+  EXPECT_LT(Expand(stream, data.size(), kOut, too_close), data.size());
+}
+
+TEST_F(BlockReaderTest, CompressedCallbackAnswersByTheCount) {
+  auto data = TextLikeData(3000, 7);
+  auto stream = EncodeBlockStream(data);
+  rex::WriteBytes(base(), kStream, stream.data(), stream.size());
+  Call(tb::slots::InitBlockDecoder);
+  EXPECT_EQ(Call(tb::slots::IoReadCompressedCallback, {0, kStream, stream.size(), kOut, data.size()}).u32(), 0u);
+  EXPECT_EQ(Get(kOut, data.size()), data);
+  EXPECT_EQ(Call(tb::slots::IoReadCompressedCallback, {0, kStream, stream.size(), kOut, data.size() + 1}).u32(), 1u);
+  EXPECT_EQ(Call(tb::slots::IoReadCompressedCallback, {0, kStream, stream.size() - 1, kOut, data.size()}).u32(), 1u);
+}
+
+}  // namespace
