@@ -7,7 +7,7 @@
 
 namespace tb {
 
-int RunGameProgram(int argc, char** argv) {
+int RunWindowedProgram(int argc, char** argv, const AppFactory& factory) {
   // Linux hands the arguments over as UTF-8 already.
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
@@ -21,7 +21,7 @@ int RunGameProgram(int argc, char** argv) {
   rex::ui::SDLWindowedAppContext app_context;
   if (!app_context.Initialize()) return 1;
 
-  std::unique_ptr<rex::ui::WindowedApp> app = CreateTbApp(app_context);
+  std::unique_ptr<rex::ui::WindowedApp> app = factory(app_context);
   rex::ui::StorePositionalOptions(*app, positional);
   int exit_code = 1;
   if (app->OnInitialize()) exit_code = app_context.RunMainMessageLoop();
@@ -31,5 +31,7 @@ int RunGameProgram(int argc, char** argv) {
   rex::FlushLogging();
   return exit_code;
 }
+
+int RunGameProgram(int argc, char** argv) { return RunWindowedProgram(argc, argv, CreateTbApp); }
 
 }  // namespace tb

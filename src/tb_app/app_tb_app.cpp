@@ -233,7 +233,7 @@ void TbApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
 }
 
 void TbApp::OnDestroyDialogs() {
-  rex::ui::UnregisterBind("bind_pause_menu");
+  UnregisterDialogCallbacks();
   if (menu_dialog_) {
     delete menu_dialog_;
     menu_dialog_ = nullptr;

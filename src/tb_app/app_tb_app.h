@@ -31,6 +31,9 @@ class TbApp : public rex::ReXApp {
  private:
   friend struct MenuCallbacksBuilder;
   void RegisterDialogCallbacks();
+  // The bind, the hooks' callbacks and the stored game window go with the
+  // dialogs: nothing may reach the app or its window once they are gone.
+  void UnregisterDialogCallbacks();
 
   // Owned by the dialog system once open: it deletes the menu after Close.
   rex::ui::ImGuiDialog* menu_dialog_ = nullptr;
@@ -61,5 +64,8 @@ rex::ui::Window* FindGameWindow();
 // The entry routine: command line to settings, logging, app context, the
 // app, the message loop. The result is the exit code.
 int RunGameProgram(int argc, char** argv);
+// The same with another app (tests drive the exit paths with their own).
+using AppFactory = std::function<std::unique_ptr<rex::ui::WindowedApp>(rex::ui::WindowedAppContext&)>;
+int RunWindowedProgram(int argc, char** argv, const AppFactory& factory);
 
 }  // namespace tb

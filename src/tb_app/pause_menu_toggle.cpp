@@ -1,6 +1,7 @@
 // The PC menu's toggle and the callbacks the app hands to the menus and
 // hooks. Callers are often guest threads: window, dialog and presenter work
 // is queued to the UI thread, never done on the caller's thread.
+#include <atomic>
 #include <cstdlib>
 
 #include "rex/cvar.h"
@@ -75,6 +76,14 @@ void TbApp::ResizeWindowToClient(int width, int height) {
   rex::ui::Window* w = FindGameWindow();
   if (!w) w = window();
   if (w) w->ResizeToClient(width, height);
+}
+
+void TbApp::UnregisterDialogCallbacks() {
+  rex::ui::UnregisterBind("bind_pause_menu");
+  SetTogglePauseMenuCallback({});
+  SetCursorVisibleCallback({});
+  rex::ui::Window* mine = window();
+  g_game_window.compare_exchange_strong(mine, nullptr);
 }
 
 void TbApp::RegisterDialogCallbacks() {

@@ -108,6 +108,7 @@ ReXApp::ReXApp(ui::WindowedAppContext& app_context, std::string name, const PPCI
 
 ReXApp::~ReXApp() {
   if (fullscreen_callback_id_) cvar::UnregisterChangeCallback(fullscreen_callback_id_);
+  if (log_capture_sink_) RemoveSink(log_capture_sink_);
   // OnDestroy joins it; a thread left here would end the process.
   if (module_thread_.joinable()) module_thread_.detach();
 }

@@ -77,7 +77,10 @@ void ReXApp::RunLaunch() {
     thread->Wait(0, 0, false, nullptr);
     OnModuleExited(thread);
     core()->info("Execution complete");
-    if (!closing_) app_context().CallInUIThread([this] { app_context().QuitFromUIThread(); });
+    // The request may run after the app is gone (the context outlives it):
+    // it holds only the context.
+    ui::WindowedAppContext& context = app_context();
+    if (!closing_) context.CallInUIThread([&context] { context.QuitFromUIThread(); });
     thread->Release();
   });
 }

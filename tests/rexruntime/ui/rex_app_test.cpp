@@ -1,0 +1,312 @@
+// The app base driven through its steps in the test process, headless: the
+// order of the hooks, the deferred launch and its end, the start-up errors
+// with their boxes, and the close request.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "rex/logging.h"
+#include "rex/rex_app.h"
+#include "rex/system/graphics_system.h"
+#include "rex/ui/windowed_app_context.h"
+#include "support/app_harness.h"
+#include "support/guest_bench.h"
+#include "support/scratch_folder.h"
+#include "support/xex_image.h"
+
+namespace {
+
+using tb::test::MessageBoxRecorder;
+using tb::test::SettingOverride;
+
+rex::PPCImageInfo test_image_info() {
+  rex::PPCImageInfo i{};
+  i.code_base = rex::kCodeBase;
+  i.code_size = rex::kCodeSize;
+  i.image_base = rex::kImageBase;
+  i.image_size = rex::kImageSize;
+  return i;
+}
+
+class FailingGraphics : public rex::system::IGraphicsSystem {
+ public:
+  rex::X_STATUS Setup(rex::ui::WindowedAppContext*) override { return 0xC0000001; }
+};
+
+// Records every hook and step it passes through, then does what the base does.
+class RecordingApp : public rex::ReXApp {
+ public:
+  RecordingApp(rex::ui::WindowedAppContext& context, const rex::PPCImageInfo& info = test_image_info())
+      : ReXApp(context, "rec", info) {}
+
+  std::vector<std::string> trace() {
+    std::lock_guard lock(mutex_);
+    return trace_;
+  }
+
+  std::optional<std::filesystem::path> game_root;
+  bool make_drawer = true;
+  bool failing_graphics = false;
+
+  bool SetupEnvironment() override {
+    Note("SetupEnvironment");
+    return ReXApp::SetupEnvironment();
+  }
+  bool SetupPresentation() override {
+    Note("SetupPresentation");
+    return ReXApp::SetupPresentation();
+  }
+  bool ConstructRuntime(const rex::PathConfig& paths) override {
+    Note("ConstructRuntime");
+    return ReXApp::ConstructRuntime(paths);
+  }
+  void LaunchModule() override {
+    Note("LaunchModule");
+    ReXApp::LaunchModule();
+  }
+  std::optional<rex::PathConfig> ConfirmPaths(const rex::PathConfig& paths,
+                                              std::function<void(rex::PathConfig)> resume) override {
+    Note("ConfirmPaths");
+    return ReXApp::ConfirmPaths(paths, std::move(resume));
+  }
+  void OnConfigurePaths(rex::PathConfig& paths) override {
+    Note("OnConfigurePaths");
+    if (game_root) paths.game_data_root = *game_root;
+  }
+  void OnLoggingReady() override { Note("OnLoggingReady"); }
+  void OnPreSetup(rex::RuntimeConfig& config) override {
+    Note("OnPreSetup");
+    if (failing_graphics) config.graphics = std::make_unique<FailingGraphics>();
+  }
+  std::unique_ptr<rex::ui::ImmediateDrawer> CreateImmediateDrawer() override {
+    Note("CreateImmediateDrawer");
+    return make_drawer ? std::make_unique<rex::ui::ImmediateDrawer>() : nullptr;
+  }
+  void OnApplyStyle(ImGuiStyle&, rex::ui::UIStyle&) override { Note("OnApplyStyle"); }
+  void OnLoadFonts(ImFontAtlas&) override { Note("OnLoadFonts"); }
+  void OnCreateDialogs(rex::ui::ImGuiDrawer*) override { Note("OnCreateDialogs"); }
+  void OnSelectEntryModule(std::string&) override { Note("OnSelectEntryModule"); }
+  void OnModuleLoaded() override { Note("OnModuleLoaded"); }
+  void OnRuntimeConstructed() override { Note("OnRuntimeConstructed"); }
+  std::unique_ptr<rex::ui::AchievementToastDialog> CreateAchievementToast() override {
+    Note("CreateAchievementToast");
+    return ReXApp::CreateAchievementToast();
+  }
+  void OnBeforeLaunch() override { Note("OnBeforeLaunch"); }
+  void OnModuleThreadCreated(rex::system::XThread*) override { Note("OnModuleThreadCreated"); }
+  void OnModuleExited(rex::system::XThread*) override { Note("OnModuleExited"); }
+  void OnWindowOpened() override { Note("OnWindowOpened"); }
+  void OnDestroyDialogs() override { Note("OnDestroyDialogs"); }
+
+ private:
+  void Note(const char* what) {
+    std::lock_guard lock(mutex_);
+    trace_.push_back(what);
+  }
+  std::mutex mutex_;
+  std::vector<std::string> trace_;
+};
+
+class RexAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ASSERT_TRUE(context_.Initialize());
+  }
+  void TearDown() override {
+    rex::ShutdownLogging();
+    rex::ReXApp::SetProcessExitForTesting({});
+  }
+
+  tb::test::ScratchFolder scratch_;
+  tb::test::ProgramPathOverride program_{scratch_ / "bin" / "program"};
+  SettingOverride no_plugin_{"gpu_plugin", ""};
+  rex::ui::SDLWindowedAppContext context_;
+};
+
+TEST_F(RexAppTest, StartUpRunsEveryStepInOrderAndTheLaunchWaitsForTheLoop) {
+  tb::test::WriteXexImage(scratch_ / "game" / "default.xex", {});
+  tb::test::LogCapture log;
+  RecordingApp app(context_);
+  app.game_root = scratch_ / "game";
+  ASSERT_TRUE(app.OnInitialize());
+  const std::vector<std::string> start_up = {
+      "SetupEnvironment", "OnConfigurePaths", "OnLoggingReady", "SetupPresentation", "OnPreSetup",
+      "OnWindowOpened", "CreateImmediateDrawer", "OnApplyStyle", "OnLoadFonts", "OnCreateDialogs",
+      "ConfirmPaths", "ConstructRuntime", "OnSelectEntryModule", "OnModuleLoaded", "OnRuntimeConstructed",
+      "LaunchModule"};
+  EXPECT_EQ(app.trace(), start_up);  // the launch itself is still queued
+  ASSERT_NE(app.window(), nullptr);
+  EXPECT_EQ(app.window()->title(), std::string("rec ") + rex::kRuntimeVersionTag);
+  EXPECT_NE(app.imgui_drawer(), nullptr);
+  EXPECT_EQ(app.game_data_root(), scratch_ / "game");
+  EXPECT_EQ(app.config_path(), scratch_ / "bin" / "rec.toml");
+
+  // Nothing is built at the entry point, so the guest main thread ends by
+  // itself and the module thread asks the loop to quit.
+  EXPECT_EQ(context_.RunMainMessageLoop(), 0);
+  std::vector<std::string> launched(start_up);
+  for (const char* step : {"CreateAchievementToast", "OnBeforeLaunch", "OnModuleThreadCreated", "OnModuleExited"})
+    launched.push_back(step);
+  EXPECT_EQ(app.trace(), launched);
+  EXPECT_TRUE(log.Contains("info|core|Execution complete"));
+  app.OnDestroy();
+  EXPECT_EQ(app.trace().back(), "OnDestroyDialogs");
+  EXPECT_EQ(app.window(), nullptr);
+  EXPECT_EQ(app.runtime(), nullptr);
+}
+
+TEST_F(RexAppTest, ModuleThatCannotBePreparedEndsThroughTheLoop) {
+  tb::test::LogCapture log;
+  RecordingApp app(context_);
+  app.LaunchModule();  // no runtime, so no guest main thread
+  EXPECT_FALSE(context_.quit_requested());
+  EXPECT_FALSE(log.Contains("Failed to launch module"));
+  EXPECT_EQ(context_.RunMainMessageLoop(), 0);
+  EXPECT_TRUE(log.Contains("error|core|Failed to launch module"));
+  EXPECT_EQ(app.trace(), (std::vector<std::string>{"LaunchModule", "CreateAchievementToast", "OnBeforeLaunch"}));
+  app.OnDestroy();
+}
+
+TEST_F(RexAppTest, RuntimeConstructionErrorsAreLoggedAndShown) {
+  const auto game = scratch_ / "game";
+  const auto file_root = scratch_.Write("plain_file", "x");
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::filesystem::path root;
+    bool crt_heap;
+    std::string line;
+    bool box;
+  } cases[] = {
+      {"no root, no assets", [] {}, {}, false,
+       "--game_data_root was not provided and no 'assets' folder was found next to the executable.", true},
+      {"root is a file", [] {}, file_root, false, "--game_data_root does not exist: " + file_root.string(), true},
+      {"root is missing", [] {}, scratch_ / "gone", false,
+       "--game_data_root does not exist: " + (scratch_ / "gone").string(), true},
+      {"no entry module", [&] { std::filesystem::create_directories(game); }, game, false,
+       "Entrypoint XEX not found: " + (game / "default.xex").string(), true},
+      {"entry module is a folder", [&] { std::filesystem::create_directories(game / "default.xex"); }, game,
+       false, "Entrypoint XEX not found: " + (game / "default.xex").string(), true},
+      {"entry module is no console executable",
+       [&] {
+         std::filesystem::remove_all(game);
+         scratch_.Write("game/default.xex", "MZ not a console executable at all");
+       },
+       game, false, fmt::format("Failed to load XEX (game:\\default.xex): {:08X}", rex::X_STATUS_INVALID_IMAGE_FORMAT),
+       true},
+      {"guest C heap asked for", [&] { tb::test::WriteXexImage(game / "default.xex", {}); }, game, true,
+       "Failed to initialize rexcrt heap", false},
+  };
+  for (const auto& c : cases) {
+    c.prepare();
+    MessageBoxRecorder boxes;
+    tb::test::LogCapture log;
+    rex::PPCImageInfo info = test_image_info();
+    info.setup_crt_heap = c.crt_heap ? 1 : 0;
+    RecordingApp app(context_, info);
+    rex::PathConfig paths;
+    paths.game_data_root = c.root;
+    EXPECT_FALSE(app.ConstructRuntime(paths)) << c.what;
+    EXPECT_TRUE(log.Contains("error|core|" + c.line)) << c.what;
+    auto shown = boxes.boxes();
+    if (c.box) {
+      ASSERT_EQ(shown.size(), 1u) << c.what;
+      EXPECT_EQ(shown[0].type, rex::SimpleMessageBoxType::kError) << c.what;
+      EXPECT_EQ(shown[0].text, c.line) << c.what;
+    } else {
+      EXPECT_TRUE(shown.empty()) << c.what;
+    }
+    app.OnDestroy();
+  }
+}
+
+TEST_F(RexAppTest, AssetsBesideTheProgramStandInForAMissingRoot) {
+  tb::test::WriteXexImage(scratch_ / "bin" / "assets" / "default.xex", {});
+  tb::test::LogCapture log;
+  MessageBoxRecorder boxes;
+  RecordingApp app(context_);
+  EXPECT_TRUE(app.ConstructRuntime({}));
+  EXPECT_TRUE(log.Contains("info|core|--game_data_root not given; defaulting to " + (scratch_ / "bin" / "assets").string()));
+  EXPECT_EQ(app.game_data_root(), scratch_ / "bin" / "assets");
+  EXPECT_TRUE(boxes.boxes().empty());
+  app.OnDestroy();
+}
+
+TEST_F(RexAppTest, PresentationErrorsEndTheStep) {
+  struct Case {
+    const char* what;
+    const char* plugin;
+    bool failing_graphics;
+    std::string line;
+    bool box;
+  } cases[] = {
+      {"unknown plugin", "nonexistent", false, "Failed to load GPU plugin 'nonexistent'. See log for details.", true},
+      {"graphics set-up fails", "", true, "Graphics presentation setup failed: C0000001", false},
+  };
+  SettingOverride backend("gpu", "vulkan");  // no device probe
+  for (const auto& c : cases) {
+    SettingOverride plugin("gpu_plugin", c.plugin);
+    MessageBoxRecorder boxes;
+    tb::test::LogCapture log;
+    RecordingApp app(context_);
+    app.failing_graphics = c.failing_graphics;
+    EXPECT_FALSE(app.SetupPresentation()) << c.what;
+    EXPECT_TRUE(log.Contains("error|core|" + c.line)) << c.what;
+    EXPECT_EQ(app.window(), nullptr) << c.what;
+    auto shown = boxes.boxes();
+    EXPECT_EQ(shown.size(), c.box ? 1u : 0u) << c.what;
+    if (c.box && !shown.empty()) {
+      EXPECT_EQ(shown[0].text, c.line) << c.what;
+    }
+    app.OnDestroy();
+  }
+}
+
+TEST_F(RexAppTest, WithoutGraphicsOrDrawerTheWindowOpensWithoutOverlays) {
+  RecordingApp app(context_);
+  app.make_drawer = false;
+  SettingOverride width("window_width", "0"), height("window_height", "0");
+  ASSERT_TRUE(app.SetupPresentation());
+  ASSERT_NE(app.window(), nullptr);
+  EXPECT_TRUE(app.window()->IsOpen());
+  EXPECT_EQ(app.window()->GetActualPhysicalWidth(), 1280u);
+  EXPECT_EQ(app.window()->GetActualPhysicalHeight(), 720u);
+  EXPECT_EQ(app.imgui_drawer(), nullptr);
+  auto trace = app.trace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "OnCreateDialogs"), 0);
+  app.OnDestroy();
+}
+
+using RexAppDeathTest = RexAppTest;
+
+TEST_F(RexAppDeathTest, ClosingTheWindowEndsTheProcessWithZeroAndNoShutdown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        tb::test::LogCapture log;
+        RecordingApp app(context_);
+        rex::ReXApp::SetProcessExitForTesting([&](int code) {
+          for (const auto& line : log.lines()) std::fprintf(stderr, "%s\n", line.c_str());
+          auto trace = app.trace();
+          bool destroyed = std::count(trace.begin(), trace.end(), "OnDestroyDialogs") > 0;
+          std::fprintf(stderr, "closing=%d destroyed=%d\n", int(app.closing()), int(destroyed));
+          std::fflush(stderr);
+          std::_Exit(code);
+        });
+        if (!app.SetupPresentation()) std::_Exit(3);
+        context_.CallInUIThreadDeferred([&] { app.window()->RequestClose(); });
+        context_.RunMainMessageLoop();
+        std::_Exit(4);  // the close request never returns
+      },
+      ::testing::ExitedWithCode(0),
+      "info\\|core\\|Window closing, shutting down\\.\\.\\.\ninfo\\|core\\|Title terminated; hard-exiting "
+      "process\\.\nclosing=1 destroyed=0");
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The entry routine's exit paths, and the game's app at the path step and
+// the pre-setup, headless in the test process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "rex/cvar.h"
+#include "rex/logging.h"
+#include "rex/runtime.h"
+#include "rex/ui/windowed_app_context.h"
+#include "support/app_harness.h"
+#include "support/guest_bench.h"
+#include "support/scratch_folder.h"
+#include "tb_app/app_tb_app.h"
+
+namespace {
+
+using tb::test::MessageBoxRecorder;
+using tb::test::SettingOverride;
+
+// Notes its life and its two calls; `start` decides OnInitialize's answer.
+class EntryApp : public rex::ui::WindowedApp {
+ public:
+  EntryApp(rex::ui::WindowedAppContext& context, std::vector<std::string>& trace,
+           std::function<bool(EntryApp&)> start)
+      : WindowedApp(context, "entry"), trace_(trace), start_(std::move(start)) {
+    AddPositionalOption("target");
+    trace_.push_back("created");
+  }
+  ~EntryApp() override { trace_.push_back("destroyed"); }
+  bool OnInitialize() override {
+    trace_.push_back("OnInitialize target=" + positional_options()["target"]);
+    return start_(*this);
+  }
+  void OnDestroy() override { trace_.push_back("OnDestroy"); }
+  std::vector<std::string>& trace_;
+
+ private:
+  std::function<bool(EntryApp&)> start_;
+};
+
+int run_entry(std::vector<std::string>& trace, std::function<bool(EntryApp&)> start) {
+  std::vector<std::string> args = {"program", "first", "second"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  return tb::RunWindowedProgram(int(argv.size()), argv.data(), [&](rex::ui::WindowedAppContext& context) {
+    return std::make_unique<EntryApp>(context, trace, start);
+  });
+}
+
+TEST(EntryRoutine, ExitCodesOfTheStartUpAndTheLoop) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  struct Case {
+    const char* what;
+    std::function<bool(EntryApp&)> start;
+    int code;
+    std::vector<std::string> trace;
+  } cases[] = {
+      {"start-up fails", [](EntryApp&) { return false; }, 1,
+       {"created", "OnInitialize target=first", "OnDestroy", "destroyed"}},
+      {"loop ends by a quit",
+       [](EntryApp& app) {
+         app.app_context().CallInUIThreadDeferred([&app] {
+           app.trace_.push_back("loop ran");
+           app.app_context().QuitFromUIThread();
+         });
+         return true;
+       },
+       0, {"created", "OnInitialize target=first", "loop ran", "OnDestroy", "destroyed"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> trace;
+    EXPECT_EQ(run_entry(trace, c.start), c.code) << c.what;
+    EXPECT_EQ(trace, c.trace) << c.what;
+  }
+  rex::ShutdownLogging();
+}
+
+TEST(EntryRoutineDeathTest, ContextThatCannotStartGivesOneAndNoApp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+        std::vector<std::string> trace;
+        int code = run_entry(trace, [](EntryApp&) { return true; });
+        std::fprintf(stderr, "code=%d apps=%zu\n", code, trace.size());
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "code=1 apps=0");
+}
+
+// The game's app in an installed layout of its own below a scratch folder.
+class GameAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::filesystem::create_directories(resources_ / "runtime");
+    ASSERT_TRUE(context_.Initialize());
+  }
+  void TearDown() override { rex::ShutdownLogging(); }
+
+  tb::test::ScratchFolder scratch_;
+  std::filesystem::path resources_ = scratch_ / "resources";
+  tb::test::ProgramPathOverride program_{resources_ / "runtime" / "Tamberlyn Q88"};
+  // The path step sets these; they come back after each test.
+  SettingOverride plugin_{"gpu_plugin", ""}, width_{"window_width", "1280"}, height_{"window_height", "720"};
+  rex::ui::SDLWindowedAppContext context_;
+};
+
+constexpr const char* kNotImported =
+    "Tamberlyn Q88's game data has not been imported yet.\n\nOpen \"Tamberlyn Q88.exe\" in the main Tamberlyn Q88 "
+    "folder and select your Xbox 360 Tamberlyn Q88 package.";
+
+TEST_F(GameAppTest, PathStepFindsTheImportedDataOrSaysItIsMissing) {
+  const auto given = scratch_ / "elsewhere";
+  struct Case {
+    const char* what;
+    bool assets;
+    std::filesystem::path option;  // "game_data_root"
+    std::filesystem::path root;
+    bool box;
+  } cases[] = {
+      {"not imported", false, {}, {}, true},
+      {"imported", true, {}, resources_ / "assets", false},
+      {"root given", false, given, given, false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(resources_ / "assets");
+    if (c.assets) std::filesystem::create_directories(resources_ / "assets");
+    SettingOverride option("game_data_root", c.option.string());
+    MessageBoxRecorder boxes;
+    tb::TbApp app(context_, rex::PPCImageInfo{});
+    ASSERT_TRUE(app.SetupEnvironment()) << c.what;
+    EXPECT_EQ(app.game_data_root(), c.root) << c.what;
+    EXPECT_EQ(app.user_data_root(), resources_ / "userdata") << c.what;
+    EXPECT_EQ(app.cache_root(), resources_ / "userdata" / "cache") << c.what;
+    EXPECT_EQ(app.config_path(), resources_ / "userdata" / "tb.toml") << c.what;
+    EXPECT_EQ(rex::SettingText("gpu_plugin"), "xenos") << c.what;
+    EXPECT_EQ(rex::SettingText("window_width"), "1280") << c.what;
+    auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), c.box ? 1u : 0u) << c.what;
+    if (c.box) {
+      EXPECT_EQ(shown[0].type, rex::SimpleMessageBoxType::kError);
+      EXPECT_EQ(shown[0].text, kNotImported);
+    }
+    app.OnDestroy();
+  }
+}
+
+TEST_F(GameAppTest, NotImportedStopsAtTheRuntimeWithItsOwnBox) {
+  // No GPU plugin library here: the settings file turns the plugin off.
+  scratch_.Write("resources/userdata/tb.toml", "gpu_plugin = \"\"\n");
+  MessageBoxRecorder boxes;
+  tb::TbApp app(context_, rex::PPCImageInfo{});
+  EXPECT_FALSE(app.OnInitialize());
+  auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, kNotImported);
+  EXPECT_EQ(shown[1].text,
+            "--game_data_root was not provided and no 'assets' folder was found next to the executable.");
+  app.OnDestroy();
+}
+
+using GameAppDeathTest = GameAppTest;
+
+TEST_F(GameAppDeathTest, MissingSavesFolderEndsWithOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::filesystem::create_directories(resources_ / "assets");
+  scratch_.Write("resources/userdata-location.txt", (scratch_ / "unplugged").string() + "\n");
+  EXPECT_EXIT(
+      {
+        tb::TbApp app(context_, rex::PPCImageInfo{});
+        app.SetupEnvironment();
+      },
+      ::testing::ExitedWithCode(1), "can't find your saves and settings folder:\n\n.*unplugged");
+}
+
+// The pre-setup installs the crash handlers and starts the journal reader,
+// so it runs in a child process of its own.
+TEST_F(GameAppDeathTest, NativeRendererWithoutItsCompilerFallsBackToTheClassicOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        bool native = true;
+        if (!rex::cvar::SetFlagByName("gpu_native", "true"))
+          tb::RegisterBoolSetting("gpu_native", "GPU", "test stand-in", &native);
+        tb::test::LogCapture log;
+        tb::TbApp app(context_, rex::PPCImageInfo{});
+        rex::RuntimeConfig config;
+        config.gpu_plugin = "xenos";
+        app.OnPreSetup(config);
+        std::fprintf(stderr, "warned=%d native=%s plugin=%s vsync=%d\n",
+                     int(log.Contains("warning|core|dxcompiler.dll not found: using the classic renderer this run")),
+                     rex::SettingText("gpu_native").c_str(), config.gpu_plugin.c_str(),
+                     int(rex::cvar::GetFlagByName("vsync").has_value()));
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "warned=1 native=false plugin=xenos vsync=0");
+}
+
+}  // namespace

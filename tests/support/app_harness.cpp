@@ -1,0 +1,55 @@
+#include "support/app_harness.h"
+
+#include <mutex>
+
+#include "rex/cvar.h"
+#include "rex/filesystem.h"
+#include "rex/ui/windowed_app_context.h"
+
+namespace tb::test {
+
+struct MessageBoxRecorder::State {
+  std::mutex mutex;
+  std::vector<Box> boxes;
+};
+
+MessageBoxRecorder::MessageBoxRecorder() : state_(std::make_shared<State>()) {
+  rex::SetMessageBoxHandler([state = state_](rex::SimpleMessageBoxType type, std::string_view text) {
+    std::lock_guard lock(state->mutex);
+    state->boxes.push_back({type, std::string(text)});
+  });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { rex::SetMessageBoxHandler({}); }
+
+std::vector<MessageBoxRecorder::Box> MessageBoxRecorder::boxes() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->boxes;
+}
+
+SettingOverride::SettingOverride(std::string name, std::string text)
+    : name_(std::move(name)), old_(rex::cvar::GetFlagByName(name_)) {
+  rex::cvar::SetFlagByName(name_, text);
+}
+
+SettingOverride::~SettingOverride() {
+  if (old_) rex::cvar::SetFlagByName(name_, *old_);
+}
+
+ProgramPathOverride::ProgramPathOverride(const std::filesystem::path& program) {
+  rex::filesystem::SetExecutablePathForTesting(program);
+}
+
+ProgramPathOverride::~ProgramPathOverride() { rex::filesystem::SetExecutablePathForTesting({}); }
+
+bool PumpUntil(rex::ui::SDLWindowedAppContext& context, const std::function<bool()>& done,
+               std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    context.PumpOnce(5);
+  }
+  return true;
+}
+
+}  // namespace tb::test
