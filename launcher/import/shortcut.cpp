@@ -149,6 +149,9 @@ std::string ApplyShortcutExtra(const Paths& paths, bool wanted, const std::strin
   if (wanted) {
     bool nothing_there = !platform::IsFile(path);
     if (nothing_there || ShortcutPointsHere(paths, path) || (prompt && prompt(path))) {
+      // A fresh account may have no desktop folder yet; a folder named on
+      // the command line must exist already.
+      if (folder.empty()) platform::CreateFolders(path.parent_path());
       if (!CreateDesktopShortcut(paths, path)) return "The desktop shortcut could not be created.";
       SetupLog("Desktop shortcut: " + path.string());
       return {};
