@@ -20,6 +20,9 @@ namespace {
 constexpr const char* kCaption = "Tamberlyn Q88";
 
 bool has_display() {
+  // Tests and scripts ask for the terminal, where no dialog can wait for a click.
+  const char* off = std::getenv("TB_NO_DIALOGS");
+  if (off && *off && std::strcmp(off, "0") != 0) return false;
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wayland && *wayland);

@@ -1,5 +1,6 @@
 // Message boxes of the launcher outside its windows (caption "Tamberlyn Q88").
-// Without a window system they print to the terminal.
+// Without a window system (or with TB_NO_DIALOGS set) they print to the
+// terminal.
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@
 #include "import/import_state.h"
 #include "import/menu_text.h"
 #include "import/progress.h"
+#include "import/saves_folder.h"
 #include "import/settings_file.h"
 #include "package/package_reader.h"
 #include "platform/files.h"
@@ -126,6 +127,13 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
     return fail_import(result, "Tamberlyn Q88 is running from this folder. Close the game, then try again.");
   }
   RestoreInterruptedImport(paths);
+  // The import removes these folders: a package kept in one would be lost.
+  if (from_package && (IsInsideFolder(source.path, paths.importStaging) || IsInsideFolder(source.path, paths.assets) ||
+                       IsInsideFolder(source.path, paths.assetsPrevious))) {
+    return fail_import(result,
+                       "Your package lies inside resources/assets, which the import replaces. Move it "
+                       "somewhere else, then try again.");
+  }
 
   platform::RemoveTree(paths.importStaging);
   if (!platform::CreateFolders(paths.importStaging)) {

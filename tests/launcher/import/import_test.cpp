@@ -265,6 +265,15 @@ TEST_F(ImportTest, PreviousInstallIsCopiedAndItsUserFilesCarriedOver) {
             "The previous install holds a different build of the game program. Choose your Xbox 360 package instead.");
 }
 
+TEST_F(ImportTest, PackageKeptInTheGameDataIsNeverRemoved) {
+  InstallOldAssets();
+  fs::path inside = paths_.assets / "game.pkg";
+  fs::copy_file(WritePackage(), inside);
+  ImportResult result = RunImport(Source{SourceKind::Package, inside, 0});
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(fs::exists(inside));
+}
+
 TEST_F(ImportTest, LauncherWithoutTheGameIdentityRefuses) {
   SetGameIdentity(GameIdentity{});
   ImportResult result = RunImport(PackageSource());

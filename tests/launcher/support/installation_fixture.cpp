@@ -26,6 +26,7 @@ void InstallationTest::SetUp() {
   fs::create_directories(root_);
   fs::create_directories(desktop_);
   platform::SetLockFolder(temp_ / "locks");
+  ::setenv("TB_NO_DIALOGS", "1", 1);
 
   // The fake game writes its folder and arguments, one a line, then exits.
   fs::path game = root_ / "resources" / "runtime" / "Tamberlyn Q88";
