@@ -81,6 +81,14 @@ TEST_F(CvarConfigTest, SavingKeepsCommentsOtherKeysTablesAndLineEnds) {
   EXPECT_LT(added, table) << "new keys must stay outside the table";
 }
 
+TEST_F(CvarConfigTest, ANameTakenByATableIsNotWrittenTwice) {
+  folder.Write("tb.toml", "t_cfg_sens.x = 1\n[t_cfg_fps]\ny = 2\n");
+  ASSERT_TRUE(rex::cvar::LoadConfig(file));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_TRUE(rex::cvar::LoadConfig(file)) << ScratchFolder::Read(file);
+  EXPECT_NE(ScratchFolder::Read(file).find("t_cfg_width = 1280\n"), std::string::npos);
+}
+
 TEST_F(CvarConfigTest, FileValuesForLaterSettingsWaitForThem) {
   folder.Write("tb.toml", "t_cfg_later = 42\n");
   ASSERT_TRUE(rex::cvar::LoadConfig(file));

@@ -327,16 +327,17 @@ bool SaveConfig(const fs::path& path) {
   const LineIndex index(original);
   size_t insert_at = original.size();
   for (auto&& [key, node] : doc) {
+    auto it = by_name.find(key.str());
+    // A setting's name already taken by anything in the file is never added
+    // a second time: TOML refuses a key defined twice.
+    if (it != by_name.end()) present.insert(it->first);
     const bool section =
         (node.is_table() && !node.as_table()->is_inline()) || node.is_array_of_tables();
     if (section) {
       insert_at = std::min(insert_at, index.line_start(node.source().begin.line));
       continue;
     }
-    auto it = by_name.find(key.str());
-    if (it == by_name.end()) continue;
-    present.insert(it->first);
-    if (it->second->overridden) continue;
+    if (it == by_name.end() || it->second->overridden) continue;
     const size_t begin = index.offset(node.source().begin);
     const size_t end = index.offset(node.source().end);
     std::string value = toml_value(*it->second);
