@@ -28,6 +28,9 @@ class PackageBench : public GuestBench {
   static constexpr const char* kPatch = "PT01";
   static constexpr const char* kSignature = "Q88-PACKAGE-7";
 
+  // Pool allocations from the nth on (1 = the first) answer 0.
+  void FailAllocationsFrom(uint32_t nth) { fail_from_ = nth; }
+
  protected:
 
   void SetUp() override;
@@ -43,7 +46,6 @@ class PackageBench : public GuestBench {
   // Blocks of pool 0 still handed out.
   size_t LiveBlocks() const { return live_.size(); }
   uint32_t BadFrees() const { return bad_frees_; }
-  void FailAllocationsFrom(uint32_t nth) { fail_from_ = nth; }
   uint32_t Allocations() const { return allocations_; }
 
   ScratchFolder folder_;
