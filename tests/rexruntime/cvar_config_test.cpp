@@ -50,6 +50,10 @@ TEST_F(CvarConfigTest, RoundTripsThroughTheFile) {
   EXPECT_EQ(ratio, " 16:9 \"wide\" \\ \n");
   EXPECT_TRUE(fps);
   EXPECT_FALSE(std::filesystem::exists(folder / "tb.toml.tmp"));
+
+  // A first save makes the saves folder it goes into.
+  ASSERT_TRUE(rex::cvar::SaveConfig(folder / "userdata" / "tb.toml"));
+  EXPECT_TRUE(rex::cvar::LoadConfig(folder / "userdata" / "tb.toml"));
 }
 
 TEST_F(CvarConfigTest, SavingKeepsCommentsOtherKeysTablesAndLineEnds) {

@@ -127,7 +127,7 @@ ConfigStatus LoadConfig(const std::filesystem::path& path);
 // Writes every registered setting into the file, keeping its comments, its
 // other keys and its tables. The new content goes to a temporary file beside
 // it that then replaces it, so the old file stays whole until the last step;
-// saves are serialised.
+// saves are serialised. A missing folder for the file is made.
 bool SaveConfig(const std::filesystem::path& path);
 
 // The current text of a setting (what its `format` gives); none when unknown.

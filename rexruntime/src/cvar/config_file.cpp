@@ -362,6 +362,8 @@ bool SaveConfig(const fs::path& path) {
   std::string content = original;
   for (auto& edit : edits) content.replace(edit.begin, edit.end - edit.begin, edit.text);
 
+  // The saves folder may not exist yet on a first start.
+  if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), error);
   if (!write_replacing(path, content)) {
     log->error("Settings file {} could not be written; the old file is unchanged", path.string());
     return false;
