@@ -37,6 +37,8 @@ enum class Lifecycle : uint32_t {
 };
 
 // One setting as handed to the registry (moved in; the registry keeps it).
+// `parse`, `format` and `validate` run under the registry's lock, so they
+// must not call the registry themselves; `notify` and change callbacks may.
 struct FlagEntry {
   std::string name;
   FlagType type = FlagType::Bool;

@@ -177,18 +177,19 @@ std::vector<SaveItem> SnapshotForSave() {
 
 std::optional<size_t> RegisterFlag(FlagEntry&& entry) {
   auto& reg = registry();
+  const std::string name = entry.name;
+  if (name.empty() || !entry.parse || !entry.format) {
+    GetLogger("core")->error("Setting \"{}\" is incomplete and was not registered", name);
+    return std::nullopt;
+  }
+  std::optional<size_t> index;
   std::optional<Pending> pending;
-  size_t index = 0;
   {
     std::lock_guard lock(reg.mutex);
-    if (entry.name.empty() || !entry.parse || !entry.format) {
-      index = SIZE_MAX;
-    } else if (reg.by_name.count(entry.name)) {
-      index = SIZE_MAX - 1;
-    } else {
+    if (!reg.by_name.count(name)) {
       auto owned = std::make_unique<FlagEntry>(std::move(entry));
-      reg.by_name.emplace(owned->name, owned.get());
-      if (auto it = reg.pending.find(owned->name); it != reg.pending.end()) {
+      reg.by_name.emplace(name, owned.get());
+      if (auto it = reg.pending.find(name); it != reg.pending.end()) {
         pending = std::move(it->second);
         reg.pending.erase(it);
       }
@@ -196,25 +197,14 @@ std::optional<size_t> RegisterFlag(FlagEntry&& entry) {
       reg.entries.push_back(std::move(owned));
     }
   }
-  if (index == SIZE_MAX) {
-    GetLogger("core")->error("Setting \"{}\" is incomplete and was not registered", entry.name);
+  // Logged outside the lock: a sink may well read settings.
+  if (!index) {
+    GetLogger("core")->error("Setting \"{}\" is registered twice; the second one is ignored", name);
     return std::nullopt;
   }
-  if (index == SIZE_MAX - 1) {
-    GetLogger("core")->error("Setting \"{}\" is registered twice; the second one is ignored",
-                             entry.name);
-    return std::nullopt;
-  }
-  if (pending) {
-    // The entry is in place, so its name is reachable again through the registry.
-    std::string name;
-    {
-      std::lock_guard lock(reg.mutex);
-      name = reg.entries[index]->name;
-    }
-    if (detail::ApplyText(name, pending->text, pending->source) == ApplyResult::kRefused)
-      GetLogger("core")->warn("Setting {}: the value \"{}\" was refused", name, pending->text);
-  }
+  // A value given before the setting existed, applied as its source would.
+  if (pending && detail::ApplyText(name, pending->text, pending->source) == ApplyResult::kRefused)
+    GetLogger("core")->warn("Setting {}: the value \"{}\" was refused", name, pending->text);
   return index;
 }
 
