@@ -27,6 +27,10 @@ int RunWindowedProgram(int argc, char** argv, const AppFactory& factory) {
   if (app->OnInitialize()) exit_code = app_context.RunMainMessageLoop();
   app_context.ExecutePendingFunctionsFromUIThread(false);
   app->OnDestroy();
+  // Work queued during the shutdown (guest threads, the module thread) runs
+  // while the app still exists; later requests are refused rather than run
+  // on a deleted app.
+  app_context.ExecutePendingFunctionsFromUIThread(true);
   app.reset();
   rex::FlushLogging();
   return exit_code;

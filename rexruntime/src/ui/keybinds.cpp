@@ -81,14 +81,16 @@ int ParseVirtualKey(std::string_view name) {
     if (c >= '0' && c <= '9') return c;
     if (c == '`') return vk::kBacktick;
   }
-  if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
+  // At most two digits: a longer text from a settings file is no key, and
+  // never overflows the count.
+  if (name.size() >= 2 && name.size() <= 3 && (name[0] == 'F' || name[0] == 'f')) {
     int n = 0;
     bool digits = true;
     for (char c : name.substr(1)) {
       if (c < '0' || c > '9') { digits = false; break; }
       n = n * 10 + (c - '0');
     }
-    if (digits && n >= 1 && n <= 24 && name.size() <= 3) return vk::kF1 + n - 1;
+    if (digits && n >= 1 && n <= 24) return vk::kF1 + n - 1;
   }
   if (name.size() == 7 && equal_nocase(name.substr(0, 6), "Numpad") && name[6] >= '0' && name[6] <= '9')
     return vk::kNumpad0 + (name[6] - '0');

@@ -13,6 +13,7 @@
 #include "rex/logging.h"
 #include "rex/rex_app.h"
 #include "rex/system/graphics_system.h"
+#include "rex/ui/keybinds.h"
 #include "rex/ui/windowed_app_context.h"
 #include "support/app_harness.h"
 #include "support/guest_bench.h"
@@ -281,6 +282,28 @@ TEST_F(RexAppTest, WithoutGraphicsOrDrawerTheWindowOpensWithoutOverlays) {
   auto trace = app.trace();
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "OnCreateDialogs"), 0);
   app.OnDestroy();
+}
+
+TEST_F(RexAppTest, DeveloperHotkeysToggleTheirOverlaysOnlyWhenEnabled) {
+  auto press = [](int key) {
+    rex::ui::KeyEvent e;
+    e.virtual_key = key;
+    rex::ui::ProcessKeyEvent(e);
+  };
+  for (bool enabled : {false, true}) {
+    SettingOverride hotkeys("developer_hotkeys", enabled ? "true" : "false");
+    RecordingApp app(context_);
+    ASSERT_TRUE(app.SetupPresentation());
+    EXPECT_EQ(rex::ui::IsBindRegistered("bind_debug_overlay"), enabled);
+    press(rex::ui::vk::kF1 + 2);  // F3
+    EXPECT_EQ(app.debug_overlay() != nullptr, enabled);
+    press(rex::ui::vk::kF1 + 2);
+    EXPECT_EQ(app.debug_overlay(), nullptr);
+    press(rex::ui::vk::kF1 + 6);  // F7, before any runtime exists
+    EXPECT_EQ(app.achievements_overlay(), nullptr);
+    app.OnDestroy();
+    EXPECT_FALSE(rex::ui::IsBindRegistered("bind_debug_overlay"));
+  }
 }
 
 using RexAppDeathTest = RexAppTest;

@@ -33,7 +33,10 @@ class EntryApp : public rex::ui::WindowedApp {
     trace_.push_back("OnInitialize target=" + positional_options()["target"]);
     return start_(*this);
   }
-  void OnDestroy() override { trace_.push_back("OnDestroy"); }
+  void OnDestroy() override {
+    trace_.push_back("OnDestroy");
+    app_context().CallInUIThreadDeferred([this] { trace_.push_back("shutdown work"); });
+  }
   std::vector<std::string>& trace_;
 
  private:
@@ -58,7 +61,7 @@ TEST(EntryRoutine, ExitCodesOfTheStartUpAndTheLoop) {
     std::vector<std::string> trace;
   } cases[] = {
       {"start-up fails", [](EntryApp&) { return false; }, 1,
-       {"created", "OnInitialize target=first", "OnDestroy", "destroyed"}},
+       {"created", "OnInitialize target=first", "OnDestroy", "shutdown work", "destroyed"}},
       {"loop ends by a quit",
        [](EntryApp& app) {
          app.app_context().CallInUIThreadDeferred([&app] {
@@ -67,7 +70,7 @@ TEST(EntryRoutine, ExitCodesOfTheStartUpAndTheLoop) {
          });
          return true;
        },
-       0, {"created", "OnInitialize target=first", "loop ran", "OnDestroy", "destroyed"}},
+       0, {"created", "OnInitialize target=first", "loop ran", "OnDestroy", "shutdown work", "destroyed"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> trace;
