@@ -54,6 +54,7 @@ void InstallationTest::TearDown() {
   platform::SetLockFolder({});
   std::error_code ec;
   fs::remove_all(temp_, ec);
+  fs::remove(temp_.parent_path(), ec);  // only once the last test of this run is gone
 }
 
 std::map<std::string, std::string> InstallationTest::GameFiles() const {
