@@ -50,7 +50,7 @@ class RecordingApp : public rex::ReXApp {
     return trace_;
   }
 
-  std::optional<std::filesystem::path> game_root;
+  std::optional<std::filesystem::path> game_root, config_override;
   bool make_drawer = true;
   bool failing_graphics = false;
 
@@ -78,6 +78,7 @@ class RecordingApp : public rex::ReXApp {
   void OnConfigurePaths(rex::PathConfig& paths) override {
     Note("OnConfigurePaths");
     if (game_root) paths.game_data_root = *game_root;
+    if (config_override) paths.config_path = *config_override;
   }
   void OnLoggingReady() override { Note("OnLoggingReady"); }
   void OnPreSetup(rex::RuntimeConfig& config) override {
@@ -160,6 +161,21 @@ TEST_F(RexAppTest, StartUpRunsEveryStepInOrderAndTheLaunchWaitsForTheLoop) {
   EXPECT_EQ(app.trace().back(), "OnDestroyDialogs");
   EXPECT_EQ(app.window(), nullptr);
   EXPECT_EQ(app.runtime(), nullptr);
+}
+
+TEST_F(RexAppTest, SettingsFileThatCannotBeTestedEndsTheStepWithABox) {
+  std::filesystem::create_symlink(scratch_ / "loop", scratch_ / "loop");
+  MessageBoxRecorder boxes;
+  tb::test::LogCapture log;
+  RecordingApp app(context_);
+  app.config_override = scratch_ / "loop" / "rec.toml";
+  EXPECT_FALSE(app.SetupEnvironment());
+  auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("The settings file " + app.config_override->string() + " cannot be read: "),
+            std::string::npos);
+  EXPECT_TRUE(log.Contains("error|core|" + shown[0].text));
+  app.OnDestroy();
 }
 
 TEST_F(RexAppTest, ModuleThatCannotBePreparedEndsThroughTheLoop) {
