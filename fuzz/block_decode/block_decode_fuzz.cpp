@@ -1,0 +1,84 @@
+// Decodes one packed chunk, or expands one block stream, into guest memory
+// between guard bytes; the decoder must never write outside its output, and
+// in place never over input bytes it has not read.
+//
+// Input: a mode byte (0 one chunk, 1 a stream, 2 a stream expanded in place
+// behind its output), a big-endian u32 (output size or room), the data.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core_blocks/blocks.h"
+
+namespace {
+
+constexpr uint32_t kOut = 0x30000000;
+constexpr uint32_t kIn = 0x31000000;
+constexpr uint32_t kCountWord = 0x32000000;
+constexpr uint32_t kGuard = 4096;
+constexpr uint32_t kStackTop = 0x7FF00000;
+
+rex::GuestMemory* g_memory = nullptr;
+
+uint8_t* memory() {
+  if (!g_memory) {
+    g_memory = new rex::GuestMemory;
+    if (!g_memory->Reserve()) std::abort();
+    rex::SetCurrentGuestBase(g_memory->base());
+  }
+  return g_memory->base();
+}
+
+void check_fill(const uint8_t* base, uint32_t at, uint32_t size, uint8_t value) {
+  const uint8_t* p = rex::GuestToHost(base, at);
+  for (uint32_t i = 0; i < size; ++i)
+    if (p[i] != value) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 5 || size > 0x100000) return 0;
+  uint8_t* base = memory();
+  uint32_t mode = data[0] % 3;
+  uint32_t n = (uint32_t(data[1]) << 24 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 8 | data[4]);
+  const uint8_t* body = data + 5;
+  uint32_t body_size = static_cast<uint32_t>(size - 5);
+  uint32_t room = mode == 0 ? n : (n & 0x3FFFFF);
+
+  rex::PPCContext ctx{};
+  ctx.r1.u64 = kStackTop - 0x100;
+  rex::Store32(base, tb::kBlockDecoderHandle, 1);
+  uint32_t out_area = (mode == 0 ? std::min<uint32_t>(n, 0x20000) : room) + 2 * kGuard;
+  rex::FillBytes(base, kOut - kGuard, 0xA5, out_area + kGuard);
+  if (mode == 0) {
+    rex::WriteBytes(base, kIn, body, body_size);
+    ctx.r3.u64 = 1;
+    ctx.r4.u64 = kOut;
+    ctx.r5.u64 = n;
+    ctx.r6.u64 = 0x10000;
+    ctx.r7.u64 = kIn;
+    ctx.r8.u64 = body_size;
+    tb::slots::BlockDecode.Call(ctx, base);
+    int32_t r = ctx.r3.s32;
+    if (r > 0x10000) std::abort();
+    uint32_t written = r > 0 ? uint32_t(r) : std::min<uint32_t>(n, 0x10000);
+    check_fill(base, kOut - kGuard, kGuard, 0xA5);
+    check_fill(base, kOut + written, kGuard, 0xA5);
+    return 0;
+  }
+  // In place: the stream lies at the tail of the output, as the loader puts it.
+  uint32_t in = mode == 1 ? kIn : ((kOut + (room > body_size ? room - body_size : 0) + 67) & ~3u);
+  rex::WriteBytes(base, in, body, body_size);
+  rex::Store32(base, kCountWord, room);
+  ctx.r3.u64 = in;
+  ctx.r4.u64 = body_size;
+  ctx.r5.u64 = kOut;
+  ctx.r6.u64 = kCountWord;
+  tb::slots::ReadCompressedBlocks.Call(ctx, base);
+  uint32_t produced = rex::Load32(base, kCountWord);
+  if (produced > room) std::abort();
+  check_fill(base, kOut - kGuard, kGuard, 0xA5);
+  if (mode == 1) check_fill(base, kOut + room, kGuard, 0xA5);
+  return 0;
+}
