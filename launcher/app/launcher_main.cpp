@@ -117,7 +117,9 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
   if (line.updateRequested) {
     platform::NamedMutex mutex;
     if (mutex.Create(kUpdateMutexName) == platform::NamedMutex::Status::AlreadyHeld) {
-      std::fprintf(stderr, "Tamberlyn Q88: the update is already running.\n");
+      // The open update window answers the knock by coming forward.
+      if (!modes.bringUpdateForward || !modes.bringUpdateForward())
+        std::fprintf(stderr, "Tamberlyn Q88: the update is already running.\n");
       return 0;
     }
     SetLogFolder(paths.logs);

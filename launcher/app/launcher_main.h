@@ -17,6 +17,8 @@ struct WindowModes {
   int (*update)(const Paths& paths) = nullptr;
   // Asks the open setup window of this installation to come forward.
   bool (*bringSetupForward)(const Paths& paths) = nullptr;
+  // Asks the open update window of this session to come forward.
+  bool (*bringUpdateForward)() = nullptr;
 };
 
 int LauncherMain(const Paths& paths, const std::vector<std::string>& args, const WindowModes& modes);

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
 #endif
 #ifdef TB_HAVE_UPDATE_MODE
   modes.update = &tb::launcher::RunUpdateMode;
+  modes.bringUpdateForward = &tb::launcher::BringUpdateWindowForward;
 #endif
   return tb::launcher::LauncherMain(tb::launcher::BuildPaths(), args, modes);
 }
