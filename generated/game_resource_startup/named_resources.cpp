@@ -2,6 +2,8 @@
 // releasing them again.
 #include "consolelib/crt.h"
 #include "core_resources/resources.h"
+#include "debug_menu/debug_menu.h"
+#include "scene/scene.h"
 #include "core_resources/routine_call.h"
 #include "game_resource_startup/resource_startup.h"
 
@@ -46,4 +48,43 @@ TB_GUEST_FUNCTION(ForEachRegisteredEntry) {
       tb::CallGuest(ctx, base, tb::slots::InvokeEntryCallback, {entry});
   }
   tb::CallGuest(ctx, base, tb::slots::ReleasePackage, {resource});
+}
+
+TB_GUEST_FUNCTION(OpenNamedResource) {
+  uint32_t record = ctx.r3.u32, name = ctx.r4.u32, fallback = ctx.r5.u32;
+  auto& r = tb::View<tb::NamedResourceRecord>(base, record);
+  r.class_word = tb::kNamedResourceClass;
+  r.resource = 0;
+  r.entry = 0;
+  tb::CallGuest(ctx, base, tb::slots::FindNamedResource, {name, record + 4, record + 8});
+  tb::CallGuest(ctx, base, tb::slots::CrtStrncpy, {record + 16, name, tb::kNamedResourceNameCapacity});
+  // The field keeps its terminator even for a name that fills it.
+  Store8(base, record + 16 + tb::kNamedResourceNameCapacity - 1, 0);
+  if (r.entry != 0) {
+    tb::CallGuest(ctx, base, tb::slots::LoadSceneResource, {r.entry, record + 12, tb::kSceneLoaderContext});
+    ctx.r3.u64 = record;
+    return;
+  }
+  if (fallback != 0) {
+    auto& f = tb::View<tb::NamedResourceRecord>(base, fallback);
+    r.entry = uint32_t(f.entry);
+    r.scene = uint32_t(f.scene);
+    ctx.r3.u64 = record;
+    return;
+  }
+  // Nothing found and nothing to fall back on: the debug menu lists it.
+  tb::GuestFrame frame(ctx, tb::kNotFoundMessageSize + 2 * (tb::kNamedResourceNameCapacity + 1) + 16);
+  uint32_t message = frame.locals();
+  uint32_t wide = message + tb::kNotFoundMessageSize;
+  uint32_t i = 0;
+  for (; i < tb::kNamedResourceNameCapacity; ++i) {
+    uint8_t c = Load8(base, record + 16 + i);
+    if (c == 0) break;
+    Store16(base, wide + 2 * i, c);
+  }
+  Store16(base, wide + 2 * i, 0);
+  tb::CallGuest(ctx, base, tb::slots::CrtSnprintf,
+                {message, tb::kNotFoundMessageSize, tb::kResourceNotFoundFormat, wide});
+  tb::CallGuest(ctx, base, tb::slots::MakeWideStringObject, {message});
+  ctx.r3.u64 = record;
 }

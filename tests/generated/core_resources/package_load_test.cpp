@@ -2,7 +2,10 @@
 
 #include <tuple>
 
+#include "consolelib/crt.h"
 #include "consolelib/file_io.h"
+#include "debug_menu/debug_menu.h"
+#include "scene/scene.h"
 #include "core_resources/resources.h"
 #include "game_resource_startup/resource_startup.h"
 #include "generated/core_resources/package_bench.h"
@@ -245,6 +248,44 @@ TEST_F(NamedResourceTest, CompletionRoutineHearsTheResult) {
   ASSERT_EQ(done.count(), 2u);
   EXPECT_EQ(done.last().r[0], 0u);
   EXPECT_EQ(done.last().r[2], tb::kErrOpen);
+}
+
+TEST_F(NamedResourceTest, OpenNamedResourceLoadsFallsBackOrReports) {
+  constexpr uint32_t kRecord = 0x30D00000, kFallback = 0x30D01000;
+  auto& scene = Double(tb::slots::LoadSceneResource);
+  auto& message = Double(tb::slots::MakeWideStringObject);
+  auto& format = DoubleReturning(tb::slots::CrtSnprintf, 0);
+  WriteString(tb::kResourceNotFoundFormat, "no %S");
+
+  uint32_t name = GuestString(WriteStandard("pkg.bin"));
+  EXPECT_EQ(Call(tb::slots::OpenNamedResource, {kRecord, name, 0}).u32(), kRecord);
+  EXPECT_EQ(ReadU32(kRecord), tb::kNamedResourceClass);
+  ASSERT_NE(ReadU32(kRecord + 8), 0u);
+  ASSERT_EQ(scene.count(), 1u);
+  EXPECT_EQ(scene.last().r[0], ReadU32(kRecord + 8));
+  EXPECT_EQ(scene.last().r[1], kRecord + 12);
+  EXPECT_EQ(scene.last().r[2], tb::kSceneLoaderContext);
+  EXPECT_EQ(ReadString(kRecord + 16), "game:\\pkg.bin");
+  Call(tb::slots::ForEachRegisteredEntry, {ReadU32(kRecord + 4)});
+
+  WriteU32(kFallback + 8, 0x1111);
+  WriteU32(kFallback + 12, 0x2222);
+  uint32_t missing = GuestString("game:\\gone.bin");
+  Call(tb::slots::OpenNamedResource, {kRecord, missing, kFallback});
+  EXPECT_EQ(ReadU32(kRecord + 4), 0u);
+  EXPECT_EQ(ReadU32(kRecord + 8), 0x1111u);
+  EXPECT_EQ(ReadU32(kRecord + 12), 0x2222u);
+  EXPECT_EQ(message.count(), 0u);
+
+  Call(tb::slots::OpenNamedResource, {kRecord, missing, 0});
+  EXPECT_EQ(ReadU32(kRecord + 8), 0u);
+  ASSERT_EQ(format.count(), 1u);
+  EXPECT_EQ(format.last().r[1], tb::kNotFoundMessageSize);
+  EXPECT_EQ(format.last().r[2], tb::kResourceNotFoundFormat);
+  EXPECT_EQ(ReadU16(uint32_t(format.last().r[3])), uint16_t('g'));
+  ASSERT_EQ(message.count(), 1u);
+  EXPECT_EQ(message.last().r[0], format.last().r[0]);
+  EXPECT_EQ(LiveBlocks(), 0u);
 }
 
 }  // namespace
