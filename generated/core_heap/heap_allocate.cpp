@@ -205,7 +205,9 @@ TB_GUEST_FUNCTION(HeapResize) {
 TB_GUEST_FUNCTION(HeapRelease) {
   uint32_t heap = ctx.r3.u32;
   uint32_t block = ctx.r4.u32;
-  if (heap == 0) return;
+  // Releasing nothing does nothing (the block tree would take a null
+  // block's header for a node).
+  if (heap == 0 || block == 0) return;
   auto& r = Record(base, heap);
   uint32_t inner = (r.flags & kHeapGuards) ? block - r.guard_size : block;
   r.release_count += 1;

@@ -169,6 +169,8 @@ TEST_F(PoolsTest, GameFreeReleasesIntoPoolZero) {
   Call(tb::slots::GameFree, {block});
   EXPECT_EQ(Rec(0).block_count, 0u);
   EXPECT_EQ(Rec(0).release_count, 1u);
+  Call(tb::slots::GameFree, {0});
+  EXPECT_EQ(Rec(0).release_count, 1u) << "freeing nothing changes nothing";
 }
 
 TEST_F(PoolsTest, FailedAllocationIsPassedOnUnchanged) {
