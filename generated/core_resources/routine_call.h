@@ -6,9 +6,14 @@
 
 namespace tb {
 
-// Calls the routine at `address` with r3.. set from `args`; returns r3.
+// Calls the routine at `address` with r3.. set from `args`; returns r3. A
+// word of 0 holds no routine and answers 0.
 inline uint32_t CallRoutine(PPCContext& ctx, uint8_t* base, uint32_t address,
                             std::initializer_list<uint32_t> args) {
+  if (address == 0) {
+    ctx.r3.u64 = 0;
+    return 0;
+  }
   unsigned i = 0;
   for (uint32_t v : args) ctx.gpr(3 + i++).u64 = v;
   TB_CALL_INDIRECT(address);

@@ -250,6 +250,36 @@ TEST_F(NamedResourceTest, CompletionRoutineHearsTheResult) {
   EXPECT_EQ(done.last().r[2], tb::kErrOpen);
 }
 
+TEST_F(NamedResourceTest, PackageWithoutSectionsLoads) {
+  PackageSpec spec = Spec();
+  uint32_t name = GuestString(WriteFile("empty.bin", BuildPackage(spec).bytes));
+  ASSERT_EQ(Call(tb::slots::RegistryLookupByName, {name, 0, kHandleWord, kOutWord, 2048}).u32(), 0u);
+  uint32_t handle = ReadU32(kOutWord);
+  EXPECT_EQ(Call(tb::slots::RegistryEntryCount, {handle}).u32(), 0u);
+  EXPECT_EQ(Call(tb::slots::SymbolAddress, {handle, 1}).u32(), 0u);
+  Call(tb::slots::ReleasePackage, {handle});
+  EXPECT_EQ(LiveBlocks(), 0u);
+}
+
+TEST_F(NamedResourceTest, PointerFixupsOutOfRangeLeaveTheWord) {
+  PackageSpec spec = standard_spec(Spec(), false);
+  // Entry 1: +8 points at 16 in the blob (fixed), +12 holds 9000 (the blob's
+  // size: not inside it), +30 is a word that would cross the entry's end.
+  PutPackageWord(spec.sections[0].data, 12, 9000, true);
+  PutPackageWord(spec.sections[0].data, 28, 5, true);
+  spec.fixups[0] = {{1, 3, {8, 12, 30, 31}}};
+  uint32_t name = GuestString(WriteFile("fix.bin", BuildPackage(spec).bytes));
+  ASSERT_EQ(Call(tb::slots::RegistryLookupByName, {name, 0, kHandleWord, kOutWord, 2048}).u32(), 0u);
+  uint32_t handle = ReadU32(kOutWord);
+  uint32_t a1 = Call(tb::slots::SymbolAddress, {handle, 1}).u32();
+  uint32_t a3 = Call(tb::slots::SymbolAddress, {handle, 3}).u32();
+  EXPECT_EQ(ReadU32(a1 + 8), a3 + 16);
+  EXPECT_EQ(ReadU32(a1 + 12), 9000u);
+  EXPECT_EQ(ReadU32(a1 + 28), 5u);
+  EXPECT_EQ(ReadString(a1 + 32), "tex");
+  Call(tb::slots::ReleasePackage, {handle});
+}
+
 TEST_F(NamedResourceTest, OpenNamedResourceLoadsFallsBackOrReports) {
   constexpr uint32_t kRecord = 0x30D00000, kFallback = 0x30D01000;
   auto& scene = Double(tb::slots::LoadSceneResource);
