@@ -95,8 +95,10 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
       record = CallSlot(ctx, base, slots::HeapAllocateBody,
                         {tracking, kTrackRecordFixed + n + label_length});
       if (record != 0) {
-        FillBytes(base, record, 0, 12);
         auto& t = View<HeapTrackRecord>(base, record);
+        t.link.prev = 0;
+        t.link.next = 0;
+        t.in_tag_list = 0;
         t.tag = tag;
         for (uint32_t i = 0; i < 4; ++i) t.context_bytes[i] = Load8(base, bytes + i);
         t.stamp = Record(base, heap).stamp;

@@ -15,6 +15,11 @@ constexpr uint32_t kBudget = 0x10000;
 
 class HeapAllocateTest : public tb::test::GuestBench {
  protected:
+  // Routine words go through the filled indirect-call table, as in the game.
+  void SetUp() override {
+    GuestBench::SetUp();
+    InstallFunctionTable();
+  }
   uint32_t Create(uint32_t flags = 0, uint32_t out = kHandle, uint32_t alignment = 16) {
     Call(tb::slots::HeapCreate, {out, kBudget, flags});
     uint32_t heap = ReadU32(out);
