@@ -439,6 +439,12 @@ bool Destroy(uint8_t* base, uint32_t heap) {
   return true;
 }
 
+uint32_t RangeHighWater(const uint8_t* base) {
+  std::lock_guard lock(g_lock);
+  Ctx c{const_cast<uint8_t*>(base)};
+  return c.ld(kRangeBase) == kRangeMagic ? c.ld(kRangeBase + 4) : kFirstSegment;
+}
+
 bool IsHeap(const uint8_t* base, uint32_t heap) {
   std::lock_guard lock(g_lock);
   return live_heap(Ctx{const_cast<uint8_t*>(base)}, heap);

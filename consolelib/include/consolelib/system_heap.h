@@ -61,6 +61,10 @@ struct HeapStats {
 bool Check(const uint8_t* base, uint32_t heap, HeapStats* stats = nullptr);
 bool IsHeap(const uint8_t* base, uint32_t heap);
 
+// The end of the part of the range handed out so far (segments of live
+// heaps lie below it).
+uint32_t RangeHighWater(const uint8_t* base);
+
 // The process default heap behind the system library's default allocation,
 // created on first use.
 uint32_t DefaultHeap(uint8_t* base);

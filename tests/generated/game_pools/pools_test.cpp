@@ -181,4 +181,17 @@ TEST_F(PoolsTest, FailedAllocationIsPassedOnUnchanged) {
   EXPECT_EQ(ReadU32(tb::kLastUsedHeap), Heap(0));
 }
 
+TEST_F(PoolsTest, FlippingForManyFramesReusesTheSameGuestMemory) {
+  Call(tb::slots::InitGamePools);
+  uint32_t reserved_end = 0;
+  for (int frame = 0; frame < 2000; ++frame) {
+    Call(tb::slots::FlipFramePool);
+    for (uint32_t size : {64u, 3000u, 40000u})
+      ASSERT_NE(Call(tb::slots::CurrentPoolAlloc, {size}).u32(), 0u);
+    if (frame % 200 == 0) Call(tb::slots::ResetStagePool);
+    if (frame == 10) reserved_end = tb::sysheap::RangeHighWater(base());
+  }
+  EXPECT_EQ(tb::sysheap::RangeHighWater(base()), reserved_end);
+}
+
 }  // namespace
