@@ -1,6 +1,8 @@
 #pragma once
 // Folders of the running program and of the player.
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace rex::filesystem {
 
@@ -14,5 +16,17 @@ std::filesystem::path GetUserFolder();
 // Tests run the program's path logic from folders of their own; an empty
 // path returns to the real program's folder.
 void SetExecutablePathForTesting(const std::filesystem::path& path);
+
+// The console's "game:" device: a guest path ("game:\dir\name", "d:\...",
+// or a bare relative name) maps below the game data root, "\" and "/" both
+// separating. A path that would leave the root (a ".." part, an absolute or
+// drive part, a link pointing outside) names nothing. Names match host files
+// ignoring case where the exact spelling does not exist, as on the console.
+std::optional<std::filesystem::path> MapGuestPath(const std::filesystem::path& root,
+                                                  std::string_view guest_path);
+// The same below the root the runtime mounted; nothing until one is set.
+std::optional<std::filesystem::path> MapGuestPath(std::string_view guest_path);
+void SetGameDataRoot(const std::filesystem::path& root);
+std::filesystem::path GameDataRoot();
 
 }  // namespace rex::filesystem

@@ -95,7 +95,8 @@ class Runtime {
   // reference for the caller; null without a module.
   system::XThread* PrepareModuleLaunch();
 
-  // "game:\a\b" (or "d:\a\b") to the file below the game data root.
+  // "game:\a\b" (or "d:\a\b") to the file below the game data root; empty
+  // when it names no file there.
   std::filesystem::path ResolveGamePath(std::string_view guest_path) const;
 
   uint8_t* memory_base() const { return memory_->base(); }

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "rex/filesystem.h"
 #include "rex/logging.h"
 #include "rex/system/audio_system.h"
 #include "rex/system/graphics_system.h"
@@ -89,20 +90,14 @@ X_STATUS Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
   }
   if (config.input_factory) input_ = config.input_factory(false);
   if (config.kernel_init) config.kernel_init(this, kernel_state_.get());
+  // The console's "game:" device, for the game's own file calls.
+  filesystem::SetGameDataRoot(game_data_root_);
   set_up_ = true;
   return X_STATUS_SUCCESS;
 }
 
 std::filesystem::path Runtime::ResolveGamePath(std::string_view guest_path) const {
-  std::string rest(guest_path);
-  if (rest.size() > 5 && rest.compare(0, 6, "game:\\") == 0) {
-    rest.erase(0, 6);
-  } else if (rest.size() >= 3 && (rest[0] == 'd' || rest[0] == 'D') && rest.compare(1, 2, ":\\") == 0) {
-    rest.erase(0, 3);
-  }
-  for (char& c : rest)
-    if (c == '\\') c = '/';
-  return rest.empty() ? game_data_root_ : game_data_root_ / rest;
+  return filesystem::MapGuestPath(game_data_root_, guest_path).value_or(std::filesystem::path());
 }
 
 X_STATUS Runtime::LoadXexImage(std::string_view module_path) {

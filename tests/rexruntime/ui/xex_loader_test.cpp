@@ -79,9 +79,15 @@ TEST_F(XexLoaderTest, RefusesWhatItCannotLoadWholeAndPlacesNothing) {
 }
 
 TEST_F(XexLoaderTest, GamePathsMapBelowTheGameDataRoot) {
+  std::filesystem::create_directories(root_ / "media");
+  std::ofstream(root_ / "default.xex") << "x";
+  std::ofstream(root_ / "media" / "a.bin") << "x";
   rex::Runtime runtime(root_, {}, {}, {}, {});
-  EXPECT_EQ(runtime.ResolveGamePath("game:\\default.xex"), root_ / "default.xex");
-  EXPECT_EQ(runtime.ResolveGamePath("d:\\media\\a.bin"), root_ / "media/a.bin");
+  auto root = std::filesystem::canonical(root_);
+  EXPECT_EQ(runtime.ResolveGamePath("game:\\default.xex"), root / "default.xex");
+  EXPECT_EQ(runtime.ResolveGamePath("d:\\media\\a.bin"), root / "media/a.bin");
+  EXPECT_EQ(runtime.ResolveGamePath("game:\\..\\default.xex"), std::filesystem::path());
+  EXPECT_EQ(runtime.ResolveGamePath("game:\\missing.xex"), std::filesystem::path());
 }
 
 TEST_F(XexLoaderTest, MainThreadRunsEntryAndSignalsWhenStopped) {
