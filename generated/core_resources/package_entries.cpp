@@ -3,23 +3,14 @@
 #include "core_resources/resources.h"
 #include "core_resources/routine_call.h"
 
-using rex::Load8;
-using rex::Load16;
-using rex::Load32;
-using rex::Store8;
-using rex::Store16;
-using rex::Store32;
-using rex::Store64;
-using rex::Load64;
-using rex::PPCContext;
-
+namespace tb {
 namespace {
 
-using tb::PackageHandle;
 
 bool loaded(const PackageHandle& h) { return (h.status & tb::kStatLoaded) != 0; }
 
 }  // namespace
+}  // namespace tb
 
 TB_GUEST_FUNCTION(RegistryEntryCount) {
   auto& h = tb::View<PackageHandle>(base, ctx.r3.u32);

@@ -2,16 +2,7 @@
 #include "core_resources/resources.h"
 #include "core_resources/routine_call.h"
 
-using rex::Load8;
-using rex::Load16;
-using rex::Load32;
-using rex::Store8;
-using rex::Store16;
-using rex::Store32;
-using rex::Store64;
-using rex::Load64;
-using rex::PPCContext;
-
+namespace tb {
 namespace {
 
 uint32_t elf_hash(const uint8_t* bytes, uint32_t count) {
@@ -32,6 +23,7 @@ void swap_word(uint8_t* base, uint32_t address) {
 }
 
 }  // namespace
+}  // namespace tb
 
 TB_GUEST_FUNCTION(ByteSwapInPlace) {
   uint32_t address = ctx.r3.u32;

@@ -2,19 +2,9 @@
 // and release paths.
 #include "core_resources/loader_internal.h"
 
-using rex::Load8;
-using rex::Load16;
-using rex::Load32;
-using rex::Store8;
-using rex::Store16;
-using rex::Store32;
-using rex::Store64;
-using rex::Load64;
-using rex::PPCContext;
-
+namespace tb {
 namespace {
 
-using tb::PackageHandle;
 using namespace tb::loader;
 
 void count_load_finished(uint8_t* base) {
@@ -25,6 +15,7 @@ void count_load_finished(uint8_t* base) {
 }
 
 }  // namespace
+}  // namespace tb
 
 TB_GUEST_FUNCTION(RegistryLookupByName) {
   uint32_t name = ctx.r3.u32, completion = ctx.r4.u32, io = ctx.r5.u32, out = ctx.r6.u32;

@@ -2,21 +2,9 @@
 // their expansion.
 #include "core_resources/loader_internal.h"
 
-using rex::Load8;
-using rex::Load16;
-using rex::Load32;
-using rex::Store8;
-using rex::Store16;
-using rex::Store32;
-using rex::Store64;
-using rex::Load64;
-using rex::PPCContext;
-
+namespace tb {
 namespace {
 
-using tb::PackageHandle;
-using tb::PackageHeader;
-using tb::RegionDescriptor;
 using namespace tb::loader;
 
 bool present(const PackageHeader& header, uint32_t i) {
@@ -24,6 +12,7 @@ bool present(const PackageHeader& header, uint32_t i) {
 }
 
 }  // namespace
+}  // namespace tb
 
 TB_GUEST_FUNCTION(LoadPackageRegions) {
   uint32_t object = ctx.r3.u32, handle = ctx.r4.u32;

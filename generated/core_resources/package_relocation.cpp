@@ -2,19 +2,9 @@
 // blocks once the package is in place.
 #include "core_resources/loader_internal.h"
 
-using rex::Load8;
-using rex::Load16;
-using rex::Load32;
-using rex::Store8;
-using rex::Store16;
-using rex::Store32;
-using rex::Store64;
-using rex::Load64;
-using rex::PPCContext;
-
+namespace tb {
 namespace {
 
-using tb::PackageHandle;
 using namespace tb::loader;
 
 uint32_t symbol_record(const PackageHandle& h, uint32_t n) {
@@ -35,6 +25,7 @@ uint32_t symbol_size(const uint8_t* base, const PackageHandle& h, uint32_t n) {
 bool inside(uint64_t offset, uint32_t width, uint32_t size) { return offset + width <= size; }
 
 }  // namespace
+}  // namespace tb
 
 TB_GUEST_FUNCTION(SymbolAddress) {
   ctx.r3.u64 = symbol_address(base, Handle(base, ctx.r3.u32), ctx.r4.u32);

@@ -2,20 +2,9 @@
 // and expansion, and the end of the load.
 #include "core_resources/loader_internal.h"
 
-using rex::Load8;
-using rex::Load16;
-using rex::Load32;
-using rex::Store8;
-using rex::Store16;
-using rex::Store32;
-using rex::Store64;
-using rex::Load64;
-using rex::PPCContext;
-
+namespace tb {
 namespace {
 
-using tb::PackageHandle;
-using tb::PackageHeader;
 using namespace tb::loader;
 
 uint32_t find_allocator(PPCContext& ctx, uint8_t* base, uint32_t name) {
@@ -29,6 +18,7 @@ bool compressed(const uint8_t* base, const PackageHandle& h, uint32_t i) {
 }
 
 }  // namespace
+}  // namespace tb
 
 TB_GUEST_FUNCTION(RegionsExpanded) {
   uint32_t object = ctx.r3.u32, handle = ctx.r4.u32;

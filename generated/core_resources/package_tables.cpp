@@ -3,20 +3,9 @@
 // is checked against the region it points into before anything uses it.
 #include "core_resources/loader_internal.h"
 
-using rex::Load8;
-using rex::Load16;
-using rex::Load32;
-using rex::Store8;
-using rex::Store16;
-using rex::Store32;
-using rex::Store64;
-using rex::Load64;
-using rex::PPCContext;
-
+namespace tb {
 namespace {
 
-using tb::PackageHandle;
-using tb::PackageHeader;
 using namespace tb::loader;
 
 void swap_words(uint8_t* base, uint32_t address, uint64_t count) {
@@ -172,6 +161,7 @@ bool setup_tables(PPCContext& ctx, uint8_t* base, uint32_t handle) {
 }
 
 }  // namespace
+}  // namespace tb
 
 // (handle, flag) -> 0, or 1 when the tables do not fit their regions.
 TB_GUEST_FUNCTION(SetupPackageTables) {

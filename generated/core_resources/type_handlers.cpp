@@ -3,16 +3,7 @@
 #include "core_resources/resources.h"
 #include "core_resources/routine_call.h"
 
-using rex::Load8;
-using rex::Load16;
-using rex::Load32;
-using rex::Store8;
-using rex::Store16;
-using rex::Store32;
-using rex::Store64;
-using rex::Load64;
-using rex::PPCContext;
-
+namespace tb {
 namespace {
 
 int32_t type_count(const uint8_t* base) { return static_cast<int32_t>(Load32(base, tb::kTypeCount)); }
@@ -30,6 +21,7 @@ int32_t find_type(const uint8_t* base, uint32_t name) {
 }
 
 }  // namespace
+}  // namespace tb
 
 // A type past the arrays' capacity is refused.
 TB_GUEST_FUNCTION(RegisterTypeHandler) {
