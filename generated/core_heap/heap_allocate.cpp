@@ -9,8 +9,8 @@ namespace {
 
 using namespace tb;
 using rex::FillBytes;
-using tb::heap::CallSlot;
-using tb::heap::CallWord;
+using tb::CallGuest;
+using tb::CallGuestAddress;
 using tb::heap::Record;
 using tb::heap::TableWord;
 
@@ -60,20 +60,20 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
   uint32_t flags = Record(base, heap).flags;
 
   if (flags & kHeapTrackLabel)
-    CallSlot(ctx, base, slots::HeapCopyLabel, {label, kLabelBuffer});
+    CallGuest(ctx, base, slots::HeapCopyLabel, {label, kLabelBuffer});
   else
     Store8(base, label, 0);
   if (flags & kHeapTrackContext)
-    CallSlot(ctx, base, slots::HeapCopyContextStack, {context, kContextWords});
+    CallGuest(ctx, base, slots::HeapCopyContextStack, {context, kContextWords});
   else
     Store32(base, context, 0);
   uint32_t tag = 0, list = 0;
   if (flags & kHeapTagged) {
-    tag = CallSlot(ctx, base, slots::HeapCurrentTag, {});
-    list = CallSlot(ctx, base, slots::HeapTagList, {tag});
+    tag = CallGuest(ctx, base, slots::HeapCurrentTag, {});
+    list = CallGuest(ctx, base, slots::HeapTagList, {tag});
   }
-  CallSlot(ctx, base, slots::HeapContextBytes, {bytes, bytes + 1, bytes + 2, bytes + 3});
-  CallSlot(ctx, base, slots::HeapPendingSource,
+  CallGuest(ctx, base, slots::HeapContextBytes, {bytes, bytes + 1, bytes + 2, bytes + 3});
+  CallGuest(ctx, base, slots::HeapPendingSource,
            {frame.at(kFrameSource), frame.at(kFrameLine)});
   uint32_t source = Load32(base, frame.at(kFrameSource));
   uint32_t line = Load32(base, frame.at(kFrameLine));
@@ -83,7 +83,7 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
   uint32_t inner = size;
   bool fits = !(flags & kHeapGuards) || heap::AddFits(size, 2 * guard, &inner);
   uint32_t block =
-      fits ? CallWord(ctx, base, TableWord(base, heap, kTableRawAllocate), {heap, inner, 0}) : 0;
+      fits ? CallGuestAddress(ctx, base, TableWord(base, heap, kTableRawAllocate), {heap, inner, 0}) : 0;
 
   if (block != 0) {
     uint32_t record = 0;
@@ -92,7 +92,7 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
     if (tracking != 0 && attach != 0) {
       uint32_t n = context_bytes(base, context);
       uint32_t label_length = guest_strlen(base, label);
-      record = CallSlot(ctx, base, slots::HeapAllocateBody,
+      record = CallGuest(ctx, base, slots::HeapAllocateBody,
                         {tracking, kTrackRecordFixed + n + label_length});
       if (record != 0) {
         auto& t = View<HeapTrackRecord>(base, record);
@@ -113,13 +113,13 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
         for (uint32_t i = 0; i <= label_length; ++i)
           Store8(base, record + sizeof(HeapTrackRecord) + n + i, Load8(base, label + i));
         if (list != 0) {
-          CallSlot(ctx, base, slots::ListInsertFront, {list, record});
+          CallGuest(ctx, base, slots::ListInsertFront, {list, record});
           t.in_tag_list = 1;
         }
       }
-      CallWord(ctx, base, attach, {heap, block, record});
+      CallGuestAddress(ctx, base, attach, {heap, block, record});
     } else if (tracking == 0 && attach != 0) {
-      CallWord(ctx, base, attach, {heap, block, 0});
+      CallGuestAddress(ctx, base, attach, {heap, block, 0});
     }
     if (record != 0) View<HeapTrackRecord>(base, record).block = block;
     if (flags & kHeapGuards) {
@@ -147,9 +147,9 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
 
   auto& r = Record(base, heap);
   if (block == 0 && r.alloc_fail_hook != 0u)
-    block = CallWord(ctx, base, r.alloc_fail_hook, {heap, size});
+    block = CallGuestAddress(ctx, base, r.alloc_fail_hook, {heap, size});
   else if (block != 0 && r.alloc_hook != 0u)
-    block = CallWord(ctx, base, r.alloc_hook, {heap, block, size});
+    block = CallGuestAddress(ctx, base, r.alloc_hook, {heap, block, size});
   Store32(base, kHeapPendingSource, 0);
   Store32(base, kHeapPendingLine, 0);
   ctx.r3.u64 = block;
@@ -172,7 +172,7 @@ TB_GUEST_FUNCTION(HeapResize) {
     inner = block - guard;
     fits = heap::AddFits(size, 2 * guard, &inner_size);
   }
-  uint32_t old = CallWord(ctx, base, TableWord(base, heap, kTableRawSize), {heap, inner});
+  uint32_t old = CallGuestAddress(ctx, base, TableWord(base, heap, kTableRawSize), {heap, inner});
   uint32_t resize = TableWord(base, heap, kTableRawResize);
   if (resize == 0) {
     ctx.r3.u64 = 0;
@@ -180,11 +180,11 @@ TB_GUEST_FUNCTION(HeapResize) {
   }
   if ((flags & kHeapFillReleased) && fits && inner_size < old)
     FillBytes(base, inner + inner_size, kFillReleased, old - inner_size);
-  uint32_t result = fits ? CallWord(ctx, base, resize, {heap, inner, inner_size}) : 0;
+  uint32_t result = fits ? CallGuestAddress(ctx, base, resize, {heap, inner, inner_size}) : 0;
   auto& r = Record(base, heap);
   if (result == 0) {
     ctx.r3.u64 = r.resize_fail_hook != 0u
-                     ? CallWord(ctx, base, r.resize_fail_hook, {heap, block, size})
+                     ? CallGuestAddress(ctx, base, r.resize_fail_hook, {heap, block, size})
                      : 0;
     return;
   }
@@ -200,7 +200,7 @@ TB_GUEST_FUNCTION(HeapResize) {
   r.highest_block = std::max<uint32_t>(r.highest_block, result);
   r.smallest_size = std::min<uint32_t>(r.smallest_size, size);
   r.largest_size = std::max<uint32_t>(r.largest_size, size);
-  if (r.resize_hook != 0u) result = CallWord(ctx, base, r.resize_hook, {heap, block, size, result});
+  if (r.resize_hook != 0u) result = CallGuestAddress(ctx, base, r.resize_hook, {heap, block, size, result});
   ctx.r3.u64 = result;
 }
 
@@ -217,14 +217,14 @@ TB_GUEST_FUNCTION(HeapRelease) {
     GuestStackFrame frame(ctx, 4);
     uint32_t out = frame.at(0);
     Store32(base, out, 0);
-    CallWord(ctx, base, get_record, {heap, inner, out});
+    CallGuestAddress(ctx, base, get_record, {heap, inner, out});
     if (uint32_t record = Load32(base, out)) {
       if (View<HeapTrackRecord>(base, record).in_tag_list)
-        CallSlot(ctx, base, slots::ListUnlink, {record});
-      CallSlot(ctx, base, slots::FreeToOwningHeap, {record});
+        CallGuest(ctx, base, slots::ListUnlink, {record});
+      CallGuest(ctx, base, slots::FreeToOwningHeap, {record});
     }
   }
-  CallWord(ctx, base, TableWord(base, heap, kTableRawFree), {heap, inner});
+  CallGuestAddress(ctx, base, TableWord(base, heap, kTableRawFree), {heap, inner});
 }
 
 TB_GUEST_FUNCTION(HeapReleaseAccounting) {
@@ -248,5 +248,5 @@ TB_GUEST_FUNCTION(HeapReleaseAccounting) {
   r.in_use -= user_size;
   r.remaining += user_size;
   r.block_count -= 1;
-  if (r.release_hook != 0u) CallWord(ctx, base, r.release_hook, {heap, user});
+  if (r.release_hook != 0u) CallGuestAddress(ctx, base, r.release_hook, {heap, user});
 }

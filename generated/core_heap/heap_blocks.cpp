@@ -9,7 +9,7 @@ namespace {
 
 using namespace tb;
 using rex::FillBytes;
-using tb::heap::CallSlot;
+using tb::CallGuest;
 using tb::heap::Header;
 using tb::heap::Record;
 
@@ -56,7 +56,7 @@ TB_GUEST_FUNCTION(RawBlockAllocate) {
     ctx.r3.u64 = 0;
     return;
   }
-  uint32_t raw = CallSlot(ctx, base, slots::SystemHeapAllocate, {r.system_heap, 0, request});
+  uint32_t raw = CallGuest(ctx, base, slots::SystemHeapAllocate, {r.system_heap, 0, request});
   if (raw == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -68,7 +68,7 @@ TB_GUEST_FUNCTION(RawBlockAllocate) {
   h.raw = raw;
   h.size = size;
   h.alignment = static_cast<uint16_t>(a);
-  CallSlot(ctx, base, slots::TreeInsert,
+  CallGuest(ctx, base, slots::TreeInsert,
            {heap + kHeapRecordRoot, block - kHeapHeaderSize,
             slots::BlockOrderInsert.guest_address(), 0});
   r.overhead += a + kHeapHeaderSize;
@@ -80,14 +80,14 @@ TB_GUEST_FUNCTION(RawBlockFree) {
   uint32_t heap = ctx.r3.u32;
   uint32_t block = ctx.r4.u32;
   auto& h = Header(base, block);
-  CallSlot(ctx, base, slots::TreeRemove, {block - kHeapHeaderSize});
+  CallGuest(ctx, base, slots::TreeRemove, {block - kHeapHeaderSize});
   auto& r = Record(base, heap);
   uint32_t taken = h.alignment + kHeapHeaderSize;
   r.overhead -= taken;
   r.remaining += taken;
   uint32_t raw = h.raw;
-  CallSlot(ctx, base, slots::HeapReleaseAccounting, {heap, block, h.size});
-  CallSlot(ctx, base, slots::SystemHeapFree, {Record(base, heap).system_heap, 0, raw});
+  CallGuest(ctx, base, slots::HeapReleaseAccounting, {heap, block, h.size});
+  CallGuest(ctx, base, slots::SystemHeapFree, {Record(base, heap).system_heap, 0, raw});
 }
 
 TB_GUEST_FUNCTION(RawBlockResizeInPlace) {
@@ -100,7 +100,7 @@ TB_GUEST_FUNCTION(RawBlockResizeInPlace) {
     ctx.r3.u64 = 0;
     return;
   }
-  uint32_t done = CallSlot(ctx, base, slots::SystemHeapResize,
+  uint32_t done = CallGuest(ctx, base, slots::SystemHeapResize,
                            {Record(base, heap).system_heap, sysheap::kResizeInPlaceOnly, h.raw,
                             request});
   if (done == 0) {
@@ -124,7 +124,7 @@ TB_GUEST_FUNCTION(RawBlockContains) {
   uint32_t heap = ctx.r4.u32;
   GuestStackFrame frame(ctx, 4);
   uint32_t out = frame.at(0);
-  CallSlot(ctx, base, slots::TreeFind,
+  CallGuest(ctx, base, slots::TreeFind,
            {heap + kHeapRecordRoot, out, slots::BlockMatchAddress.guest_address(),
             block - kHeapHeaderSize});
   ctx.r3.u64 = Load32(base, out) != 0 ? 1 : 0;
@@ -141,7 +141,7 @@ TB_GUEST_FUNCTION(RawBlockValidate) {
   }
   GuestStackFrame frame(ctx, 4);
   uint32_t out = frame.at(0);
-  CallSlot(ctx, base, slots::TreeFind,
+  CallGuest(ctx, base, slots::TreeFind,
            {heap + kHeapRecordRoot, out, slots::BlockOrderFind.guest_address(),
             block - kHeapHeaderSize});
   if (Load32(base, out) == 0) {
@@ -151,7 +151,7 @@ TB_GUEST_FUNCTION(RawBlockValidate) {
   auto& r = Record(base, heap);
   if (r.flags & kHeapGuards) {
     uint32_t guard = r.guard_size;
-    CallSlot(ctx, base, slots::CheckBlockGuards, {heap, block + guard, h.size - 2 * guard, 0});
+    CallGuest(ctx, base, slots::CheckBlockGuards, {heap, block + guard, h.size - 2 * guard, 0});
   }
   ctx.r3.u64 = 1;
 }
@@ -162,12 +162,12 @@ TB_GUEST_FUNCTION(HeapWalkBlocks) {
   GuestStackFrame frame(ctx, sizeof(TreeIterator) + 4);
   uint32_t iterator = frame.at(0);
   uint32_t out = frame.at(sizeof(TreeIterator));
-  CallSlot(ctx, base, slots::TreeIterBegin, {iterator, heap + kHeapRecordRoot, 0, 0});
-  while (CallSlot(ctx, base, slots::TreeIterNext, {iterator, out}), Load32(base, out) != 0) {
+  CallGuest(ctx, base, slots::TreeIterBegin, {iterator, heap + kHeapRecordRoot, 0, 0});
+  while (CallGuest(ctx, base, slots::TreeIterNext, {iterator, out}), Load32(base, out) != 0) {
     uint32_t node = Load32(base, out);
     const auto& h = View<HeapBlockHeader>(base, node);
     if (h.raw == kHeapRootKey) continue;
-    CallSlot(ctx, base, slots::HeapWalkReport,
+    CallGuest(ctx, base, slots::HeapWalkReport,
              {callback, heap, node + kHeapHeaderSize, h.size, h.track, 0});
   }
 }

@@ -7,7 +7,7 @@ namespace {
 
 using namespace tb;
 using rex::FillBytes;
-using tb::heap::CallSlot;
+using tb::CallGuest;
 using tb::heap::Record;
 
 void fill_interface_table(uint8_t* base) {
@@ -37,26 +37,26 @@ TB_GUEST_FUNCTION(HeapCreate) {
   if (Load32(base, kHeapTableReady) == 0) fill_interface_table(base);
   // A heap that cannot be had is reported and handed out as 0, which every
   // entry point of the heap layer refuses.
-  uint32_t system = CallSlot(ctx, base, slots::SystemHeapCreate, {0, size, 0});
+  uint32_t system = CallGuest(ctx, base, slots::SystemHeapCreate, {0, size, 0});
   if (system == 0) {
     rex::GetLogger("core")->error("Heap: no system heap of {} bytes could be created", size);
     Store32(base, out, 0);
     return;
   }
-  uint32_t record = CallSlot(ctx, base, slots::SystemHeapAllocate, {system, 0, sizeof(HeapRecord)});
+  uint32_t record = CallGuest(ctx, base, slots::SystemHeapAllocate, {system, 0, sizeof(HeapRecord)});
   if (record == 0) {
     rex::GetLogger("core")->error("Heap: no room for the record of a heap of {} bytes", size);
-    CallSlot(ctx, base, slots::SystemHeapDestroy, {system});
+    CallGuest(ctx, base, slots::SystemHeapDestroy, {system});
     Store32(base, out, 0);
     return;
   }
-  CallSlot(ctx, base, slots::HeapRecordInit, {record, size, flags & ~kHeapReserved20});
+  CallGuest(ctx, base, slots::HeapRecordInit, {record, size, flags & ~kHeapReserved20});
   auto& r = Record(base, record);
   r.table = kHeapInterfaceTable;
   r.system_heap = system;
   r.system_alignment_log2 = 2;
   r.root.raw = kHeapRootKey;
-  CallSlot(ctx, base, slots::BlockTreeInit, {record + kHeapRecordRoot});
+  CallGuest(ctx, base, slots::BlockTreeInit, {record + kHeapRecordRoot});
   Store32(base, out, record);
 }
 
@@ -101,7 +101,7 @@ TB_GUEST_FUNCTION(HeapRecordInit) {
   r.smallest_size = 0xFFFFFFFF;
   r.link.prev = 0;
   r.link.next = 0;
-  CallSlot(ctx, base, slots::ListInsertFront, {kHeapList, record});
+  CallGuest(ctx, base, slots::ListInsertFront, {kHeapList, record});
 }
 
 TB_GUEST_FUNCTION(HeapSetAlignment) {
@@ -113,7 +113,7 @@ TB_GUEST_FUNCTION(HeapSetAlignment) {
   }
   uint32_t delegate = heap::TableWord(base, heap, kTableSetAlignment);
   if (delegate != 0) {
-    heap::CallWord(ctx, base, delegate, {heap, alignment});
+    CallGuestAddress(ctx, base, delegate, {heap, alignment});
   } else {
     uint32_t a = alignment & 0xFFFF;
     uint8_t count = 0;
@@ -142,7 +142,7 @@ TB_GUEST_FUNCTION(CopyHeapStats) {
 TB_GUEST_FUNCTION(HeapUnlink) {
   uint32_t heap = ctx.r3.u32;
   if (Load32(base, kLastUsedHeap) == heap) Store32(base, kLastUsedHeap, 0);
-  CallSlot(ctx, base, slots::ListUnlink, {heap});
+  CallGuest(ctx, base, slots::ListUnlink, {heap});
   Record(base, heap).magic = kHeapDeadMagic;
 }
 
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(HeapDestroy) {
   uint32_t heap = ctx.r3.u32;
   if (heap == 0) return;
   uint32_t system = Record(base, heap).system_heap;
-  CallSlot(ctx, base, slots::HeapUnlink, {heap});
-  CallSlot(ctx, base, slots::SystemHeapFree, {system, 0, heap});
-  CallSlot(ctx, base, slots::SystemHeapDestroy, {system});
+  CallGuest(ctx, base, slots::HeapUnlink, {heap});
+  CallGuest(ctx, base, slots::SystemHeapFree, {system, 0, heap});
+  CallGuest(ctx, base, slots::SystemHeapDestroy, {system});
 }

@@ -11,14 +11,14 @@ namespace {
 
 using namespace tb;
 using rex::FillBytes;
-using tb::heap::CallSlot;
-using tb::heap::CallWord;
+using tb::CallGuest;
+using tb::CallGuestAddress;
 using tb::heap::Record;
 
 constexpr uint32_t kDebugBuffer = 1024;
 
 uint32_t debug_print(PPCContext& ctx, uint8_t* base, std::initializer_list<uint32_t> args) {
-  return CallSlot(ctx, base, slots::HeapDebugPrint, args);
+  return CallGuest(ctx, base, slots::HeapDebugPrint, args);
 }
 
 // The tracking record of a user block, or 0 (as the release finds it).
@@ -27,7 +27,7 @@ uint32_t record_of(PPCContext& ctx, uint8_t* base, uint32_t heap, uint32_t block
   uint32_t inner = (r.flags & kHeapGuards) ? block - r.guard_size : block;
   uint32_t get_record = heap::TableWord(base, heap, kTableGetRecord);
   Store32(base, out, 0);
-  if (get_record != 0) CallWord(ctx, base, get_record, {heap, inner, out});
+  if (get_record != 0) CallGuestAddress(ctx, base, get_record, {heap, inner, out});
   return Load32(base, out);
 }
 
@@ -75,10 +75,10 @@ TB_GUEST_FUNCTION(CheckBlockGuards) {
   GuestStackFrame frame(ctx, 8);
   uint32_t bad = frame.at(0), run = frame.at(4);
   auto check = [&](uint32_t start, uint8_t fill, uint32_t message) {
-    if (CallSlot(ctx, base, slots::CheckFillPattern, {start, guard, fill, bad, run}) == 0) return;
+    if (CallGuest(ctx, base, slots::CheckFillPattern, {start, guard, fill, bad, run}) == 0) return;
     uint32_t report = Load32(base, kHeapGuardReport);
     if (report != 0)
-      CallWord(ctx, base, report,
+      CallGuestAddress(ctx, base, report,
                {start, start, Load32(base, bad), Load32(base, run), message, extra});
   };
   check(user - guard, kFillLeadGuard, kHeapLeadGuardMessage);
@@ -99,7 +99,7 @@ TB_GUEST_FUNCTION(HeapWalkReport) {
   }
   if (callback == 0) return;
   if (record == 0) {
-    CallWord(ctx, base, callback, {heap, block, size, 0});
+    CallGuestAddress(ctx, base, callback, {heap, block, size, 0});
     return;
   }
   GuestStackFrame frame(ctx, sizeof(HeapBlockInfo));
@@ -130,7 +130,7 @@ TB_GUEST_FUNCTION(HeapWalkReport) {
     info.label_copy[n] = c;
   }
   info.label_copy[n] = 0;
-  CallWord(ctx, base, callback, {heap, block, size, info_address});
+  CallGuestAddress(ctx, base, callback, {heap, block, size, info_address});
 }
 
 TB_GUEST_FUNCTION(HeapReportBlock) {
@@ -176,7 +176,7 @@ TB_GUEST_FUNCTION(HeapDebugPrint) {
   GuestStackFrame frame(ctx, kDebugBuffer);
   uint32_t buffer = frame.at(0);
   int32_t length = static_cast<int32_t>(
-      CallSlot(ctx, base, slots::CrtVsnprintf, {buffer, kDebugBuffer, format, slots_base + 8}));
+      CallGuest(ctx, base, slots::CrtVsnprintf, {buffer, kDebugBuffer, format, slots_base + 8}));
   if (length < 0 || static_cast<uint32_t>(length) >= kDebugBuffer)
     Store8(base, buffer + kDebugBuffer - 1, 0);
   std::string text(reinterpret_cast<const char*>(rex::GuestToHost(base, buffer)));

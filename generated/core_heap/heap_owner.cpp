@@ -5,7 +5,7 @@
 namespace {
 using namespace tb;
 using rex::FillBytes;
-using tb::heap::CallSlot;
+using tb::CallGuest;
 using tb::heap::Record;
 }  // namespace
 
@@ -18,7 +18,7 @@ TB_GUEST_FUNCTION(HeapOwnsBlock) {
     return;
   }
   if (r.flags & kHeapGuards) block -= r.guard_size;
-  heap::CallWord(ctx, base, heap::TableWord(base, heap, kTableRawContains), {block, heap});
+  CallGuestAddress(ctx, base, heap::TableWord(base, heap, kTableRawContains), {block, heap});
 }
 
 TB_GUEST_FUNCTION(HeapOwnsBlockCallback) {
@@ -34,7 +34,7 @@ TB_GUEST_FUNCTION(FreeToOwningHeap) {
   if (block == 0) return;
   GuestStackFrame frame(ctx, 4);
   uint32_t out = frame.at(0);
-  CallSlot(ctx, base, slots::LinkedListFind,
+  CallGuest(ctx, base, slots::LinkedListFind,
            {kHeapList, slots::HeapOwnsBlockCallback.guest_address(), block, out});
   uint32_t heap = Load32(base, out);
   // A block of no heap is left alone: releasing it "into" heap 0 would
@@ -43,5 +43,5 @@ TB_GUEST_FUNCTION(FreeToOwningHeap) {
     rex::GetLogger("core")->warn("Heap: block 0x{:08X} belongs to no heap; not released", block);
     return;
   }
-  CallSlot(ctx, base, slots::HeapRelease, {heap, block});
+  CallGuest(ctx, base, slots::HeapRelease, {heap, block});
 }

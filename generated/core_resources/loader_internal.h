@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "core_resources/resources.h"
-#include "core_resources/routine_call.h"
 
 namespace tb::loader {
 

@@ -1,6 +1,5 @@
 // Byte order and checksum of the package format.
 #include "core_resources/resources.h"
-#include "core_resources/routine_call.h"
 
 namespace tb {
 namespace {

@@ -1,7 +1,6 @@
 // The registry of resource types: a name, a handler and a release routine
 // per type, and the three resource hook words.
 #include "core_resources/resources.h"
-#include "core_resources/routine_call.h"
 
 namespace tb {
 namespace {

@@ -2,7 +2,6 @@
 // functions.
 #include "consolelib/file_io.h"
 #include "core_blocks/blocks.h"
-#include "core_resources/routine_call.h"
 #include "game_resource_startup/resource_startup.h"
 
 TB_GUEST_FUNCTION(IoOpenCallback) {

@@ -3,7 +3,6 @@
 #include "consolelib/physical_memory.h"
 #include "core_heap/heap.h"
 #include "core_resources/resources.h"
-#include "core_resources/routine_call.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 

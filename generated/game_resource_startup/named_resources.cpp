@@ -4,7 +4,6 @@
 #include "core_resources/resources.h"
 #include "debug_menu/debug_menu.h"
 #include "scene/scene.h"
-#include "core_resources/routine_call.h"
 #include "game_resource_startup/resource_startup.h"
 
 TB_GUEST_FUNCTION(FindNamedResource) {

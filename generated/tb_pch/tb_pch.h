@@ -13,6 +13,7 @@
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "rex/ppc_context.h"
+#include "guest_calls.h"
 
 namespace tb {
 
