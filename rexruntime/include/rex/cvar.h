@@ -76,6 +76,17 @@ struct FlagInfo {
 // environment or the settings file gave before the setting existed is applied
 // now.
 std::optional<size_t> RegisterFlag(FlagEntry&& entry);
+// Entries of plain settings kept in a variable that outlives the entry:
+// text as given; a 32-bit integer from its leading decimal number; a boolean
+// that "1", "yes" and "true" make true and anything else false.
+FlagEntry StringFlag(std::string name, std::string category, std::string description,
+                     std::string& storage);
+FlagEntry Int32Flag(std::string name, std::string category, std::string description,
+                    int32_t& storage);
+FlagEntry BoolFlag(std::string name, std::string category, std::string description,
+                   bool& storage);
+bool ParseBoolText(std::string_view text);
+
 // Removes a setting; unknown names are ignored. Never throws.
 void UnregisterFlag(std::string_view name) noexcept;
 

@@ -158,22 +158,6 @@ cvar::FlagEntry string_entry(std::string name, std::string description, std::str
   return entry;
 }
 
-cvar::FlagEntry verbose_entry() {
-  cvar::FlagEntry entry;
-  entry.name = "log_verbose";
-  entry.type = cvar::FlagType::Bool;
-  entry.category = "Logging";
-  entry.description = "Log everything (trace level) while log_level is info";
-  entry.parse = [](std::string_view text) {
-    g_log_verbose = text == "1" || text == "yes" || text == "true";
-    return true;
-  };
-  entry.format = [] { return std::string(g_log_verbose ? "true" : "false"); };
-  entry.notify = [](std::string_view) {};
-  entry.default_value = "false";
-  return entry;
-}
-
 cvar::FlagRegistrar g_log_file_registrar(string_entry(
     "log_file", "Log file path (empty: a new numbered file in the logs folder)", log_file_setting));
 cvar::FlagRegistrar g_log_level_registrar = std::move(
@@ -181,7 +165,8 @@ cvar::FlagRegistrar g_log_level_registrar = std::move(
                                      "Log level: trace, debug, info, warn, error, critical or off",
                                      log_level_setting))
         .allowed({"trace", "debug", "info", "warn", "warning", "error", "critical", "off"}));
-cvar::FlagRegistrar g_log_verbose_registrar(verbose_entry());
+cvar::FlagRegistrar g_log_verbose_registrar(cvar::BoolFlag(
+    "log_verbose", "Logging", "Log everything (trace level) while log_level is info", g_log_verbose));
 
 level_enum level_from_settings() {
   const std::string text = cvar::GetFlagByName("log_level").value_or("info");

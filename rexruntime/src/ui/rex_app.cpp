@@ -22,50 +22,16 @@ namespace {
 std::string g_game_data_root, g_user_data_root, g_update_data_root, g_cache_root, g_metadata_root;
 int32_t g_rexcrt_heap_size_mb = 64;
 
-cvar::FlagEntry string_entry(const char* name, const char* category, const char* description,
-                             std::string& storage) {
-  cvar::FlagEntry e;
-  e.name = name;
-  e.type = cvar::FlagType::String;
-  e.category = category;
-  e.description = description;
-  e.parse = [&storage](std::string_view text) {
-    storage.assign(text);
-    return true;
-  };
-  e.format = [&storage] { return storage; };
-  e.notify = [](std::string_view) {};
-  e.default_value = storage;
-  return e;
-}
-
-cvar::FlagEntry int_entry(const char* name, const char* category, const char* description, int32_t& storage) {
-  cvar::FlagEntry e;
-  e.name = name;
-  e.type = cvar::FlagType::Int32;
-  e.category = category;
-  e.description = description;
-  e.parse = [&storage](std::string_view text) {
-    auto v = cvar::ParseInt32Prefix(text);
-    if (v) storage = *v;
-    return v.has_value();
-  };
-  e.format = [&storage] { return std::to_string(storage); };
-  e.notify = [](std::string_view) {};
-  e.default_value = std::to_string(storage);
-  return e;
-}
-
-cvar::FlagRegistrar g_flag_game_data_root(string_entry(
+cvar::FlagRegistrar g_flag_game_data_root(cvar::StringFlag(
     "game_data_root", "Storage", "Folder of the console game's files (the game: device)", g_game_data_root));
-cvar::FlagRegistrar g_flag_user_data_root(string_entry(
+cvar::FlagRegistrar g_flag_user_data_root(cvar::StringFlag(
     "user_data_root", "Storage", "Folder of saves and other user data", g_user_data_root));
-cvar::FlagRegistrar g_flag_update_data_root(string_entry(
+cvar::FlagRegistrar g_flag_update_data_root(cvar::StringFlag(
     "update_data_root", "Storage", "Folder of title-update data", g_update_data_root));
-cvar::FlagRegistrar g_flag_cache_root(string_entry("cache_root", "Storage", "Folder of caches", g_cache_root));
-cvar::FlagRegistrar g_flag_metadata_root(string_entry(
+cvar::FlagRegistrar g_flag_cache_root(cvar::StringFlag("cache_root", "Storage", "Folder of caches", g_cache_root));
+cvar::FlagRegistrar g_flag_metadata_root(cvar::StringFlag(
     "metadata_root", "Storage", "Folder of title metadata", g_metadata_root));
-cvar::FlagRegistrar g_flag_rexcrt_heap(int_entry(
+cvar::FlagRegistrar g_flag_rexcrt_heap(cvar::Int32Flag(
     "rexcrt_heap_size_mb", "Kernel", "Size of the guest C run-time heap in MiB", g_rexcrt_heap_size_mb));
 
 std::shared_ptr<spdlog::logger> core() { return GetLogger("core"); }
@@ -79,7 +45,7 @@ void error_box(const std::string& text) { ShowSimpleMessageBox(SimpleMessageBoxT
 
 }  // namespace
 
-bool ParseBoolSettingText(std::string_view text) { return text == "1" || text == "yes" || text == "true"; }
+bool ParseBoolSettingText(std::string_view text) { return cvar::ParseBoolText(text); }
 
 std::string SettingText(std::string_view name) { return cvar::GetFlagByName(name).value_or(""); }
 

@@ -26,47 +26,17 @@ std::string g_gpu = "auto";
 bool g_developer_hotkeys = false;
 std::string g_gpu_plugin;
 
-cvar::FlagEntry text_entry(const char* name, const char* description, std::string& storage) {
-  cvar::FlagEntry e;
-  e.name = name;
-  e.type = cvar::FlagType::String;
-  e.category = "GPU";
-  e.description = description;
-  e.parse = [&storage](std::string_view text) {
-    storage.assign(text);
-    return true;
-  };
-  e.format = [&storage] { return storage; };
-  e.notify = [](std::string_view) {};
-  e.default_value = storage;
-  return e;
-}
-
-cvar::FlagEntry hotkeys_entry() {
-  cvar::FlagEntry e;
-  e.name = "developer_hotkeys";
-  e.type = cvar::FlagType::Bool;
-  e.category = "UI";
-  e.description =
-      "Enable the runtime developer hotkeys: F3 debug overlay, backtick console, F4 settings overlay, F7 "
-      "achievements overlay (off by default)";
-  e.parse = [](std::string_view text) {
-    g_developer_hotkeys = ParseBoolSettingText(text);
-    return true;
-  };
-  e.format = [] { return std::string(g_developer_hotkeys ? "true" : "false"); };
-  e.notify = [](std::string_view) {};
-  e.default_value = "false";
-  return e;
-}
-
 cvar::FlagRegistrar g_flag_gpu =
-    std::move(cvar::FlagRegistrar(text_entry("gpu", "Render backend: auto (NVIDIA->D3D12, others->Vulkan), d3d12, or vulkan", g_gpu))
+    std::move(cvar::FlagRegistrar(cvar::StringFlag("gpu", "GPU", "Render backend: auto (NVIDIA->D3D12, others->Vulkan), d3d12, or vulkan", g_gpu))
                   .allowed({"auto", "d3d12", "vulkan"})
                   .lifecycle(cvar::Lifecycle::kRequiresRestart));
-cvar::FlagRegistrar g_flag_developer_hotkeys(hotkeys_entry());
+cvar::FlagRegistrar g_flag_developer_hotkeys(cvar::BoolFlag(
+    "developer_hotkeys", "UI",
+    "Enable the runtime developer hotkeys: F3 debug overlay, backtick console, F4 settings overlay, F7 "
+    "achievements overlay (off by default)",
+    g_developer_hotkeys));
 cvar::FlagRegistrar g_flag_gpu_plugin = std::move(
-    cvar::FlagRegistrar(text_entry("gpu_plugin",
+    cvar::FlagRegistrar(cvar::StringFlag("gpu_plugin", "GPU",
                                    "GPU emulation plugin to load at startup (e.g. 'xenos'); empty disables GPU emulation",
                                    g_gpu_plugin))
         .lifecycle(cvar::Lifecycle::kInitOnly));
@@ -76,40 +46,9 @@ bool g_fullscreen = false;
 int32_t g_window_width = 1280;
 int32_t g_window_height = 720;
 
-cvar::FlagEntry window_int(const char* name, const char* description, int32_t& storage) {
-  cvar::FlagEntry e;
-  e.name = name;
-  e.type = cvar::FlagType::Int32;
-  e.category = "Display";
-  e.description = description;
-  e.parse = [&storage](std::string_view text) {
-    auto v = cvar::ParseInt32Prefix(text);
-    if (v) storage = *v;
-    return v.has_value();
-  };
-  e.format = [&storage] { return std::to_string(storage); };
-  e.notify = [](std::string_view) {};
-  e.default_value = std::to_string(storage);
-  return e;
-}
-cvar::FlagEntry fullscreen_entry() {
-  cvar::FlagEntry e;
-  e.name = "fullscreen";
-  e.type = cvar::FlagType::Bool;
-  e.category = "Display";
-  e.description = "Start in full screen";
-  e.parse = [](std::string_view text) {
-    g_fullscreen = ParseBoolSettingText(text);
-    return true;
-  };
-  e.format = [] { return std::string(g_fullscreen ? "true" : "false"); };
-  e.notify = [](std::string_view) {};
-  e.default_value = "false";
-  return e;
-}
-cvar::FlagRegistrar g_flag_fullscreen(fullscreen_entry());
-cvar::FlagRegistrar g_flag_window_width(window_int("window_width", "Window width at start-up", g_window_width));
-cvar::FlagRegistrar g_flag_window_height(window_int("window_height", "Window height at start-up", g_window_height));
+cvar::FlagRegistrar g_flag_fullscreen(cvar::BoolFlag("fullscreen", "Display", "Start in full screen", g_fullscreen));
+cvar::FlagRegistrar g_flag_window_width(cvar::Int32Flag("window_width", "Display", "Window width at start-up", g_window_width));
+cvar::FlagRegistrar g_flag_window_height(cvar::Int32Flag("window_height", "Display", "Window height at start-up", g_window_height));
 
 // System copies of the Vulkan loader; never a name searched on the library path.
 constexpr std::array<const char*, 3> kVulkanLoaderPaths = {
