@@ -6,46 +6,14 @@
 #include <fstream>
 #include <system_error>
 
+#include "rex/utf8.h"
+
 namespace tb {
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr size_t kLongestLine = 32 * 1024;
-
-bool valid_utf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t length;
-    uint32_t code;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-    i += length;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -74,7 +42,7 @@ fs::path ReadSavesLocation(const fs::path& program_folder) {
   }
   if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
   while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-  if (line.empty() || !valid_utf8(line)) return {};
+  if (line.empty() || !rex::IsValidUtf8(line)) return {};
   return fs::path(line);
 }
 
