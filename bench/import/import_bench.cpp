@@ -78,7 +78,7 @@ void BM_ReadAndHashPackage(benchmark::State& state) {
   for (auto _ : state) {
     platform::InFile in;
     in.Open(f.package, true);
-    platform::Sha256 hash;
+    platform::Sha256Hasher hash;
     for (int64_t n; (n = in.Read(buffer.data(), buffer.size())) > 0;) hash.Add(buffer.data(), static_cast<size_t>(n));
     benchmark::DoNotOptimize(hash.HexDigest());
   }

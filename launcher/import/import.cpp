@@ -189,7 +189,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
                                        ". It may be damaged or incomplete.");
       }
     }
-    platform::Sha256 hasher;
+    platform::Sha256Hasher hasher;
     bool hashed = reader.Extract(
         *reader.Find("default.xex"),
         [&](const uint8_t* bytes, uint64_t length) {

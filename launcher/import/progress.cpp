@@ -42,7 +42,7 @@ void ImportProgress::Add(uint64_t n) {
 std::string Sha256File(const fs::path& path) {
   platform::InFile file;
   if (!file.Open(path, true)) return {};
-  platform::Sha256 hasher;
+  platform::Sha256Hasher hasher;
   std::vector<char> buffer(kHashChunk);
   for (;;) {
     int64_t n = file.Read(buffer.data(), buffer.size());

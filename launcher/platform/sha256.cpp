@@ -4,7 +4,7 @@
 
 namespace tb::launcher::platform {
 
-Sha256::Sha256() {
+Sha256Hasher::Sha256Hasher() {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   if (ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1) {
     ctx_ = ctx;
@@ -14,14 +14,14 @@ Sha256::Sha256() {
   }
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+Sha256Hasher::~Sha256Hasher() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
 
-void Sha256::Add(const void* data, size_t length) {
+void Sha256Hasher::Add(const void* data, size_t length) {
   if (!ctx_ || failed_ || length == 0) return;
   if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, length) != 1) failed_ = true;
 }
 
-std::string Sha256::HexDigest() {
+std::string Sha256Hasher::HexDigest() {
   if (!ctx_ || failed_) return {};
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;

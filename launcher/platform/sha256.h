@@ -7,12 +7,12 @@
 
 namespace tb::launcher::platform {
 
-class Sha256 {
+class Sha256Hasher {
  public:
-  Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
+  Sha256Hasher();
+  ~Sha256Hasher();
+  Sha256Hasher(const Sha256Hasher&) = delete;
+  Sha256Hasher& operator=(const Sha256Hasher&) = delete;
 
   void Add(const void* data, size_t length);
   // Finishes the digest; empty when the hash could not be made. Call once.

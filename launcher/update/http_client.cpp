@@ -268,7 +268,7 @@ bool HttpGet(const std::string& address, const std::string& user_agent, std::str
 std::string Sha256Hex(const std::filesystem::path& path) {
   platform::InFile file;
   if (!file.Open(path, true)) return {};
-  platform::Sha256 hash;
+  platform::Sha256Hasher hash;
   std::vector<unsigned char> buffer(1024 * 1024);
   while (true) {
     int64_t got = file.Read(buffer.data(), buffer.size());

@@ -40,7 +40,7 @@ uint32_t code_for_signal(int signal, int si_code) {
   }
 }
 
-void fault_handler(int signal, siginfo_t* info, void* context) {
+void tb_crash_filter(int signal, siginfo_t* info, void* context) {
   auto* uc = static_cast<ucontext_t*>(context);
   uint64_t pc = 0;
   int access = 0;
@@ -119,7 +119,7 @@ void InstallCrashHandlers() {
   ss.ss_size = alt_stack.size();
   sigaltstack(&ss, nullptr);
   struct sigaction fault {};
-  fault.sa_sigaction = fault_handler;
+  fault.sa_sigaction = tb_crash_filter;
   fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&fault.sa_mask);
   for (int s : kFaultSignals) sigaction(s, &fault, nullptr);

@@ -28,7 +28,8 @@ int32_t LastLongjmpValue();
 
 }  // namespace rex
 
-// In place of the guest call to setjmp (guest jmp_buf in r3). The snapshot
+// GuestSetjmp: the sequence in place of the guest call to setjmp (guest
+// jmp_buf in r3), written as TB_GUEST_SETJMP. The snapshot
 // must live in the frame of the translated function, for as long as the
 // buffer may be jumped to, so it is declared at function scope first:
 //

@@ -140,7 +140,7 @@ std::string ConsolePackageWriter::Build() {
 }
 
 std::string Sha256Hex(const std::string& bytes) {
-  platform::Sha256 hash;
+  platform::Sha256Hasher hash;
   hash.Add(bytes.data(), bytes.size());
   return hash.HexDigest();
 }
