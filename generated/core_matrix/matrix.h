@@ -1,0 +1,107 @@
+#pragma once
+// The game's matrix library basics and the scalar geometry beside it:
+// products and vector transforms, rotation builders and Euler angles, the
+// table-driven arc cosine and vector angles, float-to-integer conversions,
+// point interpolation and splines, and the planar sweep tests of collision.
+// Arguments are in guest order: pointers in r3.., floats in f1..; results in
+// r3 or f1. Other callers know some of these by other names:
+// MatrixFromEulerAngles and MatrixSetTranslation keep theirs, and the
+// node-orientation interpolation of the scene code (NodeOrientationFromRecord)
+// is Vec3CardinalSpline.
+#include "core_math/math_types.h"
+
+namespace tb {
+
+// The circle of the sweep tests: radius, then centre.
+struct CircleRecord {
+  be<float> radius;
+  be<float> x, y;
+};
+static_assert(sizeof(CircleRecord) == 12);
+
+// Image constants of the angle chain and the sweep tests.
+inline constexpr uint32_t kImageAcosScale = 0x82000A88;      // float cosine -> fixed point
+inline constexpr uint32_t kImageAcosUnit = 0x82006488;       // 16-bit angle unit -> radians
+inline constexpr uint32_t kImageGimbalThreshold = 0x8200648C;
+inline constexpr uint32_t kImageNoContact = 0x82006484;      // miss distance of the sweeps
+inline constexpr uint32_t kImageOneAndHalf = 0x82003260;
+inline constexpr uint32_t kImageTwoAndHalf = 0x82003734;
+
+// Arc cosine tables: big-endian u16 angles, finer steps toward 1.0.
+inline constexpr uint32_t kAcosCoarseTable = 0x8272D3E0;  // 61 entries, step 512
+inline constexpr uint32_t kAcosMiddleTable = 0x8272D460;  // 64 entries from 0x7800, step 32
+inline constexpr uint32_t kAcosFineTable = 0x8272D4E0;    // 5 entries from 0x7FE0, step 8
+
+}  // namespace tb
+
+// --- matrix basics (4x4 unless named Matrix3) ---
+// (m): identity.
+TB_DECLARE_GUEST(MatrixIdentity, 0x8210B2B0)
+// (src, dst): sixteen words, bit for bit.
+TB_DECLARE_GUEST(MatrixCopy, 0x8210B308)
+// (v, m): row 3 = v; +60 untouched.
+TB_DECLARE_GUEST(MatrixSetTranslation, 0x8210BBF8)
+// (a, b, out): out = b x a, out distinct from a and b. The plain form is
+// affine (fourth columns ignored, out's set to 0, 0, 0, 1); Alt the full 4x4.
+TB_DECLARE_GUEST(MatrixMultiply, 0x8210B450)
+TB_DECLARE_GUEST(MatrixMultiplyAlt, 0x8210B350)
+TB_DECLARE_GUEST(Matrix3Multiply, 0x8210B168)
+// (src, dst): widen a 3x3 into an affine 4x4 / narrow a 4x4 to its 3x3.
+TB_DECLARE_GUEST(Matrix3To4x4, 0x8210B208)
+TB_DECLARE_GUEST(Matrix4x4To3, 0x8210B270)
+// (m, v) in place, (m, v, out) with out distinct from v: v x R, R the 3x3
+// block; the Point forms add row 3.
+TB_DECLARE_GUEST(MatrixRotateVector, 0x8210B5C8)
+TB_DECLARE_GUEST(MatrixRotateVectorTo, 0x8210B548)
+TB_DECLARE_GUEST(MatrixTransformPoint, 0x8210B6E0)
+TB_DECLARE_GUEST(MatrixTransformPointTo, 0x8210B630)
+// (s, m): elements multiplied by s in place.
+TB_DECLARE_GUEST(MatrixScaleRow0, 0x8210BC18)      // +0 +4 +8
+TB_DECLARE_GUEST(MatrixScaleRow1, 0x8210BC40)      // +16 +20 +24
+TB_DECLARE_GUEST(MatrixScaleRow2, 0x8210BCA0)      // +32 +36 +40
+TB_DECLARE_GUEST(MatrixScaleRow2Full, 0x8210BC68)  // +32..+44
+TB_DECLARE_GUEST(MatrixScaleColumn2, 0x8210BDD0)   // +8 +24 +40 +56
+TB_DECLARE_GUEST(MatrixScaleRotation, 0x8210BD60)  // the 3x3 block
+TB_DECLARE_GUEST(MatrixScale3x3, 0x8210BCC8)       // +0..+44
+
+// --- angles and conversions ---
+// (x) -> f1 = arc cosine of x through the fixed-point tables.
+TB_DECLARE_GUEST(AngleFromCosine, 0x8210ACB8)
+// (n: low 16 bits a signed fixed-point cosine) -> r3 = angle, 0xFFFF = pi.
+TB_DECLARE_GUEST(AcosFixed, 0x8210ADC0)
+// (x: 0..0x8000) -> r3 = angle of the non-negative fixed-point cosine.
+TB_DECLARE_GUEST(AcosTableLookup, 0x8210AD40)
+// (s, c) -> f1 = angle in [0, 2 pi) with sine side s and cosine side c.
+TB_DECLARE_GUEST(AngleOfVector2, 0x8210AE20)
+// (x) -> r3 = floor / ceiling of x, saturated to int32 (NaN -> INT32_MIN).
+TB_DECLARE_GUEST(FloatToIntClamped, 0x8210B130)
+TB_DECLARE_GUEST(FloatToIntClampedCeil, 0x8210B0F8)
+
+// --- rotations (every element written) ---
+// (angle, out).
+TB_DECLARE_GUEST(MatrixRotationX, 0x8210B828)
+TB_DECLARE_GUEST(MatrixRotationY, 0x8210B8C8)
+TB_DECLARE_GUEST(MatrixRotationZ, 0x8210B968)
+// (t, angle, out): Y rotation with t as the translation.
+TB_DECLARE_GUEST(MatrixRotationYTranslation, 0x8210B770)
+// (angles, out): Rx(x) x Ry(y) x Rz(z).
+TB_DECLARE_GUEST(MatrixFromEulerAngles, 0x8210BA08)
+// (m, angles): the inverse of the above, each angle in [0, 2 pi).
+TB_DECLARE_GUEST(EulerAnglesFromMatrix, 0x8210BB30)
+
+// --- interpolation (out may be any input) ---
+// (a, b, t, out).
+TB_DECLARE_GUEST(Vec3Lerp, 0x8210AF18)
+// (p0, p1, p2, p3, t, out).
+TB_DECLARE_GUEST(Vec3CatmullRom, 0x8210AF58)
+// (p0, p1, p2, p3, t, tension, out).
+TB_DECLARE_GUEST(Vec3CardinalSpline, 0x8210B020)
+
+// --- planar sweeps (x, y of the caller's chosen plane) ---
+// (a, b, c, d) -> f1 = fraction along a->b where it meets line c-d, 1.0 if none.
+TB_DECLARE_GUEST(SegmentLineCrossFraction, 0x8210A990)
+// (circle, unit dir, p) -> f1 = travel until the rim touches p, or the
+// no-contact distance.
+TB_DECLARE_GUEST(CirclePointHitDistance, 0x8210AA10)
+// (circle, p, q, move) -> f1 = fraction of the move before touching p-q.
+TB_DECLARE_GUEST(CircleSegmentSweep, 0x8210AA98)
