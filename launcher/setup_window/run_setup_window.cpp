@@ -10,6 +10,7 @@
 #include "ui/dialogs.h"
 #include "ui/painter.h"
 #include "ui/window.h"
+#include "ui/window_loop.h"
 
 namespace tb::launcher {
 namespace {
@@ -61,7 +62,6 @@ class WindowShell : public SetupShell {
 
 void dispatch(SetupWindow& logic, ui::Window& window, ui::Event& event) {
   switch (event.type) {
-    case ui::EventType::Expose:
     case ui::EventType::MouseMove:
       logic.MouseMove(event.x, event.y);
       break;
@@ -92,6 +92,7 @@ void dispatch(SetupWindow& logic, ui::Window& window, ui::Event& event) {
     case ui::EventType::Posted:
       logic.Posted(std::move(event.message));
       break;
+    case ui::EventType::Expose:  // the window loop repaints for these
     case ui::EventType::None:
       break;
   }
@@ -120,11 +121,7 @@ int RunSetupWindow(const Paths& paths, const LaunchOptions& options) {
     // A later launcher for this folder knocks; the window comes forward.
     SetupDoorbell doorbell;
     ui::Poster poster = window->MakePoster();
-    doorbell.Open(SetupMutexName(paths.root), [poster] {
-      auto message = std::make_unique<ui::Message>();
-      message->code = kMsgBringForward;
-      poster(std::move(message));
-    });
+    doorbell.Open(SetupMutexName(paths.root), ui::PostOnKnock(poster, kMsgBringForward));
 
     logic.title = "Select your Xbox 360 Tamberlyn Q88 package";
     logic.ApplyScale(window->Display().dpi, nullptr);
@@ -134,19 +131,9 @@ int RunSetupWindow(const Paths& paths, const LaunchOptions& options) {
     first->code = kMsgFirstLook;
     shell.Post(std::move(first));
 
-    while (!shell.closed()) {
-      ui::Event event;
-      // Paint once the queue is drained, so a burst of events costs one frame.
-      if (!window->WaitEvent(event, shell.dirty() ? 0 : -1)) {
-        if (shell.dirty()) shell.PaintNow();
-        continue;
-      }
-      if (event.type == ui::EventType::Expose) {
-        shell.Redraw();
-        continue;
-      }
-      dispatch(logic, *window, event);
-    }
+    ui::RunWindowLoop(*window, {[&] { return shell.closed(); }, [&] { return shell.dirty(); },
+                                [&] { shell.PaintNow(); }, [&] { shell.Redraw(); },
+                                [&](ui::Event& event) { dispatch(logic, *window, event); }});
     logic.Destroyed();
     doorbell.Close();
     result = logic.installed ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "setup_window/setup_instance.h"
 #include "ui/painter.h"
 #include "ui/window.h"
+#include "ui/window_loop.h"
 #include "update/update_mode.h"
 #include "update/update_paint.h"
 #include "update/update_window.h"
@@ -106,11 +107,7 @@ int RunUpdateWindow(const Paths& paths) {
     // A later "--update" of this session knocks; the window comes forward.
     SetupDoorbell doorbell;
     ui::Poster poster = window->MakePoster();
-    doorbell.Open(kUpdateMutexName, [poster] {
-      auto message = std::make_unique<ui::Message>();
-      message->code = kMsgUpdateBringForward;
-      poster(std::move(message));
-    });
+    doorbell.Open(kUpdateMutexName, ui::PostOnKnock(poster, kMsgUpdateBringForward));
 
     logic.ApplyDpi(window->Display().dpi);
     window->Show();
@@ -118,19 +115,9 @@ int RunUpdateWindow(const Paths& paths) {
     shell.PaintNow();
     logic.Start();
 
-    while (!shell.closed()) {
-      ui::Event event;
-      // Paint once the queue is drained, so a burst of events costs one frame.
-      if (!window->WaitEvent(event, shell.dirty() ? 0 : -1)) {
-        if (shell.dirty()) shell.PaintNow();
-        continue;
-      }
-      if (event.type == ui::EventType::Expose) {
-        shell.Redraw();
-        continue;
-      }
-      dispatch(logic, *window, event);
-    }
+    ui::RunWindowLoop(*window, {[&] { return shell.closed(); }, [&] { return shell.dirty(); },
+                                [&] { shell.PaintNow(); }, [&] { shell.Redraw(); },
+                                [&](ui::Event& event) { dispatch(logic, *window, event); }});
     logic.Destroyed();
     doorbell.Close();
     final_stage = logic.Status().stage;
