@@ -1,0 +1,79 @@
+#pragma once
+// The game's quaternion routines and the matrix builders that sit beside them:
+// look-at and direction frames, in-place products, affine inverses.
+// Arguments are in guest order: pointers in r3.., floats in f1...
+#include "tb_pch.h"
+
+// --- look-at frames ---
+// (out, eye x y z, direction x y z, up x y z): the view matrix (axes as
+// columns, eye moved to the origin).
+TB_DECLARE_GUEST(MatrixLookAtFloats, 0x8210BE10)
+// (out, eye x y z, target x y z, up x y z): as above towards a target point.
+TB_DECLARE_GUEST(MatrixLookAt, 0x8210BF20)
+// As the two above, writing the object matrix (axes as rows, eye as the
+// translation): the inverse of the view matrix.
+TB_DECLARE_GUEST(MatrixLookAtFloatsAlt, 0x8210BF50)
+TB_DECLARE_GUEST(MatrixLookAtAlt, 0x8210C040)
+
+// --- direction-and-roll frames (y is the reference up) ---
+// (out, angle, direction x y z): view form.
+TB_DECLARE_GUEST(MatrixLookAlongWithRoll, 0x8210C070)
+// (out, angle, direction x y z): object form, the angle scaled by the game's
+// angle unit first; the Scaled entry scales it once more before that.
+TB_DECLARE_GUEST(MatrixOrientAlongWithRoll, 0x8210C1D0)
+TB_DECLARE_GUEST(MatrixOrientAlongWithRollScaled, 0x8210C340)
+
+// --- builders and in-place products ---
+// (src, dst): copies the sixteen words.
+TB_DECLARE_GUEST(MatrixCopyTo, 0x8210BE08)
+// (v, out): identity with v as the translation.
+TB_DECLARE_GUEST(MatrixTranslation, 0x8210C818)
+// (a, b): b = b x a; a may be b. The plain form is affine (fourth column
+// forced to 0, 0, 0, 1), Alt the full 4x4 product, Matrix3 the 3x3 one.
+TB_DECLARE_GUEST(MatrixMultiplyInPlace, 0x8210C778)
+TB_DECLARE_GUEST(MatrixMultiplyInPlaceAlt, 0x8210C730)
+TB_DECLARE_GUEST(Matrix3MultiplyInPlace, 0x8210C6E8)
+// (t, angles, out): the Euler-angle rotation with t as the translation.
+TB_DECLARE_GUEST(MatrixFromEulerAnglesTranslated, 0x8210C7C0)
+// (x) -> f1 = sqrt(1 + sin x / cos x), unguarded.
+TB_DECLARE_GUEST(SqrtOnePlusTangent, 0x8210D360)
+
+// --- quaternions (w, x, y, z) ---
+// (angles, out): Rx(x) Ry(y) Rz(z) as a quaternion; out may be angles.
+TB_DECLARE_GUEST(QuaternionFromEulerAngles, 0x8210C888)
+// (a, b, out): out = a (x) b; out must differ from a and b.
+TB_DECLARE_GUEST(QuaternionMultiply, 0x8210CE08)
+// (a, b): negates b in place when a . b < 0.
+TB_DECLARE_GUEST(QuaternionAlignHemisphere, 0x8210CDA0)
+// (q, out): rotation of q (any non-zero length), row 3 = (0, 0, 0, 1).
+TB_DECLARE_GUEST(MatrixFromQuaternion, 0x8210C988)
+// (t, q, out): as above with t as the translation.
+TB_DECLARE_GUEST(MatrixFromQuaternionTranslated, 0x8210CA68)
+
+// --- interpolation (results are not normalised) ---
+// (q0, q1, t, out).
+TB_DECLARE_GUEST(QuaternionSlerp, 0x8210CAB0)
+// (q, t, out): from the identity to q along the shorter arc.
+TB_DECLARE_GUEST(QuaternionSlerpAlt, 0x8210CC78)
+// (q, out) and (v, out); out may be the input.
+TB_DECLARE_GUEST(QuaternionLog, 0x8210CEE0)
+TB_DECLARE_GUEST(QuaternionExp, 0x8210CF80)
+// (prev, cur, next, out): out must differ from cur.
+TB_DECLARE_GUEST(QuaternionSquadControlPoint, 0x8210D048)
+// (q1, s1, s2, q2, t, out): may negate q2 and s2 in place.
+TB_DECLARE_GUEST(QuaternionSquad, 0x8210D158)
+// (q0, q1, q2, q3, t, out): squad between q1 and q2; may negate q2 in place.
+TB_DECLARE_GUEST(QuaternionSquadFromKeys, 0x8210D2F8)
+
+// --- inverses (out must differ from m) ---
+// (m, out): inverse of an affine matrix by cofactors.
+TB_DECLARE_GUEST(MatrixInverse, 0x8210C4E8)
+// (m, out): inverse of rotation x uniform scale + translation.
+TB_DECLARE_GUEST(MatrixInverseUniformScale, 0x8210C3C8)
+// (m, out): transpose of the 3x3 block, no translation.
+TB_DECLARE_GUEST(MatrixTransposeRotation, 0x8210C350)
+
+// --- of the stage set-up code, called by the direction frames ---
+// (address of x, of y, of z): scales the three floats to unit length in
+// place; a zero vector becomes NaN.
+TB_DECLARE_GUEST(NormalizeVectorParts, 0x820D3710)
