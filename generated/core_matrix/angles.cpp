@@ -1,0 +1,119 @@
+// Arc cosines through the image's fixed-point tables, the angle of a 2D
+// vector built on them, and the saturating float-to-integer conversions.
+#include <cstdint>
+
+#include "consolelib/crt.h"
+#include "core_matrix/matrix.h"
+
+namespace {
+
+using namespace tb;
+
+// The guest's truncating conversion: out-of-range values saturate and NaN
+// becomes the most negative integer.
+int32_t truncate_saturating(double y) {
+  if (std::isnan(y)) return INT32_MIN;
+  if (y >= 2147483647.0) return INT32_MAX;
+  if (y < -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(y);
+}
+
+float angle_from_cosine(PPCContext& ctx, uint8_t* base, float x) {
+  ctx.f1.f64 = x;
+  TB_CALL(AngleFromCosine);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+void return_int(PPCContext& ctx, int32_t v) { ctx.r3.s64 = v; }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(AngleFromCosine) {
+  const float x = static_cast<float>(ctx.f1.f64);
+  int32_t u;
+  if (!(x < ImageFloat(base, kImageOne))) {  // NaN lands here too
+    u = 0x7FFF;
+  } else if (x <= ImageFloat(base, kImageMinusOne)) {
+    u = -0x7FFF;
+  } else {
+    const float scaled = x * ImageFloat(base, kImageAcosScale);
+    u = truncate_saturating(scaled);
+  }
+  ctx.r3.u64 = static_cast<uint32_t>(u) & 0xFFFF;
+  TB_CALL(AcosFixed);
+  const float units = static_cast<float>(ctx.r3.u32);
+  ctx.f1.f64 = units * ImageFloat(base, kImageAcosUnit);
+}
+
+TB_GUEST_FUNCTION(AcosFixed) {
+  const int16_t v = static_cast<int16_t>(ctx.r3.u32 & 0xFFFF);
+  const int32_t x = v < 0 ? -int32_t{v} : int32_t{v};
+  ctx.r3.s64 = x;
+  TB_CALL(AcosTableLookup);
+  const uint32_t r = ctx.r3.u32;
+  // acos(-x) = pi - acos(x), with pi = 0xFFFF.
+  ctx.r3.u64 = (v < 0 ? 0xFFFFu - r : r) & 0xFFFF;
+}
+
+TB_GUEST_FUNCTION(AcosTableLookup) {
+  const int32_t x = ctx.r3.s32;
+  uint32_t table;
+  int32_t d;
+  int shift;
+  if (x >= 0x7FE0) {
+    table = kAcosFineTable, d = x - 0x7FE0, shift = 3;
+  } else if (x >= 0x7800) {
+    table = kAcosMiddleTable, d = x - 0x7800, shift = 5;
+  } else {
+    table = kAcosCoarseTable, d = x, shift = 9;
+  }
+  const int32_t k = d >> shift;
+  const int32_t f = d & ((1 << shift) - 1);
+  const int32_t t0 = Load16(base, table + 2 * static_cast<uint32_t>(k));
+  // On a sample point the next entry is not read: 0x8000 lands on the last
+  // entry of the fine table.
+  if (f == 0) {
+    return_int(ctx, t0);
+    return;
+  }
+  const int32_t t1 = Load16(base, table + 2 * static_cast<uint32_t>(k + 1));
+  return_int(ctx, t0 - ((f * (t0 - t1)) >> shift));
+}
+
+TB_GUEST_FUNCTION(AngleOfVector2) {
+  const float s = static_cast<float>(ctx.f1.f64);
+  const float c = static_cast<float>(ctx.f2.f64);
+  const float zero = ImageFloat(base, kImageZero);
+  const float pi = ImageFloat(base, kImagePi);
+  const float two_pi = ImageFloat(base, kImageTwoPi);
+  float result;
+  if (s == zero) {
+    result = c >= zero ? zero : pi;
+  } else if (c == zero) {
+    result = s > zero ? ImageFloat(base, kImageHalfPi) : ImageFloat(base, kImageThreeHalvesPi);
+  } else {
+    const float len = std::sqrt(FusedMulAdd(s, s, c * c));
+    // Which cosine goes through the table depends on a signed comparison of
+    // the arguments; both branches give the same angle.
+    if (s <= c) {
+      float t = ImageFloat(base, kImageHalfPi) - angle_from_cosine(ctx, base, s / len);
+      if (c < zero) t = pi - t;
+      if (t < zero) t = t + two_pi;
+      result = t;
+    } else {
+      const float r = angle_from_cosine(ctx, base, c / len);
+      result = s >= zero ? r : two_pi - r;
+    }
+  }
+  ctx.f1.f64 = result;
+}
+
+TB_GUEST_FUNCTION(FloatToIntClamped) {
+  TB_CALL(CrtFloor);
+  return_int(ctx, truncate_saturating(ctx.f1.f64));
+}
+
+TB_GUEST_FUNCTION(FloatToIntClampedCeil) {
+  TB_CALL(CrtCeil);
+  return_int(ctx, truncate_saturating(ctx.f1.f64));
+}

@@ -1,0 +1,162 @@
+// Identity, copy, products, widening and narrowing, and vector transforms.
+// Products read their inputs element by element as the game does, so an
+// output that overlaps an input gives the game's (garbled) result, not a
+// silently mended one.
+#include "core_matrix/matrix.h"
+
+namespace {
+
+using namespace tb;
+
+Matrix4x4& matrix(uint8_t* base, uint32_t address) { return View<Matrix4x4>(base, address); }
+Matrix3x3& matrix3(uint8_t* base, uint32_t address) { return View<Matrix3x3>(base, address); }
+Vec3& vec3(uint8_t* base, uint32_t address) { return View<Vec3>(base, address); }
+
+// Component j of v x R, R the upper-left 3x3 of m.
+float rotate_component(const Vec3& v, const Matrix4x4& m, int j) {
+  float r = v.x * m.m[0][j];
+  r = FusedMulAdd(v.y, m.m[1][j], r);
+  return FusedMulAdd(v.z, m.m[2][j], r);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(MatrixIdentity) {
+  auto& m = matrix(base, ctx.r3.u32);
+  const float zero = ImageFloat(base, kImageZero);
+  const float one = ImageFloat(base, kImageOne);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) m.m[i][j] = i == j ? one : zero;
+}
+
+TB_GUEST_FUNCTION(MatrixCopy) {
+  // Words, not floats: NaN patterns must survive.
+  const uint32_t src = ctx.r3.u32;
+  const uint32_t dst = ctx.r4.u32;
+  for (uint32_t i = 0; i < 16; ++i) Store32(base, dst + 4 * i, Load32(base, src + 4 * i));
+}
+
+TB_GUEST_FUNCTION(MatrixSetTranslation) {
+  const auto& v = vec3(base, ctx.r3.u32);
+  auto& m = matrix(base, ctx.r4.u32);
+  m.m[3][0] = v.x;
+  m.m[3][1] = v.y;
+  m.m[3][2] = v.z;
+}
+
+TB_GUEST_FUNCTION(MatrixMultiply) {
+  const auto& a = matrix(base, ctx.r3.u32);
+  const auto& b = matrix(base, ctx.r4.u32);
+  auto& out = matrix(base, ctx.r5.u32);
+  // Column by column; both inputs are taken as affine.
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      float r = b.m[i][0] * a.m[0][j];
+      r = FusedMulAdd(b.m[i][1], a.m[1][j], r);
+      r = FusedMulAdd(b.m[i][2], a.m[2][j], r);
+      if (i == 3) r = r + a.m[3][j];
+      out.m[i][j] = r;
+    }
+  }
+  const float zero = ImageFloat(base, kImageZero);
+  out.m[0][3] = zero;
+  out.m[1][3] = zero;
+  out.m[2][3] = zero;
+  out.m[3][3] = ImageFloat(base, kImageOne);
+}
+
+TB_GUEST_FUNCTION(MatrixMultiplyAlt) {
+  const auto& a = matrix(base, ctx.r3.u32);
+  const auto& b = matrix(base, ctx.r4.u32);
+  auto& out = matrix(base, ctx.r5.u32);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      float r = b.m[i][0] * a.m[0][j];
+      for (int k = 1; k < 4; ++k) r = FusedMulAdd(b.m[i][k], a.m[k][j], r);
+      out.m[i][j] = r;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(Matrix3Multiply) {
+  const auto& a = matrix3(base, ctx.r3.u32);
+  const auto& b = matrix3(base, ctx.r4.u32);
+  auto& out = matrix3(base, ctx.r5.u32);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      float r = b.a[i][0] * a.a[0][j];
+      r = FusedMulAdd(b.a[i][1], a.a[1][j], r);
+      r = FusedMulAdd(b.a[i][2], a.a[2][j], r);
+      out.a[i][j] = r;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(Matrix3To4x4) {
+  const auto& src = matrix3(base, ctx.r3.u32);
+  auto& dst = matrix(base, ctx.r4.u32);
+  // All nine read before any write: the two records may share an address.
+  float e[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) e[i][j] = src.a[i][j];
+  const float zero = ImageFloat(base, kImageZero);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) dst.m[i][j] = e[i][j];
+    dst.m[i][3] = zero;
+    dst.m[3][i] = zero;
+  }
+  dst.m[3][3] = ImageFloat(base, kImageOne);
+}
+
+TB_GUEST_FUNCTION(Matrix4x4To3) {
+  const auto& src = matrix(base, ctx.r3.u32);
+  auto& dst = matrix3(base, ctx.r4.u32);
+  float e[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) e[i][j] = src.m[i][j];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) dst.a[i][j] = e[i][j];
+}
+
+TB_GUEST_FUNCTION(MatrixRotateVector) {
+  const auto& m = matrix(base, ctx.r3.u32);
+  auto& v = vec3(base, ctx.r4.u32);
+  const float x = rotate_component(v, m, 0);
+  const float y = rotate_component(v, m, 1);
+  const float z = rotate_component(v, m, 2);
+  v.x = x;
+  v.y = y;
+  v.z = z;
+}
+
+TB_GUEST_FUNCTION(MatrixRotateVectorTo) {
+  const auto& m = matrix(base, ctx.r3.u32);
+  const auto& v = vec3(base, ctx.r4.u32);
+  auto& out = vec3(base, ctx.r5.u32);
+  out.x = rotate_component(v, m, 0);
+  out.y = rotate_component(v, m, 1);
+  out.z = rotate_component(v, m, 2);
+}
+
+TB_GUEST_FUNCTION(MatrixTransformPoint) {
+  const auto& m = matrix(base, ctx.r3.u32);
+  auto& p = vec3(base, ctx.r4.u32);
+  const float x = rotate_component(p, m, 0);
+  const float y = rotate_component(p, m, 1);
+  const float z = rotate_component(p, m, 2);
+  p.x = x;
+  p.y = y;
+  p.z = z;
+  p.x = p.x + m.m[3][0];
+  p.y = p.y + m.m[3][1];
+  p.z = p.z + m.m[3][2];
+}
+
+TB_GUEST_FUNCTION(MatrixTransformPointTo) {
+  const auto& m = matrix(base, ctx.r3.u32);
+  const auto& p = vec3(base, ctx.r4.u32);
+  auto& out = vec3(base, ctx.r5.u32);
+  out.x = rotate_component(p, m, 0) + m.m[3][0];
+  out.y = rotate_component(p, m, 1) + m.m[3][1];
+  out.z = rotate_component(p, m, 2) + m.m[3][2];
+}

@@ -1,0 +1,68 @@
+// Straight and cubic interpolation of points. Each output component reads
+// only the same component of the inputs, so out may be any input.
+#include "core_matrix/matrix.h"
+
+namespace {
+
+using namespace tb;
+
+struct Weights {
+  float w[4];
+};
+
+// out = w0 p0 + w1 p1 + w2 p2 + w3 p3, component by component.
+void blend(uint8_t* base, const uint32_t (&points)[4], const Weights& w, uint32_t out) {
+  for (uint32_t k = 0; k < 3; ++k) {
+    float r = w.w[0] * LoadF32(base, points[0] + 4 * k);
+    for (int i = 1; i < 4; ++i) r = FusedMulAdd(w.w[i], LoadF32(base, points[i] + 4 * k), r);
+    StoreF32(base, out + 4 * k, r);
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(Vec3Lerp) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r5.u32;
+  const float t = static_cast<float>(ctx.f1.f64);
+  for (uint32_t k = 0; k < 3; ++k) {
+    const float ak = LoadF32(base, a + 4 * k);
+    const float bk = LoadF32(base, b + 4 * k);
+    StoreF32(base, out + 4 * k, FusedMulAdd(bk - ak, t, ak));
+  }
+}
+
+TB_GUEST_FUNCTION(Vec3CatmullRom) {
+  const uint32_t points[4] = {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32};
+  const uint32_t out = ctx.r7.u32;
+  const float t = static_cast<float>(ctx.f1.f64);
+  const float half = ImageFloat(base, kImageHalf);
+  const float one_half = ImageFloat(base, kImageOneAndHalf);
+  const float t2 = t * t;
+  const float t3 = t2 * t;
+  Weights w;
+  w.w[0] = FusedMulAdd(-half, t + t3, t2);
+  w.w[1] = ImageFloat(base, kImageOne) -
+           FusedMulAdd(-one_half, t3, ImageFloat(base, kImageTwoAndHalf) * t2);
+  w.w[2] = FusedMulAdd(-one_half, t3, FusedMulAdd(ImageFloat(base, kImageTwo), t2, half * t));
+  w.w[3] = half * (t3 - t2);
+  blend(base, points, w, out);
+}
+
+// The cardinal spline; at tension 0.5 it is the Catmull-Rom curve.
+TB_GUEST_FUNCTION(Vec3CardinalSpline) {
+  const uint32_t points[4] = {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32};
+  const uint32_t out = ctx.r7.u32;
+  const float t = static_cast<float>(ctx.f1.f64);
+  const float s = static_cast<float>(ctx.f2.f64);
+  const float one = ImageFloat(base, kImageOne);
+  const float two = ImageFloat(base, kImageTwo);
+  const float three = ImageFloat(base, kImageThree);
+  const float t2 = t * t;
+  const float t3 = t2 * t;
+  Weights w;
+  w.w[0] = s * (FusedMulAdd(two, t2, -t) - t3);
+  w.w[1] = FusedMulAdd(s - three, t2, FusedMulAdd(two - s, t3, one));
+  w.w[2] = FusedMulAdd(s - two, t3, FusedMulAdd(FusedMulAdd(-two, s, three), t2, s * t));
+  w.w[3] = s * (t3 - t2);
+  blend(base, points, w, out);
+}

@@ -1,0 +1,128 @@
+// Planar collision tests: a segment against a line, and a moving circle
+// against a point and against a wall segment.
+#include "core_matrix/matrix.h"
+
+namespace {
+
+using namespace tb;
+
+struct P2 {
+  float x, y;
+};
+P2 load(uint8_t* base, uint32_t address) {
+  const auto& v = View<Vec2>(base, address);
+  return {v.x, v.y};
+}
+float dot(P2 a, P2 b) { return FusedMulAdd(a.y, b.y, a.x * b.x); }
+float length(P2 a) { return std::sqrt(FusedMulAdd(a.x, a.x, a.y * a.y)); }
+// The lateral coordinate of a point across the move v.
+float across(P2 a, P2 v) { return FusedMulAdd(a.x, v.y, -(a.y * v.x)); }
+
+void return_float(PPCContext& ctx, float v) { ctx.f1.f64 = v; }
+
+float point_hit(PPCContext& ctx, uint8_t* base, uint32_t circle, uint32_t dir, uint32_t point) {
+  ctx.r3.u64 = circle;
+  ctx.r4.u64 = dir;
+  ctx.r5.u64 = point;
+  TB_CALL(CirclePointHitDistance);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SegmentLineCrossFraction) {
+  const P2 a = load(base, ctx.r3.u32), b = load(base, ctx.r4.u32);
+  const P2 c = load(base, ctx.r5.u32), d = load(base, ctx.r6.u32);
+  const float one = ImageFloat(base, kImageOne);
+  const float den = FusedMulAdd(b.x - a.x, c.y - d.y, (b.y - a.y) * (d.x - c.x));
+  if (den == ImageFloat(base, kImageZero)) return return_float(ctx, one);
+  const float num = FusedMulAdd(c.y - a.y, d.x - c.x, (c.x - a.x) * (c.y - d.y));
+  const float t = num / den;
+  // A crossing at b reads the same as none: the whole segment is free.
+  if (t < ImageFloat(base, kImageZero) || t > one) return return_float(ctx, one);
+  return_float(ctx, t);
+}
+
+TB_GUEST_FUNCTION(CirclePointHitDistance) {
+  const auto& circle = View<CircleRecord>(base, ctx.r3.u32);
+  const P2 dir = load(base, ctx.r4.u32), p = load(base, ctx.r5.u32);
+  const float r = circle.radius;
+  const P2 rel = {p.x - circle.x, p.y - circle.y};
+  const float side = FusedMulAdd(dir.x, rel.y, -(dir.y * rel.x));  // off the centre's path
+  const float ahead = FusedMulAdd(dir.x, rel.x, dir.y * rel.y);
+  const float no_contact = ImageFloat(base, kImageNoContact);
+  const float disc = (r - side) * (r + side);
+  if (disc < ImageFloat(base, kImageZero)) return return_float(ctx, no_contact);
+  const float h = ahead - std::sqrt(disc);
+  if (h >= ImageFloat(base, kImageZero)) return return_float(ctx, h);
+  // Already past the first contact: an overlapped point ahead stops the
+  // circle at once, one behind the centre does not hold it back.
+  if (FusedMulAdd(h, h, side * side) > r * r) return return_float(ctx, no_contact);
+  return_float(ctx, ImageFloat(base, kImageZero));
+}
+
+TB_GUEST_FUNCTION(CircleSegmentSweep) {
+  const uint32_t circle_address = ctx.r3.u32;
+  const uint32_t p_address = ctx.r4.u32, q_address = ctx.r5.u32;
+  const auto& circle = View<CircleRecord>(base, circle_address);
+  const float r = circle.radius;
+  const P2 ctr = {circle.x, circle.y};
+  const P2 p = load(base, p_address), q = load(base, q_address), v = load(base, ctx.r6.u32);
+  const float zero = ImageFloat(base, kImageZero);
+  const float one = ImageFloat(base, kImageOne);
+
+  const float len_v = length(v);
+  if (len_v == zero) return return_float(ctx, one);
+  const float inv_len_v = one / len_v;
+  GuestFrame frame(ctx, sizeof(Vec2));
+  const uint32_t dir = frame.locals();
+  View<Vec2>(base, dir).x = v.x * inv_len_v;
+  View<Vec2>(base, dir).y = v.y * inv_len_v;
+
+  const auto finish = [&](float h) {
+    if (h > len_v) return return_float(ctx, one);
+    if (h < zero) return return_float(ctx, zero);
+    return_float(ctx, h * inv_len_v);
+  };
+  const auto end_test = [&](uint32_t point) {
+    finish(point_hit(ctx, base, circle_address, dir, point));
+  };
+  // Approach toward the line at distance r on the n side; the move runs
+  // against n.
+  const auto line_test = [&](P2 first, P2 n) {
+    const float d0 = dot({ctr.x - first.x, ctr.y - first.y}, n);
+    const float d1 = dot({(ctr.x + v.x) - first.x, (ctr.y + v.y) - first.y}, n);
+    const float approach = d0 - d1;
+    if (approach == zero) return return_float(ctx, one);
+    // Wholly on the side the move leads away from: the distance to the wall
+    // only grows, so nothing is touched.
+    if (d0 < -r) return return_float(ctx, one);
+    finish((d0 - r) * len_v / approach);
+  };
+
+  const P2 e = {q.x - p.x, q.y - p.y};
+  const float len_e = length(e);
+  if (len_e == zero) return end_test(q_address);
+  P2 n = {e.y / len_e, -e.x / len_e};
+  P2 o = {r * n.x, r * n.y};
+  if (dot(o, {ctr.x - p.x, ctr.y - p.y}) < zero) o = {-o.x, -o.y};
+  const float kp = across({p.x + o.x, p.y + o.y}, v);
+  const float kq = across({q.x + o.x, q.y + o.y}, v);
+  const float kc = across(ctr, v);
+
+  if (kp < kq) {
+    if (kc > kq) return end_test(q_address);
+    if (kc >= kp) return line_test(p, n);
+    return end_test(p_address);
+  }
+  if (kp > kq) {
+    n = {-n.x, -n.y};
+    if (kc > kp) return end_test(p_address);
+    if (kc >= kq) return line_test(q, n);
+    return end_test(q_address);
+  }
+  // Moving along the wall: only its ends can be met.
+  const float hp = point_hit(ctx, base, circle_address, dir, p_address);
+  const float hq = point_hit(ctx, base, circle_address, dir, q_address);
+  finish(hq < hp ? hq : hp);
+}
