@@ -1,0 +1,71 @@
+// Small single-precision routines: roots, reciprocals, absolute value,
+// truncation, tangent, the near-zero test and power-of-two rounding.
+#include <limits>
+
+#include "consolelib/crt.h"
+#include "core_math/math_types.h"
+#include "core_vector/float_registers.h"
+#include "core_vector/scalar.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::vector_detail;
+
+// The guest's conversion to a signed 64-bit integer toward zero: NaN and
+// values below the range give the lowest value, values above it the highest.
+int64_t truncate_to_int64(double x) {
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (std::isnan(x) || x < -kTwo63) return std::numeric_limits<int64_t>::min();
+  if (x >= kTwo63) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(x);
+}
+
+}  // namespace
+
+// The root of the double register, rounded once to single precision (the
+// double root carries enough bits that rounding it again is exact).
+TB_GUEST_FUNCTION(FloatSqrt) { ReturnFloat(ctx, static_cast<float>(std::sqrt(ctx.f1.f64))); }
+
+// Only the sign bit changes, so a NaN keeps its payload.
+TB_GUEST_FUNCTION(FloatAbs) { ctx.f1.u64 &= ~(uint64_t{1} << 63); }
+
+TB_GUEST_FUNCTION(FloatToIntTruncate) {
+  const int64_t i = truncate_to_int64(ctx.f1.f64);
+  // Back through double, then to single, as the guest's conversions round.
+  ReturnFloat(ctx, static_cast<float>(static_cast<double>(i)));
+}
+
+TB_GUEST_FUNCTION(FloatReciprocal) {
+  ReturnFloat(ctx, ImageFloat(base, kImageOne) / FloatArg(ctx, 1));
+}
+
+TB_GUEST_FUNCTION(FloatReciprocalSqrt) {
+  const float root = static_cast<float>(std::sqrt(ctx.f1.f64));
+  ReturnFloat(ctx, ImageFloat(base, kImageOne) / root);
+}
+
+TB_GUEST_FUNCTION(FloatTangent) {
+  TB_CALL(CrtTan);
+  ReturnFloat(ctx, static_cast<float>(ctx.f1.f64));
+}
+
+TB_GUEST_FUNCTION(FloatIsNearlyZero) {
+  const float magnitude = std::fabs(FloatArg(ctx, 1));
+  ReturnInt(ctx, magnitude < ImageFloat(base, kNearlyZeroThreshold) ? 1 : 0);
+}
+
+TB_GUEST_FUNCTION(NextPowerOfTwo) {
+  uint32_t n = ctx.r3.u32;
+  if (n == 0) {
+    ReturnInt(ctx, 1);
+    return;
+  }
+  uint32_t v = n - 1;
+  v |= v >> 1;
+  v |= v >> 2;
+  v |= v >> 4;
+  v |= v >> 8;
+  v |= v >> 16;
+  ReturnInt(ctx, v + 1);
+}

@@ -1,0 +1,96 @@
+// Polynomial sine, cosine and two-argument arctangent. The coefficients are
+// the image's, read on every call; the sine kernel works in double
+// precision, the arctangent in single.
+#include <limits>
+
+#include "core_math/math_types.h"
+#include "core_vector/float_registers.h"
+#include "core_vector/scalar.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::vector_detail;
+
+// Round to nearest (ties to even) into a signed 64-bit integer, saturating
+// as the guest's conversion does; NaN gives the lowest value.
+int64_t round_to_int64(double t) {
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (std::isnan(t) || t < -kTwo63) return std::numeric_limits<int64_t>::min();
+  if (t >= kTwo63) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(std::nearbyint(t));
+}
+
+// sin(a - m pi) with the sign of the half turns counted in n, for a >= 0.
+// m is n for the sine and n - 1/2 for the cosine; the parity is n's either
+// way.
+double sine_kernel(const uint8_t* base, double a, bool cosine) {
+  const int64_t n = round_to_int64(a * ImageDouble(base, kSineInvPi));
+  double m = static_cast<double>(n);
+  if (cosine) m -= ImageFloat(base, kCosinePhase);
+  double r = std::fma(-m, ImageDouble(base, kSinePiHigh), a);
+  r = std::fma(-m, ImageDouble(base, kSinePiLow), r);
+  const double s = r * r;
+  double p = ImageDouble(base, kSineCoefficients[0]);
+  for (size_t k = 1; k < std::size(kSineCoefficients); ++k) {
+    p = std::fma(p, s, ImageDouble(base, kSineCoefficients[k]));
+  }
+  p = std::fma(p, s, ImageFloat(base, kSinePositive));
+  double v = p * r;
+  if (n & 1) v = -v;
+  return v;
+}
+
+bool out_of_range(const uint8_t* base, double a) {
+  return a - ImageDouble(base, kSineLargest) >= 0.0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FloatCosine) {
+  const double a = std::fabs(ctx.f1.f64);
+  const double v = sine_kernel(base, a, true);
+  ReturnFloat(ctx,
+              static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kSineOutOfRange) : v));
+}
+
+TB_GUEST_FUNCTION(FloatSine) {
+  const double x = ctx.f1.f64;
+  // Either zero comes back as it was, keeping its sign.
+  if (x == 0.0) return;
+  const double a = std::fabs(x);
+  const double f = ImageFloat(base, x >= 0.0 ? kSinePositive : kSineNegative);
+  const double v = sine_kernel(base, a, false) * f;
+  ReturnFloat(ctx,
+              static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kSineOutOfRange) : v));
+}
+
+TB_GUEST_FUNCTION(ArcTangentApprox) {
+  const float y = FloatArg(ctx, 1), x = FloatArg(ctx, 2);
+  const float zero = ImageFloat(base, kImageZero);
+  if (y == zero && x == zero) {
+    ReturnFloat(ctx, zero);
+    return;
+  }
+  const float ay = std::fabs(y), ax = std::fabs(x);
+  // The ratio is at most 1: the polynomial covers [0, 1] only.
+  const bool x_major = ax > ay;
+  const float t = x_major ? ay / ax : ax / ay;
+  const float s = t * t;
+  auto c = [&](size_t k) { return ImageFloat(base, kArcTangentCoefficients[k]); };
+  float p = FusedMulAdd(s, c(0), -c(1));
+  p = FusedMulAdd(p, s, c(2));
+  p = FusedMulAdd(p, s, -c(3));
+  p = FusedMulAdd(p, s, c(4));
+  p = FusedMulAdd(p, s, -c(5));
+  p = FusedMulAdd(p, s, c(6));
+  const float q = x_major ? p * t : FusedMulAdd(-p, t, ImageFloat(base, kImageHalfPi));
+  const float pi = ImageFloat(base, kImagePi);
+  float angle;
+  if (!(x < zero)) {
+    angle = y < zero ? -q : q;
+  } else {
+    angle = y < zero ? q - pi : pi - q;
+  }
+  ReturnFloat(ctx, angle);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The engine layer's single-precision scalar routines: square root,
+// absolute value, reciprocals, truncation, tangent, near-zero test, power of
+// two rounding, and the sine, cosine, arctangent and power approximations.
+// Float arguments come in f1.., the result in f1 (or r3 for the integer
+// results).
+#include "tb_pch.h"
+
+namespace tb {
+
+// Image constants the scalar routines read.
+inline constexpr uint32_t kNearlyZeroThreshold = 0x82016114;  // S
+
+// Sine kernel.
+inline constexpr uint32_t kSineInvPi = 0x82062F70;    // D
+inline constexpr uint32_t kSinePiHigh = 0x82062F98;   // D
+inline constexpr uint32_t kSinePiLow = 0x82062FA0;    // D
+inline constexpr uint32_t kCosinePhase = 0x82062F94;  // S
+inline constexpr uint32_t kSineCoefficients[] = {     // D, highest first
+    0x82062FE0, 0x82062FD8, 0x82062FD0, 0x82062FC8, 0x82062FC0, 0x82062FB8, 0x82062FB0, 0x82062FA8};
+inline constexpr uint32_t kSinePositive = 0x82062F8C;    // S, also the constant term
+inline constexpr uint32_t kSineNegative = 0x82062F90;    // S
+inline constexpr uint32_t kSineLargest = 0x82062F78;     // D
+inline constexpr uint32_t kSineOutOfRange = 0x82062F80;  // D
+
+// Arctangent polynomial magnitudes, highest first (signs alternate).
+inline constexpr uint32_t kArcTangentCoefficients[] = {
+    0x82062F20, 0x82062F1C, 0x82062F18, 0x82062F14, 0x82062F10, 0x82062F0C, 0x82062F08};
+
+// Power function.
+inline constexpr uint32_t kPowerOverflow = 0x82006484;
+// Logarithm polynomial magnitudes, highest first (signs in the routine).
+inline constexpr uint32_t kPowerLogCoefficients[] = {0x82062F64, 0x82062F60, 0x82062F5C,
+                                                     0x82062F58, 0x82062F54, 0x82062F50,
+                                                     0x82062F4C, 0x82062F48, 0x82062F44};
+inline constexpr uint32_t kPowerLogLower = 0x82062F40;
+inline constexpr uint32_t kPowerLogUpper = 0x82003E94;
+// Exponential polynomial, highest first.
+inline constexpr uint32_t kPowerExpCoefficients[] = {0x82062F3C, 0x82062F38, 0x82062F34,
+                                                     0x82062F30, 0x82062F2C, 0x82062F28};
+inline constexpr uint32_t kPowerExpClampLow = 0x82000A84;
+inline constexpr uint32_t kPowerExpClampHigh = 0x82000BF4;
+inline constexpr uint32_t kPowerExpReplacement = 0x82062F24;
+
+}  // namespace tb
+
+// (x) -> sqrt(x); NaN below zero, -0.0 for -0.0.
+TB_DECLARE_GUEST(FloatSqrt, 0x8238CA50)
+// (x) -> x truncated toward zero through a 64-bit integer, as a float.
+TB_DECLARE_GUEST(FloatToIntTruncate, 0x8238CA58)
+// (x) -> x with its sign bit cleared.
+TB_DECLARE_GUEST(FloatAbs, 0x8238CC58)
+// (x) -> 1.0 / x.
+TB_DECLARE_GUEST(FloatReciprocal, 0x8238D080)
+// (x) -> 1.0 / sqrt(x), two roundings.
+TB_DECLARE_GUEST(FloatReciprocalSqrt, 0x8238D050)
+// (x) -> the run-time library's tangent, rounded.
+TB_DECLARE_GUEST(FloatTangent, 0x8238C7F0)
+// (x) -> r3 1 when |x| is below the image's threshold, else 0.
+TB_DECLARE_GUEST(FloatIsNearlyZero, 0x8238D090)
+// (r3 n) -> r3 the smallest power of two >= n; 1 for 0, 0 above 0x80000000.
+TB_DECLARE_GUEST(NextPowerOfTwo, 0x8238D0C8)
+
+// (x) -> cos(x), polynomial approximation.
+TB_DECLARE_GUEST(FloatCosine, 0x8238CA68)
+// (x) -> sin(x), polynomial approximation.
+TB_DECLARE_GUEST(FloatSine, 0x8238CB58)
+// (y, x) -> the angle of (x, y) from the positive x axis, -pi..pi.
+TB_DECLARE_GUEST(ArcTangentApprox, 0x8238CC60)
+// (x, y) -> x to the power y.
+TB_DECLARE_GUEST(FloatPower, 0x8238C818)

@@ -1,0 +1,58 @@
+#pragma once
+// The engine layer's vector routines on Vec2, Vec3 and Vec4 records. A
+// float argument takes a position of its own, so a pointer after it comes in
+// the register of its position (Vec3AddScaled: a r3, b r4, s f1, out r6).
+#include "core_math/math_types.h"
+#include "core_vector/scalar.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+inline constexpr uint32_t kVec3NearlyZeroThreshold = 0x82062DFC;  // squared length
+
+}  // namespace tb
+
+// (dst, x, y, z, w)
+TB_DECLARE_GUEST(Vec4Set, 0x8238C380)
+// (src, dst, s): dst = src x s
+TB_DECLARE_GUEST(Vec4Scale, 0x8238C398)
+// (src, dst): no zero guard, a zero vector gives NaN
+TB_DECLARE_GUEST(Vec4Normalise, 0x8238C3D0)
+// (dst, x, y)
+TB_DECLARE_GUEST(Vec2Set, 0x8238C458)
+// (dst)
+TB_DECLARE_GUEST(Vec2Zero, 0x8238C468)
+// (src, dst): no zero guard
+TB_DECLARE_GUEST(Vec2Normalise, 0x8238C480)
+// (a, b, out): out = a + b
+TB_DECLARE_GUEST(Vec3Add, 0x8238C4E0)
+// (a, b, out): out = a x b; out may be a or b
+TB_DECLARE_GUEST(Vec3Cross, 0x8238C518)
+// (a, b) -> f1 a . b
+TB_DECLARE_GUEST(Vec3Dot, 0x8238C558)
+// (src, dst, s): dst = src x s
+TB_DECLARE_GUEST(Vec3Scale, 0x8238C580)
+// (a, b) -> f1 |a - b|^2
+TB_DECLARE_GUEST(Vec3DistanceSquared, 0x8238C5A8)
+// (v) -> f1 |v|^2
+TB_DECLARE_GUEST(Vec3LengthSquared, 0x8238C5E0)
+// (src, dst): the three words bit for bit
+TB_DECLARE_GUEST(Vec3Copy, 0x8238C600)
+// (v) -> r3 1 when |v|^2 is below the image's threshold
+TB_DECLARE_GUEST(Vec3IsNearlyZero, 0x8238C620)
+// (src, dst): signs flipped
+TB_DECLARE_GUEST(Vec3Negate, 0x8238C658)
+// (a, b, s, out): out = a x s + b, fused
+TB_DECLARE_GUEST(Vec3AddScaled, 0x8238C680)
+// (a, b, s, out): out = a x s - b, fused
+TB_DECLARE_GUEST(Vec3ScaleSubtract, 0x8238C6B8)
+// (dst, x, y, z)
+TB_DECLARE_GUEST(Vec3Set, 0x8238C6F0)
+// (dst)
+TB_DECLARE_GUEST(Vec3Zero, 0x8238C700)
+// (a, b) -> f1 |a - b|
+TB_DECLARE_GUEST(Vec3Distance, 0x8238C718)
+// (src, dst): unit length, (0, 0, 0) for a zero vector; dst +12 untouched
+TB_DECLARE_GUEST(Vec3Normalise, 0x8238C750)
+// (v) -> f1 |v|
+TB_DECLARE_GUEST(Vec3Length, 0x8238C7C0)

@@ -1,0 +1,85 @@
+// Element-wise vector routines: set, clear, copy, negate, scale, add.
+#include "core_vector/float_registers.h"
+#include "core_vector/vector.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::vector_detail;
+
+void set_from_floats(PPCContext& ctx, uint8_t* base, unsigned count) {
+  const uint32_t dst = ctx.r3.u32;
+  for (unsigned k = 0; k < count; ++k) SetElement(base, dst, k, FloatArg(ctx, 1 + k));
+}
+
+// Zero comes from the image's word, copied as it is.
+void zero(uint8_t* base, uint32_t dst, unsigned count) {
+  const uint32_t word = ImageWord(base, kImageZero);
+  for (unsigned k = 0; k < count; ++k) Store32(base, dst + 4 * k, word);
+}
+
+void scale(PPCContext& ctx, uint8_t* base, unsigned count) {
+  const uint32_t src = ctx.r3.u32, dst = ctx.r4.u32;
+  const float s = FloatArg(ctx, 1);
+  for (unsigned k = 0; k < count; ++k) SetElement(base, dst, k, Element(base, src, k) * s);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(Vec4Set) { set_from_floats(ctx, base, 4); }
+TB_GUEST_FUNCTION(Vec3Set) { set_from_floats(ctx, base, 3); }
+TB_GUEST_FUNCTION(Vec2Set) { set_from_floats(ctx, base, 2); }
+
+TB_GUEST_FUNCTION(Vec3Zero) { zero(base, ctx.r3.u32, 3); }
+TB_GUEST_FUNCTION(Vec2Zero) { zero(base, ctx.r3.u32, 2); }
+
+TB_GUEST_FUNCTION(Vec4Scale) { scale(ctx, base, 4); }
+TB_GUEST_FUNCTION(Vec3Scale) { scale(ctx, base, 3); }
+
+// Words, not floats: NaN payloads and denormals pass unchanged.
+TB_GUEST_FUNCTION(Vec3Copy) {
+  const uint32_t src = ctx.r3.u32, dst = ctx.r4.u32;
+  for (unsigned k = 0; k < 3; ++k) Store32(base, dst + 4 * k, Load32(base, src + 4 * k));
+}
+
+TB_GUEST_FUNCTION(Vec3Negate) {
+  const uint32_t src = ctx.r3.u32, dst = ctx.r4.u32;
+  for (unsigned k = 0; k < 3; ++k) {
+    Store32(base, dst + 4 * k, Load32(base, src + 4 * k) ^ 0x80000000u);
+  }
+}
+
+TB_GUEST_FUNCTION(Vec3Add) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r5.u32;
+  for (unsigned k = 0; k < 3; ++k) {
+    SetElement(base, out, k, Element(base, a, k) + Element(base, b, k));
+  }
+}
+
+// The output is the fourth argument: the float takes the third position.
+TB_GUEST_FUNCTION(Vec3AddScaled) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r6.u32;
+  const float s = FloatArg(ctx, 1);
+  for (unsigned k = 0; k < 3; ++k) {
+    SetElement(base, out, k, FusedMulAdd(Element(base, a, k), s, Element(base, b, k)));
+  }
+}
+
+TB_GUEST_FUNCTION(Vec3ScaleSubtract) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r6.u32;
+  const float s = FloatArg(ctx, 1);
+  for (unsigned k = 0; k < 3; ++k) {
+    SetElement(base, out, k, FusedMulAdd(Element(base, a, k), s, -Element(base, b, k)));
+  }
+}
+
+TB_GUEST_FUNCTION(Vec3Cross) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r5.u32;
+  // All six elements are read before any is written: out may be a or b.
+  const float ax = Element(base, a, 0), ay = Element(base, a, 1), az = Element(base, a, 2);
+  const float bx = Element(base, b, 0), by = Element(base, b, 1), bz = Element(base, b, 2);
+  const float py = ax * bz, px = az * by, pz = ay * bx;
+  SetElement(base, out, 1, FusedMulAdd(bx, az, -py));
+  SetElement(base, out, 0, FusedMulAdd(ay, bz, -px));
+  SetElement(base, out, 2, FusedMulAdd(by, ax, -pz));
+}

@@ -1,0 +1,96 @@
+// Dot products, lengths and normalisation. The order of accumulation is the
+// game's: callers compare these results bit for bit.
+#include "core_vector/float_registers.h"
+#include "core_vector/vector.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::vector_detail;
+
+float q2(float x, float y) { return FusedMulAdd(x, x, y * y); }
+float q3(float x, float y, float z) { return FusedMulAdd(z, z, q2(x, y)); }
+
+float q3_at(const uint8_t* base, uint32_t v) {
+  return q3(Element(base, v, 0), Element(base, v, 1), Element(base, v, 2));
+}
+
+float distance_squared(const uint8_t* base, uint32_t a, uint32_t b) {
+  const float dx = Element(base, a, 0) - Element(base, b, 0);
+  const float dy = Element(base, a, 1) - Element(base, b, 1);
+  const float dz = Element(base, a, 2) - Element(base, b, 2);
+  return q3(dx, dy, dz);
+}
+
+float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float x) {
+  ctx.f1.f64 = x;
+  slot.Call(ctx, base);
+  return FloatArg(ctx, 1);
+}
+
+// Scales `count` elements of src by 1 / sqrt(q) into dst, with no guard:
+// a zero vector gives 0 x infinity in every element.
+void scale_by_reciprocal_sqrt(PPCContext& ctx, uint8_t* base, float q, unsigned count) {
+  const uint32_t src = ctx.r3.u32, dst = ctx.r4.u32;
+  const float r = call_float(ctx, base, tb::slots::FloatReciprocalSqrt, q);
+  for (unsigned k = 0; k < count; ++k) SetElement(base, dst, k, Element(base, src, k) * r);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(Vec3Dot) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+  float t = Element(base, a, 1) * Element(base, b, 1);
+  t = FusedMulAdd(Element(base, a, 2), Element(base, b, 2), t);
+  t = FusedMulAdd(Element(base, a, 0), Element(base, b, 0), t);
+  ReturnFloat(ctx, t);
+}
+
+TB_GUEST_FUNCTION(Vec3LengthSquared) { ReturnFloat(ctx, q3_at(base, ctx.r3.u32)); }
+
+TB_GUEST_FUNCTION(Vec3DistanceSquared) {
+  ReturnFloat(ctx, distance_squared(base, ctx.r3.u32, ctx.r4.u32));
+}
+
+TB_GUEST_FUNCTION(Vec3IsNearlyZero) {
+  // A NaN length compares below nothing and so is not "nearly zero".
+  ReturnInt(ctx, q3_at(base, ctx.r3.u32) < ImageFloat(base, kVec3NearlyZeroThreshold) ? 1 : 0);
+}
+
+TB_GUEST_FUNCTION(Vec3Distance) {
+  TB_CALL(Vec3DistanceSquared);
+  TB_CALL(FloatSqrt);
+}
+
+TB_GUEST_FUNCTION(Vec3Length) {
+  ctx.f1.f64 = q3_at(base, ctx.r3.u32);
+  TB_CALL(FloatSqrt);
+}
+
+TB_GUEST_FUNCTION(Vec4Normalise) {
+  const uint32_t src = ctx.r3.u32;
+  const float q = FusedMulAdd(Element(base, src, 3), Element(base, src, 3), q3_at(base, src));
+  scale_by_reciprocal_sqrt(ctx, base, q, 4);
+}
+
+TB_GUEST_FUNCTION(Vec2Normalise) {
+  const uint32_t src = ctx.r3.u32;
+  scale_by_reciprocal_sqrt(ctx, base, q2(Element(base, src, 0), Element(base, src, 1)), 2);
+}
+
+// The game's four-lane form: a reciprocal square root with one refinement
+// step, and a zero vector kept at zero instead of NaN. The fourth lane is
+// never stored, so dst +12 keeps whatever it held.
+TB_GUEST_FUNCTION(Vec3Normalise) {
+  const uint32_t src = ctx.r3.u32, dst = ctx.r4.u32;
+  const float v[3] = {Element(base, src, 0), Element(base, src, 1), Element(base, src, 2)};
+  const float d = (v[0] * v[0] + v[1] * v[1]) + v[2] * v[2];
+  float r = 1.0f / std::sqrt(d);
+  const float half = 0.5f;
+  float t = r * r;
+  t = t * (half * d);
+  t = t - half;
+  t = t * r;
+  r = r - t;
+  for (unsigned k = 0; k < 3; ++k) SetElement(base, dst, k, d == 0.0f ? d : v[k] * r);
+}
