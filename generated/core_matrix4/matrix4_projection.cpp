@@ -1,0 +1,61 @@
+// Right-handed projections for row vectors with depth 0 at the near plane
+// and 1 at the far plane.
+#include "core_matrix4/matrix4_access.h"
+#include "core_vector/scalar.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::matrix4_detail;
+
+void write_zeros(uint8_t* base, uint32_t m) {
+  const float zero = ImageFloat(base, kImageZero);
+  for (unsigned i = 0; i < 4; ++i)
+    for (unsigned j = 0; j < 4; ++j) SetElement(base, m, i, j, zero);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(Matrix4Perspective) {
+  const uint32_t m = ctx.r3.u32;
+  const float fov = FloatArg(ctx, 1), aspect = FloatArg(ctx, 2);
+  const float near = FloatArg(ctx, 3), far = FloatArg(ctx, 4);
+  // The two image constants turn the callers' field-of-view unit into the
+  // half-angle in radians.
+  const float half_angle =
+      ImageFloat(base, kImageFovToRadians) * (ImageFloat(base, kImageHalf) * fov);
+  SetFloatArg(ctx, 1, half_angle);
+  TB_CALL(FloatTangent);
+  const float t = FloatArg(ctx, 1);
+  const float y_scale = ImageFloat(base, kImageOne) / t;
+  const float x_scale = y_scale / aspect;
+  const float depth = near - far;
+  // No argument is tested: equal planes give infinities or NaNs.
+  write_zeros(base, m);
+  SetElement(base, m, 0, 0, x_scale);
+  SetElement(base, m, 1, 1, y_scale);
+  SetElement(base, m, 2, 2, far / depth);
+  SetElement(base, m, 2, 3, ImageFloat(base, kImageMinusOne));
+  SetElement(base, m, 3, 2, (near * far) / depth);
+}
+
+TB_GUEST_FUNCTION(Matrix4Orthographic) {
+  const uint32_t m = ctx.r3.u32;
+  // Vertical bounds first, then horizontal.
+  const float top = FloatArg(ctx, 1), bottom = FloatArg(ctx, 2);
+  const float left = FloatArg(ctx, 3), right = FloatArg(ctx, 4);
+  const float near = FloatArg(ctx, 5), far = FloatArg(ctx, 6);
+  const float one = ImageFloat(base, kImageOne);
+  const float two = ImageFloat(base, kImageTwo);
+  const float rx = one / (right - left);
+  const float ry = one / (top - bottom);
+  const float rz = one / (far - near);
+  write_zeros(base, m);
+  SetElement(base, m, 0, 0, two * rx);
+  SetElement(base, m, 1, 1, ry * two);
+  SetElement(base, m, 2, 2, -rz);
+  SetElement(base, m, 3, 0, -(rx * (right + left)));
+  SetElement(base, m, 3, 1, -(ry * (top + bottom)));
+  SetElement(base, m, 3, 2, -(near * rz));
+  SetElement(base, m, 3, 3, one);
+}
