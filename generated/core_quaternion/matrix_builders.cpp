@@ -1,0 +1,59 @@
+// Small matrix builders and the in-place products, which multiply into a
+// temporary of their own frame so the output may be an input.
+#include "core_matrix/matrix.h"
+#include "core_matrix4/matrix4.h"
+#include "core_quaternion/quaternion.h"
+#include "core_quaternion/quaternion_internal.h"
+
+namespace {
+
+using namespace tb;
+
+void product_in_place(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& product,
+                      uint32_t words) {
+  uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+  GuestFrame frame(ctx, 64);
+  CallGuest(ctx, base, product, {a, b, frame.locals()});
+  quat::CopyWords(base, b, frame.locals(), words);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(MatrixCopyTo) { TB_CALL(Matrix4Copy); }
+
+TB_GUEST_FUNCTION(MatrixTranslation) {
+  const auto& v = View<Vec3>(base, ctx.r3.u32);
+  auto& m = View<Matrix4x4>(base, ctx.r4.u32);
+  float zero = ImageFloat(base, kImageZero);
+  float one = ImageFloat(base, kImageOne);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j) m.m[i][j] = i == j ? one : zero;
+  m.m[3][0] = v.x;
+  m.m[3][1] = v.y;
+  m.m[3][2] = v.z;
+  m.m[3][3] = one;
+}
+
+TB_GUEST_FUNCTION(MatrixMultiplyInPlace) { product_in_place(ctx, base, slots::MatrixMultiply, 16); }
+
+TB_GUEST_FUNCTION(MatrixMultiplyInPlaceAlt) {
+  product_in_place(ctx, base, slots::MatrixMultiplyAlt, 16);
+}
+
+TB_GUEST_FUNCTION(Matrix3MultiplyInPlace) {
+  product_in_place(ctx, base, slots::Matrix3Multiply, 9);
+}
+
+TB_GUEST_FUNCTION(MatrixFromEulerAnglesTranslated) {
+  uint32_t t = ctx.r3.u32, out = ctx.r5.u32;
+  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {ctx.r4.u32, out});
+  quat::CopyWords(base, out + 48, t, 3);
+}
+
+TB_GUEST_FUNCTION(SqrtOnePlusTangent) {
+  float x = static_cast<float>(ctx.f1.f64);
+  float s = quat::Sine(ctx, base, x);
+  float c = quat::Cosine(ctx, base, x);
+  // Unguarded: a tangent below -1 gives NaN, a zero cosine infinity.
+  ctx.f1.f64 = std::sqrt(s / c + ImageFloat(base, kImageOne));
+}
