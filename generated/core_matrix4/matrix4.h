@@ -87,6 +87,6 @@ TB_DECLARE_GUEST(Matrix4Orthographic, 0x8238B608)
 TB_DECLARE_GUEST(MatrixLookTo, 0x821888F8)
 // (sine out, cosine out; f1 angle) -> two floats stored.
 TB_DECLARE_GUEST(ScalarSinCos, 0x821889D8)
-// The render device layer's. (f1 angle, r4 sine out, r5 cosine out) -> two
-// floats stored.
-TB_DECLARE_GUEST(SinCosPair, 0x8238D110)
+// The render device layer's. (sine out, cosine out; f1 angle) -> two floats
+// stored.
+TB_DECLARE_GUEST(SinCos, 0x8238D110)

@@ -21,14 +21,13 @@ SineCosine scalar_sin_cos(PPCContext& ctx, uint8_t* base, float angle) {
   return {LoadF32(base, frame.locals()), LoadF32(base, frame.locals() + 4)};
 }
 
-// Compose's sine and cosine, through the device layer's routine (the angle
-// first, then the sine and cosine out words).
-SineCosine sin_cos_pair(PPCContext& ctx, uint8_t* base, float angle) {
+// Compose's sine and cosine, through the device layer's routine of the
+// same form.
+SineCosine sin_cos(PPCContext& ctx, uint8_t* base, float angle) {
   GuestFrame frame(ctx, 16);
+  SetArguments(ctx, {frame.locals(), frame.locals() + 4});
   SetFloatArg(ctx, 1, angle);
-  ctx.r4.u64 = frame.locals();
-  ctx.r5.u64 = frame.locals() + 4;
-  TB_CALL(SinCosPair);
+  TB_CALL(SinCos);
   return {LoadF32(base, frame.locals()), LoadF32(base, frame.locals() + 4)};
 }
 
@@ -90,9 +89,9 @@ TB_GUEST_FUNCTION(Matrix4Compose) {
   float f[9];
   for (unsigned k = 0; k < 9; ++k) f[k] = FloatArg(ctx, 1 + k);
   const float kx = f[0], ky = f[1], kz = f[2];
-  const SineCosine x = sin_cos_pair(ctx, base, f[3]);
-  const SineCosine y = sin_cos_pair(ctx, base, f[4]);
-  const SineCosine z = sin_cos_pair(ctx, base, f[5]);
+  const SineCosine x = sin_cos(ctx, base, f[3]);
+  const SineCosine y = sin_cos(ctx, base, f[4]);
+  const SineCosine z = sin_cos(ctx, base, f[5]);
   const float one = ImageFloat(base, kImageOne);
   const float zero = ImageFloat(base, kImageZero);
 

@@ -92,19 +92,13 @@ class Matrix4Bench : public GuestBench {
       c.f1.f64 = static_cast<float>(std::tan(c.f1.f64));
     });
   }
-  // (sine out, cosine out; f1 angle) and (f1 angle, sine out, cosine out).
-  CallRecorder& DoubleScalarSinCos() {
-    return Double(slots::ScalarSinCos, [](PPCContext& c, uint8_t* b) {
+  // (sine out, cosine out; f1 angle), for the game loop's and the device
+  // layer's routine alike.
+  CallRecorder& DoubleSinCos(rex::GuestFunctionSlot& slot) {
+    return Double(slot, [](PPCContext& c, uint8_t* b) {
       const double a = c.f1.f64;
       rex::StoreF32(b, c.r3.u32, static_cast<float>(std::sin(a)));
       rex::StoreF32(b, c.r4.u32, static_cast<float>(std::cos(a)));
-    });
-  }
-  CallRecorder& DoubleSinCosPair() {
-    return Double(slots::SinCosPair, [](PPCContext& c, uint8_t* b) {
-      const double a = c.f1.f64;
-      rex::StoreF32(b, c.r4.u32, static_cast<float>(std::sin(a)));
-      rex::StoreF32(b, c.r5.u32, static_cast<float>(std::cos(a)));
     });
   }
 

@@ -50,22 +50,28 @@ TEST_F(Matrix4InverseTest, SingularAndNaNDeterminants) {
     const char* name;
     Mat m;
     uint32_t want;
+    bool infinities;  // the unrefined reciprocal of 0 is infinite
   };
   Mat ones{}, nan_matrix = General(), zero_row = General();
   for (auto& row : ones) row.fill(1.0f);
   nan_matrix[1][2] = NAN;
   zero_row[2].fill(0.0f);
-  const Case cases[] = {{"all ones", ones, 0}, {"a zero row", zero_row, 0}, {"NaN", nan_matrix, 1}};
+  const Case cases[] = {{"all ones", ones, 0, false},
+                        {"a zero row", zero_row, 0, true},
+                        {"NaN", nan_matrix, 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FillWords(kOut, 16, 0);
     WriteMatrix(kA, c.m);
     EXPECT_EQ(Call(tb::slots::Matrix4Inverse, {kA, kOut}).u32(), c.want);
     // dst is written either way, with values that are not usable.
-    int finite = 0;
+    int finite = 0, infinite = 0;
     for (const auto& row : ReadMatrix(kOut))
-      for (float e : row) finite += std::isfinite(e);
+      for (float e : row) finite += std::isfinite(e), infinite += std::isinf(e);
     EXPECT_LT(finite, 16);
+    if (c.infinities) {
+      EXPECT_GT(infinite, 0);
+    }
   }
 }
 

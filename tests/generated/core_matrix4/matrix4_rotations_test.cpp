@@ -20,7 +20,7 @@ class Matrix4RotationsTest : public tb::test::Matrix4Bench {
  protected:
   void SetUp() override {
     Matrix4Bench::SetUp();
-    DoubleScalarSinCos();
+    DoubleSinCos(tb::slots::ScalarSinCos);
   }
 
   // The game loop's look-to builder as it is described: rows of the x, y, z
@@ -102,7 +102,7 @@ TEST_F(Matrix4RotationsTest, RotationAxisLeavesTheMatrixForAnotherLetter) {
 }
 
 TEST_F(Matrix4RotationsTest, ComposeScalesThenRotatesXYZThenTranslates) {
-  auto& sin_cos = DoubleSinCosPair();
+  auto& sin_cos = DoubleSinCos(tb::slots::SinCos);
   Call(tb::slots::Matrix4Compose, {kOut}, {2, 0.5, 3, 0.3, -0.7, 1.1, 4, 5, 6});
   ASSERT_EQ(sin_cos.count(), 3u);
   EXPECT_FLOAT_EQ(sin_cos.calls[0].f[0], 0.3f);
@@ -119,7 +119,7 @@ TEST_F(Matrix4RotationsTest, ComposeScalesThenRotatesXYZThenTranslates) {
 }
 
 TEST_F(Matrix4RotationsTest, ComposeSpecialCasesMatchTheSimpleBuilders) {
-  DoubleSinCosPair();
+  DoubleSinCos(tb::slots::SinCos);
   Call(tb::slots::Matrix4Compose, {kOut}, {1, 1, 1, 0, 0, 0, 1, 2, 3});
   const Mat composed = ReadMatrix(kOut);
   Call(tb::slots::Matrix4Translation, {kOut}, {1, 2, 3});
