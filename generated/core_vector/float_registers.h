@@ -3,6 +3,7 @@
 // keeps floats in double registers; a single-precision routine rounds what
 // it reads and writes back a value that is exact in single precision.
 #include <bit>
+#include <limits>
 
 #include "tb_pch.h"
 
@@ -18,6 +19,16 @@ inline float Element(const uint8_t* base, uint32_t v, unsigned k) {
 }
 inline void SetElement(uint8_t* base, uint32_t v, unsigned k, float x) {
   StoreF32(base, v + 4 * k, x);
+}
+
+// The guest's conversion to a signed 64-bit integer: NaN and values below
+// the range give the lowest value, values at or above 2^63 the highest. A
+// value inside the range loses its fraction toward zero.
+inline int64_t ToInt64Saturated(double v) {
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (std::isnan(v) || v < -kTwo63) return std::numeric_limits<int64_t>::min();
+  if (v >= kTwo63) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(v);
 }
 
 }  // namespace tb::vector_detail

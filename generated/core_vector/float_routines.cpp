@@ -1,27 +1,12 @@
 // Small single-precision routines: roots, reciprocals, absolute value,
 // truncation, tangent, the near-zero test and power-of-two rounding.
-#include <limits>
-
 #include "consolelib/crt.h"
 #include "core_math/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/scalar.h"
 
-namespace {
-
 using namespace tb;
 using namespace tb::vector_detail;
-
-// The guest's conversion to a signed 64-bit integer toward zero: NaN and
-// values below the range give the lowest value, values above it the highest.
-int64_t truncate_to_int64(double x) {
-  constexpr double kTwo63 = 9223372036854775808.0;
-  if (std::isnan(x) || x < -kTwo63) return std::numeric_limits<int64_t>::min();
-  if (x >= kTwo63) return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(x);
-}
-
-}  // namespace
 
 // The root of the double register, rounded once to single precision (the
 // double root carries enough bits that rounding it again is exact).
@@ -31,7 +16,7 @@ TB_GUEST_FUNCTION(FloatSqrt) { ReturnFloat(ctx, static_cast<float>(std::sqrt(ctx
 TB_GUEST_FUNCTION(FloatAbs) { ctx.f1.u64 &= ~(uint64_t{1} << 63); }
 
 TB_GUEST_FUNCTION(FloatToIntTruncate) {
-  const int64_t i = truncate_to_int64(ctx.f1.f64);
+  const int64_t i = ToInt64Saturated(ctx.f1.f64);
   // Back through double, then to single, as the guest's conversions round.
   ReturnFloat(ctx, static_cast<float>(static_cast<double>(i)));
 }

@@ -1,8 +1,6 @@
 // Polynomial sine, cosine and two-argument arctangent. The coefficients are
 // the image's, read on every call; the sine kernel works in double
 // precision, the arctangent in single.
-#include <limits>
-
 #include "core_math/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/scalar.h"
@@ -12,20 +10,12 @@ namespace {
 using namespace tb;
 using namespace tb::vector_detail;
 
-// Round to nearest (ties to even) into a signed 64-bit integer, saturating
-// as the guest's conversion does; NaN gives the lowest value.
-int64_t round_to_int64(double t) {
-  constexpr double kTwo63 = 9223372036854775808.0;
-  if (std::isnan(t) || t < -kTwo63) return std::numeric_limits<int64_t>::min();
-  if (t >= kTwo63) return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(std::nearbyint(t));
-}
-
 // sin(a - m pi) with the sign of the half turns counted in n, for a >= 0.
 // m is n for the sine and n - 1/2 for the cosine; the parity is n's either
 // way.
 double sine_kernel(const uint8_t* base, double a, bool cosine) {
-  const int64_t n = round_to_int64(a * ImageDouble(base, kSineInvPi));
+  // Rounded to nearest, ties to even, as the guest's conversion rounds.
+  const int64_t n = ToInt64Saturated(std::nearbyint(a * ImageDouble(base, kSineInvPi)));
   double m = static_cast<double>(n);
   if (cosine) m -= ImageFloat(base, kCosinePhase);
   double r = std::fma(-m, ImageDouble(base, kSinePiHigh), a);
