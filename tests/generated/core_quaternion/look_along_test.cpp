@@ -59,6 +59,11 @@ TEST_F(LookAlongTest, ViewFormHasTheAxesAsColumnsWhateverTheDirectionsLength) {
                    {{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}}}, 1e-6f);
 }
 
+TEST_F(LookAlongTest, ViewFormWithTheVectorLibrarysNormaliser) {
+  rex::ClearDouble(tb::slots::Vec3Normalise);
+  ExpectMatrixNear(Run(tb::slots::MatrixLookAlongWithRoll, 0.3f, {3, 0, 4}), kRolled, 1e-4f);
+}
+
 TEST_F(LookAlongTest, ObjectFormsScaleTheAngleAndWriteTheTranspose) {
   Mat want = Transpose3(kRolled);
   ExpectMatrixNear(Run(tb::slots::MatrixOrientAlongWithRoll, 0.3f, {3, 0, 4}), want, 1e-4f);

@@ -52,6 +52,34 @@ TEST_F(MatrixBuildersTest, InPlaceProductsGoThroughATemporaryAndMayAlias) {
   }
 }
 
+// With the library's own products: the affine form forces b's fourth column,
+// the full form computes it.
+TEST_F(MatrixBuildersTest, InPlaceProductsOfTheLibrary) {
+  WriteMatrix(kA, kParent);
+  WriteMatrix(kB, kChild);
+  Call(tb::slots::MatrixMultiplyInPlaceAlt, {kA, kB});
+  ExpectMatrixNear(ReadMatrix(kB), Product(kParent, kChild), 0);
+
+  Mat projective_child = kChild;
+  projective_child[0][3] = 3;
+  WriteMatrix(kB, projective_child);
+  Call(tb::slots::MatrixMultiplyInPlace, {kA, kB});
+  Mat want = Product(kParent, kChild);
+  for (int i = 0; i < 4; ++i) want[i][3] = i == 3 ? 1.0f : 0.0f;
+  ExpectMatrixNear(ReadMatrix(kB), want, 0);
+
+  WriteMatrix(kA, kParent);
+  Call(tb::slots::MatrixCopyTo, {kA, kC});
+  ExpectMatrixNear(ReadMatrix(kC), kParent, 0);
+
+  WriteVec3(kA, {4, 5, 6});
+  WriteVec3(kB, {0.3f, -0.2f, 1.0f});
+  Call(tb::slots::MatrixFromEulerAnglesTranslated, {kA, kB, kOut});
+  want = EulerMatrix(0.3f, -0.2f, 1.0f);
+  want[3] = {4, 5, 6, 1};
+  ExpectMatrixNear(ReadMatrix(kOut), want, 1e-6f);
+}
+
 TEST_F(MatrixBuildersTest, InPlaceCopyKeepsTheProductsBits) {
   Double(tb::slots::MatrixMultiply, [this](tb::PPCContext& x, uint8_t*) {
     for (uint32_t w = 0; w < 16; ++w) WriteU32(x.r5.u32 + 4 * w, 0x7FC00001u + w);
