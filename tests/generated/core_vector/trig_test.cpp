@@ -13,7 +13,12 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kLargest = 1048576.0;
-constexpr double kOutOfRange = 0.25;  // distinct from any sine
+constexpr double kOutOfRange = 0.25;  // what arguments past the largest give
+
+// Highest first; the signs alternate, the lowest term is positive.
+constexpr float kAtanMagnitudes[] = {
+    0.006842624897531505f, 0.03372593810403297f, 0.07981120495604672f, 0.13247522771620737f,
+    0.19813213509066468f,  0.33318302899446556f, 0.999996634700673f};
 
 uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
 
@@ -38,10 +43,7 @@ class TrigTest : public tb::test::GuestBench {
       factorial *= (2 * k) * (2 * k + 1);
       WriteF64(tb::kSineCoefficients[8 - k], (k % 2 ? -1.0 : 1.0) / factorial);
     }
-    const float atan_magnitudes[] = {
-        0.006842624897531505f, 0.03372593810403297f, 0.07981120495604672f, 0.13247522771620737f,
-        0.19813213509066468f,  0.33318302899446556f, 0.999996634700673f};
-    for (size_t k = 0; k < 7; ++k) WriteF32(tb::kArcTangentCoefficients[k], atan_magnitudes[k]);
+    for (size_t k = 0; k < 7; ++k) WriteF32(tb::kArcTangentCoefficients[k], kAtanMagnitudes[k]);
     WriteF32(tb::kImageHalfPi, static_cast<float>(kPi / 2));
     WriteF32(tb::kImagePi, static_cast<float>(kPi));
   }
@@ -104,14 +106,11 @@ TEST_F(TrigTest, ArcTangentEdgeCases) {
   };
   for (const Case& c : cases) EXPECT_EQ(Bits(Atan(c.y, c.x)), Bits(c.out)) << c.y << "," << c.x;
   // Equal magnitudes take the second form: pi/2 - p x t, fused.
-  const float p =
-      std::fmaf(std::fmaf(std::fmaf(std::fmaf(std::fmaf(std::fmaf(1.0f, 0.006842624897531505f,
-                                                                  -0.03372593810403297f),
-                                                        1.0f, 0.07981120495604672f),
-                                              1.0f, -0.13247522771620737f),
-                                    1.0f, 0.19813213509066468f),
-                          1.0f, -0.33318302899446556f),
-                1.0f, 0.999996634700673f);
+  // With t = 1 every step is p x 1 plus the next signed term, fused.
+  float p = kAtanMagnitudes[0];
+  for (size_t k = 1; k < 7; ++k) {
+    p = std::fmaf(p, 1.0f, k % 2 ? -kAtanMagnitudes[k] : kAtanMagnitudes[k]);
+  }
   EXPECT_EQ(Bits(Atan(1.0, 1.0)), Bits(std::fmaf(-p, 1.0f, half_pi)));
   EXPECT_EQ(Bits(Atan(-1.0, -1.0)), Bits(std::fmaf(-p, 1.0f, half_pi) - pi));
 }
