@@ -1,5 +1,6 @@
 // The setup window on the launcher's UI layer: an SDL window whose events go
 // to the window logic and whose paints go through the off-screen painter.
+#include <cstdio>
 #include <memory>
 
 #include "app/launcher_main.h"
@@ -107,6 +108,10 @@ int RunSetupWindow(const Paths& paths, const LaunchOptions& options) {
   std::unique_ptr<ui::Window> window = ui::Window::Create({"Tamberlyn Q88 Setup", 100, 100}, &error);
   if (!window) {
     SetupLog("FAILED: the setup window could not be opened: " + error);
+    std::fprintf(stderr,
+                 "Tamberlyn Q88: the setup window could not be opened: %s. To import without a window, run "
+                 "with --unattended --package FILE.\n",
+                 error.c_str());
     return 1;
   }
   WindowShell shell(*window);

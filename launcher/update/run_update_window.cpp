@@ -1,5 +1,6 @@
 // The update window on the launcher's UI layer: an SDL window whose events go
 // to the window logic and whose paints go through the off-screen painter.
+#include <cstdio>
 #include <memory>
 
 #include "app/setup_log.h"
@@ -92,6 +93,7 @@ int RunUpdateWindow(const Paths& paths) {
   std::unique_ptr<ui::Window> window = ui::Window::Create({"Tamberlyn Q88 Update", 100, 100}, &error);
   if (!window) {
     SetupLog("Update FAILED: the update window could not be opened: " + error);
+    std::fprintf(stderr, "Tamberlyn Q88: the update window could not be opened: %s.\n", error.c_str());
     return 1;
   }
   WindowShell shell(*window);
