@@ -1,0 +1,25 @@
+#pragma once
+// Numeric routines the game keeps beside its main loop: the look-to view
+// matrix and the scalar sine and cosine (declared with the matrix library,
+// their callers), and the one-dimensional motion step of the network
+// players' placement.
+#include "core_matrix4/matrix4.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+// Range reduction and the two polynomials of the scalar sine and cosine.
+inline constexpr uint32_t kSinCosTurnsPerRadian = 0x8201B124;  // Kq
+inline constexpr uint32_t kSinCosCosineTerms[] = {0x82000890, 0x820008A0, 0x820008B0};
+inline constexpr uint32_t kSinCosSineTerms[] = {0x82000860, 0x82000870, 0x82000880};
+// The half-turn added before the turns are counted: single-precision pi,
+// with the sign of the angle.
+inline constexpr uint32_t kSinCosHalfTurnBits = 0x40490FDB;
+
+}  // namespace tb
+
+// (position address, unused, velocity address; f1 target, f2 end speed,
+// f3 acceleration, f4 deceleration, f5 top speed, f6 speed tolerance,
+// f7 distance tolerance, f8 time step) -> position and velocity advanced in
+// place; nothing written when the time step is not above zero.
+TB_DECLARE_GUEST(MotionProfileStep, 0x82188540)

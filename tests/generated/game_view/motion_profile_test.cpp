@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "core_math/math_types.h"
+#include "game_view/game_view.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+struct Motion {
+  float p, v;   // position and velocity before the step
+  float g, u;   // target and end speed
+  float da, ad, vmax;
+  float t;      // time step
+  float speed_tolerance = 0.01f, distance_tolerance = 0.01f;
+};
+
+struct Step {
+  const char* name;
+  Motion in;
+  float p, v;  // after the step
+};
+
+Motion Mirrored(Motion m) {
+  m.p = -m.p;
+  m.v = -m.v;
+  m.g = -m.g;
+  m.u = -m.u;
+  return m;
+}
+
+class MotionProfileTest : public tb::test::GuestBench {
+ protected:
+  static constexpr uint32_t kPosition = 0x82F40000;
+  static constexpr uint32_t kVelocity = 0x82F40010;
+
+  void SetUp() override {
+    GuestBench::SetUp();
+    WriteF32(tb::kImageHalf, 0.5f);
+    WriteF32(tb::kImageTwo, 2.0f);
+    WriteF32(tb::kImageMinusOne, -1.0f);
+  }
+  std::pair<float, float> Run(const Motion& m) {
+    WriteF32(kPosition, m.p);
+    WriteF32(kVelocity, m.v);
+    // r4 is not an argument: a stray value there must not matter.
+    auto result = Call(tb::slots::MotionProfileStep, {kPosition, 0xFFFFFFFF, kVelocity},
+                       {m.g, m.u, m.da, m.ad, m.vmax, m.speed_tolerance, m.distance_tolerance, m.t});
+    EXPECT_FALSE(result.stopped);
+    return {ReadF32(kPosition), ReadF32(kVelocity)};
+  }
+};
+
+const Step kSteps[] = {
+    {"inside both tolerances snaps to target and end speed",
+     {9.995f, 0.505f, 10, 0.5f, 2, 2, 5, 0.1f}, 10, 0.5f},
+    {"moving away, still braking at the end of the step",
+     {0, -2, 10, 0, 1, 1, 5, 1}, -1.5f, -1},
+    {"moving away, brakes to rest and speeds up with the rest of the step",
+     {0, -2, 10, 0, 4, 4, 5, 1}, 0, 2},
+    {"speeding up towards a peak below top speed",
+     {0, 0, 10, 0, 2, 2, 10, 1}, 1, 2},
+    {"reaches top speed and cruises within the step",
+     {0, 0, 100, 0, 2, 2, 4, 3}, 8, 4},
+    {"end speed of top speed: no braking distance, cruises",
+     {0, 5, 10, 5, 4, 4, 5, 1}, 5, 5},
+    {"end speed of top speed: arrives at full speed",
+     {0, 5, 10, 5, 4, 4, 5, 3}, 10, 5},
+    {"end speed above top speed is clamped to it",
+     {0, 5, 10, 9, 4, 4, 5, 3}, 10, 5},
+    {"slowing down, end speed not yet reached",
+     {0, 2, 1, 0, 2, 2, 2, 0.25f}, 0.4375f, 1.5f},
+    {"slowing down, end speed reached exactly at the step's end",
+     {0, 2, 1, 0, 2, 2, 2, 1}, 1, 0},
+    {"passing the target with the end speed within tolerance arrives",
+     {0, 3, 1, 2.2f, 2, 2, 3, 1, 0.1f}, 1, 2.2f},
+    {"passing the target too fast goes on past it",
+     {0, 3, 1, 0, 2, 2, 3, 1}, 2, 1},
+};
+
+TEST_F(MotionProfileTest, Steps) {
+  for (const Step& s : kSteps) {
+    auto [p, v] = Run(s.in);
+    EXPECT_NEAR(p, s.p, 1e-5f) << s.name;
+    EXPECT_NEAR(v, s.v, 1e-5f) << s.name;
+  }
+}
+
+TEST_F(MotionProfileTest, ATargetBehindIsTheMirrorOfTheSameMotionForwards) {
+  for (const Step& s : kSteps) {
+    auto [p, v] = Run(Mirrored(s.in));
+    EXPECT_EQ(p, -s.p) << s.name;
+    EXPECT_NEAR(v, -s.v, 1e-5f) << s.name;
+  }
+}
+
+TEST_F(MotionProfileTest, NoTimeLeavesPositionAndVelocityAlone) {
+  for (float t : {0.0f, -1.0f, -0.0f}) {
+    Run({3, 4, 10, 0, 2, 2, 5, t});
+    EXPECT_EQ(ReadF32(kPosition), 3.0f) << t;
+    EXPECT_EQ(ReadF32(kVelocity), 4.0f) << t;
+  }
+}
+
+TEST_F(MotionProfileTest, SmallStepsFromRestArriveAtTheTargetWithoutPassingIt) {
+  Motion m{0, 0, 10, 0, 2, 2, 10, 1.0f / 30};
+  float peak = 0;
+  int steps = 0;
+  for (; steps < 400 && !(m.p == m.g && m.v == m.u); ++steps) {
+    std::tie(m.p, m.v) = Run(m);
+    ASSERT_LE(m.p, m.g) << steps;
+    peak = std::max(peak, m.v);
+  }
+  EXPECT_EQ(m.p, 10.0f);
+  EXPECT_EQ(m.v, 0.0f);
+  // Half the way speeding up at 2, half slowing down at 2: sqrt(20) at the top
+  // and sqrt(20) seconds in all.
+  EXPECT_LE(peak, std::sqrt(20.0f) + 1e-4f);
+  EXPECT_NEAR(steps / 30.0f, std::sqrt(20.0f), 0.1f);
+}
+
+}  // namespace
