@@ -1,0 +1,127 @@
+// Queries of the pad block. Between two updates they all answer the same
+// snapshot, so a press is seen by every reader of one step.
+#include <algorithm>
+
+#include "game_pads/pads.h"
+#include "local_players/local_players.h"
+
+namespace {
+
+using namespace tb;
+
+// The debug menu's open test; its owner does not declare it yet, so it is
+// reached by its address.
+constexpr uint32_t kDebugMenuIsOpen = 0x82091FB8;
+
+PadBlock& pad_block(uint8_t* base) { return View<PadBlock>(base, kPadBlock); }
+
+// Pads outside 0..3 read as idle: the block has nothing for them.
+bool pad_in_range(uint32_t pad) { return pad < kPadCount; }
+
+// With the block's connection check on, a disconnected pad answers idle and
+// the query's counter for it grows.
+bool answers_idle(PPCContext& ctx, uint8_t* base, uint32_t pad, be<uint32_t>* counters) {
+  if (!pad_in_range(pad)) return true;
+  if ((pad_block(base).connection_check & kPadConnectionCheckBit) == 0) return false;
+  if ((CallGuest(ctx, base, slots::IsPadConnected, {pad}) & 0xFF) != 0) return false;
+  counters[pad] += 1;
+  return true;
+}
+
+using AxisArray = be<float>[4];
+
+void answer_axis(PPCContext& ctx, uint8_t* base, AxisArray PadBlock::*axis,
+                 be<uint32_t> (PadBlock::*counters)[4]) {
+  uint32_t pad = ctx.r3.u32;
+  auto& block = pad_block(base);
+  float value = answers_idle(ctx, base, pad, block.*counters) ? ImageFloat(base, kConstA80)
+                                                              : (block.*axis)[pad].get();
+  ctx.f1.f64 = value;
+}
+
+// The left stick's position on one axis as a value from a to b: the
+// integer's low byte, -60..60 mapped to 0..120.
+void stick_lerp(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& axis) {
+  uint32_t pad = ctx.r3.u32;
+  int32_t a = ctx.r4.s32;
+  int32_t b = ctx.r5.s32;
+  ctx.r3.u64 = pad;
+  axis.Call(ctx, base);
+  double f = ctx.f1.f64;
+  int32_t whole;
+  if (std::isnan(f) || f <= -2147483648.0)
+    whole = INT32_MIN;
+  else if (f >= 2147483648.0)
+    whole = INT32_MAX;
+  else
+    whole = static_cast<int32_t>(f);
+  int32_t v = static_cast<int8_t>(whole & 0xFF);
+  int32_t m = std::clamp(v + 60, 0, 120);
+  // 32-bit arithmetic as the guest's: the product wraps, the division truncates.
+  int32_t span = static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
+  int32_t product = static_cast<int32_t>(static_cast<uint32_t>(span) * static_cast<uint32_t>(m));
+  ctx.r3.s64 = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(product / 120));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PadAxis0) { answer_axis(ctx, base, &PadBlock::left_x, &PadBlock::idle_left_axis); }
+TB_GUEST_FUNCTION(PadAxis1) { answer_axis(ctx, base, &PadBlock::left_y, &PadBlock::idle_left_axis); }
+TB_GUEST_FUNCTION(PadAxis2) {
+  answer_axis(ctx, base, &PadBlock::previous_left_x, &PadBlock::idle_left_axis);
+}
+TB_GUEST_FUNCTION(PadAxis3) {
+  answer_axis(ctx, base, &PadBlock::previous_left_y, &PadBlock::idle_left_axis);
+}
+TB_GUEST_FUNCTION(PadAxis4) { answer_axis(ctx, base, &PadBlock::right_x, &PadBlock::idle_right_axis); }
+TB_GUEST_FUNCTION(PadAxis5) { answer_axis(ctx, base, &PadBlock::right_y, &PadBlock::idle_right_axis); }
+TB_GUEST_FUNCTION(PadAxis6) {
+  answer_axis(ctx, base, &PadBlock::previous_right_x, &PadBlock::idle_right_axis);
+}
+TB_GUEST_FUNCTION(PadAxis7) {
+  answer_axis(ctx, base, &PadBlock::previous_right_y, &PadBlock::idle_right_axis);
+}
+
+// The held buttons answer while the debug menu is open; only presses are kept
+// from the game then.
+TB_GUEST_FUNCTION(PadButtonsHeld) {
+  uint32_t pad = ctx.r3.u32;
+  uint32_t mask = ctx.r4.u32;
+  auto& block = pad_block(base);
+  ctx.r3.u64 = answers_idle(ctx, base, pad, block.idle_held) ? 0 : block.held[pad] & mask;
+}
+
+TB_GUEST_FUNCTION(PadButtonPressed) {
+  uint32_t pad = ctx.r3.u32;
+  uint32_t mask = ctx.r4.u32;
+  if (CallGuestAddress(ctx, base, kDebugMenuIsOpen, {}) != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  auto& block = pad_block(base);
+  ctx.r3.u64 = answers_idle(ctx, base, pad, block.idle_pressed) ? 0 : block.pressed[pad] & mask;
+}
+
+TB_GUEST_FUNCTION(PadStickLerpX) { stick_lerp(ctx, base, slots::PadAxis0); }
+TB_GUEST_FUNCTION(PadStickLerpY) { stick_lerp(ctx, base, slots::PadAxis1); }
+
+TB_GUEST_FUNCTION(PadRumble) {
+  if (ctx.r3.s32 == -1) return;
+  double time = ctx.f1.f64;
+  ctx.f1.f64 = ImageFloat(base, kRumbleLevelA);
+  ctx.f2.f64 = ImageFloat(base, kRumbleLevelB);
+  ctx.f3.f64 = time;
+  ctx.r3.u64 = ctx.r3.u32;
+  TB_CALL(PadRumbleStep);
+}
+
+TB_GUEST_FUNCTION(CountConnectedPads) {
+  uint32_t count = 0;
+  for (uint32_t pad = 0; pad < kPadCount; ++pad)
+    if ((CallGuest(ctx, base, slots::IsPadConnected, {pad}) & 0xFF) != 0) ++count;
+  ctx.r3.u64 = count;
+}
+
+TB_GUEST_FUNCTION(PadConnected) {
+  ctx.r3.u64 = (CallGuest(ctx, base, slots::IsPadConnected, {ctx.r3.u32}) & 0xFF) != 0 ? 1 : 0;
+}

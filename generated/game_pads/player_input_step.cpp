@@ -1,0 +1,202 @@
+// The per-player input stage of a game step: the current player's pad goes
+// to the player update (or to the debug view), then the stick filter flags
+// and the step's statistics follow, whatever the control mode.
+#include "active_objects/active_objects.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_hands/hands.h"
+#include "game_pads/pads.h"
+#include "matchmaking/matchmaking.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_control.h"
+
+namespace {
+
+using namespace tb;
+
+// Player-index accessors and the pause menu; their owner does not declare
+// them yet, so they are reached by their addresses.
+constexpr uint32_t kGetCurrentPlayerIndex = 0x820C9B80;
+constexpr uint32_t kButtonComboLog = 0x82137F30;
+constexpr uint32_t kUserIndexForPlayer = 0x820CA110;
+constexpr uint32_t kReadControlMode = 0x82139330;
+constexpr uint32_t kReadControlSubMode = 0x82139340;
+constexpr uint32_t kFindNetPlayerStateForCurrentPlayer = 0x820CA338;
+constexpr uint32_t kPauseMenuUpdate = 0x8213BF80;
+
+constexpr uint32_t kCurrentPlayer = 0x82F1FAAC;  // word: the current player record
+constexpr uint32_t kMissionStats = 0x82F1FC74;   // word: its statistics record
+constexpr uint32_t kFrameStep = 0x82F1E710;      // ticks of this game step
+
+// Player record.
+constexpr uint32_t kPlayerBody = 428;
+constexpr uint32_t kPlayerAim = 556;  // 0: not aiming
+constexpr uint32_t kPlayerSavedX = 1328;
+constexpr uint32_t kPlayerSavedZ = 1336;
+constexpr uint32_t kPlayerHand0Word44 = 2380;
+// Body object: a record with a flag word at +20, then the position.
+constexpr uint32_t kBodyFlagRecord = 8;
+constexpr uint32_t kBodyFlagWord = 20;
+constexpr uint32_t kBodyNoInputFlag = 0x20000000;
+constexpr uint32_t kBodyX = 12;
+constexpr uint32_t kBodyZ = 20;
+// Statistics record.
+constexpr uint32_t kStatsDistance = 56;
+constexpr uint32_t kStatsItemTicks = 96;
+constexpr uint32_t kStatsHasItem = 105;
+
+constexpr int32_t kModeDebugView = 0;
+constexpr int32_t kModePlayerControl = 2;
+constexpr int32_t kSubModeButtons = 2;
+constexpr uint32_t kGameTypeHoldItem = 2;
+constexpr uint32_t kGameTypeCarryItem = 3;
+constexpr uint32_t kHoldItem = 88;
+constexpr uint32_t kAllButtons = 0xFFFFFFFF;
+
+struct PadInput {
+  double right_x, right_y, left_x, left_y;
+  uint32_t held;
+};
+
+PadInput zero_input(const uint8_t* base) {
+  const double zero = ImageFloat(base, kConstA80);
+  return {zero, zero, zero, zero, 0};
+}
+
+double axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, int32_t pad) {
+  ctx.r3.s64 = pad;
+  slot.Call(ctx, base);
+  return ctx.f1.f64;
+}
+
+// In the game's order of reading: left y, left x, held, right y, right x.
+PadInput read_pad(PPCContext& ctx, uint8_t* base, int32_t pad, bool with_buttons) {
+  PadInput in{};
+  in.left_y = axis(ctx, base, slots::PadAxis1, pad);
+  in.left_x = axis(ctx, base, slots::PadAxis0, pad);
+  if (with_buttons)
+    in.held = CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(pad), kAllButtons});
+  in.right_y = axis(ctx, base, slots::PadAxis5, pad);
+  in.right_x = axis(ctx, base, slots::PadAxis4, pad);
+  return in;
+}
+
+void update_player(PPCContext& ctx, uint8_t* base, const PadInput& in) {
+  ctx.f1.f64 = in.right_x;
+  ctx.f2.f64 = in.right_y;
+  ctx.f3.f64 = in.left_x;
+  ctx.f4.f64 = in.left_y;
+  ctx.r5.u64 = in.held;
+  TB_CALL(PlayerUpdateAll);
+}
+
+// A body whose flag record carries the no-input flag gets no input in a
+// network game.
+bool body_takes_no_input(const uint8_t* base) {
+  uint32_t player = Load32(base, kCurrentPlayer);
+  if (player == 0) return false;
+  uint32_t body = Load32(base, player + kPlayerBody);
+  if (body == 0) return false;
+  uint32_t flags = Load32(base, body + kBodyFlagRecord);
+  return flags != 0 && (Load32(base, flags + kBodyFlagWord) & kBodyNoInputFlag) != 0;
+}
+
+void network_step(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time) {
+  PadInput in = (body_takes_no_input(base) || pad < 0) ? zero_input(base) : read_pad(ctx, base, pad, true);
+  update_player(ctx, base, in);
+  uint32_t state = CallGuestAddress(ctx, base, kFindNetPlayerStateForCurrentPlayer, {});
+  if (state != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {state}) != 0) {
+    ctx.r3.u64 = state;
+    ctx.f1.f64 = frame_time;
+    TB_CALL(RemotePlayersPlace);
+  }
+}
+
+// A player without a pad gets zero input on every path, not only the
+// network one, so no pad query sees a negative pad.
+void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time) {
+  const int32_t mode = static_cast<int32_t>(CallGuestAddress(ctx, base, kReadControlMode, {}));
+  if (mode == kModeDebugView) {
+    double left_x = ImageFloat(base, kConstA80), left_y = left_x;
+    uint32_t held = 0;
+    if (pad >= 0) {
+      held = CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(pad), kAllButtons});
+      left_y = axis(ctx, base, slots::PadAxis1, pad);
+      left_x = axis(ctx, base, slots::PadAxis0, pad);
+    }
+    ctx.f1.f64 = left_x;
+    ctx.f2.f64 = left_y;
+    ctx.r5.u64 = held;
+    TB_CALL(DebugViewStep);
+    return;
+  }
+  if (mode != kModePlayerControl) return;
+
+  const int32_t sub = static_cast<int32_t>(CallGuestAddress(ctx, base, kReadControlSubMode, {}));
+  if (sub == kSubModeButtons && CallGuest(ctx, base, slots::NetworkPlayActive, {}) != 0) {
+    network_step(ctx, base, pad, frame_time);
+  } else {
+    // The sticks-only path hands on no buttons, whatever is held.
+    update_player(ctx, base, pad < 0 ? zero_input(base) : read_pad(ctx, base, pad, sub == kSubModeButtons));
+  }
+  CallGuestAddress(ctx, base, kPauseMenuUpdate, {});
+}
+
+void set_filter_flags(PPCContext& ctx, uint8_t* base, uint32_t player_index) {
+  uint32_t player = Load32(base, kCurrentPlayer);
+  uint32_t learning = (player == 0 || Load32(base, player + kPlayerAim) == 0) ? 1 : 0;
+  // Indexed by the player, not by the pad.
+  CallGuest(ctx, base, slots::SetStickFilterFlag, {player_index, 0, learning});
+  CallGuest(ctx, base, slots::SetStickFilterFlag, {player_index, 1, learning});
+}
+
+// Distance on the ground plane since the position the movement step saved.
+void add_distance(uint8_t* base) {
+  uint32_t player = Load32(base, kCurrentPlayer);
+  if (player == 0) return;
+  uint32_t body = Load32(base, player + kPlayerBody);
+  if (body == 0) return;
+  float dx = LoadF32(base, body + kBodyX) - LoadF32(base, player + kPlayerSavedX);
+  float dz = LoadF32(base, body + kBodyZ) - LoadF32(base, player + kPlayerSavedZ);
+  float d = std::sqrt(std::fmaf(dz, dz, dx * dx));
+  uint32_t stats = Load32(base, kMissionStats);
+  StoreF32(base, stats + kStatsDistance, LoadF32(base, stats + kStatsDistance) + d);
+}
+
+void game_type_statistics(PPCContext& ctx, uint8_t* base) {
+  const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
+  if (type != kGameTypeHoldItem && type != kGameTypeCarryItem) return;
+  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) return;
+  const uint32_t stats = Load32(base, kMissionStats);
+  if (type == kGameTypeCarryItem) {
+    Store8(base, stats + kStatsHasItem, CallGuest(ctx, base, slots::PlayerHasItem19, {}) != 0 ? 1 : 0);
+    return;
+  }
+  if (CallGuest(ctx, base, slots::PlayerHasItem88Free, {}) == 0) {
+    Store8(base, stats + kStatsHasItem, 0);
+    return;
+  }
+  if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kHoldItem) {
+    CallGuest(ctx, base, slots::HandStartAction, {0, kHoldItem});
+    const uint32_t player = Load32(base, kCurrentPlayer);
+    if (Load32(base, player + kPlayerHand0Word44) == 2) Store32(base, player + kPlayerHand0Word44, 5);
+  }
+  Store32(base, stats + kStatsItemTicks, Load32(base, stats + kStatsItemTicks) + Load32(base, kFrameStep));
+  Store8(base, stats + kStatsHasItem, 1);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerInputStep) {
+  const double frame_time = ctx.f1.f64;
+  const uint32_t player = CallGuestAddress(ctx, base, kGetCurrentPlayerIndex, {});
+  CallGuestAddress(ctx, base, kButtonComboLog, {player});
+  // The index goes on as a signed byte; it is 0..3.
+  const int32_t pad = static_cast<int32_t>(CallGuestAddress(
+      ctx, base, kUserIndexForPlayer, {static_cast<uint32_t>(static_cast<int8_t>(player))}));
+
+  hand_on_input(ctx, base, pad, frame_time);
+  set_filter_flags(ctx, base, player);
+  add_distance(base);
+  game_type_statistics(ctx, base);
+}

@@ -1,0 +1,6 @@
+#pragma once
+// Matchmaking and online sessions.
+#include "tb_pch.h"
+
+// (network player-state object, f1 frame time): places the network players.
+TB_DECLARE_GUEST(RemotePlayersPlace, 0x82159C68)

@@ -1,0 +1,6 @@
+#pragma once
+// Peer transport.
+#include "tb_pch.h"
+
+// -> non-zero in a multiplayer game
+TB_DECLARE_GUEST(NetMultiplayerFlagGet, 0x82160588)

@@ -1,0 +1,12 @@
+#pragma once
+// Player control and view: the per-player update and the current player's
+// item tests.
+#include "tb_pch.h"
+
+// f1, f2 right stick x and y; f3, f4 left stick x and y; r5 held buttons in
+// the game layout.
+TB_DECLARE_GUEST(PlayerUpdateAll, 0x820BDC80)
+// -> non-zero when the current player, alive, has item 88
+TB_DECLARE_GUEST(PlayerHasItem88Free, 0x820C15A8)
+// -> 1 when the current player has item 19
+TB_DECLARE_GUEST(PlayerHasItem19, 0x820C1600)
