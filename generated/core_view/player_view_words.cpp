@@ -1,0 +1,59 @@
+// Accessors of the current player's view words and floats. Each reads the
+// current player afresh; callers guarantee there is one.
+#include "core_view/view.h"
+
+namespace {
+
+using namespace tb;
+
+uint32_t word_of(const be<uint32_t>& w) { return w; }
+uint32_t word_of(const guest_ptr<Matrix4x4>& w) { return w.get(); }
+
+template <typename Field>
+void set_word(PPCContext& ctx, uint8_t* base, Field PlayerViewBlock::*field) {
+  CurrentPlayerView(base).*field = ctx.r3.u32;
+}
+template <typename Field>
+void get_word(PPCContext& ctx, uint8_t* base, Field PlayerViewBlock::*field) {
+  ctx.r3.u64 = word_of(CurrentPlayerView(base).*field);
+}
+void get_float(PPCContext& ctx, uint8_t* base, be<float> PlayerViewBlock::*field) {
+  ctx.f1.f64 = CurrentPlayerView(base).*field;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CurrentPlayerSetWord4476) { set_word(ctx, base, &PlayerViewBlock::word4476); }
+TB_GUEST_FUNCTION(CurrentPlayerWord4476) { get_word(ctx, base, &PlayerViewBlock::word4476); }
+TB_GUEST_FUNCTION(CurrentPlayerSetWord4480) { set_word(ctx, base, &PlayerViewBlock::word4480); }
+TB_GUEST_FUNCTION(CurrentPlayerWord4480) { get_word(ctx, base, &PlayerViewBlock::word4480); }
+TB_GUEST_FUNCTION(CurrentPlayerSetWord4496) { set_word(ctx, base, &PlayerViewBlock::projection); }
+TB_GUEST_FUNCTION(CurrentPlayerWord4496) { get_word(ctx, base, &PlayerViewBlock::projection); }
+TB_GUEST_FUNCTION(CurrentPlayerSetWord4504) { set_word(ctx, base, &PlayerViewBlock::word4504); }
+TB_GUEST_FUNCTION(CurrentPlayerWord4504) { get_word(ctx, base, &PlayerViewBlock::word4504); }
+TB_GUEST_FUNCTION(CurrentPlayerWord4484) { get_word(ctx, base, &PlayerViewBlock::word4484); }
+TB_GUEST_FUNCTION(CurrentPlayerSetWord4500) {
+  set_word(ctx, base, &PlayerViewBlock::projection_copy);
+}
+TB_GUEST_FUNCTION(CurrentPlayerWord4500) { get_word(ctx, base, &PlayerViewBlock::projection_copy); }
+TB_GUEST_FUNCTION(CurrentPlayerWord4492) { get_word(ctx, base, &PlayerViewBlock::camera); }
+TB_GUEST_FUNCTION(CurrentPlayerWord4512) { get_word(ctx, base, &PlayerViewBlock::previous_camera); }
+
+// These two keep the word they replace, so a pass can put it back.
+TB_GUEST_FUNCTION(CurrentPlayerSetWord4484) {
+  auto& view = CurrentPlayerView(base);
+  view.previous_word4484 = view.word4484;
+  view.word4484 = ctx.r3.u32;
+}
+TB_GUEST_FUNCTION(CurrentPlayerSetWord4492) {
+  auto& view = CurrentPlayerView(base);
+  view.previous_camera = view.camera.get();
+  view.camera = ctx.r3.u32;
+}
+
+TB_GUEST_FUNCTION(CurrentPlayerFloat4524) { get_float(ctx, base, &PlayerViewBlock::zoom_ratio); }
+TB_GUEST_FUNCTION(CurrentPlayerFloat4424) { get_float(ctx, base, &PlayerViewBlock::extent_width); }
+TB_GUEST_FUNCTION(CurrentPlayerFloat4428) { get_float(ctx, base, &PlayerViewBlock::extent_height); }
+TB_GUEST_FUNCTION(CurrentPlayerFloat4432) { get_float(ctx, base, &PlayerViewBlock::origin_x); }
+TB_GUEST_FUNCTION(CurrentPlayerFloat4436) { get_float(ctx, base, &PlayerViewBlock::origin_y); }
+TB_GUEST_FUNCTION(CurrentPlayerFloat4448) { get_float(ctx, base, &PlayerViewBlock::aspect_ratio); }

@@ -1,0 +1,91 @@
+// The current viewport record: its fields, and the setters that keep the
+// current player's view block in step with the view's extent and lens.
+#include "core_view/view.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::view_detail;
+
+// 16-bit fields read back zero-extended: a negative value comes out as
+// 32768..65535, though the view itself uses it as negative.
+void return_u16(PPCContext& ctx, int16_t v) { ctx.r3.u64 = static_cast<uint16_t>(v); }
+
+// The player's lens follows the record's, then its scales.
+void update_player_lens(PPCContext& ctx, uint8_t* base) {
+  const auto& viewport = CurrentViewport(base);
+  SetFloatArg(ctx, 1, viewport.range[0]);
+  SetFloatArg(ctx, 2, viewport.field_of_view);
+  SetFloatArg(ctx, 3, viewport.aspect_ratio);
+  TB_CALL(CurrentPlayerSetViewLens);
+  TB_CALL(RecalcPlayerViewScales);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ViewportWidth) { return_u16(ctx, CurrentViewport(base).layout_width); }
+TB_GUEST_FUNCTION(ViewportHeight) { return_u16(ctx, CurrentViewport(base).layout_height); }
+TB_GUEST_FUNCTION(ViewportExtentWidth) { return_u16(ctx, CurrentViewport(base).extent_width); }
+TB_GUEST_FUNCTION(ViewportExtentHeight) { return_u16(ctx, CurrentViewport(base).extent_height); }
+TB_GUEST_FUNCTION(ViewportOriginX) { return_u16(ctx, CurrentViewport(base).origin_x); }
+TB_GUEST_FUNCTION(ViewportOriginY) { return_u16(ctx, CurrentViewport(base).origin_y); }
+
+TB_GUEST_FUNCTION(ViewportSetPair24) {
+  auto& viewport = CurrentViewport(base);
+  viewport.pair24[0] = ctx.r3.s16;
+  viewport.pair24[1] = ctx.r4.s16;
+}
+
+TB_GUEST_FUNCTION(ViewportSetSizePair) {
+  auto& viewport = CurrentViewport(base);
+  viewport.layout_width = ctx.r3.s16;
+  viewport.layout_height = ctx.r4.s16;
+}
+
+TB_GUEST_FUNCTION(ViewportSetWord36) { CurrentViewport(base).word36 = ctx.r3.u32; }
+
+TB_GUEST_FUNCTION(ViewportFloat8) { ctx.f1.f64 = CurrentViewport(base).field_of_view; }
+
+// Word copies, so even a NaN's bits come back as stored.
+TB_GUEST_FUNCTION(ViewportGetRange) {
+  const uint32_t range = Load32(base, kCurrentViewportWord) + offsetof(ViewportRecord, range);
+  Store32(base, ctx.r3.u32, Load32(base, range));
+  Store32(base, ctx.r3.u32 + 4, Load32(base, range + 4));
+}
+
+TB_GUEST_FUNCTION(ViewportSetExtent) {
+  auto& viewport = CurrentViewport(base);
+  viewport.extent_width = ctx.r3.s16;
+  viewport.extent_height = ctx.r4.s16;
+  SetFloatArg(ctx, 1, static_cast<float>(ctx.r3.s16));
+  SetFloatArg(ctx, 2, static_cast<float>(ctx.r4.s16));
+  TB_CALL(CurrentPlayerSetViewExtent);
+  TB_CALL(RecalcPlayerViewScales);
+}
+
+// The scales do not depend on the origin.
+TB_GUEST_FUNCTION(ViewportSetOrigin) {
+  auto& viewport = CurrentViewport(base);
+  viewport.origin_x = ctx.r3.s16;
+  viewport.origin_y = ctx.r4.s16;
+  SetFloatArg(ctx, 1, static_cast<float>(ctx.r3.s16));
+  SetFloatArg(ctx, 2, static_cast<float>(ctx.r4.s16));
+  TB_CALL(CurrentPlayerSetViewOrigin);
+}
+
+TB_GUEST_FUNCTION(ViewportSetFloat8) {
+  CurrentViewport(base).field_of_view = FloatArg(ctx, 1);
+  update_player_lens(ctx, base);
+}
+
+TB_GUEST_FUNCTION(ViewportSetFloat12) {
+  CurrentViewport(base).aspect_ratio = FloatArg(ctx, 1);
+  update_player_lens(ctx, base);
+}
+
+TB_GUEST_FUNCTION(ViewportSetRange) {
+  auto& viewport = CurrentViewport(base);
+  viewport.range[0] = FloatArg(ctx, 1);
+  viewport.range[1] = FloatArg(ctx, 2);
+  update_player_lens(ctx, base);
+}

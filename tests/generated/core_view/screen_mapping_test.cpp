@@ -1,0 +1,89 @@
+#include <cmath>
+
+#include "view_bench.h"
+
+namespace {
+
+// Sx = Sy = 1/256, so 1/Sx = 256; half extent 160 x 120, origin (8, 4).
+class ScreenMappingTest : public tb::test::ViewBench {
+ protected:
+  static constexpr float kOx = 8, kOy = 4, kHw = 160, kHh = 120;
+  static constexpr uint32_t kIn = 0x82E30000;
+  static constexpr uint32_t kOut = 0x82E30020;
+
+  void SetUp() override {
+    ViewBench::SetUp();
+    SetViewScales(kOx, kOy, kHw, kHh, 1.0f / 256, 1.0f / 256);
+    WriteF32(tb::kImageZeroDepthFactor, 0.125f);
+  }
+
+  std::pair<float, float> ToScreen(const rex::GuestFunctionSlot& slot, F3 p) {
+    WriteVec3(kIn, p);
+    Call(slot, {kIn, kOut});
+    return {ReadF32(kOut), ReadF32(kOut + 4)};
+  }
+};
+
+TEST_F(ScreenMappingTest, ViewPointsOnTheScreen) {
+  const struct {
+    F3 p;
+    float x, y;
+  } cases[] = {
+      {{0, 0, -5}, kOx + kHw, kOy + kHh},            // on the axis: the view's centre
+      {{1, 1, -4}, kOx + kHw + 64, kOy + kHh - 64},  // right and up of the axis
+      {{-2, 0.5f, -8}, kOx + kHw - 64, kOy + kHh - 16},
+  };
+  for (const auto& c : cases)
+    for (const auto* slot : {&tb::slots::ViewPointToScreen, &tb::slots::ViewPointToScreenSafe}) {
+      const auto [x, y] = ToScreen(*slot, c.p);
+      EXPECT_EQ(x, c.x) << slot->name() << " " << c.p.x;
+      EXPECT_EQ(y, c.y) << slot->name() << " " << c.p.y;
+    }
+}
+
+TEST_F(ScreenMappingTest, ZeroDepth) {
+  for (float z : {0.0f, -0.0f}) {
+    const auto [x, y] = ToScreen(tb::slots::ViewPointToScreen, {1, 1, z});
+    EXPECT_TRUE(std::isinf(x) && std::isinf(y)) << z;
+    // The safe mapping takes its fixed factor in place of 1/z.
+    const auto [sx, sy] = ToScreen(tb::slots::ViewPointToScreenSafe, {1, 1, z});
+    EXPECT_EQ(sx, kOx + kHw - 32) << z;
+    EXPECT_EQ(sy, kOy + kHh + 32) << z;
+  }
+}
+
+TEST_F(ScreenMappingTest, ViewVectorThroughAScreenPoint) {
+  WriteF32(kIn, kOx + kHw);
+  WriteF32(kIn + 4, kOy + kHh);
+  Call(tb::slots::ScreenPointToViewVector, {kIn, kOut}, {3.0});
+  EXPECT_EQ(ReadF32(kOut), 0.0f);
+  EXPECT_EQ(ReadF32(kOut + 4), 0.0f);
+  EXPECT_EQ(ReadF32(kOut + 8), -3.0f);
+
+  // Any screen point: the vector has the length asked for and maps back to
+  // the point.
+  const float points[][2] = {{0, 0}, {300, 17}, {kOx + kHw + 64, kOy + kHh - 64}, {-50, 400}};
+  for (const auto& pt : points) {
+    WriteF32(kIn, pt[0]);
+    WriteF32(kIn + 4, pt[1]);
+    Call(tb::slots::ScreenPointToViewVector, {kIn, kIn + 0x10}, {5.0});
+    const F3 v = ReadVec3(kIn + 0x10);
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 5.0f, 1e-5f);
+    EXPECT_LT(v.z, 0.0f);
+    const auto [x, y] = ToScreen(tb::slots::ViewPointToScreen, v);
+    EXPECT_NEAR(x, pt[0], 1e-3f);
+    EXPECT_NEAR(y, pt[1], 1e-3f);
+  }
+}
+
+TEST_F(ScreenMappingTest, SizesAtADepth) {
+  WriteF32(kIn, 2);
+  WriteF32(kIn + 4, 3);
+  // The output is the third argument; the second is not read.
+  Call(tb::slots::ViewSizeToScreen, {kIn, kIn, kOut}, {4.0});
+  EXPECT_EQ(ReadF32(kOut), 128.0f);
+  EXPECT_EQ(ReadF32(kOut + 4), 192.0f);
+  EXPECT_EQ(ReadF32(kIn), 2.0f);
+}
+
+}  // namespace
