@@ -1,0 +1,89 @@
+// The memory statistics overlay: the system's physical memory, then each
+// game pool's name, size, free amount and block count, one text line each.
+#include <bit>
+
+#include "consolelib/crt.h"
+#include "core_heap/heap.h"
+#include "game_overlay/game_overlay.h"
+#include "game_pools/pools.h"
+#include "render_text/render_text.h"
+
+namespace {
+
+using namespace tb;
+
+// The words of a heap's statistics block the overlay shows.
+struct HeapStatsBlock {
+  be<uint32_t> nominal_size;  // +0
+  be<uint32_t> word1, word2;
+  be<int32_t> free_bytes;  // +12, below zero once the heap has grown past its size
+  be<uint32_t> word4;
+  be<uint32_t> blocks;  // +20
+  be<uint32_t> word6, word7, word8;
+};
+static_assert(sizeof(HeapStatsBlock) == 36 && offsetof(HeapStatsBlock, blocks) == 20);
+
+// Locals of the overlay's frame.
+struct Locals {
+  uint32_t status, stats, text, handles;
+};
+
+// A double argument of the bounded print fills its argument slot.
+void put_double(PPCContext& ctx, unsigned reg, double v) {
+  ctx.gpr(reg).u64 = std::bit_cast<uint64_t>(v);
+}
+
+// Draws the formatted line in white at the overlay's x and the current y.
+void draw_line(PPCContext& ctx, uint8_t* base, const Locals& l) {
+  const uint32_t created = l.handles, placed = l.handles + 4, coloured = l.handles + 8,
+                 scaled = l.handles + 12;
+  CallGuest(ctx, base, slots::TextCreate, {created, Load32(base, kMainFontWord), l.text});
+  SetArguments(ctx, {placed, created});
+  ctx.f1.f64 = ImageFloat(base, kMemoryOverlayLineX);
+  ctx.f2.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, kMemoryOverlayLineY)));
+  TB_CALL(TextSetPosition);
+  CallGuest(ctx, base, slots::TextSetColourRgba, {coloured, placed, 255, 255, 255, 255});
+  SetArguments(ctx, {scaled, coloured});
+  ctx.f1.f64 = ImageFloat(base, kMemoryOverlayTextScale);
+  TB_CALL(TextSetScale);
+  for (uint32_t handle : {scaled, coloured, placed, created})
+    CallGuest(ctx, base, slots::ObjectRelease, {handle});
+}
+
+void advance_line(uint8_t* base, int32_t gap) {
+  Store32(base, kMemoryOverlayLineY, Load32(base, kMemoryOverlayLineY) + static_cast<uint32_t>(gap));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawMemoryStatsOverlay) {
+  GuestFrame frame(ctx, 32 + 36 + kMemoryOverlayLineSize + 16);
+  const Locals l{frame.locals(), frame.locals() + 32, frame.locals() + 32 + 36 + 12,
+                 frame.locals() + 32 + 36 + 12 + kMemoryOverlayLineSize};
+  const double scale = ImageDouble(base, kMemoryOverlayByteScale);
+
+  Store32(base, kMemoryOverlayLineY, static_cast<uint32_t>(kMemoryOverlayFirstLineY));
+  CallGuestAddress(ctx, base, kSystemMemoryStatusQuery, {l.status});
+  const auto& status = View<SystemMemoryStatus>(base, l.status);
+  const double total = double(status.total_physical.get()) * scale;
+  const double available = double(status.available_physical.get()) * scale;
+  SetArguments(ctx, {l.text, kMemoryOverlayLineSize, kMemoryOverlaySystemFormat});
+  put_double(ctx, 6, total);
+  put_double(ctx, 7, available);
+  TB_CALL(CrtSnprintf);
+  draw_line(ctx, base, l);
+  advance_line(base, kMemoryOverlaySystemLineGap);
+
+  for (uint32_t pool = 0; pool < kGamePoolCount; ++pool) {
+    const auto& entry = View<GamePoolEntry>(base, PoolEntryAddress(pool));
+    CallGuest(ctx, base, slots::CopyHeapStats, {entry.heap, l.stats});
+    const auto& stats = View<HeapStatsBlock>(base, l.stats);
+    SetArguments(ctx, {l.text, kMemoryOverlayLineSize, kMemoryOverlayPoolFormat, entry.name});
+    put_double(ctx, 7, double(stats.nominal_size.get()) * scale);
+    put_double(ctx, 8, double(stats.free_bytes.get()) * scale);
+    ctx.r9.u64 = stats.blocks.get();
+    TB_CALL(CrtSnprintf);
+    draw_line(ctx, base, l);
+    advance_line(base, kMemoryOverlayPoolLineGap);
+  }
+}

@@ -1,0 +1,13 @@
+// The text chain's position step for whole-pixel positions.
+#include "game_overlay/game_overlay.h"
+#include "render_text/render_text.h"
+
+TB_GUEST_FUNCTION(TextPlaceHelper) {
+  const uint32_t out = ctx.r3.u32;
+  // Straight from the integer: g++ 12 drops the single rounding of
+  // (float)(double)int when it pairs the two conversions.
+  ctx.f1.f64 = static_cast<float>(ctx.r5.s32);
+  ctx.f2.f64 = static_cast<float>(ctx.r6.s32);
+  TB_CALL(TextSetPosition);
+  ctx.r3.u64 = out;
+}
