@@ -50,6 +50,47 @@ inline uint32_t SectionStored(const uint8_t* base, const PackageHandle& h, uint3
 inline uint32_t RegionStored(const RegionDescriptor& r) {
   return StoredStart(r.block, r.prefix, r.unpacked, r.packed);
 }
+// --- patch images ---
+// Record n of a patch image (sections through the section map), or 0 when
+// the item has none.
+uint32_t PatchRecord(const uint8_t* base, uint32_t image, uint32_t n);
+// Where the item's old data starts in its new block, and the block's size (0:
+// the item's own size).
+uint32_t PatchShift(const uint8_t* base, uint32_t image, uint32_t n);
+uint64_t PatchItemSize(const uint8_t* base, uint32_t image, uint32_t n);
+
+// While an older package loads for a patch, each item's old data lies at
+// its displacement inside the block the patch sized for it.
+inline uint32_t LoadShift(const uint8_t* base, const PackageHandle& h, uint32_t record) {
+  return h.linked ? PatchShift(base, h.linked, record) : 0;
+}
+inline uint32_t RegionLoadData(uint8_t* base, const PackageHandle& h, uint32_t i) {
+  return Header(base, h).regions[i].block + LoadShift(base, h, i + 1);
+}
+inline uint32_t RegionLoadStored(uint8_t* base, const PackageHandle& h, uint32_t i) {
+  const RegionDescriptor& r = Header(base, h).regions[i];
+  return StoredStart(RegionLoadData(base, h, i), r.prefix, r.unpacked, r.packed);
+}
+inline uint32_t SectionLoadData(const uint8_t* base, const PackageHandle& h, uint32_t i) {
+  return SectionData(base, h, i) + LoadShift(base, h, i + 3);
+}
+inline uint32_t SectionLoadStored(const uint8_t* base, const PackageHandle& h, uint32_t i) {
+  return StoredStart(SectionLoadData(base, h, i), SectionField(base, h, i, kSectionPrefix),
+                     SectionField(base, h, i, kSectionUnpacked), SectionField(base, h, i, kSectionPacked));
+}
+// The block an item of the older package needs: the patch's size, which
+// must hold the old data at its displacement; larger than any block when it
+// cannot.
+inline constexpr uint64_t kNoSuchBlock = uint64_t(1) << 40;
+inline uint64_t LoadItemSize(const uint8_t* base, const PackageHandle& h, uint32_t record,
+                             uint32_t unpacked) {
+  if (!h.linked) return unpacked;
+  uint64_t size = PatchItemSize(base, h.linked, record);
+  uint64_t shift = LoadShift(base, h, record);
+  if (size == 0 && shift == 0) return unpacked;
+  return size >= shift + unpacked ? size : kNoSuchBlock;
+}
+
 // The region whose stored bytes come last (its prefix carries on).
 inline uint32_t LastRegion(uint8_t* base, const PackageHandle& h) { return h.last_region; }
 

@@ -47,8 +47,8 @@ TB_GUEST_FUNCTION(LoadPackageRegions) {
     if (count == 0) continue;
     bool compressed = region.packed < region.unpacked;
     bool by_reader = (h.status & tb::kStatReaderExpands) && compressed;
-    uint32_t dest = region.block + region.prefix;
-    if (compressed && !by_reader) dest = RegionStored(region) + region.prefix;
+    uint32_t dest = RegionLoadData(base, h, i) + region.prefix;
+    if (compressed && !by_reader) dest = RegionLoadStored(base, h, i) + region.prefix;
     uint32_t offset = h.file_offset;
     h.file_offset = offset + count;
     uint32_t unpacked = region.unpacked;
@@ -102,7 +102,8 @@ TB_GUEST_FUNCTION(PrepareRegions) {
     uint64_t to_read = packed > prefix ? RoundUp(packed - prefix, a) : 0;
     region.to_read = static_cast<uint32_t>(to_read);
     prefix = to_read + prefix - packed;
-    uint64_t size = uint64_t(unpacked) + prefix + tb::kItemBlockSlack;
+    uint64_t item = LoadItemSize(base, h, i + 1, unpacked);
+    uint64_t size = item + prefix + tb::kItemBlockSlack;
     uint32_t alloc = tb::View<tb::AllocatorEntry>(base, tb::kAllocatorDefaultSlot).alloc;
     if (alloc == 0) {
       h.errors |= tb::kErrNoDefaultAlloc;
@@ -157,8 +158,8 @@ TB_GUEST_FUNCTION(RegionReadDone) {
   for (uint32_t i = 0; i < 2; ++i) {
     RegionDescriptor& region = header.regions[i];
     if (!present(header, i) || !(region.packed < region.unpacked)) continue;
-    uint32_t source = RegionStored(region), packed = region.packed;
-    uint32_t dest = region.block, unpacked = region.unpacked;
+    uint32_t source = RegionLoadStored(base, h, i), packed = region.packed;
+    uint32_t dest = RegionLoadData(base, h, i), unpacked = region.unpacked;
     if (object) {
       DecompressAsync(ctx, base, object, handle, source, packed, dest, unpacked,
                       tb::slots::RegionsExpanded);
@@ -177,7 +178,7 @@ TB_GUEST_FUNCTION(CopyRegionPrefixes) {
   uint32_t source = h.header + header.header_size;
   for (uint32_t i = 0; i < 2 && present(header, i); ++i) {
     RegionDescriptor& region = header.regions[i];
-    uint32_t stored = RegionStored(region);
+    uint32_t stored = RegionLoadStored(base, h, i);
     if (region.prefix != 0)
       std::memmove(rex::GuestToHost(base, stored), rex::GuestToHost(base, source), region.prefix);
     source = stored + region.packed;

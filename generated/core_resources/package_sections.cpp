@@ -60,7 +60,7 @@ TB_GUEST_FUNCTION(RegionsExpanded) {
     if (to_read == 0) continue;
     bool by_reader = (h.status & tb::kStatReaderExpands) && compressed(base, h, i);
     uint32_t prefix = SectionField(base, h, i, tb::kSectionPrefix);
-    uint32_t dest = (by_reader ? SectionData(base, h, i) : SectionStored(base, h, i)) + prefix;
+    uint32_t dest = (by_reader ? SectionLoadData(base, h, i) : SectionLoadStored(base, h, i)) + prefix;
     uint32_t unpacked = SectionField(base, h, i, tb::kSectionUnpacked);
     uint32_t offset = h.file_offset;
     h.file_offset = offset + to_read;
@@ -107,7 +107,8 @@ TB_GUEST_FUNCTION(AllocateSections) {
     }
     uint32_t alignment = Load8(base, record + tb::kSectionAlignment);
     uint64_t align = alignment < 32 ? (1ull << alignment) : 0;
-    uint64_t size = uint64_t(unpacked) + align + next_prefix + tb::kItemBlockSlack;
+    uint64_t item = LoadItemSize(base, h, i + 3, unpacked);
+    uint64_t size = item + align + next_prefix + tb::kItemBlockSlack;
     if (size > 0xFFFFFFFFu || to_read > 0xFFFFFFFFu) {
       ctx.r3.u64 = 1;
       return;
@@ -176,8 +177,8 @@ TB_GUEST_FUNCTION(SectionReadDone) {
   uint32_t result = 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (!compressed(base, h, i)) continue;
-    uint32_t source = SectionStored(base, h, i), packed = SectionField(base, h, i, tb::kSectionPacked);
-    uint32_t dest = SectionData(base, h, i), unpacked = SectionField(base, h, i, tb::kSectionUnpacked);
+    uint32_t source = SectionLoadStored(base, h, i), packed = SectionField(base, h, i, tb::kSectionPacked);
+    uint32_t dest = SectionLoadData(base, h, i), unpacked = SectionField(base, h, i, tb::kSectionUnpacked);
     if (object) {
       DecompressAsync(ctx, base, object, handle, source, packed, dest, unpacked,
                       tb::slots::FinishPackageLoad);
@@ -196,10 +197,10 @@ TB_GUEST_FUNCTION(CopySectionPrefixes) {
   uint32_t source = 0;
   if (header.regions[0].unpacked != 0) {
     const tb::RegionDescriptor& last = header.regions[h.last_region];
-    source = RegionStored(last) + last.packed;
+    source = RegionLoadStored(base, h, h.last_region) + last.packed;
   }
   for (uint32_t i = 0; i < header.section_count; ++i) {
-    uint32_t stored = SectionStored(base, h, i);
+    uint32_t stored = SectionLoadStored(base, h, i);
     uint32_t prefix = SectionField(base, h, i, tb::kSectionPrefix);
     if (prefix != 0)
       std::memmove(rex::GuestToHost(base, stored), rex::GuestToHost(base, source), prefix);
@@ -222,7 +223,8 @@ TB_GUEST_FUNCTION(FinishPackageLoad) {
   }
   h.status |= tb::kStatSectionsExpanded;
   if (h.linked) tb::CallGuest(ctx, base, tb::slots::LinkWithPatch, {handle});
-  tb::CallGuest(ctx, base, tb::slots::RelocatePackage, {handle});
+  // A package its patch could not rebuild has no tables to relocate.
+  if (h.errors == 0) tb::CallGuest(ctx, base, tb::slots::RelocatePackage, {handle});
 
   uint32_t io = Io(h);
   if (object) {

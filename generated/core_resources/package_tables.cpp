@@ -38,7 +38,23 @@ bool descriptors_fit(const uint8_t* base, uint32_t table, uint32_t count, uint32
   return taken <= offsets;
 }
 
-bool setup_tables(PPCContext& ctx, uint8_t* base, uint32_t handle) {
+// Sections: names inside the string area, packed no larger than their
+// data, their own symbol a real one.
+bool sections_fit(const uint8_t* base, const PackageHandle& h, const PackageHeader& header,
+                  uint64_t r0_end) {
+  for (uint32_t i = 0; i < header.section_count; ++i) {
+    uint64_t name = uint64_t(h.strings) + SectionField(base, h, i, tb::kSectionName);
+    if (name >= r0_end || !has_nul(base, static_cast<uint32_t>(name), static_cast<uint32_t>(r0_end)))
+      return false;
+    uint32_t unpacked = SectionField(base, h, i, tb::kSectionUnpacked);
+    uint32_t packed = SectionField(base, h, i, tb::kSectionPacked);
+    if (packed > unpacked || (packed < unpacked && !header.may_be_compressed)) return false;
+    if (SectionField(base, h, i, tb::kSectionSymbol) > header.symbol_count) return false;
+  }
+  return true;
+}
+
+bool setup_tables(PPCContext& ctx, uint8_t* base, uint32_t handle, bool own_place) {
   PackageHandle& h = Handle(base, handle);
   PackageHeader& header = Header(base, h);
   bool swap = tb::CallGuest(ctx, base, tb::slots::PackageNeedsSwap, {handle}) != 0;
@@ -51,7 +67,10 @@ bool setup_tables(PPCContext& ctx, uint8_t* base, uint32_t handle) {
   const uint32_t size[8] = {tb::kSwapDescriptorSize, 4, tb::kSwapDescriptorSize, 4,
                             tb::kPointerFixupSize,   4, tb::kPointerFixupSize,   4};
 
-  uint32_t r0 = header.regions[0].block;
+  // The older package of a patch still lies displaced in its blocks; of its
+  // tables only the sections are used before the patch rebuilds them.
+  bool older = h.linked != 0 && !own_place;
+  uint32_t r0 = header.regions[0].block + (older ? LoadShift(base, h, 1) : 0);
   uint64_t r0_size = header.regions[0].unpacked;
   if (r0_size == 0) {
     // No regions: nothing can be described.
@@ -70,6 +89,7 @@ bool setup_tables(PPCContext& ctx, uint8_t* base, uint32_t handle) {
       for (uint32_t field : {tb::kSectionBlock, tb::kSectionName, tb::kSectionSymbol,
                              tb::kSectionUnpacked, tb::kSectionPacked})
         swap_words(base, SectionRecord(h, i) + field, 1);
+  if (older) return sections_fit(base, h, header, r0_end);
 
   uint64_t t = uint64_t(h.strings) + header.trailer_offset;
   if (t + 4 > r0_end) return false;
@@ -124,17 +144,7 @@ bool setup_tables(PPCContext& ctx, uint8_t* base, uint32_t handle) {
     for (int i = 0; i < 8; ++i) swap_words(base, h.fixup_tables[i], uint64_t(counts[i]) * size[i] / 4);
   }
 
-  // Sections: names inside the string area, packed no larger than their
-  // data, their own symbol a real one.
-  for (uint32_t i = 0; i < sections; ++i) {
-    uint64_t name = uint64_t(h.strings) + SectionField(base, h, i, tb::kSectionName);
-    if (name >= r0_end || !has_nul(base, static_cast<uint32_t>(name), static_cast<uint32_t>(r0_end)))
-      return false;
-    uint32_t unpacked = SectionField(base, h, i, tb::kSectionUnpacked);
-    uint32_t packed = SectionField(base, h, i, tb::kSectionPacked);
-    if (packed > unpacked || (packed < unpacked && !header.may_be_compressed)) return false;
-    if (SectionField(base, h, i, tb::kSectionSymbol) > symbols) return false;
-  }
+  if (!sections_fit(base, h, header, r0_end)) return false;
   // Symbols: each lies inside its section.
   for (uint32_t i = 0; i < symbols; ++i) {
     uint32_t record = h.symbols + tb::kSymbolRecordSize * i;
@@ -165,5 +175,5 @@ bool setup_tables(PPCContext& ctx, uint8_t* base, uint32_t handle) {
 
 // (handle, flag) -> 0, or 1 when the tables do not fit their regions.
 TB_GUEST_FUNCTION(SetupPackageTables) {
-  ctx.r3.u64 = setup_tables(ctx, base, ctx.r3.u32) ? 0 : 1;
+  ctx.r3.u64 = setup_tables(ctx, base, ctx.r3.u32, ctx.r4.u32 != 0) ? 0 : 1;
 }

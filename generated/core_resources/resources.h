@@ -98,6 +98,42 @@ inline constexpr uint32_t kSymbolOffset = 4;  // the address once relocated
 inline constexpr uint32_t kSymbolSize = 8;
 inline constexpr uint32_t kSymbolSection = 12;
 
+// --- patch packages ---
+inline constexpr uint32_t kPatchSignature = 0x820678F4;  // 16 characters
+inline constexpr uint32_t kPatchSignatureSize = 16;
+inline constexpr uint32_t kPatchHeaderSize = 59;
+// Header fields (reversed when +57 is not 1).
+inline constexpr uint32_t kPatchOldSignature = 20;  // 13 characters
+inline constexpr uint32_t kPatchUnpacked = 36;
+inline constexpr uint32_t kPatchStored = 40;
+inline constexpr uint32_t kPatchRecordCount = 44;
+inline constexpr uint32_t kPatchDeltaSize = 52;
+inline constexpr uint32_t kPatchSectionCount = 56;  // u8, length of the section map
+inline constexpr uint32_t kPatchConsoleOrder = 57;  // u8
+inline constexpr uint32_t kPatchCompressed = 58;    // u8
+// Block records: 0 the header, 1 and 2 the regions, 3 on the sections
+// through the section map.
+inline constexpr uint32_t kPatchRecordSize = 28;
+inline constexpr uint32_t kPatchKind = 0;        // u8
+inline constexpr uint32_t kPatchName = 4;        // allocator name
+inline constexpr uint32_t kPatchOldSize = 8;
+inline constexpr uint32_t kPatchNewSize = 12;
+inline constexpr uint32_t kPatchLength = 16;     // of the new bytes or the delta stream
+inline constexpr uint32_t kPatchShift = 20;      // where the old data starts in the new block
+inline constexpr uint32_t kPatchData = 24;       // the new bytes or the delta stream
+inline constexpr uint8_t kPatchKeep = 0;
+inline constexpr uint8_t kPatchNewBytes = 1;
+inline constexpr uint8_t kPatchDelta = 2;
+inline constexpr uint8_t kPatchDrop = 3;
+// Image handle fields beyond the handle's first words.
+inline constexpr uint32_t kImageSectionMap = 40;
+inline constexpr uint32_t kImageBlockArray = 44;
+inline constexpr uint32_t kImageRecords = 48;
+inline constexpr uint32_t kImageNames = 52;
+inline constexpr uint32_t kImageDelta = 56;
+inline constexpr uint32_t kImageFirstBytes = 60;
+inline constexpr uint32_t kImageName = 64;
+
 // --- the package handle ---
 struct PackageHandle {
   be<uint32_t> name;            // +0
@@ -165,6 +201,10 @@ inline constexpr uint32_t kErrSectionExpand = 0x200;
 inline constexpr uint32_t kErrClose = 0x400;
 inline constexpr uint32_t kErrNoAllocator = 0x800;
 inline constexpr uint32_t kErrNoDefaultAlloc = 0x1000;
+inline constexpr uint32_t kErrNoImage = 0x2000;
+inline constexpr uint32_t kErrPatchHeader = 0x4000;
+inline constexpr uint32_t kErrPatchRead = 0x8000;
+inline constexpr uint32_t kErrPatchExpand = 0x10000;
 
 // Status bits (+16).
 inline constexpr uint32_t kStatLoaded = 0x01;
@@ -181,6 +221,9 @@ inline constexpr uint32_t kStatSectionsExpanded = 0x400;
 inline constexpr uint32_t kStatComplete = 0x800;
 inline constexpr uint32_t kStatReaderExpands = 0x1000;
 inline constexpr uint32_t kStatLinkedOwned = 0x4000;
+inline constexpr uint32_t kStatPatch = 0x8000;
+inline constexpr uint32_t kStatPatchRead = 0x10000;
+inline constexpr uint32_t kStatPatchExpanded = 0x20000;
 
 // The asynchronous I/O object: five routine words and its own counter.
 inline constexpr uint32_t kAsyncOpen = 0;
@@ -235,8 +278,27 @@ TB_DECLARE_GUEST(CopyRegionPrefixes, 0x8239DEB8)
 TB_DECLARE_GUEST(FailPackageLoad, 0x8239E7B8)
 TB_DECLARE_GUEST(ReleasePackage, 0x8239E3B0)
 TB_DECLARE_GUEST(PackageLoaded, 0x8239F7D0)
-// Patch packages continue here after their magic.
+
+// Patch packages: the payload into an image handle, then the older package
+// rebuilt into the newer one.
 TB_DECLARE_GUEST(LoadPatchPackage, 0x823A0290)
+// (source handle, extra size, link handle, out word) -> 0, or 1 without memory
+TB_DECLARE_GUEST(CreateImageHandle, 0x8239F7E0)
+TB_DECLARE_GUEST(PatchPayloadRead, 0x823A0190)
+TB_DECLARE_GUEST(PatchPayloadExpanded, 0x823A0050)
+// (image handle) -> 0, or 1 when the tables do not fit the payload
+TB_DECLARE_GUEST(SetupPatchTables, 0x8239FF40)
+// (image handle, record number, out word)
+TB_DECLARE_GUEST(PatchBlockAddress, 0x8239F990)
+TB_DECLARE_GUEST(PatchBlockSize, 0x8239F928)
+// (loaded handle, link scratch) -> 0, or 1 on failure
+TB_DECLARE_GUEST(BuildRegionsFromPatch, 0x8239F9C8)
+// (loaded handle, link scratch)
+TB_DECLARE_GUEST(BuildSectionsFromPatch, 0x8239FB48)
+// (old data, old size, output, output size, stream, stream size) -> 0, or 1
+// when the stream leaves one of them
+TB_DECLARE_GUEST(ApplyDeltaPatch, 0x823A1A90)
+TB_DECLARE_GUEST(ReadSignMagnitudeLE32, 0x823A1B80)
 
 // Sections, relocation and completion.
 TB_DECLARE_GUEST(RegionsExpanded, 0x8239EC70)
