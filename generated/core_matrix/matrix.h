@@ -3,11 +3,12 @@
 // products and vector transforms, rotation builders and Euler angles, the
 // table-driven arc cosine and vector angles, float-to-integer conversions,
 // point interpolation and splines, and the planar sweep tests of collision.
-// Arguments are in guest order: pointers in r3.., floats in f1..; results in
-// r3 or f1. Other callers know some of these by other names:
-// MatrixFromEulerAngles and MatrixSetTranslation keep theirs, and the
-// node-orientation interpolation of the scene code (NodeOrientationFromRecord)
-// is Vec3CardinalSpline.
+// Arguments are in guest order; a float takes a position of its own, so a
+// pointer after it comes in the register of its position (MatrixScaleRow0:
+// s f1, m r4). Floats use f1.. in order; results in r3 or f1. Other callers
+// know some of these by other names: MatrixFromEulerAngles and
+// MatrixSetTranslation keep theirs, and the node-orientation interpolation of
+// the scene code (NodeOrientationFromRecord) is Vec3CardinalSpline.
 #include "core_math/math_types.h"
 
 namespace tb {
@@ -55,7 +56,7 @@ TB_DECLARE_GUEST(MatrixRotateVector, 0x8210B5C8)
 TB_DECLARE_GUEST(MatrixRotateVectorTo, 0x8210B548)
 TB_DECLARE_GUEST(MatrixTransformPoint, 0x8210B6E0)
 TB_DECLARE_GUEST(MatrixTransformPointTo, 0x8210B630)
-// (s, m): elements multiplied by s in place.
+// (s, m): elements multiplied by s in place; m in r4.
 TB_DECLARE_GUEST(MatrixScaleRow0, 0x8210BC18)      // +0 +4 +8
 TB_DECLARE_GUEST(MatrixScaleRow1, 0x8210BC40)      // +16 +20 +24
 TB_DECLARE_GUEST(MatrixScaleRow2, 0x8210BCA0)      // +32 +36 +40
@@ -78,11 +79,11 @@ TB_DECLARE_GUEST(FloatToIntClamped, 0x8210B130)
 TB_DECLARE_GUEST(FloatToIntClampedCeil, 0x8210B0F8)
 
 // --- rotations (every element written) ---
-// (angle, out).
+// (angle, out): out in r4.
 TB_DECLARE_GUEST(MatrixRotationX, 0x8210B828)
 TB_DECLARE_GUEST(MatrixRotationY, 0x8210B8C8)
 TB_DECLARE_GUEST(MatrixRotationZ, 0x8210B968)
-// (t, angle, out): Y rotation with t as the translation.
+// (t, angle, out): Y rotation with t as the translation; t r3, out r5.
 TB_DECLARE_GUEST(MatrixRotationYTranslation, 0x8210B770)
 // (angles, out): Rx(x) x Ry(y) x Rz(z).
 TB_DECLARE_GUEST(MatrixFromEulerAngles, 0x8210BA08)
@@ -90,11 +91,11 @@ TB_DECLARE_GUEST(MatrixFromEulerAngles, 0x8210BA08)
 TB_DECLARE_GUEST(EulerAnglesFromMatrix, 0x8210BB30)
 
 // --- interpolation (out may be any input) ---
-// (a, b, t, out).
+// (a, b, t, out): out in r6.
 TB_DECLARE_GUEST(Vec3Lerp, 0x8210AF18)
-// (p0, p1, p2, p3, t, out).
+// (p0, p1, p2, p3, t, out): out in r8.
 TB_DECLARE_GUEST(Vec3CatmullRom, 0x8210AF58)
-// (p0, p1, p2, p3, t, tension, out).
+// (p0, p1, p2, p3, t, tension, out): out in r9.
 TB_DECLARE_GUEST(Vec3CardinalSpline, 0x8210B020)
 
 // --- planar sweeps (x, y of the caller's chosen plane) ---

@@ -7,10 +7,11 @@ namespace {
 
 using namespace tb;
 
-// Multiplies the floats at the given byte offsets of the matrix in r3 by f1.
+// Multiplies the floats at the given byte offsets of the matrix by s. The
+// float is the first argument, so the matrix comes in r4.
 void scale_elements(PPCContext& ctx, uint8_t* base, std::initializer_list<uint32_t> offsets) {
   const float s = static_cast<float>(ctx.f1.f64);
-  const uint32_t m = ctx.r3.u32;
+  const uint32_t m = ctx.r4.u32;
   for (uint32_t offset : offsets) StoreF32(base, m + offset, LoadF32(base, m + offset) * s);
 }
 

@@ -49,9 +49,10 @@ float angle_of_vector(PPCContext& ctx, uint8_t* base, float s, float c) {
 
 }  // namespace
 
+// The angle is the first argument, so out comes in r4.
 TB_GUEST_FUNCTION(MatrixRotationX) {
   const float angle = static_cast<float>(ctx.f1.f64);
-  const uint32_t out = ctx.r3.u32;
+  const uint32_t out = ctx.r4.u32;
   const auto [c, s] = cos_sin(ctx, base, angle);
   const float zero = ImageFloat(base, kImageZero);
   const float one = ImageFloat(base, kImageOne);
@@ -59,21 +60,22 @@ TB_GUEST_FUNCTION(MatrixRotationX) {
 }
 
 TB_GUEST_FUNCTION(MatrixRotationY) {
-  write_rotation_y(ctx, base, static_cast<float>(ctx.f1.f64), ctx.r3.u32);
+  write_rotation_y(ctx, base, static_cast<float>(ctx.f1.f64), ctx.r4.u32);
 }
 
 TB_GUEST_FUNCTION(MatrixRotationZ) {
   const float angle = static_cast<float>(ctx.f1.f64);
-  const uint32_t out = ctx.r3.u32;
+  const uint32_t out = ctx.r4.u32;
   const auto [c, s] = cos_sin(ctx, base, angle);
   const float zero = ImageFloat(base, kImageZero);
   const float one = ImageFloat(base, kImageOne);
   write_rows(base, out, {{c, s, zero}, {-s, c, zero}, {zero, zero, one}});
 }
 
+// (t, angle, out): out is the third argument, in r5.
 TB_GUEST_FUNCTION(MatrixRotationYTranslation) {
   const uint32_t t = ctx.r3.u32;
-  const uint32_t out = ctx.r4.u32;
+  const uint32_t out = ctx.r5.u32;
   write_rotation_y(ctx, base, static_cast<float>(ctx.f1.f64), out);
   const auto& v = View<Vec3>(base, t);
   auto& m = View<Matrix4x4>(base, out);

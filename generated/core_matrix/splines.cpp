@@ -21,8 +21,9 @@ void blend(uint8_t* base, const uint32_t (&points)[4], const Weights& w, uint32_
 
 }  // namespace
 
+// The floats take their own positions: out follows t in r6.
 TB_GUEST_FUNCTION(Vec3Lerp) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r5.u32;
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r6.u32;
   const float t = static_cast<float>(ctx.f1.f64);
   for (uint32_t k = 0; k < 3; ++k) {
     const float ak = LoadF32(base, a + 4 * k);
@@ -33,7 +34,7 @@ TB_GUEST_FUNCTION(Vec3Lerp) {
 
 TB_GUEST_FUNCTION(Vec3CatmullRom) {
   const uint32_t points[4] = {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32};
-  const uint32_t out = ctx.r7.u32;
+  const uint32_t out = ctx.r8.u32;
   const float t = static_cast<float>(ctx.f1.f64);
   const float half = ImageFloat(base, kImageHalf);
   const float one_half = ImageFloat(base, kImageOneAndHalf);
@@ -51,7 +52,7 @@ TB_GUEST_FUNCTION(Vec3CatmullRom) {
 // The cardinal spline; at tension 0.5 it is the Catmull-Rom curve.
 TB_GUEST_FUNCTION(Vec3CardinalSpline) {
   const uint32_t points[4] = {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32};
-  const uint32_t out = ctx.r7.u32;
+  const uint32_t out = ctx.r9.u32;
   const float t = static_cast<float>(ctx.f1.f64);
   const float s = static_cast<float>(ctx.f2.f64);
   const float one = ImageFloat(base, kImageOne);

@@ -1,7 +1,9 @@
 #pragma once
 // The game's quaternion routines and the matrix builders that sit beside them:
 // look-at and direction frames, in-place products, affine inverses.
-// Arguments are in guest order: pointers in r3.., floats in f1...
+// Arguments are in guest order; a float takes a position of its own, so a
+// pointer after it comes in the register of its position (QuaternionSlerp:
+// q0 r3, q1 r4, t f1, out r6). Floats use f1.. in order.
 #include "tb_pch.h"
 
 // --- look-at frames ---
@@ -51,18 +53,19 @@ TB_DECLARE_GUEST(MatrixFromQuaternion, 0x8210C988)
 TB_DECLARE_GUEST(MatrixFromQuaternionTranslated, 0x8210CA68)
 
 // --- interpolation (results are not normalised) ---
-// (q0, q1, t, out).
+// (q0, q1, t, out): out in r6.
 TB_DECLARE_GUEST(QuaternionSlerp, 0x8210CAB0)
-// (q, t, out): from the identity to q along the shorter arc.
+// (q, t, out): from the identity to q along the shorter arc; out in r5.
 TB_DECLARE_GUEST(QuaternionSlerpAlt, 0x8210CC78)
 // (q, out) and (v, out); out may be the input.
 TB_DECLARE_GUEST(QuaternionLog, 0x8210CEE0)
 TB_DECLARE_GUEST(QuaternionExp, 0x8210CF80)
 // (prev, cur, next, out): out must differ from cur.
 TB_DECLARE_GUEST(QuaternionSquadControlPoint, 0x8210D048)
-// (q1, s1, s2, q2, t, out): may negate q2 and s2 in place.
+// (q1, s1, s2, q2, t, out): out in r8; may negate q2 and s2 in place.
 TB_DECLARE_GUEST(QuaternionSquad, 0x8210D158)
-// (q0, q1, q2, q3, t, out): squad between q1 and q2; may negate q2 in place.
+// (q0, q1, q2, q3, t, out): out in r8; squad between q1 and q2; may negate
+// q2 in place.
 TB_DECLARE_GUEST(QuaternionSquadFromKeys, 0x8210D2F8)
 
 // --- inverses (out must differ from m) ---

@@ -22,8 +22,9 @@ float angle_from_cosine(PPCContext& ctx, uint8_t* base, float d) {
 
 }  // namespace
 
+// t takes the third position, so out comes in r6.
 TB_GUEST_FUNCTION(QuaternionSlerp) {
-  uint32_t out = ctx.r5.u32;
+  uint32_t out = ctx.r6.u32;
   Q q0 = quat::Load(View<Quaternion>(base, ctx.r3.u32));
   Q q1 = quat::Load(View<Quaternion>(base, ctx.r4.u32));
   float t = static_cast<float>(ctx.f1.f64);
@@ -48,8 +49,9 @@ TB_GUEST_FUNCTION(QuaternionSlerp) {
   quat::Store(View<Quaternion>(base, out), r);
 }
 
+// (q, t, out): out in r5.
 TB_GUEST_FUNCTION(QuaternionSlerpAlt) {
-  uint32_t out = ctx.r4.u32;
+  uint32_t out = ctx.r5.u32;
   Q q = quat::Load(View<Quaternion>(base, ctx.r3.u32));
   float t = static_cast<float>(ctx.f1.f64);
   float one = ImageFloat(base, kImageOne);

@@ -14,8 +14,9 @@ void call3(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, u
 }
 
 void call_slerp(PPCContext& ctx, uint8_t* base, uint32_t q0, uint32_t q1, float t, uint32_t out) {
+  // t holds the third position: r5 is skipped.
   ctx.f1.f64 = t;
-  CallGuest(ctx, base, slots::QuaternionSlerp, {q0, q1, out});
+  CallGuest(ctx, base, slots::QuaternionSlerp, {q0, q1, 0, out});
 }
 
 void negate(Quaternion& q) {
@@ -60,7 +61,8 @@ TB_GUEST_FUNCTION(QuaternionSquadControlPoint) {
 }
 
 TB_GUEST_FUNCTION(QuaternionSquad) {
-  uint32_t q1 = ctx.r3.u32, s1 = ctx.r4.u32, s2 = ctx.r5.u32, q2 = ctx.r6.u32, out = ctx.r7.u32;
+  // t is the fifth argument, so out comes in r8.
+  uint32_t q1 = ctx.r3.u32, s1 = ctx.r4.u32, s2 = ctx.r5.u32, q2 = ctx.r6.u32, out = ctx.r8.u32;
   float t = static_cast<float>(ctx.f1.f64);
   GuestFrame frame(ctx, 32);
   uint32_t a = frame.locals(), b = a + 16;
@@ -76,12 +78,13 @@ TB_GUEST_FUNCTION(QuaternionSquad) {
 }
 
 TB_GUEST_FUNCTION(QuaternionSquadFromKeys) {
-  uint32_t q0 = ctx.r3.u32, q1 = ctx.r4.u32, q2 = ctx.r5.u32, q3 = ctx.r6.u32, out = ctx.r7.u32;
+  uint32_t q0 = ctx.r3.u32, q1 = ctx.r4.u32, q2 = ctx.r5.u32, q3 = ctx.r6.u32, out = ctx.r8.u32;
   float t = static_cast<float>(ctx.f1.f64);
   GuestFrame frame(ctx, 32);
   uint32_t s1 = frame.locals(), s2 = s1 + 16;
   CallGuest(ctx, base, slots::QuaternionSquadControlPoint, {q0, q1, q2, s1});
   CallGuest(ctx, base, slots::QuaternionSquadControlPoint, {q1, q2, q3, s2});
+  // t holds the fifth position: r7 is skipped.
   ctx.f1.f64 = t;
-  CallGuest(ctx, base, slots::QuaternionSquad, {q1, s1, s2, q2, out});
+  CallGuest(ctx, base, slots::QuaternionSquad, {q1, s1, s2, q2, 0, out});
 }

@@ -168,7 +168,7 @@ TEST_F(MatrixBasicsTest, ScaleFamilyTouchesOnlyItsElements) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.slot->name());
     for (uint32_t i = 0; i < 16; ++i) WriteF32(kA + 4 * i, 1.0f + i);
-    Call(*c.slot, {kA}, {-2.5});
+    Call(*c.slot, {0, kA}, {-2.5});  // s holds the first position: the matrix is in r4
     for (int i = 0; i < 16; ++i) {
       const bool scaled = std::find(c.elements.begin(), c.elements.end(), i) != c.elements.end();
       EXPECT_EQ(ReadF32(kA + 4 * i), scaled ? -2.5f * (1.0f + i) : 1.0f + i) << "element " << i;

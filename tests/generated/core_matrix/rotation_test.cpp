@@ -56,20 +56,21 @@ TEST_F(RotationTest, SingleAxisBuildersPlaceCosineAndSine) {
     SCOPED_TRACE(c.slot->name());
     calls_.clear();
     for (uint32_t i = 0; i < 16; ++i) WriteF32(kOut + 4 * i, 99);
-    Call(*c.slot, {kOut}, {0.25});
+    Call(*c.slot, {0, kOut}, {0.25});  // the angle holds the first position: out in r4
     EXPECT_EQ(ReadMatrix(kOut), c.want);
     EXPECT_EQ(calls_, (std::vector<std::string>{"cos 0.250000", "sin 0.250000"}));
   }
 }
 
 TEST_F(RotationTest, RealRotationsTurnTheAxes) {
-  Call(slots::MatrixRotationX, {kOut}, {0.0});
+  // The angle holds the first position, so r3 is a 0 placeholder.
+  Call(slots::MatrixRotationX, {0, kOut}, {0.0});
   EXPECT_EQ(ReadMatrix(kOut), kIdentity4);
-  Call(slots::MatrixRotationZ, {kA}, {kPi / 2});
+  Call(slots::MatrixRotationZ, {0, kA}, {kPi / 2});
   WriteVec3(kB, {1, 0, 0});
   Call(slots::MatrixRotateVector, {kA, kB});
   ExpectVec3Near(ReadVec3(kB), {0, 1, 0}, 1e-7f);
-  Call(slots::MatrixRotationX, {kA}, {kPi / 2});
+  Call(slots::MatrixRotationX, {0, kA}, {kPi / 2});
   WriteVec3(kB, {0, 1, 0});
   Call(slots::MatrixRotateVector, {kA, kB});
   ExpectVec3Near(ReadVec3(kB), {0, 0, 1}, 1e-7f);
@@ -78,7 +79,7 @@ TEST_F(RotationTest, RealRotationsTurnTheAxes) {
 TEST_F(RotationTest, YRotationWithTranslationKeepsTheTranslationUnrotated) {
   FixedCosSin(0.6, 0.8);
   WriteVec3(kA, {4, -5, 6});
-  Call(slots::MatrixRotationYTranslation, {kA, kOut}, {1.0});
+  Call(slots::MatrixRotationYTranslation, {kA, 0, kOut}, {1.0});  // 0: the angle's position
   EXPECT_EQ(ReadMatrix(kOut),
             (Mat4{{{0.6f, 0, -0.8f, 0}, {0, 1, 0, 0}, {0.8f, 0, 0.6f, 0}, {4, -5, 6, 1}}}));
 }
@@ -90,10 +91,11 @@ TEST_F(RotationTest, EulerMatrixIsTheProductOfTheThreeAxes) {
   const Mat4 got = ReadMatrix(kOut);
   ExpectMatrixNear(got, euler_reference(x, y, z), 2e-7f);
 
-  Call(slots::MatrixRotationX, {kB}, {x});
-  Call(slots::MatrixRotationY, {kC}, {y});
+  // 0: the angle's position.
+  Call(slots::MatrixRotationX, {0, kB}, {x});
+  Call(slots::MatrixRotationY, {0, kC}, {y});
   Call(slots::MatrixMultiply, {kC, kB, kD});  // Rx x Ry
-  Call(slots::MatrixRotationZ, {kC}, {z});
+  Call(slots::MatrixRotationZ, {0, kC}, {z});
   Call(slots::MatrixMultiply, {kC, kD, kB});  // (Rx x Ry) x Rz
   ExpectMatrixNear(got, ReadMatrix(kB), 3e-7f);
 }

@@ -18,11 +18,11 @@ class SplinesTest : public MatrixBench {
     WriteVec3(kD, p3);
   }
   V3 CatmullRom(float t, uint32_t out = kOut) {
-    Call(slots::Vec3CatmullRom, {kA, kB, kC, kD, out}, {t});
+    Call(slots::Vec3CatmullRom, {kA, kB, kC, kD, 0, out}, {t});  // 0: t's position
     return ReadVec3(out);
   }
   V3 Cardinal(float t, float s, uint32_t out = kOut) {
-    Call(slots::Vec3CardinalSpline, {kA, kB, kC, kD, out}, {t, s});
+    Call(slots::Vec3CardinalSpline, {kA, kB, kC, kD, 0, 0, out}, {t, s});  // 0s: t's and s's
     return ReadVec3(out);
   }
 };
@@ -48,11 +48,11 @@ TEST_F(SplinesTest, LerpBlendsAndExtrapolates) {
   const Case cases[] = {{0, {1, -2, 4}}, {1, {3, 6, -4}}, {0.25f, {1.5f, 0, 2}}, {2, {5, 14, -12}},
                         {-1, {-1, -10, 12}}};
   for (const auto& c : cases) {
-    Call(slots::Vec3Lerp, {kA, kB, kOut}, {c.t});
+    Call(slots::Vec3Lerp, {kA, kB, 0, kOut}, {c.t});  // 0: t's position
     EXPECT_EQ(ReadVec3(kOut), c.want) << "t = " << c.t;
   }
   // out may be either input.
-  Call(slots::Vec3Lerp, {kA, kB, kB}, {0.25});
+  Call(slots::Vec3Lerp, {kA, kB, 0, kB}, {0.25});
   EXPECT_EQ(ReadVec3(kB), (V3{1.5f, 0, 2}));
 }
 
@@ -61,7 +61,7 @@ TEST_F(SplinesTest, LerpFusesTheProductSum) {
   const float e = 1.0f + 0x1p-12f;
   WriteVec3(kA, {-(1.0f + 0x1p-11f), 0, 0});
   WriteVec3(kB, {-0x1p-12f, 0, 0});  // b - a = e exactly
-  Call(slots::Vec3Lerp, {kA, kB, kOut}, {static_cast<double>(e)});
+  Call(slots::Vec3Lerp, {kA, kB, 0, kOut}, {static_cast<double>(e)});
   EXPECT_EQ(ReadF32(kOut), 0x1p-24f);
 }
 

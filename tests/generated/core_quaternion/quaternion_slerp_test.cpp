@@ -25,12 +25,14 @@ class SlerpTest : public MathBench {
   Quat Slerp(const Quat& q0, const Quat& q1, float t) {
     WriteQuat(kA, q0);
     WriteQuat(kB, q1);
-    EXPECT_FALSE(Call(tb::slots::QuaternionSlerp, {kA, kB, kOut}, {t}).stopped);
+    // 0: t holds the third position, out is in r6.
+    EXPECT_FALSE(Call(tb::slots::QuaternionSlerp, {kA, kB, 0, kOut}, {t}).stopped);
     return ReadQuat(kOut);
   }
   Quat SlerpFromIdentity(const Quat& q, float t) {
     WriteQuat(kA, q);
-    EXPECT_FALSE(Call(tb::slots::QuaternionSlerpAlt, {kA, kOut}, {t}).stopped);
+    // 0: t holds the second position, out is in r5.
+    EXPECT_FALSE(Call(tb::slots::QuaternionSlerpAlt, {kA, 0, kOut}, {t}).stopped);
     return ReadQuat(kOut);
   }
   Quat Unary(const rex::GuestFunctionSlot& slot, const Quat& q) {
@@ -160,14 +162,14 @@ TEST_F(SquadTest, ControlPoints) {
 TEST_F(SquadTest, SquadFlipsTheCallersKeysIntoOneHemisphere) {
   Quat q1{0.8660254f, 0, 0.5f, 0}, q2{-0.7071068f, 0, 0, -0.7071068f};
   Quat s1{0.9f, 0.1f, 0.3f, 0.1f}, s2{-0.8f, 0, 0.2f, -0.6f};
-  // Arguments: q1, s1, s2, q2, t, out.
+  // Arguments: q1, s1, s2, q2, t, out; 0 in t's position.
   Keys(q1, s1, s2, q2);
-  Call(tb::slots::QuaternionSquad, {kA, kB, kC, kD, kOut}, {0.0f});
+  Call(tb::slots::QuaternionSquad, {kA, kB, kC, kD, 0, kOut}, {0.0f});
   ExpectQuatNear(ReadQuat(kD), Neg(q2), 0);
   ExpectQuatNear(ReadQuat(kC), Neg(s2), 0);
   ExpectQuatNear(ReadQuat(kOut), q1, 1e-6f);
   Keys(q1, s1, s2, q2);
-  Call(tb::slots::QuaternionSquad, {kA, kB, kC, kD, kOut}, {1.0f});
+  Call(tb::slots::QuaternionSquad, {kA, kB, kC, kD, 0, kOut}, {1.0f});
   ExpectQuatNear(ReadQuat(kOut), Neg(q2), 1e-6f);
 }
 
@@ -176,10 +178,10 @@ TEST_F(SquadTest, FromKeysBuildsTheControlPointsAndPassesTheMiddleKeys) {
     WriteQuat(c.r6.u32, ReadQuat(c.r4.u32));
   });
   auto& squad = Double(tb::slots::QuaternionSquad, [this](tb::PPCContext& c, uint8_t*) {
-    WriteQuat(c.r7.u32, {float(c.f1.f64), 0, 0, 0});
+    WriteQuat(c.r8.u32, {float(c.f1.f64), 0, 0, 0});
   });
   Keys({1, 0, 0, 0}, kHalves, {0.5f, -0.5f, 0.5f, 0.5f}, {0, 1, 0, 0});
-  Call(tb::slots::QuaternionSquadFromKeys, {kA, kB, kC, kD, kOut}, {0.375f});
+  Call(tb::slots::QuaternionSquadFromKeys, {kA, kB, kC, kD, 0, kOut}, {0.375f});  // 0: t's position
   ASSERT_EQ(control.count(), 2u);
   EXPECT_EQ(control.calls[0].r[0], kA);
   EXPECT_EQ(control.calls[0].r[1], kB);
@@ -193,13 +195,13 @@ TEST_F(SquadTest, FromKeysBuildsTheControlPointsAndPassesTheMiddleKeys) {
   EXPECT_EQ(call.r[1], control.calls[0].r[3]);
   EXPECT_EQ(call.r[2], control.calls[1].r[3]);
   EXPECT_EQ(call.r[3], kC);
-  EXPECT_EQ(call.r[4], kOut);
+  EXPECT_EQ(call.r[5], kOut);  // r8: t holds the fifth position
   EXPECT_EQ(ReadF32(kOut), 0.375f);
 }
 
 TEST_F(SquadTest, EqualKeysStayPut) {
   Keys(kHalves, kHalves, kHalves, kHalves);
-  Call(tb::slots::QuaternionSquadFromKeys, {kA, kB, kC, kD, kOut}, {0.4f});
+  Call(tb::slots::QuaternionSquadFromKeys, {kA, kB, kC, kD, 0, kOut}, {0.4f});
   ExpectQuatNear(ReadQuat(kOut), kHalves, 1e-6f);
 }
 
