@@ -13,12 +13,10 @@ struct ButtonMapping {
 
 // The right shoulder has no game button.
 constexpr ButtonMapping kButtonMap[] = {
-    {0x1000, kGameButtonA},         {0x2000, kGameButtonB},
-    {0x4000, kGameButtonX},         {0x8000, kGameButtonY},
-    {0x0010, kGameButtonStart},     {0x0020, kGameButtonBack},
-    {0x0001, kGameButtonUpDpad},    {0x0002, kGameButtonDownDpad},
-    {0x0004, kGameButtonLeftDpad},  {0x0008, kGameButtonRightDpad},
-    {0x0100, kGameButtonFire},      {0x0040, kGameButtonLeftThumb},
+    {0x1000, kGameButtonA},          {0x2000, kGameButtonB},        {0x4000, kGameButtonX},
+    {0x8000, kGameButtonY},          {0x0010, kGameButtonStart},    {0x0020, kGameButtonBack},
+    {0x0001, kGameButtonUpDpad},     {0x0002, kGameButtonDownDpad}, {0x0004, kGameButtonLeftDpad},
+    {0x0008, kGameButtonRightDpad},  {0x0100, kGameButtonFire},     {0x0040, kGameButtonLeftThumb},
     {0x0080, kGameButtonRightThumb},
 };
 
@@ -58,8 +56,7 @@ TB_GUEST_FUNCTION(UpdatePadBlock) {
     block.previous_right_y[pad] = block.right_y[pad];
     block.previous_held[pad] = block.held[pad];
 
-    read_stick(ctx, base, slots::PadLeftStickRaw, pad, words, block.left_x[pad],
-               block.left_y[pad]);
+    read_stick(ctx, base, slots::PadLeftStickRaw, pad, words, block.left_x[pad], block.left_y[pad]);
     read_stick(ctx, base, slots::PadRightStickRaw, pad, words, block.right_x[pad],
                block.right_y[pad]);
 

@@ -60,21 +60,30 @@ void stick_lerp(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& ax
   // 32-bit arithmetic as the guest's: the product wraps, the division truncates.
   int32_t span = static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
   int32_t product = static_cast<int32_t>(static_cast<uint32_t>(span) * static_cast<uint32_t>(m));
-  ctx.r3.s64 = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(product / 120));
+  ctx.r3.s64 =
+      static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(product / 120));
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PadAxis0) { answer_axis(ctx, base, &PadBlock::left_x, &PadBlock::idle_left_axis); }
-TB_GUEST_FUNCTION(PadAxis1) { answer_axis(ctx, base, &PadBlock::left_y, &PadBlock::idle_left_axis); }
+TB_GUEST_FUNCTION(PadAxis0) {
+  answer_axis(ctx, base, &PadBlock::left_x, &PadBlock::idle_left_axis);
+}
+TB_GUEST_FUNCTION(PadAxis1) {
+  answer_axis(ctx, base, &PadBlock::left_y, &PadBlock::idle_left_axis);
+}
 TB_GUEST_FUNCTION(PadAxis2) {
   answer_axis(ctx, base, &PadBlock::previous_left_x, &PadBlock::idle_left_axis);
 }
 TB_GUEST_FUNCTION(PadAxis3) {
   answer_axis(ctx, base, &PadBlock::previous_left_y, &PadBlock::idle_left_axis);
 }
-TB_GUEST_FUNCTION(PadAxis4) { answer_axis(ctx, base, &PadBlock::right_x, &PadBlock::idle_right_axis); }
-TB_GUEST_FUNCTION(PadAxis5) { answer_axis(ctx, base, &PadBlock::right_y, &PadBlock::idle_right_axis); }
+TB_GUEST_FUNCTION(PadAxis4) {
+  answer_axis(ctx, base, &PadBlock::right_x, &PadBlock::idle_right_axis);
+}
+TB_GUEST_FUNCTION(PadAxis5) {
+  answer_axis(ctx, base, &PadBlock::right_y, &PadBlock::idle_right_axis);
+}
 TB_GUEST_FUNCTION(PadAxis6) {
   answer_axis(ctx, base, &PadBlock::previous_right_x, &PadBlock::idle_right_axis);
 }

@@ -75,7 +75,8 @@ PadInput read_pad(PPCContext& ctx, uint8_t* base, int32_t pad, bool with_buttons
   in.left_y = axis(ctx, base, slots::PadAxis1, pad);
   in.left_x = axis(ctx, base, slots::PadAxis0, pad);
   if (with_buttons)
-    in.held = CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(pad), kAllButtons});
+    in.held =
+        CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(pad), kAllButtons});
   in.right_y = axis(ctx, base, slots::PadAxis5, pad);
   in.right_x = axis(ctx, base, slots::PadAxis4, pad);
   return in;
@@ -102,7 +103,8 @@ bool body_takes_no_input(const uint8_t* base) {
 }
 
 void network_step(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time) {
-  PadInput in = (body_takes_no_input(base) || pad < 0) ? zero_input(base) : read_pad(ctx, base, pad, true);
+  PadInput in =
+      (body_takes_no_input(base) || pad < 0) ? zero_input(base) : read_pad(ctx, base, pad, true);
   update_player(ctx, base, in);
   uint32_t state = CallGuestAddress(ctx, base, kFindNetPlayerStateForCurrentPlayer, {});
   if (state != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {state}) != 0) {
@@ -137,7 +139,8 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
     network_step(ctx, base, pad, frame_time);
   } else {
     // The sticks-only path hands on no buttons, whatever is held.
-    update_player(ctx, base, pad < 0 ? zero_input(base) : read_pad(ctx, base, pad, sub == kSubModeButtons));
+    update_player(ctx, base,
+                  pad < 0 ? zero_input(base) : read_pad(ctx, base, pad, sub == kSubModeButtons));
   }
   CallGuestAddress(ctx, base, kPauseMenuUpdate, {});
 }
@@ -169,7 +172,8 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) return;
   const uint32_t stats = Load32(base, kMissionStats);
   if (type == kGameTypeCarryItem) {
-    Store8(base, stats + kStatsHasItem, CallGuest(ctx, base, slots::PlayerHasItem19, {}) != 0 ? 1 : 0);
+    Store8(base, stats + kStatsHasItem,
+           CallGuest(ctx, base, slots::PlayerHasItem19, {}) != 0 ? 1 : 0);
     return;
   }
   if (CallGuest(ctx, base, slots::PlayerHasItem88Free, {}) == 0) {
@@ -179,9 +183,11 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kHoldItem) {
     CallGuest(ctx, base, slots::HandStartAction, {0, kHoldItem});
     const uint32_t player = Load32(base, kCurrentPlayer);
-    if (Load32(base, player + kPlayerHand0Word44) == 2) Store32(base, player + kPlayerHand0Word44, 5);
+    if (Load32(base, player + kPlayerHand0Word44) == 2)
+      Store32(base, player + kPlayerHand0Word44, 5);
   }
-  Store32(base, stats + kStatsItemTicks, Load32(base, stats + kStatsItemTicks) + Load32(base, kFrameStep));
+  Store32(base, stats + kStatsItemTicks,
+          Load32(base, stats + kStatsItemTicks) + Load32(base, kFrameStep));
   Store8(base, stats + kStatsHasItem, 1);
 }
 

@@ -79,13 +79,13 @@ TEST_F(PadBlockTest, ButtonsConvertToTheGameLayout) {
     uint32_t game;
   };
   const Case cases[] = {
-      {0x1000, 0, 0, 0x8000},     {0x2000, 0, 0, 0x4000},   {0x4000, 0, 0, 0x10000},
-      {0x8000, 0, 0, 0x20000},    {0x0010, 0, 0, 0x1000},   {0x0020, 0, 0, 0x100000},
-      {0x0001, 0, 0, 0x0800},     {0x0002, 0, 0, 0x0400},   {0x0004, 0, 0, 0x0200},
-      {0x0008, 0, 0, 0x0100},     {0x0100, 0, 0, 0x0020},   {0x0200, 0, 0, 0},
-      {0x0040, 0, 0, 0x40000},    {0x0080, 0, 0, 0x80000},  {0, 15, 15, 0},
-      {0, 16, 0, 0x2000},         {0, 0, 16, 0x0020},       {0, 255, 255, 0x2020},
-      {0x0100, 0, 200, 0x0020},   {0xFFFF, 255, 255, 0x1FFF20},
+      {0x1000, 0, 0, 0x8000},   {0x2000, 0, 0, 0x4000},       {0x4000, 0, 0, 0x10000},
+      {0x8000, 0, 0, 0x20000},  {0x0010, 0, 0, 0x1000},       {0x0020, 0, 0, 0x100000},
+      {0x0001, 0, 0, 0x0800},   {0x0002, 0, 0, 0x0400},       {0x0004, 0, 0, 0x0200},
+      {0x0008, 0, 0, 0x0100},   {0x0100, 0, 0, 0x0020},       {0x0200, 0, 0, 0},
+      {0x0040, 0, 0, 0x40000},  {0x0080, 0, 0, 0x80000},      {0, 15, 15, 0},
+      {0, 16, 0, 0x2000},       {0, 0, 16, 0x0020},           {0, 255, 255, 0x2020},
+      {0x0100, 0, 200, 0x0020}, {0xFFFF, 255, 255, 0x1FFF20},
   };
   for (const Case& c : cases) {
     pads[2].xinput = c.xinput;
@@ -105,12 +105,12 @@ TEST_F(PadBlockTest, PressedIsTheFirstUpdateOfAHold) {
     uint8_t right_trigger;
     uint32_t pressed;
   } steps[] = {
-      {0x1000, 0, 0x8000},          // A goes down
-      {0x1000, 0, 0},               // held
-      {0x1000, 20, 0x0020},         // held, and the trigger crosses its threshold
-      {0x1000 | 0x0100, 20, 0},     // shoulder adds nothing new: same game bit
-      {0, 0, 0},                    // released
-      {0x1000, 0, 0x8000},          // pressed again
+      {0x1000, 0, 0x8000},       // A goes down
+      {0x1000, 0, 0},            // held
+      {0x1000, 20, 0x0020},      // held, and the trigger crosses its threshold
+      {0x1000 | 0x0100, 20, 0},  // shoulder adds nothing new: same game bit
+      {0, 0, 0},                 // released
+      {0x1000, 0, 0x8000},       // pressed again
   };
   for (const auto& s : steps) {
     pads[0].xinput = s.xinput;
@@ -217,12 +217,23 @@ TEST_F(PadBlockTest, StickLerpStepsTheLowByteOfTheAxis) {
     float axis;
     int32_t a, b, expected;
   } cases[] = {
-      {0.0f, -2, 1, -1},    {-21.0f, -2, 1, -2}, {-20.9f, -2, 1, -1}, {-20.0f, -2, 1, -1},
-      {19.0f, -2, 1, -1},   {20.0f, -2, 1, 0},   {59.9f, -2, 1, 0},   {60.0f, -2, 1, 1},
-      {127.0f, -2, 1, 1},   {-128.0f, -2, 1, -2},
+      {0.0f, -2, 1, -1},
+      {-21.0f, -2, 1, -2},
+      {-20.9f, -2, 1, -1},
+      {-20.0f, -2, 1, -1},
+      {19.0f, -2, 1, -1},
+      {20.0f, -2, 1, 0},
+      {59.9f, -2, 1, 0},
+      {60.0f, -2, 1, 1},
+      {127.0f, -2, 1, 1},
+      {-128.0f, -2, 1, -2},
       // Only the low byte counts: 200 reads as -56, 256 as 0.
-      {200.0f, -2, 1, -2},  {256.0f, -2, 1, -1},
-      {0.0f, 0, 120, 60},   {30.0f, 0, 120, 90}, {0.0f, 10, -10, 0}, {-60.0f, 10, -10, 10},
+      {200.0f, -2, 1, -2},
+      {256.0f, -2, 1, -1},
+      {0.0f, 0, 120, 60},
+      {30.0f, 0, 120, 90},
+      {0.0f, 10, -10, 0},
+      {-60.0f, 10, -10, 10},
       {60.0f, 10, -10, -10},
       {std::numeric_limits<float>::quiet_NaN(), 0, 120, 60},  // 0x80000000: low byte 0
       {3e9f, 0, 120, 59},                                     // 0x7FFFFFFF: low byte -1
@@ -260,7 +271,10 @@ TEST_F(PadBlockTest, CountsConnectedPads) {
     uint8_t connected[4];
     uint32_t count;
   } cases[] = {
-      {{1, 0, 0, 1}, 2}, {{0, 0, 0, 0}, 0}, {{1, 1, 1, 1}, 4}, {{0, 0x80, 0, 0}, 1},
+      {{1, 0, 0, 1}, 2},
+      {{0, 0, 0, 0}, 0},
+      {{1, 1, 1, 1}, 4},
+      {{0, 0x80, 0, 0}, 1},
   };
   for (const auto& c : cases) {
     for (int p = 0; p < 4; ++p) pads[p].connected = c.connected[p];

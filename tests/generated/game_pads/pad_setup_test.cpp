@@ -131,11 +131,14 @@ TEST_F(PadSetupTest, StickToSquareStretchesTowardsTheCorner) {
   const struct {
     float x, y, ex, ey;
   } cases[] = {
-      {30, 40, 37.5f, 50},     {-40, 30, -50, 37.5f},  {40, -30, 50, -37.5f},
+      {30, 40, 37.5f, 50},
+      {-40, 30, -50, 37.5f},
+      {40, -30, 50, -37.5f},
       {-30, -40, -37.5f, -50},
       {30, 30, 42.426407f, 42.426407f},  // ratio 1 is not above the threshold
       {-30, 30, -42.426407f, 42.426407f},
-      {5, 100, 5, 100},        {100, -9.99f, 100, -9.99f},  // inside the band: unchanged
+      {5, 100, 5, 100},
+      {100, -9.99f, 100, -9.99f},      // inside the band: unchanged
       {10, 20, 11.18034f, 22.36068f},  // the band's edge is outside it
   };
   for (const auto& c : cases) {

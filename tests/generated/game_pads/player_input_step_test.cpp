@@ -46,7 +46,8 @@ class PlayerInputStepTest : public tb::test::GuestBench {
     WriteU32(kMissionStatsWord, kStats);
     WriteU32(kPlayer + 428, kBody);
     WriteU32(kBody + 8, kBodyFlags);
-    Double(tb::slots::GetCurrentPlayerIndex, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = player; });
+    Double(tb::slots::GetCurrentPlayerIndex,
+           [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = player; });
     combo = &Double(tb::slots::ButtonComboLog);
     user = &Double(tb::slots::UserIndexForPlayer,
                    [this](tb::PPCContext& c, uint8_t*) { c.r3.s64 = pad; });
@@ -56,8 +57,10 @@ class PlayerInputStepTest : public tb::test::GuestBench {
     const struct {
       rex::GuestFunctionSlot* slot;
       double value;
-    } axes[] = {{&tb::slots::PadAxis0, 10}, {&tb::slots::PadAxis1, 20},
-                {&tb::slots::PadAxis4, 40}, {&tb::slots::PadAxis5, 50}};
+    } axes[] = {{&tb::slots::PadAxis0, 10},
+                {&tb::slots::PadAxis1, 20},
+                {&tb::slots::PadAxis4, 40},
+                {&tb::slots::PadAxis5, 50}};
     for (const auto& a : axes)
       Double(*a.slot, [v = a.value](tb::PPCContext& c, uint8_t*) { c.f1.f64 = v + c.r3.s32; });
     held_calls = &Double(tb::slots::PadButtonsHeld, [](tb::PPCContext& c, uint8_t*) {
@@ -66,17 +69,22 @@ class PlayerInputStepTest : public tb::test::GuestBench {
     update = &Double(tb::slots::PlayerUpdateAll);
     debug_view = &Double(tb::slots::DebugViewStep);
     pause = &Double(tb::slots::PauseMenuUpdate);
-    Double(tb::slots::NetworkPlayActive, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = network; });
+    Double(tb::slots::NetworkPlayActive,
+           [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = network; });
     Double(tb::slots::FindNetPlayerStateForCurrentPlayer,
            [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = net_state; });
-    Double(tb::slots::NetObjectIsRemote, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = remote; });
+    Double(tb::slots::NetObjectIsRemote,
+           [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = remote; });
     place = &Double(tb::slots::RemotePlayersPlace);
-    Double(tb::slots::GetGameTypeIndex, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = game_type; });
+    Double(tb::slots::GetGameTypeIndex,
+           [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = game_type; });
     Double(tb::slots::NetMultiplayerFlagGet,
            [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = multiplayer; });
-    Double(tb::slots::PlayerHasItem88Free, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = has_88; });
+    Double(tb::slots::PlayerHasItem88Free,
+           [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = has_88; });
     Double(tb::slots::PlayerHasItem19, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = has_19; });
-    Double(tb::slots::PlayerHandWord, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = hand_item; });
+    Double(tb::slots::PlayerHandWord,
+           [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = hand_item; });
     start_action = &Double(tb::slots::HandStartAction);
   }
 
@@ -102,17 +110,18 @@ TEST_F(PlayerInputStepTest, ControlModesHandThePadOn) {
     Input input;
     bool pause_menu;
   } cases[] = {
-      {2, 2, 0, 1, false, kFull, true},        {2, 2, 1, 1, false, kFull, true},
-      {2, 7, 0, 1, false, kSticks, true},      {2, 7, 1, 1, false, kSticks, true},
-      {2, 2, 1, 1, true, kZeroInput, true},    {2, 2, 1, -1, false, kZeroInput, true},
+      {2, 2, 0, 1, false, kFull, true},       {2, 2, 1, 1, false, kFull, true},
+      {2, 7, 0, 1, false, kSticks, true},     {2, 7, 1, 1, false, kSticks, true},
+      {2, 2, 1, 1, true, kZeroInput, true},   {2, 2, 1, -1, false, kZeroInput, true},
       {2, 2, 0, 1, true, kFull, true},  // the body's flag counts in the network path only
-      {2, 2, 0, -1, false, kZeroInput, true},  {2, 7, 0, -1, false, kZeroInput, true},
-      {0, 2, 0, 3, false, kDebugView, false},  {1, 2, 1, 1, false, kNone, false},
+      {2, 2, 0, -1, false, kZeroInput, true}, {2, 7, 0, -1, false, kZeroInput, true},
+      {0, 2, 0, 3, false, kDebugView, false}, {1, 2, 1, 1, false, kNone, false},
       {-1, 2, 0, 1, false, kNone, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " sub " << c.sub << " network "
-                                    << c.network << " pad " << c.pad << " flag " << c.no_input_body);
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << c.mode << " sub " << c.sub << " network " << c.network << " pad "
+                 << c.pad << " flag " << c.no_input_body);
     mode = c.mode;
     sub = c.sub;
     network = c.network;
