@@ -14,6 +14,15 @@ void Free(uint8_t* base, uint32_t block) {
   if (block != 0) sysheap::Free(base, sysheap::DefaultHeap(base), 0, block);
 }
 
+void FillMemoryStatus(uint8_t* base, uint32_t record) {
+  const uint32_t taken = sysheap::RangeHighWater(base) - sysheap::kRangeBase;
+  const uint32_t available = taken < kTotalPhysicalBytes ? kTotalPhysicalBytes - taken : 0;
+  const uint32_t load = static_cast<uint32_t>((uint64_t(kTotalPhysicalBytes - available) * 100) / kTotalPhysicalBytes);
+  const uint32_t words[8] = {kMemoryStatusSize, load, kTotalPhysicalBytes, available, 0, 0,
+                             kTotalPhysicalBytes, available};
+  for (uint32_t i = 0; i < 8; ++i) Store32(base, record + 4 * i, words[i]);
+}
+
 }  // namespace tb::physmem
 
 TB_GUEST_FUNCTION(SystemPhysicalAlloc) {
@@ -21,3 +30,5 @@ TB_GUEST_FUNCTION(SystemPhysicalAlloc) {
 }
 
 TB_GUEST_FUNCTION(SystemPhysicalFree) { tb::physmem::Free(base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(SystemMemoryStatusQuery) { tb::physmem::FillMemoryStatus(base, ctx.r3.u32); }
