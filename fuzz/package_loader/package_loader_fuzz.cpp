@@ -3,7 +3,11 @@
 // must be closed and the load counted as finished.
 //
 // Input: one control byte (bits 0-1: read granularity 2048, 1, 16, 512; bit
-// 7: write a valid header checksum first), then the file.
+// 7: write a valid header checksum first; bit 6: a patch package, whose file
+// is opened through the open hook's context while the name's own context
+// finds the older package), then the file; with bit 6, a big-endian u32
+// length, the patch file, then the older package.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +24,7 @@ TB_DECLARE_GUEST(FuzzClose, 0x0000D020)
 TB_DECLARE_GUEST(FuzzAlloc, 0x0000D030)
 TB_DECLARE_GUEST(FuzzFree, 0x0000D040)
 TB_DECLARE_GUEST(FuzzShrink, 0x0000D050)
+TB_DECLARE_GUEST(FuzzOpenHook, 0x0000D060)
 
 namespace {
 
@@ -27,6 +32,7 @@ constexpr uint32_t kPoolBase = 0x38000000;
 constexpr uint32_t kPoolEnd = 0x3F000000;
 constexpr uint32_t kName = 0x30000000;
 constexpr uint32_t kHandleWord = 0x30000100;
+constexpr uint32_t kAltWord = 0x30000104;
 constexpr uint32_t kOutWord = 0x30000110;
 constexpr uint32_t kEntryWord = 0x30000120;
 constexpr uint32_t kStackTop = 0x7FF00000;
@@ -34,9 +40,10 @@ constexpr uint32_t kStackTop = 0x7FF00000;
 struct State {
   rex::GuestMemory memory;
   rex::PPCContext ctx{};
-  const uint8_t* file = nullptr;
-  size_t file_size = 0;
-  bool open = false;
+  // By context: the name's own, then the open hook's.
+  const uint8_t* file[2] = {};
+  size_t file_size[2] = {};
+  bool open[2] = {};
   std::map<uint32_t, uint32_t> live;
   uint32_t next = kPoolBase;
 };
@@ -73,6 +80,7 @@ State& state() {
     str(tb::kPackageMagic, "PK01");
     str(tb::kPatchMagic, "PT01");
     rex::WriteBytes(base, tb::kPackageSignature, "Q88-PACKAGE-7", 13);
+    rex::WriteBytes(base, tb::kPatchSignature, "Q88-PATCH-SIG-16", 16);
     str(tb::kDefaultAllocatorName, "main");
     str(0x30000200, "aux");
     str(0x30000210, "gpu");
@@ -91,25 +99,36 @@ State& state() {
 
 }  // namespace
 
+namespace {
+int file_of(uint32_t context) { return context == kAltWord ? 1 : 0; }
+}  // namespace
+
+TB_GUEST_FUNCTION(FuzzOpenHook) { Store32(base, ctx.r4.u32, kAltWord); }
+
 TB_GUEST_FUNCTION(FuzzOpen) {
-  g_state->open = true;
+  int f = file_of(ctx.r3.u32);
+  if (g_state->open[f]) std::abort();  // opened twice
+  g_state->open[f] = true;
   Store32(base, ctx.r3.u32, 7);
   ctx.r3.u64 = 0;
 }
 
 TB_GUEST_FUNCTION(FuzzRead) {
   uint32_t offset = ctx.r4.u32, count = ctx.r5.u32, dest = ctx.r6.u32, got_word = ctx.r7.u32;
-  size_t size = g_state->file_size;
+  int f = file_of(ctx.r3.u32);
+  if (!g_state->open[f]) std::abort();
+  size_t size = g_state->file_size[f];
   uint32_t got = offset < size ? static_cast<uint32_t>(std::min<size_t>(count, size - offset)) : 0;
   if (uint64_t(dest) + count > rex::kGuestAddressSpace) std::abort();
-  if (got) rex::WriteBytes(base, dest, g_state->file + offset, got);
+  if (got) rex::WriteBytes(base, dest, g_state->file[f] + offset, got);
   if (got_word) Store32(base, got_word, got);
   ctx.r3.u64 = 0;
 }
 
 TB_GUEST_FUNCTION(FuzzClose) {
-  if (!g_state->open) std::abort();  // closed twice, or never opened
-  g_state->open = false;
+  int f = file_of(ctx.r3.u32);
+  if (!g_state->open[f]) std::abort();  // closed twice, or never opened
+  g_state->open[f] = false;
   ctx.r3.u64 = 0;
 }
 
@@ -140,27 +159,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   State& s = state();
   static const uint32_t kGranularity[4] = {2048, 1, 16, 512};
   uint32_t granularity = kGranularity[data[0] & 3];
-  std::vector<uint8_t> file(data + 1, data + size);
+  std::vector<uint8_t> patch, file(data + 1, data + size);
+  bool patched = data[0] & 0x40;
+  if (patched) {
+    if (file.size() < 4) return 0;
+    size_t length = std::min<size_t>(uint32_t(file[0]) << 24 | uint32_t(file[1]) << 16 | uint32_t(file[2]) << 8 | file[3],
+                                     file.size() - 4);
+    patch.assign(file.begin() + 4, file.begin() + 4 + length);
+    file.erase(file.begin(), file.begin() + 4 + length);
+  }
   if ((data[0] & 0x80) && file.size() >= 120) {
     bool console = file[72] & 1;
     std::memset(file.data() + 24, 0, 4);
     uint32_t h = elf_hash(file.data(), 120);
     for (int i = 0; i < 4; ++i) file[24 + i] = static_cast<uint8_t>(h >> (console ? 24 - 8 * i : 8 * i));
   }
-  s.file = file.data();
-  s.file_size = file.size();
+  s.file[0] = file.data();
+  s.file_size[0] = file.size();
+  s.file[1] = patch.data();
+  s.file_size[1] = patch.size();
   s.next = kPoolBase;
+  rex::Store32(s.memory.base(), tb::kIoOpenHookWord, patched ? tb::slots::FuzzOpenHook.guest_address() : 0);
 
-  uint32_t r;
-  try {
-    r = call(tb::slots::RegistryLookupByName, {kName, 0, kHandleWord, kOutWord, granularity});
-  } catch (const rex::GuestCallStopped&) {
-    // A patch package goes on in the patch loader, which lives elsewhere.
-    s.live.clear();
-    s.open = false;
-    rex::Store32(s.memory.base(), tb::kLoadsInProgress, 0);
-    return 0;
-  }
+  uint32_t r = call(tb::slots::RegistryLookupByName, {kName, 0, kHandleWord, kOutWord, granularity});
   if (std::getenv("TB_FUZZ_VERBOSE")) std::fprintf(stderr, "load result 0x%x\n", r);
   if (r == 0) {
     uint32_t handle = rex::Load32(s.memory.base(), kOutWord);
@@ -168,6 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < count && i < 100000; ++i) call(tb::slots::RegistryNextEntry, {handle, kEntryWord});
     call(tb::slots::ReleasePackage, {handle});
   }
-  if (!s.live.empty() || s.open || rex::Load32(s.memory.base(), tb::kLoadsInProgress) != 0) std::abort();
+  if (!s.live.empty() || s.open[0] || s.open[1] || rex::Load32(s.memory.base(), tb::kLoadsInProgress) != 0) std::abort();
   return 0;
 }
