@@ -4,3 +4,12 @@
 
 // (text) -> keeps the text as a 16-bit string object in a list of the menu.
 TB_DECLARE_GUEST(MakeWideStringObject, 0)
+
+TB_DECLARE_GUEST(DebugMenuBuild, 0)
+// -> the open byte
+TB_DECLARE_GUEST(DebugMenuIsOpen, 0x82091FB8)
+// (controlling pad, open byte)
+TB_DECLARE_GUEST(DebugMenuSetOpen, 0)
+// -> 1 while the open menu holds the game still
+TB_DECLARE_GUEST(DebugMenuPausesGame, 0x82091FC8)
+TB_DECLARE_GUEST(DebugMenuUpdate, 0)

@@ -5,3 +5,11 @@
 // (f1 the stage's near distance) -> f1 the near distance every projection
 // built for a view uses.
 TB_DECLARE_GUEST(NearPlaneHook, 0)
+
+// Loads the screen width into r3 and the height into r4.
+TB_DECLARE_GUEST(ScreenSizeArgsHook, 0)
+// (address of the pad's pressed buttons, address of the pad index) -> r3
+// non-zero when the debug menu is to be toggled in this pass.
+TB_DECLARE_GUEST(DebugMenuKeyHook, 0)
+// (stage): the port's switch byte of the stage, before the stage set-up.
+TB_DECLARE_GUEST(StageSetupHook, 0)

@@ -32,3 +32,13 @@ TB_DECLARE_GUEST(SetPadConfigA, 0x823B1928)
 TB_DECLARE_GUEST(SetPadConfigB, 0x823B1938)
 TB_DECLARE_GUEST(SetPadConfigC, 0x823B1948)
 TB_DECLARE_GUEST(SetPadConfigD, 0x823B1958)
+
+// The system-notification listener and the eight player slots.
+TB_DECLARE_GUEST(InitPlayerSlots, 0)
+TB_DECLARE_GUEST(ReadStartupFile, 0)
+// f1 frame time: the four pads polled into their records.
+TB_DECLARE_GUEST(PollPads, 0)
+// (pad) -> the buttons pressed in this frame
+TB_DECLARE_GUEST(PadPressedButtons, 0)
+// f1 frame time.
+TB_DECLARE_GUEST(PollSystemNotifications, 0)

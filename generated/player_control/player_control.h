@@ -10,3 +10,7 @@ TB_DECLARE_GUEST(PlayerUpdateAll, 0x820BDC80)
 TB_DECLARE_GUEST(PlayerHasItem88Free, 0x820C15A8)
 // -> 1 when the current player has item 19
 TB_DECLARE_GUEST(PlayerHasItem19, 0x820C1600)
+// Stage set-up of the current player; the players' sounds at stage unload.
+TB_DECLARE_GUEST(PlayerStageSetup, 0)
+TB_DECLARE_GUEST(PlayerBodyStageSetup, 0)
+TB_DECLARE_GUEST(PlayerSoundsStop, 0)

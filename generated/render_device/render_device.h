@@ -24,3 +24,14 @@ TB_DECLARE_GUEST(GetScreenSize, 0x8238D718)
 TB_DECLARE_GUEST(D3DDevice_GetViewport, 0)
 // (device, viewport record) -> the device draws into that rectangle.
 TB_DECLARE_GUEST(D3DDevice_SetViewport, 0)
+
+// Shaders and vertex declarations of the render passes.
+TB_DECLARE_GUEST(CreateRenderPassShaders, 0)
+// (red, green, blue, alpha bytes) -> the clear colour.
+TB_DECLARE_GUEST(ColourBytesToFloats, 0)
+// Sets the current viewport on the device and clears it.
+TB_DECLARE_GUEST(ClearViewport, 0)
+// (width, height, format, multisample type, parameters) -> surface.
+TB_DECLARE_GUEST(D3DDevice_CreateSurface, 0)
+// (device): every texture, stream and shader unbound.
+TB_DECLARE_GUEST(D3DDevice_UnsetAll, 0)

@@ -1,0 +1,13 @@
+#pragma once
+// Character actions and the AI command interpreter.
+#include "tb_pch.h"
+
+// First-stage start-up of the command lists.
+TB_DECLARE_GUEST(AiStartupStep, 0)
+TB_DECLARE_GUEST(ResetAiRecordTable, 0)
+// (stage) -> the stage's body models loaded.
+TB_DECLARE_GUEST(PreloadStageBodies, 0)
+TB_DECLARE_GUEST(PreloadAiPropModels, 0)
+TB_DECLARE_GUEST(PreloadAiListModels, 0)
+// Stage unload: the AI's playing sounds stop.
+TB_DECLARE_GUEST(AiStopSounds, 0)

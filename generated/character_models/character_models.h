@@ -1,0 +1,18 @@
+#pragma once
+// Character models: loading a model's files into its record.
+#include "tb_pch.h"
+
+// (model record, first name word, second name word, word for record +8,
+// word for record +0): builds the file names and loads the model and its
+// resources into the record.
+TB_DECLARE_GUEST(LoadCharacterModelFiles, 0x8211DB38)
+
+// First-stage start-up step of the characters.
+TB_DECLARE_GUEST(CharacterStartupStep, 0)
+// (value) -> the character set-up word (1 while a stage is set up).
+TB_DECLARE_GUEST(SetCharacterSetupWord, 0)
+TB_DECLARE_GUEST(ResetModelPoolWords, 0)
+// Stage set-up step of the character module.
+TB_DECLARE_GUEST(AiFrameStartStep, 0)
+// Stage unload: the characters' position records leave the active list.
+TB_DECLARE_GUEST(CharacterSlotsCleanup, 0)

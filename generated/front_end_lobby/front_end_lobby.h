@@ -1,0 +1,8 @@
+#pragma once
+// The front end's multiplayer set-up, lobby screens and dispatchers.
+#include "tb_pch.h"
+
+// (): screen change and the current front-end screen's per-frame update.
+TB_DECLARE_GUEST(FrontEndUpdateDispatch, 0x82107970)
+// Per-frame check of the primary player for the lobby.
+TB_DECLARE_GUEST(LobbyLocalPlayerCheck, 0)

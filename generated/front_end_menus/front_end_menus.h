@@ -1,0 +1,6 @@
+#pragma once
+// The front end's menu screens.
+#include "tb_pch.h"
+
+// -> players of the match (1 outside a network game)
+TB_DECLARE_GUEST(GetMatchPlayerCount, 0)

@@ -1,0 +1,41 @@
+#pragma once
+// Effects and game audio: sound effects, sound slots, music control and the
+// in-game effect steps.
+#include "tb_pch.h"
+
+namespace tb {
+
+// The sound bank of the sound effects.
+inline constexpr uint32_t kEffectsBankWord = 0x83064DE8;
+
+}  // namespace tb
+
+// (engine record, sound number, address of the caller's handle word, sound
+// bank, source-file string, line) -> the sound slot or 0; the slot is also
+// written into the handle word.
+TB_DECLARE_GUEST(PlaySoundEffect, 0x82144920)
+// (sound slot) -> 0 when null or not playing, else 1 or 2.
+TB_DECLARE_GUEST(GetSoundState, 0x82144970)
+// (sound slot); a null slot is ignored.
+TB_DECLARE_GUEST(StopSound, 0x82144A08)
+// () -> the music state 0..6.
+TB_DECLARE_GUEST(GetMusicState, 0x82144C50)
+// (new state 0..6).
+TB_DECLARE_GUEST(SetMusicState, 0x82144C60)
+// (address of a two-word record) -> word +4, or word +0 in the other
+// graphics mode or when +4 is 0.
+TB_DECLARE_GUEST(PickAlternateOrDefault, 0x821463F0)
+// In-game frame steps: ().
+TB_DECLARE_GUEST(WorldEffectStep, 0x82145CC0)
+TB_DECLARE_GUEST(WorldParticleStep, 0x82140740)
+
+// Start-up: the sound banks and the 3D audio.
+TB_DECLARE_GUEST(AudioInit, 0)
+TB_DECLARE_GUEST(AudioFrameUpdate, 0)
+TB_DECLARE_GUEST(ReleaseAllSounds, 0)
+TB_DECLARE_GUEST(EffectMatrixReset, 0)
+TB_DECLARE_GUEST(EffectObjectTick, 0)
+// (stage): the stage's music tracks.
+TB_DECLARE_GUEST(ResetStageMusic, 0)
+TB_DECLARE_GUEST(EffectPoolSetupA, 0)
+TB_DECLARE_GUEST(EffectPoolSetupB, 0)

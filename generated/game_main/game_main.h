@@ -1,0 +1,154 @@
+#pragma once
+// The game's main function and its frame drivers: start-up, the frame loop,
+// the stage-switch runner with the game's frame update, stage unload, stage
+// start and set-up, and the accessors of the stage words.
+#include "tb_pch.h"
+
+namespace tb::game_main {
+
+inline constexpr int32_t kFrontEndStage = 90;
+
+// Stage words.
+inline constexpr uint32_t kNextStage = 0x82423DFC;          // s32, negative: no request
+inline constexpr uint32_t kCurrentStage = 0x82423E00;       // s32
+inline constexpr uint32_t kFrameStepOverride = 0x82423E04;  // s32, positive: next step
+inline constexpr uint32_t kStageSwitchDelay = 0x82423E08;   // s32, image data
+inline constexpr uint32_t kSwitchDelayCounter = 0x82F1F108;
+inline constexpr uint32_t kPostSwitchCounter = 0x82F1F10C;
+inline constexpr uint32_t kStagePlayerCountWord = 0x82F1F104;
+inline constexpr uint32_t kRenderPausedByte = 0x82F1F0F8;
+inline constexpr uint32_t kMissionComplete = 0x82F1F0F9;  // byte
+inline constexpr uint32_t kCurrentPlayer = 0x82F1FAAC;  // word: the current player record
+
+// The game state block that every stage set-up resets.
+struct GameStateBlock {
+  be<int32_t> loaded_stage;      // 0x82F1E704
+  be<uint32_t> word_708;
+  be<int32_t> pause;             // 0x82F1E70C
+  be<int32_t> frame_step;        // 0x82F1E710
+  be<float> frame_step_float;    // 0x82F1E714
+  be<int32_t> game_time;         // 0x82F1E718
+  be<int32_t> run_frame_count;   // 0x82F1E71C
+  be<float> frame_step_float_b;  // 0x82F1E720
+  be<int32_t> difficulty;        // 0x82F1E724
+  be<uint32_t> words_728[3];
+  be<int32_t> match_time;         // 0x82F1E734
+  be<uint32_t> countdown_sound;   // 0x82F1E738
+  be<float> match_time_seconds;   // 0x82F1E73C
+  be<int32_t> match_time_b;       // 0x82F1E740
+  be<float> match_time_b_seconds; // 0x82F1E744
+  be<uint32_t> word_748;
+  be<float> float_74c;
+};
+static_assert(offsetof(GameStateBlock, difficulty) == 0x20);
+static_assert(offsetof(GameStateBlock, match_time_seconds) == 0x38);
+static_assert(offsetof(GameStateBlock, float_74c) == 0x48);
+inline constexpr uint32_t kGameStateBlock = 0x82F1E704;
+
+// One player's statistics of the stage.
+struct PlayerStatsRecord {
+  uint8_t head[36];
+  be<int32_t> kills[4];         // +36, per opponent
+  be<int32_t> word_52;
+  be<float> float_56;
+  be<int32_t> word_60;
+  be<float> float_64;
+  be<int32_t> lowest_a;         // +68
+  be<int32_t> word_72;
+  be<int32_t> word_76;
+  be<int32_t> lowest_b;         // +80
+  be<int32_t> word_84;
+  be<int32_t> word_88;
+  be<float> factor_a;           // +92
+  be<int32_t> ticks;            // +96
+  be<float> factor_b;           // +100
+  uint8_t elimination_place;    // +104
+  uint8_t byte_105;
+  uint8_t byte_106;
+  uint8_t byte_107;
+  uint8_t tail[4];
+};
+static_assert(sizeof(PlayerStatsRecord) == 112);
+static_assert(offsetof(PlayerStatsRecord, factor_a) == 92 && offsetof(PlayerStatsRecord, byte_107) == 107);
+inline constexpr uint32_t kPlayerStats = 0x82F1FAB0;
+
+// The stage set-up record.
+inline constexpr uint32_t kStageSetupRecord = 0x82420474;  // +0 float
+inline constexpr uint32_t kMatchTimeLimit = 0x82420478;
+inline constexpr uint32_t kMatchScoreLimit = 0x8242047C;
+inline constexpr uint32_t kStageSetupFlagWord = 0x82420480;
+
+// Main loop globals.
+inline constexpr uint32_t kFrameCounter = 0x8308851C;
+inline constexpr uint32_t kFixedStepByte = 0x82F0CBA5;
+inline constexpr uint32_t kRandomSoundByte = 0x82F0CBA7;
+inline constexpr uint32_t kFrameRate = 0x830884D0;
+inline constexpr uint32_t kLowFrameRate = 0x82ED6A44;
+inline constexpr uint32_t kLowFrameRateAge = 0x82ED6A48;
+inline constexpr uint32_t kPostTargetSurface = 0x830884C0;
+inline constexpr uint32_t kFrontBufferTexture = 0x830884C4;
+inline constexpr uint32_t kSceneCopyTexture = 0x830884B8;
+inline constexpr uint32_t kMainFont = 0x830884BC;
+inline constexpr uint32_t kSecondFont = 0x830884C8;
+inline constexpr uint32_t kStartupResourceWord = 0x830884CC;
+inline constexpr uint32_t kScreenWidthWord = 0x83093434;
+inline constexpr uint32_t kScreenHeightWord = 0x83093428;
+
+// Image constants of the main loop.
+inline constexpr uint32_t kTickFrameTime = 0x820019B0;       // float
+inline constexpr uint32_t kLowFrameRateLimit = 0x82003688;   // float
+inline constexpr uint32_t kMainFontParameter = 0x8200378C;   // float
+inline constexpr uint32_t kTextScale = 0x82000B88;           // float
+inline constexpr uint32_t kMainFontName = 0x8201B1C4;
+inline constexpr uint32_t kSecondFontName = 0x8201B198;
+inline constexpr uint32_t kStartupResourceName = 0x8201B164;
+inline constexpr uint32_t kMainSourceTag = 0x8201B150;
+inline constexpr uint32_t kGameType4Factor = 0x82000B7C;     // float
+// Import word holding the kernel record whose word +16 is a running count.
+inline constexpr uint32_t kTickCountRecordImport = 0x820005D8;
+
+// Values the frame loop keeps from pass to pass.
+struct MainLoopClock {
+  uint64_t last_frame_time = 0;
+  uint64_t now = 0;
+};
+
+// The main function's halves, for its own loop: the start-up (which ends by
+// taking the loop's first times) and one pass of the loop.
+MainLoopClock GameMainStartUp(PPCContext& ctx, uint8_t* base);
+void GameMainPass(PPCContext& ctx, uint8_t* base, MainLoopClock& clock);
+
+}  // namespace tb::game_main
+
+// Never returns: start-up, then one pass per displayed frame.
+TB_DECLARE_GUEST(GameMain, 0x821898D0)
+
+// (step, f1 frame time): a pending stage switch, or the game's frame update.
+TB_DECLARE_GUEST(FrameUpdateRunner, 0x820AE3F0)
+// (step, f1 frame time)
+TB_DECLARE_GUEST(GameFrameUpdate, 0x820AE250)
+TB_DECLARE_GUEST(UnloadStage, 0x8209F4E0)
+
+// Stage words and neighbours: single loads and stores.
+TB_DECLARE_GUEST(StageSwitchInProgress, 0x820AE0D8)
+TB_DECLARE_GUEST(SetFrameStepOverride, 0x820AE0F8)
+TB_DECLARE_GUEST(FrameStepOverride, 0x820AE108)
+TB_DECLARE_GUEST(FrameFlagByte, 0x820AE310)
+TB_DECLARE_GUEST(SetNextStage, 0x820AE350)
+TB_DECLARE_GUEST(CurrentStage, 0x820AE360)
+TB_DECLARE_GUEST(IsFrontEndStage, 0x820AE370)
+TB_DECLARE_GUEST(MissionCompleteFlag, 0x820AE388)
+TB_DECLARE_GUEST(RequestFrontEndStage, 0x820AE4C0)
+TB_DECLARE_GUEST(SetPauseWord, 0x8209F578)
+TB_DECLARE_GUEST(PauseWord, 0x8209F588)
+TB_DECLARE_GUEST(CurrentDifficulty, 0x8209F598)
+TB_DECLARE_GUEST(SetCurrentDifficulty, 0x8209F5A8)
+TB_DECLARE_GUEST(MatchTimeSeconds, 0x8209F5B8)
+TB_DECLARE_GUEST(MatchTimeBSeconds, 0x8209F5C8)
+
+// Stage start: the one-time start-up ending with the first stage, the start
+// of g_CurrentStage, and the stage set-up (stage in r3).
+TB_DECLARE_GUEST(FirstStageStart, 0x820AE398)
+TB_DECLARE_GUEST(StageStart, 0x820AE118)
+TB_DECLARE_GUEST(StageSetup, 0x8209F5D8)
+TB_DECLARE_GUEST(StageSetupBody, 0x8209F5F4)

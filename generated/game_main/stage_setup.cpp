@@ -1,0 +1,183 @@
+// The stage set-up: the game state block, the players' statistics and the
+// game-wide state are reset, then the stage's world is created in a fixed
+// order: objects, characters, effects, players, network objects, models.
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "core_math/math_types.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "lobby_control/lobby_control.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+#include "render_front/render_front.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::game_main;
+
+constexpr uint32_t kFrontEndModifierListWord = 0x82F60AEC;
+constexpr uint32_t kModifierSwitchWord = 0x82F60FB8;
+constexpr uint32_t kModifierSelection = 0x82F60DD8;  // one byte per modifier
+// The one modifier the set-up brings in line itself; the game logic does
+// the others on the first advancing frame.
+constexpr uint32_t kStageStartModifier = 28;
+constexpr uint32_t kGameTypeWithFixedFactor = 4;
+constexpr int32_t kNoLimit = 0x7FFFFFFF;
+
+void reset_game_state(uint8_t* base, int32_t stage) {
+  auto& state = View<GameStateBlock>(base, kGameStateBlock);
+  const float one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kImageZero);
+  state.loaded_stage = stage;
+  state.pause = 0;
+  state.frame_step = 1;
+  state.frame_step_float = one;
+  state.game_time = 0;
+  state.run_frame_count = 0;
+  state.frame_step_float_b = one;
+  for (auto& w : state.words_728) w = 0;
+  state.match_time = 0;
+  state.countdown_sound = 0;
+  state.match_time_seconds = zero;
+  state.word_748 = 0;
+  state.float_74c = zero;
+  Store32(base, kStageSetupFlagWord, 1);
+}
+
+PlayerStatsRecord& stats(uint8_t* base, uint32_t player) {
+  return View<PlayerStatsRecord>(base, kPlayerStats + 112 * player);
+}
+
+void reset_stats(uint8_t* base, PlayerStatsRecord& r) {
+  const float zero = ImageFloat(base, kImageZero);
+  for (auto& k : r.kills) k = 0;
+  r.word_52 = 0;
+  r.float_56 = zero;
+  r.word_60 = 0;
+  r.float_64 = zero;
+  r.lowest_a = kNoLimit;
+  r.word_72 = 0;
+  r.word_76 = 0;
+  r.lowest_b = kNoLimit;
+  r.word_84 = 0;
+  r.word_88 = 0;
+  r.ticks = 0;
+  r.elimination_place = 0;
+}
+
+// With several players the factors and limits come from the front end's
+// set-up; the game repeats this for every record, always to the same end.
+void stats_from_setup(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t j = 0; j < 4; ++j) {
+    float factor_a;
+    if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == kGameTypeWithFixedFactor) {
+      factor_a = ImageFloat(base, kGameType4Factor);
+    } else {
+      CallGuest(ctx, base, slots::PlayerSetupValueA, {j});
+      factor_a = static_cast<float>(ctx.f1.f64);
+    }
+    stats(base, j).factor_a = factor_a;
+    CallGuest(ctx, base, slots::PlayerSetupValueB, {j});
+    stats(base, j).factor_b = static_cast<float>(ctx.f1.f64);
+  }
+  Store32(base, kMatchTimeLimit, CallGuest(ctx, base, slots::SetupMatchTimeLimit, {}));
+  Store32(base, kMatchScoreLimit, CallGuest(ctx, base, slots::CurrentSetupRowValue, {}));
+  TB_CALL(ApplyPlayerOptionsAtStageStart);
+}
+
+void setup_statistics(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t k = 0; k < 4; ++k) {
+    if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
+      auto& r = stats(base, k);
+      r.factor_a = ImageFloat(base, kImageOne);
+      r.factor_b = ImageFloat(base, kImageOne);
+      r.byte_106 = 0;
+      r.byte_107 = 0;
+    } else {
+      stats_from_setup(ctx, base);
+    }
+    reset_stats(base, stats(base, k));
+  }
+}
+
+void setup_stage_branch(PPCContext& ctx, uint8_t* base, uint32_t stage) {
+  Store32(base, kFrontEndModifierListWord, 0);
+  if (Load32(base, kModifierSwitchWord) != 0) {
+    if (Load8(base, kModifierSelection + kStageStartModifier) == 0)
+      CallGuest(ctx, base, slots::RevertModifier, {kStageStartModifier});
+    else
+      CallGuest(ctx, base, slots::ApplyModifiersForAllPlayers, {kStageStartModifier});
+  }
+  TB_CALL(DrawPassWorldUpdate);
+  TB_CALL(ApplyPlayerSettingsAtStageStart);
+  CallGuest(ctx, base, slots::ResetStageMusic, {stage});
+  setup_statistics(ctx, base);
+}
+
+void setup_players(PPCContext& ctx, uint8_t* base) {
+  TB_CALL(RouteNetworkSetup);
+  TB_CALL(HeldItemStageSetupA);
+  // The count is asked again after every player.
+  for (int32_t j = 0; j < static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})); ++j) {
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(j)});
+    TB_CALL(ResetPlayerItemSlots);
+    TB_CALL(HeldItemStageSetupB);
+    TB_CALL(PlayerSpawnSetup);
+    TB_CALL(PlayerStageSetup);
+    TB_CALL(PlayerBodyStageSetup);
+    TB_CALL(PlayerModelStageSetup);
+  }
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {0});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StageSetup) {
+  const uint64_t stage = ctx.r3.u64;
+  TB_CALL(StageSetupHook);
+  ctx.r3.u64 = stage;
+  TB_CALL(StageSetupBody);
+}
+
+TB_GUEST_FUNCTION(StageSetupBody) {
+  const uint32_t stage = ctx.r3.u32;
+  reset_game_state(base, static_cast<int32_t>(stage));
+  CallGuest(ctx, base, slots::SetCharacterSetupWord, {1});
+  TB_CALL(MenuStageSetupA);
+  TB_CALL(LoadFrontEndTextures);
+  if (static_cast<int32_t>(stage) == kFrontEndStage) {
+    CallGuest(ctx, base, slots::DrawPassStageUpdate, {CallGuest(ctx, base, slots::CurrentStage, {}), 0});
+    TB_CALL(ClearScreenHistory);
+  } else {
+    setup_stage_branch(ctx, base, stage);
+  }
+  TB_CALL(ResetObjectives);
+  TB_CALL(MenuStageSetupB);
+  TB_CALL(ResetModelPoolWords);
+  TB_CALL(ResetActiveWorld);
+  TB_CALL(ObjectsStageReset);
+  TB_CALL(ResetAiRecordTable);
+  TB_CALL(AiFrameStartStep);
+  CallGuest(ctx, base, slots::PreloadStageBodies, {stage});
+  CallGuest(ctx, base, slots::SetupRecord, {stage});
+  TB_CALL(EffectPoolSetupA);
+  TB_CALL(EffectPoolSetupB);
+  TB_CALL(ResetViewEffectState);
+  const auto& state = View<GameStateBlock>(base, kGameStateBlock);
+  if (state.loaded_stage != kFrontEndStage) setup_players(ctx, base);
+  CallGuest(ctx, base, slots::SetCharacterSetupWord, {0});
+  CallGuest(ctx, base, slots::NetObjectTableRebuild, {CallGuest(ctx, base, slots::NetObjectTableAddr, {})});
+  CallGuest(ctx, base, slots::NetStageObjectsSetup, {CallGuest(ctx, base, slots::LobbyStateRecordGet, {})});
+  TB_CALL(PreloadAiPropModels);
+  TB_CALL(PreloadAiListModels);
+  StoreF32(base, kStageSetupRecord, ImageFloat(base, kImageOne));
+  Store32(base, kGameStateBlock + offsetof(GameStateBlock, pause), 0);
+}

@@ -1,0 +1,74 @@
+// Starting stages: the one-time start-up before the first stage, and the start
+// of the stage that g_CurrentStage names.
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "core_random/random.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "lobby_control/lobby_control.h"
+#include "matchmaking/matchmaking.h"
+#include "net_transport/net_transport.h"
+#include "player_support/player_support.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::game_main;
+
+int32_t load_s32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
+
+// Players of the stage about to start: none in the front end.
+int32_t stage_player_count(PPCContext& ctx, uint8_t* base) {
+  if (load_s32(base, kCurrentStage) == kFrontEndStage) return 0;
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
+    int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::GetMatchPlayerCount, {}));
+    if (n < 2 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) n = 2;
+    return n;
+  }
+  const int32_t local = load_s32(base, kStagePlayerCountWord);
+  return local >= 1 ? local : 1;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FirstStageStart) {
+  TB_CALL(LoadAllTextBanks);
+  TB_CALL(PlayerStatFactorsInit);
+  TB_CALL(FrameTimingInit);
+  TB_CALL(EffectMatrixReset);
+  TB_CALL(CharacterStartupStep);
+  TB_CALL(AiStartupStep);
+  TB_CALL(StageDefaultsInit);
+  TB_CALL(InitFrontEndState);
+  // The console library's running count, read straight from its kernel record.
+  const uint32_t seed = Load32(base, Load32(base, kTickCountRecordImport) + 16);
+  CallGuest(ctx, base, slots::SeedRandom, {seed});
+  TB_CALL(StageStart);
+}
+
+TB_GUEST_FUNCTION(StageStart) {
+  Store8(base, kMissionComplete, 0);
+  const int32_t players = stage_player_count(ctx, base);
+  CallGuest(ctx, base, slots::BuildPlayerOrder, {static_cast<uint32_t>(players)});
+  CallGuest(ctx, base, slots::StageSetup, {Load32(base, kCurrentStage)});
+  if (CallGuest(ctx, base, slots::NetworkPlayActive, {}) != 0) TB_CALL(PlayerNetFlagStep);
+  const bool front_end = load_s32(base, kCurrentStage) == kFrontEndStage;
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
+    if (front_end) {
+      TB_CALL(SessionStageStartFlagsB);
+      TB_CALL(NetPlayersStageStartB);
+    } else {
+      TB_CALL(SessionStageStartFlags);
+      TB_CALL(NetPlayersStageStartA);
+    }
+  }
+  if (load_s32(base, kCurrentStage) != kFrontEndStage) {
+    const uint32_t session = CallGuest(ctx, base, slots::SessionControlGet, {});
+    CallGuest(ctx, base, slots::NetStageStartPlayers, {session});
+  }
+  // The frame after a start steps one tick, whatever the load took.
+  Store32(base, kFrameStepOverride, 1);
+}

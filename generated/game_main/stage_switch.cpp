@@ -1,0 +1,114 @@
+// The per-frame runner: a requested stage is switched to a fixed number of
+// frames after the request, and every other frame is one game frame update.
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "core_view/view.h"
+#include "front_end_lobby/front_end_lobby.h"
+#include "game_audio/game_audio.h"
+#include "game_logic/game_logic.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "game_pads/pads.h"
+#include "game_pools/pools.h"
+#include "player_control/player_control.h"
+#include "render_device/render_device.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::game_main;
+
+// Player record: the player's viewport.
+constexpr uint32_t kPlayerViewWidth = 2304;
+constexpr uint32_t kPlayerViewHeight = 2306;
+constexpr uint32_t kPlayerViewX = 2308;
+constexpr uint32_t kPlayerViewY = 2310;
+
+int32_t load_s32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
+
+// Unload and start until a start asks for no further stage.
+void switch_stage(PPCContext& ctx, uint8_t* base) {
+  do {
+    TB_CALL(UnloadStage);
+    TB_CALL(ReleaseAllSounds);
+    TB_CALL(ResetStagePool);
+    Store32(base, kCurrentStage, Load32(base, kNextStage));
+    Store32(base, kNextStage, static_cast<uint32_t>(-1));
+    TB_CALL(StageStart);
+  } while (load_s32(base, kNextStage) >= 0);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FrameUpdateRunner) {
+  const int32_t next = load_s32(base, kNextStage);
+  const int32_t post = load_s32(base, kPostSwitchCounter);
+  if (next >= 0) {
+    const int32_t waited = load_s32(base, kSwitchDelayCounter);
+    const int32_t delay = load_s32(base, kStageSwitchDelay);
+    if (waited < delay) {
+      Store32(base, kSwitchDelayCounter, static_cast<uint32_t>(waited + 1));
+      return;
+    }
+    if (post < delay) {
+      // A request right after a switch waits out the delay once more.
+      if (post != 0) {
+        Store32(base, kPostSwitchCounter, static_cast<uint32_t>(post + 1));
+        return;
+      }
+      switch_stage(ctx, base);
+      Store32(base, kPostSwitchCounter, Load32(base, kPostSwitchCounter) + 1);
+      return;
+    }
+  }
+  if (post > 0) {
+    Store32(base, kSwitchDelayCounter, 0);
+    Store32(base, kPostSwitchCounter, 0);
+  }
+  TB_CALL(GameFrameUpdate);
+}
+
+TB_GUEST_FUNCTION(GameFrameUpdate) {
+  const double frame_time = ctx.f1.f64;
+  CallGuest(ctx, base, slots::FrameTimingStep, {ctx.r3.u32});
+  TB_CALL(UpdatePadBlock);
+  TB_CALL(FlipFramePool);
+  TB_CALL(GameLogicUpdate);
+  TB_CALL(ShufflePlayerOrder);
+  if (load_s32(base, kCurrentStage) == kFrontEndStage) return;
+  TB_CALL(LobbyLocalPlayerCheck);
+  TB_CALL(PlayerLocalNumberStep);
+  // The count is asked again after every player: one may leave in the loop.
+  for (int32_t i = 0; i < static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})); ++i) {
+    const uint32_t player = CallGuest(ctx, base, slots::NthPresentPlayer, {static_cast<uint32_t>(i)});
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {player});
+    const uint32_t record = Load32(base, kCurrentPlayer);
+    CallGuest(ctx, base, slots::ViewportSetExtent,
+              {Load16(base, record + kPlayerViewWidth), Load16(base, record + kPlayerViewHeight)});
+    CallGuest(ctx, base, slots::ViewportSetOrigin,
+              {Load16(base, record + kPlayerViewX), Load16(base, record + kPlayerViewY)});
+    ctx.f1.f64 = frame_time;
+    TB_CALL(PlayerInputStep);
+  }
+}
+
+TB_GUEST_FUNCTION(UnloadStage) {
+  const auto& state = View<GameStateBlock>(base, kGameStateBlock);
+  CallGuest(ctx, base, slots::D3DDevice_UnsetAll, {Load32(base, kRenderDeviceWord)});
+  const uint32_t countdown = state.countdown_sound;
+  if (countdown != 0 && CallGuest(ctx, base, slots::GetSoundState, {countdown}) != 0)
+    CallGuest(ctx, base, slots::StopSound, {countdown});
+  if (state.loaded_stage != kFrontEndStage) TB_CALL(UnloadPlayersStep);
+  TB_CALL(RevertModifiersForAllPlayers);
+  TB_CALL(CharacterSlotsCleanup);
+  TB_CALL(AiStopSounds);
+  TB_CALL(EffectObjectTick);
+  TB_CALL(StopStageStates);
+  CallGuest(ctx, base, slots::RemoveSetupObjects, {static_cast<uint32_t>(state.loaded_stage.get())});
+  TB_CALL(ObjectiveDefaultStatusUpdate);
+  TB_CALL(PlayerSoundsStop);
+  TB_CALL(DrawPassFrameReset);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The network core.
+#include "tb_pch.h"
+
+// (): the network figures over the frame while their debug toggle is on.
+TB_DECLARE_GUEST(NetStatsOverlayDraw, 0)
+TB_DECLARE_GUEST(NetStartup, 0)
+// f1 frame time, each.
+TB_DECLARE_GUEST(NetFrameReceive, 0)
+TB_DECLARE_GUEST(NetPlayersFrameUpdate, 0)
+TB_DECLARE_GUEST(NetFrameSend, 0)

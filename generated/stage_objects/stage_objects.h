@@ -1,0 +1,10 @@
+#pragma once
+// Stage set-up records and object hits.
+#include "tb_pch.h"
+
+// Empties the active list and the rooms for a new stage.
+TB_DECLARE_GUEST(ResetActiveWorld, 0)
+// (stage) -> the stage's objects created from its set-up records.
+TB_DECLARE_GUEST(SetupRecord, 0)
+// (stage) -> the created objects taken out of play.
+TB_DECLARE_GUEST(RemoveSetupObjects, 0)
