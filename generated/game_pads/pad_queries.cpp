@@ -2,16 +2,13 @@
 // snapshot, so a press is seen by every reader of one step.
 #include <algorithm>
 
+#include "debug_menu/debug_menu.h"
 #include "game_pads/pads.h"
 #include "local_players/local_players.h"
 
 namespace {
 
 using namespace tb;
-
-// The debug menu's open test; its owner does not declare it yet, so it is
-// reached by its address.
-constexpr uint32_t kDebugMenuIsOpen = 0x82091FB8;
 
 PadBlock& pad_block(uint8_t* base) { return View<PadBlock>(base, kPadBlock); }
 
@@ -103,7 +100,7 @@ TB_GUEST_FUNCTION(PadButtonsHeld) {
 TB_GUEST_FUNCTION(PadButtonPressed) {
   uint32_t pad = ctx.r3.u32;
   uint32_t mask = ctx.r4.u32;
-  if (CallGuestAddress(ctx, base, kDebugMenuIsOpen, {}) != 0) {
+  if (CallGuest(ctx, base, slots::DebugMenuIsOpen, {}) != 0) {
     ctx.r3.u64 = 0;
     return;
   }

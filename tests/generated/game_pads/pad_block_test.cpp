@@ -4,12 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "debug_menu/debug_menu.h"
 #include "game_pads/pads.h"
 #include "local_players/local_players.h"
 #include "support/guest_bench.h"
-
-// The debug menu's open test, doubled here; the pad queries reach it by address.
-TB_DECLARE_GUEST(DebugMenuIsOpen, 0x82091FB8)
 
 namespace {
 
