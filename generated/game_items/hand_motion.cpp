@@ -1,0 +1,66 @@
+// Per-hand motion values moved once per frame by the game step: the raise
+// value towards its cap or zero, the cycle value up to the item's cap and
+// back down while rounds are loaded, and the bob value of both hands.
+#include "consolelib/crt.h"
+#include "game_items/items.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::items;
+
+float frame_step(const uint8_t* base) { return LoadF32(base, kFrameStepFloat); }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StepHandRaise) {
+  auto& hand = Hand(base, CurrentPlayer(base), ctx.r3.u32);
+  const uint32_t mode = ctx.r4.u32;
+  const float step = frame_step(base);
+  float v = hand.raise;
+  if (mode == 0) {
+    const float zero = ImageFloat(base, kImageZero);
+    if (v > zero) v = FusedMulAdd(-step, ImageFloat(base, kImageRaiseDown), v);
+    if (v < zero) v = zero;
+  } else {
+    const int32_t item = hand.current_item;
+    const float cap = ImageFloat(base, item == kItemShortRaiseA || item == kItemShortRaiseB
+                                           ? kImageRaiseCapShort
+                                           : kImageRaiseCap);
+    if (v < cap) v = FusedMulAdd(step, ImageFloat(base, kImageRaiseUp), v);
+    if (v > cap) v = cap;
+  }
+  hand.raise = v;
+}
+
+TB_GUEST_FUNCTION(StepHandCycle) {
+  auto& hand = Hand(base, CurrentPlayer(base), ctx.r3.u32);
+  const float cap = ItemProperties(base, EffectiveItem(hand)).cycle_cap;
+  const float rate = frame_step(base) * cap;
+  float w = hand.cycle;
+  if (hand.cycle_rising != 0) {
+    if (w < cap) w = FusedMulAdd(rate, ImageFloat(base, kImageCycleRise), w);
+    if (w >= cap) {
+      w = cap;
+      hand.cycle_rising = 0;
+    }
+  } else {
+    // An empty item stays where it is.
+    if (!(hand.loaded_rounds > 0)) return;
+    const float zero = ImageFloat(base, kImageZero);
+    if (w > zero) w = FusedMulAdd(-rate, ImageFloat(base, kImageCycleFall), w);
+    if (w < zero) w = zero;
+  }
+  hand.cycle = w;
+}
+
+TB_GUEST_FUNCTION(SetHandBob) {
+  const double angle = static_cast<float>(ctx.f1.f64);
+  const uint32_t player = CurrentPlayer(base);
+  for (uint32_t h = 0; h < 2; ++h) {
+    ctx.f1.f64 = angle;
+    TB_CALL(CrtCos);
+    const float lift = static_cast<float>(ImageFloat(base, kImageOne) - ctx.f1.f64);
+    Hand(base, player, h).bob = lift * ImageFloat(base, kImageBobScale);
+  }
+}

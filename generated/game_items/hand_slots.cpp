@@ -1,0 +1,108 @@
+// The model slot of each hand: a request starts a switch that waits two
+// steps before the new item's model is loaded (at once when the slot holds
+// nothing), so quick changes of mind load nothing.
+#include "character_models/character_models.h"
+#include "game_items/items.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::items;
+
+constexpr int32_t kSlotIdle = 0;
+constexpr int32_t kSlotReady = 1;
+constexpr int32_t kSlotSwitchStart = -1;
+constexpr int32_t kSlotSwitchLast = -3;  // the switch loads at this state
+constexpr int32_t kNoItem = -1;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(HandModelReady) {
+  const uint32_t player = CurrentPlayer(base);
+  const uint32_t h = ctx.r3.u32;
+  const auto& slots = ModelSlots(base, player);
+  const bool ready = slots.state[h] >= kSlotReady ||
+                     (slots.loaded_item[h] == 0 && ModelRequests(base, player).requested_item[h] < 0);
+  ctx.r3.u64 = ready ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(HandModelRecord) {
+  ctx.r3.u64 = ModelSlots(base, CurrentPlayer(base)).model_record[ctx.r3.u32];
+}
+
+TB_GUEST_FUNCTION(HandSlotWord) {
+  ctx.r3.u64 = ModelSlots(base, CurrentPlayer(base)).slot_word[ctx.r3.u32];
+}
+
+TB_GUEST_FUNCTION(ResetHandModelSlot) {
+  const uint32_t player = CurrentPlayer(base);
+  const uint32_t h = ctx.r3.u32;
+  auto& slots = ModelSlots(base, player);
+  auto& requests = ModelRequests(base, player);
+  slots.state[h] = kSlotIdle;
+  slots.loaded_item[h] = 0;
+  requests.requested_item[h] = kNoItem;
+  requests.lock[h] = 1;
+}
+
+TB_GUEST_FUNCTION(RequestHandItemModel) {
+  const uint32_t player = CurrentPlayer(base);
+  const uint32_t h = ctx.r3.u32;
+  const int32_t item = ctx.r4.s32;
+  auto& slots = ModelSlots(base, player);
+  auto& requests = ModelRequests(base, player);
+  if (requests.lock[h] != 0) return;
+  if (slots.state[h] < 0) {
+    // Asking again for the model still loaded drops the switch.
+    if (slots.loaded_item[h] == item)
+      slots.state[h] = kSlotReady;
+    else
+      requests.requested_item[h] = item;
+    return;
+  }
+  if (slots.loaded_item[h] == item) return;
+  slots.state[h] = kSlotSwitchStart;
+  requests.requested_item[h] = item;
+}
+
+TB_GUEST_FUNCTION(CurrentPlayerItemWord) {
+  ctx.r3.u64 = Load32(base, CurrentPlayer(base) + kPlayerOwnItem);
+}
+
+TB_GUEST_FUNCTION(LoadItemModel) {
+  const int32_t item = ctx.r3.s32;
+  const int32_t code =
+      item == kItemOwnCode ? int32_t(Load32(base, CurrentPlayer(base) + kPlayerOwnItem)) : item;
+  const ItemTableEntry& entry = ItemEntry(base, code);
+  const uint32_t model = entry.model;
+  const uint32_t file = entry.model_file;
+  if (file != 0 && model != 0) {
+    const auto& record = View<ItemModelRecord>(base, model);
+    if (record.files == 0) {
+      // The name follows the argument, not the code it stands for.
+      const uint32_t name = item == kItemWithOwnName ? kItem84ModelName : kItemModelName;
+      CallGuest(ctx, base, slots::LoadCharacterModelFiles,
+                {model, file, name, record.word8, record.word0});
+    }
+  }
+  ctx.r3.u64 = model;
+}
+
+TB_GUEST_FUNCTION(HandLoadItemModel) {
+  const uint32_t player = CurrentPlayer(base);
+  const uint32_t h = ctx.r3.u32;
+  auto& slots = ModelSlots(base, player);
+  auto& requests = ModelRequests(base, player);
+  const int32_t state = slots.state[h];
+  if (state >= 0 || requests.lock[h] != 0) return;
+  if (state <= kSlotSwitchLast || slots.loaded_item[h] == 0) {
+    const int32_t item = requests.requested_item[h];
+    const uint32_t model = CallGuest(ctx, base, slots::LoadItemModel, {uint32_t(item)});
+    slots.model_record[h] = model;
+    slots.state[h] = kSlotReady;
+    slots.loaded_item[h] = item;
+    requests.requested_item[h] = kNoItem;
+    return;
+  }
+  slots.state[h] = state - 1;
+}

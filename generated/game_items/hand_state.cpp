@@ -1,0 +1,43 @@
+// Item and state words of the current player's hands.
+#include "game_items/items.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::items;
+
+constexpr int32_t kHandStateAction = 5;
+constexpr int32_t kHandState14 = 14;
+
+HandBlock& current_hand(uint8_t* base, PPCContext& ctx) {
+  return Hand(base, CurrentPlayer(base), ctx.r3.u32);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(HandStartAction) {
+  auto& hand = current_hand(base, ctx);
+  hand.state = kHandStateAction;
+  hand.state_argument = ctx.r4.u32;
+  hand.word76 = 0;
+}
+
+TB_GUEST_FUNCTION(PlayerHandWord) { ctx.r3.s64 = current_hand(base, ctx).current_item; }
+
+TB_GUEST_FUNCTION(HandSetState14) {
+  auto& hand = current_hand(base, ctx);
+  hand.state = kHandState14;
+  hand.state_argument = ctx.r4.u32;
+}
+
+TB_GUEST_FUNCTION(HandEffectiveItem) { ctx.r3.s64 = EffectiveItem(current_hand(base, ctx)); }
+
+TB_GUEST_FUNCTION(CommitHandItem) {
+  const uint32_t h = ctx.r3.u32;
+  auto& hand = current_hand(base, ctx);
+  if (hand.pending_item < 0) return;
+  CallGuest(ctx, base, slots::RequestHandItemModel, {h, uint32_t(int32_t(hand.current_item))});
+  hand.pending_item = -1;
+}
+
+TB_GUEST_FUNCTION(PlayerHandByte) { ctx.r3.s64 = current_hand(base, ctx).signed_byte; }

@@ -1,0 +1,89 @@
+// Accessors of the items' property records, of the game-wide item words and
+// of the current player's per-item factors.
+#include "game_items/items.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::items;
+
+const ItemPropertyRecord& properties_arg(uint8_t* base, PPCContext& ctx) {
+  return ItemProperties(base, ctx.r3.s32);
+}
+
+// The player's own factor of the item, when it has one.
+uint32_t factor_address(uint32_t player, int32_t item) {
+  if (item == kItemFactorA) return player + kPlayerHandFactorA;
+  if (item == kItemFactorB) return player + kPlayerHandFactorB;
+  return 0;
+}
+
+float factor_step(uint8_t* base, double amount) {
+  return FusedMulAdd(static_cast<float>(amount), ImageFloat(base, kImageFactorRate),
+                     ImageFloat(base, kImageOne));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ItemScaleWord) { ctx.r3.u64 = Load32(base, kItemScaleWord); }
+
+TB_GUEST_FUNCTION(HeldItemSetupWord) {
+  ctx.r3.u64 = Load32(base, kHeldItemSetupWords + 4 * ctx.r3.u32);
+}
+
+TB_GUEST_FUNCTION(HandSideOffset) {
+  const uint32_t h = ctx.r3.u32;
+  const float offset = ItemProperties(base, EffectiveItem(Hand(base, CurrentPlayer(base), h))).side_offset;
+  ctx.f1.f64 = h != 0 ? -offset : offset;
+}
+
+TB_GUEST_FUNCTION(HandItemFactor) {
+  const uint32_t player = CurrentPlayer(base);
+  const int32_t item = EffectiveItem(Hand(base, player, 0));
+  const uint32_t own = factor_address(player, item);
+  ctx.f1.f64 = own ? LoadF32(base, own) : float(ItemProperties(base, item).hand_factor);
+}
+
+TB_GUEST_FUNCTION(RaiseHandItemFactor) {
+  const uint32_t player = CurrentPlayer(base);
+  const uint32_t own = factor_address(player, EffectiveItem(Hand(base, player, 0)));
+  if (!own) return;
+  float f = LoadF32(base, own) * factor_step(base, ctx.f1.f64);
+  const float max = ImageFloat(base, kImageFactorMax);
+  if (f > max) f = max;
+  StoreF32(base, own, f);
+}
+
+TB_GUEST_FUNCTION(LowerHandItemFactor) {
+  const uint32_t player = CurrentPlayer(base);
+  const uint32_t own = factor_address(player, EffectiveItem(Hand(base, player, 0)));
+  if (!own) return;
+  float f = LoadF32(base, own) / factor_step(base, ctx.f1.f64);
+  const float min = ImageFloat(base, kImageFactorMin);
+  if (f < min) f = min;
+  StoreF32(base, own, f);
+}
+
+TB_GUEST_FUNCTION(ItemPropertyFloat) { ctx.f1.f64 = float(properties_arg(base, ctx).property_float); }
+
+TB_GUEST_FUNCTION(ItemPropertyForCharacter) {
+  ctx.f1.f64 = float(properties_arg(base, ctx).character_float);
+}
+
+TB_GUEST_FUNCTION(ItemPropertyByteScaled) {
+  const int32_t value = properties_arg(base, ctx).scaled_byte;
+  // 32-bit product, low byte kept: large products wrap as the game's do.
+  const uint32_t product = uint32_t(value) * Load32(base, kItemScaleWord);
+  ctx.r3.s64 = static_cast<int8_t>(product & 0xFF);
+}
+
+TB_GUEST_FUNCTION(ItemSoundByte) { ctx.r3.u64 = properties_arg(base, ctx).sound_byte; }
+
+TB_GUEST_FUNCTION(ItemSoundNumber) { ctx.r3.u64 = properties_arg(base, ctx).sound_number; }
+
+TB_GUEST_FUNCTION(ItemPropertyFlagByte) { ctx.r3.u64 = properties_arg(base, ctx).flag_byte; }
+
+TB_GUEST_FUNCTION(ItemHasFlag) {
+  const uint32_t mask = ctx.r4.u32;
+  ctx.r3.u64 = (properties_arg(base, ctx).flags & mask) != 0 ? 1 : 0;
+}

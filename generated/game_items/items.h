@@ -1,0 +1,251 @@
+#pragma once
+// Held items of the current player: the item table and its property records,
+// the model slot of each hand, the hands' item and state words, and the
+// poses and per-hand motion values of the held items.
+#include "core_math/math_types.h"
+#include "game_hands/hands.h"  // PlayerHandWord, HandStartAction
+#include "tb_pch.h"
+
+namespace tb::items {
+
+inline constexpr uint32_t kCurrentPlayerWord = 0x82F1FAAC;  // word: the current player record
+inline constexpr uint32_t kFrameStepFloat = 0x82F1E720;     // the game step in ticks, as a float
+
+// --- the item table and the property records ---
+inline constexpr uint32_t kItemTable = 0x82421968;
+inline constexpr uint32_t kDefaultItemProperties = 0x824204D8;
+inline constexpr uint32_t kItemScaleWord = 0x82420498;
+inline constexpr uint32_t kHeldItemSetupWords = 0x8242049C;
+// Name words handed to the model loader: item 84 has a name of its own.
+inline constexpr uint32_t kItemModelName = 0x8200367C;
+inline constexpr uint32_t kItem84ModelName = 0x82003680;
+inline constexpr int32_t kItemOwnCode = 1;  // stands for the player's own item
+inline constexpr int32_t kItemWithOwnName = 84;
+inline constexpr int32_t kItemFactorA = 17;
+inline constexpr int32_t kItemFactorB = 40;
+
+// Image floats of the per-item factor: rate, upper and lower bound.
+inline constexpr uint32_t kImageFactorRate = 0x8200368C;
+inline constexpr uint32_t kImageFactorMax = 0x82003688;
+inline constexpr uint32_t kImageFactorMin = 0x82003690;
+
+// --- poses and motion ---
+inline constexpr uint32_t kHandPoseTable = 0x82423948;
+inline constexpr uint32_t kHandPosePending = 0x82F1F0EC;
+inline constexpr uint32_t kHandPoseIndex = 0x82F1F0F0;
+inline constexpr uint32_t kImageRaiseCapShort = 0x82003694;  // items 23 and 30
+inline constexpr uint32_t kImageRaiseCap = 0x82003698;
+inline constexpr uint32_t kImageRaiseDown = 0x8200369C;
+inline constexpr uint32_t kImageRaiseUp = 0x820036A0;
+inline constexpr uint32_t kImageCycleRise = 0x82003264;
+inline constexpr uint32_t kImageCycleFall = 0x820036A4;
+inline constexpr uint32_t kImageBobScale = 0x82000ADC;
+inline constexpr int32_t kItemShortRaiseA = 23;
+inline constexpr int32_t kItemShortRaiseB = 30;
+inline constexpr uint32_t kHandPathEnd = 1;  // flag bit of a path's last entry
+
+struct ItemTableEntry {
+  be<uint32_t> model;          // +0 model record
+  be<uint32_t> model_file;     // +4 0: nothing to load
+  be<uint32_t> uses_default;   // +8 non-zero: the default property record
+  be<uint32_t> properties;     // +12 the item's own property record
+  uint8_t rest[40];
+};
+static_assert(sizeof(ItemTableEntry) == 56);
+
+struct ItemPropertyRecord {
+  uint8_t unknown0[4];
+  be<float> side_offset;  // +4
+  uint8_t unknown8[26];
+  int8_t scaled_byte;  // +34
+  uint8_t unknown35;
+  uint8_t flag_byte;           // +36
+  uint8_t sound_byte;          // +37
+  be<uint16_t> sound_number;   // +38
+  uint8_t unknown40[4];
+  be<float> property_float;    // +44
+  uint8_t unknown48[4];
+  be<float> hand_factor;       // +52
+  uint8_t unknown56[24];
+  be<float> cycle_cap;         // +80
+  uint8_t unknown84[20];
+  be<float> character_float;   // +104
+  be<uint32_t> flags;          // +108
+};
+static_assert(offsetof(ItemPropertyRecord, scaled_byte) == 34);
+static_assert(offsetof(ItemPropertyRecord, sound_number) == 38);
+static_assert(offsetof(ItemPropertyRecord, property_float) == 44);
+static_assert(offsetof(ItemPropertyRecord, cycle_cap) == 80);
+static_assert(offsetof(ItemPropertyRecord, flags) == 108);
+
+// The fields of a model record the item loader reads.
+struct ItemModelRecord {
+  be<uint32_t> word0;  // +0
+  uint8_t unknown4[4];
+  be<uint32_t> word8;  // +8
+  uint8_t unknown12[28];
+  be<uint32_t> files;  // +40 0: files not loaded yet
+};
+static_assert(offsetof(ItemModelRecord, files) == 40);
+
+// One keyframe of a hand path (and of the pose table).
+struct HandPathEntry {
+  be<uint32_t> flags;
+  Vec3 position;   // +4
+  Vec3 angles;     // +16
+  be<float> tension;   // +28 of the segment starting here
+  be<float> duration;  // +32 of the segment starting here
+};
+static_assert(sizeof(HandPathEntry) == 36 && offsetof(HandPathEntry, angles) == 16);
+
+// --- the player record ---
+inline constexpr uint32_t kPlayerHandSlots = 2312;
+inline constexpr uint32_t kPlayerHandBlocks = 2336;
+inline constexpr uint32_t kHandBlockSize = 936;
+inline constexpr uint32_t kPlayerHandFactorA = 4412;  // item 17
+inline constexpr uint32_t kPlayerHandFactorB = 4416;  // item 40
+inline constexpr uint32_t kPlayerOwnItem = 8376;
+inline constexpr uint32_t kPlayerHandRequests = 8388;
+
+// The model slot of each hand; model_record[] are also the first two words
+// of hand 0's block.
+struct HandModelSlots {
+  be<int32_t> state[2];        // 0 idle, 1 ready, -1..-3 switching
+  be<int32_t> loaded_item[2];  // 0: none
+  be<uint32_t> slot_word[2];
+  be<uint32_t> model_record[2];
+};
+static_assert(offsetof(HandModelSlots, model_record) == kPlayerHandBlocks - kPlayerHandSlots);
+
+struct HandModelRequests {
+  be<int32_t> requested_item[2];  // -1: none
+  uint8_t unknown8[4];
+  be<uint32_t> lock[2];  // non-zero: requests are ignored
+};
+static_assert(offsetof(HandModelRequests, lock) == 8400 - kPlayerHandRequests);
+
+struct HandBlock {
+  be<uint32_t> lead[2];
+  be<int32_t> current_item;  // +8
+  be<int32_t> pending_item;  // +12 -1: none
+  uint8_t unknown16[4];
+  int8_t signed_byte;  // +20
+  uint8_t unknown21[27];
+  be<int32_t> state;          // +48
+  be<int32_t> loaded_rounds;  // +52
+  uint8_t unknown56[12];
+  be<uint32_t> state_argument;  // +68
+  uint8_t unknown72[4];
+  be<uint32_t> word76;  // +76
+  uint8_t unknown80[52];
+  Matrix4x4 matrix;        // +132
+  be<uint32_t> matrix_set;  // +196 (hand 0)
+  uint8_t unknown200[256];
+  be<float> bob;  // +456
+  uint8_t unknown460[80];
+  be<float> raise;            // +540
+  be<float> cycle;            // +544
+  be<uint32_t> cycle_rising;  // +548
+  uint8_t unknown552[384];
+};
+static_assert(sizeof(HandBlock) == kHandBlockSize);
+static_assert(offsetof(HandBlock, state) == 48 && offsetof(HandBlock, matrix) == 132);
+static_assert(offsetof(HandBlock, matrix_set) == 196 && offsetof(HandBlock, bob) == 456);
+static_assert(offsetof(HandBlock, raise) == 540 && offsetof(HandBlock, cycle_rising) == 548);
+
+inline uint32_t CurrentPlayer(const uint8_t* base) { return Load32(base, kCurrentPlayerWord); }
+inline uint32_t HandBlockAddress(uint32_t player, uint32_t hand) {
+  return player + kPlayerHandBlocks + kHandBlockSize * hand;
+}
+inline HandBlock& Hand(uint8_t* base, uint32_t player, uint32_t hand) {
+  return View<HandBlock>(base, HandBlockAddress(player, hand));
+}
+inline HandModelSlots& ModelSlots(uint8_t* base, uint32_t player) {
+  return View<HandModelSlots>(base, player + kPlayerHandSlots);
+}
+inline HandModelRequests& ModelRequests(uint8_t* base, uint32_t player) {
+  return View<HandModelRequests>(base, player + kPlayerHandRequests);
+}
+
+// The pending item while a switch waits, else the current one.
+inline int32_t EffectiveItem(const HandBlock& hand) {
+  const int32_t pending = hand.pending_item;
+  return pending >= 0 ? pending : int32_t(hand.current_item);
+}
+
+inline ItemTableEntry& ItemEntry(uint8_t* base, int32_t code) {
+  return View<ItemTableEntry>(base, kItemTable + sizeof(ItemTableEntry) * uint32_t(code));
+}
+inline const ItemPropertyRecord& ItemProperties(uint8_t* base, int32_t code) {
+  const ItemTableEntry& entry = ItemEntry(base, code);
+  const uint32_t record = entry.uses_default ? kDefaultItemProperties : uint32_t(entry.properties);
+  return View<ItemPropertyRecord>(base, record);
+}
+
+}  // namespace tb::items
+
+// --- hand model slots (hand 0 or 1 first) ---
+// (hand) -> 1 when the slot's model is ready or the slot is empty with no
+// request, else 0.
+TB_DECLARE_GUEST(HandModelReady, 0x820A09E0)
+// (hand) -> the model record of the slot's loaded item.
+TB_DECLARE_GUEST(HandModelRecord, 0x820A0A38)
+// (hand) -> the slot's per-stage word.
+TB_DECLARE_GUEST(HandSlotWord, 0x820A0A50)
+// (hand): idle, empty, no request, locked.
+TB_DECLARE_GUEST(ResetHandModelSlot, 0x820A0A80)
+// (hand, item): starts or redirects a switch of the slot's model.
+TB_DECLARE_GUEST(RequestHandItemModel, 0x820A0AD8)
+// () -> the item code that code 1 stands for.
+TB_DECLARE_GUEST(CurrentPlayerItemWord, 0x820A0B68)
+// (item) -> the item's model record (0 for none), its files loaded.
+TB_DECLARE_GUEST(LoadItemModel, 0x820A0B78)
+// (hand): one step of the slot's switch.
+TB_DECLARE_GUEST(HandLoadItemModel, 0x820A0C30)
+
+// --- hand state ---
+// (hand, value): hand state 14 with the value as its argument.
+TB_DECLARE_GUEST(HandSetState14, 0x820A0D48)
+// (hand) -> the pending item when there is one, else the current one.
+TB_DECLARE_GUEST(HandEffectiveItem, 0x820A0D70)
+// (hand): a pending item asks for the current item's model and is dropped.
+TB_DECLARE_GUEST(CommitHandItem, 0x820A0D98)
+// (hand) -> the hand's signed byte, sign-extended.
+TB_DECLARE_GUEST(PlayerHandByte, 0x820A0DE8)
+
+// --- item properties (item code 1..83) ---
+// () -> the multiplier of ItemPropertyByteScaled.
+TB_DECLARE_GUEST(ItemScaleWord, 0x820A0790)
+// (index) -> word of the table filled at stage set-up.
+TB_DECLARE_GUEST(HeldItemSetupWord, 0x820A0A68)
+// (hand) -> f1 = side offset of the hand's effective item, negated for hand 1.
+TB_DECLARE_GUEST(HandSideOffset, 0x820A0E08)
+// () -> f1 = factor of hand 0's effective item.
+TB_DECLARE_GUEST(HandItemFactor, 0x820A0EB8)
+// (f1 amount): multiplies / divides the player's factor of item 17 or 40.
+TB_DECLARE_GUEST(RaiseHandItemFactor, 0x820A0F50)
+TB_DECLARE_GUEST(LowerHandItemFactor, 0x820A0FF8)
+// (item) -> f1 = float +44 / +104 of the item's properties.
+TB_DECLARE_GUEST(ItemPropertyFloat, 0x820A10A0)
+TB_DECLARE_GUEST(ItemPropertyForCharacter, 0x820A10E0)
+// (item) -> signed byte +34 times the item scale, wrapped to a signed byte.
+TB_DECLARE_GUEST(ItemPropertyByteScaled, 0x820A1120)
+// (item) -> byte +37, u16 +38, byte +36 of the item's properties.
+TB_DECLARE_GUEST(ItemSoundByte, 0x820A1170)
+TB_DECLARE_GUEST(ItemSoundNumber, 0x820A11B0)
+TB_DECLARE_GUEST(ItemPropertyFlagByte, 0x820A11F0)
+// (item, mask) -> 1 when the item's flag word has a bit of the mask.
+TB_DECLARE_GUEST(ItemHasFlag, 0x820A1230)
+
+// --- poses and motion ---
+// (path, f1 time, out matrix in r5, mirror in r6) -> 1 while the path runs,
+// 0 at its end.
+TB_DECLARE_GUEST(EvaluateHandPath, 0x820A0830)
+// (): a pending pose preset becomes hand 0's matrix.
+TB_DECLARE_GUEST(ApplyHandPosePreset, 0x820A07A0)
+// (hand, mode): lowers (mode 0) or raises the hand's raise value.
+TB_DECLARE_GUEST(StepHandRaise, 0x820A1300)
+// (hand): moves the hand's cycle value towards its cap or back to zero.
+TB_DECLARE_GUEST(StepHandCycle, 0x820A1418)
+// (f1 angle): the bob value of both hands.
+TB_DECLARE_GUEST(SetHandBob, 0x820A1278)
