@@ -234,7 +234,7 @@ const PatchFailure kFailures[] = {
      tb::kErrPatchHeader},
     {"payload stored larger than it holds", true, [](auto&, auto&, auto&) {},
      [](auto& b) { put(b, 40, Load32BE(b, 36) + 1); }, 0, tb::kErrPatchHeader},
-    {"file ends inside the payload", true, [](auto&, auto&, auto&) {}, [](auto& b) { b.resize(b.size() - 10); },
+    {"file ends inside the payload", true, [](auto&, auto&, auto&) {}, [](auto& b) { b.erase(b.end() - 10, b.end()); },
      0, tb::kErrPatchRead},
     {"no memory for the image", true, [](auto&, auto&, auto&) {}, {}, 2, tb::kErrNoImage},
     {"record data outside the delta area", true, [](auto&, auto& s, auto&) {},
