@@ -1,0 +1,202 @@
+#pragma once
+// The frame drivers: the game logic step of one frame, the drawing of one
+// frame with its player-views pre-pass and post-processing chains, and the
+// present that follows it.
+//
+// Routines of subsystems whose headers do not declare them yet are reached
+// through their guest addresses (listed below); a missing one stops the
+// guest call as any missing function does.
+#include "game_logic/game_logic.h"
+#include "game_render/game_render.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+// --- the game state block ---
+inline constexpr uint32_t kLoadedStage = 0x82F1E704;     // s32, 90 = the front end
+inline constexpr uint32_t kPauseWord = 0x82F1E70C;       // non-zero while paused
+inline constexpr uint32_t kFrameStep = 0x82F1E710;       // s32 ticks of this frame
+inline constexpr uint32_t kFrameStepFloat = 0x82F1E714;  // f32
+inline constexpr uint32_t kGameTime = 0x82F1E718;        // s32 ticks
+inline constexpr uint32_t kRunFrameCount = 0x82F1E71C;   // frames whose clock advanced
+inline constexpr uint32_t kFrameStepFloatB = 0x82F1E720;  // f32, read by the world steps
+inline constexpr uint32_t kDifficulty = 0x82F1E724;      // s32 0..3
+inline constexpr uint32_t kMatchTime = 0x82F1E734;       // s32 ticks since the stage started
+inline constexpr uint32_t kCountdownSound = 0x82F1E738;  // sound slot, 0 = none
+inline constexpr uint32_t kMatchSeconds = 0x82F1E73C;    // f32
+inline constexpr uint32_t kMatchTimeB = 0x82F1E740;      // s32
+inline constexpr uint32_t kMatchSecondsB = 0x82F1E744;   // f32
+
+inline constexpr int32_t kFrontEndStage = 90;
+
+// --- what the logic step reads ---
+inline constexpr uint32_t kFrameTicks = 0x82C8AAA8;       // s32 ticks of the displayed frame
+inline constexpr uint32_t kMatchEndPending = 0x830633F0;  // written through SetMatchEndPending
+inline constexpr uint32_t kMatchTimeLimit = 0x82420478;   // s32 ticks, 0 or less = none
+inline constexpr uint32_t kMatchScoreLimit = 0x8242047C;  // s32, 0 or less = none
+inline constexpr uint32_t kModifierSwitch = 0x82F60FB8;
+inline constexpr uint32_t kModifierSelection = 0x82F60DD8;  // + m, m = 1..80
+inline constexpr uint32_t kModifierCount = 80;
+inline constexpr uint32_t kPlayerSlots = 0x82F1FA98;  // four player record words
+inline constexpr uint32_t kPlayerStats = 0x82F1FAB0;  // four 112-byte records
+inline constexpr uint32_t kPlayerStatsSize = 112;
+inline constexpr uint32_t kStatsKillsOffset = 36;  // + 4 x victim
+inline constexpr uint32_t kStatsPlaceOffset = 104;  // u8, 0 = not eliminated
+inline constexpr uint32_t kDifficultyFlag = 0x83062CE0;
+
+// Player record fields of the death sequence.
+inline constexpr uint32_t kPlayerDeathState = 480;
+inline constexpr uint32_t kPlayerDeathFloat = 1292;
+inline constexpr uint32_t kPlayerDeathStageA = 1356;
+inline constexpr uint32_t kPlayerDeathStageB = 1360;
+
+// Image constants of the logic step.
+inline constexpr uint32_t kImageTickSeconds = 0x820019B0;  // f32
+inline constexpr uint32_t kImageCountdownSource = 0x8200326C;  // source-file string
+inline constexpr uint32_t kCountdownSourceLine = 886;
+inline constexpr uint32_t kCountdownSoundNumber = 161;
+inline constexpr uint32_t kTimeWarningText = 45124;
+inline constexpr int32_t kTimeWarningTicks = 3600;
+inline constexpr int32_t kCountdownTicks = 600;
+inline constexpr uint32_t kMusicStateDeaths = 6;
+inline constexpr uint32_t kMusicStateAfterDeaths = 1;
+
+// --- the frame's surfaces and figures ---
+inline constexpr uint32_t kSwitchDelayCounter = 0x82F1F108;
+inline constexpr uint32_t kSceneCopyTexture = 0x830884B8;
+inline constexpr uint32_t kFrameFont = 0x830884BC;
+inline constexpr uint32_t kPostTargetSurface = 0x830884C0;
+inline constexpr uint32_t kFrontBufferTexture = 0x830884C4;
+inline constexpr uint32_t kFrameRate = 0x830884D0;          // f32
+inline constexpr uint32_t kLowFrameRate = 0x82ED6A44;       // f32
+inline constexpr uint32_t kLowFrameRateAge = 0x82ED6A48;    // s32 frames
+inline constexpr int32_t kLowFrameRateShown = 120;
+inline constexpr uint32_t kRenderPausedByte = 0x82F1F0F8;
+inline constexpr uint32_t kSafeFrameByte = 0x82F0CBA4;
+inline constexpr uint32_t kRenderMode = 0x8242043C;  // bit 2: resolve and swap here
+inline constexpr uint32_t kRenderModeOwnPresent = 2;
+inline constexpr uint32_t kViewFrameOn = 2;
+inline constexpr uint32_t kImageFrameRateFormat = 0x8200091E;
+inline constexpr uint32_t kImageSafeLineHalfWidth = 0x82ED6A4C;  // f32
+inline constexpr uint32_t kImageSafeAreaFraction = 0x82ED6A50;  // f32
+inline constexpr uint32_t kFrameRateTextSize = 20;
+
+// Player record fields of the player's view.
+inline constexpr uint32_t kPlayerViewportWidth = 2304;  // u16 each
+inline constexpr uint32_t kPlayerViewportHeight = 2306;
+inline constexpr uint32_t kPlayerViewportX = 2308;
+inline constexpr uint32_t kPlayerViewportY = 2310;
+inline constexpr uint32_t kPlayerViewportFloat8 = 4728;  // f32 each
+inline constexpr uint32_t kPlayerViewportFloat12 = 4732;
+inline constexpr uint32_t kPlayerBodyRecord = 428;
+
+// --- the pre-pass ---
+// Position records of the active list.
+inline constexpr uint32_t kThingKind = 0;        // u8
+inline constexpr uint32_t kThingFlags = 1;       // u8, bit 2: the body is drawn
+inline constexpr uint32_t kThingOwner = 8;       // owner record
+inline constexpr uint32_t kThingLink = 40;       // the next record towards the head
+inline constexpr uint32_t kThingPrePassByte = 76;  // u8, 255 = not drawn in the pre-pass
+inline constexpr uint8_t kNotInPrePass = 255;
+// Owner records.
+inline constexpr uint32_t kOwnerObjectFlags = 12;  // objects: word; bodies: u8 pre-pass byte
+inline constexpr uint32_t kOwnerBodyFlags = 20;
+inline constexpr uint32_t kOwnerAttached = 472;
+inline constexpr uint32_t kObjectHeldStill = 0x04000000;  // the update leaves out movement
+inline constexpr uint32_t kBodyNotDrawn = 0x400 | 0x20000000;
+inline constexpr uint32_t kBodyFrameUpdate = 0x00800000;
+
+// --- the post-processing chains ---
+inline constexpr uint32_t kPostTintShader = 0x82F0DD64;
+inline constexpr uint32_t kPostStepShaderA = 0x82F0DEF0;
+inline constexpr uint32_t kPostStepShaderB = 0x82F0DEF8;
+inline constexpr uint32_t kPostCompositeShader = 0x82F0DF00;
+inline constexpr uint32_t kPostOverlayTextures = 0x83066B38;  // default, alternate
+inline constexpr uint32_t kPostVectorFlags = 0x83088518;
+inline constexpr uint32_t kStepVectorA1 = 0x830884E8;
+inline constexpr uint32_t kStepVectorA2 = 0x830884D8;
+inline constexpr uint32_t kStepVectorB1 = 0x83088508;
+inline constexpr uint32_t kStepVectorB2 = 0x830884F8;
+inline constexpr uint32_t kImageTintVector = 0x82ED6A7C;
+inline constexpr uint32_t kImageTintSecondVector = 0x82ED6A6C;
+inline constexpr uint32_t kImageTintCompositeVector = 0x82ED6A5C;
+inline constexpr uint32_t kImagePlainCompositeVector = 0x82ED6A8C;
+inline constexpr uint32_t kImageOverlayLevelScale = 0x82003838;  // f32
+inline constexpr uint32_t kImageOverlayColourScale = 0x82ED6A58;  // f32
+inline constexpr uint32_t kImageOverlayAlphaScale = 0x82ED6A54;  // f32
+inline constexpr uint32_t kImageOverlayColour = 0x8201B148;  // three f64 downwards
+inline constexpr uint32_t kTintModifier = 78;
+inline constexpr uint32_t kStepModifier = 79;
+
+// --- routines reached by guest address ---
+namespace frame_calls {
+// Render front end.
+inline constexpr uint32_t kScenePass = 0x8209EC28;
+inline constexpr uint32_t kClearPlayerViewports = 0x8209A090;
+inline constexpr uint32_t kDrawFullScreenPass = 0x82099210;
+inline constexpr uint32_t kApplyViewRender = 0x82096180;
+inline constexpr uint32_t kTimedOverlayLevel = 0x8209C908;
+inline constexpr uint32_t kDrawTimedOverlayText = 0x8209C808;
+inline constexpr uint32_t kDrawTimedMessage = 0x8209E0D0;
+inline constexpr uint32_t kTextSetColourRgb = 0x8209BAA8;
+inline constexpr uint32_t kDrawQuadImmediate = 0x82096BA8;
+inline constexpr uint32_t kSetPrePassStencil = 0x82099F80;
+inline constexpr uint32_t kResolvePrePassTargets = 0x82099FC0;
+inline constexpr uint32_t kThingPrePassValue = 0x820D9EA8;
+inline constexpr uint32_t kDrawModelNodePass = 0x820D9F30;
+inline constexpr uint32_t kDrawModelInstancePasses = 0x8209B5E8;
+inline constexpr uint32_t kDrawModelDefault = 0x8209B220;
+inline constexpr uint32_t kAdvanceCycleTimer = 0x8214AD90;
+// Render device layer.
+inline constexpr uint32_t kBeginTiledFrame = 0x8238D968;
+inline constexpr uint32_t kEndTiledFrame = 0x8238DA10;
+inline constexpr uint32_t kBindTexture = 0x8239A518;
+inline constexpr uint32_t kPresentFrame = 0x8238D5A8;
+// Stage words.
+inline constexpr uint32_t kStageSwitchInProgress = 0x820AE0D8;
+inline constexpr uint32_t kCurrentStage = 0x820AE360;
+// Player control and view.
+inline constexpr uint32_t kPlayerViewFrame = 0x820BF968;
+inline constexpr uint32_t kPlayerViewSetupPass = 0x820BE390;
+inline constexpr uint32_t kPlayerBodyFrameUpdate = 0x820B4D48;
+inline constexpr uint32_t kShowHudMessage = 0x820B4260;
+// Active objects.
+inline constexpr uint32_t kActiveListTail = 0x820CCA38;
+inline constexpr uint32_t kUpdateActiveObject = 0x820E4080;
+inline constexpr uint32_t kActiveThingsRespawnStep = 0x820CF580;
+// In-game menus, options and text bank.
+inline constexpr uint32_t kCountPlayers = 0x820C9AF0;
+inline constexpr uint32_t kNthPresentPlayer = 0x820CA0B0;
+inline constexpr uint32_t kSelectCurrentPlayer = 0x820C9B40;
+inline constexpr uint32_t kGetCurrentPlayerIndex = 0x820C9B80;
+inline constexpr uint32_t kFindPlayerIndexByObject = 0x820C9B90;
+inline constexpr uint32_t kReadViewFrameSwitch = 0x82139320;
+inline constexpr uint32_t kPauseMenuDraw = 0x8213C680;
+inline constexpr uint32_t kIsModifierActiveForCurrentPlayer = 0x82136FA0;
+inline constexpr uint32_t kTextById = 0x82136AD8;
+inline constexpr uint32_t kReadMatchEnded = 0x8213B200;
+inline constexpr uint32_t kGameStateTransition = 0x82139AD8;
+inline constexpr uint32_t kSetMatchEndPending = 0x82139AA8;
+inline constexpr uint32_t kPlayerScore = 0x8213A720;
+inline constexpr uint32_t kIsModifier28 = 0x82136F40;
+inline constexpr uint32_t kRevertModifier = 0x82137968;
+inline constexpr uint32_t kApplyModifiersForAllPlayers = 0x82138080;
+inline constexpr uint32_t kStepTimedSlots = 0x8213DFD0;
+// Front end, network and debug menu.
+inline constexpr uint32_t kNetModeGet = 0x8215FC88;
+inline constexpr uint32_t kDebugMenuIsOpen = 0x82091FB8;
+inline constexpr uint32_t kDebugMenuPausesGame = 0x82091FC8;
+inline constexpr uint32_t kDebugMenuDraw = 0x82092030;
+// The image's shared routine that returns at once.
+inline constexpr uint32_t kSharedEmptyRoutine = 0x823D22E0;
+}  // namespace frame_calls
+
+}  // namespace tb
+
+// (r3 u8 flag, non-zero: the debug menu pauses the game): the scene pass.
+TB_DECLARE_GUEST(RenderScene, 0x820AE320)
+// (): the first drawing of a frame outside the front end, inside a tiled
+// frame of its own.
+TB_DECLARE_GUEST(PlayerViewsPrePass, 0x82188B48)
+// (): the twelve game-wide settings that follow the difficulty.
+TB_DECLARE_GUEST(ApplyDifficultySettings, 0x8209EEF0)

@@ -1,0 +1,202 @@
+// The game logic step of one frame: the clock, the modifiers of a stage's
+// first frame, the match rules, the match timers and the per-frame steps of
+// the front end or of the world.
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_frame/game_frame.h"
+#include "player_support/player_support.h"
+
+namespace {
+
+using namespace tb;
+namespace calls = tb::frame_calls;
+
+int32_t load_s32(uint8_t* base, uint32_t address) {
+  return static_cast<int32_t>(Load32(base, address));
+}
+
+uint32_t call_address(PPCContext& ctx, uint8_t* base, uint32_t address,
+                      std::initializer_list<uint32_t> args = {}) {
+  return CallGuestAddress(ctx, base, address, args);
+}
+
+// The record of entry i of the player slots; 0 for an empty slot.
+uint32_t player_record(uint8_t* base, uint32_t i) { return Load32(base, kPlayerSlots + 4 * i); }
+
+bool is_dead(uint8_t* base, uint32_t player) {
+  return Load32(base, player + kPlayerDeathState) != 0;
+}
+
+// A death sequence has settled once both its stages have run and its float
+// has come down below the game's zero.
+bool death_settled(uint8_t* base, uint32_t player) {
+  return Load32(base, player + kPlayerDeathStageA) != 0 &&
+         Load32(base, player + kPlayerDeathStageB) != 0 &&
+         LoadF32(base, player + kPlayerDeathFloat) < ImageFloat(base, kConstA80);
+}
+
+// Wrapping tick sums, as the guest's 32-bit adds.
+int32_t add_ticks(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int32_t advance_clock(PPCContext& ctx, uint8_t* base) {
+  int32_t step = 0;
+  if (Load32(base, kPauseWord) == 0 && call_address(ctx, base, calls::kReadMatchEnded) == 0) {
+    step = load_s32(base, kFrameTicks);
+    Store32(base, kRunFrameCount, Load32(base, kRunFrameCount) + 1);
+  }
+  Store32(base, kFrameStep, static_cast<uint32_t>(step));
+  Store32(base, kGameTime, static_cast<uint32_t>(add_ticks(load_s32(base, kGameTime), step)));
+  StoreF32(base, kFrameStepFloat, static_cast<float>(step));
+  StoreF32(base, kFrameStepFloatB, static_cast<float>(step));
+  return step;
+}
+
+// On a stage's first advancing frame every selected modifier is applied and
+// every other one reverted; modifier 28 has its own turn at stage set-up.
+void start_modifiers(PPCContext& ctx, uint8_t* base, int32_t step) {
+  if (load_s32(base, kLoadedStage) == kFrontEndStage || Load32(base, kMatchTime) != 0 ||
+      step <= 0 || Load32(base, kModifierSwitch) == 0)
+    return;
+  for (uint32_t m = 1; m <= kModifierCount; ++m) {
+    if (call_address(ctx, base, calls::kIsModifier28, {m}) != 0) continue;
+    const bool selected = Load8(base, kModifierSelection + m) != 0;
+    call_address(ctx, base, selected ? calls::kApplyModifiersForAllPlayers : calls::kRevertModifier,
+                 {m});
+  }
+}
+
+// Empty slots among the counted entries are passed over: they have no
+// record to read.
+void music_after_deaths(PPCContext& ctx, uint8_t* base, uint32_t count) {
+  if (CallGuest(ctx, base, slots::GetMusicState, {}) != kMusicStateDeaths) return;
+  uint32_t dead = 0, done = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t p = player_record(base, i);
+    if (!p || !is_dead(base, p)) continue;
+    ++dead;
+    if (Load32(base, p + kPlayerDeathStageA) != 0) ++done;
+  }
+  if (dead > 0 && dead == done) CallGuest(ctx, base, slots::SetMusicState, {kMusicStateAfterDeaths});
+}
+
+void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
+  const int32_t limit = load_s32(base, kMatchTimeLimit);
+  if (limit <= 0) return;
+  const int32_t old_time = load_s32(base, kMatchTime);
+  const int32_t new_time = add_ticks(old_time, load_s32(base, kFrameStep));
+
+  const int32_t warning = limit - kTimeWarningTicks;
+  if (old_time < warning && warning <= new_time) {
+    for (uint32_t i = 0; i < count; ++i) {
+      call_address(ctx, base, calls::kSelectCurrentPlayer, {i});
+      const uint32_t text = call_address(ctx, base, calls::kTextById, {kTimeWarningText});
+      call_address(ctx, base, calls::kShowHudMessage, {text});
+    }
+  }
+  if (new_time >= limit - kCountdownTicks && Load32(base, kCountdownSound) == 0 &&
+      Load32(base, kPauseWord) == 0) {
+    CallGuest(ctx, base, slots::PlaySoundEffect,
+              {0, kCountdownSoundNumber, kCountdownSound, Load32(base, kEffectsBankWord),
+               kImageCountdownSource, kCountdownSourceLine});
+  }
+  // A pause silences the countdown; it does not start again while the slot
+  // is kept.
+  if (Load32(base, kPauseWord) != 0) {
+    const uint32_t sound = Load32(base, kCountdownSound);
+    if (sound != 0 && CallGuest(ctx, base, slots::GetSoundState, {sound}) != 0)
+      CallGuest(ctx, base, slots::StopSound, {sound});
+  }
+  if (call_address(ctx, base, calls::kNetModeGet) == 0 && old_time < limit && limit <= new_time)
+    call_address(ctx, base, calls::kGameStateTransition);
+}
+
+// The match is decided; it ends once no dead player's death sequence still
+// runs, and is marked pending until then.
+void decide_match(PPCContext& ctx, uint8_t* base, bool settled) {
+  call_address(ctx, base, settled ? calls::kGameStateTransition : calls::kSetMatchEndPending);
+}
+
+void score_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
+  if (call_address(ctx, base, calls::kNetModeGet) != 0) return;
+  const int32_t limit = load_s32(base, kMatchScoreLimit);
+  if (limit <= 0 || Load32(base, kFrameStep) == 0) return;
+  uint32_t unsettled = 0, reached = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t p = player_record(base, i);
+    if (p && is_dead(base, p) && !death_settled(base, p)) ++unsettled;
+    if (static_cast<int32_t>(call_address(ctx, base, calls::kPlayerScore, {i})) >= limit) ++reached;
+  }
+  if (reached > 0) decide_match(ctx, base, unsettled == 0);
+}
+
+void elimination(PPCContext& ctx, uint8_t* base) {
+  if (call_address(ctx, base, calls::kNetModeGet) != 0) return;
+  if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) != 1 || Load32(base, kFrameStep) == 0)
+    return;
+  const int32_t n = static_cast<int32_t>(call_address(ctx, base, calls::kCountPlayers));
+  int32_t alive = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t p = player_record(base, static_cast<uint32_t>(i));
+    if (p && !is_dead(base, p)) ++alive;
+  }
+  int32_t out = 0, settled_out = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t deaths = 0;
+    for (int32_t i = 0; i < n; ++i)
+      deaths = add_ticks(deaths, load_s32(base, kPlayerStats + kPlayerStatsSize * uint32_t(i) +
+                                                    kStatsKillsOffset + 4 * uint32_t(j)));
+    if (deaths < 2) continue;
+    const uint32_t place = kPlayerStats + kPlayerStatsSize * uint32_t(j) + kStatsPlaceOffset;
+    if (Load8(base, place) == 0) Store8(base, place, static_cast<uint8_t>(alive + 1));
+    ++out;
+    const uint32_t p = player_record(base, static_cast<uint32_t>(j));
+    if (p && death_settled(base, p)) ++settled_out;
+  }
+  if (settled_out >= n - 1)
+    call_address(ctx, base, calls::kGameStateTransition);
+  else if (out >= n - 1)
+    call_address(ctx, base, calls::kSetMatchEndPending);
+}
+
+void advance_match_timers(uint8_t* base) {
+  const int32_t step = load_s32(base, kFrameStep);
+  const float tick_seconds = ImageFloat(base, kImageTickSeconds);
+  const int32_t match_time = add_ticks(load_s32(base, kMatchTime), step);
+  const int32_t match_time_b = add_ticks(load_s32(base, kMatchTimeB), step);
+  Store32(base, kMatchTime, static_cast<uint32_t>(match_time));
+  Store32(base, kMatchTimeB, static_cast<uint32_t>(match_time_b));
+  StoreF32(base, kMatchSeconds, static_cast<float>(match_time) * tick_seconds);
+  StoreF32(base, kMatchSecondsB, static_cast<float>(match_time_b) * tick_seconds);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(GameLogicUpdate) {
+  const int32_t step = advance_clock(ctx, base);
+  start_modifiers(ctx, base, step);
+
+  const uint32_t count = call_address(ctx, base, calls::kCountPlayers);
+  if (static_cast<int32_t>(count) >= 2 && load_s32(base, kLoadedStage) != kFrontEndStage) {
+    music_after_deaths(ctx, base, count);
+    time_limit(ctx, base, count);
+    score_limit(ctx, base, count);
+    elimination(ctx, base);
+  }
+
+  advance_match_timers(base);
+
+  if (load_s32(base, kLoadedStage) == kFrontEndStage) {
+    TB_CALL(FrontEndUpdateDispatch);
+    return;
+  }
+  TB_CALL(ApplyDifficultySettings);
+  call_address(ctx, base, calls::kAdvanceCycleTimer);
+  call_address(ctx, base, calls::kStepTimedSlots);
+  TB_CALL(WorldEffectRecordsStep);
+  TB_CALL(WorldEffectStep);
+  TB_CALL(WorldParticleStep);
+  call_address(ctx, base, calls::kActiveThingsRespawnStep);
+}

@@ -1,0 +1,97 @@
+// The player-views pre-pass: for each present player's view, the placed
+// objects and the other bodies are drawn with stencil writes on, and every
+// visited thing keeps the pre-pass byte that the scene pass then reads.
+#include "core_view/view.h"
+#include "game_frame/frame_steps.h"
+#include "game_frame/game_frame.h"
+
+namespace {
+
+using namespace tb;
+namespace calls = tb::frame_calls;
+
+uint32_t call_address(PPCContext& ctx, uint8_t* base, uint32_t address,
+                      std::initializer_list<uint32_t> args = {}) {
+  return CallGuestAddress(ctx, base, address, args);
+}
+
+void set_word_bit(uint8_t* base, uint32_t address, uint32_t bit, bool on) {
+  const uint32_t word = Load32(base, address);
+  Store32(base, address, on ? word | bit : word & ~bit);
+}
+
+// Objects (kinds 1, 2 and 4) are updated without their movement step and
+// drawn node by node.
+void draw_object(PPCContext& ctx, uint8_t* base, uint32_t thing) {
+  const uint8_t value =
+      static_cast<uint8_t>(call_address(ctx, base, calls::kThingPrePassValue, {thing}));
+  Store8(base, thing + kThingPrePassByte, value);
+  if (value == kNotInPrePass) return;
+  const uint32_t owner = Load32(base, thing + kThingOwner);
+  set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, true);
+  call_address(ctx, base, calls::kUpdateActiveObject, {thing});
+  set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, false);
+  call_address(ctx, base, calls::kDrawModelNodePass, {thing, 0, 1});
+}
+
+// Bodies of characters (kind 3) and players (kind 6); the viewer's own body
+// is never drawn in its own view.
+void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
+  const uint32_t owner = Load32(base, thing + kThingOwner);
+  if (owner == 0) return;
+  const uint8_t value = Load8(base, owner + kOwnerObjectFlags);
+  Store8(base, thing + kThingPrePassByte, value);
+  if (value == kNotInPrePass) return;
+  if (Load32(base, owner + kOwnerBodyFlags) & kBodyNotDrawn) return;
+  if (call_address(ctx, base, calls::kFindPlayerIndexByObject, {thing}) ==
+      call_address(ctx, base, calls::kGetCurrentPlayerIndex))
+    return;
+  if (kind == 6) {
+    Store8(base, thing + kThingFlags, Load8(base, thing + kThingFlags) | 2);
+    set_word_bit(base, owner + kOwnerBodyFlags, kBodyFrameUpdate, true);
+    call_address(ctx, base, calls::kPlayerBodyFrameUpdate, {thing});
+    set_word_bit(base, owner + kOwnerBodyFlags, kBodyFrameUpdate, false);
+  }
+  if (Load8(base, thing + kThingFlags) & 2)
+    call_address(ctx, base, calls::kDrawModelInstancePasses, {thing, 0, value, 1, 0, 0});
+  const uint32_t attached = Load32(base, owner + kOwnerAttached);
+  if (attached != 0) {
+    const uint32_t model = Load32(base, Load32(base, attached + 8) + 20);
+    call_address(ctx, base, calls::kDrawModelDefault, {model, 0, value, 0});
+  }
+}
+
+}  // namespace
+
+void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
+  CallGuest(ctx, base, slots::ViewportSetExtent,
+            {Load16(base, player + kPlayerViewportWidth), Load16(base, player + kPlayerViewportHeight)});
+  CallGuest(ctx, base, slots::ViewportSetOrigin,
+            {Load16(base, player + kPlayerViewportX), Load16(base, player + kPlayerViewportY)});
+  ctx.f1.f64 = LoadF32(base, player + kPlayerViewportFloat8);
+  TB_CALL(ViewportSetFloat8);
+  ctx.f1.f64 = LoadF32(base, player + kPlayerViewportFloat12);
+  TB_CALL(ViewportSetFloat12);
+  TB_CALL(ApplyViewportAndProjection);
+}
+
+TB_GUEST_FUNCTION(PlayerViewsPrePass) {
+  const int32_t players = static_cast<int32_t>(call_address(ctx, base, calls::kCountPlayers));
+  call_address(ctx, base, calls::kSetPrePassStencil);
+  for (int32_t i = 0; i < players; ++i) {
+    const uint32_t index = call_address(ctx, base, calls::kNthPresentPlayer, {uint32_t(i)});
+    call_address(ctx, base, calls::kSelectCurrentPlayer, {index});
+    ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
+    if (call_address(ctx, base, calls::kReadViewFrameSwitch) == kViewFrameOn)
+      call_address(ctx, base, calls::kPlayerViewSetupPass);
+    for (uint32_t thing = call_address(ctx, base, calls::kActiveListTail); thing != 0;
+         thing = Load32(base, thing + kThingLink)) {
+      const uint8_t kind = Load8(base, thing + kThingKind);
+      if (kind == 1 || kind == 2 || kind == 4)
+        draw_object(ctx, base, thing);
+      else if (kind == 3 || kind == 6)
+        draw_body(ctx, base, thing, kind);
+    }
+  }
+  call_address(ctx, base, calls::kResolvePrePassTargets);
+}

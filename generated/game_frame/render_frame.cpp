@@ -1,0 +1,203 @@
+// One displayed frame: the pre-pass, the scene into the scene copy, the
+// post-processing chain into the post-processing target, each player's view
+// and the full-screen overlays; then the present that follows it.
+#include <bit>
+
+#include "console_d3d/console_d3d.h"
+#include "consolelib/crt.h"
+#include "core_view/view.h"
+#include "game_frame/frame_steps.h"
+#include "game_frame/game_frame.h"
+#include "game_overlay/game_overlay.h"
+#include "net_core/net_core.h"
+#include "render_device/render_device.h"
+#include "render_text/render_text.h"
+#include "world_geometry/world_geometry.h"
+
+namespace {
+
+using namespace tb;
+namespace calls = tb::frame_calls;
+
+uint32_t call_address(PPCContext& ctx, uint8_t* base, uint32_t address,
+                      std::initializer_list<uint32_t> args = {}) {
+  return CallGuestAddress(ctx, base, address, args);
+}
+
+uint32_t device(uint8_t* base) { return Load32(base, kRenderDeviceWord); }
+
+bool in_front_end(PPCContext& ctx, uint8_t* base) {
+  return static_cast<int32_t>(call_address(ctx, base, calls::kCurrentStage)) == kFrontEndStage;
+}
+
+// Each present player's HUD and pause menu in that player's viewport, in the
+// order of the player order table; the last one stays current.
+void draw_player_views(PPCContext& ctx, uint8_t* base) {
+  const int32_t players = static_cast<int32_t>(call_address(ctx, base, calls::kCountPlayers));
+  for (int32_t i = 0; i < players; ++i) {
+    const uint32_t index = call_address(ctx, base, calls::kNthPresentPlayer, {uint32_t(i)});
+    call_address(ctx, base, calls::kSelectCurrentPlayer, {index});
+    ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
+    call_address(ctx, base, calls::kApplyViewRender);
+    if (call_address(ctx, base, calls::kReadViewFrameSwitch) == kViewFrameOn)
+      call_address(ctx, base, calls::kPlayerViewFrame);
+    call_address(ctx, base, calls::kPauseMenuDraw);
+  }
+}
+
+void full_screen_viewport(PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::ViewportSetExtent, {320, 240});
+  CallGuest(ctx, base, slots::ViewportSetSizePair, {320, 240});
+  CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
+  TB_CALL(ApplyViewportAndProjection);
+  call_address(ctx, base, calls::kApplyViewRender);
+}
+
+// Locals of the frame-rate figures: the text and four handle slots.
+struct FigureLocals {
+  uint32_t text, created, placed, scaled, coloured;
+};
+
+struct FigureStyle {
+  uint32_t x, y, red, green, blue;
+};
+
+void draw_rate_figure(PPCContext& ctx, uint8_t* base, const FigureLocals& l, float rate,
+                      const FigureStyle& style) {
+  const double value = rate;
+  SetArguments(ctx, {l.text, kFrameRateTextSize, kImageFrameRateFormat});
+  ctx.r6.u64 = std::bit_cast<uint64_t>(value);  // a variadic double also fills its word
+  ctx.f1.f64 = value;
+  TB_CALL(CrtSnprintf);
+
+  CallGuest(ctx, base, slots::TextCreate, {l.created, Load32(base, kFrameFont), l.text});
+  CallGuest(ctx, base, slots::TextPlaceHelper, {l.placed, l.created, style.x, style.y});
+  SetArguments(ctx, {l.scaled, l.placed});
+  ctx.f1.f64 = ImageFloat(base, kConstB88);
+  TB_CALL(TextSetScale);
+  call_address(ctx, base, calls::kTextSetColourRgb,
+               {l.coloured, l.scaled, style.red, style.green, style.blue});
+  for (uint32_t handle : {l.coloured, l.scaled, l.placed, l.created})
+    CallGuest(ctx, base, slots::ObjectRelease, {handle});
+}
+
+void quad(PPCContext& ctx, uint8_t* base, float x0, float y0, float x1, float y1) {
+  const float one = ImageFloat(base, kConstAD8);
+  for (unsigned i = 1; i <= 4; ++i) ctx.fpr(i).f64 = one;
+  ctx.f5.f64 = x0;
+  ctx.f6.f64 = y0;
+  ctx.f7.f64 = x1;
+  ctx.f8.f64 = y1;
+  call_address(ctx, base, calls::kDrawQuadImmediate, {0, 0});
+}
+
+float s16_result(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
+  return static_cast<float>(static_cast<int16_t>(CallGuest(ctx, base, slot, {})));
+}
+
+// The outline of the safe area over the full-screen viewport: four lines
+// of half width t, each bound one fused multiply-add from the viewport.
+void draw_safe_area(PPCContext& ctx, uint8_t* base) {
+  const float w = s16_result(ctx, base, slots::ViewportAspectWidth);
+  const float x = s16_result(ctx, base, slots::ViewportAspectLeft);
+  const float y = s16_result(ctx, base, slots::ViewportOriginY);
+  const float h = s16_result(ctx, base, slots::ViewportExtentHeight);
+  const float m = ImageFloat(base, kImageSafeAreaFraction);
+  const float k = ImageFloat(base, kImageHalf) * (ImageFloat(base, kConstAD8) - m);
+  const float left = FusedMulAdd(w, k, x);
+  const float right = FusedMulAdd(w, k + m, x);
+  const float top = FusedMulAdd(h, k, y);
+  const float bottom = FusedMulAdd(h, k + m, y);
+  const float t = ImageFloat(base, kImageSafeLineHalfWidth);
+  quad(ctx, base, left, top - t, right, top + t);
+  quad(ctx, base, left, bottom - t, right, bottom + t);
+  quad(ctx, base, left - t, top, left + t, bottom);
+  quad(ctx, base, right - t, top, right + t, bottom);
+}
+
+void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
+  rex::CallIndirect(ctx, base, calls::kTimedOverlayLevel);
+  const float level = static_cast<float>(ctx.f1.f64);
+  if (level > ImageFloat(base, kConstA80)) {
+    RunOverlayPostChain(ctx, base, level);
+    call_address(ctx, base, calls::kDrawTimedOverlayText);
+  }
+  call_address(ctx, base, calls::kDrawTimedMessage);
+  if (call_address(ctx, base, calls::kDebugMenuIsOpen) != 0)
+    call_address(ctx, base, calls::kDebugMenuDraw);
+
+  GuestFrame frame(ctx, kFrameRateTextSize + 16 + 12);
+  const uint32_t slots_at = frame.locals() + kFrameRateTextSize + 12;
+  const FigureLocals l{frame.locals(), slots_at, slots_at + 4, slots_at + 8, slots_at + 12};
+  draw_rate_figure(ctx, base, l, LoadF32(base, kFrameRate), {15, 15, 128, 255, 128});
+  if (static_cast<int32_t>(Load32(base, kLowFrameRateAge)) < kLowFrameRateShown)
+    draw_rate_figure(ctx, base, l, LoadF32(base, kLowFrameRate), {15, 30, 255, 128, 128});
+
+  if (Load8(base, kSafeFrameByte) != 0) draw_safe_area(ctx, base);
+  TB_CALL(NetStatsOverlayDraw);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(RenderFrame) {
+  // A stage switch is under way: the last finished picture stays.
+  if (call_address(ctx, base, calls::kStageSwitchInProgress) != 0) return;
+
+  if (!in_front_end(ctx, base)) {
+    call_address(ctx, base, calls::kBeginTiledFrame);
+    TB_CALL(PlayerViewsPrePass);
+    call_address(ctx, base, calls::kEndTiledFrame, {0});
+  }
+
+  call_address(ctx, base, calls::kBeginTiledFrame);
+  call_address(ctx, base, calls::kClearPlayerViewports);
+  TB_CALL(SetStageSceneParams);
+  const uint32_t paused = call_address(ctx, base, calls::kDebugMenuPausesGame);
+  CallGuest(ctx, base, slots::RenderScene, {paused});
+  call_address(ctx, base, calls::kEndTiledFrame, {Load32(base, kSceneCopyTexture)});
+
+  const uint32_t saved_depth = CallGuest(ctx, base, slots::D3DDevice_GetDepthStencilSurface,
+                                         {device(base)});
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderTargetThunk,
+            {device(base), 0, Load32(base, kPostTargetSurface)});
+  CallGuest(ctx, base, slots::D3DDevice_SetDepthStencilSurface, {device(base), 0});
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_HalfPixelOffset, {device(base), 1});
+  RunScenePostChain(ctx, base);
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_HalfPixelOffset, {device(base), 0});
+
+  if (!in_front_end(ctx, base)) draw_player_views(ctx, base);
+  full_screen_viewport(ctx, base);
+  full_screen_overlays(ctx, base);
+
+  CallGuest(ctx, base, slots::D3DDevice_SetDepthStencilSurface, {device(base), saved_depth});
+}
+
+TB_GUEST_FUNCTION(RenderScene) {
+  const uint32_t paused = ctx.r3.u32;
+  Store8(base, kRenderPausedByte, static_cast<uint8_t>(paused));
+  call_address(ctx, base, calls::kScenePass, {paused});
+  call_address(ctx, base, calls::kSharedEmptyRoutine);
+}
+
+TB_GUEST_FUNCTION(PresentStep) {
+  if (!(Load32(base, kRenderMode) & kRenderModeOwnPresent)) {
+    call_address(ctx, base, calls::kPresentFrame);
+    return;
+  }
+  const uint32_t saved_depth = CallGuest(ctx, base, slots::D3DDevice_GetDepthStencilSurface,
+                                         {device(base)});
+  CallGuest(ctx, base, slots::D3DDevice_SetDepthStencilSurface, {device(base), 0});
+  CallGuest(ctx, base, slots::D3DDevice_SynchronizeToPresentationInterval, {device(base)});
+  GuestFrame frame(ctx, 16);
+  const uint32_t clear_colour = frame.locals();
+  const float zero = ImageFloat(base, kConstA80);
+  for (uint32_t i = 0; i < 4; ++i) StoreF32(base, clear_colour + 4 * i, zero);
+  // During a stage switch the front buffer keeps the last finished picture.
+  if (call_address(ctx, base, calls::kStageSwitchInProgress) == 0) {
+    SetArguments(ctx, {device(base), 256, 0, Load32(base, kFrontBufferTexture), 0, 0, 0, clear_colour});
+    ctx.f1.f64 = ImageFloat(base, kConstAD8);
+    TB_CALL(D3DDevice_Resolve);
+  }
+  CallGuest(ctx, base, slots::D3DDevice_Swap, {device(base), Load32(base, kFrontBufferTexture), 0});
+  CallGuest(ctx, base, slots::D3DDevice_SetDepthStencilSurface, {device(base), saved_depth});
+}

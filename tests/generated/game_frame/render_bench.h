@@ -1,0 +1,178 @@
+#pragma once
+// Doubles for every routine the frame's drawing reaches, with the state
+// they answer from, and a small scene: player records, their viewports and
+// the image constants the drawing reads.
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console_d3d/console_d3d.h"
+#include "consolelib/crt.h"
+#include "core_view/view.h"
+#include "game_audio/game_audio.h"
+#include "game_frame/game_frame.h"
+#include "game_overlay/game_overlay.h"
+#include "net_core/net_core.h"
+#include "render_device/render_device.h"
+#include "render_text/render_text.h"
+#include "world_geometry/world_geometry.h"
+#include "frame_bench.h"
+
+namespace tb::test {
+
+using NameList = std::vector<std::string>;
+
+class RenderBench : public FrameBench {
+ protected:
+  static constexpr uint32_t kDevice = 0x83200000;
+  static constexpr uint32_t kSceneCopy = 0x83200100;
+  static constexpr uint32_t kPostTarget = 0x83200200;
+  static constexpr uint32_t kFrontBuffer = 0x83200300;
+  static constexpr uint32_t kSavedDepth = 0x83200400;
+  static constexpr uint32_t kOverlayTexture = 0x83200500;
+  static constexpr uint32_t kFont = 0x83200600;
+  static constexpr uint32_t kRecords = 0x82E00000;  // player records, 0x4000 apart
+  static constexpr uint32_t kShaders[4] = {0x83300000, 0x83300100, 0x83300200, 0x83300300};
+
+  static uint32_t Player(uint32_t i) { return kRecords + 0x4000 * i; }
+
+  void SetUp() override {
+    FrameBench::SetUp();
+    WriteU32(kRenderDeviceWord, kDevice);
+    WriteU32(kSceneCopyTexture, kSceneCopy);
+    WriteU32(kPostTargetSurface, kPostTarget);
+    WriteU32(kFrontBufferTexture, kFrontBuffer);
+    WriteU32(kFrameFont, kFont);
+    WriteU32(kPostTintShader, kShaders[0]);
+    WriteU32(kPostStepShaderA, kShaders[1]);
+    WriteU32(kPostStepShaderB, kShaders[2]);
+    WriteU32(kPostCompositeShader, kShaders[3]);
+    WriteF32(kConstB88, 0.5f);
+    WriteF32(kImageHalf, 0.5f);
+    WriteF32(kImageTwo, 2.0f);
+    WriteU32(kLowFrameRateAge, 200);
+    for (uint32_t i = 0; i < 4; ++i) {
+      const uint32_t p = Player(i);
+      WriteU16(p + kPlayerViewportWidth, uint16_t(159 + i));
+      WriteU16(p + kPlayerViewportHeight, uint16_t(119 + i));
+      WriteU16(p + kPlayerViewportX, uint16_t(161 * (i & 1)));
+      WriteU16(p + kPlayerViewportY, uint16_t(121 * (i >> 1)));
+      WriteF32(p + kPlayerViewportFloat8, 60.0f + float(i));
+      WriteF32(p + kPlayerViewportFloat12, 1.25f + float(i));
+    }
+    StubCallees();
+  }
+
+  void StubCallees() {
+    namespace calls = frame_calls;
+    Stub(calls::kStageSwitchInProgress, "StageSwitchInProgress",
+         [this](PPCContext& c, uint8_t*) { c.r3.u64 = switching_; });
+    Stub(calls::kCurrentStage, "CurrentStage",
+         [this](PPCContext& c, uint8_t*) { c.r3.u64 = uint32_t(stage_); });
+    for (auto [address, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
+             {calls::kBeginTiledFrame, "BeginTiledFrame"},
+             {calls::kEndTiledFrame, "EndTiledFrame"},
+             {calls::kClearPlayerViewports, "ClearPlayerViewports"},
+             {calls::kScenePass, "ScenePass"},
+             {calls::kSharedEmptyRoutine, "SharedEmptyRoutine"},
+             {calls::kDrawFullScreenPass, "DrawFullScreenPass"},
+             {calls::kBindTexture, "BindTexture"},
+             {calls::kApplyViewRender, "ApplyViewRender"},
+             {calls::kPlayerViewFrame, "PlayerViewFrame"},
+             {calls::kPauseMenuDraw, "PauseMenuDraw"},
+             {calls::kDrawTimedOverlayText, "DrawTimedOverlayText"},
+             {calls::kDrawTimedMessage, "DrawTimedMessage"},
+             {calls::kDebugMenuDraw, "DebugMenuDraw"},
+             {calls::kTextSetColourRgb, "TextSetColourRgb"},
+             {calls::kDrawQuadImmediate, "DrawQuadImmediate"},
+             {calls::kSetPrePassStencil, "SetPrePassStencil"},
+             {calls::kResolvePrePassTargets, "ResolvePrePassTargets"},
+             {calls::kUpdateActiveObject, "UpdateActiveObject"},
+             {calls::kDrawModelNodePass, "DrawModelNodePass"},
+             {calls::kPlayerViewSetupPass, "PlayerViewSetupPass"},
+             {calls::kPlayerBodyFrameUpdate, "PlayerBodyFrameUpdate"},
+             {calls::kDrawModelInstancePasses, "DrawModelInstancePasses"},
+             {calls::kDrawModelDefault, "DrawModelDefault"},
+             {calls::kPresentFrame, "PresentFrame"},
+         })
+      Stub(address, name);
+    Stub(calls::kDebugMenuPausesGame, "DebugMenuPausesGame",
+         [this](PPCContext& c, uint8_t*) { c.r3.u64 = pauses_; });
+    Stub(calls::kDebugMenuIsOpen, "DebugMenuIsOpen",
+         [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
+    Stub(calls::kIsModifierActiveForCurrentPlayer, "IsModifierActive",
+         [this](PPCContext& c, uint8_t*) { c.r3.u64 = modifiers_.count(c.r3.u32); });
+    Stub(calls::kCountPlayers, "CountPlayers",
+         [this](PPCContext& c, uint8_t*) { c.r3.u64 = uint32_t(players_); });
+    Stub(calls::kNthPresentPlayer, "NthPresentPlayer",
+         [this](PPCContext& c, uint8_t*) { c.r3.u64 = order_[c.r3.u32 & 3]; });
+    Stub(calls::kSelectCurrentPlayer, "SelectCurrentPlayer", [this](PPCContext& c, uint8_t* b) {
+      Store32(b, kCurrentPlayerWord, Player(c.r3.u32));
+      current_ = c.r3.u32;
+    });
+    Stub(calls::kGetCurrentPlayerIndex, "GetCurrentPlayerIndex",
+         [this](PPCContext& c, uint8_t*) { c.r3.u64 = current_; });
+    Stub(calls::kReadViewFrameSwitch, "ReadViewFrameSwitch",
+         [this](PPCContext& c, uint8_t*) { c.r3.u64 = view_switch_; });
+    Stub(calls::kTimedOverlayLevel, "TimedOverlayLevel",
+         [this](PPCContext& c, uint8_t*) { c.f1.f64 = overlay_level_; });
+    Stub(calls::kActiveListTail, "ActiveListTail",
+         [this](PPCContext& c, uint8_t*) { c.r3.u64 = tail_; });
+
+    Stub(slots::SetStageSceneParams);
+    Stub(slots::RenderScene);
+    Stub(slots::PlayerViewsPrePass);
+    StubReturning(slots::D3DDevice_GetDepthStencilSurface, kSavedDepth);
+    Stub(slots::D3DDevice_SetRenderTargetThunk);
+    Stub(slots::D3DDevice_SetDepthStencilSurface);
+    Stub(slots::D3DDevice_SetRenderState_HalfPixelOffset);
+    Stub(slots::D3DDevice_SynchronizeToPresentationInterval);
+    Stub(slots::D3DDevice_SetSamplerState_AddressU);
+    Stub(slots::D3DDevice_SetSamplerState_AddressV);
+    Stub(slots::D3DDevice_Resolve);
+    Stub(slots::D3DDevice_Swap);
+    Stub(slots::D3DDevice_SetPixelShaderConstantF, [this](PPCContext& c, uint8_t*) {
+      constants_.push_back({c.r4.u32, {ReadF32(c.r5.u32), ReadF32(c.r5.u32 + 4),
+                                       ReadF32(c.r5.u32 + 8), ReadF32(c.r5.u32 + 12)}});
+    });
+    StubReturning(slots::PickAlternateOrDefault, kOverlayTexture);
+    Stub(slots::GetScreenSize, [this](PPCContext& c, uint8_t*) {
+      WriteU32(c.r3.u32, screen_[0]);
+      WriteU32(c.r4.u32, screen_[1]);
+    });
+    for (rex::GuestFunctionSlot* s :
+         {&slots::ViewportSetExtent, &slots::ViewportSetOrigin, &slots::ViewportSetSizePair,
+          &slots::ViewportSetFloat8, &slots::ViewportSetFloat12, &slots::ApplyViewportAndProjection,
+          &slots::TextSetScale, &slots::ObjectRelease, &slots::NetStatsOverlayDraw})
+      Stub(*s);
+    StubReturning(slots::ViewportAspectWidth, aspect_viewport_[0]);
+    StubReturning(slots::ViewportAspectLeft, uint32_t(int32_t(aspect_viewport_[1])));
+    StubReturning(slots::ViewportOriginY, aspect_viewport_[2]);
+    StubReturning(slots::ViewportExtentHeight, aspect_viewport_[3]);
+    Stub(slots::CrtSnprintf, [this](PPCContext& c, uint8_t*) {
+      printed_.push_back(c.f1.f64);
+      WriteString(c.r3.u32, "fps");
+    });
+    Stub(slots::TextCreate);
+    Stub(slots::TextPlaceHelper);
+    Install();
+  }
+
+  struct Constant {
+    uint32_t reg;
+    std::array<float, 4> v;
+  };
+
+  uint32_t switching_ = 0, pauses_ = 0, menu_open_ = 0, view_switch_ = 2, current_ = 0, tail_ = 0;
+  int32_t stage_ = 5, players_ = 0;
+  std::array<uint32_t, 4> order_{0, 1, 2, 3};
+  std::set<uint32_t> modifiers_;
+  float overlay_level_ = 0.0f;
+  std::array<uint32_t, 2> screen_{1280, 720};
+  std::array<int16_t, 4> aspect_viewport_{426, -53, 0, 240};
+  std::vector<Constant> constants_;
+  std::vector<double> printed_;
+};
+
+}  // namespace tb::test
