@@ -1,0 +1,213 @@
+// The stage set-up: the hook before the body, the reset game state and
+// statistics, the front end's own branch, modifier 28, the players' set-up
+// and the order of the world's creation.
+#include <gtest/gtest.h>
+
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "lobby_control/lobby_control.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+#include "render_front/render_front.h"
+#include "stage_objects/stage_objects.h"
+#include "support/call_log.h"
+#include "world_geometry/world_geometry.h"
+
+namespace {
+
+namespace gm = tb::game_main;
+namespace s = tb::slots;
+using tb::PPCContext;
+using tb::test::CallLog;
+
+constexpr uint32_t kSwitchWord = 0x82F60FB8;
+constexpr uint32_t kSelection28 = 0x82F60DD8 + 28;
+constexpr uint32_t kModifierListWord = 0x82F60AEC;
+constexpr uint32_t kNetTable = 0x830796A8;
+constexpr uint32_t kLobbyState = 0x83087900;
+
+class StageSetupTest : public tb::test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    WriteF32(gm::kGameType4Factor, 0.5f);
+    // Everything the set-up writes starts as a pattern.
+    for (uint32_t a = gm::kGameStateBlock; a < gm::kGameStateBlock + 0x50; a += 4) WriteU32(a, 0xAAAAAAAA);
+    for (uint32_t a = gm::kPlayerStats; a < gm::kPlayerStats + 4 * 112; a += 4) WriteU32(a, 0xAAAAAAAA);
+    WriteU32(gm::kMatchTimeLimit, 1111);
+    WriteU32(gm::kMatchScoreLimit, 2222);
+    WriteU32(gm::kStageSetupRecord, 0xAAAAAAAA);
+    WriteU32(kModifierListWord, 5);
+    log_.Watch(*this,
+               {&s::SetCharacterSetupWord, &s::MenuStageSetupA, &s::LoadFrontEndTextures,
+                &s::DrawPassStageUpdate, &s::ClearScreenHistory, &s::RevertModifier,
+                &s::ApplyModifiersForAllPlayers, &s::DrawPassWorldUpdate, &s::ApplyPlayerSettingsAtStageStart,
+                &s::ResetStageMusic, &s::CountPlayers, &s::GetGameTypeIndex, &s::PlayerSetupValueA,
+                &s::PlayerSetupValueB, &s::SetupMatchTimeLimit, &s::CurrentSetupRowValue,
+                &s::ApplyPlayerOptionsAtStageStart, &s::ResetObjectives, &s::MenuStageSetupB,
+                &s::ResetModelPoolWords, &s::ResetActiveWorld, &s::ObjectsStageReset, &s::ResetAiRecordTable,
+                &s::AiFrameStartStep, &s::PreloadStageBodies, &s::SetupRecord, &s::EffectPoolSetupA,
+                &s::EffectPoolSetupB, &s::ResetViewEffectState, &s::RouteNetworkSetup, &s::HeldItemStageSetupA,
+                &s::SelectCurrentPlayer, &s::ResetPlayerItemSlots, &s::HeldItemStageSetupB, &s::PlayerSpawnSetup,
+                &s::PlayerStageSetup, &s::PlayerBodyStageSetup, &s::PlayerModelStageSetup,
+                &s::NetObjectTableAddr, &s::NetObjectTableRebuild, &s::LobbyStateRecordGet,
+                &s::NetStageObjectsSetup, &s::PreloadAiPropModels, &s::PreloadAiListModels},
+               {{"CountPlayers", [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; }},
+                {"GetGameTypeIndex", [this](PPCContext& c, uint8_t*) { c.r3.u64 = game_type_; }},
+                {"PlayerSetupValueA", [](PPCContext& c, uint8_t*) { c.f1.f64 = 10.0 + c.r3.u32; }},
+                {"PlayerSetupValueB", [](PPCContext& c, uint8_t*) { c.f1.f64 = 20.0 + c.r3.u32; }},
+                {"SetupMatchTimeLimit", [](PPCContext& c, uint8_t*) { c.r3.u64 = 3600; }},
+                {"CurrentSetupRowValue", [](PPCContext& c, uint8_t*) { c.r3.u64 = 25; }},
+                {"NetObjectTableAddr", [](PPCContext& c, uint8_t*) { c.r3.u64 = kNetTable; }},
+                {"LobbyStateRecordGet", [](PPCContext& c, uint8_t*) { c.r3.u64 = kLobbyState; }}});
+  }
+  void Setup(int32_t stage) {
+    log_.Clear();
+    WriteU32(gm::kCurrentStage, static_cast<uint32_t>(stage));
+    Call(s::StageSetupBody, {static_cast<uint32_t>(stage)});
+  }
+  uint32_t Stat(uint32_t player, uint32_t offset) const { return ReadU32(gm::kPlayerStats + 112 * player + offset); }
+  float StatF(uint32_t player, uint32_t offset) const { return ReadF32(gm::kPlayerStats + 112 * player + offset); }
+
+  CallLog log_;
+  uint32_t players_ = 1;
+  uint32_t game_type_ = 0;
+};
+
+TEST_F(StageSetupTest, TheHookRunsFirstAndTheBodyGetsTheStage) {
+  std::vector<uint64_t> seen;
+  log_.Watch(*this, s::StageSetupHook, [&](PPCContext& c, uint8_t*) {
+    seen.push_back(c.r3.u64);
+    c.r3.u64 = 0x82000000;  // the hook may leave r3 as it likes
+  });
+  log_.Watch(*this, s::StageSetupBody, [&](PPCContext& c, uint8_t*) { seen.push_back(c.r3.u64); });
+  Call(s::StageSetup, {43});
+  EXPECT_EQ(log_.names(), (std::vector<std::string>{"StageSetupHook", "StageSetupBody"}));
+  EXPECT_EQ(seen, (std::vector<uint64_t>{43, 43}));
+}
+
+TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
+  Setup(12);
+  std::vector<std::string> expected = {
+      "SetCharacterSetupWord", "MenuStageSetupA", "LoadFrontEndTextures", "DrawPassWorldUpdate",
+      "ApplyPlayerSettingsAtStageStart", "ResetStageMusic"};
+  for (int k = 0; k < 4; ++k) expected.push_back("CountPlayers");
+  for (const char* n : {"ResetObjectives", "MenuStageSetupB", "ResetModelPoolWords", "ResetActiveWorld",
+                        "ObjectsStageReset", "ResetAiRecordTable", "AiFrameStartStep", "PreloadStageBodies",
+                        "SetupRecord", "EffectPoolSetupA", "EffectPoolSetupB", "ResetViewEffectState",
+                        "RouteNetworkSetup", "HeldItemStageSetupA", "CountPlayers", "SelectCurrentPlayer",
+                        "ResetPlayerItemSlots", "HeldItemStageSetupB", "PlayerSpawnSetup", "PlayerStageSetup",
+                        "PlayerBodyStageSetup", "PlayerModelStageSetup", "CountPlayers", "SelectCurrentPlayer",
+                        "SetCharacterSetupWord", "NetObjectTableAddr", "NetObjectTableRebuild",
+                        "LobbyStateRecordGet", "NetStageObjectsSetup", "PreloadAiPropModels",
+                        "PreloadAiListModels"})
+    expected.push_back(n);
+  EXPECT_EQ(log_.names(), expected);
+
+  auto character = log_.Calls("SetCharacterSetupWord");
+  EXPECT_EQ(character[0].r[0], 1u);
+  EXPECT_EQ(character[1].r[0], 0u);
+  for (const char* n : {"ResetStageMusic", "PreloadStageBodies", "SetupRecord"}) EXPECT_EQ(log_.Calls(n)[0].r[0], 12u) << n;
+  EXPECT_EQ(log_.Calls("NetObjectTableRebuild")[0].r[0], kNetTable);
+  EXPECT_EQ(log_.Calls("NetStageObjectsSetup")[0].r[0], kLobbyState);
+  auto select = log_.Calls("SelectCurrentPlayer");
+  EXPECT_EQ(select[0].r[0], 0u);
+  EXPECT_EQ(select[1].r[0], 0u);
+  EXPECT_EQ(ReadU32(kModifierListWord), 0u);
+  EXPECT_EQ(log_.Count("RevertModifier") + log_.Count("ApplyModifiersForAllPlayers"), 0u);
+  EXPECT_EQ(ReadF32(gm::kStageSetupRecord), 1.0f);
+  EXPECT_EQ(ReadU32(gm::kStageSetupFlagWord), 1u);
+}
+
+TEST_F(StageSetupTest, GameStateAndStatisticsAreReset) {
+  Setup(12);
+  struct Word {
+    uint32_t offset;
+    uint32_t value;
+  };
+  const uint32_t one = 0x3F800000, pattern = 0xAAAAAAAA;
+  const Word state[] = {{0x00, 12}, {0x04, pattern}, {0x08, 0},       {0x0C, 1},       {0x10, one},
+                        {0x14, 0},  {0x18, 0},       {0x1C, one},     {0x20, pattern}, {0x24, 0},
+                        {0x28, 0},  {0x2C, 0},       {0x30, 0},       {0x34, 0},       {0x38, 0},
+                        {0x3C, pattern}, {0x40, pattern}, {0x44, 0},  {0x48, 0}};
+  for (const auto& w : state) EXPECT_EQ(ReadU32(gm::kGameStateBlock + w.offset), w.value) << std::hex << w.offset;
+
+  const Word stats[] = {{36, 0}, {40, 0}, {44, 0}, {48, 0}, {52, 0}, {56, 0}, {60, 0}, {64, 0},
+                        {68, 0x7FFFFFFF}, {72, 0}, {76, 0}, {80, 0x7FFFFFFF}, {84, 0}, {88, 0},
+                        {92, one}, {96, 0}, {100, one}, {32, pattern}, {108, pattern}};
+  for (uint32_t k = 0; k < 4; ++k) {
+    for (const auto& w : stats) EXPECT_EQ(Stat(k, w.offset), w.value) << k << " +" << w.offset;
+    // Bytes +104, +106 and +107 cleared; +105 kept.
+    EXPECT_EQ(Stat(k, 104), 0x00AA0000u) << k;
+  }
+  EXPECT_EQ(ReadU32(gm::kMatchTimeLimit), 1111u);
+  EXPECT_EQ(ReadU32(gm::kMatchScoreLimit), 2222u);
+}
+
+TEST_F(StageSetupTest, SeveralPlayersTakeFactorsAndLimitsFromTheFrontEnd) {
+  players_ = 2;
+  for (uint32_t type : {0u, 4u}) {
+    SCOPED_TRACE(type);
+    game_type_ = type;
+    Setup(12);
+    for (uint32_t j = 0; j < 4; ++j) {
+      EXPECT_EQ(StatF(j, 92), type == 4 ? 0.5f : 10.0f + j) << j;
+      EXPECT_EQ(StatF(j, 100), 20.0f + j) << j;
+      EXPECT_EQ(ReadU8(gm::kPlayerStats + 112 * j + 106), 0xAA) << j;  // kept with several players
+    }
+    EXPECT_EQ(ReadU32(gm::kMatchTimeLimit), 3600u);
+    EXPECT_EQ(ReadU32(gm::kMatchScoreLimit), 25u);
+    EXPECT_EQ(log_.Count("ApplyPlayerOptionsAtStageStart"), 4u);
+    EXPECT_EQ(log_.Count("PlayerModelStageSetup"), 2u);
+    auto select = log_.Calls("SelectCurrentPlayer");
+    ASSERT_EQ(select.size(), 3u);
+    EXPECT_EQ(select[1].r[0], 1u);
+    EXPECT_EQ(select[2].r[0], 0u);
+  }
+}
+
+TEST_F(StageSetupTest, ModifierTwentyEightFollowsItsSelection) {
+  struct Case {
+    uint32_t switch_word;
+    uint8_t selected;
+    size_t reverts, applies;
+  };
+  const Case cases[] = {{0, 1, 0, 0}, {1, 0, 1, 0}, {1, 1, 0, 1}};
+  for (const auto& c : cases) {
+    WriteU32(kSwitchWord, c.switch_word);
+    WriteU8(kSelection28, c.selected);
+    Setup(12);
+    EXPECT_EQ(log_.Count("RevertModifier"), c.reverts);
+    EXPECT_EQ(log_.Count("ApplyModifiersForAllPlayers"), c.applies);
+    for (const auto& call : log_.Calls(c.reverts ? "RevertModifier" : "ApplyModifiersForAllPlayers"))
+      EXPECT_EQ(call.r[0], 28u);
+  }
+}
+
+TEST_F(StageSetupTest, TheFrontEndSetsUpItsScreensAndNoPlayers) {
+  WriteU32(kSwitchWord, 1);
+  Setup(90);
+  EXPECT_EQ(log_.Only({"LoadFrontEndTextures", "DrawPassStageUpdate", "ClearScreenHistory", "ResetObjectives"}),
+            (std::vector<std::string>{"LoadFrontEndTextures", "DrawPassStageUpdate", "ClearScreenHistory",
+                                      "ResetObjectives"}));
+  auto draw_pass = log_.Calls("DrawPassStageUpdate")[0];
+  EXPECT_EQ(draw_pass.r[0], 90u);
+  EXPECT_EQ(draw_pass.r[1], 0u);
+  for (const char* n : {"DrawPassWorldUpdate", "ResetStageMusic", "CountPlayers", "RevertModifier",
+                        "ApplyModifiersForAllPlayers", "RouteNetworkSetup", "SelectCurrentPlayer"})
+    EXPECT_EQ(log_.Count(n), 0u) << n;
+  for (const char* n : {"SetupRecord", "ResetAiRecordTable", "EffectPoolSetupA", "NetStageObjectsSetup"})
+    EXPECT_EQ(log_.Count(n), 1u) << n;
+  EXPECT_EQ(Stat(0, 68), 0xAAAAAAAAu);
+  EXPECT_EQ(ReadU32(kModifierListWord), 5u);
+  EXPECT_EQ(ReadU32(gm::kGameStateBlock), 90u);
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The stage words' accessors, the switch machine of the per-frame runner, the
+// game's frame update and the stage unload.
+#include <gtest/gtest.h>
+
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "core_view/view.h"
+#include "front_end_lobby/front_end_lobby.h"
+#include "game_audio/game_audio.h"
+#include "game_logic/game_logic.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "game_pads/pads.h"
+#include "game_pools/pools.h"
+#include "player_control/player_control.h"
+#include "render_device/render_device.h"
+#include "stage_objects/stage_objects.h"
+#include "support/call_log.h"
+#include "world_geometry/world_geometry.h"
+
+namespace {
+
+namespace gm = tb::game_main;
+namespace s = tb::slots;
+using tb::PPCContext;
+using tb::test::CallLog;
+
+class StageSwitchTest : public tb::test::GuestBench {
+ protected:
+  int32_t S32(uint32_t a) const { return static_cast<int32_t>(ReadU32(a)); }
+  void WriteS32(uint32_t a, int32_t v) { WriteU32(a, static_cast<uint32_t>(v)); }
+  CallLog log_;
+};
+
+TEST_F(StageSwitchTest, AccessorsReadAndWriteTheirWords) {
+  constexpr uint32_t kState = gm::kGameStateBlock;
+  WriteS32(gm::kSwitchDelayCounter, 2);
+  EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 1u);
+  WriteS32(gm::kSwitchDelayCounter, 0);
+  EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 0u);
+  WriteS32(gm::kSwitchDelayCounter, -1);
+  EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 0u);
+
+  EXPECT_EQ(Call(s::SetFrameStepOverride, {7}).u32(), 7u);
+  EXPECT_EQ(Call(s::FrameStepOverride).s32(), 7);
+  EXPECT_EQ(Call(s::SetNextStage, {33}).u32(), 33u);
+  EXPECT_EQ(S32(gm::kNextStage), 33);
+  WriteS32(gm::kNextStage, -1);
+  Call(s::RequestFrontEndStage);
+  EXPECT_EQ(S32(gm::kNextStage), 90);
+
+  WriteS32(gm::kCurrentStage, 90);
+  EXPECT_EQ(Call(s::CurrentStage).s32(), 90);
+  EXPECT_EQ(Call(s::IsFrontEndStage).u32(), 1u);
+  WriteS32(gm::kCurrentStage, 12);
+  EXPECT_EQ(Call(s::IsFrontEndStage).u32(), 0u);
+
+  WriteU8(gm::kRenderPausedByte, 1);
+  WriteU8(gm::kMissionComplete, 1);
+  EXPECT_EQ(Call(s::FrameFlagByte).u32(), 1u);
+  EXPECT_EQ(Call(s::MissionCompleteFlag).u32(), 1u);
+
+  Call(s::SetPauseWord, {1});
+  EXPECT_EQ(ReadU32(kState + 8), 1u);
+  EXPECT_EQ(Call(s::PauseWord).u32(), 1u);
+  Call(s::SetCurrentDifficulty, {3});
+  EXPECT_EQ(ReadU32(kState + 0x20), 3u);
+  EXPECT_EQ(Call(s::CurrentDifficulty).u32(), 3u);
+
+  WriteF32(kState + 0x38, 12.5f);
+  WriteF32(kState + 0x40, 99.25f);
+  EXPECT_EQ(Call(s::MatchTimeSeconds).f32(), 12.5f);
+  EXPECT_EQ(Call(s::MatchTimeBSeconds).f32(), 99.25f);
+}
+
+class RunnerTest : public StageSwitchTest {
+ protected:
+  void SetUp() override {
+    StageSwitchTest::SetUp();
+    WriteS32(gm::kNextStage, -1);
+    WriteS32(gm::kCurrentStage, 5);
+    WriteS32(gm::kStageSwitchDelay, 1);
+    log_.Watch(*this, {&s::UnloadStage, &s::ReleaseAllSounds, &s::ResetStagePool, &s::StageStart,
+                       &s::GameFrameUpdate});
+  }
+  // One runner call; answers whether the game frame was updated.
+  bool Run() {
+    log_.Clear();
+    Call(s::FrameUpdateRunner, {2}, {0.5});
+    return log_.Count("GameFrameUpdate") == 1;
+  }
+  const std::vector<std::string> kSwitch = {"UnloadStage", "ReleaseAllSounds", "ResetStagePool", "StageStart"};
+};
+
+TEST_F(RunnerTest, IdleFramesUpdateWithTheStepAndFrameTime) {
+  EXPECT_TRUE(Run());
+  auto update = log_.Calls("GameFrameUpdate")[0];
+  EXPECT_EQ(update.r[0], 2u);
+  EXPECT_EQ(update.f[0], 0.5);
+}
+
+TEST_F(RunnerTest, ARequestWaitsTheDelayThenSwitchesThenUpdates) {
+  WriteS32(gm::kNextStage, 12);
+  EXPECT_FALSE(Run());  // waiting
+  EXPECT_EQ(S32(gm::kSwitchDelayCounter), 1);
+  EXPECT_TRUE(log_.names().empty());
+  EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 1u);
+
+  EXPECT_FALSE(Run());  // switching
+  EXPECT_EQ(log_.names(), kSwitch);
+  EXPECT_EQ(S32(gm::kCurrentStage), 12);
+  EXPECT_EQ(S32(gm::kNextStage), -1);
+  EXPECT_EQ(S32(gm::kPostSwitchCounter), 1);
+
+  EXPECT_TRUE(Run());  // counters reset before the frame is drawn
+  EXPECT_EQ(S32(gm::kSwitchDelayCounter), 0);
+  EXPECT_EQ(S32(gm::kPostSwitchCounter), 0);
+  EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 0u);
+}
+
+TEST_F(RunnerTest, ARequestRightAfterASwitchIsHeldForTheDelay) {
+  struct Case {
+    int32_t delay;
+    std::vector<bool> updates;  // calls after the switch, a new request pending
+  };
+  const Case cases[] = {
+      {1, {true, false, false, true}},                // releasing, waiting, switching, idle
+      {2, {false, true, false, false, false, true}},  // holding, releasing, waiting x2, switching, idle
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.delay);
+    WriteS32(gm::kStageSwitchDelay, c.delay);
+    WriteS32(gm::kSwitchDelayCounter, c.delay);
+    WriteS32(gm::kPostSwitchCounter, 1);
+    WriteS32(gm::kNextStage, 20);
+    std::vector<bool> updates;
+    for (size_t i = 0; i < c.updates.size(); ++i) updates.push_back(Run());
+    EXPECT_EQ(updates, c.updates);
+    EXPECT_EQ(S32(gm::kCurrentStage), 20);
+  }
+}
+
+TEST_F(RunnerTest, AStageStartThatAsksForAnotherStageSwitchesAgainInTheSameFrame) {
+  std::vector<int32_t> started;
+  log_.Watch(*this, s::StageStart, [&](PPCContext&, uint8_t*) {
+    started.push_back(S32(gm::kCurrentStage));
+    if (started.size() < 3) WriteS32(gm::kNextStage, 40 + static_cast<int32_t>(started.size()));
+  });
+  WriteS32(gm::kNextStage, 5);  // the loaded stage itself: unloaded and restarted
+  WriteS32(gm::kSwitchDelayCounter, 1);
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(started, (std::vector<int32_t>{5, 41, 42}));
+  EXPECT_EQ(log_.Count("UnloadStage"), 3u);
+  EXPECT_EQ(log_.Count("ResetStagePool"), 3u);
+  EXPECT_EQ(S32(gm::kPostSwitchCounter), 1);
+}
+
+TEST_F(RunnerTest, TheLaterOfTwoRequestsWins) {
+  WriteS32(gm::kNextStage, 12);
+  Run();
+  Call(s::SetNextStage, {14});
+  Run();
+  EXPECT_EQ(S32(gm::kCurrentStage), 14);
+}
+
+class FrameUpdateTest : public StageSwitchTest {
+ protected:
+  static constexpr uint32_t kRecords = 0x82F40000;
+  void SetUp() override {
+    StageSwitchTest::SetUp();
+    for (uint32_t p = 0; p < 4; ++p) {
+      const uint32_t r = kRecords + 0x4000 * p;
+      WriteU16(r + 2304, static_cast<uint16_t>(100 + p));
+      WriteU16(r + 2306, static_cast<uint16_t>(200 + p));
+      WriteU16(r + 2308, static_cast<uint16_t>(0x8000 + p));  // zero-extended, not signed
+      WriteU16(r + 2310, static_cast<uint16_t>(400 + p));
+    }
+    log_.Watch(*this,
+               {&s::FrameTimingStep, &s::UpdatePadBlock, &s::FlipFramePool, &s::GameLogicUpdate,
+                &s::ShufflePlayerOrder, &s::LobbyLocalPlayerCheck, &s::PlayerLocalNumberStep, &s::CountPlayers,
+                &s::NthPresentPlayer, &s::SelectCurrentPlayer, &s::ViewportSetExtent, &s::ViewportSetOrigin,
+                &s::PlayerInputStep},
+               {{"CountPlayers", [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; }},
+                // The order table puts player 3 first, then player 1.
+                {"NthPresentPlayer", [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? 3 : 1; }},
+                {"SelectCurrentPlayer",
+                 [this](PPCContext& c, uint8_t*) { WriteU32(gm::kCurrentPlayer, kRecords + 0x4000 * c.r3.u32); }},
+                // Calls that pass no frame time leave f1 as they like.
+                {"ViewportSetOrigin", [](PPCContext& c, uint8_t*) { c.f1.f64 = -7.0; }}});
+  }
+  uint32_t players_ = 2;
+};
+
+TEST_F(FrameUpdateTest, OnAStageEveryPresentPlayerGetsItsViewportAndInputStep) {
+  WriteS32(gm::kCurrentStage, 12);
+  Call(s::GameFrameUpdate, {3}, {0.25});
+  const std::vector<std::string> player = {"NthPresentPlayer", "SelectCurrentPlayer", "ViewportSetExtent",
+                                           "ViewportSetOrigin", "PlayerInputStep", "CountPlayers"};
+  std::vector<std::string> expected = {"FrameTimingStep",      "UpdatePadBlock",        "FlipFramePool",
+                                       "GameLogicUpdate",      "ShufflePlayerOrder",    "LobbyLocalPlayerCheck",
+                                       "PlayerLocalNumberStep", "CountPlayers"};
+  for (int i = 0; i < 2; ++i) expected.insert(expected.end(), player.begin(), player.end());
+  EXPECT_EQ(log_.names(), expected);
+  EXPECT_EQ(log_.Calls("FrameTimingStep")[0].r[0], 3u);
+  auto select = log_.Calls("SelectCurrentPlayer");
+  EXPECT_EQ(select[0].r[0], 3u);
+  EXPECT_EQ(select[1].r[0], 1u);
+  auto extent = log_.Calls("ViewportSetExtent")[0];
+  auto origin = log_.Calls("ViewportSetOrigin")[0];
+  EXPECT_EQ(extent.r[0], 103u);
+  EXPECT_EQ(extent.r[1], 203u);
+  EXPECT_EQ(origin.r[0], 0x8003u);
+  EXPECT_EQ(origin.r[1], 403u);
+  for (const auto& input : log_.Calls("PlayerInputStep")) EXPECT_EQ(input.f[0], 0.25);
+}
+
+TEST_F(FrameUpdateTest, APlayerLeavingDuringTheLoopShortensIt) {
+  WriteS32(gm::kCurrentStage, 12);
+  log_.Watch(*this, s::PlayerInputStep, [this](PPCContext&, uint8_t*) { players_ = 1; });
+  Call(s::GameFrameUpdate, {1}, {0.25});
+  EXPECT_EQ(log_.Count("PlayerInputStep"), 1u);
+}
+
+TEST_F(FrameUpdateTest, TheFrontEndRunsNoPlayerSteps) {
+  WriteS32(gm::kCurrentStage, 90);
+  Call(s::GameFrameUpdate, {1}, {0.25});
+  EXPECT_EQ(log_.names(), (std::vector<std::string>{"FrameTimingStep", "UpdatePadBlock", "FlipFramePool",
+                                                    "GameLogicUpdate", "ShufflePlayerOrder"}));
+}
+
+class UnloadTest : public StageSwitchTest {
+ protected:
+  void SetUp() override {
+    StageSwitchTest::SetUp();
+    WriteU32(tb::kRenderDeviceWord, 0x7E000000);
+    log_.Watch(*this,
+               {&s::D3DDevice_UnsetAll, &s::GetSoundState, &s::StopSound, &s::UnloadPlayersStep,
+                &s::RevertModifiersForAllPlayers, &s::CharacterSlotsCleanup, &s::AiStopSounds,
+                &s::EffectObjectTick, &s::StopStageStates, &s::RemoveSetupObjects,
+                &s::ObjectiveDefaultStatusUpdate, &s::PlayerSoundsStop, &s::DrawPassFrameReset},
+               {{"GetSoundState", [this](PPCContext& c, uint8_t*) { c.r3.u64 = playing_; }}});
+  }
+  uint32_t playing_ = 0;
+};
+
+TEST_F(UnloadTest, AStageIsUnloadedInOrder) {
+  WriteS32(gm::kGameStateBlock, 12);
+  WriteU32(gm::kGameStateBlock + 0x34, 0x83200000);  // countdown sound slot
+  playing_ = 2;
+  Call(s::UnloadStage);
+  EXPECT_EQ(log_.names(),
+            (std::vector<std::string>{"D3DDevice_UnsetAll", "GetSoundState", "StopSound", "UnloadPlayersStep",
+                                      "RevertModifiersForAllPlayers", "CharacterSlotsCleanup", "AiStopSounds",
+                                      "EffectObjectTick", "StopStageStates", "RemoveSetupObjects",
+                                      "ObjectiveDefaultStatusUpdate", "PlayerSoundsStop", "DrawPassFrameReset"}));
+  EXPECT_EQ(log_.Calls("D3DDevice_UnsetAll")[0].r[0], 0x7E000000u);
+  EXPECT_EQ(log_.Calls("StopSound")[0].r[0], 0x83200000u);
+  EXPECT_EQ(log_.Calls("RemoveSetupObjects")[0].r[0], 12u);
+}
+
+TEST_F(UnloadTest, FrontEndAndSilentCountdownLeaveTheirStepsOut) {
+  struct Case {
+    uint32_t slot;
+    uint32_t playing;
+    size_t state_queries;
+  };
+  const Case cases[] = {{0, 1, 0}, {0x83200000, 0, 1}};
+  for (const auto& c : cases) {
+    log_.Clear();
+    WriteS32(gm::kGameStateBlock, 90);
+    WriteU32(gm::kGameStateBlock + 0x34, c.slot);
+    playing_ = c.playing;
+    Call(s::UnloadStage);
+    EXPECT_EQ(log_.Count("GetSoundState"), c.state_queries);
+    EXPECT_EQ(log_.Count("StopSound"), 0u);
+    EXPECT_EQ(log_.Count("UnloadPlayersStep"), 0u);
+    EXPECT_EQ(log_.Calls("RemoveSetupObjects")[0].r[0], 90u);
+  }
+}
+
+}  // namespace
