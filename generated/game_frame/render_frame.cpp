@@ -88,7 +88,9 @@ void quad(PPCContext& ctx, uint8_t* base, float x0, float y0, float x1, float y1
   ctx.f6.f64 = y0;
   ctx.f7.f64 = x1;
   ctx.f8.f64 = y1;
-  call_address(ctx, base, calls::kDrawQuadImmediate, {0, 0});
+  SetStackArgument(ctx, base, 8, 0);
+  SetStackArgument(ctx, base, 9, 0);
+  rex::CallIndirect(ctx, base, calls::kDrawQuadImmediate);
 }
 
 float s16_result(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
@@ -126,9 +128,10 @@ void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
   if (call_address(ctx, base, calls::kDebugMenuIsOpen) != 0)
     call_address(ctx, base, calls::kDebugMenuDraw);
 
-  GuestFrame frame(ctx, kFrameRateTextSize + 16 + 12);
-  const uint32_t slots_at = frame.locals() + kFrameRateTextSize + 12;
-  const FigureLocals l{frame.locals(), slots_at, slots_at + 4, slots_at + 8, slots_at + 12};
+  GuestFrame frame(ctx, kOutgoingArgumentRoom + kFrameRateTextSize + 12 + 16);
+  const uint32_t text = frame.locals() + kOutgoingArgumentRoom;
+  const uint32_t slots_at = text + kFrameRateTextSize + 12;
+  const FigureLocals l{text, slots_at, slots_at + 4, slots_at + 8, slots_at + 12};
   draw_rate_figure(ctx, base, l, LoadF32(base, kFrameRate), {15, 15, 128, 255, 128});
   if (static_cast<int32_t>(Load32(base, kLowFrameRateAge)) < kLowFrameRateShown)
     draw_rate_figure(ctx, base, l, LoadF32(base, kLowFrameRate), {15, 30, 255, 128, 128});
@@ -188,14 +191,16 @@ TB_GUEST_FUNCTION(PresentStep) {
                                          {device(base)});
   CallGuest(ctx, base, slots::D3DDevice_SetDepthStencilSurface, {device(base), 0});
   CallGuest(ctx, base, slots::D3DDevice_SynchronizeToPresentationInterval, {device(base)});
-  GuestFrame frame(ctx, 16);
-  const uint32_t clear_colour = frame.locals();
+  GuestFrame frame(ctx, kOutgoingArgumentRoom + 16);
+  const uint32_t clear_colour = frame.locals() + kOutgoingArgumentRoom;
   const float zero = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 4; ++i) StoreF32(base, clear_colour + 4 * i, zero);
   // During a stage switch the front buffer keeps the last finished picture.
   if (call_address(ctx, base, calls::kStageSwitchInProgress) == 0) {
     SetArguments(ctx, {device(base), 256, 0, Load32(base, kFrontBufferTexture), 0, 0, 0, clear_colour});
     ctx.f1.f64 = ImageFloat(base, kConstAD8);
+    SetStackArgument(ctx, base, 9, 0);   // stencil
+    SetStackArgument(ctx, base, 10, 0);  // parameters
     TB_CALL(D3DDevice_Resolve);
   }
   CallGuest(ctx, base, slots::D3DDevice_Swap, {device(base), Load32(base, kFrontBufferTexture), 0});

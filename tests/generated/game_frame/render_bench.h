@@ -159,6 +159,12 @@ class RenderBench : public FrameBench {
     Install();
   }
 
+  // Stale bytes where the frames' locals and stack arguments will lie.
+  void FillStack() {
+    for (uint32_t a = kStackBase + kStackSize - 0x2000; a < kStackBase + kStackSize - 0x100; a += 4)
+      WriteU32(a, 0xABABABAB);
+  }
+
   struct Constant {
     uint32_t reg;
     std::array<float, 4> v;

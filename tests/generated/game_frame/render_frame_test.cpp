@@ -166,6 +166,12 @@ TEST_F(RenderFrameTest, FrameRateFiguresAndTheLowFigureWhileItIsRecent) {
 }
 
 TEST_F(RenderFrameTest, SafeAreaOutlineOverTheFullScreenViewport) {
+  FillStack();
+  std::vector<uint64_t> trailing;
+  Stub(tb::frame_calls::kDrawQuadImmediate, "DrawQuadImmediate",
+       [&](tb::PPCContext& c, uint8_t* b) {
+         trailing.push_back(tb::Load64(b, c.r1.u32 + 80) | tb::Load64(b, c.r1.u32 + 88));
+       });
   WriteU8(tb::kSafeFrameByte, 1);
   WriteF32(tb::kImageSafeAreaFraction, 0.85f);
   WriteF32(tb::kImageSafeLineHalfWidth, 0.75f);
@@ -184,9 +190,8 @@ TEST_F(RenderFrameTest, SafeAreaOutlineOverTheFullScreenViewport) {
   for (unsigned q = 0; q < 4; ++q) {
     for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(quads[q].f[i], 1.0) << "colour";
     for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(quads[q].f[4 + i], double(rects[q][i])) << q << i;
-    EXPECT_EQ(quads[q].u(3), 0u);
-    EXPECT_EQ(quads[q].u(4), 0u);
   }
+  EXPECT_EQ(trailing, std::vector<uint64_t>(4, 0));  // the two stack words
 }
 
 TEST_F(RenderFrameTest, TimedOverlayRunsOnlyAboveZero) {
@@ -235,8 +240,11 @@ class PresentStepTest : public tb::test::RenderBench {
 TEST_F(PresentStepTest, OwnPresentResolvesIntoTheFrontBufferAndSwaps) {
   WriteU32(tb::kRenderMode, 3);
   WriteF32(tb::kConstA80, 0.0f);
+  FillStack();
   Stub(tb::slots::D3DDevice_Resolve, [this](tb::PPCContext& c, uint8_t*) {
     for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadU32(c.r10.u32 + 4 * i), 0u);
+    EXPECT_EQ(tb::Load64(base(), c.r1.u32 + 88), 0u);  // stencil
+    EXPECT_EQ(tb::Load64(base(), c.r1.u32 + 96), 0u);  // parameters
   });
   Present();
   EXPECT_EQ(Names(), (NameList{"D3DDevice_GetDepthStencilSurface", "D3DDevice_SetDepthStencilSurface",
