@@ -55,7 +55,7 @@ TB_GUEST_FUNCTION(StepHandCycle) {
 }
 
 TB_GUEST_FUNCTION(SetHandBob) {
-  const double angle = static_cast<float>(ctx.f1.f64);
+  const double angle = ctx.f1.f64;
   const uint32_t player = CurrentPlayer(base);
   for (uint32_t h = 0; h < 2; ++h) {
     ctx.f1.f64 = angle;

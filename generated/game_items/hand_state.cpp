@@ -22,7 +22,10 @@ TB_GUEST_FUNCTION(HandStartAction) {
   hand.word76 = 0;
 }
 
-TB_GUEST_FUNCTION(PlayerHandWord) { ctx.r3.s64 = current_hand(base, ctx).current_item; }
+// Words come back as loaded, zero-extended; the byte below is sign-extended.
+TB_GUEST_FUNCTION(PlayerHandWord) {
+  ctx.r3.u64 = uint32_t(int32_t(current_hand(base, ctx).current_item));
+}
 
 TB_GUEST_FUNCTION(HandSetState14) {
   auto& hand = current_hand(base, ctx);
@@ -30,7 +33,9 @@ TB_GUEST_FUNCTION(HandSetState14) {
   hand.state_argument = ctx.r4.u32;
 }
 
-TB_GUEST_FUNCTION(HandEffectiveItem) { ctx.r3.s64 = EffectiveItem(current_hand(base, ctx)); }
+TB_GUEST_FUNCTION(HandEffectiveItem) {
+  ctx.r3.u64 = uint32_t(EffectiveItem(current_hand(base, ctx)));
+}
 
 TB_GUEST_FUNCTION(CommitHandItem) {
   const uint32_t h = ctx.r3.u32;

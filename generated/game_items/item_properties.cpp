@@ -32,7 +32,8 @@ TB_GUEST_FUNCTION(HeldItemSetupWord) {
 }
 
 TB_GUEST_FUNCTION(HandSideOffset) {
-  const uint32_t h = ctx.r3.u32;
+  // Any hand but 0 is the other hand: its item, and the offset mirrored.
+  const uint32_t h = ctx.r3.u32 != 0 ? 1 : 0;
   const float offset = ItemProperties(base, EffectiveItem(Hand(base, CurrentPlayer(base), h))).side_offset;
   ctx.f1.f64 = h != 0 ? -offset : offset;
 }

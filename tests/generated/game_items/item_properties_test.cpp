@@ -97,6 +97,7 @@ TEST_F(ItemPropertiesTest, SideOffsetOfEachHandPrefersThePendingItem) {
   EXPECT_EQ(Call(slots::HandSideOffset, {1}).f32(), -kDefault.side);
   SetHandItems(1, 11, -1);
   EXPECT_EQ(Call(slots::HandSideOffset, {1}).f32(), -kOwn.side);
+  EXPECT_EQ(Call(slots::HandSideOffset, {2}).f32(), -kOwn.side);  // any non-zero hand is hand 1
   SetHandItems(0, 10, 11);
   EXPECT_EQ(Call(slots::HandSideOffset, {0}).f32(), kOwn.side);
 }
