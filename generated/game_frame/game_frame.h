@@ -64,7 +64,6 @@ inline constexpr uint32_t kMusicStateAfterDeaths = 1;
 // --- the frame's surfaces and figures ---
 inline constexpr uint32_t kSwitchDelayCounter = 0x82F1F108;
 inline constexpr uint32_t kSceneCopyTexture = 0x830884B8;
-inline constexpr uint32_t kFrameFont = 0x830884BC;
 inline constexpr uint32_t kPostTargetSurface = 0x830884C0;
 inline constexpr uint32_t kFrontBufferTexture = 0x830884C4;
 inline constexpr uint32_t kFrameRate = 0x830884D0;          // f32
@@ -152,9 +151,6 @@ inline constexpr uint32_t kBeginTiledFrame = 0x8238D968;
 inline constexpr uint32_t kEndTiledFrame = 0x8238DA10;
 inline constexpr uint32_t kBindTexture = 0x8239A518;
 inline constexpr uint32_t kPresentFrame = 0x8238D5A8;
-// Stage words.
-inline constexpr uint32_t kStageSwitchInProgress = 0x820AE0D8;
-inline constexpr uint32_t kCurrentStage = 0x820AE360;
 // Player control and view.
 inline constexpr uint32_t kPlayerViewFrame = 0x820BF968;
 inline constexpr uint32_t kPlayerViewSetupPass = 0x820BE390;
@@ -165,9 +161,6 @@ inline constexpr uint32_t kActiveListTail = 0x820CCA38;
 inline constexpr uint32_t kUpdateActiveObject = 0x820E4080;
 inline constexpr uint32_t kActiveThingsRespawnStep = 0x820CF580;
 // In-game menus, options and text bank.
-inline constexpr uint32_t kCountPlayers = 0x820C9AF0;
-inline constexpr uint32_t kNthPresentPlayer = 0x820CA0B0;
-inline constexpr uint32_t kSelectCurrentPlayer = 0x820C9B40;
 inline constexpr uint32_t kGetCurrentPlayerIndex = 0x820C9B80;
 inline constexpr uint32_t kFindPlayerIndexByObject = 0x820C9B90;
 inline constexpr uint32_t kReadViewFrameSwitch = 0x82139320;
@@ -179,16 +172,10 @@ inline constexpr uint32_t kGameStateTransition = 0x82139AD8;
 inline constexpr uint32_t kSetMatchEndPending = 0x82139AA8;
 inline constexpr uint32_t kPlayerScore = 0x8213A720;
 inline constexpr uint32_t kIsModifier28 = 0x82136F40;
-inline constexpr uint32_t kRevertModifier = 0x82137968;
-inline constexpr uint32_t kApplyModifiersForAllPlayers = 0x82138080;
 inline constexpr uint32_t kStepTimedSlots = 0x8213DFD0;
-// Front end, network and debug menu.
+// Network and debug menu.
 inline constexpr uint32_t kNetModeGet = 0x8215FC88;
-inline constexpr uint32_t kDebugMenuIsOpen = 0x82091FB8;
-inline constexpr uint32_t kDebugMenuPausesGame = 0x82091FC8;
 inline constexpr uint32_t kDebugMenuDraw = 0x82092030;
-// The image's shared routine that returns at once.
-inline constexpr uint32_t kSharedEmptyRoutine = 0x823D22E0;
 }  // namespace frame_calls
 
 }  // namespace tb

@@ -5,6 +5,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
+#include "game_menus/game_menus.h"
 #include "player_support/player_support.h"
 
 namespace {
@@ -63,8 +64,7 @@ void start_modifiers(PPCContext& ctx, uint8_t* base, int32_t step) {
   for (uint32_t m = 1; m <= kModifierCount; ++m) {
     if (call_address(ctx, base, calls::kIsModifier28, {m}) != 0) continue;
     const bool selected = Load8(base, kModifierSelection + m) != 0;
-    call_address(ctx, base, selected ? calls::kApplyModifiersForAllPlayers : calls::kRevertModifier,
-                 {m});
+    CallGuest(ctx, base, selected ? slots::ApplyModifiersForAllPlayers : slots::RevertModifier, {m});
   }
 }
 
@@ -91,7 +91,7 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
   const int32_t warning = limit - kTimeWarningTicks;
   if (old_time < warning && warning <= new_time) {
     for (uint32_t i = 0; i < count; ++i) {
-      call_address(ctx, base, calls::kSelectCurrentPlayer, {i});
+      CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
       const uint32_t text = call_address(ctx, base, calls::kTextById, {kTimeWarningText});
       call_address(ctx, base, calls::kShowHudMessage, {text});
     }
@@ -136,7 +136,7 @@ void elimination(PPCContext& ctx, uint8_t* base) {
   if (call_address(ctx, base, calls::kNetModeGet) != 0) return;
   if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) != 1 || Load32(base, kFrameStep) == 0)
     return;
-  const int32_t n = static_cast<int32_t>(call_address(ctx, base, calls::kCountPlayers));
+  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   int32_t alive = 0;
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t p = player_record(base, static_cast<uint32_t>(i));
@@ -178,7 +178,7 @@ TB_GUEST_FUNCTION(GameLogicUpdate) {
   const int32_t step = advance_clock(ctx, base);
   start_modifiers(ctx, base, step);
 
-  const uint32_t count = call_address(ctx, base, calls::kCountPlayers);
+  const uint32_t count = CallGuest(ctx, base, slots::CountPlayers, {});
   if (static_cast<int32_t>(count) >= 2 && load_s32(base, kLoadedStage) != kFrontEndStage) {
     music_after_deaths(ctx, base, count);
     time_limit(ctx, base, count);

@@ -4,6 +4,7 @@
 #include "core_view/view.h"
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
+#include "game_menus/game_menus.h"
 
 namespace {
 
@@ -76,11 +77,11 @@ void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
 }
 
 TB_GUEST_FUNCTION(PlayerViewsPrePass) {
-  const int32_t players = static_cast<int32_t>(call_address(ctx, base, calls::kCountPlayers));
+  const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   call_address(ctx, base, calls::kSetPrePassStencil);
   for (int32_t i = 0; i < players; ++i) {
-    const uint32_t index = call_address(ctx, base, calls::kNthPresentPlayer, {uint32_t(i)});
-    call_address(ctx, base, calls::kSelectCurrentPlayer, {index});
+    const uint32_t index = CallGuest(ctx, base, slots::NthPresentPlayer, {uint32_t(i)});
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
     if (call_address(ctx, base, calls::kReadViewFrameSwitch) == kViewFrameOn)
       call_address(ctx, base, calls::kPlayerViewSetupPass);

@@ -7,8 +7,12 @@
 #include "consolelib/crt.h"
 #include "core_view/view.h"
 #include "game_frame/frame_steps.h"
+#include "debug_menu/debug_menu.h"
 #include "game_frame/game_frame.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
 #include "game_overlay/game_overlay.h"
+#include "game_resource_startup/resource_startup.h"
 #include "net_core/net_core.h"
 #include "render_device/render_device.h"
 #include "render_text/render_text.h"
@@ -27,16 +31,16 @@ uint32_t call_address(PPCContext& ctx, uint8_t* base, uint32_t address,
 uint32_t device(uint8_t* base) { return Load32(base, kRenderDeviceWord); }
 
 bool in_front_end(PPCContext& ctx, uint8_t* base) {
-  return static_cast<int32_t>(call_address(ctx, base, calls::kCurrentStage)) == kFrontEndStage;
+  return static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kFrontEndStage;
 }
 
 // Each present player's HUD and pause menu in that player's viewport, in the
 // order of the player order table; the last one stays current.
 void draw_player_views(PPCContext& ctx, uint8_t* base) {
-  const int32_t players = static_cast<int32_t>(call_address(ctx, base, calls::kCountPlayers));
+  const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   for (int32_t i = 0; i < players; ++i) {
-    const uint32_t index = call_address(ctx, base, calls::kNthPresentPlayer, {uint32_t(i)});
-    call_address(ctx, base, calls::kSelectCurrentPlayer, {index});
+    const uint32_t index = CallGuest(ctx, base, slots::NthPresentPlayer, {uint32_t(i)});
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
     call_address(ctx, base, calls::kApplyViewRender);
     if (call_address(ctx, base, calls::kReadViewFrameSwitch) == kViewFrameOn)
@@ -70,7 +74,7 @@ void draw_rate_figure(PPCContext& ctx, uint8_t* base, const FigureLocals& l, flo
   ctx.f1.f64 = value;
   TB_CALL(CrtSnprintf);
 
-  CallGuest(ctx, base, slots::TextCreate, {l.created, Load32(base, kFrameFont), l.text});
+  CallGuest(ctx, base, slots::TextCreate, {l.created, Load32(base, kMainFontWord), l.text});
   CallGuest(ctx, base, slots::TextPlaceHelper, {l.placed, l.created, style.x, style.y});
   SetArguments(ctx, {l.scaled, l.placed});
   ctx.f1.f64 = ImageFloat(base, kConstB88);
@@ -125,7 +129,7 @@ void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
     call_address(ctx, base, calls::kDrawTimedOverlayText);
   }
   call_address(ctx, base, calls::kDrawTimedMessage);
-  if (call_address(ctx, base, calls::kDebugMenuIsOpen) != 0)
+  if (CallGuest(ctx, base, slots::DebugMenuIsOpen, {}) != 0)
     call_address(ctx, base, calls::kDebugMenuDraw);
 
   GuestFrame frame(ctx, kOutgoingArgumentRoom + kFrameRateTextSize + 12 + 16);
@@ -144,7 +148,7 @@ void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
 
 TB_GUEST_FUNCTION(RenderFrame) {
   // A stage switch is under way: the last finished picture stays.
-  if (call_address(ctx, base, calls::kStageSwitchInProgress) != 0) return;
+  if (CallGuest(ctx, base, slots::StageSwitchInProgress, {}) != 0) return;
 
   if (!in_front_end(ctx, base)) {
     call_address(ctx, base, calls::kBeginTiledFrame);
@@ -155,7 +159,7 @@ TB_GUEST_FUNCTION(RenderFrame) {
   call_address(ctx, base, calls::kBeginTiledFrame);
   call_address(ctx, base, calls::kClearPlayerViewports);
   TB_CALL(SetStageSceneParams);
-  const uint32_t paused = call_address(ctx, base, calls::kDebugMenuPausesGame);
+  const uint32_t paused = CallGuest(ctx, base, slots::DebugMenuPausesGame, {});
   CallGuest(ctx, base, slots::RenderScene, {paused});
   call_address(ctx, base, calls::kEndTiledFrame, {Load32(base, kSceneCopyTexture)});
 
@@ -179,7 +183,7 @@ TB_GUEST_FUNCTION(RenderScene) {
   const uint32_t paused = ctx.r3.u32;
   Store8(base, kRenderPausedByte, static_cast<uint8_t>(paused));
   call_address(ctx, base, calls::kScenePass, {paused});
-  call_address(ctx, base, calls::kSharedEmptyRoutine);
+  CallGuest(ctx, base, slots::SharedEmptyRoutine, {});
 }
 
 TB_GUEST_FUNCTION(PresentStep) {
@@ -196,7 +200,7 @@ TB_GUEST_FUNCTION(PresentStep) {
   const float zero = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 4; ++i) StoreF32(base, clear_colour + 4 * i, zero);
   // During a stage switch the front buffer keeps the last finished picture.
-  if (call_address(ctx, base, calls::kStageSwitchInProgress) == 0) {
+  if (CallGuest(ctx, base, slots::StageSwitchInProgress, {}) == 0) {
     SetArguments(ctx, {device(base), 256, 0, Load32(base, kFrontBufferTexture), 0, 0, 0, clear_colour});
     ctx.f1.f64 = ImageFloat(base, kConstAD8);
     SetStackArgument(ctx, base, 9, 0);   // stencil

@@ -8,6 +8,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
+#include "game_menus/game_menus.h"
 #include "player_support/player_support.h"
 #include "frame_bench.h"
 
@@ -32,12 +33,12 @@ class GameLogicTest : public tb::test::FrameBench {
 
     Stub(calls::kReadMatchEnded, "ReadMatchEnded",
          [](tb::PPCContext& c, uint8_t* b) { c.r3.u64 = tb::Load32(b, 0x830633EC); });
-    Stub(calls::kCountPlayers, "CountPlayers",
+    Stub(tb::slots::CountPlayers.guest_address(), "CountPlayers",
          [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     Stub(calls::kIsModifier28, "IsModifier28",
          [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 28; });
-    Stub(calls::kApplyModifiersForAllPlayers, "ApplyModifier");
-    Stub(calls::kRevertModifier, "RevertModifier");
+    Stub(tb::slots::ApplyModifiersForAllPlayers.guest_address(), "ApplyModifier");
+    Stub(tb::slots::RevertModifier.guest_address(), "RevertModifier");
     Stub(tb::slots::GetMusicState, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = music_; });
     Stub(tb::slots::SetMusicState);
     Stub(tb::slots::PlaySoundEffect, [](tb::PPCContext& c, uint8_t* b) {
@@ -46,7 +47,7 @@ class GameLogicTest : public tb::test::FrameBench {
     });
     Stub(tb::slots::GetSoundState, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = playing_; });
     Stub(tb::slots::StopSound);
-    Stub(calls::kSelectCurrentPlayer, "SelectCurrentPlayer");
+    Stub(tb::slots::SelectCurrentPlayer.guest_address(), "SelectCurrentPlayer");
     Stub(calls::kTextById, "TextById",
          [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0x82F50000 + c.r3.u32; });
     Stub(calls::kShowHudMessage, "ShowHudMessage");

@@ -10,9 +10,13 @@
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
 #include "core_view/view.h"
+#include "debug_menu/debug_menu.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
 #include "game_overlay/game_overlay.h"
+#include "game_resource_startup/resource_startup.h"
 #include "net_core/net_core.h"
 #include "render_device/render_device.h"
 #include "render_text/render_text.h"
@@ -43,7 +47,7 @@ class RenderBench : public FrameBench {
     WriteU32(kSceneCopyTexture, kSceneCopy);
     WriteU32(kPostTargetSurface, kPostTarget);
     WriteU32(kFrontBufferTexture, kFrontBuffer);
-    WriteU32(kFrameFont, kFont);
+    WriteU32(kMainFontWord, kFont);
     WriteU32(kPostTintShader, kShaders[0]);
     WriteU32(kPostStepShaderA, kShaders[1]);
     WriteU32(kPostStepShaderB, kShaders[2]);
@@ -66,16 +70,16 @@ class RenderBench : public FrameBench {
 
   void StubCallees() {
     namespace calls = frame_calls;
-    Stub(calls::kStageSwitchInProgress, "StageSwitchInProgress",
+    Stub(slots::StageSwitchInProgress.guest_address(), "StageSwitchInProgress",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = switching_; });
-    Stub(calls::kCurrentStage, "CurrentStage",
+    Stub(slots::CurrentStage.guest_address(), "CurrentStage",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = uint32_t(stage_); });
     for (auto [address, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
              {calls::kBeginTiledFrame, "BeginTiledFrame"},
              {calls::kEndTiledFrame, "EndTiledFrame"},
              {calls::kClearPlayerViewports, "ClearPlayerViewports"},
              {calls::kScenePass, "ScenePass"},
-             {calls::kSharedEmptyRoutine, "SharedEmptyRoutine"},
+             {slots::SharedEmptyRoutine.guest_address(), "SharedEmptyRoutine"},
              {calls::kDrawFullScreenPass, "DrawFullScreenPass"},
              {calls::kBindTexture, "BindTexture"},
              {calls::kApplyViewRender, "ApplyViewRender"},
@@ -97,17 +101,17 @@ class RenderBench : public FrameBench {
              {calls::kPresentFrame, "PresentFrame"},
          })
       Stub(address, name);
-    Stub(calls::kDebugMenuPausesGame, "DebugMenuPausesGame",
+    Stub(slots::DebugMenuPausesGame.guest_address(), "DebugMenuPausesGame",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = pauses_; });
-    Stub(calls::kDebugMenuIsOpen, "DebugMenuIsOpen",
+    Stub(slots::DebugMenuIsOpen.guest_address(), "DebugMenuIsOpen",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
     Stub(calls::kIsModifierActiveForCurrentPlayer, "IsModifierActive",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = modifiers_.count(c.r3.u32); });
-    Stub(calls::kCountPlayers, "CountPlayers",
+    Stub(slots::CountPlayers.guest_address(), "CountPlayers",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = uint32_t(players_); });
-    Stub(calls::kNthPresentPlayer, "NthPresentPlayer",
+    Stub(slots::NthPresentPlayer.guest_address(), "NthPresentPlayer",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = order_[c.r3.u32 & 3]; });
-    Stub(calls::kSelectCurrentPlayer, "SelectCurrentPlayer", [this](PPCContext& c, uint8_t* b) {
+    Stub(slots::SelectCurrentPlayer.guest_address(), "SelectCurrentPlayer", [this](PPCContext& c, uint8_t* b) {
       Store32(b, kCurrentPlayerWord, Player(c.r3.u32));
       current_ = c.r3.u32;
     });
