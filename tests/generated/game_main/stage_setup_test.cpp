@@ -114,7 +114,8 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
   auto character = log_.Calls("SetCharacterSetupWord");
   EXPECT_EQ(character[0].r[0], 1u);
   EXPECT_EQ(character[1].r[0], 0u);
-  for (const char* n : {"ResetStageMusic", "PreloadStageBodies", "SetupRecord"}) EXPECT_EQ(log_.Calls(n)[0].r[0], 12u) << n;
+  for (const char* n : {"ResetStageMusic", "PreloadStageBodies", "SetupRecord"})
+    EXPECT_EQ(log_.Calls(n)[0].r[0], 12u) << n;
   EXPECT_EQ(log_.Calls("NetObjectTableRebuild")[0].r[0], kNetTable);
   EXPECT_EQ(log_.Calls("NetStageObjectsSetup")[0].r[0], kLobbyState);
   auto select = log_.Calls("SelectCurrentPlayer");

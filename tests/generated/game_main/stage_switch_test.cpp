@@ -5,6 +5,7 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "core_heap/heap.h"
 #include "core_view/view.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "game_audio/game_audio.h"
@@ -162,6 +163,39 @@ TEST_F(RunnerTest, TheLaterOfTwoRequestsWins) {
   Call(s::SetNextStage, {14});
   Run();
   EXPECT_EQ(S32(gm::kCurrentStage), 14);
+}
+
+// The runner over the game's own pools: a switch empties the stage pool, an
+// update flips the frame pool.
+TEST_F(RunnerTest, SwitchEmptiesTheStagePoolAndUpdatesFlipTheFramePool) {
+  constexpr uint32_t kNames = 0x82001000;
+  for (uint32_t i = 0; i < tb::kGamePoolCount; ++i) {
+    WriteString(kNames + 16 * i, "pool" + std::to_string(i));
+    WriteU32(tb::PoolEntryAddress(i), kNames + 16 * i);
+    WriteU32(tb::PoolEntryAddress(i) + 4, 0x8000);
+    WriteU32(tb::PoolEntryAddress(i) + 8, 0);
+  }
+  rex::ClearDouble(s::ResetStagePool);
+  Call(s::InitGamePools);
+  auto blocks = [this](uint32_t pool) {
+    return tb::View<tb::HeapRecord>(base(), ReadU32(tb::PoolHeapWord(pool))).block_count.get();
+  };
+  ASSERT_NE(Call(s::PoolAlloc, {64, tb::kPoolStage}).u32(), 0u);
+  ASSERT_NE(Call(s::PoolAlloc, {64, tb::kPoolGeneral}).u32(), 0u);
+  ASSERT_EQ(blocks(tb::kPoolStage), 1u);
+
+  WriteS32(gm::kNextStage, 90);
+  Run();
+  Run();
+  EXPECT_EQ(blocks(tb::kPoolStage), 0u);
+  EXPECT_EQ(blocks(tb::kPoolGeneral), 1u);
+
+  rex::ClearDouble(s::GameFrameUpdate);
+  log_.Watch(*this, {&s::FrameTimingStep, &s::UpdatePadBlock, &s::GameLogicUpdate, &s::ShufflePlayerOrder});
+  WriteU32(tb::kCurrentPoolIndex, 3);
+  Run();
+  EXPECT_EQ(ReadU32(tb::kCurrentPoolIndex), 2u);
+  EXPECT_EQ(log_.Count("GameLogicUpdate"), 1u);
 }
 
 class FrameUpdateTest : public StageSwitchTest {
