@@ -32,3 +32,16 @@ TB_DECLARE_GUEST(ApplyPlayerSettingsAtStageStart, 0)
 TB_DECLARE_GUEST(RouteNetworkSetup, 0)
 TB_DECLARE_GUEST(ResetPlayerItemSlots, 0)
 TB_DECLARE_GUEST(UnloadPlayersStep, 0)
+
+// Player-index accessors, control-mode words and the pause menu.
+// -> index of the current player
+TB_DECLARE_GUEST(GetCurrentPlayerIndex, 0x820C9B80)
+// (player index)
+TB_DECLARE_GUEST(ButtonComboLog, 0x82137F30)
+// (player index) -> the user index that player's pad belongs to
+TB_DECLARE_GUEST(UserIndexForPlayer, 0x820CA110)
+TB_DECLARE_GUEST(ReadControlMode, 0x82139330)
+TB_DECLARE_GUEST(ReadControlSubMode, 0x82139340)
+// -> the network player state of the current player, 0 for none
+TB_DECLARE_GUEST(FindNetPlayerStateForCurrentPlayer, 0x820CA338)
+TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)

@@ -4,6 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_hands/hands.h"
+#include "game_menus/game_menus.h"
 #include "game_pads/pads.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
@@ -13,16 +14,6 @@
 namespace {
 
 using namespace tb;
-
-// Player-index accessors and the pause menu; their owner does not declare
-// them yet, so they are reached by their addresses.
-constexpr uint32_t kGetCurrentPlayerIndex = 0x820C9B80;
-constexpr uint32_t kButtonComboLog = 0x82137F30;
-constexpr uint32_t kUserIndexForPlayer = 0x820CA110;
-constexpr uint32_t kReadControlMode = 0x82139330;
-constexpr uint32_t kReadControlSubMode = 0x82139340;
-constexpr uint32_t kFindNetPlayerStateForCurrentPlayer = 0x820CA338;
-constexpr uint32_t kPauseMenuUpdate = 0x8213BF80;
 
 constexpr uint32_t kCurrentPlayer = 0x82F1FAAC;  // word: the current player record
 constexpr uint32_t kMissionStats = 0x82F1FC74;   // word: its statistics record
@@ -106,7 +97,7 @@ void network_step(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time
   PadInput in =
       (body_takes_no_input(base) || pad < 0) ? zero_input(base) : read_pad(ctx, base, pad, true);
   update_player(ctx, base, in);
-  uint32_t state = CallGuestAddress(ctx, base, kFindNetPlayerStateForCurrentPlayer, {});
+  uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
   if (state != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {state}) != 0) {
     ctx.r3.u64 = state;
     ctx.f1.f64 = frame_time;
@@ -117,7 +108,7 @@ void network_step(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time
 // A player without a pad gets zero input on every path, not only the
 // network one, so no pad query sees a negative pad.
 void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time) {
-  const int32_t mode = static_cast<int32_t>(CallGuestAddress(ctx, base, kReadControlMode, {}));
+  const int32_t mode = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadControlMode, {}));
   if (mode == kModeDebugView) {
     double left_x = ImageFloat(base, kConstA80), left_y = left_x;
     uint32_t held = 0;
@@ -134,7 +125,7 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
   }
   if (mode != kModePlayerControl) return;
 
-  const int32_t sub = static_cast<int32_t>(CallGuestAddress(ctx, base, kReadControlSubMode, {}));
+  const int32_t sub = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadControlSubMode, {}));
   if (sub == kSubModeButtons && CallGuest(ctx, base, slots::NetworkPlayActive, {}) != 0) {
     network_step(ctx, base, pad, frame_time);
   } else {
@@ -142,7 +133,7 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
     update_player(ctx, base,
                   pad < 0 ? zero_input(base) : read_pad(ctx, base, pad, sub == kSubModeButtons));
   }
-  CallGuestAddress(ctx, base, kPauseMenuUpdate, {});
+  CallGuest(ctx, base, slots::PauseMenuUpdate, {});
 }
 
 void set_filter_flags(PPCContext& ctx, uint8_t* base, uint32_t player_index) {
@@ -195,11 +186,11 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
 
 TB_GUEST_FUNCTION(PlayerInputStep) {
   const double frame_time = ctx.f1.f64;
-  const uint32_t player = CallGuestAddress(ctx, base, kGetCurrentPlayerIndex, {});
-  CallGuestAddress(ctx, base, kButtonComboLog, {player});
+  const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  CallGuest(ctx, base, slots::ButtonComboLog, {player});
   // The index goes on as a signed byte; it is 0..3.
-  const int32_t pad = static_cast<int32_t>(CallGuestAddress(
-      ctx, base, kUserIndexForPlayer, {static_cast<uint32_t>(static_cast<int8_t>(player))}));
+  const int32_t pad = static_cast<int32_t>(CallGuest(
+      ctx, base, slots::UserIndexForPlayer, {static_cast<uint32_t>(static_cast<int8_t>(player))}));
 
   hand_on_input(ctx, base, pad, frame_time);
   set_filter_flags(ctx, base, player);

@@ -7,21 +7,12 @@
 #include "game_hands/hands.h"
 #include "game_input/stick_filter.h"
 #include "game_pads/pads.h"
+#include "game_menus/game_menus.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
 #include "support/guest_bench.h"
-
-// Player-index accessors and the pause menu, doubled here; the input step
-// reaches them by address.
-TB_DECLARE_GUEST(GetCurrentPlayerIndex, 0x820C9B80)
-TB_DECLARE_GUEST(ButtonComboLog, 0x82137F30)
-TB_DECLARE_GUEST(UserIndexForPlayer, 0x820CA110)
-TB_DECLARE_GUEST(ReadControlMode, 0x82139330)
-TB_DECLARE_GUEST(ReadControlSubMode, 0x82139340)
-TB_DECLARE_GUEST(FindNetPlayerStateForCurrentPlayer, 0x820CA338)
-TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
 
 namespace {
 
