@@ -7,18 +7,100 @@
 TB_DECLARE_GUEST(InitRenderTargets, 0x8209E1D0)
 TB_DECLARE_GUEST(InitSceneLayer, 0)
 TB_DECLARE_GUEST(FillRandomTable, 0)
-TB_DECLARE_GUEST(InitDefaultMatrices, 0)
+// The six fixed orientation matrices of the render globals.
+TB_DECLARE_GUEST(InitDefaultMatrices, 0x820998A8)
 // (screen width, screen height)
 TB_DECLARE_GUEST(InitShaders, 0x82099B40)
 // (12-byte block, resource name, f1 parameter) -> the block as a font
-TB_DECLARE_GUEST(LoadFont, 0)
-TB_DECLARE_GUEST(TogglePlayerOption19, 0)
+TB_DECLARE_GUEST(LoadFont, 0x8209B690)
+TB_DECLARE_GUEST(TogglePlayerOption19, 0x82099778)
 // The graphics-mode step; the native renderer puts its own in its place.
 TB_DECLARE_GUEST(OptionBit19ForStage, 0x82099708)
 // -> 1 while the timed overlay runs
-TB_DECLARE_GUEST(TimedOverlayActive, 0)
+TB_DECLARE_GUEST(TimedOverlayActive, 0x8209C700)
 // f1 frame time, each.
-TB_DECLARE_GUEST(UpdateTimedOverlay, 0)
-TB_DECLARE_GUEST(UpdateTimedMessage, 0)
+TB_DECLARE_GUEST(UpdateTimedOverlay, 0x8209C750)
+TB_DECLARE_GUEST(UpdateTimedMessage, 0x8209DC30)
 TB_DECLARE_GUEST(LoadFrontEndTextures, 0)
 TB_DECLARE_GUEST(ResetViewEffectState, 0)
+
+// Immediate state set-ups and batch steps of the front end's other half.
+// (f1..f4 red, green, blue, alpha; f5..f8 x0, y0, x1, y1; view and world
+// matrix or 0 in the stack slots of positions 8 and 9).
+TB_DECLARE_GUEST(DrawQuadImmediate, 0x82096BA8)
+// (texture, view or 0, world or 0, filter, address mode).
+TB_DECLARE_GUEST(ApplyTextureAndShaders, 0x82096FB0)
+// (view or 0, world or 0, render-state selector).
+TB_DECLARE_GUEST(ApplyFlatDrawStates, 0x82097618)
+// (pixel shader object, filter).
+TB_DECLARE_GUEST(DrawFullScreenPass, 0x82097B90)
+// (view or 0, world or 0): overlay state and stride 16.
+TB_DECLARE_GUEST(ApplyFlatDrawStatesNoUv, 0x820970E0)
+// (vertex record): one vertex of the current stride appended.
+TB_DECLARE_GUEST(ImmediateBatchVertex, 0x82097860)
+// (): the batch ended and its counters cleared.
+TB_DECLARE_GUEST(ImmediateBatchFinish, 0x820987A8)
+
+// Model and scene drawing services.
+// (): orthographic projection of the current viewport for immediate drawing.
+TB_DECLARE_GUEST(ApplyViewRender, 0x82096180)
+// (0) before the translucent model passes; () after them.
+TB_DECLARE_GUEST(ApplyModelRenderStatesA, 0x820979E8)
+TB_DECLARE_GUEST(ApplyModelRenderStatesB, 0x82097A90)
+// (part list) -> the scene layer's count for its root, 0 without a root.
+TB_DECLARE_GUEST(ModelPartListCount, 0x8209D4D0)
+// (scene root, pass id, scene data).
+TB_DECLARE_GUEST(DrawSceneNodesForPass, 0x8209E9B0)
+// (f1..f4 red, green, blue, alpha; f5..f7 centre; f8 half length; flag
+// byte in the stack slot of position 8).
+TB_DECLARE_GUEST(DrawAxisCross, 0x82097398)
+TB_DECLARE_GUEST(ScreenEffectStep, 0x8214AFC8)
+TB_DECLARE_GUEST(ScreenFilterPass, 0x82099CD0)
+
+// --- immediate drawing: presets, emitters, quads, screen matrices ---
+// (flags: bit 0 cull clockwise, bit 1 additive).
+TB_DECLARE_GUEST(ApplyImmediateRenderStates, 0x82096B00)
+// (texture record, view, world, filter, address mode, flags).
+TB_DECLARE_GUEST(ApplyTexturedDrawStates, 0x820976B0)
+TB_DECLARE_GUEST(AdditiveBlendPreset, 0x82097B10)
+// (triangle count).
+TB_DECLARE_GUEST(ImmediateBatchBeginTriangles, 0x82097838)
+// (matrix, batch vertex): the same with the position transformed.
+TB_DECLARE_GUEST(ImmediateBatchVertexTransformed, 0x82097900)
+// f1..f6 x0, y0, z0, x1, y1, z1: the x = x0 face, six 12-byte positions.
+TB_DECLARE_GUEST(EmitQuadConstantX, 0x82096A30)
+// f1..f8 x0, y0, x1, y1, u0, v0, u1, v1: six 20-byte vertices.
+TB_DECLARE_GUEST(EmitTexturedRect, 0x82097DF8)
+// f1..f12 red, green, blue, alpha, x0, y0, x1, y1, u0, v0, u1, v1.
+TB_DECLARE_GUEST(EmitColouredTexturedRect, 0x82097F60)
+// (triangle count; f1..f4 colour; r8 view, r9 world): the caller writes
+// 12-byte positions, then SubmitOverlayBatch.
+TB_DECLARE_GUEST(ImmediateBatchBeginSolidColour, 0x82096DD8)
+TB_DECLARE_GUEST(SubmitOverlayBatch, 0x82096FA0)
+// -> the unit-square screen matrix.
+TB_DECLARE_GUEST(GetScreenUnitMatrix, 0x82096170)
+// (matrix a, matrix b, point, out) -> f1 the clip z; out = pixels.
+TB_DECLARE_GUEST(ProjectPointToScreen, 0x82096350)
+// (HLSL text, address of the shader word).
+TB_DECLARE_GUEST(CompileVertexShader, 0x82099A80)
+TB_DECLARE_GUEST(CompilePixelShader, 0x820999C0)
+// (matrix): copied into the text matrix.
+TB_DECLARE_GUEST(StoreTextMatrix, 0x8209B7B8)
+
+// Model drawing of the front end.
+// (scene resource, element name or 0, value): the named element of the
+// resource's scene instance switched on (1) or off (0).
+TB_DECLARE_GUEST(SelectShaderTechnique, 0x8209D4E8)
+// (model record, pass byte, stencil reference, matrix-path byte, left matrix
+// or 0, right matrix or 0, flags).
+TB_DECLARE_GUEST(DrawModel, 0x8209AB98)
+// (scene resource, node matrices or 0, matrix, camera matrix, pass id, flags).
+TB_DECLARE_GUEST(DrawModelParts, 0x8209D250)
+// (byte): the scene parameter block reset.
+TB_DECLARE_GUEST(SceneParamsReset, 0x8209B628)
+// (model instance) -> its node-transform array (52 bytes each), or 0.
+TB_DECLARE_GUEST(ModelSceneTransforms, 0x8209D488)
+// (model instance, walk matrix, scene matrix A).
+TB_DECLARE_GUEST(BindModelScene, 0x8209C450)
+// (texture, matrix, camera matrix, triangle count, three state arguments).
+TB_DECLARE_GUEST(ImmediateBatchBeginTextured, 0x82098748)

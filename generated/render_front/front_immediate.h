@@ -1,0 +1,77 @@
+#pragma once
+// Shared pieces of the front end's immediate drawing: its batch record, the
+// screen matrices, the image constants it reads and the device fields that
+// the game's code writes in place of the library's setters.
+#include "console_d3d/console_d3d.h"
+#include "render_device/render_device.h"
+#include "render_front/render_front.h"
+
+namespace tb::front {
+
+// The front end's immediate batch record: +0 write pointer, +4 stride.
+inline constexpr uint32_t kImmediateDrawState = 0x82F0CCA0;
+inline constexpr uint32_t kScreenPixelMatrix = 0x82F0CCC0;
+inline constexpr uint32_t kScreenUnitMatrix = 0x82F0CD00;
+inline constexpr uint32_t kImmediateVertexCount = 0x82F0CD40;
+inline constexpr uint32_t kImmediateVertexTarget = 0x82F0CD44;
+inline constexpr uint32_t kDepthOffsetActive = 0x82F0CD48;
+inline constexpr uint32_t kScreenTopInset = 0x82F0DCF8;
+inline constexpr uint32_t kDepthOffsetWorldMatrix = 0x82F0DD10;
+inline constexpr uint32_t kDepthOffsetBias = 0x82F0DD50;
+// The image's matrix for "none given" in the view and projection slots.
+inline constexpr uint32_t kDefaultImmediateMatrix = 0x82062EB0;
+
+// Image constants.
+inline constexpr uint32_t kImageZero = 0x82000A80;
+inline constexpr uint32_t kImageHalf = 0x82000A84;
+inline constexpr uint32_t kImageOne = 0x82000AD8;
+inline constexpr uint32_t kImageTwo = 0x82000BF4;
+inline constexpr uint32_t kImageNear = 0x820019B4;
+inline constexpr uint32_t kImageViewportYScale = 0x820019B8;
+inline constexpr uint32_t kImageColourScale = 0x820019C4;
+inline constexpr uint32_t kImageDepthOffsetRaise = 0x82420288;
+// The c7 vector while the depth offset is on (w is the zero constant) and off.
+inline constexpr uint32_t kImageC7On[4] = {0x82420254, 0x82420258, 0x8242025C, 0x82000A80};
+inline constexpr uint32_t kImageC7Off[4] = {0x8242028C, 0x82420290, 0x82420294, 0x82420298};
+
+// Device object fields.
+inline constexpr uint32_t kDeviceVertexPending = 0x0;
+inline constexpr uint32_t kDevicePixelPending = 0x8;
+inline constexpr uint32_t kDeviceFetchPending = 0x18;
+inline constexpr uint32_t kDeviceSampler0Fetch0 = 0x480;
+inline constexpr uint32_t kDeviceSampler0Fetch3 = 0x48C;
+inline constexpr uint32_t kDeviceVertexC7 = 0x7F0;
+inline constexpr uint32_t kDevicePixelC0 = 0x1780;
+inline constexpr uint64_t kVertexC4To7Pending = 0x4000000000000000ull;
+inline constexpr uint64_t kPixelC0To3Pending = 0x8000000000000000ull;
+inline constexpr uint64_t kSampler0Pending = 0x0000000080000000ull;
+
+inline constexpr uint32_t kTriangleList = 4;
+
+inline uint32_t Device(const uint8_t* base) { return Load32(base, kRenderDeviceWord); }
+inline float FloatArg(PPCContext& ctx, unsigned n) {
+  return static_cast<float>(ctx.fpr(n).f64);
+}
+// Argument position n (1 for r3) past the eighth: the low word of its slot in
+// the caller's stack argument area.
+inline uint32_t StackWordArg(const uint8_t* base, PPCContext& ctx, unsigned position) {
+  return Load32(base, ctx.r1.u32 + 16 + 8 * (position - 1) + 4);
+}
+
+// The render states of flags: bit 0 culls clockwise triangles, bit 1 adds.
+void SetImmediateRenderStates(PPCContext& ctx, uint8_t* base, uint32_t flags);
+// The world, view and projection slots from the caller's view and world
+// matrices (0 = none).
+void ApplyMatrixSlots(PPCContext& ctx, uint8_t* base, uint32_t view, uint32_t world);
+// Sampler 0: filters, mip field, both address fields.
+void SetupSampler0(PPCContext& ctx, uint8_t* base, uint32_t filter, uint32_t mip,
+                   uint32_t address);
+void SetStride(PPCContext& ctx, uint8_t* base, uint32_t stride);
+void BeginTriangles(PPCContext& ctx, uint8_t* base, uint32_t count);
+void EndBatch(PPCContext& ctx, uint8_t* base);
+
+// Vertex writes through the record's write pointer.
+inline uint32_t WritePointer(const uint8_t* base) { return Load32(base, kImmediateDrawState); }
+inline void SetWritePointer(uint8_t* base, uint32_t p) { Store32(base, kImmediateDrawState, p); }
+
+}  // namespace tb::front

@@ -1,0 +1,91 @@
+// Quads that set their own states: the constant-colour rectangle, the open
+// constant-colour triangle batch and the full-screen pass through a
+// caller's pixel shader.
+#include "render_front/front_immediate.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::front;
+
+// Built-in vertex shader 0 and pixel shader 1 with the colour in pixel
+// constant c0, 12-byte positions.
+void constant_colour_setup(PPCContext& ctx, uint8_t* base, const float (&colour)[4],
+                           uint32_t view, uint32_t world) {
+  SetStride(ctx, base, 12);
+  SetImmediateRenderStates(ctx, base, 0);
+  CallGuest(ctx, base, slots::UseBuiltinVertexShader, {0});
+  CallGuest(ctx, base, slots::UseBuiltinPixelShader, {1});
+  for (unsigned i = 0; i < 4; ++i) StoreF32(base, Device(base) + kDevicePixelC0 + 4 * i, colour[i]);
+  const uint32_t pending = Device(base) + kDevicePixelPending;
+  Store64(base, pending, Load64(base, pending) | kPixelC0To3Pending);
+  ApplyMatrixSlots(ctx, base, view, world);
+}
+
+void write_position(uint8_t* base, uint32_t& p, float x, float y, float z) {
+  StoreF32(base, p, x);
+  StoreF32(base, p + 4, y);
+  StoreF32(base, p + 8, z);
+  p += 12;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawQuadImmediate) {
+  const float colour[4] = {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
+  const float x0 = FloatArg(ctx, 5), y0 = FloatArg(ctx, 6);
+  const float x1 = FloatArg(ctx, 7), y1 = FloatArg(ctx, 8);
+  // The eight floats take positions 1 to 8: the matrices come on the stack.
+  const uint32_t view = StackWordArg(base, ctx, 9), world = StackWordArg(base, ctx, 10);
+  constant_colour_setup(ctx, base, colour, view, world);
+  BeginTriangles(ctx, base, 2);
+  const float z = ImageFloat(base, kImageZero);
+  uint32_t p = WritePointer(base);
+  write_position(base, p, x0, y0, z);
+  write_position(base, p, x1, y0, z);
+  write_position(base, p, x1, y1, z);
+  write_position(base, p, x0, y0, z);
+  write_position(base, p, x1, y1, z);
+  write_position(base, p, x0, y1, z);
+  SetWritePointer(base, p);
+  EndBatch(ctx, base);
+}
+
+TB_GUEST_FUNCTION(ImmediateBatchBeginSolidColour) {
+  const uint32_t n = ctx.r3.u32;
+  const float colour[4] = {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
+  // The colour takes positions 2 to 5, so the matrices are arguments 6, 7.
+  const uint32_t view = ctx.r8.u32, world = ctx.r9.u32;
+  constant_colour_setup(ctx, base, colour, view, world);
+  BeginTriangles(ctx, base, n);
+}
+
+TB_GUEST_FUNCTION(SubmitOverlayBatch) { EndBatch(ctx, base); }
+
+TB_GUEST_FUNCTION(DrawFullScreenPass) {
+  const uint32_t shader = ctx.r3.u32, filter = ctx.r4.u32;
+  // Clamped on both axes; no texture is bound here.
+  SetupSampler0(ctx, base, filter, filter, 2);
+  SetImmediateRenderStates(ctx, base, 0);
+  CallGuest(ctx, base, slots::UseBuiltinVertexShader, {2});
+  CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {Device(base), shader});
+  CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {kScreenUnitMatrix});
+  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {kDefaultImmediateMatrix});
+  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kDefaultImmediateMatrix});
+  SetStride(ctx, base, 20);
+  BeginTriangles(ctx, base, 2);
+  const float z = ImageFloat(base, kImageZero), k = ImageFloat(base, kImageOne);
+  // The unit square: texture coordinates equal the position.
+  const float corners[6][2] = {{z, z}, {k, z}, {k, k}, {z, z}, {k, k}, {z, k}};
+  uint32_t p = WritePointer(base);
+  for (const auto& c : corners) {
+    StoreF32(base, p, c[0]);
+    StoreF32(base, p + 4, c[1]);
+    StoreF32(base, p + 8, z);
+    StoreF32(base, p + 12, c[0]);
+    StoreF32(base, p + 16, c[1]);
+    p += 20;
+  }
+  SetWritePointer(base, p);
+  EndBatch(ctx, base);
+}

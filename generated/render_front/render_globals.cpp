@@ -1,0 +1,155 @@
+// The render globals block filled at start-up: six fixed orientation
+// matrices, the scene's colour and depth textures with a colour view of the
+// depth memory, and the shaders compiled from the image's HLSL texts.
+#include <string>
+
+#include "core_matrix4/matrix4.h"
+#include "core_matrix4/startup_2d.h"
+#include "game_pools/pools.h"
+#include "render_front/front_immediate.h"
+#include "rex/logging.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::front;
+
+constexpr uint32_t kMatrixSlots = 0x82F0DD70;
+constexpr uint32_t kSceneDepthTexture = 0x82F0DD60;
+constexpr uint32_t kDepthColourView = 0x82F0DEFC;
+constexpr uint32_t kRuntimeVertexShader = 0x82F0DF04;
+constexpr uint32_t kSceneColourTexture = 0x82F0DF0C;
+// The two rotation angles and the translations of slots 4 and 5.
+constexpr uint32_t kImageAngleA = 0x82002ECC;
+constexpr uint32_t kImageAngleB = 0x82002EC8;
+constexpr uint32_t kImageSlot4Offset = 0x824202D0;
+constexpr uint32_t kImageSlot5Offset = 0x824202C4;
+// Nine HLSL source pointers: eight pixel shaders, then the vertex shader.
+constexpr uint32_t kImageShaderSources = 0x824202A0;
+constexpr uint32_t kPixelShaderWords[8] = {0x82F0DF08, 0x82F0DEF4, 0x82F0DEF0, 0x82F0DEF8,
+                                           0x82F0DD6C, 0x82F0DD68, 0x82F0DD64, 0x82F0DF00};
+constexpr uint32_t kImageEntryPoint = 0x82002ED0;
+constexpr uint32_t kImageVertexProfile = 0x82002EE0;
+
+constexpr uint32_t kFormatA8R8G8B8 = 0x18280186;
+constexpr uint32_t kFormatD24S8 = 0x2D200196;
+constexpr uint32_t kDepthColourViewSize = 52;
+
+uint32_t slot(unsigned n) { return kMatrixSlots + 64 * n; }
+
+void rotation(PPCContext& ctx, uint8_t* base, uint32_t out, char axis, float angle) {
+  ctx.r3.u64 = out;
+  ctx.r4.u64 = static_cast<uint8_t>(axis);
+  ctx.f1.f64 = angle;
+  TB_CALL(Matrix4RotationAxis);
+}
+
+void translate_in_place(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t offsets) {
+  ctx.r3.u64 = m;
+  ctx.r4.u64 = m;
+  for (unsigned i = 0; i < 3; ++i) ctx.fpr(i + 1).f64 = LoadF32(base, offsets + 4 * i);
+  TB_CALL(Matrix4PreTranslate);
+}
+
+void copy_matrix(uint8_t* base, uint32_t from, uint32_t to) {
+  for (unsigned i = 0; i < 16; ++i) Store32(base, to + 4 * i, Load32(base, from + 4 * i));
+}
+
+void create_screen_texture(PPCContext& ctx, uint8_t* base, uint32_t width, uint32_t height,
+                           uint32_t format, uint32_t out) {
+  Store32(base, out,
+          CallGuest(ctx, base, slots::D3DDevice_CreateTexture,
+                    {width, height, 1, 1, 0, format, 0, 3}));
+}
+
+// Calls a routine of a buffer object's table (2 release, 3 its data).
+uint32_t buffer_call(PPCContext& ctx, uint8_t* base, uint32_t buffer, unsigned slot_index) {
+  const uint32_t table = Load32(base, buffer);
+  return CallGuestAddress(ctx, base, Load32(base, table + 4 * slot_index), {buffer});
+}
+
+void set_stack_argument(PPCContext& ctx, uint8_t* base, unsigned position, uint32_t value) {
+  Store64(base, ctx.r1.u32 + 16 + 8 * (position - 1), value);
+}
+
+std::string guest_text(const uint8_t* base, uint32_t address, size_t limit) {
+  std::string text;
+  for (uint32_t a = address; text.size() < limit; ++a) {
+    const char c = static_cast<char>(Load8(base, a));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(InitDefaultMatrices) {
+  const float a = ImageFloat(base, kImageAngleA), b = ImageFloat(base, kImageAngleB);
+  CallGuest(ctx, base, slots::Matrix4Identity, {slot(0)});
+  rotation(ctx, base, slot(1), 'z', a);
+  rotation(ctx, base, slot(2), 'z', b);
+  rotation(ctx, base, slot(3), 'x', a);
+  // Slot 3 = slot 1 x slot 3: the z rotation applies first.
+  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {slot(3), slot(1), slot(3)});
+  copy_matrix(base, kDefaultImmediateMatrix, slot(4));
+  translate_in_place(ctx, base, slot(4), kImageSlot4Offset);
+  copy_matrix(base, slot(2), slot(5));
+  translate_in_place(ctx, base, slot(5), kImageSlot5Offset);
+}
+
+TB_GUEST_FUNCTION(InitShaders) {
+  const uint32_t width = ctx.r3.u32, height = ctx.r4.u32;
+  create_screen_texture(ctx, base, width, height, kFormatA8R8G8B8, kSceneColourTexture);
+  create_screen_texture(ctx, base, width, height, kFormatD24S8, kSceneDepthTexture);
+  const uint32_t view = CallGuest(ctx, base, slots::GameAlloc, {kDepthColourViewSize});
+  Store32(base, kDepthColourView, view);
+  {
+    // Four arguments past the eighth go in the outgoing stack slots.
+    GuestFrame frame(ctx, 64);
+    set_stack_argument(ctx, base, 9, width * 4);
+    set_stack_argument(ctx, base, 10, view);
+    set_stack_argument(ctx, base, 11, 0);
+    set_stack_argument(ctx, base, 12, 0);
+    CallGuest(ctx, base, slots::SetTextureHeader,
+              {width, height, 1, 0, kFormatA8R8G8B8, 0, 0, 0});
+  }
+  // The view's memory is the depth texture's, from its page-aligned base.
+  const uint32_t depth = Load32(base, kSceneDepthTexture);
+  const uint32_t depth_memory = Load32(base, depth + 32) & ~0xFFFu;
+  CallGuest(ctx, base, slots::OffsetTextureHeaderBase, {view, depth_memory, 0});
+  for (unsigned i = 0; i < 8; ++i)
+    CallGuest(ctx, base, slots::CompilePixelShader,
+              {Load32(base, kImageShaderSources + 4 * i), kPixelShaderWords[i]});
+  CallGuest(ctx, base, slots::CompileVertexShader,
+            {Load32(base, kImageShaderSources + 32), kRuntimeVertexShader});
+}
+
+TB_GUEST_FUNCTION(CompileVertexShader) {
+  const uint32_t text = ctx.r3.u32, out = ctx.r4.u32;
+  uint32_t length = 0;
+  while (Load8(base, text + length) != 0) ++length;
+  // Two outgoing stack arguments, then the code and error buffer words.
+  GuestFrame frame(ctx, 64);
+  const uint32_t code_word = frame.locals() + 48, error_word = code_word + 4;
+  Store32(base, code_word, 0);
+  Store32(base, error_word, 0);
+  set_stack_argument(ctx, base, 9, error_word);
+  set_stack_argument(ctx, base, 10, 0);
+  CallGuest(ctx, base, slots::D3DXCompileShader,
+            {text, length, 0, 0, kImageEntryPoint, kImageVertexProfile, 0, code_word});
+  const uint32_t code_buffer = Load32(base, code_word);
+  if (code_buffer == 0) {
+    // The image's texts always compile; should one not, the handle stays 0
+    // rather than the buffer's table being read through a null object.
+    const uint32_t errors = Load32(base, error_word);
+    const std::string message =
+        errors ? guest_text(base, buffer_call(ctx, base, errors, 3), 1024) : std::string();
+    rex::GetLogger("core")->error("Vertex shader did not compile: {}", message);
+    Store32(base, out, 0);
+    return;
+  }
+  const uint32_t code = buffer_call(ctx, base, code_buffer, 3);
+  Store32(base, out, CallGuest(ctx, base, slots::D3DDevice_CreateVertexShader, {code}));
+  buffer_call(ctx, base, code_buffer, 2);
+}

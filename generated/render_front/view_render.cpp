@@ -1,0 +1,97 @@
+// The screen matrices of the current viewport (pixel space narrowed or
+// widened to the display aspect, and the unit square) and the projection of
+// a point to the viewport's pixels.
+#include <cmath>
+
+#include "core_matrix4/matrix4.h"
+#include "core_vector/vector.h"
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+#include "render_front/front_immediate.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::front;
+
+float int_result(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
+  return static_cast<float>(static_cast<int32_t>(CallGuest(ctx, base, slot, {})));
+}
+
+void orthographic(PPCContext& ctx, uint8_t* base, uint32_t out, float top, float bottom,
+                  float left, float right, float near, float far) {
+  ctx.r3.u64 = out;
+  const float values[6] = {top, bottom, left, right, near, far};
+  for (unsigned i = 0; i < 6; ++i) ctx.fpr(i + 1).f64 = values[i];
+  TB_CALL(Matrix4Orthographic);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ApplyViewRender) {
+  const float half = ImageFloat(base, kImageHalf);
+  const float two = ImageFloat(base, kImageTwo);
+  const float h = int_result(ctx, base, slots::ViewportHeight);
+  TB_CALL(DisplayAspectFactor);
+  const float aspect_width = static_cast<float>(ctx.f1.f64) * h;
+  float w = int_result(ctx, base, slots::ViewportWidth);
+  const float margin = half * (w - aspect_width);
+  const float px = int_result(ctx, base, slots::ViewportExtentWidth);
+  w = int_result(ctx, base, slots::ViewportWidth);
+  const float sx = px / w;
+  const float py = int_result(ctx, base, slots::ViewportExtentHeight);
+  const float inset = LoadF32(base, kScreenTopInset);
+  const float bottom_offset = -std::fmaf(inset, two, -py);
+  float ox = int_result(ctx, base, slots::ViewportOriginX);
+  const float right = std::fmaf(margin + aspect_width, sx, ox);
+  ox = int_result(ctx, base, slots::ViewportOriginX);
+  const float left = std::fmaf(sx, margin, ox);
+  float oy = int_result(ctx, base, slots::ViewportOriginY);
+  const float bottom = oy + bottom_offset;
+  oy = int_result(ctx, base, slots::ViewportOriginY);
+  const float top = inset + oy;
+
+  const float zero = ImageFloat(base, kImageZero), one = ImageFloat(base, kImageOne);
+  const float near = ImageFloat(base, kImageNear);
+  GuestFrame frame(ctx, 64);
+  const uint32_t pixels = frame.locals();
+  orthographic(ctx, base, pixels, top, bottom, left, right, near, one);
+  CallGuest(ctx, base, slots::Matrix4Copy, {pixels, kScreenPixelMatrix});
+  // Drawing that follows without a preset gets 20-byte vertices.
+  SetStride(ctx, base, 20);
+  orthographic(ctx, base, kScreenUnitMatrix, zero, one, zero, one, near, one);
+  CallGuest(ctx, base, slots::StoreTextMatrix, {pixels});
+}
+
+TB_GUEST_FUNCTION(GetScreenUnitMatrix) { ctx.r3.u64 = kScreenUnitMatrix; }
+
+TB_GUEST_FUNCTION(ProjectPointToScreen) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, point = ctx.r5.u32, out = ctx.r6.u32;
+  GuestFrame frame(ctx, 64 + 16 + 64);
+  const uint32_t combined = frame.locals(), v = combined + 64, viewport = v + 16;
+  const float zero = ImageFloat(base, kImageZero), half = ImageFloat(base, kImageHalf);
+  const float one = ImageFloat(base, kImageOne);
+  // A then B for a row vector.
+  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {b, a, combined});
+  for (unsigned i = 0; i < 3; ++i) Store32(base, v + 4 * i, Load32(base, point + 4 * i));
+  StoreF32(base, v + 12, one);
+  CallGuest(ctx, base, slots::Matrix4TransformVec4, {combined, v, v});
+  const float clip_z = LoadF32(base, v + 8);
+  // No test of w: a point on the eye plane gives infinities or NaNs.
+  ctx.r3.u64 = v;
+  ctx.r4.u64 = v;
+  ctx.f1.f64 = one / LoadF32(base, v + 12);
+  TB_CALL(Vec4Scale);
+  const float wp = int_result(ctx, base, slots::ViewportExtentWidth);
+  const float hp = int_result(ctx, base, slots::ViewportExtentHeight);
+  for (unsigned i = 0; i < 16; ++i) StoreF32(base, viewport + 4 * i, zero);
+  StoreF32(base, viewport + 0, half * wp);
+  StoreF32(base, viewport + 20, ImageFloat(base, kImageViewportYScale) * hp);
+  StoreF32(base, viewport + 40, one);
+  StoreF32(base, viewport + 48, half * wp);
+  StoreF32(base, viewport + 52, half * hp);
+  StoreF32(base, viewport + 60, one);
+  CallGuest(ctx, base, slots::Matrix4TransformVec4, {viewport, v, v});
+  for (unsigned i = 0; i < 3; ++i) Store32(base, out + 4 * i, Load32(base, v + 4 * i));
+  ctx.f1.f64 = clip_z;
+}
