@@ -10,6 +10,78 @@ namespace tb {
 // The game's main font (a font record's address).
 inline constexpr uint32_t kMainFontWord = 0x830884BC;
 
+// The base of every object with a table of two routines: slot 0 finishes
+// (draws or measures), slot 1 destroys (object, flags; bit 0 frees).
+struct RefCountedObject {
+  be<uint32_t> table;
+  be<int32_t> count;
+};
+
+// A font: its draw-state block, the font element bound to it, its size.
+struct FontRecord {
+  be<uint32_t> block;
+  be<uint32_t> element;
+  be<float> default_size;
+};
+
+// A text object carries no settings: they live in the font's block, shared
+// by every text of that font. The measuring kind adds the two result words.
+struct TextObject {
+  RefCountedObject object;
+  be<uint32_t> text;
+  be<uint32_t> block;
+  be<uint32_t> width_out;  // measuring kind only
+  be<uint32_t> height_out;
+};
+static_assert(offsetof(TextObject, block) == 12 && offsetof(TextObject, height_out) == 20);
+
+inline constexpr uint32_t kBaseObjectTable = 0x82002F2C;
+inline constexpr uint32_t kTextDrawTable = 0x82002F38;
+inline constexpr uint32_t kTextMeasureTable = 0x82002F40;
+inline constexpr uint32_t kTextDrawObjectSize = 16;
+inline constexpr uint32_t kTextMeasureObjectSize = 24;
+// The 64 bytes every new text starts its block's matrix from.
+inline constexpr uint32_t kTextMatrix = 0x82F0E7A0;
+// The measured extent is scaled by this before it is stored.
+inline constexpr uint32_t kImageMeasureFactor = 0x8242030C;
+
+// The timed overlay: shown flag, fade level, the pad that dismisses it.
+inline constexpr uint32_t kTimedOverlayShown = 0x82F0E7E4;
+inline constexpr uint32_t kTimedOverlayFadeLevel = 0x82F0E7E8;
+inline constexpr uint32_t kTimedOverlayPad = 0x82420310;
+inline constexpr uint32_t kImageTimedOverlayRate = 0x82420314;
+// Its two lines: texts, position constants and text size.
+inline constexpr uint32_t kImageOverlayTextFirst = 0x82002F58;
+inline constexpr uint32_t kImageOverlayTextSecond = 0x82002F4C;
+inline constexpr uint32_t kImageOverlayTextX = 0x82000B80;
+inline constexpr uint32_t kImageOverlaySecondY = 0x82000BD8;
+inline constexpr uint32_t kImageOverlayTextSize = 0x82420318;
+
+// The timed message.
+struct TimedMessageRecord {
+  be<uint32_t> text_id;
+  be<float> time_left;
+  be<int32_t> style;
+  uint8_t hold;
+};
+static_assert(offsetof(TimedMessageRecord, hold) == 12);
+inline constexpr uint32_t kTimedMessage = 0x82420420;
+// Message box styles, 20 bytes each.
+struct MessageBoxStyle {
+  be<float> x_offset, y_offset, x_factor, y_factor, wrap_width;
+};
+static_assert(sizeof(MessageBoxStyle) == 20);
+inline constexpr uint32_t kImageMessageBoxStyles = 0x824203B8;
+inline constexpr uint32_t kImageMessageTextSize = 0x8242041C;  // s32
+inline constexpr uint32_t kImageMessageBoxAlpha = 0x82420430;
+// Text ids the port never shows as a timed message.
+inline constexpr uint32_t kSuppressedMessageFirst = 40352;
+inline constexpr uint32_t kSuppressedMessageLast = 40353;
+
+// The port's filter at the start of posting a timed message: true when the
+// text id in r3 is one the port does not show.
+bool TimedMessageFilterHook(const PPCContext& ctx);
+
 }  // namespace tb
 
 // (handle address, font, text) -> the new text object in the handle.
@@ -24,3 +96,45 @@ TB_DECLARE_GUEST(TextSetColourRgba, 0x8209BB00)
 TB_DECLARE_GUEST(TextSetScale, 0x8209BBB8)
 // (handle address): drops one reference; the last draws and destroys.
 TB_DECLARE_GUEST(ObjectRelease, 0x8209B890)
+
+// (handle address, font, text, address of the width s32, address of the
+// height s32; f1 size, applied when above zero) -> a measuring text object.
+TB_DECLARE_GUEST(TextCreateSized, 0x8209BD50)
+// (font): the font's block back to the font's defaults.
+TB_DECLARE_GUEST(TextResetDrawState, 0x8209B7D8)
+// (object, flags) -> the object, left on the base table; bit 0 frees it.
+TB_DECLARE_GUEST(TextObjectDestroy, 0x8209BE00)
+// (object): the finish of each kind, run by the last release.
+TB_DECLARE_GUEST(TextObjectDraw, 0x8209B8F8)
+TB_DECLARE_GUEST(TextObjectMeasure, 0x8209B948)
+// More chain steps (out handle address, in handle address, values...).
+// mode word.
+TB_DECLARE_GUEST(TextSetDrawMode, 0x8209BA58)
+// red, green, blue.
+TB_DECLARE_GUEST(TextSetColourRgb, 0x8209BAA8)
+// colour word 0xRRGGBBAA.
+TB_DECLARE_GUEST(TextSetColour, 0x8209BB58)
+// f1 wrap width: wrapping on at that width.
+TB_DECLARE_GUEST(TextSetWrapWidth, 0x8209BC18)
+// address of 16 floats.
+TB_DECLARE_GUEST(TextSetMatrix, 0x8209BC88)
+
+// The timed overlay's two lines, drawn while it is at full strength.
+TB_DECLARE_GUEST(DrawTimedOverlayText, 0x8209C808)
+// (pad index): the overlay shown, dismissed by that pad's X button.
+TB_DECLARE_GUEST(ShowTimedOverlay, 0x8209C738)
+// -> f1 the overlay's fade level.
+TB_DECLARE_GUEST(TimedOverlayValue, 0x8209C908)
+
+// (text id, hold byte, style; f1 duration): replaces the timed message.
+TB_DECLARE_GUEST(PostTimedMessage, 0x8209DBD8)
+// -> 1 while the message counts down or waits for a button.
+TB_DECLARE_GUEST(TimedMessageActive, 0x8209DBF8)
+// () -> f1: the message drawn when active, else 0.0.
+TB_DECLARE_GUEST(DrawTimedMessage, 0x8209E0D0)
+// (icon record or 0, text id, style; f1 y) -> f1 the icon y.
+TB_DECLARE_GUEST(DrawTimedMessageBody, 0x8209DEB8)
+// (size record or 0, text, style; f1 y0; r7..r10 addresses of the box x, y,
+// width, height; stack positions 9..11 of the text x, text y, icon y) ->
+// seven floats written, f1 the icon y.
+TB_DECLARE_GUEST(LayoutMessageBox, 0x8209DCD0)

@@ -1,0 +1,146 @@
+// Text objects: the two creators, the block reset they run, the release that
+// finishes and destroys an object, the two finishes and the destroy routine.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "core_math/math_types.h"
+#include "game_pools/pools.h"
+#include "render_device/render_device.h"
+#include "render_text/render_text.h"
+#include "render_text/text_chain_handles.h"
+
+namespace {
+
+using namespace tb;
+
+void call_block_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
+                      uint32_t block, float value) {
+  SetArguments(ctx, {block});
+  ctx.f1.f64 = value;
+  slot.Call(ctx, base);
+}
+
+// Allocates and fills a text object of either kind; 0 when the pool is
+// exhausted, and then the handle holds 0.
+uint32_t create_object(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t font,
+                       uint32_t text, uint32_t size, uint32_t table) {
+  const uint32_t object = CallGuest(ctx, base, slots::GameAlloc, {size});
+  if (object == 0) {
+    Store32(base, handle, 0);
+    return 0;
+  }
+  auto& t = View<TextObject>(base, object);
+  t.text = text;
+  t.block = View<FontRecord>(base, font).block;
+  t.object.count = 0;
+  t.object.table = table;
+  Store32(base, handle, object);
+  t.object.count = t.object.count + 1;
+  text_chain::Start(base, object, handle);
+  return object;
+}
+
+// Truncation toward zero as the console converts: saturating, NaN to the
+// most negative value.
+int32_t truncate_saturating(float v) {
+  if (std::isnan(v) || v < -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TextResetDrawState) {
+  const auto& font = View<FontRecord>(base, ctx.r3.u32);
+  const uint32_t block = font.block;
+  const uint32_t element = font.element;
+  const float size = font.default_size;
+  const float zero = ImageFloat(base, kImageZero);
+  CallGuest(ctx, base, slots::DrawStateSetFontElement, {block, element});
+  SetArguments(ctx, {block});
+  ctx.f1.f64 = zero;
+  ctx.f2.f64 = zero;
+  TB_CALL(DrawStateSetPosition);
+  CallGuest(ctx, base, slots::DrawStateSetDrawMode, {block, 0});
+  CallGuest(ctx, base, slots::DrawStateSetColourRgb, {block, 255, 255, 255});
+  CallGuest(ctx, base, slots::DrawStateSetAlpha, {block, 255});
+  call_block_float(ctx, base, slots::DrawStateSetSize, block, size);
+  CallGuest(ctx, base, slots::DrawStateSetWrapFlag, {block, 0});
+  call_block_float(ctx, base, slots::DrawStateSetLineSpacing, block, zero);
+  CallGuest(ctx, base, slots::DrawStateSetMatrix, {block, kTextMatrix});
+}
+
+TB_GUEST_FUNCTION(TextCreate) {
+  const uint32_t handle = ctx.r3.u32, font = ctx.r4.u32, text = ctx.r5.u32;
+  CallGuest(ctx, base, slots::TextResetDrawState, {font});
+  create_object(ctx, base, handle, font, text, kTextDrawObjectSize, kTextDrawTable);
+  ctx.r3.u64 = handle;
+}
+
+TB_GUEST_FUNCTION(TextCreateSized) {
+  const uint32_t handle = ctx.r3.u32, font = ctx.r4.u32, text = ctx.r5.u32;
+  const uint32_t width_out = ctx.r6.u32, height_out = ctx.r7.u32;
+  const float size = static_cast<float>(ctx.f1.f64);
+  CallGuest(ctx, base, slots::TextResetDrawState, {font});
+  if (size > ImageFloat(base, kImageZero))
+    call_block_float(ctx, base, slots::DrawStateSetSize, View<FontRecord>(base, font).block, size);
+  const uint32_t object =
+      create_object(ctx, base, handle, font, text, kTextMeasureObjectSize, kTextMeasureTable);
+  if (object != 0) {
+    auto& t = View<TextObject>(base, object);
+    t.width_out = width_out;
+    t.height_out = height_out;
+  }
+  ctx.r3.u64 = handle;
+}
+
+TB_GUEST_FUNCTION(ObjectRelease) {
+  const uint32_t object = Load32(base, ctx.r3.u32);
+  if (object == 0) return;  // a failed creation, or a chain already finished
+  auto& o = View<RefCountedObject>(base, object);
+  const int32_t count = o.count - 1;
+  o.count = count;
+  if (count != 0) return;
+  CallGuestAddress(ctx, base, Load32(base, o.table), {object});
+  // The finish may have changed the table: read it again.
+  CallGuestAddress(ctx, base, Load32(base, View<RefCountedObject>(base, object).table + 4),
+                   {object, 1});
+  text_chain::End(base, object);
+}
+
+TB_GUEST_FUNCTION(TextObjectDestroy) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t flags = ctx.r4.u32;
+  View<RefCountedObject>(base, object).table = kBaseObjectTable;
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {object});
+  ctx.r3.u64 = object;
+}
+
+TB_GUEST_FUNCTION(TextObjectDraw) {
+  const auto& t = View<TextObject>(base, ctx.r3.u32);
+  const uint32_t block = t.block, text = t.text;
+  CallGuest(ctx, base, slots::DrawStateBegin, {Load32(base, kRenderDeviceWord), block});
+  CallGuest(ctx, base, slots::DrawStateDrawText, {block, text});
+  CallGuest(ctx, base, slots::DrawStateEnd, {block});
+}
+
+TB_GUEST_FUNCTION(TextObjectMeasure) {
+  const uint32_t object = ctx.r3.u32;
+  GuestFrame frame(ctx, 16);
+  const uint32_t width = frame.locals(), height = frame.locals() + 4;
+  StoreF32(base, width, 0.0f);
+  StoreF32(base, height, 0.0f);
+  {
+    const auto& t = View<TextObject>(base, object);
+    CallGuest(ctx, base, slots::DrawStateMeasureText, {t.block, t.text, width, height});
+  }
+  const float factor = ImageFloat(base, kImageMeasureFactor);
+  auto scaled = [&](uint32_t at) {
+    const float whole = static_cast<float>(truncate_saturating(LoadF32(base, at)));
+    return static_cast<uint32_t>(truncate_saturating(factor * whole));
+  };
+  const auto& t = View<TextObject>(base, object);
+  Store32(base, t.width_out, scaled(width));
+  Store32(base, t.height_out, scaled(height));
+}

@@ -1,0 +1,86 @@
+// The timed overlay: fades in while shown, waits at full strength for the X
+// button of the pad that opened it, fades out; its two text lines are drawn
+// at full strength only.
+#include <cmath>
+#include <cstdint>
+
+#include "core_math/math_types.h"
+#include "game_pads/pads.h"
+#include "render_front/render_front.h"
+#include "render_text/render_text.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kDismissButton = 0x4000;
+
+void dismiss_check(PPCContext& ctx, uint8_t* base) {
+  if (CallGuest(ctx, base, slots::PadButtonsHeld, {Load32(base, kTimedOverlayPad), kDismissButton}))
+    Store8(base, kTimedOverlayShown, 0);
+}
+
+// One line: create, position, size, then the releases from the last step.
+void overlay_line(PPCContext& ctx, uint8_t* base, uint32_t handles, uint32_t text, float x,
+                  float y) {
+  const uint32_t a = handles, b = handles + 4, c = handles + 8;
+  CallGuest(ctx, base, slots::TextCreate, {a, Load32(base, kMainFontWord), text});
+  SetArguments(ctx, {b, a});
+  ctx.f1.f64 = x;
+  ctx.f2.f64 = y;
+  TB_CALL(TextSetPosition);
+  SetArguments(ctx, {c, b});
+  ctx.f1.f64 = ImageFloat(base, kImageOverlayTextSize);
+  TB_CALL(TextSetScale);
+  for (uint32_t handle : {c, b, a}) CallGuest(ctx, base, slots::ObjectRelease, {handle});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ShowTimedOverlay) {
+  Store8(base, kTimedOverlayShown, 1);
+  Store32(base, kTimedOverlayPad, ctx.r3.u32);
+}
+
+TB_GUEST_FUNCTION(TimedOverlayActive) {
+  const bool up = Load8(base, kTimedOverlayShown) != 0 ||
+                  LoadF32(base, kTimedOverlayFadeLevel) > ImageFloat(base, kImageZero);
+  ctx.r3.u64 = up ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(TimedOverlayValue) { ctx.f1.f64 = LoadF32(base, kTimedOverlayFadeLevel); }
+
+TB_GUEST_FUNCTION(UpdateTimedOverlay) {
+  const float dt = static_cast<float>(ctx.f1.f64);
+  const float level = LoadF32(base, kTimedOverlayFadeLevel);
+  const float rate = ImageFloat(base, kImageTimedOverlayRate);
+  const float full = ImageFloat(base, kImageOne);
+  if (Load8(base, kTimedOverlayShown) != 0) {
+    const float sum = std::fmaf(rate, dt, level);
+    if (sum > full) {
+      StoreF32(base, kTimedOverlayFadeLevel, full);
+    } else {
+      StoreF32(base, kTimedOverlayFadeLevel, sum);
+      if (sum != full) return;
+    }
+  } else {
+    const float rest = std::fmaf(-rate, dt, level);
+    if (rest < ImageFloat(base, kImageZero)) {
+      StoreF32(base, kTimedOverlayFadeLevel, ImageFloat(base, kImageZero));
+      return;
+    }
+    StoreF32(base, kTimedOverlayFadeLevel, rest);
+    if (rest != full) return;
+  }
+  dismiss_check(ctx, base);
+}
+
+TB_GUEST_FUNCTION(DrawTimedOverlayText) {
+  // Exactly full strength: no text while it fades.
+  if (!(LoadF32(base, kTimedOverlayFadeLevel) == ImageFloat(base, kImageOne))) return;
+  GuestFrame frame(ctx, 16);
+  const float x = ImageFloat(base, kImageOverlayTextX);
+  overlay_line(ctx, base, frame.locals(), kImageOverlayTextFirst, x, x);
+  overlay_line(ctx, base, frame.locals(), kImageOverlayTextSecond, x,
+               ImageFloat(base, kImageOverlaySecondY));
+}
