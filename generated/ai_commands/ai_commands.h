@@ -11,3 +11,5 @@ TB_DECLARE_GUEST(PreloadAiPropModels, 0)
 TB_DECLARE_GUEST(PreloadAiListModels, 0)
 // Stage unload: the AI's playing sounds stop.
 TB_DECLARE_GUEST(AiStopSounds, 0)
+// (body index) -> the model header of that body table entry.
+TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)

@@ -13,3 +13,6 @@ TB_DECLARE_GUEST(ScreenSizeArgsHook, 0)
 TB_DECLARE_GUEST(DebugMenuKeyHook, 0)
 // (stage): the port's switch byte of the stage, before the stage set-up.
 TB_DECLARE_GUEST(StageSetupHook, 0)
+// (after the front-end screen number was compared with 25) -> r3 non-zero:
+// the graphics mode follows the player's option on the front end too.
+TB_DECLARE_GUEST(FrontEndModeBranchHook, 0)

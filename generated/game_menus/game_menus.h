@@ -45,3 +45,5 @@ TB_DECLARE_GUEST(ReadControlSubMode, 0x82139340)
 // -> the network player state of the current player, 0 for none
 TB_DECLARE_GUEST(FindNetPlayerStateForCurrentPlayer, 0x820CA338)
 TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
+// (modifier number) -> non-zero when it is on for the current player.
+TB_DECLARE_GUEST(IsModifierActiveForCurrentPlayer, 0x82136FA0)

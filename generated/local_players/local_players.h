@@ -42,3 +42,11 @@ TB_DECLARE_GUEST(PollPads, 0)
 TB_DECLARE_GUEST(PadPressedButtons, 0)
 // f1 frame time.
 TB_DECLARE_GUEST(PollSystemNotifications, 0)
+
+// Player options.
+// () -> the player slot of user 0, or 0.
+TB_DECLARE_GUEST(PrimaryPlayerSlot, 0x82184A38)
+// (slot, bit) -> the option bit, 0 or 1.
+TB_DECLARE_GUEST(TestPlayerOptionBit, 0x82183F28)
+// (slot, bit, 0 or 1).
+TB_DECLARE_GUEST(SetPlayerOptionBit, 0x82184F98)

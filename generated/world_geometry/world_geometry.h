@@ -8,3 +8,12 @@ TB_DECLARE_GUEST(SetStageSceneParams, 0x82118168)
 TB_DECLARE_GUEST(DrawPassStageUpdate, 0)
 TB_DECLARE_GUEST(DrawPassWorldUpdate, 0)
 TB_DECLARE_GUEST(DrawPassFrameReset, 0)
+// () -> f1 the current environment entry's value.
+TB_DECLARE_GUEST(EnvironmentCurrentValue, 0x821130E0)
+// () -> f1 the environment float.
+TB_DECLARE_GUEST(EnvironmentFloat, 0x82113110)
+// (byte) -> the draw pass's word chosen by it.
+TB_DECLARE_GUEST(DrawPassSelectWord70, 0x821131A8)
+TB_DECLARE_GUEST(DrawPassSelectWord74, 0x82113160)
+// (byte) -> the sky scene resource when the byte is 0, else 0.
+TB_DECLARE_GUEST(DrawPassWord78IfClear, 0x82113188)

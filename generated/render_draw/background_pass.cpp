@@ -1,0 +1,97 @@
+// The stage's background models: the sky model and a depth clear in the
+// opaque pass, then the environment model, all with the player's view
+// matrix re-centred on the viewer and scaled.
+#include "console_d3d/console_d3d.h"
+#include "core_math/math_types.h"
+#include "core_matrix4/matrix4.h"
+#include "core_view/view.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "tb_pch/guest_calls.h"
+#include "world_geometry/world_geometry.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kOpaquePass = 0x4001;
+constexpr uint32_t kImageRowScale = 0x824202E8;
+constexpr uint32_t kImageSkyScaleXZ = 0x824202E4;
+constexpr uint32_t kImageSkyScaleY = 0x824202E0;
+constexpr uint32_t kSkyTranslation = 0x82062E20;
+constexpr uint32_t kDebugBindOnly = 0x82F0CB9A;
+constexpr uint32_t kSkyToggle = 0x82420239;
+constexpr uint32_t kEnvironmentToggle = 0x82420234;
+constexpr uint32_t kSceneParamsAfterSky = 0x82420242;
+constexpr uint32_t kClearDepth = 0x10;
+
+float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
+  CallGuest(ctx, base, slot, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+void call_xyz(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t src,
+              uint32_t dst, float x, float y, float z) {
+  ctx.f1.f64 = x;
+  ctx.f2.f64 = y;
+  ctx.f3.f64 = z;
+  CallGuest(ctx, base, slot, {src, dst});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawBackgroundPass) {
+  const uint32_t id = ctx.r3.u32;
+  const float a = call_float(ctx, base, slots::EnvironmentCurrentValue);
+  const float e = call_float(ctx, base, slots::EnvironmentFloat);
+  const float r = ImageFloat(base, kImageRowScale) * static_cast<float>(a * e);
+  const float e2 = call_float(ctx, base, slots::EnvironmentFloat);
+  const float c1 = ImageFloat(base, kImageOne);
+  const float q = c1 / e2;
+  const float o = c1 / q;
+
+  GuestFrame frame(ctx, 128);
+  const uint32_t m = frame.locals();
+  const uint32_t n = m + 64;
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4480, {});
+  for (uint32_t k = 0; k < 16; ++k) Store32(base, m + 4 * k, Load32(base, view + 4 * k));
+  const uint32_t player = Load32(base, draw::kCurrentPlayerWord);
+  call_xyz(ctx, base, slots::Matrix4PreTranslate, m, m, -(LoadF32(base, player + 184) * o),
+           -(LoadF32(base, player + 188) * o), -(LoadF32(base, player + 192) * o));
+  call_xyz(ctx, base, slots::Matrix4PreScale, m, m, r, r, r);
+  call_xyz(ctx, base, slots::Matrix4PostScale, m, m, q, q, q);
+
+  const uint32_t mode = Load8(base, draw::kGraphicsMode);
+  if (Load8(base, kDebugBindOnly) != 0) {
+    if (id == kOpaquePass) {
+      const uint32_t instance = CallGuest(ctx, base, slots::DrawPassSelectWord70, {mode});
+      const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+      CallGuest(ctx, base, slots::BindModelScene, {instance, m, camera});
+    }
+    return;
+  }
+
+  if (Load8(base, kSkyToggle) != 0 && id == kOpaquePass) {
+    const uint32_t sky = CallGuest(ctx, base, slots::DrawPassWord78IfClear, {mode});
+    if (sky != 0) {
+      const float xz = ImageFloat(base, kImageSkyScaleXZ);
+      call_xyz(ctx, base, slots::Matrix4PreScale, m, n, xz, ImageFloat(base, kImageSkyScaleY), xz);
+      CallGuest(ctx, base, slots::MatrixSetTranslationFromVector, {n, kSkyTranslation});
+      CallGuest(ctx, base, slots::SceneParamsReset, {0});
+      const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+      CallGuest(ctx, base, slots::DrawModelParts, {sky, 0, n, camera, kOpaquePass, 0});
+      CallGuest(ctx, base, slots::SceneParamsReset, {Load8(base, kSceneParamsAfterSky)});
+      // The environment model after the sky draws over it at any depth.
+      ctx.f1.f64 = c1;
+      CallGuest(ctx, base, slots::D3DDevice_Clear,
+                {Load32(base, kRenderDeviceWord), 0, 0, kClearDepth, 0, 0, 0, 0});
+    }
+  }
+
+  if (Load8(base, kEnvironmentToggle) != 0) {
+    const uint32_t environment = CallGuest(ctx, base, slots::DrawPassSelectWord74, {mode});
+    const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+    CallGuest(ctx, base, slots::DrawModelParts, {environment, 0, m, camera, id, 0});
+  }
+}

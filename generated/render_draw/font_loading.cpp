@@ -1,0 +1,90 @@
+// A font of the game data made into the font record of the 2D text API: the
+// font element and a draw-state block sized for the screen.
+#include <string>
+
+#include "game_pools/pools.h"
+#include "game_resource_startup/resource_startup.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "tb_pch/guest_calls.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kImageWrapWidth = 0x82002F34;
+constexpr uint32_t kPool = 0;
+constexpr uint32_t kMaxNameLength = 260;
+
+std::string guest_name(const uint8_t* base, uint32_t a) {
+  std::string s;
+  for (uint32_t k = 0; k < kMaxNameLength; ++k) {
+    const char c = static_cast<char>(Load8(base, a + k));
+    if (c == 0) break;
+    s.push_back(c);
+  }
+  return s;
+}
+
+void call_float2(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t block,
+                 float x, float y) {
+  ctx.f1.f64 = x;
+  ctx.f2.f64 = y;
+  CallGuest(ctx, base, slot, {block});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(LoadFont) {
+  const uint32_t record = ctx.r3.u32;
+  const uint32_t name = ctx.r4.u32;
+  const float size = static_cast<float>(ctx.f1.f64);
+  GuestFrame frame(ctx, 16);
+  const uint32_t scratch = frame.locals();
+  const uint32_t found = scratch + 4;
+  const uint32_t width = scratch + 8;
+  const uint32_t height = scratch + 12;
+  Store32(base, found, 0);
+
+  CallGuest(ctx, base, slots::FindNamedResource, {name, scratch, found});
+  const uint32_t data = Load32(base, found);
+  // A missing font or an exhausted pool would build the element or the block
+  // over guest address 0; the record keeps 0 in the word instead.
+  if (data == 0) {
+    rex::GetLogger("render")->error("Font: resource \"{}\" not found", guest_name(base, name));
+    ctx.r3.u64 = record;
+    return;
+  }
+  const uint32_t element_size = CallGuest(ctx, base, slots::DrawStateFontElementSize, {data});
+  const uint32_t element = CallGuest(ctx, base, slots::PoolAllocRaw, {element_size, kPool});
+  Store32(base, record + 4, element);
+  if (element == 0) {
+    rex::GetLogger("render")->error("Font: no room for the font element of {} bytes", element_size);
+    ctx.r3.u64 = record;
+    return;
+  }
+  CallGuest(ctx, base, slots::DrawStateCreateFontElement, {data, element});
+
+  const uint32_t block_size = CallGuest(ctx, base, slots::DrawStateBlockSize, {});
+  const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {block_size, kPool});
+  Store32(base, record + 0, block);
+  if (block == 0) {
+    rex::GetLogger("render")->error("Font: no room for the draw-state block of {} bytes", block_size);
+    ctx.r3.u64 = record;
+    return;
+  }
+  CallGuest(ctx, base, slots::DrawStateBlockReset, {block});
+  CallGuest(ctx, base, slots::DrawStateSetWrapFlag, {block, 1});
+  ctx.f1.f64 = ImageFloat(base, kImageWrapWidth);
+  CallGuest(ctx, base, slots::DrawStateSetWrapWidth, {block});
+  StoreF32(base, record + 8, size);
+
+  CallGuest(ctx, base, slots::GetScreenSize, {width, height});
+  const float w = static_cast<float>(static_cast<int32_t>(Load32(base, width)));
+  const float h = static_cast<float>(static_cast<int32_t>(Load32(base, height)));
+  call_float2(ctx, base, slots::DrawStateSetDesignSize, block, w, h);
+  call_float2(ctx, base, slots::DrawStateSetScreenSize, block, w, h);
+  CallGuest(ctx, base, slots::DrawStateSetScreenProjection, {block, 0});
+  ctx.r3.u64 = record;
+}

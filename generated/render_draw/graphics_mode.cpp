@@ -1,0 +1,45 @@
+// The graphics-mode byte: which of a model's two sets of tables and textures
+// is drawn, following option bit 19 of the primary player.
+#include "game_hooks/game_hooks.h"
+#include "game_main/game_main.h"
+#include "local_players/local_players.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "tb_pch/guest_calls.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kGraphicsOption = 19;
+constexpr uint32_t kFrontEndStage = 90;
+constexpr uint32_t kFrontEndScreenWord = 0x8272B35C;
+constexpr int32_t kModeScreen = 25;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TogglePlayerOption19) {
+  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  if (slot == 0) return;
+  const uint32_t v = CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, kGraphicsOption});
+  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kGraphicsOption, v == 0 ? 1u : 0u});
+}
+
+TB_GUEST_FUNCTION(OptionBit19ForStage) {
+  if (CallGuest(ctx, base, slots::CurrentStage, {}) == kFrontEndStage) {
+    // The hook sees the compare of the screen number as the guest left it.
+    const int32_t screen = static_cast<int32_t>(Load32(base, kFrontEndScreenWord));
+    ctx.cr0 = {static_cast<uint8_t>(screen < kModeScreen), static_cast<uint8_t>(screen > kModeScreen),
+               static_cast<uint8_t>(screen == kModeScreen), 0};
+    TB_CALL(FrontEndModeBranchHook);
+    if (ctx.r3.u32 == 0) {
+      Store8(base, draw::kGraphicsMode, Load8(base, draw::kFrontEndGraphicsMode));
+      return;
+    }
+  }
+  // Without a primary player the mode stays as it is.
+  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  if (slot == 0) return;
+  const uint32_t v = CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, kGraphicsOption});
+  Store8(base, draw::kGraphicsMode, static_cast<uint8_t>(v));
+}

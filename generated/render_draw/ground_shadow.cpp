@@ -1,0 +1,108 @@
+// A translucent textured quad under a model at the height of its ground
+// reference node.
+#include <cmath>
+
+#include "character_models/character_models.h"
+#include "core_math/math_types.h"
+#include "core_view/view.h"
+#include "game_audio/game_audio.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "tb_pch/guest_calls.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kShadowTexturePair = 0x83066B48;
+constexpr uint32_t kImageLowHeight = 0x82000B90;
+constexpr uint32_t kImageFadeHeight = 0x82002EF4;
+constexpr uint32_t kImageLowFactor = 0x82002EF8;
+constexpr uint32_t kImageFadeFactor = 0x82002EF0;
+
+// A BatchVertex as the emitter reads it.
+struct ShadowVertex {
+  be<float> x, y, z;
+  be<uint16_t> zero;
+  uint8_t unused[2];
+  be<float> u, v;
+  uint8_t colour[4];
+};
+static_assert(sizeof(ShadowVertex) == 28 && offsetof(ShadowVertex, u) == 16);
+
+// The guest's truncating conversion to a 32-bit integer: NaN and values
+// below the range give the lowest value, values above it the highest.
+int32_t to_int32_truncated(float v) {
+  if (std::isnan(v) || v <= -2147483648.0f) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawModelGroundShadow) {
+  const uint32_t model = ctx.r3.u32;
+  const uint32_t node = ctx.r4.u32;
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::GroundShadowStrength, {})) <= 0) return;
+
+  const uint32_t d = Load32(base, node + 4);
+  const float c0 = ImageFloat(base, kImageZero);
+  const float c1 = ImageFloat(base, kImageOne);
+  GuestFrame frame(ctx, 4 * sizeof(ShadowVertex));
+  ShadowVertex* corner[4];
+  for (unsigned k = 0; k < 4; ++k) {
+    corner[k] = &View<ShadowVertex>(base, frame.locals() + k * sizeof(ShadowVertex));
+    corner[k]->zero = 0;
+    for (unsigned b = 0; b < 3; ++b) corner[k]->colour[b] = 0xFF;
+  }
+
+  const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, Load32(base, d + 16)});
+  const float h = LoadF32(base, state + 12) - LoadF32(base, state + 4);
+  const float sx = LoadF32(base, d + 8);
+  const float sz = LoadF32(base, d + 12);
+  const uint8_t alpha = static_cast<uint8_t>(CallGuest(ctx, base, slots::GroundShadowStrength, {}));
+  const int32_t part = static_cast<int32_t>(CallGuest(ctx, base, slots::ModelFindPartNumber, {node, 0}));
+  const uint32_t part_matrix = Load32(base, model + 12) + 64 * static_cast<uint32_t>(part);
+
+  const float lift = ImageFloat(base, kImageTwo) - h;
+  const float y =
+      static_cast<float>(static_cast<int16_t>(to_int32_truncated(lift / LoadF32(base, model + 20))));
+
+  float dx, dz;
+  if (h < ImageFloat(base, kImageLowHeight)) {
+    const float k = ImageFloat(base, kImageLowFactor);
+    dx = sx * k;
+    dz = k * sz;
+  } else if (h < ImageFloat(base, kImageFadeHeight)) {
+    dx = sx * c0;
+    dz = c0 * sz;
+  } else {
+    const float k = ImageFloat(base, kImageFadeHeight) - h;
+    const float fade = ImageFloat(base, kImageFadeFactor);
+    dx = static_cast<float>(sx * k) * fade;
+    dz = fade * static_cast<float>(k * sz);
+  }
+
+  const float cx = LoadF32(base, d + 0);
+  const float cz = LoadF32(base, d + 4);
+  const float xs[4] = {cx - dx, cx - dx, cx + dx, cx + dx};
+  const float zs[4] = {cz - dz, cz + dz, cz + dz, cz - dz};
+  const float us[4] = {c0, c0, c1, c1};
+  const float vs[4] = {c0, c1, c1, c0};
+  for (unsigned k = 0; k < 4; ++k) {
+    corner[k]->x = xs[k];
+    corner[k]->y = y;
+    corner[k]->z = zs[k];
+    corner[k]->u = us[k];
+    corner[k]->v = vs[k];
+    corner[k]->colour[3] = alpha;
+  }
+
+  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kShadowTexturePair});
+  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  CallGuest(ctx, base, slots::ImmediateBatchBeginTextured, {texture, part_matrix, camera, 2, 1, 2, 0});
+  // Corners A B D and B C D: two triangles.
+  for (unsigned k : {0u, 1u, 3u, 1u, 2u, 3u})
+    CallGuest(ctx, base, slots::ImmediateBatchVertex, {frame.locals() + k * 28u});
+  CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+}

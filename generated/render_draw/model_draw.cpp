@@ -1,0 +1,145 @@
+// The thin DrawModel entry points, the character passes with their lights,
+// and the two front-end setters DrawModel reads.
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "tb_pch/guest_calls.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kImageLightW = 0x824202DC;
+constexpr uint32_t kUnusedLight = 0x82F0E760;  // zero storage nothing writes
+constexpr uint32_t kBodyPassToggle = 0x8242023F;
+constexpr uint32_t kElementA = 0x82002F20;
+constexpr uint32_t kElementB = 0x82002F10;
+constexpr uint32_t kElementSwitchA = 0x82002F08;
+constexpr uint32_t kElementSwitchB = 0x82002EFC;
+constexpr int kMaxLights = 7;
+constexpr uint32_t kFirstLightRegister = 8;
+constexpr uint32_t kFlagsFirstPass = 0x50;   // ground shadow
+constexpr uint32_t kFlagsSecondPass = 0x48;  // scene override
+constexpr uint32_t kLitFlag = 2;
+
+// Device shadow of the vertex shader float constants and their dirty mask.
+constexpr uint32_t kDeviceConstantMask = 0;
+constexpr uint32_t kDeviceVertexConstants = 0x780;
+
+// The library's inline constant setter: four words into the shadow, the
+// register's group of four marked pending.
+void set_vertex_constant(uint8_t* base, uint32_t device, uint32_t reg, const uint32_t (&v)[4]) {
+  for (unsigned k = 0; k < 4; ++k) Store32(base, device + kDeviceVertexConstants + 16 * reg + 4 * k, v[k]);
+  const uint32_t mask = device + kDeviceConstantMask;
+  Store64(base, mask, Load64(base, mask) | (uint64_t{1} << (63 - reg / 4)));
+}
+
+void words_at(const uint8_t* base, uint32_t a, unsigned n, uint32_t (&v)[4]) {
+  for (unsigned k = 0; k < n; ++k) v[k] = Load32(base, a + 4 * k);
+}
+
+void draw_model(PPCContext& ctx, uint8_t* base, uint32_t model, const uint32_t (&a)[5],
+                uint32_t flags) {
+  CallGuest(ctx, base, slots::DrawModel, {model, a[0], a[1], a[2], a[3], a[4], flags});
+}
+
+// Calls DrawModel with the wrapper's model and fixed matrix arguments;
+// arguments 2 and 3 pass through, the wrapper's argument 4 becomes the flags.
+void draw_wrapped(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t left) {
+  const uint32_t flags = ctx.r6.u32;
+  ctx.r3.u64 = model;
+  ctx.r6.u64 = 0;
+  ctx.r7.u64 = left;
+  ctx.r8.u64 = 0;
+  ctx.r9.u64 = flags;
+  TB_CALL(DrawModel);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawModelWithBuffers) { draw_wrapped(ctx, base, ctx.r3.u32, draw::kMatrixSlot5); }
+
+TB_GUEST_FUNCTION(DrawModelDefault) { draw_wrapped(ctx, base, ctx.r3.u32, draw::kMatrixSlot4); }
+
+TB_GUEST_FUNCTION(DrawModelIndirect) {
+  const uint32_t model = Load32(base, Load32(base, ctx.r3.u32 + 8) + 20);
+  draw_wrapped(ctx, base, model, draw::kMatrixSlot5);
+}
+
+TB_GUEST_FUNCTION(DrawModelInstancePasses) {
+  ctx.r3.u64 = Load32(base, ctx.r3.u32 + 8);
+  TB_CALL(DrawCharacterModelPasses);
+}
+
+TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t a[5] = {ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u32};
+  const uint32_t model = Load32(base, chr + 28);
+  if (model == 0) return;
+
+  const int32_t count = static_cast<int32_t>(Load32(base, chr + 476));
+  const uint32_t device = Load32(base, kRenderDeviceWord);
+  uint32_t lit = 0;
+  if (count > 0) {
+    lit = kLitFlag;
+    int i = 0;
+    for (; i < count && i < kMaxLights; ++i) {
+      uint32_t colour[4];
+      words_at(base, chr + 564 + 16 * i, 4, colour);
+      uint32_t direction[4];
+      words_at(base, chr + 480 + 12 * i, 3, direction);
+      direction[3] = Load32(base, kImageLightW);
+      set_vertex_constant(base, device, kFirstLightRegister + 2 * i, colour);
+      set_vertex_constant(base, device, kFirstLightRegister + 2 * i + 1, direction);
+    }
+    uint32_t unused[4];
+    words_at(base, kUnusedLight, 4, unused);
+    for (; i < kMaxLights; ++i) {
+      set_vertex_constant(base, device, kFirstLightRegister + 2 * i, unused);
+      set_vertex_constant(base, device, kFirstLightRegister + 2 * i + 1, unused);
+    }
+  }
+
+  const uint32_t header = Load32(base, model + 8);
+  const uint32_t resource = draw::SceneResourceOf(base, header);
+  CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kElementA, 0});
+  CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kElementB, 0});
+  draw_model(ctx, base, model, a, kFlagsFirstPass | lit);
+
+  const int8_t body = static_cast<int8_t>(Load8(base, chr + 6));
+  if (body < 0 || Load8(base, kBodyPassToggle) == 0) return;
+  const uint32_t body_header =
+      CallGuest(ctx, base, slots::BodyModelOf, {static_cast<uint32_t>(static_cast<int32_t>(body))});
+  Store32(base, draw::kModelSceneOverride, draw::SceneResourceOf(base, body_header));
+  CallGuest(ctx, base, slots::ModelNodeTreeWalkB, {model});
+
+  // The body's two switch elements follow the model's switch node 4.
+  const uint32_t node = Load32(base, Load32(base, Load32(base, model + 8) + 8) + 16);
+  if (node != 0) {
+    const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+    const uint32_t v = Load32(base, state);
+    if (v != 0) {
+      const uint32_t x = Load32(base, v + 8);
+      const auto sync = [&](uint32_t sub, uint32_t name) {
+        if (sub == 0) return;
+        const uint32_t sub_state = CallGuest(ctx, base, slots::ModelNodeState, {model, sub});
+        const uint32_t on = Load32(base, sub_state) != 0 ? 1 : 0;
+        CallGuest(ctx, base, slots::SelectShaderTechnique,
+                  {Load32(base, draw::kModelSceneOverride), name, on});
+      };
+      sync(Load32(base, x + 4), kElementSwitchA);
+      sync(Load32(base, x + 0), kElementSwitchB);
+    }
+  }
+  draw_model(ctx, base, model, a, kFlagsSecondPass | lit);
+}
+
+TB_GUEST_FUNCTION(SetModelDrawFlag) {
+  const uint8_t v = static_cast<uint8_t>(ctx.r3.u32);
+  Store8(base, draw::kFrontEndGraphicsMode, v);
+  ctx.r3.u64 = v;
+}
+
+TB_GUEST_FUNCTION(SetModelDrawParameter) { Store32(base, draw::kModelSceneOverride, ctx.r3.u32); }

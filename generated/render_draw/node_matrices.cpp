@@ -1,0 +1,142 @@
+// One matrix per model part: presets from part 0, attached parts from their
+// own part matrices, then the rest re-centred on the root and framed by the
+// optional left and right matrices.
+#include <array>
+
+#include "character_models/character_models.h"
+#include "core_matrix4/matrix4.h"
+#include "game_menus/game_menus.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "scene/scene.h"
+#include "tb_pch/guest_calls.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kImageNodeScale = 0x8242029C;
+constexpr uint32_t kNoSlotModifier = 77;
+
+// Special models of UpdateModelMatrices.
+constexpr uint8_t kOwnerKindHeld = 4;
+constexpr uint32_t kHeldDescriptor = 0x825C0D80;
+constexpr uint32_t kHeldExceptionA = 0x8247707C;
+constexpr uint32_t kHeldExceptionB = 0x8248EC90;
+constexpr uint32_t kSlot4Descriptor = 0x825C0DA8;
+
+void call_with_floats(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
+                      std::initializer_list<uint32_t> args, float x, float y, float z) {
+  ctx.f1.f64 = x;
+  ctx.f2.f64 = y;
+  ctx.f3.f64 = z;
+  CallGuest(ctx, base, slot, args);
+}
+
+void copy_scaled(PPCContext& ctx, uint8_t* base, uint32_t src, uint32_t dst, float s) {
+  CallGuest(ctx, base, slots::Matrix4Copy, {src, dst});
+  call_with_floats(ctx, base, slots::Matrix4PreScale, {dst, dst}, s, s, s);
+}
+
+void compute(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t out, int32_t n,
+             uint32_t left, uint32_t right) {
+  ctx.r3.u64 = model;
+  ctx.r4.u64 = out;
+  ctx.r5.u64 = static_cast<uint32_t>(n);
+  ctx.r6.u64 = left;
+  ctx.r7.u64 = right;
+  TB_CALL(ComputeModelNodeMatrices);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
+  const uint32_t model = ctx.r3.u32;
+  const uint32_t out = ctx.r4.u32;
+  const int32_t n = ctx.r5.s32;
+  const uint32_t left = ctx.r6.u32;
+  const uint32_t right = ctx.r7.u32;
+  const uint32_t header = Load32(base, model + 8);
+  const bool first_set = Load8(base, draw::kGraphicsMode) != 0;
+  const uint32_t resource = Load32(base, header + (first_set ? 32 : 40));
+  const float s = ImageFloat(base, kImageNodeScale) * LoadF32(base, header + 24);
+  const uint32_t parts = Load32(base, model + 12);
+
+  for (int32_t i = 0; i < n; ++i) copy_scaled(ctx, base, parts, out + 64 * i, s);
+
+  CallGuest(ctx, base, slots::ApplyModelNodeSwitches, {model, resource});
+
+  std::array<bool, draw::kMarkedNodeCount> marked{};
+  const uint32_t list = Load32(base, header + (first_set ? 52 : 56));
+  if (static_cast<int32_t>(Load32(base, header + 48)) > 0 && list != 0) {
+    for (int32_t k = 0; k < static_cast<int32_t>(Load32(base, header + 48)); ++k) {
+      const int32_t idx = static_cast<int32_t>(Load32(base, list + 4 * k));
+      if (idx < 0) continue;
+      const uint32_t m = out + 64 * static_cast<uint32_t>(idx);
+      copy_scaled(ctx, base, parts + 64 * k, m, s);
+      if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoSlotModifier}) == 0) {
+        const uint32_t slot_list = Load32(base, Load32(base, header + 4) + 16);
+        if (slot_list != 0) {
+          const int32_t slot = static_cast<int32_t>(Load32(base, slot_list + 4 * k));
+          CallGuest(ctx, base, slots::Matrix4MultiplySimd,
+                    {m, draw::kMatrixSlots + 64 * static_cast<uint32_t>(slot), m});
+        }
+        const uint32_t transforms = CallGuest(ctx, base, slots::ModelSceneTransforms, {resource});
+        CallGuest(ctx, base, slots::SceneNodeTransformMatrix,
+                  {transforms + 52 * static_cast<uint32_t>(idx), m, m});
+      }
+      if (idx < draw::kMarkedNodeCount) marked[idx] = true;
+    }
+  }
+
+  GuestFrame frame(ctx, 16);
+  const uint32_t root = frame.locals();
+  CallGuest(ctx, base, slots::ModelRootPosition, {model, Load32(base, header + 0), root});
+  const float f = ImageFloat(base, kImageOne) / s;
+  const float tx = -(LoadF32(base, root + 0) * f);
+  const float ty = -(LoadF32(base, root + 4) * f);
+  const float tz = -(LoadF32(base, root + 8) * f);
+  for (int32_t j = 0; j < static_cast<int16_t>(Load16(base, header + 14)); ++j) {
+    if (j < draw::kMarkedNodeCount && marked[j]) continue;
+    const uint32_t m = out + 64 * j;
+    call_with_floats(ctx, base, slots::Matrix4PreTranslate, {m, m}, tx, ty, tz);
+    if (left != 0) CallGuest(ctx, base, slots::Matrix4MultiplySimd, {m, left, m});
+    if (right != 0) CallGuest(ctx, base, slots::Matrix4MultiplySimd, {right, m, m});
+  }
+}
+
+TB_GUEST_FUNCTION(ApplyModelNodeSwitches) {
+  const uint32_t model = ctx.r3.u32;
+  const uint32_t resource = ctx.r4.u32;
+  const uint32_t header = Load32(base, model + 8);
+  const uint32_t names = Load32(base, header + 28);
+  if (names == 0) return;
+  const uint32_t nodes = Load32(base, header + 8);
+  for (int32_t k = 0; k < static_cast<int16_t>(Load16(base, header + 12)); ++k) {
+    const uint32_t node = Load32(base, nodes + 4 * k);
+    if (node == 0) continue;
+    const uint16_t kind = Load16(base, node);
+    if (kind != 12 && kind != 18) continue;
+    const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+    // Only 0 is off: a negative 16-bit switch state counts as on.
+    const bool on = kind == 12 ? Load16(base, state) != 0 : Load32(base, state) != 0;
+    CallGuest(ctx, base, slots::SelectShaderTechnique,
+              {resource, Load32(base, names + 4 * k), on ? 1u : 0u});
+  }
+}
+
+TB_GUEST_FUNCTION(UpdateModelMatrices) {
+  const uint32_t owner = ctx.r3.u32;
+  const uint32_t model = ctx.r4.u32;
+  const uint32_t out = ctx.r5.u32;
+  const int32_t n = ctx.r6.s32;
+  const uint32_t header = Load32(base, model + 8);
+  const uint32_t descriptor = Load32(base, header + 4);
+  if (Load8(base, owner) == kOwnerKindHeld && descriptor == kHeldDescriptor &&
+      header != kHeldExceptionA && header != kHeldExceptionB) {
+    compute(ctx, base, model, out, n, draw::kMatrixSlot5, 0);
+    return;
+  }
+  const uint32_t left = descriptor == kSlot4Descriptor ? draw::kMatrixSlot4 : 0;
+  compute(ctx, base, model, out, n, left, 0);
+}

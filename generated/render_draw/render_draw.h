@@ -1,0 +1,53 @@
+#pragma once
+// Model drawing of the front end: node matrices, the draw entry points and
+// the character passes, the graphics-mode byte, the ground shadow, the
+// background pass and the font loader.
+#include "tb_pch.h"
+
+namespace tb::draw {
+
+// Render globals the model drawing shares.
+inline constexpr uint32_t kMatrixSlots = 0x82F0DD70;  // six matrices, 64 bytes each
+inline constexpr uint32_t kMatrixSlot4 = 0x82F0DE70;
+inline constexpr uint32_t kMatrixSlot5 = 0x82F0DEB0;
+inline constexpr uint32_t kFrontEndGraphicsMode = 0x82F0DF10;  // byte
+inline constexpr uint32_t kGraphicsMode = 0x82F0DF11;          // byte: 1 first set, 0 second
+inline constexpr uint32_t kModelSceneOverride = 0x82F0DF14;    // word
+inline constexpr uint32_t kNodeMatrices = 0x82F0DF20;          // 33 matrices
+inline constexpr int kMarkedNodeCount = 33;
+
+// The current player record (its +184.. position).
+inline constexpr uint32_t kCurrentPlayerWord = 0x82F1FAAC;
+
+// The model header's scene resource of the current graphics mode.
+inline uint32_t SceneResourceOf(const uint8_t* base, uint32_t header) {
+  return Load32(base, header + (Load8(base, kGraphicsMode) != 0 ? 32 : 40));
+}
+
+}  // namespace tb::draw
+
+// (model record, matrix buffer, entries to preset, left matrix or 0, right
+// matrix or 0): one matrix per model part.
+TB_DECLARE_GUEST(ComputeModelNodeMatrices, 0x8209A600)
+// (model record, scene resource): scene elements on or off from the switch nodes.
+TB_DECLARE_GUEST(ApplyModelNodeSwitches, 0x820997E0)
+// (owner record, model record, matrix buffer, entries to preset).
+TB_DECLARE_GUEST(UpdateModelMatrices, 0x8209B548)
+
+// Draw wrappers: (model or record, pass byte, stencil reference, flags).
+TB_DECLARE_GUEST(DrawModelWithBuffers, 0x8209B200)
+TB_DECLARE_GUEST(DrawModelDefault, 0x8209B220)
+TB_DECLARE_GUEST(DrawModelIndirect, 0x8209B5F0)
+// (record, DrawModel's arguments 2..6): the character at record +8.
+TB_DECLARE_GUEST(DrawModelInstancePasses, 0x8209B5E8)
+// (character record, DrawModel's arguments 2..6): lights, then one or two draws.
+TB_DECLARE_GUEST(DrawCharacterModelPasses, 0x8209AE30)
+// (byte) -> the byte, kept as the front end's graphics mode.
+TB_DECLARE_GUEST(SetModelDrawFlag, 0x820997D0)
+// (scene resource) -> it, kept as the model scene override.
+TB_DECLARE_GUEST(SetModelDrawParameter, 0x8209AB88)
+
+// (model record, kind-13 shadow node).
+TB_DECLARE_GUEST(DrawModelGroundShadow, 0x8209A8B0)
+// (pass id).
+TB_DECLARE_GUEST(DrawBackgroundPass, 0x8209B240)
