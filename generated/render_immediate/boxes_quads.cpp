@@ -1,0 +1,147 @@
+// Flat boxes and textured rectangles: one rectangle of two triangles per
+// call, in a batch of its own.
+#include "render_immediate/immediate_internal.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::immediate_detail;
+
+struct Rect {
+  float x0, y0, x1, y1;
+};
+struct TexRect {
+  float ua, va, ub, vb;
+};
+
+// The textured core with its arguments placed as the guest passes them:
+// channels and corners in f1..f12, the words from position 13 on the stack.
+void call_textured_core(PPCContext& ctx, uint8_t* base, uint32_t texture, const Channels& c,
+                        const Rect& r, const TexRect& t, uint32_t view, uint32_t world,
+                        uint32_t filter, uint32_t address_mode) {
+  GuestFrame frame(ctx, kOutgoingFrame);
+  ctx.r3.u64 = texture;
+  const float floats[12] = {c.r, c.g, c.b, c.a, r.x0, r.y0, r.x1, r.y1, t.ua, t.va, t.ub, t.vb};
+  for (unsigned i = 0; i < 12; ++i) ctx.fpr(1 + i).f64 = floats[i];
+  SetStackWord(base, ctx, 14, view);
+  SetStackWord(base, ctx, 15, world);
+  SetStackWord(base, ctx, 16, filter);
+  SetStackWord(base, ctx, 17, address_mode);
+  TB_CALL(DrawTexturedQuadCore);
+}
+
+struct ImageArgs {
+  uint32_t texture;
+  Channels c;
+  float x, y, scale;
+  TexRect t;
+  uint32_t filter, address_mode;
+};
+
+// DrawImageQuad and DrawImageQuadCentred share their arguments.
+ImageArgs read_image_args(PPCContext& ctx, const uint8_t* base) {
+  return {ctx.r3.u32,
+          {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)},
+          FloatArg(ctx, 5),
+          FloatArg(ctx, 6),
+          FloatArg(ctx, 7),
+          {FloatArg(ctx, 8), FloatArg(ctx, 9), FloatArg(ctx, 10), FloatArg(ctx, 11)},
+          StackWord(base, ctx, 12),
+          StackWord(base, ctx, 13)};
+}
+
+// The texture's size through the render layer's accessors.
+struct Size {
+  float w, h;
+};
+Size texture_size(PPCContext& ctx, uint8_t* base, uint32_t texture) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t words = frame.locals();
+  CallGuest(ctx, base, slots::TextureRecordWidth, {texture, words});
+  CallGuest(ctx, base, slots::TextureRecordHeight, {texture, words + 2});
+  return {static_cast<float>(Load16(base, words)), static_cast<float>(Load16(base, words + 2))};
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawBox) {
+  const Channels c = ChannelsFromColourWord(base, ctx.r3.u32);
+  const Rect r{FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
+  const uint32_t view = ctx.r8.u32;
+  const uint32_t world = ctx.r9.u32;
+  GuestFrame frame(ctx, kOutgoingFrame);
+  const float floats[8] = {c.r, c.g, c.b, c.a, r.x0, r.y0, r.x1, r.y1};
+  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = floats[i];
+  SetStackWord(base, ctx, 8, view);
+  SetStackWord(base, ctx, 9, world);
+  TB_CALL(DrawQuadImmediate);
+}
+
+// Corners (x0, y0), (x1, y0), (x1, y1), then (x0, y0), (x1, y1), (x0, y1).
+TB_GUEST_FUNCTION(DrawTexturedQuadCore) {
+  const uint32_t texture = ctx.r3.u32;
+  const Channels c{FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
+  const Rect r{FloatArg(ctx, 5), FloatArg(ctx, 6), FloatArg(ctx, 7), FloatArg(ctx, 8)};
+  const TexRect t{FloatArg(ctx, 9), FloatArg(ctx, 10), FloatArg(ctx, 11), FloatArg(ctx, 12)};
+  const uint32_t view = StackWord(base, ctx, 14);
+  const uint32_t world = StackWord(base, ctx, 15);
+  const uint32_t filter = StackWord(base, ctx, 16);
+  const uint32_t address_mode = StackWord(base, ctx, 17);
+
+  CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, view, world, filter, address_mode});
+  const uint32_t colour = VertexColour(base, c);
+  BatchBegin(ctx, base, kPrimitiveTriangleList, 2);
+  const float z = ImageFloat(base, kImageZero);
+  EmitColourTex(base, r.x0, r.y0, z, colour, t.ua, t.va);
+  EmitColourTex(base, r.x1, r.y0, z, colour, t.ub, t.va);
+  EmitColourTex(base, r.x1, r.y1, z, colour, t.ub, t.vb);
+  EmitColourTex(base, r.x0, r.y0, z, colour, t.ua, t.va);
+  EmitColourTex(base, r.x1, r.y1, z, colour, t.ub, t.vb);
+  EmitColourTex(base, r.x0, r.y1, z, colour, t.ua, t.vb);
+  BatchEnd(ctx, base);
+}
+
+TB_GUEST_FUNCTION(DrawImageQuad) {
+  const ImageArgs a = read_image_args(ctx, base);
+  const Size s = texture_size(ctx, base, a.texture);
+  const Rect r{a.x, a.y, std::fmaf(s.w, a.scale, a.x), std::fmaf(s.h, a.scale, a.y)};
+  call_textured_core(ctx, base, a.texture, a.c, r, a.t, 0, 0, a.filter, a.address_mode);
+}
+
+TB_GUEST_FUNCTION(DrawImageQuadCentred) {
+  const ImageArgs a = read_image_args(ctx, base);
+  const Size s = texture_size(ctx, base, a.texture);
+  const float half = ImageFloat(base, kImageHalf);
+  const float w = s.w * a.scale;
+  const float h = s.h * a.scale;
+  const float hw = half * w;
+  const float hh = half * h;
+  const Rect r{a.x - hw, a.y - hh, a.x + hw, a.y + hh};
+  call_textured_core(ctx, base, a.texture, a.c, r, a.t, 0, 0, a.filter, a.address_mode);
+}
+
+TB_GUEST_FUNCTION(DrawImageQuadAt) {
+  const uint32_t texture = ctx.r3.u32;
+  const Channels c = ChannelsFromColourWord(base, ctx.r4.u32);
+  const float x = FloatArg(ctx, 1);
+  const float y = FloatArg(ctx, 2);
+  const float scale = FloatArg(ctx, 3);
+  const uint32_t filter = ctx.r8.u32;
+  const uint32_t address_mode = ctx.r9.u32;
+  const TexRect t{FloatArg(ctx, 4), FloatArg(ctx, 5), FloatArg(ctx, 6), FloatArg(ctx, 7)};
+  GuestFrame frame(ctx, kOutgoingFrame);
+  ctx.r3.u64 = texture;
+  const float floats[11] = {c.r, c.g, c.b, c.a, x, y, scale, t.ua, t.va, t.ub, t.vb};
+  for (unsigned i = 0; i < 11; ++i) ctx.fpr(1 + i).f64 = floats[i];
+  SetStackWord(base, ctx, 12, filter);
+  SetStackWord(base, ctx, 13, address_mode);
+  TB_CALL(DrawImageQuad);
+}
+
+TB_GUEST_FUNCTION(BindSurfaceTexture) {
+  const uint32_t shader = ctx.r3.u32;
+  const uint32_t texture = ctx.r4.u32;
+  const uint32_t filter = ctx.r5.u32;
+  CallGuest(ctx, base, slots::BindTexture, {texture, 0});
+  CallGuest(ctx, base, slots::DrawFullScreenPass, {shader, filter});
+}

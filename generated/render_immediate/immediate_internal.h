@@ -1,0 +1,148 @@
+#pragma once
+// Steps shared by the immediate primitives: the device word, the overlay
+// render states, colour conversions, the matrix choice and the vertex
+// writers that advance the batch's write address.
+#include <cmath>
+#include <initializer_list>
+
+#include "console_d3d/console_d3d.h"
+#include "core_math/math_types.h"
+#include "core_view/view.h"
+#include "render_device/render_device.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+
+namespace tb::immediate_detail {
+
+inline float FloatArg(PPCContext& ctx, unsigned n) { return static_cast<float>(ctx.fpr(n).f64); }
+
+// Argument position n (0 for r3) past the registers: the caller's stack slot.
+inline uint32_t StackSlot(const PPCContext& ctx, unsigned position) {
+  return ctx.r1.u32 + 16 + 8 * position;
+}
+inline uint32_t StackWord(const uint8_t* base, const PPCContext& ctx, unsigned position) {
+  return Load32(base, StackSlot(ctx, position) + 4);
+}
+inline void SetStackWord(uint8_t* base, const PPCContext& ctx, unsigned position, uint32_t v) {
+  Store64(base, StackSlot(ctx, position), v);
+}
+
+// Room for outgoing arguments up to position 17 below the frame's locals.
+inline constexpr uint32_t kOutgoingFrame = 16 + 8 * 18;
+
+inline uint32_t Device(const uint8_t* base) { return Load32(base, kRenderDeviceWord); }
+
+inline void SetState(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
+                     uint32_t value) {
+  CallGuest(ctx, base, slot, {Device(base), value});
+}
+
+// Cull off, source alpha over one minus source alpha, no alpha test and no
+// depth writes, in the order the device sees them.
+inline void ApplyOverlayStates(PPCContext& ctx, uint8_t* base) {
+  SetState(ctx, base, slots::D3DDevice_SetRenderState_CullMode, 0);
+  SetState(ctx, base, slots::D3DDevice_SetRenderState_SrcBlend, 6);
+  SetState(ctx, base, slots::D3DDevice_SetRenderState_DestBlend, 7);
+  SetState(ctx, base, slots::D3DDevice_SetRenderState_AlphaBlendEnable, 1);
+  SetState(ctx, base, slots::D3DDevice_SetRenderState_AlphaTestEnable, 0);
+  SetState(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, 0);
+}
+
+struct Channels {
+  float r, g, b, a;
+};
+
+// Pixel-shader constant 0 written into the device's shadow and marked
+// pending, as the library's inline constant setter does.
+inline void SetPixelConstant0(uint8_t* base, const Channels& c) {
+  const uint32_t device = Device(base);
+  StoreF32(base, device + kDevicePixelConstant0, c.r);
+  StoreF32(base, device + kDevicePixelConstant0 + 4, c.g);
+  StoreF32(base, device + kDevicePixelConstant0 + 8, c.b);
+  StoreF32(base, device + kDevicePixelConstant0 + 12, c.a);
+  const uint32_t mask = device + kDevicePendingConstants;
+  Store64(base, mask, Load64(base, mask) | (uint64_t{1} << 63));
+}
+
+// Colour word (red in the top byte, alpha in the low one) to channel floats.
+inline Channels ChannelsFromColourWord(const uint8_t* base, uint32_t word) {
+  const float k = ImageFloat(base, kImageInverseColourScale);
+  return {static_cast<float>(word >> 24) * k, static_cast<float>((word >> 16) & 0xFF) * k,
+          static_cast<float>((word >> 8) & 0xFF) * k, static_cast<float>(word & 0xFF) * k};
+}
+
+// Truncation toward zero as the guest converts: NaN and values below the
+// range give 0x80000000, values at or above 2^31 give 0x7fffffff.
+inline uint32_t TruncateToS32(float v) {
+  if (std::isnan(v) || v < -2147483648.0f) return 0x80000000u;
+  if (v >= 2147483648.0f) return 0x7FFFFFFFu;
+  return static_cast<uint32_t>(static_cast<int32_t>(v));
+}
+
+// Channel floats to a vertex colour (alpha in the top byte); each channel
+// keeps its low byte unclamped, so 256 wraps to 0.
+inline uint32_t VertexColour(const uint8_t* base, const Channels& c) {
+  const float k = ImageFloat(base, kImageColourScale);
+  auto byte = [k](float v) { return TruncateToS32(v * k) & 0xFFu; };
+  return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+}
+
+// World, view and projection by the front end's rule: a view matrix alone
+// draws in the current player's projection, no matrices in screen units.
+inline void SelectMatrices(PPCContext& ctx, uint8_t* base, uint32_t view, uint32_t world) {
+  uint32_t w = world;
+  if (w == 0) {
+    w = view != 0 ? CallGuest(ctx, base, slots::CurrentPlayerWord4496, {})
+                  : kImmediateDrawState + kImmediateScreenMatrix;
+  }
+  CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {w});
+  CallGuest(ctx, base, slots::SetImmediateViewMatrix,
+            {view != 0 ? view : kImmediateIdentityMatrix});
+  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kImmediateIdentityMatrix});
+}
+
+inline void BatchBegin(PPCContext& ctx, uint8_t* base, uint32_t kind, uint32_t count) {
+  CallGuest(ctx, base, slots::ImmediateBatchBegin, {kImmediateDrawState, kind, count});
+}
+inline void BatchEnd(PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::ImmediateBatchEnd, {kImmediateDrawState});
+}
+
+// One vertex at the batch's write address, the address stored back after.
+inline uint32_t WriteAddress(const uint8_t* base) {
+  return Load32(base, kImmediateDrawState + kImmediateWriteAddress);
+}
+inline void Advance(uint8_t* base, uint32_t at, uint32_t bytes) {
+  Store32(base, kImmediateDrawState + kImmediateWriteAddress, at + bytes);
+}
+
+inline void EmitPosition(uint8_t* base, float x, float y, float z) {
+  const uint32_t at = WriteAddress(base);
+  StoreF32(base, at, x);
+  StoreF32(base, at + 4, y);
+  StoreF32(base, at + 8, z);
+  Advance(base, at, 12);
+}
+
+inline void EmitColour(uint8_t* base, float x, float y, float z, uint32_t colour) {
+  const uint32_t at = WriteAddress(base);
+  StoreF32(base, at, x);
+  StoreF32(base, at + 4, y);
+  StoreF32(base, at + 8, z);
+  Store32(base, at + 12, colour);
+  Advance(base, at, 16);
+}
+
+inline void EmitColourTex(uint8_t* base, float x, float y, float z, uint32_t colour, float u,
+                          float v) {
+  const uint32_t at = WriteAddress(base);
+  StoreF32(base, at, x);
+  StoreF32(base, at + 4, y);
+  StoreF32(base, at + 8, z);
+  Store32(base, at + 12, colour);
+  StoreF32(base, at + 16, u);
+  StoreF32(base, at + 20, v);
+  Advance(base, at, 24);
+}
+
+}  // namespace tb::immediate_detail

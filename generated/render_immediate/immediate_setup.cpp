@@ -1,0 +1,31 @@
+// The immediate draw state's address, the flat triangle batch and the two
+// small state set-ups of the blend factors and the stencil pre-pass.
+#include "render_immediate/immediate_internal.h"
+
+using namespace tb;
+using namespace tb::immediate_detail;
+
+TB_GUEST_FUNCTION(ImmediateDrawStateAddress) { ctx.r3.u64 = kImmediateDrawState; }
+
+// The caller appends 3N coloured, textured vertices and finishes the batch.
+TB_GUEST_FUNCTION(ImmediateBatchBeginFlat) {
+  const uint32_t view = ctx.r3.u32;
+  const uint32_t world = ctx.r4.u32;
+  const int32_t triangles = ctx.r5.s32;
+  const uint32_t selector = ctx.r6.u32;
+  CallGuest(ctx, base, slots::ApplyFlatDrawStates, {view, world, selector});
+  Store32(base, kImmediateDrawState + kImmediateVerticesExpected,
+          static_cast<uint32_t>(3 * triangles));
+  BatchBegin(ctx, base, kPrimitiveTriangleList, static_cast<uint32_t>(triangles));
+}
+
+TB_GUEST_FUNCTION(SetAlphaBlendFactors) {
+  SetState(ctx, base, slots::D3DDevice_SetRenderState_SrcBlend, 6);
+  SetState(ctx, base, slots::D3DDevice_SetRenderState_DestBlend, 7);
+}
+
+// Reference, masks and comparison stay as the device has them.
+TB_GUEST_FUNCTION(EnableStencilReplace) {
+  SetState(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, 1);
+  SetState(ctx, base, slots::D3DDevice_SetRenderState_StencilPass, 2);
+}

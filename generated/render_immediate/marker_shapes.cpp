@@ -1,0 +1,74 @@
+// Flat-colour geometry in the current view: the colour sits in pixel-shader
+// constant 0 and the vertices carry positions only.
+#include "render_immediate/immediate_internal.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::immediate_detail;
+
+void flat_colour_shading(PPCContext& ctx, uint8_t* base, const Channels& c) {
+  ApplyOverlayStates(ctx, base);
+  CallGuest(ctx, base, slots::UseBuiltinVertexShader, {0});
+  CallGuest(ctx, base, slots::UseBuiltinPixelShader, {1});
+  SetPixelConstant0(base, c);
+}
+
+void set_stride(PPCContext& ctx, uint8_t* base, uint32_t stride) {
+  CallGuest(ctx, base, slots::StoreWordAt4, {kImmediateDrawState, stride});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ApplyFlatColourStates) {
+  const Channels c{FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
+  const uint32_t view = ctx.r7.u32;
+  const uint32_t world = ctx.r8.u32;
+  flat_colour_shading(ctx, base, c);
+  SelectMatrices(ctx, base, view, world);
+  set_stride(ctx, base, 12);
+}
+
+// Corners A = (xA, yA, zA), B = (xA, yB, zB), C = (xB, yB, zB),
+// D = (xB, yA, zA) as A, B, C, A, C, D.
+TB_GUEST_FUNCTION(EmitAxisQuad) {
+  const float xa = FloatArg(ctx, 1), ya = FloatArg(ctx, 2), za = FloatArg(ctx, 3);
+  const float xb = FloatArg(ctx, 4), yb = FloatArg(ctx, 5), zb = FloatArg(ctx, 6);
+  EmitPosition(base, xa, ya, za);
+  EmitPosition(base, xa, yb, zb);
+  EmitPosition(base, xb, yb, zb);
+  EmitPosition(base, xa, ya, za);
+  EmitPosition(base, xb, yb, zb);
+  EmitPosition(base, xb, ya, za);
+}
+
+// Three axis lines through the centre, and a fourth to the origin when the
+// flag byte is set, in the current player's view and projection.
+TB_GUEST_FUNCTION(DrawAxisCross) {
+  const Channels c{FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
+  const float cx = FloatArg(ctx, 5), cy = FloatArg(ctx, 6), cz = FloatArg(ctx, 7);
+  const float half = FloatArg(ctx, 8);
+  const bool to_origin = (StackWord(base, ctx, 8) & 0xFFu) != 0;
+
+  set_stride(ctx, base, 12);
+  flat_colour_shading(ctx, base, c);
+  const uint32_t world = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {world});
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
+  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {view});
+  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kImmediateIdentityMatrix});
+
+  BatchBegin(ctx, base, kPrimitiveLineList, to_origin ? 4 : 3);
+  EmitPosition(base, cx - half, cy, cz);
+  EmitPosition(base, cx + half, cy, cz);
+  EmitPosition(base, cx, cy - half, cz);
+  EmitPosition(base, cx, cy + half, cz);
+  EmitPosition(base, cx, cy, cz - half);
+  EmitPosition(base, cx, cy, cz + half);
+  if (to_origin) {
+    const float z = ImageFloat(base, kImageZero);
+    EmitPosition(base, cx, cy, cz);
+    EmitPosition(base, z, z, z);
+  }
+  BatchEnd(ctx, base);
+}

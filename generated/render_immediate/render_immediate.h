@@ -1,0 +1,85 @@
+#pragma once
+// Immediate 2D and marker drawing: boxes, image quads, thick lines, rings,
+// axis shapes and the segmented strip, written straight into the vertex
+// batch of the one shared immediate draw state.
+//
+// Integer and address arguments in r3.. by their position in the guest call
+// (a float argument takes a position too), floats in f1..; positions past
+// the eighth lie in the caller's stack argument slots.
+#include "tb_pch.h"
+
+namespace tb {
+
+// The immediate draw state record: +0 write address, +4 vertex stride,
+// +32 the screen matrix, +160 vertices written, +164 vertices expected.
+inline constexpr uint32_t kImmediateDrawState = 0x82F0CCA0;
+inline constexpr uint32_t kImmediateWriteAddress = 0;
+inline constexpr uint32_t kImmediateStride = 4;
+inline constexpr uint32_t kImmediateScreenMatrix = 32;
+inline constexpr uint32_t kImmediateVerticesWritten = 160;
+inline constexpr uint32_t kImmediateVerticesExpected = 164;
+
+// The matrix that stands for "none given" in the view and projection slots.
+inline constexpr uint32_t kImmediateIdentityMatrix = 0x82062EB0;
+// Colour byte to channel float, and channel float to colour byte.
+inline constexpr uint32_t kImageInverseColourScale = 0x820019C0;
+inline constexpr uint32_t kImageColourScale = 0x820019C4;
+
+// Pixel-shader constant 0 in the device's shadow, and its pending bit.
+inline constexpr uint32_t kDevicePixelConstant0 = 6016;
+inline constexpr uint32_t kDevicePendingConstants = 8;
+
+// Rings: the segment count, the first vertex's angle, the step and its
+// ready bit.
+inline constexpr uint32_t kRingSegments = 0x82420284;
+inline constexpr uint32_t kRingStartAngle = 0x82F0DCFC;
+inline constexpr uint32_t kRingStep = 0x82F0DD00;
+inline constexpr uint32_t kRingStepReady = 0x82F0DD04;
+
+// Primitive kinds of the batch.
+inline constexpr uint32_t kPrimitiveLineList = 2;
+inline constexpr uint32_t kPrimitiveTriangleList = 4;
+
+}  // namespace tb
+
+// () -> r3 the immediate draw state's address.
+TB_DECLARE_GUEST(ImmediateDrawStateAddress, 0x82096160)
+// (view or 0, world or 0, triangle count, render-state selector).
+TB_DECLARE_GUEST(ImmediateBatchBeginFlat, 0x820986F0)
+// (): source alpha, one minus source alpha; blending not switched on.
+TB_DECLARE_GUEST(SetAlphaBlendFactors, 0x82097B50)
+// (): stencil on, replace on pass.
+TB_DECLARE_GUEST(EnableStencilReplace, 0x82099F80)
+
+// (colour word, f1..f4 x0, y0, x1, y1, view or 0, world or 0).
+TB_DECLARE_GUEST(DrawBox, 0x820972F8)
+// (texture, f1..f4 red, green, blue, alpha, f5..f8 x0, y0, x1, y1,
+// f9..f12 uA, vA, uB, vB, an unread word, view, world, filter, address mode).
+TB_DECLARE_GUEST(DrawTexturedQuadCore, 0x820982E0)
+// (texture, f1..f4 channels, f5 x, f6 y, f7 scale, f8..f11 uA, vA, uB, vB,
+// filter, address mode).
+TB_DECLARE_GUEST(DrawImageQuad, 0x82099388)
+TB_DECLARE_GUEST(DrawImageQuadCentred, 0x82099530)
+// (texture, colour word, f1 x, f2 y, f3 scale, filter, address mode,
+// f4..f7 uA, vA, uB, vB).
+TB_DECLARE_GUEST(DrawImageQuadAt, 0x82099480)
+// (pixel shader object, texture, filter).
+TB_DECLARE_GUEST(BindSurfaceTexture, 0x82099270)
+
+// (vertex colour, f1 x0, f2 y0, f3 x1, f4 y1, f5 width).
+TB_DECLARE_GUEST(DrawThickLine, 0x82096748)
+TB_DECLARE_GUEST(DrawThickLineEntry, 0x82096958)
+// (vertex colour, f1 cx, f2 cy, f3 radius, f4 width).
+TB_DECLARE_GUEST(DrawRing, 0x820964B8)
+// (f1..f6 xA, yA, xB, yB, xC, yC) into the open batch.
+TB_DECLARE_GUEST(EmitOverlayVertices, 0x82096F28)
+
+// (f1..f4 red, green, blue, alpha, view or 0, world or 0).
+TB_DECLARE_GUEST(ApplyFlatColourStates, 0x820971B8)
+// (f1..f6 xA, yA, zA, xB, yB, zB) into the open batch.
+TB_DECLARE_GUEST(EmitAxisQuad, 0x82096960)
+// DrawAxisCross (render_front.h): f1..f4 channels, f5..f7 centre, f8 half
+// length, the flag byte in the stack slot of position 8.
+
+// (view or 0, world or 0, first record, record count).
+TB_DECLARE_GUEST(DrawSegmentedStrip, 0x82098A20)
