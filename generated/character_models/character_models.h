@@ -16,6 +16,8 @@ TB_DECLARE_GUEST(ResetModelPoolWords, 0)
 TB_DECLARE_GUEST(AiFrameStartStep, 0)
 // Stage unload: the characters' position records leave the active list.
 TB_DECLARE_GUEST(CharacterSlotsCleanup, 0)
+// (instance, node kind) -> non-zero when the model has such a node to mark.
+TB_DECLARE_GUEST(ModelNodeDrawQuery, 0x8211CBC8)
 
 // Model nodes.
 // (model record, node) -> the node's run-time state.

@@ -4,3 +4,5 @@
 
 // -> players of the match (1 outside a network game)
 TB_DECLARE_GUEST(GetMatchPlayerCount, 0)
+// (): the whole front-end frame.
+TB_DECLARE_GUEST(FrontEndDrawDispatch, 0x821086C0)

@@ -39,3 +39,7 @@ TB_DECLARE_GUEST(EffectObjectTick, 0)
 TB_DECLARE_GUEST(ResetStageMusic, 0)
 TB_DECLARE_GUEST(EffectPoolSetupA, 0)
 TB_DECLARE_GUEST(EffectPoolSetupB, 0)
+// Effect drawing steps of the scene pass.
+TB_DECLARE_GUEST(SceneEffectPass, 0x820A35A8)
+TB_DECLARE_GUEST(SceneEffectDrawB, 0x821409D0)
+TB_DECLARE_GUEST(SceneEffectDrawC, 0x82145ED8)

@@ -13,6 +13,16 @@ TB_DECLARE_GUEST(ScreenSizeArgsHook, 0)
 TB_DECLARE_GUEST(DebugMenuKeyHook, 0)
 // (stage): the port's switch byte of the stage, before the stage set-up.
 TB_DECLARE_GUEST(StageSetupHook, 0)
+
+// Model fixes around model drawing.
+// (address of the drawn instance word): kept for the two hooks below.
+TB_DECLARE_GUEST(NoteDrawnModelHook, 0)
+// (address of the part-list word) -> r3 non-zero when it is not to be drawn.
+TB_DECLARE_GUEST(tb_model_draw_fixes, 0)
+// (address of the part-list word): may patch one draw-list word for the draw.
+TB_DECLARE_GUEST(tb_door_draw_begin, 0)
+// (): puts the patched word back.
+TB_DECLARE_GUEST(RestoreDrawPatchHook, 0)
 // (after the front-end screen number was compared with 25) -> r3 non-zero:
 // the graphics mode follows the player's option on the front end too.
 TB_DECLARE_GUEST(FrontEndModeBranchHook, 0)

@@ -47,3 +47,7 @@ TB_DECLARE_GUEST(FindNetPlayerStateForCurrentPlayer, 0x820CA338)
 TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
 // (modifier number) -> non-zero when it is on for the current player.
 TB_DECLARE_GUEST(IsModifierActiveForCurrentPlayer, 0x82136FA0)
+// () -> the view-frame switch word.
+TB_DECLARE_GUEST(ReadWordDED824, 0x82139320)
+// (1).
+TB_DECLARE_GUEST(ScenePassMenuOverlay, 0x8213DFD8)

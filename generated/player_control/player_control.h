@@ -14,3 +14,6 @@ TB_DECLARE_GUEST(PlayerHasItem19, 0x820C1600)
 TB_DECLARE_GUEST(PlayerStageSetup, 0)
 TB_DECLARE_GUEST(PlayerBodyStageSetup, 0)
 TB_DECLARE_GUEST(PlayerSoundsStop, 0)
+// Per-player render steps of the scene pass.
+TB_DECLARE_GUEST(PlayerViewSetupPass, 0x820BE390)
+TB_DECLARE_GUEST(ViewModelRenderPass, 0x820BE560)

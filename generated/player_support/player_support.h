@@ -12,3 +12,11 @@ TB_DECLARE_GUEST(HeldItemStageSetupA, 0)
 TB_DECLARE_GUEST(HeldItemStageSetupB, 0)
 TB_DECLARE_GUEST(PlayerSpawnSetup, 0)
 TB_DECLARE_GUEST(PlayerModelStageSetup, 0)
+// () -> the current player's words +468 and +472.
+TB_DECLARE_GUEST(GetCurrentPlayerWord468, 0x820B3D28)
+TB_DECLARE_GUEST(GetCurrentPlayerWord472, 0x820B3D38)
+// (hand 0 or 1).
+TB_DECLARE_GUEST(ScenePassLeafStep, 0x820A74A0)
+TB_DECLARE_GUEST(HandsDrawPass, 0x820AA748)
+TB_DECLARE_GUEST(GiveAllAmmo, 0x820AAAD0)
+TB_DECLARE_GUEST(SceneOverlayStep, 0x820A5500)

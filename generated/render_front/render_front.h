@@ -36,7 +36,7 @@ TB_DECLARE_GUEST(ApplyFlatDrawStates, 0x82097618)
 TB_DECLARE_GUEST(DrawFullScreenPass, 0x82097B90)
 // (view or 0, world or 0): overlay state and stride 16.
 TB_DECLARE_GUEST(ApplyFlatDrawStatesNoUv, 0x820970E0)
-// (vertex record): one vertex of the current stride appended.
+// (28-byte batch vertex): one 24-byte vertex at the write pointer, counted.
 TB_DECLARE_GUEST(ImmediateBatchVertex, 0x82097860)
 // (): the batch ended and its counters cleared.
 TB_DECLARE_GUEST(ImmediateBatchFinish, 0x820987A8)

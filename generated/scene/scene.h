@@ -5,5 +5,26 @@
 // (entry, address of the scene word, loader context) -> loads the scene data
 // of a named resource's entry and writes its handle into the scene word.
 TB_DECLARE_GUEST(LoadSceneResource, 0)
+
+// Model resources and their part lists.
+// (model data) -> the size of its instance block in bytes.
+TB_DECLARE_GUEST(ModelInstanceDataSize, 0x823A8718)
+// (model data, instance block): the block's initial node states.
+TB_DECLARE_GUEST(ModelTreeWalk, 0x823A87F0)
+// (model data, part name, index, address of the result word).
+TB_DECLARE_GUEST(ModelFindNamedPart, 0x823A7DA8)
+// (named part entry) -> its word at +8.
+TB_DECLARE_GUEST(ModelNamedPartWord, 0x823A7DD8)
+// (model data) -> its alternative part list (+40).
+TB_DECLARE_GUEST(ModelAlternativePartList, 0x823A6288)
+// (part list, entry name) -> index of the named entry, or -1.
+TB_DECLARE_GUEST(PartListFindEntry, 0x823A7E08)
+// (part list, index) -> the named entry (80 bytes each).
+TB_DECLARE_GUEST(PartListEntryAt, 0x823A7DF0)
+// (entry, switch byte, instance block).
+TB_DECLARE_GUEST(PartEntrySetSwitch, 0x823A7E80)
+// () -> the scene layer's draw-state record.
+TB_DECLARE_GUEST(StoreSceneMarker, 0x823A7D98)
+TB_DECLARE_GUEST(SetZFuncOne, 0x823A64A0)
 // (52-byte node transform, input matrix, output matrix; may be the input).
 TB_DECLARE_GUEST(SceneNodeTransformMatrix, 0x823AE128)

@@ -8,6 +8,14 @@ TB_DECLARE_GUEST(SetStageSceneParams, 0x82118168)
 TB_DECLARE_GUEST(DrawPassStageUpdate, 0)
 TB_DECLARE_GUEST(DrawPassWorldUpdate, 0)
 TB_DECLARE_GUEST(DrawPassFrameReset, 0)
+// () -> the draw-pass state record; +8, +9, +10 the clear colour.
+TB_DECLARE_GUEST(DrawPassStateRecord, 0x82117908)
+TB_DECLARE_GUEST(DrawPassForPlayer, 0x82117788)
+// (entry index, -1).
+TB_DECLARE_GUEST(DrawListEntryStep, 0x82114428)
+TB_DECLARE_GUEST(ScenePassModelStep, 0x82117338)
+// (pass word).
+TB_DECLARE_GUEST(SceneEnvironmentPass, 0x82112DD0)
 // () -> f1 the current environment entry's value.
 TB_DECLARE_GUEST(EnvironmentCurrentValue, 0x821130E0)
 // () -> f1 the environment float.

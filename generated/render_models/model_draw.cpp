@@ -1,0 +1,176 @@
+// Model drawing: node matrices, the choice of part list, and the opaque and
+// translucent passes handed to the scene drawer.
+#include "character_models/character_models.h"
+#include "console_d3d/console_d3d.h"
+#include "core_matrix4/matrix4.h"
+#include "core_view/view.h"
+#include "game_hooks/game_hooks.h"
+#include "game_resource_startup/resource_startup.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "render_models/render_models.h"
+#include "scene/scene.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kMatrixBytes = 64;
+constexpr uint32_t kNodeSpriteKind = 13;
+constexpr uint32_t kMarkerFlagPosition = 8;
+// Outgoing stack arguments up to the marker flag, below the locals.
+constexpr uint32_t kOutgoingBytes = 48;
+
+void copy_matrix(uint8_t* base, uint32_t from, uint32_t to) {
+  for (uint32_t i = 0; i < kMatrixBytes; i += 4) Store32(base, to + i, Load32(base, from + i));
+}
+
+// Opaque red axis crosses at the instance block's node positions.
+void draw_node_markers(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t block) {
+  const float red = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kImageZero);
+  const auto nodes = static_cast<int32_t>(Load32(base, model + kModelNodeCountOffset));
+  for (int32_t i = 0; i < nodes; ++i) {
+    const uint32_t centre = block + kMatrixBytes * static_cast<uint32_t>(i) + 48;
+    ctx.f1.f64 = red;
+    ctx.f2.f64 = zero;
+    ctx.f3.f64 = zero;
+    ctx.f4.f64 = red;
+    ctx.f5.f64 = LoadF32(base, centre);
+    ctx.f6.f64 = LoadF32(base, centre + 4);
+    ctx.f7.f64 = LoadF32(base, centre + 8);
+    ctx.f8.f64 = ImageFloat(base, kImageNodeMarkerHalfLength);
+    Store64(base, ctx.r1.u32 + 16 + 8 * kMarkerFlagPosition, 0);
+    TB_CALL(DrawAxisCross);
+  }
+}
+
+void draw_pass(PPCContext& ctx, uint8_t* base, std::initializer_list<uint32_t> args) {
+  CallGuest(ctx, base, slots::DrawModelParts, args);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawModel) {
+  const uint32_t instance = ctx.r3.u32;
+  const bool second_set = ctx.r4.u8 != 0;
+  const int32_t stencil_ref = ctx.r5.s32;
+  const bool palette_mode = ctx.r6.u8 != 0;
+  const uint32_t root_matrix = ctx.r7.u32;
+  const uint32_t node_state = ctx.r8.u32;
+  const uint32_t flags = ctx.r9.u32;
+
+  GuestFrame frame(ctx, kOutgoingBytes + 16 + kMatrixBytes);
+  const uint32_t instance_word = frame.locals() + kOutgoingBytes;
+  const uint32_t local_base = instance_word + 16;
+  Store32(base, instance_word, instance);
+  CallGuest(ctx, base, slots::NoteDrawnModelHook, {instance_word});
+
+  const uint32_t model = View<ModelInstance>(base, instance).model_data;
+  uint32_t parts = Load8(base, kPrimaryPartsChoice) != 0 ? Load32(base, model + kModelPrimaryPartsOffset)
+                                                          : Load32(base, model + kModelAlternativePartsOffset);
+  if (flags & kDrawFlagOverrideParts) parts = Load32(base, kOverridePartList);
+
+  if (stencil_ref < 255)
+    CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilRef,
+              {Load32(base, kRenderDeviceWord), static_cast<uint32_t>(stencil_ref)});
+
+  CallGuest(ctx, base, slots::ComputeModelNodeMatrices,
+            {instance, kNodeMatrixBuffer, kNodeMatrixLimit, root_matrix, node_state});
+
+  uint32_t palette = 0;
+  uint32_t base_matrix = kNodeMatrixBuffer;
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::ModelPartListCount, {parts})) >= 1) {
+    palette = kNodeMatrixBuffer;
+    if (!palette_mode) {
+      copy_matrix(base, kNodeMatrixBuffer, local_base);
+      for (uint32_t i = 0; i < kNodeMatrixLimit; ++i)
+        CallGuest(ctx, base, slots::Matrix4Identity, {kNodeMatrixBuffer + kMatrixBytes * i});
+      base_matrix = local_base;
+    } else if (Load8(base, kNodeMarkerDisplay) == 0) {
+      base_matrix = kImagePaletteBaseMatrix;
+    } else {
+      draw_node_markers(ctx, base, model, View<ModelInstance>(base, instance).block);
+      return;
+    }
+  }
+
+  const uint32_t projection = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t opaque = second_set ? kPassOpaqueSecond : kPassOpaqueFirst;
+  const uint32_t translucent = second_set ? kPassTranslucentSecond : kPassTranslucentFirst;
+  draw_pass(ctx, base, {parts, palette, base_matrix, projection, opaque, flags});
+  if (Load8(base, kTranslucentPasses) != 0) {
+    CallGuest(ctx, base, slots::ApplyModelRenderStatesA, {0});
+    draw_pass(ctx, base, {parts, palette, base_matrix, projection, translucent, flags});
+    CallGuest(ctx, base, slots::ApplyModelRenderStatesB, {});
+  }
+
+  if ((flags & kDrawFlagNodeSprite) && palette != 0 &&
+      CallGuest(ctx, base, slots::ModelNodeDrawQuery, {instance, kNodeSpriteKind}) != 0)
+    CallGuest(ctx, base, slots::DrawModelGroundShadow, {instance});
+}
+
+TB_GUEST_FUNCTION(DrawModelParts) {
+  const uint32_t parts = ctx.r3.u32;
+  const uint32_t palette = ctx.r4.u32;
+  const uint32_t base_matrix = ctx.r5.u32;
+  const uint32_t projection = ctx.r6.u32;
+  const uint32_t pass = ctx.r7.u32 & 0xFFFF;
+  const uint32_t flags = ctx.r8.u32;
+
+  GuestFrame frame(ctx, 16);
+  const uint32_t parts_word = frame.locals();
+  Store32(base, parts_word, parts);
+  if (CallGuest(ctx, base, slots::tb_model_draw_fixes, {parts_word}) & 0xFF) return;
+  const uint32_t root = Load32(base, parts + kPartListSceneRootOffset);
+  if (root == 0) return;
+
+  const uint32_t scene = CallGuest(ctx, base, slots::StoreSceneMarker, {});
+  copy_matrix(base, base_matrix, scene + kSceneBaseMatrixOffset);
+  copy_matrix(base, projection, scene + kSceneProjectionOffset);
+  if (flags & kDrawFlagDrawMode) Store32(base, scene + kSceneDrawModeOffset, kSceneDrawModeNormal + 1);
+  if (!(flags & kDrawFlagKeepColour)) {
+    const uint32_t device = Load32(base, kRenderDeviceWord);
+    for (uint32_t i = 0; i < 16; i += 4)
+      Store32(base, device + kDeviceColourOffset + i, Load32(base, kModelDrawColour + i));
+    Store64(base, device + kDeviceDirtyMaskOffset,
+            Load64(base, device + kDeviceDirtyMaskOffset) | kDeviceColourDirty);
+  }
+  if (flags & kDrawFlagCullOne) {
+    Store32(base, scene + kSceneCullModeOffset, 1);
+  } else if (flags & kDrawFlagCullTwo) {
+    Store32(base, scene + kSceneCullModeOffset, 2);
+    Store32(base, scene + kSceneDrawModeOffset, 0);
+  }
+  const uint32_t scene_data = Load32(base, parts + kPartListSceneDataOffset);
+  if (palette != 0) Store32(base, scene_data + kSceneDataPaletteOffset, palette);
+
+  CallGuest(ctx, base, slots::SetZFuncOne, {});
+  CallGuest(ctx, base, slots::tb_door_draw_begin, {parts_word});
+  CallGuest(ctx, base, slots::DrawSceneNodesForPass, {root, pass, scene_data});
+  CallGuest(ctx, base, slots::RestoreDrawPatchHook, {});
+  CallGuest(ctx, base, slots::SharedEmptyRoutine, {});
+
+  if (flags & (kDrawFlagDrawMode | kDrawFlagCullTwo))
+    Store32(base, scene + kSceneDrawModeOffset, kSceneDrawModeNormal);
+  if (flags & (kDrawFlagCullOne | kDrawFlagCullTwo)) Store32(base, scene + kSceneCullModeOffset, 0);
+}
+
+TB_GUEST_FUNCTION(DrawModelPassesById) {
+  const bool second_set = ctx.r3.u8 != 0;
+  const bool translucent = Load8(base, kTranslucentPasses) != 0;
+  const auto pass_on = [&](uint32_t i) { return Load8(base, kWorldPassSwitches + i) != 0; };
+  const auto translucent_pass = [&](uint32_t pass) {
+    CallGuest(ctx, base, slots::ApplyModelRenderStatesA, {0});
+    CallGuest(ctx, base, slots::DrawBackgroundPass, {pass});
+    CallGuest(ctx, base, slots::ApplyModelRenderStatesB, {});
+  };
+  if (!second_set) {
+    if (pass_on(0)) CallGuest(ctx, base, slots::DrawBackgroundPass, {kPassOpaqueFirst});
+    if (translucent && pass_on(1)) translucent_pass(kPassTranslucentFirst);
+  } else {
+    if (translucent && pass_on(2)) translucent_pass(kPassTranslucentSecond);
+    if (pass_on(3)) CallGuest(ctx, base, slots::DrawBackgroundPass, {kPassOpaqueSecond});
+  }
+}

@@ -1,0 +1,133 @@
+// Model instances: a named model resource with its own node-state block,
+// named parts and part-list switches of its model.
+#include <string>
+
+#include "debug_menu/debug_menu.h"
+#include "game_pools/pools.h"
+#include "game_resource_startup/resource_startup.h"
+#include "render_models/render_models.h"
+#include "scene/scene.h"
+
+namespace {
+
+using namespace tb;
+
+// Up to `limit` 8-bit characters of a guest string, widened.
+std::u16string widen(const uint8_t* base, uint32_t text, uint32_t limit) {
+  std::u16string out;
+  for (uint32_t i = 0; i < limit; ++i) {
+    const uint8_t c = Load8(base, text + i);
+    if (c == 0) break;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The image's 16-bit format text with its string conversions filled in
+// order from `args`; anything else after a '%' is kept as written. At most
+// `limit` characters with the terminator.
+std::u16string format_wide(const uint8_t* base, uint32_t format, const std::u16string* args,
+                           size_t arg_count, size_t limit) {
+  std::u16string out;
+  size_t next = 0;
+  const auto room = [&] { return out.size() + 1 < limit; };
+  for (uint32_t at = format; room(); at += 2) {
+    const char16_t c = Load16(base, at);
+    if (c == 0) break;
+    if (c != u'%') {
+      out.push_back(c);
+      continue;
+    }
+    uint32_t spec = at + 2;
+    while (Load16(base, spec) == u'l' || Load16(base, spec) == u'h') spec += 2;
+    const char16_t conv = Load16(base, spec);
+    if (conv == u'%') {
+      out.push_back(u'%');
+      at = spec;
+    } else if (conv == u's' || conv == u'S') {
+      const std::u16string empty;
+      const std::u16string& arg = next < arg_count ? args[next++] : empty;
+      for (char16_t a : arg) {
+        if (!room()) break;
+        out.push_back(a);
+      }
+      at = spec;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ModelInstanceCreate) {
+  const uint32_t instance = ctx.r3.u32;
+  const uint32_t name = ctx.r4.u32;
+  auto& record = View<ModelInstance>(base, instance);
+  record.vtable = kModelInstanceVtable;
+  record.resource = 0;
+  record.model_data = 0;
+  record.block = 0;
+  CallGuest(ctx, base, slots::FindNamedResource, {name, instance + 4, instance + 8});
+  const uint32_t model = record.model_data;
+  if (model != 0) {
+    const uint32_t size = CallGuest(ctx, base, slots::ModelInstanceDataSize, {model});
+    const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {size, 0});
+    record.block = block;
+    if (block != 0) CallGuest(ctx, base, slots::ModelTreeWalk, {model, block});
+  }
+  ctx.r3.u64 = instance;
+}
+
+TB_GUEST_FUNCTION(AttachModelByName) {
+  const uint32_t instance = ctx.r3.u32;
+  const uint32_t name = ctx.r4.u32;
+  const uint32_t model = View<ModelInstance>(base, instance).model_data;
+  if (model == 0 || name == 0 || Load8(base, name) == 0) {
+    ctx.r3.u64 = 0xFFFFFFFFu;
+    return;
+  }
+  GuestFrame frame(ctx, 16 + 2 * kMissingPartMessageMax);
+  const uint32_t entry_word = frame.locals();
+  Store32(base, entry_word, 0);
+  CallGuest(ctx, base, slots::ModelFindNamedPart, {model, name, 0, entry_word});
+  const uint32_t entry = Load32(base, entry_word);
+  if (entry != 0) {
+    ctx.r3.u64 = CallGuest(ctx, base, slots::ModelNamedPartWord, {entry});
+    return;
+  }
+  const std::u16string args[2] = {widen(base, instance + kOwnerModelNameOffset, kOwnerModelNameMax),
+                                  widen(base, name, kPartNameMax)};
+  const std::u16string text = format_wide(base, kImageMissingPartFormat, args, 2, kMissingPartMessageMax);
+  const uint32_t buffer = entry_word + 16;
+  for (size_t i = 0; i < text.size(); ++i) Store16(base, buffer + 2 * static_cast<uint32_t>(i), text[i]);
+  Store16(base, buffer + 2 * static_cast<uint32_t>(text.size()), 0);
+  CallGuest(ctx, base, slots::MakeWideStringObject, {buffer});
+  ctx.r3.u64 = 0xFFFFFFFFu;
+}
+
+TB_GUEST_FUNCTION(SelectShaderTechnique) {
+  const uint32_t instance = ctx.r3.u32;
+  const uint32_t name = ctx.r4.u32;
+  const uint32_t on = ctx.r5.u8;
+  const auto& record = View<ModelInstance>(base, instance);
+  const uint32_t model = record.model_data;
+  if (name == 0 || model == 0) return;
+  const uint32_t parts = CallGuest(ctx, base, slots::ModelAlternativePartList, {model});
+  if (parts == 0) return;
+  const auto index = static_cast<int32_t>(CallGuest(ctx, base, slots::PartListFindEntry, {parts, name}));
+  if (index == -1) return;
+  const uint32_t entry = CallGuest(ctx, base, slots::PartListEntryAt, {parts, static_cast<uint32_t>(index)});
+  CallGuest(ctx, base, slots::PartEntrySetSwitch, {entry, on, record.block});
+}
+
+TB_GUEST_FUNCTION(IsSpecialModelData) {
+  const uint32_t kind_byte = Load8(base, ctx.r3.u32);
+  const uint32_t model = View<ModelInstance>(base, ctx.r4.u32).model_data;
+  const uint32_t kind = Load32(base, model + kModelKindOffset);
+  if (kind_byte == 4 && kind == kSpecialKindA)
+    ctx.r3.u64 = (model == kSpecialModelA || model == kSpecialModelB) ? 1 : 0;
+  else
+    ctx.r3.u64 = kind != kPlainKind ? 1 : 0;
+}

@@ -1,0 +1,134 @@
+#pragma once
+// Model instances and model drawing, the per-frame scene pass and the clear
+// of the players' viewports.
+#include <cstdint>
+
+#include "render_front/render_front.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+// --- model instances ---
+
+// A named model resource with its own block of node states; embedded by its
+// owner, which may keep the model's name right behind it.
+struct ModelInstance {
+  be<uint32_t> vtable;      // +0
+  be<uint32_t> resource;    // +4
+  be<uint32_t> model_data;  // +8, 0 when the name was not found
+  be<uint32_t> block;       // +12, node states (64-byte node matrices when drawn)
+};
+static_assert(sizeof(ModelInstance) == 16);
+
+inline constexpr uint32_t kModelInstanceVtable = 0x82002F48;
+inline constexpr uint32_t kOwnerModelNameOffset = 16;
+inline constexpr uint32_t kOwnerModelNameMax = 256;
+inline constexpr uint32_t kPartNameMax = 20;
+inline constexpr uint32_t kMissingPartMessageMax = 500;
+// 16-bit format text of the missing-part message: model name, part name.
+inline constexpr uint32_t kImageMissingPartFormat = 0x82003078;
+
+// Model data fields.
+inline constexpr uint32_t kModelKindOffset = 4;
+inline constexpr uint32_t kModelPrimaryPartsOffset = 32;
+inline constexpr uint32_t kModelAlternativePartsOffset = 40;
+inline constexpr uint32_t kModelNodeCountOffset = 48;
+// Part list fields.
+inline constexpr uint32_t kPartListSceneRootOffset = 8;
+inline constexpr uint32_t kPartListSceneDataOffset = 12;
+inline constexpr uint32_t kSceneDataPaletteOffset = 36;
+
+// Records of the image that the object hit tests single out.
+inline constexpr uint32_t kSpecialKindA = 0x825C0D80;
+inline constexpr uint32_t kPlainKind = 0x825C0DA8;
+inline constexpr uint32_t kSpecialModelA = 0x8247707C;
+inline constexpr uint32_t kSpecialModelB = 0x8248EC90;
+
+// --- model drawing ---
+
+inline constexpr uint32_t kPrimaryPartsChoice = 0x82F0DF11;  // u8
+inline constexpr uint32_t kOverridePartList = 0x82F0DF14;    // u32
+inline constexpr uint32_t kNodeMatrixBuffer = 0x82F0DF20;    // 33 x 64 bytes
+inline constexpr uint32_t kNodeMatrixLimit = 33;
+inline constexpr uint32_t kNodeMarkerDisplay = 0x82F0CB99;   // u8
+inline constexpr uint32_t kTranslucentPasses = 0x8242023A;   // u8
+inline constexpr uint32_t kWorldPassSwitches = 0x82420235;   // four u8
+inline constexpr uint32_t kModelDrawColour = 0x82420378;     // four f32
+inline constexpr uint32_t kImagePaletteBaseMatrix = 0x82062EB0;
+inline constexpr uint32_t kImageNodeMarkerHalfLength = 0x82000B88;
+
+inline constexpr uint16_t kPassOpaqueFirst = 0x4001;
+inline constexpr uint16_t kPassOpaqueSecond = 0x4002;
+inline constexpr uint16_t kPassTranslucentFirst = 0x2001;
+inline constexpr uint16_t kPassTranslucentSecond = 0x2002;
+
+// DrawModel flags.
+inline constexpr uint32_t kDrawFlagDrawMode = 0x01;
+inline constexpr uint32_t kDrawFlagCullOne = 0x02;
+inline constexpr uint32_t kDrawFlagCullTwo = 0x04;
+inline constexpr uint32_t kDrawFlagOverrideParts = 0x08;
+inline constexpr uint32_t kDrawFlagNodeSprite = 0x10;
+inline constexpr uint32_t kDrawFlagKeepColour = 0x40;
+
+// The scene layer's draw-state record.
+inline constexpr uint32_t kSceneBaseMatrixOffset = 176;
+inline constexpr uint32_t kSceneProjectionOffset = 240;
+inline constexpr uint32_t kSceneCullModeOffset = 368;
+inline constexpr uint32_t kSceneDrawModeOffset = 392;
+inline constexpr uint32_t kSceneDrawModeNormal = 100;
+
+// The render device's colour and its dirty mask.
+inline constexpr uint32_t kDeviceColourOffset = 6128;
+inline constexpr uint32_t kDeviceDirtyMaskOffset = 8;
+inline constexpr uint64_t kDeviceColourDirty = uint64_t{1} << 62;
+
+// --- scene pass ---
+
+inline constexpr uint32_t kStageWord = 0x82F1E704;  // s32
+inline constexpr int32_t kFrontEndStage = 90;
+inline constexpr uint32_t kPlayerSlotsWord = 0x82F1FA98;  // four player records
+inline constexpr uint32_t kPlayerViewMode = 128;
+inline constexpr uint32_t kPlayerViewWidth = 2304;   // u16 each, screen units
+inline constexpr uint32_t kPlayerViewHeight = 2306;
+inline constexpr uint32_t kPlayerViewLeft = 2308;
+inline constexpr uint32_t kPlayerViewTop = 2310;
+inline constexpr uint32_t kPlayerFieldOfView = 4728;  // f32
+inline constexpr uint32_t kPlayerAspectRatio = 4732;  // f32
+inline constexpr uint32_t kPlayerHeldItemState = 4228;
+inline constexpr uint32_t kDrawListSwitch = 0x82F0CBA2;  // u8
+inline constexpr uint32_t kDrawListArray = 0x82F653AC;   // 8-byte entries, 0-ended
+inline constexpr uint32_t kEnvironmentSwitch = 0x82F0CBA1;  // u8
+inline constexpr uint32_t kEnvironmentPassWord = 0xFFFF8040;
+inline constexpr uint32_t kSceneParamWord = 0x824202EC;
+inline constexpr uint32_t kGameWord0480 = 0x82420480;
+inline constexpr uint32_t kAllAmmoModifier = 11;
+inline constexpr uint32_t kAmmoKeepingHandItem = 23;
+
+// --- viewport clear ---
+
+inline constexpr uint32_t kClearTarget = 0x01;
+inline constexpr uint32_t kClearDepth = 0x10;
+
+}  // namespace tb
+
+// SelectShaderTechnique, DrawModel, DrawModelParts and SceneParamsReset
+// (bit 31 of the scene parameter word := bit 0 of its argument) are
+// declared in render_front.h.
+
+// (instance, name) -> r3 the instance.
+TB_DECLARE_GUEST(ModelInstanceCreate, 0x8209BE48)
+// (instance, part name) -> r3 the part's word, or -1.
+TB_DECLARE_GUEST(AttachModelByName, 0x8209D3B0)
+// (kind byte, instance) -> r3 1 or 0.
+TB_DECLARE_GUEST(IsSpecialModelData, 0x8209A590)
+
+// (second-set byte).
+TB_DECLARE_GUEST(DrawModelPassesById, 0x8209B478)
+
+// (byte: non-zero skips the update of active things).
+TB_DECLARE_GUEST(ScenePass, 0x8209EC28)
+// (word) -> r3 the word, stored.
+TB_DECLARE_GUEST(SetGameWord0480, 0x8209EC08)
+
+// (): colour and depth of the present players' viewports.
+TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)

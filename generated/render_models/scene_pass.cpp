@@ -1,0 +1,129 @@
+// The per-frame 3D pass: each present player's world and object passes in
+// that player's viewport, a full-screen pass, a depth clear, then each
+// player's hands, overlay, effect and view-model passes.
+#include "active_objects/active_objects.h"
+#include "console_d3d/console_d3d.h"
+#include "core_view/view.h"
+#include "front_end_menus/front_end_menus.h"
+#include "game_audio/game_audio.h"
+#include "game_hands/hands.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+#include "render_device/render_device.h"
+#include "render_front/render_front.h"
+#include "render_models/render_models.h"
+#include "world_geometry/world_geometry.h"
+
+namespace {
+
+using namespace tb;
+
+void call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
+          std::initializer_list<uint32_t> args = {}) {
+  CallGuest(ctx, base, slot, args);
+}
+
+uint32_t select_present_player(PPCContext& ctx, uint8_t* base, int32_t i) {
+  const uint32_t index = CallGuest(ctx, base, slots::NthPresentPlayer, {static_cast<uint32_t>(i)});
+  call(ctx, base, slots::SelectCurrentPlayer, {index});
+  return Load32(base, kCurrentPlayerWord);
+}
+
+void apply_player_viewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
+  call(ctx, base, slots::ViewportSetExtent,
+       {Load16(base, player + kPlayerViewWidth), Load16(base, player + kPlayerViewHeight)});
+  call(ctx, base, slots::ViewportSetOrigin,
+       {Load16(base, player + kPlayerViewLeft), Load16(base, player + kPlayerViewTop)});
+  ctx.f1.f64 = LoadF32(base, player + kPlayerFieldOfView);
+  call(ctx, base, slots::ViewportSetFloat8);
+  ctx.f1.f64 = LoadF32(base, player + kPlayerAspectRatio);
+  call(ctx, base, slots::ViewportSetFloat12);
+  call(ctx, base, slots::ApplyViewportAndProjection);
+  call(ctx, base, slots::ApplyViewRender);
+}
+
+void draw_list_entries(PPCContext& ctx, uint8_t* base) {
+  if (Load8(base, kDrawListSwitch) == 0) return;
+  // The array word is read again before each test: a step may move it.
+  for (uint32_t k = 0; Load32(base, Load32(base, kDrawListArray) + 8 * k) != 0; ++k)
+    call(ctx, base, slots::DrawListEntryStep, {k, 0xFFFFFFFFu});
+}
+
+void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool keep_active_things) {
+  apply_player_viewport(ctx, base, player);
+  const uint32_t view_switch = CallGuest(ctx, base, slots::ReadWordDED824, {});
+  if (view_switch == 0) call(ctx, base, slots::FixedViewMatrixBuild);
+  if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == 2) call(ctx, base, slots::PlayerViewSetupPass);
+  call(ctx, base, slots::ScreenEffectStep);
+  call(ctx, base, slots::DrawPassForPlayer);
+  if (!keep_active_things) call(ctx, base, slots::UpdateActiveThings);
+  call(ctx, base, slots::PlayerObjectsPassStep);
+  call(ctx, base, slots::HeldItemObjectsPassStep);
+  call(ctx, base, slots::HandFireSteps);
+  if (CallGuest(ctx, base, slots::GetCurrentPlayerWord468, {}) != 0) call(ctx, base, slots::ObjectPassStep);
+  if (CallGuest(ctx, base, slots::GetCurrentPlayerWord472, {}) != 0) {
+    call(ctx, base, slots::ScenePassLeafStep, {0});
+    call(ctx, base, slots::ScenePassLeafStep, {1});
+  }
+  call(ctx, base, slots::ObjectPassStepB);
+  call(ctx, base, slots::ScenePassModelStep);
+  draw_list_entries(ctx, base);
+  if (Load8(base, kEnvironmentSwitch) != 0) call(ctx, base, slots::SceneEnvironmentPass, {kEnvironmentPassWord});
+  call(ctx, base, slots::DrawActiveThingsPass);
+  call(ctx, base, slots::ScenePassMenuOverlay, {1});
+  call(ctx, base, slots::SceneEffectDrawC);
+  call(ctx, base, slots::SceneEffectDrawB);
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAllAmmoModifier}) != 0) {
+    const bool keeps_ammo = CallGuest(ctx, base, slots::PlayerHandWord, {0}) == kAmmoKeepingHandItem &&
+                            Load32(base, Load32(base, kCurrentPlayerWord) + kPlayerHeldItemState) != 0;
+    if (!keeps_ammo) call(ctx, base, slots::GiveAllAmmo);
+  }
+}
+
+void full_screen_pass(PPCContext& ctx, uint8_t* base) {
+  call(ctx, base, slots::ViewportSetExtent, {320, 240});
+  call(ctx, base, slots::ViewportSetSizePair, {320, 240});
+  call(ctx, base, slots::ViewportSetOrigin, {0, 0});
+  call(ctx, base, slots::ApplyViewportAndProjection);
+  call(ctx, base, slots::ApplyViewRender);
+  call(ctx, base, slots::ScreenFilterPass);
+}
+
+void clear_depth(PPCContext& ctx, uint8_t* base) {
+  ctx.f1.f64 = ImageFloat(base, kImageOne);
+  call(ctx, base, slots::D3DDevice_Clear, {Load32(base, kRenderDeviceWord), 0, 0, kClearDepth, 0, 0, 0, 0});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ScenePass) {
+  const bool keep_active_things = ctx.r3.u8 != 0;
+  if (static_cast<int32_t>(Load32(base, kStageWord)) == kFrontEndStage) {
+    call(ctx, base, slots::FrontEndDrawDispatch);
+    return;
+  }
+  const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  for (int32_t i = 0; i < players; ++i)
+    first_player_passes(ctx, base, select_present_player(ctx, base, i), keep_active_things);
+
+  full_screen_pass(ctx, base);
+  clear_depth(ctx, base);
+
+  for (int32_t i = 0; i < players; ++i) {
+    const uint32_t player = select_present_player(ctx, base, i);
+    apply_player_viewport(ctx, base, player);
+    if (static_cast<int32_t>(Load32(base, player + kPlayerViewMode)) == 1) continue;
+    call(ctx, base, slots::HandsDrawPass);
+    call(ctx, base, slots::SceneOverlayStep);
+    call(ctx, base, slots::SceneEffectPass);
+    call(ctx, base, slots::ViewModelRenderPass);
+  }
+}
+
+TB_GUEST_FUNCTION(SceneParamsReset) {
+  const uint32_t word = Load32(base, kSceneParamWord);
+  Store32(base, kSceneParamWord, (word & 0x7FFFFFFFu) | ((ctx.r3.u32 & 1u) << 31));
+}
+
+TB_GUEST_FUNCTION(SetGameWord0480) { Store32(base, kGameWord0480, ctx.r3.u32); }

@@ -1,0 +1,59 @@
+// The clear of the present players' viewports at the start of a frame.
+#include "console_d3d/console_d3d.h"
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+#include "render_device/render_device.h"
+#include "render_models/render_models.h"
+#include "world_geometry/world_geometry.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kMaxPlayers = 4;
+constexpr uint32_t kRectBytes = 16;
+
+// Screen units to pixels, each product rounded to single precision.
+int32_t to_pixels(int32_t units, float scale) {
+  return view_detail::TruncateToS32(static_cast<float>(static_cast<float>(units) * scale));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ClearPlayerViewports) {
+  const uint32_t state = CallGuest(ctx, base, slots::DrawPassStateRecord, {});
+  const uint32_t colour = (uint32_t{Load8(base, state + 8)} << 16) |
+                          (uint32_t{Load8(base, state + 9)} << 8) | Load8(base, state + 10);
+  const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+
+  GuestFrame frame(ctx, kMaxPlayers * kRectBytes + 16);
+  const uint32_t rects = frame.locals();
+  const uint32_t size_words = rects + kMaxPlayers * kRectBytes;
+  CallGuest(ctx, base, slots::GetScreenSize, {size_words, size_words + 4});
+  const auto width = static_cast<int32_t>(Load32(base, size_words));
+  const auto height = static_cast<int32_t>(Load32(base, size_words + 4));
+  const float fx = static_cast<float>(static_cast<float>(width) * ImageFloat(base, kImagePixelsPerUnitX));
+  const float fy = static_cast<float>(static_cast<float>(height) * ImageFloat(base, kImagePixelsPerUnitY));
+
+  // The game reads the first n slots blindly; an empty slot has no viewport
+  // to clear, and the list holds four rectangles at most.
+  uint32_t count = 0;
+  for (uint32_t slot = 0; slot < kMaxPlayers && static_cast<int32_t>(count) < players; ++slot) {
+    const uint32_t player = Load32(base, kPlayerSlotsWord + 4 * slot);
+    if (player == 0) continue;
+    const int32_t w = static_cast<int16_t>(Load16(base, player + kPlayerViewWidth));
+    const int32_t h = static_cast<int16_t>(Load16(base, player + kPlayerViewHeight));
+    const int32_t left = static_cast<int16_t>(Load16(base, player + kPlayerViewLeft));
+    const int32_t top = static_cast<int16_t>(Load16(base, player + kPlayerViewTop));
+    const uint32_t rect = rects + count * kRectBytes;
+    Store32(base, rect, static_cast<uint32_t>(to_pixels(left, fx)));
+    Store32(base, rect + 4, static_cast<uint32_t>(to_pixels(top, fy)));
+    Store32(base, rect + 8, static_cast<uint32_t>(to_pixels(left + w, fx)));
+    Store32(base, rect + 12, static_cast<uint32_t>(to_pixels(top + h, fy)));
+    ++count;
+  }
+
+  ctx.f1.f64 = ImageFloat(base, kImageOne);
+  CallGuest(ctx, base, slots::D3DDevice_Clear,
+            {Load32(base, kRenderDeviceWord), count, rects, kClearTarget | kClearDepth, colour, 0, 0, 0});
+}
