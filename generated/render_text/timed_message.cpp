@@ -1,0 +1,159 @@
+// The timed message: one boxed line of text that stays for its time, then,
+// when posted with hold, until A, B or START is held on any pad.
+#include <cmath>
+#include <cstdint>
+
+#include "core_math/math_types.h"
+#include "game_audio/game_audio.h"
+#include "local_players/local_players.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+#include "render_text/render_text.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kTextById = 0x82136AD8;
+constexpr uint32_t kReleaseButtons = 0x3010;
+constexpr uint32_t kPadCount = 4;
+// Margin and padding of the box around the layout.
+constexpr uint32_t kImageBoxMargin = 0x82000BF4;
+constexpr uint32_t kImageBoxPadHeight = 0x820030B4;
+constexpr uint32_t kImageBoxPadWidth = 0x82000AD4;
+
+TimedMessageRecord& message(uint8_t* base) { return View<TimedMessageRecord>(base, kTimedMessage); }
+
+// Arguments past the eighth position lie in the caller's stack slots.
+void stack_argument(PPCContext& ctx, uint8_t* base, unsigned position, uint32_t value) {
+  Store64(base, ctx.r1.u32 + 16 + 8 * position, value);
+}
+
+// The layout's seven results and the text chain's handles, above the room
+// the outgoing stack arguments take.
+struct BodyLocals {
+  uint32_t out[7];  // box x, box y, box width, box height, text x, text y, icon y
+  uint32_t handles;
+};
+constexpr uint32_t kOutgoingRoom = 64;
+
+}  // namespace
+
+bool tb::TimedMessageFilterHook(const PPCContext& ctx) {
+  const uint32_t id = ctx.r3.u32;
+  return id == kSuppressedMessageFirst || id == kSuppressedMessageLast;
+}
+
+TB_GUEST_FUNCTION(PostTimedMessage) {
+  if (TimedMessageFilterHook(ctx)) return;
+  auto& m = message(base);
+  m.text_id = ctx.r3.u32;
+  m.time_left = static_cast<float>(ctx.f1.f64);
+  m.style = static_cast<int32_t>(ctx.r5.u32);
+  m.hold = static_cast<uint8_t>(ctx.r4.u32);
+}
+
+TB_GUEST_FUNCTION(TimedMessageActive) {
+  const auto& m = message(base);
+  ctx.r3.u64 = (m.hold != 0 || m.time_left > ImageFloat(base, kImageZero)) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(UpdateTimedMessage) {
+  const float dt = static_cast<float>(ctx.f1.f64);
+  const float zero = ImageFloat(base, kImageZero);
+  if (message(base).time_left > zero) {
+    const float left = message(base).time_left - dt;
+    message(base).time_left = left > zero ? left : zero;
+    return;
+  }
+  if (message(base).hold == 0) return;
+  for (uint32_t pad = 0; pad < kPadCount; ++pad) {
+    if (CallGuest(ctx, base, slots::PadHeldButtons, {pad}) & kReleaseButtons) {
+      message(base).hold = 0;
+      return;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(DrawTimedMessage) {
+  if (CallGuest(ctx, base, slots::TimedMessageActive, {}) == 0) {
+    ctx.f1.f64 = ImageFloat(base, kImageZero);
+    return;
+  }
+  const auto& m = message(base);
+  SetArguments(ctx, {0, m.text_id, uint32_t(m.style)});
+  ctx.f1.f64 = ImageFloat(base, kImageZero);
+  TB_CALL(DrawTimedMessageBody);
+}
+
+TB_GUEST_FUNCTION(DrawTimedMessageBody) {
+  const uint32_t icon = ctx.r3.u32, id = ctx.r4.u32, style = ctx.r5.u32;
+  const float f = static_cast<float>(ctx.f1.f64);
+  GuestFrame frame(ctx, kOutgoingRoom + sizeof(BodyLocals) + 16);
+  const uint32_t locals = frame.locals() + kOutgoingRoom;
+  auto out_address = [&](unsigned i) { return locals + 4 * i; };
+  auto out = [&](unsigned i) { return LoadF32(base, out_address(i)); };
+  for (unsigned i = 0; i < 7; ++i) StoreF32(base, out_address(i), 0.0f);
+  const uint32_t handles = locals + offsetof(BodyLocals, handles);
+
+  const uint32_t text = CallGuestAddress(ctx, base, kTextById, {id});
+
+  SetArguments(ctx, {icon, text, style, 0, out_address(0), out_address(1), out_address(2),
+                     out_address(3)});
+  ctx.f1.f64 = f;
+  for (unsigned i = 4; i < 7; ++i) stack_argument(ctx, base, 4 + i, out_address(i));
+  TB_CALL(LayoutMessageBox);
+
+  // The box, a margin outside the layout's rectangle.
+  const float k0 = ImageFloat(base, kImageZero), k1 = ImageFloat(base, kImageOne);
+  const float margin = ImageFloat(base, kImageBoxMargin);
+  const float left = out(0) - margin, top = out(1) - margin;
+  ctx.f1.f64 = k0;
+  ctx.f2.f64 = k0;
+  ctx.f3.f64 = k0;
+  ctx.f4.f64 = ImageFloat(base, kImageMessageBoxAlpha);
+  ctx.f5.f64 = left;
+  ctx.f6.f64 = top;
+  ctx.f7.f64 = (out(2) + ImageFloat(base, kImageBoxPadWidth)) + left;
+  ctx.f8.f64 = (out(3) + ImageFloat(base, kImageBoxPadHeight)) + top;
+  stack_argument(ctx, base, 8, 0);
+  stack_argument(ctx, base, 9, 0);
+  TB_CALL(DrawQuadImmediate);
+
+  // The text.
+  const uint32_t h0 = handles, h1 = handles + 4, h2 = handles + 8, h3 = handles + 12;
+  CallGuest(ctx, base, slots::TextCreate, {h0, Load32(base, kMainFontWord), text});
+  SetArguments(ctx, {h1, h0});
+  ctx.f1.f64 = out(4);
+  ctx.f2.f64 = out(5);
+  TB_CALL(TextSetPosition);
+  SetArguments(ctx, {h2, h1});
+  ctx.f1.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, kImageMessageTextSize)));
+  TB_CALL(TextSetScale);
+  SetArguments(ctx, {h3, h2});
+  ctx.f1.f64 =
+      View<MessageBoxStyle>(base, kImageMessageBoxStyles + 20u * style).wrap_width + out(0);
+  TB_CALL(TextSetWrapWidth);
+  for (uint32_t handle : {h3, h2, h1, h0}) CallGuest(ctx, base, slots::ObjectRelease, {handle});
+
+  // The icon at the box's origin.
+  if (icon != 0) {
+    const float width = static_cast<float>(static_cast<int32_t>(Load32(base, icon + 12)));
+    const float height = static_cast<float>(static_cast<int32_t>(Load32(base, icon + 8)));
+    const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {icon});
+    SetArguments(ctx, {texture});
+    for (unsigned i = 1; i <= 4; ++i) ctx.fpr(i).f64 = k1;
+    ctx.f5.f64 = out(0);
+    ctx.f6.f64 = out(1);
+    ctx.f7.f64 = out(0) + height;
+    ctx.f8.f64 = out(1) + width;
+    ctx.f9.f64 = k0;
+    ctx.f10.f64 = k0;
+    ctx.f11.f64 = k1;
+    ctx.f12.f64 = k1;
+    const uint32_t words[4] = {0, 0, 1, 2};
+    for (unsigned i = 0; i < 4; ++i) stack_argument(ctx, base, 9 + i, words[i]);
+    TB_CALL(DrawTexturedQuadCore);
+  }
+  ctx.f1.f64 = out(6);
+}
