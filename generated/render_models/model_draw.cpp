@@ -81,7 +81,7 @@ TB_GUEST_FUNCTION(DrawModel) {
 
   uint32_t palette = 0;
   uint32_t base_matrix = kNodeMatrixBuffer;
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::ModelPartListCount, {parts})) >= 1) {
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::ModelSceneTransformCount, {parts})) >= 1) {
     palette = kNodeMatrixBuffer;
     if (!palette_mode) {
       copy_matrix(base, kNodeMatrixBuffer, local_base);

@@ -44,6 +44,18 @@ inline constexpr uint32_t kPlainKind = 0x825C0DA8;
 inline constexpr uint32_t kSpecialModelA = 0x8247707C;
 inline constexpr uint32_t kSpecialModelB = 0x8248EC90;
 
+// Model data: the node-tree record (word +28 the node count) and the
+// node-transform list (u16 count +26, array of 52-byte entries at +52).
+inline constexpr uint32_t kModelNodeTreeOffset = 20;
+inline constexpr uint32_t kNodeTreeCountOffset = 28;
+inline constexpr uint32_t kModelTransformListOffset = 260;
+inline constexpr uint32_t kTransformListCountOffset = 26;
+inline constexpr uint32_t kTransformListArrayOffset = 52;
+
+// The named-resource object that loads model data.
+inline constexpr uint32_t kNamedResourceVtable = 0x82003074;
+inline constexpr uint32_t kSceneAllocatorTable = 0x82420440;
+
 // --- model drawing ---
 
 inline constexpr uint32_t kPrimaryPartsChoice = 0x82F0DF11;  // u8
@@ -121,6 +133,19 @@ TB_DECLARE_GUEST(ModelInstanceCreate, 0x8209BE48)
 TB_DECLARE_GUEST(AttachModelByName, 0x8209D3B0)
 // (kind byte, instance) -> r3 1 or 0.
 TB_DECLARE_GUEST(IsSpecialModelData, 0x8209A590)
+// BindModelScene, ModelSceneTransforms (render_front.h) and:
+// (instance, node matrices, count, walk matrix, scene matrix A).
+TB_DECLARE_GUEST(BindModelSceneNodes, 0x8209C4B0)
+// (instance) -> r3 the node count, 0 without model data.
+TB_DECLARE_GUEST(ModelDataWord28, 0x8209C558)
+// (instance) -> r3 1 when the model data word is set.
+TB_DECLARE_GUEST(ModelHasData, 0x8209C578)
+// (instance) -> r3 the node-transform count, 0 without model data or list.
+TB_DECLARE_GUEST(ModelSceneTransformCount, 0x8209D4D0)
+// (instance, flags: bit 0 frees its storage) -> r3 the instance.
+TB_DECLARE_GUEST(ModelInstanceDestroy, 0x8209C590)
+// (named-resource object, flags) -> r3 the object.
+TB_DECLARE_GUEST(NamedResourceDestroy, 0x8209D568)
 
 // (second-set byte).
 TB_DECLARE_GUEST(DrawModelPassesById, 0x8209B478)

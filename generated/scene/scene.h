@@ -28,3 +28,14 @@ TB_DECLARE_GUEST(StoreSceneMarker, 0x823A7D98)
 TB_DECLARE_GUEST(SetZFuncOne, 0x823A64A0)
 // (52-byte node transform, input matrix, output matrix; may be the input).
 TB_DECLARE_GUEST(SceneNodeTransformMatrix, 0x823AE128)
+// (instance block): the scene of the following draw or query.
+TB_DECLARE_GUEST(SetCurrentScene, 0x823A9E90)
+// (matrix) each.
+TB_DECLARE_GUEST(SetSceneMatrixA, 0x823AA400)
+TB_DECLARE_GUEST(SetSceneMatrixB, 0x823AA3D0)
+// (model data, matrix, base matrix).
+TB_DECLARE_GUEST(WalkModelNodeTree, 0x823A8A90)
+// (model data, matrix, node index).
+TB_DECLARE_GUEST(SetModelNodeMatrix, 0x823A84D0)
+// (loaded data, its record, allocator table).
+TB_DECLARE_GUEST(FreeSceneResource, 0x823A6210)

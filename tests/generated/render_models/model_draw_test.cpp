@@ -47,7 +47,7 @@ class ModelDrawingTest : public tb::test::GuestBench {
     note_ = &Double(tb::slots::NoteDrawnModelHook,
                     [this](PPCContext& c, uint8_t* b) { noted_ = rex::Load32(b, c.r3.u32); });
     nodes_ = &Double(tb::slots::ComputeModelNodeMatrices);
-    Double(tb::slots::ModelPartListCount, [this](PPCContext& c, uint8_t*) { c.r3.u64 = part_count_; });
+    Double(tb::slots::ModelSceneTransformCount, [this](PPCContext& c, uint8_t*) { c.r3.u64 = part_count_; });
     stencil_ = &Double(tb::slots::D3DDevice_SetRenderState_StencilRef);
     Double(tb::slots::ApplyModelRenderStatesA, [this](PPCContext&, uint8_t*) { order_.push_back(1); });
     Double(tb::slots::ApplyModelRenderStatesB, [this](PPCContext&, uint8_t*) { order_.push_back(2); });

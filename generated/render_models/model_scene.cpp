@@ -1,0 +1,89 @@
+// Handing a model instance to the scene layer, the small accessors on an
+// instance, and the destroying routines of instances and named resources.
+#include <algorithm>
+
+#include "game_pools/pools.h"
+#include "game_resource_startup/resource_startup.h"
+#include "render_models/render_models.h"
+#include "scene/scene.h"
+
+namespace {
+
+using namespace tb;
+
+uint32_t model_of(const uint8_t* base, uint32_t instance) { return View<ModelInstance>(base, instance).model_data; }
+
+int32_t node_count(const uint8_t* base, uint32_t model) {
+  return static_cast<int32_t>(Load32(base, Load32(base, model + kModelNodeTreeOffset) + kNodeTreeCountOffset));
+}
+
+void walk(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t walk_matrix, uint32_t matrix_a) {
+  CallGuest(ctx, base, slots::SetSceneMatrixA, {matrix_a});
+  CallGuest(ctx, base, slots::SetSceneMatrixB, {kImagePaletteBaseMatrix});
+  CallGuest(ctx, base, slots::WalkModelNodeTree, {model, walk_matrix, kImagePaletteBaseMatrix});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(BindModelScene) {
+  const uint32_t instance = ctx.r3.u32, walk_matrix = ctx.r4.u32, matrix_a = ctx.r5.u32;
+  const uint32_t model = model_of(base, instance);
+  if (model == 0) return;
+  CallGuest(ctx, base, slots::SetCurrentScene, {View<ModelInstance>(base, instance).block});
+  walk(ctx, base, model, walk_matrix, matrix_a);
+}
+
+TB_GUEST_FUNCTION(BindModelSceneNodes) {
+  const uint32_t instance = ctx.r3.u32, matrices = ctx.r4.u32;
+  const int32_t given = ctx.r5.s32;
+  const uint32_t walk_matrix = ctx.r6.u32, matrix_a = ctx.r7.u32;
+  const uint32_t model = model_of(base, instance);
+  if (model == 0) return;
+  CallGuest(ctx, base, slots::SetCurrentScene, {View<ModelInstance>(base, instance).block});
+  const int32_t n = std::min(node_count(base, model), given);
+  for (int32_t i = 0; i < n; ++i)
+    CallGuest(ctx, base, slots::SetModelNodeMatrix,
+              {model, matrices + 64 * static_cast<uint32_t>(i), static_cast<uint32_t>(i)});
+  walk(ctx, base, model, walk_matrix, matrix_a);
+}
+
+TB_GUEST_FUNCTION(ModelDataWord28) {
+  const uint32_t model = model_of(base, ctx.r3.u32);
+  ctx.r3.u64 = model == 0 ? 0 : static_cast<uint32_t>(node_count(base, model));
+}
+
+TB_GUEST_FUNCTION(ModelHasData) { ctx.r3.u64 = model_of(base, ctx.r3.u32) != 0 ? 1 : 0; }
+
+TB_GUEST_FUNCTION(ModelSceneTransforms) {
+  const uint32_t model = model_of(base, ctx.r3.u32);
+  const uint32_t list = model == 0 ? 0 : Load32(base, model + kModelTransformListOffset);
+  const bool has = list != 0 && Load16(base, list + kTransformListCountOffset) > 0;
+  ctx.r3.u64 = has ? Load32(base, list + kTransformListArrayOffset) : 0;
+}
+
+TB_GUEST_FUNCTION(ModelSceneTransformCount) {
+  const uint32_t model = model_of(base, ctx.r3.u32);
+  const uint32_t list = model == 0 ? 0 : Load32(base, model + kModelTransformListOffset);
+  ctx.r3.u64 = list == 0 ? 0 : Load16(base, list + kTransformListCountOffset);
+}
+
+TB_GUEST_FUNCTION(ModelInstanceDestroy) {
+  const uint32_t instance = ctx.r3.u32, flags = ctx.r4.u32;
+  auto& record = View<ModelInstance>(base, instance);
+  record.vtable = kModelInstanceVtable;
+  if (record.block != 0) CallGuest(ctx, base, slots::PoolFree, {record.block, 0});
+  if (record.resource != 0) CallGuest(ctx, base, slots::ForEachRegisteredEntry, {record.resource});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {instance});
+  ctx.r3.u64 = instance;
+}
+
+TB_GUEST_FUNCTION(NamedResourceDestroy) {
+  const uint32_t object = ctx.r3.u32, flags = ctx.r4.u32;
+  Store32(base, object, kNamedResourceVtable);
+  const uint32_t data = Load32(base, object + 8);
+  if (data != 0) CallGuest(ctx, base, slots::FreeSceneResource, {data, Load32(base, object + 12), kSceneAllocatorTable});
+  const uint32_t resource = Load32(base, object + 4);
+  if (resource != 0) CallGuest(ctx, base, slots::ForEachRegisteredEntry, {resource});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {object});
+  ctx.r3.u64 = object;
+}
