@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../fuzz_guest_memory.h"
 #include "core_blocks/blocks.h"
 
 namespace {
@@ -18,16 +19,7 @@ constexpr uint32_t kCountWord = 0x32000000;
 constexpr uint32_t kGuard = 4096;
 constexpr uint32_t kStackTop = 0x7FF00000;
 
-rex::GuestMemory* g_memory = nullptr;
-
-uint8_t* memory() {
-  if (!g_memory) {
-    g_memory = new rex::GuestMemory;
-    if (!g_memory->Reserve()) std::abort();
-    rex::SetCurrentGuestBase(g_memory->base());
-  }
-  return g_memory->base();
-}
+uint8_t* memory() { return tb::fuzz::GuestMemoryForRun(); }
 
 void check_fill(const uint8_t* base, uint32_t at, uint32_t size, uint8_t value) {
   const uint8_t* p = rex::GuestToHost(base, at);

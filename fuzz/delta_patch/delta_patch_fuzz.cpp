@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../fuzz_guest_memory.h"
 #include "core_resources/resources.h"
 
 namespace {
@@ -19,16 +20,7 @@ constexpr uint32_t kGuard = 4096;
 constexpr uint32_t kStackTop = 0x7FF00000;
 constexpr uint8_t kFill = 0xA5;
 
-rex::GuestMemory* g_memory = nullptr;
-
-uint8_t* memory() {
-  if (!g_memory) {
-    g_memory = new rex::GuestMemory;
-    if (!g_memory->Reserve()) std::abort();
-    rex::SetCurrentGuestBase(g_memory->base());
-  }
-  return g_memory->base();
-}
+uint8_t* memory() { return tb::fuzz::GuestMemoryForRun(); }
 
 bool filled(const uint8_t* base, uint32_t at, uint32_t size) {
   const uint8_t* p = rex::GuestToHost(base, at);
