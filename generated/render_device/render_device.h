@@ -26,11 +26,11 @@ TB_DECLARE_GUEST(D3DDevice_GetViewport, 0)
 TB_DECLARE_GUEST(D3DDevice_SetViewport, 0)
 
 // Shaders and vertex declarations of the render passes.
-TB_DECLARE_GUEST(CreateRenderPassShaders, 0)
+TB_DECLARE_GUEST(CreateRenderPassShaders, 0x8238DB28)
 // (red, green, blue, alpha bytes) -> the clear colour.
-TB_DECLARE_GUEST(ColourBytesToFloats, 0)
+TB_DECLARE_GUEST(ColourBytesToFloats, 0x8238D668)
 // Sets the current viewport on the device and clears it.
-TB_DECLARE_GUEST(ClearViewport, 0)
+TB_DECLARE_GUEST(ClearViewport, 0x8238D4E8)
 // (width, height, format, multisample type, parameters) -> surface.
 TB_DECLARE_GUEST(D3DDevice_CreateSurface, 0)
 // (device): every texture, stream and shader unbound.
