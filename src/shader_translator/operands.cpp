@@ -45,7 +45,7 @@ std::string ShaderTranslator::FormatOperand(const uint32_t* w, int kind) const {
   } else {
     absolute = (w[0] >> 7) & 1;
     if (auto it = float_constants.find(reg_byte); it != float_constants.end()) {
-      const ConstantEntry& entry = it->second;
+      const ConstantEntry& entry = *it->second;
       if (entry.register_count < 2) {
         base = entry.name;
       } else {

@@ -75,7 +75,10 @@ class ShaderTranslator {
   bool is_pixel = false;
   std::unordered_map<uint32_t, uint32_t> vertex_elements;
   std::unordered_map<uint32_t, std::string> output_names;
-  std::unordered_map<uint32_t, ConstantEntry> float_constants;
+  // Float registers an operand can name (0..255) covered by a named float4
+  // constant; the entries live in `constants`.
+  std::unordered_map<uint32_t, const ConstantEntry*> float_constants;
+  std::vector<ConstantEntry> constants;
   std::unordered_map<uint32_t, std::string> bool_constants;
   std::unordered_map<uint32_t, std::string> sampler_names;
   std::set<uint32_t> unnamed_slots;

@@ -90,7 +90,8 @@ bool ShaderTranslator::EmitDeclarations(BlobView& blob, uint32_t table_offset) {
   const uint32_t entry_count = blob.U32(uint64_t(table_offset) + 16);
   const uint64_t entries = table_base + blob.U32(uint64_t(table_offset) + 20);
   if (!blob.ok() || !blob.Contains(entries, uint64_t(entry_count) * 20)) return false;
-  std::vector<ConstantEntry> table(entry_count);
+  std::vector<ConstantEntry>& table = constants;
+  table.assign(entry_count, {});
   for (uint32_t i = 0; i < entry_count; ++i) {
     const uint64_t at = entries + 20ull * i;
     table[i].name = blob.CString(table_base + blob.U32(at));
@@ -116,7 +117,8 @@ bool ShaderTranslator::EmitDeclarations(BlobView& blob, uint32_t table_offset) {
                "ShaderConstants + ({} + min(INDEX, {})) * 16, 0x10), 0.0)\n",
                e.name, bound, kind, e.register_index, bound - 1);
       }
-      for (uint32_t m = 0; m < e.register_count; ++m) float_constants[e.register_index + m] = e;
+      for (uint32_t m = 0; m < e.register_count && e.register_index + m < 256; ++m)
+        float_constants[e.register_index + m] = &e;
     } else if (e.register_set == 3) {
       const uint32_t n = e.register_index;
       for (int k = 0; k < 3; ++k)

@@ -27,8 +27,9 @@ Alu with(uint32_t vector_opcode, uint32_t mask, uint32_t reg, uint32_t swizzle, 
 
 TEST(ShaderOperandTest, FormatsRegistersConstantsAndSwizzles) {
   ShaderTranslator t;
-  t.float_constants[12] = {"Bones", 2, 10, 4};
-  t.float_constants[7] = {"Tint", 2, 7, 1};
+  t.constants = {{"Bones", 2, 10, 4}, {"Tint", 2, 7, 1}};
+  t.float_constants[12] = &t.constants[0];
+  t.float_constants[7] = &t.constants[1];
 
   Alu relative_a0 = with(0, 0xF, 12, 0, false);
   relative_a0.relative = true, relative_a0.relative_a0 = true;
