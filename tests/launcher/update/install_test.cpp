@@ -10,6 +10,7 @@
 #include "import/update_leftovers.h"
 #include "launcher/update/installation_fixture.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 
 namespace tb::launcher {
 namespace {
@@ -23,9 +24,13 @@ class InstallUpdateTest : public ::testing::Test {
     release_ = fixture_.folder() / "release";
     fixture_.WriteTree(release_, InstallationFixture::Release("1.0"));
     SetLogFolder(fixture_.paths().logs);
+    // The start-up repair stands back while any update window runs; this
+    // test's own lock folder keeps other test processes' windows out of it.
+    platform::SetLockFolder(fixture_.folder() / "locks");
   }
   ~InstallUpdateTest() override {
     platform::SetFaultHook({});
+    platform::SetLockFolder({});
     SetLogFolder({});
   }
   std::string Log() { return InstallationFixture::ReadTree(fixture_.paths().logs)["setup.log"]; }
@@ -241,6 +246,22 @@ TEST_F(InstallUpdateTest, AKilledInstallIsSettledAtTheNextStart) {
       EXPECT_GT(outcomes[1], 1);  // completed swaps, not only the finished run
     }
   }
+}
+
+// While an update window runs, its swap is its own.
+TEST_F(InstallUpdateTest, TheRepairLeavesARunningUpdateAlone) {
+  const Paths& paths = fixture_.paths();
+  fixture_.WriteTree(paths.root, {{"resources/.update-swap", "tb-install-swap 1\n1 README.txt\n"},
+                                  {"README.txt.update-new", "new readme"}});
+  platform::NamedMutex update;
+  ASSERT_EQ(update.Create(kUpdateMutexName), platform::NamedMutex::Status::Owned);
+  EXPECT_TRUE(FinishInterruptedInstall(paths));
+  EXPECT_EQ(InstallationFixture::ReadTree(paths.root)["README.txt"], "old readme");
+  EXPECT_TRUE(fs::exists(InstallRecordPath(paths)));
+  update.Release();
+  EXPECT_TRUE(FinishInterruptedInstall(paths));
+  EXPECT_EQ(InstallationFixture::ReadTree(paths.root)["README.txt"], "new readme");
+  EXPECT_FALSE(fs::exists(InstallRecordPath(paths)));
 }
 
 // A record that names a path outside the program files is refused, and the
