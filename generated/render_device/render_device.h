@@ -1,6 +1,7 @@
 #pragma once
 // The render device layer and the console's Direct3D device under it: the
 // device word, the screen size and the device viewport.
+#include "console_d3d/console_d3d.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -20,10 +21,6 @@ static_assert(sizeof(DeviceViewport) == 24 && offsetof(DeviceViewport, min_z) ==
 // (address of the width word, address of the height word) -> the screen's
 // size in pixels written to both; no result.
 TB_DECLARE_GUEST(GetScreenSize, 0x8238D718)
-// (device, viewport record) -> the device's current viewport copied into it.
-TB_DECLARE_GUEST(D3DDevice_GetViewport, 0)
-// (device, viewport record) -> the device draws into that rectangle.
-TB_DECLARE_GUEST(D3DDevice_SetViewport, 0)
 
 // Shaders and vertex declarations of the render passes.
 TB_DECLARE_GUEST(CreateRenderPassShaders, 0)
@@ -31,10 +28,6 @@ TB_DECLARE_GUEST(CreateRenderPassShaders, 0)
 TB_DECLARE_GUEST(ColourBytesToFloats, 0)
 // Sets the current viewport on the device and clears it.
 TB_DECLARE_GUEST(ClearViewport, 0)
-// (width, height, format, multisample type, parameters) -> surface.
-TB_DECLARE_GUEST(D3DDevice_CreateSurface, 0)
-// (device): every texture, stream and shader unbound.
-TB_DECLARE_GUEST(D3DDevice_UnsetAll, 0)
 
 // The immediate batch on a state record: (record, primitive kind, primitive
 // count) reserves the vertices and puts their write address at +0.
