@@ -16,7 +16,84 @@ struct DeviceViewport {
 };
 static_assert(sizeof(DeviceViewport) == 24 && offsetof(DeviceViewport, min_z) == 16);
 
+// The display description that start-up fills and CreateRenderDevice reads.
+struct RenderDeviceParams {
+  be<uint32_t> width, height;  // +0
+  be<uint32_t> unused8;
+  be<uint32_t> swap_effect;  // +12
+  be<uint32_t> refresh_rate;
+  be<uint32_t> unused20, unused24;
+  be<uint32_t> back_buffer_count;  // +28
+  uint8_t interval_selector;       // +32
+  uint8_t immediate;               // +33
+  uint8_t unused34, wide_mode, unused36;
+  uint8_t no_auto_buffers;  // +37
+  uint8_t pad38[2];
+  be<uint32_t> multisample;  // +40
+  be<uint32_t> tiled;        // +44
+  be<uint32_t> back_buffer_format, front_buffer_format;
+};
+static_assert(sizeof(RenderDeviceParams) == 56 && offsetof(RenderDeviceParams, tiled) == 44 &&
+              offsetof(RenderDeviceParams, no_auto_buffers) == 37);
+
+// The console present parameters handed to device creation (124 bytes).
+struct PresentParameters {
+  be<uint32_t> width, height, format, count;
+  be<uint32_t> multisample, multisample_quality, swap_effect, window;
+  be<uint32_t> windowed, auto_depth_stencil, auto_depth_format, flags;
+  be<uint32_t> refresh_rate, interval;  // +48, +52
+  be<uint32_t> no_auto_back_buffer, no_auto_front_buffer, front_buffer_format;  // +56..+64
+  uint8_t rest[56];
+};
+static_assert(sizeof(PresentParameters) == 124 && offsetof(PresentParameters, front_buffer_format) == 64);
+
+// The device globals block the whole renderer reads.
+inline constexpr uint32_t kDeviceGlobals = 0x830933D0;
+struct DeviceGlobals {
+  be<int32_t> tile_rects[4][4];  // left, top, right, bottom
+  be<float> clear_colour_floats[4];
+  be<uint32_t> clear_colour_target;
+  be<uint32_t> clear_colour;  // a r g b
+  be<uint32_t> screen_height;
+  be<uint32_t> device;  // kRenderDeviceWord
+  be<uint32_t> device_created;
+  be<uint32_t> screen_width;
+  PresentParameters present;  // +0x68
+  uint8_t no_auto_buffers;    // +0xE4
+  uint8_t pad[3];
+  be<uint32_t> cleared_e8;
+  be<uint32_t> tile_count;
+  be<uint32_t> tiled_colour, tiled_depth;
+  be<uint32_t> front_textures[2];
+  be<uint32_t> front_selector;
+  be<uint32_t> tiled_rendering;
+  be<uint32_t> cleared_108;
+};
+static_assert(offsetof(DeviceGlobals, device) == kRenderDeviceWord - kDeviceGlobals);
+static_assert(offsetof(DeviceGlobals, present) == 0x83093438 - kDeviceGlobals);
+static_assert(offsetof(DeviceGlobals, tiled_rendering) == 0x830934D4 - kDeviceGlobals);
+static_assert(sizeof(DeviceGlobals) == 0x830934DC - kDeviceGlobals);
+inline DeviceGlobals& Globals(uint8_t* base) { return View<DeviceGlobals>(base, kDeviceGlobals); }
+
+inline constexpr uint32_t kScreenWidthWord = 0x83093434;
+inline constexpr uint32_t kScreenHeightWord = 0x83093428;
+inline constexpr uint32_t kDepthFormatD24S8 = 0x2D200196;
+
 }  // namespace tb
+
+// (params): the 56 bytes filled with the defaults.
+TB_DECLARE_GUEST(DefaultPresentParameters, 0x8238D268)
+// (params): the device created and the device globals filled.
+TB_DECLARE_GUEST(CreateRenderDevice, 0x8238D300)
+// (tile rectangles, tile count, colour format, depth format, multisample
+// type, front texture selector): the tiled surfaces and front textures.
+TB_DECLARE_GUEST(CreateRenderTargets, 0x8238D738)
+// (): the tag table cleared and the text renderer's shaders created.
+TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)
+TB_DECLARE_GUEST(RegisterTextTags, 0x823931E0)
+TB_DECLARE_GUEST(CreateShaderFontShaders, 0x82391ED8)
+TB_DECLARE_GUEST(CreateMeshFontShaders, 0x82390D98)
+TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)
 
 // (address of the width word, address of the height word) -> the screen's
 // size in pixels written to both; no result.
@@ -25,7 +102,7 @@ TB_DECLARE_GUEST(GetScreenSize, 0x8238D718)
 // Shaders and vertex declarations of the render passes.
 TB_DECLARE_GUEST(CreateRenderPassShaders, 0)
 // (red, green, blue, alpha bytes) -> the clear colour.
-TB_DECLARE_GUEST(ColourBytesToFloats, 0)
+TB_DECLARE_GUEST(ColourBytesToFloats, 0x8238D668)
 // Sets the current viewport on the device and clears it.
 TB_DECLARE_GUEST(ClearViewport, 0)
 
