@@ -75,6 +75,28 @@ static_assert(offsetof(DeviceGlobals, tiled_rendering) == 0x830934D4 - kDeviceGl
 static_assert(sizeof(DeviceGlobals) == 0x830934DC - kDeviceGlobals);
 inline DeviceGlobals& Globals(uint8_t* base) { return View<DeviceGlobals>(base, kDeviceGlobals); }
 
+// An open immediate vertex batch; the callers own the records.
+struct ImmediateDrawState {
+  be<uint32_t> write;  // where the caller writes the next vertex; 0 when refused
+  be<uint32_t> stride;
+  be<int32_t> primitives_left;
+  be<int32_t> chunk_primitives;
+  be<int32_t> chunk_left;
+  be<int32_t> vertices_per_primitive;
+  be<int32_t> kind;
+  be<int32_t> single_chunk;
+};
+static_assert(sizeof(ImmediateDrawState) == 32);
+
+inline constexpr uint32_t kImmediateWorldMatrix = 0x830B7B30;
+inline constexpr uint32_t kImmediateViewMatrix = 0x830B7B70;
+inline constexpr uint32_t kImmediateProjectionMatrix = 0x830B7BB0;
+inline constexpr uint32_t kBuiltinVertexShaders = 0x82F048D0;  // 16 bytes each
+inline constexpr uint32_t kBuiltinPixelShaders = 0x82F04990;   // 8 bytes each
+// The most vertex bytes and primitives one device batch takes.
+inline constexpr int32_t kImmediateChunkBytes = 250000;
+inline constexpr int32_t kImmediateChunkPrimitives = 0xFFFF;
+
 inline constexpr uint32_t kScreenWidthWord = 0x83093434;
 inline constexpr uint32_t kScreenHeightWord = 0x83093428;
 inline constexpr uint32_t kDepthFormatD24S8 = 0x2D200196;
@@ -109,8 +131,12 @@ TB_DECLARE_GUEST(ClearViewport, 0)
 // The immediate batch on a state record: (record, primitive kind, primitive
 // count) reserves the vertices and puts their write address at +0.
 TB_DECLARE_GUEST(ImmediateBatchBegin, 0x8239BF98)
+// (record): before each primitive; opens the next chunk when one is full.
+TB_DECLARE_GUEST(ImmediateBatchAdvance, 0x8239C0D0)
 // (record): submits the vertices written.
 TB_DECLARE_GUEST(ImmediateBatchEnd, 0x8239C170)
+// (): P x V x W into vertex constants c0..c3.
+TB_DECLARE_GUEST(UploadImmediateTransform, 0x8239C180)
 // (built-in shader index).
 TB_DECLARE_GUEST(UseBuiltinVertexShader, 0x8239C1E8)
 TB_DECLARE_GUEST(UseBuiltinPixelShader, 0x8239C2A0)
