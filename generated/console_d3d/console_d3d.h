@@ -143,3 +143,14 @@ TB_DECLARE_GUEST(D3DDevice_SetViewport, 0)
 TB_DECLARE_GUEST(D3DDevice_CreateSurface, 0)
 // (device): every texture, stream and shader unbound.
 TB_DECLARE_GUEST(D3DDevice_UnsetAll, 0)
+// (device, flags, tile count, tile rectangles, clear colour (four floats),
+// f1 clear depth, stencil): predicated tiling of the frame begins.
+TB_DECLARE_GUEST(D3DDevice_BeginTiling, 0)
+// (device, flags, resolve rectangles or 0, destination texture, clear colour,
+// f1 clear depth, stencil, parameters or 0).
+TB_DECLARE_GUEST(D3DDevice_EndTiling, 0)
+// (device, flags); (device).
+TB_DECLARE_GUEST(D3DDevice_BeginZPass, 0)
+TB_DECLARE_GUEST(D3DDevice_EndZPass, 0)
+// (device): the device's own present.
+TB_DECLARE_GUEST(D3DDevice_Present, 0)

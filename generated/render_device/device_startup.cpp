@@ -118,7 +118,7 @@ TB_GUEST_FUNCTION(CreateRenderDevice) {
   g.clear_colour_target = 1;
   g.no_auto_buffers = p.no_auto_buffers;
   g.tiled_rendering = p.tiled;
-  g.cleared_e8 = 0;
+  g.override_texture = 0;
 }
 
 TB_GUEST_FUNCTION(ColourBytesToFloats) {
@@ -185,8 +185,8 @@ TB_GUEST_FUNCTION(CreateRenderTargets) {
                          0, kFrontTextureType});
     if (texture == 0) log->error("Front texture not created");
   }
-  g.front_selector = selector;
-  g.cleared_108 = 0;
+  g.z_pass = selector;
+  g.front_index = 0;
 }
 
 TB_GUEST_FUNCTION(InitTextRendering) {

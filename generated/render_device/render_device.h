@@ -59,15 +59,15 @@ struct DeviceGlobals {
   be<uint32_t> device_created;
   be<uint32_t> screen_width;
   PresentParameters present;  // +0x68
-  uint8_t no_auto_buffers;    // +0xE4
+  uint8_t no_auto_buffers;    // +0xE4: the present swaps the override texture
   uint8_t pad[3];
-  be<uint32_t> cleared_e8;
+  be<uint32_t> override_texture;
   be<uint32_t> tile_count;
   be<uint32_t> tiled_colour, tiled_depth;
   be<uint32_t> front_textures[2];
-  be<uint32_t> front_selector;
+  be<uint32_t> z_pass;  // set from CreateRenderTargets' selector argument
   be<uint32_t> tiled_rendering;
-  be<uint32_t> cleared_108;
+  be<uint32_t> front_index;  // the front texture the next resolve and swap use
 };
 static_assert(offsetof(DeviceGlobals, device) == kRenderDeviceWord - kDeviceGlobals);
 static_assert(offsetof(DeviceGlobals, present) == 0x83093438 - kDeviceGlobals);
@@ -125,8 +125,15 @@ TB_DECLARE_GUEST(GetScreenSize, 0x8238D718)
 TB_DECLARE_GUEST(CreateRenderPassShaders, 0)
 // (red, green, blue, alpha bytes) -> the clear colour.
 TB_DECLARE_GUEST(ColourBytesToFloats, 0x8238D668)
-// Sets the current viewport on the device and clears it.
-TB_DECLARE_GUEST(ClearViewport, 0)
+// (): the frame's viewport set and cleared (plain mode only).
+TB_DECLARE_GUEST(ClearViewport, 0x8238D4E8)
+// (): the frame shown: an override swap, the tiled front texture, or the
+// device's present.
+TB_DECLARE_GUEST(PresentFrame, 0x8238D5A8)
+// (): the tiled frame's targets bound and tiling begun.
+TB_DECLARE_GUEST(BeginTiledFrame, 0x8238D968)
+// (destination texture or 0 for the current front texture).
+TB_DECLARE_GUEST(EndTiledFrame, 0x8238DA10)
 
 // The immediate batch on a state record: (record, primitive kind, primitive
 // count) reserves the vertices and puts their write address at +0.

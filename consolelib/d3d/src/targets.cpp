@@ -74,3 +74,18 @@ TB_GUEST_FUNCTION(D3DDevice_SynchronizeToPresentationInterval) {
 }
 
 TB_GUEST_FUNCTION(D3DDevice_SetGammaRamp) { LiveDevice("D3DDevice_SetGammaRamp", ctx); }
+
+TB_GUEST_FUNCTION(D3DDevice_BeginTiling) { LiveDevice("D3DDevice_BeginTiling", ctx); }
+
+TB_GUEST_FUNCTION(D3DDevice_EndTiling) {
+  if (!LiveDevice("D3DDevice_EndTiling", ctx)) return;
+  Store32(base, ctx.r3.u32 + kResolveCount, Load32(base, ctx.r3.u32 + kResolveCount) + 1);
+}
+
+TB_GUEST_FUNCTION(D3DDevice_BeginZPass) { LiveDevice("D3DDevice_BeginZPass", ctx); }
+TB_GUEST_FUNCTION(D3DDevice_EndZPass) { LiveDevice("D3DDevice_EndZPass", ctx); }
+
+TB_GUEST_FUNCTION(D3DDevice_Present) {
+  if (!LiveDevice("D3DDevice_Present", ctx)) return;
+  Store32(base, ctx.r3.u32 + kFrameCount, Load32(base, ctx.r3.u32 + kFrameCount) + 1);
+}
