@@ -54,9 +54,20 @@ TB_DECLARE_GUEST(D3DDevice_SetPixelShader, 0x8218DE38)
 // address of the code buffer word, address of the error buffer word,
 // address of the constant table word or 0) -> status.
 TB_DECLARE_GUEST(D3DXCompileShader, 0)
-// (width, height, levels, usage, format, pool, base offset, mip offset,
-// pitch, header, address of size word or 0, address of size word or 0).
-TB_DECLARE_GUEST(SetTextureHeader, 0)
+// The console graphics library's texture headers (data at offsets, later
+// moved onto memory): (width, height, levels, usage, format, pool, base
+// offset, mip offset, pitch, header, address of the base size word or 0,
+// address of the mip size word or 0).
+TB_DECLARE_GUEST(SetTextureHeader, 0x822528D8)
+// (edge, levels, usage, format, pool, base offset, mip offset, header,
+// address of the size word or 0, 0).
+TB_DECLARE_GUEST(SetCubeTextureHeader, 0x82252948)
+// (width, height, depth, levels, usage, format, pool, base offset, mip
+// offset, header, address of the size word or 0, 0).
+TB_DECLARE_GUEST(SetVolumeTextureHeader, 0x82252A20)
+// (width, height, slices, levels, usage, format, pool, base offset, mip
+// offset, 0, header, address of the size word or 0, 0).
+TB_DECLARE_GUEST(SetArrayTextureHeader, 0x822529C0)
 // (header, base address, mip address): both moved onto new memory.
 TB_DECLARE_GUEST(OffsetTextureHeaderBase, 0)
 

@@ -153,6 +153,26 @@ TB_DECLARE_GUEST(SetImmediateViewMatrix, 0x8239C338)
 TB_DECLARE_GUEST(SetImmediateProjectionMatrix, 0x8239C308)
 // (texture record, sampler index).
 TB_DECLARE_GUEST(BindTexture, 0x8239A518)
+// (destination, format word, units per row, rows, row pitch, colour index).
+TB_DECLARE_GUEST(FillTexelsSolid, 0x8239A628)
+// () -> the texture fill mode word.
+TB_DECLARE_GUEST(GetTextureFillMode, 0x8239B0B0)
+// (texture record, mode): every level filled with its own colour, by kind.
+TB_DECLARE_GUEST(TextureFillLevels, 0x8239BC70)
+TB_DECLARE_GUEST(FillTextureLevels2D, 0x8239B0E0)
+TB_DECLARE_GUEST(CubeTextureFill, 0x8239B368)
+TB_DECLARE_GUEST(FillTextureArrayLevels, 0x8239B688)
+TB_DECLARE_GUEST(FillTextureSliceLevels, 0x8239B970)
+// (format word, 16-byte output): the format's block width, height, bytes.
+TB_DECLARE_GUEST(FindTextureFormatInfo, 0x8239AEF8)
+// (width, height, format info, level count) -> bytes of levels 0..n-1.
+TB_DECLARE_GUEST(TextureLevelsSize, 0x8239AF58)
+// (width, height, format info, level) -> bytes of that level.
+TB_DECLARE_GUEST(TextureLevelSize, 0x8239B020)
+// (width, height, format info, level) -> the level's row pitch in bytes.
+TB_DECLARE_GUEST(LevelPitch, 0x8239ADC8)
+// (unused, texture record) -> 0: the record's headers set up, then filled.
+TB_DECLARE_GUEST(TextureOperation, 0x8239A310)
 // (texture record, address of a u16): its width (+36) or height (+38).
 TB_DECLARE_GUEST(TextureRecordWidth, 0x8239B0D0)
 TB_DECLARE_GUEST(TextureRecordHeight, 0x8239B0C0)
