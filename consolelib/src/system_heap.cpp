@@ -388,6 +388,17 @@ uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
   return 0;
 }
 
+// The heap's live block and byte counts, adjacent words updated as one.
+void count_live(Ctx c, uint32_t heap, uint32_t blocks, uint32_t bytes) {
+  static_assert(kHLiveBytes == kHLiveBlocks + 4);
+  uint64_t both;
+  std::memcpy(&both, c.m + heap + kHLiveBlocks, 8);
+  both = rex::ByteSwap(both);
+  both = (both & 0xFFFFFFFF00000000ull) + (uint64_t(blocks) << 32) + uint32_t(both + bytes);
+  both = rex::ByteSwap(both);
+  std::memcpy(c.m + heap + kHLiveBlocks, &both, 8);
+}
+
 uint32_t allocate_locked(Ctx c, uint32_t heap, uint32_t flags, uint32_t user,
                          uint32_t alignment) {
   if (!live_heap(c, heap)) return 0;
@@ -421,16 +432,15 @@ uint32_t allocate_locked(Ctx c, uint32_t heap, uint32_t flags, uint32_t user,
     trim_tail(c, heap, b, block_size_for(user));
   }
   uint32_t usable = c.size_of(b) - kBlockHeader;
-  c.st(heap + kHLiveBlocks, c.ld(heap + kHLiveBlocks) + 1);
-  c.st(heap + kHLiveBytes, c.ld(heap + kHLiveBytes) + usable);
+  count_live(c, heap, 1, usable);
   if (flags & kZeroMemory) FillBytes(c.m, b + kBlockHeader, 0, usable);
   return b + kBlockHeader;
 }
 
 void free_locked(Ctx c, uint32_t heap, uint32_t b) {
-  c.st(heap + kHLiveBlocks, c.ld(heap + kHLiveBlocks) - 1);
-  c.st(heap + kHLiveBytes, c.ld(heap + kHLiveBytes) - (c.size_of(b) - kBlockHeader));
+  uint32_t usable = c.size_of(b) - kBlockHeader;
   make_free(c, heap, b);
+  count_live(c, heap, -1, 0u - usable);
 }
 
 // Grows or shrinks b where it stands; false when the next block cannot give
