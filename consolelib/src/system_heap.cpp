@@ -220,17 +220,21 @@ uint32_t find_fit(Ctx c, uint32_t heap, uint32_t size, uint32_t* bin) {
     ++i;
   }
   // Two bitmap words at a time: bins 64k..64k+31 in the low half.
-  for (uint32_t pair = i >> 6; pair < kBinCount / 64; ++pair) {
+  auto bitmap_pair = [&](uint32_t pair) {
     uint64_t bits;
     std::memcpy(&bits, c.m + heap + kHBitmap + 8 * pair, 8);
     bits = rex::ByteSwap(bits);
-    bits = bits >> 32 | bits << 32;
-    if (pair == (i >> 6)) bits &= ~0ull << (i & 63);
-    if (!bits) continue;
-    *bin = pair * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
-    return c.ld(bin_head(heap, *bin));
+    return bits >> 32 | bits << 32;
+  };
+  uint32_t pair = i >> 6;
+  if (pair >= kBinCount / 64) return 0;
+  uint64_t bits = bitmap_pair(pair) & (~0ull << (i & 63));
+  while (!bits) {
+    if (++pair == kBinCount / 64) return 0;
+    bits = bitmap_pair(pair);
   }
-  return 0;
+  *bin = pair * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+  return c.ld(bin_head(heap, *bin));
 }
 
 // --- blocks --------------------------------------------------------------
