@@ -138,10 +138,6 @@ inline constexpr uint32_t kResolvePrePassTargets = 0x82099FC0;
 inline constexpr uint32_t kThingPrePassValue = 0x820D9EA8;
 inline constexpr uint32_t kDrawModelNodePass = 0x820D9F30;
 inline constexpr uint32_t kAdvanceCycleTimer = 0x8214AD90;
-// Render device layer.
-inline constexpr uint32_t kBeginTiledFrame = 0x8238D968;
-inline constexpr uint32_t kEndTiledFrame = 0x8238DA10;
-inline constexpr uint32_t kPresentFrame = 0x8238D5A8;
 // Player control and view.
 inline constexpr uint32_t kPlayerViewFrame = 0x820BF968;
 inline constexpr uint32_t kPlayerBodyFrameUpdate = 0x820B4D48;

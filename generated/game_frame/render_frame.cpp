@@ -153,17 +153,17 @@ TB_GUEST_FUNCTION(RenderFrame) {
   if (CallGuest(ctx, base, slots::StageSwitchInProgress, {}) != 0) return;
 
   if (!in_front_end(ctx, base)) {
-    call_address(ctx, base, calls::kBeginTiledFrame);
+    CallGuest(ctx, base, slots::BeginTiledFrame, {});
     TB_CALL(PlayerViewsPrePass);
-    call_address(ctx, base, calls::kEndTiledFrame, {0});
+    CallGuest(ctx, base, slots::EndTiledFrame, {0});
   }
 
-  call_address(ctx, base, calls::kBeginTiledFrame);
+  CallGuest(ctx, base, slots::BeginTiledFrame, {});
   CallGuest(ctx, base, slots::ClearPlayerViewports, {});
   TB_CALL(SetStageSceneParams);
   const uint32_t paused = CallGuest(ctx, base, slots::DebugMenuPausesGame, {});
   CallGuest(ctx, base, slots::RenderScene, {paused});
-  call_address(ctx, base, calls::kEndTiledFrame, {Load32(base, kSceneCopyTexture)});
+  CallGuest(ctx, base, slots::EndTiledFrame, {Load32(base, kSceneCopyTexture)});
 
   const uint32_t saved_depth = CallGuest(ctx, base, slots::D3DDevice_GetDepthStencilSurface,
                                          {device(base)});
@@ -190,7 +190,7 @@ TB_GUEST_FUNCTION(RenderScene) {
 
 TB_GUEST_FUNCTION(PresentStep) {
   if (!(Load32(base, kRenderMode) & kRenderModeOwnPresent)) {
-    call_address(ctx, base, calls::kPresentFrame);
+    CallGuest(ctx, base, slots::PresentFrame, {});
     return;
   }
   const uint32_t saved_depth = CallGuest(ctx, base, slots::D3DDevice_GetDepthStencilSurface,

@@ -18,7 +18,6 @@ inline constexpr uint32_t kNotFoundMessageSize = 500;
 
 // Routines of other subsystems that start-up only hands over.
 inline constexpr uint32_t kDeviceTypeHandler = 0x8238DB90;
-inline constexpr uint32_t kTextureOperation = 0x8239A310;
 inline constexpr uint32_t kSceneTypeHandler = 0x823A5E90;
 inline constexpr uint32_t kSceneTypeRelease = 0x823A5EF8;
 inline constexpr uint32_t kSceneNodeTypeHandler = 0x823A4DA8;
@@ -50,7 +49,8 @@ TB_DECLARE_GUEST(IoOpenCallback, 0x820900A8)
 // the file), 1 failed
 TB_DECLARE_GUEST(IoReadCallback, 0x82090108)
 // (context, packed, packed size, destination, expected size) -> 0 when
-// exactly the expected size was produced, else 1
+// exactly the expected size was produced by a stream of whole blocks that
+// ends with the packed size, else 1
 TB_DECLARE_GUEST(IoReadCompressedCallback, 0x82090158)
 // (address of a handle word) -> 0 closed, 1 not
 TB_DECLARE_GUEST(IoCloseCallback, 0x820901B0)

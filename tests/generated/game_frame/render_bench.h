@@ -78,8 +78,8 @@ class RenderBench : public FrameBench {
     Stub(slots::CurrentStage.guest_address(), "CurrentStage",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = uint32_t(stage_); });
     for (auto [address, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
-             {calls::kBeginTiledFrame, "BeginTiledFrame"},
-             {calls::kEndTiledFrame, "EndTiledFrame"},
+             {slots::BeginTiledFrame.guest_address(), "BeginTiledFrame"},
+             {slots::EndTiledFrame.guest_address(), "EndTiledFrame"},
              {slots::ClearPlayerViewports.guest_address(), "ClearPlayerViewports"},
              {slots::ScenePass.guest_address(), "ScenePass"},
              {slots::SharedEmptyRoutine.guest_address(), "SharedEmptyRoutine"},
@@ -101,7 +101,7 @@ class RenderBench : public FrameBench {
              {calls::kPlayerBodyFrameUpdate, "PlayerBodyFrameUpdate"},
              {slots::DrawModelInstancePasses.guest_address(), "DrawModelInstancePasses"},
              {slots::DrawModelDefault.guest_address(), "DrawModelDefault"},
-             {calls::kPresentFrame, "PresentFrame"},
+             {slots::PresentFrame.guest_address(), "PresentFrame"},
          })
       Stub(address, name);
     Stub(slots::DebugMenuPausesGame.guest_address(), "DebugMenuPausesGame",
