@@ -97,6 +97,16 @@ TB_DECLARE_GUEST(CompileVertexShader, 0x82099A80)
 TB_DECLARE_GUEST(CompilePixelShader, 0x820999C0)
 // (matrix): copied into the text matrix.
 TB_DECLARE_GUEST(StoreTextMatrix, 0x8209B7B8)
+// () -> the text matrix's address.
+TB_DECLARE_GUEST(TextMatrixAddress, 0x8209B7C8)
+// (address): the render word at 0x82F0E790 stored there.
+TB_DECLARE_GUEST(CopyRenderWord, 0x8209B678)
+// Scene parameter block setters: (f1, f2); (four colour bytes); (word);
+// (argument) -> the block applied.
+TB_DECLARE_GUEST(SceneParamsSetA, 0x8209B638)
+TB_DECLARE_GUEST(SceneParamsSetColour, 0x8209B648)
+TB_DECLARE_GUEST(SceneParamsSetC, 0x8209B668)
+TB_DECLARE_GUEST(SceneParamsApply, 0x8209B618)
 
 // Model drawing of the front end.
 // (scene resource, element name or 0, value): the named element of the
