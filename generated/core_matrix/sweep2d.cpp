@@ -94,9 +94,8 @@ TB_GUEST_FUNCTION(CircleSegmentSweep) {
     const float d1 = dot({(ctr.x + v.x) - first.x, (ctr.y + v.y) - first.y}, n);
     const float approach = d0 - d1;
     if (approach == zero) return return_float(ctx, one);
-    // Wholly on the side the move leads away from: the distance to the wall
-    // only grows, so nothing is touched.
-    if (d0 < -r) return return_float(ctx, one);
+    // A centre on the far side of the line (d0 < -r) gets h < 0 and reads as
+    // touching at once; the movement code relies on that answer.
     finish((d0 - r) * len_v / approach);
   };
 

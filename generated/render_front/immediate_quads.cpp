@@ -38,7 +38,7 @@ TB_GUEST_FUNCTION(DrawQuadImmediate) {
   const float x0 = FloatArg(ctx, 5), y0 = FloatArg(ctx, 6);
   const float x1 = FloatArg(ctx, 7), y1 = FloatArg(ctx, 8);
   // The eight floats take positions 1 to 8: the matrices come on the stack.
-  const uint32_t view = StackWordArg(base, ctx, 9), world = StackWordArg(base, ctx, 10);
+  const uint32_t view = StackArgument(base, ctx, 9), world = StackArgument(base, ctx, 10);
   constant_colour_setup(ctx, base, colour, view, world);
   BeginTriangles(ctx, base, 2);
   const float z = ImageFloat(base, kImageZero);

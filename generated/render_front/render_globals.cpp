@@ -69,10 +69,6 @@ uint32_t buffer_call(PPCContext& ctx, uint8_t* base, uint32_t buffer, unsigned s
   return CallGuestAddress(ctx, base, Load32(base, table + 4 * slot_index), {buffer});
 }
 
-void set_stack_argument(PPCContext& ctx, uint8_t* base, unsigned position, uint32_t value) {
-  Store64(base, ctx.r1.u32 + 16 + 8 * (position - 1), value);
-}
-
 std::string guest_text(const uint8_t* base, uint32_t address, size_t limit) {
   std::string text;
   for (uint32_t a = address; text.size() < limit; ++a) {
@@ -106,12 +102,11 @@ TB_GUEST_FUNCTION(InitShaders) {
   const uint32_t view = CallGuest(ctx, base, slots::GameAlloc, {kDepthColourViewSize});
   Store32(base, kDepthColourView, view);
   {
-    // Four arguments past the eighth go in the outgoing stack slots.
-    GuestFrame frame(ctx, 64);
-    set_stack_argument(ctx, base, 9, width * 4);
-    set_stack_argument(ctx, base, 10, view);
-    set_stack_argument(ctx, base, 11, 0);
-    set_stack_argument(ctx, base, 12, 0);
+    GuestFrame frame(ctx, 0, 12);
+    SetStackArgument(base, ctx, 9, width * 4);
+    SetStackArgument(base, ctx, 10, view);
+    SetStackArgument(base, ctx, 11, 0);
+    SetStackArgument(base, ctx, 12, 0);
     CallGuest(ctx, base, slots::SetTextureHeader,
               {width, height, 1, 0, kFormatA8R8G8B8, 0, 0, 0});
   }
@@ -135,13 +130,12 @@ void compile_shader(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t out,
                     uint32_t profile, const rex::GuestFunctionSlot& create, const char* kind) {
   uint32_t length = 0;
   while (Load8(base, text + length) != 0) ++length;
-  // Two outgoing stack arguments, then the code and error buffer words.
-  GuestFrame frame(ctx, 64);
-  const uint32_t code_word = frame.locals() + 48, error_word = code_word + 4;
+  GuestFrame frame(ctx, 8, 10);
+  const uint32_t code_word = frame.locals(), error_word = code_word + 4;
   Store32(base, code_word, 0);
   Store32(base, error_word, 0);
-  set_stack_argument(ctx, base, 9, error_word);
-  set_stack_argument(ctx, base, 10, 0);
+  SetStackArgument(base, ctx, 9, error_word);
+  SetStackArgument(base, ctx, 10, 0);
   CallGuest(ctx, base, slots::D3DXCompileShader,
             {text, length, 0, 0, kImageEntryPoint, profile, 0, code_word});
   const uint32_t code_buffer = Load32(base, code_word);

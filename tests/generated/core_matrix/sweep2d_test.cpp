@@ -99,13 +99,18 @@ TEST_F(Sweep2dTest, CircleAgainstWall) {
     EXPECT_NEAR(Sweep(1, c.cx, c.cy, -10, 0, 10, 0, c.vx, c.vy), c.want, 1e-6f) << c.what;
 }
 
-TEST_F(Sweep2dTest, CircleMovingAwayFromAWallIsNotStopped) {
-  // Away from the wall on either side: the gap only grows.
-  EXPECT_EQ(Sweep(1, 0, 5, -10, 0, 10, 0, 0, 10), 1.0f);
-  EXPECT_EQ(Sweep(1, 0, -5, -10, 0, 10, 0, 0, -10), 1.0f);
-  EXPECT_EQ(Sweep(1, 2, 3, -10, 0, 10, 0, 1, 4), 1.0f);
-  // Touching exactly and moving away still counts as touching.
+TEST_F(Sweep2dTest, CircleOnTheFarSideOfTheWallLineReadsAsTouching) {
+  // Between the offset ends but moving away from the wall line: the line test
+  // gets h < 0 and answers 0.0, as for a circle already touching it; the same
+  // circle moving toward the wall gets its real fraction.
+  EXPECT_EQ(Sweep(1, 0, 5, -10, 0, 10, 0, 0, 10), 0.0f);
+  EXPECT_NEAR(Sweep(1, 0, 5, -10, 0, 10, 0, 0, -10), 0.4f, 1e-6f);
+  EXPECT_EQ(Sweep(1, 0, -5, -10, 0, 10, 0, 0, -10), 0.0f);
+  EXPECT_EQ(Sweep(1, 2, 3, -10, 0, 10, 0, 1, 4), 0.0f);
+  // Touching exactly and moving away counts as touching.
   EXPECT_EQ(Sweep(1, 0, 1, -10, 0, 10, 0, 0, 5), 0.0f);
+  // Past the wall's ends the end tests decide, and a move away is free.
+  EXPECT_EQ(Sweep(1, -15, 5, -10, 0, 10, 0, 0, 10), 1.0f);
 }
 
 TEST_F(Sweep2dTest, DegenerateMovesAndWalls) {

@@ -79,7 +79,7 @@ TEST_F(RenderGlobalsTest, ShadersAndSceneTexturesAtStartUp) {
   uint32_t header_args[12] = {};
   Double(slots::SetTextureHeader, [&](tb::PPCContext& c, uint8_t* b) {
     for (unsigned i = 0; i < 8; ++i) header_args[i] = c.gpr(3 + i).u32;
-    for (unsigned i = 8; i < 12; ++i) header_args[i] = tb::Load32(b, c.r1.u32 + 16 + 8 * i + 4);
+    for (unsigned i = 8; i < 12; ++i) header_args[i] = tb::StackArgument(b, c, i + 1);
   });
   auto& offset = Double(slots::OffsetTextureHeaderBase);
   std::vector<std::pair<uint32_t, uint32_t>> compiled;
@@ -138,8 +138,8 @@ TEST_F(CompileVertexShaderTest, CompilesTheTextWithoutItsTerminator) {
   uint32_t error_word = 0, table_word = 1;
   auto& compile = Double(slots::D3DXCompileShader, [&](tb::PPCContext& c, uint8_t* b) {
     for (unsigned i = 0; i < 8; ++i) args.push_back(c.gpr(3 + i).u32);
-    error_word = tb::Load32(b, c.r1.u32 + 16 + 64 + 4);
-    table_word = tb::Load32(b, c.r1.u32 + 16 + 72 + 4);
+    error_word = tb::StackArgument(b, c, 9);
+    table_word = tb::StackArgument(b, c, 10);
     EXPECT_EQ(tb::Load32(b, c.r10.u32), 0u);
     EXPECT_EQ(tb::Load32(b, error_word), 0u);
     tb::Store32(b, c.r10.u32, kBuffer);
@@ -173,7 +173,7 @@ TEST_F(CompileVertexShaderTest, FailedCompileLogsAndLeavesTheHandleZero) {
   WriteString(kErrorText, "error X3000: syntax error");
   WriteU32(kOut, 0xFFFFFFFF);
   Double(slots::D3DXCompileShader, [](tb::PPCContext& c, uint8_t* b) {
-    tb::Store32(b, tb::Load32(b, c.r1.u32 + 16 + 64 + 4), kErrors);
+    tb::Store32(b, tb::StackArgument(b, c, 9), kErrors);
   });
   Double(get_pointer_, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = kErrorText; });
   auto& create = Double(slots::D3DDevice_CreateVertexShader);
