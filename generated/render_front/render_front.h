@@ -123,5 +123,14 @@ TB_DECLARE_GUEST(SceneParamsReset, 0x8209B628)
 TB_DECLARE_GUEST(ModelSceneTransforms, 0x8209D488)
 // (model instance, walk matrix, scene matrix A).
 TB_DECLARE_GUEST(BindModelScene, 0x8209C450)
+// (view or 0, world or 0, batch vertices, strip length): the strip drawn as
+// separate triangles.
+TB_DECLARE_GUEST(DrawMenuBatch, 0x820987E8)
+// (texture record, view, world, batch vertices, triangles A, B, C, D as
+// index triples from argument 5 on, filter, address mode, flags in the
+// stack slots of positions 17..19); an all-zero triple is no triangle.
+TB_DECLARE_GUEST(DrawIndexedTriangles, 0x82098E58)
+// (batch vertices, triangles A..D from argument 2 on) into the open batch.
+TB_DECLARE_GUEST(EmitIndexedTriangles, 0x82099060)
 // (texture, matrix, camera matrix, triangle count, three state arguments).
 TB_DECLARE_GUEST(ImmediateBatchBeginTextured, 0x82098748)
