@@ -123,6 +123,19 @@ TB_DECLARE_GUEST(SceneParamsReset, 0x8209B628)
 TB_DECLARE_GUEST(ModelSceneTransforms, 0x8209D488)
 // (model instance, walk matrix, scene matrix A).
 TB_DECLARE_GUEST(BindModelScene, 0x8209C450)
+// f1..f4 colour: the unit square over the viewport in that colour.
+TB_DECLARE_GUEST(DrawQuadPreset, 0x82098290)
+// (colour word): the same with the word's bytes, high byte first.
+TB_DECLARE_GUEST(DrawViewFadeQuad, 0x820992C0)
+// (texture, colour word, arguments 3..8, f1..f8, two stack words): the
+// textured quad core with the colour's floats and the arguments moved.
+TB_DECLARE_GUEST(DrawDebugTexturedQuad, 0x82099640)
+// f1..f12 as EmitColouredTexturedRect; f1..f8 as EmitTexturedRect: one
+// two-triangle batch each.
+TB_DECLARE_GUEST(DrawImmediateShape, 0x82098638)
+TB_DECLARE_GUEST(DrawImmediateQuad2D, 0x820985A0)
+// (box record, a2, a3, a4, unused, view, world): the box's six faces.
+TB_DECLARE_GUEST(DrawBoxFaces, 0x82098188)
 // (view or 0, world or 0, batch vertices, strip length): the strip drawn as
 // separate triangles.
 TB_DECLARE_GUEST(DrawMenuBatch, 0x820987E8)
