@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "render_device/render_device.h"
+#include "rex/logging.h"
 
 namespace {
 
