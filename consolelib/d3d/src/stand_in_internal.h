@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "rex/logging.h"
 #include "console_d3d/console_d3d.h"
 #include "consolelib/d3d/device_record.h"
 #include "rex/logging.h"
