@@ -5,7 +5,7 @@
 
 // (render mode): device, render targets and depth surface.
 TB_DECLARE_GUEST(InitRenderTargets, 0x8209E1D0)
-TB_DECLARE_GUEST(InitSceneLayer, 0)
+TB_DECLARE_GUEST(InitSceneLayer, 0x8209E940)
 // (): the 256 pre-computed random words, the cursor back at the start.
 TB_DECLARE_GUEST(FillRandomTable, 0x8209E120)
 // () -> the display mode given to InitRenderTargets.
@@ -34,8 +34,8 @@ TB_DECLARE_GUEST(TimedOverlayActive, 0x8209C700)
 // f1 frame time, each.
 TB_DECLARE_GUEST(UpdateTimedOverlay, 0x8209C750)
 TB_DECLARE_GUEST(UpdateTimedMessage, 0x8209DC30)
-TB_DECLARE_GUEST(LoadFrontEndTextures, 0)
-TB_DECLARE_GUEST(ResetViewEffectState, 0)
+TB_DECLARE_GUEST(LoadFrontEndTextures, 0x82146538)
+TB_DECLARE_GUEST(ResetViewEffectState, 0x8209DA40)
 
 // Immediate state set-ups and batch steps of the front end's other half.
 // (f1..f4 red, green, blue, alpha; f5..f8 x0, y0, x1, y1; view and world

@@ -4,7 +4,7 @@
 
 // (entry, address of the scene word, loader context) -> loads the scene data
 // of a named resource's entry and writes its handle into the scene word.
-TB_DECLARE_GUEST(LoadSceneResource, 0)
+TB_DECLARE_GUEST(LoadSceneResource, 0x823A64B0)
 
 // Model resources and their part lists.
 // (model data) -> the size of its instance block in bytes.
