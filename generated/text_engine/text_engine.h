@@ -403,3 +403,11 @@ TB_DECLARE_GUEST(MarkupCmdSmallCapsOn, 0x82392E00)
 TB_DECLARE_GUEST(TextTagSmallCapsOff, 0x82392E58)
 TB_DECLARE_GUEST(TextTagInsertA, 0x82392E78)
 TB_DECLARE_GUEST(TextTagInsertB, 0x82392EB0)
+
+// Port routines (no guest address) for texts that come from outside the
+// game (player names from the network, typed names): drawn and measured
+// with inline tags off, so such a text cannot run tags; the block's tag
+// switch is restored afterwards. (block, text); (block, text, width
+// address, height address).
+TB_DECLARE_GUEST(DrawStateDrawPlainText, 0)
+TB_DECLARE_GUEST(DrawStateMeasurePlainText, 0)

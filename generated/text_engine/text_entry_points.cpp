@@ -134,3 +134,26 @@ TB_GUEST_FUNCTION(DrawStateSetColourRgba) {
   ctx.f4.f64 = static_cast<float>(c[3]) * k;
   TB_CALL(Vec4Set);
 }
+
+namespace {
+
+// Runs `slot` on the block with inline tags off.
+void without_tags(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
+  const uint32_t block = ctx.r3.u32;
+  if (block == 0) {
+    slot.Call(ctx, base);  // a block of 0 draws and measures nothing
+    return;
+  }
+  const uint8_t tags = View<DrawStateBlock>(base, block).tags_on;
+  View<DrawStateBlock>(base, block).tags_on = 0;
+  slot.Call(ctx, base);
+  View<DrawStateBlock>(base, block).tags_on = tags;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawStateDrawPlainText) { without_tags(ctx, base, slots::DrawStateDrawText); }
+
+TB_GUEST_FUNCTION(DrawStateMeasurePlainText) {
+  without_tags(ctx, base, slots::DrawStateMeasureText);
+}
