@@ -176,6 +176,44 @@ TEST_F(TextLayoutTest, ExtentOfNoLinesIsZero) {
   EXPECT_EQ(ReadF32(kScratch + 2004), 0.0f);
 }
 
+TEST_F(TextLayoutTest, StyleAssignCopiesMembersOnly) {
+  const uint32_t dst = kScratch + 0x1000, src = kScratch + 0x1400;
+  for (uint32_t k = 0; k < 512; ++k) {
+    WriteU8(src + k, uint8_t(k));
+    WriteU8(dst + k, 0xEE);
+  }
+  Call(slots::TextStyleAssign, {dst, src});
+  for (uint32_t k = 0; k < 512; ++k) {
+    const bool padding = k == 418 || k == 419 || (k >= 461 && k <= 463) || k >= 499;
+    EXPECT_EQ(ReadU8(dst + k), padding ? 0xEE : uint8_t(k)) << k;
+  }
+}
+
+TEST_F(TextLayoutTest, LineCallbackSeesEachNewLine) {
+  auto& callback = Double(slots::TestFontDestroy);
+  Block().line_callback = slots::TestFontDestroy.guest_address();
+  Block().line_callback_argument = 0x77;
+  State().line_spacing = 1.0f;
+  Call(slots::DrawStateDrawText, {kBlock, Text(u"a\nb\nc")});
+  ASSERT_EQ(callback.count(), 2u);
+  EXPECT_EQ(callback.last().r[1], 0x77u);
+  EXPECT_EQ(callback.calls[0].f[0], kHeight + 1.0f) << "spacing times factor times scale, plus height";
+  EXPECT_EQ(runs_.size(), 3u);
+}
+
+TEST_F(TextLayoutTest, FreeingWithoutAHookKeepsTheArrays) {
+  auto& records = View<TextLayout>(base(), layout()).records;
+  records.more_lines = 0x82F40000;
+  records.more_tags = 0x82F50000;
+  Call(slots::TextLayoutFreeOverflow, {layout() + 8});
+  EXPECT_EQ(records.more_lines, 0x82F40000u);
+  InstallHooks();
+  Call(slots::TextLayoutFreeOverflow, {layout() + 8});
+  EXPECT_EQ(records.more_lines, 0u);
+  EXPECT_EQ(records.more_tags, 0u);
+  EXPECT_EQ(frees_->count(), 2u);
+}
+
 // --- line-break rules ---
 
 struct BreakCase {
