@@ -83,7 +83,7 @@ TB_GUEST_FUNCTION(FuzzRealloc) {
 namespace {
 
 void set_up(uint8_t* b) {
-  rex::FillBytes(b, 0x82000000, 0, 0x1000000);
+  Store32(b, kTextTagCount, 0);  // the tags are registered afresh for each input
   StoreF32(b, kConstA80, 0.0f);
   StoreF32(b, kConstAD8, 1.0f);
   StoreF32(b, kImageColourScale, 1.0f / 255.0f);
