@@ -1,5 +1,7 @@
 // The import of a 1 GiB package against reading and hashing the same file
 // alone: the import should cost at most about 1.2 times the plain read.
+// The import flushes only what it wrote: beside another program's unflushed
+// writes on the same disk it should cost about the same.
 // The package is made in a temporary folder (TB_BENCH_DIR, else the
 // system's) when the first benchmark starts and removed at exit.
 #include <benchmark/benchmark.h>
@@ -115,5 +117,36 @@ void BM_ImportPackage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(f.package)));
 }
 BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A busy machine: before each import another program's file (the argument
+// in MiB) is written and left unflushed on the same file system. Flushing
+// the whole file system would wait for it; the import flushes only its own.
+void BM_ImportPackageBesideOtherWrites(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::atomic<bool> cancel{false};
+  Source source{SourceKind::Package, f.package, 0};
+  std::string chunk = test::PatternBytes(16u << 20, 3);
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      platform::OutFile other;
+      other.Open(f.folder / "other.bin");
+      for (int64_t i = 0; i < state.range(0) / 16; ++i) other.Write(chunk.data(), chunk.size());
+    }
+    state.ResumeTiming();
+    ImportResult result = Import(f.paths, source, {}, cancel, {});
+    if (!result.ok) state.SkipWithError(result.message.c_str());
+    state.PauseTiming();
+    platform::RemoveFile(f.folder / "other.bin");
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(f.package)));
+}
+BENCHMARK(BM_ImportPackageBesideOtherWrites)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rex/logging.h"
 #include "rex/thread.h"
 #include "text_engine/text_engine.h"
 

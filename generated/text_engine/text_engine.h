@@ -376,9 +376,10 @@ TB_DECLARE_GUEST(CannotStartLine, 0x823A1BB8)
 TB_DECLARE_GUEST(CannotEndLine, 0x823A1F68)
 
 // --- inline tags ---
-// (name, handler) -> the handler it replaced, else 0.
+// (name, handler) -> the handler it replaced, else 0. The sixteen built-in
+// registrations (RegisterBuiltinMarkupCommands) are declared with the device
+// start-up that runs them.
 TB_DECLARE_GUEST(RegisterTextTag, 0x82393080)
-TB_DECLARE_GUEST(RegisterBuiltinMarkupCommands, 0x823931E0)
 // (name) -> handler or 0.
 TB_DECLARE_GUEST(FindMarkupCommand, 0x82393168)
 // (word holding the block, tag record, three float addresses, drawing flag).

@@ -1,7 +1,7 @@
 #include "app/launcher_main.h"
 
-#include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "app/message_box.h"
 #include "app/setup_log.h"
@@ -15,6 +15,8 @@
 #include "import/update_leftovers.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
+#include "platform/stop_signals.h"
+#include "update/install.h"
 
 namespace tb::launcher {
 
@@ -61,6 +63,9 @@ std::string SetupMutexName(const fs::path& root) {
 
 int RunUnattendedImport(Paths& paths, const CommandLine& line) {
   SetupLog("Unattended setup");
+  // From here a stop signal cancels the import instead of killing it
+  // halfway, which would leave the staging folder or a half-done swap.
+  platform::StopSignals stop;
   std::vector<Source> candidates;
   std::string error;
   if (!line.options.package.empty()) {
@@ -83,10 +88,18 @@ int RunUnattendedImport(Paths& paths, const CommandLine& line) {
   }
   const Source& source = candidates.front();
   fs::path carry = source.kind == SourceKind::PreviousInstall ? source.path : FindPreviousInstall(paths.root);
-  std::atomic<bool> cancel{false};
-  ImportResult result = Import(paths, source, carry, cancel, print_progress);
+  ImportResult result = Import(paths, source, carry, stop.flag(), print_progress);
+  if (stop.signal() != 0) SetupLog("Unattended: stopped by signal " + std::to_string(stop.signal()));
   if (!result.ok) {
     std::fprintf(stderr, "Tamberlyn Q88: %s\n", result.message.c_str());
+    return 1;
+  }
+  if (stop.signal() != 0) {
+    // The signal came after the last cancel point: the new game data is in
+    // place, and the steps after the import are left out as asked.
+    const char* text = "Stopped after the game data was put in place; the other options were not applied.";
+    SetupLog(std::string("Unattended: ") + text);
+    std::fprintf(stderr, "Tamberlyn Q88: %s\n", text);
     return 1;
   }
   if (!result.note.empty()) std::fprintf(stdout, "%s\n", result.note.c_str());
@@ -112,7 +125,8 @@ int RunUnattendedImport(Paths& paths, const CommandLine& line) {
 int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args, const WindowModes& modes) {
   CommandLine line = ParseCommandLine(args);
   Paths paths = start_paths;
-  ClearUpdateLeftovers(paths);
+  // While a cut-off swap stays unsettled its companions are the only copies.
+  if (FinishInterruptedInstall(paths)) ClearUpdateLeftovers(paths);
 
   if (line.updateRequested) {
     platform::NamedMutex mutex;

@@ -106,6 +106,19 @@ struct WriteSink {
   }
 };
 
+// Flushes every file and folder of the staged tree, all of it written by
+// this import, and nothing else of the disk's pending writes.
+bool flush_staged_tree(const fs::path& root) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code type_ec;
+    bool flushed = it->is_directory(type_ec) ? platform::SyncFolder(it->path()) : platform::SyncFile(it->path());
+    if (!flushed) return false;
+  }
+  return !ec && platform::SyncFolder(root);
+}
+
 ImportResult run_import(const Paths& paths, const Source& source, const fs::path& carryFrom,
                         const std::atomic<bool>& cancel, const ImportProgressFn& progress) {
   ImportResult result;
@@ -279,7 +292,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   SetupLog(PatchMenuText(paths.importStaging));
   // The data goes to disk before the marker says the import finished, so a
   // power cut never leaves a marked folder with missing contents.
-  if (!platform::SyncFileSystem(paths.importStaging) ||
+  if (!flush_staged_tree(paths.importStaging) ||
       !WriteFileAtomic(paths.importStaging / kImportMarker, marker_text(source))) {
     return fail_import(result, "Could not write to resources/.import.");
   }

@@ -30,13 +30,27 @@ void ReportProgress(const ImportProgressFn& progress, int percent, const std::st
 
 void ImportProgress::Add(uint64_t n) {
   done_ += n;
-  if (done_ - lastReport_ > kReportEvery || done_ == total_) {
-    lastReport_ = done_;
-    int percent = total_ == 0 ? 85
-                              : static_cast<int>(static_cast<double>(done_) / static_cast<double>(total_) * 80.0) + 5;
-    ReportProgress(progress_, percent, "IMPORTING YOUR GAME DATA",
-                   ProgressDetail(filesDone_, fileCount_, done_, total_));
+  if (done_ == total_ && total_ != 0 && filesDone_ < fileCount_) {
+    // The file these bytes end is not counted yet: FileDone reports.
+    lastPending_ = true;
+  } else if (done_ - lastReport_ > kReportEvery || done_ == total_) {
+    report();
   }
+}
+
+void ImportProgress::FileDone() {
+  ++filesDone_;
+  if (lastPending_ && filesDone_ >= fileCount_) {
+    lastPending_ = false;
+    report();
+  }
+}
+
+void ImportProgress::report() {
+  lastReport_ = done_;
+  int percent = total_ == 0 ? 85
+                            : static_cast<int>(static_cast<double>(done_) / static_cast<double>(total_) * 80.0) + 5;
+  ReportProgress(progress_, percent, "IMPORTING YOUR GAME DATA", ProgressDetail(filesDone_, fileCount_, done_, total_));
 }
 
 std::string Sha256File(const fs::path& path) {

@@ -1,5 +1,6 @@
 #include "package/package_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tb::launcher {
@@ -12,6 +13,10 @@ constexpr uint32_t kEntriesPerGroup = 170;
 constexpr uint32_t kBlocksPerLevel1 = 28900;
 constexpr uint64_t kEntrySize = 64;
 constexpr uint64_t kHashEntrySize = 24;
+constexpr uint32_t kBlockNumbers = 1u << 24;
+// Longer paths cannot be unpacked, and only a folder table built to make
+// path building costly has them.
+constexpr size_t kMaxPathLength = 1024;
 
 constexpr const char* kCannotOpen =
     "The package could not be opened. Check that it is not in use and that you can read it.";
@@ -95,6 +100,28 @@ bool PackageReader::NextBlock(uint32_t block, uint32_t& next) const {
   return next != 0xFFFFFF && next != 0xFFFFFE;
 }
 
+void PackageReader::VisitedBlocks::Reset(uint64_t packageSize) {
+  // A block past the file's end is never read, so it needs no bit.
+  uint64_t blocks = std::min<uint64_t>(packageSize / kBlockSize + 1, kBlockNumbers);
+  bits_.assign(static_cast<size_t>((blocks + 63) / 64), 0);
+  set_.clear();
+}
+
+bool PackageReader::VisitedBlocks::Visit(uint32_t block) {
+  if (block / 64 >= bits_.size()) return true;
+  uint64_t& word = bits_[block / 64];
+  const uint64_t bit = uint64_t{1} << (block % 64);
+  if (word & bit) return false;
+  word |= bit;
+  set_.push_back(block);
+  return true;
+}
+
+void PackageReader::VisitedBlocks::Clear() {
+  for (uint32_t block : set_) bits_[block / 64] = 0;
+  set_.clear();
+}
+
 bool PackageReader::Open(const std::filesystem::path& path, std::string& error) {
   Close();
   switch (file_.Open(path)) {
@@ -151,7 +178,13 @@ bool PackageReader::Parse(std::string& error) {
   uint32_t table_blocks = le16(view_ + 0x37C);
   uint32_t block = le24(view_ + 0x37E);
 
+  visited_.Reset(size_);
   for (uint32_t t = 0; t < table_blocks; ++t) {
+    if (!visited_.Visit(block)) {
+      // The table's chain came back to a block read already.
+      error = kEmptyTable;
+      return false;
+    }
     uint64_t base = BlockOffset(block);
     for (uint64_t k = 0; k < 64; ++k) {
       if (base + (k + 1) * kEntrySize > size_) break;
@@ -177,24 +210,49 @@ bool PackageReader::Parse(std::string& error) {
     if (t + 1 < table_blocks && !NextBlock(block, block)) break;
   }
 
-  const size_t count = entries_.size();
-  for (auto& entry : entries_) {
-    std::string path = entry.name;
-    int32_t parent = entry.parentIndex;
-    size_t steps = 0;
-    while (parent >= 0 && static_cast<size_t>(parent) < count && entries_[parent].isFolder) {
-      if (++steps > count) {
-        error = kFolderLoop;
-        return false;
-      }
-      path = entries_[parent].name + "/" + path;
-      parent = entries_[parent].parentIndex;
-    }
-    entry.path = std::move(path);
-  }
+  visited_.Clear();
+  if (!BuildPaths(error)) return false;
   if (entries_.empty()) {
     error = kEmptyTable;
     return false;
+  }
+  return true;
+}
+
+// Each entry's path is its parent folder's path and its own name, so every
+// path is built once from the one before it. A walk that meets a folder
+// whose path is still being built has gone round a loop.
+bool PackageReader::BuildPaths(std::string& error) {
+  enum : uint8_t { kNotBuilt, kBuilding, kBuilt };
+  const size_t count = entries_.size();
+  std::vector<uint8_t> state(count, kNotBuilt);
+  std::vector<size_t> walk;
+  auto parent_folder = [&](size_t i) -> int64_t {
+    int32_t parent = entries_[i].parentIndex;
+    if (parent < 0 || static_cast<size_t>(parent) >= count || !entries_[parent].isFolder) return -1;
+    return parent;
+  };
+  for (size_t start = 0; start < count; ++start) {
+    // Climb to the first folder whose path is known (or the root).
+    for (int64_t at = static_cast<int64_t>(start); at >= 0 && state[at] != kBuilt; at = parent_folder(at)) {
+      if (state[at] == kBuilding) {
+        error = kFolderLoop;
+        return false;
+      }
+      state[at] = kBuilding;
+      walk.push_back(static_cast<size_t>(at));
+    }
+    // Then build the paths on the way back down.
+    for (; !walk.empty(); walk.pop_back()) {
+      PackageEntry& entry = entries_[walk.back()];
+      int64_t parent = parent_folder(walk.back());
+      entry.path = parent < 0 ? entry.name : entries_[parent].path + "/" + entry.name;
+      if (entry.path.size() > kMaxPathLength) {
+        error = kFolderLoop;
+        return false;
+      }
+      state[walk.back()] = kBuilt;
+    }
   }
   return true;
 }
@@ -223,6 +281,11 @@ bool PackageReader::Extract(const PackageEntry& entry, const PackageSink& sink, 
   uint32_t block = entry.firstBlock;
   uint64_t remaining = entry.size;
   uint32_t blocks_read = 0;
+  struct ClearOnReturn {
+    VisitedBlocks& visited;
+    ~ClearOnReturn() { visited.Clear(); }
+  } clear_visited{visited_};
+  if (!entry.blocksConsecutive) visited_.Visit(block);
   for (;;) {
     uint64_t chunk = remaining < kBlockSize ? remaining : kBlockSize;
     uint64_t offset = BlockOffset(block);
@@ -234,7 +297,9 @@ bool PackageReader::Extract(const PackageEntry& entry, const PackageSink& sink, 
     if (remaining <= kBlockSize) return true;
     if (entry.blocksConsecutive) {
       ++block;
-    } else if (!NextBlock(block, block)) {
+    } else if (!NextBlock(block, block) || !visited_.Visit(block)) {
+      // Ended early, or came back to a block it passed: a looping chain
+      // would repeat its blocks up to the whole block count.
       error = kBrokenChain;
       return false;
     }

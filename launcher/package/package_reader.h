@@ -58,6 +58,22 @@ class PackageReader {
   uint64_t BlockOffset(uint32_t block) const;
   // Next block of a chain, or false when the chain ends.
   bool NextBlock(uint32_t block, uint32_t& next) const;
+  bool BuildPaths(std::string& error);
+
+  // Blocks one chain has passed through: a chain that comes back to one of
+  // them loops, and following it would never end. Bits are set and cleared
+  // per chain, so a walk costs what the chain is long.
+  class VisitedBlocks {
+   public:
+    void Reset(uint64_t packageSize);
+    // False when the block was visited already.
+    bool Visit(uint32_t block);
+    void Clear();
+
+   private:
+    std::vector<uint64_t> bits_;
+    std::vector<uint32_t> set_;
+  };
 
   platform::MappedFile file_;
   const uint8_t* view_ = nullptr;
@@ -65,6 +81,7 @@ class PackageReader {
   uint32_t shift_ = 0;
   uint64_t dataStart_ = 0;
   std::vector<PackageEntry> entries_;
+  mutable VisitedBlocks visited_;
 };
 
 }  // namespace tb::launcher

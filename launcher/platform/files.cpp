@@ -100,11 +100,11 @@ bool SyncFolder(const fs::path& folder) {
   return ok;
 }
 
-bool SyncFileSystem(const fs::path& path) {
+bool SyncFile(const fs::path& path) {
   if (injected(FileOp::Sync, path)) return false;
   int fd = open_retry(path.c_str(), O_RDONLY);
   if (fd < 0) return false;
-  bool ok = ::syncfs(fd) == 0;
+  bool ok = ::fdatasync(fd) == 0;
   ::close(fd);
   return ok;
 }

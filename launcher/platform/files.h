@@ -19,7 +19,7 @@ enum class FileOp {
   CreateFolder,  // CreateFolders
   OpenWrite,     // OutFile::Open
   Write,         // OutFile::Write
-  Sync,          // OutFile::Sync, SyncFolder
+  Sync,          // OutFile::Sync, SyncFile, SyncFolder
   Rename,        // RenameNoReplace, RenameReplace
   Remove,        // RemoveFile, RemoveTree
   OpenRead,      // InFile::Open, MappedFile::Open
@@ -53,9 +53,8 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to);
 bool RenameReplace(const fs::path& from, const fs::path& to);
 // Flushes a folder's entries to disk.
 bool SyncFolder(const fs::path& folder);
-// Flushes every written file of the file system holding path (one call in
-// place of one flush per file before a tree is renamed into place).
-bool SyncFileSystem(const fs::path& path);
+// Flushes a file's data to disk.
+bool SyncFile(const fs::path& path);
 
 // A file opened for writing (created or truncated).
 class OutFile {
@@ -73,7 +72,7 @@ class OutFile {
   bool Write(const void* data, size_t length);
   bool Sync();
   // Starts writing the file's data to disk without waiting, so a later
-  // flush of the whole tree finds most of it done.
+  // flush of the file finds most of it done.
   void StartWriteback();
   bool Close();
   bool is_open() const { return fd_ >= 0; }

@@ -77,6 +77,16 @@ TEST_F(MarkupTest, SixteenBuiltinsInTheirOrder) {
   }
 }
 
+TEST_F(MarkupTest, TextRenderingStartRegistersTheTags) {
+  for (auto* slot : {&slots::CreateShaderFontShaders, &slots::CreateMeshFontShaders, &slots::CreateAtlasShaders})
+    Double(*slot);
+  Call(slots::RegisterTextTag, {Text(u"stale", kScratch), 0x1111});
+  ASSERT_FALSE(Call(slots::InitTextRendering).stopped);
+  EXPECT_EQ(ReadU32(kTextTagCount), 16u) << "the table starts empty";
+  EXPECT_EQ(Call(slots::FindMarkupCommand, {Text(u"CHAR", kScratch)}).u32(),
+            slots::MarkupCmdCharacter.guest_address());
+}
+
 TEST_F(MarkupTest, RunCutsTheArgumentAndPassesTheFlag) {
   auto& handler = Double(slots::TestFontDestroy);
   auto& tag = View<TextTagRecord>(base(), kScratch);

@@ -1,11 +1,13 @@
 #include "app/launcher_main.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "import/game_start.h"
 #include "import/import_state.h"
 #include "import/shortcut.h"
 #include "launcher/support/installation_fixture.h"
+#include "platform/files.h"
 #include "platform/named_mutex.h"
 
 namespace tb::launcher {
@@ -88,6 +90,81 @@ TEST_F(LauncherMainTest, UnattendedExitCodes) {
   EXPECT_NE(SetupLogText().find("Unattended: Choose a full folder path for your saves."), std::string::npos);
 }
 
+struct StopSignalCase {
+  const char* step;
+  int signal;
+  platform::FileOp op;
+  const char* path;   // below resources, or "package"
+  bool failOp;        // the operation fails as well
+  bool newData;       // resources/assets holds the new data afterwards
+  const char* error;  // what the run prints on stderr
+};
+
+class UnattendedStopSignal : public LauncherMainTest, public testing::WithParamInterface<StopSignalCase> {};
+
+// The signal is raised from inside the file operation of a step, as if it
+// came while that step ran. The run must end with the installation whole:
+// the old data, or the new data when the swap had begun.
+TEST_P(UnattendedStopSignal, EndsTheRunAtAWholeInstallation) {
+  const StopSignalCase& c = GetParam();
+  InstallOldAssets();
+  fs::path package = WritePackage();
+  fs::path target = c.path == std::string("package") ? package : paths_.resources / c.path;
+  bool raised = false;
+  platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+    if (raised || op != c.op || path != target) return false;
+    raised = true;
+    ::raise(c.signal);
+    return c.failOp;
+  });
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  int code = Run({"--unattended", "--package", package.string(), "--extras", "fullscreen"});
+  testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  platform::SetFaultHook({});
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.find(c.error), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(paths_.importStaging));
+  EXPECT_FALSE(fs::exists(paths_.assetsPrevious));
+  if (c.newData) {
+    std::string what;
+    EXPECT_TRUE(CheckImport(paths_, what)) << what;
+    EXPECT_EQ(test::ReadFile(paths_.assets / "music.xwb"), GameFiles()["music.xwb"]);
+  } else {
+    EXPECT_EQ(test::ReadFile(paths_.assets / "music.xwb"), "old music.xwb");
+    EXPECT_EQ(test::ReadFile(paths_.assets / ".tb-import-ok"), "old marker\n");
+  }
+  EXPECT_EQ(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos)
+      << "the options after the import are not applied";
+  EXPECT_NE(SetupLogText().find("Unattended: stopped by signal " + std::to_string(c.signal)), std::string::npos);
+
+  // The handlers are the earlier ones again once the run is over.
+  struct sigaction now = {};
+  ::sigaction(c.signal, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+constexpr const char* kCancelled = "Import cancelled. Nothing was changed.";
+constexpr const char* kStoppedAfter = "Stopped after the game data was put in place";
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, UnattendedStopSignal,
+    testing::Values(
+        StopSignalCase{"package check", SIGINT, platform::FileOp::OpenRead, "package", false, false, kCancelled},
+        StopSignalCase{"unpack", SIGTERM, platform::FileOp::OpenWrite, ".import/music.xwb", false, false, kCancelled},
+        StopSignalCase{"flush", SIGHUP, platform::FileOp::Sync, ".import", false, false, kCancelled},
+        StopSignalCase{"old data aside", SIGTERM, platform::FileOp::Rename, "assets", false, true, kStoppedAfter},
+        StopSignalCase{"new data in", SIGINT, platform::FileOp::Rename, ".import", false, true, kStoppedAfter},
+        StopSignalCase{"new data in fails", SIGHUP, platform::FileOp::Rename, ".import", true, false,
+                       "The imported game data could not be moved into resources/assets."}),
+    [](const testing::TestParamInfo<StopSignalCase>& info) {
+      std::string name = info.param.step;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
 TEST_F(LauncherMainTest, SetupWaitsForItsWindowAndHoldsItsMutex) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({}), 1) << "no import and no setup window built";
@@ -115,6 +192,31 @@ TEST_F(LauncherMainTest, SetupWaitsForItsWindowAndHoldsItsMutex) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({}), 0) << "a second setup of the same folder only brings the first forward";
   testing::internal::GetCapturedStderr();
+}
+
+// A swap cut off between two files: the start completes it before anything
+// else, so the update window finds a whole installation.
+TEST_F(LauncherMainTest, TheStartSettlesACutOffUpdateBeforeItsMode) {
+  test::WriteFile(root_ / "README.txt", "new readme");
+  test::WriteFile(root_ / "README.txt.update-old", "old readme");
+  test::WriteFile(root_ / "licenses" / "a.txt", "old licence");
+  test::WriteFile(root_ / "licenses" / "a.txt.update-new", "new licence");
+  test::WriteFile(paths_.resources / ".update-swap", "tb-install-swap 1\n1 README.txt\n1 licenses/a.txt\n");
+  static std::map<std::string, std::string>* seen = nullptr;
+  std::map<std::string, std::string> at_update;
+  seen = &at_update;
+  modes_.update = [](const Paths& paths) {
+    *seen = Snapshot(paths.root);
+    return 5;
+  };
+  EXPECT_EQ(Run({"--update"}), 5);
+  EXPECT_EQ(at_update["README.txt"], "new readme");
+  EXPECT_EQ(at_update["licenses/a.txt"], "new licence");
+  for (const auto& [path, content] : at_update) {
+    EXPECT_EQ(path.find(".update-"), std::string::npos) << path;
+  }
+  EXPECT_NE(SetupLogText().find("Update: completed the new program files (an update was cut off)."),
+            std::string::npos);
 }
 
 TEST_F(LauncherMainTest, PlayModeStartsTheGameAndWritesMissingSettings) {

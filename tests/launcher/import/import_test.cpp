@@ -81,6 +81,7 @@ TEST_F(ImportTest, PackageEndToEnd) {
   EXPECT_EQ(reports_[1].detail, "0 of 7 files  \u00B7  0 MB of 2 MB");
   size_t n = reports_.size();
   EXPECT_EQ(reports_[n - 5].percent, 85);
+  EXPECT_EQ(reports_[n - 5].detail, "7 of 7 files  \u00B7  2 MB of 2 MB") << "the last line counts every file";
   std::vector<int> tail;
   for (size_t i = n - 4; i < n; ++i) tail.push_back(reports_[i].percent);
   EXPECT_EQ(tail, (std::vector<int>{88, 92, 96, 100}));
@@ -154,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         InjectedFault{"17", FileOp::Read, ".import/default.xex", 0,
                       "The imported default.xex does not match the package. The disk may be failing; try again."},
         InjectedFault{"19", FileOp::Sync, ".import", 0, "Could not write to resources/.import."},
+        // Each written file and folder is flushed before the marker.
+        InjectedFault{"19 file", FileOp::Sync, ".import/sfx.xwb", 0, "Could not write to resources/.import."},
+        InjectedFault{"19 folder", FileOp::Sync, ".import/files/loc/english", 0,
+                      "Could not write to resources/.import."},
         InjectedFault{"20", FileOp::OpenWrite, ".import/.tb-import-ok.tmp", 0, "Could not write to resources/.import."},
         InjectedFault{"24", FileOp::Rename, "assets", 0,
                       "The old game data in resources/assets could not be replaced. Close anything using it and "
@@ -165,6 +170,29 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
+
+// A looping chain in the package is refused before the swap: the old game
+// data stays, nothing staged remains.
+TEST_F(ImportTest, LoopingBlockChainIsRefusedAndChangesNothing) {
+  InstallOldAssets();
+  const auto before = Snapshot(paths_.resources);
+  test::ConsolePackageWriter writer;
+  for (const auto& [path, data] : GameFiles()) writer.AddPath(path, data);
+  int looped = writer.AddPath("files/media/intro.bik", test::PatternBytes(6 * 4096, 7), /*chained=*/true);
+  std::string bytes = writer.Build();
+  // 64 MiB claimed, three blocks looping: without the loop test the import
+  // writes the three blocks over and over up to the size and succeeds.
+  const uint32_t first = writer.FirstBlockOf(looped);
+  writer.SetNextBlock(bytes, first - 3, first - 1);
+  writer.SetSizeAndBlocks(bytes, looped, 64u << 20, 16384);
+  fs::path package = temp_ / "looped.pkg";
+  test::WriteFile(package, bytes);
+
+  ImportResult result = RunImport(Source{SourceKind::Package, package, 0});
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "A file's block chain in the package is broken. The package may be damaged.");
+  EXPECT_EQ(Snapshot(paths_.resources), before);
+}
 
 TEST_F(ImportTest, NotEnoughSpaceAndFailedSpaceQuery) {
   platform::SetFreeBytesOverride(10u << 20);

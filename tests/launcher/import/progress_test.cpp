@@ -23,13 +23,25 @@ TEST(ImportProgressTexts, FormatMegabytes) {
 
 TEST(ImportProgressCounter, ReportsEvery4MiBAndTheLastChunk) {
   std::vector<int> percents;
-  ImportProgressFn fn = [&](int p, const std::string& stage, const std::string&) {
+  std::string last_detail;
+  ImportProgressFn fn = [&](int p, const std::string& stage, const std::string& detail) {
     EXPECT_EQ(stage, "IMPORTING YOUR GAME DATA");
     percents.push_back(p);
+    last_detail = detail;
   };
-  ImportProgress counter(10ull << 20, 2, fn);
-  for (int i = 0; i < 10; ++i) counter.Add(1 << 20);  // reports at 4, 8 and 10 MiB
+  ImportProgress counter(10ull << 20, 3, fn);
+  for (int i = 0; i < 10; ++i) {
+    counter.Add(1 << 20);  // reports at 4 and 8 MiB
+    if (i == 4) counter.FileDone();
+  }
+  EXPECT_EQ(percents, (std::vector<int>{37, 69}));
+  // The last report waits until the file its bytes end is counted, and for
+  // the empty files after it: it names every file as done.
+  counter.FileDone();
+  EXPECT_EQ(percents, (std::vector<int>{37, 69}));
+  counter.FileDone();
   EXPECT_EQ(percents, (std::vector<int>{37, 69, 85}));
+  EXPECT_EQ(last_detail, "3 of 3 files  \u00B7  10 MB of 10 MB");
 
   percents.clear();
   ImportProgress empty(0, 0, fn);

@@ -197,6 +197,9 @@ void set_name(std::string& bytes, uint64_t entry, const std::string& name) {
 
 constexpr const char* kBadName = "The package's file table holds an unexpected file name. The package may be damaged.";
 constexpr const char* kShorter = "A file in the package is shorter than its size says. The package may be damaged.";
+constexpr const char* kBrokenChain = "A file's block chain in the package is broken. The package may be damaged.";
+constexpr const char* kFolderLoop = "The package's folder table is damaged.";
+constexpr const char* kEmptyTable = "The package's file table is empty or damaged.";
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, BrokenPackage,
@@ -204,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"too small", [](auto&, std::string& b) { b.resize(49151); },
                    "This file is too small to be an Xbox 360 package.", nullptr},
         BrokenCase{"empty table", [](auto&, std::string& b) { b.resize(49152), b[0x37C] = 0; },
-                   "The package's file table is empty or damaged.", nullptr},
+                   kEmptyTable, nullptr},
         BrokenCase{"magic", [](auto&, std::string& b) { b[0] = 'X'; }, "This is not an Xbox 360 package.", nullptr},
         BrokenCase{"colon", [](auto& w, std::string& b) { set_name(b, w.EntryOffset(2), "a:b"); }, kBadName, nullptr},
         BrokenCase{"dot", [](auto& w, std::string& b) { set_name(b, w.EntryOffset(2), "."); }, kBadName, nullptr},
@@ -221,25 +224,22 @@ INSTANTIATE_TEST_SUITE_P(
                      b[w.EntryOffset(2) + 0x28] = static_cast<char>(b[w.EntryOffset(2) + 0x28] | 0x80);
                      b[w.EntryOffset(0) + 0x32] = 0, b[w.EntryOffset(0) + 0x33] = 2;
                    },
-                   "The package's folder table is damaged.", nullptr},
+                   kFolderLoop, nullptr},
         BrokenCase{"cut short", [](auto& w, std::string& b) { b.resize(w.BlockOffset(w.FirstBlockOf(1)) + 100); },
                    nullptr, "The package ends early. It may be incomplete or damaged."},
         BrokenCase{"chain loops",
                    [](auto& w, std::string& b) {
-                     uint32_t first = w.FirstBlockOf(1);
-                     uint64_t at = w.HashEntryOffset(first - 1) + 0x15;  // second block links back to the first
-                     b[at] = static_cast<char>(first >> 16), b[at + 1] = static_cast<char>(first >> 8),
-                     b[at + 2] = static_cast<char>(first);
-                     // Five blocks hold the size only if the chain is followed right.
-                     b[w.EntryOffset(1) + 0x29] = 3;
+                     // The second block links back to the first: five blocks
+                     // of the right count, but two of them repeated.
+                     w.SetNextBlock(b, w.FirstBlockOf(1) - 1, w.FirstBlockOf(1));
                    },
-                   nullptr, kShorter},
+                   nullptr, kBrokenChain},
         BrokenCase{"chain ends",
                    [](auto& w, std::string& b) {
                      uint64_t at = w.HashEntryOffset(w.FirstBlockOf(1) - 2) + 0x15;
                      b[at] = b[at + 1] = b[at + 2] = static_cast<char>(0xFF);
                    },
-                   nullptr, "A file's block chain in the package is broken. The package may be damaged."},
+                   nullptr, kBrokenChain},
         BrokenCase{"no blocks", [](auto& w, std::string& b) { std::memset(b.data() + w.EntryOffset(1) + 0x29, 0, 3); },
                    nullptr, kShorter},
         BrokenCase{"block outside the file",
@@ -250,6 +250,113 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });
+
+// A chain that comes back to a block it passed is broken as soon as it does,
+// whatever size and block count the entry claims: a 4 GiB entry looping over
+// three blocks must not stream 4 GiB of repeats.
+TEST(PackageReader, ChainThatComesBackIsBrokenAtOnce) {
+  struct Case {
+    const char* what;
+    uint32_t from, to;  // block positions in the chain, 0 = first block
+    bool huge;          // size and block count set to their largest
+    size_t chunks;      // delivered before the loop is seen
+  } cases[] = {
+      {"block links to itself", 0, 0, false, 1},
+      {"short loop", 1, 0, false, 2},
+      {"loop over a large file", 4, 1, true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConsolePackageWriter writer;
+    writer.AddFile("victim", PatternBytes(8 * 4096, 5), -1, /*chained=*/true);
+    std::string bytes = writer.Build();
+    const uint32_t first = writer.FirstBlockOf(0);  // chained blocks run downwards
+    writer.SetNextBlock(bytes, first - c.from, first - c.to);
+    if (c.huge) writer.SetSizeAndBlocks(bytes, 0, 0xFFFFFFFFu, 0xFFFFFF);
+    PackageReader reader;
+    std::string error;
+    ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+    size_t chunks = 0;
+    bool ok = reader.Extract(
+        reader.entries()[0], [&](const uint8_t*, uint64_t) { return ++chunks < 100; }, error);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, kBrokenChain);
+    EXPECT_EQ(chunks, c.chunks);
+    // The blocks seen are forgotten for the next extraction.
+    writer.SetNextBlock(bytes, first - c.from, first - c.from - 1);
+    if (c.huge) writer.SetSizeAndBlocks(bytes, 0, 8 * 4096, 8);
+    ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+    EXPECT_TRUE(ExtractAll(reader, reader.entries()[0], error) == PatternBytes(8 * 4096, 5)) << error;
+    EXPECT_TRUE(ExtractAll(reader, reader.entries()[0], error) == PatternBytes(8 * 4096, 5)) << error;
+  }
+}
+
+// Loops in the file table's chain or among the folders are refused when the
+// loop is first met, so a small crafted package costs no more to refuse
+// than to read once.
+TEST(PackageReader, TableAndFolderLoopsAreRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(ConsolePackageWriter&)> build;
+    std::function<void(ConsolePackageWriter&, std::string&)> damage;
+    const char* error;
+  };
+  auto files = [](ConsolePackageWriter& w) {
+    for (int i = 0; i < 100; ++i) w.AddFile("f" + std::to_string(i), "x");
+  };
+  auto table_blocks = [](std::string& b, uint16_t n) {
+    b[0x37C] = static_cast<char>(n), b[0x37D] = static_cast<char>(n >> 8);
+  };
+  const Case cases[] = {
+      {"table chain back to its first block", files,
+       [&](auto& w, std::string& b) { w.SetNextBlock(b, 1, 0), table_blocks(b, 0xFFFF); }, kEmptyTable},
+      {"table block linked to itself", files,
+       [&](auto& w, std::string& b) { w.SetNextBlock(b, 0, 0), table_blocks(b, 2); }, kEmptyTable},
+      {"folder is its own parent, in a table block linked to itself",
+       [](auto& w) { w.AddFile("a", "x", w.AddFolder("self")); },
+       [&](auto& w, std::string& b) {
+         b[w.EntryOffset(0) + 0x32] = 0, b[w.EntryOffset(0) + 0x33] = 0;
+         w.SetNextBlock(b, 0, 0), table_blocks(b, 0xFFFF);
+       },
+       kEmptyTable},
+      {"folder is its own parent", [](auto& w) { w.AddFile("a", "x", w.AddFolder("self")); },
+       [](auto& w, std::string& b) { b[w.EntryOffset(0) + 0x32] = 0, b[w.EntryOffset(0) + 0x33] = 0; }, kFolderLoop},
+      {"ring of 3,000 folders",
+       [](auto& w) {
+         for (int i = 0; i < 3000; ++i) w.AddFolder("d" + std::to_string(i), i + 1 < 3000 ? i + 1 : 0);
+       },
+       [](auto&, std::string&) {}, kFolderLoop},
+      {"path too long to unpack",
+       [](auto& w) {
+         int parent = -1;
+         for (int i = 0; i < 200; ++i) parent = w.AddFolder("folder" + std::to_string(i), parent);
+       },
+       [](auto&, std::string&) {}, kFolderLoop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConsolePackageWriter writer;
+    c.build(writer);
+    std::string bytes = writer.Build();
+    c.damage(writer, bytes);
+    PackageReader reader;
+    std::string error;
+    EXPECT_FALSE(OpenBytes(reader, bytes, error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(reader.entries().empty());
+  }
+  // Deep but sound folders keep their paths.
+  ConsolePackageWriter writer;
+  int parent = -1;
+  for (int i = 0; i < 40; ++i) parent = writer.AddFolder("d" + std::to_string(i % 10), parent);
+  writer.AddFile("leaf", "x", parent);
+  std::string bytes = writer.Build();
+  PackageReader reader;
+  std::string error;
+  ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+  EXPECT_EQ(reader.entries().back().path.size(), 40u * 3 + 4);
+  EXPECT_NE(reader.Find(reader.entries().back().path), nullptr);
+}
 
 }  // namespace
 }  // namespace tb::launcher

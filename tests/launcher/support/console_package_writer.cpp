@@ -139,6 +139,15 @@ std::string ConsolePackageWriter::Build() {
   return out;
 }
 
+void ConsolePackageWriter::SetNextBlock(std::string& bytes, uint32_t block, uint32_t next) const {
+  put_be24(bytes, HashEntryOffset(block) + 0x15, next);
+}
+
+void ConsolePackageWriter::SetSizeAndBlocks(std::string& bytes, int position, uint32_t size, uint32_t blocks) const {
+  put_le24(bytes, EntryOffset(position) + 0x29, blocks);
+  put_be32(bytes, EntryOffset(position) + 0x34, size);
+}
+
 std::string Sha256Hex(const std::string& bytes) {
   platform::Sha256Hasher hash;
   hash.Add(bytes.data(), bytes.size());

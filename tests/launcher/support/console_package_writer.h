@@ -39,6 +39,10 @@ class ConsolePackageWriter {
   uint64_t BlockOffset(uint32_t block) const;
   uint32_t FirstBlockOf(int position) const { return entries_[position].firstBlock; }
   uint64_t DataStart() const { return (layout_.headerSize + 4095u) & ~4095u; }
+  // Damage helpers on built bytes: a block's next block in its chain, and
+  // an entry's size and block count.
+  void SetNextBlock(std::string& bytes, uint32_t block, uint32_t next) const;
+  void SetSizeAndBlocks(std::string& bytes, int position, uint32_t size, uint32_t blocks) const;
 
  private:
   struct Entry {
