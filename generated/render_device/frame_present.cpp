@@ -17,6 +17,7 @@ uint32_t clear_colour_vector() {
 
 uint32_t tile_rects() { return kDeviceGlobals; }
 
+
 uint32_t front_texture(DeviceGlobals& g) { return g.front_textures[g.front_index & 1]; }
 
 }  // namespace

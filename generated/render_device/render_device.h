@@ -113,7 +113,8 @@ TB_DECLARE_GUEST(CreateRenderTargets, 0x8238D738)
 // (): the tag table cleared and the text renderer's shaders created (the
 // main loop's "render pass shaders" step).
 TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)
-TB_DECLARE_GUEST(RegisterTextTags, 0x823931E0)
+// (): the sixteen built-in inline tags registered (text_engine).
+TB_DECLARE_GUEST(RegisterBuiltinMarkupCommands, 0x823931E0)
 TB_DECLARE_GUEST(CreateShaderFontShaders, 0x82391ED8)
 TB_DECLARE_GUEST(CreateMeshFontShaders, 0x82390D98)
 TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)

@@ -122,6 +122,7 @@ void fill_2d(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t header, u
   }
 }
 
+
 }  // namespace
 
 TB_GUEST_FUNCTION(GetTextureFillMode) { ctx.r3.u64 = Load32(base, kTextureFillMode); }
@@ -201,7 +202,7 @@ TB_GUEST_FUNCTION(FillTextureSliceLevels) {
 
 TB_GUEST_FUNCTION(TextureOperation) {
   const uint32_t t = ctx.r4.u32;
-  GuestFrame frame(ctx, 8, 13);
+  GuestFrame frame(ctx, 16, 13);
   const uint32_t result = frame.locals(), second = result + 4;
   Store32(base, result, 0);
   Store32(base, second, 0);
