@@ -59,14 +59,16 @@ class Named {
 
 class NullBuffer final : public Buffer {
  public:
+  // Host memory for upload and readback buffers, left untouched (and so not
+  // paid for) until written.
   NullBuffer(const BufferDesc& desc) : Buffer(desc), named_(this, "buffer") {
-    if (desc.heap != HeapType::kDefault) memory_.resize(desc.size);
+    if (desc.heap != HeapType::kDefault) memory_.reset(new uint8_t[desc.size]);
   }
-  void* Map() override { return memory_.empty() ? nullptr : memory_.data(); }
+  void* Map() override { return memory_.get(); }
   void Unmap() override {}
   uint64_t DeviceAddress() const override { return 0x10000000ull * (reinterpret_cast<uintptr_t>(this) & 0xFF); }
   Named named_;
-  std::vector<uint8_t> memory_;
+  std::unique_ptr<uint8_t[]> memory_;
 };
 
 class NullTexture final : public Texture {
@@ -137,9 +139,9 @@ class NullCommandList final : public CommandList {
     rec(fmt::format("CopyBuffer {}+{} {}+{} {}", NullName(dst), dst_offset, NullName(src), src_offset, size));
     auto* d = dynamic_cast<const NullBuffer*>(dst);
     auto* s = dynamic_cast<const NullBuffer*>(src);
-    if (d && s && !d->memory_.empty() && !s->memory_.empty() && dst_offset + size <= d->memory_.size() &&
-        src_offset + size <= s->memory_.size()) {
-      std::copy_n(s->memory_.data() + src_offset, size, const_cast<NullBuffer*>(d)->memory_.data() + dst_offset);
+    if (d && s && d->memory_ && s->memory_ && dst_offset + size <= d->desc().size &&
+        src_offset + size <= s->desc().size) {
+      std::copy_n(s->memory_.get() + src_offset, size, d->memory_.get() + dst_offset);
     }
   }
   void CopyBufferToTexture(const Texture* dst, TextureRegion region, const Buffer* src,
