@@ -213,4 +213,8 @@ bool EnsureDevice(NativeRendererState& s) {
   return true;
 }
 
+namespace testing {
+void ResetFallbackRestart() { g_fallback_restarted = false; }
+}  // namespace testing
+
 }  // namespace tb::native

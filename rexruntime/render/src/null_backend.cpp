@@ -288,8 +288,9 @@ class NullDevice final : public Device {
     r_.Record("CreateSemaphore " + s->named_.name());
     return s;
   }
-  std::unique_ptr<SwapChain> CreateSwapChain(CommandQueue*, WindowHandle, uint32_t count, Format format,
+  std::unique_ptr<SwapChain> CreateSwapChain(CommandQueue*, WindowHandle window, uint32_t count, Format format,
                                              uint32_t latency) override {
+    if (!window.sdl_window) return nullptr;  // nothing to present to
     auto s = std::make_unique<NullSwapChain>(r_, count, format);
     r_.Record(fmt::format("CreateSwapChain {} {} latency {}", s->named_.name(), count, latency));
     return s;

@@ -30,7 +30,7 @@ class NativeFixture : public GuestBench {
     auto& h = native::Host();
     h.renderer_active = [this] { return active_; };
     h.game_window = [this] { return window_exists_ ? reinterpret_cast<rex::ui::Window*>(this) : nullptr; };
-    h.sdl_window = [] { return nullptr; };
+    h.sdl_window = [this] { return native_window_; };
     h.presenter = [] { return nullptr; };
     h.render_scale = [this] { return render_scale_; };
     h.save_settings = [this] { events_.push_back("save"); };
@@ -95,6 +95,7 @@ class NativeFixture : public GuestBench {
   bool active_ = true;
   bool window_exists_ = true;
   bool use_vulkan_ = false;
+  void* native_window_ = nullptr;
   double render_scale_ = 1.0;
   bool translate_ = true;
   bool translation_succeeds_ = false;
