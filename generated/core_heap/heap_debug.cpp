@@ -6,6 +6,7 @@
 #include "consolelib/crt.h"
 #include "core_containers/guest_frame.h"
 #include "core_heap/heap_access.h"
+#include "rex/logging.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TB_GUEST_FUNCTION(HeapHookPassResult) { ctx.r3.u64 = ctx.r6.u32; }
 TB_GUEST_FUNCTION(HeapDebugPrint) {
   // The values go to the argument slots of the caller's frame, as a
   // variadic callee spills them, and are read from there as a list.
-  uint32_t slots_base = ctx.r1.u32 + 16;
+  const uint32_t slots_base = StackArgumentSlot(ctx.r1.u32, 1);
   for (unsigned n = 1; n < 8; ++n) Store64(base, slots_base + 8 * n, ctx.gpr(3 + n).u64);
   uint32_t format = ctx.r3.u32;
   GuestStackFrame frame(ctx, kDebugBuffer);

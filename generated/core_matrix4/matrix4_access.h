@@ -9,16 +9,6 @@ namespace tb::matrix4_detail {
 inline float FloatArg(PPCContext& ctx, unsigned n) { return static_cast<float>(ctx.fpr(n).f64); }
 inline void SetFloatArg(PPCContext& ctx, unsigned n, float v) { ctx.fpr(n).f64 = v; }
 
-// Argument position n (0 for r3) past the registers lies in the caller's
-// stack argument area, one 8-byte slot each; a single-precision float sits
-// in the low word of its slot, like an integer.
-inline uint32_t StackArgumentSlot(const PPCContext& ctx, unsigned position) {
-  return ctx.r1.u32 + 16 + 8 * position;
-}
-inline float StackFloatArg(const uint8_t* base, const PPCContext& ctx, unsigned position) {
-  return LoadF32(base, StackArgumentSlot(ctx, position) + 4);
-}
-
 // The guest address of row i as a 4-lane vector load or store sees it.
 inline uint32_t VectorRow(uint32_t m, unsigned i) { return (m + 16 * i) & ~15u; }
 

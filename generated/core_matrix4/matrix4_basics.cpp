@@ -75,7 +75,7 @@ TB_GUEST_FUNCTION(Matrix4SetElements) {
   // pointer and those thirteen in the stack argument area.
   float f[16];
   for (unsigned k = 0; k < 13; ++k) f[k] = FloatArg(ctx, 1 + k);
-  for (unsigned k = 13; k < 16; ++k) f[k] = StackFloatArg(base, ctx, 1 + k);
+  for (unsigned k = 13; k < 16; ++k) f[k] = StackFloatArgument(base, ctx, 2 + k);
   for (unsigned k = 0; k < 16; ++k) SetElement(base, m, k % 4, k / 4, f[k]);
 }
 

@@ -7,13 +7,13 @@ namespace {
 using namespace tb;
 using namespace tb::matrix4_detail;
 
-// The inverse's frame: the outgoing stack arguments (slots 8 and 9 hold the
-// source's last row), the copy of the source, the result and the
-// determinant, each 16-byte aligned.
-constexpr uint32_t kFrameSize = 176;
-constexpr uint32_t kCopyOffset = 32;
-constexpr uint32_t kResultOffset = 96;
-constexpr uint32_t kDeterminantOffset = 160;
+// The inverse's locals: the copy of the source, the result and the
+// determinant, each 16-byte aligned. The source's last row goes out in the
+// stack slots of argument positions 9 and 10.
+constexpr uint32_t kFrameSize = 144;
+constexpr uint32_t kCopyOffset = 0;
+constexpr uint32_t kResultOffset = 64;
+constexpr uint32_t kDeterminantOffset = 128;
 
 // 1 / d from an estimate and one Newton-Raphson step; where the step gives
 // NaN (d is 0, infinite or NaN) the estimate stands.
@@ -27,14 +27,14 @@ float reciprocal(float d) {
 
 TB_GUEST_FUNCTION(Matrix4InverseCore) {
   // The source arrives by value: rows 0..2 as pairs of floats in r5..r10,
-  // row 3 in the caller's stack argument slots 8 and 9.
+  // row 3 in the caller's stack slots of positions 9 and 10.
   float a[4][4];
   for (unsigned k = 0; k < 6; ++k) {
     const uint64_t pair = ctx.gpr(5 + k).u64;
     a[k / 2][(k % 2) * 2] = std::bit_cast<float>(static_cast<uint32_t>(pair >> 32));
     a[k / 2][(k % 2) * 2 + 1] = std::bit_cast<float>(static_cast<uint32_t>(pair));
   }
-  const uint32_t row3 = StackArgumentSlot(ctx, 8);
+  const uint32_t row3 = StackArgumentSlot(ctx.r1.u32, 9);
   for (unsigned j = 0; j < 4; ++j) a[3][j] = LoadF32(base, row3 + 4 * j);
 
   // 2x2 sub-determinants of the upper and the lower two rows.
@@ -89,14 +89,14 @@ TB_GUEST_FUNCTION(Matrix4InverseCore) {
 TB_GUEST_FUNCTION(Matrix4Inverse) {
   const uint32_t src = ctx.r3.u32;
   const uint32_t dst = ctx.r4.u32;
-  GuestFrame frame(ctx, kFrameSize);
+  GuestFrame frame(ctx, kFrameSize, 10);
   const uint32_t copy = frame.locals() + kCopyOffset;
   const uint32_t result = frame.locals() + kResultOffset;
   const uint32_t determinant = frame.locals() + kDeterminantOffset;
 
   // src is read whole before dst is written, so dst may be src.
   StoreRows(base, copy, LoadRows(base, src));
-  CallGuest(ctx, base, slots::CrtMemcpy, {StackArgumentSlot(ctx, 8), copy + 48, 16});
+  CallGuest(ctx, base, slots::CrtMemcpy, {StackArgumentSlot(ctx.r1.u32, 9), copy + 48, 16});
   SetArguments(ctx, {result, determinant});
   for (unsigned k = 0; k < 6; ++k) ctx.gpr(5 + k).u64 = Load64(base, copy + 8 * k);
   TB_CALL(Matrix4InverseCore);

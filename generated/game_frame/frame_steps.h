@@ -7,13 +7,9 @@
 
 namespace tb {
 
-// Arguments past the eighth position go in the caller's stack argument
-// slots, 8 bytes each from r1 + 16; a frame that makes such calls keeps
-// this much room below its locals.
-inline constexpr uint32_t kOutgoingArgumentRoom = 48;
-inline void SetStackArgument(PPCContext& ctx, uint8_t* base, unsigned position, uint64_t value) {
-  Store64(base, ctx.r1.u32 + 16 + 8 * position, value);
-}
+// The highest argument position the frame's drawing passes (the resolve's
+// parameters); its frames keep stack slots up to it.
+inline constexpr unsigned kLastArgumentPosition = 12;
 
 // The player's viewport as its record holds it, on the current viewport,
 // with its projection.

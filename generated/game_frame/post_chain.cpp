@@ -24,8 +24,8 @@ void pass(PPCContext& ctx, uint8_t* base, uint32_t shader_word) {
 void copy(PPCContext& ctx, uint8_t* base) {
   SetArguments(ctx, {device(base), 0, 0, Load32(base, kSceneCopyTexture), 0, 0, 0, 0});
   ctx.f1.f64 = ImageFloat(base, kConstA80);
-  SetStackArgument(ctx, base, 9, 0);   // stencil
-  SetStackArgument(ctx, base, 10, 0);  // parameters
+  SetStackArgument(base, ctx, 10, 0);   // stencil
+  SetStackArgument(base, ctx, 11, 0);  // parameters
   TB_CALL(D3DDevice_Resolve);
 }
 
@@ -125,8 +125,8 @@ void set_vector(uint8_t* base, uint32_t at, float x, float y, float z, float w) 
 namespace tb {
 
 void RunScenePostChain(PPCContext& ctx, uint8_t* base) {
-  GuestFrame frame(ctx, kOutgoingArgumentRoom + 16);
-  const uint32_t locals = frame.locals() + kOutgoingArgumentRoom;
+  GuestFrame frame(ctx, 16, kLastArgumentPosition);
+  const uint32_t locals = frame.locals();
   if (CallGuestAddress(ctx, base, calls::kIsModifierActiveForCurrentPlayer, {kTintModifier}) != 0)
     tint_chain(ctx, base, locals);
   else if (CallGuestAddress(ctx, base, calls::kIsModifierActiveForCurrentPlayer, {kStepModifier}) != 0)
@@ -138,8 +138,8 @@ void RunScenePostChain(PPCContext& ctx, uint8_t* base) {
 }
 
 void RunOverlayPostChain(PPCContext& ctx, uint8_t* base, float level) {
-  GuestFrame frame(ctx, kOutgoingArgumentRoom + 16);
-  const uint32_t vector = frame.locals() + kOutgoingArgumentRoom;
+  GuestFrame frame(ctx, 16, kLastArgumentPosition);
+  const uint32_t vector = frame.locals();
   const float zero = ImageFloat(base, kConstA80);
   const float text_scale = ImageFloat(base, kConstB88);
   const float strength = level * ImageFloat(base, kImageOverlayLevelScale);

@@ -92,8 +92,8 @@ void quad(PPCContext& ctx, uint8_t* base, float x0, float y0, float x1, float y1
   ctx.f6.f64 = y0;
   ctx.f7.f64 = x1;
   ctx.f8.f64 = y1;
-  SetStackArgument(ctx, base, 8, 0);
-  SetStackArgument(ctx, base, 9, 0);
+  SetStackArgument(base, ctx, 9, 0);
+  SetStackArgument(base, ctx, 10, 0);
   rex::CallIndirect(ctx, base, calls::kDrawQuadImmediate);
 }
 
@@ -132,8 +132,8 @@ void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::DebugMenuIsOpen, {}) != 0)
     call_address(ctx, base, calls::kDebugMenuDraw);
 
-  GuestFrame frame(ctx, kOutgoingArgumentRoom + kFrameRateTextSize + 12 + 16);
-  const uint32_t text = frame.locals() + kOutgoingArgumentRoom;
+  GuestFrame frame(ctx, kFrameRateTextSize + 12 + 16, kLastArgumentPosition);
+  const uint32_t text = frame.locals();
   const uint32_t slots_at = text + kFrameRateTextSize + 12;
   const FigureLocals l{text, slots_at, slots_at + 4, slots_at + 8, slots_at + 12};
   draw_rate_figure(ctx, base, l, LoadF32(base, kFrameRate), {15, 15, 128, 255, 128});
@@ -195,16 +195,16 @@ TB_GUEST_FUNCTION(PresentStep) {
                                          {device(base)});
   CallGuest(ctx, base, slots::D3DDevice_SetDepthStencilSurface, {device(base), 0});
   CallGuest(ctx, base, slots::D3DDevice_SynchronizeToPresentationInterval, {device(base)});
-  GuestFrame frame(ctx, kOutgoingArgumentRoom + 16);
-  const uint32_t clear_colour = frame.locals() + kOutgoingArgumentRoom;
+  GuestFrame frame(ctx, 16, kLastArgumentPosition);
+  const uint32_t clear_colour = frame.locals();
   const float zero = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 4; ++i) StoreF32(base, clear_colour + 4 * i, zero);
   // During a stage switch the front buffer keeps the last finished picture.
   if (CallGuest(ctx, base, slots::StageSwitchInProgress, {}) == 0) {
     SetArguments(ctx, {device(base), 256, 0, Load32(base, kFrontBufferTexture), 0, 0, 0, clear_colour});
     ctx.f1.f64 = ImageFloat(base, kConstAD8);
-    SetStackArgument(ctx, base, 9, 0);   // stencil
-    SetStackArgument(ctx, base, 10, 0);  // parameters
+    SetStackArgument(base, ctx, 10, 0);   // stencil
+    SetStackArgument(base, ctx, 11, 0);  // parameters
     TB_CALL(D3DDevice_Resolve);
   }
   CallGuest(ctx, base, slots::D3DDevice_Swap, {device(base), Load32(base, kFrontBufferTexture), 0});

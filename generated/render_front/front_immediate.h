@@ -52,11 +52,6 @@ inline uint32_t Device(const uint8_t* base) { return Load32(base, kRenderDeviceW
 inline float FloatArg(PPCContext& ctx, unsigned n) {
   return static_cast<float>(ctx.fpr(n).f64);
 }
-// Argument position n (1 for r3) past the eighth: the low word of its slot in
-// the caller's stack argument area.
-inline uint32_t StackWordArg(const uint8_t* base, PPCContext& ctx, unsigned position) {
-  return Load32(base, ctx.r1.u32 + 16 + 8 * (position - 1) + 4);
-}
 
 // The render states of flags: bit 0 culls clockwise triangles, bit 1 adds.
 void SetImmediateRenderStates(PPCContext& ctx, uint8_t* base, uint32_t flags);

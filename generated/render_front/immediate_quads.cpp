@@ -22,7 +22,9 @@ void constant_colour_setup(PPCContext& ctx, uint8_t* base, const float (&colour)
   ApplyMatrixSlots(ctx, base, view, world);
 }
 
+// A refused batch (write pointer 0) drops its vertices.
 void write_position(uint8_t* base, uint32_t& p, float x, float y, float z) {
+  if (p == 0) return;
   StoreF32(base, p, x);
   StoreF32(base, p + 4, y);
   StoreF32(base, p + 8, z);
@@ -36,7 +38,7 @@ TB_GUEST_FUNCTION(DrawQuadImmediate) {
   const float x0 = FloatArg(ctx, 5), y0 = FloatArg(ctx, 6);
   const float x1 = FloatArg(ctx, 7), y1 = FloatArg(ctx, 8);
   // The eight floats take positions 1 to 8: the matrices come on the stack.
-  const uint32_t view = StackWordArg(base, ctx, 9), world = StackWordArg(base, ctx, 10);
+  const uint32_t view = StackArgument(base, ctx, 9), world = StackArgument(base, ctx, 10);
   constant_colour_setup(ctx, base, colour, view, world);
   BeginTriangles(ctx, base, 2);
   const float z = ImageFloat(base, kImageZero);
@@ -79,6 +81,7 @@ TB_GUEST_FUNCTION(DrawFullScreenPass) {
   const float corners[6][2] = {{z, z}, {k, z}, {k, k}, {z, z}, {k, k}, {z, k}};
   uint32_t p = WritePointer(base);
   for (const auto& c : corners) {
+    if (p == 0) break;
     StoreF32(base, p, c[0]);
     StoreF32(base, p + 4, c[1]);
     StoreF32(base, p + 8, z);

@@ -15,18 +15,19 @@ struct TexRect {
 };
 
 // The textured core with its arguments placed as the guest passes them:
-// channels and corners in f1..f12, the words from position 13 on the stack.
+// channels and corners in f1..f12 (positions 2 to 13), the words at
+// positions 15 to 18 on the stack.
 void call_textured_core(PPCContext& ctx, uint8_t* base, uint32_t texture, const Channels& c,
                         const Rect& r, const TexRect& t, uint32_t view, uint32_t world,
                         uint32_t filter, uint32_t address_mode) {
-  GuestFrame frame(ctx, kOutgoingFrame);
+  GuestFrame frame(ctx, 0, 18);
   ctx.r3.u64 = texture;
   const float floats[12] = {c.r, c.g, c.b, c.a, r.x0, r.y0, r.x1, r.y1, t.ua, t.va, t.ub, t.vb};
   for (unsigned i = 0; i < 12; ++i) ctx.fpr(1 + i).f64 = floats[i];
-  SetStackWord(base, ctx, 14, view);
-  SetStackWord(base, ctx, 15, world);
-  SetStackWord(base, ctx, 16, filter);
-  SetStackWord(base, ctx, 17, address_mode);
+  SetStackArgument(base, ctx, 15, view);
+  SetStackArgument(base, ctx, 16, world);
+  SetStackArgument(base, ctx, 17, filter);
+  SetStackArgument(base, ctx, 18, address_mode);
   TB_CALL(DrawTexturedQuadCore);
 }
 
@@ -46,8 +47,8 @@ ImageArgs read_image_args(PPCContext& ctx, const uint8_t* base) {
           FloatArg(ctx, 6),
           FloatArg(ctx, 7),
           {FloatArg(ctx, 8), FloatArg(ctx, 9), FloatArg(ctx, 10), FloatArg(ctx, 11)},
-          StackWord(base, ctx, 12),
-          StackWord(base, ctx, 13)};
+          StackArgument(base, ctx, 13),
+          StackArgument(base, ctx, 14)};
 }
 
 // The texture's size through the render layer's accessors.
@@ -69,11 +70,11 @@ TB_GUEST_FUNCTION(DrawBox) {
   const Rect r{FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
   const uint32_t view = ctx.r8.u32;
   const uint32_t world = ctx.r9.u32;
-  GuestFrame frame(ctx, kOutgoingFrame);
+  GuestFrame frame(ctx, 0, 10);
   const float floats[8] = {c.r, c.g, c.b, c.a, r.x0, r.y0, r.x1, r.y1};
   for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = floats[i];
-  SetStackWord(base, ctx, 8, view);
-  SetStackWord(base, ctx, 9, world);
+  SetStackArgument(base, ctx, 9, view);
+  SetStackArgument(base, ctx, 10, world);
   TB_CALL(DrawQuadImmediate);
 }
 
@@ -83,10 +84,10 @@ TB_GUEST_FUNCTION(DrawTexturedQuadCore) {
   const Channels c{FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
   const Rect r{FloatArg(ctx, 5), FloatArg(ctx, 6), FloatArg(ctx, 7), FloatArg(ctx, 8)};
   const TexRect t{FloatArg(ctx, 9), FloatArg(ctx, 10), FloatArg(ctx, 11), FloatArg(ctx, 12)};
-  const uint32_t view = StackWord(base, ctx, 14);
-  const uint32_t world = StackWord(base, ctx, 15);
-  const uint32_t filter = StackWord(base, ctx, 16);
-  const uint32_t address_mode = StackWord(base, ctx, 17);
+  const uint32_t view = StackArgument(base, ctx, 15);
+  const uint32_t world = StackArgument(base, ctx, 16);
+  const uint32_t filter = StackArgument(base, ctx, 17);
+  const uint32_t address_mode = StackArgument(base, ctx, 18);
 
   CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, view, world, filter, address_mode});
   const uint32_t colour = VertexColour(base, c);
@@ -129,12 +130,12 @@ TB_GUEST_FUNCTION(DrawImageQuadAt) {
   const uint32_t filter = ctx.r8.u32;
   const uint32_t address_mode = ctx.r9.u32;
   const TexRect t{FloatArg(ctx, 4), FloatArg(ctx, 5), FloatArg(ctx, 6), FloatArg(ctx, 7)};
-  GuestFrame frame(ctx, kOutgoingFrame);
+  GuestFrame frame(ctx, 0, 14);
   ctx.r3.u64 = texture;
   const float floats[11] = {c.r, c.g, c.b, c.a, x, y, scale, t.ua, t.va, t.ub, t.vb};
   for (unsigned i = 0; i < 11; ++i) ctx.fpr(1 + i).f64 = floats[i];
-  SetStackWord(base, ctx, 12, filter);
-  SetStackWord(base, ctx, 13, address_mode);
+  SetStackArgument(base, ctx, 13, filter);
+  SetStackArgument(base, ctx, 14, address_mode);
   TB_CALL(DrawImageQuad);
 }
 

@@ -16,20 +16,6 @@ namespace tb::immediate_detail {
 
 inline float FloatArg(PPCContext& ctx, unsigned n) { return static_cast<float>(ctx.fpr(n).f64); }
 
-// Argument position n (0 for r3) past the registers: the caller's stack slot.
-inline uint32_t StackSlot(const PPCContext& ctx, unsigned position) {
-  return ctx.r1.u32 + 16 + 8 * position;
-}
-inline uint32_t StackWord(const uint8_t* base, const PPCContext& ctx, unsigned position) {
-  return Load32(base, StackSlot(ctx, position) + 4);
-}
-inline void SetStackWord(uint8_t* base, const PPCContext& ctx, unsigned position, uint32_t v) {
-  Store64(base, StackSlot(ctx, position), v);
-}
-
-// Room for outgoing arguments up to position 17 below the frame's locals.
-inline constexpr uint32_t kOutgoingFrame = 16 + 8 * 18;
-
 inline uint32_t Device(const uint8_t* base) { return Load32(base, kRenderDeviceWord); }
 
 inline void SetState(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
@@ -116,8 +102,11 @@ inline void Advance(uint8_t* base, uint32_t at, uint32_t bytes) {
   Store32(base, kImmediateDrawState + kImmediateWriteAddress, at + bytes);
 }
 
+// A batch the device refused has no write address: its vertices are
+// dropped rather than written at address 0.
 inline void EmitPosition(uint8_t* base, float x, float y, float z) {
   const uint32_t at = WriteAddress(base);
+  if (at == 0) return;
   StoreF32(base, at, x);
   StoreF32(base, at + 4, y);
   StoreF32(base, at + 8, z);
@@ -126,6 +115,7 @@ inline void EmitPosition(uint8_t* base, float x, float y, float z) {
 
 inline void EmitColour(uint8_t* base, float x, float y, float z, uint32_t colour) {
   const uint32_t at = WriteAddress(base);
+  if (at == 0) return;
   StoreF32(base, at, x);
   StoreF32(base, at + 4, y);
   StoreF32(base, at + 8, z);
@@ -136,6 +126,7 @@ inline void EmitColour(uint8_t* base, float x, float y, float z, uint32_t colour
 inline void EmitColourTex(uint8_t* base, float x, float y, float z, uint32_t colour, float u,
                           float v) {
   const uint32_t at = WriteAddress(base);
+  if (at == 0) return;
   StoreF32(base, at, x);
   StoreF32(base, at + 4, y);
   StoreF32(base, at + 8, z);

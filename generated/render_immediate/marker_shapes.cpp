@@ -48,7 +48,7 @@ TB_GUEST_FUNCTION(DrawAxisCross) {
   const Channels c{FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
   const float cx = FloatArg(ctx, 5), cy = FloatArg(ctx, 6), cz = FloatArg(ctx, 7);
   const float half = FloatArg(ctx, 8);
-  const bool to_origin = (StackWord(base, ctx, 8) & 0xFFu) != 0;
+  const bool to_origin = (StackArgument(base, ctx, 9) & 0xFFu) != 0;
 
   set_stride(ctx, base, 12);
   flat_colour_shading(ctx, base, c);

@@ -18,9 +18,8 @@ using namespace tb;
 
 constexpr uint32_t kMatrixBytes = 64;
 constexpr uint32_t kNodeSpriteKind = 13;
-constexpr uint32_t kMarkerFlagPosition = 8;
-// Outgoing stack arguments up to the marker flag, below the locals.
-constexpr uint32_t kOutgoingBytes = 48;
+// The axis cross's flag byte, the one argument past the registers.
+constexpr unsigned kMarkerFlagPosition = 9;
 
 void copy_matrix(uint8_t* base, uint32_t from, uint32_t to) {
   for (uint32_t i = 0; i < kMatrixBytes; i += 4) Store32(base, to + i, Load32(base, from + i));
@@ -41,7 +40,7 @@ void draw_node_markers(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t 
     ctx.f6.f64 = LoadF32(base, centre + 4);
     ctx.f7.f64 = LoadF32(base, centre + 8);
     ctx.f8.f64 = ImageFloat(base, kImageNodeMarkerHalfLength);
-    Store64(base, ctx.r1.u32 + 16 + 8 * kMarkerFlagPosition, 0);
+    SetStackArgument(base, ctx, kMarkerFlagPosition, 0);
     TB_CALL(DrawAxisCross);
   }
 }
@@ -61,8 +60,8 @@ TB_GUEST_FUNCTION(DrawModel) {
   const uint32_t node_state = ctx.r8.u32;
   const uint32_t flags = ctx.r9.u32;
 
-  GuestFrame frame(ctx, kOutgoingBytes + 16 + kMatrixBytes);
-  const uint32_t instance_word = frame.locals() + kOutgoingBytes;
+  GuestFrame frame(ctx, 16 + kMatrixBytes, kMarkerFlagPosition);
+  const uint32_t instance_word = frame.locals();
   const uint32_t local_base = instance_word + 16;
   Store32(base, instance_word, instance);
   CallGuest(ctx, base, slots::NoteDrawnModelHook, {instance_word});

@@ -21,10 +21,6 @@ static_assert(offsetof(BoxSizeRecord, min_height) == 12);
 
 constexpr uint32_t kImageBoxHeightPad = 0x82000AD4;
 
-uint32_t stack_argument(PPCContext& ctx, uint8_t* base, unsigned position) {
-  return static_cast<uint32_t>(Load64(base, ctx.r1.u32 + 16 + 8 * position));
-}
-
 }  // namespace
 
 TB_GUEST_FUNCTION(LayoutMessageBox) {
@@ -32,8 +28,8 @@ TB_GUEST_FUNCTION(LayoutMessageBox) {
   const int32_t style = static_cast<int32_t>(ctx.r5.u32);
   const float y0 = static_cast<float>(ctx.f1.f64);
   const uint32_t box_x = ctx.r7.u32, box_y = ctx.r8.u32, box_w = ctx.r9.u32, box_h = ctx.r10.u32;
-  const uint32_t text_x = stack_argument(ctx, base, 8), text_y = stack_argument(ctx, base, 9),
-                 icon_y = stack_argument(ctx, base, 10);
+  const uint32_t text_x = StackArgument(base, ctx, 9), text_y = StackArgument(base, ctx, 10),
+                 icon_y = StackArgument(base, ctx, 11);
   const auto& e = View<MessageBoxStyle>(base, kImageMessageBoxStyles + 20u * uint32_t(style));
   int32_t extra_width = 0, min_height = 0;
   if (record != 0) {

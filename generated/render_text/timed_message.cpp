@@ -24,18 +24,14 @@ constexpr uint32_t kImageBoxPadWidth = 0x82000AD4;
 
 TimedMessageRecord& message(uint8_t* base) { return View<TimedMessageRecord>(base, kTimedMessage); }
 
-// Arguments past the eighth position lie in the caller's stack slots.
-void stack_argument(PPCContext& ctx, uint8_t* base, unsigned position, uint32_t value) {
-  Store64(base, ctx.r1.u32 + 16 + 8 * position, value);
-}
-
-// The layout's seven results and the text chain's handles, above the room
-// the outgoing stack arguments take.
+// The layout's seven results and the text chain's handles.
 struct BodyLocals {
   uint32_t out[7];  // box x, box y, box width, box height, text x, text y, icon y
   uint32_t handles;
 };
-constexpr uint32_t kOutgoingRoom = 64;
+// The calls pass arguments up to position 18 (the textured quad's address
+// mode).
+constexpr unsigned kLastArgumentPosition = 18;
 
 }  // namespace
 
@@ -89,8 +85,8 @@ TB_GUEST_FUNCTION(DrawTimedMessage) {
 TB_GUEST_FUNCTION(DrawTimedMessageBody) {
   const uint32_t icon = ctx.r3.u32, id = ctx.r4.u32, style = ctx.r5.u32;
   const float f = static_cast<float>(ctx.f1.f64);
-  GuestFrame frame(ctx, kOutgoingRoom + sizeof(BodyLocals) + 16);
-  const uint32_t locals = frame.locals() + kOutgoingRoom;
+  GuestFrame frame(ctx, sizeof(BodyLocals), kLastArgumentPosition);
+  const uint32_t locals = frame.locals();
   auto out_address = [&](unsigned i) { return locals + 4 * i; };
   auto out = [&](unsigned i) { return LoadF32(base, out_address(i)); };
   for (unsigned i = 0; i < 7; ++i) StoreF32(base, out_address(i), 0.0f);
@@ -101,7 +97,7 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
   SetArguments(ctx, {icon, text, style, 0, out_address(0), out_address(1), out_address(2),
                      out_address(3)});
   ctx.f1.f64 = f;
-  for (unsigned i = 4; i < 7; ++i) stack_argument(ctx, base, 4 + i, out_address(i));
+  for (unsigned i = 4; i < 7; ++i) SetStackArgument(base, ctx, 5 + i, out_address(i));
   TB_CALL(LayoutMessageBox);
 
   // The box, a margin outside the layout's rectangle.
@@ -116,8 +112,8 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
   ctx.f6.f64 = top;
   ctx.f7.f64 = (out(2) + ImageFloat(base, kImageBoxPadWidth)) + left;
   ctx.f8.f64 = (out(3) + ImageFloat(base, kImageBoxPadHeight)) + top;
-  stack_argument(ctx, base, 8, 0);
-  stack_argument(ctx, base, 9, 0);
+  SetStackArgument(base, ctx, 9, 0);
+  SetStackArgument(base, ctx, 10, 0);
   TB_CALL(DrawQuadImmediate);
 
   // The text.
@@ -151,8 +147,9 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
     ctx.f10.f64 = k0;
     ctx.f11.f64 = k1;
     ctx.f12.f64 = k1;
+    // View and world 0, filter 1, address mode 2; position 14 is not read.
     const uint32_t words[4] = {0, 0, 1, 2};
-    for (unsigned i = 0; i < 4; ++i) stack_argument(ctx, base, 9 + i, words[i]);
+    for (unsigned i = 0; i < 4; ++i) SetStackArgument(base, ctx, 15 + i, words[i]);
     TB_CALL(DrawTexturedQuadCore);
   }
   ctx.f1.f64 = out(6);

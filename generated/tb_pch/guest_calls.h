@@ -2,14 +2,22 @@
 // Calls made by translated code with their arguments given at once: to a
 // slot, to a guest address, and through routine words (a guest word holding
 // a routine's address, 0 for none).
+#include <cassert>
+#include <cstring>
 #include <initializer_list>
 
 #include "rex/function_table.h"
+#include "rex/memory.h"
 #include "rex/ppc_context.h"
 
 namespace tb {
 
+// Argument positions 1 to 8 travel in r3..r10; see StackArgumentSlot for
+// the rest.
+inline constexpr unsigned kRegisterArgumentPositions = 8;
+
 inline void SetArguments(rex::PPCContext& ctx, std::initializer_list<uint32_t> args) {
+  assert(args.size() <= kRegisterArgumentPositions && "later arguments go in stack slots");
   unsigned i = 0;
   for (uint32_t v : args) ctx.gpr(3 + i++).u64 = v;
 }
@@ -44,13 +52,53 @@ inline uint32_t CallRoutine(rex::PPCContext& ctx, uint8_t* base, uint32_t addres
   return CallGuestAddress(ctx, base, address, args);
 }
 
+// Argument positions count from 1 (r3). Every argument takes the next
+// position, a float one too (its integer register then carries nothing);
+// positions 1 to 8 travel in registers and each further one in an 8-byte
+// slot of the caller's stack argument area: position n at the caller's
+// r1 + 0x50 + 8 (n - 9). A 32-bit value or a single float lies in the
+// slot's low word. A callee reads them before it takes a frame of its own.
+// Positions 1 to 8 have slots below those, where a variadic callee spills
+// its registers.
+inline constexpr uint32_t kStackArgumentArea = 0x50;
+
+inline constexpr uint32_t StackArgumentSlot(uint32_t stack_pointer, unsigned position) {
+  return stack_pointer + kStackArgumentArea - 8 * (kRegisterArgumentPositions + 1) + 8 * position;
+}
+static_assert(StackArgumentSlot(0, 9) == 0x50 && StackArgumentSlot(0, 10) == 0x58 &&
+              StackArgumentSlot(0, 1) == 0x10);
+inline uint32_t StackArgument(const uint8_t* base, const rex::PPCContext& ctx, unsigned position) {
+  return rex::Load32(base, StackArgumentSlot(ctx.r1.u32, position) + 4);
+}
+inline float StackFloatArgument(const uint8_t* base, const rex::PPCContext& ctx,
+                                unsigned position) {
+  return rex::LoadF32(base, StackArgumentSlot(ctx.r1.u32, position) + 4);
+}
+// The whole slot is written, the high word 0, so a reader of either width
+// sees the value.
+inline void SetStackArgument(uint8_t* base, const rex::PPCContext& ctx, unsigned position,
+                             uint32_t value) {
+  rex::Store64(base, StackArgumentSlot(ctx.r1.u32, position), value);
+}
+inline void SetStackFloatArgument(uint8_t* base, const rex::PPCContext& ctx, unsigned position,
+                                  float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  SetStackArgument(base, ctx, position, bits);
+}
+
 // Local words of a translated function in its guest stack frame; the stack
-// pointer moves below them while the frame lives.
+// pointer moves below them while the frame lives, past the register slots of
+// its callees and the stack slots of the calls it makes up to argument
+// position `last_position` (8 or less: none).
 class GuestFrame {
  public:
-  GuestFrame(rex::PPCContext& ctx, uint32_t size) : ctx_(ctx), saved_(ctx.r1.u64) {
+  GuestFrame(rex::PPCContext& ctx, uint32_t size, unsigned last_position = 0)
+      : ctx_(ctx), saved_(ctx.r1.u64) {
     locals_ = (ctx.r1.u32 - size) & ~15u;
-    ctx.r1.u64 = locals_ - 64;
+    const uint32_t stack_slots =
+        last_position > kRegisterArgumentPositions ? last_position - kRegisterArgumentPositions : 0;
+    ctx.r1.u64 = (locals_ - kStackArgumentArea - 8 * stack_slots) & ~15u;
   }
   ~GuestFrame() { ctx_.r1.u64 = saved_; }
   GuestFrame(const GuestFrame&) = delete;

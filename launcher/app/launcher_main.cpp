@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/named_mutex.h"
 #include "platform/stop_signals.h"
+#include "update/install.h"
 
 namespace tb::launcher {
 
@@ -124,7 +125,8 @@ int RunUnattendedImport(Paths& paths, const CommandLine& line) {
 int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args, const WindowModes& modes) {
   CommandLine line = ParseCommandLine(args);
   Paths paths = start_paths;
-  ClearUpdateLeftovers(paths);
+  // While a cut-off swap stays unsettled its companions are the only copies.
+  if (FinishInterruptedInstall(paths)) ClearUpdateLeftovers(paths);
 
   if (line.updateRequested) {
     platform::NamedMutex mutex;

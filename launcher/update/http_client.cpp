@@ -28,6 +28,27 @@ constexpr size_t kBodyLimit = 8u * 1024 * 1024;
 constexpr long kChunkSize = 65536;
 constexpr const char* kAcceptHeader = "Accept: application/vnd.github+json, application/octet-stream";
 constexpr const char* kReachText = "could not reach GitHub (no internet connection?)";
+constexpr const char* kCertificateText =
+    "the server's certificate could not be verified (is the computer's date right, or is something "
+    "intercepting the connection?)";
+constexpr const char* kCertificateStoreText = "the system's certificates could not be read";
+
+// Set when the connection failed on the certificate check rather than on
+// reaching the server; the player must not be sent to look at the network.
+const char* certificate_problem(CURLcode result) {
+  switch (result) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return kCertificateText;
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+      return kCertificateStoreText;
+    default:
+      return nullptr;
+  }
+}
 
 bool ascii_iequal_prefix(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -232,6 +253,10 @@ bool HttpGet(const std::string& address, const std::string& user_agent, std::str
   CURLcode result = curl_easy_perform(handle);
   if (transfer.stop_reason != nullptr) {
     error = transfer.stop_reason;
+    return false;
+  }
+  if (const char* problem = certificate_problem(result)) {
+    error = problem;
     return false;
   }
   if (transfer.status == 200) {

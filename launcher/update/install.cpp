@@ -7,13 +7,18 @@
 
 #include "app/file_helpers.h"
 #include "app/setup_log.h"
+#include "import/update_leftovers.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 
 namespace tb::launcher {
 namespace {
 
 constexpr std::string_view kNewSuffix = ".update-new";
 constexpr std::string_view kOldSuffix = ".update-old";
+constexpr std::string_view kRecordName = ".update-swap";
+constexpr std::string_view kRecordHeader = "tb-install-swap 1";
+constexpr size_t kCopyChunk = 1 << 20;
 
 bool ends_with_ignore_case(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
@@ -25,6 +30,12 @@ fs::path with_suffix(const fs::path& path, std::string_view suffix) {
 
 struct SwapRecord {
   fs::path target;
+  bool had_previous = false;
+};
+
+// One file of a recorded swap.
+struct RecordEntry {
+  fs::path relative;
   bool had_previous = false;
 };
 
@@ -45,6 +56,138 @@ std::vector<fs::path> list_program_files(const fs::path& release_root) {
   return files;
 }
 
+// The launcher and the game program must start after the update whatever
+// modes the archive carried (archives made elsewhere carry none); any other
+// file keeps the mode it was unpacked with.
+fs::perms installed_mode(const fs::path& relative, fs::perms release_mode) {
+  std::vector<std::string> parts;
+  for (const fs::path& part : relative) parts.push_back(part.string());
+  bool program = (parts.size() == 1 && EqualsIgnoreCase(parts[0], kLauncherFileName)) ||
+                 (parts.size() == 3 && EqualsIgnoreCase(parts[0], "resources") &&
+                  EqualsIgnoreCase(parts[1], "runtime") && EqualsIgnoreCase(parts[2], kGameFileName));
+  if (!program) return release_mode;
+  fs::perms mode = release_mode | fs::perms::owner_read | fs::perms::owner_exec;
+  if ((mode & fs::perms::group_read) != fs::perms::none) mode |= fs::perms::group_exec;
+  if ((mode & fs::perms::others_read) != fs::perms::none) mode |= fs::perms::others_exec;
+  return mode;
+}
+
+// Copies and flushes a staged file with its final mode, so the swap record
+// written next never names a staged copy that a power cut could lose.
+bool stage_copy(const fs::path& source, const fs::path& destination, fs::perms mode) {
+  platform::InFile in;
+  if (!in.Open(source, true)) return false;
+  platform::OutFile out;
+  if (!out.Open(destination)) return false;
+  std::vector<char> buffer(kCopyChunk);
+  bool ok = true;
+  for (;;) {
+    int64_t got = in.Read(buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (got < 0 || !out.Write(buffer.data(), static_cast<size_t>(got))) {
+      ok = false;
+      break;
+    }
+  }
+  std::error_code ec;
+  if (ok) fs::permissions(destination, mode, fs::perm_options::replace, ec);
+  ok = ok && !ec && out.Sync();
+  ok = out.Close() && ok;
+  if (!ok) platform::RemoveFile(destination);
+  return ok;
+}
+
+std::string record_text(const std::vector<fs::path>& files, const std::vector<bool>& had_previous) {
+  std::string text = std::string(kRecordHeader) + "\n";
+  for (size_t i = 0; i < files.size(); ++i) {
+    text += had_previous[i] ? "1 " : "0 ";
+    text += files[i].generic_string() + "\n";
+  }
+  return text;
+}
+
+// The record is read at start from a folder the player can write: only
+// program-file paths inside the installation are taken.
+bool parse_record(const std::string& text, std::vector<RecordEntry>& entries) {
+  size_t position = 0;
+  bool header = true;
+  while (position < text.size()) {
+    size_t end = text.find('\n', position);
+    if (end == std::string::npos) return false;  // a record is written whole or not at all
+    std::string_view line(text.data() + position, end - position);
+    position = end + 1;
+    if (header) {
+      if (line != kRecordHeader) return false;
+      header = false;
+      continue;
+    }
+    if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ' ') return false;
+    fs::path relative(line.substr(2));
+    if (relative.is_absolute() || relative.lexically_normal() != relative || !IsProgramFile(relative)) return false;
+    for (const fs::path& part : relative) {
+      if (part == ".." || part == ".") return false;
+    }
+    entries.push_back({relative, line[0] == '1'});
+  }
+  return !header && !entries.empty();
+}
+
+// Removes the record for good before any old copy goes: a record that
+// came back after a power cut would otherwise meet the new files without
+// their old copies and take them for old ones.
+bool remove_record(const Paths& paths) {
+  return platform::RemoveFile(InstallRecordPath(paths)) && platform::SyncFolder(paths.resources);
+}
+
+// Where one recorded file stands. The swap moves the old file aside, then
+// the new one in; both moves leave the other copy in place.
+struct EntryState {
+  bool target = false;
+  bool staged = false;    // .update-new
+  bool previous = false;  // .update-old
+};
+
+EntryState state_of(const fs::path& target) {
+  return {platform::Exists(target), platform::Exists(with_suffix(target, kNewSuffix)),
+          platform::Exists(with_suffix(target, kOldSuffix))};
+}
+
+// Already swapped: the new file is in place (and the old one kept beside it).
+bool swapped(const RecordEntry& entry, const EntryState& state) {
+  return !state.staged && state.target && (!entry.had_previous || state.previous);
+}
+
+bool complete_swap(const Paths& paths, const std::vector<RecordEntry>& entries) {
+  for (const RecordEntry& entry : entries) {
+    fs::path target = paths.root / entry.relative;
+    EntryState state = state_of(target);
+    if (!state.staged) continue;
+    if (state.target && !platform::RenameReplace(target, with_suffix(target, kOldSuffix))) return false;
+    if (!platform::RenameNoReplace(with_suffix(target, kNewSuffix), target)) return false;
+  }
+  if (!remove_record(paths)) return false;
+  for (const RecordEntry& entry : entries) platform::RemoveFile(with_suffix(paths.root / entry.relative, kOldSuffix));
+  return true;
+}
+
+// The staged copies go first: once one is gone, the record can no longer
+// be completed, so a rollback cut off half-way is resumed as a rollback.
+bool roll_back_swap(const Paths& paths, const std::vector<RecordEntry>& entries) {
+  for (const RecordEntry& entry : entries) {
+    if (!platform::RemoveFile(with_suffix(paths.root / entry.relative, kNewSuffix))) return false;
+  }
+  for (const RecordEntry& entry : entries) {
+    fs::path target = paths.root / entry.relative;
+    fs::path previous = with_suffix(target, kOldSuffix);
+    if (!entry.had_previous) {
+      if (!platform::RemoveFile(target)) return false;
+    } else if (platform::Exists(previous)) {
+      if (!platform::RemoveFile(target) || !platform::RenameNoReplace(previous, target)) return false;
+    }
+  }
+  return remove_record(paths);
+}
+
 }  // namespace
 
 bool IsProgramFile(const fs::path& relative) {
@@ -63,73 +206,139 @@ bool IsProgramFile(const fs::path& relative) {
   return false;
 }
 
+fs::path InstallRecordPath(const Paths& paths) { return paths.resources / std::string(kRecordName); }
+
 bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string& error) {
   const std::vector<fs::path> files = list_program_files(release_root);
   if (files.empty()) {
     error = "the release is empty";
     return false;
   }
+  if (platform::Exists(InstallRecordPath(paths))) {
+    error = "an earlier update was cut off and is not settled yet; nothing was changed";
+    return false;
+  }
 
   std::vector<fs::path> staged;
+  auto drop_staged = [&] {
+    for (const fs::path& path : staged) platform::RemoveFile(path);
+  };
   for (const fs::path& relative : files) {
     fs::path target = paths.root / relative;
     fs::path staged_copy = with_suffix(target, kNewSuffix);
     platform::CreateFolders(target.parent_path());
-    bool copied = CopyFileChunked(release_root / relative, staged_copy);
-    if (copied) {
-      // Programs must stay executable: the copy takes the release file's mode.
-      std::error_code ec;
-      fs::permissions(staged_copy, fs::status(release_root / relative, ec).permissions(), ec);
-      copied = !ec;
-    }
+    std::error_code ec;
+    fs::perms mode = installed_mode(relative, fs::status(release_root / relative, ec).permissions());
+    // An old copy left from an earlier update would be taken for this
+    // one's during a repair.
+    bool copied = !ec && platform::RemoveFile(with_suffix(target, kOldSuffix)) &&
+                  stage_copy(release_root / relative, staged_copy, mode);
     if (!copied) {
       platform::RemoveFile(staged_copy);
-      for (const fs::path& path : staged) platform::RemoveFile(path);
+      drop_staged();
       error = "could not write " + relative.string() + " (is the folder read-only?); nothing was changed";
       return false;
     }
     staged.push_back(staged_copy);
   }
 
+  // From here on the record tells the next start how to settle a swap that
+  // was cut off.
+  std::vector<bool> had_previous;
+  for (const fs::path& relative : files) had_previous.push_back(platform::Exists(paths.root / relative));
+  if (!WriteFileAtomic(InstallRecordPath(paths), record_text(files, had_previous))) {
+    drop_staged();
+    error = "could not write resources/" + std::string(kRecordName) + " (is the folder read-only?); nothing was changed";
+    return false;
+  }
+
   std::vector<SwapRecord> swapped;
   const fs::path* failed = nullptr;
   int failed_code = 0;
-  for (const fs::path& relative : files) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    const fs::path& relative = files[i];
     fs::path target = paths.root / relative;
     fs::path previous = with_suffix(target, kOldSuffix);
-    bool had_previous = platform::Exists(target);
-    if (had_previous && !platform::RenameReplace(target, previous)) {
+    if (had_previous[i] && !platform::RenameReplace(target, previous)) {
       failed_code = errno;
       failed = &relative;
       break;
     }
     if (!platform::RenameNoReplace(with_suffix(target, kNewSuffix), target)) {
       failed_code = errno;
-      if (had_previous) platform::RenameNoReplace(previous, target);
+      if (had_previous[i]) platform::RenameNoReplace(previous, target);
       failed = &relative;
       break;
     }
-    swapped.push_back({target, had_previous});
+    swapped.push_back({target, had_previous[i]});
   }
 
   if (failed == nullptr) {
     // The running launcher's previous file may refuse to go; the next start
-    // clears it.
-    for (const SwapRecord& record : swapped) {
-      if (record.had_previous) platform::RemoveFile(with_suffix(record.target, kOldSuffix));
+    // clears it. A record that cannot be removed is settled there too.
+    if (remove_record(paths)) {
+      for (const SwapRecord& record : swapped) {
+        if (record.had_previous) platform::RemoveFile(with_suffix(record.target, kOldSuffix));
+      }
     }
     SetupLog("Update: replaced " + std::to_string(files.size()) + " program files.");
     return true;
   }
 
+  // Staged copies first, as the start-up repair does: a rollback cut off
+  // half-way must not look like a swap that can still be completed.
+  drop_staged();
   for (auto record = swapped.rbegin(); record != swapped.rend(); ++record) {
     platform::RemoveFile(record->target);
     if (record->had_previous) platform::RenameNoReplace(with_suffix(record->target, kOldSuffix), record->target);
   }
-  for (const fs::path& path : staged) platform::RemoveFile(path);
+  remove_record(paths);
   SetupLog("Update: could not replace " + failed->string() + " (error " + std::to_string(failed_code) +
            "); everything was put back.");
   error = "could not replace " + failed->string() + " (is a file in use?); nothing was changed";
+  return false;
+}
+
+bool FinishInterruptedInstall(const Paths& paths) {
+  if (platform::NamedMutex::IsHeld(kUpdateMutexName)) return true;
+  const fs::path record_path = InstallRecordPath(paths);
+  // A record cut off while written never took effect.
+  fs::path unfinished_record = record_path;
+  unfinished_record += ".tmp";
+  platform::RemoveFile(unfinished_record);
+  if (!platform::Exists(record_path)) return true;
+
+  SetLogFolder(paths.logs);
+  std::string text;
+  std::vector<RecordEntry> entries;
+  if (!ReadFileToString(record_path, text) || !parse_record(text, entries)) {
+    SetupLog("Update: the record of a cut-off update could not be read; it was left in resources/" +
+             std::string(kRecordName));
+    return false;
+  }
+
+  bool can_complete = true;
+  bool can_roll_back = true;
+  for (const RecordEntry& entry : entries) {
+    EntryState state = state_of(paths.root / entry.relative);
+    if (!state.staged && !swapped(entry, state)) can_complete = false;
+    if (entry.had_previous && !state.target && !state.previous) can_roll_back = false;
+  }
+  if (can_complete) {
+    if (complete_swap(paths, entries)) {
+      SetupLog("Update: completed the new program files (an update was cut off).");
+      return true;
+    }
+  } else if (can_roll_back) {
+    if (roll_back_swap(paths, entries)) {
+      SetupLog("Update: put back the previous program files (an update was cut off).");
+      return true;
+    }
+  } else {
+    SetupLog("Update: a cut-off update can neither be completed nor undone; its files were left as they are.");
+    return false;
+  }
+  SetupLog("Update: a cut-off update could not be settled yet; the next start tries again.");
   return false;
 }
 

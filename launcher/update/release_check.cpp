@@ -89,13 +89,23 @@ std::string ReleaseQueryAddress() {
     size_t length = std::string_view(value).size();
     if (length >= 1 && length <= 2047) return value;
   }
-  return std::string("https://") + TB_RELEASE_HOST + "/repos/" + TB_RELEASE_OWNER +
+  return BuiltInReleaseQuery(TB_RELEASE_HOST, TB_RELEASE_OWNER);
+}
+
+std::string BuiltInReleaseQuery(std::string_view host, std::string_view owner) {
+  if (host.empty() || owner.empty()) return {};
+  return "https://" + std::string(host) + "/repos/" + std::string(owner) +
          "/Tamberlyn-Q88-VADE-PC-Vuzizu/releases/latest";
 }
 
 bool CheckLatestRelease(ReleaseInfo& release, const std::string& user_agent, std::string& error) {
+  const std::string address = ReleaseQueryAddress();
+  if (address.empty()) {
+    error = "the update service is not configured";
+    return false;
+  }
   std::string body;
-  if (!HttpGet(ReleaseQueryAddress(), user_agent, &body, -1, {}, error)) return false;
+  if (!HttpGet(address, user_agent, &body, -1, {}, error)) return false;
 
   JsonValue root;
   JsonReader reader{body, 0};

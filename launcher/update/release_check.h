@@ -23,8 +23,12 @@ std::string ReleaseAssetName(std::string_view version);
 std::string ReleaseSignatureName(std::string_view version);
 
 // The release query: TB_UPDATE_API when it holds 1 to 2,047 characters, else
-// the address built into this copy.
+// the address built into this copy; empty when the copy was built without a
+// release service (no host or no owner) and the variable does not name one.
 std::string ReleaseQueryAddress();
+// The built-in query for a release service's host and repository owner;
+// empty when either is missing.
+std::string BuiltInReleaseQuery(std::string_view host, std::string_view owner);
 
 // False with a lower-case error phrase when the answer cannot be used. A
 // failed request leaves `release` untouched; later failures leave it reset

@@ -93,6 +93,12 @@ bool UpdateWorker::ProgressCallback(uint64_t done, uint64_t total) {
 }
 
 void UpdateWorker::Work() {
+  // Nothing fetched could be trusted without the key, so nothing is fetched.
+  if (!settings_.key) {
+    Fail("This copy was built without an update key, so it cannot check an update." + std::string(kNothingChanged));
+    return;
+  }
+
   // 1. The game must be closed before its files can be replaced.
   bool running = true;
   for (int round = 0; round < settings_.wait_rounds; ++round) {
@@ -112,7 +118,8 @@ void UpdateWorker::Work() {
   // 2-6. Ask for the latest release.
   SetStage(UpdateStage::Checking);
   const std::string user_agent = UpdateUserAgent(settings_.version);
-  SetupLog("Update: asking " + ReleaseQueryAddress());
+  const std::string query = ReleaseQueryAddress();
+  if (!query.empty()) SetupLog("Update: asking " + query);
   ReleaseInfo release;
   std::string error;
   int found = CheckForUpdate(release, user_agent, settings_.version, error);
@@ -168,12 +175,6 @@ void UpdateWorker::Work() {
 
   // The signature shows the project made it; only the bytes checked here
   // are unpacked.
-  if (!settings_.key) {
-    platform::RemoveTree(folder);
-    Fail("This copy was built without an update key, so the download could not be checked." +
-         std::string(kNothingChanged));
-    return;
-  }
   std::string signature;
   if (!HttpGet(release.signature_address, user_agent, &signature, -1, {}, error)) {
     platform::RemoveTree(folder);

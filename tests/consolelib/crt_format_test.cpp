@@ -85,9 +85,9 @@ TEST_F(CrtFormatTest, ValuesPastTheRegistersComeFromTheCallersStack) {
   WriteString(kFormat, "%d %d %d %d %d %d %d");
   for (unsigned i = 0; i < 5; ++i) ctx().gpr(6 + i).u64 = i + 1;
   uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
-  // Argument slots 8 and 9 (the 9th and 10th arguments): an int in the low word.
-  rex::Store64(base(), sp + 16 + 8 * 8, 6);
-  rex::Store64(base(), sp + 16 + 8 * 9, 0xFFFFFFFFFFFFFFF9ull);
+  // The 9th and 10th arguments: an int in the low word of its slot.
+  rex::Store64(base(), tb::StackArgumentSlot(sp, 9), 6);
+  rex::Store64(base(), tb::StackArgumentSlot(sp, 10), 0xFFFFFFFFFFFFFFF9ull);
   auto r = Call(tb::slots::CrtSnprintf, {kBuffer, 64, kFormat});
   EXPECT_EQ(Output(), "1 2 3 4 5 6 -7");
   EXPECT_EQ(r.s32(), 14);

@@ -133,6 +133,37 @@ TEST_F(FunctionSeamTest, IndirectCallsFallBackToTheResolver) {
   EXPECT_TRUE(Call(tb::slots::SeamCallsThroughPointer, {0x90000000}).stopped);
 }
 
+TEST_F(FunctionSeamTest, IndirectCallsToNoFunctionStartStopTheGuestCall) {
+  InstallFunctionTable();
+  // Targets with low bits set, one whose entry would straddle two functions'
+  // entries and the last byte of the code range (its entry would run past the
+  // table), and a declared function that is not built.
+  struct Case {
+    uint32_t target;
+    const char* text;
+  } cases[] = {{0x82100001, "0x82100001, which is not a function's start"},
+               {0x82100002, "0x82100002, which is not a function's start"},
+               {0x82100043, "0x82100043, which is not a function's start"},
+               {0x82410DDF, "0x82410DDF, which is not a function's start"},
+               {0x821000C0, "Call to SeamNotBuilt (guest 0x821000C0), which is not built"}};
+  for (const Case& c : cases) {
+    LogCapture log;
+    const auto result = Call(tb::slots::SeamCallsThroughPointer, {c.target});
+    EXPECT_TRUE(result.stopped) << std::hex << c.target;
+    EXPECT_EQ(result.r3, c.target) << "nothing ran";
+    EXPECT_TRUE(log.Contains(c.text)) << c.text;
+    EXPECT_EQ(log.lines().size(), 1u) << std::hex << c.target;
+  }
+  // A misaligned address in the table is refused, so no entry is written over
+  // a neighbour's.
+  rex::PPCFunc* stub = [](rex::PPCContext& c, uint8_t*) { c.r3.u64 = 1234; };
+  const rex::GuestFunctionPair extra[] = {{0x82100042, reinterpret_cast<uint64_t>(stub)}};
+  LogCapture log;
+  auto table = rex::BuildFunctionTable(extra);
+  EXPECT_EQ(rex::LookupFunction(table.data(), 0x82100042), nullptr);
+  EXPECT_TRUE(log.Contains("guest 0x82100042 is not word-aligned"));
+}
+
 TEST_F(FunctionSeamTest, ResolverAnswersOnlyKnownAddresses) {
   InstallFunctionTable();
   EXPECT_EQ(rex::runtime::ResolveIndirectFunction(0x82100000), &tb::SeamAddOne);

@@ -7,8 +7,8 @@
 //
 // Variadic routines read their variable arguments the way the guest passes
 // them: one 8-byte slot per argument, in the argument registers first and
-// then in the caller's stack argument area (slot n at r1 + 16 + 8 n, n = 0
-// for r3). An int lies in the low word of its slot; a double's bits fill its
+// then in the caller's stack argument area (StackArgumentSlot; a variadic
+// callee spills r3..r10 to the slots below it). An int lies in the low word of its slot; a double's bits fill its
 // slot (in the integer register of its position, not in an f register).
 // A guest argument list (va_list) is the address of its next slot.
 #include <cstdint>

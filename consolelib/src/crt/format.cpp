@@ -10,6 +10,7 @@
 
 #include "consolelib/crt.h"
 #include "guest_range.h"
+#include "rex/logging.h"
 
 namespace tb::crt {
 namespace {
@@ -339,7 +340,7 @@ uint64_t GuestArgs::Next(const uint8_t* base) {
   }
   unsigned n = index_++;
   if (n < 8) return const_cast<PPCContext*>(ctx_)->gpr(3 + n).u64;
-  return consolelib_detail::LoadAnywhere<uint64_t>(base, stack_ + 16 + 8 * n);
+  return consolelib_detail::LoadAnywhere<uint64_t>(base, StackArgumentSlot(stack_, n + 1));
 }
 
 uint32_t FormatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t format_text,

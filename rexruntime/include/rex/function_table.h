@@ -124,11 +124,13 @@ inline uint64_t IndirectEntryOffset(uint32_t target) {
   return uint64_t(kIndirectTableBase) + uint64_t(target - kCodeBase) * 2;
 }
 
-// Indirect call by guest address, as translated code makes it.
+// Indirect call by guest address, as translated code makes it. Only a
+// word-aligned target has an entry of its own; any other goes to the slow
+// path, which stops the guest call.
 [[gnu::noinline]] void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target);
 inline void CallIndirect(PPCContext& ctx, uint8_t* base, uint32_t target) {
   uint32_t offset = target - kCodeBase;
-  if (offset < kIndirectSpan) {
+  if (offset < kIndirectSpan && (offset & 3) == 0) {
     PPCFunc* f;
     std::memcpy(&f, base + IndirectEntryOffset(target), sizeof f);
     if (f) [[likely]] {

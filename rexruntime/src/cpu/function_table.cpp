@@ -24,8 +24,10 @@ SlotRegistry& registry() {
 std::atomic<const GuestFunctionPair*> g_function_table{nullptr};
 std::atomic<uint8_t*> g_indirect_base{nullptr};
 
+bool is_function_start(uint32_t guest) { return (guest & 3) == 0; }
+
 void write_indirect_entry(uint8_t* base, uint32_t guest, PPCFunc* fn) {
-  if (!base || guest - kCodeBase >= kIndirectSpan) return;
+  if (!base || guest - kCodeBase >= kIndirectSpan || !is_function_start(guest)) return;
   std::memcpy(base + IndirectEntryOffset(guest), &fn, sizeof fn);
 }
 
@@ -142,7 +144,9 @@ std::vector<GuestFunctionPair> BuildFunctionTable(std::span<const GuestFunctionP
   std::erase_if(pairs, [&](const GuestFunctionPair& p) {
     bool outside = p.guest < kCodeBase || p.guest >= kCodeEnd || p.host == 0;
     if (outside) log->error("Function table: guest 0x{:08X} lies outside the code range", p.guest);
-    return outside;
+    bool misaligned = !outside && !is_function_start(static_cast<uint32_t>(p.guest));
+    if (misaligned) log->error("Function table: guest 0x{:08X} is not word-aligned", p.guest);
+    return outside || misaligned;
   });
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const auto& a, const auto& b) { return a.guest < b.guest; });
@@ -187,6 +191,12 @@ void FillIndirectTable(uint8_t* base, const GuestFunctionPair* table) {
 }
 
 void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target) {
+  if (!is_function_start(target)) {
+    GetLogger("cpu")->error(
+        "Indirect call to guest 0x{:08X}, which is not a function's start; guest call stopped",
+        target);
+    throw GuestCallStopped{"(indirect)", target};
+  }
   if (GuestFunctionSlot* slot = FindGuestSlot(target)) {
     slot->Call(ctx, base);
     return;

@@ -84,10 +84,10 @@ TEST_F(Matrix4BasicsTest, SetTranslationFromVectorWritesThreeWords) {
 }
 
 TEST_F(Matrix4BasicsTest, SetElementsFillsColumnByColumnWithTheLastThreeOnTheStack) {
-  // Floats 14..16 are the call's argument positions 14..16.
-  for (uint32_t n = 14; n <= 16; ++n) {
+  // Floats 14..16 take argument positions 15..17, after the matrix.
+  for (uint32_t n = 15; n <= 17; ++n) {
     WriteU32(StackArgument(n), 0xDEADBEEF);  // the slot's high word is not read
-    WriteF32(StackArgument(n) + 4, static_cast<float>(n));
+    WriteF32(StackArgument(n) + 4, static_cast<float>(n - 1));
   }
   FillWords(kOut, 16, 0);
   Call(tb::slots::Matrix4SetElements, {kOut}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});

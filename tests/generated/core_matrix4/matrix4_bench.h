@@ -55,10 +55,10 @@ class Matrix4Bench : public GuestBench {
     WriteF32(kImageMinusOne, -1.0f);
   }
 
-  // The stack pointer the bench's calls start with, and the address of
-  // that call's stack argument at position n (0 for r3).
+  // The stack pointer the bench's calls start with, and the slot of that
+  // call's argument position n (9 or more).
   static constexpr uint32_t kCallStack = kStackBase + kStackSize - rex::kGuestStackTopReserve;
-  static constexpr uint32_t StackArgument(uint32_t n) { return kCallStack + 16 + 8 * n; }
+  static constexpr uint32_t StackArgument(unsigned n) { return tb::StackArgumentSlot(kCallStack, n); }
 
   void WriteMatrix(uint32_t a, const Mat& m) {
     for (int i = 0; i < 4; ++i)

@@ -76,13 +76,13 @@ TEST_F(Matrix4InverseTest, SingularAndNaNDeterminants) {
 }
 
 TEST_F(Matrix4InverseTest, CoreTakesTheSourceByValue) {
-  // Rows 0..2 as float pairs in r5..r10, row 3 in the stack argument slots 8
-  // and 9 of the caller; the determinant goes to all four lanes.
+  // Rows 0..2 as float pairs in r5..r10, row 3 in the caller's stack slots of
+  // positions 9 and 10; the determinant goes to all four lanes.
   const Mat m = General();
   auto pair = [&](int i, int j) {
     return (uint64_t{std::bit_cast<uint32_t>(m[i][j])} << 32) | std::bit_cast<uint32_t>(m[i][j + 1]);
   };
-  for (int j = 0; j < 4; ++j) WriteF32(StackArgument(8) + 4 * j, m[3][j]);
+  for (int j = 0; j < 4; ++j) WriteF32(StackArgument(9) + 4 * j, m[3][j]);
   Call(tb::slots::Matrix4InverseCore,
        {kOut, kV, pair(0, 0), pair(0, 2), pair(1, 0), pair(1, 2), pair(2, 0), pair(2, 2)});
   ExpectNear(tb::test::MulRef(m, ReadMatrix(kOut)), tb::test::IdentityMat(), 2e-6f);

@@ -170,7 +170,8 @@ TEST_F(RenderFrameTest, SafeAreaOutlineOverTheFullScreenViewport) {
   std::vector<uint64_t> trailing;
   Stub(tb::frame_calls::kDrawQuadImmediate, "DrawQuadImmediate",
        [&](tb::PPCContext& c, uint8_t* b) {
-         trailing.push_back(tb::Load64(b, c.r1.u32 + 80) | tb::Load64(b, c.r1.u32 + 88));
+         trailing.push_back(tb::Load64(b, tb::StackArgumentSlot(c.r1.u32, 9)) |
+                            tb::Load64(b, tb::StackArgumentSlot(c.r1.u32, 10)));
        });
   WriteU8(tb::kSafeFrameByte, 1);
   WriteF32(tb::kImageSafeAreaFraction, 0.85f);
@@ -243,8 +244,8 @@ TEST_F(PresentStepTest, OwnPresentResolvesIntoTheFrontBufferAndSwaps) {
   FillStack();
   Stub(tb::slots::D3DDevice_Resolve, [this](tb::PPCContext& c, uint8_t*) {
     for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadU32(c.r10.u32 + 4 * i), 0u);
-    EXPECT_EQ(tb::Load64(base(), c.r1.u32 + 88), 0u);  // stencil
-    EXPECT_EQ(tb::Load64(base(), c.r1.u32 + 96), 0u);  // parameters
+    EXPECT_EQ(tb::Load64(base(), tb::StackArgumentSlot(c.r1.u32, 10)), 0u);  // stencil
+    EXPECT_EQ(tb::Load64(base(), tb::StackArgumentSlot(c.r1.u32, 11)), 0u);  // parameters
   });
   Present();
   EXPECT_EQ(Names(), (NameList{"D3DDevice_GetDepthStencilSurface", "D3DDevice_SetDepthStencilSurface",

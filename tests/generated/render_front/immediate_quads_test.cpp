@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "front_bench.h"
+#include "render_immediate/render_immediate.h"
 
 namespace {
 
@@ -53,6 +56,23 @@ TEST_F(ImmediateQuadsTest, QuadReadsItsMatricesFromTheStack) {
         S("atest", 0),   S("zwrite", 0), S("vs#", 0),    S("ps#", 1),   S("world", c.want_world),
         S("view", c.want_view), S("proj", front::kDefaultImmediateMatrix), "begin=4,2", "end"};
     EXPECT_EQ(log, want);
+  }
+}
+
+TEST_F(ImmediateQuadsTest, BoxHandsItsMatricesToTheQuadInTheStackSlots) {
+  struct Case {
+    uint32_t view, world, want_world, want_view;
+  } cases[] = {{0, 0, front::kScreenPixelMatrix, front::kDefaultImmediateMatrix},
+               {0x63000000, 0x63000100, 0x63000100, 0x63000000}};
+  for (const auto& c : cases) {
+    log.clear();
+    WriteU32(front::kImmediateDrawState, kWriteArea);
+    // Stale words wherever the box's frame may put its outgoing slots.
+    const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+    for (uint32_t a = sp - 0x400; a < sp + 0x100; a += 4) WriteU32(a, 0x5A5A5A5A);
+    Call(slots::DrawBox, {0xFF000000, 0, 0, 0, 0, c.view, c.world}, {0, 0, 1, 1});
+    EXPECT_NE(std::find(log.begin(), log.end(), S("world", c.want_world)), log.end()) << c.view;
+    EXPECT_NE(std::find(log.begin(), log.end(), S("view", c.want_view)), log.end()) << c.view;
   }
 }
 

@@ -55,12 +55,12 @@ class BoxesQuadsTest : public ImmediateBench {
 TEST_F(BoxesQuadsTest, BoxHandsChannelsCornersAndMatricesToTheFlatQuad) {
   struct Seen {
     double f[8];
-    uint64_t view, world;
+    uint32_t view, world;
   } seen{};
   Double(slots::DrawQuadImmediate, [&seen](PPCContext& c, uint8_t* b) {
     for (unsigned i = 0; i < 8; ++i) seen.f[i] = c.fpr(1 + i).f64;
-    seen.view = Load64(b, c.r1.u32 + 16 + 8 * 8);
-    seen.world = Load64(b, c.r1.u32 + 16 + 8 * 9);
+    seen.view = tb::StackArgument(b, c, 9);
+    seen.world = tb::StackArgument(b, c, 10);
   });
   // Mirrored corners are handed on as they are.
   ASSERT_FALSE(Call(slots::DrawBox, {0x50C05050, 0, 0, 0, 0, 0x1000, 0x2000},
@@ -74,11 +74,11 @@ TEST_F(BoxesQuadsTest, BoxHandsChannelsCornersAndMatricesToTheFlatQuad) {
 }
 
 TEST_F(BoxesQuadsTest, TexturedCoreWritesTheSixCornersInOrder) {
-  WriteU32(StackArgument(13), 0xDEAD);  // not read
-  WriteStackWord(14, 0x1000);
-  WriteStackWord(15, 0x2000);
-  WriteStackWord(16, 2);
-  WriteStackWord(17, 3);
+  WriteU32(StackArgument(14), 0xDEAD);  // not read
+  WriteStackWord(15, 0x1000);
+  WriteStackWord(16, 0x2000);
+  WriteStackWord(17, 2);
+  WriteStackWord(18, 3);
   ASSERT_FALSE(Call(slots::DrawTexturedQuadCore, {kTexture},
                     {1.0, 0.5, 0.0, 1.004, 10, 20, 5, 2, 0.25, 0.5, 0.75, 1.0})
                    .stopped);
@@ -98,8 +98,8 @@ TEST_F(BoxesQuadsTest, TexturedCoreWritesTheSixCornersInOrder) {
 
 TEST_F(BoxesQuadsTest, ImageQuadCoversTheTextureSizeTimesScale) {
   SetTextureSize(64, 32);
-  WriteStackWord(12, 1);
-  WriteStackWord(13, 4);
+  WriteStackWord(13, 1);
+  WriteStackWord(14, 4);
   ASSERT_FALSE(Call(slots::DrawImageQuad, {kTexture},
                     {1.0, 1.0, 1.0, 1.0, 3.0, 7.0, 1.5, 0.0, 0.0, 1.0, 1.0})
                    .stopped);

@@ -25,8 +25,8 @@ class ImmediateBench : public GuestBench {
   static constexpr uint32_t kPlayerView = 0x83310100;
   static constexpr uint32_t kState = kImmediateDrawState;
   static constexpr uint32_t kCallStack = kStackBase + kStackSize - rex::kGuestStackTopReserve;
-  // The stack slot of argument position n (0 for r3) of the bench's call.
-  static constexpr uint32_t StackArgument(uint32_t n) { return kCallStack + 16 + 8 * n; }
+  // The stack slot of argument position n (9 or more) of the bench's call.
+  static constexpr uint32_t StackArgument(unsigned n) { return tb::StackArgumentSlot(kCallStack, n); }
 
   void WriteStackWord(uint32_t n, uint64_t v) { Store64(base(), StackArgument(n), v); }
 

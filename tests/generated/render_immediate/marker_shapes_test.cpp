@@ -99,7 +99,7 @@ TEST_F(MarkerShapesTest, AxisCrossDrawsThreeLinesOrFourWithTheOriginLine) {
     log.Clear();
     batches = {};
     batches.Install(*this, base());
-    WriteStackWord(8, 0xFFFFFF00 | flag);  // only the low byte counts
+    WriteStackWord(9, 0xFFFFFF00 | flag);  // only the low byte counts
     ASSERT_FALSE(
         Call(slots::DrawAxisCross, {}, {1, 0, 0, 1, 10, 20, 30, 2}).stopped);
     EXPECT_EQ(log.names().front(), "StoreWordAt4");
@@ -129,7 +129,7 @@ TEST_F(MarkerShapesTest, AxisCrossDrawsThreeLinesOrFourWithTheOriginLine) {
 }
 
 TEST_F(MarkerShapesTest, AxisCrossOfZeroLengthStillIssuesThreeLines) {
-  WriteStackWord(8, 0);
+  WriteStackWord(9, 0);
   ASSERT_FALSE(Call(slots::DrawAxisCross, {}, {1, 1, 1, 1, 5, 5, 5, 0}).stopped);
   ASSERT_EQ(batches.batches().size(), 1u);
   EXPECT_EQ(batches.batches()[0].count, 3u);

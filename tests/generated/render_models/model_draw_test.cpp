@@ -9,6 +9,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
+#include "rex/thread.h"
 #include "scene/scene.h"
 #include "support/guest_bench.h"
 
@@ -153,7 +154,7 @@ TEST_F(ModelDrawingTest, NodeMarkersInPlaceOfTheModel) {
   std::vector<uint32_t> flags;
   Double(tb::slots::DrawAxisCross, [&](PPCContext& c, uint8_t* b) {
     crosses.push_back({c.f1.f64, c.f2.f64, c.f3.f64, c.f4.f64, c.f5.f64, c.f6.f64, c.f7.f64, c.f8.f64});
-    flags.push_back(rex::Load32(b, c.r1.u32 + 16 + 64 + 4));
+    flags.push_back(tb::StackArgument(b, c, 9));
   });
   WriteF32(tb::kImageNodeMarkerHalfLength, 3.5f);
   WriteU8(tb::kNodeMarkerDisplay, 1);
@@ -164,6 +165,9 @@ TEST_F(ModelDrawingTest, NodeMarkersInPlaceOfTheModel) {
   EXPECT_EQ(parts.count(), 0u);
 
   WriteU32(kModel + tb::kModelNodeCountOffset, 2);
+  // Stale words where the frame's outgoing stack slots will lie.
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  for (uint32_t a = sp - 0x800; a < sp; a += 4) WriteU32(a, 0x5A5A5A5A);
   WriteF32(kBlock + 64 + 48, 10.0f);
   WriteF32(kBlock + 64 + 52, 20.0f);
   WriteF32(kBlock + 64 + 56, 30.0f);

@@ -6,6 +6,8 @@
 #include "game_audio/game_audio.h"
 #include "game_pads/pads.h"
 #include "generated/render_text/text_bench.h"
+#include "rex/thread.h"
+#include "support/immediate_batch_recorder.h"
 #include "local_players/local_players.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
@@ -141,18 +143,20 @@ class TimedMessageTest : public TextBench {
     });
     quads_ = &Double(slots::DrawQuadImmediate, [this](tb::PPCContext& c, uint8_t* b) {
       quad_.assign({c.f5.f64, c.f6.f64, c.f7.f64, c.f8.f64});
-      quad_stack_ = {tb::Load64(b, c.r1.u32 + 80), tb::Load64(b, c.r1.u32 + 88)};
+      quad_stack_ = {tb::StackArgument(b, c, 9), tb::StackArgument(b, c, 10)};
     });
     Double(slots::PickAlternateOrDefault, [](tb::PPCContext& c, uint8_t*) {
       EXPECT_EQ(c.r3.u32, kIcon);
       c.r3.u64 = kIconTexture;
     });
-    icons_ = &Double(slots::DrawTexturedQuadCore, [this](tb::PPCContext& c, uint8_t* b) {
-      icon_floats_.clear();
-      for (unsigned i = 1; i <= 12; ++i) icon_floats_.push_back(c.fpr(i).f64);
-      icon_stack_.clear();
-      for (unsigned i = 9; i <= 12; ++i) icon_stack_.push_back(tb::Load64(b, c.r1.u32 + 16 + 8 * i));
-    });
+    // Stale words where the frames' outgoing stack slots will lie.
+    const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+    for (uint32_t a = sp - 0x800; a < sp; a += 4) WriteU32(a, 0x5A5A5A5A);
+    // The icon goes through the textured quad core itself, so what it draws
+    // shows that both sides agree on the stack arguments.
+    WriteF32(tb::kImageColourScale, 255.0f);
+    batches_.Install(*this, base());
+    icons_ = &Double(slots::ApplyTextureAndShaders);
   }
 
   tb::TimedMessageRecord& Message() {
@@ -162,8 +166,9 @@ class TimedMessageTest : public TextBench {
   std::vector<rex::GuestFunctionPair> calls_;
   uint32_t held_[4] = {};
   CallRecorder *pads_ = nullptr, *quads_ = nullptr, *icons_ = nullptr;
-  std::vector<double> quad_, icon_floats_;
-  std::vector<uint64_t> quad_stack_, icon_stack_;
+  tb::test::ImmediateBatchRecorder batches_;
+  std::vector<double> quad_;
+  std::vector<uint32_t> quad_stack_;
 };
 
 TEST_F(TimedMessageTest, PostReplacesTheMessageExceptForTheSuppressedIds) {
@@ -226,7 +231,7 @@ TEST_F(TimedMessageTest, TheBoxIsTheMeasuredTextPlacedByItsStyle) {
   EXPECT_EQ(quads_->last().f[3], double(0.8f));
   EXPECT_EQ(quads_->last().f[0], 0.0);
   EXPECT_EQ(quad_, (std::vector<double>{38, 55, 162, 89}));
-  EXPECT_EQ(quad_stack_, (std::vector<uint64_t>{0, 0}));
+  EXPECT_EQ(quad_stack_, (std::vector<uint32_t>{0, 0}));
   EXPECT_EQ(finishes_[1].kind, "draw");
   EXPECT_EQ(finishes_[1].text, kMessageText);
   EXPECT_EQ(finishes_[1].state.x, 40.0);
@@ -249,10 +254,19 @@ TEST_F(TimedMessageTest, ARecordWidensTheBoxAndCentresTheTextInItsMinimumHeight)
   EXPECT_EQ(finishes_[1].state.x, 48.0);
   EXPECT_EQ(finishes_[1].state.y, 53.0);
   EXPECT_EQ(quad_, (std::vector<double>{30, 44, 30 + 140, 44 + 30}));
+  // Texture, no view or world matrix, filter 1, address mode 2.
   ASSERT_EQ(icons_->count(), 1u);
-  EXPECT_EQ(icons_->last().r[0], kIconTexture);
-  EXPECT_EQ(icon_floats_, (std::vector<double>{1, 1, 1, 1, 32, 46, 32 + 16, 46 + 24, 0, 0, 1, 1}));
-  EXPECT_EQ(icon_stack_, (std::vector<uint64_t>{0, 0, 1, 2}));
+  EXPECT_EQ(std::vector<uint64_t>(icons_->last().r, icons_->last().r + 5),
+            (std::vector<uint64_t>{kIconTexture, 0, 0, 1, 2}));
+  ASSERT_EQ(batches_.batches().size(), 1u);
+  const auto corners = batches_.Vertices(0, 24);
+  ASSERT_EQ(corners.size(), 6u);
+  EXPECT_EQ(corners[0].x, 32.0f);
+  EXPECT_EQ(corners[0].y, 46.0f);
+  EXPECT_EQ(corners[2].x, 32.0f + 16);
+  EXPECT_EQ(corners[2].y, 46.0f + 24);
+  EXPECT_EQ(corners[2].u, 1.0f);
+  EXPECT_EQ(corners[2].colour, 0xFFFFFFFFu);
   EXPECT_EQ(r.f32(), -1.5f * 28.0f + 10.0f);
 
   // A minimum below the text's height is ignored.

@@ -194,6 +194,31 @@ TEST_F(LauncherMainTest, SetupWaitsForItsWindowAndHoldsItsMutex) {
   testing::internal::GetCapturedStderr();
 }
 
+// A swap cut off between two files: the start completes it before anything
+// else, so the update window finds a whole installation.
+TEST_F(LauncherMainTest, TheStartSettlesACutOffUpdateBeforeItsMode) {
+  test::WriteFile(root_ / "README.txt", "new readme");
+  test::WriteFile(root_ / "README.txt.update-old", "old readme");
+  test::WriteFile(root_ / "licenses" / "a.txt", "old licence");
+  test::WriteFile(root_ / "licenses" / "a.txt.update-new", "new licence");
+  test::WriteFile(paths_.resources / ".update-swap", "tb-install-swap 1\n1 README.txt\n1 licenses/a.txt\n");
+  static std::map<std::string, std::string>* seen = nullptr;
+  std::map<std::string, std::string> at_update;
+  seen = &at_update;
+  modes_.update = [](const Paths& paths) {
+    *seen = Snapshot(paths.root);
+    return 5;
+  };
+  EXPECT_EQ(Run({"--update"}), 5);
+  EXPECT_EQ(at_update["README.txt"], "new readme");
+  EXPECT_EQ(at_update["licenses/a.txt"], "new licence");
+  for (const auto& [path, content] : at_update) {
+    EXPECT_EQ(path.find(".update-"), std::string::npos) << path;
+  }
+  EXPECT_NE(SetupLogText().find("Update: completed the new program files (an update was cut off)."),
+            std::string::npos);
+}
+
 TEST_F(LauncherMainTest, PlayModeStartsTheGameAndWritesMissingSettings) {
   InstallOldAssets();
   EXPECT_EQ(Run({"a b", "c"}), 0);

@@ -175,12 +175,21 @@ TEST(HttpGetReachTest, UnreachableServerAndUntrustedCertificate) {
   EXPECT_FALSE(HttpGet("http://127.0.0.1:" + std::to_string(port) + "/", "ua", nullptr, -1, {}, error));
   EXPECT_EQ(error, "could not reach GitHub (no internet connection?)");
 
+  // A certificate no trusted authority signed is a certificate problem, also
+  // when a redirect leads to it.
   ReleaseServer tls(true);
   tls.Serve("/latest", {200, "{}"});
-  std::string body;
-  EXPECT_FALSE(HttpGet(tls.Url("/latest"), "ua", &body, -1, {}, error));
-  EXPECT_EQ(error, "could not reach GitHub (no internet connection?)");
-  EXPECT_TRUE(body.empty());
+  ReleaseServer plain;
+  plain.Serve("/moved", {302, "", false, 0, tls.Url("/latest")});
+  for (const std::string& address : {tls.Url("/latest"), plain.Url("/moved")}) {
+    std::string body;
+    EXPECT_FALSE(HttpGet(address, "ua", &body, -1, {}, error)) << address;
+    EXPECT_EQ(error,
+              "the server's certificate could not be verified (is the computer's date right, or is something "
+              "intercepting the connection?)")
+        << address;
+    EXPECT_TRUE(body.empty());
+  }
 }
 
 TEST(Sha256HexTest, DigestsOfFiles) {

@@ -1,11 +1,16 @@
 #include "update/install.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "app/setup_log.h"
+#include "import/update_leftovers.h"
 #include "launcher/update/installation_fixture.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 
 namespace tb::launcher {
 namespace {
@@ -19,9 +24,13 @@ class InstallUpdateTest : public ::testing::Test {
     release_ = fixture_.folder() / "release";
     fixture_.WriteTree(release_, InstallationFixture::Release("1.0"));
     SetLogFolder(fixture_.paths().logs);
+    // The start-up repair stands back while any update window runs; this
+    // test's own lock folder keeps other test processes' windows out of it.
+    platform::SetLockFolder(fixture_.folder() / "locks");
   }
   ~InstallUpdateTest() override {
     platform::SetFaultHook({});
+    platform::SetLockFolder({});
     SetLogFolder({});
   }
   std::string Log() { return InstallationFixture::ReadTree(fixture_.paths().logs)["setup.log"]; }
@@ -128,6 +137,147 @@ TEST_F(InstallUpdateTest, AFailureAtAnyStepPutsEverythingBack) {
           << log;
     }
   }
+}
+
+// Runs body in a child process that is killed (ends itself with no clean-up)
+// just before its file operation number stop; true when it was. fault, when
+// given, fails the operations it names as a fault hook does.
+bool KilledAt(int stop, const std::function<void()>& body, const platform::FaultHook& fault = {}) {
+  constexpr int kKilled = 70;
+  pid_t child = ::fork();
+  if (child == 0) {
+    int count = 0;
+    platform::SetFaultHook([&count, stop, &fault](platform::FileOp op, const fs::path& path) {
+      if (++count == stop) ::_exit(kKilled);
+      return fault && fault(op, path);
+    });
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
+}
+
+// What the next start does before anything else.
+void StartUpRepair(const Paths& paths) {
+  if (FinishInterruptedInstall(paths)) ClearUpdateLeftovers(paths);
+}
+
+// Hundreds of installs are cut off below: on a memory file system the
+// flushes cost nothing, and a kill loses nothing that a flush would keep.
+fs::path FastFolder() {
+  std::error_code ec;
+  return fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                               : fs::temp_directory_path();
+}
+
+FileTree WithoutLogs(FileTree tree) {
+  std::erase_if(tree, [](const auto& file) { return file.first.rfind("resources/runtime/logs/", 0) == 0; });
+  return tree;
+}
+
+FileTree NewInstallation() {
+  FileTree tree = InstallationFixture::OldInstallation();
+  for (const auto& [path, content] : InstallationFixture::Release("1.0")) {
+    if (IsProgramFile(path)) tree[path] = content;
+  }
+  return WithoutLogs(tree);
+}
+
+// The launcher killed before each file operation of the install, and of the
+// repair at the next start in turn, is always left with the whole old or the
+// whole new installation and no companion or record. A swap that had begun
+// is completed; one that was failing is rolled back.
+TEST_F(InstallUpdateTest, AKilledInstallIsSettledAtTheNextStart) {
+  const FileTree old_tree = WithoutLogs(InstallationFixture::OldInstallation());
+  const FileTree new_tree = NewInstallation();
+  for (bool failing : {false, true}) {
+    int outcomes[2] = {0, 0};  // old, new
+    bool finished = false;
+    int recorded_stops = 0;
+    for (int stop = 1; !finished; ++stop) {
+      for (int repair_stop = 1;; ++repair_stop) {
+        std::string name = std::string(failing ? "f" : "k") + std::to_string(stop) + "-" + std::to_string(repair_stop);
+        InstallationFixture fixture(name, FastFolder());
+        fs::path release = fixture.folder() / "release";
+        fixture.WriteTree(release, InstallationFixture::Release("1.0"));
+        SetLogFolder(fixture.paths().logs);
+        // Failing: the game program cannot be moved aside, so the install rolls back.
+        platform::FaultHook fault;
+        if (failing) {
+          fault = [&](platform::FileOp op, const fs::path& path) {
+            return op == platform::FileOp::Rename && path == fixture.paths().gameExe;
+          };
+        }
+        bool killed = KilledAt(
+            stop,
+            [&] {
+              std::string error;
+              InstallUpdate(fixture.paths(), release, error);
+            },
+            fault);
+        std::string where = name + (killed ? " (killed)" : " (ran to its end)");
+        // Only a recorded swap has a repair worth cutting off in turn; a
+        // sample of them keeps the run short.
+        bool recorded = fs::exists(InstallRecordPath(fixture.paths()));
+        if (recorded && repair_stop == 1) ++recorded_stops;
+        bool cut_repair = recorded && recorded_stops % 6 == 1;
+        bool repair_killed = cut_repair && KilledAt(repair_stop, [&] { StartUpRepair(fixture.paths()); });
+        StartUpRepair(fixture.paths());
+        FileTree after = WithoutLogs(InstallationFixture::ReadTree(fixture.paths().root));
+        bool is_old = after == old_tree;
+        bool is_new = after == new_tree;
+        EXPECT_TRUE(is_old || is_new) << where;
+        if (!killed) {
+          EXPECT_EQ(is_new, !failing) << where;
+        }
+        EXPECT_FALSE(fs::exists(InstallRecordPath(fixture.paths()))) << where;
+        if (!repair_killed) {
+          ++outcomes[is_new ? 1 : 0];
+          finished = !killed;
+          break;
+        }
+      }
+      ASSERT_LT(stop, 1000);
+    }
+    EXPECT_GT(outcomes[0], 0);
+    if (!failing) {
+      EXPECT_GT(outcomes[1], 1);  // completed swaps, not only the finished run
+    }
+  }
+}
+
+// While an update window runs, its swap is its own.
+TEST_F(InstallUpdateTest, TheRepairLeavesARunningUpdateAlone) {
+  const Paths& paths = fixture_.paths();
+  fixture_.WriteTree(paths.root, {{"resources/.update-swap", "tb-install-swap 1\n1 README.txt\n"},
+                                  {"README.txt.update-new", "new readme"}});
+  platform::NamedMutex update;
+  ASSERT_EQ(update.Create(kUpdateMutexName), platform::NamedMutex::Status::Owned);
+  EXPECT_TRUE(FinishInterruptedInstall(paths));
+  EXPECT_EQ(InstallationFixture::ReadTree(paths.root)["README.txt"], "old readme");
+  EXPECT_TRUE(fs::exists(InstallRecordPath(paths)));
+  update.Release();
+  EXPECT_TRUE(FinishInterruptedInstall(paths));
+  EXPECT_EQ(InstallationFixture::ReadTree(paths.root)["README.txt"], "new readme");
+  EXPECT_FALSE(fs::exists(InstallRecordPath(paths)));
+}
+
+// A record that names a path outside the program files is refused, and the
+// files it would move are left alone.
+TEST_F(InstallUpdateTest, ASwapRecordOutsideTheProgramFilesIsNotFollowed) {
+  const Paths& paths = fixture_.paths();
+  for (const char* line : {"1 ../outside", "1 resources/assets/default.xex", "1 /etc/passwd", "2 README.txt", "1 "}) {
+    fixture_.WriteTree(paths.root, {{"resources/.update-swap", std::string("tb-install-swap 1\n") + line + "\n"},
+                                    {"resources/assets/default.xex.update-old", "old data"}});
+    EXPECT_FALSE(FinishInterruptedInstall(paths)) << line;
+    EXPECT_TRUE(fs::exists(InstallRecordPath(paths))) << line;
+    EXPECT_EQ(InstallationFixture::ReadTree(paths.root)["resources/assets/default.xex"], "game data") << line;
+  }
+  std::string error;
+  EXPECT_FALSE(InstallUpdate(paths, release_, error));
+  EXPECT_EQ(error, "an earlier update was cut off and is not settled yet; nothing was changed");
 }
 
 }  // namespace

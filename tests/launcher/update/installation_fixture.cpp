@@ -8,8 +8,9 @@ namespace tb::test {
 
 namespace fs = std::filesystem;
 
-InstallationFixture::InstallationFixture(const std::string& name) {
-  folder_ = fs::temp_directory_path() / ("tb-update-" + std::to_string(::getpid()) + "-" + name);
+InstallationFixture::InstallationFixture(const std::string& name, const fs::path& base) {
+  folder_ = (base.empty() ? fs::temp_directory_path() : base) /
+            ("tb-update-" + std::to_string(::getpid()) + "-" + name);
   fs::remove_all(folder_);
   fs::create_directories(folder_ / "install");
   paths_ = tb::launcher::BuildPathsFor(folder_ / "install" / tb::launcher::kLauncherFileName);

@@ -15,7 +15,8 @@ using FileTree = std::map<std::string, std::string>;  // relative path -> conten
 
 class InstallationFixture {
  public:
-  explicit InstallationFixture(const std::string& name);
+  // The installation lies in a folder of base (the temporary folder when empty).
+  explicit InstallationFixture(const std::string& name, const std::filesystem::path& base = {});
   ~InstallationFixture();
 
   const tb::launcher::Paths& paths() const { return paths_; }

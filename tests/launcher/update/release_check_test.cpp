@@ -128,9 +128,23 @@ TEST_F(ReleaseCheckTest, UpdateDecision) {
 }
 
 TEST(ReleaseQueryAddressTest, EnvironmentValueIsUsedOnlyWhenItFits) {
+  EXPECT_EQ(BuiltInReleaseQuery("api.example", "owner"),
+            "https://api.example/repos/owner/Tamberlyn-Q88-VADE-PC-Vuzizu/releases/latest");
+  EXPECT_EQ(BuiltInReleaseQuery("", "owner"), "");
+  EXPECT_EQ(BuiltInReleaseQuery("api.example", ""), "");
   ::unsetenv("TB_UPDATE_API");
   std::string built_in = ReleaseQueryAddress();
-  EXPECT_NE(built_in.find("/Tamberlyn-Q88-VADE-PC-Vuzizu/releases/latest"), std::string::npos);
+  if (built_in.empty()) {
+    // Built without a release service: nothing is asked.
+    ReleaseInfo release;
+    release.version = "kept";
+    std::string error;
+    EXPECT_FALSE(CheckLatestRelease(release, "ua", error));
+    EXPECT_EQ(error, "the update service is not configured");
+    EXPECT_EQ(release.version, "kept");
+  } else {
+    EXPECT_NE(built_in.find("/Tamberlyn-Q88-VADE-PC-Vuzizu/releases/latest"), std::string::npos);
+  }
   ::setenv("TB_UPDATE_API", "", 1);
   EXPECT_EQ(ReleaseQueryAddress(), built_in);
   ::setenv("TB_UPDATE_API", std::string(2048, 'a').c_str(), 1);

@@ -87,6 +87,7 @@ class UpdateWindowTest : public ::testing::Test {
     ::setenv("TB_UPDATE_API", server_.Url("/latest").c_str(), 1);
     SetLogFolder(fixture_.paths().logs);
     settings_.version = "0.9.7c";
+    settings_.key = UpdatePublicKey{};  // a copy with a key; tests that install sign with their own
     settings_.game_running = [] { return false; };
     settings_.wait_rounds = 100;
     settings_.wait_step = std::chrono::milliseconds(2);

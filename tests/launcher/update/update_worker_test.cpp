@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "app/setup_log.h"
 #include "launcher/update/installation_fixture.h"
 #include "launcher/update/release_server.h"
 #include "launcher/update/zip_builder.h"
 #include "platform/files.h"
+#include "update/release_check.h"
 
 namespace tb::launcher {
 namespace {
@@ -157,6 +159,53 @@ TEST_F(UpdateWorkerTest, InstallsANewerRelease) {
   for (const auto& request : server_.Requests()) EXPECT_EQ(request.user_agent, "Tamberlyn Q88/0.9.7c");
 }
 
+// An archive made where files carry no modes still installs both programs
+// executable; a file the archive marks executable stays so, others do not.
+TEST_F(UpdateWorkerTest, ProgramsAreInstalledExecutableWhateverTheArchiveSays) {
+  FileTree tree = InstallationFixture::Release("1.0");
+  tree["resources/runtime/tool.sh"] = "#!/bin/sh\n";
+  tb::test::ZipSpec spec;
+  for (const auto& [path, content] : tree) {
+    bool marked = path == "resources/runtime/tool.sh";
+    spec.entries.push_back({.name = "Tamberlyn Q88/" + path,
+                            .data = content,
+                            .unix_mode = marked ? 0100755u : 0u,
+                            .made_by_system = static_cast<uint8_t>(marked ? 3 : 0)});
+  }
+  Serve({.archive = BuildZip(spec)});
+  UpdateStatus status = Run();
+  ASSERT_EQ(status.stage, UpdateStage::Installed) << status.error_text;
+  const Paths& paths = fixture_.paths();
+  EXPECT_EQ(::access(paths.launcherExe.c_str(), X_OK), 0);
+  EXPECT_EQ(::access(paths.gameExe.c_str(), X_OK), 0);
+  EXPECT_EQ(::access((paths.runtime / "tool.sh").c_str(), X_OK), 0);
+  EXPECT_NE(::access((paths.root / "README.txt").c_str(), X_OK), 0);
+  EXPECT_NE(::access((paths.runtime / "version.txt").c_str(), X_OK), 0);
+}
+
+// Without a key nothing fetched could be trusted, so nothing is fetched.
+TEST_F(UpdateWorkerTest, ACopyWithoutAnUpdateKeyAsksNothing) {
+  Serve({});
+  settings_.key.reset();
+  UpdateStatus status = Run();
+  EXPECT_EQ(status.stage, UpdateStage::Failed);
+  EXPECT_EQ(status.error_text,
+            "This copy was built without an update key, so it cannot check an update. Nothing was changed.");
+  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_EQ(Installation(), OldInstallation());
+}
+
+// A copy built without a release service, and with no TB_UPDATE_API, says so
+// instead of asking an address without a host.
+TEST_F(UpdateWorkerTest, ACopyWithoutAReleaseServiceSaysSo) {
+  ::unsetenv("TB_UPDATE_API");
+  if (!ReleaseQueryAddress().empty()) GTEST_SKIP() << "built with a release service";
+  UpdateStatus status = Run();
+  EXPECT_EQ(status.stage, UpdateStage::Failed);
+  EXPECT_EQ(status.error_text, "Could not check for updates: the update service is not configured.");
+  EXPECT_EQ(Installation(), OldInstallation());
+}
+
 TEST_F(UpdateWorkerTest, ASameOrOlderReleaseIsUpToDate) {
   Serve({.version = "0.9.7c"});
   UpdateStatus status = Run();
@@ -209,12 +258,6 @@ TEST_F(UpdateWorkerTest, FailuresChangeNothing) {
       {"signature of other bytes",
        [&] { Serve({.signature = tb::test::Sign(key_, std::vector<uint8_t>{1, 2, 3})}); },
        "The download's signature is not valid for this copy, so it was not used. Nothing was changed."},
-      {"no key in this copy",
-       [&] {
-         Serve({});
-         settings_.key.reset();
-       },
-       "This copy was built without an update key, so the download could not be checked. Nothing was changed."},
       {"not a zip", [&] { Serve({.archive = std::vector<uint8_t>(100, 'x')}); },
        "The download could not be unpacked: the download is not a ZIP. Nothing was changed."},
       {"version file of another version",

@@ -61,7 +61,7 @@ std::vector<uint8_t> BuildZip(const ZipSpec& spec) {
     put_text(out, stored);
 
     put32(directory, 0x02014b50);
-    put16(directory, (3u << 8) | 20);  // made on Unix
+    put16(directory, (static_cast<uint32_t>(entry.made_by_system) << 8) | 20);
     put16(directory, 20);
     put16(directory, entry.flags);
     put16(directory, entry.method);
@@ -74,7 +74,7 @@ std::vector<uint8_t> BuildZip(const ZipSpec& spec) {
     put16(directory, 0);  // comment
     put16(directory, 0);  // disk
     put16(directory, 0);  // internal attributes
-    put32(directory, entry.unix_mode << 16);
+    put32(directory, entry.made_by_system == 3 ? entry.unix_mode << 16 : 0);
     put32(directory, local_offset);
     put_text(directory, entry.name);
   }

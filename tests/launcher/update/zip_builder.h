@@ -20,6 +20,7 @@ struct ZipEntrySpec {
   std::optional<uint32_t> compressed_size;
   std::optional<uint32_t> uncompressed_size;
   std::optional<std::string> raw_compressed;  // bytes stored as the entry's data
+  uint8_t made_by_system = 3;  // 3 Unix (the mode is written), 0 MS-DOS (no mode)
 };
 
 struct ZipSpec {

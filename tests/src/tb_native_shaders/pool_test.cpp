@@ -1,0 +1,168 @@
+#include "tb_native_shaders/pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "dxc_api/structural_compiler.h"
+#include "support/scratch_folder.h"
+#include "support/shader_blob_writer.h"
+#include "tb_app/settings_native_shaders.h"
+
+namespace tb::native_shaders {
+namespace {
+
+using namespace test::cf;
+namespace fs = std::filesystem;
+
+std::atomic<int> g_compilers{0};
+
+Compiler structural_compiler() {
+  ++g_compilers;
+  void* made = nullptr;
+  dxc::StructuralCreateInstance(dxc::kClsidCompiler, dxc::kIidCompiler3, &made);
+  return Compiler(static_cast<dxc::IDxcCompiler3*>(made));
+}
+
+std::vector<uint8_t> vertex_blob(uint32_t register_index = 0) {
+  test::ShaderBlobSpec spec;
+  spec.vertex = true;
+  spec.constants = {{"World", 2, uint16_t(register_index), 4}};
+  spec.vertex_elements = {test::VertexElement(1, 0, 0)};
+  spec.microcode = {Pair(Exec(2, 1, 1, 0x1), Op(0)), test::VertexFetch(0, test::Selectors(0, 1, 2, 3))};
+  return test::WriteShaderBlob(spec);
+}
+
+class PoolTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    set_spirv_output(false);
+    settings::gpu_native_translate() = true;
+  }
+  TranslationPool::Options options(unsigned workers = 2) {
+    TranslationPool::Options o;
+    o.cache_folder = folder_.path();
+    o.workers = workers;
+    o.make_compiler = structural_compiler;
+    return o;
+  }
+  bool cached(uint64_t key, std::string_view extension, bool vertex = true) const {
+    return fs::exists(folder_ / CacheFileName(key, vertex, extension));
+  }
+  test::ScratchFolder folder_;
+};
+
+TEST_F(PoolTest, TranslatesEachShaderOnceAndRemembersTheOutcome) {
+  TranslationPool pool(options());
+  EXPECT_FALSE(pool.WaitFor(1));  // nothing submitted
+  pool.Submit(1, vertex_blob());
+  pool.Submit(1, vertex_blob(8));
+  EXPECT_TRUE(pool.WaitFor(1));
+  EXPECT_EQ(pool.JobCount(), 1u);
+  EXPECT_EQ(test::ScratchFolder::Read(folder_ / CacheFileName(1, true, "cbsize")), "64");
+  EXPECT_TRUE(cached(1, "final.dxil"));
+
+  // A failed job stays failed for this run, whatever comes later.
+  auto bad = vertex_blob();
+  bad[16] = 0xFF;
+  pool.Submit(2, bad);
+  EXPECT_FALSE(pool.WaitFor(2));
+  pool.Submit(2, vertex_blob());
+  EXPECT_FALSE(pool.WaitFor(2));
+  EXPECT_EQ(pool.JobCount(), 2u);
+  EXPECT_FALSE(cached(2, "final.dxil"));
+}
+
+TEST_F(PoolTest, DropsWhatNeedsNoJob) {
+  TranslationPool pool(options());
+  settings::gpu_native_translate() = false;
+  pool.Submit(1, vertex_blob());
+  EXPECT_FALSE(pool.WaitFor(1));
+  settings::gpu_native_translate() = true;
+
+  pool.Submit(2, std::vector<uint8_t>(35, 1));
+  EXPECT_EQ(pool.JobCount(), 0u);
+  pool.Submit(2, std::vector<uint8_t>(36, 1));  // queued; its translation fails
+  EXPECT_EQ(pool.JobCount(), 1u);
+  EXPECT_FALSE(pool.WaitFor(2));
+
+  folder_.Write(CacheFileName(3, true, "final.dxil"), "old");
+  pool.Submit(3, vertex_blob());
+  EXPECT_EQ(pool.JobCount(), 1u);
+  EXPECT_FALSE(pool.WaitFor(3));
+  EXPECT_FALSE(cached(3, "cbsize"));
+}
+
+TEST_F(PoolTest, EachOutputKindHasItsOwnJob) {
+  TranslationPool pool(options());
+  pool.Submit(5, vertex_blob(0));
+  EXPECT_TRUE(pool.WaitFor(5));
+  set_spirv_output(true);
+  EXPECT_FALSE(pool.WaitFor(6));
+  pool.Submit(5, vertex_blob(8));
+  EXPECT_TRUE(pool.WaitFor(5));
+  EXPECT_EQ(pool.JobCount(), 2u);
+  EXPECT_TRUE(cached(5, "final.dxil"));
+  EXPECT_TRUE(cached(5, "final.spv"));
+  // The second job's measurement replaced the first one's.
+  EXPECT_EQ(test::ScratchFolder::Read(folder_ / CacheFileName(5, true, "cbsize")), "192");
+  EXPECT_EQ(shader_output_extension(), L"final.spv");
+
+  pool.Submit(6, vertex_blob());
+  set_spirv_output(false);
+  EXPECT_FALSE(pool.WaitFor(6));  // queued under the other kind
+  EXPECT_EQ(shader_output_extension(), L"final.dxil");
+}
+
+TEST_F(PoolTest, ManyShadersOnSeveralWorkers) {
+  const int before = g_compilers;
+  {
+    TranslationPool pool(options(4));
+    for (uint64_t key = 100; key < 164; ++key) pool.Submit(key, vertex_blob(uint32_t(key % 7)));
+    for (uint64_t key = 100; key < 164; ++key) EXPECT_TRUE(pool.WaitFor(key)) << key;
+  }
+  EXPECT_EQ(g_compilers - before, 4);  // one compiler per worker
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder_.path())) {
+    EXPECT_NE(entry.path().extension(), ".tmp");
+    ++files;
+  }
+  EXPECT_EQ(files, 128u);
+}
+
+TEST_F(PoolTest, WithoutAnyWorkerJobsFailInsteadOfHanging) {
+  auto o = options(3);
+  int attempts = 0;
+  o.start_thread = [&](std::function<void()>) {
+    ++attempts;
+    return false;
+  };
+  TranslationPool pool(o);
+  pool.Submit(1, vertex_blob());
+  EXPECT_FALSE(pool.WaitFor(1));
+  pool.Submit(2, vertex_blob());
+  EXPECT_FALSE(pool.WaitFor(2));
+  EXPECT_EQ(attempts, 1);  // no further start is tried
+  EXPECT_EQ(pool.JobCount(), 2u);
+
+  // With some of the workers started the pool works on.
+  auto partly = options(3);
+  int started = 0;
+  partly.start_thread = [&](std::function<void()> body) {
+    if (started++ > 0) return false;
+    std::thread(std::move(body)).detach();
+    return true;
+  };
+  TranslationPool second(partly);
+  second.Submit(3, vertex_blob());
+  EXPECT_TRUE(second.WaitFor(3));
+}
+
+TEST(PoolWorkerCountTest, FollowsTheHardwareThreads) {
+  const std::pair<unsigned, unsigned> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2},
+                                                 {7, 5}, {8, 6}, {64, 6}};
+  for (auto [threads, workers] : cases) EXPECT_EQ(WorkerCount(threads), workers) << threads;
+}
+
+}  // namespace
+}  // namespace tb::native_shaders
