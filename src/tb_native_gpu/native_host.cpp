@@ -1,5 +1,5 @@
 // The neighbours' defaults, wired at start-up; parts that are not built yet
-// leave a safe answer (no presenter, render scale 1, no translation).
+// leave a safe answer (no presenter, render scale 1).
 #include "tb_native_gpu/native_host.h"
 
 #include <spawn.h>
@@ -17,6 +17,10 @@
 #include "tb_app/app_services.h"
 #include "tb_app/app_tb_app.h"
 #include "tb_app/pause_menu_callbacks.h"
+#include "tb_app/settings_native_shaders.h"
+#include "tb_native_shaders/output_kind.h"
+#include "tb_native_shaders/pool.h"
+#include "tb_native_shaders/shader_cache.h"
 
 namespace tb::native {
 namespace {
@@ -65,12 +69,15 @@ NativeHost make_host() {
 
 ShaderTranslation make_translation() {
   ShaderTranslation t;
-  t.pool_submit = [](uint64_t, std::vector<uint8_t>) {};
-  t.pool_wait_for = [](uint64_t) { return false; };
-  t.cache_folder = [] { return std::filesystem::path(); };
-  t.output_extension = [] { return std::string("final.spv"); };
-  t.set_spirv_output = [](bool) {};
-  t.translate_enabled = [] { return rex::ParseBoolSettingText(rex::SettingText("gpu_native_translate")); };
+  t.pool_submit = [](uint64_t key, std::vector<uint8_t> blob) { native_shaders::pool_submit(key, std::move(blob)); };
+  t.pool_wait_for = [](uint64_t key) { return native_shaders::pool_wait_for(key); };
+  t.cache_folder = [] { return native_shaders::shader_cache_folder(); };
+  t.output_extension = [] {
+    auto wide = native_shaders::shader_output_extension();
+    return std::string(wide.begin(), wide.end());
+  };
+  t.set_spirv_output = [](bool on) { native_shaders::set_spirv_output(on); };
+  t.translate_enabled = [] { return settings::gpu_native_translate(); };
   return t;
 }
 

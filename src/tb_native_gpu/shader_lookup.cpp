@@ -102,13 +102,14 @@ bool WriteShaderChecksum(const std::filesystem::path& shader_file, std::span<con
   return bool(out);
 }
 
-bool CachedShaderIsSound(const std::filesystem::path& shader_file, std::span<const uint8_t> bytes, bool spirv) {
+ShaderFileCheck CheckCachedShader(const std::filesystem::path& shader_file, std::span<const uint8_t> bytes,
+                                  bool spirv) {
   std::vector<uint8_t> stored;
-  if (!read_file(ShaderChecksumPath(shader_file), stored)) return false;
+  if (!read_file(ShaderChecksumPath(shader_file), stored)) return ShaderFileCheck::kUnverified;
   std::string text(stored.begin(), stored.end());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  if (text != ShaderChecksumText(bytes)) return false;
-  return !spirv || spirv_validates(bytes);
+  if (text != ShaderChecksumText(bytes)) return ShaderFileCheck::kRefused;
+  return !spirv || spirv_validates(bytes) ? ShaderFileCheck::kSound : ShaderFileCheck::kRefused;
 }
 
 rex::render::Shader* HostShader(NativeRendererState& s, const uint8_t* base, uint32_t object, uint32_t kind) {
@@ -132,14 +133,23 @@ rex::render::Shader* HostShader(NativeRendererState& s, const uint8_t* base, uin
   const std::string extension = t.output_extension ? t.output_extension() : std::string("final.spv");
   const bool spirv = s.use_vulkan;
   const char* prefix = kind == 1 ? "vs." : "ps.";
-  auto try_load = [&]() -> bool {
+  // A file without its checksum is one the translation pool wrote (it keeps
+  // none); it is taken only once the pool has reported the key translated,
+  // and its checksum is then written. A checksum that does not match, or
+  // code that does not validate, has the file removed so it is made anew.
+  auto try_load = [&](bool pool_vouched) -> bool {
     if (folder.empty()) return false;
     for (const char* p : {prefix, ""}) {
       auto path = folder / fmt::format("{:016X}.{}{}", record.key, p, extension);
       std::vector<uint8_t> bytes;
       if (!read_file(path, bytes)) continue;
-      if (!CachedShaderIsSound(path, bytes, spirv)) {
-        // A damaged or foreign file: removed, so the translation writes it anew.
+      ShaderFileCheck check = CheckCachedShader(path, bytes, spirv);
+      if (check == ShaderFileCheck::kUnverified && !pool_vouched) continue;
+      if (check == ShaderFileCheck::kUnverified && (!spirv || spirv_validates(bytes))) {
+        WriteShaderChecksum(path, bytes);
+        check = ShaderFileCheck::kSound;
+      }
+      if (check != ShaderFileCheck::kSound) {
         log()->warn("TBNATIVE cached shader {} refused: its checksum or code is not sound", path.filename().string());
         std::error_code ec;
         std::filesystem::remove(path, ec);
@@ -160,9 +170,9 @@ rex::render::Shader* HostShader(NativeRendererState& s, const uint8_t* base, uin
     }
     return false;
   };
-  if (try_load()) return record.shader.get();
+  if (try_load(false)) return record.shader.get();
   if (t.pool_submit) t.pool_submit(record.key, blob);
-  if (t.pool_wait_for && t.pool_wait_for(record.key) && try_load()) return record.shader.get();
+  if (t.pool_wait_for && t.pool_wait_for(record.key) && try_load(true)) return record.shader.get();
 
   record.missing = true;
   bool translate = t.translate_enabled && t.translate_enabled();

@@ -33,7 +33,9 @@ std::filesystem::path ShaderChecksumPath(const std::filesystem::path& shader_fil
 std::string ShaderChecksumText(std::span<const uint8_t> bytes);
 // Writes the companion for a shader file the cache has just written.
 bool WriteShaderChecksum(const std::filesystem::path& shader_file, std::span<const uint8_t> bytes);
-// True when the companion matches and, for SPIR-V, the code validates.
-bool CachedShaderIsSound(const std::filesystem::path& shader_file, std::span<const uint8_t> bytes, bool spirv);
+// kSound: the companion matches and, for SPIR-V, the code validates;
+// kUnverified: there is no companion; kRefused otherwise.
+enum class ShaderFileCheck { kSound, kUnverified, kRefused };
+ShaderFileCheck CheckCachedShader(const std::filesystem::path& shader_file, std::span<const uint8_t> bytes, bool spirv);
 
 }  // namespace tb::native

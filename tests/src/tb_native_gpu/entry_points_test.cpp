@@ -1,10 +1,12 @@
 // The replaced entry points on the null back end: the library's function runs
 // in its place in the order each replacement needs, and nothing is captured
 // while the native renderer is inactive.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "console_d3d/console_d3d.h"
 #include "rex/function_table.h"
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
@@ -271,6 +273,26 @@ TEST(EntryPointsTable, DeclaredLibraryFunctionsCarryTheirReplacement) {
     EXPECT_EQ(slot->replacement(), ReplacementFor(address));
   }
   EXPECT_EQ(ReplacementFor(0x82197C48), nullptr);  // the resolve path stands in for Resolve
+}
+
+}  // namespace
+
+namespace {
+
+// The replacement in the function table together with the library stand-in
+// it runs: arguments reach both, the stand-in's device record is written.
+class EntryPointsWithStandIn : public tb::test::NativeFixture {};
+
+TEST_F(EntryPointsWithStandIn, SetStreamSourceCapturesAndTheLibraryKeepsItsState) {
+  using namespace tb::native;
+  constexpr uint32_t kDevice = 0x50000000;
+  auto result = Call(tb::slots::D3DDevice_SetStreamSource, {kDevice, 2, 0x51000000, 12, 24});
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(state().streams[2].buffer, 0x51000000u);
+  EXPECT_EQ(state().streams[2].stride, 24u);
+  EXPECT_EQ(ReadU32(kDevice + 0x32B0 + 12 * 2), 0x51000000u);
+  EXPECT_EQ(ReadU32(kDevice + 0x32B0 + 12 * 2 + 8), 24u);
+  EXPECT_EQ(InstalledReplacementCount(), 15u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Shader lookup over the cache folder and the translation pool, with the
 // checks a cached file passes before it reaches the driver.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <spirv-tools/libspirv.h>
 
@@ -172,6 +173,17 @@ TEST_F(ShaderLookupTest, BadCachedFilesAreRefusedAndTranslatedAgain) {
     EXPECT_EQ(recorder_.Count("CreateShader"), 1u) << c.what;
     recorder_.Clear();
   }
+}
+
+TEST_F(ShaderLookupTest, AFileWithoutChecksumIsTakenOnlyOnceThePoolVouchesForIt) {
+  WriteCached(valid_spirv(), false);
+  translation_succeeds_ = false;
+  EXPECT_EQ(HostShader(state(), base(), kObject, 1), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(CacheFile()));  // left for the pool, not removed
+  state().shader_records.clear();
+  translation_succeeds_ = true;
+  ASSERT_NE(HostShader(state(), base(), kObject, 1), nullptr);
+  EXPECT_EQ(CheckCachedShader(CacheFile(), valid_spirv(), true), ShaderFileCheck::kSound);
 }
 
 TEST_F(ShaderLookupTest, AnUnreadableObjectIsTriedAgainNextTime) {
