@@ -186,6 +186,12 @@ bool EnsureDevice(NativeRendererState& s) {
   s.fence = s.fences[0].get();
   s.frame_slot = 0;
   s.command_semaphore = s.device->CreateSemaphore();
+  if (s.swap_chain) {
+    for (uint32_t i = 0; i < kFrameSlots; ++i) {
+      s.acquire_semaphores[i] = s.device->CreateSemaphore();
+      s.present_semaphores[i] = s.device->CreateSemaphore();
+    }
+  }
   s.depth_copy = ChooseDepthCopy(s.device->Description());
   if (s.swap_chain) CreateSwapChainFramebuffers(s);
   create_descriptors(s);

@@ -12,6 +12,7 @@
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/frame_present.h"
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/shader_lookup.h"
 
@@ -206,6 +207,12 @@ void draw_indexed_vertices(PPCContext& ctx, uint8_t* base) {
   run_original(kDrawIndexedVertices, ctx, base);
 }
 
+// The library's Swap first, then the native frame ends and is shown.
+void swap(PPCContext& ctx, uint8_t* base) {
+  run_original(kSwap, ctx, base);
+  if (active()) PresentFrame(state_for(base));
+}
+
 struct Replacement {
   uint32_t address;
   rex::PPCFunc* function;
@@ -226,6 +233,7 @@ constexpr Replacement kReplacements[] = {
     {kDrawVerticesUP, draw_vertices_up},
     {kDrawVertices, draw_vertices},
     {kDrawIndexedVertices, draw_indexed_vertices},
+    {kSwap, swap},
 };
 
 // Declared library functions get their replacement at start-up; the ones not

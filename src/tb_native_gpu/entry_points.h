@@ -25,6 +25,7 @@ inline constexpr uint32_t kEndVertices = 0x8219A260;
 inline constexpr uint32_t kDrawVerticesUP = 0x8219A270;
 inline constexpr uint32_t kDrawVertices = 0x8219A2B8;
 inline constexpr uint32_t kDrawIndexedVertices = 0x8219A6A0;
+inline constexpr uint32_t kSwap = 0x821996F8;
 
 // The device word that holds the guest index buffer.
 inline constexpr uint32_t kDeviceIndexBufferWord = 12428;

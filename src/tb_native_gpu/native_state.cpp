@@ -38,6 +38,8 @@ void NativeRendererState::release_gpu_objects() {
   swap_framebuffers.clear();
   swap_chain.reset();
   command_semaphore.reset();
+  for (auto& x : acquire_semaphores) x.reset();
+  for (auto& x : present_semaphores) x.reset();
   for (auto& l : command_lists) l.reset();
   for (auto& f : fences) f.reset();
   command_list = nullptr;

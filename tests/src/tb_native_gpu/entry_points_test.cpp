@@ -270,14 +270,14 @@ TEST(EntryPointsTable, DeclaredLibraryFunctionsCarryTheirReplacement) {
   for (uint32_t address : {kSetTexture, kXGSetPixelShaderHeader, kXGRegisterVertexShader, kCreatePixelShader,
                            kCreateVertexShader, kSetStreamSource, kSetGammaRamp, kSetRenderTarget,
                            kSetDepthStencilSurface, kClear, kBeginVertices, kEndVertices, kDrawVerticesUP,
-                           kDrawVertices, kDrawIndexedVertices}) {
+                           kDrawVertices, kDrawIndexedVertices, kSwap}) {
     auto* slot = rex::FindGuestSlot(address);
     if (!slot) continue;  // not declared by the library's header yet
     ++declared;
     EXPECT_EQ(slot->replacement(), ReplacementFor(address)) << std::hex << address;
   }
   EXPECT_EQ(InstalledReplacementCount(), declared);
-  EXPECT_GE(declared, 13u);
+  EXPECT_GE(declared, 14u);
   EXPECT_EQ(ReplacementFor(0x82197C48), nullptr);  // the resolve path stands in for Resolve
 }
 
