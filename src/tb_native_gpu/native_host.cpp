@@ -59,11 +59,7 @@ NativeHost make_host() {
   h.render_scale = [] { return 1.0; };
   h.save_settings = [] { SaveSettingsFile(); };
   h.presenter = []() -> rex::ui::Presenter* { return nullptr; };
-  h.create_vulkan = [] {
-    rex::render::VulkanOptions options;
-    options.validation = rex::ParseBoolSettingText(rex::SettingText("gpu_native_validation"));
-    return rex::render::CreateVulkanInterface(options);
-  };
+  h.create_vulkan = [] { return rex::render::CreateVulkanInterface({}); };
   return h;
 }
 
