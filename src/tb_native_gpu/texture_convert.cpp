@@ -83,6 +83,225 @@ void load_block(const uint8_t* p, uint32_t block_bytes, uint32_t endian, uint8_t
   }
 }
 
+// Element indices along one row of a surface. Elements of 4 bytes and more
+// repeat their 32x32 tile's pattern every 1024 elements across a row, so a
+// row needs the tiled formula only for its first 32 columns.
+class RowIndexer {
+ public:
+  RowIndexer(bool tiled, uint32_t pitch, uint32_t bytes)
+      : tiled_(tiled), fast_(tiled && bytes >= 4), pitch_(pitch), bytes_(bytes) {}
+  void Row(uint32_t y) {
+    y_ = y;
+    if (fast_) {
+      for (uint32_t c = 0; c < 32; ++c) table_[c] = TiledOffset2D(c, y, pitch_, bytes_);
+    }
+  }
+  uint64_t Index(uint32_t x) const {
+    if (!tiled_) return uint64_t(y_) * pitch_ + x;
+    if (fast_) return table_[x & 31] + (uint64_t(x >> 5) << 10);
+    return TiledOffset2D(x, y_, pitch_, bytes_);
+  }
+
+ private:
+  bool tiled_;
+  bool fast_;
+  uint32_t pitch_;
+  uint32_t bytes_;
+  uint32_t y_ = 0;
+  uint32_t table_[32] = {};
+};
+
+// An upper bound of the element indices a level reads, so whole levels that
+// lie inside the readable range skip the per-element check.
+uint64_t index_bound(bool tiled, uint32_t bytes, uint32_t pitch, uint32_t x_end, uint32_t y_end) {
+  if (x_end == 0 || y_end == 0) return 0;
+  if (!tiled) return uint64_t(y_end - 1) * pitch + x_end;
+  if (bytes < 4) return UINT64_MAX;  // small elements overhang their tiles
+  const uint64_t tiles_across = ((pitch + 31) & ~31u) >> 5;
+  return (uint64_t((x_end - 1) >> 5) + uint64_t((y_end - 1) >> 5) * tiles_across + 1) << 10;
+}
+
+struct LevelShape {
+  const GuestTexels& src;
+  uint32_t endian;
+  bool tiled;
+  uint32_t pitch_blocks;
+  uint32_t x0, y0;
+  uint32_t blocks_wide, block_rows;
+  uint32_t width, height;
+  uint8_t* out;
+  uint32_t out_row_pitch;
+};
+
+struct Swizzle {
+  explicit Swizzle(uint32_t field) : identity(field == kIdentitySwizzle) {
+    for (int c = 0; c < 4; ++c) selector[c] = (field >> (3 * c)) & 7;
+  }
+  void Apply(const uint8_t* t, uint8_t* o) const {
+    if (identity) {
+      std::memcpy(o, t, 4);
+      return;
+    }
+    for (int c = 0; c < 4; ++c) {
+      uint32_t s = selector[c];
+      o[c] = s < 4 ? t[s] : s == 4 ? 0 : 255;
+    }
+  }
+  bool identity;
+  uint32_t selector[4];
+};
+
+// Visits every element (x, y) of a level with its element index. Tiled
+// surfaces of 4-byte elements and more are walked tile by tile so the reads
+// run through guest memory in order instead of striding across tiles.
+template <typename Fn>
+bool for_each_element(bool tiled, uint32_t bytes, uint32_t pitch, uint32_t x0, uint32_t y0,
+                      uint32_t wide, uint32_t rows, Fn&& fn) {
+  if (!tiled || bytes < 4) {
+    RowIndexer indexer(tiled, pitch, bytes);
+    for (uint32_t y = 0; y < rows; ++y) {
+      indexer.Row(y0 + y);
+      for (uint32_t x = 0; x < wide; ++x) {
+        if (!fn(x, y, indexer.Index(x0 + x))) return false;
+      }
+    }
+    return true;
+  }
+  uint32_t table[32][32];
+  for (uint32_t y_begin = 0; y_begin < rows;) {
+    const uint32_t y_end = std::min(rows, y_begin + (32 - ((y0 + y_begin) & 31)));
+    for (uint32_t y = y_begin; y < y_end; ++y) {
+      for (uint32_t c = 0; c < 32; ++c) table[(y0 + y) & 31][c] = TiledOffset2D(c, y0 + y, pitch, bytes);
+    }
+    for (uint32_t x_begin = 0; x_begin < wide;) {
+      const uint32_t x_end = std::min(wide, x_begin + (32 - ((x0 + x_begin) & 31)));
+      const uint64_t tile = uint64_t((x0 + x_begin) >> 5) << 10;
+      for (uint32_t y = y_begin; y < y_end; ++y) {
+        const uint32_t* t = table[(y0 + y) & 31];
+        for (uint32_t x = x_begin; x < x_end; ++x) {
+          if (!fn(x, y, t[(x0 + x) & 31] + tile)) return false;
+        }
+      }
+      x_begin = x_end;
+    }
+    y_begin = y_end;
+  }
+  return true;
+}
+
+template <uint32_t Endian>
+inline uint32_t swap_word(uint32_t v) {
+  if constexpr (Endian == 1) return ((v & 0x00FF00FFu) << 8) | ((v >> 8) & 0x00FF00FFu);
+  if constexpr (Endian == 2) return __builtin_bswap32(v);
+  if constexpr (Endian == 3) return (v << 16) | (v >> 16);
+  return v;
+}
+
+// 4-byte texels taken as they are: the common case, kept to a load, a swap
+// and a store per texel.
+template <bool Checked, uint32_t Endian>
+bool copy_words(const LevelShape& s) {
+  const uint8_t* const data = s.src.data;
+  uint8_t* const out = s.out;
+  const size_t out_row_pitch = s.out_row_pitch;
+  const uint64_t size = s.src.size;
+  return for_each_element(s.tiled, 4, s.pitch_blocks, s.x0, s.y0, s.blocks_wide, s.block_rows,
+                          [=](uint32_t x, uint32_t y, uint64_t index) {
+                            const uint64_t offset = index * 4;
+                            if (Checked && offset + 4 > size) return false;
+                            uint32_t v;
+                            std::memcpy(&v, data + offset, 4);
+                            v = swap_word<Endian>(v);
+                            std::memcpy(out + y * out_row_pitch + size_t(x) * 4, &v, 4);
+                            return true;
+                          });
+}
+
+// Formats of one texel per element, one instance per format so the decode
+// inlines into the loop.
+template <uint32_t Format, bool Checked>
+bool convert_texels(const LevelShape& s, const Swizzle& swizzle) {
+  constexpr uint32_t bytes = Format == 2 ? 1 : Format == 6 ? 4 : 2;
+  // The console swaps 1-byte texels with their neighbours in 16- and 32-bit
+  // units; the element's byte is found at the mirrored position.
+  const uint32_t byte_flip = bytes == 1 ? (s.endian == 1 ? 1u : s.endian == 2 ? 3u : 0u) : 0u;
+  const uint8_t* data = s.src.data;
+  const uint32_t endian = s.endian;
+  if (Format == 6 && swizzle.identity) {
+    switch (endian) {
+      case 0: return copy_words<Checked, 0>(s);
+      case 1: return copy_words<Checked, 1>(s);
+      case 2: return copy_words<Checked, 2>(s);
+      default: return copy_words<Checked, 3>(s);
+    }
+  }
+  return for_each_element(s.tiled, bytes, s.pitch_blocks, s.x0, s.y0, s.blocks_wide,
+                          s.block_rows, [&](uint32_t x, uint32_t y, uint64_t index) {
+                            const uint64_t offset = (index * bytes) ^ byte_flip;
+                            if (Checked && !in_range(s.src, offset, bytes)) return false;
+                            uint8_t block[4];
+                            uint8_t texel[16][4];
+                            load_block(data + offset, bytes, endian, block);
+                            DecodeBlock(Format, block, texel);
+                            swizzle.Apply(texel[0], s.out + size_t(y) * s.out_row_pitch + size_t(x) * 4);
+                            return true;
+                          });
+}
+
+template <bool Checked>
+bool convert_blocks(const LevelShape& s, uint32_t format, uint32_t bytes, const Swizzle& swizzle) {
+  return for_each_element(
+      s.tiled, bytes, s.pitch_blocks, s.x0, s.y0, s.blocks_wide, s.block_rows,
+      [&](uint32_t bx, uint32_t by, uint64_t index) {
+        const uint64_t offset = index * bytes;
+        if (Checked && !in_range(s.src, offset, bytes)) return false;
+        uint8_t block[16];
+        uint8_t texels[16][4];
+        load_block(s.src.data + offset, bytes, s.endian, block);
+        DecodeBlock(format, block, texels);
+        for (uint32_t ty = 0; ty < 4; ++ty) {
+          const uint32_t y = by * 4 + ty;
+          if (y >= s.height) break;
+          uint8_t* row = s.out + size_t(y) * s.out_row_pitch;
+          for (uint32_t tx = 0; tx < 4; ++tx) {
+            const uint32_t x = bx * 4 + tx;
+            if (x >= s.width) break;
+            swizzle.Apply(texels[ty * 4 + tx], row + size_t(x) * 4);
+          }
+        }
+        return true;
+      });
+}
+
+template <bool Checked>
+bool convert_level(const LevelShape& s, uint32_t format, uint32_t bytes, const Swizzle& swizzle) {
+  switch (format) {
+    case 2: return convert_texels<2, Checked>(s, swizzle);
+    case 3: return convert_texels<3, Checked>(s, swizzle);
+    case 4: return convert_texels<4, Checked>(s, swizzle);
+    case 6: return convert_texels<6, Checked>(s, swizzle);
+    case 10: return convert_texels<10, Checked>(s, swizzle);
+    case 15: return convert_texels<15, Checked>(s, swizzle);
+    default: return convert_blocks<Checked>(s, format, bytes, swizzle);
+  }
+}
+
+template <bool Checked, uint32_t Bytes>
+bool copy_blocks(const GuestTexels& src, uint32_t endian, bool tiled, uint32_t blocks_wide,
+                 uint32_t block_rows, uint32_t pitch_blocks, uint8_t* out, uint32_t out_row_pitch,
+                 uint32_t x_blocks, uint32_t y_blocks) {
+  return for_each_element(tiled, Bytes, pitch_blocks, x_blocks, y_blocks, blocks_wide, block_rows,
+                          [&](uint32_t c, uint32_t r, uint64_t index) {
+                            const uint64_t offset = index * Bytes;
+                            if (Checked && !in_range(src, offset, Bytes)) return false;
+                            // The same word swap as decoding, so both paths
+                            // show the same image.
+                            load_block(src.data + offset, Bytes, endian,
+                                       out + size_t(r) * out_row_pitch + size_t(c) * Bytes);
+                            return true;
+                          });
+}
+
 }  // namespace
 
 GuestTexels TexelsAt(const uint8_t* base, uint32_t address) {
@@ -178,67 +397,32 @@ bool ConvertLevelRgba(const GuestTexels& src, uint32_t format, uint32_t endian, 
                       uint8_t* out, uint32_t out_row_pitch, uint32_t x_blocks, uint32_t y_blocks) {
   FormatInfo info = TextureFormatInfo(format);
   if (info.block_bytes == 0) return false;
-  const uint32_t bb = info.block_bytes;
   const uint32_t k = info.block_width;
   const uint32_t blocks_wide = (width + k - 1) / k;
   const uint32_t block_rows = (height + k - 1) / k;
   const uint32_t pitch_blocks = std::max(blocks_wide, pitch_texels / k);
-  uint32_t selector[4];
-  for (int c = 0; c < 4; ++c) selector[c] = (swizzle >> (3 * c)) & 7;
-  const bool identity = swizzle == kIdentitySwizzle;
-  // The console swaps 1-byte texels with their neighbours in 16- and 32-bit
-  // units; the element's byte is found at the mirrored position.
-  const uint32_t byte_flip = (bb == 1) ? (endian == 1 ? 1u : endian == 2 ? 3u : 0u) : 0u;
-
-  uint8_t block[16];
-  uint8_t texels[16][4];
-  for (uint32_t by = 0; by < block_rows; ++by) {
-    for (uint32_t bx = 0; bx < blocks_wide; ++bx) {
-      uint64_t index = tiled ? TiledOffset2D(x_blocks + bx, y_blocks + by, pitch_blocks, bb)
-                             : uint64_t(y_blocks + by) * pitch_blocks + x_blocks + bx;
-      uint64_t offset = (index * bb) ^ byte_flip;
-      if (!in_range(src, offset, bb)) return false;
-      load_block(src.data + offset, bb, endian, block);
-      DecodeBlock(format, block, texels);
-      for (uint32_t ty = 0; ty < k; ++ty) {
-        uint32_t y = by * k + ty;
-        if (y >= height) break;
-        uint8_t* row = out + size_t(y) * out_row_pitch;
-        for (uint32_t tx = 0; tx < k; ++tx) {
-          uint32_t x = bx * k + tx;
-          if (x >= width) break;
-          const uint8_t* t = texels[ty * k + tx];
-          uint8_t* o = row + size_t(x) * 4;
-          if (identity) {
-            std::memcpy(o, t, 4);
-            continue;
-          }
-          for (int c = 0; c < 4; ++c) {
-            uint32_t s = selector[c];
-            o[c] = s < 4 ? t[s] : s == 4 ? 0 : 255;
-          }
-        }
-      }
-    }
+  const LevelShape shape{src, endian, tiled, pitch_blocks, x_blocks, y_blocks, blocks_wide,
+                         block_rows, width, height, out, out_row_pitch};
+  const Swizzle swz(swizzle);
+  const uint64_t bound = index_bound(tiled, info.block_bytes, pitch_blocks,
+                                     x_blocks + blocks_wide, y_blocks + block_rows);
+  // Room for the mirrored position of 1-byte texels too.
+  if (bound != UINT64_MAX && (bound * info.block_bytes) + 3 <= src.size) {
+    return convert_level<false>(shape, format, info.block_bytes, swz);
   }
-  return true;
+  return convert_level<true>(shape, format, info.block_bytes, swz);
 }
 
 bool CopyBcLevel(const GuestTexels& src, uint32_t endian, bool tiled, uint32_t blocks_wide,
                  uint32_t block_rows, uint32_t pitch_blocks, uint32_t block_bytes, uint8_t* out,
                  uint32_t out_row_pitch, uint32_t x_blocks, uint32_t y_blocks) {
-  for (uint32_t r = 0; r < block_rows; ++r) {
-    uint8_t* row = out + size_t(r) * out_row_pitch;
-    for (uint32_t c = 0; c < blocks_wide; ++c) {
-      uint64_t index = tiled ? TiledOffset2D(x_blocks + c, y_blocks + r, pitch_blocks, block_bytes)
-                             : uint64_t(x_blocks + c) + uint64_t(y_blocks + r) * pitch_blocks;
-      uint64_t offset = index * block_bytes;
-      if (!in_range(src, offset, block_bytes)) return false;
-      // The same word swap as decoding, so both paths show the same image.
-      load_block(src.data + offset, block_bytes, endian, row + size_t(c) * block_bytes);
-    }
-  }
-  return true;
+  const uint64_t bound = index_bound(tiled, block_bytes, pitch_blocks, x_blocks + blocks_wide,
+                                     y_blocks + block_rows);
+  const bool checked = bound == UINT64_MAX || bound * block_bytes > src.size;
+  auto copy = checked ? (block_bytes == 8 ? copy_blocks<true, 8> : copy_blocks<true, 16>)
+                      : (block_bytes == 8 ? copy_blocks<false, 8> : copy_blocks<false, 16>);
+  return copy(src, endian, tiled, blocks_wide, block_rows, pitch_blocks, out, out_row_pitch,
+              x_blocks, y_blocks);
 }
 
 }  // namespace tb::native_gpu
