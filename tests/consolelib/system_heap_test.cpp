@@ -122,6 +122,35 @@ TEST_F(SystemHeapTest, HeapsOfOneMemoryStayApart) {
   EXPECT_TRUE(Consistent(b));
 }
 
+// A freed block, whichever neighbours it merged with, is refused a second
+// time, and merging keeps the bins whole.
+TEST_F(SystemHeapTest, SecondFreeIsRefusedWhateverTheBlockMergedWith) {
+  struct Case {
+    const char* shape;
+    bool free_before, free_after;
+  };
+  for (const Case& c : {Case{"alone", false, false}, Case{"into the one before", true, false},
+                        Case{"taking in the one after", false, true}, Case{"both", true, true}}) {
+    SCOPED_TRACE(c.shape);
+    uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+    uint32_t blocks[5];
+    for (uint32_t& b : blocks) b = sh::Allocate(base(), heap, 0, 200);
+    if (c.free_before) {
+      ASSERT_TRUE(sh::Free(base(), heap, 0, blocks[1]));
+    }
+    if (c.free_after) {
+      ASSERT_TRUE(sh::Free(base(), heap, 0, blocks[3]));
+    }
+    ASSERT_TRUE(sh::Free(base(), heap, 0, blocks[2]));
+    EXPECT_FALSE(sh::Free(base(), heap, 0, blocks[2]));
+    EXPECT_EQ(sh::BlockSize(base(), heap, blocks[2]), 0xFFFFFFFFu);
+    sh::HeapStats stats;
+    EXPECT_TRUE(Consistent(heap, &stats));
+    EXPECT_EQ(stats.live_blocks, 4u - c.free_before - c.free_after);
+    EXPECT_TRUE(sh::Destroy(base(), heap));
+  }
+}
+
 TEST_F(SystemHeapTest, ResizeGrowsIntoFreeNeighbourAndOnlyMovesWhenAllowed) {
   uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
   uint32_t a = sh::Allocate(base(), heap, 0, 64);
