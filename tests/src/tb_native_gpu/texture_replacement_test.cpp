@@ -1,6 +1,7 @@
 #include "tb_native_gpu/texture_replacement.h"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <png.h>
 #include <xxhash.h>
 
