@@ -199,20 +199,70 @@ inline uint32_t swap_word(uint32_t v) {
 
 // 4-byte texels taken as they are: the common case, kept to a load, a swap
 // and a store per texel.
+template <uint32_t Endian>
+inline void swap_words(const uint8_t* src, uint8_t* dst, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t v;
+    std::memcpy(&v, src + 4 * i, 4);
+    v = swap_word<Endian>(v);
+    std::memcpy(dst + 4 * i, &v, 4);
+  }
+}
+
+// 4-byte texels taken as they are: the common case. Four neighbouring
+// texels of a tiled row lie together in guest memory, so they move as one.
 template <bool Checked, uint32_t Endian>
 bool copy_words(const LevelShape& s) {
   const uint8_t* const data = s.src.data;
   uint8_t* const out = s.out;
   const size_t out_row_pitch = s.out_row_pitch;
   const uint64_t size = s.src.size;
+  if (!Checked && s.tiled) {
+    uint32_t table[32][32];
+    for (uint32_t y_begin = 0; y_begin < s.block_rows;) {
+      const uint32_t y_end = std::min(s.block_rows, y_begin + (32 - ((s.y0 + y_begin) & 31)));
+      for (uint32_t y = y_begin; y < y_end; ++y) {
+        for (uint32_t c = 0; c < 32; ++c) {
+          table[(s.y0 + y) & 31][c] = TiledOffset2D(c, s.y0 + y, s.pitch_blocks, 4);
+        }
+      }
+      for (uint32_t x_begin = 0; x_begin < s.blocks_wide;) {
+        const uint32_t x_end =
+            std::min(s.blocks_wide, x_begin + (32 - ((s.x0 + x_begin) & 31)));
+        const uint64_t tile = uint64_t((s.x0 + x_begin) >> 5) << 10;
+        for (uint32_t y = y_begin; y < y_end; ++y) {
+          const uint32_t* t = table[(s.y0 + y) & 31];
+          uint8_t* row = out + y * out_row_pitch;
+          uint32_t x = x_begin;
+          while (x < x_end) {
+            const uint32_t c = (s.x0 + x) & 31;
+            if ((c & 3) == 0 && x + 4 <= x_end && t[c + 3] == t[c] + 3) {
+              swap_words<Endian>(data + (t[c] + tile) * 4, row + size_t(x) * 4, 4);
+              x += 4;
+            } else {
+              swap_words<Endian>(data + (t[c] + tile) * 4, row + size_t(x) * 4, 1);
+              x += 1;
+            }
+          }
+        }
+        x_begin = x_end;
+      }
+      y_begin = y_end;
+    }
+    return true;
+  }
+  if (!Checked) {
+    for (uint32_t y = 0; y < s.block_rows; ++y) {
+      swap_words<Endian>(data + (uint64_t(s.y0 + y) * s.pitch_blocks + s.x0) * 4,
+                         out + y * out_row_pitch, s.blocks_wide);
+    }
+    return true;
+  }
   return for_each_element(s.tiled, 4, s.pitch_blocks, s.x0, s.y0, s.blocks_wide, s.block_rows,
                           [=](uint32_t x, uint32_t y, uint64_t index) {
                             const uint64_t offset = index * 4;
-                            if (Checked && offset + 4 > size) return false;
-                            uint32_t v;
-                            std::memcpy(&v, data + offset, 4);
-                            v = swap_word<Endian>(v);
-                            std::memcpy(out + y * out_row_pitch + size_t(x) * 4, &v, 4);
+                            if (offset + 4 > size) return false;
+                            swap_words<Endian>(data + offset, out + y * out_row_pitch + size_t(x) * 4, 1);
                             return true;
                           });
 }
