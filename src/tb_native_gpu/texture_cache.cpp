@@ -212,6 +212,13 @@ uint32_t TextureCache::Upload(TextureCacheEntry& entry, PreparedTexture& prepare
                              uint32_t(prepared.levels.size()));
   if (entry.texture) device.ReleaseTexture(entry.texture);
   entry.texture = texture;
+  if (!texture) {
+    // The device refused it; trying again every draw would not help.
+    entry.descriptor = kNotUploadable;
+    rex::GetLogger("krnl")->error("TBNATIVE texture {}x{} with {} levels could not be created",
+                                  prepared.width, prepared.height, prepared.levels.size());
+    return 0;
+  }
   entry.descriptor = slots_.Allocate();
 
   device.BeginCopies(texture);

@@ -34,6 +34,7 @@ class TextureUploadDevice {
   virtual void FlushUploads(uint64_t bytes) = 0;
   virtual uint64_t& UploadCursor() = 0;
   virtual uint8_t* UploadRegion() = 0;  // kUploadRegionBytes of this frame
+  // 0 when the device cannot make it.
   virtual TextureHandle CreateTexture2D(uint32_t width, uint32_t height, TextureFormat format,
                                         uint32_t levels) = 0;
   virtual void ReleaseTexture(TextureHandle texture) = 0;

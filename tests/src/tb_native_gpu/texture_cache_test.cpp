@@ -39,12 +39,14 @@ class RecordingDevice final : public TextureUploadDevice {
   std::vector<std::pair<TextureHandle, uint32_t>> finished;
   double* clock = nullptr;
   double create_ms = 0;
+  bool refuse = false;
 
   void FlushUploads(uint64_t bytes) override { flushes.push_back(bytes); }
   uint64_t& UploadCursor() override { return cursor; }
   uint8_t* UploadRegion() override { return region.data(); }
   TextureHandle CreateTexture2D(uint32_t w, uint32_t h, TextureFormat f, uint32_t l) override {
     if (clock) *clock += create_ms;
+    if (refuse) return 0;
     TextureHandle handle = created.size() + 1;
     created.push_back({w, h, f, l});
     live[handle] = created.back();
@@ -284,6 +286,18 @@ TEST_F(TextureCacheTest, LevelsPastTheUploadRegionAreLeftOut) {
   EXPECT_EQ(Slot(kObject), 1u);
   EXPECT_EQ(device_.created[0].levels, 7u);
   EXPECT_EQ(device_.copies.size(), 1u);
+}
+
+TEST_F(TextureCacheTest, TextureTheDeviceRefusesIsNotTriedAgain) {
+  Texture(kObject, {.format = 6, .width = 4, .height = 4});
+  device_.refuse = true;
+  tb::test::LogCapture log;
+  EXPECT_EQ(Slot(kObject), 0u);
+  EXPECT_EQ(Slot(kObject), 0u);
+  EXPECT_EQ(device_.flushes.size(), 1u);
+  EXPECT_TRUE(device_.copies.empty());
+  EXPECT_TRUE(log.Contains("could not be created"));
+  EXPECT_EQ(Cache().slots().Allocate(), 1u);  // no slot was taken
 }
 
 TEST(DescriptorSlots, CountsUpThenReusesTheLastReturnedThenSharesTheFallback) {
