@@ -46,9 +46,10 @@ constexpr uint64_t kMaxGrowStep = 16u << 20;
 class HeapLock {
  public:
   void lock() {
-    for (int spin = 0; held_.exchange(true, std::memory_order_acquire); ++spin) {
+    unsigned spins = 0;
+    while (held_.exchange(true, std::memory_order_acquire)) {
       while (held_.load(std::memory_order_relaxed)) {
-        if (spin++ > 64) std::this_thread::yield();
+        if (++spins > 64) std::this_thread::yield();
       }
     }
   }

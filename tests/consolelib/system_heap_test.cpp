@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "consolelib/system_heap.h"
 #include "support/guest_bench.h"
@@ -231,6 +234,41 @@ TEST_F(SystemHeapTest, DefaultAllocationIsSixteenByteAligned) {
   ASSERT_TRUE(Consistent(heap, &stats));
   EXPECT_EQ(stats.live_blocks, 4u);
   for (uint32_t b : blocks) Call(tb::slots::SystemDefaultFree, {b, 0x00800000});
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 0u);
+}
+
+// Threads sharing one heap never get the same block and leave it whole.
+TEST_F(SystemHeapTest, ThreadsSharingAHeapKeepItWhole) {
+  uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+  constexpr int kThreads = 4, kRounds = 20000;
+  std::vector<std::thread> threads;
+  std::atomic<int> overlaps{0}, ready{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // All start together, so their calls meet.
+      ++ready;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      std::vector<uint32_t> mine;
+      for (int i = 0; i < kRounds; ++i) {
+        uint32_t size = 8 + static_cast<uint32_t>((i * 37 + t * 11) % 300);
+        uint32_t block = sh::Allocate(base(), heap, 0, size);
+        if (!block) continue;
+        rex::FillBytes(base(), block, static_cast<uint8_t>(t + 1), size);
+        mine.push_back(block);
+        if (mine.size() > 16) {
+          uint32_t old = mine.front();
+          mine.erase(mine.begin());
+          if (ReadU8(old) != t + 1) ++overlaps;
+          sh::Free(base(), heap, 0, old);
+        }
+      }
+      for (uint32_t b : mine) sh::Free(base(), heap, 0, b);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  sh::HeapStats stats;
   ASSERT_TRUE(Consistent(heap, &stats));
   EXPECT_EQ(stats.live_blocks, 0u);
 }
