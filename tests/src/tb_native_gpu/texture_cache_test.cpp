@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "src/tb_native_gpu/texture_fixture.h"
+#include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/texture_settings.h"
 
 namespace tb::native_gpu {
 namespace {
@@ -298,6 +300,31 @@ TEST_F(TextureCacheTest, TextureTheDeviceRefusesIsNotTriedAgain) {
   EXPECT_TRUE(device_.copies.empty());
   EXPECT_TRUE(log.Contains("could not be created"));
   EXPECT_EQ(Cache().slots().Allocate(), 1u);  // no slot was taken
+}
+
+TEST_F(TextureCacheTest, TakesTheRenderersSettings) {
+  namespace cfg = tb::native::cfg;
+  const bool saved[] = {cfg::async_textures, cfg::stage_textures, cfg::bc_textures, cfg::all_mips,
+                        cfg::dump_textures, cfg::log_creation};
+  cfg::async_textures = false;
+  cfg::stage_textures = false;
+  cfg::bc_textures = false;
+  cfg::all_mips = true;
+  cfg::dump_textures = true;
+  cfg::log_creation = true;
+  ApplyNativeTextureSettings(Cache());
+  EXPECT_FALSE(Cache().settings().async_textures);
+  EXPECT_FALSE(Cache().settings().stage_textures);
+  const TextureOptions& o = Cache().conversion().options;
+  EXPECT_TRUE(!o.bc_textures && o.all_mips && o.dump_textures && o.log_creation);
+  cfg::async_textures = saved[0];
+  cfg::stage_textures = saved[1];
+  cfg::bc_textures = saved[2];
+  cfg::all_mips = saved[3];
+  cfg::dump_textures = saved[4];
+  cfg::log_creation = saved[5];
+  ApplyNativeTextureSettings(Cache());
+  EXPECT_EQ(Cache().conversion().options.bc_textures, saved[2]);
 }
 
 TEST(DescriptorSlots, CountsUpThenReusesTheLastReturnedThenSharesTheFallback) {
