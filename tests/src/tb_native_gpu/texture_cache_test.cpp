@@ -13,7 +13,7 @@
 namespace tb::native_gpu {
 namespace {
 
-using test::FetchSpec;
+using test::FetchFields;
 using test::MakeFetch;
 
 // Records what the cache asks of the device; creating a texture costs
@@ -92,7 +92,7 @@ class TextureCacheTest : public test::TextureBench {
     return *cache_;
   }
   // A texture header at `object` with texels of its own.
-  GuestTextureFetchConstant Texture(uint32_t object, FetchSpec s, uint8_t seed = 1) {
+  GuestTextureFetchConstant Texture(uint32_t object, FetchFields s, uint8_t seed = 1) {
     GuestTextureFetchConstant f = MakeFetch(s);
     WriteFetch(object, f);
     uint32_t data = TranslateTextureAddress(f.base_address());

@@ -10,7 +10,7 @@
 namespace tb::native_gpu {
 namespace {
 
-using test::FetchSpec;
+using test::FetchFields;
 using test::MakeFetch;
 using test::Texel;
 using Rgba = std::array<uint8_t, 4>;
@@ -235,7 +235,7 @@ class PrepareTextureTest : public test::TextureBench {
 };
 
 TEST_F(PrepareTextureTest, TiledRgbaWithPitchRoundTrips) {
-  FetchSpec s{.format = 6, .width = 40, .height = 20, .tiled = true, .pitch_texels = 64};
+  FetchFields s{.format = 6, .width = 40, .height = 20, .tiled = true, .pitch_texels = 64};
   std::vector<uint8_t> texels(40 * 20 * 4);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 7 + i / 160);
   WriteBlocks(kData, texels, 40, 20, 64, 4, true);
@@ -288,7 +288,7 @@ TEST_F(PrepareTextureTest, TiledBcKeepsBlocksWithEveryEndianMode) {
   for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = uint8_t(i * 37 + 11);
   for (uint32_t endian = 0; endian < 4; ++endian) {
     WriteBlocks(kData, blocks, 2, 2, 32, 16, true);
-    FetchSpec s{.format = 20, .width = 8, .height = 8, .tiled = true, .endian = endian};
+    FetchFields s{.format = 20, .width = 8, .height = 8, .tiled = true, .endian = endian};
     PreparedTexture bc = Prepare(MakeFetch(s));
     ConversionContext decode;
     decode.options.bc_textures = false;
@@ -350,7 +350,7 @@ TEST_F(PrepareTextureTest, PackedMipsPlaceASmallLevelZero) {
 
 TEST_F(PrepareTextureTest, BcMipChainFollowsTheGuestLevels) {
   // 64x64 BC1, six mips, no mip tail: each level fills 32x32 blocks (8 KiB).
-  FetchSpec s{.format = 18, .width = 64, .height = 64, .tiled = true, .mip_max_level = 6,
+  FetchFields s{.format = 18, .width = 64, .height = 64, .tiled = true, .mip_max_level = 6,
               .mip_address = kMips};
   std::vector<std::vector<uint8_t>> levels;
   for (uint32_t i = 0; i < 7; ++i) {
@@ -388,7 +388,7 @@ TEST_F(PrepareTextureTest, BcMipChainFollowsTheGuestLevels) {
 TEST_F(PrepareTextureTest, BcMipTailSharesOneTile) {
   // 64x64 BC1 with packed mips: level 1 stands alone, levels 2..6 share the
   // tile after it, placed 16, 8, 4 texels across, then down the tile.
-  FetchSpec s{.format = 18, .width = 64, .height = 64, .tiled = true, .mip_max_level = 6,
+  FetchFields s{.format = 18, .width = 64, .height = 64, .tiled = true, .mip_max_level = 6,
               .packed_mips = true, .mip_address = kMips};
   const uint32_t tail = kMipData + 8192;
   const uint32_t tail_pitch = 4;  // blocks
@@ -410,7 +410,7 @@ TEST_F(PrepareTextureTest, BcMipTailSharesOneTile) {
 }
 
 TEST_F(PrepareTextureTest, RgbaLevelCountFollowsMipMaxUnlessAllMips) {
-  FetchSpec s{.format = 6, .width = 16, .height = 8};
+  FetchFields s{.format = 6, .width = 16, .height = 8};
   EXPECT_EQ(Prepare(MakeFetch(s)).levels.size(), 1u);
   ConversionContext all;
   all.options.all_mips = true;

@@ -10,7 +10,7 @@
 
 namespace tb::native_gpu::test {
 
-struct FetchSpec {
+struct FetchFields {
   uint32_t format = 6;
   uint32_t width = 4;
   uint32_t height = 4;
@@ -25,7 +25,7 @@ struct FetchSpec {
   uint32_t dimension = 1;
 };
 
-inline GuestTextureFetchConstant MakeFetch(const FetchSpec& s) {
+inline GuestTextureFetchConstant MakeFetch(const FetchFields& s) {
   GuestTextureFetchConstant f;
   f.words[0] = (s.tiled ? 0x80000000u : 0u) | ((s.pitch_texels / 32) << 22);
   f.words[1] = s.format | (s.endian << 6) | (s.base & 0xFFFFF000u);

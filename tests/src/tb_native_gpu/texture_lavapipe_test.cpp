@@ -16,7 +16,7 @@ namespace tb::native_gpu {
 namespace {
 
 using namespace rex::render;
-using test::FetchSpec;
+using test::FetchFields;
 using test::MakeFetch;
 
 // Vertex shader: one triangle over the whole target from the vertex index.
@@ -138,7 +138,7 @@ class TextureLavapipeTest : public test::TextureBench {
 TEST_F(TextureLavapipeTest, UploadedTexturesSampledInADrawReadBackAsConverted) {
   struct Case {
     const char* name;
-    FetchSpec spec;
+    FetchFields spec;
     TextureFormat uploaded;
   };
   // A tiled, 32-bit-swapped RGBA8 texture with a row pitch wider than the

@@ -12,7 +12,7 @@
 namespace tb::native_gpu {
 namespace {
 
-using test::FetchSpec;
+using test::FetchFields;
 using test::MakeFetch;
 using test::Texel;
 
@@ -53,7 +53,7 @@ class Replacement : public test::TextureBench {
   // and a one-row table that names it by their hash.
   GuestTextureFetchConstant Texture(const char* name, uint32_t width, uint32_t height,
                                     uint32_t mip_max) {
-    FetchSpec s{.format = 18, .width = width, .height = height, .tiled = true,
+    FetchFields s{.format = 18, .width = width, .height = height, .tiled = true,
                 .mip_max_level = mip_max};
     GuestTextureFetchConstant f = MakeFetch(s);
     bytes_ = ReplacementHashBytes(f);
@@ -209,7 +209,7 @@ TEST(TextureDump, BmpBytesOfASmallImage) {
 }
 
 TEST_F(Replacement, DumpsNameLevelsByTextureObject) {
-  FetchSpec s{.format = 18, .width = 16, .height = 16, .tiled = true, .mip_max_level = 1,
+  FetchFields s{.format = 18, .width = 16, .height = 16, .tiled = true, .mip_max_level = 1,
               .mip_address = 0x00200000};
   ConversionContext ctx = Context();
   ctx.options.dump_textures = true;
