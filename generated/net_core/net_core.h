@@ -9,3 +9,5 @@ TB_DECLARE_GUEST(NetStartup, 0)
 TB_DECLARE_GUEST(NetFrameReceive, 0)
 TB_DECLARE_GUEST(NetPlayersFrameUpdate, 0)
 TB_DECLARE_GUEST(NetFrameSend, 0)
+// () -> a word of the network clock block that changes over time.
+TB_DECLARE_GUEST(NetWordC90Get, 0x823B34D8)

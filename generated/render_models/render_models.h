@@ -116,6 +116,13 @@ inline constexpr uint32_t kGameWord0480 = 0x82420480;
 inline constexpr uint32_t kAllAmmoModifier = 11;
 inline constexpr uint32_t kAmmoKeepingHandItem = 23;
 
+// --- ray tests ---
+
+// The network clock word the last ray test saw.
+inline constexpr uint32_t kRayQueryCacheWord = 0x82F0E7E0;
+inline constexpr uint32_t kRayHitRecordSize = 44;
+inline constexpr uint32_t kRayHitEntrySize = 160;
+
 // --- viewport clear ---
 
 inline constexpr uint32_t kClearTarget = 0x01;
@@ -154,6 +161,21 @@ TB_DECLARE_GUEST(DrawModelPassesById, 0x8209B478)
 TB_DECLARE_GUEST(ScenePass, 0x8209EC28)
 // (word) -> r3 the word, stored.
 TB_DECLARE_GUEST(SetGameWord0480, 0x8209EC08)
+
+// Ray tests against one instance; result 1 on a hit, 0 otherwise (then no
+// output is written). Optional outputs may be 0.
+// (instance, start, end, point out, normal out, second point out, part out,
+// attribute out): start and end in model space.
+TB_DECLARE_GUEST(RayTestModelLocal, 0x8209BED8)
+// (instance, start, end, world matrix, point out, normal out, model-space
+// point out, part out): start and end in world space.
+TB_DECLARE_GUEST(RayTestModel, 0x8209C610)
+// (instance, start, end, f1 parameter, point out, normal out, second point
+// out, part out, stack 9 attribute out): the directed query.
+TB_DECLARE_GUEST(RayTestModelSegment, 0x8209C058)
+// (instance, start, end, node matrices, their count, point out, normal out,
+// part-space point out, stack 9 part out, stack 10 attribute out).
+TB_DECLARE_GUEST(RayTestModelParts, 0x8209C1E8)
 
 // (): colour and depth of the present players' viewports.
 TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)
