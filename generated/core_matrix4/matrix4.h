@@ -42,8 +42,6 @@ TB_DECLARE_GUEST(Matrix4MultiplySimdAlt, 0x8238BCF8)
 TB_DECLARE_GUEST(Matrix4TransformPoint, 0x8238AEC0)
 // (m, v, out): out = v x the upper-left 3x3 of m; out may be v.
 TB_DECLARE_GUEST(Matrix4TransformNormal, 0x8238B010)
-// (src, dst): dst = the inverse of src.
-TB_DECLARE_GUEST(Matrix4InvertCopy, 0x8238BE18)
 // (m, v, out): out = v x m, four components; out may be v.
 TB_DECLARE_GUEST(Matrix4TransformVec4, 0x8238AF48)
 // (a, out; x, y, z): out = T(x, y, z) x a; out may be a.

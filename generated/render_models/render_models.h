@@ -123,6 +123,19 @@ inline constexpr uint32_t kRayQueryCacheWord = 0x82F0E7E0;
 inline constexpr uint32_t kRayHitRecordSize = 44;
 inline constexpr uint32_t kRayHitEntrySize = 160;
 
+// --- animated quad node ---
+
+inline constexpr uint8_t kAnimatedQuadNodeKind = 24;
+inline constexpr uint32_t kAnimatedQuadStateSize = 116;
+// Script steps one call runs at most: the scripts wait or end within a few.
+inline constexpr unsigned kAnimatedQuadStepCap = 256;
+// Image numbers 0..99 pick a front-end texture entry; larger words are the
+// address of one.
+inline constexpr uint32_t kQuadImageNumbers = 99;
+inline constexpr uint32_t kQuadImageEntries = 0x830667F8;
+inline constexpr uint32_t kFrameStepWord = 0x82F1E710;       // u32 ticks
+inline constexpr uint32_t kFrameStepFloatWord = 0x82F1E714;  // the same as a float
+
 // --- viewport clear ---
 
 inline constexpr uint32_t kClearTarget = 0x01;
@@ -176,6 +189,9 @@ TB_DECLARE_GUEST(RayTestModelSegment, 0x8209C058)
 // (instance, start, end, node matrices, their count, point out, normal out,
 // part-space point out, stack 9 part out, stack 10 attribute out).
 TB_DECLARE_GUEST(RayTestModelParts, 0x8209C1E8)
+
+// (model record, node, animated quad state, pass word: 8 depth-biased).
+TB_DECLARE_GUEST(RunAnimatedQuadNode, 0x820D8D20)
 
 // (): colour and depth of the present players' viewports.
 TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)

@@ -205,7 +205,7 @@ TEST_F(RayTestsTest, WorldWrapperMovesTheSegmentInAndTheHitOut) {
 TEST_F(RayTestsTest, PartsSetNodeMatricesAndMapTheHitIntoThePart) {
   auto& node = Double(slots::SetModelNodeMatrix);
   std::vector<uint32_t> inverted;
-  Double(slots::Matrix4InvertCopy, [&](PPCContext& c, uint8_t* b) {
+  Double(slots::Matrix4Inverse, [&](PPCContext& c, uint8_t* b) {
     inverted.push_back(c.r3.u32);
     for (unsigned k = 0; k < 16; ++k) Store32(b, c.r4.u32 + 4 * k, Load32(b, c.r3.u32 + 4 * k));
   });
