@@ -19,6 +19,13 @@ inline constexpr int kMarkedNodeCount = 33;
 // The current player record (its +184.. position).
 inline constexpr uint32_t kCurrentPlayerWord = 0x82F1FAAC;
 
+// The environment layers.
+inline constexpr uint32_t kEnvironmentScrollPhase = 0x83077144;  // f32
+inline constexpr uint32_t kFrameStepFloatB = 0x82F1E720;         // the frame step as a float
+// Front-end texture entries, 16 bytes each; the base quad's is entry 122.
+inline constexpr uint32_t kFrontEndTextures = 0x830667B8;
+inline constexpr uint32_t kEnvironmentBaseTexture = 0x83066F58;
+
 // The model header's scene resource of the current graphics mode.
 inline uint32_t SceneResourceOf(const uint8_t* base, uint32_t header) {
   return Load32(base, header + (Load8(base, kGraphicsMode) != 0 ? 32 : 40));
@@ -51,3 +58,14 @@ TB_DECLARE_GUEST(SetModelDrawParameter, 0x8209AB88)
 TB_DECLARE_GUEST(DrawModelGroundShadow, 0x8209A8B0)
 // (pass id).
 TB_DECLARE_GUEST(DrawBackgroundPass, 0x8209B240)
+
+// (): the scroll phase moved on by the frame step, wrapped past the period.
+TB_DECLARE_GUEST(AdvanceEnvironmentScroll, 0x8214AD90)
+// (vertex, -, -, -, -, -, colour floats, alpha; f1 x, f2 z, f3 height,
+// f4 tiling, f5 unused): one corner of an environment layer.
+TB_DECLARE_GUEST(MakeEnvironmentLayerVertex, 0x8214ADC8)
+// (texture, matrix, -, -, -, colour floats, alpha; f1 height, f2 tiling,
+// f3 unused): one layer's quad as two triangles.
+TB_DECLARE_GUEST(DrawEnvironmentLayerQuad, 0x8214AE90)
+// (): the base quad and the two layers the draw-pass state turns on.
+TB_DECLARE_GUEST(DrawEnvironmentLayers, 0x8214AFC8)
