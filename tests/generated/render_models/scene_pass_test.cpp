@@ -13,6 +13,7 @@
 #include "player_support/player_support.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
+#include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"
 
@@ -85,7 +86,7 @@ class ScenePassTest : public tb::test::ViewBench {
 
   static inline rex::GuestFunctionSlot* const kNoted[] = {
       &tb::slots::FrontEndDrawDispatch, &tb::slots::ApplyViewRender, &tb::slots::FixedViewMatrixBuild,
-      &tb::slots::PlayerViewSetupPass, &tb::slots::ScreenEffectStep, &tb::slots::DrawPassForPlayer,
+      &tb::slots::PlayerViewSetupPass, &tb::slots::DrawEnvironmentLayers, &tb::slots::DrawPassForPlayer,
       &tb::slots::UpdateActiveThings, &tb::slots::PlayerObjectsPassStep, &tb::slots::HeldItemObjectsPassStep,
       &tb::slots::HandFireSteps, &tb::slots::ObjectPassStep, &tb::slots::ScenePassLeafStep,
       &tb::slots::ObjectPassStepB, &tb::slots::ScenePassModelStep, &tb::slots::DrawListEntryStep,
@@ -140,7 +141,7 @@ TEST_F(ScenePassTest, PlayerPassesRunInOrderInsideThePlayersViewport) {
 
   ASSERT_FALSE(Call(tb::slots::ScenePass, {0}).stopped);
   const std::vector<std::string> expected = {
-      "ApplyViewRender", "PlayerViewSetupPass", "ScreenEffectStep", "DrawPassForPlayer",
+      "ApplyViewRender", "PlayerViewSetupPass", "DrawEnvironmentLayers", "DrawPassForPlayer",
       "UpdateActiveThings", "PlayerObjectsPassStep", "HeldItemObjectsPassStep", "HandFireSteps",
       "ObjectPassStep", "ScenePassLeafStep", "ScenePassLeafStep", "ObjectPassStepB",
       "ScenePassModelStep", "SceneEnvironmentPass", "DrawActiveThingsPass", "ScenePassMenuOverlay",
