@@ -26,6 +26,10 @@ inline constexpr uint32_t kFrameStepFloatB = 0x82F1E720;         // the frame st
 inline constexpr uint32_t kFrontEndTextures = 0x830667B8;
 inline constexpr uint32_t kEnvironmentBaseTexture = 0x83066F58;
 
+// The view effect record: origin, followed object, strength, radius.
+inline constexpr uint32_t kViewEffectRecord = 0x82F0E824;
+inline constexpr uint32_t kViewEffectObject = 0x82F0E830;
+
 // The model header's scene resource of the current graphics mode.
 inline uint32_t SceneResourceOf(const uint8_t* base, uint32_t header) {
   return Load32(base, header + (Load8(base, kGraphicsMode) != 0 ? 32 : 40));
@@ -69,3 +73,14 @@ TB_DECLARE_GUEST(MakeEnvironmentLayerVertex, 0x8214ADC8)
 TB_DECLARE_GUEST(DrawEnvironmentLayerQuad, 0x8214AE90)
 // (): the base quad and the two layers the draw-pass state turns on.
 TB_DECLARE_GUEST(DrawEnvironmentLayers, 0x8214AFC8)
+
+// (object or 0) / () -> the followed object of the view effect.
+TB_DECLARE_GUEST(SetViewEffectWord, 0x8209DA20)
+TB_DECLARE_GUEST(ViewEffectWord, 0x8209DA30)
+// (): the view effect's marker for the current player, once per view frame.
+TB_DECLARE_GUEST(UpdateViewEffect, 0x8209DAE0)
+// (flag mask): the last active object with one of the flags becomes the
+// followed object; none leaves it as it was.
+TB_DECLARE_GUEST(FindFlaggedObjectPosition, 0x8209DA60)
+// (matrix A, matrix B, position; f1 world radius): rings or a border arrow.
+TB_DECLARE_GUEST(DrawViewEffectMarker, 0x8209D5F0)
