@@ -49,3 +49,11 @@ TB_GUEST_FUNCTION(LoadTextureByFormattedName) {
     e.height = static_cast<int32_t>(CallGuest(ctx, base, slots::TextureHeight, {texture}));
   }
 }
+
+TB_GUEST_FUNCTION(GetTextureResource) {
+  const uint32_t record = ctx.r3.u32, out = ctx.r4.u32;
+  const uint32_t kind = Load32(base, record + 28);
+  if (kind == 6) return;  // no texture
+  const uint32_t word = Load32(base, record + 52);
+  Store32(base, out, kind == 4 ? Load32(base, word) : word);
+}

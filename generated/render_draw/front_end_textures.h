@@ -23,6 +23,8 @@ inline constexpr uint32_t kImageSecondNameFormat = 0x82017E34;  // (prefix, entr
 // (texture record) -> its width and height (u16 at +36 and +38).
 TB_DECLARE_GUEST(TextureWidth, 0x8239BC60)
 TB_DECLARE_GUEST(TextureHeight, 0x8239BC68)
+// (texture record, output word): its Direct3D texture; nothing for kind 6.
+TB_DECLARE_GUEST(GetTextureResource, 0x8239ADA0)
 // (entry, entry name, prefix, width, height; negative: the texture's own):
 // loads the entry's textures that are still 0 by their formatted names.
 TB_DECLARE_GUEST(LoadTextureByFormattedName, 0x82146418)

@@ -84,3 +84,26 @@ TB_DECLARE_GUEST(UpdateViewEffect, 0x8209DAE0)
 TB_DECLARE_GUEST(FindFlaggedObjectPosition, 0x8209DA60)
 // (matrix A, matrix B, position; f1 world radius): rings or a border arrow.
 TB_DECLARE_GUEST(DrawViewEffectMarker, 0x8209D5F0)
+
+// Scene-layer set-up; InitSceneLayer is declared with the render front end.
+// (): vectors A, B and the direction set, then uploaded without a matrix.
+TB_DECLARE_GUEST(InitSceneShaderVectors, 0x8209CA20)
+// (matrix or 0): the three scene vectors into pixel constants c196..c198.
+TB_DECLARE_GUEST(UploadSceneShaderVectors, 0x8209C918)
+// (name, result word): the routine for a name the scene's data asks for;
+// the empty routine for a name neither knows.
+TB_DECLARE_GUEST(ResolveSceneCallbackA, 0x8209E5E8)
+TB_DECLARE_GUEST(ResolveSceneCallbackB, 0x8209E740)
+// (-, texture-set record): overrides or the scene layer's defaults.
+TB_DECLARE_GUEST(FillDefaultTextureSet, 0x8209E818)
+// Callbacks the scene layer calls while it draws.
+TB_DECLARE_GUEST(SceneCallbackNoBlend, 0x8209E358)
+// (draw object, address of the parameter record's word).
+TB_DECLARE_GUEST(SceneCallbackPhaseConstants, 0x8209E280)
+// (-, binding record: +0 word, +8 sampler, +10 kind).
+TB_DECLARE_GUEST(SceneCallbackBindTexture, 0x8209E530)
+// (-, destination, offset, byte count): four floats handed out.
+TB_DECLARE_GUEST(SceneCallbackViewRect, 0x8209E398)
+TB_DECLARE_GUEST(SceneCallbackInverseSize, 0x8209E498)
+// (part, 64-bit draw flags, 64-bit word): one part through the scene layer.
+TB_DECLARE_GUEST(DrawModelPartThroughScene, 0x8209E9B0)

@@ -91,4 +91,19 @@ TEST_F(FrontEndTexturesTest, LongNamesAreCutAtTheirBuffer) {
   EXPECT_EQ(looked_up_[0], ("front\\" + long_name).substr(0, draw::kTextureNameSize - 1));
 }
 
+TEST_F(FrontEndTexturesTest, TextureResourceByRecordKind) {
+  constexpr uint32_t kRecord = 0x30003000, kOut = 0x30003100, kArray = 0x30003200;
+  struct Case {
+    uint32_t kind, expected;
+  } cases[] = {{1, 0xD3D}, {4, 0xA77}, {6, 0xEEEEEEEE}};
+  WriteU32(kArray, 0xA77);
+  for (const Case& c : cases) {
+    WriteU32(kRecord + 28, c.kind);
+    WriteU32(kRecord + 52, c.kind == 4 ? kArray : 0xD3D);
+    WriteU32(kOut, 0xEEEEEEEE);
+    Call(slots::GetTextureResource, {kRecord, kOut});
+    EXPECT_EQ(ReadU32(kOut), c.expected) << c.kind;
+  }
+}
+
 }  // namespace
