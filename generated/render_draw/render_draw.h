@@ -30,6 +30,12 @@ inline constexpr uint32_t kEnvironmentBaseTexture = 0x83066F58;
 inline constexpr uint32_t kViewEffectRecord = 0x82F0E824;
 inline constexpr uint32_t kViewEffectObject = 0x82F0E830;
 
+// Scene textures and the post effect's pixel shader (words).
+inline constexpr uint32_t kSceneColourTexture = 0x82F0DF0C;
+inline constexpr uint32_t kSceneDepthTexture = 0x82F0DD60;
+inline constexpr uint32_t kDepthColourView = 0x82F0DEFC;
+inline constexpr uint32_t kScenePixelShader1 = 0x82F0DF08;
+
 // The model header's scene resource of the current graphics mode.
 inline uint32_t SceneResourceOf(const uint8_t* base, uint32_t header) {
   return Load32(base, header + (Load8(base, kGraphicsMode) != 0 ? 32 : 40));
@@ -107,3 +113,10 @@ TB_DECLARE_GUEST(SceneCallbackViewRect, 0x8209E398)
 TB_DECLARE_GUEST(SceneCallbackInverseSize, 0x8209E498)
 // (part, 64-bit draw flags, 64-bit word): one part through the scene layer.
 TB_DECLARE_GUEST(DrawModelPartThroughScene, 0x8209E9B0)
+
+// (): the frame's colour and depth into the scene textures.
+TB_DECLARE_GUEST(ResolveSceneTextures, 0x82099FC0)
+// (): one full-screen quad with pixel shader 1 over the scene textures.
+TB_DECLARE_GUEST(DrawScenePostEffect, 0x82099CD0)
+// (pixel shader, texture, filter): the texture on sampler 0, a full-screen pass.
+TB_DECLARE_GUEST(DrawTextureFullScreen, 0x82099210)

@@ -63,7 +63,6 @@ TB_DECLARE_GUEST(ApplyModelRenderStatesB, 0x82097A90)
 // (f1..f4 red, green, blue, alpha; f5..f7 centre; f8 half length; flag
 // byte in the stack slot of position 8).
 TB_DECLARE_GUEST(DrawAxisCross, 0x82097398)
-TB_DECLARE_GUEST(ScreenFilterPass, 0x82099CD0)
 
 // --- immediate drawing: presets, emitters, quads, screen matrices ---
 // (flags: bit 0 cull clockwise, bit 1 additive).

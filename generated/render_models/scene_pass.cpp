@@ -88,7 +88,7 @@ void full_screen_pass(PPCContext& ctx, uint8_t* base) {
   call(ctx, base, slots::ViewportSetOrigin, {0, 0});
   call(ctx, base, slots::ApplyViewportAndProjection);
   call(ctx, base, slots::ApplyViewRender);
-  call(ctx, base, slots::ScreenFilterPass);
+  call(ctx, base, slots::DrawScenePostEffect);
 }
 
 void clear_depth(PPCContext& ctx, uint8_t* base) {

@@ -92,7 +92,7 @@ class ScenePassTest : public tb::test::ViewBench {
       &tb::slots::ObjectPassStepB, &tb::slots::ScenePassModelStep, &tb::slots::DrawListEntryStep,
       &tb::slots::SceneEnvironmentPass, &tb::slots::DrawActiveThingsPass, &tb::slots::ScenePassMenuOverlay,
       &tb::slots::SceneEffectDrawC, &tb::slots::SceneEffectDrawB, &tb::slots::GiveAllAmmo,
-      &tb::slots::ScreenFilterPass, &tb::slots::D3DDevice_Clear, &tb::slots::HandsDrawPass,
+      &tb::slots::DrawScenePostEffect, &tb::slots::D3DDevice_Clear, &tb::slots::HandsDrawPass,
       &tb::slots::SceneOverlayStep, &tb::slots::SceneEffectPass, &tb::slots::ViewModelRenderPass};
 
   std::vector<uint32_t> players_;
@@ -110,7 +110,7 @@ TEST_F(ScenePassTest, FrontEndStageOnlyDispatches) {
 TEST_F(ScenePassTest, NoPlayersRunsFullScreenPassAndDepthClear) {
   auto& clear = Double(tb::slots::D3DDevice_Clear);
   ASSERT_FALSE(Call(tb::slots::ScenePass, {0}).stopped);
-  EXPECT_EQ(names_, (std::vector<std::string>{"ApplyViewRender", "ScreenFilterPass"}));
+  EXPECT_EQ(names_, (std::vector<std::string>{"ApplyViewRender", "DrawScenePostEffect"}));
   EXPECT_EQ(viewport().extent_width, 320);
   EXPECT_EQ(viewport().extent_height, 240);
   EXPECT_EQ(viewport().layout_width, 320);
@@ -147,7 +147,7 @@ TEST_F(ScenePassTest, PlayerPassesRunInOrderInsideThePlayersViewport) {
       "ScenePassModelStep", "SceneEnvironmentPass", "DrawActiveThingsPass", "ScenePassMenuOverlay",
       "SceneEffectDrawC", "SceneEffectDrawB",
       // full-screen step and depth clear
-      "ApplyViewRender", "ScreenFilterPass", "D3DDevice_Clear",
+      "ApplyViewRender", "DrawScenePostEffect", "D3DDevice_Clear",
       // second loop
       "ApplyViewRender", "HandsDrawPass", "SceneOverlayStep", "SceneEffectPass", "ViewModelRenderPass"};
   std::vector<std::string> seen;
