@@ -193,5 +193,15 @@ TB_DECLARE_GUEST(RayTestModelParts, 0x8209C1E8)
 // (model record, node, animated quad state, pass word: 8 depth-biased).
 TB_DECLARE_GUEST(RunAnimatedQuadNode, 0x820D8D20)
 
+// (position record, opaque-mode word, translucent-pass byte): one placed
+// object in one pass.
+TB_DECLARE_GUEST(DrawPlacedObject, 0x820D9F30)
+// (position record) -> the fade level, 255 fully shown.
+TB_DECLARE_GUEST(PlacedObjectFadeLevel, 0x820D9EA8)
+// (position record) -> 1 when the object's health gives a non-zero level.
+TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)
+// (position record, walk parameters, opaque-mode word, fade level, 64).
+TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
+
 // (): colour and depth of the present players' viewports.
 TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)
