@@ -36,6 +36,12 @@ inline constexpr uint32_t kSceneDepthTexture = 0x82F0DD60;
 inline constexpr uint32_t kDepthColourView = 0x82F0DEFC;
 inline constexpr uint32_t kScenePixelShader1 = 0x82F0DF08;
 
+// The pre-computed random table: cursor, end address word, size word.
+inline constexpr uint32_t kRandomTable = 0x82F0E840;
+inline constexpr uint32_t kRandomCursor = 0x82420438;
+inline constexpr uint32_t kRandomEndWord = 0x82F0EC40;
+inline constexpr uint32_t kRandomTableSize = 0x82420434;
+
 // The model header's scene resource of the current graphics mode.
 inline uint32_t SceneResourceOf(const uint8_t* base, uint32_t header) {
   return Load32(base, header + (Load8(base, kGraphicsMode) != 0 ? 32 : 40));
@@ -120,3 +126,8 @@ TB_DECLARE_GUEST(ResolveSceneTextures, 0x82099FC0)
 TB_DECLARE_GUEST(DrawScenePostEffect, 0x82099CD0)
 // (pixel shader, texture, filter): the texture on sampler 0, a full-screen pass.
 TB_DECLARE_GUEST(DrawTextureFullScreen, 0x82099210)
+
+// () -> the next word of the random table.
+TB_DECLARE_GUEST(NextRandomFromTable, 0x8209E188)
+// (): returns at once.
+TB_DECLARE_GUEST(EmptyCallback, 0x8209E11C)
