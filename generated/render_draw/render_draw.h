@@ -131,3 +131,7 @@ TB_DECLARE_GUEST(DrawTextureFullScreen, 0x82099210)
 TB_DECLARE_GUEST(NextRandomFromTable, 0x8209E188)
 // (): returns at once.
 TB_DECLARE_GUEST(EmptyCallback, 0x8209E11C)
+
+// (texture record, centre, half size, -, -, -, horizontal mirror, vertical
+// mirror, stack 9..12 red, green, blue, alpha, stack 13 address mode).
+TB_DECLARE_GUEST(DrawTextureRecordQuad, 0x8214AB68)
