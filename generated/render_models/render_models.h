@@ -203,5 +203,17 @@ TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)
 // (position record, walk parameters, opaque-mode word, fade level, 64).
 TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
 
+// Services of the position model draw.
+// (pass record, model record): the node walk of the model's tree.
+TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
+// (object record) -> an integer damage level.
+TB_DECLARE_GUEST(ObjectDamageRatio, 0x820D49C8)
+// (position record, pass index).
+TB_DECLARE_GUEST(DrawEffectBatch, 0x821423A0)
+// (part matrices, part count).
+TB_DECLARE_GUEST(PlayerModelMatrixStep, 0x820B5768)
+// (device, comparison).
+TB_DECLARE_GUEST(D3DDevice_SetRenderState_StencilFunc, 0)
+
 // (): colour and depth of the present players' viewports.
 TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)
