@@ -231,16 +231,21 @@ uint32_t find_fit(Ctx c, uint32_t heap, uint32_t size, uint32_t* bin) {
   } else {
     ++i;
   }
-  // Word by word, as the bits are stored: a wider load of a word just
-  // written would wait for the store.
-  uint32_t word = i >> 5;
-  if (word >= kBinCount / 32) return 0;
-  uint32_t bits = c.ld(heap + kHBitmap + 4 * word) & (~0u << (i & 31));
+  // Two bitmap words at a time: bins 64k..64k+31 in the low half.
+  auto bitmap_pair = [&](uint32_t pair) {
+    uint64_t bits;
+    std::memcpy(&bits, c.m + heap + kHBitmap + 8 * pair, 8);
+    bits = rex::ByteSwap(bits);
+    return bits >> 32 | bits << 32;
+  };
+  uint32_t pair = i >> 6;
+  if (pair >= kBinCount / 64) return 0;
+  uint64_t bits = bitmap_pair(pair) & (~0ull << (i & 63));
   while (!bits) {
-    if (++word == kBinCount / 32) return 0;
-    bits = c.ld(heap + kHBitmap + 4 * word);
+    if (++pair == kBinCount / 64) return 0;
+    bits = bitmap_pair(pair);
   }
-  *bin = word * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
+  *bin = pair * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
   return c.ld(bin_head(heap, *bin));
 }
 
