@@ -4,7 +4,7 @@
 
 // (entry, address of the scene word, loader context) -> loads the scene data
 // of a named resource's entry and writes its handle into the scene word.
-TB_DECLARE_GUEST(LoadSceneResource, 0)
+TB_DECLARE_GUEST(LoadSceneResource, 0x823A64B0)
 
 // Model resources and their part lists.
 // (model data) -> the size of its instance block in bytes.
@@ -39,3 +39,10 @@ TB_DECLARE_GUEST(WalkModelNodeTree, 0x823A8A90)
 TB_DECLARE_GUEST(SetModelNodeMatrix, 0x823A84D0)
 // (loaded data, its record, allocator table).
 TB_DECLARE_GUEST(FreeSceneResource, 0x823A6210)
+
+// Record setters of the scene layer: (record, four colour bytes) into
+// +8..+11; (record; f1, f2) into +12, +16; (parameter block, argument) ->
+// the block applied.
+TB_DECLARE_GUEST(StoreColourBytes, 0x823ADA68)
+TB_DECLARE_GUEST(SceneSetTwoFloats, 0x823ADA80)
+TB_DECLARE_GUEST(SceneApplyParams, 0x823ADAB8)
