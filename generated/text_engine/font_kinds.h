@@ -263,14 +263,14 @@ TB_DECLARE_GUEST(ShaderStepStyles, 0x823914E8)
 TB_DECLARE_GUEST(ShaderBeginDraw, 0x82391BF8)
 TB_DECLARE_GUEST(ShaderEndDraw, 0x82391EC0)
 // (element, character, address of the glyph word) -> 1 found.
-TB_DECLARE_GUEST(FontFindGlyph, 0x823915D8)
+TB_DECLARE_GUEST(ShaderGlyphLookup, 0x823915D8)
 TB_DECLARE_GUEST(ShaderHasGlyph, 0x82391F50)
 // (cursor) -> f1 the glyph's advance.
-TB_DECLARE_GUEST(GlyphAdvanceOf, 0x82391210)
+TB_DECLARE_GUEST(ShaderCursorMetric, 0x82391210)
 // (element) -> f1: the current face's metrics.
 TB_DECLARE_GUEST(FontMetric0, 0x823913A0)
 TB_DECLARE_GUEST(FontMetric4, 0x82391400)
-TB_DECLARE_GUEST(FontMetric8, 0x823913D0)
+TB_DECLARE_GUEST(ShaderStyleMetric, 0x823913D0)
 TB_DECLARE_GUEST(FontWidthOfW, 0x82391B78)
 // (element, glyph index, following character) -> kerning amount.
 TB_DECLARE_GUEST(FontKerning, 0x82391338)

@@ -30,7 +30,7 @@ struct Point {
 };
 
 bool find_glyph(PPCContext& ctx, uint8_t* base, uint32_t element, uint32_t cursor, uint32_t c) {
-  const uint32_t found = CallGuest(ctx, base, slots::FontFindGlyph, {element, c & 0xFFFF, cursor + 4});
+  const uint32_t found = CallGuest(ctx, base, slots::ShaderGlyphLookup, {element, c & 0xFFFF, cursor + 4});
   View<TableGlyphCursor>(base, cursor).found = found;
   return found != 0;
 }
@@ -257,7 +257,7 @@ TB_GUEST_FUNCTION(MeasureGlyphTableChar) {
     k = t.small_caps_scale;
   }
   auto measure_glyph = [&]() {
-    CallGuest(ctx, base, slots::GlyphAdvanceOf, {cursor});
+    CallGuest(ctx, base, slots::ShaderCursorMetric, {cursor});
     const float advance = static_cast<float>(ctx.f1.f64);
     const float factor = slot_float(ctx, base, element, kFontSlotAdvanceScale);
     StoreF32(base, out1, std::fmaf(advance * float(t.scale_x), factor, spacing) * k);

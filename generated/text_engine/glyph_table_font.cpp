@@ -65,7 +65,7 @@ TB_GUEST_FUNCTION(ShaderStepStyles) {
   }
 }
 
-TB_GUEST_FUNCTION(FontFindGlyph) {
+TB_GUEST_FUNCTION(ShaderGlyphLookup) {
   const uint32_t element = ctx.r3.u32, out = ctx.r5.u32;
   const uint16_t c = ctx.r4.u16;
   const auto& map = View<CharacterMap>(base, View<FontElement>(base, element).data);
@@ -95,10 +95,10 @@ TB_GUEST_FUNCTION(FontFindGlyph) {
 TB_GUEST_FUNCTION(ShaderHasGlyph) {
   const uint32_t element = ctx.r3.u32, c = ctx.r4.u32;
   GuestFrame frame(ctx, 16);
-  CallGuest(ctx, base, slots::FontFindGlyph, {element, c, frame.locals()});
+  CallGuest(ctx, base, slots::ShaderGlyphLookup, {element, c, frame.locals()});
 }
 
-TB_GUEST_FUNCTION(GlyphAdvanceOf) {
+TB_GUEST_FUNCTION(ShaderCursorMetric) {
   const auto& cursor = View<TableGlyphCursor>(base, ctx.r3.u32);
   if (cursor.found == 0) {
     ctx.f1.f64 = ImageFloat(base, kConstA80);
@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(FontMetric0) {
 TB_GUEST_FUNCTION(FontMetric4) {
   ctx.f1.f64 = float(int32_t(Load32(base, current_face(base, ctx.r3.u32).metrics + 4)));
 }
-TB_GUEST_FUNCTION(FontMetric8) {
+TB_GUEST_FUNCTION(ShaderStyleMetric) {
   ctx.f1.f64 = float(int32_t(Load32(base, current_face(base, ctx.r3.u32).metrics + 8)));
 }
 
@@ -122,7 +122,7 @@ TB_GUEST_FUNCTION(FontWidthOfW) {
   const uint32_t element = ctx.r3.u32;
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), 0);
-  const uint32_t found = CallGuest(ctx, base, slots::FontFindGlyph, {element, 0x57, frame.locals()});
+  const uint32_t found = CallGuest(ctx, base, slots::ShaderGlyphLookup, {element, 0x57, frame.locals()});
   uint32_t g = Load32(base, frame.locals());
   if (found == 0 || g >= 255) g = 0;
   ctx.f1.f64 = float(int16_t(View<TableGlyph>(base, current_face(base, element).glyphs + 20 * g).advance));

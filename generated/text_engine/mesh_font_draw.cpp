@@ -308,7 +308,7 @@ TB_GUEST_FUNCTION(MeshDrawText) {
   t.pen_x = LoadF32(base, pen);
 }
 
-TB_GUEST_FUNCTION(CreateMeshFontShaders) {
+TB_GUEST_FUNCTION(CreatePassShaderSet) {
   auto declaration = [&](uint32_t word, uint32_t elements) {
     Store32(base, kMeshFontShaders + word, CallGuest(ctx, base, slots::D3DDevice_CreateVertexDeclaration, {elements}));
   };

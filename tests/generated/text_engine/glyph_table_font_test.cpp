@@ -136,11 +136,11 @@ TEST_F(GlyphTableFontTest, FindGlyphInBothMapForms) {
     MakeTableFont(spec);
     const std::string what = two_level ? "two-level" : "open hash";
     WriteU32(kOut, 0xEEEE);
-    EXPECT_EQ(Call(slots::FontFindGlyph, {kTableElement, 'A', kOut}).u32(), 1u) << what;
+    EXPECT_EQ(Call(slots::ShaderGlyphLookup, {kTableElement, 'A', kOut}).u32(), 1u) << what;
     EXPECT_EQ(ReadU32(kOut), 0u) << what << ": glyph 0 is found";
-    EXPECT_EQ(Call(slots::FontFindGlyph, {kTableElement, '?', kOut}).u32(), 1u) << what;
+    EXPECT_EQ(Call(slots::ShaderGlyphLookup, {kTableElement, '?', kOut}).u32(), 1u) << what;
     EXPECT_EQ(ReadU32(kOut), 3u) << what;
-    EXPECT_EQ(Call(slots::FontFindGlyph, {kTableElement, 'z', kOut}).u32(), 0u) << what;
+    EXPECT_EQ(Call(slots::ShaderGlyphLookup, {kTableElement, 'z', kOut}).u32(), 0u) << what;
     EXPECT_EQ(Call(slots::ShaderHasGlyph, {kTableElement, 'W'}).u32(), 1u) << what;
     EXPECT_FLOAT_EQ(Call(slots::FontWidthOfW, {kTableElement}).f32(), 14.0f) << what;
   }
@@ -148,11 +148,11 @@ TEST_F(GlyphTableFontTest, FindGlyphInBothMapForms) {
   GlyphTableFontSpec spec = DefaultTableSpec();
   spec.probe_limit = 0;
   MakeTableFont(spec);
-  EXPECT_EQ(Call(slots::FontFindGlyph, {kTableElement, 'A', kOut}).u32(), 0u);
+  EXPECT_EQ(Call(slots::ShaderGlyphLookup, {kTableElement, 'A', kOut}).u32(), 0u);
   EXPECT_FLOAT_EQ(Call(slots::FontWidthOfW, {kTableElement}).f32(), 10.0f);  // glyph 0
   spec.bucket_count = 0;
   MakeTableFont(spec);
-  const CallResult r = Call(slots::FontFindGlyph, {kTableElement, 'A', kOut});
+  const CallResult r = Call(slots::ShaderGlyphLookup, {kTableElement, 'A', kOut});
   EXPECT_FALSE(r.stopped);
   EXPECT_EQ(r.u32(), 0u);
 }
@@ -165,13 +165,13 @@ TEST_F(GlyphTableFontTest, Queries) {
   EXPECT_EQ(Call(slots::FontKerning, {kTableElement, 1, 'A'}).u32(), 0u);  // no pairs
   EXPECT_FLOAT_EQ(Call(slots::FontMetric0, {kTableElement}).f32(), 14.0f);
   EXPECT_FLOAT_EQ(Call(slots::FontMetric4, {kTableElement}).f32(), -3.0f);
-  EXPECT_FLOAT_EQ(Call(slots::FontMetric8, {kTableElement}).f32(), 11.0f);
+  EXPECT_FLOAT_EQ(Call(slots::ShaderStyleMetric, {kTableElement}).f32(), 11.0f);
   WriteU32(kOut, kTableElement);
   WriteU32(kOut + 4, 1);
   WriteU32(kOut + 8, 0);
-  EXPECT_FLOAT_EQ(Call(slots::GlyphAdvanceOf, {kOut}).f32(), 0.0f);  // no glyph
+  EXPECT_FLOAT_EQ(Call(slots::ShaderCursorMetric, {kOut}).f32(), 0.0f);  // no glyph
   WriteU32(kOut + 8, 1);
-  EXPECT_FLOAT_EQ(Call(slots::GlyphAdvanceOf, {kOut}).f32(), 12.0f);
+  EXPECT_FLOAT_EQ(Call(slots::ShaderCursorMetric, {kOut}).f32(), 12.0f);
 
   rex::FillBytes(base(), kOut, 0xEE, 16);
   Call(slots::ShaderCharacterList, {kTableElement, kOut, 6});
@@ -437,7 +437,7 @@ TEST_F(GlyphTableFontTest, ShaderSetsAreCreatedInOrder) {
   ASSERT_EQ(pixels.size(), 2u);
   EXPECT_EQ(pixels[0].r[0], kGlyphTablePixelCodeA);
   EXPECT_EQ(pixels[1].r[0], kGlyphTablePixelCodeB);
-  Call(slots::CreateMeshFontShaders);
+  Call(slots::CreatePassShaderSet);
   const auto mesh_pixels = Calls("D3DDevice_CreatePixelShader");
   EXPECT_EQ(mesh_pixels.size(), 2u + 10u);
   EXPECT_EQ(Calls("D3DDevice_CreateVertexShader").size(), 1u + 4u);
