@@ -55,10 +55,8 @@ TB_GUEST_FUNCTION(DrawFontGlyph) {
   const float advance = std::fmaf(spacing_x, spacing_y, (base_advance * k) * float(t.scale_x));
   const float zero = ImageFloat(base, kConstA80);
   const float sx = float(t.scale_x) * k, sy = float(t.scale_y) * k;
-  const float* plane = nullptr;
-  float pl[9];
-  for (int i = 0; i < 9; ++i) pl[i] = t.plane[i];
-  plane = pl;  // origin (0..2), x axis (3..5), y axis (6..8)
+  float plane[9];  // origin (0..2), x axis (3..5), y axis (6..8)
+  for (int i = 0; i < 9; ++i) plane[i] = t.plane[i];
   Point p00, p10, p11, p01;
   if (t.projection == 0) {
     const float x0 = std::fmaf(float(g.left), sx, pen);
