@@ -212,8 +212,6 @@ TB_DECLARE_GUEST(ObjectDamageRatio, 0x820D49C8)
 TB_DECLARE_GUEST(DrawEffectBatch, 0x821423A0)
 // (part matrices, part count).
 TB_DECLARE_GUEST(PlayerModelMatrixStep, 0x820B5768)
-// (device, comparison).
-TB_DECLARE_GUEST(D3DDevice_SetRenderState_StencilFunc, 0)
 
 // (): colour and depth of the present players' viewports.
 TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)
