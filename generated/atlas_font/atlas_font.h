@@ -1,0 +1,82 @@
+#pragma once
+// The streamed glyph atlas font: font definitions and font packs (the pack
+// registry), and the hooks the atlas code allocates and reads through.
+#include "text_engine/text_engine.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+// Guest words of the pack registry and the font definitions.
+inline constexpr uint32_t kFontDefinitionsWord = 0x830B795C;  // id -> FontDefinition map
+inline constexpr uint32_t kFontPacksWord = 0x830B7960;        // id -> FontPackRecord map
+inline constexpr uint32_t kFontPackCountWord = 0x830B7964;
+inline constexpr uint32_t kTextureLoadHookWord = 0x830934F0;
+// Pack id of a definition half whose pack is missing, and the answer of a
+// registration that is refused; never given to a registered pack.
+inline constexpr uint32_t kNoFontPack = 255;
+inline constexpr uint32_t kMaxFontPacks = 255;
+inline constexpr uint32_t kFontPackHeaderSize = 5;
+// Game data: the float used where a definition gives none.
+inline constexpr uint32_t kOneConstant = 0x82000AD8;
+
+struct FontDefinition {
+  uint8_t id, pack_low, pack_high, extra;
+  be<float> scale_low, scale_high;
+};
+static_assert(sizeof(FontDefinition) == 12);
+
+struct FontPackRecord {
+  be<uint32_t> index;  // owned copy of the compressed glyph index
+  be<uint32_t> name;   // owned copy of the name
+  uint8_t byte2, bits, byte4, pad;
+  be<uint32_t> index_size;
+};
+static_assert(offsetof(FontPackRecord, bits) == 9);
+
+// The ordered maps of the registry: a 12-byte map object (+0 first node,
+// +4 last node, +8 size) over nodes kept in ascending key order (+0 next,
+// +4 previous, +12 the u32 key, +16 the value).
+namespace guest_map {
+inline constexpr uint32_t kObjectSize = 12, kSize = 8, kNodeKey = 12, kNodeValue = 16;
+// A new empty map (through the tracked allocation), 0 on failure.
+uint32_t Create(PPCContext& ctx, uint8_t* base, uint32_t line);
+// The node of `key`, 0 when absent.
+uint32_t Find(const uint8_t* base, uint32_t map, uint32_t key);
+// Inserts a zeroed value of `value_size` bytes under `key` unless the key is
+// there; the node (new or old), 0 when the allocation failed. `inserted`
+// tells which.
+uint32_t Insert(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t key, uint32_t value_size,
+                bool* inserted);
+// Removes the node of `key`; how many were removed (0 or 1).
+uint32_t Erase(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t key);
+// Frees every node and the map object.
+void Destroy(PPCContext& ctx, uint8_t* base, uint32_t map);
+inline uint32_t First(const uint8_t* base, uint32_t map) { return Load32(base, map); }
+inline uint32_t Next(const uint8_t* base, uint32_t node) { return Load32(base, node); }
+}  // namespace guest_map
+
+}  // namespace tb
+
+// (size, source name, line) -> memory or 0, through the allocation hook.
+TB_DECLARE_GUEST(AllocTracked, 0x8238EAC8)
+// (any...): the texture-load hook with the registers as received, if set.
+TB_DECLARE_GUEST(CallTextureLoadHook, 0x8238EAA8)
+// (path of the definitions file) -> 0, or 0x80004005 on failure.
+TB_DECLARE_GUEST(LoadFontDefinitions, 0x823999F0)
+// (pack id): its copies freed, the map destroyed once empty.
+TB_DECLARE_GUEST(RemoveFontPack, 0x82399920)
+// (pack map, address of a u32 key) -> entries removed.
+TB_DECLARE_GUEST(ErasePackKey, 0x82398CE0)
+// (pack id) -> the compressed index, or 0.
+TB_DECLARE_GUEST(FontPackIndex, 0x82396920)
+// (address of a glyph key; pack id at +2) -> the pack's name, or 0.
+TB_DECLARE_GUEST(FontPackName, 0x823969C0)
+// (address of a glyph key) -> the pack's bits per texel, or 0.
+TB_DECLARE_GUEST(FontPackBits, 0x82396880)
+// (position in a text) -> the start of the next non-blank line, or 0.
+TB_DECLARE_GUEST(NextTextLine, 0x82394D80)
+// (index data, length, name, byte 2, bits, byte 4) -> the pack id (an
+// existing pack of that name keeps its id).
+TB_DECLARE_GUEST(RegisterNamedData, 0x82399708)
+// () -> 0: every pack removed, the count and the definitions cleared.
+TB_DECLARE_GUEST(ReleaseNamedData, 0x82399D98)
