@@ -80,3 +80,76 @@ TB_DECLARE_GUEST(NextTextLine, 0x82394D80)
 TB_DECLARE_GUEST(RegisterNamedData, 0x82399708)
 // () -> 0: every pack removed, the count and the definitions cleared.
 TB_DECLARE_GUEST(ReleaseNamedData, 0x82399D98)
+
+namespace tb {
+
+// The glyph atlas and its request set.
+inline constexpr uint32_t kGlyphAtlasWord = 0x830934EC;
+inline constexpr uint32_t kGlyphRequestsWord = 0x830B7968;  // the request set (a map)
+inline constexpr uint32_t kGlyphStreamAtlasWord = 0x830B796C;
+inline constexpr uint32_t kAtlasFormat = 0x1828004F;
+inline constexpr uint32_t kMaxAtlasSize = 2048;
+inline constexpr uint8_t kSlotAwaitingHeader = 255, kSlotAwaitingBitmap = 1, kSlotReady = 0;
+
+struct GlyphAtlas {
+  be<uint32_t> width, height, device, texture, cell_width, cell_height;
+  be<uint32_t> handed_out;      // +24 fresh slots given so far
+  be<uint32_t> newest, oldest;  // +28, +32 the slot list
+  be<uint32_t> slot_count;      // +36
+  be<uint32_t> map[3];          // +40 the slot map object
+  be<uint32_t> constructed;     // +52
+};
+static_assert(sizeof(GlyphAtlas) == 56 && offsetof(GlyphAtlas, map) == 40);
+
+struct GlyphSlot {
+  uint8_t state, zero;
+  be<uint16_t> character;  // +2 the key's copy
+  uint8_t pack, key_zero;
+  be<uint16_t> top, left;  // +6, +8
+  int8_t bearing, width, trailing;  // +10..+12
+  uint8_t pad[3];
+  be<uint32_t> node;       // +16
+  be<uint32_t> cell_word;  // +20
+  be<uint32_t> zero2;
+  uint8_t channel, pad2[3];  // +28
+};
+static_assert(sizeof(GlyphSlot) == 32 && offsetof(GlyphSlot, channel) == 28);
+
+struct GlyphRequest {
+  be<uint32_t> position;  // 8c - 3 until the header is read, then the bitmap's offset
+  be<uint16_t> character;
+  uint8_t pack, zero;
+};
+static_assert(sizeof(GlyphRequest) == 8);
+
+// The key word of a glyph key (character, pack id, 0) as the maps order it.
+inline uint32_t GlyphKeyWord(uint32_t character, uint32_t pack) {
+  return ((character & 0xFFFF) << 16) | ((pack & 0xFF) << 8);
+}
+// The request set orders by pack id, then character.
+inline uint32_t RequestOrder(uint32_t character, uint32_t pack) {
+  return ((pack & 0xFF) << 16) | (character & 0xFFFF);
+}
+
+}  // namespace tb
+
+// (width, height, device, cell width, cell height) -> the atlas or 0.
+TB_DECLARE_GUEST(CreateGlyphAtlas, 0x82399290)
+// (atlas, width, height, device, cell width, cell height): fields, texture
+// (cleared), empty slot map.
+TB_DECLARE_GUEST(GlyphCacheInit, 0x82399180)
+// (unused, atlas): the request set made once; the atlas streamed into.
+TB_DECLARE_GUEST(SetCurrentGlyphCache, 0x82399E28)
+// (slot or key record: character at +2, pack at +4) -> 0, or 0x80004005.
+TB_DECLARE_GUEST(AddGlyphRecord, 0x82398DB0)
+// (atlas, UTF-16 text, font definition) -> 1 when a glyph is still coming.
+TB_DECLARE_GUEST(RequestGlyphs, 0x82399610)
+// (atlas, key word) -> the new slot or 0.
+TB_DECLARE_GUEST(AllocateGlyphSlot, 0x82399370)
+// (slot map, address of a key) -> entries removed.
+TB_DECLARE_GUEST(EraseGlyphSlotKey, 0x82398D48)
+// (atlas, address of a key) -> the slot or 0; a hit becomes the newest.
+TB_DECLARE_GUEST(FindGlyphSlot, 0x82396380)
+TB_DECLARE_GUEST(PeekGlyphSlot, 0x823964C8)
+// (list anchor, node): the node moved to the newest end.
+TB_DECLARE_GUEST(MoveGlyphNodeToNewest, 0x82394CF8)

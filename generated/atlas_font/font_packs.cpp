@@ -231,31 +231,30 @@ TB_GUEST_FUNCTION(LoadFontDefinitions) {
   ctx.r3.u64 = ok ? 0 : kFail;
 }
 
-TB_GUEST_FUNCTION(RegisterNamedData) {
+namespace {
+uint32_t RegisterNamedData_body(PPCContext& ctx, uint8_t* base) {
   const uint32_t data = ctx.r3.u32, length = ctx.r4.u32, name = ctx.r5.u32;
   const uint8_t byte2 = uint8_t(ctx.r6.u32), bits = uint8_t(ctx.r7.u32), byte4 = uint8_t(ctx.r8.u32);
-  ctx.r3.u64 = kNoFontPack;
   uint32_t map = Load32(base, kFontPacksWord);
   if (map == 0) {
     map = guest_map::Create(ctx, base, 423);
     Store32(base, kFontPacksWord, map);
     if (map == 0) {
       log()->error("No memory for the font pack table");
-      return;
+      return kNoFontPack;
     }
   }
   const std::string wanted = guest_string(base, name);
   for (uint32_t n = guest_map::First(base, map); n != 0; n = guest_map::Next(base, n)) {
     const auto& r = View<FontPackRecord>(base, n + guest_map::kNodeValue);
     if (guest_string(base, r.name) == wanted) {
-      ctx.r3.u64 = Load32(base, n + guest_map::kNodeKey) & 0xFF;
-      return;
+      return Load32(base, n + guest_map::kNodeKey) & 0xFF;
     }
   }
   const int32_t count = static_cast<int32_t>(Load32(base, kFontPackCountWord));
   if (count < 0 || uint32_t(count) >= kMaxFontPacks) {
     log()->error("Font pack table full ({} packs); {} not registered", count, wanted);
-    return;
+    return kNoFontPack;
   }
   const uint32_t index = alloc(ctx, base, length, 905);
   const uint32_t copy = index ? alloc(ctx, base, uint32_t(wanted.size() + 1), 906) : 0;
@@ -266,7 +265,7 @@ TB_GUEST_FUNCTION(RegisterNamedData) {
     log()->error("No memory to register font pack {}", wanted);
     release(ctx, base, index);
     release(ctx, base, copy);
-    return;
+    return kNoFontPack;
   }
   std::memmove(rex::GuestToHost(base, index), rex::GuestToHost(base, data), length);
   rex::WriteBytes(base, copy, wanted.c_str(), wanted.size() + 1);
@@ -278,7 +277,13 @@ TB_GUEST_FUNCTION(RegisterNamedData) {
   r.byte4 = byte4;
   r.index_size = length;
   Store32(base, kFontPackCountWord, uint32_t(count + 1));
-  ctx.r3.u64 = uint32_t(count) & 0xFF;
+  return uint32_t(count) & 0xFF;
+}
+}  // namespace
+
+TB_GUEST_FUNCTION(RegisterNamedData) {
+  const uint32_t result = RegisterNamedData_body(ctx, base);
+  ctx.r3.u64 = result;
 }
 
 TB_GUEST_FUNCTION(RemoveFontPack) {
