@@ -33,6 +33,9 @@ struct FontPackRecord {
 };
 static_assert(offsetof(FontPackRecord, bits) == 9);
 
+// The stored length of a pack's compressed index (0 when no such pack).
+uint32_t FontPackIndexSize(const uint8_t* base, uint32_t id);
+
 // The ordered maps of the registry: a 12-byte map object (+0 first node,
 // +4 last node, +8 size) over nodes kept in ascending key order (+0 next,
 // +4 previous, +12 the u32 key, +16 the value).
@@ -153,3 +156,24 @@ TB_DECLARE_GUEST(FindGlyphSlot, 0x82396380)
 TB_DECLARE_GUEST(PeekGlyphSlot, 0x823964C8)
 // (list anchor, node): the node moved to the newest end.
 TB_DECLARE_GUEST(MoveGlyphNodeToNewest, 0x82394CF8)
+
+namespace tb {
+// Glyph streaming.
+inline constexpr uint32_t kGlyphReadsBusyWord = 0x830B7958;
+inline constexpr uint32_t kGlyphWindowBaseWord = 0x830B7970;
+inline constexpr uint32_t kGlyphWindow = 0x83097958;
+inline constexpr uint32_t kGlyphWindowSize = 0x20000;
+inline constexpr uint32_t kGlyphWindowPackByte = 0x82F043E8;
+inline constexpr uint32_t kZlibVersion = 0x820661C8;
+inline constexpr uint32_t kTexelsPerByteDividend = 0x82058100;
+}  // namespace tb
+
+// (): a finished read delivered, then the headers and the next read.
+TB_DECLARE_GUEST(PumpGlyphStreaming, 0x823996C8)
+// (0): the header pass over the requests, then the next window read.
+TB_DECLARE_GUEST(ScheduleGlyphReads, 0x82398E48)
+// (-, -, block): the window's bitmaps inflated into the atlas; block freed.
+TB_DECLARE_GUEST(TextureInflateLoad, 0x823988E0)
+// (opaque, items, size) -> memory; (opaque, memory).
+TB_DECLARE_GUEST(GlyphZAlloc, 0x82394CD0)
+TB_DECLARE_GUEST(GlyphZFree, 0x82394CF0)

@@ -204,6 +204,13 @@ bool parse_definitions(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t defs
 
 }  // namespace
 
+namespace tb {
+uint32_t FontPackIndexSize(const uint8_t* base, uint32_t id) {
+  const uint32_t r = pack_record(base, id);
+  return r ? uint32_t(View<FontPackRecord>(base, r).index_size) : 0;
+}
+}  // namespace tb
+
 TB_GUEST_FUNCTION(AllocTracked) { TB_CALL_INDIRECT(Load32(base, kAllocHookWord)); }
 
 TB_GUEST_FUNCTION(CallTextureLoadHook) {
