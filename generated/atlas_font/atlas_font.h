@@ -177,3 +177,56 @@ TB_DECLARE_GUEST(TextureInflateLoad, 0x823988E0)
 // (opaque, items, size) -> memory; (opaque, memory).
 TB_DECLARE_GUEST(GlyphZAlloc, 0x82394CD0)
 TB_DECLARE_GUEST(GlyphZFree, 0x82394CF0)
+
+namespace tb {
+// The atlas font element (32 bytes).
+inline constexpr uint32_t kAtlasElementTable = 0x82063768;
+inline constexpr uint32_t kAtlasSeparators = 0x82022444;
+inline constexpr uint32_t kGlyphAtlasFailedByte = 0x830934F4;
+inline constexpr uint32_t kAtlasSizeWord = 0x82F043DC;
+inline constexpr uint32_t kAtlasCellWord = 0x82F043E0;
+inline constexpr uint32_t kZeroConstant = 0x82000A80;
+inline constexpr uint32_t kMissingAdvanceConstant = 0x82000B88;
+// The local copy of the definitions file name.
+inline constexpr uint32_t kAtlasNameBuffer = 280;
+// The preload's copy of its text, and its rounds.
+inline constexpr uint32_t kPreloadUnits = 1024;
+inline constexpr uint32_t kPreloadRounds = 100;
+inline constexpr uint32_t kAtlasShaderGlobals = 0x830934E0;  // pixel, vertex, declaration
+
+struct AtlasFontElement {
+  FontElement base;
+  uint8_t found, pad[3];  // +16
+  be<uint32_t> definition;
+  uint8_t height_cached, pad2[3];  // +24
+  be<float> height;
+};
+static_assert(sizeof(AtlasFontElement) == 32);
+
+// The glyph cursor of the atlas element's methods (16 bytes).
+struct AtlasGlyphCursor {
+  be<uint32_t> element, slot;
+  be<float> scale;
+  be<uint16_t> character;
+  uint8_t pack, unused;
+};
+static_assert(sizeof(AtlasGlyphCursor) == 16);
+}  // namespace tb
+
+// (cursor, character) -> 1 when a glyph past state 255 is in the atlas.
+TB_DECLARE_GUEST(GlyphLookupFind, 0x8238E728)
+// (cursor) -> f1 the glyph's advance.
+TB_DECLARE_GUEST(GlyphLookupAdvance, 0x8238E7C0)
+// () -> f1 the neutral scale.
+TB_DECLARE_GUEST(FontConstantScale, 0x8238EA48)
+// (element, UTF-16 text): requests and streams until each glyph has a slot,
+// at most 100 rounds.
+TB_DECLARE_GUEST(GlyphCacheFontWaitForGlyphs, 0x8238E8D8)
+// (name, length): definitions, atlas and request set made once.
+TB_DECLARE_GUEST(LoadGlyphAtlas, 0x8238E830)
+// (element, character) -> 1 when the atlas holds a usable glyph.
+TB_DECLARE_GUEST(AtlasHasGlyph, 0x8238EA58)
+// (element) -> f1 the space's advance.
+TB_DECLARE_GUEST(AtlasSpaceAdvance, 0x8238E9D8)
+// (element): samplers 0 and 1 emptied.
+TB_DECLARE_GUEST(AtlasEndDraw, 0x8238F330)
