@@ -230,3 +230,23 @@ TB_DECLARE_GUEST(AtlasHasGlyph, 0x8238EA58)
 TB_DECLARE_GUEST(AtlasSpaceAdvance, 0x8238E9D8)
 // (element): samplers 0 and 1 emptied.
 TB_DECLARE_GUEST(AtlasEndDraw, 0x8238F330)
+
+namespace tb {
+inline constexpr uint32_t kHalfConstant = 0x82000A84;
+inline constexpr uint32_t kAtlasDrawTableOffset = 32;  // the block's drawing handler table
+}  // namespace tb
+
+// (font definition) -> f1 its line height (the definition's own routine;
+// not built here).
+TB_DECLARE_GUEST(FontDefinitionLineHeight, 0x82396C98)
+// (element) -> f1 the line height, asked of the definition once.
+TB_DECLARE_GUEST(GlyphCacheFontLineHeight, 0x8238E988)
+TB_DECLARE_GUEST(AtlasLineHeightEntry, 0x8238F328)
+// (cursor, -, -, text state; f1 x, f2 y, f3 scale) -> f1 the advance: one
+// glyph quad drawn.
+TB_DECLARE_GUEST(AtlasDrawGlyph, 0x8238EEF0)
+// (element, text, count, cursor, text state, block; f1 gap): a run drawn.
+TB_DECLARE_GUEST(AtlasDrawText, 0x8238F3F0)
+// (element, text, count, text state, block; f1 gap): glyphs requested, then
+// the run drawn with a fresh cursor.
+TB_DECLARE_GUEST(AtlasDrawEntry, 0x8238F638)

@@ -1,0 +1,140 @@
+// Atlas glyph quads and runs on the stand-in device: the quad's corners and
+// texture corners, the channel mask and colour constants, the advance, and
+// a run's spaces, replacements and pen.
+#include <gtest/gtest.h>
+
+#include "atlas_font_bench.h"
+#include "consolelib/completions.h"
+#include "render_device/render_device.h"
+
+TB_DECLARE_GUEST(TestAtlasReplacement, 0x0000D330)
+
+namespace {
+
+using namespace tb;
+using tb::test::BuildPack;
+
+constexpr uint32_t kElement = 0x82FA4000, kState = 0x82FA8000, kBlock = 0x82FB8000;
+constexpr uint32_t kCursor = 0x82FA6000, kText = 0x82FA5000;
+
+class AtlasDrawingTest : public tb::test::AtlasFontBench {
+ protected:
+  void SetUp() override {
+    AtlasFontBench::SetUp();
+    completions::Reset();
+    WriteString(kAtlasSeparators, "|");
+    WriteF32(kZeroConstant, 0.0f);
+    WriteF32(kHalfConstant, 0.5f);
+    WriteF32(kMissingAdvanceConstant, 0.5f);
+    WriteF32(0x820019C0, 1.0f / 255.0f);
+    WriteU32(kAtlasSizeWord, 64);
+    WriteU32(kAtlasCellWord, 16);
+    device = CreateDevice();
+    WriteU32(kRenderDeviceWord, device);
+    WriteData("a.pak", BuildPack({{' ', {1, 3, 1}, std::vector<uint8_t>(128, 0)},
+                                  {'A', {1, 8, 1}, std::vector<uint8_t>(128, 0x11)}}, 4));
+    WriteData("defs.txt", "7\npack a.pak 2\nname a.pak\npack a.pak 3\nname a.pak\n");
+    Call(slots::CreateAtlasFontElement, {kElement, GuestText("defs.txt|x7")});
+    WriteU32(kElement + 12, device);
+    // The element's table: slot 18 the space advance, slot 23 its own
+    // replacement character.
+    WriteU32(kAtlasElementTable + 4 * 18, slots::AtlasSpaceAdvance.guest_address());
+    WriteU32(kAtlasElementTable + 4 * 23, slots::TestAtlasReplacement.guest_address());
+    replacements = &DoubleReturning(slots::TestAtlasReplacement, 'Z');
+    Double(slots::FontDefinitionLineHeight, [](PPCContext& c, uint8_t*) { c.f1.f64 = 20.0; });
+    WriteU16(kText, ' ');
+    WriteU16(kText + 2, 'A');
+    WriteU16(kText + 4, 0);
+    Call(slots::RequestGlyphs, {ReadU32(kGlyphAtlasWord), kText, ReadU32(kElement + 20)});
+    Call(slots::PumpGlyphStreaming);  // headers in: both glyphs usable
+    const float floats[][2] = {{264, 1}, {268, 1}, {308, 1}, {348, 2}, {352, 1},
+                               {356, 0.5f}, {360, 2}, {420, 6}, {332, 100}, {340, 30}};
+    for (const auto& f : floats) WriteF32(kState + uint32_t(f[0]), f[1]);
+    const uint8_t colour[4] = {255, 0, 51, 255};
+    for (uint32_t i = 0; i < 4; ++i) WriteU8(kState + 444 + i, colour[i]);
+    WriteU8(kState + 452, 1);
+  }
+  void TearDown() override {
+    completions::Reset();
+    AtlasFontBench::TearDown();
+  }
+  float Glyph(char16_t c, float x, float y) {
+    WriteU32(kCursor, kElement);
+    EXPECT_EQ(Call(slots::GlyphLookupFind, {kCursor, c}).u32(), 1u);
+    return Call(slots::AtlasDrawGlyph, {kCursor, 0, 0, kState}, {x, y, 1.0}).f32();
+  }
+  std::vector<float> Vertices(const d3d::DeviceDraw& d) {
+    std::vector<float> v;
+    for (uint32_t i = 0; i < 16; ++i) v.push_back(ReadF32(d.data + 4 * i));
+    return v;
+  }
+  uint32_t device = 0;
+  tb::test::CallRecorder* replacements = nullptr;
+};
+
+TEST_F(AtlasDrawingTest, AGlyphIsOneQuadOfItsCellWithItsChannelMask) {
+  // 'A': bearing 1, width 8, trailing 1 at scale 2 (the pack's), line 20.
+  EXPECT_EQ(Glyph('A', 10, 30), 81.0f);
+  ASSERT_EQ(d3d::Draws().size(), 1u);
+  const auto& d = d3d::Draws()[0];
+  EXPECT_EQ(d.primitive, 13u);
+  EXPECT_EQ(d.count, 4u);
+  EXPECT_EQ(d.stride, 16u);
+  // Captured right away: the vertices live on the guest stack.
+  EXPECT_EQ(Vertices(d), (std::vector<float>{14, -10, 0.5f, 0.5f, 46, -10, 7, 0.5f,
+                                             46, 30, 7, 14, 14, 30, 0.5f, 14}));
+  // Slot 1 is channel 1: mask component 1.
+  EXPECT_EQ(ReadF32(device + 0x1780 + 4), 1.0f);
+  EXPECT_EQ(ReadF32(device + 0x1780), 0.0f);
+  EXPECT_EQ(ReadF32(device + 0x780 + 8), 51.0f * (1.0f / 255.0f));
+  EXPECT_EQ(ReadU64(device + 0) >> 63, 1u);
+  EXPECT_EQ(ReadU64(device + 8) >> 63, 1u);
+  // Wide characters move down by the definition's shift.
+  WriteU8(ReadU32(kElement + 20) + 3, 2);
+  WriteU16(kCursor + 12, 0x3042);
+  Call(slots::AtlasDrawGlyph, {kCursor, 0, 0, kState}, {10.0, 30.0, 1.0});
+  EXPECT_EQ(ReadF32(d3d::Draws()[1].data + 4), -6.0f);
+  // Without proportional spacing the metrics do not count.
+  WriteU8(kState + 452, 0);
+  EXPECT_EQ(Glyph('A', 10, 30), 13.0f);
+  // No slot: nothing drawn, the zero advance.
+  WriteU32(kCursor + 4, 0);
+  EXPECT_EQ(Call(slots::AtlasDrawGlyph, {kCursor, 0, 0, kState}, {10.0, 30.0, 1.0}).f32(), 0.0f);
+  EXPECT_EQ(d3d::Draws().size(), 3u);
+}
+
+TEST_F(AtlasDrawingTest, ARunMovesThePenBySpacesGlyphsAndReplacements) {
+  const std::u16string run = u"A A\u00A0Q\rA";
+  for (size_t i = 0; i < run.size(); ++i) WriteU16(kText + 2 * uint32_t(i), run[i]);
+  WriteU32(kCursor, kElement);
+  WriteU32(kCursor + 4, 0);
+  WriteU16(kState + 416, 'Y');  // a replacement the atlas lacks
+  Call(slots::AtlasDrawText, {kElement, kText, uint32_t(run.size()), kCursor, kState, kBlock}, {0.5});
+  // Three 'A' of 81, three spaces (space, no-break, carriage return) of
+  // 2 x 10 + 1 + 0.5, and 'Q' with neither glyph nor replacement.
+  EXPECT_EQ(ReadF32(kState + 332), 100.0f + 3 * 81.0f + 3 * 21.5f);
+  EXPECT_EQ(d3d::Draws().size(), 3u);
+  EXPECT_EQ(replacements->count(), 2u);
+  // With the replacement in the atlas, 'Q' is drawn as it.
+  WriteF32(kState + 332, 0);
+  WriteU16(kState + 416, 'A');
+  Call(slots::AtlasDrawText, {kElement, kText + 8, 1, kCursor, kState, kBlock}, {0.0});
+  EXPECT_EQ(ReadF32(kState + 332), 81.0f);
+  // A run of none writes the pen back unchanged.
+  Call(slots::AtlasDrawText, {kElement, kText, 0, kCursor, kState, kBlock}, {0.0});
+  EXPECT_EQ(ReadF32(kState + 332), 81.0f);
+}
+
+TEST_F(AtlasDrawingTest, TheDrawEntryRequestsTheRunsGlyphsFirst) {
+  const std::u16string run = u"AB";
+  for (size_t i = 0; i <= run.size(); ++i) WriteU16(kText + 2 * uint32_t(i), i < run.size() ? run[i] : 0);
+  Call(slots::AtlasDrawEntry, {kElement, kText, 2, kState, kBlock}, {0.0});
+  // 'B' got a slot (waiting) and 'A' was drawn.
+  WriteU32(0x82FA2000, GlyphKeyWord('B', 0));
+  EXPECT_NE(Call(slots::PeekGlyphSlot, {ReadU32(kGlyphAtlasWord), 0x82FA2000}).u32(), 0u);
+  EXPECT_EQ(d3d::Draws().size(), 1u);
+  EXPECT_EQ(Call(slots::AtlasLineHeightEntry, {kElement}).f32(), 20.0f);
+  EXPECT_EQ(ReadU8(kElement + 24), 1u);
+}
+
+}  // namespace
