@@ -250,3 +250,10 @@ TB_DECLARE_GUEST(AtlasDrawText, 0x8238F3F0)
 // (element, text, count, text state, block; f1 gap): glyphs requested, then
 // the run drawn with a fresh cursor.
 TB_DECLARE_GUEST(AtlasDrawEntry, 0x8238F638)
+
+// (font, character, cursor, text state, handler table, out advance, out line
+// height, out third metric): one character measured.
+TB_DECLARE_GUEST(GlyphCacheFontMeasureChar, 0x8238EAE8)
+// (element, character, text state, handler table, three result addresses):
+// the measure with a fresh cursor.
+TB_DECLARE_GUEST(AtlasLayoutEntry, 0x8238F2C0)

@@ -8,6 +8,7 @@
 #include "render_device/render_device.h"
 
 TB_DECLARE_GUEST(TestAtlasReplacement, 0x0000D330)
+TB_DECLARE_GUEST(TestAtlasMetric, 0x0000D340)
 
 namespace {
 
@@ -135,6 +136,50 @@ TEST_F(AtlasDrawingTest, TheDrawEntryRequestsTheRunsGlyphsFirst) {
   EXPECT_EQ(d3d::Draws().size(), 1u);
   EXPECT_EQ(Call(slots::AtlasLineHeightEntry, {kElement}).f32(), 20.0f);
   EXPECT_EQ(ReadU8(kElement + 24), 1u);
+}
+
+TEST_F(AtlasDrawingTest, MeasuringACharacterFollowsTheStatesScalesAndFallbacks) {
+  // Slots 17 (height 20), 19 (third 3) and 20 (unit 1) of the element.
+  for (uint32_t slot : {17u, 19u, 20u})
+    WriteU32(kAtlasElementTable + 4 * slot, slots::TestAtlasMetric.guest_address());
+  Double(slots::TestAtlasMetric, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  WriteF32(kState + 364, 4);
+  WriteF32(kState + 368, 1.5f);
+  WriteF32(kState + 392, 4);
+  WriteF32(kState + 400, 0.5f);
+  const uint32_t out = 0x82FA7000;
+  auto measure = [&](char16_t c) {
+    Call(slots::AtlasLayoutEntry, {kElement, c, kState, kBlock + 3104, out, out + 4, out + 8});
+    return ReadF32(out);
+  };
+  struct Case {
+    const char* name;
+    char16_t c;
+    uint8_t proportional, small_caps, keep_breaks;
+    float advance;
+  };
+  const Case cases[] = {
+      {"glyph: (1 + 8 + 1) x 2 x 2 + 1", 'A', 1, 0, 0, 41},
+      {"space: 2 x 10 + 1", ' ', 1, 0, 0, 21},
+      {"tab: four spaces", '\t', 1, 0, 0, 84},
+      {"carriage return as a space", '\r', 1, 0, 0, 21},
+      {"line feed kept: no advance", '\n', 1, 0, 1, 0},
+      {"fixed pitch: 6 x 2 + 1", 'A', 0, 0, 0, 13},
+      {"small capital at half size", 'a', 1, 1, 0, 20.5f},
+      {"no glyph, no replacement: 0.5 x 2 + 1", 'Q', 1, 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    WriteU8(kState + 452, c.proportional);
+    WriteU8(kState + 450, c.small_caps);
+    WriteU8(kState + 453, c.keep_breaks);
+    WriteU16(kState + 416, 'Y');
+    EXPECT_EQ(measure(c.c), c.advance) << c.name;
+    EXPECT_EQ(ReadF32(out + 4), 1.5f * 1 * 1 + 4) << c.name;
+    EXPECT_EQ(ReadF32(out + 8), 1.0f) << c.name;
+  }
+  // A replacement in the atlas is measured in place of the missing one.
+  WriteU16(kState + 416, 'A');
+  EXPECT_EQ(measure('Q'), 41.0f);
 }
 
 }  // namespace
