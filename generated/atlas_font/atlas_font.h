@@ -257,3 +257,8 @@ TB_DECLARE_GUEST(GlyphCacheFontMeasureChar, 0x8238EAE8)
 // (element, character, text state, handler table, three result addresses):
 // the measure with a fresh cursor.
 TB_DECLARE_GUEST(AtlasLayoutEntry, 0x8238F2C0)
+
+// (font, text state): the device set for the glyph quads of the atlas.
+TB_DECLARE_GUEST(GlyphCacheFontBeginDraw, 0x8238F6C0)
+// (-, source matrix, destination): the transpose written.
+TB_DECLARE_GUEST(FontProjectionFromStyle, 0x8238FD88)

@@ -182,4 +182,45 @@ TEST_F(AtlasDrawingTest, MeasuringACharacterFollowsTheStatesScalesAndFallbacks) 
   EXPECT_EQ(measure('Q'), 41.0f);
 }
 
+TEST_F(AtlasDrawingTest, BeginDrawSetsTheAtlasStateAndConstants) {
+  WriteF32(0x82000BF4, 2.0f);
+  WriteF32(0x82016114, 0.25f);
+  const float table[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  for (uint32_t i = 0; i < 10; ++i) WriteF32(0x82063818 + 4 * i, table[i]);
+  for (uint32_t i = 0; i < 16; ++i) WriteF32(kState + 4 * i, float(i));
+  WriteF32(kState + 264, 3);
+  const uint32_t fetch = device + 0x480;
+  d3d::ResetStandIn();
+  Call(slots::GlyphCacheFontBeginDraw, {kElement, kState});
+  EXPECT_EQ(ReadF32(kState + 264), 1.0f);
+  EXPECT_EQ(ReadF32(kState + 268), 1.0f);
+  const uint32_t texture = ReadU32(ReadU32(kGlyphAtlasWord) + 12);
+  const auto textures = Calls("D3DDevice_SetTexture");
+  ASSERT_EQ(textures.size(), 2u);
+  EXPECT_EQ(textures[0].r[2], texture);
+  EXPECT_EQ(textures[1].r[2], texture);
+  EXPECT_EQ(textures[1].r[1], 1u);
+  EXPECT_EQ(ReadU32(device + d3d::kBlendControl) & 0x1F1F, 6u | (7u << 8));
+  EXPECT_EQ(ReadU32(device + d3d::kDepthEnable), 0u);
+  EXPECT_EQ(ReadF32(device + d3d::kAlphaRef), 8.0f);
+  // Addressing 6, 6, 2 in word 0 (over what the texture's binding left);
+  // word 5's two low bits cleared.
+  EXPECT_EQ(ReadU32(fetch) & 0x7FC00, (6u << 10) | (6u << 13) | (2u << 16));
+  EXPECT_EQ(ReadU32(fetch + 20) & 3, 0u);
+  EXPECT_NE(ReadU64(device + 0x18) & 0x80000000ull, 0u);
+  // c1 = (1 / 64, 1 / 64, 0, 0); c2..c5 the matrix transposed (c2 its first column).
+  EXPECT_EQ(ReadF32(device + 0x780 + 16), 1.0f / 64);
+  EXPECT_EQ(ReadF32(device + 0x780 + 32), 0.0f);
+  EXPECT_EQ(ReadF32(device + 0x780 + 36), 4.0f);
+  EXPECT_EQ(ReadF32(device + 0x780 + 48), 1.0f);
+  // p1 = 1 / (2 x 64) - 0.25; p2 = (T0, T1, T0, T1); p4 ends with T9.
+  EXPECT_EQ(ReadF32(device + 0x1780 + 16), 1.0f / 128 - 0.25f);
+  EXPECT_EQ(ReadF32(device + 0x1780 + 36), 1.0f);
+  EXPECT_EQ(ReadF32(device + 0x1780 + 64 + 12), 9.0f);
+  EXPECT_EQ(ReadU64(device + 8) >> 62, 3u);
+  // The projection slot transposes its argument.
+  Call(slots::FontProjectionFromStyle, {0, kState, 0x82FA7100});
+  EXPECT_EQ(ReadF32(0x82FA7100 + 4), 4.0f);
+}
+
 }  // namespace
