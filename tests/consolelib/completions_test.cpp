@@ -9,7 +9,7 @@
 #include "consolelib/zlib_stream.h"
 #include "support/guest_bench.h"
 
-TB_DECLARE_GUEST(TestCompletionRoutine, 0x0000D400)
+TB_DECLARE_GUEST(TestCompletionRoutine, 0x0000DA50)
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "consolelib/completions.h"
 #include "render_device/render_device.h"
 
-TB_DECLARE_GUEST(TestAtlasReplacement, 0x0000D330)
-TB_DECLARE_GUEST(TestAtlasMetric, 0x0000D340)
+TB_DECLARE_GUEST(TestAtlasReplacement, 0x0000DA30)
+TB_DECLARE_GUEST(TestAtlasMetric, 0x0000DA40)
 
 namespace {
 

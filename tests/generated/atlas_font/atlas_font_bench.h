@@ -10,9 +10,9 @@
 #include "support/d3d_fixture.h"
 #include "support/scratch_folder.h"
 
-TB_DECLARE_GUEST(TestAtlasAlloc, 0x0000D300)
-TB_DECLARE_GUEST(TestAtlasFree, 0x0000D310)
-TB_DECLARE_GUEST(TestAtlasReadHook, 0x0000D320)
+TB_DECLARE_GUEST(TestAtlasAlloc, 0x0000DA00)
+TB_DECLARE_GUEST(TestAtlasFree, 0x0000DA10)
+TB_DECLARE_GUEST(TestAtlasReadHook, 0x0000DA20)
 
 namespace tb::test {
 
