@@ -157,3 +157,115 @@ std::vector<uint8_t> DrawListImage::Bytes() const {
 }
 
 }  // namespace tb::test
+
+namespace tb::test {
+
+SyntheticModel::SyntheticModel(uint32_t address, bool relocated) : image(address) {
+  using M = SyntheticModel;
+  ImageSection main{kMainSectionName, kMainSize, 128};
+  main.bytes.assign(kMainSize, 0);
+  main.Pointer(0, kTextureTable);
+  for (uint32_t s = 0; s < 4; ++s) main.Pointer(8 + 4 * s, kSets + 8 * s);
+  main.Pointer(24, kSpareSet);
+  main.Pointer(36, kBones);
+  main.Pointer(40, kMaterialTable);
+  main.Pointer(48, kStreamTable);
+  main.Pointer(52, kIndexTable);
+  main.Pointer(60, kGroupSelection);
+  // Bones: identity and a translation by (1, 2, 3).
+  for (uint32_t b = 0; b < 2; ++b)
+    for (uint32_t i = 0; i < 4; ++i) PutF32(main.bytes, kBones + 64 * b + 20 * i, 1.0f);
+  PutF32(main.bytes, kBones + 64 + 48, 1), PutF32(main.bytes, kBones + 64 + 52, 2),
+      PutF32(main.bytes, kBones + 64 + 56, 3);
+  // The device object list.
+  const uint32_t L = kDeviceList;
+  main.Pointer(L + 0, 0x2F8);  // pixel slots: one pointer to the pixel shader word
+  main.Pointer(0x2F8, kPixelShaderWord);
+  PutU32(main.bytes, kPixelShaderWord, 0x83400100);
+  main.Pointer(L + 4, 0x2FC);  // pixel data words
+  PutU32(main.bytes, 0x2FC, 0xD0D0);
+  PutU32(main.bytes, L + 8, 1);
+  main.Pointer(L + 12, 0x320);  // vertex slots
+  main.Pointer(0x320, kShaderWord);
+  PutU32(main.bytes, kShaderWord, 0x83400000);
+  main.Pointer(L + 16, 0x328);
+  PutU32(main.bytes, 0x328, 0xDA7A);
+  PutU32(main.bytes, L + 20, 1);
+  main.Pointer(L + 24, 0x300);  // declaration slots
+  main.Pointer(0x300, kDeclarationWord);
+  main.Pointer(L + 28, 0x308);  // element lists
+  main.Pointer(0x308, kElements);
+  PutU32(main.bytes, L + 32, 1);
+  main.Pointer(L + 36, 0x350);  // vertex buffers
+  main.Pointer(0x350, kVertexHeaderWord);
+  main.Pointer(kVertexHeaderWord, kVertexHeader);
+  PutU32(main.bytes, 0x358, kVertexBytes);
+  main.Pointer(L + 40, 0x35C);
+  PutU8(main.bytes, 0x35C, 1);
+  PutU32(main.bytes, L + 44, 1);
+  main.Pointer(L + 48, 0x380);  // index buffers
+  main.Pointer(0x380, kIndexHeader);
+  PutU32(main.bytes, 0x388, kIndexBytes);
+  PutU32(main.bytes, 0x38C, kIndexFormat);
+  PutU32(main.bytes, L + 52, 1);
+
+  if (!relocated) {
+    main.Pointer(0x354, kPlainVertexData);
+    main.Pointer(0x384, kPlainIndexData);
+    main.Pointer(kStreamTable, kPlainStreamObject);
+    main.Pointer(kIndexTable, kPlainIndexObject);
+    main.Pointer(kPlainStreamObject + 32, kVertexHeader);
+    PutU32(main.bytes, kPlainStreamObject + 44, 12);
+    main.Pointer(kPlainIndexObject + 32, kIndexHeader);
+    PutU32(main.bytes, kPlainIndexObject + 40, 6);
+    PutU32(main.bytes, kPlainIndexObject + 48, 4);
+    image.AddSection(std::move(main));
+  } else {
+    const uint32_t m = image.AddSection(std::move(main));
+    // The second section holds the vertex data at 0 and the stream object
+    // at 0x40; it travels as zeros with plain-value fix-ups.
+    ImageSection second{kSecondSectionName, kSecondSize, 16, false};
+    second.pointer_fixups = false;
+    second.fixups = {{0x40 + 44, 12}};
+    const uint32_t v = image.AddSection(std::move(second));
+    // The third holds the index data at 0 and the index object at 0x40.
+    ImageSection third{kThirdSectionName, kThirdSize, 16};
+    third.bytes.assign(kThirdSize, 0);
+    PutU32(third.bytes, 0x40 + 40, 6);
+    PutU32(third.bytes, 0x40 + 48, 4);
+    const uint32_t x = image.AddSection(std::move(third));
+    image.AddRelocation({m, 0x354, v, 0});
+    image.AddRelocation({m, 0x384, x, 0});
+    image.AddRelocation({m, kStreamTable, v, 0x40});
+    image.AddRelocation({m, kIndexTable, x, 0x40});
+    image.AddRelocation({v, 0x40 + 32, m, kVertexHeader});
+    image.AddRelocation({x, 0x40 + 32, m, kIndexHeader});
+  }
+  // Image tables: texture and material words, and a part table of three
+  // parts (bits 0, 5 and 9; the second starts hidden).
+  texture_words = image.AddData(Words({0x83500000, 0x83500100}));
+  material_words = image.AddData(Words({0x83600000}));
+  std::vector<uint8_t> parts(8 + 3 * 80, 0);
+  PutU32(parts, 0, 3);
+  const uint32_t parts_at = image.AddData(parts);
+  PutU32(parts, 4, parts_at + 8);
+  for (uint32_t i = 0; i < 3; ++i) PutU32(parts, 8 + 80 * i + 8, std::vector<uint32_t>{0, 5, 9}[i]);
+  PutU8(parts, 8 + 80 + 76, 1);
+  part_table = parts_at;
+  image.SetHeader(28, kTextureCount);
+  image.SetHeader(124, texture_words);
+  image.SetHeader(244, material_words);
+  image.SetHeader(248, kMaterialCount);
+  image.SetHeader(40, part_table);
+  image.SetHeader(48, 2);
+  image.SetHeader(120, 1);
+  image.SetHeader(256, kDeviceList);
+  bytes = image.Bytes();
+  // The part table's own pointer, now that its place is known.
+  PutU32(bytes, part_table - address + 4, part_table + 8);
+  for (uint32_t i = 0; i < 3; ++i) PutU32(bytes, part_table - address + 8 + 80 * i + 8, std::vector<uint32_t>{0, 5, 9}[i]);
+  PutU8(bytes, part_table - address + 8 + 80 + 76, 1);
+  (void)M::kMainSize;
+}
+
+}  // namespace tb::test

@@ -109,3 +109,44 @@ class DrawListImage {
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words);
 
 }  // namespace tb::test
+
+namespace tb::test {
+
+// Section names the image strings hold in tests.
+inline constexpr const char* kMainSectionName = "model";
+inline constexpr const char* kSecondSectionName = "verts";
+inline constexpr const char* kThirdSectionName = "indices";
+
+// A small model: a main section with the block's tables, two part bit sets
+// of 2 bytes, a spare set of 1 byte, two bone matrices, one material slot,
+// a device object list of one declaration, one vertex shader, one vertex
+// buffer (usage byte 1) and one index buffer, one stream object and one
+// index-buffer object. `relocated` puts the vertex data, the index data and
+// the two objects into the second and third sections and reaches them
+// through relocations; otherwise everything lies in the main section and
+// only fix-ups link it.
+struct SyntheticModel {
+  // Offsets inside the main section.
+  static constexpr uint32_t kMainSize = 0x400;
+  static constexpr uint32_t kTextureTable = 0x100, kSets = 0x140, kSpareSet = 0x160;
+  static constexpr uint32_t kMaterialTable = 0x180, kStreamTable = 0x190, kIndexTable = 0x194;
+  static constexpr uint32_t kGroupSelection = 0x198, kBones = 0x200;
+  static constexpr uint32_t kDeviceList = 0x2C0, kDeclarationWord = 0x304, kElements = 0x310;
+  static constexpr uint32_t kShaderWord = 0x324, kPixelShaderWord = 0x32C;
+  static constexpr uint32_t kVertexHeaderWord = 0x360, kVertexHeader = 0x370, kIndexHeader = 0x3A0;
+  // Offsets of data, in the main section (plain) or the second and third.
+  static constexpr uint32_t kPlainVertexData = 0x3C0, kPlainIndexData = 0x3E0;
+  static constexpr uint32_t kPlainStreamObject = 0x240, kPlainIndexObject = 0x280;
+  static constexpr uint32_t kSecondSize = 0x80, kThirdSize = 0x80;
+  static constexpr uint32_t kVertexBytes = 0x20, kIndexBytes = 0x10, kIndexFormat = 0x19;
+  // Words of the image (not of a section) that InitModelBlock copies.
+  static constexpr uint32_t kTextureCount = 2, kMaterialCount = 1;
+
+  ModelImage image;
+  uint32_t texture_words = 0, material_words = 0, part_table = 0;
+  std::vector<uint8_t> bytes;
+
+  SyntheticModel(uint32_t address, bool relocated);
+};
+
+}  // namespace tb::test
