@@ -155,7 +155,7 @@ inline constexpr uint8_t kOpCallback = 32;
 
 // Limits of this implementation: a list runs at most this many commands,
 // and a morph block chooses among at most this many targets.
-inline constexpr uint32_t kMaxDrawCommands = 1u << 20;
+inline constexpr uint32_t kMaxDrawCommands = 1u << 16;
 inline constexpr uint32_t kMaxMorphTargets = 128;
 
 // --- the draw context ---
