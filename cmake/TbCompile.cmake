@@ -15,6 +15,14 @@ if(TB_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The libraries the fuzz targets link are instrumented as well, so the fuzzer
+# follows their branches and the sanitizers watch their memory.
+if(TB_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 find_program(TB_CCACHE ccache)
 if(TB_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${TB_CCACHE})

@@ -1,25 +1,67 @@
 #!/usr/bin/env bash
 # Builds everything and passes the tests, twice: a normal build, and a build
 # under AddressSanitizer and UndefinedBehaviorSanitizer. Installs missing
-# Debian packages first (as root).
+# Debian packages first (as root). Prints how long each phase took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd -P)
+
+# Compiles are cached across runs and clones: paths below the clone's root are
+# hashed relative to it and the working folder is left out of the hash, so a
+# clone in another folder hits the same entries. The cache folder outlives the
+# clone (CCACHE_DIR or TB_CCACHE_DIR moves it).
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_DIR="${TB_CCACHE_DIR:-${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}}"
+mkdir -p "$CCACHE_DIR"
+
+phases=()
+phase() {  # phase <name> <command...>: runs the command and records its time
+  local name=$1 start=$SECONDS rc=0
+  shift
+  "$@" || rc=$?
+  local took=$((SECONDS - start))
+  phases+=("$(printf '%-24s %3d:%02d%s' "$name" $((took / 60)) $((took % 60)) "$([ $rc = 0 ] || echo '  (failed)')")")
+  return $rc
+}
+report() {
+  local status=$?
+  if [ ${#phases[@]} -gt 0 ]; then
+    echo "== phase durations (min:s)"
+    printf '  %s\n' "${phases[@]}"
+    printf '  %-24s %3d:%02d\n' total $((SECONDS / 60)) $((SECONDS % 60))
+  fi
+  if [ -n "$cache_before" ]; then
+    local after
+    after=$(cache_counts)
+    echo "  compiles from the cache: $((${after% *} - ${cache_before% *})) hits, $((${after#* } - ${cache_before#* })) misses"
+  fi
+  return $status
+}
+trap report EXIT
+cache_counts() {  # "<hits> <misses>" so far
+  ccache --print-stats 2>/dev/null | awk '$1 ~ /^(direct|preprocessed)_cache_hit$/ { h += $2 }
+    $1 == "cache_miss" { m = $2 } END { print h + 0, m + 0 }'
+}
+cache_before=
+
 source scripts/deps.sh
-tb_install_deps
+phase deps tb_install_deps
+if command -v ccache >/dev/null; then cache_before=$(cache_counts); fi
 
 jobs=$(nproc)
 run_tree() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -G Ninja -DTB_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
+  local tree=$1 dir=$2
+  shift 2
+  phase "$tree: configure" cmake -S . -B "$dir" -G Ninja -DTB_WERROR=ON "$@" >/dev/null
+  phase "$tree: build" cmake --build "$dir" -j "$jobs"
+  phase "$tree: test" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
 }
 
 echo "== normal build"
-run_tree build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTB_BUILD_BENCH=ON
+run_tree normal build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTB_BUILD_BENCH=ON
 echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_tree build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  run_tree sanitizer build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DTB_SANITIZE=ON -DTB_BUILD_BENCH=OFF
 echo "== all tests passed"

@@ -1,5 +1,6 @@
-// Allocate/free pairs of a game heap against the host's malloc on the same
-// sizes: alone, and among 1024 live blocks (the block tree at depth).
+// Allocate/free pairs of a game heap and of the system heap under it against
+// the host's malloc on the same sizes: alone, and among 1024 live blocks (the
+// block tree at depth, the system heap's bins fragmented).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -134,5 +135,25 @@ void BM_MallocChurn(benchmark::State& state) {
   for (void* b : live) std::free(b);
 }
 BENCHMARK(BM_MallocChurn)->Arg(256)->Arg(4096);
+
+void BM_SystemHeapChurn(benchmark::State& state) {
+  rex::GuestMemory memory;
+  if (!memory.Reserve()) return state.SkipWithError("no guest memory");
+  uint8_t* base = memory.base();
+  uint32_t heap = tb::sysheap::Create(base, 0, 0x100000, 0);
+  auto sizes = churn_sizes(static_cast<uint32_t>(state.range(0)));
+  std::vector<uint32_t> live(kLive);
+  for (int i = 0; i < kLive; ++i) live[i] = tb::sysheap::Allocate(base, heap, 0, sizes[i]);
+  size_t n = 0;
+  for (auto _ : state) {
+    size_t slot = (n * 7919) % kLive;
+    tb::sysheap::Free(base, heap, 0, live[slot]);
+    live[slot] = tb::sysheap::Allocate(base, heap, 0, sizes[n % sizes.size()]);
+    keep(live[slot]);
+    ++n;
+  }
+  for (uint32_t b : live) tb::sysheap::Free(base, heap, 0, b);
+}
+BENCHMARK(BM_SystemHeapChurn)->Arg(256)->Arg(4096);
 
 }  // namespace

@@ -15,7 +15,10 @@
 #include "consolelib/system_heap.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace tb::sysheap {
 namespace {
@@ -38,12 +41,40 @@ constexpr uint32_t kEndTag = 8;
 constexpr uint32_t kLive = 1, kPrevLive = 2, kSizeMask = ~7u;
 constexpr uint64_t kMaxGrowStep = 16u << 20;
 
-std::mutex g_lock;
+// One lock for every heap. Its sections are short: a waiter spins, then
+// yields, and the holder's release is a plain store.
+class HeapLock {
+ public:
+  void lock() {
+    unsigned spins = 0;
+    while (held_.exchange(true, std::memory_order_acquire)) {
+      while (held_.load(std::memory_order_relaxed)) {
+        if (++spins > 64) std::this_thread::yield();
+      }
+    }
+  }
+  void unlock() { held_.store(false, std::memory_order_release); }
 
+ private:
+  std::atomic<bool> held_{false};
+};
+
+HeapLock g_lock;
+
+// Passed by value, so the base stays in a register across guest stores.
 struct Ctx {
   uint8_t* m;
-  uint32_t ld(uint32_t a) const { return Load32(m, a); }
-  void st(uint32_t a, uint32_t v) const { Store32(m, a, v); }
+  // Everything read and written here lies in the heap range, below the
+  // shifted high range: the host address is base + guest address.
+  uint32_t ld(uint32_t a) const {
+    uint32_t v;
+    std::memcpy(&v, m + a, 4);
+    return rex::ByteSwap(v);
+  }
+  void st(uint32_t a, uint32_t v) const {
+    v = rex::ByteSwap(v);
+    std::memcpy(m + a, &v, 4);
+  }
   uint32_t size_of(uint32_t b) const { return ld(b + 4) & kSizeMask; }
   uint32_t tag(uint32_t b) const { return ld(b + 4); }
   void set_tag(uint32_t b, uint32_t size, uint32_t bits) const { st(b + 4, size | bits); }
@@ -57,9 +88,21 @@ uint32_t bin_index(uint32_t size) {
   return 128 + (lg - 10) * 4 + ((size >> (lg - 2)) & 3);
 }
 
+// The smallest size of each bin (and one past the last): a block that grows
+// or shrinks keeps its bin while it stays within [floor(i), floor(i + 1)).
+constexpr auto kBinFloor = [] {
+  std::array<uint64_t, kBinCount + 1> floors{};
+  for (uint32_t i = 0; i <= kBinCount; ++i) {
+    uint32_t step = (i - 128) / 4;
+    floors[i] = i < 128 ? i * 8ull : (1024ull << step) + ((i - 128) % 4) * (256ull << step);
+  }
+  return floors;
+}();
+static_assert(kBinFloor[128] == 1024 && kBinFloor[133] == 2560);
+
 // --- range of segments ---------------------------------------------------
 
-void ensure_range(const Ctx& c) {
+void ensure_range(Ctx c) {
   if (c.ld(kRangeBase) == kRangeMagic) return;
   c.st(kRangeBase, kRangeMagic);
   c.st(kRangeBase + 4, kFirstSegment);
@@ -67,7 +110,7 @@ void ensure_range(const Ctx& c) {
   c.st(kRangeBase + 12, 0);
 }
 
-uint32_t reserve_segment(const Ctx& c, uint64_t size) {
+uint32_t reserve_segment(Ctx c, uint64_t size) {
   ensure_range(c);
   uint32_t prev = 0, seg = c.ld(kRangeBase + 8);
   while (seg) {
@@ -93,7 +136,7 @@ uint32_t reserve_segment(const Ctx& c, uint64_t size) {
   return bump;
 }
 
-void release_segment(const Ctx& c, uint32_t seg, uint32_t size) {
+void release_segment(Ctx c, uint32_t seg, uint32_t size) {
   uint32_t prev = 0, cur = c.ld(kRangeBase + 8);
   while (cur && cur < seg) {
     prev = cur;
@@ -124,25 +167,28 @@ void release_segment(const Ctx& c, uint32_t seg, uint32_t size) {
 
 // --- bins ----------------------------------------------------------------
 
-void bin_insert(const Ctx& c, uint32_t heap, uint32_t b) {
-  uint32_t i = bin_index(c.size_of(b));
-  uint32_t head_word = heap + kHBins + 4 * i;
+uint32_t bin_head(uint32_t heap, uint32_t i) { return heap + kHBins + 4 * i; }
+
+void bin_insert(Ctx c, uint32_t heap, uint32_t b, uint32_t i) {
+  uint32_t head_word = bin_head(heap, i);
   uint32_t head = c.ld(head_word);
   c.st(b + 8, head);
   c.st(b + 12, 0);
-  if (head) c.st(head + 12, b);
+  if (head) {
+    c.st(head + 12, b);
+  } else {
+    uint32_t bw = heap + kHBitmap + 4 * (i >> 5);
+    c.st(bw, c.ld(bw) | (1u << (i & 31)));
+  }
   c.st(head_word, b);
-  uint32_t bw = heap + kHBitmap + 4 * (i >> 5);
-  c.st(bw, c.ld(bw) | (1u << (i & 31)));
 }
 
-void bin_unlink(const Ctx& c, uint32_t heap, uint32_t b) {
-  uint32_t i = bin_index(c.size_of(b));
+void bin_unlink(Ctx c, uint32_t heap, uint32_t b, uint32_t i) {
   uint32_t next = c.ld(b + 8), prev = c.ld(b + 12);
   if (prev) {
     c.st(prev + 8, next);
   } else {
-    c.st(heap + kHBins + 4 * i, next);
+    c.st(bin_head(heap, i), next);
     if (!next) {
       uint32_t bw = heap + kHBitmap + 4 * (i >> 5);
       c.st(bw, c.ld(bw) & ~(1u << (i & 31)));
@@ -151,67 +197,134 @@ void bin_unlink(const Ctx& c, uint32_t heap, uint32_t b) {
   if (next) c.st(next + 12, prev);
 }
 
-// First free block of at least `size` bytes, unlinked; 0 when none.
-uint32_t take_fit(const Ctx& c, uint32_t heap, uint32_t size) {
+// Files b where old stood in bin i (old leaves the bin): a block that moves
+// or grows without changing bins costs no bin work.
+void bin_replace(Ctx c, uint32_t heap, uint32_t old, uint32_t b, uint32_t i) {
+  uint32_t next = c.ld(old + 8), prev = c.ld(old + 12);
+  c.st(b + 8, next);
+  c.st(b + 12, prev);
+  c.st(prev ? prev + 8 : bin_head(heap, i), b);
+  if (next) c.st(next + 12, b);
+}
+
+// First free block of at least `size` bytes, left filed; its bin in *bin.
+// 0 when none.
+uint32_t find_fit(Ctx c, uint32_t heap, uint32_t size, uint32_t* bin) {
   uint32_t i = bin_index(size);
   if (i >= 128) {
-    for (uint32_t b = c.ld(heap + kHBins + 4 * i); b; b = c.ld(b + 8)) {
+    for (uint32_t b = c.ld(bin_head(heap, i)); b; b = c.ld(b + 8)) {
       if (c.size_of(b) >= size) {
-        bin_unlink(c, heap, b);
+        *bin = i;
         return b;
       }
     }
     ++i;
   }
-  for (uint32_t w = i >> 5; w < kBinCount / 32; ++w) {
-    uint32_t bits = c.ld(heap + kHBitmap + 4 * w);
-    if (w == (i >> 5)) bits &= ~0u << (i & 31);
-    if (!bits) continue;
-    uint32_t bin = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
-    uint32_t b = c.ld(heap + kHBins + 4 * bin);
-    bin_unlink(c, heap, b);
-    return b;
+  // Two bitmap words at a time: bins 64k..64k+31 in the low half.
+  auto bitmap_pair = [&](uint32_t pair) {
+    uint64_t bits;
+    std::memcpy(&bits, c.m + heap + kHBitmap + 8 * pair, 8);
+    bits = rex::ByteSwap(bits);
+    return bits >> 32 | bits << 32;
+  };
+  uint32_t pair = i >> 6;
+  if (pair >= kBinCount / 64) return 0;
+  uint64_t bits = bitmap_pair(pair) & (~0ull << (i & 63));
+  while (!bits) {
+    if (++pair == kBinCount / 64) return 0;
+    bits = bitmap_pair(pair);
   }
-  return 0;
+  *bin = pair * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+  return c.ld(bin_head(heap, *bin));
 }
 
 // --- blocks --------------------------------------------------------------
 
 // Makes block b (its tag holding its size) free, merging with free
-// neighbours, and files it.
-void make_free(const Ctx& c, uint32_t heap, uint32_t b) {
+// neighbours, and files it. A free block's previous block is always live.
+void make_free(Ctx c, uint32_t heap, uint32_t b) {
   uint32_t t = c.tag(b);
   uint32_t size = t & kSizeMask;
-  c.set_tag(b, size, t & kPrevLive);  // a stale header never reads live
-  if (!(t & kPrevLive)) {
-    uint32_t prev = b - c.ld(b);
-    bin_unlink(c, heap, prev);
-    size += c.size_of(prev);
-    b = prev;
-  }
   uint32_t next = b + size;
-  if (!(c.tag(next) & kLive)) {
-    bin_unlink(c, heap, next);
-    size += c.size_of(next);
-    next = b + size;
+  uint32_t next_tag = c.tag(next);
+  bool next_free = !(next_tag & kLive);
+  uint32_t next_size = next_tag & kSizeMask;
+  if (!(t & kPrevLive)) {
+    // Joins the free block before it, which keeps its bin when its size
+    // class holds.
+    c.set_tag(b, size, 0);  // a stale header never reads live
+    uint32_t prev = b - c.ld(b);
+    uint32_t prev_size = c.size_of(prev);
+    uint32_t merged = prev_size + size;
+    if (next_free) {
+      bin_unlink(c, heap, next, bin_index(next_size));
+      merged += next_size;
+    } else {
+      c.set_tag(next, next_size, next_tag & kLive);
+    }
+    c.set_tag(prev, merged, kPrevLive);
+    c.st(prev + merged, merged);
+    uint32_t from = bin_index(prev_size);
+    if (merged >= kBinFloor[from + 1]) {
+      bin_unlink(c, heap, prev, from);
+      bin_insert(c, heap, prev, bin_index(merged));
+    }
+    return;
+  }
+  if (next_free) {
+    // Takes in the free block after it, in its place when the bin holds.
+    uint32_t merged = size + next_size;
+    uint32_t from = bin_index(next_size);
+    c.set_tag(b, merged, kPrevLive);
+    c.st(b + merged, merged);
+    if (merged < kBinFloor[from + 1]) {
+      bin_replace(c, heap, next, b, from);
+    } else {
+      bin_unlink(c, heap, next, from);
+      bin_insert(c, heap, b, bin_index(merged));
+    }
+    return;
   }
   c.set_tag(b, size, kPrevLive);
   c.st(next, size);
-  c.set_tag(next, c.size_of(next), c.tag(next) & kLive);
-  bin_insert(c, heap, b);
+  c.set_tag(next, next_size, next_tag & kLive);
+  bin_insert(c, heap, b, bin_index(size));
 }
 
 // Marks b live at its whole size (b taken from a bin).
-void mark_live(const Ctx& c, uint32_t b) {
+void mark_live(Ctx c, uint32_t b) {
   uint32_t size = c.size_of(b);
   c.set_tag(b, size, kLive | kPrevLive);
   uint32_t next = b + size;
   c.set_tag(next, c.size_of(next), (c.tag(next) & kLive) | kPrevLive);
 }
 
+// Hands out `size` bytes of the filed free block b of bin `bin`: the rest,
+// when it can stand as a block, stays free after it, in b's place when its
+// bin holds.
+void carve(Ctx c, uint32_t heap, uint32_t b, uint32_t bin, uint32_t size) {
+  uint32_t whole = c.size_of(b);
+  uint32_t rest = whole - size;
+  if (rest < kMinBlock) {
+    bin_unlink(c, heap, b, bin);
+    mark_live(c, b);
+    return;
+  }
+  uint32_t tail = b + size;
+  if (rest >= kBinFloor[bin]) {
+    bin_replace(c, heap, b, tail, bin);
+  } else {
+    bin_unlink(c, heap, b, bin);
+    bin_insert(c, heap, tail, bin_index(rest));
+  }
+  c.set_tag(b, size, kLive | kPrevLive);
+  c.set_tag(tail, rest, kPrevLive);
+  c.st(tail + rest, rest);  // the next block already reads its previous as free
+}
+
 // Cuts a live block down to keep bytes, freeing the tail when it can stand
 // as a block of its own.
-void trim_tail(const Ctx& c, uint32_t heap, uint32_t b, uint32_t keep) {
+void trim_tail(Ctx c, uint32_t heap, uint32_t b, uint32_t keep) {
   uint32_t t = c.tag(b);
   uint32_t size = t & kSizeMask;
   if (size - keep < kMinBlock) return;
@@ -226,7 +339,7 @@ uint32_t block_size_for(uint64_t user) {
   return static_cast<uint32_t>(std::max<uint64_t>(s, kMinBlock));
 }
 
-bool add_segment(const Ctx& c, uint32_t heap, uint64_t need) {
+bool add_segment(Ctx c, uint32_t heap, uint64_t need) {
   uint64_t reserved = c.ld(heap + kHReserved);
   uint64_t limit = c.ld(heap + kHLimit);
   uint64_t min_size = round_up(need + kSegHeader + kEndTag, kSegmentGranularity);
@@ -256,17 +369,17 @@ bool add_segment(const Ctx& c, uint32_t heap, uint64_t need) {
   c.set_tag(b, end - b, kPrevLive);
   c.st(end, end - b);
   c.set_tag(end, 0, kLive);
-  bin_insert(c, heap, b);
+  bin_insert(c, heap, b, bin_index(end - b));
   return true;
 }
 
-bool live_heap(const Ctx& c, uint32_t heap) {
+bool live_heap(Ctx c, uint32_t heap) {
   if (heap < kFirstSegment || heap >= kRangeEnd || (heap & 7)) return false;
   return c.ld(kRangeBase) == kRangeMagic && c.ld(heap + kHMagic) == kHeapMagic;
 }
 
 // The block header of a live block of this heap, or 0.
-uint32_t live_block(const Ctx& c, uint32_t heap, uint32_t user) {
+uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
   if (!live_heap(c, heap) || (user & 7) || user < kFirstSegment + kBlockHeader) return 0;
   uint32_t b = user - kBlockHeader;
   for (uint32_t seg = c.ld(heap + kHFirstSeg); seg; seg = c.ld(seg + kSegNext)) {
@@ -280,21 +393,36 @@ uint32_t live_block(const Ctx& c, uint32_t heap, uint32_t user) {
   return 0;
 }
 
-uint32_t allocate_locked(const Ctx& c, uint32_t heap, uint32_t flags, uint32_t user,
+// The heap's live block and byte counts, adjacent words updated as one.
+void count_live(Ctx c, uint32_t heap, uint32_t blocks, uint32_t bytes) {
+  static_assert(kHLiveBytes == kHLiveBlocks + 4);
+  uint64_t both;
+  std::memcpy(&both, c.m + heap + kHLiveBlocks, 8);
+  both = rex::ByteSwap(both);
+  both = (both & 0xFFFFFFFF00000000ull) + (uint64_t(blocks) << 32) + uint32_t(both + bytes);
+  both = rex::ByteSwap(both);
+  std::memcpy(c.m + heap + kHLiveBlocks, &both, 8);
+}
+
+uint32_t allocate_locked(Ctx c, uint32_t heap, uint32_t flags, uint32_t user,
                          uint32_t alignment) {
   if (!live_heap(c, heap)) return 0;
   bool aligned = alignment > kBlockAlignment && (alignment & (alignment - 1)) == 0;
   uint64_t want = aligned ? uint64_t(user) + alignment + kMinBlock : user;
   if (want > kRangeEnd - kRangeBase) return 0;
   uint32_t size = block_size_for(want);
-  uint32_t b = take_fit(c, heap, size);
+  uint32_t bin = 0;
+  uint32_t b = find_fit(c, heap, size, &bin);
   if (!b) {
     if (!add_segment(c, heap, size)) return 0;
-    b = take_fit(c, heap, size);
+    b = find_fit(c, heap, size, &bin);
     if (!b) return 0;
   }
-  mark_live(c, b);
-  if (aligned) {
+  if (!aligned) {
+    carve(c, heap, b, bin, size);
+  } else {
+    bin_unlink(c, heap, b, bin);
+    mark_live(c, b);
     uint32_t u = static_cast<uint32_t>(round_up(uint64_t(b) + kBlockHeader, alignment));
     if (u - kBlockHeader - b != 0 && u - kBlockHeader - b < kMinBlock) u += alignment;
     uint32_t gap = u - kBlockHeader - b;
@@ -306,24 +434,23 @@ uint32_t allocate_locked(const Ctx& c, uint32_t heap, uint32_t flags, uint32_t u
       make_free(c, heap, b);  // the gap; clears nb's previous-live bit
       b = nb;
     }
+    trim_tail(c, heap, b, block_size_for(user));
   }
-  trim_tail(c, heap, b, block_size_for(user));
   uint32_t usable = c.size_of(b) - kBlockHeader;
-  c.st(heap + kHLiveBlocks, c.ld(heap + kHLiveBlocks) + 1);
-  c.st(heap + kHLiveBytes, c.ld(heap + kHLiveBytes) + usable);
+  count_live(c, heap, 1, usable);
   if (flags & kZeroMemory) FillBytes(c.m, b + kBlockHeader, 0, usable);
   return b + kBlockHeader;
 }
 
-void free_locked(const Ctx& c, uint32_t heap, uint32_t b) {
-  c.st(heap + kHLiveBlocks, c.ld(heap + kHLiveBlocks) - 1);
-  c.st(heap + kHLiveBytes, c.ld(heap + kHLiveBytes) - (c.size_of(b) - kBlockHeader));
+void free_locked(Ctx c, uint32_t heap, uint32_t b) {
+  uint32_t usable = c.size_of(b) - kBlockHeader;
   make_free(c, heap, b);
+  count_live(c, heap, -1, 0u - usable);
 }
 
 // Grows or shrinks b where it stands; false when the next block cannot give
 // the room.
-bool resize_in_place(const Ctx& c, uint32_t heap, uint32_t b, uint32_t want) {
+bool resize_in_place(Ctx c, uint32_t heap, uint32_t b, uint32_t want) {
   uint32_t cur = c.size_of(b);
   uint32_t old_usable = cur - kBlockHeader;
   if (want > cur) {
@@ -331,7 +458,7 @@ bool resize_in_place(const Ctx& c, uint32_t heap, uint32_t b, uint32_t want) {
     if (c.tag(next) & kLive) return false;
     uint32_t joined = cur + c.size_of(next);
     if (joined < want) return false;
-    bin_unlink(c, heap, next);
+    bin_unlink(c, heap, next, bin_index(c.size_of(next)));
     c.set_tag(b, joined, c.tag(b) & ~kSizeMask);
     uint32_t after = b + joined;
     c.set_tag(after, c.size_of(after), (c.tag(after) & kLive) | kPrevLive);
@@ -375,11 +502,13 @@ uint32_t Create(uint8_t* base, uint32_t options, uint32_t initial_size, uint32_t
   c.set_tag(b, end - b, kPrevLive);
   c.st(end, end - b);
   c.set_tag(end, 0, kLive);
-  bin_insert(c, heap, b);
+  bin_insert(c, heap, b, bin_index(end - b));
   return heap;
 }
 
-uint32_t Allocate(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t size, uint32_t alignment) {
+// The two hot calls are compiled as one piece each.
+[[gnu::flatten]] uint32_t Allocate(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t size,
+                                   uint32_t alignment) {
   std::lock_guard lock(g_lock);
   return allocate_locked(Ctx{base}, heap, flags, size, alignment);
 }
@@ -408,7 +537,7 @@ uint32_t Resize(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block, ui
   return result;
 }
 
-bool Free(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block) {
+[[gnu::flatten]] bool Free(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block) {
   std::lock_guard lock(g_lock);
   Ctx c{base};
   uint32_t b = live_block(c, heap, block);

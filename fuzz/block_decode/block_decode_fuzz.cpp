@@ -3,7 +3,10 @@
 // in place never over input bytes it has not read.
 //
 // Input: a mode byte (0 one chunk, 1 a stream, 2 a stream expanded in place
-// behind its output), a big-endian u32 (output size or room), the data.
+// behind its output, 3 one chunk decoded only in part), a big-endian u32
+// (output size or room), for mode 3 a big-endian u32 (the largest output the
+// decode may give, below the output size for a partial decode), the data.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -32,10 +35,21 @@ void check_fill(const uint8_t* base, uint32_t at, uint32_t size, uint8_t value) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5 || size > 0x100000) return 0;
   uint8_t* base = memory();
-  uint32_t mode = data[0] % 3;
-  uint32_t n = (uint32_t(data[1]) << 24 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 8 | data[4]);
+  auto be32 = [](const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  };
+  uint32_t mode = data[0] & 3;
+  uint32_t n = be32(data + 1);
   const uint8_t* body = data + 5;
   uint32_t body_size = static_cast<uint32_t>(size - 5);
+  uint32_t largest = tb::kBlockMaxOutput;
+  if (mode == 3) {
+    if (size < 9) return 0;
+    largest = be32(data + 5);
+    body += 4;
+    body_size -= 4;
+    mode = 0;
+  }
   uint32_t room = mode == 0 ? n : (n & 0x3FFFFF);
 
   rex::PPCContext ctx{};
@@ -48,15 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ctx.r3.u64 = 1;
     ctx.r4.u64 = kOut;
     ctx.r5.u64 = n;
-    ctx.r6.u64 = 0x10000;
+    ctx.r6.u64 = largest;
     ctx.r7.u64 = kIn;
     ctx.r8.u64 = body_size;
     tb::slots::BlockDecode.Call(ctx, base);
     int32_t r = ctx.r3.s32;
-    if (r > 0x10000) std::abort();
-    uint32_t written = r > 0 ? uint32_t(r) : std::min<uint32_t>(n, 0x10000);
+    // The decode never gives (nor writes) more than the output size, the
+    // largest output allowed, or a block's 64 KiB. (A negative largest
+    // output comes back as it is when there is nothing to decode.)
+    int32_t bound = int32_t(largest) < int32_t(n) ? int32_t(largest) : int32_t(n);
+    uint32_t limit = static_cast<uint32_t>(std::clamp<int32_t>(bound, 0, 0x10000));
+    if (r > int32_t(limit)) std::abort();
     check_fill(base, kOut - kGuard, kGuard, 0xA5);
-    check_fill(base, kOut + written, kGuard, 0xA5);
+    check_fill(base, kOut + (r >= 0 ? uint32_t(r) : limit), kGuard, 0xA5);
     return 0;
   }
   // In place: the stream lies at the tail of the output, as the loader puts it.

@@ -1,6 +1,10 @@
 // Input: one byte of buffer size, a format text up to the first 0, then the
-// argument list as 8-byte slots. The output must stay inside the bound and be
-// terminated there.
+// arguments as 8-byte slots. The output must stay inside the bound and be
+// terminated there. The same arguments then go to the guest entry points the
+// game calls: as an argument list, and as a call's arguments (the first five
+// after the buffer, its size and the format in registers, the rest in the
+// caller's stack argument area); each must write the same text.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +16,8 @@ namespace {
 constexpr uint32_t kFormat = 0x82F00000;
 constexpr uint32_t kList = 0x82F10000;
 constexpr uint32_t kBuffer = 0x82F20000;
+constexpr uint32_t kCallBuffer = 0x82F40000;
+constexpr uint32_t kStack = 0x82F60000;  // the caller's stack pointer
 constexpr uint32_t kText = 0x82F30000;  // a string the slots may point at
 constexpr uint32_t kArea = 0x1000;
 constexpr uint8_t kSentinel = 0xA5;
@@ -65,5 +71,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < length && i + 1 < bound; ++i)
       if (rex::Load8(base, kBuffer + i) != static_cast<uint8_t>(whole[i])) __builtin_trap();
   }
+
+  // The guest entry points.
+  auto same_text = [&] {
+    for (uint32_t i = 0; i < kArea; ++i)
+      if (rex::Load8(base, kCallBuffer + i) != rex::Load8(base, kBuffer + i)) __builtin_trap();
+  };
+  rex::PPCContext ctx{};
+  rex::FillBytes(base, kCallBuffer, kSentinel, kArea);
+  ctx.r1.u64 = kStack;
+  ctx.r3.u64 = kCallBuffer;
+  ctx.r4.u64 = bound;
+  ctx.r5.u64 = kFormat;
+  ctx.r6.u64 = kList;
+  tb::slots::CrtVsnprintf.Call(ctx, base);
+  if (ctx.r3.u32 != length) __builtin_trap();
+  same_text();
+
+  // Argument index i (from 0 at r3) past the eighth lies in the 8-byte slot
+  // at the caller's r1 + 16 + 8 i.
+  constexpr unsigned kFixed = 3;  // buffer, size, format
+  rex::FillBytes(base, kStack, 0, 16 + 8 * kFixed + kArea + 64);
+  rex::FillBytes(base, kCallBuffer, kSentinel, kArea);
+  ctx = {};
+  ctx.r1.u64 = kStack;
+  ctx.r3.u64 = kCallBuffer;
+  ctx.r4.u64 = bound;
+  ctx.r5.u64 = kFormat;
+  for (uint32_t slot = 0; slot < kArea / 8; ++slot) {
+    uint64_t v = rex::Load64(base, kList + 8 * slot);
+    unsigned index = kFixed + slot;
+    if (index < 8) ctx.gpr(3 + index).u64 = v;
+    else rex::Store64(base, kStack + 16 + 8 * index, v);
+  }
+  tb::slots::CrtSnprintf.Call(ctx, base);
+  int32_t expect = length < bound ? static_cast<int32_t>(length) : -1;
+  if (ctx.r3.s32 != expect) __builtin_trap();
+  same_text();
   return 0;
 }

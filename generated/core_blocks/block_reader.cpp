@@ -13,10 +13,13 @@ TB_GUEST_FUNCTION(InitBlockDecoder) {
 }
 
 // Every block is checked against the stream and the room at the output
-// before it is expanded, and the first bad one ends the stream: the count of
-// bytes produced then falls short of what the caller expects. The output may
-// lie under the stream itself (an item expanded in place towards the start
-// of its block): a block may then overwrite only stream bytes already read.
+// before it is expanded, and the first bad one ends the stream. The result
+// says whether the stream was whole: 0 only when its blocks end exactly at
+// its end, so bytes left after the last block (a cut header, a block with no
+// room left for it) fail it even when the room is already full. The output
+// may lie under the stream itself (an item expanded in place towards the
+// start of its block): a block may then overwrite only stream bytes already
+// read.
 TB_GUEST_FUNCTION(ReadCompressedBlocks) {
   uint32_t cursor = ctx.r3.u32;
   uint64_t end = uint64_t(cursor) + ctx.r4.u32;
@@ -55,4 +58,5 @@ TB_GUEST_FUNCTION(ReadCompressedBlocks) {
     cursor = static_cast<uint32_t>(next);
   }
   if (count_word) Store32(base, count_word, produced);
+  ctx.r3.u64 = cursor == end ? 0 : 1;
 }

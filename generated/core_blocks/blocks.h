@@ -54,9 +54,10 @@ inline constexpr uint32_t kBlockDecoderStateSize = sizeof(BlockDecoderState);
 TB_DECLARE_GUEST(InitBlockDecoder, 0x823A19C0)
 // (flags, allocation routine) -> 1
 TB_DECLARE_GUEST(BlockDecoderReady, 0x82410DD8)
-// (stream, stream length, output, address of the output capacity word) -> none.
-// The word holds the room at output on entry and receives the bytes produced;
-// the stream stops at its first bad block, so a short count means failure.
+// (stream, stream length, output, address of the output capacity word) -> 0
+// when the stream was whole blocks to its end, else 1. The word holds the
+// room at output on entry and receives the bytes produced; the stream stops
+// at its first bad block.
 TB_DECLARE_GUEST(ReadCompressedBlocks, 0x823A1A08)
 // (handle, output, output size, largest output, packed, packed size) -> n or -1
 TB_DECLARE_GUEST(BlockDecode, 0x82410C70)

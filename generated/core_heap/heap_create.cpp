@@ -2,6 +2,7 @@
 // word and the statistics copy.
 #include "consolelib/system_heap.h"
 #include "core_heap/heap_access.h"
+#include "rex/logging.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "consolelib/crt.h"
 #include "core_containers/guest_frame.h"
 #include "core_heap/heap_access.h"
+#include "rex/logging.h"
 
 namespace {
 

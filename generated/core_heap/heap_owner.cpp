@@ -1,6 +1,7 @@
 // The search for the heap that holds a block, newest heap first.
 #include "core_containers/guest_frame.h"
 #include "core_heap/heap_access.h"
+#include "rex/logging.h"
 
 namespace {
 using namespace tb;

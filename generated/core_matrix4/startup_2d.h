@@ -3,6 +3,7 @@
 // at start-up: the print state and its character buffer, the font texture
 // and its shaders, and the identity, scaling and pixel-space projection
 // matrices of 2D drawing.
+#include "console_d3d/console_d3d.h"
 #include "core_matrix4/matrix4.h"
 
 namespace tb {
@@ -85,17 +86,7 @@ TB_DECLARE_GUEST(TextPrintStateInit, 0x8238AB88)
 // the font resources block.
 TB_DECLARE_GUEST(CreateFontResources, 0x8238ACF0)
 
-// --- the console's Direct3D routines these call (not built with this layer) ---
-// (width, height, depth, levels, usage, format, pool, resource type) -> texture.
-TB_DECLARE_GUEST(D3DDevice_CreateTexture, 0x8218BAD8)
-// (texture, level, locked rect out, rect or 0, flags).
-TB_DECLARE_GUEST(D3DTexture_LockRect, 0x8218BAA8)
-// (texture, level).
-TB_DECLARE_GUEST(D3DTexture_UnlockRect, 0x8218A1B0)
+// --- the console graphics library's routine these call ---
 // (destination bits, width, height, 0, source, source pitch, rect, 2): a
 // linear image into the GPU's tiled layout.
 TB_DECLARE_GUEST(SurfaceTilingCopy, 0)
-// (microcode) -> shader object; (element list) -> declaration object.
-TB_DECLARE_GUEST(D3DDevice_CreateVertexShader, 0x8218F930)
-TB_DECLARE_GUEST(D3DDevice_CreateVertexDeclaration, 0x8218E3C8)
-TB_DECLARE_GUEST(D3DDevice_CreatePixelShader, 0x8218F820)

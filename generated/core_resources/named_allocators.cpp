@@ -1,6 +1,7 @@
 // The table of named allocators, its default slot, and the I/O and general
 // allocation routine words.
 #include "core_resources/resources.h"
+#include "rex/logging.h"
 
 namespace {
 

@@ -21,7 +21,9 @@ uint32_t symbol_size(const uint8_t* base, const PackageHandle& h, uint32_t n) {
 }
 
 // A field to swap or a pointer word must lie inside its symbol; one that
-// does not is left as stored.
+// does not is left as stored. (The loader refuses a package whose swap
+// fields leave their symbol before it reads the sections; pointer words out
+// of range are the format's way of leaving a word alone.)
 bool inside(uint64_t offset, uint32_t width, uint32_t size) { return offset + width <= size; }
 
 }  // namespace

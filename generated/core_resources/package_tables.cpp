@@ -38,6 +38,26 @@ bool descriptors_fit(const uint8_t* base, uint32_t table, uint32_t count, uint32
   return taken <= offsets;
 }
 
+// Every field a swap descriptor names, from its first offset through its
+// last repeat, lies inside its symbol: a package whose descriptors reach
+// past one is damaged, as swapping only part of a record would hand the
+// caller wrong data. Repeat 0 and widths the swap leaves alone name nothing.
+bool swaps_fit(const uint8_t* base, const PackageHandle& h, uint32_t table, uint32_t count,
+               uint32_t offsets) {
+  uint32_t cursor = offsets;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t d = table + tb::kSwapDescriptorSize * i;
+    uint32_t symbol = Load32(base, d), taken = Load32(base, d + 4), repeat = Load32(base, d + 8);
+    uint32_t width = Load32(base, d + 12), stride = Load32(base, d + 16);
+    uint64_t size = Load32(base, h.symbols + tb::kSymbolRecordSize * (symbol - 1) + tb::kSymbolSize);
+    bool names_fields = repeat != 0 && (width == 2 || width == 4 || width == 8);
+    uint64_t span = uint64_t(repeat - 1) * stride + width;
+    for (uint32_t k = 0; k < taken; ++k, cursor += 4)
+      if (names_fields && Load32(base, cursor) + span > size) return false;
+  }
+  return true;
+}
+
 // Sections: names inside the string area, packed no larger than their
 // data, their own symbol a real one.
 bool sections_fit(const uint8_t* base, const PackageHandle& h, const PackageHeader& header,
@@ -158,6 +178,9 @@ bool setup_tables(PPCContext& ctx, uint8_t* base, uint32_t handle, bool own_plac
       !descriptors_fit(base, h.fixup_tables[2], c[2], tb::kSwapDescriptorSize, 4, {0}, c[3], symbols) ||
       !descriptors_fit(base, h.fixup_tables[4], c[4], tb::kPointerFixupSize, 8, {0, 4}, c[5], symbols) ||
       !descriptors_fit(base, h.fixup_tables[6], c[6], tb::kPointerFixupSize, 8, {0, 4}, c[7], symbols))
+    return false;
+  if (swap && (!swaps_fit(base, h, h.fixup_tables[0], c[0], h.fixup_tables[1]) ||
+               !swaps_fit(base, h, h.fixup_tables[2], c[2], h.fixup_tables[3])))
     return false;
 
   h.section_symbol_key = 0;

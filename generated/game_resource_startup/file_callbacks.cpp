@@ -29,13 +29,15 @@ TB_GUEST_FUNCTION(IoReadCallback) {
   ctx.r3.u64 = ok == 0 ? tb::kIoFailed : tb::kIoOk;
 }
 
+// An item expanded whole fills exactly its size and its stream ends where
+// the item's stored bytes end; anything else is a damaged item.
 TB_GUEST_FUNCTION(IoReadCompressedCallback) {
   uint32_t source = ctx.r4.u32, size = ctx.r5.u32, dest = ctx.r6.u32, expected = ctx.r7.u32;
   tb::GuestFrame frame(ctx, 16);
   uint32_t length_word = frame.locals();
   Store32(base, length_word, expected);
-  tb::CallGuest(ctx, base, tb::slots::ReadCompressedBlocks, {source, size, dest, length_word});
-  ctx.r3.u64 = Load32(base, length_word) == expected ? tb::kIoOk : tb::kIoFailed;
+  uint32_t broken = tb::CallGuest(ctx, base, tb::slots::ReadCompressedBlocks, {source, size, dest, length_word});
+  ctx.r3.u64 = broken == 0 && Load32(base, length_word) == expected ? tb::kIoOk : tb::kIoFailed;
 }
 
 TB_GUEST_FUNCTION(IoCloseCallback) {

@@ -50,7 +50,8 @@ TB_DECLARE_GUEST(IoOpenCallback, 0x820900A8)
 // the file), 1 failed
 TB_DECLARE_GUEST(IoReadCallback, 0x82090108)
 // (context, packed, packed size, destination, expected size) -> 0 when
-// exactly the expected size was produced, else 1
+// exactly the expected size was produced by a stream of whole blocks that
+// ends with the packed size, else 1
 TB_DECLARE_GUEST(IoReadCompressedCallback, 0x82090158)
 // (address of a handle word) -> 0 closed, 1 not
 TB_DECLARE_GUEST(IoCloseCallback, 0x820901B0)

@@ -1,6 +1,7 @@
 #pragma once
 // The render device layer and the console's Direct3D device under it: the
 // device word, the screen size and the device viewport.
+#include "console_d3d/console_d3d.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -15,32 +16,134 @@ struct DeviceViewport {
 };
 static_assert(sizeof(DeviceViewport) == 24 && offsetof(DeviceViewport, min_z) == 16);
 
+// The display description that start-up fills and CreateRenderDevice reads.
+struct RenderDeviceParams {
+  be<uint32_t> width, height;  // +0
+  be<uint32_t> unused8;
+  be<uint32_t> swap_effect;  // +12
+  be<uint32_t> refresh_rate;
+  be<uint32_t> unused20, unused24;
+  be<uint32_t> back_buffer_count;  // +28
+  uint8_t interval_selector;       // +32
+  uint8_t immediate;               // +33
+  uint8_t unused34, wide_mode, unused36;
+  uint8_t no_auto_buffers;  // +37
+  uint8_t pad38[2];
+  be<uint32_t> multisample;  // +40
+  be<uint32_t> tiled;        // +44
+  be<uint32_t> back_buffer_format, front_buffer_format;
+};
+static_assert(sizeof(RenderDeviceParams) == 56 && offsetof(RenderDeviceParams, tiled) == 44 &&
+              offsetof(RenderDeviceParams, no_auto_buffers) == 37);
+
+// The console present parameters handed to device creation (124 bytes).
+struct PresentParameters {
+  be<uint32_t> width, height, format, count;
+  be<uint32_t> multisample, multisample_quality, swap_effect, window;
+  be<uint32_t> windowed, auto_depth_stencil, auto_depth_format, flags;
+  be<uint32_t> refresh_rate, interval;  // +48, +52
+  be<uint32_t> no_auto_back_buffer, no_auto_front_buffer, front_buffer_format;  // +56..+64
+  uint8_t rest[56];
+};
+static_assert(sizeof(PresentParameters) == 124 && offsetof(PresentParameters, front_buffer_format) == 64);
+
+// The device globals block the whole renderer reads.
+inline constexpr uint32_t kDeviceGlobals = 0x830933D0;
+struct DeviceGlobals {
+  be<int32_t> tile_rects[4][4];  // left, top, right, bottom
+  be<float> clear_colour_floats[4];
+  be<uint32_t> clear_colour_target;
+  be<uint32_t> clear_colour;  // a r g b
+  be<uint32_t> screen_height;
+  be<uint32_t> device;  // kRenderDeviceWord
+  be<uint32_t> device_created;
+  be<uint32_t> screen_width;
+  PresentParameters present;  // +0x68
+  uint8_t no_auto_buffers;    // +0xE4: the present swaps the override texture
+  uint8_t pad[3];
+  be<uint32_t> override_texture;
+  be<uint32_t> tile_count;
+  be<uint32_t> tiled_colour, tiled_depth;
+  be<uint32_t> front_textures[2];
+  be<uint32_t> z_pass;  // set from CreateRenderTargets' selector argument
+  be<uint32_t> tiled_rendering;
+  be<uint32_t> front_index;  // the front texture the next resolve and swap use
+};
+static_assert(offsetof(DeviceGlobals, device) == kRenderDeviceWord - kDeviceGlobals);
+static_assert(offsetof(DeviceGlobals, present) == 0x83093438 - kDeviceGlobals);
+static_assert(offsetof(DeviceGlobals, tiled_rendering) == 0x830934D4 - kDeviceGlobals);
+static_assert(sizeof(DeviceGlobals) == 0x830934DC - kDeviceGlobals);
+inline DeviceGlobals& Globals(uint8_t* base) { return View<DeviceGlobals>(base, kDeviceGlobals); }
+
+// An open immediate vertex batch; the callers own the records.
+struct ImmediateDrawState {
+  be<uint32_t> write;  // where the caller writes the next vertex; 0 when refused
+  be<uint32_t> stride;
+  be<int32_t> primitives_left;
+  be<int32_t> chunk_primitives;
+  be<int32_t> chunk_left;
+  be<int32_t> vertices_per_primitive;
+  be<int32_t> kind;
+  be<int32_t> single_chunk;
+};
+static_assert(sizeof(ImmediateDrawState) == 32);
+
+inline constexpr uint32_t kImmediateWorldMatrix = 0x830B7B30;
+inline constexpr uint32_t kImmediateViewMatrix = 0x830B7B70;
+inline constexpr uint32_t kImmediateProjectionMatrix = 0x830B7BB0;
+inline constexpr uint32_t kBuiltinVertexShaders = 0x82F048D0;  // 16 bytes each
+inline constexpr uint32_t kBuiltinPixelShaders = 0x82F04990;   // 8 bytes each
+// The most vertex bytes and primitives one device batch takes.
+inline constexpr int32_t kImmediateChunkBytes = 250000;
+inline constexpr int32_t kImmediateChunkPrimitives = 0xFFFF;
+
+inline constexpr uint32_t kScreenWidthWord = 0x83093434;
+inline constexpr uint32_t kScreenHeightWord = 0x83093428;
+inline constexpr uint32_t kDepthFormatD24S8 = 0x2D200196;
+
 }  // namespace tb
+
+// (params): the 56 bytes filled with the defaults.
+TB_DECLARE_GUEST(DefaultPresentParameters, 0x8238D268)
+// (params): the device created and the device globals filled.
+TB_DECLARE_GUEST(CreateRenderDevice, 0x8238D300)
+// (tile rectangles, tile count, colour format, depth format, multisample
+// type, front texture selector): the tiled surfaces and front textures.
+TB_DECLARE_GUEST(CreateRenderTargets, 0x8238D738)
+// (): the tag table cleared and the text renderer's shaders created.
+TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)
+TB_DECLARE_GUEST(RegisterTextTags, 0x823931E0)
+TB_DECLARE_GUEST(CreateShaderFontShaders, 0x82391ED8)
+TB_DECLARE_GUEST(CreateMeshFontShaders, 0x82390D98)
+TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)
 
 // (address of the width word, address of the height word) -> the screen's
 // size in pixels written to both; no result.
 TB_DECLARE_GUEST(GetScreenSize, 0x8238D718)
-// (device, viewport record) -> the device's current viewport copied into it.
-TB_DECLARE_GUEST(D3DDevice_GetViewport, 0)
-// (device, viewport record) -> the device draws into that rectangle.
-TB_DECLARE_GUEST(D3DDevice_SetViewport, 0)
 
 // Shaders and vertex declarations of the render passes.
 TB_DECLARE_GUEST(CreateRenderPassShaders, 0)
 // (red, green, blue, alpha bytes) -> the clear colour.
-TB_DECLARE_GUEST(ColourBytesToFloats, 0)
-// Sets the current viewport on the device and clears it.
-TB_DECLARE_GUEST(ClearViewport, 0)
-// (width, height, format, multisample type, parameters) -> surface.
-TB_DECLARE_GUEST(D3DDevice_CreateSurface, 0)
-// (device): every texture, stream and shader unbound.
-TB_DECLARE_GUEST(D3DDevice_UnsetAll, 0)
+TB_DECLARE_GUEST(ColourBytesToFloats, 0x8238D668)
+// (): the frame's viewport set and cleared (plain mode only).
+TB_DECLARE_GUEST(ClearViewport, 0x8238D4E8)
+// (): the frame shown: an override swap, the tiled front texture, or the
+// device's present.
+TB_DECLARE_GUEST(PresentFrame, 0x8238D5A8)
+// (): the tiled frame's targets bound and tiling begun.
+TB_DECLARE_GUEST(BeginTiledFrame, 0x8238D968)
+// (destination texture or 0 for the current front texture).
+TB_DECLARE_GUEST(EndTiledFrame, 0x8238DA10)
 
 // The immediate batch on a state record: (record, primitive kind, primitive
 // count) reserves the vertices and puts their write address at +0.
 TB_DECLARE_GUEST(ImmediateBatchBegin, 0x8239BF98)
+// (record): before each primitive; opens the next chunk when one is full.
+TB_DECLARE_GUEST(ImmediateBatchAdvance, 0x8239C0D0)
 // (record): submits the vertices written.
 TB_DECLARE_GUEST(ImmediateBatchEnd, 0x8239C170)
+// (): P x V x W into vertex constants c0..c3.
+TB_DECLARE_GUEST(UploadImmediateTransform, 0x8239C180)
 // (built-in shader index).
 TB_DECLARE_GUEST(UseBuiltinVertexShader, 0x8239C1E8)
 TB_DECLARE_GUEST(UseBuiltinPixelShader, 0x8239C2A0)
@@ -50,6 +153,26 @@ TB_DECLARE_GUEST(SetImmediateViewMatrix, 0x8239C338)
 TB_DECLARE_GUEST(SetImmediateProjectionMatrix, 0x8239C308)
 // (texture record, sampler index).
 TB_DECLARE_GUEST(BindTexture, 0x8239A518)
+// (destination, format word, units per row, rows, row pitch, colour index).
+TB_DECLARE_GUEST(FillTexelsSolid, 0x8239A628)
+// () -> the texture fill mode word.
+TB_DECLARE_GUEST(GetTextureFillMode, 0x8239B0B0)
+// (texture record, mode): every level filled with its own colour, by kind.
+TB_DECLARE_GUEST(TextureFillLevels, 0x8239BC70)
+TB_DECLARE_GUEST(FillTextureLevels2D, 0x8239B0E0)
+TB_DECLARE_GUEST(CubeTextureFill, 0x8239B368)
+TB_DECLARE_GUEST(FillTextureArrayLevels, 0x8239B688)
+TB_DECLARE_GUEST(FillTextureSliceLevels, 0x8239B970)
+// (format word, 16-byte output): the format's block width, height, bytes.
+TB_DECLARE_GUEST(FindTextureFormatInfo, 0x8239AEF8)
+// (width, height, format info, level count) -> bytes of levels 0..n-1.
+TB_DECLARE_GUEST(TextureLevelsSize, 0x8239AF58)
+// (width, height, format info, level) -> bytes of that level.
+TB_DECLARE_GUEST(TextureLevelSize, 0x8239B020)
+// (width, height, format info, level) -> the level's row pitch in bytes.
+TB_DECLARE_GUEST(LevelPitch, 0x8239ADC8)
+// (unused, texture record) -> 0: the record's headers set up, then filled.
+TB_DECLARE_GUEST(TextureOperation, 0x8239A310)
 // (texture record, address of a u16): its width (+36) or height (+38).
 TB_DECLARE_GUEST(TextureRecordWidth, 0x8239B0D0)
 TB_DECLARE_GUEST(TextureRecordHeight, 0x8239B0C0)

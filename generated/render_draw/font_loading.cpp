@@ -7,6 +7,7 @@
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "rex/logging.h"
 #include "tb_pch/guest_calls.h"
 
 namespace {

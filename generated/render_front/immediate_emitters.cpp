@@ -25,6 +25,7 @@ static_assert(sizeof(BatchVertex) == 28 && offsetof(BatchVertex, red) == 24);
 // texture coordinates, as the guest does.
 void write_vertex24(uint8_t* base, float x, float y, float z, uint32_t colour, float u, float v) {
   const uint32_t p = WritePointer(base);
+  if (p == 0) return;  // a refused batch drops its vertices
   StoreF32(base, p, x);
   StoreF32(base, p + 4, y);
   StoreF32(base, p + 8, z);
@@ -93,6 +94,7 @@ TB_GUEST_FUNCTION(EmitQuadConstantX) {
   const float y1 = FloatArg(ctx, 5), z1 = FloatArg(ctx, 6);
   const float corners[6][2] = {{y0, z0}, {y1, z0}, {y1, z1}, {y0, z0}, {y0, z1}, {y1, z1}};
   uint32_t p = WritePointer(base);
+  if (p == 0) return;
   for (const auto& c : corners) {
     StoreF32(base, p, x0);
     StoreF32(base, p + 4, c[0]);
@@ -111,6 +113,7 @@ TB_GUEST_FUNCTION(EmitTexturedRect) {
   const float vertices[6][4] = {{x0, y0, z, z},   {x1, y0, u1, z}, {x1, y1, u1, v1},
                                 {x0, y0, z, z},   {x1, y1, u1, v1}, {x0, y1, z, v1}};
   uint32_t p = WritePointer(base);
+  if (p == 0) return;
   for (const auto& v : vertices) {
     StoreF32(base, p, v[0]);
     StoreF32(base, p + 4, v[1]);

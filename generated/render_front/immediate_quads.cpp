@@ -22,7 +22,9 @@ void constant_colour_setup(PPCContext& ctx, uint8_t* base, const float (&colour)
   ApplyMatrixSlots(ctx, base, view, world);
 }
 
+// A refused batch (write pointer 0) drops its vertices.
 void write_position(uint8_t* base, uint32_t& p, float x, float y, float z) {
+  if (p == 0) return;
   StoreF32(base, p, x);
   StoreF32(base, p + 4, y);
   StoreF32(base, p + 8, z);
@@ -79,6 +81,7 @@ TB_GUEST_FUNCTION(DrawFullScreenPass) {
   const float corners[6][2] = {{z, z}, {k, z}, {k, k}, {z, z}, {k, k}, {z, k}};
   uint32_t p = WritePointer(base);
   for (const auto& c : corners) {
+    if (p == 0) break;
     StoreF32(base, p, c[0]);
     StoreF32(base, p + 4, c[1]);
     StoreF32(base, p + 8, z);

@@ -6,7 +6,20 @@
 // (render mode): device, render targets and depth surface.
 TB_DECLARE_GUEST(InitRenderTargets, 0x8209E1D0)
 TB_DECLARE_GUEST(InitSceneLayer, 0)
-TB_DECLARE_GUEST(FillRandomTable, 0)
+// (): the 256 pre-computed random words, the cursor back at the start.
+TB_DECLARE_GUEST(FillRandomTable, 0x8209E120)
+// () -> the display mode given to InitRenderTargets.
+TB_DECLARE_GUEST(RenderTargetMode, 0x8209E1C0)
+// () -> the game words at 0x82420480 and 0x82F1E704.
+TB_DECLARE_GUEST(GameWord0480, 0x8209EBF8)
+TB_DECLARE_GUEST(GameWordE704, 0x8209EC18)
+// (block): freed to pool 0.
+TB_DECLARE_GUEST(PoolFreeDefault, 0x8209E328)
+// (size, alignment) -> physical block or 0; handed out by address.
+TB_DECLARE_GUEST(PhysicalAllocWriteCombined, 0x8209E330)
+TB_DECLARE_GUEST(PhysicalAllocReadWrite, 0x8209E348)
+// (block).
+TB_DECLARE_GUEST(PhysicalFree, 0x8209E340)
 // The six fixed orientation matrices of the render globals.
 TB_DECLARE_GUEST(InitDefaultMatrices, 0x820998A8)
 // (screen width, screen height)

@@ -30,6 +30,7 @@ constexpr uint32_t kPixelShaderWords[8] = {0x82F0DF08, 0x82F0DEF4, 0x82F0DEF0, 0
                                            0x82F0DD6C, 0x82F0DD68, 0x82F0DD64, 0x82F0DF00};
 constexpr uint32_t kImageEntryPoint = 0x82002ED0;
 constexpr uint32_t kImageVertexProfile = 0x82002EE0;
+constexpr uint32_t kImagePixelProfile = 0x82002ED8;
 
 constexpr uint32_t kFormatA8R8G8B8 = 0x18280186;
 constexpr uint32_t kFormatD24S8 = 0x2D200196;
@@ -120,8 +121,13 @@ TB_GUEST_FUNCTION(InitShaders) {
             {Load32(base, kImageShaderSources + 32), kRuntimeVertexShader});
 }
 
-TB_GUEST_FUNCTION(CompileVertexShader) {
-  const uint32_t text = ctx.r3.u32, out = ctx.r4.u32;
+namespace tb {
+namespace {
+
+// The compile routine of both shader kinds: the text compiled with the
+// image's entry point and the kind's profile, the shader made from the code.
+void compile_shader(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t out,
+                    uint32_t profile, const rex::GuestFunctionSlot& create, const char* kind) {
   uint32_t length = 0;
   while (Load8(base, text + length) != 0) ++length;
   GuestFrame frame(ctx, 8, 10);
@@ -131,19 +137,34 @@ TB_GUEST_FUNCTION(CompileVertexShader) {
   SetStackArgument(base, ctx, 9, error_word);
   SetStackArgument(base, ctx, 10, 0);
   CallGuest(ctx, base, slots::D3DXCompileShader,
-            {text, length, 0, 0, kImageEntryPoint, kImageVertexProfile, 0, code_word});
+            {text, length, 0, 0, kImageEntryPoint, profile, 0, code_word});
   const uint32_t code_buffer = Load32(base, code_word);
+  const uint32_t errors = Load32(base, error_word);
   if (code_buffer == 0) {
     // The image's texts always compile; should one not, the handle stays 0
     // rather than the buffer's table being read through a null object.
-    const uint32_t errors = Load32(base, error_word);
     const std::string message =
         errors ? guest_text(base, buffer_call(ctx, base, errors, 3), 1024) : std::string();
-    rex::GetLogger("core")->error("Vertex shader did not compile: {}", message);
+    rex::GetLogger("core")->error("{} shader did not compile: {}", kind, message);
     Store32(base, out, 0);
-    return;
+  } else {
+    const uint32_t code = buffer_call(ctx, base, code_buffer, 3);
+    Store32(base, out, CallGuest(ctx, base, create, {code}));
+    buffer_call(ctx, base, code_buffer, 2);
   }
-  const uint32_t code = buffer_call(ctx, base, code_buffer, 3);
-  Store32(base, out, CallGuest(ctx, base, slots::D3DDevice_CreateVertexShader, {code}));
-  buffer_call(ctx, base, code_buffer, 2);
+  // The error buffer is released too, so a failed compile leaks nothing.
+  if (errors != 0) buffer_call(ctx, base, errors, 2);
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(CompileVertexShader) {
+  compile_shader(ctx, base, ctx.r3.u32, ctx.r4.u32, kImageVertexProfile,
+                 slots::D3DDevice_CreateVertexShader, "Vertex");
+}
+
+TB_GUEST_FUNCTION(CompilePixelShader) {
+  compile_shader(ctx, base, ctx.r3.u32, ctx.r4.u32, kImagePixelProfile,
+                 slots::D3DDevice_CreatePixelShader, "Pixel");
 }

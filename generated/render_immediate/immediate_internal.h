@@ -102,8 +102,11 @@ inline void Advance(uint8_t* base, uint32_t at, uint32_t bytes) {
   Store32(base, kImmediateDrawState + kImmediateWriteAddress, at + bytes);
 }
 
+// A batch the device refused has no write address: its vertices are
+// dropped rather than written at address 0.
 inline void EmitPosition(uint8_t* base, float x, float y, float z) {
   const uint32_t at = WriteAddress(base);
+  if (at == 0) return;
   StoreF32(base, at, x);
   StoreF32(base, at + 4, y);
   StoreF32(base, at + 8, z);
@@ -112,6 +115,7 @@ inline void EmitPosition(uint8_t* base, float x, float y, float z) {
 
 inline void EmitColour(uint8_t* base, float x, float y, float z, uint32_t colour) {
   const uint32_t at = WriteAddress(base);
+  if (at == 0) return;
   StoreF32(base, at, x);
   StoreF32(base, at + 4, y);
   StoreF32(base, at + 8, z);
@@ -122,6 +126,7 @@ inline void EmitColour(uint8_t* base, float x, float y, float z, uint32_t colour
 inline void EmitColourTex(uint8_t* base, float x, float y, float z, uint32_t colour, float u,
                           float v) {
   const uint32_t at = WriteAddress(base);
+  if (at == 0) return;
   StoreF32(base, at, x);
   StoreF32(base, at + 4, y);
   StoreF32(base, at + 8, z);

@@ -21,6 +21,7 @@ int32_t drawn_quads(int32_t pairs) {
 // x and u pass as raw words; the colour gathered from the record's bytes.
 void emit_record(uint8_t* base, uint32_t record) {
   const uint32_t at = WriteAddress(base);
+  if (at == 0) return;  // the batch was refused
   Store32(base, at, Load32(base, record));
   Store32(base, at + 4, Load32(base, record + 4));
   Store32(base, at + 8, Load32(base, record + 8));

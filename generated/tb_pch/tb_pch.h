@@ -10,7 +10,6 @@
 
 #include "rex/function_table.h"
 #include "rex/guest_support.h"
-#include "rex/logging.h"
 #include "rex/memory.h"
 #include "rex/ppc_context.h"
 #include "guest_calls.h"

@@ -46,5 +46,7 @@ using SpawnFn = std::function<bool(const std::filesystem::path& program, const s
 void SetSpawnForTesting(SpawnFn spawn);
 void SetProcessEndForTesting(std::function<void(int)> end);
 void ResetRestartOnceForTesting();
+// Threads parked because another one restarts after a device loss.
+int ParkedAfterRestartForTesting();
 
 }  // namespace tb

@@ -25,6 +25,7 @@ std::mutex g_test_mutex;
 SpawnFn g_spawn;
 std::function<void(int)> g_end;
 std::atomic<bool> g_restart_once{false};
+std::atomic<int> g_parked{0};  // threads that lost the race to restart
 
 spdlog::logger* core() {
   rex::RegisterLogCategory("core");
@@ -88,7 +89,11 @@ void SetProcessEndForTesting(std::function<void(int)> end) {
   std::lock_guard lock(g_test_mutex);
   g_end = std::move(end);
 }
-void ResetRestartOnceForTesting() { g_restart_once = false; }
+void ResetRestartOnceForTesting() {
+  g_restart_once = false;
+  g_parked = 0;
+}
+int ParkedAfterRestartForTesting() { return g_parked.load(); }
 
 void log_closing(const char* reason) {
   if (auto* log = core()) log->info("Game {}", reason);
@@ -113,6 +118,7 @@ void RestartSelf() {
 void restart_after_device_loss(const char* reason) {
   if (g_restart_once.exchange(true)) {
     // The first caller restarts; this thread waits for the end.
+    ++g_parked;
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }
   if (auto* log = core()) log->error("Graphics device lost ({}): restarting the game", reason);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "consolelib/kernel.h"
@@ -102,14 +101,19 @@ TEST_F(KernelCriticalSectionTest, AnotherThreadWaitsUntilTheLastLeave) {
   Call(tb::slots::__imp__RtlEnterCriticalSection, {kRecord});
   rex::GuestThread waiter(base(), tb::slots::CsTestWaitForSection, {kRecord});
   ASSERT_TRUE(waiter.Start());
-  while (!g_waiting) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(waiter.finished());
-  EXPECT_EQ(Record().lock_count.get(), 2);  // two entries and one waiter
+  // The waiter counts itself before it waits: two entries and one waiter.
+  while (!g_waiting || Record().lock_count.get() != 2) std::this_thread::yield();
+  // While the test still owns the section the waiter cannot have entered.
+  auto still_waiting = [&] {
+    EXPECT_EQ(Record().owning_thread.get(), tb::kernel::CurrentThreadId());
+    EXPECT_EQ(ReadU32(kCounter), 0u);
+    EXPECT_FALSE(waiter.finished());
+  };
+  still_waiting();
   Call(tb::slots::__imp__RtlLeaveCriticalSection, {kRecord});
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(waiter.finished());
-  EXPECT_EQ(ReadU32(kCounter), 0u);
+  EXPECT_EQ(Record().recursion_count.get(), 1);
+  EXPECT_EQ(Record().lock_count.get(), 1);
+  still_waiting();
   Call(tb::slots::__imp__RtlLeaveCriticalSection, {kRecord});
   ASSERT_TRUE(waiter.Join());
   EXPECT_EQ(waiter.result(), 1u);  // its try failed while the test held it

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "consolelib/system_heap.h"
 #include "support/guest_bench.h"
@@ -122,6 +125,35 @@ TEST_F(SystemHeapTest, HeapsOfOneMemoryStayApart) {
   EXPECT_TRUE(Consistent(b));
 }
 
+// A freed block, whichever neighbours it merged with, is refused a second
+// time, and merging keeps the bins whole.
+TEST_F(SystemHeapTest, SecondFreeIsRefusedWhateverTheBlockMergedWith) {
+  struct Case {
+    const char* shape;
+    bool free_before, free_after;
+  };
+  for (const Case& c : {Case{"alone", false, false}, Case{"into the one before", true, false},
+                        Case{"taking in the one after", false, true}, Case{"both", true, true}}) {
+    SCOPED_TRACE(c.shape);
+    uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+    uint32_t blocks[5];
+    for (uint32_t& b : blocks) b = sh::Allocate(base(), heap, 0, 200);
+    if (c.free_before) {
+      ASSERT_TRUE(sh::Free(base(), heap, 0, blocks[1]));
+    }
+    if (c.free_after) {
+      ASSERT_TRUE(sh::Free(base(), heap, 0, blocks[3]));
+    }
+    ASSERT_TRUE(sh::Free(base(), heap, 0, blocks[2]));
+    EXPECT_FALSE(sh::Free(base(), heap, 0, blocks[2]));
+    EXPECT_EQ(sh::BlockSize(base(), heap, blocks[2]), 0xFFFFFFFFu);
+    sh::HeapStats stats;
+    EXPECT_TRUE(Consistent(heap, &stats));
+    EXPECT_EQ(stats.live_blocks, 4u - c.free_before - c.free_after);
+    EXPECT_TRUE(sh::Destroy(base(), heap));
+  }
+}
+
 TEST_F(SystemHeapTest, ResizeGrowsIntoFreeNeighbourAndOnlyMovesWhenAllowed) {
   uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
   uint32_t a = sh::Allocate(base(), heap, 0, 64);
@@ -202,6 +234,41 @@ TEST_F(SystemHeapTest, DefaultAllocationIsSixteenByteAligned) {
   ASSERT_TRUE(Consistent(heap, &stats));
   EXPECT_EQ(stats.live_blocks, 4u);
   for (uint32_t b : blocks) Call(tb::slots::SystemDefaultFree, {b, 0x00800000});
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 0u);
+}
+
+// Threads sharing one heap never get the same block and leave it whole.
+TEST_F(SystemHeapTest, ThreadsSharingAHeapKeepItWhole) {
+  uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+  constexpr int kThreads = 4, kRounds = 20000;
+  std::vector<std::thread> threads;
+  std::atomic<int> overlaps{0}, ready{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // All start together, so their calls meet.
+      ++ready;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      std::vector<uint32_t> mine;
+      for (int i = 0; i < kRounds; ++i) {
+        uint32_t size = 8 + static_cast<uint32_t>((i * 37 + t * 11) % 300);
+        uint32_t block = sh::Allocate(base(), heap, 0, size);
+        if (!block) continue;
+        rex::FillBytes(base(), block, static_cast<uint8_t>(t + 1), size);
+        mine.push_back(block);
+        if (mine.size() > 16) {
+          uint32_t old = mine.front();
+          mine.erase(mine.begin());
+          if (ReadU8(old) != t + 1) ++overlaps;
+          sh::Free(base(), heap, 0, old);
+        }
+      }
+      for (uint32_t b : mine) sh::Free(base(), heap, 0, b);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  sh::HeapStats stats;
   ASSERT_TRUE(Consistent(heap, &stats));
   EXPECT_EQ(stats.live_blocks, 0u);
 }

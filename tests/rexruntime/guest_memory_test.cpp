@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "rex/memory.h"
 #include "rex/ppc_context.h"
 #include "support/guest_bench.h"
@@ -51,6 +53,15 @@ TEST_F(GuestMemoryTest, ByteRangesCopyAndFill) {
   EXPECT_STREQ(back, "guest");
   rex::FillBytes(base(), 0x82002000, 0xCD, 3);
   EXPECT_EQ(rex::Load32(base(), 0x82002000), 0xCDCDCD73u);  // "s" stays
+
+  // Empty ranges with no host buffer (an empty vector) touch nothing; the
+  // sanitizer build catches a null pointer handed on to memcpy.
+  std::vector<uint8_t> none;
+  rex::WriteBytes(base(), 0x82002000, none.data(), none.size());
+  rex::ReadBytes(base(), 0x82002000, none.data(), none.size());
+  rex::FillBytes(base(), 0x82002000, 0, 0);
+  rex::WriteBytes(nullptr, 0, nullptr, 0);
+  EXPECT_EQ(rex::Load32(base(), 0x82002000), 0xCDCDCD73u);
 }
 
 TEST_F(GuestMemoryTest, TypedViewsMatchGuestOffsets) {

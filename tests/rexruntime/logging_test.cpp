@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+
+#include <spdlog/sinks/base_sink.h>
 
 #include "rex/cvar.h"
 #include "support/guest_bench.h"
@@ -13,6 +17,34 @@ namespace {
 
 using spdlog::level::level_enum;
 using tb::test::ScratchFolder;
+
+// Tells when a flush has come after a line.
+class FlushWatcher : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  // The wait's bound only keeps a broken flush worker from hanging the run.
+  bool WaitForFlushAfterLine() {
+    std::unique_lock lock(state_);
+    return flushed_.wait_for(lock, std::chrono::seconds(60), [&] { return flushed_after_line_; });
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg&) override {
+    std::lock_guard lock(state_);
+    line_seen_ = true;
+  }
+  void flush_() override {
+    std::lock_guard lock(state_);
+    if (!line_seen_) return;
+    flushed_after_line_ = true;
+    flushed_.notify_all();
+  }
+
+ private:
+  std::mutex state_;
+  std::condition_variable flushed_;
+  bool line_seen_ = false;
+  bool flushed_after_line_ = false;
+};
 
 class LoggingTest : public ::testing::Test {
  protected:
@@ -119,13 +151,15 @@ TEST_F(LoggingTest, ThePeriodicFlushWritesWithoutBeingAsked) {
   auto config = FolderConfig();
   config.flush_interval = std::chrono::milliseconds(20);
   ASSERT_TRUE(rex::InitLogging(config));
+  // A sink added after the log file is flushed after it: once it has been
+  // flushed with the line in, the file has been too.
+  auto watcher = std::make_shared<FlushWatcher>();
+  rex::AddSink(watcher);
   rex::GetLogger("core")->info("written by the worker");
-  std::string text;
-  for (int i = 0; i < 250 && text.find("written by the worker") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    text = ScratchFolder::Read(rex::CurrentLogFile());
-  }
-  EXPECT_NE(text.find("written by the worker"), std::string::npos);
+  EXPECT_TRUE(watcher->WaitForFlushAfterLine());
+  rex::RemoveSink(watcher);
+  EXPECT_NE(ScratchFolder::Read(rex::CurrentLogFile()).find("written by the worker"),
+            std::string::npos);
 }
 
 TEST(LogConfigTest, CategoryLevelsComeFromTheSettingsFileTable) {

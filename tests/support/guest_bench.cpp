@@ -4,6 +4,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 
+#include "rex/logging.h"
 #include "rex/thread.h"
 
 namespace tb::test {

@@ -68,7 +68,10 @@ BuiltPackage BuildPackage(const PackageSpec& spec) {
     strings.push_back(0);
   }
   std::vector<std::vector<uint8_t>> section_stored;
-  for (const auto& s : spec.sections) section_stored.push_back(stored(s.data, s.compress));
+  for (const auto& s : spec.sections) {
+    section_stored.push_back(stored(s.data, s.compress));
+    section_stored.back().insert(section_stored.back().end(), s.stored_tail.begin(), s.stored_tail.end());
+  }
 
   Writer r0{console, {}};
   for (size_t i = 0; i < spec.sections.size(); ++i) {
@@ -127,6 +130,7 @@ BuiltPackage BuildPackage(const PackageSpec& spec) {
   }
   bool region1 = !r1.bytes.empty();
   auto r0_stored = stored(r0.bytes, spec.compress_regions);
+  r0_stored.insert(r0_stored.end(), spec.region0_tail.begin(), spec.region0_tail.end());
   auto r1_stored = stored(r1.bytes, spec.compress_regions);
   bool any_compressed = spec.compress_regions;
   for (const auto& s : spec.sections) any_compressed |= s.compress;

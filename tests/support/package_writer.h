@@ -15,6 +15,9 @@ struct PackageSection {
   std::vector<uint8_t> data;
   bool compress = false;
   uint32_t own_symbol = 0;  // symbol number of the section itself, 0 = none
+  // Bytes after the stored form, counted in its packed size (a damaged
+  // stream that goes on after its last block).
+  std::vector<uint8_t> stored_tail;
 };
 
 struct PackageSymbol {
@@ -52,6 +55,7 @@ struct PackageSpec {
   std::vector<SwapField> swaps[2];
   std::vector<PointerFix> fixups[2];
   bool compress_regions = false;
+  std::vector<uint8_t> region0_tail;  // as a section's stored_tail
 };
 
 // Where the parts landed in the file, for tests that break them.

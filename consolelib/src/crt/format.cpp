@@ -10,6 +10,7 @@
 
 #include "consolelib/crt.h"
 #include "guest_range.h"
+#include "rex/logging.h"
 
 namespace tb::crt {
 namespace {

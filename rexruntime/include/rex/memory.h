@@ -78,15 +78,16 @@ inline void StoreF32(uint8_t* base, uint32_t a, float v) { StoreBE(base, a, v); 
 inline void StoreF64(uint8_t* base, uint32_t a, double v) { StoreBE(base, a, v); }
 
 // Byte ranges. A range never crosses 0xE0000000 in the game's use; callers
-// that could cross it copy in two steps.
+// that could cross it copy in two steps. An empty range touches nothing: its
+// host pointer may be null (an empty vector's data), which memcpy forbids.
 inline void ReadBytes(const uint8_t* base, uint32_t address, void* out, size_t size) {
-  std::memcpy(out, GuestToHost(base, address), size);
+  if (size != 0) std::memcpy(out, GuestToHost(base, address), size);
 }
 inline void WriteBytes(uint8_t* base, uint32_t address, const void* data, size_t size) {
-  std::memcpy(GuestToHost(base, address), data, size);
+  if (size != 0) std::memcpy(GuestToHost(base, address), data, size);
 }
 inline void FillBytes(uint8_t* base, uint32_t address, uint8_t value, size_t size) {
-  std::memset(GuestToHost(base, address), value, size);
+  if (size != 0) std::memset(GuestToHost(base, address), value, size);
 }
 
 // Owns one reservation of the whole guest space.

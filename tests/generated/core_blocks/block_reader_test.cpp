@@ -19,13 +19,15 @@ constexpr uint32_t kCountWord = 0x30400000;
 class BlockReaderTest : public GuestBench {
  protected:
   // Expands the stream with `room` bytes at the output; the bytes produced.
+  // The reader's answer (0 whole, 1 broken) is kept in whole_.
   uint32_t Expand(const std::vector<uint8_t>& stream, uint32_t room, uint32_t out = kOut,
                   uint32_t at = kStream) {
     rex::WriteBytes(base(), at, stream.data(), stream.size());
     WriteU32(kCountWord, room);
-    Call(tb::slots::ReadCompressedBlocks, {at, stream.size(), out, kCountWord});
+    whole_ = Call(tb::slots::ReadCompressedBlocks, {at, stream.size(), out, kCountWord}).u32() == 0;
     return ReadU32(kCountWord);
   }
+  bool whole_ = false;
   std::vector<uint8_t> Get(uint32_t at, size_t n) {
     std::vector<uint8_t> v(n);
     rex::ReadBytes(base(), at, v.data(), n);
@@ -58,7 +60,12 @@ TEST_F(BlockReaderTest, ExpandsStoredAndPackedBlocksInTurn) {
 
   Call(tb::slots::InitBlockDecoder);
   EXPECT_EQ(Expand(stream, expect.size()), expect.size());
+  EXPECT_TRUE(whole_);
   EXPECT_EQ(Get(kOut, expect.size()), expect);
+  // Empty blocks after the last output are whole blocks too.
+  AppendStoredBlock(stream, {});
+  EXPECT_EQ(Expand(stream, expect.size()), expect.size());
+  EXPECT_TRUE(whole_);
 }
 
 TEST_F(BlockReaderTest, BrokenStreamsStopShort) {
@@ -93,6 +100,31 @@ TEST_F(BlockReaderTest, BrokenStreamsStopShort) {
     uint32_t produced = Expand(c.stream, c.room);
     EXPECT_LT(produced, full) << c.what;
     EXPECT_LE(produced, c.room) << c.what;
+    EXPECT_FALSE(whole_) << c.what;
+  }
+}
+
+TEST_F(BlockReaderTest, StreamsThatGoOnAfterTheRoomIsFullAreBroken) {
+  // The output is complete, but the stream does not end with its last block.
+  auto data = TextLikeData(5000, 8);
+  std::vector<uint8_t> good;
+  AppendPackedBlock(good, data.size(), CompressBlock(data));
+  auto cut_header = good;
+  cut_header.insert(cut_header.end(), {0, 0, 0, 0, 0});
+  auto one_more = good;
+  AppendStoredBlock(one_more, std::vector<uint8_t>(16, 3));
+  auto more_packed = good;
+  AppendPackedBlock(more_packed, data.size(), CompressBlock(data));
+  Call(tb::slots::InitBlockDecoder);
+  EXPECT_EQ(Expand(good, data.size()), data.size());
+  EXPECT_TRUE(whole_);
+  for (const auto* stream : {&cut_header, &one_more, &more_packed}) {
+    EXPECT_EQ(Expand(*stream, data.size()), data.size());
+    EXPECT_FALSE(whole_) << stream->size();
+    // The file callback turns that into a failed expansion.
+    EXPECT_EQ(Call(tb::slots::IoReadCompressedCallback, {0, kStream, stream->size(), kOut, data.size()}).u32(),
+              tb::kIoFailed)
+        << stream->size();
   }
 }
 

@@ -39,9 +39,25 @@ struct FailureCase {
   // Changes the file (and the bench) before the load.
   std::function<void(std::vector<uint8_t>&, const PackageLayout&, PackageBench&)> breakage;
   uint32_t errors;
+  bool console_order = true;
+  // Changes the package before it is built.
+  std::function<void(PackageSpec&)> respec = [](PackageSpec&) {};
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
 void word(std::vector<uint8_t>& b, size_t at, uint32_t v) { PutPackageWord(b, at, v, true); }
+void other_order_word(std::vector<uint8_t>& b, size_t at, uint32_t v) { PutPackageWord(b, at, v, false); }
+void no_change(std::vector<uint8_t>&, const PackageLayout&, PackageBench&) {}
+
+// After the last block of a packed item's stream: a block header cut short,
+// or a further block when the item's room is already full.
+const std::vector<uint8_t> kCutHeader = {0, 0, 0, 0, 0};
+std::vector<uint8_t> further_block() {
+  std::vector<uint8_t> block;
+  AppendStoredBlock(block, std::vector<uint8_t>(16, 0x5A));
+  return block;
+}
 
 const FailureCase kCases[] = {
     {"magic of neither form", false, [](auto& b, auto&, auto&) { b[0] ^= 1; }, tb::kErrBadHeader},
@@ -90,13 +106,33 @@ const FailureCase kCases[] = {
     {"allocator that is not registered", false,
      [](auto& b, auto& l, auto&) { b[l.region0 + l.strings] = 'X'; },
      tb::kErrNoAllocator | tb::kErrSectionBlock},
+    // Swap descriptors of a package in the other order (descriptors at the
+    // fixup region's start, 20 bytes each, their offsets after the three):
+    // the symbol is 32 bytes long.
+    {"swap field past its symbol's end", false,
+     [](auto& b, auto& l, auto&) { other_order_word(b, l.region1 + 3 * 20, 29); }, tb::kErrRegions, false},
+    {"swap repeats past its symbol's end", false,
+     [](auto& b, auto& l, auto&) { other_order_word(b, l.region1 + 2 * 20 + 8, 0x40000000); }, tb::kErrRegions,
+     false},
+    {"swap stride past its symbol's end", false,
+     [](auto& b, auto& l, auto&) { other_order_word(b, l.region1 + 2 * 20 + 16, 0xFFFFFFF0); }, tb::kErrRegions,
+     false},
+    {"packed section going on after its last block", false, no_change, tb::kErrSectionExpand, true,
+     [](PackageSpec& s) { s.sections[1].stored_tail = kCutHeader; }},
+    {"packed section with a block past its room", false, no_change, tb::kErrSectionExpand, true,
+     [](PackageSpec& s) { s.sections[1].stored_tail = further_block(); }},
+    {"packed region going on after its last block", true, no_change, tb::kErrRegionExpand, true,
+     [](PackageSpec& s) { s.region0_tail = further_block(); }},
 };
 
 class PackageFailureTest : public PackageBench, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PackageFailureTest, FailsWithItsBitAndHandsEverythingBack) {
   const FailureCase& c = GetParam();
-  auto built = BuildPackage(broken_base(Spec(), c.compress_regions));
+  PackageSpec spec = broken_base(Spec(), c.compress_regions);
+  spec.console_order = c.console_order;
+  c.respec(spec);
+  auto built = BuildPackage(spec);
   c.breakage(built.bytes, built.layout, *this);
   uint32_t name = GuestString(WriteFile("broken.bin", built.bytes));
   auto& close = Double(tb::slots::IoCloseCallback, [](PPCContext& ctx, uint8_t* b) {

@@ -2,6 +2,7 @@
 
 #include "core_matrix4/matrix4.h"
 #include "front_bench.h"
+#include "support/d3d_fixture.h"
 
 namespace {
 
@@ -176,6 +177,7 @@ TEST_F(CompileVertexShaderTest, FailedCompileLogsAndLeavesTheHandleZero) {
   });
   Double(get_pointer_, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = kErrorText; });
   auto& create = Double(slots::D3DDevice_CreateVertexShader);
+  auto& release = Double(release_);
   InstallFunctionTable();
   tb::test::LogCapture logs;
   const auto result = Call(slots::CompileVertexShader, {kText, kOut});
@@ -183,6 +185,50 @@ TEST_F(CompileVertexShaderTest, FailedCompileLogsAndLeavesTheHandleZero) {
   EXPECT_EQ(ReadU32(kOut), 0u);
   EXPECT_EQ(create.count(), 0u);
   EXPECT_TRUE(logs.Contains("syntax error"));
+  ASSERT_EQ(release.count(), 1u);
+  EXPECT_EQ(release.last().r[0], kErrors);
+}
+
+// The compile routines against the library stand-in's compiler.
+class CompileWithStandInTest : public FrontBench {
+ protected:
+  static constexpr uint32_t kText = 0x6B000000, kOut = 0x6B000100;
+  void SetUp() override {
+    FrontBench::SetUp();
+    tb::d3d::ResetStandIn();
+    WriteString(0x82002ED0, "main");
+    WriteString(0x82002EE0, "vs_3_0");
+    WriteString(0x82002ED8, "ps_3_0");
+    InstallFunctionTable();
+  }
+  void TearDown() override {
+    tb::d3d::ResetStandIn();
+    FrontBench::TearDown();
+  }
+};
+
+TEST_F(CompileWithStandInTest, BothKindsMakeTheirShaderFromTheCompiledContainer) {
+  WriteString(kText, "float4 main() : COLOR { return 1; }");
+  Call(slots::CompilePixelShader, {kText, kOut});
+  const uint32_t pixel = ReadU32(kOut);
+  ASSERT_NE(pixel, 0u);
+  EXPECT_EQ(ReadU32(pixel + tb::d3d::kPixelShaderContainer) >> 8, 0x102A11u);
+  EXPECT_EQ(ReadU8(pixel + tb::d3d::kPixelShaderContainer + 3), 0u);
+  Call(slots::CompileVertexShader, {kText, kOut});
+  EXPECT_EQ(ReadU8(ReadU32(kOut) + tb::d3d::kVertexShaderContainer + 3), 1u);
+  EXPECT_EQ(tb::d3d::CallsTo("D3DXBuffer_Release").size(), 2u);
+}
+
+TEST_F(CompileWithStandInTest, AFailedCompileReleasesTheErrorBufferAndLeavesZero) {
+  WriteString(kText, "float4 other() : COLOR { return 1; }");
+  WriteU32(kOut, 0xFFFFFFFF);
+  tb::test::LogCapture logs;
+  Call(slots::CompilePixelShader, {kText, kOut});
+  EXPECT_EQ(ReadU32(kOut), 0u);
+  EXPECT_TRUE(logs.Contains("Pixel shader did not compile: entry point 'main' not found"));
+  EXPECT_EQ(tb::d3d::CallsTo("D3DDevice_CreatePixelShader").size(), 0u);
+  const auto releases = tb::d3d::CallsTo("D3DXBuffer_Release");
+  ASSERT_EQ(releases.size(), 1u);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "import/update_leftovers.h"
 #include "launcher/update/installation_fixture.h"
@@ -24,13 +24,23 @@ TEST(UpdateModeTest, ASecondUpdateBringsTheOpenWindowForward) {
 
   platform::NamedMutex held;
   ASSERT_EQ(held.Create(kUpdateMutexName), platform::NamedMutex::Status::Owned);
-  std::atomic<int> knocks{0};
+  std::mutex mutex;
+  std::condition_variable knocked;
+  int knocks = 0;
   SetupDoorbell doorbell;
-  ASSERT_TRUE(doorbell.Open(kUpdateMutexName, [&] { ++knocks; }));
+  ASSERT_TRUE(doorbell.Open(kUpdateMutexName, [&] {
+    std::lock_guard lock(mutex);
+    ++knocks;
+    knocked.notify_all();
+  }));
 
   EXPECT_EQ(RunLockedUpdateMode(fixture.paths()), 0);
-  for (int i = 0; i < 200 && knocks == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(knocks, 1);
+  {
+    // The bound only keeps a lost knock from hanging the run.
+    std::unique_lock lock(mutex);
+    knocked.wait_for(lock, std::chrono::seconds(60), [&] { return knocks > 0; });
+    EXPECT_EQ(knocks, 1);
+  }
   // Nothing was started or logged.
   EXPECT_EQ(tb::test::InstallationFixture::ReadTree(fixture.paths().logs)["setup.log"], "old log\n");
 

@@ -47,8 +47,9 @@ TEST(Restart, OnlyOneRestartUnderConcurrentDeviceLoss) {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   });
   for (int i = 0; i < 4; ++i) std::thread([i] { tb::OnFatalGpuLoss(i % 2); }).detach();
-  for (int i = 0; i < 200 && ends == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Every thread has decided once the winner ended and the other three parked.
+  while (ends == 0 || tb::ParkedAfterRestartForTesting() < 3) std::this_thread::yield();
+  EXPECT_EQ(tb::ParkedAfterRestartForTesting(), 3);
   EXPECT_EQ(starts.load(), 1);
   EXPECT_EQ(ends.load(), 1);
 }

@@ -1,0 +1,268 @@
+// Texture set-up from a game texture record (its headers by kind), and the
+// debug fill that gives every level of a texture its own solid colour: the
+// level pitch and sizes, the format information and the level walks.
+#include <algorithm>
+
+#include "core_vector/scalar.h"
+#include "render_device/render_device.h"
+#include "rex/guest_support.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kTextureFillMode = 0x830B7988;
+constexpr uint32_t kTextureFormatInfo = 0x82F04678;  // 36 entries of 16 bytes
+constexpr uint32_t kFormatInfoEntries = 36;
+constexpr uint32_t kFillColourCount = 9;
+
+// TextureRecord fields.
+constexpr uint32_t kFormat = 24, kKind = 28, kWidth = 36, kHeight = 38, kWord40 = 40,
+                   kWord44 = 44, kLevels = 48, kTexture = 52, kCount = 56, kWidths = 68,
+                   kHeights = 72, kLevelCounts = 76;
+
+struct FormatInfo {
+  be<uint32_t> format, block_width, block_height, block_bytes;
+};
+static_assert(sizeof(FormatInfo) == 16);
+
+constexpr uint32_t kPitch256Formats[] = {0x28000002, 0x18280043, 0x1828004F, 0x18280086,
+                                         0x1A20007D, 0x1A200086, 0x28280043, 0x28280044,
+                                         0x28280045, 0x2828004F, 0x28280086, 0x2A200086};
+
+uint32_t divide(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
+  if (b == 0) {
+    rex::ppc_trap(ctx, base, 0);
+    return 0;
+  }
+  return a / b;
+}
+
+uint32_t level_extent(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t level) {
+  if (level == 0) return std::max(1u, size);
+  const uint32_t p = CallGuest(ctx, base, slots::NextPowerOfTwo, {size});
+  return std::max(1u, level >= 32 ? 0u : p >> level);
+}
+
+uint32_t level_pitch(PPCContext& ctx, uint8_t* base, uint32_t width, uint32_t info, uint32_t level) {
+  const auto& f = View<FormatInfo>(base, info);
+  const uint32_t w = level_extent(ctx, base, width, level);
+  const uint32_t bw = f.block_width;
+  const uint32_t blocks = divide(ctx, base, bw ? (w + bw - 1) / bw * bw : w, bw);
+  uint32_t pitch = ((blocks + 31) & ~31u) * f.block_bytes;
+  if (std::find(std::begin(kPitch256Formats), std::end(kPitch256Formats), uint32_t(f.format)) !=
+      std::end(kPitch256Formats))
+    pitch = (pitch + 255) & ~255u;
+  return pitch;
+}
+
+uint32_t block_rows(PPCContext& ctx, uint8_t* base, uint32_t height, uint32_t info, uint32_t level) {
+  const uint32_t bh = View<FormatInfo>(base, info).block_height;
+  const uint32_t h = level_extent(ctx, base, height, level);
+  return divide(ctx, base, bh ? h + bh - 1 : h, bh);
+}
+
+uint32_t level_size(PPCContext& ctx, uint8_t* base, uint32_t w, uint32_t h, uint32_t info,
+                    uint32_t level) {
+  const uint32_t rows = (block_rows(ctx, base, h, info, level) + 31) & ~31u;
+  return (rows * level_pitch(ctx, base, w, info, level) + 4095) & ~4095u;
+}
+
+uint32_t levels_size(PPCContext& ctx, uint8_t* base, uint32_t w, uint32_t h, uint32_t info,
+                     uint32_t n) {
+  uint32_t total = 0;
+  for (uint32_t l = 0; l < n; ++l) total += level_size(ctx, base, w, h, info, l);
+  return total;
+}
+
+uint32_t header_levels(const uint8_t* base, uint32_t header) {
+  return ((Load32(base, header + 44) >> 6) & 0xF) + 1;
+}
+
+uint32_t fill_level_count(const uint8_t* base, uint32_t mode, uint32_t header) {
+  return mode == 1 ? 1 : mode == 2 ? header_levels(base, header) : 0;
+}
+
+void next_colour(uint32_t& colour) { colour = colour + 1 == kFillColourCount ? 0 : colour + 1; }
+
+// One level of one header: locked, filled at `start`, unlocked. The stand-in
+// keeps its textures linear with no packed mip tail, so no level is
+// untiled first and none lies in a tail.
+void fill_level(PPCContext& ctx, uint8_t* base, uint32_t header, uint32_t format, uint32_t width,
+                uint32_t height, uint32_t info, uint32_t level, uint32_t start, uint32_t colour) {
+  GuestFrame frame(ctx, 16);
+  CallGuest(ctx, base, slots::D3DTexture_LockRect, {header, level, frame.locals(), 0, 0});
+  const uint32_t pitch = level_pitch(ctx, base, width, info, level);
+  const uint32_t units = divide(ctx, base, pitch, View<FormatInfo>(base, info).block_bytes);
+  const uint32_t rows = block_rows(ctx, base, height, info, level);
+  CallGuest(ctx, base, slots::FillTexelsSolid, {start, format, units, rows, pitch, colour});
+  CallGuest(ctx, base, slots::D3DTexture_UnlockRect, {header, level});
+}
+
+// The format information of `format` into a zeroed local record.
+uint32_t format_info(PPCContext& ctx, uint8_t* base, GuestFrame& frame, uint32_t format) {
+  const uint32_t info = frame.locals();
+  rex::FillBytes(base, info, 0, sizeof(FormatInfo));
+  CallGuest(ctx, base, slots::FindTextureFormatInfo, {format, info});
+  return info;
+}
+
+void fill_2d(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t header, uint32_t width,
+             uint32_t height, uint32_t mode) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t format = Load32(base, record + kFormat);
+  const uint32_t info = format_info(ctx, base, frame, format);
+  const uint32_t n = fill_level_count(base, mode, header);
+  uint32_t colour = 0;
+  for (uint32_t l = 0; l < n; ++l) {
+    const uint32_t start =
+        Load32(base, record + kWord40) + levels_size(ctx, base, width, height, info, l);
+    fill_level(ctx, base, header, format, width, height, info, l, start, colour);
+    next_colour(colour);
+  }
+}
+
+// Arguments past the eighth, in the outgoing stack area.
+void stack_argument(PPCContext& ctx, uint8_t* base, unsigned position, uint32_t value) {
+  Store64(base, ctx.r1.u32 + 16 + 8 * (position - 1), value);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(GetTextureFillMode) { ctx.r3.u64 = Load32(base, kTextureFillMode); }
+
+TB_GUEST_FUNCTION(FindTextureFormatInfo) {
+  const uint32_t format = ctx.r3.u32, out = ctx.r4.u32;
+  for (uint32_t i = 0; i < kFormatInfoEntries; ++i) {
+    const uint32_t entry = kTextureFormatInfo + 16 * i;
+    if (Load32(base, entry) != format) continue;
+    for (uint32_t w = 0; w < 16; w += 4) Store32(base, out + w, Load32(base, entry + w));
+    return;
+  }
+}
+
+TB_GUEST_FUNCTION(LevelPitch) {
+  ctx.r3.u64 = level_pitch(ctx, base, ctx.r3.u32, ctx.r5.u32, ctx.r6.u32);
+}
+
+TB_GUEST_FUNCTION(TextureLevelSize) {
+  ctx.r3.u64 = level_size(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+}
+
+TB_GUEST_FUNCTION(TextureLevelsSize) {
+  ctx.r3.u64 = levels_size(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+}
+
+TB_GUEST_FUNCTION(TextureFillLevels) {
+  const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
+  switch (Load32(base, record + kKind)) {
+    case 0: CallGuest(ctx, base, slots::FillTextureLevels2D, {record, mode}); break;
+    case 2: CallGuest(ctx, base, slots::CubeTextureFill, {record, mode}); break;
+    case 4: CallGuest(ctx, base, slots::FillTextureArrayLevels, {record, mode}); break;
+    case 5: CallGuest(ctx, base, slots::FillTextureSliceLevels, {record, mode}); break;
+    default: break;
+  }
+}
+
+TB_GUEST_FUNCTION(FillTextureLevels2D) {
+  const uint32_t record = ctx.r3.u32;
+  fill_2d(ctx, base, record, Load32(base, record + kTexture), Load16(base, record + kWidth),
+          Load16(base, record + kHeight), ctx.r4.u32);
+}
+
+TB_GUEST_FUNCTION(FillTextureArrayLevels) {
+  const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
+  const int32_t count = static_cast<int32_t>(Load32(base, record + kCount));
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t at = 4 * static_cast<uint32_t>(i);
+    fill_2d(ctx, base, record, Load32(base, Load32(base, record + kTexture) + at),
+            Load32(base, Load32(base, record + kWidths) + at),
+            Load32(base, Load32(base, record + kHeights) + at), mode);
+  }
+}
+
+TB_GUEST_FUNCTION(FillTextureSliceLevels) {
+  const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
+  const uint32_t header = Load32(base, record + kTexture);
+  const uint32_t width = Load16(base, record + kWidth), height = Load16(base, record + kHeight);
+  const uint32_t format = Load32(base, record + kFormat);
+  const uint32_t slices = Load32(base, record + kCount);
+  GuestFrame frame(ctx, 16);
+  const uint32_t info = format_info(ctx, base, frame, format);
+  const uint32_t n = mode == 1   ? 1
+                     : mode == 2 ? header_levels(base, header)
+                                 : CallGuest(ctx, base, slots::D3DBaseTexture_GetLevelCount, {header});
+  const uint32_t data = Load32(base, header + 32) & ~0xFFFu;
+  uint32_t colour = 0;
+  for (uint32_t l = 0; l < n; ++l) {
+    const uint32_t level_start = data + slices * levels_size(ctx, base, width, height, info, l);
+    const uint32_t slice_bytes = level_size(ctx, base, width, height, info, l);
+    for (uint32_t s = 0; s < slices; ++s)
+      fill_level(ctx, base, header, format, width, height, info, l, level_start + s * slice_bytes,
+                 colour);
+    next_colour(colour);
+  }
+}
+
+TB_GUEST_FUNCTION(TextureOperation) {
+  const uint32_t t = ctx.r4.u32;
+  GuestFrame frame(ctx, 80);
+  const uint32_t result = frame.locals() + 64, second = result + 4;
+  Store32(base, result, 0);
+  Store32(base, second, 0);
+  const uint32_t w = Load16(base, t + kWidth), h = Load16(base, t + kHeight);
+  const uint32_t levels = Load8(base, t + kLevels), format = Load32(base, t + kFormat);
+  const uint32_t word40 = Load32(base, t + kWord40), word44 = Load32(base, t + kWord44);
+  const uint32_t texture = Load32(base, t + kTexture);
+  switch (Load32(base, t + kKind)) {
+    case 0:
+      stack_argument(ctx, base, 9, 0);
+      stack_argument(ctx, base, 10, texture);
+      stack_argument(ctx, base, 11, result);
+      stack_argument(ctx, base, 12, 0);
+      CallGuest(ctx, base, slots::SetTextureHeader, {w, h, levels, 0, format, 0, word40, word44});
+      break;
+    case 2:
+      stack_argument(ctx, base, 9, result);
+      stack_argument(ctx, base, 10, 0);
+      CallGuest(ctx, base, slots::SetCubeTextureHeader, {w, levels, 0, format, 1, word40, word44, texture});
+      break;
+    case 3:
+      stack_argument(ctx, base, 9, word44);
+      stack_argument(ctx, base, 10, texture);
+      stack_argument(ctx, base, 11, result);
+      stack_argument(ctx, base, 12, 0);
+      CallGuest(ctx, base, slots::SetVolumeTextureHeader,
+                {w, h, Load32(base, t + kCount), levels, 0, format, 0, word40});
+      break;
+    case 5:
+      stack_argument(ctx, base, 9, word44);
+      stack_argument(ctx, base, 10, 0);
+      stack_argument(ctx, base, 11, texture);
+      stack_argument(ctx, base, 12, result);
+      stack_argument(ctx, base, 13, 0);
+      CallGuest(ctx, base, slots::SetArrayTextureHeader,
+                {w, h, Load32(base, t + kCount), levels, 0, format, 0, word40});
+      break;
+    case 4: {
+      uint32_t offset = word40;
+      for (uint32_t i = 0; i < Load32(base, t + kCount); ++i) {
+        stack_argument(ctx, base, 9, 0);
+        stack_argument(ctx, base, 10, Load32(base, texture + 4 * i));
+        stack_argument(ctx, base, 11, result);
+        stack_argument(ctx, base, 12, second);
+        CallGuest(ctx, base, slots::SetTextureHeader,
+                  {Load32(base, Load32(base, t + kWidths) + 4 * i),
+                   Load32(base, Load32(base, t + kHeights) + 4 * i),
+                   Load32(base, Load32(base, t + kLevelCounts) + 4 * i), 0, format, 0, offset, word44});
+        offset += (Load32(base, result) + Load32(base, second) + 4095) & ~4095u;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  const uint32_t mode = Load32(base, kTextureFillMode);
+  if (mode != 0) CallGuest(ctx, base, slots::TextureFillLevels, {t, mode});
+  ctx.r3.u64 = 0;
+}

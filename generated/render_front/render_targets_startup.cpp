@@ -1,0 +1,92 @@
+// Start-up of the render targets for a display mode, the random word table,
+// and small services handed to other subsystems.
+#include "consolelib/physical_memory.h"
+#include "core_random/random.h"
+#include "game_pools/pools.h"
+#include "render_device/render_device.h"
+#include "render_front/render_front.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kRenderTargetMode = 0x8242043C;
+constexpr uint32_t kRandomTable = 0x82F0E840;
+constexpr uint32_t kRandomCursor = 0x82420438;
+constexpr uint32_t kRandomEndWord = 0x82F0EC40;
+constexpr uint32_t kGameWord0480 = 0x82420480;
+constexpr uint32_t kGameWordE704 = 0x82F1E704;
+// Tile rectangle entries of the image: 64 bytes each, entry n for n tiles.
+constexpr uint32_t kImageTileRects = 0x820030B8;
+constexpr uint32_t kNoHighestAddress = 0xFFFFFFFFu;
+constexpr uint32_t kProtectWriteCombined = 0x404;
+constexpr uint32_t kProtectReadWrite = 0x4;
+
+uint32_t physical_alloc(PPCContext& ctx, uint8_t* base, uint32_t protection) {
+  return CallGuest(ctx, base, slots::SystemPhysicalAlloc,
+                   {ctx.r3.u32, kNoHighestAddress, ctx.r4.u32, protection});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(InitRenderTargets) {
+  const int32_t mode = ctx.r3.s32;
+  Store32(base, kRenderTargetMode, static_cast<uint32_t>(mode));
+  GuestFrame frame(ctx, sizeof(RenderDeviceParams));
+  const uint32_t params = frame.locals();
+  CallGuest(ctx, base, slots::DefaultPresentParameters, {params});
+  auto& p = View<RenderDeviceParams>(base, params);
+  uint32_t tiles = 1, msaa = 0;
+  switch (mode) {
+    case 1:
+      p.wide_mode = 1;
+      p.width = 1280;
+      p.height = 720;
+      break;
+    case 2:
+      p.multisample = 2;
+      break;
+    case 3:
+      p.wide_mode = 1;
+      msaa = 2;
+      p.tiled = 1;
+      tiles = 3;
+      p.width = 1280;
+      p.height = 720;
+      break;
+    default:
+      break;
+  }
+  CallGuest(ctx, base, slots::CreateRenderDevice, {params});
+  CallGuest(ctx, base, slots::CreateRenderTargets,
+            {kImageTileRects + 64 * tiles, tiles, p.back_buffer_format, kDepthFormatD24S8, msaa, 0});
+}
+
+TB_GUEST_FUNCTION(RenderTargetMode) { ctx.r3.u64 = Load32(base, kRenderTargetMode); }
+
+TB_GUEST_FUNCTION(FillRandomTable) {
+  while (Load32(base, kRandomCursor) < Load32(base, kRandomEndWord)) {
+    uint32_t w = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+    w += 2 * CallGuest(ctx, base, slots::RandomInt, {});
+    const uint32_t cursor = Load32(base, kRandomCursor);
+    Store32(base, cursor, w);
+    Store32(base, kRandomCursor, cursor + 4);
+  }
+  Store32(base, kRandomCursor, kRandomTable);
+}
+
+TB_GUEST_FUNCTION(GameWord0480) { ctx.r3.u64 = Load32(base, kGameWord0480); }
+
+TB_GUEST_FUNCTION(GameWordE704) { ctx.r3.u64 = Load32(base, kGameWordE704); }
+
+TB_GUEST_FUNCTION(PoolFreeDefault) { CallGuest(ctx, base, slots::PoolFree, {ctx.r3.u32, 0}); }
+
+TB_GUEST_FUNCTION(PhysicalAllocWriteCombined) {
+  ctx.r3.u64 = physical_alloc(ctx, base, kProtectWriteCombined);
+}
+
+TB_GUEST_FUNCTION(PhysicalAllocReadWrite) {
+  ctx.r3.u64 = physical_alloc(ctx, base, kProtectReadWrite);
+}
+
+TB_GUEST_FUNCTION(PhysicalFree) { CallGuest(ctx, base, slots::SystemPhysicalFree, {ctx.r3.u32}); }

@@ -1,0 +1,290 @@
+// The Direct3D stand-in: the device record's words after each kind of call,
+// the resources it hands out and the compiler's answers.
+#include <gtest/gtest.h>
+
+#include "rex/thread.h"
+#include "support/d3d_fixture.h"
+
+namespace {
+
+using namespace tb::d3d;
+using tb::test::D3DBench;
+namespace slots = tb::slots;
+
+class D3DStandInTest : public D3DBench {
+ protected:
+  void SetUp() override {
+    D3DBench::SetUp();
+    device = CreateDevice();
+    ASSERT_NE(device, 0u);
+  }
+  uint32_t device = 0;
+};
+
+TEST_F(D3DStandInTest, CreatedDeviceHoldsTheStartStateAndItsParameters) {
+  EXPECT_EQ(ReadU32(kDeviceOut), device);
+  EXPECT_EQ(device % 4096, 0u);
+  EXPECT_EQ(ReadF32(device + kViewport + 8), 1280.0f);
+  EXPECT_EQ(ReadF32(device + kViewport + 12), 720.0f);
+  EXPECT_EQ(ReadF32(device + kViewport + 20), 1.0f);
+  EXPECT_EQ(ReadU32(device + kDepthEnable), 1u);
+  EXPECT_EQ(ReadU32(device + kColourWriteMask), 0xFu);
+  EXPECT_EQ(ReadU32(device + kPresentCopy), 1280u);
+  EXPECT_NE(ReadU32(device + kVertexRing), 0u);
+  EXPECT_EQ(CallNames(), std::vector<std::string>{"Direct3D_CreateDevice"});
+}
+
+TEST_F(D3DStandInTest, CreationWithoutParametersFailsAndLeavesTheWordZero) {
+  tb::test::LogCapture log;
+  WriteU32(0x82F80200, 0xDEADBEEF);
+  const auto result = Call(slots::Direct3D_CreateDevice, {0, 1, 0, 0, 0, 0x82F80200});
+  EXPECT_EQ(result.u32(), 0x8876086Cu);
+  EXPECT_EQ(ReadU32(0x82F80200), 0u);
+  EXPECT_TRUE(log.Contains("Direct3D device not created"));
+}
+
+TEST_F(D3DStandInTest, RenderStatesLandInTheirRegisterBits) {
+  struct Case {
+    rex::GuestFunctionSlot* slot;
+    uint32_t value, offset, shift, mask, expected;
+  };
+  const Case cases[] = {
+      {&slots::D3DDevice_SetRenderState_CullMode, 2, kModeControl, 0, 7, 2},
+      {&slots::D3DDevice_SetRenderState_SrcBlend, 6, kBlendControl, 0, 0x1F, 6},
+      {&slots::D3DDevice_SetRenderState_DestBlend, 7, kBlendControl, 8, 0x1F, 7},
+      {&slots::D3DDevice_SetRenderState_BlendOp, 3, kBlendControl, 5, 7, 3},
+      {&slots::D3DDevice_SetRenderState_AlphaBlendEnable, 1, kBlendEnable, 31, 1, 1},
+      {&slots::D3DDevice_SetRenderState_AlphaTestEnable, 5, kColourControl, 3, 1, 1},
+      {&slots::D3DDevice_SetRenderState_AlphaFunc, 6, kColourControl, 0, 7, 6},
+      {&slots::D3DDevice_SetRenderState_ZWriteEnable, 0, kDepthControl, 2, 1, 0},
+      {&slots::D3DDevice_SetRenderState_ZFunc, 7, kDepthControl, 4, 7, 7},
+      {&slots::D3DDevice_SetRenderState_StencilEnable, 1, kDepthControl, 0, 1, 1},
+      {&slots::D3DDevice_SetRenderState_ViewportEnable, 0, kViewportControl, 0, 0x3F, 0},
+      {&slots::D3DDevice_SetRenderState_HalfPixelOffset, 1, kVertexControl, 0, 1, 1},
+      {&slots::D3DDevice_SetRenderState_ColorWriteEnable, 3, kColourWriteMask, 0, 0xF, 3},
+      {&slots::D3DDevice_SetRenderState_StencilRef, 0x80, kStencilRef, 0, 0xFF, 0x80},
+  };
+  for (const Case& c : cases) {
+    Call(*c.slot, {device, c.value});
+    EXPECT_EQ((ReadU32(device + c.offset) >> c.shift) & c.mask, c.expected) << c.slot->name();
+    EXPECT_EQ(CallNames().back(), c.slot->name());
+  }
+  Call(slots::D3DDevice_SetRenderState_ZEnable, {device, 0});
+  EXPECT_EQ(ReadU32(device + kDepthEnable), 0u);
+  EXPECT_EQ(ReadU32(device + kDepthControl) & 2, 0u);
+  Call(slots::D3DDevice_SetRenderState_AlphaRef, {device, 128});
+  EXPECT_EQ(ReadF32(device + kAlphaRef), 128.0f);
+  // The blend factors' neighbours are kept.
+  EXPECT_EQ(ReadU32(device + kBlendControl) & 0xFFFF, 6u | (3u << 5) | (7u << 8));
+}
+
+TEST_F(D3DStandInTest, SamplerStatesWriteTheFetchWordsAndMarkTheSampler) {
+  Call(slots::D3DDevice_SetSamplerState_AddressU, {device, 2, 3});
+  Call(slots::D3DDevice_SetSamplerState_AddressV, {device, 2, 1});
+  Call(slots::D3DDevice_SetSamplerState_MipFilter, {device, 2, 2});
+  const uint32_t fetch = device + kFetchConstants + 2 * 24;
+  EXPECT_EQ(ReadU32(fetch), (3u << 10) | (1u << 13));
+  EXPECT_EQ(ReadU32(fetch + 12), 2u << 23);
+  EXPECT_EQ(ReadU64(device + kFetchPending), 0x20000000ull);
+  // A sampler past the last is refused without touching the record.
+  Call(slots::D3DDevice_SetSamplerState_MagFilter, {device, 32, 1});
+  EXPECT_EQ(ReadU32(device + kFetchConstants + 32 * 24 + 12), 0u);
+}
+
+TEST_F(D3DStandInTest, ConstantsGoToTheShadowsWithTheirPendingGroups) {
+  const uint32_t data = 0x82F81000;
+  for (uint32_t i = 0; i < 16; ++i) WriteF32(data + 4 * i, float(i));
+  Call(slots::D3DDevice_SetVertexShaderConstantFN, {device, 0, data, 4, 0x8000000000000000ull});
+  EXPECT_EQ(ReadF32(device + kVertexConstants + 60), 15.0f);
+  EXPECT_EQ(ReadU64(device + kVertexPending), 0x8000000000000000ull);
+  // Registers 5..8 span groups 1 and 2.
+  Call(slots::D3DDevice_SetPixelShaderConstantF, {device, 5, data, 4});
+  EXPECT_EQ(ReadF32(device + kPixelConstants + 16 * 5 + 4), 1.0f);
+  EXPECT_EQ(ReadU64(device + kPixelPending), (1ull << 62) | (1ull << 61));
+  // A packet's data area is the shadow itself; an unknown bank gets none.
+  EXPECT_EQ(Call(slots::D3DCommandPacketWriter, {device, 0, 9, 1}).u32(),
+            device + kVertexConstants + 16 * 9);
+  EXPECT_EQ(ReadU64(device + kVertexPending), 0x8000000000000000ull | (1ull << 61));
+  EXPECT_EQ(Call(slots::D3DCommandPacketWriter, {device, 2, 0, 1}).u32(), 0u);
+  EXPECT_EQ(Call(slots::D3DCommandPacketWriter, {device, 1, 254, 4}).u32(), 0u);
+}
+
+TEST_F(D3DStandInTest, ShadersAndDeclarationsAreObjectsTheDeviceBinds) {
+  const uint32_t function = 0x82F82000;
+  const uint8_t tag[4] = {0x10, 0x2A, 0x11, 0x01};
+  rex::WriteBytes(base(), function, tag, 4);
+  WriteU32(function + 4, 40);
+  const uint32_t shader = Call(slots::D3DDevice_CreateVertexShader, {function}).u32();
+  ASSERT_NE(shader, 0u);
+  EXPECT_EQ(ReadU32(shader + 32), function + 40);
+  EXPECT_EQ(ReadU32(shader + kVertexShaderContainer + 4), 40u);
+  EXPECT_EQ(Call(slots::D3DDevice_CreatePixelShader, {0}).u32(), 0u);
+
+  const uint32_t elements = 0x82F82100;
+  WriteU16(elements, 0);
+  WriteU16(elements + 12, 0);
+  WriteU16(elements + 14, 12);
+  WriteU16(elements + 24, 0xFF);
+  const uint32_t declaration = Call(slots::D3DDevice_CreateVertexDeclaration, {elements}).u32();
+  ASSERT_NE(declaration, 0u);
+  EXPECT_EQ(ReadU32(declaration + kDeclarationCount), 2u);
+  EXPECT_EQ(ReadU16(declaration + kDeclarationElements + 14), 12u);
+  EXPECT_EQ(ReadU16(declaration + kDeclarationElements + 24), 0xFFu);
+
+  Call(slots::D3DDevice_SetVertexShader, {device, shader});
+  Call(slots::D3DDevice_SetVertexDeclaration, {device, declaration});
+  EXPECT_EQ(ReadU32(device + kVertexShader), shader);
+  EXPECT_EQ(ReadU32(device + kVertexDeclaration), declaration);
+}
+
+TEST_F(D3DStandInTest, TexturesLockTheirLevelsAndBindThroughTheFetchWords) {
+  const uint32_t texture =
+      Call(slots::D3DDevice_CreateTexture, {64, 32, 1, 2, 0, 0x18280186, 0, 3}).u32();
+  ASSERT_NE(texture, 0u);
+  EXPECT_EQ(Call(slots::D3DBaseTexture_GetLevelCount, {texture}).u32(), 2u);
+  const uint32_t locked = 0x82F83000;
+  Call(slots::D3DTexture_LockRect, {texture, 0, locked, 0, 0});
+  const uint32_t pitch = ReadU32(locked), bits = ReadU32(locked + 4);
+  EXPECT_EQ(pitch, 256u);
+  EXPECT_NE(bits, 0u);
+  EXPECT_EQ(bits, ReadU32(texture + 32) & 0xFFFFF000u);
+  EXPECT_EQ(ReadU32(texture + 28) >> 31, 1u);  // tiled, as its format says
+  Call(slots::D3DTexture_LockRect, {texture, 1, locked, 0, 0});
+  EXPECT_EQ(ReadU32(locked + 4), ReadU32(texture + 48) & 0xFFFFF000u);
+  EXPECT_EQ(ReadU32(locked), 256u);
+  // A level the texture lacks locks nothing.
+  Call(slots::D3DTexture_LockRect, {texture, 2, locked, 0, 0});
+  EXPECT_EQ(ReadU32(locked + 4), 0u);
+
+  Call(slots::D3DDevice_SetSamplerState_AddressU, {device, 1, 2});
+  Call(slots::D3DDevice_SetTexture, {device, 1, texture, 0});
+  const uint32_t fetch = device + kFetchConstants + 24;
+  EXPECT_EQ(ReadU32(fetch + 4), ReadU32(texture + 32));
+  EXPECT_EQ(ReadU32(fetch) & ~0x0007FC00u, ReadU32(texture + 28) & ~0x0007FC00u);
+  EXPECT_EQ((ReadU32(fetch) >> 10) & 7, 2u);
+  EXPECT_EQ(ReadU32(device + kTextures + 4), texture);
+  EXPECT_EQ(Call(slots::D3DResource_Release, {texture}).u32(), 0u);
+  EXPECT_EQ(Call(slots::D3DDevice_CreateTexture, {0, 32, 1, 1, 0, 0x18280186, 0, 3}).u32(), 0u);
+}
+
+TEST_F(D3DStandInTest, BuffersLockToGuestAddresses) {
+  const uint32_t vertices = Call(slots::D3DDevice_CreateVertexBuffer, {96, 0, 1}).u32();
+  ASSERT_NE(vertices, 0u);
+  const uint32_t data = ReadU32(vertices + 24) & ~3u;
+  EXPECT_EQ(Call(slots::D3DVertexBuffer_Lock, {vertices, 16, 0, 0}).u32(), data + 16);
+  EXPECT_EQ(Call(slots::D3DVertexBuffer_Lock, {vertices, 96, 0, 0}).u32(), 0u);
+  EXPECT_EQ(ReadU32(vertices + 28) & ~3u, 96u);
+  const uint32_t indices = Call(slots::D3DDevice_CreateIndexBuffer, {64, 0, 6, 1}).u32();
+  EXPECT_EQ(ReadU32(indices) >> 31, 1u);
+  EXPECT_EQ(Call(slots::D3DDevice_CreateIndexBuffer, {0, 0, 1, 1}).u32(), 0u);
+
+  Call(slots::D3DDevice_SetIndices, {device, indices});
+  Call(slots::D3DDevice_DrawIndexedVertices, {device, 4, 0, 3, 6});
+  ASSERT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(Draws()[0].data, (ReadU32(indices + 24) & ~3u) + 12);
+  EXPECT_EQ(Draws()[0].stride, 4u);
+}
+
+TEST_F(D3DStandInTest, BeginVerticesHandsOutTheRingAndEndDrawsIt) {
+  const uint32_t pointer = Call(slots::D3DDevice_BeginVertices, {device, 4, 6, 24}).u32();
+  EXPECT_EQ(pointer, ReadU32(device + kVertexRing));
+  EXPECT_EQ(ReadU32(device + kPendingPointer), pointer);
+  EXPECT_EQ(ReadU32(device + kPendingCount), 6u);
+  const uint32_t words = 0x82F84000;
+  Call(slots::D3DDevice_QueryBufferSpace, {device, words, words + 4});
+  EXPECT_EQ(ReadU32(words), 144u);
+  EXPECT_EQ(ReadU32(words + 4), kVertexRingBytes - 144);
+  Call(slots::D3DDevice_EndVertices, {device});
+  ASSERT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(Draws()[0].data, pointer);
+  EXPECT_EQ(ReadU32(device + kPendingPointer), 0u);
+  // The next batch follows the first in the ring.
+  EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {device, 4, 3, 12}).u32(), pointer + 144);
+
+  // A batch larger than the ring is refused, and its End draws nothing.
+  EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {device, 4, kVertexRingBytes, 2}).u32(), 0u);
+  Call(slots::D3DDevice_EndVertices, {device});
+  EXPECT_EQ(Draws().size(), 1u);
+  // Begin, then a user-memory draw: the open batch is gone.
+  Call(slots::D3DDevice_BeginVertices, {device, 4, 3, 12});
+  Call(slots::D3DDevice_DrawVerticesUP, {device, 4, 3, words, 12});
+  Call(slots::D3DDevice_EndVertices, {device});
+  ASSERT_EQ(Draws().size(), 2u);
+  EXPECT_EQ(Draws()[1].kind, "up");
+}
+
+TEST_F(D3DStandInTest, CallsWithoutADeviceAreRefused) {
+  tb::test::LogCapture log;
+  EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {0, 4, 3, 12}).u32(), 0u);
+  Call(slots::D3DDevice_SetRenderState_CullMode, {0, 2});
+  EXPECT_TRUE(log.Contains("called without a device"));
+  EXPECT_EQ(ReadU32(kModeControl), 0u);
+}
+
+TEST_F(D3DStandInTest, TargetsAndTheThunkReachTheSetter) {
+  auto& setter = Double(slots::D3DDevice_SetRenderTarget);
+  Call(slots::D3DDevice_SetRenderTargetThunk, {device, 0, 0x1234});
+  EXPECT_EQ(setter.count(), 1u);
+  EXPECT_EQ(setter.last().r[2], 0x1234u);
+}
+
+class D3DCompileTest : public D3DBench {
+ protected:
+  static constexpr uint32_t kText = 0x82F85000, kEntry = 0x82F86000, kProfile = 0x82F86010;
+  static constexpr uint32_t kCode = 0x82F86100, kErrors = 0x82F86104;
+
+  tb::test::CallResult Compile(const std::string& text, const std::string& profile) {
+    WriteString(kText, text);
+    WriteString(kEntry, "main");
+    WriteString(kProfile, profile);
+    const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+    WriteU32(sp + 84, kErrors);
+    WriteU32(sp + 92, 0);
+    return Call(slots::D3DXCompileShader, {kText, uint32_t(text.size()), 0, 0, kEntry, kProfile, 0, kCode});
+  }
+  uint32_t Method(uint32_t buffer, unsigned slot) {
+    return Call(ReadU32(ReadU32(buffer) + 4 * slot), {buffer}).u32();
+  }
+};
+
+TEST_F(D3DCompileTest, CompileAnswersAContainerAndKeepsTheText) {
+  InstallFunctionTable();
+  const std::string text = "float4 main(float4 p : POSITION) : POSITION { return p; }";
+  EXPECT_EQ(Compile(text, "vs_3_0").u32(), 0u);
+  const uint32_t buffer = ReadU32(kCode);
+  ASSERT_NE(buffer, 0u);
+  EXPECT_EQ(ReadU32(kErrors), 0u);
+  const uint32_t code = Method(buffer, 3);
+  EXPECT_EQ(ReadU32(code), 0x102A1101u);
+  EXPECT_GE(ReadU32(code + 4), 36u);
+  EXPECT_EQ(Method(buffer, 4), ReadU32(code + 4) + ReadU32(code + 8));
+  EXPECT_EQ(CompiledSource(base(), code), text);
+  // The container is what shader creation takes.
+  const uint32_t shader = Call(slots::D3DDevice_CreateVertexShader, {code}).u32();
+  EXPECT_EQ(ReadU32(shader + 32), code + ReadU32(code + 4));
+  EXPECT_EQ(Method(buffer, 2), 0u);
+}
+
+TEST_F(D3DCompileTest, FailuresAnswerAStatusAndAnErrorText) {
+  InstallFunctionTable();
+  tb::test::LogCapture log;
+  struct Case {
+    std::string text, profile, message;
+  };
+  const Case cases[] = {
+      {"float4 other() : COLOR { return 0; }", "ps_3_0", "entry point 'main' not found"},
+      {"float4 main() : COLOR { return 0; }", "gs_4_0", "unknown profile 'gs_4_0'"},
+      {"float4 mainly() : COLOR { return 0; }", "ps_3_0", "entry point 'main' not found"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Compile(c.text, c.profile).u32(), 0x80004005u);
+    EXPECT_EQ(ReadU32(kCode), 0u);
+    const uint32_t errors = ReadU32(kErrors);
+    ASSERT_NE(errors, 0u);
+    EXPECT_EQ(ReadString(Method(errors, 3)), c.message);
+    EXPECT_EQ(Method(errors, 2), 0u);
+  }
+  EXPECT_TRUE(log.Contains("Shader compile failed"));
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// Device start-up against the Direct3D stand-in: the present parameters,
+// the device globals, the tiled frame surfaces and front textures.
+#include <gtest/gtest.h>
+
+#include "consolelib/physical_memory.h"
+#include "render_device/render_device.h"
+#include "core_random/random.h"
+#include "game_pools/pools.h"
+#include "render_front/render_front.h"
+#include "support/call_log.h"
+#include "support/d3d_fixture.h"
+
+namespace {
+
+using namespace tb;
+using tb::test::D3DBench;
+
+constexpr uint32_t kParams = 0x82F90000;
+constexpr uint32_t kPresent = 0x83093438;
+constexpr uint32_t kTiledColour = 0x830934C0, kTiledDepth = 0x830934C4;
+constexpr uint32_t kFrontTextures = 0x830934C8, kTiledRendering = 0x830934D4;
+constexpr uint32_t kTileRects = 0x82F91000;
+
+class DeviceStartupTest : public D3DBench {
+ protected:
+  void SetUp() override {
+    D3DBench::SetUp();
+    InstallFunctionTable();
+    Call(slots::DefaultPresentParameters, {kParams});
+  }
+  uint32_t Present(uint32_t offset) const { return ReadU32(kPresent + offset); }
+  uint32_t Device() const { return ReadU32(kRenderDeviceWord); }
+  void WriteTiles(const std::vector<std::array<int32_t, 4>>& tiles) {
+    for (size_t i = 0; i < tiles.size(); ++i)
+      for (unsigned k = 0; k < 4; ++k) WriteU32(kTileRects + 16 * i + 4 * k, tiles[i][k]);
+  }
+};
+
+TEST_F(DeviceStartupTest, DefaultsMakeAPlainDeviceAndNoTiledTargets) {
+  EXPECT_EQ(ReadU32(kParams + 20), 0x80000u);
+  EXPECT_EQ(ReadU8(kParams + 34), 1u);
+  Call(slots::CreateRenderDevice, {kParams});
+  const uint32_t device = Device();
+  ASSERT_NE(device, 0u);
+  const uint32_t expected[17] = {640, 480, 0x18280186, 0, 0, 0, 1, 0, 0, 1, 0x2D200196, 0,
+                                 0,   1,   0,          0, 0x18280106};
+  for (unsigned i = 0; i < 17; ++i) EXPECT_EQ(Present(4 * i), expected[i]) << "word " << i;
+  const auto create = Calls("Direct3D_CreateDevice");
+  ASSERT_EQ(create.size(), 1u);
+  EXPECT_EQ(create[0].r[3], 0u);  // behaviour flags
+  EXPECT_EQ(create[0].r[4], kPresent);
+  EXPECT_EQ(ReadU32(device + d3d::kPresentCopy + 4), 480u);
+  EXPECT_EQ(ReadU32(kScreenWidthWord), 640u);
+  EXPECT_EQ(ReadU32(kScreenHeightWord), 480u);
+  EXPECT_EQ(ReadU32(0x83093420), 1u);
+  EXPECT_EQ(ReadU32(kTiledRendering), 0u);
+
+  Call(slots::CreateRenderTargets, {kTileRects, 1, 0x18280186, 0x2D200196, 0, 0});
+  EXPECT_EQ(Calls("D3DDevice_CreateSurface").size(), 0u);
+  EXPECT_EQ(ReadU32(kFrontTextures), 0u);
+}
+
+TEST_F(DeviceStartupTest, ParameterVariantsGiveTheirPresentWords) {
+  struct Case {
+    uint8_t no_auto;
+    uint32_t tiled, selector, immediate, swap;
+    uint32_t auto_depth, no_back, no_front, flags, interval, swap_out;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 0, 1, 0, 1, 1, 0, 1, 1},
+      {0, 1, 1, 0, 2, 1, 0, 1, 1, 1, 2},
+      {0, 0, 0, 1, 3, 1, 0, 0, 0, 0x80000000u, 3},
+      {0, 0, 3, 0, 4, 1, 0, 0, 0, 4, 0},
+      {0, 0, 5, 0, 0, 1, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    d3d::ResetStandIn();
+    Call(slots::DefaultPresentParameters, {kParams});
+    WriteU8(kParams + 37, c.no_auto);
+    WriteU32(kParams + 44, c.tiled);
+    WriteU8(kParams + 32, static_cast<uint8_t>(c.selector));
+    WriteU8(kParams + 33, static_cast<uint8_t>(c.immediate));
+    WriteU32(kParams + 12, c.swap);
+    Call(slots::CreateRenderDevice, {kParams});
+    EXPECT_EQ(Present(36), c.auto_depth);
+    EXPECT_EQ(Present(56), c.no_back);
+    EXPECT_EQ(Present(60), c.no_front);
+    EXPECT_EQ(Present(52), c.interval);
+    EXPECT_EQ(Present(24), c.swap_out);
+    EXPECT_EQ(Calls("Direct3D_CreateDevice").at(0).r[3], c.flags);
+    EXPECT_EQ(ReadU32(kTiledRendering), c.tiled);
+    EXPECT_EQ(ReadU8(0x830934B4), c.no_auto);
+  }
+}
+
+TEST_F(DeviceStartupTest, TiledTargetsAreAlignedPlacedAndBound) {
+  WriteU32(kParams, 1280);
+  WriteU32(kParams + 4, 720);
+  WriteU32(kParams + 44, 1);
+  Call(slots::CreateRenderDevice, {kParams});
+  WriteTiles({{0, 0, 1280, 240}, {0, 240, 1280, 480}, {0, 480, 1280, 720}});
+  d3d::ResetStandIn();
+  Call(slots::CreateRenderTargets, {kTileRects, 3, 0x18280186, 0x2D200196, 2, 0});
+  const uint32_t colour = ReadU32(kTiledColour), depth = ReadU32(kTiledDepth);
+  ASSERT_NE(colour, 0u);
+  ASSERT_NE(depth, 0u);
+  const auto& c = View<d3d::SurfaceObject>(base(), colour);
+  const auto& d = View<d3d::SurfaceObject>(base(), depth);
+  EXPECT_EQ(c.width, 1280u);
+  EXPECT_EQ(c.height, 256u);
+  EXPECT_EQ(c.multisample, 2u);
+  EXPECT_EQ(d.format, 0x2D200196u);
+  EXPECT_EQ(d.edram_base, c.frame_bytes / 5120);
+  EXPECT_EQ(ReadU32(0x830934BC), 3u);
+  EXPECT_EQ(ReadU32(0x830933D0 + 16 * 2 + 12), 720u);
+  const uint32_t device = Device();
+  EXPECT_EQ(ReadU32(device + d3d::kRenderTargets), colour);
+  EXPECT_EQ(ReadU32(device + d3d::kDepthStencil), depth);
+  for (unsigned i = 0; i < 2; ++i) {
+    const uint32_t texture = ReadU32(kFrontTextures + 4 * i);
+    ASSERT_NE(texture, 0u);
+    const auto layout = d3d::ReadTextureLayout(base(), texture);
+    EXPECT_EQ(layout.width, 1280u);
+    EXPECT_EQ(layout.height, 720u);
+  }
+  const std::vector<std::string> order = {
+      "D3DDevice_SetRenderTargetThunk", "D3DDevice_SetRenderTarget",
+      "D3DDevice_SetDepthStencilSurface", "D3DDevice_CreateSurface",
+      "D3DDevice_SetRenderTargetThunk", "D3DDevice_SetRenderTarget",
+      "D3DDevice_CreateSurface", "D3DDevice_SetDepthStencilSurface",
+      "D3DDevice_CreateTexture", "D3DDevice_CreateTexture"};
+  EXPECT_EQ(CallNames(), order);
+
+  // A second run releases what the first made; a widest tile of 720 without
+  // multisampling becomes 800 wide.
+  WriteTiles({{0, 0, 720, 100}});
+  d3d::ResetStandIn();
+  Call(slots::CreateRenderTargets, {kTileRects, 1, 0x18280186, 0x2D200196, 0, 7});
+  EXPECT_EQ(Calls("D3DResource_Release").size(), 4u);
+  EXPECT_EQ(View<d3d::SurfaceObject>(base(), ReadU32(kTiledColour)).width, 800u);
+  EXPECT_EQ(View<d3d::SurfaceObject>(base(), ReadU32(kTiledColour)).height, 128u);
+  EXPECT_EQ(ReadU32(0x830934D0), 7u);
+}
+
+TEST_F(DeviceStartupTest, AFailedDeviceIsReportedAndNoTargetsAreMade) {
+  DoubleReturning(slots::Direct3D_CreateDevice, 0x8007000E);
+  tb::test::LogCapture log;
+  WriteU32(kParams + 44, 1);
+  Call(slots::CreateRenderDevice, {kParams});
+  EXPECT_TRUE(log.Contains("The Direct3D device could not be created"));
+  EXPECT_EQ(ReadU32(kScreenWidthWord), 0u);
+  EXPECT_EQ(ReadU32(kTiledRendering), 0u);
+  // Tiled rendering forced on by hand still finds no device to make them on.
+  WriteU32(kTiledRendering, 1);
+  Call(slots::CreateRenderTargets, {kTileRects, 1, 0x18280186, 0x2D200196, 0, 0});
+  EXPECT_TRUE(log.Contains("Frame targets not created"));
+  EXPECT_EQ(Calls("D3DDevice_CreateSurface").size(), 0u);
+}
+
+TEST_F(DeviceStartupTest, ClearColourAndScreenSize) {
+  WriteF32(0x820019C0, 1.0f / 255.0f);
+  Call(slots::ColourBytesToFloats, {0x1FF, 0, 0, 128});
+  EXPECT_EQ(ReadU32(0x83093424), 0x80FF0000u);
+  EXPECT_EQ(ReadF32(0x83093410), 255.0f * (1.0f / 255.0f));
+  EXPECT_EQ(ReadF32(0x8309341C), 128.0f * (1.0f / 255.0f));
+  WriteU32(kScreenWidthWord, 1280);
+  WriteU32(kScreenHeightWord, 720);
+  Call(slots::GetScreenSize, {0x82F92000, 0x82F92004});
+  EXPECT_EQ(ReadU32(0x82F92000), 1280u);
+  EXPECT_EQ(ReadU32(0x82F92004), 720u);
+}
+
+TEST_F(DeviceStartupTest, TextRenderingClearsItsTagTableThenMakesItsShaders) {
+  WriteU32(0x83093550, 5);
+  WriteU32(0x83093558 + 17408 - 4, 0xFFFFFFFF);
+  tb::test::CallLog order;
+  order.Watch(*this, {&slots::RegisterTextTags, &slots::CreateShaderFontShaders,
+                      &slots::CreateMeshFontShaders, &slots::CreateAtlasShaders});
+  Call(slots::InitTextRendering);
+  EXPECT_EQ(order.names(), (std::vector<std::string>{"RegisterTextTags", "CreateShaderFontShaders",
+                                                     "CreateMeshFontShaders", "CreateAtlasShaders"}));
+  EXPECT_EQ(ReadU32(0x83093550), 0u);
+  EXPECT_EQ(ReadU32(0x83093558 + 17408 - 4), 0u);
+}
+
+// The start-up of the front end, down to the stand-in.
+class RenderTargetStartupTest : public DeviceStartupTest {};
+
+TEST_F(RenderTargetStartupTest, ModeThreeMakesATiledWideDevice) {
+  for (unsigned i = 0; i < 3; ++i) {
+    WriteU32(0x820030B8 + 192 + 16 * i + 8, 1280);
+    WriteU32(0x820030B8 + 192 + 16 * i + 4, 240 * i);
+    WriteU32(0x820030B8 + 192 + 16 * i + 12, 240 * (i + 1));
+  }
+  d3d::ResetStandIn();
+  Call(slots::InitRenderTargets, {3});
+  EXPECT_EQ(Call(slots::RenderTargetMode).u32(), 3u);
+  EXPECT_EQ(Present(0), 1280u);
+  EXPECT_EQ(Present(4), 720u);
+  EXPECT_EQ(ReadU32(kTiledRendering), 1u);
+  EXPECT_EQ(Calls("Direct3D_CreateDevice").at(0).r[3], 1u);
+  const auto surfaces = Calls("D3DDevice_CreateSurface");
+  ASSERT_EQ(surfaces.size(), 2u);
+  EXPECT_EQ(surfaces[0].r[1], 256u);
+  EXPECT_EQ(surfaces[0].r[3], 2u);
+  EXPECT_EQ(surfaces[1].r[2], 0x2D200196u);
+}
+
+TEST_F(RenderTargetStartupTest, ModeTwoKeepsTheDefaultSizeWithMultisampling) {
+  auto& targets = Double(slots::CreateRenderTargets);
+  Call(slots::InitRenderTargets, {2});
+  EXPECT_EQ(Present(0), 640u);
+  EXPECT_EQ(Present(16), 2u);
+  ASSERT_EQ(targets.count(), 1u);
+  const auto& r = targets.last().r;
+  EXPECT_EQ(r[0], 0x820030B8u + 64);
+  EXPECT_EQ(r[1], 1u);
+  EXPECT_EQ(r[2], 0x18280186u);
+  EXPECT_EQ(r[3], 0x2D200196u);
+  EXPECT_EQ(r[4], 0u);
+  EXPECT_EQ(r[5], 0u);
+}
+
+TEST_F(RenderTargetStartupTest, RandomTableTakesTwoDrawsPerWord) {
+  uint32_t draws = 0;
+  Double(slots::RandomInt, [&](PPCContext& c, uint8_t*) { c.r3.u64 = 0x80000003u + draws++; });
+  WriteU32(0x82420438, 0x82F0EC38);
+  WriteU32(0x82F0EC40, 0x82F0EC40);
+  Call(slots::FillRandomTable);
+  // (3 & 1) + 2 * 0x80000004, then (5 & 1) + 2 * 0x80000006, wrapped.
+  EXPECT_EQ(ReadU32(0x82F0EC38), 1u + 8u);
+  EXPECT_EQ(ReadU32(0x82F0EC3C), 1u + 12u);
+  EXPECT_EQ(ReadU32(0x82420438), 0x82F0E840u);
+  // At the end already: nothing written, the cursor reset all the same.
+  WriteU32(0x82420438, 0x82F0EC40);
+  Call(slots::FillRandomTable);
+  EXPECT_EQ(draws, 4u);
+  EXPECT_EQ(ReadU32(0x82420438), 0x82F0E840u);
+}
+
+TEST_F(RenderTargetStartupTest, SmallServicesPassTheirArguments) {
+  WriteU32(0x82420480, 11);
+  WriteU32(0x82F1E704, 22);
+  EXPECT_EQ(Call(slots::GameWord0480).u32(), 11u);
+  EXPECT_EQ(Call(slots::GameWordE704).u32(), 22u);
+  auto& pool_free = Double(slots::PoolFree);
+  Call(slots::PoolFreeDefault, {0x1234});
+  EXPECT_EQ(pool_free.last().r[0], 0x1234u);
+  EXPECT_EQ(pool_free.last().r[1], 0u);
+  // Through the system library's allocator for real: a page-aligned block.
+  const uint32_t block = Call(slots::PhysicalAllocWriteCombined, {0x2000, 0x1000}).u32();
+  EXPECT_NE(block, 0u);
+  EXPECT_EQ(block % 0x1000, 0u);
+  auto& alloc = DoubleReturning(slots::SystemPhysicalAlloc, 0x40001000);
+  EXPECT_EQ(Call(slots::PhysicalAllocReadWrite, {0x100, 0x80}).u32(), 0x40001000u);
+  EXPECT_EQ(alloc.last().r[1], 0xFFFFFFFFu);
+  EXPECT_EQ(alloc.last().r[2], 0x80u);
+  EXPECT_EQ(alloc.last().r[3], 4u);
+  auto& free_call = Double(slots::SystemPhysicalFree);
+  Call(slots::PhysicalFree, {block});
+  EXPECT_EQ(free_call.last().r[0], block);
+}
+
+}  // namespace

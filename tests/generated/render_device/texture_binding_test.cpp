@@ -1,0 +1,64 @@
+// Texture binding by record kind and the built-in pixel shaders, against the
+// Direct3D stand-in.
+#include <gtest/gtest.h>
+
+#include "render_device/render_device.h"
+#include "support/d3d_fixture.h"
+
+namespace {
+
+using namespace tb;
+
+class TextureBindingTest : public tb::test::D3DBench {
+ protected:
+  static constexpr uint32_t kRecord = 0x82F97000, kList = 0x82F97100;
+  void SetUp() override {
+    D3DBench::SetUp();
+    device = CreateDevice(1280, 720, kRenderDeviceWord);
+    texture = Call(slots::D3DDevice_CreateTexture, {16, 16, 1, 1, 0, 0x18280186, 0, 3}).u32();
+    other = Call(slots::D3DDevice_CreateTexture, {8, 8, 1, 1, 0, 0x18280186, 0, 3}).u32();
+  }
+  uint32_t Bound(uint32_t sampler) const { return ReadU32(device + d3d::kTextures + 4 * sampler); }
+  uint32_t device = 0, texture = 0, other = 0;
+};
+
+TEST_F(TextureBindingTest, EachKindBindsItsTextureOrNone) {
+  struct Case {
+    uint32_t kind;
+    bool list;
+    bool binds;
+  };
+  const Case cases[] = {{0, false, true}, {2, false, true}, {3, false, true}, {5, false, true},
+                        {4, true, true},  {1, false, false}, {6, false, false}};
+  for (const Case& c : cases) {
+    Call(slots::D3DDevice_SetTexture, {device, 3, other, 0});
+    WriteU32(kRecord + 28, c.kind);
+    WriteU32(kList, texture);
+    WriteU32(kRecord + 52, c.list ? kList : texture);
+    Call(slots::BindTexture, {kRecord, 3});
+    EXPECT_EQ(Bound(3), c.binds ? texture : other) << "kind " << c.kind;
+  }
+  WriteU32(kRecord + 28, 0);
+  Call(slots::BindTexture, {kRecord, 3});
+  const auto calls = Calls("D3DDevice_SetTexture");
+  EXPECT_EQ(static_cast<uint64_t>(calls.back().r[3]), 0x10000000u);  // sampler 3's bit
+  EXPECT_EQ(ReadU64(device + d3d::kFetchPending) & 0x10000000u, 0x10000000u);
+  EXPECT_EQ(ReadU32(device + d3d::kFetchConstants + 3 * 24 + 8), ReadU32(texture + 36));
+}
+
+TEST_F(TextureBindingTest, BuiltinPixelShadersAreMadeOnceAndRetriedWhenRefused) {
+  WriteU32(kBuiltinPixelShaders + 8 * 3, 0x82F98000);
+  Call(slots::UseBuiltinPixelShader, {3});
+  Call(slots::UseBuiltinPixelShader, {3});
+  EXPECT_EQ(Calls("D3DDevice_CreatePixelShader").size(), 1u);
+  const uint32_t shader = ReadU32(kBuiltinPixelShaders + 8 * 3 + 4);
+  ASSERT_NE(shader, 0u);
+  EXPECT_EQ(ReadU32(device + d3d::kPixelShader), shader);
+  // Entry 4 has no function: the device refuses it each time and 0 is set.
+  Call(slots::UseBuiltinPixelShader, {4});
+  Call(slots::UseBuiltinPixelShader, {4});
+  EXPECT_EQ(Calls("D3DDevice_CreatePixelShader").size(), 3u);
+  EXPECT_EQ(ReadU32(device + d3d::kPixelShader), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Solid texel fills by format, level pitches and sizes, the texture
+// operation's headers by kind and the per-level colour fill.
+#include <gtest/gtest.h>
+
+#include "render_device/render_device.h"
+#include "support/d3d_fixture.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kDest = 0x82FA0000, kInfo = 0x82FA8000, kRecord = 0x82FA9000;
+constexpr uint32_t kHeader = 0x82FA9100, kData = 0x40100000;
+
+class TextureLevelsTest : public tb::test::D3DBench {
+ protected:
+  void SetUp() override {
+    D3DBench::SetUp();
+    InstallFunctionTable();
+    // Colour n: R = 0x10 n, G = 0x80, B = 0xFF - n.
+    for (uint32_t n = 0; n < 9; ++n) {
+      WriteU8(0x82F04630 + 8 * n + 4, uint8_t(0x10 * n));
+      WriteU8(0x82F04630 + 8 * n + 5, 0x80);
+      WriteU8(0x82F04630 + 8 * n + 6, uint8_t(0xFF - n));
+    }
+  }
+  void WriteInfo(uint32_t at, uint32_t format, uint32_t bw, uint32_t bh, uint32_t bytes) {
+    WriteU32(at, format);
+    WriteU32(at + 4, bw);
+    WriteU32(at + 8, bh);
+    WriteU32(at + 12, bytes);
+  }
+  std::vector<uint8_t> Bytes(uint32_t a, size_t n) const {
+    std::vector<uint8_t> v(n);
+    rex::ReadBytes(base(), a, v.data(), n);
+    return v;
+  }
+};
+
+TEST_F(TextureLevelsTest, SolidFillWritesEachFormatsUnits) {
+  WriteU8(0x82F04630 + 8 + 4, 0xFF);
+  WriteU8(0x82F04630 + 8 + 5, 0x80);
+  WriteU8(0x82F04630 + 8 + 6, 0x00);
+  WriteU8(0x82F04630 + 16 + 4, 0x80);
+  WriteU8(0x82F04630 + 16 + 5, 0x00);
+  WriteU8(0x82F04630 + 16 + 6, 0xFF);
+  struct Case {
+    uint32_t format, colour;
+    std::vector<uint8_t> unit;
+  };
+  const Case cases[] = {
+      {0x1A200086, 1, {0xFF, 0x00, 0x80, 0xFF}},
+      {0x18280186, 1, {0xFF, 0xFF, 0x80, 0x00}},
+      {0x28280044, 1, {0xFC, 0x00}},
+      {0x1828004F, 1, {0xFF, 0x06}},
+      {0x1A20007D, 2, std::vector<uint8_t>(8, 0xDD)},
+      {0x1A200152, 1, {0xFC, 0x00, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    rex::FillBytes(base(), kDest, 0x55, 256);
+    const uint32_t pitch = uint32_t(3 * c.unit.size() + 4);
+    Call(slots::FillTexelsSolid, {kDest, c.format, 3, 2, pitch, c.colour});
+    for (uint32_t row = 0; row < 2; ++row) {
+      for (uint32_t u = 0; u < 3; ++u)
+        EXPECT_EQ(Bytes(kDest + row * pitch + u * c.unit.size(), c.unit.size()), c.unit)
+            << std::hex << c.format;
+      // The bytes between a row's end and the next row stay.
+      EXPECT_EQ(ReadU8(kDest + row * pitch + 3 * c.unit.size()), 0x55u);
+    }
+  }
+  rex::FillBytes(base(), kDest, 0x55, 16);
+  Call(slots::FillTexelsSolid, {kDest, 0x1A200155, 2, 2, 8, 1});
+  Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 0, 2, 8, 1});
+  EXPECT_EQ(ReadU32(kDest), 0x55555555u);
+}
+
+TEST_F(TextureLevelsTest, LevelPitchRoundsToWholeBlocksOf32) {
+  WriteInfo(kInfo, 0x1A200152, 4, 4, 8);
+  EXPECT_EQ(Call(slots::LevelPitch, {100, 0, kInfo, 0}).u32(), 256u);
+  // Level 2 of 100 texels is 128 >> 2 = 32 texels: 8 blocks, 32 after rounding.
+  EXPECT_EQ(Call(slots::LevelPitch, {100, 0, kInfo, 2}).u32(), 256u);
+  // 64 x 64 at level 2: 4 block rows, rounded up to 32, of a 256-byte pitch.
+  EXPECT_EQ(Call(slots::TextureLevelSize, {64, 64, kInfo, 2}).u32(), 8192u);
+  EXPECT_EQ(Call(slots::TextureLevelsSize, {64, 64, kInfo, 0}).u32(), 0u);
+  WriteInfo(kInfo, 0x18280086, 1, 1, 4);
+  EXPECT_EQ(Call(slots::LevelPitch, {10, 0, kInfo, 0}).u32(), 256u);  // 128, then 256
+  WriteInfo(kInfo, 0x18280186, 1, 1, 4);
+  EXPECT_EQ(Call(slots::LevelPitch, {10, 0, kInfo, 0}).u32(), 128u);
+  tb::test::LogCapture log;
+  WriteInfo(kInfo, 0x18280186, 0, 1, 4);
+  EXPECT_EQ(Call(slots::LevelPitch, {10, 0, kInfo, 0}).u32(), 0u);
+  EXPECT_TRUE(log.Contains("trap"));
+}
+
+TEST_F(TextureLevelsTest, TheOperationSetsUpHeadersByKindAndFillsWhenAsked) {
+  WriteU32(kRecord + 24, 0x18280086);
+  WriteU16(kRecord + 36, 64);
+  WriteU16(kRecord + 38, 32);
+  WriteU8(kRecord + 48, 3);
+  WriteU32(kRecord + 40, kData);
+  WriteU32(kRecord + 52, kHeader);
+  for (uint32_t kind : {1u, 0u}) {
+    d3d::ResetStandIn();
+    WriteU32(kRecord + 28, kind);
+    EXPECT_EQ(Call(slots::TextureOperation, {0, kRecord}).u32(), 0u);
+    EXPECT_EQ(Calls("SetTextureHeader").size(), kind == 0 ? 1u : 0u);
+  }
+  const auto layout = d3d::ReadTextureLayout(base(), kHeader);
+  EXPECT_EQ(layout.width, 64u);
+  EXPECT_EQ(layout.height, 32u);
+  EXPECT_EQ(layout.levels, 3u);
+  EXPECT_EQ(layout.base, kData);
+  EXPECT_TRUE(Calls("D3DTexture_LockRect").empty());
+
+  // Fill mode 2: levels 0..2 get colours 0..2, each at its level's start.
+  WriteInfo(0x82F04678 + 16 * 5, 0x18280086, 1, 1, 4);
+  WriteU32(0x830B7988, 2);
+  d3d::ResetStandIn();
+  Call(slots::TextureOperation, {0, kRecord});
+  EXPECT_EQ(Calls("D3DTexture_LockRect").size(), 3u);
+  EXPECT_EQ(Calls("D3DTexture_UnlockRect").size(), 3u);
+  uint32_t start = kData;
+  const uint32_t sizes[3] = {32 * 256, 32 * 256, 32 * 256};
+  for (uint32_t l = 0; l < 3; ++l) {
+    EXPECT_EQ(Bytes(start, 4), (std::vector<uint8_t>{0xFF, uint8_t(0x10 * l), 0x80, uint8_t(0xFF - l)}))
+        << "level " << l;
+    start += sizes[l];
+  }
+  // A kind-3 record gets its header but no fill.
+  d3d::ResetStandIn();
+  WriteU32(kRecord + 28, 3);
+  WriteU32(kRecord + 56, 4);
+  Call(slots::TextureOperation, {0, kRecord});
+  EXPECT_EQ(Calls("SetVolumeTextureHeader").size(), 1u);
+  EXPECT_TRUE(Calls("D3DTexture_LockRect").empty());
+}
+
+TEST_F(TextureLevelsTest, SeveralTexturesInOneAllocationFollowEachOther) {
+  WriteU32(kRecord + 24, 0x18280186);
+  WriteU32(kRecord + 28, 4);
+  WriteU32(kRecord + 40, 0x100000);
+  WriteU32(kRecord + 56, 2);
+  WriteU32(kRecord + 52, 0x82FA9200);
+  WriteU32(0x82FA9200, kHeader);
+  WriteU32(0x82FA9204, kHeader + 64);
+  for (uint32_t i = 0; i < 2; ++i) {
+    WriteU32(0x82FA9300 + 4 * i, 64);
+    WriteU32(0x82FA9310 + 4 * i, 64);
+    WriteU32(0x82FA9320 + 4 * i, 1);
+  }
+  WriteU32(kRecord + 68, 0x82FA9300);
+  WriteU32(kRecord + 72, 0x82FA9310);
+  WriteU32(kRecord + 76, 0x82FA9320);
+  Call(slots::TextureOperation, {0, kRecord});
+  EXPECT_EQ(d3d::ReadTextureLayout(base(), kHeader).base, 0x100000u);
+  // 64 x 64 x 4 bytes is 16 KiB: the second texture starts after it.
+  EXPECT_EQ(d3d::ReadTextureLayout(base(), kHeader + 64).base, 0x104000u);
+}
+
+}  // namespace
