@@ -2,6 +2,7 @@
 // load, created again after a device reset, and the declarations released.
 #include <cstring>
 
+#include "rex/logging.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"
 

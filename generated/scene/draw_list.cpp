@@ -8,6 +8,7 @@
 // the list, and one draw runs at most kMaxDrawCommands commands.
 #include <cmath>
 
+#include "rex/logging.h"
 #include "core_matrix4/matrix4.h"
 #include "scene/draw_internal.h"
 #include "scene/scene.h"

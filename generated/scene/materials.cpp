@@ -1,6 +1,7 @@
 // The state commands of model draw lists: shaders, shader constants, render
 // and sampler states, textures with their sampler blocks, material passes,
 // and the three small default textures.
+#include "rex/logging.h"
 #include "render_device/render_device.h"
 #include "scene/draw_internal.h"
 #include "scene/scene.h"

@@ -1,5 +1,6 @@
 // A loaded model block's run-time fields; its parts, part groups and joints,
 // shown and hidden through the block's bit sets.
+#include "rex/logging.h"
 #include "scene/scene.h"
 
 using namespace tb;

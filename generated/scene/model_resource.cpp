@@ -7,6 +7,7 @@
 // with a log line instead of writing through address 0.
 #include <string>
 
+#include "rex/logging.h"
 #include "scene/scene.h"
 
 using namespace tb;
