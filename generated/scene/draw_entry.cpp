@@ -92,7 +92,8 @@ TB_GUEST_FUNCTION(BindDrawList) {
     }
     c += length;
   }
-  const uint32_t count = record.callback_count, entries = record.callbacks;
+  const uint32_t entries = record.callbacks;
+  const uint32_t count = (entries & 3) == 0 ? uint32_t(record.callback_count) : 0;
   for (uint32_t i = 0; i < count; ++i) {
     auto& e = View<DrawCallbackEntry>(base, entries + 20 * i);
     if (e.context_callback != 0) continue;

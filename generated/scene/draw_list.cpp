@@ -71,7 +71,9 @@ uint32_t table_target(const uint8_t* base, uint32_t c, uint32_t index) {
 TB_GUEST_FUNCTION(RunDrawCallbacks) {
   const uint32_t context = ctx.r3.u32, list = ctx.r4.u32;
   const auto& record = View<DrawListRecord>(base, list);
-  const uint32_t count = record.callback_count, entries = record.callbacks, instance = record.instance_data;
+  const uint32_t entries = record.callbacks, instance = record.instance_data;
+  // Entries off a word boundary are no entries.
+  const uint32_t count = (entries & 3) == 0 ? uint32_t(record.callback_count) : 0;
   for (uint32_t i = 0; i < count; ++i) {
     const auto& e = View<DrawCallbackEntry>(base, entries + 20 * i);
     const uint32_t first = e.first, second = e.second, argument = e.argument;

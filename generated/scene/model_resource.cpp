@@ -43,6 +43,9 @@ uint32_t find_section(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t n
   return Load32(base, frame.locals());
 }
 
+// Records of an image lie on word boundaries; one that does not is no record.
+bool aligned(uint32_t address) { return (address & 3) == 0; }
+
 // True when a word at `offset` lies inside a section of `size` bytes.
 bool word_inside(uint32_t offset, uint32_t size) { return size >= 4 && offset <= size - 4; }
 
@@ -51,12 +54,11 @@ bool word_inside(uint32_t offset, uint32_t size) { return size >= 4 && offset <=
 TB_GUEST_FUNCTION(FindSectionByName) {
   const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, result = ctx.r5.u32;
   Store32(base, result, 0);
-  const auto& t = View<SectionTable>(base, table);
-  const uint32_t count = t.entry_count;
+  const uint32_t entries = Load32(base, table), count = Load32(base, table + 4);
   for (uint32_t i = 0; i < count && i < kMaxSectionEntries; ++i) {
-    const uint32_t entry = t.entries + 8 * i;
+    const uint32_t entry = entries + 8 * i;
     const uint32_t entry_name = Load32(base, entry + 4);
-    if (entry_name == 0) continue;
+    if (entry_name == 0 || !aligned(Load32(base, entry))) continue;
     bool same = true;
     for (uint32_t k = 0;; ++k) {
       const uint8_t c = Load8(base, entry_name + k);
@@ -125,19 +127,20 @@ TB_GUEST_FUNCTION(LoadNamedSection) {
 }
 
 TB_GUEST_FUNCTION(ApplySectionRelocations) {
-  const auto& t = View<SectionTable>(base, ctx.r3.u32);
-  const uint32_t entries = t.entries, entry_count = t.entry_count, count = t.relocation_count;
-  if (count > kMaxRelocations) {
+  const uint32_t table = ctx.r3.u32;
+  const uint32_t entries = Load32(base, table), entry_count = Load32(base, table + 4);
+  const uint32_t relocations = Load32(base, table + 8), count = Load32(base, table + 12);
+  if (count > kMaxRelocations || (count != 0 && !aligned(relocations))) {
     log().error("Model: {} relocations are more than a model holds; none applied", count);
     return;
   }
   uint32_t refused = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const auto& r = View<Relocation>(base, t.relocations + 16 * i);
+    const auto& r = View<Relocation>(base, relocations + 16 * i);
     const uint32_t holder = r.holder, target = r.target;
     const uint32_t holder_d = holder < entry_count ? Load32(base, entries + 8 * holder) : 0;
     const uint32_t target_d = target < entry_count ? Load32(base, entries + 8 * target) : 0;
-    if (holder_d == 0 || target_d == 0) {
+    if (holder_d == 0 || target_d == 0 || !aligned(holder_d) || !aligned(target_d)) {
       ++refused;
       continue;
     }
@@ -156,7 +159,7 @@ TB_GUEST_FUNCTION(ApplySectionRelocations) {
 TB_GUEST_FUNCTION(LoadSceneResource) {
   const uint32_t resource = ctx.r3.u32, result = ctx.r4.u32, callbacks = ctx.r5.u32;
   const uint32_t table = Load32(base, resource + kResourceSectionTable);
-  const uint32_t main = find_section(ctx, base, table, kImageMainSectionName);
+  const uint32_t main = aligned(table) ? find_section(ctx, base, table, kImageMainSectionName) : 0;
   uint32_t block = 0;
   if (main != 0 && Load32(base, main) != 0) {
     const uint32_t size = Load32(base, main);
@@ -199,6 +202,11 @@ TB_GUEST_FUNCTION(LoadModelData) {
     return;
   }
   const uint32_t table = Load32(base, resource + kResourceSectionTable);
+  if (!aligned(table) || !aligned(block)) {
+    log().error("Model: the section table or the block is not word-aligned; not loaded");
+    ctx.r3.u64 = 0;
+    return;
+  }
   auto& b = View<ModelBlock>(base, block);
   const uint32_t second = b.second_block, third = b.third_block;
   if (CallGuest(ctx, base, slots::LoadNamedSection,
@@ -223,7 +231,7 @@ TB_GUEST_FUNCTION(LoadModelData) {
   CallGuest(ctx, base, slots::ApplySectionRelocations, {table});
   const uint32_t list = Load32(base, resource + kResourceDeviceObjects);
   const uint32_t main_size = CallGuest(ctx, base, slots::NamedSectionSize, {table, kImageMainSectionName});
-  if (main_size < sizeof(DeviceObjectList) || list > main_size - sizeof(DeviceObjectList)) {
+  if (!aligned(list) || main_size < sizeof(DeviceObjectList) || list > main_size - sizeof(DeviceObjectList)) {
     log().error("Model: the device object list at +{} lies outside the main section of {} bytes; not loaded",
                 list, main_size);
     ctx.r3.u64 = 0;
