@@ -160,6 +160,19 @@ TB_GUEST_FUNCTION(LoadSceneResource) {
   const uint32_t resource = ctx.r3.u32, result = ctx.r4.u32, callbacks = ctx.r5.u32;
   const uint32_t table = Load32(base, resource + kResourceSectionTable);
   const uint32_t main = aligned(table) ? find_section(ctx, base, table, kImageMainSectionName) : 0;
+  // The loader writes each placed section's address into its descriptor;
+  // descriptors that overlap would change each other's sizes after the
+  // blocks were sized for them.
+  const uint32_t placed[3] = {main, aligned(table) ? find_section(ctx, base, table, kImageSecondSectionName) : 0,
+                              aligned(table) ? find_section(ctx, base, table, kImageThirdSectionName) : 0};
+  for (uint32_t i = 0; i < 3; ++i)
+    for (uint32_t j = i + 1; j < 3; ++j)
+      if (placed[i] != 0 && placed[j] != 0 && placed[i] != placed[j] &&
+          (placed[i] > placed[j] ? placed[i] - placed[j] : placed[j] - placed[i]) < sizeof(SectionDescriptor)) {
+        log().error("Model: the resource's section descriptors overlap; not loaded");
+        ctx.r3.u64 = 0;
+        return;
+      }
   uint32_t block = 0;
   if (main != 0 && Load32(base, main) != 0) {
     const uint32_t size = Load32(base, main);
