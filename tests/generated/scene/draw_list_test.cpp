@@ -3,7 +3,7 @@
 // would run away.
 #include <cmath>
 
-#include "generated/scene/draw_bench.h"
+#include "generated/scene/model_draw_bench.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using tb::test::Words;
 namespace slots = tb::slots;
 namespace scene = tb::scene;
 
-class DrawListTest : public tb::test::DrawBench {
+class DrawListTest : public tb::test::ModelDrawBench {
  protected:
   // A list that draws marker n (an indexed draw of n indices) at each
   // labelled place; returns the markers drawn, in order.

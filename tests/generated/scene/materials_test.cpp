@@ -1,7 +1,7 @@
 // Material and texture state of draw lists, and morph-target streams.
 #include <cmath>
 
-#include "generated/scene/draw_bench.h"
+#include "generated/scene/model_draw_bench.h"
 
 namespace {
 
@@ -11,14 +11,14 @@ using tb::test::Words;
 namespace slots = tb::slots;
 namespace scene = tb::scene;
 
-class MaterialsTest : public tb::test::DrawBench {
+class MaterialsTest : public tb::test::ModelDrawBench {
  protected:
   static constexpr uint32_t kBlocks = 0x82E20000;   // sampler-block table
   static constexpr uint32_t kTextures = 0x82E21000; // texture-record table
   static constexpr uint32_t kRecords = 0x82E22000;  // texture records, 64 bytes each
 
   void SetUp() override {
-    DrawBench::SetUp();
+    ModelDrawBench::SetUp();
     // Block 2: sampler state A := 7, B := 8.
     WriteU32(kBlocks + 8, 0x82E20100);
     WriteU32(0x82E20100, 0x82E20200), WriteU32(0x82E20104, 2);

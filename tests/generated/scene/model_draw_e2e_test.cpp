@@ -1,7 +1,7 @@
 // A synthetic model from its resource image to the device: loaded, drawn
 // through the game's draw entry, restored after a device reset (its draw
 // list bound again), released and unloaded, in both layouts.
-#include "generated/scene/draw_bench.h"
+#include "generated/scene/model_draw_bench.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using tb::test::Words;
 namespace slots = tb::slots;
 namespace scene = tb::scene;
 
-class SceneModelTest : public tb::test::DrawBench, public ::testing::WithParamInterface<bool> {
+class SceneModelTest : public tb::test::ModelDrawBench, public ::testing::WithParamInterface<bool> {
  protected:
   static constexpr uint32_t kImage = 0x84000000, kBlockWord = 0x82E0F000;
   static constexpr uint32_t kMaterial = 0x83600000, kTexture = 0x83500100;

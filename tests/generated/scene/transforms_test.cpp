@@ -3,7 +3,7 @@
 // parameter constants and part groups.
 #include <cmath>
 
-#include "generated/scene/draw_bench.h"
+#include "generated/scene/model_draw_bench.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ namespace scene = tb::scene;
 std::vector<float> Translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 std::vector<float> Scaling(float s) { return {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1}; }
 
-class TransformsTest : public tb::test::DrawBench {
+class TransformsTest : public tb::test::ModelDrawBench {
  protected:
   void SetUp() override {
-    DrawBench::SetUp();
+    ModelDrawBench::SetUp();
     WriteMatrix(kContext + scene::kCtxModelMatrix, Translation(10, 20, 30));
     WriteMatrix(kContext + scene::kCtxViewProjection, Scaling(2));
   }

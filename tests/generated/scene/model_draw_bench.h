@@ -5,7 +5,7 @@
 
 namespace tb::test {
 
-class DrawBench : public SceneBench {
+class ModelDrawBench : public SceneBench {
  protected:
   static constexpr uint32_t kContext = scene::kDrawContext;
   static constexpr uint32_t kHeader = 0x82E10000;
