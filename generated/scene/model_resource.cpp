@@ -98,6 +98,10 @@ TB_GUEST_FUNCTION(LoadSection) {
   // section's address.
   if (d.stored != 0 && !pointers) return;
   const int32_t count = d.fixup_count;
+  if (count > static_cast<int32_t>(kMaxRelocations)) {
+    log().error("Model: {} fix-ups are more than a section holds; none applied", count);
+    return;
+  }
   uint32_t refused = 0;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t fixup = descriptor + kSectionFixups + 8 * static_cast<uint32_t>(i);
