@@ -6,7 +6,7 @@
 TB_DECLARE_GUEST(DebugViewStep, 0x820E8880)
 
 TB_DECLARE_GUEST(ResetObjectives, 0)
-TB_DECLARE_GUEST(ObjectsStageReset, 0)
+TB_DECLARE_GUEST(ObjectsStageReset, 0x820E8688)
 TB_DECLARE_GUEST(StopStageStates, 0)
 TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
 // Per-player steps of the scene pass.

@@ -11,11 +11,11 @@ TB_DECLARE_GUEST(LoadCharacterModelFiles, 0x8211DB38)
 TB_DECLARE_GUEST(CharacterStartupStep, 0)
 // (value) -> the character set-up word (1 while a stage is set up).
 TB_DECLARE_GUEST(SetCharacterSetupWord, 0)
-TB_DECLARE_GUEST(ResetModelPoolWords, 0)
+TB_DECLARE_GUEST(ResetModelPoolWords, 0x82118908)
 // Stage set-up step of the character module.
 TB_DECLARE_GUEST(AiFrameStartStep, 0)
 // Stage unload: the characters' position records leave the active list.
-TB_DECLARE_GUEST(CharacterSlotsCleanup, 0)
+TB_DECLARE_GUEST(CharacterSlotsCleanup, 0x82120E78)
 // (instance, node kind) -> non-zero when the model has such a node to mark.
 TB_DECLARE_GUEST(ModelNodeDrawQuery, 0x8211CBC8)
 

@@ -5,4 +5,4 @@
 // (): screen change and the current front-end screen's per-frame update.
 TB_DECLARE_GUEST(FrontEndUpdateDispatch, 0x82107970)
 // Per-frame check of the primary player for the lobby.
-TB_DECLARE_GUEST(LobbyLocalPlayerCheck, 0)
+TB_DECLARE_GUEST(LobbyLocalPlayerCheck, 0x82103300)

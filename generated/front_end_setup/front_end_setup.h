@@ -6,14 +6,14 @@
 TB_DECLARE_GUEST(NetworkPlayActive, 0x820EBBF8)
 // -> the selected game-type index
 TB_DECLARE_GUEST(GetGameTypeIndex, 0x820EC268)
-TB_DECLARE_GUEST(InitFrontEndState, 0)
+TB_DECLARE_GUEST(InitFrontEndState, 0x820EA948)
 // -> 1 in a network game
-TB_DECLARE_GUEST(IsNetworkGame, 0)
-TB_DECLARE_GUEST(ClearScreenHistory, 0)
+TB_DECLARE_GUEST(IsNetworkGame, 0x820EBB98)
+TB_DECLARE_GUEST(ClearScreenHistory, 0x820EA4A8)
 // (player) -> f1 values of the player's set-up row
 TB_DECLARE_GUEST(PlayerSetupValueA, 0)
 TB_DECLARE_GUEST(PlayerSetupValueB, 0)
 // -> the match time limit and the score limit of the set-up
 TB_DECLARE_GUEST(SetupMatchTimeLimit, 0)
-TB_DECLARE_GUEST(CurrentSetupRowValue, 0)
-TB_DECLARE_GUEST(ApplyPlayerOptionsAtStageStart, 0)
+TB_DECLARE_GUEST(CurrentSetupRowValue, 0x820EBB70)
+TB_DECLARE_GUEST(ApplyPlayerOptionsAtStageStart, 0x820EB8C0)

@@ -30,14 +30,14 @@ TB_DECLARE_GUEST(WorldEffectStep, 0x82145CC0)
 TB_DECLARE_GUEST(WorldParticleStep, 0x82140740)
 
 // Start-up: the sound banks and the 3D audio.
-TB_DECLARE_GUEST(AudioInit, 0)
-TB_DECLARE_GUEST(AudioFrameUpdate, 0)
-TB_DECLARE_GUEST(ReleaseAllSounds, 0)
-TB_DECLARE_GUEST(EffectMatrixReset, 0)
-TB_DECLARE_GUEST(EffectObjectTick, 0)
+TB_DECLARE_GUEST(AudioInit, 0x82144128)
+TB_DECLARE_GUEST(AudioFrameUpdate, 0x821445C0)
+TB_DECLARE_GUEST(ReleaseAllSounds, 0x82144880)
+TB_DECLARE_GUEST(EffectMatrixReset, 0x82143A48)
+TB_DECLARE_GUEST(EffectObjectTick, 0x82143960)
 // (stage): the stage's music tracks.
-TB_DECLARE_GUEST(ResetStageMusic, 0)
-TB_DECLARE_GUEST(EffectPoolSetupA, 0)
+TB_DECLARE_GUEST(ResetStageMusic, 0x82145130)
+TB_DECLARE_GUEST(EffectPoolSetupA, 0x82143A68)
 TB_DECLARE_GUEST(EffectPoolSetupB, 0)
 // Effect drawing steps of the scene pass.
 TB_DECLARE_GUEST(SceneEffectPass, 0x820A35A8)

@@ -8,6 +8,7 @@
 // guest call as any missing function does.
 #include "game_logic/game_logic.h"
 #include "game_render/game_render.h"
+#include "render_models/render_models.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -27,7 +28,7 @@ inline constexpr uint32_t kMatchSeconds = 0x82F1E73C;    // f32
 inline constexpr uint32_t kMatchTimeB = 0x82F1E740;      // s32
 inline constexpr uint32_t kMatchSecondsB = 0x82F1E744;   // f32
 
-inline constexpr int32_t kFrontEndStage = 90;
+// kFrontEndStage comes from the render models' header.
 
 // --- what the logic step reads ---
 inline constexpr uint32_t kFrameTicks = 0x82C8AAA8;       // s32 ticks of the displayed frame
@@ -130,30 +131,15 @@ inline constexpr uint32_t kStepModifier = 79;
 // --- routines reached by guest address ---
 namespace frame_calls {
 // Render front end.
-inline constexpr uint32_t kScenePass = 0x8209EC28;
-inline constexpr uint32_t kClearPlayerViewports = 0x8209A090;
-inline constexpr uint32_t kDrawFullScreenPass = 0x82099210;
-inline constexpr uint32_t kApplyViewRender = 0x82096180;
-inline constexpr uint32_t kTimedOverlayLevel = 0x8209C908;
-inline constexpr uint32_t kDrawTimedOverlayText = 0x8209C808;
-inline constexpr uint32_t kDrawTimedMessage = 0x8209E0D0;
-inline constexpr uint32_t kTextSetColourRgb = 0x8209BAA8;
-inline constexpr uint32_t kDrawQuadImmediate = 0x82096BA8;
-inline constexpr uint32_t kSetPrePassStencil = 0x82099F80;
+// The full-screen quad of a texture through a pixel shader (shader, texture,
+// filter); not the declared DrawFullScreenPass, which takes no texture.
+inline constexpr uint32_t kDrawTextureFullScreen = 0x82099210;
 inline constexpr uint32_t kResolvePrePassTargets = 0x82099FC0;
 inline constexpr uint32_t kThingPrePassValue = 0x820D9EA8;
 inline constexpr uint32_t kDrawModelNodePass = 0x820D9F30;
-inline constexpr uint32_t kDrawModelInstancePasses = 0x8209B5E8;
-inline constexpr uint32_t kDrawModelDefault = 0x8209B220;
 inline constexpr uint32_t kAdvanceCycleTimer = 0x8214AD90;
-// Render device layer.
-inline constexpr uint32_t kBeginTiledFrame = 0x8238D968;
-inline constexpr uint32_t kEndTiledFrame = 0x8238DA10;
-inline constexpr uint32_t kBindTexture = 0x8239A518;
-inline constexpr uint32_t kPresentFrame = 0x8238D5A8;
 // Player control and view.
 inline constexpr uint32_t kPlayerViewFrame = 0x820BF968;
-inline constexpr uint32_t kPlayerViewSetupPass = 0x820BE390;
 inline constexpr uint32_t kPlayerBodyFrameUpdate = 0x820B4D48;
 inline constexpr uint32_t kShowHudMessage = 0x820B4260;
 // Active objects.
@@ -161,11 +147,8 @@ inline constexpr uint32_t kActiveListTail = 0x820CCA38;
 inline constexpr uint32_t kUpdateActiveObject = 0x820E4080;
 inline constexpr uint32_t kActiveThingsRespawnStep = 0x820CF580;
 // In-game menus, options and text bank.
-inline constexpr uint32_t kGetCurrentPlayerIndex = 0x820C9B80;
 inline constexpr uint32_t kFindPlayerIndexByObject = 0x820C9B90;
-inline constexpr uint32_t kReadViewFrameSwitch = 0x82139320;
 inline constexpr uint32_t kPauseMenuDraw = 0x8213C680;
-inline constexpr uint32_t kIsModifierActiveForCurrentPlayer = 0x82136FA0;
 inline constexpr uint32_t kTextById = 0x82136AD8;
 inline constexpr uint32_t kReadMatchEnded = 0x8213B200;
 inline constexpr uint32_t kGameStateTransition = 0x82139AD8;

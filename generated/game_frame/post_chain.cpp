@@ -1,11 +1,11 @@
 // The post-processing chains: full-screen passes over the scene copy, each
 // but the last followed by a copy of what it drew back into the scene copy.
-#include "game_frame/frame_steps.h"
-
 #include "console_d3d/console_d3d.h"
 #include "core_math/math_types.h"
 #include "game_audio/game_audio.h"
+#include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
+#include "game_menus/game_menus.h"
 #include "render_device/render_device.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace calls = tb::frame_calls;
 uint32_t device(uint8_t* base) { return Load32(base, kRenderDeviceWord); }
 
 void pass(PPCContext& ctx, uint8_t* base, uint32_t shader_word) {
-  CallGuestAddress(ctx, base, calls::kDrawFullScreenPass,
+  CallGuestAddress(ctx, base, calls::kDrawTextureFullScreen,
                    {Load32(base, shader_word), Load32(base, kSceneCopyTexture), 0});
 }
 
@@ -36,7 +36,7 @@ void set_constant(PPCContext& ctx, uint8_t* base, uint32_t reg, uint32_t vector)
 // The overlay texture on sampler 1, wrapping in both directions.
 void bind_overlay_texture(PPCContext& ctx, uint8_t* base) {
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPostOverlayTextures});
-  CallGuestAddress(ctx, base, calls::kBindTexture, {texture, 1});
+  CallGuest(ctx, base, slots::BindTexture, {texture, 1});
   CallGuest(ctx, base, slots::D3DDevice_SetSamplerState_AddressU, {device(base), 1, 0});
   CallGuest(ctx, base, slots::D3DDevice_SetSamplerState_AddressV, {device(base), 1, 0});
 }
@@ -127,9 +127,9 @@ namespace tb {
 void RunScenePostChain(PPCContext& ctx, uint8_t* base) {
   GuestFrame frame(ctx, 16, kLastArgumentPosition);
   const uint32_t locals = frame.locals();
-  if (CallGuestAddress(ctx, base, calls::kIsModifierActiveForCurrentPlayer, {kTintModifier}) != 0)
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kTintModifier}) != 0)
     tint_chain(ctx, base, locals);
-  else if (CallGuestAddress(ctx, base, calls::kIsModifierActiveForCurrentPlayer, {kStepModifier}) != 0)
+  else if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kStepModifier}) != 0)
     step_chain(ctx, base, locals);
   else {
     set_constant(ctx, base, 0, kImagePlainCompositeVector);

@@ -5,6 +5,9 @@
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
 #include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "render_draw/render_draw.h"
+#include "render_immediate/render_immediate.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
   if (value == kNotInPrePass) return;
   if (Load32(base, owner + kOwnerBodyFlags) & kBodyNotDrawn) return;
   if (call_address(ctx, base, calls::kFindPlayerIndexByObject, {thing}) ==
-      call_address(ctx, base, calls::kGetCurrentPlayerIndex))
+      CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))
     return;
   if (kind == 6) {
     Store8(base, thing + kThingFlags, Load8(base, thing + kThingFlags) | 2);
@@ -54,11 +57,11 @@ void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
     set_word_bit(base, owner + kOwnerBodyFlags, kBodyFrameUpdate, false);
   }
   if (Load8(base, thing + kThingFlags) & 2)
-    call_address(ctx, base, calls::kDrawModelInstancePasses, {thing, 0, value, 1, 0, 0});
+    CallGuest(ctx, base, slots::DrawModelInstancePasses, {thing, 0, value, 1, 0, 0});
   const uint32_t attached = Load32(base, owner + kOwnerAttached);
   if (attached != 0) {
     const uint32_t model = Load32(base, Load32(base, attached + 8) + 20);
-    call_address(ctx, base, calls::kDrawModelDefault, {model, 0, value, 0});
+    CallGuest(ctx, base, slots::DrawModelDefault, {model, 0, value, 0});
   }
 }
 
@@ -78,13 +81,13 @@ void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
 
 TB_GUEST_FUNCTION(PlayerViewsPrePass) {
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
-  call_address(ctx, base, calls::kSetPrePassStencil);
+  CallGuest(ctx, base, slots::EnableStencilReplace, {});
   for (int32_t i = 0; i < players; ++i) {
     const uint32_t index = CallGuest(ctx, base, slots::NthPresentPlayer, {uint32_t(i)});
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
-    if (call_address(ctx, base, calls::kReadViewFrameSwitch) == kViewFrameOn)
-      call_address(ctx, base, calls::kPlayerViewSetupPass);
+    if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == kViewFrameOn)
+      CallGuest(ctx, base, slots::PlayerViewSetupPass, {});
     for (uint32_t thing = call_address(ctx, base, calls::kActiveListTail); thing != 0;
          thing = Load32(base, thing + kThingLink)) {
       const uint8_t kind = Load8(base, thing + kThingKind);

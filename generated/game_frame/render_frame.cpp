@@ -15,6 +15,8 @@
 #include "game_resource_startup/resource_startup.h"
 #include "net_core/net_core.h"
 #include "render_device/render_device.h"
+#include "render_front/render_front.h"
+#include "render_models/render_models.h"
 #include "render_text/render_text.h"
 #include "world_geometry/world_geometry.h"
 
@@ -42,8 +44,8 @@ void draw_player_views(PPCContext& ctx, uint8_t* base) {
     const uint32_t index = CallGuest(ctx, base, slots::NthPresentPlayer, {uint32_t(i)});
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
-    call_address(ctx, base, calls::kApplyViewRender);
-    if (call_address(ctx, base, calls::kReadViewFrameSwitch) == kViewFrameOn)
+    CallGuest(ctx, base, slots::ApplyViewRender, {});
+    if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == kViewFrameOn)
       call_address(ctx, base, calls::kPlayerViewFrame);
     call_address(ctx, base, calls::kPauseMenuDraw);
   }
@@ -54,7 +56,7 @@ void full_screen_viewport(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::ViewportSetSizePair, {320, 240});
   CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
   TB_CALL(ApplyViewportAndProjection);
-  call_address(ctx, base, calls::kApplyViewRender);
+  CallGuest(ctx, base, slots::ApplyViewRender, {});
 }
 
 // Locals of the frame-rate figures: the text and four handle slots.
@@ -79,7 +81,7 @@ void draw_rate_figure(PPCContext& ctx, uint8_t* base, const FigureLocals& l, flo
   SetArguments(ctx, {l.scaled, l.placed});
   ctx.f1.f64 = ImageFloat(base, kConstB88);
   TB_CALL(TextSetScale);
-  call_address(ctx, base, calls::kTextSetColourRgb,
+  CallGuest(ctx, base, slots::TextSetColourRgb,
                {l.coloured, l.scaled, style.red, style.green, style.blue});
   for (uint32_t handle : {l.coloured, l.scaled, l.placed, l.created})
     CallGuest(ctx, base, slots::ObjectRelease, {handle});
@@ -94,7 +96,7 @@ void quad(PPCContext& ctx, uint8_t* base, float x0, float y0, float x1, float y1
   ctx.f8.f64 = y1;
   SetStackArgument(base, ctx, 9, 0);
   SetStackArgument(base, ctx, 10, 0);
-  rex::CallIndirect(ctx, base, calls::kDrawQuadImmediate);
+  TB_CALL(DrawQuadImmediate);
 }
 
 float s16_result(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
@@ -122,13 +124,13 @@ void draw_safe_area(PPCContext& ctx, uint8_t* base) {
 }
 
 void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
-  rex::CallIndirect(ctx, base, calls::kTimedOverlayLevel);
+  TB_CALL(TimedOverlayValue);
   const float level = static_cast<float>(ctx.f1.f64);
   if (level > ImageFloat(base, kConstA80)) {
     RunOverlayPostChain(ctx, base, level);
-    call_address(ctx, base, calls::kDrawTimedOverlayText);
+    CallGuest(ctx, base, slots::DrawTimedOverlayText, {});
   }
-  call_address(ctx, base, calls::kDrawTimedMessage);
+  CallGuest(ctx, base, slots::DrawTimedMessage, {});
   if (CallGuest(ctx, base, slots::DebugMenuIsOpen, {}) != 0)
     call_address(ctx, base, calls::kDebugMenuDraw);
 
@@ -151,17 +153,17 @@ TB_GUEST_FUNCTION(RenderFrame) {
   if (CallGuest(ctx, base, slots::StageSwitchInProgress, {}) != 0) return;
 
   if (!in_front_end(ctx, base)) {
-    call_address(ctx, base, calls::kBeginTiledFrame);
+    CallGuest(ctx, base, slots::BeginTiledFrame, {});
     TB_CALL(PlayerViewsPrePass);
-    call_address(ctx, base, calls::kEndTiledFrame, {0});
+    CallGuest(ctx, base, slots::EndTiledFrame, {0});
   }
 
-  call_address(ctx, base, calls::kBeginTiledFrame);
-  call_address(ctx, base, calls::kClearPlayerViewports);
+  CallGuest(ctx, base, slots::BeginTiledFrame, {});
+  CallGuest(ctx, base, slots::ClearPlayerViewports, {});
   TB_CALL(SetStageSceneParams);
   const uint32_t paused = CallGuest(ctx, base, slots::DebugMenuPausesGame, {});
   CallGuest(ctx, base, slots::RenderScene, {paused});
-  call_address(ctx, base, calls::kEndTiledFrame, {Load32(base, kSceneCopyTexture)});
+  CallGuest(ctx, base, slots::EndTiledFrame, {Load32(base, kSceneCopyTexture)});
 
   const uint32_t saved_depth = CallGuest(ctx, base, slots::D3DDevice_GetDepthStencilSurface,
                                          {device(base)});
@@ -182,13 +184,13 @@ TB_GUEST_FUNCTION(RenderFrame) {
 TB_GUEST_FUNCTION(RenderScene) {
   const uint32_t paused = ctx.r3.u32;
   Store8(base, kRenderPausedByte, static_cast<uint8_t>(paused));
-  call_address(ctx, base, calls::kScenePass, {paused});
+  CallGuest(ctx, base, slots::ScenePass, {paused});
   CallGuest(ctx, base, slots::SharedEmptyRoutine, {});
 }
 
 TB_GUEST_FUNCTION(PresentStep) {
   if (!(Load32(base, kRenderMode) & kRenderModeOwnPresent)) {
-    call_address(ctx, base, calls::kPresentFrame);
+    CallGuest(ctx, base, slots::PresentFrame, {});
     return;
   }
   const uint32_t saved_depth = CallGuest(ctx, base, slots::D3DDevice_GetDepthStencilSurface,

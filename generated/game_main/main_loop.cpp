@@ -144,7 +144,7 @@ MainLoopClock GameMainStartUp(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::InitRenderTargets, {kRenderModeResolveSwap});
   create_screen_targets(ctx, base);
   TB_CALL(Init2DProjection);
-  TB_CALL(CreateRenderPassShaders);
+  TB_CALL(InitTextRendering);
   TB_CALL(InitRandom);
   TB_CALL(PadSetup);
   TB_CALL(InitGamePools);

@@ -6,12 +6,12 @@
 // option chooses.
 TB_DECLARE_GUEST(DisplayAspectFactor, 0x820C32B8)
 
-TB_DECLARE_GUEST(LoadAllTextBanks, 0)
+TB_DECLARE_GUEST(LoadAllTextBanks, 0x82136B48)
 TB_DECLARE_GUEST(PlayerStatFactorsInit, 0)
 TB_DECLARE_GUEST(FrameTimingInit, 0)
 // (step): the frame's ticks for the game clock
 TB_DECLARE_GUEST(FrameTimingStep, 0)
-TB_DECLARE_GUEST(ShufflePlayerOrder, 0)
+TB_DECLARE_GUEST(ShufflePlayerOrder, 0x820C9FC8)
 TB_DECLARE_GUEST(PlayerLocalNumberStep, 0)
 // -> present players
 TB_DECLARE_GUEST(CountPlayers, 0x820C9AF0)
@@ -20,18 +20,18 @@ TB_DECLARE_GUEST(NthPresentPlayer, 0x820CA0B0)
 // (player index): that player becomes current
 TB_DECLARE_GUEST(SelectCurrentPlayer, 0x820C9B40)
 // (players): the player order table
-TB_DECLARE_GUEST(BuildPlayerOrder, 0)
+TB_DECLARE_GUEST(BuildPlayerOrder, 0x820CB848)
 TB_DECLARE_GUEST(PlayerNetFlagStep, 0)
 TB_DECLARE_GUEST(MenuStageSetupA, 0)
 TB_DECLARE_GUEST(MenuStageSetupB, 0)
 // (modifier)
 TB_DECLARE_GUEST(RevertModifier, 0x82137968)
 TB_DECLARE_GUEST(ApplyModifiersForAllPlayers, 0x82138080)
-TB_DECLARE_GUEST(RevertModifiersForAllPlayers, 0)
-TB_DECLARE_GUEST(ApplyPlayerSettingsAtStageStart, 0)
-TB_DECLARE_GUEST(RouteNetworkSetup, 0)
-TB_DECLARE_GUEST(ResetPlayerItemSlots, 0)
-TB_DECLARE_GUEST(UnloadPlayersStep, 0)
+TB_DECLARE_GUEST(RevertModifiersForAllPlayers, 0x82137CF8)
+TB_DECLARE_GUEST(ApplyPlayerSettingsAtStageStart, 0x820C2900)
+TB_DECLARE_GUEST(RouteNetworkSetup, 0x82138C98)
+TB_DECLARE_GUEST(ResetPlayerItemSlots, 0x820C27D0)
+TB_DECLARE_GUEST(UnloadPlayersStep, 0x820C21D8)
 
 // Player-index accessors, control-mode words and the pause menu.
 // -> index of the current player

@@ -17,10 +17,9 @@ inline constexpr int32_t kMemoryOverlaySystemLineGap = 20;
 inline constexpr int32_t kMemoryOverlayPoolLineGap = 10;
 inline constexpr uint32_t kMemoryOverlayLineSize = 256;
 
-// The system library's memory status query: (32-byte record) with the total
-// and available physical bytes at +8 and +12. It is reached by address, as
-// the game calls into the system library.
-inline constexpr uint32_t kSystemMemoryStatusQuery = 0x8235D4D0;
+// The record of the system library's memory status query
+// (SystemMemoryStatusQuery): the total and available physical bytes at +8
+// and +12.
 struct SystemMemoryStatus {
   be<uint32_t> unused0[2];
   be<uint32_t> total_physical;      // +8

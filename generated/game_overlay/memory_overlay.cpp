@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "consolelib/crt.h"
+#include "consolelib/physical_memory.h"
 #include "core_heap/heap.h"
 #include "game_overlay/game_overlay.h"
 #include "game_pools/pools.h"
@@ -63,7 +64,7 @@ TB_GUEST_FUNCTION(DrawMemoryStatsOverlay) {
   const double scale = ImageDouble(base, kMemoryOverlayByteScale);
 
   Store32(base, kMemoryOverlayLineY, static_cast<uint32_t>(kMemoryOverlayFirstLineY));
-  CallGuestAddress(ctx, base, kSystemMemoryStatusQuery, {l.status});
+  CallGuest(ctx, base, slots::SystemMemoryStatusQuery, {l.status});
   const auto& status = View<SystemMemoryStatus>(base, l.status);
   const double total = double(status.total_physical.get()) * scale;
   const double available = double(status.available_physical.get()) * scale;

@@ -4,6 +4,7 @@
 #include "core_heap/heap.h"
 #include "core_resources/resources.h"
 #include "game_resource_startup/resource_startup.h"
+#include "render_device/render_device.h"
 
 namespace {
 // The block expander's allocation routine: a bare address, which nothing
@@ -47,7 +48,7 @@ TB_GUEST_FUNCTION(ResourceSystemStartup) {
 
   const uint32_t types[6][2] = {
       {tb::kDeviceTypeHandler, empty},
-      {tb::kTextureOperation, empty},
+      {s::TextureOperation.guest_address(), empty},
       {tb::kSceneTypeHandler, tb::kSceneTypeRelease},
       {tb::kSceneNodeTypeHandler, empty},
       {s::SharedReturnZero.guest_address(), empty},

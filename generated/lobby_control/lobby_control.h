@@ -2,19 +2,19 @@
 // Properties and lobby control.
 #include "tb_pch.h"
 
-TB_DECLARE_GUEST(LobbyMainStep, 0)
+TB_DECLARE_GUEST(LobbyMainStep, 0x821783E8)
 // f1 frame time.
-TB_DECLARE_GUEST(NetGameFrameUpdate, 0)
-TB_DECLARE_GUEST(LobbyFrameUpdate, 0)
+TB_DECLARE_GUEST(NetGameFrameUpdate, 0x8217E658)
+TB_DECLARE_GUEST(LobbyFrameUpdate, 0x82181898)
 // -> the session control record
-TB_DECLARE_GUEST(SessionControlGet, 0)
+TB_DECLARE_GUEST(SessionControlGet, 0x8217C108)
 // (session control record)
 TB_DECLARE_GUEST(SessionJoinAtStart, 0)
-TB_DECLARE_GUEST(SessionStageStartFlags, 0)
-TB_DECLARE_GUEST(SessionStageStartFlagsB, 0)
+TB_DECLARE_GUEST(SessionStageStartFlags, 0x8217F708)
+TB_DECLARE_GUEST(SessionStageStartFlagsB, 0x8217F790)
 // (session control record)
-TB_DECLARE_GUEST(NetStageStartPlayers, 0)
+TB_DECLARE_GUEST(NetStageStartPlayers, 0x8217C118)
 // -> the lobby state record
 TB_DECLARE_GUEST(LobbyStateRecordGet, 0)
 // (lobby state record)
-TB_DECLARE_GUEST(NetStageObjectsSetup, 0)
+TB_DECLARE_GUEST(NetStageObjectsSetup, 0x82181D98)

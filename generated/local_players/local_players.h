@@ -34,14 +34,14 @@ TB_DECLARE_GUEST(SetPadConfigC, 0x823B1948)
 TB_DECLARE_GUEST(SetPadConfigD, 0x823B1958)
 
 // The system-notification listener and the eight player slots.
-TB_DECLARE_GUEST(InitPlayerSlots, 0)
-TB_DECLARE_GUEST(ReadStartupFile, 0)
+TB_DECLARE_GUEST(InitPlayerSlots, 0x821859A8)
+TB_DECLARE_GUEST(ReadStartupFile, 0x82188028)
 // f1 frame time: the four pads polled into their records.
-TB_DECLARE_GUEST(PollPads, 0)
+TB_DECLARE_GUEST(PollPads, 0x823B2548)
 // (pad) -> the buttons pressed in this frame
-TB_DECLARE_GUEST(PadPressedButtons, 0)
+TB_DECLARE_GUEST(PadPressedButtons, 0x823B1F88)
 // f1 frame time.
-TB_DECLARE_GUEST(PollSystemNotifications, 0)
+TB_DECLARE_GUEST(PollSystemNotifications, 0x821872B0)
 
 // Player options.
 // () -> the player slot of user 0, or 0.

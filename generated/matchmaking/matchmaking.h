@@ -5,5 +5,5 @@
 // (network player-state object, f1 frame time): places the network players.
 TB_DECLARE_GUEST(RemotePlayersPlace, 0x82159C68)
 // Stage start of every network-player object: A on a stage, B in the front end.
-TB_DECLARE_GUEST(NetPlayersStageStartA, 0)
-TB_DECLARE_GUEST(NetPlayersStageStartB, 0)
+TB_DECLARE_GUEST(NetPlayersStageStartA, 0x82159248)
+TB_DECLARE_GUEST(NetPlayersStageStartB, 0x821592C0)

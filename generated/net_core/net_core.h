@@ -3,9 +3,9 @@
 #include "tb_pch.h"
 
 // (): the network figures over the frame while their debug toggle is on.
-TB_DECLARE_GUEST(NetStatsOverlayDraw, 0)
-TB_DECLARE_GUEST(NetStartup, 0)
+TB_DECLARE_GUEST(NetStatsOverlayDraw, 0x8214C5A8)
+TB_DECLARE_GUEST(NetStartup, 0x8214C2D8)
 // f1 frame time, each.
-TB_DECLARE_GUEST(NetFrameReceive, 0)
-TB_DECLARE_GUEST(NetPlayersFrameUpdate, 0)
-TB_DECLARE_GUEST(NetFrameSend, 0)
+TB_DECLARE_GUEST(NetFrameReceive, 0x8214C3C0)
+TB_DECLARE_GUEST(NetPlayersFrameUpdate, 0x8214B898)
+TB_DECLARE_GUEST(NetFrameSend, 0x8214C700)

@@ -11,9 +11,9 @@ TB_DECLARE_GUEST(PlayerHasItem88Free, 0x820C15A8)
 // -> 1 when the current player has item 19
 TB_DECLARE_GUEST(PlayerHasItem19, 0x820C1600)
 // Stage set-up of the current player; the players' sounds at stage unload.
-TB_DECLARE_GUEST(PlayerStageSetup, 0)
-TB_DECLARE_GUEST(PlayerBodyStageSetup, 0)
-TB_DECLARE_GUEST(PlayerSoundsStop, 0)
+TB_DECLARE_GUEST(PlayerStageSetup, 0x820BFF40)
+TB_DECLARE_GUEST(PlayerBodyStageSetup, 0x820BF4A8)
+TB_DECLARE_GUEST(PlayerSoundsStop, 0x820BFD90)
 // Per-player render steps of the scene pass.
 TB_DECLARE_GUEST(PlayerViewSetupPass, 0x820BE390)
 TB_DECLARE_GUEST(ViewModelRenderPass, 0x820BE560)

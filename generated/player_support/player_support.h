@@ -5,13 +5,13 @@
 // (): steps the world effect records that are in use.
 TB_DECLARE_GUEST(WorldEffectRecordsStep, 0x820A5390)
 // First-stage start-up defaults.
-TB_DECLARE_GUEST(StageDefaultsInit, 0)
+TB_DECLARE_GUEST(StageDefaultsInit, 0x820AF3B0)
 // Stage set-up of the held items, once per stage.
-TB_DECLARE_GUEST(HeldItemStageSetupA, 0)
+TB_DECLARE_GUEST(HeldItemStageSetupA, 0x820ADB18)
 // Stage set-up of the current player: held items, spawn, models.
-TB_DECLARE_GUEST(HeldItemStageSetupB, 0)
-TB_DECLARE_GUEST(PlayerSpawnSetup, 0)
-TB_DECLARE_GUEST(PlayerModelStageSetup, 0)
+TB_DECLARE_GUEST(HeldItemStageSetupB, 0x820ADBE0)
+TB_DECLARE_GUEST(PlayerSpawnSetup, 0x820AFC48)
+TB_DECLARE_GUEST(PlayerModelStageSetup, 0x820AF470)
 // () -> the current player's words +468 and +472.
 TB_DECLARE_GUEST(GetCurrentPlayerWord468, 0x820B3D28)
 TB_DECLARE_GUEST(GetCurrentPlayerWord472, 0x820B3D38)

@@ -193,7 +193,7 @@ TB_GUEST_FUNCTION(CreateRenderTargets) {
 TB_GUEST_FUNCTION(InitTextRendering) {
   rex::FillBytes(base, kTextTags, 0, kTextTagsBytes);
   Store32(base, kTextTagCount, 0);
-  TB_CALL(RegisterTextTags);
+  TB_CALL(RegisterBuiltinMarkupCommands);
   TB_CALL(CreateShaderFontShaders);
   TB_CALL(CreateMeshFontShaders);
   TB_CALL(CreateAtlasShaders);

@@ -17,11 +17,6 @@ uint32_t clear_colour_vector() {
 
 uint32_t tile_rects() { return kDeviceGlobals; }
 
-// Argument position n (1 for r3) past the eighth, in the outgoing stack area
-// of the caller's frame.
-void stack_argument(PPCContext& ctx, uint8_t* base, unsigned position, uint32_t value) {
-  Store64(base, ctx.r1.u32 + 16 + 8 * (position - 1), value);
-}
 
 uint32_t front_texture(DeviceGlobals& g) { return g.front_textures[g.front_index & 1]; }
 
@@ -69,11 +64,11 @@ TB_GUEST_FUNCTION(EndTiledFrame) {
   if (g.tile_count == 1) {
     // Eleven arguments: the depth in f1 skips position 9, the stencil and
     // the parameters go in the stack slots of positions 10 and 11.
-    GuestFrame frame(ctx, 64);
+    GuestFrame frame(ctx, 0, 11);
     SetArguments(ctx, {g.device, kResolveFlags, 0, target, 0, 0, 0, clear_colour_vector()});
     ctx.f1.f64 = ImageFloat(base, kImageOne);
-    stack_argument(ctx, base, 10, 0);
-    stack_argument(ctx, base, 11, 0);
+    SetStackArgument(base, ctx, 10, 0);
+    SetStackArgument(base, ctx, 11, 0);
     TB_CALL(D3DDevice_Resolve);
     return;
   }

@@ -110,9 +110,11 @@ TB_DECLARE_GUEST(CreateRenderDevice, 0x8238D300)
 // (tile rectangles, tile count, colour format, depth format, multisample
 // type, front texture selector): the tiled surfaces and front textures.
 TB_DECLARE_GUEST(CreateRenderTargets, 0x8238D738)
-// (): the tag table cleared and the text renderer's shaders created.
+// (): the tag table cleared and the text renderer's shaders created (the
+// main loop's "render pass shaders" step).
 TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)
-TB_DECLARE_GUEST(RegisterTextTags, 0x823931E0)
+// (): the sixteen built-in inline tags registered (text_engine).
+TB_DECLARE_GUEST(RegisterBuiltinMarkupCommands, 0x823931E0)
 TB_DECLARE_GUEST(CreateShaderFontShaders, 0x82391ED8)
 TB_DECLARE_GUEST(CreateMeshFontShaders, 0x82390D98)
 TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)
@@ -121,8 +123,6 @@ TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)
 // size in pixels written to both; no result.
 TB_DECLARE_GUEST(GetScreenSize, 0x8238D718)
 
-// Shaders and vertex declarations of the render passes.
-TB_DECLARE_GUEST(CreateRenderPassShaders, 0)
 // (red, green, blue, alpha bytes) -> the clear colour.
 TB_DECLARE_GUEST(ColourBytesToFloats, 0x8238D668)
 // (): the frame's viewport set and cleared (plain mode only).

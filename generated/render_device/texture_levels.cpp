@@ -122,10 +122,6 @@ void fill_2d(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t header, u
   }
 }
 
-// Arguments past the eighth, in the outgoing stack area.
-void stack_argument(PPCContext& ctx, uint8_t* base, unsigned position, uint32_t value) {
-  Store64(base, ctx.r1.u32 + 16 + 8 * (position - 1), value);
-}
 
 }  // namespace
 
@@ -206,8 +202,8 @@ TB_GUEST_FUNCTION(FillTextureSliceLevels) {
 
 TB_GUEST_FUNCTION(TextureOperation) {
   const uint32_t t = ctx.r4.u32;
-  GuestFrame frame(ctx, 80);
-  const uint32_t result = frame.locals() + 64, second = result + 4;
+  GuestFrame frame(ctx, 16, 13);
+  const uint32_t result = frame.locals(), second = result + 4;
   Store32(base, result, 0);
   Store32(base, second, 0);
   const uint32_t w = Load16(base, t + kWidth), h = Load16(base, t + kHeight);
@@ -216,41 +212,41 @@ TB_GUEST_FUNCTION(TextureOperation) {
   const uint32_t texture = Load32(base, t + kTexture);
   switch (Load32(base, t + kKind)) {
     case 0:
-      stack_argument(ctx, base, 9, 0);
-      stack_argument(ctx, base, 10, texture);
-      stack_argument(ctx, base, 11, result);
-      stack_argument(ctx, base, 12, 0);
+      SetStackArgument(base, ctx, 9, 0);
+      SetStackArgument(base, ctx, 10, texture);
+      SetStackArgument(base, ctx, 11, result);
+      SetStackArgument(base, ctx, 12, 0);
       CallGuest(ctx, base, slots::SetTextureHeader, {w, h, levels, 0, format, 0, word40, word44});
       break;
     case 2:
-      stack_argument(ctx, base, 9, result);
-      stack_argument(ctx, base, 10, 0);
+      SetStackArgument(base, ctx, 9, result);
+      SetStackArgument(base, ctx, 10, 0);
       CallGuest(ctx, base, slots::SetCubeTextureHeader, {w, levels, 0, format, 1, word40, word44, texture});
       break;
     case 3:
-      stack_argument(ctx, base, 9, word44);
-      stack_argument(ctx, base, 10, texture);
-      stack_argument(ctx, base, 11, result);
-      stack_argument(ctx, base, 12, 0);
+      SetStackArgument(base, ctx, 9, word44);
+      SetStackArgument(base, ctx, 10, texture);
+      SetStackArgument(base, ctx, 11, result);
+      SetStackArgument(base, ctx, 12, 0);
       CallGuest(ctx, base, slots::SetVolumeTextureHeader,
                 {w, h, Load32(base, t + kCount), levels, 0, format, 0, word40});
       break;
     case 5:
-      stack_argument(ctx, base, 9, word44);
-      stack_argument(ctx, base, 10, 0);
-      stack_argument(ctx, base, 11, texture);
-      stack_argument(ctx, base, 12, result);
-      stack_argument(ctx, base, 13, 0);
+      SetStackArgument(base, ctx, 9, word44);
+      SetStackArgument(base, ctx, 10, 0);
+      SetStackArgument(base, ctx, 11, texture);
+      SetStackArgument(base, ctx, 12, result);
+      SetStackArgument(base, ctx, 13, 0);
       CallGuest(ctx, base, slots::SetArrayTextureHeader,
                 {w, h, Load32(base, t + kCount), levels, 0, format, 0, word40});
       break;
     case 4: {
       uint32_t offset = word40;
       for (uint32_t i = 0; i < Load32(base, t + kCount); ++i) {
-        stack_argument(ctx, base, 9, 0);
-        stack_argument(ctx, base, 10, Load32(base, texture + 4 * i));
-        stack_argument(ctx, base, 11, result);
-        stack_argument(ctx, base, 12, second);
+        SetStackArgument(base, ctx, 9, 0);
+        SetStackArgument(base, ctx, 10, Load32(base, texture + 4 * i));
+        SetStackArgument(base, ctx, 11, result);
+        SetStackArgument(base, ctx, 12, second);
         CallGuest(ctx, base, slots::SetTextureHeader,
                   {Load32(base, Load32(base, t + kWidths) + 4 * i),
                    Load32(base, Load32(base, t + kHeights) + 4 * i),

@@ -5,7 +5,7 @@
 
 // (render mode): device, render targets and depth surface.
 TB_DECLARE_GUEST(InitRenderTargets, 0x8209E1D0)
-TB_DECLARE_GUEST(InitSceneLayer, 0)
+TB_DECLARE_GUEST(InitSceneLayer, 0x8209E940)
 // (): the 256 pre-computed random words, the cursor back at the start.
 TB_DECLARE_GUEST(FillRandomTable, 0x8209E120)
 // () -> the display mode given to InitRenderTargets.
@@ -34,8 +34,8 @@ TB_DECLARE_GUEST(TimedOverlayActive, 0x8209C700)
 // f1 frame time, each.
 TB_DECLARE_GUEST(UpdateTimedOverlay, 0x8209C750)
 TB_DECLARE_GUEST(UpdateTimedMessage, 0x8209DC30)
-TB_DECLARE_GUEST(LoadFrontEndTextures, 0)
-TB_DECLARE_GUEST(ResetViewEffectState, 0)
+TB_DECLARE_GUEST(LoadFrontEndTextures, 0x82146538)
+TB_DECLARE_GUEST(ResetViewEffectState, 0x8209DA40)
 
 // Immediate state set-ups and batch steps of the front end's other half.
 // (f1..f4 red, green, blue, alpha; f5..f8 x0, y0, x1, y1; view and world
@@ -97,6 +97,16 @@ TB_DECLARE_GUEST(CompileVertexShader, 0x82099A80)
 TB_DECLARE_GUEST(CompilePixelShader, 0x820999C0)
 // (matrix): copied into the text matrix.
 TB_DECLARE_GUEST(StoreTextMatrix, 0x8209B7B8)
+// () -> the text matrix's address.
+TB_DECLARE_GUEST(TextMatrixAddress, 0x8209B7C8)
+// (address): the render word at 0x82F0E790 stored there.
+TB_DECLARE_GUEST(CopyRenderWord, 0x8209B678)
+// Scene parameter block setters: (f1, f2); (four colour bytes); (word);
+// (argument) -> the block applied.
+TB_DECLARE_GUEST(SceneParamsSetA, 0x8209B638)
+TB_DECLARE_GUEST(SceneParamsSetColour, 0x8209B648)
+TB_DECLARE_GUEST(SceneParamsSetC, 0x8209B668)
+TB_DECLARE_GUEST(SceneParamsApply, 0x8209B618)
 
 // Model drawing of the front end.
 // (scene resource, element name or 0, value): the named element of the
@@ -113,5 +123,27 @@ TB_DECLARE_GUEST(SceneParamsReset, 0x8209B628)
 TB_DECLARE_GUEST(ModelSceneTransforms, 0x8209D488)
 // (model instance, walk matrix, scene matrix A).
 TB_DECLARE_GUEST(BindModelScene, 0x8209C450)
+// f1..f4 colour: the unit square over the viewport in that colour.
+TB_DECLARE_GUEST(DrawQuadPreset, 0x82098290)
+// (colour word): the same with the word's bytes, high byte first.
+TB_DECLARE_GUEST(DrawViewFadeQuad, 0x820992C0)
+// (texture, colour word, arguments 3..8, f1..f8, two stack words): the
+// textured quad core with the colour's floats and the arguments moved.
+TB_DECLARE_GUEST(DrawDebugTexturedQuad, 0x82099640)
+// f1..f12 as EmitColouredTexturedRect; f1..f8 as EmitTexturedRect: one
+// two-triangle batch each.
+TB_DECLARE_GUEST(DrawImmediateShape, 0x82098638)
+TB_DECLARE_GUEST(DrawImmediateQuad2D, 0x820985A0)
+// (box record, a2, a3, a4, unused, view, world): the box's six faces.
+TB_DECLARE_GUEST(DrawBoxFaces, 0x82098188)
+// (view or 0, world or 0, batch vertices, strip length): the strip drawn as
+// separate triangles.
+TB_DECLARE_GUEST(DrawMenuBatch, 0x820987E8)
+// (texture record, view, world, batch vertices, triangles A, B, C, D as
+// index triples from argument 5 on, filter, address mode, flags in the
+// stack slots of positions 17..19); an all-zero triple is no triangle.
+TB_DECLARE_GUEST(DrawIndexedTriangles, 0x82098E58)
+// (batch vertices, triangles A..D from argument 2 on) into the open batch.
+TB_DECLARE_GUEST(EmitIndexedTriangles, 0x82099060)
 // (texture, matrix, camera matrix, triangle count, three state arguments).
 TB_DECLARE_GUEST(ImmediateBatchBeginTextured, 0x82098748)

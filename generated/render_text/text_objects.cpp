@@ -25,6 +25,12 @@ void call_block_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSl
 // exhausted, and then the handle holds 0.
 uint32_t create_object(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t font,
                        uint32_t text, uint32_t size, uint32_t table) {
+  // A font whose resource was missing has no block: its texts are not made,
+  // so the chain and the release do nothing.
+  if (View<FontRecord>(base, font).block == 0) {
+    Store32(base, handle, 0);
+    return 0;
+  }
   const uint32_t object = CallGuest(ctx, base, slots::GameAlloc, {size});
   if (object == 0) {
     Store32(base, handle, 0);
@@ -54,6 +60,7 @@ int32_t truncate_saturating(float v) {
 TB_GUEST_FUNCTION(TextResetDrawState) {
   const auto& font = View<FontRecord>(base, ctx.r3.u32);
   const uint32_t block = font.block;
+  if (block == 0) return;  // the font did not load
   const uint32_t element = font.element;
   const float size = font.default_size;
   const float zero = ImageFloat(base, kImageZero);
@@ -83,7 +90,7 @@ TB_GUEST_FUNCTION(TextCreateSized) {
   const uint32_t width_out = ctx.r6.u32, height_out = ctx.r7.u32;
   const float size = static_cast<float>(ctx.f1.f64);
   CallGuest(ctx, base, slots::TextResetDrawState, {font});
-  if (size > ImageFloat(base, kImageZero))
+  if (size > ImageFloat(base, kImageZero) && View<FontRecord>(base, font).block != 0)
     call_block_float(ctx, base, slots::DrawStateSetSize, View<FontRecord>(base, font).block, size);
   const uint32_t object =
       create_object(ctx, base, handle, font, text, kTextMeasureObjectSize, kTextMeasureTable);
@@ -91,6 +98,10 @@ TB_GUEST_FUNCTION(TextCreateSized) {
     auto& t = View<TextObject>(base, object);
     t.width_out = width_out;
     t.height_out = height_out;
+  } else if (View<FontRecord>(base, font).block == 0) {
+    // Nothing will be measured: the caller reads a zero extent.
+    Store32(base, width_out, 0);
+    Store32(base, height_out, 0);
   }
   ctx.r3.u64 = handle;
 }

@@ -3,8 +3,8 @@
 #include "tb_pch.h"
 
 // Empties the active list and the rooms for a new stage.
-TB_DECLARE_GUEST(ResetActiveWorld, 0)
+TB_DECLARE_GUEST(ResetActiveWorld, 0x820CFED8)
 // (stage) -> the stage's objects created from its set-up records.
-TB_DECLARE_GUEST(SetupRecord, 0)
+TB_DECLARE_GUEST(SetupRecord, 0x820D24C8)
 // (stage) -> the created objects taken out of play.
-TB_DECLARE_GUEST(RemoveSetupObjects, 0)
+TB_DECLARE_GUEST(RemoveSetupObjects, 0x820D0848)

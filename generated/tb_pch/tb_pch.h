@@ -101,11 +101,25 @@ inline double RoundSingle(double v) { return static_cast<double>(static_cast<flo
 
 }  // namespace tb
 
+// A mark per declared name, in a section group of its own per name and
+// address: the linker keeps one copy of each group, so a name declared with
+// two different addresses leaves two definitions of its mark and the link
+// fails, where the inline slots would merge silently.
+#define TB_GUEST_DECLARATION_MARK(name, address)                                         \
+  __asm__(".pushsection .rodata.tb_guest_name." #name ",\"aG\",@progbits,tb_guest_name_" #name \
+          "_at_" #address ",comdat\n"                                                    \
+          ".globl tb_guest_name_" #name "\n"                                             \
+          ".hidden tb_guest_name_" #name "\n"                                            \
+          "tb_guest_name_" #name ":\n"                                                   \
+          ".byte 0\n"                                                                   \
+          ".popsection\n");
+
 // Declares a guest function so it can be called (and doubled in tests) before
 // or after its translation exists. One declaration per function, in the header
 // of the subsystem that owns it; guest address 0 for functions the image
 // description gives no address.
 #define TB_DECLARE_GUEST(name, address)                                         \
+  TB_GUEST_DECLARATION_MARK(name, address)                                      \
   namespace tb::slots {                                                         \
   inline constinit ::rex::GuestFunctionSlot name{#name, address};               \
   inline const ::rex::GuestSlotRegistrar name##_registrar{name};                \

@@ -5,6 +5,9 @@
 #include <map>
 #include <string>
 
+#include "debug_menu/debug_menu.h"
+#include "net_core/net_core.h"
+#include "scene/scene.h"
 #include "tb_pch.h"
 
 namespace {
@@ -22,6 +25,19 @@ TEST(GameFunctionRegistry, EachAddressAndNameIsDeclaredOnce) {
                                << at->second << " and " << name;
   }
   EXPECT_FALSE(by_address.empty());
+}
+
+TEST(GameFunctionRegistry, GuestAddressesReachTheirDeclaredFunctions) {
+  // Function pointers of the game are guest addresses: each must find its
+  // declared slot.
+  const std::pair<uint32_t, const rex::GuestFunctionSlot*> cases[] = {
+      {0x820920A8, &tb::slots::MakeWideStringObject},
+      {0x823A64B0, &tb::slots::LoadSceneResource},
+      {0x8214C5A8, &tb::slots::NetStatsOverlayDraw},
+  };
+  for (const auto& [address, slot] : cases) {
+    EXPECT_EQ(rex::FindGuestSlot(address), slot) << slot->name();
+  }
 }
 
 TEST(GameFunctionRegistry, FunctionTableHoldsEveryBuiltFunction) {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "rex/logging.h"
 #include "console_d3d/console_d3d.h"
 #include "consolelib/d3d/device_record.h"
+#include "rex/logging.h"
 
 namespace tb::d3d {
 
@@ -25,11 +25,5 @@ inline void CopyGuest(uint8_t* base, uint32_t to, uint32_t from, size_t size) {
 
 inline float FloatBits(uint32_t bits) { return std::bit_cast<float>(bits); }
 inline uint32_t BitsOf(float value) { return std::bit_cast<uint32_t>(value); }
-
-// Argument position n (1 for r3) past the eighth, from the caller's stack
-// argument area.
-inline uint32_t StackArgument(const uint8_t* base, const rex::PPCContext& ctx, unsigned n) {
-  return Load32(base, ctx.r1.u32 + 16 + 8 * (n - 1) + 4);
-}
 
 }  // namespace tb::d3d

@@ -12,6 +12,7 @@
 // slot (in the integer register of its position, not in an f register).
 // A guest argument list (va_list) is the address of its next slot.
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 #include "tb_pch.h"
@@ -28,6 +29,31 @@ int32_t Strncmp(const uint8_t* base, uint32_t a, uint32_t b, uint32_t count);
 // standard routine it leaves dst unterminated when src is count bytes or
 // longer.
 uint32_t Strncpy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t count);
+
+class GuestArgs;
+
+// --- wide strings (UTF-16, big-endian units) ---
+// Every wide routine stops at the first 0 unit, at kWideLimit units or at
+// the end of the 32-bit space, whichever comes first.
+inline constexpr uint32_t kWideLimit = 1u << 20;
+uint32_t WideLength(const uint8_t* base, uint32_t s);
+std::u16string ReadWide(const uint8_t* base, uint32_t s, uint32_t limit = kWideLimit);
+int32_t WideCompare(const uint8_t* base, uint32_t a, uint32_t b);
+// Only the letters A..Z fold to a..z, as the console library does.
+int32_t WideCompareNoCase(const uint8_t* base, uint32_t a, uint32_t b);
+// At most count units, padded with zeros to count.
+uint32_t WideCopyBounded(uint8_t* base, uint32_t dst, uint32_t src, uint32_t count);
+// The decimal number at the start of `text` (after white space): its value
+// and the units it took (0 when there is none).
+struct WideNumber {
+  double value = 0;
+  uint32_t used = 0;
+};
+WideNumber ParseWideDecimal(const std::u16string& text, size_t from = 0, size_t width = SIZE_MAX);
+// Formatted scan of a wide text by a wide format; values go to the guest
+// addresses `targets` hands out. Answers the number of values stored, or -1
+// when the text ended before the first conversion.
+int32_t WideScan(uint8_t* base, uint32_t text, uint32_t format, GuestArgs targets);
 
 // --- formatting ---
 // The next argument of a guest call or argument list.
@@ -77,6 +103,20 @@ TB_DECLARE_GUEST(CrtMemset, 0)
 TB_DECLARE_GUEST(CrtStrcmp, 0x823F3A50)
 TB_DECLARE_GUEST(CrtStrncmp, 0x823EE630)
 TB_DECLARE_GUEST(CrtStrncpy, 0)
+
+// Wide strings: (s) -> units; (s, unit) -> address of the first or 0;
+// (s) -> f1; (s, end address or 0) -> f1; (s) -> base-10 integer,
+// saturated; (a, b) -> <0, 0, >0 (the no-case form folds A..Z only);
+// (dst, src, count) -> dst; (text, format, targets...) -> values stored.
+TB_DECLARE_GUEST(CrtWcslen, 0x823EDBB8)
+TB_DECLARE_GUEST(CrtWcschr, 0x823F2EF8)
+TB_DECLARE_GUEST(CrtWcstod, 0x823F2EF0)
+TB_DECLARE_GUEST(CrtWcstodEnd, 0x823F2E30)
+TB_DECLARE_GUEST(CrtWtoi, 0x823F2F38)
+TB_DECLARE_GUEST(CrtWcscmp, 0x823EDA40)
+TB_DECLARE_GUEST(CrtWcsicmp, 0x823F2F48)
+TB_DECLARE_GUEST(CrtWcsncpy, 0x823F2C18)
+TB_DECLARE_GUEST(CrtSwscanf, 0x823F2DD0)
 
 // Formatted print. The bounded print (buffer, size, format, values...)
 // always terminates within size and answers the length written, or -1 when

@@ -34,7 +34,7 @@ class PostChainTest : public tb::test::RenderBench {
   }
   std::vector<uint32_t> Shaders() {
     std::vector<uint32_t> v;
-    for (const auto& e : Calls("DrawFullScreenPass")) {
+    for (const auto& e : Calls("DrawTextureFullScreen")) {
       EXPECT_EQ(e.u(4), kSceneCopy);
       EXPECT_EQ(e.u(5), 0u);
       v.push_back(e.u(3));
@@ -50,7 +50,7 @@ class PostChainTest : public tb::test::RenderBench {
 };
 
 TEST_F(PostChainTest, PlainChainIsOneCompositePass) {
-  EXPECT_EQ(Chain(), (NameList{"D3DDevice_SetPixelShaderConstantF", "DrawFullScreenPass"}));
+  EXPECT_EQ(Chain(), (NameList{"D3DDevice_SetPixelShaderConstantF", "DrawTextureFullScreen"}));
   EXPECT_EQ(Shaders(), std::vector<uint32_t>{kShaders[3]});
   ASSERT_EQ(constants_.size(), 1u);
   EXPECT_EQ(constants_[0].reg, 0u);
@@ -64,12 +64,12 @@ TEST_F(PostChainTest, TintChainWinsOverTheStepChainAndFillsItsVectorsOnce) {
   EXPECT_EQ(chain,
             (NameList{"GetScreenSize", "D3DDevice_SetPixelShaderConstantF", "PickAlternateOrDefault",
                       "BindTexture", "D3DDevice_SetSamplerState_AddressU",
-                      "D3DDevice_SetSamplerState_AddressV", "DrawFullScreenPass",
+                      "D3DDevice_SetSamplerState_AddressV", "DrawTextureFullScreen",
                       "D3DDevice_Resolve", "D3DDevice_SetPixelShaderConstantF",
-                      "D3DDevice_SetPixelShaderConstantF", "DrawFullScreenPass",
+                      "D3DDevice_SetPixelShaderConstantF", "DrawTextureFullScreen",
                       "D3DDevice_Resolve", "D3DDevice_SetPixelShaderConstantF",
-                      "DrawFullScreenPass", "D3DDevice_Resolve",
-                      "D3DDevice_SetPixelShaderConstantF", "DrawFullScreenPass"}));
+                      "DrawTextureFullScreen", "D3DDevice_Resolve",
+                      "D3DDevice_SetPixelShaderConstantF", "DrawTextureFullScreen"}));
   EXPECT_EQ(Shaders(), (std::vector<uint32_t>{kShaders[0], kShaders[1], kShaders[1], kShaders[3]}));
   EXPECT_EQ(Registers(), (std::vector<uint32_t>{0, 4, 3, 3, 0}));
   const float w = static_cast<float>(1.0 / 1280), h = static_cast<float>(1.0 / 720);
@@ -106,8 +106,8 @@ TEST_F(PostChainTest, TintChainWinsOverTheStepChainAndFillsItsVectorsOnce) {
 TEST_F(PostChainTest, StepChainIsTwoPassesAndOneCopy) {
   modifiers_ = {79};
   EXPECT_EQ(Chain(), (NameList{"GetScreenSize", "D3DDevice_SetPixelShaderConstantF",
-                               "DrawFullScreenPass", "D3DDevice_Resolve",
-                               "D3DDevice_SetPixelShaderConstantF", "DrawFullScreenPass"}));
+                               "DrawTextureFullScreen", "D3DDevice_Resolve",
+                               "D3DDevice_SetPixelShaderConstantF", "DrawTextureFullScreen"}));
   EXPECT_EQ(Shaders(), (std::vector<uint32_t>{kShaders[2], kShaders[2]}));
   EXPECT_EQ(Registers(), (std::vector<uint32_t>{3, 3}));
   const float w = static_cast<float>(1.0 / 1280), h = static_cast<float>(1.0 / 720);

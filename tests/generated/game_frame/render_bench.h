@@ -18,7 +18,10 @@
 #include "game_overlay/game_overlay.h"
 #include "game_resource_startup/resource_startup.h"
 #include "net_core/net_core.h"
+#include "player_control/player_control.h"
 #include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
 #include "world_geometry/world_geometry.h"
 #include "frame_bench.h"
@@ -75,37 +78,37 @@ class RenderBench : public FrameBench {
     Stub(slots::CurrentStage.guest_address(), "CurrentStage",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = uint32_t(stage_); });
     for (auto [address, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
-             {calls::kBeginTiledFrame, "BeginTiledFrame"},
-             {calls::kEndTiledFrame, "EndTiledFrame"},
-             {calls::kClearPlayerViewports, "ClearPlayerViewports"},
-             {calls::kScenePass, "ScenePass"},
+             {slots::BeginTiledFrame.guest_address(), "BeginTiledFrame"},
+             {slots::EndTiledFrame.guest_address(), "EndTiledFrame"},
+             {slots::ClearPlayerViewports.guest_address(), "ClearPlayerViewports"},
+             {slots::ScenePass.guest_address(), "ScenePass"},
              {slots::SharedEmptyRoutine.guest_address(), "SharedEmptyRoutine"},
-             {calls::kDrawFullScreenPass, "DrawFullScreenPass"},
-             {calls::kBindTexture, "BindTexture"},
-             {calls::kApplyViewRender, "ApplyViewRender"},
+             {calls::kDrawTextureFullScreen, "DrawTextureFullScreen"},
+             {slots::BindTexture.guest_address(), "BindTexture"},
+             {slots::ApplyViewRender.guest_address(), "ApplyViewRender"},
              {calls::kPlayerViewFrame, "PlayerViewFrame"},
              {calls::kPauseMenuDraw, "PauseMenuDraw"},
-             {calls::kDrawTimedOverlayText, "DrawTimedOverlayText"},
-             {calls::kDrawTimedMessage, "DrawTimedMessage"},
+             {slots::DrawTimedOverlayText.guest_address(), "DrawTimedOverlayText"},
+             {slots::DrawTimedMessage.guest_address(), "DrawTimedMessage"},
              {calls::kDebugMenuDraw, "DebugMenuDraw"},
-             {calls::kTextSetColourRgb, "TextSetColourRgb"},
-             {calls::kDrawQuadImmediate, "DrawQuadImmediate"},
-             {calls::kSetPrePassStencil, "SetPrePassStencil"},
+             {slots::TextSetColourRgb.guest_address(), "TextSetColourRgb"},
+             {slots::DrawQuadImmediate.guest_address(), "DrawQuadImmediate"},
+             {slots::EnableStencilReplace.guest_address(), "SetPrePassStencil"},
              {calls::kResolvePrePassTargets, "ResolvePrePassTargets"},
              {calls::kUpdateActiveObject, "UpdateActiveObject"},
              {calls::kDrawModelNodePass, "DrawModelNodePass"},
-             {calls::kPlayerViewSetupPass, "PlayerViewSetupPass"},
+             {slots::PlayerViewSetupPass.guest_address(), "PlayerViewSetupPass"},
              {calls::kPlayerBodyFrameUpdate, "PlayerBodyFrameUpdate"},
-             {calls::kDrawModelInstancePasses, "DrawModelInstancePasses"},
-             {calls::kDrawModelDefault, "DrawModelDefault"},
-             {calls::kPresentFrame, "PresentFrame"},
+             {slots::DrawModelInstancePasses.guest_address(), "DrawModelInstancePasses"},
+             {slots::DrawModelDefault.guest_address(), "DrawModelDefault"},
+             {slots::PresentFrame.guest_address(), "PresentFrame"},
          })
       Stub(address, name);
     Stub(slots::DebugMenuPausesGame.guest_address(), "DebugMenuPausesGame",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = pauses_; });
     Stub(slots::DebugMenuIsOpen.guest_address(), "DebugMenuIsOpen",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
-    Stub(calls::kIsModifierActiveForCurrentPlayer, "IsModifierActive",
+    Stub(slots::IsModifierActiveForCurrentPlayer.guest_address(), "IsModifierActive",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = modifiers_.count(c.r3.u32); });
     Stub(slots::CountPlayers.guest_address(), "CountPlayers",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = uint32_t(players_); });
@@ -115,11 +118,11 @@ class RenderBench : public FrameBench {
       Store32(b, kCurrentPlayerWord, Player(c.r3.u32));
       current_ = c.r3.u32;
     });
-    Stub(calls::kGetCurrentPlayerIndex, "GetCurrentPlayerIndex",
+    Stub(slots::GetCurrentPlayerIndex.guest_address(), "GetCurrentPlayerIndex",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = current_; });
-    Stub(calls::kReadViewFrameSwitch, "ReadViewFrameSwitch",
+    Stub(slots::ReadWordDED824.guest_address(), "ReadViewFrameSwitch",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = view_switch_; });
-    Stub(calls::kTimedOverlayLevel, "TimedOverlayLevel",
+    Stub(slots::TimedOverlayValue.guest_address(), "TimedOverlayLevel",
          [this](PPCContext& c, uint8_t*) { c.f1.f64 = overlay_level_; });
     Stub(calls::kActiveListTail, "ActiveListTail",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = tail_; });

@@ -39,7 +39,7 @@ TEST_F(RenderFrameTest, InGameFrameRunsEveryStepInOrder) {
                     "RenderScene", "EndTiledFrame", "D3DDevice_GetDepthStencilSurface",
                     "D3DDevice_SetRenderTargetThunk", "D3DDevice_SetDepthStencilSurface",
                     "D3DDevice_SetRenderState_HalfPixelOffset", "IsModifierActive",
-                    "IsModifierActive", "D3DDevice_SetPixelShaderConstantF", "DrawFullScreenPass",
+                    "IsModifierActive", "D3DDevice_SetPixelShaderConstantF", "DrawTextureFullScreen",
                     "D3DDevice_SetRenderState_HalfPixelOffset", "CurrentStage", "CountPlayers"};
   for (int i = 0; i < 2; ++i)
     for (const auto& n : PlayerView()) expected.push_back(n);
@@ -96,7 +96,7 @@ TEST_F(RenderFrameTest, FrontEndHasNoPrePassAndNoPlayerViews) {
   EXPECT_EQ(Count("BeginTiledFrame"), 1u);
   EXPECT_EQ(Count("CountPlayers"), 0u);
   EXPECT_EQ(Count("PauseMenuDraw"), 0u);
-  for (const char* n : {"RenderScene", "DrawFullScreenPass", "ApplyViewRender", "DrawTimedMessage",
+  for (const char* n : {"RenderScene", "DrawTextureFullScreen", "ApplyViewRender", "DrawTimedMessage",
                         "TextCreate", "NetStatsOverlayDraw"})
     EXPECT_EQ(Count(n), 1u) << n;
   EXPECT_EQ(Count("IsModifierActive"), 2u);  // asked for whoever is current
@@ -168,7 +168,7 @@ TEST_F(RenderFrameTest, FrameRateFiguresAndTheLowFigureWhileItIsRecent) {
 TEST_F(RenderFrameTest, SafeAreaOutlineOverTheFullScreenViewport) {
   FillStack();
   std::vector<uint64_t> trailing;
-  Stub(tb::frame_calls::kDrawQuadImmediate, "DrawQuadImmediate",
+  Stub(tb::slots::DrawQuadImmediate.guest_address(), "DrawQuadImmediate",
        [&](tb::PPCContext& c, uint8_t* b) {
          trailing.push_back(tb::Load64(b, tb::StackArgumentSlot(c.r1.u32, 9)) |
                             tb::Load64(b, tb::StackArgumentSlot(c.r1.u32, 10)));
@@ -199,7 +199,7 @@ TEST_F(RenderFrameTest, TimedOverlayRunsOnlyAboveZero) {
   overlay_level_ = 0.0f;
   Frame();
   EXPECT_EQ(Count("DrawTimedOverlayText"), 0u);
-  EXPECT_EQ(Count("DrawFullScreenPass"), 1u);
+  EXPECT_EQ(Count("DrawTextureFullScreen"), 1u);
   overlay_level_ = std::nanf("");
   Frame();
   EXPECT_EQ(Count("DrawTimedOverlayText"), 0u);
@@ -210,10 +210,10 @@ TEST_F(RenderFrameTest, TimedOverlayRunsOnlyAboveZero) {
             (NameList{"D3DDevice_SetRenderState_HalfPixelOffset", "PickAlternateOrDefault",
                       "BindTexture", "D3DDevice_SetSamplerState_AddressU",
                       "D3DDevice_SetSamplerState_AddressV", "D3DDevice_Resolve",
-                      "D3DDevice_SetPixelShaderConstantF", "DrawFullScreenPass",
+                      "D3DDevice_SetPixelShaderConstantF", "DrawTextureFullScreen",
                       "D3DDevice_Resolve", "D3DDevice_SetPixelShaderConstantF",
-                      "DrawFullScreenPass", "D3DDevice_Resolve",
-                      "D3DDevice_SetPixelShaderConstantF", "DrawFullScreenPass",
+                      "DrawTextureFullScreen", "D3DDevice_Resolve",
+                      "D3DDevice_SetPixelShaderConstantF", "DrawTextureFullScreen",
                       "D3DDevice_SetRenderState_HalfPixelOffset", "DrawTimedOverlayText"}));
 }
 

@@ -88,7 +88,7 @@ TEST_F(MainLoopTest, StartUpBringsEveryServiceUpInOrder) {
   uint64_t time = 5000;
   log_.Watch(*this,
              {&s::InitRenderTargets, &s::GetScreenSize, &s::D3DDevice_CreateSurface, &s::D3DDevice_CreateTexture,
-              &s::Init2DProjection, &s::CreateRenderPassShaders, &s::InitRandom, &s::PadSetup, &s::InitGamePools,
+              &s::Init2DProjection, &s::InitTextRendering, &s::InitRandom, &s::PadSetup, &s::InitGamePools,
               &s::ResourceSystemStartup, &s::InitSceneLayer, &s::FillRandomTable, &s::DebugMenuBuild,
               &s::InitDefaultMatrices, &s::ScreenSizeArgsHook, &s::InitShaders, &s::AudioInit,
               &s::FirstStageStart, &s::NetStartup, &s::InitPlayerSlots, &s::ReadStartupFile, &s::GameAlloc,
@@ -116,7 +116,7 @@ TEST_F(MainLoopTest, StartUpBringsEveryServiceUpInOrder) {
 
   const std::vector<std::string> expected = {
       "InitRenderTargets", "GetScreenSize", "D3DDevice_CreateSurface", "D3DDevice_CreateTexture",
-      "D3DDevice_CreateTexture", "Init2DProjection", "CreateRenderPassShaders", "InitRandom", "PadSetup",
+      "D3DDevice_CreateTexture", "Init2DProjection", "InitTextRendering", "InitRandom", "PadSetup",
       "InitGamePools", "ResourceSystemStartup", "InitSceneLayer", "FillRandomTable", "DebugMenuBuild",
       "InitDefaultMatrices", "ScreenSizeArgsHook", "InitShaders", "AudioInit", "FirstStageStart", "NetStartup",
       "InitPlayerSlots", "ReadStartupFile", "GameAlloc", "LoadFont", "GameAlloc", "LoadFont",
@@ -165,7 +165,7 @@ TEST_F(MainLoopTest, StartUpBringsEveryServiceUpInOrder) {
 
 TEST_F(MainLoopTest, AFontWithoutAPoolBlockIsLeftOut) {
   for (auto* slot : {&s::InitRenderTargets, &s::GetScreenSize, &s::D3DDevice_CreateSurface,
-                     &s::D3DDevice_CreateTexture, &s::Init2DProjection, &s::CreateRenderPassShaders, &s::InitRandom,
+                     &s::D3DDevice_CreateTexture, &s::Init2DProjection, &s::InitTextRendering, &s::InitRandom,
                      &s::PadSetup, &s::InitGamePools, &s::ResourceSystemStartup, &s::InitSceneLayer,
                      &s::FillRandomTable, &s::DebugMenuBuild, &s::InitDefaultMatrices, &s::ScreenSizeArgsHook,
                      &s::InitShaders, &s::AudioInit, &s::FirstStageStart, &s::NetStartup, &s::InitPlayerSlots,
@@ -361,7 +361,7 @@ TEST_F(MainLoopTest, RandomSoundToggleStartsOneOfThirtyNineSounds) {
 
 TEST_F(MainLoopTest, GameMainStartsOnceThenPassesUntilStopped) {
   for (auto* slot : {&s::InitRenderTargets, &s::GetScreenSize, &s::D3DDevice_CreateSurface,
-                     &s::D3DDevice_CreateTexture, &s::Init2DProjection, &s::CreateRenderPassShaders, &s::InitRandom,
+                     &s::D3DDevice_CreateTexture, &s::Init2DProjection, &s::InitTextRendering, &s::InitRandom,
                      &s::PadSetup, &s::InitGamePools, &s::ResourceSystemStartup, &s::InitSceneLayer,
                      &s::FillRandomTable, &s::DebugMenuBuild, &s::InitDefaultMatrices, &s::ScreenSizeArgsHook,
                      &s::InitShaders, &s::AudioInit, &s::FirstStageStart, &s::NetStartup, &s::InitPlayerSlots,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "consolelib/crt.h"
+#include "consolelib/physical_memory.h"
 #include "core_heap/heap.h"
 #include "game_overlay/game_overlay.h"
 #include "game_pools/pools.h"
@@ -56,11 +57,7 @@ class MemoryOverlayTest : public tb::test::GuestBench {
     }
     g_total_physical = 512u << 20;
     g_available_physical = 0xFFFFF000u;  // read unsigned
-    table_ = rex::BuildFunctionTable(
-        std::vector<rex::GuestFunctionPair>{{tb::kSystemMemoryStatusQuery,
-                                             reinterpret_cast<uint64_t>(&MemoryStatusQuery)}});
-    rex::SetFunctionTable(table_.data());
-    rex::FillIndirectTable(base(), table_.data());
+    Double(tb::slots::SystemMemoryStatusQuery, &MemoryStatusQuery);
 
     Double(tb::slots::CopyHeapStats, [this](tb::PPCContext& c, uint8_t*) {
       const PoolStats& s = stats_[(c.r3.u32 - kHeaps) / 0x100];
@@ -97,7 +94,6 @@ class MemoryOverlayTest : public tb::test::GuestBench {
     });
   }
 
-  std::vector<rex::GuestFunctionPair> table_;
   PoolStats stats_[tb::kGamePoolCount] = {
       {4 << 20, 1 << 20, 12}, {8 << 20, -(3 << 19), 300}, {1 << 20, 1 << 20, 0},
       {1 << 20, 512 << 10, 7}, {256 << 10, 0, 1}};

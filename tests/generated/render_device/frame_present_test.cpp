@@ -75,8 +75,8 @@ TEST_F(FramePresentTest, OneTileResolvesIntoTheFrontTextureThatThePresentShows) 
   EXPECT_EQ(Calls("D3DDevice_BeginTiling").size(), 0u);
   uint32_t stencil = 1, params = 1;
   auto& resolve = Double(slots::D3DDevice_Resolve, [&](PPCContext& c, uint8_t* b) {
-    stencil = Load32(b, c.r1.u32 + 16 + 8 * 9 + 4);
-    params = Load32(b, c.r1.u32 + 16 + 8 * 10 + 4);
+    stencil = tb::StackArgument(b, c, 10);
+    params = tb::StackArgument(b, c, 11);
   });
   Call(slots::EndTiledFrame, {0});
   Call(slots::EndTiledFrame, {0});

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "render_device/render_device.h"
+#include "render_front/render_front.h"
+#include "scene/scene.h"
 #include "support/d3d_fixture.h"
 
 namespace {
@@ -59,6 +61,37 @@ TEST_F(TextureBindingTest, BuiltinPixelShadersAreMadeOnceAndRetriedWhenRefused) 
   Call(slots::UseBuiltinPixelShader, {4});
   EXPECT_EQ(Calls("D3DDevice_CreatePixelShader").size(), 3u);
   EXPECT_EQ(ReadU32(device + d3d::kPixelShader), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The scene parameter setters down to the scene layer's record setters.
+class SceneParamsTest : public tb::test::GuestBench {};
+
+TEST_F(SceneParamsTest, SettersWriteTheBlockAndTheTextMatrixIsOneAddress) {
+  constexpr uint32_t kBlock = 0x824202EC;
+  Call(tb::slots::SceneParamsSetColour, {0x1FF, 2, 3, 4});
+  EXPECT_EQ(ReadU32(kBlock + 8), 0xFF020304u);
+  Call(tb::slots::SceneParamsSetA, {}, {1.5, -2.0});
+  EXPECT_EQ(ReadF32(kBlock + 12), 1.5f);
+  EXPECT_EQ(ReadF32(kBlock + 16), -2.0f);
+  Call(tb::slots::SceneParamsSetC, {77});
+  EXPECT_EQ(ReadU32(kBlock + 4), 77u);
+  auto& apply = DoubleReturning(tb::slots::SceneApplyParams, 9);
+  EXPECT_EQ(Call(tb::slots::SceneParamsApply, {5}).u32(), 9u);
+  EXPECT_EQ(apply.last().r[0], kBlock);
+  EXPECT_EQ(apply.last().r[1], 5u);
+
+  for (uint32_t i = 0; i < 16; ++i) WriteF32(0x82FB1000 + 4 * i, float(i));
+  Call(tb::slots::StoreTextMatrix, {0x82FB1000});
+  const uint32_t matrix = Call(tb::slots::TextMatrixAddress).u32();
+  EXPECT_EQ(matrix, 0x82F0E7A0u);
+  EXPECT_EQ(ReadF32(matrix + 60), 15.0f);
+  WriteU32(0x82F0E790, 0xABCD);
+  Call(tb::slots::CopyRenderWord, {0x82FB2000});
+  EXPECT_EQ(ReadU32(0x82FB2000), 0xABCDu);
 }
 
 }  // namespace

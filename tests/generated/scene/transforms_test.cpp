@@ -198,7 +198,7 @@ TEST_F(TransformsTest, DrawEntryPreparesTheContextAndBindsNames) {
   }
 }
 
-class SceneParamsTest : public tb::test::SceneBench {
+class SceneParamConstantsTest : public tb::test::SceneBench {
  protected:
   static constexpr uint32_t kParams = 0x82E40000, kRecord = 0x82E41000;
   void SetUp() override {
@@ -215,7 +215,7 @@ class SceneParamsTest : public tb::test::SceneBench {
   }
 };
 
-TEST_F(SceneParamsTest, FactorColourAndThirdVector) {
+TEST_F(SceneParamConstantsTest, FactorColourAndThirdVector) {
   const float kc = 1.0f / 255.0f;
   const struct {
     uint32_t flags, mode;
@@ -233,7 +233,7 @@ TEST_F(SceneParamsTest, FactorColourAndThirdVector) {
     WriteU8(kParams + 8, 255), WriteU8(kParams + 9, 51), WriteU8(kParams + 10, 0), WriteU8(kParams + 11, 102);
     WriteF32(kParams + 12, 10), WriteF32(kParams + 16, 50), WriteF32(kParams + 20, c.density);
     WriteF32(kParams + 24, 7), WriteF32(kParams + 28, 8);
-    Call(slots::UploadSceneParamConstants, {kParams, kRecord});
+    Call(slots::SceneApplyParams, {kParams, kRecord});
     EXPECT_EQ(PixelRegister(4), c.factor) << c.flags << " " << c.mode;
     if (c.flags == 0) {
       EXPECT_EQ(PixelRegister(9), (std::vector<float>{0, 0, 0, 0}));
@@ -248,13 +248,13 @@ TEST_F(SceneParamsTest, FactorColourAndThirdVector) {
   EXPECT_EQ(ReadU64(kDevice + scene::kDeviceVertexPending), uint64_t{1} << 40);
 }
 
-TEST_F(SceneParamsTest, OpaqueColourAndMissingRegistersLeaveTheDeviceAlone) {
+TEST_F(SceneParamConstantsTest, OpaqueColourAndMissingRegistersLeaveTheDeviceAlone) {
   WriteU32(kParams, 0);
   WriteU8(kParams + 11, 255);
   WriteU32(kRecord + scene::kHeaderFactorRegister, 0xFFFF);
   WriteU32(kRecord + scene::kHeaderColourRegister, 0xFFFF);
   WriteF32(kDevice + scene::kDeviceSceneVector, 42);
-  Call(slots::UploadSceneParamConstants, {kParams, kRecord});
+  Call(slots::SceneApplyParams, {kParams, kRecord});
   EXPECT_EQ(ReadF32(kDevice + scene::kDeviceSceneVector), 42.0f);
   EXPECT_EQ(ReadU64(kDevice), 0u);
   EXPECT_EQ(ReadU64(kDevice + scene::kDevicePixelPending), 0u);

@@ -1,0 +1,166 @@
+// Input: one byte of options (wrap, alignment, break flags, tags, shadow),
+// one byte of wrap width, then the text as big-endian UTF-16 units. The text
+// is measured, then drawn, through a font element of fixed advances that
+// checks every run it is handed lies inside the text, and every result
+// address inside the engine's own stack.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "../fuzz_guest_memory.h"
+#include "text_engine/text_engine.h"
+
+TB_DECLARE_GUEST(FuzzFontMeasure, 0x0000F000)
+TB_DECLARE_GUEST(FuzzFontDrawRun, 0x0000F010)
+TB_DECLARE_GUEST(FuzzFontMetric, 0x0000F020)
+TB_DECLARE_GUEST(FuzzFontNothing, 0x0000F030)
+TB_DECLARE_GUEST(FuzzRealloc, 0x0000F040)
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kBlock = 0x82F00000;
+constexpr uint32_t kElement = 0x82F02000;
+constexpr uint32_t kTable = 0x82F02100;
+constexpr uint32_t kText = 0x82F10000;
+constexpr uint32_t kMaxUnits = 0x4000;
+constexpr uint32_t kHeap = 0x83200000;
+constexpr uint32_t kHeapEnd = 0x83A00000;
+constexpr uint32_t kStackLow = 0x7FE00000;
+constexpr uint32_t kStackTop = 0x7FF40000 - 0x100;
+
+uint32_t g_text_end = kText;
+uint32_t g_heap = kHeap;
+
+void put_wide(uint8_t* base, uint32_t at, const std::u16string& s) {
+  for (size_t i = 0; i < s.size(); ++i) Store16(base, at + 2 * uint32_t(i), s[i]);
+  Store16(base, at + 2 * uint32_t(s.size()), 0);
+}
+
+void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+bool on_stack(uint32_t a) { return a >= kStackLow && a < kStackTop; }
+
+// Runs of the text lie inside it; runs of a tag's own text (the character
+// tag, the fixed inserts) lie on the stack or at the inserts.
+bool run_inside(uint32_t at, uint32_t count) {
+  const uint64_t end = uint64_t(at) + 2ull * count;
+  if (at >= kText && end <= g_text_end) return true;
+  if (on_stack(at) && count == 1) return true;
+  return (at == kImageInsertTextA || at == kImageInsertTextB) && count == 1;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FuzzFontMeasure) {
+  check(on_stack(ctx.r7.u32) && on_stack(ctx.r8.u32) && on_stack(ctx.r9.u32));
+  const auto& s = View<TextState>(base, ctx.r5.u32);
+  StoreF32(base, ctx.r7.u32, (ctx.r4.u16 == ' ' ? 5.0f : 10.0f) * s.scale_x);
+  StoreF32(base, ctx.r8.u32, 12.0f);
+  StoreF32(base, ctx.r9.u32, 2.0f);
+}
+TB_GUEST_FUNCTION(FuzzFontDrawRun) {
+  check(ctx.r5.u32 != 0 && run_inside(ctx.r4.u32, ctx.r5.u32));
+  auto& s = View<TextState>(base, ctx.r6.u32);
+  s.pen_x = s.pen_x + 10.0f * float(ctx.r5.u32) * s.scale_x;
+}
+TB_GUEST_FUNCTION(FuzzFontMetric) {
+  ctx.f1.f64 = 12.0;
+  ctx.r3.u64 = '?';
+}
+TB_GUEST_FUNCTION(FuzzFontNothing) {}
+TB_GUEST_FUNCTION(FuzzRealloc) {
+  const uint32_t size = ctx.r4.u32;
+  check(size <= 0x200000);
+  if (g_heap + size > kHeapEnd) g_heap = kHeap;  // old arrays are not read again
+  ctx.r3.u64 = g_heap;
+  g_heap += (size + 15) & ~15u;
+}
+
+namespace {
+
+void set_up(uint8_t* b) {
+  Store32(b, kTextTagCount, 0);  // the tags are registered afresh for each input
+  StoreF32(b, kConstA80, 0.0f);
+  StoreF32(b, kConstAD8, 1.0f);
+  StoreF32(b, kImageColourScale, 1.0f / 255.0f);
+  StoreF32(b, kImageHalf, 0.5f);
+  StoreF32(b, kImageCentreFactor, 0.5f);
+  StoreF32(b, kImageTwo, 2.0f);
+  StoreF32(b, kImageVectorNumerator, 1.0f);
+  StoreF32(b, kImageTabWidth, 4.0f);
+  StoreF32(b, kImageShadowOffset, 2.0f);
+  StoreF32(b, kImageFarPlane, 100.0f);
+  StoreF32(b, kImageInitialWidth, 1280.0f);
+  StoreF32(b, kImageInitialHeight, 720.0f);
+  StoreF32(b, kImageUnwrappedWidth, 1.0e30f);
+  StoreF32(b, kImagePercentFactor, 0.01f);
+  Store16(b, kImageTagOpen, '{');
+  Store16(b, kImageTagClose, '}');
+  put_wide(b, kImageFormatFloat, u"%f");
+  put_wide(b, kImageFormatInt, u"%d");
+  put_wide(b, kImageFormatFourInts, u"%d,%d,%d,%d");
+  put_wide(b, kImageFormatShadow, u"%f,%f,%d,%d,%d,%d");
+  put_wide(b, kImageFormatTwoInts, u"%d,%d");
+  const char16_t* keywords[4] = {u"left", u"right", u"centre", u"justify"};
+  for (int k = 0; k < 4; ++k) put_wide(b, kImageAlignKeywords[k], keywords[k]);
+  const char16_t* names[4] = {u"cr", u"lf", u"copy", u"reg"};
+  for (int k = 0; k < 4; ++k) put_wide(b, kImageCharacterNames[k], names[k]);
+  put_wide(b, kImageInsertTextA, u"*");
+  put_wide(b, kImageInsertTextB, u"#");
+  const std::pair<uint32_t, const char16_t*> tags[16] = {
+      {0x82066098, u"scale"},   {0x82066088, u"sx"},   {0x82066078, u"sy"},      {0x8206606C, u"size"},
+      {0x82066058, u"align"},   {0x82066048, u"col"},  {0x82066038, u"shadow"},  {0x82066028, u"sp"},
+      {0x82066010, u"ls"},      {0x82065FFC, u"off"},  {0x82065FE8, u"caps"},    {0x82065FD8, u"con"},
+      {0x82065FC8, u"coff"},    {0x82065FB4, u"char"}, {0x82065FA0, u"ia"},      {0x82065F88, u"ib"}};
+  for (const auto& [at, name] : tags) put_wide(b, at, name);
+  Store32(b, kReallocHookWord, slots::FuzzRealloc.guest_address());
+  Store32(b, kReleaseHookWord, slots::FuzzFontNothing.guest_address());
+  Store32(b, kElement, kTable);
+  for (uint32_t slot = 0; slot < 40; ++slot) Store32(b, kTable + 4 * slot, slots::FuzzFontNothing.guest_address());
+  Store32(b, kTable + 4 * kFontSlotMeasure, slots::FuzzFontMeasure.guest_address());
+  Store32(b, kTable + 4 * kFontSlotDrawRun, slots::FuzzFontDrawRun.guest_address());
+  for (uint32_t slot : {kFontSlotHeight, kFontSlotFixedAdvance, kFontSlotReplacement, kFontSlotSpaceAdvance})
+    Store32(b, kTable + 4 * slot, slots::FuzzFontMetric.guest_address());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  uint8_t* b = fuzz::GuestMemoryForRun();
+  set_up(b);
+  PPCContext ctx{};
+  ctx.r1.u64 = kStackTop;
+  const uint8_t options = data[0];
+  const float wrap = 20.0f + 4.0f * data[1];
+  uint32_t units = static_cast<uint32_t>((size - 2) / 2);
+  if (units > kMaxUnits) units = kMaxUnits;
+  for (uint32_t i = 0; i < units; ++i)
+    Store16(b, kText + 2 * i, uint16_t(data[2 + 2 * i] << 8 | data[3 + 2 * i]));
+  Store16(b, kText + 2 * units, 0);
+  g_text_end = kText + 2 * units;
+  g_heap = kHeap;
+
+  CallGuest(ctx, b, slots::DrawStateBlockReset, {kBlock});
+  CallGuest(ctx, b, slots::DrawStateSetFontElement, {kBlock, kElement});
+  CallGuest(ctx, b, slots::RegisterBuiltinMarkupCommands, {});
+  CallGuest(ctx, b, slots::DrawStateSetWrapFlag, {kBlock, options & 1u});
+  ctx.f1.f64 = wrap;
+  CallGuest(ctx, b, slots::DrawStateSetWrapWidth, {kBlock});
+  CallGuest(ctx, b, slots::DrawStateSetDrawMode, {kBlock, (options >> 1) & 3u});
+  View<DrawStateBlock>(b, kBlock).state.break_flags = (options >> 3) & 5u;
+  View<DrawStateBlock>(b, kBlock).tags_on = (options >> 4) & 1u ? 0 : 1;
+  CallGuest(ctx, b, slots::DrawStateSetShadowEnable, {kBlock, (options >> 6) & 1u});
+
+  const uint32_t out = kStackLow + 0x100;
+  CallGuest(ctx, b, slots::DrawStateMeasureText, {kBlock, kText, out, out + 4});
+  CallGuest(ctx, b, slots::DrawStateBegin, {0, kBlock});
+  CallGuest(ctx, b, slots::DrawStateDrawText, {kBlock, kText});
+  CallGuest(ctx, b, slots::DrawStateEnd, {kBlock});
+  check(View<DrawStateBlock>(b, kBlock).busy == 0 && ctx.r1.u32 == kStackTop);
+  return 0;
+}

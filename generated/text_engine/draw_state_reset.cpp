@@ -1,0 +1,164 @@
+// The reset of a draw-state block, the initial text state and the screen
+// matrix: a pixel projection with y growing downwards, or the identity.
+#include "core_matrix4/matrix4.h"
+#include "core_vector/scalar.h"
+#include "core_vector/vector.h"
+#include "text_engine/text_engine.h"
+
+namespace {
+
+using namespace tb;
+
+void vec4_set(PPCContext& ctx, uint8_t* base, uint32_t at, float v) {
+  SetArguments(ctx, {at});
+  ctx.f1.f64 = ctx.f2.f64 = ctx.f3.f64 = ctx.f4.f64 = v;
+  TB_CALL(Vec4Set);
+}
+
+float sqrt_of(PPCContext& ctx, uint8_t* base, float v) {
+  ctx.f1.f64 = v;
+  TB_CALL(FloatSqrt);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TextStateInit) {
+  const uint32_t at = ctx.r3.u32;
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  const float width = ImageFloat(base, kImageInitialWidth);
+  const float height = ImageFloat(base, kImageInitialHeight);
+  {
+    auto& s = View<TextState>(base, at);
+    s.design_width = width;
+    s.design_height = height;
+    s.screen_scale_x = one;
+    s.screen_scale_y = one;
+    s.screen_width = width;
+    s.screen_height = height;
+    s.screen_scale_x = width / s.design_width;
+    s.screen_scale_y = height / s.design_height;
+    const float plane[13] = {zero, zero, zero, one, zero, zero, zero, one,
+                             zero, zero, height, zero, width};
+    for (int i = 0; i < 13; ++i) s.plane[i] = plane[i];
+    s.pen_x = zero;
+    s.base_y = zero;
+    s.box_left = zero;
+    s.scale_x = one;
+    s.scale_y = one;
+    s.spacing_unit = one;
+    s.char_spacing = zero;
+    s.line_spacing = zero;
+    s.line_height_factor = one;
+    s.shadow_dx = ImageFloat(base, kImageShadowOffset);
+    s.shadow_dy = ImageFloat(base, kImageShadowOffset);
+    s.f380 = one;
+    s.depth_z = zero;
+    s.box_right = width;
+    s.tab_width = ImageFloat(base, kImageTabWidth);
+    s.alignment = 0;
+    s.small_caps_scale = ImageFloat(base, kImageSmallCapsScale);
+    s.break_flags = 0;
+    s.pair[0] = zero;
+    s.pair[1] = zero;
+    s.replacement = 0;
+    s.fixed_advance = one;
+    s.shadow_colour[0] = 0;
+    s.shadow_colour[1] = 0;
+    s.shadow_colour[2] = 255;
+    s.shadow_colour[3] = 255;
+  }
+  vec4_set(ctx, base, at + offsetof(TextState, colour), one);
+  {
+    auto& s = View<TextState>(base, at);
+    for (auto& c : s.colour_bytes) c = 255;
+    s.wrap = 0;
+    s.relative_to_pen = 0;
+    s.small_caps = 0;
+    s.projection = 1;
+    s.proportional = 1;
+    s.switches453[0] = 1;
+    s.switches453[1] = 1;
+    for (uint32_t o = offsetof(TextState, shadow_on); o <= offsetof(TextState, clip_changed) + 0; ++o)
+      reinterpret_cast<uint8_t*>(&s)[o] = 0;
+    s.f464 = zero;
+  }
+  vec4_set(ctx, base, at + offsetof(TextState, f468), one);
+  const float numerator = ImageFloat(base, kImageVectorNumerator);
+  const float q0 = numerator / sqrt_of(ctx, base, ImageFloat(base, kImageTwo));
+  const float q1 = numerator / sqrt_of(ctx, base, ImageFloat(base, kImageTwo));
+  SetArguments(ctx, {at + uint32_t(offsetof(TextState, f484))});
+  ctx.f1.f64 = q0;
+  ctx.f2.f64 = q1;
+  TB_CALL(Vec2Set);
+  View<TextState>(base, at).half_factor = ImageFloat(base, kImageHalf);
+  CallGuest(ctx, base, slots::Matrix4Identity, {at + uint32_t(offsetof(TextState, matrix2))});
+  auto& s = View<TextState>(base, at);
+  s.b496[0] = s.b496[1] = s.b496[2] = 0;
+}
+
+TB_GUEST_FUNCTION(DrawStateComputeScreenMatrix) {
+  const uint32_t block = ctx.r3.u32, out = ctx.r4.u32;
+  const auto& s = View<DrawStateBlock>(base, block).state;
+  if (s.projection == 0) {
+    CallGuest(ctx, base, slots::Matrix4Identity, {out});
+    return;
+  }
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  GuestFrame frame(ctx, 64);
+  const uint32_t projection = frame.locals();
+  ctx.f1.f64 = zero;
+  ctx.f2.f64 = s.screen_height;
+  ctx.f3.f64 = zero;
+  ctx.f4.f64 = s.screen_width;
+  ctx.f5.f64 = one;
+  ctx.f6.f64 = ImageFloat(base, kImageFarPlane);
+  CallGuest(ctx, base, slots::Matrix4Orthographic, {projection});
+  CallGuest(ctx, base, slots::Matrix4Identity, {out});
+  StoreF32(base, out + 20, one);
+  StoreF32(base, out + 52, zero);
+  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {projection, out, out});
+}
+
+TB_GUEST_FUNCTION(DrawStateSetScreenSize) {
+  const uint32_t block = ctx.r3.u32;
+  {
+    auto& s = View<DrawStateBlock>(base, block).state;
+    s.screen_width = static_cast<float>(ctx.f1.f64);
+    s.screen_height = static_cast<float>(ctx.f2.f64);
+    s.screen_scale_x = s.screen_width / s.design_width;
+    s.screen_scale_y = s.screen_height / s.design_height;
+  }
+  GuestFrame frame(ctx, 64);
+  CallGuest(ctx, base, slots::DrawStateComputeScreenMatrix, {block, frame.locals()});
+  text::CopyGuest(base, block + kTextStateOffset, frame.locals(), 64);
+}
+
+TB_GUEST_FUNCTION(DrawStateBlockReset) {
+  const uint32_t block = ctx.r3.u32;
+  {
+    auto& b = View<DrawStateBlock>(base, block);
+    b.depth = 0;
+    b.element = 0;
+    for (auto& w : b.handler_words) w = 0;
+    for (auto& w : b.shadow_words) w = 0;
+    b.line_callback = 0;
+    b.line_callback_argument = 0;
+    b.word6176 = 0;
+    // Bytes +2 and +3 of each entry are left as they are.
+    for (auto* table : {b.draw_table, b.measure_table}) {
+      for (uint32_t i = 0; i < 256; ++i) {
+        table[i].id = 0;
+        table[i].handler = 0;
+        table[i].argument = 0;
+      }
+    }
+  }
+  CallGuest(ctx, base, slots::TextStateInit, {block + kTextStateOffset});
+  GuestFrame frame(ctx, 64);
+  CallGuest(ctx, base, slots::DrawStateComputeScreenMatrix, {block, frame.locals()});
+  CallGuest(ctx, base, slots::DrawStateSetMatrix, {block, frame.locals()});
+  auto& b = View<DrawStateBlock>(base, block);
+  b.busy = 0;
+  b.tags_on = 1;
+}

@@ -1,0 +1,166 @@
+// The small setters of a draw-state block: each overwrites fields of the
+// block's text state; nothing is checked, a later call replaces the value.
+#include <cmath>
+
+#include "core_vector/vector.h"
+#include "text_engine/text_engine.h"
+
+namespace {
+
+using namespace tb;
+
+DrawStateBlock& block_of(uint8_t* base, const PPCContext& ctx) {
+  return View<DrawStateBlock>(base, ctx.r3.u32);
+}
+
+float f1(const PPCContext& ctx) { return static_cast<float>(ctx.f1.f64); }
+float f2(const PPCContext& ctx) { return static_cast<float>(ctx.f2.f64); }
+
+// The line height the element gives the block: one fused multiply-add.
+float line_height(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t element) {
+  const float h = text::ElementHeight(ctx, base, element);
+  const auto& s = View<DrawStateBlock>(base, block).state;
+  return std::fmaf(h, s.line_height_factor, s.line_spacing);
+}
+
+void set_pixel_size(PPCContext& ctx, uint8_t* base, uint32_t block, float width, float height) {
+  const float d = line_height(ctx, base, block, View<DrawStateBlock>(base, block).element);
+  const float r = ImageFloat(base, kConstAD8) / d;
+  auto& s = View<DrawStateBlock>(base, block).state;
+  s.scale_y = height * r;
+  s.scale_x = width * r;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawStateBlockSize) { ctx.r3.u64 = sizeof(DrawStateBlock); }
+
+TB_GUEST_FUNCTION(DrawStateFontElementSize) { TB_CALL(FontElementSize); }
+
+TB_GUEST_FUNCTION(DrawStateCreateFontElement) { TB_CALL(CreateFontElement); }
+
+TB_GUEST_FUNCTION(DrawStateSetScreenProjection) {
+  block_of(base, ctx).state.projection = ctx.r4.u8;
+}
+
+TB_GUEST_FUNCTION(DrawStateSetPosition) {
+  auto& s = block_of(base, ctx).state;
+  s.pen_x = f1(ctx);
+  s.base_y = f2(ctx);
+  s.box_left = f1(ctx);
+}
+
+TB_GUEST_FUNCTION(DrawStateSetAlpha) {
+  auto& s = block_of(base, ctx).state;
+  s.colour_bytes[3] = ctx.r4.u8;
+  s.colour[3] = static_cast<float>(ctx.r4.u8) * ImageFloat(base, kImageColourScale);
+}
+
+TB_GUEST_FUNCTION(DrawStateSetColourRgb) {
+  const uint32_t block = ctx.r3.u32;
+  auto& s = View<DrawStateBlock>(base, block).state;
+  const uint8_t rgb[3] = {ctx.r4.u8, ctx.r5.u8, ctx.r6.u8};
+  for (int i = 0; i < 3; ++i) s.colour_bytes[i] = rgb[i];
+  const float k = ImageFloat(base, kImageColourScale);
+  const float alpha = s.colour[3];
+  SetArguments(ctx, {block + kTextStateOffset + uint32_t(offsetof(TextState, colour))});
+  ctx.f1.f64 = static_cast<float>(rgb[0]) * k;
+  ctx.f2.f64 = static_cast<float>(rgb[1]) * k;
+  ctx.f3.f64 = static_cast<float>(rgb[2]) * k;
+  ctx.f4.f64 = alpha;
+  TB_CALL(Vec4Set);
+}
+
+TB_GUEST_FUNCTION(DrawStateSetCharSpacing) { block_of(base, ctx).state.char_spacing = f1(ctx); }
+
+TB_GUEST_FUNCTION(DrawStateSetLineSpacing) { block_of(base, ctx).state.line_spacing = f1(ctx); }
+
+TB_GUEST_FUNCTION(DrawStateSetValuePair) {
+  auto& s = block_of(base, ctx).state;
+  s.pair[0] = f1(ctx);
+  s.pair[1] = f2(ctx);
+}
+
+TB_GUEST_FUNCTION(DrawStateSetShadowEnable) { block_of(base, ctx).state.shadow_on = ctx.r4.u8; }
+
+TB_GUEST_FUNCTION(DrawStateSetShadowOffset) {
+  auto& s = block_of(base, ctx).state;
+  s.shadow_dx = f1(ctx);
+  s.shadow_dy = f2(ctx);
+}
+
+TB_GUEST_FUNCTION(DrawStateSetScales) {
+  auto& s = block_of(base, ctx).state;
+  s.scale_x = f1(ctx);
+  s.scale_y = f2(ctx);
+}
+
+TB_GUEST_FUNCTION(DrawStateSetScaleX) { block_of(base, ctx).state.scale_x = f1(ctx); }
+
+TB_GUEST_FUNCTION(DrawStateSetScaleY) { block_of(base, ctx).state.scale_y = f1(ctx); }
+
+TB_GUEST_FUNCTION(DrawStateSetSize) {
+  const uint32_t block = ctx.r3.u32;
+  const float size = f1(ctx);
+  const float d = line_height(ctx, base, block, View<DrawStateBlock>(base, block).element);
+  auto& s = View<DrawStateBlock>(base, block).state;
+  const float scale = size / d;
+  s.scale_x = scale;
+  s.scale_y = scale;
+}
+
+TB_GUEST_FUNCTION(DrawStateSetPixelSize) {
+  set_pixel_size(ctx, base, ctx.r3.u32, f1(ctx), f2(ctx));
+}
+
+TB_GUEST_FUNCTION(DrawStateSetShadowColour) {
+  auto& s = block_of(base, ctx).state;
+  s.shadow_colour[0] = ctx.r4.u8;
+  s.shadow_colour[1] = ctx.r5.u8;
+  s.shadow_colour[2] = ctx.r6.u8;
+  s.shadow_colour[3] = ctx.r7.u8;
+}
+
+TB_GUEST_FUNCTION(DrawStateSetWrapFlag) { block_of(base, ctx).state.wrap = ctx.r4.u8; }
+
+TB_GUEST_FUNCTION(DrawStateSetWrapWidth) { block_of(base, ctx).state.box_right = f1(ctx); }
+
+TB_GUEST_FUNCTION(DrawStateSetSmallCaps) { block_of(base, ctx).state.small_caps = ctx.r4.u8; }
+
+TB_GUEST_FUNCTION(DrawStateSetSmallCapsScale) {
+  block_of(base, ctx).state.small_caps_scale = f1(ctx);
+}
+
+TB_GUEST_FUNCTION(DrawStateSetMatrix) {
+  text::CopyGuest(base, ctx.r3.u32 + kTextStateOffset, ctx.r4.u32, 64);
+}
+
+TB_GUEST_FUNCTION(DrawStateSetDesignSize) {
+  auto& s = block_of(base, ctx).state;
+  s.design_width = f1(ctx);
+  s.design_height = f2(ctx);
+  s.screen_scale_x = s.screen_width / s.design_width;
+  s.screen_scale_y = s.screen_height / s.design_height;
+}
+
+TB_GUEST_FUNCTION(DrawStateSetFontElement) {
+  const uint32_t block = ctx.r3.u32, element = ctx.r4.u32;
+  auto* b = &View<DrawStateBlock>(base, block);
+  const uint32_t old = b->element;
+  b->element = element;
+  text::CallSlot(ctx, base, element, kFontSlotFixedAdvance, {element});
+  View<DrawStateBlock>(base, block).state.fixed_advance = static_cast<float>(ctx.f1.f64);
+  const uint32_t replacement = text::CallSlot(ctx, base, element, kFontSlotReplacement, {element});
+  View<DrawStateBlock>(base, block).state.replacement = static_cast<uint16_t>(replacement);
+  if (old == 0) return;
+  // The text keeps the pixel size it had with the old element.
+  const float d = line_height(ctx, base, block, old);
+  const auto& s = View<DrawStateBlock>(base, block).state;
+  set_pixel_size(ctx, base, block, d * s.scale_x, d * s.scale_y);
+}
+
+TB_GUEST_FUNCTION(DrawStateSetDrawMode) {
+  auto& s = block_of(base, ctx).state;
+  s.alignment = ctx.r4.u32;
+  s.break_flags = ctx.r4.u32 != 0 ? 5u : 1u;
+}

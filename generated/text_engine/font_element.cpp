@@ -1,0 +1,133 @@
+// The font element factory: a font resource names its kind by the type
+// text at its start; the factory answers the kind's size and builds it in
+// place. The base class's own routines, the font resource type test and the
+// release hook call.
+#include "consolelib/crt.h"
+#include "console_d3d/console_d3d.h"
+#include "game_pools/pools.h"
+#include "text_engine/text_engine.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
+
+bool same_text(const uint8_t* base, uint32_t a, uint32_t b, uint32_t count) {
+  return crt::Strncmp(base, a, b, count) == 0;
+}
+
+enum class Kind { kNone, kShader, kMesh, kAtlas };
+
+Kind kind_of(const uint8_t* base, uint32_t name, uint32_t atlas_text, uint32_t atlas_count) {
+  if (same_text(base, name, kImageShaderFontName, kNoLimit)) return Kind::kShader;
+  if (same_text(base, name, kImageMeshFontName, kNoLimit)) return Kind::kMesh;
+  if (same_text(base, name, atlas_text, atlas_count)) return Kind::kAtlas;
+  return Kind::kNone;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FontElementSize) {
+  switch (kind_of(base, ctx.r3.u32, kImageAtlasFontSizeName, 17)) {
+    case Kind::kShader: ctx.r3.u64 = kShaderFontSize; break;
+    case Kind::kMesh: ctx.r3.u64 = kMeshFontSize; break;
+    case Kind::kAtlas: ctx.r3.u64 = kAtlasFontSize; break;
+    case Kind::kNone: ctx.r3.u64 = 0; break;
+  }
+}
+
+TB_GUEST_FUNCTION(CreateFontElement) {
+  const uint32_t name = ctx.r3.u32, memory = ctx.r4.u32;
+  const Kind kind = kind_of(base, name, kImageAtlasFontName, 18);
+  if (kind == Kind::kNone || memory == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  switch (kind) {
+    case Kind::kShader: CallGuest(ctx, base, slots::CreateShaderFontElement, {memory, name}); break;
+    case Kind::kMesh: CallGuest(ctx, base, slots::CreateMeshFontElement, {memory, name}); break;
+    default: CallGuest(ctx, base, slots::CreateAtlasFontElement, {memory, name + 18}); break;
+  }
+}
+
+TB_GUEST_FUNCTION(FontElementInit) {
+  auto& e = View<FontElement>(base, ctx.r3.u32);
+  e.table = kFontElementTable;
+  e.data = 0;
+  e.style = 0;
+  e.device = 0;
+}
+
+TB_GUEST_FUNCTION(FontElementSetData) {
+  View<FontElement>(base, ctx.r3.u32).data = Load32(base, ctx.r4.u32 + 24);
+}
+
+TB_GUEST_FUNCTION(FontElementDelete) {
+  const uint32_t element = ctx.r3.u32, flags = ctx.r4.u32;
+  View<FontElement>(base, element).table = kFontElementTable;
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {element});
+  ctx.r3.u64 = element;
+}
+
+TB_GUEST_FUNCTION(MeshFontElementDelete) {
+  const uint32_t element = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::MeshFontElementDestruct, {element});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {element});
+  ctx.r3.u64 = element;
+}
+
+TB_GUEST_FUNCTION(FontElementDestroy) {
+  const uint32_t element = ctx.r3.u32;
+  text::CallSlot(ctx, base, element, kFontSlotDestroy, {element, 0});
+}
+
+TB_GUEST_FUNCTION(FontElementBeginDraw) {
+  const uint32_t element = ctx.r3.u32, device = ctx.r4.u32, state = ctx.r5.u32;
+  View<FontElement>(base, element).device = device;
+  if (View<TextState>(base, state).clip_on != 0)
+    CallGuest(ctx, base, slots::ApplyTextClipMask, {element, state});
+  text::CallSlot(ctx, base, element, kFontSlotBeginDraw, {element, state});
+}
+
+TB_GUEST_FUNCTION(FontElementEndDraw) {
+  const uint32_t element = ctx.r3.u32, state = ctx.r4.u32;
+  text::CallSlot(ctx, base, element, kFontSlotEndDraw, {element, state});
+  if (View<TextState>(base, state).clip_on != 0)
+    CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable,
+              {View<FontElement>(base, element).device, 0});
+  View<FontElement>(base, element).device = 0;
+}
+
+TB_GUEST_FUNCTION(FontResourceTypeTest) {
+  const uint32_t type = ctx.r3.u32, found = ctx.r4.u32;
+  if (!same_text(base, type, kImageShaderFontName, 6) && !same_text(base, type, kImageMeshFontName, 6)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = same_text(base, found + 6, kImageFontTypeSuffix, 14) ? 0 : 1;
+}
+
+TB_GUEST_FUNCTION(ReleaseThroughHook) {
+  // The hook sees the caller's registers unchanged.
+  TB_CALL_INDIRECT(Load32(base, kReleaseHookWord));
+}
+
+TB_GUEST_FUNCTION(NextTabStop) {
+  const uint32_t state = ctx.r6.u32;
+  const float x = static_cast<float>(ctx.f1.f64), step_base = static_cast<float>(ctx.f2.f64);
+  const auto& s = View<TextState>(base, state);
+  const float zero = ImageFloat(base, kConstA80);
+  const float rel = x - s.box_left;
+  const float step = s.tab_width > zero ? step_base * s.tab_width : step_base;
+  // A step that is not positive (or NaN), or a pen far off, would never
+  // reach a stop: the tab then advances by one space.
+  const float target = rel + step_base;
+  if (!(step > 0.0f) || !std::isfinite(target) || !(target / step < 65536.0f)) {
+    ctx.f1.f64 = step_base;
+    return;
+  }
+  float t = zero;
+  while (t < target) t = t + step;
+  ctx.f1.f64 = static_cast<float>(t - rel);
+}

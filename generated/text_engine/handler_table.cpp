@@ -1,0 +1,43 @@
+// The per-character handler tables of a block (an open-addressed hash of 256
+// entries keyed by a 16-bit id) and the room left to the wrap limit.
+#include "text_engine/text_engine.h"
+
+TB_GUEST_FUNCTION(HandlerTableDispatch) {
+  const uint32_t table = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, id = ctx.r6.u32;
+  const uint16_t key = static_cast<uint16_t>(id);
+  const uint32_t home = id & 0xFF;
+  auto entry = [&](uint32_t i) -> const HandlerEntry& {
+    return View<HandlerEntry>(base, table + 12 * i);
+  };
+  uint32_t found = 256;
+  if (entry(home).handler == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (entry(home).id == key) {
+    found = home;
+  } else {
+    // The probe stops at the first empty slot or after one full pass.
+    for (uint32_t i = (home + 1) & 0xFF; i != home; i = (i + 1) & 0xFF) {
+      if (entry(i).handler == 0) break;
+      if (entry(i).id == key) {
+        found = i;
+        break;
+      }
+    }
+  }
+  if (found == 256) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const HandlerEntry& e = entry(found);
+  CallGuestAddress(ctx, base, e.handler, {id, a, b, e.argument});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(TextAvailableWidth) {
+  const auto& s = View<DrawStateBlock>(base, ctx.r3.u32).state;
+  const float x = static_cast<float>(ctx.f1.f64);
+  ctx.f1.f64 = s.wrap != 0 ? static_cast<float>(s.box_right - x)
+                           : ImageFloat(base, kImageUnwrappedWidth);
+}

@@ -1,0 +1,211 @@
+// The sixteen built-in tag handlers. Each takes (block, argument text, three
+// float addresses, drawing flag); all but the character tag report an empty
+// insertion (the zero float in the three results).
+#include "consolelib/crt.h"
+#include "text_engine/text_engine.h"
+
+namespace {
+
+using namespace tb;
+
+struct Tag {
+  uint32_t block, argument, out[3], drawing;
+};
+
+Tag begin_tag(const PPCContext& ctx, uint8_t* base, bool report_empty = true) {
+  Tag t{ctx.r3.u32, ctx.r4.u32, {ctx.r5.u32, ctx.r6.u32, ctx.r7.u32}, ctx.r8.u32};
+  if (report_empty)
+    for (uint32_t o : t.out) StoreF32(base, o, ImageFloat(base, kConstA80));
+  return t;
+}
+
+bool has_argument(const uint8_t* base, const Tag& t) {
+  return t.argument != 0 && Load16(base, t.argument) != 0;
+}
+
+// Scans the argument by a format of the image into `count` words of a
+// local frame; answers the number of values read (0 for no argument).
+int32_t scan(PPCContext& ctx, uint8_t* base, const Tag& t, uint32_t format, uint32_t into,
+             uint32_t count) {
+  if (t.argument == 0) return 0;
+  switch (count) {
+    case 1: return static_cast<int32_t>(CallGuest(ctx, base, slots::CrtSwscanf, {t.argument, format, into}));
+    case 2:
+      return static_cast<int32_t>(CallGuest(ctx, base, slots::CrtSwscanf, {t.argument, format, into, into + 4}));
+    case 4:
+      return static_cast<int32_t>(CallGuest(
+          ctx, base, slots::CrtSwscanf, {t.argument, format, into, into + 4, into + 8, into + 12}));
+    default:
+      return static_cast<int32_t>(CallGuest(ctx, base, slots::CrtSwscanf,
+                                            {t.argument, format, into, into + 4, into + 8,
+                                             into + 12, into + 16, into + 20}));
+  }
+}
+
+// A number, or a percentage when the argument holds '%'. False when a plain
+// number could not be read.
+bool number_or_percentage(PPCContext& ctx, uint8_t* base, const Tag& t, float& value) {
+  if (t.argument == 0) return false;
+  if (CallGuest(ctx, base, slots::CrtWcschr, {t.argument, '%'}) != 0) {
+    CallGuest(ctx, base, slots::CrtWcstod, {t.argument});
+    value = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kImagePercentFactor);
+    return true;
+  }
+  GuestFrame frame(ctx, 16);
+  if (scan(ctx, base, t, kImageFormatFloat, frame.locals(), 1) <= 0) return false;
+  value = LoadF32(base, frame.locals());
+  return true;
+}
+
+void call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t block,
+                float a, float b = 0) {
+  SetArguments(ctx, {block});
+  ctx.f1.f64 = a;
+  ctx.f2.f64 = b;
+  slot.Call(ctx, base);
+}
+
+void draw_fixed_text(PPCContext& ctx, uint8_t* base, const Tag& t, uint32_t text) {
+  if (t.drawing != 0) CallGuest(ctx, base, slots::DrawStateDrawTextRange, {t.block, text, 0, 1});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(MarkupCmdScale) {
+  const Tag t = begin_tag(ctx, base);
+  float v;
+  if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScales, t.block, v, v);
+}
+
+TB_GUEST_FUNCTION(TextTagScaleX) {
+  const Tag t = begin_tag(ctx, base);
+  float v;
+  if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScaleX, t.block, v);
+}
+
+TB_GUEST_FUNCTION(TextTagScaleY) {
+  const Tag t = begin_tag(ctx, base);
+  float v;
+  if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScaleY, t.block, v);
+}
+
+TB_GUEST_FUNCTION(TextTagSize) {
+  const Tag t = begin_tag(ctx, base);
+  GuestFrame frame(ctx, 16);
+  if (scan(ctx, base, t, kImageFormatFloat, frame.locals(), 1) == 1)
+    call_float(ctx, base, slots::DrawStateSetSize, t.block, LoadF32(base, frame.locals()));
+}
+
+TB_GUEST_FUNCTION(TextTagColour) {
+  const Tag t = begin_tag(ctx, base);
+  if (t.drawing == 0) return;
+  GuestFrame frame(ctx, 16);
+  const uint32_t v = frame.locals();
+  if (scan(ctx, base, t, kImageFormatFourInts, v, 4) != 4) return;
+  CallGuest(ctx, base, slots::DrawStateSetColourRgba,
+            {t.block, Load32(base, v) & 0xFF, Load32(base, v + 4) & 0xFF, Load32(base, v + 8) & 0xFF,
+             Load32(base, v + 12) & 0xFF});
+}
+
+TB_GUEST_FUNCTION(TextTagAlign) {
+  const Tag t = begin_tag(ctx, base);
+  if (t.argument == 0) return;
+  static constexpr uint32_t kModes[4] = {0, 2, 1, 3};
+  for (int k = 0; k < 4; ++k) {
+    if (CallGuest(ctx, base, slots::CrtWcscmp, {t.argument, kImageAlignKeywords[k]}) == 0) {
+      CallGuest(ctx, base, slots::DrawStateSetDrawMode, {t.block, kModes[k]});
+      return;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(MarkupCmdSpacingCount) {
+  const Tag t = begin_tag(ctx, base);
+  GuestFrame frame(ctx, 16);
+  if (scan(ctx, base, t, kImageFormatInt, frame.locals(), 1) == 1)
+    call_float(ctx, base, slots::DrawStateSetCharSpacing, t.block,
+               static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
+}
+
+TB_GUEST_FUNCTION(TextTagLineSpacing) {
+  const Tag t = begin_tag(ctx, base);
+  GuestFrame frame(ctx, 16);
+  if (scan(ctx, base, t, kImageFormatInt, frame.locals(), 1) == 1)
+    call_float(ctx, base, slots::DrawStateSetLineSpacing, t.block,
+               static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
+}
+
+TB_GUEST_FUNCTION(TextTagShadow) {
+  const Tag t = begin_tag(ctx, base);
+  if (!has_argument(base, t)) {
+    CallGuest(ctx, base, slots::DrawStateSetShadowEnable, {t.block, 0});
+    return;
+  }
+  GuestFrame frame(ctx, 32);
+  const uint32_t v = frame.locals();
+  if (scan(ctx, base, t, kImageFormatShadow, v, 6) != 6) return;
+  CallGuest(ctx, base, slots::DrawStateSetShadowColour,
+            {t.block, Load32(base, v + 8) & 0xFF, Load32(base, v + 12) & 0xFF,
+             Load32(base, v + 16) & 0xFF, Load32(base, v + 20) & 0xFF});
+  call_float(ctx, base, slots::DrawStateSetShadowOffset, t.block, LoadF32(base, v), LoadF32(base, v + 4));
+  CallGuest(ctx, base, slots::DrawStateSetShadowEnable, {t.block, 1});
+}
+
+TB_GUEST_FUNCTION(TextTagIntPair) {
+  const Tag t = begin_tag(ctx, base);
+  GuestFrame frame(ctx, 16);
+  const uint32_t v = frame.locals();
+  if (scan(ctx, base, t, kImageFormatTwoInts, v, 2) != 2) return;
+  call_float(ctx, base, slots::DrawStateSetValuePair, t.block,
+             static_cast<float>(static_cast<int32_t>(Load32(base, v))),
+             static_cast<float>(static_cast<int32_t>(Load32(base, v + 4))));
+}
+
+TB_GUEST_FUNCTION(MarkupCmdCharacter) {
+  const Tag t = begin_tag(ctx, base, false);
+  uint16_t code = 0;
+  if (t.argument != 0) {
+    code = static_cast<uint16_t>(CallGuest(ctx, base, slots::CrtWtoi, {t.argument}));
+    for (int k = 0; code == 0 && k < 4; ++k)
+      if (CallGuest(ctx, base, slots::CrtWcscmp, {t.argument, kImageCharacterNames[k]}) == 0)
+        code = kCharacterNameCodes[k];
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t one = frame.locals();
+  Store16(base, one, code);
+  const uint32_t element = View<DrawStateBlock>(base, t.block).element;
+  text::CallSlot(ctx, base, element, kFontSlotMeasure,
+                 {element, code, t.block + kTextStateOffset, t.block + kMeasureTableOffset, t.out[0],
+                  t.out[1], t.out[2]});
+  if ((t.drawing & 0xFF) != 0) {
+    Store16(base, one + 2, 0);
+    CallGuest(ctx, base, slots::DrawStateDrawTextRange, {t.block, one, 0, 1});
+  }
+}
+
+TB_GUEST_FUNCTION(TextTagSmallCaps) {
+  const Tag t = begin_tag(ctx, base);
+  if (!has_argument(base, t)) {
+    CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 0});
+    return;
+  }
+  float v;
+  if (!number_or_percentage(ctx, base, t, v)) return;
+  CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 1});
+  call_float(ctx, base, slots::DrawStateSetSmallCapsScale, t.block, v);
+}
+
+TB_GUEST_FUNCTION(MarkupCmdSmallCapsOn) {
+  const Tag t = begin_tag(ctx, base);
+  CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 1});
+  call_float(ctx, base, slots::DrawStateSetSmallCapsScale, t.block, ImageFloat(base, kConstAD8));
+}
+
+TB_GUEST_FUNCTION(TextTagSmallCapsOff) {
+  const Tag t = begin_tag(ctx, base);
+  CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 0});
+}
+
+TB_GUEST_FUNCTION(TextTagInsertA) { draw_fixed_text(ctx, base, begin_tag(ctx, base), kImageInsertTextA); }
+
+TB_GUEST_FUNCTION(TextTagInsertB) { draw_fixed_text(ctx, base, begin_tag(ctx, base), kImageInsertTextB); }

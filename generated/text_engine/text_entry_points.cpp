@@ -1,0 +1,159 @@
+// The entry points through which the game draws and measures text with a
+// draw-state block: begin and end of a pass, measure, draw, a run with its
+// drop shadow, and the text colour.
+#include "consolelib/crt.h"
+#include "core_vector/vector.h"
+#include "text_engine/text_engine.h"
+
+namespace {
+
+using namespace tb;
+
+void draw_run(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t chars, uint32_t count,
+              float gap) {
+  const uint32_t element = View<DrawStateBlock>(base, block).element;
+  ctx.f1.f64 = gap;
+  text::CallSlot(ctx, base, element, kFontSlotDrawRun,
+                 {element, chars, count, block + kTextStateOffset, block + kHandlerWordsOffset});
+}
+
+// A block with no font element (its font did not load) draws and measures
+// nothing rather than calling through a table at address 0.
+bool has_element(const uint8_t* base, uint32_t block) {
+  return block != 0 && View<DrawStateBlock>(base, block).element != 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawStateBegin) {
+  const uint32_t device = ctx.r3.u32, block = ctx.r4.u32;
+  if (!has_element(base, block)) return;
+  CallGuest(ctx, base, slots::FontElementBeginDraw,
+            {View<DrawStateBlock>(base, block).element, device, block + kTextStateOffset});
+  View<DrawStateBlock>(base, block).depth += 1;
+}
+
+TB_GUEST_FUNCTION(DrawStateEnd) {
+  const uint32_t block = ctx.r3.u32;
+  if (!has_element(base, block)) return;
+  CallGuest(ctx, base, slots::FontElementEndDraw,
+            {View<DrawStateBlock>(base, block).element, block + kTextStateOffset});
+  View<DrawStateBlock>(base, block).depth -= 1;
+}
+
+TB_GUEST_FUNCTION(DrawStateMeasureText) {
+  const uint32_t block = ctx.r3.u32, text = ctx.r4.u32;
+  const uint32_t width = ctx.r5.u32, height = ctx.r6.u32;
+  if (!has_element(base, block)) {
+    StoreF32(base, width, ImageFloat(base, kConstA80));
+    StoreF32(base, height, ImageFloat(base, kConstA80));
+    return;
+  }
+  GuestFrame frame(ctx, kTextLayoutFrame);
+  const uint32_t layout = frame.locals();
+  CallGuest(ctx, base, slots::TextLayoutInit, {layout, block});
+  CallGuest(ctx, base, slots::LayoutTextBlock, {layout, text});
+  CallGuest(ctx, base, slots::TextLayoutExtent, {layout, width, height});
+  CallGuest(ctx, base, slots::TextLayoutFreeOverflow, {layout + 8});
+}
+
+TB_GUEST_FUNCTION(DrawStateDrawTextRange) {
+  const uint32_t block = ctx.r3.u32, text = ctx.r4.u32;
+  const uint32_t start = ctx.r5.u32, end = ctx.r6.u32;
+  if (text == 0 || !has_element(base, block)) return;
+  if (View<DrawStateBlock>(base, block).busy != 0) {
+    // From a tag handler inside a layout or drawing of this block: the
+    // characters go straight to the element.
+    if (end <= start) return;
+    draw_run(ctx, base, block, text, end - start, ImageFloat(base, kConstA80));
+    return;
+  }
+  GuestFrame frame(ctx, kTextLayoutFrame);
+  const uint32_t layout = frame.locals();
+  CallGuest(ctx, base, slots::TextLayoutInit, {layout, block});
+  CallGuest(ctx, base, slots::LayoutTextBlock, {layout, text});
+  CallGuest(ctx, base, slots::DrawTextLayout, {layout});
+  CallGuest(ctx, base, slots::TextLayoutFreeOverflow, {layout + 8});
+}
+
+TB_GUEST_FUNCTION(DrawStateDrawText) {
+  const uint32_t block = ctx.r3.u32, text = ctx.r4.u32;
+  const uint32_t length = CallGuest(ctx, base, slots::CrtWcslen, {text});
+  CallGuest(ctx, base, slots::DrawStateDrawTextRange, {block, text, 0, length});
+}
+
+TB_GUEST_FUNCTION(DrawStateDrawShadowedRun) {
+  const uint32_t block = ctx.r3.u32, chars = ctx.r4.u32, count = ctx.r5.u32;
+  const float gap = static_cast<float>(ctx.f1.f64);
+  auto* b = &View<DrawStateBlock>(base, block);
+  const float dx = b->state.shadow_dx * b->state.scale_x;
+  const float dy = b->state.shadow_dy * b->state.scale_y;
+  uint8_t colour[4], shadow[4];
+  std::memcpy(colour, b->state.colour_bytes, 4);
+  std::memcpy(shadow, b->state.shadow_colour, 4);
+  const float pen_x = b->state.pen_x, base_y = b->state.base_y, line_y = b->state.line_y;
+  const float box_left = b->state.box_left, box_right = b->state.box_right;
+  const uint32_t words[2] = {b->handler_words[0], b->handler_words[1]};
+
+  b->state.drawing_shadow = 1;
+  b->state.pen_x = pen_x + dx;
+  b->state.base_y = base_y + dy;
+  b->state.line_y = line_y + dy;
+  b->state.box_left = box_left + dx;
+  CallGuest(ctx, base, slots::DrawStateSetColourRgba, {block, shadow[0], shadow[1], shadow[2], shadow[3]});
+  b = &View<DrawStateBlock>(base, block);
+  b->state.box_right = box_right + dx;
+  b->handler_words[0] = uint32_t(b->shadow_words[0]);
+  b->handler_words[1] = uint32_t(b->shadow_words[1]);
+  draw_run(ctx, base, block, chars, count, gap);
+
+  b = &View<DrawStateBlock>(base, block);
+  b->state.pen_x = pen_x;
+  b->state.base_y = base_y;
+  b->state.line_y = line_y;
+  b->state.box_left = box_left;
+  b->state.drawing_shadow = 0;
+  CallGuest(ctx, base, slots::DrawStateSetColourRgba, {block, colour[0], colour[1], colour[2], colour[3]});
+  b = &View<DrawStateBlock>(base, block);
+  b->state.box_right = box_right;
+  b->handler_words[0] = words[0];
+  b->handler_words[1] = words[1];
+  draw_run(ctx, base, block, chars, count, gap);
+}
+
+TB_GUEST_FUNCTION(DrawStateSetColourRgba) {
+  const uint32_t block = ctx.r3.u32;
+  const uint8_t c[4] = {ctx.r4.u8, ctx.r5.u8, ctx.r6.u8, ctx.r7.u8};
+  auto& s = View<DrawStateBlock>(base, block).state;
+  for (int i = 0; i < 4; ++i) s.colour_bytes[i] = c[i];
+  const float k = ImageFloat(base, kImageColourScale);
+  SetArguments(ctx, {block + kTextStateOffset + uint32_t(offsetof(TextState, colour))});
+  ctx.f1.f64 = static_cast<float>(c[0]) * k;
+  ctx.f2.f64 = static_cast<float>(c[1]) * k;
+  ctx.f3.f64 = static_cast<float>(c[2]) * k;
+  ctx.f4.f64 = static_cast<float>(c[3]) * k;
+  TB_CALL(Vec4Set);
+}
+
+namespace {
+
+// Runs `slot` on the block with inline tags off.
+void without_tags(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
+  const uint32_t block = ctx.r3.u32;
+  if (block == 0) {
+    slot.Call(ctx, base);  // a block of 0 draws and measures nothing
+    return;
+  }
+  const uint8_t tags = View<DrawStateBlock>(base, block).tags_on;
+  View<DrawStateBlock>(base, block).tags_on = 0;
+  slot.Call(ctx, base);
+  View<DrawStateBlock>(base, block).tags_on = tags;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawStateDrawPlainText) { without_tags(ctx, base, slots::DrawStateDrawText); }
+
+TB_GUEST_FUNCTION(DrawStateMeasurePlainText) {
+  without_tags(ctx, base, slots::DrawStateMeasureText);
+}

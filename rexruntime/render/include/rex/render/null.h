@@ -1,0 +1,43 @@
+#pragma once
+// A back end that draws nothing and records every call as a line of text, so
+// tests can check what the renderer asked for and in which order. Objects are
+// named by kind and number ("texture3", "list1").
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rex/render/render.h"
+
+namespace rex::render {
+
+struct NullOptions {
+  std::vector<std::string> device_names{"Null Device"};
+  DeviceDescription description{"Null Device", 0, DeviceType::kDiscrete, 1ull << 30};
+  uint32_t sample_counts = 0b111;  // 1, 2 and 4 samples
+  bool fail_device = false;        // CreateDevice answers null
+  bool fail_shaders = false;       // CreateShader answers null
+};
+
+class NullRecorder {
+ public:
+  void Record(std::string line);
+  std::vector<std::string> Calls() const;
+  // Lines that start with `prefix`.
+  std::vector<std::string> CallsStartingWith(std::string_view prefix) const;
+  size_t Count(std::string_view prefix) const { return CallsStartingWith(prefix).size(); }
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+// The recorder must outlive the interface and everything made from it.
+std::unique_ptr<RenderInterface> CreateNullInterface(NullRecorder& recorder, NullOptions options = {});
+
+// The name the null back end gives an object (empty for null).
+std::string NullName(const void* object);
+
+}  // namespace rex::render

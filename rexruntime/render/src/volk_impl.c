@@ -1,0 +1,2 @@
+/* The Vulkan meta-loader, compiled from Debian's package (libvulkan-volk-dev). */
+#include <volk.c>

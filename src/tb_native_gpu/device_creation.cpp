@@ -1,0 +1,226 @@
+// Device creation and the route frames take to the screen. Direct3D 12 does
+// not exist on this platform: "auto" goes straight to Vulkan, any text but
+// "vulkan" and "auto" asks for Direct3D 12 alone, which cannot be made, and
+// so falls back to the classic renderer.
+#include "tb_native_gpu/device_creation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "rex/cvar.h"
+#include "rex/logging.h"
+#include "tb_native_gpu/layout_builder.h"
+#include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/upload_memory.h"
+
+namespace tb::native {
+namespace {
+
+using namespace rex::render;
+
+auto log() { return rex::GetLogger("krnl"); }
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+// One restart per process, and the restarted program is told on its command
+// line to stay on the classic renderer, so a settings file that cannot be
+// written cannot make it loop.
+std::atomic<bool> g_fallback_restarted{false};
+
+bool fail_creation(NativeRendererState& s, bool vulkan) {
+  s.creation_failed = true;
+  s.device.reset();
+  s.render_interface.reset();
+  log()->error("TBNATIVE could not create a {} device: switching to the classic renderer and restarting",
+               vulkan ? "Vulkan" : "D3D12");
+  rex::cvar::SetFlagByName("gpu_native", "false");
+  if (Host().save_settings) Host().save_settings();
+  if (!g_fallback_restarted.exchange(true) && Host().restart_self) Host().restart_self({"--gpu_native=false"});
+  return false;
+}
+
+void create_white_texture(NativeRendererState& s) {
+  TextureDesc d;
+  d.format = Format::kR8G8B8A8Unorm;
+  s.white_texture = s.device->CreateTexture(d);
+  int64_t offset = ReserveUpload(s, 256, 512);
+  if (offset >= 0 && s.upload_mapped) std::memset(s.upload_mapped + offset, 0xFF, 4);
+  auto* list = s.command_list;
+  list->Begin();
+  list->Barrier(s.white_texture.get(), TextureLayout::kCopyDest);
+  if (offset >= 0) list->CopyBufferToTexture(s.white_texture.get(), {}, s.upload_buffer.get(), {uint64_t(offset), 1, 1, 1, 64});
+  list->Barrier(s.white_texture.get(), TextureLayout::kShaderRead);
+  list->End();
+  CommandList* lists[] = {list};
+  s.queue->Execute(lists, {}, {}, s.fence);
+  s.queue->WaitForFence(s.fence);
+  s.upload_cursor = 0;
+  for (uint32_t i = 0; i < kTextureSlots; ++i) s.texture_set->SetTexture(i, s.white_texture.get(), TextureLayout::kShaderRead);
+}
+
+void create_descriptors(NativeRendererState& s) {
+  DescriptorRange textures{DescriptorType::kTexture, kTextureSlots};
+  DescriptorRange samplers{DescriptorType::kSampler, kSamplerSlots};
+  DescriptorSetDesc texture_desc{&textures, 1};
+  DescriptorSetDesc sampler_desc{&samplers, 1};
+  s.texture_set = s.device->CreateDescriptorSet(texture_desc);
+  s.sampler_set = s.device->CreateDescriptorSet(sampler_desc);
+  LayoutDescBuilder builder;
+  for (int i = 0; i < 3; ++i) builder.AddDescriptorSet(texture_desc);
+  builder.AddDescriptorSet(sampler_desc);
+  // The three draw constant buffers go by device address.
+  builder.AddPushConstantRange({0, 24, shader_stage::kVertex | shader_stage::kPixel});
+  s.draw_layout = s.device->CreatePipelineLayout(builder.Finish());
+  SamplerDesc linear;
+  s.default_sampler = s.device->CreateSampler(linear);
+  for (uint32_t i = 0; i < 16; ++i) s.sampler_set->SetSampler(i, s.default_sampler.get());
+}
+
+}  // namespace
+
+SceneSize SceneSizeFor(double render_scale) {
+  double x = std::clamp(render_scale, 1.0, 3.0);
+  return {uint32_t(std::lround(x * 1280.0)), uint32_t(std::lround(x * 720.0)), x};
+}
+
+uint32_t ChooseSampleCount(int32_t requested, uint32_t colour, uint32_t depth) {
+  uint32_t both = colour & depth;
+  if (requested >= 4 && (both & 4)) return 4;
+  if (requested >= 2 && (both & 2)) return 2;
+  return 1;
+}
+
+uint32_t ChooseSampleCount(const NativeRendererState& s) {
+  return ChooseSampleCount(cfg::msaa, s.device->SampleCountsSupported(Format::kB8G8R8A8Unorm),
+                           s.device->SampleCountsSupported(Format::kD32Float));
+}
+
+bool ChooseDepthCopy(const DeviceDescription& d) {
+  if (d.vendor_id != 0x8086) return cfg::depth_copy;
+  bool integrated = d.dedicated_video_memory < 0x40000000ull || d.type == DeviceType::kIntegrated;
+  if (!integrated) return cfg::depth_copy;
+  bool on = cfg::depth_copy && cfg::depth_copy_intel;
+  log()->info("TBNATIVE Intel integrated graphics: depth copy {}", on ? "on" : "off");
+  return on;
+}
+
+std::string MatchDeviceName(const std::string& wanted, const std::vector<std::string>& names) {
+  if (wanted.empty()) return wanted;
+  std::string needle = lower(wanted);
+  for (const auto& name : names)
+    if (lower(name).find(needle) != std::string::npos) return name;
+  return wanted;
+}
+
+void CreateSceneTargets(NativeRendererState& s) {
+  s.scene_framebuffer.reset();
+  TextureDesc colour;
+  colour.width = s.scene_width;
+  colour.height = s.scene_height;
+  colour.sample_count = s.scene_samples;
+  colour.format = Format::kB8G8R8A8Unorm;
+  colour.usage = texture_usage::kRenderTarget;
+  s.scene_colour = s.device->CreateTexture(colour);
+  TextureDesc depth = colour;
+  depth.format = s.use_vulkan ? Format::kD32Float : Format::kR32Typeless;
+  depth.usage = texture_usage::kDepthTarget;
+  s.scene_depth = s.device->CreateTexture(depth);
+  s.scene_framebuffer = s.device->CreateFramebuffer({{s.scene_colour.get()}, s.scene_depth.get()});
+}
+
+void CreateSwapChainFramebuffers(NativeRendererState& s) {
+  s.swap_framebuffers.clear();
+  if (!s.swap_chain) return;
+  for (uint32_t i = 0; i < s.swap_chain->TextureCount(); ++i)
+    s.swap_framebuffers.push_back(s.device->CreateFramebuffer({{s.swap_chain->GetTexture(i)}, nullptr}));
+}
+
+bool EnsureDevice(NativeRendererState& s) {
+  if (s.device) return true;
+  if (s.creation_failed) return false;
+  auto& host = Host();
+  if (!host.game_window || !host.game_window()) return false;
+
+  std::string api = cfg::api.Get();
+  bool vulkan = api == "vulkan" || api == "auto";
+  if (!vulkan) return fail_creation(s, false);
+
+  if (auto& spirv = Translation().set_spirv_output) spirv(true);
+  s.render_interface = host.create_vulkan ? host.create_vulkan() : nullptr;
+  if (!s.render_interface) return fail_creation(s, true);
+  std::string wanted = MatchDeviceName(cfg::adapter.Get(), s.render_interface->DeviceNames());
+  s.device = s.render_interface->CreateDevice(wanted);
+  if (!s.device) return fail_creation(s, true);
+  s.use_vulkan = true;
+  log()->info("TBNATIVE Vulkan device up: {}", s.device->Description().name);
+
+  s.queue = s.device->CreateCommandQueue();
+  SceneSize size = SceneSizeFor(host.render_scale ? host.render_scale() : 1.0);
+  s.scene_width = size.width;
+  s.scene_height = size.height;
+  s.render_scale = size.scale;
+  log()->info("TBNATIVE scene {}x{} (render scale {}x)", size.width, size.height, size.scale);
+
+  // The presenter route hands each frame to the runtime's presenter;
+  // otherwise a swap chain of our own (none without a display: headless).
+  rex::ui::Presenter* presenter = cfg::presenter && host.presenter ? host.presenter() : nullptr;
+  if (presenter) {
+    s.presenter = presenter;
+  } else {
+    void* window = host.sdl_window ? host.sdl_window() : nullptr;
+    s.swap_chain = s.device->CreateSwapChain(s.queue.get(), {window}, 3, Format::kB8G8R8A8Unorm, 2);
+    if (!s.swap_chain) log()->info("TBNATIVE no swap chain for the window: drawing headless");
+  }
+
+  for (uint32_t i = 0; i < kFrameSlots; ++i) {
+    s.command_lists[i] = s.device->CreateCommandList(s.queue.get());
+    s.fences[i] = s.device->CreateFence();
+  }
+  s.command_list = s.command_lists[0].get();
+  s.fence = s.fences[0].get();
+  s.frame_slot = 0;
+  s.command_semaphore = s.device->CreateSemaphore();
+  if (s.swap_chain) {
+    for (uint32_t i = 0; i < kFrameSlots; ++i) {
+      s.acquire_semaphores[i] = s.device->CreateSemaphore();
+      s.present_semaphores[i] = s.device->CreateSemaphore();
+    }
+  }
+  s.depth_copy = ChooseDepthCopy(s.device->Description());
+  if (s.swap_chain) CreateSwapChainFramebuffers(s);
+  create_descriptors(s);
+
+  s.timing_queries = s.device->CreateQueryPool(9);
+  s.profile_queries = s.device->CreateQueryPool(4096);
+  s.vertex_pool.usage = 1;
+  s.index_pool.usage = 2;
+  s.index_pool.chunk_size = 0x400000;
+  s.upload_buffer = s.device->CreateBuffer({kUploadRegionSize * kFrameSlots, 0, HeapType::kUpload});
+  s.upload_mapped = s.upload_buffer ? static_cast<uint8_t*>(s.upload_buffer->Map()) : nullptr;
+  s.constant_staging = s.device->CreateBuffer({kConstantRegionSize * kFrameSlots, 0, HeapType::kUpload});
+  s.constant_mapped = s.constant_staging ? static_cast<uint8_t*>(s.constant_staging->Map()) : nullptr;
+  for (uint32_t i = 0; i < kFrameSlots; ++i) {
+    s.constant_buffers[i] = s.device->CreateBuffer(
+        {kConstantRegionSize, buffer_usage::kConstant | buffer_usage::kDeviceAddress, HeapType::kDefault});
+    s.copy_lists[i] = s.device->CreateCommandList(s.queue.get());
+  }
+  s.scene_samples = ChooseSampleCount(s);
+  log()->info("TBNATIVE anti-aliasing: {}x MSAA (gpu_native_msaa {})", s.scene_samples, cfg::msaa);
+  CreateSceneTargets(s);
+  create_white_texture(s);
+
+  if (s.presenter) log()->info("TBNATIVE Vulkan device up, frames go to the SDK presenter");
+  return true;
+}
+
+namespace testing {
+void ResetFallbackRestart() { g_fallback_restarted = false; }
+}  // namespace testing
+
+}  // namespace tb::native

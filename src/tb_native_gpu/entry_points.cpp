@@ -1,0 +1,284 @@
+// The replaced Direct3D entry points. Arguments are read from the registers
+// before the library's function runs, since it may change them.
+#include "tb_native_gpu/entry_points.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "console_d3d/console_d3d.h"
+#include "rex/function_table.h"
+#include "rex/logging.h"
+#include "rex/memory.h"
+#include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/frame_present.h"
+#include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/shader_lookup.h"
+
+namespace tb::native {
+namespace {
+
+using rex::PPCContext;
+
+auto log() { return rex::GetLogger("krnl"); }
+
+std::function<void(uint32_t, PPCContext&, uint8_t*)> g_test_original;
+NativeDrawFn g_draw;
+
+void run_original(uint32_t address, PPCContext& ctx, uint8_t* base) {
+  if (g_test_original) {
+    g_test_original(address, ctx, base);
+    return;
+  }
+  if (auto* slot = rex::FindGuestSlot(address)) slot->CallOriginal(ctx, base);
+}
+
+bool active() {
+  auto& f = Host().renderer_active;
+  return f && f();
+}
+
+NativeRendererState& state_for(uint8_t* base) {
+  auto& s = State();
+  s.base = base;
+  return s;
+}
+
+void register_shader(NativeRendererState& s, uint8_t* base, uint32_t object, uint8_t kind) {
+  std::vector<uint8_t> blob;
+  if (!GatherShaderBlob(s, base, object, kind, blob)) return;
+  uint64_t key = Fnv1a64(blob);
+  if (auto& submit = Translation().pool_submit) submit(key, std::move(blob));
+}
+
+void set_texture(PPCContext& ctx, uint8_t* base) {
+  if (auto& fix = Host().fix_texture) {
+    uint32_t texture = ctx.r5.u32;
+    fix(texture);  // may put another texture in place
+    ctx.r5.u64 = texture;
+  }
+  uint32_t sampler = ctx.r4.u32, texture = ctx.r5.u32;
+  if (active() && sampler <= 31) state_for(base).textures[sampler] = texture;
+  run_original(kSetTexture, ctx, base);
+}
+
+void reheader(uint32_t address, uint32_t kind, PPCContext& ctx, uint8_t* base) {
+  uint32_t object = ctx.r3.u32;
+  if (active()) {
+    auto& s = state_for(base);
+    s.shader_records.erase(object);
+    s.shader_objects.erase(object);
+  }
+  run_original(address, ctx, base);
+  if (active() && object != 0) {
+    auto& s = state_for(base);
+    PendingReheader entry{kind, 0, s.frame_number.load()};
+    auto it = std::find_if(s.reheaders.begin(), s.reheaders.end(), [object](auto& e) { return e.first == object; });
+    if (it != s.reheaders.end()) it->second = entry;
+    else s.reheaders.emplace_back(object, entry);
+  }
+}
+void xg_set_pixel_shader_header(PPCContext& ctx, uint8_t* base) { reheader(kXGSetPixelShaderHeader, 0, ctx, base); }
+void xg_register_vertex_shader(PPCContext& ctx, uint8_t* base) { reheader(kXGRegisterVertexShader, 1, ctx, base); }
+
+void create_shader(uint32_t address, uint8_t kind, PPCContext& ctx, uint8_t* base) {
+  uint32_t container = ctx.r3.u32;
+  run_original(address, ctx, base);
+  uint32_t object = ctx.r3.u32;
+  if (!active() || object == 0) return;
+  auto& s = state_for(base);
+  s.shader_objects[object] = container;
+  s.shader_records.erase(object);
+  register_shader(s, base, object, kind);
+}
+void create_pixel_shader(PPCContext& ctx, uint8_t* base) { create_shader(kCreatePixelShader, 0, ctx, base); }
+void create_vertex_shader(PPCContext& ctx, uint8_t* base) { create_shader(kCreateVertexShader, 1, ctx, base); }
+
+void set_stream_source(PPCContext& ctx, uint8_t* base) {
+  uint32_t stream = ctx.r4.u32;
+  if (active() && stream <= 15) state_for(base).streams[stream] = {ctx.r5.u32, ctx.r6.u32, ctx.r7.u32};
+  run_original(kSetStreamSource, ctx, base);
+}
+
+void set_gamma_ramp(PPCContext& ctx, uint8_t* base) {
+  uint32_t ramp = ctx.r5.u32;
+  if (active() && ramp != 0) {
+    auto& s = state_for(base);
+    for (uint32_t i = 0; i < 768; ++i) s.gamma_ramp[i] = rex::Load16(base, ramp + 2 * i);
+    s.gamma_changes += 1;
+    log()->info("TBNATIVE gamma ramp set: R 8:{:04X} 64:{:04X} 128:{:04X} 192:{:04X} 255:{:04X}", s.gamma_ramp[8],
+                s.gamma_ramp[64], s.gamma_ramp[128], s.gamma_ramp[192], s.gamma_ramp[255]);
+  }
+  run_original(kSetGammaRamp, ctx, base);
+}
+
+// Only the current surfaces are recorded here; resolves and target copies
+// belong to the resolve path.
+void set_render_target(PPCContext& ctx, uint8_t* base) {
+  uint32_t index = ctx.r4.u32, surface = ctx.r5.u32;
+  run_original(kSetRenderTarget, ctx, base);
+  if (active() && index == 0) state_for(base).colour_surface = surface;
+}
+void set_depth_stencil_surface(PPCContext& ctx, uint8_t* base) {
+  uint32_t surface = ctx.r4.u32;
+  run_original(kSetDepthStencilSurface, ctx, base);
+  if (active()) state_for(base).depth_surface = surface;
+}
+
+void clear(PPCContext& ctx, uint8_t* base) {
+  uint32_t flags = ctx.r6.u32, colour = ctx.r7.u32, stencil = ctx.r9.u32;
+  double depth = ctx.f1.f64;
+  if (active()) {
+    auto& s = state_for(base);
+    if (EnsureDevice(s)) {
+      BeginFrame(s);
+      BindRenderTarget(s);
+      s.frame_has_draws = true;
+      if (flags & 1) {
+        s.command_list->ClearColor(0, {float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                                       float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f});
+      }
+      if ((flags & 0x30) && s.bound_is_scene) {
+        RefreshPendingResolves(s);
+        s.command_list->ClearDepthStencil(true, true, float(depth), stencil & 0xFF);
+        s.last_depth_clear = float(depth);
+        s.scene_depth_drawn = false;
+        s.depth_generation += 1;
+      }
+      ProfileMark(s, fmt::format("clear {:X}", flags));
+      if (IsTracedFrame(s.frame_number.load()))
+        log()->info("TBNATIVE trace clear flags {:X} color {:08X} z {}", flags, colour, depth);
+    }
+  }
+  run_original(kClear, ctx, base);
+}
+
+void begin_vertices(PPCContext& ctx, uint8_t* base) {
+  uint32_t primitive = ctx.r4.u32, count = ctx.r5.u32, stride = ctx.r6.u32;
+  run_original(kBeginVertices, ctx, base);
+  if (active()) state_for(base).pending_immediate = {primitive, count, stride, ctx.r3.u32};
+}
+
+void end_vertices(PPCContext& ctx, uint8_t* base) {
+  if (active()) {
+    auto& s = state_for(base);
+    auto& p = s.pending_immediate;
+    if (p.pointer != 0) {
+      NativeDraw({ctx.r3.u32, p.primitive, p.count, 0, 0, p.pointer, p.stride, true, 0, false});
+      p.pointer = 0;
+    }
+  }
+  run_original(kEndVertices, ctx, base);
+}
+
+void draw_vertices_up(PPCContext& ctx, uint8_t* base) {
+  NativeDrawArgs args{ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, 0, 0, ctx.r6.u32, ctx.r7.u32, true, 0, false};
+  if (active()) {
+    state_for(base);
+    NativeDraw(args);
+  }
+  run_original(kDrawVerticesUP, ctx, base);
+  State().pending_immediate.pointer = 0;
+}
+
+void draw_vertices(PPCContext& ctx, uint8_t* base) {
+  NativeDrawArgs args{ctx.r3.u32, ctx.r4.u32, ctx.r6.u32, 0, ctx.r5.u32, 0, 0, true, 0, false};
+  if (active()) {
+    state_for(base);
+    NativeDraw(args);
+  }
+  run_original(kDrawVertices, ctx, base);
+}
+
+void draw_indexed_vertices(PPCContext& ctx, uint8_t* base) {
+  uint32_t device = ctx.r3.u32, primitive = ctx.r4.u32, base_vertex = ctx.r5.u32;
+  uint32_t start = ctx.r6.u32, count = ctx.r7.u32;
+  if (active()) {
+    state_for(base);
+    uint32_t buffer = rex::Load32(base, device + kDeviceIndexBufferWord);
+    if (buffer != 0 && count != 0) {
+      bool wide = rex::Load32(base, buffer) & 0x80000000u;
+      // The high-range shift is applied where the address is read.
+      uint32_t data = (rex::Load32(base, buffer + 24) & ~3u) + (start << (wide ? 2 : 1));
+      NativeDraw({device, primitive, count, base_vertex, 0, 0, 0, !wide, data, wide});
+    }
+  }
+  run_original(kDrawIndexedVertices, ctx, base);
+}
+
+// The library's Swap first, then the native frame ends and is shown.
+void swap(PPCContext& ctx, uint8_t* base) {
+  run_original(kSwap, ctx, base);
+  if (active()) PresentFrame(state_for(base));
+}
+
+struct Replacement {
+  uint32_t address;
+  rex::PPCFunc* function;
+};
+constexpr Replacement kReplacements[] = {
+    {kSetTexture, set_texture},
+    {kXGSetPixelShaderHeader, xg_set_pixel_shader_header},
+    {kXGRegisterVertexShader, xg_register_vertex_shader},
+    {kCreatePixelShader, create_pixel_shader},
+    {kCreateVertexShader, create_vertex_shader},
+    {kSetStreamSource, set_stream_source},
+    {kSetGammaRamp, set_gamma_ramp},
+    {kSetRenderTarget, set_render_target},
+    {kSetDepthStencilSurface, set_depth_stencil_surface},
+    {kClear, clear},
+    {kBeginVertices, begin_vertices},
+    {kEndVertices, end_vertices},
+    {kDrawVerticesUP, draw_vertices_up},
+    {kDrawVertices, draw_vertices},
+    {kDrawIndexedVertices, draw_indexed_vertices},
+    {kSwap, swap},
+};
+
+// Declared library functions get their replacement at start-up; the ones not
+// declared yet are left to the function table's default.
+uint32_t install_replacements() {
+  uint32_t installed = 0;
+  for (const auto& r : kReplacements) {
+    if (auto* slot = rex::FindGuestSlot(r.address)) {
+      rex::DefineGuestFunction(*slot, r.function, rex::FunctionKind::kReplacement);
+      ++installed;
+    }
+  }
+  return installed;
+}
+const uint32_t g_installed = install_replacements();
+
+}  // namespace
+
+void SetNativeDraw(NativeDrawFn draw) { g_draw = std::move(draw); }
+
+void NativeDraw(const NativeDrawArgs& args) {
+  if (g_draw) {
+    g_draw(args);
+    return;
+  }
+  auto& s = State();
+  if (!EnsureDevice(s)) return;
+  BeginFrame(s);
+  BindRenderTarget(s);
+  s.frame_has_draws = true;
+  s.counters.skipped += 1;
+}
+
+rex::PPCFunc* ReplacementFor(uint32_t address) {
+  for (const auto& r : kReplacements)
+    if (r.address == address) return r.function;
+  return nullptr;
+}
+
+uint32_t InstalledReplacementCount() { return g_installed; }
+
+namespace testing {
+void SetOriginal(std::function<void(uint32_t, PPCContext&, uint8_t*)> original) {
+  g_test_original = std::move(original);
+}
+}  // namespace testing
+
+}  // namespace tb::native

@@ -1,0 +1,20 @@
+#pragma once
+// Opening the native frame (once per frame, by the first recording call),
+// binding the render target the game's current surfaces call for, and the
+// per-operation profiling marks.
+#include <string>
+
+#include "tb_native_gpu/native_state.h"
+
+namespace tb::native {
+
+inline constexpr uint32_t kCurrentStageWord = 0x82423E00;
+
+void BeginFrame(NativeRendererState& s);
+void BindRenderTarget(NativeRendererState& s);
+// Copies (one sample) or resolves (MSAA) the scene colour into `texture`.
+void CopySceneColour(NativeRendererState& s, const rex::render::Texture* texture);
+void ProfileMark(NativeRendererState& s, std::string label);
+void RefreshPendingResolves(NativeRendererState& s);
+
+}  // namespace tb::native

@@ -1,0 +1,48 @@
+#pragma once
+// What the native renderer asks of its neighbours: the app (window, restart,
+// settings file), the PC menus (renderer active, render scale), the runtime
+// (presenter) and shader translation. Each member is filled at start-up by
+// the part that owns it; tests put doubles in.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rex/render/render.h"
+
+namespace rex::ui {
+class Presenter;
+class Window;
+}  // namespace rex::ui
+
+namespace tb::native {
+
+struct NativeHost {
+  std::function<bool()> renderer_active;            // the native renderer draws this run
+  std::function<void(uint32_t& texture)> fix_texture;  // the texture fix of SetTexture, run first
+  std::function<rex::ui::Window*()> game_window;    // null while it does not exist
+  std::function<void*()> sdl_window;                // the game window's SDL window
+  // Starts the program anew with the given extra arguments and ends this one.
+  std::function<void(std::vector<std::string> arguments)> restart_self;
+  std::function<double()> render_scale;             // 2.0 for a value of 0 or below
+  std::function<void()> save_settings;
+  std::function<rex::ui::Presenter*()> presenter;   // the runtime's presenter, or null
+  std::function<std::unique_ptr<rex::render::RenderInterface>()> create_vulkan;
+};
+
+// Shader translation as the renderer uses it.
+struct ShaderTranslation {
+  std::function<void(uint64_t key, std::vector<uint8_t> blob)> pool_submit;
+  std::function<bool(uint64_t key)> pool_wait_for;
+  std::function<std::filesystem::path()> cache_folder;
+  std::function<std::string()> output_extension;  // "final.spv" or "final.dxil"
+  std::function<void(bool)> set_spirv_output;
+  std::function<bool()> translate_enabled;        // gpu_native_translate
+};
+
+NativeHost& Host();
+ShaderTranslation& Translation();
+
+}  // namespace tb::native

@@ -1,0 +1,58 @@
+#include "tb_native_gpu/native_state.h"
+
+namespace tb::native {
+
+NativeRendererState::NativeRendererState() {
+  vertex_pool.usage = 0;
+  index_pool.usage = 0;
+}
+
+NativeRendererState::~NativeRendererState() { release_gpu_objects(); }
+
+void NativeRendererState::release_gpu_objects() {
+  if (device) device->WaitIdle();
+  // Everything made by the device goes before it.
+  offscreen_targets.clear();
+  shader_records.clear();
+  retired_allocations.clear();
+  for (auto* pool : {&vertex_pool, &index_pool}) {
+    for (auto& list : pool->free_lists) list.clear();
+    pool->chunks.clear();
+    pool->bump = -1;
+  }
+  for (auto& b : constant_buffers) b.reset();
+  for (auto& l : copy_lists) l.reset();
+  upload_buffer.reset();
+  constant_staging.reset();
+  upload_mapped = constant_mapped = nullptr;
+  timing_queries.reset();
+  profile_queries.reset();
+  white_texture.reset();
+  default_sampler.reset();
+  draw_layout.reset();
+  texture_set.reset();
+  sampler_set.reset();
+  scene_framebuffer.reset();
+  scene_colour.reset();
+  scene_depth.reset();
+  swap_framebuffers.clear();
+  swap_chain.reset();
+  command_semaphore.reset();
+  for (auto& x : acquire_semaphores) x.reset();
+  for (auto& x : present_semaphores) x.reset();
+  for (auto& l : command_lists) l.reset();
+  for (auto& f : fences) f.reset();
+  command_list = nullptr;
+  fence = nullptr;
+  queue.reset();
+  device.reset();
+  render_interface.reset();
+}
+
+void NativeRendererState::Reset() {
+  release_gpu_objects();
+  this->~NativeRendererState();
+  new (this) NativeRendererState();
+}
+
+}  // namespace tb::native

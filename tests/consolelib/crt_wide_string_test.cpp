@@ -1,0 +1,102 @@
+// The wide-string routines: lengths, compares, the bounded copy, the number
+// conversions and the formatted scan, over big-endian UTF-16 guest texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "consolelib/crt.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+constexpr uint32_t kText = 0x82F00000;
+constexpr uint32_t kFormat = 0x82F01000;
+constexpr uint32_t kOut = 0x82F02000;
+
+class CrtWideTest : public tb::test::GuestBench {
+ protected:
+  uint32_t Wide(const std::u16string& s, uint32_t at = kText) {
+    for (size_t i = 0; i < s.size(); ++i) WriteU16(at + 2 * uint32_t(i), s[i]);
+    WriteU16(at + 2 * uint32_t(s.size()), 0);
+    return at;
+  }
+};
+
+TEST_F(CrtWideTest, LengthSearchAndCompares) {
+  EXPECT_EQ(Call(tb::slots::CrtWcslen, {Wide(u"abc")}).u32(), 3u);
+  EXPECT_EQ(Call(tb::slots::CrtWcschr, {Wide(u"a%b"), '%'}).u32(), kText + 2);
+  EXPECT_EQ(Call(tb::slots::CrtWcschr, {Wide(u"ab"), 0x1025}).u32(), 0u) << "all 16 bits count";
+  EXPECT_EQ(Call(tb::slots::CrtWcscmp, {Wide(u"abc"), Wide(u"abd", kFormat)}).s32(), -1);
+  EXPECT_EQ(Call(tb::slots::CrtWcscmp, {Wide(u"abc"), Wide(u"ABC", kFormat)}).s32(), 1);
+  EXPECT_EQ(Call(tb::slots::CrtWcsicmp, {Wide(u"abc"), Wide(u"ABC", kFormat)}).s32(), 0);
+  EXPECT_NE(Call(tb::slots::CrtWcsicmp, {Wide(u"\u00E9"), Wide(u"\u00C9", kFormat)}).s32(), 0);
+  // A text running to the very end of the space stops there.
+  tb::Store16(base(), 0xFFFFFFFE, 'x');
+  EXPECT_EQ(Call(tb::slots::CrtWcslen, {0xFFFFFFFEu}).u32(), 1u);
+}
+
+TEST_F(CrtWideTest, BoundedCopyPadsAndNeverPassesItsCount) {
+  rex::FillBytes(base(), kOut, 0xAA, 32);
+  Call(tb::slots::CrtWcsncpy, {kOut, Wide(u"abcdef"), 4});
+  EXPECT_EQ(ReadU16(kOut + 6), 'd');
+  EXPECT_EQ(ReadU16(kOut + 8), 0xAAAA);
+  Call(tb::slots::CrtWcsncpy, {kOut, Wide(u"a"), 3});
+  EXPECT_EQ(ReadU16(kOut + 2), 0);
+  EXPECT_EQ(ReadU16(kOut + 4), 0);
+  EXPECT_EQ(ReadU16(kOut + 6), 'd');
+}
+
+TEST_F(CrtWideTest, NumberConversions) {
+  struct Case {
+    std::u16string text;
+    double value;
+    uint32_t used;
+  } cases[] = {{u"  12.5x", 12.5, 6}, {u"-3e2", -300, 4}, {u"1e", 1, 1},
+               {u"%50", 0, 0},      {u".5", 0.5, 2},     {u"0x10", 0, 1}};
+  for (const auto& c : cases) {
+    Call(tb::slots::CrtWcstodEnd, {Wide(c.text), kOut});
+    EXPECT_EQ(ctx().f1.f64, c.value);
+    EXPECT_EQ(ReadU32(kOut), c.used ? kText + 2 * c.used : kText + 0) << c.used;
+  }
+  EXPECT_EQ(Call(tb::slots::CrtWcstod, {Wide(u"50%")}).f1, 50.0);
+  EXPECT_EQ(Call(tb::slots::CrtWtoi, {Wide(u" -42z")}).s32(), -42);
+  EXPECT_EQ(Call(tb::slots::CrtWtoi, {Wide(u"99999999999")}).s32(), INT32_MAX);
+  EXPECT_EQ(Call(tb::slots::CrtWtoi, {Wide(u"z")}).s32(), 0);
+}
+
+TEST_F(CrtWideTest, FormattedScan) {
+  struct Case {
+    std::u16string text, format;
+    int32_t result;
+    std::vector<uint32_t> words;  // the targets' words
+  } cases[] = {
+      {u"1,2,3,4", u"%d,%d,%d,%d", 4, {1, 2, 3, 4}},
+      {u"1, 2", u"%d,%d", 2, {1, 2}},
+      {u"1;2", u"%d,%d", 1, {1}},
+      {u"", u"%d", -1, {}},
+      {u"x", u"%d", 0, {}},
+      {u"-7", u"%u", 1, {uint32_t(-7)}},
+      {u"0x1F 017", u"%i %i", 2, {31, 15}},
+      {u"1.5", u"%f", 1, {0x3FC00000}},
+      {u"12345", u"%3d%d", 2, {123, 45}},
+      {u"5 6", u"%*d %d", 1, {6}},
+      {u"ab", u"%s", 0, {}},
+      {u"a%", u"a%%", 0, {}},
+  };
+  for (const auto& c : cases) {
+    rex::FillBytes(base(), kOut, 0, 64);
+    const auto r = Call(tb::slots::CrtSwscanf,
+                        {Wide(c.text), Wide(c.format, kFormat), kOut, kOut + 4, kOut + 8, kOut + 12});
+    const std::string shown(c.text.begin(), c.text.end());
+    EXPECT_EQ(r.s32(), c.result) << shown;
+    for (size_t k = 0; k < c.words.size(); ++k) EXPECT_EQ(ReadU32(kOut + 4 * uint32_t(k)), c.words[k]) << shown;
+  }
+  // A string conversion with a width stays inside it.
+  rex::FillBytes(base(), kOut, 0xAA, 16);
+  EXPECT_EQ(Call(tb::slots::CrtSwscanf, {Wide(u"abcdef"), Wide(u"%3s", kFormat), kOut}).s32(), 1);
+  EXPECT_EQ(ReadU16(kOut + 4), 'c');
+  EXPECT_EQ(ReadU16(kOut + 6), 0);
+  EXPECT_EQ(ReadU16(kOut + 8), 0xAAAA);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Triangle lists from batch-vertex arrays, through the presets and the
+// immediate batch down to the Direct3D stand-in's draws.
+#include <gtest/gtest.h>
+
+#include "render_front/front_immediate.h"
+#include "rex/thread.h"
+#include "support/d3d_fixture.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kVertices = 0x82FC0000;
+
+class TriangleListsTest : public tb::test::D3DBench {
+ protected:
+  void SetUp() override {
+    D3DBench::SetUp();
+    device = CreateDevice(1280, 720, kRenderDeviceWord);
+    InstallFunctionTable();
+    // Vertex i: x = i, y = 10 i, z = 0, u = 0.5, v = 0.25, colour bytes r g b a = i, 1, 2, 3.
+    for (uint32_t i = 0; i < 8; ++i) {
+      const uint32_t v = kVertices + 28 * i;
+      WriteF32(v, float(i));
+      WriteF32(v + 4, 10.0f * i);
+      WriteF32(v + 16, 0.5f);
+      WriteF32(v + 20, 0.25f);
+      WriteU8(v + 24, uint8_t(i));
+      WriteU8(v + 25, 1);
+      WriteU8(v + 26, 2);
+      WriteU8(v + 27, 3);
+    }
+  }
+  // The x of each vertex of draw d (24-byte vertices).
+  std::vector<float> Xs(size_t d) const {
+    std::vector<float> xs;
+    const auto& draw = d3d::Draws().at(d);
+    for (uint32_t i = 0; i < draw.count; ++i) xs.push_back(ReadF32(draw.data + draw.stride * i));
+    return xs;
+  }
+  uint32_t device = 0;
+};
+
+TEST_F(TriangleListsTest, AStripBecomesSeparateTrianglesInOrder) {
+  Call(slots::DrawMenuBatch, {0, 0, kVertices, 5});
+  ASSERT_EQ(d3d::Draws().size(), 1u);
+  EXPECT_EQ(d3d::Draws()[0].count, 9u);
+  EXPECT_EQ(Xs(0), (std::vector<float>{0, 1, 2, 1, 2, 3, 2, 3, 4}));
+  const uint32_t second = d3d::Draws()[0].data + 24;
+  EXPECT_EQ(ReadU32(second + 12), 0x03010102u);
+  EXPECT_EQ(ReadF32(second + 16), 0.5f);
+  EXPECT_EQ(ReadU32(front::kImmediateVertexCount), 0u);
+  // The flat preset ran on the device first: stride 24 drawing, blending on.
+  EXPECT_EQ(ReadU32(device + d3d::kBlendEnable) >> 31, 1u);
+}
+
+TEST_F(TriangleListsTest, AllZeroTriplesAreLeftOutAndTheRestDrawn) {
+  // A = (0,0,0), B = (3,4,5), C = (0,0,1), D = (0,0,0): B's last two and C,
+  // D and the preset's arguments lie in the stack slots.
+  tb::test::CallResult r;
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  const uint32_t stack[] = {4, 5, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+  for (unsigned i = 0; i < 11; ++i) WriteU32(StackArgumentSlot(sp, 9 + i) + 4, stack[i]);
+  WriteU32(0x82FC1000 + 28, 6);  // a texture record that binds nothing
+  r = Call(slots::DrawIndexedTriangles, {0x82FC1000, 0, 0, kVertices, 0, 0, 0, 3});
+  EXPECT_FALSE(r.stopped);
+  ASSERT_EQ(d3d::Draws().size(), 1u);
+  EXPECT_EQ(d3d::Draws()[0].count, 6u);
+  EXPECT_EQ(Xs(0), (std::vector<float>{3, 4, 5, 0, 0, 1}));
+  EXPECT_EQ(ReadU32(front::kImmediateVertexTarget), 0u);
+
+  // Into a batch the caller opened; nothing at all when every slot is empty.
+  d3d::ResetStandIn();
+  WriteU32(front::kImmediateDrawState + 4, 24);
+  Call(slots::ImmediateBatchBegin, {front::kImmediateDrawState, 4, 2});
+  for (unsigned i = 0; i < 5; ++i) WriteU32(StackArgumentSlot(sp, 9 + i) + 4, 0);
+  Call(slots::EmitIndexedTriangles, {kVertices, 0, 1, 0, 7, 6, 5, 0});
+  Call(slots::EmitIndexedTriangles, {kVertices, 0, 0, 0, 0, 0, 0, 0});
+  Call(slots::ImmediateBatchEnd, {front::kImmediateDrawState});
+  ASSERT_EQ(d3d::Draws().size(), 1u);
+  EXPECT_EQ(Xs(0), (std::vector<float>{0, 1, 0, 7, 6, 5}));
+}
+
+}  // namespace

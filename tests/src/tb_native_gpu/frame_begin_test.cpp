@@ -1,0 +1,162 @@
+// Frame begin, target binding and profiling marks on the null back end.
+#include <gtest/gtest.h>
+
+#include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/shader_lookup.h"
+#include "native_fixture.h"
+
+namespace {
+
+using namespace tb::native;
+
+constexpr uint32_t kSceneSurface = 0x50000000;
+constexpr uint32_t kOtherSurface = 0x50000100;
+constexpr uint32_t kDepthSurface = 0x50000200;
+constexpr uint32_t kObject = 0x50010000;
+
+class FrameBeginTest : public tb::test::NativeFixture {
+ protected:
+  void SetUp() override {
+    NativeFixture::SetUp();
+    ASSERT_TRUE(EnsureDevice(state()));
+    state().base = base();
+    recorder_.Clear();
+  }
+  void EndFrame() {
+    state().command_list->End();
+    state().frame_open = false;
+    state().frame_number += 1;
+  }
+  // A pixel shader object with its container embedded at +40.
+  void WriteShader(uint8_t code_fill) {
+    WriteU32(kObject + 24, 0);
+    uint32_t c = kObject + 40;
+    WriteU8(c, 0x10);
+    WriteU8(c + 1, 0x2A);
+    WriteU8(c + 2, 0x11);
+    WriteU32(c + 4, 36);
+    WriteU32(c + 8, 8);
+    for (uint32_t i = 36; i < 44; ++i) WriteU8(c + i, code_fill);
+  }
+};
+
+TEST_F(FrameBeginTest, OpensOnceAFrameAndBindsTheScene) {
+  BeginFrame(state());
+  BeginFrame(state());
+  EXPECT_EQ(recorder_.Count("Begin list"), 1u);
+  EXPECT_TRUE(state().frame_open);
+  EXPECT_EQ(state().bound_framebuffer, state().scene_framebuffer.get());
+  EXPECT_EQ(state().bound_texture, state().scene_colour.get());
+  EXPECT_EQ(recorder_.Count("WriteTimestamp"), 1u);  // the frame-timing stamp of slot 0
+  EXPECT_FALSE(state().profiled);
+}
+
+TEST_F(FrameBeginTest, ColourOnlySurfacesGetOffscreenTargetsThatMayStartWithTheScene) {
+  WriteU32(kSceneSurface + 24, 0x00012345);
+  WriteU32(kOtherSurface + 24, 0xABC00345);  // same low 12 bits: shares the scene's memory
+  state().colour_surface = kSceneSurface;
+  state().depth_surface = kDepthSurface;
+  BeginFrame(state());
+  EXPECT_EQ(state().last_scene_colour_surface, kSceneSurface);
+  state().colour_surface = kOtherSurface;
+  state().depth_surface = 0;
+  BindRenderTarget(state());
+  EXPECT_FALSE(state().bound_is_scene);
+  EXPECT_EQ(recorder_.Count("CopyTexture"), 0u);
+  EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u);  // the scene has 4 samples
+  BindRenderTarget(state());                          // already bound: nothing more
+  EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u);
+  auto& target = state().offscreen_targets[kOtherSurface];
+  EXPECT_EQ(target.texture->desc().sample_count, 1u);
+  EXPECT_EQ(state().bound_framebuffer, target.framebuffer.get());
+
+  // A surface of its own memory keeps its own content.
+  constexpr uint32_t kThird = 0x50000300;
+  WriteU32(kThird + 24, 0x00000346);
+  state().colour_surface = kSceneSurface;
+  state().depth_surface = kDepthSurface;
+  BindRenderTarget(state());
+  state().colour_surface = kThird;
+  state().depth_surface = 0;
+  BindRenderTarget(state());
+  EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u);
+}
+
+TEST_F(FrameBeginTest, MsaaChangeRebuildsTheSceneTargetsOnce) {
+  state().fence_pending[1] = true;
+  cfg::msaa = 2;
+  tb::test::LogCapture log;
+  BeginFrame(state());
+  EXPECT_EQ(state().scene_samples, 2u);
+  EXPECT_EQ(state().scene_colour->desc().sample_count, 2u);
+  EXPECT_EQ(recorder_.Count("WaitForFence"), 1u);
+  EXPECT_FALSE(state().fence_pending[1]);
+  EXPECT_TRUE(log.Contains("TBNATIVE anti-aliasing: 2x MSAA"));
+  EndFrame();
+  // 3 gives 2 as well: nothing changes and nothing is logged.
+  cfg::msaa = 3;
+  tb::test::LogCapture quiet;
+  BeginFrame(state());
+  EXPECT_FALSE(quiet.Contains("anti-aliasing"));
+  EXPECT_EQ(recorder_.Count("CreateTexture"), 2u);
+}
+
+TEST_F(FrameBeginTest, StageChangesAreSeenFromTheFirstNonZeroStage) {
+  cfg::stage_textures = false;
+  tb::test::LogCapture log;
+  BeginFrame(state());
+  EXPECT_FALSE(log.Contains("TBNATIVE stage"));
+  EndFrame();
+  WriteU32(kCurrentStageWord, 12);
+  BeginFrame(state());
+  EXPECT_EQ(state().last_stage, 12);
+  EXPECT_TRUE(log.Contains("TBNATIVE stage 12: 0 cached level textures, 0 now hold a different picture"));
+}
+
+TEST_F(FrameBeginTest, ProfiledFrameKeepsAtMost4096Marks) {
+  cfg::profile_frame = 1;
+  BeginFrame(state());
+  ASSERT_TRUE(state().profiled);
+  EXPECT_EQ(state().profile_labels.front(), "start");
+  for (int i = 0; i < 5000; ++i) ProfileMark(state(), "clear 1");
+  EXPECT_EQ(state().profile_labels.size(), 4096u);
+  EndFrame();
+  BeginFrame(state());
+  EXPECT_FALSE(state().profiled);  // frame 1 is not the profiled one
+  EXPECT_TRUE(state().profile_labels.empty());
+}
+
+TEST_F(FrameBeginTest, ReheaderedShadersAreSubmittedOnceTheirCodeSettles) {
+  WriteShader(0);
+  state().reheaders.push_back({kObject, {0, 0, 0}});
+  BeginFrame(state());  // microcode still all zero
+  EndFrame();
+  WriteShader(0x77);
+  BeginFrame(state());  // changed since the last frame: waits one more
+  EndFrame();
+  EXPECT_TRUE(submitted_.empty());
+  BeginFrame(state());
+  ASSERT_EQ(submitted_.size(), 1u);
+  std::vector<uint8_t> blob;
+  ASSERT_TRUE(GatherShaderBlob(state(), base(), kObject, 0, blob));
+  EXPECT_EQ(submitted_[0], Fnv1a64(blob));
+  EXPECT_TRUE(state().reheaders.empty());
+  EXPECT_EQ(state().warm_submissions, 1u);
+}
+
+TEST_F(FrameBeginTest, ShadersThatNeverSettleAreDroppedAfter600Frames) {
+  state().reheaders.push_back({kObject, {0, 0, 0}});
+  for (uint32_t frame = 0; frame <= 601; ++frame) {
+    WriteShader(uint8_t(frame % 200 + 1));
+    BeginFrame(state());
+    if (frame == 600) {
+      EXPECT_EQ(state().reheaders.size(), 1u);
+    }
+    EndFrame();
+  }
+  EXPECT_TRUE(state().reheaders.empty());
+  EXPECT_TRUE(submitted_.empty());
+}
+
+}  // namespace
