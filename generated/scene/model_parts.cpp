@@ -102,18 +102,22 @@ TB_GUEST_FUNCTION(ApplyPartGroups) {
   const auto& b = View<ModelBlock>(base, block);
   const uint32_t count = Load32(base, r + kResourceGroupCount), groups = Load32(base, r + kResourceGroups);
   const uint32_t set_bytes = Load32(base, r + kResourcePartSetBytes);
-  for (uint32_t g = 0; g < count && g < kMaxGroups; ++g) {
+  // Member lists name each part once; more entries than that over all
+  // groups is no model's.
+  uint32_t budget = kMaxGroups * 8 + set_bytes * 8;
+  for (uint32_t g = 0; g < count && g < kMaxGroups && budget != 0; ++g) {
     const uint32_t group = groups + kGroupRecordSize * g;
     const uint32_t k = Load32(base, group);
     // A group without member lists disallows nothing.
     if (k <= 1) continue;
-    for (uint32_t j = 0; j + 1 < k && j < kMaxGroups; ++j) {
+    for (uint32_t j = 0; j + 1 < k && budget != 0; ++j, --budget) {
       const uint32_t list = Load32(base, group + 4) + kMemberListSize * j;
       const uint32_t n = Load32(base, list + 4), parts = Load32(base, list + 8);
-      for (uint32_t p = 0; p < n && p < set_bytes * 8; ++p)
+      for (uint32_t p = 0; p < n && budget != 0; ++p, --budget)
         CallGuest(ctx, base, slots::BitArrayClear, {b.group_set, Load32(base, Load32(base, parts + 4 * p) + kPartBit)});
     }
   }
+  if (budget == 0) rex::GetLogger("render")->error("Model: part groups list more parts than the model has; cut short");
   if (b.group_selection != 0)
     for (uint32_t g = 0; g < count && g < kMaxGroups; ++g) {
       const uint32_t k = Load32(base, groups + kGroupRecordSize * g);
