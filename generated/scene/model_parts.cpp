@@ -63,7 +63,10 @@ TB_GUEST_FUNCTION(InitModelBlock) {
     const uint32_t parts = table != 0 ? Load32(base, table) : 0;
     for (uint32_t i = 0; i < parts && i < set_bytes * 8; ++i) {
       const uint32_t part = Load32(base, table + 4) + kPartRecordSize * i;
-      if (Load8(base, part + kPartStartsHidden) != 0) CallGuest(ctx, base, slots::SetPartEnabled, {part, 0, block});
+      // A part whose bit lies past the sets is left alone rather than
+      // written outside them.
+      if (Load8(base, part + kPartStartsHidden) != 0 && Load32(base, part + kPartBit) < set_bytes * 8)
+        CallGuest(ctx, base, slots::SetPartEnabled, {part, 0, block});
     }
     for (uint32_t i = 0; i < set_bytes; ++i) Store8(base, b.visible_set + i, Load8(base, b.enabled_set + i));
     fill(base, b.group_set, 0xFF, set_bytes);
@@ -113,8 +116,10 @@ TB_GUEST_FUNCTION(ApplyPartGroups) {
     for (uint32_t j = 0; j + 1 < k && budget != 0; ++j, --budget) {
       const uint32_t list = Load32(base, group + 4) + kMemberListSize * j;
       const uint32_t n = Load32(base, list + 4), parts = Load32(base, list + 8);
-      for (uint32_t p = 0; p < n && budget != 0; ++p, --budget)
-        CallGuest(ctx, base, slots::BitArrayClear, {b.group_set, Load32(base, Load32(base, parts + 4 * p) + kPartBit)});
+      for (uint32_t p = 0; p < n && budget != 0; ++p, --budget) {
+        const uint32_t bit = Load32(base, Load32(base, parts + 4 * p) + kPartBit);
+        if (bit < set_bytes * 8) CallGuest(ctx, base, slots::BitArrayClear, {b.group_set, bit});
+      }
     }
   }
   if (budget == 0) rex::GetLogger("render")->error("Model: part groups list more parts than the model has; cut short");
