@@ -181,6 +181,13 @@ TB_GUEST_FUNCTION(LoadSceneResource) {
   if (main != 0 && Load32(base, main) != 0) {
     const uint32_t size = Load32(base, main);
     const uint32_t area = CallGuest(ctx, base, slots::InstanceAreaSize, {resource});
+    // The block's own fields (tables, bit sets, the second and third
+    // blocks) lie in its first bytes.
+    if (size < sizeof(ModelBlock)) {
+      log().error("Model: a main section of {} bytes cannot hold the model's block; not loaded", size);
+      ctx.r3.u64 = 0;
+      return;
+    }
     if (size > kMaxSectionSize || area > kMaxSectionSize) {
       log().error("Model: a main section of {} bytes with an instance area of {} is too large; not loaded",
                   size, area);
@@ -226,6 +233,15 @@ TB_GUEST_FUNCTION(LoadModelData) {
   }
   auto& b = View<ModelBlock>(base, block);
   const uint32_t second = b.second_block, third = b.third_block;
+  const uint32_t names[2] = {kImageSecondSectionName, kImageThirdSectionName};
+  // The second and third blocks were sized by their descriptors; a
+  // descriptor that lies where an earlier section is placed would change
+  // under the copy, so the sizes are taken now and compared before use.
+  uint32_t sizes[2] = {0, 0};
+  for (uint32_t k = 0; k < 2; ++k) {
+    const uint32_t d = find_section(ctx, base, table, names[k]);
+    sizes[k] = d != 0 ? Load32(base, d) : 0;
+  }
   if (CallGuest(ctx, base, slots::LoadNamedSection,
                 {table, kImageMainSectionName, callback(base, callbacks, 0, kCallbackFill),
                  callback(base, callbacks, 0, kCallbackCopy), block}) == 0) {
@@ -235,9 +251,14 @@ TB_GUEST_FUNCTION(LoadModelData) {
   b.second_block = second;
   b.third_block = third;
   const uint32_t placed[2] = {second, third};
-  const uint32_t names[2] = {kImageSecondSectionName, kImageThirdSectionName};
   for (uint32_t k = 0; k < 2; ++k) {
     if (placed[k] == 0) continue;
+    const uint32_t d = find_section(ctx, base, table, names[k]);
+    if (d != 0 && Load32(base, d) != sizes[k]) {
+      log().error("Model: section \"{}\" changed while the model was placed; not loaded", guest_string(base, names[k]));
+      ctx.r3.u64 = 0;
+      return;
+    }
     if (CallGuest(ctx, base, slots::LoadNamedSection,
                   {table, names[k], callback(base, callbacks, 1 + k, kCallbackFill),
                    callback(base, callbacks, 1 + k, kCallbackCopy), placed[k]}) == 0) {
