@@ -113,10 +113,12 @@ TB_GUEST_FUNCTION(ApplyPartGroups) {
     const uint32_t k = Load32(base, group);
     // A group without member lists disallows nothing.
     if (k <= 1) continue;
-    for (uint32_t j = 0; j + 1 < k && budget != 0; ++j, --budget) {
+    for (uint32_t j = 0; j + 1 < k && budget != 0; ++j) {
+      --budget;
       const uint32_t list = Load32(base, group + 4) + kMemberListSize * j;
       const uint32_t n = Load32(base, list + 4), parts = Load32(base, list + 8);
-      for (uint32_t p = 0; p < n && budget != 0; ++p, --budget) {
+      for (uint32_t p = 0; p < n && budget != 0; ++p) {
+        --budget;
         const uint32_t bit = Load32(base, Load32(base, parts + 4 * p) + kPartBit);
         if (bit < set_bytes * 8) CallGuest(ctx, base, slots::BitArrayClear, {b.group_set, bit});
       }
