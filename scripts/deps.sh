@@ -6,7 +6,7 @@ tb_install_deps() {
   local packages=(
     build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libspdlog-dev libfmt-dev zlib1g-dev libxxhash-dev libtomlplusplus-dev
+    libspdlog-dev libfmt-dev zlib1g-dev libxxhash-dev libpng-dev libtomlplusplus-dev
     libsdl2-dev libimgui-dev libcurl4-openssl-dev libssl-dev libsystemd-dev
     libcairo2-dev libpango1.0-dev fonts-liberation
     libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers spirv-tools

@@ -5,6 +5,7 @@
 #include "core_resources/resources.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_device/render_device.h"
+#include "text_engine/text_engine.h"
 
 namespace {
 // The block expander's allocation routine: a bare address, which nothing
@@ -47,7 +48,7 @@ TB_GUEST_FUNCTION(ResourceSystemStartup) {
   CallGuest(ctx, base, s::SetResourceHookC, {s::ReleaseResourceEntry.guest_address()});
 
   const uint32_t types[6][2] = {
-      {tb::kDeviceTypeHandler, empty},
+      {s::FontResourceTypeTest.guest_address(), empty},
       {s::TextureOperation.guest_address(), empty},
       {tb::kSceneTypeHandler, tb::kSceneTypeRelease},
       {tb::kSceneNodeTypeHandler, empty},

@@ -17,7 +17,6 @@ inline constexpr uint32_t kSceneLoaderContext = 0x82420440;
 inline constexpr uint32_t kNotFoundMessageSize = 500;
 
 // Routines of other subsystems that start-up only hands over.
-inline constexpr uint32_t kDeviceTypeHandler = 0x8238DB90;
 inline constexpr uint32_t kSceneTypeHandler = 0x823A5E90;
 inline constexpr uint32_t kSceneTypeRelease = 0x823A5EF8;
 inline constexpr uint32_t kSceneNodeTypeHandler = 0x823A4DA8;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "consolelib/d3d/device_record.h"
 #include "core_matrix4/matrix4.h"
 #include "front_bench.h"
 #include "support/d3d_fixture.h"
@@ -113,6 +114,24 @@ TEST_F(RenderGlobalsTest, ShadersAndSceneTexturesAtStartUp) {
     EXPECT_EQ(compiled[i].first, 0x6A000000 + 0x100 * i);
     EXPECT_EQ(compiled[i].second, dest[i]);
   }
+}
+
+TEST_F(RenderGlobalsTest, TheDepthViewHeaderIsSetByTheStandInFromTheStackArguments) {
+  // The header routine itself reads the view's address and the size words
+  // from the stack slots InitShaders fills; stale words lie there before.
+  constexpr uint32_t kView = 0x69002000;
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  for (uint32_t a = sp - 0x400; a < sp; a += 4) WriteU32(a, 0x5A5A5A5A);
+  Double(slots::D3DDevice_CreateTexture, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0x69000000; });
+  Double(slots::GameAlloc, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = kView; });
+  Double(slots::OffsetTextureHeaderBase);
+  Double(slots::CompilePixelShader);
+  Double(slots::CompileVertexShader);
+  Call(slots::InitShaders, {1280, 720});
+  const tb::d3d::TextureLayout t = tb::d3d::ReadTextureLayout(base(), kView);
+  EXPECT_EQ(t.width, 1280u);
+  EXPECT_EQ(t.height, 720u);
+  EXPECT_EQ(t.levels, 1u);
 }
 
 class CompileVertexShaderTest : public FrontBench {

@@ -1,0 +1,80 @@
+// Untiling and block decoding of one 1024x1024 texture, against a plain copy
+// of the same bytes (the memory-bandwidth bound that untiling should stay
+// within twice of).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "rex/memory.h"
+#include "tb_native_gpu/texture_convert.h"
+
+namespace {
+
+using namespace tb::native_gpu;
+
+constexpr uint32_t kSide = 1024;
+constexpr uint32_t kTexels = 0xA0100000;
+
+uint8_t* guest() {
+  static rex::GuestMemory* memory = [] {
+    auto* m = new rex::GuestMemory;
+    m->Reserve();
+    for (uint32_t i = 0; i < 8u << 20; ++i) rex::Store8(m->base(), kTexels + i, uint8_t(i * 131));
+    return m;
+  }();
+  return memory->base();
+}
+
+void Memcpy(benchmark::State& state) {
+  const size_t bytes = size_t(state.range(0));
+  std::vector<uint8_t> out(bytes);
+  const uint8_t* src = rex::GuestToHost(guest(), kTexels);
+  for (auto _ : state) {
+    std::memcpy(out.data(), src, bytes);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(Memcpy)->Arg(kSide * kSide * 4)->Arg(kSide * kSide)->Arg(kSide * kSide / 2);
+
+void UntileRgba8(benchmark::State& state) {
+  std::vector<uint8_t> out(kSide * kSide * 4);
+  GuestTexels src = TexelsAt(guest(), kTexels);
+  for (auto _ : state) {
+    ConvertLevelRgba(src, 6, 2, true, kSide, kSide, kSide, kIdentitySwizzle, out.data(), kSide * 4,
+                     0, 0);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+}
+BENCHMARK(UntileRgba8);
+
+void UntileBc(benchmark::State& state) {
+  const uint32_t block_bytes = uint32_t(state.range(0));
+  const uint32_t blocks = kSide / 4;
+  const uint32_t row_pitch = blocks * block_bytes;
+  std::vector<uint8_t> out(size_t(row_pitch) * blocks);
+  GuestTexels src = TexelsAt(guest(), kTexels);
+  for (auto _ : state) {
+    CopyBcLevel(src, 1, true, blocks, blocks, blocks, block_bytes, out.data(), row_pitch, 0, 0);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+}
+BENCHMARK(UntileBc)->Arg(8)->Arg(16);
+
+void DecodeDxt(benchmark::State& state) {
+  const uint32_t format = uint32_t(state.range(0));
+  std::vector<uint8_t> out(kSide * kSide * 4);
+  GuestTexels src = TexelsAt(guest(), kTexels);
+  for (auto _ : state) {
+    ConvertLevelRgba(src, format, 1, true, kSide, kSide, kSide, kIdentitySwizzle, out.data(),
+                     kSide * 4, 0, 0);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+BENCHMARK(DecodeDxt)->Arg(18)->Arg(20);
+
+}  // namespace
