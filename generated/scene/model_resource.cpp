@@ -267,6 +267,10 @@ TB_GUEST_FUNCTION(LoadModelData) {
     }
   }
   CallGuest(ctx, base, slots::ApplySectionRelocations, {table});
+  // The two block words are the loader's; a relocation onto them would
+  // have the unload free blocks that were never taken.
+  b.second_block = second;
+  b.third_block = third;
   const uint32_t list = Load32(base, resource + kResourceDeviceObjects);
   const uint32_t main_size = CallGuest(ctx, base, slots::NamedSectionSize, {table, kImageMainSectionName});
   if (!aligned(list) || main_size < sizeof(DeviceObjectList) || list > main_size - sizeof(DeviceObjectList)) {
