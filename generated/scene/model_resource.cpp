@@ -233,6 +233,17 @@ TB_GUEST_FUNCTION(LoadModelData) {
   }
   auto& b = View<ModelBlock>(base, block);
   const uint32_t second = b.second_block, third = b.third_block;
+  // The two block words are the loader's: whatever the section data, its
+  // relocations or the device object slots write there, they end as the
+  // blocks taken, so the unload frees only those.
+  struct KeepBlockWords {
+    ModelBlock& b;
+    uint32_t second, third;
+    ~KeepBlockWords() {
+      b.second_block = second;
+      b.third_block = third;
+    }
+  } keep{b, second, third};
   const uint32_t names[2] = {kImageSecondSectionName, kImageThirdSectionName};
   // The second and third blocks were sized by their descriptors; a
   // descriptor that lies where an earlier section is placed would change
@@ -267,10 +278,6 @@ TB_GUEST_FUNCTION(LoadModelData) {
     }
   }
   CallGuest(ctx, base, slots::ApplySectionRelocations, {table});
-  // The two block words are the loader's; a relocation onto them would
-  // have the unload free blocks that were never taken.
-  b.second_block = second;
-  b.third_block = third;
   const uint32_t list = Load32(base, resource + kResourceDeviceObjects);
   const uint32_t main_size = CallGuest(ctx, base, slots::NamedSectionSize, {table, kImageMainSectionName});
   if (!aligned(list) || main_size < sizeof(DeviceObjectList) || list > main_size - sizeof(DeviceObjectList)) {
