@@ -412,8 +412,8 @@ bool live_heap(Ctx c, uint32_t heap) {
 
 // The block header of a live block of this heap, or 0.
 uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
-  if (!live_heap(c, heap) || (user & 7) || user < kFirstSegment + kBlockHeader) return 0;
-  uint32_t b = user - kBlockHeader;
+  if (!live_heap(c, heap) || (user & 7)) return 0;
+  uint32_t b = user - kBlockHeader;  // below the range it wraps and fits no segment
   for (uint32_t seg = c.ld(heap + kHFirstSeg); seg; seg = c.ld(seg + kSegNext)) {
     uint32_t end = seg + c.ld(seg + kSegSize) - kEndTag;
     if (b - (seg + kSegHeader) >= end - (seg + kSegHeader)) continue;  // also b below the blocks
