@@ -19,7 +19,7 @@ TB_GUEST_FUNCTION(StoreColourBytes) {
   Store8(base, r + 11, static_cast<uint8_t>(ctx.r7.u32));
 }
 
-TB_GUEST_FUNCTION(SceneSetTwoFloats) {
+TB_GUEST_FUNCTION(StoreFloatPairAt12) {
   StoreF32(base, ctx.r3.u32 + 12, static_cast<float>(ctx.f1.f64));
   StoreF32(base, ctx.r3.u32 + 16, static_cast<float>(ctx.f2.f64));
 }

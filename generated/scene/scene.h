@@ -65,7 +65,7 @@ TB_DECLARE_GUEST(NodeNextSibling, 0x823AD9B8)
 // (record, four values): bytes +8..+11 the low bytes.
 TB_DECLARE_GUEST(StoreColourBytes, 0x823ADA68)
 // (record; f1, f2): floats +12, +16.
-TB_DECLARE_GUEST(SceneSetTwoFloats, 0x823ADA80)
+TB_DECLARE_GUEST(StoreFloatPairAt12, 0x823ADA80)
 // (record; f1) each.
 TB_DECLARE_GUEST(StoreFloatAt20, 0x823ADA90)
 TB_DECLARE_GUEST(StoreFloatAt24, 0x823ADA98)
@@ -78,7 +78,7 @@ TB_DECLARE_GUEST(Matrix4OffsetOrigin, 0x823AE0A8)
 
 // --- scene parameter constants ---
 // (scene parameter block, model draw record).
-TB_DECLARE_GUEST(SceneApplyParams, 0x823ADAB8)
+TB_DECLARE_GUEST(UploadSceneParamConstants, 0x823ADAB8)
 // (): depth test and write off, the colour write mask of the pass.
 TB_DECLARE_GUEST(DepthOffPassState, 0x823ADD88)
 

@@ -20,7 +20,7 @@ void mark(uint8_t* base, uint32_t word, uint64_t bits) { Store64(base, word, Loa
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SceneApplyParams) {
+TB_GUEST_FUNCTION(UploadSceneParamConstants) {
   const uint32_t p = ctx.r3.u32, d = ctx.r4.u32;
   const uint32_t device = Load32(base, kRenderDeviceWord);
   const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);

@@ -67,7 +67,7 @@ TEST_F(LeafHelpersTest, SettersStoreTheirFieldOnly) {
   EXPECT_EQ(ReadU32(kArray), 0x8000000Fu);
   Call(slots::StoreColourBytes, {kArray, 256, 1, 0x1FF, 7});
   EXPECT_EQ(ReadU32(kArray + 8), 0x0001FF07u);
-  Call(slots::SceneSetTwoFloats, {kArray}, {1.5, -2.0});
+  Call(slots::StoreFloatPairAt12, {kArray}, {1.5, -2.0});
   Call(slots::StoreFloatAt28, {kArray}, {0.1});
   EXPECT_EQ(ReadF32(kArray + 12), 1.5f);
   EXPECT_EQ(ReadF32(kArray + 16), -2.0f);

@@ -233,7 +233,7 @@ TEST_F(SceneParamConstantsTest, FactorColourAndThirdVector) {
     WriteU8(kParams + 8, 255), WriteU8(kParams + 9, 51), WriteU8(kParams + 10, 0), WriteU8(kParams + 11, 102);
     WriteF32(kParams + 12, 10), WriteF32(kParams + 16, 50), WriteF32(kParams + 20, c.density);
     WriteF32(kParams + 24, 7), WriteF32(kParams + 28, 8);
-    Call(slots::SceneApplyParams, {kParams, kRecord});
+    Call(slots::UploadSceneParamConstants, {kParams, kRecord});
     EXPECT_EQ(PixelRegister(4), c.factor) << c.flags << " " << c.mode;
     if (c.flags == 0) {
       EXPECT_EQ(PixelRegister(9), (std::vector<float>{0, 0, 0, 0}));
@@ -254,7 +254,7 @@ TEST_F(SceneParamConstantsTest, OpaqueColourAndMissingRegistersLeaveTheDeviceAlo
   WriteU32(kRecord + scene::kHeaderFactorRegister, 0xFFFF);
   WriteU32(kRecord + scene::kHeaderColourRegister, 0xFFFF);
   WriteF32(kDevice + scene::kDeviceSceneVector, 42);
-  Call(slots::SceneApplyParams, {kParams, kRecord});
+  Call(slots::UploadSceneParamConstants, {kParams, kRecord});
   EXPECT_EQ(ReadF32(kDevice + scene::kDeviceSceneVector), 42.0f);
   EXPECT_EQ(ReadU64(kDevice), 0u);
   EXPECT_EQ(ReadU64(kDevice + scene::kDevicePixelPending), 0u);
