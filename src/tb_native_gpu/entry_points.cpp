@@ -11,6 +11,7 @@
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/frame_present.h"
 #include "tb_native_gpu/native_settings.h"
@@ -259,12 +260,7 @@ void NativeDraw(const NativeDrawArgs& args) {
     g_draw(args);
     return;
   }
-  auto& s = State();
-  if (!EnsureDevice(s)) return;
-  BeginFrame(s);
-  BindRenderTarget(s);
-  s.frame_has_draws = true;
-  s.counters.skipped += 1;
+  SubmitDraw(State(), args);
 }
 
 rex::PPCFunc* ReplacementFor(uint32_t address) {
