@@ -434,7 +434,8 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
   list_out->SetVertexBuffer(0, vertices.buffer, vertices.offset);
   list_out->SetIndexBuffer(indices.buffer, indices.offset, host_wide);
   list_out->DrawIndexed(index_count, 1, 0, 0, 0);
-  ProfileMark(s, fmt::format("draw#{} prim {} idx {} verts {} vs {:016X} ps {:016X} blend {}", s.counters.draw_number,
+  if (s.profiled)
+    ProfileMark(s, fmt::format("draw#{} prim {} idx {} verts {} vs {:016X} ps {:016X} blend {}", s.counters.draw_number,
                              a.primitive, index_count, vertex_count, vs_record.key, ps_record.key,
                              d.render_state.blend()));
   s.counters.draws += 1;

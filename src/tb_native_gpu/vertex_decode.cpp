@@ -126,7 +126,7 @@ HostFormat HostFormatFor(const VertexElement& e) {
 void DecodeElement(const VertexElement& e, const uint8_t* guest, uint32_t endian, uint8_t* dest,
                    const HostFormat& host) {
   const uint32_t f = e.format & 0x3F;
-  const float scale = std::ldexp(1.0f, e.exponent);
+  const float scale = e.exponent == 0 ? 1.0f : std::ldexp(1.0f, e.exponent);
   Lanes v;
   static constexpr float k8u[4] = {255, 255, 255, 255}, k8s[4] = {127, 127, 127, 127};
   static constexpr float k16u[2] = {65535, 65535}, k16s[2] = {32767, 32767};
