@@ -41,21 +41,26 @@ constexpr uint32_t kEndTag = 8;
 constexpr uint32_t kLive = 1, kPrevLive = 2, kSizeMask = ~7u;
 constexpr uint64_t kMaxGrowStep = 16u << 20;
 
-// One lock for every heap. Its sections are short: a waiter spins, then
-// yields, and the holder's release is a plain store.
+// One lock for every heap. Its sections are short: taking it free is one
+// exchange, a waiter spins, then yields, and the release is a plain store.
 class HeapLock {
  public:
   void lock() {
-    unsigned spins = 0;
-    while (held_.exchange(true, std::memory_order_acquire)) {
-      while (held_.load(std::memory_order_relaxed)) {
-        if (++spins > 64) std::this_thread::yield();
-      }
-    }
+    if (!held_.exchange(true, std::memory_order_acquire)) [[likely]]
+      return;
+    wait();
   }
   void unlock() { held_.store(false, std::memory_order_release); }
 
  private:
+  [[gnu::noinline, gnu::cold]] void wait() {
+    unsigned spins = 0;
+    do {
+      while (held_.load(std::memory_order_relaxed)) {
+        if (++spins > 64) std::this_thread::yield();
+      }
+    } while (held_.exchange(true, std::memory_order_acquire));
+  }
   std::atomic<bool> held_{false};
 };
 
@@ -219,6 +224,12 @@ uint32_t find_fit(Ctx c, uint32_t heap, uint32_t size, uint32_t* bin) {
       }
     }
     ++i;
+  } else if (uint32_t head = c.ld(bin_head(heap, i))) {
+    // Every block of a small bin fits its sizes.
+    *bin = i;
+    return head;
+  } else {
+    ++i;
   }
   // Two bitmap words at a time: bins 64k..64k+31 in the low half.
   auto bitmap_pair = [&](uint32_t pair) {
@@ -339,7 +350,7 @@ uint32_t block_size_for(uint64_t user) {
   return static_cast<uint32_t>(std::max<uint64_t>(s, kMinBlock));
 }
 
-bool add_segment(Ctx c, uint32_t heap, uint64_t need) {
+[[gnu::noinline]] bool add_segment(Ctx c, uint32_t heap, uint64_t need) {
   uint64_t reserved = c.ld(heap + kHReserved);
   uint64_t limit = c.ld(heap + kHLimit);
   uint64_t min_size = round_up(need + kSegHeader + kEndTag, kSegmentGranularity);
@@ -384,7 +395,7 @@ uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
   uint32_t b = user - kBlockHeader;
   for (uint32_t seg = c.ld(heap + kHFirstSeg); seg; seg = c.ld(seg + kSegNext)) {
     uint32_t end = seg + c.ld(seg + kSegSize) - kEndTag;
-    if (b < seg + kSegHeader || b >= end) continue;
+    if (b - (seg + kSegHeader) >= end - (seg + kSegHeader)) continue;  // also b below the blocks
     uint32_t t = c.tag(b);
     uint32_t size = t & kSizeMask;
     if (!(t & kLive) || size < kMinBlock || size > end - b) return 0;
@@ -393,15 +404,31 @@ uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
   return 0;
 }
 
-// The heap's live block and byte counts, adjacent words updated as one.
+// The heap's live block and byte counts.
 void count_live(Ctx c, uint32_t heap, uint32_t blocks, uint32_t bytes) {
-  static_assert(kHLiveBytes == kHLiveBlocks + 4);
-  uint64_t both;
-  std::memcpy(&both, c.m + heap + kHLiveBlocks, 8);
-  both = rex::ByteSwap(both);
-  both = (both & 0xFFFFFFFF00000000ull) + (uint64_t(blocks) << 32) + uint32_t(both + bytes);
-  both = rex::ByteSwap(both);
-  std::memcpy(c.m + heap + kHLiveBlocks, &both, 8);
+  c.st(heap + kHLiveBlocks, c.ld(heap + kHLiveBlocks) + blocks);
+  c.st(heap + kHLiveBytes, c.ld(heap + kHLiveBytes) + bytes);
+}
+
+// Hands out the filed free block b of bin `bin` as a block whose user bytes
+// start at a multiple of alignment, freeing the gap before and the tail.
+[[gnu::noinline]] uint32_t carve_aligned(Ctx c, uint32_t heap, uint32_t b, uint32_t bin,
+                                         uint32_t user, uint32_t alignment) {
+  bin_unlink(c, heap, b, bin);
+  mark_live(c, b);
+  uint32_t u = static_cast<uint32_t>(round_up(uint64_t(b) + kBlockHeader, alignment));
+  if (u - kBlockHeader - b != 0 && u - kBlockHeader - b < kMinBlock) u += alignment;
+  uint32_t gap = u - kBlockHeader - b;
+  if (gap) {
+    uint32_t whole = c.size_of(b);
+    uint32_t nb = b + gap;
+    c.set_tag(b, gap, c.tag(b) & ~kSizeMask);
+    c.set_tag(nb, whole - gap, kLive | kPrevLive);
+    make_free(c, heap, b);  // the gap; clears nb's previous-live bit
+    b = nb;
+  }
+  trim_tail(c, heap, b, block_size_for(user));
+  return b;
 }
 
 uint32_t allocate_locked(Ctx c, uint32_t heap, uint32_t flags, uint32_t user,
@@ -418,23 +445,10 @@ uint32_t allocate_locked(Ctx c, uint32_t heap, uint32_t flags, uint32_t user,
     b = find_fit(c, heap, size, &bin);
     if (!b) return 0;
   }
-  if (!aligned) {
+  if (!aligned) [[likely]] {
     carve(c, heap, b, bin, size);
   } else {
-    bin_unlink(c, heap, b, bin);
-    mark_live(c, b);
-    uint32_t u = static_cast<uint32_t>(round_up(uint64_t(b) + kBlockHeader, alignment));
-    if (u - kBlockHeader - b != 0 && u - kBlockHeader - b < kMinBlock) u += alignment;
-    uint32_t gap = u - kBlockHeader - b;
-    if (gap) {
-      uint32_t whole = c.size_of(b);
-      uint32_t nb = b + gap;
-      c.set_tag(b, gap, c.tag(b) & ~kSizeMask);
-      c.set_tag(nb, whole - gap, kLive | kPrevLive);
-      make_free(c, heap, b);  // the gap; clears nb's previous-live bit
-      b = nb;
-    }
-    trim_tail(c, heap, b, block_size_for(user));
+    b = carve_aligned(c, heap, b, bin, user, alignment);
   }
   uint32_t usable = c.size_of(b) - kBlockHeader;
   count_live(c, heap, 1, usable);

@@ -41,6 +41,10 @@ TB_DECLARE_GUEST(D3DDevice_SetRenderState_StencilEnable, 0)
 TB_DECLARE_GUEST(D3DDevice_SetRenderState_StencilPass, 0)
 // (device, value).
 TB_DECLARE_GUEST(D3DDevice_SetRenderState_StencilRef, 0)
+// (device, value): stencil compare function, write mask, two-sided mode.
+TB_DECLARE_GUEST(D3DDevice_SetRenderState_StencilFunc, 0)
+TB_DECLARE_GUEST(D3DDevice_SetRenderState_StencilMask, 0)
+TB_DECLARE_GUEST(D3DDevice_SetRenderState_TwoSidedStencilMode, 0)
 // (device, rectangle count, rectangles, flags, colour, f1 depth, stencil, 0).
 TB_DECLARE_GUEST(D3DDevice_Clear, 0x821974B8)
 // (device, value) each.

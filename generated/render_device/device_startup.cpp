@@ -195,6 +195,6 @@ TB_GUEST_FUNCTION(InitTextRendering) {
   Store32(base, kTextTagCount, 0);
   TB_CALL(RegisterBuiltinMarkupCommands);
   TB_CALL(CreateShaderFontShaders);
-  TB_CALL(CreateMeshFontShaders);
+  TB_CALL(CreatePassShaderSet);
   TB_CALL(CreateAtlasShaders);
 }

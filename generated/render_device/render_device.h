@@ -116,7 +116,7 @@ TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)
 // (): the sixteen built-in inline tags registered (text_engine).
 TB_DECLARE_GUEST(RegisterBuiltinMarkupCommands, 0x823931E0)
 TB_DECLARE_GUEST(CreateShaderFontShaders, 0x82391ED8)
-TB_DECLARE_GUEST(CreateMeshFontShaders, 0x82390D98)
+TB_DECLARE_GUEST(CreatePassShaderSet, 0x82390D98)
 TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)
 
 // (address of the width word, address of the height word) -> the screen's

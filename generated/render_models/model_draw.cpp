@@ -147,7 +147,7 @@ TB_GUEST_FUNCTION(DrawModelParts) {
 
   CallGuest(ctx, base, slots::SetZFuncOne, {});
   CallGuest(ctx, base, slots::tb_door_draw_begin, {parts_word});
-  CallGuest(ctx, base, slots::DrawSceneNodesForPass, {root, pass, scene_data});
+  CallGuest(ctx, base, slots::DrawModelPartThroughScene, {root, pass, scene_data});
   CallGuest(ctx, base, slots::RestoreDrawPatchHook, {});
   CallGuest(ctx, base, slots::SharedEmptyRoutine, {});
 

@@ -21,11 +21,11 @@ XThread::XThread(KernelState* kernel_state, uint8_t* base, uint32_t entry_point,
       entry_point_(entry_point),
       stack_size_(stack_size ? stack_size : kDefaultGuestStackSize),
       thread_id_(NextGuestThreadId()) {
-  if (kernel_state_) kernel_state_->RegisterThread(this);
+  if (kernel_state) kernel_state->RegisterThread(this);
 }
 
 XThread::~XThread() {
-  if (kernel_state_) kernel_state_->UnregisterThread(this);
+  if (KernelState* state = kernel_state_.load()) state->UnregisterThread(this);
 }
 
 X_STATUS XThread::Resume() {
@@ -56,6 +56,10 @@ void XThread::Run() {
   } else {
     GetLogger("core")->error("Guest thread {}: no guest stack left", thread_id_);
   }
+  // Leaves the kernel state while still counted as running: the owner may
+  // destroy it as soon as this thread is no longer counted or has signalled,
+  // and the last Release below may run after that.
+  if (KernelState* state = kernel_state_.load()) state->UnregisterThread(this);
   running_ = false;
   {
     std::lock_guard lock(mutex_);
@@ -128,6 +132,9 @@ size_t AchievementManager::callback_count() {
 KernelState::KernelState(uint8_t* base) : base_(base) {}
 KernelState::~KernelState() {
   if (kernel_state() == this) set_kernel_state(nullptr);
+  // Threads that outlive it (made but never started) must not reach back.
+  std::lock_guard lock(threads_mutex_);
+  for (XThread* t : threads_) t->kernel_state_.store(nullptr);
 }
 
 void KernelState::TerminateTitle() {
@@ -144,6 +151,7 @@ void KernelState::RegisterThread(XThread* thread) {
 void KernelState::UnregisterThread(XThread* thread) {
   std::lock_guard lock(threads_mutex_);
   std::erase(threads_, thread);
+  thread->kernel_state_.store(nullptr);
 }
 
 size_t KernelState::running_thread_count() {

@@ -175,10 +175,10 @@ TEST_F(DeviceStartupTest, TextRenderingClearsItsTagTableThenMakesItsShaders) {
   WriteU32(0x83093558 + 17408 - 4, 0xFFFFFFFF);
   tb::test::CallLog order;
   order.Watch(*this, {&slots::RegisterBuiltinMarkupCommands, &slots::CreateShaderFontShaders,
-                      &slots::CreateMeshFontShaders, &slots::CreateAtlasShaders});
+                      &slots::CreatePassShaderSet, &slots::CreateAtlasShaders});
   Call(slots::InitTextRendering);
   EXPECT_EQ(order.names(), (std::vector<std::string>{"RegisterBuiltinMarkupCommands", "CreateShaderFontShaders",
-                                                     "CreateMeshFontShaders", "CreateAtlasShaders"}));
+                                                     "CreatePassShaderSet", "CreateAtlasShaders"}));
   EXPECT_EQ(ReadU32(0x83093550), 0u);
   EXPECT_EQ(ReadU32(0x83093558 + 17408 - 4), 0u);
 }

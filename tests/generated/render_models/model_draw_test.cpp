@@ -207,7 +207,7 @@ class ModelPartsDrawTest : public ModelDrawingTest {
     zfunc_ = &Double(tb::slots::SetZFuncOne);
     door_ = &Double(tb::slots::tb_door_draw_begin);
     restore_ = &Double(tb::slots::RestoreDrawPatchHook);
-    draw_ = &Double(tb::slots::DrawSceneNodesForPass, [this](PPCContext&, uint8_t*) {
+    draw_ = &Double(tb::slots::DrawModelPartThroughScene, [this](PPCContext&, uint8_t*) {
       during_ = {ReadU32(kScene + tb::kSceneCullModeOffset), ReadU32(kScene + tb::kSceneDrawModeOffset)};
     });
     WriteU32(kScene + tb::kSceneCullModeOffset, 0);

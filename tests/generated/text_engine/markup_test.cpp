@@ -78,7 +78,7 @@ TEST_F(MarkupTest, SixteenBuiltinsInTheirOrder) {
 }
 
 TEST_F(MarkupTest, TextRenderingStartRegistersTheTags) {
-  for (auto* slot : {&slots::CreateShaderFontShaders, &slots::CreateMeshFontShaders, &slots::CreateAtlasShaders})
+  for (auto* slot : {&slots::CreateShaderFontShaders, &slots::CreatePassShaderSet, &slots::CreateAtlasShaders})
     Double(*slot);
   Call(slots::RegisterTextTag, {Text(u"stale", kScratch), 0x1111});
   ASSERT_FALSE(Call(slots::InitTextRendering).stopped);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "rex/runtime.h"
 #include "rex/system/kernel_state.h"
@@ -103,6 +104,37 @@ TEST_F(XexLoaderTest, MainThreadRunsEntryAndSignalsWhenStopped) {
   EXPECT_EQ(thread->Wait(0, 0, false, nullptr), rex::system::X_STATUS_WAIT_0);
   EXPECT_FALSE(thread->completed());  // nothing is built at that address
   thread->Release();
+}
+
+// The runtime may go as soon as the wait returns: the ended thread must not
+// touch the kernel state after it signals. The window is short, so the
+// scenario runs many times (the sanitizer build reports the stray access).
+TEST_F(XexLoaderTest, RuntimeGoesRightAfterTheMainThreadSignals) {
+  tb::test::WriteXexImage(root_ / "default.xex", {});
+  for (int round = 0; round < 300; ++round) {
+    auto runtime = std::make_unique<rex::Runtime>(root_, std::filesystem::path(), std::filesystem::path(),
+                                                  std::filesystem::path(), std::filesystem::path());
+    ASSERT_EQ(runtime->Setup(info(), {}), rex::X_STATUS_SUCCESS);
+    ASSERT_EQ(runtime->LoadXexImage("game:\\default.xex"), rex::X_STATUS_SUCCESS);
+    rex::system::XThread* thread = runtime->PrepareModuleLaunch();
+    ASSERT_NE(thread, nullptr);
+    thread->Resume();
+    ASSERT_EQ(thread->Wait(0, 0, false, nullptr), rex::system::X_STATUS_WAIT_0);
+    thread->Release();
+    runtime.reset();
+  }
+}
+
+TEST_F(XexLoaderTest, AThreadNeverStartedMayBeReleasedAfterTheRuntime) {
+  tb::test::WriteXexImage(root_ / "default.xex", {});
+  auto runtime = std::make_unique<rex::Runtime>(root_, std::filesystem::path(), std::filesystem::path(),
+                                                std::filesystem::path(), std::filesystem::path());
+  ASSERT_EQ(runtime->Setup(info(), {}), rex::X_STATUS_SUCCESS);
+  ASSERT_EQ(runtime->LoadXexImage("game:\\default.xex"), rex::X_STATUS_SUCCESS);
+  rex::system::XThread* thread = runtime->PrepareModuleLaunch();
+  ASSERT_NE(thread, nullptr);
+  runtime.reset();
+  thread->Release();  // leaves no trace in the gone kernel state
 }
 
 }  // namespace

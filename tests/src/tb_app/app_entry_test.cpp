@@ -174,6 +174,10 @@ TEST_F(GameAppDeathTest, MissingSavesFolderEndsWithOne) {
   scratch_.Write("resources/userdata-location.txt", (scratch_ / "unplugged").string() + "\n");
   EXPECT_EXIT(
       {
+        // The box goes to the terminal, where the check reads it, even under a display.
+        rex::SetMessageBoxHandler([](rex::SimpleMessageBoxType, std::string_view text) {
+          std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+        });
         tb::TbApp app(context_, rex::PPCImageInfo{});
         app.SetupEnvironment();
       },

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/app_harness.h"
 #include "tb_app/crash_handlers.h"
 
 namespace {
@@ -55,11 +56,14 @@ TEST(Restart, OnlyOneRestartUnderConcurrentDeviceLoss) {
 }
 
 TEST(Restart, FailedStartKeepsTheGameRunning) {
+  tb::test::MessageBoxRecorder boxes;  // under a display the box would wait for a click
   bool ended = false;
   tb::SetSpawnForTesting([](auto&, auto&, auto&) { return false; });
   tb::SetProcessEndForTesting([&](int) { ended = true; });
   tb::RestartSelf();
   EXPECT_FALSE(ended);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find("could not restart itself"), std::string::npos);
   tb::SetSpawnForTesting({});
   tb::SetProcessEndForTesting({});
 }

@@ -62,8 +62,11 @@ class XThread : public XObject {
 
  private:
   void Run();
+  friend class KernelState;
 
-  KernelState* kernel_state_;
+  // Null once the thread has left its kernel state (at its end, or when the
+  // kernel state goes first).
+  std::atomic<KernelState*> kernel_state_;
   uint8_t* base_;
   uint32_t entry_point_;
   uint32_t stack_size_;
@@ -118,6 +121,7 @@ class KernelState {
   AchievementManager& achievement_manager() { return achievements_; }
 
   void RegisterThread(XThread* thread);
+  // Also clears the thread's link to this kernel state.
   void UnregisterThread(XThread* thread);
   // Guest threads whose host thread is still inside guest code.
   size_t running_thread_count();

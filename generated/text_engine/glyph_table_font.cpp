@@ -1,0 +1,236 @@
+// The glyph-table font element: construction, its state records and the
+// list of style records stepped over time, the character lookup and the
+// small glyph and face queries.
+#include "core_containers/containers.h"
+#include "core_matrix4/matrix4.h"
+#include "text_engine/text_engine.h"
+
+namespace {
+
+using namespace tb;
+
+const GlyphFace& current_face(const uint8_t* base, uint32_t element) {
+  const auto& e = View<GlyphTableFontElement>(base, element);
+  return View<GlyphFace>(base, Load32(base, e.faces + 4 * uint32_t(e.style)));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CreateShaderFontElement) {
+  const uint32_t memory = ctx.r3.u32, resource = ctx.r4.u32;
+  CallGuest(ctx, base, slots::FontElementInit, {memory});
+  auto& e = View<GlyphTableFontElement>(base, memory);
+  e.table = kGlyphTableFontTable;
+  e.faces = Load32(base, resource + 28);
+  e.flag = Load8(base, resource + 32) != 0 ? 1 : 0;
+  CallGuest(ctx, base, slots::FontElementSetData, {memory, resource});
+  StoreF32(base, memory + 80, ImageFloat(base, kConstAD8));
+  StoreF32(base, memory + 84, ImageFloat(base, kConstA80));
+  StoreF32(base, memory + 88, ImageFloat(base, kConstA80));
+  Store32(base, memory + 96, 0);
+  Store32(base, memory + 100, 1);
+  Store32(base, memory + 104, 0);
+  Store32(base, memory + 108, 0);
+  text::CopyGuest(base, memory + 24, memory + 72, 48);
+  ctx.r3.u64 = memory;
+}
+
+TB_GUEST_FUNCTION(ShaderCurrentState) { ctx.r3.u64 = ctx.r3.u32 + 24; }
+
+TB_GUEST_FUNCTION(ShaderSetCurrentState) { text::CopyGuest(base, ctx.r3.u32 + 24, ctx.r4.u32, 48); }
+
+TB_GUEST_FUNCTION(ShaderSetInitialState) { text::CopyGuest(base, ctx.r3.u32 + 72, ctx.r4.u32, 48); }
+
+TB_GUEST_FUNCTION(ShaderAddStyleRecord) {
+  const uint32_t element = ctx.r3.u32, record = ctx.r4.u32;
+  rex::FillBytes(base, record, 0, sizeof(AnimationTimer));
+  CallGuest(ctx, base, slots::LinkedListAppend, {element + kGlyphTableStyleList, record});
+  auto& r = View<AnimationTimer>(base, record);
+  r.phase = ImageFloat(base, kConstA80);
+  r.elapsed = ImageFloat(base, kConstA80);
+  r.frame = 0;
+  r.direction = 1;
+  r.mode = 0;
+  const uint32_t value = text::CallSlot(ctx, base, element, kFontSlotStyleValue, {element});
+  View<AnimationTimer>(base, record).count = static_cast<int32_t>(value);
+}
+
+TB_GUEST_FUNCTION(ShaderStepStyles) {
+  const uint32_t element = ctx.r3.u32;
+  for (uint32_t r = Load32(base, element + kGlyphTableStyleList + 4); r != 0;
+       r = View<AnimationTimer>(base, r).next) {
+    ctx.f1.f64 = float(View<AnimationTimer>(base, r).elapsed);
+    CallGuest(ctx, base, slots::AnimationTimerUpdate, {r});
+    View<FontElement>(base, element).style = uint32_t(int32_t(View<AnimationTimer>(base, r).frame));
+  }
+}
+
+TB_GUEST_FUNCTION(ShaderGlyphLookup) {
+  const uint32_t element = ctx.r3.u32, out = ctx.r5.u32;
+  const uint16_t c = ctx.r4.u16;
+  const auto& map = View<CharacterMap>(base, View<FontElement>(base, element).data);
+  ctx.r3.u64 = 0;
+  if (map.two_level != 0) {
+    const uint32_t table = map.table;
+    const uint32_t missing = CallGuest(ctx, base, slots::PerfectHashLookup, {table, c, out});
+    ctx.r3.u64 = missing == 0 ? 1 : 0;
+    return;
+  }
+  // The open hash answers through the glyph word too, and by a found flag:
+  // as an index alone, glyph 0 would read as "not found".
+  const uint32_t n = map.bucket_count;
+  if (n == 0) return;
+  uint32_t h = c % n;
+  for (uint32_t probe = 0; probe < map.probe_limit; ++probe) {
+    h = (h + 1) % n;
+    const auto& bucket = View<CharacterBucket>(base, map.buckets + 4 * h);
+    if (bucket.character == c) {
+      if (out != 0) Store32(base, out, bucket.glyph);
+      ctx.r3.u64 = 1;
+      return;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(ShaderHasGlyph) {
+  const uint32_t element = ctx.r3.u32, c = ctx.r4.u32;
+  GuestFrame frame(ctx, 16);
+  CallGuest(ctx, base, slots::ShaderGlyphLookup, {element, c, frame.locals()});
+}
+
+TB_GUEST_FUNCTION(ShaderCursorMetric) {
+  const auto& cursor = View<TableGlyphCursor>(base, ctx.r3.u32);
+  if (cursor.found == 0) {
+    ctx.f1.f64 = ImageFloat(base, kConstA80);
+    return;
+  }
+  const uint32_t glyphs = current_face(base, cursor.element).glyphs;
+  ctx.f1.f64 = float(int16_t(View<TableGlyph>(base, glyphs + 20 * uint32_t(cursor.glyph)).advance));
+}
+
+TB_GUEST_FUNCTION(FontMetric0) {
+  ctx.f1.f64 = float(int32_t(Load32(base, current_face(base, ctx.r3.u32).metrics)));
+}
+TB_GUEST_FUNCTION(FontMetric4) {
+  ctx.f1.f64 = float(int32_t(Load32(base, current_face(base, ctx.r3.u32).metrics + 4)));
+}
+TB_GUEST_FUNCTION(ShaderStyleMetric) {
+  ctx.f1.f64 = float(int32_t(Load32(base, current_face(base, ctx.r3.u32).metrics + 8)));
+}
+
+TB_GUEST_FUNCTION(FontWidthOfW) {
+  const uint32_t element = ctx.r3.u32;
+  GuestFrame frame(ctx, 16);
+  Store32(base, frame.locals(), 0);
+  const uint32_t found = CallGuest(ctx, base, slots::ShaderGlyphLookup, {element, 0x57, frame.locals()});
+  uint32_t g = Load32(base, frame.locals());
+  if (found == 0 || g >= 255) g = 0;
+  ctx.f1.f64 = float(int16_t(View<TableGlyph>(base, current_face(base, element).glyphs + 20 * g).advance));
+}
+
+TB_GUEST_FUNCTION(FontKerning) {
+  const uint32_t element = ctx.r3.u32, glyph = ctx.r4.u32, following = ctx.r5.u32;
+  const auto& face = current_face(base, element);
+  const int32_t k = View<TableGlyph>(base, face.glyphs + 20 * glyph).first_pair;
+  ctx.r3.u64 = 0;
+  if (k < 0) return;
+  uint32_t p = face.kerning + 2 * uint32_t(k);
+  if (p == 0) return;
+  for (;; p += 2) {
+    const uint8_t key = Load8(base, p);
+    if (key == 0xFF) return;
+    if (key == following) {
+      ctx.r3.u64 = Load8(base, p + 1);
+      return;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(ShaderCharacterList) {
+  const uint32_t element = ctx.r3.u32, out = ctx.r4.u32, capacity = ctx.r5.u32;
+  const auto& e = View<GlyphTableFontElement>(base, element);
+  const auto& map = View<CharacterMap>(base, e.data);
+  const uint32_t n = std::min<uint32_t>(map.glyph_count, capacity);
+  for (uint32_t i = 0; i < capacity; ++i) Store16(base, out + 2 * i, 0);
+  const uint32_t glyphs = View<GlyphFace>(base, Load32(base, e.faces)).glyphs;
+  for (uint32_t i = 0; i < n; ++i)
+    Store16(base, out + 2 * i, View<TableGlyph>(base, glyphs + 20 * i).character);
+}
+
+TB_GUEST_FUNCTION(FontDataWord20) {
+  ctx.r3.u64 = uint32_t(View<CharacterMap>(base, View<FontElement>(base, ctx.r3.u32).data).word20);
+}
+
+TB_GUEST_FUNCTION(FontDataWord16) {
+  ctx.r3.u64 = uint16_t(View<CharacterMap>(base, View<FontElement>(base, ctx.r3.u32).data).word16);
+}
+
+TB_GUEST_FUNCTION(CopyMatrixArgument) {
+  CallGuest(ctx, base, slots::Matrix4Copy, {ctx.r4.u32, ctx.r5.u32});
+}
+
+TB_GUEST_FUNCTION(EmptyElementMethodA) {}
+TB_GUEST_FUNCTION(EmptyElementMethodB) {}
+
+TB_GUEST_FUNCTION(MarkDeviceDirtyBit63) {
+  const uint32_t device = Load32(base, ctx.r3.u32 + 12);
+  Store64(base, device, Load64(base, device) | (1ull << 63));
+}
+
+TB_GUEST_FUNCTION(AnimationTimerUpdate) {
+  auto& t = View<AnimationTimer>(base, ctx.r3.u32);
+  const float elapsed = static_cast<float>(ctx.f1.f64);
+  const float lo = ImageFloat(base, kConstA80), hi = ImageFloat(base, kConstAD8);
+  t.elapsed = elapsed;
+  t.countdown = float(t.countdown) - elapsed;
+  const int32_t n = t.count;
+  const float rate = t.rate;
+  if (n == 1) {
+    const float d = elapsed / rate;
+    float phase = t.phase;
+    switch (uint32_t(t.mode)) {
+      case 0: phase = phase + d; if (phase > hi) phase = lo; break;
+      case 1: phase = phase - d; if (phase < lo) phase = hi; break;
+      case 2: phase = phase + d; if (phase > hi) phase = hi; break;
+      case 3: phase = phase - d; if (phase < lo) phase = lo; break;
+      case 4:
+        phase = std::fmaf(float(int32_t(t.direction)) / rate, elapsed, phase);
+        if (phase > hi) {
+          phase = hi;
+          t.direction = -1;
+        } else if (phase < lo) {
+          phase = lo;
+          t.direction = 1;
+        }
+        break;
+      default: return;
+    }
+    t.phase = phase;
+    return;
+  }
+  if (n == 2 && t.mode == 4u) t.mode = 0;
+  const uint32_t mode = t.mode;
+  int32_t frame = t.frame;
+  if (mode <= 4 && !(float(t.countdown) > lo)) {
+    frame += mode == 4 ? int32_t(t.direction) : (mode == 1 || mode == 3) ? -1 : 1;
+    t.countdown = float(n) / rate;
+  }
+  switch (mode) {
+    case 0: if (frame > n - 1) frame = 0; break;
+    case 1: if (frame < 0) frame = n - 1; break;
+    case 2: if (frame > n - 1) frame = n - 1; break;
+    case 3: if (frame < 0) frame = 0; break;
+    case 4:
+      if (frame > n - 1) {
+        frame = n - 2;
+        t.direction = -1;
+      } else if (frame < 0) {
+        frame = 1;
+        t.direction = 1;
+      }
+      break;
+    default: break;
+  }
+  t.frame = frame;
+  t.phase = float(frame) / float(n - 1);
+}

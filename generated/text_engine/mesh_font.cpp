@@ -1,0 +1,125 @@
+// The mesh font element: construction and destruction, its character map
+// (one probe in the character's home bucket), the kerning pairs and the
+// small metric queries. Queries of the font's character set and metrics
+// always answer for style 0.
+#include "console_d3d/console_d3d.h"
+#include "text_engine/text_engine.h"
+
+namespace tb::text {
+
+// The glyph of character c in the element's map, or -1. A map without
+// buckets has no glyphs.
+int32_t MeshProbe(const uint8_t* base, uint32_t element, uint16_t c) {
+  const auto& map = View<CharacterMap>(base, View<FontElement>(base, element).data);
+  const uint32_t n = map.bucket_count;
+  if (n == 0) return -1;
+  const auto& bucket = View<CharacterBucket>(base, map.buckets + 4 * (c % n));
+  return bucket.character == c ? static_cast<int32_t>(uint16_t(bucket.glyph)) : -1;
+}
+
+}  // namespace tb::text
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(CreateMeshFontElement) {
+  const uint32_t memory = ctx.r3.u32, resource = ctx.r4.u32;
+  CallGuest(ctx, base, slots::FontElementInit, {memory});
+  auto& e = View<MeshFontElement>(base, memory);
+  e.table = kMeshFontTable;
+  e.vertex_buffer = 0;
+  e.index_buffer = 0;
+  e.styles = Load32(base, resource + 28);
+  CallGuest(ctx, base, slots::FontElementSetData, {memory, resource});
+  ctx.r3.u64 = memory;
+}
+
+TB_GUEST_FUNCTION(MeshFontElementDestruct) {
+  const uint32_t element = ctx.r3.u32;
+  auto& e = View<MeshFontElement>(base, element);
+  e.table = kMeshFontTable;
+  if (e.index_buffer != 0) {
+    CallGuest(ctx, base, slots::D3DResource_Release, {e.index_buffer});
+    View<MeshFontElement>(base, element).index_buffer = 0;
+  }
+  if (View<MeshFontElement>(base, element).vertex_buffer != 0) {
+    CallGuest(ctx, base, slots::D3DResource_Release, {View<MeshFontElement>(base, element).vertex_buffer});
+    View<MeshFontElement>(base, element).vertex_buffer = 0;
+  }
+  View<MeshFontElement>(base, element).table = kFontElementTable;
+}
+
+TB_GUEST_FUNCTION(MeshKerning) {
+  const uint32_t element = ctx.r3.u32, glyph = ctx.r4.u32, following = ctx.r5.u32;
+  const auto& style = text::MeshStyleOf(base, element, 0);
+  const int32_t k = View<MeshGlyph>(base, style.glyphs + 40 * glyph).first_pair;
+  ctx.r3.u64 = 0;
+  if (k < 0) return;
+  uint32_t p = style.kerning + 2 * static_cast<uint32_t>(k);
+  if (p == 0) return;
+  for (;; p += 2) {
+    const uint8_t key = Load8(base, p);
+    if (key == 0xFF) return;
+    if (key == following) {
+      ctx.r3.u64 = Load8(base, p + 1);
+      return;
+    }
+  }
+}
+
+#define TB_MESH_METRIC_WORD(Name, index)                                                \
+  TB_GUEST_FUNCTION(Name) {                                                             \
+    ctx.r3.u64 = uint32_t(text::MeshHeaderOf(base, ctx.r3.u32, 0).words[index]);        \
+  }
+TB_MESH_METRIC_WORD(MeshFontMetric36, 0)
+TB_MESH_METRIC_WORD(MeshFontMetric40, 1)
+TB_MESH_METRIC_WORD(MeshFontMetric44, 2)
+TB_MESH_METRIC_WORD(GeometryFontHeaderWord48, 3)
+TB_MESH_METRIC_WORD(MeshFontMetric52, 4)
+TB_MESH_METRIC_WORD(MeshFontMetric56, 5)
+TB_MESH_METRIC_WORD(MeshFontMetric60, 6)
+TB_MESH_METRIC_WORD(MeshFontMetric64, 7)
+TB_MESH_METRIC_WORD(GeometryFontHeaderWord68, 8)
+#undef TB_MESH_METRIC_WORD
+
+TB_GUEST_FUNCTION(MeshFontHeight) {
+  ctx.f1.f64 = float(text::MeshHeaderOf(base, ctx.r3.u32, 0).height);
+}
+
+TB_GUEST_FUNCTION(MeshFontScaledHeight) {
+  const auto& h = text::MeshHeaderOf(base, ctx.r3.u32, 0);
+  ctx.f1.f64 = float(h.metric20) * float(h.height);
+}
+
+TB_GUEST_FUNCTION(MeshStyleScaledHeight) {
+  const uint32_t element = ctx.r3.u32;
+  const auto& h = text::MeshHeaderOf(base, element, View<FontElement>(base, element).style);
+  ctx.f1.f64 = float(h.height) * float(h.metric28);
+}
+
+TB_GUEST_FUNCTION(GeometryGlyphLookupFind) {
+  auto& cursor = View<MeshGlyphCursor>(base, ctx.r3.u32);
+  const int32_t glyph = text::MeshProbe(base, cursor.element, ctx.r4.u16);
+  cursor.glyph = glyph;
+  ctx.r3.u64 = glyph >= 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(GeometryFontHasChar) {
+  ctx.r3.u64 = text::MeshProbe(base, ctx.r3.u32, ctx.r4.u16) >= 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(GeometryFontWidthOfW) {
+  const uint32_t element = ctx.r3.u32;
+  int32_t i = text::MeshProbe(base, element, 0x57);
+  if (i < 0 || i >= 255) i = 0;
+  ctx.f1.f64 = LoadF32(base, text::MeshStyleOf(base, element, 0).glyphs + 40 * uint32_t(i));
+}
+
+TB_GUEST_FUNCTION(GeometryFontListChars) {
+  const uint32_t element = ctx.r3.u32, out = ctx.r4.u32, capacity = ctx.r5.u32;
+  const auto& map = View<CharacterMap>(base, View<FontElement>(base, element).data);
+  const uint32_t n = std::min<uint32_t>(capacity, map.glyph_count);
+  for (uint32_t i = 0; i < capacity; ++i) Store16(base, out + 2 * i, 0);
+  const uint32_t glyphs = text::MeshStyleOf(base, element, 0).glyphs;
+  for (uint32_t i = 0; i < n; ++i)
+    Store16(base, out + 2 * i, Load16(base, glyphs + 40 * i + kMeshGlyphCharacter));
+}

@@ -1,0 +1,84 @@
+// The mesh font's measure of one character: line breaks, spaces, tabs,
+// small capitals, the glyph's own advance, the handler table, then the
+// replacement characters and at last the fallback advance.
+#include "text_engine/text_engine.h"
+
+namespace {
+
+using namespace tb;
+
+float slot_float(PPCContext& ctx, uint8_t* base, uint32_t element, uint32_t slot) {
+  text::CallSlot(ctx, base, element, slot, {element});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+bool folds_to_capital(uint16_t c) {
+  return (c >= 0x61 && c <= 0x7A) || (c >= 0xE0 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFE);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(MeshMeasureEntry) {
+  const uint32_t element = ctx.r3.u32, c = ctx.r4.u32, state = ctx.r5.u32, table = ctx.r6.u32;
+  const uint32_t r1 = ctx.r7.u32, r2 = ctx.r8.u32, r3 = ctx.r9.u32;
+  GuestFrame frame(ctx, 16);
+  auto& cursor = View<MeshGlyphCursor>(base, frame.locals());
+  cursor.element = element;
+  cursor.glyph = -1;
+  CallGuest(ctx, base, slots::MeshMeasureCharacter,
+            {element, c, frame.locals(), state, table, r1, r2, r3});
+}
+
+TB_GUEST_FUNCTION(MeshMeasureCharacter) {
+  const uint32_t element = ctx.r3.u32, cursor = ctx.r5.u32, state = ctx.r6.u32;
+  const uint32_t table = ctx.r7.u32, out1 = ctx.r8.u32, out2 = ctx.r9.u32, out3 = ctx.r10.u32;
+  uint16_t c = ctx.r4.u16;
+  const auto& t = View<TextState>(base, state);
+  StoreF32(base, out1, ImageFloat(base, kConstA80));
+  const float height = slot_float(ctx, base, element, kFontSlotHeight);
+  StoreF32(base, out2, float(t.line_height_factor) * height * float(t.scale_y) + float(t.line_spacing));
+  const float depth = slot_float(ctx, base, element, kFontSlotDepth);
+  StoreF32(base, out3, float(t.scale_y) * depth);
+  const float spacing = float(t.spacing_unit) * float(t.char_spacing);
+
+  if (c == 0x0A || c == 0x0D) {
+    if (t.switches453[0] != 0) return;
+    c = 0x20;
+  }
+  if (t.proportional == 0) {
+    const float scale = slot_float(ctx, base, element, kFontSlotAdvanceScale);
+    StoreF32(base, out1, float(t.fixed_advance) * float(t.scale_x) * scale + spacing);
+    return;
+  }
+  if (c == 0x20 || c == 0xA0 || c == 0x09) {
+    const float space = slot_float(ctx, base, element, kFontSlotSpaceAdvance);
+    const float a = float(t.scale_x) * space + spacing;
+    StoreF32(base, out1, c == 0x09 ? float(t.tab_width) * a : a);
+    return;
+  }
+  float g = ImageFloat(base, kConstAD8);
+  if (t.small_caps != 0 && folds_to_capital(c)) {
+    c = static_cast<uint16_t>(c - 0x20);
+    g = t.small_caps_scale;
+  }
+  auto measure_glyph = [&]() {
+    const auto& cur = View<MeshGlyphCursor>(base, cursor);
+    const uint32_t glyphs = text::MeshStyleOf(base, element, View<FontElement>(base, element).style).glyphs;
+    const float a = View<MeshGlyph>(base, glyphs + 40 * uint32_t(int32_t(cur.glyph))).advance;
+    const float scale = slot_float(ctx, base, element, kFontSlotAdvanceScale);
+    StoreF32(base, out1, (float(t.scale_x) * a * scale + spacing) * g);
+  };
+  auto lookup = [&](uint32_t ch) {
+    return CallGuest(ctx, base, slots::GeometryGlyphLookupFind, {cursor, ch}) != 0;
+  };
+  if (lookup(c)) return measure_glyph();
+  if (CallGuest(ctx, base, slots::HandlerTableDispatch, {table, out1, out2, c}) != 0) return;
+  const uint16_t f = t.replacement;
+  if (lookup(f)) return measure_glyph();
+  const uint16_t s = static_cast<uint16_t>(text::CallSlot(ctx, base, element, kFontSlotReplacement, {element}));
+  if (s != f) {
+    const uint32_t again = text::CallSlot(ctx, base, element, kFontSlotReplacement, {element});
+    if (lookup(again & 0xFFFF)) return measure_glyph();
+  }
+  StoreF32(base, out1, (ImageFloat(base, kConstB88) * float(t.scale_x) + spacing) * g);
+}

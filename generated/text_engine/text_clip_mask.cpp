@@ -1,0 +1,82 @@
+// The stencil clip mask of a clipped text: rebuilt (stencil cleared, the
+// rectangle drawn with reference 255) only when its rectangle changed; every
+// call leaves the stencil test at "equal" so the text drawn next stays
+// inside it.
+#include "console_d3d/console_d3d.h"
+#include "text_engine/text_engine.h"
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(ApplyTextClipMask) {
+  const uint32_t element = ctx.r3.u32, state = ctx.r4.u32;
+  auto dev = [&] { return View<FontElement>(base, element).device; };
+  auto set = [&](const rex::GuestFunctionSlot& slot, uint32_t value) {
+    CallGuest(ctx, base, slot, {dev(), value});
+  };
+  set(slots::D3DDevice_SetRenderState_StencilEnable, 1);
+  set(slots::D3DDevice_SetRenderState_TwoSidedStencilMode, 0);
+  auto& t = View<TextState>(base, state);
+  if (t.clip_changed != 0) {
+    const float x0 = float(t.plane[11]) * float(t.screen_scale_x);
+    const float x1 = float(t.plane[12]) * float(t.screen_scale_x);
+    const float y0 = float(t.plane[9]) * float(t.screen_scale_y);
+    const float y1 = float(t.plane[10]) * float(t.screen_scale_y);
+    set(slots::D3DDevice_SetRenderState_CullMode, 0);
+    set(slots::D3DDevice_SetRenderState_StencilMask, 0xFFFFFFFFu);
+    set(slots::D3DDevice_SetRenderState_StencilRef, 255);
+    set(slots::D3DDevice_SetRenderState_StencilPass, 2);
+    set(slots::D3DDevice_SetRenderState_ZWriteEnable, 0);
+    set(slots::D3DDevice_SetRenderState_FillMode, 0);
+    if (t.clip_show != 0) {
+      set(slots::D3DDevice_SetRenderState_AlphaBlendEnable, 1);
+      set(slots::D3DDevice_SetRenderState_DestBlend, 7);
+      set(slots::D3DDevice_SetRenderState_SrcBlend, 6);
+      set(slots::D3DDevice_SetRenderState_ColorWriteEnable, 1);
+    } else {
+      set(slots::D3DDevice_SetRenderState_AlphaBlendEnable, 0);
+      set(slots::D3DDevice_SetRenderState_ColorWriteEnable, 0);
+    }
+    ctx.f1.f64 = ImageFloat(base, kConstAD8);
+    CallGuest(ctx, base, slots::D3DDevice_Clear, {dev(), 0, 0, 0x20, 0, 0, 0, 0});
+
+    GuestFrame frame(ctx, sizeof(ImmediateDrawState) + 64);
+    const uint32_t batch = frame.locals(), matrix = frame.locals() + sizeof(ImmediateDrawState);
+    text::CallSlot(ctx, base, element, kFontSlotProjection, {element, state, matrix});
+    CallGuest(ctx, base, slots::UseBuiltinVertexShader, {0});
+    CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {kImageClipMatrix});
+    CallGuest(ctx, base, slots::SetImmediateViewMatrix, {kImageClipMatrix});
+    CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {matrix});
+    set(slots::D3DDevice_SetRenderState_ViewportEnable, 1);
+    CallGuest(ctx, base, slots::UseBuiltinPixelShader, {1});
+    const float tint = ImageFloat(base, kImageClipTint);
+    for (uint32_t i = 0; i < 4; ++i) StoreF32(base, dev() + 6016 + 4 * i, tint);
+    Store64(base, dev() + 8, Load64(base, dev() + 8) | (1ull << 63));
+    set(slots::D3DDevice_SetRenderState_ZEnable, 0);
+    set(slots::D3DDevice_SetRenderState_StencilFunc, 7);
+
+    const float z = ImageFloat(base, kConstA80);
+    CallGuest(ctx, base, slots::StoreWordAt4, {batch, 12});
+    CallGuest(ctx, base, slots::ImmediateBatchBegin, {batch, 4, 2});
+    const float triangles[2][3][2] = {{{x0, y1}, {x1, y0}, {x0, y0}}, {{x0, y1}, {x1, y1}, {x1, y0}}};
+    for (const auto& triangle : triangles) {
+      CallGuest(ctx, base, slots::ImmediateBatchAdvance, {batch});
+      for (const auto& corner : triangle) {
+        const uint32_t at = View<ImmediateDrawState>(base, batch).write;
+        if (at == 0) break;  // the batch was refused: nothing to write into
+        StoreF32(base, at, corner[0]);
+        StoreF32(base, at + 4, corner[1]);
+        StoreF32(base, at + 8, z);
+        View<ImmediateDrawState>(base, batch).write = at + 12;
+      }
+    }
+    CallGuest(ctx, base, slots::ImmediateBatchEnd, {batch});
+    View<TextState>(base, state).clip_changed = 0;
+  }
+  set(slots::D3DDevice_SetRenderState_StencilFunc, 2);
+  set(slots::D3DDevice_SetRenderState_ZWriteEnable, 1);
+  set(slots::D3DDevice_SetRenderState_ColorWriteEnable, 15);
+}
+
+TB_GUEST_FUNCTION(TextFontDevice) {
+  ctx.r3.u64 = Load32(base, Load32(base, ctx.r3.u32 + 4) + 12);
+}
