@@ -6,15 +6,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "rex/render/render.h"
 #include "tb_native_gpu/draw_convert.h"
 #include "tb_native_gpu/pipeline_cache.h"
 #include "tb_native_gpu/vertex_fetch.h"
-
-namespace rex::render {
-class Buffer;
-struct GraphicsPipelineDesc;
-}  // namespace rex::render
 
 namespace tb::native {
 
@@ -41,6 +38,23 @@ struct DrawStats {
   uint32_t empty_lists = 0;  // draws whose converted list held no primitive
 };
 
+// A host picture the game resolved a render target into, by destination
+// texture address.
+struct ResolvedImage {
+  std::unique_ptr<rex::render::Texture> texture;
+  uint32_t descriptor = 0;
+  bool constant = false;  // a 1x1 texture holding one depth value
+  uint64_t stored = 0;    // constant: the float's bits; copy: the depth generation copied
+  bool pending = false;
+  uint64_t last_sampled = 0;
+};
+
+struct RetiredResolve {
+  uint64_t frame = 0;
+  std::unique_ptr<rex::render::Texture> texture;
+  uint32_t descriptor = 0;
+};
+
 struct DrawCaches {
   std::unordered_map<uint64_t, GeometryEntry> geometry;
   std::unordered_map<uint64_t, IndexEntry> indices;
@@ -51,6 +65,12 @@ struct DrawCaches {
   bool skip_ps_copied = false;
   std::string skip_ps;
   DrawStats stats;
+  std::unordered_map<uint32_t, ResolvedImage> resolved;
+  std::vector<uint32_t> pending_depth;  // destinations owed a depth copy, in order
+  std::vector<RetiredResolve> retired_resolves;
+  uint32_t last_colour_resolve = 0;
+  bool drawn_since_colour_resolve = false;
+  bool depth_pass_tried = false;
   uint32_t empty_decl_warnings = 0, vertex_fault_warnings = 0, guard_warnings = 0;
   // Builds a pipeline; the device's by default (tests make it fail).
   std::function<std::unique_ptr<rex::render::Pipeline>(const rex::render::GraphicsPipelineDesc&)> create_pipeline;
@@ -61,6 +81,9 @@ struct DrawCaches {
     geometry.clear();
     indices.clear();
     fetch_layouts.clear();
+    resolved.clear();
+    retired_resolves.clear();
+    pending_depth.clear();
   }
 };
 

@@ -379,6 +379,7 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
   ReadRenderState(base, a.device, &d.render_state);
   BindRenderTarget(s);
   s.frame_has_draws = true;
+  d.drawn_since_colour_resolve = true;
   if (s.bound_is_scene && d.render_state.depth_test() && d.render_state.depth_write()) {
     RefreshPendingResolves(s);
     s.scene_depth_drawn = true;
