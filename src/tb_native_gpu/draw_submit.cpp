@@ -9,6 +9,7 @@
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_common_state.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/shader_lookup.h"
@@ -428,10 +429,9 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     skip(s, Skip::kPipeline);
     return;
   }
-  (void)vs_record;
-
   auto* list_out = s.command_list;
   list_out->SetPipeline(pipeline);
+  SetCommonState(s, base, a.device, vs_record.constant_buffer_size, ps_record.constant_buffer_size);
   list_out->SetVertexBuffer(0, vertices.buffer, vertices.offset);
   list_out->SetIndexBuffer(indices.buffer, indices.offset, host_wide);
   list_out->DrawIndexed(index_count, 1, 0, 0, 0);
