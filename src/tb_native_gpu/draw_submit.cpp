@@ -78,11 +78,25 @@ void warn_empty_decl(NativeRendererState& s, const uint8_t* base, uint32_t decl)
 }
 
 Format vertex_format(HostVertexFormat f) {
+  using H = HostVertexFormat;
   switch (f) {
-    case HostVertexFormat::kR8G8B8A8Unorm: return Format::kR8G8B8A8Unorm;
-    case HostVertexFormat::kR32Float: return Format::kR32Float;
-    default: return Format::kUnknown;
+    case H::kR8G8B8A8Unorm: return Format::kR8G8B8A8Unorm;
+    case H::kR8G8B8A8Snorm: return Format::kR8G8B8A8Snorm;
+    case H::kR8G8B8A8Uint: return Format::kR8G8B8A8Uint;
+    case H::kR16G16Unorm: return Format::kR16G16Unorm;
+    case H::kR16G16Snorm: return Format::kR16G16Snorm;
+    case H::kR16G16B16A16Unorm: return Format::kR16G16B16A16Unorm;
+    case H::kR16G16B16A16Snorm: return Format::kR16G16B16A16Snorm;
+    case H::kR16G16Float: return Format::kR16G16Float;
+    case H::kR16G16B16A16Float: return Format::kR16G16B16A16Float;
+    case H::kR32Float: return Format::kR32Float;
+    case H::kR32G32Float: return Format::kR32G32Float;
+    case H::kR32G32B32Float: return Format::kR32G32B32Float;
+    case H::kR32G32B32A32Float: return Format::kR32G32B32A32Float;
+    case H::kR32Uint: return Format::kR32Uint;
+    case H::kR32G32B32A32Uint: return Format::kR32G32B32A32Uint;
   }
+  return Format::kUnknown;
 }
 
 rex::render::Topology host_topology(DrawTopology t) {

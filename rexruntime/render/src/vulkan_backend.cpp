@@ -32,6 +32,19 @@ VkFormat to_vk(Format f) {
     case Format::kBC1Unorm: return VK_FORMAT_BC1_RGBA_UNORM_BLOCK;
     case Format::kBC2Unorm: return VK_FORMAT_BC2_UNORM_BLOCK;
     case Format::kBC3Unorm: return VK_FORMAT_BC3_UNORM_BLOCK;
+    case Format::kR8G8B8A8Snorm: return VK_FORMAT_R8G8B8A8_SNORM;
+    case Format::kR8G8B8A8Uint: return VK_FORMAT_R8G8B8A8_UINT;
+    case Format::kR16G16Unorm: return VK_FORMAT_R16G16_UNORM;
+    case Format::kR16G16Snorm: return VK_FORMAT_R16G16_SNORM;
+    case Format::kR16G16B16A16Unorm: return VK_FORMAT_R16G16B16A16_UNORM;
+    case Format::kR16G16B16A16Snorm: return VK_FORMAT_R16G16B16A16_SNORM;
+    case Format::kR16G16Float: return VK_FORMAT_R16G16_SFLOAT;
+    case Format::kR16G16B16A16Float: return VK_FORMAT_R16G16B16A16_SFLOAT;
+    case Format::kR32G32Float: return VK_FORMAT_R32G32_SFLOAT;
+    case Format::kR32G32B32Float: return VK_FORMAT_R32G32B32_SFLOAT;
+    case Format::kR32G32B32A32Float: return VK_FORMAT_R32G32B32A32_SFLOAT;
+    case Format::kR32Uint: return VK_FORMAT_R32_UINT;
+    case Format::kR32G32B32A32Uint: return VK_FORMAT_R32G32B32A32_UINT;
     default: return VK_FORMAT_UNDEFINED;
   }
 }

@@ -26,6 +26,20 @@ enum class Format : uint32_t {
   kBC1Unorm,
   kBC2Unorm,
   kBC3Unorm,
+  // Vertex input formats.
+  kR8G8B8A8Snorm,
+  kR8G8B8A8Uint,
+  kR16G16Unorm,
+  kR16G16Snorm,
+  kR16G16B16A16Unorm,
+  kR16G16B16A16Snorm,
+  kR16G16Float,
+  kR16G16B16A16Float,
+  kR32G32Float,
+  kR32G32B32Float,
+  kR32G32B32A32Float,
+  kR32Uint,
+  kR32G32B32A32Uint,
 };
 uint32_t FormatBytesPerTexel(Format format);  // 0 for block-compressed formats
 bool IsDepthFormat(Format format);
