@@ -13,9 +13,10 @@ bool blob_word(const std::vector<uint8_t>& blob, uint64_t at, uint32_t* out) {
   return true;
 }
 
-bool live_word(const uint8_t* base, uint64_t address, uint32_t* out) {
-  const uint64_t limit = address >= rex::kHighRangeStart ? rex::kGuestAddressSpace : uint64_t(rex::kHighRangeStart);
-  if (address == 0 || address + 4 > limit) return false;
+// Reads stay inside the guest window the microcode starts in.
+bool live_word(const uint8_t* base, uint32_t live, uint64_t address, uint32_t* out) {
+  const uint64_t limit = live >= rex::kHighRangeStart ? rex::kGuestAddressSpace : uint64_t(rex::kHighRangeStart);
+  if (address + 4 > limit) return false;
   *out = rex::LoadBE<uint32_t>(base, uint32_t(address));
   return true;
 }
@@ -38,7 +39,7 @@ void BuildFetchLayout(const std::vector<uint8_t>& blob, const uint8_t* base, uin
     uint32_t w[3], blob_w1 = 0;
     if (!blob_word(blob, uint64_t(header) + fetch_offset + at + 4, &blob_w1) && live == 0) return;
     for (uint32_t k = 0; k < 3; ++k) {
-      const bool ok = live != 0 ? live_word(base, uint64_t(live) + fetch_offset + at + 4 * k, &w[k])
+      const bool ok = live != 0 ? live_word(base, live, uint64_t(live) + fetch_offset + at + 4 * k, &w[k])
                                 : blob_word(blob, uint64_t(header) + fetch_offset + at + 4 * k, &w[k]);
       if (!ok) return;
     }
