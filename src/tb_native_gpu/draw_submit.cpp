@@ -20,6 +20,11 @@ namespace {
 
 using rex::render::Format;
 
+// The record's fixed-function values are handed to the render interface by number.
+static_assert(uint32_t(rex::render::BlendFactor::kSrcAlphaSaturate) == uint32_t(BlendFactor::kSrcAlphaSaturate));
+static_assert(uint32_t(rex::render::BlendOp::kReverseSubtract) == uint32_t(BlendOp::kReverseSubtract));
+static_assert(uint32_t(rex::render::CompareOp::kAlways) == uint32_t(CompareFunction::kAlways) - 1);
+
 enum class Skip { kShader, kDecl, kPrim, kRange, kStream, kPipeline, kOther };
 
 void skip(NativeRendererState& s, Skip reason) {
@@ -422,10 +427,20 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
       desc.attributes.push_back({in.location, 0, in.offset, vertex_format(in.format)});
     desc.topology = host_topology(topology);
     desc.cull_back = st.cull == CullMode::kBack;
+    desc.cull_front = st.cull == CullMode::kFront;
     desc.depth_test = st.depth_test;
     desc.depth_write = st.depth_write;
+    // The guest's functions are numbered from 1 in the host's order.
+    desc.depth_compare = rex::render::CompareOp(uint32_t(st.depth_function) - 1);
+    desc.alpha_to_coverage = st.alpha_to_coverage;
     desc.blend.enable = st.blend;
     desc.blend.write_mask = st.write_mask;
+    desc.blend.src_colour = rex::render::BlendFactor(st.colour_src);
+    desc.blend.dst_colour = rex::render::BlendFactor(st.colour_dst);
+    desc.blend.src_alpha = rex::render::BlendFactor(st.alpha_src);
+    desc.blend.dst_alpha = rex::render::BlendFactor(st.alpha_dst);
+    desc.blend.colour_op = rex::render::BlendOp(st.colour_op);
+    desc.blend.alpha_op = rex::render::BlendOp(st.alpha_op);
     desc.colour_formats = {Format::kB8G8R8A8Unorm};
     desc.depth_format = st.has_depth_target ? Format::kD32Float : Format::kUnknown;
     desc.sample_count = st.sample_count;

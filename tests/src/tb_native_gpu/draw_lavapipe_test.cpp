@@ -1,7 +1,7 @@
 // A small frame through the draw path on the installed Vulkan driver with
 // validation on: one quadrant of the scene per primitive kind (indexed
-// triangle list, strip, fan, quad list), then a colour resolve into a
-// texture, both read back.
+// triangle list, strip, fan, quad list), a blended fan over one of them,
+// then a colour resolve into a texture, both read back.
 #include <gtest/gtest.h>
 #include <spirv-tools/libspirv.h>
 
@@ -158,7 +158,12 @@ TEST_F(DrawLavapipeTest, EveryPrimitiveKindAndAResolveReadBack) {
   SubmitDraw(s, {kDevice, 6, 4, 0, 4, 0, 0, true, 0, false});
   SubmitDraw(s, {kDevice, 5, 4, 0, 8, 0, 0, true, 0, false});
   SubmitDraw(s, {kDevice, 13, 4, 0, 12, 0, 0, true, 0, false});
-  EXPECT_EQ(s.counters.draws, 4u);
+  // Half-transparent black blended over the white quadrant.
+  WriteQuadrant(4, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0x80000000);
+  WriteU32(kDevice + 11840, 6u | (7u << 8));  // source alpha, one minus source alpha, add
+  WriteU32(kDevice + 11844, 0x80000000u);     // blend on
+  SubmitDraw(s, {kDevice, 5, 4, 0, 16, 0, 0, true, 0, false});
+  EXPECT_EQ(s.counters.draws, 5u);
   EXPECT_EQ(s.counters.skipped, 0u);
   NativeResolve(s, 0, kDest);
   auto* resolved = ResolvedImageEntry(s, kDest).texture.get();
@@ -176,7 +181,8 @@ TEST_F(DrawLavapipeTest, EveryPrimitiveKindAndAResolveReadBack) {
     EXPECT_EQ(at(*texels, 320, 180), 0xFFFF0000u);
     EXPECT_EQ(at(*texels, 960, 180), 0xFF00FF00u);
     EXPECT_EQ(at(*texels, 320, 540), 0xFF0000FFu);
-    EXPECT_EQ(at(*texels, 960, 540), 0xFFFFFFFFu);
+    const uint32_t blended = at(*texels, 960, 540);
+    for (uint32_t shift : {0u, 8u, 16u}) EXPECT_NEAR(double((blended >> shift) & 0xFF), 127.0, 1.5) << shift;
   }
   s.Reset();
   ExpectNoVulkanMessages();

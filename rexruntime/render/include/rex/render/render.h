@@ -209,9 +209,18 @@ struct VertexAttribute {
 struct VertexBinding {
   uint32_t binding = 0, stride = 0;
 };
+enum class BlendFactor : uint32_t {
+  kZero, kOne, kSrcColour, kInvSrcColour, kSrcAlpha, kInvSrcAlpha, kDestColour, kInvDestColour,
+  kDestAlpha, kInvDestAlpha, kConstant, kInvConstant, kSrcAlphaSaturate,
+};
+enum class BlendOp : uint32_t { kAdd, kSubtract, kMin, kMax, kReverseSubtract };
+enum class CompareOp : uint32_t { kNever, kLess, kEqual, kLessEqual, kGreater, kNotEqual, kGreaterEqual, kAlways };
 struct BlendState {
   bool enable = false;
   uint32_t write_mask = 0xF;
+  BlendFactor src_colour = BlendFactor::kSrcAlpha, dst_colour = BlendFactor::kInvSrcAlpha;
+  BlendFactor src_alpha = BlendFactor::kOne, dst_alpha = BlendFactor::kInvSrcAlpha;
+  BlendOp colour_op = BlendOp::kAdd, alpha_op = BlendOp::kAdd;
 };
 struct GraphicsPipelineDesc {
   const PipelineLayout* layout = nullptr;
@@ -220,8 +229,10 @@ struct GraphicsPipelineDesc {
   std::vector<VertexBinding> bindings;
   std::vector<VertexAttribute> attributes;
   Topology topology = Topology::kTriangleList;
-  bool cull_back = false;
+  bool cull_back = false, cull_front = false;
   bool depth_test = false, depth_write = false;
+  CompareOp depth_compare = CompareOp::kLessEqual;
+  bool alpha_to_coverage = false;
   BlendState blend;
   std::vector<Format> colour_formats;
   Format depth_format = Format::kUnknown;
