@@ -63,7 +63,7 @@ void check_stage(NativeRendererState& s) {
   if (stage == s.last_stage) return;
   s.last_stage = stage;
   ReleaseGeometryCaches(s);
-  // The texture and geometry caches hold nothing to release or compare yet.
+  // The texture cache holds nothing to release or compare yet.
   if (!cfg::stage_textures)
     log()->info("TBNATIVE stage {}: {} cached level textures, {} now hold a different picture", stage, 0, 0);
 }

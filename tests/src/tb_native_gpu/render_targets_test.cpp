@@ -71,6 +71,12 @@ TEST_F(RenderTargetsTest, DepthAfterAClearBecomesAConstantPicture) {
   NativeResolve(state(), kResolveDepthFlag, kDest);
   EXPECT_EQ(recorder_.Count("CopyBufferToTexture"), 2u);
   EXPECT_EQ(state().draw.retired_resolves.size(), 1u);  // the 0.25 picture waits for the GPU
+  state().frame_number += 2;
+  ReleaseRetiredResolves(state());
+  EXPECT_EQ(state().draw.retired_resolves.size(), 1u);
+  state().frame_number += 1;
+  ReleaseRetiredResolves(state());
+  EXPECT_TRUE(state().draw.retired_resolves.empty());
 }
 
 TEST_F(RenderTargetsTest, NoNativeWorkForDestinationZeroOrWithResolvesSkipped) {
