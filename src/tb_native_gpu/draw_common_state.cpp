@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "rex/memory.h"
+#include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/native_settings.h"
 
 namespace tb::native {
@@ -46,11 +47,68 @@ int64_t UploadConstants(NativeRendererState& s, const uint8_t* base, uint32_t ad
   return at;
 }
 
+SamplerChoice SamplerFor(uint32_t w0, uint32_t w3, uint32_t w4, uint32_t w5, int32_t anisotropy_override,
+                         double lod_bias) {
+  using rex::render::AddressMode;
+  using rex::render::Filter;
+  const uint32_t clamp_x = (w0 >> 10) & 7, clamp_y = (w0 >> 13) & 7;
+  const uint32_t mag = (w3 >> 19) & 3, min = (w3 >> 21) & 3, mip = (w3 >> 23) & 3;
+  uint32_t aniso = (w3 >> 25) & 7;
+  const uint32_t min_level = (w4 >> 2) & 0xF, max_level = (w4 >> 6) & 0xF;
+  const uint32_t bias_field = (w4 >> 12) & 0x3FF;
+  const int32_t bias = int32_t(bias_field << 22) >> 22;
+  const uint32_t top = max_level > min_level ? max_level : min_level;
+  if (min_level < max_level && anisotropy_override >= 0 && anisotropy_override <= 5 && mip != 2 && min == 1 &&
+      mag == 1 && w5 >= 0x1000)
+    aniso = std::min<uint32_t>(uint32_t(anisotropy_override), 5);
+  SamplerChoice c;
+  c.key = uint64_t(clamp_x) | uint64_t(clamp_y) << 3 | uint64_t(mag) << 6 | uint64_t(min) << 8 |
+          uint64_t(mip) << 10 | uint64_t(aniso) << 12 | uint64_t(min_level) << 15 | uint64_t(top) << 19 |
+          uint64_t(bias_field) << 23;
+  auto address = [](uint32_t m) {
+    switch (m) {
+      case 0: return AddressMode::kWrap;
+      case 1: return AddressMode::kMirror;
+      case 2: case 3: case 5: return AddressMode::kClamp;
+      default: return AddressMode::kBorder;
+    }
+  };
+  auto& d = c.desc;
+  d.min = min ? Filter::kLinear : Filter::kNearest;
+  d.mag = mag ? Filter::kLinear : Filter::kNearest;
+  d.mip = mip ? Filter::kLinear : Filter::kNearest;
+  d.max_anisotropy = aniso ? 1u << (aniso - 1) : 0;
+  d.mip_lod_bias = float(lod_bias + bias / 32.0);
+  d.min_lod = float(min_level);
+  d.max_lod = float(mip == 2 ? min_level : top);
+  d.u = address(clamp_x);
+  d.v = address(clamp_y);
+  d.w = AddressMode::kClamp;
+  return c;
+}
+
+uint32_t SamplerIndex(NativeRendererState& s, const uint8_t* base, uint32_t fetch) {
+  if (!inside(fetch, 24)) return 0;
+  auto w = [&](uint32_t n) { return rex::LoadBE<uint32_t>(base, fetch + 4 * n); };
+  const SamplerChoice c = SamplerFor(w(0), w(3), w(4), w(5), s.draw.anisotropy_override, cfg::lod_bias);
+  auto& d = s.draw;
+  if (auto it = d.sampler_slots.find(c.key); it != d.sampler_slots.end()) return it->second;
+  if (d.samplers.size() >= kSamplerSlots - 1 || !s.device) return 0;
+  auto sampler = s.device->CreateSampler(c.desc);
+  if (!sampler) return 0;
+  d.samplers.push_back(std::move(sampler));
+  const uint32_t index = uint32_t(d.samplers.size());
+  if (s.sampler_set) s.sampler_set->SetSampler(index, d.samplers.back().get());
+  d.sampler_slots[c.key] = index;
+  return index;
+}
+
 std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base, uint32_t device) {
   std::array<uint32_t, 128> w{};
-  // Words 0..15 and 48..63 (texture and sampler slots) come from the texture
-  // cache and the sampler cache; until those answer, every sampler reads
-  // slot 0.
+  // Words 0..15 (texture slots) come from the texture cache; until it is
+  // wired every sampler reads slot 0.
+  for (uint32_t t = 0; t < 16; ++t)
+    if (s.textures[t] != 0) w[48 + t] = SamplerIndex(s, base, device + kDeviceFetchConstants + 24 * t);
   w[64] = (rex::LoadBE<uint32_t>(base, device + 10128) & 0xFFFF) << 16 |
           (rex::LoadBE<uint32_t>(base, device + 10112) & 0xFFFF);
   const RenderStateRecord& r = s.draw.render_state;

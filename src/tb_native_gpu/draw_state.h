@@ -71,6 +71,10 @@ struct DrawCaches {
   uint32_t last_colour_resolve = 0;
   bool drawn_since_colour_resolve = false;
   bool depth_pass_tried = false;
+  // Samplers made from fetch constants; their descriptors sit at 1..63.
+  std::unordered_map<uint64_t, uint32_t> sampler_slots;
+  std::vector<std::unique_ptr<rex::render::Sampler>> samplers;
+  int32_t anisotropy_override = -1;  // -1: the game's own
   uint32_t empty_decl_warnings = 0, vertex_fault_warnings = 0, guard_warnings = 0;
   // Builds a pipeline; the device's by default (tests make it fail).
   std::function<std::unique_ptr<rex::render::Pipeline>(const rex::render::GraphicsPipelineDesc&)> create_pipeline;
@@ -84,6 +88,8 @@ struct DrawCaches {
     resolved.clear();
     retired_resolves.clear();
     pending_depth.clear();
+    sampler_slots.clear();
+    samplers.clear();
   }
 };
 

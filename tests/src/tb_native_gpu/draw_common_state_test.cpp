@@ -90,4 +90,41 @@ TEST_F(DrawCommonStateTest, BindsOncePerListAndPushesThreeAddresses) {
   EXPECT_EQ(recorder_.Count("SetGraphicsPushConstants 0 24"), 2u);
 }
 
+TEST_F(DrawCommonStateTest, SamplersFromFetchConstants) {
+  using rex::render::AddressMode;
+  using rex::render::Filter;
+  const AddressMode modes[8] = {AddressMode::kWrap,  AddressMode::kMirror, AddressMode::kClamp, AddressMode::kClamp,
+                                AddressMode::kBorder, AddressMode::kClamp,  AddressMode::kBorder, AddressMode::kBorder};
+  for (uint32_t m = 0; m < 8; ++m) {
+    const auto c = SamplerFor(m << 10 | (7 - m) << 13, 0, 0, 0, -1, 0.0);
+    EXPECT_EQ(c.desc.u, modes[m]) << m;
+    EXPECT_EQ(c.desc.v, modes[7 - m]) << m;
+  }
+  // Linear min/mag, point mips, guest anisotropy 3, levels 1..4, bias -32/32.
+  const uint32_t w3 = 1u << 19 | 1u << 21 | 3u << 25, w4 = 1u << 2 | 4u << 6 | (0x3E0u << 12);
+  auto c = SamplerFor(0, w3, w4, 0x1000, -1, 0.5);
+  EXPECT_EQ(c.desc.min, Filter::kLinear);
+  EXPECT_EQ(c.desc.mip, Filter::kNearest);
+  EXPECT_EQ(c.desc.max_anisotropy, 4u);
+  EXPECT_FLOAT_EQ(c.desc.mip_lod_bias, -0.5f);
+  EXPECT_EQ(c.desc.min_lod, 1.0f);
+  EXPECT_EQ(c.desc.max_lod, 4.0f);
+  EXPECT_EQ(SamplerFor(0, w3, w4, 0x1000, 1, 0.5).desc.max_anisotropy, 1u);  // the override applies
+  EXPECT_EQ(SamplerFor(0, w3, w4, 0xFFF, 1, 0.5).desc.max_anisotropy, 4u);   // a small texture keeps its own
+  EXPECT_EQ(SamplerFor(0, w3 | 2u << 23, w4, 0, -1, 0).desc.max_lod, 1.0f);  // mip filter 2: the base level
+  EXPECT_NE(SamplerFor(0, w3, w4, 0, -1, 0).key, SamplerFor(0, w3, w4 ^ (1u << 12), 0, -1, 0).key);
+
+  // One sampler per distinct state, at 1..63, then the shared slot 0.
+  constexpr uint32_t kFetch = kDevice + 1152;
+  EXPECT_EQ(SamplerIndex(state(), base(), kFetch), 1u);
+  EXPECT_EQ(SamplerIndex(state(), base(), kFetch), 1u);
+  for (uint32_t n = 1; n < 63; ++n) {
+    WriteU32(kFetch + 16, n << 12);  // another LOD bias each time
+    EXPECT_EQ(SamplerIndex(state(), base(), kFetch), n + 1);
+  }
+  WriteU32(kFetch + 16, 100u << 12);
+  EXPECT_EQ(SamplerIndex(state(), base(), kFetch), 0u);
+  EXPECT_EQ(recorder_.Count("CreateSampler"), 63u);
+}
+
 }  // namespace
