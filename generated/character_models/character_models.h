@@ -30,3 +30,20 @@ TB_DECLARE_GUEST(ModelNodeTreeWalkB, 0x8211D028)
 TB_DECLARE_GUEST(ModelFindPartNumber, 0x82118AC8)
 // () -> the ground-shadow strength word.
 TB_DECLARE_GUEST(GroundShadowStrength, 0x8211C330)
+
+// Animation frame data.
+// (animation, channel, frame bit position) -> the channel's 16-bit value.
+TB_DECLARE_GUEST(AnimDecodeFrameBits, 0x821194B8)
+// (bone, mirror flag, bone map, animation, frame, out three u16) -> the fourth value.
+TB_DECLARE_GUEST(AnimChannelValue, 0x821195F0)
+// (bytes, bit count, bit offset) -> the field, left-aligned to 16 bits.
+TB_DECLARE_GUEST(ReadPackedBits, 0x8211A0F8)
+// (joint, variant, joint map, animation, key frame, out three floats).
+TB_DECLARE_GUEST(DecodeJointAngles3, 0x8211A1C8)
+// (joint, variant, joint map, animation, key frame) -> f1 the angle.
+TB_DECLARE_GUEST(DecodeJointAngle1, 0x8211A758)
+
+namespace tb {
+// Angle per packed unit, in the game image.
+inline constexpr uint32_t kImageAngleUnit = 0x8200414C;
+}  // namespace tb
