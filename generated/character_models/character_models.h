@@ -47,3 +47,42 @@ namespace tb {
 // Angle per packed unit, in the game image.
 inline constexpr uint32_t kImageAngleUnit = 0x8200414C;
 }  // namespace tb
+
+// Model record pools.
+namespace tb {
+inline constexpr uint32_t kAnimatedModelPool = 0x830612B4;       // g_AnimatedModelPool
+inline constexpr uint32_t kModelRecordPool = 0x830612B8;         // g_ModelRecordPool
+inline constexpr uint32_t kAnimatedModelPoolCount = 0x830612BC;  // g_AnimatedModelPoolCount
+inline constexpr uint32_t kModelRecordPoolCount = 0x830612C0;    // g_ModelRecordPoolCount
+inline constexpr uint32_t kModelSetupPhase = 0x830612C4;         // g_ModelSetupPhase
+inline constexpr uint32_t kModelRecordStride = 32;
+inline constexpr uint32_t kAnimatedModelStride = 188;
+inline constexpr uint32_t kAnimatedModelSize = 192;  // as allocated
+inline constexpr uint32_t kModelRecordReserve = 30;  // entries with 20-word buffers
+inline constexpr uint32_t kAnimatedModelReserve = 10;  // entries with 140-word buffers
+}  // namespace tb
+
+// (set-up count): the model record pool, count + 30 entries.
+TB_DECLARE_GUEST(AllocModelRecordPool, 0x82118930)
+// (set-up count): the animated model pool, count + 10 entries.
+TB_DECLARE_GUEST(AllocAnimatedModelPool, 0x821189E8)
+// (model header) -> a record for it, 0 when none fits.
+TB_DECLARE_GUEST(AllocModelRecord, 0x82118550)
+// (model header) -> an animated model for it, 0 when none fits.
+TB_DECLARE_GUEST(AllocAnimatedModel, 0x821186E0)
+// (record): gives a pool entry back.
+TB_DECLARE_GUEST(ModelRecordClearHeader, 0x821188F8)
+// (record, header, state buffer or 0).
+TB_DECLARE_GUEST(ModelRecordInit, 0x8211C930)
+// (animated model, header, state buffer).
+TB_DECLARE_GUEST(AnimatedModelInit, 0x8211C960)
+// (record, header) -> 1 when the record's state buffer holds the model.
+TB_DECLARE_GUEST(ModelRecordFits, 0x82118510)
+// (header) -> state words of the model, also written to header +20.
+TB_DECLARE_GUEST(ModelPrepareStates, 0x8211C6C8)
+// (value): non-zero while a stage is set up.
+TB_DECLARE_GUEST(SetModelSetupPhase, 0x82118920)
+// (first node) -> state words laid out over the tree.
+TB_DECLARE_GUEST(ModelLayoutNodeStates, 0x8211C4E0)
+// (record, first node or 0): default node states.
+TB_DECLARE_GUEST(ModelInitNodeStates, 0x8211C700)
