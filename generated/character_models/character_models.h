@@ -86,3 +86,13 @@ TB_DECLARE_GUEST(SetModelSetupPhase, 0x82118920)
 TB_DECLARE_GUEST(ModelLayoutNodeStates, 0x8211C4E0)
 // (record, first node or 0): default node states.
 TB_DECLARE_GUEST(ModelInitNodeStates, 0x8211C700)
+
+// Node tree and node states.
+// (kind-9 node, selector): its child list rebuilt from its two lists.
+TB_DECLARE_GUEST(ModelOrderChildLists, 0x8211AC80)
+// (record, record's header, kind-23 node, sub-model header): attaches the sub-model.
+TB_DECLARE_GUEST(ModelAttachSubModel, 0x8211CA20)
+// (record, kind-18 node): first child from its state.
+TB_DECLARE_GUEST(ModelToggleNodeStep, 0x8211ABD8)
+// (record, kind-23 node): links the record's sub-model below the node.
+TB_DECLARE_GUEST(ModelSubModelNodeStep, 0x8211AC30)
