@@ -96,3 +96,16 @@ TB_DECLARE_GUEST(ModelAttachSubModel, 0x8211CA20)
 TB_DECLARE_GUEST(ModelToggleNodeStep, 0x8211ABD8)
 // (record, kind-23 node): links the record's sub-model below the node.
 TB_DECLARE_GUEST(ModelSubModelNodeStep, 0x8211AC30)
+
+// Animation playback: answers and settings.
+// (key frame index, animation, f1 end frame) -> the index to use.
+TB_DECLARE_GUEST(AnimWrapFrameIndex, 0x8211B010)
+// (model, f1 restart frame, f2 loop blend duration).
+TB_DECLARE_GUEST(AnimSetLoop, 0x8211B220)
+TB_DECLARE_GUEST(AnimCurrentFrame, 0x8211AF98)
+TB_DECLARE_GUEST(AnimEndFrame, 0x8211AFA0)
+TB_DECLARE_GUEST(AnimSpeed, 0x8211AFE8)
+TB_DECLARE_GUEST(AnimSpeedMagnitude, 0x8211AFF0)
+TB_DECLARE_GUEST(AnimMirrored, 0x8211AF88)
+TB_DECLARE_GUEST(AnimSetRootScale, 0x82119210)
+TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
