@@ -18,3 +18,5 @@ TB_DECLARE_GUEST(ObjectPassStep, 0x820CF4F0)
 TB_DECLARE_GUEST(ObjectPassStepB, 0x820CFD38)
 TB_DECLARE_GUEST(FixedViewMatrixBuild, 0x820E8C18)
 TB_DECLARE_GUEST(DrawActiveThingsPass, 0x820D86A0)
+// () -> the last position record of the active list (records link through +40).
+TB_DECLARE_GUEST(ActiveListTail, 0x820CCA38)

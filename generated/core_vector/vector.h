@@ -52,6 +52,8 @@ TB_DECLARE_GUEST(Vec3Set, 0x8238C6F0)
 TB_DECLARE_GUEST(Vec3Zero, 0x8238C700)
 // (a, b) -> f1 |a - b|
 TB_DECLARE_GUEST(Vec3Distance, 0x8238C718)
+// (a, b, dst): dst = a - b
+TB_DECLARE_GUEST(Vec3SubtractShared, 0x8238AAF8)
 // (src, dst): unit length, (0, 0, 0) for a zero vector; dst +12 untouched
 TB_DECLARE_GUEST(Vec3Normalise, 0x8238C750)
 // (v) -> f1 |v|

@@ -131,19 +131,11 @@ inline constexpr uint32_t kStepModifier = 79;
 // --- routines reached by guest address ---
 namespace frame_calls {
 // Render front end.
-// The full-screen quad of a texture through a pixel shader (shader, texture,
-// filter); not the declared DrawFullScreenPass, which takes no texture.
-inline constexpr uint32_t kDrawTextureFullScreen = 0x82099210;
-inline constexpr uint32_t kResolvePrePassTargets = 0x82099FC0;
-inline constexpr uint32_t kThingPrePassValue = 0x820D9EA8;
-inline constexpr uint32_t kDrawModelNodePass = 0x820D9F30;
-inline constexpr uint32_t kAdvanceCycleTimer = 0x8214AD90;
 // Player control and view.
 inline constexpr uint32_t kPlayerViewFrame = 0x820BF968;
 inline constexpr uint32_t kPlayerBodyFrameUpdate = 0x820B4D48;
 inline constexpr uint32_t kShowHudMessage = 0x820B4260;
 // Active objects.
-inline constexpr uint32_t kActiveListTail = 0x820CCA38;
 inline constexpr uint32_t kUpdateActiveObject = 0x820E4080;
 inline constexpr uint32_t kActiveThingsRespawnStep = 0x820CF580;
 // In-game menus, options and text bank.

@@ -4,6 +4,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
+#include "render_draw/render_draw.h"
 #include "game_frame/game_frame.h"
 #include "game_menus/game_menus.h"
 #include "player_support/player_support.h"
@@ -193,7 +194,7 @@ TB_GUEST_FUNCTION(GameLogicUpdate) {
     return;
   }
   TB_CALL(ApplyDifficultySettings);
-  call_address(ctx, base, calls::kAdvanceCycleTimer);
+  CallGuest(ctx, base, slots::AdvanceEnvironmentScroll, {});
   call_address(ctx, base, calls::kStepTimedSlots);
   TB_CALL(WorldEffectRecordsStep);
   TB_CALL(WorldEffectStep);

@@ -3,6 +3,7 @@
 #include "console_d3d/console_d3d.h"
 #include "core_math/math_types.h"
 #include "game_audio/game_audio.h"
+#include "render_draw/render_draw.h"
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
 #include "game_menus/game_menus.h"
@@ -16,7 +17,7 @@ namespace calls = tb::frame_calls;
 uint32_t device(uint8_t* base) { return Load32(base, kRenderDeviceWord); }
 
 void pass(PPCContext& ctx, uint8_t* base, uint32_t shader_word) {
-  CallGuestAddress(ctx, base, calls::kDrawTextureFullScreen,
+  CallGuest(ctx, base, slots::DrawTextureFullScreen,
                    {Load32(base, shader_word), Load32(base, kSceneCopyTexture), 0});
 }
 

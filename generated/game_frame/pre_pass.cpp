@@ -2,6 +2,8 @@
 // objects and the other bodies are drawn with stencil writes on, and every
 // visited thing keeps the pre-pass byte that the scene pass then reads.
 #include "core_view/view.h"
+#include "active_objects/active_objects.h"
+#include "render_models/render_models.h"
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
 #include "game_menus/game_menus.h"
@@ -28,14 +30,14 @@ void set_word_bit(uint8_t* base, uint32_t address, uint32_t bit, bool on) {
 // drawn node by node.
 void draw_object(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   const uint8_t value =
-      static_cast<uint8_t>(call_address(ctx, base, calls::kThingPrePassValue, {thing}));
+      static_cast<uint8_t>(CallGuest(ctx, base, slots::PlacedObjectFadeLevel, {thing}));
   Store8(base, thing + kThingPrePassByte, value);
   if (value == kNotInPrePass) return;
   const uint32_t owner = Load32(base, thing + kThingOwner);
   set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, true);
   call_address(ctx, base, calls::kUpdateActiveObject, {thing});
   set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, false);
-  call_address(ctx, base, calls::kDrawModelNodePass, {thing, 0, 1});
+  CallGuest(ctx, base, slots::DrawPlacedObject, {thing, 0, 1});
 }
 
 // Bodies of characters (kind 3) and players (kind 6); the viewer's own body
@@ -88,7 +90,7 @@ TB_GUEST_FUNCTION(PlayerViewsPrePass) {
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
     if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == kViewFrameOn)
       CallGuest(ctx, base, slots::PlayerViewSetupPass, {});
-    for (uint32_t thing = call_address(ctx, base, calls::kActiveListTail); thing != 0;
+    for (uint32_t thing = CallGuest(ctx, base, slots::ActiveListTail, {}); thing != 0;
          thing = Load32(base, thing + kThingLink)) {
       const uint8_t kind = Load8(base, thing + kThingKind);
       if (kind == 1 || kind == 2 || kind == 4)
@@ -97,5 +99,5 @@ TB_GUEST_FUNCTION(PlayerViewsPrePass) {
         draw_body(ctx, base, thing, kind);
     }
   }
-  call_address(ctx, base, calls::kResolvePrePassTargets);
+  CallGuest(ctx, base, slots::ResolveSceneTextures, {});
 }

@@ -160,7 +160,10 @@ TB_DECLARE_GUEST(GetTextureFillMode, 0x8239B0B0)
 // (texture record, mode): every level filled with its own colour, by kind.
 TB_DECLARE_GUEST(TextureFillLevels, 0x8239BC70)
 TB_DECLARE_GUEST(FillTextureLevels2D, 0x8239B0E0)
+// (texture record, mode): the six faces of each level, in face-table order.
 TB_DECLARE_GUEST(CubeTextureFill, 0x8239B368)
+// (): returns at once.
+TB_DECLARE_GUEST(TextureEmptyRoutine, 0x8239BCAC)
 TB_DECLARE_GUEST(FillTextureArrayLevels, 0x8239B688)
 TB_DECLARE_GUEST(FillTextureSliceLevels, 0x8239B970)
 // (format word, 16-byte output): the format's block width, height, bytes.

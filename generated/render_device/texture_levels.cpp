@@ -15,6 +15,8 @@ constexpr uint32_t kTextureFillMode = 0x830B7988;
 constexpr uint32_t kTextureFormatInfo = 0x82F04678;  // 36 entries of 16 bytes
 constexpr uint32_t kFormatInfoEntries = 36;
 constexpr uint32_t kFillColourCount = 9;
+constexpr uint32_t kCubeFaceOrder = 0x82F048B8;  // six face identifiers
+constexpr uint32_t kCubeFaces = 6;
 
 // TextureRecord fields.
 constexpr uint32_t kFormat = 24, kKind = 28, kWidth = 36, kHeight = 38, kWord40 = 40,
@@ -199,6 +201,42 @@ TB_GUEST_FUNCTION(FillTextureSliceLevels) {
     next_colour(colour);
   }
 }
+
+// Every face of every level filled with the level's colour, faces in the
+// order of the face table. The stand-in's cube faces are linear with no
+// packed tail and sit where its lock puts them, so the locked rectangle's
+// address is the destination.
+TB_GUEST_FUNCTION(CubeTextureFill) {
+  const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
+  const uint32_t header = Load32(base, record + kTexture);
+  const uint32_t n = fill_level_count(base, mode, header);
+  if (n == 0) return;
+  const uint32_t edge = Load16(base, record + kWidth);
+  const uint32_t format = Load32(base, record + kFormat);
+  GuestFrame frame(ctx, 32);
+  const uint32_t info = format_info(ctx, base, frame, format);
+  const uint32_t locked = info + 16;
+  const uint32_t block_bytes = View<FormatInfo>(base, info).block_bytes;
+  uint32_t colour = 0;
+  for (uint32_t l = 0; l < n; ++l) {
+    const uint32_t pitch = level_pitch(ctx, base, edge, info, l);
+    const uint32_t units = divide(ctx, base, pitch, block_bytes);
+    const uint32_t rows = block_rows(ctx, base, edge, info, l);
+    for (uint32_t f = 0; f < kCubeFaces; ++f) {
+      const uint32_t face = Load32(base, kCubeFaceOrder + 4 * f);
+      Store32(base, locked + 4, 0);
+      CallGuest(ctx, base, slots::D3DCubeTexture_LockRect, {header, face, l, locked, 0, 0});
+      const uint32_t destination = Load32(base, locked + 4);
+      if (destination != 0)
+        CallGuest(ctx, base, slots::FillTexelsSolid, {destination, format, units, rows, pitch, colour});
+      CallGuest(ctx, base, slots::D3DTexture_UnlockRect, {header, face});
+    }
+    next_colour(colour);
+  }
+}
+
+// Has no body; the resource tables point at it.
+TB_GUEST_FUNCTION(TextureEmptyRoutine) {}
 
 TB_GUEST_FUNCTION(TextureOperation) {
   const uint32_t t = ctx.r4.u32;

@@ -62,6 +62,9 @@ TB_GUEST_FUNCTION(DrawModelGroundShadow) {
   const float sz = LoadF32(base, d + 12);
   const uint8_t alpha = static_cast<uint8_t>(CallGuest(ctx, base, slots::GroundShadowStrength, {}));
   const int32_t part = static_cast<int32_t>(CallGuest(ctx, base, slots::ModelFindPartNumber, {node, 0}));
+  // A node outside every part has no matrix to stand on: 64 * -1 would read
+  // the words before the model's part matrices.
+  if (part == -1) return;
   const uint32_t part_matrix = Load32(base, model + 12) + 64 * static_cast<uint32_t>(part);
 
   const float lift = ImageFloat(base, kImageTwo) - h;

@@ -71,7 +71,9 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
   if (static_cast<int32_t>(Load32(base, header + 48)) > 0 && list != 0) {
     for (int32_t k = 0; k < static_cast<int32_t>(Load32(base, header + 48)); ++k) {
       const int32_t idx = static_cast<int32_t>(Load32(base, list + 4 * k));
-      if (idx < 0) continue;
+      // The buffer holds 33 entries: an index past it would overwrite the
+      // words behind the buffer.
+      if (idx < 0 || idx >= draw::kMarkedNodeCount) continue;
       const uint32_t m = out + 64 * static_cast<uint32_t>(idx);
       copy_scaled(ctx, base, parts + 64 * k, m, s);
       if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoSlotModifier}) == 0) {
@@ -82,10 +84,10 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
                     {m, draw::kMatrixSlots + 64 * static_cast<uint32_t>(slot), m});
         }
         const uint32_t transforms = CallGuest(ctx, base, slots::ModelSceneTransforms, {resource});
-        CallGuest(ctx, base, slots::SceneNodeTransformMatrix,
+        CallGuest(ctx, base, slots::PivotMatrix,
                   {transforms + 52 * static_cast<uint32_t>(idx), m, m});
       }
-      if (idx < draw::kMarkedNodeCount) marked[idx] = true;
+      marked[idx] = true;
     }
   }
 
@@ -96,8 +98,9 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
   const float tx = -(LoadF32(base, root + 0) * f);
   const float ty = -(LoadF32(base, root + 4) * f);
   const float tz = -(LoadF32(base, root + 8) * f);
-  for (int32_t j = 0; j < static_cast<int16_t>(Load16(base, header + 14)); ++j) {
-    if (j < draw::kMarkedNodeCount && marked[j]) continue;
+  for (int32_t j = 0; j < static_cast<int16_t>(Load16(base, header + 14)) && j < draw::kMarkedNodeCount;
+       ++j) {
+    if (marked[j]) continue;
     const uint32_t m = out + 64 * j;
     call_with_floats(ctx, base, slots::Matrix4PreTranslate, {m, m}, tx, ty, tz);
     if (left != 0) CallGuest(ctx, base, slots::Matrix4MultiplySimd, {m, left, m});

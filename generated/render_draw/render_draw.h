@@ -19,6 +19,29 @@ inline constexpr int kMarkedNodeCount = 33;
 // The current player record (its +184.. position).
 inline constexpr uint32_t kCurrentPlayerWord = 0x82F1FAAC;
 
+// The environment layers.
+inline constexpr uint32_t kEnvironmentScrollPhase = 0x83077144;  // f32
+inline constexpr uint32_t kFrameStepFloatB = 0x82F1E720;         // the frame step as a float
+// Front-end texture entries, 16 bytes each; the base quad's is entry 122.
+inline constexpr uint32_t kFrontEndTextures = 0x830667B8;
+inline constexpr uint32_t kEnvironmentBaseTexture = 0x83066F58;
+
+// The view effect record: origin, followed object, strength, radius.
+inline constexpr uint32_t kViewEffectRecord = 0x82F0E824;
+inline constexpr uint32_t kViewEffectObject = 0x82F0E830;
+
+// Scene textures and the post effect's pixel shader (words).
+inline constexpr uint32_t kSceneColourTexture = 0x82F0DF0C;
+inline constexpr uint32_t kSceneDepthTexture = 0x82F0DD60;
+inline constexpr uint32_t kDepthColourView = 0x82F0DEFC;
+inline constexpr uint32_t kScenePixelShader1 = 0x82F0DF08;
+
+// The pre-computed random table: cursor, end address word, size word.
+inline constexpr uint32_t kRandomTable = 0x82F0E840;
+inline constexpr uint32_t kRandomCursor = 0x82420438;
+inline constexpr uint32_t kRandomEndWord = 0x82F0EC40;
+inline constexpr uint32_t kRandomTableSize = 0x82420434;
+
 // The model header's scene resource of the current graphics mode.
 inline uint32_t SceneResourceOf(const uint8_t* base, uint32_t header) {
   return Load32(base, header + (Load8(base, kGraphicsMode) != 0 ? 32 : 40));
@@ -51,3 +74,64 @@ TB_DECLARE_GUEST(SetModelDrawParameter, 0x8209AB88)
 TB_DECLARE_GUEST(DrawModelGroundShadow, 0x8209A8B0)
 // (pass id).
 TB_DECLARE_GUEST(DrawBackgroundPass, 0x8209B240)
+
+// (): the scroll phase moved on by the frame step, wrapped past the period.
+TB_DECLARE_GUEST(AdvanceEnvironmentScroll, 0x8214AD90)
+// (vertex, -, -, -, -, -, colour floats, alpha; f1 x, f2 z, f3 height,
+// f4 tiling, f5 unused): one corner of an environment layer.
+TB_DECLARE_GUEST(MakeEnvironmentLayerVertex, 0x8214ADC8)
+// (texture, matrix, -, -, -, colour floats, alpha; f1 height, f2 tiling,
+// f3 unused): one layer's quad as two triangles.
+TB_DECLARE_GUEST(DrawEnvironmentLayerQuad, 0x8214AE90)
+// (): the base quad and the two layers the draw-pass state turns on.
+TB_DECLARE_GUEST(DrawEnvironmentLayers, 0x8214AFC8)
+
+// (object or 0) / () -> the followed object of the view effect.
+TB_DECLARE_GUEST(SetViewEffectWord, 0x8209DA20)
+TB_DECLARE_GUEST(ViewEffectWord, 0x8209DA30)
+// (): the view effect's marker for the current player, once per view frame.
+TB_DECLARE_GUEST(UpdateViewEffect, 0x8209DAE0)
+// (flag mask): the last active object with one of the flags becomes the
+// followed object; none leaves it as it was.
+TB_DECLARE_GUEST(FindFlaggedObjectPosition, 0x8209DA60)
+// (matrix A, matrix B, position; f1 world radius): rings or a border arrow.
+TB_DECLARE_GUEST(DrawViewEffectMarker, 0x8209D5F0)
+
+// Scene-layer set-up; InitSceneLayer is declared with the render front end.
+// (): vectors A, B and the direction set, then uploaded without a matrix.
+TB_DECLARE_GUEST(InitSceneShaderVectors, 0x8209CA20)
+// (matrix or 0): the three scene vectors into pixel constants c196..c198.
+TB_DECLARE_GUEST(UploadSceneShaderVectors, 0x8209C918)
+// (name, result word): the routine for a name the scene's data asks for;
+// the empty routine for a name neither knows.
+TB_DECLARE_GUEST(ResolveSceneCallbackA, 0x8209E5E8)
+TB_DECLARE_GUEST(ResolveSceneCallbackB, 0x8209E740)
+// (-, texture-set record): overrides or the scene layer's defaults.
+TB_DECLARE_GUEST(FillDefaultTextureSet, 0x8209E818)
+// Callbacks the scene layer calls while it draws.
+TB_DECLARE_GUEST(SceneCallbackNoBlend, 0x8209E358)
+// (draw object, address of the parameter record's word).
+TB_DECLARE_GUEST(SceneCallbackPhaseConstants, 0x8209E280)
+// (-, binding record: +0 word, +8 sampler, +10 kind).
+TB_DECLARE_GUEST(SceneCallbackBindTexture, 0x8209E530)
+// (-, destination, offset, byte count): four floats handed out.
+TB_DECLARE_GUEST(SceneCallbackViewRect, 0x8209E398)
+TB_DECLARE_GUEST(SceneCallbackInverseSize, 0x8209E498)
+// (part, 64-bit draw flags, 64-bit word): one part through the scene layer.
+TB_DECLARE_GUEST(DrawModelPartThroughScene, 0x8209E9B0)
+
+// (): the frame's colour and depth into the scene textures.
+TB_DECLARE_GUEST(ResolveSceneTextures, 0x82099FC0)
+// (): one full-screen quad with pixel shader 1 over the scene textures.
+TB_DECLARE_GUEST(DrawScenePostEffect, 0x82099CD0)
+// (pixel shader, texture, filter): the texture on sampler 0, a full-screen pass.
+TB_DECLARE_GUEST(DrawTextureFullScreen, 0x82099210)
+
+// () -> the next word of the random table.
+TB_DECLARE_GUEST(NextRandomFromTable, 0x8209E188)
+// (): returns at once.
+TB_DECLARE_GUEST(EmptyCallback, 0x8209E11C)
+
+// (texture record, centre, half size, -, -, -, horizontal mirror, vertical
+// mirror, stack 9..12 red, green, blue, alpha, stack 13 address mode).
+TB_DECLARE_GUEST(DrawTextureRecordQuad, 0x8214AB68)

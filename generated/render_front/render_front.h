@@ -60,13 +60,9 @@ TB_DECLARE_GUEST(ApplyViewRender, 0x82096180)
 // (0) before the translucent model passes; () after them.
 TB_DECLARE_GUEST(ApplyModelRenderStatesA, 0x820979E8)
 TB_DECLARE_GUEST(ApplyModelRenderStatesB, 0x82097A90)
-// (scene root, pass id, scene data).
-TB_DECLARE_GUEST(DrawSceneNodesForPass, 0x8209E9B0)
 // (f1..f4 red, green, blue, alpha; f5..f7 centre; f8 half length; flag
 // byte in the stack slot of position 8).
 TB_DECLARE_GUEST(DrawAxisCross, 0x82097398)
-TB_DECLARE_GUEST(ScreenEffectStep, 0x8214AFC8)
-TB_DECLARE_GUEST(ScreenFilterPass, 0x82099CD0)
 
 // --- immediate drawing: presets, emitters, quads, screen matrices ---
 // (flags: bit 0 cull clockwise, bit 1 additive).

@@ -116,6 +116,26 @@ inline constexpr uint32_t kGameWord0480 = 0x82420480;
 inline constexpr uint32_t kAllAmmoModifier = 11;
 inline constexpr uint32_t kAmmoKeepingHandItem = 23;
 
+// --- ray tests ---
+
+// The network clock word the last ray test saw.
+inline constexpr uint32_t kRayQueryCacheWord = 0x82F0E7E0;
+inline constexpr uint32_t kRayHitRecordSize = 44;
+inline constexpr uint32_t kRayHitEntrySize = 160;
+
+// --- animated quad node ---
+
+inline constexpr uint8_t kAnimatedQuadNodeKind = 24;
+inline constexpr uint32_t kAnimatedQuadStateSize = 116;
+// Script steps one call runs at most: the scripts wait or end within a few.
+inline constexpr unsigned kAnimatedQuadStepCap = 256;
+// Image numbers 0..99 pick a front-end texture entry; larger words are the
+// address of one.
+inline constexpr uint32_t kQuadImageNumbers = 99;
+inline constexpr uint32_t kQuadImageEntries = 0x830667F8;
+inline constexpr uint32_t kFrameStepWord = 0x82F1E710;       // u32 ticks
+inline constexpr uint32_t kFrameStepFloatWord = 0x82F1E714;  // the same as a float
+
 // --- viewport clear ---
 
 inline constexpr uint32_t kClearTarget = 0x01;
@@ -154,6 +174,44 @@ TB_DECLARE_GUEST(DrawModelPassesById, 0x8209B478)
 TB_DECLARE_GUEST(ScenePass, 0x8209EC28)
 // (word) -> r3 the word, stored.
 TB_DECLARE_GUEST(SetGameWord0480, 0x8209EC08)
+
+// Ray tests against one instance; result 1 on a hit, 0 otherwise (then no
+// output is written). Optional outputs may be 0.
+// (instance, start, end, point out, normal out, second point out, part out,
+// attribute out): start and end in model space.
+TB_DECLARE_GUEST(RayTestModelLocal, 0x8209BED8)
+// (instance, start, end, world matrix, point out, normal out, model-space
+// point out, part out): start and end in world space.
+TB_DECLARE_GUEST(RayTestModel, 0x8209C610)
+// (instance, start, end, f1 parameter, point out, normal out, second point
+// out, part out, stack 9 attribute out): the directed query.
+TB_DECLARE_GUEST(RayTestModelSegment, 0x8209C058)
+// (instance, start, end, node matrices, their count, point out, normal out,
+// part-space point out, stack 9 part out, stack 10 attribute out).
+TB_DECLARE_GUEST(RayTestModelParts, 0x8209C1E8)
+
+// (model record, node, animated quad state, pass word: 8 depth-biased).
+TB_DECLARE_GUEST(RunAnimatedQuadNode, 0x820D8D20)
+
+// (position record, opaque-mode word, translucent-pass byte): one placed
+// object in one pass.
+TB_DECLARE_GUEST(DrawPlacedObject, 0x820D9F30)
+// (position record) -> the fade level, 255 fully shown.
+TB_DECLARE_GUEST(PlacedObjectFadeLevel, 0x820D9EA8)
+// (position record) -> 1 when the object's health gives a non-zero level.
+TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)
+// (position record, walk parameters, opaque-mode word, fade level, 64).
+TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
+
+// Services of the position model draw.
+// (pass record, model record): the node walk of the model's tree.
+TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
+// (object record) -> an integer damage level.
+TB_DECLARE_GUEST(ObjectDamageRatio, 0x820D49C8)
+// (position record, pass index).
+TB_DECLARE_GUEST(DrawEffectBatch, 0x821423A0)
+// (part matrices, part count).
+TB_DECLARE_GUEST(PlayerModelMatrixStep, 0x820B5768)
 
 // (): colour and depth of the present players' viewports.
 TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)

@@ -12,6 +12,7 @@
 #include "player_support/player_support.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
+#include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"
 
@@ -55,7 +56,7 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   const uint32_t view_switch = CallGuest(ctx, base, slots::ReadWordDED824, {});
   if (view_switch == 0) call(ctx, base, slots::FixedViewMatrixBuild);
   if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == 2) call(ctx, base, slots::PlayerViewSetupPass);
-  call(ctx, base, slots::ScreenEffectStep);
+  call(ctx, base, slots::DrawEnvironmentLayers);
   call(ctx, base, slots::DrawPassForPlayer);
   if (!keep_active_things) call(ctx, base, slots::UpdateActiveThings);
   call(ctx, base, slots::PlayerObjectsPassStep);
@@ -87,7 +88,7 @@ void full_screen_pass(PPCContext& ctx, uint8_t* base) {
   call(ctx, base, slots::ViewportSetOrigin, {0, 0});
   call(ctx, base, slots::ApplyViewportAndProjection);
   call(ctx, base, slots::ApplyViewRender);
-  call(ctx, base, slots::ScreenFilterPass);
+  call(ctx, base, slots::DrawScenePostEffect);
 }
 
 void clear_depth(PPCContext& ctx, uint8_t* base) {

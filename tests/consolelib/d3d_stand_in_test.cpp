@@ -91,6 +91,36 @@ TEST_F(D3DStandInTest, SamplerStatesWriteTheFetchWordsAndMarkTheSampler) {
   EXPECT_EQ(ReadU32(device + kFetchConstants + 32 * 24 + 12), 0u);
 }
 
+TEST_F(D3DStandInTest, StateSetterTablesReachTheSettersByIdentifier) {
+  InstallFunctionTable();
+  // Render state: device +64 + identifier, called with the device and value.
+  const uint32_t cull = ReadU32(device + kRenderStateSetters +
+                                StateIdentifier(kRenderStateCullModeIndex));
+  Call(cull, {device, 2});
+  EXPECT_EQ(ReadU32(device + kModeControl) & 7, 2u);
+  EXPECT_EQ(CallNames().back(), "D3DDevice_SetRenderState_CullMode");
+  const uint32_t alpha_ref = ReadU32(device + kRenderStateSetters +
+                                     StateIdentifier(kRenderStateAlphaRefIndex));
+  Call(alpha_ref, {device, 64});
+  EXPECT_EQ(ReadF32(device + kAlphaRef), 64.0f);
+  // Sampler state: device +468 + identifier with (device, sampler, value).
+  const uint32_t address_v = ReadU32(device + kSamplerStateSetters +
+                                     StateIdentifier(kSamplerStateAddressVIndex));
+  Call(address_v, {device, 3, 5});
+  EXPECT_EQ((ReadU32(device + kFetchConstants + 3 * 24) >> 13) & 7, 5u);
+  EXPECT_EQ(ReadU64(device + kFetchPending), 0x10000000ull);
+  // Slots past the known states hold a setter that drops the value; the
+  // tables end before the fetch constants.
+  tb::test::LogCapture log;
+  Call(ReadU32(device + kRenderStateSetters + 4 * (kRenderStateSlots - 1)), {device, 9});
+  Call(ReadU32(device + kSamplerStateSetters + StateIdentifier(kSamplerStateCount)), {device, 0, 9});
+  EXPECT_EQ(Calls("D3DTableSet_Unknown").size(), 1u);
+  EXPECT_EQ(Calls("D3DTableSetSampler_Unknown").size(), 1u);
+  EXPECT_TRUE(log.Contains("without a setter"));
+  EXPECT_EQ(ReadU32(device + kFetchConstants), 0u);
+  EXPECT_LE(kSamplerStateSetters + 4 * kSamplerStateSlots, kFetchConstants);
+}
+
 TEST_F(D3DStandInTest, ConstantsGoToTheShadowsWithTheirPendingGroups) {
   const uint32_t data = 0x82F81000;
   for (uint32_t i = 0; i < 16; ++i) WriteF32(data + 4 * i, float(i));

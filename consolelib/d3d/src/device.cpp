@@ -53,6 +53,7 @@ TB_GUEST_FUNCTION(Direct3D_CreateDevice) {
   Store32(base, device + kPresentParameters, params);
   CopyGuest(base, device + kPresentCopy, params, kPresentCopySize);
   set_initial_state(base, device, width, height);
+  FillStateSetterTables(base, device);
   Store32(base, out, device);
   log->info("Direct3D device created: {}x{}, behaviour flags {:#x}", width, height, flags);
   ctx.r3.u64 = 0;

@@ -1,11 +1,13 @@
 // Open files of the game: guest handles over host file descriptors.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
 #include <mutex>
 
 #include "consolelib/file_io.h"
+#include "consolelib/file_size.h"
 
 namespace tb::fileio {
 namespace {
@@ -86,6 +88,16 @@ bool CloseHandle(uint32_t handle) {
   return ::close(fd) == 0;
 }
 
+bool FileSize(uint32_t handle, uint64_t* size) {
+  *size = 0;
+  std::lock_guard lock(g_mutex);
+  auto it = g_files.find(handle);
+  struct stat st {};
+  if (it == g_files.end() || ::fstat(it->second.fd, &st) != 0) return false;
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 size_t OpenHandleCount() {
   std::lock_guard lock(g_mutex);
   return g_files.size();
@@ -112,3 +124,10 @@ TB_GUEST_FUNCTION(SystemFileRead) {
 }
 
 TB_GUEST_FUNCTION(SystemHandleClose) { ctx.r3.u64 = tb::fileio::CloseHandle(ctx.r3.u32) ? 1 : 0; }
+
+TB_GUEST_FUNCTION(SystemFileSize) {
+  uint64_t size = 0;
+  const bool ok = tb::fileio::FileSize(ctx.r3.u32, &size);
+  if (ctx.r4.u32 != 0) Store32(base, ctx.r4.u32, ok ? static_cast<uint32_t>(size >> 32) : 0);
+  ctx.r3.u64 = ok ? static_cast<uint32_t>(size) : 0xFFFFFFFFu;
+}

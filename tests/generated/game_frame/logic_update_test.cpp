@@ -7,6 +7,8 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
+#include "active_objects/active_objects.h"
+#include "render_draw/render_draw.h"
 #include "game_frame/game_frame.h"
 #include "game_menus/game_menus.h"
 #include "player_support/player_support.h"
@@ -63,7 +65,7 @@ class GameLogicTest : public tb::test::FrameBench {
     Stub(tb::slots::GetGameTypeIndex, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = game_type_; });
     Stub(tb::slots::FrontEndUpdateDispatch);
     Stub(tb::slots::ApplyDifficultySettings);
-    Stub(calls::kAdvanceCycleTimer, "AdvanceCycleTimer");
+    Stub(tb::slots::AdvanceEnvironmentScroll.guest_address(), "AdvanceCycleTimer");
     Stub(calls::kStepTimedSlots, "StepTimedSlots");
     Stub(tb::slots::WorldEffectRecordsStep);
     Stub(tb::slots::WorldEffectStep);

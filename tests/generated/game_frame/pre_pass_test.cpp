@@ -17,7 +17,7 @@ class PrePassTest : public tb::test::RenderBench {
   void SetUp() override {
     RenderBench::SetUp();
     rex::ClearDouble(tb::slots::PlayerViewsPrePass);
-    Stub(tb::frame_calls::kThingPrePassValue, "ThingPrePassValue",
+    Stub(tb::slots::PlacedObjectFadeLevel.guest_address(), "ThingPrePassValue",
          [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = values_[c.r3.u32]; });
     Stub(tb::frame_calls::kFindPlayerIndexByObject, "FindPlayerIndexByObject",
          [this](tb::PPCContext& c, uint8_t*) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "active_objects/active_objects.h"
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
 #include "core_view/view.h"
@@ -22,6 +23,7 @@
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"
+#include "render_models/render_models.h"
 #include "render_text/render_text.h"
 #include "world_geometry/world_geometry.h"
 #include "frame_bench.h"
@@ -83,7 +85,7 @@ class RenderBench : public FrameBench {
              {slots::ClearPlayerViewports.guest_address(), "ClearPlayerViewports"},
              {slots::ScenePass.guest_address(), "ScenePass"},
              {slots::SharedEmptyRoutine.guest_address(), "SharedEmptyRoutine"},
-             {calls::kDrawTextureFullScreen, "DrawTextureFullScreen"},
+             {slots::DrawTextureFullScreen.guest_address(), "DrawTextureFullScreen"},
              {slots::BindTexture.guest_address(), "BindTexture"},
              {slots::ApplyViewRender.guest_address(), "ApplyViewRender"},
              {calls::kPlayerViewFrame, "PlayerViewFrame"},
@@ -94,9 +96,9 @@ class RenderBench : public FrameBench {
              {slots::TextSetColourRgb.guest_address(), "TextSetColourRgb"},
              {slots::DrawQuadImmediate.guest_address(), "DrawQuadImmediate"},
              {slots::EnableStencilReplace.guest_address(), "SetPrePassStencil"},
-             {calls::kResolvePrePassTargets, "ResolvePrePassTargets"},
+             {slots::ResolveSceneTextures.guest_address(), "ResolvePrePassTargets"},
              {calls::kUpdateActiveObject, "UpdateActiveObject"},
-             {calls::kDrawModelNodePass, "DrawModelNodePass"},
+             {slots::DrawPlacedObject.guest_address(), "DrawModelNodePass"},
              {slots::PlayerViewSetupPass.guest_address(), "PlayerViewSetupPass"},
              {calls::kPlayerBodyFrameUpdate, "PlayerBodyFrameUpdate"},
              {slots::DrawModelInstancePasses.guest_address(), "DrawModelInstancePasses"},
@@ -124,7 +126,7 @@ class RenderBench : public FrameBench {
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = view_switch_; });
     Stub(slots::TimedOverlayValue.guest_address(), "TimedOverlayLevel",
          [this](PPCContext& c, uint8_t*) { c.f1.f64 = overlay_level_; });
-    Stub(calls::kActiveListTail, "ActiveListTail",
+    Stub(slots::ActiveListTail.guest_address(), "ActiveListTail",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = tail_; });
 
     Stub(slots::SetStageSceneParams);

@@ -135,6 +135,55 @@ TEST_F(TextureLevelsTest, TheOperationSetsUpHeadersByKindAndFillsWhenAsked) {
   EXPECT_TRUE(Calls("D3DTexture_LockRect").empty());
 }
 
+TEST_F(TextureLevelsTest, CubeFillsSixFacesPerLevelInFaceTableOrder) {
+  // A 16-texel cube of two levels set up by the operation (fill mode 0).
+  const uint32_t cube = kHeader;
+  WriteU32(kRecord + 24, 0x18280186);
+  WriteU32(kRecord + 28, 2);
+  WriteU16(kRecord + 36, 16);
+  WriteU8(kRecord + 48, 2);
+  WriteU32(kRecord + 40, kData);
+  WriteU32(kRecord + 44, kData + 0x10000);
+  WriteU32(kRecord + 52, cube);
+  Call(slots::TextureOperation, {0, kRecord});
+  ASSERT_EQ(d3d::ReadTextureLayout(base(), cube).levels, 2u);
+  WriteInfo(0x82F04678, 0x18280186, 1, 1, 4);
+  const uint32_t order[6] = {3, 0, 5, 1, 4, 2};
+  for (uint32_t f = 0; f < 6; ++f) WriteU32(0x82F048B8 + 4 * f, order[f]);
+  // A mode other than 1 and 2 fills nothing.
+  Call(slots::CubeTextureFill, {kRecord, 3});
+  EXPECT_TRUE(Calls("D3DCubeTexture_LockRect").empty());
+
+  Call(slots::CubeTextureFill, {kRecord, 2});
+  const auto locks = Calls("D3DCubeTexture_LockRect");
+  ASSERT_EQ(locks.size(), 12u);
+  EXPECT_EQ(Calls("D3DTexture_UnlockRect").size(), 12u);
+  for (uint32_t l = 0; l < 2; ++l)
+    for (uint32_t f = 0; f < 6; ++f) {
+      const auto& lock = locks[6 * l + f];
+      EXPECT_EQ(lock.r[0], cube);
+      EXPECT_EQ(lock.r[1], order[f]);
+      EXPECT_EQ(lock.r[2], l);
+      // Each face of the level carries the level's colour where it locks.
+      const uint32_t locked = 0x82F83000;
+      Call(slots::D3DCubeTexture_LockRect, {cube, order[f], l, locked, 0, 0});
+      EXPECT_EQ(Bytes(ReadU32(locked + 4), 4),
+                (std::vector<uint8_t>{0xFF, uint8_t(0x10 * l), 0x80, uint8_t(0xFF - l)}))
+          << "level " << l << " face " << order[f];
+    }
+  // Mode 1: level 0 only; through the operation's fill dispatch too.
+  d3d::ResetStandIn();
+  WriteU32(0x830B7988, 1);
+  Call(slots::TextureOperation, {0, kRecord});
+  EXPECT_EQ(Calls("D3DCubeTexture_LockRect").size(), 6u);
+}
+
+TEST_F(TextureLevelsTest, TheEmptyRoutineLeavesTheRegisters) {
+  ctx().r3.u64 = 0x1234;
+  Call(slots::TextureEmptyRoutine, {0x1234});
+  EXPECT_EQ(ctx().r3.u64, 0x1234u);
+}
+
 TEST_F(TextureLevelsTest, SeveralTexturesInOneAllocationFollowEachOther) {
   WriteU32(kRecord + 24, 0x18280186);
   WriteU32(kRecord + 28, 4);

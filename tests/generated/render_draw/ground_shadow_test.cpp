@@ -122,4 +122,16 @@ TEST_F(GroundShadowTest, NoStrengthDrawsNothing) {
   EXPECT_TRUE(vertices_.empty());
 }
 
+
+// A node that lies under no part has no matrix to stand on: nothing is drawn.
+TEST_F(GroundShadowTest, NodeOutsideEveryPartDrawsNothing) {
+  DoubleReturning(slots::GroundShadowStrength, 0x80);
+  DoubleReturning(slots::ModelFindPartNumber, 0xFFFFFFFFu);
+  Height(0.0f, 1.0f);
+  Call(slots::DrawModelGroundShadow, {kModel, kNode});
+  EXPECT_EQ(begin_->count(), 0u);
+  EXPECT_EQ(finish_->count(), 0u);
+  EXPECT_TRUE(vertices_.empty());
+}
+
 }  // namespace

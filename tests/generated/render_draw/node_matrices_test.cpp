@@ -41,7 +41,7 @@ class NodeMatricesTest : public DrawBench {
       StoreF32(b, c.r5.u32 + 8, 9.0f);
     });
     transforms_ = &Double(slots::ModelSceneTransforms, Answers({kTransforms}));
-    scene_ = &Double(slots::SceneNodeTransformMatrix);
+    scene_ = &Double(slots::PivotMatrix);
   }
   void Attach(uint32_t list_offset, std::initializer_list<int32_t> indices) {
     WriteU32(kHeader + 48, static_cast<uint32_t>(indices.size()));
@@ -80,12 +80,14 @@ TEST_F(NodeMatricesTest, PresetsAttachedPartsAndRecentredEntries) {
   EXPECT_EQ(ReadMatrix(kOut + 192), Diagonal(2, 198, -4, -6));
 }
 
-TEST_F(NodeMatricesTest, ModifierGraphicsModeAndUnmarkedHighIndex) {
-  // Mode 1: the first list and resource; index 33 is written but not marked,
-  // so the final pass re-centres it too; the modifier skips slot and scene.
+TEST_F(NodeMatricesTest, ModifierGraphicsModeAndNothingPastTheBuffer) {
+  // Mode 1: the first list and resource; the modifier skips slot and scene.
+  // Index 33 and a part count of 34 reach past the 33-entry buffer: the word
+  // behind it stays as it was.
   WriteU8(draw::kGraphicsMode, 1);
   WriteU16(kHeader + 14, 34);
-  Attach(52, {33});
+  Attach(52, {33, 1});
+  WriteMatrix(kOut + 33 * 64, Diagonal(7, 7, 7, 7));
   WriteU32(kDescriptor + 16, kSlotList);
   DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 1);
   auto& switches = Double(slots::ApplyModelNodeSwitches);
@@ -95,7 +97,9 @@ TEST_F(NodeMatricesTest, ModifierGraphicsModeAndUnmarkedHighIndex) {
   EXPECT_EQ(switches.last().r[1], kResourceFirst);
   EXPECT_EQ(transforms_->count(), 0u);
   EXPECT_EQ(scene_->count(), 0u);
-  EXPECT_EQ(ReadMatrix(kOut + 33 * 64), Diagonal(3, 307, 14, 21));
+  EXPECT_EQ(ReadMatrix(kOut + 33 * 64), Diagonal(7, 7, 7, 7));
+  // Index 1 takes the second attached part matrix (rotation part x 3), left alone by the final pass.
+  EXPECT_EQ(ReadMatrix(kOut + 64), Diagonal(3, 1, 2, 3));
   // n = 0: entry 0 is only re-centred from what the buffer held.
   EXPECT_EQ(ReadMatrix(kOut), (Rows{{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}));
 }

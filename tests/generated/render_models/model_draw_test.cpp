@@ -199,7 +199,6 @@ class ModelPartsDrawTest : public ModelDrawingTest {
  protected:
   void SetUp() override {
     ModelDrawingTest::SetUp();
-    Double(tb::slots::StoreSceneMarker, [](PPCContext& c, uint8_t*) { c.r3.u64 = kScene; });
     fixes_ = &Double(tb::slots::tb_model_draw_fixes, [this](PPCContext& c, uint8_t* b) {
       fixed_list_ = rex::Load32(b, c.r3.u32);
       c.r3.u64 = skip_;
@@ -207,7 +206,7 @@ class ModelPartsDrawTest : public ModelDrawingTest {
     zfunc_ = &Double(tb::slots::SetZFuncOne);
     door_ = &Double(tb::slots::tb_door_draw_begin);
     restore_ = &Double(tb::slots::RestoreDrawPatchHook);
-    draw_ = &Double(tb::slots::DrawSceneNodesForPass, [this](PPCContext&, uint8_t*) {
+    draw_ = &Double(tb::slots::DrawModelPartThroughScene, [this](PPCContext&, uint8_t*) {
       during_ = {ReadU32(kScene + tb::kSceneCullModeOffset), ReadU32(kScene + tb::kSceneDrawModeOffset)};
     });
     WriteU32(kScene + tb::kSceneCullModeOffset, 0);

@@ -13,6 +13,7 @@
 #include "player_support/player_support.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
+#include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"
 
@@ -85,13 +86,13 @@ class ScenePassTest : public tb::test::ViewBench {
 
   static inline rex::GuestFunctionSlot* const kNoted[] = {
       &tb::slots::FrontEndDrawDispatch, &tb::slots::ApplyViewRender, &tb::slots::FixedViewMatrixBuild,
-      &tb::slots::PlayerViewSetupPass, &tb::slots::ScreenEffectStep, &tb::slots::DrawPassForPlayer,
+      &tb::slots::PlayerViewSetupPass, &tb::slots::DrawEnvironmentLayers, &tb::slots::DrawPassForPlayer,
       &tb::slots::UpdateActiveThings, &tb::slots::PlayerObjectsPassStep, &tb::slots::HeldItemObjectsPassStep,
       &tb::slots::HandFireSteps, &tb::slots::ObjectPassStep, &tb::slots::ScenePassLeafStep,
       &tb::slots::ObjectPassStepB, &tb::slots::ScenePassModelStep, &tb::slots::DrawListEntryStep,
       &tb::slots::SceneEnvironmentPass, &tb::slots::DrawActiveThingsPass, &tb::slots::ScenePassMenuOverlay,
       &tb::slots::SceneEffectDrawC, &tb::slots::SceneEffectDrawB, &tb::slots::GiveAllAmmo,
-      &tb::slots::ScreenFilterPass, &tb::slots::D3DDevice_Clear, &tb::slots::HandsDrawPass,
+      &tb::slots::DrawScenePostEffect, &tb::slots::D3DDevice_Clear, &tb::slots::HandsDrawPass,
       &tb::slots::SceneOverlayStep, &tb::slots::SceneEffectPass, &tb::slots::ViewModelRenderPass};
 
   std::vector<uint32_t> players_;
@@ -109,7 +110,7 @@ TEST_F(ScenePassTest, FrontEndStageOnlyDispatches) {
 TEST_F(ScenePassTest, NoPlayersRunsFullScreenPassAndDepthClear) {
   auto& clear = Double(tb::slots::D3DDevice_Clear);
   ASSERT_FALSE(Call(tb::slots::ScenePass, {0}).stopped);
-  EXPECT_EQ(names_, (std::vector<std::string>{"ApplyViewRender", "ScreenFilterPass"}));
+  EXPECT_EQ(names_, (std::vector<std::string>{"ApplyViewRender", "DrawScenePostEffect"}));
   EXPECT_EQ(viewport().extent_width, 320);
   EXPECT_EQ(viewport().extent_height, 240);
   EXPECT_EQ(viewport().layout_width, 320);
@@ -140,13 +141,13 @@ TEST_F(ScenePassTest, PlayerPassesRunInOrderInsideThePlayersViewport) {
 
   ASSERT_FALSE(Call(tb::slots::ScenePass, {0}).stopped);
   const std::vector<std::string> expected = {
-      "ApplyViewRender", "PlayerViewSetupPass", "ScreenEffectStep", "DrawPassForPlayer",
+      "ApplyViewRender", "PlayerViewSetupPass", "DrawEnvironmentLayers", "DrawPassForPlayer",
       "UpdateActiveThings", "PlayerObjectsPassStep", "HeldItemObjectsPassStep", "HandFireSteps",
       "ObjectPassStep", "ScenePassLeafStep", "ScenePassLeafStep", "ObjectPassStepB",
       "ScenePassModelStep", "SceneEnvironmentPass", "DrawActiveThingsPass", "ScenePassMenuOverlay",
       "SceneEffectDrawC", "SceneEffectDrawB",
       // full-screen step and depth clear
-      "ApplyViewRender", "ScreenFilterPass", "D3DDevice_Clear",
+      "ApplyViewRender", "DrawScenePostEffect", "D3DDevice_Clear",
       // second loop
       "ApplyViewRender", "HandsDrawPass", "SceneOverlayStep", "SceneEffectPass", "ViewModelRenderPass"};
   std::vector<std::string> seen;

@@ -230,6 +230,70 @@ TB_DECLARE_GUEST(D3DXBuffer_Release, 0x8219F008)
 TB_DECLARE_GUEST(D3DXBuffer_GetBufferPointer, 0x8219F00C)
 TB_DECLARE_GUEST(D3DXBuffer_GetBufferSize, 0x8219F010)
 
+// The device's state-setter tables: a state identifier is a byte offset,
+// the setter of render state id at device +64 + id (called with the device
+// and the value), of sampler state id at device +468 + id (device, sampler,
+// value). The identifiers are the stand-in's own order below; every other
+// slot holds a setter that logs the unknown identifier and does nothing.
+// The table entries, at free addresses of the replaced library code.
+#define TB_D3D_RENDER_STATES(X) \
+  X(ZEnable, 0x8219F100) \
+  X(ZFunc, 0x8219F104) \
+  X(ZWriteEnable, 0x8219F108) \
+  X(FillMode, 0x8219F10C) \
+  X(CullMode, 0x8219F110) \
+  X(AlphaBlendEnable, 0x8219F114) \
+  X(SrcBlend, 0x8219F118) \
+  X(DestBlend, 0x8219F11C) \
+  X(BlendOp, 0x8219F120) \
+  X(AlphaTestEnable, 0x8219F124) \
+  X(AlphaFunc, 0x8219F128) \
+  X(AlphaRef, 0x8219F12C) \
+  X(StencilEnable, 0x8219F130) \
+  X(StencilRef, 0x8219F134) \
+  X(StencilPass, 0x8219F138) \
+  X(DepthBias, 0x8219F13C) \
+  X(SlopeScaleDepthBias, 0x8219F140) \
+  X(ViewportEnable, 0x8219F144) \
+  X(HalfPixelOffset, 0x8219F148) \
+  X(ColorWriteEnable, 0x8219F14C)
+#define TB_D3D_SAMPLER_STATES(X) \
+  X(AddressU, 0x8219F180) \
+  X(AddressV, 0x8219F184) \
+  X(MagFilter, 0x8219F188) \
+  X(MinFilter, 0x8219F18C) \
+  X(MipFilter, 0x8219F190) \
+  X(MaxAnisotropy, 0x8219F194)
+#define TB_D3D_TABLE_RENDER(state, address) TB_DECLARE_GUEST(D3DTableSet_##state, address)
+#define TB_D3D_TABLE_SAMPLER(state, address) TB_DECLARE_GUEST(D3DTableSetSampler_##state, address)
+TB_D3D_RENDER_STATES(TB_D3D_TABLE_RENDER)
+TB_D3D_SAMPLER_STATES(TB_D3D_TABLE_SAMPLER)
+#undef TB_D3D_TABLE_RENDER
+#undef TB_D3D_TABLE_SAMPLER
+TB_DECLARE_GUEST(D3DTableSet_Unknown, 0x8219F1C0)
+TB_DECLARE_GUEST(D3DTableSetSampler_Unknown, 0x8219F1C4)
+
+namespace tb::d3d {
+inline constexpr uint32_t kRenderStateSetters = 64;
+inline constexpr uint32_t kSamplerStateSetters = 468;
+inline constexpr uint32_t kRenderStateSlots = (kSamplerStateSetters - kRenderStateSetters) / 4;
+inline constexpr uint32_t kSamplerStateSlots = (kFetchConstants - kSamplerStateSetters) / 4;
+enum RenderStateId : uint32_t {
+#define TB_D3D_ID(state, address) kRenderState##state##Index,
+  TB_D3D_RENDER_STATES(TB_D3D_ID) kRenderStateCount
+#undef TB_D3D_ID
+};
+enum SamplerStateId : uint32_t {
+#define TB_D3D_ID(state, address) kSamplerState##state##Index,
+  TB_D3D_SAMPLER_STATES(TB_D3D_ID) kSamplerStateCount
+#undef TB_D3D_ID
+};
+// The identifier (byte offset) of a state by its index above.
+constexpr uint32_t StateIdentifier(uint32_t index) { return 4 * index; }
+// Fills both tables of a new device.
+void FillStateSetterTables(uint8_t* base, uint32_t device);
+}  // namespace tb::d3d
+
 namespace tb::d3d {
 // A compile buffer: +0 its virtual table (at +16 of itself), +4 references,
 // +8 data, +12 size.

@@ -1,0 +1,158 @@
+// Input: a big-endian u16 length L, L bytes of a definitions file, then the
+// bytes of the pack file "a.pak" in the data folder. The definitions are
+// loaded, an atlas made, a few glyphs requested and streamed for eight
+// pumps; every allocation must be freed when the packs are unloaded, and
+// the read window must hold the pack's own bytes.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "../fuzz_guest_memory.h"
+#include "atlas_font/atlas_font.h"
+#include "consolelib/completions.h"
+#include "consolelib/d3d/device_record.h"
+#include "consolelib/file_io.h"
+#include "consolelib/system_heap.h"
+#include "consolelib/zlib_stream.h"
+#include "rex/function_table.h"
+#include "rex/logging.h"
+
+TB_DECLARE_GUEST(FuzzAtlasAlloc, 0x0000F100)
+TB_DECLARE_GUEST(FuzzAtlasFree, 0x0000F110)
+TB_DECLARE_GUEST(FuzzAtlasRead, 0x0000F120)
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kText = 0x82F10000, kDefinitionPath = 0x82F11000;
+constexpr uint32_t kStackTop = 0x7FF40000 - 0x100;
+
+uint32_t g_heap = 0;
+std::map<uint32_t, uint32_t> g_live;
+
+void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+std::filesystem::path data_folder() {
+  static const std::filesystem::path p = [] {
+    auto d = std::filesystem::temp_directory_path() / ("tb_fuzz_atlas_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return p;
+}
+
+void write_file(const std::string& name, const uint8_t* data, size_t size) {
+  std::ofstream(data_folder() / name, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FuzzAtlasAlloc) {
+  const uint32_t size = ctx.r3.u32;
+  const uint32_t block = size > 0x1000000 ? 0 : sysheap::Allocate(base, g_heap, 0, size ? size : 1);
+  if (block) g_live[block] = size;
+  ctx.r3.u64 = block;
+}
+
+TB_GUEST_FUNCTION(FuzzAtlasFree) {
+  check(g_live.erase(ctx.r3.u32) == 1);
+  sysheap::Free(base, g_heap, 0, ctx.r3.u32);
+}
+
+TB_GUEST_FUNCTION(FuzzAtlasRead) {
+  const char* name = reinterpret_cast<const char*>(rex::GuestToHost(base, ctx.r3.u32));
+  const uint32_t file = fileio::OpenFile(name, fileio::kGenericRead, fileio::kOpenExisting);
+  uint32_t got = 0;
+  rex::FillBytes(base, ctx.r4.u32, 0, ctx.r5.u32);
+  fileio::ReadFile(base, file, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, true, &got);
+  fileio::CloseHandle(file);
+  Store32(base, kGlyphWindowBaseWord, ctx.r6.u32);
+  const uint32_t block = sysheap::Allocate(base, g_heap, 0, 16);
+  g_live[block] = 16;
+  completions::Queue(ctx.r7.u32, 0, 0, block);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::vector<rex::GuestFunctionPair> table;
+  uint8_t* base = fuzz::GuestMemoryForRun();
+  static uint32_t device = 0;
+  rex::PPCContext ctx{};
+  ctx.r1.u64 = kStackTop;
+  if (table.empty()) {
+    spdlog::set_level(spdlog::level::off);
+    table = rex::BuildFunctionTable();
+    rex::SetFunctionTable(table.data());
+    rex::FillIndirectTable(base, table.data());
+    fileio::SetGameDataRoot(data_folder());
+    Store32(base, 0x82F80000, 1280);
+    Store32(base, 0x82F80004, 720);
+    CallGuest(ctx, base, slots::Direct3D_CreateDevice, {0, 1, 0, 0, 0x82F80000, 0x82F80100});
+    device = Load32(base, 0x82F80100);
+  }
+  d3d::ResetStandIn();
+  const size_t length = size >= 2 ? std::min<size_t>((size_t(data[0]) << 8) | data[1], size - 2) : 0;
+  write_file("defs.txt", data + std::min<size_t>(2, size), length);
+  write_file("a.pak", data + std::min<size_t>(2, size) + length, size - std::min<size_t>(2, size) - length);
+
+  g_heap = sysheap::Create(base, 0, 0x100000, 0);
+  for (uint32_t w : {kFontDefinitionsWord, kFontPacksWord, kFontPackCountWord, kGlyphRequestsWord,
+                     kGlyphStreamAtlasWord, kGlyphReadsBusyWord, kGlyphWindowBaseWord})
+    Store32(base, w, 0);
+  Store32(base, kAllocHookWord, slots::FuzzAtlasAlloc.guest_address());
+  Store32(base, kReleaseHookWord, slots::FuzzAtlasFree.guest_address());
+  Store32(base, kTextureLoadHookWord, slots::FuzzAtlasRead.guest_address());
+  StoreF32(base, kOneConstant, 1.0f);
+  StoreF32(base, kTexelsPerByteDividend, 8.0f);
+  rex::WriteBytes(base, kDefinitionPath, "defs.txt", 9);
+
+  CallGuest(ctx, base, slots::LoadFontDefinitions, {kDefinitionPath});
+  const uint32_t atlas = CallGuest(ctx, base, slots::CreateGlyphAtlas, {64, 64, device, 16, 16});
+  check(atlas != 0);
+  CallGuest(ctx, base, slots::SetCurrentGlyphCache, {device, atlas});
+  const char16_t text[] = u"AC\u3042z";
+  for (uint32_t i = 0; i < 5; ++i) Store16(base, kText + 2 * i, text[i]);
+  // Definition ids come from the input; try the first few.
+  const uint32_t defs = Load32(base, kFontDefinitionsWord);
+  for (uint32_t id = 0; id < 4 && defs; ++id) {
+    const uint32_t node = guest_map::Find(base, defs, id);
+    if (node == 0) continue;
+    for (int round = 0; round < 8; ++round) {
+      CallGuest(ctx, base, slots::RequestGlyphs, {atlas, kText, node + guest_map::kNodeValue});
+      CallGuest(ctx, base, slots::PumpGlyphStreaming, {});
+    }
+  }
+  completions::RunQueued(ctx, base);
+  check(static_cast<int32_t>(Load32(base, kGlyphReadsBusyWord)) <= 1);
+  check(zstream::OpenStreams() == 0);
+
+  // Tear down: the requests, slot nodes, atlas and packs.
+  if (const uint32_t set = Load32(base, kGlyphRequestsWord)) {
+    for (uint32_t n = guest_map::First(base, set); n; n = guest_map::Next(base, n))
+      CallGuest(ctx, base, slots::ReleaseThroughHook, {Load32(base, n + guest_map::kNodeValue)});
+    guest_map::Destroy(ctx, base, set);
+  }
+  for (uint32_t n = guest_map::First(base, atlas + 40); n; n = guest_map::Next(base, n))
+    if (const uint32_t list = Load32(base, n + guest_map::kNodeValue + 16))
+      CallGuest(ctx, base, slots::ReleaseThroughHook, {list});
+  for (uint32_t n = guest_map::First(base, atlas + 40); n;) {
+    const uint32_t next = guest_map::Next(base, n);
+    CallGuest(ctx, base, slots::ReleaseThroughHook, {n});
+    n = next;
+  }
+  CallGuest(ctx, base, slots::D3DResource_Release, {Load32(base, atlas + 12)});
+  CallGuest(ctx, base, slots::ReleaseThroughHook, {atlas});
+  CallGuest(ctx, base, slots::ReleaseNamedData, {});
+  check(g_live.empty());
+  check(fileio::OpenHandleCount() == 0);
+  sysheap::Destroy(base, g_heap);
+  return 0;
+}

@@ -1,0 +1,223 @@
+// The atlas font element: its constructor (which loads the shared atlas
+// once), its glyph cursor look-ups and small methods, the glyph preload,
+// and the atlas glyphs' shaders.
+#include "atlas_font/atlas_font.h"
+#include "consolelib/completions.h"
+#include "consolelib/crt.h"
+#include "render_device/render_device.h"
+#include "rex/guest_support.h"
+#include "rex/logging.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kNameLimit = 4096;
+
+auto log() { return rex::GetLogger("font"); }
+
+uint32_t pack_for(const uint8_t* base, uint32_t definition, uint32_t c) {
+  if (definition == 0) return kNoFontPack;
+  return Load8(base, definition + (c >= 0x3000 ? 2 : 1));
+}
+
+// A fresh cursor for the element in `frame`.
+uint32_t make_cursor(uint8_t* base, GuestFrame& frame, uint32_t element) {
+  const uint32_t at = frame.locals();
+  auto& c = View<AtlasGlyphCursor>(base, at);
+  c.element = element;
+  c.slot = 0;
+  c.scale = LoadF32(base, kOneConstant);
+  c.character = 0;
+  c.pack = 255;
+  return at;
+}
+
+// strcspn over the guest separator set, bounded.
+uint32_t span_to_separator(const uint8_t* base, uint32_t s) {
+  for (uint32_t i = 0; i < kNameLimit; ++i) {
+    const uint8_t c = Load8(base, s + i);
+    if (c == 0) return i;
+    for (uint32_t k = 0; k < 64; ++k) {
+      const uint8_t sep = Load8(base, kAtlasSeparators + k);
+      if (sep == 0) break;
+      if (sep == c) return i;
+    }
+  }
+  return kNameLimit;
+}
+
+// atoi of a guest string, bounded.
+int32_t decimal_at(const uint8_t* base, uint32_t s) {
+  uint32_t i = 0;
+  while (i < 64 && (Load8(base, s + i) == ' ' || Load8(base, s + i) == '\t')) ++i;
+  bool negative = false;
+  if (Load8(base, s + i) == '-' || Load8(base, s + i) == '+') negative = Load8(base, s + i++) == '-';
+  int64_t v = 0;
+  for (uint32_t k = 0; k < 10; ++k, ++i) {
+    const uint8_t c = Load8(base, s + i);
+    if (c < '0' || c > '9') break;
+    v = v * 10 + (c - '0');
+  }
+  return static_cast<int32_t>(negative ? -v : v);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(GlyphLookupFind) {
+  const uint32_t cursor = ctx.r3.u32, c = ctx.r4.u32 & 0xFFFF;
+  auto& cur = View<AtlasGlyphCursor>(base, cursor);
+  const uint32_t definition = View<AtlasFontElement>(base, cur.element).definition;
+  cur.character = uint16_t(c);
+  cur.pack = uint8_t(pack_for(base, definition, c));
+  const uint32_t atlas = Load32(base, kGlyphAtlasWord);
+  uint32_t slot = 0;
+  if (atlas != 0 && definition != 0) {
+    GuestFrame frame(ctx, 16);
+    Store32(base, frame.locals(), GlyphKeyWord(c, cur.pack));
+    slot = CallGuest(ctx, base, slots::PeekGlyphSlot, {atlas, frame.locals()});
+  }
+  View<AtlasGlyphCursor>(base, cursor).slot = slot;
+  if (slot == 0 || Load8(base, slot) == kSlotAwaitingHeader) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  // The second pack's scale serves the wide characters.
+  View<AtlasGlyphCursor>(base, cursor).scale =
+      LoadF32(base, definition + ((c & 0xF000) >= 0x3000 ? 8 : 4));
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(GlyphLookupAdvance) {
+  const auto& cur = View<AtlasGlyphCursor>(base, ctx.r3.u32);
+  if (cur.slot == 0) {
+    ctx.f1.f64 = LoadF32(base, kZeroConstant);
+    return;
+  }
+  const auto& s = View<GlyphSlot>(base, cur.slot);
+  const float sum = float(int(s.bearing) + int(s.width) + int(s.trailing));
+  ctx.f1.f64 = float(sum * float(cur.scale));
+}
+
+TB_GUEST_FUNCTION(FontConstantScale) { ctx.f1.f64 = LoadF32(base, kOneConstant); }
+
+TB_GUEST_FUNCTION(LoadGlyphAtlas) {
+  const uint32_t name = ctx.r3.u32, length = ctx.r4.u32;
+  if (Load32(base, kGlyphAtlasWord) != 0) return;
+  // The name comes from font data: one that does not fit is refused.
+  if (length >= kAtlasNameBuffer) {
+    log()->error("Font definitions name of {} characters refused (at most {})", length,
+                 kAtlasNameBuffer - 1);
+    Store8(base, kGlyphAtlasFailedByte, 1);
+    return;
+  }
+  GuestFrame frame(ctx, kAtlasNameBuffer);
+  const uint32_t buffer = frame.locals();
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint8_t c = Load8(base, name + i);
+    Store8(base, buffer + i, c);
+    if (c == 0) {
+      rex::FillBytes(base, buffer + i, 0, length - i);
+      break;
+    }
+  }
+  Store8(base, buffer + length, 0);
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::LoadFontDefinitions, {buffer})) < 0) {
+    Store8(base, kGlyphAtlasFailedByte, 1);
+    return;
+  }
+  const uint32_t device = Load32(base, kRenderDeviceWord);
+  const uint32_t size = Load32(base, kAtlasSizeWord), cell = Load32(base, kAtlasCellWord);
+  const uint32_t atlas = CallGuest(ctx, base, slots::CreateGlyphAtlas, {size, size, device, cell, cell});
+  if (atlas == 0) {
+    CallGuest(ctx, base, slots::ReleaseNamedData, {});
+    Store8(base, kGlyphAtlasFailedByte, 1);
+    return;
+  }
+  CallGuest(ctx, base, slots::SetCurrentGlyphCache, {device, atlas});
+  Store32(base, kGlyphAtlasWord, atlas);
+}
+
+TB_GUEST_FUNCTION(CreateAtlasFontElement) {
+  const uint32_t element = ctx.r3.u32, suffix = ctx.r4.u32;
+  CallGuest(ctx, base, slots::FontElementInit, {element});
+  auto& e = View<AtlasFontElement>(base, element);
+  e.base.table = kAtlasElementTable;
+  e.height = LoadF32(base, kZeroConstant);
+  e.found = 0;
+  e.definition = 0;
+  e.height_cached = 0;
+  const uint32_t length = span_to_separator(base, suffix);
+  if (Load32(base, kGlyphAtlasWord) == 0) CallGuest(ctx, base, slots::LoadGlyphAtlas, {suffix, length});
+  // Without a separator there is no font id.
+  uint32_t definition = 0;
+  const uint32_t defs = Load32(base, kFontDefinitionsWord);
+  if (length < kNameLimit && Load8(base, suffix + length) != 0 && Load8(base, suffix + length + 1) != 0 &&
+      defs != 0) {
+    const uint32_t id = uint32_t(decimal_at(base, suffix + length + 2)) & 0xFF;
+    const uint32_t node = guest_map::Find(base, defs, id);
+    definition = node ? node + guest_map::kNodeValue : 0;
+  }
+  auto& done = View<AtlasFontElement>(base, element);
+  done.definition = definition;
+  done.found = definition != 0;
+  ctx.r3.u64 = element;
+}
+
+TB_GUEST_FUNCTION(AtlasHasGlyph) {
+  const uint32_t element = ctx.r3.u32, c = ctx.r4.u32;
+  GuestFrame frame(ctx, 16);
+  const uint32_t cursor = make_cursor(base, frame, element);
+  ctx.r3.u64 = CallGuest(ctx, base, slots::GlyphLookupFind, {cursor, c}) & 0xFF;
+}
+
+TB_GUEST_FUNCTION(AtlasSpaceAdvance) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t cursor = make_cursor(base, frame, ctx.r3.u32);
+  if ((CallGuest(ctx, base, slots::GlyphLookupFind, {cursor, 32}) & 0xFF) == 1) {
+    CallGuest(ctx, base, slots::GlyphLookupAdvance, {cursor});
+    return;
+  }
+  ctx.f1.f64 = LoadF32(base, kMissingAdvanceConstant);
+}
+
+TB_GUEST_FUNCTION(AtlasEndDraw) {
+  const uint32_t element = ctx.r3.u32;
+  CallGuest(ctx, base, slots::D3DDevice_SetTexture, {Load32(base, element + 12), 0, 0, 0x80000000u});
+  CallGuest(ctx, base, slots::D3DDevice_SetTexture, {Load32(base, element + 12), 1, 0, 0x40000000u});
+}
+
+TB_GUEST_FUNCTION(GlyphCacheFontWaitForGlyphs) {
+  const uint32_t element = ctx.r3.u32, text = ctx.r4.u32;
+  GuestFrame frame(ctx, 2 * kPreloadUnits + 16);
+  const uint32_t buffer = frame.locals(), key = buffer + 2 * kPreloadUnits;
+  CallGuest(ctx, base, slots::CrtWcsncpy, {buffer, text, kPreloadUnits - 1});
+  Store16(base, buffer + 2 * (kPreloadUnits - 1), 0);
+  const uint32_t definition = View<AtlasFontElement>(base, element).definition;
+  for (uint32_t round = 0; round < kPreloadRounds; ++round) {
+    const uint32_t atlas = Load32(base, kGlyphAtlasWord);
+    CallGuest(ctx, base, slots::RequestGlyphs, {atlas, buffer, definition});
+    CallGuest(ctx, base, slots::PumpGlyphStreaming, {});
+    CallGuest(ctx, base, slots::SystemSleepEx, {10, 1});
+    uint32_t i = 0;
+    for (; i < kPreloadUnits; ++i) {
+      const uint32_t c = Load16(base, buffer + 2 * i);
+      if (c == 0) return;
+      Store32(base, key, GlyphKeyWord(c, pack_for(base, definition, c)));
+      if (CallGuest(ctx, base, slots::PeekGlyphSlot, {Load32(base, kGlyphAtlasWord), key}) == 0) break;
+    }
+  }
+}
+
+// The shaders are made once and kept: the begin-draw slot calls this on
+// every draw.
+TB_GUEST_FUNCTION(CreateAtlasShaders) {
+  constexpr uint32_t kElements = 0x820637F4, kVertexFunction = 0x82063008, kPixelFunction = 0x82063230;
+  const uint32_t pixel = kAtlasShaderGlobals, vertex = pixel + 4, declaration = pixel + 8;
+  if (Load32(base, declaration) == 0)
+    Store32(base, declaration, CallGuest(ctx, base, slots::D3DDevice_CreateVertexDeclaration, {kElements}));
+  if (Load32(base, vertex) == 0)
+    Store32(base, vertex, CallGuest(ctx, base, slots::D3DDevice_CreateVertexShader, {kVertexFunction}));
+  if (Load32(base, pixel) == 0)
+    Store32(base, pixel, CallGuest(ctx, base, slots::D3DDevice_CreatePixelShader, {kPixelFunction}));
+}

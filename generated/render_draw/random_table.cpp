@@ -1,0 +1,17 @@
+// The effects' pre-computed random words: handed out in order, wrapping at
+// the table's end, and the empty routine of this range.
+#include "render_draw/render_draw.h"
+
+TB_GUEST_FUNCTION(NextRandomFromTable) {
+  uint32_t c = Load32(base, tb::draw::kRandomCursor);
+  const uint32_t word = Load32(base, c);
+  c += 4;
+  Store32(base, tb::draw::kRandomCursor, c);
+  // The wrap comes with the last word, so the cursor never rests at the end.
+  if (c >= Load32(base, tb::draw::kRandomEndWord)) {
+    Store32(base, tb::draw::kRandomCursor, c - Load32(base, tb::draw::kRandomTableSize));
+  }
+  ctx.r3.u64 = word;
+}
+
+TB_GUEST_FUNCTION(EmptyCallback) {}

@@ -1,0 +1,51 @@
+// A texture record's texture as a screen quad centred on a point, with a
+// colour, optional mirroring and the texture's own size deciding how much of
+// it shows.
+#include "core_math/math_types.h"
+#include "game_audio/game_audio.h"
+#include "render_draw/render_draw.h"
+#include "render_immediate/render_immediate.h"
+#include "tb_pch/guest_calls.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kTexelsPerUnit = 0x82000BF4;
+constexpr uint32_t kColourScale = 0x820019C0;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawTextureRecordQuad) {
+  const uint32_t record = ctx.r3.u32, centre = ctx.r4.u32, half = ctx.r5.u32;
+  const bool mirror_u = ctx.r9.u32 != 0, mirror_v = ctx.r10.u32 != 0;
+  uint32_t colour[4];
+  for (unsigned k = 0; k < 4; ++k) colour[k] = StackArgument(base, ctx, 9 + k);
+  const uint32_t address_mode = StackArgument(base, ctx, 13);
+  const float zero = ImageFloat(base, kImageZero), one = ImageFloat(base, kImageOne);
+  const float w = LoadF32(base, half), h = LoadF32(base, half + 4);
+  if (!(w > zero) || !(h > zero)) return;
+  const float q = ImageFloat(base, kTexelsPerUnit);
+  float u = (w * q) / static_cast<float>(static_cast<int32_t>(Load32(base, record + 8)));
+  if (mirror_u) u = one - u;
+  float v = (h * q) / static_cast<float>(static_cast<int32_t>(Load32(base, record + 12)));
+  if (mirror_v) v = one - v;
+  const float x = LoadF32(base, centre), y = LoadF32(base, centre + 4);
+  const float k = ImageFloat(base, kColourScale);
+
+  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {record});
+  GuestFrame frame(ctx, 0, 18);
+  const float floats[12] = {static_cast<float>(static_cast<int32_t>(colour[0])) * k,
+                            static_cast<float>(static_cast<int32_t>(colour[1])) * k,
+                            static_cast<float>(static_cast<int32_t>(colour[2])) * k,
+                            static_cast<float>(static_cast<int32_t>(colour[3])) * k,
+                            x - w, y - h, x + w, y + h,
+                            mirror_u ? one : zero, mirror_v ? one : zero, u, v};
+  for (unsigned n = 0; n < 12; ++n) ctx.fpr(1 + n).f64 = floats[n];
+  SetStackArgument(base, ctx, 14, 0);
+  SetStackArgument(base, ctx, 15, 0);  // view
+  SetStackArgument(base, ctx, 16, 0);  // world
+  SetStackArgument(base, ctx, 17, 1);  // filter
+  SetStackArgument(base, ctx, 18, address_mode);
+  CallGuest(ctx, base, slots::DrawTexturedQuadCore, {texture});
+}

@@ -1,0 +1,78 @@
+// The view effect record: one marker the current player's view draws around
+// a followed object, or around a stored origin until the player reaches it.
+#include "core_math/math_types.h"
+#include "core_vector/vector.h"
+#include "core_view/view.h"
+#include "active_objects/active_objects.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "tb_pch/guest_calls.h"
+
+namespace {
+
+using namespace tb;
+
+struct ViewEffectRecord {
+  be<float> origin[3];  // 0x82F0E824
+  be<uint32_t> object;  // 0x82F0E830: its +12 is a position
+  be<float> strength;
+  be<float> radius;
+};
+static_assert(sizeof(ViewEffectRecord) == 24);
+
+constexpr uint32_t kFollowedStrength = 0x824203B0;
+constexpr uint32_t kPlayerNoEffectWord = 744;
+constexpr uint32_t kPlayerPosition = 1460;
+
+ViewEffectRecord& record(uint8_t* base) { return View<ViewEffectRecord>(base, draw::kViewEffectRecord); }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SetViewEffectWord) { record(base).object = ctx.r3.u32; }
+TB_GUEST_FUNCTION(ViewEffectWord) { ctx.r3.u64 = record(base).object; }
+
+TB_GUEST_FUNCTION(ResetViewEffectState) {
+  record(base).object = 0;
+  record(base).strength = ImageFloat(base, kImageZero);
+}
+
+TB_GUEST_FUNCTION(UpdateViewEffect) {
+  const uint32_t player = Load32(base, draw::kCurrentPlayerWord);
+  if (Load32(base, player + kPlayerNoEffectWord) != 0) return;
+  ViewEffectRecord& r = record(base);
+  uint32_t position;
+  float strength;
+  if (r.object != 0) {
+    position = r.object + 12;
+    strength = LoadF32(base, kFollowedStrength);
+  } else {
+    const float k0 = ImageFloat(base, kImageZero);
+    if (!(r.strength > k0)) return;
+    GuestFrame frame(ctx, 16);
+    const uint32_t d = frame.locals();
+    for (uint32_t k = 0; k < 3; ++k)
+      StoreF32(base, d + 4 * k, r.origin[k] - LoadF32(base, player + kPlayerPosition + 4 * k));
+    CallGuest(ctx, base, slots::Vec3Length, {d});
+    // Reaching the origin ends the effect for good; the radius itself does not.
+    if (static_cast<float>(ctx.f1.f64) < static_cast<float>(r.radius)) {
+      r.strength = k0;
+      return;
+    }
+    position = draw::kViewEffectRecord;
+    strength = r.strength;
+  }
+  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t second = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  ctx.f1.f64 = strength;
+  CallGuest(ctx, base, slots::DrawViewEffectMarker, {second, camera, position});
+}
+
+TB_GUEST_FUNCTION(FindFlaggedObjectPosition) {
+  const uint32_t mask = ctx.r3.u32;
+  for (uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {}); p != 0; p = Load32(base, p + 40)) {
+    if (Load8(base, p) != 1 || Load32(base, p + 32) != 0) continue;
+    const uint32_t object = Load32(base, p + 8);
+    if (Load8(base, object + 3) != 4 || (Load32(base, object + 128) & mask) == 0) continue;
+    record(base).object = p;
+  }
+}

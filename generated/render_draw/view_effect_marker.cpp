@@ -1,0 +1,107 @@
+// The view effect's marker: two rings around the target while it is on
+// screen, an arrow at the border pointing toward it otherwise.
+#include <cmath>
+
+#include "core_math/math_types.h"
+#include "core_matrix4/matrix4.h"
+#include "core_vector/vector.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+#include "tb_pch/guest_calls.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kLargestRadius = 0x82420388;
+constexpr uint32_t kSmallestRadius = 0x8242038C;
+constexpr uint32_t kRemapSlope = 0x82420390;
+constexpr uint32_t kRemapThreshold = 0x82420394;
+constexpr uint32_t kWidthB = 0x82420398;
+constexpr uint32_t kColourB = 0x8242039C;
+constexpr uint32_t kWidthA = 0x824203A0;
+constexpr uint32_t kColourA = 0x824203A4;
+constexpr uint32_t kArrowSize = 0x824203A8;
+constexpr uint32_t kLeftBound = 0x82000C28;  // also the top bound
+constexpr uint32_t kRightBound = 0x820030A8;
+constexpr uint32_t kBottomBound = 0x82000B94;
+constexpr uint32_t kEllipseCentreX = 0x820030AC;
+constexpr uint32_t kEllipseCentreY = 0x820030B0;
+constexpr uint32_t kEllipseHalfX = 0x820030A4;
+constexpr uint32_t kEllipseHalfY = 0x820030A0;
+
+void ring(PPCContext& ctx, uint8_t* base, uint32_t colour, float x, float y, float r, float width) {
+  ctx.f1.f64 = x, ctx.f2.f64 = y, ctx.f3.f64 = r, ctx.f4.f64 = width;
+  CallGuest(ctx, base, slots::DrawRing, {colour});
+}
+
+void line(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1, float width) {
+  ctx.f1.f64 = x0, ctx.f2.f64 = y0, ctx.f3.f64 = x1, ctx.f4.f64 = y1, ctx.f5.f64 = width;
+  CallGuest(ctx, base, slots::DrawThickLineEntry, {colour});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawViewEffectMarker) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, target = ctx.r5.u32;
+  const float radius = static_cast<float>(ctx.f1.f64);
+  GuestFrame frame(ctx, 6 * 16);
+  const uint32_t c = frame.locals(), p = c + 16, q1 = c + 32, q2 = c + 48, v = c + 64, dir = c + 80;
+
+  CallGuest(ctx, base, slots::ProjectPointToScreen, {a, b, target, c});
+  const float w = static_cast<float>(ctx.f1.f64);
+  const float tx = LoadF32(base, target), ty = LoadF32(base, target + 4), tz = LoadF32(base, target + 8);
+  StoreF32(base, p, tx + radius), StoreF32(base, p + 4, ty + radius), StoreF32(base, p + 8, tz + radius);
+  CallGuest(ctx, base, slots::ProjectPointToScreen, {a, b, p, q1});
+  StoreF32(base, p, tx - radius), StoreF32(base, p + 4, ty + radius), StoreF32(base, p + 8, tz - radius);
+  CallGuest(ctx, base, slots::ProjectPointToScreen, {a, b, p, q2});
+  CallGuest(ctx, base, slots::Vec3Distance, {c, q1});
+  const float d1 = static_cast<float>(ctx.f1.f64);
+  CallGuest(ctx, base, slots::Vec3Distance, {c, q2});
+  const float d2 = static_cast<float>(ctx.f1.f64);
+  float r = d2 > d1 ? d1 : d2;
+
+  const float cx = LoadF32(base, c), cy = LoadF32(base, c + 4), depth = LoadF32(base, c + 8);
+  const float left = ImageFloat(base, kLeftBound);
+  const float zero = ImageFloat(base, kImageZero), one = ImageFloat(base, kImageOne);
+  const bool on_screen = cx > left && cx < ImageFloat(base, kRightBound) && cy > left &&
+                         cy < ImageFloat(base, kBottomBound) && w > zero;
+  const float centre_x = ImageFloat(base, kEllipseCentreX), centre_y = ImageFloat(base, kEllipseCentreY);
+  float mx = cx, my = cy;
+  if (!on_screen) {
+    CallGuest(ctx, base, slots::Matrix4TransformPoint, {a, target, v});
+    CallGuest(ctx, base, slots::Vec3Normalise, {v, v});
+    const float vx = LoadF32(base, v), vy = LoadF32(base, v + 4), vz = LoadF32(base, v + 8);
+    float y = -vy;
+    if (vz > zero) y += vz;
+    const float k = std::fabs(y) < std::fabs(vx) ? one / std::fabs(vx) : one / std::fabs(y);
+    mx = std::fma(vx * k, ImageFloat(base, kEllipseHalfX), centre_x);
+    my = std::fma(y * k, ImageFloat(base, kEllipseHalfY), centre_y);
+  }
+
+  CallGuest(ctx, base, slots::ApplyFlatDrawStatesNoUv, {0, 0});
+  const uint32_t colour_a = Load32(base, kColourA), colour_b = Load32(base, kColourB);
+  const float width_a = LoadF32(base, kWidthA), width_b = LoadF32(base, kWidthB);
+  if (on_screen) {
+    const float s = LoadF32(base, kRemapSlope), t = LoadF32(base, kRemapThreshold);
+    if (r < t) r = s * r - (s - one) * t;
+    if (r < LoadF32(base, kSmallestRadius)) r = LoadF32(base, kSmallestRadius);
+    if (r > LoadF32(base, kLargestRadius)) r = LoadF32(base, kLargestRadius);
+    ring(ctx, base, colour_a, mx, my, r, width_a);
+    ring(ctx, base, colour_b, mx, my, r, width_b);
+    return;
+  }
+  StoreF32(base, dir, centre_x - mx), StoreF32(base, dir + 4, centre_y - my), StoreF32(base, dir + 8, zero - depth);
+  CallGuest(ctx, base, slots::Vec3Normalise, {dir, dir});
+  const float dx = LoadF32(base, dir), dy = LoadF32(base, dir + 4);
+  const float size = LoadF32(base, kArrowSize);
+  const float w0x = mx + dx * size, w0y = my + dy * size;
+  const float nx = dy, ny = -dx;
+  const float w1x = w0x + nx * size, w1y = w0y + ny * size;
+  const float w2x = w0x - nx * size, w2y = w0y - ny * size;
+  line(ctx, base, colour_a, mx, my, w1x, w1y, width_a);
+  line(ctx, base, colour_a, mx, my, w2x, w2y, width_a);
+  line(ctx, base, colour_b, mx, my, w1x, w1y, width_b);
+  line(ctx, base, colour_b, mx, my, w2x, w2y, width_b);
+}

@@ -1,0 +1,119 @@
+// Placed objects around the recursive model draw: one object drawn in one
+// pass with its tint and walk parameters, its fade level, and the health
+// test that adds a pass.
+#include <cmath>
+
+#include "render_device/render_device.h"
+#include "render_models/render_models.h"
+#include "tb_pch/guest_calls.h"
+
+namespace {
+
+using namespace tb;
+
+// The parameter block of the node walk; words not listed stay 0.
+struct ObjectDrawParams {
+  be<uint32_t> word[12];
+};
+static_assert(sizeof(ObjectDrawParams) == 48);
+
+constexpr uint32_t kTintScale = 0x820019C0;
+constexpr uint32_t kFadeBase = 0x82003688;
+constexpr uint32_t kFadeStep = 0x820019B0;
+constexpr uint32_t kFadeScale = 0x820019C4;
+constexpr uint32_t kHealthFactor = 0x82000F44;
+constexpr uint32_t kHealthOffset = 0x820030B4;
+constexpr uint32_t kObjectFadeFloat = 0x82426088;
+
+constexpr uint32_t kTranslucentFlag = 0x10000;
+constexpr uint8_t kFullyShown = 255;
+constexpr uint32_t kDevicePixelC7 = 0x17F0;
+constexpr uint32_t kDevicePixelDirty = 8;
+constexpr uint64_t kPixelC4To7Group = uint64_t{1} << 62;
+
+// The guest's conversion toward zero, saturating; NaN gives the lowest value.
+int32_t to_int32_truncated(float v) {
+  if (std::isnan(v) || v <= -2147483648.0f) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+uint32_t kind_value(const uint8_t* base, uint32_t obj) {
+  switch (Load8(base, obj + 3)) {
+    case 47:
+      return Load32(base, obj + 136);
+    case 1:
+      return (Load16(base, obj + 152) & 0x0002) != 0
+                 ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(Load16(base, obj + 190))))
+                 : 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawPlacedObject) {
+  const uint32_t pos = ctx.r3.u32, opaque_mode = ctx.r4.u32;
+  const bool translucent_pass = (ctx.r5.u32 & 0xFF) != 0;
+  const uint32_t obj = Load32(base, pos + 8);
+  const uint8_t fade = Load8(base, pos + 76);
+  const bool flagged = (Load32(base, obj + 12) & kTranslucentFlag) != 0;
+  const bool translucent = fade < kFullyShown || flagged;
+  if (translucent && !translucent_pass) return;
+
+  GuestFrame frame(ctx, sizeof(ObjectDrawParams));
+  ObjectDrawParams& p = View<ObjectDrawParams>(base, frame.locals());
+  for (auto& w : p.word) w = 0;
+  p.word[2] = translucent ? 3 : (opaque_mode == 0 ? 1 : 2);
+  p.word[1] = flagged ? 0 : 1;
+  if (fade < kFullyShown) {
+    p.word[8] = 5;
+    p.word[9] = fade;
+  } else {
+    p.word[8] = 9;
+    p.word[9] = kind_value(base, obj);
+  }
+
+  // The tint goes straight into the device's copy of pixel constant 7; it
+  // reaches the hardware with the next draw.
+  const uint32_t device = Load32(base, kRenderDeviceWord);
+  const float scale = ImageFloat(base, kTintScale);
+  for (uint32_t k = 0; k < 4; ++k)
+    StoreF32(base, device + kDevicePixelC7 + 4 * k, static_cast<float>(Load8(base, obj + 120 + k)) * scale);
+  Store64(base, device + kDevicePixelDirty, Load64(base, device + kDevicePixelDirty) | kPixelC4To7Group);
+
+  CallGuest(ctx, base, slots::DrawPositionModel, {pos, frame.locals(), opaque_mode, fade, 64});
+}
+
+TB_GUEST_FUNCTION(PlacedObjectFadeLevel) {
+  const uint32_t pos = ctx.r3.u32;
+  const uint32_t obj = Load32(base, pos + 8);
+  if (Load8(base, obj + 3) == 47) {
+    ctx.r3.u64 = kFullyShown;
+    return;
+  }
+  const int32_t c = static_cast<int32_t>(Load32(base, pos + 4));
+  float f = LoadF32(base, kObjectFadeFloat);
+  if (c > 0 && c < 60) {
+    const float left = ImageFloat(base, kFadeBase) - static_cast<float>(c);
+    f = (ImageFloat(base, kFadeStep) * left) * f;
+  }
+  ctx.r3.u64 = static_cast<uint32_t>(to_int32_truncated(ImageFloat(base, kFadeScale) * f));
+}
+
+TB_GUEST_FUNCTION(ObjectHealthTest) {
+  const uint32_t pos = ctx.r3.u32;
+  ctx.r3.u64 = 0;
+  if (Load8(base, pos) != 1) return;
+  const uint32_t obj = Load32(base, pos + 8);
+  const float h = LoadF32(base, obj + 112);
+  if ((Load8(base, obj + 2) & 0x80) == 0) {
+    const float v = (ImageFloat(base, kHealthFactor) * h) / LoadF32(base, obj + 116);
+    ctx.r3.u64 = to_int32_truncated(v) != 0 ? 1 : 0;
+  } else {
+    const int32_t v = to_int32_truncated(ImageFloat(base, kHealthOffset) + h);
+    const int32_t w = (to_int32_truncated(h) >> 2) + 1;
+    ctx.r3.u64 = static_cast<uint32_t>(v) + static_cast<uint32_t>(w) != 0 ? 1 : 0;
+  }
+}

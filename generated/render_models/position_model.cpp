@@ -1,0 +1,160 @@
+// The model of one placed thing of the world list and, recursively, the
+// things attached to it: plain, silhouetted, damage-tinted or bound to the
+// scene layer without drawing; then its effect batch and animated quads.
+#include "console_d3d/console_d3d.h"
+#include "core_math/math_types.h"
+#include "core_view/view.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "render_models/render_models.h"
+#include "tb_pch/guest_calls.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kBindOnly = 0x82F0CBA0;
+constexpr uint32_t kCharactersDrawn = 0x8242023C;
+constexpr uint32_t kSpecialDrawn = 0x8242023D;
+constexpr uint32_t kObjectsDrawn = 0x8242023E;
+constexpr uint32_t kSilhouettes = 0x82420241;
+constexpr uint32_t kBindMatrices = 0x82F35420;  // 33 matrices
+constexpr uint32_t kDamageTintScale = 0x82426084;
+constexpr uint32_t kTintScale = 0x820019C0;
+constexpr uint32_t kDamageTintA = 0x82426074;
+constexpr uint32_t kDamageTintB = 0x82426064;
+constexpr uint64_t kGroupBit61 = uint64_t{1} << 61;
+
+uint32_t device(const uint8_t* base) { return Load32(base, kRenderDeviceWord); }
+
+void state(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t value) {
+  CallGuest(ctx, base, slot, {device(base), value});
+}
+
+void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t second, uint32_t stencil, uint32_t flags) {
+  CallGuest(ctx, base, slots::DrawModel, {m, second, stencil, 1, 0, 0, flags});
+}
+
+void set_floats(uint8_t* base, uint32_t at, const float (&v)[4]) {
+  for (uint32_t k = 0; k < 4; ++k) StoreF32(base, at + 4 * k, v[k]);
+}
+
+void mark(uint8_t* base, uint32_t mask_offset) {
+  const uint32_t m = device(base) + mask_offset;
+  Store64(base, m, Load64(base, m) | kGroupBit61);
+}
+
+void damage_tint(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t d) {
+  const uint32_t dev = device(base);
+  const float zero = ImageFloat(base, kImageZero);
+  set_floats(base, dev + 2048, {LoadF32(base, x + 68), LoadF32(base, x + 72), zero, zero});
+  mark(base, 0);
+  const int32_t v = static_cast<int32_t>(Load32(base, kDamageTintScale)) *
+                    static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectDamageRatio, {d}));
+  const int32_t t = v > 255 ? 0 : 255 - v;
+  const float c = static_cast<float>(t) * ImageFloat(base, kTintScale);
+  set_floats(base, dev + 6144, {c, c, c, ImageFloat(base, kImageOne)});
+  mark(base, 8);
+  float a[4], b[4];
+  for (uint32_t k = 0; k < 4; ++k) a[k] = LoadF32(base, kDamageTintA + 4 * k), b[k] = LoadF32(base, kDamageTintB + 4 * k);
+  set_floats(base, dev + 6160, a);
+  mark(base, 8);
+  set_floats(base, dev + 6176, b);
+  mark(base, 8);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawPositionModel) {
+  const uint32_t x = ctx.r3.u32, p = ctx.r4.u32, n = ctx.r5.u32, s = ctx.r6.u32;
+  uint32_t f = ctx.r7.u32;
+  if ((Load8(base, x + 1) & 0x02) == 0) return;
+  const uint32_t d = Load32(base, x + 8);
+  const uint32_t m = Load32(base, d + 20);
+  const uint32_t data = Load32(base, m + 8);
+  const uint32_t second = n != 0 ? 1 : 0;
+  const bool player_step = (Load32(base, d + 8) & 0x200) != 0 &&
+                           CallGuest(ctx, base, slots::CurrentPlayerWord4504, {}) != 0;
+  const uint8_t kind = Load8(base, x);
+
+  if (Load8(base, kBindOnly) != 0) {
+    if (n == 0) {
+      const uint32_t offset =
+          Load8(base, kPrimaryPartsChoice) != 0 && CallGuest(ctx, base, slots::ModelHasData, {Load32(base, data + 36)}) != 0
+              ? 36
+              : 44;
+      const uint32_t list = Load32(base, data + offset);
+      CallGuest(ctx, base, slots::UpdateModelMatrices, {x, m, kBindMatrices, kNodeMatrixLimit});
+      const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+      if (CallGuest(ctx, base, slots::IsSpecialModelData, {x, m}) != 0 &&
+          static_cast<int32_t>(CallGuest(ctx, base, slots::ModelDataWord28, {list})) >= 1) {
+        CallGuest(ctx, base, slots::BindModelSceneNodes,
+                  {list, kBindMatrices, Load32(base, data + 48), kImagePaletteBaseMatrix, camera});
+      } else {
+        CallGuest(ctx, base, slots::BindModelScene, {list, kBindMatrices, camera});
+      }
+    }
+  } else if (kind == 2) {
+    if (Load8(base, kCharactersDrawn) == 0) return;
+    const uint16_t cflags = Load16(base, d + 152);
+    if ((cflags & 0x8) != 0) f |= 1;
+    if (Load8(base, kSilhouettes) != 0 && (cflags & 0x4) != 0) {
+      state(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, 1);
+      state(ctx, base, slots::D3DDevice_SetRenderState_StencilPass, 2);
+      state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 128);
+      state(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, 0);
+      const float zero = ImageFloat(base, kImageZero);
+      const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+      ctx.f1.f64 = zero, ctx.f2.f64 = zero, ctx.f3.f64 = zero, ctx.f4.f64 = zero;
+      CallGuest(ctx, base, slots::DrawBoxFaces, {d + 204, 0, 0, 0, 0, Load32(base, m + 12), camera});
+      state(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, 1);
+      state(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, 1);
+      state(ctx, base, slots::D3DDevice_SetRenderState_StencilPass, 0);
+      state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 0);
+      state(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, 5);
+      draw_model(ctx, base, m, second, 255, f);
+      state(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, 0);
+      state(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, 7);
+    } else {
+      draw_model(ctx, base, m, second, s, f);
+    }
+  } else if (kind == 4 && Load32(base, data + 4) == kSpecialKindA && data != kSpecialModelA &&
+             data != kSpecialModelB) {
+    if (Load8(base, kSpecialDrawn) == 0) return;
+    CallGuest(ctx, base, slots::DrawModelIndirect, {x, second, s, 0});
+    CallGuest(ctx, base, slots::ModelWalkNodes, {p, m});
+  } else if (Load32(base, data + 4) == kPlainKind) {
+    CallGuest(ctx, base, slots::DrawModelDefault, {m, second, 255, 0});
+  } else {
+    if (Load8(base, kObjectsDrawn) == 0) return;
+    const bool tinted = kind == 1 && CallGuest(ctx, base, slots::ObjectHealthTest, {x}) != 0;
+    if (tinted) damage_tint(ctx, base, x, d);
+    draw_model(ctx, base, m, second, s, tinted ? 4 : 0);
+    CallGuest(ctx, base, slots::ModelWalkNodes, {p, m});
+  }
+
+  if (n < 8 && (Load8(base, d + 2) & (1u << n)) != 0) CallGuest(ctx, base, slots::DrawEffectBatch, {x, n});
+
+  if ((Load32(base, p + 8) & 0x1) != 0) {
+    const uint32_t table = Load32(base, data + 8);
+    const uint8_t object_kind = Load8(base, d + 3);
+    const bool mode_zero = (Load32(base, d + 12) & 0x10000) != 0;
+    const uint32_t d8 = Load32(base, d + 8);
+    if (object_kind == 10 || object_kind == 11) {
+      const uint32_t mode = mode_zero ? 0 : (d8 & 0x10000000) != 0 ? 8 : 1;
+      CallGuest(ctx, base, slots::RunAnimatedQuadNode, {m, Load32(base, table), d + 128, mode, 1});
+    }
+    if (object_kind == 11) {
+      const uint32_t mode = mode_zero ? 0 : (d8 & 0x30000000) == 0 ? 1 : 8;
+      for (uint32_t k = 1; k < 4; ++k)
+        CallGuest(ctx, base, slots::RunAnimatedQuadNode, {m, Load32(base, table + 4 * k), d + 128 + 116 * k, mode, 1});
+    }
+  }
+
+  for (uint32_t c = Load32(base, x + 36); c != 0; c = Load32(base, c + 40))
+    CallGuest(ctx, base, slots::DrawPositionModel, {c, p, n, s, f});
+
+  if (n != 0 && player_step)
+    CallGuest(ctx, base, slots::PlayerModelMatrixStep, {Load32(base, m + 12), Load16(base, data + 14)});
+}

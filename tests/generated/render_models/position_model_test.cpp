@@ -1,0 +1,120 @@
+// The position-record model draw: its branches, its attached records, and
+// the placed-object draw that calls it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console_d3d/console_d3d.h"
+#include "core_view/view.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "render_models/render_models.h"
+#include "support/d3d_fixture.h"
+
+namespace {
+
+using namespace tb;
+using rex::PPCContext;
+
+constexpr uint32_t kPos = 0x30000000;
+constexpr uint32_t kChild = 0x30000100;
+constexpr uint32_t kOwner = 0x30001000;
+constexpr uint32_t kModel = 0x30002000;
+constexpr uint32_t kData = 0x30003000;
+constexpr uint32_t kPass = 0x30004000;
+constexpr uint32_t kTable = 0x30005000;
+
+class PositionModelTest : public tb::test::D3DBench {
+ protected:
+  void SetUp() override {
+    D3DBench::SetUp();
+    CreateDevice(1280, 720, kRenderDeviceWord);
+    WriteF32(0x82000A80, 0.0f);
+    WriteF32(0x82000AD8, 1.0f);
+    for (uint32_t x : {kPos, kChild}) {
+      WriteU8(x, 1);
+      WriteU8(x + 1, 0x02);
+      WriteU32(x + 8, kOwner);
+    }
+    WriteU32(kPos + 36, kChild);
+    WriteU32(kOwner + 20, kModel);
+    WriteU32(kModel + 8, kData);
+    WriteU32(kModel + 12, 0x30006000);
+    WriteU32(kData + 8, kTable);
+    for (uint32_t k = 0; k < 4; ++k) WriteU32(kTable + 4 * k, 0x30007000 + 0x100 * k);
+    WriteU8(0x8242023C, 1), WriteU8(0x8242023E, 1);
+    draw_ = &Double(slots::DrawModel);
+    walk_ = &Double(slots::ModelWalkNodes);
+    effect_ = &Double(slots::DrawEffectBatch);
+    quads_ = &Double(slots::RunAnimatedQuadNode);
+    DoubleReturning(slots::CurrentPlayerWord4496, 0x30008000);
+    DoubleReturning(slots::CurrentPlayerWord4504, 0);
+    DoubleReturning(slots::ObjectHealthTest, 0);
+    Double(slots::D3DDevice_SetRenderState_StencilFunc);
+  }
+  tb::test::CallRecorder *draw_ = nullptr, *walk_ = nullptr, *effect_ = nullptr, *quads_ = nullptr;
+};
+
+TEST_F(PositionModelTest, ObjectWithAttachedRecordEffectBatchAndQuads) {
+  WriteU8(kOwner + 2, 0x02);  // an effect batch in pass 1
+  WriteU8(kOwner + 3, 11);
+  WriteU32(kPass + 8, 1);
+  ASSERT_FALSE(Call(slots::DrawPositionModel, {kPos, kPass, 1, 9, 0}).stopped);
+  ASSERT_EQ(draw_->count(), 2u);  // the record and its attached one
+  EXPECT_EQ(std::vector<uint64_t>(draw_->last().r, draw_->last().r + 7),
+            (std::vector<uint64_t>{kModel, 1, 9, 1, 0, 0, 0}));
+  EXPECT_EQ(walk_->last().r[0], kPass);
+  EXPECT_EQ(effect_->count(), 2u);
+  EXPECT_EQ(effect_->last().r[1], 1u);
+  ASSERT_EQ(quads_->count(), 8u);
+  EXPECT_EQ(quads_->calls[3].r[1], 0x30007300u);
+  EXPECT_EQ(quads_->calls[3].r[2], kOwner + 476);
+  EXPECT_EQ(quads_->calls[0].r[3], 1u);
+
+  // The drawn bit clear: nothing, not even the attached record.
+  WriteU8(kPos + 1, 0);
+  Call(slots::DrawPositionModel, {kPos, kPass, 8, 9, 0});
+  EXPECT_EQ(draw_->count(), 2u);
+  EXPECT_EQ(effect_->count(), 2u);
+}
+
+TEST_F(PositionModelTest, CharacterSilhouetteDrawsWithStencilReference255) {
+  WriteU8(kPos, 2);
+  WriteU32(kPos + 36, 0);
+  WriteU16(kOwner + 152, 0x4 | 0x8);
+  Call(slots::DrawPositionModel, {kPos, kPass, 0, 9, 0x10});
+  EXPECT_EQ(draw_->last().r[2], 9u);  // silhouettes off: the caller's reference
+  EXPECT_EQ(draw_->last().r[6], 0x11u);
+  EXPECT_TRUE(Calls("D3DDevice_SetRenderState_StencilRef").empty());
+
+  WriteU8(0x82420241, 1);
+  auto& box = Double(slots::DrawBoxFaces);
+  Call(slots::DrawPositionModel, {kPos, kPass, 0, 9, 0x10});
+  EXPECT_EQ(draw_->last().r[2], 255u);
+  EXPECT_EQ(box.last().r[0], kOwner + 204);
+  EXPECT_EQ(box.last().r[5], 0x30006000u);
+  EXPECT_EQ(box.last().r[6], 0x30008000u);
+  const auto ref = Calls("D3DDevice_SetRenderState_StencilRef");
+  ASSERT_EQ(ref.size(), 2u);
+  EXPECT_EQ(ref[0].r[1], 128u);
+  EXPECT_EQ(walk_->count(), 0u);
+}
+
+// The placed-object draw and the position draw together: the fade level as
+// stencil reference, 64 as flags, the walk parameters as the pass record.
+TEST_F(PositionModelTest, PlacedObjectHandsItsParametersOn) {
+  WriteU32(kPos + 36, 0);
+  WriteU8(kPos + 76, 255);
+  WriteU8(kOwner + 3, 10);
+  Call(slots::DrawPlacedObject, {kPos, 1, 0});
+  ASSERT_EQ(draw_->count(), 1u);
+  EXPECT_EQ(draw_->last().r[1], 1u);  // the opaque-mode word is the pass index: the second set
+  ASSERT_EQ(quads_->count(), 0u);     // mode 2 has no display-list bit
+  EXPECT_EQ(draw_->last().r[2], 255u);
+  Call(slots::DrawPlacedObject, {kPos, 0, 0});
+  EXPECT_EQ(quads_->count(), 1u);  // mode 1 runs the display lists
+}
+
+}  // namespace
