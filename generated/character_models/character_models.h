@@ -16,16 +16,16 @@ TB_DECLARE_GUEST(ResetModelPoolWords, 0x82118908)
 TB_DECLARE_GUEST(AiFrameStartStep, 0)
 // Stage unload: the characters' position records leave the active list.
 TB_DECLARE_GUEST(CharacterSlotsCleanup, 0x82120E78)
-// (instance, node kind) -> non-zero when the model has such a node to mark.
-TB_DECLARE_GUEST(ModelNodeDrawQuery, 0x8211CBC8)
+// (model record, kind) -> the first node of that kind after the first node, or 0.
+TB_DECLARE_GUEST(ModelFirstNodeOfKind, 0x8211CBC8)
 
 // Model nodes.
 // (model record, node) -> the node's run-time state.
 TB_DECLARE_GUEST(ModelNodeState, 0x82118D48)
 // (model record, root node, address of three floats): the root position.
 TB_DECLARE_GUEST(ModelRootPosition, 0x82118EA8)
-// (model record): node states of kinds 7..23 updated.
-TB_DECLARE_GUEST(ModelNodeTreeWalkB, 0x8211D028)
+// (model record): the selector steps run over the whole tree.
+TB_DECLARE_GUEST(ModelRefreshSelectors, 0x8211D028)
 // (node, detail) -> the part number of the part node at or above it, -1 for none.
 TB_DECLARE_GUEST(ModelFindPartNumber, 0x82118AC8)
 // () -> the ground-shadow strength word.
