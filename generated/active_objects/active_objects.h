@@ -20,3 +20,9 @@ TB_DECLARE_GUEST(FixedViewMatrixBuild, 0x820E8C18)
 TB_DECLARE_GUEST(DrawActiveThingsPass, 0x820D86A0)
 // () -> the last position record of the active list (records link through +40).
 TB_DECLARE_GUEST(ActiveListTail, 0x820CCA38)
+// (position): unlinked from the active list.
+TB_DECLARE_GUEST(ActiveListRemove, 0x820CCBB0)
+// (position): clears bit 0x04 of the flag byte.
+TB_DECLARE_GUEST(ClearPositionFlag4, 0x820CCA28)
+// (position): back onto the free list.
+TB_DECLARE_GUEST(ReleasePosition, 0x820CCB00)

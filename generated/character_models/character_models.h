@@ -30,3 +30,11 @@ TB_DECLARE_GUEST(ModelNodeTreeWalkB, 0x8211D028)
 TB_DECLARE_GUEST(ModelFindPartNumber, 0x82118AC8)
 // () -> the ground-shadow strength word.
 TB_DECLARE_GUEST(GroundShadowStrength, 0x8211C330)
+
+// Animation queries.
+// (model) -> the root angle.
+TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
+// (model) -> the current frame.
+TB_DECLARE_GUEST(AnimCurrentFrame, 0x8211AF98)
+// (model) -> the absolute playback speed.
+TB_DECLARE_GUEST(AnimSpeedMagnitude, 0x8211AFF0)
