@@ -51,3 +51,5 @@ TB_DECLARE_GUEST(IsModifierActiveForCurrentPlayer, 0x82136FA0)
 TB_DECLARE_GUEST(ReadWordDED824, 0x82139320)
 // (1).
 TB_DECLARE_GUEST(ScenePassMenuOverlay, 0x8213DFD8)
+// (from waypoint, to waypoint, buffer, capacity): a path toward the destination.
+TB_DECLARE_GUEST(WaypointPathStep, 0)
