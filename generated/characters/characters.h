@@ -29,6 +29,12 @@ inline constexpr uint32_t kWaypointRecordSize = 16;
 inline constexpr uint32_t kPadRecordSize = 44;
 inline constexpr uint32_t kActionAnimEntrySize = 72;
 
+// Command 0x11 and the watcher scan.
+inline constexpr uint32_t kEngageDistanceSq = 0x82003C60;  // float
+inline constexpr uint32_t kNoticeDistanceSq = 0x82003C64;  // float
+inline constexpr int32_t kEngageQuietTicks = 180;
+inline constexpr int32_t kWatcherTestsPerCall = 4;
+
 // Collision kind masks of the line checks.
 inline constexpr uint32_t kCorridorKindMask = 0x1F;
 inline constexpr uint32_t kSightKindMask = 0x113;
@@ -174,3 +180,19 @@ TB_DECLARE_GUEST(CharacterRouteTargetPoint, 0)
 TB_DECLARE_GUEST(PatrolPathStep, 0)
 // (record) -> ground distance per frame of the current animation.
 TB_DECLARE_GUEST(CharacterAnimGroundSpeed, 0)
+
+// Engage test, watchers and travel point.
+// (record) -> 1 when the character starts its held-item animation for command 0x11.
+TB_DECLARE_GUEST(AiCommand11Step, 0)
+// (record, kind): nearby characters that can see it note its id.
+TB_DECLARE_GUEST(CharacterNotifyWatchers, 0)
+// (record, out): where the character is along its current straight move.
+TB_DECLARE_GUEST(CharacterTravelPoint, 0)
+// (record, hand) -> the object held in that hand when its item may be used, else 0.
+TB_DECLARE_GUEST(CharacterHeldItemUse, 0x821202A0)
+// (record, 0) -> started: the held-item animation.
+TB_DECLARE_GUEST(CharacterStartHeldItemAnim, 0)
+// (watcher, point, triangle) -> 1 when the watcher can see the point.
+TB_DECLARE_GUEST(CharacterCanSeePoint, 0x82122FC8)
+// (record) -> the pad record of the current patrol waypoint.
+TB_DECLARE_GUEST(CharacterPatrolPad, 0)
