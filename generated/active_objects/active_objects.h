@@ -26,3 +26,9 @@ TB_DECLARE_GUEST(ActiveListRemove, 0x820CCBB0)
 TB_DECLARE_GUEST(ClearPositionFlag4, 0x820CCA28)
 // (position): back onto the free list.
 TB_DECLARE_GUEST(ReleasePosition, 0x820CCB00)
+// (room list of 32-bit numbers ended by -1): fills the room query list.
+TB_DECLARE_GUEST(RoomVisibilityQuery, 0x820CEF38)
+// (position, out data pointer, out count): the thing's collision outline.
+TB_DECLARE_GUEST(PositionCollisionDataFull, 0x820CDFC8)
+// (shape, data, count) -> non-zero when the shape overlaps the outline.
+TB_DECLARE_GUEST(PositionRangeScan, 0x820CE060)

@@ -35,6 +35,11 @@ inline constexpr uint32_t kNoticeDistanceSq = 0x82003C64;  // float
 inline constexpr int32_t kEngageQuietTicks = 180;
 inline constexpr int32_t kWatcherTestsPerCall = 4;
 
+// Aim points, wall crossings and object-free rooms.
+inline constexpr uint32_t kAimHeightFactor = 0x82003C68;  // float
+inline constexpr uint32_t kPositionPool = 0x82F1FCF0;     // 80-byte position records
+inline constexpr uint32_t kRoomQueryListWord = 0x82F2F700;  // 16-bit indices, negative end
+
 // Collision kind masks of the line checks.
 inline constexpr uint32_t kCorridorKindMask = 0x1F;
 inline constexpr uint32_t kSightKindMask = 0x113;
@@ -196,3 +201,15 @@ TB_DECLARE_GUEST(CharacterStartHeldItemAnim, 0)
 TB_DECLARE_GUEST(CharacterCanSeePoint, 0x82122FC8)
 // (record) -> the pad record of the current patrol waypoint.
 TB_DECLARE_GUEST(CharacterPatrolPad, 0)
+
+// Geometry and visibility tests.
+// (position, out point, out pair a, out pair b) -> 1 when the aim point is usable.
+TB_DECLARE_GUEST(CharacterAimPoint, 0)
+// (origin, direction, out): where the ray crosses the last wall hit.
+TB_DECLARE_GUEST(LastHitWallCrossing, 0)
+// (shape, triangle) -> 1 when no object of the triangle's room overlaps the shape.
+TB_DECLARE_GUEST(RoomObjectsClear, 0)
+// (a, b, origin, direction, out): the ray's crossing of the line a-b in x, z.
+TB_DECLARE_GUEST(RayCrossesWallXZ, 0)
+// (model, a second, a first, b second, b first): two passes filling a then b.
+TB_DECLARE_GUEST(TwoPassObjectStep, 0x820D4658)
