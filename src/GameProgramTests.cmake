@@ -6,3 +6,6 @@ add_test(NAME game_program.no_game_data
 add_test(NAME game_program.test_image
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tb-game> -DWORK=${CMAKE_BINARY_DIR}/game_program_run/image
           -DMODE=image -P ${CMAKE_CURRENT_SOURCE_DIR}/run_game_program.cmake)
+add_test(NAME game_program.native_renderer
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tb-game> -DCOMPILER=$<TARGET_FILE:tb_dxcompiler>
+          -DWORK=${CMAKE_BINARY_DIR}/game_program_run/native -DMODE=native -P ${CMAKE_CURRENT_SOURCE_DIR}/run_game_program.cmake)

@@ -2,13 +2,16 @@
 # MODE no_data: no assets, so start-up stops with exit code 1.
 # MODE image: a small console executable in resources/assets, no GPU plugin;
 # the guest main thread is launched, ends at once, and the program exits 0.
+# MODE native: the same image with the default GPU plugin and the shader
+# compiler library (COMPILER) beside the program: the native renderer takes
+# the plugin's place, so start-up does not stop at the plugin.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/resources/runtime ${WORK}/resources/userdata)
 file(COPY ${PROGRAM} DESTINATION ${WORK}/resources/runtime)
 get_filename_component(name ${PROGRAM} NAME)
 set(ENV{SDL_VIDEODRIVER} offscreen)
 set(ENV{SDL_AUDIODRIVER} dummy)
-if(MODE STREQUAL "image")
+if(MODE STREQUAL "image" OR MODE STREQUAL "native")
   # Header: signature, data at 0x400, security info at 0x100, three optional headers.
   set(hex "58455832000000000000040000000000000001000000000300000" "3FF00000300000101008241"
           "0DDC000400060000032000000000")
@@ -37,7 +40,11 @@ if(MODE STREQUAL "image")
   # CMake has no binary write; perl (part of every Debian system) packs the hex.
   execute_process(COMMAND perl -e "local $/; print pack('H*', <STDIN>)" INPUT_FILE ${WORK}/image.hex
                   OUTPUT_FILE ${WORK}/resources/assets/default.xex)
-  file(WRITE ${WORK}/resources/userdata/tb.toml "gpu_plugin = \"\"\n")
+  if(MODE STREQUAL "native")
+    file(COPY ${COMPILER} DESTINATION ${WORK}/resources/runtime)
+  else()
+    file(WRITE ${WORK}/resources/userdata/tb.toml "gpu_plugin = \"\"\n")
+  endif()
 endif()
 execute_process(COMMAND ${WORK}/resources/runtime/${name} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
                 TIMEOUT 60)
@@ -52,6 +59,9 @@ if(MODE STREQUAL "no_data")
 else()
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "expected exit code 0, got ${code}")
+  endif()
+  if(MODE STREQUAL "native" AND "${out}${err}" MATCHES "Failed to load GPU plugin|dxcompiler.dll not found")
+    message(FATAL_ERROR "the native renderer did not take the plugin's place")
   endif()
   foreach(line "placed at 0x82000000" "Execution complete")
     if(NOT "${out}${err}" MATCHES "${line}")

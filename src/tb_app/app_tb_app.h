@@ -17,6 +17,7 @@ class TbApp : public rex::ReXApp {
   ~TbApp() override;
 
   void OnPreSetup(rex::RuntimeConfig& config) override;
+  void OnWindowOpened() override;
   void OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) override;
   void OnDestroyDialogs() override;
   void OnConfigurePaths(rex::PathConfig& paths) override;

@@ -86,6 +86,10 @@ void TbApp::UnregisterDialogCallbacks() {
   g_game_window.compare_exchange_strong(mine, nullptr);
 }
 
+// The native renderer runs without a drawer, so the dialogs (which also
+// publish the window) may never be made: the window is known once it opens.
+void TbApp::OnWindowOpened() { g_game_window = window(); }
+
 void TbApp::RegisterDialogCallbacks() {
   g_game_window = window();
   auto& services = Services();
