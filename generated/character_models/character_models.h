@@ -38,3 +38,5 @@ TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
 TB_DECLARE_GUEST(AnimCurrentFrame, 0x8211AF98)
 // (model) -> the absolute playback speed.
 TB_DECLARE_GUEST(AnimSpeedMagnitude, 0x8211AFF0)
+// (model, animation, mirror, f1 start, f2, f3): starts an animation.
+TB_DECLARE_GUEST(AnimStart, 0x8211D710)

@@ -40,6 +40,17 @@ inline constexpr uint32_t kAimHeightFactor = 0x82003C68;  // float
 inline constexpr uint32_t kPositionPool = 0x82F1FCF0;     // 80-byte position records
 inline constexpr uint32_t kRoomQueryListWord = 0x82F2F700;  // 16-bit indices, negative end
 
+// Weapon sounds and random animations.
+inline constexpr uint32_t kAudioEngineRecordWord = 0x83064DE0;
+inline constexpr uint32_t kWeaponSoundSource = 0x82003C80;  // source-file text kept by the sound slot
+inline constexpr uint32_t kWeaponSoundLine = 4949;
+inline constexpr uint16_t kFiringSoundStarted = 0x8000;    // flag of +18
+inline constexpr uint32_t kRandomAnimConstA = 0x82003C6C;  // float
+inline constexpr uint32_t kRandomAnimConstB = 0x82003C70;  // float
+// Animation records G1..G5 then H1..H3, 72 bytes apart.
+inline constexpr uint32_t kRandomAnimRecords = 0x82003D00;
+inline constexpr uint32_t kRandomAnimRecordSize = 72;
+
 // Collision kind masks of the line checks.
 inline constexpr uint32_t kCorridorKindMask = 0x1F;
 inline constexpr uint32_t kSightKindMask = 0x113;
@@ -213,3 +224,9 @@ TB_DECLARE_GUEST(RoomObjectsClear, 0)
 TB_DECLARE_GUEST(RayCrossesWallXZ, 0)
 // (model, a second, a first, b second, b first): two passes filling a then b.
 TB_DECLARE_GUEST(TwoPassObjectStep, 0x820D4658)
+
+// Weapon sound and random animation.
+// (record, hand, play): the firing sound of the held item, paced per hand.
+TB_DECLARE_GUEST(CharacterWeaponSoundStep, 0x82123DB8)
+// (record, selector a, selector b): one of eight animations by what it holds.
+TB_DECLARE_GUEST(CharacterRandomAnim, 0x82122BE0)
