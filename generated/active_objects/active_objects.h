@@ -32,3 +32,7 @@ TB_DECLARE_GUEST(RoomVisibilityQuery, 0x820CEF38)
 TB_DECLARE_GUEST(PositionCollisionDataFull, 0x820CDFC8)
 // (shape, data, count) -> non-zero when the shape overlaps the outline.
 TB_DECLARE_GUEST(PositionRangeScan, 0x820CE060)
+// (position, flag): the object leaves its carrier's hand.
+TB_DECLARE_GUEST(ReleaseAttachedObject, 0x820E0E18)
+// (object, f1 damage, point, weapon item code, player index).
+TB_DECLARE_GUEST(DamageObject, 0x820E3598)

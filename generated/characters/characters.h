@@ -51,6 +51,17 @@ inline constexpr uint32_t kRandomAnimConstB = 0x82003C70;  // float
 inline constexpr uint32_t kRandomAnimRecords = 0x82003D00;
 inline constexpr uint32_t kRandomAnimRecordSize = 72;
 
+// Shot impact on characters.
+inline constexpr uint32_t kImpactOffset = 0x82003C74;      // float: impact point moved toward the eye
+inline constexpr uint32_t kMarkRed = 0x82003C78;           // float
+inline constexpr uint32_t kMarkAlpha = 0x82003C7C;         // float
+inline constexpr uint32_t kHitKindEffectTable = 0x82003E40;  // 44-byte entries, key -1 ends
+inline constexpr uint32_t kImpactEffectList = 0x82004000;    // +4 kinds, +10 s16 count
+inline constexpr uint32_t kBodyPartNameList = 0x82004010;    // name pointers, 0 ends
+inline constexpr uint32_t kHitMarkSlots = 7;
+inline constexpr int32_t kHitKindHeldObject = 100;
+inline constexpr int32_t kHitKindAttachedObject = 110;
+
 // Collision kind masks of the line checks.
 inline constexpr uint32_t kCorridorKindMask = 0x1F;
 inline constexpr uint32_t kSightKindMask = 0x113;
@@ -230,3 +241,17 @@ TB_DECLARE_GUEST(TwoPassObjectStep, 0x820D4658)
 TB_DECLARE_GUEST(CharacterWeaponSoundStep, 0x82123DB8)
 // (record, selector a, selector b): one of eight animations by what it holds.
 TB_DECLARE_GUEST(CharacterRandomAnim, 0x82122BE0)
+
+// Shot impact.
+// (shot, hit): sound, effects, the hit itself and what it struck.
+TB_DECLARE_GUEST(CharacterShotImpact, 0x8211FDA0)
+// (position, hit kind, view point, world point): the hit kind's pending effects.
+TB_DECLARE_GUEST(SpawnHitKindEffects, 0)
+// (out): red, green, blue, alpha of a new hit mark.
+TB_DECLARE_GUEST(PickHitMarkColour, 0)
+// (record, node id) -> the hit kind of the body node.
+TB_DECLARE_GUEST(BodyPartHitKind, 0)
+// (record, hit kind, vector, weapon, flag) -> 0 when the hit has no further consequence.
+TB_DECLARE_GUEST(CharacterTakeHit, 0x82128FA8)
+// () -> the current player's camera matrix.
+TB_DECLARE_GUEST(CurrentPlayerCameraMatrix, 0x8210D7D0)
