@@ -253,5 +253,3 @@ TB_DECLARE_GUEST(PickHitMarkColour, 0)
 TB_DECLARE_GUEST(BodyPartHitKind, 0)
 // (record, hit kind, vector, weapon, flag) -> 0 when the hit has no further consequence.
 TB_DECLARE_GUEST(CharacterTakeHit, 0x82128FA8)
-// () -> the current player's camera matrix.
-TB_DECLARE_GUEST(CurrentPlayerCameraMatrix, 0x8210D7D0)

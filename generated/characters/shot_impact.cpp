@@ -6,6 +6,7 @@
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
+#include "core_view/view.h"
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
@@ -33,7 +34,7 @@ void scale_by_offset(uint8_t* base, uint32_t out, const float p[3], float offset
 }
 
 void to_world(PPCContext& ctx, uint8_t* base, uint32_t point) {
-  const uint32_t m = CallGuest(ctx, base, slots::CurrentPlayerCameraMatrix, {});
+  const uint32_t m = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
   CallGuest(ctx, base, slots::MatrixTransformPoint, {m, point});
 }
 

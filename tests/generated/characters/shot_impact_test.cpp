@@ -1,5 +1,6 @@
 #include "active_objects/active_objects.h"
 #include "core_matrix/matrix.h"
+#include "core_view/view.h"
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
@@ -36,7 +37,7 @@ class ShotImpactTest : public CharacterBench {
     WriteU16(kImpactEffectList + 10, 3);
     for (uint32_t k = 0; k < 3; ++k) WriteU8(kKinds + k, 0x40 + k);
     WriteU32(kChr + 472, kAttached);
-    log_.Watch(*this, {&slots::CurrentPlayerCameraMatrix, &slots::MatrixTransformPoint, &slots::SetPlayerImpactPoint,
+    log_.Watch(*this, {&slots::CurrentPlayerWord4496, &slots::MatrixTransformPoint, &slots::SetPlayerImpactPoint,
                        &slots::PlayRandomSoundAtObject, &slots::SpawnHitKindEffects, &slots::CharacterTakeHit,
                        &slots::ReleaseAttachedObject, &slots::ItemPropertyFloat, &slots::GetCurrentPlayerIndex,
                        &slots::DamageObject, &slots::SpawnImpactEffect, &slots::PickHitMarkColour, &slots::RandomInt},
@@ -67,7 +68,7 @@ class ShotImpactTest : public CharacterBench {
   Vec impact_, view_;
 };
 
-const std::vector<std::string> kCommon = {"CurrentPlayerCameraMatrix", "MatrixTransformPoint", "SetPlayerImpactPoint",
+const std::vector<std::string> kCommon = {"CurrentPlayerWord4496", "MatrixTransformPoint", "SetPlayerImpactPoint",
                                           "PlayRandomSoundAtObject",   "SpawnHitKindEffects", "CharacterTakeHit"};
 std::vector<std::string> Then(const std::vector<std::string>& more) {
   auto v = kCommon;
@@ -158,7 +159,7 @@ TEST_F(CharacterBench, HitKindEffectsFromTheTable) {
   WriteU32(t + 88, 0xFFFFFFFF);
   WriteVec(kView, 0, 0, -5);
   WriteVec(kWorld, 1, 2, 3);
-  Double(slots::CurrentPlayerCameraMatrix);
+  Double(slots::CurrentPlayerWord4496);
   Double(slots::MatrixTransformPoint);
   struct Case {
     const char* what;
