@@ -109,3 +109,8 @@ TB_DECLARE_GUEST(AnimSpeedMagnitude, 0x8211AFF0)
 TB_DECLARE_GUEST(AnimMirrored, 0x8211AF88)
 TB_DECLARE_GUEST(AnimSetRootScale, 0x82119210)
 TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
+// Animation queries the characters use.
+// (model) -> the root angle.
+TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
+// (model, animation, mirror, f1 start, f2, f3): starts an animation.
+TB_DECLARE_GUEST(AnimStart, 0x8211D710)
