@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_guest.h"
 #include "consolelib/d3d/device_record.h"
-#include "rex/logging.h"
 #include "rex/thread.h"
 #include "support/test_fonts.h"
 
@@ -41,15 +41,8 @@ struct Fonts {
   uint32_t length = 1000;
 
   bool Open(bool mesh) {
-    if (!memory.Reserve()) return false;
+    if (!bench::OpenBenchGuest(memory, table, ctx, kStackTop)) return false;
     uint8_t* b = memory.base();
-    rex::SetCurrentGuestBase(b);
-    rex::GetLogger("cpu")->set_level(spdlog::level::off);
-    table = rex::BuildFunctionTable();
-    rex::GetLogger("cpu")->set_level(spdlog::level::info);
-    rex::SetFunctionTable(table.data());
-    rex::FillIndirectTable(b, table.data());
-    ctx.r1.u64 = kStackTop;
     d3d::ResetStandIn();
     StoreF32(b, kConstA80, 0.0f);
     StoreF32(b, kConstAD8, 1.0f);

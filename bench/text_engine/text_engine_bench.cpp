@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rex/logging.h"
-#include "rex/thread.h"
+#include "bench_guest.h"
 #include "text_engine/text_engine.h"
 
 // The element's routines (below every address of the image).
@@ -56,17 +55,8 @@ struct Menu {
   uint32_t length = 0;
 
   bool Open() {
-    if (!memory.Reserve()) return false;
+    if (!bench::OpenBenchGuest(memory, table, ctx, kStackTop)) return false;
     uint8_t* b = memory.base();
-    rex::SetCurrentGuestBase(b);
-    // The element's routines lie below the code range: they are reached by
-    // slot, and the table builder's complaint about them is not news.
-    rex::GetLogger("cpu")->set_level(spdlog::level::off);
-    table = rex::BuildFunctionTable();
-    rex::GetLogger("cpu")->set_level(spdlog::level::info);
-    rex::SetFunctionTable(table.data());
-    rex::FillIndirectTable(b, table.data());
-    ctx.r1.u64 = kStackTop;
     StoreF32(b, kConstA80, 0.0f);
     StoreF32(b, kConstAD8, 1.0f);
     StoreF32(b, kImageColourScale, 1.0f / 255.0f);

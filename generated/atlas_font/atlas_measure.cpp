@@ -12,11 +12,6 @@ using namespace tb;
 
 constexpr uint32_t kSlotHeight = 17, kSlotSpace = 18, kSlotThird = 19, kSlotUnit = 20, kSlotDefault = 23;
 
-float slot_float(PPCContext& ctx, uint8_t* base, uint32_t font, uint32_t slot) {
-  text::CallSlot(ctx, base, font, slot, {font});
-  return float(ctx.f1.f64);
-}
-
 bool lower_to_capital(uint32_t c) {
   return (c >= 0x61 && c <= 0x7A) || (c >= 0xE0 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFD);
 }
@@ -33,9 +28,9 @@ TB_GUEST_FUNCTION(GlyphCacheFontMeasureChar) {
   uint32_t c = ctx.r4.u32 & 0xFFFF;
   auto st = [&](uint32_t offset) { return LoadF32(base, s + offset); };
   StoreF32(base, advance, LoadF32(base, kZeroConstant));
-  const float h = slot_float(ctx, base, font, kSlotHeight);
+  const float h = text::CallFloatSlot(ctx, base, font, kSlotHeight);
   StoreF32(base, line, std::fmaf(st(368) * h, st(352), st(364)));
-  const float t = slot_float(ctx, base, font, kSlotThird);
+  const float t = text::CallFloatSlot(ctx, base, font, kSlotThird);
   StoreF32(base, third, st(352) * t);
   if (c == 10 || c == 13) {
     if (Load8(base, s + 453) != 0) return;
@@ -43,12 +38,12 @@ TB_GUEST_FUNCTION(GlyphCacheFontMeasureChar) {
   }
   const float spacing = st(356) * st(360);
   if (Load8(base, s + 452) == 0) {
-    const float w = slot_float(ctx, base, font, kSlotUnit);
+    const float w = text::CallFloatSlot(ctx, base, font, kSlotUnit);
     StoreF32(base, advance, std::fmaf(st(420) * st(348), w, spacing));
     return;
   }
   if (c == 32 || c == 160 || c == 9) {
-    const float sp = slot_float(ctx, base, font, kSlotSpace);
+    const float sp = text::CallFloatSlot(ctx, base, font, kSlotSpace);
     const float a = std::fmaf(st(360), st(356), st(348) * sp);
     StoreF32(base, advance, c == 9 ? a * st(392) : a);
     return;
@@ -74,7 +69,7 @@ TB_GUEST_FUNCTION(GlyphCacheFontMeasureChar) {
       return;
     }
   }
-  const float w = slot_float(ctx, base, font, kSlotUnit);
+  const float w = text::CallFloatSlot(ctx, base, font, kSlotUnit);
   CallGuest(ctx, base, slots::GlyphLookupAdvance, {lookup});
   const float g = float(ctx.f1.f64);
   StoreF32(base, advance, std::fmaf(g * st(348), w, spacing) * f);

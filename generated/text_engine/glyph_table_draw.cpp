@@ -10,11 +10,6 @@ namespace {
 
 using namespace tb;
 
-float slot_float(PPCContext& ctx, uint8_t* base, uint32_t element, uint32_t slot) {
-  text::CallSlot(ctx, base, element, slot, {element});
-  return static_cast<float>(ctx.f1.f64);
-}
-
 bool folds_to_capital(uint16_t c) {
   return (c >= 0x61 && c <= 0x7A) || (c >= 0xE0 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFD);
 }
@@ -163,7 +158,7 @@ TB_GUEST_FUNCTION(DrawGlyphTableRun) {
   const uint32_t cursor = ctx.r6.u32, state = ctx.r7.u32, callbacks = ctx.r8.u32;
   const float extra = static_cast<float>(ctx.f1.f64);
   auto& t = View<TextState>(base, state);
-  const float s = slot_float(ctx, base, element, kFontSlotSpaceAdvance);
+  const float s = text::CallFloatSlot(ctx, base, element, kFontSlotSpaceAdvance);
   const float spacing = float(t.char_spacing) * float(t.spacing_unit);
   const float a = t.proportional != 0
                       ? std::fmaf(t.char_spacing, t.spacing_unit, float(t.scale_x) * s)
@@ -230,21 +225,21 @@ TB_GUEST_FUNCTION(MeasureGlyphTableChar) {
   const auto& t = View<TextState>(base, state);
   const float spacing = float(t.spacing_unit) * float(t.char_spacing);
   StoreF32(base, out1, ImageFloat(base, kConstA80));
-  const float line_unit = slot_float(ctx, base, element, kFontSlotHeight);
+  const float line_unit = text::CallFloatSlot(ctx, base, element, kFontSlotHeight);
   StoreF32(base, out2, std::fmaf(float(t.line_height_factor) * line_unit, t.scale_y, t.line_spacing));
-  const float third_unit = slot_float(ctx, base, element, kFontSlotDepth);
+  const float third_unit = text::CallFloatSlot(ctx, base, element, kFontSlotDepth);
   StoreF32(base, out3, float(t.scale_y) * third_unit);
   if (c == 10 || c == 13) {
     if (t.switches453[0] != 0) return;
     c = 32;
   }
   if (t.proportional == 0) {
-    const float factor = slot_float(ctx, base, element, kFontSlotAdvanceScale);
+    const float factor = text::CallFloatSlot(ctx, base, element, kFontSlotAdvanceScale);
     StoreF32(base, out1, std::fmaf(float(t.fixed_advance) * float(t.scale_x), factor, spacing));
     return;
   }
   if (c == 32 || c == 0xA0 || c == 9) {
-    const float space = slot_float(ctx, base, element, kFontSlotSpaceAdvance);
+    const float space = text::CallFloatSlot(ctx, base, element, kFontSlotSpaceAdvance);
     const float a = std::fmaf(t.char_spacing, t.spacing_unit, float(t.scale_x) * space);
     StoreF32(base, out1, c == 9 ? float(t.tab_width) * a : a);
     return;
@@ -257,7 +252,7 @@ TB_GUEST_FUNCTION(MeasureGlyphTableChar) {
   auto measure_glyph = [&]() {
     CallGuest(ctx, base, slots::ShaderCursorMetric, {cursor});
     const float advance = static_cast<float>(ctx.f1.f64);
-    const float factor = slot_float(ctx, base, element, kFontSlotAdvanceScale);
+    const float factor = text::CallFloatSlot(ctx, base, element, kFontSlotAdvanceScale);
     StoreF32(base, out1, std::fmaf(advance * float(t.scale_x), factor, spacing) * k);
   };
   if (find_glyph(ctx, base, element, cursor, c)) return measure_glyph();

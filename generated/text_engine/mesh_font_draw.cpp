@@ -30,11 +30,6 @@ void set_constants_fn(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t 
   slots::D3DDevice_SetVertexShaderConstantFN.Call(ctx, base);
 }
 
-float slot_float(PPCContext& ctx, uint8_t* base, uint32_t element, uint32_t slot) {
-  text::CallSlot(ctx, base, element, slot, {element});
-  return static_cast<float>(ctx.f1.f64);
-}
-
 bool folds_to_capital(uint16_t c) {
   return (c >= 0x61 && c <= 0x7A) || (c >= 0xE0 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFE);
 }
@@ -161,7 +156,7 @@ TB_GUEST_FUNCTION(MeshDrawGlyph) {
   const uint32_t element = View<MeshGlyphCursor>(base, cursor).element;
   const int32_t index = View<MeshGlyphCursor>(base, cursor).glyph;
   const auto& t = View<TextState>(base, state);
-  const float a = slot_float(ctx, base, element, kFontSlotAdvanceScale);
+  const float a = text::CallFloatSlot(ctx, base, element, kFontSlotAdvanceScale);
   const float spacing = float(t.char_spacing) * float(t.spacing_unit);
   // A glyph index that is not a glyph draws nothing and does not move the pen.
   if (index < 0) {
@@ -254,7 +249,7 @@ TB_GUEST_FUNCTION(MeshDrawText) {
   const uint32_t cursor = ctx.r6.u32, state = ctx.r7.u32, handlers = ctx.r8.u32;
   const float gap = static_cast<float>(ctx.f1.f64);
   auto& t = View<TextState>(base, state);
-  const float s = slot_float(ctx, base, element, kFontSlotSpaceAdvance);
+  const float s = text::CallFloatSlot(ctx, base, element, kFontSlotSpaceAdvance);
   const float w = float(t.scale_x) * (t.proportional != 0 ? s : float(t.fixed_advance)) +
                   float(t.char_spacing) * float(t.spacing_unit);
   const float step = w + gap;

@@ -7,11 +7,6 @@ namespace {
 
 using namespace tb;
 
-float slot_float(PPCContext& ctx, uint8_t* base, uint32_t element, uint32_t slot) {
-  text::CallSlot(ctx, base, element, slot, {element});
-  return static_cast<float>(ctx.f1.f64);
-}
-
 bool folds_to_capital(uint16_t c) {
   return (c >= 0x61 && c <= 0x7A) || (c >= 0xE0 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFE);
 }
@@ -35,9 +30,9 @@ TB_GUEST_FUNCTION(MeshMeasureCharacter) {
   uint16_t c = ctx.r4.u16;
   const auto& t = View<TextState>(base, state);
   StoreF32(base, out1, ImageFloat(base, kConstA80));
-  const float height = slot_float(ctx, base, element, kFontSlotHeight);
+  const float height = text::CallFloatSlot(ctx, base, element, kFontSlotHeight);
   StoreF32(base, out2, float(t.line_height_factor) * height * float(t.scale_y) + float(t.line_spacing));
-  const float depth = slot_float(ctx, base, element, kFontSlotDepth);
+  const float depth = text::CallFloatSlot(ctx, base, element, kFontSlotDepth);
   StoreF32(base, out3, float(t.scale_y) * depth);
   const float spacing = float(t.spacing_unit) * float(t.char_spacing);
 
@@ -46,12 +41,12 @@ TB_GUEST_FUNCTION(MeshMeasureCharacter) {
     c = 0x20;
   }
   if (t.proportional == 0) {
-    const float scale = slot_float(ctx, base, element, kFontSlotAdvanceScale);
+    const float scale = text::CallFloatSlot(ctx, base, element, kFontSlotAdvanceScale);
     StoreF32(base, out1, float(t.fixed_advance) * float(t.scale_x) * scale + spacing);
     return;
   }
   if (c == 0x20 || c == 0xA0 || c == 0x09) {
-    const float space = slot_float(ctx, base, element, kFontSlotSpaceAdvance);
+    const float space = text::CallFloatSlot(ctx, base, element, kFontSlotSpaceAdvance);
     const float a = float(t.scale_x) * space + spacing;
     StoreF32(base, out1, c == 0x09 ? float(t.tab_width) * a : a);
     return;
@@ -65,7 +60,7 @@ TB_GUEST_FUNCTION(MeshMeasureCharacter) {
     const auto& cur = View<MeshGlyphCursor>(base, cursor);
     const uint32_t glyphs = text::MeshStyleOf(base, element, View<FontElement>(base, element).style).glyphs;
     const float a = View<MeshGlyph>(base, glyphs + 40 * uint32_t(int32_t(cur.glyph))).advance;
-    const float scale = slot_float(ctx, base, element, kFontSlotAdvanceScale);
+    const float scale = text::CallFloatSlot(ctx, base, element, kFontSlotAdvanceScale);
     StoreF32(base, out1, (float(t.scale_x) * a * scale + spacing) * g);
   };
   auto lookup = [&](uint32_t ch) {

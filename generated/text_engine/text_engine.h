@@ -252,6 +252,12 @@ inline uint32_t CallSlot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32
   return CallGuestAddress(ctx, base, routine, args);
 }
 
+// CallSlot for a slot that takes only the object and answers in f1.
+inline float CallFloatSlot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot) {
+  CallSlot(ctx, base, object, slot, {object});
+  return static_cast<float>(ctx.f1.f64);
+}
+
 // A block copy inside guest memory (records of the text engine never cross
 // the 0xE0000000 shift).
 inline void CopyGuest(uint8_t* base, uint32_t dst, uint32_t src, uint32_t size) {
@@ -268,8 +274,7 @@ bool CannotEndLine(uint16_t c, uint32_t flags);
 
 // The element's height query (slot 17).
 inline float ElementHeight(PPCContext& ctx, uint8_t* base, uint32_t element) {
-  CallSlot(ctx, base, element, kFontSlotHeight, {element});
-  return static_cast<float>(ctx.f1.f64);
+  return CallFloatSlot(ctx, base, element, kFontSlotHeight);
 }
 
 }  // namespace text

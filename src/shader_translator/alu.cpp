@@ -150,13 +150,7 @@ void ShaderTranslator::EmitAlu(const uint32_t* w) {
       if (mask & (1u << i)) out.push_back(kComponent[i]);
   };
 
-  if (predicated) {
-    Tabs();
-    Append("if ({}p0)\n", (w[1] >> 27) & 1 ? "" : "!");
-    Tabs();
-    out.append("{\n");
-    ++indent;
-  }
+  if (predicated) OpenPredicated((w[1] >> 27) & 1);
 
   const auto src = [&](int kind) { return FormatOperand(w, kind); };
   if (vector_opcode >= 24 && vector_opcode <= 27) {
@@ -236,11 +230,7 @@ void ShaderTranslator::EmitAlu(const uint32_t* w) {
     Tabs();
     out.append("clip(ps != 0.0 ? -1 : 1);\n");
   }
-  if (predicated) {
-    --indent;
-    Tabs();
-    out.append("}\n");
-  }
+  if (predicated) ClosePredicated();
 }
 
 }  // namespace tb::shader_translator

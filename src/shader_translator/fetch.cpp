@@ -14,6 +14,20 @@ int signed5(uint32_t field) { return (field & 0x10) ? int(field) - 32 : int(fiel
 
 }  // namespace
 
+void ShaderTranslator::OpenPredicated(bool when_set) {
+  Tabs();
+  Append("if ({}p0)\n", when_set ? "" : "!");
+  Tabs();
+  out.append("{\n");
+  ++indent;
+}
+
+void ShaderTranslator::ClosePredicated() {
+  --indent;
+  Tabs();
+  out.append("}\n");
+}
+
 void ShaderTranslator::AppendDestSwizzle(uint32_t selectors, bool source_letters) {
   for (int i = 0; i < 4; ++i) {
     const uint32_t selector = (selectors >> (3 * i)) & 7;
@@ -32,13 +46,7 @@ void ShaderTranslator::EmitConstantComponents(uint32_t reg, uint32_t selectors) 
 
 void ShaderTranslator::EmitVertexFetch(const uint32_t* w, uint32_t slot) {
   const bool predicated = (w[1] >> 31) & 1;
-  if (predicated) {
-    Tabs();
-    Append("if ({}p0)\n", (w[2] >> 31) & 1 ? "" : "!");
-    Tabs();
-    out.append("{\n");
-    ++indent;
-  }
+  if (predicated) OpenPredicated((w[2] >> 31) & 1);
   const uint32_t dest = (w[0] >> 12) & 0x3F;
   const uint32_t selectors = w[1] & 0xFFF;
   Tabs();
@@ -64,24 +72,14 @@ void ShaderTranslator::EmitVertexFetch(const uint32_t* w, uint32_t slot) {
   AppendDestSwizzle(selectors, true);
   out.append(";\n");
   EmitConstantComponents(dest, selectors);
-  if (predicated) {
-    --indent;
-    Tabs();
-    out.append("}\n");
-  }
+  if (predicated) ClosePredicated();
 }
 
 void ShaderTranslator::EmitTextureFetch(const uint32_t* w) {
   const uint32_t opcode = w[0] & 0x1F;
   if (opcode != 1 && opcode != 19) return;
   const bool predicated = (w[1] >> 31) & 1;
-  if (predicated) {
-    Tabs();
-    Append("if ({}p0)\n", (w[2] >> 31) & 1 ? "" : "!");
-    Tabs();
-    out.append("{\n");
-    ++indent;
-  }
+  if (predicated) OpenPredicated((w[2] >> 31) & 1);
   const uint32_t source = (w[0] >> 5) & 0x3F;
   const uint32_t dest = (w[0] >> 12) & 0x3F;
   const uint32_t slot = (w[0] >> 20) & 0x1F;
@@ -112,11 +110,7 @@ void ShaderTranslator::EmitTextureFetch(const uint32_t* w) {
   AppendDestSwizzle(selectors, true);
   out.append(";\n");
   EmitConstantComponents(dest, selectors);
-  if (predicated) {
-    --indent;
-    Tabs();
-    out.append("}\n");
-  }
+  if (predicated) ClosePredicated();
 }
 
 }  // namespace tb::shader_translator

@@ -102,6 +102,10 @@ class ShaderTranslator {
   std::string BoolCondition(uint32_t address, const char* comparison) const;
   void EmitEndOfShader(bool structured);
 
+  // Braces an instruction guarded by p0 (when_set: run while p0 holds).
+  void OpenPredicated(bool when_set);
+  void ClosePredicated();
+
   // Destination helpers shared by the fetch emitters.
   void AppendDestSwizzle(uint32_t selectors, bool source_letters);
   void EmitConstantComponents(uint32_t reg, uint32_t selectors);
