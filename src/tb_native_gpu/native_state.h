@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "tb_native_gpu/frame_pacing.h"
 #include "tb_native_gpu/native_host.h"
 
 namespace tb::native {
@@ -146,6 +147,10 @@ struct NativeRendererState {
   DrawCounters counters;
   uint32_t warm_submissions = 0;
   double present_period_ms = 1000.0 / 60.0;
+  // Frame end.
+  FramePacing pacing;
+  PresentBookkeeping presents;
+  int32_t hidden_frames = 0;  // warm-up frames drawn but not handed over
   uint32_t texture_descriptor_counter = 1;
 
   // Render targets.
