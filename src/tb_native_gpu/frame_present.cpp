@@ -113,6 +113,7 @@ void PresentFrame(NativeRendererState& s) {
   }
   s.constant_cursor = 0;
   s.constant_offsets.clear();
+  DrainDebugMessages("frame");
   s.upload_cursor = 0;
   // What frames three back retired can no longer be read by the GPU.
   RecycleRetiredAllocations(s);

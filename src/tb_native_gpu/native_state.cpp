@@ -14,6 +14,7 @@ NativeRendererState::~NativeRendererState() { release_gpu_objects(); }
 void NativeRendererState::release_gpu_objects() {
   // Workers first: they read guest memory and the renderer's objects, and
   // must be joined before any of it goes.
+  watchdog.reset();
   native_gpu::ProcessTextureWorker().Stop();
   if (device) device->WaitIdle();
   // Everything made by the device goes before it.

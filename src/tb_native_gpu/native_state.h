@@ -16,6 +16,7 @@
 #include "rex/render/render.h"
 #include "tb_native_gpu/frame_pacing.h"
 #include "tb_native_gpu/native_host.h"
+#include "tb_native_gpu/watchdog.h"
 
 namespace tb::native {
 
@@ -151,6 +152,7 @@ struct NativeRendererState {
   FramePacing pacing;
   PresentBookkeeping presents;
   int32_t hidden_frames = 0;  // warm-up frames drawn but not handed over
+  std::unique_ptr<Watchdog> watchdog;  // started with the device
   uint32_t texture_descriptor_counter = 1;
 
   // Render targets.

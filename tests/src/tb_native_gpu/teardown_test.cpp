@@ -1,4 +1,4 @@
-// Teardown: every worker is joined before the objects and the guest memory
+// Teardown: every worker (texture worker, watchdog) is joined before the objects and the guest memory
 // it reads are released.
 #include <gtest/gtest.h>
 
@@ -37,6 +37,7 @@ std::vector<std::shared_ptr<TextureJob>> queue_big_textures(const uint8_t* memor
 TEST_F(TeardownTest, TeardownJoinsARunningTextureWorkerBeforeGuestMemoryGoes) {
   native_window_ = reinterpret_cast<void*>(0x1000);
   ASSERT_TRUE(EnsureDevice(state()));
+  ASSERT_NE(state().watchdog, nullptr);
   PresentFrame(state());
   auto memory = std::make_unique<uint8_t[]>(0x1000 + 1024 * 1024 * 4);
   auto jobs = queue_big_textures(memory.get(), 6);
@@ -45,6 +46,7 @@ TEST_F(TeardownTest, TeardownJoinsARunningTextureWorkerBeforeGuestMemoryGoes) {
   for (const auto& job : jobs) EXPECT_TRUE(job->Done());
   memory.reset();
   EXPECT_EQ(state().device, nullptr);
+  EXPECT_EQ(state().watchdog, nullptr);
 }
 
 TEST_F(TeardownTest, AStoppedWorkerStartsAgainForTheNextJob) {
