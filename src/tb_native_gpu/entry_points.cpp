@@ -209,8 +209,14 @@ void draw_indexed_vertices(PPCContext& ctx, uint8_t* base) {
 
 // The library's Swap first, then the native frame ends and is shown.
 void swap(PPCContext& ctx, uint8_t* base) {
+  auto& s = State();
+  double start = MonotonicMs();
+  double interval = s.last_swap_ms > 0.0 ? start - s.last_swap_ms : 0.0;
+  s.last_swap_ms = start;
+  bool native = active();
   run_original(kSwap, ctx, base);
-  if (active()) PresentFrame(state_for(base));
+  if (native) PresentFrame(state_for(base));
+  CountSwap(s.frame_stats, s.presents, s.pacing, cfg::frame_stats, native, interval, MonotonicMs() - start);
 }
 
 struct Replacement {

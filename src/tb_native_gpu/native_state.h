@@ -15,6 +15,7 @@
 
 #include "rex/render/render.h"
 #include "tb_native_gpu/frame_pacing.h"
+#include "tb_native_gpu/frame_stats.h"
 #include "tb_native_gpu/native_host.h"
 #include "tb_native_gpu/watchdog.h"
 
@@ -151,6 +152,8 @@ struct NativeRendererState {
   // Frame end.
   FramePacing pacing;
   PresentBookkeeping presents;
+  FrameStats frame_stats;
+  double last_swap_ms = 0.0;  // 0: no Swap yet
   int32_t hidden_frames = 0;  // warm-up frames drawn but not handed over
   std::unique_ptr<Watchdog> watchdog;  // started with the device
   uint32_t texture_descriptor_counter = 1;
