@@ -124,3 +124,25 @@ void PresentFrame(NativeRendererState& s) {
 }
 
 }  // namespace tb::native
+
+namespace tb::native {
+
+void RunWarmUpRule(NativeRendererState& s, uint32_t stage) {
+  if (stage == s.warm_stage) {
+    if (s.hidden_frames > 0) {
+      --s.hidden_frames;
+      return;
+    }
+  } else {
+    s.warm_stage = stage;
+    s.warm_done = stage == kFrontEndStage || !cfg::warm_modes;
+    s.hidden_frames = 0;
+  }
+  if (s.warm_done || s.counters.draws < kWarmUpDraws) return;
+  s.warm_done = true;
+  s.hidden_frames = kWarmUpFrames;
+  rex::GetLogger("krnl")->info("TBNATIVE stage {}: drawing {} hidden frames in the other graphics mode", stage,
+                               kWarmUpFrames);
+}
+
+}  // namespace tb::native

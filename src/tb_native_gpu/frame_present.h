@@ -12,4 +12,12 @@ inline constexpr uint32_t kGameFrameCounterAddress = 0x8308851C;
 
 void PresentFrame(NativeRendererState& s);
 
+// After a present: the first frame of a new stage with this many draws makes
+// the next two frames be drawn hidden in the other graphics mode, so the
+// player's first switch there does not stall on new pipelines.
+inline constexpr uint32_t kWarmUpDraws = 100;
+inline constexpr int32_t kWarmUpFrames = 2;
+inline constexpr uint32_t kFrontEndStage = 90;
+void RunWarmUpRule(NativeRendererState& s, uint32_t stage);
+
 }  // namespace tb::native

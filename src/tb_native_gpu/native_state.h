@@ -155,6 +155,9 @@ struct NativeRendererState {
   FrameStats frame_stats;
   double last_swap_ms = 0.0;  // 0: no Swap yet
   int32_t hidden_frames = 0;  // warm-up frames drawn but not handed over
+  uint32_t front_buffer = 0;  // the texture handed to Swap
+  uint32_t warm_stage = 0;    // the stage seen at the previous Swap
+  bool warm_done = true;      // no warm-up may start in this stage
   std::unique_ptr<Watchdog> watchdog;  // started with the device
   uint32_t texture_descriptor_counter = 1;
 

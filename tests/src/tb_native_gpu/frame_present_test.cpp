@@ -1,6 +1,8 @@
 // Frame end: submission, the swap chain and the turn of the three frame slots.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/frame_pacing.h"
@@ -127,6 +129,36 @@ TEST_F(FramePresentTest, ASwapChainOfAnotherSizeShowsDarkMagentaAndAnEmptyFrameT
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 0u);
   EXPECT_EQ(recorder_.Count("Present"), 1u);
   EXPECT_EQ(state().presents.presents.load(), 1u);
+}
+
+TEST_F(FramePresentTest, TheFirstBusyFrameOfANewStageStartsTwoHiddenFrames) {
+  auto& s = state();
+  bool saved = cfg::warm_modes;
+  struct Swap {
+    uint32_t stage, draws;
+    int32_t hidden_after;
+  };
+  struct Case {
+    const char* name;
+    bool warm_modes;
+    std::vector<Swap> swaps;
+  };
+  const Case cases[] = {
+      {"99 draws do not, 100 do, once per stage", true, {{5, 99, 0}, {5, 100, 2}, {5, 300, 1}, {5, 300, 0}, {5, 300, 0}}},
+      {"the front end never", true, {{90, 500, 0}, {90, 500, 0}}},
+      {"setting off: nowhere", false, {{5, 500, 0}, {6, 500, 0}}},
+      {"a new stage cancels what is left", true, {{5, 100, 2}, {6, 10, 0}, {6, 100, 2}}},
+  };
+  for (const auto& c : cases) {
+    s.Reset();
+    cfg::warm_modes = c.warm_modes;
+    for (const auto& swap : c.swaps) {
+      s.counters.draws = swap.draws;
+      RunWarmUpRule(s, swap.stage);
+      EXPECT_EQ(s.hidden_frames, swap.hidden_after) << c.name << " at stage " << swap.stage;
+    }
+  }
+  cfg::warm_modes = saved;
 }
 
 TEST_F(FramePresentTest, OnVulkanFramesAfterFramesStayValid) {
