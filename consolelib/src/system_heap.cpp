@@ -80,9 +80,31 @@ struct Ctx {
     v = rex::ByteSwap(v);
     std::memcpy(m + a, &v, 4);
   }
+  // The word as stored, for tests against 0 and copies.
+  uint32_t raw(uint32_t a) const {
+    uint32_t v;
+    std::memcpy(&v, m + a, 4);
+    return v;
+  }
+  void set_raw(uint32_t a, uint32_t v) const { std::memcpy(m + a, &v, 4); }
   uint32_t size_of(uint32_t b) const { return ld(b + 4) & kSizeMask; }
   uint32_t tag(uint32_t b) const { return ld(b + 4); }
   void set_tag(uint32_t b, uint32_t size, uint32_t bits) const { st(b + 4, size | bits); }
+  // The flag bits sit in the tag's last byte.
+  void tag_or(uint32_t b, uint32_t bits) const { m[b + 7] |= static_cast<uint8_t>(bits); }
+  void tag_and(uint32_t b, uint32_t bits) const { m[b + 7] &= static_cast<uint8_t>(bits); }
+  // Bin i's bit lies in byte (i / 8) ^ 3 of the big-endian bitmap words.
+  void set_bin_bit(uint32_t heap, uint32_t i) const {
+    m[heap + kHBitmap + ((i >> 3) ^ 3)] |= static_cast<uint8_t>(1u << (i & 7));
+  }
+  void clear_bin_bit(uint32_t heap, uint32_t i) const {
+    m[heap + kHBitmap + ((i >> 3) ^ 3)] &= static_cast<uint8_t>(~(1u << (i & 7)));
+  }
+  // The heap's live block and byte counts.
+  void count_live(uint32_t heap, uint32_t blocks, uint32_t bytes) const {
+    st(heap + kHLiveBlocks, ld(heap + kHLiveBlocks) + blocks);
+    st(heap + kHLiveBytes, ld(heap + kHLiveBytes) + bytes);
+  }
 };
 
 uint64_t round_up(uint64_t v, uint64_t to) { return (v + to - 1) / to * to; }
@@ -176,40 +198,57 @@ uint32_t bin_head(uint32_t heap, uint32_t i) { return heap + kHBins + 4 * i; }
 
 void bin_insert(Ctx c, uint32_t heap, uint32_t b, uint32_t i) {
   uint32_t head_word = bin_head(heap, i);
-  uint32_t head = c.ld(head_word);
-  c.st(b + 8, head);
-  c.st(b + 12, 0);
-  if (head) {
-    c.st(head + 12, b);
-  } else {
-    uint32_t bw = heap + kHBitmap + 4 * (i >> 5);
-    c.st(bw, c.ld(bw) | (1u << (i & 31)));
-  }
+  uint32_t head = c.raw(head_word);
+  c.set_raw(b + 8, head);
+  c.set_raw(b + 12, 0);
+  if (head)
+    c.st(rex::ByteSwap(head) + 12, b);
+  else
+    c.set_bin_bit(heap, i);
   c.st(head_word, b);
 }
 
 void bin_unlink(Ctx c, uint32_t heap, uint32_t b, uint32_t i) {
-  uint32_t next = c.ld(b + 8), prev = c.ld(b + 12);
+  uint32_t next = c.raw(b + 8), prev = c.raw(b + 12);
   if (prev) {
-    c.st(prev + 8, next);
+    c.set_raw(rex::ByteSwap(prev) + 8, next);
   } else {
-    c.st(bin_head(heap, i), next);
-    if (!next) {
-      uint32_t bw = heap + kHBitmap + 4 * (i >> 5);
-      c.st(bw, c.ld(bw) & ~(1u << (i & 31)));
-    }
+    c.set_raw(bin_head(heap, i), next);
+    if (!next) c.clear_bin_bit(heap, i);
   }
-  if (next) c.st(next + 12, prev);
+  if (next) c.set_raw(rex::ByteSwap(next) + 12, prev);
 }
 
 // Files b where old stood in bin i (old leaves the bin): a block that moves
 // or grows without changing bins costs no bin work.
 void bin_replace(Ctx c, uint32_t heap, uint32_t old, uint32_t b, uint32_t i) {
-  uint32_t next = c.ld(old + 8), prev = c.ld(old + 12);
-  c.st(b + 8, next);
-  c.st(b + 12, prev);
-  c.st(prev ? prev + 8 : bin_head(heap, i), b);
-  if (next) c.st(next + 12, b);
+  uint64_t links;
+  std::memcpy(&links, c.m + old + 8, 8);
+  std::memcpy(c.m + b + 8, &links, 8);
+  auto next = static_cast<uint32_t>(links), prev = static_cast<uint32_t>(links >> 32);
+  c.st(prev ? rex::ByteSwap(prev) + 8 : bin_head(heap, i), b);
+  if (next) c.st(rex::ByteSwap(next) + 12, b);
+}
+
+// The head of the first non-empty bin from i on, its bin in *bin; 0 when none.
+uint32_t find_above(Ctx c, uint32_t heap, uint32_t i, uint32_t* bin) {
+  // Two bitmap words at a time: bins 64k..64k+31 in the low half.
+  uint32_t pair = i >> 6;
+  if (pair >= kBinCount / 64) return 0;
+  uint64_t bits;
+  std::memcpy(&bits, c.m + heap + kHBitmap + 8 * pair, 8);
+  bits = rex::ByteSwap(bits);
+  bits = (bits >> 32 | bits << 32) & (~0ull << (i & 63));
+  while (!bits) {
+    if (++pair == kBinCount / 64) return 0;
+    std::memcpy(&bits, c.m + heap + kHBitmap + 8 * pair, 8);
+    if (bits) {
+      bits = rex::ByteSwap(bits);
+      bits = bits >> 32 | bits << 32;
+    }
+  }
+  *bin = pair * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+  return c.ld(bin_head(heap, *bin));
 }
 
 // First free block of at least `size` bytes, left filed; its bin in *bin.
@@ -223,30 +262,12 @@ uint32_t find_fit(Ctx c, uint32_t heap, uint32_t size, uint32_t* bin) {
         return b;
       }
     }
-    ++i;
   } else if (uint32_t head = c.ld(bin_head(heap, i))) {
     // Every block of a small bin fits its sizes.
     *bin = i;
     return head;
-  } else {
-    ++i;
   }
-  // Two bitmap words at a time: bins 64k..64k+31 in the low half.
-  auto bitmap_pair = [&](uint32_t pair) {
-    uint64_t bits;
-    std::memcpy(&bits, c.m + heap + kHBitmap + 8 * pair, 8);
-    bits = rex::ByteSwap(bits);
-    return bits >> 32 | bits << 32;
-  };
-  uint32_t pair = i >> 6;
-  if (pair >= kBinCount / 64) return 0;
-  uint64_t bits = bitmap_pair(pair) & (~0ull << (i & 63));
-  while (!bits) {
-    if (++pair == kBinCount / 64) return 0;
-    bits = bitmap_pair(pair);
-  }
-  *bin = pair * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
-  return c.ld(bin_head(heap, *bin));
+  return find_above(c, heap, i + 1, bin);
 }
 
 // --- blocks --------------------------------------------------------------
@@ -271,7 +292,7 @@ void make_free(Ctx c, uint32_t heap, uint32_t b) {
       bin_unlink(c, heap, next, bin_index(next_size));
       merged += next_size;
     } else {
-      c.set_tag(next, next_size, next_tag & kLive);
+      c.tag_and(next, ~(kPrevLive | 4u));
     }
     c.set_tag(prev, merged, kPrevLive);
     c.st(prev + merged, merged);
@@ -298,28 +319,27 @@ void make_free(Ctx c, uint32_t heap, uint32_t b) {
   }
   c.set_tag(b, size, kPrevLive);
   c.st(next, size);
-  c.set_tag(next, next_size, next_tag & kLive);
+  c.tag_and(next, ~(kPrevLive | 4u));
   bin_insert(c, heap, b, bin_index(size));
 }
 
-// Marks b live at its whole size (b taken from a bin).
-void mark_live(Ctx c, uint32_t b) {
-  uint32_t size = c.size_of(b);
+// Marks b, of `size` bytes, live (b taken from a bin).
+void mark_live(Ctx c, uint32_t b, uint32_t size) {
   c.set_tag(b, size, kLive | kPrevLive);
-  uint32_t next = b + size;
-  c.set_tag(next, c.size_of(next), (c.tag(next) & kLive) | kPrevLive);
+  c.tag_and(b + size, ~4u);
+  c.tag_or(b + size, kPrevLive);
 }
 
 // Hands out `size` bytes of the filed free block b of bin `bin`: the rest,
 // when it can stand as a block, stays free after it, in b's place when its
-// bin holds.
-void carve(Ctx c, uint32_t heap, uint32_t b, uint32_t bin, uint32_t size) {
+// bin holds. Returns the size b has now.
+uint32_t carve(Ctx c, uint32_t heap, uint32_t b, uint32_t bin, uint32_t size) {
   uint32_t whole = c.size_of(b);
   uint32_t rest = whole - size;
   if (rest < kMinBlock) {
     bin_unlink(c, heap, b, bin);
-    mark_live(c, b);
-    return;
+    mark_live(c, b, whole);
+    return whole;
   }
   uint32_t tail = b + size;
   if (rest >= kBinFloor[bin]) {
@@ -331,6 +351,7 @@ void carve(Ctx c, uint32_t heap, uint32_t b, uint32_t bin, uint32_t size) {
   c.set_tag(b, size, kLive | kPrevLive);
   c.set_tag(tail, rest, kPrevLive);
   c.st(tail + rest, rest);  // the next block already reads its previous as free
+  return size;
 }
 
 // Cuts a live block down to keep bytes, freeing the tail when it can stand
@@ -391,8 +412,8 @@ bool live_heap(Ctx c, uint32_t heap) {
 
 // The block header of a live block of this heap, or 0.
 uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
-  if (!live_heap(c, heap) || (user & 7) || user < kFirstSegment + kBlockHeader) return 0;
-  uint32_t b = user - kBlockHeader;
+  if (!live_heap(c, heap) || (user & 7)) return 0;
+  uint32_t b = user - kBlockHeader;  // below the range it wraps and fits no segment
   for (uint32_t seg = c.ld(heap + kHFirstSeg); seg; seg = c.ld(seg + kSegNext)) {
     uint32_t end = seg + c.ld(seg + kSegSize) - kEndTag;
     if (b - (seg + kSegHeader) >= end - (seg + kSegHeader)) continue;  // also b below the blocks
@@ -404,18 +425,12 @@ uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
   return 0;
 }
 
-// The heap's live block and byte counts.
-void count_live(Ctx c, uint32_t heap, uint32_t blocks, uint32_t bytes) {
-  c.st(heap + kHLiveBlocks, c.ld(heap + kHLiveBlocks) + blocks);
-  c.st(heap + kHLiveBytes, c.ld(heap + kHLiveBytes) + bytes);
-}
-
 // Hands out the filed free block b of bin `bin` as a block whose user bytes
 // start at a multiple of alignment, freeing the gap before and the tail.
 [[gnu::noinline]] uint32_t carve_aligned(Ctx c, uint32_t heap, uint32_t b, uint32_t bin,
                                          uint32_t user, uint32_t alignment) {
   bin_unlink(c, heap, b, bin);
-  mark_live(c, b);
+  mark_live(c, b, c.size_of(b));
   uint32_t u = static_cast<uint32_t>(round_up(uint64_t(b) + kBlockHeader, alignment));
   if (u - kBlockHeader - b != 0 && u - kBlockHeader - b < kMinBlock) u += alignment;
   uint32_t gap = u - kBlockHeader - b;
@@ -451,15 +466,25 @@ uint32_t allocate_locked(Ctx c, uint32_t heap, uint32_t flags, uint32_t user,
     b = carve_aligned(c, heap, b, bin, user, alignment);
   }
   uint32_t usable = c.size_of(b) - kBlockHeader;
-  count_live(c, heap, 1, usable);
+  c.count_live(heap, 1, usable);
   if (flags & kZeroMemory) FillBytes(c.m, b + kBlockHeader, 0, usable);
   return b + kBlockHeader;
+}
+
+// Requests off the common path (aligned, zeroed, or needing a new segment)
+// go here with the lock held; it releases it. Kept out of line so the hot
+// callers save no registers for it.
+[[gnu::noinline]] uint32_t allocate_rest(Ctx c, uint32_t heap, uint32_t flags, uint32_t user,
+                                         uint32_t alignment) {
+  uint32_t r = allocate_locked(c, heap, flags, user, alignment);
+  g_lock.unlock();
+  return r;
 }
 
 void free_locked(Ctx c, uint32_t heap, uint32_t b) {
   uint32_t usable = c.size_of(b) - kBlockHeader;
   make_free(c, heap, b);
-  count_live(c, heap, -1, 0u - usable);
+  c.count_live(heap, -1, 0u - usable);
 }
 
 // Grows or shrinks b where it stands; false when the next block cannot give
@@ -520,11 +545,52 @@ uint32_t Create(uint8_t* base, uint32_t options, uint32_t initial_size, uint32_t
   return heap;
 }
 
-// The two hot calls are compiled as one piece each.
-[[gnu::flatten]] uint32_t Allocate(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t size,
-                                   uint32_t alignment) {
-  std::lock_guard lock(g_lock);
-  return allocate_locked(Ctx{base}, heap, flags, size, alignment);
+// The common request handled flat: a small exact bin pops its head, anything
+// else carves the first fit the bins hold. The results are the same as
+// allocate_locked's.
+[[gnu::flatten]] uint32_t Allocate(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t user,
+                  uint32_t alignment) {
+  g_lock.lock();
+  Ctx c{base};
+  if (!live_heap(c, heap)) [[unlikely]] {
+    g_lock.unlock();
+    return 0;
+  }
+  if (((flags & kZeroMemory) | (alignment > kBlockAlignment)) || user > kRangeEnd - kRangeBase)
+      [[unlikely]]
+    return allocate_rest(c, heap, flags, user, alignment);
+  uint32_t size = std::max((user + kBlockHeader + 7) & ~7u, kMinBlock);
+  uint32_t i = bin_index(size);
+  uint32_t head_word = bin_head(heap, i);
+  uint32_t b;
+  if (i < 128) {
+    if (uint32_t raw = c.raw(head_word)) {
+      // The exact size: the head leaves its bin whole.
+      b = rex::ByteSwap(raw);
+      uint32_t next_raw = c.raw(b + 8);
+      c.set_raw(head_word, next_raw);
+      if (next_raw)
+        c.set_raw(rex::ByteSwap(next_raw) + 12, 0);
+      else
+        c.clear_bin_bit(heap, i);
+      mark_live(c, b, size);
+      c.count_live(heap, 1, size - kBlockHeader);
+      g_lock.unlock();
+      return b + kBlockHeader;
+    }
+  } else {
+    for (b = c.ld(head_word); b; b = c.ld(b + 8)) {
+      if (c.size_of(b) >= size) goto found;
+    }
+  }
+  b = find_above(c, heap, i + 1, &i);
+  if (!b) [[unlikely]]
+    return allocate_rest(c, heap, flags, user, alignment);
+found:
+  uint32_t usable = carve(c, heap, b, i, size) - kBlockHeader;
+  c.count_live(heap, 1, usable);
+  g_lock.unlock();
+  return b + kBlockHeader;
 }
 
 uint32_t Resize(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block, uint32_t size) {
@@ -552,12 +618,13 @@ uint32_t Resize(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block, ui
 }
 
 [[gnu::flatten]] bool Free(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block) {
-  std::lock_guard lock(g_lock);
+  g_lock.lock();
   Ctx c{base};
   uint32_t b = live_block(c, heap, block);
-  if (!b) return false;
-  free_locked(c, heap, b);
-  return true;
+  if (b) [[likely]]
+    free_locked(c, heap, b);
+  g_lock.unlock();
+  return b != 0;
 }
 
 uint32_t BlockSize(uint8_t* base, uint32_t heap, uint32_t block) {

@@ -84,7 +84,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
                     {m, draw::kMatrixSlots + 64 * static_cast<uint32_t>(slot), m});
         }
         const uint32_t transforms = CallGuest(ctx, base, slots::ModelSceneTransforms, {resource});
-        CallGuest(ctx, base, slots::SceneNodeTransformMatrix,
+        CallGuest(ctx, base, slots::PivotMatrix,
                   {transforms + 52 * static_cast<uint32_t>(idx), m, m});
       }
       marked[idx] = true;

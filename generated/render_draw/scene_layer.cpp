@@ -90,10 +90,12 @@ void hand_out(uint8_t* base, uint32_t dst, uint32_t offset, uint32_t count, cons
 }  // namespace
 
 TB_GUEST_FUNCTION(InitSceneLayer) {
-  CallGuest(ctx, base, slots::SceneLayerStartup, {});
+  CallGuest(ctx, base, slots::InitSceneDrawing, {});
   CallGuest(ctx, base, slots::SharedEmptyRoutine, {});
-  const uint32_t context = CallGuest(ctx, base, slots::StoreSceneMarker, {});
-  CallGuest(ctx, base, slots::SetSceneBlockCapacity, {context, kSceneBlockCapacity});
+  GuestFrame context_word(ctx, 16);
+  CallGuest(ctx, base, slots::GetDrawContext, {context_word.locals()});
+  const uint32_t context = Load32(base, context_word.locals());
+  CallGuest(ctx, base, slots::SetDrawVariant, {context, kSceneBlockCapacity});
   CallGuest(ctx, base, slots::SceneGlobalSetE, {slots::ResolveSceneCallbackA.guest_address()});
   CallGuest(ctx, base, slots::SceneGlobalSetF, {slots::ResolveSceneCallbackB.guest_address()});
   CallGuest(ctx, base, slots::StoreWordAt8, {context, kSceneBlock});
@@ -128,7 +130,7 @@ TB_GUEST_FUNCTION(ResolveSceneCallbackA) {
   const uint32_t name = ctx.r3.u32, out = ctx.r4.u32;
   const std::pair<uint32_t, uint32_t> known[] = {
       {kNameNoBlend, slots::SceneCallbackNoBlend.guest_address()},
-      {kNameDepthOff, slots::SceneCallbackDepthOff.guest_address()},
+      {kNameDepthOff, slots::DepthOffPassState.guest_address()},
       {kNameBindTexture, slots::SceneCallbackBindTexture.guest_address()},
       {kNamePhase, slots::SceneCallbackPhaseConstants.guest_address()}};
   for (const auto& [n, routine] : known) {
@@ -150,16 +152,24 @@ TB_GUEST_FUNCTION(ResolveSceneCallbackB) {
   } else if (same_name(base, name, kNameInverseSize)) {
     Store32(base, out, slots::SceneCallbackInverseSize.guest_address());
   } else {
-    CallGuest(ctx, base, slots::ResolveSceneCallbackDefault, {name, out});
+    CallGuest(ctx, base, slots::ResolveDefaultCallback, {name, out});
   }
   if (Load32(base, out) == 0) Store32(base, out, slots::SharedEmptyRoutine.guest_address());
 }
 
 TB_GUEST_FUNCTION(FillDefaultTextureSet) {
   const uint32_t set = ctx.r4.u32;
+  // The default textures come back through a result word.
+  GuestFrame frame(ctx, 16);
+  const uint32_t word = frame.locals();
+  const auto fallback_texture = [&](const rex::GuestFunctionSlot& fallback) {
+    Store32(base, word, 0);
+    CallGuest(ctx, base, fallback, {word});
+    return Load32(base, word);
+  };
   const auto slot = [&](uint32_t offset, uint32_t override_word, const rex::GuestFunctionSlot& fallback) {
     const uint32_t o = Load32(base, kTextureOverrides + override_word);
-    Store32(base, set + offset, o != 0 ? o : CallGuest(ctx, base, fallback, {}));
+    Store32(base, set + offset, o != 0 ? o : fallback_texture(fallback));
   };
   slot(48, 16, slots::SceneGlobalGetB);
   slot(52, 20, slots::SceneGlobalGetB);
@@ -169,7 +179,7 @@ TB_GUEST_FUNCTION(FillDefaultTextureSet) {
   slot(8, 8, slots::SceneGlobalGetA);
   slot(12, 8, slots::SceneGlobalGetA);
   CallGuest(ctx, base, slots::CopyRenderWord, {set + 20});
-  if (Load32(base, set + 20) == 0) Store32(base, set + 20, CallGuest(ctx, base, slots::SceneGlobalGetA, {}));
+  if (Load32(base, set + 20) == 0) Store32(base, set + 20, fallback_texture(slots::SceneGlobalGetA));
   const uint32_t record = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kSceneTexturePair});
   CallGuest(ctx, base, slots::GetTextureResource, {record, set + 108});
 }
@@ -184,7 +194,7 @@ TB_GUEST_FUNCTION(SceneCallbackPhaseConstants) {
   const uint32_t r = Load32(base, ctx.r4.u32);
   const float phase = LoadF32(base, kPhase) + ImageFloat(base, kPhaseStep);
   StoreF32(base, kPhase, phase);
-  const uint32_t i = CallGuest(ctx, base, slots::SceneObjectWord368, {object});
+  const uint32_t i = CallGuest(ctx, base, slots::GetDrawPassIndex, {object});
   StoreF32(base, r + 4, phase);
   Store32(base, r + 0x138, r + 0x13C);
   const uint32_t reg = Load32(base, r + 0x13C + 48 * i);
@@ -203,11 +213,16 @@ TB_GUEST_FUNCTION(SceneCallbackBindTexture) {
   if (Load16(base, binding + 10) == 2) {
     GuestFrame frame(ctx, 16);
     Store32(base, frame.locals(), 0);
-    CallGuest(ctx, base, slots::ResolveSceneTexture, {Load32(base, binding), frame.locals()});
+    CallGuest(ctx, base, slots::FindKeyedTexture, {Load32(base, binding), frame.locals()});
     t = Load32(base, frame.locals());
     if (t == 0) t = Load32(base, kTextureOverrides + 12);
   }
-  if (t == 0) t = CallGuest(ctx, base, slots::SceneGlobalGetA, {});
+  if (t == 0) {
+    GuestFrame frame(ctx, 16);
+    Store32(base, frame.locals(), 0);
+    CallGuest(ctx, base, slots::SceneGlobalGetA, {frame.locals()});
+    t = Load32(base, frame.locals());
+  }
   CallGuest(ctx, base, slots::D3DDevice_SetTexture, {device(base), sampler, t, 1u << (31 - sampler)});
 }
 
@@ -249,8 +264,10 @@ TB_GUEST_FUNCTION(DrawModelPartThroughScene) {
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, {device(base), translucent ? 0u : 1u});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaBlendEnable, {device(base), translucent ? 1u : 0u});
   CallGuest(ctx, base, slots::SceneParamsApply, {part});
-  const uint32_t context = CallGuest(ctx, base, slots::StoreSceneMarker, {});
-  CallGuest(ctx, base, slots::SetSceneScratchBuffer, {context, kSceneScratch, kSceneScratchSize});
+  GuestFrame context_word(ctx, 16);
+  CallGuest(ctx, base, slots::GetDrawContext, {context_word.locals()});
+  const uint32_t context = Load32(base, context_word.locals());
+  CallGuest(ctx, base, slots::SetPaletteBuffers, {context, kSceneScratch, kSceneScratchSize});
   // The two 64-bit words go on whole.
   ctx.r3.u64 = context;
   ctx.r4.u64 = part;

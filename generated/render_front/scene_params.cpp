@@ -17,7 +17,7 @@ constexpr uint32_t kRenderWord = 0x82F0E790;
 TB_GUEST_FUNCTION(SceneParamsSetA) {
   // The two floats stay in f1 and f2; the block goes in r3.
   ctx.r3.u64 = kSceneParams;
-  TB_CALL(SceneSetTwoFloats);
+  TB_CALL(StoreFloatPairAt12);
 }
 
 TB_GUEST_FUNCTION(SceneParamsSetColour) {
@@ -30,7 +30,7 @@ TB_GUEST_FUNCTION(SceneParamsSetC) {
 }
 
 TB_GUEST_FUNCTION(SceneParamsApply) {
-  ctx.r3.u64 = CallGuest(ctx, base, slots::SceneApplyParams, {kSceneParams, ctx.r3.u32});
+  ctx.r3.u64 = CallGuest(ctx, base, slots::UploadSceneParamConstants, {kSceneParams, ctx.r3.u32});
 }
 
 TB_GUEST_FUNCTION(StoreTextMatrix) {

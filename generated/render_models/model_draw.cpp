@@ -125,7 +125,8 @@ TB_GUEST_FUNCTION(DrawModelParts) {
   const uint32_t root = Load32(base, parts + kPartListSceneRootOffset);
   if (root == 0) return;
 
-  const uint32_t scene = CallGuest(ctx, base, slots::StoreSceneMarker, {});
+  CallGuest(ctx, base, slots::GetDrawContext, {parts_word + 4});
+  const uint32_t scene = Load32(base, parts_word + 4);
   copy_matrix(base, base_matrix, scene + kSceneBaseMatrixOffset);
   copy_matrix(base, projection, scene + kSceneProjectionOffset);
   if (flags & kDrawFlagDrawMode) Store32(base, scene + kSceneDrawModeOffset, kSceneDrawModeNormal + 1);

@@ -91,10 +91,12 @@ TB_GUEST_FUNCTION(AttachModelByName) {
   GuestFrame frame(ctx, 16 + 2 * kMissingPartMessageMax);
   const uint32_t entry_word = frame.locals();
   Store32(base, entry_word, 0);
-  CallGuest(ctx, base, slots::ModelFindNamedPart, {model, name, 0, entry_word});
+  CallGuest(ctx, base, slots::FindModelEntry, {model, name, 0, entry_word});
   const uint32_t entry = Load32(base, entry_word);
   if (entry != 0) {
-    ctx.r3.u64 = CallGuest(ctx, base, slots::ModelNamedPartWord, {entry});
+    Store32(base, entry_word + 4, 0);
+    CallGuest(ctx, base, slots::GetEntryWord, {entry, entry_word + 4});
+    ctx.r3.u64 = Load32(base, entry_word + 4);
     return;
   }
   const std::u16string args[2] = {widen(base, instance + kOwnerModelNameOffset, kOwnerModelNameMax),
@@ -114,12 +116,19 @@ TB_GUEST_FUNCTION(SelectShaderTechnique) {
   const auto& record = View<ModelInstance>(base, instance);
   const uint32_t model = record.model_data;
   if (name == 0 || model == 0) return;
-  const uint32_t parts = CallGuest(ctx, base, slots::ModelAlternativePartList, {model});
+  // The lookups answer through result words.
+  GuestFrame frame(ctx, 16);
+  const uint32_t words = frame.locals();
+  Store32(base, words, 0);
+  CallGuest(ctx, base, slots::GetPartTable, {model, words});
+  const uint32_t parts = Load32(base, words);
   if (parts == 0) return;
-  const auto index = static_cast<int32_t>(CallGuest(ctx, base, slots::PartListFindEntry, {parts, name}));
+  CallGuest(ctx, base, slots::FindPartByName, {parts, name, words + 4});
+  const auto index = static_cast<int32_t>(Load32(base, words + 4));
   if (index == -1) return;
-  const uint32_t entry = CallGuest(ctx, base, slots::PartListEntryAt, {parts, static_cast<uint32_t>(index)});
-  CallGuest(ctx, base, slots::PartEntrySetSwitch, {entry, on, record.block});
+  CallGuest(ctx, base, slots::GetPartRecord, {parts, static_cast<uint32_t>(index), words + 8});
+  const uint32_t entry = Load32(base, words + 8);
+  CallGuest(ctx, base, slots::SetPartEnabled, {entry, on, record.block});
 }
 
 TB_GUEST_FUNCTION(IsSpecialModelData) {

@@ -81,7 +81,7 @@ TB_GUEST_FUNCTION(NamedResourceDestroy) {
   const uint32_t object = ctx.r3.u32, flags = ctx.r4.u32;
   Store32(base, object, kNamedResourceVtable);
   const uint32_t data = Load32(base, object + 8);
-  if (data != 0) CallGuest(ctx, base, slots::FreeSceneResource, {data, Load32(base, object + 12), kSceneAllocatorTable});
+  if (data != 0) CallGuest(ctx, base, slots::UnloadModelData, {data, Load32(base, object + 12), kSceneAllocatorTable});
   const uint32_t resource = Load32(base, object + 4);
   if (resource != 0) CallGuest(ctx, base, slots::ForEachRegisteredEntry, {resource});
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {object});

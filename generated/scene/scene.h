@@ -1,33 +1,15 @@
 #pragma once
-// The scene and geometry layer: scene data of loaded resources.
+// The scene and geometry layer: model resources and their loading, the draw
+// context, materials and the draw-list interpreter, parts and joints, named
+// entry tables, scene parameter constants and the small leaf helpers.
+#include "scene/scene_records.h"
 #include "tb_pch.h"
 
-// (entry, address of the scene word, loader context) -> loads the scene data
-// of a named resource's entry and writes its handle into the scene word.
-TB_DECLARE_GUEST(LoadSceneResource, 0x823A64B0)
-
-// Model resources and their part lists.
+// The scene node tree (not built here yet).
 // (model data) -> the size of its instance block in bytes.
 TB_DECLARE_GUEST(ModelInstanceDataSize, 0x823A8718)
 // (model data, instance block): the block's initial node states.
 TB_DECLARE_GUEST(ModelTreeWalk, 0x823A87F0)
-// (model data, part name, index, address of the result word).
-TB_DECLARE_GUEST(ModelFindNamedPart, 0x823A7DA8)
-// (named part entry) -> its word at +8.
-TB_DECLARE_GUEST(ModelNamedPartWord, 0x823A7DD8)
-// (model data) -> its alternative part list (+40).
-TB_DECLARE_GUEST(ModelAlternativePartList, 0x823A6288)
-// (part list, entry name) -> index of the named entry, or -1.
-TB_DECLARE_GUEST(PartListFindEntry, 0x823A7E08)
-// (part list, index) -> the named entry (80 bytes each).
-TB_DECLARE_GUEST(PartListEntryAt, 0x823A7DF0)
-// (entry, switch byte, instance block).
-TB_DECLARE_GUEST(PartEntrySetSwitch, 0x823A7E80)
-// () -> the scene layer's draw-state record.
-TB_DECLARE_GUEST(StoreSceneMarker, 0x823A7D98)
-TB_DECLARE_GUEST(SetZFuncOne, 0x823A64A0)
-// (52-byte node transform, input matrix, output matrix; may be the input).
-TB_DECLARE_GUEST(SceneNodeTransformMatrix, 0x823AE128)
 // (instance block): the scene of the following draw or query.
 TB_DECLARE_GUEST(SetCurrentScene, 0x823A9E90)
 // (matrix) each.
@@ -37,12 +19,226 @@ TB_DECLARE_GUEST(SetSceneMatrixB, 0x823AA3D0)
 TB_DECLARE_GUEST(WalkModelNodeTree, 0x823A8A90)
 // (model data, matrix, node index).
 TB_DECLARE_GUEST(SetModelNodeMatrix, 0x823A84D0)
-// (loaded data, its record, allocator table).
-TB_DECLARE_GUEST(FreeSceneResource, 0x823A6210)
 
-// Record setters of the scene layer: (record, four colour bytes) into
-// +8..+11; (record; f1, f2) into +12, +16; (parameter block, argument) ->
-// the block applied.
+// --- leaf helpers ---
+// (array, bit): bit n is bit 7 - n % 8 of byte n / 8.
+TB_DECLARE_GUEST(BitArraySet, 0x8240A558)
+TB_DECLARE_GUEST(BitArrayClear, 0x8240A580)
+// (array, bit) -> r3 the bit's mask when set, else 0.
+TB_DECLARE_GUEST(BitArrayTest, 0x8240A5A0)
+// (m): the 3x3 identity from the image's one and zero.
+TB_DECLARE_GUEST(Matrix3Identity, 0x8240A5C0)
+// (src, dst): dst may be src.
+TB_DECLARE_GUEST(Matrix3Transpose, 0x8240A5F8)
+// (four floats): all the image's zero.
+TB_DECLARE_GUEST(Vec4Zero, 0x8240A648)
+// (m, v, out): out = m x v; out may be v.
+TB_DECLARE_GUEST(Matrix3TransformVec3, 0x8240A668)
+// (m, src, dst, count): dst may be src.
+TB_DECLARE_GUEST(Matrix3TransformVec3Array, 0x8240A6D0)
+// (string) -> r3 its hash, the bytes taken as signed.
+TB_DECLARE_GUEST(HashStringElf, 0x8240B930)
+
+// --- named entry tables ---
+// (table, name, occurrence, selector 0 second name / 1 first name, out word)
+// -> r3 1 and the entry in the out word, or 0 and 0.
+TB_DECLARE_GUEST(FindNamedEntry, 0x823ADF38)
+// (table, name, occurrence, out word): by the first name.
+TB_DECLARE_GUEST(FindNamedEntryFirst, 0x823AE098)
+// (table, name, occurrence, selector, out word, compare routine).
+TB_DECLARE_GUEST(ScanNamedEntries, 0x823ADE68)
+// (key a, key b) -> r3 the signed order of two (word, word) keys.
+TB_DECLARE_GUEST(CompareKeyPairs, 0x823ADDD8)
+// (table, index, out word) -> r3 1 and the entry's address, or 0 and 0.
+TB_DECLARE_GUEST(NamedEntryAt, 0x823ADE00)
+// (address, out word): word +0; (record, out word): word +8.
+TB_DECLARE_GUEST(LoadWord, 0x823ADE48)
+TB_DECLARE_GUEST(LoadWordAt8, 0x823ADE58)
+// (key, out word) -> r3 1 and the record's +300 word, or 0.
+TB_DECLARE_GUEST(FindKeyedTexture, 0x823AD9E0)
+// (record, address of a key word) -> r3 1 when the record's +8 equals it.
+TB_DECLARE_GUEST(KeyMatchesAt8, 0x823AD9C8)
+
+// --- field setters (StoreWordAt4 is declared in render_device.h) ---
+// (node, out word): its next sibling (+12).
+TB_DECLARE_GUEST(NodeNextSibling, 0x823AD9B8)
+// (record, four values): bytes +8..+11 the low bytes.
 TB_DECLARE_GUEST(StoreColourBytes, 0x823ADA68)
-TB_DECLARE_GUEST(SceneSetTwoFloats, 0x823ADA80)
-TB_DECLARE_GUEST(SceneApplyParams, 0x823ADAB8)
+// (record; f1, f2): floats +12, +16.
+TB_DECLARE_GUEST(StoreFloatPairAt12, 0x823ADA80)
+// (record; f1) each.
+TB_DECLARE_GUEST(StoreFloatAt20, 0x823ADA90)
+TB_DECLARE_GUEST(StoreFloatAt24, 0x823ADA98)
+TB_DECLARE_GUEST(StoreFloatAt28, 0x823ADAA0)
+// (record, value): bit 30 of word +0 := value & 1.
+TB_DECLARE_GUEST(SetWordBit30, 0x823ADAA8)
+// (record with an offset at +12, matrix, out): the origin moved by the
+// offset in the matrix's own axes.
+TB_DECLARE_GUEST(Matrix4OffsetOrigin, 0x823AE0A8)
+
+// --- scene parameter constants ---
+// (scene parameter block, model draw record).
+TB_DECLARE_GUEST(UploadSceneParamConstants, 0x823ADAB8)
+// (): depth test and write off, the colour write mask of the pass.
+TB_DECLARE_GUEST(DepthOffPassState, 0x823ADD88)
+
+// --- model resources ---
+// (resource, address of the block word, memory callbacks).
+TB_DECLARE_GUEST(LoadSceneResource, 0x823A64B0)
+// (resource, block or 0, memory callbacks).
+TB_DECLARE_GUEST(LoadModelData, 0x823A63E0)
+// (section table, name, result word) -> r3 the entry index or -1; the
+// descriptor (or 0) in the result word.
+TB_DECLARE_GUEST(FindSectionByName, 0x823AE1C8)
+// (section table, name, fill, copy, destination) -> r3 1, or 0 when the
+// section is missing.
+TB_DECLARE_GUEST(LoadNamedSection, 0x823AE250)
+// (descriptor, fill, copy, destination).
+TB_DECLARE_GUEST(LoadSection, 0x823AE358)
+// (section table).
+TB_DECLARE_GUEST(ApplySectionRelocations, 0x823AE2E0)
+// (section table, name) -> r3 the section's size, 0 when missing.
+TB_DECLARE_GUEST(NamedSectionSize, 0x823AE2A8)
+// (record) -> r3 its word +0 / +4.
+TB_DECLARE_GUEST(LoadWordAt0, 0x823AE348)
+TB_DECLARE_GUEST(LoadWordAt4, 0x823AE350)
+// (device object list) each.
+TB_DECLARE_GUEST(CreateModelDeviceObjects, 0x823A6298)
+TB_DECLARE_GUEST(RestoreModelDeviceObjects, 0x823A5DD8)
+TB_DECLARE_GUEST(ModelShaderFromData, 0x823A4CD0)
+TB_DECLARE_GUEST(ReleaseModelDeclarations, 0x823A4E18)
+// (r4 draw header) -> r3 0 for a model record, 1 otherwise.
+TB_DECLARE_GUEST(ModelDeviceRestoreHandler, 0x823A5E90)
+// (draw header).
+TB_DECLARE_GUEST(ModelDeviceReleaseHandler, 0x823A5EF8)
+// (r4 shader pair set) -> r3 0.
+TB_DECLARE_GUEST(RestoreShaderPairs, 0x823A4DA8)
+// (resource, block, memory callbacks).
+TB_DECLARE_GUEST(UnloadModelData, 0x823A6210)
+// (resource, block).
+TB_DECLARE_GUEST(InitModelBlock, 0x823A6050)
+// Instance areas: (resource) -> r3 bytes; (resource, block).
+TB_DECLARE_GUEST(InstanceAreaSize, 0x823A8000)
+TB_DECLARE_GUEST(InitInstanceArea, 0x823A8058)
+
+// --- parts and joints ---
+// (part record, enable byte, block).
+TB_DECLARE_GUEST(SetPartEnabled, 0x823A7E80)
+// (resource, block).
+TB_DECLARE_GUEST(ApplyPartGroups, 0x823A5F00)
+// (part table, name, result word): the index or -1.
+TB_DECLARE_GUEST(FindPartByName, 0x823A7E08)
+// (part table, index, result word): the part record.
+TB_DECLARE_GUEST(GetPartRecord, 0x823A7DF0)
+// (resource, result word): its part table (+40).
+TB_DECLARE_GUEST(GetPartTable, 0x823A6288)
+// (draw header, result word): joint record 0 or 0.
+TB_DECLARE_GUEST(GetFirstJoint, 0x823A6610)
+// (draw header) -> r3 the joint count.
+TB_DECLARE_GUEST(GetJointCount, 0x823A6678)
+// (joint set, index, result word) -> r3 the joint record.
+TB_DECLARE_GUEST(GetJointRecord, 0x823AE1A8)
+// (joint set) -> r3 its count.
+TB_DECLARE_GUEST(JointSetCount, 0x823AE1C0)
+// (record, name, occurrence, result word) -> r3 1 when found.
+TB_DECLARE_GUEST(FindModelEntry, 0x823A7DA8)
+// (named entry, result word): its word +8.
+TB_DECLARE_GUEST(GetEntryWord, 0x823A7DD8)
+
+// --- draw context and transforms ---
+TB_DECLARE_GUEST(InitSceneDrawing, 0x823A7D60)
+TB_DECLARE_GUEST(InitDefaultDrawState, 0x823A4C98)
+// (context, device).
+TB_DECLARE_GUEST(InitDrawContext, 0x823A6690)
+TB_DECLARE_GUEST(InitDrawContextHead, 0x823A5630)
+// (address of a word): the draw context's address.
+TB_DECLARE_GUEST(GetDrawContext, 0x823A7D98)
+// (context, matrix) each.
+TB_DECLARE_GUEST(CopyMatrixTo176, 0x823A6720)
+TB_DECLARE_GUEST(CopyMatrixTo240, 0x823A6730)
+// (context, value) setters and (context) -> r3 getters.
+TB_DECLARE_GUEST(SetDrawPassIndex, 0x823A6740)
+TB_DECLARE_GUEST(GetDrawPassIndex, 0x823A6748)
+TB_DECLARE_GUEST(SetDrawVariant, 0x823A6750)
+TB_DECLARE_GUEST(GetDrawVariant, 0x823A6758)
+// (context, palette buffer, second word).
+TB_DECLARE_GUEST(SetPaletteBuffers, 0x823A6760)
+TB_DECLARE_GUEST(SetDrawWord36, 0x823A6608)
+TB_DECLARE_GUEST(SetDrawTextureTable, 0x823A56A0)
+// (record, value): word +8.
+TB_DECLARE_GUEST(StoreWordAt8, 0x823A5650)
+// (): depth function 1.
+TB_DECLARE_GUEST(SetZFuncOne, 0x823A64A0)
+// (context).
+TB_DECLARE_GUEST(BeginModelTransforms, 0x823A79E8)
+// (context, command, block).
+TB_DECLARE_GUEST(SetNodeTransform, 0x823A67F8)
+// (context, command) each.
+TB_DECLARE_GUEST(SetJointTransform, 0x823A6A50)
+TB_DECLARE_GUEST(PopNodeTransform, 0x823A6BA0)
+// (context, count, skin list).
+TB_DECLARE_GUEST(ComputeSkinPalette, 0x823A6770)
+TB_DECLARE_GUEST(UploadSkinPalette, 0x823A7260)
+// (joint record, matrix, result): the matrix moved about the joint's pivot.
+TB_DECLARE_GUEST(PivotMatrix, 0x823AE128)
+
+// --- materials ---
+// (context, command, block, sampler-block table, instance data, address of
+// the current-command word).
+TB_DECLARE_GUEST(RunMaterialCommand, 0x823A5A60)
+// (context, command, block, sampler-block table).
+TB_DECLARE_GUEST(BindTextureSet, 0x823A57A0)
+// (material, device, texture-record table, pass).
+TB_DECLARE_GUEST(ApplyMaterial, 0x823A4F00)
+// (address of the blend-mode word, device).
+TB_DECLARE_GUEST(ApplyBlendMode, 0x823A4E68)
+TB_DECLARE_GUEST(CreateDefaultTextures, 0x823A51F8)
+// (address of a word) each: the missing, clear and white textures.
+TB_DECLARE_GUEST(SceneGlobalGetA, 0x823A51C8)
+TB_DECLARE_GUEST(SceneGlobalGetB, 0x823A51D8)
+TB_DECLARE_GUEST(SceneGlobalGetC, 0x823A51E8)
+
+// --- draw lists ---
+// (context, draw header, draw mask, block).
+TB_DECLARE_GUEST(ModelDraw, 0x823A7330)
+// (context, draw list record) each.
+TB_DECLARE_GUEST(BeginDrawList, 0x823A5740)
+TB_DECLARE_GUEST(RunDrawCallbacks, 0x823A56A8)
+// (context, command).
+TB_DECLARE_GUEST(DrawIndexedMaybeTessellated, 0x823A6D48)
+// (query record) each.
+TB_DECLARE_GUEST(BeginOcclusionQuery, 0x823A80F0)
+TB_DECLARE_GUEST(EndOcclusionQuery, 0x823A8138)
+
+// --- morph targets ---
+// (context, command, block) each.
+TB_DECLARE_GUEST(BindMorphStreams, 0x823A6E08)
+TB_DECLARE_GUEST(BindMorphStreamsWithShader, 0x823A70E8)
+TB_DECLARE_GUEST(BindMorphStreamObjects, 0x823A6F68)
+// (chosen targets, weights, chosen weights, slots, targets).
+TB_DECLARE_GUEST(SelectMorphWeights, 0x823A8258)
+// (weights, target numbers out, weights out, count).
+TB_DECLARE_GUEST(SortWeightsByMagnitude, 0x823A8180)
+
+// --- draw entry and callback binding ---
+// (context, draw header, draw mask, block) each.
+TB_DECLARE_GUEST(ModelDrawCallback, 0x823A7D58)
+TB_DECLARE_GUEST(DrawModelEntry, 0x823A7CF0)
+// (context, draw header, -, block).
+TB_DECLARE_GUEST(PrepareModelDraw, 0x823A7C50)
+// (context).
+TB_DECLARE_GUEST(RunPreDrawCallback, 0x823A5658)
+// (draw list record, fallback resolver or 0).
+TB_DECLARE_GUEST(BindDrawList, 0x823A5480)
+// (draw list record).
+TB_DECLARE_GUEST(BindDrawListDefault, 0x823A7FF0)
+// (name, result word) each.
+TB_DECLARE_GUEST(ResolveDefaultCallback, 0x823A7F60)
+TB_DECLARE_GUEST(ResolveBuiltInCallback, 0x823A5430)
+// Context callbacks: (context, instance data, offset).
+TB_DECLARE_GUEST(WriteDrawVariantCode, 0x823A7F00)
+TB_DECLARE_GUEST(WriteDrawWord96, 0x823A53F0)
+// (function) each.
+TB_DECLARE_GUEST(SceneGlobalSetD, 0x823A53E0)
+TB_DECLARE_GUEST(SceneGlobalSetE, 0x823A53C0)
+TB_DECLARE_GUEST(SceneGlobalSetF, 0x823A53D0)

@@ -11,9 +11,11 @@
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/frame_present.h"
 #include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/shader_lookup.h"
 
 namespace tb::native {
@@ -124,6 +126,11 @@ void set_depth_stencil_surface(PPCContext& ctx, uint8_t* base) {
   uint32_t surface = ctx.r4.u32;
   run_original(kSetDepthStencilSurface, ctx, base);
   if (active()) state_for(base).depth_surface = surface;
+}
+
+void resolve(PPCContext& ctx, uint8_t* base) {
+  if (active()) NativeResolve(state_for(base), ctx.r4.u32, ctx.r6.u32);
+  run_original(kResolve, ctx, base);
 }
 
 void clear(PPCContext& ctx, uint8_t* base) {
@@ -240,6 +247,7 @@ constexpr Replacement kReplacements[] = {
     {kSetRenderTarget, set_render_target},
     {kSetDepthStencilSurface, set_depth_stencil_surface},
     {kClear, clear},
+    {kResolve, resolve},
     {kBeginVertices, begin_vertices},
     {kEndVertices, end_vertices},
     {kDrawVerticesUP, draw_vertices_up},
@@ -271,12 +279,7 @@ void NativeDraw(const NativeDrawArgs& args) {
     g_draw(args);
     return;
   }
-  auto& s = State();
-  if (!EnsureDevice(s)) return;
-  BeginFrame(s);
-  BindRenderTarget(s);
-  s.frame_has_draws = true;
-  s.counters.skipped += 1;
+  SubmitDraw(State(), args);
 }
 
 rex::PPCFunc* ReplacementFor(uint32_t address) {

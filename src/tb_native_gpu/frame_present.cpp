@@ -7,6 +7,7 @@
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/upload_memory.h"
 
 namespace tb::native {
@@ -117,6 +118,7 @@ void PresentFrame(NativeRendererState& s) {
   s.upload_cursor = 0;
   // What frames three back retired can no longer be read by the GPU.
   RecycleRetiredAllocations(s);
+  ReleaseRetiredResolves(s);
 
   uint64_t presented = s.frame_number.fetch_add(1) + 1;
   if (frame == 0 || presented % 600 == 0)

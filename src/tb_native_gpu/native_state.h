@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "tb_native_gpu/draw_state.h"
 #include "tb_native_gpu/frame_pacing.h"
 #include "tb_native_gpu/frame_stats.h"
 #include "tb_native_gpu/native_host.h"
@@ -185,6 +186,9 @@ struct NativeRendererState {
   std::unordered_map<uint32_t, uint32_t> shader_objects;  // object -> container
   std::unordered_map<uint32_t, ShaderRecord> shader_records;
   std::vector<std::pair<uint32_t, PendingReheader>> reheaders;  // in the order recorded
+
+  // Draw path caches (pipelines, geometry, fetch layouts).
+  DrawCaches draw;
 
  private:
   void release_gpu_objects();

@@ -42,7 +42,9 @@ TEST_F(GuestMemoryTest, HighRangeIsShiftedByOnePage) {
   // The last word of the space reaches the mapping's tail page.
   rex::Store32(base(), 0xFFFFFFFC, 0x55667788);
   EXPECT_EQ(rex::Load32(base(), 0xFFFFFFFC), 0x55667788u);
-  EXPECT_EQ(base()[rex::kGuestMappingSize - 1], 0x88);
+  EXPECT_EQ(base()[rex::kGuestMappingSize - rex::kGuestAccessSlack - 1], 0x88);
+  // A word that starts in the last bytes stays inside the mapping.
+  EXPECT_EQ(rex::Load32(base(), 0xFFFFFFFE), 0x77880000u);
 }
 
 TEST_F(GuestMemoryTest, ByteRangesCopyAndFill) {

@@ -14,7 +14,11 @@ inline constexpr uint64_t kGuestAddressSpace = 0x100000000ull;
 // physical mirror; the mapping carries that extra page at its end.
 inline constexpr uint32_t kHighRangeStart = 0xE0000000u;
 inline constexpr uint32_t kHighRangeOffset = 0x1000u;
-inline constexpr uint64_t kGuestMappingSize = kGuestAddressSpace + kHighRangeOffset;
+// One more page after that, so a multi-byte access that starts in the last
+// bytes of the address space (an unaligned word, a 16-byte vector) stays
+// inside the mapping instead of reaching past it.
+inline constexpr uint64_t kGuestAccessSlack = 0x1000u;
+inline constexpr uint64_t kGuestMappingSize = kGuestAddressSpace + kHighRangeOffset + kGuestAccessSlack;
 
 inline constexpr uint32_t kImageBase = 0x82000000u;
 inline constexpr uint32_t kImageSize = 0x10F0000u;

@@ -79,7 +79,7 @@ TEST_F(SceneParamsTest, SettersWriteTheBlockAndTheTextMatrixIsOneAddress) {
   EXPECT_EQ(ReadF32(kBlock + 16), -2.0f);
   Call(tb::slots::SceneParamsSetC, {77});
   EXPECT_EQ(ReadU32(kBlock + 4), 77u);
-  auto& apply = DoubleReturning(tb::slots::SceneApplyParams, 9);
+  auto& apply = DoubleReturning(tb::slots::UploadSceneParamConstants, 9);
   EXPECT_EQ(Call(tb::slots::SceneParamsApply, {5}).u32(), 9u);
   EXPECT_EQ(apply.last().r[0], kBlock);
   EXPECT_EQ(apply.last().r[1], 5u);

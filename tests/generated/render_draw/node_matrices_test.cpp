@@ -41,7 +41,7 @@ class NodeMatricesTest : public DrawBench {
       StoreF32(b, c.r5.u32 + 8, 9.0f);
     });
     transforms_ = &Double(slots::ModelSceneTransforms, Answers({kTransforms}));
-    scene_ = &Double(slots::SceneNodeTransformMatrix);
+    scene_ = &Double(slots::PivotMatrix);
   }
   void Attach(uint32_t list_offset, std::initializer_list<int32_t> indices) {
     WriteU32(kHeader + 48, static_cast<uint32_t>(indices.size()));

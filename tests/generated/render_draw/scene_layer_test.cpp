@@ -64,7 +64,7 @@ TEST_F(SceneLayerTest, ResolversHandOutCallbacksOrTheEmptyRoutine) {
   auto& print = Double(slots::CrtDebugPrint);
   const uint32_t empty = slots::SharedEmptyRoutine.guest_address();
   EXPECT_EQ(Resolve(slots::ResolveSceneCallbackA, "noblend"), slots::SceneCallbackNoBlend.guest_address());
-  EXPECT_EQ(Resolve(slots::ResolveSceneCallbackA, "depthoff"), slots::SceneCallbackDepthOff.guest_address());
+  EXPECT_EQ(Resolve(slots::ResolveSceneCallbackA, "depthoff"), slots::DepthOffPassState.guest_address());
   EXPECT_EQ(Resolve(slots::ResolveSceneCallbackA, "bindtex"), slots::SceneCallbackBindTexture.guest_address());
   EXPECT_EQ(Resolve(slots::ResolveSceneCallbackA, "phase"), slots::SceneCallbackPhaseConstants.guest_address());
   EXPECT_EQ(print.count(), 0u);
@@ -73,7 +73,7 @@ TEST_F(SceneLayerTest, ResolversHandOutCallbacksOrTheEmptyRoutine) {
   EXPECT_EQ(print.last().r[0], 0x820031B8u);
   EXPECT_EQ(print.last().r[1], kName);
 
-  auto& fallback = Double(slots::ResolveSceneCallbackDefault, [](PPCContext& c, uint8_t* b) {
+  auto& fallback = Double(slots::ResolveDefaultCallback, [](PPCContext& c, uint8_t* b) {
     if (std::string(reinterpret_cast<const char*>(rex::GuestToHost(b, c.r3.u32))) == "own")
       Store32(b, c.r4.u32, 0x82345678);
   });
@@ -90,9 +90,9 @@ TEST_F(SceneLayerTest, ResolversHandOutCallbacksOrTheEmptyRoutine) {
 TEST_F(SceneLayerTest, StartUpRegistersTheResolversAndUploadsTheVectors) {
   std::vector<std::string> order;
   auto note = [&order](const char* n) { return [&order, n](PPCContext&, uint8_t*) { order.push_back(n); }; };
-  Double(slots::SceneLayerStartup, note("startup"));
-  Double(slots::StoreSceneMarker, [&](PPCContext& c, uint8_t*) { order.push_back("context"), c.r3.u64 = 0x30005000; });
-  auto& capacity = Double(slots::SetSceneBlockCapacity, note("capacity"));
+  Double(slots::InitSceneDrawing, note("startup"));
+  Double(slots::GetDrawContext, [&](PPCContext& c, uint8_t* b) { order.push_back("context"), rex::Store32(b, c.r3.u32, 0x30005000); });
+  auto& capacity = Double(slots::SetDrawVariant, note("capacity"));
   auto& e = Double(slots::SceneGlobalSetE, note("E"));
   auto& f = Double(slots::SceneGlobalSetF, note("F"));
   auto& at8 = Double(slots::StoreWordAt8, note("block"));
@@ -114,9 +114,8 @@ TEST_F(SceneLayerTest, StartUpRegistersTheResolversAndUploadsTheVectors) {
 }
 
 TEST_F(SceneLayerTest, DefaultTextureSetTakesOverridesOrDefaults) {
-  DoubleReturning(slots::SceneGlobalGetA, 0xA0);
-  DoubleReturning(slots::SceneGlobalGetB, 0xB0);
-  DoubleReturning(slots::SceneGlobalGetC, 0xC0);
+  // The scene layer's own getters: the default textures through a word.
+  WriteU32(0x830B8708, 0xA0), WriteU32(0x830B870C, 0xB0), WriteU32(0x830B8710, 0xC0);
   auto& pick = DoubleReturning(slots::PickAlternateOrDefault, 0x30006000);
   WriteU32(0x30006000 + 28, 1);
   WriteU32(0x30006000 + 52, 0xD3D);
@@ -141,8 +140,8 @@ TEST_F(SceneLayerTest, CallbacksSetDeviceStatesAndHandOutVectors) {
   EXPECT_EQ(Calls("D3DDevice_SetRenderState_AlphaTestEnable").back().r[0], device_);
 
   // Bind: kind 2 without a resolved texture falls to override +12, then A.
-  DoubleReturning(slots::SceneGlobalGetA, 0x30007000);
-  Double(slots::ResolveSceneTexture);
+  WriteU32(0x830B8708, 0x30007000);  // the missing texture, through the scene layer's getter
+  Double(slots::FindKeyedTexture);
   auto& bind = Double(slots::D3DDevice_SetTexture);
   WriteU16(kSet + 8, 3), WriteU16(kSet + 10, 2);
   WriteU32(0x82F0ECE4, 0x30008000);
@@ -172,7 +171,7 @@ TEST_F(SceneLayerTest, PhaseConstantsAdvanceAndUploadTheEntrysRegisters) {
   constexpr uint32_t kParams = 0x30009000;
   WriteU32(kSet, kParams);
   WriteU32(kParams + 0x13C + 48 * 2, 9);  // entry 2: registers c9..c12
-  DoubleReturning(slots::SceneObjectWord368, 2);
+  DoubleReturning(slots::GetDrawPassIndex, 2);
   auto& upload = Double(slots::D3DDevice_SetVertexShaderConstantFN);
   Call(slots::SceneCallbackPhaseConstants, {0x3000A000, kSet});
   Call(slots::SceneCallbackPhaseConstants, {0x3000A000, kSet});
@@ -187,8 +186,8 @@ TEST_F(SceneLayerTest, PhaseConstantsAdvanceAndUploadTheEntrysRegisters) {
 
 TEST_F(SceneLayerTest, PartDrawerSetsDepthAndBlendByFlagsAndCallsTheRoutine) {
   Double(slots::SceneParamsApply);
-  DoubleReturning(slots::StoreSceneMarker, 0x30005000);
-  auto& scratch = Double(slots::SetSceneScratchBuffer);
+  Double(slots::GetDrawContext, [](PPCContext& c, uint8_t* b) { rex::Store32(b, c.r3.u32, 0x30005000); });
+  auto& scratch = Double(slots::SetPaletteBuffers);
   WriteU32(0x82420470, slots::SharedEmptyRoutine.guest_address());
   auto& routine = Double(slots::SharedEmptyRoutine);
   for (uint64_t flags : {uint64_t{0x4001}, uint64_t{0x2002}}) Call(slots::DrawModelPartThroughScene, {0x3000B000, flags, 7});

@@ -199,7 +199,6 @@ class ModelPartsDrawTest : public ModelDrawingTest {
  protected:
   void SetUp() override {
     ModelDrawingTest::SetUp();
-    Double(tb::slots::StoreSceneMarker, [](PPCContext& c, uint8_t*) { c.r3.u64 = kScene; });
     fixes_ = &Double(tb::slots::tb_model_draw_fixes, [this](PPCContext& c, uint8_t* b) {
       fixed_list_ = rex::Load32(b, c.r3.u32);
       c.r3.u64 = skip_;

@@ -75,9 +75,10 @@ TEST_F(ModelInstanceTest, CreateFillsWordsAndAllocatesTheBlockOfAFoundModel) {
 
 TEST_F(ModelInstanceTest, AttachFindsPartsAndReportsMissingOnes) {
   uint32_t entry = 0;
-  auto& find = Double(tb::slots::ModelFindNamedPart,
+  auto& find = Double(tb::slots::FindModelEntry,
                       [&](PPCContext& c, uint8_t* b) { rex::Store32(b, c.r6.u32, entry); });
-  auto& word = DoubleReturning(tb::slots::ModelNamedPartWord, 77);
+  // The entry's word +8 through the scene layer's own accessor.
+  rex::Store32(base(), 0x82E05000 + 8, 77);
   std::u16string message;
   auto& report = Double(tb::slots::MakeWideStringObject,
                         [&](PPCContext& c, uint8_t*) { message = ReadWide(c.r3.u32); });
@@ -96,7 +97,6 @@ TEST_F(ModelInstanceTest, AttachFindsPartsAndReportsMissingOnes) {
   EXPECT_EQ(find.last().r[0], kModel);
   EXPECT_EQ(find.last().r[1], kPartName);
   EXPECT_EQ(find.last().r[2], 0u);
-  EXPECT_EQ(word.last().r[0], entry);
   EXPECT_EQ(report.count(), 0u);
 
   // Missing: the model name and the part name (cut to 20) in the image's text.
@@ -110,7 +110,7 @@ TEST_F(ModelInstanceTest, AttachFindsPartsAndReportsMissingOnes) {
 }
 
 TEST_F(ModelInstanceTest, MissingPartMessageStaysWithinItsBuffer) {
-  Double(tb::slots::ModelFindNamedPart);
+  Double(tb::slots::FindModelEntry);
   std::u16string message;
   Double(tb::slots::MakeWideStringObject, [&](PPCContext& c, uint8_t*) { message = ReadWide(c.r3.u32); });
   instance().model_data = kModel;
@@ -124,35 +124,37 @@ TEST_F(ModelInstanceTest, MissingPartMessageStaysWithinItsBuffer) {
   EXPECT_EQ(message.size(), tb::kMissingPartMessageMax - 1);
 }
 
-TEST_F(ModelInstanceTest, SelectTechniqueSwitchesTheNamedEntryOfTheAlternativeList) {
-  constexpr uint32_t kParts = 0x82E06000, kEntryName = 0x82E07000;
-  uint32_t parts = 0;
-  int32_t index = -1;
-  auto& list = Double(tb::slots::ModelAlternativePartList, [&](PPCContext& c, uint8_t*) { c.r3.u64 = parts; });
-  auto& lookup = Double(tb::slots::PartListFindEntry,
-                        [&](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(index); });
-  auto& at = DoubleReturning(tb::slots::PartListEntryAt, 0x82E08000);
-  auto& set = Double(tb::slots::PartEntrySetSwitch);
+TEST_F(ModelInstanceTest, SelectTechniqueSwitchesTheNamedPartOfTheModel) {
+  // The scene layer's part lookups and switch: a part table of two parts
+  // (bits 3 and 9) and the block's enabled, visible and group sets.
+  constexpr uint32_t kParts = 0x82E06000, kRecords = 0x82E06100, kEntryName = 0x82E07000;
+  constexpr uint32_t kSets = 0x82E08000;
+  for (uint32_t k = 0; k < 8; ++k) WriteU8(0x82F0C8E8 + k, uint8_t(0x80 >> k));
+  WriteU32(kParts, 2);
+  WriteU32(kParts + 4, kRecords);
+  WriteString(0x82E06400, "lid");
+  WriteString(0x82E06410, "visor");
+  WriteU32(kRecords + 4, 0x82E06400), WriteU32(kRecords + 8, 3);
+  WriteU32(kRecords + 80 + 4, 0x82E06410), WriteU32(kRecords + 80 + 8, 9);
+  for (uint32_t set = 0; set < 3; ++set) WriteU32(kBlock + 8 + 4 * set, kSets + 16 * set);
+  WriteU8(kSets + 32 + 1, 0xFF);  // the group set allows bits 8..15
+  WriteString(kEntryName, "visor");
 
   Call(tb::slots::SelectShaderTechnique, {kOwner, kEntryName, 1});  // no model
   instance().model_data = kModel;
   instance().block = kBlock;
   Call(tb::slots::SelectShaderTechnique, {kOwner, 0, 1});  // no name
-  EXPECT_EQ(list.count(), 0u);
-  Call(tb::slots::SelectShaderTechnique, {kOwner, kEntryName, 1});  // no list
-  EXPECT_EQ(lookup.count(), 0u);
-  parts = kParts;
-  Call(tb::slots::SelectShaderTechnique, {kOwner, kEntryName, 1});  // unknown entry
-  EXPECT_EQ(at.count(), 0u);
-  index = 2;
+  Call(tb::slots::SelectShaderTechnique, {kOwner, kEntryName, 1});  // no part table
+  EXPECT_EQ(ReadU8(kSets + 1), 0u);
+  WriteU32(kModel + tb::kModelAlternativePartsOffset, kParts);
+  WriteString(0x82E07100, "hat");
+  Call(tb::slots::SelectShaderTechnique, {kOwner, 0x82E07100, 1});  // unknown part
+  EXPECT_EQ(ReadU8(kSets + 1), 0u);
+  Call(tb::slots::SelectShaderTechnique, {kOwner, kEntryName, 0x100});  // the switch is a byte
+  EXPECT_EQ(ReadU8(kSets + 1), 0u);
   Call(tb::slots::SelectShaderTechnique, {kOwner, kEntryName, 0x101});
-  EXPECT_EQ(lookup.last().r[0], kParts);
-  EXPECT_EQ(lookup.last().r[1], kEntryName);
-  EXPECT_EQ(at.last().r[1], 2u);
-  ASSERT_EQ(set.count(), 1u);
-  EXPECT_EQ(set.last().r[0], 0x82E08000u);
-  EXPECT_EQ(set.last().r[1], 1u);  // the switch is a byte
-  EXPECT_EQ(set.last().r[2], kBlock);
+  EXPECT_EQ(ReadU8(kSets + 1), 0x40);       // enabled
+  EXPECT_EQ(ReadU8(kSets + 16 + 1), 0x40);  // and visible
 }
 
 TEST_F(ModelInstanceTest, SpecialModelDataTable) {

@@ -123,7 +123,7 @@ TEST_F(ModelSceneTest, DestroyReleasesBlockThenHandleThenStorage) {
 
   // The named-resource object: its scene data, then its handle, then itself.
   constexpr uint32_t kObject = 0x82E07000;
-  auto& free_scene = Double(tb::slots::FreeSceneResource, [&](PPCContext&, uint8_t*) { order.push_back("data"); });
+  auto& free_scene = Double(tb::slots::UnloadModelData, [&](PPCContext&, uint8_t*) { order.push_back("data"); });
   order.clear();
   WriteU32(kObject + 4, 0x99);
   WriteU32(kObject + 8, 0x82E08000);

@@ -1,0 +1,64 @@
+// The draw context of model drawing: its set-up and accessors.
+#include "core_matrix4/matrix4.h"
+#include "render_device/render_device.h"
+#include "scene/scene.h"
+#include "scene/scene_device.h"
+
+using namespace tb;
+using namespace tb::scene;
+
+TB_GUEST_FUNCTION(InitSceneDrawing) {
+  TB_CALL(InitDefaultDrawState);
+  CallGuest(ctx, base, slots::InitDrawContext, {kDrawContext, Load32(base, kRenderDeviceWord)});
+}
+
+TB_GUEST_FUNCTION(InitDefaultDrawState) {
+  TB_CALL(CreateDefaultTextures);
+  CallGuest(ctx, base, slots::InitDrawContextHead, {kSmallDrawContext, Load32(base, kRenderDeviceWord)});
+}
+
+TB_GUEST_FUNCTION(InitDrawContext) {
+  const uint32_t context = ctx.r3.u32, device = ctx.r4.u32;
+  for (uint32_t i = 0; i < kDrawContextSize; i += 4) Store32(base, context + i, 0);
+  CallGuest(ctx, base, slots::InitDrawContextHead, {context, device});
+  Store32(base, context + kCtxWorldRegister, 0);
+  Store32(base, context + kCtxViewProjectionRegister, 3);
+  Store32(base, context + kCtxDrawVariant, kDrawVariantNormal);
+  for (uint32_t m : {kCtxModelMatrix, kCtxPreMatrix, kCtxViewProjection, kCtxTransformStack + kEntryM2,
+                     kCtxTransformStack + kEntryM1})
+    CallGuest(ctx, base, slots::Matrix4Identity, {context + m});
+}
+
+TB_GUEST_FUNCTION(InitDrawContextHead) {
+  const uint32_t context = ctx.r3.u32;
+  Store32(base, context + kCtxDevice, ctx.r4.u32);
+  Store32(base, context + kCtxSamplerBlocks, 0);
+  Store32(base, context + kCtxDynamicTextures, 0);
+  Store32(base, context + kCtxTextureRecords, 0);
+  Store32(base, context + kCtxWord96, 1);
+}
+
+TB_GUEST_FUNCTION(GetDrawContext) { Store32(base, ctx.r3.u32, kDrawContext); }
+
+TB_GUEST_FUNCTION(CopyMatrixTo176) {
+  CallGuest(ctx, base, slots::Matrix4Copy, {ctx.r4.u32, ctx.r3.u32 + kCtxModelMatrix});
+}
+TB_GUEST_FUNCTION(CopyMatrixTo240) {
+  CallGuest(ctx, base, slots::Matrix4Copy, {ctx.r4.u32, ctx.r3.u32 + kCtxViewProjection});
+}
+
+TB_GUEST_FUNCTION(SetDrawPassIndex) { Store32(base, ctx.r3.u32 + kCtxPassIndex, ctx.r4.u32); }
+TB_GUEST_FUNCTION(GetDrawPassIndex) { ctx.r3.u64 = Load32(base, ctx.r3.u32 + kCtxPassIndex); }
+TB_GUEST_FUNCTION(SetDrawVariant) { Store32(base, ctx.r3.u32 + kCtxDrawVariant, ctx.r4.u32); }
+TB_GUEST_FUNCTION(GetDrawVariant) { ctx.r3.u64 = Load32(base, ctx.r3.u32 + kCtxDrawVariant); }
+TB_GUEST_FUNCTION(SetPaletteBuffers) {
+  Store32(base, ctx.r3.u32 + kCtxPaletteBuffer, ctx.r4.u32);
+  Store32(base, ctx.r3.u32 + kCtxPaletteWord, ctx.r5.u32);
+}
+TB_GUEST_FUNCTION(SetDrawWord36) { Store32(base, ctx.r3.u32 + kCtxWord36, ctx.r4.u32); }
+TB_GUEST_FUNCTION(SetDrawTextureTable) { Store32(base, ctx.r3.u32 + kCtxTextureRecords, ctx.r4.u32); }
+TB_GUEST_FUNCTION(StoreWordAt8) { Store32(base, ctx.r3.u32 + 8, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(SetZFuncOne) {
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZFunc, {Load32(base, kRenderDeviceWord), 1});
+}

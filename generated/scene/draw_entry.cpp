@@ -1,0 +1,152 @@
+// The game's entry for one model draw, and the binding of the names in a
+// draw list (callback commands and per-draw callbacks) to game functions
+// through the resolvers the game registers.
+#include "consolelib/crt.h"
+#include "game_resource_startup/resource_startup.h"
+#include "scene/draw_internal.h"
+#include "scene/scene.h"
+#include "scene/scene_device.h"
+
+using namespace tb;
+using namespace tb::scene;
+
+namespace {
+
+bool same_string(const uint8_t* base, uint32_t a, uint32_t b) {
+  for (uint32_t i = 0;; ++i) {
+    const uint8_t c = Load8(base, a + i);
+    if (c != Load8(base, b + i)) return false;
+    if (c == 0) return true;
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ModelDrawCallback) { TB_CALL(DrawModelEntry); }
+
+TB_GUEST_FUNCTION(DrawModelEntry) {
+  const uint32_t context = ctx.r3.u32, header = ctx.r4.u32, mask = ctx.r5.u32, block = ctx.r6.u32;
+  CallGuest(ctx, base, slots::PrepareModelDraw, {context, header, mask, block});
+  CallGuest(ctx, base, slots::RunPreDrawCallback, {context});
+  CallGuest(ctx, base, slots::ModelDraw, {context, header, mask, block});
+}
+
+TB_GUEST_FUNCTION(PrepareModelDraw) {
+  const uint32_t context = ctx.r3.u32, header = ctx.r4.u32, block = ctx.r6.u32;
+  const auto& b = View<ModelBlock>(base, block);
+  Store32(base, context + kCtxSpareSet, b.spare_set);
+  Store32(base, context + kCtxEnabledSet, b.enabled_set);
+  if (b.texture_table != 0) CallGuest(ctx, base, slots::SetDrawTextureTable, {context, b.texture_table});
+  Store32(base, context + kCtxPaletteUploaded, 0);
+  Store32(base, context + kCtxWvpRegister, Load32(base, header + kHeaderWvpRegister));
+  CallGuest(ctx, base, slots::BeginModelTransforms, {context});
+  const uint32_t device = CtxWord(base, context, kCtxDevice);
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {device, 1});
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaTestEnable, {device, 0});
+  const uint32_t joints = Load32(base, header + kHeaderJointSet);
+  if (joints != 0) {
+    Store32(base, context + kCtxBoneMatrices, View<ModelBlock>(base, block).bone_matrices);
+    Store32(base, context + kCtxJoints, Load32(base, joints + kJointSetRecords));
+    Store32(base, context + kCtxJointCount, Load16(base, joints + kJointSetCount));
+  }
+  Store32(base, context + kCtxModelBlock, block);
+}
+
+TB_GUEST_FUNCTION(RunPreDrawCallback) {
+  const uint32_t context = ctx.r3.u32;
+  const uint32_t dynamic = CtxWord(base, context, kCtxDynamicTextures);
+  if (const uint32_t f = Load32(base, kPreDrawCallback); f != 0)
+    CallGuestAddress(ctx, base, f, {context, dynamic});
+  else if (const uint32_t g = Load32(base, kPreDrawCallbackAlt); g != 0)
+    CallGuestAddress(ctx, base, g, {dynamic});
+}
+
+TB_GUEST_FUNCTION(BindDrawList) {
+  const uint32_t list = ctx.r3.u32, fallback = ctx.r4.u32;
+  const auto& record = View<DrawListRecord>(base, list);
+  const uint32_t names = record.name_table;
+  const uint32_t name_count = names != 0 ? Load32(base, names) : 0;
+  GuestFrame frame(ctx, 16);
+  const uint32_t a = frame.locals(), b = a + 4, entry = a + 8;
+  uint32_t c = record.first_command;
+  for (uint32_t done = 0; c != 0 && done < kMaxDrawCommands; ++done) {
+    const uint32_t length = Load16(base, c);
+    if (length < 4) break;
+    const uint8_t op = Load8(base, c + 2);
+    if (op == kOpEnd) break;
+    if (op == kOpCallback) {
+      const uint32_t n = Load32(base, c + 4);
+      if (n < name_count) {
+        CallGuest(ctx, base, slots::NamedEntryAt, {names, n, entry});
+        CallGuest(ctx, base, slots::LoadWord, {Load32(base, entry), entry});
+        const uint32_t name = Load32(base, entry);
+        Store32(base, a, 0);
+        Store32(base, b, 0);
+        if (const uint32_t r = Load32(base, kCommandResolver); r != 0)
+          CallGuestAddress(ctx, base, r, {name, a});
+        else if (const uint32_t r2 = Load32(base, kCommandResolverAlt); r2 != 0)
+          CallGuestAddress(ctx, base, r2, {name, b});
+        Store32(base, c + 4, Load32(base, a));
+        Store32(base, c + 8, Load32(base, b));
+      }
+    }
+    c += length;
+  }
+  const uint32_t entries = record.callbacks;
+  const uint32_t count = (entries & 3) == 0 ? uint32_t(record.callback_count) : 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    auto& e = View<DrawCallbackEntry>(base, entries + 20 * i);
+    if (e.context_callback != 0) continue;
+    const uint32_t name = e.name;
+    Store32(base, a, 0);
+    Store32(base, b, 0);
+    bool resolved = false;
+    if (const uint32_t r = Load32(base, kCallbackResolver); r != 0) {
+      CallGuestAddress(ctx, base, r, {name, a});
+      resolved = Load32(base, a) != 0;
+    } else if (const uint32_t r2 = Load32(base, kCallbackResolverAlt); r2 != 0) {
+      CallGuestAddress(ctx, base, r2, {name, b});
+      resolved = Load32(base, b) != 0;
+    }
+    if (!resolved && fallback != 0) {
+      CallGuestAddress(ctx, base, fallback, {name, a});
+      resolved = Load32(base, a) != 0;
+    }
+    if (!resolved) CallGuest(ctx, base, slots::ResolveBuiltInCallback, {name, a});
+    auto& bound = View<DrawCallbackEntry>(base, entries + 20 * i);
+    bound.context_callback = Load32(base, a);
+    bound.plain_callback = Load32(base, b);
+  }
+}
+
+TB_GUEST_FUNCTION(BindDrawListDefault) {
+  CallGuest(ctx, base, slots::BindDrawList, {ctx.r3.u32, slots::ResolveDefaultCallback.guest_address()});
+}
+
+TB_GUEST_FUNCTION(ResolveDefaultCallback) {
+  const uint32_t name = ctx.r3.u32, result = ctx.r4.u32;
+  if (name != 0 && same_string(base, name, kImageEmptyCallbackName)) {
+    Store32(base, result, slots::SharedEmptyRoutine.guest_address());
+  } else if (name != 0 && same_string(base, name, kImageVariantCallbackName)) {
+    Store32(base, result, slots::WriteDrawVariantCode.guest_address());
+  } else {
+    CallGuest(ctx, base, slots::ResolveBuiltInCallback, {name, result});
+  }
+}
+
+TB_GUEST_FUNCTION(ResolveBuiltInCallback) {
+  const uint32_t name = ctx.r3.u32, result = ctx.r4.u32;
+  const bool match = name != 0 && same_string(base, name, kImageDrawWordCallbackName);
+  Store32(base, result, match ? slots::WriteDrawWord96.guest_address() : 0);
+}
+
+TB_GUEST_FUNCTION(WriteDrawVariantCode) {
+  const uint32_t variant = CtxWord(base, ctx.r3.u32, kCtxDrawVariant);
+  Store32(base, ctx.r4.u32 + ctx.r5.u32, variant == 100 ? 2u : variant == 101 ? 6u : 0u);
+}
+
+TB_GUEST_FUNCTION(WriteDrawWord96) { Store32(base, ctx.r4.u32 + ctx.r5.u32, CtxWord(base, ctx.r3.u32, kCtxWord96)); }
+
+TB_GUEST_FUNCTION(SceneGlobalSetD) { Store32(base, kPreDrawCallback, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SceneGlobalSetE) { Store32(base, kCommandResolver, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SceneGlobalSetF) { Store32(base, kCallbackResolver, ctx.r3.u32); }

@@ -1,0 +1,48 @@
+// One-field setters shared by many unrelated callers, the scene tree's
+// next-sibling accessor and the origin offset of model transforms.
+#include <cmath>
+
+#include "render_device/render_device.h"
+#include "scene/scene.h"
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(NodeNextSibling) { Store32(base, ctx.r4.u32, Load32(base, ctx.r3.u32 + 12)); }
+
+TB_GUEST_FUNCTION(StoreWordAt4) { Store32(base, ctx.r3.u32 + 4, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(StoreColourBytes) {
+  const uint32_t r = ctx.r3.u32;
+  Store8(base, r + 8, static_cast<uint8_t>(ctx.r4.u32));
+  Store8(base, r + 9, static_cast<uint8_t>(ctx.r5.u32));
+  Store8(base, r + 10, static_cast<uint8_t>(ctx.r6.u32));
+  Store8(base, r + 11, static_cast<uint8_t>(ctx.r7.u32));
+}
+
+TB_GUEST_FUNCTION(StoreFloatPairAt12) {
+  StoreF32(base, ctx.r3.u32 + 12, static_cast<float>(ctx.f1.f64));
+  StoreF32(base, ctx.r3.u32 + 16, static_cast<float>(ctx.f2.f64));
+}
+
+TB_GUEST_FUNCTION(StoreFloatAt20) { StoreF32(base, ctx.r3.u32 + 20, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_FUNCTION(StoreFloatAt24) { StoreF32(base, ctx.r3.u32 + 24, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_FUNCTION(StoreFloatAt28) { StoreF32(base, ctx.r3.u32 + 28, static_cast<float>(ctx.f1.f64)); }
+
+TB_GUEST_FUNCTION(SetWordBit30) {
+  const uint32_t word = Load32(base, ctx.r3.u32);
+  Store32(base, ctx.r3.u32, (word & ~0x40000000u) | ((ctx.r4.u32 & 1) << 30));
+}
+
+TB_GUEST_FUNCTION(Matrix4OffsetOrigin) {
+  const uint32_t record = ctx.r3.u32, m = ctx.r4.u32 & ~15u, out = ctx.r5.u32 & ~15u;
+  float a[16], v[3];
+  for (int i = 0; i < 16; ++i) a[i] = LoadF32(base, m + 4 * i);
+  for (int i = 0; i < 3; ++i) v[i] = LoadF32(base, record + 12 + 4 * i);
+  for (int j = 0; j < 3; ++j) {
+    float d = v[0] * a[j];
+    d = std::fmaf(v[1], a[4 + j], d);
+    d = std::fmaf(v[2], a[8 + j], d);
+    a[12 + j] = a[12 + j] + d;
+  }
+  for (int i = 0; i < 16; ++i) StoreF32(base, out + 4 * i, a[i]);
+}

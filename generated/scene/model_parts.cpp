@@ -1,0 +1,188 @@
+// A loaded model block's run-time fields; its parts, part groups and joints,
+// shown and hidden through the block's bit sets.
+#include "rex/logging.h"
+#include "scene/scene.h"
+
+using namespace tb;
+using namespace tb::scene;
+
+namespace {
+
+// Bit sets and tables a model may ask for; beyond them the image is refused.
+constexpr uint32_t kMaxSetBytes = 1u << 16;
+constexpr uint32_t kMaxTableWords = 1u << 16;
+constexpr uint32_t kMaxGroups = 4096;
+
+void fill(uint8_t* base, uint32_t at, uint8_t value, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) Store8(base, at + i, value);
+}
+
+bool same_name(const uint8_t* base, uint32_t record_name, uint32_t name) {
+  if (record_name == 0) return false;
+  for (uint32_t i = 0;; ++i) {
+    const uint8_t c = Load8(base, record_name + i);
+    if (c != Load8(base, name + i)) return false;
+    if (c == 0) return true;
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(InitModelBlock) {
+  const uint32_t r = ctx.r3.u32, block = ctx.r4.u32;
+  auto& b = View<ModelBlock>(base, block);
+  auto log = rex::GetLogger("render");
+  const uint32_t textures = Load32(base, r + kResourceTextureCount);
+  const uint32_t materials = Load32(base, r + kResourceMaterialCount);
+  const uint32_t set_bytes = Load32(base, r + kResourcePartSetBytes);
+  const uint32_t spare_bytes = Load32(base, r + kResourceSpareSetBytes);
+  if (textures > kMaxTableWords || materials > kMaxTableWords || set_bytes > kMaxSetBytes ||
+      spare_bytes > kMaxSetBytes || Load32(base, r + kResourceGroupCount) > kMaxGroups) {
+    log->error("Model: texture, material, part or group counts beyond a model's; block left unset");
+    return;
+  }
+  // Tables and bit sets are pointers the relocations filled; one left at 0
+  // is skipped rather than written through.
+  if (b.texture_table != 0)
+    for (uint32_t i = 0; i < textures; ++i)
+      Store32(base, b.texture_table + 4 * i, Load32(base, Load32(base, r + kResourceTextureWords) + 4 * i));
+  if (b.material_table != 0)
+    for (uint32_t i = 0; i < materials; ++i)
+      Store32(base, b.material_table + 4 * i, Load32(base, Load32(base, r + kResourceMaterialWords) + 4 * i));
+  if (Load32(base, r + kResourceInstanceArea) != 0) {
+    const uint32_t main_size =
+        CallGuest(ctx, base, slots::NamedSectionSize, {Load32(base, r + kResourceSectionTable), kImageMainSectionName});
+    b.instance_area = block + ((main_size + 15) & ~15u);
+    CallGuest(ctx, base, slots::InitInstanceArea, {r, block});
+  } else {
+    b.instance_area = 0;
+  }
+  if (set_bytes != 0 && b.enabled_set != 0 && b.visible_set != 0 && b.group_set != 0 && b.zero_set != 0) {
+    fill(base, b.enabled_set, 0xFF, set_bytes);
+    const uint32_t table = Load32(base, r + kResourcePartTable);
+    const uint32_t parts = table != 0 ? Load32(base, table) : 0;
+    for (uint32_t i = 0; i < parts && i < set_bytes * 8; ++i) {
+      const uint32_t part = Load32(base, table + 4) + kPartRecordSize * i;
+      // A part whose bit lies past the sets is left alone rather than
+      // written outside them.
+      if (Load8(base, part + kPartStartsHidden) != 0 && Load32(base, part + kPartBit) < set_bytes * 8)
+        CallGuest(ctx, base, slots::SetPartEnabled, {part, 0, block});
+    }
+    for (uint32_t i = 0; i < set_bytes; ++i) Store8(base, b.visible_set + i, Load8(base, b.enabled_set + i));
+    fill(base, b.group_set, 0xFF, set_bytes);
+    fill(base, b.zero_set, 0, set_bytes);
+    if (Load32(base, r + kResourceGroupCount) != 0) CallGuest(ctx, base, slots::ApplyPartGroups, {r, block});
+  } else if (set_bytes == 0) {
+    b.enabled_set = 0;
+    b.zero_set = 0;
+  } else {
+    log->error("Model: part bit sets of {} bytes without their blocks; parts left unset", set_bytes);
+  }
+  if (spare_bytes != 0 && b.spare_set != 0) {
+    fill(base, b.spare_set, 0xFF, spare_bytes);
+  } else if (spare_bytes == 0) {
+    b.spare_set = 0;
+  }
+  b.queries = 0;
+}
+
+TB_GUEST_FUNCTION(SetPartEnabled) {
+  const uint32_t part = ctx.r3.u32, on = ctx.r4.u32 & 0xFF, block = ctx.r5.u32;
+  const auto& b = View<ModelBlock>(base, block);
+  const uint32_t bit = Load32(base, part + kPartBit);
+  if (on != 0) {
+    CallGuest(ctx, base, slots::BitArraySet, {b.enabled_set, bit});
+    if (CallGuest(ctx, base, slots::BitArrayTest, {b.group_set, bit}) != 0)
+      CallGuest(ctx, base, slots::BitArraySet, {b.visible_set, bit});
+  } else {
+    CallGuest(ctx, base, slots::BitArrayClear, {b.enabled_set, bit});
+    CallGuest(ctx, base, slots::BitArrayClear, {b.visible_set, bit});
+  }
+}
+
+TB_GUEST_FUNCTION(ApplyPartGroups) {
+  const uint32_t r = ctx.r3.u32, block = ctx.r4.u32;
+  const auto& b = View<ModelBlock>(base, block);
+  const uint32_t count = Load32(base, r + kResourceGroupCount), groups = Load32(base, r + kResourceGroups);
+  const uint32_t set_bytes = Load32(base, r + kResourcePartSetBytes);
+  // Member lists name each part once; more entries than that over all
+  // groups is no model's.
+  uint32_t budget = kMaxGroups * 8 + set_bytes * 8;
+  for (uint32_t g = 0; g < count && g < kMaxGroups && budget != 0; ++g) {
+    const uint32_t group = groups + kGroupRecordSize * g;
+    const uint32_t k = Load32(base, group);
+    // A group without member lists disallows nothing.
+    if (k <= 1) continue;
+    for (uint32_t j = 0; j + 1 < k && budget != 0; ++j) {
+      --budget;
+      const uint32_t list = Load32(base, group + 4) + kMemberListSize * j;
+      const uint32_t n = Load32(base, list + 4), parts = Load32(base, list + 8);
+      for (uint32_t p = 0; p < n && budget != 0; ++p) {
+        --budget;
+        const uint32_t bit = Load32(base, Load32(base, parts + 4 * p) + kPartBit);
+        if (bit < set_bytes * 8) CallGuest(ctx, base, slots::BitArrayClear, {b.group_set, bit});
+      }
+    }
+  }
+  if (budget == 0) rex::GetLogger("render")->error("Model: part groups list more parts than the model has; cut short");
+  if (b.group_selection != 0)
+    for (uint32_t g = 0; g < count && g < kMaxGroups; ++g) {
+      const uint32_t k = Load32(base, groups + kGroupRecordSize * g);
+      Store32(base, b.group_selection + 4 * g, k - 1);
+    }
+  for (uint32_t i = 0; i < set_bytes; ++i)
+    Store8(base, b.visible_set + i, Load8(base, b.enabled_set + i) & Load8(base, b.group_set + i));
+}
+
+TB_GUEST_FUNCTION(FindPartByName) {
+  const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, result = ctx.r5.u32;
+  const uint32_t count = Load32(base, table), records = Load32(base, table + 4);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (same_name(base, Load32(base, records + kPartRecordSize * i + kPartName), name)) {
+      Store32(base, result, i);
+      return;
+    }
+  }
+  Store32(base, result, 0xFFFFFFFFu);
+}
+
+TB_GUEST_FUNCTION(GetPartRecord) {
+  Store32(base, ctx.r5.u32, Load32(base, ctx.r3.u32 + 4) + kPartRecordSize * ctx.r4.u32);
+}
+
+TB_GUEST_FUNCTION(GetPartTable) { Store32(base, ctx.r4.u32, Load32(base, ctx.r3.u32 + kResourcePartTable)); }
+
+TB_GUEST_FUNCTION(GetJointRecord) {
+  const uint32_t record = Load32(base, ctx.r3.u32 + kJointSetRecords) + kJointRecordSize * ctx.r4.u32;
+  Store32(base, ctx.r5.u32, record);
+  ctx.r3.u64 = record;
+}
+
+TB_GUEST_FUNCTION(JointSetCount) { ctx.r3.u64 = Load16(base, ctx.r3.u32 + kJointSetCount); }
+
+TB_GUEST_FUNCTION(GetFirstJoint) {
+  const uint32_t set = Load32(base, ctx.r3.u32 + kHeaderJointSet), result = ctx.r4.u32;
+  if (set != 0 && CallGuest(ctx, base, slots::JointSetCount, {set}) > 0) {
+    CallGuest(ctx, base, slots::GetJointRecord, {set, 0, result});
+    return;
+  }
+  Store32(base, result, 0);
+}
+
+TB_GUEST_FUNCTION(GetJointCount) {
+  const uint32_t set = Load32(base, ctx.r3.u32 + kHeaderJointSet);
+  ctx.r3.u64 = set != 0 ? CallGuest(ctx, base, slots::JointSetCount, {set}) : 0;
+}
+
+TB_GUEST_FUNCTION(FindModelEntry) {
+  const uint32_t record = ctx.r3.u32, name = ctx.r4.u32, n = ctx.r5.u32, result = ctx.r6.u32;
+  if (record == 0 || Load32(base, record + 32) == 0 || result == 0 || static_cast<int32_t>(n) < 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = CallGuest(ctx, base, slots::FindNamedEntryFirst, {Load32(base, record + 32), name, n, result});
+}
+
+TB_GUEST_FUNCTION(GetEntryWord) {
+  if (ctx.r3.u32 != 0 && ctx.r4.u32 != 0) CallGuest(ctx, base, slots::LoadWordAt8, {ctx.r3.u32, ctx.r4.u32});
+}

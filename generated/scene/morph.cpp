@@ -1,0 +1,108 @@
+// Morph-target streams: the targets with the largest weights take the
+// shader's weight slots, their streams are bound and the weights uploaded.
+//
+// A block of more than 128 targets is treated as 128, and slots past the
+// target count get weight 0 instead of reading past the weight array.
+#include <cmath>
+
+#include "scene/draw_internal.h"
+#include "scene/scene.h"
+#include "scene/scene_device.h"
+
+using namespace tb;
+using namespace tb::scene;
+
+namespace {
+
+enum class Streams { kRecords, kObjects };
+
+void set_stream(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t s, uint32_t buffer, uint32_t stride) {
+  SetArguments(ctx, {device, s, buffer, 0, stride});
+  ctx.r8.u64 = StreamMask(s);
+  slots::D3DDevice_SetStreamSource.Call(ctx, base);
+}
+
+void bind_morph(PPCContext& ctx, uint8_t* base, uint32_t context, uint32_t c, uint32_t block, Streams kind) {
+  const uint32_t device = CtxWord(base, context, kCtxDevice);
+  const uint32_t target_map = Load32(base, c + 4), records = Load32(base, c + 8);
+  const uint32_t stream_map = Load32(base, c + 12), slot_map = Load32(base, c + 16);
+  const uint32_t weights = block + Load32(base, c + 20);
+  const uint32_t streams = Load16(base, c + 24), register_first = Load16(base, c + 30);
+  uint32_t k = Load16(base, c + 26), n = Load16(base, c + 28);
+  if (n > kMaxMorphTargets) n = kMaxMorphTargets;
+  if (k > kMaxMorphTargets) k = kMaxMorphTargets;
+  GuestFrame frame(ctx, 8 * kMaxMorphTargets);
+  const uint32_t chosen = frame.locals(), chosen_weights = chosen + 4 * kMaxMorphTargets;
+  // The upload takes whole registers; slots nothing fills weigh 0.
+  for (uint32_t i = 0; i < kMaxMorphTargets; ++i) Store32(base, chosen_weights + 4 * i, ImageWord(base, kConstA80));
+  CallGuest(ctx, base, slots::SelectMorphWeights, {chosen, weights, chosen_weights, k, n});
+  for (uint32_t s = 0; s < streams; ++s) {
+    const uint8_t id = Load8(base, stream_map + s);
+    uint32_t record = id;
+    if (k < n && k != 0)
+      for (uint32_t j = 0; j < k; ++j)
+        if (Load8(base, slot_map + j) == id) record = Load8(base, target_map + Load32(base, chosen + 4 * j));
+    if (kind == Streams::kRecords) {
+      const uint32_t r = records + 16 * record;
+      set_stream(ctx, base, device, s, Load32(base, r + 4), Load32(base, r));
+    } else {
+      const uint32_t o = Load32(base, Load32(base, block + 48) + 4 * Load32(base, records + 4 * record));
+      if (o != 0) set_stream(ctx, base, device, s, Load32(base, o + kStreamObjectBuffer), Load32(base, o + kStreamObjectStride));
+    }
+  }
+  // (k - 1) / 4 + 1 registers, truncated toward zero: one for k = 0.
+  const uint32_t registers = static_cast<uint32_t>((static_cast<int32_t>(k) - 1) / 4 + 1);
+  UploadVertexConstants(ctx, base, device, register_first, chosen_weights, registers);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SortWeightsByMagnitude) {
+  const uint32_t weights = ctx.r3.u32, targets = ctx.r4.u32, out = ctx.r5.u32;
+  const uint32_t n = ctx.r6.u32 > kMaxMorphTargets ? kMaxMorphTargets : ctx.r6.u32;
+  for (uint32_t i = 0; i < n; ++i) {
+    Store32(base, targets + 4 * i, i);
+    Store32(base, out + 4 * i, Load32(base, weights + 4 * i));
+  }
+  if (n < 2) return;
+  for (uint32_t j = 0; j + 1 < n;) {
+    const float a = std::fabs(LoadF32(base, out + 4 * j)), b = std::fabs(LoadF32(base, out + 4 * (j + 1)));
+    if (b > a) {
+      for (uint32_t arr : {out, targets}) {
+        const uint32_t x = Load32(base, arr + 4 * j);
+        Store32(base, arr + 4 * j, Load32(base, arr + 4 * (j + 1)));
+        Store32(base, arr + 4 * (j + 1), x);
+      }
+      j = 0;
+      continue;
+    }
+    ++j;
+  }
+}
+
+TB_GUEST_FUNCTION(SelectMorphWeights) {
+  const uint32_t chosen = ctx.r3.u32, weights = ctx.r4.u32, chosen_weights = ctx.r5.u32;
+  const uint32_t k = ctx.r6.u32, n = ctx.r7.u32;
+  if (k < n) {
+    CallGuest(ctx, base, slots::SortWeightsByMagnitude, {weights, chosen, chosen_weights, n});
+    return;
+  }
+  for (uint32_t i = 0; i < k && i < kMaxMorphTargets; ++i) {
+    Store32(base, chosen + 4 * i, i);
+    Store32(base, chosen_weights + 4 * i, i < n ? Load32(base, weights + 4 * i) : ImageWord(base, kConstA80));
+  }
+}
+
+TB_GUEST_FUNCTION(BindMorphStreams) { bind_morph(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, Streams::kRecords); }
+
+TB_GUEST_FUNCTION(BindMorphStreamsWithShader) {
+  const uint32_t context = ctx.r3.u32, c = ctx.r4.u32;
+  bind_morph(ctx, base, context, c, ctx.r5.u32, Streams::kRecords);
+  const uint32_t device = CtxWord(base, context, kCtxDevice);
+  CallGuest(ctx, base, slots::D3DDevice_SetVertexDeclaration, {device, Load32(base, c + 32)});
+  CallGuest(ctx, base, slots::D3DDevice_SetVertexShader, {device, Load32(base, c + 36)});
+}
+
+TB_GUEST_FUNCTION(BindMorphStreamObjects) {
+  bind_morph(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, Streams::kObjects);
+}

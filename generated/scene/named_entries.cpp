@@ -1,0 +1,148 @@
+// Tables of 12-byte entries with two names each, found by name through a
+// hash-sorted index when the table has one, else by a scan; and the keyed
+// texture list of the per-draw texture callback.
+#include "consolelib/crt.h"
+#include "core_containers/containers.h"
+#include "scene/scene.h"
+
+using namespace tb;
+using namespace tb::scene;
+
+namespace {
+
+constexpr uint32_t kEntrySize = 12;
+
+// The selected name pointer of an entry (sel 0 the second, 1 the first).
+uint32_t selected_name(const uint8_t* base, uint32_t entry, uint32_t sel) {
+  return Load32(base, entry + (sel == 0 ? 4 : 0));
+}
+
+bool same_string(const uint8_t* base, uint32_t a, uint32_t b) {
+  for (uint32_t i = 0;; ++i) {
+    const uint8_t ca = Load8(base, a + i);
+    if (ca != Load8(base, b + i)) return false;
+    if (ca == 0) return true;
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CompareKeyPairs) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+  uint64_t diff = uint64_t(Load32(base, a)) - uint64_t(Load32(base, b));
+  if (static_cast<uint32_t>(diff) == 0) diff = uint64_t(Load32(base, a + 4)) - uint64_t(Load32(base, b + 4));
+  ctx.r3.u64 = diff;
+}
+
+TB_GUEST_FUNCTION(ScanNamedEntries) {
+  const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, n = ctx.r5.u32, sel = ctx.r6.u32;
+  const uint32_t out = ctx.r7.u32, compare = ctx.r8.u32;
+  if (out != 0) Store32(base, out, 0);
+  if (table == 0 || name == 0 || compare == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  uint32_t matches = 0;
+  for (uint32_t e = Load32(base, table + 4); e < Load32(base, table + 4) + kEntrySize * Load32(base, table);
+       e += kEntrySize) {
+    if (sel > 1) continue;
+    const uint32_t entry_name = selected_name(base, e, sel);
+    if (entry_name == 0) continue;
+    if (CallGuestAddress(ctx, base, compare, {entry_name, name}) != 0) continue;
+    if (matches++ == n) {
+      if (out != 0) Store32(base, out, e);
+      ctx.r3.u64 = 1;
+      return;
+    }
+  }
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(FindNamedEntry) {
+  const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, n = ctx.r5.u32, sel = ctx.r6.u32;
+  const uint32_t out = ctx.r7.u32;
+  const auto fail = [&] {
+    if (out != 0) Store32(base, out, 0);
+    ctx.r3.u64 = 0;
+  };
+  if (table == 0 || name == 0 || out == 0 || sel > 1) return fail();
+  const uint32_t index = Load32(base, table + (sel == 0 ? 8 : 12));
+  if (index == 0) {
+    ctx.r3.u64 = CallGuest(ctx, base, slots::ScanNamedEntries,
+                           {table, name, n, sel, out, slots::CrtStrcmp.guest_address()});
+    return;
+  }
+  const uint32_t count = Load32(base, table);
+  GuestFrame frame(ctx, 16);
+  const uint32_t key = frame.locals();
+  Store32(base, key, CallGuest(ctx, base, slots::HashStringElf, {name}));
+  Store32(base, key + 4, 0);
+  // The library's binary search: any entry equal to the key, which is the
+  // first of its hash since the key's second word is 0.
+  uint32_t found = 0;
+  for (uint32_t lo = 0, hi = count; lo < hi;) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    const auto order = static_cast<int32_t>(
+        CallGuest(ctx, base, slots::CompareKeyPairs, {key, index + kEntrySize * mid}));
+    if (order == 0) {
+      found = index + kEntrySize * mid;
+      break;
+    }
+    if (order < 0) hi = mid; else lo = mid + 1;
+  }
+  if (found == 0) return fail();
+  const uint32_t hash = Load32(base, key);
+  uint32_t matches = 0;
+  for (uint32_t at = found; at < index + kEntrySize * count && Load32(base, at) == hash; at += kEntrySize) {
+    const uint32_t entry = Load32(base, at + 8);
+    const uint32_t entry_name = selected_name(base, entry, sel);
+    if (entry_name == 0 || !same_string(base, entry_name, name)) continue;
+    if (matches++ == n) {
+      Store32(base, out, entry);
+      ctx.r3.u64 = 1;
+      return;
+    }
+  }
+  fail();
+}
+
+TB_GUEST_FUNCTION(FindNamedEntryFirst) {
+  ctx.r3.u64 = CallGuest(ctx, base, slots::FindNamedEntry, {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, 1, ctx.r6.u32});
+}
+
+TB_GUEST_FUNCTION(NamedEntryAt) {
+  const uint32_t table = ctx.r3.u32, out = ctx.r5.u32;
+  const auto i = static_cast<int32_t>(ctx.r4.u32);
+  if (table != 0 && out != 0 && i >= 0 && static_cast<uint32_t>(i) < Load32(base, table)) {
+    Store32(base, out, Load32(base, table + 4) + kEntrySize * static_cast<uint32_t>(i));
+    ctx.r3.u64 = 1;
+    return;
+  }
+  if (out != 0) Store32(base, out, 0);
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(LoadWord) { Store32(base, ctx.r4.u32, Load32(base, ctx.r3.u32)); }
+
+TB_GUEST_FUNCTION(LoadWordAt8) { Store32(base, ctx.r4.u32, Load32(base, ctx.r3.u32 + 8)); }
+
+TB_GUEST_FUNCTION(KeyMatchesAt8) {
+  ctx.r3.u64 = Load32(base, ctx.r3.u32 + 8) == Load32(base, ctx.r4.u32) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(FindKeyedTexture) {
+  const uint32_t key = ctx.r3.u32, out = ctx.r4.u32;
+  GuestFrame frame(ctx, 16);
+  const uint32_t key_word = frame.locals(), result = key_word + 4;
+  Store32(base, key_word, key);
+  Store32(base, result, 0);
+  CallGuest(ctx, base, slots::LinkedListFind,
+            {kKeyedTextureList, slots::KeyMatchesAt8.guest_address(), key_word, result});
+  const uint32_t record = Load32(base, result);
+  if (record == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  Store32(base, out, Load32(base, record + 300));
+  ctx.r3.u64 = 1;
+}

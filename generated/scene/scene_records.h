@@ -1,0 +1,269 @@
+#pragma once
+// Guest records of the scene layer: model resource images and their run-time
+// blocks, draw lists, the draw context, and the scene layer's globals.
+#include <cstddef>
+#include <cstdint>
+
+#include "tb_pch.h"
+
+namespace tb::scene {
+
+// --- model resource images ---
+inline constexpr uint32_t kResourceTextureCount = 28;
+inline constexpr uint32_t kResourcePartTable = 40;
+inline constexpr uint32_t kResourcePartSetBytes = 48;
+inline constexpr uint32_t kResourceInstanceArea = 116;
+inline constexpr uint32_t kResourceSpareSetBytes = 120;
+inline constexpr uint32_t kResourceTextureWords = 124;
+inline constexpr uint32_t kResourceSectionTable = 240;
+inline constexpr uint32_t kResourceMaterialWords = 244;
+inline constexpr uint32_t kResourceMaterialCount = 248;
+inline constexpr uint32_t kResourceDeviceObjects = 256;
+inline constexpr uint32_t kResourceGroupCount = 320;
+inline constexpr uint32_t kResourceGroups = 324;
+inline constexpr uint32_t kResourceHeaderSize = 328;
+
+struct SectionTable {
+  be<uint32_t> entries;  // 8 bytes each: descriptor, name
+  be<uint32_t> entry_count;
+  be<uint32_t> relocations;  // 16 bytes each
+  be<uint32_t> relocation_count;
+};
+static_assert(sizeof(SectionTable) == 16);
+
+struct SectionDescriptor {
+  be<uint32_t> size;
+  be<uint32_t> alignment;
+  be<uint32_t> stored;      // 0: the section starts as zeros
+  be<uint32_t> fixup_kind;  // non-zero: fix-ups are pointers into the section
+  be<int32_t> fixup_count;
+  be<uint32_t> runtime_address;
+};
+static_assert(sizeof(SectionDescriptor) == 24);
+inline constexpr uint32_t kSectionFixups = 24;  // 8 bytes each: offset, value
+
+struct Relocation {
+  be<uint32_t> holder;
+  be<uint32_t> holder_offset;
+  be<uint32_t> target;
+  be<uint32_t> target_offset;
+};
+static_assert(sizeof(Relocation) == 16);
+
+// The three section names and the model record's type name, in the image.
+inline constexpr uint32_t kImageMainSectionName = 0x82000918;
+inline constexpr uint32_t kImageSecondSectionName = 0x82000910;
+inline constexpr uint32_t kImageThirdSectionName = 0x820008FC;
+inline constexpr uint32_t kImageModelTypeName = 0x8206A5C0;
+inline constexpr uint32_t kModelTypeNameCompare = 14;
+
+// Memory callbacks: three groups (main, second, third) of allocate, fill,
+// copy and free.
+inline constexpr uint32_t kCallbackGroupSize = 16;
+inline constexpr uint32_t kCallbackAllocate = 0, kCallbackFill = 4, kCallbackCopy = 8,
+                          kCallbackFree = 12;
+
+// --- the run-time block of a loaded model ---
+struct ModelBlock {
+  be<uint32_t> texture_table;   // +0
+  be<uint32_t> instance_area;   // +4
+  be<uint32_t> enabled_set;     // +8
+  be<uint32_t> visible_set;     // +12
+  be<uint32_t> group_set;       // +16
+  be<uint32_t> zero_set;        // +20
+  be<uint32_t> spare_set;       // +24
+  be<uint32_t> second_block;    // +28
+  be<uint32_t> third_block;     // +32
+  be<uint32_t> bone_matrices;   // +36
+  be<uint32_t> material_table;  // +40
+  be<uint32_t> unused44;
+  be<uint32_t> stream_objects;  // +48
+  be<uint32_t> index_objects;   // +52
+  be<uint32_t> queries;         // +56, 20 bytes each
+  be<uint32_t> group_selection; // +60
+};
+static_assert(offsetof(ModelBlock, group_selection) == 60);
+
+struct DeviceObjectList {
+  be<uint32_t> pixel_slots, pixel_data;
+  be<int32_t> pixel_count;
+  be<uint32_t> vertex_slots, vertex_data;
+  be<int32_t> vertex_count;
+  be<uint32_t> declaration_slots, element_lists;
+  be<int32_t> declaration_count;
+  be<uint32_t> vertex_buffers;  // 12 bytes each: header word, base, length
+  be<uint32_t> vertex_usage;    // one byte each
+  be<int32_t> vertex_buffer_count;
+  be<uint32_t> index_buffers;  // 16 bytes each: header, base, length, format
+  be<int32_t> index_buffer_count;
+};
+static_assert(sizeof(DeviceObjectList) == 56);
+
+// The draw header of a model record.
+inline constexpr uint32_t kHeaderTypeName = 12;
+inline constexpr uint32_t kHeaderFactorRegister = 136;
+inline constexpr uint32_t kHeaderColourRegister = 140;
+inline constexpr uint32_t kHeaderWvpRegister = 144;
+inline constexpr uint32_t kHeaderDrawList = 236;
+inline constexpr uint32_t kHeaderDeviceObjects = 252;
+inline constexpr uint32_t kHeaderJointSet = 260;
+inline constexpr uint32_t kJointSetCount = 26;     // u16
+inline constexpr uint32_t kJointSetRecords = 52;   // 52 bytes each
+inline constexpr uint32_t kJointRecordSize = 52;
+inline constexpr uint32_t kJointPivot = 12;
+
+// Parts.
+inline constexpr uint32_t kPartRecordSize = 80;
+inline constexpr uint32_t kPartName = 4, kPartBit = 8, kPartStartsHidden = 76;
+inline constexpr uint32_t kGroupRecordSize = 20;
+inline constexpr uint32_t kMemberListSize = 12;
+
+// --- draw lists ---
+struct DrawListRecord {
+  be<uint32_t> first_command;   // +0
+  be<uint32_t> sampler_blocks;  // +4
+  be<uint32_t> name_table;      // +8
+  be<uint32_t> instance_data;   // +12
+  be<uint32_t> callbacks;       // +16, 20 bytes each
+  uint8_t unused20[12];
+  uint8_t branch_flags;          // +32
+  uint8_t branch_index;          // +33
+  be<uint16_t> callback_count;   // +34
+};
+static_assert(offsetof(DrawListRecord, callback_count) == 34);
+
+struct DrawCallbackEntry {
+  be<uint32_t> name;
+  be<uint32_t> context_callback;
+  be<uint32_t> plain_callback;
+  be<uint32_t> argument;
+  be<uint16_t> first;
+  be<uint16_t> second;
+};
+static_assert(sizeof(DrawCallbackEntry) == 20);
+
+inline constexpr uint32_t kQueryRecordSize = 20;
+inline constexpr uint32_t kQueryReady = 1, kQueryBegun = 2, kQueryEnded = 3;
+inline constexpr uint32_t kDrawMaskQueries = 0x8000;
+inline constexpr uint32_t kStreamObjectBuffer = 32, kStreamObjectStride = 44;
+inline constexpr uint32_t kIndexObjectBuffer = 32, kIndexObjectCount = 40,
+                          kIndexObjectPrimitive = 48;
+
+// Draw-list opcodes the binding and the interpreter single out.
+inline constexpr uint8_t kOpEnd = 29;
+inline constexpr uint8_t kOpCallback = 32;
+
+// Limits of this implementation: a list runs at most this many commands,
+// and a morph block chooses among at most this many targets.
+inline constexpr uint32_t kMaxDrawCommands = 1u << 16;
+inline constexpr uint32_t kMaxMorphTargets = 128;
+
+// --- the draw context ---
+inline constexpr uint32_t kDrawContext = 0x830B8730;
+inline constexpr uint32_t kSmallDrawContext = 0x830B86A0;
+inline constexpr uint32_t kDrawContextSize = 18848;
+inline constexpr uint32_t kTransformStackDepthLimit = 128;
+inline constexpr uint32_t kTransformEntrySize = 144;
+
+
+inline constexpr uint32_t kCtxDevice = 0;
+inline constexpr uint32_t kCtxSamplerBlocks = 4;
+inline constexpr uint32_t kCtxDynamicTextures = 8;
+inline constexpr uint32_t kCtxSamplerCache = 12;
+inline constexpr uint32_t kCtxWord36 = 36;
+inline constexpr uint32_t kCtxTextureRecords = 92;
+inline constexpr uint32_t kCtxWord96 = 96;
+inline constexpr uint32_t kCtxPreMatrix = 112;
+inline constexpr uint32_t kCtxModelMatrix = 176;
+inline constexpr uint32_t kCtxViewProjection = 240;
+inline constexpr uint32_t kCtxBoneMatrices = 304;
+inline constexpr uint32_t kCtxJoints = 308;
+inline constexpr uint32_t kCtxJointCount = 312;
+inline constexpr uint32_t kCtxSkinList = 316;
+inline constexpr uint32_t kCtxSkinCount = 320;
+inline constexpr uint32_t kCtxPaletteMap = 324;
+inline constexpr uint32_t kCtxPaletteMapCount = 328;
+inline constexpr uint32_t kCtxViewProjectionRegister = 332;
+inline constexpr uint32_t kCtxWorldRegister = 336;
+inline constexpr uint32_t kCtxPaletteRegister = 340;
+inline constexpr uint32_t kCtxPassIndex = 368;
+inline constexpr uint32_t kCtxPaletteUploaded = 376;
+inline constexpr uint32_t kCtxSpareSet = 380;
+inline constexpr uint32_t kCtxEnabledSet = 384;
+inline constexpr uint32_t kCtxWvpRegister = 388;
+inline constexpr uint32_t kCtxDrawVariant = 392;
+inline constexpr uint32_t kCtxTransformStack = 400;
+inline constexpr uint32_t kCtxStackDepth = 18832;
+inline constexpr uint32_t kCtxPaletteBuffer = 18836;
+inline constexpr uint32_t kCtxPaletteWord = 18840;
+inline constexpr uint32_t kCtxModelBlock = 18844;
+inline constexpr uint32_t kEntryM1 = 0, kEntryM2 = 64, kEntryPalette = 128;
+inline constexpr uint32_t kNoRegister = 0xFFFF;
+inline constexpr uint32_t kDrawVariantNormal = 100;
+
+// The device record's words that the scene layer writes directly.
+inline constexpr uint32_t kDeviceVertexPending = 0x0;
+inline constexpr uint32_t kDevicePixelPending = 0x8;
+inline constexpr uint32_t kDeviceFetchPending = 0x18;
+inline constexpr uint32_t kDeviceRenderStateSetters = 64;
+inline constexpr uint32_t kDeviceSamplerStateSetters = 468;
+inline constexpr uint32_t kDeviceFetchConstants = 0x480;  // 24 bytes per sampler
+inline constexpr uint32_t kDeviceVertexConstants = 0x780;
+inline constexpr uint32_t kDeviceSceneVector = 0xD50;
+inline constexpr uint32_t kDevicePixelConstants = 0x1780;
+inline constexpr uint32_t kDeviceConstantGroups = 64;
+
+// --- the scene layer's globals ---
+inline constexpr uint32_t kDynamicTextureCallback = 0x830B8704;
+inline constexpr uint32_t kMissingTexture = 0x830B8708;
+inline constexpr uint32_t kClearTexture = 0x830B870C;
+inline constexpr uint32_t kWhiteTexture = 0x830B8710;
+inline constexpr uint32_t kPreDrawCallback = 0x830B8714;
+inline constexpr uint32_t kCommandResolver = 0x830B8718;
+inline constexpr uint32_t kCallbackResolver = 0x830B871C;
+inline constexpr uint32_t kCommandResolverAlt = 0x830B8720;
+inline constexpr uint32_t kCallbackResolverAlt = 0x830B8724;
+inline constexpr uint32_t kPreDrawCallbackAlt = 0x830B8728;
+inline constexpr uint32_t kGameDynamicTextures = 0x82F0EC50;
+inline constexpr uint32_t kKeyedTextureList = 0x830C5758;
+inline constexpr uint32_t kColourWriteMaskWord = 0x830C821C;
+
+// Strings and tables of the image.
+inline constexpr uint32_t kImageEmptyCallbackName = 0x8206A6D0;
+inline constexpr uint32_t kImageVariantCallbackName = 0x8206A6C0;
+inline constexpr uint32_t kImageDrawWordCallbackName = 0x8206A598;
+inline constexpr uint32_t kImageTessellationTable = 0x820007C0;  // two words per type
+inline constexpr uint32_t kImageBitMaskTable = 0x82F0C8E8;
+inline constexpr uint32_t kImageSceneKL = 0x820019B4;
+inline constexpr uint32_t kImageSceneKE1 = 0x82000BF4;
+inline constexpr uint32_t kImageSceneKE2 = 0x8206A720;
+inline constexpr uint32_t kImageSceneKC = 0x820019C0;
+
+// Default textures.
+inline constexpr uint32_t kDefaultTextureFormat = 0x18280186;
+inline constexpr uint32_t kMissingTexel = 0xFFFF00FF;
+
+// Texture records.
+inline constexpr uint32_t kTextureKind = 28, kTextureObject = 52;
+inline constexpr uint32_t kTextureKindFrames = 4, kTextureKindNone = 6;
+
+// The group-mask bits of `count` constant registers from `first`: one bit
+// per group of four, the most significant for registers 0 to 3.
+inline uint64_t ConstantGroupMask(uint32_t first, uint32_t count) {
+  if (count == 0) return 0;
+  uint64_t mask = 0;
+  for (uint32_t g = first / 4; g <= (first + count - 1) / 4 && g < kDeviceConstantGroups; ++g)
+    mask |= uint64_t{1} << (63 - g);
+  return mask;
+}
+// The fetch-constant mask of a texture sampler (0 past the mask's bits).
+inline uint64_t SamplerMask(uint32_t sampler) {
+  return 32 + sampler < 64 ? uint64_t{1} << (63 - (32 + sampler)) : 0;
+}
+// The fetch-constant mask of a vertex stream: three streams share a bit.
+inline uint64_t StreamMask(uint32_t stream) {
+  const uint32_t shift = 32 + (95 - stream) / 3;
+  return shift < 64 ? uint64_t{0x8000000000000000} >> shift : 0;
+}
+
+}  // namespace tb::scene
