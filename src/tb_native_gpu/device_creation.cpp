@@ -218,6 +218,7 @@ bool EnsureDevice(NativeRendererState& s) {
   create_white_texture(s);
 
   if (s.presenter) log()->info("TBNATIVE Vulkan device up, frames go to the SDK presenter");
+  s.watchdog = std::make_unique<Watchdog>(s.presents, s.base);
   return true;
 }
 

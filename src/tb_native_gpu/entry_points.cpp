@@ -216,8 +216,20 @@ void draw_indexed_vertices(PPCContext& ctx, uint8_t* base) {
 
 // The library's Swap first, then the native frame ends and is shown.
 void swap(PPCContext& ctx, uint8_t* base) {
+  auto& s = State();
+  double start = MonotonicMs();
+  double interval = s.last_swap_ms > 0.0 ? start - s.last_swap_ms : 0.0;
+  s.last_swap_ms = start;
+  bool native = active();
+  // The game's device record carries this renderer's flag (bit 1 of byte 10941).
+  if (native && ctx.r3.u32 != 0) rex::Store8(base, ctx.r3.u32 + 10941, rex::Load8(base, ctx.r3.u32 + 10941) | 2);
+  if (native) s.front_buffer = ctx.r4.u32;
   run_original(kSwap, ctx, base);
-  if (active()) PresentFrame(state_for(base));
+  if (native) {
+    PresentFrame(state_for(base));
+    RunWarmUpRule(s, rex::Load32(base, kGameCurrentStageAddress));
+  }
+  CountSwap(s.frame_stats, s.presents, s.pacing, cfg::frame_stats, native, interval, MonotonicMs() - start);
 }
 
 struct Replacement {

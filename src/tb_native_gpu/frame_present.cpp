@@ -1,8 +1,12 @@
 #include "tb_native_gpu/frame_present.h"
 
+#include <string>
+
+#include "rex/cvar.h"
 #include "rex/logging.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/upload_memory.h"
 
@@ -11,62 +15,136 @@ namespace {
 
 using namespace rex::render;
 
-// Copies the scene onto the swap-chain texture; false when there is none to
-// take or the sizes differ (the output pass that scales is not built yet).
+// A request for "the next frame" (a negative value) becomes a frame number;
+// the settings count frames from 1.
+void turn_requests_into_frames(uint64_t frame) {
+  if (cfg::trace_frame == -1) rex::cvar::SetFlagByName("gpu_native_trace_frame", std::to_string(frame + 2));
+  if (cfg::profile_frame < 0)
+    rex::cvar::SetFlagByName("gpu_native_profile_frame", std::to_string(frame + uint64_t(-int64_t(cfg::profile_frame)) + 1));
+}
+
+void debug_clear(NativeRendererState& s) {
+  uint32_t c = uint32_t(cfg::debug_clear);
+  if (c == 0 || s.counters.draws != 0 || s.counters.skipped != 0) return;
+  if (!s.bound_framebuffer) BindRenderTarget(s);
+  s.command_list->ClearColor(0, {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+                                 float(c & 0xFF) / 255.0f, 1.0f});
+}
+
+void wait_all_slots(NativeRendererState& s) {
+  for (uint32_t i = 0; i < kFrameSlots; ++i) {
+    if (!s.fence_pending[i]) continue;
+    s.queue->WaitForFence(s.fences[i].get());
+    s.fence_pending[i] = false;
+  }
+}
+
+// Puts the scene onto the next swap-chain texture; false when none could be
+// taken (the frame is still submitted and its slot still turns).
 bool to_swap_chain(NativeRendererState& s, uint32_t* index) {
   if (!s.swap_chain || !s.acquire_semaphores[s.frame_slot]) return false;
-  if (!s.swap_chain->AcquireTexture(s.acquire_semaphores[s.frame_slot].get(), index)) {
-    s.swap_chain->Resize();
+  Semaphore* acquire = s.acquire_semaphores[s.frame_slot].get();
+  if (!s.swap_chain->AcquireTexture(acquire, index)) {
+    // A resize must not pull images out from under frames still in flight.
+    wait_all_slots(s);
+    s.swap_framebuffers.clear();
+    if (!s.swap_chain->Resize()) return false;
     CreateSwapChainFramebuffers(s);
-    return false;
+    if (!s.swap_chain->AcquireTexture(acquire, index)) return false;
   }
   const Texture* target = s.swap_chain->GetTexture(*index);
   if (target->desc().width == s.scene_width && target->desc().height == s.scene_height) {
     CopySceneColour(s, target);
+    ProfileMark(s, "present copy");
   } else {
+    // A size that does not fit is shown as dark magenta, not stretched.
     s.command_list->Barrier(target, TextureLayout::kColorWrite);
     s.command_list->SetFramebuffer(s.swap_framebuffers[*index].get());
-    s.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+    s.command_list->ClearColor(0, {0.3f, 0.0f, 0.3f, 1.0f});
   }
   s.command_list->Barrier(target, TextureLayout::kPresent);
   return true;
+}
+
+uint32_t read_frame_counter(const NativeRendererState& s) {
+  if (!s.base) return 0;
+  const uint8_t* p = s.base + kGameFrameCounterAddress;
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 }  // namespace
 
 void PresentFrame(NativeRendererState& s) {
   if (!EnsureDevice(s)) return;
+  uint64_t frame = s.frame_number.load();
+  turn_requests_into_frames(frame);
   BeginFrame(s);
+  debug_clear(s);
+
   uint32_t index = 0;
   bool present = to_swap_chain(s, &index);
+  if (s.timing_queries) s.command_list->WriteTimestamp(s.timing_queries.get(), 2 * s.frame_slot + 1);
   s.command_list->End();
+  s.frame_open = false;
+  s.bound_framebuffer = nullptr;
+  Semaphore* waits[] = {s.acquire_semaphores[s.frame_slot].get()};
+  Semaphore* signals[] = {s.present_semaphores[s.frame_slot].get()};
   if (present) {
-    Semaphore* waits[] = {s.acquire_semaphores[s.frame_slot].get()};
-    Semaphore* signals[] = {s.present_semaphores[s.frame_slot].get()};
     ExecuteCommandLists(s, waits, signals);
-    s.swap_chain->Present(index, signals);
   } else {
     ExecuteCommandLists(s, {}, {});
   }
   s.fence_pending[s.frame_slot] = true;
-  s.frame_open = false;
-  s.bound_framebuffer = nullptr;
-  uint64_t presented = s.frame_number.fetch_add(1) + 1;
-  if (presented == 1 || presented % 600 == 0)
-    rex::GetLogger("krnl")->info("TBNATIVE frames on screen: {}{}", presented, s.swap_chain ? "" : " (headless)");
+
+  if (present) {
+    double now = MonotonicMs();
+    double target = PaceTarget(s.pacing, now, cfg::pace, cfg::pace_margin_us);
+    if (now < target) WaitUntilMs(target);
+    s.swap_chain->Present(index, signals);
+    CountPresent(s.presents, MonotonicMs(), s.pacing.wait_ms, read_frame_counter(s), cfg::frame_stats > 0);
+  }
+
   // The next slot's previous frame must be done before its list and regions are reused.
   s.frame_slot = (s.frame_slot + 1) % kFrameSlots;
-  if (s.fence_pending[s.frame_slot]) {
-    s.queue->WaitForFence(s.fences[s.frame_slot].get());
-    s.fence_pending[s.frame_slot] = false;
-  }
   s.command_list = s.command_lists[s.frame_slot].get();
   s.fence = s.fences[s.frame_slot].get();
-  s.upload_cursor = 0;
+  if (s.fence_pending[s.frame_slot]) {
+    s.queue->WaitForFence(s.fence);
+    s.fence_pending[s.frame_slot] = false;
+  }
   s.constant_cursor = 0;
   s.constant_offsets.clear();
+  DrainDebugMessages("frame");
+  s.upload_cursor = 0;
+  // What frames three back retired can no longer be read by the GPU.
   RecycleRetiredAllocations(s);
   ReleaseRetiredResolves(s);
+
+  uint64_t presented = s.frame_number.fetch_add(1) + 1;
+  if (frame == 0 || presented % 600 == 0)
+    rex::GetLogger("krnl")->info("TBNATIVE frames on screen: {}{}", presented, s.swap_chain ? "" : " (headless)");
+}
+
+}  // namespace tb::native
+
+namespace tb::native {
+
+void RunWarmUpRule(NativeRendererState& s, uint32_t stage) {
+  if (stage == s.warm_stage) {
+    if (s.hidden_frames > 0) {
+      --s.hidden_frames;
+      return;
+    }
+  } else {
+    s.warm_stage = stage;
+    s.warm_done = stage == kFrontEndStage || !cfg::warm_modes;
+    s.hidden_frames = 0;
+  }
+  if (s.warm_done || s.counters.draws < kWarmUpDraws) return;
+  s.warm_done = true;
+  s.hidden_frames = kWarmUpFrames;
+  rex::GetLogger("krnl")->info("TBNATIVE stage {}: drawing {} hidden frames in the other graphics mode", stage,
+                               kWarmUpFrames);
 }
 
 }  // namespace tb::native

@@ -1,11 +1,23 @@
 #pragma once
 // The end of a native frame: submission, the picture onto the own swap chain
-// (when there is one), and the turn to the next frame slot. The output pass,
-// pacing and statistics are not built yet.
+// (when there is one), pacing, the turn to the next frame slot and the
+// release of what frames three back retired. The shared-image routes and
+// their output pass are not built yet.
 #include "tb_native_gpu/native_state.h"
 
 namespace tb::native {
 
+// The game's frame counter (big-endian u32), read once per present.
+inline constexpr uint32_t kGameFrameCounterAddress = 0x8308851C;
+
 void PresentFrame(NativeRendererState& s);
+
+// After a present: the first frame of a new stage with this many draws makes
+// the next two frames be drawn hidden in the other graphics mode, so the
+// player's first switch there does not stall on new pipelines.
+inline constexpr uint32_t kWarmUpDraws = 100;
+inline constexpr int32_t kWarmUpFrames = 2;
+inline constexpr uint32_t kFrontEndStage = 90;
+void RunWarmUpRule(NativeRendererState& s, uint32_t stage);
 
 }  // namespace tb::native

@@ -1,5 +1,7 @@
 #include "tb_native_gpu/native_state.h"
 
+#include "tb_native_gpu/texture_worker.h"
+
 namespace tb::native {
 
 NativeRendererState::NativeRendererState() {
@@ -10,6 +12,10 @@ NativeRendererState::NativeRendererState() {
 NativeRendererState::~NativeRendererState() { release_gpu_objects(); }
 
 void NativeRendererState::release_gpu_objects() {
+  // Workers first: they read guest memory and the renderer's objects, and
+  // must be joined before any of it goes.
+  watchdog.reset();
+  native_gpu::ProcessTextureWorker().Stop();
   if (device) device->WaitIdle();
   // Everything made by the device goes before it.
   offscreen_targets.clear();

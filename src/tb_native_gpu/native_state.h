@@ -15,7 +15,10 @@
 
 #include "rex/render/render.h"
 #include "tb_native_gpu/draw_state.h"
+#include "tb_native_gpu/frame_pacing.h"
+#include "tb_native_gpu/frame_stats.h"
 #include "tb_native_gpu/native_host.h"
+#include "tb_native_gpu/watchdog.h"
 
 namespace tb::native {
 
@@ -147,6 +150,16 @@ struct NativeRendererState {
   DrawCounters counters;
   uint32_t warm_submissions = 0;
   double present_period_ms = 1000.0 / 60.0;
+  // Frame end.
+  FramePacing pacing;
+  PresentBookkeeping presents;
+  FrameStats frame_stats;
+  double last_swap_ms = 0.0;  // 0: no Swap yet
+  int32_t hidden_frames = 0;  // warm-up frames drawn but not handed over
+  uint32_t front_buffer = 0;  // the texture handed to Swap
+  uint32_t warm_stage = 0;    // the stage seen at the previous Swap
+  bool warm_done = true;      // no warm-up may start in this stage
+  std::unique_ptr<Watchdog> watchdog;  // started with the device
   uint32_t texture_descriptor_counter = 1;
 
   // Render targets.

@@ -16,13 +16,25 @@ TextureWorker& ProcessTextureWorker() {
 
 TextureWorker::TextureWorker(PrepareFn prepare) : prepare_(std::move(prepare)) {}
 
-TextureWorker::~TextureWorker() {
+TextureWorker::~TextureWorker() { Stop(); }
+
+void TextureWorker::Stop() {
+  std::thread thread;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    thread = std::move(thread_);
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (thread.joinable()) thread.join();
+  std::lock_guard lock(mutex_);
+  // Jobs queued while it stopped still run: the next Queue restarts it.
+  stopping_ = false;
+  started_ = false;
+  if (!queue_.empty()) {
+    started_ = true;
+    thread_ = std::thread([this] { Main(); });
+  }
 }
 
 void TextureWorker::Queue(std::shared_ptr<TextureJob> job) {

@@ -49,6 +49,9 @@ class TextureWorker {
   bool started() const;
   // Returns once every queued job is done (for teardown and tests).
   void WaitUntilIdle();
+  // Finishes the queued jobs and joins the thread; a later Queue starts it
+  // again. The renderer's teardown calls it before guest memory goes.
+  void Stop();
 
  private:
   void Main();
@@ -64,7 +67,7 @@ class TextureWorker {
   std::thread thread_;
 };
 
-// The one worker of the process, never stopped.
+// The one worker of the process; the renderer's teardown stops it.
 TextureWorker& ProcessTextureWorker();
 
 }  // namespace tb::native_gpu

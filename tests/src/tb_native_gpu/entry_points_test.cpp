@@ -98,6 +98,20 @@ TEST_F(EntryPointsTest, DepthClearOnASingleSampleTargetKeepsTheBookkeeping) {
   EXPECT_EQ(originals_.back(), kClear);
 }
 
+TEST_F(EntryPointsTest, SwapMarksTheDeviceKeepsTheFrontBufferAndEndsTheFrameOnlyWhenActive) {
+  for (bool active : {false, true}) {
+    state().Reset();
+    active_ = active;
+    WriteU8(kDevice + 10941, 0x81);
+    Replace(kSwap, {kDevice, 0x51230000});
+    EXPECT_EQ(ReadU8(kDevice + 10941), active ? 0x83 : 0x81) << active;
+    EXPECT_EQ(state().front_buffer, active ? 0x51230000u : 0u);
+    EXPECT_EQ(state().frame_number.load(), active ? 1u : 0u);
+    // The first Swap has no interval; statistics still see it.
+    EXPECT_GT(state().last_swap_ms, 0.0);
+  }
+}
+
 TEST_F(EntryPointsTest, InactiveEveryReplacementIsTheLibraryAlone) {
   active_ = false;
   int fixes = 0;

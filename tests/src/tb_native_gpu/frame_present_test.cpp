@@ -1,9 +1,13 @@
 // Frame end: submission, the swap chain and the turn of the three frame slots.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/frame_pacing.h"
 #include "tb_native_gpu/frame_present.h"
+#include "tb_native_gpu/native_settings.h"
 #include "native_fixture.h"
 
 namespace {
@@ -42,6 +46,119 @@ TEST_F(FramePresentTest, HeadlessFramesAreSubmittedWithoutPresenting) {
   EXPECT_EQ(recorder_.Count("Present"), 0u);
   EXPECT_EQ(recorder_.Count("Execute"), 1u);
   EXPECT_TRUE(log.Contains("TBNATIVE frames on screen: 1 (headless)"));
+}
+
+TEST(FramePacingTest, SteadyPresentsSettleTwoMillisecondsAfterTheirArrival) {
+  FramePacing p;
+  const double period = 1000.0 / 60.0;
+  double target = 0.0;
+  for (int i = 1; i <= 400; ++i) target = PaceTarget(p, 1000.0 + i * period, true, 2000);
+  EXPECT_NEAR(target - (1000.0 + 400 * period), 2.0, 0.01);
+  EXPECT_NEAR(p.period_ms, period, 1e-9);
+  EXPECT_NEAR(p.wait_ms, 2.0, 0.01);
+}
+
+TEST(FramePacingTest, ALongIntervalKeepsThePeriodAndResetsTheTarget) {
+  FramePacing p;
+  PaceTarget(p, 1000.0, true, 2000);
+  PaceTarget(p, 1015.0, true, 2000);
+  double period = p.period_ms;
+  EXPECT_NEAR(period, 1000.0 / 60.0 + (15.0 - 1000.0 / 60.0) * 0.01, 1e-9);
+  // 40 ms on: far past the expected target, so it starts again from now.
+  EXPECT_DOUBLE_EQ(PaceTarget(p, 1055.0, true, 2000), 1057.0);
+  EXPECT_DOUBLE_EQ(p.period_ms, period);
+  EXPECT_DOUBLE_EQ(p.next_target_ms, 1057.0 + period);
+}
+
+TEST(FramePacingTest, WithoutPacingNothingIsHeldButThePeriodIsStillLearnt) {
+  FramePacing p;
+  EXPECT_DOUBLE_EQ(PaceTarget(p, 500.0, false, 2000), 500.0);
+  EXPECT_DOUBLE_EQ(PaceTarget(p, 520.0, false, 2000), 520.0);
+  EXPECT_DOUBLE_EQ(p.wait_ms, 0.0);
+  EXPECT_GT(p.period_ms, 1000.0 / 60.0);
+  EXPECT_DOUBLE_EQ(p.next_target_ms, 0.0);
+}
+
+TEST(FramePacingTest, PresentsCountIntervalsAndDoubleStepsOfTheGameCounter) {
+  struct Step {
+    double at;
+    uint32_t counter;
+    uint32_t double_steps;
+  };
+  // A step of 2 or 3 within 20 ms is a double step; a wider gap or step is not.
+  const Step steps[] = {{100.0, 10, 0}, {116.0, 12, 1}, {132.0, 15, 2}, {148.0, 19, 2}, {190.0, 21, 2}, {206.0, 22, 2}};
+  PresentBookkeeping b;
+  for (const auto& s : steps) {
+    CountPresent(b, s.at, 1.0, s.counter, true);
+    EXPECT_EQ(b.double_steps, s.double_steps) << s.at;
+  }
+  EXPECT_EQ(b.presents.load(), 6u);
+  EXPECT_DOUBLE_EQ(b.last_present_ms.load(), 206.0);
+  EXPECT_EQ(b.intervals_ms, (std::vector<double>{16.0, 16.0, 16.0, 42.0, 16.0}));
+  EXPECT_DOUBLE_EQ(b.pacing_wait_total_ms, 6.0);
+}
+
+TEST_F(FramePresentTest, ARequestForTheNextFrameBecomesItsNumber) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  int32_t saved_trace = cfg::trace_frame, saved_profile = cfg::profile_frame;
+  auto& s = state();
+  s.frame_number = 41;
+  cfg::trace_frame = -1;
+  cfg::profile_frame = -2;
+  PresentFrame(s);
+  EXPECT_EQ(cfg::trace_frame, 43);
+  EXPECT_EQ(cfg::profile_frame, 44);
+  EXPECT_TRUE(IsTracedFrame(42));
+  cfg::trace_frame = saved_trace;
+  cfg::profile_frame = saved_profile;
+}
+
+TEST_F(FramePresentTest, ASwapChainOfAnotherSizeShowsDarkMagentaAndAnEmptyFrameTheDebugColour) {
+  native_window_ = reinterpret_cast<void*>(0x1000);
+  render_scale_ = 2.0;  // a 2560x1440 scene against the 1280x720 swap chain
+  ASSERT_TRUE(EnsureDevice(state()));
+  int32_t saved = cfg::debug_clear;
+  cfg::debug_clear = 0x336699;
+  recorder_.Clear();
+  PresentFrame(state());
+  cfg::debug_clear = saved;
+  auto clears = recorder_.CallsStartingWith("ClearColor");
+  ASSERT_EQ(clears.size(), 2u);
+  EXPECT_EQ(clears[0].rfind("ClearColor 0 0.2 0.4 0.6 1 ", 0), 0u) << clears[0];
+  EXPECT_EQ(clears[1].rfind("ClearColor 0 0.3 0 0.3 1 ", 0), 0u) << clears[1];
+  EXPECT_EQ(recorder_.Count("ResolveTexture"), 0u);
+  EXPECT_EQ(recorder_.Count("Present"), 1u);
+  EXPECT_EQ(state().presents.presents.load(), 1u);
+}
+
+TEST_F(FramePresentTest, TheFirstBusyFrameOfANewStageStartsTwoHiddenFrames) {
+  auto& s = state();
+  bool saved = cfg::warm_modes;
+  struct Swap {
+    uint32_t stage, draws;
+    int32_t hidden_after;
+  };
+  struct Case {
+    const char* name;
+    bool warm_modes;
+    std::vector<Swap> swaps;
+  };
+  const Case cases[] = {
+      {"99 draws do not, 100 do, once per stage", true, {{5, 99, 0}, {5, 100, 2}, {5, 300, 1}, {5, 300, 0}, {5, 300, 0}}},
+      {"the front end never", true, {{90, 500, 0}, {90, 500, 0}}},
+      {"setting off: nowhere", false, {{5, 500, 0}, {6, 500, 0}}},
+      {"a new stage cancels what is left", true, {{5, 100, 2}, {6, 10, 0}, {6, 100, 2}}},
+  };
+  for (const auto& c : cases) {
+    s.Reset();
+    cfg::warm_modes = c.warm_modes;
+    for (const auto& swap : c.swaps) {
+      s.counters.draws = swap.draws;
+      RunWarmUpRule(s, swap.stage);
+      EXPECT_EQ(s.hidden_frames, swap.hidden_after) << c.name << " at stage " << swap.stage;
+    }
+  }
+  cfg::warm_modes = saved;
 }
 
 TEST_F(FramePresentTest, OnVulkanFramesAfterFramesStayValid) {

@@ -1,0 +1,61 @@
+#pragma once
+// Device diagnostics: a watchdog thread that warns when frames stop coming
+// and logs the process's memory once a minute, and the entry points the
+// shell's crash and device-loss handlers call. On this platform's Vulkan
+// route the device reports no removal reason, so the loss report has
+// nothing to write and the watchdog only watches for stalls.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tb::native {
+
+struct PresentBookkeeping;
+
+// Guest address of the game's current stage number (big-endian u32).
+inline constexpr uint32_t kGameCurrentStageAddress = 0x82423E00;
+inline constexpr double kStallMs = 1500.0;
+inline constexpr double kMemoryReportMs = 60000.0;
+
+// "private N MB": the process's private (anonymous) resident memory.
+std::string MemoryReport();
+
+// What one pass of the watchdog remembers between passes.
+struct WatchdogMemo {
+  double stall_present_ms = 0.0;  // present time of the last stall warning
+  double memory_ms = 0.0;         // time of the last memory line
+  bool memory_logged = false;
+};
+
+// One pass at `now_ms`: the stall warning (once per stall) and the memory line.
+void WatchdogPass(const PresentBookkeeping& presents, const uint8_t* guest_base, WatchdogMemo& memo, double now_ms);
+
+class Watchdog {
+ public:
+  Watchdog(const PresentBookkeeping& presents, const uint8_t* guest_base);
+  // Stops and joins the thread.
+  ~Watchdog();
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  void Main();
+
+  const PresentBookkeeping& presents_;
+  const uint8_t* guest_base_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// The shell's crash filter: whether the device reports a removal.
+bool NativeDeviceRemoved();
+// The shell's device-loss hook: writes the loss report once per process.
+void NativeReportDeviceLost();
+// Copies the device's debug messages into the log (none on this route).
+void DrainDebugMessages(const char* where);
+
+}  // namespace tb::native

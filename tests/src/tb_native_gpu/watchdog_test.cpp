@@ -1,0 +1,47 @@
+// Watchdog passes with made-up times: one stall warning per stall, and the
+// memory line at the first pass and once a minute.
+#include <gtest/gtest.h>
+
+#include "tb_native_gpu/frame_pacing.h"
+#include "tb_native_gpu/watchdog.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using namespace tb::native;
+
+size_t count(const tb::test::LogCapture& log, const std::string& fragment) {
+  size_t n = 0;
+  for (const auto& line : log.lines()) n += line.find(fragment) != std::string::npos;
+  return n;
+}
+
+class WatchdogTest : public tb::test::GuestBench {};
+
+TEST_F(WatchdogTest, AStallWarnsOnceAndAgainOnlyAfterFramesResume) {
+  PresentBookkeeping presents;
+  WriteU32(kGameCurrentStageAddress, 7);
+  WatchdogMemo memo;
+  tb::test::LogCapture log;
+  CountPresent(presents, 1000.0, 0.0, 1, false);
+  // Passes every 250 ms through a 5 s stall.
+  for (double now = 1250.0; now <= 6000.0; now += 250.0) WatchdogPass(presents, base(), memo, now);
+  EXPECT_EQ(count(log, "TBNATIVE no frame for"), 1u);
+  EXPECT_TRUE(log.Contains("TBNATIVE no frame for 1750 ms (after 1 frames, stage 7); private "));
+  CountPresent(presents, 6100.0, 0.0, 2, false);
+  for (double now = 6250.0; now <= 8000.0; now += 250.0) WatchdogPass(presents, base(), memo, now);
+  EXPECT_EQ(count(log, "TBNATIVE no frame for"), 2u);
+}
+
+TEST_F(WatchdogTest, NoWarningBeforeTheFirstFrameAndMemoryOnceAMinute) {
+  PresentBookkeeping presents;
+  WatchdogMemo memo;
+  tb::test::LogCapture log;
+  for (double now = 250.0; now <= 120000.0; now += 250.0) WatchdogPass(presents, nullptr, memo, now);
+  EXPECT_EQ(count(log, "TBNATIVE no frame for"), 0u);
+  // At 250 ms, then after each further 60 s.
+  EXPECT_EQ(count(log, "TBNATIVE memory: private "), 2u);
+  EXPECT_FALSE(log.Contains("video"));
+}
+
+}  // namespace
