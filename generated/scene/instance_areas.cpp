@@ -84,9 +84,10 @@ void octree_node(rex::PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t pl
 }  // namespace
 
 TB_GUEST_FUNCTION(InstanceItemsSize) {
+  const uint32_t x = ctx.r3.u32;
   uint64_t header = 0, item = 0;
-  header_and_item(ctx, base, ctx.r3.u32, header, item);
-  const uint64_t total = header + item * Load32(base, ctx.r3.u32 + 40);
+  header_and_item(ctx, base, x, header, item);
+  const uint64_t total = header + item * Load32(base, x + 40);
   // A size past 32 bits answers the largest, which the loader refuses,
   // rather than a wrapped one the items would overrun.
   ctx.r3.u64 = total > 0xFFFFFFFFu ? 0xFFFFFFFFu : total;

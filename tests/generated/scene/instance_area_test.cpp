@@ -246,4 +246,54 @@ TEST_F(InstanceAreaTest, StaticDescriptorIsFilledOnce) {
   EXPECT_EQ(ReadU32(scene::kStaticDescriptor + 12) & 1, 1u);
 }
 
+TEST_F(InstanceAreaTest, SectionedObjectPlacesItsTemplates) {
+  constexpr uint32_t kHeaderTable = 0x84205000, kItemTable = 0x84205100;
+  constexpr uint32_t kHeaderBytes = 0x84206000, kItemBytes = 0x84207000;
+  WriteU32(scene::kGameMemoryCallbacks + scene::kCallbackFill, slots::TestSceneFill.guest_address());
+  WriteU32(scene::kGameMemoryCallbacks + scene::kCallbackCopy, slots::TestSceneCopy.guest_address());
+  // A table of one main section: header 0x102 bytes (rounded to 0x104),
+  // items 0x100 whose word +0x20 the fix-up points at +0x24.
+  auto table = [&](uint32_t at, uint32_t size, uint32_t bytes, uint32_t marker_at) {
+    WriteU32(at, at + 0x20);
+    WriteU32(at + 4, 1);
+    WriteU32(at + 0x20, at + 0x40);
+    WriteU32(at + 0x24, scene::kImageMainSectionName);
+    WriteU32(at + 0x40, size);
+    WriteU32(at + 0x44, 16);
+    WriteU32(at + 0x48, bytes);
+    WriteU32(at + 0x4C, 1);
+    WriteU32(at + 0x50, 1);
+    WriteU32(at + 0x40 + scene::kSectionFixups, 0x20);
+    WriteU32(at + 0x40 + scene::kSectionFixups + 4, 0x24);
+    Poison(bytes, size);
+    WriteU32(bytes + marker_at, 0x5EC70000u | marker_at);
+  };
+  table(kHeaderTable, 0x102, kHeaderBytes, 0xFC);
+  table(kItemTable, 0x100, kItemBytes, 0xF8);
+  Descriptor(kDescriptor, 1, kHeaderTable, kItemTable, 2);
+  WriteString(kDescriptor + 11, "other");
+  WriteU32(kDescriptor + 52, kNodes);
+  WriteU32(kDescriptor + 80, 0x30);
+  WriteU32(kDescriptor + 84, 0x10);
+  WriteU32(kNodes, 0x40000020);  // a lone leaf
+  WriteU32(kImage + scene::kResourceInstanceArea, kDescriptor);
+  EXPECT_EQ(Call(slots::NamedSectionSize, {kItemTable, scene::kImageMainSectionName}).u32(), 0x100u);
+  EXPECT_EQ(Call(slots::InstanceAreaSize, {kImage}).u32(), 16u + 0x104 + 2 * 0x100);
+  const uint32_t block = Load();
+  const uint32_t a = tb::View<scene::ModelBlock>(base(), block).instance_area + 16;
+  EXPECT_EQ(ReadU32(a), 2u);
+  EXPECT_EQ(ReadU32(a + 4), 0u);
+  EXPECT_EQ(ReadU32(a + 8), a + 0x104);
+  EXPECT_EQ(ReadU32(a + 0xFC), 0x5EC700FCu);
+  EXPECT_EQ(ReadU32(a + 0x30 + 84), 0xCDCDCDCDu);  // a sectioned header keeps its template's word
+  for (uint32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t item = a + 0x104 + i * 0x100;
+    EXPECT_EQ(ReadU32(item + 0xF8), 0x5EC700F8u);
+    EXPECT_EQ(ReadU32(item + 0x20), item + 0x24);
+    EXPECT_EQ(ReadU8(item + 0x24), 0u);
+    EXPECT_EQ(ReadU8(item + 0x25), 0xCD);
+  }
+}
+
 }  // namespace
