@@ -201,7 +201,9 @@ bool EnsureDevice(NativeRendererState& s) {
   s.vertex_pool.usage = 1;
   s.index_pool.usage = 2;
   s.index_pool.chunk_size = 0x400000;
-  s.upload_buffer = s.device->CreateBuffer({kUploadRegionSize * kFrameSlots, 0, HeapType::kUpload});
+  // Draws read vertices and indices straight out of the upload ring.
+  const uint32_t ring_usage = rex::render::buffer_usage::kVertex | rex::render::buffer_usage::kIndex;
+  s.upload_buffer = s.device->CreateBuffer({kUploadRegionSize * kFrameSlots, ring_usage, HeapType::kUpload});
   s.upload_mapped = s.upload_buffer ? static_cast<uint8_t*>(s.upload_buffer->Map()) : nullptr;
   s.constant_staging = s.device->CreateBuffer({kConstantRegionSize * kFrameSlots, 0, HeapType::kUpload});
   s.constant_mapped = s.constant_staging ? static_cast<uint8_t*>(s.constant_staging->Map()) : nullptr;

@@ -11,9 +11,11 @@
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/frame_present.h"
 #include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/shader_lookup.h"
 
 namespace tb::native {
@@ -126,6 +128,11 @@ void set_depth_stencil_surface(PPCContext& ctx, uint8_t* base) {
   if (active()) state_for(base).depth_surface = surface;
 }
 
+void resolve(PPCContext& ctx, uint8_t* base) {
+  if (active()) NativeResolve(state_for(base), ctx.r4.u32, ctx.r6.u32);
+  run_original(kResolve, ctx, base);
+}
+
 void clear(PPCContext& ctx, uint8_t* base) {
   uint32_t flags = ctx.r6.u32, colour = ctx.r7.u32, stencil = ctx.r9.u32;
   double depth = ctx.f1.f64;
@@ -228,6 +235,7 @@ constexpr Replacement kReplacements[] = {
     {kSetRenderTarget, set_render_target},
     {kSetDepthStencilSurface, set_depth_stencil_surface},
     {kClear, clear},
+    {kResolve, resolve},
     {kBeginVertices, begin_vertices},
     {kEndVertices, end_vertices},
     {kDrawVerticesUP, draw_vertices_up},
@@ -259,12 +267,7 @@ void NativeDraw(const NativeDrawArgs& args) {
     g_draw(args);
     return;
   }
-  auto& s = State();
-  if (!EnsureDevice(s)) return;
-  BeginFrame(s);
-  BindRenderTarget(s);
-  s.frame_has_draws = true;
-  s.counters.skipped += 1;
+  SubmitDraw(State(), args);
 }
 
 rex::PPCFunc* ReplacementFor(uint32_t address) {

@@ -3,6 +3,7 @@
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/shader_lookup.h"
 
@@ -61,7 +62,8 @@ void check_stage(NativeRendererState& s) {
   int32_t stage = int32_t(rex::Load32(s.base, kCurrentStageWord));
   if (stage == s.last_stage) return;
   s.last_stage = stage;
-  // The texture and geometry caches hold nothing to release or compare yet.
+  ReleaseGeometryCaches(s);
+  // The texture cache holds nothing to release or compare yet.
   if (!cfg::stage_textures)
     log()->info("TBNATIVE stage {}: {} cached level textures, {} now hold a different picture", stage, 0, 0);
 }

@@ -3,6 +3,7 @@
 #include "rex/logging.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/upload_memory.h"
 
 namespace tb::native {
@@ -65,6 +66,7 @@ void PresentFrame(NativeRendererState& s) {
   s.constant_cursor = 0;
   s.constant_offsets.clear();
   RecycleRetiredAllocations(s);
+  ReleaseRetiredResolves(s);
 }
 
 }  // namespace tb::native

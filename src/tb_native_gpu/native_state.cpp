@@ -13,6 +13,7 @@ void NativeRendererState::release_gpu_objects() {
   if (device) device->WaitIdle();
   // Everything made by the device goes before it.
   offscreen_targets.clear();
+  draw.Release();
   shader_records.clear();
   retired_allocations.clear();
   for (auto* pool : {&vertex_pool, &index_pool}) {

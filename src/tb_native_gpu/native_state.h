@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "tb_native_gpu/draw_state.h"
 #include "tb_native_gpu/native_host.h"
 
 namespace tb::native {
@@ -172,6 +173,9 @@ struct NativeRendererState {
   std::unordered_map<uint32_t, uint32_t> shader_objects;  // object -> container
   std::unordered_map<uint32_t, ShaderRecord> shader_records;
   std::vector<std::pair<uint32_t, PendingReheader>> reheaders;  // in the order recorded
+
+  // Draw path caches (pipelines, geometry, fetch layouts).
+  DrawCaches draw;
 
  private:
   void release_gpu_objects();

@@ -1,12 +1,21 @@
 #include "tb_native_gpu/texture_convert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "rex/memory.h"
+#include "tb_native_gpu/texture_untile.h"
 
 namespace tb::native_gpu {
 namespace {
+
+using untile::CopySwapped;
+using untile::ForEachRunOf;
+using untile::WithEndian;
+
+// Decoded texels are handled as RGBA words with red in the low byte.
+static_assert(std::endian::native == std::endian::little);
 
 constexpr uint32_t kPhysicalView = 0xA0000000u;
 
@@ -25,7 +34,8 @@ uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-void decode_colour_block(const uint8_t* block, bool punch_through, uint8_t out[16][4]) {
+// The colour block's 16 texels as RGBA words.
+inline void decode_colour_block(const uint8_t* block, bool punch_through, uint32_t out[16]) {
   uint16_t v0 = le16(block);
   uint16_t v1 = le16(block + 2);
   uint8_t palette[4][4];
@@ -42,11 +52,20 @@ void decode_colour_block(const uint8_t* block, bool punch_through, uint8_t out[1
     palette[2][3] = 255;
     std::memset(palette[3], 0, 4);
   }
-  uint32_t indices = le32(block + 4);
-  for (int i = 0; i < 16; ++i) std::memcpy(out[i], palette[(indices >> (2 * i)) & 3], 4);
+  uint32_t words[4];
+  std::memcpy(words, palette, sizeof words);
+  const uint32_t indices = le32(block + 4);
+  for (int i = 0; i < 16; ++i) out[i] = words[(indices >> (2 * i)) & 3];
 }
 
-void decode_bc3_alpha(const uint8_t* block, uint8_t out[16][4]) {
+inline void decode_bc2_alpha(const uint8_t* block, uint32_t out[16]) {
+  for (int k = 0; k < 8; ++k) {
+    out[2 * k] = (out[2 * k] & 0x00FFFFFFu) | (uint32_t((block[k] & 0xF) * 17) << 24);
+    out[2 * k + 1] = (out[2 * k + 1] & 0x00FFFFFFu) | (uint32_t((block[k] >> 4) * 17) << 24);
+  }
+}
+
+inline void decode_bc3_alpha(const uint8_t* block, uint32_t out[16]) {
   uint32_t a0 = block[0];
   uint32_t a1 = block[1];
   uint8_t table[8] = {uint8_t(a0), uint8_t(a1)};
@@ -59,60 +78,66 @@ void decode_bc3_alpha(const uint8_t* block, uint8_t out[16][4]) {
   }
   uint64_t bits = 0;
   for (int b = 0; b < 6; ++b) bits |= uint64_t(block[2 + b]) << (8 * b);
-  for (int i = 0; i < 16; ++i) out[i][3] = table[(bits >> (3 * i)) & 7];
+  for (int i = 0; i < 16; ++i) {
+    out[i] = (out[i] & 0x00FFFFFFu) | (uint32_t(table[(bits >> (3 * i)) & 7]) << 24);
+  }
+}
+
+// One 4x4 block of formats 18-20 (little-endian order) to RGBA words.
+template <uint32_t Format>
+inline void decode_bc_block(const uint8_t* b, uint32_t out[16]) {
+  if constexpr (Format == 18) {
+    decode_colour_block(b, true, out);
+  } else {
+    decode_colour_block(b + 8, false, out);
+    if constexpr (Format == 19) decode_bc2_alpha(b, out);
+    if constexpr (Format == 20) decode_bc3_alpha(b, out);
+  }
+}
+
+// One texel of a format of one texel per element.
+template <uint32_t Format>
+inline void decode_texel(const uint8_t* b, uint8_t out[4]) {
+  if constexpr (Format == 2) {
+    std::memset(out, b[0], 4);
+  } else if constexpr (Format == 3) {
+    uint16_t v = le16(b);
+    out[0] = uint8_t(expand5(v & 0x1F));
+    out[1] = uint8_t(expand5((v >> 5) & 0x1F));
+    out[2] = uint8_t(expand5((v >> 10) & 0x1F));
+    out[3] = (v & 0x8000) ? 255 : 0;
+  } else if constexpr (Format == 4) {
+    rgb565(le16(b), out);
+  } else if constexpr (Format == 6) {
+    std::memcpy(out, b, 4);
+  } else if constexpr (Format == 10) {
+    out[0] = b[0];
+    out[1] = b[1];
+    out[2] = 0;
+    out[3] = 255;
+  } else if constexpr (Format == 15) {
+    uint16_t v = le16(b);
+    for (int c = 0; c < 4; ++c) out[c] = uint8_t(((v >> (4 * c)) & 0xF) * 17);
+  }
 }
 
 bool in_range(const GuestTexels& src, uint64_t offset, uint32_t bytes) {
   return offset + bytes <= src.size;
 }
 
-// Reads one block into `block` in little-endian order after the endian mode.
-void load_block(const uint8_t* p, uint32_t block_bytes, uint32_t endian, uint8_t* block) {
-  if (block_bytes >= 4) {
-    for (uint32_t w = 0; w < block_bytes; w += 4) {
-      uint32_t v;
-      std::memcpy(&v, p + w, 4);
-      v = EndianSwap32(v, endian);
-      std::memcpy(block + w, &v, 4);
-    }
-  } else if (block_bytes == 2 && (endian == 1 || endian == 2)) {
+// Reads one element of 1 or 2 bytes into `block` in little-endian order
+// after the endian mode.
+inline void load_small(const uint8_t* p, uint32_t bytes, uint32_t endian, uint8_t* block) {
+  if (bytes == 2 && (endian == 1 || endian == 2)) {
     block[0] = p[1];
     block[1] = p[0];
   } else {
-    std::memcpy(block, p, block_bytes);
+    std::memcpy(block, p, bytes);
   }
 }
 
-// Element indices along one row of a surface. Elements of 4 bytes and more
-// repeat their 32x32 tile's pattern every 1024 elements across a row, so a
-// row needs the tiled formula only for its first 32 columns.
-class RowIndexer {
- public:
-  RowIndexer(bool tiled, uint32_t pitch, uint32_t bytes)
-      : tiled_(tiled), fast_(tiled && bytes >= 4), pitch_(pitch), bytes_(bytes) {}
-  void Row(uint32_t y) {
-    y_ = y;
-    if (fast_) {
-      for (uint32_t c = 0; c < 32; ++c) table_[c] = TiledOffset2D(c, y, pitch_, bytes_);
-    }
-  }
-  uint64_t Index(uint32_t x) const {
-    if (!tiled_) return uint64_t(y_) * pitch_ + x;
-    if (fast_) return table_[x & 31] + (uint64_t(x >> 5) << 10);
-    return TiledOffset2D(x, y_, pitch_, bytes_);
-  }
-
- private:
-  bool tiled_;
-  bool fast_;
-  uint32_t pitch_;
-  uint32_t bytes_;
-  uint32_t y_ = 0;
-  uint32_t table_[32] = {};
-};
-
 // An upper bound of the element indices a level reads, so whole levels that
-// lie inside the readable range skip the per-element check.
+// lie inside the readable range skip the per-run check.
 uint64_t index_bound(bool tiled, uint32_t bytes, uint32_t pitch, uint32_t x_end, uint32_t y_end) {
   if (x_end == 0 || y_end == 0) return 0;
   if (!tiled) return uint64_t(y_end - 1) * pitch + x_end;
@@ -147,124 +172,25 @@ struct Swizzle {
       o[c] = s < 4 ? t[s] : s == 4 ? 0 : 255;
     }
   }
+  uint32_t Apply(uint32_t word) const {
+    uint8_t t[4];
+    uint8_t o[4];
+    std::memcpy(t, &word, 4);
+    Apply(t, o);
+    std::memcpy(&word, o, 4);
+    return word;
+  }
   bool identity;
   uint32_t selector[4];
 };
 
-// Visits every element (x, y) of a level with its element index. Tiled
-// surfaces of 4-byte elements and more are walked tile by tile so the reads
-// run through guest memory in order instead of striding across tiles.
-template <typename Fn>
-bool for_each_element(bool tiled, uint32_t bytes, uint32_t pitch, uint32_t x0, uint32_t y0,
-                      uint32_t wide, uint32_t rows, Fn&& fn) {
-  if (!tiled || bytes < 4) {
-    RowIndexer indexer(tiled, pitch, bytes);
-    for (uint32_t y = 0; y < rows; ++y) {
-      indexer.Row(y0 + y);
-      for (uint32_t x = 0; x < wide; ++x) {
-        if (!fn(x, y, indexer.Index(x0 + x))) return false;
-      }
-    }
-    return true;
-  }
-  uint32_t table[32][32];
-  for (uint32_t y_begin = 0; y_begin < rows;) {
-    const uint32_t y_end = std::min(rows, y_begin + (32 - ((y0 + y_begin) & 31)));
-    for (uint32_t y = y_begin; y < y_end; ++y) {
-      for (uint32_t c = 0; c < 32; ++c) table[(y0 + y) & 31][c] = TiledOffset2D(c, y0 + y, pitch, bytes);
-    }
-    for (uint32_t x_begin = 0; x_begin < wide;) {
-      const uint32_t x_end = std::min(wide, x_begin + (32 - ((x0 + x_begin) & 31)));
-      const uint64_t tile = uint64_t((x0 + x_begin) >> 5) << 10;
-      for (uint32_t y = y_begin; y < y_end; ++y) {
-        const uint32_t* t = table[(y0 + y) & 31];
-        for (uint32_t x = x_begin; x < x_end; ++x) {
-          if (!fn(x, y, t[(x0 + x) & 31] + tile)) return false;
-        }
-      }
-      x_begin = x_end;
-    }
-    y_begin = y_end;
-  }
-  return true;
-}
-
-template <uint32_t Endian>
-inline uint32_t swap_word(uint32_t v) {
-  if constexpr (Endian == 1) return ((v & 0x00FF00FFu) << 8) | ((v >> 8) & 0x00FF00FFu);
-  if constexpr (Endian == 2) return __builtin_bswap32(v);
-  if constexpr (Endian == 3) return (v << 16) | (v >> 16);
-  return v;
-}
-
-// 4-byte texels taken as they are: the common case, kept to a load, a swap
-// and a store per texel.
-template <uint32_t Endian>
-inline void swap_words(const uint8_t* src, uint8_t* dst, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t v;
-    std::memcpy(&v, src + 4 * i, 4);
-    v = swap_word<Endian>(v);
-    std::memcpy(dst + 4 * i, &v, 4);
-  }
-}
-
-// 4-byte texels taken as they are: the common case. Four neighbouring
-// texels of a tiled row lie together in guest memory, so they move as one.
+// 4-byte texels taken as they are: the common case, copied whole runs and
+// tile row pairs at a time with the endian swap applied on the way.
 template <bool Checked, uint32_t Endian>
 bool copy_words(const LevelShape& s) {
-  const uint8_t* const data = s.src.data;
-  uint8_t* const out = s.out;
-  const size_t out_row_pitch = s.out_row_pitch;
-  const uint64_t size = s.src.size;
-  if (!Checked && s.tiled) {
-    uint32_t table[32][32];
-    for (uint32_t y_begin = 0; y_begin < s.block_rows;) {
-      const uint32_t y_end = std::min(s.block_rows, y_begin + (32 - ((s.y0 + y_begin) & 31)));
-      for (uint32_t y = y_begin; y < y_end; ++y) {
-        for (uint32_t c = 0; c < 32; ++c) {
-          table[(s.y0 + y) & 31][c] = TiledOffset2D(c, s.y0 + y, s.pitch_blocks, 4);
-        }
-      }
-      for (uint32_t x_begin = 0; x_begin < s.blocks_wide;) {
-        const uint32_t x_end =
-            std::min(s.blocks_wide, x_begin + (32 - ((s.x0 + x_begin) & 31)));
-        const uint64_t tile = uint64_t((s.x0 + x_begin) >> 5) << 10;
-        for (uint32_t y = y_begin; y < y_end; ++y) {
-          const uint32_t* t = table[(s.y0 + y) & 31];
-          uint8_t* row = out + y * out_row_pitch;
-          uint32_t x = x_begin;
-          while (x < x_end) {
-            const uint32_t c = (s.x0 + x) & 31;
-            if ((c & 3) == 0 && x + 4 <= x_end && t[c + 3] == t[c] + 3) {
-              swap_words<Endian>(data + (t[c] + tile) * 4, row + size_t(x) * 4, 4);
-              x += 4;
-            } else {
-              swap_words<Endian>(data + (t[c] + tile) * 4, row + size_t(x) * 4, 1);
-              x += 1;
-            }
-          }
-        }
-        x_begin = x_end;
-      }
-      y_begin = y_end;
-    }
-    return true;
-  }
-  if (!Checked) {
-    for (uint32_t y = 0; y < s.block_rows; ++y) {
-      swap_words<Endian>(data + (uint64_t(s.y0 + y) * s.pitch_blocks + s.x0) * 4,
-                         out + y * out_row_pitch, s.blocks_wide);
-    }
-    return true;
-  }
-  return for_each_element(s.tiled, 4, s.pitch_blocks, s.x0, s.y0, s.blocks_wide, s.block_rows,
-                          [=](uint32_t x, uint32_t y, uint64_t index) {
-                            const uint64_t offset = index * 4;
-                            if (offset + 4 > size) return false;
-                            swap_words<Endian>(data + offset, out + y * out_row_pitch + size_t(x) * 4, 1);
-                            return true;
-                          });
+  return untile::CopyLevel<4, Endian, Checked>(s.tiled, s.pitch_blocks, s.x0, s.y0, s.blocks_wide,
+                                              s.block_rows, s.src.data, s.src.size, s.out,
+                                              s.out_row_pitch);
 }
 
 // Formats of one texel per element, one instance per format so the decode
@@ -277,54 +203,76 @@ bool convert_texels(const LevelShape& s, const Swizzle& swizzle) {
   const uint32_t byte_flip = bytes == 1 ? (s.endian == 1 ? 1u : s.endian == 2 ? 3u : 0u) : 0u;
   const uint8_t* data = s.src.data;
   const uint32_t endian = s.endian;
-  if (Format == 6 && swizzle.identity) {
-    switch (endian) {
-      case 0: return copy_words<Checked, 0>(s);
-      case 1: return copy_words<Checked, 1>(s);
-      case 2: return copy_words<Checked, 2>(s);
-      default: return copy_words<Checked, 3>(s);
+  if constexpr (Format == 6) {
+    if (swizzle.identity) {
+      return WithEndian(endian, [&](auto e) { return copy_words<Checked, decltype(e)::value>(s); });
     }
+    return WithEndian(endian, [&](auto e) {
+      return ForEachRunOf<4>(s.tiled, s.pitch_blocks, s.x0, s.y0, s.blocks_wide, s.block_rows,
+                           [&](uint32_t x, uint32_t y, uint64_t index, uint32_t count) {
+                             if (Checked && (index + count) * 4 > s.src.size) return false;
+                             uint8_t* o = s.out + size_t(y) * s.out_row_pitch + size_t(x) * 4;
+                             for (uint32_t i = 0; i < count; ++i) {
+                               uint32_t v;
+                               std::memcpy(&v, data + (index + i) * 4, 4);
+                               v = swizzle.Apply(untile::SwapWord<decltype(e)::value>(v));
+                               std::memcpy(o + 4 * i, &v, 4);
+                             }
+                             return true;
+                           });
+    });
   }
-  return for_each_element(s.tiled, bytes, s.pitch_blocks, s.x0, s.y0, s.blocks_wide,
-                          s.block_rows, [&](uint32_t x, uint32_t y, uint64_t index) {
-                            const uint64_t offset = (index * bytes) ^ byte_flip;
-                            if (Checked && !in_range(s.src, offset, bytes)) return false;
-                            uint8_t block[4];
-                            uint8_t texel[16][4];
-                            load_block(data + offset, bytes, endian, block);
-                            DecodeBlock(Format, block, texel);
-                            swizzle.Apply(texel[0], s.out + size_t(y) * s.out_row_pitch + size_t(x) * 4);
-                            return true;
-                          });
+  return ForEachRunOf<bytes>(s.tiled, s.pitch_blocks, s.x0, s.y0, s.blocks_wide, s.block_rows,
+                           [&](uint32_t x, uint32_t y, uint64_t index, uint32_t count) {
+                             uint8_t* o = s.out + size_t(y) * s.out_row_pitch + size_t(x) * 4;
+                             for (uint32_t i = 0; i < count; ++i) {
+                               const uint64_t offset = ((index + i) * bytes) ^ byte_flip;
+                               if (Checked && !in_range(s.src, offset, bytes)) return false;
+                               uint8_t block[2];
+                               uint8_t texel[4];
+                               load_small(data + offset, bytes, endian, block);
+                               decode_texel<Format>(block, texel);
+                               swizzle.Apply(texel, o + 4 * i);
+                             }
+                             return true;
+                           });
 }
 
-template <bool Checked>
-bool convert_blocks(const LevelShape& s, uint32_t format, uint32_t bytes, const Swizzle& swizzle) {
-  return for_each_element(
-      s.tiled, bytes, s.pitch_blocks, s.x0, s.y0, s.blocks_wide, s.block_rows,
-      [&](uint32_t bx, uint32_t by, uint64_t index) {
-        const uint64_t offset = index * bytes;
-        if (Checked && !in_range(s.src, offset, bytes)) return false;
-        uint8_t block[16];
-        uint8_t texels[16][4];
-        load_block(s.src.data + offset, bytes, s.endian, block);
-        DecodeBlock(format, block, texels);
-        for (uint32_t ty = 0; ty < 4; ++ty) {
-          const uint32_t y = by * 4 + ty;
-          if (y >= s.height) break;
-          uint8_t* row = s.out + size_t(y) * s.out_row_pitch;
-          for (uint32_t tx = 0; tx < 4; ++tx) {
-            const uint32_t x = bx * 4 + tx;
-            if (x >= s.width) break;
-            swizzle.Apply(texels[ty * 4 + tx], row + size_t(x) * 4);
+// Formats of 4x4 blocks: every block decoded once and its rows stored
+// whole unless the level's edge cuts them.
+template <uint32_t Format, bool Checked>
+bool convert_blocks(const LevelShape& s, const Swizzle& swizzle) {
+  constexpr uint32_t bytes = Format == 18 ? 8 : 16;
+  return WithEndian(s.endian, [&](auto e) {
+    return ForEachRunOf<bytes>(
+        s.tiled, s.pitch_blocks, s.x0, s.y0, s.blocks_wide, s.block_rows,
+        [&](uint32_t bx, uint32_t by, uint64_t index, uint32_t count) {
+          if (Checked && (index + count) * bytes > s.src.size) return false;
+          const uint32_t y = by * 4;
+          const uint32_t rows = std::min(4u, s.height - y);
+          uint8_t* const row = s.out + size_t(y) * s.out_row_pitch;
+          for (uint32_t i = 0; i < count; ++i) {
+            uint8_t block[bytes];
+            uint32_t texels[16];
+            CopySwapped<decltype(e)::value>(s.src.data + (index + i) * bytes, block, bytes);
+            decode_bc_block<Format>(block, texels);
+            if (!swizzle.identity) {
+              for (uint32_t& t : texels) t = swizzle.Apply(t);
+            }
+            const uint32_t x = (bx + i) * 4;
+            const uint32_t columns = std::min(4u, s.width - x);
+            for (uint32_t ty = 0; ty < rows; ++ty) {
+              std::memcpy(row + size_t(ty) * s.out_row_pitch + size_t(x) * 4, texels + 4 * ty,
+                          4 * columns);
+            }
           }
-        }
-        return true;
-      });
+          return true;
+        });
+  });
 }
 
 template <bool Checked>
-bool convert_level(const LevelShape& s, uint32_t format, uint32_t bytes, const Swizzle& swizzle) {
+bool convert_level(const LevelShape& s, uint32_t format, const Swizzle& swizzle) {
   switch (format) {
     case 2: return convert_texels<2, Checked>(s, swizzle);
     case 3: return convert_texels<3, Checked>(s, swizzle);
@@ -332,24 +280,22 @@ bool convert_level(const LevelShape& s, uint32_t format, uint32_t bytes, const S
     case 6: return convert_texels<6, Checked>(s, swizzle);
     case 10: return convert_texels<10, Checked>(s, swizzle);
     case 15: return convert_texels<15, Checked>(s, swizzle);
-    default: return convert_blocks<Checked>(s, format, bytes, swizzle);
+    case 18: return convert_blocks<18, Checked>(s, swizzle);
+    case 19: return convert_blocks<19, Checked>(s, swizzle);
+    default: return convert_blocks<20, Checked>(s, swizzle);
   }
 }
 
+// The same word swap as decoding, so both paths show the same image.
 template <bool Checked, uint32_t Bytes>
 bool copy_blocks(const GuestTexels& src, uint32_t endian, bool tiled, uint32_t blocks_wide,
                  uint32_t block_rows, uint32_t pitch_blocks, uint8_t* out, uint32_t out_row_pitch,
                  uint32_t x_blocks, uint32_t y_blocks) {
-  return for_each_element(tiled, Bytes, pitch_blocks, x_blocks, y_blocks, blocks_wide, block_rows,
-                          [&](uint32_t c, uint32_t r, uint64_t index) {
-                            const uint64_t offset = index * Bytes;
-                            if (Checked && !in_range(src, offset, Bytes)) return false;
-                            // The same word swap as decoding, so both paths
-                            // show the same image.
-                            load_block(src.data + offset, Bytes, endian,
-                                       out + size_t(r) * out_row_pitch + size_t(c) * Bytes);
-                            return true;
-                          });
+  return WithEndian(endian, [&](auto e) {
+    return untile::CopyLevel<Bytes, decltype(e)::value, Checked>(
+        tiled, pitch_blocks, x_blocks, y_blocks, blocks_wide, block_rows, src.data, src.size, out,
+        out_row_pitch);
+  });
 }
 
 }  // namespace
@@ -382,15 +328,7 @@ FormatInfo TextureFormatInfo(uint32_t format) {
 }
 
 uint32_t TiledOffset2D(uint32_t x, uint32_t y, uint32_t width, uint32_t texel_bytes) {
-  uint32_t log2bpp = texel_bytes / 4 + ((texel_bytes / 2) >> (texel_bytes / 4));
-  uint32_t aligned_width = (width + 31) & ~31u;
-  uint32_t macro = ((x >> 5) + (y >> 5) * (aligned_width >> 5)) << (log2bpp + 7);
-  uint32_t micro = ((x & 7) + ((y & 6) << 2)) << log2bpp;
-  uint32_t offset = macro + ((micro & ~15u) << 1) + (micro & 15) + ((y & 8) << (3 + log2bpp)) +
-                    ((y & 1) << 4);
-  return (((offset & ~511u) << 3) + ((offset & 448) << 2) + (offset & 63) + ((y & 16) << 7) +
-          (((((y & 8) >> 2) + (x >> 3)) & 3) << 6)) >>
-         log2bpp;
+  return untile::TiledIndex(x, y, width, texel_bytes);
 }
 
 uint32_t EndianSwap32(uint32_t v, uint32_t endian) {
@@ -403,43 +341,21 @@ uint32_t EndianSwap32(uint32_t v, uint32_t endian) {
 }
 
 bool DecodeBlock(uint32_t format, const uint8_t* b, uint8_t out[16][4]) {
+  uint32_t words[16];
   switch (format) {
-    case 2: std::memset(out[0], b[0], 4); return true;
-    case 3: {
-      uint16_t v = le16(b);
-      out[0][0] = uint8_t(expand5(v & 0x1F));
-      out[0][1] = uint8_t(expand5((v >> 5) & 0x1F));
-      out[0][2] = uint8_t(expand5((v >> 10) & 0x1F));
-      out[0][3] = (v & 0x8000) ? 255 : 0;
-      return true;
-    }
-    case 4: rgb565(le16(b), out[0]); return true;
-    case 6: std::memcpy(out[0], b, 4); return true;
-    case 10:
-      out[0][0] = b[0];
-      out[0][1] = b[1];
-      out[0][2] = 0;
-      out[0][3] = 255;
-      return true;
-    case 15: {
-      uint16_t v = le16(b);
-      for (int c = 0; c < 4; ++c) out[0][c] = uint8_t(((v >> (4 * c)) & 0xF) * 17);
-      return true;
-    }
-    case 18: decode_colour_block(b, true, out); return true;
-    case 19:
-      decode_colour_block(b + 8, false, out);
-      for (int k = 0; k < 8; ++k) {
-        out[2 * k][3] = uint8_t((b[k] & 0xF) * 17);
-        out[2 * k + 1][3] = uint8_t((b[k] >> 4) * 17);
-      }
-      return true;
-    case 20:
-      decode_colour_block(b + 8, false, out);
-      decode_bc3_alpha(b, out);
-      return true;
+    case 2: decode_texel<2>(b, out[0]); return true;
+    case 3: decode_texel<3>(b, out[0]); return true;
+    case 4: decode_texel<4>(b, out[0]); return true;
+    case 6: decode_texel<6>(b, out[0]); return true;
+    case 10: decode_texel<10>(b, out[0]); return true;
+    case 15: decode_texel<15>(b, out[0]); return true;
+    case 18: decode_bc_block<18>(b, words); break;
+    case 19: decode_bc_block<19>(b, words); break;
+    case 20: decode_bc_block<20>(b, words); break;
     default: return false;
   }
+  std::memcpy(out, words, sizeof words);
+  return true;
 }
 
 bool ConvertLevelRgba(const GuestTexels& src, uint32_t format, uint32_t endian, bool tiled,
@@ -458,9 +374,9 @@ bool ConvertLevelRgba(const GuestTexels& src, uint32_t format, uint32_t endian, 
                                      x_blocks + blocks_wide, y_blocks + block_rows);
   // Room for the mirrored position of 1-byte texels too.
   if (bound != UINT64_MAX && (bound * info.block_bytes) + 3 <= src.size) {
-    return convert_level<false>(shape, format, info.block_bytes, swz);
+    return convert_level<false>(shape, format, swz);
   }
-  return convert_level<true>(shape, format, info.block_bytes, swz);
+  return convert_level<true>(shape, format, swz);
 }
 
 bool CopyBcLevel(const GuestTexels& src, uint32_t endian, bool tiled, uint32_t blocks_wide,

@@ -32,7 +32,49 @@ VkFormat to_vk(Format f) {
     case Format::kBC1Unorm: return VK_FORMAT_BC1_RGBA_UNORM_BLOCK;
     case Format::kBC2Unorm: return VK_FORMAT_BC2_UNORM_BLOCK;
     case Format::kBC3Unorm: return VK_FORMAT_BC3_UNORM_BLOCK;
+    case Format::kR8G8B8A8Snorm: return VK_FORMAT_R8G8B8A8_SNORM;
+    case Format::kR8G8B8A8Uint: return VK_FORMAT_R8G8B8A8_UINT;
+    case Format::kR16G16Unorm: return VK_FORMAT_R16G16_UNORM;
+    case Format::kR16G16Snorm: return VK_FORMAT_R16G16_SNORM;
+    case Format::kR16G16B16A16Unorm: return VK_FORMAT_R16G16B16A16_UNORM;
+    case Format::kR16G16B16A16Snorm: return VK_FORMAT_R16G16B16A16_SNORM;
+    case Format::kR16G16Float: return VK_FORMAT_R16G16_SFLOAT;
+    case Format::kR16G16B16A16Float: return VK_FORMAT_R16G16B16A16_SFLOAT;
+    case Format::kR32G32Float: return VK_FORMAT_R32G32_SFLOAT;
+    case Format::kR32G32B32Float: return VK_FORMAT_R32G32B32_SFLOAT;
+    case Format::kR32G32B32A32Float: return VK_FORMAT_R32G32B32A32_SFLOAT;
+    case Format::kR32Uint: return VK_FORMAT_R32_UINT;
+    case Format::kR32G32B32A32Uint: return VK_FORMAT_R32G32B32A32_UINT;
     default: return VK_FORMAT_UNDEFINED;
+  }
+}
+
+VkBlendFactor to_vk(BlendFactor f) {
+  switch (f) {
+    case BlendFactor::kZero: return VK_BLEND_FACTOR_ZERO;
+    case BlendFactor::kOne: return VK_BLEND_FACTOR_ONE;
+    case BlendFactor::kSrcColour: return VK_BLEND_FACTOR_SRC_COLOR;
+    case BlendFactor::kInvSrcColour: return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::kSrcAlpha: return VK_BLEND_FACTOR_SRC_ALPHA;
+    case BlendFactor::kInvSrcAlpha: return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::kDestColour: return VK_BLEND_FACTOR_DST_COLOR;
+    case BlendFactor::kInvDestColour: return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+    case BlendFactor::kDestAlpha: return VK_BLEND_FACTOR_DST_ALPHA;
+    case BlendFactor::kInvDestAlpha: return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::kConstant: return VK_BLEND_FACTOR_CONSTANT_COLOR;
+    case BlendFactor::kInvConstant: return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_COLOR;
+    case BlendFactor::kSrcAlphaSaturate: return VK_BLEND_FACTOR_SRC_ALPHA_SATURATE;
+  }
+  return VK_BLEND_FACTOR_ONE;
+}
+
+VkBlendOp to_vk(BlendOp op) {
+  switch (op) {
+    case BlendOp::kSubtract: return VK_BLEND_OP_SUBTRACT;
+    case BlendOp::kMin: return VK_BLEND_OP_MIN;
+    case BlendOp::kMax: return VK_BLEND_OP_MAX;
+    case BlendOp::kReverseSubtract: return VK_BLEND_OP_REVERSE_SUBTRACT;
+    default: return VK_BLEND_OP_ADD;
   }
 }
 
@@ -1018,24 +1060,25 @@ std::unique_ptr<Pipeline> VkDeviceImpl::CreateGraphicsPipeline(const GraphicsPip
   vp.scissorCount = 1;
   VkPipelineRasterizationStateCreateInfo rs{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
   rs.polygonMode = VK_POLYGON_MODE_FILL;
-  rs.cullMode = d.cull_back ? VK_CULL_MODE_BACK_BIT : VK_CULL_MODE_NONE;
+  rs.cullMode = d.cull_back ? VK_CULL_MODE_BACK_BIT : d.cull_front ? VK_CULL_MODE_FRONT_BIT : VK_CULL_MODE_NONE;
   rs.frontFace = VK_FRONT_FACE_CLOCKWISE;
   rs.lineWidth = 1.0f;
   VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
   ms.rasterizationSamples = VkSampleCountFlagBits(std::max(d.sample_count, 1u));
+  ms.alphaToCoverageEnable = d.alpha_to_coverage;
   VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
   ds.depthTestEnable = d.depth_test;
   ds.depthWriteEnable = d.depth_write;
-  ds.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+  ds.depthCompareOp = VkCompareOp(d.depth_compare);  // same order as VkCompareOp
   std::vector<VkPipelineColorBlendAttachmentState> blends(d.colour_formats.size());
   for (auto& b : blends) {
     b.blendEnable = d.blend.enable;
-    b.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
-    b.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-    b.colorBlendOp = VK_BLEND_OP_ADD;
-    b.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
-    b.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-    b.alphaBlendOp = VK_BLEND_OP_ADD;
+    b.srcColorBlendFactor = to_vk(d.blend.src_colour);
+    b.dstColorBlendFactor = to_vk(d.blend.dst_colour);
+    b.colorBlendOp = to_vk(d.blend.colour_op);
+    b.srcAlphaBlendFactor = to_vk(d.blend.src_alpha);
+    b.dstAlphaBlendFactor = to_vk(d.blend.dst_alpha);
+    b.alphaBlendOp = to_vk(d.blend.alpha_op);
     b.colorWriteMask = d.blend.write_mask;
   }
   VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};

@@ -11,6 +11,7 @@
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/entry_points.h"
+#include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/shader_lookup.h"
 #include "native_fixture.h"
 
@@ -270,7 +271,7 @@ TEST(EntryPointsTable, DeclaredLibraryFunctionsCarryTheirReplacement) {
   for (uint32_t address : {kSetTexture, kXGSetPixelShaderHeader, kXGRegisterVertexShader, kCreatePixelShader,
                            kCreateVertexShader, kSetStreamSource, kSetGammaRamp, kSetRenderTarget,
                            kSetDepthStencilSurface, kClear, kBeginVertices, kEndVertices, kDrawVerticesUP,
-                           kDrawVertices, kDrawIndexedVertices, kSwap}) {
+                           kDrawVertices, kDrawIndexedVertices, kSwap, kResolve}) {
     auto* slot = rex::FindGuestSlot(address);
     if (!slot) continue;  // not declared by the library's header yet
     ++declared;
@@ -278,7 +279,7 @@ TEST(EntryPointsTable, DeclaredLibraryFunctionsCarryTheirReplacement) {
   }
   EXPECT_EQ(InstalledReplacementCount(), declared);
   EXPECT_GE(declared, 14u);
-  EXPECT_EQ(ReplacementFor(0x82197C48), nullptr);  // the resolve path stands in for Resolve
+  EXPECT_NE(ReplacementFor(kResolve), nullptr);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 #include <set>
 
 #include "src/tb_native_gpu/texture_fixture.h"
+#include "tb_native_gpu/texture_untile.h"
 
 namespace tb::native_gpu {
 namespace {
@@ -196,6 +200,147 @@ TEST_F(ConvertLevel, ReadsOutsideGuestMemoryFail) {
                                0, 0));
   std::vector<uint8_t> bc(1 << 16);
   EXPECT_FALSE(CopyBcLevel(src, 0, false, 32, 32, 32, 16, bc.data(), 512, 0, 0));
+}
+
+// The per-element reading of a level the walks must match: every element's
+// place from TiledOffset2D, its words by EndianSwap32, decoded by DecodeBlock.
+// Empty when an element lies outside `src`.
+std::optional<std::vector<uint8_t>> reference_rgba(const GuestTexels& src, uint32_t format,
+                                                   uint32_t endian, bool tiled, uint32_t width,
+                                                   uint32_t height, uint32_t pitch_texels,
+                                                   uint32_t swizzle, uint32_t x0, uint32_t y0) {
+  const FormatInfo info = TextureFormatInfo(format);
+  const uint32_t k = info.block_width;
+  const uint32_t bytes = info.block_bytes;
+  const uint32_t wide = (width + k - 1) / k;
+  const uint32_t rows = (height + k - 1) / k;
+  const uint32_t pitch = std::max(wide, pitch_texels / k);
+  const uint32_t flip = bytes == 1 ? (endian == 1 ? 1u : endian == 2 ? 3u : 0u) : 0u;
+  std::vector<uint8_t> out(size_t(width) * height * 4);
+  for (uint32_t by = 0; by < rows; ++by) {
+    for (uint32_t bx = 0; bx < wide; ++bx) {
+      const uint64_t index = tiled ? TiledOffset2D(x0 + bx, y0 + by, pitch, bytes)
+                                   : uint64_t(y0 + by) * pitch + x0 + bx;
+      const uint64_t offset = (index * bytes) ^ flip;
+      if (offset + bytes > src.size) return std::nullopt;
+      uint8_t block[16];
+      std::memcpy(block, src.data + offset, bytes);
+      if (bytes >= 4) {
+        for (uint32_t w = 0; w < bytes; w += 4) {
+          uint32_t v;
+          std::memcpy(&v, block + w, 4);
+          v = EndianSwap32(v, endian);
+          std::memcpy(block + w, &v, 4);
+        }
+      } else if (bytes == 2 && (endian == 1 || endian == 2)) {
+        std::swap(block[0], block[1]);
+      }
+      uint8_t texels[16][4];
+      DecodeBlock(format, block, texels);
+      for (uint32_t t = 0; t < k * k; ++t) {
+        const uint32_t x = bx * k + t % k;
+        const uint32_t y = by * k + t / k;
+        if (x >= width || y >= height) continue;
+        for (uint32_t c = 0; c < 4; ++c) {
+          const uint32_t s = (swizzle >> (3 * c)) & 7;
+          out[(size_t(y) * width + x) * 4 + c] = s < 4 ? texels[t][s] : s == 4 ? 0 : 255;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> reference_bc(const GuestTexels& src, uint32_t endian,
+                                                 bool tiled, uint32_t wide, uint32_t rows,
+                                                 uint32_t pitch, uint32_t bytes, uint32_t x0,
+                                                 uint32_t y0) {
+  std::vector<uint8_t> out(size_t(wide) * rows * bytes);
+  for (uint32_t y = 0; y < rows; ++y) {
+    for (uint32_t x = 0; x < wide; ++x) {
+      const uint64_t index = tiled ? TiledOffset2D(x0 + x, y0 + y, pitch, bytes)
+                                   : uint64_t(y0 + y) * pitch + x0 + x;
+      if ((index + 1) * bytes > src.size) return std::nullopt;
+      for (uint32_t w = 0; w < bytes; w += 4) {
+        uint32_t v;
+        std::memcpy(&v, src.data + index * bytes + w, 4);
+        v = EndianSwap32(v, endian);
+        std::memcpy(&out[(size_t(y) * wide + x) * bytes + w], &v, 4);
+      }
+    }
+  }
+  return out;
+}
+
+// The run-wise walks against the element-wise reading, over sizes that cut
+// tiles, pitches wider than the level, mip offsets, every format and endian
+// mode, with and without byte shuffles, and levels running off the end of
+// guest memory.
+TEST_F(ConvertLevel, WalksMatchTheElementWiseReading) {
+  std::vector<uint8_t> noise(1 << 20);
+  uint32_t seed = 12345;
+  for (uint8_t& b : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    b = uint8_t(seed >> 24);
+  }
+  rex::WriteBytes(base(), kAddress, noise.data(), noise.size());
+  rex::WriteBytes(base(), 0xFFFF0000, noise.data(), 0x10000);
+  struct Shape {
+    uint32_t width, height, pitch, x0, y0;
+  };
+  const Shape shapes[] = {{1, 1, 1, 0, 0},     {5, 3, 5, 0, 0},    {32, 32, 32, 0, 0},
+                          {40, 20, 64, 0, 0},  {64, 64, 64, 0, 0}, {100, 70, 128, 0, 0},
+                          {16, 16, 64, 16, 0}, {8, 32, 32, 0, 16}, {36, 12, 96, 3, 5}};
+  const GuestTexels sources[] = {TexelsAt(base(), kAddress), TexelsAt(base(), 0xFFFFC000)};
+  const uint32_t swizzles[] = {kIdentitySwizzle, 2 | (1 << 3) | (4 << 6) | (5 << 9)};
+  int compared = 0;
+  int refused = 0;
+  for (bool shuffle : {true, false}) {
+    untile::UseByteShuffle() = shuffle && untile::CpuHasByteShuffle();
+    for (const GuestTexels& src : sources) {
+      for (const Shape& s : shapes) {
+        for (bool tiled : {false, true}) {
+          for (uint32_t endian = 0; endian < 4; ++endian) {
+            for (uint32_t format : {2u, 3u, 4u, 6u, 10u, 15u, 18u, 19u, 20u}) {
+              for (uint32_t swizzle : swizzles) {
+                const auto expected = reference_rgba(src, format, endian, tiled, s.width, s.height,
+                                                     s.pitch, swizzle, s.x0, s.y0);
+                std::vector<uint8_t> out(size_t(s.width) * s.height * 4);
+                const bool ok = ConvertLevelRgba(src, format, endian, tiled, s.width, s.height,
+                                                 s.pitch, swizzle, out.data(), s.width * 4, s.x0,
+                                                 s.y0);
+                ASSERT_EQ(ok, expected.has_value())
+                    << format << " " << s.width << "x" << s.height << " tiled " << tiled;
+                if (ok) {
+                  ASSERT_EQ(out, *expected) << "format " << format << " endian " << endian << " "
+                                            << s.width << "x" << s.height << " tiled " << tiled
+                                            << " shuffle " << shuffle;
+                }
+                (ok ? compared : refused)++;
+              }
+            }
+            for (uint32_t bytes : {8u, 16u}) {
+              const uint32_t wide = (s.width + 3) / 4;
+              const uint32_t rows = (s.height + 3) / 4;
+              const uint32_t pitch = std::max(wide, s.pitch / 4);
+              const auto expected =
+                  reference_bc(src, endian, tiled, wide, rows, pitch, bytes, s.x0 / 4, s.y0 / 4);
+              std::vector<uint8_t> out(size_t(wide) * rows * bytes);
+              const bool ok = CopyBcLevel(src, endian, tiled, wide, rows, pitch, bytes, out.data(),
+                                          wide * bytes, s.x0 / 4, s.y0 / 4);
+              ASSERT_EQ(ok, expected.has_value()) << bytes << " " << s.width << "x" << s.height;
+              if (ok) {
+                EXPECT_EQ(out, *expected) << bytes << " endian " << endian;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  untile::UseByteShuffle() = untile::CpuHasByteShuffle();
+  EXPECT_GT(compared, 1000);
+  EXPECT_GT(refused, 10);  // the high window's last pages hold only the small levels
 }
 
 TEST_F(ConvertLevel, BuildMipsBoxFiltersWithEdgeClamp) {

@@ -26,6 +26,20 @@ enum class Format : uint32_t {
   kBC1Unorm,
   kBC2Unorm,
   kBC3Unorm,
+  // Vertex input formats.
+  kR8G8B8A8Snorm,
+  kR8G8B8A8Uint,
+  kR16G16Unorm,
+  kR16G16Snorm,
+  kR16G16B16A16Unorm,
+  kR16G16B16A16Snorm,
+  kR16G16Float,
+  kR16G16B16A16Float,
+  kR32G32Float,
+  kR32G32B32Float,
+  kR32G32B32A32Float,
+  kR32Uint,
+  kR32G32B32A32Uint,
 };
 uint32_t FormatBytesPerTexel(Format format);  // 0 for block-compressed formats
 bool IsDepthFormat(Format format);
@@ -195,9 +209,18 @@ struct VertexAttribute {
 struct VertexBinding {
   uint32_t binding = 0, stride = 0;
 };
+enum class BlendFactor : uint32_t {
+  kZero, kOne, kSrcColour, kInvSrcColour, kSrcAlpha, kInvSrcAlpha, kDestColour, kInvDestColour,
+  kDestAlpha, kInvDestAlpha, kConstant, kInvConstant, kSrcAlphaSaturate,
+};
+enum class BlendOp : uint32_t { kAdd, kSubtract, kMin, kMax, kReverseSubtract };
+enum class CompareOp : uint32_t { kNever, kLess, kEqual, kLessEqual, kGreater, kNotEqual, kGreaterEqual, kAlways };
 struct BlendState {
   bool enable = false;
   uint32_t write_mask = 0xF;
+  BlendFactor src_colour = BlendFactor::kSrcAlpha, dst_colour = BlendFactor::kInvSrcAlpha;
+  BlendFactor src_alpha = BlendFactor::kOne, dst_alpha = BlendFactor::kInvSrcAlpha;
+  BlendOp colour_op = BlendOp::kAdd, alpha_op = BlendOp::kAdd;
 };
 struct GraphicsPipelineDesc {
   const PipelineLayout* layout = nullptr;
@@ -206,8 +229,10 @@ struct GraphicsPipelineDesc {
   std::vector<VertexBinding> bindings;
   std::vector<VertexAttribute> attributes;
   Topology topology = Topology::kTriangleList;
-  bool cull_back = false;
+  bool cull_back = false, cull_front = false;
   bool depth_test = false, depth_write = false;
+  CompareOp depth_compare = CompareOp::kLessEqual;
+  bool alpha_to_coverage = false;
   BlendState blend;
   std::vector<Format> colour_formats;
   Format depth_format = Format::kUnknown;

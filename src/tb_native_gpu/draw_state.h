@@ -1,0 +1,96 @@
+#pragma once
+// What the draw path keeps between draws: the geometry and index caches, the
+// vertex shaders' fetch layouts, the pipelines and the per-draw figures.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "rex/render/render.h"
+#include "tb_native_gpu/draw_convert.h"
+#include "tb_native_gpu/pipeline_cache.h"
+#include "tb_native_gpu/vertex_fetch.h"
+
+namespace tb::native {
+
+// Mirrors the core's PoolAllocation (kept apart so this header stands alone).
+struct GeometryEntry {
+  rex::render::Buffer* buffer = nullptr;
+  uint64_t offset = 0;
+  uint32_t size_class = 0;
+  uint64_t capacity = 0, content_hash = 0, last_frame = 0;
+  uint32_t rewrites = 0;
+};
+
+struct IndexEntry : GeometryEntry {
+  uint32_t index_count = 0, vertex_count = 0;
+  uint64_t lowest = 0;
+  DrawTopology topology = DrawTopology::kTriangleList;
+  bool wide = false;
+};
+
+inline constexpr uint32_t kMaxRewrites = 4;
+
+struct DrawStats {
+  uint32_t geometry_hits = 0, geometry_decodes = 0, index_hits = 0, pipelines_created = 0;
+  uint32_t empty_lists = 0;  // draws whose converted list held no primitive
+};
+
+// A host picture the game resolved a render target into, by destination
+// texture address.
+struct ResolvedImage {
+  std::unique_ptr<rex::render::Texture> texture;
+  uint32_t descriptor = 0;
+  bool constant = false;  // a 1x1 texture holding one depth value
+  uint64_t stored = 0;    // constant: the float's bits; copy: the depth generation copied
+  bool pending = false;
+  uint64_t last_sampled = 0;
+};
+
+struct RetiredResolve {
+  uint64_t frame = 0;
+  std::unique_ptr<rex::render::Texture> texture;
+  uint32_t descriptor = 0;
+};
+
+struct DrawCaches {
+  std::unordered_map<uint64_t, GeometryEntry> geometry;
+  std::unordered_map<uint64_t, IndexEntry> indices;
+  std::unordered_map<uint32_t, FetchLayout> fetch_layouts;  // by vertex shader object
+  PipelineCache pipelines;
+  RenderStateRecord render_state;
+  bool packed_normals = false;
+  bool skip_ps_copied = false;
+  std::string skip_ps;
+  DrawStats stats;
+  std::unordered_map<uint32_t, ResolvedImage> resolved;
+  std::vector<uint32_t> pending_depth;  // destinations owed a depth copy, in order
+  std::vector<RetiredResolve> retired_resolves;
+  uint32_t last_colour_resolve = 0;
+  bool drawn_since_colour_resolve = false;
+  bool depth_pass_tried = false;
+  // Samplers made from fetch constants; their descriptors sit at 1..63.
+  std::unordered_map<uint64_t, uint32_t> sampler_slots;
+  std::vector<std::unique_ptr<rex::render::Sampler>> samplers;
+  int32_t anisotropy_override = -1;  // -1: the game's own
+  uint32_t empty_decl_warnings = 0, vertex_fault_warnings = 0, guard_warnings = 0;
+  // Builds a pipeline; the device's by default (tests make it fail).
+  std::function<std::unique_ptr<rex::render::Pipeline>(const rex::render::GraphicsPipelineDesc&)> create_pipeline;
+
+  // GPU objects go; pool blocks return with the pools themselves.
+  void Release() {
+    pipelines.Clear();
+    geometry.clear();
+    indices.clear();
+    fetch_layouts.clear();
+    resolved.clear();
+    retired_resolves.clear();
+    pending_depth.clear();
+    sampler_slots.clear();
+    samplers.clear();
+  }
+};
+
+}  // namespace tb::native

@@ -1,0 +1,191 @@
+// A small frame through the draw path on the installed Vulkan driver with
+// validation on: one quadrant of the scene per primitive kind (indexed
+// triangle list, strip, fan, quad list), a blended fan over one of them,
+// then a colour resolve into a texture, both read back.
+#include <gtest/gtest.h>
+#include <spirv-tools/libspirv.h>
+
+#include <cstring>
+
+#include "native_fixture.h"
+#include "support/vulkan_bench.h"
+#include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_submit.h"
+#include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/render_targets.h"
+
+namespace {
+
+using namespace tb::native;
+
+// Position (location 0) passed through, colour (location 8) handed on.
+constexpr const char* kVertexShader = R"(OpCapability Shader
+OpMemoryModel Logical GLSL450
+OpEntryPoint Vertex %main "main" %pos %col %out_pos %out_col
+OpDecorate %pos Location 0
+OpDecorate %col Location 8
+OpDecorate %out_col Location 0
+OpDecorate %out_pos BuiltIn Position
+%void = OpTypeVoid
+%fn = OpTypeFunction %void
+%float = OpTypeFloat 32
+%v3 = OpTypeVector %float 3
+%v4 = OpTypeVector %float 4
+%in_v3 = OpTypePointer Input %v3
+%in_v4 = OpTypePointer Input %v4
+%out_v4 = OpTypePointer Output %v4
+%pos = OpVariable %in_v3 Input
+%col = OpVariable %in_v4 Input
+%out_pos = OpVariable %out_v4 Output
+%out_col = OpVariable %out_v4 Output
+%one = OpConstant %float 1
+%main = OpFunction %void None %fn
+%entry = OpLabel
+%p = OpLoad %v3 %pos
+%c = OpLoad %v4 %col
+%px = OpCompositeExtract %float %p 0
+%py = OpCompositeExtract %float %p 1
+%pz = OpCompositeExtract %float %p 2
+%p4 = OpCompositeConstruct %v4 %px %py %pz %one
+OpStore %out_pos %p4
+OpStore %out_col %c
+OpReturn
+OpFunctionEnd
+)";
+
+constexpr const char* kPixelShader = R"(OpCapability Shader
+OpMemoryModel Logical GLSL450
+OpEntryPoint Fragment %main "main" %in_col %out
+OpExecutionMode %main OriginUpperLeft
+OpDecorate %in_col Location 0
+OpDecorate %out Location 0
+%void = OpTypeVoid
+%fn = OpTypeFunction %void
+%float = OpTypeFloat 32
+%v4 = OpTypeVector %float 4
+%in_v4 = OpTypePointer Input %v4
+%out_v4 = OpTypePointer Output %v4
+%in_col = OpVariable %in_v4 Input
+%out = OpVariable %out_v4 Output
+%main = OpFunction %void None %fn
+%entry = OpLabel
+%c = OpLoad %v4 %in_col
+OpStore %out %c
+OpReturn
+OpFunctionEnd
+)";
+
+std::vector<uint8_t> assemble(const char* text) {
+  spv_context context = spvContextCreate(SPV_ENV_VULKAN_1_2);
+  spv_binary binary = nullptr;
+  spvTextToBinary(context, text, std::strlen(text), &binary, nullptr);
+  std::vector<uint8_t> bytes;
+  if (binary) {
+    bytes.assign(reinterpret_cast<uint8_t*>(binary->code),
+                 reinterpret_cast<uint8_t*>(binary->code) + binary->wordCount * 4);
+    spvBinaryDestroy(binary);
+  }
+  spvContextDestroy(context);
+  return bytes;
+}
+
+constexpr uint32_t kDevice = 0x40000000, kVs = 0x40010000, kPs = 0x40011000, kDecl = 0x40012000;
+constexpr uint32_t kBuffer = 0x40013000, kVertices = 0x40100000, kIndices = 0x40200000, kDest = 0x45000000;
+constexpr uint32_t kStride = 16;
+
+class DrawLavapipeTest : public tb::test::NativeFixture {
+ protected:
+  void TearDown() override {
+    cfg::msaa = saved_msaa_;
+    NativeFixture::TearDown();
+  }
+  void WriteQuadrant(uint32_t q, const float (&corners)[4][2], uint32_t rgba) {
+    for (uint32_t v = 0; v < 4; ++v) {
+      const uint32_t at = kVertices + (4 * q + v) * kStride;
+      WriteF32(at, corners[v][0]);
+      WriteF32(at + 4, corners[v][1]);
+      WriteF32(at + 8, 0.5f);
+      WriteU32(at + 12, rgba);  // read as one big-endian word: red in its low byte
+    }
+  }
+  int32_t saved_msaa_ = cfg::msaa;
+};
+
+TEST_F(DrawLavapipeTest, EveryPrimitiveKindAndAResolveReadBack) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  cfg::msaa = 1;
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  s.base = base();
+  const auto vs_code = assemble(kVertexShader), ps_code = assemble(kPixelShader);
+  ASSERT_FALSE(vs_code.empty());
+  ASSERT_FALSE(ps_code.empty());
+  s.shader_records[kVs].shader = s.device->CreateShader(vs_code, "main", rex::render::ShaderFormat::kSpirv);
+  s.shader_records[kPs].shader = s.device->CreateShader(ps_code, "main", rex::render::ShaderFormat::kSpirv);
+  ASSERT_TRUE(s.shader_records[kVs].shader && s.shader_records[kPs].shader);
+
+  WriteU32(kDevice + kDeviceVertexShaderWord, kVs);
+  WriteU32(kDevice + kDevicePixelShaderWord, kPs);
+  WriteU32(kDevice + kDeviceDeclarationWord, kDecl);
+  WriteU32(kDevice + 11852, 0xF);  // colour writes on
+  WriteU32(kDecl + 24, 2);
+  WriteU16(kDecl + 52, 0);
+  WriteU16(kDecl + 54, 0);
+  WriteU32(kDecl + 56, 57);  // three floats
+  WriteU8(kDecl + 61, 0);
+  WriteU16(kDecl + 64, 0);
+  WriteU16(kDecl + 66, 12);
+  WriteU32(kDecl + 68, 6);  // four bytes
+  WriteU8(kDecl + 73, 10);
+  WriteU32(kBuffer + 24, kVertices);
+  WriteU32(kBuffer + 28, 2);
+  s.streams[0] = {kBuffer, 0, kStride};
+
+  constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000, kWhite = 0xFFFFFFFF;
+  // Zig-zag corners for list and strip, around the edge for fan and quads.
+  WriteQuadrant(0, {{-1, -1}, {0, -1}, {-1, 0}, {0, 0}}, kRed);
+  WriteQuadrant(1, {{0, -1}, {1, -1}, {0, 0}, {1, 0}}, kGreen);
+  WriteQuadrant(2, {{-1, 0}, {0, 0}, {0, 1}, {-1, 1}}, kBlue);
+  WriteQuadrant(3, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, kWhite);
+  const uint16_t list[] = {0, 1, 2, 1, 3, 2};
+  for (uint32_t i = 0; i < 6; ++i) WriteU16(kIndices + 2 * i, list[i]);
+
+  BeginFrame(s);
+  BindRenderTarget(s);
+  s.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+  SubmitDraw(s, {kDevice, 4, 6, 0, 0, 0, 0, true, kIndices, false});
+  SubmitDraw(s, {kDevice, 6, 4, 0, 4, 0, 0, true, 0, false});
+  SubmitDraw(s, {kDevice, 5, 4, 0, 8, 0, 0, true, 0, false});
+  SubmitDraw(s, {kDevice, 13, 4, 0, 12, 0, 0, true, 0, false});
+  // Half-transparent black blended over the white quadrant.
+  WriteQuadrant(4, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0x80000000);
+  WriteU32(kDevice + 11840, 6u | (7u << 8));  // source alpha, one minus source alpha, add
+  WriteU32(kDevice + 11844, 0x80000000u);     // blend on
+  SubmitDraw(s, {kDevice, 5, 4, 0, 16, 0, 0, true, 0, false});
+  EXPECT_EQ(s.counters.draws, 5u);
+  EXPECT_EQ(s.counters.skipped, 0u);
+  NativeResolve(s, 0, kDest);
+  auto* resolved = ResolvedImageEntry(s, kDest).texture.get();
+  ASSERT_NE(resolved, nullptr);
+
+  s.command_list->End();
+  rex::render::CommandList* lists[] = {s.command_list};
+  s.queue->Execute(lists, {}, {}, s.fence);
+  s.queue->WaitForFence(s.fence);
+  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  const auto copy = tb::test::ReadBackTexture(*s.device, *s.queue, *resolved);
+  auto at = [&](const std::vector<uint32_t>& texels, uint32_t x, uint32_t y) { return texels[y * 1280 + x]; };
+  // BGRA bytes in a little-endian word: red is 0x00FF0000.
+  for (const auto* texels : {&scene, &copy}) {
+    EXPECT_EQ(at(*texels, 320, 180), 0xFFFF0000u);
+    EXPECT_EQ(at(*texels, 960, 180), 0xFF00FF00u);
+    EXPECT_EQ(at(*texels, 320, 540), 0xFF0000FFu);
+    const uint32_t blended = at(*texels, 960, 540);
+    for (uint32_t shift : {0u, 8u, 16u}) EXPECT_NEAR(double((blended >> shift) & 0xFF), 127.0, 1.5) << shift;
+  }
+  s.Reset();
+  ExpectNoVulkanMessages();
+}
+
+}  // namespace
