@@ -144,6 +144,8 @@ TB_DECLARE_GUEST(OctreeNodeOffset, 0x823AEDC8)
 TB_DECLARE_GUEST(InitItemStateBlocks, 0x823AEF10)
 TB_DECLARE_GUEST(ResetItemStateBlocks, 0x823AF028)
 TB_DECLARE_GUEST(ResetItemStateBlocksForRecord, 0x823AF1A0)
+// (record): words +24/+28 := the image's pair value and zero.
+TB_DECLARE_GUEST(StaticInitFloatPair, 0x823AF1E0)
 // () -> r3 the static descriptor, filled on first use.
 TB_DECLARE_GUEST(GetStaticDescriptor, 0x823B1750)
 

@@ -277,6 +277,8 @@ inline constexpr uint32_t kOctreeNodes = 0x830C8254;
 inline constexpr uint32_t kOctreeStateBytes = 0x830C8250;
 inline constexpr uint32_t kOctreeNodeSize = 44;
 inline constexpr uint32_t kStaticDescriptor = 0x830C8638;
+inline constexpr uint32_t kImageStaticPairValue = 0x82000A88;
+inline constexpr uint32_t kImageZero = 0x82000A80;
 inline constexpr uint32_t kStaticDescriptorData = 0x8206A930;
 
 }  // namespace tb::scene

@@ -83,3 +83,8 @@ TB_GUEST_FUNCTION(GetStaticDescriptor) {
   }
   ctx.r3.u64 = kStaticDescriptor;
 }
+
+TB_GUEST_FUNCTION(StaticInitFloatPair) {
+  Store32(base, ctx.r3.u32 + 24, Load32(base, kImageStaticPairValue));
+  Store32(base, ctx.r3.u32 + 28, Load32(base, kImageZero));
+}

@@ -296,4 +296,14 @@ TEST_F(InstanceAreaTest, SectionedObjectPlacesItsTemplates) {
   }
 }
 
+TEST_F(InstanceAreaTest, StaticPairTakesTheImageConstants) {
+  constexpr uint32_t kRecord = 0x830C84E0;
+  WriteF32(scene::kImageStaticPairValue, 0.75f);
+  WriteU32(kRecord + 24, 0xFFFFFFFFu);
+  WriteU32(kRecord + 28, 0xFFFFFFFFu);
+  Call(slots::StaticInitFloatPair, {kRecord});
+  EXPECT_EQ(ReadF32(kRecord + 24), 0.75f);
+  EXPECT_EQ(ReadF32(kRecord + 28), 0.0f);
+}
+
 }  // namespace
