@@ -17,3 +17,7 @@ TB_DECLARE_GUEST(PlayerSetupValueB, 0)
 TB_DECLARE_GUEST(SetupMatchTimeLimit, 0)
 TB_DECLARE_GUEST(CurrentSetupRowValue, 0x820EBB70)
 TB_DECLARE_GUEST(ApplyPlayerOptionsAtStageStart, 0x820EB8C0)
+// () -> the difficulty-3 rating pull, 0.0 at other difficulties.
+TB_DECLARE_GUEST(AnimationRateForDifficulty, 0x82108C30)
+// () -> the difficulty-3 damage rate, 1.0 at other difficulties.
+TB_DECLARE_GUEST(AnimationRateForDifficultyAlt, 0x82108C78)

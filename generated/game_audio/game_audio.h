@@ -43,3 +43,7 @@ TB_DECLARE_GUEST(EffectPoolSetupB, 0)
 TB_DECLARE_GUEST(SceneEffectPass, 0x820A35A8)
 TB_DECLARE_GUEST(SceneEffectDrawB, 0x821409D0)
 TB_DECLARE_GUEST(SceneEffectDrawC, 0x82145ED8)
+// (item code, position, handle address or -1): a random variant of the item's sound at the position.
+TB_DECLARE_GUEST(PlayRandomSoundAtObject, 0x820A3C20)
+// (position, direction, kind, 1, attached position, parameter, 0): an impact effect.
+TB_DECLARE_GUEST(SpawnImpactEffect, 0x82141A98)

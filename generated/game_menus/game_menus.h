@@ -51,3 +51,7 @@ TB_DECLARE_GUEST(IsModifierActiveForCurrentPlayer, 0x82136FA0)
 TB_DECLARE_GUEST(ReadWordDED824, 0x82139320)
 // (1).
 TB_DECLARE_GUEST(ScenePassMenuOverlay, 0x8213DFD8)
+// (from waypoint, to waypoint, buffer, capacity): a path toward the destination.
+TB_DECLARE_GUEST(WaypointPathStep, 0)
+// (point, effect id, room byte, f1 value) -> the pending record, or 0 when all are in use.
+TB_DECLARE_GUEST(RegisterPendingEntry, 0x8213D980)

@@ -20,3 +20,7 @@ TB_DECLARE_GUEST(ScenePassLeafStep, 0x820A74A0)
 TB_DECLARE_GUEST(HandsDrawPass, 0x820AA748)
 TB_DECLARE_GUEST(GiveAllAmmo, 0x820AAAD0)
 TB_DECLARE_GUEST(SceneOverlayStep, 0x820A5500)
+// () -> the current player's body object (a position record).
+TB_DECLARE_GUEST(GetPlayerBodyObject, 0x820B3C98)
+// (point): the current player's impact point.
+TB_DECLARE_GUEST(SetPlayerImpactPoint, 0x820A4540)

@@ -8,3 +8,5 @@ TB_DECLARE_GUEST(ResetActiveWorld, 0x820CFED8)
 TB_DECLARE_GUEST(SetupRecord, 0x820D24C8)
 // (stage) -> the created objects taken out of play.
 TB_DECLARE_GUEST(RemoveSetupObjects, 0x820D0848)
+// (sound slot, address of three floats): the sound plays at that point.
+TB_DECLARE_GUEST(SetSoundPositionForward, 0x820DD8D8)

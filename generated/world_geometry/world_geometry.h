@@ -25,3 +25,16 @@ TB_DECLARE_GUEST(DrawPassSelectWord70, 0x821131A8)
 TB_DECLARE_GUEST(DrawPassSelectWord74, 0x82113160)
 // (byte) -> the sky scene resource when the byte is 0, else 0.
 TB_DECLARE_GUEST(DrawPassWord78IfClear, 0x82113188)
+
+// Collision queries of the stage's room geometry (ground plane x, z).
+// () -> none: forgets the last recorded hit.
+TB_DECLARE_GUEST(ClearCollisionResult, 0x8210F8F0)
+// (triangle word address, start x, start z, end x, end z, band 1, band 2,
+// float 3, float 4, kind mask in the stack slot of position 10) -> non-zero
+// when clear; the word ends on the line's last triangle.
+TB_DECLARE_GUEST(CollisionLineTest, 0x82112020)
+// (triangle word address, x, z, radius, band 1, band 2, kind mask) -> negative
+// when nothing lies within the radius, else a hit index.
+TB_DECLARE_GUEST(CollisionLineTestHit, 0x821126C0)
+// (a, b) -> 1 with the last hit's edge written to a and b, else 0.
+TB_DECLARE_GUEST(GetCollisionResult, 0x82110500)

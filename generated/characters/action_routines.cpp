@@ -1,0 +1,148 @@
+// Small routines of the action handlers: route and patrol steps, frames to a
+// target, the action's frame limit and blends by the character's rating.
+#include <cmath>
+#include <limits>
+
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/game_menus.h"
+
+using namespace tb;
+namespace {
+
+constexpr uint32_t kRouteCapacity = 6;
+constexpr uint32_t kEarlyStopCount = 4;
+
+// Float to 32-bit integer as the console converts: toward zero, saturating,
+// NaN to the lowest value.
+int32_t to_int_saturating(double v) {
+  if (std::isnan(v)) return std::numeric_limits<int32_t>::min();
+  if (v >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+float difficulty_rate(PPCContext& ctx, uint8_t* base) {
+  TB_CALL(AnimationRateForDifficulty);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterRouteAdvance) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t area = chr;  // per-action offsets count from the record
+  const uint8_t index = Load8(base, area + kRouteIndex);
+  if (index < 3) {
+    Store8(base, area + kRouteIndex, index + 1);
+  } else {
+    // Walk three entries, then plan again from the third.
+    Store8(base, area + kRouteIndex, 1);
+    CallGuest(ctx, base, slots::WaypointPathStep,
+              {Load32(base, area + kRouteEntries + 4u * index), Load32(base, area + kRouteDestination),
+               area + kRouteEntries, kRouteCapacity});
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t word = frame.locals();
+  CallGuest(ctx, base, slots::CharacterRouteTargetPoint, {chr, area + kRouteTarget, word});
+  Store16(base, area + kRouteSegment, 0);
+  Store8(base, area + 92, 0);
+  Store8(base, area + 93, 0);
+  Store8(base, area + 94, 0);
+}
+
+TB_GUEST_FUNCTION(CharacterPatrolTarget) {
+  const uint32_t chr = ctx.r3.u32;
+  GuestFrame frame(ctx, 16);
+  const uint32_t direction = frame.locals();
+  Store32(base, direction, Load32(base, chr + kPatrolDirection));
+  const uint32_t idx = CallGuest(ctx, base, slots::PatrolPathStep, {chr, direction, 0});
+  const uint32_t path = Load32(base, chr + kPatrolPath);
+  const uint32_t waypoint_id = Load32(base, Load32(base, path) + 4 * idx);
+  const uint32_t waypoint = Load32(base, kSetupSections) + kWaypointRecordSize * waypoint_id;
+  const uint32_t pad = Load32(base, kSetupSections + 24) + kPadRecordSize * Load32(base, waypoint);
+  Store8(base, chr + kPatrolState, 0);
+  Store8(base, chr + 57, 0);
+  Store8(base, chr + 58, 0);
+  for (uint32_t k = 0; k < 12; k += 4) Store32(base, chr + kPatrolTargetPoint + k, Load32(base, pad + k));
+}
+
+TB_GUEST_FUNCTION(CharacterFramesToTarget) {
+  const uint32_t chr = ctx.r3.u32;
+  const auto& rec = View<CharacterRecord>(base, chr);
+  GuestFrame frame(ctx, 32);
+  const uint32_t target = frame.locals(), word = frame.locals() + 16;
+  CallGuest(ctx, base, slots::AnimSpeedMagnitude, {rec.model.get()});
+  const float speed = static_cast<float>(ctx.f1.f64);
+  CallGuest(ctx, base, slots::CharacterRouteTargetPoint, {chr, target, word});
+  const auto& pos = View<PositionRecord>(base, rec.position.get());
+  const float d = std::fabs(LoadF32(base, target) - pos.x.get()) + std::fabs(LoadF32(base, target + 8) - pos.z.get());
+  CallGuest(ctx, base, slots::CharacterAnimGroundSpeed, {chr});
+  const float ground = static_cast<float>(ctx.f1.f64);
+  const float frames = d / (ground * speed);
+  ctx.r3.s64 = to_int_saturating(frames);
+}
+
+TB_GUEST_FUNCTION(CharacterActionFrameLimit) {
+  const uint32_t chr = ctx.r3.u32, out = ctx.r4.u32;
+  const auto& rec = View<CharacterRecord>(base, chr);
+  if (rec.action == 7) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  if (rec.action != 10) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t entry = Load32(base, chr + kActionAnimEntry);
+  const float end = LoadF32(base, entry + 4);
+  float limit = end - ImageFloat(base, kActionEndMargin);
+  if (Load8(base, chr + kActionMayStopEarly) != 0) {
+    const uint32_t offset = entry - kEarlyStopAnimations;
+    if (entry < kEarlyStopAnimations || offset % kActionAnimEntrySize != 0 ||
+        offset / kActionAnimEntrySize >= kEarlyStopCount) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+    const float stop = LoadF32(base, entry + 20);
+    if (stop < end) limit = stop;
+  }
+  CallGuest(ctx, base, slots::AnimCurrentFrame, {rec.model.get()});
+  const float current = static_cast<float>(ctx.f1.f64);
+  if (current < limit) {
+    StoreF32(base, out, limit);
+    ctx.r3.u64 = 1;
+  } else {
+    ctx.r3.u64 = 0;
+  }
+}
+
+TB_GUEST_FUNCTION(BlendByCharacterRating) {
+  const uint32_t chr = ctx.r3.u32;
+  const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
+  const float g = static_cast<float>(View<CharacterRecord>(base, chr).rating);
+  const float r = difficulty_rate(ctx, base);
+  const float p = g + r * (ImageFloat(base, kRatingFullScale) - g);
+  ctx.f1.f64 = a + (p * (b - a)) * ImageFloat(base, kRatingPercentScale);
+}
+
+TB_GUEST_FUNCTION(ReduceByCharacterRating) {
+  const uint32_t chr = ctx.r3.u32;
+  const int32_t n = ctx.r4.s32;
+  const int32_t g = View<CharacterRecord>(base, chr).rating;
+  const float r = difficulty_rate(ctx, base);
+  const int32_t w = to_int_saturating(static_cast<float>(r * static_cast<float>(100 - g)));
+  // 32-bit wrap as the console multiplies; the division rounds toward zero.
+  const int32_t kept = static_cast<int32_t>(static_cast<uint32_t>(n) * static_cast<uint32_t>(100 - g - w));
+  ctx.r3.s64 = kept / 100;
+}
+
+TB_GUEST_FUNCTION(AiCommand90Step) {
+  const uint32_t chr = ctx.r3.u32;
+  const float amount = static_cast<float>(ctx.f1.f64);
+  TB_CALL(AnimationRateForDifficultyAlt);
+  auto& rec = View<CharacterRecord>(base, chr);
+  rec.damage = rec.damage.get() - amount * static_cast<float>(ctx.f1.f64);
+}
+

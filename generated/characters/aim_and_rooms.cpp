@@ -1,0 +1,80 @@
+// Where to aim at a character, where a ray crosses the wall the last
+// collision test hit, and whether a room is free of objects.
+#include "active_objects/active_objects.h"
+#include "characters/characters.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+constexpr uint8_t kPositionObject = 1;
+constexpr uint8_t kHasAimPoint = 0x02;
+constexpr uint32_t kNeverAimTarget = 0x0800;
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterAimPoint) {
+  const uint32_t position = ctx.r3.u32, point = ctx.r4.u32, a = ctx.r5.u32, b = ctx.r6.u32;
+  const auto& pos = View<PositionRecord>(base, position);
+  if ((pos.flags & kHasAimPoint) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const auto& rec = View<CharacterRecord>(base, pos.owner.get());
+  if (rec.action == 4 || rec.action == 5 || (rec.flags20.get() & kNeverAimTarget) != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t model = rec.model.get();
+  const uint32_t matrices = Load32(base, model + 12);
+  const float f = ImageFloat(base, kAimHeightFactor);
+  float p[3];
+  for (unsigned k = 0; k < 3; ++k) {
+    const float t0 = LoadF32(base, matrices + 48 + 4 * k), t1 = LoadF32(base, matrices + 64 + 48 + 4 * k);
+    p[k] = t1 + (t0 - t1) * f;
+  }
+  StoreF32(base, point + 8, p[2]);
+  const float zero = ImageFloat(base, kConstA80);
+  if (!(p[2] < zero)) {  // not in front of the viewer
+    ctx.r3.u64 = 0;
+    return;
+  }
+  StoreF32(base, point, p[0]);
+  StoreF32(base, point + 4, p[1]);
+  for (uint32_t w : {a, a + 4, b, b + 4}) StoreF32(base, w, zero);
+  CallGuest(ctx, base, slots::TwoPassObjectStep, {model, a + 4, a, b + 4, b});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(LastHitWallCrossing) {
+  const uint32_t origin = ctx.r3.u32, direction = ctx.r4.u32, out = ctx.r5.u32;
+  GuestFrame frame(ctx, 32);
+  const uint32_t a = frame.locals(), b = frame.locals() + 16;
+  // Callers come here right after a test that hit, so the flag is not read.
+  CallGuest(ctx, base, slots::GetCollisionResult, {a, b});
+  CallGuest(ctx, base, slots::RayCrossesWallXZ, {a, b, origin, direction, out});
+}
+
+TB_GUEST_FUNCTION(RoomObjectsClear) {
+  const uint32_t shape = ctx.r3.u32, triangle = ctx.r4.u32;
+  GuestFrame frame(ctx, 32);
+  const uint32_t rooms = frame.locals(), data = frame.locals() + 8, count = frame.locals() + 12;
+  Store32(base, rooms, Load8(base, triangle + 3));
+  Store32(base, rooms + 4, 0xFFFFFFFF);
+  CallGuest(ctx, base, slots::RoomVisibilityQuery, {rooms});
+  for (uint32_t entry = Load32(base, kRoomQueryListWord);; entry += 2) {
+    const int16_t index = static_cast<int16_t>(Load16(base, entry));
+    if (index < 0) break;
+    const uint32_t position = kPositionPool + 80u * static_cast<uint32_t>(index);
+    if (Load8(base, position) != kPositionObject) continue;
+    Store32(base, data, 0);
+    Store32(base, count, 0);
+    CallGuest(ctx, base, slots::PositionCollisionDataFull, {position, data, count});
+    const int32_t n = static_cast<int32_t>(Load32(base, count));
+    if (n > 0 && CallGuest(ctx, base, slots::PositionRangeScan,
+                           {shape, Load32(base, data), static_cast<uint32_t>(n)}) != 0) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+  }
+  ctx.r3.u64 = 1;
+}

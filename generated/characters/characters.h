@@ -1,0 +1,255 @@
+#pragma once
+// Characters: the slot array of character records and the routines that the
+// character tick, the action handlers and the AI interpreter share (line
+// checks, movement against the world, routes and rating blends).
+#include "tb_pch.h"
+
+namespace tb {
+
+inline constexpr uint32_t kChrSlotsWord = 0x830612F4;      // first record of the slot array
+inline constexpr uint32_t kChrSlotCountWord = 0x830612F8;  // number of slots
+inline constexpr uint32_t kCharacterRecordSize = 676;
+inline constexpr uint32_t kExtraCharacterSlots = 10;  // slots beyond the stage's set-up characters
+
+// Image constants of the character code (floats).
+inline constexpr uint32_t kCharFixedHeight = 0x82003C00;      // collision height of a character
+inline constexpr uint32_t kCharNearWidthFactor = 0x82003C04;  // band half-width at a move's start
+inline constexpr uint32_t kCharFarWidthFactor = 0x82003C08;   // band half-width at a move's end
+inline constexpr uint32_t kAimSpreadThresholds = 0x82003C10;  // four squared distances
+inline constexpr uint32_t kAimSpreadValues = 0x82003C20;      // five spreads
+inline constexpr uint32_t kActionEndMargin = 0x82003C40;      // frames before an animation's end
+inline constexpr uint32_t kRatingFullScale = 0x82003C44;      // plays the part of 100
+inline constexpr uint32_t kRatingPercentScale = 0x82003C48;   // plays the part of 1/100
+inline constexpr uint32_t kEarlyStopAnimations = 0x82003C50;  // first of four 72-byte entries
+
+// Section addresses of the loaded stage set-up data: +0 waypoints (16-byte
+// records led by a pad number), +24 pads (44-byte records, position first).
+inline constexpr uint32_t kSetupSections = 0x82F303A0;
+inline constexpr uint32_t kWaypointRecordSize = 16;
+inline constexpr uint32_t kPadRecordSize = 44;
+inline constexpr uint32_t kActionAnimEntrySize = 72;
+
+// Command 0x11 and the watcher scan.
+inline constexpr uint32_t kEngageDistanceSq = 0x82003C60;  // float
+inline constexpr uint32_t kNoticeDistanceSq = 0x82003C64;  // float
+inline constexpr int32_t kEngageQuietTicks = 180;
+inline constexpr int32_t kWatcherTestsPerCall = 4;
+
+// Aim points, wall crossings and object-free rooms.
+inline constexpr uint32_t kAimHeightFactor = 0x82003C68;  // float
+inline constexpr uint32_t kPositionPool = 0x82F1FCF0;     // 80-byte position records
+inline constexpr uint32_t kRoomQueryListWord = 0x82F2F700;  // 16-bit indices, negative end
+
+// Weapon sounds and random animations.
+inline constexpr uint32_t kAudioEngineRecordWord = 0x83064DE0;
+inline constexpr uint32_t kWeaponSoundSource = 0x82003C80;  // source-file text kept by the sound slot
+inline constexpr uint32_t kWeaponSoundLine = 4949;
+inline constexpr uint16_t kFiringSoundStarted = 0x8000;    // flag of +18
+inline constexpr uint32_t kRandomAnimConstA = 0x82003C6C;  // float
+inline constexpr uint32_t kRandomAnimConstB = 0x82003C70;  // float
+// Animation records G1..G5 then H1..H3, 72 bytes apart.
+inline constexpr uint32_t kRandomAnimRecords = 0x82003D00;
+inline constexpr uint32_t kRandomAnimRecordSize = 72;
+
+// Shot impact on characters.
+inline constexpr uint32_t kImpactOffset = 0x82003C74;      // float: impact point moved toward the eye
+inline constexpr uint32_t kMarkRed = 0x82003C78;           // float
+inline constexpr uint32_t kMarkAlpha = 0x82003C7C;         // float
+inline constexpr uint32_t kHitKindEffectTable = 0x82003E40;  // 44-byte entries, key -1 ends
+inline constexpr uint32_t kImpactEffectList = 0x82004000;    // +4 kinds, +10 s16 count
+inline constexpr uint32_t kBodyPartNameList = 0x82004010;    // name pointers, 0 ends
+inline constexpr uint32_t kHitMarkSlots = 7;
+inline constexpr int32_t kHitKindHeldObject = 100;
+inline constexpr int32_t kHitKindAttachedObject = 110;
+
+// Collision kind masks of the line checks.
+inline constexpr uint32_t kCorridorKindMask = 0x1F;
+inline constexpr uint32_t kSightKindMask = 0x113;
+
+// Flag bit of +18 that leaves a character out of collision tests.
+inline constexpr uint16_t kCharNotCollidable = 0x0001;
+
+// The world's record of a placed thing, as far as the character code reads it.
+struct PositionRecord {
+  uint8_t type;  // 1 object, 3 character, 6 player body
+  uint8_t flags;
+  uint8_t pad2[6];
+  be<uint32_t> owner;  // +8
+  be<float> x, y, z;   // +12
+  be<uint32_t> triangle;  // +24 collision triangle it stands on
+  uint8_t pad28[4];
+  be<uint32_t> parent;  // +32
+  uint8_t pad36[44];
+};
+static_assert(offsetof(PositionRecord, triangle) == 24 && sizeof(PositionRecord) == 80);
+
+struct CharacterRecord {
+  be<int16_t> id;
+  uint8_t pad2;
+  int8_t rating;  // +3 percent
+  uint8_t pad4[3];
+  int8_t action;  // +7
+  uint8_t ai_byte;
+  uint8_t pad9[6];
+  uint8_t body;  // +15
+  uint8_t pad16[2];
+  be<uint16_t> flags18;
+  be<uint32_t> flags20;
+  be<uint32_t> position;  // +24
+  be<uint32_t> model;     // +28, 0 marks a free slot
+  uint8_t pad32[4];
+  be<float> radius;       // +36
+  be<float> height_ref;   // +40
+  uint8_t action_area[112];  // +44..+155, laid out by the current action
+  uint8_t pad156[44];
+  be<int32_t> stamp200;
+  uint8_t pad204[48];
+  be<float> damage;  // +252
+  be<float> amount256;
+  be<uint32_t> ai_list;
+  be<uint16_t> ai_offset;
+  uint8_t pad266[14];
+  be<int16_t> noticed[2];  // +280, +282
+  uint8_t pad284[68];
+  be<uint32_t> held[2];  // +352
+  be<uint32_t> sound[2][2];  // +360 + 8 hand + 4 k
+  be<int32_t> next_sound[2];  // +376
+  uint8_t pad384[88];
+  be<uint32_t> attached;  // +472
+  be<int32_t> mark_count;
+  be<float> mark_position[7][3];  // +480
+  be<float> mark_colour[7][4];    // +564
+};
+static_assert(offsetof(CharacterRecord, flags18) == 18 && offsetof(CharacterRecord, model) == 28 &&
+              offsetof(CharacterRecord, action_area) == 44 && offsetof(CharacterRecord, stamp200) == 200 &&
+              offsetof(CharacterRecord, damage) == 252 && offsetof(CharacterRecord, noticed) == 280 &&
+              offsetof(CharacterRecord, held) == 352 && offsetof(CharacterRecord, next_sound) == 376 &&
+              offsetof(CharacterRecord, attached) == 472 && offsetof(CharacterRecord, mark_colour) == 564);
+static_assert(sizeof(CharacterRecord) == kCharacterRecordSize);
+
+// Byte offsets of the per-action area.
+inline constexpr uint32_t kRouteFinalTarget = 44;   // action 15
+inline constexpr uint32_t kRouteDestination = 60;
+inline constexpr uint32_t kRouteEntries = 64;       // six words
+inline constexpr uint32_t kRouteIndex = 88;
+inline constexpr uint32_t kRouteSegment = 90;
+inline constexpr uint32_t kRouteTarget = 96;
+inline constexpr uint32_t kPatrolPath = 44;         // action 14
+inline constexpr uint32_t kPatrolIndex = 48;
+inline constexpr uint32_t kPatrolDirection = 52;
+inline constexpr uint32_t kPatrolState = 56;
+inline constexpr uint32_t kPatrolTargetPoint = 60;
+inline constexpr uint32_t kActionAnimEntry = 44;    // action 10
+inline constexpr uint32_t kActionMayStopEarly = 53;
+
+inline uint32_t CharacterSlotAddress(const uint8_t* base, int32_t index) {
+  return Load32(base, kChrSlotsWord) + kCharacterRecordSize * static_cast<uint32_t>(index);
+}
+
+}  // namespace tb
+
+// Slots and the record.
+// (count): count + 10 free slots from the stage pool.
+TB_DECLARE_GUEST(AllocCharacterSlots, 0x82120F78)
+// (record, hand) -> the position of the object held in that hand, or 0.
+TB_DECLARE_GUEST(CharacterHeldItem, 0x82120290)
+// (position, out radius, out low, out height).
+TB_DECLARE_GUEST(CharacterExtentForPosition, 0)
+// () -> the slot count.
+TB_DECLARE_GUEST(CharacterSlotCount, 0x8211DD88)
+// (record, 0 / 1): 0 leaves the character out of collision tests, 1 puts it back.
+TB_DECLARE_GUEST(CharacterSetCollidable, 0x8211DD98)
+// (position): the character leaves the world (sounds, held objects).
+TB_DECLARE_GUEST(RemoveCharacterFromWorld, 0x8211DE90)
+
+// Ground-plane proximity.
+// (start, direction, point, radius) -> 1 when the ray passes within radius.
+TB_DECLARE_GUEST(RayPassesNearPointXZ, 0)
+// (a, b, point, radius) -> 1 when the segment's ray passes within radius.
+TB_DECLARE_GUEST(SegmentPassesNearPointXZ, 0)
+// (squared distance) -> the shot spread for it.
+TB_DECLARE_GUEST(AimSpreadForDistance, 0)
+
+// Line checks.
+// (position, target, direction) -> 1 when the character's corridor is clear.
+TB_DECLARE_GUEST(CharacterLineCheck, 0x82123128)
+// (record, point, expected triangle) -> 1 when the line is clear and ends there.
+TB_DECLARE_GUEST(CharacterLineCheckToPoint, 0x82122F18)
+// (record, side, distance) -> 1 when the side-step corridor is clear.
+TB_DECLARE_GUEST(CharacterSideStepClear, 0x82123568)
+// (record, side, out): the unit vector across the character's facing.
+TB_DECLARE_GUEST(CharacterSideVector, 0)
+// (record, side, out): the unit vector across the line to the player's body.
+TB_DECLARE_GUEST(CharacterSideStepDirection, 0x821234D0)
+
+// Movement against the world.
+// (record, start, start triangle, end, edge a, edge b, kind mask, extension, width) -> 1 clear.
+TB_DECLARE_GUEST(CharacterMoveClear, 0)
+// (a, b, direction): swaps a and b unless b lies on the positive side.
+TB_DECLARE_GUEST(OrderEdgeBySide, 0)
+
+// Movement and action routines.
+TB_DECLARE_GUEST(CharacterRouteAdvance, 0)
+TB_DECLARE_GUEST(CharacterPatrolTarget, 0)
+// (record) -> frames until the route target.
+TB_DECLARE_GUEST(CharacterFramesToTarget, 0)
+// (record, out limit) -> 1 while the action's animation is before its limit.
+TB_DECLARE_GUEST(CharacterActionFrameLimit, 0)
+// (record, a, b) -> a blended toward b by the rating.
+TB_DECLARE_GUEST(BlendByCharacterRating, 0)
+// (record, n) -> the part of n the rating keeps.
+TB_DECLARE_GUEST(ReduceByCharacterRating, 0)
+// (record, amount): lowers the damage taken.
+TB_DECLARE_GUEST(AiCommand90Step, 0)
+// (record, point, word): the current route target point.
+TB_DECLARE_GUEST(CharacterRouteTargetPoint, 0)
+// (record, direction word address, steps) -> the patrol path index.
+TB_DECLARE_GUEST(PatrolPathStep, 0)
+// (record) -> ground distance per frame of the current animation.
+TB_DECLARE_GUEST(CharacterAnimGroundSpeed, 0)
+
+// Engage test, watchers and travel point.
+// (record) -> 1 when the character starts its held-item animation for command 0x11.
+TB_DECLARE_GUEST(AiCommand11Step, 0)
+// (record, kind): nearby characters that can see it note its id.
+TB_DECLARE_GUEST(CharacterNotifyWatchers, 0)
+// (record, out): where the character is along its current straight move.
+TB_DECLARE_GUEST(CharacterTravelPoint, 0)
+// (record, hand) -> the object held in that hand when its item may be used, else 0.
+TB_DECLARE_GUEST(CharacterHeldItemUse, 0x821202A0)
+// (record, 0) -> started: the held-item animation.
+TB_DECLARE_GUEST(CharacterStartHeldItemAnim, 0)
+// (watcher, point, triangle) -> 1 when the watcher can see the point.
+TB_DECLARE_GUEST(CharacterCanSeePoint, 0x82122FC8)
+// (record) -> the pad record of the current patrol waypoint.
+TB_DECLARE_GUEST(CharacterPatrolPad, 0)
+
+// Geometry and visibility tests.
+// (position, out point, out pair a, out pair b) -> 1 when the aim point is usable.
+TB_DECLARE_GUEST(CharacterAimPoint, 0)
+// (origin, direction, out): where the ray crosses the last wall hit.
+TB_DECLARE_GUEST(LastHitWallCrossing, 0)
+// (shape, triangle) -> 1 when no object of the triangle's room overlaps the shape.
+TB_DECLARE_GUEST(RoomObjectsClear, 0)
+// (a, b, origin, direction, out): the ray's crossing of the line a-b in x, z.
+TB_DECLARE_GUEST(RayCrossesWallXZ, 0)
+// (model, a second, a first, b second, b first): two passes filling a then b.
+TB_DECLARE_GUEST(TwoPassObjectStep, 0x820D4658)
+
+// Weapon sound and random animation.
+// (record, hand, play): the firing sound of the held item, paced per hand.
+TB_DECLARE_GUEST(CharacterWeaponSoundStep, 0x82123DB8)
+// (record, selector a, selector b): one of eight animations by what it holds.
+TB_DECLARE_GUEST(CharacterRandomAnim, 0x82122BE0)
+
+// Shot impact.
+// (shot, hit): sound, effects, the hit itself and what it struck.
+TB_DECLARE_GUEST(CharacterShotImpact, 0x8211FDA0)
+// (position, hit kind, view point, world point): the hit kind's pending effects.
+TB_DECLARE_GUEST(SpawnHitKindEffects, 0)
+// (out): red, green, blue, alpha of a new hit mark.
+TB_DECLARE_GUEST(PickHitMarkColour, 0)
+// (record, node id) -> the hit kind of the body node.
+TB_DECLARE_GUEST(BodyPartHitKind, 0)
+// (record, hit kind, vector, weapon, flag) -> 0 when the hit has no further consequence.
+TB_DECLARE_GUEST(CharacterTakeHit, 0x82128FA8)

@@ -1,0 +1,38 @@
+#pragma once
+// Calls of the collision queries with their float arguments, shared by the
+// line checks and the move test. The caller's frame must keep the stack slot
+// of argument position 10.
+#include "characters/characters.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb::characters_detail {
+
+struct HeightBand {
+  float low;
+  float high;
+};
+
+inline constexpr unsigned kLineTestLastPosition = 10;
+
+// -> non-zero when the line from (sx, sz) to (ex, ez) is clear.
+inline uint32_t LineTest(PPCContext& ctx, uint8_t* base, uint32_t word, float sx, float sz, float ex, float ez,
+                         HeightBand band, uint32_t mask) {
+  ctx.r3.u64 = word;
+  const float f[8] = {sx, sz, ex, ez, band.low, band.high, ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)};
+  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
+  SetStackArgument(base, ctx, kLineTestLastPosition, mask);
+  TB_CALL(CollisionLineTest);
+  return ctx.r3.u32;
+}
+
+inline uint32_t SetCollidable(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t on) {
+  return CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, on});
+}
+
+// The low value and fixed height of a character's position.
+inline HeightBand ExtentBand(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t scratch) {
+  CallGuest(ctx, base, slots::CharacterExtentForPosition, {position, scratch, scratch + 4, scratch + 8});
+  return {LoadF32(base, scratch + 4), LoadF32(base, scratch + 8)};
+}
+
+}  // namespace tb::characters_detail

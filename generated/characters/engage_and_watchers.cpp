@@ -1,0 +1,103 @@
+// The engage test of AI command 0x11, the watcher notice spread over frames
+// and the point a character has reached along its current straight move.
+#include "characters/characters.h"
+#include "game_frame/game_frame.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint8_t kMovingStraight = 6;
+
+float distance_sq(const PositionRecord& a, const PositionRecord& b) {
+  const float dx = a.x.get() - b.x.get(), dy = a.y.get() - b.y.get(), dz = a.z.get() - b.z.get();
+  return dy * dy + dz * dz + dx * dx;
+}
+
+bool resumes_scan(int8_t action) { return action == 4 || action == 6; }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(AiCommand11Step) {
+  const uint32_t chr = ctx.r3.u32;
+  const auto& rec = View<CharacterRecord>(base, chr);
+  const int8_t action = rec.action;
+  if (action == 4 || action == 5 || action == 7 || (action == 6 && (rec.flags20.get() & 0x200) == 0)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  if (CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, 0}) == 0 &&
+      CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, 1}) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const int32_t since = static_cast<int32_t>(static_cast<uint32_t>(Load32(base, kGameTime)) -
+                                             static_cast<uint32_t>(rec.stamp200.get()));
+  if (since <= kEngageQuietTicks) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const float d2 = distance_sq(View<PositionRecord>(base, body), View<PositionRecord>(base, rec.position.get()));
+  if (ImageFloat(base, kEngageDistanceSq) > d2) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::CharacterStartHeldItemAnim, {chr, 0});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(CharacterNotifyWatchers) {
+  const uint32_t chr = ctx.r3.u32, kind = ctx.r4.u32;
+  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterSlotCount, {}));
+  const auto& rec = View<CharacterRecord>(base, chr);
+  const bool resume = resumes_scan(rec.action);
+  int32_t i = resume ? static_cast<int32_t>(Load32(base, chr + 44)) : 0;
+  int32_t tests = 0;
+  const uint32_t own_position = rec.position.get();
+  while (i < n && tests < kWatcherTestsPerCall) {
+    const uint32_t other = CharacterSlotAddress(base, i);
+    const auto& watcher = View<CharacterRecord>(base, other);
+    if (watcher.model.get() != 0) {
+      const float d2 = distance_sq(View<PositionRecord>(base, watcher.position.get()),
+                                   View<PositionRecord>(base, own_position));
+      if (d2 < ImageFloat(base, kNoticeDistanceSq)) {
+        ++tests;
+        const uint32_t triangle = View<PositionRecord>(base, own_position).triangle.get();
+        if (CallGuest(ctx, base, slots::CharacterCanSeePoint, {other, own_position + 12, triangle}) != 0) {
+          View<CharacterRecord>(base, other).noticed[kind == 0 ? 0 : 1] = rec.id.get();
+        }
+      }
+    }
+    ++i;
+  }
+  if (resume) Store32(base, chr + 44, static_cast<uint32_t>(i));
+}
+
+TB_GUEST_FUNCTION(CharacterTravelPoint) {
+  const uint32_t chr = ctx.r3.u32, out = ctx.r4.u32;
+  const auto& rec = View<CharacterRecord>(base, chr);
+  const auto& pos = View<PositionRecord>(base, rec.position.get());
+  const float p[3] = {pos.x.get(), pos.y.get(), pos.z.get()};
+  GuestFrame frame(ctx, 32);
+  uint32_t target = 0;
+  float progress = 0, total = 0;
+  if (rec.action == 14 && Load8(base, chr + kPatrolState) == kMovingStraight) {
+    target = CallGuest(ctx, base, slots::CharacterPatrolPad, {chr});
+    progress = LoadF32(base, chr + 112), total = LoadF32(base, chr + 116);
+  } else if (rec.action == 15 && Load8(base, chr + 92) == kMovingStraight) {
+    target = frame.locals();
+    CallGuest(ctx, base, slots::CharacterRouteTargetPoint, {chr, target, frame.locals() + 16});
+    progress = LoadF32(base, chr + 148), total = LoadF32(base, chr + 152);
+  } else {
+    for (unsigned k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, p[k]);
+    return;
+  }
+  if (total > progress) {
+    const float t = progress / total;
+    for (unsigned k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, p[k] + (LoadF32(base, target + 4 * k) - p[k]) * t);
+  } else {
+    for (unsigned k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, LoadF32(base, target + 4 * k));
+  }
+}

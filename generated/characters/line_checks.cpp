@@ -1,0 +1,82 @@
+// Line checks made on a character's behalf: its corridor toward a point, a
+// line of sight that must end on a known triangle, the side-step corridor
+// and the vector across its facing. The character is left out of the tests
+// while they run so its own body does not block them.
+#include <cmath>
+
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "characters/collision_calls.h"
+
+using namespace tb;
+using tb::characters_detail::ExtentBand;
+using tb::characters_detail::kLineTestLastPosition;
+using tb::characters_detail::LineTest;
+using tb::characters_detail::SetCollidable;
+
+TB_GUEST_FUNCTION(CharacterLineCheck) {
+  const uint32_t position = ctx.r3.u32, target = ctx.r4.u32, direction = ctx.r5.u32;
+  GuestFrame frame(ctx, 32, kLineTestLastPosition);
+  const uint32_t word = frame.locals(), extent = frame.locals() + 16;
+  const auto& pos = View<PositionRecord>(base, position);
+  const uint32_t chr = pos.owner.get();
+  const float w = View<CharacterRecord>(base, chr).radius.get() * ImageFloat(base, kCharFarWidthFactor);
+  const float ox = LoadF32(base, direction + 8) * w, oz = LoadF32(base, direction) * w;
+  const float px = pos.x.get(), pz = pos.z.get();
+  const float tx = LoadF32(base, target), tz = LoadF32(base, target + 8);
+  const float sp_x = px + ox, sp_z = pz - oz, sm_x = px - ox, sm_z = pz + oz;
+  const float ep_x = tx + ox + oz, ep_z = tz - oz + ox, em_x = tx - ox + oz, em_z = tz + oz + ox;
+  const auto band = ExtentBand(ctx, base, position, extent);
+  SetCollidable(ctx, base, chr, 0);
+  uint32_t clear = 0;
+  Store32(base, word, pos.triangle.get());
+  if (LineTest(ctx, base, word, px, pz, sp_x, sp_z, band, kCorridorKindMask) &&
+      LineTest(ctx, base, word, sp_x, sp_z, ep_x, ep_z, band, kCorridorKindMask)) {
+    Store32(base, word, pos.triangle.get());
+    clear = LineTest(ctx, base, word, px, pz, sm_x, sm_z, band, kCorridorKindMask) &&
+            LineTest(ctx, base, word, sm_x, sm_z, em_x, em_z, band, kCorridorKindMask);
+  }
+  SetCollidable(ctx, base, chr, 1);
+  ctx.r3.u64 = clear ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(CharacterLineCheckToPoint) {
+  const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, expected = ctx.r5.u32;
+  GuestFrame frame(ctx, 16, kLineTestLastPosition);
+  const uint32_t word = frame.locals();
+  const auto& rec = View<CharacterRecord>(base, chr);
+  const auto& pos = View<PositionRecord>(base, rec.position.get());
+  const float h = rec.height_ref.get() - ImageFloat(base, kCharFixedHeight);
+  SetCollidable(ctx, base, chr, 0);
+  Store32(base, word, pos.triangle.get());
+  const uint32_t clear = LineTest(ctx, base, word, pos.x.get(), pos.z.get(), LoadF32(base, point),
+                                  LoadF32(base, point + 8), {h, h}, kSightKindMask);
+  const uint32_t result = clear != 0 && Load32(base, word) == expected ? 1 : 0;
+  SetCollidable(ctx, base, chr, 1);
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(CharacterSideStepClear) {
+  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+  const float distance = static_cast<float>(ctx.f1.f64);
+  GuestFrame frame(ctx, 32);
+  const uint32_t v = frame.locals(), target = frame.locals() + 16;
+  CallGuest(ctx, base, slots::CharacterSideStepDirection, {chr, side, v});
+  const uint32_t position = View<CharacterRecord>(base, chr).position.get();
+  const auto& pos = View<PositionRecord>(base, position);
+  StoreF32(base, target, pos.x.get() + LoadF32(base, v) * distance);
+  StoreF32(base, target + 4, pos.y.get());
+  StoreF32(base, target + 8, pos.z.get() + LoadF32(base, v + 8) * distance);
+  CallGuest(ctx, base, slots::CharacterLineCheck, {position, target, v});
+}
+
+TB_GUEST_FUNCTION(CharacterSideVector) {
+  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32, out = ctx.r5.u32;
+  CallGuest(ctx, base, slots::ModelRootStateValue, {View<CharacterRecord>(base, chr).model.get()});
+  const float a = static_cast<float>(ctx.f1.f64);
+  const float c = std::cos(a), s = std::sin(a);
+  StoreF32(base, out, side != 0 ? c : -c);
+  StoreF32(base, out + 4, ImageFloat(base, kConstA80));
+  StoreF32(base, out + 8, side != 0 ? -s : s);
+}
+

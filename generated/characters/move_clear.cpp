@@ -1,0 +1,145 @@
+// Whether a character, as a band as wide as its body, can move in a straight
+// line across the ground plane, and the edge that blocks it when it cannot.
+#include <cmath>
+
+#include "characters/characters.h"
+#include "characters/collision_calls.h"
+
+using namespace tb;
+using tb::characters_detail::ExtentBand;
+using tb::characters_detail::HeightBand;
+using tb::characters_detail::kLineTestLastPosition;
+using tb::characters_detail::LineTest;
+using tb::characters_detail::SetCollidable;
+
+namespace {
+
+struct Vec2 {
+  float x, z;
+};
+
+float side_value(const uint8_t* base, uint32_t d, uint32_t a, uint32_t b) {
+  return LoadF32(base, d) * (LoadF32(base, b + 8) - LoadF32(base, a + 8)) -
+         LoadF32(base, d + 8) * (LoadF32(base, b) - LoadF32(base, a));
+}
+
+void swap_points(uint8_t* base, uint32_t a, uint32_t b) {
+  for (uint32_t k = 0; k < 12; k += 4) {
+    const uint32_t t = Load32(base, a + k);
+    Store32(base, a + k, Load32(base, b + k));
+    Store32(base, b + k, t);
+  }
+}
+
+void copy_point(uint8_t* base, uint32_t to, uint32_t from) {
+  for (uint32_t k = 0; k < 12; k += 4) Store32(base, to + k, Load32(base, from + k));
+}
+
+void zero_point(uint8_t* base, uint32_t p) {
+  for (uint32_t k = 0; k < 12; k += 4) Store32(base, p + k, 0);
+}
+
+// The last hit's edge into (a, b). Without a recorded hit the points are
+// zeroed, so a blocked result never hands out stale stack words.
+void fetch_edge(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
+  if (CallGuest(ctx, base, slots::GetCollisionResult, {a, b}) == 0) {
+    zero_point(base, a);
+    zero_point(base, b);
+  }
+}
+
+void order_edge(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b, uint32_t d) {
+  CallGuest(ctx, base, slots::OrderEdgeBySide, {a, b, d});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(OrderEdgeBySide) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, d = ctx.r5.u32;
+  if (!(side_value(base, d, a, b) > ImageFloat(base, kConstA80))) swap_points(base, a, b);
+}
+
+TB_GUEST_FUNCTION(CharacterMoveClear) {
+  const uint32_t chr = ctx.r3.u32, start = ctx.r4.u32, start_triangle = ctx.r5.u32, end = ctx.r6.u32;
+  const uint32_t edge_a = ctx.r7.u32, edge_b = ctx.r8.u32, mask = ctx.r9.u32;
+  const float extension = static_cast<float>(ctx.f1.f64), width = static_cast<float>(ctx.f2.f64);
+  GuestFrame frame(ctx, 112, kLineTestLastPosition);
+  const uint32_t word = frame.locals(), extent = word + 4, u = word + 16;
+  const uint32_t p1 = word + 32, p2 = word + 48, q1 = word + 64, q2 = word + 80;
+  const float zero = ImageFloat(base, kConstA80);
+
+  const HeightBand band = ExtentBand(ctx, base, View<CharacterRecord>(base, chr).position.get(), extent);
+  const float sx = LoadF32(base, start), sz = LoadF32(base, start + 8);
+  const float ex = LoadF32(base, end), ez = LoadF32(base, end + 8);
+  const float dx = ex - sx, dz = ez - sz;
+  if (dx == zero && dz == zero) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const float len = std::sqrt(dz * dz + dx * dx);
+  const float s = ImageFloat(base, kConstAD8) / len;
+  const float ux = dx * s, uz = dz * s;
+  StoreF32(base, u, ux);
+  StoreF32(base, u + 4, zero);
+  StoreF32(base, u + 8, uz);
+  const float n = ImageFloat(base, kCharNearWidthFactor) * width;
+  const float f = ImageFloat(base, kCharFarWidthFactor) * width;
+  for (uint32_t p : {p1, p2, q1, q2}) zero_point(base, p);
+
+  SetCollidable(ctx, base, chr, 0);
+  TB_CALL(ClearCollisionResult);
+
+  // One side of the band: the start's offset line, then the line to the end.
+  auto side_blocked = [&](float sign, uint32_t a, uint32_t b) {
+    const Vec2 near{sx + sign * n * uz, sz - sign * n * ux};
+    const Vec2 far{ex + extension * ux + sign * f * uz, ez + extension * uz - sign * f * ux};
+    Store32(base, word, start_triangle);
+    if (LineTest(ctx, base, word, sx, sz, near.x, near.z, band, mask) &&
+        LineTest(ctx, base, word, near.x, near.z, far.x, far.z, band, mask)) {
+      return false;
+    }
+    fetch_edge(ctx, base, a, b);
+    if (!(side_value(base, u, a, b) < zero)) swap_points(base, a, b);
+    return true;
+  };
+  const bool side1 = side_blocked(1.0f, p1, p2);
+  const bool side2 = side_blocked(-1.0f, q1, q2);
+
+  uint32_t result = 0;
+  if (side1 && side2) {
+    order_edge(ctx, base, p1, q1, u);
+    order_edge(ctx, base, p2, q2, u);
+    copy_point(base, edge_a, p1);
+    copy_point(base, edge_b, q2);
+  } else if (side2) {
+    copy_point(base, edge_a, q1);
+    copy_point(base, edge_b, q2);
+  } else if (side1) {
+    copy_point(base, edge_a, p1);
+    copy_point(base, edge_b, p2);
+  } else {
+    Store32(base, word, start_triangle);
+    if (!LineTest(ctx, base, word, sx, sz, ex, ez, band, mask)) {
+      fetch_edge(ctx, base, edge_a, edge_b);
+      order_edge(ctx, base, edge_a, edge_b, u);
+    } else {
+      ctx.r3.u64 = word;
+      ctx.f1.f64 = ex;
+      ctx.f2.f64 = ez;
+      ctx.f3.f64 = width;
+      ctx.f4.f64 = band.low;
+      ctx.f5.f64 = band.high;
+      ctx.r9.u64 = mask;
+      TB_CALL(CollisionLineTestHit);
+      if (ctx.r3.s32 < 0) {
+        result = 1;
+      } else {
+        fetch_edge(ctx, base, edge_a, edge_b);
+        order_edge(ctx, base, edge_a, edge_b, u);
+      }
+    }
+  }
+  SetCollidable(ctx, base, chr, 1);
+  ctx.r3.u64 = result;
+}
+

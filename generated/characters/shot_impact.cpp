@@ -1,0 +1,192 @@
+// A shot's hit on a character: the impact point, sound and effects, the hit
+// itself, and then a dropped or marked held object or a coloured hit mark.
+#include <cmath>
+
+#include "rex/logging.h"
+#include "active_objects/active_objects.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_view/view.h"
+#include "core_random/random.h"
+#include "game_audio/game_audio.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "player_support/player_support.h"
+#include "render_draw/render_draw.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr int32_t kBodyMarkModifier = 15;
+
+uint32_t random32(PPCContext& ctx, uint8_t* base) {
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  return (second << 1) + (first & 1);
+}
+
+// p scaled to move `offset` along its own direction.
+void scale_by_offset(uint8_t* base, uint32_t out, const float p[3], float offset) {
+  const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+  const float s = ImageFloat(base, kConstAD8) + offset / len;
+  for (unsigned k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, p[k] * s);
+}
+
+void to_world(PPCContext& ctx, uint8_t* base, uint32_t point) {
+  const uint32_t m = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  CallGuest(ctx, base, slots::MatrixTransformPoint, {m, point});
+}
+
+void register_effect(PPCContext& ctx, uint8_t* base, uint32_t point, uint32_t id, uint32_t room, float value) {
+  SetArguments(ctx, {point, id, room});
+  ctx.f1.f64 = value;
+  TB_CALL(RegisterPendingEntry);
+}
+
+// An impact effect of a random kind on an object the character carries.
+void spawn_object_effect(PPCContext& ctx, uint8_t* base, uint32_t hit, uint32_t attached) {
+  const uint32_t count = static_cast<uint16_t>(Load16(base, kImpactEffectList + 10));
+  const uint32_t r = random32(ctx, base);
+  if (count == 0) {
+    // No kind to pick: report the data error and spawn nothing.
+    rex::GetLogger("game")->error("Characters: the impact effect list is empty; no impact effect spawned");
+    return;
+  }
+  const uint32_t kind = Load8(base, Load32(base, kImpactEffectList + 4) + r % count);
+  const int32_t parameter = static_cast<int8_t>(Load8(base, hit + 51));
+  CallGuest(ctx, base, slots::SpawnImpactEffect,
+            {hit + 16, hit + 28, kind, 1, attached, static_cast<uint32_t>(parameter), 0});
+}
+
+bool is_dropped_item(int32_t code) {
+  switch (code) {
+    case 26: case 27: case 28: case 29: case 33: case 86: case 87: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterShotImpact) {
+  const uint32_t shot = ctx.r3.u32, hit = ctx.r4.u32;
+  GuestFrame frame(ctx, 64);
+  const uint32_t view = frame.locals(), world = frame.locals() + 16, colour = frame.locals() + 32;
+  const float d = LoadF32(base, hit);
+  const float vz = LoadF32(base, shot + 20);
+  const float p[3] = {LoadF32(base, shot) - LoadF32(base, shot + 12) * d / vz,
+                      LoadF32(base, shot + 4) - LoadF32(base, shot + 16) * d / vz, LoadF32(base, shot + 8) - d};
+  for (unsigned k = 0; k < 3; ++k) StoreF32(base, view + 4 * k, p[k]);
+  scale_by_offset(base, world, p, -ImageFloat(base, kImpactOffset));
+  to_world(ctx, base, world);
+  CallGuest(ctx, base, slots::SetPlayerImpactPoint, {world});
+  const uint32_t weapon = Load32(base, shot + 24);
+  const uint32_t struck = Load32(base, hit + 4);
+  const int32_t kind = static_cast<int32_t>(Load32(base, hit + 8));
+  CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {weapon, struck, 0xFFFFFFFF});
+  CallGuest(ctx, base, slots::SpawnHitKindEffects, {struck, static_cast<uint32_t>(kind), view, world});
+  const uint32_t chr = Load32(base, struck + 8);
+  if (CallGuest(ctx, base, slots::CharacterTakeHit, {chr, static_cast<uint32_t>(kind), shot + 40, weapon, 1}) == 0) {
+    return;
+  }
+  auto& rec = View<CharacterRecord>(base, chr);
+  if (kind == kHitKindHeldObject) {
+    for (unsigned hand = 0; hand < 2; ++hand) {
+      const uint32_t object = rec.held[hand].get();
+      if (object == 0) continue;
+      const uint32_t owner = Load32(base, object + 8);
+      if (Load32(base, owner + 20) != Load32(base, hit + 56)) continue;
+      const int32_t code = static_cast<int8_t>(Load8(base, owner + 128));
+      if (is_dropped_item(code)) {
+        CallGuest(ctx, base, slots::ReleaseAttachedObject, {object, 1});
+        rec.flags18 = rec.flags18.get() | 0x0100;
+        CallGuest(ctx, base, slots::ItemPropertyFloat, {weapon});
+        const double damage = ctx.f1.f64;
+        const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+        SetArguments(ctx, {owner, 0, view, weapon, player});
+        ctx.f1.f64 = damage;
+        TB_CALL(DamageObject);
+      } else {
+        spawn_object_effect(ctx, base, hit, object);
+      }
+    }
+  } else if (kind == kHitKindAttachedObject) {
+    spawn_object_effect(ctx, base, hit, rec.attached.get());
+  } else {
+    const int32_t n = rec.mark_count.get();
+    const uint32_t k = static_cast<uint32_t>(n < static_cast<int32_t>(kHitMarkSlots) ? n : n - 7);
+    for (unsigned c = 0; c < 3; ++c) rec.mark_position[k][c] = LoadF32(base, hit + 64 + 4 * c);
+    CallGuest(ctx, base, slots::PickHitMarkColour, {colour});
+    for (unsigned c = 0; c < 4; ++c) rec.mark_colour[k][c] = LoadF32(base, colour + 4 * c);
+    // The counter runs 0..13 then wraps to 7, so slots 0..6 keep the seven newest marks.
+    rec.mark_count = n + 1 == 14 ? 7 : n + 1;
+  }
+}
+
+TB_GUEST_FUNCTION(SpawnHitKindEffects) {
+  const uint32_t position = ctx.r3.u32, view = ctx.r5.u32, world = ctx.r6.u32;
+  const int32_t kind = ctx.r4.s32;
+  uint32_t entry = kHitKindEffectTable;
+  for (uint32_t e = kHitKindEffectTable;; e += 44) {
+    const int32_t key = static_cast<int32_t>(Load32(base, e));
+    if (key == -1) break;
+    if (key == kind) {
+      entry = e;
+      break;
+    }
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t behind = frame.locals();
+  const uint32_t room = Load8(base, Load32(base, position + 24) + 3);
+  if (const uint32_t id_b = Load32(base, entry + 16); id_b != 0) {
+    if ((random32(ctx, base) & 4) == 0) {
+      const float p[3] = {LoadF32(base, view), LoadF32(base, view + 4), LoadF32(base, view + 8)};
+      scale_by_offset(base, behind, p, ImageFloat(base, kImpactOffset));
+      to_world(ctx, base, behind);
+      register_effect(ctx, base, behind, id_b, room, LoadF32(base, entry + 24));
+    }
+  }
+  if (const uint32_t id_a = Load32(base, entry + 4); id_a != 0) {
+    register_effect(ctx, base, world, id_a, room, LoadF32(base, entry + 12));
+  }
+}
+
+TB_GUEST_FUNCTION(PickHitMarkColour) {
+  const uint32_t out = ctx.r3.u32;
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBodyMarkModifier}) == 0) {
+    StoreF32(base, out, ImageFloat(base, kMarkRed));
+    StoreF32(base, out + 4, ImageFloat(base, kConstA80));
+    StoreF32(base, out + 8, ImageFloat(base, kConstA80));
+    StoreF32(base, out + 12, ImageFloat(base, kMarkAlpha));
+    return;
+  }
+  for (unsigned c = 0; c < 3; ++c) {
+    CallGuest(ctx, base, slots::RandomInt, {});
+    const bool full = (CallGuest(ctx, base, slots::RandomInt, {}) & 1) != 0;
+    StoreF32(base, out + 4 * c, ImageFloat(base, full ? kConstAD8 : kConstA80));
+  }
+  StoreF32(base, out + 12, ImageFloat(base, kConstAD8));
+}
+
+TB_GUEST_FUNCTION(BodyPartHitKind) {
+  const uint32_t chr = ctx.r3.u32;
+  const int32_t node_id = ctx.r4.s32;
+  const uint32_t header = Load32(base, View<CharacterRecord>(base, chr).model.get() + 8);
+  const uint32_t ids = Load32(base, header + (Load8(base, draw::kGraphicsMode) != 0 ? 52 : 56));
+  const int32_t parts = static_cast<int32_t>(Load32(base, header + 48));
+  int32_t i = 0;
+  while (i < parts && static_cast<int32_t>(Load32(base, ids + 4 * i)) != node_id) ++i;
+  ctx.r3.u64 = 0;
+  if (i >= parts) return;
+  const uint32_t name = Load32(base, Load32(base, Load32(base, header + 4) + 12) + 4 * i);
+  if (name == 0) return;
+  const char* text = reinterpret_cast<const char*>(rex::GuestToHost(base, name));
+  for (uint32_t k = 0;; ++k) {
+    const uint32_t entry = Load32(base, kBodyPartNameList + 4 * k);
+    if (entry == 0) return;
+    if (std::strcmp(text, reinterpret_cast<const char*>(rex::GuestToHost(base, entry))) == 0) {
+      ctx.r3.u64 = k;
+      return;
+    }
+  }
+}

@@ -1,0 +1,97 @@
+// A character's firing sounds, paced per hand through two handles each, and
+// the random animation chosen by what the character holds.
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_random/random.h"
+#include "game_audio/game_audio.h"
+#include "game_frame/game_frame.h"
+#include "game_items/items.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kGroupGFlag = 0x100;
+
+// Item code of a held object: signed byte +128 of the object's owner record.
+int32_t item_code(const uint8_t* base, uint32_t object) {
+  return static_cast<int8_t>(Load8(base, Load32(base, object + 8) + 128));
+}
+
+// Two draws; only the second one's low bit decides.
+uint32_t random_mirror(PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::RandomInt, {});
+  return CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterWeaponSoundStep) {
+  const uint32_t chr = ctx.r3.u32, hand = ctx.r4.u32 & 1, play = ctx.r5.u32;
+  const uint32_t object = CallGuest(ctx, base, slots::CharacterHeldItem, {chr, hand});
+  const int32_t code = item_code(base, object);
+  const uint32_t gap = CallGuest(ctx, base, slots::ItemSoundByte, {static_cast<uint32_t>(code)}) & 0xFF;
+  const int16_t sound =
+      static_cast<int16_t>(CallGuest(ctx, base, slots::ItemSoundNumber, {static_cast<uint32_t>(code)}));
+  if (play == 0) return;
+  auto& rec = View<CharacterRecord>(base, chr);
+  const int32_t now = static_cast<int32_t>(Load32(base, kGameTime));
+  if (gap != 0 && ((rec.flags18.get() & kFiringSoundStarted) != 0 || rec.next_sound[hand].get() >= now)) return;
+  for (unsigned k = 0; k < 2; ++k) {
+    const uint32_t slot = rec.sound[hand][k].get();
+    if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0) {
+      CallGuest(ctx, base, slots::StopSound, {slot});
+    }
+  }
+  if (sound == 0) return;
+  // A handle is reused only once the sound system has cleared it.
+  const uint32_t first = chr + 360 + 8 * hand;
+  uint32_t handle;
+  if (Load32(base, first) == 0) {
+    handle = first;
+  } else if (Load32(base, first + 4) == 0) {
+    handle = first + 4;
+  } else {
+    return;
+  }
+  CallGuest(ctx, base, slots::PlaySoundEffect,
+            {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(static_cast<int32_t>(sound)), handle,
+             Load32(base, kEffectsBankWord), kWeaponSoundSource, kWeaponSoundLine});
+  if (const uint32_t slot = Load32(base, handle); slot != 0) {
+    CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, rec.position.get() + 12});
+  }
+  rec.next_sound[hand] = static_cast<int32_t>(static_cast<uint32_t>(Load32(base, kGameTime)) + gap);
+  rec.flags18 = rec.flags18.get() | kFiringSoundStarted;
+}
+
+TB_GUEST_FUNCTION(CharacterRandomAnim) {
+  const uint32_t chr = ctx.r3.u32;
+  const int32_t selector_a = ctx.r4.s32;
+  const uint32_t selector_b = ctx.r5.u32;
+  const uint32_t right = CallGuest(ctx, base, slots::CharacterHeldItem, {chr, 1});
+  const uint32_t left = CallGuest(ctx, base, slots::CharacterHeldItem, {chr, 0});
+  bool group_g = true;
+  uint32_t mirror;
+  if ((right != 0) != (left != 0)) {
+    const uint32_t object = right != 0 ? right : left;
+    mirror = right != 0 ? 1 : 0;
+    const int32_t code = item_code(base, object);
+    group_g = CallGuest(ctx, base, slots::ItemHasFlag, {static_cast<uint32_t>(code), kGroupGFlag}) != 0;
+  } else {
+    mirror = random_mirror(ctx, base);
+  }
+  unsigned row;  // G1..G5 are rows 0..4, H1..H3 rows 5..7
+  if (group_g) {
+    row = selector_a == 2 ? 0 : selector_b == 0 ? (selector_a == 1 ? 1 : 2) : (selector_a == 1 ? 3 : 4);
+  } else {
+    row = selector_a == 2 ? 5 : selector_a == 1 ? 6 : 7;
+  }
+  ctx.r3.u64 = View<CharacterRecord>(base, chr).model.get();
+  ctx.r4.u64 = kRandomAnimRecords + kRandomAnimRecordSize * row;
+  ctx.r5.u64 = mirror;
+  ctx.f1.f64 = ImageFloat(base, kConstA80);
+  ctx.f2.f64 = ImageFloat(base, kRandomAnimConstA);
+  ctx.f3.f64 = ImageFloat(base, kRandomAnimConstB);
+  TB_CALL(AnimStart);
+}
