@@ -120,6 +120,34 @@ TB_DECLARE_GUEST(InitModelBlock, 0x823A6050)
 // Instance areas: (resource) -> r3 bytes; (resource, block).
 TB_DECLARE_GUEST(InstanceAreaSize, 0x823A8000)
 TB_DECLARE_GUEST(InitInstanceArea, 0x823A8058)
+// (descriptor) -> r3 the header plus the items.
+TB_DECLARE_GUEST(InstanceItemsSize, 0x823AEBD8)
+// (descriptor, item area) each.
+TB_DECLARE_GUEST(InitGroupArea, 0x823AEC80)
+TB_DECLARE_GUEST(InitObjectArea, 0x823AEDD8)
+TB_DECLARE_GUEST(InitGroupHeader, 0x823AE990)
+TB_DECLARE_GUEST(InitGroupHeaderState, 0x823AE860)
+TB_DECLARE_GUEST(InitGroupItem, 0x823AEB30)
+TB_DECLARE_GUEST(InitObjectHeader, 0x823AE5A8)
+TB_DECLARE_GUEST(InitObjectItem, 0x823AE780)
+// (descriptor, item area, index): makes the item current.
+TB_DECLARE_GUEST(SelectInstanceItem, 0x823AE4F0)
+// (descriptor, plain flag, item area).
+TB_DECLARE_GUEST(InitGroupItemState, 0x823AE9F8)
+// (node, plain flag, item area): the node and its subtree.
+TB_DECLARE_GUEST(InitOctreeNodeState, 0x823AE6A8)
+// (node) -> r3 the leaf bit / the state offset of word +0.
+TB_DECLARE_GUEST(IsOctreeLeaf, 0x823AEDB8)
+TB_DECLARE_GUEST(OctreeNodeOffset, 0x823AEDC8)
+// Shape state blocks: (record, header base); (record, plain flag, item
+// area); (record, r5 item area).
+TB_DECLARE_GUEST(InitItemStateBlocks, 0x823AEF10)
+TB_DECLARE_GUEST(ResetItemStateBlocks, 0x823AF028)
+TB_DECLARE_GUEST(ResetItemStateBlocksForRecord, 0x823AF1A0)
+// (record): words +24/+28 := the image's pair value and zero.
+TB_DECLARE_GUEST(StaticInitFloatPair, 0x823AF1E0)
+// () -> r3 the static descriptor, filled on first use.
+TB_DECLARE_GUEST(GetStaticDescriptor, 0x823B1750)
 
 // --- parts and joints ---
 // (part record, enable byte, block).

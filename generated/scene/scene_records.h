@@ -266,4 +266,19 @@ inline uint64_t StreamMask(uint32_t stream) {
   return shift < 64 ? uint64_t{0x8000000000000000} >> shift : 0;
 }
 
+// --- instance areas ---
+// The name a plain (not sectioned) instance descriptor or shape record
+// carries, in the image.
+inline constexpr uint32_t kImagePlainAreaName = 0x8206A6E8;
+// The game's own memory callbacks, whose fill and copy place templates.
+inline constexpr uint32_t kGameMemoryCallbacks = 0x82420440;
+// The octree being initialised: its node array and state bytes per node.
+inline constexpr uint32_t kOctreeNodes = 0x830C8254;
+inline constexpr uint32_t kOctreeStateBytes = 0x830C8250;
+inline constexpr uint32_t kOctreeNodeSize = 44;
+inline constexpr uint32_t kStaticDescriptor = 0x830C8638;
+inline constexpr uint32_t kImageStaticPairValue = 0x82000A88;
+inline constexpr uint32_t kImageZero = 0x82000A80;
+inline constexpr uint32_t kStaticDescriptorData = 0x8206A930;
+
 }  // namespace tb::scene
