@@ -2,6 +2,7 @@
 
 #include "rex/logging.h"
 #include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/upload_memory.h"
@@ -67,6 +68,7 @@ void PresentFrame(NativeRendererState& s) {
   s.constant_offsets.clear();
   RecycleRetiredAllocations(s);
   ReleaseRetiredResolves(s);
+  EndTextureFrame(s);
 }
 
 }  // namespace tb::native

@@ -16,6 +16,8 @@
 #include "rex/render/render.h"
 #include "tb_native_gpu/draw_state.h"
 #include "tb_native_gpu/native_host.h"
+#include "tb_native_gpu/texture_cache.h"
+#include "tb_native_gpu/texture_render_device.h"
 
 namespace tb::native {
 
@@ -147,7 +149,6 @@ struct NativeRendererState {
   DrawCounters counters;
   uint32_t warm_submissions = 0;
   double present_period_ms = 1000.0 / 60.0;
-  uint32_t texture_descriptor_counter = 1;
 
   // Render targets.
   uint32_t colour_surface = 0, depth_surface = 0, last_scene_colour_surface = 0;
@@ -176,6 +177,11 @@ struct NativeRendererState {
 
   // Draw path caches (pipelines, geometry, fetch layouts).
   DrawCaches draw;
+
+  // Guest textures by fetch constant; its slots are the texture table's one
+  // allocator. Made with the device, released before it.
+  std::unique_ptr<native_gpu::RenderTextureDevice> texture_device;
+  std::unique_ptr<native_gpu::TextureCache> texture_cache;
 
  private:
   void release_gpu_objects();
