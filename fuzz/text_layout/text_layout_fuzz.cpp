@@ -5,6 +5,7 @@
 // address inside the engine's own stack.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "../fuzz_guest_memory.h"
@@ -25,8 +26,8 @@ constexpr uint32_t kElement = 0x82F02000;
 constexpr uint32_t kTable = 0x82F02100;
 constexpr uint32_t kText = 0x82F10000;
 constexpr uint32_t kMaxUnits = 0x4000;
-constexpr uint32_t kHeap = 0x83200000;
-constexpr uint32_t kHeapEnd = 0x83A00000;
+constexpr uint32_t kHeap = 0x90000000;
+constexpr uint32_t kHeapEnd = 0xA0000000;
 constexpr uint32_t kStackLow = 0x7FE00000;
 constexpr uint32_t kStackTop = 0x7FF40000 - 0x100;
 
@@ -72,12 +73,23 @@ TB_GUEST_FUNCTION(FuzzFontMetric) {
   ctx.r3.u64 = '?';
 }
 TB_GUEST_FUNCTION(FuzzFontNothing) {}
+// A reallocation keeps the old array's bytes, as the engine expects: each
+// block is preceded by 16 bytes holding its size. Memory is handed out
+// afresh for each input.
 TB_GUEST_FUNCTION(FuzzRealloc) {
-  const uint32_t size = ctx.r4.u32;
+  const uint32_t old = ctx.r3.u32, size = ctx.r4.u32;
   check(size <= 0x200000);
-  if (g_heap + size > kHeapEnd) g_heap = kHeap;  // old arrays are not read again
-  ctx.r3.u64 = g_heap;
-  g_heap += (size + 15) & ~15u;
+  const uint32_t at = g_heap + 16;
+  check(uint64_t(at) + size <= kHeapEnd);
+  Store32(base, g_heap, size);
+  if (old != 0) {
+    check(old >= kHeap + 16 && old < at);
+    const uint32_t old_size = Load32(base, old - 16);
+    const uint32_t kept = old_size < size ? old_size : size;
+    std::memcpy(rex::GuestToHost(base, at), rex::GuestToHost(base, old), kept);
+  }
+  ctx.r3.u64 = at;
+  g_heap = at + ((size + 15) & ~15u);
 }
 
 namespace {

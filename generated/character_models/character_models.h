@@ -16,17 +16,96 @@ TB_DECLARE_GUEST(ResetModelPoolWords, 0x82118908)
 TB_DECLARE_GUEST(AiFrameStartStep, 0)
 // Stage unload: the characters' position records leave the active list.
 TB_DECLARE_GUEST(CharacterSlotsCleanup, 0x82120E78)
-// (instance, node kind) -> non-zero when the model has such a node to mark.
-TB_DECLARE_GUEST(ModelNodeDrawQuery, 0x8211CBC8)
+// (model record, kind) -> the first node of that kind after the first node, or 0.
+TB_DECLARE_GUEST(ModelFirstNodeOfKind, 0x8211CBC8)
 
 // Model nodes.
 // (model record, node) -> the node's run-time state.
 TB_DECLARE_GUEST(ModelNodeState, 0x82118D48)
 // (model record, root node, address of three floats): the root position.
 TB_DECLARE_GUEST(ModelRootPosition, 0x82118EA8)
-// (model record): node states of kinds 7..23 updated.
-TB_DECLARE_GUEST(ModelNodeTreeWalkB, 0x8211D028)
+// (model record): the selector steps run over the whole tree.
+TB_DECLARE_GUEST(ModelRefreshSelectors, 0x8211D028)
 // (node, detail) -> the part number of the part node at or above it, -1 for none.
 TB_DECLARE_GUEST(ModelFindPartNumber, 0x82118AC8)
 // () -> the ground-shadow strength word.
 TB_DECLARE_GUEST(GroundShadowStrength, 0x8211C330)
+
+// Animation frame data.
+// (animation, channel, frame bit position) -> the channel's 16-bit value.
+TB_DECLARE_GUEST(AnimDecodeFrameBits, 0x821194B8)
+// (bone, mirror flag, bone map, animation, frame, out three u16) -> the fourth value.
+TB_DECLARE_GUEST(AnimChannelValue, 0x821195F0)
+// (bytes, bit count, bit offset) -> the field, left-aligned to 16 bits.
+TB_DECLARE_GUEST(ReadPackedBits, 0x8211A0F8)
+// (joint, variant, joint map, animation, key frame, out three floats).
+TB_DECLARE_GUEST(DecodeJointAngles3, 0x8211A1C8)
+// (joint, variant, joint map, animation, key frame) -> f1 the angle.
+TB_DECLARE_GUEST(DecodeJointAngle1, 0x8211A758)
+
+namespace tb {
+// Angle per packed unit, in the game image.
+inline constexpr uint32_t kImageAngleUnit = 0x8200414C;
+}  // namespace tb
+
+// Model record pools.
+namespace tb {
+inline constexpr uint32_t kAnimatedModelPool = 0x830612B4;       // g_AnimatedModelPool
+inline constexpr uint32_t kModelRecordPool = 0x830612B8;         // g_ModelRecordPool
+inline constexpr uint32_t kAnimatedModelPoolCount = 0x830612BC;  // g_AnimatedModelPoolCount
+inline constexpr uint32_t kModelRecordPoolCount = 0x830612C0;    // g_ModelRecordPoolCount
+inline constexpr uint32_t kModelSetupPhase = 0x830612C4;         // g_ModelSetupPhase
+inline constexpr uint32_t kModelRecordStride = 32;
+inline constexpr uint32_t kAnimatedModelStride = 188;
+inline constexpr uint32_t kAnimatedModelSize = 192;  // as allocated
+inline constexpr uint32_t kModelRecordReserve = 30;  // entries with 20-word buffers
+inline constexpr uint32_t kAnimatedModelReserve = 10;  // entries with 140-word buffers
+}  // namespace tb
+
+// (set-up count): the model record pool, count + 30 entries.
+TB_DECLARE_GUEST(AllocModelRecordPool, 0x82118930)
+// (set-up count): the animated model pool, count + 10 entries.
+TB_DECLARE_GUEST(AllocAnimatedModelPool, 0x821189E8)
+// (model header) -> a record for it, 0 when none fits.
+TB_DECLARE_GUEST(AllocModelRecord, 0x82118550)
+// (model header) -> an animated model for it, 0 when none fits.
+TB_DECLARE_GUEST(AllocAnimatedModel, 0x821186E0)
+// (record): gives a pool entry back.
+TB_DECLARE_GUEST(ModelRecordClearHeader, 0x821188F8)
+// (record, header, state buffer or 0).
+TB_DECLARE_GUEST(ModelRecordInit, 0x8211C930)
+// (animated model, header, state buffer).
+TB_DECLARE_GUEST(AnimatedModelInit, 0x8211C960)
+// (record, header) -> 1 when the record's state buffer holds the model.
+TB_DECLARE_GUEST(ModelRecordFits, 0x82118510)
+// (header) -> state words of the model, also written to header +20.
+TB_DECLARE_GUEST(ModelPrepareStates, 0x8211C6C8)
+// (value): non-zero while a stage is set up.
+TB_DECLARE_GUEST(SetModelSetupPhase, 0x82118920)
+// (first node) -> state words laid out over the tree.
+TB_DECLARE_GUEST(ModelLayoutNodeStates, 0x8211C4E0)
+// (record, first node or 0): default node states.
+TB_DECLARE_GUEST(ModelInitNodeStates, 0x8211C700)
+
+// Node tree and node states.
+// (kind-9 node, selector): its child list rebuilt from its two lists.
+TB_DECLARE_GUEST(ModelOrderChildLists, 0x8211AC80)
+// (record, record's header, kind-23 node, sub-model header): attaches the sub-model.
+TB_DECLARE_GUEST(ModelAttachSubModel, 0x8211CA20)
+// (record, kind-18 node): first child from its state.
+TB_DECLARE_GUEST(ModelToggleNodeStep, 0x8211ABD8)
+// (record, kind-23 node): links the record's sub-model below the node.
+TB_DECLARE_GUEST(ModelSubModelNodeStep, 0x8211AC30)
+
+// Animation playback: answers and settings.
+// (key frame index, animation, f1 end frame) -> the index to use.
+TB_DECLARE_GUEST(AnimWrapFrameIndex, 0x8211B010)
+// (model, f1 restart frame, f2 loop blend duration).
+TB_DECLARE_GUEST(AnimSetLoop, 0x8211B220)
+TB_DECLARE_GUEST(AnimCurrentFrame, 0x8211AF98)
+TB_DECLARE_GUEST(AnimEndFrame, 0x8211AFA0)
+TB_DECLARE_GUEST(AnimSpeed, 0x8211AFE8)
+TB_DECLARE_GUEST(AnimSpeedMagnitude, 0x8211AFF0)
+TB_DECLARE_GUEST(AnimMirrored, 0x8211AF88)
+TB_DECLARE_GUEST(AnimSetRootScale, 0x82119210)
+TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)

@@ -113,7 +113,7 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
   const uint32_t body_header =
       CallGuest(ctx, base, slots::BodyModelOf, {static_cast<uint32_t>(static_cast<int32_t>(body))});
   Store32(base, draw::kModelSceneOverride, draw::SceneResourceOf(base, body_header));
-  CallGuest(ctx, base, slots::ModelNodeTreeWalkB, {model});
+  CallGuest(ctx, base, slots::ModelRefreshSelectors, {model});
 
   // The body's two switch elements follow the model's switch node 4.
   const uint32_t node = Load32(base, Load32(base, Load32(base, model + 8) + 8) + 16);

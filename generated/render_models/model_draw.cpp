@@ -106,7 +106,7 @@ TB_GUEST_FUNCTION(DrawModel) {
   }
 
   if ((flags & kDrawFlagNodeSprite) && palette != 0 &&
-      CallGuest(ctx, base, slots::ModelNodeDrawQuery, {instance, kNodeSpriteKind}) != 0)
+      CallGuest(ctx, base, slots::ModelFirstNodeOfKind, {instance, kNodeSpriteKind}) != 0)
     CallGuest(ctx, base, slots::DrawModelGroundShadow, {instance});
 }
 

@@ -127,7 +127,7 @@ TEST_F(ModelDrawTest, BodyPassDrawsAgainWithTheBodySceneAndItsSwitches) {
     c.r3.u64 = c.r4.u32 == node4 ? 0x30004000 : c.r4.u32 == a ? 0x30004004 : 0x30004008;
   });
   auto& body = DoubleReturning(slots::BodyModelOf, kBodyHeader);
-  auto& walk = Double(slots::ModelNodeTreeWalkB);
+  auto& walk = Double(slots::ModelRefreshSelectors);
 
   Call(slots::DrawCharacterModelPasses, {kChr, 1, 2, 3, 4, 5});
 

@@ -181,7 +181,7 @@ TEST_F(ModelDrawingTest, NodeMarkersInPlaceOfTheModel) {
 TEST_F(ModelDrawingTest, NodeSpriteNeedsThePaletteAndTheNode) {
   DoubleParts();
   uint32_t has_node = 1;
-  auto& query = Double(tb::slots::ModelNodeDrawQuery, [&](PPCContext& c, uint8_t*) { c.r3.u64 = has_node; });
+  auto& query = Double(tb::slots::ModelFirstNodeOfKind, [&](PPCContext& c, uint8_t*) { c.r3.u64 = has_node; });
   auto& sprite = Double(tb::slots::DrawModelGroundShadow);
   Draw(0, 255, 0, tb::kDrawFlagNodeSprite);  // no palette
   EXPECT_EQ(query.count(), 0u);

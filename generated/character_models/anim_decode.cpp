@@ -1,0 +1,105 @@
+// Bit-packed animation frames: per-channel signed deltas on a base value, and
+// the key frames' left-aligned joint angles. Both read most significant bit
+// first and touch only the bytes that hold the field.
+#include "character_models/character_models.h"
+
+namespace {
+
+using namespace tb;
+
+// Bits shifted past the 32-bit register are gone; fields wider than 16 bits
+// keep their low 16 bits.
+uint32_t shift_left(uint32_t v, uint32_t s) { return s >= 32 ? 0 : v << s; }
+
+// The n-bit field (n <= 16 kept) at bit p of the stream, as the game's reader
+// assembles it: the accumulator keeps 16 bits.
+uint32_t read_field(const uint8_t* base, uint32_t stream, uint32_t p, uint32_t n) {
+  uint32_t at = stream + (p >> 3);
+  uint32_t avail = 8 - (p & 7);
+  uint32_t v = 0;
+  uint32_t r = n;
+  if (r >= avail) {
+    v = shift_left(rex::Load8(base, at) & ((1u << avail) - 1), r - avail);
+    r -= avail;
+    ++at;
+    while (r >= 8) {
+      r -= 8;
+      v |= shift_left(rex::Load8(base, at), r);
+      ++at;
+    }
+    avail = 8;
+  }
+  if (r != 0) v |= (uint32_t(rex::Load8(base, at)) >> (avail - r)) & ((1u << r) - 1);
+  return v & 0xFFFF;
+}
+
+uint16_t decode_channel(const uint8_t* base, uint32_t anim, uint32_t channel, uint32_t bit) {
+  const uint32_t entry = rex::Load32(base, anim + 8) + 6 * channel;
+  const uint32_t n = rex::Load8(base, entry + 2);
+  uint32_t v = 0;
+  if (n != 0) {
+    v = read_field(base, rex::Load32(base, anim + 16), bit + rex::Load16(base, entry), n);
+    if (n < 16 && (v >> (n - 1)) & 1) v |= (0xFFFFu << n) & 0xFFFF;
+  }
+  return static_cast<uint16_t>(rex::Load16(base, entry + 4) + v);
+}
+
+uint32_t joint_channel(const uint8_t* base, uint32_t joint, uint32_t variant, uint32_t map) {
+  const uint32_t entry = rex::Load32(base, map + 4) + 6 * joint;
+  return rex::Load16(base, entry + (variant == 0 ? 2 : 4));
+}
+
+float angle_of(const uint8_t* base, uint32_t w, bool mirrored) {
+  const float unit = ImageFloat(base, kImageAngleUnit);
+  if (!mirrored) return static_cast<float>(w) * unit;
+  return w == 0 ? 0.0f : static_cast<float>(65536 - w) * unit;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(AnimDecodeFrameBits) {
+  ctx.r3.u64 = decode_channel(base, ctx.r3.u32, ctx.r4.u32 & 0xFFFF, ctx.r5.u32);
+}
+
+TB_GUEST_FUNCTION(AnimChannelValue) {
+  const uint32_t bone = ctx.r3.u32, mirrored = ctx.r4.u32, map = ctx.r5.u32;
+  const uint32_t anim = ctx.r6.u32, frame = ctx.r7.u32, out = ctx.r8.u32;
+  const uint32_t bit = uint32_t(rex::Load16(base, anim + 12)) * frame;
+  const uint32_t first = joint_channel(base, bone, mirrored, map);
+  uint16_t v[4];
+  for (uint32_t i = 0; i < 4; ++i)
+    v[i] = static_cast<uint16_t>(CallGuest(ctx, base, slots::AnimDecodeFrameBits, {anim, first + i, bit}));
+  if (mirrored != 0) {
+    v[0] = static_cast<uint16_t>(-v[0]);
+    v[3] = static_cast<uint16_t>(-v[3]);
+  }
+  for (uint32_t i = 0; i < 3; ++i) rex::Store16(base, out + 2 * i, v[i]);
+  ctx.r3.u64 = v[3];
+}
+
+TB_GUEST_FUNCTION(ReadPackedBits) {
+  const uint32_t n = ctx.r4.u32 & 0xFF;
+  const uint32_t v = read_field(base, ctx.r3.u32, ctx.r5.u32, n);
+  ctx.r3.u64 = n >= 16 ? v : (v << (16 - n)) & 0xFFFF;
+}
+
+TB_GUEST_FUNCTION(DecodeJointAngles3) {
+  const uint32_t joint = ctx.r3.u32, variant = ctx.r4.u32, map = ctx.r5.u32;
+  const uint32_t anim = ctx.r6.u32, frame = ctx.r7.u32, out = ctx.r8.u32;
+  const uint32_t bits = rex::Load8(base, anim + 6);
+  const uint32_t at = joint_channel(base, joint, variant, map) * bits;
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t w = CallGuest(ctx, base, slots::ReadPackedBits, {frame, bits, at + i * bits});
+    // The first angle is never mirrored.
+    rex::StoreF32(base, out + 4 * i, angle_of(base, w, variant != 0 && i != 0));
+  }
+}
+
+TB_GUEST_FUNCTION(DecodeJointAngle1) {
+  const uint32_t variant = ctx.r4.u32;
+  const uint32_t anim = ctx.r6.u32, frame = ctx.r7.u32;
+  const uint32_t bits = rex::Load8(base, anim + 6);
+  const uint32_t at = joint_channel(base, ctx.r3.u32, variant, ctx.r5.u32) * bits;
+  const uint32_t w = CallGuest(ctx, base, slots::ReadPackedBits, {frame, bits, at});
+  ctx.f1.f64 = angle_of(base, w, variant != 0);
+}

@@ -1,0 +1,71 @@
+// Playback answers and plain settings of an animated model, and the wrap of
+// key frame indices into an animation.
+#include "character_models/character_models.h"
+#include <cmath>
+
+#include "core_math/math_types.h"
+#include "core_matrix/matrix.h"
+
+namespace {
+
+using namespace tb;
+
+float image_zero(const uint8_t* base) { return ImageFloat(base, kImageZero); }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(AnimWrapFrameIndex) {
+  const int32_t k = ctx.r3.s32;
+  const uint32_t anim = ctx.r4.u32;
+  const double end = ctx.f1.f64;
+  const int32_t count = rex::Load16(base, anim + 4);
+  const bool loops = (rex::Load8(base, anim + 7) & 1) != 0;
+  int32_t result;
+  if (k < 0) {
+    result = loops && count > 0 ? ((k % count) + count) % count : 0;
+  } else if (!(end < image_zero(base)) && double(k) > std::trunc(end)) {
+    ctx.f1.f64 = end;
+    result = static_cast<int32_t>(CallGuest(ctx, base, slots::FloatToIntClampedCeil, {}));
+  } else if (k < count) {
+    result = k;
+  } else {
+    result = loops ? k % count : count - 1;
+  }
+  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(result));
+}
+
+TB_GUEST_FUNCTION(AnimSetLoop) {
+  const uint32_t m = ctx.r3.u32;
+  rex::StoreF32(base, m + 144, static_cast<float>(ctx.f1.f64));
+  rex::StoreF32(base, m + 148, static_cast<float>(ctx.f2.f64));
+  rex::Store8(base, m + 38, 1);
+}
+
+TB_GUEST_FUNCTION(AnimCurrentFrame) { ctx.f1.f64 = rex::LoadF32(base, ctx.r3.u32 + 40); }
+
+TB_GUEST_FUNCTION(AnimEndFrame) {
+  const uint32_t m = ctx.r3.u32;
+  const float end = rex::LoadF32(base, m + 60);
+  const float zero = image_zero(base);
+  const uint32_t anim = rex::Load32(base, m + 32);
+  if (!(end < zero)) ctx.f1.f64 = end;
+  else if (anim != 0) ctx.f1.f64 = static_cast<float>(int32_t(rex::Load16(base, anim + 4)) - 1);
+  else ctx.f1.f64 = zero;
+}
+
+TB_GUEST_FUNCTION(AnimSpeed) { ctx.f1.f64 = rex::LoadF32(base, ctx.r3.u32 + 64); }
+
+TB_GUEST_FUNCTION(AnimSpeedMagnitude) {
+  const float speed = rex::LoadF32(base, ctx.r3.u32 + 64);
+  ctx.f1.f64 = image_zero(base) > speed ? -speed : speed;
+}
+
+TB_GUEST_FUNCTION(AnimMirrored) {
+  ctx.r3.u64 = static_cast<uint64_t>(int64_t(int8_t(rex::Load8(base, ctx.r3.u32 + 36))));
+}
+
+TB_GUEST_FUNCTION(AnimSetRootScale) {
+  rex::StoreF32(base, ctx.r3.u32 + 184, static_cast<float>(ctx.f1.f64));
+}
+
+TB_GUEST_FUNCTION(AnimSetRootCallback) { rex::Store32(base, ctx.r3.u32 + 160, ctx.r4.u32); }

@@ -1,0 +1,213 @@
+// Node trees shared by every copy of a model, and the per-copy state words
+// that the stateful node kinds own in the record's buffer (or, below a
+// sub-model attachment, in the sub-model's own area).
+#include "character_models/character_models.h"
+#include "core_math/math_types.h"
+#include "rex/logging.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kSubModelKind = 23;
+
+uint32_t kind_of(const uint8_t* base, uint32_t node) { return rex::Load8(base, node + 1); }
+uint32_t data_of(const uint8_t* base, uint32_t node) { return rex::Load32(base, node + 4); }
+uint32_t parent_of(const uint8_t* base, uint32_t node) { return rex::Load32(base, node + 8); }
+uint32_t next_of(const uint8_t* base, uint32_t node) { return rex::Load32(base, node + 12); }
+uint32_t child_of(const uint8_t* base, uint32_t node) { return rex::Load32(base, node + 20); }
+void set_child(uint8_t* base, uint32_t node, uint32_t child) { rex::Store32(base, node + 20, child); }
+
+// Where a kind keeps its state offset in its data block, -1 for no state.
+int32_t state_offset_field(uint32_t kind) {
+  switch (kind) {
+    case 1: case 8: return 12;
+    case 7: return 426;
+    case 9: return 34;
+    case 11: return 68;
+    case 12: return 28;
+    case 18: return 4;
+    case 23: return 0;
+    case 24: return 26;
+    default: return -1;
+  }
+}
+
+uint32_t state_words(uint32_t kind) {
+  switch (kind) {
+    case 1: return 24;
+    case 23: case 24: return 2;
+    case 7: case 8: case 9: case 11: case 12: case 18: return 1;
+    default: return 0;
+  }
+}
+
+uint32_t node_state(uint8_t* base, uint32_t record, uint32_t node) {
+  const int32_t field = state_offset_field(kind_of(base, node));
+  const uint32_t offset = field < 0 ? 0 : rex::Load16(base, data_of(base, node) + uint32_t(field));
+  uint32_t area = rex::Load32(base, record + 16);
+  for (uint32_t a = parent_of(base, node); a != 0; a = parent_of(base, a)) {
+    if (kind_of(base, a) == kSubModelKind) {
+      area = rex::Load32(base, node_state(base, record, a) + 4);
+      break;
+    }
+  }
+  return area + 4 * offset;
+}
+
+// Pre-order walk from `start` over it, its subtree and its following
+// siblings; ends on climbing back to start's parent. The visit runs before
+// the first child is read, so it may relink the children.
+template <typename Visit>
+void bounded_walk(uint8_t* base, uint32_t start, Visit visit) {
+  const uint32_t stop = parent_of(base, start);
+  uint32_t node = start;
+  while (node != 0) {
+    visit(node);
+    if (const uint32_t child = child_of(base, node)) {
+      node = child;
+      continue;
+    }
+    for (;;) {
+      if (node == stop) return;
+      if (const uint32_t next = next_of(base, node)) {
+        node = next;
+        break;
+      }
+      node = parent_of(base, node);
+      if (node == 0) return;
+    }
+  }
+}
+
+void order_child_lists(uint8_t* base, uint32_t node, uint32_t selector) {
+  const uint32_t data = data_of(base, node);
+  const uint32_t a = rex::Load32(base, data + 24), b = rex::Load32(base, data + 28);
+  const uint32_t first = selector != 0 ? a : b;
+  const uint32_t second = selector != 0 ? b : a;
+  if (first == 0) {
+    set_child(base, node, second);
+    if (second != 0) rex::Store32(base, second + 16, 0);
+    return;
+  }
+  set_child(base, node, first);
+  rex::Store32(base, first + 16, 0);
+  uint32_t end = first;
+  while (next_of(base, end) != 0 && next_of(base, end) != second) end = next_of(base, end);
+  rex::Store32(base, end + 12, second);
+  if (second == 0) return;
+  rex::Store32(base, second + 16, end);
+  end = second;
+  while (next_of(base, end) != 0 && next_of(base, end) != first) end = next_of(base, end);
+  rex::Store32(base, end + 12, 0);
+}
+
+uint32_t layout_states(PPCContext& ctx, uint8_t* base, uint32_t first) {
+  uint32_t n = 0;
+  bounded_walk(base, first, [&](uint32_t node) {
+    const uint32_t kind = kind_of(base, node);
+    const int32_t field = state_offset_field(kind);
+    if (field < 0) return;
+    const uint32_t data = data_of(base, node);
+    rex::Store16(base, data + uint32_t(field), static_cast<uint16_t>(n));
+    n = (n + state_words(kind)) & 0xFFFF;
+    if (kind == 8) set_child(base, node, rex::Load32(base, data + 8));
+    if (kind == 9) CallGuest(ctx, base, slots::ModelOrderChildLists, {node, 0});
+    if (kind == 18) set_child(base, node, rex::Load32(base, data + 0));
+    if (kind == kSubModelKind) set_child(base, node, 0);
+  });
+  return n;
+}
+
+void link_sub_model(uint8_t* base, uint32_t node, uint32_t sub_header) {
+  const uint32_t first = rex::Load32(base, sub_header);
+  set_child(base, node, first);
+  for (uint32_t n = first; n != 0; n = next_of(base, n)) rex::Store32(base, n + 8, node);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ModelNodeState) { ctx.r3.u64 = node_state(base, ctx.r3.u32, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(ModelLayoutNodeStates) { ctx.r3.u64 = layout_states(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(ModelInitNodeStates) {
+  const uint32_t record = ctx.r3.u32, first = ctx.r4.u32;
+  if (first == 0) return;
+  const uint32_t zero = rex::Load32(base, kImageZero);
+  bounded_walk(base, first, [&](uint32_t node) {
+    const uint32_t kind = kind_of(base, node);
+    if (kind < 1 || kind > 23) return;
+    const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+    const uint32_t data = data_of(base, node);
+    switch (kind) {
+      case 1:
+        for (uint32_t i = 0; i < 3; ++i) rex::Store8(base, s + i, 0);
+        for (uint32_t at = 4; at <= 84; at += 4) rex::Store32(base, s + at, zero);
+        rex::Store32(base, s + 92, zero);
+        break;
+      case 7: rex::Store32(base, s, 0); break;
+      case 8:
+        rex::Store32(base, s, 0);
+        set_child(base, node, rex::Load32(base, data + 8));
+        break;
+      case 9:
+        rex::Store32(base, s, 0);
+        CallGuest(ctx, base, slots::ModelOrderChildLists, {node, 0});
+        break;
+      case 11: case 12: rex::Store16(base, s, 0); break;
+      case 18:
+        rex::Store32(base, s, 1);
+        set_child(base, node, rex::Load32(base, data + 0));
+        break;
+      case kSubModelKind:
+        rex::Store32(base, s, 0);
+        rex::Store32(base, s + 4, 0);
+        // A linked sub-model would be filled with an area of 0: its nodes
+        // are filled by the attachment's caller instead.
+        set_child(base, node, 0);
+        break;
+      default: break;
+    }
+  });
+}
+
+TB_GUEST_FUNCTION(ModelOrderChildLists) { order_child_lists(base, ctx.r3.u32, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(ModelAttachSubModel) {
+  const uint32_t record = ctx.r3.u32, header = ctx.r4.u32, node = ctx.r5.u32, sub = ctx.r6.u32;
+  const int32_t used = static_cast<int16_t>(rex::Load16(base, header + 20));
+  // The sub-model's nodes hang below the node before the layout, whose walk
+  // ends on climbing back to it.
+  const uint32_t first = rex::Load32(base, sub);
+  for (uint32_t n = first; n != 0; n = next_of(base, n)) rex::Store32(base, n + 8, node);
+  const uint32_t m = CallGuest(ctx, base, slots::ModelLayoutNodeStates, {first}) & 0xFFFF;
+  // The sub-area follows the words used so far; it must end inside the
+  // record's buffer, or it would overwrite the next pool entry's states.
+  const int32_t capacity = static_cast<int16_t>(rex::Load16(base, record + 2));
+  const uint32_t buffer = rex::Load32(base, record + 16);
+  if (m != 0 && (buffer == 0 || used < 0 || used + int32_t(m) > capacity)) {
+    rex::GetLogger("models")->warn(
+        "Models: sub-model 0x{:08X} needs {} state words after {}; the record holds {}; not attached",
+        sub, m, used, buffer == 0 ? 0 : capacity);
+    return;
+  }
+  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  rex::Store32(base, s, sub);
+  rex::Store32(base, s + 4, buffer + 4 * uint32_t(used));
+  set_child(base, node, first);
+  rex::Store16(base, header + 20, static_cast<uint16_t>(used + int32_t(m)));
+}
+
+TB_GUEST_FUNCTION(ModelToggleNodeStep) {
+  const uint32_t node = ctx.r4.u32;
+  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {ctx.r3.u32, node});
+  set_child(base, node, rex::Load32(base, s) != 0 ? rex::Load32(base, data_of(base, node)) : 0);
+}
+
+TB_GUEST_FUNCTION(ModelSubModelNodeStep) {
+  const uint32_t node = ctx.r4.u32;
+  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {ctx.r3.u32, node});
+  const uint32_t sub = rex::Load32(base, s);
+  if (sub != 0) link_sub_model(base, node, sub);
+}

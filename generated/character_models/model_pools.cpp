@@ -1,0 +1,165 @@
+// The stage's pools of model records and animated models. While a stage is
+// set up, records may grow past the pools; once it runs only pool entries
+// with buffers large enough are handed out.
+#include "character_models/character_models.h"
+#include "core_math/math_types.h"
+#include "game_pools/pools.h"
+#include "rex/logging.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kStagePool = 1;
+
+uint32_t stage_alloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  return CallGuest(ctx, base, slots::PoolAllocRaw, {size, kStagePool});
+}
+
+struct PoolRules {
+  uint32_t pool_word, count_word, stride, record_size, reserve, reserve_words;
+  const char* what;
+};
+
+constexpr PoolRules kRecords{kModelRecordPool, kModelRecordPoolCount, kModelRecordStride,
+                             kModelRecordStride, kModelRecordReserve, 20, "model record"};
+constexpr PoolRules kAnimated{kAnimatedModelPool, kAnimatedModelPoolCount, kAnimatedModelStride,
+                              kAnimatedModelSize, kAnimatedModelReserve, 140, "animated model"};
+
+void build_pool(PPCContext& ctx, uint8_t* base, const PoolRules& rules, uint32_t count) {
+  const uint32_t n = count + rules.reserve;
+  rex::Store32(base, rules.count_word, n);
+  const uint32_t pool = stage_alloc(ctx, base, rules.record_size * n);
+  rex::Store32(base, rules.pool_word, pool);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t entry = pool + rules.stride * i;
+    rex::Store32(base, entry + 8, 0);
+    if (i < count) {
+      rex::Store32(base, entry + 16, 0);
+    } else {
+      rex::Store32(base, entry + 16, stage_alloc(ctx, base, rules.reserve_words * 4));
+      rex::Store16(base, entry + 2, static_cast<uint16_t>(rules.reserve_words));
+    }
+  }
+}
+
+struct Taken {
+  uint32_t record = 0, buffer = 0;
+  uint16_t capacity = 0xFFFF;
+};
+
+// The record selection shared by both allocators.
+Taken take_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules, uint32_t header) {
+  Taken t;
+  const int32_t words = static_cast<int16_t>(rex::Load16(base, header + 20));
+  const uint32_t pool = rex::Load32(base, rules.pool_word);
+  const int32_t n = static_cast<int32_t>(rex::Load32(base, rules.count_word));
+  if (rex::Load32(base, kModelSetupPhase) != 0) {
+    for (int32_t i = 0; i < n - int32_t(rules.reserve); ++i) {
+      const uint32_t entry = pool + rules.stride * uint32_t(i);
+      if (rex::Load32(base, entry + 8) == 0) {
+        t.record = entry;
+        break;
+      }
+    }
+    if (t.record == 0) t.record = stage_alloc(ctx, base, rules.record_size);
+    if (t.record != 0 && words > 0) {
+      t.buffer = stage_alloc(ctx, base, (4 * uint32_t(words) + 15) & 0x3FFF0);
+      t.capacity = static_cast<uint16_t>(words);
+    }
+    return t;
+  }
+  if (words > int32_t(rules.reserve_words))
+    rex::GetLogger("models")->warn("Models: a {} needs {} state words; only reserved entries may hold it",
+                                   rules.what, words);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t entry = pool + rules.stride * uint32_t(i);
+    if (rex::Load32(base, entry + 8) != 0) continue;
+    const uint32_t buffer = rex::Load32(base, entry + 16);
+    if (words <= 0 || (buffer != 0 && static_cast<int16_t>(rex::Load16(base, entry + 2)) >= words)) {
+      t.record = entry;
+      t.buffer = buffer;
+      t.capacity = rex::Load16(base, entry + 2);
+      return t;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ResetModelPoolWords) {
+  rex::Store32(base, kAnimatedModelPoolCount, 0);
+  rex::Store32(base, kModelRecordPoolCount, 0);
+}
+
+TB_GUEST_FUNCTION(SetModelSetupPhase) { rex::Store32(base, kModelSetupPhase, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(AllocModelRecordPool) { build_pool(ctx, base, kRecords, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(AllocAnimatedModelPool) { build_pool(ctx, base, kAnimated, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(ModelRecordClearHeader) { rex::Store32(base, ctx.r3.u32 + 8, 0); }
+
+TB_GUEST_FUNCTION(ModelRecordInit) {
+  const uint32_t record = ctx.r3.u32, header = ctx.r4.u32;
+  rex::Store32(base, record + 8, header);
+  rex::Store32(base, record + 16, ctx.r5.u32);
+  rex::Store32(base, record + 20, rex::Load32(base, kConstAD8));
+  rex::Store16(base, record + 2, 0xFFFF);
+  rex::Store32(base, record + 24, 0);
+  rex::Store32(base, record + 28, 0);
+  CallGuest(ctx, base, slots::ModelInitNodeStates, {record, rex::Load32(base, header)});
+}
+
+TB_GUEST_FUNCTION(AnimatedModelInit) {
+  const uint32_t m = ctx.r3.u32;
+  CallGuest(ctx, base, slots::ModelRecordInit, {m, ctx.r4.u32, ctx.r5.u32});
+  const uint32_t one = rex::Load32(base, kConstAD8);
+  const uint32_t zero = rex::Load32(base, kImageZero);
+  const uint32_t minus_one = rex::Load32(base, kImageMinusOne);
+  for (uint32_t at : {64u, 112u, 164u, 184u}) rex::Store32(base, m + at, one);
+  for (uint32_t at : {32u, 84u, 152u, 156u, 160u}) rex::Store32(base, m + at, 0);
+  rex::Store8(base, m + 38, 0);
+  for (uint32_t at : {44u, 76u, 92u, 124u, 132u, 136u, 176u}) rex::Store32(base, m + at, zero);
+  rex::Store32(base, m + 60, minus_one);
+  rex::Store32(base, m + 108, minus_one);
+}
+
+TB_GUEST_FUNCTION(AllocModelRecord) {
+  const uint32_t header = ctx.r3.u32;
+  const Taken t = take_record(ctx, base, kRecords, header);
+  if (t.record != 0) {
+    CallGuest(ctx, base, slots::ModelRecordInit, {t.record, header, t.buffer});
+    rex::Store16(base, t.record + 2, t.capacity);
+  }
+  ctx.r3.u64 = t.record;
+}
+
+TB_GUEST_FUNCTION(AllocAnimatedModel) {
+  const uint32_t header = ctx.r3.u32;
+  const Taken t = take_record(ctx, base, kAnimated, header);
+  if (t.record != 0) {
+    CallGuest(ctx, base, slots::AnimatedModelInit, {t.record, header, t.buffer});
+    rex::Store16(base, t.record + 2, t.capacity);
+  }
+  ctx.r3.u64 = t.record;
+}
+
+TB_GUEST_FUNCTION(ModelRecordFits) {
+  const int32_t words = static_cast<int16_t>(rex::Load16(base, ctx.r4.u32 + 20));
+  const uint32_t record = ctx.r3.u32;
+  uint32_t fits = 1;
+  if (words > 0)
+    fits = rex::Load32(base, record + 16) != 0 &&
+           static_cast<int16_t>(rex::Load16(base, record + 2)) >= words;
+  ctx.r3.u64 = fits;
+}
+
+TB_GUEST_FUNCTION(ModelPrepareStates) {
+  const uint32_t header = ctx.r3.u32;
+  const uint32_t words =
+      CallGuest(ctx, base, slots::ModelLayoutNodeStates, {rex::Load32(base, header)}) & 0xFFFF;
+  rex::Store16(base, header + 20, static_cast<uint16_t>(words));
+  ctx.r3.u64 = words;
+}
