@@ -12,6 +12,7 @@
 
 #include "rex/cvar.h"
 #include "rex/logging.h"
+#include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/layout_builder.h"
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/upload_memory.h"
@@ -216,6 +217,7 @@ bool EnsureDevice(NativeRendererState& s) {
   log()->info("TBNATIVE anti-aliasing: {}x MSAA (gpu_native_msaa {})", s.scene_samples, cfg::msaa);
   CreateSceneTargets(s);
   create_white_texture(s);
+  CreateTextureCache(s);
 
   if (s.presenter) log()->info("TBNATIVE Vulkan device up, frames go to the SDK presenter");
   s.watchdog = std::make_unique<Watchdog>(s.presents, s.base);

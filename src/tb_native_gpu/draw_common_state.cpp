@@ -8,6 +8,7 @@
 
 #include "rex/memory.h"
 #include "tb_native_gpu/draw_submit.h"
+#include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/native_settings.h"
 
 namespace tb::native {
@@ -105,10 +106,11 @@ uint32_t SamplerIndex(NativeRendererState& s, const uint8_t* base, uint32_t fetc
 
 std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base, uint32_t device) {
   std::array<uint32_t, 128> w{};
-  // Words 0..15 (texture slots) come from the texture cache; until it is
-  // wired every sampler reads slot 0.
-  for (uint32_t t = 0; t < 16; ++t)
+  // Words 0..15: the slots the texture cache answers (the draw made them).
+  for (uint32_t t = 0; t < 16; ++t) {
+    w[t] = DrawTextureSlot(s, base, t);
     if (s.textures[t] != 0) w[48 + t] = SamplerIndex(s, base, device + kDeviceFetchConstants + 24 * t);
+  }
   w[64] = (rex::LoadBE<uint32_t>(base, device + 10128) & 0xFFFF) << 16 |
           (rex::LoadBE<uint32_t>(base, device + 10112) & 0xFFFF);
   const RenderStateRecord& r = s.draw.render_state;

@@ -10,6 +10,7 @@
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_common_state.h"
+#include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/shader_lookup.h"
@@ -329,6 +330,12 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     layout.sources.push_back(src);
   }
   PlaceElements(&layout);
+
+  // A texture still being prepared: draw it once it is there, not with a blank.
+  if (!LookUpDrawTextures(s, base)) {
+    skip(s, Skip::kOther);
+    return;
+  }
 
   FlushUploads(s, uint64_t(layout.host_stride) * vertex_count + uint64_t(index_count) * 4 + 0x4000);
 

@@ -4,6 +4,7 @@
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_submit.h"
+#include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/shader_lookup.h"
 
@@ -62,8 +63,9 @@ void check_stage(NativeRendererState& s) {
   int32_t stage = int32_t(rex::Load32(s.base, kCurrentStageWord));
   if (stage == s.last_stage) return;
   s.last_stage = stage;
+  if (cfg::stage_textures) FlushStageTextures(s, stage);
   ReleaseGeometryCaches(s);
-  // The texture cache holds nothing to release or compare yet.
+  // Without stage textures nothing is released; the comparison is not counted yet.
   if (!cfg::stage_textures)
     log()->info("TBNATIVE stage {}: {} cached level textures, {} now hold a different picture", stage, 0, 0);
 }
@@ -76,6 +78,7 @@ void BeginFrame(NativeRendererState& s) {
   apply_msaa_change(s);
   check_stage(s);
   s.command_list->Begin();
+  BeginTextureFrame(s);
   s.layout_bound = false;
   s.bound_framebuffer = nullptr;
   BindRenderTarget(s);

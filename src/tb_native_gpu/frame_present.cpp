@@ -5,6 +5,7 @@
 #include "rex/cvar.h"
 #include "rex/logging.h"
 #include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/render_targets.h"
@@ -119,6 +120,7 @@ void PresentFrame(NativeRendererState& s) {
   // What frames three back retired can no longer be read by the GPU.
   RecycleRetiredAllocations(s);
   ReleaseRetiredResolves(s);
+  EndTextureFrame(s);
 
   uint64_t presented = s.frame_number.fetch_add(1) + 1;
   if (frame == 0 || presented % 600 == 0)

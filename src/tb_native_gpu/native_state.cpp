@@ -20,6 +20,8 @@ void NativeRendererState::release_gpu_objects() {
   // Everything made by the device goes before it.
   offscreen_targets.clear();
   draw.Release();
+  texture_cache.reset();
+  texture_device.reset();
   shader_records.clear();
   retired_allocations.clear();
   for (auto* pool : {&vertex_pool, &index_pool}) {

@@ -18,6 +18,8 @@
 #include "tb_native_gpu/frame_pacing.h"
 #include "tb_native_gpu/frame_stats.h"
 #include "tb_native_gpu/native_host.h"
+#include "tb_native_gpu/texture_cache.h"
+#include "tb_native_gpu/texture_render_device.h"
 #include "tb_native_gpu/watchdog.h"
 
 namespace tb::native {
@@ -160,7 +162,6 @@ struct NativeRendererState {
   uint32_t warm_stage = 0;    // the stage seen at the previous Swap
   bool warm_done = true;      // no warm-up may start in this stage
   std::unique_ptr<Watchdog> watchdog;  // started with the device
-  uint32_t texture_descriptor_counter = 1;
 
   // Render targets.
   uint32_t colour_surface = 0, depth_surface = 0, last_scene_colour_surface = 0;
@@ -189,6 +190,11 @@ struct NativeRendererState {
 
   // Draw path caches (pipelines, geometry, fetch layouts).
   DrawCaches draw;
+
+  // Guest textures by fetch constant; its slots are the texture table's one
+  // allocator. Made with the device, released before it.
+  std::unique_ptr<native_gpu::RenderTextureDevice> texture_device;
+  std::unique_ptr<native_gpu::TextureCache> texture_cache;
 
  private:
   void release_gpu_objects();

@@ -8,6 +8,7 @@
 
 #include "rex/logging.h"
 #include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/upload_memory.h"
@@ -20,10 +21,8 @@ using rex::render::TextureLayout;
 
 auto logger() { return rex::GetLogger("gpu"); }
 
-uint32_t take_descriptor(NativeRendererState& s) {
-  if (s.texture_descriptor_counter >= kTextureSlots) return 0;  // all taken: the shared fallback slot
-  return s.texture_descriptor_counter++;
-}
+// All slots taken: the shared fallback slot 0.
+uint32_t take_descriptor(NativeRendererState& s) { return TakeTextureDescriptor(s); }
 
 void retire(NativeRendererState& s, ResolvedImage& e) {
   if (!e.texture) return;
@@ -131,7 +130,11 @@ void NativeResolve(NativeRendererState& s, uint32_t flags, uint32_t destination)
 
 void ReleaseRetiredResolves(NativeRendererState& s) {
   const uint64_t frame = s.frame_number.load();
-  std::erase_if(s.draw.retired_resolves, [&](const RetiredResolve& r) { return r.frame + 3 <= frame; });
+  std::erase_if(s.draw.retired_resolves, [&](const RetiredResolve& r) {
+    if (r.frame + 3 > frame) return false;
+    FreeTextureDescriptor(s, r.descriptor);
+    return true;
+  });
 }
 
 }  // namespace tb::native

@@ -2,11 +2,15 @@
 // declaration, vertex and index buffers built in guest memory.
 #include "tb_native_gpu/draw_submit.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "native_fixture.h"
+#include "texture_fixture.h"
 #include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_common_state.h"
 #include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/texture_cache.h"
 
 namespace {
 
@@ -19,6 +23,7 @@ constexpr uint32_t kBuffer = 0x40013000;  // guest vertex buffer object
 constexpr uint32_t kVertices = 0x40100000;
 constexpr uint32_t kIndices = 0x40200000;
 constexpr uint32_t kStride = 16;
+constexpr uint32_t kTexture = 0x40014000;  // guest texture object
 
 class DrawSubmitTest : public tb::test::NativeFixture {
  protected:
@@ -77,6 +82,20 @@ class DrawSubmitTest : public tb::test::NativeFixture {
   }
   void Draw(uint32_t primitive, uint32_t count, uint32_t index_data = 0, uint32_t start = 0, uint32_t base_vertex = 0) {
     SubmitDraw(state(), {kDevice, primitive, count, base_vertex, start, 0, 0, true, index_data, false});
+  }
+  // An 8x8 RGBA8 texture object whose texels lie at physical `physical`.
+  void WriteTexture(uint32_t object, uint32_t physical) {
+    const auto fetch = tb::native_gpu::test::MakeFetch({.format = 6, .width = 8, .height = 8, .base = physical});
+    for (int i = 0; i < 6; ++i) WriteU32(object + tb::native_gpu::kFetchConstantOffset + 4 * i, fetch.words[i]);
+    const uint32_t data = tb::native_gpu::TranslateTextureAddress(fetch.base_address());
+    for (uint32_t i = 0; i < tb::native_gpu::GuestLevelZeroBytes(fetch); ++i) WriteU8(data + i, uint8_t(i));
+  }
+  // Descriptor-table writes of `slot` with a texture made by the renderer.
+  size_t TextureWrites(uint32_t slot) {
+    size_t n = 0;
+    for (const auto& line : recorder_.CallsStartingWith("SetTexture "))
+      if (line.find(fmt::format(" {} texture", slot)) != std::string::npos) ++n;
+    return n;
   }
   const DrawCounters& counters() { return state().counters; }
   std::string saved_skip_ps_, saved_hide_;
@@ -245,6 +264,56 @@ TEST_F(DrawSubmitTest, SkipPixelShaderAndHideSettings) {
   EXPECT_EQ(counters().draws, 2u);  // numbers 0 and 3
   EXPECT_EQ(counters().draw_number, 4u);
   EXPECT_EQ(counters().skipped, 0u);
+}
+
+TEST_F(DrawSubmitTest, BoundTexturesAreLookedUpAndTheirSlotsWritten) {
+  WriteTexture(kTexture, 0x00500000);
+  state().textures[0] = kTexture;
+  // A render target resolved into a texture answers from the resolved-image map.
+  constexpr uint32_t kResolved = 0x40015000;
+  state().draw.resolved[kResolved].descriptor = 7;
+  state().textures[3] = kResolved;
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 1u);
+  auto& cache = *state().texture_cache;
+  EXPECT_EQ(cache.entry_count(), 1u);
+  EXPECT_EQ(TextureWrites(1), 1u);  // uploaded into the cache's first slot
+  const auto block = DrawBlock(state(), base(), kDevice);
+  EXPECT_EQ(block[0], 1u);
+  EXPECT_EQ(block[1], 0u);
+  EXPECT_EQ(block[3], 7u);
+  EXPECT_NE(block[48], 0u);  // sampler of a sampler with a texture
+  // The same texture again: no new upload.
+  Draw(4, 3);
+  EXPECT_EQ(TextureWrites(1), 1u);
+  EXPECT_EQ(cache.entry_count(), 1u);
+  // Resolved images share the cache's allocator.
+  EXPECT_EQ(cache.slots().Allocate(), 2u);
+}
+
+TEST_F(DrawSubmitTest, ADrawWaitsForATextureStillBeingPrepared) {
+  // A clock that makes every texture pass the inline budget: it goes to the worker.
+  double clock = 0;
+  tb::native_gpu::TextureWorker worker;
+  tb::native_gpu::TextureCache::Services services;
+  services.device = state().texture_device.get();
+  services.worker = &worker;
+  services.now_ms = [&clock] { return clock += 2.0; };
+  state().texture_cache = std::make_unique<tb::native_gpu::TextureCache>(services);
+  WriteTexture(kTexture, 0x00500000);
+  state().textures[5] = kTexture;
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 0u);
+  EXPECT_EQ(counters().skipped, 1u);  // in the total only
+  EXPECT_EQ(counters().skip_shader + counters().skip_decl + counters().skip_prim + counters().skip_range +
+                counters().skip_stream + counters().skip_pipeline,
+            0u);
+  EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u);
+  worker.WaitUntilIdle();
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 1u);
+  EXPECT_EQ(DrawBlock(state(), base(), kDevice)[5], 1u);
+  state().texture_cache.reset();  // before the worker it was given
 }
 
 }  // namespace

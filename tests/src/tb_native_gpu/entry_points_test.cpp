@@ -269,7 +269,7 @@ TEST_F(EntryPointsTest, InitialStateBeforeAnyDrawOrClear) {
   EXPECT_NE(s.depth_generation, 0u);  // differs from a remembered 0 on first use
   EXPECT_EQ(s.scene_samples, 1u);
   EXPECT_TRUE(s.bound_is_scene);
-  EXPECT_EQ(s.texture_descriptor_counter, 1u);
+  EXPECT_FALSE(s.texture_cache);  // made with the device
   EXPECT_DOUBLE_EQ(s.present_period_ms, 1000.0 / 60.0);
   EXPECT_EQ(s.vertex_pool.chunk_size, 0x2000000u);
   EXPECT_EQ(s.vertex_pool.bump, -1);

@@ -1,0 +1,75 @@
+#include "tb_native_gpu/draw_textures.h"
+
+#include "rex/logging.h"
+#include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/texture_settings.h"
+#include "tb_native_gpu/upload_memory.h"
+
+namespace tb::native {
+
+void CreateTextureCache(NativeRendererState& s) {
+  if (!s.device || s.texture_cache) return;
+  s.texture_device = std::make_unique<native_gpu::RenderTextureDevice>(*s.device);
+  native_gpu::TextureCache::Services services;
+  services.device = s.texture_device.get();
+  services.resolved = [&s](uint32_t texture_object, bool use, uint32_t& descriptor) {
+    auto it = s.draw.resolved.find(texture_object);
+    if (it == s.draw.resolved.end()) return false;
+    // Keeps a pending resolve in step while it is sampled.
+    if (use && it->second.pending) it->second.last_sampled = s.frame_number.load() + 1;
+    descriptor = it->second.descriptor;
+    return true;
+  };
+  s.texture_cache = std::make_unique<native_gpu::TextureCache>(std::move(services));
+}
+
+void BeginTextureFrame(NativeRendererState& s) {
+  if (!s.texture_cache) return;
+  const uint64_t region_offset = uint64_t(s.frame_slot) * kUploadRegionSize;
+  native_gpu::RenderTextureDevice::Frame frame;
+  frame.list = s.command_list;
+  frame.upload = s.upload_buffer.get();
+  frame.region = s.upload_mapped ? s.upload_mapped + region_offset : nullptr;
+  frame.region_offset = region_offset;
+  frame.cursor = &s.upload_cursor;
+  frame.flush = [&s](uint64_t bytes) { FlushUploads(s, bytes); };
+  frame.textures = s.texture_set.get();
+  s.texture_device->SetFrame(frame);
+  s.texture_cache->set_frame(s.frame_number.load());
+  native_gpu::ApplyNativeTextureSettings(*s.texture_cache);
+}
+
+void EndTextureFrame(NativeRendererState& s) {
+  if (!s.texture_cache) return;
+  s.texture_cache->EndFrame();
+  s.texture_cache->ReleaseRetired(s.frame_number.load());
+}
+
+void FlushStageTextures(NativeRendererState& s, int32_t stage) {
+  const size_t released = s.texture_cache ? s.texture_cache->StageFlush() : 0;
+  if (released) rex::GetLogger("krnl")->info("TBNATIVE stage {}: {} textures from the last stage released", stage, released);
+}
+
+bool LookUpDrawTextures(NativeRendererState& s, const uint8_t* base) {
+  if (!s.texture_cache) return true;
+  auto& cache = *s.texture_cache;
+  for (uint32_t t = 0; t < 16; ++t) cache.TextureSlot(base, s.textures[t], true);
+  for (uint32_t t = 0; t < 16; ++t)
+    if (cache.Pending(base, s.textures[t])) return false;
+  return true;
+}
+
+uint32_t DrawTextureSlot(NativeRendererState& s, const uint8_t* base, uint32_t sampler) {
+  if (!s.texture_cache || sampler >= s.textures.size()) return 0;
+  return s.texture_cache->TextureSlot(base, s.textures[sampler], false);
+}
+
+uint32_t TakeTextureDescriptor(NativeRendererState& s) {
+  return s.texture_cache ? s.texture_cache->slots().Allocate() : 0;
+}
+
+void FreeTextureDescriptor(NativeRendererState& s, uint32_t descriptor) {
+  if (s.texture_cache) s.texture_cache->slots().Free(descriptor);
+}
+
+}  // namespace tb::native
