@@ -142,6 +142,9 @@ void clear(PPCContext& ctx, uint8_t* base) {
       BeginFrame(s);
       BindRenderTarget(s);
       s.frame_has_draws = true;
+      // A clear changes the target like a draw: the next colour resolve into
+      // the same destination must copy again.
+      s.draw.drawn_since_colour_resolve = true;
       if (flags & 1) {
         s.command_list->ClearColor(0, {float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
                                        float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f});

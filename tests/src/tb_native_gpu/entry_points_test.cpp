@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "console_d3d/console_d3d.h"
+#include "consolelib/d3d/device_record.h"
 #include "rex/function_table.h"
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
@@ -313,6 +314,36 @@ TEST_F(EntryPointsWithStandIn, SetStreamSourceCapturesAndTheLibraryKeepsItsState
   EXPECT_EQ(state().streams[2].stride, 24u);
   EXPECT_EQ(ReadU32(kDevice + 0x32B0 + 12 * 2), 0x51000000u);
   EXPECT_EQ(ReadU32(kDevice + 0x32B0 + 12 * 2 + 8), 24u);
+}
+
+// Resolve and Clear reached through the function table: a repeated resolve
+// of the same destination copies nothing, a clear in between makes it copy
+// again, and the library's Resolve runs every time.
+TEST_F(EntryPointsWithStandIn, ResolveRunsWithTheLibraryAndAClearMakesItCopyAgain) {
+  using namespace tb::native;
+  constexpr uint32_t kDevice = 0x50000000, kDest = 0x45000000;
+  tb::d3d::ResetStandIn();
+  auto copies = [this] { return recorder_.Count("ResolveTexture") + recorder_.Count("CopyTexture"); };
+  auto resolve = [&] { EXPECT_FALSE(Call(tb::slots::D3DDevice_Resolve, {kDevice, 0, 0, kDest, 0, 0, 0, 0}).stopped); };
+  resolve();
+  ASSERT_EQ(copies(), 1u);
+  auto& e = ResolvedImageEntry(state(), kDest);
+  ASSERT_NE(e.texture, nullptr);
+  EXPECT_FALSE(e.constant);
+  resolve();
+  EXPECT_EQ(copies(), 1u);
+  EXPECT_FALSE(Call(tb::slots::D3DDevice_Clear, {kDevice, 0, 0, 1, 0xFF000000u, 0, 0, 0}).stopped);
+  EXPECT_TRUE(state().draw.drawn_since_colour_resolve);
+  resolve();
+  EXPECT_EQ(copies(), 2u);
+  EXPECT_FALSE(state().draw.drawn_since_colour_resolve);
+  // The library saw every call with its arguments.
+  auto calls = tb::d3d::CallsTo("D3DDevice_Resolve");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[2].r[0], kDevice);
+  EXPECT_EQ(calls[2].r[3], kDest);
+  EXPECT_EQ(ReadU32(kDevice + tb::d3d::kResolveCount), 3u);
+  EXPECT_EQ(tb::d3d::CallsTo("D3DDevice_Clear").size(), 1u);
 }
 
 }  // namespace
