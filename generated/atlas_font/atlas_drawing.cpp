@@ -163,13 +163,7 @@ TB_GUEST_FUNCTION(AtlasDrawEntry) {
   const uint32_t state = ctx.r6.u32, block = ctx.r7.u32;
   const double gap = ctx.f1.f64;
   GuestFrame frame(ctx, 16);
-  const uint32_t cursor = frame.locals();
-  auto& c = View<AtlasGlyphCursor>(base, cursor);
-  c.element = element;
-  c.slot = 0;
-  c.scale = LoadF32(base, kOneConstant);
-  c.character = 0;
-  c.pack = 255;
+  const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, element);
   CallGuest(ctx, base, slots::RequestGlyphs,
             {Load32(base, kGlyphAtlasWord), text, Load32(base, element + 20)});
   ctx.f1.f64 = gap;

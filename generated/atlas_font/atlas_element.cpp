@@ -21,18 +21,6 @@ uint32_t pack_for(const uint8_t* base, uint32_t definition, uint32_t c) {
   return Load8(base, definition + (c >= 0x3000 ? 2 : 1));
 }
 
-// A fresh cursor for the element in `frame`.
-uint32_t make_cursor(uint8_t* base, GuestFrame& frame, uint32_t element) {
-  const uint32_t at = frame.locals();
-  auto& c = View<AtlasGlyphCursor>(base, at);
-  c.element = element;
-  c.slot = 0;
-  c.scale = LoadF32(base, kOneConstant);
-  c.character = 0;
-  c.pack = 255;
-  return at;
-}
-
 // strcspn over the guest separator set, bounded.
 uint32_t span_to_separator(const uint8_t* base, uint32_t s) {
   for (uint32_t i = 0; i < kNameLimit; ++i) {
@@ -167,13 +155,13 @@ TB_GUEST_FUNCTION(CreateAtlasFontElement) {
 TB_GUEST_FUNCTION(AtlasHasGlyph) {
   const uint32_t element = ctx.r3.u32, c = ctx.r4.u32;
   GuestFrame frame(ctx, 16);
-  const uint32_t cursor = make_cursor(base, frame, element);
+  const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, element);
   ctx.r3.u64 = CallGuest(ctx, base, slots::GlyphLookupFind, {cursor, c}) & 0xFF;
 }
 
 TB_GUEST_FUNCTION(AtlasSpaceAdvance) {
   GuestFrame frame(ctx, 16);
-  const uint32_t cursor = make_cursor(base, frame, ctx.r3.u32);
+  const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, ctx.r3.u32);
   if ((CallGuest(ctx, base, slots::GlyphLookupFind, {cursor, 32}) & 0xFF) == 1) {
     CallGuest(ctx, base, slots::GlyphLookupAdvance, {cursor});
     return;

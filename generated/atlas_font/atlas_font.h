@@ -211,6 +211,19 @@ struct AtlasGlyphCursor {
   uint8_t pack, unused;
 };
 static_assert(sizeof(AtlasGlyphCursor) == 16);
+
+// A fresh cursor for `element` in the locals of `frame`: no slot, scale one,
+// no character, no pack yet.
+inline uint32_t MakeAtlasGlyphCursor(uint8_t* base, GuestFrame& frame, uint32_t element) {
+  const uint32_t at = frame.locals();
+  auto& c = View<AtlasGlyphCursor>(base, at);
+  c.element = element;
+  c.slot = 0;
+  c.scale = LoadF32(base, kOneConstant);
+  c.character = 0;
+  c.pack = 255;
+  return at;
+}
 }  // namespace tb
 
 // (cursor, character) -> 1 when a glyph past state 255 is in the atlas.

@@ -79,13 +79,7 @@ TB_GUEST_FUNCTION(AtlasLayoutEntry) {
   const uint32_t element = ctx.r3.u32, c = ctx.r4.u32, state = ctx.r5.u32, handlers = ctx.r6.u32;
   const uint32_t out1 = ctx.r7.u32, out2 = ctx.r8.u32, out3 = ctx.r9.u32;
   GuestFrame frame(ctx, 16);
-  const uint32_t cursor = frame.locals();
-  auto& cur = View<AtlasGlyphCursor>(base, cursor);
-  cur.element = element;
-  cur.slot = 0;
-  cur.scale = LoadF32(base, kOneConstant);
-  cur.character = 0;
-  cur.pack = 255;
+  const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, element);
   CallGuest(ctx, base, slots::GlyphCacheFontMeasureChar,
             {element, c, cursor, state, handlers, out1, out2, out3});
 }
