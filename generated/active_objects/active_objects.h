@@ -36,3 +36,11 @@ TB_DECLARE_GUEST(PositionRangeScan, 0x820CE060)
 TB_DECLARE_GUEST(ReleaseAttachedObject, 0x820E0E18)
 // (object, f1 damage, point, weapon item code, player index).
 TB_DECLARE_GUEST(DamageObject, 0x820E3598)
+
+// (position record, on): in or out of the collision tests.
+TB_DECLARE_GUEST(SetPositionEnabled, 0x820CE1F0)
+// (body, room) steps of a moved body's rooms.
+TB_DECLARE_GUEST(PositionRoomStep, 0x820CEBD0)
+TB_DECLARE_GUEST(PositionRoomStepB, 0x820CEAD0)
+// (room): marks the stage's reach conditions of that room done.
+TB_DECLARE_GUEST(CheckReachConditions, 0)

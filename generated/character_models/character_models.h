@@ -114,3 +114,8 @@ TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
 TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
 // (model, animation, mirror, f1 start, f2, f3): starts an animation.
 TB_DECLARE_GUEST(AnimStart, 0x8211D710)
+
+// (f1 amount): the current player's step over the character slots.
+TB_DECLARE_GUEST(PlayerCharacterRelationStep, 0)
+// (character record): positions refreshed after the body moved.
+TB_DECLARE_GUEST(PositionRefreshAfterMove, 0x8211E6F8)

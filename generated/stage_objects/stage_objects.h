@@ -10,3 +10,9 @@ TB_DECLARE_GUEST(SetupRecord, 0x820D24C8)
 TB_DECLARE_GUEST(RemoveSetupObjects, 0x820D0848)
 // (sound slot, address of three floats): the sound plays at that point.
 TB_DECLARE_GUEST(SetSoundPositionForward, 0x820DD8D8)
+
+// (): the current player's shared bit and sound 229.
+TB_DECLARE_GUEST(SetPlayerBitAndPlaySound, 0x820DC7F8)
+// (position, point list, count, f1 radius) -> non-zero when the circle
+// touches the outline.
+TB_DECLARE_GUEST(PointAreaTest, 0)
