@@ -553,3 +553,200 @@ TEST_F(PadControlTest, AimingWithAZoomItemFeedsTheZoomAndNotTheStance) {
 
 }  // namespace
 }  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+TEST_F(PadControlTest, AimModeLookTurnsTheStickIntoDigitalAmounts) {
+  struct Case {
+    float x, y;
+    uint32_t inverted;
+    float turn, pitch;
+  };
+  // At the outer radius and beyond the gain is 1; at or inside the inner
+  // radius nothing moves. Inverted, the stick held up pitches down.
+  for (const Case& c : {Case{80, 0, 0, -1, 0}, Case{-80, 0, 0, 1, 0}, Case{10, 0, 0, 0, 0}, Case{0, 80, 0, 0, 1},
+                        Case{0, 80, 1, 0, -1}, Case{0, -80, 0, 0, -1}}) {
+    inverted_ = c.inverted;
+    Frame(c.x, c.y, 0, 0, 0x10);
+    EXPECT_FLOAT_EQ(player().turn_rate, c.turn) << c.x << "," << c.y << " inverted " << c.inverted;
+    EXPECT_FLOAT_EQ(player().pitch_rate, c.pitch) << c.x << "," << c.y << " inverted " << c.inverted;
+  }
+  // Between the radii: r = (40 - 10) / 60, gain r (0.2 + 0.8 r).
+  inverted_ = 0;
+  const float m = 40 - (80 - 40) * 5.0f / 70, r = (m - 10) / 60;
+  Frame(0, 40, 0, 0, 0x10);
+  EXPECT_NEAR(player().pitch_rate, r * (0.2f + 0.8f * r), 1e-5);
+}
+
+// The analog pitch is the negated analog turn of the same stick value.
+TEST_F(PadControlTest, AnalogPitchIsNegatedAgainstTheTurn) {
+  Frame(40, 40, 0, 0);
+  EXPECT_FLOAT_EQ(player().turn_rate, share(30, 15));
+  EXPECT_FLOAT_EQ(player().pitch_rate, -share(30, 15));
+  EXPECT_FLOAT_EQ(player().pitch, -share(30, 15));
+  EXPECT_EQ(player().manual_look, 1u);
+}
+
+class PadAutoCentreTest : public PadControlTest {
+ protected:
+  void SetUp() override {
+    PadControlTest::SetUp();
+    // The pitch ramp steps toward the level pitch at a fixed rate.
+    Double(slots::PadResponseCurveA, [](PPCContext& c, uint8_t* b) {
+      if (c.f1.f64 != 0) CurrentPlayerRecord(b).pitch_rate = static_cast<float>(-2.0 * c.f1.f64);
+    });
+  }
+};
+
+TEST_F(PadAutoCentreTest, AutoCentreLandsOnTheLevelPitch) {
+  for (float start : {3.1f, -2.2f}) {
+    player().auto_centre = 1;
+    player().pitch = start;
+    player().pitch_rate = 0.0f;
+    for (int k = 0; k < 8; ++k) {
+      Frame(0, 0, 0, 0);
+      EXPECT_GE(player().pitch * start, 0.0f) << start << " frame " << k;  // never past the level
+    }
+    EXPECT_EQ(player().pitch, 0.0f);
+    EXPECT_EQ(player().pitch_rate, 0.0f);
+    EXPECT_EQ(player().auto_centre, 0u);
+  }
+}
+
+TEST_F(PadAutoCentreTest, CentreOnMoveStartsTheAutoCentre) {
+  struct Step {
+    bool moving;
+    float pitch;
+    uint32_t auto_centre;
+  };
+  struct Case {
+    uint32_t option_a, option_b;
+    std::vector<Step> steps;
+  };
+  // Option A remembers one step of movement; option B centres only while
+  // moving. A pitch within the tolerance never starts it.
+  for (const Case& c : {Case{1, 0, {{true, 3, 0}, {false, 20, 1}}}, Case{0, 1, {{true, 3, 0}, {false, 20, 0}, {true, 20, 1}}},
+                        Case{0, 0, {{true, 20, 0}}}}) {
+    player().centre_on_move[0] = c.option_a;
+    player().centre_on_move[1] = c.option_b;
+    player().moved_since_look = 0;
+    int n = 0;
+    for (const Step& s : c.steps) {
+      player().auto_centre = 0;
+      player().pitch = s.pitch;
+      player().pitch_rate = 0.0f;
+      Frame(0, 0, 0, s.moving ? 80.0f : 0.0f);
+      EXPECT_EQ(player().auto_centre, s.auto_centre) << c.option_a << c.option_b << " step " << n++;
+    }
+  }
+  // Looking up by the pad ends it at once and forgets the movement.
+  layout_ = 2;
+  player().auto_centre = 1;
+  player().moved_since_look = 1;
+  Buttons(0x0800);
+  EXPECT_EQ(player().auto_centre, 0u);
+  EXPECT_EQ(player().manual_look, 1u);
+  EXPECT_EQ(player().moved_since_look, 0u);
+}
+
+TEST_F(PadControlTest, AlternateControlSteersTheObject) {
+  WriteU32(kAltControlMode, 1);
+  WriteU32(kAltControlSubMode, 2);
+  WriteF32(kAltAccelerationBase, 0.5f);
+  WriteF32(kAltRiseRate, 0.1f);
+  WriteF32(kAltFallRate, -1.0f);
+  WriteF32(kAltCountdownFactor, 2.0f);
+  WriteF32(kAltLeftTurnGain, 3.0f);
+  WriteF32(kAltRightTurnGain, 4.0f);
+  // Full forward: target d = 10, speed 0.1 (0.5 + 10).
+  Frame(0, 0, 0, 80);
+  EXPECT_FLOAT_EQ(player().walk_speed, 0.1f * (0.5f + 10.0f));
+  // The countdown halves the target and doubles the step.
+  player().walk_speed = 0.0f;
+  WriteU32(kAltControlCountdown, 3);
+  Frame(0, 0, 0, 80);
+  EXPECT_FLOAT_EQ(player().walk_speed, 0.1f * (0.5f + 5.0f) * 2.0f);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kAltControlCountdown)), 2);
+  // Released, it falls back toward 0 without passing it.
+  player().walk_speed = 0.5f;
+  WriteU32(kAltControlCountdown, 0);
+  Frame(0, 0, 0, 0);
+  EXPECT_FLOAT_EQ(player().walk_speed, 0.0f);
+  // Layout 3's digital left turns the object; aiming keeps the walk speed.
+  layout_ = 3;
+  player().walk_speed = 0.75f;
+  Frame(0, 0, 0, 80, 0x0200 | 0x10);
+  EXPECT_FLOAT_EQ(ReadF32(kAltControlTurn), 3.0f);
+  EXPECT_FLOAT_EQ(player().walk_speed, 0.75f);
+  // Outside sub-mode 2 the object gets no turn and the player no turn rate.
+  WriteU32(kAltControlSubMode, 0);
+  Frame(40, 0, 0, 0, 0x0200);
+  EXPECT_EQ(ReadF32(kAltControlTurn), 0.0f);
+  EXPECT_EQ(player().turn_rate, 0.0f);
+}
+
+TEST_F(PadControlTest, AlternateTurnRateRelaxesOncePerTick) {
+  WriteU32(kAltControlMode, 1);
+  WriteU32(kAltControlSubMode, 2);
+  WriteF32(kAltTurnTransfer, 0.5f);
+  WriteF32(kAltRelaxFactor, 0.5f);
+  WriteF32(kAltOutputFactor, 10.0f);
+  struct Case {
+    uint32_t ticks;
+    float rate;
+  };
+  // Digital left: the response curve's 1.0 times the transfer each tick.
+  for (const Case& c : {Case{0, 0.25f}, Case{1, 0.5f * 0.25f + 0.5f}, Case{8, 0}}) {
+    WriteU32(kGameFrameStep, c.ticks);
+    WriteF32(kAltControlTurnRate, 0.25f);
+    Frame(0, 0, 0, 0, 0x0200);
+    float want = c.rate;
+    if (c.ticks == 8) {
+      want = 0.25f;
+      for (int k = 0; k < 8; ++k) want = want * 0.5f + 0.5f;
+    }
+    EXPECT_FLOAT_EQ(ReadF32(kAltControlTurnRate), want) << c.ticks;
+    EXPECT_FLOAT_EQ(player().turn_rate, want * 10.0f) << c.ticks;
+  }
+}
+
+TEST_F(PadControlTest, CrosshairStepFollowsTheMappingOrKeepsItsMode) {
+  // Not aiming: the sway of the rates, or the auto-aim target with an
+  // auto-aim item.
+  Frame(40, 0, 0, 0);
+  EXPECT_EQ(player().crosshair_mode, 0u);
+  EXPECT_FLOAT_EQ(static_cast<float>(aim_a_->last().f[0]), player().turn_rate);
+  EXPECT_FLOAT_EQ(static_cast<float>(aim_a_->last().f[2]), 3.0f);
+  player().horizontal_aim_enable = 1;
+  player().horizontal_aim_present = 1;
+  player().horizontal_aim_target = 0.375f;
+  hand0_ = 7;
+  item_flags_[7] = 8;
+  Frame(40, 0, 0, 0);
+  EXPECT_FLOAT_EQ(static_cast<float>(aim_a_->last().f[0]), 0.375f);
+  // The mode set while aiming survives a frame without the mapping.
+  Frame(0, 0, 0, 0, 0x10);
+  EXPECT_EQ(player().crosshair_mode, 2u);
+  menu_open_ = 1;
+  const size_t before = aim_b_->count();
+  Frame(0, 0, 0, 0);
+  EXPECT_EQ(player().crosshair_mode, 2u);
+  EXPECT_EQ(aim_b_->count(), before + 1);
+  EXPECT_EQ(flags_b_->last().r[1], 0u);  // the mapping did not run
+}
+
+TEST_F(PadControlTest, SidewaysAimInputWhileAiming) {
+  struct Case {
+    uint32_t buttons;
+    float move_x, side;
+  };
+  for (const Case& c : {Case{0x10 | 0x0200, 0, -1}, Case{0x10, 15 + 32.5f, 0.5f}, Case{0x10 | 0x0200, 15 + 32.5f, -1},
+                        Case{0x10, -15 - 65 * 2, -1}, Case{0, 15 + 32.5f, 0}}) {
+    Frame(0, 0, c.move_x, 0, c.buttons);
+    EXPECT_FLOAT_EQ(player().sideways_aim, c.side) << c.buttons << " " << c.move_x;
+  }
+}
+
+}  // namespace
+}  // namespace tb::test
