@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_hands/hands.h"
@@ -611,6 +612,61 @@ TEST_F(PadAutoCentreTest, AutoCentreLandsOnTheLevelPitch) {
     EXPECT_EQ(player().pitch, 0.0f);
     EXPECT_EQ(player().pitch_rate, 0.0f);
     EXPECT_EQ(player().auto_centre, 0u);
+  }
+}
+
+// The look-ahead tilts the target pitch toward the ground ahead: with a
+// clear line at the probe distance, with a blocked one at the hit point.
+TEST_F(PadAutoCentreTest, LookAheadSetsTheTargetPitch) {
+  constexpr uint32_t kBody = 0x40130000, kTriangle = 0x40140000;
+  player().body_object = kBody;
+  player().floor_triangle = kTriangle;
+  player().look_ahead = 1;
+  player().collision_radius = 0.5f;
+  player().head_height = 1.0f;
+  player().facing_x = 1.0f;
+  player().facing_z = 0.0f;
+  player().ground_height = 2.0f;
+  WriteF32(kLookAheadDistance, 10.0f);
+  WriteF32(kLookAheadHeightLow, -20.0f);
+  WriteF32(kLookAheadHeightHigh, 20.0f);
+  WriteF32(kLookAheadAngleScale, 2.0f);
+  WriteF32(kLookAheadAngleBase, 0.0f);
+  WriteF32(kLookAheadWrap, 100.0f);
+  WriteF32(kLookAheadDamping, 0.5f);
+  WriteF32(kCylinderTop, 3.0f);
+  WriteF32(kPathFadeLead, 0.25f);
+  Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == kBody ? 0u : ~0ull; });
+  Double(slots::ClearCollisionResult);
+  uint32_t blocked = 0;
+  float heights[2] = {0, 0};
+  auto& line = Double(slots::CollisionLineTest, [&](PPCContext& c, uint8_t* b) {
+    EXPECT_EQ(StackArgument(b, c, 10), 4096u);
+    heights[0] = static_cast<float>(c.f5.f64);
+    heights[1] = static_cast<float>(c.f6.f64);
+    c.r3.u64 = blocked ? 0 : 1;
+  });
+  Double(slots::CollisionHitPoint, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r5.u32, 4.0f);
+    StoreF32(b, c.r5.u32 + 8, 3.0f);
+  });
+  auto& ground = Double(slots::AltControlProbe, [](PPCContext& c, uint8_t*) { c.f1.f64 = 7.0; });
+  auto& angle = Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
+  for (uint32_t b : {0u, 1u}) {
+    blocked = b;
+    player().auto_centre = 1;
+    player().pitch = 0.6f;
+    player().pitch_rate = 0.0f;
+    Frame(0, 0, 0, 0);
+    EXPECT_FLOAT_EQ(player().pitch, 0.5f) << b;  // 0.5 x 2, damped by half
+    EXPECT_FLOAT_EQ(static_cast<float>(line.last().f[0]), 1.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(line.last().f[2]), 11.0f);
+    // The extent's heights: ((0 + (0 + 1)) + 3) - 0.25 and 0.25.
+    EXPECT_FLOAT_EQ(heights[0], 3.75f);
+    EXPECT_FLOAT_EQ(heights[1], 0.25f);
+    EXPECT_FLOAT_EQ(static_cast<float>(angle.last().f[0]), 5.0f);  // 7 - 2
+    EXPECT_FLOAT_EQ(static_cast<float>(angle.last().f[1]), b ? 3.0f : 10.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(ground.last().f[0]), b ? 4.0f : 11.0f);
   }
 }
 

@@ -83,6 +83,7 @@ TEST_F(VerticalStepTest, FallUnderGravityEndsExactlyOnTheGround) {
   EXPECT_FLOAT_EQ(player().dip_speed, -0.5f * (-2.0f + std::sqrt(16.0f + 4.0f)));
   EXPECT_EQ(player().dip_hold_ticks, 14);
   // The column probe stands at the ground plus the head height.
+  EXPECT_FLOAT_EQ(static_cast<float>(column_->last().f[2]), 1.5f);  // the extent's radius
   EXPECT_FLOAT_EQ(static_cast<float>(column_->last().f[3]), 0.0f + 1.0f + 0.25f);
 }
 
