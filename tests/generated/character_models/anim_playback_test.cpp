@@ -1,3 +1,5 @@
+#include "characters/characters.h"
+#include "core_random/random.h"
 #include "generated/character_models/playback_bench.h"
 
 namespace {
@@ -221,6 +223,25 @@ TEST_F(AnimPlaybackTest, LoopRestartCarriesTheOvershootAndKeepsEndFrameAndRamp) 
   EXPECT_FLOAT_EQ(M().current.frame, 8.5f);
   EXPECT_EQ(M().previous_anim, kAnimA);
   EXPECT_FLOAT_EQ(M().blend_duration, 3.0f);
+}
+
+// The characters' random animation reaches the real start with its arguments.
+TEST_F(AnimPlaybackTest, CharacterRandomAnimationStartsWithABlend) {
+  constexpr uint32_t kChr = 0x82E40000;
+  WriteU32(kChr + 28, kModel);  // empty hands
+  WriteF32(kRandomAnimConstA, 0.5f);
+  WriteF32(kRandomAnimConstB, 8.0f);
+  WriteWalk(kRandomAnimRecords, 10);
+  Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });  // mirrored
+  Start(kAnimA, 4.0f, 1.0f, 0.0f);
+  Call(slots::CharacterRandomAnim, {kChr, 2, 1});
+  EXPECT_EQ(M().anim, kRandomAnimRecords);
+  EXPECT_EQ(M().mirror, 1);
+  EXPECT_FLOAT_EQ(M().current.speed, 0.5f);
+  ExpectSlot(M().current, 0, 1, 0.0f, 0.0f);
+  EXPECT_EQ(M().previous_anim, kAnimA);
+  EXPECT_FLOAT_EQ(M().previous.frame, 4.0f);
+  EXPECT_FLOAT_EQ(M().blend_duration, 8.0f);
 }
 
 }  // namespace
