@@ -107,6 +107,17 @@ TEST_F(RootMotionTest, StepsTurnWithTheHeadingAndBackwardPlayTurnsThemAround) {
   EXPECT_NEAR(Root().origin_heading, back, 1e-5);
 }
 
+TEST_F(RootMotionTest, MirroredPlayReadsTheMirroredTrack) {
+  WriteAnimation(kAnimA, std::vector<RootStep>(10, RootStep{3, 100, 10, 0}), false,
+                 std::vector<RootStep>(10, RootStep{4, 100, 10, 0}));
+  for (uint32_t mirror : {0u, 1u}) {
+    SCOPED_TRACE(mirror);
+    Start(kAnimA, 0.0f, 1.0f, 0.0f, mirror);
+    Advance(1, true);
+    EXPECT_FLOAT_EQ(Root().origin.x - Root().anchor.x, mirror ? -4.0f : 3.0f);
+  }
+}
+
 TEST_F(RootMotionTest, HeadingLockAndExtraTurn) {
   WriteAnimation(kAnimA, std::vector<RootStep>(10, RootStep{0, 100, 10, 0x0400}));
   const float h = 0x0400 * kUnit;
