@@ -97,22 +97,6 @@ TB_DECLARE_GUEST(ModelToggleNodeStep, 0x8211ABD8)
 // (record, kind-23 node): links the record's sub-model below the node.
 TB_DECLARE_GUEST(ModelSubModelNodeStep, 0x8211AC30)
 
-// Animation playback: answers and settings.
-// (key frame index, animation, f1 end frame) -> the index to use.
-TB_DECLARE_GUEST(AnimWrapFrameIndex, 0x8211B010)
-// (model, f1 restart frame, f2 loop blend duration).
-TB_DECLARE_GUEST(AnimSetLoop, 0x8211B220)
-TB_DECLARE_GUEST(AnimCurrentFrame, 0x8211AF98)
-TB_DECLARE_GUEST(AnimEndFrame, 0x8211AFA0)
-TB_DECLARE_GUEST(AnimSpeed, 0x8211AFE8)
-TB_DECLARE_GUEST(AnimSpeedMagnitude, 0x8211AFF0)
-TB_DECLARE_GUEST(AnimMirrored, 0x8211AF88)
-TB_DECLARE_GUEST(AnimSetRootScale, 0x82119210)
-TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
-// Animation queries the characters use.
-// (model) -> the root angle.
-TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
-
 // Animation playback: starting, advancing, frames, ramps and the cross-fade.
 // The records are in character_models/animated_model.h.
 // (model, f1 frame): key frames, fraction and frame of the current slot.
@@ -125,8 +109,7 @@ TB_DECLARE_GUEST(AnimRampSpeed, 0x8211B240)
 TB_DECLARE_GUEST(AnimRampTimeRate, 0x8211B2F8)
 // (model, routine): run with the model each time a looping restart happens.
 TB_DECLARE_GUEST(AnimSetEndCallback, 0x8211B238)
-// (model, animation, mirror, f1 start, f2 speed, f3 blend ticks).
-TB_DECLARE_GUEST(AnimStart, 0x8211D710)
+// AnimStart (declared below with the queries the characters use).
 // As AnimStart, with r9 = 0 keeping the blend source as it is.
 TB_DECLARE_GUEST(AnimStartWithCaptureFlag, 0x8211D6C0)
 // (model, f1 blend ticks): the current slot becomes the blend source.
@@ -166,3 +149,21 @@ inline constexpr uint32_t kStageInverseScale = 0x82857F44;  // float, 1 / stage 
 TB_DECLARE_GUEST(RoomPositionAddress, 0x821184A0)
 // (room, out three floats): the position times the stage's inverse scale.
 TB_DECLARE_GUEST(RoomPositionScaled, 0x821184C0)
+
+// Animation playback: answers and settings.
+// (key frame index, animation, f1 end frame) -> the index to use.
+TB_DECLARE_GUEST(AnimWrapFrameIndex, 0x8211B010)
+// (model, f1 restart frame, f2 loop blend duration).
+TB_DECLARE_GUEST(AnimSetLoop, 0x8211B220)
+TB_DECLARE_GUEST(AnimCurrentFrame, 0x8211AF98)
+TB_DECLARE_GUEST(AnimEndFrame, 0x8211AFA0)
+TB_DECLARE_GUEST(AnimSpeed, 0x8211AFE8)
+TB_DECLARE_GUEST(AnimSpeedMagnitude, 0x8211AFF0)
+TB_DECLARE_GUEST(AnimMirrored, 0x8211AF88)
+TB_DECLARE_GUEST(AnimSetRootScale, 0x82119210)
+TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
+// Animation queries the characters use.
+// (model) -> the root angle.
+TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
+// (model, animation, mirror, f1 start, f2, f3): starts an animation.
+TB_DECLARE_GUEST(AnimStart, 0x8211D710)
