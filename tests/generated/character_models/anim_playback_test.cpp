@@ -222,6 +222,7 @@ TEST_F(AnimPlaybackTest, LoopRestartCarriesTheOvershootAndKeepsEndFrameAndRamp) 
   EXPECT_EQ(callback.count(), 2u);
   EXPECT_FLOAT_EQ(M().current.frame, 8.5f);
   EXPECT_EQ(M().previous_anim, kAnimA);
+  EXPECT_FLOAT_EQ(M().previous.frame, 1.5f);  // the frame that passed the end
   EXPECT_FLOAT_EQ(M().blend_duration, 3.0f);
 }
 

@@ -93,6 +93,9 @@ TEST_F(RootMotionTest, StepsTurnWithTheHeadingAndBackwardPlayTurnsThemAround) {
   EXPECT_NEAR(Root().origin.x - Root().anchor.x, 10.0f, 1e-4);
   EXPECT_NEAR(Root().origin.z - Root().anchor.z, 0.0f, 1e-4);
   EXPECT_NEAR(Root().origin_heading, kTurn / 4 + 2 * h, 1e-5);
+  Advance(1, true);  // the root's own heading has not turned; the anchor's has
+  EXPECT_NEAR(Root().origin.x - Root().anchor.x, 10.0f * std::sin(kTurn / 4 + h), 1e-4);
+  EXPECT_NEAR(Root().origin.z - Root().anchor.z, 10.0f * std::cos(kTurn / 4 + h), 1e-4);
 
   Root().heading = 0.0f;
   Start(kAnimA, 5.0f, -1.0f, 0.0f);
@@ -105,6 +108,28 @@ TEST_F(RootMotionTest, StepsTurnWithTheHeadingAndBackwardPlayTurnsThemAround) {
   float back = heading + (kTurn - h);
   if (back >= kTurn) back -= kTurn;
   EXPECT_NEAR(Root().origin_heading, back, 1e-5);
+}
+
+TEST_F(RootMotionTest, AClampedAnimationStopsTheRootAtItsLastFrame) {
+  WriteWalk(kAnimA, 4);
+  Start(kAnimA, 0.0f, 1.0f, 0.0f);
+  Advance(6, true);
+  EXPECT_FLOAT_EQ(M().current.frame, 3.0f);
+  EXPECT_FLOAT_EQ(Root().anchor.z, 30.0f);
+  EXPECT_FLOAT_EQ(Root().origin.z, 30.0f);
+}
+
+// Key steps turn by the anchor's heading as it stood on entry; without an
+// alignment the first step moves the anchor itself, by the root's heading.
+TEST_F(RootMotionTest, StepHeadingsOfAnchorAndOrigin) {
+  WriteWalk(kAnimA, 10);
+  Start(kAnimA, 0.0f, 1.0f, 0.0f);
+  Root().aligned = 0;
+  Root().anchor_heading = kTurn / 4;
+  Root().origin_heading = kTurn / 4;
+  Advance(2, true);
+  ExpectPoint(Root().anchor, 10.0f, 100.0f, 10.0f);
+  ExpectPoint(Root().origin, 20.0f, 100.0f, 10.0f);
 }
 
 TEST_F(RootMotionTest, MirroredPlayReadsTheMirroredTrack) {
