@@ -1,6 +1,7 @@
 #pragma once
 // Reads of the shared node tree and of a record's part-matrix block, shared by
 // the node steps, the walks and the tree queries of this folder.
+#include "rex/logging.h"
 #include "tb_pch.h"
 
 namespace tb::model_tree {
@@ -50,10 +51,18 @@ inline uint32_t PartMatrix(const uint8_t* base, uint32_t record, int32_t part) {
 // matrices, so a number outside it gets no slot (0) rather than a matrix of
 // the next model's block.
 inline uint32_t WritablePart(const uint8_t* base, uint32_t record, int32_t part) {
-  if (part < 0) return 0;
   const uint32_t header = Load32(base, record + 8);
-  if (header != 0 && part >= static_cast<int16_t>(Load16(base, header + 14))) return 0;
-  return PartMatrix(base, record, part);
+  const int32_t count = header ? static_cast<int16_t>(Load16(base, header + 14)) : INT32_MAX;
+  if (part >= 0 && part < count) return PartMatrix(base, record, part);
+  // Told once: a model whose data does this does it every frame.
+  static bool told = false;
+  if (!told) {
+    told = true;
+    rex::GetLogger("models")->warn(
+        "Models: part {} of model 0x{:08X} lies outside its {} part matrices; not written", part,
+        header, count);
+  }
+  return 0;
 }
 
 // The matrix a node is placed under: the nearest positioned node's above it,
