@@ -42,6 +42,7 @@ class JointMatricesTest : public ModelMatrixBench {
     WriteF32(kQuat + 8, std::sin(angle / 2));
     WriteF32(kQuat + 12, 0);
   }
+  uint32_t Load32Parent(uint32_t node) const { return ReadU32(node + 8); }
   CallRecorder& InstallHook(std::vector<Mat4>* seen) {
     InstallFunctionTable();
     WriteU32(tb::kJointMatrixHook, tb::slots::CharacterPartCallback.guest_address());
@@ -104,6 +105,13 @@ TEST_F(JointMatricesTest, TopJointUsesTheContextBaseAndNeedsOneForTheHook) {
   WriteU32(kContext, kBaseMatrix);
   Call(BuildJointMatricesFromQuaternion, {kContext, kModel, joint, kQuat});
   ExpectMatrixNear(ReadMatrix(Part(0)), Mul(RotY(1.0f, kOffset), Translation(kParentAt)), 1e-4f);
+  EXPECT_EQ(hook.count(), 1u);
+
+  // Below a positioned node without a matrix: the local matrix alone, no hook.
+  const uint32_t under = JointUnderParent(2, 0, 4, 1);
+  WriteU16(Data(Load32Parent(under)) + 12, 0xFFFF);
+  Call(BuildJointMatricesFromQuaternion, {kContext, kModel, under, kQuat});
+  ExpectMatrixNear(ReadMatrix(Part(1)), RotY(1.0f, kOffset), 1e-4f);
   EXPECT_EQ(hook.count(), 1u);
 }
 

@@ -166,6 +166,32 @@ TEST_F(SelectorWalkTest, RefreshWalksRunTheSelectorStepsTheyReach) {
   EXPECT_EQ(Call(tb::slots::ModelFirstNodeOfKind, {kModel, 7}).u32(), eye);
 }
 
+TEST_F(SelectorWalkTest, MatrixPassFollowsTogglesAndRelinksSubModels) {
+  NodeTreeBuilder tree(base(), kNodes);
+  const uint32_t top = tree.Add(21);
+  WritePositioned(base(), top, 0, 1, 2, 3);
+  const uint32_t toggle = tree.Add(18, top);
+  const uint32_t mount = tree.Add(23, top);
+  const uint32_t hidden = NodeTreeBuilder(base(), kNodes + 0x10000).Add(21);
+  WritePositioned(base(), hidden, 1);
+  WriteU32(hidden + 8, toggle);
+  WriteU32(Data(toggle), hidden);
+  Finish(tree, 3);
+  NodeTreeBuilder sub(base(), kNodes + 0x20000);
+  const uint32_t head = sub.Add(21);
+  WritePositioned(base(), head, 2, 0, 0, 7);
+  constexpr uint32_t kSubHeader = 0x82E81000;
+  WriteModelHeader(base(), kSubHeader, sub.first());
+  Call(tb::slots::ModelAttachSubModel, {kModel, kHeader, mount, kSubHeader});
+  // Another copy's walk left the shared links its own way.
+  WriteU32(mount + 20, 0);
+  WriteU32(State(toggle), 0);
+  Call(tb::slots::ModelTakePartMatrices, {kContext, kModel});
+  EXPECT_TRUE(Untouched(Part(1)));
+  EXPECT_EQ(ReadU32(mount + 20), head);
+  ExpectMatrixNear(ReadMatrix(Part(2)), Translation({1, 2, 10}), 0);
+}
+
 TEST_F(SelectorWalkTest, DrawWalkHidesWhatASwitchStoredOff) {
   NodeTreeBuilder tree(base(), kNodes);
   const uint32_t sw = tree.Add(8);
