@@ -82,30 +82,24 @@ float slot_angle(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint,
   return lerp_angle(base, a, static_cast<float>(ctx.f1.f64), t);
 }
 
-// Kind-1 root state fields.
-constexpr uint32_t kMotionOff = 0, kInterpolate = 1, kHeightBlend = 2;
-constexpr uint32_t kHeightOffset = 4, kPosition = 8, kAngle = 20, kTurnRate = 24, kTurnTarget = 28;
-constexpr uint32_t kAngleB = 32, kKeyB = 36, kAngleA = 48, kKeyA = 52;
-constexpr uint32_t kPrevKeyB = 64, kPrevKeyA = 76;
-
 }  // namespace
 
 TB_GUEST_FUNCTION(ModelPlacementMatrix) {
   const uint32_t context = ctx.r3.u32, record = ctx.r4.u32, node = ctx.r5.u32;
   const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  const auto& root = View<RootState>(base, s);
   GuestFrame frame(ctx, 128);
   uint32_t target = WritablePart(base, record, MainPart(base, node));
   if (target == 0) target = frame.locals() + 64;  // outside the block: built and dropped
   const uint32_t parent = ParentMatrix(base, context, record, node);
   const uint32_t local = parent ? frame.locals() : target;
   const float scale = LoadF32(base, record + 20);
-  float angle = LoadF32(base, s + kAngle);
-  const float rate = LoadF32(base, s + kTurnRate);
+  float angle = root.angle;
   // The turn toward the target shows in this matrix only; the state keeps
   // its angle.
-  if (rate != zero_of(base)) angle = lerp_angle(base, angle, LoadF32(base, s + kTurnTarget), rate);
+  if (root.turn_rate != zero_of(base)) angle = lerp_angle(base, angle, root.turn_target, root.turn_rate);
   ctx.f1.f64 = angle;
-  CallGuest(ctx, base, slots::MatrixRotationYTranslation, {s + kPosition, 0, local});
+  CallGuest(ctx, base, slots::MatrixRotationYTranslation, {s + kRootPositionAt, 0, local});
   if (scale != ImageFloat(base, kImageOne)) {
     ctx.f1.f64 = scale;
     CallGuest(ctx, base, slots::MatrixScaleRotation, {0, local});
@@ -116,26 +110,24 @@ TB_GUEST_FUNCTION(ModelPlacementMatrix) {
 TB_GUEST_FUNCTION(ModelRootMotionStep) {
   const uint32_t model = ctx.r3.u32, node = ctx.r4.u32;
   const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
-  if (Load8(base, s + kMotionOff) != 0) return;
+  auto& root = View<RootState>(base, s);
+  if (root.motion_off != 0) return;
   const float zero = zero_of(base);
-  const bool interpolate = Load8(base, s + kInterpolate) != 0;
-  const bool height_blend = Load8(base, s + kHeightBlend) != 0;
-  auto f = [&](uint32_t at) { return LoadF32(base, s + at); };
 
-  StoreF32(base, s + kAngle, f(kAngleA));
-  float x = f(kKeyA), y = f(kKeyA + 4), z = f(kKeyA + 8);
+  root.angle = float(root.angle_a);
+  float x = root.key_a.x, y = root.key_a.y, z = root.key_a.z;
   const float fraction = LoadF32(base, model + 44);
-  if (fraction != zero && interpolate) {
-    x = x + (f(kKeyB) - x) * fraction;
-    y = y + (f(kKeyB + 4) - y) * fraction;
-    z = z + (f(kKeyB + 8) - z) * fraction;
-    StoreF32(base, s + kAngle, lerp_angle(base, f(kAngleA), f(kAngleB), fraction));
+  if (fraction != zero && root.interpolate) {
+    x = x + (root.key_b.x - x) * fraction;
+    y = y + (root.key_b.y - y) * fraction;
+    z = z + (root.key_b.z - z) * fraction;
+    root.angle = lerp_angle(base, root.angle_a, root.angle_b, fraction);
   }
   const float weight = LoadF32(base, model + 132);
-  if (height_blend && (Load32(base, model + 84) != 0 || weight != zero)) {
-    float prev_y = f(kPrevKeyA + 4);
+  if (root.height_blend && (Load32(base, model + 84) != 0 || weight != zero)) {
+    float prev_y = root.prev_key_a.y;
     const float prev_fraction = LoadF32(base, model + 92);
-    if (prev_fraction != zero) prev_y = prev_y + (f(kPrevKeyB + 4) - prev_y) * prev_fraction;
+    if (prev_fraction != zero) prev_y = prev_y + (root.prev_key_b.y - prev_y) * prev_fraction;
     y = y + (prev_y - y) * weight;
   }
 
@@ -146,23 +138,25 @@ TB_GUEST_FUNCTION(ModelRootMotionStep) {
   proposal.z = z;
   const uint32_t callback = Load32(base, model + 160);
   if (callback != 0 &&
-      CallGuestAddress(ctx, base, callback, {model, s + kPosition, frame.locals(), s + kHeightOffset}) == 0)
+      CallGuestAddress(ctx, base, callback,
+                       {model, s + kRootPositionAt, frame.locals(),
+                        s + kRootHeightOffsetAt}) == 0)
     return;  // the move was refused
   const float dx = proposal.x - x, dz = proposal.z - z;
-  StoreF32(base, s + kPosition, proposal.x);
-  StoreF32(base, s + kPosition + 8, proposal.z);
-  StoreF32(base, s + kPosition + 4, proposal.y + f(kHeightOffset));
+  root.position.x = float(proposal.x);
+  root.position.z = float(proposal.z);
+  root.position.y = proposal.y + root.height_offset;
   // The keys follow the correction, so the next step starts where the
   // placement ended up.
-  auto shift = [&](uint32_t key) {
-    StoreF32(base, s + key, f(key) + dx);
-    StoreF32(base, s + key + 8, f(key + 8) + dz);
+  auto shift = [&](Vec3& key) {
+    key.x += dx;
+    key.z += dz;
   };
-  shift(kKeyA);
-  if (interpolate) shift(kKeyB);
-  if (height_blend) {
-    shift(kPrevKeyB);
-    shift(kPrevKeyA);
+  shift(root.key_a);
+  if (root.interpolate) shift(root.key_b);
+  if (root.height_blend) {
+    shift(root.prev_key_b);
+    shift(root.prev_key_a);
   }
 }
 

@@ -1,10 +1,40 @@
 #pragma once
 // Reads of the shared node tree and of a record's part-matrix block, shared by
 // the node steps, the walks and the tree queries of this folder.
+#include "core_math/math_types.h"
 #include "rex/logging.h"
 #include "tb_pch.h"
 
 namespace tb::model_tree {
+
+// The 24 state words of a kind-1 root: where the model stands and the key
+// frame points its root motion moves between (A, the frame below the
+// current one; B, the next; and the same pair of a cross-faded animation).
+struct RootState {
+  uint8_t motion_off;
+  uint8_t interpolate;   // blend between keys A and B
+  uint8_t height_blend;  // the previous animation's keys are valid
+  uint8_t unused;
+  be<float> height_offset;
+  Vec3 position;
+  be<float> angle;
+  be<float> turn_rate;  // share of the turn to the target shown per matrix
+  be<float> turn_target;
+  be<float> angle_b;
+  Vec3 key_b;
+  be<float> angle_a;
+  Vec3 key_a;
+  Vec3 prev_key_b;
+  Vec3 prev_key_a;
+  be<float> extra_turn;
+  be<float> extra_turn_ticks;
+};
+static_assert(offsetof(RootState, position) == 8 && offsetof(RootState, angle_b) == 32 &&
+              offsetof(RootState, key_a) == 52 && offsetof(RootState, prev_key_a) == 76 &&
+              sizeof(RootState) == 96);
+// Fields handed on by address.
+inline constexpr uint32_t kRootPositionAt = offsetof(RootState, position);
+inline constexpr uint32_t kRootHeightOffsetAt = offsetof(RootState, height_offset);
 
 inline uint32_t Kind(const uint8_t* base, uint32_t node) { return Load8(base, node + 1); }
 inline uint32_t Data(const uint8_t* base, uint32_t node) { return Load32(base, node + 4); }

@@ -73,8 +73,7 @@ TB_GUEST_FUNCTION(ModelRootPosition) {
   auto& o = View<Vec3>(base, out);
   switch (Kind(base, node)) {
     case kRootKind: {
-      const uint32_t s = root_state(ctx, base, record, node);
-      o = View<Vec3>(base, s + 8);
+      o = View<RootState>(base, root_state(ctx, base, record, node)).position;
       break;
     }
     case 2: case 3: case 21: o = View<Vec3>(base, Data(base, node)); break;
@@ -97,14 +96,14 @@ TB_GUEST_FUNCTION(ModelSetNodePosition) {
   const Vec3 in = View<Vec3>(base, ctx.r5.u32);
   switch (Kind(base, node)) {
     case kRootKind: {
-      const uint32_t s = root_state(ctx, base, record, node);
-      const float dx = in.x - LoadF32(base, s + 8);
-      const float dz = in.z - LoadF32(base, s + 16);
-      View<Vec3>(base, s + 8) = in;
+      auto& root = View<RootState>(base, root_state(ctx, base, record, node));
+      const float dx = in.x - root.position.x;
+      const float dz = in.z - root.position.z;
+      root.position = in;
       // The key points move with the root in the ground plane only.
-      for (uint32_t at : {36u, 52u, 64u, 76u}) {
-        StoreF32(base, s + at, LoadF32(base, s + at) + dx);
-        StoreF32(base, s + at + 8, LoadF32(base, s + at + 8) + dz);
+      for (Vec3* key : {&root.key_b, &root.key_a, &root.prev_key_b, &root.prev_key_a}) {
+        key->x += dx;
+        key->z += dz;
       }
       break;
     }
@@ -123,13 +122,13 @@ TB_GUEST_FUNCTION(ModelSetRootAngle) {
   const float a = static_cast<float>(ctx.f1.f64);
   const uint32_t first = FirstNode(base, record);
   if (first == 0 || Kind(base, first) != kRootKind) return;
-  const uint32_t s = root_state(ctx, base, record, first);
+  auto& root = View<RootState>(base, root_state(ctx, base, record, first));
   const float full = ImageFloat(base, kImageTwoPi);
-  float d = a - LoadF32(base, s + 20);
+  float d = a - root.angle;
   if (d < zero_of(base)) d += full;
-  StoreF32(base, s + 48, turn_heading(LoadF32(base, s + 48), d, full));
-  StoreF32(base, s + 32, turn_heading(LoadF32(base, s + 32), d, full));
-  StoreF32(base, s + 20, a);
+  root.angle_a = turn_heading(root.angle_a, d, full);
+  root.angle_b = turn_heading(root.angle_b, d, full);
+  root.angle = a;
 }
 
 TB_GUEST_FUNCTION(ModelUpdateRootNode) {
@@ -196,7 +195,7 @@ TB_GUEST_FUNCTION(ModelRootStateValue) {
   const uint32_t record = ctx.r3.u32;
   const uint32_t first = FirstNode(base, record);
   if (first != 0 && Kind(base, first) == kRootKind)
-    ctx.f1.f64 = LoadF32(base, root_state(ctx, base, record, first) + 20);
+    ctx.f1.f64 = View<RootState>(base, root_state(ctx, base, record, first)).angle;
   else
     ctx.f1.f64 = zero_of(base);
 }
