@@ -211,6 +211,19 @@ TEST_F(SelectorWalkTest, DrawWalkHidesWhatASwitchStoredOff) {
   Call(tb::slots::ModelWalkNodes, {kContext, kModel});
   ASSERT_EQ(draw.count(), 3u);
   EXPECT_EQ(draw.calls[1].r[2], under);
+
+  // A toggle stored off hides its list the same way.
+  NodeTreeBuilder toggled(base(), kNodes);
+  const uint32_t toggle = toggled.Add(18);
+  const uint32_t shown = NodeTreeBuilder(base(), kNodes + 0x20000).Add(12);
+  WriteU32(shown + 8, toggle);
+  WriteU32(Data(toggle), shown);
+  Finish(toggled, 0);
+  Call(tb::slots::ModelWalkNodes, {kContext, kModel});
+  EXPECT_EQ(draw.count(), 4u);
+  WriteU32(State(toggle), 0);
+  Call(tb::slots::ModelWalkNodes, {kContext, kModel});
+  EXPECT_EQ(draw.count(), 4u);
 }
 
 TEST_F(SelectorWalkTest, OrderNodeTestsTheViewOriginAgainstItsPlane) {
