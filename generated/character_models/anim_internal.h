@@ -2,6 +2,7 @@
 // Helpers shared by the playback and root-motion code.
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
+#include "character_models/node_tree.h"
 #include "core_matrix/matrix.h"
 
 namespace tb::anim_detail {

@@ -181,10 +181,10 @@ TB_GUEST_FUNCTION(AnimCaptureBlendSource) {
   m.previous.record_a = record_a;
   m.previous.record_b = record_b;
   if (const uint32_t root = RootNode(base, model)) {
-    RootState& r = View<RootState>(base, NodeState(ctx, base, model, root));
-    r.source_origin = r.origin;
-    r.source_anchor = r.anchor;
-    r.source_valid = 1;
+    model_tree::RootState& r = View<model_tree::RootState>(base, NodeState(ctx, base, model, root));
+    r.prev_key_b = r.key_b;
+    r.prev_key_a = r.key_a;
+    r.height_blend = 1;
   }
 }
 

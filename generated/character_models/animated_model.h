@@ -1,8 +1,8 @@
 #pragma once
 // The animated model's record in guest memory: a model record followed by
 // two playback slots (the current animation and the blend source of a
-// cross-fade), the cross-fade, loop and time-rate fields; and the state
-// words of a kind-1 root node that root motion keeps.
+// cross-fade), the cross-fade, loop and time-rate fields. The kind-1 root's
+// state words are model_tree::RootState (node_tree.h).
 #include "core_math/math_types.h"
 
 namespace tb {
@@ -48,32 +48,6 @@ static_assert(offsetof(AnimatedModel, current) == 40 && offsetof(AnimatedModel, 
 static_assert(offsetof(AnimatedModel, blend_weight) == 132 &&
               offsetof(AnimatedModel, loop_callback) == 152 &&
               offsetof(AnimatedModel, time_rate) == 164 && offsetof(AnimatedModel, root_scale) == 184);
-
-// The 24 state words of a kind-1 root node. The anchor is the root at key
-// frame A, the origin the root at key frame B; the blend source keeps both
-// of the previous animation during a cross-fade.
-struct RootState {
-  uint8_t motion_off;
-  uint8_t aligned;       // each key step starts from the origin
-  uint8_t source_valid;  // the blend source's pose is set
-  uint8_t byte3;
-  be<float> base_height;
-  Vec3 position;
-  be<float> heading;
-  be<float> heading_lock;  // the animation turns the root only while 0
-  be<float> word28;
-  be<float> origin_heading;
-  Vec3 origin;
-  be<float> anchor_heading;
-  Vec3 anchor;
-  Vec3 source_origin;
-  Vec3 source_anchor;
-  be<float> extra_turn;        // per tick
-  be<float> extra_turn_ticks;  // remaining
-};
-static_assert(sizeof(RootState) == 96);
-static_assert(offsetof(RootState, origin) == 36 && offsetof(RootState, anchor) == 52 &&
-              offsetof(RootState, source_anchor) == 76 && offsetof(RootState, extra_turn) == 88);
 
 // Animation data fields read by playback.
 struct AnimationHead {

@@ -1,7 +1,9 @@
 // Root motion: the animation's root channel (a displacement and a heading
 // change per key frame) moves the kind-1 root's anchor and origin through
 // every key frame crossed, so the root follows the recorded walk. Also the
-// shorter-way angle interpolation the joint steps share.
+// shorter-way angle interpolation the joint steps share. The anchor is the
+// root at key frame A (RootState key_a, angle_a), the origin the root at key
+// frame B (key_b, angle_b).
 #include <algorithm>
 
 #include "character_models/anim_internal.h"
@@ -93,41 +95,41 @@ void tb::anim_detail::AlignRootToAnimation(PPCContext& ctx, uint8_t* base, uint3
                                            bool had_animation) {
   const Constants k(base);
   AnimatedModel& m = Model(base, model);
-  RootState& r = View<RootState>(base, NodeState(ctx, base, model, root));
+  model_tree::RootState& r = View<model_tree::RootState>(base, NodeState(ctx, base, model, root));
   const float f = m.current.fraction;
   const float s = m.root_scale * m.scale;
   const RootSample v = root_sample(ctx, base, model, root, m.anim, sign_extended(m.mirror),
                                    m.current.key_b, s, false);
-  const Planar d = rotate(ctx, base, r.heading, v.x, v.z);
-  r.origin.y = v.y;
+  const Planar d = rotate(ctx, base, r.angle, v.x, v.z);
+  r.key_b.y = v.y;
   if (f == k.zero) {
-    r.origin.x = r.position.x + d.x;
-    r.origin.z = r.position.z + d.z;
-    r.anchor.x = r.position.x.get();
-    r.anchor.z = r.position.z.get();
-    r.anchor.y = r.position.y - r.base_height;
-    r.anchor_heading = r.heading.get();
+    r.key_b.x = r.position.x + d.x;
+    r.key_b.z = r.position.z + d.z;
+    r.key_a.x = r.position.x.get();
+    r.key_a.z = r.position.z.get();
+    r.key_a.y = r.position.y - r.height_offset;
+    r.angle_a = r.angle.get();
   } else {
     // Started between key frames: the root stands at the fraction f of
     // the step from the anchor to the origin.
     const float u = k.one - f;
-    const float g = r.position.y - r.base_height;
-    r.origin.x = r.position.x + u * d.x;
-    r.origin.z = r.position.z + u * d.z;
-    r.anchor.x = r.origin.x - d.x;
-    r.anchor.z = r.origin.z - d.z;
-    r.anchor.y = g - f * (v.y - g) / u;
-    float back = r.heading - v.heading;
+    const float g = r.position.y - r.height_offset;
+    r.key_b.x = r.position.x + u * d.x;
+    r.key_b.z = r.position.z + u * d.z;
+    r.key_a.x = r.key_b.x - d.x;
+    r.key_a.z = r.key_b.z - d.z;
+    r.key_a.y = g - f * (v.y - g) / u;
+    float back = r.angle - v.heading;
     if (back < k.zero) back += k.full_turn;
-    r.anchor_heading = call_lerp_shortest(ctx, base, r.heading, back, f);
+    r.angle_a = call_lerp_shortest(ctx, base, r.angle, back, f);
   }
-  if (r.heading_lock == k.zero) {
-    float h = r.anchor_heading + v.heading;
+  if (r.turn_rate == k.zero) {
+    float h = r.angle_a + v.heading;
     if (!(h < k.full_turn)) h -= k.full_turn;
-    r.origin_heading = h;
+    r.angle_b = h;
   }
-  r.aligned = 1;
-  if (!had_animation) r.anchor.y = v.y;
+  r.interpolate = 1;
+  if (!had_animation) r.key_a.y = v.y;
 }
 
 TB_GUEST_FUNCTION(AnimRootChannelAtFrame) {
@@ -175,7 +177,7 @@ TB_GUEST_FUNCTION(AnimAdvanceRootMotion) {
     TB_CALL(AnimSetFrames);
     return;
   }
-  RootState& r = View<RootState>(base, state);
+  model_tree::RootState& r = View<model_tree::RootState>(base, state);
   const float s = m.scale * m.root_scale;
   const bool forward = to >= from;
   const float speed = m.current.speed < k.zero ? -m.current.speed : float(m.current.speed);
@@ -184,19 +186,19 @@ TB_GUEST_FUNCTION(AnimAdvanceRootMotion) {
   const int64_t first = forward ? int64_t(FloorToInt(ctx, base, from)) + 1 : int64_t(CeilToInt(ctx, base, from)) - 1;
   const int64_t last = forward ? FloorToInt(ctx, base, to) : CeilToInt(ctx, base, to);
   const int64_t step = forward ? 1 : -1;
-  float anchor[3] = {r.anchor.x, r.anchor.y, r.anchor.z};
-  float origin[3] = {r.origin.x, r.origin.y, r.origin.z};
-  float anchor_heading = r.anchor_heading, origin_heading = r.origin_heading;
-  const float entry_heading = r.anchor_heading;
+  float anchor[3] = {r.key_a.x, r.key_a.y, r.key_a.z};
+  float origin[3] = {r.key_b.x, r.key_b.y, r.key_b.z};
+  float anchor_heading = r.angle_a, origin_heading = r.angle_b;
+  const float entry_heading = r.angle_a;
   const bool blend_root = Load32(base, kRootMotionBlend) != 0 && m.previous_anim != 0;
   bool stepped = false;
   for (int64_t key = first; forward ? key <= last : key >= last; key += step) {
     const int32_t a = WrapFrameIndex(ctx, base, key, m.anim, m.current.end_frame);
     m.current.key_a = static_cast<uint16_t>(a);
-    const bool locked = !(r.heading_lock == k.zero);
-    if (!stepped && r.aligned == 0) {
+    const bool locked = !(r.turn_rate == k.zero);
+    if (!stepped && r.interpolate == 0) {
       const RootSample v = root_sample(ctx, base, model, root, m.anim, sign_extended(m.mirror), a, s, !forward);
-      const Planar d = rotate(ctx, base, r.heading, v.x, v.z);
+      const Planar d = rotate(ctx, base, r.angle, v.x, v.z);
       anchor[0] += d.x;
       anchor[2] += d.z;
       anchor[1] = v.y;
@@ -216,8 +218,8 @@ TB_GUEST_FUNCTION(AnimAdvanceRootMotion) {
     Planar move = d;
     if (blend_root) {
       // The blend source's step mixed in by the cross-fade's weight.
-      const float px = r.source_origin.x - r.source_anchor.x;
-      const float pz = r.source_origin.z - r.source_anchor.z;
+      const float px = r.prev_key_b.x - r.prev_key_a.x;
+      const float pz = r.prev_key_b.z - r.prev_key_a.z;
       if (speed > k.zero) {
         const float w0 = m.blend_weight;
         const float w = w0 - m.time_rate / (m.blend_duration * speed);
@@ -250,10 +252,10 @@ TB_GUEST_FUNCTION(AnimAdvanceRootMotion) {
       if (!(origin_heading < k.full_turn)) origin_heading -= k.full_turn;
     }
   }
-  r.anchor.x = anchor[0], r.anchor.y = anchor[1], r.anchor.z = anchor[2];
-  r.anchor_heading = anchor_heading;
-  r.origin.x = origin[0], r.origin.y = origin[1], r.origin.z = origin[2];
-  r.origin_heading = origin_heading;
+  r.key_a.x = anchor[0], r.key_a.y = anchor[1], r.key_a.z = anchor[2];
+  r.angle_a = anchor_heading;
+  r.key_b.x = origin[0], r.key_b.y = origin[1], r.key_b.z = origin[2];
+  r.angle_b = origin_heading;
 
   const float at = static_cast<float>(last);
   if (m.current.key_a == m.current.key_b) {
@@ -268,21 +270,21 @@ TB_GUEST_FUNCTION(AnimAdvanceRootMotion) {
   }
 
   if (m.previous_anim == 0) {
-    r.source_valid = 0;
+    r.height_blend = 0;
     return;
   }
   const int32_t j0 = FloorToInt(ctx, base, previous_from);
   const int32_t j1 = FloorToInt(ctx, base, previous_to);
   if (forward ? j0 < j1 : j0 > j1) {
-    r.source_anchor.y = r.source_valid ? float(r.source_origin.y) : float(r.anchor.y);
+    r.prev_key_a.y = r.height_blend ? float(r.prev_key_b.y) : float(r.key_a.y);
     const int32_t pa = WrapFrameIndex(ctx, base, j1, m.previous_anim, m.previous.end_frame);
     m.previous.key_a = static_cast<uint16_t>(pa);
     const int32_t pb = WrapFrameIndex(ctx, base, int64_t(j1) + 1, m.previous_anim, m.previous.end_frame);
     m.previous.key_b = static_cast<uint16_t>(pb);
     const RootSample v = root_sample(ctx, base, model, root, m.previous_anim, sign_extended(m.previous_mirror),
                                      pb, s, false);
-    r.source_origin.y = v.y;
-    r.source_valid = 1;
+    r.prev_key_b.y = v.y;
+    r.height_blend = 1;
   }
   const float into = previous_to - static_cast<float>(j1);
   if (forward) {

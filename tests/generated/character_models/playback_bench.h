@@ -7,6 +7,7 @@
 
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
+#include "character_models/node_tree.h"
 #include "core_math/math_types.h"
 #include "generated/character_models/anim_builders.h"
 #include "generated/character_models/model_builders.h"
@@ -78,7 +79,7 @@ class PlaybackBench : public GuestBench {
   }
 
   AnimatedModel& M() { return View<AnimatedModel>(base(), kModel); }
-  RootState& Root() { return View<RootState>(base(), kBuffer); }
+  model_tree::RootState& Root() { return View<model_tree::RootState>(base(), kBuffer); }
 
   void Start(uint32_t anim, float start, float speed, float blend, uint32_t mirror = 0) {
     Call(slots::AnimStart, {kModel, anim, mirror}, {start, speed, blend});
