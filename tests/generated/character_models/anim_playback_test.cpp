@@ -245,4 +245,24 @@ TEST_F(AnimPlaybackTest, CharacterRandomAnimationStartsWithABlend) {
   EXPECT_FLOAT_EQ(M().blend_duration, 8.0f);
 }
 
+// The matrix pass reads the key frames that playback chose, for both slots.
+TEST_F(AnimPlaybackTest, MatrixPassTakesTheKeyFrameRecordsOfBothSlots) {
+  constexpr uint32_t kRecordsA = 0x82E18000, kRecordsB = 0x82E1C000;
+  constexpr uint32_t kContext = 0x82E30000, kBlock = 0x82E31000;
+  for (auto [anim, records] : {std::pair{kAnimA, kRecordsA}, std::pair{kAnimB, kRecordsB}}) {
+    WriteU32(anim + 0, records);
+    WriteU16(anim + 14, 64);  // 8-byte key frame records
+  }
+  Start(kAnimA, 1.0f, 1.0f, 0.0f);
+  Start(kAnimB, 6.5f, 1.0f, 4.0f);
+  Advance(2);  // current 8.5, previous 3.0
+  WriteU32(kContext + 16, kBlock);
+  Call(slots::AnimUpdateMatrices, {kContext, kModel});
+  EXPECT_EQ(M().current.record_a, kRecordsB + 8 * 8);
+  EXPECT_EQ(M().current.record_b, kRecordsB + 9 * 8);
+  EXPECT_EQ(M().previous.record_a, kRecordsA + 3 * 8);
+  EXPECT_EQ(M().part_matrices, kBlock);
+  EXPECT_EQ(ReadU32(kContext + 16), kBlock + 2 * 64);
+}
+
 }  // namespace
