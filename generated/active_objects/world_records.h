@@ -79,7 +79,7 @@ inline constexpr uint32_t kRoomListBlocksWord = 0x82F2F6F4;   // address of the 
 inline constexpr uint32_t kRoomListHeadsWord = 0x82F2F6FC;    // address of the s16 heads
 inline constexpr uint32_t kRoomQueryListWord = 0x82F2F700;    // address of the gather table
 inline constexpr uint32_t kRoomQueryCountWord = 0x82F2F704;   // s32 entries, the ending -1 included
-inline constexpr uint32_t kRoomCountWord = 0x82F35400;        // s32 rooms of the stage
+inline constexpr uint32_t kRoomCountWord = 0x82F3A000;        // s32 rooms of the stage
 
 // Kind mask of the room queries.
 inline constexpr uint32_t kKindPlainObjects = 0x0001;
@@ -125,7 +125,7 @@ static_assert(offsetof(ReleaseRecord, spin) == 32 && offsetof(ReleaseRecord, mot
               offsetof(ReleaseRecord, word224) == 224 && sizeof(ReleaseRecord) == 236);
 inline constexpr uint32_t kReleaseFree = 0x80000000;
 inline constexpr uint32_t kReleaseHasSounds = 0x00000080;
-inline constexpr uint32_t kReleaseRecords = 0x82F36000;  // 20 records
+inline constexpr uint32_t kReleaseRecords = 0x82F3B000;  // 20 records
 inline constexpr uint32_t kReleaseRecordCount = 20;
 inline constexpr uint32_t kReleaseConstant = 0x82004780;  // float stored at +140 when taken
 
@@ -148,8 +148,26 @@ struct SequenceBlock {
 static_assert(offsetof(SequenceBlock, f12) == 12 && offsetof(SequenceBlock, bytes96) == 96 &&
               sizeof(SequenceBlock) == 116);
 inline constexpr unsigned kBuiltinSequenceCount = 52;
-inline constexpr uint32_t kBuiltinSequenceTable = 0x82004790;  // 52 sequence addresses
+inline constexpr uint32_t kBuiltinSequenceTable = 0x82004800;  // 52 sequence addresses
 inline constexpr uint32_t kSequenceFactor = 0x82000A84;        // float default of the scale fields
+
+inline constexpr uint32_t kWorldPlayerSlots = 0x82F1FA98;  // four player record words
+
+inline constexpr uint32_t kPlacementMargin = 0x82004788;  // float widening an object's box in x and z
+
+// Placement geometry tests.
+inline constexpr uint32_t kDoubleZero = 0x820047A0;             // double
+inline constexpr uint32_t kSegmentHitDirection = 0x82F3A030;     // 3 floats
+inline constexpr uint32_t kSegmentHitViewDirection = 0x82F3A040;  // 3 floats
+inline constexpr uint32_t kArrivalConditionListWord = 0x82F3A050;
+inline constexpr uint32_t kSetupPadsWord = 0x82F303B8;       // 44-byte pad records
+inline constexpr uint32_t kSetupBoundPadsWord = 0x82F303BC;  // 68-byte pad records
+
+// Ramped motion.
+inline constexpr uint32_t kWorldFrameStep = 0x82F1E710;  // s32 ticks since the last game step
+inline constexpr uint32_t kFullTurn = 0x820019BC;         // float
+inline constexpr uint32_t kRampWrapUpper = 0x820036D0;    // float, half a turn
+inline constexpr uint32_t kRampWrapLower = 0x82004784;    // float, minus half a turn
 
 // Stage-wide tables and words of the object code, reset at every stage start.
 inline constexpr uint32_t kSequenceTemplate = 0x82F31528;   // copied by set-up kinds 10 and 11
@@ -160,12 +178,12 @@ inline constexpr uint32_t kSceneSequenceBData = 0x82425F80;
 inline constexpr uint32_t kSceneSequenceAData = 0x82425FC8;
 inline constexpr uint32_t kArmedProximityItems = 0x82F308F0;  // 30 words
 inline constexpr uint32_t kLinkRecords72 = 0x82F30968;        // 40 records, +0 = 1 free
-inline constexpr uint32_t kSpawnSlots8 = 0x82F37400;          // 30 records of 140 bytes
-inline constexpr uint32_t kSpawnSlots8Next = 0x82F35404;
-inline constexpr uint32_t kSpawnSlots17 = 0x82F38500;         // 10 records of 128 bytes
-inline constexpr uint32_t kSpawnSlots17Next = 0x82F35408;
-inline constexpr uint32_t kSpawnedObjectRecords = 0x82F38A00;  // 20 records of 132 bytes
-inline constexpr uint32_t kDifficultyFactors = 0x82F35410;     // 6 floats
+inline constexpr uint32_t kSpawnSlots8 = 0x82F3C400;          // 30 records of 140 bytes
+inline constexpr uint32_t kSpawnSlots8Next = 0x82F3A004;
+inline constexpr uint32_t kSpawnSlots17 = 0x82F3D500;         // 10 records of 128 bytes
+inline constexpr uint32_t kSpawnSlots17Next = 0x82F3A008;
+inline constexpr uint32_t kSpawnedObjectRecords = 0x82F3DA00;  // 20 records of 132 bytes
+inline constexpr uint32_t kDifficultyFactors = 0x82F3A010;     // 6 floats
 inline constexpr uint32_t kStageStateA = 0x82F34354;
 inline constexpr uint32_t kStageStateASound = 0x82F34358;
 inline constexpr uint32_t kStageTestFloat = 0x82F3435C;
