@@ -93,9 +93,10 @@ TB_GUEST_FUNCTION(ObjectReleaseStep) {
   const uint32_t object = View<PositionRecord>(base, ctx.r3.u32).owner.get();
   const uint32_t state = Load32(base, object + 100);
   if ((state & kObjectOnModelPart) != 0) {
+    // Without its carrier slot there is nowhere to keep a record, and one
+    // taken anyway would stay in use with no owner to recycle it.
     const uint32_t carrier = Load32(base, object + 108);
-    const uint32_t record = CallGuest(ctx, base, slots::TakeReleaseRecord, {});
-    if (carrier != 0) Store32(base, carrier + 68, record);
+    if (carrier != 0) Store32(base, carrier + 68, CallGuest(ctx, base, slots::TakeReleaseRecord, {}));
   } else if ((state & kObjectLoose) == 0) {
     const uint32_t record = CallGuest(ctx, base, slots::TakeReleaseRecord, {});
     Store32(base, object + 108, record);

@@ -56,7 +56,6 @@ inline constexpr uint32_t kPositionCount = 800;
 inline constexpr uint32_t kActiveTailWord = 0x82F3038C;
 inline constexpr uint32_t kActiveHeadWord = 0x82F30390;
 inline constexpr uint32_t kFreePositionsWord = 0x82F30394;
-inline constexpr uint32_t kNetCounterRunningByte = 0x8308787D;
 inline constexpr uint32_t kPositionSettingA = 0x82003F10;  // float stored at +68 when taken
 inline constexpr uint32_t kPositionSettingB = 0x82003F0C;  // float stored at +72
 inline uint32_t PositionAddress(int32_t index) { return kPositionPool + 80u * static_cast<uint32_t>(index); }

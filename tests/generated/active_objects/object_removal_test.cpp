@@ -168,6 +168,9 @@ TEST_F(ObjectRemovalTest, ReleasingAnAttachedObjectMakesItLoose) {
   Call(slots::ReleaseAttachedObject, {PositionOf(part), 1});
   EXPECT_EQ(ReadU32(slot + 68), Release(1));
   EXPECT_EQ(ReadU32(part + 100), kObjectOnModelPart);
+  WriteU32(part + 108, 0);  // no carrier slot: no record is taken
+  Call(slots::ReleaseAttachedObject, {PositionOf(part), 1});
+  EXPECT_EQ(ReadU32(Release(2)), kReleaseFree);
 }
 
 }  // namespace
