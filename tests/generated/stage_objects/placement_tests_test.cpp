@@ -48,6 +48,13 @@ TEST_F(GeometryTestsTest, SeparatingEdges) {
   EXPECT_EQ(Separates(kA, 4, kB, 4), 0u);
   EXPECT_EQ(Separates(kB, 4, kA, 4), 0u);
   EXPECT_EQ(Separates(kA, 0, kB, 4), 0u);
+  // A repeated vertex makes a zero-length edge: it separates nothing and
+  // answers 0 at once when its point lies inside the other outline.
+  Outline(kA, {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  Outline(kB, {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}});
+  EXPECT_EQ(Separates(kA, 5, kB, 4), 0u);
+  Outline(kB, {{3, 0}, {4, 0}, {4, 1}, {3, 1}});
+  EXPECT_EQ(Separates(kA, 5, kB, 4), 1u);
 }
 
 TEST_F(GeometryTestsTest, DoorOpeningClasses) {
