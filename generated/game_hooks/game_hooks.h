@@ -35,3 +35,7 @@ TB_DECLARE_GUEST(PadLookStyleHook, 0)
 TB_DECLARE_GUEST(tb_pad_look, 0)
 // (player record): clears its +524 when the look was taken over.
 TB_DECLARE_GUEST(PadLookRateClearHook, 0)
+
+// (the arguments of the player's outline routine): gives the player's
+// outline unless the port's flag leaves the player out.
+TB_DECLARE_GUEST(PlayerOutlineHook, 0)

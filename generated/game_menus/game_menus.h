@@ -66,7 +66,10 @@ TB_DECLARE_GUEST(GetCurrentPlayerControlLayout, 0x820C2B08)
 TB_DECLARE_GUEST(PlayerInputAllowed, 0)
 // -> option 13 of the primary player: 1, 2 or 0
 TB_DECLARE_GUEST(GetPrimaryOption13, 0x820C30E8)
-// (body position record) -> the index of the player owning it, else -1
-TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
 TB_DECLARE_GUEST(CurrentPlayerNetValue, 0x820CA520)
 TB_DECLARE_GUEST(ModifierStateWord, 0)
+
+// (player index) -> its place among the present players (0 the first).
+TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
+// (body position) -> the index of the player whose body it is, -1 none.
+TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)

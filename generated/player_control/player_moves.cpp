@@ -7,6 +7,7 @@
 
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
+#include "characters/characters.h"
 #include "core_random/random.h"
 #include "core_vector/vector.h"
 #include "player_control/pad_control.h"
@@ -253,7 +254,7 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
   const uint32_t position = player + offsetof(PlayerRecord, position);
   const bool alt = Load32(base, kAltControlMode) == 1;
   if (!alt) {
-    const bool inside = CallGuest(ctx, base, slots::PositionRangeScan,
+    const bool inside = CallGuest(ctx, base, slots::PointInOutline,
                                   {position, Load32(base, outline), Load32(base, count)}) != 0;
     bool touching = inside;
     if (!touching) {
@@ -281,7 +282,7 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
   const uint32_t second = Load32(base, Load32(base, nodes + 24) + 4);
   const float scale = LoadF32(base, model + 20);
   float limit = scale * (LoadF32(base, first + 16) - LoadF32(base, first + 12));
-  if (alt || CallGuest(ctx, base, slots::PositionRangeScan,
+  if (alt || CallGuest(ctx, base, slots::PointInOutline,
                        {position, object + 132, Load32(base, object + 128)}) != 0) {
     limit = limit + scale * (LoadF32(base, second + 16) - LoadF32(base, second + 12));
     Store32(base, kAltControlEnabled, 1);

@@ -67,3 +67,10 @@ TB_DECLARE_GUEST(PlayerAimMatrix, 0x820B0A20)
 // (target point, floor-triangle word out, f1 value) -> 1 when the player may
 // stand there while it drives an object.
 TB_DECLARE_GUEST(PlayerBodyPoseProbe, 0x820B0F50)
+
+// (position, out vertices, out count, out top, out bottom): the player's outline.
+TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
+// (body position, on): the player's collision switched.
+TB_DECLARE_GUEST(SetPlayerCollidable, 0)
+// () -> the record under the player's alternate control, or 0.
+TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)

@@ -56,3 +56,15 @@ TB_DECLARE_GUEST(PlayerMoveCollisionQuery, 0x8210FEC0)
 TB_DECLARE_GUEST(CollisionSweepTest, 0)
 // (triangle, f1 x, f2 z) -> 1 when the point lies in the triangle.
 TB_DECLARE_GUEST(PointInFloorTriangle, 0)
+
+// Rooms around a placed thing. (ground word, minimum corner, maximum corner,
+// room words, address of their count, limit, x, z, radius in f1..f3): adds
+// the rooms around that place, never more than the limit.
+TB_DECLARE_GUEST(PlacementCollisionQuery, 0)
+// (minimum corner, maximum corner, room words, address of their count,
+// limit): adds the rooms the box reaches.
+TB_DECLARE_GUEST(PlacementGeometryTest, 0)
+// (room, out rectangle of four floats) -> non-zero when the room has one.
+TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
+// (room, hidden).
+TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
