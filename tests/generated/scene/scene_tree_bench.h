@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "scene/scene.h"
-#include "support/guest_bench.h"
+#include "support/d3d_fixture.h"
 #include "support/scene_tree.h"
 
 namespace tb::test {
@@ -32,14 +32,16 @@ inline Mat Turn(float angle, float x, float y, float z) {
   return {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }
 
-class TreeBench : public GuestBench {
+// The console Direct3D stand-in is there for the tests that draw; the
+// device is made by CreateDevice.
+class TreeBench : public D3DBench {
  protected:
   static constexpr uint32_t kTreeArea = 0x83800000;
   static constexpr uint32_t kBlock = 0x83A00000;
   static constexpr uint32_t kScratch = 0x83B00000;
 
   void SetUp() override {
-    GuestBench::SetUp();
+    D3DBench::SetUp();
     tree = SceneTreeBuilder(base(), kTreeArea);
     for (uint32_t i = 0; i < 16; ++i) WriteF32(scene::kImageIdentityMatrix + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
   }
