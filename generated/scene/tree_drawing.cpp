@@ -121,18 +121,17 @@ TB_GUEST_FUNCTION(DrawMeshNode) {
   CallGuest(ctx, base, slots::AllocVertexChunks, {key, bytes});
   CallGuest(ctx, base, slots::SetChunkPrimitive, {key, Load32(base, kMeshOutlineMode)});
   for (uint32_t p = 0; p < passes; ++p) {
-    const Colour colour = !outline ? kNormal : p == 0 ? kWhite : p == cyan_pass ? kCyan : p == magenta_pass ? kMagenta : kWhite;
+    Colour colour = kNormal;
+    if (outline) colour = p == cyan_pass ? kCyan : p == magenta_pass ? kMagenta : kWhite;
     CallGuest(ctx, base, slots::SetChunkColour, {colour.red, colour.green, colour.blue, colour.alpha});
     for (uint32_t s = 0; s < mesh.section_count; ++s) {
-      const uint32_t at = mesh.sections + 72 * s;
-      const auto& section = View<MeshSection>(base, at);
+      const auto& section = View<MeshSection>(base, mesh.sections + 72 * s);
       CallGuest(ctx, base, slots::SetVertexDecodeFormat, {section.format, section.shift});
       const uint32_t stride = uint32_t(section.stride_a) + section.stride_b;
       // The further outline passes only leave their colour set.
-      if (!outline)
-        CallGuest(ctx, base, slots::EmitSectionTriangles, {section.triangles, section.vertices, stride, section.triangle_count});
-      else if (p == 0)
-        CallGuest(ctx, base, slots::EmitSectionOutlines, {section.triangles, section.vertices, stride, section.triangle_count});
+      if (outline && p != 0) continue;
+      CallGuest(ctx, base, outline ? slots::EmitSectionOutlines : slots::EmitSectionTriangles,
+                {section.triangles, section.vertices, stride, section.triangle_count});
     }
   }
   TB_CALL(UnlockVertexChunks);

@@ -145,8 +145,8 @@ TB_GUEST_FUNCTION(DrawVertexChunks) {
   const bool found = each_in_run(base, key, [&](VertexChunk& c) {
     if (c.primitives == 0) return;
     const uint32_t type = c.primitive_type;
-    const uint32_t vertices =
-        c.primitives * Load32(base, kImagePrimitiveTable + 8 * type) + Load32(base, kImagePrimitiveTable + 8 * type + 4);
+    const uint32_t entry = kImagePrimitiveTable + 8 * type;  // multiplier, addend
+    const uint32_t vertices = c.primitives * Load32(base, entry) + Load32(base, entry + 4);
     const uint32_t buffer = c.buffer;
     SetArguments(ctx, {device(base), 0, buffer, 0, 16});
     ctx.r8.u64 = 1;

@@ -8,7 +8,8 @@
 #include "support/d3d_fixture.h"
 #include "support/scene_tree.h"
 
-namespace tb::test {
+// Kept apart from the other tests' matrix helpers of the same names.
+namespace tb::test::treemath {
 
 using Mat = std::array<float, 16>;
 
@@ -31,6 +32,16 @@ inline Mat Turn(float angle, float x, float y, float z) {
   const float c = std::cos(angle), s = std::sin(angle);
   return {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }
+
+inline void ExpectNear(const Mat& got, const Mat& want, float tolerance = 1e-5f) {
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "element " << i;
+}
+
+}  // namespace tb::test::treemath
+
+namespace tb::test {
+
+using namespace treemath;
 
 // The console Direct3D stand-in is there for the tests that draw; the
 // device is made by CreateDevice.
@@ -61,9 +72,5 @@ class TreeBench : public D3DBench {
     for (uint32_t i = 0; i < n; ++i) WriteU8(at + i, 0xCD);
   }
 };
-
-inline void ExpectNear(const Mat& got, const Mat& want, float tolerance = 1e-5f) {
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "element " << i;
-}
 
 }  // namespace tb::test

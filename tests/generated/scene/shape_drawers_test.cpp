@@ -7,12 +7,12 @@
 
 namespace {
 
-using tb::test::DrawBench;
+using tb::test::TreeDrawBench;
 using tb::test::DrawnVertex;
 namespace slots = tb::slots;
 namespace scene = tb::scene;
 
-class ShapeDrawersTest : public DrawBench {
+class ShapeDrawersTest : public TreeDrawBench {
  protected:
   static constexpr uint32_t kA = 0x83B20000, kB = 0x83B20010, kC = 0x83B20020;
   void Point(uint32_t at, float x, float y, float z) {
@@ -151,12 +151,12 @@ TEST_F(ShapeDrawersTest, SphereLevelIsClampedBeforeItsBatchOverflows) {
   EXPECT_EQ(uint32_t(face.last().r[4]), 11u);
 }
 
-class VertexChunkTest : public DrawBench {
+class VertexChunkTest : public TreeDrawBench {
  protected:
   static constexpr uint32_t kKey = 0x02800100, kOther = 0x02800200;
   static constexpr uint32_t kP = 0x83B20000;
   void SetUp() override {
-    DrawBench::SetUp();
+    TreeDrawBench::SetUp();
     WriteU32(scene::kShapeDrawState + 4, 16);
     const float points[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     for (uint32_t i = 0; i < 9; ++i) WriteF32(kP + 4 * i, points[i]);

@@ -14,7 +14,7 @@ struct DrawnVertex {
   uint32_t colour;
 };
 
-class DrawBench : public TreeBench {
+class TreeDrawBench : public TreeBench {
  protected:
   static constexpr uint32_t kDecoded = 0x83B10000;  // three decoded positions
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using tb::test::DrawBench;
+using tb::test::TreeDrawBench;
 using tb::test::ExpectNear;
 using tb::test::Mat;
 using tb::test::TreeSection;
@@ -31,12 +31,12 @@ TreeSection OneTriangle() {
   return s;
 }
 
-class TreeDrawingTest : public DrawBench {
+class TreeDrawingTest : public TreeDrawBench {
  protected:
   static constexpr uint32_t kMatrixC = 0x83B40000, kModel = 0x83B40040, kA = 0x83B40080;
 
   void SetUp() override {
-    DrawBench::SetUp();
+    TreeDrawBench::SetUp();
     WriteMatrix(kMatrixC, Turn(0.2f, 0, 0, 5));
     WriteMatrix(kModel, Turn(0.4f, 1, 2, 3));
     WriteMatrix(kA, Identity());
@@ -73,7 +73,8 @@ TEST_F(TreeDrawingTest, MeshNodeBuildsItsCacheOnceAndDrawsFromIt) {
   ASSERT_EQ(v.size(), 6u);
   const float want[6][3] = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 0, 0}, {1, 2, 0}, {0, 2, -3}};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ((std::array<float, 3>{v[i].x, v[i].y, v[i].z}), (std::array<float, 3>{want[i][0], want[i][1], want[i][2]}));
+    EXPECT_EQ((std::array<float, 3>{v[i].x, v[i].y, v[i].z}),
+              (std::array<float, 3>{want[i][0], want[i][1], want[i][2]}));
     EXPECT_EQ(v[i].colour, 0x32FF0000u) << "translucent red";
   }
   EXPECT_EQ(Calls("D3DDevice_SetRenderState_ZEnable").back().r[1], 1u);
