@@ -115,6 +115,13 @@ TB_GUEST_FUNCTION(AllocVertexChunks) {
     Store32(base, kVertexChunkCount, n);
     bytes -= size;
   }
+  if (bytes > 0) {
+    // Chunks for only part of the geometry would draw the rest in this frame
+    // and never again; without any the whole is drawn directly each frame.
+    rex::GetLogger("render")->warn("Vertex chunk table full; geometry of {:#x} is drawn directly", key);
+    drop_entries_from(ctx, base, first);
+    set_first_locked(base, kNoneLocked);
+  }
   ctx.r3.u64 = 1;
 }
 

@@ -250,6 +250,16 @@ TEST_F(VertexChunkTest, FullTableMakesNothing) {
   EXPECT_EQ(Draws("vertices").at(0).primitive, 2u);
 }
 
+TEST_F(VertexChunkTest, TableFillingUpMidwayKeepsNoChunksOfTheKey) {
+  WriteU32(scene::kVertexChunkCount, 254);
+  Call(slots::AllocVertexChunks, {kKey, 2 * 0x600000 + 48});
+  EXPECT_EQ(ChunkCount(), 254u);
+  EXPECT_EQ(FirstLocked(), -1);
+  EXPECT_EQ(Calls("D3DResource_Release").size(), 2u);
+  Add(false);
+  EXPECT_EQ(Draws("vertices").size(), 1u);
+}
+
 TEST_F(VertexChunkTest, ReleaseDropsTheKeysEntriesAndKeepsTheOrder) {
   Call(slots::AllocVertexChunks, {kOther, 48});
   Call(slots::AllocVertexChunks, {kKey, 0x600000 + 48});
