@@ -151,6 +151,9 @@ uint32_t SceneTreeBuilder::Finish(float scale, bool fill_tables) {
   put_string(base_, record_, kTypeName);
   put_string(base_, record_ + 5, kFormatName);
   rex::Store32(base_, record_ + 20, root());
+  rex::Store32(base_, record_ + 24, surfaces_);
+  rex::Store16(base_, record_ + 28, surface_size_);
+  rex::Store16(base_, record_ + 30, surface_ids_);
   rex::StoreF32(base_, record_ + 32, scale);
   return record_;
 }

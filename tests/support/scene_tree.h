@@ -66,6 +66,14 @@ class SceneTreeBuilder {
   // The address of section i of a mesh node.
   uint32_t Section(uint32_t mesh, uint32_t i) const;
 
+  // The record's surface table (+24), its entry size (+28) and whether hits
+  // take their surface entry's address (+30); set before Finish.
+  void SurfaceTable(uint32_t table, uint16_t entry_size, bool entry_addresses = false) {
+    surfaces_ = table;
+    surface_size_ = entry_size;
+    surface_ids_ = entry_addresses ? 1 : 0;
+  }
+
   // Lays out the root's transform and attach tables (zeroed, for the type
   // handler to fill, or filled with `fill_tables`) and the 36-byte tree
   // record; writes the image names. Returns the record.
@@ -86,6 +94,8 @@ class SceneTreeBuilder {
   uint8_t* base_;
   uint32_t next_;
   uint32_t record_ = 0, transform_table_ = 0, attach_table_ = 0, table_node_ = 0;
+  uint32_t surfaces_ = 0;
+  uint16_t surface_size_ = 0, surface_ids_ = 0;
   std::vector<uint32_t> top_, transforms_, attaches_;
 };
 

@@ -30,8 +30,7 @@ class NodeTransformsTest : public TreeBench {
     copy = ReadU32(kBlock + 8);
     WriteMatrix(copy + 96, Turn(-0.7f, 0, 3, 1));
     Call(slots::SetModelScale, {}, {2.0});
-    model = Turn(1.1f, 10, 20, 30);
-    WriteMatrix(kScratch, model);
+    WriteMatrix(kScratch, Turn(1.1f, 10, 20, 30));
     Call(slots::SetModelMatrix, {kScratch});
   }
 
@@ -41,10 +40,10 @@ class NodeTransformsTest : public TreeBench {
   }
 
   uint32_t root = 0, t = 0, r = 0, r2 = 0, record = 0, copy = 0;
-  Mat model{};
 };
 
 TEST_F(NodeTransformsTest, WorldMatrixAppliesTheScaleOncePerPath) {
+  const Mat model = ReadMatrix(kScratch);
   EXPECT_EQ(World(0), model) << "empty stack, no scale";
   ExpectNear(World(1), Scaling(2) * model);
 
