@@ -45,6 +45,7 @@ VkFormat to_vk(Format f) {
     case Format::kR32G32B32A32Float: return VK_FORMAT_R32G32B32A32_SFLOAT;
     case Format::kR32Uint: return VK_FORMAT_R32_UINT;
     case Format::kR32G32B32A32Uint: return VK_FORMAT_R32G32B32A32_UINT;
+    case Format::kR10G10B10A2Unorm: return VK_FORMAT_A2B10G10R10_UNORM_PACK32;
     default: return VK_FORMAT_UNDEFINED;
   }
 }
@@ -109,6 +110,7 @@ VkDescriptorType to_vk(DescriptorType t) {
     case DescriptorType::kSampler: return VK_DESCRIPTOR_TYPE_SAMPLER;
     case DescriptorType::kConstantBuffer: return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
     case DescriptorType::kStorageBuffer: return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    case DescriptorType::kStorageTexture: return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
   }
   return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
 }
@@ -259,7 +261,8 @@ class VkDescriptorSetImpl final : public DescriptorSet {
     w.dstBinding = binding;
     w.dstArrayElement = element;
     w.descriptorCount = 1;
-    w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    w.descriptorType = range_types[binding];
+    if (w.descriptorType == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE) image.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
     w.pImageInfo = &image;
     vkUpdateDescriptorSets(c_.device, 1, &w, 0, nullptr);
   }
@@ -282,6 +285,7 @@ class VkDescriptorSetImpl final : public DescriptorSet {
   VkDescriptorPool pool = VK_NULL_HANDLE;
   VkDescriptorSet set = VK_NULL_HANDLE;
   std::vector<uint32_t> range_counts, range_caps;
+  std::vector<VkDescriptorType> range_types;
 };
 
 class VkPipelineLayoutImpl final : public PipelineLayout {
@@ -919,6 +923,7 @@ class VkDeviceImpl final : public Device {
       sizes.push_back({to_vk(d.ranges[i].type), std::max(c_->cap(d.ranges[i]), 1u)});
       s->range_counts.push_back(d.ranges[i].count);
       s->range_caps.push_back(c_->cap(d.ranges[i]));
+      s->range_types.push_back(to_vk(d.ranges[i].type));
     }
     VkDescriptorPoolCreateInfo p{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
     if (c_->after_bind) p.flags = VK_DESCRIPTOR_POOL_CREATE_UPDATE_AFTER_BIND_BIT;

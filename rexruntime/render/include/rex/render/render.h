@@ -40,6 +40,7 @@ enum class Format : uint32_t {
   kR32G32B32A32Float,
   kR32Uint,
   kR32G32B32A32Uint,
+  kR10G10B10A2Unorm,  // red in the low bits
 };
 uint32_t FormatBytesPerTexel(Format format);  // 0 for block-compressed formats
 bool IsDepthFormat(Format format);
@@ -151,7 +152,8 @@ class Sampler {
   virtual ~Sampler() = default;
 };
 
-enum class DescriptorType : uint32_t { kTexture, kSampler, kConstantBuffer, kStorageBuffer };
+// A storage texture is written by compute shaders in the general layout.
+enum class DescriptorType : uint32_t { kTexture, kSampler, kConstantBuffer, kStorageBuffer, kStorageTexture };
 struct DescriptorRange {
   DescriptorType type = DescriptorType::kTexture;
   uint32_t count = 0;
