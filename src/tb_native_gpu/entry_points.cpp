@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "console_d3d/console_d3d.h"
+// Declares the game's mode step, so its slot exists before the replacements install.
+#include "render_front/render_front.h"
 #include "rex/function_table.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
@@ -235,6 +237,14 @@ void swap(PPCContext& ctx, uint8_t* base) {
   CountSwap(s.frame_stats, s.presents, s.pacing, cfg::frame_stats, native, interval, MonotonicMs() - start);
 }
 
+// The game's mode step, then the other mode while warm-up frames are drawn
+// hidden, so their pipelines exist before the player switches.
+void warm_mode_flip(PPCContext& ctx, uint8_t* base) {
+  run_original(kWarmModeFlip, ctx, base);
+  if (active() && State().hidden_frames >= 1)
+    rex::Store8(base, kGraphicsModeByte, rex::Load8(base, kGraphicsModeByte) ^ 1);
+}
+
 struct Replacement {
   uint32_t address;
   rex::PPCFunc* function;
@@ -257,6 +267,7 @@ constexpr Replacement kReplacements[] = {
     {kDrawVertices, draw_vertices},
     {kDrawIndexedVertices, draw_indexed_vertices},
     {kSwap, swap},
+    {kWarmModeFlip, warm_mode_flip},
 };
 
 // Declared library functions get their replacement at start-up; the ones not
