@@ -234,6 +234,7 @@ void swap(PPCContext& ctx, uint8_t* base) {
     PresentFrame(state_for(base));
     RunWarmUpRule(s, rex::Load32(base, kGameCurrentStageAddress));
   }
+  s.frame_stats.long_frame_ms = cfg::long_frame_ms;
   CountSwap(s.frame_stats, s.presents, s.pacing, cfg::frame_stats, native, interval, MonotonicMs() - start);
 }
 

@@ -162,6 +162,13 @@ struct NativeRendererState {
   uint32_t warm_stage = 0;    // the stage seen at the previous Swap
   bool warm_done = true;      // no warm-up may start in this stage
   std::unique_ptr<Watchdog> watchdog;  // started with the device
+  // Cumulative counts at the previous frame end; the frame's totals are the
+  // difference.
+  struct TotalsMark {
+    uint32_t pipelines = 0, vertex_hits = 0, vertex_misses = 0, flushes = 0;
+    double flush_ms = 0, pool_ms = 0;
+  } totals_mark;
+  uint64_t depth_copies = 0;  // every depth copy so far
 
   // Render targets.
   uint32_t colour_surface = 0, depth_surface = 0, last_scene_colour_surface = 0;

@@ -38,6 +38,69 @@ TEST_F(FramePresentTest, SlotsTurnAndAreWaitedForBeforeReuse) {
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 4u);
 }
 
+TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise) {
+  native_window_ = reinterpret_cast<void*>(0x1000);
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  rex::render::TextureDesc d;
+  d.width = s.scene_width;
+  d.height = s.scene_height;
+  d.format = rex::render::Format::kB8G8R8A8Unorm;
+  s.draw.resolved[0x51230000].texture = s.device->CreateTexture(d);
+  rex::render::TextureDesc small = d;
+  small.width = 640;
+  s.draw.resolved[0x51240000].texture = s.device->CreateTexture(small);
+  struct Case {
+    uint32_t front;
+    bool resolved_copied;
+  };
+  // Found and of the swap chain's size; not resolved; resolved at another size.
+  for (const Case c : {Case{0x51230000, true}, Case{0x51250000, false}, Case{0x51240000, false}}) {
+    recorder_.Clear();
+    s.front_buffer = c.front;
+    PresentFrame(s);
+    EXPECT_EQ(recorder_.Count("CopyTexture"), c.resolved_copied ? 1u : 0u) << std::hex << c.front;
+    EXPECT_EQ(recorder_.Count("ResolveTexture"), c.resolved_copied ? 0u : 1u) << std::hex << c.front;
+    EXPECT_EQ(recorder_.Count("Present"), 1u);
+  }
+  s.front_buffer = 0x51250000;
+  EXPECT_EQ(FrontBufferTexture(s), nullptr);
+  s.front_buffer = 0x51230000;
+  EXPECT_EQ(FrontBufferTexture(s), s.draw.resolved[0x51230000].texture.get());
+}
+
+TEST_F(FramePresentTest, PeriodicLinesCountTheFrameAndThePools) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  tb::test::LogCapture log;
+  s.counters = {};
+  PresentFrame(s);  // frame 0 logs the frame line
+  EXPECT_TRUE(log.Contains("TBNATIVE frame 1: 0 draws, 0 skipped (shader 0 decl 0 prim 0 range 0 stream 0 pipeline "
+                           "0), 0 depth copies in all"));
+  // A pool with one chunk, 1 MiB bump left and 1 MiB in 256-byte blocks.
+  s.vertex_pool.chunks.push_back(s.device->CreateBuffer({s.vertex_pool.chunk_size, 1}));
+  s.vertex_pool.bump = int64_t(s.vertex_pool.chunk_size) - (1 << 20);
+  s.vertex_pool.free_lists[0].resize(4096);
+  s.draw.geometry[1] = {};
+  s.draw.geometry[2] = {};
+  EXPECT_EQ(PoolsLine(s, 3 << 19),
+            "TBNATIVE pools: vertex 1 chunks, 1.0 MB free-listed, 1.0 MB bump left (2 entries); index 0 chunks, 0.0 MB "
+            "free-listed, 0.0 MB bump left (0 entries); constants 1.5 MB last frame");
+  s.frame_number = 598;
+  PresentFrame(s);
+  EXPECT_FALSE(log.Contains("TBNATIVE pools:"));
+  BeginFrame(s);
+  s.counters.draws = 5;  // as the frame's draws left them
+  s.counters.skipped = 2;
+  s.counters.skip_shader = 2;
+  PresentFrame(s);  // 599: the pools line, then frame 600's line
+  EXPECT_TRUE(log.Contains("TBNATIVE pools: vertex 1 chunks"));
+  EXPECT_TRUE(log.Contains("TBNATIVE frame 600: 5 draws, 2 skipped (shader 2 decl 0"));
+  s.vertex_pool.free_lists[0].clear();
+  s.vertex_pool.chunks.clear();
+  s.draw.geometry.clear();
+}
+
 TEST_F(FramePresentTest, HeadlessFramesAreSubmittedWithoutPresenting) {
   ASSERT_TRUE(EnsureDevice(state()));
   recorder_.Clear();
