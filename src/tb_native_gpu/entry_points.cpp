@@ -12,6 +12,7 @@
 #include "rex/function_table.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "tb_native_gpu/capture_hook.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/frame_begin.h"
@@ -234,6 +235,8 @@ void swap(PPCContext& ctx, uint8_t* base) {
     PresentFrame(state_for(base));
     RunWarmUpRule(s, rex::Load32(base, kGameCurrentStageAddress));
   }
+  // The renderer's device is a Vulkan one: a capture is the tool's next presented frame.
+  CaptureTick(LoadedCaptureTool(), s.capture, cfg::rdc_capture, native, nullptr);
   s.frame_stats.long_frame_ms = cfg::long_frame_ms;
   CountSwap(s.frame_stats, s.presents, s.pacing, cfg::frame_stats, native, interval, MonotonicMs() - start);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "tb_native_gpu/capture_hook.h"
 #include "tb_native_gpu/draw_state.h"
 #include "tb_native_gpu/frame_pacing.h"
 #include "tb_native_gpu/frame_stats.h"
@@ -169,6 +170,7 @@ struct NativeRendererState {
     double flush_ms = 0, pool_ms = 0;
   } totals_mark;
   uint64_t depth_copies = 0;  // every depth copy so far
+  CaptureState capture;
 
   // Render targets.
   uint32_t colour_surface = 0, depth_surface = 0, last_scene_colour_surface = 0;
