@@ -268,9 +268,13 @@ class Semaphore {
   virtual ~Semaphore() = default;
 };
 
+// A texture whose memory another device also uses changes hands with the
+// barrier that acquires it from, or releases it to, the other device.
+enum class ExternalTransfer : uint32_t { kNone, kAcquire, kRelease };
 struct TextureBarrier {
   const Texture* texture = nullptr;
   TextureLayout layout = TextureLayout::kGeneral;
+  ExternalTransfer external = ExternalTransfer::kNone;
 };
 struct BufferBarrier {
   const Buffer* buffer = nullptr;
@@ -407,6 +411,22 @@ class Device {
   virtual std::unique_ptr<QueryPool> CreateQueryPool(uint32_t count) = 0;
   // Blocks until the device has finished all submitted work.
   virtual void WaitIdle() = 0;
+
+  // Textures shared with another device of the same driver: one device makes
+  // the texture and exports its memory as a file descriptor, the other makes
+  // the same texture over it (and owns the descriptor once that succeeded).
+  // Null where the device cannot share memory.
+  virtual bool CanShareTextures() const { return false; }
+  virtual std::unique_ptr<Texture> CreateExportedTexture(const TextureDesc&, int* fd, uint64_t* size) {
+    (void)fd;
+    (void)size;
+    return nullptr;
+  }
+  virtual std::unique_ptr<Texture> ImportTexture(const TextureDesc&, int fd, uint64_t size) {
+    (void)fd;
+    (void)size;
+    return nullptr;
+  }
 };
 
 class RenderInterface {
