@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "rex/cvar.h"
+#include "rex/filesystem.h"
 #include "rex/logging.h"
 #include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/layout_builder.h"
@@ -170,8 +171,16 @@ bool EnsureDevice(NativeRendererState& s) {
 
   // The presenter route hands each frame to the runtime's presenter;
   // otherwise a swap chain of our own (none without a display: headless).
+  native_vk::VulkanPresenter* vulkan_presenter =
+      cfg::presenter && host.vulkan_presenter ? host.vulkan_presenter() : nullptr;
   rex::ui::Presenter* presenter = cfg::presenter && host.presenter ? host.presenter() : nullptr;
-  if (presenter) {
+  if (vulkan_presenter) {
+    s.vk_output = native_vk::Output::Setup(*s.device, vulkan_presenter, s.scene_width, s.scene_height,
+                                           rex::filesystem::GetExecutableFolder());
+  }
+  if (s.vk_output) {
+    // The shared pictures carry the frames.
+  } else if (presenter && !vulkan_presenter) {
     s.presenter = presenter;
   } else {
     void* window = host.sdl_window ? host.sdl_window() : nullptr;

@@ -11,6 +11,7 @@
 #include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/output_constants.h"
 #include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/upload_memory.h"
 
@@ -117,6 +118,39 @@ FrameTotals roll_totals(NativeRendererState& s) {
   return t;
 }
 
+// The picture handed to Swap into the next shared picture; -1 when nothing
+// is handed over (warm-up frames stay hidden, or the game resolved nothing).
+int32_t to_shared_image(NativeRendererState& s, int32_t hidden) {
+  if (hidden >= 1) return -1;
+  const Texture* front = FrontBufferTexture(s);
+  if (!front || front->desc().width != s.vk_output->width() || front->desc().height != s.vk_output->height() ||
+      front->desc().format != Format::kB8G8R8A8Unorm || front->desc().sample_count != 1)
+    return -1;
+  uint32_t image = s.vk_output->AcquireSharedImage();
+  s.vk_output->CopyToSharedImage(*s.command_list, *front, image);
+  return int32_t(image);
+}
+
+void hand_to_presenter(NativeRendererState& s, int32_t image) {
+  native_vk::OutputJob job;
+  job.image = image;
+  auto& host = Host();
+  bool front_end = host.front_end_screen && host.front_end_screen();
+  job.backdrop = FillOutputConstants(
+      job.constants, s.vk_output->width(), s.vk_output->height(), front_end,
+      [&s](int index, uint32_t& w, uint32_t& h) { return s.vk_output->Backdrop(index, w, h); },
+      [](const std::string& name) { return rex::cvar::GetFlagByName(name); });
+  // A change counter of 0: the game never set a ramp.
+  if (s.gamma_changes != 0) {
+    job.ramp.assign(s.gamma_ramp.begin(), s.gamma_ramp.end());
+    job.ramp_version = s.gamma_changes;
+  }
+  CommandQueue* queue = s.queue.get();
+  Fence* fence = s.fence;
+  job.wait = [queue, fence] { queue->WaitForFence(fence); };
+  s.output_jobs[s.frame_slot] = s.vk_output->QueueOutputJob(std::move(job));
+}
+
 uint32_t read_frame_counter(const NativeRendererState& s) {
   if (!s.base) return 0;
   const uint8_t* p = s.base + kGameFrameCounterAddress;
@@ -134,8 +168,10 @@ void PresentFrame(NativeRendererState& s) {
 
   PresentTimings timings;
   double started = MonotonicMs();
+  const int32_t hidden = s.hidden_frames;
   uint32_t index = 0;
-  bool present = to_swap_chain(s, &index);
+  int32_t shared_image = s.vk_output ? to_shared_image(s, hidden) : -1;
+  bool present = s.vk_output ? shared_image >= 0 : to_swap_chain(s, &index);
   if (s.timing_queries) s.command_list->WriteTimestamp(s.timing_queries.get(), 2 * s.frame_slot + 1);
   s.command_list->End();
   s.frame_open = false;
@@ -144,7 +180,7 @@ void PresentFrame(NativeRendererState& s) {
   timings.acquire = ended - started;
   Semaphore* waits[] = {s.acquire_semaphores[s.frame_slot].get()};
   Semaphore* signals[] = {s.present_semaphores[s.frame_slot].get()};
-  if (present) {
+  if (present && !s.vk_output) {
     ExecuteCommandLists(s, waits, signals);
   } else {
     ExecuteCommandLists(s, {}, {});
@@ -157,7 +193,11 @@ void PresentFrame(NativeRendererState& s) {
     double now = MonotonicMs();
     double target = PaceTarget(s.pacing, now, cfg::pace, cfg::pace_margin_us);
     if (now < target) WaitUntilMs(target);
-    s.swap_chain->Present(index, signals);
+    if (s.vk_output) {
+      hand_to_presenter(s, shared_image);
+    } else {
+      s.swap_chain->Present(index, signals);
+    }
     CountPresent(s.presents, MonotonicMs(), s.pacing.wait_ms, read_frame_counter(s), cfg::frame_stats > 0);
   }
 
@@ -165,6 +205,8 @@ void PresentFrame(NativeRendererState& s) {
   s.frame_slot = (s.frame_slot + 1) % kFrameSlots;
   s.command_list = s.command_lists[s.frame_slot].get();
   s.fence = s.fences[s.frame_slot].get();
+  // The slot's output job waits on its fence: it is done before the fence is used again.
+  if (s.vk_output && s.output_jobs[s.frame_slot]) s.vk_output->WaitOutputJob(s.output_jobs[s.frame_slot]);
   double handed = MonotonicMs();
   timings.present = handed - submitted;
   if (s.fence_pending[s.frame_slot]) {
@@ -188,7 +230,7 @@ void PresentFrame(NativeRendererState& s) {
   uint64_t presented = s.frame_number.fetch_add(1) + 1;
   if (frame == 0 || presented % 600 == 0) {
     log->info("{}", FrameCountsLine(s, presented));
-    log->info("TBNATIVE frames on screen: {}{}", presented, s.swap_chain ? "" : " (headless)");
+    log->info("TBNATIVE frames on screen: {}{}", presented, s.swap_chain || s.vk_output ? "" : " (headless)");
   }
 }
 

@@ -21,6 +21,7 @@
 #include "tb_native_gpu/native_host.h"
 #include "tb_native_gpu/texture_cache.h"
 #include "tb_native_gpu/texture_render_device.h"
+#include "tb_native_gpu/vk_output.h"
 #include "tb_native_gpu/watchdog.h"
 
 namespace tb::native {
@@ -101,6 +102,10 @@ struct NativeRendererState {
   bool use_vulkan = false;
   bool creation_failed = false;
   rex::ui::Presenter* presenter = nullptr;  // frames go to the runtime's presenter
+  // Frames go to a presenter's Vulkan device through shared pictures; per
+  // slot the number of its frame's output job.
+  std::unique_ptr<native_vk::Output> vk_output;
+  std::array<uint64_t, kFrameSlots> output_jobs{};
   std::unique_ptr<rex::render::SwapChain> swap_chain;
   std::vector<std::unique_ptr<rex::render::Framebuffer>> swap_framebuffers;
   std::array<std::unique_ptr<rex::render::CommandList>, kFrameSlots> command_lists;

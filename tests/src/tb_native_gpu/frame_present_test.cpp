@@ -9,6 +9,9 @@
 #include "tb_native_gpu/frame_present.h"
 #include "tb_native_gpu/native_settings.h"
 #include "native_fixture.h"
+#include "src/tb_native_gpu/test_presenter.h"
+#include "support/vulkan_bench.h"
+#include "tb_native_gpu/render_targets.h"
 
 namespace {
 
@@ -238,6 +241,58 @@ TEST_F(FramePresentTest, OnVulkanFramesAfterFramesStayValid) {
   EXPECT_EQ(s.frame_number.load(), 5u);
   state().Reset();
   ExpectNoVulkanMessages();
+}
+
+TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevice) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  tb::test::VulkanValidation presenter_vulkan;
+  auto presenter_device = presenter_vulkan.vulkan()->CreateDevice("");
+  ASSERT_NE(presenter_device, nullptr);
+  if (!presenter_device->CanShareTextures()) GTEST_SKIP() << "the driver cannot share memory between devices";
+  auto presenter = std::make_unique<tb::test::TestPresenter>(presenter_device.get(), 1280, 720);
+  bool saved_presenter = cfg::presenter;
+  cfg::presenter = true;
+  Host().vulkan_presenter = [&presenter] { return presenter.get(); };
+  auto& s = state();
+  ASSERT_TRUE(EnsureDevice(s));
+  ASSERT_NE(s.vk_output, nullptr);
+  EXPECT_EQ(s.swap_chain, nullptr);
+  constexpr uint32_t kFront = 0x51230000;
+  // A frame: clear, resolve into the front buffer, Swap's frame end. The
+  // second is a hidden warm-up frame; the third runs through the game's ramp.
+  auto frame = [&](std::array<float, 4> colour, int32_t hidden) {
+    BeginFrame(s);
+    s.command_list->ClearColor(0, colour);
+    s.draw.drawn_since_colour_resolve = true;  // as the clear entry point marks it
+    NativeResolve(s, 0, kFront);
+    s.front_buffer = kFront;
+    s.hidden_frames = hidden;
+    PresentFrame(s);
+  };
+  auto shown = [&] {
+    return tb::test::ReadBackTexture(*presenter_device, *presenter->queue(), *presenter->destination)[640 * 360];
+  };
+  frame({0.0f, 0.0f, 1.0f, 1.0f}, 0);
+  s.vk_output->WaitOutputJob(1);
+  EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20));
+  frame({1.0f, 0.0f, 0.0f, 1.0f}, 1);
+  EXPECT_EQ(s.presents.presents.load(), 1u);
+  EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20)) << "the hidden frame is not handed over";
+  for (size_t i = 0; i < 256; ++i) s.gamma_ramp[256 + i] = s.gamma_ramp[512 + i] = uint16_t(i * 257);
+  for (size_t i = 0; i < 256; ++i) s.gamma_ramp[i] = 0;  // red off
+  s.gamma_changes = 1;
+  frame({1.0f, 1.0f, 0.0f, 1.0f}, 0);
+  s.vk_output->WaitOutputJob(2);
+  EXPECT_EQ(presenter->refreshes, 2);
+  EXPECT_EQ(shown(), 0xC0000000u | (1023u << 10));
+  s.device->WaitIdle();
+  state().Reset();  // joins the output worker before the devices go
+  presenter.reset();
+  presenter_device.reset();
+  Host().vulkan_presenter = {};
+  cfg::presenter = saved_presenter;
+  ExpectNoVulkanMessages();
+  presenter_vulkan.ExpectNoMessages();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "rex/render/vulkan.h"
 #include "support/guest_bench.h"
 #include "support/vulkan_bench.h"
+#include "src/tb_native_gpu/test_presenter.h"
 #include "tb_native_gpu/vk_output.h"
 
 namespace tb::native_vk {
@@ -19,45 +20,13 @@ namespace {
 using namespace rex::render;
 
 constexpr uint32_t kWidth = 64, kHeight = 32;
-
-class TestPresenter final : public VulkanPresenter {
- public:
-  explicit TestPresenter(Device* device) : device_(device) {
-    if (!device_) return;
-    queue_ = device_->CreateCommandQueue();
-    TextureDesc d;
-    d.width = kWidth;
-    d.height = kHeight;
-    d.format = Format::kR10G10B10A2Unorm;
-    d.usage = texture_usage::kStorage | texture_usage::kSampled;
-    destination = device_->CreateTexture(d);
-  }
-  Device* device() override { return device_; }
-  CommandQueue* queue() override { return queue_.get(); }
-  std::mutex& queue_lock() override { return lock_; }
-  void RefreshGuestOutput(uint32_t width, uint32_t height,
-                          const std::function<bool(RefreshContext&)>& refresher) override {
-    EXPECT_EQ(width, kWidth);
-    EXPECT_EQ(height, kHeight);
-    RefreshContext context;
-    context.destination = destination.get();
-    refresher(context);
-    refreshes += context.output_refreshed;
-  }
-  std::unique_ptr<Texture> destination;
-  int refreshes = 0;
-
- private:
-  Device* device_;
-  std::unique_ptr<CommandQueue> queue_;
-  std::mutex lock_;
-};
+using TestPresenter = test::TestPresenter;
 
 TEST(VulkanOutputTest, APresenterThatCannotSharePicturesKeepsTheOwnSwapChain) {
   NullRecorder recorder;
   auto null = CreateNullInterface(recorder);
   auto device = null->CreateDevice("");
-  TestPresenter presenter(device.get());
+  TestPresenter presenter(device.get(), kWidth, kHeight);
   test::LogCapture log;
   EXPECT_EQ(Output::Setup(*device, &presenter, kWidth, kHeight, "/nonexistent"), nullptr);
   EXPECT_EQ(Output::Setup(*device, nullptr, kWidth, kHeight, "/nonexistent"), nullptr);
@@ -81,7 +50,7 @@ class VulkanOutputLavapipe : public ::testing::Test {
     d.format = Format::kB8G8R8A8Unorm;
     frame_ = renderer_->CreateTexture(d);
     staging_ = renderer_->CreateBuffer({uint64_t(kWidth) * kHeight * 4 * 3, 0, HeapType::kUpload});
-    presenter_ = std::make_unique<TestPresenter>(presenter_device_.get());
+    presenter_ = std::make_unique<TestPresenter>(presenter_device_.get(), kWidth, kHeight);
   }
   void TearDown() override {
     output_.reset();
@@ -101,6 +70,8 @@ class VulkanOutputLavapipe : public ::testing::Test {
   // One renderer frame of one colour (B, G, R bytes) handed over as job `n`.
   uint64_t Frame(uint32_t n, std::array<uint8_t, 3> bgr, uint32_t* image) {
     uint32_t slot = n % 3;
+    // As the renderer does: a slot's job is done before its fence is used again.
+    if (jobs_[slot]) output_->WaitOutputJob(jobs_[slot]);
     queue_->WaitForFence(fences_[slot].get());
     auto* texels = static_cast<uint8_t*>(staging_->Map()) + size_t(slot) * kWidth * kHeight * 4;
     for (uint32_t i = 0; i < kWidth * kHeight; ++i) {
@@ -122,7 +93,7 @@ class VulkanOutputLavapipe : public ::testing::Test {
     job.constants.height = kHeight;
     Fence* fence = fences_[slot].get();
     job.wait = [this, fence] { queue_->WaitForFence(fence); };
-    return output_->QueueOutputJob(std::move(job));
+    return jobs_[slot] = output_->QueueOutputJob(std::move(job));
   }
 
   test::VulkanValidation validation_;
@@ -134,6 +105,7 @@ class VulkanOutputLavapipe : public ::testing::Test {
   std::unique_ptr<Buffer> staging_;
   std::unique_ptr<TestPresenter> presenter_;
   std::unique_ptr<Output> output_;
+  std::array<uint64_t, 3> jobs_{};
 };
 
 TEST_F(VulkanOutputLavapipe, EachFrameReachesThePresentersPictureThroughThePassAndPicturesCycle) {
