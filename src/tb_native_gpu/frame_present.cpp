@@ -10,6 +10,7 @@
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/frame_report.h"
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/output_constants.h"
 #include "tb_native_gpu/render_targets.h"
@@ -186,6 +187,7 @@ void PresentFrame(NativeRendererState& s) {
     ExecuteCommandLists(s, {}, {});
   }
   s.fence_pending[s.frame_slot] = true;
+  ReportProfiledFrame(s);
   double submitted = MonotonicMs();
   timings.submit = submitted - ended;
 
@@ -212,6 +214,7 @@ void PresentFrame(NativeRendererState& s) {
   if (s.fence_pending[s.frame_slot]) {
     s.queue->WaitForFence(s.fence);
     s.fence_pending[s.frame_slot] = false;
+    ReadFrameTimestamps(s, s.frame_slot);
   }
   timings.fence = MonotonicMs() - handed;
   s.frame_stats.last_present = timings;
@@ -225,6 +228,7 @@ void PresentFrame(NativeRendererState& s) {
   ReleaseRetiredResolves(s);
   EndTextureFrame(s);
 
+  if (frame % 600 == 0) CheckGeometryBudget(s, cfg::frame_stats > 0);
   auto log = rex::GetLogger("krnl");
   if (frame % 600 == 599) log->info("{}", PoolsLine(s, s.frame_stats.last_frame.constant_bytes));
   uint64_t presented = s.frame_number.fetch_add(1) + 1;

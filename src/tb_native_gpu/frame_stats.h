@@ -35,6 +35,12 @@ struct PresentTimings {
   double acquire = 0, submit = 0, present = 0, fence = 0;
 };
 
+// GPU time of the frames since the last report.
+struct GpuFrameTimes {
+  double sum_ms = 0, max_ms = 0, lead_sum_ms = 0;
+  uint32_t count = 0;
+};
+
 struct FrameStats {
   std::vector<double> intervals_ms;
   double swap_sum_ms = 0.0, swap_max_ms = 0.0;

@@ -175,6 +175,7 @@ struct NativeRendererState {
     double flush_ms = 0, pool_ms = 0;
   } totals_mark;
   uint64_t depth_copies = 0;  // every depth copy so far
+  GpuFrameTimes gpu_times;
   CaptureState capture;
 
   // Render targets.
