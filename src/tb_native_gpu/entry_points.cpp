@@ -241,14 +241,6 @@ void swap(PPCContext& ctx, uint8_t* base) {
   CountSwap(s.frame_stats, s.presents, s.pacing, cfg::frame_stats, native, interval, MonotonicMs() - start);
 }
 
-// The game's mode step, then the other mode while warm-up frames are drawn
-// hidden, so their pipelines exist before the player switches.
-void warm_mode_flip(PPCContext& ctx, uint8_t* base) {
-  run_original(kWarmModeFlip, ctx, base);
-  if (active() && State().hidden_frames >= 1)
-    rex::Store8(base, kGraphicsModeByte, rex::Load8(base, kGraphicsModeByte) ^ 1);
-}
-
 struct Replacement {
   uint32_t address;
   rex::PPCFunc* function;
@@ -271,7 +263,7 @@ constexpr Replacement kReplacements[] = {
     {kDrawVertices, draw_vertices},
     {kDrawIndexedVertices, draw_indexed_vertices},
     {kSwap, swap},
-    {kWarmModeFlip, warm_mode_flip},
+    {kWarmModeFlip, WarmModeFlip},
 };
 
 // Declared library functions get their replacement at start-up; the ones not
@@ -289,6 +281,14 @@ uint32_t install_replacements() {
 const uint32_t g_installed = install_replacements();
 
 }  // namespace
+
+// The game's mode step, then the other mode while warm-up frames are drawn
+// hidden, so their pipelines exist before the player switches.
+void WarmModeFlip(PPCContext& ctx, uint8_t* base) {
+  run_original(kWarmModeFlip, ctx, base);
+  if (active() && State().hidden_frames >= 1)
+    rex::Store8(base, kGraphicsModeByte, rex::Load8(base, kGraphicsModeByte) ^ 1);
+}
 
 void SetNativeDraw(NativeDrawFn draw) { g_draw = std::move(draw); }
 

@@ -48,6 +48,10 @@ using NativeDrawFn = std::function<void(const NativeDrawArgs&)>;
 void SetNativeDraw(NativeDrawFn draw);
 void NativeDraw(const NativeDrawArgs& args);
 
+// In place of the game's mode step (kWarmModeFlip): runs it, then flips the
+// mode byte while hidden warm-up frames are drawn.
+void WarmModeFlip(rex::PPCContext& ctx, uint8_t* base);
+
 // Replacement host functions, by guest address (null for an unknown one).
 rex::PPCFunc* ReplacementFor(uint32_t guest_address);
 // How many replacements found a declared guest function to stand in for.
