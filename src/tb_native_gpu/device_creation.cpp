@@ -156,7 +156,11 @@ bool EnsureDevice(NativeRendererState& s) {
   if (auto& spirv = Translation().set_spirv_output) spirv(true);
   s.render_interface = host.create_vulkan ? host.create_vulkan() : nullptr;
   if (!s.render_interface) return fail_creation(s, true);
-  std::string wanted = MatchDeviceName(cfg::adapter.Get(), s.render_interface->DeviceNames());
+  // Without an adapter setting, a presenter's own Vulkan device names the adapter.
+  std::string adapter = cfg::adapter.Get();
+  if (adapter.empty() && cfg::presenter && host.vulkan_presenter)
+    adapter = native_vk::PresenterDeviceName(host.vulkan_presenter());
+  std::string wanted = MatchDeviceName(adapter, s.render_interface->DeviceNames());
   s.device = s.render_interface->CreateDevice(wanted);
   if (!s.device) return fail_creation(s, true);
   s.use_vulkan = true;

@@ -13,6 +13,10 @@ auto log() { return rex::GetLogger("krnl"); }
 
 }  // namespace
 
+std::string PresenterDeviceName(VulkanPresenter* presenter) {
+  return presenter && presenter->device() ? presenter->device()->Description().name : std::string();
+}
+
 Output::Output(VulkanPresenter& presenter, uint32_t width, uint32_t height)
     : presenter_(presenter), device_(*presenter.device()), width_(width), height_(height) {}
 

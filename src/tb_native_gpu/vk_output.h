@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,10 @@ class VulkanPresenter {
   virtual void RefreshGuestOutput(uint32_t width, uint32_t height,
                                   const std::function<bool(RefreshContext&)>& refresher) = 0;
 };
+
+// The name of the presenter's device; empty without one. The renderer is
+// made on that device where the adapter setting names none.
+std::string PresenterDeviceName(VulkanPresenter* presenter);
 
 struct OutputJob {
   int32_t image = -1;
