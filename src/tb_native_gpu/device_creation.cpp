@@ -203,7 +203,6 @@ bool EnsureDevice(NativeRendererState& s) {
   if (s.swap_chain) {
     for (uint32_t i = 0; i < kFrameSlots; ++i) {
       s.acquire_semaphores[i] = s.device->CreateSemaphore();
-      s.present_semaphores[i] = s.device->CreateSemaphore();
     }
   }
   s.depth_copy = ChooseDepthCopy(s.device->Description());

@@ -180,7 +180,13 @@ void PresentFrame(NativeRendererState& s) {
   double ended = MonotonicMs();
   timings.acquire = ended - started;
   Semaphore* waits[] = {s.acquire_semaphores[s.frame_slot].get()};
-  Semaphore* signals[] = {s.present_semaphores[s.frame_slot].get()};
+  // One render-done semaphore per swap-chain texture: a slot's own could
+  // still be waited on by an earlier frame's present.
+  if (present && !s.vk_output) {
+    if (s.present_semaphores.size() < s.swap_chain->TextureCount()) s.present_semaphores.resize(s.swap_chain->TextureCount());
+    if (!s.present_semaphores[index]) s.present_semaphores[index] = s.device->CreateSemaphore();
+  }
+  Semaphore* signals[] = {present && !s.vk_output ? s.present_semaphores[index].get() : nullptr};
   if (present && !s.vk_output) {
     ExecuteCommandLists(s, waits, signals);
   } else {

@@ -115,8 +115,10 @@ struct NativeRendererState {
   rex::render::Fence* fence = nullptr;
   uint32_t frame_slot = 0;
   std::unique_ptr<rex::render::Semaphore> command_semaphore;
-  // Per slot: the swap-chain texture is ready / the frame's work is done.
-  std::array<std::unique_ptr<rex::render::Semaphore>, kFrameSlots> acquire_semaphores, present_semaphores;
+  // Per slot: the swap-chain texture is ready. Per swap-chain texture: the
+  // frame's work on it is done (its present waits on it).
+  std::array<std::unique_ptr<rex::render::Semaphore>, kFrameSlots> acquire_semaphores;
+  std::vector<std::unique_ptr<rex::render::Semaphore>> present_semaphores;
 
   // Scene targets.
   uint32_t scene_width = 1280, scene_height = 720;

@@ -39,6 +39,8 @@ TEST_F(FramePresentTest, SlotsTurnAndAreWaitedForBeforeReuse) {
   EXPECT_NE(executes[0].find("waits 1 signals 1"), std::string::npos);
   // The 1280x720 scene goes onto the swap chain's texture as it is.
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 4u);
+  // One render-done semaphore per swap-chain texture, made as textures are first acquired.
+  EXPECT_EQ(s.present_semaphores.size(), s.swap_chain->TextureCount());
 }
 
 TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise) {
