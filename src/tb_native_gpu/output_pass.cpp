@@ -2,12 +2,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "rex/cvar.h"
 #include "rex/logging.h"
-#include "rex/ui/image_decode.h"
 
 // clang-format off
 #include <cstdint>
@@ -21,16 +18,8 @@ using namespace rex::render;
 
 auto log() { return rex::GetLogger("krnl"); }
 
-constexpr uint32_t kMaxPictureSide = 8192;
-
 double srgb_to_linear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 double linear_to_bt709(double v) { return v < 0.018 ? v * 4.5 : 1.099 * std::pow(v, 0.45) - 0.099; }
-
-std::optional<std::vector<uint8_t>> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Slots of the pass's one set, in binding order.
 enum Binding : uint32_t { kFrame, kPicture, kRamp, kSampler, kTarget, kBindings };
@@ -64,24 +53,6 @@ std::array<uint16_t, 1024> GammaRampTexels(const std::array<uint16_t, 768>& enco
     texels[i * 4 + 3] = 65535;
   }
   return texels;
-}
-
-std::optional<BackdropPicture> FindBackdropPicture(const std::filesystem::path& program_folder, int index) {
-  const char* own = index == 1 ? "menu-backdrop-219.png" : "menu-backdrop-169.png";
-  std::optional<std::vector<uint8_t>> bytes;
-  for (const auto& folder : {program_folder / "resources", program_folder}) {
-    for (const char* name : {own, "menu-backdrop.png"}) {
-      bytes = read_file(folder / name);
-      if (bytes) break;
-    }
-    if (bytes) break;
-  }
-  if (!bytes) return std::nullopt;
-  auto decoded = rex::ui::DecodeImageRGBA(bytes->data(), bytes->size());
-  if (!decoded || decoded->rgba.empty() || decoded->width < 1 || decoded->height < 1 ||
-      decoded->width > kMaxPictureSide || decoded->height > kMaxPictureSide)
-    return std::nullopt;
-  return BackdropPicture{decoded->width, decoded->height, std::move(decoded->rgba)};
 }
 
 OutputPass::OutputPass(Device& device, std::filesystem::path program_folder)

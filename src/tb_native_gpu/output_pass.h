@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "tb_native_gpu/backdrop_picture.h"
 #include "tb_native_gpu/output_constants.h"
 
 namespace tb::native {
@@ -24,16 +25,6 @@ inline constexpr uint32_t kOutputGroupSize = 8;
 std::array<uint16_t, 768> ReencodeGammaRamp(const std::array<uint16_t, 768>& ramp);
 // Texel i of the ramp texture: (red i, green i, blue i, 65535).
 std::array<uint16_t, 1024> GammaRampTexels(const std::array<uint16_t, 768>& encoded);
-
-struct BackdropPicture {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-};
-// Picture `index` (0 16:9, 1 21:9): the first of menu-backdrop-169.png /
-// menu-backdrop-219.png and menu-backdrop.png that opens, in "resources" under
-// the program's folder, then in the folder itself. None when nothing opens, the
-// file does not decode, or a side is not within 1..8192.
-std::optional<BackdropPicture> FindBackdropPicture(const std::filesystem::path& program_folder, int index);
 
 class OutputPass {
  public:
