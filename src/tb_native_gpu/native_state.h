@@ -178,6 +178,7 @@ struct NativeRendererState {
   } totals_mark;
   uint64_t depth_copies = 0;  // every depth copy so far
   GpuFrameTimes gpu_times;
+  std::array<bool, kFrameSlots> copy_timed{};  // the slot's constant copy wrote its timestamp
   CaptureState capture;
 
   // Render targets.
