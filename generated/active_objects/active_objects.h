@@ -36,3 +36,5 @@ TB_DECLARE_GUEST(PositionRangeScan, 0x820CE060)
 TB_DECLARE_GUEST(ReleaseAttachedObject, 0x820E0E18)
 // (object, f1 damage, point, weapon item code, player index).
 TB_DECLARE_GUEST(DamageObject, 0x820E3598)
+// (tag id) -> the tagged object, 0 when absent or not tagged.
+TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)

@@ -114,3 +114,5 @@ TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
 TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
 // (model, animation, mirror, f1 start, f2, f3): starts an animation.
 TB_DECLARE_GUEST(AnimStart, 0x8211D710)
+// (model, f1 frame): the frame at which the running animation ends.
+TB_DECLARE_GUEST(AnimSetEndFrame, 0x8211D758)

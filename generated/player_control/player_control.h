@@ -17,3 +17,5 @@ TB_DECLARE_GUEST(PlayerSoundsStop, 0x820BFD90)
 // Per-player render steps of the scene pass.
 TB_DECLARE_GUEST(PlayerViewSetupPass, 0x820BE390)
 TB_DECLARE_GUEST(ViewModelRenderPass, 0x820BE560)
+// (item kind) -> 1 when the item's asset was loaded now.
+TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
