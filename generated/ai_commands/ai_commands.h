@@ -18,6 +18,9 @@ inline constexpr uint32_t kAiListSpan = 0xFFFF;
 // Commands one run may execute before it yields where it stands: a list that
 // loops without yielding would otherwise hold the main thread for ever.
 inline constexpr uint32_t kAiCommandBudget = 10000;
+// Commands the label scans of one run may step over: a condition whose label
+// is missing scans to the list's end on every pass.
+inline constexpr uint32_t kAiScanBudget = 262144;
 
 // Command bytes of the list frame.
 inline constexpr uint8_t kAiGotoForward = 0x00;
@@ -121,12 +124,21 @@ struct AiCommandRegistrar {
 #define TB_AI_COMMAND(byte, ...) \
   static const ::tb::AiCommandRegistrar tb_ai_command_##byte{byte, __VA_ARGS__};
 
+// Lists past a budget are reported once each; a new stage of tests starts
+// with none reported.
+void ForgetAiBudgetReports();
+
 // The length a command has by the table (0 for 0xAD, measured by its text;
 // 1 for the bytes that are not commands).
 uint8_t AiCommandTableLength(uint8_t byte);
 
 // Steps shared by the commands.
 AiNext AiAdvance(AiRun& run, uint32_t length);
+// Continues at the label found from `start`; when the run's scan budget ran
+// out the run yields at the command instead.
+AiNext AiJump(AiRun& run, PPCContext& ctx, uint8_t* base, uint32_t start, uint32_t label);
+// One step of a label scan; false once the running list's scans are spent.
+bool AiCountScanStep();
 // Continues at the label named by the command's last operand when `holds`,
 // else after the command.
 AiNext AiCondition(AiRun& run, PPCContext& ctx, uint8_t* base, bool holds);

@@ -75,7 +75,7 @@ TB_GUEST_FUNCTION(AiCommandLength) {
 TB_GUEST_FUNCTION(AiGotoLabel) {
   const uint32_t list = ctx.r3.u32, label = ctx.r5.u32 & 0xFF;
   uint32_t position = ctx.r4.u32;
-  while (position <= kAiListSpan) {
+  while (position <= kAiListSpan && AiCountScanStep()) {
     const uint8_t byte = Load8(base, list + position);
     if (byte == kAiLabel && Load8(base, list + position + 1) == label) {
       ctx.r3.u64 = position;

@@ -38,25 +38,34 @@ void store_position(uint8_t* base, const AiRun& run, uint32_t offset) {
   }
 }
 
-// A list that runs past the budget is reported once, not every frame.
-void report_budget(uint32_t list, uint32_t offset) {
-  static std::mutex mutex;
-  static std::unordered_set<uint32_t> reported;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!reported.insert(list).second) return;
-  rex::GetLogger("game")->warn(
-      "AI: the list at {:#010x} ran {} commands without yielding; it yields at offset {} and goes on next run", list,
-      kAiCommandBudget, offset);
+// A list that runs past a budget is reported once, not every frame.
+std::mutex reported_mutex;
+std::unordered_set<uint32_t> reported_lists;
+
+void report_budget(uint32_t list, uint32_t offset, const char* what) {
+  std::lock_guard<std::mutex> lock(reported_mutex);
+  if (!reported_lists.insert(list).second) return;
+  rex::GetLogger("game")->warn("AI: the list at {:#010x} {} without yielding; it yields at offset {} and goes on next run",
+                               list, what, offset);
 }
 
+// Label-scan steps of the run in progress on this thread, counted by the
+// label scan; null outside a run.
+thread_local uint32_t* run_scan_steps = nullptr;
+
+struct ScanBudgetScope {
+  uint32_t steps = 0;
+  uint32_t* saved = run_scan_steps;
+  ScanBudgetScope() { run_scan_steps = &steps; }
+  ~ScanBudgetScope() { run_scan_steps = saved; }
+};
+
 AiNext goto_forward(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  run.offset = CallGuest(ctx, base, slots::AiGotoLabel, {run.list, run.offset, AiOperand8(base, run, 1)});
-  return AiNext::kGoOn;
+  return AiJump(run, ctx, base, run.offset, AiOperand8(base, run, 1));
 }
 
 AiNext goto_first(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  run.offset = CallGuest(ctx, base, slots::AiGotoLabel, {run.list, 0, AiOperand8(base, run, 1)});
-  return AiNext::kGoOn;
+  return AiJump(run, ctx, base, 0, AiOperand8(base, run, 1));
 }
 
 AiNext label(AiRun& run, PPCContext&, uint8_t*) { return AiAdvance(run, 2); }
@@ -79,6 +88,11 @@ TB_AI_COMMAND(0x04, end)
 
 }  // namespace
 
+void tb::ForgetAiBudgetReports() {
+  std::lock_guard<std::mutex> lock(reported_mutex);
+  reported_lists.clear();
+}
+
 AiCommandFn tb::GetAiCommand(uint8_t byte) {
   return byte < kAiCommandCount ? command_table()[byte] : &advance_by_length;
 }
@@ -95,12 +109,26 @@ AiNext tb::AiAdvance(AiRun& run, uint32_t length) {
   return AiNext::kGoOn;
 }
 
+AiNext tb::AiJump(AiRun& run, PPCContext& ctx, uint8_t* base, uint32_t start, uint32_t label) {
+  const uint32_t target = CallGuest(ctx, base, slots::AiGotoLabel, {run.list, start, label});
+  if (run_scan_steps != nullptr && *run_scan_steps > kAiScanBudget) {
+    store_position(base, run, run.offset);
+    report_budget(run.list, run.offset, "scanned too far for its labels");
+    return AiNext::kYield;
+  }
+  run.offset = target;
+  return AiNext::kGoOn;
+}
+
+bool tb::AiCountScanStep() {
+  if (run_scan_steps == nullptr) return true;
+  return ++*run_scan_steps <= kAiScanBudget;
+}
+
 AiNext tb::AiCondition(AiRun& run, PPCContext& ctx, uint8_t* base, bool holds) {
   const uint32_t length = AiCommandTableLength(Load8(base, run.command()));
   if (!holds) return AiAdvance(run, length);
-  const uint32_t label = Load8(base, run.command() + length - 1);
-  run.offset = CallGuest(ctx, base, slots::AiGotoLabel, {run.list, run.offset, label});
-  return AiNext::kGoOn;
+  return AiJump(run, ctx, base, run.offset, Load8(base, run.command() + length - 1));
 }
 
 uint32_t tb::AiOperand16(const uint8_t* base, const AiRun& run, uint32_t at) {
@@ -151,6 +179,7 @@ TB_GUEST_FUNCTION(RunAiCommands) {
   }
   if (run.list == 0) return;
 
+  ScanBudgetScope scans;
   for (uint32_t executed = 0;; ++executed) {
     if (run.list == 0) {
       // A switch to an id that names no list: nothing to read, the stored
@@ -164,7 +193,7 @@ TB_GUEST_FUNCTION(RunAiCommands) {
     }
     if (executed == kAiCommandBudget) {
       store_position(base, run, run.offset);
-      report_budget(run.list, run.offset);
+      report_budget(run.list, run.offset, "ran its command budget");
       return;
     }
     const uint8_t byte = Load8(base, run.command());

@@ -28,6 +28,7 @@ class AiBench : public GuestBench {
 
   void SetUp() override {
     GuestBench::SetUp();
+    ForgetAiBudgetReports();
     WriteU32(kChrSlotsWord, kSlots);
     WriteU32(kChrSlotCountWord, kSlotCount);
     WriteU32(kStageAiListsWord, kStageTable);

@@ -101,6 +101,21 @@ TEST_F(RunAiCommandsTest, AConditionWhoseLabelIsMissingDoesNotHang) {
   EXPECT_EQ(Chr().ai_flags, 1);
 }
 
+TEST_F(RunAiCommandsTest, LabelScansOfARunShareABudgetAfterWhichItYieldsAtTheCondition) {
+  // Each pass scans 60,000 commands for a label that is not there.
+  AiList l;
+  l.Cmd(0x82, {B(1)}).Cmd(0x94, {B(1)}).Cmd(0x96, {B(1), B(9)});
+  for (int i = 0; i < 60000; ++i) l.Cmd(0x08);
+  Give(0, l.End());
+  LogCapture log;
+  Run();
+  EXPECT_EQ(Chr().counter_a, 5);  // four whole scans fit in the budget, the fifth does not
+  EXPECT_EQ(Chr().ai_offset.get(), 4u);
+  EXPECT_TRUE(log.Contains("scanned too far"));
+  // A scan outside a run has no budget.
+  EXPECT_EQ(Call(slots::AiGotoLabel, {Chr().ai_list.get(), 0, 9}).u32(), 0u);
+}
+
 TEST_F(RunAiCommandsTest, OwnersThatRunNothing) {
   AiList l;
   Mark(l, 1).Yield();
