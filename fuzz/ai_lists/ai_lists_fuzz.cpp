@@ -112,7 +112,6 @@ void build_stage(uint8_t* base, const uint8_t* list, uint32_t size) {
   for (uint32_t c : {kTimerScale, kHealthScale, kStageFloatScale, kPlayerFloatScale, kObjectAnimSpeed, kConstA80}) {
     StoreF32(base, c, 0.5f);
   }
-  Store32(base, kObjectAnimTable, 0x30070000);
 }
 
 bool bands_clean(const uint8_t* base) {

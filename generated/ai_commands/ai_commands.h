@@ -87,7 +87,7 @@ inline constexpr uint32_t kHealthScale = 0x82004180;       // health operands
 inline constexpr uint32_t kStageFloatScale = 0x82004184;   // countdown operands
 inline constexpr uint32_t kPlayerFloatScale = 0x82004188;  // player float operands
 inline constexpr uint32_t kObjectAnimSpeed = 0x8200418C;   // object animations of 0x0A
-inline constexpr uint32_t kObjectAnimTable = 0x82004190;   // animation records by number
+inline constexpr uint32_t kObjectAnimTable = 0x82004190;   // animation record words by number
 
 // --- the run of one list ---
 // What one call of the interpreter keeps while it runs: exactly one owner

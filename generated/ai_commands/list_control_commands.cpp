@@ -68,7 +68,7 @@ AiNext play_animation(AiRun& run, PPCContext& ctx, uint8_t* base) {
               {run.character, animation, start, static_cast<uint32_t>(end), options, wait});
   } else if (run.object40 != 0) {
     const uint32_t model = Load32(base, run.object40 + kObjectModel);
-    const uint32_t record = Load32(base, ImageWord(base, kObjectAnimTable) + 4 * animation);
+    const uint32_t record = Load32(base, kObjectAnimTable + 4 * animation);
     ctx.f1.f64 = static_cast<float>(start);
     ctx.f2.f64 = ImageFloat(base, kObjectAnimSpeed);
     ctx.f3.f64 = static_cast<float>(wait);

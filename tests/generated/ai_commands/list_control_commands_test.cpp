@@ -46,9 +46,8 @@ TEST_F(ListControlCommandsTest, StartersRefuseCharactersThatAreNotFree) {
 }
 
 TEST_F(ListControlCommandsTest, KindFortyObjectsPlayTheAnimationOnTheirModelKindThirtyNineDoNothing) {
-  const uint32_t table = 0x33000000, model = 0x33001000;
-  WriteU32(kObjectAnimTable, table);
-  WriteU32(table + 4 * 5, 0x33002000);
+  const uint32_t model = 0x33001000;
+  WriteU32(kObjectAnimTable + 4 * 5, 0x33002000);
   WriteU32(kObject + kObjectModel, model);
   std::vector<double> frames;
   CallRecorder& anim = Double(slots::AnimStart, [&](PPCContext& c, uint8_t*) {

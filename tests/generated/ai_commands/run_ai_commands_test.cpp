@@ -116,6 +116,18 @@ TEST_F(RunAiCommandsTest, LabelScansOfARunShareABudgetAfterWhichItYieldsAtTheCon
   EXPECT_EQ(Call(slots::AiGotoLabel, {Chr().ai_list.get(), 0, 9}).u32(), 0u);
 }
 
+TEST_F(RunAiCommandsTest, ARunThatPassesTheLastOffsetStops) {
+  AiList l;
+  l.Yield().Text(std::string(40000, 'a')).Text(std::string(40000, 'b')).Cmd(0x81, {B(1)}).Yield();
+  Give(0, l);
+  Chr().ai_offset = 1;
+  LogCapture log;
+  Run();
+  EXPECT_EQ(Chr().ai_offset.get(), 1u);
+  EXPECT_EQ(Chr().counter_a, 0);
+  EXPECT_TRUE(log.Contains("past its last offset"));
+}
+
 TEST_F(RunAiCommandsTest, OwnersThatRunNothing) {
   AiList l;
   Mark(l, 1).Yield();

@@ -1,5 +1,6 @@
 #include "ai_bench.h"
 #include "game_frame/game_frame.h"
+#include "core_heap/heap.h"
 #include "game_pools/pools.h"
 
 namespace tb::test {
@@ -40,6 +41,21 @@ TEST_F(ScriptRunnersTest, OneRunnerPerStageListFrom4096InTableOrder) {
     EXPECT_EQ(r.flags20.get(), 0u);
   }
   EXPECT_EQ(ReadU8(kBlock + 2 * kCharacterRecordSize), 0xAA);  // no third runner
+}
+
+// With the real pool entry point: the runners' block comes from the stage pool's heap.
+TEST_F(ScriptRunnersTest, TheBlockComesFromTheStagePool) {
+  rex::ClearAllDoubles();
+  WriteU32(PoolHeapWord(kPoolStage), 0x35000000);
+  CallRecorder& heap = Double(slots::HeapAllocate, [](PPCContext& c, uint8_t*) { c.r3.u64 = kBlock; });
+  Double(slots::SetLastUsedHeap);
+  AddList(4096, AiList().End());
+  Call(slots::CreateStageScriptRunners);
+  ASSERT_EQ(heap.count(), 1u);
+  EXPECT_EQ(uint32_t(heap.last().r[0]), 0x35000000u);
+  EXPECT_EQ(uint32_t(heap.last().r[1]), (kCharacterRecordSize + 15) & ~15u);
+  EXPECT_EQ(ReadU32(kScriptRunners), kBlock);
+  EXPECT_EQ(ReadU32(kScriptRunnerCount), 1u);
 }
 
 TEST_F(ScriptRunnersTest, NoQualifyingListsOrNoTableMakeNoRunners) {
