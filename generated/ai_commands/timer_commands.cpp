@@ -168,6 +168,8 @@ TB_GUEST_FUNCTION(SetOtherCharacterPadNumber) {
   const uint32_t chr = ctx.r3.u32, pad = ctx.r5.u32 & 0xFFFF;
   const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, ctx.r4.u32});
   if (other == 0) return;
+  // An object's list has no running character whose own pad 9000 could name.
+  if (chr == 0 && pad == static_cast<uint32_t>(kOwnPadOperand)) return;
   const uint32_t resolved = CallGuest(ctx, base, slots::AiPadNumber, {chr, pad});
   View<CharacterRecord>(base, other).own_pad = static_cast<int16_t>(resolved);
 }

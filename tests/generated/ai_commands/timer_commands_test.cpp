@@ -65,6 +65,12 @@ TEST_F(TimerCommandsTest, StoredPadsAndTargets) {
 }
 
 TEST_F(TimerCommandsTest, ObjectPadsGoToKindFortyOnly) {
+  // 9000 names no pad without a running character.
+  CallRecorder& pads = Double(slots::AiPadNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32; });
+  GiveObject(kAiObjectKindB, AiList().Cmd(0xAC, {B(2), W(9000)}).Cmd(0xAC, {B(2), W(44)}).Yield().End());
+  RunObject();
+  EXPECT_EQ(pads.count(), 1u);
+  EXPECT_EQ(Chr(1).own_pad.get(), 44);
   GiveObject(kAiObjectKindB, AiList().Cmd(0xAB, {W(321)}).Yield().End());
   RunObject();
   EXPECT_EQ(ReadU16(kObject + kObjectPadNumber), 321u);
