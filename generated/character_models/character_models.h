@@ -116,3 +116,86 @@ TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
 TB_DECLARE_GUEST(AnimStart, 0x8211D710)
 // (model, f1 frame): the frame at which the running animation ends.
 TB_DECLARE_GUEST(AnimSetEndFrame, 0x8211D758)
+
+// Part matrices, node steps and the matrix pass.
+namespace tb {
+// Word: routine called with (main part number, matrix) after a three-axis
+// joint's main matrix is placed under its parent; 0 for none.
+inline constexpr uint32_t kJointMatrixHook = 0x830612CC;  // g_JointMatrixHook
+// Word: a record whose +8 the matrix pass sets from its +4 (and clears +0).
+inline constexpr uint32_t kMatrixPassRecord = 0x830612D0;
+// Image floats of the joint builders.
+inline constexpr uint32_t kImageBendLimit = 0x82006E00;  // largest folded angle stretched
+inline constexpr uint32_t kImageBendCap = 0x82003260;    // stretch beyond it
+}  // namespace tb
+
+// (record, node, variant) -> the part matrix of the nearest positioned node, or 0.
+TB_DECLARE_GUEST(ModelPartMatrix, 0x82118BC8)
+// (record) -> the first node's part matrix when it is positioned, else 0.
+TB_DECLARE_GUEST(ModelRootMatrix, 0x82118C20)
+// (record, address of 3 floats): ModelRootPosition of the first node.
+TB_DECLARE_GUEST(ModelGetRootPosition, 0x82119108)
+// (record, node, address of 3 floats): moves the node.
+TB_DECLARE_GUEST(ModelSetNodePosition, 0x82118FB0)
+// (record, address of 3 floats): ModelSetNodePosition of the first node.
+TB_DECLARE_GUEST(ModelSetRootPosition, 0x82119118)
+// (record, f1 angle): turns the kind-1 root and its key headings.
+TB_DECLARE_GUEST(ModelSetRootAngle, 0x82119178)
+// (animated model): the root-motion step when the first node is of kind 1.
+TB_DECLARE_GUEST(ModelUpdateRootNode, 0x82119948)
+// (context, record, kind-21 node): its part matrix.
+TB_DECLARE_GUEST(ModelPartNodeStep, 0x8211A9A8)
+// (record, address of 3 floats): direction from the root toward the view origin.
+TB_DECLARE_GUEST(ModelEyeDirection, 0x8211CC28)
+
+// (context, record, kind-1 node): the placement's part matrix.
+TB_DECLARE_GUEST(ModelPlacementMatrix, 0x82119970)
+// (animated model, first node): the kind-1 position and angle between key frames.
+TB_DECLARE_GUEST(ModelRootMotionStep, 0x82119768)
+// (context, animated model, kind-2 node): angles decoded, blended, matrices built.
+TB_DECLARE_GUEST(ModelBoneStep, 0x8211A338)
+// (context, record, kind-2 node, address of 3 angles): main, twist and bend matrices.
+TB_DECLARE_GUEST(ModelBoneMatrices, 0)
+// (context, animated model, kind-3 node): the hinge angle, then its matrices.
+TB_DECLARE_GUEST(ModelHingeStep, 0x8211A810)
+// (record, kind-7 node): the frame picked by the viewing direction.
+TB_DECLARE_GUEST(ModelViewSelectStep, 0x8211CCD8)
+// (record, kind-8 node): switch by the sign of the instance scale.
+TB_DECLARE_GUEST(ModelScaleSignSwitchStep, 0x8211AAF0)
+// (context, record, kind-2 node, address of a quaternion w x y z).
+TB_DECLARE_GUEST(BuildJointMatricesFromQuaternion, 0x82119E40)
+// (context, record, kind-3 node, f1 angle about Y).
+TB_DECLARE_GUEST(BuildJointMatricesFromAngle, 0x8211A4D0)
+
+// (context, animated model): key frame records, a fresh part block, the node pass.
+TB_DECLARE_GUEST(AnimUpdateMatrices, 0x8211D328)
+// (context, record): every node's step, in pre-order.
+TB_DECLARE_GUEST(ModelUpdateNodeTree, 0x8211D170)
+// (record, node) -> f1 the nearest length-carrying node's length times the scale.
+TB_DECLARE_GUEST(ModelNodeScaledLength, 0x82119218)
+// (context, record): a fresh part block from the context, then the node pass.
+TB_DECLARE_GUEST(ModelTakePartMatrices, 0x8211D300)
+
+// Tree queries.
+// (record, part number) -> the node after the first that carries it, or 0.
+TB_DECLARE_GUEST(ModelFindNodeByPart, 0)
+// (record) -> f1 instance scale times the model's base scale.
+TB_DECLARE_GUEST(ModelEffectiveScale, 0x82119330)
+// (record, kind-8 node): first child from the stored switch state.
+TB_DECLARE_GUEST(ModelToggleNodeUpdate, 0x8211AB80)
+// (record) -> f1 minus the root matrix's z translation, 0.0 without one.
+TB_DECLARE_GUEST(ModelRootNegatedZ, 0x82118D00)
+// (index): the current player's view index.
+TB_DECLARE_GUEST(SetCurrentPlayerViewIndex, 0)
+
+// Selector steps and walks of the draw and refresh passes.
+// (record, kind-9 node): plane side of the view origin, state word, child order.
+TB_DECLARE_GUEST(ModelOrderNodeStep, 0x8211AD38)
+// (context, record, node): the draw-time step of the node's kind.
+TB_DECLARE_GUEST(ModelDrawNodeStep, 0x8211C340)
+// (context, record): ModelDrawNodeStep over the whole tree.
+TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
+// (record, node): the selector steps below the node.
+TB_DECLARE_GUEST(ModelRefreshSubtreeSelectors, 0x8211CEF0)
+// (context, record, kind-12 node): draws the node's flash.
+TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)

@@ -186,6 +186,11 @@ TB_DECLARE_GUEST(CharacterSlotCount, 0x8211DD88)
 TB_DECLARE_GUEST(CharacterSetCollidable, 0x8211DD98)
 // (position): the character leaves the world (sounds, held objects).
 TB_DECLARE_GUEST(RemoveCharacterFromWorld, 0x8211DE90)
+// Routines the frame update installs in model words.
+// (main part number, its matrix): adjusts a joint of the character being updated.
+TB_DECLARE_GUEST(CharacterPartCallback, 0x8211E318)
+// (animated model, current position, proposed position, height offset) -> 0 refuses the move.
+TB_DECLARE_GUEST(CharacterGroundPlacement, 0x82120820)
 
 // Ground-plane proximity.
 // (start, direction, point, radius) -> 1 when the ray passes within radius.
