@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
   }
-  if (std::memcmp(rex::GuestToHost(base, kList), list.data(), list.size()) != 0) std::abort();
+  if (!list.empty() && std::memcmp(rex::GuestToHost(base, kList), list.data(), list.size()) != 0) std::abort();
   if (!bands_clean(base)) std::abort();
   return 0;
 }
