@@ -152,6 +152,11 @@ inline uint8_t AiOperand8(const uint8_t* base, const AiRun& run, uint32_t at) {
 // guest multiplies.
 float AiScaled(const uint8_t* base, uint32_t value, uint32_t constant);
 
+// Commands that act on the running character only advance in an object's
+// list: there is no running character there.
+#define TB_AI_CHARACTER_ONLY(run, length) \
+  if ((run).character == 0) return ::tb::AiAdvance((run), (length))
+
 // The free-for-action test of the starters.
 bool CharacterFreeForAction(const uint8_t* base, uint32_t character);
 

@@ -14,9 +14,6 @@ constexpr uint32_t kObjectFlags = 8;
 constexpr uint32_t kObjectExclusion = 12;
 constexpr uint32_t kObjectPosition = 16;
 
-#define TB_NEEDS_CHARACTER(length) \
-  if (run.character == 0) return AiAdvance(run, length)
-
 uint32_t find(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
   return CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, at)});
 }
@@ -34,13 +31,13 @@ AiNext take_latch(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 template <rex::GuestFunctionSlot& kRoutine>
 AiNext own_byte_change(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   CallGuest(ctx, base, kRoutine, {run.character, AiOperand8(base, run, 1)});
   return AiAdvance(run, 2);
 }
 
 AiNext own_byte_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(3);
+  TB_AI_CHARACTER_ONLY(run, 3);
   return AiCondition(run, ctx, base,
                      CallGuest(ctx, base, slots::TestCharacterBits270, {run.character, AiOperand8(base, run, 1)}) != 0);
 }
@@ -77,13 +74,13 @@ bool all_bits(const uint8_t* base, uint32_t address, uint32_t mask) { return (Lo
 
 template <bool kSet>
 AiNext own_word_change(AiRun& run, PPCContext&, uint8_t* base) {
-  TB_NEEDS_CHARACTER(5);
+  TB_AI_CHARACTER_ONLY(run, 5);
   change_word<kSet>(base, run.character + 20, AiOperand32(base, run, 1));
   return AiAdvance(run, 5);
 }
 
 AiNext own_word_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(6);
+  TB_AI_CHARACTER_ONLY(run, 6);
   return AiCondition(run, ctx, base, all_bits(base, run.character + 20, AiOperand32(base, run, 1)));
 }
 

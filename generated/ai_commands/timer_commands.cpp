@@ -10,13 +10,10 @@ using namespace tb;
 
 namespace {
 
-#define TB_NEEDS_CHARACTER(length) \
-  if (run.character == 0) return AiAdvance(run, length)
-
 CharacterRecord& own(uint8_t* base, const AiRun& run) { return View<CharacterRecord>(base, run.character); }
 
 AiNext set_target(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   CallGuest(ctx, base, slots::AiSetReferencedCharacter, {run.character, AiOperand8(base, run, 1)});
   return AiAdvance(run, 2);
 }
@@ -48,33 +45,33 @@ AiNext text(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext timer_start(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(1);
+  TB_AI_CHARACTER_ONLY(run, 1);
   CallGuest(ctx, base, slots::StartCharacterTimer, {run.character});
   return AiAdvance(run, 1);
 }
 
 AiNext timer_reset(AiRun& run, PPCContext&, uint8_t* base) {
-  TB_NEEDS_CHARACTER(1);
+  TB_AI_CHARACTER_ONLY(run, 1);
   own(base, run).timer = 0;
   return AiAdvance(run, 1);
 }
 
 template <bool kRuns>
 AiNext timer_run(AiRun& run, PPCContext&, uint8_t* base) {
-  TB_NEEDS_CHARACTER(1);
+  TB_AI_CHARACTER_ONLY(run, 1);
   auto& flags = own(base, run).flags18;
   flags = kRuns ? uint16_t(flags.get() | kTimerRuns) : uint16_t(flags.get() & ~kTimerRuns);
   return AiAdvance(run, 1);
 }
 
 AiNext timer_stopped(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   return AiCondition(run, ctx, base, (own(base, run).flags18.get() & kTimerRuns) == 0);
 }
 
 template <bool kBelow>
 AiNext timer_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(5);
+  TB_AI_CHARACTER_ONLY(run, 5);
   const float threshold = AiScaled(base, AiOperand24(base, run, 1), kTimerScale);
   CallGuest(ctx, base, slots::AiStepTimerScaled, {run.character});
   const float value = static_cast<float>(ctx.f1.f64);
@@ -106,7 +103,7 @@ AiNext countdown_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext start_action18(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(1);
+  TB_AI_CHARACTER_ONLY(run, 1);
   CallGuest(ctx, base, slots::TryStartAction18, {run.character});
   return AiAdvance(run, 1);
 }

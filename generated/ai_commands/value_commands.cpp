@@ -2,7 +2,6 @@
 // saturating counters, plain bytes and floats, health and the firing tests.
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
-#include "front_end_setup/front_end_setup.h"
 #include "player_support/player_support.h"
 
 using namespace tb;
@@ -11,18 +10,14 @@ namespace {
 
 CharacterRecord& own(uint8_t* base, const AiRun& run) { return View<CharacterRecord>(base, run.character); }
 
-// Commands that act on the running character only advance in an object's list.
-#define TB_NEEDS_CHARACTER(length) \
-  if (run.character == 0) return AiAdvance(run, length)
-
 AiNext hit_counter_above(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(3);
+  TB_AI_CHARACTER_ONLY(run, 3);
   return AiCondition(run, ctx, base, int32_t{own(base, run).hit_counter} > int32_t{AiOperand8(base, run, 1)});
 }
 
 template <bool kBelow>
 AiNext state_byte_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(3);
+  TB_AI_CHARACTER_ONLY(run, 3);
   const int32_t value = static_cast<int32_t>(CallGuest(ctx, base, slots::GetCharacterByte10, {run.character}));
   const int32_t operand = AiOperand8(base, run, 1);
   return AiCondition(run, ctx, base, kBelow ? value < operand : value > operand);
@@ -53,14 +48,14 @@ uint8_t& counter(uint8_t* base, const AiRun& run) {
 
 template <size_t kCounter>
 AiNext counter_set(AiRun& run, PPCContext&, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   counter<kCounter>(base, run) = AiOperand8(base, run, 1);
   return AiAdvance(run, 2);
 }
 
 template <size_t kCounter>
 AiNext counter_add(AiRun& run, PPCContext&, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   uint8_t& c = counter<kCounter>(base, run);
   const uint8_t amount = AiOperand8(base, run, 1);
   c = 255 - amount < c ? 255 : static_cast<uint8_t>(c + amount);
@@ -69,7 +64,7 @@ AiNext counter_add(AiRun& run, PPCContext&, uint8_t* base) {
 
 template <size_t kCounter>
 AiNext counter_subtract(AiRun& run, PPCContext&, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   uint8_t& c = counter<kCounter>(base, run);
   const uint8_t amount = AiOperand8(base, run, 1);
   c = c < amount ? 0 : static_cast<uint8_t>(c - amount);
@@ -78,51 +73,51 @@ AiNext counter_subtract(AiRun& run, PPCContext&, uint8_t* base) {
 
 template <size_t kCounter>
 AiNext counter_below(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(3);
+  TB_AI_CHARACTER_ONLY(run, 3);
   return AiCondition(run, ctx, base, counter<kCounter>(base, run) < AiOperand8(base, run, 1));
 }
 
 template <size_t kCounter>
 AiNext counter_below_random(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   return AiCondition(run, ctx, base, counter<kCounter>(base, run) < own(base, run).random_byte);
 }
 
 AiNext set_hearing(AiRun& run, PPCContext&, uint8_t* base) {
-  TB_NEEDS_CHARACTER(3);
+  TB_AI_CHARACTER_ONLY(run, 3);
   own(base, run).hearing_range = static_cast<float>(AiOperand16(base, run, 1));
   return AiAdvance(run, 3);
 }
 
 AiNext set_sight(AiRun& run, PPCContext&, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   own(base, run).sight_range = static_cast<float>(AiOperand8(base, run, 1));
   return AiAdvance(run, 2);
 }
 
 template <uint32_t kField>
 AiNext set_byte(AiRun& run, PPCContext&, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   Store8(base, run.character + kField, AiOperand8(base, run, 1));
   return AiAdvance(run, 2);
 }
 
 AiNext set_id(AiRun& run, PPCContext&, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   own(base, run).id = static_cast<int16_t>(AiOperand8(base, run, 1));
   return AiAdvance(run, 2);
 }
 
 template <rex::GuestFunctionSlot& kStep>
 AiNext health_step(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(3);
+  TB_AI_CHARACTER_ONLY(run, 3);
   ctx.f1.f64 = AiScaled(base, AiOperand16(base, run, 1), kHealthScale);
   CallGuest(ctx, base, kStep, {run.character});
   return AiAdvance(run, 3);
 }
 
 AiNext firing_held_shot(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   const auto& rec = own(base, run);
   return AiCondition(run, ctx, base,
                      rec.action == kActionFiring && Load32(base, run.character + 88) == 0 &&
@@ -130,7 +125,7 @@ AiNext firing_held_shot(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext firing(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  TB_NEEDS_CHARACTER(2);
+  TB_AI_CHARACTER_ONLY(run, 2);
   return AiCondition(run, ctx, base, own(base, run).action == kActionFiring);
 }
 
@@ -167,11 +162,4 @@ TB_AI_COMMAND(0xE8, firing)
 
 TB_GUEST_FUNCTION(GetCharacterByte10) {
   ctx.r3.s64 = View<CharacterRecord>(base, ctx.r3.u32).state_byte;
-}
-
-TB_GUEST_FUNCTION(AiCommand8FStep) {
-  const uint32_t chr = ctx.r3.u32;
-  const float amount = static_cast<float>(ctx.f1.f64);
-  TB_CALL(AnimationRateForDifficultyAlt);
-  View<CharacterRecord>(base, chr).amount256 = amount * static_cast<float>(ctx.f1.f64);
 }

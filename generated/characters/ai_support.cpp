@@ -1,5 +1,7 @@
-// The slot lookup by character id.
+// Routines of the character slots that AI commands reach: the slot lookup by
+// character id and the health set by command 0x8F.
 #include "characters/characters.h"
+#include "front_end_setup/front_end_setup.h"
 
 using namespace tb;
 
@@ -15,4 +17,11 @@ TB_GUEST_FUNCTION(FindCharacterSlotById) {
       return;
     }
   }
+}
+
+TB_GUEST_FUNCTION(AiCommand8FStep) {
+  const uint32_t chr = ctx.r3.u32;
+  const float amount = static_cast<float>(ctx.f1.f64);
+  TB_CALL(AnimationRateForDifficultyAlt);
+  View<CharacterRecord>(base, chr).amount256 = amount * static_cast<float>(ctx.f1.f64);
 }
