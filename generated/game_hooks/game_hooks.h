@@ -26,3 +26,6 @@ TB_DECLARE_GUEST(RestoreDrawPatchHook, 0)
 // (after the front-end screen number was compared with 25) -> r3 non-zero:
 // the graphics mode follows the player's option on the front end too.
 TB_DECLARE_GUEST(FrontEndModeBranchHook, 0)
+// (the arguments of the player's outline routine): gives the player's
+// outline unless the port's flag leaves the player out.
+TB_DECLARE_GUEST(PlayerOutlineHook, 0)

@@ -55,3 +55,7 @@ TB_DECLARE_GUEST(ScenePassMenuOverlay, 0x8213DFD8)
 TB_DECLARE_GUEST(WaypointPathStep, 0)
 // (point, effect id, room byte, f1 value) -> the pending record, or 0 when all are in use.
 TB_DECLARE_GUEST(RegisterPendingEntry, 0x8213D980)
+// (player index) -> its place among the present players (0 the first).
+TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
+// (body position) -> the index of the player whose body it is, -1 none.
+TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)

@@ -26,3 +26,9 @@ TB_DECLARE_GUEST(GetPlayerBodyObject, 0x820B3C98)
 TB_DECLARE_GUEST(SetPlayerImpactPoint, 0x820A4540)
 // () -> f1 the current player's health float (+484).
 TB_DECLARE_GUEST(GetCurrentPlayerFloat484, 0x820B40A0)
+// (position, out vertices, out count, out top, out bottom): the player's outline.
+TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
+// (body position, on): the player's collision switched.
+TB_DECLARE_GUEST(SetPlayerCollidable, 0)
+// () -> the record under the player's alternate control, or 0.
+TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)

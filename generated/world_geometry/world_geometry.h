@@ -38,3 +38,15 @@ TB_DECLARE_GUEST(CollisionLineTest, 0x82112020)
 TB_DECLARE_GUEST(CollisionLineTestHit, 0x821126C0)
 // (a, b) -> 1 with the last hit's edge written to a and b, else 0.
 TB_DECLARE_GUEST(GetCollisionResult, 0x82110500)
+
+// Rooms around a placed thing. (ground word, minimum corner, maximum corner,
+// room words, address of their count, limit, x, z, radius in f1..f3): adds
+// the rooms around that place, never more than the limit.
+TB_DECLARE_GUEST(PlacementCollisionQuery, 0)
+// (minimum corner, maximum corner, room words, address of their count,
+// limit): adds the rooms the box reaches.
+TB_DECLARE_GUEST(PlacementGeometryTest, 0)
+// (room, out rectangle of four floats) -> non-zero when the room has one.
+TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
+// (room, hidden).
+TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
