@@ -7,9 +7,10 @@
 using namespace tb;
 
 TB_GUEST_FUNCTION(ResolveCharacterId) {
-  const uint32_t chr = ctx.r3.u32;
-  const uint8_t id = static_cast<uint8_t>(ctx.r4.u32);
-  int32_t resolved = id;
+  // Commands pass id bytes, other callers whole 16-bit ids: only the six
+  // special values are resolved.
+  const uint32_t chr = ctx.r3.u32, id = ctx.r4.u32;
+  int32_t resolved = static_cast<int32_t>(id);
   if (id == kIdPlayerBodyOwner) {
     // The owner of the current player's body; the id stays when it has none.
     const uint32_t player = CurrentPlayerAddress(base);

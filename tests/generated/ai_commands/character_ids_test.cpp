@@ -5,7 +5,7 @@ namespace {
 
 class CharacterIdsTest : public AiBench {
  protected:
-  int32_t Resolve(uint32_t chr, uint8_t id) { return Call(slots::ResolveCharacterId, {chr, id}).s32(); }
+  int32_t Resolve(uint32_t chr, uint32_t id) { return Call(slots::ResolveCharacterId, {chr, id}).s32(); }
   uint32_t Find(uint32_t chr, uint32_t id) { return Call(slots::FindCharacterById, {chr, id}).u32(); }
 };
 
@@ -17,9 +17,11 @@ TEST_F(CharacterIdsTest, SpecialIdsStandForCharactersOfTheRunningOne) {
   Chr(2).id = 40;
   BodyOwnedBy(Slot(2));
   const struct {
-    uint8_t id;
+    uint32_t id;
     int32_t resolved;
-  } cases[] = {{0xFD, 7}, {0xF9, 10007}, {0xFA, 12}, {0xFB, -1}, {0xFC, 3}, {0xF8, 40}, {0xF7, 0xF7}, {5, 5}};
+  } cases[] = {{0xFD, 7},      {0xF9, 10007}, {0xFA, 12}, {0xFB, -1},
+               {0xFC, 3},      {0xF8, 40},    {0xF7, 0xF7}, {5, 5},
+               {5000, 5000},   {0x1FD, 0x1FD}};  // whole ids are not special
   for (const auto& c : cases) EXPECT_EQ(Resolve(Slot(0), c.id), c.resolved) << std::hex << int(c.id);
   // No running character (an object's list): only the player's body owner resolves.
   EXPECT_EQ(Resolve(0, 0xFD), 0xFD);
