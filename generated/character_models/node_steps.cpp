@@ -4,6 +4,7 @@
 // frame a view selector picks, and the scale-sign switch.
 #include <algorithm>
 
+#include "character_models/anim_internal.h"
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
 #include "consolelib/crt.h"
@@ -15,17 +16,9 @@ namespace {
 
 using namespace tb;
 using namespace tb::model_tree;
+using tb::anim_detail::LerpAngle;
 
 float zero_of(const uint8_t* base) { return ImageFloat(base, kImageZero); }
-
-// From a toward b by t the shorter way round, angles in [0, full turn).
-float lerp_angle(PPCContext& ctx, uint8_t* base, float a, float b, float t) {
-  ctx.f1.f64 = a;
-  ctx.f2.f64 = b;
-  ctx.f3.f64 = t;
-  TB_CALL(AngleLerpShortest);
-  return static_cast<float>(ctx.f1.f64);
-}
 
 // The animation slots of an animated model: the current one and the
 // previous one a cross-fade blends from.
@@ -76,13 +69,7 @@ float slot_angle(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint,
   if (t == zero) return a;
   CallGuest(ctx, base, slots::DecodeJointAngle1,
             {joint, mirror, map, anim, Load32(base, model + slot.key_b)});
-  return lerp_angle(ctx, base, a, static_cast<float>(ctx.f1.f64), t);
-}
-
-float call_f1(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float x) {
-  ctx.f1.f64 = x;
-  slot.Call(ctx, base);
-  return static_cast<float>(ctx.f1.f64);
+  return LerpAngle(ctx, base, a, static_cast<float>(ctx.f1.f64), t);
 }
 
 }  // namespace
@@ -100,7 +87,7 @@ TB_GUEST_FUNCTION(ModelPlacementMatrix) {
   float angle = root.angle;
   // The turn toward the target shows in this matrix only; the state keeps
   // its angle.
-  if (root.turn_rate != zero_of(base)) angle = lerp_angle(ctx, base, angle, root.turn_target, root.turn_rate);
+  if (root.turn_rate != zero_of(base)) angle = LerpAngle(ctx, base, angle, root.turn_target, root.turn_rate);
   ctx.f1.f64 = angle;
   CallGuest(ctx, base, slots::MatrixRotationYTranslation, {s + kRootPositionAt, 0, local});
   if (scale != ImageFloat(base, kImageOne)) {
@@ -124,7 +111,7 @@ TB_GUEST_FUNCTION(ModelRootMotionStep) {
     x = x + (root.key_b.x - x) * fraction;
     y = y + (root.key_b.y - y) * fraction;
     z = z + (root.key_b.z - z) * fraction;
-    root.angle = lerp_angle(ctx, base, root.angle_a, root.angle_b, fraction);
+    root.angle = LerpAngle(ctx, base, root.angle_a, root.angle_b, fraction);
   }
   const float weight = LoadF32(base, model + 132);
   if (root.height_blend && (Load32(base, model + 84) != 0 || weight != zero)) {
@@ -190,7 +177,7 @@ TB_GUEST_FUNCTION(ModelHingeStep) {
   float angle = slot_angle(ctx, base, model, joint, kCurrent);
   const float weight = LoadF32(base, model + 132);
   if (weight != zero_of(base))
-    angle = lerp_angle(ctx, base, angle, slot_angle(ctx, base, model, joint, kPrevious), weight);
+    angle = LerpAngle(ctx, base, angle, slot_angle(ctx, base, model, joint, kPrevious), weight);
   ctx.f1.f64 = angle;
   CallGuest(ctx, base, slots::BuildJointMatricesFromAngle, {context, model, node});
 }
@@ -210,9 +197,9 @@ TB_GUEST_FUNCTION(ModelViewSelectStep) {
   };
   // Elevation from the node's y axis, then the azimuth about it from its z
   // axis, past a half turn on the negative x side.
-  const float elevation = call_f1(ctx, base, slots::AngleFromCosine, along(16));
-  const float sine = call_f1(ctx, base, slots::CrtSin, elevation);
-  float azimuth = call_f1(ctx, base, slots::AngleFromCosine, along(32) / sine);
+  const float elevation = CallF1(ctx, base, slots::AngleFromCosine, along(16));
+  const float sine = CallF1(ctx, base, slots::CrtSin, elevation);
+  float azimuth = CallF1(ctx, base, slots::AngleFromCosine, along(32) / sine);
   const float zero = zero_of(base);
   if (along(0) < zero && azimuth > zero) azimuth = ImageFloat(base, kImageTwoPi) - azimuth;
 
