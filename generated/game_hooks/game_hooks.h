@@ -39,3 +39,8 @@ TB_DECLARE_GUEST(PadLookRateClearHook, 0)
 // (the arguments of the player's outline routine): gives the player's
 // outline unless the port's flag leaves the player out.
 TB_DECLARE_GUEST(PlayerOutlineHook, 0)
+
+// Music slots of the port, in place of two AI commands: each reads its
+// operands at the running list's current command and moves the offset on.
+TB_DECLARE_GUEST(tb_music_xtrack_play, 0)
+TB_DECLARE_GUEST(tb_music_xtrack_stop, 0)

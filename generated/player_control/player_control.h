@@ -23,3 +23,17 @@ TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
 TB_DECLARE_GUEST(PlayerBodyFrameUpdate, 0x820B4D48)
 // (body position, out a, out b, out c): the player's size values.
 TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
+
+// (view mode): enters the mode and sets up the view for it.
+TB_DECLARE_GUEST(PlayerViewUpdate, 0x820B5F70)
+// (text): a HUD message in the player code's message style.
+TB_DECLARE_GUEST(QueueHudMessageText, 0)
+// Flag word C of the current player and the global player flags: (bits).
+TB_DECLARE_GUEST(SetCurrentPlayerFlagsC, 0)
+TB_DECLARE_GUEST(ClearCurrentPlayerFlagsC, 0)
+TB_DECLARE_GUEST(SetGlobalPlayerFlags, 0)
+TB_DECLARE_GUEST(ClearGlobalPlayerFlags, 0)
+// (delay ticks): arms the explosions around the player.
+TB_DECLARE_GUEST(StartTimedPlayerEffect, 0x820B5808)
+// (text): queued as the next blink text.
+TB_DECLARE_GUEST(AiPlayerHelper, 0)
