@@ -77,8 +77,8 @@ void install_stand_ins() {
   // The services of the text, sound, view, hand and object commands.
   for (rex::GuestFunctionSlot* s :
        {&slots::TextById, &slots::QueueHudMessageText, &slots::AiPlayerHelper, &slots::PlaySoundEffect,
-        &slots::GetSoundState, &slots::StopSound, &slots::SoundVolumeForDistance, &slots::tb_music_xtrack_play,
-        &slots::tb_music_xtrack_stop, &slots::GetControlStateWord, &slots::GetAltControlMode,
+        &slots::GetSoundState, &slots::StopSound, &slots::SoundVolumeForDistance, &slots::GetMusicState,
+        &slots::tb_set_mission_music_state, &slots::GetControlStateWord, &slots::GetAltControlMode,
         &slots::EndMissionToFrontEnd, &slots::PlayerViewUpdate, &slots::FindTagRecord,
         &slots::FindSetupRecordIndex, &slots::SetupRecordByIndex, &slots::ChangeCurrentPlayerFlagsA,
         &slots::ChangeCurrentPlayerFlagsB, &slots::SetCurrentPlayerFlagsC, &slots::ClearCurrentPlayerFlagsC,
