@@ -117,9 +117,12 @@ AiCommandFn GetAiCommand(uint8_t byte);
 // Installs a command and returns the one it replaces (tests put theirs back).
 AiCommandFn SetAiCommand(uint8_t byte, AiCommandFn fn);
 
-// Every command file enters its commands at start-up.
+// Every command file enters its commands at start-up; a byte entered by two
+// files is counted, so a test can catch two implementations of one command.
+void RegisterAiCommand(uint8_t byte, AiCommandFn fn);
+uint32_t AiCommandsEnteredTwice();
 struct AiCommandRegistrar {
-  AiCommandRegistrar(uint8_t byte, AiCommandFn fn) { SetAiCommand(byte, fn); }
+  AiCommandRegistrar(uint8_t byte, AiCommandFn fn) { RegisterAiCommand(byte, fn); }
 };
 #define TB_AI_COMMAND(byte, ...) \
   static const ::tb::AiCommandRegistrar tb_ai_command_##byte{byte, __VA_ARGS__};
