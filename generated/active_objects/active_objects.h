@@ -22,6 +22,9 @@ TB_DECLARE_GUEST(DamageObject, 0x820E3598)
 // (tag id) -> the tagged object, 0 when absent or not tagged.
 TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)
 
+// (room): marks the stage's reach conditions of that room done.
+TB_DECLARE_GUEST(CheckReachConditions, 0)
+
 // Position records and the world list. Walks start at the tail and follow
 // +40 to the head.
 // () -> a prepared record from the free chain, 0 when none is left.

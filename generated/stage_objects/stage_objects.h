@@ -22,6 +22,12 @@ TB_DECLARE_GUEST(GetStageCountdownRunning, 0)
 // (asset number) -> 1 when the asset was loaded now.
 TB_DECLARE_GUEST(AssetLoadOnce, 0x820D03E8)
 
+// (): the current player's shared bit and sound 229.
+TB_DECLARE_GUEST(SetPlayerBitAndPlaySound, 0x820DC7F8)
+// (position, point list, count, f1 radius) -> non-zero when the circle
+// touches the outline.
+TB_DECLARE_GUEST(PointAreaTest, 0)
+
 // Once per frame, after the first player's world walk: the stage states.
 TB_DECLARE_GUEST(StageStateTick, 0x820DFC68)
 
