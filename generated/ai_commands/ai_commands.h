@@ -75,8 +75,9 @@ inline constexpr uint32_t kAiFactors = 0x82C86D40;       // four floats
 inline constexpr uint32_t kAiSoundRecords = 0x83062C00;  // eight 24-byte records, handle at +0
 inline constexpr uint32_t kAiSoundRecordCount = 8;
 inline constexpr uint32_t kAiSoundRecordSize = 24;
-inline constexpr uint32_t kScriptRunners = 0x83062BB0;      // first runner record
-inline constexpr uint32_t kScriptRunnerCount = 0x83062BB4;  // s32
+// Placeholders until the image addresses of the runner words are known.
+inline constexpr uint32_t kScriptRunners = 0x82F3F100;      // first runner record
+inline constexpr uint32_t kScriptRunnerCount = 0x82F3F104;  // s32
 inline constexpr int16_t kScriptRunnerId = 254;
 inline constexpr int32_t kPlayerNoteRecentTicks = 120;
 inline constexpr uint32_t kRunnerPool = 1;
