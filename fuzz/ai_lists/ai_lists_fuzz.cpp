@@ -64,6 +64,7 @@ void install_stand_ins() {
   done = true;
   // Crafted lists report on every run; the reports are not what is tested.
   rex::GetLogger("game")->set_level(spdlog::level::off);
+  rex::GetLogger("audio")->set_level(spdlog::level::off);
   auto answer = [](uint64_t r3) {
     return [r3](PPCContext& c, uint8_t*) { c.r3.u64 = r3; };
   };

@@ -100,7 +100,7 @@ TB_DECLARE_GUEST(SetupRecordByIndex, 0x820D0288)
 // (part record, entry 0..51) -> the part shows that display entry.
 TB_DECLARE_GUEST(SetObjectPartDisplay, 0)
 // (object): steps of its model geometry, its word +236 and its sounds.
-TB_DECLARE_GUEST(ObjectFrameGeometry, 0)
+TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
 TB_DECLARE_GUEST(ObjectWord236Step, 0)
 TB_DECLARE_GUEST(ObjectStopSounds, 0)
 // (character, hand): the held object is marked for removal.
