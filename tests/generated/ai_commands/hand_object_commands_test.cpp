@@ -13,6 +13,7 @@
 #include "game_menus/game_menus.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "player_control/player_record.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb::test {
@@ -234,6 +235,37 @@ TEST_F(HandObjectCommandsTest, RestartAndLinkReset) {
   EXPECT_EQ(ReadU32(kLink), 0x611u);
   const float expected[] = {0.0f, 3.0f, 0.0f, 0.0f, 4.0f, 0.0f};
   for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ReadF32(kLink + 4 + 4 * i), expected[i]) << i;
+}
+
+TEST_F(HandObjectCommandsTest, HandsTakeTheItemThroughTheirAction) {
+  auto& player = View<PlayerRecord>(base(), kPlayer);
+  player.hands[1].state_argument = 9;
+  RunList(AiList().Cmd(0xE3, {B(12)}));
+  EXPECT_EQ(player.hands[0].state.get(), 5);
+  EXPECT_EQ(player.hands[0].state_argument.get(), 12u);
+  EXPECT_EQ(player.hands[1].state.get(), 5);
+  EXPECT_EQ(player.hands[1].state_argument.get(), 0u);
+}
+
+TEST_F(HandObjectCommandsTest, LinkResetAfterTheObjectsRelease) {
+  // The release step makes the object loose with a fresh record; the reset
+  // then works on that record.
+  Double(slots::TakeReleaseRecord, [](PPCContext& c, uint8_t*) { c.r3.u64 = kLink; });
+  CallRecorder& links = Double(slots::ObjectLinkStep);
+  WriteU32(kTaggedPosition + 8, kTagged);
+  WriteF32(kConstA80, 0.0f);
+  WriteF32(kConstAD8, 1.0f);
+  WriteF32(kLinkValueA, 3.0f);
+  WriteF32(kLinkValueB, 4.0f);
+  WriteU32(kLink, 0x10);
+  RunList(AiList().Cmd(0xFC, {B(5)}));
+  EXPECT_EQ(ReadU32(kTagged + 100) & 0x80, 0x80u);
+  EXPECT_EQ(ReadU32(kTagged + 108), kLink);
+  EXPECT_EQ(ReadU32(kLink), 0x611u);
+  EXPECT_EQ(links.count(), 1u);
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ReadF32(kLink + 32 + 4 * i), i % 5 == 0 ? 1.0f : 0.0f) << i;
+  EXPECT_EQ(ReadF32(kLink + 8), 3.0f);
+  EXPECT_EQ(ReadF32(kLink + 20), 4.0f);
 }
 
 TEST_F(HandObjectCommandsTest, SameRoomByTheRoomsKeyByte) {
