@@ -246,6 +246,11 @@ TB_DECLARE_GUEST(CharacterAnimFrameHelper, 0)
 TB_DECLARE_GUEST(CharacterReactToHit, 0x821286B8)
 // (record, blast point, r6 play the cry, f1 damage) -> 1 when knocked down.
 TB_DECLARE_GUEST(CharacterBlastKnockdown, 0x82129610)
+// (asker, target flags, target value, address of a room word) -> address of
+// the target's x, y, z; the room word receives the target's room.
+TB_DECLARE_GUEST(ActionTargetPosition, 0x8212B640)
+// (record, target flags, target value) -> f1 the target's heading from the facing.
+TB_DECLARE_GUEST(ActionTargetHeading, 0x8212C140)
 // (record) -> f1 the distance to the current player's body.
 TB_DECLARE_GUEST(AiDistanceToPlayer, 0x82126378)
 

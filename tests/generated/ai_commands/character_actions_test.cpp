@@ -308,6 +308,63 @@ TEST_F(CharacterActionsTest, DeathFadeEndsInTheRemoveRequestAndTheHookCanHoldThe
   EXPECT_EQ(ReadU8(kChr + 12), 252);
 }
 
+TEST_F(CharacterActionsTest, TargetHeadingsFromCharactersPadsAndFixedHeadings) {
+  constexpr uint32_t kOther = 0x30008000, kOtherPos = 0x30008400, kPads = 0x30009000;
+  WriteU32(kOther + 24, kOtherPos);
+  WriteF32(kOtherPos + 12, 4.0f), WriteF32(kOtherPos + 20, 6.0f);
+  WriteU32(kOtherPos + 24, 0xAAAA);
+  WriteF32(kPos + 12, 1.0f), WriteF32(kPos + 20, 2.0f);
+  WriteU32(kSetupSections + 24, kPads);
+  WriteU32(kPads + 44 * 3 + 40, 0xBBBB);
+  Double(slots::FindCharacterById, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 42 ? kOther : 0; });
+  Double(slots::AiPadNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 9000 ? 0xFFFFFFFF : c.r4.u32; });
+  Double(slots::ModelRootStateValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
+  std::vector<std::pair<float, float>> vectors;
+  Double(slots::AngleOfVector2, [&vectors](PPCContext& c, uint8_t*) {
+    vectors.push_back({float(c.f1.f64), float(c.f2.f64)});
+    c.f1.f64 = 1.0;
+  });
+  constexpr uint32_t kRoom = 0x3000A000;
+  EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 4, 42, kRoom}).u32(), kOtherPos + 12);
+  EXPECT_EQ(ReadU32(kRoom), 0xAAAAu);
+  EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 4, 7, kRoom}).u32(), kPos + 12);  // not found: the asker
+  EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 8, 3, kRoom}).u32(), kPads + 44 * 3);
+  EXPECT_EQ(ReadU32(kRoom), 0xBBBBu);
+  EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 8, 9000, kRoom}).u32(), kPos + 12);  // no own pad
+  // Through the real heading routine: 1.0 - 2.0 wraps by a full turn.
+  const CallResult h = Call(slots::ActionTargetHeading, {kChr, 4, 42});
+  EXPECT_FLOAT_EQ(h.f32(), 1.0f - 2.0f + 6.2831855f);
+  EXPECT_EQ(vectors.back(), (std::pair<float, float>{3.0f, 4.0f}));
+  WriteF32(0x8200414C, 0.5f);
+  EXPECT_FLOAT_EQ(Call(slots::ActionTargetHeading, {kChr, 0x10, 10}).f32(), 3.0f);
+  EXPECT_EQ(Call(slots::ActionTargetHeading, {kChr, 0x12, 10}).f32(), 0.0f);
+}
+
+TEST_F(CharacterActionsTest, TurningArrivesWhenTheApproachReachesTheHeading) {
+  constexpr uint32_t kPoint = 0x3000B000, kRate = 0x3000B100;
+  WriteF32(kRate, 0.7f);
+  Double(slots::ModelRootStateValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
+  float step_to = 1.5f;
+  auto& approach = Double(slots::ObjectPartUpdate, [&step_to](PPCContext& c, uint8_t* b) { StoreF32(b, c.r3.u32, step_to); });
+  auto& set = Double(slots::ModelSetRootAngle);
+  WriteF32(0x82006F98, 2.0f), WriteF32(0x82006F9C, 3.0f), WriteF32(0x82000BF4, 0.5f);
+  WriteF32(kModel + 164, 2.0f);
+  EXPECT_EQ(Call(slots::CharacterTurnToPoint, {kChr, kPoint, 2, kRate}).u32(), 1u);
+  EXPECT_EQ(ReadF32(kRate), 0.0f);
+  EXPECT_EQ(approach.last().f[0], 1.5);
+  EXPECT_EQ(approach.last().f[1], 4.0);  // acceleration x time scale
+  EXPECT_EQ(approach.last().f[2], 2.0);
+  EXPECT_EQ(approach.last().f[3], 6.0);
+  EXPECT_EQ(approach.last().r[2], kRate);
+  EXPECT_EQ(set.last().f[0], 1.5);
+  step_to = 1.25f;
+  WriteF32(kRate, 0.7f);
+  EXPECT_EQ(Call(slots::CharacterTurnToPoint, {kChr, kPoint, 2, kRate}).u32(), 0u);
+  EXPECT_EQ(ReadF32(kRate), 0.7f);
+  EXPECT_EQ(set.last().f[0], 1.25);
+}
+
 class HitReactionTest : public CharacterActionsTest {
  protected:
   void SetUp() override {
