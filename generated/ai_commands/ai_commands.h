@@ -26,7 +26,7 @@ inline constexpr uint32_t kAction23Blend = 0x82007F1C;    // float
 inline constexpr uint32_t kAction23End = 0x82007F20;      // float
 inline constexpr uint32_t kAction23Continuation = 0x82007F88;  // animation record
 // Hits on characters.
-inline constexpr uint32_t kDifficultyHitScale = 0x82F3F100;  // g_DifficultyHitScale (float)
+inline constexpr uint32_t kDifficultyHitScale = 0x82F3F180;  // g_DifficultyHitScale (float)
 inline constexpr uint32_t kHitKind200Factor = 0x82007F24;
 inline constexpr uint32_t kHitKind201Factor = 0x82007F28;
 inline constexpr uint32_t kPlayerHitFactor = 0x82007F2C;
@@ -105,8 +105,9 @@ inline constexpr uint32_t kAiFactors = 0x82C86D40;       // four floats
 inline constexpr uint32_t kAiSoundRecords = 0x83062C00;  // eight 24-byte records, handle at +0
 inline constexpr uint32_t kAiSoundRecordCount = 8;
 inline constexpr uint32_t kAiSoundRecordSize = 24;
-inline constexpr uint32_t kScriptRunners = 0x83062BB0;      // first runner record
-inline constexpr uint32_t kScriptRunnerCount = 0x83062BB4;  // s32
+// Placeholders until the image addresses of the runner words are known.
+inline constexpr uint32_t kScriptRunners = 0x82F3F100;      // first runner record
+inline constexpr uint32_t kScriptRunnerCount = 0x82F3F104;  // s32
 inline constexpr int16_t kScriptRunnerId = 254;
 inline constexpr int32_t kPlayerNoteRecentTicks = 120;
 inline constexpr uint32_t kRunnerPool = 1;
@@ -147,9 +148,12 @@ AiCommandFn GetAiCommand(uint8_t byte);
 // Installs a command and returns the one it replaces (tests put theirs back).
 AiCommandFn SetAiCommand(uint8_t byte, AiCommandFn fn);
 
-// Every command file enters its commands at start-up.
+// Every command file enters its commands at start-up; a byte entered by two
+// files is counted, so a test can catch two implementations of one command.
+void RegisterAiCommand(uint8_t byte, AiCommandFn fn);
+uint32_t AiCommandsEnteredTwice();
 struct AiCommandRegistrar {
-  AiCommandRegistrar(uint8_t byte, AiCommandFn fn) { SetAiCommand(byte, fn); }
+  AiCommandRegistrar(uint8_t byte, AiCommandFn fn) { RegisterAiCommand(byte, fn); }
 };
 #define TB_AI_COMMAND(byte, ...) \
   static const ::tb::AiCommandRegistrar tb_ai_command_##byte{byte, __VA_ARGS__};
