@@ -40,6 +40,9 @@ TB_DECLARE_GUEST(PadLookRateClearHook, 0)
 // outline unless the port's flag leaves the player out.
 TB_DECLARE_GUEST(PlayerOutlineHook, 0)
 
+// (dying character) -> r3 low byte non-zero when the port holds the body this
+// step (the death step then does nothing).
+TB_DECLARE_GUEST(tb_corpse_linger, 0)
 // Music slots of the port, in place of two AI commands: each reads its
 // operands at the running list's current command and moves the offset on.
 TB_DECLARE_GUEST(tb_music_xtrack_play, 0)
