@@ -210,3 +210,47 @@ bool TriangleSurfaceAllowed(const uint8_t* base, uint32_t tri);
 void SetVertexDecodeFormat(uint8_t* base, uint32_t format, uint32_t shift);
 
 }  // namespace tb::scene::q
+
+namespace tb::scene::q {
+
+// K-d tree queries. Cells and segments are narrowed and clipped in place.
+uint64_t ReadPerformanceCount();
+uint32_t VisitKdLeaf(PPCContext& ctx, uint8_t* base, uint32_t leaf, const F3& min, const F3& max);
+bool ClipSegmentToHalfSpace(const uint8_t* base, const F3& a, const F3& b, bool upper_side,
+                            const F3& extent, unsigned axis, F3& out_a, F3& out_b, float p);
+bool ClipSegmentToSlab(const uint8_t* base, const F3& a, const F3& b, const F3& extent,
+                       unsigned axis, F3& out_a, F3& out_b, float lo, float hi);
+// `all_kept` (when given) tells whether every one of the six clips kept a
+// piece; the answer is that of the last clip.
+bool ClipSegmentToBox(const uint8_t* base, const F3& min, const F3& max, const F3& a, const F3& b,
+                      const F3& extent, F3& out_a, F3& out_b, bool* all_kept = nullptr);
+uint32_t RayDescendSplit(PPCContext& ctx, uint8_t* base, uint32_t node, F3& min, F3& max, F3& a,
+                         F3& b);
+uint32_t BoxDescendSplit(PPCContext& ctx, uint8_t* base, uint32_t node, F3& min, F3& max);
+uint32_t RayDescendInterval(PPCContext& ctx, uint8_t* base, uint32_t node, F3& min, F3& max, F3& a,
+                            F3& b);
+uint32_t BoxDescendInterval(PPCContext& ctx, uint8_t* base, uint32_t node, F3& min, F3& max,
+                            const F3& qhi, const F3& qlo);
+struct KdQueryArgs {
+  uint32_t mesh_node, section, root, shape, callback, record, format;
+};
+uint32_t RayQuery(PPCContext& ctx, uint8_t* base, const KdQueryArgs& a, const F3& start,
+                  const F3& end, const F3& extent, const F3& root_min, const F3& root_max);
+uint32_t BoxQuery(PPCContext& ctx, uint8_t* base, const KdQueryArgs& a, const F3& centre,
+                  const F3& half, const F3& root_min, const F3& root_max);
+
+// Mesh node queries.
+uint32_t QueryMeshSegment(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape,
+                          uint32_t record);
+uint32_t QueryMeshSphere(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape,
+                         uint32_t record);
+uint32_t QueryMeshEllipsoid(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape,
+                            uint32_t record);
+
+// Descents stop a branch past this depth of near-child recursion, and a
+// query stops after this many node steps: trees come from model files, and
+// a node that points back up must not hang the game or exhaust the stack.
+inline constexpr unsigned kKdMaxDepth = 128;
+inline constexpr uint32_t kKdMaxSteps = 1u << 22;
+
+}  // namespace tb::scene::q

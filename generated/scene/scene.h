@@ -12,6 +12,11 @@ TB_DECLARE_GUEST(ModelInstanceDataSize, 0x823A8718)
 TB_DECLARE_GUEST(ModelTreeWalk, 0x823A87F0)
 // (instance block): the scene of the following draw or query.
 TB_DECLARE_GUEST(SetCurrentScene, 0x823A9E90)
+// (out word): the instance block in force, or 0.
+TB_DECLARE_GUEST(GetCurrentScene, 0x823A9EA0)
+// (record with a matrix at +32 or 0, corner A, corner B, red, green, blue):
+// one box for the debug trace of the queries.
+TB_DECLARE_GUEST(QueueDebugBox, 0x823A9FA8)
 // (matrix) each.
 TB_DECLARE_GUEST(SetSceneMatrixA, 0x823AA400)
 TB_DECLARE_GUEST(SetSceneMatrixB, 0x823AA3D0)
