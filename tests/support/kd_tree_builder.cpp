@@ -273,6 +273,36 @@ KdMesh BuildKdMesh(uint8_t* base, uint32_t at, const std::vector<KdTriangle>& tr
   return mesh;
 }
 
+void WriteQueryConstants(uint8_t* base) {
+  auto f = [base](uint32_t a, float v) { rex::StoreF32(base, a, v); };
+  f(kConstA80, 0.0f);
+  f(kConstAD8, 1.0f);
+  f(s::kImageSweepEpsilon, 1e-9f);
+  f(s::kImageNegativeDetLimit, -1e-9f);
+  f(s::kImageDetToleranceFactor, 1e-5f);
+  for (uint32_t k = 0; k < 4; ++k) {
+    f(s::kImageVectorSweepEpsilon + 4 * k, 1e-9f);
+    f(s::kImageVectorDetToleranceFactor + 4 * k, 1e-5f);
+    f(s::kImageSegmentLimitVector + 4 * k, 1.0f);
+  }
+  f(s::kImageNearZero, 1e-6f);
+  f(s::kImageNearZeroSquared, 1e-12f);
+  f(s::kImageMinNormalSquared, 1e-12f);
+  f(s::kImageBackFaceNormalScale, -1.0f);
+  f(s::kImageExtentFactor, 0.5f);
+  f(s::kImageHitNormalTolerance, 1e-4f);
+  f(s::kImageLowLimit, -1e30f);
+  f(s::kImageHighLimit, 1e30f);
+  f(s::kImageSplitScale, 1.0f / 65535.0f);
+  f(s::kImageByteScale, 1.0f / 255.0f);
+  f(s::kImageClipWidening, 1.0f);
+  f(s::kImageDefaultLimit, 1.0f);
+  f(s::kKdRayLengthThreshold, 0.5f);
+  rex::Store32(base, s::kKdQueryStamp, 1);
+  for (uint32_t m : {s::kQueryIdentityMatrix, s::kImageIdentityMatrix})
+    for (uint32_t i = 0; i < 16; ++i) f(m + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+}
+
 uint32_t BuildSurfaceTable(uint8_t* base, uint32_t at, const std::vector<uint32_t>& flags,
                            uint32_t stride) {
   for (size_t i = 0; i < flags.size(); ++i) rex::Store32(base, at + static_cast<uint32_t>(i) * stride, flags[i]);

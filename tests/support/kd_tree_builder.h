@@ -56,6 +56,11 @@ KdMesh BuildKdMesh(uint8_t* base, uint32_t at, const std::vector<KdTriangle>& tr
 uint32_t BuildSurfaceTable(uint8_t* base, uint32_t at, const std::vector<uint32_t>& flags,
                            uint32_t stride);
 
+// The image constants, limits and option words the queries read, with
+// small positive epsilons, one half, the limits +-1e30, the split and byte
+// scales 1/65535 and 1/255, the stamp counter at 1 and identity matrices.
+void WriteQueryConstants(uint8_t* base);
+
 // Seeded random triangles inside the box [lo, hi]^3, each no larger than
 // `size` on any axis.
 std::vector<KdTriangle> RandomTriangles(uint32_t seed, uint32_t count, float lo, float hi, float size);

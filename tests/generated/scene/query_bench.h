@@ -8,6 +8,7 @@
 #include "scene/query_internal.h"
 #include "rex/thread.h"
 #include "support/guest_bench.h"
+#include "support/kd_tree_builder.h"
 
 namespace tb::test {
 
@@ -18,31 +19,7 @@ class QueryBench : public GuestBench {
 
   void SetUp() override {
     GuestBench::SetUp();
-    namespace s = tb::scene;
-    WriteF32(s::kImageSweepEpsilon, 1e-9f);
-    WriteF32(s::kImageNegativeDetLimit, -1e-9f);
-    WriteF32(s::kImageDetToleranceFactor, 1e-5f);
-    for (uint32_t k = 0; k < 4; ++k) {
-      WriteF32(s::kImageVectorSweepEpsilon + 4 * k, 1e-9f);
-      WriteF32(s::kImageVectorDetToleranceFactor + 4 * k, 1e-5f);
-      WriteF32(s::kImageSegmentLimitVector + 4 * k, 1.0f);
-    }
-    WriteF32(s::kImageNearZero, 1e-6f);
-    WriteF32(s::kImageNearZeroSquared, 1e-12f);
-    WriteF32(s::kImageMinNormalSquared, 1e-12f);
-    WriteF32(s::kImageBackFaceNormalScale, -1.0f);
-    WriteF32(s::kImageExtentFactor, 0.5f);
-    WriteF32(s::kImageHitNormalTolerance, 1e-4f);
-    WriteF32(s::kImageLowLimit, -1e30f);
-    WriteF32(s::kImageHighLimit, 1e30f);
-    WriteF32(s::kImageSplitScale, 1.0f / 65535.0f);
-    WriteF32(s::kImageByteScale, 1.0f / 255.0f);
-    WriteF32(s::kImageClipWidening, 1.0f);
-    WriteF32(s::kImageDefaultLimit, 1.0f);
-    WriteF32(s::kKdRayLengthThreshold, 0.5f);
-    WriteU32(s::kKdQueryStamp, 1);
-    for (uint32_t m : {s::kQueryIdentityMatrix, s::kImageIdentityMatrix})
-      for (uint32_t i = 0; i < 16; ++i) WriteF32(m + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    WriteQueryConstants(base());
     next_ = kScratch;
   }
 
