@@ -254,3 +254,16 @@ inline constexpr unsigned kKdMaxDepth = 128;
 inline constexpr uint32_t kKdMaxSteps = 1u << 22;
 
 }  // namespace tb::scene::q
+
+namespace tb::scene::q {
+
+// Whether every read the mesh node queries make of a type-6 node's records
+// (sections, vertices, triangles, k-d tree nodes and leaf lists) lies in
+// [begin, end), and its child links only point forward (so no descent can
+// loop) and no node is reached twice. For model data from files, checked before the node is queried;
+// `max_triangles` gets the largest section triangle count (the size of the
+// node's stamp array).
+bool KdMeshIsWellFormed(const uint8_t* base, uint32_t node, uint32_t begin, uint32_t end,
+                        uint32_t* max_triangles);
+
+}  // namespace tb::scene::q

@@ -480,3 +480,32 @@ TEST_F(KdQueryTest, ASegmentMissingTheRootBoxVisitsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KdQueryTest, TheDataCheckAcceptsBuiltMeshesAndRefusesReadsOutsideOrLinksBack) {
+  const auto tris = tb::test::RandomTriangles(4, 200, -20, 20, 3);
+  for (bool interval : {false, true}) {
+    KdMeshOptions o;
+    o.interval_nodes = interval;
+    const KdMesh m = Build(tris, o);
+    uint32_t largest = 0;
+    ASSERT_TRUE(s::q::KdMeshIsWellFormed(base(), m.node, kMesh, m.end, &largest));
+    EXPECT_EQ(largest, 200u);
+    EXPECT_FALSE(s::q::KdMeshIsWellFormed(base(), m.node, kMesh, m.instance_block - 64, nullptr)) << "cut short";
+    const uint32_t sec = m.sections[0], root = ReadU32(sec + s::kSectionRoot);
+    // A child that points back to the root would loop.
+    uint32_t inner = root;
+    while (ReadU16(inner) & 1 || ReadU32(inner + 4) == 0) inner += interval ? 12 : 8;
+    const uint32_t child = ReadU32(inner + 4);
+    WriteU32(inner + 4, root);
+    EXPECT_FALSE(s::q::KdMeshIsWellFormed(base(), m.node, kMesh, m.end, nullptr));
+    WriteU32(inner + 4, child);
+    // A vertex index past the array.
+    const uint32_t records = ReadU32(sec + s::kSectionTriangles);
+    WriteU16(records + 8 * 7 + 2, 0xFFFF);
+    EXPECT_FALSE(s::q::KdMeshIsWellFormed(base(), m.node, kMesh, m.end, nullptr));
+  }
+}
+
+}  // namespace
