@@ -267,3 +267,15 @@ bool KdMeshIsWellFormed(const uint8_t* base, uint32_t node, uint32_t begin, uint
                         uint32_t* max_triangles);
 
 }  // namespace tb::scene::q
+
+namespace tb::scene::q {
+
+// Skinned mesh nodes and the shape queries.
+uint32_t QuerySkinSphere(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape,
+                         uint32_t record);
+uint32_t QuerySkinSegment(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape,
+                          uint32_t record);
+uint32_t QueryMeshNode(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape,
+                       uint32_t record);
+
+}  // namespace tb::scene::q

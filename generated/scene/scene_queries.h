@@ -86,6 +86,8 @@ TB_DECLARE_GUEST(SkinPartCentre, 0x823AC0F0)
 TB_DECLARE_GUEST(SkinVertex, 0x823AC1A0)
 // (attach node + 188, -, joint matrix, out matrix; f1 scale).
 TB_DECLARE_GUEST(JointPivotMatrix, 0x823AC018)
+// (part, node): the part's triangles as outlines.
+TB_DECLARE_GUEST(DrawSkinPart, 0x823AC3A8)
 
 // --- triangle leaf tests and hit reporting ---
 // Leaf tests: (shape, triangle record, owner node, vertex array, stride,
