@@ -11,29 +11,29 @@
 namespace tb::scene {
 
 // --- option words of the intersection tests ---
-inline constexpr uint32_t kTriangleSweepOptions = 0x830C8610;
-inline constexpr uint32_t kRejectNegativeHitTime = 0x830C8614;
-inline constexpr uint32_t kOneSidedSegmentTriangle = 0x830C8618;
-inline constexpr uint32_t kSphereContactRejectNegative = 0x830C861C;
+inline constexpr uint32_t kTriangleSweepOptions = 0x830C8610;  // g_TriangleSweepOptions
+inline constexpr uint32_t kRejectNegativeHitTime = 0x830C8614;  // g_RejectNegativeHitTime
+inline constexpr uint32_t kOneSidedSegmentTriangle = 0x830C8618;  // g_OneSidedSegmentTriangle
+inline constexpr uint32_t kSphereContactRejectNegative = 0x830C861C;  // g_SphereContactRejectNegative
 
 // --- image constants of the intersection tests ---
-inline constexpr uint32_t kImageSweepEpsilon = 0x82004074;
-inline constexpr uint32_t kImageNegativeDetLimit = 0x8206A908;
-inline constexpr uint32_t kImageDetToleranceFactor = 0x8206A90C;
-inline constexpr uint32_t kImageVectorSweepEpsilon = 0x8206A910;     // four lanes
-inline constexpr uint32_t kImageVectorDetToleranceFactor = 0x8206A920;  // four lanes
-inline constexpr uint32_t kImageNearZero = 0x82016114;
-inline constexpr uint32_t kImageNearZeroSquared = 0x82062DFC;
-inline constexpr uint32_t kImageMinNormalSquared = 0x82000E18;
-inline constexpr uint32_t kImageBackFaceNormalScale = 0x820019B4;
-inline constexpr uint32_t kImageExtentFactor = 0x82000A84;
+inline constexpr uint32_t kImageSweepEpsilon = 0x82004074;  // kSweepEpsilon
+inline constexpr uint32_t kImageNegativeDetLimit = 0x8206A908;  // kNegativeDetLimit
+inline constexpr uint32_t kImageDetToleranceFactor = 0x8206A90C;  // kDetToleranceFactor
+inline constexpr uint32_t kImageVectorSweepEpsilon = 0x8206A910;  // kVectorSweepEpsilon, four lanes
+inline constexpr uint32_t kImageVectorDetToleranceFactor = 0x8206A920;  // kVectorDetToleranceFactor, four lanes
+inline constexpr uint32_t kImageNearZero = 0x82016114;  // kNearZero
+inline constexpr uint32_t kImageNearZeroSquared = 0x82062DFC;  // kNearZeroSquared
+inline constexpr uint32_t kImageMinNormalSquared = 0x82000E18;  // kMinNormalSquared
+inline constexpr uint32_t kImageBackFaceNormalScale = 0x820019B4;  // kBackFaceNormalScale
+inline constexpr uint32_t kImageExtentFactor = 0x82000A84;  // kExtentFactor
 
 // --- k-d tree queries ---
-inline constexpr uint32_t kKdQuery = 0x830C56E8;  // KdQueryState, 112 bytes
-inline constexpr uint32_t kKdRayLengthThreshold = 0x830C5740;
-inline constexpr uint32_t kKdQueryStamp = 0x82F049E8;
-inline constexpr uint32_t kQueryTime = 0x830BD0DC;
-inline constexpr uint32_t kQueryLeafTime = 0x830BD0D8;
+inline constexpr uint32_t kKdQuery = 0x830C56E8;  // g_KdQuery, KdQueryState, 112 bytes
+inline constexpr uint32_t kKdRayLengthThreshold = 0x830C5740;  // g_KdRayLengthThreshold
+inline constexpr uint32_t kKdQueryStamp = 0x82F049E8;  // g_KdQueryStamp
+inline constexpr uint32_t kQueryTime = 0x830BD0DC;  // g_QueryTime
+inline constexpr uint32_t kQueryLeafTime = 0x830BD0D8;  // g_QueryLeafTime
 inline constexpr uint32_t kImageClipWidening = 0x82003254;  // W
 inline constexpr uint32_t kImageSplitScale = 0x8206A70C;    // S
 inline constexpr uint32_t kImageByteScale = 0x820019C0;     // B
@@ -98,29 +98,29 @@ inline constexpr uint32_t kShapeSphere = 1, kShapeSegment = 3, kShapeEllipsoid =
 inline constexpr uint32_t kSegmentShapeSize = 176, kSphereShapeSize = 128, kEllipsoidShapeSize = 208;
 
 // --- leaf tests and hit reporting ---
-inline constexpr uint32_t kVertexDecodeFormat = 0x82F04A50;  // byte
-inline constexpr uint32_t kVertexDecodeScale = 0x830C52A8;
-inline constexpr uint32_t kVertexDecodeShift = 0x830C52AC;
-inline constexpr uint32_t kDecodedTriangle = 0x830C52B0;  // 3 x 3 floats
-inline constexpr uint32_t kSurfaceFilterOn = 0x830C52D4;  // byte
-inline constexpr uint32_t kSurfaceFlagTable = 0x830C52D8;
-inline constexpr uint32_t kSurfaceFlagStride = 0x830C52DC;
-inline constexpr uint32_t kSurfaceMask = 0x82F04A54;
-inline constexpr uint32_t kLeafTestCount = 0x830BD0D4;
+inline constexpr uint32_t kVertexDecodeFormat = 0x82F04A50;  // g_VertexDecodeFormat, byte
+inline constexpr uint32_t kVertexDecodeScale = 0x830C52A8;  // g_VertexDecodeScale
+inline constexpr uint32_t kVertexDecodeShift = 0x830C52AC;  // g_VertexDecodeShift
+inline constexpr uint32_t kDecodedTriangle = 0x830C52B0;  // g_DecodedTriangle, 3 x 3 floats
+inline constexpr uint32_t kSurfaceFilterOn = 0x830C52D4;  // g_SurfaceFilterOn, byte
+inline constexpr uint32_t kSurfaceFlagTable = 0x830C52D8;  // g_SurfaceFlagTable
+inline constexpr uint32_t kSurfaceFlagStride = 0x830C52DC;  // g_SurfaceFlagStride
+inline constexpr uint32_t kSurfaceMask = 0x82F04A54;  // g_SurfaceMask
+inline constexpr uint32_t kLeafTestCount = 0x830BD0D4;  // g_LeafTestCount
 inline constexpr uint8_t kVertexFormatFixed16 = 3;
 
 // --- query switches ---
-inline constexpr uint32_t kQueryOptionA = 0x830C5298;
-inline constexpr uint32_t kQueryOptionB = 0x830C529C;
-inline constexpr uint32_t kQueryOptionC = 0x830C52A0;
-inline constexpr uint32_t kQueryOptionD = 0x830C52A4;
-inline constexpr uint32_t kSegmentRecordHits = 0x82F04A00;
-inline constexpr uint32_t kQueryIdentityMatrix = 0x82F04A10;
-inline constexpr uint32_t kHitsToWorld = 0x82F049E4;
+inline constexpr uint32_t kQueryOptionA = 0x830C5298;  // g_QueryOptionA
+inline constexpr uint32_t kQueryOptionB = 0x830C529C;  // g_QueryOptionB
+inline constexpr uint32_t kQueryOptionC = 0x830C52A0;  // g_QueryOptionC
+inline constexpr uint32_t kQueryOptionD = 0x830C52A4;  // g_QueryOptionD
+inline constexpr uint32_t kSegmentRecordHits = 0x82F04A00;  // g_SegmentRecordHits
+inline constexpr uint32_t kQueryIdentityMatrix = 0x82F04A10;  // g_QueryIdentityMatrix
+inline constexpr uint32_t kHitsToWorld = 0x82F049E4;  // g_HitsToWorld
 
 // --- skinned meshes ---
-inline constexpr uint32_t kSkinPartMarks = 0x830C52E0;  // 256 words
-inline constexpr uint32_t kSkinPartMarkValue = 0x830C56E0;
+inline constexpr uint32_t kSkinPartMarks = 0x830C52E0;  // g_SkinPartMarks, 256 words
+inline constexpr uint32_t kSkinPartMarkValue = 0x830C56E0;  // g_SkinPartMarkValue
 inline constexpr uint32_t kSkinPartMarkLimit = 256;
 
 }  // namespace tb::scene
