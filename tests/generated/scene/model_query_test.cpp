@@ -336,3 +336,36 @@ TEST_F(SkinQueryTest, AnEmptySkinnedNodeAnswersNothingAndWritesNoMarks) {
 }
 
 }  // namespace
+
+#include "net_core/net_core.h"
+#include "render_models/render_models.h"
+
+namespace {
+
+// The front end's segment test with a radius, through the real sphere sweep:
+// its arguments (the radius in the third position, so the model data in
+// r6) reach the query, and the hit comes back with its surface entry.
+TEST_F(ModelQueryTest, TheFrontEndsSweptSegmentTestReachesTheSphereSweep) {
+  Double(slots::NetWordC90Get);
+  Double(slots::ResetSceneBlock);
+  Double(slots::SetCurrentScene);
+  const KdMesh m = tb::test::BuildKdMesh(base(), kMesh, Quad(0, 2), {});
+  const uint32_t table = Words(64);
+  WriteU32(table + 2 * 8, 41), WriteU8(table + 2 * 8 + 4, 0xC7);
+  WriteU32(tree_ + 20, m.node);
+  WriteU32(tree_ + 24, table), WriteU16(tree_ + 28, 8), WriteU16(tree_ + 30, 1);
+  const uint32_t instance = Words(32), point = Words(16), normal = Words(16), part = Words(4),
+                 attribute = Words(4);
+  WriteU32(instance + 8, tree_);
+  Stack(9, attribute);
+  const auto r = Call(slots::RayTestModelSegment,
+                      {instance, Vec(0.2f, 0.1f, 5), Vec(0.2f, 0.1f, -5), 0, point, normal, 0, part}, {0.5});
+  ASSERT_FALSE(r.stopped);
+  ASSERT_EQ(r.u32(), 1u);
+  EXPECT_NEAR(Read3(point).z, 0.5f, 1e-5f) << "the sphere's centre at the contact";
+  EXPECT_EQ(Read3(normal).z, 1.0f);
+  EXPECT_EQ(ReadU32(part), 41u);
+  EXPECT_EQ(ReadU32(attribute), 0xC7u);
+}
+
+}  // namespace
