@@ -3,6 +3,7 @@
 // visit with its stamps, the segment clips and the interval descent's
 // statistics.
 #include <cmath>
+#include <set>
 
 #include "generated/scene/query_bench.h"
 #include "scene/scene.h"
@@ -268,6 +269,75 @@ TEST_F(VisitTest, IntervalDescentCountsDroppedBranchesAndSingleSteps) {
   descend({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f});
   EXPECT_EQ(ReadU32(s::kKdQuery + 104), 1u) << "both";
   EXPECT_EQ(ReadU32(s::kKdQuery + 96), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A split node on x at 0.5 of the cell [0, 1]: the lower child (after the
+// node) lists triangle 1, the upper child triangle 2.
+class SplitDescentTest : public VisitTest {
+ protected:
+  uint32_t root_ = 0;
+  std::set<uint32_t> hit_set_;
+  float hit_time_ = 0.5f;
+  void SetUp() override {
+    VisitTest::SetUp();
+    WriteF32(s::kImageSplitScale, 1.0f / 65536.0f);
+    Double(slots::TestTriangleCallback, [this](tb::PPCContext& c, uint8_t* b) {
+      const uint32_t index = (c.r4.u32 - tb::Load32(b, section_ + s::kSectionTriangles)) / 8;
+      tested_.push_back(index);
+      const bool hit = hit_set_.count(index) != 0;
+      if (hit) tb::StoreF32(b, c.r8.u32 + s::kRecordNearest, hit_time_);
+      c.r3.u64 = hit ? 1 : 0;
+    });
+    InstallFunctionTable();
+    root_ = Words(16);
+    const uint32_t upper = Words(8), lists = Words(8);
+    WriteU16(root_, 0), WriteU16(root_ + 2, 32768), WriteU32(root_ + 4, upper);
+    WriteU16(lists, 1), WriteU16(lists + 4, 2);
+    WriteU16(root_ + 8, 1), WriteU16(root_ + 10, 1), WriteU32(root_ + 12, lists);
+    WriteU16(upper, 1), WriteU16(upper + 2, 1), WriteU32(upper + 4, lists + 4);
+    Write3(s::kKdQuery + 28, {0, 0, 0});
+  }
+  std::vector<uint32_t> Ray(float from, float to, uint32_t mode) {
+    WriteU32(s::kKdQuery + 20, mode);
+    Write3(s::kKdQuery + 40, {from, 0.5f, 0.5f});
+    Write3(s::kKdQuery + 52, {to, 0.5f, 0.5f});
+    tested_.clear();
+    Call(slots::RayDescendSplit, {root_, Vec(0, 0, 0), Vec(1, 1, 1), Vec(from, 0.5f, 0.5f), Vec(to, 0.5f, 0.5f)});
+    return tested_;
+  }
+  using V = std::vector<uint32_t>;
+};
+
+TEST_F(SplitDescentTest, TheNearChildComesFirstAndTheModeDecidesTheFarOne) {
+  EXPECT_EQ(Ray(0.2f, 0.8f, 2), (V{1, 2}));
+  EXPECT_EQ(Ray(0.8f, 0.2f, 2), (V{2, 1}));
+  EXPECT_EQ(Ray(0.5f, 0.9f, 2), (V{2, 1})) << "a start on the plane is on the upper side";
+  EXPECT_EQ(Ray(0.1f, 0.4f, 2), (V{1})) << "wholly below";
+  hit_set_ = {1};
+  EXPECT_EQ(Ray(0.2f, 0.8f, 0), (V{1})) << "first hit: no far child after a hit";
+  EXPECT_EQ(Ray(0.2f, 0.8f, 2), (V{1, 2})) << "all hits: the far child too";
+  hit_time_ = 0.25f;  // at x = 0.35, short of the plane
+  EXPECT_EQ(Ray(0.2f, 0.8f, 1), (V{1}));
+  EXPECT_EQ(Ray(0.2f, 0.8f, 9), (V{1})) << "other modes are nearest-hit";
+  hit_time_ = 0.9f;  // at x = 0.74, past it
+  EXPECT_EQ(Ray(0.2f, 0.8f, 1), (V{1, 2}));
+}
+
+TEST_F(SplitDescentTest, AStandingBoxTouchingThePlaneEntersBothLowerFirst) {
+  auto box = [&](float centre, float half) {
+    Write3(s::kKdQuery + 40, {centre, 0.5f, 0.5f});
+    Write3(s::kKdQuery + 28, {half, 0.1f, 0.1f});
+    tested_.clear();
+    Call(slots::BoxDescendSplit, {root_, Vec(0, 0, 0), Vec(1, 1, 1)});
+    return tested_;
+  };
+  EXPECT_EQ(box(0.4f, 0.1f), (V{1, 2})) << "its high side on the plane";
+  EXPECT_EQ(box(0.7f, 0.1f), (V{2}));
+  EXPECT_EQ(box(0.2f, 0.1f), (V{1}));
 }
 
 }  // namespace
