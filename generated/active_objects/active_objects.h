@@ -1,16 +1,15 @@
 #pragma once
 // Doors, active objects, shots and objectives.
+#include "active_objects/world_records.h"
 #include "tb_pch.h"
 
 // f1, f2 left stick x and y; r5 held buttons in the game layout.
 TB_DECLARE_GUEST(DebugViewStep, 0x820E8880)
 
 TB_DECLARE_GUEST(ResetObjectives, 0)
-TB_DECLARE_GUEST(ObjectsStageReset, 0x820E8688)
 TB_DECLARE_GUEST(StopStageStates, 0)
 TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
 // Per-player steps of the scene pass.
-TB_DECLARE_GUEST(UpdateActiveThings, 0x820CFBB0)
 TB_DECLARE_GUEST(PlayerObjectsPassStep, 0x820CF1D8)
 TB_DECLARE_GUEST(HeldItemObjectsPassStep, 0x820CE618)
 TB_DECLARE_GUEST(HandFireSteps, 0x820CDDE0)
@@ -18,21 +17,96 @@ TB_DECLARE_GUEST(ObjectPassStep, 0x820CF4F0)
 TB_DECLARE_GUEST(ObjectPassStepB, 0x820CFD38)
 TB_DECLARE_GUEST(FixedViewMatrixBuild, 0x820E8C18)
 TB_DECLARE_GUEST(DrawActiveThingsPass, 0x820D86A0)
-// () -> the last position record of the active list (records link through +40).
-TB_DECLARE_GUEST(ActiveListTail, 0x820CCA38)
-// (position): unlinked from the active list.
-TB_DECLARE_GUEST(ActiveListRemove, 0x820CCBB0)
-// (position): clears bit 0x04 of the flag byte.
-TB_DECLARE_GUEST(ClearPositionFlag4, 0x820CCA28)
-// (position): back onto the free list.
-TB_DECLARE_GUEST(ReleasePosition, 0x820CCB00)
-// (room list of 32-bit numbers ended by -1): fills the room query list.
-TB_DECLARE_GUEST(RoomVisibilityQuery, 0x820CEF38)
-// (position, out data pointer, out count): the thing's collision outline.
-TB_DECLARE_GUEST(PositionCollisionDataFull, 0x820CDFC8)
-// (shape, data, count) -> non-zero when the shape overlaps the outline.
-TB_DECLARE_GUEST(PositionRangeScan, 0x820CE060)
-// (position, flag): the object leaves its carrier's hand.
-TB_DECLARE_GUEST(ReleaseAttachedObject, 0x820E0E18)
 // (object, f1 damage, point, weapon item code, player index).
 TB_DECLARE_GUEST(DamageObject, 0x820E3598)
+
+// (room): marks the stage's reach conditions of that room done.
+TB_DECLARE_GUEST(CheckReachConditions, 0)
+
+// Position records and the world list. Walks start at the tail and follow
+// +40 to the head.
+// () -> a prepared record from the free chain, 0 when none is left.
+TB_DECLARE_GUEST(TakeFreePosition, 0x820CCA48)
+// (position): back onto the free chain.
+TB_DECLARE_GUEST(ReleasePosition, 0x820CCB00)
+// (position): linked after the tail / before the head / unlinked.
+TB_DECLARE_GUEST(ActiveListAppend, 0x820CCB20)
+TB_DECLARE_GUEST(ActiveListPrepend, 0x820CCB68)
+TB_DECLARE_GUEST(ActiveListRemove, 0x820CCBB0)
+// () -> the last record of the world list.
+TB_DECLARE_GUEST(ActiveListTail, 0x820CCA38)
+// (id) -> the first listed record from the tail with that network id, or 0.
+TB_DECLARE_GUEST(FindActivePositionById, 0x820CF1A0)
+// (child, parent): the child becomes the parent's last child.
+TB_DECLARE_GUEST(AttachChildPosition, 0x820CCC18)
+// (child): unlinked from its parent and siblings.
+TB_DECLARE_GUEST(DetachChildPosition, 0)
+// (position): off its carrier, whose hold on it is cleared.
+TB_DECLARE_GUEST(DetachPositionFromParent, 0x820DA578)
+// (position): sets / clears bit 0x04 of the flag byte.
+TB_DECLARE_GUEST(SetPositionFlag4, 0x820CCA18)
+TB_DECLARE_GUEST(ClearPositionFlag4, 0x820CCA28)
+
+// Rooms of positions.
+// (): the gather table, the room heads and the 256 blocks for a new stage.
+TB_DECLARE_GUEST(AllocateRoomTables, 0x820CFDF8)
+// (position, room): leaves / enters that room's list.
+TB_DECLARE_GUEST(PositionRoomStep, 0x820CEBD0)
+TB_DECLARE_GUEST(PositionRoomStepB, 0x820CEAD0)
+// (room, last block or negative) -> a new block linked to the room, or -1.
+TB_DECLARE_GUEST(AllocRoomListBlock, 0)
+// (index, block) -> 1 when stored in a free entry, 0 when the block is full.
+TB_DECLARE_GUEST(RoomListBlockInsert, 0)
+// (position): leaves / enters every room of its room bytes.
+TB_DECLARE_GUEST(UpdatePositionRooms, 0x820CED38)
+TB_DECLARE_GUEST(UpdatePositionRoomsB, 0x820CED98)
+// (position): its rooms worked out again by its type.
+TB_DECLARE_GUEST(PositionRoomsByType, 0x820CED08)
+// (room word list ended by a negative word): fills the gather table with the
+// indices of the things of those rooms, each once, ended by -1.
+TB_DECLARE_GUEST(GatherRoomThings, 0x820CEF38)
+// (position, kind mask) -> 1 when the thing takes part in a query with it.
+TB_DECLARE_GUEST(ThingMatchesKindMask, 0x820CE830)
+// (word list, word list) -> 1 when they share a value.
+TB_DECLARE_GUEST(RoomListsIntersect, 0x820CE950)
+
+// Per-type position queries.
+// (position, out outline address, out count, out top, out bottom).
+TB_DECLARE_GUEST(PositionCollisionData, 0x820CDF80)
+// The same, the player's outline always given.
+TB_DECLARE_GUEST(PositionCollisionDataFull, 0x820CDFC8)
+// (position, out a, out b, out c): size and height range of the thing.
+TB_DECLARE_GUEST(PositionSizeValues, 0x820CE148)
+// (position) -> f1 the base height of a character or player.
+TB_DECLARE_GUEST(PositionBaseHeight, 0x820CE178)
+// (position, on): collision switched on (non-zero) or off.
+TB_DECLARE_GUEST(SetPositionEnabled, 0x820CE1F0)
+// (position, out room word list of 8 words).
+TB_DECLARE_GUEST(PositionTypeStep, 0x820CDF78)
+TB_DECLARE_GUEST(PositionRoomList, 0)
+
+// The per-frame update of active things.
+TB_DECLARE_GUEST(UpdateActiveThings, 0x820CFBB0)
+// (position, mode): 1 release, 2 out of play, 4 to the current player.
+TB_DECLARE_GUEST(DeactivatePosition, 0)
+TB_DECLARE_GUEST(CompactRoomLists, 0)
+
+// Object removal and release.
+// (object, release position, keep place).
+TB_DECLARE_GUEST(RemoveObject, 0x820E0138)
+TB_DECLARE_GUEST(RemoveObjectPlain, 0x820E0358)
+// (position, flag): the object leaves its carrier and turns loose.
+TB_DECLARE_GUEST(ReleaseAttachedObject, 0x820E0E18)
+// (position): its owner gets a release record.
+TB_DECLARE_GUEST(ObjectReleaseStep, 0x820E00B8)
+// () -> a prepared release record, 0 when none can be had.
+TB_DECLARE_GUEST(TakeReleaseRecord, 0)
+
+// Stage reset of the object code.
+TB_DECLARE_GUEST(ObjectsStageReset, 0x820E8688)
+TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)
+
+// Routines of the object code that the world calls and that are built with
+// their own areas.
+// (position) -> result code of the walk (0 stay .. 5 already left).
+TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)

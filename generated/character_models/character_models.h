@@ -97,6 +97,59 @@ TB_DECLARE_GUEST(ModelToggleNodeStep, 0x8211ABD8)
 // (record, kind-23 node): links the record's sub-model below the node.
 TB_DECLARE_GUEST(ModelSubModelNodeStep, 0x8211AC30)
 
+// Animation playback: starting, advancing, frames, ramps and the cross-fade.
+// The records are in character_models/animated_model.h.
+// (model, f1 frame): key frames, fraction and frame of the current slot.
+TB_DECLARE_GUEST(AnimSetFrame, 0x8211B338)
+// (model, f1 end frame): the end frame, -1 for the last frame.
+TB_DECLARE_GUEST(AnimSetEndFrame, 0x8211D758)
+// (model, f1 target, f2 duration): speed ramp, or the speed at once.
+TB_DECLARE_GUEST(AnimRampSpeed, 0x8211B240)
+// (model, f1 target, f2 duration): time-rate ramp, or the rate at once.
+TB_DECLARE_GUEST(AnimRampTimeRate, 0x8211B2F8)
+// (model, routine): run with the model each time a looping restart happens.
+TB_DECLARE_GUEST(AnimSetEndCallback, 0x8211B238)
+// AnimStart (declared below with the queries the characters use).
+// As AnimStart, with r9 = 0 keeping the blend source as it is.
+TB_DECLARE_GUEST(AnimStartWithCaptureFlag, 0x8211D6C0)
+// (model, f1 blend ticks): the current slot becomes the blend source.
+TB_DECLARE_GUEST(AnimCaptureBlendSource, 0x8211B120)
+// (model, animation, mirror, f1 start, f2 speed, f3 blend ticks).
+TB_DECLARE_GUEST(AnimBeginPlayback, 0x8211D430)
+// (model, ticks, root-motion flag).
+TB_DECLARE_GUEST(AnimAdvance, 0x8211D7C0)
+// (model, f1 current frame, f2 previous slot's frame).
+TB_DECLARE_GUEST(AnimSetFrames, 0x8211B4A0)
+// (model, f1 target frame, f2 duration): a speed ramp that reaches the frame.
+TB_DECLARE_GUEST(AnimRampSpeedToFrame, 0x8211B278)
+
+// Root motion.
+namespace tb {
+inline constexpr uint32_t kRootMotionBlend = 0x82C86818;  // g_RootMotionBlend
+}  // namespace tb
+// (channel group, mirror, joint map, animation, key frame, out three floats)
+// -> f1 the heading change.
+TB_DECLARE_GUEST(AnimRootChannelAtFrame, 0x821196C0)
+// (model, f1 from, f2 to, f3 previous from, f4 previous to).
+TB_DECLARE_GUEST(AnimAdvanceRootMotion, 0x8211B638)
+// (f1 a, f2 b, f3 t) -> f1, the shorter way round.
+TB_DECLARE_GUEST(AngleLerpShortest, 0x82119348)
+// (three angles in and out, three targets, f1 t).
+TB_DECLARE_GUEST(AngleLerpShortest3, 0x821193A8)
+TB_DECLARE_GUEST(SetRootMotionBlend, 0x8211B618)
+TB_DECLARE_GUEST(GetRootMotionBlend, 0x8211B628)
+
+// Room positions.
+namespace tb {
+inline constexpr uint32_t kRoomTable = 0x82F6539C;         // g_RoomTable
+inline constexpr uint32_t kRoomEntrySize = 24;
+inline constexpr uint32_t kStageInverseScale = 0x82857F44;  // float, 1 / stage scale
+}  // namespace tb
+// (room) -> address of the room's position.
+TB_DECLARE_GUEST(RoomPositionAddress, 0x821184A0)
+// (room, out three floats): the position times the stage's inverse scale.
+TB_DECLARE_GUEST(RoomPositionScaled, 0x821184C0)
+
 // Animation playback: answers and settings.
 // (key frame index, animation, f1 end frame) -> the index to use.
 TB_DECLARE_GUEST(AnimWrapFrameIndex, 0x8211B010)
@@ -114,3 +167,97 @@ TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
 TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
 // (model, animation, mirror, f1 start, f2, f3): starts an animation.
 TB_DECLARE_GUEST(AnimStart, 0x8211D710)
+
+// (f1 amount): the current player's step over the character slots.
+TB_DECLARE_GUEST(PlayerCharacterRelationStep, 0)
+
+// Part matrices, node steps and the matrix pass.
+namespace tb {
+// Word: routine called with (main part number, matrix) after a three-axis
+// joint's main matrix is placed under its parent; 0 for none.
+inline constexpr uint32_t kJointMatrixHook = 0x830612CC;  // g_JointMatrixHook
+// Word: a record whose +8 the matrix pass sets from its +4 (and clears +0).
+inline constexpr uint32_t kMatrixPassRecord = 0x830612D0;
+// Image floats of the joint builders.
+inline constexpr uint32_t kImageBendLimit = 0x82006E00;  // largest folded angle stretched
+inline constexpr uint32_t kImageBendCap = 0x82003260;    // stretch beyond it
+// The view selector's two cell scales (float, radians -> cell) and its cell
+// table (g_ViewCellTable: 12-byte rows of base, value, shift per elevation
+// cell). Where the image keeps them is not known yet: these addresses are
+// placeholders in an unused stretch of the constant region.
+inline constexpr uint32_t kImageViewElevationScale = 0x82006C40;
+inline constexpr uint32_t kImageViewAzimuthScale = 0x82006C44;
+inline constexpr uint32_t kViewCellTable = 0x82006C80;
+inline constexpr uint32_t kViewCellRowSize = 12;
+}  // namespace tb
+
+// (record, node, variant) -> the part matrix of the nearest positioned node, or 0.
+TB_DECLARE_GUEST(ModelPartMatrix, 0x82118BC8)
+// (record) -> the first node's part matrix when it is positioned, else 0.
+TB_DECLARE_GUEST(ModelRootMatrix, 0x82118C20)
+// (record, address of 3 floats): ModelRootPosition of the first node.
+TB_DECLARE_GUEST(ModelGetRootPosition, 0x82119108)
+// (record, node, address of 3 floats): moves the node.
+TB_DECLARE_GUEST(ModelSetNodePosition, 0x82118FB0)
+// (record, address of 3 floats): ModelSetNodePosition of the first node.
+TB_DECLARE_GUEST(ModelSetRootPosition, 0x82119118)
+// (record, f1 angle): turns the kind-1 root and its key headings.
+TB_DECLARE_GUEST(ModelSetRootAngle, 0x82119178)
+// (animated model): the root-motion step when the first node is of kind 1.
+TB_DECLARE_GUEST(ModelUpdateRootNode, 0x82119948)
+// (context, record, kind-21 node): its part matrix.
+TB_DECLARE_GUEST(ModelPartNodeStep, 0x8211A9A8)
+// (record, address of 3 floats): direction from the root toward the view origin.
+TB_DECLARE_GUEST(ModelEyeDirection, 0x8211CC28)
+
+// (context, record, kind-1 node): the placement's part matrix.
+TB_DECLARE_GUEST(ModelPlacementMatrix, 0x82119970)
+// (animated model, first node): the kind-1 position and angle between key frames.
+TB_DECLARE_GUEST(ModelRootMotionStep, 0x82119768)
+// (context, animated model, kind-2 node): angles decoded, blended, matrices built.
+TB_DECLARE_GUEST(ModelBoneStep, 0x8211A338)
+// (context, record, kind-2 node, address of 3 angles): main, twist and bend matrices.
+TB_DECLARE_GUEST(ModelBoneMatrices, 0)
+// (context, animated model, kind-3 node): the hinge angle, then its matrices.
+TB_DECLARE_GUEST(ModelHingeStep, 0x8211A810)
+// (record, kind-7 node): the frame picked by the viewing direction.
+TB_DECLARE_GUEST(ModelViewSelectStep, 0x8211CCD8)
+// (record, kind-8 node): switch by the sign of the instance scale.
+TB_DECLARE_GUEST(ModelScaleSignSwitchStep, 0x8211AAF0)
+// (context, record, kind-2 node, address of a quaternion w x y z).
+TB_DECLARE_GUEST(BuildJointMatricesFromQuaternion, 0x82119E40)
+// (context, record, kind-3 node, f1 angle about Y).
+TB_DECLARE_GUEST(BuildJointMatricesFromAngle, 0x8211A4D0)
+
+// (context, animated model): key frame records, a fresh part block, the node pass.
+TB_DECLARE_GUEST(AnimUpdateMatrices, 0x8211D328)
+// (context, record): every node's step, in pre-order.
+TB_DECLARE_GUEST(ModelUpdateNodeTree, 0x8211D170)
+// (record, node) -> f1 the nearest length-carrying node's length times the scale.
+TB_DECLARE_GUEST(ModelNodeScaledLength, 0x82119218)
+// (context, record): a fresh part block from the context, then the node pass.
+TB_DECLARE_GUEST(ModelTakePartMatrices, 0x8211D300)
+
+// Tree queries.
+// (record, part number) -> the node after the first that carries it, or 0.
+TB_DECLARE_GUEST(ModelFindNodeByPart, 0)
+// (record) -> f1 instance scale times the model's base scale.
+TB_DECLARE_GUEST(ModelEffectiveScale, 0x82119330)
+// (record, kind-8 node): first child from the stored switch state.
+TB_DECLARE_GUEST(ModelToggleNodeUpdate, 0x8211AB80)
+// (record) -> f1 minus the root matrix's z translation, 0.0 without one.
+TB_DECLARE_GUEST(ModelRootNegatedZ, 0x82118D00)
+// (index): the current player's view index.
+TB_DECLARE_GUEST(SetCurrentPlayerViewIndex, 0)
+
+// Selector steps and walks of the draw and refresh passes.
+// (record, kind-9 node): plane side of the view origin, state word, child order.
+TB_DECLARE_GUEST(ModelOrderNodeStep, 0x8211AD38)
+// (context, record, node): the draw-time step of the node's kind.
+TB_DECLARE_GUEST(ModelDrawNodeStep, 0x8211C340)
+// (context, record): ModelDrawNodeStep over the whole tree.
+TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
+// (record, node): the selector steps below the node.
+TB_DECLARE_GUEST(ModelRefreshSubtreeSelectors, 0x8211CEF0)
+// (context, record, kind-12 node): draws the node's flash.
+TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)

@@ -2,6 +2,7 @@
 // Characters: the slot array of character records and the routines that the
 // character tick, the action handlers and the AI interpreter share (line
 // checks, movement against the world, routes and rating blends).
+#include "active_objects/world_records.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -37,8 +38,6 @@ inline constexpr int32_t kWatcherTestsPerCall = 4;
 
 // Aim points, wall crossings and object-free rooms.
 inline constexpr uint32_t kAimHeightFactor = 0x82003C68;  // float
-inline constexpr uint32_t kPositionPool = 0x82F1FCF0;     // 80-byte position records
-inline constexpr uint32_t kRoomQueryListWord = 0x82F2F700;  // 16-bit indices, negative end
 
 // Weapon sounds and random animations.
 inline constexpr uint32_t kAudioEngineRecordWord = 0x83064DE0;
@@ -68,20 +67,6 @@ inline constexpr uint32_t kSightKindMask = 0x113;
 
 // Flag bit of +18 that leaves a character out of collision tests.
 inline constexpr uint16_t kCharNotCollidable = 0x0001;
-
-// The world's record of a placed thing, as far as the character code reads it.
-struct PositionRecord {
-  uint8_t type;  // 1 object, 3 character, 6 player body
-  uint8_t flags;
-  uint8_t pad2[6];
-  be<uint32_t> owner;  // +8
-  be<float> x, y, z;   // +12
-  be<uint32_t> triangle;  // +24 collision triangle it stands on
-  uint8_t pad28[4];
-  be<uint32_t> parent;  // +32
-  uint8_t pad36[44];
-};
-static_assert(offsetof(PositionRecord, triangle) == 24 && sizeof(PositionRecord) == 80);
 
 struct CharacterRecord {
   be<int16_t> id;
@@ -161,6 +146,11 @@ TB_DECLARE_GUEST(CharacterSlotCount, 0x8211DD88)
 TB_DECLARE_GUEST(CharacterSetCollidable, 0x8211DD98)
 // (position): the character leaves the world (sounds, held objects).
 TB_DECLARE_GUEST(RemoveCharacterFromWorld, 0x8211DE90)
+// Routines the frame update installs in model words.
+// (main part number, its matrix): adjusts a joint of the character being updated.
+TB_DECLARE_GUEST(CharacterPartCallback, 0x8211E318)
+// (animated model, current position, proposed position, height offset) -> 0 refuses the move.
+TB_DECLARE_GUEST(CharacterGroundPlacement, 0x82120820)
 
 // Ground-plane proximity.
 // (start, direction, point, radius) -> 1 when the ray passes within radius.
@@ -253,3 +243,15 @@ TB_DECLARE_GUEST(PickHitMarkColour, 0)
 TB_DECLARE_GUEST(BodyPartHitKind, 0)
 // (record, hit kind, vector, weapon, flag) -> 0 when the hit has no further consequence.
 TB_DECLARE_GUEST(CharacterTakeHit, 0x82128FA8)
+
+// Character routines the world calls by position type.
+// (position) -> result code of the world walk.
+TB_DECLARE_GUEST(CharacterFrameUpdate, 0x8211E840)
+// (character, hand, 0): a held object's kind test as it leaves the hand.
+TB_DECLARE_GUEST(CharacterHeldItemKindTest, 0x82124078)
+// (character): its rooms worked out after a move.
+TB_DECLARE_GUEST(PositionRefreshAfterMove, 0x8211E6F8)
+// (character, out a, out b, out c).
+TB_DECLARE_GUEST(ModelHeaderVector36, 0x821203D0)
+// (character, out vertices, out count, out top, out bottom).
+TB_DECLARE_GUEST(CharacterCollisionOutline, 0)

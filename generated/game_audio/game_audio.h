@@ -47,3 +47,7 @@ TB_DECLARE_GUEST(SceneEffectDrawC, 0x82145ED8)
 TB_DECLARE_GUEST(PlayRandomSoundAtObject, 0x820A3C20)
 // (position, direction, kind, 1, attached position, parameter, 0): an impact effect.
 TB_DECLARE_GUEST(SpawnImpactEffect, 0x82141A98)
+// (effect position) -> 0: the effect object's step of the world walk.
+TB_DECLARE_GUEST(EffectThingStep, 0)
+// (position, which): the glass tied to an object cleared.
+TB_DECLARE_GUEST(ClearObjectGlass, 0x821414D8)

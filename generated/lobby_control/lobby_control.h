@@ -18,3 +18,5 @@ TB_DECLARE_GUEST(NetStageStartPlayers, 0x8217C118)
 TB_DECLARE_GUEST(LobbyStateRecordGet, 0)
 // (lobby state record)
 TB_DECLARE_GUEST(NetStageObjectsSetup, 0x82181D98)
+// () -> the next network id while the counter runs, else -1.
+TB_DECLARE_GUEST(NetCounterNext, 0x8217EE38)

@@ -1,6 +1,7 @@
 // The model of one placed thing of the world list and, recursively, the
 // things attached to it: plain, silhouetted, damage-tinted or bound to the
 // scene layer without drawing; then its effect batch and animated quads.
+#include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
 #include "core_math/math_types.h"
 #include "core_view/view.h"

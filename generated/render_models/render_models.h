@@ -204,8 +204,6 @@ TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)
 TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
 
 // Services of the position model draw.
-// (pass record, model record): the node walk of the model's tree.
-TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
 // (object record) -> an integer damage level.
 TB_DECLARE_GUEST(ObjectDamageRatio, 0x820D49C8)
 // (position record, pass index).

@@ -4,7 +4,7 @@
 #include "core_matrix4/matrix4.h"
 #include "scene/query_internal.h"
 #include "scene/scene.h"
-#include "scene/tree_services.h"
+#include "scene/scene.h"
 
 namespace tb::scene::q {
 
@@ -54,14 +54,13 @@ uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape, uin
       case 7:
       case 9:
       case 10: {
-        // A node the full stack refused is not popped: the pop would take
-        // its parent off instead.
-        const bool pushed = CallGuest(ctx, base, slots::NodeStackPush, {node}) != 0;
+        // A node the full stack refused is skipped with its subtree, as the
+        // draw walk does: its children's matrices would miss it, and a pop
+        // would take its parent off instead.
+        if (CallGuest(ctx, base, slots::NodeStackPush, {node}) == 0) break;
         r |= children(ctx, base, node, shape, record, w);
-        if (pushed) {
-          GuestFrame frame(ctx, 16);
-          CallGuest(ctx, base, slots::NodeStackPop, {frame.locals()});
-        }
+        GuestFrame frame(ctx, 16);
+        CallGuest(ctx, base, slots::NodeStackPop, {frame.locals()});
         break;
       }
       case 11:

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "scene/query_math.h"
+#include "scene/scene.h"
 #include "scene/scene_queries.h"
 
 namespace tb::scene {
@@ -45,7 +46,6 @@ inline constexpr uint32_t kImageDefaultLimit = 0x8206A708;  // K
 inline constexpr uint32_t kImageSectionTestVector = 0x82062E20;
 inline constexpr uint32_t kImageSegmentLimitVector = 0x8206A710;
 inline constexpr uint32_t kImageHitNormalTolerance = 0x82062E04;
-inline constexpr uint32_t kImageIdentityMatrix = 0x82062EB0;
 
 struct KdQueryState {
   be<uint32_t> callback;      // +0

@@ -5,7 +5,7 @@
 // intersection tests they end in.
 #include "tb_pch.h"
 
-// () -> the address of the scene layer's query state word, now cleared.
+// (): the queued debug boxes dropped.
 TB_DECLARE_GUEST(ResetSceneBlock, 0x823A9F18)
 
 // --- model queries ---
@@ -100,12 +100,9 @@ TB_DECLARE_GUEST(EllipsoidTriangleLeaf, 0x823AD878)
 TB_DECLARE_GUEST(ReportShapeHit, 0x823AB2D0)
 // (triangle record) -> non-zero when its surface passes the filter.
 TB_DECLARE_GUEST(TriangleSurfaceAllowed, 0x823ABC20)
-// (triangle, vertex array, stride, out0, out1, out2, out attribute words).
-TB_DECLARE_GUEST(DecodeTriangleVertices, 0x823ABC70)
+// DecodeTriangleVertices and SetVertexDecodeFormat are declared in scene.h.
 // (48-byte out buffer, triangle, vertex array, stride, out attribute words).
 TB_DECLARE_GUEST(DecodeTriangleVectors, 0x823ABE20)
-// (format, shift).
-TB_DECLARE_GUEST(SetVertexDecodeFormat, 0x823ABDD8)
 // (table, stride).
 TB_DECLARE_GUEST(SetSurfaceFlagTable, 0x823ABC08)
 

@@ -3,7 +3,7 @@
 // under a frame of non-uniform scale becomes an ellipsoid).
 #include "core_matrix4/matrix4.h"
 #include "scene/query_internal.h"
-#include "scene/tree_services.h"
+#include "scene/scene.h"
 
 namespace tb::scene::q {
 

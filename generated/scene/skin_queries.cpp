@@ -4,7 +4,7 @@
 #include "core_matrix4/matrix4.h"
 #include "rex/logging.h"
 #include "scene/query_internal.h"
-#include "scene/tree_services.h"
+#include "scene/scene.h"
 
 namespace tb::scene::q {
 
@@ -18,10 +18,10 @@ constexpr uint32_t kPartJoint = 0, kPartRadius = 4, kPartTriangles = 8, kPartTri
                    kSkinPartSize = 16, kSkinTriangleSize = 92, kJointWeightsSize = 28;
 constexpr uint32_t kAttachMatrix = 96, kAttachPivotBase = 188, kAttachPivot = 200;
 
-float model_scale(const uint8_t* base) { return LoadF32(base, kTreeModelScale); }
+float model_scale(const uint8_t* base) { return LoadF32(base, kModelScale); }
 
 uint32_t attach_node(const uint8_t* base, uint32_t index) {
-  return Load32(base, Load32(base, kTreeCurrentAttachTable) + (index & 0x3FFFFFFF) * 4);
+  return Load32(base, Load32(base, kCurrentAttachTable) + (index & 0x3FFFFFFF) * 4);
 }
 
 // The parts whose marks fit the mark table; parts past it are not queried

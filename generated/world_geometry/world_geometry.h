@@ -38,3 +38,33 @@ TB_DECLARE_GUEST(CollisionLineTest, 0x82112020)
 TB_DECLARE_GUEST(CollisionLineTestHit, 0x821126C0)
 // (a, b) -> 1 with the last hit's edge written to a and b, else 0.
 TB_DECLARE_GUEST(GetCollisionResult, 0x82110500)
+
+// Queries of the player's moves.
+// (start, direction, result: three floats each): the line's hit point on
+// the last result's edge.
+TB_DECLARE_GUEST(CollisionHitPoint, 0)
+// (triangle, f1 x, f2 z) -> f1 the triangle's plane height there.
+TB_DECLARE_GUEST(CollisionTriangleTest, 0x821108B0)
+// (triangle word address, f1 x, f2 z, f3 radius, f4 top) -> 0 or more when
+// the column stands against something.
+TB_DECLARE_GUEST(PlayerMoveCollisionProbe, 0x82110378)
+// (triangle word address, f1 x, f2 z, f3 radius, r7 two-word result) ->
+// negative when nothing blocks.
+TB_DECLARE_GUEST(PlayerMoveCollisionQuery, 0x8210FEC0)
+// (position block, f1 x, f2 z, f3 radius, f4 top, f5 bottom, r9 kind) ->
+// negative when nothing is touched, else the edge is the last result.
+TB_DECLARE_GUEST(CollisionSweepTest, 0)
+// (triangle, f1 x, f2 z) -> 1 when the point lies in the triangle.
+TB_DECLARE_GUEST(PointInFloorTriangle, 0)
+
+// Rooms around a placed thing. (ground word, minimum corner, maximum corner,
+// room words, address of their count, limit, x, z, radius in f1..f3): adds
+// the rooms around that place, never more than the limit.
+TB_DECLARE_GUEST(PlacementCollisionQuery, 0)
+// (minimum corner, maximum corner, room words, address of their count,
+// limit): adds the rooms the box reaches.
+TB_DECLARE_GUEST(PlacementGeometryTest, 0)
+// (room, out rectangle of four floats) -> non-zero when the room has one.
+TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
+// (room, hidden).
+TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)

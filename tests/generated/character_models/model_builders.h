@@ -53,3 +53,30 @@ inline void WriteModelHeader(uint8_t* base, uint32_t header, uint32_t first, uin
 }
 
 }  // namespace tb::test
+
+namespace tb::test {
+
+// Data of a positioned node: the offset from its parent and its part
+// numbers (kind 1 +2; kinds 2 and 3 +14, +16, +18; kind 21 +12).
+inline void WritePositioned(uint8_t* base, uint32_t node, int16_t part, float x = 0, float y = 0,
+                            float z = 0, int16_t second = -1, int16_t third = -1) {
+  const uint32_t data = NodeTreeBuilder::Data(base, node);
+  switch (rex::Load8(base, node + 1)) {
+    case 1: rex::Store16(base, data + 2, static_cast<uint16_t>(part)); return;
+    case 21: rex::Store16(base, data + 12, static_cast<uint16_t>(part)); break;
+    default:
+      rex::Store16(base, data + 14, static_cast<uint16_t>(part));
+      rex::Store16(base, data + 16, static_cast<uint16_t>(second));
+      rex::Store16(base, data + 18, static_cast<uint16_t>(third));
+  }
+  rex::StoreF32(base, data + 0, x);
+  rex::StoreF32(base, data + 4, y);
+  rex::StoreF32(base, data + 8, z);
+}
+
+// The node flags asking for a joint's second (0x100) and third (0x200) matrix.
+inline void SetJointFlags(uint8_t* base, uint32_t node, uint16_t flags) {
+  rex::Store8(base, node, static_cast<uint8_t>(flags >> 8));
+}
+
+}  // namespace tb::test

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
 #include "core_view/view.h"
 #include "render_device/render_device.h"

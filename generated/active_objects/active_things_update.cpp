@@ -1,0 +1,183 @@
+// The world walk of the scene pass: every active thing's update by its
+// type, and what its result code asks for (stay, release, take out of play,
+// again at the end of the walk, hand to the current player, already gone).
+#include <algorithm>
+#include <vector>
+
+#include "active_objects/active_objects.h"
+#include "characters/characters.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr int32_t kCodeAgain = 3;
+constexpr int32_t kCodeLeft = 5;
+constexpr int32_t kModeRelease = 1;
+constexpr int32_t kModeOutOfPlay = 2;
+constexpr int32_t kModeToPlayer = 4;
+constexpr int32_t kRespawnHoldFrames = 1200;
+constexpr uint8_t kReturnsAfterDelay = 0x04;  // object flag byte +2
+constexpr uint8_t kDestroyed = 0x80;
+constexpr uint32_t kAwaitingReturn = 0x0800;  // object state word +100
+
+PositionRecord& at(uint8_t* base, uint32_t position) { return View<PositionRecord>(base, position); }
+
+int32_t update_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
+  switch (at(base, thing).type) {
+    case kThingCharacter:
+      return static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterFrameUpdate, {thing}));
+    case kThingObject:
+    case kThingDoor:
+    case kThingModelObject:
+      return static_cast<int32_t>(CallGuest(ctx, base, slots::UpdateActiveObject, {thing}));
+    case kThingExplosion:
+    case kThingEffect:
+      return static_cast<int32_t>(CallGuest(ctx, base, slots::EffectThingStep, {thing}));
+    case kThingPlayerBody:
+      return static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerBodyFrameUpdate, {thing}));
+    default:
+      return 0;
+  }
+}
+
+// Out of the list and in at the head, as ActiveListRemove and
+// ActiveListPrepend do it.
+void move_to_head(uint8_t* base, uint32_t thing) {
+  auto& p = at(base, thing);
+  const uint32_t previous = p.previous.get(), next = p.next.get();
+  if (Load32(base, kActiveTailWord) == thing) Store32(base, kActiveTailWord, previous);
+  if (Load32(base, kActiveHeadWord) == thing) Store32(base, kActiveHeadWord, next);
+  if (previous != 0) at(base, previous).next = next;
+  if (next != 0) at(base, next).previous = previous;
+  const uint32_t head = Load32(base, kActiveHeadWord);
+  p.previous = 0;
+  p.next = head;
+  if (head != 0)
+    at(base, head).previous = thing;
+  else
+    Store32(base, kActiveTailWord, thing);
+  Store32(base, kActiveHeadWord, thing);
+}
+
+void leave_world(PPCContext& ctx, uint8_t* base, uint32_t thing) {
+  CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
+  CallGuest(ctx, base, slots::ActiveListRemove, {thing});
+  at(base, thing).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(UpdateActiveThings) {
+  // Things already sent to the head in this walk: one that asks again on its
+  // second step stays where it is, so a head that always asks cannot keep
+  // the walk going.
+  std::vector<uint32_t> moved;
+  for (uint32_t thing = Load32(base, kActiveTailWord); thing != 0;) {
+    uint32_t previous = at(base, thing).previous.get();
+    const int32_t code = update_thing(ctx, base, thing);
+    if (code == kCodeLeft) {
+      thing = previous;
+      continue;
+    }
+    previous = at(base, thing).previous.get();
+    if (code == kCodeAgain) {
+      if (std::find(moved.begin(), moved.end(), thing) != moved.end()) {
+        thing = previous;
+        continue;
+      }
+      moved.push_back(thing);
+      move_to_head(base, thing);
+      thing = previous != 0 ? previous : thing;
+      continue;
+    }
+    CallGuest(ctx, base, slots::DeactivatePosition, {thing, static_cast<uint32_t>(code)});
+    thing = previous;
+  }
+  const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  if (CallGuest(ctx, base, slots::PlayerOrdinal, {player}) == 0) {
+    CallGuest(ctx, base, slots::StageStateTick, {});
+    CallGuest(ctx, base, slots::CompactRoomLists, {});
+  }
+}
+
+TB_GUEST_FUNCTION(DeactivatePosition) {
+  const uint32_t thing = ctx.r3.u32;
+  const int32_t mode = static_cast<int32_t>(ctx.r4.u32);
+  auto& p = at(base, thing);
+  if (mode == kModeRelease) {
+    const uint32_t object = p.owner.get();
+    if ((p.type == kThingModelObject || p.type == kThingObject) && (Load8(base, object + 2) & kReturnsAfterDelay) != 0) {
+      p.respawn_countdown = kRespawnHoldFrames;
+      StoreF32(base, object + 112, ImageFloat(base, kConstA80));
+      Store8(base, object + 2, Load8(base, object + 2) & static_cast<uint8_t>(~kDestroyed));
+      Store32(base, object + 100, (Load32(base, object + 100) | kAwaitingReturn) & ~kObjectRemoveNextUpdate);
+      CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
+      at(base, thing).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
+      return;
+    }
+    leave_world(ctx, base, thing);
+    auto& q = at(base, thing);
+    q.next = 0;
+    q.triangle = 0;
+    q.previous = Load32(base, kFreePositionsWord);
+    Store32(base, kFreePositionsWord, thing);
+  } else if (mode == kModeOutOfPlay) {
+    leave_world(ctx, base, thing);
+  } else if (mode == kModeToPlayer) {
+    leave_world(ctx, base, thing);
+    CallGuest(ctx, base, slots::DetachPositionFromParent, {thing});
+    CallGuest(ctx, base, slots::ReleaseObjectLinks, {thing});
+    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    auto& q = at(base, thing);
+    auto& b = at(base, body);
+    q.parent = body;
+    const uint32_t last = b.last_child.get();
+    if (last != 0) at(base, last).next = thing;
+    q.previous = last;
+    q.next = 0;
+    q.triangle = 0;
+    b.last_child = thing;
+  }
+}
+
+TB_GUEST_FUNCTION(CompactRoomLists) {
+  const int32_t count = static_cast<int32_t>(Load32(base, kRoomCountWord));
+  const uint32_t heads = Load32(base, kRoomListHeadsWord), blocks = Load32(base, kRoomListBlocksWord);
+  const auto block = [&](int32_t i) -> RoomListBlock& {
+    return View<RoomListBlock>(base, blocks + 32u * static_cast<uint32_t>(i));
+  };
+  const auto first_entry = [&](int32_t b, int from) {
+    for (int j = from; j < 15; ++j)
+      if (block(b).entries[j].get() >= 0) return j;
+    return -1;
+  };
+  for (int32_t room = 0; room < count; ++room) {
+    const int32_t first = static_cast<int16_t>(Load16(base, heads + 2u * static_cast<uint32_t>(room)));
+    if (first < 0 || block(first).next.get() < 0) continue;
+    int32_t d = first, s = block(d).next.get();
+    while (s >= 0) {
+      for (int k = 0; k < 15 && s >= 0; ++k) {
+        if (block(d).entries[k].get() >= 0) continue;
+        int j = first_entry(s, 0);
+        if (j >= 0) {
+          block(d).entries[k] = block(s).entries[j].get();
+          block(s).entries[j] = kRoomEntryEmpty;
+          if (first_entry(s, j) >= 0) continue;
+        }
+        // The source has nothing left: back to the pool, its successor next.
+        block(s).entries[0] = kRoomBlockFree;
+        block(d).next = block(s).next.get();
+        s = block(d).next.get();
+      }
+      if (s < 0) break;
+      d = s;
+      s = block(d).next.get();
+    }
+  }
+}

@@ -1,0 +1,156 @@
+// Taking an object out of play for good, and turning a carried object loose
+// with a release record from the pool of 20.
+#include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
+#include "game_audio/game_audio.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint8_t kKindLamp = 1;
+constexpr uint8_t kKindItem = 8;
+constexpr uint8_t kKindGun = 13;
+constexpr uint8_t kKindVehicle = 39;
+constexpr uint8_t kKindRotor = 40;
+constexpr uint8_t kKindRoomSwitch = 47;
+
+void stop_sound(PPCContext& ctx, uint8_t* base, uint32_t slot) {
+  if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0)
+    CallGuest(ctx, base, slots::StopSound, {slot});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(RemoveObject) {
+  const uint32_t object = ctx.r3.u32, release_position = ctx.r4.u32, keep_place = ctx.r5.u32;
+  const uint8_t kind = Load8(base, object + 3);
+  const auto sounds_at = [&](std::initializer_list<uint32_t> offsets) {
+    for (uint32_t o : offsets) stop_sound(ctx, base, Load32(base, object + o));
+  };
+  if (kind == kKindGun) sounds_at({196, 200});
+  if (kind == kKindLamp) sounds_at({240, 244});
+  if (kind == kKindRotor) sounds_at({176});
+  if (kind == kKindVehicle) sounds_at({184});
+  if (kind == kKindItem) {
+    const uint32_t partner = Load32(base, object + 132);
+    if (partner != 0) {
+      Store32(base, partner + 132, 0);
+      Store32(base, object + 132, 0);
+    }
+  } else if (kind == kKindRoomSwitch) {
+    const int32_t room = static_cast<int32_t>(Load32(base, object + 140));
+    if (room >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(room), 1});
+  }
+  const uint32_t position = Load32(base, object + 16);
+  // Without a position record the object is already out of play; going on
+  // would hand its model record back a second time.
+  if (position == 0) return;
+  CallGuest(ctx, base, slots::ClearObjectGlass, {position, 0});
+  CallGuest(ctx, base, slots::ClearObjectGlass, {position, 1});
+  if (keep_place != 0) return;
+  CallGuest(ctx, base, slots::ReleaseObjectLinks, {position});
+  if (View<PositionRecord>(base, position).parent.get() != 0)
+    CallGuest(ctx, base, slots::DetachPositionFromParent, {position});
+  CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
+  for (uint32_t child = View<PositionRecord>(base, position).last_child.get(); child != 0;) {
+    const uint32_t earlier = View<PositionRecord>(base, child).previous.get();
+    CallGuest(ctx, base, slots::RemoveObject, {View<PositionRecord>(base, child).owner.get(), 1, 0});
+    child = earlier;
+  }
+  const uint32_t model = Load32(base, object + 20);
+  if (View<PositionRecord>(base, position).type != kThingDoor)
+    CallGuest(ctx, base, slots::ObjectModelNodesStep, {model});
+  CallGuest(ctx, base, slots::ModelRecordClearHeader, {model});
+  if (release_position != 0) {
+    CallGuest(ctx, base, slots::ActiveListRemove, {position});
+    CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
+    CallGuest(ctx, base, slots::ReleasePosition, {position});
+  }
+  Store32(base, object + 16, 0);
+}
+
+TB_GUEST_FUNCTION(RemoveObjectPlain) {
+  CallGuest(ctx, base, slots::RemoveObject, {ctx.r3.u32, ctx.r4.u32, 0});
+}
+
+TB_GUEST_FUNCTION(ReleaseAttachedObject) {
+  const uint32_t position = ctx.r3.u32, flag = ctx.r4.u32;
+  if (View<PositionRecord>(base, position).parent.get() == 0) return;
+  CallGuest(ctx, base, slots::ObjectReleaseStep, {position});
+  const uint32_t object = View<PositionRecord>(base, position).owner.get();
+  const uint32_t state = Load32(base, object + 100), link = Load32(base, object + 108);
+  if ((state & kObjectOnModelPart) != 0 && link != 0 && Load32(base, link + 68) != 0) {
+    View<ReleaseRecord>(base, Load32(base, link + 68)).release_flag = flag;
+  } else if ((state & kObjectLoose) != 0 && link != 0) {
+    View<ReleaseRecord>(base, link).release_flag = flag;
+  }
+}
+
+TB_GUEST_FUNCTION(ObjectReleaseStep) {
+  const uint32_t object = View<PositionRecord>(base, ctx.r3.u32).owner.get();
+  const uint32_t state = Load32(base, object + 100);
+  if ((state & kObjectOnModelPart) != 0) {
+    // Without its carrier slot there is nowhere to keep a record, and one
+    // taken anyway would stay in use with no owner to recycle it.
+    const uint32_t carrier = Load32(base, object + 108);
+    if (carrier != 0) Store32(base, carrier + 68, CallGuest(ctx, base, slots::TakeReleaseRecord, {}));
+  } else if ((state & kObjectLoose) == 0) {
+    const uint32_t record = CallGuest(ctx, base, slots::TakeReleaseRecord, {});
+    Store32(base, object + 108, record);
+    if (record != 0) Store32(base, object + 100, Load32(base, object + 100) | kObjectLoose);
+  }
+}
+
+TB_GUEST_FUNCTION(TakeReleaseRecord) {
+  uint32_t taken = 0;
+  for (uint32_t i = 0; i < kReleaseRecordCount && taken == 0; ++i) {
+    const uint32_t r = kReleaseRecords + i * sizeof(ReleaseRecord);
+    if ((View<ReleaseRecord>(base, r).flags.get() & kReleaseFree) != 0) taken = r;
+  }
+  if (taken == 0) {
+    // Every record is in use: the owned one with the smallest order value
+    // is recycled, and its object is removed at its next update.
+    int32_t best = 0;
+    for (uint32_t i = 0; i < kReleaseRecordCount; ++i) {
+      const uint32_t r = kReleaseRecords + i * sizeof(ReleaseRecord);
+      const auto& rec = View<ReleaseRecord>(base, r);
+      if (rec.owner.get() == 0) continue;
+      if (taken == 0 || rec.order.get() < best) {
+        taken = r;
+        best = rec.order.get();
+      }
+    }
+    if (taken == 0) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+    const uint32_t owner = View<ReleaseRecord>(base, taken).owner.get();
+    const uint32_t position = Load32(base, owner + 16);
+    if (position != 0) CallGuest(ctx, base, slots::ReleaseObjectLinks, {position});
+    Store32(base, owner + 100, Load32(base, owner + 100) | kObjectRemoveNextUpdate);
+  }
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  auto& r = View<ReleaseRecord>(base, taken);
+  r.flags = 0;
+  for (auto& v : r.velocity) v = zero;
+  for (auto& v : r.motion16) v = zero;
+  r.motion96 = one;
+  r.word136 = 0;
+  r.word144 = 0;
+  r.motion140 = ImageFloat(base, kReleaseConstant);
+  r.motion148 = zero;
+  r.word160 = -1;
+  r.word172 = -1;
+  r.word164 = 0;
+  r.word168 = 0;
+  r.word188 = 0;
+  r.word224 = 0;
+  r.release_flag = 1;
+  for (auto& v : r.motion192) v = one;
+  r.owner = 0;
+  r.order = 0;
+  ctx.r3.u64 = taken;
+}

@@ -1,0 +1,104 @@
+// Questions asked of any placed thing, answered by the routine of the
+// thing's own kind: its outline in the ground plane, its size and base
+// height, its collision switch and its rooms as words.
+#include "active_objects/active_objects.h"
+#include "characters/characters.h"
+#include "game_hooks/game_hooks.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+void outline(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t vertices, uint32_t count, uint32_t top,
+             uint32_t bottom, bool player_hook) {
+  Store32(base, vertices, 0);
+  Store32(base, count, 0);
+  const std::initializer_list<uint32_t> args = {position, vertices, count, top, bottom};
+  switch (View<PositionRecord>(base, position).type) {
+    case kThingCharacter:
+      CallGuest(ctx, base, slots::CharacterCollisionOutline, args);
+      break;
+    case kThingPlayerBody:
+      CallGuest(ctx, base, player_hook ? slots::PlayerOutlineHook : slots::PlayerCollisionOutline, args);
+      break;
+    case kThingObject:
+    case kThingDoor:
+      CallGuest(ctx, base, slots::ObjectCollisionData, args);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PositionCollisionData) {
+  outline(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, true);
+}
+
+// Its callers ask for the outline only; the heights the outline routines
+// also write go to words of this frame.
+TB_GUEST_FUNCTION(PositionCollisionDataFull) {
+  const uint32_t position = ctx.r3.u32, vertices = ctx.r4.u32, count = ctx.r5.u32;
+  GuestFrame frame(ctx, 16);
+  outline(ctx, base, position, vertices, count, frame.locals(), frame.locals() + 4, false);
+}
+
+TB_GUEST_FUNCTION(PositionSizeValues) {
+  const uint32_t position = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32;
+  const auto& p = View<PositionRecord>(base, position);
+  if (p.type == kThingCharacter)
+    CallGuest(ctx, base, slots::ModelHeaderVector36, {p.owner.get(), a, b, c});
+  else if (p.type == kThingPlayerBody)
+    CallGuest(ctx, base, slots::PlayerSlotsRoomTest, {position, a, b, c});
+  else
+    StoreF32(base, a, ImageFloat(base, kConstA80));
+}
+
+TB_GUEST_FUNCTION(PositionBaseHeight) {
+  const uint32_t position = ctx.r3.u32;
+  const auto& p = View<PositionRecord>(base, position);
+  float height = ImageFloat(base, kConstA80);
+  if (p.type == kThingCharacter) {
+    height = LoadF32(base, p.owner.get() + 172);
+  } else if (p.type == kThingPlayerBody) {
+    const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {position}));
+    // A body no present player owns keeps the default height.
+    const uint32_t player = index >= 0 && index < 4 ? Load32(base, kWorldPlayerSlots + 4u * index) : 0;
+    if (player != 0) height = LoadF32(base, player + 376);
+  }
+  ctx.f1.f64 = height;
+}
+
+TB_GUEST_FUNCTION(SetPositionEnabled) {
+  const uint32_t position = ctx.r3.u32, on = ctx.r4.u32;
+  const auto& p = View<PositionRecord>(base, position);
+  if (p.type == kThingCharacter)
+    CallGuest(ctx, base, slots::CharacterSetCollidable, {p.owner.get(), on});
+  else if (p.type == kThingPlayerBody)
+    CallGuest(ctx, base, slots::SetPlayerCollidable, {position, on});
+  else if (IsObjectThing(p.type))
+    CallGuest(ctx, base, slots::SetObjectEnabled, {position, on});
+}
+
+TB_GUEST_FUNCTION(PositionTypeStep) { CallGuest(ctx, base, slots::PositionRoomList, {ctx.r3.u32, ctx.r4.u32}); }
+
+TB_GUEST_FUNCTION(PositionRoomList) {
+  const uint32_t position = ctx.r3.u32;
+  uint32_t out = ctx.r4.u32;
+  const auto& p = View<PositionRecord>(base, position);
+  const uint32_t ground = p.triangle.get();
+  if (ground != 0) {
+    if (p.type == kThingPlayerBody && p.owner.get() == 0) {
+      Store32(base, out, Load8(base, ground + 3));
+      out += 4;
+    } else {
+      for (unsigned i = 0; i < kMaxThingRooms && p.rooms[i] != kNoRoom; ++i, out += 4) Store32(base, out, p.rooms[i]);
+    }
+  }
+  Store32(base, out, 0xFFFFFFFFu);
+}

@@ -1,0 +1,157 @@
+// The pool of position records, the world list and the parent and child
+// links of carried things.
+#include "active_objects/active_objects.h"
+#include "characters/characters.h"
+#include "lobby_control/lobby_control.h"
+
+using namespace tb;
+
+namespace {
+
+PositionRecord& at(uint8_t* base, uint32_t position) { return View<PositionRecord>(base, position); }
+
+constexpr uint32_t kCarriedByModel = 0x00080000;  // object state word bit
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TakeFreePosition) {
+  const uint32_t position = Load32(base, kFreePositionsWord);
+  if (position == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  auto& p = at(base, position);
+  Store32(base, kFreePositionsWord, p.previous.get());
+  p.next = 0;
+  p.previous = 0;
+  p.parent = 0;
+  p.last_child = 0;
+  p.flags = 0;
+  p.triangle = 0;
+  p.respawn_countdown = 0;
+  p.rooms[0] = kNoRoom;
+  p.net_id = static_cast<int32_t>(CallGuest(ctx, base, slots::NetCounterNext, {}));
+  p.net_a = -1;
+  p.net_b = -1;
+  p.setting_a = ImageFloat(base, kPositionSettingA);
+  p.setting_b = ImageFloat(base, kPositionSettingB);
+  ctx.r3.u64 = position;
+}
+
+TB_GUEST_FUNCTION(ReleasePosition) {
+  const uint32_t position = ctx.r3.u32;
+  auto& p = at(base, position);
+  p.next = 0;
+  p.triangle = 0;
+  p.previous = Load32(base, kFreePositionsWord);
+  Store32(base, kFreePositionsWord, position);
+}
+
+TB_GUEST_FUNCTION(ActiveListAppend) {
+  const uint32_t position = ctx.r3.u32;
+  auto& p = at(base, position);
+  const uint32_t tail = Load32(base, kActiveTailWord);
+  if (tail != 0) {
+    at(base, tail).next = position;
+    p.previous = tail;
+  } else {
+    p.previous = 0;
+    Store32(base, kActiveHeadWord, position);
+  }
+  p.next = 0;
+  Store32(base, kActiveTailWord, position);
+}
+
+TB_GUEST_FUNCTION(ActiveListPrepend) {
+  const uint32_t position = ctx.r3.u32;
+  auto& p = at(base, position);
+  const uint32_t head = Load32(base, kActiveHeadWord);
+  if (head != 0) {
+    at(base, head).previous = position;
+    p.next = head;
+  } else {
+    p.next = 0;
+    Store32(base, kActiveTailWord, position);
+  }
+  p.previous = 0;
+  Store32(base, kActiveHeadWord, position);
+}
+
+TB_GUEST_FUNCTION(ActiveListRemove) {
+  const uint32_t position = ctx.r3.u32;
+  auto& p = at(base, position);
+  const uint32_t previous = p.previous.get(), next = p.next.get();
+  if (Load32(base, kActiveTailWord) == position) Store32(base, kActiveTailWord, previous);
+  if (Load32(base, kActiveHeadWord) == position) Store32(base, kActiveHeadWord, next);
+  if (previous != 0) at(base, previous).next = next;
+  if (next != 0) at(base, next).previous = previous;
+  p.previous = 0;
+  p.next = 0;
+}
+
+TB_GUEST_FUNCTION(ActiveListTail) { ctx.r3.u64 = Load32(base, kActiveTailWord); }
+
+TB_GUEST_FUNCTION(FindActivePositionById) {
+  const int32_t id = static_cast<int32_t>(ctx.r3.u32);
+  uint32_t position = Load32(base, kActiveTailWord);
+  while (position != 0 && at(base, position).net_id.get() != id) position = at(base, position).previous.get();
+  ctx.r3.u64 = position;
+}
+
+TB_GUEST_FUNCTION(AttachChildPosition) {
+  const uint32_t child = ctx.r3.u32, parent = ctx.r4.u32;
+  auto& c = at(base, child);
+  auto& p = at(base, parent);
+  c.parent = parent;
+  const uint32_t last = p.last_child.get();
+  if (last != 0) at(base, last).next = child;
+  c.previous = last;
+  c.next = 0;
+  c.triangle = 0;
+  p.last_child = child;
+}
+
+TB_GUEST_FUNCTION(DetachChildPosition) {
+  const uint32_t child = ctx.r3.u32;
+  auto& c = at(base, child);
+  const uint32_t parent = c.parent.get();
+  if (parent == 0) return;
+  const uint32_t previous = c.previous.get(), next = c.next.get();
+  if (at(base, parent).last_child.get() == child) at(base, parent).last_child = previous;
+  if (previous != 0) at(base, previous).next = next;
+  if (next != 0) at(base, next).previous = previous;
+  c.parent = 0;
+  c.previous = 0;
+  c.next = 0;
+}
+
+TB_GUEST_FUNCTION(DetachPositionFromParent) {
+  const uint32_t position = ctx.r3.u32;
+  const uint32_t parent = at(base, position).parent.get();
+  if (parent == 0) return;
+  const uint32_t object = at(base, position).owner.get();
+  const uint32_t model = Load32(base, object + 20);
+  CallGuest(ctx, base, slots::DetachChildPosition, {position});
+  if (model != 0) Store32(base, model + 28, 0);  // a model-less owner has no link to clear
+  Store32(base, object + 100, Load32(base, object + 100) & ~kCarriedByModel);
+  const auto& carrier = at(base, parent);
+  const uint32_t c = carrier.owner.get();
+  if ((carrier.type != kThingCharacter && carrier.type != kThingPlayerBody) || c == 0) return;
+  auto& holder = View<CharacterRecord>(base, c);
+  if (holder.attached.get() == position) {
+    holder.attached = 0;
+  } else {
+    for (uint32_t hand = 0; hand < 2; ++hand) {
+      if (holder.held[hand].get() != position) continue;
+      CallGuest(ctx, base, slots::CharacterHeldItemKindTest, {c, hand, 0});
+      View<CharacterRecord>(base, c).held[hand] = 0;
+      break;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(SetPositionFlag4) { at(base, ctx.r3.u32).flags |= kPositionFlagInWorld; }
+
+TB_GUEST_FUNCTION(ClearPositionFlag4) {
+  at(base, ctx.r3.u32).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
+}

@@ -1,0 +1,233 @@
+// Node steps of the matrix pass whose results come from the animation, the
+// node's state or the instance scale: the placement of a kind-1 root, the
+// root's motion between key frames, three-axis and one-axis joints, the
+// frame a view selector picks, and the scale-sign switch.
+#include <algorithm>
+
+#include "character_models/anim_internal.h"
+#include "character_models/character_models.h"
+#include "character_models/node_tree.h"
+#include "consolelib/crt.h"
+#include "core_math/math_types.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::model_tree;
+using tb::anim_detail::LerpAngle;
+
+float zero_of(const uint8_t* base) { return ImageFloat(base, kImageZero); }
+
+// The animation slots of an animated model: the current one and the
+// previous one a cross-fade blends from.
+struct Slot {
+  uint32_t anim, mirror, key_a, key_b, fraction;
+};
+constexpr Slot kCurrent{32, 36, 52, 56, 44};
+constexpr Slot kPrevious{84, 37, 100, 104, 92};
+
+uint32_t joint_map(const uint8_t* base, uint32_t model) {
+  return Load32(base, Load32(base, model + 8) + 4);
+}
+uint32_t mirror_flag(const uint8_t* base, uint32_t model, const Slot& slot) {
+  return static_cast<uint32_t>(int32_t(int8_t(Load8(base, model + slot.mirror))));
+}
+
+// The joint's three angles of one slot at its fraction; a slot without an
+// animation gives the rest pose (0, 0, 0).
+void slot_angles(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint, const Slot& slot,
+                 uint32_t out, uint32_t scratch) {
+  const float zero = zero_of(base);
+  const uint32_t anim = Load32(base, model + slot.anim);
+  auto& v = View<Vec3>(base, out);
+  v.x = zero;
+  v.y = zero;
+  v.z = zero;
+  if (anim == 0) return;
+  const uint32_t map = joint_map(base, model), mirror = mirror_flag(base, model, slot);
+  CallGuest(ctx, base, slots::DecodeJointAngles3,
+            {joint, mirror, map, anim, Load32(base, model + slot.key_a), out});
+  const float t = LoadF32(base, model + slot.fraction);
+  if (t == zero) return;
+  CallGuest(ctx, base, slots::DecodeJointAngles3,
+            {joint, mirror, map, anim, Load32(base, model + slot.key_b), scratch});
+  ctx.f1.f64 = t;
+  CallGuest(ctx, base, slots::AngleLerpShortest3, {out, scratch});
+}
+
+float slot_angle(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint, const Slot& slot) {
+  const float zero = zero_of(base);
+  const uint32_t anim = Load32(base, model + slot.anim);
+  if (anim == 0) return zero;
+  const uint32_t map = joint_map(base, model), mirror = mirror_flag(base, model, slot);
+  CallGuest(ctx, base, slots::DecodeJointAngle1,
+            {joint, mirror, map, anim, Load32(base, model + slot.key_a)});
+  const float a = static_cast<float>(ctx.f1.f64);
+  const float t = LoadF32(base, model + slot.fraction);
+  if (t == zero) return a;
+  CallGuest(ctx, base, slots::DecodeJointAngle1,
+            {joint, mirror, map, anim, Load32(base, model + slot.key_b)});
+  return LerpAngle(ctx, base, a, static_cast<float>(ctx.f1.f64), t);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ModelPlacementMatrix) {
+  const uint32_t context = ctx.r3.u32, record = ctx.r4.u32, node = ctx.r5.u32;
+  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  const auto& root = View<RootState>(base, s);
+  GuestFrame frame(ctx, 128);
+  uint32_t target = WritablePart(base, record, MainPart(base, node));
+  if (target == 0) target = frame.locals() + 64;  // outside the block: built and dropped
+  const uint32_t parent = ParentMatrix(base, context, record, node);
+  const uint32_t local = parent ? frame.locals() : target;
+  const float scale = LoadF32(base, record + 20);
+  float angle = root.angle;
+  // The turn toward the target shows in this matrix only; the state keeps
+  // its angle.
+  if (root.turn_rate != zero_of(base)) angle = LerpAngle(ctx, base, angle, root.turn_target, root.turn_rate);
+  ctx.f1.f64 = angle;
+  CallGuest(ctx, base, slots::MatrixRotationYTranslation, {s + kRootPositionAt, 0, local});
+  if (scale != ImageFloat(base, kImageOne)) {
+    ctx.f1.f64 = scale;
+    CallGuest(ctx, base, slots::MatrixScaleRotation, {0, local});
+  }
+  if (parent) CallGuest(ctx, base, slots::MatrixMultiply, {parent, local, target});
+}
+
+TB_GUEST_FUNCTION(ModelRootMotionStep) {
+  const uint32_t model = ctx.r3.u32, node = ctx.r4.u32;
+  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+  auto& root = View<RootState>(base, s);
+  if (root.motion_off != 0) return;
+  const float zero = zero_of(base);
+
+  root.angle = float(root.angle_a);
+  float x = root.key_a.x, y = root.key_a.y, z = root.key_a.z;
+  const float fraction = LoadF32(base, model + 44);
+  if (fraction != zero && root.interpolate) {
+    x = x + (root.key_b.x - x) * fraction;
+    y = y + (root.key_b.y - y) * fraction;
+    z = z + (root.key_b.z - z) * fraction;
+    root.angle = LerpAngle(ctx, base, root.angle_a, root.angle_b, fraction);
+  }
+  const float weight = LoadF32(base, model + 132);
+  if (root.height_blend && (Load32(base, model + 84) != 0 || weight != zero)) {
+    float prev_y = root.prev_key_a.y;
+    const float prev_fraction = LoadF32(base, model + 92);
+    if (prev_fraction != zero) prev_y = prev_y + (root.prev_key_b.y - prev_y) * prev_fraction;
+    y = y + (prev_y - y) * weight;
+  }
+
+  GuestFrame frame(ctx, 16);
+  auto& proposal = View<Vec3>(base, frame.locals());
+  proposal.x = x;
+  proposal.y = y;
+  proposal.z = z;
+  const uint32_t callback = Load32(base, model + 160);
+  if (callback != 0 &&
+      CallGuestAddress(ctx, base, callback,
+                       {model, s + kRootPositionAt, frame.locals(),
+                        s + kRootHeightOffsetAt}) == 0)
+    return;  // the move was refused
+  const float dx = proposal.x - x, dz = proposal.z - z;
+  root.position.x = float(proposal.x);
+  root.position.z = float(proposal.z);
+  root.position.y = proposal.y + root.height_offset;
+  // The keys follow the correction, so the next step starts where the
+  // placement ended up.
+  auto shift = [&](Vec3& key) {
+    key.x += dx;
+    key.z += dz;
+  };
+  shift(root.key_a);
+  if (root.interpolate) shift(root.key_b);
+  if (root.height_blend) {
+    shift(root.prev_key_b);
+    shift(root.prev_key_a);
+  }
+}
+
+TB_GUEST_FUNCTION(ModelBoneStep) {
+  const uint32_t context = ctx.r3.u32, model = ctx.r4.u32, node = ctx.r5.u32;
+  const uint32_t joint = Load16(base, Data(base, node) + 12);
+  GuestFrame frame(ctx, 96);
+  const uint32_t current = frame.locals(), scratch = current + 16, previous = current + 32;
+  const uint32_t q_current = current + 48, q_previous = current + 64, q = current + 80;
+  slot_angles(ctx, base, model, joint, kCurrent, current, scratch);
+  const float weight = LoadF32(base, model + 132);
+  if (weight == zero_of(base)) {
+    CallGuest(ctx, base, slots::ModelBoneMatrices, {context, model, node, current});
+    return;
+  }
+  slot_angles(ctx, base, model, joint, kPrevious, previous, scratch);
+  CallGuest(ctx, base, slots::QuaternionFromEulerAngles, {current, q_current});
+  CallGuest(ctx, base, slots::QuaternionFromEulerAngles, {previous, q_previous});
+  CallGuest(ctx, base, slots::QuaternionAlignHemisphere, {q_current, q_previous});
+  ctx.f1.f64 = weight;
+  CallGuest(ctx, base, slots::QuaternionSlerp, {q_current, q_previous, 0, q});
+  CallGuest(ctx, base, slots::BuildJointMatricesFromQuaternion, {context, model, node, q});
+}
+
+TB_GUEST_FUNCTION(ModelHingeStep) {
+  const uint32_t context = ctx.r3.u32, model = ctx.r4.u32, node = ctx.r5.u32;
+  const uint32_t joint = Load16(base, Data(base, node) + 12);
+  float angle = slot_angle(ctx, base, model, joint, kCurrent);
+  const float weight = LoadF32(base, model + 132);
+  if (weight != zero_of(base))
+    angle = LerpAngle(ctx, base, angle, slot_angle(ctx, base, model, joint, kPrevious), weight);
+  ctx.f1.f64 = angle;
+  CallGuest(ctx, base, slots::BuildJointMatricesFromAngle, {context, model, node});
+}
+
+TB_GUEST_FUNCTION(ModelViewSelectStep) {
+  const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
+  const uint32_t m = PartMatrix(base, record, NearestPart(base, node));
+  // Without a positioned node above it there are no axes to measure the
+  // view against: the node keeps the frame it last picked.
+  if (m == 0) return;
+  GuestFrame frame(ctx, 16);
+  CallGuest(ctx, base, slots::ModelEyeDirection, {record, frame.locals()});
+  const auto& v = View<Vec3>(base, frame.locals());
+  const auto along = [&](uint32_t row) {
+    return FusedMulAdd(LoadF32(base, m + row), v.x,
+                       FusedMulAdd(LoadF32(base, m + row + 4), v.y, LoadF32(base, m + row + 8) * v.z));
+  };
+  // Elevation from the node's y axis, then the azimuth about it from its z
+  // axis, past a half turn on the negative x side.
+  const float elevation = CallF1(ctx, base, slots::AngleFromCosine, along(16));
+  const float sine = CallF1(ctx, base, slots::CrtSin, elevation);
+  float azimuth = CallF1(ctx, base, slots::AngleFromCosine, along(32) / sine);
+  const float zero = zero_of(base);
+  if (along(0) < zero && azimuth > zero) azimuth = ImageFloat(base, kImageTwoPi) - azimuth;
+
+  ctx.f1.f64 = elevation * ImageFloat(base, kImageViewElevationScale);
+  TB_CALL(FloatToIntClamped);
+  const uint32_t i = ctx.r3.u32;
+  ctx.f1.f64 = azimuth * ImageFloat(base, kImageViewAzimuthScale);
+  TB_CALL(FloatToIntClamped);
+  const int32_t j = ctx.r3.s32;
+  const uint32_t row = kViewCellTable + kViewCellRowSize * i;
+  const int32_t cell_base = static_cast<int32_t>(Load32(base, row));
+  const int32_t value = static_cast<int32_t>(Load32(base, row + 4));
+  const uint32_t shift = std::min<uint32_t>(Load32(base, row + 8), 31);
+  const int32_t cell =
+      static_cast<int32_t>(uint32_t(value) - uint32_t(j)) >> shift;  // wraps as the guest's subtract
+  const uint32_t pick = uint32_t(cell) + uint32_t(cell_base);
+  const uint32_t frame_number = Load8(base, Data(base, node) + 24 + pick);
+  Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {record, node}), frame_number << 24);
+}
+
+TB_GUEST_FUNCTION(ModelScaleSignSwitchStep) {
+  const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
+  const uint32_t data = Data(base, node);
+  const float zero = zero_of(base);
+  const float scale = LoadF32(base, record + 20);
+  const float a = LoadF32(base, data + 0), b = LoadF32(base, data + 4);
+  const bool on = (a * scale > zero || a == zero) && b * scale <= zero;
+  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  Store32(base, s, on ? 1 : 0);
+  SetChild(base, node, on ? Load32(base, data + 8) : 0);
+}

@@ -1,0 +1,220 @@
+// Walks of a record's node tree: the matrix pass that hands every node to the
+// step of its kind, the draw-time and refresh walks of the selector kinds
+// (7, 8, 9, 18, 23), and the plane test of the kind-9 ordering node. The tree is
+// shared by every copy of a model, so each walk first lets the selectors
+// relink the children from this record's state.
+#include "character_models/character_models.h"
+#include "character_models/node_tree.h"
+#include "core_math/math_types.h"
+#include "core_matrix/matrix.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::model_tree;
+
+float zero_of(const uint8_t* base) { return ImageFloat(base, kImageZero); }
+
+uint32_t state_word(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t node) {
+  return Load32(base, CallGuest(ctx, base, slots::ModelNodeState, {record, node}));
+}
+
+// The record of one key frame of an animation.
+uint32_t key_record(const uint8_t* base, uint32_t anim, uint32_t index_field_of_model, uint32_t model) {
+  const uint32_t size = Load16(base, anim + 14) >> 3;
+  const int32_t index = static_cast<int16_t>(Load16(base, model + index_field_of_model));
+  return Load32(base, anim) + static_cast<uint32_t>(index) * size;
+}
+
+// Points +52/+56 (or +100/+104) at the slot's key frame records; B only
+// when the slot sits between two key frames.
+void point_slot(uint8_t* base, uint32_t model, uint32_t anim_field, uint32_t a_index,
+                uint32_t fraction, uint32_t a_out) {
+  const uint32_t anim = Load32(base, model + anim_field);
+  Store32(base, model + a_out, key_record(base, anim, a_index, model));
+  // A NaN fraction counts as between frames.
+  if (!(LoadF32(base, model + fraction) == zero_of(base)))
+    Store32(base, model + a_out + 4, key_record(base, anim, a_index + 2, model));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ModelUpdateNodeTree) {
+  const uint32_t context = ctx.r3.u32, model = ctx.r4.u32;
+  WalkAll(base, FirstNode(base, model), [&](uint32_t node) {
+    switch (Kind(base, node)) {
+      case 1: CallGuest(ctx, base, slots::ModelPlacementMatrix, {context, model, node}); break;
+      case 2: CallGuest(ctx, base, slots::ModelBoneStep, {context, model, node}); break;
+      case 3: CallGuest(ctx, base, slots::ModelHingeStep, {context, model, node}); break;
+      case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {model, node}); break;
+      case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {model, node}); break;
+      case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {model, node}); break;
+      case 18: CallGuest(ctx, base, slots::ModelToggleNodeStep, {model, node}); break;
+      case 21: CallGuest(ctx, base, slots::ModelPartNodeStep, {context, model, node}); break;
+      case 23: CallGuest(ctx, base, slots::ModelSubModelNodeStep, {model, node}); break;
+      default: break;
+    }
+  });
+}
+
+TB_GUEST_FUNCTION(AnimUpdateMatrices) {
+  const uint32_t context = ctx.r3.u32, model = ctx.r4.u32;
+  if (Load32(base, model + 32) != 0) {
+    point_slot(base, model, 32, 48, 44, 52);
+    if (Load32(base, model + 84) != 0) point_slot(base, model, 84, 96, 92, 100);
+    if (const uint32_t pass = Load32(base, kMatrixPassRecord)) {
+      Store32(base, pass + 8, Load32(base, pass + 4));
+      Store32(base, pass + 0, 0);
+    }
+  }
+  CallGuest(ctx, base, slots::ModelTakePartMatrices, {context, model});
+}
+
+TB_GUEST_FUNCTION(ModelTakePartMatrices) {
+  const uint32_t context = ctx.r3.u32, record = ctx.r4.u32;
+  const uint32_t header = Load32(base, record + 8);
+  const int32_t parts = static_cast<int16_t>(Load16(base, header + 14));
+  const uint32_t block = Load32(base, context + 16);
+  Store32(base, record + 12, block);
+  Store32(base, context + 16, block + 64 * static_cast<uint32_t>(parts));
+  CallGuest(ctx, base, slots::ModelUpdateNodeTree, {context, record});
+}
+
+TB_GUEST_FUNCTION(ModelNodeScaledLength) {
+  const uint32_t record = ctx.r3.u32;
+  for (uint32_t node = ctx.r4.u32; node != 0; node = Parent(base, node)) {
+    int32_t field;
+    switch (Kind(base, node)) {
+      case 1: field = 8; break;
+      case 2: case 3: case 12: case 15: field = 24; break;
+      case 11: field = 64; break;
+      case 13: case 16: field = 20; break;
+      case 14: field = 12; break;
+      case 21: field = 16; break;
+      default: field = -1; break;
+    }
+    if (field < 0) continue;
+    ctx.f1.f64 = LoadF32(base, Data(base, node) + uint32_t(field)) * LoadF32(base, record + 20);
+    return;
+  }
+  ctx.f1.f64 = zero_of(base);
+}
+
+TB_GUEST_FUNCTION(ModelOrderNodeStep) {
+  const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
+  const uint32_t data = Data(base, node);
+  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  const uint32_t m = PartMatrix(base, record, NearestPart(base, node));
+  // Without a positioned node above it there is no frame to test in: the
+  // order stays as the state last chose.
+  if (m != 0) {
+    GuestFrame frame(ctx, 32);
+    const uint32_t n = frame.locals(), p = n + 16;
+    auto& normal = View<Vec3>(base, n);
+    const auto& row = [&](uint32_t at, uint32_t factor) {
+      const float k = LoadF32(base, data + factor);
+      normal.x = LoadF32(base, m + at) * k;
+      normal.y = LoadF32(base, m + at + 4) * k;
+      normal.z = LoadF32(base, m + at + 8) * k;
+    };
+    switch (Load16(base, data + 32)) {
+      case 0:
+        normal = View<Vec3>(base, data + 12);
+        CallGuest(ctx, base, slots::MatrixRotateVector, {m, n});
+        break;
+      case 0x100: row(0, 12); break;
+      case 0x200: row(16, 16); break;
+      case 0x300: row(32, 20); break;
+      default: {
+        const float zero = zero_of(base);
+        normal.x = zero;
+        normal.y = zero;
+        normal.z = zero;
+      }
+    }
+    View<Vec3>(base, p) = View<Vec3>(base, data);
+    CallGuest(ctx, base, slots::MatrixTransformPoint, {m, p});
+    const auto& pt = View<Vec3>(base, p);
+    const float d = FusedMulAdd(normal.x, pt.x, FusedMulAdd(normal.y, pt.y, normal.z * pt.z));
+    Store32(base, s, zero_of(base) > d ? 1 : 0);
+  }
+  CallGuest(ctx, base, slots::ModelOrderChildLists, {node, Load32(base, s)});
+}
+
+TB_GUEST_FUNCTION(ModelDrawNodeStep) {
+  const uint32_t context = ctx.r3.u32, record = ctx.r4.u32, node = ctx.r5.u32;
+  switch (Kind(base, node)) {
+    case 8: CallGuest(ctx, base, slots::ModelToggleNodeUpdate, {record, node}); break;
+    case 9:
+      CallGuest(ctx, base, slots::ModelOrderChildLists, {node, state_word(ctx, base, record, node)});
+      break;
+    case 12: CallGuest(ctx, base, slots::DrawModelNodeKind12, {context, record, node}); break;
+    case 18: CallGuest(ctx, base, slots::ModelToggleNodeStep, {record, node}); break;
+    case 23: CallGuest(ctx, base, slots::ModelSubModelNodeStep, {record, node}); break;
+    default: break;
+  }
+}
+
+TB_GUEST_FUNCTION(ModelWalkNodes) {
+  const uint32_t context = ctx.r3.u32, record = ctx.r4.u32;
+  WalkAll(base, FirstNode(base, record), [&](uint32_t node) {
+    CallGuest(ctx, base, slots::ModelDrawNodeStep, {context, record, node});
+  });
+}
+
+TB_GUEST_FUNCTION(ModelRefreshSubtreeSelectors) {
+  const uint32_t record = ctx.r3.u32, start = ctx.r4.u32;
+  uint32_t node = Child(base, start);
+  while (node != 0) {
+    bool enter = true;
+    const uint32_t kind = Kind(base, node);
+    switch (kind) {
+      case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {record, node}); break;
+      case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {record, node}); break;
+      case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {record, node}); break;
+      case 23: CallGuest(ctx, base, slots::ModelSubModelNodeStep, {record, node}); break;
+      default: enter = !(IsPositioned(kind) || (kind >= 11 && kind <= 16)); break;
+    }
+    if (enter && Child(base, node) != 0) {
+      node = Child(base, node);
+      continue;
+    }
+    // Climb, ending on the way back to the start node.
+    for (;;) {
+      if (node == start) return;
+      if (const uint32_t next = Next(base, node)) {
+        node = next;
+        break;
+      }
+      node = Parent(base, node);
+      if (node == 0) return;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(ModelRefreshSelectors) {
+  const uint32_t record = ctx.r3.u32;
+  WalkAll(base, FirstNode(base, record), [&](uint32_t node) {
+    switch (Kind(base, node)) {
+      case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {record, node}); break;
+      case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {record, node}); break;
+      case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {record, node}); break;
+      case 18: CallGuest(ctx, base, slots::ModelToggleNodeStep, {record, node}); break;
+      case 23: CallGuest(ctx, base, slots::ModelSubModelNodeStep, {record, node}); break;
+      default: break;
+    }
+  });
+}
+
+TB_GUEST_FUNCTION(ModelFirstNodeOfKind) {
+  const uint32_t kind = ctx.r4.u32;
+  const uint32_t first = FirstNode(base, ctx.r3.u32);
+  uint32_t found = 0;
+  for (uint32_t node = first ? NextInWalk(base, first) : 0; node != 0; node = NextInWalk(base, node)) {
+    if (Kind(base, node) == kind) {
+      found = node;
+      break;
+    }
+  }
+  ctx.r3.u64 = found;
+}

@@ -1,0 +1,222 @@
+// Where a model stands and which part matrix a node uses: the root's position
+// and heading, part lookups, the kind-21 part step, the eye direction, and
+// the small tree queries of the character and object code.
+#include <cmath>
+
+#include "character_models/character_models.h"
+#include "character_models/node_tree.h"
+#include "core_math/math_types.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "game_main/game_main.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::model_tree;
+
+constexpr uint32_t kRootKind = 1;
+constexpr uint32_t kPlayerViewIndex = 4420;
+
+float zero_of(const uint8_t* base) { return ImageFloat(base, kImageZero); }
+
+uint32_t root_state(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t node) {
+  return CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+}
+
+// Part field of a positioned kind for the variant (0x100 / 0x200 pick the
+// second / third matrix of a joint).
+int32_t part_for_variant(const uint8_t* base, uint32_t node, uint32_t variant) {
+  const uint32_t kind = Kind(base, node);
+  if (kind != 2 && kind != 3) return MainPart(base, node);
+  const uint32_t field = variant == 0x200 ? 18 : variant == 0x100 ? 16 : 14;
+  return static_cast<int16_t>(Load16(base, Data(base, node) + field));
+}
+
+uint32_t root_matrix(const uint8_t* base, uint32_t record) {
+  const uint32_t first = FirstNode(base, record);
+  return first ? PartMatrix(base, record, NearestPart(base, first)) : 0;
+}
+
+// Adds `d` to a heading in [0, K) and wraps it once.
+float turn_heading(float heading, float d, float full) {
+  float r = heading + d;
+  if (!(r < full)) r -= full;
+  return r;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ModelFindPartNumber) {
+  const uint32_t variant = ctx.r4.u32;
+  int32_t part = -1;
+  for (uint32_t node = ctx.r3.u32; node != 0; node = Parent(base, node)) {
+    if (IsPositioned(Kind(base, node))) {
+      part = part_for_variant(base, node, variant);
+      break;
+    }
+  }
+  ctx.r3.u64 = static_cast<uint64_t>(int64_t(part));
+}
+
+TB_GUEST_FUNCTION(ModelPartMatrix) {
+  const uint32_t record = ctx.r3.u32;
+  const int32_t part =
+      static_cast<int32_t>(CallGuest(ctx, base, slots::ModelFindPartNumber, {ctx.r4.u32, ctx.r5.u32}));
+  ctx.r3.u64 = PartMatrix(base, record, part);
+}
+
+TB_GUEST_FUNCTION(ModelRootMatrix) { ctx.r3.u64 = root_matrix(base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(ModelRootPosition) {
+  const uint32_t record = ctx.r3.u32, node = ctx.r4.u32, out = ctx.r5.u32;
+  auto& o = View<Vec3>(base, out);
+  switch (Kind(base, node)) {
+    case kRootKind: {
+      o = View<RootState>(base, root_state(ctx, base, record, node)).position;
+      break;
+    }
+    case 2: case 3: case 21: o = View<Vec3>(base, Data(base, node)); break;
+    default: {
+      const float zero = zero_of(base);
+      o.x = zero;
+      o.y = zero;
+      o.z = zero;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(ModelGetRootPosition) {
+  const uint32_t record = ctx.r3.u32, out = ctx.r4.u32;
+  CallGuest(ctx, base, slots::ModelRootPosition, {record, FirstNode(base, record), out});
+}
+
+TB_GUEST_FUNCTION(ModelSetNodePosition) {
+  const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
+  const Vec3 in = View<Vec3>(base, ctx.r5.u32);
+  switch (Kind(base, node)) {
+    case kRootKind: {
+      auto& root = View<RootState>(base, root_state(ctx, base, record, node));
+      const float dx = in.x - root.position.x;
+      const float dz = in.z - root.position.z;
+      root.position = in;
+      // The key points move with the root in the ground plane only.
+      for (Vec3* key : {&root.key_b, &root.key_a, &root.prev_key_b, &root.prev_key_a}) {
+        key->x += dx;
+        key->z += dz;
+      }
+      break;
+    }
+    case 2: case 3: case 21: View<Vec3>(base, Data(base, node)) = in; break;
+    default: break;
+  }
+}
+
+TB_GUEST_FUNCTION(ModelSetRootPosition) {
+  const uint32_t record = ctx.r3.u32, in = ctx.r4.u32;
+  CallGuest(ctx, base, slots::ModelSetNodePosition, {record, FirstNode(base, record), in});
+}
+
+TB_GUEST_FUNCTION(ModelSetRootAngle) {
+  const uint32_t record = ctx.r3.u32;
+  const float a = static_cast<float>(ctx.f1.f64);
+  const uint32_t first = FirstNode(base, record);
+  if (first == 0 || Kind(base, first) != kRootKind) return;
+  auto& root = View<RootState>(base, root_state(ctx, base, record, first));
+  const float full = ImageFloat(base, kImageTwoPi);
+  float d = a - root.angle;
+  if (d < zero_of(base)) d += full;
+  root.angle_a = turn_heading(root.angle_a, d, full);
+  root.angle_b = turn_heading(root.angle_b, d, full);
+  root.angle = a;
+}
+
+TB_GUEST_FUNCTION(ModelUpdateRootNode) {
+  const uint32_t model = ctx.r3.u32;
+  const uint32_t first = FirstNode(base, model);
+  if (first != 0 && Kind(base, first) == kRootKind)
+    CallGuest(ctx, base, slots::ModelRootMotionStep, {model, first});
+}
+
+TB_GUEST_FUNCTION(ModelPartNodeStep) {
+  const uint32_t context = ctx.r3.u32, record = ctx.r4.u32, node = ctx.r5.u32;
+  const uint32_t data = Data(base, node);
+  GuestFrame frame(ctx, 128);
+  const uint32_t scratch = frame.locals();
+  uint32_t target = WritablePart(base, record, MainPart(base, node));
+  if (target == 0) target = scratch + 64;  // outside the block: built and dropped
+  const uint32_t parent = ParentMatrix(base, context, record, node);
+  if (parent == 0) {
+    CallGuest(ctx, base, slots::MatrixTranslation, {data, target});
+    return;
+  }
+  CallGuest(ctx, base, slots::MatrixTranslation, {data, scratch});
+  CallGuest(ctx, base, slots::MatrixMultiply, {parent, scratch, target});
+}
+
+TB_GUEST_FUNCTION(ModelEyeDirection) {
+  const uint32_t record = ctx.r3.u32;
+  auto& out = View<Vec3>(base, ctx.r4.u32);
+  const float scale = LoadF32(base, record + 20);
+  const uint32_t w = root_matrix(base, record);
+  if (w != 0) {
+    const float vx = -LoadF32(base, w + 48), vy = -LoadF32(base, w + 52), vz = -LoadF32(base, w + 56);
+    const float len = std::sqrt(FusedMulAdd(vx, vx, FusedMulAdd(vz, vz, vy * vy)));
+    if (len > zero_of(base)) {
+      const float f = ImageFloat(base, kImageOne) / (scale * len);
+      out.x = vx * f;
+      out.y = vy * f;
+      out.z = vz * f;
+      return;
+    }
+  }
+  // No root matrix, or the root at the origin: straight ahead.
+  const float zero = zero_of(base);
+  out.x = zero;
+  out.y = zero;
+  out.z = ImageFloat(base, kImageOne) / scale;
+}
+
+TB_GUEST_FUNCTION(ModelFindNodeByPart) {
+  const uint32_t record = ctx.r3.u32;
+  const int32_t part = ctx.r4.s32;
+  uint32_t found = 0;
+  const uint32_t first = FirstNode(base, record);
+  for (uint32_t node = first ? NextInWalk(base, first) : 0; node != 0; node = NextInWalk(base, node)) {
+    if (IsPositioned(Kind(base, node)) && MainPart(base, node) == part) {
+      found = node;
+      break;
+    }
+  }
+  ctx.r3.u64 = found;
+}
+
+TB_GUEST_FUNCTION(ModelRootStateValue) {
+  const uint32_t record = ctx.r3.u32;
+  const uint32_t first = FirstNode(base, record);
+  if (first != 0 && Kind(base, first) == kRootKind)
+    ctx.f1.f64 = View<RootState>(base, root_state(ctx, base, record, first)).angle;
+  else
+    ctx.f1.f64 = zero_of(base);
+}
+
+TB_GUEST_FUNCTION(ModelEffectiveScale) {
+  const uint32_t record = ctx.r3.u32;
+  const uint32_t header = Load32(base, record + 8);
+  ctx.f1.f64 = LoadF32(base, record + 20) * LoadF32(base, header + 16);
+}
+
+TB_GUEST_FUNCTION(ModelToggleNodeUpdate) {
+  const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
+  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  SetChild(base, node, Load32(base, s) != 0 ? Load32(base, Data(base, node) + 8) : 0);
+}
+
+TB_GUEST_FUNCTION(ModelRootNegatedZ) {
+  const uint32_t m = root_matrix(base, ctx.r3.u32);
+  ctx.f1.f64 = m == 0 ? zero_of(base) : -LoadF32(base, m + 56);
+}
+
+TB_GUEST_FUNCTION(SetCurrentPlayerViewIndex) {
+  Store32(base, Load32(base, game_main::kCurrentPlayer) + kPlayerViewIndex, ctx.r3.u32);
+}

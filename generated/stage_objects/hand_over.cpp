@@ -1,0 +1,91 @@
+// Small object steps: an object put in a character's hand, a sequence
+// block pointed at a built-in sequence, arrival conditions met by a landing
+// item, and a release record given back when its object comes to rest.
+#include "active_objects/active_objects.h"
+#include "characters/characters.h"
+#include "game_audio/game_audio.h"
+#include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kAttachPositionOnly = 0x20000000;  // object flag word +8
+constexpr uint32_t kSecondHand = 0x10000000;
+constexpr uint32_t kPairWithOtherHand = 0x80000000;
+constexpr uint32_t kHandNodes[2] = {3, 5};
+constexpr int32_t kBoundPadBase = 10000;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PutObjectInCharacterHand) {
+  const uint32_t object = ctx.r3.u32, character = ctx.r4.u32;
+  const uint32_t position = Load32(base, object + 16), model = Load32(base, object + 20);
+  ctx.r3.u64 = 1;
+  if (position == 0 || model == 0) return;
+  auto& holder = View<CharacterRecord>(base, character);
+  const uint32_t flags = Load32(base, object + 8);
+  if ((flags & kAttachPositionOnly) != 0) {
+    CallGuest(ctx, base, slots::AttachChildPosition, {position, holder.position.get()});
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const uint32_t hand = (flags & kSecondHand) != 0 ? 1 : 0;
+  if (holder.held[hand].get() != 0) {
+    rex::GetLogger("world")->debug("World: hand {} of character {:#x} already holds an object", hand, character);
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t carrier_model = holder.model.get();
+  const uint32_t nodes = Load32(base, Load32(base, carrier_model + 8) + 8);
+  Store32(base, model + 24, carrier_model);
+  Store32(base, model + 28, Load32(base, nodes + 4 * kHandNodes[hand]));
+  holder.held[hand] = position;
+  const uint32_t other = holder.held[1 - hand].get();
+  if ((flags & kPairWithOtherHand) != 0 && other != 0) {
+    const uint32_t partner = View<PositionRecord>(base, other).owner.get();
+    Store32(base, object + 132, partner);
+    Store8(base, object + 129, Load8(base, partner + 128));
+    Store8(base, partner + 129, Load8(base, object + 128));
+    Store32(base, partner + 132, object);
+  }
+  CallGuest(ctx, base, slots::AttachChildPosition, {position, holder.position.get()});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(SelectBuiltinSequence) {
+  const uint32_t block = ctx.r3.u32, index = ctx.r4.u32;
+  auto& b = View<SequenceBlock>(base, block);
+  b.sequence = Load32(base, kBuiltinSequenceTable + 4 * (index < kBuiltinSequenceCount ? index : 0));
+  b.index = 0;
+}
+
+TB_GUEST_FUNCTION(MarkArrivalConditions) {
+  const int32_t item = static_cast<int32_t>(ctx.r3.u32);
+  const uint8_t room = static_cast<uint8_t>(ctx.r4.u32);
+  for (uint32_t c = Load32(base, kArrivalConditionListWord); c != 0; c = Load32(base, c + 16)) {
+    if (Load32(base, c + 12) != 0 || static_cast<int32_t>(Load32(base, c + 4)) != item) continue;
+    const int32_t pad = static_cast<int32_t>(Load32(base, c + 8));
+    // A negative pad number names no record of either table.
+    if (pad < 0) continue;
+    const uint32_t table = Load32(base, pad < kBoundPadBase ? kSetupPadsWord : kSetupBoundPadsWord);
+    if (table == 0) continue;
+    const uint32_t record = pad < kBoundPadBase ? table + 44u * static_cast<uint32_t>(pad)
+                                                : table + 68u * static_cast<uint32_t>(pad - kBoundPadBase);
+    const uint32_t ground = Load32(base, record + 40);
+    if (ground != 0 && Load8(base, ground + 3) == room) Store32(base, c + 12, 1);
+  }
+}
+
+TB_GUEST_FUNCTION(FreeReleaseRecord) {
+  auto& r = View<ReleaseRecord>(base, ctx.r3.u32);
+  if ((r.flags.get() & kReleaseHasSounds) != 0) {
+    for (unsigned k = 0; k < 2; ++k) {
+      const uint32_t slot = r.sounds[k].get();
+      if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0)
+        CallGuest(ctx, base, slots::StopSound, {slot});
+    }
+  }
+  r.flags = r.flags.get() | kReleaseFree;
+}

@@ -1,0 +1,109 @@
+// Which rooms an object lies in: its model's box turned by its matrix and
+// moved to its place, widened by a margin, handed to the collision geometry.
+#include <algorithm>
+
+#include "active_objects/active_objects.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kGroundRoomOnly = 0x00020000;  // object set-up flag word +12
+constexpr uint16_t kBoxNode = 10;
+constexpr uint32_t kRoomLimit = kMaxThingRooms;
+
+float box_bound(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t box, uint32_t matrix) {
+  CallGuest(ctx, base, slot, {box, matrix});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlaceObject) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t position = Load32(base, object + 16);
+  if (position == 0) return;  // not in play: no rooms to keep up to date
+  CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
+  if ((Load32(base, object + 12) & kGroundRoomOnly) != 0) {
+    auto& p = View<PositionRecord>(base, position);
+    const uint32_t ground = p.triangle.get();
+    if (ground != 0) {
+      p.rooms[0] = Load8(base, ground + 3);
+      p.rooms[1] = kNoRoom;
+    } else {
+      p.rooms[0] = kNoRoom;
+    }
+  } else if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object}); box != 0) {
+    const uint32_t matrix = object + 24;
+    const float margin = ImageFloat(base, kPlacementMargin);
+    float lo[3], hi[3];
+    lo[0] = box_bound(ctx, base, slots::BoxMinX, box, matrix) - margin;
+    lo[1] = box_bound(ctx, base, slots::BoxMinY, box, matrix);
+    lo[2] = box_bound(ctx, base, slots::BoxMinZ, box, matrix) - margin;
+    hi[0] = box_bound(ctx, base, slots::BoxMaxX, box, matrix) + margin;
+    hi[1] = box_bound(ctx, base, slots::BoxMaxY, box, matrix);
+    hi[2] = box_bound(ctx, base, slots::BoxMaxZ, box, matrix) + margin;
+    const float radius = std::max({ImageFloat(base, kConstA80), -lo[0], -lo[2], hi[0], hi[2]});
+    GuestFrame frame(ctx, 32);
+    const uint32_t min_at = frame.locals(), max_at = frame.locals() + 16;
+    for (unsigned k = 0; k < 3; ++k) {
+      const float at = LoadF32(base, object + 88 + 4 * k);
+      StoreF32(base, min_at + 4 * k, lo[k] + at);
+      StoreF32(base, max_at + 4 * k, hi[k] + at);
+    }
+    ctx.f1.f64 = radius;
+    CallGuest(ctx, base, slots::PositionPlacementUpdate, {position, min_at, max_at});
+  }
+  CallGuest(ctx, base, slots::UpdatePositionRoomsB, {position});
+}
+
+TB_GUEST_FUNCTION(PositionPlacementUpdate) {
+  const uint32_t position = ctx.r3.u32, min_at = ctx.r4.u32, max_at = ctx.r5.u32;
+  const double radius = ctx.f1.f64;
+  GuestFrame frame(ctx, 48, 9);
+  const uint32_t ground = frame.locals(), count = frame.locals() + 4, list = frame.locals() + 8;
+  Store32(base, count, 0);
+  const auto& p = View<PositionRecord>(base, position);
+  if ((p.flags & kPositionFlagRoomsFromOwner) == 0) {
+    Store32(base, ground, p.triangle.get());
+    ctx.f1.f64 = p.x.get();
+    ctx.f2.f64 = p.z.get();
+    ctx.f3.f64 = radius;
+    CallGuest(ctx, base, slots::PlacementCollisionQuery, {ground, min_at, max_at, list, count, kRoomLimit});
+  } else {
+    uint32_t source = position + 48;
+    const uint32_t owner = p.owner.get();
+    if (IsObjectThing(p.type) && owner != 0 && (Load32(base, owner + 100) & kObjectLoose) != 0) {
+      const uint32_t linked = Load32(base, owner + 108);
+      if (linked != 0 && (Load8(base, linked + 3) & 0x08) != 0) source = linked + 204;
+    }
+    uint32_t n = 0;
+    for (; n < kRoomLimit && Load8(base, source + n) != kNoRoom; ++n) Store32(base, list + 4 * n, Load8(base, source + n));
+    Store32(base, count, n);
+  }
+  CallGuest(ctx, base, slots::PlacementGeometryTest, {min_at, max_at, list, count, kRoomLimit});
+  // The geometry keeps to the limit; the room bytes hold no more in any case.
+  const uint32_t n = std::min(Load32(base, count), kRoomLimit);
+  auto& q = View<PositionRecord>(base, position);
+  for (uint32_t i = 0; i < n; ++i) q.rooms[i] = static_cast<uint8_t>(Load32(base, list + 4 * i));
+  q.rooms[n] = kNoRoom;
+}
+
+TB_GUEST_FUNCTION(ModelInstanceQuery) {
+  const uint32_t header = ctx.r3.u32;
+  const uint32_t first = Load32(base, header);
+  const auto box_child = [&](uint32_t node) -> uint32_t {
+    for (uint32_t child = Load32(base, node + 20); child != 0; child = Load32(base, child + 12))
+      if (Load16(base, child) == kBoxNode) return Load32(base, child + 4);
+    return 0;
+  };
+  uint32_t data = 0;
+  if (first != 0) {
+    data = box_child(first);
+    const uint32_t first_child = Load32(base, first + 20);
+    if (data == 0 && first_child != 0) data = box_child(first_child);
+  }
+  ctx.r3.u64 = data;
+}

@@ -1,0 +1,197 @@
+// Geometric tests on the things of the world: a point in an outline, an
+// edge that separates two outlines, a door's opening class, the screen area
+// of a thing's rooms, and the nearest thing a segment hits.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "core_matrix/matrix.h"
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+struct Vertex {
+  float x, z;
+};
+Vertex vertex(const uint8_t* base, uint32_t vertices, int32_t i) {
+  return {LoadF32(base, vertices + 8u * i), LoadF32(base, vertices + 8u * i + 4)};
+}
+
+constexpr uint32_t kSkipInSegmentTests = 0x02000000;  // object set-up flag word +12
+constexpr uint32_t kObjectNotHit = 0x00000008;        // object state word +100
+constexpr uint16_t kCharacterNoCollision = 0x0100;    // character word +18
+constexpr uint8_t kObjectDisabled = 0x20;             // object byte +2
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PointInOutline) {
+  const uint32_t point = ctx.r3.u32, vertices = ctx.r4.u32;
+  const int32_t n = static_cast<int32_t>(ctx.r5.u32);
+  const float zero = ImageFloat(base, kConstA80);
+  const float px = LoadF32(base, point), pz = LoadF32(base, point + 8);
+  int side = 0;  // 0 undecided, 1 above, -1 below
+  for (int32_t i = 0; i < n; ++i) {
+    const Vertex a = vertex(base, vertices, i), b = vertex(base, vertices, (i + 1) % n);
+    const float c = (b.z - a.z) * (px - a.x) - (b.x - a.x) * (pz - a.z);
+    if (c == zero) continue;
+    if (side == 0) {
+      side = c > zero ? 1 : -1;
+    } else if ((side > 0 && c < zero) || (side < 0 && c > zero)) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+  }
+  ctx.r3.u64 = n >= 1;
+}
+
+TB_GUEST_FUNCTION(PolygonEdgeSeparates) {
+  const uint32_t a_at = ctx.r3.u32, b_at = ctx.r5.u32;
+  const int32_t na = static_cast<int32_t>(ctx.r4.u32), nb = static_cast<int32_t>(ctx.r6.u32);
+  const double d0 = ImageDouble(base, kDoubleZero);
+  GuestFrame frame(ctx, 16);
+  const uint32_t point = frame.locals();
+  for (int32_t i = 0; i < na; ++i) {
+    const int32_t next = (i + 1) % na;
+    const Vertex ai = vertex(base, a_at, i), an = vertex(base, a_at, next);
+    const double ex = static_cast<double>(an.z) - ai.z, ez = static_cast<double>(ai.x) - an.x;
+    if (ex == d0 && ez == d0) {
+      StoreF32(base, point, ai.x);
+      StoreF32(base, point + 4, ImageFloat(base, kConstA80));
+      StoreF32(base, point + 8, ai.z);
+      if (CallGuest(ctx, base, slots::PointInOutline, {point, b_at, static_cast<uint32_t>(nb)}) != 0) {
+        ctx.r3.u64 = 0;
+        return;
+      }
+      continue;
+    }
+    const auto line = [&](Vertex v) { return v.x * ex + v.z * ez; };
+    const double d = line(ai);
+    double r = d0;
+    for (int32_t k = (next + 1) % na; k != i; k = (k + 1) % na) {
+      r = line(vertex(base, a_at, k));
+      if (r != d) break;
+    }
+    bool separates = true;
+    for (int32_t j = 0; j < nb && separates; ++j) {
+      const double v = line(vertex(base, b_at, j));
+      if (r == d) r = d + (d - v);
+      if ((v < d && r < d) || (v > d && r > d)) separates = false;
+    }
+    if (separates) {
+      ctx.r3.u64 = 1;
+      return;
+    }
+  }
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(DoorOpeningClass) {
+  const uint32_t door = View<PositionRecord>(base, ctx.r3.u32).owner.get();
+  const float open = LoadF32(base, door + 180);
+  uint32_t c = kDoorFullyOpen;
+  if (!(open > ImageFloat(base, kConstA80)))
+    c = kDoorShut;
+  else if (LoadF32(base, door + 132) > open)
+    c = kDoorPartlyOpen;
+  if ((Load32(base, door + 12) & 0x20000000) != 0) c += kDoorClassBit;
+  ctx.r3.u64 = c;
+}
+
+TB_GUEST_FUNCTION(PositionRoomBounds) {
+  const uint32_t position = ctx.r3.u32, out = ctx.r4.u32;
+  GuestFrame frame(ctx, 48);
+  const uint32_t rooms = frame.locals(), rect = frame.locals() + 32;
+  CallGuest(ctx, base, slots::PositionTypeStep, {position, rooms});
+  bool any = false;
+  for (uint32_t w = rooms;; w += 4) {
+    const int32_t room = static_cast<int32_t>(Load32(base, w));
+    if (room < 0) break;
+    if (CallGuest(ctx, base, slots::DrawPassHelper7709, {static_cast<uint32_t>(room), rect}) == 0) continue;
+    for (uint32_t k = 0; k < 4; ++k) {
+      const float q = LoadF32(base, rect + 4 * k), o = LoadF32(base, out + 4 * k);
+      if (!any || (k < 2 && q < o) || (k >= 2 && q > o)) StoreF32(base, out + 4 * k, q);
+    }
+    any = true;
+  }
+  ctx.r3.u64 = any;
+}
+
+TB_GUEST_FUNCTION(SegmentHitsRoomThings) {
+  const uint32_t skip = ctx.r3.u32, start = ctx.r4.u32, end = ctx.r5.u32, mask = ctx.r6.u32;
+  const uint32_t hit_a = ctx.r7.u32, hit_b = ctx.r8.u32, rooms = ctx.r9.u32;
+  const uint32_t alt = CallGuest(ctx, base, slots::GetAltControlRecord, {});
+  float d[3];
+  for (unsigned k = 0; k < 3; ++k) d[k] = LoadF32(base, end + 4 * k) - LoadF32(base, start + 4 * k);
+  const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (length == ImageFloat(base, kConstA80)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  GuestFrame frame(ctx, 64, 10);
+  const uint32_t dir = frame.locals(), view_start = dir + 16, view_dir = dir + 32, nearest = dir + 48;
+  const float scale = ImageFloat(base, kConstAD8) / length;
+  for (unsigned k = 0; k < 3; ++k) StoreF32(base, dir + 4 * k, d[k] * scale);
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  CallGuest(ctx, base, slots::MatrixTransformPointTo, {view, start, view_start});
+  CallGuest(ctx, base, slots::MatrixRotateVectorTo, {view, dir, view_dir});
+  StoreF32(base, nearest, length);
+  if (mask == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::GatherRoomThings, {rooms});
+  const uint32_t table = Load32(base, kRoomQueryListWord);
+  bool hit = false;
+  for (uint32_t e = table;; e += 2) {
+    const int16_t index = static_cast<int16_t>(Load16(base, e));
+    if (index < 0) break;
+    const uint32_t record = PositionAddress(index);
+    if (record == skip) continue;
+    const auto& p = View<PositionRecord>(base, record);
+    const uint32_t owner = p.owner.get();
+    uint32_t answer = 0;
+    if (IsObjectThing(p.type)) {
+      if ((Load32(base, owner + 100) & kObjectNotHit) != 0 || (Load32(base, owner + 12) & kSkipInSegmentTests) != 0)
+        continue;
+      bool taken = p.type == kThingDoor
+                       ? (mask & kKindDoors) != 0 || (CallGuest(ctx, base, slots::DoorOpeningClass, {record}) & mask) != 0
+                       : (mask & kKindPlainObjects) != 0;
+      if (record == alt && (Load8(base, owner + 2) & kObjectDisabled) != 0) taken = false;
+      if (!taken) continue;
+      SetStackArgument(base, ctx, 9, hit_b);
+      SetStackArgument(base, ctx, 10, nearest);
+      ctx.f1.f64 = length;
+      answer = CallGuest(ctx, base, slots::ObjectSegmentHit, {owner, start, end, dir, view_start, view_dir, hit_a});
+    } else if (p.type == kThingCharacter) {
+      if ((Load16(base, owner + 18) & kCharacterNoCollision) != 0 || (mask & kKindCharacters) == 0) continue;
+      SetStackArgument(base, ctx, 9, nearest);
+      ctx.f1.f64 = length;
+      answer = CallGuest(ctx, base, slots::CharacterSegmentHit, {owner, start, dir, view_start, view_dir, hit_a, hit_b});
+    } else if (p.type == kThingPlayerBody) {
+      const int32_t index_of = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {record}));
+      const uint32_t player = index_of >= 0 && index_of < 4 ? Load32(base, kWorldPlayerSlots + 4u * index_of) : 0;
+      if (player == 0 || Load32(base, player + 432) == 0) continue;
+      if (owner != 0) {
+        if ((mask & kKindPlayers) == 0) continue;
+        SetStackArgument(base, ctx, 9, nearest);
+        ctx.f1.f64 = length;
+        answer = CallGuest(ctx, base, slots::CharacterSegmentHit, {owner, start, dir, view_start, view_dir, hit_a, hit_b});
+      } else {
+        answer = CallGuest(ctx, base, slots::PlayerBodySegmentHit, {record, start, end, dir, hit_a, hit_b, nearest});
+      }
+    }
+    if (answer != 0) hit = true;
+  }
+  if (hit) {
+    for (unsigned k = 0; k < 3; ++k) {
+      Store32(base, kSegmentHitDirection + 4 * k, Load32(base, dir + 4 * k));
+      Store32(base, kSegmentHitViewDirection + 4 * k, Load32(base, view_dir + 4 * k));
+    }
+  }
+  ctx.r3.u64 = hit;
+}

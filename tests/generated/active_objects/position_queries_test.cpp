@@ -1,0 +1,107 @@
+#include "active_objects/active_objects.h"
+#include "characters/characters.h"
+#include "game_hooks/game_hooks.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+#include "support/world_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+class PositionQueriesTest : public WorldBench {
+ protected:
+  static constexpr uint32_t kOut = kFixture, kOwner = kFixture + 0x1000, kGround = kFixture + 0x2000;
+  std::vector<int32_t> Words(uint32_t at) const {
+    std::vector<int32_t> out;
+    for (;; at += 4) {
+      out.push_back(static_cast<int32_t>(ReadU32(at)));
+      if (out.back() < 0 || out.size() > 8) return out;
+    }
+  }
+};
+
+TEST_F(PositionQueriesTest, OutlinesComeFromTheThingsOwnRoutine) {
+  auto& objects = Double(slots::ObjectCollisionData, [](PPCContext& c, uint8_t* b) { Store32(b, c.r5.u32, 4); });
+  auto& characters = Double(slots::CharacterCollisionOutline);
+  auto& hook = Double(slots::PlayerOutlineHook);
+  auto& player = Double(slots::PlayerCollisionOutline, [](PPCContext& c, uint8_t* b) { Store32(b, c.r5.u32, 6); });
+  const uint32_t v = kOut, n = kOut + 4, top = kOut + 8, bottom = kOut + 12;
+  struct Case {
+    uint8_t type;
+    uint32_t count;
+  };
+  for (Case c : {Case{kThingDoor, 4}, Case{kThingModelObject, 0}, Case{kThingPlayerBody, 0}, Case{kThingEffect, 0}}) {
+    WriteU32(v, 0x99);
+    WriteU32(n, 0x99);
+    const uint32_t p = PutPosition(base(), 1, {c.type, kOwner});
+    Call(slots::PositionCollisionData, {p, v, n, top, bottom});
+    EXPECT_EQ(ReadU32(n), c.count) << int(c.type);
+    EXPECT_EQ(ReadU32(v), 0u);
+  }
+  ASSERT_EQ(objects.count(), 1u);
+  EXPECT_EQ(objects.last().r[3], top);
+  EXPECT_EQ(objects.last().r[4], bottom);
+  EXPECT_EQ(hook.count(), 1u);  // the port's flag may leave the player out
+  EXPECT_EQ(player.count(), 0u);
+  Call(slots::PositionCollisionDataFull, {PutPosition(base(), 1, {kThingPlayerBody}), v, n});
+  EXPECT_EQ(ReadU32(n), 6u);
+  ASSERT_EQ(player.count(), 1u);
+  EXPECT_NE(player.last().r[3], 0u);  // heights go to words of its own
+  Call(slots::PositionCollisionData, {PutPosition(base(), 1, {kThingCharacter, kOwner}), v, n, top, bottom});
+  EXPECT_EQ(characters.count(), 1u);
+}
+
+TEST_F(PositionQueriesTest, RoomListsAsWords) {
+  WriteU8(kGround + 3, 12);
+  EXPECT_EQ((Call(slots::PositionTypeStep, {PutPosition(base(), 1, {kThingObject, 0, 0, 0, 0, {3, 9}, kGround}), kOut}),
+             Words(kOut)),
+            (std::vector<int32_t>{3, 9, -1}));
+  Call(slots::PositionTypeStep, {PutPosition(base(), 1, {kThingObject, 0, 0, 0, 0, {3, 9}, 0}), kOut});
+  EXPECT_EQ(Words(kOut), (std::vector<int32_t>{-1}));
+  Call(slots::PositionRoomList, {PutPosition(base(), 1, {kThingPlayerBody, 0, 0, 0, 0, {3, 9}, kGround}), kOut});
+  EXPECT_EQ(Words(kOut), (std::vector<int32_t>{12, -1}));
+}
+
+TEST_F(PositionQueriesTest, SwitchesAndSizes) {
+  auto& chars = Double(slots::CharacterSetCollidable);
+  auto& players = Double(slots::SetPlayerCollidable);
+  auto& objects = Double(slots::SetObjectEnabled);
+  for (uint8_t type : {kThingCharacter, kThingPlayerBody, kThingObject, kThingDoor, kThingModelObject, kThingEffect})
+    Call(slots::SetPositionEnabled, {PutPosition(base(), 1, {type, kOwner}), 2});
+  ASSERT_EQ(chars.count(), 1u);
+  EXPECT_EQ(chars.last().r[0], kOwner);
+  EXPECT_EQ(chars.last().r[1], 2u);  // any non-zero switches on
+  EXPECT_EQ(players.count(), 1u);
+  EXPECT_EQ(objects.count(), 3u);
+
+  for (uint32_t a : {kOut, kOut + 4, kOut + 8}) WriteF32(a, 9.0f);
+  Call(slots::PositionSizeValues, {PutPosition(base(), 1, {kThingEffect}), kOut, kOut + 4, kOut + 8});
+  EXPECT_EQ(ReadF32(kOut), 0.0f);
+  EXPECT_EQ(ReadF32(kOut + 4), 9.0f);
+  EXPECT_EQ(ReadF32(kOut + 8), 9.0f);
+  auto& model = Double(slots::ModelHeaderVector36);
+  Call(slots::PositionSizeValues, {PutPosition(base(), 1, {kThingCharacter, kOwner}), kOut, kOut + 4, kOut + 8});
+  ASSERT_EQ(model.count(), 1u);
+  EXPECT_EQ(model.last().r[0], kOwner);
+}
+
+TEST_F(PositionQueriesTest, BaseHeights) {
+  WriteF32(kOwner + 172, 2.5f);
+  EXPECT_EQ(Call(slots::PositionBaseHeight, {PutPosition(base(), 1, {kThingCharacter, kOwner})}).f32(), 2.5f);
+  const uint32_t player = kFixture + 0x3000;
+  WriteU32(kWorldPlayerSlots + 4, player);
+  WriteF32(player + 376, 1.25f);
+  int32_t index = 1;
+  Double(slots::FindPlayerIndexByObject, [&](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(index); });
+  const uint32_t body = PutPosition(base(), 2, {kThingPlayerBody});
+  EXPECT_EQ(Call(slots::PositionBaseHeight, {body}).f32(), 1.25f);
+  index = -1;
+  EXPECT_EQ(Call(slots::PositionBaseHeight, {body}).f32(), 0.0f);
+  EXPECT_EQ(Call(slots::PositionBaseHeight, {PutPosition(base(), 3, {kThingObject})}).f32(), 0.0f);
+}
+
+}  // namespace
