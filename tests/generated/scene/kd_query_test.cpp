@@ -509,3 +509,31 @@ TEST_F(KdQueryTest, TheDataCheckAcceptsBuiltMeshesAndRefusesReadsOutsideOrLinksB
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KdQueryTest, SphereSweepsReportAllHitsOnceOrStopAtTheFirst) {
+  const auto tris = tb::test::RandomTriangles(9, 600, -20, 20, 8);
+  for (bool interval : {false, true}) {
+    KdMeshOptions o;
+    o.interval_nodes = interval, o.leaf_triangles = 2;
+    const KdMesh m = Build(tris, o);
+    const F3 c{-25, -1, 0.5f}, motion{50, 2.5f, -1};
+    Sphere(c, 1.5f, motion);
+    uint32_t brute_hits;
+    BruteSphere(m, c, 1.5f, motion, &brute_hits);
+    ASSERT_GT(brute_hits, 3u);
+    ASSERT_EQ(QuerySphere(m, 2), 1u);
+    // Without stamps (interval nodes) a shared triangle may come twice.
+    if (interval) {
+      EXPECT_GE(HitCount(), brute_hits);
+    } else {
+      EXPECT_EQ(HitCount(), brute_hits);
+    }
+    ASSERT_EQ(QuerySphere(m, 0), 1u);
+    EXPECT_GE(HitCount(), 1u);
+    EXPECT_LT(HitCount(), brute_hits);
+  }
+}
+
+}  // namespace
