@@ -537,3 +537,29 @@ TEST_F(KdQueryTest, SphereSweepsReportAllHitsOnceOrStopAtTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// RayQuery clears the statistics words and BoxQuery leaves them: that tells
+// which entry a mesh query chose.
+TEST_F(KdQueryTest, ShortMotionsAreSearchedAsOneStandingBox) {
+  const auto tris = tb::test::RandomTriangles(9, 100, -5, 5, 3);
+  const KdMesh m = Build(tris, {});
+  auto moving = [&]() { return ReadU32(s::kKdQuery + 92) != 77u; };
+  struct Case {
+    float length;
+    bool moving;
+  } cases[] = {{0.5f, false}, {0.51f, true}, {0.25f, false}};  // the threshold is 0.5
+  for (const Case& c : cases) {
+    WriteU32(s::kKdQuery + 92, 77);
+    Segment({0, 0, -1}, {0, 0, -1 + c.length});
+    QuerySegment(m, 1);
+    EXPECT_EQ(moving(), c.moving) << "segment " << c.length;
+    WriteU32(s::kKdQuery + 92, 77);
+    Sphere({0, 0, -1}, 0.5f, {0, 0, c.length});
+    QuerySphere(m, 1);
+    EXPECT_EQ(moving(), c.moving) << "sphere moving " << c.length << " with radius 0.5";
+  }
+}
+
+}  // namespace

@@ -219,6 +219,12 @@ TEST_F(ModelQueryTest, AUniformScaleKeepsASphereAndASegmentIsCarriedIntoTheFrame
   EXPECT_EQ(ReadF32(hits_ + 64), -1.0f) << "corners stay in the node's frame";
   ResetRecord(0, 4);
   EXPECT_EQ(Ray({2.5f, 0, 4}, {2.5f, 0, -4}), 0u) << "outside the scaled quad";
+  // Any difference from the identity takes the converted path, however small.
+  Identity(frame_);
+  WriteF32(frame_ + 48, 1e-7f);
+  ResetRecord(0, 4);
+  ASSERT_EQ(Ray({0.5f, 0, 4}, {0.5f, 0, -4}), 1u);
+  EXPECT_EQ(ReadF32(hits_ + 48), 1e-7f) << "the hit carries the converted shape's frame";
 }
 
 class SkinQueryTest : public ModelQueryTest {
