@@ -131,11 +131,18 @@ class TreeWriter {
 
   void IntervalNode(uint32_t at, Box cell, const std::vector<uint32_t>& ids, uint32_t depth) {
     const Box content = bounds(tris_, ids);
-    const unsigned k = longest(content);
-    // A node that trims empty space around the content comes first, in one
-    // of the two single-child forms by depth.
-    const float span = cell.max[k] - cell.min[k];
-    if (span > 0 && (content.max[k] - content.min[k]) < 0.6f * span) {
+    // A node that trims empty space around the content comes first, on the
+    // axis where the cell is emptiest, in one of the two single-child forms
+    // by depth.
+    unsigned t = 0;
+    float ratio = 2.0f;
+    for (unsigned j = 0; j < 3; ++j) {
+      const float span = cell.max[j] - cell.min[j];
+      const float r = span > 0 ? (content.max[j] - content.min[j]) / span : 1.0f;
+      if (r < ratio) ratio = r, t = j;
+    }
+    if (ratio < 0.6f) {
+      const unsigned k = t;
       uint8_t b_lo, b_hi;
       float q_lo, q_hi;
       Quantise(cell, k, content.min[k], content.max[k], b_lo, b_hi, q_lo, q_hi);
@@ -158,9 +165,11 @@ class TreeWriter {
           rex::Store8(w_.base, at + 8, b_hi);
           rex::Store32(w_.base, at + 4, 0);
         }
+        ++mesh_.single_child;
         return Node(child_at, child, ids, depth + 1);
       }
     }
+    const unsigned k = longest(content);
     std::vector<std::pair<float, uint32_t>> order;
     for (uint32_t i : ids) order.push_back({tri_min(tris_[i], k) + tri_max(tris_[i], k), i});
     std::sort(order.begin(), order.end());

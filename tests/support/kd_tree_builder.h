@@ -43,6 +43,7 @@ struct KdMesh {
   // section by section in index order.
   std::vector<std::vector<KdTriangle>> decoded;
   uint32_t leaves = 0, interior = 0;
+  uint32_t single_child = 0;  // interval nodes of one child (both forms)
 };
 
 // Lays the mesh out from guest address `at` (16-byte aligned) on. The image

@@ -255,6 +255,9 @@ TEST_F(KdQueryTest, NearestSegmentHitsMatchBruteForceAndTheDoubleOracle) {
     o.interval_nodes = f.interval, o.vertex_format = f.vertex_format, o.shift = f.shift, o.sections = f.sections;
     const KdMesh m = Build(tris, o);
     ASSERT_GT(m.interior, 50u);
+    if (f.interval) {
+      ASSERT_GT(m.single_child, 10u) << "both single-child node forms are searched";
+    }
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> p(-110, 110), shortp(-3, 3);
     uint32_t hits = 0, oracle_checked = 0;
