@@ -76,3 +76,9 @@ TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
 TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 // () -> the record under the player's alternate control, or 0.
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
+// (): one kill by the current player in the statistics.
+TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
+// (): the second statistics counter.
+TB_DECLARE_GUEST(ItemInfoFlagTest, 0x820A6688)
+// (item, counter): one hit of the item in the mission statistics.
+TB_DECLARE_GUEST(BumpItemStatistic, 0)
