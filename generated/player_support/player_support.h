@@ -76,3 +76,52 @@ TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
 TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 // () -> the record under the player's alternate control, or 0.
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
+
+// The current player's ground, view position and view orientation.
+// (a, b, c, start triangle, start point m)
+TB_DECLARE_GUEST(PlayerGroundStep, 0x820B00A8)
+// (f1 speed base, f2 speed, f3 side offset)
+TB_DECLARE_GUEST(ViewOrientStep, 0x820B23B0)
+// (f1 speed ratio, f2 side offset)
+TB_DECLARE_GUEST(ViewSwayStep, 0x820AEB80)
+// (animation, mirror, f1 start, f2 speed)
+TB_DECLARE_GUEST(StartViewAnimation, 0x820AF258)
+TB_DECLARE_GUEST(PickIdleSwayTarget, 0x820AE560)
+// (offset)
+TB_DECLARE_GUEST(SmoothViewOffset, 0x820AE800)
+// () -> f1 player +700
+TB_DECLARE_GUEST(PlayerSwayIntensity, 0x820B3CD0)
+TB_DECLARE_GUEST(PlayerViewPositionStep, 0x820B2608)
+// Pane geometry and the view tint of the current player.
+TB_DECLARE_GUEST(PlayerPaneWidth, 0x820B2CE8)
+TB_DECLARE_GUEST(PlayerPaneHeight, 0x820B2DE8)
+TB_DECLARE_GUEST(PlayerPaneTop, 0x820B2EE8)
+// () -> f1
+TB_DECLARE_GUEST(PlayerViewBarAmount, 0x820B1940)
+TB_DECLARE_GUEST(GameSetupValueIsTwo, 0x820B2CB8)
+// (c1, c2, c3, f1 opacity); (unused, c1, c2, c3, f1 duration, f2 opacity).
+TB_DECLARE_GUEST(SetViewTint, 0x820B2028)
+TB_DECLARE_GUEST(StartViewTintFade, 0x820B2050)
+TB_DECLARE_GUEST(PlayerUpdatePreStep, 0x820B2130)
+// (f1 target, f2 duration)
+TB_DECLARE_GUEST(StartZoomRampTimed, 0x820B14A0)
+
+// Services of the update built elsewhere.
+TB_DECLARE_GUEST(PlayerExplosionStep, 0x820B29E0)
+TB_DECLARE_GUEST(PlayerAngleStep, 0x820B2878)
+TB_DECLARE_GUEST(EndMissionToFrontEnd, 0x820AE4D0)
+// (hand, item)
+TB_DECLARE_GUEST(ChangeHandItem, 0x820A7508)
+TB_DECLARE_GUEST(PlayerLoopSoundStep, 0x820B19A0)
+// () -> f1 the motion animation's phase
+TB_DECLARE_GUEST(PlayerControlModelStep, 0x820AF2E0)
+// (f1 phase, f2 speed, f3 sway blend, f4 turn rate)
+TB_DECLARE_GUEST(HandSwayStep, 0x820A76E8)
+TB_DECLARE_GUEST(PlayerFootprintUpdate, 0x820B3F80)
+// (f1 speed base): picks the motion animation.
+TB_DECLARE_GUEST(ChooseViewAnimation, 0x820AF0B0)
+// (f1 target speed)
+TB_DECLARE_GUEST(RampViewAnimationSpeed, 0x820AF2B8)
+// (f1 factor); (forward, up): the smoothing of the view vectors.
+TB_DECLARE_GUEST(SetViewSmoothing, 0x820AEAB8)
+TB_DECLARE_GUEST(SmoothViewVectors, 0x820AE8E0)
