@@ -65,7 +65,7 @@ TB_DECLARE_GUEST(GetCurrentPlayerControlLayout, 0x820C2B08)
 // -> 0 while several players are present and this one's input is held
 TB_DECLARE_GUEST(PlayerInputAllowed, 0)
 // -> option 13 of the primary player: 1, 2 or 0
-TB_DECLARE_GUEST(GetPrimaryOption13, 0x820C30E8)
+TB_DECLARE_GUEST(GetPrimaryOption13, 0x820C31D0)
 TB_DECLARE_GUEST(CurrentPlayerNetValue, 0x820CA520)
 TB_DECLARE_GUEST(ModifierStateWord, 0)
 
