@@ -125,3 +125,27 @@ TB_DECLARE_GUEST(RampViewAnimationSpeed, 0x820AF2B8)
 // (f1 factor); (forward, up): the smoothing of the view vectors.
 TB_DECLARE_GUEST(SetViewSmoothing, 0x820AEAB8)
 TB_DECLARE_GUEST(SmoothViewVectors, 0x820AE8E0)
+// Record accessors and small queries. (player) -> f1 +376; (player) -> f1
+// the eye level.
+TB_DECLARE_GUEST(GetPlayerFloat376, 0x820B3C78)
+TB_DECLARE_GUEST(PlayerEyeLevel, 0x820B3C80)
+// () -> f1 the heading in radians.
+TB_DECLARE_GUEST(CurrentPlayerHeadingRadians, 0x820B3CE0)
+TB_DECLARE_GUEST(GetCurrentPlayerByte4998, 0x820B3D58)
+// (value); () -> the shared game word.
+TB_DECLARE_GUEST(SetSharedGameWord, 0x820B3D68)
+TB_DECLARE_GUEST(GetSharedGameWord, 0x820B3D78)
+// () -> the area index of the player's room.
+TB_DECLARE_GUEST(PlayerRoomKind, 0x820B3D88)
+// () -> address of the view position / view room fields.
+TB_DECLARE_GUEST(PlayerViewPosition, 0x820B3DC0)
+TB_DECLARE_GUEST(PlayerViewRoom, 0x820B3DE0)
+// (body object, value): the player taken out of tests or put back.
+TB_DECLARE_GUEST(SetPlayerPositionEnabled, 0x820B3E10)
+TB_DECLARE_GUEST(GetCurrentPlayerFloat488, 0x820B40B0)
+// () -> the view-mode word.
+TB_DECLARE_GUEST(GetControlStateWord, 0x820B0268)
+TB_DECLARE_GUEST(SetCurrentPlayerFlag752, 0x820B1AC0)
+TB_DECLARE_GUEST(ToggleCurrentPlayerByte1764, 0x820AE540)
+// () -> f1 the motion animation's root travel per frame.
+TB_DECLARE_GUEST(GetStageSettingFloat, 0x820AF3A0)
