@@ -83,3 +83,5 @@ TB_DECLARE_GUEST(GetPlayerOptionBit18, 0x820C3050)
 TB_DECLARE_GUEST(GetPrimaryOption11, 0x820C30E8)
 // () -> the word at 0x830633D0.
 TB_DECLARE_GUEST(ReadWord3063D0, 0x821393A0)
+// () -> f1 the zoom of the current zoom step.
+TB_DECLARE_GUEST(CurrentZoomStepValue, 0x820C35E8)

@@ -50,7 +50,9 @@ TB_DECLARE_GUEST(PadResponseCurveD, 0x820B1E28)
 TB_DECLARE_GUEST(LookScaleA, 0)
 TB_DECLARE_GUEST(LookScaleB, 0)
 // (f1 view field): starts a view-field ramp toward it.
-TB_DECLARE_GUEST(PadOptionLeaf, 0x820B14D0)
+TB_DECLARE_GUEST(StartZoomRamp, 0x820B14D0)
+// (): the zoom ramp toward the current zoom step.
+TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
 TB_DECLARE_GUEST(PlayerViewportSelect, 0x820B1650)
 // (bits, clear) on player flag word B.
 TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsB, 0x820A64C0)
