@@ -120,10 +120,11 @@ TB_DECLARE_GUEST(PlayerControlModelStep, 0x820AF2E0)
 // (f1 phase, f2 speed, f3 sway blend, f4 turn rate)
 TB_DECLARE_GUEST(HandSwayStep, 0x820A76E8)
 TB_DECLARE_GUEST(PlayerFootprintUpdate, 0x820B3F80)
-// (f1 speed base): picks the motion animation.
-TB_DECLARE_GUEST(ChooseViewAnimation, 0x820AF0B0)
-// (f1 target speed)
-TB_DECLARE_GUEST(RampViewAnimationSpeed, 0x820AF2B8)
+// (f1 speed): picks the slow or fast motion cycle; (f1 x) sets its speed.
+TB_DECLARE_GUEST(CycleAnimSelect, 0x820AF0B0)
+TB_DECLARE_GUEST(CycleAnimSetSpeed, 0x820AF2B8)
+// (hand): the hand's next random sway control point.
+TB_DECLARE_GUEST(HandSwayNextPoint, 0x820A6B98)
 // (f1 factor); (forward, up): the smoothing of the view vectors.
 TB_DECLARE_GUEST(SetViewSmoothing, 0x820AEAB8)
 TB_DECLARE_GUEST(SmoothViewVectors, 0x820AE8E0)

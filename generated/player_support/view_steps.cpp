@@ -259,11 +259,10 @@ TB_GUEST_FUNCTION(ViewOrientStep) {
       }
       current(base).s(1352, 0);
     }
-    const float half = k(base, 0x0A84);
-    CallWithFloats(ctx, base, slots::RampViewAnimationSpeed, {}, {half * half, zero});
+    CallWithFloats(ctx, base, slots::CycleAnimSetSpeed, {}, {k(base, 0x0A84)});
     CallWithFloats(ctx, base, slots::ViewSwayStep, {}, {zero, zero});
   } else {
-    CallWithFloats(ctx, base, slots::ChooseViewAnimation, {}, {b});
+    CallWithFloats(ctx, base, slots::CycleAnimSelect, {}, {b});
     const float s = b != zero ? v / b : zero;
     CallWithFloats(ctx, base, slots::ViewSwayStep, {}, {s, h});
   }

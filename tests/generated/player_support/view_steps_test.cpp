@@ -39,8 +39,8 @@ class ViewStepsTest : public GuestBench {
     WriteF32(kPlayerStatsRecords + 100, 2.0f);  // eye-level scale s
 
     log_ = std::make_unique<CallLog>();
-    log_->Watch(*this, {&slots::AnimAdvance, &slots::ModelUpdateRootNode, &slots::ChooseViewAnimation,
-                        &slots::RampViewAnimationSpeed, &slots::AnimStart, &slots::SetViewSmoothing,
+    log_->Watch(*this, {&slots::AnimAdvance, &slots::ModelUpdateRootNode, &slots::CycleAnimSelect,
+                        &slots::CycleAnimSetSpeed, &slots::AnimStart, &slots::SetViewSmoothing,
                         &slots::ModelSetRootPosition});
     log_->Watch(*this, slots::SmoothViewVectors, [this](PPCContext& c, uint8_t* b) {
       for (uint32_t i = 0; i < 3; ++i) {
@@ -396,7 +396,7 @@ TEST_F(ViewSwayTest, FinalVectorsTurnWithTheYaw) {
   EXPECT_NEAR(f0[1], 0.0f, 1e-5f);
   EXPECT_NEAR(std::hypot(f90[0], f90[2]), 1.0f, 1e-5f);
   EXPECT_NEAR(player().view_up[1], 1.0f, 1e-5f);
-  EXPECT_FLOAT_EQ(static_cast<float>(log_->Calls("ChooseViewAnimation").back().f[0]), 1.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(log_->Calls("CycleAnimSelect").back().f[0]), 1.0f);
 }
 
 }  // namespace
