@@ -73,7 +73,7 @@ TB_DECLARE_GUEST(PlayerAimMatrix, 0x820B0A20)
 TB_DECLARE_GUEST(PlayerBodyPoseProbe, 0x820B0F50)
 
 // (position, out vertices, out count, out top, out bottom): the player's outline.
-TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
+TB_DECLARE_GUEST(PlayerCollisionShape, 0x820B3E90)
 // (body position, on): the player's collision switched.
 TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 // () -> the record under the player's alternate control, or 0.
@@ -152,3 +152,19 @@ TB_DECLARE_GUEST(SetCurrentPlayerFlag752, 0x820B1AC0)
 TB_DECLARE_GUEST(ToggleCurrentPlayerByte1764, 0x820AE540)
 // () -> f1 the motion animation's root travel per frame.
 TB_DECLARE_GUEST(GetStageSettingFloat, 0x820AF3A0)
+// Accessors of the current player and the player-support words.
+// (out x, out y) <- +4256, +4260.
+TB_DECLARE_GUEST(GetCurrentPlayerFloats4256, 0x820A4950)
+TB_DECLARE_GUEST(GetAltControlMode, 0x820B1010)
+// (value) -> +748.
+TB_DECLARE_GUEST(OptionPlayerLeaf, 0x820B1990)
+// () -> the effective stance.
+TB_DECLARE_GUEST(ShotPlayerLeaf, 0x820B0088)
+TB_DECLARE_GUEST(ObjectPlayerTestB, 0x820B08E8)
+// (f1 value) -> the shared game float.
+TB_DECLARE_GUEST(SetSharedGameFloat, 0x820B3C68)
+TB_DECLARE_GUEST(CurrentPlayerGaugeNonNegative, 0x820B3CA8)
+TB_DECLARE_GUEST(SetCurrentPlayerByte4998, 0x820B3D48)
+// (f1 scale): the player scale and its reciprocal.
+TB_DECLARE_GUEST(PlayerStageSetupLeaf, 0x820B3C20)
+TB_DECLARE_GUEST(PlayerSupportNoOp, 0x820B193C)

@@ -1,4 +1,6 @@
 // One-line reads and writes of the player record and a few shared words.
+#include <algorithm>
+
 #include "characters/characters.h"
 #include "game_menus/game_menus.h"
 #include "player_control/pad_control.h"
@@ -74,3 +76,76 @@ TB_GUEST_FUNCTION(ToggleCurrentPlayerByte1764) {
 }
 TB_GUEST_FUNCTION(GetStageSettingFloat) { answer_float(ctx, LoadF32(base, frame::kRootTravel)); }
 TB_GUEST_FUNCTION(StageDefaultsInit) { Store32(base, kStageDefaultsWord, kStageDefaults); }
+
+namespace {
+constexpr uint32_t kSharedGameFloat = 0x824240C8;
+constexpr uint32_t kPlayerScale = 0x824240CC;
+constexpr uint32_t kPlayerScaleInverse = 0x824240D0;
+constexpr uint32_t kBodyHidden = 0x20000000;
+constexpr uint32_t kShapeTopLift = 0x82000B88;
+}  // namespace
+
+TB_GUEST_FUNCTION(GetCurrentPlayerFloats4256) {
+  const RecordWords p = current(base);
+  StoreF32(base, ctx.r3.u32, p.f(4256));
+  StoreF32(base, ctx.r4.u32, p.f(4260));
+}
+TB_GUEST_FUNCTION(GetAltControlMode) { answer(ctx, Load32(base, kAltControlMode)); }
+TB_GUEST_FUNCTION(GetAltControlRecord) {
+  answer(ctx, Load32(base, kAltControlMode) == 1 ? Load32(base, kAltControlRecord) : 0);
+}
+TB_GUEST_FUNCTION(OptionPlayerLeaf) { current(base).u(748, ctx.r3.u32); }
+TB_GUEST_FUNCTION(ShotPlayerLeaf) {
+  const RecordWords p = current(base);
+  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(std::min(p.s(416), p.s(8316))));
+}
+TB_GUEST_FUNCTION(ObjectPlayerTestB) {
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) return answer(ctx, current(base).u(580));
+  answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
+}
+TB_GUEST_FUNCTION(SetSharedGameFloat) { StoreF32(base, kSharedGameFloat, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_FUNCTION(CurrentPlayerGaugeNonNegative) {
+  answer(ctx, current(base).f(508) < ImageFloat(base, kConstA80) ? 0 : 1);
+}
+TB_GUEST_FUNCTION(SetCurrentPlayerByte4998) { Store8(base, current(base).address + 4998, ctx.r3.u32 & 0xFF); }
+TB_GUEST_FUNCTION(PlayerSupportNoOp) {}
+
+TB_GUEST_FUNCTION(PlayerCollisionShape) {
+  const uint32_t position = ctx.r3.u32, outline = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32;
+  const uint32_t bottom = ctx.r7.u32;
+  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {position}));
+  // A body no present player owns has no shape to give.
+  const uint32_t player = index >= 0 && index < static_cast<int32_t>(kMaxLocalPlayers)
+                              ? PlayerRecordAddress(base, static_cast<uint32_t>(index))
+                              : 0;
+  if (player == 0) {
+    Store32(base, count, 0);
+    return;
+  }
+  const RecordWords p{base, player};
+  const uint32_t record = Load32(base, position + 8);
+  const bool hidden = record != 0 && (Load32(base, record + 20) & kBodyHidden) != 0;
+  if (p.u(432) == 0 || (CallGuest(ctx, base, slots::CountPlayers, {}) != 1 && p.s(480) != 0) || p.s(128) == 1 ||
+      hidden) {
+    Store32(base, count, 0);
+    return;
+  }
+  Store32(base, count, 4);
+  Store32(base, outline, player + 436);
+  StoreF32(base, bottom, p.f(372));
+  const float inner = p.f(420) + p.f(8252);
+  const float middle = p.f(396) + inner;
+  const float sum = p.f(372) + middle;
+  StoreF32(base, top, ImageFloat(base, kShapeTopLift) + sum);
+}
+
+TB_GUEST_FUNCTION(PlayerStageSetupLeaf) {
+  const float scale = static_cast<float>(ctx.f1.f64);
+  const float inverse = ImageFloat(base, kConstAD8) / scale;
+  const float ratio = inverse * LoadF32(base, kPlayerScale);
+  const RecordWords p = current(base);
+  p.f(1460, p.f(1460) * ratio);
+  p.f(1468, p.f(1468) * ratio);
+  StoreF32(base, kPlayerScale, scale);
+  StoreF32(base, kPlayerScaleInverse, inverse);
+}

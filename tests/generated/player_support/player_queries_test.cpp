@@ -202,5 +202,71 @@ TEST_F(PlayerQueriesTest, TintFadeStepsToTheTargetsExactly) {
   EXPECT_FLOAT_EQ(player().field_ramp_value, 0.75f);
 }
 
+TEST_F(PlayerQueriesTest, CollisionShapeOnlyForAPresentCollidablePlayer) {
+  constexpr uint32_t kOutline = 0x40150000, kCount = kOutline + 4, kTop = kOutline + 8, kBottom = kOutline + 12;
+  int32_t index = 0;
+  uint32_t players = 1;
+  Double(slots::FindPlayerIndexByObject, [&](PPCContext& c, uint8_t*) {
+    c.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(index));
+  });
+  Double(slots::CountPlayers, [&](PPCContext& c, uint8_t*) { c.r3.u64 = players; });
+  WriteF32(0x82000B88, 0.5f);
+  words().u(432, 1);
+  words().f(372, 1.0f);
+  words().f(396, 2.0f);
+  words().f(420, 4.0f);
+  words().f(8252, 8.0f);
+  auto shape = [&] {
+    WriteU32(kOutline, 0xAAAA);
+    WriteU32(kCount, 0);
+    EXPECT_FALSE(Call(slots::PlayerCollisionShape, {kBody, kOutline, kCount, kTop, kBottom}).stopped);
+    return ReadU32(kCount);
+  };
+  EXPECT_EQ(shape(), 4u);
+  EXPECT_EQ(ReadU32(kOutline), kRecord + 436);
+  EXPECT_FLOAT_EQ(ReadF32(kBottom), 1.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kTop), 15.5f);
+  player().death_state = 1;
+  EXPECT_EQ(shape(), 4u);  // dead counts only with two or more players
+  players = 2;
+  EXPECT_EQ(shape(), 0u);
+  EXPECT_EQ(ReadU32(kOutline), 0xAAAAu);
+  player().death_state = 0;
+  words().s(128, 1);
+  EXPECT_EQ(shape(), 0u);
+  words().s(128, 0);
+  WriteU32(kBody + 8, kCharacter);
+  WriteU32(kCharacter + 20, 0x20000000);
+  EXPECT_EQ(shape(), 0u);
+  WriteU32(kCharacter + 20, 0);
+  index = -1;
+  EXPECT_EQ(shape(), 0u);
+}
+
+TEST_F(PlayerQueriesTest, SmallAccessorsOfTheCurrentPlayer) {
+  WriteU32(kAltControlRecord, 0x40170000);
+  for (uint32_t mode : {0u, 1u, 2u}) {
+    WriteU32(kAltControlMode, mode);
+    EXPECT_EQ(Call(slots::GetAltControlRecord).u32(), mode == 1 ? 0x40170000u : 0u) << mode;
+  }
+  player().stance = 5;
+  player().headroom = 3;
+  EXPECT_EQ(Call(slots::ShotPlayerLeaf).s32(), 3);
+  player().stance = 3;
+  player().headroom = 5;
+  EXPECT_EQ(Call(slots::ShotPlayerLeaf).s32(), 3);
+  words().f(508, -0.5f);
+  EXPECT_EQ(Call(slots::CurrentPlayerGaugeNonNegative).u32(), 0u);
+  words().f(508, NAN);
+  EXPECT_EQ(Call(slots::CurrentPlayerGaugeNonNegative).u32(), 1u);
+  WriteF32(0x824240CC, 4.0f);
+  words().f(1460, 8.0f);
+  ASSERT_FALSE(Call(slots::PlayerStageSetupLeaf, {}, {2.0}).stopped);
+  EXPECT_FLOAT_EQ(words().f(1460), 16.0f);  // (1 / 2) x 4
+  EXPECT_FLOAT_EQ(ReadF32(0x824240D0), 0.5f);
+  ASSERT_FALSE(Call(slots::PlayerStageSetupLeaf, {}, {2.0}).stopped);
+  EXPECT_FLOAT_EQ(words().f(1460), 16.0f);
+}
+
 }  // namespace
 }  // namespace tb::test
