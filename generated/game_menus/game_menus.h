@@ -85,3 +85,5 @@ TB_DECLARE_GUEST(GetPrimaryOption11, 0x820C30E8)
 TB_DECLARE_GUEST(ReadWord3063D0, 0x821393A0)
 // () -> f1 the zoom of the current zoom step.
 TB_DECLARE_GUEST(CurrentZoomStepValue, 0x820C35E8)
+// (text id) -> the text's address.
+TB_DECLARE_GUEST(TextById, 0x82136AD8)

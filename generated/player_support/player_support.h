@@ -168,3 +168,17 @@ TB_DECLARE_GUEST(SetCurrentPlayerByte4998, 0x820B3D48)
 // (f1 scale): the player scale and its reciprocal.
 TB_DECLARE_GUEST(PlayerStageSetupLeaf, 0x820B3C20)
 TB_DECLARE_GUEST(PlayerSupportNoOp, 0x820B193C)
+// (): one kill by the current player in the statistics.
+TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
+// (): the second statistics counter.
+TB_DECLARE_GUEST(ItemInfoFlagTest, 0x820A6688)
+// (item, counter): one hit of the item in the mission statistics.
+TB_DECLARE_GUEST(BumpItemStatistic, 0)
+
+// Services of the player code that the AI commands call.
+// (f1 duration, f2 alpha): the tint fades from its colour to that alpha.
+TB_DECLARE_GUEST(StartViewTintAlphaFade, 0)
+// (ammo type) -> the pool plus the rounds loaded in hands that use it.
+TB_DECLARE_GUEST(AiHandItemQuery, 0)
+// () -> the statistics counter +108 of the current player.
+TB_DECLARE_GUEST(MissionStatsCounter, 0)

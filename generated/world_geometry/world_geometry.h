@@ -73,3 +73,5 @@ TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
 TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)
 // (out a, out b, out contact record of four points).
 TB_DECLARE_GUEST(PlayerShotCollisionTest, 0x8210FEF8)
+// (f1 fraction): the stage's two draw settings blended and applied.
+TB_DECLARE_GUEST(BlendDrawSettings, 0)
