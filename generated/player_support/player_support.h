@@ -63,6 +63,8 @@ TB_DECLARE_GUEST(SetCurrentPlayerWord4252, 0x820A4530)
 // Crosshair steps: A (f1 x, f2 y, f3 speed limit), B (f1 x, f2 y).
 TB_DECLARE_GUEST(PadAimHelperA, 0x820A47D8)
 TB_DECLARE_GUEST(PadAimHelperB, 0x820A4828)
+// (f1, f2 target, f3 crosshair factor, f4 hands factor).
+TB_DECLARE_GUEST(CrosshairAimUpdate, 0x820A4578)
 // (item, amount); (item) -> pool count; (hand) -> loaded rounds.
 TB_DECLARE_GUEST(GiveAmmoForItem, 0x820AABB0)
 TB_DECLARE_GUEST(GetAmmoCountForItem, 0x820A5620)
