@@ -184,3 +184,5 @@ TB_DECLARE_GUEST(StartViewTintAlphaFade, 0)
 TB_DECLARE_GUEST(AiHandItemQuery, 0)
 // () -> the statistics counter +108 of the current player.
 TB_DECLARE_GUEST(MissionStatsCounter, 0)
+// (animation, first frame, end frame, out three s32): the root's travel.
+TB_DECLARE_GUEST(AnimRootTravel, 0x820AF3C8)
