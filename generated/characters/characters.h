@@ -284,3 +284,22 @@ TB_DECLARE_GUEST(PositionRefreshAfterMove, 0x8211E6F8)
 TB_DECLARE_GUEST(ModelHeaderVector36, 0x821203D0)
 // (character, out vertices, out count, out top, out bottom).
 TB_DECLARE_GUEST(CharacterCollisionOutline, 0)
+
+// Routines the AI commands of 0x0E..0x78 call.
+// (character) -> 1 in action 4 or 5.
+TB_DECLARE_GUEST(CharacterIsDown, 0x82123708)
+// (character) -> non-zero when the line to the current player's body is clear.
+TB_DECLARE_GUEST(CharacterCanSeePlayer, 0x82122E28)
+// (character) -> non-zero when the current player can see the character.
+TB_DECLARE_GUEST(PlayerCanSeeCharacter, 0x82123080)
+// (character, n) -> n scaled down by the character's skill and the difficulty.
+TB_DECLARE_GUEST(CharacterSkillScaleCount, 0x821211C0)
+TB_DECLARE_GUEST(CharacterTwoLegClear, 0x82124CB0)
+// (character, r4) -> the attack in place (action 9) / toward side r4 (action 10).
+TB_DECLARE_GUEST(CharacterStartAttackInPlace, 0x82121420)
+TB_DECLARE_GUEST(CharacterStartAttackToSide, 0x82121730)
+TB_DECLARE_GUEST(CharacterResetAction, 0x821240B8)
+TB_DECLARE_GUEST(CharacterAnimEndStep, 0x82121388)
+TB_DECLARE_GUEST(CharacterDropAttachedObjects, 0x8211F190)
+// (position, room) -> the nearest usable route waypoint, 0 none.
+TB_DECLARE_GUEST(NearestRoutePad, 0)

@@ -76,3 +76,5 @@ TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
 TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 // () -> the record under the player's alternate control, or 0.
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
+// () -> f1 the current player's heading in radians.
+TB_DECLARE_GUEST(CurrentPlayerHeadingRadians, 0x820B3CE0)

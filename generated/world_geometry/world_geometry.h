@@ -68,3 +68,8 @@ TB_DECLARE_GUEST(PlacementGeometryTest, 0)
 TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
 // (room, hidden).
 TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
+
+// () -> f0 the view distance, f1 its square.
+TB_DECLARE_GUEST(DrawPassFloatAndSquare, 0x82117918)
+// (room, room) -> non-zero when the rooms see each other.
+TB_DECLARE_GUEST(CollisionCallbackFilter, 0x82113788)
