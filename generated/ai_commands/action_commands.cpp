@@ -224,33 +224,34 @@ TB_GUEST_FUNCTION(AiTryAttackB) {
 
 TB_GUEST_FUNCTION(AiTryAttackInPlace) {
   const uint32_t c = ctx.r3.u32;
-  ctx.r3.u64 = 0;
-  if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) return;
-  if (static_cast<int32_t>(Load32(base, kGameTicks) - static_cast<uint32_t>(chr(base, c).stamp200.get())) <=
-      kAttackInPlacePause) {
-    return;
-  }
-  if (player_distance_squared(ctx, base, c) < ImageFloat(base, kAttackInPlaceNearest)) return;
-  CallGuest(ctx, base, slots::CharacterStartAttackInPlace, {c, 1});
-  ctx.r3.u64 = 1;
+  const auto started = [&] {
+    if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) return false;
+    const uint32_t since = Load32(base, kGameTicks) - static_cast<uint32_t>(chr(base, c).stamp200.get());
+    if (static_cast<int32_t>(since) <= kAttackInPlacePause) return false;
+    if (player_distance_squared(ctx, base, c) < ImageFloat(base, kAttackInPlaceNearest)) return false;
+    CallGuest(ctx, base, slots::CharacterStartAttackInPlace, {c, 1});
+    return true;
+  }();
+  ctx.r3.u64 = started ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(AiTryAttackToSide) {
   const uint32_t c = ctx.r3.u32;
-  ctx.r3.u64 = 0;
-  if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) return;
-  if (player_distance_squared(ctx, base, c) < ImageFloat(base, kAttackToSideNearest)) return;
-  CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t side = 1 - (CallGuest(ctx, base, slots::RandomInt, {}) & 1);
-  for (const uint32_t s : {side, 1 - side}) {
-    ctx.f1.f64 = ImageFloat(base, kSideStepDistance);
-    if (CallGuest(ctx, base, slots::CharacterSideStepClear, {c, s}) != 0) {
-      CallGuest(ctx, base, slots::CharacterStartAttackToSide, {c, s});
-      ctx.r3.u64 = 1;
-      return;
+  const auto started = [&] {
+    if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) return false;
+    if (player_distance_squared(ctx, base, c) < ImageFloat(base, kAttackToSideNearest)) return false;
+    CallGuest(ctx, base, slots::RandomInt, {});
+    const uint32_t side = 1 - (CallGuest(ctx, base, slots::RandomInt, {}) & 1);
+    for (const uint32_t s : {side, 1 - side}) {
+      ctx.f1.f64 = ImageFloat(base, kSideStepDistance);
+      if (CallGuest(ctx, base, slots::CharacterSideStepClear, {c, s}) != 0) {
+        CallGuest(ctx, base, slots::CharacterStartAttackToSide, {c, s});
+        return true;
+      }
     }
-  }
-  ctx.r3.u64 = 0;
+    return false;
+  }();
+  ctx.r3.u64 = started ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(AiRetargetAttack) {

@@ -238,18 +238,21 @@ TB_GUEST_FUNCTION(AiActionFinished) {
 
 TB_GUEST_FUNCTION(AiStartObjectUse) {
   const uint32_t c = ctx.r3.u32;
-  uint32_t number = ctx.r4.u32 & 0xFFFF;
-  ctx.r3.u64 = 0;
-  if (number == kOwnPadOperand) {
-    number = CallGuest(ctx, base, slots::AiPadNumber, {c, number});
-    // A negative own number names no object.
-    if (static_cast<int32_t>(number) < 0) return;
-  }
-  if (!CharacterFreeForAction(base, c)) return;
-  const uint32_t object = CallGuest(ctx, base, slots::FindObjectById, {number});
-  if (object == 0 || CallGuest(ctx, base, slots::ObjectStateTest, {object}) == 0) return;
-  CallGuest(ctx, base, slots::CharacterStartObjectUse, {c});
-  ctx.r3.u64 = 1;
+  const uint32_t operand = ctx.r4.u32 & 0xFFFF;
+  const auto started = [&] {
+    uint32_t number = operand;
+    if (number == static_cast<uint32_t>(kOwnPadOperand)) {
+      number = CallGuest(ctx, base, slots::AiPadNumber, {c, number});
+      // A negative own number names no object.
+      if (static_cast<int32_t>(number) < 0) return false;
+    }
+    if (!CharacterFreeForAction(base, c)) return false;
+    const uint32_t object = CallGuest(ctx, base, slots::FindObjectById, {number});
+    if (object == 0 || CallGuest(ctx, base, slots::ObjectStateTest, {object}) == 0) return false;
+    CallGuest(ctx, base, slots::CharacterStartObjectUse, {c});
+    return true;
+  }();
+  ctx.r3.u64 = started ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(AiPlayerSightCheck) {
