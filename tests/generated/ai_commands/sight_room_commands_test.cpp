@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "command_bench.h"
 #include "world_geometry/world_geometry.h"
@@ -153,6 +154,34 @@ TEST_F(SightRoomCommandsTest, NearbyCharacters) {
   EXPECT_TRUE(Jumps(0x51, {W(5), B(9)}));
   EXPECT_EQ(Chr().target_id.get(), 2);
   EXPECT_FALSE(Jumps(0x51, {W(4), B(9)}));  // 10 is past 8
+}
+
+// The measures with the real angle routine: on the axes it needs only the
+// image's quarter-turn constants.
+TEST_F(SightRoomCommandsTest, BearingsAndDistanceWithTheAngleRoutine) {
+  const float pi = 3.14159265f;
+  WriteF32(kConstA80, 0);
+  WriteF32(0x82002ECC, pi / 2);
+  WriteF32(0x820036D0, pi);
+  WriteF32(0x820036D4, 3 * pi / 2);
+  WriteF32(kAiFullTurn, 2 * pi);
+  WriteF32(kAngleUnit, 0.05f);
+  double facing = 1.0;
+  Double(slots::ModelRootStateValue, AnswerFloat(facing));
+  Place(0, 5, 0, 5, 1);
+  PlaceBody(5, 0, 15, 1);  // straight along +z: angle 0
+  EXPECT_FLOAT_EQ(Call(slots::CharacterBearingToPlayer, {Slot(0)}).f32(), 2 * pi - 1.0f);
+  EXPECT_TRUE(Jumps(0x47, {B(106), B(9)}));
+  EXPECT_FALSE(Jumps(0x47, {B(105), B(9)}));
+  facing = 0.25;
+  PlaceBody(15, 0, 5, 1);  // along +x: a quarter turn
+  EXPECT_FLOAT_EQ(Call(slots::CharacterBearingToPlayer, {Slot(0)}).f32(), pi / 2 - 0.25f);
+  // From the player: the character lies along -x of the body, its heading 0.5.
+  double heading = 0.5;
+  Double(slots::CurrentPlayerHeadingRadians, AnswerFloat(heading));
+  EXPECT_FLOAT_EQ(Call(slots::AiBearingFromPlayer, {Slot(0)}).f32(), 3 * pi / 2 - 0.5f);
+  EXPECT_FLOAT_EQ(Call(slots::AiDistanceToPlayer, {Slot(0)}).f32(), 10.0f);
+  EXPECT_TRUE(Jumps(0x4C, {W(4), B(9)}));  // 10 > 8
 }
 
 }  // namespace
