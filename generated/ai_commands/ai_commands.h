@@ -75,8 +75,9 @@ inline constexpr uint32_t kAiFactors = 0x82C86D40;       // four floats
 inline constexpr uint32_t kAiSoundRecords = 0x83062C00;  // eight 24-byte records, handle at +0
 inline constexpr uint32_t kAiSoundRecordCount = 8;
 inline constexpr uint32_t kAiSoundRecordSize = 24;
-inline constexpr uint32_t kScriptRunners = 0x83062BB0;      // first runner record
-inline constexpr uint32_t kScriptRunnerCount = 0x83062BB4;  // s32
+// Placeholders until the image addresses of the runner words are known.
+inline constexpr uint32_t kScriptRunners = 0x82F3F100;      // first runner record
+inline constexpr uint32_t kScriptRunnerCount = 0x82F3F104;  // s32
 inline constexpr int16_t kScriptRunnerId = 254;
 inline constexpr int32_t kPlayerNoteRecentTicks = 120;
 inline constexpr uint32_t kRunnerPool = 1;
@@ -117,9 +118,12 @@ AiCommandFn GetAiCommand(uint8_t byte);
 // Installs a command and returns the one it replaces (tests put theirs back).
 AiCommandFn SetAiCommand(uint8_t byte, AiCommandFn fn);
 
-// Every command file enters its commands at start-up.
+// Every command file enters its commands at start-up; a byte entered by two
+// files is counted, so a test can catch two implementations of one command.
+void RegisterAiCommand(uint8_t byte, AiCommandFn fn);
+uint32_t AiCommandsEnteredTwice();
 struct AiCommandRegistrar {
-  AiCommandRegistrar(uint8_t byte, AiCommandFn fn) { SetAiCommand(byte, fn); }
+  AiCommandRegistrar(uint8_t byte, AiCommandFn fn) { RegisterAiCommand(byte, fn); }
 };
 #define TB_AI_COMMAND(byte, ...) \
   static const ::tb::AiCommandRegistrar tb_ai_command_##byte{byte, __VA_ARGS__};
@@ -181,8 +185,8 @@ inline constexpr uint32_t kModeAngles = 0x82004308;        // three floats: mode
 inline constexpr uint32_t kFarSide = 0x82004314;
 inline constexpr uint32_t kDamageMargin = 0x82004318;
 inline constexpr uint32_t kDamageScale = 0x8200431C;
-inline constexpr uint32_t kAiGameFloatA = 0x82F3F100;
-inline constexpr uint32_t kAiGameFloatB = 0x82F3F104;
+inline constexpr uint32_t kAiGameFloatA = 0x82F3F108;
+inline constexpr uint32_t kAiGameFloatB = 0x82F3F10C;
 
 // The record of a pad number, 0 when it names no pad: negative numbers (an
 // own pad that was never set) and tables the stage does not have.

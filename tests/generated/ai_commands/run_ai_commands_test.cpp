@@ -157,6 +157,8 @@ TEST_F(RunAiCommandsTest, ObjectsOfBothKindsRunTheirListsAndCharacterCommandsOnl
   }
 }
 
+TEST(AiCommandTable, EveryCommandHasOneImplementation) { EXPECT_EQ(AiCommandsEnteredTwice(), 0u); }
+
 TEST_F(RunAiCommandsTest, CommandsNotInstalledAdvanceByTheirLengthAndTestsMayInstallTheirs) {
   // Both bytes have commands in the game; taken out here they step over themselves.
   const AiCommandFn installed14 = SetAiCommand(0x14, nullptr);
