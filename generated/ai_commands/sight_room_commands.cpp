@@ -2,6 +2,7 @@
 // running character against the player, other characters and pads; with
 // the measures and pad routines they call.
 #include <cmath>
+#include <limits>
 
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
@@ -16,6 +17,9 @@ using namespace tb;
 namespace {
 
 constexpr uint32_t kLookedAround = 0x8;
+// The distance to a pad that does not exist: no comparison holds with it,
+// so neither the nearer nor the farther test jumps.
+constexpr double kNoPadDistance = std::numeric_limits<double>::quiet_NaN();
 
 CharacterRecord& chr(uint8_t* base, uint32_t address) { return View<CharacterRecord>(base, address); }
 
@@ -209,8 +213,7 @@ TB_GUEST_FUNCTION(CharacterBearingToPlayer) {
 TB_GUEST_FUNCTION(CharacterDistanceToPad) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t pad = own_pad_record(ctx, base, c, ctx.r4.u32);
-  // A missing pad is out of every reach.
-  ctx.f1.f64 = pad == 0 ? ImageFloat(base, kFarDistance) : distance(base, pad, chr(base, c).position.get() + 12);
+  ctx.f1.f64 = pad == 0 ? kNoPadDistance : distance(base, pad, chr(base, c).position.get() + 12);
 }
 
 TB_GUEST_FUNCTION(CharacterDistanceToCharacter) {
@@ -278,7 +281,7 @@ TB_GUEST_FUNCTION(AiPlayerDistanceToPad) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t pad = own_pad_record(ctx, base, c, ctx.r4.u32);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  ctx.f1.f64 = pad == 0 ? ImageFloat(base, kFarDistance) : distance(base, pad, body + 12);
+  ctx.f1.f64 = pad == 0 ? kNoPadDistance : distance(base, pad, body + 12);
 }
 
 TB_GUEST_FUNCTION(AiCharacterInPadRoom) {

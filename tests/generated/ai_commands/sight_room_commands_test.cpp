@@ -74,9 +74,12 @@ TEST_F(SightRoomCommandsTest, DistancesToPadsAndCharacters) {
   Chr().own_pad = -1;
   LogCapture log;
   EXPECT_FALSE(Jumps(0x52, {W(0xFFFF), W(9000), B(9)}));
+  EXPECT_FALSE(Jumps(0x53, {W(0), W(9000), B(9)}));
   EXPECT_TRUE(log.Contains("character 1 uses its own pad"));
+  EXPECT_FALSE(Jumps(0x4E, {B(0xFD), W(0), W(9000), B(9)}));
   WriteU32(kSetupSections + 24, 0);  // the stage has no pads
   EXPECT_FALSE(Jumps(0x52, {W(0xFFFF), W(5), B(9)}));
+  EXPECT_FALSE(Jumps(0x53, {W(0), W(5), B(9)}));
 }
 
 TEST_F(SightRoomCommandsTest, RoomsOfPadsCharactersAndThePlayer) {
