@@ -8,6 +8,8 @@
 #include "characters/characters.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
+#include "core_view/view.h"
+#include "stage_objects/stage_objects.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
@@ -17,6 +19,7 @@ using namespace tb;
 namespace {
 
 constexpr uint32_t kLookedAround = 0x8;
+constexpr uint32_t kAimRadiusScale = 0x82003720;
 // The distance to a pad that does not exist: no comparison holds with it,
 // so neither the nearer nor the farther test jumps.
 constexpr double kNoPadDistance = std::numeric_limits<double>::quiet_NaN();
@@ -314,4 +317,25 @@ TB_GUEST_FUNCTION(AiPadRoomFlag) {
   }
   const auto flag = static_cast<int8_t>(Load8(base, kRoomStateTable + kRoomStateSize * room_number(base, triangle)));
   ctx.r3.u64 = static_cast<uint32_t>(static_cast<int32_t>(flag));
+}
+
+TB_GUEST_FUNCTION(AiPlayerAimsAtCharacter) {
+  const uint32_t c = ctx.r3.u32;
+  if (CallGuest(ctx, base, slots::PlayerCanSeeCharacter, {c}) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t model = chr(base, c).model.get();
+  CallGuest(ctx, base, slots::ModelEffectiveScale, {model});
+  const float radius = result_float(ctx) * ImageFloat(base, kAimRadiusScale);
+  GuestFrame frame(ctx, 48);
+  const uint32_t origin = frame.locals();
+  const uint32_t direction = frame.locals() + 16;
+  const uint32_t root = frame.locals() + 32;
+  CallGuest(ctx, base, slots::ResetVectorAndPlayerMatrix, {origin, direction});
+  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  CallGuest(ctx, base, slots::MatrixTransformPoint, {view, root});
+  ctx.f1.f64 = radius;
+  CallGuest(ctx, base, slots::ObjectSpinStep, {origin, direction, root});
 }

@@ -312,3 +312,34 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
   }
   ctx.r3.u64 = seen;
 }
+
+TB_GUEST_FUNCTION(AiPlayerReachable) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t own = chr(base, c).position.get();
+  GuestFrame frame(ctx, 32);
+  const uint32_t triangle = frame.locals();
+  const uint32_t first = frame.locals() + 4;
+  const uint32_t second = frame.locals() + 16;
+  Store32(base, triangle, Load32(base, own + 24));
+  TB_CALL(ClearCollisionResult);
+  ctx.f1.f64 = LoadF32(base, own + 12);
+  ctx.f2.f64 = LoadF32(base, own + 20);
+  ctx.f3.f64 = LoadF32(base, body + 12);
+  ctx.f4.f64 = LoadF32(base, body + 20);
+  if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {triangle}) != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::GetCollisionResult, {first, second});
+  for (const uint32_t corner : {first, second}) {
+    const uint32_t clear = CallGuest(
+        ctx, base, slots::CharacterTwoLegClear,
+        {c, own + 12, Load32(base, own + 24), corner, body + 12, Load32(base, body + 24), 0});
+    if (clear == 1) {
+      ctx.r3.u64 = 1;
+      return;
+    }
+  }
+  ctx.r3.u64 = 0;
+}

@@ -78,3 +78,6 @@ TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
 // () -> f1 the current player's heading in radians.
 TB_DECLARE_GUEST(CurrentPlayerHeadingRadians, 0x820B3CE0)
+// (origin out, direction out): origin zero, direction the unit view ray
+// through the current player's aim point.
+TB_DECLARE_GUEST(ResetVectorAndPlayerMatrix, 0x820A4970)

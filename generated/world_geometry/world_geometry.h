@@ -73,3 +73,6 @@ TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
 TB_DECLARE_GUEST(DrawPassFloatAndSquare, 0x82117918)
 // (room, room) -> non-zero when the rooms see each other.
 TB_DECLARE_GUEST(CollisionCallbackFilter, 0x82113788)
+// (address of a triangle word, f1 f2 start x z, f3 f4 end x z) -> non-zero
+// when the walk over the floor reached the end; the word holds where it ended.
+TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)

@@ -2,6 +2,10 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_view/view.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
 #include "command_bench.h"
 #include "world_geometry/world_geometry.h"
 
@@ -136,6 +140,28 @@ TEST_F(SightRoomCommandsTest, FlagsLinesAndAim) {
   Double(slots::AiPlayerAimsAtCharacter, Answer(aims));
   EXPECT_TRUE(Jumps(0x45, {B(9)}));
   aims = 0;
+  EXPECT_FALSE(Jumps(0x45, {B(9)}));
+}
+
+TEST_F(SightRoomCommandsTest, PlayerAimsAtTheCharacterAlongTheViewRay) {
+  uint64_t sees = 0, passes = 1;
+  Double(slots::PlayerCanSeeCharacter, Answer(sees));
+  Double(slots::ModelEffectiveScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2; });
+  WriteF32(0x82003720, 1.5f);
+  Double(slots::ResetVectorAndPlayerMatrix, [](PPCContext& c, uint8_t* b) { StoreF32(b, c.r4.u32 + 8, 1); });
+  Double(slots::ModelGetRootPosition, [](PPCContext& c, uint8_t* b) { StoreF32(b, c.r4.u32, 4); });
+  Double(slots::CurrentPlayerWord4484, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x325E0000; });
+  CallRecorder& transform = Double(slots::MatrixTransformPoint);
+  CallRecorder& spin = Double(slots::ObjectSpinStep, Answer(passes));
+  EXPECT_FALSE(Jumps(0x45, {B(9)}));
+  EXPECT_EQ(spin.count(), 0u);
+  sees = 1;
+  EXPECT_TRUE(Jumps(0x45, {B(9)}));
+  EXPECT_EQ(transform.last().r[0], 0x325E0000u);
+  EXPECT_EQ(transform.last().r[1], spin.last().r[2]);
+  EXPECT_EQ(ReadF32(static_cast<uint32_t>(spin.last().r[1]) + 8), 1.0f);
+  EXPECT_EQ(spin.last().f[0], 3.0);
+  passes = 0;
   EXPECT_FALSE(Jumps(0x45, {B(9)}));
 }
 

@@ -178,6 +178,36 @@ TEST_F(StateTestCommandsTest, ActionFinishedAndObjectUse) {
   (void)object;
 }
 
+TEST_F(StateTestCommandsTest, PlayerReachableStraightOrAroundACorner) {
+  Place(0, 1, 0, 2, 1);
+  PlaceBody(7, 0, 9, 3);
+  uint64_t walked = 1;
+  CallRecorder& walk = Double(slots::CollisionWalkTrianglesPlain, Answer(walked));
+  Double(slots::ClearCollisionResult);
+  Double(slots::GetCollisionResult, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r3.u32, 11);
+    StoreF32(b, c.r4.u32, 22);
+  });
+  uint32_t clear_corner = 22;
+  CallRecorder& legs = Double(slots::CharacterTwoLegClear, [&clear_corner](PPCContext& c, uint8_t* b) {
+    c.r3.u64 = LoadF32(b, c.r6.u32) == static_cast<float>(clear_corner);
+  });
+  EXPECT_FALSE(Jumps(0x3D, {B(9)}));  // the walk arrives: no corner test
+  EXPECT_EQ(walk.last().f[0], 1.0);
+  EXPECT_EQ(walk.last().f[3], 9.0);
+  EXPECT_EQ(legs.count(), 0u);
+  walked = 0;
+  EXPECT_TRUE(Jumps(0x3D, {B(9)}));  // via the second corner
+  ASSERT_EQ(legs.count(), 2u);
+  EXPECT_EQ(legs.last().r[0], Slot(0));
+  EXPECT_EQ(legs.last().r[1], Position(0) + 12);
+  EXPECT_EQ(legs.last().r[4], kBody + 12);
+  EXPECT_EQ(legs.last().r[5], ReadU32(kBody + 24));
+  EXPECT_EQ(legs.last().r[6], 0u);
+  clear_corner = 33;
+  EXPECT_FALSE(Jumps(0x3D, {B(9)}));
+}
+
 class PlayerSightTest : public AiCommandBench {
  protected:
   void SetUp() override {
