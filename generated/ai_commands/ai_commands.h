@@ -254,7 +254,7 @@ TB_DECLARE_GUEST(AiStepTimerScaled, 0x82126878)
 // (character, pad): the own pad, 9000 leaves it.
 TB_DECLARE_GUEST(SetCharacterPadNumber, 0)
 // (running character, id, pad).
-TB_DECLARE_GUEST(SetOtherCharacterPadNumber, 0)
+TB_DECLARE_GUEST(AiSetCharacterPad, 0x82126F48)
 // (character, id byte): +278 = the resolved id.
 TB_DECLARE_GUEST(AiSetReferencedCharacter, 0x82126E60)
 // (running character, id, id byte).
