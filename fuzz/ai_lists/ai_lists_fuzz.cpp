@@ -94,7 +94,7 @@ void install_stand_ins() {
         &slots::WaypointPathStep, &slots::GiveObjectToPlayer, &slots::CharacterAnimEndStep,
         &slots::CharacterDropAttachedObjects, &slots::CharacterResetAction, &slots::CharacterStartAttackA,
         &slots::CharacterStartAttackB, &slots::CharacterStartAttackInPlace, &slots::CharacterStartAttackToSide,
-        &slots::CharacterStartObjectUse, &slots::CharacterStopToIdle, &slots::CharacterTakeHit, &slots::DamageObject,
+        &slots::StartAction19, &slots::CharacterStopToIdle, &slots::CharacterTakeHit, &slots::DamageObject,
         &slots::MoveObjectToPlacement, &slots::NormalizeVectorParts, &slots::ObjectCollectStep,
         &slots::ObjectDestroyedTest, &slots::ObjectStateRequestAi, &slots::ObjectStateRequestNet,
         &slots::StartAction16, &slots::StartStageStateA, &slots::StopStageStateA, &slots::AttachChildPosition,

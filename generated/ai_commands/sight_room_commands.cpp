@@ -195,22 +195,10 @@ TB_GUEST_FUNCTION(AiPadNumber) {
   ctx.r3.u64 = static_cast<uint32_t>(static_cast<int32_t>(own));
 }
 
-TB_GUEST_FUNCTION(CharacterBearingToPoint) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t point = ctx.r4.u32;
-  const uint32_t own = chr(base, c).position.get();
-  CallGuest(ctx, base, slots::ModelRootStateValue, {chr(base, c).model.get()});
-  const float facing = result_float(ctx);
-  ctx.f1.f64 = LoadF32(base, point) - LoadF32(base, own + 12);
-  ctx.f2.f64 = LoadF32(base, point + 8) - LoadF32(base, own + 20);
-  TB_CALL(AngleOfVector2);
-  ctx.f1.f64 = wrap_bearing(base, result_float(ctx) - facing);
-}
-
 TB_GUEST_FUNCTION(CharacterBearingToPlayer) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  CallGuest(ctx, base, slots::CharacterBearingToPoint, {c, body + 12});
+  CallGuest(ctx, base, slots::CharacterHeadingToPoint, {c, body + 12});
 }
 
 TB_GUEST_FUNCTION(CharacterDistanceToPad) {

@@ -249,7 +249,7 @@ TB_GUEST_FUNCTION(AiStartObjectUse) {
     if (!CharacterFreeForAction(base, c)) return false;
     const uint32_t object = CallGuest(ctx, base, slots::FindObjectById, {number});
     if (object == 0 || CallGuest(ctx, base, slots::ObjectStateTest, {object}) == 0) return false;
-    CallGuest(ctx, base, slots::CharacterStartObjectUse, {c});
+    CallGuest(ctx, base, slots::StartAction19, {c});
     return true;
   }();
   ctx.r3.u64 = started ? 1 : 0;

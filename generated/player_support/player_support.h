@@ -76,6 +76,12 @@ TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
 TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 // () -> the record under the player's alternate control, or 0.
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
+// (): one kill by the current player in the statistics.
+TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
+// (): the second statistics counter.
+TB_DECLARE_GUEST(ItemInfoFlagTest, 0x820A6688)
+// (item, counter): one hit of the item in the mission statistics.
+TB_DECLARE_GUEST(BumpItemStatistic, 0)
 // () -> f1 the current player's heading in radians.
 TB_DECLARE_GUEST(CurrentPlayerHeadingRadians, 0x820B3CE0)
 // (origin out, direction out): origin zero, direction the unit view ray

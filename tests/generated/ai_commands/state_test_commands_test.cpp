@@ -162,7 +162,7 @@ TEST_F(StateTestCommandsTest, ActionFinishedAndObjectUse) {
   CallRecorder& find = Double(slots::FindObjectById, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 12 ? 0x32570000 : 0; });
   uint64_t state = 1;
   Double(slots::ObjectStateTest, Answer(state));
-  CallRecorder& use = Double(slots::CharacterStartObjectUse);
+  CallRecorder& use = Double(slots::StartAction19);
   EXPECT_FALSE(Jumps(0x24, {W(9000), B(9)}));
   EXPECT_EQ(find.count(), 0u);
   Chr().own_pad = 12;
