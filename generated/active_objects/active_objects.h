@@ -113,6 +113,10 @@ TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)
 // (position) -> result code of the walk (0 stay .. 5 already left).
 TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
 
+// (tag id) -> the tag record with that id, 0 when absent.
+TB_DECLARE_GUEST(FindTagRecord, 0)
+// () -> 1 when every objective of the difficulty is complete.
+TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)
 // Routines the AI commands of 0x0E..0x78 call.
 // (model number, argument byte) -> the new object, 0 none.
 TB_DECLARE_GUEST(SpawnObjectFromModel, 0x820E2BE8)
