@@ -27,7 +27,11 @@
 #include "player_control/player_record.h"
 #include "world_geometry/world_geometry.h"
 #include "player_support/player_support.h"
+#include "core_quaternion/quaternion.h"
+#include "game_hands/hands.h"
+#include "game_menus/game_menus.h"
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
 
 namespace {
 
@@ -53,7 +57,7 @@ struct Region {
 // Records the runs may write, each with guard bands that must stay untouched.
 const Region kRecords[] = {
     {kSlots, kSlotCount * kCharacterRecordSize}, {kRunners, kCharacterRecordSize}, {kObject, 0x200},
-    {kTagged, 0x100}, {kPlayer, kPlayerRecordViewSize}, {kBody, 80},
+    {kTagged, 0x200}, {kPlayer, kPlayerRecordViewSize}, {kBody, 80},
 };
 
 void zero(uint8_t* base, uint32_t at, uint32_t size) { rex::FillBytes(base, at, 0, size); }
@@ -98,6 +102,37 @@ void install_stand_ins() {
   rex::SetDouble(slots::GetCurrentPlayerFloat484, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
   rex::SetDouble(slots::AnimationRateForDifficultyAlt, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
   rex::SetDouble(slots::AiPadNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32; });
+  // The starters, tests and world routines behind the commands of 0x0E..0x78.
+  for (rex::GuestFunctionSlot* s :
+       {&slots::TryStartAction11, &slots::TryStartAction12, &slots::TryStartAction13, &slots::TryStartAction20,
+        &slots::CharacterGoToPad, &slots::CharacterGoToPosition, &slots::TryStartPathPatrol,
+        &slots::StageStateAActive, &slots::StageStateAFloatPositive, &slots::ObjectStateTest,
+        &slots::CharacterCanSeePlayer, &slots::AiPlayerReachable, &slots::AiPlayerAimsAtCharacter,
+        &slots::AiCommand57Test, &slots::PlayerListHasValue, &slots::CharacterIsDown, &slots::ObjectiveCount,
+        &slots::ObjectiveStatus, &slots::CollisionCallbackFilter, &slots::ObjectAiStep,
+        &slots::CharacterSkillScaleCount, &slots::CharacterSideStepClear, &slots::CharacterLineCheckToPoint,
+        &slots::AiCommand11Step}) {
+    rex::SetDouble(*s, answer(1));
+  }
+  for (rex::GuestFunctionSlot* s :
+       {&slots::FindObjectById, &slots::SpawnObjectFromModel, &slots::NearestRoutePad, &slots::RouteNextWaypoint,
+        &slots::WaypointPathStep, &slots::GiveObjectToPlayer, &slots::CharacterAnimEndStep,
+        &slots::CharacterDropAttachedObjects, &slots::CharacterResetAction, &slots::CharacterStartAttackA,
+        &slots::CharacterStartAttackB, &slots::CharacterStartAttackInPlace, &slots::CharacterStartAttackToSide,
+        &slots::StartAction19, &slots::CharacterStopToIdle, &slots::CharacterTakeHit, &slots::DamageObject,
+        &slots::MoveObjectToPlacement, &slots::NormalizeVectorParts, &slots::ObjectCollectStep,
+        &slots::ObjectDestroyedTest, &slots::ObjectStateRequestAi, &slots::ObjectStateRequestNet,
+        &slots::StartAction16, &slots::StartStageStateA, &slots::StopStageStateA, &slots::AttachChildPosition,
+        &slots::ReleaseAttachedObject, &slots::DeactivatePosition, &slots::UpdatePositionRooms,
+        &slots::ActiveListRemove, &slots::ClearPositionFlag4, &slots::DetachPositionFromParent, &slots::PlaceObject,
+        &slots::PlayerHandWord}) {
+    rex::SetDouble(*s, answer(0));
+  }
+  rex::SetDouble(slots::GetPlayerBodyObject, answer(kBody));
+  rex::SetDouble(slots::CharacterHeldItemUse, answer(kBody));
+  for (rex::GuestFunctionSlot* s : {&slots::DrawPassFloatAndSquare, &slots::CurrentPlayerHeadingRadians}) {
+    rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  }
   rex::SetDouble(slots::TaggedObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = (c.r3.u32 & 1) ? kTagged : 0; });
 }
 

@@ -117,3 +117,12 @@ TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
 TB_DECLARE_GUEST(FindTagRecord, 0)
 // () -> 1 when every objective of the difficulty is complete.
 TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)
+// Routines the AI commands of 0x0E..0x78 call.
+// (model number, argument byte) -> the new object, 0 none.
+TB_DECLARE_GUEST(SpawnObjectFromModel, 0x820E2BE8)
+// () -> the number of objectives; (number) -> its status (1 complete).
+TB_DECLARE_GUEST(ObjectiveCount, 0x820CC050)
+TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)
+// (position, 0) -> how the player took it, for DeactivatePosition.
+TB_DECLARE_GUEST(GiveObjectToPlayer, 0x820E1868)
+TB_DECLARE_GUEST(ObjectCollectStep, 0)

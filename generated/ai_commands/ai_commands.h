@@ -198,6 +198,34 @@ AiRun* CurrentAiRun();
 // The free-for-action test of the starters.
 bool CharacterFreeForAction(const uint8_t* base, uint32_t character);
 
+// --- commands 0x0E to 0x78 ---
+inline constexpr uint32_t kGameTicks = 0x82F1E718;        // s32 ticks of the stage
+inline constexpr uint32_t kRoomStateTable = 0x82F6D980;   // 156-byte records by room number
+inline constexpr uint32_t kRoomStateSize = 156;
+inline constexpr uint32_t kBoundPadRecordSize = 68;
+inline constexpr int32_t kFirstBoundPad = 10000;
+inline constexpr int32_t kRecentTicks = 600;
+inline constexpr uint32_t kDistanceUnit = 0x82000B88;      // distance operands
+inline constexpr uint32_t kAngleUnit = 0x82004558;         // angle operands
+inline constexpr uint32_t kAiFullTurn = 0x820019BC;
+inline constexpr uint32_t kAttackInPlaceNearest = 0x82003F0C;  // squared distances
+inline constexpr uint32_t kAttackToSideNearest = 0x82004564;
+inline constexpr uint32_t kSideStepDistance = 0x82000B7C;
+inline constexpr uint32_t kViewDistance = 0x828587E8;
+// Image constants and game words whose addresses are not known yet.
+inline constexpr uint32_t kFarDistance = 0x82004300;       // an absent character's distance
+inline constexpr uint32_t kGameFloatBScale = 0x82004304;   // operands of 0x74 and 0x75
+inline constexpr uint32_t kModeAngles = 0x82004308;        // three floats: modes 1, 2 and 4
+inline constexpr uint32_t kFarSide = 0x82004314;
+inline constexpr uint32_t kDamageMargin = 0x82004318;
+inline constexpr uint32_t kDamageScale = 0x8200431C;
+inline constexpr uint32_t kAiGameFloatA = 0x82F3F108;
+inline constexpr uint32_t kAiGameFloatB = 0x82F3F10C;
+
+// The record of a pad number, 0 when it names no pad: negative numbers (an
+// own pad that was never set) and tables the stage does not have.
+uint32_t AiPadAddress(const uint8_t* base, int32_t number);
+
 }  // namespace tb
 
 // --- the interpreter ---
@@ -288,7 +316,7 @@ TB_DECLARE_GUEST(AiStepTimerScaled, 0x82126878)
 // (character, pad): the own pad, 9000 leaves it.
 TB_DECLARE_GUEST(SetCharacterPadNumber, 0)
 // (running character, id, pad).
-TB_DECLARE_GUEST(SetOtherCharacterPadNumber, 0)
+TB_DECLARE_GUEST(AiSetCharacterPad, 0x82126F48)
 // (character, id byte): +278 = the resolved id.
 TB_DECLARE_GUEST(AiSetReferencedCharacter, 0x82126E60)
 // (running character, id, id byte).
@@ -345,3 +373,88 @@ TB_DECLARE_GUEST(PlayAiSound, 0)
 TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)
 // (body entry, loader argument) -> 1 when the body was loaded now.
 TB_DECLARE_GUEST(EnsureBodyModelLoaded, 0x82135EA8)
+
+// --- commands 0x0E to 0x22 ---
+// (character, a, b) -> 1 when free: standing with +48 a, +52 b.
+TB_DECLARE_GUEST(TryStandWithParameters, 0)
+// (character, model number, argument byte) -> 1 when an object was made and dropped.
+TB_DECLARE_GUEST(CharacterDropNewObject, 0)
+TB_DECLARE_GUEST(TryStartAction16, 0)
+TB_DECLARE_GUEST(StartAction16, 0)
+TB_DECLARE_GUEST(CharacterStopToIdle, 0)
+// (character) -> 1 when the attack in place (action 9) / toward a side (action 10) started.
+TB_DECLARE_GUEST(AiTryAttackInPlace, 0x82123828)
+TB_DECLARE_GUEST(AiTryAttackToSide, 0x82123920)
+// (character, target flags, target value) -> 1 when the firing action took the new target.
+TB_DECLARE_GUEST(AiRetargetAttack, 0x82123A78)
+// (character) -> 1 when the current action counts as finished.
+TB_DECLARE_GUEST(AiActionFinished, 0x821233F0)
+// (character, flags, value) -> 1 when the firing action 8 started.
+TB_DECLARE_GUEST(AiTryAttackA, 0x8212CA90)
+TB_DECLARE_GUEST(AiTryAttackB, 0x8212CB30)
+TB_DECLARE_GUEST(CharacterStartAttackA, 0x8212C5A0)
+TB_DECLARE_GUEST(CharacterStartAttackB, 0x8212C700)
+// (character) -> 1; the fade-out of action 5 unless already in it.
+TB_DECLARE_GUEST(AiStartFadeOut, 0x8212B928)
+// (character, object number) -> 1 when action 19 started on the object.
+TB_DECLARE_GUEST(AiStartObjectUse, 0x8212BDB8)
+// Starters of actions 11, 12, 13 and 20; the go-to and patrol starters.
+TB_DECLARE_GUEST(TryStartAction11, 0)
+TB_DECLARE_GUEST(TryStartAction12, 0)
+TB_DECLARE_GUEST(TryStartAction13, 0)
+TB_DECLARE_GUEST(TryStartAction20, 0)
+// (character, pad, mode) -> 1 when on its way.
+TB_DECLARE_GUEST(CharacterGoToPad, 0)
+// (character, stage path entry or 0) -> 1 when the patrol started.
+TB_DECLARE_GUEST(TryStartPathPatrol, 0)
+// (character, point, room, mode) -> 1 when a route was planned.
+TB_DECLARE_GUEST(CharacterGoToPosition, 0)
+
+// --- commands 0x23 to 0x3F ---
+// (character, mode) / (character, id, mode) -> the go-to result or 0.
+TB_DECLARE_GUEST(TryGoToPlayer, 0)
+TB_DECLARE_GUEST(TryGoToCharacter, 0)
+TB_DECLARE_GUEST(CharacterFlag0002Set, 0)
+TB_DECLARE_GUEST(CharacterStamp240Recent, 0)
+TB_DECLARE_GUEST(StageStateAActiveForward, 0)
+// (character) -> 1 when the player was noted in the last 600 ticks.
+TB_DECLARE_GUEST(AiSawPlayerRecently, 0x821261D0)
+// (character) -> 1 when +280 / +282 holds an id.
+TB_DECLARE_GUEST(AiSawCharacterFlinch, 0x82126970)
+TB_DECLARE_GUEST(AiSawCharacterFall, 0x82126990)
+// (character) -> non-zero when the character notices the current player.
+TB_DECLARE_GUEST(AiPlayerSightCheck, 0x8212A008)
+// (character) -> 1 when it can walk to the player.
+TB_DECLARE_GUEST(AiPlayerReachable, 0x82126F88)
+
+// --- commands 0x40 to 0x55 ---
+// (character) -> f1 bearing of the player from the character's facing.
+TB_DECLARE_GUEST(CharacterBearingToPlayer, 0)
+// (character, pad) / (character, id) -> f1 distance.
+TB_DECLARE_GUEST(CharacterDistanceToPad, 0)
+TB_DECLARE_GUEST(CharacterDistanceToCharacter, 0)
+TB_DECLARE_GUEST(AiPerStepFlagTest, 0x82126940)
+// (character) -> f1 the bearing of the character from the player's heading.
+TB_DECLARE_GUEST(AiBearingFromPlayer, 0x821262F8)
+TB_DECLARE_GUEST(AiPlayerAimsAtCharacter, 0x821268A0)
+// (character, f1 size) -> 1 when another character is near; its id goes to +278.
+TB_DECLARE_GUEST(AiCharacterNearby, 0x82126D20)
+// (character, pad) -> f1 distance from the player's body to the pad.
+TB_DECLARE_GUEST(AiPlayerDistanceToPad, 0x82126600)
+// (character, id, pad) / (character, pad) -> 1 when in the pad's room.
+TB_DECLARE_GUEST(AiCharacterInPadRoom, 0x82127510)
+TB_DECLARE_GUEST(AiPlayerInPadRoom, 0x821275D0)
+// (character, pad) -> the room flag byte of the pad's room, 0 without a room.
+TB_DECLARE_GUEST(AiPadRoomFlag, 0x8212B7F0)
+
+// --- commands 0x6D to 0x78 ---
+// (character, mode) -> 1 when a pad was chosen into +276.
+TB_DECLARE_GUEST(CharacterPickPad, 0)
+TB_DECLARE_GUEST(AiChoosePadNearPlayer, 0x82126C80)
+// (position, room, -, mode, f1 facing) -> pad number or -1.
+TB_DECLARE_GUEST(FindWaypointInDirection, 0)
+// (waypoint, position, f1 direction) -> 1 or 0.
+TB_DECLARE_GUEST(WaypointInDirection, 0)
+TB_DECLARE_GUEST(GetCharacterByte11, 0)
+TB_DECLARE_GUEST(ReadAiGameFloatA, 0)
+TB_DECLARE_GUEST(ReadAiGameFloatB, 0)

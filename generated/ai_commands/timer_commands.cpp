@@ -35,7 +35,7 @@ AiNext set_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext set_other_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::SetOtherCharacterPadNumber,
+  CallGuest(ctx, base, slots::AiSetCharacterPad,
             {run.character, AiOperand8(base, run, 1), AiOperand16(base, run, 2)});
   return AiAdvance(run, 4);
 }
@@ -161,7 +161,7 @@ TB_GUEST_FUNCTION(SetCharacterPadNumber) {
   }
 }
 
-TB_GUEST_FUNCTION(SetOtherCharacterPadNumber) {
+TB_GUEST_FUNCTION(AiSetCharacterPad) {
   const uint32_t chr = ctx.r3.u32, pad = ctx.r5.u32 & 0xFFFF;
   const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, ctx.r4.u32});
   if (other == 0) return;

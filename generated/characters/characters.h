@@ -320,3 +320,17 @@ TB_DECLARE_GUEST(CharacterAlertWitnesses, 0x82123C90)
 TB_DECLARE_GUEST(CharacterAlertOnce, 0)
 // (record): a hit character notices the player.
 TB_DECLARE_GUEST(CharacterNoticesPlayer, 0)
+
+// Routines the AI commands of 0x0E..0x78 call.
+// (character) -> non-zero when the line to the current player's body is clear.
+TB_DECLARE_GUEST(CharacterCanSeePlayer, 0x82122E28)
+// (character) -> non-zero when the current player can see the character.
+TB_DECLARE_GUEST(PlayerCanSeeCharacter, 0x82123080)
+// (character, n) -> n scaled down by the character's skill and the difficulty.
+TB_DECLARE_GUEST(CharacterSkillScaleCount, 0x821211C0)
+TB_DECLARE_GUEST(CharacterTwoLegClear, 0x82124CB0)
+// (character, r4) -> the attack in place (action 9) / toward side r4 (action 10).
+TB_DECLARE_GUEST(CharacterStartAttackInPlace, 0x82121420)
+TB_DECLARE_GUEST(CharacterStartAttackToSide, 0x82121730)
+// (position, room) -> the nearest usable route waypoint, 0 none.
+TB_DECLARE_GUEST(NearestRoutePad, 0)

@@ -87,3 +87,7 @@ TB_DECLARE_GUEST(ReadWord3063D0, 0x821393A0)
 TB_DECLARE_GUEST(CurrentZoomStepValue, 0x820C35E8)
 // (text id) -> the text's address.
 TB_DECLARE_GUEST(TextById, 0x82136AD8)
+// (position) -> 1 when the current player's carried list holds it.
+TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)
+// (from, to) -> the next waypoint of the route, 0 none.
+TB_DECLARE_GUEST(RouteNextWaypoint, 0)

@@ -186,3 +186,6 @@ TB_DECLARE_GUEST(AiHandItemQuery, 0)
 TB_DECLARE_GUEST(MissionStatsCounter, 0)
 // (animation, first frame, end frame, out three s32): the root's travel.
 TB_DECLARE_GUEST(AnimRootTravel, 0x820AF3C8)
+// (origin out, direction out): origin zero, direction the unit view ray
+// through the current player's aim point.
+TB_DECLARE_GUEST(ResetVectorAndPlayerMatrix, 0x820A4970)

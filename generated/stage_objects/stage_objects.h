@@ -100,7 +100,7 @@ TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
 // (object) -> the model group of an object (a worn object's kind).
 TB_DECLARE_GUEST(ObjectModelGroup, 0)
 // (): stage state A starts unless it already runs.
-TB_DECLARE_GUEST(StartStageStateA, 0)
+TB_DECLARE_GUEST(StartStageStateA, 0x820DF4E0)
 
 // Services of the object set-up that the AI commands call.
 // (f1 distance) -> volume 0..32767.
@@ -119,3 +119,22 @@ TB_DECLARE_GUEST(ObjectStopSounds, 0)
 TB_DECLARE_GUEST(SetHeldObjectFlag, 0)
 // (object position): its linked record follows it.
 TB_DECLARE_GUEST(ObjectLinkStep, 0)
+
+// Routines the AI commands of 0x0E..0x78 call.
+TB_DECLARE_GUEST(StopStageStateA, 0x820DF548)
+TB_DECLARE_GUEST(StageStateAActive, 0x820DF5A0)
+TB_DECLARE_GUEST(StageStateAFloatPositive, 0)
+// (object number) -> the object, 0 none.
+TB_DECLARE_GUEST(FindObjectById, 0x820D4770)
+TB_DECLARE_GUEST(ObjectStateTest, 0x820DB380)
+TB_DECLARE_GUEST(ObjectStateRequestNet, 0x820DF1B8)
+TB_DECLARE_GUEST(ObjectDestroyedTest, 0x820D4A28)
+// (object, request 1 or 2).
+TB_DECLARE_GUEST(ObjectStateRequestAi, 0x820DE8C0)
+// (object, character) -> non-zero when the object took the character itself.
+TB_DECLARE_GUEST(ObjectAiStep, 0)
+// (object, pad position, matrix, room).
+TB_DECLARE_GUEST(MoveObjectToPlacement, 0)
+TB_DECLARE_GUEST(AiCommand57Test, 0)
+// (origin, direction, point, f1 radius) -> 1 when the ray passes the point within the radius.
+TB_DECLARE_GUEST(ObjectSpinStep, 0x820D5530)

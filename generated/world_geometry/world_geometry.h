@@ -75,3 +75,8 @@ TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)
 TB_DECLARE_GUEST(PlayerShotCollisionTest, 0x8210FEF8)
 // (f1 fraction): the stage's two draw settings blended and applied.
 TB_DECLARE_GUEST(BlendDrawSettings, 0)
+
+// () -> f0 the view distance, f1 its square.
+TB_DECLARE_GUEST(DrawPassFloatAndSquare, 0x82117918)
+// (room, room) -> non-zero when the rooms see each other.
+TB_DECLARE_GUEST(CollisionCallbackFilter, 0x82113788)

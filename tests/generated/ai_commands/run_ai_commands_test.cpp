@@ -160,6 +160,9 @@ TEST_F(RunAiCommandsTest, ObjectsOfBothKindsRunTheirListsAndCharacterCommandsOnl
 TEST(AiCommandTable, EveryCommandHasOneImplementation) { EXPECT_EQ(AiCommandsEnteredTwice(), 0u); }
 
 TEST_F(RunAiCommandsTest, CommandsNotInstalledAdvanceByTheirLengthAndTestsMayInstallTheirs) {
+  // Both bytes have commands in the game; taken out here they step over themselves.
+  const AiCommandFn installed14 = SetAiCommand(0x14, nullptr);
+  const AiCommandFn installed2C = SetAiCommand(0x2C, nullptr);
   AiList l;
   l.Cmd(0x14, {W(1), W(2), B(3)}).Cmd(0x2C, {W(5)});
   Mark(l, 4).Yield().End();
@@ -167,13 +170,14 @@ TEST_F(RunAiCommandsTest, CommandsNotInstalledAdvanceByTheirLengthAndTestsMayIns
   Run();
   EXPECT_EQ(Chr().counter_a, 4);
   static int seen = 0;
-  const AiCommandFn previous = SetAiCommand(0x2C, [](AiRun& run, PPCContext&, uint8_t* b) {
+  SetAiCommand(0x2C, [](AiRun& run, PPCContext&, uint8_t* b) {
     seen = static_cast<int>(AiOperand16(b, run, 1));
     return AiAdvance(run, 3);
   });
   Chr().ai_offset = 0;
   Run();
-  SetAiCommand(0x2C, previous);
+  SetAiCommand(0x2C, installed2C);
+  SetAiCommand(0x14, installed14);
   EXPECT_EQ(seen, 5);
 }
 

@@ -1,0 +1,269 @@
+// Commands 0x0E..0x22: action starters, direct hits, a dropped new object
+// and moves to pads and along stage paths; with the starters they call.
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "core_quaternion/quaternion.h"
+#include "core_random/random.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kObjectPosition = 16;
+constexpr uint32_t kObjectTimer = 130;
+constexpr uint32_t kObjectItemCode = 128;
+constexpr uint16_t kLetGoObject = 0x0001;
+constexpr uint32_t kDroppedObjectTimer = 180;
+constexpr int32_t kAttackInPlacePause = 180;
+
+CharacterRecord& chr(uint8_t* base, uint32_t address) { return View<CharacterRecord>(base, address); }
+
+uint32_t find(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
+  return CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, at)});
+}
+
+// A condition on a starter that takes the running character only.
+template <rex::GuestFunctionSlot& kStarter>
+AiNext own_starter(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 2);
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, kStarter, {run.character}) != 0);
+}
+
+// 0x14..0x17: a starter with the two 16-bit values.
+template <rex::GuestFunctionSlot& kStarter>
+AiNext two_value_starter(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 6);
+  const uint32_t result =
+      CallGuest(ctx, base, kStarter, {run.character, AiOperand16(base, run, 1), AiOperand16(base, run, 3)});
+  return AiCondition(run, ctx, base, result != 0);
+}
+
+AiNext hit_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t target = find(ctx, base, run, 1);
+  if (target != 0 && chr(base, target).position.get() != 0) {
+    GuestFrame frame(ctx, 16);
+    const float zero = ImageFloat(base, kConstA80);
+    for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, zero);
+    const auto kind = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(AiOperand8(base, run, 2))));
+    CallGuest(ctx, base, slots::CharacterTakeHit, {target, kind, frame.locals(), AiOperand8(base, run, 3), 0});
+  }
+  return AiAdvance(run, 4);
+}
+
+AiNext shoot_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t shooter = find(ctx, base, run, 1);
+  const uint32_t target = find(ctx, base, run, 2);
+  if (shooter == 0 || target == 0) return AiAdvance(run, 4);
+  const uint32_t from = chr(base, shooter).position.get();
+  const uint32_t to = chr(base, target).position.get();
+  if (from == 0 || to == 0) return AiAdvance(run, 4);
+  uint32_t weapon = CallGuest(ctx, base, slots::CharacterHeldItemUse, {shooter, 0});
+  if (weapon == 0) weapon = CallGuest(ctx, base, slots::CharacterHeldItemUse, {shooter, 1});
+  if (weapon == 0) return AiAdvance(run, 4);
+  GuestFrame frame(ctx, 16);
+  const uint32_t direction = frame.locals();
+  for (uint32_t i = 0; i < 3; ++i) {
+    StoreF32(base, direction + 4 * i, LoadF32(base, to + 12 + 4 * i) - LoadF32(base, from + 12 + 4 * i));
+  }
+  CallGuest(ctx, base, slots::NormalizeVectorParts, {direction, direction + 4, direction + 8});
+  const int8_t code = static_cast<int8_t>(Load8(base, Load32(base, weapon + 8) + kObjectItemCode));
+  const auto kind = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(AiOperand8(base, run, 3))));
+  CallGuest(ctx, base, slots::CharacterTakeHit,
+            {target, kind, direction, static_cast<uint32_t>(static_cast<int32_t>(code)), 0});
+  return AiAdvance(run, 4);
+}
+
+AiNext drop_new_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 5);
+  const uint32_t made = CallGuest(ctx, base, slots::CharacterDropNewObject,
+                                  {run.character, AiOperand16(base, run, 1), AiOperand8(base, run, 3)});
+  return AiCondition(run, ctx, base, made != 0);
+}
+
+template <uint32_t kMode, bool kOwnPad>
+AiNext go_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t length = kOwnPad ? 1 : 3;
+  TB_AI_CHARACTER_ONLY(run, length);
+  const uint32_t pad = kOwnPad ? static_cast<uint32_t>(static_cast<int32_t>(chr(base, run.character).own_pad.get()))
+                               : AiOperand16(base, run, 1);
+  CallGuest(ctx, base, slots::CharacterGoToPad, {run.character, pad, kMode});
+  return AiAdvance(run, length);
+}
+
+AiNext patrol_path(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 2);
+  const uint32_t path = CallGuest(ctx, base, slots::FindStagePath, {AiOperand8(base, run, 1)});
+  CallGuest(ctx, base, slots::TryStartPathPatrol, {run.character, path});
+  return AiAdvance(run, 2);
+}
+
+template <rex::GuestFunctionSlot& kStarter>
+AiNext own_step(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 1);
+  CallGuest(ctx, base, kStarter, {run.character});
+  return AiAdvance(run, 1);
+}
+
+TB_AI_COMMAND(0x0E, own_starter<slots::TryStartAction11>)
+TB_AI_COMMAND(0x0F, own_starter<slots::TryStartAction12>)
+TB_AI_COMMAND(0x10, own_starter<slots::TryStartAction13>)
+TB_AI_COMMAND(0x11, own_starter<slots::AiCommand11Step>)
+TB_AI_COMMAND(0x12, own_starter<slots::AiTryAttackInPlace>)
+TB_AI_COMMAND(0x13, own_starter<slots::AiTryAttackToSide>)
+TB_AI_COMMAND(0x14, two_value_starter<slots::AiTryAttackA>)
+TB_AI_COMMAND(0x15, two_value_starter<slots::AiTryAttackB>)
+TB_AI_COMMAND(0x16, two_value_starter<slots::AiRetargetAttack>)
+TB_AI_COMMAND(0x17, two_value_starter<slots::TryStandWithParameters>)
+TB_AI_COMMAND(0x18, hit_character)
+TB_AI_COMMAND(0x19, shoot_character)
+TB_AI_COMMAND(0x1A, own_starter<slots::TryStartAction20>)
+TB_AI_COMMAND(0x1B, drop_new_object)
+TB_AI_COMMAND(0x1C, go_to_pad<1, false>)
+TB_AI_COMMAND(0x1D, go_to_pad<1, true>)
+TB_AI_COMMAND(0x1E, go_to_pad<0, false>)
+TB_AI_COMMAND(0x1F, go_to_pad<2, false>)
+TB_AI_COMMAND(0x20, patrol_path)
+TB_AI_COMMAND(0x21, own_step<slots::TryStartAction16>)
+TB_AI_COMMAND(0x22, own_step<slots::AiStartFadeOut>)
+
+bool holds_usable_item(PPCContext& ctx, uint8_t* base, uint32_t character) {
+  return CallGuest(ctx, base, slots::CharacterHeldItemUse, {character, 0}) != 0 ||
+         CallGuest(ctx, base, slots::CharacterHeldItemUse, {character, 1}) != 0;
+}
+
+// Squared distance from the character to the current player's body, rounded
+// after each step as the guest computes it.
+float player_distance_squared(PPCContext& ctx, uint8_t* base, uint32_t character) {
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t own = chr(base, character).position.get();
+  const float dx = LoadF32(base, body + 12) - LoadF32(base, own + 12);
+  const float dy = LoadF32(base, body + 16) - LoadF32(base, own + 16);
+  const float dz = LoadF32(base, body + 20) - LoadF32(base, own + 20);
+  return dx * dx + (dz * dz + dy * dy);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TryStandWithParameters) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t a = ctx.r4.u32;
+  const uint32_t b = ctx.r5.u32;
+  if (!CharacterFreeForAction(base, c)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (chr(base, c).action != 1) CallGuest(ctx, base, slots::CharacterStopToIdle, {c});
+  Store32(base, c + 48, a);
+  Store32(base, c + 52, b);
+  Store32(base, c + 56, 0);
+  Store32(base, c + 64, 0);
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(CharacterDropNewObject) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {ctx.r4.u32, ctx.r5.u32 & 0xFF});
+  const uint32_t position = object != 0 ? Load32(base, object + kObjectPosition) : 0;
+  if (position == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::AttachChildPosition, {position, chr(base, c).position.get()});
+  Store16(base, object + kObjectTimer, kDroppedObjectTimer);
+  CallGuest(ctx, base, slots::ReleaseAttachedObject, {position, 1});
+  chr(base, c).flags18 = chr(base, c).flags18.get() | kLetGoObject;
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(TryStartAction16) {
+  const uint32_t c = ctx.r3.u32;
+  if (!CharacterFreeForAction(base, c)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::StartAction16, {c});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(AiStartFadeOut) {
+  const uint32_t c = ctx.r3.u32;
+  if (chr(base, c).action != 5) {
+    CallGuest(ctx, base, slots::CharacterResetAction, {c});
+    chr(base, c).action = 5;
+    Store32(base, c + 44, 0xFFFFFFFFu);
+    chr(base, c).ai_delay = 0;
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(AiTryAttackA) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t flags = ctx.r4.u32;
+  const uint32_t value = ctx.r5.u32;
+  if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::CharacterStartAttackA, {c, flags, value});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(AiTryAttackB) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t flags = ctx.r4.u32;
+  const uint32_t value = ctx.r5.u32;
+  if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::CharacterStartAttackB, {c, flags, value});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(AiTryAttackInPlace) {
+  const uint32_t c = ctx.r3.u32;
+  const auto started = [&] {
+    if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) return false;
+    const uint32_t since = Load32(base, kGameTicks) - static_cast<uint32_t>(chr(base, c).stamp200.get());
+    if (static_cast<int32_t>(since) <= kAttackInPlacePause) return false;
+    if (player_distance_squared(ctx, base, c) < ImageFloat(base, kAttackInPlaceNearest)) return false;
+    CallGuest(ctx, base, slots::CharacterStartAttackInPlace, {c, 1});
+    return true;
+  }();
+  ctx.r3.u64 = started ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(AiTryAttackToSide) {
+  const uint32_t c = ctx.r3.u32;
+  const auto started = [&] {
+    if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) return false;
+    if (player_distance_squared(ctx, base, c) < ImageFloat(base, kAttackToSideNearest)) return false;
+    CallGuest(ctx, base, slots::RandomInt, {});
+    const uint32_t side = 1 - (CallGuest(ctx, base, slots::RandomInt, {}) & 1);
+    for (const uint32_t s : {side, 1 - side}) {
+      ctx.f1.f64 = ImageFloat(base, kSideStepDistance);
+      if (CallGuest(ctx, base, slots::CharacterSideStepClear, {c, s}) != 0) {
+        CallGuest(ctx, base, slots::CharacterStartAttackToSide, {c, s});
+        return true;
+      }
+    }
+    return false;
+  }();
+  ctx.r3.u64 = started ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(AiRetargetAttack) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t flags = ctx.r4.u32 & 0xFFFF;
+  const uint32_t value = ctx.r5.u32;
+  if (chr(base, c).action != kActionFiring || (Load32(base, c + 76) & 0x60) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  Store32(base, c + 76, flags);
+  Store32(base, c + 80, value);
+  CallGuest(ctx, base, slots::CharacterAnimEndStep, {c});
+  ctx.r3.u64 = 1;
+}

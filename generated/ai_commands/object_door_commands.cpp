@@ -1,0 +1,312 @@
+// Commands 0x56..0x6C on tagged objects, held items and doors: tests of
+// placement, carriers and door states, one-shot bits, handing objects over,
+// moves to pads, damage and letting go.
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "game_hands/hands.h"
+#include "game_menus/game_menus.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kObjectFlagByte = 2;
+constexpr uint32_t kObjectPosition = 16;
+constexpr uint32_t kObjectInstance = 20;
+constexpr uint32_t kObjectDamagePoint = 88;
+constexpr uint32_t kObjectState = 100;
+constexpr uint32_t kObjectDamageLow = 112;
+constexpr uint32_t kObjectDamageHigh = 116;
+constexpr uint32_t kObjectItemCode = 128;
+constexpr uint32_t kObjectWord156 = 156;
+constexpr uint32_t kDoorOpening = 180;
+constexpr uint32_t kDoorState = 188;
+constexpr uint32_t kInstanceScale = 20;
+constexpr uint8_t kKindDoor = 1;
+constexpr uint8_t kKind8 = 8;
+constexpr uint8_t kPositionObjectA = 1;
+constexpr uint8_t kPositionObjectB = 2;
+constexpr uint8_t kPositionCharacter = 3;
+constexpr uint8_t kPositionObjectC = 4;
+constexpr uint32_t kStateOneShot = 0x4000;
+constexpr uint32_t kStateDoorFlag = 0x200;
+constexpr uint8_t kFlagOneShot = 0x40;
+constexpr uint16_t kLetGoObject = 0x0001;
+constexpr uint32_t kAiDamageKind = 29;
+
+// The tagged object when it is placed, else 0.
+uint32_t placed(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
+  const uint32_t object = CallGuest(ctx, base, slots::TaggedObject, {AiOperand8(base, run, at)});
+  return object != 0 && Load32(base, object + kObjectPosition) != 0 ? object : 0;
+}
+
+uint32_t position_of(const uint8_t* base, uint32_t object) { return Load32(base, object + kObjectPosition); }
+uint8_t position_type(const uint8_t* base, uint32_t object) { return Load8(base, position_of(base, object)); }
+
+void let_go(uint8_t* base, uint32_t character) {
+  auto& flags = View<CharacterRecord>(base, character).flags18;
+  flags = flags.get() | kLetGoObject;
+}
+
+uint32_t find(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
+  return CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, at)});
+}
+
+AiNext carried_by_player(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  return AiCondition(run, ctx, base,
+                     object != 0 && CallGuest(ctx, base, slots::PlayerListHasValue, {position_of(base, object)}) != 0);
+}
+
+AiNext value_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::AiCommand57Test, {AiOperand8(base, run, 1)}) != 0);
+}
+
+AiNext carries_item(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const auto code = static_cast<int8_t>(AiOperand8(base, run, 1));
+  const uint32_t object = placed(ctx, base, run, 2);
+  bool found = false;
+  if (object != 0) {
+    // The child chain is bounded by the position pool; a cycle in broken
+    // data must not hold the run.
+    uint32_t child = Load32(base, position_of(base, object) + 36);
+    for (uint32_t guard = 0; child != 0 && guard < 4096 && !found; ++guard) {
+      found = Load8(base, child) == kPositionObjectC &&
+              static_cast<int8_t>(Load8(base, Load32(base, child + 8) + kObjectItemCode)) == code;
+      child = Load32(base, child + 40);
+    }
+  }
+  return AiCondition(run, ctx, base, found);
+}
+
+AiNext player_holds(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t code = AiOperand8(base, run, 1);
+  const bool holds = CallGuest(ctx, base, slots::PlayerHandWord, {0}) == code ||
+                     CallGuest(ctx, base, slots::PlayerHandWord, {1}) == code;
+  return AiCondition(run, ctx, base, holds);
+}
+
+AiNext is_placed(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  return AiCondition(run, ctx, base, placed(ctx, base, run, 1) != 0);
+}
+
+AiNext state_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  return AiCondition(run, ctx, base, object != 0 && CallGuest(ctx, base, slots::ObjectStateTest, {object}) != 0);
+}
+
+AiNext take_state_bit(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  const bool set = object != 0 && (Load32(base, object + kObjectState) & kStateOneShot) != 0;
+  if (set) Store32(base, object + kObjectState, Load32(base, object + kObjectState) & ~kStateOneShot);
+  return AiCondition(run, ctx, base, set);
+}
+
+AiNext take_flag_bit(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  const bool set = object != 0 && (Load8(base, object + kObjectFlagByte) & kFlagOneShot) != 0;
+  if (set) Store8(base, object + kObjectFlagByte, Load8(base, object + kObjectFlagByte) & ~kFlagOneShot);
+  return AiCondition(run, ctx, base, set);
+}
+
+AiNext request_or_collect(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  if (object != 0) {
+    const uint8_t type = position_type(base, object);
+    if (type == kPositionObjectB) {
+      CallGuest(ctx, base, slots::ObjectStateRequestNet, {position_of(base, object)});
+    } else if (type == kPositionObjectA || type == kPositionObjectC) {
+      CallGuest(ctx, base, slots::ObjectCollectStep, {position_of(base, object)});
+    }
+  }
+  return AiAdvance(run, 2);
+}
+
+AiNext damage(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  if (object != 0 && CallGuest(ctx, base, slots::ObjectDestroyedTest, {object}) == 0) {
+    const float amount = (LoadF32(base, object + kObjectDamageHigh) - LoadF32(base, object + kObjectDamageLow) +
+                          ImageFloat(base, kDamageMargin)) *
+                         ImageFloat(base, kDamageScale);
+    ctx.f1.f64 = amount;
+    CallGuest(ctx, base, slots::DamageObject, {object, object + kObjectDamagePoint, kAiDamageKind, 0xFFFFFFFFu});
+  }
+  return AiAdvance(run, 2);
+}
+
+AiNext release_from_holder(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  const uint32_t parent = object != 0 ? Load32(base, position_of(base, object) + 32) : 0;
+  if (parent != 0 && Load8(base, parent) == kPositionCharacter) {
+    CallGuest(ctx, base, slots::ReleaseAttachedObject, {position_of(base, object), 2});
+    let_go(base, Load32(base, parent + 8));
+  }
+  return AiAdvance(run, 2);
+}
+
+AiNext drop_attached(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t other = find(ctx, base, run, 1);
+  if (other != 0 && View<CharacterRecord>(base, other).position.get() != 0) {
+    CallGuest(ctx, base, slots::CharacterDropAttachedObjects, {other});
+  }
+  return AiAdvance(run, 2);
+}
+
+AiNext drop_held(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t other = find(ctx, base, run, 1);
+  if (other != 0 && View<CharacterRecord>(base, other).position.get() != 0) {
+    for (uint32_t hand = 0; hand < 2; ++hand) {
+      const uint32_t held = View<CharacterRecord>(base, other).held[hand].get();
+      if (held == 0) continue;
+      CallGuest(ctx, base, slots::ReleaseAttachedObject, {held, 1});
+      let_go(base, other);
+    }
+  }
+  return AiAdvance(run, 2);
+}
+
+AiNext give_to_player(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  if (object != 0) {
+    const uint32_t position = position_of(base, object);
+    const uint32_t mode = CallGuest(ctx, base, slots::GiveObjectToPlayer, {position, 0});
+    CallGuest(ctx, base, slots::DeactivatePosition, {position, mode});
+  }
+  return AiAdvance(run, 2);
+}
+
+AiNext give_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  const uint32_t other = find(ctx, base, run, 2);
+  if (object == 0 || other == 0) return AiAdvance(run, 3);
+  const uint32_t position = position_of(base, object);
+  if (Load32(base, position + 32) == 0) {
+    CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
+    CallGuest(ctx, base, slots::ActiveListRemove, {position});
+    CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
+  } else {
+    CallGuest(ctx, base, slots::DetachPositionFromParent, {position});
+  }
+  if (Load8(base, object + kObjectKind) == kKind8 && CallGuest(ctx, base, slots::ObjectAiStep, {object, other}) != 0) {
+    return AiAdvance(run, 3);
+  }
+  CallGuest(ctx, base, slots::AttachChildPosition, {position, View<CharacterRecord>(base, other).position.get()});
+  return AiAdvance(run, 3);
+}
+
+AiNext move_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  const uint32_t pad = object != 0 ? AiPadAddress(base, static_cast<int32_t>(AiOperand16(base, run, 2))) : 0;
+  if (pad == 0) return AiAdvance(run, 4);
+  GuestFrame frame(ctx, 64);
+  const uint32_t matrix = frame.locals();
+  const float zero = ImageFloat(base, kConstA80);
+  ctx.r3.u64 = matrix;
+  ctx.f1.f64 = zero;
+  ctx.f2.f64 = zero;
+  ctx.f3.f64 = zero;
+  ctx.f4.f64 = -LoadF32(base, pad + 24);
+  ctx.f5.f64 = -LoadF32(base, pad + 28);
+  ctx.f6.f64 = -LoadF32(base, pad + 32);
+  ctx.f7.f64 = LoadF32(base, pad + 12);
+  ctx.f8.f64 = LoadF32(base, pad + 16);
+  ctx.f9.f64 = LoadF32(base, pad + 20);
+  TB_CALL(MatrixLookAtAlt);
+  const uint32_t instance = Load32(base, object + kObjectInstance);
+  if (instance != 0) {
+    ctx.f1.f64 = LoadF32(base, instance + kInstanceScale);
+    CallGuest(ctx, base, slots::MatrixScale3x3, {matrix});
+  }
+  CallGuest(ctx, base, slots::MoveObjectToPlacement, {object, pad, matrix, Load32(base, pad + 40)});
+  CallGuest(ctx, base, slots::PlaceObject, {object});
+  return AiAdvance(run, 4);
+}
+
+template <uint32_t kRequest>
+AiNext request_ai(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  if (object != 0 && position_type(base, object) == kPositionObjectB) {
+    CallGuest(ctx, base, slots::ObjectStateRequestAi, {object, kRequest});
+  }
+  return AiAdvance(run, 2);
+}
+
+AiNext door_state(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  uint32_t m = AiOperand8(base, run, 2);
+  bool holds = false;
+  if (object != 0 && Load8(base, object + kObjectKind) == kKindDoor) {
+    switch (static_cast<int8_t>(Load8(base, object + kDoorState))) {
+      case 0:
+        if (LoadF32(base, object + kDoorOpening) > ImageFloat(base, kConstA80)) m >>= 1;
+        holds = (m & 1) != 0;
+        break;
+      case 1:
+      case 3:
+        holds = ((m >> 3) & 1) != 0;
+        break;
+      case 2:
+        holds = ((m >> 2) & 1) != 0;
+        break;
+      default:
+        break;
+    }
+  }
+  return AiCondition(run, ctx, base, holds);
+}
+
+AiNext door_flag(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  return AiCondition(run, ctx, base,
+                     object != 0 && Load8(base, object + kObjectKind) == kKindDoor &&
+                         (Load32(base, object + kObjectState) & kStateDoorFlag) != 0);
+}
+
+template <bool kSet>
+AiNext word_change(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  if (object != 0 && position_type(base, object) == kPositionObjectB) {
+    const uint32_t bits = AiOperand8(base, run, 2);
+    const uint32_t word = Load32(base, object + kObjectWord156);
+    Store32(base, object + kObjectWord156, kSet ? word | bits : word & ~bits);
+  }
+  return AiAdvance(run, 3);
+}
+
+AiNext word_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed(ctx, base, run, 1);
+  const uint32_t bits = AiOperand8(base, run, 2);
+  return AiCondition(run, ctx, base,
+                     object != 0 && position_type(base, object) == kPositionObjectB &&
+                         (Load32(base, object + kObjectWord156) & bits) == bits);
+}
+
+TB_AI_COMMAND(0x56, carried_by_player)
+TB_AI_COMMAND(0x57, value_test)
+TB_AI_COMMAND(0x58, carries_item)
+TB_AI_COMMAND(0x59, player_holds)
+TB_AI_COMMAND(0x5A, is_placed)
+TB_AI_COMMAND(0x5B, state_test)
+TB_AI_COMMAND(0x5C, take_state_bit)
+TB_AI_COMMAND(0x5D, take_flag_bit)
+TB_AI_COMMAND(0x5E, request_or_collect)
+TB_AI_COMMAND(0x5F, damage)
+TB_AI_COMMAND(0x60, release_from_holder)
+TB_AI_COMMAND(0x61, drop_attached)
+TB_AI_COMMAND(0x62, drop_held)
+TB_AI_COMMAND(0x63, give_to_player)
+TB_AI_COMMAND(0x64, give_to_character)
+TB_AI_COMMAND(0x65, move_to_pad)
+TB_AI_COMMAND(0x66, request_ai<1>)
+TB_AI_COMMAND(0x67, request_ai<2>)
+TB_AI_COMMAND(0x68, door_state)
+TB_AI_COMMAND(0x69, door_flag)
+TB_AI_COMMAND(0x6A, word_change<true>)
+TB_AI_COMMAND(0x6B, word_change<false>)
+TB_AI_COMMAND(0x6C, word_test)
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Commands 0x6D..0x78: objectives, the pad choice from the route network,
+// difficulty, two game floats, the stage number and the character's byte
+// +11; with the pad choosers they call.
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kWaypointNeighbours = 4;
+constexpr uint32_t kRouteToward = 16;
+constexpr uint32_t kRouteNext = 32;
+constexpr uint32_t kRouteBuffer = 3;
+
+CharacterRecord& chr(uint8_t* base, uint32_t address) { return View<CharacterRecord>(base, address); }
+
+// Signed result against the unsigned operand byte.
+template <bool kResultBelow>
+bool compare(int32_t result, uint8_t operand) {
+  return kResultBelow ? result < static_cast<int32_t>(operand) : static_cast<int32_t>(operand) < result;
+}
+
+AiNext objective_complete(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint8_t number = AiOperand8(base, run, 1);
+  const auto count = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectiveCount, {}));
+  const bool complete =
+      static_cast<int32_t>(number) < count && CallGuest(ctx, base, slots::ObjectiveStatus, {number}) == 1;
+  return AiCondition(run, ctx, base, complete);
+}
+
+template <rex::GuestFunctionSlot& kChooser>
+AiNext choose_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 3);
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, kChooser, {run.character, AiOperand8(base, run, 1)}) != 0);
+}
+
+template <rex::GuestFunctionSlot& kValue, bool kResultBelow>
+AiNext integer_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const auto value = static_cast<int32_t>(CallGuest(ctx, base, kValue, {}));
+  return AiCondition(run, ctx, base, compare<kResultBelow>(value, AiOperand8(base, run, 1)));
+}
+
+AiNext byte11_below(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 3);
+  const auto value = static_cast<int32_t>(CallGuest(ctx, base, slots::GetCharacterByte11, {run.character}));
+  return AiCondition(run, ctx, base, compare<true>(value, AiOperand8(base, run, 1)));
+}
+
+template <rex::GuestFunctionSlot& kRead, bool kScaled, bool kBelow>
+AiNext float_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t operand = AiOperand16(base, run, 1);
+  const float threshold = kScaled ? AiScaled(base, operand, kGameFloatBScale) : static_cast<float>(operand);
+  CallGuest(ctx, base, kRead, {});
+  const auto value = static_cast<float>(ctx.f1.f64);
+  return AiCondition(run, ctx, base, kBelow ? value < threshold : value > threshold);
+}
+
+TB_AI_COMMAND(0x6D, objective_complete)
+TB_AI_COMMAND(0x6E, choose_pad<slots::CharacterPickPad>)
+TB_AI_COMMAND(0x6F, choose_pad<slots::AiChoosePadNearPlayer>)
+TB_AI_COMMAND(0x70, integer_compare<slots::CurrentDifficulty, true>)
+TB_AI_COMMAND(0x71, integer_compare<slots::CurrentDifficulty, false>)
+TB_AI_COMMAND(0x72, float_compare<slots::ReadAiGameFloatA, false, true>)
+TB_AI_COMMAND(0x73, float_compare<slots::ReadAiGameFloatA, false, false>)
+TB_AI_COMMAND(0x74, float_compare<slots::ReadAiGameFloatB, true, true>)
+TB_AI_COMMAND(0x75, float_compare<slots::ReadAiGameFloatB, true, false>)
+TB_AI_COMMAND(0x76, integer_compare<slots::CurrentStage, true>)
+TB_AI_COMMAND(0x77, integer_compare<slots::CurrentStage, false>)
+TB_AI_COMMAND(0x78, byte11_below)
+
+uint32_t waypoint_pad(const uint8_t* base, uint32_t waypoint) { return Load32(base, waypoint) & 0xFFFF; }
+
+// Stores a chosen pad in +276; a pad of -1 or below is no choice.
+uint32_t store_pad(uint8_t* base, uint32_t c, int32_t pad) {
+  if (pad < 0) return 0;
+  chr(base, c).own_pad = static_cast<int16_t>(pad);
+  return 1;
+}
+
+uint32_t find_in_direction(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t room, uint32_t mode,
+                           float facing) {
+  ctx.f1.f64 = facing;
+  return CallGuest(ctx, base, slots::FindWaypointInDirection, {position, room, 0, mode});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterPickPad) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t mode = ctx.r4.u32 & 0xFF;
+  const uint32_t own = chr(base, c).position.get();
+  if (mode == kRouteToward || mode == kRouteNext) {
+    const uint32_t from = CallGuest(ctx, base, slots::NearestRoutePad, {own + 12, Load32(base, own + 24)});
+    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t to = CallGuest(ctx, base, slots::NearestRoutePad, {body + 12, Load32(base, body + 24)});
+    if (from == 0 || to == 0) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+    uint32_t chosen = 0;
+    if (mode == kRouteToward) {
+      GuestFrame frame(ctx, 16);
+      const uint32_t buffer = frame.locals();
+      const auto count =
+          static_cast<int32_t>(CallGuest(ctx, base, slots::WaypointPathStep, {from, to, buffer, kRouteBuffer}));
+      if (count >= static_cast<int32_t>(kRouteBuffer)) chosen = Load32(base, buffer + 4);
+    } else {
+      chosen = CallGuest(ctx, base, slots::RouteNextWaypoint, {from, to});
+    }
+    ctx.r3.u64 = chosen != 0 ? store_pad(base, c, static_cast<int32_t>(waypoint_pad(base, chosen))) : 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::ModelRootStateValue, {chr(base, c).model.get()});
+  const auto facing = static_cast<float>(ctx.f1.f64);
+  const uint32_t pad = find_in_direction(ctx, base, own + 12, Load32(base, own + 24), mode, facing);
+  ctx.r3.u64 = store_pad(base, c, static_cast<int32_t>(pad));
+}
+
+TB_GUEST_FUNCTION(AiChoosePadNearPlayer) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t mode = ctx.r4.u32 & 0xFF;
+  if (mode == kRouteToward || mode == kRouteNext) {
+    CallGuest(ctx, base, slots::CharacterPickPad, {c, mode});
+    return;
+  }
+  TB_CALL(CurrentPlayerHeadingRadians);
+  const auto heading = static_cast<float>(ctx.f1.f64);
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t pad = find_in_direction(ctx, base, body + 12, Load32(base, body + 24), mode, heading);
+  ctx.r3.u64 = store_pad(base, c, static_cast<int32_t>(pad));
+}
+
+TB_GUEST_FUNCTION(FindWaypointInDirection) {
+  const uint32_t position = ctx.r3.u32;
+  const uint32_t room = ctx.r4.u32;
+  const uint32_t mode = ctx.r6.u32;
+  float direction = static_cast<float>(ctx.f1.f64);
+  const uint32_t start = CallGuest(ctx, base, slots::NearestRoutePad, {position, room});
+  if (start == 0) {
+    ctx.r3.u64 = 0xFFFFFFFFu;
+    return;
+  }
+  const int slot = mode == 1 ? 0 : mode == 2 ? 1 : mode == 4 ? 2 : -1;
+  if (slot >= 0) direction += ImageFloat(base, kModeAngles + 4 * slot);
+  const float full = ImageFloat(base, kAiFullTurn);
+  if (!(full > direction)) direction -= full;
+  const auto in_direction = [&](uint32_t waypoint) {
+    ctx.f1.f64 = direction;
+    return CallGuest(ctx, base, slots::WaypointInDirection, {waypoint, position}) == 1;
+  };
+  if (in_direction(start)) {
+    ctx.r3.u64 = waypoint_pad(base, start);
+    return;
+  }
+  const uint32_t table = Load32(base, kSetupSections);
+  const uint32_t neighbours = Load32(base, start + kWaypointNeighbours);
+  for (uint32_t k = 0; neighbours != 0 && k < 0x10000; ++k) {
+    const auto index = static_cast<int32_t>(Load32(base, neighbours + 4 * k));
+    if (index < 0) break;
+    const uint32_t waypoint = table + kWaypointRecordSize * static_cast<uint32_t>(index);
+    if (in_direction(waypoint)) {
+      ctx.r3.u64 = waypoint_pad(base, waypoint);
+      return;
+    }
+  }
+  ctx.r3.u64 = 0xFFFFFFFFu;
+}
+
+TB_GUEST_FUNCTION(WaypointInDirection) {
+  const uint32_t waypoint = ctx.r3.u32;
+  const uint32_t position = ctx.r4.u32;
+  const auto direction = static_cast<float>(ctx.f1.f64);
+  const uint32_t pad = AiPadAddress(base, static_cast<int32_t>(waypoint_pad(base, waypoint)));
+  if (pad == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.f1.f64 = LoadF32(base, pad) - LoadF32(base, position);
+  ctx.f2.f64 = LoadF32(base, pad + 8) - LoadF32(base, position + 8);
+  TB_CALL(AngleOfVector2);
+  float d = direction - static_cast<float>(ctx.f1.f64);
+  if (d < ImageFloat(base, kConstA80)) d += ImageFloat(base, kAiFullTurn);
+  ctx.r3.u64 = d < ImageFloat(base, kModeAngles + 4) || d > ImageFloat(base, kFarSide);
+}
+
+TB_GUEST_FUNCTION(GetCharacterByte11) {
+  ctx.r3.u64 = static_cast<uint32_t>(static_cast<int32_t>(chr(base, ctx.r3.u32).hit_counter));
+}
+
+TB_GUEST_FUNCTION(ReadAiGameFloatA) { ctx.f1.f64 = LoadF32(base, kAiGameFloatA); }
+
+TB_GUEST_FUNCTION(ReadAiGameFloatB) { ctx.f1.f64 = LoadF32(base, kAiGameFloatB); }

@@ -1,0 +1,345 @@
+// Commands 0x23..0x3F: marks and tests of characters, moves toward the
+// player or a character, the random byte and stage state A; with the tests
+// and the player sight check they call.
+#include <cmath>
+
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "core_random/random.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint16_t kMarked = 0x0020;
+constexpr uint16_t kFlag0002 = 0x0002;
+constexpr int32_t kMovementGateLimit = 10;
+// Image constants of the sight check.
+constexpr uint32_t kSightConeLow = 0x82007064;
+constexpr uint32_t kSightConeHigh = 0x82007068;
+constexpr uint32_t kSightRangeFactor = 0x820036E8;
+constexpr uint32_t kSightNear = 0x82004564;
+constexpr uint32_t kSightOddsPerDistance = 0x82007060;
+constexpr uint32_t kSightSideLow = 0x8200374C;
+constexpr uint32_t kSightSideHigh = 0x8200705C;
+constexpr uint32_t kSightHalfTurn = 0x820036D0;
+constexpr uint32_t kSightSideRate = 0x82007058;
+
+CharacterRecord& chr(uint8_t* base, uint32_t address) { return View<CharacterRecord>(base, address); }
+
+uint32_t find(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
+  return CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, at)});
+}
+
+AiNext mark_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t other = find(ctx, base, run, 1);
+  if (other != 0 && chr(base, other).position.get() != 0) {
+    chr(base, other).flags18 = chr(base, other).flags18.get() | kMarked;
+  }
+  return AiAdvance(run, 2);
+}
+
+AiNext use_object_at_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 4);
+  return AiCondition(run, ctx, base,
+                     CallGuest(ctx, base, slots::AiStartObjectUse, {run.character, AiOperand16(base, run, 1)}) != 0);
+}
+
+template <rex::GuestFunctionSlot& kRoutine, uint32_t kLength>
+AiNext plain_step(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, kRoutine, {});
+  return AiAdvance(run, kLength);
+}
+
+template <rex::GuestFunctionSlot& kTest>
+AiNext plain_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, kTest, {}) != 0);
+}
+
+AiNext never(AiRun& run, PPCContext&, uint8_t*) { return AiAdvance(run, 2); }
+
+template <uint32_t kMode>
+AiNext go_to_player(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 2);
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::TryGoToPlayer, {run.character, kMode}) != 0);
+}
+
+template <uint32_t kMode>
+AiNext go_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 3);
+  return AiCondition(
+      run, ctx, base,
+      CallGuest(ctx, base, slots::TryGoToCharacter, {run.character, AiOperand8(base, run, 1), kMode}) != 0);
+}
+
+template <rex::GuestFunctionSlot& kTest>
+AiNext own_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 2);
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, kTest, {run.character}) != 0);
+}
+
+// 0x30 and 0x31 jump on absence.
+AiNext down_or_absent(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t other = find(ctx, base, run, 1);
+  return AiCondition(run, ctx, base, other == 0 || CallGuest(ctx, base, slots::CharacterIsDown, {other}) != 0);
+}
+
+AiNext gone(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t other = find(ctx, base, run, 1);
+  return AiCondition(run, ctx, base, other == 0 || chr(base, other).model.get() == 0);
+}
+
+AiNext random_byte(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 1);
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  chr(base, run.character).random_byte = static_cast<uint8_t>(second * 2 + (first & 1));
+  return AiAdvance(run, 1);
+}
+
+template <bool kBelow>
+AiNext random_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 3);
+  const uint8_t own = chr(base, run.character).random_byte;
+  const uint8_t value = AiOperand8(base, run, 1);
+  return AiCondition(run, ctx, base, kBelow ? own < value : own > value);
+}
+
+TB_AI_COMMAND(0x23, mark_character)
+TB_AI_COMMAND(0x24, use_object_at_pad)
+TB_AI_COMMAND(0x25, plain_step<slots::StartStageStateA, 1>)
+TB_AI_COMMAND(0x26, plain_step<slots::StopStageStateA, 1>)
+TB_AI_COMMAND(0x27, never)
+TB_AI_COMMAND(0x28, go_to_player<1>)
+TB_AI_COMMAND(0x29, go_to_player<0>)
+TB_AI_COMMAND(0x2A, go_to_player<2>)
+TB_AI_COMMAND(0x2B, never)
+TB_AI_COMMAND(0x2C, go_to_character<1>)
+TB_AI_COMMAND(0x2D, go_to_character<0>)
+TB_AI_COMMAND(0x2E, go_to_character<2>)
+TB_AI_COMMAND(0x2F, own_test<slots::AiActionFinished>)
+TB_AI_COMMAND(0x30, down_or_absent)
+TB_AI_COMMAND(0x31, gone)
+TB_AI_COMMAND(0x32, own_test<slots::AiPlayerSightCheck>)
+TB_AI_COMMAND(0x33, random_byte)
+TB_AI_COMMAND(0x34, random_compare<true>)
+TB_AI_COMMAND(0x35, random_compare<false>)
+TB_AI_COMMAND(0x36, plain_test<slots::StageStateAActiveForward>)
+TB_AI_COMMAND(0x37, plain_test<slots::StageStateAActive>)
+TB_AI_COMMAND(0x38, plain_test<slots::StageStateAFloatPositive>)
+TB_AI_COMMAND(0x39, own_test<slots::CharacterFlag0002Set>)
+TB_AI_COMMAND(0x3A, own_test<slots::AiSawCharacterFlinch>)
+TB_AI_COMMAND(0x3B, own_test<slots::AiSawCharacterFall>)
+TB_AI_COMMAND(0x3C, own_test<slots::CharacterCanSeePlayer>)
+TB_AI_COMMAND(0x3D, own_test<slots::AiPlayerReachable>)
+TB_AI_COMMAND(0x3E, own_test<slots::AiSawPlayerRecently>)
+TB_AI_COMMAND(0x3F, own_test<slots::CharacterStamp240Recent>)
+
+bool recent(const uint8_t* base, int32_t stamp) {
+  return stamp > 0 && static_cast<int32_t>(Load32(base, kGameTicks) - static_cast<uint32_t>(stamp)) < kRecentTicks;
+}
+
+bool may_move(const uint8_t* base, uint32_t c) {
+  return CharacterFreeForAction(base, c) && static_cast<int32_t>(Load32(base, kAiMovementGate)) < kMovementGateLimit;
+}
+
+uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t position, uint32_t mode) {
+  return CallGuest(ctx, base, slots::CharacterGoToPosition, {c, position + 12, Load32(base, position + 24), mode});
+}
+
+// Truncation toward zero to 32 bits as the guest converts: NaN gives the
+// lowest value, values too large saturate.
+int32_t truncate(float v) {
+  if (v != v) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v < -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TryGoToPlayer) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t mode = ctx.r4.u32;
+  if (!may_move(base, c)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  ctx.r3.u64 = go_to_position(ctx, base, c, body, mode);
+}
+
+TB_GUEST_FUNCTION(TryGoToCharacter) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t id = ctx.r4.u32;
+  const uint32_t mode = ctx.r5.u32;
+  if (!may_move(base, c)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, id});
+  if (other == 0 || chr(base, other).model.get() == 0 || chr(base, other).position.get() == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = go_to_position(ctx, base, c, chr(base, other).position.get(), mode);
+}
+
+TB_GUEST_FUNCTION(CharacterFlag0002Set) { ctx.r3.u64 = (chr(base, ctx.r3.u32).flags18.get() & kFlag0002) != 0; }
+
+TB_GUEST_FUNCTION(CharacterStamp240Recent) { ctx.r3.u64 = recent(base, chr(base, ctx.r3.u32).stamp240.get()); }
+
+TB_GUEST_FUNCTION(AiSawPlayerRecently) { ctx.r3.u64 = recent(base, chr(base, ctx.r3.u32).player_note.get()); }
+
+TB_GUEST_FUNCTION(StageStateAActiveForward) { TB_CALL(StageStateAActive); }
+
+TB_GUEST_FUNCTION(AiSawCharacterFlinch) { ctx.r3.u64 = chr(base, ctx.r3.u32).noticed[0].get() >= 0; }
+
+TB_GUEST_FUNCTION(AiSawCharacterFall) { ctx.r3.u64 = chr(base, ctx.r3.u32).noticed[1].get() >= 0; }
+
+TB_GUEST_FUNCTION(AiActionFinished) {
+  const uint32_t c = ctx.r3.u32;
+  switch (chr(base, c).action) {
+    case 1:
+      ctx.r3.u64 = Load32(base, c + 44) == 0 && Load32(base, c + 56) == 0;
+      return;
+    case kActionAnimation: {
+      if (Load32(base, c + 52) != 0) {
+        ctx.r3.u64 = 1;
+        return;
+      }
+      const uint32_t model = chr(base, c).model.get();
+      const float zero = ImageFloat(base, kConstA80);
+      CallGuest(ctx, base, slots::AnimSpeed, {model});
+      const float speed = static_cast<float>(ctx.f1.f64);
+      CallGuest(ctx, base, slots::AnimCurrentFrame, {model});
+      const float frame = static_cast<float>(ctx.f1.f64);
+      if (!(speed < zero)) {
+        CallGuest(ctx, base, slots::AnimEndFrame, {model});
+        ctx.r3.u64 = !(frame < static_cast<float>(ctx.f1.f64));
+      } else {
+        ctx.r3.u64 = !(frame > zero);
+      }
+      return;
+    }
+    case 14:
+      ctx.r3.u64 = 1;
+      return;
+    default:
+      ctx.r3.u64 = 0;
+  }
+}
+
+TB_GUEST_FUNCTION(AiStartObjectUse) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t operand = ctx.r4.u32 & 0xFFFF;
+  const auto started = [&] {
+    uint32_t number = operand;
+    if (number == static_cast<uint32_t>(kOwnPadOperand)) {
+      number = CallGuest(ctx, base, slots::AiPadNumber, {c, number});
+      // A negative own number names no object.
+      if (static_cast<int32_t>(number) < 0) return false;
+    }
+    if (!CharacterFreeForAction(base, c)) return false;
+    const uint32_t object = CallGuest(ctx, base, slots::FindObjectById, {number});
+    if (object == 0 || CallGuest(ctx, base, slots::ObjectStateTest, {object}) == 0) return false;
+    CallGuest(ctx, base, slots::StartAction19, {c});
+    return true;
+  }();
+  ctx.r3.u64 = started ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(AiPlayerSightCheck) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t own = chr(base, c).position.get();
+  CallGuest(ctx, base, slots::ModelRootStateValue, {chr(base, c).model.get()});
+  const float facing = static_cast<float>(ctx.f1.f64);
+  const float dx = LoadF32(base, body + 12) - LoadF32(base, own + 12);
+  const float dz = LoadF32(base, body + 20) - LoadF32(base, own + 20);
+  const float dy = LoadF32(base, body + 16) - LoadF32(base, own + 16);
+  ctx.f1.f64 = dx;
+  ctx.f2.f64 = dz;
+  TB_CALL(AngleOfVector2);
+  float rel = static_cast<float>(ctx.f1.f64) - facing;
+  if (rel < ImageFloat(base, kConstA80)) rel = rel + ImageFloat(base, kAiFullTurn);
+  const float d = std::fma(dx, dx, std::fma(dz, dz, dy * dy));
+  if (!recent(base, chr(base, c).player_note.get())) {
+    const bool in_cone = rel < ImageFloat(base, kSightConeLow) || rel > ImageFloat(base, kSightConeHigh);
+    const float range = chr(base, c).sight_range.get();
+    const float range2 = range * range;
+    const bool in_range =
+        d < range2 * ImageFloat(base, kSightRangeFactor) || d < ImageFloat(base, kSightNear);
+    if (!in_cone || !in_range) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+    TB_CALL(DrawPassFloatAndSquare);
+    if (!(d < static_cast<float>(ctx.f1.f64))) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+    const int32_t odds = truncate(ImageFloat(base, kSightOddsPerDistance) * std::sqrt(d));
+    int32_t n = odds;
+    if (ImageFloat(base, kSightSideLow) < rel && rel < ImageFloat(base, kSightSideHigh)) {
+      const float a = rel > ImageFloat(base, kSightHalfTurn) ? ImageFloat(base, kAiFullTurn) - rel : rel;
+      const int32_t q = truncate(ImageFloat(base, kSightSideRate) * (a - ImageFloat(base, kSightSideLow)));
+      n = static_cast<int32_t>(static_cast<uint32_t>(odds) * (1u - static_cast<uint32_t>(q)));
+    }
+    const uint32_t m =
+        CallGuest(ctx, base, slots::CharacterSkillScaleCount, {c, static_cast<uint32_t>(n)}) + 1u;
+    const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+    const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+    const uint32_t draw = (first & 1) + 2 * second;
+    // A scaling of -1 leaves no divisor: the draw then decides nothing and
+    // the line of sight alone does.
+    if (m != 0 && draw % m != 0) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+  }
+  const uint32_t seen = CallGuest(ctx, base, slots::CharacterCanSeePlayer, {c});
+  if (seen != 0) {
+    const uint32_t now = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    chr(base, c).player_note = static_cast<int32_t>(Load32(base, kGameTicks));
+    for (uint32_t k = 0; k < 16; k += 4) Store32(base, c + 216 + k, Load32(base, now + 12 + k));
+  }
+  ctx.r3.u64 = seen;
+}
+
+TB_GUEST_FUNCTION(AiPlayerReachable) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t own = chr(base, c).position.get();
+  GuestFrame frame(ctx, 32);
+  const uint32_t triangle = frame.locals();
+  const uint32_t first = frame.locals() + 4;
+  const uint32_t second = frame.locals() + 16;
+  Store32(base, triangle, Load32(base, own + 24));
+  TB_CALL(ClearCollisionResult);
+  ctx.f1.f64 = LoadF32(base, own + 12);
+  ctx.f2.f64 = LoadF32(base, own + 20);
+  ctx.f3.f64 = LoadF32(base, body + 12);
+  ctx.f4.f64 = LoadF32(base, body + 20);
+  if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {triangle}) != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::GetCollisionResult, {first, second});
+  for (const uint32_t corner : {first, second}) {
+    const uint32_t clear = CallGuest(
+        ctx, base, slots::CharacterTwoLegClear,
+        {c, own + 12, Load32(base, own + 24), corner, body + 12, Load32(base, body + 24), 0});
+    if (clear == 1) {
+      ctx.r3.u64 = 1;
+      return;
+    }
+  }
+  ctx.r3.u64 = 0;
+}
