@@ -89,3 +89,10 @@ TB_DECLARE_GUEST(ObjectModelNodesStep, 0x820DC5F0)
 TB_DECLARE_GUEST(ObjectSegmentHit, 0)
 TB_DECLARE_GUEST(CharacterSegmentHit, 0)
 TB_DECLARE_GUEST(PlayerBodySegmentHit, 0)
+
+// (position, 4-byte out): the light colour at the position and its brightness.
+TB_DECLARE_GUEST(ObjectModelBounds, 0x820D4AD0)
+// (point, triangle, line word, out point, out triangle, f1 height) -> 1 when placed.
+TB_DECLARE_GUEST(PlacementGroundLookup, 0x820CFF50)
+// (object a, object b) -> a: the two objects made partners.
+TB_DECLARE_GUEST(LinkObjectPair, 0x820DCBE8)

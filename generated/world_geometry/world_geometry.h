@@ -68,3 +68,8 @@ TB_DECLARE_GUEST(PlacementGeometryTest, 0)
 TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
 // (room, hidden).
 TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
+
+// (triangle) -> a text describing its collision values, for diagnostics.
+TB_DECLARE_GUEST(CollisionDebugReport, 0)
+// (point, f1 extra distance) -> 1 when the point lies within the player's view distance.
+TB_DECLARE_GUEST(DrawPassHelper1686, 0x821182F0)
