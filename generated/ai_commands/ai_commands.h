@@ -277,3 +277,6 @@ TB_DECLARE_GUEST(AiStopSounds, 0x82135DF8)
 TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)
 // (body entry, loader argument) -> 1 when the body was loaded now.
 TB_DECLARE_GUEST(EnsureBodyModelLoaded, 0x82135EA8)
+
+// (character): the shots asked for by flags of +18 are fired.
+TB_DECLARE_GUEST(CharacterShotStep, 0x8212E1C8)

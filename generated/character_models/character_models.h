@@ -253,3 +253,6 @@ TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
 TB_DECLARE_GUEST(ModelRefreshSubtreeSelectors, 0x8211CEF0)
 // (context, record, kind-12 node): draws the node's flash.
 TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)
+
+// (f1 factor): the part scale factor of the matrix pass.
+TB_DECLARE_GUEST(SetPartScaleFactor, 0x82118AB8)

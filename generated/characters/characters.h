@@ -368,6 +368,10 @@ TB_DECLARE_GUEST(SpawnCharacterAtCharacter, 0)
 TB_DECLARE_GUEST(CharacterFrameUpdate, 0x8211E840)
 // (character, hand, 0): a held object's kind test as it leaves the hand.
 TB_DECLARE_GUEST(CharacterHeldItemKindTest, 0x82124078)
+// (character, ticks): the animation advanced with root motion; the position follows the root.
+TB_DECLARE_GUEST(CharacterAnimateAndMove, 0x8211E7B0)
+// (character): the aim values toward their targets.
+TB_DECLARE_GUEST(CharacterBlendAim, 0x8211E018)
 // (character): its rooms worked out after a move.
 TB_DECLARE_GUEST(PositionRefreshAfterMove, 0x8211E6F8)
 // (character, out a, out b, out c).

@@ -96,3 +96,13 @@ TB_DECLARE_GUEST(ObjectModelBounds, 0x820D4AD0)
 TB_DECLARE_GUEST(PlacementGroundLookup, 0x820CFF50)
 // (object a, object b) -> a: the two objects made partners.
 TB_DECLARE_GUEST(LinkObjectPair, 0x820DCBE8)
+// (position, position's point, -, 1, f1 radius) -> non-zero when the sphere is in view.
+TB_DECLARE_GUEST(ObjectMoveStep, 0x820DEAE0)
+// (attached child): detached from its holder and put on the ground.
+TB_DECLARE_GUEST(DropObject, 0x820DA640)
+// (colour, target colour): each byte an eighth of the way there.
+TB_DECLARE_GUEST(BlendColourTowards, 0x820D4C88)
+// (object position) -> the group 0..5 of its model, -1 for none.
+TB_DECLARE_GUEST(ObjectModelGroup, 0x820DCF10)
+// (character position, hand, character +32 block): the held object placed at its hand.
+TB_DECLARE_GUEST(PlaceHeldItemModel, 0x820DCD40)
