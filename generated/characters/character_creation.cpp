@@ -6,6 +6,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
@@ -168,4 +169,34 @@ TB_GUEST_FUNCTION(CharacterDropAttachedObjects) {
     child = next;
   }
   Store16(base, r + 18, Load16(base, r + 18) | kCharDropRequest);
+}
+
+TB_GUEST_FUNCTION(CharacterSlotCount) { ctx.r3.u64 = Load32(base, kChrSlotCountWord); }
+
+TB_GUEST_FUNCTION(CharacterSetCollidable) {
+  const uint32_t r = ctx.r3.u32;
+  const uint16_t flags = Load16(base, r + 18);
+  Store16(base, r + 18, ctx.r4.u32 == 0 ? flags | kCharNotCollidable : flags & ~kCharNotCollidable);
+}
+
+TB_GUEST_FUNCTION(RemoveCharacterFromWorld) {
+  const uint32_t p = ctx.r3.u32;
+  const uint32_t r = Load32(base, p + 8);
+  const uint32_t m = Load32(base, r + 28);
+  for (uint32_t o = 360; o <= 372; o += 4) {
+    const uint32_t sound = Load32(base, r + o);
+    if (sound != 0 && CallGuest(ctx, base, slots::GetSoundState, {sound}) != 0)
+      CallGuest(ctx, base, slots::StopSound, {sound});
+  }
+  CallGuest(ctx, base, slots::ObjectModelNodesStep, {m});
+  CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
+  for (uint32_t child = Load32(base, p + 36); child != 0;) {
+    const uint32_t next = Load32(base, child + 40);
+    CallGuest(ctx, base, slots::DetachPositionFromParent, {child});
+    CallGuest(ctx, base, slots::RemoveObjectPlain, {Load32(base, child + 8), 1});
+    child = next;
+  }
+  CallGuest(ctx, base, slots::ModelRecordClearHeader, {m});
+  Store32(base, r + 28, 0);
+  Store16(base, r + 0, 0xFFFF);
 }

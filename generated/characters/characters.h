@@ -100,7 +100,7 @@ inline constexpr uint32_t kCharNoSpawnHere = 0x00000008;
 inline constexpr uint32_t kSpawnAnySpot = 0x10;  // spawn flag: seen spots allowed
 
 // Flag bit of +18 that leaves a character out of collision tests.
-inline constexpr uint16_t kCharNotCollidable = 0x0001;
+inline constexpr uint16_t kCharNotCollidable = 0x0100;
 
 struct CharacterRecord {
   be<int16_t> id;
@@ -210,6 +210,10 @@ TB_DECLARE_GUEST(RemoveCharacterFromWorld, 0x8211DE90)
 TB_DECLARE_GUEST(CharacterPartCallback, 0x8211E318)
 // (animated model, current position, proposed position, height offset) -> 0 refuses the move.
 TB_DECLARE_GUEST(CharacterGroundPlacement, 0x82120820)
+// (record, triangle, start, end, record a free move) -> the triangle at the accepted end, 0 refused.
+TB_DECLARE_GUEST(CharacterResolveMove, 0x821204F8)
+// (position) -> f1 the ground height under the character.
+TB_DECLARE_GUEST(CharacterGroundHeight, 0x821203F8)
 
 // Ground-plane proximity.
 // (start, direction, point, radius) -> 1 when the ray passes within radius.
@@ -377,4 +381,4 @@ TB_DECLARE_GUEST(PositionRefreshAfterMove, 0x8211E6F8)
 // (character, out a, out b, out c).
 TB_DECLARE_GUEST(ModelHeaderVector36, 0x821203D0)
 // (character, out vertices, out count, out top, out bottom).
-TB_DECLARE_GUEST(CharacterCollisionOutline, 0)
+TB_DECLARE_GUEST(CharacterCollisionShape, 0x82120300)

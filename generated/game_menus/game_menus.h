@@ -73,3 +73,6 @@ TB_DECLARE_GUEST(ModifierStateWord, 0)
 TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
 // (body position) -> the index of the player whose body it is, -1 none.
 TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
+
+// (coordinate, speed, f1 time step): both advanced under the constant pull.
+TB_DECLARE_GUEST(StepUnderConstantPull, 0x82136EC8)

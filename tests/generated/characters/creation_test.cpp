@@ -5,6 +5,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
@@ -188,6 +189,36 @@ TEST_F(CreationBench, DropReleasesOnlyLooseAttachmentsAndAsksForTheRest) {
   EXPECT_EQ(release.last().r[0], children[4]);
   EXPECT_EQ(release.last().r[1], 1u);
   EXPECT_EQ(ReadU16(r + 18), 0x0101u);
+}
+
+TEST_F(CreationBench, RemovalStopsPlayingSoundsReleasesChildrenAndFreesTheSlot) {
+  const uint32_t r = Slot(0);
+  WriteU32(r + 24, kPos);
+  WriteU32(r + 28, kModel);
+  WriteU32(kPos + 8, r);
+  WriteU32(r + 360, 0x37000000);  // playing
+  WriteU32(r + 364, 0);
+  WriteU32(r + 368, 0x37000100);  // stopped
+  WriteU32(r + 372, 0x37000200);  // playing
+  WriteU32(kPos + 36, 0x35000000);
+  WriteU32(0x35000000 + 40, 0x35000100);
+  WriteU32(0x35000100 + 40, 0);
+  WriteU32(0x35000000 + 8, 0x36000000);
+  WriteU32(0x35000100 + 8, 0x36000100);
+  Double(slots::GetSoundState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0x37000100 ? 0 : 1; });
+  CallLog log;
+  log.Watch(*this, {&slots::StopSound, &slots::ObjectModelNodesStep, &slots::UpdatePositionRooms,
+                    &slots::DetachPositionFromParent, &slots::RemoveObjectPlain, &slots::ModelRecordClearHeader});
+  Call(slots::RemoveCharacterFromWorld, {kPos});
+  EXPECT_EQ(log.names(), (std::vector<std::string>{"StopSound", "StopSound", "ObjectModelNodesStep",
+                                                  "UpdatePositionRooms", "DetachPositionFromParent",
+                                                  "RemoveObjectPlain", "DetachPositionFromParent",
+                                                  "RemoveObjectPlain", "ModelRecordClearHeader"}));
+  EXPECT_EQ(log.Calls("StopSound")[1].r[0], 0x37000200u);
+  EXPECT_EQ(log.Calls("RemoveObjectPlain")[1].r[0], 0x36000100u);
+  EXPECT_EQ(ReadU32(r + 28), 0u);
+  EXPECT_EQ(ReadU16(r), 0xFFFFu);
+  EXPECT_EQ(Call(slots::FindCharacterSlotById, {static_cast<uint32_t>(-1)}).u32(), 0u);
 }
 
 }  // namespace
