@@ -348,6 +348,8 @@ TB_DECLARE_GUEST(CreateCharacterModelPlain, 0x821360E8)
 TB_DECLARE_GUEST(SpawnGuardFromSetup, 0x82136340)
 
 // Part adjustments.
+// (record) -> f1 the facing yaw: root heading plus twist, wrapped.
+TB_DECLARE_GUEST(CharacterFacingYaw, 0x82123F28)
 // (body, head) -> 1 when the size modifier may change the character.
 TB_DECLARE_GUEST(CharacterModifierScaleAllowed, 0x8211E260)
 // (record) -> f1 the flinch envelope.
