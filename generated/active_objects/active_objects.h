@@ -117,3 +117,5 @@ TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
 TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
 // (owner character, model number, object flags) -> the attached object, or 0.
 TB_DECLARE_GUEST(SpawnObjectAi, 0)
+// (shot, position, 1, zone, point, normal, model): the hit recorded, the shot's limit lowered.
+TB_DECLARE_GUEST(ModelPartHitTest, 0x820CD6C0)

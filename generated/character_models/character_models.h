@@ -28,8 +28,8 @@ TB_DECLARE_GUEST(ModelRootPosition, 0x82118EA8)
 TB_DECLARE_GUEST(ModelRefreshSelectors, 0x8211D028)
 // (node, detail) -> the part number of the part node at or above it, -1 for none.
 TB_DECLARE_GUEST(ModelFindPartNumber, 0x82118AC8)
-// () -> the ground-shadow strength word.
-TB_DECLARE_GUEST(GroundShadowStrength, 0x8211C330)
+// () -> the alpha of the overlay pass (the ground-shadow strength).
+TB_DECLARE_GUEST(ModelOverlayAlpha, 0x8211C330)
 
 // Animation frame data.
 // (animation, channel, frame bit position) -> the channel's 16-bit value.
@@ -256,3 +256,7 @@ TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)
 
 // (f1 factor): the part scale factor of the matrix pass.
 TB_DECLARE_GUEST(SetPartScaleFactor, 0x82118AB8)
+// (alpha): the alpha of the overlay pass.
+TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)
+// (ignored): the front-end model display word set.
+TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)

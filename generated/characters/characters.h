@@ -347,6 +347,14 @@ TB_DECLARE_GUEST(CreateCharacterModelPlain, 0x821360E8)
 // (set-up record, index): a guard for a character set-up record.
 TB_DECLARE_GUEST(SpawnGuardFromSetup, 0x82136340)
 
+// Drawing and shots.
+// (position, pass): the character with its held and worn objects.
+TB_DECLARE_GUEST(DrawCharacterModel, 0x8211F230)
+// (position, shot ray): the nearest hit on the character reported, near misses counted.
+TB_DECLARE_GUEST(CharacterShotTest, 0x8211F7D0)
+// (record, extra part) -> the hit zone of that part.
+TB_DECLARE_GUEST(CharacterPartZone, 0x8211F6F8)
+
 // Part adjustments.
 // (record) -> f1 the facing yaw: root heading plus twist, wrapped.
 TB_DECLARE_GUEST(CharacterFacingYaw, 0x82123F28)

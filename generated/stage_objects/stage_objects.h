@@ -106,3 +106,5 @@ TB_DECLARE_GUEST(BlendColourTowards, 0x820D4C88)
 TB_DECLARE_GUEST(ObjectModelGroup, 0x820DCF10)
 // (character position, hand, character +32 block): the held object placed at its hand.
 TB_DECLARE_GUEST(PlaceHeldItemModel, 0x820DCD40)
+// (ray origin, ray direction, centre, f1 radius) -> 1 when the ray passes within the radius ahead.
+TB_DECLARE_GUEST(ObjectSpinStep, 0x820D5530)
