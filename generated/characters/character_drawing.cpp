@@ -97,7 +97,7 @@ TB_GUEST_FUNCTION(DrawCharacterModel) {
   for (uint32_t hand : {352u, 356u}) {
     const uint32_t h = Load32(base, cr + hand);
     if (!on_screen(base, h)) continue;
-    CallGuest(ctx, base, slots::DrawModelWithBuffersChecked, {h, q, kOwnDrawn, 64});
+    CallGuest(ctx, base, slots::DrawModelIndirect, {h, q, kOwnDrawn, 64});
     CallGuest(ctx, base, slots::ModelWalkNodes, {dc, object_model(base, h)});
     CallGuest(ctx, base, slots::DrawEffectBatch, {h, q});
   }

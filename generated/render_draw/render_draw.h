@@ -135,6 +135,3 @@ TB_DECLARE_GUEST(EmptyCallback, 0x8209E11C)
 // (texture record, centre, half size, -, -, -, horizontal mirror, vertical
 // mirror, stack 9..12 red, green, blue, alpha, stack 13 address mode).
 TB_DECLARE_GUEST(DrawTextureRecordQuad, 0x8214AB68)
-
-// (held object's position, pass, 255, 64).
-TB_DECLARE_GUEST(DrawModelWithBuffersChecked, 0x8209B5F0)

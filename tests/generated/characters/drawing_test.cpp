@@ -55,7 +55,7 @@ class DrawBench : public GuestBench {
     WriteU32(kChr + 244, 0x02040608);
     DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 0);
     DoubleReturning(slots::ModelHasData, 1);
-    log_.Watch(*this, {&slots::DrawModelInstancePasses, &slots::DrawModelWithBuffersChecked, &slots::ModelWalkNodes,
+    log_.Watch(*this, {&slots::DrawModelInstancePasses, &slots::DrawModelIndirect, &slots::ModelWalkNodes,
                        &slots::DrawEffectBatch, &slots::DrawModelDefault, &slots::ComputeModelNodeMatrices,
                        &slots::BindModelSceneNodes, &slots::UpdateModelMatrices, &slots::BindModelScene,
                        &slots::CurrentPlayerWord4496});
@@ -71,7 +71,7 @@ TEST_F(DrawBench, OwnPathTintsAndDrawsWhatIsOnScreen) {
   EXPECT_EQ(ReadF32(kState + 0x17F0), 1.0f);
   EXPECT_EQ(ReadF32(kState + 0x17FC), 4.0f);
   EXPECT_EQ(ReadU32(kState + 8), 0x40000000u);
-  EXPECT_EQ(log_.names(), (std::vector<std::string>{"DrawModelInstancePasses", "DrawModelWithBuffersChecked",
+  EXPECT_EQ(log_.names(), (std::vector<std::string>{"DrawModelInstancePasses", "DrawModelIndirect",
                                                    "ModelWalkNodes", "DrawEffectBatch", "DrawModelDefault",
                                                    "DrawEffectBatch"}));
   EXPECT_EQ(log_.Calls("DrawModelInstancePasses")[0].r[1], 1u);
@@ -107,7 +107,7 @@ TEST_F(DrawBench, SceneLayerPathDrawsBodyAndWornObjectInTheFirstPassOnly) {
   EXPECT_EQ(nodes.r[1], 0x83061B40u);
   EXPECT_EQ(nodes.r[2], 6u);
   EXPECT_EQ(log_.Calls("BindModelScene")[0].r[0], kWorn + 0x400);
-  EXPECT_EQ(log_.Count("DrawModelWithBuffersChecked"), 0u);
+  EXPECT_EQ(log_.Count("DrawModelIndirect"), 0u);
 }
 
 class ShotBench : public DrawBench {
