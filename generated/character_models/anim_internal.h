@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the playback and root-motion code.
+// Helpers shared by the playback, root-motion and node-step code.
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
@@ -38,6 +38,15 @@ inline int32_t WrapFrameIndex(PPCContext& ctx, uint8_t* base, int64_t k, uint32_
   ctx.f1.f64 = end;
   TB_CALL(AnimWrapFrameIndex);
   return ctx.r3.s32;
+}
+
+// From a toward b by t the shorter way round (AngleLerpShortest).
+inline float LerpAngle(PPCContext& ctx, uint8_t* base, float a, float b, float t) {
+  ctx.f1.f64 = a;
+  ctx.f2.f64 = b;
+  ctx.f3.f64 = t;
+  TB_CALL(AngleLerpShortest);
+  return static_cast<float>(ctx.f1.f64);
 }
 
 // The first node of the model when it is a kind-1 root, else 0.

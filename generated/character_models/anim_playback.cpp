@@ -37,17 +37,35 @@ void set_slot_frame(PPCContext& ctx, uint8_t* base, AnimationSlot& slot, uint32_
   }
 }
 
+// Starts a ramp of `value` toward `target`, or with no positive duration
+// sets the value at once and cancels a running ramp.
+void start_ramp(Ramp& r, be<float>& value, float target, float duration, float zero) {
+  if (duration > zero) {
+    r.start = float(value);
+    r.duration = duration;
+    r.target = target;
+    r.elapsed = zero;
+  } else {
+    value = target;
+    r.duration = zero;
+  }
+}
+
+// One tick of a ramp whose clock advances by `clock`.
+void step_ramp(Ramp& r, be<float>& value, float clock, float zero) {
+  if (!(r.duration > zero)) return;
+  r.elapsed = r.elapsed + clock;
+  if (r.elapsed < r.duration) {
+    value = r.start + (r.target - r.start) * r.elapsed / r.duration;
+  } else {
+    value = float(r.target);
+    r.duration = zero;
+  }
+}
+
 // One tick of a slot's speed ramp; the ramp clock runs at the time rate.
 void step_speed_ramp(const Constants& k, AnimationSlot& slot, float rate) {
-  if (!(slot.ramp_duration > k.zero)) return;
-  slot.ramp_elapsed = slot.ramp_elapsed + rate;
-  if (slot.ramp_elapsed < slot.ramp_duration) {
-    slot.speed = slot.ramp_start +
-                 (slot.ramp_target - slot.ramp_start) * slot.ramp_elapsed / slot.ramp_duration;
-  } else {
-    slot.speed = slot.ramp_target;
-    slot.ramp_duration = k.zero;
-  }
+  step_ramp(slot.speed_ramp, slot.speed, rate, k.zero);
 }
 
 void set_frames(PPCContext& ctx, uint8_t* base, uint32_t model, float frame, float previous) {
@@ -93,19 +111,15 @@ float restart_loop(PPCContext& ctx, uint8_t* base, uint32_t model, bool root, fl
                    float end_point, float restart, float* previous_frame) {
   const Constants k(base);
   AnimatedModel& m = Model(base, model);
-  const float end = m.current.end_frame, target = m.current.ramp_target;
-  const float start = m.current.ramp_start, duration = m.current.ramp_duration;
-  const float elapsed = m.current.ramp_elapsed;
+  const float end = m.current.end_frame;
+  const Ramp ramp = m.current.speed_ramp;
   if (root) advance_root_motion(ctx, base, model, m.current.frame, end_point, k.zero, k.zero);
   else set_frames(ctx, base, model, end_point, k.zero);
   capture_blend_source(ctx, base, model, m.loop_blend);
   begin_playback(ctx, base, model, m.anim, uint32_t(int32_t(int8_t(m.mirror))), restart, m.current.speed,
                  m.loop_blend);
-  m.current.ramp_target = target;
+  m.current.speed_ramp = ramp;
   m.current.end_frame = end;
-  m.current.ramp_start = start;
-  m.current.ramp_duration = duration;
-  m.current.ramp_elapsed = elapsed;
   m.loop = 1;
   *previous_frame = frame;
   const float carried = (restart + frame) - end_point;
@@ -135,32 +149,14 @@ TB_GUEST_FUNCTION(AnimSetEndFrame) {
 
 TB_GUEST_FUNCTION(AnimRampSpeed) {
   AnimationSlot& s = Model(base, ctx.r3.u32).current;
-  const float target = static_cast<float>(ctx.f1.f64), duration = static_cast<float>(ctx.f2.f64);
-  const float zero = ImageFloat(base, kImageZero);
-  if (duration > zero) {
-    s.ramp_start = s.speed;
-    s.ramp_duration = duration;
-    s.ramp_target = target;
-    s.ramp_elapsed = zero;
-  } else {
-    s.speed = target;
-    s.ramp_duration = zero;
-  }
+  start_ramp(s.speed_ramp, s.speed, static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64),
+             ImageFloat(base, kImageZero));
 }
 
 TB_GUEST_FUNCTION(AnimRampTimeRate) {
   AnimatedModel& m = Model(base, ctx.r3.u32);
-  const float target = static_cast<float>(ctx.f1.f64), duration = static_cast<float>(ctx.f2.f64);
-  const float zero = ImageFloat(base, kImageZero);
-  if (duration > zero) {
-    m.rate_start = m.time_rate;
-    m.rate_duration = duration;
-    m.rate_target = target;
-    m.rate_elapsed = zero;
-  } else {
-    m.time_rate = target;
-    m.rate_duration = zero;
-  }
+  start_ramp(m.rate_ramp, m.time_rate, static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64),
+             ImageFloat(base, kImageZero));
 }
 
 TB_GUEST_FUNCTION(AnimSetEndCallback) { Model(base, ctx.r3.u32).loop_callback = ctx.r4.u32; }
@@ -205,7 +201,7 @@ TB_GUEST_FUNCTION(AnimBeginPlayback) {
     m.blend_weight = k.one;
   }
   m.current.speed = speed;
-  m.current.ramp_duration = k.zero;
+  m.current.speed_ramp.duration = k.zero;
   m.anim = anim;
   m.mirror = mirror;
   m.current.end_frame = k.no_end;
@@ -252,15 +248,7 @@ TB_GUEST_FUNCTION(AnimAdvance) {
   float frame = m.current.frame;
   float previous_frame = m.previous.frame;
   for (int32_t t = 0; t < ticks; ++t) {
-    if (m.rate_duration > k.zero) {
-      m.rate_elapsed = m.rate_elapsed + k.one;
-      if (m.rate_elapsed < m.rate_duration) {
-        m.time_rate = m.rate_start + (m.rate_target - m.rate_start) * m.rate_elapsed / m.rate_duration;
-      } else {
-        m.time_rate = m.rate_target;
-        m.rate_duration = k.zero;
-      }
-    }
+    step_ramp(m.rate_ramp, m.time_rate, k.one, k.zero);
     if (m.blend_duration > k.zero) {
       m.blend_elapsed = m.blend_elapsed + m.time_rate;
       if (m.blend_elapsed == k.zero) {
@@ -307,16 +295,8 @@ TB_GUEST_FUNCTION(AnimRampSpeedToFrame) {
   const float distance = at <= target
                              ? target - at
                              : (static_cast<float>(View<AnimationHead>(base, m.anim).frame_count) - at) + target;
-  if (duration > k.zero) {
-    const float speed = k.two * distance / duration + m.current.speed;
-    m.current.ramp_duration = duration;
-    m.current.ramp_target = speed;
-    m.current.ramp_start = m.current.speed;
-    m.current.ramp_elapsed = k.zero;
-  } else {
-    // No time to ramp in: the speed that reaches the frame in one tick, where
-    // the ramp's formula would divide by zero.
-    m.current.speed = distance;
-    m.current.ramp_duration = k.zero;
-  }
+  // With no time to ramp in, the speed that reaches the frame in one tick,
+  // where the ramp's formula would divide by zero.
+  const float speed = duration > k.zero ? k.two * distance / duration + m.current.speed : distance;
+  start_ramp(m.current.speed_ramp, m.current.speed, speed, duration, k.zero);
 }

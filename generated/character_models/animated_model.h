@@ -7,6 +7,12 @@
 
 namespace tb {
 
+// A value moving from `start` to `target` over `duration` ticks of its
+// clock; a duration of 0 means no ramp runs.
+struct Ramp {
+  be<float> target, start, duration, elapsed;
+};
+
 // The playback state of one animation.
 struct AnimationSlot {
   be<float> frame;     // wrapped into the animation
@@ -15,7 +21,7 @@ struct AnimationSlot {
   be<uint32_t> record_a, record_b;  // key frame records, set by the matrix pass
   be<float> end_frame;              // below 0: the last frame
   be<float> speed;                  // key frames per tick; below 0 plays backward
-  be<float> ramp_target, ramp_start, ramp_duration, ramp_elapsed;
+  Ramp speed_ramp;
 };
 static_assert(sizeof(AnimationSlot) == 44);
 
@@ -40,7 +46,7 @@ struct AnimatedModel {
   be<uint32_t> word156;
   be<uint32_t> root_callback;
   be<float> time_rate;
-  be<float> rate_target, rate_start, rate_duration, rate_elapsed;
+  Ramp rate_ramp;
   be<float> root_scale;
 };
 static_assert(sizeof(AnimatedModel) == 188);

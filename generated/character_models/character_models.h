@@ -181,6 +181,14 @@ inline constexpr uint32_t kMatrixPassRecord = 0x830612D0;
 // Image floats of the joint builders.
 inline constexpr uint32_t kImageBendLimit = 0x82006E00;  // largest folded angle stretched
 inline constexpr uint32_t kImageBendCap = 0x82003260;    // stretch beyond it
+// The view selector's two cell scales (float, radians -> cell) and its cell
+// table (g_ViewCellTable: 12-byte rows of base, value, shift per elevation
+// cell). Where the image keeps them is not known yet: these addresses are
+// placeholders in an unused stretch of the constant region.
+inline constexpr uint32_t kImageViewElevationScale = 0x82006C40;
+inline constexpr uint32_t kImageViewAzimuthScale = 0x82006C44;
+inline constexpr uint32_t kViewCellTable = 0x82006C80;
+inline constexpr uint32_t kViewCellRowSize = 12;
 }  // namespace tb
 
 // (record, node, variant) -> the part matrix of the nearest positioned node, or 0.

@@ -27,14 +27,6 @@ float lerp_shortest(const Constants& k, float a, float b, float t) {
   return r;
 }
 
-float call_lerp_shortest(PPCContext& ctx, uint8_t* base, float a, float b, float t) {
-  ctx.f1.f64 = a;
-  ctx.f2.f64 = b;
-  ctx.f3.f64 = t;
-  TB_CALL(AngleLerpShortest);
-  return static_cast<float>(ctx.f1.f64);
-}
-
 // One correction step back into [0, full turn).
 float wrap_turn(const Constants& k, float a) {
   if (a < k.zero) return a + k.full_turn;
@@ -121,7 +113,7 @@ void tb::anim_detail::AlignRootToAnimation(PPCContext& ctx, uint8_t* base, uint3
     r.key_a.y = g - f * (v.y - g) / u;
     float back = r.angle - v.heading;
     if (back < k.zero) back += k.full_turn;
-    r.angle_a = call_lerp_shortest(ctx, base, r.angle, back, f);
+    r.angle_a = LerpAngle(ctx, base, r.angle, back, f);
   }
   if (r.turn_rate == k.zero) {
     float h = r.angle_a + v.heading;

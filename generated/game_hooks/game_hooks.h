@@ -39,3 +39,7 @@ TB_DECLARE_GUEST(PadLookRateClearHook, 0)
 // (the arguments of the player's outline routine): gives the player's
 // outline unless the port's flag leaves the player out.
 TB_DECLARE_GUEST(PlayerOutlineHook, 0)
+
+// (dying character) -> r3 low byte non-zero when the port holds the body this
+// step (the death step then does nothing).
+TB_DECLARE_GUEST(tb_corpse_linger, 0)

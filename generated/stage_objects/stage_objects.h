@@ -108,3 +108,10 @@ TB_DECLARE_GUEST(ObjectModelGroup, 0x820DCF10)
 TB_DECLARE_GUEST(PlaceHeldItemModel, 0x820DCD40)
 // (ray origin, ray direction, centre, f1 radius) -> 1 when the ray passes within the radius ahead.
 TB_DECLARE_GUEST(ObjectSpinStep, 0x820D5530)
+// (held object, 0/1): the firing display of the object's model.
+TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
+// (angle address, f1 target, f2 acceleration, f3 deceleration, f4 top rate,
+// r5 rate address): one rate-limited step of the angle toward the target.
+TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
+// (): stage state A starts unless it already runs.
+TB_DECLARE_GUEST(StartStageStateA, 0)

@@ -107,13 +107,13 @@ TEST_F(AnimPlaybackTest, SpeedAndTimeRateRampsRunOnTheirClocks) {
   Start(kAnimA, 0.0f, 1.0f, 0.0f);
   Call(slots::AnimRampSpeed, {kModel}, {3.0f, 4.0f});
   EXPECT_FLOAT_EQ(M().current.speed, 1.0f);  // not yet
-  EXPECT_FLOAT_EQ(M().current.ramp_start, 1.0f);
+  EXPECT_FLOAT_EQ(M().current.speed_ramp.start, 1.0f);
   Advance(1);  // elapsed 1 of 4: 1.5
   EXPECT_FLOAT_EQ(M().current.speed, 1.5f);
   EXPECT_FLOAT_EQ(M().current.frame, 1.5f);
   Advance(3);  // 2.0, 2.5, then the target
   EXPECT_FLOAT_EQ(M().current.speed, 3.0f);
-  EXPECT_FLOAT_EQ(M().current.ramp_duration, 0.0f);
+  EXPECT_FLOAT_EQ(M().current.speed_ramp.duration, 0.0f);
   EXPECT_FLOAT_EQ(M().current.frame, 9.0f);
 
   // Duration 0 or below sets at once and cancels a running ramp.
@@ -121,7 +121,7 @@ TEST_F(AnimPlaybackTest, SpeedAndTimeRateRampsRunOnTheirClocks) {
     Call(slots::AnimRampSpeed, {kModel}, {2.0f, 5.0f});
     Call(slots::AnimRampSpeed, {kModel}, {0.25f, duration});
     EXPECT_FLOAT_EQ(M().current.speed, 0.25f);
-    EXPECT_FLOAT_EQ(M().current.ramp_duration, 0.0f);
+    EXPECT_FLOAT_EQ(M().current.speed_ramp.duration, 0.0f);
   }
 
   // The time-rate ramp counts whole ticks; the speed ramp's clock runs at the rate.
@@ -134,7 +134,7 @@ TEST_F(AnimPlaybackTest, SpeedAndTimeRateRampsRunOnTheirClocks) {
   EXPECT_FLOAT_EQ(M().current.frame, 0.625f);
   Advance(1);  // rate 0: nothing moves
   EXPECT_FLOAT_EQ(M().time_rate, 0.0f);
-  EXPECT_FLOAT_EQ(M().rate_duration, 0.0f);
+  EXPECT_FLOAT_EQ(M().rate_ramp.duration, 0.0f);
   EXPECT_FLOAT_EQ(M().current.frame, 0.625f);
   Call(slots::AnimRampTimeRate, {kModel}, {1.0f, 0.0f});
   EXPECT_FLOAT_EQ(M().time_rate, 1.0f);
@@ -143,17 +143,17 @@ TEST_F(AnimPlaybackTest, SpeedAndTimeRateRampsRunOnTheirClocks) {
 TEST_F(AnimPlaybackTest, RampToFrameCoversTheDistanceAndNeverDividesByZero) {
   Start(kAnimA, 2.0f, 1.0f, 0.0f);
   Call(slots::AnimRampSpeedToFrame, {kModel}, {6.0f, 8.0f});  // 2 x 4 / 8 + 1
-  EXPECT_FLOAT_EQ(M().current.ramp_target, 2.0f);
-  EXPECT_FLOAT_EQ(M().current.ramp_start, 1.0f);
-  EXPECT_FLOAT_EQ(M().current.ramp_duration, 8.0f);
+  EXPECT_FLOAT_EQ(M().current.speed_ramp.target, 2.0f);
+  EXPECT_FLOAT_EQ(M().current.speed_ramp.start, 1.0f);
+  EXPECT_FLOAT_EQ(M().current.speed_ramp.duration, 8.0f);
   EXPECT_FLOAT_EQ(M().current.speed, 1.0f);
   // Behind the current frame: forward through the end, (10 - 2) + 1.
   Call(slots::AnimRampSpeedToFrame, {kModel}, {1.0f, 9.0f});
-  EXPECT_FLOAT_EQ(M().current.ramp_target, 3.0f);
+  EXPECT_FLOAT_EQ(M().current.speed_ramp.target, 3.0f);
   // No time to ramp: the speed that reaches the frame in one tick.
   Call(slots::AnimRampSpeedToFrame, {kModel}, {5.0f, 0.0f});
   EXPECT_FLOAT_EQ(M().current.speed, 3.0f);
-  EXPECT_FLOAT_EQ(M().current.ramp_duration, 0.0f);
+  EXPECT_FLOAT_EQ(M().current.speed_ramp.duration, 0.0f);
   Advance(1);
   EXPECT_FLOAT_EQ(M().current.frame, 5.0f);
 }
@@ -166,7 +166,7 @@ TEST_F(AnimPlaybackTest, CrossFadeBlendsFromThePreviousAnimationUntilItsEnd) {
   EXPECT_EQ(M().previous_anim, kAnimA);
   EXPECT_EQ(M().previous_mirror, 1);
   ExpectSlot(M().previous, 2, 3, 0.5f, 2.5f);
-  EXPECT_FLOAT_EQ(M().previous.ramp_duration, 10.0f);  // its ramp goes on
+  EXPECT_FLOAT_EQ(M().previous.speed_ramp.duration, 10.0f);  // its ramp goes on
   EXPECT_FLOAT_EQ(M().blend_weight, 1.0f);
   EXPECT_FLOAT_EQ(M().blend_duration, 4.0f);
   const float weights[] = {0.75f, 0.5f, 0.25f};
@@ -211,8 +211,8 @@ TEST_F(AnimPlaybackTest, LoopRestartCarriesTheOvershootAndKeepsEndFrameAndRamp) 
   EXPECT_FLOAT_EQ(M().current.frame, 2.9375f);
   EXPECT_EQ(M().loop, 1);
   EXPECT_FLOAT_EQ(M().current.end_frame, 6.0f);
-  EXPECT_FLOAT_EQ(M().current.ramp_duration, 8.0f);
-  EXPECT_FLOAT_EQ(M().current.ramp_elapsed, 2.0f);
+  EXPECT_FLOAT_EQ(M().current.speed_ramp.duration, 8.0f);
+  EXPECT_FLOAT_EQ(M().current.speed_ramp.elapsed, 2.0f);
   EXPECT_FLOAT_EQ(M().current.speed, 1.125f);
 
   // Backward the end point is the restart frame and play goes on from the end.
