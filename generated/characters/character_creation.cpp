@@ -200,3 +200,16 @@ TB_GUEST_FUNCTION(RemoveCharacterFromWorld) {
   Store32(base, r + 28, 0);
   Store16(base, r + 0, 0xFFFF);
 }
+
+namespace {
+
+// 0x61: everything attached to the referenced character is let go.
+AiNext drop_attached(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
+  if (c != 0 && Load32(base, c + 24) != 0) CallGuest(ctx, base, slots::CharacterDropAttachedObjects, {c});
+  return AiAdvance(run, 2);
+}
+
+}  // namespace
+
+TB_AI_COMMAND(0x61, drop_attached)

@@ -11,6 +11,7 @@
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
+#include "game_menus/game_menus.h"
 #include "player_control/player_record.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
@@ -212,6 +213,33 @@ AiNext spawn_at_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   return AiCondition(run, ctx, base, pos != 0);
 }
 
+constexpr uint32_t kExtraObjectModifier = 28;
+constexpr uint32_t kExtraObjectModel = 211;
+constexpr uint32_t kExtraObjectItem = 25;
+
+bool character_with_model(const uint8_t* base, const AiRun& run) {
+  return run.character != 0 && Load32(base, run.character + 24) != 0 && Load32(base, run.character + 28) != 0;
+}
+
+AiNext give_held_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  if (!character_with_model(base, run)) return AiAdvance(run, 9);
+  const uint32_t model = AiOperand16(base, run, 1), item = AiOperand8(base, run, 3), flags = AiOperand32(base, run, 4);
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kExtraObjectModifier}) != 0) {
+    const uint8_t v = static_cast<uint8_t>(item - 2);
+    if (v <= 21 || (v >= 27 && v <= 29))
+      CallGuest(ctx, base, slots::SpawnObjectForOwnerForward, {run.character, kExtraObjectModel, kExtraObjectItem, flags});
+  }
+  const uint32_t made = CallGuest(ctx, base, slots::SpawnObjectForOwnerForward, {run.character, model, item, flags});
+  return AiCondition(run, ctx, base, made != 0);
+}
+
+AiNext give_attached_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  if (!character_with_model(base, run)) return AiAdvance(run, 8);
+  const uint32_t made = CallGuest(ctx, base, slots::SpawnObjectAi,
+                                  {run.character, AiOperand16(base, run, 1), AiOperand32(base, run, 3)});
+  return AiCondition(run, ctx, base, made != 0);
+}
+
 AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {AiOperand16(base, run, 2)});
   const uint32_t t = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
@@ -280,5 +308,7 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 TB_AI_COMMAND(0xBD, spawn_at_pad)
 TB_AI_COMMAND(0xBE, spawn_at_character)
+TB_AI_COMMAND(0xBF, give_held_object)
+TB_AI_COMMAND(0xC0, give_attached_object)
 TB_AI_COMMAND(0xC1, clone_character)
 TB_AI_COMMAND(0xD9, teleport_character)

@@ -5,6 +5,7 @@
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
+#include "game_menus/game_menus.h"
 #include "generated/ai_commands/ai_bench.h"
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
@@ -422,6 +423,50 @@ TEST_F(SpawnCommandsBench, TeleportMovesTheCharacterAndThePlayerOfItsBody) {
   EXPECT_FALSE(Jumps(0xD9, {B(2), W(1), B(9)}));
   EXPECT_EQ(enabled, (std::vector<uint32_t>{0, 1}));
   EXPECT_EQ(Chr(1).flags20, 0u);
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+TEST_F(SpawnCommandsBench, GivenObjectsAndTheExtraObjectOfModifier28) {
+  std::vector<std::pair<uint32_t, uint32_t>> made;
+  Double(slots::SpawnObjectForOwnerForward, [&](PPCContext& c, uint8_t*) {
+    made.push_back({c.r4.u32, c.r5.u32});
+    c.r3.u64 = 1;
+  });
+  DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 1);
+  EXPECT_FALSE(Jumps(0xBF, {W(300), B(2), D(0), B(9)}));  // no position: nothing given
+  EXPECT_TRUE(made.empty());
+  Chr(0).position = 0x33006000;
+  struct Case {
+    uint32_t item;
+    size_t objects;
+  };
+  for (const Case& c : {Case{25, 1}, Case{2, 2}, Case{23, 2}, Case{29, 2}, Case{1, 1}, Case{32, 1}}) {
+    made.clear();
+    EXPECT_TRUE(Jumps(0xBF, {W(300), B(c.item), D(0x10000000), B(9)}));
+    EXPECT_EQ(made.size(), c.objects) << c.item;
+    EXPECT_EQ(made.back(), (std::pair<uint32_t, uint32_t>{300, c.item}));
+    if (c.objects == 2) {
+      EXPECT_EQ(made.front(), (std::pair<uint32_t, uint32_t>{211, 25}));
+    }
+  }
+  auto& attached = Double(slots::SpawnObjectAi, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  EXPECT_FALSE(Jumps(0xC0, {W(301), D(5), B(9)}));
+  EXPECT_EQ(attached.last().r[1], 301u);
+  EXPECT_EQ(attached.last().r[2], 5u);
+}
+
+TEST_F(SpawnCommandsBench, DropCommandReachesTheReferencedCharacter) {
+  auto& drop = Double(slots::CharacterDropAttachedObjects);
+  Chr(1).position = 0x33006000;
+  Give(0, AiList().Cmd(0x61, {B(2)}).Cmd(0x61, {B(9)}).Yield().End());
+  Run(0);
+  ASSERT_EQ(drop.count(), 1u);
+  EXPECT_EQ(drop.last().r[0], Slot(1));
 }
 
 }  // namespace
