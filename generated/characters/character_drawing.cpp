@@ -19,8 +19,8 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kOverlayAlphaWord = 0x82C8681C;
-constexpr uint32_t kModelDisplayWord = 0x82C86690;
+constexpr uint32_t kOverlayAlphaWord = 0x82C8681C;  // g_ModelOverlayAlpha
+constexpr uint32_t kModelDisplayWord = 0x82C86690;  // g_ModelDisplayFlag
 constexpr uint32_t kDrawPathByte = 0x82F0CB9B;     // 0: own drawing, else the scene layer
 constexpr uint32_t kOwnDrawsCharacters = 0x8242023B;
 constexpr uint32_t kAssetSetFlag = 0x82F0DF11;

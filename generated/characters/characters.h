@@ -7,8 +7,8 @@
 
 namespace tb {
 
-inline constexpr uint32_t kChrSlotsWord = 0x830612F4;      // first record of the slot array
-inline constexpr uint32_t kChrSlotCountWord = 0x830612F8;  // number of slots
+inline constexpr uint32_t kChrSlotsWord = 0x830612F4;      // g_ChrSlots: first record of the slot array
+inline constexpr uint32_t kChrSlotCountWord = 0x830612F8;  // g_ChrSlotCount: number of slots
 inline constexpr uint32_t kCharacterRecordSize = 676;
 inline constexpr uint32_t kExtraCharacterSlots = 10;  // slots beyond the stage's set-up characters
 
@@ -367,12 +367,15 @@ TB_DECLARE_GUEST(CharacterStartFlinch, 0x8211E0E8)
 
 // Spawning.
 // (body, head, point, triangle, -, AI list, flags, f1 heading) -> the new position, or 0.
+// The AI commands know it as SpawnCharacter.
 TB_DECLARE_GUEST(SpawnCharacterAt, 0x821272D0)
 // (point, triangle) -> 1 when the player cannot see the spot.
 TB_DECLARE_GUEST(SpawnPointHidden, 0x82127050)
-// (point, triangle word, -, accept seen spots, f1 heading) -> 1 when a free spot was found.
+// (point, triangle word, -, accept seen spots, f1 heading) -> 1 when a free spot was found
+// (FindFreeSpotNear of the AI commands).
 TB_DECLARE_GUEST(FindSpawnSpot, 0x82127100)
-// (owner, body, head, pad number, AI list, flags) -> the new position, or 0.
+// (owner, body, head, pad number, AI list, flags) -> the new position, or 0
+// (SpawnCharacterAtPad of the AI commands).
 TB_DECLARE_GUEST(AiSpawnCharacterAtPad, 0x821273E8)
 // (owner, body, head, character id, AI list, flags) -> the new position, or 0.
 TB_DECLARE_GUEST(SpawnCharacterAtCharacter, 0)

@@ -24,12 +24,12 @@ namespace {
 
 constexpr uint32_t kFrameStepWord = 0x82F1E710;
 constexpr uint32_t kFrameStepFactorWord = 0x82F1E714;
-constexpr uint32_t kPartCallbackCharacter = 0x830612D4;
+constexpr uint32_t kPartCallbackCharacter = 0x830612D4;  // g_PartCallbackCharacter
 constexpr uint32_t kDebugForcedAnim = 0x830612DC;
 constexpr uint32_t kDebugForcedAnimIndex = 0x830612E0;
 constexpr uint32_t kDebugAnimTrace = 0x830612E4;
 constexpr uint32_t kDebugAnimStep = 0x830612E8;
-constexpr uint32_t kDebugAnimTable = 0x82B0DAC0;
+constexpr uint32_t kDebugAnimTable = 0x82B0DAC0;  // g_DebugAnimTable
 constexpr uint32_t kDebugTraceFormat = 0x82006F14;
 constexpr uint32_t kDebugRootFormat = 0x82006EF8;
 constexpr uint32_t kDebugAimFactor = 0x820037E4;

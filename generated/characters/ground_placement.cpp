@@ -14,7 +14,7 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kFrameStepWord = 0x82F1E710;
+constexpr uint32_t kFrameStepWord = 0x82F1E710;  // g_FrameStep
 constexpr uint32_t kDriftStepWord = 0x82F1E714;     // float
 constexpr uint32_t kVelocityStepWord = 0x82F1E720;  // float
 constexpr uint32_t kLineMargin = 0x82000B84;
