@@ -119,3 +119,7 @@ TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
 TB_DECLARE_GUEST(SpawnObjectAi, 0)
 // (shot, position, 1, zone, point, normal, model): the hit recorded, the shot's limit lowered.
 TB_DECLARE_GUEST(ModelPartHitTest, 0x820CD6C0)
+// (tag id) -> the tag record with that id, 0 when absent.
+TB_DECLARE_GUEST(FindTagRecord, 0)
+// () -> 1 when every objective of the difficulty is complete.
+TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)

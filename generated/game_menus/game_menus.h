@@ -76,3 +76,5 @@ TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
 
 // (coordinate, speed, f1 time step): both advanced under the constant pull.
 TB_DECLARE_GUEST(StepUnderConstantPull, 0x82136EC8)
+// (text id) -> the text's address.
+TB_DECLARE_GUEST(TextById, 0x82136AD8)

@@ -73,3 +73,5 @@ TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
 TB_DECLARE_GUEST(CollisionDebugReport, 0)
 // (point, f1 extra distance) -> 1 when the point lies within the player's view distance.
 TB_DECLARE_GUEST(DrawPassHelper1686, 0x821182F0)
+// (f1 fraction): the stage's two draw settings blended and applied.
+TB_DECLARE_GUEST(BlendDrawSettings, 0)
