@@ -20,7 +20,7 @@ void outline(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t vertice
   const std::initializer_list<uint32_t> args = {position, vertices, count, top, bottom};
   switch (View<PositionRecord>(base, position).type) {
     case kThingCharacter:
-      CallGuest(ctx, base, slots::CharacterCollisionOutline, args);
+      CallGuest(ctx, base, slots::CharacterCollisionShape, args);
       break;
     case kThingPlayerBody:
       CallGuest(ctx, base, player_hook ? slots::PlayerOutlineHook : slots::PlayerCollisionShape, args);

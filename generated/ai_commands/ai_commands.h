@@ -458,3 +458,5 @@ TB_DECLARE_GUEST(WaypointInDirection, 0)
 TB_DECLARE_GUEST(GetCharacterByte11, 0)
 TB_DECLARE_GUEST(ReadAiGameFloatA, 0)
 TB_DECLARE_GUEST(ReadAiGameFloatB, 0)
+// (character): the shots asked for by flags of +18 are fired.
+TB_DECLARE_GUEST(CharacterShotStep, 0x8212E1C8)

@@ -28,8 +28,8 @@ TB_DECLARE_GUEST(ModelRootPosition, 0x82118EA8)
 TB_DECLARE_GUEST(ModelRefreshSelectors, 0x8211D028)
 // (node, detail) -> the part number of the part node at or above it, -1 for none.
 TB_DECLARE_GUEST(ModelFindPartNumber, 0x82118AC8)
-// () -> the ground-shadow strength word.
-TB_DECLARE_GUEST(GroundShadowStrength, 0x8211C330)
+// () -> the alpha of the overlay pass (the ground-shadow strength).
+TB_DECLARE_GUEST(ModelOverlayAlpha, 0x8211C330)
 
 // Animation frame data.
 // (animation, channel, frame bit position) -> the channel's 16-bit value.
@@ -263,3 +263,10 @@ TB_DECLARE_GUEST(ModelRefreshSubtreeSelectors, 0x8211CEF0)
 TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)
 // (value) -> the current player's word +4420.
 TB_DECLARE_GUEST(SetCurrentPlayerWord4420, 0x82118490)
+
+// (f1 factor): the part scale factor of the matrix pass.
+TB_DECLARE_GUEST(SetPartScaleFactor, 0x82118AB8)
+// (alpha): the alpha of the overlay pass.
+TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)
+// (ignored): the front-end model display word set.
+TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)

@@ -7,8 +7,8 @@
 
 namespace tb {
 
-inline constexpr uint32_t kChrSlotsWord = 0x830612F4;      // first record of the slot array
-inline constexpr uint32_t kChrSlotCountWord = 0x830612F8;  // number of slots
+inline constexpr uint32_t kChrSlotsWord = 0x830612F4;      // g_ChrSlots: first record of the slot array
+inline constexpr uint32_t kChrSlotCountWord = 0x830612F8;  // g_ChrSlotCount: number of slots
 inline constexpr uint32_t kCharacterRecordSize = 676;
 inline constexpr uint32_t kExtraCharacterSlots = 10;  // slots beyond the stage's set-up characters
 
@@ -65,8 +65,42 @@ inline constexpr int32_t kHitKindAttachedObject = 110;
 inline constexpr uint32_t kCorridorKindMask = 0x1F;
 inline constexpr uint32_t kSightKindMask = 0x113;
 
+// Character creation, bodies and spawning.
+inline constexpr uint32_t kNextCharacterIdWord = 0x82C86CE4;     // g_NextCharacterId
+inline constexpr uint32_t kCharacterTimeScaleWord = 0x830612D8;  // g_CharacterTimeScale, f32
+inline constexpr uint32_t kTickCountWord = 0x82F1E718;           // g_TickCount
+inline constexpr uint32_t kCharPutOnGround = 0x00000001;         // flag of +20
+inline constexpr uint16_t kCharDropRequest = 0x0001;             // flag of +18
+inline constexpr uint32_t kBodyModelTable = 0x82729020;          // g_BodyModelTable
+inline constexpr uint32_t kBodyModelEntrySize = 36;
+inline constexpr uint32_t kSpawnReserveSlots = 2;  // free slots a spawn never takes
+// Head and body lists of the game data, each ended by a negative word.
+inline constexpr uint32_t kCyclingHeadList = 0x82C8A988;  // heads handed out in turn
+inline constexpr uint32_t kCyclingHeadCountWord = 0x83062CC4;
+inline constexpr uint32_t kCyclingHeadNextWord = 0x83062CD0;
+inline constexpr uint32_t kFixedHeadList = 0x82C8A974;  // one head per stage
+inline constexpr uint32_t kFixedHeadCountWord = 0x83062CC8;
+inline constexpr uint32_t kFixedHeadPickWord = 0x83062CD4;
+inline constexpr uint32_t kRandomBodyList = 0x82C8A8C8;  // the stage's random body
+inline constexpr uint32_t kRandomBodyCountWord = 0x83062CC0;
+inline constexpr uint32_t kRandomBodyPickWord = 0x83062CD8;
+inline constexpr uint32_t kForcedBodyNumber = 0x82009800;  // s32, -1 none
+inline constexpr int32_t kForcedBodyDefaultHead = 78;
+inline constexpr uint32_t kPlacementTolerance = 0x82009804;  // float
+inline constexpr uint32_t kSetupHearingScale = 0x82009808;   // float
+inline constexpr uint32_t kNoGroundFormat = 0x82009810;      // text
+// Set-up flags of a character set-up record (+20) and what they set in +20.
+inline constexpr uint32_t kSetupHeadPartOn = 0x0001;
+inline constexpr uint32_t kSetupHeadPartRandom = 0x0002;
+inline constexpr uint32_t kSetupMayBeCloned = 0x0004;
+inline constexpr uint32_t kSetupNoDamage = 0x0008;
+inline constexpr uint32_t kCharMayBeCloned = 0x00000002;
+inline constexpr uint32_t kCharNoDamage = 0x00000010;
+inline constexpr uint32_t kCharNoSpawnHere = 0x00000008;
+inline constexpr uint32_t kSpawnAnySpot = 0x10;  // spawn flag: seen spots allowed
+
 // Flag bit of +18 that leaves a character out of collision tests.
-inline constexpr uint16_t kCharNotCollidable = 0x0001;
+inline constexpr uint16_t kCharNotCollidable = 0x0100;
 
 struct CharacterRecord {
   be<int16_t> id;
@@ -176,6 +210,10 @@ TB_DECLARE_GUEST(RemoveCharacterFromWorld, 0x8211DE90)
 TB_DECLARE_GUEST(CharacterPartCallback, 0x8211E318)
 // (animated model, current position, proposed position, height offset) -> 0 refuses the move.
 TB_DECLARE_GUEST(CharacterGroundPlacement, 0x82120820)
+// (record, triangle, start, end, record a free move) -> the triangle at the accepted end, 0 refused.
+TB_DECLARE_GUEST(CharacterResolveMove, 0x821204F8)
+// (position) -> f1 the ground height under the character.
+TB_DECLARE_GUEST(CharacterGroundHeight, 0x821203F8)
 
 // Ground-plane proximity.
 // (start, direction, point, radius) -> 1 when the ray passes within radius.
@@ -273,17 +311,90 @@ TB_DECLARE_GUEST(CharacterTakeHit, 0x82128FA8)
 // (id) -> the first in-use slot whose id equals it, else 0.
 TB_DECLARE_GUEST(FindCharacterSlotById, 0x82120230)
 
+// Creation and slots.
+// (model, start point, -, triangle, AI list, f1 heading) -> the new position, 0 when none.
+TB_DECLARE_GUEST(CharacterSpawnPlacement, 0x82120E20)
+// (position, model, start point, -, triangle, AI list, f1 heading) -> the position, 0 with no free slot.
+TB_DECLARE_GUEST(CreateCharacterRecord, 0x82120B38)
+// Stage set-up: ids from 5000, no slots, the AI globals reset.
+TB_DECLARE_GUEST(ResetCharacterGlobals, 0x82120F10)
+// Start-up: the character animation tables prepared.
+TB_DECLARE_GUEST(CharacterTablesStartEntry, 0x82120F08)
+// () -> the number of free slots.
+TB_DECLARE_GUEST(CountFreeCharacterSlots, 0x8211DDC0)
+// (record): objects attached to it released; the rest drop at the next update.
+TB_DECLARE_GUEST(CharacterDropAttachedObjects, 0x8211F190)
+
+// Bodies and heads.
+// (body, head, body header, head header, keep optional part, model or 0) -> the model, or 0.
+TB_DECLARE_GUEST(CreateCharacterModel, 0x82135F20)
+// (model, attachment node, head header): the head hung below the node.
+TB_DECLARE_GUEST(CharacterModelAttachPart, 0x82118870)
+// (body) -> a head for it from the stage's lists, -1 when the list is empty.
+TB_DECLARE_GUEST(PickHeadForBody, 0x821361E0)
+// (body) -> a random head for it, -1 when the list is empty.
+TB_DECLARE_GUEST(RandomHeadForBody, 0x82136298)
+// First stage start: the lengths of the head and body lists.
+TB_DECLARE_GUEST(CountHeadLists, 0x82136550)
+// (f1 scale): every character's time scale ramps there.
+TB_DECLARE_GUEST(SetCharacterAnimTimeScale, 0x8211DF88)
+// () -> f1 the last requested scale.
+TB_DECLARE_GUEST(CharacterAnimTimeScale, 0x8211E008)
+// (body, head, set-up flags) -> the model, or 0.
+TB_DECLARE_GUEST(CreateCharacterModelEx, 0x821360F0)
+// (body, head, body header, head header, keep) -> a new model, or 0.
+TB_DECLARE_GUEST(CreateCharacterModelPlain, 0x821360E8)
+// (set-up record, index): a guard for a character set-up record.
+TB_DECLARE_GUEST(SpawnGuardFromSetup, 0x82136340)
+
+// Drawing and shots.
+// (position, pass): the character with its held and worn objects.
+TB_DECLARE_GUEST(DrawCharacterModel, 0x8211F230)
+// (position, shot ray): the nearest hit on the character reported, near misses counted.
+TB_DECLARE_GUEST(CharacterShotTest, 0x8211F7D0)
+// (record, extra part) -> the hit zone of that part.
+TB_DECLARE_GUEST(CharacterPartZone, 0x8211F6F8)
+
+// Part adjustments.
+// (record) -> f1 the facing yaw: root heading plus twist, wrapped.
+TB_DECLARE_GUEST(CharacterFacingYaw, 0x82123F28)
+// (body, head) -> 1 when the size modifier may change the character.
+TB_DECLARE_GUEST(CharacterModifierScaleAllowed, 0x8211E260)
+// (record) -> f1 the flinch envelope.
+TB_DECLARE_GUEST(CharacterFlinchEnvelope, 0x8211E1D0)
+// (record): a flinch starts unless one runs.
+TB_DECLARE_GUEST(CharacterStartFlinch, 0x8211E0E8)
+
+// Spawning.
+// (body, head, point, triangle, -, AI list, flags, f1 heading) -> the new position, or 0.
+// The AI commands know it as SpawnCharacter.
+TB_DECLARE_GUEST(SpawnCharacterAt, 0x821272D0)
+// (point, triangle) -> 1 when the player cannot see the spot.
+TB_DECLARE_GUEST(SpawnPointHidden, 0x82127050)
+// (point, triangle word, -, accept seen spots, f1 heading) -> 1 when a free spot was found
+// (FindFreeSpotNear of the AI commands).
+TB_DECLARE_GUEST(FindSpawnSpot, 0x82127100)
+// (owner, body, head, pad number, AI list, flags) -> the new position, or 0
+// (SpawnCharacterAtPad of the AI commands).
+TB_DECLARE_GUEST(AiSpawnCharacterAtPad, 0x821273E8)
+// (owner, body, head, character id, AI list, flags) -> the new position, or 0.
+TB_DECLARE_GUEST(SpawnCharacterAtCharacter, 0)
+
 // Character routines the world calls by position type.
 // (position) -> result code of the world walk.
 TB_DECLARE_GUEST(CharacterFrameUpdate, 0x8211E840)
 // (character, hand, 0): a held object's kind test as it leaves the hand.
 TB_DECLARE_GUEST(CharacterHeldItemKindTest, 0x82124078)
+// (character, ticks): the animation advanced with root motion; the position follows the root.
+TB_DECLARE_GUEST(CharacterAnimateAndMove, 0x8211E7B0)
+// (character): the aim values toward their targets.
+TB_DECLARE_GUEST(CharacterBlendAim, 0x8211E018)
 // (character): its rooms worked out after a move.
 TB_DECLARE_GUEST(PositionRefreshAfterMove, 0x8211E6F8)
 // (character, out a, out b, out c).
 TB_DECLARE_GUEST(ModelHeaderVector36, 0x821203D0)
 // (character, out vertices, out count, out top, out bottom).
-TB_DECLARE_GUEST(CharacterCollisionOutline, 0)
+TB_DECLARE_GUEST(CharacterCollisionShape, 0x82120300)
 
 // Action animations, the common action reset, deaths and turning.
 // (record, f1 blend): the looping standing animation by what the hands hold.
@@ -306,8 +417,6 @@ TB_DECLARE_GUEST(CharacterHeadingToPoint, 0x82126230)
 // (record, address of a float) -> 1 when a hit must wait for the running
 // animation (action 7, or action 10 before its frame limit, written there).
 TB_DECLARE_GUEST(CharacterHitMustWait, 0x82121E28)
-// (record): drops what is attached to the character's model.
-TB_DECLARE_GUEST(CharacterDropAttachedObjects, 0x8211F190)
 // (position, direction, f1 distance) -> non-zero when the way is clear.
 TB_DECLARE_GUEST(CharacterLineClearAlong, 0x821232E0)
 // (position, f1 heading, f2 limit, f3/f4 height band, r6 mask) -> f1 free distance.

@@ -24,3 +24,6 @@ TB_DECLARE_GUEST(AnimationRateForDifficultyAlt, 0x82108C78)
 // () -> the split layout word; the menu player's index.
 TB_DECLARE_GUEST(ReadFrontEndWord424, 0x820EB800)
 TB_DECLARE_GUEST(GetMenuPlayerIndex, 0x820EA698)
+
+// () -> 1 when game option bit 0x20 is set.
+TB_DECLARE_GUEST(GameOptionBit5Set, 0x820EBA90)

@@ -85,6 +85,9 @@ TB_DECLARE_GUEST(GetPrimaryOption11, 0x820C30E8)
 TB_DECLARE_GUEST(ReadWord3063D0, 0x821393A0)
 // () -> f1 the zoom of the current zoom step.
 TB_DECLARE_GUEST(CurrentZoomStepValue, 0x820C35E8)
+
+// (coordinate, speed, f1 time step): both advanced under the constant pull.
+TB_DECLARE_GUEST(StepUnderConstantPull, 0x82136EC8)
 // (text id) -> the text's address.
 TB_DECLARE_GUEST(TextById, 0x82136AD8)
 // (position) -> 1 when the current player's carried list holds it.

@@ -43,7 +43,7 @@ int32_t to_int32_truncated(float v) {
 TB_GUEST_FUNCTION(DrawModelGroundShadow) {
   const uint32_t model = ctx.r3.u32;
   const uint32_t node = ctx.r4.u32;
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::GroundShadowStrength, {})) <= 0) return;
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::ModelOverlayAlpha, {})) <= 0) return;
 
   const uint32_t d = Load32(base, node + 4);
   const float c0 = ImageFloat(base, kImageZero);
@@ -60,7 +60,7 @@ TB_GUEST_FUNCTION(DrawModelGroundShadow) {
   const float h = LoadF32(base, state + 12) - LoadF32(base, state + 4);
   const float sx = LoadF32(base, d + 8);
   const float sz = LoadF32(base, d + 12);
-  const uint8_t alpha = static_cast<uint8_t>(CallGuest(ctx, base, slots::GroundShadowStrength, {}));
+  const uint8_t alpha = static_cast<uint8_t>(CallGuest(ctx, base, slots::ModelOverlayAlpha, {}));
   const int32_t part = static_cast<int32_t>(CallGuest(ctx, base, slots::ModelFindPartNumber, {node, 0}));
   // A node outside every part has no matrix to stand on: 64 * -1 would read
   // the words before the model's part matrices.

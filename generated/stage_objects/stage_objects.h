@@ -92,13 +92,28 @@ TB_DECLARE_GUEST(PlayerBodySegmentHit, 0)
 // (value, -, speed, f1 target, f2 acceleration, f3 braking, f4 limit): moves
 // a value toward a target once per tick.
 TB_DECLARE_GUEST(SpeedApproachStep, 0x820D6F30)
+
+// (position, 4-byte out): the light colour at the position and its brightness.
+TB_DECLARE_GUEST(ObjectModelBounds, 0x820D4AD0)
+// (point, triangle, line word, out point, out triangle, f1 height) -> 1 when placed.
+TB_DECLARE_GUEST(PlacementGroundLookup, 0x820CFF50)
+// (object a, object b) -> a: the two objects made partners.
+TB_DECLARE_GUEST(LinkObjectPair, 0x820DCBE8)
+// (position, position's point, -, 1, f1 radius) -> non-zero when the sphere is in view.
+TB_DECLARE_GUEST(ObjectMoveStep, 0x820DEAE0)
+// (attached child): detached from its holder and put on the ground.
+TB_DECLARE_GUEST(DropObject, 0x820DA640)
+// (colour, target colour): each byte an eighth of the way there.
+TB_DECLARE_GUEST(BlendColourTowards, 0x820D4C88)
+// (object position) -> the group 0..5 of its model, -1 for none.
+TB_DECLARE_GUEST(ObjectModelGroup, 0x820DCF10)
+// (character position, hand, character +32 block): the held object placed at its hand.
+TB_DECLARE_GUEST(PlaceHeldItemModel, 0x820DCD40)
 // (held object, 0/1): the firing display of the object's model.
 TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
 // (angle address, f1 target, f2 acceleration, f3 deceleration, f4 top rate,
 // r5 rate address): one rate-limited step of the angle toward the target.
 TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
-// (object) -> the model group of an object (a worn object's kind).
-TB_DECLARE_GUEST(ObjectModelGroup, 0)
 // (): stage state A starts unless it already runs.
 TB_DECLARE_GUEST(StartStageStateA, 0x820DF4E0)
 

@@ -73,6 +73,11 @@ TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
 TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)
 // (out a, out b, out contact record of four points).
 TB_DECLARE_GUEST(PlayerShotCollisionTest, 0x8210FEF8)
+
+// (triangle) -> a text describing its collision values, for diagnostics.
+TB_DECLARE_GUEST(CollisionDebugReport, 0)
+// (point, f1 extra distance) -> 1 when the point lies within the player's view distance.
+TB_DECLARE_GUEST(DrawPassHelper1686, 0x821182F0)
 // (f1 fraction): the stage's two draw settings blended and applied.
 TB_DECLARE_GUEST(BlendDrawSettings, 0)
 

@@ -26,6 +26,10 @@ std::optional<std::filesystem::path> MapGuestPath(const std::filesystem::path& r
                                                   std::string_view guest_path);
 // The same below the root the runtime mounted; nothing until one is set.
 std::optional<std::filesystem::path> MapGuestPath(std::string_view guest_path);
+// Whether a guest path built from game data stays below the root by its
+// spelling alone (no file is looked up): no ".." or drive part, no NUL, no
+// empty part, and no host-absolute start ("/", "\\") without the device.
+bool GuestPathStaysInRoot(std::string_view guest_path);
 void SetGameDataRoot(const std::filesystem::path& root);
 std::filesystem::path GameDataRoot();
 

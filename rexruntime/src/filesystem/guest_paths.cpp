@@ -75,6 +75,12 @@ bool is_below(const std::filesystem::path& path, const std::filesystem::path& ro
 
 }  // namespace
 
+bool GuestPathStaysInRoot(std::string_view guest_path) {
+  const bool device = starts_with_ci(guest_path, "game:") || starts_with_ci(guest_path, "d:");
+  if (!device && !guest_path.empty() && (guest_path.front() == '\\' || guest_path.front() == '/')) return false;
+  return split_parts(guest_path).has_value();
+}
+
 void SetGameDataRoot(const std::filesystem::path& root) {
   std::lock_guard lock(g_root_mutex);
   g_root = root;

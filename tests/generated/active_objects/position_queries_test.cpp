@@ -26,7 +26,7 @@ class PositionQueriesTest : public WorldBench {
 
 TEST_F(PositionQueriesTest, OutlinesComeFromTheThingsOwnRoutine) {
   auto& objects = Double(slots::ObjectCollisionData, [](PPCContext& c, uint8_t* b) { Store32(b, c.r5.u32, 4); });
-  auto& characters = Double(slots::CharacterCollisionOutline);
+  auto& characters = Double(slots::CharacterCollisionShape);
   auto& hook = Double(slots::PlayerOutlineHook);
   auto& player = Double(slots::PlayerCollisionShape, [](PPCContext& c, uint8_t* b) { Store32(b, c.r5.u32, 6); });
   const uint32_t v = kOut, n = kOut + 4, top = kOut + 8, bottom = kOut + 12;

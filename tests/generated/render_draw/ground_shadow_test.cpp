@@ -62,7 +62,7 @@ class GroundShadowTest : public DrawBench {
 };
 
 TEST_F(GroundShadowTest, QuadUnderTheModelWithTheStrengthAsAlpha) {
-  DoubleReturning(slots::GroundShadowStrength, 300);
+  DoubleReturning(slots::ModelOverlayAlpha, 300);
   Height(1.0f, 5.0f);  // h = 4: below the low height
 
   ASSERT_FALSE(Call(slots::DrawModelGroundShadow, {kModel, kNode}).stopped);
@@ -92,7 +92,7 @@ TEST_F(GroundShadowTest, QuadUnderTheModelWithTheStrengthAsAlpha) {
 }
 
 TEST_F(GroundShadowTest, HeightBandsSizeTheQuadAndTheLiftWrapsAtSixteenBits) {
-  DoubleReturning(slots::GroundShadowStrength, 128);
+  DoubleReturning(slots::ModelOverlayAlpha, 128);
   struct Case {
     float low, high;  // h = high - low
     float half_x, half_z, y;
@@ -115,7 +115,7 @@ TEST_F(GroundShadowTest, HeightBandsSizeTheQuadAndTheLiftWrapsAtSixteenBits) {
 
 TEST_F(GroundShadowTest, NoStrengthDrawsNothing) {
   for (uint32_t strength : {0u, 0x80000000u}) {
-    DoubleReturning(slots::GroundShadowStrength, strength);
+    DoubleReturning(slots::ModelOverlayAlpha, strength);
     Call(slots::DrawModelGroundShadow, {kModel, kNode});
   }
   EXPECT_EQ(begin_->count(), 0u);
@@ -125,7 +125,7 @@ TEST_F(GroundShadowTest, NoStrengthDrawsNothing) {
 
 // A node that lies under no part has no matrix to stand on: nothing is drawn.
 TEST_F(GroundShadowTest, NodeOutsideEveryPartDrawsNothing) {
-  DoubleReturning(slots::GroundShadowStrength, 0x80);
+  DoubleReturning(slots::ModelOverlayAlpha, 0x80);
   DoubleReturning(slots::ModelFindPartNumber, 0xFFFFFFFFu);
   Height(0.0f, 1.0f);
   Call(slots::DrawModelGroundShadow, {kModel, kNode});

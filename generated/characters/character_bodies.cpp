@@ -1,0 +1,362 @@
+// Character bodies and heads: the body table, loading a model's files, a
+// character's animated model with its head hung below the body, the head
+// and body choices of a stage, and the guards of the stage's set-up.
+#include <string_view>
+
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "consolelib/crt.h"
+#include "core_matrix/matrix.h"
+#include "core_random/random.h"
+#include "game_menus/game_menus.h"
+#include "game_pools/pools.h"
+#include "game_resource_startup/resource_startup.h"
+#include "render_models/render_models.h"
+#include "rex/filesystem.h"
+#include "rex/logging.h"
+#include "scene/scene.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kNameBufferSize = 200;
+constexpr uint32_t kResourceBlockSize = 272;
+constexpr uint32_t kInstanceBlockSize = 16;
+constexpr uint32_t kFileFormatA = 0x82006EB0;
+constexpr uint32_t kFileFormatB = 0x82006E7C;
+constexpr uint32_t kFileFormatC = 0x82006E50;
+constexpr uint32_t kFileFormatD = 0x82006E20;
+constexpr uint32_t kBodyPrefix = 0x82003680;
+constexpr uint32_t kHeadPrefix = 0x82003BD0;
+constexpr uint32_t kNoAttachPointFormat = 0x8200730C;
+constexpr uint32_t kManyStatesFormat = 0x82006DD8;
+constexpr int32_t kStateWordWarning = 140;
+constexpr uint32_t kBodyScaleFactor = 0x82003760;  // float
+constexpr uint32_t kModifierScale = 0x82003720;    // float
+constexpr uint32_t kTimeScaleRamp = 0x82003B30;    // float
+constexpr uint32_t kBigHeadsModifier = 12;
+constexpr uint32_t kHeadAttachEntry = 16;  // byte offset in a body's special-node list
+
+void debug_print(rex::PPCContext& ctx, uint8_t* base, uint32_t format, uint32_t value) {
+  CallGuest(ctx, base, slots::CrtDebugPrint, {format, value});
+}
+
+uint32_t body_entry(int32_t n) { return kBodyModelTable + kBodyModelEntrySize * static_cast<uint32_t>(n); }
+
+uint32_t list_length(const uint8_t* base, uint32_t list) {
+  uint32_t n = 0;
+  while (static_cast<int32_t>(Load32(base, list + 4 * n)) >= 0) ++n;
+  return n;
+}
+
+// v = (first draw AND 1) + 2 x second draw, the game's pair of draws.
+uint32_t draw_pair(rex::PPCContext& ctx, uint8_t* base) {
+  const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+  const uint32_t c = CallGuest(ctx, base, slots::RandomInt, {});
+  return 2 * c + a;
+}
+
+// Builds one file name into `buffer`; false when the name was cut short by
+// the buffer or would leave the game data mount, and then it is not opened.
+bool build_file_name(rex::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t format, uint32_t prefix,
+                     uint32_t name) {
+  const int32_t length =
+      static_cast<int32_t>(CallGuest(ctx, base, slots::CrtSnprintf, {buffer, kNameBufferSize, format, prefix, name}));
+  auto log = rex::GetLogger("game");
+  if (length < 0) {
+    log->warn("Characters: model file name cut short at {} bytes; not opened", kNameBufferSize);
+    return false;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(rex::GuestToHost(base, buffer)),
+                              static_cast<size_t>(length));
+  if (!rex::filesystem::GuestPathStaysInRoot(text)) {
+    log->warn("Characters: model file name '{}' leaves the game data; not opened", text.substr(0, text.find('\0')));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(BodyModelOf) { ctx.r3.u64 = Load32(base, body_entry(ctx.r3.s32)); }
+
+TB_GUEST_FUNCTION(EnsureBodyModelLoaded) {
+  const uint32_t entry = body_entry(ctx.r3.s32), kind = ctx.r4.u32;
+  const uint32_t header = Load32(base, entry);
+  if (Load32(base, header) != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::LoadCharacterModelFiles,
+            {header, Load32(base, entry + 4), kind, Load32(base, entry + 8), Load32(base, entry + 12)});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(LoadCharacterModelFiles) {
+  const uint32_t h = ctx.r3.u32, name = ctx.r4.u32, prefix = ctx.r5.u32;
+  Store32(base, h + 8, ctx.r6.u32);
+  Store32(base, h + 0, ctx.r7.u32);
+  // Without the head-swap hook file A is built from the names as passed in.
+  GuestFrame frame(ctx, 4 * kNameBufferSize);
+  const uint32_t names = frame.locals();
+  const uint32_t formats[4] = {kFileFormatA, kFileFormatB, kFileFormatC, kFileFormatD};
+  bool usable[4];
+  for (unsigned i = 0; i < 4; ++i)
+    usable[i] = build_file_name(ctx, base, names + i * kNameBufferSize, formats[i], prefix, name);
+  auto open_file = [&](unsigned i, uint32_t size, auto&& open) -> uint32_t {
+    if (!usable[i]) return 0;
+    const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {size});
+    return block == 0 ? 0 : open(block, names + i * kNameBufferSize);
+  };
+  Store32(base, h + 32, open_file(0, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
+            return CallGuest(ctx, base, slots::OpenNamedResource, {block, file, 0});
+          }));
+  Store32(base, h + 36, open_file(1, kInstanceBlockSize, [&](uint32_t block, uint32_t file) {
+            return CallGuest(ctx, base, slots::ModelInstanceCreate, {block, file});
+          }));
+  Store32(base, h + 40, open_file(2, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
+            return CallGuest(ctx, base, slots::OpenNamedResource, {block, file, Load32(base, h + 32)});
+          }));
+  Store32(base, h + 44, open_file(3, kInstanceBlockSize, [&](uint32_t block, uint32_t file) {
+            return CallGuest(ctx, base, slots::ModelInstanceCreate, {block, file});
+          }));
+
+  const uint32_t parts_record = Load32(base, h + 4);
+  if (parts_record == 0) return;
+  const uint32_t list = Load32(base, parts_record + 12);
+  if (list == 0 || Load32(base, h + 52) != 0) return;
+  uint32_t count = 0;
+  while (Load32(base, list + 4 * count) != 0) ++count;
+  Store32(base, h + 48, count);
+  Store32(base, h + 52, CallGuest(ctx, base, slots::PoolAllocRaw, {4 * count, 0}));
+  Store32(base, h + 56, CallGuest(ctx, base, slots::PoolAllocRaw, {4 * count, 0}));
+  for (uint32_t pass = 0; pass < 2; ++pass) {
+    const uint32_t array = Load32(base, h + 52 + 4 * pass), resource = Load32(base, h + 32 + 8 * pass);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t part = CallGuest(ctx, base, slots::AttachModelByName, {resource, Load32(base, list + 4 * i)});
+      if (array != 0) Store32(base, array + 4 * i, part);
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(CreateCharacterModel) {
+  const int32_t b = ctx.r3.s32, h = ctx.r4.s32;
+  const uint32_t bh = ctx.r5.u32, hh = ctx.r6.u32, keep = ctx.r7.u32;
+  uint32_t r = ctx.r8.u32;
+  const uint32_t e = body_entry(b);
+  float scale = LoadF32(base, e + 16) * ImageFloat(base, kBodyScaleFactor);
+  const float root = LoadF32(base, e + 20);
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
+      CallGuest(ctx, base, slots::CharacterModifierScaleAllowed,
+                {static_cast<uint32_t>(b), static_cast<uint32_t>(h)}) != 0)
+    scale *= ImageFloat(base, kModifierScale);
+  CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(b), kBodyPrefix});
+  CallGuest(ctx, base, slots::ModelPrepareStates, {bh});
+
+  uint32_t attach = 0;
+  bool head_prepared = false;
+  if (Load8(base, e + 25) == 0 && h >= 0) {
+    attach = Load32(base, Load32(base, bh + 8) + kHeadAttachEntry);
+    if (attach == 0) {
+      debug_print(ctx, base, kNoAttachPointFormat, static_cast<uint32_t>(b + 1));
+    } else {
+      CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(h), kHeadPrefix});
+      CallGuest(ctx, base, slots::ModelPrepareStates, {hh});
+      Store16(base, bh + 20, static_cast<uint16_t>(Load16(base, bh + 20) + Load16(base, hh + 20)));
+      head_prepared = true;
+    }
+  }
+  if (r == 0) {
+    r = CallGuest(ctx, base, slots::AllocAnimatedModel, {bh});
+    if (r == 0) {
+      if (head_prepared) Store16(base, bh + 20, static_cast<uint16_t>(Load16(base, bh + 20) - Load16(base, hh + 20)));
+      ctx.r3.u64 = 0;
+      return;
+    }
+  }
+  ctx.f1.f64 = scale;
+  CallGuest(ctx, base, slots::StoreFloatAt20, {r});
+  ctx.f1.f64 = root;
+  CallGuest(ctx, base, slots::AnimSetRootScale, {r});
+  const bool attached = hh != 0 && head_prepared;
+  if (head_prepared) Store16(base, bh + 20, static_cast<uint16_t>(Load16(base, bh + 20) - Load16(base, hh + 20)));
+  if (attached) CallGuest(ctx, base, slots::CharacterModelAttachPart, {r, attach, hh});
+  if (attached && keep == 0) {
+    const uint32_t optional = Load32(base, Load32(base, hh + 8));
+    if (static_cast<int16_t>(Load16(base, hh + 12)) > 0 && optional != 0)
+      Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {r, optional}), 0);
+  }
+  ctx.r3.u64 = r;
+}
+
+TB_GUEST_FUNCTION(CharacterModelAttachPart) {
+  const uint32_t r = ctx.r3.u32, attach = ctx.r4.u32, hh = ctx.r5.u32;
+  const uint32_t header = Load32(base, r + 8);
+  CallGuest(ctx, base, slots::ModelAttachSubModel, {r, header, attach, hh});
+  const int32_t states = static_cast<int16_t>(Load16(base, header + 20));
+  if (Load32(base, kModelSetupPhase) == 0 && states > kStateWordWarning)
+    debug_print(ctx, base, kManyStatesFormat, static_cast<uint32_t>(states));
+  CallGuest(ctx, base, slots::ModelInitNodeStates, {r, Load32(base, hh)});
+}
+
+TB_GUEST_FUNCTION(PickHeadForBody) {
+  const uint32_t e = body_entry(ctx.r3.s32);
+  if (Load8(base, e + 24) != 0) {
+    CallGuest(ctx, base, slots::RandomInt, {});
+    CallGuest(ctx, base, slots::RandomInt, {});
+    const uint32_t count = Load32(base, kCyclingHeadCountWord);
+    const uint32_t p = Load32(base, kCyclingHeadNextWord);
+    // An empty list hands out no head (and divides by nothing).
+    if (count == 0 || p >= count) {
+      ctx.r3.s64 = -1;
+      return;
+    }
+    ctx.r3.s64 = static_cast<int32_t>(Load32(base, kCyclingHeadList + 4 * p));
+    Store32(base, kCyclingHeadNextWord, (p + 1) % count);
+    return;
+  }
+  const uint32_t q = Load32(base, kFixedHeadPickWord);
+  if (q >= Load32(base, kFixedHeadCountWord)) {
+    ctx.r3.s64 = -1;
+    return;
+  }
+  ctx.r3.s64 = static_cast<int32_t>(Load32(base, kFixedHeadList + 4 * q));
+}
+
+TB_GUEST_FUNCTION(RandomHeadForBody) {
+  const bool cycling = Load8(base, body_entry(ctx.r3.s32) + 24) != 0;
+  const uint32_t list = cycling ? kCyclingHeadList : kFixedHeadList;
+  const uint32_t count = Load32(base, cycling ? kCyclingHeadCountWord : kFixedHeadCountWord);
+  const uint32_t v = draw_pair(ctx, base);
+  ctx.r3.s64 = count == 0 ? -1 : static_cast<int32_t>(Load32(base, list + 4 * (v % count)));
+}
+
+TB_GUEST_FUNCTION(CountHeadLists) {
+  Store32(base, kRandomBodyCountWord, list_length(base, kRandomBodyList));
+  Store32(base, kCyclingHeadCountWord, list_length(base, kCyclingHeadList));
+  Store32(base, kFixedHeadCountWord, list_length(base, kFixedHeadList));
+}
+
+TB_GUEST_FUNCTION(SetCharacterAnimTimeScale) {
+  const float s = static_cast<float>(ctx.f1.f64);
+  StoreF32(base, kCharacterTimeScaleWord, s);
+  const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t model = Load32(base, CharacterSlotAddress(base, i) + 28);
+    if (model == 0) continue;
+    ctx.f1.f64 = LoadF32(base, kCharacterTimeScaleWord);
+    ctx.f2.f64 = ImageFloat(base, kTimeScaleRamp);
+    CallGuest(ctx, base, slots::AnimRampTimeRate, {model});
+  }
+}
+
+TB_GUEST_FUNCTION(CharacterAnimTimeScale) { ctx.f1.f64 = LoadF32(base, kCharacterTimeScaleWord); }
+
+TB_GUEST_FUNCTION(PreloadStageBodies) {
+  for (uint32_t i = 0; i < Load32(base, kCyclingHeadCountWord); ++i)
+    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {Load32(base, kCyclingHeadList + 4 * i), kHeadPrefix});
+  for (uint32_t i = 0; i < Load32(base, kFixedHeadCountWord); ++i)
+    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {Load32(base, kFixedHeadList + 4 * i), kHeadPrefix});
+  // An empty list gives pick 0, which the pickers then refuse to use.
+  const uint32_t picks[3][2] = {{kCyclingHeadNextWord, kCyclingHeadCountWord},
+                                {kFixedHeadPickWord, kFixedHeadCountWord},
+                                {kRandomBodyPickWord, kRandomBodyCountWord}};
+  for (const auto& pick : picks) {
+    const uint32_t v = draw_pair(ctx, base);
+    const uint32_t count = Load32(base, pick[1]);
+    Store32(base, pick[0], count == 0 ? 0 : v % count);
+  }
+}
+
+TB_GUEST_FUNCTION(CreateCharacterModelEx) {
+  int32_t body = ctx.r3.s32, head = ctx.r4.s32;
+  const uint32_t flags = ctx.r5.u32;
+  const int32_t forced = static_cast<int32_t>(Load32(base, kForcedBodyNumber));
+  if (forced != -1) {
+    body = forced;
+    if (Load8(base, body_entry(body) + 25) != 0) {
+      head = -1;
+    } else if (head == -1) {
+      head = kForcedBodyDefaultHead;
+    }
+  }
+  uint32_t keep = 0;
+  if (flags & kSetupHeadPartOn) {
+    keep = 1;
+  } else if (flags & kSetupHeadPartRandom) {
+    CallGuest(ctx, base, slots::RandomInt, {});
+    keep = (CallGuest(ctx, base, slots::RandomInt, {}) & 1) == 0 ? 1 : 0;
+  }
+  const bool builtin = Load8(base, body_entry(body) + 25) != 0;
+  const uint32_t body_model = Load32(base, body_entry(body));
+  const uint32_t head_model = head >= 0 && !builtin ? Load32(base, body_entry(head)) : 0;
+  CallGuest(ctx, base, slots::CreateCharacterModel,
+            {static_cast<uint32_t>(body), static_cast<uint32_t>(head), body_model, head_model, keep, 0});
+}
+
+TB_GUEST_FUNCTION(CreateCharacterModelPlain) {
+  ctx.r8.u64 = 0;
+  slots::CreateCharacterModel.Call(ctx, base);
+}
+
+TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
+  const uint32_t setup = ctx.r3.u32, index = ctx.r4.u32;
+  const uint32_t pad = Load32(base, kSetupSections + 24) + kPadRecordSize * Load16(base, setup + 6);
+  GuestFrame frame(ctx, 16);
+  const uint32_t ground = frame.locals(), room = ground + 12;
+  const uint32_t pad_room = Load32(base, pad + 40);
+  ctx.f1.f64 = ImageFloat(base, kPlacementTolerance);
+  if (CallGuest(ctx, base, slots::PlacementGroundLookup, {pad, pad_room, 0, ground, room}) == 0) {
+    const uint32_t report = CallGuest(ctx, base, slots::CollisionDebugReport, {pad_room});
+    CallGuest(ctx, base, slots::CrtDebugPrint,
+              {kNoGroundFormat, index + 1, static_cast<uint32_t>(Load16(base, setup + 4)) + 1, report});
+    return;
+  }
+  int32_t body = Load16(base, setup + 8);
+  if (body == 0xFFFF) {
+    const uint32_t pick = Load32(base, kRandomBodyPickWord);
+    if (pick >= Load32(base, kRandomBodyCountWord)) {
+      rex::GetLogger("game")->warn("guard {} asks for a random body but the stage has none", index + 1);
+      return;
+    }
+    body = static_cast<int32_t>(Load32(base, kRandomBodyList + 4 * pick));
+  }
+  int32_t head = -1;
+  if (Load8(base, body_entry(body) + 25) == 0) {
+    head = static_cast<int16_t>(Load16(base, setup + 22));
+    if (head < 0) head = CallGuest(ctx, base, slots::PickHeadForBody, {static_cast<uint32_t>(body)});
+  }
+  const uint32_t flags = Load16(base, setup + 20);
+  const uint32_t model = CallGuest(ctx, base, slots::CreateCharacterModelEx,
+                                   {static_cast<uint32_t>(body), static_cast<uint32_t>(head), flags});
+  if (model == 0) return;
+  ctx.f1.f64 = LoadF32(base, pad + 24);
+  ctx.f2.f64 = LoadF32(base, pad + 32);
+  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  const double angle = ctx.f1.f64;
+  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {Load16(base, setup + 10)});
+  ctx.f1.f64 = angle;
+  const uint32_t position =
+      CallGuest(ctx, base, slots::CharacterSpawnPlacement, {model, ground, 0, Load32(base, room), list});
+  if (position == 0) return;
+  CallGuest(ctx, base, slots::ActiveListAppend, {position});
+  CallGuest(ctx, base, slots::SetPositionFlag4, {position});
+  const uint32_t r = Load32(base, position + 8);
+  Store16(base, r + 0, Load16(base, setup + 4));
+  StoreF32(base, r + 236, static_cast<float>(Load16(base, setup + 16)) * ImageFloat(base, kSetupHearingScale));
+  StoreF32(base, r + 208, static_cast<float>(Load16(base, setup + 18)));
+  Store16(base, r + 276, Load16(base, setup + 12));
+  Store16(base, r + 278, Load16(base, setup + 14));
+  Store8(base, r + 6, static_cast<uint8_t>(head));
+  Store8(base, r + 15, static_cast<uint8_t>(body));
+  uint32_t chr_flags = Load32(base, r + 20);
+  if (flags & kSetupMayBeCloned) chr_flags |= kCharMayBeCloned;
+  if (flags & kSetupNoDamage) chr_flags |= kCharNoDamage;
+  Store32(base, r + 20, chr_flags);
+  Store32(base, setup + 24, r);
+}

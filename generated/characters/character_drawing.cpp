@@ -1,0 +1,196 @@
+// Drawing a character with what it carries, the overlay alpha its draw
+// sets, and the test of a player's shot against a character.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix4/matrix4.h"
+#include "core_vector/vector.h"
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "render_models/render_models.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kOverlayAlphaWord = 0x82C8681C;  // g_ModelOverlayAlpha
+constexpr uint32_t kModelDisplayWord = 0x82C86690;  // g_ModelDisplayFlag
+constexpr uint32_t kDrawPathByte = 0x82F0CB9B;     // 0: own drawing, else the scene layer
+constexpr uint32_t kOwnDrawsCharacters = 0x8242023B;
+constexpr uint32_t kAssetSetFlag = 0x82F0DF11;
+constexpr uint32_t kBodyMatrices = 0x83061B40;
+constexpr uint32_t kWornMatrices = 0x83061300;
+constexpr uint32_t kShotMatrices = 0x83062380;
+constexpr uint32_t kMatrixCount = 33;
+constexpr uint32_t kSceneTable = 0x82062EB0;
+constexpr uint32_t kTintScale = 0x820019C0;  // float
+constexpr uint32_t kTintFloats = 0x17F0;     // in the render state block
+constexpr uint64_t kTintDirty = 0x4000000000000000ull;
+constexpr uint32_t kNoOverlayFlag = 0x2000;  // flag of +20
+constexpr uint32_t kOverlayAlpha = 80;
+constexpr uint32_t kHideWornModifier = 77;
+constexpr uint8_t kOwnDrawn = 255;
+constexpr uint8_t kOnScreenBit = 0x02;
+constexpr uint32_t kSegmentLength = 0x82003F1C;  // float
+constexpr uint32_t kNoHitDistance = 0x82006F34;  // float
+constexpr int32_t kZoneWorn = 110, kZoneHeld = 100, kZoneBody = 15;
+constexpr uint32_t kNearMissFlag = 0x00000004;
+constexpr int8_t kActionDying = 5;
+
+uint32_t object_model(const uint8_t* base, uint32_t position) { return Load32(base, Load32(base, position + 8) + 20); }
+
+uint32_t instance_of(PPCContext& ctx, uint8_t* base, uint32_t header) {
+  const uint32_t first = Load32(base, header + 36);
+  if (Load8(base, kAssetSetFlag) != 0 && CallGuest(ctx, base, slots::ModelHasData, {first}) != 0) return first;
+  return Load32(base, header + 44);
+}
+
+bool on_screen(const uint8_t* base, uint32_t position) {
+  return position != 0 && (Load8(base, position + 1) & kOnScreenBit) != 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SetModelOverlayAlpha) { Store32(base, kOverlayAlphaWord, ctx.r3.u32); }
+TB_GUEST_FUNCTION(ModelOverlayAlpha) { ctx.r3.u64 = Load32(base, kOverlayAlphaWord); }
+TB_GUEST_FUNCTION(SetModelDisplayFlag) { Store32(base, kModelDisplayWord, 1); }
+
+TB_GUEST_FUNCTION(DrawCharacterModel) {
+  const uint32_t p = ctx.r3.u32, q = ctx.r4.u32 != 0 ? 1 : 0;
+  const uint32_t cr = Load32(base, p + 8), m = Load32(base, cr + 28), bh = Load32(base, m + 8);
+  GuestFrame frame(ctx, 48);
+  const uint32_t dc = frame.locals();
+  for (uint32_t o = 0; o < 48; o += 4) Store32(base, dc + o, 0);
+  Store32(base, dc + 4, 1);
+  Store32(base, dc + 8, q == 0 ? 1 : 2);
+  CallGuest(ctx, base, slots::SetModelOverlayAlpha, {(Load32(base, cr + 20) & kNoOverlayFlag) ? 0 : kOverlayAlpha});
+
+  if (Load8(base, kDrawPathByte) != 0) {
+    if (q != 0) return;
+    const uint32_t body = Load32(base, bh + (Load8(base, kAssetSetFlag) != 0 ? 36 : 44));
+    CallGuest(ctx, base, slots::ComputeModelNodeMatrices, {m, kBodyMatrices, kMatrixCount, 0, 0});
+    CallGuest(ctx, base, slots::BindModelSceneNodes,
+              {body, kBodyMatrices, Load32(base, bh + 48), kSceneTable,
+               CallGuest(ctx, base, slots::CurrentPlayerWord4496, {})});
+    const uint32_t w = Load32(base, cr + 472);
+    if (w == 0) return;
+    const uint32_t r = object_model(base, w);
+    const uint32_t instance = instance_of(ctx, base, Load32(base, r + 8));
+    CallGuest(ctx, base, slots::UpdateModelMatrices, {w, r, kWornMatrices, kMatrixCount});
+    CallGuest(ctx, base, slots::BindModelScene,
+              {instance, kWornMatrices, CallGuest(ctx, base, slots::CurrentPlayerWord4496, {})});
+    return;
+  }
+  if (Load8(base, kOwnDrawsCharacters) == 0 || Load8(base, p + 76) != kOwnDrawn) return;
+  const uint32_t state = Load32(base, kRenderDeviceWord);
+  const float scale = ImageFloat(base, kTintScale);
+  for (uint32_t i = 0; i < 4; ++i)
+    StoreF32(base, state + kTintFloats + 4 * i, static_cast<float>(Load8(base, cr + 244 + i)) * scale);
+  Store64(base, state + 8, Load64(base, state + 8) | kTintDirty);
+  CallGuest(ctx, base, slots::DrawModelInstancePasses, {p, q, kOwnDrawn, 1, 0, 0});
+  for (uint32_t hand : {352u, 356u}) {
+    const uint32_t h = Load32(base, cr + hand);
+    if (!on_screen(base, h)) continue;
+    CallGuest(ctx, base, slots::DrawModelIndirect, {h, q, kOwnDrawn, 64});
+    CallGuest(ctx, base, slots::ModelWalkNodes, {dc, object_model(base, h)});
+    CallGuest(ctx, base, slots::DrawEffectBatch, {h, q});
+  }
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kHideWornModifier}) != 0) return;
+  const uint32_t w = Load32(base, cr + 472);
+  if (!on_screen(base, w)) return;
+  CallGuest(ctx, base, slots::DrawModelDefault, {object_model(base, w), q, kOwnDrawn, 64});
+  CallGuest(ctx, base, slots::DrawEffectBatch, {w, q});
+}
+
+TB_GUEST_FUNCTION(CharacterShotTest) {
+  const uint32_t p = ctx.r3.u32, s = ctx.r4.u32;
+  const uint32_t cr = Load32(base, p + 8), m = Load32(base, cr + 28);
+  if (static_cast<int8_t>(Load8(base, cr + 7)) == kActionDying) return;
+  CallGuest(ctx, base, slots::ModelEffectiveScale, {m});
+  const float radius = static_cast<float>(ctx.f1.f64);
+  if (!on_screen(base, p)) return;
+  const float limit = LoadF32(base, s + 52);
+  if (limit <= LoadF32(base, p + 28) - radius) return;
+  const uint32_t root = CallGuest(ctx, base, slots::ModelRootMatrix, {m});
+  float reach = ImageFloat(base, kConstA80);
+  for (uint32_t hand : {352u, 356u}) {
+    const uint32_t h = Load32(base, cr + hand);
+    if (h == 0) continue;
+    CallGuest(ctx, base, slots::ModelEffectiveScale, {object_model(base, h)});
+    reach = std::max(reach, LoadF32(base, m + 20) * static_cast<float>(ctx.f1.f64));
+  }
+  GuestFrame frame(ctx, 160, 10);
+  const uint32_t seg_end = frame.locals(), hit = seg_end + 16, best_hit = hit + 48, inverse = best_hit + 32;
+  ctx.f1.f64 = reach + radius;
+  const bool near = CallGuest(ctx, base, slots::ObjectSpinStep, {s, s + 12, root + 48}) != 0;
+  const float length = ImageFloat(base, kSegmentLength);
+  for (uint32_t i = 0; i < 3; ++i)
+    StoreF32(base, seg_end + 4 * i, LoadF32(base, s + 4 * i) + LoadF32(base, s + 12 + 4 * i) * length);
+
+  struct Candidate {
+    uint32_t position, model;
+  };
+  Candidate candidates[4] = {{p, m}, {Load32(base, cr + 472), 0}, {Load32(base, cr + 352), 0}, {Load32(base, cr + 356), 0}};
+  float best = ImageFloat(base, kNoHitDistance);
+  int best_index = -1;
+  uint32_t best_part = 0;
+  for (int i = 0; i < 4; ++i) {
+    Candidate& c = candidates[i];
+    if (i > 0) {
+      if (!on_screen(base, c.position)) continue;
+      c.model = object_model(base, c.position);
+    }
+    const uint32_t header = Load32(base, c.model + 8);
+    const uint32_t instance = instance_of(ctx, base, header);
+    for (uint32_t o = 0; o < 48; o += 4) Store32(base, hit + o, 0);
+    uint32_t found;
+    if (i == 0) {
+      CallGuest(ctx, base, slots::ComputeModelNodeMatrices, {m, kShotMatrices, kMatrixCount, 0, 0});
+      SetStackArgument(base, ctx, 9, hit + 36);
+      SetStackArgument(base, ctx, 10, hit + 40);
+      found = CallGuest(ctx, base, slots::RayTestModelParts,
+                        {instance, s, seg_end, kShotMatrices, Load32(base, header + 48), hit, hit + 12, hit + 24});
+    } else {
+      CallGuest(ctx, base, slots::UpdateModelMatrices, {c.position, c.model, kShotMatrices, kMatrixCount});
+      found = CallGuest(ctx, base, slots::RayTestModel, {instance, s, seg_end, kShotMatrices, hit, hit + 12, hit + 24, hit + 36});
+    }
+    if (found == 0) continue;
+    float d2 = 0;
+    for (uint32_t k = 0; k < 3; ++k) {
+      const float d = LoadF32(base, hit + 4 * k) - LoadF32(base, s + 4 * k);
+      d2 += d * d;
+    }
+    const float d = std::sqrt(d2);
+    if (!(d < best)) continue;
+    best = d;
+    best_index = i;
+    best_part = Load32(base, hit + 36);
+    for (uint32_t o = 0; o < 24; o += 4) Store32(base, best_hit + o, Load32(base, hit + o));
+    CallGuest(ctx, base, slots::Matrix4Inverse, {kShotMatrices, inverse});
+    CallGuest(ctx, base, slots::Matrix4TransformNormal, {inverse, best_hit + 12, best_hit + 12});
+    CallGuest(ctx, base, slots::Vec3Normalise, {best_hit + 12, best_hit + 12});
+  }
+  if (best_index >= 0) {
+    const float depth = -(LoadF32(base, s + 8) + LoadF32(base, s + 20) * best);
+    if (LoadF32(base, s + 52) > depth) {
+      int32_t zone = best_index == 1 ? kZoneWorn : kZoneHeld;
+      if (best_index == 0) {
+        zone = static_cast<int32_t>(best_part) > 0
+                   ? static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterPartZone, {cr, best_part}))
+                   : kZoneBody;
+      }
+      CallGuest(ctx, base, slots::ModelPartHitTest,
+                {s, p, 1, static_cast<uint32_t>(zone), best_hit, best_hit + 12, candidates[best_index].model});
+    }
+  }
+  if (near && LoadF32(base, p + 28) <= LoadF32(base, s + 52)) {
+    Store8(base, cr + 10, static_cast<uint8_t>(Load8(base, cr + 10) + 1));
+    Store32(base, cr + 20, Load32(base, cr + 20) | kNearMissFlag);
+  }
+}

@@ -1,0 +1,391 @@
+// The per-frame character update: the AI step, the remove and drop requests,
+// the animation with or without root motion, the on-screen test, the part
+// matrices with the part callback, and the held and worn objects.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "consolelib/crt.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/game_menus.h"
+#include "game_pools/pools.h"
+#include "player_control/player_record.h"
+#include "scene/scene.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kFrameStepWord = 0x82F1E710;
+constexpr uint32_t kFrameStepFactorWord = 0x82F1E714;
+constexpr uint32_t kPartCallbackCharacter = 0x830612D4;  // g_PartCallbackCharacter
+constexpr uint32_t kDebugForcedAnim = 0x830612DC;
+constexpr uint32_t kDebugForcedAnimIndex = 0x830612E0;
+constexpr uint32_t kDebugAnimTrace = 0x830612E4;
+constexpr uint32_t kDebugAnimStep = 0x830612E8;
+constexpr uint32_t kDebugAnimTable = 0x82B0DAC0;  // g_DebugAnimTable
+constexpr uint32_t kDebugTraceFormat = 0x82006F14;
+constexpr uint32_t kDebugRootFormat = 0x82006EF8;
+constexpr uint32_t kDebugAimFactor = 0x820037E4;
+constexpr uint32_t kDebugAnimSpeed = 0x82000A84;
+constexpr uint32_t kWornObjectPlacement = 0x82729B88;
+constexpr uint32_t kWornOffsetScale = 0x82006EF0;
+constexpr uint32_t kAssetSetFlag = 0x82F0DF11;
+constexpr uint32_t kModifierPartScale = 0x82006EF4;
+constexpr uint32_t kModifierOnceScale = 0x82002EF8;
+constexpr uint32_t kRefreshRadius = 0x82000B90;
+constexpr uint32_t kRefreshHeadroom = 0x82000B80;
+constexpr uint32_t kPartCallbackAddress = 0x8211E318;
+constexpr uint32_t kBigHeadsModifier = 12;
+constexpr int8_t kFlinchEnd = 30;
+constexpr int32_t kFirstPlacedHead = 42, kLastPlacedHead = 69;
+constexpr int32_t kHeadSwitchOffGroup = 2;
+constexpr uint32_t kHeldRemoveFlag = 0x04;  // object state word +100
+// Models whose scale a game option leaves fixed: header word, scale word.
+constexpr uint32_t kFixedSizes[3][2] = {{0x826469E0, 0x82C86D3C}, {0x826869D8, 0x82C86D38}, {0x82637078, 0x82C86D34}};
+
+// Flags of +20.
+constexpr uint32_t kFirstActionStarted = 0x00000001;
+constexpr uint32_t kSeenOnScreen = 0x00000008;
+constexpr uint32_t kInactiveA = 0x00000400, kInactiveB = 0x20000000;
+constexpr uint32_t kAnimateInPlace = 0x00004000;
+constexpr uint32_t kAiEveryStep = 0x00040000;
+constexpr uint32_t kAlwaysOnScreen = 0x00800000;
+constexpr uint32_t kOnceSizeChange = 0x10000000;
+// Flags of +18.
+constexpr uint16_t kRemoveRequest = 0x0020;
+constexpr uint16_t kUpdatedThisFrame = 0x0200;
+constexpr uint16_t kRootHeld = 0x0800;
+
+constexpr uint8_t kOnScreenBit = 0x02;  // position flag byte +1
+constexpr uint32_t kDrawContextSize = 48;
+
+bool inactive(uint32_t f) { return (f & kInactiveA) != 0 || (f & kInactiveB) != 0; }
+
+void set_on_screen(uint8_t* base, uint32_t position, bool on) {
+  if (position == 0) return;
+  const uint8_t flags = Load8(base, position + 1);
+  Store8(base, position + 1, on ? flags | kOnScreenBit : flags & ~kOnScreenBit);
+}
+
+uint32_t part_block(PPCContext& ctx, uint8_t* base, uint32_t header) {
+  const int32_t parts = static_cast<int16_t>(Load16(base, header + 14));
+  return CallGuest(ctx, base, slots::CurrentPoolAlloc, {static_cast<uint32_t>(64 * parts)});
+}
+
+class FrameUpdate {
+ public:
+  FrameUpdate(PPCContext& ctx, uint8_t* base, uint32_t p)
+      : ctx_(ctx), base_(base), p_(p), cr_(Load32(base, p + 8)), step_(static_cast<int32_t>(Load32(base, kFrameStepWord))) {}
+
+  uint32_t Run() {
+    uint32_t f = flags();
+    const bool active = !inactive(f) || (f & kAiEveryStep) != 0;
+    if (active && !ai_step()) return 1;
+    if (Load16(base_, cr_ + 18) & kRemoveRequest) {
+      CallGuest(ctx_, base_, slots::RemoveCharacterFromWorld, {p_});
+      return 1;
+    }
+    remove_marked_held_objects();
+    m_ = Load32(base_, cr_ + 28);
+    const bool vis = animate();
+    f = flags();
+    const int8_t action = static_cast<int8_t>(Load8(base_, cr_ + 7));
+    if (!(action == 1 && Load32(base_, m_ + 84) == 0 && !player_body()))
+      Store16(base_, cr_ + 18, Load16(base_, cr_ + 18) | kUpdatedThisFrame);
+    CallGuest(ctx_, base_, slots::CharacterBlendAim, {cr_});
+    if (vis) {
+      on_screen();
+    } else {
+      for (uint32_t o : {352u, 356u, 472u}) set_on_screen(base_, Load32(base_, cr_ + o), false);
+      set_on_screen(base_, p_, false);
+      Store32(base_, cr_ + 244, Load32(base_, cr_ + 248));
+    }
+    f = flags();
+    if (inactive(f)) return 0;
+    if (Load16(base_, cr_ + 18) & kCharDropRequest) {
+      for (uint32_t child = Load32(base_, p_ + 36); child != 0;) {
+        const uint32_t next = Load32(base_, child + 40);
+        CallGuest(ctx_, base_, slots::DropObject, {child});
+        child = next;
+      }
+      Store16(base_, cr_ + 18, Load16(base_, cr_ + 18) & ~kCharDropRequest);
+    }
+    CallGuest(ctx_, base_, slots::CharacterShotStep, {cr_});
+    return 0;
+  }
+
+ private:
+  uint32_t flags() const { return Load32(base_, cr_ + 20); }
+  bool player_body() const { return Load8(base_, p_) == kThingPlayerBody; }
+
+  // False when the AI took the character out of the world.
+  bool ai_step() {
+    if (Load32(base_, kDebugForcedAnim) == 0) {
+      CallGuest(ctx_, base_, slots::CharacterTick, {cr_});
+      return Load32(base_, cr_ + 28) != 0;
+    }
+    const uint32_t m = Load32(base_, cr_ + 28);
+    const uint32_t anim = Load32(base_, kDebugAnimTable + 4 * Load32(base_, kDebugForcedAnimIndex));
+    if (anim != 1 && Load32(base_, m + 32) != anim) {
+      ctx_.f1.f64 = ImageFloat(base_, kConstA80);
+      ctx_.f2.f64 = ImageFloat(base_, kDebugAnimSpeed);
+      ctx_.f3.f64 = ImageFloat(base_, kConstA80);
+      CallGuest(ctx_, base_, slots::AnimStart, {m, anim, 0});
+    }
+    if (Load32(base_, kDebugAnimTrace) != 0) {
+      step_ = Load32(base_, kDebugAnimStep) != 0 ? 1 : 0;
+      ctx_.f1.f64 = LoadF32(base_, m + 40);
+      ctx_.f2.f64 = ImageFloat(base_, kDebugAimFactor) * LoadF32(base_, cr_ + 332);
+      CallGuest(ctx_, base_, slots::CrtDebugPrint, {kDebugTraceFormat, Load32(base_, kDebugForcedAnimIndex)});
+    }
+    return true;
+  }
+
+  void remove_marked_held_objects() {
+    for (uint32_t hand : {352u, 356u}) {
+      const uint32_t held = Load32(base_, cr_ + hand);
+      if (held == 0) continue;
+      const uint32_t object = Load32(base_, held + 8);
+      if (Load32(base_, object + 100) & kHeldRemoveFlag) CallGuest(ctx_, base_, slots::RemoveObjectPlain, {object, 1});
+    }
+  }
+
+  bool visible() {
+    CallGuest(ctx_, base_, slots::ModelEffectiveScale, {m_});
+    return CallGuest(ctx_, base_, slots::ObjectMoveStep, {p_, p_ + 12, 0, 1}) != 0;
+  }
+  void animate_and_move() {
+    CallGuest(ctx_, base_, slots::CharacterAnimateAndMove, {cr_, static_cast<uint32_t>(step_)});
+  }
+  void animate_in_place() { CallGuest(ctx_, base_, slots::AnimAdvance, {m_, static_cast<uint32_t>(step_), 0}); }
+
+  bool player_in_view_mode_1() {
+    if (!player_body()) return false;
+    const int32_t index = static_cast<int32_t>(CallGuest(ctx_, base_, slots::FindPlayerIndexByObject, {p_}));
+    if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return false;
+    const uint32_t player = Load32(base_, kPlayerRecords + 4 * static_cast<uint32_t>(index));
+    return player != 0 && Load32(base_, player + 128) == 1;
+  }
+
+  bool animate() {
+    const uint32_t f = flags();
+    if (inactive(f)) return false;
+    const int8_t action = static_cast<int8_t>(Load8(base_, cr_ + 7));
+    const bool action3_rule = action == 3 && Load32(base_, cr_ + 44) == 0;
+    if (player_in_view_mode_1() || (f & kAlwaysOnScreen) != 0) {
+      if (action3_rule && Load32(base_, cr_ + 60) != 0) {
+        animate_in_place();
+      } else {
+        animate_and_move();
+      }
+      return true;
+    }
+    if ((action == 14 && Load8(base_, cr_ + 56) == 6) || (action == 15 && Load8(base_, cr_ + 92) == 6)) {
+      const bool vis = visible();
+      if (vis) {
+        CallGuest(ctx_, base_, slots::CrtDebugPrint, {kDebugRootFormat});
+        CallGuest(ctx_, base_, slots::ModelGetRootPosition, {m_, cr_ + 188});
+        CallGuest(ctx_, base_, slots::ModelUpdateRootNode, {m_});
+        CallGuest(ctx_, base_, slots::ObjectModelBounds, {p_, cr_ + 248});
+        CallGuest(ctx_, base_, slots::ModelGetRootPosition, {m_, p_ + 12});
+        CallGuest(ctx_, base_, slots::PositionRefreshAfterMove, {cr_});
+      }
+      return vis;
+    }
+    if (action == 14 || action == 15) {
+      animate_and_move();
+      const bool vis = visible();
+      if (vis) Store32(base_, cr_ + (action == 14 ? 120 : 156), Load32(base_, kTickCountWord));
+      return vis;
+    }
+    if (action3_rule) {
+      const bool vis = visible();
+      if (vis && Load32(base_, cr_ + 60) == 0) {
+        animate_and_move();
+      } else {
+        animate_in_place();
+      }
+      return vis;
+    }
+    if (action == 1) {
+      const bool vis = visible();
+      if (vis || (f & kFirstActionStarted) != 0) {
+        animate_and_move();
+      } else if (Load32(base_, m_ + 84) != 0) {
+        animate_in_place();
+      }
+      return vis;
+    }
+    if (f & kAnimateInPlace) {
+      animate_in_place();
+    } else {
+      animate_and_move();
+    }
+    return visible();
+  }
+
+  void on_screen() {
+    set_on_screen(base_, p_, true);
+    Store32(base_, cr_ + 20, flags() | kSeenOnScreen);
+    size_rules();
+    Store32(base_, kPartCallbackCharacter, cr_);
+    Store32(base_, kJointMatrixHook, kPartCallbackAddress);
+    GuestFrame frame(ctx_, kDrawContextSize);
+    const uint32_t dc = frame.locals();
+    for (uint32_t o = 0; o < kDrawContextSize; o += 4) Store32(base_, dc + o, 0);
+    Store32(base_, dc + 4, 1);
+    Store32(base_, dc + 8, 3);
+    Store32(base_, dc + 0, CallGuest(ctx_, base_, slots::CurrentPlayerWord4484, {}));
+    Store32(base_, dc + 16, part_block(ctx_, base_, Load32(base_, m_ + 8)));
+    int8_t flinch = static_cast<int8_t>(Load8(base_, cr_ + 17));
+    if (flinch >= 0) {
+      flinch = static_cast<int8_t>(flinch + static_cast<int8_t>(Load32(base_, kFrameStepWord)));
+      if (flinch >= kFlinchEnd) flinch = -1;
+      Store8(base_, cr_ + 17, static_cast<uint8_t>(flinch));
+    }
+    CallGuest(ctx_, base_, slots::AnimUpdateMatrices, {dc, m_});
+    Store32(base_, kJointMatrixHook, 0);
+    ctx_.f1.f64 = ImageFloat(base_, kConstAD8);
+    CallGuest(ctx_, base_, slots::SetPartScaleFactor, {});
+    CallGuest(ctx_, base_, slots::BlendColourTowards, {cr_ + 244, cr_ + 248});
+    CallGuest(ctx_, base_, slots::ModelRootNegatedZ, {m_});
+    StoreF32(base_, p_ + 28, static_cast<float>(ctx_.f1.f64));
+    CallGuest(ctx_, base_, slots::PlaceHeldItemModel, {p_, 0, cr_ + 32});
+    CallGuest(ctx_, base_, slots::PlaceHeldItemModel, {p_, 1, cr_ + 32});
+    const uint32_t head_switch = worn_object(dc) ? 0 : 1;
+    const uint32_t attach = Load32(base_, Load32(base_, Load32(base_, m_ + 8) + 8) + 16);
+    if (attach == 0) return;
+    const uint32_t head_header = Load32(base_, CallGuest(ctx_, base_, slots::ModelNodeState, {m_, attach}));
+    if (head_header == 0) return;
+    const uint32_t toggle = Load32(base_, Load32(base_, head_header + 8) + 4);
+    if (toggle != 0) Store32(base_, CallGuest(ctx_, base_, slots::ModelNodeState, {m_, toggle}), head_switch);
+  }
+
+  void size_rules() {
+    if (CallGuest(ctx_, base_, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
+        CallGuest(ctx_, base_, slots::CharacterModifierScaleAllowed,
+                  {static_cast<uint32_t>(static_cast<int8_t>(Load8(base_, cr_ + 15))),
+                   static_cast<uint32_t>(static_cast<int8_t>(Load8(base_, cr_ + 6)))}) != 0) {
+      ctx_.f1.f64 = ImageFloat(base_, kModifierPartScale);
+      CallGuest(ctx_, base_, slots::SetPartScaleFactor, {});
+      const uint32_t f = flags();
+      if (f & kOnceSizeChange) {
+        Store32(base_, cr_ + 20, f & ~kOnceSizeChange);
+        ctx_.f1.f64 = LoadF32(base_, m_ + 20) * ImageFloat(base_, kModifierOnceScale);
+        CallGuest(ctx_, base_, slots::StoreFloatAt20, {m_});
+      }
+    }
+    if (CallGuest(ctx_, base_, slots::GameOptionBit5Set, {}) != 0) return;
+    const uint32_t first = Load32(base_, Load32(base_, m_ + 8));
+    for (const auto& fixed : kFixedSizes) {
+      if (first != fixed[0]) continue;
+      ctx_.f1.f64 = LoadF32(base_, fixed[1]);
+      CallGuest(ctx_, base_, slots::StoreFloatAt20, {m_});
+    }
+  }
+
+  // True when the worn object switches the head part off.
+  bool worn_object(uint32_t dc) {
+    const uint32_t w = Load32(base_, cr_ + 472);
+    if (w == 0) return false;
+    set_on_screen(base_, w, true);
+    const uint32_t r = Load32(base_, Load32(base_, w + 8) + 20);
+    Store32(base_, dc + 0, CallGuest(ctx_, base_, slots::ModelPartMatrix, {m_, Load32(base_, r + 28)}));
+    Store32(base_, dc + 16, part_block(ctx_, base_, Load32(base_, r + 8)));
+    CallGuest(ctx_, base_, slots::ModelTakePartMatrices, {dc, r});
+    const int32_t head = static_cast<int8_t>(Load8(base_, cr_ + 6));
+    if (head < kFirstPlacedHead || head > kLastPlacedHead) return false;
+    const int32_t g = static_cast<int32_t>(CallGuest(ctx_, base_, slots::ObjectModelGroup, {w}));
+    // A model outside the groups has no row: its matrix stays as its part left it.
+    if (g < 0) return false;
+    float offset[3] = {0, 0, 0}, scales[3] = {1, 1, 1};
+    for (float& s : scales) s = ImageFloat(base_, kConstAD8);
+    for (float& o : offset) o = ImageFloat(base_, kConstA80);
+    if (Load8(base_, kAssetSetFlag) != 0) {
+      const uint32_t e = kWornObjectPlacement + 144 * static_cast<uint32_t>(head - kFirstPlacedHead) + 24 * g;
+      for (uint32_t i = 0; i < 3; ++i) {
+        offset[i] = LoadF32(base_, e + 4 * i) * ImageFloat(base_, kWornOffsetScale);
+        scales[i] = LoadF32(base_, e + 12 + 4 * i);
+      }
+    }
+    GuestFrame frame(ctx_, 2 * 64 + 16);
+    const uint32_t t = frame.locals(), temp = t + 64, vec = t + 128;
+    for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, vec + 4 * i, offset[i]);
+    CallGuest(ctx_, base_, slots::MatrixTranslation, {vec, t});
+    const rex::GuestFunctionSlot* rows[3] = {&slots::MatrixScaleRow0, &slots::MatrixScaleRow1, &slots::MatrixScaleRow2};
+    for (uint32_t i = 0; i < 3; ++i) {
+      ctx_.f1.f64 = scales[i];
+      CallGuest(ctx_, base_, *rows[i], {0, t});
+    }
+    const uint32_t first_part = Load32(base_, r + 12);
+    CallGuest(ctx_, base_, slots::MatrixMultiply, {first_part, t, temp});
+    CallGuest(ctx_, base_, slots::MatrixCopy, {temp, first_part});
+    return g == kHeadSwitchOffGroup;
+  }
+
+  PPCContext& ctx_;
+  uint8_t* base_;
+  uint32_t p_, cr_, m_ = 0;
+  int32_t step_;
+};
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterFrameUpdate) { ctx.r3.u64 = FrameUpdate(ctx, base, ctx.r3.u32).Run(); }
+
+TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
+  const uint32_t cr = ctx.r3.u32, ticks = ctx.r4.u32;
+  const uint32_t m = Load32(base, cr + 28), p = Load32(base, cr + 24);
+  if (Load16(base, cr + 18) & kRootHeld) {
+    CallGuest(ctx, base, slots::ModelUpdateRootNode, {m});
+    CallGuest(ctx, base, slots::ModelGetRootPosition, {m, p + 12});
+    return;
+  }
+  CallGuest(ctx, base, slots::ModelGetRootPosition, {m, cr + 188});
+  CallGuest(ctx, base, slots::AnimAdvance, {m, ticks, 1});
+  CallGuest(ctx, base, slots::ModelUpdateRootNode, {m});
+  CallGuest(ctx, base, slots::ObjectModelBounds, {p, cr + 248});
+  CallGuest(ctx, base, slots::ModelGetRootPosition, {m, p + 12});
+  CallGuest(ctx, base, slots::PositionRefreshAfterMove, {cr});
+}
+
+TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
+  const uint32_t cr = ctx.r3.u32, p = Load32(base, cr + 24);
+  const float r = ImageFloat(base, kRefreshRadius);
+  GuestFrame frame(ctx, 32);
+  const uint32_t lo = frame.locals(), hi = lo + 12;
+  StoreF32(base, lo, LoadF32(base, p + 12) - r);
+  StoreF32(base, lo + 4, LoadF32(base, cr + 172) - ImageFloat(base, kConstAD8));
+  StoreF32(base, lo + 8, LoadF32(base, p + 20) - r);
+  StoreF32(base, hi, LoadF32(base, p + 12) + r);
+  StoreF32(base, hi + 4, LoadF32(base, p + 16) + ImageFloat(base, kRefreshHeadroom));
+  StoreF32(base, hi + 8, LoadF32(base, p + 20) + r);
+  CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
+  ctx.f1.f64 = r;
+  CallGuest(ctx, base, slots::PositionPlacementUpdate, {p, lo, hi});
+  CallGuest(ctx, base, slots::UpdatePositionRoomsB, {p});
+}
+
+TB_GUEST_FUNCTION(CharacterBlendAim) {
+  const uint32_t cr = ctx.r3.u32;
+  const int8_t n = static_cast<int8_t>(Load8(base, cr + 14));
+  if (n < 2) {
+    for (uint32_t i = 0; i < 4; ++i) Store32(base, cr + 320 + 4 * i, Load32(base, cr + 336 + 4 * i));
+    return;
+  }
+  float t = LoadF32(base, kFrameStepFactorWord) / static_cast<float>(n);
+  const float one = ImageFloat(base, kConstAD8);
+  if (t > one) t = one;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const float v = LoadF32(base, cr + 320 + 4 * i), target = LoadF32(base, cr + 336 + 4 * i);
+    StoreF32(base, cr + 320 + 4 * i, std::fma(target - v, t, v));
+  }
+  Store8(base, cr + 14, static_cast<uint8_t>(n - static_cast<int8_t>(Load32(base, kFrameStepWord))));
+}

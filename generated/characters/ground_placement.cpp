@@ -1,0 +1,221 @@
+// Ground placement: every root move of a character passes through here. The
+// horizontal move is resolved against the stage's collision (straight,
+// along the blocking edge, or around its corner), then the character falls
+// or settles on the ground under it.
+#include <cmath>
+
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "characters/collision_calls.h"
+#include "game_menus/game_menus.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kFrameStepWord = 0x82F1E710;  // g_FrameStep
+constexpr uint32_t kDriftStepWord = 0x82F1E714;     // float
+constexpr uint32_t kVelocityStepWord = 0x82F1E720;  // float
+constexpr uint32_t kLineMargin = 0x82000B84;
+constexpr uint32_t kHeightScale = 0x82003CFC;
+constexpr uint32_t kHeightScaleInverse = 0x82003B1C;
+constexpr uint32_t kSettleDecay = 0x820036F0;
+constexpr uint32_t kDeadBandLow = 0x820036DC;
+constexpr uint32_t kDeadBandHigh = 0x8200368C;
+constexpr uint32_t kMoveMask = 0x1F;
+constexpr uint32_t kKeepGroundHeight = 0x00001000;  // flag of +20
+constexpr uint32_t kNoOutline = 0x20000000 | 0x00010000 | 0x00000400;
+constexpr int8_t kActionFall = 4, kActionDeath = 5;
+constexpr uint8_t kMoveFree = 0, kMoveRefused = 1, kMoveSlid = 2;
+
+struct Move {
+  PPCContext& ctx;
+  uint8_t* base;
+  uint32_t r;
+  uint32_t tri_word;  // the guest word the line tests carry along
+  uint32_t tri0;
+  float radius, band, margin;
+
+  // True when the straight line to (x, z) is clear and nothing stands there.
+  bool clear_to(float ax, float az, float x, float z) {
+    Store32(base, tri_word, tri0);
+    const characters_detail::HeightBand h{band, margin};
+    if (characters_detail::LineTest(ctx, base, tri_word, ax, az, x, z, h, kMoveMask) == 0) return false;
+    ctx.f1.f64 = x;
+    ctx.f2.f64 = z;
+    ctx.f3.f64 = radius;
+    ctx.f4.f64 = band;
+    ctx.f5.f64 = margin;
+    return static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionLineTestHit, {tri_word, 0, 0, 0, 0, 0, kMoveMask})) <
+           0;
+  }
+
+  // Slides along unit direction (ux, uz) by the move's projection on it.
+  bool slide(float ax, float az, float dx, float dz, float ux, float uz, float& tx, float& tz) {
+    const float s = ux * dx + uz * dz;
+    tx = ax + s * ux;
+    tz = az + s * uz;
+    return clear_to(ax, az, tx, tz);
+  }
+};
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterResolveMove) {
+  const uint32_t r = ctx.r3.u32, a = ctx.r5.u32, b = ctx.r6.u32, record = ctx.r7.u32;
+  GuestFrame frame(ctx, 48, characters_detail::kLineTestLastPosition);
+  const uint32_t tri_word = frame.locals(), edge_p = tri_word + 16, edge_q = tri_word + 32;
+  Store16(base, r + 18, Load16(base, r + 18) | kCharNotCollidable);
+  const uint32_t o = Load32(base, Load32(base, r + 24) + 8);
+  const float margin = ImageFloat(base, kLineMargin);
+  Move move{ctx, base, r, tri_word, ctx.r4.u32, LoadF32(base, o + 36), LoadF32(base, o + 40) - margin, margin};
+  const float ax = LoadF32(base, a), az = LoadF32(base, a + 8);
+  const float bx = LoadF32(base, b), bz = LoadF32(base, b + 8);
+  CallGuest(ctx, base, slots::ClearCollisionResult, {});
+  uint32_t result = 0;
+  if (move.clear_to(ax, az, bx, bz)) {
+    if (record != 0) {
+      Store8(base, r + 9, kMoveFree);
+      Store32(base, r + 204, Load32(base, kTickCountWord));
+    }
+    result = Load32(base, tri_word);
+  } else if (CallGuest(ctx, base, slots::GetCollisionResult, {edge_p, edge_q}) != 0) {
+    const float px = LoadF32(base, edge_p), pz = LoadF32(base, edge_p + 8);
+    const float qx = LoadF32(base, edge_q), qz = LoadF32(base, edge_q + 8);
+    const float dx = bx - ax, dz = bz - az;
+    const float one = ImageFloat(base, kConstAD8);
+    float tx = 0, tz = 0;
+    bool slid = false;
+    if (!(px == qx && pz == qz)) {
+      const float ex = qx - px, ez = qz - pz;
+      const float k = one / std::sqrt(ex * ex + ez * ez);
+      slid = move.slide(ax, az, dx, dz, ex * k, ez * k, tx, tz);
+    }
+    if (!slid) {
+      const float r2 = move.radius * move.radius;
+      const auto near_end = [&](float x, float z) { return (x - bx) * (x - bx) + (z - bz) * (z - bz) <= r2; };
+      bool corner = true;
+      float kx = px, kz = pz;
+      if (!near_end(px, pz)) {
+        kx = qx;
+        kz = qz;
+        corner = near_end(qx, qz);
+      }
+      if (corner && !(kx == ax && kz == az)) {
+        const float wx = az - kz, wz = kx - ax;
+        const float k = one / std::sqrt(wx * wx + wz * wz);
+        slid = move.slide(ax, az, dx, dz, wx * k, wz * k, tx, tz);
+      }
+    }
+    if (slid) {
+      StoreF32(base, b, tx);
+      StoreF32(base, b + 8, tz);
+      Store8(base, r + 9, kMoveSlid);
+      result = Load32(base, tri_word);
+    }
+  }
+  Store16(base, r + 18, Load16(base, r + 18) & ~kCharNotCollidable);
+  if (result == 0) Store8(base, r + 9, kMoveRefused);
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(CharacterGroundPlacement) {
+  const uint32_t m = ctx.r3.u32, cur = ctx.r4.u32, next = ctx.r5.u32, out = ctx.r6.u32;
+  const uint32_t r = Load32(base, m + 4), p = Load32(base, r + 24);
+  const float zero = ImageFloat(base, kConstA80);
+  bool moved = false;
+  float h = zero;
+  uint32_t point = cur;
+  if (Load32(base, p + 24) != 0) {
+    const float time = LoadF32(base, m + 164);
+    if (static_cast<int8_t>(Load8(base, r + 7)) == kActionFall && LoadF32(base, r + 56) > zero) {
+      const float duration = LoadF32(base, r + 56), elapsed = LoadF32(base, r + 60);
+      const float f = ((duration - elapsed) / duration) * time * LoadF32(base, kDriftStepWord);
+      for (uint32_t i = 0; i < 3; ++i) StoreF32(base, next + 4 * i, LoadF32(base, next + 4 * i) + LoadF32(base, r + 64 + 4 * i) * f);
+      const float now = elapsed + time * LoadF32(base, kDriftStepWord);
+      StoreF32(base, r + 60, now);
+      if (now > duration) StoreF32(base, r + 56, zero);
+    }
+    const float dt = LoadF32(base, kVelocityStepWord);
+    StoreF32(base, next, LoadF32(base, next) + LoadF32(base, r + 176) * dt);
+    StoreF32(base, next + 8, LoadF32(base, next + 8) + LoadF32(base, r + 184) * dt);
+    const uint32_t t = CallGuest(ctx, base, slots::CharacterResolveMove, {r, Load32(base, p + 24), cur, next, 1});
+    if (t != 0) {
+      Store32(base, p + 24, t);
+      moved = true;
+      point = next;
+    }
+    if (Load32(base, r + 20) & kKeepGroundHeight) {
+      h = LoadF32(base, r + 172);
+    } else {
+      ctx.f1.f64 = LoadF32(base, point);
+      ctx.f2.f64 = LoadF32(base, point + 8);
+      CallGuest(ctx, base, slots::CollisionTriangleTest, {Load32(base, p + 24)});
+      h = static_cast<float>(ctx.f1.f64);
+      StoreF32(base, r + 172, h);
+      const float scale = ImageFloat(base, kHeightScale);
+      const uint32_t f20 = Load32(base, r + 20);
+      if (f20 & kCharPutOnGround) {
+        const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {m, Load32(base, Load32(base, m + 8))});
+        StoreF32(base, r + 168, LoadF32(base, r + 172));
+        Store32(base, r + 20, f20 & ~kCharPutOnGround);
+        StoreF32(base, r + 164, scale * LoadF32(base, r + 172));
+        Store32(base, s + 56, Load32(base, s + 40));
+      } else {
+        if (LoadF32(base, r + 180) != zero || LoadF32(base, r + 168) > h) {
+          ctx.f1.f64 = dt;
+          CallGuest(ctx, base, slots::StepUnderConstantPull, {r + 168, r + 180});
+          if (LoadF32(base, r + 168) <= LoadF32(base, r + 172)) {
+            StoreF32(base, r + 168, LoadF32(base, r + 172));
+            StoreF32(base, r + 180, zero);
+            StoreF32(base, r + 164, scale * LoadF32(base, r + 172));
+          }
+        }
+        if (LoadF32(base, r + 168) <= h) {
+          const float decay = ImageFloat(base, kSettleDecay);
+          const int32_t steps = static_cast<int32_t>(Load32(base, kFrameStepWord));
+          for (int32_t i = 0; i < steps; ++i) {
+            StoreF32(base, r + 164, std::fma(LoadF32(base, r + 164), decay, h));
+            StoreF32(base, r + 176, LoadF32(base, r + 176) * decay);
+            StoreF32(base, r + 184, LoadF32(base, r + 184) * decay);
+          }
+          StoreF32(base, r + 168, ImageFloat(base, kHeightScaleInverse) * LoadF32(base, r + 164));
+          const float lo = ImageFloat(base, kDeadBandLow), hi = ImageFloat(base, kDeadBandHigh);
+          const float vx = LoadF32(base, r + 176), vz = LoadF32(base, r + 184);
+          if (lo < vx && vx < hi && lo < vz && vz < hi) {
+            StoreF32(base, r + 176, zero);
+            StoreF32(base, r + 184, zero);
+          }
+        }
+      }
+      StoreF32(base, next + 4, LoadF32(base, next + 4) + (LoadF32(base, r + 168) - h));
+    }
+  }
+  StoreF32(base, out, h);
+  if (!moved) {
+    StoreF32(base, next, LoadF32(base, cur));
+    StoreF32(base, next + 8, LoadF32(base, cur + 8));
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(CharacterCollisionShape) {
+  const uint32_t pos = ctx.r3.u32, points = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32, bottom = ctx.r7.u32;
+  const uint32_t r = Load32(base, pos + 8);
+  const int8_t action = static_cast<int8_t>(Load8(base, r + 7));
+  if (action == kActionFall || action == kActionDeath || (Load32(base, r + 20) & kNoOutline) != 0 ||
+      (Load16(base, r + 18) & kCharNotCollidable) != 0) {
+    Store32(base, count, 0);
+    return;
+  }
+  const float x = LoadF32(base, pos + 12), z = LoadF32(base, pos + 20), rad = LoadF32(base, r + 36);
+  const float outline[8] = {x + rad, z, x, z + rad, x - rad, z, x, z - rad};
+  for (uint32_t i = 0; i < 8; ++i) StoreF32(base, r + 284 + 4 * i, outline[i]);
+  Store32(base, points, r + 284);
+  Store32(base, count, 4);
+  StoreF32(base, bottom, LoadF32(base, r + 172));
+  StoreF32(base, top, LoadF32(base, r + 172) + LoadF32(base, r + 40));
+}
+
+TB_GUEST_FUNCTION(CharacterGroundHeight) { ctx.f1.f64 = LoadF32(base, Load32(base, ctx.r3.u32 + 8) + 172); }

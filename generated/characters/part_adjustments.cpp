@@ -1,0 +1,185 @@
+// Character part adjustments: which characters the size modifier may
+// change, and the flinch that shooting and hits start.
+#include "consolelib/crt.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_random/random.h"
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kScaleRestrictedWord = 0x83062CE0;  // 0: every character may be resized
+constexpr uint32_t kFlinchTurn = 0x82000B88;           // float, counter of the envelope's peak
+constexpr uint32_t kFlinchRise = 0x82006EE0;           // float
+constexpr uint32_t kFlinchFall = 0x82003B44;           // float
+constexpr uint16_t kFlinchDirections = 0xF000;
+constexpr uint32_t kPartCallbackCharacter = 0x830612D4;
+constexpr uint32_t kBigHeadsModifier = 12;
+constexpr uint32_t kHeadPartScale = 0x820030B4;    // float, part 0
+constexpr uint32_t kUpperPartScale = 0x82003734;   // float, parts 2 and 3
+constexpr uint32_t kPitchUpper = 0x820037EC;       // float U
+constexpr uint32_t kPitchLower = 0x82006EEC;       // float L
+constexpr uint32_t kPitchLowerBase = 0x82006EE8;   // float
+constexpr uint32_t kFlinchPitch = 0x82006EE4;      // float
+constexpr uint32_t kFlinchRollA = 0x82003698;      // float
+constexpr uint32_t kFlinchRollB = 0x820037E8;      // float
+constexpr uint32_t kFullTurn = 0x820019BC;         // float
+constexpr uint16_t kPitchSplit = 0x0400;
+constexpr uint32_t kKeepUpperSize = 0x08000000;
+
+bool fixed_size_body(int32_t body) { return (body >= 6 && body <= 16) || body == 79; }
+bool fixed_size_head(int32_t head) { return head == 69 || (head >= 74 && head <= 78); }
+
+float guest_sin(PPCContext& ctx, uint8_t* base, float x) {
+  ctx.f1.f64 = x;
+  CallGuest(ctx, base, slots::CrtSin, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+uint32_t draw_mod3(PPCContext& ctx, uint8_t* base) {
+  const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+  const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {});
+  return (2 * b + a) % 3;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterModifierScaleAllowed) {
+  const int32_t body = ctx.r3.s32, head = ctx.r4.s32;
+  ctx.r3.u64 = Load32(base, kScaleRestrictedWord) == 0 || (!fixed_size_body(body) && !fixed_size_head(head)) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(CharacterFlinchEnvelope) {
+  const float n = static_cast<float>(static_cast<int8_t>(Load8(base, ctx.r3.u32 + 17)));
+  const float turn = ImageFloat(base, kFlinchTurn);
+  if (n < turn) {
+    ctx.f1.f64 = guest_sin(ctx, base, ImageFloat(base, kFlinchRise) * n);
+  } else {
+    ctx.f1.f64 = 1.0f - guest_sin(ctx, base, ImageFloat(base, kFlinchFall) * (n - turn));
+  }
+}
+
+TB_GUEST_FUNCTION(CharacterStartFlinch) {
+  const uint32_t r = ctx.r3.u32;
+  if (static_cast<int8_t>(Load8(base, r + 17)) >= 0) return;
+  Store8(base, r + 17, 1);
+  uint16_t flags = Load16(base, r + 18) & ~kFlinchDirections;
+  const uint16_t twist[3] = {0x1000, 0x2000, 0};
+  const uint16_t roll[3] = {0x4000, 0x8000, 0};
+  flags |= twist[draw_mod3(ctx, base)];
+  flags |= roll[draw_mod3(ctx, base)];
+  Store16(base, r + 18, flags);
+}
+
+namespace {
+
+void rotate(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& rotation, float angle, uint32_t temp,
+            uint32_t x) {
+  ctx.f1.f64 = angle;
+  CallGuest(ctx, base, rotation, {0, temp});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {temp, x});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterPartCallback) {
+  const int32_t part = ctx.r3.s32;
+  const uint32_t x = ctx.r4.u32;
+  const uint32_t cr = Load32(base, kPartCallbackCharacter);
+  const float zero = ImageFloat(base, kConstA80);
+  const float s0 = ImageFloat(base, kConstAD8);
+  float s = s0, pitch = zero, twist = zero, roll = zero;
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
+      CallGuest(ctx, base, slots::CharacterModifierScaleAllowed,
+                {static_cast<uint32_t>(static_cast<int8_t>(Load8(base, cr + 15))),
+                 static_cast<uint32_t>(static_cast<int8_t>(Load8(base, cr + 6)))}) != 0) {
+    if (part == 0) s = ImageFloat(base, kHeadPartScale);
+    if ((part == 2 || part == 3) && (Load32(base, cr + 20) & kKeepUpperSize) == 0) s = ImageFloat(base, kUpperPartScale);
+  }
+  if (part < 0 || part > 3) return;
+  const uint16_t f18 = Load16(base, cr + 18);
+  const float upper = ImageFloat(base, kPitchUpper), lower = ImageFloat(base, kPitchLower);
+  const float v = LoadF32(base, cr + 328);
+  switch (part) {
+    case 3:
+      pitch = LoadF32(base, cr + 324);
+      break;
+    case 2:
+      pitch = LoadF32(base, cr + 320);
+      break;
+    case 1:
+      twist = LoadF32(base, cr + 332);
+      if (!(f18 & kPitchSplit)) {
+        pitch = v;
+      } else if (v > upper) {
+        pitch = v - upper;
+      } else if (v < lower) {
+        pitch = ImageFloat(base, kPitchLowerBase) + v;
+      }
+      break;
+    default:
+      if (f18 & kPitchSplit) {
+        pitch = v < lower ? lower : (v > upper ? upper : v);
+      } else {
+        pitch = LoadF32(base, cr + (Load8(base, Load32(base, cr + 28) + 36) != 0 ? 320 : 324));
+      }
+      break;
+  }
+  if (static_cast<int8_t>(Load8(base, cr + 17)) >= 0 && part != 0) {
+    CallGuest(ctx, base, slots::CharacterFlinchEnvelope, {cr});
+    const float e = static_cast<float>(ctx.f1.f64);
+    const float d = ImageFloat(base, kFlinchPitch) * e;
+    if (part >= 2) {
+      pitch -= d;
+      if (f18 & 0x1000) {
+        twist -= d;
+      } else if (f18 & 0x2000) {
+        twist += d;
+      }
+    } else {
+      pitch += d;
+      if (f18 & 0x1000) {
+        twist += d;
+      } else if (f18 & 0x2000) {
+        twist -= d;
+      }
+      if (f18 & 0x4000) {
+        roll = ImageFloat(base, kFlinchRollA) * e;
+      } else if (f18 & 0x8000) {
+        roll = ImageFloat(base, kFlinchRollB) * e;
+      }
+    }
+  }
+  if (pitch == zero && twist == zero && roll == zero && s == s0) return;
+  CallGuest(ctx, base, slots::CharacterFacingYaw, {cr});
+  const float facing = static_cast<float>(ctx.f1.f64);
+  const float full = ImageFloat(base, kFullTurn);
+  pitch = pitch < zero ? -pitch : full - pitch;
+  if (twist < zero) twist += full;
+
+  GuestFrame frame(ctx, 64 + 16);
+  const uint32_t temp = frame.locals();
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), x});
+  const uint32_t saved[3] = {Load32(base, x + 48), Load32(base, x + 52), Load32(base, x + 56)};
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, x + 48 + 4 * i, zero);
+  if (pitch != zero || roll != zero) {
+    float y = twist - facing;
+    if (y < zero) y += full;
+    rotate(ctx, base, slots::MatrixRotationY, y, temp, x);
+    if (pitch != zero) rotate(ctx, base, slots::MatrixRotationX, pitch, temp, x);
+    if (roll != zero) rotate(ctx, base, slots::MatrixRotationZ, roll, temp, x);
+    rotate(ctx, base, slots::MatrixRotationY, facing, temp, x);
+  } else {
+    rotate(ctx, base, slots::MatrixRotationY, twist, temp, x);
+  }
+  if (s != s0) {
+    ctx.f1.f64 = s;
+    CallGuest(ctx, base, slots::MatrixScale3x3, {0, x});
+  }
+  for (uint32_t i = 0; i < 3; ++i) Store32(base, x + 48 + 4 * i, saved[i]);
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), x});
+}

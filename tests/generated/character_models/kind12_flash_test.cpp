@@ -1,0 +1,80 @@
+// Kind-12 flashes: drawn only lit and in the flash pass, as two triangles.
+#include "character_models/character_models.h"
+#include "core_random/random.h"
+#include "core_view/view.h"
+#include "game_audio/game_audio.h"
+#include "render_front/render_front.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+class FlashBench : public GuestBench {
+ protected:
+  static constexpr uint32_t kContext = 0x31000000;
+  static constexpr uint32_t kRecord = 0x31001000;
+  static constexpr uint32_t kNode = 0x31002000;
+  static constexpr uint32_t kData = 0x31003000;
+  static constexpr uint32_t kState = 0x31004000;
+  static constexpr uint32_t kMatrix = 0x31005000;
+
+  void SetUp() override {
+    GuestBench::SetUp();
+    WriteU32(kNode + 4, kData);
+    WriteF32(kData + 12, 1.0f);
+    WriteF32(kData + 16, 1.0f);
+    WriteF32(kData + 20, 1.0f);
+    WriteU32(kData + 36, 0x31006000);
+    WriteF32(kRecord + 20, 1.0f);
+    for (uint32_t i = 0; i < 3; ++i) WriteF32(kMatrix + 20 * i, 1.0f);
+    WriteF32(kMatrix + 60, 1.0f);
+    WriteF32(kMatrix + 56, -5.0f);
+    WriteF32(0x82000A84, 0.5f);
+    WriteF32(0x82003258, 1.0f);
+    WriteF32(0x820040DC, 0.01f);
+    WriteF32(0x820019BC, 6.2831855f);
+    Double(slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = kState; });
+    Double(slots::ModelPartMatrix, [](PPCContext& c, uint8_t*) { c.r3.u64 = kMatrix; });
+    random_ = &Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xFFFFFFFF; });
+    texture_ = &Double(slots::PickAlternateOrDefault, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x77; });
+    begin_ = &Double(slots::ImmediateBatchBeginTextured);
+    vertex_ = &Double(slots::ImmediateBatchVertexTransformed, [this](PPCContext& c, uint8_t* b) {
+      vertices_.push_back(c.r4.u32);
+      EXPECT_EQ(Load32(b, c.r4.u32 + 24), 0xFFFFFFFFu);
+    });
+    finish_ = &Double(slots::ImmediateBatchFinish);
+    Double(slots::CurrentPlayerWord4496);
+  }
+
+  CallRecorder *random_, *texture_, *begin_, *vertex_, *finish_;
+  std::vector<uint32_t> vertices_;
+};
+
+TEST_F(FlashBench, UnlitOrOutsideTheFlashPassDrawsNothing) {
+  WriteU32(kContext + 8, 1);
+  WriteU16(kState, 1);
+  Call(slots::DrawModelNodeKind12, {kContext, kRecord, kNode});
+  WriteU32(kContext + 8, 2);
+  WriteU16(kState, 0);
+  Call(slots::DrawModelNodeKind12, {kContext, kRecord, kNode});
+  EXPECT_EQ(random_->count(), 0u);
+  EXPECT_EQ(begin_->count(), 0u);
+}
+
+TEST_F(FlashBench, LitFlashSendsTwoTrianglesWithItsTexture) {
+  WriteU32(kContext + 8, 3);
+  WriteU16(kState, 1);
+  Call(slots::DrawModelNodeKind12, {kContext, kRecord, kNode});
+  EXPECT_EQ(random_->count(), 4u);
+  EXPECT_EQ(texture_->last().r[0], 0x31006000u);
+  EXPECT_EQ(begin_->last().r[0], 0x77u);
+  ASSERT_EQ(vertices_.size(), 6u);
+  EXPECT_EQ(vertices_[2], vertices_[3]);
+  EXPECT_EQ(vertices_[0], vertices_[5]);
+  EXPECT_EQ(vertex_->last().r[0], kMatrix);
+  EXPECT_EQ(finish_->count(), 1u);
+}
+
+}  // namespace

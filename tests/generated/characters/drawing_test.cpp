@@ -1,0 +1,208 @@
+// Drawing a character and the shot test against it.
+#include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix4/matrix4.h"
+#include "core_vector/vector.h"
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "render_models/render_models.h"
+#include "stage_objects/stage_objects.h"
+#include "support/call_log.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+class DrawBench : public GuestBench {
+ protected:
+  static constexpr uint32_t kPos = 0x31000000;
+  static constexpr uint32_t kChr = 0x31001000;
+  static constexpr uint32_t kModel = 0x31002000;
+  static constexpr uint32_t kHeader = 0x31003000;
+  static constexpr uint32_t kState = 0x31010000;
+  // Objects: position at +0, object record +0x100, model record +0x200, header +0x300.
+  static constexpr uint32_t kHand0 = 0x31004000, kHand1 = 0x31005000, kWorn = 0x31006000;
+
+  void SetUp() override {
+    GuestBench::SetUp();
+    WriteF32(kConstA80, 0.0f);
+    WriteU32(kPos + 8, kChr);
+    WriteU32(kChr + 28, kModel);
+    WriteU32(kModel + 8, kHeader);
+    WriteU32(kHeader + 36, 0x31007000);
+    WriteU32(kHeader + 44, 0x31007100);
+    for (uint32_t o : {kHand0, kHand1, kWorn}) {
+      WriteU32(o + 8, o + 0x100);
+      WriteU32(o + 0x100 + 20, o + 0x200);
+      WriteU32(o + 0x200 + 8, o + 0x300);
+      WriteU32(o + 0x300 + 36, o + 0x400);
+      WriteU32(o + 0x300 + 44, o + 0x500);
+      WriteU8(o + 1, 0x02);
+    }
+    WriteU32(kChr + 352, kHand0);
+    WriteU32(kChr + 356, kHand1);
+    WriteU32(kChr + 472, kWorn);
+    WriteU32(kRenderDeviceWord, kState);
+    WriteF32(0x820019C0, 0.5f);
+    WriteU8(0x8242023B, 1);
+    WriteU8(kPos + 76, 255);
+    WriteU32(kChr + 244, 0x02040608);
+    DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 0);
+    DoubleReturning(slots::ModelHasData, 1);
+    log_.Watch(*this, {&slots::DrawModelInstancePasses, &slots::DrawModelIndirect, &slots::ModelWalkNodes,
+                       &slots::DrawEffectBatch, &slots::DrawModelDefault, &slots::ComputeModelNodeMatrices,
+                       &slots::BindModelSceneNodes, &slots::UpdateModelMatrices, &slots::BindModelScene,
+                       &slots::CurrentPlayerWord4496});
+  }
+
+  CallLog log_;
+};
+
+TEST_F(DrawBench, OwnPathTintsAndDrawsWhatIsOnScreen) {
+  WriteU8(kHand1 + 1, 0);  // off screen
+  Call(slots::DrawCharacterModel, {kPos, 1});
+  EXPECT_EQ(ReadU32(0x82C8681C), 80u);
+  EXPECT_EQ(ReadF32(kState + 0x17F0), 1.0f);
+  EXPECT_EQ(ReadF32(kState + 0x17FC), 4.0f);
+  EXPECT_EQ(ReadU32(kState + 8), 0x40000000u);
+  EXPECT_EQ(log_.names(), (std::vector<std::string>{"DrawModelInstancePasses", "DrawModelIndirect",
+                                                   "ModelWalkNodes", "DrawEffectBatch", "DrawModelDefault",
+                                                   "DrawEffectBatch"}));
+  EXPECT_EQ(log_.Calls("DrawModelInstancePasses")[0].r[1], 1u);
+  EXPECT_EQ(log_.Calls("ModelWalkNodes")[0].r[1], kHand0 + 0x200);
+  EXPECT_EQ(ReadU32(static_cast<uint32_t>(log_.Calls("ModelWalkNodes")[0].r[0]) + 8), 2u);  // second pass
+  EXPECT_EQ(log_.Calls("DrawModelDefault")[0].r[0], kWorn + 0x200);
+
+  // No overlay flag; modifier 77 hides the worn object; +76 not 255 draws nothing.
+  log_.Clear();
+  WriteU32(kChr + 20, 0x2000);
+  DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 1);
+  Call(slots::DrawCharacterModel, {kPos, 0});
+  EXPECT_EQ(ReadU32(0x82C8681C), 0u);
+  EXPECT_EQ(log_.Count("DrawModelDefault"), 0u);
+  log_.Clear();
+  WriteU8(kPos + 76, 3);
+  Call(slots::DrawCharacterModel, {kPos, 0});
+  EXPECT_TRUE(log_.names().empty());
+}
+
+TEST_F(DrawBench, SceneLayerPathDrawsBodyAndWornObjectInTheFirstPassOnly) {
+  WriteU8(0x82F0CB9B, 1);
+  WriteU32(kHeader + 48, 6);
+  Call(slots::DrawCharacterModel, {kPos, 1});
+  EXPECT_TRUE(log_.names().empty());
+  WriteU8(0x82F0DF11, 1);
+  Call(slots::DrawCharacterModel, {kPos, 0});
+  EXPECT_EQ(log_.Only({"ComputeModelNodeMatrices", "BindModelSceneNodes", "UpdateModelMatrices", "BindModelScene"}),
+            (std::vector<std::string>{"ComputeModelNodeMatrices", "BindModelSceneNodes", "UpdateModelMatrices",
+                                      "BindModelScene"}));
+  const auto nodes = log_.Calls("BindModelSceneNodes")[0];
+  EXPECT_EQ(nodes.r[0], 0x31007000u);
+  EXPECT_EQ(nodes.r[1], 0x83061B40u);
+  EXPECT_EQ(nodes.r[2], 6u);
+  EXPECT_EQ(log_.Calls("BindModelScene")[0].r[0], kWorn + 0x400);
+  EXPECT_EQ(log_.Count("DrawModelIndirect"), 0u);
+}
+
+class ShotBench : public DrawBench {
+ protected:
+  static constexpr uint32_t kShot = 0x31008000;
+
+  void SetUp() override {
+    DrawBench::SetUp();
+    WriteF32(0x82003F1C, 100.0f);
+    WriteF32(0x82006F34, 1e6f);
+    WriteU8(kPos + 1, 0x02);
+    WriteF32(kPos + 28, 10.0f);
+    WriteF32(kShot + 20, -1.0f);  // along -z from the origin
+    WriteF32(kShot + 52, 50.0f);
+    Double(slots::ModelEffectiveScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+    Double(slots::ModelRootMatrix, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x31009000; });
+    Double(slots::ObjectSpinStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = near_; });
+    Double(slots::CharacterPartZone, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
+    Double(slots::Matrix4Inverse);
+    Double(slots::Matrix4TransformNormal);
+    Double(slots::Vec3Normalise);
+    // Hits at the depth each candidate's header names (+60), or none.
+    auto hit = [](PPCContext& c, uint8_t* b, uint32_t header, uint32_t point_out, uint32_t part_out) {
+      const float depth = LoadF32(b, header + 60);
+      if (depth == 0.0f) {
+        c.r3.u64 = 0;
+        return;
+      }
+      StoreF32(b, point_out + 8, -depth);
+      Store32(b, part_out, Load32(b, header + 64));
+      c.r3.u64 = 1;
+    };
+    Double(slots::RayTestModelParts, [=](PPCContext& c, uint8_t* b) {
+      hit(c, b, kHeader, c.r8.u32, StackArgument(b, c, 9));
+    });
+    Double(slots::RayTestModel, [=](PPCContext& c, uint8_t* b) {
+      // The instance's header is the one whose +44 names it.
+      hit(c, b, c.r3.u32 - 0x200, c.r7.u32, c.r10.u32);
+    });
+    hits_ = &Double(slots::ModelPartHitTest);
+  }
+
+  void Depths(float body, float worn, float hand0, float hand1) {
+    WriteF32(kHeader + 60, body);
+    WriteF32(kWorn + 0x300 + 60, worn);
+    WriteF32(kHand0 + 0x300 + 60, hand0);
+    WriteF32(kHand1 + 0x300 + 60, hand1);
+  }
+  uint32_t Zone() const { return static_cast<uint32_t>(hits_->last().r[3]); }
+
+  uint32_t near_ = 0;
+  CallRecorder* hits_ = nullptr;
+};
+
+TEST_F(ShotBench, NearestCandidateWinsAndEarlierOnTies) {
+  DoubleReturning(slots::ModelHasData, 0);  // the +44 instances
+  struct Case {
+    float body, worn, hand0, hand1;
+    uint32_t zone;
+    uint32_t model;
+  };
+  WriteU32(kHeader + 64, 3);  // the body's reported part
+  for (const Case& c : {Case{12, 11, 0, 0, 110, kWorn + 0x200}, Case{12, 0, 14, 11.5f, 100, kHand1 + 0x200},
+                        Case{11, 11, 11, 0, 7, kModel}, Case{0, 11, 11, 0, 110, kWorn + 0x200}}) {
+    Depths(c.body, c.worn, c.hand0, c.hand1);
+    Call(slots::CharacterShotTest, {kPos, kShot});
+    EXPECT_EQ(Zone(), c.zone) << c.body << " " << c.worn << " " << c.hand0;
+    EXPECT_EQ(hits_->last().r[6], c.model);
+  }
+  WriteU32(kHeader + 64, 0);
+  Depths(11, 0, 0, 0);
+  Call(slots::CharacterShotTest, {kPos, kShot});
+  EXPECT_EQ(Zone(), 15u);
+}
+
+TEST_F(ShotBench, PassedOverWhenDyingOffScreenOrBeyondTheLimit) {
+  Depths(11, 0, 0, 0);
+  near_ = 1;
+  WriteU8(kChr + 7, 5);
+  Call(slots::CharacterShotTest, {kPos, kShot});
+  WriteU8(kChr + 7, 1);
+  WriteU8(kPos + 1, 0);
+  Call(slots::CharacterShotTest, {kPos, kShot});
+  WriteU8(kPos + 1, 2);
+  WriteF32(kShot + 52, 9.0f);  // 10 - radius 1
+  Call(slots::CharacterShotTest, {kPos, kShot});
+  EXPECT_EQ(hits_->count(), 0u);
+  EXPECT_EQ(ReadU8(kChr + 10), 0u);
+
+  // A hit beyond the limit is not reported, but the near miss still counts.
+  WriteF32(kShot + 52, 10.5f);
+  Call(slots::CharacterShotTest, {kPos, kShot});
+  EXPECT_EQ(hits_->count(), 0u);
+  EXPECT_EQ(ReadU8(kChr + 10), 1u);
+  EXPECT_EQ(ReadU32(kChr + 20) & 4, 4u);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The part callback of the matrix pass: aim, flinch and modifier sizes.
+#include "characters/characters.h"
+#include "consolelib/crt.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_random/random.h"
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+#include "support/call_log.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+class PartCallbackBench : public GuestBench {
+ protected:
+  static constexpr uint32_t kChr = 0x31000000;
+  static constexpr uint32_t kModel = 0x31001000;
+  static constexpr uint32_t kMatrix = 0x31002000;
+
+  void SetUp() override {
+    GuestBench::SetUp();
+    WriteF32(kConstA80, 0.0f);
+    WriteF32(kConstAD8, 1.0f);
+    WriteF32(0x820019BC, 10.0f);  // full turn
+    WriteF32(0x820037EC, 1.0f);   // upper limit
+    WriteF32(0x82006EEC, -1.0f);  // lower limit
+    WriteF32(0x82006EE8, 0.25f);
+    WriteU32(0x830612D4, kChr);
+    WriteU32(kChr + 28, kModel);
+    WriteU8(kChr + 17, 0xFF);
+    WriteF32(kMatrix + 48, 7.0f);
+    DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 0);
+    Double(slots::CharacterFacingYaw, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
+    Double(slots::CurrentPlayerWord4492, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x31003000; });
+    Double(slots::CurrentPlayerWord4484, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x31004000; });
+    log_.Watch(*this, {&slots::MatrixRotationX, &slots::MatrixRotationY, &slots::MatrixRotationZ,
+                       &slots::MatrixMultiplyInPlace, &slots::MatrixScale3x3});
+    log_.Watch(*this, slots::MatrixMultiplyInPlace, [this](PPCContext& c, uint8_t* b) {
+      translation_seen_.push_back(LoadF32(b, c.r4.u32 + 48));
+    });
+  }
+
+  CallLog log_;
+  std::vector<float> translation_seen_;
+};
+
+TEST_F(PartCallbackBench, NothingToDoLeavesTheMatrixAlone) {
+  Call(slots::CharacterPartCallback, {4, kMatrix});
+  WriteF32(kChr + 320, 0.5f);
+  Call(slots::CharacterPartCallback, {static_cast<uint32_t>(-1), kMatrix});
+  WriteF32(kChr + 320, 0.0f);
+  Call(slots::CharacterPartCallback, {2, kMatrix});
+  EXPECT_TRUE(log_.names().empty());
+}
+
+TEST_F(PartCallbackBench, AimedPartTurnsInWorldSpaceAndKeepsItsTranslation) {
+  WriteF32(kChr + 320, 0.5f);  // part 2 pitch
+  Call(slots::CharacterPartCallback, {2, kMatrix});
+  EXPECT_EQ(log_.names(), (std::vector<std::string>{"MatrixMultiplyInPlace", "MatrixRotationY", "MatrixMultiplyInPlace",
+                                                   "MatrixRotationX", "MatrixMultiplyInPlace", "MatrixRotationY",
+                                                   "MatrixMultiplyInPlace", "MatrixMultiplyInPlace"}));
+  const auto mul = log_.Calls("MatrixMultiplyInPlace");
+  EXPECT_EQ(mul.front().r[0], 0x31003000u);  // to world space first
+  EXPECT_EQ(mul.back().r[0], 0x31004000u);   // back to view space last
+  EXPECT_EQ(translation_seen_, (std::vector<float>{7, 0, 0, 0, 7}));  // restored before view space
+  EXPECT_EQ(ReadF32(kMatrix + 48), 7.0f);
+  const auto y = log_.Calls("MatrixRotationY");
+  EXPECT_EQ(y[0].f[0], 8.0);  // twist 0 - facing 2, wrapped
+  EXPECT_EQ(y[1].f[0], 2.0);
+  EXPECT_EQ(log_.Calls("MatrixRotationX")[0].f[0], 9.5);  // full turn - pitch
+}
+
+TEST_F(PartCallbackBench, PitchSplitBetweenTheTwoLowerParts) {
+  WriteU16(kChr + 18, 0x0400);
+  struct Case {
+    float v;
+    float part0, part1;
+  };
+  for (const Case& c : {Case{0.5f, 9.5f, 0.0f}, Case{1.5f, 9.0f, 9.5f}, Case{-1.5f, 1.0f, 1.25f}}) {
+    WriteF32(kChr + 328, c.v);
+    for (uint32_t part : {0u, 1u}) {
+      log_.Clear();
+      Call(slots::CharacterPartCallback, {part, kMatrix});
+      const auto x = log_.Calls("MatrixRotationX");
+      const float expected = part == 0 ? c.part0 : c.part1;
+      // A part left with no pitch (and nothing else) is not touched.
+      ASSERT_EQ(x.size(), expected == 0.0f ? 0u : 1u) << c.v << " part " << part;
+      if (!x.empty()) {
+        EXPECT_FLOAT_EQ(static_cast<float>(x[0].f[0]), expected) << c.v << " part " << part;
+      }
+    }
+  }
+}
+
+TEST_F(PartCallbackBench, FlinchAndModifierSize) {
+  DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 1);
+  WriteU32(0x83062CE0, 0);  // every character may be resized
+  WriteF32(0x820030B4, 2.0f);
+  WriteF32(0x82003734, 3.0f);
+  WriteU32(kChr + 20, 0x08000000);  // parts 2 and 3 keep their size
+  Call(slots::CharacterPartCallback, {3, kMatrix});
+  EXPECT_TRUE(log_.names().empty());
+  Call(slots::CharacterPartCallback, {0, kMatrix});
+  ASSERT_EQ(log_.Count("MatrixScale3x3"), 1u);
+  EXPECT_EQ(log_.Calls("MatrixScale3x3")[0].f[0], 2.0);
+
+  // A running flinch rolls part 1 by the envelope.
+  DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 0);
+  log_.Clear();
+  WriteU8(kChr + 17, 5);
+  WriteU16(kChr + 18, 0x4000);
+  WriteF32(0x82006EE4, 0.0f);
+  WriteF32(0x82003698, 4.0f);
+  Double(slots::CharacterFlinchEnvelope, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
+  Call(slots::CharacterPartCallback, {1, kMatrix});
+  ASSERT_EQ(log_.Count("MatrixRotationZ"), 1u);
+  EXPECT_EQ(log_.Calls("MatrixRotationZ")[0].f[0], 2.0);
+}
+
+TEST_F(PartCallbackBench, FlinchStartsOnlyWhenNoneRuns) {
+  std::vector<uint32_t> draws = {1, 0, 0, 1};  // 1 mod 3 -> 0x2000; 2 mod 3 -> nothing
+  size_t next = 0;
+  Double(slots::RandomInt, [&](PPCContext& c, uint8_t*) { c.r3.u64 = draws[next++]; });
+  WriteU8(kChr + 17, 5);
+  WriteU16(kChr + 18, 0x1001);
+  Call(slots::CharacterStartFlinch, {kChr});
+  EXPECT_EQ(next, 0u);
+  EXPECT_EQ(ReadU16(kChr + 18), 0x1001u);
+  WriteU8(kChr + 17, 0xFF);
+  Call(slots::CharacterStartFlinch, {kChr});
+  EXPECT_EQ(next, 4u);
+  EXPECT_EQ(ReadU8(kChr + 17), 1u);
+  EXPECT_EQ(ReadU16(kChr + 18), 0x2001u);
+}
+
+}  // namespace
