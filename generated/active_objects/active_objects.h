@@ -19,6 +19,8 @@ TB_DECLARE_GUEST(FixedViewMatrixBuild, 0x820E8C18)
 TB_DECLARE_GUEST(DrawActiveThingsPass, 0x820D86A0)
 // (object, f1 damage, point, weapon item code, player index).
 TB_DECLARE_GUEST(DamageObject, 0x820E3598)
+// (tag id) -> the tagged object, 0 when absent or not tagged.
+TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)
 
 // (room): marks the stage's reach conditions of that room done.
 TB_DECLARE_GUEST(CheckReachConditions, 0)

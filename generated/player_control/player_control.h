@@ -17,6 +17,8 @@ TB_DECLARE_GUEST(PlayerSoundsStop, 0x820BFD90)
 // Per-player render steps of the scene pass.
 TB_DECLARE_GUEST(PlayerViewSetupPass, 0x820BE390)
 TB_DECLARE_GUEST(ViewModelRenderPass, 0x820BE560)
+// (item kind) -> 1 when the item's asset was loaded now.
+TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
 // (body position) -> result code of the world walk.
 TB_DECLARE_GUEST(PlayerBodyFrameUpdate, 0x820B4D48)
 // (body position, out a, out b, out c): the player's size values.

@@ -5,6 +5,7 @@
 // works on the current one. The host hooks address the same fields by
 // offset, so every offset below is fixed; the gaps hold fields this code
 // does not read.
+#include "character_models/animated_model.h"  // AnimatedModel (+852, +1728)
 #include "core_view/view.h"      // PlayerViewBlock (+4424)
 #include "game_items/items.h"    // HandBlock (+2336)
 #include "tb_pch.h"
@@ -22,7 +23,6 @@ inline constexpr uint32_t kMissionStats = 0x82F1FC74;
 inline constexpr uint32_t kPlayerStatsRecords = 0x82F1FAB0;
 inline constexpr uint32_t kPlayerStatsRecordSize = 112;
 
-inline constexpr uint32_t kAnimatedModelBytes = 188;
 inline constexpr uint32_t kPlayerPositionBlockBytes = 84;  // +1456 .. +1539
 inline constexpr uint32_t kAmmoTypes = 30;
 
@@ -135,7 +135,7 @@ struct PlayerRecord {
   be<float> arm_position;       // +840
   be<float> arm_duration;       // +844
   be<float> arm_rate;           // +848
-  uint8_t arm_model[kAnimatedModelBytes];  // +852
+  AnimatedModel arm_model;      // +852
   uint8_t unknown1040[200];
 
   be<uint32_t> previous_buttons;  // +1240, held-button word of the last frame
@@ -173,7 +173,7 @@ struct PlayerRecord {
   be<float> view_direction[3];  // +1512
   be<float> view_up[3];         // +1524
   uint8_t unknown1536[192];
-  uint8_t view_anim_model[kAnimatedModelBytes];  // +1728
+  AnimatedModel view_anim_model;  // +1728, the death animation
   uint8_t unknown1916[388];
 
   be<uint16_t> view_width;   // +2304

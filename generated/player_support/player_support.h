@@ -68,6 +68,8 @@ TB_DECLARE_GUEST(PlayerAimMatrix, 0x820B0A20)
 // stand there while it drives an object.
 TB_DECLARE_GUEST(PlayerBodyPoseProbe, 0x820B0F50)
 
+// () -> f1 the current player's health float (+484).
+TB_DECLARE_GUEST(GetCurrentPlayerFloat484, 0x820B40A0)
 // (position, out vertices, out count, out top, out bottom): the player's outline.
 TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
 // (body position, on): the player's collision switched.
