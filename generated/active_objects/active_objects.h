@@ -112,3 +112,6 @@ TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)
 // their own areas.
 // (position) -> result code of the walk (0 stay .. 5 already left).
 TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
+
+TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
+TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)

@@ -261,3 +261,7 @@ TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
 TB_DECLARE_GUEST(ModelRefreshSubtreeSelectors, 0x8211CEF0)
 // (context, record, kind-12 node): draws the node's flash.
 TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)
+
+// (model) -> the animation record it plays; its flag byte +36.
+TB_DECLARE_GUEST(AnimCurrentAnimation, 0)
+TB_DECLARE_GUEST(AnimatedModelByte36, 0)

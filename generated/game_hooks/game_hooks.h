@@ -39,3 +39,6 @@ TB_DECLARE_GUEST(PadLookRateClearHook, 0)
 // (the arguments of the player's outline routine): gives the player's
 // outline unless the port's flag leaves the player out.
 TB_DECLARE_GUEST(PlayerOutlineHook, 0)
+
+// () -> non-zero when the hook chose the last network hit's sound.
+TB_DECLARE_GUEST(HitSoundOverrideActive, 0)

@@ -73,3 +73,14 @@ TB_DECLARE_GUEST(ModifierStateWord, 0)
 TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
 // (body position) -> the index of the player whose body it is, -1 none.
 TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
+
+TB_DECLARE_GUEST(MenuStateWordA, 0)
+TB_DECLARE_GUEST(MenuStateWordB, 0)
+TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0)
+// () -> non-zero while the health display is to be drawn.
+TB_DECLARE_GUEST(ViewOverlayActive, 0)
+// (text, style, size out, f1 scale): r3/r4 the two measures.
+TB_DECLARE_GUEST(MeasureText, 0x8213E098)
+TB_DECLARE_GUEST(DrawMenuTextLines, 0x8213E398)
+
+TB_DECLARE_GUEST(InGameOptionsInput, 0x820C7C20)

@@ -76,3 +76,40 @@ TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
 TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 // () -> the record under the player's alternate control, or 0.
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
+
+// Services of the player view.
+// (f1 duration, f2 target level): fades the current player's body.
+TB_DECLARE_GUEST(StartBodyFade, 0)
+// (step, f1 time, eye out, target out): a point of the intro camera path.
+TB_DECLARE_GUEST(IntroCameraPathPoint, 0)
+// (buttons, previous, eye, target, up, anchor room, anchor point).
+TB_DECLARE_GUEST(PlayerGroundStep, 0x820B00A8)
+TB_DECLARE_GUEST(PlayerAngleStep, 0x820B2878)
+// (f1, f2, f3).
+TB_DECLARE_GUEST(ViewShakeStep, 0x820B23B0)
+TB_DECLARE_GUEST(AltControlStep, 0)
+// (object, first point, object, second point, room, f1 radius) -> 0 when no
+// view point is found; the found point goes to the view search point.
+TB_DECLARE_GUEST(PlayerViewCollision, 0x820B0278)
+// (player record).
+TB_DECLARE_GUEST(PlayerObjectInteract, 0x820B1130)
+// (bits, clear).
+TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsA, 0x820A5560)
+// Draw steps of the view frame.
+TB_DECLARE_GUEST(ViewFrameOverlayStep, 0)
+TB_DECLARE_GUEST(PlayerHudDraw, 0x820A5A18)
+TB_DECLARE_GUEST(ViewFrameModelStep, 0)
+TB_DECLARE_GUEST(ViewFrameRenderHelper, 0)
+TB_DECLARE_GUEST(ViewFrameBoxPanel, 0)
+TB_DECLARE_GUEST(ViewFrameTextPanel, 0x820B3440)
+// (item) -> non-zero when the item takes ammo.
+TB_DECLARE_GUEST(ItemAmmoType, 0)
+
+// Steps of the in-game menu sequence: (raise) -> f1 tilt duration; the tilt
+// ramp; the overlay opening and closing; the arm animation start; the arm ramp.
+TB_DECLARE_GUEST(PlayerActionHelperA, 0)
+TB_DECLARE_GUEST(PlayerActionHelperB, 0)
+TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
+TB_DECLARE_GUEST(PlayerActionHelperD, 0)
+TB_DECLARE_GUEST(PlayerActionHelperE, 0)
+TB_DECLARE_GUEST(PlayerActionHelperF, 0)

@@ -89,3 +89,7 @@ TB_DECLARE_GUEST(ObjectModelNodesStep, 0x820DC5F0)
 TB_DECLARE_GUEST(ObjectSegmentHit, 0)
 TB_DECLARE_GUEST(CharacterSegmentHit, 0)
 TB_DECLARE_GUEST(PlayerBodySegmentHit, 0)
+
+TB_DECLARE_GUEST(PlayerViewObjectOverlay, 0)
+// () -> the highest game flag bit set, 0 none.
+TB_DECLARE_GUEST(HighestGameFlagBit, 0x820DF8D8)

@@ -68,3 +68,6 @@ TB_DECLARE_GUEST(PlacementGeometryTest, 0)
 TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
 // (room, hidden).
 TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
+
+// (stage, intro flag).
+TB_DECLARE_GUEST(SelectStageEnvironment, 0)
