@@ -195,3 +195,5 @@ TB_DECLARE_GUEST(ClearGlobalPlayerFlags, 0)
 TB_DECLARE_GUEST(StartTimedPlayerEffect, 0x820B5808)
 // (text): queues a blink text.
 TB_DECLARE_GUEST(AiPlayerHelper, 0)
+// (eye, direction, up): the current player's view matrices.
+TB_DECLARE_GUEST(ViewMatrixBuild, 0x820BE148)

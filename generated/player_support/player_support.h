@@ -113,3 +113,6 @@ TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
 TB_DECLARE_GUEST(PlayerActionHelperD, 0)
 TB_DECLARE_GUEST(PlayerActionHelperE, 0)
 TB_DECLARE_GUEST(PlayerActionHelperF, 0)
+
+// (vector A, vector B): A := zero, B := the view direction through the aim point.
+TB_DECLARE_GUEST(ResetVectorAndPlayerMatrix, 0x820A4970)
