@@ -115,3 +115,5 @@ TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
 
 TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
 TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)
+// (owner, type, item, 0, storage, model record): a run-time object for the owner.
+TB_DECLARE_GUEST(SpawnObjectForOwner, 0x820E2DE0)

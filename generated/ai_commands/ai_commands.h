@@ -277,3 +277,6 @@ TB_DECLARE_GUEST(AiStopSounds, 0x82135DF8)
 TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)
 // (body entry, loader argument) -> 1 when the body was loaded now.
 TB_DECLARE_GUEST(EnsureBodyModelLoaded, 0x82135EA8)
+// (body, head or -1, body model record, head model record or 0, head-part
+// flag, animated model to reuse or 0) -> the character's animated model or 0.
+TB_DECLARE_GUEST(CreateCharacterModel, 0)

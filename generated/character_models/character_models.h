@@ -265,3 +265,7 @@ TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)
 // (model) -> the animation record it plays; its flag byte +36.
 TB_DECLARE_GUEST(AnimCurrentAnimation, 0)
 TB_DECLARE_GUEST(AnimatedModelByte36, 0)
+// (position record, model, ground position, room, AI list, f1 facing).
+TB_DECLARE_GUEST(PlaceCharacterInSlot, 0)
+// (character) -> draws the character's model.
+TB_DECLARE_GUEST(DrawCharacterModel, 0)

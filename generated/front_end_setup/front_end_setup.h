@@ -23,3 +23,6 @@ TB_DECLARE_GUEST(AnimationRateForDifficulty, 0x82108C30)
 TB_DECLARE_GUEST(AnimationRateForDifficultyAlt, 0x82108C78)
 
 TB_DECLARE_GUEST(GetViewLayoutWord, 0)
+// (player index) -> the multiplayer body and head choices.
+TB_DECLARE_GUEST(MultiplayerBodyChoice, 0)
+TB_DECLARE_GUEST(MultiplayerHeadChoice, 0)

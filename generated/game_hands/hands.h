@@ -12,3 +12,6 @@ TB_DECLARE_GUEST(HandNextItem, 0)
 // (hand) -> 1 when the hand can change items.
 TB_DECLARE_GUEST(HandIsReady, 0)
 TB_DECLARE_GUEST(HandClearNextItem, 0)
+// (hand) -> the hand's model buffer word; clears a hand's state words.
+TB_DECLARE_GUEST(HandWord2328, 0)
+TB_DECLARE_GUEST(HandResetState, 0)

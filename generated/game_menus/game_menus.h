@@ -84,3 +84,5 @@ TB_DECLARE_GUEST(MeasureText, 0x8213E098)
 TB_DECLARE_GUEST(DrawMenuTextLines, 0x8213E398)
 
 TB_DECLARE_GUEST(InGameOptionsInput, 0x820C7C20)
+// (item code) -> the model asset type, -1 none.
+TB_DECLARE_GUEST(MapItemCodeToType, 0)

@@ -101,6 +101,10 @@ inline constexpr uint32_t kHitTintTable = 0x82005B00;     // 8 x 44 bytes
 inline constexpr uint32_t kHitDisplayTable = 0x82005C80;  // 8 x 12 bytes
 inline constexpr uint32_t kIntroBodyAnimTable = 0x82005D00;  // 16-byte rows
 inline constexpr uint32_t kMenuSoundSource = 0x82005D80;     // source-file text of the menu sounds
+inline constexpr uint32_t kBodyLoadKind = 0x82005D90;        // load-kind texts of bodies and heads
+inline constexpr uint32_t kHeadLoadKind = 0x82005DA0;
+inline constexpr uint32_t kBodyModelTable = 0x82729020;      // 36-byte body entries
+inline constexpr uint32_t kModelAssetTable = 0x82009000;     // 16-byte model asset entries
 
 // Buttons that skip the intro and the replay views.
 inline constexpr uint32_t kIntroSkipButtons = 0xF030;
