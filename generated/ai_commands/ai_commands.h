@@ -6,6 +6,36 @@
 
 namespace tb {
 
+// Animations that AI lists name by number: one AnimationData word per number
+// (1 marks a number without an animation).
+inline constexpr uint32_t kAiAnimationTable = 0x82B0DAC0;
+// Entries of that table (the image's table length).
+inline constexpr uint32_t kAiAnimationTableEntries = 1024;
+
+// Image constants and animations of the action starters and hit code that
+// have no known address yet (placeholders).
+inline constexpr uint32_t kTurnWindowLow = 0x82007F00;     // float: bearings below it turn
+inline constexpr uint32_t kTurnWindowHigh = 0x82007F04;    // float: bearings above it turn
+inline constexpr uint32_t kObjectUseStart = 0x82007F08;    // float start frame of action 19
+inline constexpr uint32_t kObjectUseSpeed = 0x82007F0C;    // float
+inline constexpr uint32_t kObjectUseEnd = 0x82007F10;      // float end frame
+inline constexpr uint32_t kObjectUseAnim = 0x82007F40;     // animation record of action 19
+inline constexpr uint32_t kObjectUseCue = 0x82007F14;     // float: from this frame stage state A starts
+inline constexpr uint32_t kAction23Split = 0x82007F18;    // float split frame of action 23
+inline constexpr uint32_t kAction23Blend = 0x82007F1C;    // float
+inline constexpr uint32_t kAction23End = 0x82007F20;      // float
+inline constexpr uint32_t kAction23Continuation = 0x82007F88;  // animation record
+// Hits on characters.
+inline constexpr uint32_t kDifficultyHitScale = 0x82F3F180;  // g_DifficultyHitScale (float)
+inline constexpr uint32_t kHitKind200Factor = 0x82007F24;
+inline constexpr uint32_t kHitKind201Factor = 0x82007F28;
+inline constexpr uint32_t kPlayerHitFactor = 0x82007F2C;
+inline constexpr uint32_t kHitKind8Factor = 0x82007F30;
+inline constexpr uint32_t kHitKind15Factor = 0x82007F34;
+inline constexpr uint32_t kHitBearingBounds = 0x82007F50;  // four floats A1..A4
+inline constexpr uint32_t kNoFrame = 0x820019B4;
+inline constexpr uint32_t kWornObjectSource = 0x82007F60;  // source text of the worn-object sound
+
 // --- lists ---
 inline constexpr uint32_t kBuiltinAiLists = 0x82C8AEA0;  // {list, id} entries, list 0 ends
 inline constexpr uint32_t kStageAiListsWord = 0x82F303B4;  // set-up sections +20
@@ -75,8 +105,9 @@ inline constexpr uint32_t kAiFactors = 0x82C86D40;       // four floats
 inline constexpr uint32_t kAiSoundRecords = 0x83062C00;  // eight 24-byte records, handle at +0
 inline constexpr uint32_t kAiSoundRecordCount = 8;
 inline constexpr uint32_t kAiSoundRecordSize = 24;
-inline constexpr uint32_t kScriptRunners = 0x83062BB0;      // first runner record
-inline constexpr uint32_t kScriptRunnerCount = 0x83062BB4;  // s32
+// Placeholders until the image addresses of the runner words are known.
+inline constexpr uint32_t kScriptRunners = 0x82F3F100;      // first runner record
+inline constexpr uint32_t kScriptRunnerCount = 0x82F3F104;  // s32
 inline constexpr int16_t kScriptRunnerId = 254;
 inline constexpr int32_t kPlayerNoteRecentTicks = 120;
 inline constexpr uint32_t kRunnerPool = 1;
@@ -117,9 +148,12 @@ AiCommandFn GetAiCommand(uint8_t byte);
 // Installs a command and returns the one it replaces (tests put theirs back).
 AiCommandFn SetAiCommand(uint8_t byte, AiCommandFn fn);
 
-// Every command file enters its commands at start-up.
+// Every command file enters its commands at start-up; a byte entered by two
+// files is counted, so a test can catch two implementations of one command.
+void RegisterAiCommand(uint8_t byte, AiCommandFn fn);
+uint32_t AiCommandsEnteredTwice();
 struct AiCommandRegistrar {
-  AiCommandRegistrar(uint8_t byte, AiCommandFn fn) { SetAiCommand(byte, fn); }
+  AiCommandRegistrar(uint8_t byte, AiCommandFn fn) { RegisterAiCommand(byte, fn); }
 };
 #define TB_AI_COMMAND(byte, ...) \
   static const ::tb::AiCommandRegistrar tb_ai_command_##byte{byte, __VA_ARGS__};
@@ -195,6 +229,34 @@ TB_DECLARE_GUEST(AiStartPlayerReaction, 0x8212BB88)
 TB_DECLARE_GUEST(CharacterInitFirstAction, 0x82127718)
 TB_DECLARE_GUEST(CharacterStartPlayAnimation, 0x82127AB8)
 TB_DECLARE_GUEST(CharacterStartReaction, 0x82127E20)
+// (record): standing again; from a held pose the rest of the pose plays first.
+TB_DECLARE_GUEST(CharacterReturnToStand, 0x82127808)
+TB_DECLARE_GUEST(CharacterStartHoldPose, 0x82127970)
+// (record): lets go of the held objects for good (action 16).
+TB_DECLARE_GUEST(CharacterStartDisarmedPose, 0x82127F08)
+// (record, side 0/1).
+TB_DECLARE_GUEST(CharacterStartSidestep, 0x82128320)
+// (record): the dead action (fading), unless already dead.
+TB_DECLARE_GUEST(StartAction5, 0x82128078)
+// (record): action 18 turning toward the player when outside its window,
+// else standing when no longer busy.
+TB_DECLARE_GUEST(TurnTowardPlayerOrIdle, 0x82127CB8)
+// (record): action 19 (an object use).
+TB_DECLARE_GUEST(StartAction19, 0x82127C00)
+// (record) -> non-zero while the current action is still busy.
+TB_DECLARE_GUEST(CharacterAnimFrameHelper, 0)
+// (record, hit direction, r5 unused, r6 hit location, r7 weapon item code,
+// f1 the hit's bearing from the facing): flinch or fall.
+TB_DECLARE_GUEST(CharacterReactToHit, 0x821286B8)
+// (record, blast point, r6 play the cry, f1 damage) -> 1 when knocked down.
+TB_DECLARE_GUEST(CharacterBlastKnockdown, 0x82129610)
+// (asker, target flags, target value, address of a room word) -> address of
+// the target's x, y, z; the room word receives the target's room.
+TB_DECLARE_GUEST(ActionTargetPosition, 0x8212B640)
+// (record, target flags, target value) -> f1 the target's heading from the facing.
+TB_DECLARE_GUEST(ActionTargetHeading, 0x8212C140)
+// (record) -> f1 the distance to the current player's body.
+TB_DECLARE_GUEST(AiDistanceToPlayer, 0x82126378)
 
 // --- values, counters and health ---
 // (character) -> the signed byte +10.

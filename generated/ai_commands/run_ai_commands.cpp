@@ -93,6 +93,17 @@ void tb::ForgetAiBudgetReports() {
   reported_lists.clear();
 }
 
+namespace {
+uint32_t entered_twice = 0;
+}  // namespace
+
+void tb::RegisterAiCommand(uint8_t byte, AiCommandFn fn) {
+  if (byte < kAiCommandCount && command_table()[byte] != &advance_by_length) ++entered_twice;
+  SetAiCommand(byte, fn);
+}
+
+uint32_t tb::AiCommandsEnteredTwice() { return entered_twice; }
+
 AiCommandFn tb::GetAiCommand(uint8_t byte) {
   return byte < kAiCommandCount ? command_table()[byte] : &advance_by_length;
 }

@@ -284,3 +284,39 @@ TB_DECLARE_GUEST(PositionRefreshAfterMove, 0x8211E6F8)
 TB_DECLARE_GUEST(ModelHeaderVector36, 0x821203D0)
 // (character, out vertices, out count, out top, out bottom).
 TB_DECLARE_GUEST(CharacterCollisionOutline, 0)
+
+// Action animations, the common action reset, deaths and turning.
+// (record, f1 blend): the looping standing animation by what the hands hold.
+TB_DECLARE_GUEST(CharacterAnimForAction, 0x82121008)
+// (record, f1 blend): the reaction animation of the player-reaction starter.
+TB_DECLARE_GUEST(CharacterStartActionAnimC, 0x821212D0)
+// (record in action 8): the attack animation's end frame from its entry.
+TB_DECLARE_GUEST(CharacterAnimEndStep, 0x82121388)
+// (record, f1 a, f2 b) -> f1 between a and b by the first or the second skill.
+TB_DECLARE_GUEST(CharacterLerpBySkill, 0x82121140)
+TB_DECLARE_GUEST(CharacterLerpBySecondSkill, 0x82121250)
+// (record) -> 1 while falling or dead.
+TB_DECLARE_GUEST(CharacterIsDown, 0x82123708)
+// (record): firing display off, aim targets back to zero over 10 ticks.
+TB_DECLARE_GUEST(CharacterResetAction, 0x821240B8)
+// (record, point, gait, rate float) -> 1 when the facing reached the point.
+TB_DECLARE_GUEST(CharacterTurnToPoint, 0x82124710)
+// (record, point) -> f1 the point's heading from the facing, 0..full turn.
+TB_DECLARE_GUEST(CharacterHeadingToPoint, 0x82126230)
+// (record, address of a float) -> 1 when a hit must wait for the running
+// animation (action 7, or action 10 before its frame limit, written there).
+TB_DECLARE_GUEST(CharacterHitMustWait, 0x82121E28)
+// (record): drops what is attached to the character's model.
+TB_DECLARE_GUEST(CharacterDropAttachedObjects, 0x8211F190)
+// (position, direction, f1 distance) -> non-zero when the way is clear.
+TB_DECLARE_GUEST(CharacterLineClearAlong, 0x821232E0)
+// (position, f1 heading, f2 limit, f3/f4 height band, r6 mask) -> f1 free distance.
+TB_DECLARE_GUEST(CharacterShotLineTest, 0x82121D00)
+// (record): the next cry of the character's voice set.
+TB_DECLARE_GUEST(CharacterPlayHitSound, 0x82121F40)
+// (record, 0 flinch / 1 fall): nearby characters notice.
+TB_DECLARE_GUEST(CharacterAlertWitnesses, 0x82123C90)
+// (record): the first hit on a character that takes no damage alerts it.
+TB_DECLARE_GUEST(CharacterAlertOnce, 0)
+// (record): a hit character notices the player.
+TB_DECLARE_GUEST(CharacterNoticesPlayer, 0)

@@ -15,31 +15,31 @@ inline constexpr uint32_t kAltControlAngle = 0x82F1F910;   // f32, object yaw, r
 
 // Words whose image addresses are not known yet: placeholders in a free
 // data range, to be pointed at the image's words.
-inline constexpr uint32_t kAltControlEnabled = 0x82F3C000;
-inline constexpr uint32_t kAltControlSubMode = 0x82F3C004;  // 2 = pads steer
-inline constexpr uint32_t kAltControlTurnRate = 0x82F3C008;
-inline constexpr uint32_t kAltControlYaw = 0x82F3C00C;
-inline constexpr uint32_t kAltControlYawScaled = 0x82F3C010;
-inline constexpr uint32_t kAltControlPitchScaled = 0x82F3C014;
-inline constexpr uint32_t kAltControlSpin = 0x82F3C018;
-inline constexpr uint32_t kAltControlValue = 0x82F3C01C;
-inline constexpr uint32_t kAltControlCountdown = 0x82F3C020;  // s32 ticks
-inline constexpr uint32_t kAltSavedYaw = 0x82F3C024;
-inline constexpr uint32_t kAltSavedPitch = 0x82F3C028;
-inline constexpr uint32_t kAltSavedPosition = 0x82F3C02C;  // three floats
-inline constexpr uint32_t kViewBlendWord = 0x82F3C038;
-inline constexpr uint32_t kViewScaleWord = 0x82F3C03C;
-inline constexpr uint32_t kControlWarmupCount = 0x82F3C040;  // s32
-inline constexpr uint32_t kFrontEndLatch = 0x82F3C044;
-inline constexpr uint32_t kPauseEntryWord = 0x82F3C048;
-inline constexpr uint32_t kSharedGameWord = 0x82F3C04C;
-inline constexpr uint32_t kAltControlObject = 0x82F3C050;  // kind-45 object last touched
-inline constexpr uint32_t kAltControlExtent = 0x82F3C054;  // f32
-inline constexpr uint32_t kCollisionHitThing = 0x82F3C058;  // last collision test's thing
-inline constexpr uint32_t kFloorTriangleBase = 0x82F3C05C;
-inline constexpr uint32_t kProbeKindSwitch = 0x82F3C060;   // non-zero: line tests mask 31
-inline constexpr uint32_t kVariantMode = 0x82F3C064;
-inline constexpr uint32_t kAiViewVector = 0x82F3C068;      // three floats
+inline constexpr uint32_t kAltControlEnabled = 0x82F3F000;
+inline constexpr uint32_t kAltControlSubMode = 0x82F3F004;  // 2 = pads steer
+inline constexpr uint32_t kAltControlTurnRate = 0x82F3F008;
+inline constexpr uint32_t kAltControlYaw = 0x82F3F00C;
+inline constexpr uint32_t kAltControlYawScaled = 0x82F3F010;
+inline constexpr uint32_t kAltControlPitchScaled = 0x82F3F014;
+inline constexpr uint32_t kAltControlSpin = 0x82F3F018;
+inline constexpr uint32_t kAltControlValue = 0x82F3F01C;
+inline constexpr uint32_t kAltControlCountdown = 0x82F3F020;  // s32 ticks
+inline constexpr uint32_t kAltSavedYaw = 0x82F3F024;
+inline constexpr uint32_t kAltSavedPitch = 0x82F3F028;
+inline constexpr uint32_t kAltSavedPosition = 0x82F3F02C;  // three floats
+inline constexpr uint32_t kViewBlendWord = 0x82F3F038;
+inline constexpr uint32_t kViewScaleWord = 0x82F3F03C;
+inline constexpr uint32_t kControlWarmupCount = 0x82F3F040;  // s32
+inline constexpr uint32_t kFrontEndLatch = 0x82F3F044;
+inline constexpr uint32_t kPauseEntryWord = 0x82F3F048;
+inline constexpr uint32_t kSharedGameWord = 0x82F3F04C;
+inline constexpr uint32_t kAltControlObject = 0x82F3F050;  // kind-45 object last touched
+inline constexpr uint32_t kAltControlExtent = 0x82F3F054;  // f32
+inline constexpr uint32_t kCollisionHitThing = 0x82F3F058;  // last collision test's thing
+inline constexpr uint32_t kFloorTriangleBase = 0x82F3F05C;
+inline constexpr uint32_t kProbeKindSwitch = 0x82F3F060;   // non-zero: line tests mask 31
+inline constexpr uint32_t kVariantMode = 0x82F3F064;
+inline constexpr uint32_t kAiViewVector = 0x82F3F068;      // three floats
 
 inline constexpr uint32_t kGameFrameStep = 0x82F1E710;        // s32 ticks of this step
 inline constexpr uint32_t kGameFrameStepMove = 0x82F1E720;    // f32, the step for movement

@@ -23,3 +23,6 @@ TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
 TB_DECLARE_GUEST(PlayerBodyFrameUpdate, 0x820B4D48)
 // (body position, out a, out b, out c): the player's size values.
 TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
+// (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
+// r7 1): a hit on the current player.
+TB_DECLARE_GUEST(PlayerTakeHit, 0)

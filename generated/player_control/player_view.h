@@ -13,51 +13,51 @@ inline constexpr uint32_t kGlobalPlayerFlags = 0x82F1F968;  // hold bits; hides 
 inline constexpr uint32_t kStageTickCount = 0x82F1F41C;     // s32 stage clock
 
 // --- globals whose image addresses are not known yet (placeholders) ---
-inline constexpr uint32_t kViewSequencePending = 0x82F3E000;
-inline constexpr uint32_t kViewFadeInFromBlack = 0x82F3E004;
-inline constexpr uint32_t kIntroPathTime = 0x82F3E008;   // f32
-inline constexpr uint32_t kIntroRecord = 0x82F3E00C;     // CameraSpot, 0 = none
-inline constexpr uint32_t kIntroPath = 0x82F3E010;       // CameraPathPoint steps, 0 = none
-inline constexpr uint32_t kIntroPathStep = 0x82F3E014;   // s32
-inline constexpr uint32_t kDeathReplayCount = 0x82F3E018;
-inline constexpr uint32_t kViewSearchPoint = 0x82F3E01C;  // three floats
-inline constexpr uint32_t kViewLookAtObject = 0x82F3E028;
-inline constexpr uint32_t kScriptCameraPad = 0x82F3E02C;    // pad record
-inline constexpr uint32_t kScriptCameraSetup = 0x82F3E030;  // CameraSpot
-inline constexpr uint32_t kScriptCameraParamA = 0x82F3E034; // 1 = look at the reference point
-inline constexpr uint32_t kScriptCameraWord = 0x82F3E038;   // pad number circled
-inline constexpr uint32_t kScriptCameraValueA = 0x82F3E03C; // radius
-inline constexpr uint32_t kScriptCameraValueB = 0x82F3E040; // eye height above the target
-inline constexpr uint32_t kScriptCameraValueC = 0x82F3E044; // angular speed
-inline constexpr uint32_t kScriptCameraValueD = 0x82F3E048; // target height above the pad
-inline constexpr uint32_t kScriptCameraValueE = 0x82F3E04C; // angle
-inline constexpr uint32_t kMpStartValueA = 0x82F3E050;      // angle, degrees
-inline constexpr uint32_t kMpStartRateA = 0x82F3E054;
-inline constexpr uint32_t kMpStartValueB = 0x82F3E058;      // distance
-inline constexpr uint32_t kMpStartRateB = 0x82F3E05C;
-inline constexpr uint32_t kHudMessageParam = 0x82F3E060;
-inline constexpr uint32_t kMissionEndState = 0x82F3E064;
-inline constexpr uint32_t kIntroBodyAnimIndex = 0x82F3E068;
-inline constexpr uint32_t kAltControlPlacement = 0x82F3E06C;
-inline constexpr uint32_t kStartHandItems = 0x82F3E070;     // hand 0, hand 1
-inline constexpr uint32_t kBodyRemoved = 0x82F3E078;
-inline constexpr uint32_t kMessageShown = 0x82F3E07C;
-inline constexpr uint32_t kMessageQueued = 0x82F3E080;
-inline constexpr uint32_t kMessageInsetWord = 0x82F3E084;
-inline constexpr uint32_t kMessageSlotStyle = 0x82F3E088;   // five words
-inline constexpr uint32_t kBlinkTextTicks = 0x82F3E0A0;     // s32, negative = none
-inline constexpr uint32_t kBlinkTextPhases = 0x82F3E0A4;
-inline constexpr uint32_t kBlinkTextIndex = 0x82F3E0A8;
-inline constexpr uint32_t kPlayerExplosionArmed = 0x82F3E0AC;
-inline constexpr uint32_t kPlayerExplosionStart = 0x82F3E0B0;
-inline constexpr uint32_t kPlayerExplosionCounter = 0x82F3E0B4;
-inline constexpr uint32_t kMenuTimeStep = 0x82F3E0B8;       // f32
-inline constexpr uint32_t kGameTicks = 0x82F3E0BC;          // s32
-inline constexpr uint32_t kMusicSlotWords = 0x82F3E0C0;    // slots 0 and 1
-inline constexpr uint32_t kMessageSlots = 0x82F3E100;       // 5 x 202 bytes
+inline constexpr uint32_t kViewSequencePending = 0x82F3F200;
+inline constexpr uint32_t kViewFadeInFromBlack = 0x82F3F204;
+inline constexpr uint32_t kIntroPathTime = 0x82F3F208;   // f32
+inline constexpr uint32_t kIntroRecord = 0x82F3F20C;     // CameraSpot, 0 = none
+inline constexpr uint32_t kIntroPath = 0x82F3F210;       // CameraPathPoint steps, 0 = none
+inline constexpr uint32_t kIntroPathStep = 0x82F3F214;   // s32
+inline constexpr uint32_t kDeathReplayCount = 0x82F3F218;
+inline constexpr uint32_t kViewSearchPoint = 0x82F3F21C;  // three floats
+inline constexpr uint32_t kViewLookAtObject = 0x82F3F228;
+inline constexpr uint32_t kScriptCameraPad = 0x82F3F22C;    // pad record
+inline constexpr uint32_t kScriptCameraSetup = 0x82F3F230;  // CameraSpot
+inline constexpr uint32_t kScriptCameraParamA = 0x82F3F234; // 1 = look at the reference point
+inline constexpr uint32_t kScriptCameraWord = 0x82F3F238;   // pad number circled
+inline constexpr uint32_t kScriptCameraValueA = 0x82F3F23C; // radius
+inline constexpr uint32_t kScriptCameraValueB = 0x82F3F240; // eye height above the target
+inline constexpr uint32_t kScriptCameraValueC = 0x82F3F244; // angular speed
+inline constexpr uint32_t kScriptCameraValueD = 0x82F3F248; // target height above the pad
+inline constexpr uint32_t kScriptCameraValueE = 0x82F3F24C; // angle
+inline constexpr uint32_t kMpStartValueA = 0x82F3F250;      // angle, degrees
+inline constexpr uint32_t kMpStartRateA = 0x82F3F254;
+inline constexpr uint32_t kMpStartValueB = 0x82F3F258;      // distance
+inline constexpr uint32_t kMpStartRateB = 0x82F3F25C;
+inline constexpr uint32_t kHudMessageParam = 0x82F3F260;
+inline constexpr uint32_t kMissionEndState = 0x82F3F264;
+inline constexpr uint32_t kIntroBodyAnimIndex = 0x82F3F268;
+inline constexpr uint32_t kAltControlPlacement = 0x82F3F26C;
+inline constexpr uint32_t kStartHandItems = 0x82F3F270;     // hand 0, hand 1
+inline constexpr uint32_t kBodyRemoved = 0x82F3F278;
+inline constexpr uint32_t kMessageShown = 0x82F3F27C;
+inline constexpr uint32_t kMessageQueued = 0x82F3F280;
+inline constexpr uint32_t kMessageInsetWord = 0x82F3F284;
+inline constexpr uint32_t kMessageSlotStyle = 0x82F3F288;   // five words
+inline constexpr uint32_t kBlinkTextTicks = 0x82F3F2A0;     // s32, negative = none
+inline constexpr uint32_t kBlinkTextPhases = 0x82F3F2A4;
+inline constexpr uint32_t kBlinkTextIndex = 0x82F3F2A8;
+inline constexpr uint32_t kPlayerExplosionArmed = 0x82F3F2AC;
+inline constexpr uint32_t kPlayerExplosionStart = 0x82F3F2B0;
+inline constexpr uint32_t kPlayerExplosionCounter = 0x82F3F2B4;
+inline constexpr uint32_t kMenuTimeStep = 0x82F3F2B8;       // f32
+inline constexpr uint32_t kGameTicks = 0x82F3F2BC;          // s32
+inline constexpr uint32_t kMusicSlotWords = 0x82F3F2C0;    // slots 0 and 1
+inline constexpr uint32_t kMessageSlots = 0x82F3F300;       // 5 x 202 bytes
 inline constexpr uint32_t kMessageSlotBytes = 202;
 inline constexpr uint32_t kMessageSlotCount = 5;
-inline constexpr uint32_t kBlinkTexts = 0x82F3E500;         // 2 x 302 bytes
+inline constexpr uint32_t kBlinkTexts = 0x82F3F700;         // 2 x 302 bytes
 inline constexpr uint32_t kBlinkTextBytes = 302;
 
 // --- image constants (the zero, one and scale constants are the tree's) ---

@@ -24,6 +24,8 @@ TB_DECLARE_GUEST(SceneOverlayStep, 0x820A5500)
 TB_DECLARE_GUEST(GetPlayerBodyObject, 0x820B3C98)
 // (point): the current player's impact point.
 TB_DECLARE_GUEST(SetPlayerImpactPoint, 0x820A4540)
+// () -> f1 the current player's health float (+484).
+TB_DECLARE_GUEST(GetCurrentPlayerFloat484, 0x820B40A0)
 
 // Services of the pad control and the player's moves.
 // (hand) -> f1 the float +536 of the hand's block.
@@ -68,14 +70,18 @@ TB_DECLARE_GUEST(PlayerAimMatrix, 0x820B0A20)
 // stand there while it drives an object.
 TB_DECLARE_GUEST(PlayerBodyPoseProbe, 0x820B0F50)
 
-// () -> f1 the current player's health float (+484).
-TB_DECLARE_GUEST(GetCurrentPlayerFloat484, 0x820B40A0)
 // (position, out vertices, out count, out top, out bottom): the player's outline.
 TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
 // (body position, on): the player's collision switched.
 TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 // () -> the record under the player's alternate control, or 0.
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
+// (): one kill by the current player in the statistics.
+TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
+// (): the second statistics counter.
+TB_DECLARE_GUEST(ItemInfoFlagTest, 0x820A6688)
+// (item, counter): one hit of the item in the mission statistics.
+TB_DECLARE_GUEST(BumpItemStatistic, 0)
 
 // Services of the player view.
 // (f1 duration, f2 target level): fades the current player's body.

@@ -89,6 +89,15 @@ TB_DECLARE_GUEST(ObjectModelNodesStep, 0x820DC5F0)
 TB_DECLARE_GUEST(ObjectSegmentHit, 0)
 TB_DECLARE_GUEST(CharacterSegmentHit, 0)
 TB_DECLARE_GUEST(PlayerBodySegmentHit, 0)
+// (held object, 0/1): the firing display of the object's model.
+TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
+// (angle address, f1 target, f2 acceleration, f3 deceleration, f4 top rate,
+// r5 rate address): one rate-limited step of the angle toward the target.
+TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
+// (object) -> the model group of an object (a worn object's kind).
+TB_DECLARE_GUEST(ObjectModelGroup, 0)
+// (): stage state A starts unless it already runs.
+TB_DECLARE_GUEST(StartStageStateA, 0)
 
 TB_DECLARE_GUEST(PlayerViewObjectOverlay, 0)
 // () -> the highest game flag bit set, 0 none.

@@ -157,6 +157,8 @@ TEST_F(RunAiCommandsTest, ObjectsOfBothKindsRunTheirListsAndCharacterCommandsOnl
   }
 }
 
+TEST(AiCommandTable, EveryCommandHasOneImplementation) { EXPECT_EQ(AiCommandsEnteredTwice(), 0u); }
+
 TEST_F(RunAiCommandsTest, CommandsNotInstalledAdvanceByTheirLengthAndTestsMayInstallTheirs) {
   AiList l;
   l.Cmd(0x14, {W(1), W(2), B(3)}).Cmd(0x2C, {W(5)});
