@@ -40,11 +40,9 @@ TB_DECLARE_GUEST(PadLookRateClearHook, 0)
 // outline unless the port's flag leaves the player out.
 TB_DECLARE_GUEST(PlayerOutlineHook, 0)
 
-<<<<<<< HEAD
-// () -> non-zero when the hook chose the last network hit's sound.
-TB_DECLARE_GUEST(HitSoundOverrideActive, 0)
-=======
 // (dying character) -> r3 low byte non-zero when the port holds the body this
 // step (the death step then does nothing).
 TB_DECLARE_GUEST(tb_corpse_linger, 0)
->>>>>>> main
+
+// () -> non-zero when the hook chose the last network hit's sound.
+TB_DECLARE_GUEST(HitSoundOverrideActive, 0)

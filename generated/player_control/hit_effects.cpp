@@ -7,6 +7,7 @@
 
 #include "game_menus/game_menus.h"
 #include "player_control/pad_control.h"
+#include "player_control/player_control.h"
 #include "player_control/player_record.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"

@@ -25,4 +25,4 @@ TB_DECLARE_GUEST(PlayerBodyFrameUpdate, 0x820B4D48)
 TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
 // (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
 // r7 1): a hit on the current player.
-TB_DECLARE_GUEST(PlayerTakeHit, 0)
+TB_DECLARE_GUEST(PlayerTakeHit, 0x820BED38)

@@ -183,8 +183,6 @@ TB_DECLARE_GUEST(PlayerActionInputStep, 0x820B8738)
 TB_DECLARE_GUEST(PlayerHitEffectsStep, 0)
 // (w1, w2, w3, w4, f1 amount, f2 angle).
 TB_DECLARE_GUEST(PlayerTakeHitAtAngle, 0)
-// (w1, w2, w3, w4, w5, f1 amount, f2 sine, f3 cosine).
-TB_DECLARE_GUEST(PlayerTakeHit, 0x820BED38)
 // (f1 amount): armour from a picked-up object.
 TB_DECLARE_GUEST(ObjectPlayerRecordCopy, 0x820B40C0)
 // (player, f1 amount): the port's pick-up hook; non-zero leaves the display alone.
