@@ -86,9 +86,11 @@ bool EnterIntroPath(PPCContext& ctx, uint8_t* base) {
     ctx.f1.f64 = row.end_frame;
     CallGuest(ctx, base, slots::AnimSetEndFrame, {View<PlayerRecord>(base, player).body_model});
   }
-  const uint32_t character = Load32(base, View<PlayerRecord>(base, player).body_object.get() + 8);
-  Store8(base, character + 7, 23);
-  Store8(base, character + 8, 0);
+  // A body that found no character slot has no record to set.
+  if (const uint32_t character = Load32(base, View<PlayerRecord>(base, player).body_object.get() + 8)) {
+    Store8(base, character + 7, 23);
+    Store8(base, character + 8, 0);
+  }
   View<PlayerRecord>(base, player).word180 = 0;
   return true;
 }
@@ -142,10 +144,11 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
   ctx.f2.f64 = F(base, kUnitSpeed);
   ctx.f3.f64 = zero;
   CallGuest(ctx, base, slots::AnimStart, {p().body_model, animation, flag});
-  const uint32_t character = Load32(base, body + 8);
-  Store8(base, character + 7, 24);
-  Store8(base, character + 8, 0);
-  Store8(base, character + 23, static_cast<uint8_t>(Load8(base, character + 23) | 1));
+  if (const uint32_t character = Load32(base, body + 8)) {
+    Store8(base, character + 7, 24);
+    Store8(base, character + 8, 0);
+    Store8(base, character + 23, static_cast<uint8_t>(Load8(base, character + 23) | 1));
+  }
   CallGuest(ctx, base, slots::ModelSetRootPosition, {p().body_model, body + 12});
   ctx.f1.f64 = BodyHeading(base, p());
   CallGuest(ctx, base, slots::ModelSetRootAngle, {p().body_model});

@@ -165,6 +165,14 @@ TEST_F(BodyModelTest, AnExistingBodyIsReseatedUnlessItPlaysAnAnimation) {
   EXPECT_EQ(create_->count(), 0u);
 }
 
+TEST_F(BodyModelTest, TheScriptedCameraEntryBuildsTheBody) {
+  player().word180 = 3;
+  Call(slots::PlayerViewUpdate, {7});
+  EXPECT_EQ(create_->count(), 1u);
+  EXPECT_EQ(ReadU32(kBody + 8), kCharacter);
+  EXPECT_EQ(player().word180, 0u);
+}
+
 TEST_F(BodyModelTest, DrawAndPartMatrices) {
   auto& draw = Double(slots::DrawCharacterModel);
   Call(slots::PlayerBodyDraw, {kBody});

@@ -153,6 +153,12 @@ TEST_F(ViewUpdateTest, IntroPathShowsTheBodyPlayingItsIntroAnimation) {
   Enter(3);
   ASSERT_EQ(end_frame_->count(), 1u);
   EXPECT_DOUBLE_EQ(end_frame_->last().f[0], 9.0);
+  // A body left without a character (no free slot) has nothing to set.
+  WriteU32(kBody + 8, 0);
+  Enter(3);
+  Enter(5);
+  EXPECT_EQ(ReadU8(7), 0);
+  EXPECT_EQ(ReadU8(23), 0);
 }
 
 TEST_F(ViewUpdateTest, PlayOnStage54StaysBlackAndAMenuSequenceWithholdsTheStartItems) {
