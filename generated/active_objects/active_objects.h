@@ -113,6 +113,11 @@ TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)
 // (position) -> result code of the walk (0 stay .. 5 already left).
 TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
 
+// (tag id) -> the tag record with that id, 0 when absent.
+TB_DECLARE_GUEST(FindTagRecord, 0)
+// () -> 1 when every objective of the difficulty is complete.
+TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)
+
 TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
 TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)
 // (owner, type, item, 0, storage, model record): a run-time object for the owner.

@@ -3,6 +3,8 @@
 // death replay, scripted camera, multiplayer start), the per-player view
 // frame with the death sequence, HUD messages and blink texts, the hit
 // effects, the in-game menu sequence, the hold-flag words and the body model.
+#include "ai_commands/view_mission_globals.h"  // the scripted camera and mission words
+#include "player_control/player_control.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -13,51 +15,41 @@ inline constexpr uint32_t kGlobalPlayerFlags = 0x82F1F968;  // hold bits; hides 
 inline constexpr uint32_t kStageTickCount = 0x82F1F41C;     // s32 stage clock
 
 // --- globals whose image addresses are not known yet (placeholders) ---
-inline constexpr uint32_t kViewSequencePending = 0x82F3F200;
-inline constexpr uint32_t kViewFadeInFromBlack = 0x82F3F204;
-inline constexpr uint32_t kIntroPathTime = 0x82F3F208;   // f32
-inline constexpr uint32_t kIntroRecord = 0x82F3F20C;     // CameraSpot, 0 = none
-inline constexpr uint32_t kIntroPath = 0x82F3F210;       // CameraPathPoint steps, 0 = none
-inline constexpr uint32_t kIntroPathStep = 0x82F3F214;   // s32
-inline constexpr uint32_t kDeathReplayCount = 0x82F3F218;
-inline constexpr uint32_t kViewSearchPoint = 0x82F3F21C;  // three floats
-inline constexpr uint32_t kViewLookAtObject = 0x82F3F228;
-inline constexpr uint32_t kScriptCameraPad = 0x82F3F22C;    // pad record
-inline constexpr uint32_t kScriptCameraSetup = 0x82F3F230;  // CameraSpot
-inline constexpr uint32_t kScriptCameraParamA = 0x82F3F234; // 1 = look at the reference point
-inline constexpr uint32_t kScriptCameraWord = 0x82F3F238;   // pad number circled
-inline constexpr uint32_t kScriptCameraValueA = 0x82F3F23C; // radius
-inline constexpr uint32_t kScriptCameraValueB = 0x82F3F240; // eye height above the target
-inline constexpr uint32_t kScriptCameraValueC = 0x82F3F244; // angular speed
-inline constexpr uint32_t kScriptCameraValueD = 0x82F3F248; // target height above the pad
-inline constexpr uint32_t kScriptCameraValueE = 0x82F3F24C; // angle
-inline constexpr uint32_t kMpStartValueA = 0x82F3F250;      // angle, degrees
-inline constexpr uint32_t kMpStartRateA = 0x82F3F254;
-inline constexpr uint32_t kMpStartValueB = 0x82F3F258;      // distance
-inline constexpr uint32_t kMpStartRateB = 0x82F3F25C;
-inline constexpr uint32_t kHudMessageParam = 0x82F3F260;
-inline constexpr uint32_t kMissionEndState = 0x82F3F264;
-inline constexpr uint32_t kIntroBodyAnimIndex = 0x82F3F268;
-inline constexpr uint32_t kAltControlPlacement = 0x82F3F26C;
-inline constexpr uint32_t kStartHandItems = 0x82F3F270;     // hand 0, hand 1
-inline constexpr uint32_t kBodyRemoved = 0x82F3F278;
-inline constexpr uint32_t kMessageShown = 0x82F3F27C;
-inline constexpr uint32_t kMessageQueued = 0x82F3F280;
-inline constexpr uint32_t kMessageInsetWord = 0x82F3F284;
-inline constexpr uint32_t kMessageSlotStyle = 0x82F3F288;   // five words
-inline constexpr uint32_t kBlinkTextTicks = 0x82F3F2A0;     // s32, negative = none
-inline constexpr uint32_t kBlinkTextPhases = 0x82F3F2A4;
-inline constexpr uint32_t kBlinkTextIndex = 0x82F3F2A8;
-inline constexpr uint32_t kPlayerExplosionArmed = 0x82F3F2AC;
-inline constexpr uint32_t kPlayerExplosionStart = 0x82F3F2B0;
-inline constexpr uint32_t kPlayerExplosionCounter = 0x82F3F2B4;
-inline constexpr uint32_t kMenuTimeStep = 0x82F3F2B8;       // f32
-inline constexpr uint32_t kGameTicks = 0x82F3F2BC;          // s32
-inline constexpr uint32_t kMusicSlotWords = 0x82F3F2C0;    // slots 0 and 1
-inline constexpr uint32_t kMessageSlots = 0x82F3F300;       // 5 x 202 bytes
+inline constexpr uint32_t kViewSequencePending = 0x82F3F700;
+inline constexpr uint32_t kViewFadeInFromBlack = 0x82F3F704;
+inline constexpr uint32_t kIntroPathTime = 0x82F3F708;   // f32
+inline constexpr uint32_t kIntroRecord = 0x82F3F70C;     // CameraSpot, 0 = none
+inline constexpr uint32_t kIntroPath = 0x82F3F710;       // CameraPathPoint steps, 0 = none
+inline constexpr uint32_t kIntroPathStep = 0x82F3F714;   // s32
+inline constexpr uint32_t kDeathReplayCount = 0x82F3F718;
+inline constexpr uint32_t kViewSearchPoint = 0x82F3F71C;  // three floats
+inline constexpr uint32_t kViewLookAtObject = 0x82F3F728;
+inline constexpr uint32_t kMpStartValueA = 0x82F3F750;      // angle, degrees
+inline constexpr uint32_t kMpStartRateA = 0x82F3F754;
+inline constexpr uint32_t kMpStartValueB = 0x82F3F758;      // distance
+inline constexpr uint32_t kMpStartRateB = 0x82F3F75C;
+inline constexpr uint32_t kHudMessageParam = 0x82F3F760;
+inline constexpr uint32_t kIntroBodyAnimIndex = 0x82F3F768;
+inline constexpr uint32_t kAltControlPlacement = 0x82F3F76C;
+inline constexpr uint32_t kStartHandItems = 0x82F3F770;     // hand 0, hand 1
+inline constexpr uint32_t kBodyRemoved = 0x82F3F778;
+inline constexpr uint32_t kMessageShown = 0x82F3F77C;
+inline constexpr uint32_t kMessageQueued = 0x82F3F780;
+inline constexpr uint32_t kMessageInsetWord = 0x82F3F784;
+inline constexpr uint32_t kMessageSlotStyle = 0x82F3F788;   // five words
+inline constexpr uint32_t kBlinkTextTicks = 0x82F3F7A0;     // s32, negative = none
+inline constexpr uint32_t kBlinkTextPhases = 0x82F3F7A4;
+inline constexpr uint32_t kBlinkTextIndex = 0x82F3F7A8;
+inline constexpr uint32_t kPlayerExplosionArmed = 0x82F3F7AC;
+inline constexpr uint32_t kPlayerExplosionStart = 0x82F3F7B0;
+inline constexpr uint32_t kPlayerExplosionCounter = 0x82F3F7B4;
+inline constexpr uint32_t kMenuTimeStep = 0x82F3F7B8;       // f32
+inline constexpr uint32_t kGameTicks = 0x82F3F7BC;          // s32
+inline constexpr uint32_t kMusicSlotWords = 0x82F3F7C0;    // slots 0 and 1
+inline constexpr uint32_t kMessageSlots = 0x82F3F800;       // 5 x 202 bytes
 inline constexpr uint32_t kMessageSlotBytes = 202;
 inline constexpr uint32_t kMessageSlotCount = 5;
-inline constexpr uint32_t kBlinkTexts = 0x82F3F700;         // 2 x 302 bytes
+inline constexpr uint32_t kBlinkTexts = 0x82F3FC00;         // 2 x 302 bytes
 inline constexpr uint32_t kBlinkTextBytes = 302;
 
 // --- image constants (the zero, one and scale constants are the tree's) ---
@@ -165,8 +157,6 @@ inline constexpr uint32_t kMenuHoldBit = 1, kHitHoldBit = 4, kScriptHoldBit = 2;
 
 // (buttons, previous buttons, eye, target, up, anchor room, anchor point).
 TB_DECLARE_GUEST(ViewModeCameraStep, 0)
-// (mode): enters a view mode.
-TB_DECLARE_GUEST(PlayerViewUpdate, 0x820B5F70)
 TB_DECLARE_GUEST(RemovePlayerBodyCharacter, 0)
 TB_DECLARE_GUEST(PlayerViewFrame, 0x820BF968)
 TB_DECLARE_GUEST(PlayerMessageDraw, 0)
@@ -188,14 +178,5 @@ TB_DECLARE_GUEST(ObjectPlayerRecordCopy, 0x820B40C0)
 // (player, f1 amount): the port's pick-up hook; non-zero leaves the display alone.
 TB_DECLARE_GUEST(tb_pick_up, 0)
 TB_DECLARE_GUEST(PlayerRespawn, 0x820BF568)
-// (bits) -> the new word.
-TB_DECLARE_GUEST(SetCurrentPlayerFlagsC, 0)
-TB_DECLARE_GUEST(ClearCurrentPlayerFlagsC, 0)
-TB_DECLARE_GUEST(SetGlobalPlayerFlags, 0)
-TB_DECLARE_GUEST(ClearGlobalPlayerFlags, 0)
-// (delay ticks).
-TB_DECLARE_GUEST(StartTimedPlayerEffect, 0x820B5808)
-// (text): queues a blink text.
-TB_DECLARE_GUEST(AiPlayerHelper, 0)
 // (eye, direction, up): the current player's view matrices.
 TB_DECLARE_GUEST(ViewMatrixBuild, 0x820BE148)
