@@ -169,7 +169,6 @@ TB_DECLARE_GUEST(ShowHudMessage, 0x820B4260)
 TB_DECLARE_GUEST(PlayerBodyModelStep, 0x820B5A38)
 // (body object).
 TB_DECLARE_GUEST(PlayerBodyDraw, 0x820B5750)
-TB_DECLARE_GUEST(PlayerActionInputStep, 0x820B8738)
 TB_DECLARE_GUEST(PlayerHitEffectsStep, 0)
 // (w1, w2, w3, w4, f1 amount, f2 angle).
 TB_DECLARE_GUEST(PlayerTakeHitAtAngle, 0)
@@ -178,5 +177,3 @@ TB_DECLARE_GUEST(ObjectPlayerRecordCopy, 0x820B40C0)
 // (player, f1 amount): the port's pick-up hook; non-zero leaves the display alone.
 TB_DECLARE_GUEST(tb_pick_up, 0)
 TB_DECLARE_GUEST(PlayerRespawn, 0x820BF568)
-// (eye, direction, up): the current player's view matrices.
-TB_DECLARE_GUEST(ViewMatrixBuild, 0x820BE148)

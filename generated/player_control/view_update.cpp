@@ -132,7 +132,7 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
   ctx.f1.f64 = zero;
   ctx.f2.f64 = zero;
   ctx.f3.f64 = zero;
-  TB_CALL(ViewShakeStep);
+  TB_CALL(ViewOrientStep);
   TB_CALL(AltControlStep);
   BodyFade(ctx, base, zero, F(base, kViewUnit));
   TB_CALL(PlayerBodyModelStep);

@@ -148,7 +148,7 @@ TEST_F(ViewFrameTest, HealthDisplayFollowsTheHitTimerOrTheOverlayCountdown) {
 TEST_F(ViewFrameTest, OnePlayerDeathRunsTintSequenceFadeThenTheReplay) {
   // The replay entry that the finished fade asks for runs for real.
   Double(slots::PlayerAngleStep);
-  Double(slots::ViewShakeStep);
+  Double(slots::ViewOrientStep);
   Double(slots::AltControlStep);
   Double(slots::PlayerBodyModelStep);
   Double(slots::AnimCurrentAnimation);

@@ -55,7 +55,7 @@ class ViewUpdateTest : public GuestBench {
     Double(slots::AnimCurrentAnimation, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5150; });
     Double(slots::AnimatedModelByte36, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::PlayerAngleStep);
-    Double(slots::ViewShakeStep);
+    Double(slots::ViewOrientStep);
     Double(slots::AltControlStep);
     root_position_ = &Double(slots::ModelSetRootPosition);
     root_angle_ = &Double(slots::ModelSetRootAngle);
