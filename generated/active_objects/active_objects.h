@@ -132,3 +132,8 @@ TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)
 // (position, 0) -> how the player took it, for DeactivatePosition.
 TB_DECLARE_GUEST(GiveObjectToPlayer, 0x820E1868)
 TB_DECLARE_GUEST(ObjectCollectStep, 0)
+
+TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
+TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)
+// (owner, type, item, 0, storage, model record): a run-time object for the owner.
+TB_DECLARE_GUEST(SpawnObjectForOwner, 0x820E2DE0)

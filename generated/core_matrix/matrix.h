@@ -106,3 +106,6 @@ TB_DECLARE_GUEST(SegmentLineCrossFraction, 0x8210A990)
 TB_DECLARE_GUEST(CirclePointHitDistance, 0x8210AA10)
 // (circle, p, q, move) -> f1 = fraction of the move before touching p-q.
 TB_DECLARE_GUEST(CircleSegmentSweep, 0x8210AA98)
+
+// (f1 value): the scene range words.
+TB_DECLARE_GUEST(SetSceneRangeWord, 0)

@@ -27,3 +27,7 @@ TB_DECLARE_GUEST(GetMenuPlayerIndex, 0x820EA698)
 
 // () -> 1 when game option bit 0x20 is set.
 TB_DECLARE_GUEST(GameOptionBit5Set, 0x820EBA90)
+TB_DECLARE_GUEST(GetViewLayoutWord, 0)
+// (player index) -> the multiplayer body and head choices.
+TB_DECLARE_GUEST(MultiplayerBodyChoice, 0)
+TB_DECLARE_GUEST(MultiplayerHeadChoice, 0)

@@ -51,3 +51,7 @@ TB_DECLARE_GUEST(SpawnImpactEffect, 0x82141A98)
 TB_DECLARE_GUEST(EffectThingStep, 0)
 // (position, which): the glass tied to an object cleared.
 TB_DECLARE_GUEST(ClearObjectGlass, 0x821414D8)
+
+// (slot, number).
+TB_DECLARE_GUEST(PlayMusicCue, 0x82144BA8)
+TB_DECLARE_GUEST(StartExplosion, 0x821427B8)

@@ -61,3 +61,6 @@ inline constexpr uint32_t kMusicSlotCount = 4;
 inline constexpr uint32_t kMusicSlotSize = 24;
 inline constexpr uint32_t kMusicLastState = kMusicSlots + kMusicSlotCount * kMusicSlotSize;
 }  // namespace tb
+
+// () -> non-zero when the hook chose the last network hit's sound.
+TB_DECLARE_GUEST(HitSoundOverrideActive, 0)

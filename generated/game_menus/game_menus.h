@@ -94,3 +94,16 @@ TB_DECLARE_GUEST(TextById, 0x82136AD8)
 TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)
 // (from, to) -> the next waypoint of the route, 0 none.
 TB_DECLARE_GUEST(RouteNextWaypoint, 0)
+
+TB_DECLARE_GUEST(MenuStateWordA, 0)
+TB_DECLARE_GUEST(MenuStateWordB, 0)
+TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0)
+// () -> non-zero while the health display is to be drawn.
+TB_DECLARE_GUEST(ViewOverlayActive, 0)
+// (text, style, size out, f1 scale): r3/r4 the two measures.
+TB_DECLARE_GUEST(MeasureText, 0x8213E098)
+TB_DECLARE_GUEST(DrawMenuTextLines, 0x8213E398)
+
+TB_DECLARE_GUEST(InGameOptionsInput, 0x820C7C20)
+// (item code) -> the model asset type, -1 none.
+TB_DECLARE_GUEST(MapItemCodeToType, 0)

@@ -125,3 +125,6 @@ TB_DECLARE_GUEST(StickResponseCurveA, 0)
 TB_DECLARE_GUEST(StickResponseCurveB, 0)
 // -> non-zero while the in-game menu holds the pads.
 TB_DECLARE_GUEST(InGameMenuOpen, 0)
+
+// (value): the in-game menu word InGameMenuOpen answers.
+TB_DECLARE_GUEST(SetInGameMenuOpen, 0)

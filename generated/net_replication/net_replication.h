@@ -4,3 +4,6 @@
 
 // (network object) -> 1 when another peer owns it
 TB_DECLARE_GUEST(NetObjectIsRemote, 0x8216C150)
+
+// (network object) -> 1 when this peer owns it.
+TB_DECLARE_GUEST(NetObjectIsLocal, 0x8216C140)

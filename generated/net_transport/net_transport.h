@@ -10,3 +10,5 @@ TB_DECLARE_GUEST(NetTimeSinceBase, 0x823B34F8)
 TB_DECLARE_GUEST(NetObjectTableAddr, 0x8215CB90)
 // (table): refilled from the active list
 TB_DECLARE_GUEST(NetObjectTableRebuild, 0)
+
+TB_DECLARE_GUEST(NetModeGet, 0x8215FC88)

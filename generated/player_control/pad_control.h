@@ -2,6 +2,7 @@
 // The pad control of the current player: one frame of sticks and buttons
 // becomes aim, rates, requests and the alternate control mode, in which the
 // pads steer a stage object instead of the player.
+#include "ai_commands/view_mission_globals.h"  // kAiViewVector, written by the AI
 #include "tb_pch.h"
 
 namespace tb {
@@ -39,7 +40,6 @@ inline constexpr uint32_t kCollisionHitThing = 0x82F3F058;  // last collision te
 inline constexpr uint32_t kFloorTriangleBase = 0x82F3F05C;
 inline constexpr uint32_t kProbeKindSwitch = 0x82F3F060;   // non-zero: line tests mask 31
 inline constexpr uint32_t kVariantMode = 0x82F3F064;
-inline constexpr uint32_t kAiViewVector = 0x82F3F068;      // three floats
 
 inline constexpr uint32_t kGameFrameStep = 0x82F1E710;        // s32 ticks of this step
 inline constexpr uint32_t kGameFrameStepMove = 0x82F1E720;    // f32, the step for movement

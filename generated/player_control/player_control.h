@@ -68,7 +68,7 @@ TB_DECLARE_GUEST(AltControlMotionPhase, 0)
 TB_DECLARE_GUEST(AltControlObjectPhase, 0)
 // (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
 // r7 1): a hit on the current player.
-TB_DECLARE_GUEST(PlayerTakeHit, 0)
+TB_DECLARE_GUEST(PlayerTakeHit, 0x820BED38)
 
 // (view mode): enters the mode and sets up the view for it.
 TB_DECLARE_GUEST(PlayerViewUpdate, 0x820B5F70)

@@ -188,4 +188,35 @@ TB_DECLARE_GUEST(MissionStatsCounter, 0)
 TB_DECLARE_GUEST(AnimRootTravel, 0x820AF3C8)
 // (origin out, direction out): origin zero, direction the unit view ray
 // through the current player's aim point.
+
+// Services of the player view.
+// (f1 duration, f2 target level): fades the current player's body.
+TB_DECLARE_GUEST(StartBodyFade, 0)
+// (step, f1 time, eye out, target out): a point of the intro camera path.
+TB_DECLARE_GUEST(IntroCameraPathPoint, 0)
+TB_DECLARE_GUEST(AltControlStep, 0)
+// (object, first point, object, second point, room, f1 radius) -> 0 when no
+// view point is found; the found point goes to the view search point.
+TB_DECLARE_GUEST(PlayerViewCollision, 0x820B0278)
+// (player record).
+TB_DECLARE_GUEST(PlayerObjectInteract, 0x820B1130)
+// Draw steps of the view frame.
+TB_DECLARE_GUEST(ViewFrameOverlayStep, 0)
+TB_DECLARE_GUEST(PlayerHudDraw, 0x820A5A18)
+TB_DECLARE_GUEST(ViewFrameModelStep, 0)
+TB_DECLARE_GUEST(ViewFrameRenderHelper, 0)
+TB_DECLARE_GUEST(ViewFrameBoxPanel, 0)
+TB_DECLARE_GUEST(ViewFrameTextPanel, 0x820B3440)
+// (item) -> non-zero when the item takes ammo.
+TB_DECLARE_GUEST(ItemAmmoType, 0)
+
+// Steps of the in-game menu sequence: (raise) -> f1 tilt duration; the tilt
+// ramp; the overlay opening and closing; the arm animation start; the arm ramp.
+TB_DECLARE_GUEST(PlayerActionHelperA, 0)
+TB_DECLARE_GUEST(PlayerActionHelperB, 0)
+TB_DECLARE_GUEST(PlayerActionHelperD, 0)
+TB_DECLARE_GUEST(PlayerActionHelperE, 0)
+TB_DECLARE_GUEST(PlayerActionHelperF, 0)
+
+// (vector A, vector B): A := zero, B := the view direction through the aim point.
 TB_DECLARE_GUEST(ResetVectorAndPlayerMatrix, 0x820A4970)

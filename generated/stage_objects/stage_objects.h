@@ -153,3 +153,6 @@ TB_DECLARE_GUEST(MoveObjectToPlacement, 0)
 TB_DECLARE_GUEST(AiCommand57Test, 0)
 // (origin, direction, point, f1 radius) -> 1 when the ray passes the point within the radius.
 TB_DECLARE_GUEST(ObjectSpinStep, 0x820D5530)
+TB_DECLARE_GUEST(PlayerViewObjectOverlay, 0)
+// () -> the highest game flag bit set, 0 none.
+TB_DECLARE_GUEST(HighestGameFlagBit, 0x820DF8D8)

@@ -85,3 +85,5 @@ TB_DECLARE_GUEST(BlendDrawSettings, 0)
 TB_DECLARE_GUEST(DrawPassFloatAndSquare, 0x82117918)
 // (room, room) -> non-zero when the rooms see each other.
 TB_DECLARE_GUEST(CollisionCallbackFilter, 0x82113788)
+// (stage, intro flag).
+TB_DECLARE_GUEST(SelectStageEnvironment, 0)

@@ -209,20 +209,20 @@ TEST_F(PlayerUpdateTest, OptionBitsAreCopiedAndSplitFlagFollowsPlayerCount) {
 
 TEST_F(PlayerUpdateTest, MissionEndFadeStartsOnNewlyPressedButtonsOnly) {
   auto& end = Double(slots::EndMissionToFrontEnd);
-  WriteU32(kMissionEndState, 1);
+  WriteU32(frame::kMissionEndState, 1);
   words().u(1240, 0x1000);
   Update(0x1000);  // held since before: nothing
-  EXPECT_EQ(ReadU32(kMissionEndState), 1u);
+  EXPECT_EQ(ReadU32(frame::kMissionEndState), 1u);
   Update(0x0001);  // outside the mask
-  EXPECT_EQ(ReadU32(kMissionEndState), 1u);
+  EXPECT_EQ(ReadU32(frame::kMissionEndState), 1u);
   pause_ = 1;
   words().u(1240, 0);
   Update(0x2000);  // the pause word blocks it
-  EXPECT_EQ(ReadU32(kMissionEndState), 1u);
+  EXPECT_EQ(ReadU32(frame::kMissionEndState), 1u);
   pause_ = 0;
   words().u(1240, 0);
   Update(0x2000);
-  EXPECT_EQ(ReadU32(kMissionEndState), 2u);
+  EXPECT_EQ(ReadU32(frame::kMissionEndState), 2u);
   EXPECT_FLOAT_EQ(player().tint_fade_duration, 60.0f);
   EXPECT_FLOAT_EQ(player().tint_fade_alpha[1], 1.0f);
   EXPECT_EQ(end.count(), 0u);
@@ -235,7 +235,7 @@ TEST_F(PlayerUpdateTest, MissionEndFadeStartsOnNewlyPressedButtonsOnly) {
 }
 
 TEST_F(PlayerUpdateTest, ClosingFadeTurnsRoundAFadeTowardClear) {
-  WriteU32(kMissionEndState, 1);
+  WriteU32(frame::kMissionEndState, 1);
   player().tint_colour[0] = 200;
   player().tint_alpha = 0.6f;
   player().tint_fade_time = 4.0f;

@@ -1,0 +1,165 @@
+// The player's body seen from outside: a character of its own on the body
+// object, built like a guard's when missing and re-seated when present; its
+// drawing from the draw list and the part matrices moved into view space.
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_hands/hands.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_record.h"
+#include "player_control/player_view.h"
+#include "render_models/render_models.h"
+#include "scene/scene.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+namespace {
+
+struct Outfit {
+  uint32_t body, head;
+};
+
+Outfit OnePlayerOutfit(int32_t outfit) {
+  switch (outfit) {
+    case 1: return {5, 78};
+    case 2: return {24, 76};
+    case 3: return {22, 74};
+    case 4: return {25, 75};
+    case 5: case 6: case 7: case 8: return {5, 78};
+    default: return {23, 75};
+  }
+}
+
+uint32_t BodyEntry(uint32_t number) { return kBodyModelTable + 36u * number; }
+
+void SeatRoot(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t body, float heading) {
+  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, body + 12});
+  ctx.f1.f64 = heading;
+  CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+}
+
+void FirstAction(PPCContext& ctx, uint8_t* base, uint32_t character) {
+  ctx.f1.f64 = ImageFloat(base, kViewZero);
+  CallGuest(ctx, base, slots::CharacterInitFirstAction, {character});
+}
+
+void SetCharacterBit0(uint8_t* base, uint32_t character) {
+  Store8(base, character + 23, static_cast<uint8_t>(Load8(base, character + 23) | 1));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerBodyModelStep) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+  const float heading = ImageFloat(base, kDegreesToRadians) * (ImageFloat(base, kHeadingOffset) - p().yaw);
+  const uint32_t body = p().body_object.get();
+
+  if (const uint32_t character = Load32(base, body + 8); character != 0) {
+    const uint32_t model = Load32(base, character + 28);
+    if (Load32(base, model + 32) != 0) return;  // playing an animation: leave it
+    SetCharacterBit0(base, character);
+    FirstAction(ctx, base, character);
+    SeatRoot(ctx, base, p().body_model, body, heading);
+    return;
+  }
+
+  const uint32_t buffer_word = CallGuest(ctx, base, slots::HandWord2328, {0});
+  uint32_t item = CallGuest(ctx, base, slots::HandNextItem, {0});
+  CallGuest(ctx, base, slots::PositionRoomStep, {body, p().body_room});
+  p().body_room = 0xFFFF;
+  const bool one_player = CallGuest(ctx, base, slots::CountPlayers, {}) == 1;
+  uint32_t body_number, head;
+  if (one_player) {
+    const Outfit o = OnePlayerOutfit(p().outfit);
+    body_number = o.body;
+    head = o.head;
+  } else {
+    const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    head = CallGuest(ctx, base, slots::MultiplayerHeadChoice, {index});
+    body_number = CallGuest(ctx, base, slots::MultiplayerBodyChoice, {index});
+  }
+  if (static_cast<int32_t>(Load32(base, kViewMode)) == 3) item = Load32(base, kStartHandItems);
+
+  uint32_t body_model, head_model, buffer = 0, state_bytes = 0;
+  if (one_player) {
+    CallGuest(ctx, base, slots::HandResetState, {1});
+    CallGuest(ctx, base, slots::HandResetState, {0});
+    buffer = buffer_word;
+    p().hands[0].lead[0] = Load32(base, BodyEntry(body_number));
+    body_model = p().hands[0].lead[0];
+    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {body_number, kBodyLoadKind});
+    head_model = Load32(base, BodyEntry(head));
+    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {head, kHeadLoadKind});
+    CallGuest(ctx, base, slots::ModelPrepareStates, {body_model});
+    CallGuest(ctx, base, slots::ModelPrepareStates, {head_model});
+    const uint32_t states = Load16(base, body_model + 20) + Load16(base, head_model + 20) + 10u;
+    state_bytes = (4 * states + 255) & ~63u;
+    CallGuest(ctx, base, slots::AnimatedModelInit, {buffer, body_model, buffer + 192});
+    Store16(base, buffer + 2, static_cast<uint16_t>(states));
+  } else {
+    body_model = Load32(base, BodyEntry(body_number));
+    if (Load8(base, BodyEntry(body_number) + 25) != 0) {
+      head = 0xFFFFFFFFu;
+      head_model = 0;
+    } else {
+      head_model = Load32(base, BodyEntry(head));
+    }
+  }
+  const uint32_t model = CallGuest(ctx, base, slots::CreateCharacterModel, {body_number, head, body_model, head_model, 0, buffer});
+  p().body_model = model;
+  ctx.f1.f64 = ImageFloat(base, kBodyScale) * LoadF32(base, model + 20);
+  CallGuest(ctx, base, slots::StoreFloatAt20, {model});
+  ctx.f1.f64 = heading;
+  CallGuest(ctx, base, slots::PlaceCharacterInSlot, {body, model, body + 12, Load32(base, body + 24), 0});
+
+  // Without a free character slot the body object has no character to set up.
+  const uint32_t character = Load32(base, body + 8);
+  if (character == 0) return;
+  Store8(base, body, 6);
+  SetCharacterBit0(base, character);
+  Store8(base, character + 6, static_cast<uint8_t>(head));
+  Store8(base, character + 15, static_cast<uint8_t>(body_number));
+  SeatRoot(ctx, base, model, body, heading);
+
+  const int32_t type = static_cast<int32_t>(CallGuest(ctx, base, slots::MapItemCodeToType, {item}));
+  if (type >= 0) {
+    uint32_t storage = 0, item_model = 0;
+    if (one_player) {
+      item_model = Load32(base, kModelAssetTable + 16u * static_cast<uint32_t>(type));
+      p().hands[0].lead[1] = item_model;
+      CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(type)});
+      CallGuest(ctx, base, slots::ModelPrepareStates, {item_model});
+      storage = buffer + state_bytes;
+    }
+    CallGuest(ctx, base, slots::SpawnObjectForOwner,
+              {character, static_cast<uint32_t>(type), item, 0, storage, item_model});
+  }
+  FirstAction(ctx, base, character);
+}
+
+TB_GUEST_FUNCTION(PlayerBodyDraw) {
+  const uint32_t character = Load32(base, ctx.r3.u32 + 8);
+  if (character == 0) return;
+  CallGuest(ctx, base, slots::DrawCharacterModel, {character});
+}
+
+TB_GUEST_FUNCTION(PlayerModelMatrixStep) {
+  const uint32_t matrices = ctx.r3.u32;
+  const int32_t count = ctx.r4.s32;
+  if (count <= 0) return;
+  const uint32_t player = CurrentPlayerAddress(base);
+  GuestFrame frame(ctx, 64);
+  const uint32_t temp = frame.locals();
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t m = matrices + 64u * static_cast<uint32_t>(i);
+    const PlayerRecord& p = View<PlayerRecord>(base, player);
+    CallGuest(ctx, base, slots::MatrixMultiply, {p.view.camera.get(), m, temp});
+    const PlayerRecord& q = View<PlayerRecord>(base, player);
+    for (int k = 0; k < 3; ++k) StoreF32(base, temp + 48 + 4 * k, LoadF32(base, temp + 48 + 4 * k) - q.view_origin[k]);
+    CallGuest(ctx, base, slots::MatrixCopyTo, {temp, m});
+  }
+}

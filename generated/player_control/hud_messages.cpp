@@ -1,0 +1,145 @@
+// HUD messages of a player's view, the blink-text phases, the stage clock,
+// and the hold-flag words that the menu, the hit tint and the stage lists
+// set while they hold the player.
+#include "core_view/view.h"
+#include "ai_commands/ai_commands.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_hands/hands.h"
+#include "game_menus/game_menus.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_record.h"
+#include "player_control/player_view.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+namespace {
+
+int32_t S32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
+int32_t Viewport16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
+  return static_cast<int16_t>(CallGuest(ctx, base, slot, {}) & 0xFFFF);
+}
+
+constexpr uint32_t kMessageColour = 0x646464FF;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerMessageDraw) {
+  const PlayerRecord& p = CurrentPlayerRecord(base);
+  if (p.flag_word_c != 0 || p.hud_message_ticks < 0 || p.pause_word != 0) return;
+  uint32_t slot;
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
+    slot = Load32(base, kMessageShown);
+    if (Load16(base, kMessageSlots + kMessageSlotBytes * slot) == 0) return;
+  } else {
+    slot = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    Store32(base, kMessageShown, slot);
+  }
+  const uint32_t text = kMessageSlots + kMessageSlotBytes * slot;
+  const uint32_t style = Load32(base, kMessageSlotStyle + 4 * slot);
+
+  GuestFrame frame(ctx, 16, 12);
+  const uint32_t measures = frame.locals(), x_word = measures + 8, y_word = measures + 12;
+  Store32(base, measures, 0);
+  Store32(base, measures + 4, 0);
+  ctx.f1.f64 = ImageFloat(base, kUnsetValue);
+  CallGuest(ctx, base, slots::MeasureText, {measures, measures + 4, text, style, 0});
+  const int32_t height = S32(base, measures);
+
+  const uint32_t layout = CallGuest(ctx, base, slots::GetViewLayoutWord, {});
+  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const bool full_width = layout == 3 || layout == 1;
+  const int32_t left = Viewport16(ctx, base, slots::ViewportOriginX);
+  const int32_t x = left + (full_width || index % 2 == 0 ? 30 : 10);
+  int32_t y;
+  if (full_width) {
+    const uint32_t item = CallGuest(ctx, base, slots::PlayerHandWord, {1});
+    const bool raised = CallGuest(ctx, base, slots::ItemAmmoType, {item}) != 0 ||
+                        CallGuest(ctx, base, slots::HighestGameFlagBit, {}) != 0;
+    y = Viewport16(ctx, base, slots::ViewportOriginY) + Viewport16(ctx, base, slots::ViewportExtentHeight) +
+        (raised ? -40 : -18) - height;
+  } else {
+    const int32_t inset = Load32(base, kMessageInsetWord) != 0 && index < 2 ? 8 : 0;
+    y = Viewport16(ctx, base, slots::ViewportOriginY) + 16 + inset - height;
+  }
+  Store32(base, x_word, static_cast<uint32_t>(x));
+  Store32(base, y_word, static_cast<uint32_t>(y));
+  const uint32_t width = static_cast<uint32_t>(Viewport16(ctx, base, slots::ViewportWidth));
+  const uint32_t view_height = static_cast<uint32_t>(Viewport16(ctx, base, slots::ViewportHeight));
+  SetStackArgument(base, ctx, 9, view_height);
+  SetStackArgument(base, ctx, 10, 0);
+  SetStackArgument(base, ctx, 11, 0);
+  SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
+  CallGuest(ctx, base, slots::DrawMenuTextLines,
+            {x_word, y_word, text, style, 0, 0xFFFFFFFFu, kMessageColour, width});
+}
+
+TB_GUEST_FUNCTION(ResetPlayerMessages) {
+  PlayerRecord& p = CurrentPlayerRecord(base);
+  p.flag_word_c = 0;
+  p.hud_message_ticks = -1;
+  Store32(base, kMessageQueued, 0);
+  Store32(base, kMessageShown, 0);
+}
+
+TB_GUEST_FUNCTION(BlinkTextTimerStep) {
+  if (Load32(base, kGlobalPlayerFlags) != 0 || CurrentPlayerRecord(base).pause_word != 0) return;
+  int32_t ticks = S32(base, kBlinkTextTicks);
+  int32_t phases = S32(base, kBlinkTextPhases);
+  if (ticks >= 0) {
+    ticks -= S32(base, kGameFrameStep);
+    if (ticks >= 0) {
+      if (phases >= 2 && ticks > 60) ticks = 60;
+      Store32(base, kBlinkTextTicks, static_cast<uint32_t>(ticks));
+      return;
+    }
+    Store32(base, kBlinkTextTicks, static_cast<uint32_t>(ticks));
+    Store32(base, kBlinkTextPhases, static_cast<uint32_t>(--phases));
+    Store32(base, kBlinkTextIndex, static_cast<uint32_t>((S32(base, kBlinkTextIndex) + 1) % 2));
+  }
+  if (phases <= 0) return;
+  Store32(base, kBlinkTextTicks, phases == 1 ? 240u : 60u);
+}
+
+TB_GUEST_FUNCTION(GetFrameStamp) { ctx.r3.u64 = Load32(base, kStageTickCount); }
+
+TB_GUEST_FUNCTION(SetCurrentPlayerFlagsC) {
+  PlayerRecord& p = CurrentPlayerRecord(base);
+  p.flag_word_c |= ctx.r3.u32;
+  ctx.r3.u64 = p.flag_word_c;
+}
+
+TB_GUEST_FUNCTION(ClearCurrentPlayerFlagsC) { CurrentPlayerRecord(base).flag_word_c &= ~ctx.r3.u32; }
+
+TB_GUEST_FUNCTION(SetGlobalPlayerFlags) {
+  const uint32_t word = Load32(base, kGlobalPlayerFlags) | ctx.r3.u32;
+  Store32(base, kGlobalPlayerFlags, word);
+  ctx.r3.u64 = word;
+}
+
+TB_GUEST_FUNCTION(ClearGlobalPlayerFlags) {
+  Store32(base, kGlobalPlayerFlags, Load32(base, kGlobalPlayerFlags) & ~ctx.r3.u32);
+}
+
+TB_GUEST_FUNCTION(StartTimedPlayerEffect) {
+  Store32(base, kPlayerExplosionArmed, 1);
+  Store32(base, kPlayerExplosionStart, Load32(base, kGameTicks) + ctx.r3.u32);
+  Store32(base, kPlayerExplosionCounter, 0);
+}
+
+TB_GUEST_FUNCTION(AiPlayerHelper) {
+  const uint32_t text = ctx.r3.u32;
+  const int32_t phases = S32(base, kBlinkTextPhases);
+  if (phases >= 2) return;
+  const uint32_t slot = static_cast<uint32_t>((S32(base, kBlinkTextIndex) + phases) % 2);
+  const uint32_t buffer = kBlinkTexts + kBlinkTextBytes * slot;
+  uint32_t n = 0;
+  for (; n < 150; ++n) {
+    const uint16_t c = Load16(base, text + 2 * n);
+    if (c == 0) break;
+    Store16(base, buffer + 2 * n, c);
+  }
+  Store16(base, buffer + 2 * n, 0);
+  Store32(base, kBlinkTextPhases, static_cast<uint32_t>(phases + 1));
+  Store16(base, buffer + 300, 0);
+}

@@ -1,0 +1,178 @@
+#pragma once
+// The player view: view modes and their cameras (stage intro, intro path,
+// death replay, scripted camera, multiplayer start), the per-player view
+// frame with the death sequence, HUD messages and blink texts, the hit
+// effects, the in-game menu sequence, the hold-flag words and the body model.
+#include "characters/characters.h"  // the body model table
+#include "ai_commands/view_mission_globals.h"  // the scripted camera and mission words
+#include "player_control/player_control.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+// --- globals with known image addresses ---
+inline constexpr uint32_t kViewMode = 0x82F1F920;           // s32, last mode entered
+inline constexpr uint32_t kGlobalPlayerFlags = 0x82F1F968;  // hold bits; hides the blink text
+inline constexpr uint32_t kStageTickCount = 0x82F1F41C;     // s32 stage clock
+
+// --- globals whose image addresses are not known yet (placeholders) ---
+inline constexpr uint32_t kViewSequencePending = 0x82F3F700;
+inline constexpr uint32_t kViewFadeInFromBlack = 0x82F3F704;
+inline constexpr uint32_t kIntroPathTime = 0x82F3F708;   // f32
+inline constexpr uint32_t kIntroRecord = 0x82F3F70C;     // CameraSpot, 0 = none
+inline constexpr uint32_t kIntroPath = 0x82F3F710;       // CameraPathPoint steps, 0 = none
+inline constexpr uint32_t kIntroPathStep = 0x82F3F714;   // s32
+inline constexpr uint32_t kDeathReplayCount = 0x82F3F718;
+inline constexpr uint32_t kViewSearchPoint = 0x82F3F71C;  // three floats
+inline constexpr uint32_t kViewLookAtObject = 0x82F3F728;
+inline constexpr uint32_t kMpStartValueA = 0x82F3F750;      // angle, degrees
+inline constexpr uint32_t kMpStartRateA = 0x82F3F754;
+inline constexpr uint32_t kMpStartValueB = 0x82F3F758;      // distance
+inline constexpr uint32_t kMpStartRateB = 0x82F3F75C;
+inline constexpr uint32_t kHudMessageParam = 0x82F3F760;
+inline constexpr uint32_t kIntroBodyAnimIndex = 0x82F3F768;
+inline constexpr uint32_t kAltControlPlacement = 0x82F3F76C;
+inline constexpr uint32_t kStartHandItems = 0x82F3F770;     // hand 0, hand 1
+inline constexpr uint32_t kBodyRemoved = 0x82F3F778;
+inline constexpr uint32_t kMessageShown = 0x82F3F77C;
+inline constexpr uint32_t kMessageQueued = 0x82F3F780;
+inline constexpr uint32_t kMessageInsetWord = 0x82F3F784;
+inline constexpr uint32_t kMessageSlotStyle = 0x82F3F788;   // five words
+inline constexpr uint32_t kBlinkTextTicks = 0x82F3F7A0;     // s32, negative = none
+inline constexpr uint32_t kBlinkTextPhases = 0x82F3F7A4;
+inline constexpr uint32_t kBlinkTextIndex = 0x82F3F7A8;
+inline constexpr uint32_t kPlayerExplosionArmed = 0x82F3F7AC;
+inline constexpr uint32_t kPlayerExplosionStart = 0x82F3F7B0;
+inline constexpr uint32_t kPlayerExplosionCounter = 0x82F3F7B4;
+inline constexpr uint32_t kMenuTimeStep = 0x82F3F7B8;       // f32
+inline constexpr uint32_t kMusicSlotWords = 0x82F3F7C0;    // slots 0 and 1
+inline constexpr uint32_t kMessageSlots = 0x82F3F800;       // 5 x 202 bytes
+inline constexpr uint32_t kMessageSlotBytes = 202;
+inline constexpr uint32_t kMessageSlotCount = 5;
+inline constexpr uint32_t kBlinkTexts = 0x82F3FC00;         // 2 x 302 bytes
+inline constexpr uint32_t kBlinkTextBytes = 302;
+
+// --- image constants (the zero, one and scale constants are the tree's) ---
+inline constexpr uint32_t kViewZero = kConstA80;   // R0
+inline constexpr uint32_t kViewUnit = kConstAD8;   // full level or alpha
+inline constexpr uint32_t kViewFadeLength = 0x82004184;  // also the stage float scale
+inline constexpr uint32_t kViewRateStep = 0x82004180;    // the health scale
+inline constexpr uint32_t kColourScale = 0x82004188;     // 0..255 to drawing floats
+inline constexpr uint32_t kViewFullTurn = 0x820019BC;    // radians
+inline constexpr uint32_t kIntroTextTimeA = 0x82005A00;  // also the death body fade
+inline constexpr uint32_t kIntroTextTimeB = 0x82005A04;
+inline constexpr uint32_t kIntroEndTime = 0x82005A08;
+inline constexpr uint32_t kReplayViewTime = 0x82005A0C;
+inline constexpr uint32_t kPathFadeLead = 0x82005A10;
+inline constexpr uint32_t kMpStartSpeedUpEnd = 0x82005A14;
+inline constexpr uint32_t kMpStartSlowDownStart = 0x82005A18;
+inline constexpr uint32_t kMpStartTurnEnd = 0x82005A1C;
+inline constexpr uint32_t kMpStartZoomStart = 0x82005A20;
+inline constexpr uint32_t kMpStartZoomUp = 0x82005A24;
+inline constexpr uint32_t kMpStartHeightFactor = 0x82005A28;
+inline constexpr uint32_t kDegreesToRadians = 0x82005A2C;
+inline constexpr uint32_t kMpStartEndDistance = 0x82005A30;
+inline constexpr uint32_t kMpStartAngle = 0x82005A34;
+inline constexpr uint32_t kDeathTintAlpha = 0x82005A38;
+inline constexpr uint32_t kUnsetValue = 0x82005A3C;
+inline constexpr uint32_t kAltSearchRadius = 0x82005A40;
+inline constexpr uint32_t kPlayerSearchRadius = 0x82005A44;
+inline constexpr uint32_t kUnitSpeed = 0x82005A48;
+inline constexpr uint32_t kHeadingOffset = 0x82005A4C;
+inline constexpr uint32_t kRampStart = 0x82005A50;   // start of the hit and tilt ramps
+inline constexpr uint32_t kRampOff = 0x82005A54;
+inline constexpr uint32_t kHitIndexScale = 0x82005A58;
+inline constexpr uint32_t kAngleWrapThreshold = 0x82005A5C;
+inline constexpr uint32_t kBodyScale = 0x82005A60;
+inline constexpr uint32_t kMinimumTiltLength = 0x82005A68;
+inline constexpr uint32_t kArmTimeScale = 0x82005A6C;
+inline constexpr uint32_t kArmEndFrame = 0x82005A70;
+inline constexpr uint32_t kDefaultArmDuration = 0x82005A74;
+inline constexpr uint32_t kTiltLeadTime = 0x82005A78;
+inline constexpr uint32_t kHitTintTable = 0x82005B00;     // 8 x 44 bytes
+inline constexpr uint32_t kHitDisplayTable = 0x82005C80;  // 8 x 12 bytes
+inline constexpr uint32_t kIntroBodyAnimTable = 0x82005D00;  // 16-byte rows
+inline constexpr uint32_t kMenuSoundSource = 0x82005D80;     // source-file text of the menu sounds
+inline constexpr uint32_t kBodyLoadKind = 0x82005D90;        // load-kind texts of bodies and heads
+inline constexpr uint32_t kHeadLoadKind = 0x82005DA0;
+inline constexpr uint32_t kModelAssetTable = 0x82009000;     // 16-byte model asset entries
+
+// Buttons that skip the intro and the replay views.
+inline constexpr uint32_t kIntroSkipButtons = 0xF030;
+inline constexpr uint32_t kReplaySkipButtons = 0xF000;
+inline constexpr uint32_t kRespawnButtons = 0xB000;
+
+// A camera of the image: the intro record and the scripted camera spots.
+struct CameraSpot {
+  uint8_t unknown0[4];
+  be<float> eye[3];    // +4
+  be<float> yaw;       // +16, radians
+  be<float> pitch;     // +20, radians
+  be<int32_t> pad;     // +24, anchor pad number
+  be<uint32_t> text[2];  // +28, intro texts (the second may be 0)
+};
+static_assert(sizeof(CameraSpot) == 36);
+
+// One step of the intro camera path.
+struct CameraPathPoint {
+  uint8_t unknown0[4];
+  be<uint32_t> flags;     // +4, bit 0 ends the path three steps back
+  be<float> offset[3];    // +8
+  be<float> curve;        // +20
+  be<float> duration;     // +24
+  be<int32_t> pad;        // +28, negative = anchor at the player
+};
+static_assert(sizeof(CameraPathPoint) == 32);
+
+struct IntroBodyAnim {
+  be<uint32_t> animation;
+  be<float> start_frame;
+  be<float> end_frame;
+  be<float> speed;
+};
+static_assert(sizeof(IntroBodyAnim) == 16);
+
+struct HitTintRow {
+  uint8_t unknown0[8];
+  be<float> hold_time;    // +8
+  uint8_t unknown12[4];
+  be<float> tint_start;   // +16
+  be<float> rise_time;    // +20
+  be<float> tint_end;     // +24
+  be<float> peak;         // +28
+  be<int32_t> colour[3];  // +32
+};
+static_assert(sizeof(HitTintRow) == 44);
+
+struct HitDisplayRow {
+  be<int32_t> start, change, end;
+};
+static_assert(sizeof(HitDisplayRow) == 12);
+
+// Hold bits of the flag words, by holder.
+inline constexpr uint32_t kMenuHoldBit = 1, kHitHoldBit = 4, kScriptHoldBit = 2;
+
+}  // namespace tb
+
+// (buttons, previous buttons, eye, target, up, anchor room, anchor point).
+TB_DECLARE_GUEST(ViewModeCameraStep, 0)
+TB_DECLARE_GUEST(RemovePlayerBodyCharacter, 0)
+TB_DECLARE_GUEST(PlayerViewFrame, 0x820BF968)
+TB_DECLARE_GUEST(PlayerMessageDraw, 0)
+TB_DECLARE_GUEST(ResetPlayerMessages, 0)
+TB_DECLARE_GUEST(BlinkTextTimerStep, 0)
+TB_DECLARE_GUEST(BlinkTextDraw, 0)
+TB_DECLARE_GUEST(GetFrameStamp, 0x820B57F8)
+// (text, style): queues a HUD message.
+TB_DECLARE_GUEST(ShowHudMessage, 0x820B4260)
+TB_DECLARE_GUEST(PlayerBodyModelStep, 0x820B5A38)
+// (body object).
+TB_DECLARE_GUEST(PlayerBodyDraw, 0x820B5750)
+TB_DECLARE_GUEST(PlayerHitEffectsStep, 0)
+// (w1, w2, w3, w4, f1 amount, f2 angle).
+TB_DECLARE_GUEST(PlayerTakeHitAtAngle, 0)
+// (f1 amount): armour from a picked-up object.
+TB_DECLARE_GUEST(ObjectPlayerRecordCopy, 0x820B40C0)
+// (player, f1 amount): the port's pick-up hook; non-zero leaves the display alone.
+TB_DECLARE_GUEST(tb_pick_up, 0)
+TB_DECLARE_GUEST(PlayerRespawn, 0x820BF568)

@@ -1,0 +1,304 @@
+// The cameras of the view modes that show the stage from a camera of their
+// own: the stage intro and its fade, the intro path around the player, the
+// death replay views, the scripted camera and the multiplayer start orbit.
+#include <cmath>
+
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "game_menus/game_menus.h"
+#include "game_pads/pads.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_record.h"
+#include "player_control/player_view.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+namespace {
+
+struct Results {
+  uint32_t eye, target, room, anchor;
+};
+
+float F(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
+int32_t S32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
+void Set3(uint8_t* base, uint32_t address, float x, float y, float z) {
+  StoreF32(base, address, x);
+  StoreF32(base, address + 4, y);
+  StoreF32(base, address + 8, z);
+}
+void Pending(uint8_t* base) { Store32(base, kViewSequencePending, 1); }
+
+// The plain lookup always indexes the 44-byte pads; the full one takes the
+// bound pads from 10000 on.
+uint32_t PadRecord(const uint8_t* base, int32_t number, bool full) {
+  if (full && number > 9999)
+    return Load32(base, kSetupSections + 28) + 68u * static_cast<uint32_t>(number - 10000);
+  return Load32(base, kSetupSections + 24) + 44u * static_cast<uint32_t>(number);
+}
+
+void AnchorAtPad(uint8_t* base, const Results& out, uint32_t pad) {
+  Store32(base, out.room, Load32(base, pad + 40));
+  Set3(base, out.anchor, LoadF32(base, pad), LoadF32(base, pad + 4), LoadF32(base, pad + 8));
+}
+
+void AnchorAtPlayer(uint8_t* base, const Results& out, const PlayerRecord& p) {
+  Store32(base, out.room, p.floor_triangle);
+  Set3(base, out.anchor, p.position[0], p.position[1], p.position[2]);
+}
+
+void LookAlongSpot(uint8_t* base, const Results& out, const CameraSpot& s) {
+  const float yaw = s.yaw, pitch = s.pitch;
+  const float cp = std::cos(pitch);
+  Set3(base, out.eye, s.eye[0], s.eye[1], s.eye[2]);
+  Set3(base, out.target, s.eye[0] + std::sin(yaw) * cp, s.eye[1] + std::sin(pitch), s.eye[2] - std::cos(yaw) * cp);
+}
+
+void CameraAtSpot(uint8_t* base, const Results& out, uint32_t spot, bool full_lookup) {
+  const CameraSpot& s = View<CameraSpot>(base, spot);
+  LookAlongSpot(base, out, s);
+  AnchorAtPad(base, out, PadRecord(base, s.pad, full_lookup));
+}
+
+bool Crossed(float before, float step, float mark) { return before < mark && before + step >= mark; }
+
+bool SkipPressed(PPCContext& ctx, uint8_t* base, uint32_t pressed) {
+  if ((pressed & kIntroSkipButtons) == 0) return false;
+  return CallGuest(ctx, base, slots::InGameMenuOpen, {}) == 0;
+}
+
+void StageIntro(PPCContext& ctx, uint8_t* base, const Results& out, uint32_t pressed) {
+  const uint32_t spot = Load32(base, kIntroRecord);
+  const CameraSpot& s = View<CameraSpot>(base, spot);
+  const float t = F(base, kIntroPathTime), step = F(base, kGameFrameStepMove);
+  const uint32_t style = Load32(base, kHudMessageParam);
+  if (Crossed(t, step, F(base, kIntroTextTimeA))) CallGuest(ctx, base, slots::ShowHudMessage, {s.text[0], style});
+  float end = F(base, kIntroTextTimeB);
+  if (s.text[1] != 0) {
+    if (Crossed(t, step, end)) CallGuest(ctx, base, slots::ShowHudMessage, {s.text[1], style});
+    end = F(base, kIntroEndTime);
+  }
+  // The end is tested before this frame's step is added.
+  if (t > end) Pending(base);
+  StoreF32(base, kIntroPathTime, t + step);
+  if (SkipPressed(ctx, base, pressed)) Pending(base);
+  CameraAtSpot(base, out, spot, false);
+}
+
+bool ReplaySkipAllowed(const PlayerRecord& p, uint32_t pressed) {
+  return (pressed & kReplaySkipButtons) != 0 && p.death_state != 0 && p.death_view_finished != 0 &&
+         p.death_fade_started != 0;
+}
+
+void ReplayCamera(uint8_t* base, const Results& out, const PlayerRecord& p) {
+  Set3(base, out.eye, LoadF32(base, kViewSearchPoint), LoadF32(base, kViewSearchPoint + 4),
+       LoadF32(base, kViewSearchPoint + 8));
+  const uint32_t object = Load32(base, kViewLookAtObject);
+  if (object == p.body_object.get())
+    Set3(base, out.target, p.reference_point[0], p.reference_point[1], p.reference_point[2]);
+  else
+    Set3(base, out.target, LoadF32(base, object + 12), LoadF32(base, object + 16), LoadF32(base, object + 20));
+  AnchorAtPlayer(base, out, p);
+}
+
+void ReplayView(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord& p, uint32_t pressed) {
+  const float t = F(base, kIntroPathTime) + F(base, kGameFrameStepMove);
+  StoreF32(base, kIntroPathTime, t);
+  const uint32_t model = p.body_model;
+  if (model != 0) {
+    ctx.r3.u64 = model;
+    TB_CALL(AnimCurrentFrame);
+    const float frame = static_cast<float>(ctx.f1.f64);
+    ctx.r3.u64 = model;
+    TB_CALL(AnimEndFrame);
+    if (frame >= static_cast<float>(ctx.f1.f64)) Pending(base);
+  } else if (t >= F(base, kReplayViewTime)) {
+    Pending(base);
+  }
+  if (ReplaySkipAllowed(p, pressed)) {
+    Pending(base);
+    Store32(base, kDeathReplayCount, 2);
+  }
+  ReplayCamera(base, out, p);
+}
+
+void ReplayFade(uint8_t* base, const Results& out, PlayerRecord& p, uint32_t pressed) {
+  StoreF32(base, kIntroPathTime, F(base, kIntroPathTime) + F(base, kGameFrameStepMove));
+  if (p.tint_fade_duration < F(base, kViewZero)) Pending(base);
+  if (ReplaySkipAllowed(p, pressed)) Store32(base, kDeathReplayCount, 2);
+  ReplayCamera(base, out, p);
+}
+
+void ScriptedCamera(uint8_t* base, const Results& out, const PlayerRecord& p) {
+  const uint32_t pad = Load32(base, kScriptCameraPad);
+  if (pad != 0) {
+    Set3(base, out.eye, LoadF32(base, pad), LoadF32(base, pad + 4), LoadF32(base, pad + 8));
+    Set3(base, out.target, p.reference_point[0], p.reference_point[1], p.reference_point[2]);
+    AnchorAtPad(base, out, pad);
+    return;
+  }
+  const uint32_t spot = Load32(base, kScriptCameraSetup);
+  if (spot != 0) {
+    const CameraSpot& s = View<CameraSpot>(base, spot);
+    AnchorAtPad(base, out, PadRecord(base, s.pad, true));
+    LookAlongSpot(base, out, s);
+    if (S32(base, kScriptCameraParamA) == 1)
+      Set3(base, out.target, p.reference_point[0], p.reference_point[1], p.reference_point[2]);
+    return;
+  }
+  const uint32_t circled = PadRecord(base, S32(base, kScriptCameraWord), true);
+  AnchorAtPad(base, out, circled);
+  const float x = LoadF32(base, circled), y = LoadF32(base, circled + 4), z = LoadF32(base, circled + 8);
+  float a = F(base, kScriptCameraValueE);
+  const float r = F(base, kScriptCameraValueA), ht = F(base, kScriptCameraValueD), he = F(base, kScriptCameraValueB);
+  Set3(base, out.target, x, y + ht, z);
+  Set3(base, out.eye, x + r * std::sin(a), y + ht + he, z + r * std::cos(a));
+  a = a + F(base, kScriptCameraValueC) * F(base, kGameFrameStepMove);
+  const float turn = F(base, kViewFullTurn), zero = F(base, kViewZero);
+  // A turn of 0 (or NaN) would never leave these loops.
+  if (turn > zero) {
+    while (a >= turn) a -= turn;
+    while (a < zero) a += turn;
+  }
+  StoreF32(base, kScriptCameraValueE, a);
+}
+
+const CameraPathPoint& PathStep(const uint8_t* base, int32_t k) {
+  return View<CameraPathPoint>(base, Load32(base, kIntroPath) + 32u * static_cast<uint32_t>(k));
+}
+bool PathEndsAt(const uint8_t* base, int32_t k) { return (PathStep(base, k + 3).flags & 1u) != 0; }
+
+void IntroPath(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord& p, uint32_t pressed) {
+  const float step = F(base, kGameFrameStepMove);
+  int32_t idx = S32(base, kIntroPathStep);
+  float t = F(base, kIntroPathTime) + step;
+  StoreF32(base, kIntroPathTime, t);
+  while (t >= PathStep(base, idx).duration) {
+    if (PathEndsAt(base, idx)) {
+      t = PathStep(base, idx).duration;
+      StoreF32(base, kIntroPathTime, t);
+      Pending(base);
+      break;
+    }
+    t = t - PathStep(base, idx).duration;
+    StoreF32(base, kIntroPathTime, t);
+    Store32(base, kIntroPathStep, static_cast<uint32_t>(++idx));
+  }
+  float remaining = PathStep(base, idx).duration - t;
+  for (int32_t j = idx; !PathEndsAt(base, j);) remaining = remaining + PathStep(base, ++j).duration;
+
+  const float lead = F(base, kPathFadeLead), zero = F(base, kViewZero);
+  if (remaining < lead && remaining + step >= lead) {
+    ctx.f1.f64 = lead;
+    ctx.f2.f64 = zero;
+    TB_CALL(StartBodyFade);
+  }
+  if (S32(base, kViewFadeInFromBlack) != 0 && p.tint_fade_duration < zero) Pending(base);
+  if (remaining > F(base, kViewFadeLength) && S32(base, kViewFadeInFromBlack) == 0 &&
+      SkipPressed(ctx, base, pressed)) {
+    Store32(base, kViewFadeInFromBlack, 1);
+    for (int c = 0; c < 3; ++c) p.tint_colour[c] = 0;
+    if (p.tint_fade_duration < zero) {
+      p.tint_fade_time = zero;
+      p.tint_fade_duration = F(base, kViewFadeLength);
+    } else {
+      // Back to black in the time the running fade has had so far.
+      p.tint_fade_duration = p.tint_fade_time.get();
+      p.tint_fade_time = zero;
+    }
+    for (int c = 0; c < 3; ++c) {
+      p.tint_fade_colour[c][0] = p.tint_colour[c].get();
+      p.tint_fade_colour[c][1] = 0;
+    }
+    p.tint_fade_alpha[0] = p.tint_alpha.get();
+    p.tint_fade_alpha[1] = F(base, kViewUnit);
+  }
+  ctx.r3.u64 = Load32(base, kIntroPathStep);
+  ctx.f1.f64 = F(base, kIntroPathTime);
+  ctx.r5.u64 = out.eye;
+  ctx.r6.u64 = out.target;
+  TB_CALL(IntroCameraPathPoint);
+  const int32_t pad = PathStep(base, S32(base, kIntroPathStep)).pad;
+  if (pad >= 0)
+    AnchorAtPad(base, out, PadRecord(base, pad, false));
+  else
+    AnchorAtPlayer(base, out, p);
+}
+
+void MultiplayerStart(PPCContext& ctx, uint8_t* base, const Results& out, const PlayerRecord& p) {
+  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const int32_t ordinal = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerOrdinal, {index}));
+  float a = F(base, kMpStartValueA), ra = F(base, kMpStartRateA);
+  float d = F(base, kMpStartValueB), rd = F(base, kMpStartRateB);
+  if (ordinal == 0) {
+    const float step = F(base, kViewRateStep), turn_end = F(base, kMpStartTurnEnd);
+    for (int32_t k = S32(base, kGameFrameStep); k > 0; --k) {
+      if (a < turn_end) {
+        const float before = a;
+        if (before < F(base, kMpStartSpeedUpEnd)) ra = ra + step;
+        if (before > F(base, kMpStartSlowDownStart)) ra = ra - step;
+        a = a + ra;
+      }
+      bool zoom = false;
+      if (a >= turn_end) {
+        a = F(base, kReplayViewTime);
+        zoom = true;
+      } else if (a > F(base, kMpStartZoomStart)) {
+        zoom = true;
+      }
+      if (zoom) {
+        rd = d > F(base, kViewFadeLength) ? rd - step : rd + F(base, kMpStartZoomUp);
+        d = d + rd;
+        if (d < F(base, kViewUnit)) d = F(base, kViewUnit);
+      }
+    }
+    StoreF32(base, kMpStartValueA, a);
+    StoreF32(base, kMpStartRateA, ra);
+    StoreF32(base, kMpStartRateB, rd);
+    StoreF32(base, kMpStartValueB, d);
+  }
+  const float px = p.view_eye[0], py = p.view_eye[1], pz = p.view_eye[2];
+  const float h = d * F(base, kMpStartHeightFactor);
+  const float angle = (a - p.yaw) * F(base, kDegreesToRadians);
+  Set3(base, out.eye, px + d * std::sin(angle), py + h, pz + d * std::cos(angle));
+  Set3(base, out.target, px, py, pz);
+  Store32(base, out.room, Load32(base, p.body_object.get() + 24));
+  Set3(base, out.anchor, px, py + h, pz);
+  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  if (ordinal == count - 1 && d < F(base, kMpStartEndDistance)) Pending(base);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ViewModeCameraStep) {
+  const uint32_t pressed = (ctx.r3.u32 & 0xFFFF) & ~(ctx.r4.u32 & 0xFFFF);
+  const Results out{ctx.r5.u32, ctx.r6.u32, ctx.r8.u32, ctx.r9.u32};
+  PlayerRecord& p = CurrentPlayerRecord(base);
+  switch (S32(base, kViewMode)) {
+    case 1:
+      // Without an intro record or path the camera stays where the caller put it.
+      if (Load32(base, kIntroRecord) != 0) StageIntro(ctx, base, out, pressed);
+      break;
+    case 2:
+      if (Load32(base, kIntroRecord) == 0) break;
+      if (p.tint_fade_duration < F(base, kViewZero)) Pending(base);
+      CameraAtSpot(base, out, Load32(base, kIntroRecord), false);
+      break;
+    case 3:
+      if (Load32(base, kIntroPath) != 0) IntroPath(ctx, base, out, p, pressed);
+      break;
+    case 5:
+      ReplayView(ctx, base, out, p, pressed);
+      break;
+    case 6:
+      ReplayFade(base, out, p, pressed);
+      break;
+    case 7:
+      ScriptedCamera(base, out, p);
+      break;
+    case 9:
+      MultiplayerStart(ctx, base, out, p);
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,156 @@
+// One player's view frame over the rendered scene: the overlays in their
+// order, the pause dimming, the health display and the view side of the
+// player's death (tint, death view, fade, then replay or respawn).
+#include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
+#include "console_d3d/console_d3d.h"
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_menus/game_menus.h"
+#include "game_pads/pads.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_record.h"
+#include "player_control/player_view.h"
+#include "player_support/player_support.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+namespace {
+
+float F(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
+uint32_t Ask(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
+  return CallGuest(ctx, base, slot, args);
+}
+
+void StartDeath(PPCContext& ctx, uint8_t* base, PlayerRecord& p) {
+  p.death_state = 2;
+  Ask(ctx, base, slots::DeathViewStep, {0});
+  if (Ask(ctx, base, slots::CountPlayers) == 1) {
+    Ask(ctx, base, slots::SetMusicState, {0});
+    Store32(base, kMusicSlotWords, 0);
+    Store32(base, kMusicSlotWords + 4, 0);
+    Ask(ctx, base, slots::PlayMusicCue, {0, 27});
+  } else if (Ask(ctx, base, slots::HitSoundOverrideActive) == 0) {
+    Ask(ctx, base, slots::SetMusicState, {6});
+  }
+}
+
+bool RespawnHeld(PPCContext& ctx, uint8_t* base, uint32_t user) {
+  return (Ask(ctx, base, slots::PadButtonsHeld, {user, kRespawnButtons}) & kRespawnButtons) != 0;
+}
+
+void AfterDeathFade(PPCContext& ctx, uint8_t* base) {
+  const uint32_t count = Ask(ctx, base, slots::CountPlayers);
+  if (count == 1) {
+    Ask(ctx, base, slots::PlayerViewUpdate, {5});
+    return;
+  }
+  if (Ask(ctx, base, slots::GetGameTypeIndex) == 1) {
+    const uint32_t index = Ask(ctx, base, slots::GetCurrentPlayerIndex);
+    int32_t sum = 0;
+    for (uint32_t k = 0; k < count; ++k)
+      sum += static_cast<int32_t>(Load32(base, kPlayerStatsRecords + kPlayerStatsRecordSize * k + 36 + 4 * index));
+    if (sum >= 2) return;
+  }
+  if (Ask(ctx, base, slots::IsNetworkGame) == 0 || Ask(ctx, base, slots::NetModeGet) == 0) {
+    const uint32_t user = Ask(ctx, base, slots::UserIndexForPlayer, {Ask(ctx, base, slots::GetCurrentPlayerIndex)});
+    if (RespawnHeld(ctx, base, user)) Ask(ctx, base, slots::PlayerRespawn);
+    return;
+  }
+  const uint32_t state = Ask(ctx, base, slots::FindNetPlayerStateForCurrentPlayer);
+  if (state == 0 || Ask(ctx, base, slots::NetObjectIsLocal, {state}) == 0) return;
+  const uint32_t user = Ask(ctx, base, slots::UserIndexForPlayer, {Ask(ctx, base, slots::GetCurrentPlayerIndex)});
+  if (static_cast<int32_t>(user) == -1) return;
+  if (RespawnHeld(ctx, base, user)) Store8(base, state + 865, 1);
+}
+
+void DeathStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+  if (p().death_fade_started == 0) {
+    if (p().death_state == 1) {
+      StartDeath(ctx, base, p());
+    } else if (p().death_view_finished == 0) {
+      if (Ask(ctx, base, slots::DeathViewStep, {1}) != 0) p().death_view_finished = 1;
+      Ask(ctx, base, slots::DeathViewApply);
+    } else {
+      p().tint_colour[0] = 150;
+      p().tint_colour[1] = 0;
+      p().tint_colour[2] = 0;
+      p().tint_alpha = F(base, kDeathTintAlpha);
+    }
+  }
+  const uint32_t view_model = player + offsetof(PlayerRecord, view_anim_model);
+  Ask(ctx, base, slots::AnimCurrentFrame, {view_model});
+  const float current = static_cast<float>(ctx.f1.f64);
+  Ask(ctx, base, slots::AnimEndFrame, {view_model});
+  if (static_cast<float>(ctx.f1.f64) > current) return;  // the death animation still plays
+  if (p().death_view_finished == 0) return;
+  const float zero = F(base, kViewZero);
+  if (p().death_fade_started == 0) {
+    p().death_fade_started = 1;
+    p().tint_fade_time = zero;
+    p().tint_fade_duration = F(base, kViewFadeLength);
+    for (int c = 0; c < 3; ++c) {
+      p().tint_fade_colour[c][0] = p().tint_colour[c].get();
+      p().tint_fade_colour[c][1] = 0;
+    }
+    p().tint_fade_alpha[0] = p().tint_alpha.get();
+    p().tint_fade_alpha[1] = F(base, kViewUnit);
+    ctx.f1.f64 = F(base, kIntroTextTimeA);
+    ctx.f2.f64 = zero;
+    TB_CALL(StartBodyFade);
+  }
+  if (!(p().tint_fade_duration < zero)) return;
+  AfterDeathFade(ctx, base);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerViewFrame) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+  if (p().view_mode_word == 1) {
+    TB_CALL(PlayerMessageDraw);
+    TB_CALL(BlinkTextDraw);
+    TB_CALL(PlayerViewObjectOverlay);
+    TB_CALL(ViewFrameRenderHelper);
+    TB_CALL(ViewFrameTextPanel);
+    return;
+  }
+  Ask(ctx, base, slots::ApplyImmediateRenderStates, {0});
+  Ask(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {Load32(base, kRenderDeviceWord), 0});
+  TB_CALL(UpdateViewEffect);
+  if (p().pause_word != 0) Ask(ctx, base, slots::DrawViewFadeQuad, {160});
+
+  const float zero = F(base, kViewZero);
+  if (p().hit_display_timer > zero && p().menu_state == 0) {
+    TB_CALL(ViewFrameModelStep);
+  } else if (Ask(ctx, base, slots::ViewOverlayActive) != 0) {
+    TB_CALL(ViewFrameModelStep);
+    if (p().health_display_ticks > 0) {
+      const int32_t left = p().health_display_ticks - static_cast<int32_t>(Load32(base, kGameFrameStep));
+      p().health_display_ticks = left < 0 ? 0 : left;
+    }
+  }
+  if (Ask(ctx, base, slots::CountPlayers) == 1) TB_CALL(ObjectiveStatusText);
+  if (p().death_state != 0) DeathStep(ctx, base, player);
+
+  TB_CALL(PlayerMessageDraw);
+  TB_CALL(BlinkTextDraw);
+  TB_CALL(ViewFrameBoxPanel);
+  TB_CALL(ViewFrameOverlayStep);
+  TB_CALL(PlayerHudDraw);
+  TB_CALL(PlayerViewObjectOverlay);
+  if (Ask(ctx, base, slots::CurrentPlayerNetValue) != 0)
+    TB_CALL(DrawPlayerOverlayIcons);
+  else
+    TB_CALL(PlayerFrameOverlayStep);
+  TB_CALL(ViewFrameRenderHelper);
+}

@@ -1,0 +1,63 @@
+// The current player's camera for a render pass: the fixed camera of a view
+// mode or the player's own eyes, the view matrices, and the elevation and
+// heading of the aim direction that later steps of the frame read.
+#include <cmath>
+
+#include "core_matrix/matrix.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+#include "player_control/player_view.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+namespace {
+
+float Angle(PPCContext& ctx, uint8_t* base, float s, float c) {
+  ctx.f1.f64 = s;
+  ctx.f2.f64 = c;
+  TB_CALL(AngleOfVector2);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerViewSetupPass) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+  const float zero = ImageFloat(base, kViewZero), unit = ImageFloat(base, kViewUnit);
+  GuestFrame frame(ctx, 48);
+  const uint32_t eye = frame.locals(), dir = eye + 12, up = eye + 24;
+  float e[3], d[3], u[3];
+  if (p().view_mode_word != 0) {
+    for (int i = 0; i < 3; ++i) {
+      e[i] = p().fixed_eye[i];
+      d[i] = p().fixed_target[i] - e[i];
+      u[i] = p().fixed_up[i];
+    }
+  } else {
+    ctx.f1.f64 = zero;
+    TB_CALL(SetSceneRangeWord);
+    for (int i = 0; i < 3; ++i) {
+      e[i] = p().view_eye[i];
+      d[i] = p().view_direction[i];
+      u[i] = p().view_up[i];
+    }
+  }
+  if (d[0] == zero && d[1] == zero && d[2] == zero) d[0] = unit;
+  if (u[0] == zero && u[1] == zero && u[2] == zero) u[1] = unit;
+  for (int i = 0; i < 3; ++i) {
+    StoreF32(base, eye + 4 * i, e[i]);
+    StoreF32(base, dir + 4 * i, d[i]);
+    StoreF32(base, up + 4 * i, u[i]);
+  }
+  CallGuest(ctx, base, slots::ViewMatrixBuild, {eye, dir, up});
+  CallGuest(ctx, base, slots::ResetVectorAndPlayerMatrix, {dir, eye});
+  const float dx = LoadF32(base, eye), dy = LoadF32(base, eye + 4), dz = LoadF32(base, eye + 8);
+  const float wrap = ImageFloat(base, kAngleWrapThreshold), turn = ImageFloat(base, kViewFullTurn);
+  float elevation = Angle(ctx, base, dy, std::sqrt(dx * dx + dz * dz)) + ImageFloat(base, kDegreesToRadians) * p().pitch;
+  if (!(elevation > wrap)) elevation -= turn;
+  p().aim_elevation = elevation;
+  float heading = Angle(ctx, base, -dx, -dz);
+  if (!(heading > wrap)) heading -= turn;
+  p().aim_heading = heading;
+}

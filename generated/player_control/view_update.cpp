@@ -1,0 +1,276 @@
+// Entering a view mode: the entry actions of the stage intro, the intro path,
+// play, the death replay views, the fades, the scripted camera and the
+// multiplayer start, and taking the player's body character out of the world.
+#include <cstring>
+
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "game_audio/game_audio.h"
+#include "game_hands/hands.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_record.h"
+#include "player_control/player_view.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+namespace {
+
+float F(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
+int32_t S32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
+
+void SetTint(PlayerRecord& p, float alpha, float duration, float from_alpha, float to_alpha, float zero) {
+  for (int c = 0; c < 3; ++c) {
+    p.tint_colour[c] = 0;
+    p.tint_fade_colour[c][0] = 0;
+    p.tint_fade_colour[c][1] = 0;
+  }
+  p.tint_alpha = alpha;
+  p.tint_fade_time = zero;
+  p.tint_fade_duration = duration;
+  p.tint_fade_alpha[0] = from_alpha;
+  p.tint_fade_alpha[1] = to_alpha;
+}
+
+void FadeInFromBlack(const uint8_t* base, PlayerRecord& p) {
+  const float zero = F(base, kViewZero), unit = F(base, kViewUnit);
+  SetTint(p, unit, F(base, kViewFadeLength), unit, zero, zero);
+}
+
+void FadeToBlack(const uint8_t* base, PlayerRecord& p) {
+  const float zero = F(base, kViewZero), unit = F(base, kViewUnit);
+  SetTint(p, zero, F(base, kViewFadeLength), zero, unit, zero);
+}
+
+void SelectEnvironment(PPCContext& ctx, uint8_t* base, uint32_t intro) {
+  const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
+  CallGuest(ctx, base, slots::SelectStageEnvironment, {stage, intro});
+}
+
+uint32_t PlayerCount(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::CountPlayers, {}); }
+
+void BodyFade(PPCContext& ctx, uint8_t* base, float duration, float target) {
+  ctx.f1.f64 = duration;
+  ctx.f2.f64 = target;
+  TB_CALL(StartBodyFade);
+}
+
+float BodyHeading(const uint8_t* base, const PlayerRecord& p) {
+  return F(base, kDegreesToRadians) * (F(base, kHeadingOffset) - p.yaw);
+}
+
+// Mode 3 answers false when it fell back to play.
+bool EnterIntroPath(PPCContext& ctx, uint8_t* base) {
+  PlayerRecord& p = CurrentPlayerRecord(base);
+  Store32(base, kViewFadeInFromBlack, 0);
+  FadeInFromBlack(base, p);
+  SelectEnvironment(ctx, base, 0);
+  if (Load32(base, kIntroPath) == 0) return false;
+  const float zero = F(base, kViewZero);
+  StoreF32(base, kIntroPathTime, zero);
+  Store32(base, kIntroPathStep, 1);
+  BodyFade(ctx, base, zero, F(base, kViewUnit));
+  TB_CALL(PlayerBodyModelStep);
+  const uint32_t player = CurrentPlayerAddress(base);
+  const PlayerRecord& q = View<PlayerRecord>(base, player);
+  const IntroBodyAnim& row =
+      View<IntroBodyAnim>(base, kIntroBodyAnimTable + 16u * Load32(base, kIntroBodyAnimIndex));
+  ctx.f1.f64 = row.start_frame;
+  ctx.f2.f64 = row.speed;
+  ctx.f3.f64 = zero;
+  CallGuest(ctx, base, slots::AnimStart, {q.body_model, row.animation, 0});
+  if (row.end_frame > zero) {
+    ctx.f1.f64 = row.end_frame;
+    CallGuest(ctx, base, slots::AnimSetEndFrame, {View<PlayerRecord>(base, player).body_model});
+  }
+  // A body that found no character slot has no record to set.
+  if (const uint32_t character = Load32(base, View<PlayerRecord>(base, player).body_object.get() + 8)) {
+    Store8(base, character + 7, 23);
+    Store8(base, character + 8, 0);
+  }
+  View<PlayerRecord>(base, player).word180 = 0;
+  return true;
+}
+
+void EnterPlay(PPCContext& ctx, uint8_t* base) {
+  PlayerRecord& p = CurrentPlayerRecord(base);
+  const float zero = F(base, kViewZero), unit = F(base, kViewUnit);
+  if (CallGuest(ctx, base, slots::CurrentStage, {}) == 54) {
+    SetTint(p, unit, zero, unit, unit, zero);  // this stage is held black
+  } else if (S32(base, kViewFadeInFromBlack) != 0) {
+    FadeInFromBlack(base, p);
+  }
+  if (PlayerCount(ctx, base) >= 2) SelectEnvironment(ctx, base, 0);
+  if (CurrentPlayerRecord(base).menu_state == 0) {
+    CallGuest(ctx, base, slots::HandStartAction, {1, Load32(base, kStartHandItems + 4)});
+    CallGuest(ctx, base, slots::HandStartAction, {0, Load32(base, kStartHandItems)});
+  }
+  Store32(base, kMissionEndState, 0);
+}
+
+bool AltPlacement(const uint8_t* base) {
+  return Load32(base, kAltControlPlacement) != 0 && Load32(base, kAltControlRecord) != 0;
+}
+
+void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+  Store32(base, kAltControlMode, 0);
+  std::memmove(&p().floor_triangle, p().saved_position_block, kPlayerPositionBlockBytes);
+  p().yaw = p().death_yaw.get();
+  p().pitch = p().death_pitch.get();
+  const uint32_t body = p().body_object.get();
+  StoreF32(base, body + 12, p().position[0]);
+  StoreF32(base, body + 16, p().position[1]);
+  StoreF32(base, body + 20, p().position[2]);
+  Store32(base, body + 24, p().floor_triangle);
+  TB_CALL(PlayerAngleStep);
+  const float zero = F(base, kViewZero);
+  ctx.f1.f64 = zero;
+  ctx.f2.f64 = zero;
+  ctx.f3.f64 = zero;
+  TB_CALL(ViewOrientStep);
+  TB_CALL(AltControlStep);
+  BodyFade(ctx, base, zero, F(base, kViewUnit));
+  TB_CALL(PlayerBodyModelStep);
+  // The body replays the animation the first-person view played.
+  const uint32_t view_model = player + offsetof(PlayerRecord, view_anim_model);
+  const uint32_t animation = CallGuest(ctx, base, slots::AnimCurrentAnimation, {view_model});
+  const uint32_t flag = CallGuest(ctx, base, slots::AnimatedModelByte36, {view_model});
+  ctx.f1.f64 = zero;
+  ctx.f2.f64 = F(base, kUnitSpeed);
+  ctx.f3.f64 = zero;
+  CallGuest(ctx, base, slots::AnimStart, {p().body_model, animation, flag});
+  if (const uint32_t character = Load32(base, body + 8)) {
+    Store8(base, character + 7, 24);
+    Store8(base, character + 8, 0);
+    Store8(base, character + 23, static_cast<uint8_t>(Load8(base, character + 23) | 1));
+  }
+  CallGuest(ctx, base, slots::ModelSetRootPosition, {p().body_model, body + 12});
+  ctx.f1.f64 = BodyHeading(base, p());
+  CallGuest(ctx, base, slots::ModelSetRootAngle, {p().body_model});
+}
+
+void EnterReplay(PPCContext& ctx, uint8_t* base) {
+  const float zero = F(base, kViewZero);
+  StoreF32(base, kIntroPathTime, zero);
+  Store32(base, kIntroPathStep, 1);
+  FadeInFromBlack(base, CurrentPlayerRecord(base));
+  const bool alt = AltPlacement(base);
+  if (!alt) PutPlayerBack(ctx, base);
+
+  const uint32_t player = CurrentPlayerAddress(base);
+  const PlayerRecord& p = View<PlayerRecord>(base, player);
+  uint32_t object, first, second, room;
+  float radius;
+  if (alt) {
+    object = Load32(base, kAltControlRecord);
+    first = second = object + 12;
+    room = Load32(base, object + 24);
+    radius = F(base, kAltSearchRadius);
+  } else {
+    object = p.body_object.get();
+    first = player + offsetof(PlayerRecord, reference_point);
+    second = player + offsetof(PlayerRecord, position);
+    room = p.floor_triangle;
+    radius = F(base, kPlayerSearchRadius);
+  }
+  ctx.f1.f64 = radius;
+  if (CallGuest(ctx, base, slots::PlayerViewCollision, {object, first, object, second, room}) == 0) {
+    TB_CALL(RequestFrontEndStage);
+    return;
+  }
+  if (S32(base, kDeathReplayCount) == 0) rex::GetLogger("player")->info("Player: death replay view");
+  if (alt) {
+    const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    GuestFrame frame(ctx, 0, 10);
+    SetStackArgument(base, ctx, 9, 0);            // owner byte
+    SetStackArgument(base, ctx, 10, 0xFFFFFFFFu);  // owner word
+    CallGuest(ctx, base, slots::StartExplosion,
+              {object, object + 12, Load32(base, object + 24), 13, 0, index, object + 48, 0});
+  }
+}
+
+void EnterEveryPlayerBlack(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t i = 0; i < PlayerCount(ctx, base); ++i) {
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+    FadeToBlack(base, CurrentPlayerRecord(base));
+  }
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {0});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerViewUpdate) {
+  int32_t mode = ctx.r3.s32;
+  for (;;) {
+    Store32(base, kViewMode, static_cast<uint32_t>(mode));
+    Store32(base, kViewSequencePending, 0);
+    switch (mode) {
+      case 1: {
+        if (Load32(base, kIntroRecord) == 0 || CallGuest(ctx, base, slots::MenuStateWordB, {}) != 0 ||
+            CallGuest(ctx, base, slots::MenuStateWordA, {}) != 0) {
+          mode = 3;
+          continue;
+        }
+        StoreF32(base, kIntroPathTime, F(base, kViewZero));
+        FadeInFromBlack(base, CurrentPlayerRecord(base));
+        SelectEnvironment(ctx, base, 1);
+        CurrentPlayerRecord(base).word180 = 0;
+        return;
+      }
+      case 2:
+      case 6:
+        FadeToBlack(base, CurrentPlayerRecord(base));
+        return;
+      case 3:
+        if (!EnterIntroPath(ctx, base)) {
+          mode = 4;
+          continue;
+        }
+        return;
+      case 4:
+        EnterPlay(ctx, base);
+        return;
+      case 5:
+        EnterReplay(ctx, base);
+        return;
+      case 7:
+        TB_CALL(PlayerBodyModelStep);
+        CurrentPlayerRecord(base).word180 = 0;
+        return;
+      case 8:
+        TB_CALL(RemovePlayerBodyCharacter);
+        Store32(base, kViewMode, 4);
+        return;
+      case 9: {
+        const float zero = F(base, kViewZero);
+        StoreF32(base, kMpStartRateA, zero);
+        StoreF32(base, kMpStartValueA, F(base, kMpStartAngle));
+        StoreF32(base, kMpStartRateB, zero);
+        StoreF32(base, kMpStartValueB, F(base, kMpStartZoomStart));
+        SelectEnvironment(ctx, base, 0);
+        return;
+      }
+      case 10:
+        EnterEveryPlayerBlack(ctx, base);
+        return;
+      default:
+        return;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(RemovePlayerBodyCharacter) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
+  if (Load32(base, body + 8) == 0 || PlayerCount(ctx, base) != 1) return;
+  CallGuest(ctx, base, slots::RemoveCharacterFromWorld, {body});
+  Store32(base, body + 8, 0);
+  View<PlayerRecord>(base, player).body_model = 0;
+  Store32(base, kBodyRemoved, 1);
+  CallGuest(ctx, base, slots::PlayerObjectInteract, {player});
+}

@@ -1,0 +1,185 @@
+#include <algorithm>
+#include <vector>
+
+#include "game_audio/game_audio.h"
+#include "game_hands/hands.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "game_pads/pads.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_view.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+#include "support/guest_bench.h"
+#include "support/player_record_builder.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kRecord = 0x40100000;
+
+// Hands that take an asked item after `delay` calls of the sequence.
+class MenuSequenceTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    PlayerRecordBuilder(base(), kRecord).Slot(0).Current();
+    WriteU32(kGameFrameStep, 4);
+    WriteF32(kRampStart, 0.0f);
+    WriteF32(kMinimumTiltLength, 2.0f);
+    WriteF32(kArmTimeScale, 1.0f);
+    WriteF32(kArmEndFrame, 10.0f);
+    WriteF32(kDefaultArmDuration, 6.0f);
+    WriteF32(kTiltLeadTime, 1.0f);
+    Double(slots::PlayerHandWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = held_[c.r3.u32]; });
+    Double(slots::HandNextItem, [this](PPCContext& c, uint8_t*) { c.r3.u64 = next_[c.r3.u32]; });
+    Double(slots::HandIsReady, [this](PPCContext& c, uint8_t*) { c.r3.u64 = ready_[c.r3.u32]; });
+    ask_ = &Double(slots::HandSetState14, [this](PPCContext& c, uint8_t*) { next_[c.r3.u32] = c.r4.u32; });
+    Double(slots::HandClearNextItem, [this](PPCContext& c, uint8_t*) { next_[c.r3.u32] = held_[c.r3.u32]; });
+    flags_a_ = &Double(slots::ChangeCurrentPlayerFlagsA);
+    flags_b_ = &Double(slots::ChangeCurrentPlayerFlagsB);
+    game_flags_ = &Double(slots::ChangeGameFlagBits);
+    sound_ = &Double(slots::PlaySoundEffect);
+    Double(slots::PlayerActionHelperA, [](PPCContext& c, uint8_t*) { c.f1.f64 = c.r3.u32 == 1 ? 5.0 : 4.0; });
+    // The tilt and arm ramps and the overlay each advance one unit a call.
+    Double(slots::PlayerActionHelperB, [this](PPCContext&, uint8_t*) {
+      PlayerRecord& p = player();
+      if (p.tilt_state == 1 || p.tilt_state == 2) {
+        p.tilt_time = p.tilt_time + 1.0f;
+        if (!(p.tilt_time < p.tilt_length)) p.tilt_state = 3;
+      }
+    });
+    Double(slots::PlayerActionHelperF, [this](PPCContext&, uint8_t*) {
+      PlayerRecord& p = player();
+      if ((p.arm_state == 1 || p.arm_state == 2) && ++arm_calls_ >= 3) {
+        p.arm_state = 3;
+        arm_calls_ = 0;
+      }
+    });
+    // The overlay opens over two calls once started, and closes the same way.
+    Double(slots::PlayerActionHelperC, [this](PPCContext&, uint8_t*) {
+      if (player().field_ramp_length == 0.0f) player().field_ramp_length = 2.0f;
+    });
+    Double(slots::PlayerActionHelperD, [this](PPCContext&, uint8_t*) { player().field_ramp_time = 0.0f; });
+    Double(slots::PlayerActionHelperE);
+    Double(slots::PlayerViewportSelect, [this](PPCContext&, uint8_t*) {
+      PlayerRecord& p = player();
+      if (p.field_ramp_length > p.field_ramp_time) p.field_ramp_time = p.field_ramp_time + 1.0f;
+    });
+    menu_open_ = &Double(slots::SetInGameMenuOpen);
+    options_ = &Double(slots::InGameOptionsInput);
+  }
+  PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
+  int32_t Step() {
+    Call(slots::PlayerActionInputStep);
+    // Hands take what they were asked for between calls.
+    for (int h = settle_hand0_ ? 0 : 1; h < 2; ++h) held_[h] = next_[h];
+    return player().menu_state;
+  }
+  void Toggle(int32_t state) {
+    player().menu_state = state;
+    player().menu_calls = 0;
+    player().menu_ticks = 0;
+  }
+  std::vector<int32_t> RunUntil(int32_t state, int limit = 40) {
+    std::vector<int32_t> seen;
+    for (int i = 0; i < limit; ++i) {
+      seen.push_back(Step());
+      if (seen.back() == state) break;
+    }
+    return seen;
+  }
+
+  uint32_t held_[2] = {7, 9}, next_[2] = {7, 9}, ready_[2] = {1, 1};
+  int arm_calls_ = 0;
+  bool settle_hand0_ = true;
+  CallRecorder *ask_, *flags_a_, *flags_b_, *game_flags_, *sound_, *menu_open_, *options_;
+};
+
+TEST_F(MenuSequenceTest, OpenAndCloseRunThroughEveryStateAndHoldTheGameMeanwhile) {
+  Toggle(1);
+  const auto opening = RunUntil(5);
+  ASSERT_EQ(opening.back(), 5);
+  EXPECT_EQ(ask_->calls[0].r[0], 1u);
+  EXPECT_EQ(ask_->calls[0].r[1], 84u);
+  // The raise waits 17 time units (4 per call): the 5th call goes on.
+  EXPECT_EQ(opening[3], 1);
+  EXPECT_EQ(opening[4], 2);
+  EXPECT_EQ(player().flag_word_c & kMenuHoldBit, kMenuHoldBit);
+  EXPECT_EQ(ReadU32(kGlobalPlayerFlags) & kMenuHoldBit, kMenuHoldBit);
+  EXPECT_EQ(flags_b_->calls[0].r[0], 8u);
+  EXPECT_EQ(flags_a_->calls[0].r[0], 4u);
+  EXPECT_EQ(game_flags_->calls[0].r[0], 4u);
+  EXPECT_EQ(menu_open_->last().r[0], 1u);
+  EXPECT_EQ(options_->count(), 1u);
+  EXPECT_EQ(sound_->count(), 0u);  // no open sound pending on the first opening
+  EXPECT_EQ(player().open_sound_pending, 1u);
+
+  Toggle(12);
+  EXPECT_EQ(Step(), 12);
+  EXPECT_EQ(menu_open_->last().r[0], 1u);
+  EXPECT_EQ(Step(), 12);
+  EXPECT_EQ(Step(), 6);  // third call
+  ASSERT_EQ(sound_->count(), 1u);
+  EXPECT_EQ(sound_->last().r[1], 238u);
+  EXPECT_EQ(sound_->last().r[5], 3421u);
+  const auto closing = RunUntil(0);
+  ASSERT_EQ(closing.back(), 0);
+  EXPECT_NE(std::find(closing.begin(), closing.end(), 7), closing.end());
+  EXPECT_NE(std::find(closing.begin(), closing.end(), 8), closing.end());
+  EXPECT_EQ(player().flag_word_c & kMenuHoldBit, 0u);
+  EXPECT_EQ(ReadU32(kGlobalPlayerFlags), 0u);
+  EXPECT_EQ(game_flags_->last().r[1], 1u);
+  EXPECT_EQ(menu_open_->last().r[0], 0u);
+}
+
+TEST_F(MenuSequenceTest, TwoHandedItemsEmptyHandZeroAndWaitLonger) {
+  held_[0] = next_[0] = 30;
+  settle_hand0_ = false;  // hand 0 is still putting its item away
+  Toggle(1);
+  Step();
+  Step();
+  ASSERT_EQ(ask_->count(), 2u);
+  EXPECT_EQ(ask_->calls[1].r[0], 0u);
+  EXPECT_EQ(ask_->calls[1].r[1], 0u);
+  // 35 units at 4 per call: the 9th call moves on.
+  std::vector<int32_t> states;
+  for (int i = 0; i < 7; ++i) states.push_back(Step());
+  EXPECT_EQ(states[5], 1);
+  EXPECT_EQ(states[6], 2);
+}
+
+TEST_F(MenuSequenceTest, RestoreWaitsForTheTiltRampAndTheHands) {
+  Toggle(8);
+  player().tilt_state = 1;
+  player().tilt_length = 100.0f;
+  ready_[1] = 0;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Step(), 8);
+  player().tilt_state = 0;
+  EXPECT_EQ(Step(), 8);  // hand 1 is not ready
+  ready_[1] = 1;
+  EXPECT_EQ(Step(), 0);
+  EXPECT_EQ(player().menu_calls, 0);
+}
+
+TEST_F(MenuSequenceTest, WaitAndReopenEnterTheRaiseWithCountZero) {
+  Toggle(13);
+  Store32(base(), kRecord + 3316, 6);  // hand 1 busy
+  EXPECT_EQ(Step(), 13);
+  Store32(base(), kRecord + 3316, 4);
+  EXPECT_EQ(Step(), 1);
+  EXPECT_EQ(player().menu_calls, 0);
+  EXPECT_EQ(ask_->count(), 0u);  // the raise's first call is the next one
+  Step();
+  EXPECT_EQ(ask_->count(), 1u);
+}
+
+TEST_F(MenuSequenceTest, IdleStepOnlyClosesTheMenuWord) {
+  Step();
+  EXPECT_EQ(menu_open_->last().r[0], 0u);
+  EXPECT_EQ(options_->count(), 0u);
+  EXPECT_EQ(player().menu_ticks, 0);
+}
+
+}  // namespace
+}  // namespace tb::test

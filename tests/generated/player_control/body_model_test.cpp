@@ -1,0 +1,207 @@
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_hands/hands.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_view.h"
+#include "render_models/render_models.h"
+#include "scene/scene.h"
+#include "stage_objects/stage_objects.h"
+#include "support/guest_bench.h"
+#include "support/player_record_builder.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kRecord = 0x40100000;
+constexpr uint32_t kBody = 0x40104000;
+constexpr uint32_t kCharacter = 0x40105000;
+constexpr uint32_t kModel = 0x40106000;
+constexpr uint32_t kBuffer = 0x40120000;
+constexpr uint32_t kHeaders = 0x40130000;  // model headers, 0x100 apart by number
+
+class BodyModelTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    PlayerRecordBuilder(base(), kRecord).Slot(0).Current().Body(kBody);
+    player().hand_model_buffer[0] = kBuffer;
+    player().yaw = 30.0f;
+    player().body_room = 0x21;
+    WriteU32(kBody + 24, 0x7000);
+    WriteF32(kViewZero, 0.0f);
+    WriteF32(kDegreesToRadians, 2.0f);
+    WriteF32(kHeadingOffset, 180.0f);
+    WriteF32(kBodyScale, 0.5f);
+    for (uint32_t n = 0; n < 100; ++n) {
+      WriteU32(kBodyModelTable + 36 * n, kHeaders + 0x100 * n);
+      WriteU16(kHeaders + 0x100 * n + 20, static_cast<uint16_t>(n));
+    }
+    WriteU32(kModelAssetTable + 16 * 190, 0x4A000000);
+    WriteF32(kModel + 20, 2.0f);
+    players_ = 1;
+    Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
+    Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    Double(slots::HandWord2328, [](PPCContext& c, uint8_t* b) { c.r3.u64 = CurrentPlayerRecord(b).hand_model_buffer[0]; });
+    Double(slots::HandNextItem, [](PPCContext& c, uint8_t*) { c.r3.u64 = 12; });
+    Double(slots::MultiplayerBodyChoice, [](PPCContext& c, uint8_t*) { c.r3.u64 = 40; });
+    Double(slots::MultiplayerHeadChoice, [](PPCContext& c, uint8_t*) { c.r3.u64 = 41; });
+    room_ = &Double(slots::PositionRoomStep);
+    reset_ = &Double(slots::HandResetState);
+    loads_ = &Double(slots::EnsureBodyModelLoaded);
+    Double(slots::ModelPrepareStates);
+    init_ = &Double(slots::AnimatedModelInit);
+    create_ = &Double(slots::CreateCharacterModel, [](PPCContext& c, uint8_t*) { c.r3.u64 = kModel; });
+    scale_ = &Double(slots::StoreFloatAt20);
+    place_ = &Double(slots::PlaceCharacterInSlot, [this](PPCContext& c, uint8_t* b) {
+      if (slot_free_) Store32(b, c.r3.u32 + 8, kCharacter);
+    });
+    root_ = &Double(slots::ModelSetRootPosition);
+    angle_ = &Double(slots::ModelSetRootAngle);
+    Double(slots::MapItemCodeToType, [this](PPCContext& c, uint8_t*) {
+      item_asked_ = c.r3.u32;
+      c.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(type_));
+    });
+    Double(slots::AssetLoadOnce);
+    spawn_ = &Double(slots::SpawnObjectForOwner);
+    first_ = &Double(slots::CharacterInitFirstAction);
+  }
+  PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
+
+  uint32_t players_ = 1, item_asked_ = 0;
+  int32_t type_ = 190;
+  bool slot_free_ = true;
+  CallRecorder *room_, *reset_, *loads_, *init_, *create_, *scale_, *place_, *root_, *angle_, *spawn_, *first_;
+};
+
+TEST_F(BodyModelTest, OnePlayerBodyIsBuiltInTheHandBufferWithTheOutfitAndTheHeldItem) {
+  player().outfit = 9;  // outside the table: like outfit 0
+  Call(slots::PlayerBodyModelStep);
+  EXPECT_EQ(room_->last().r[1], 0x21u);
+  EXPECT_EQ(player().body_room, 0xFFFF);
+  EXPECT_EQ(reset_->calls[0].r[0], 1u);
+  EXPECT_EQ(reset_->calls[1].r[0], 0u);
+  EXPECT_EQ(loads_->calls[0].r[0], 23u);
+  EXPECT_EQ(loads_->calls[0].r[1], kBodyLoadKind);
+  EXPECT_EQ(loads_->calls[1].r[0], 75u);
+  EXPECT_EQ(loads_->calls[1].r[1], kHeadLoadKind);
+  EXPECT_EQ(player().hands[0].lead[0], kHeaders + 0x100 * 23);
+  EXPECT_EQ(init_->last().r[0], kBuffer);
+  EXPECT_EQ(init_->last().r[2], kBuffer + 192);
+  EXPECT_EQ(ReadU16(kBuffer + 2), 23 + 75 + 10);  // state words of both headers
+  const RecordedCall& c = create_->last();
+  EXPECT_EQ((std::array<uint64_t, 6>{c.r[0], c.r[1], c.r[2], c.r[3], c.r[4], c.r[5]}),
+            (std::array<uint64_t, 6>{23, 75, kHeaders + 0x100 * 23, kHeaders + 0x100 * 75, 0, kBuffer}));
+  EXPECT_EQ(player().body_model, kModel);
+  EXPECT_DOUBLE_EQ(scale_->last().f[0], 1.0);
+  EXPECT_EQ(place_->last().r[2], kBody + 12);
+  EXPECT_EQ(place_->last().r[3], 0x7000u);
+  EXPECT_DOUBLE_EQ(place_->last().f[0], 2.0 * (180.0 - 30.0));
+  EXPECT_EQ(ReadU8(kBody), 6);
+  EXPECT_EQ(ReadU8(kCharacter + 6), 75);
+  EXPECT_EQ(ReadU8(kCharacter + 15), 23);
+  EXPECT_EQ(ReadU8(kCharacter + 23) & 1, 1);
+  EXPECT_EQ(root_->last().r[0], kModel);
+  EXPECT_EQ(item_asked_, 12u);
+  const uint32_t state_bytes = (4 * (23 + 75 + 10) + 255) & ~63u;
+  const RecordedCall& s = spawn_->last();
+  EXPECT_EQ((std::array<uint64_t, 6>{s.r[0], s.r[1], s.r[2], s.r[3], s.r[4], s.r[5]}),
+            (std::array<uint64_t, 6>{kCharacter, 190, 12, 0, kBuffer + state_bytes, 0x4A000000}));
+  EXPECT_EQ(player().hands[0].lead[1], 0x4A000000u);
+  EXPECT_EQ(first_->count(), 1u);
+}
+
+TEST_F(BodyModelTest, MultiplayerBodyWithABuiltInHeadGetsNoHeadAndNoItemStorage) {
+  players_ = 2;
+  WriteU8(kBodyModelTable + 36 * 40 + 25, 1);
+  WriteU32(kViewMode, 3);
+  WriteU32(kStartHandItems, 33);  // the intro path shows the first start item
+  Call(slots::PlayerBodyModelStep);
+  EXPECT_EQ(reset_->count(), 0u);
+  const RecordedCall& c = create_->last();
+  EXPECT_EQ(c.r[0], 40u);
+  EXPECT_EQ(c.r[1], 0xFFFFFFFFu);
+  EXPECT_EQ(c.r[3], 0u);
+  EXPECT_EQ(c.r[5], 0u);
+  EXPECT_EQ(ReadU8(kCharacter + 6), 0xFF);
+  EXPECT_EQ(item_asked_, 33u);
+  EXPECT_EQ(spawn_->last().r[4], 0u);
+  EXPECT_EQ(spawn_->last().r[5], 0u);
+}
+
+TEST_F(BodyModelTest, WithoutAFreeSlotOrAHeldItemTheLaterStepsAreSkipped) {
+  type_ = -1;
+  Call(slots::PlayerBodyModelStep);
+  EXPECT_EQ(spawn_->count(), 0u);
+  EXPECT_EQ(first_->count(), 1u);  // built without an item
+
+  WriteU32(kBody + 8, 0);
+  WriteU8(kBody, 0);
+  slot_free_ = false;
+  Call(slots::PlayerBodyModelStep);
+  EXPECT_EQ(ReadU8(kBody), 0);
+  EXPECT_EQ(first_->count(), 1u);
+  EXPECT_EQ(root_->count(), 1u);
+}
+
+TEST_F(BodyModelTest, AnExistingBodyIsReseatedUnlessItPlaysAnAnimation) {
+  constexpr uint32_t kCharacterModel = 0x40107000;
+  WriteU32(kBody + 8, kCharacter);
+  WriteU32(kCharacter + 28, kCharacterModel);
+  player().body_model = kModel;
+  WriteU32(kCharacterModel + 32, 0x99);
+  Call(slots::PlayerBodyModelStep);
+  EXPECT_EQ(first_->count(), 0u);
+  EXPECT_EQ(root_->count(), 0u);
+  WriteU32(kCharacterModel + 32, 0);
+  Call(slots::PlayerBodyModelStep);
+  EXPECT_EQ(first_->count(), 1u);
+  EXPECT_EQ(root_->last().r[1], kBody + 12);
+  EXPECT_DOUBLE_EQ(angle_->last().f[0], 300.0);
+  EXPECT_EQ(ReadU8(kCharacter + 23) & 1, 1);
+  EXPECT_EQ(create_->count(), 0u);
+}
+
+TEST_F(BodyModelTest, TheScriptedCameraEntryBuildsTheBody) {
+  player().word180 = 3;
+  Call(slots::PlayerViewUpdate, {7});
+  EXPECT_EQ(create_->count(), 1u);
+  EXPECT_EQ(ReadU32(kBody + 8), kCharacter);
+  EXPECT_EQ(player().word180, 0u);
+}
+
+TEST_F(BodyModelTest, DrawAndPartMatrices) {
+  auto& draw = Double(slots::DrawCharacterModel);
+  Call(slots::PlayerBodyDraw, {kBody});
+  EXPECT_EQ(draw.count(), 0u);
+  WriteU32(kBody + 8, kCharacter);
+  Call(slots::PlayerBodyDraw, {kBody});
+  EXPECT_EQ(draw.last().r[0], kCharacter);
+
+  constexpr uint32_t kMatrices = 0x40140000, kCamera = 0x40150000;
+  player().view.camera = kCamera;
+  player().view_origin[0] = 1.0f;
+  player().view_origin[1] = 2.0f;
+  player().view_origin[2] = 3.0f;
+  auto& multiply = Double(slots::MatrixMultiply, [](PPCContext& c, uint8_t* b) {
+    for (int i = 0; i < 16; ++i) StoreF32(b, c.r5.u32 + 4 * i, LoadF32(b, c.r4.u32 + 4 * i) + 10.0f);
+  });
+  Double(slots::MatrixCopyTo, [](PPCContext& c, uint8_t* b) {
+    for (int i = 0; i < 16; ++i) Store32(b, c.r4.u32 + 4 * i, Load32(b, c.r3.u32 + 4 * i));
+  });
+  Call(slots::PlayerModelMatrixStep, {kMatrices, 0});
+  EXPECT_EQ(multiply.count(), 0u);
+  Call(slots::PlayerModelMatrixStep, {kMatrices, 2});
+  ASSERT_EQ(multiply.count(), 2u);
+  EXPECT_EQ(multiply.calls[0].r[0], kCamera);
+  EXPECT_EQ(multiply.calls[1].r[1], kMatrices + 64);
+  EXPECT_FLOAT_EQ(ReadF32(kMatrices + 64 + 48), 9.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kMatrices + 56), 7.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kMatrices + 60), 10.0f);
+}
+
+}  // namespace
+}  // namespace tb::test
