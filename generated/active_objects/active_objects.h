@@ -107,3 +107,28 @@ TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)
 // their own areas.
 // (position) -> result code of the walk (0 stay .. 5 already left).
 TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
+
+// Tags, objectives and the link lists of the set-up records: (record), each
+// pushed at the head of its list.
+TB_DECLARE_GUEST(PushKind22Tag, 0)
+TB_DECLARE_GUEST(PushKind30Condition, 0)
+TB_DECLARE_GUEST(PushKind32Condition, 0)
+TB_DECLARE_GUEST(PushKind33Condition, 0)
+TB_DECLARE_GUEST(PushKind35Record, 0)
+TB_DECLARE_GUEST(PushDoorLinkA, 0)
+TB_DECLARE_GUEST(PushDoorLinkB, 0)
+TB_DECLARE_GUEST(PushDoorLinkC, 0)
+// (id) -> the last-set-up tag record of that id / its tagged object, or 0.
+TB_DECLARE_GUEST(FindTagRecord, 0)
+TB_DECLARE_GUEST(TaggedObject, 0)
+// (kind-23 record): objective +4 starts at it.
+TB_DECLARE_GUEST(RegisterObjectiveStart, 0)
+// (room number): reach conditions of pads in that room are met.
+TB_DECLARE_GUEST(CheckReachConditions, 0)
+// (n) -> 1 complete, 0 not yet, 2 failed.
+TB_DECLARE_GUEST(ObjectiveStatus, 0)
+TB_DECLARE_GUEST(ObjectiveCount, 0)
+TB_DECLARE_GUEST(AllObjectivesComplete, 0)
+// (): a message for each objective whose status changed.
+TB_DECLARE_GUEST(ObjectiveStatusText, 0)
+TB_DECLARE_GUEST(FreezeObjectiveMessages, 0)

@@ -255,3 +255,14 @@ TB_DECLARE_GUEST(PositionRefreshAfterMove, 0x8211E6F8)
 TB_DECLARE_GUEST(ModelHeaderVector36, 0x821203D0)
 // (character, out vertices, out count, out top, out bottom).
 TB_DECLARE_GUEST(CharacterCollisionOutline, 0)
+
+// (id) -> the in-use character record with that id, 0 when none.
+TB_DECLARE_GUEST(FindCharacterSlotById, 0x82120230)
+// (stage, record, index): a guard of the set-up records.
+TB_DECLARE_GUEST(SpawnGuardFromSetup, 0x82136340)
+// (id) -> the stage AI list of that id.
+TB_DECLARE_GUEST(FindAiList, 0x82131850)
+// (): the stage's script runners.
+TB_DECLARE_GUEST(CreateStageScriptRunners, 0)
+// (mask) -> non-zero when the AI global flag word shares a bit with it.
+TB_DECLARE_GUEST(AiGlobalFlagsTest, 0)

@@ -59,3 +59,16 @@ TB_DECLARE_GUEST(RegisterPendingEntry, 0x8213D980)
 TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
 // (body position) -> the index of the player whose body it is, -1 none.
 TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
+
+// Stage set-up services.
+// (pad, location name, out collision word) -> 0 none, 1 found, 2 by position only.
+TB_DECLARE_GUEST(PadRoomLookup, 0)
+// (stage) -> its text bank; (bank): loaded.
+TB_DECLARE_GUEST(TextBankForStage, 0x82136728)
+TB_DECLARE_GUEST(LoadTextBank, 0x82136A40)
+// (entries): the current player's inventory list.
+TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
+// (record): at the head of the current player's list (+4764), linked at +32.
+TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
+// (value) -> 1 when the current player's inventory list holds it.
+TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)

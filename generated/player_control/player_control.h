@@ -21,3 +21,6 @@ TB_DECLARE_GUEST(ViewModelRenderPass, 0x820BE560)
 TB_DECLARE_GUEST(PlayerBodyFrameUpdate, 0x820B4D48)
 // (body position, out a, out b, out c): the player's size values.
 TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
+
+// (item code): the item's held model loaded.
+TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)

@@ -30,3 +30,5 @@ TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
 TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 // () -> the record under the player's alternate control, or 0.
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
+// () -> the current player's word +4376.
+TB_DECLARE_GUEST(GetCurrentPlayerWord4376, 0x820A4238)

@@ -5,7 +5,7 @@
 // Empties the active list and the rooms for a new stage.
 TB_DECLARE_GUEST(ResetActiveWorld, 0x820CFED8)
 // (stage) -> the stage's objects created from its set-up records.
-TB_DECLARE_GUEST(SetupRecord, 0x820D24C8)
+TB_DECLARE_GUEST(StageObjectSetup, 0x820D24C8)
 // (stage) -> the created objects taken out of play.
 TB_DECLARE_GUEST(RemoveSetupObjects, 0x820D0848)
 // (sound slot, address of three floats): the sound plays at that point.
@@ -72,3 +72,65 @@ TB_DECLARE_GUEST(ObjectModelNodesStep, 0x820DC5F0)
 TB_DECLARE_GUEST(ObjectSegmentHit, 0)
 TB_DECLARE_GUEST(CharacterSegmentHit, 0)
 TB_DECLARE_GUEST(PlayerBodySegmentHit, 0)
+
+// Set-up record list walks. Every walk stays inside the list's section.
+// (record) -> its size in words (1, logged, for kinds without one).
+TB_DECLARE_GUEST(SetupRecordSizeWords, 0x820D0010)
+// (index) -> the record, 0 when the list ends first or the index is negative.
+TB_DECLARE_GUEST(SetupRecordByIndex, 0x820D0288)
+// (record) -> its index, -1 when not in the list.
+TB_DECLARE_GUEST(FindSetupRecordIndex, 0x820D02F8)
+// (position) -> index of the first record whose +16 is that position, or -1.
+TB_DECLARE_GUEST(FindSetupRecordIndexB, 0)
+// (index) -> the record when of an object kind, else 0.
+TB_DECLARE_GUEST(ObjectRecordByIndex, 0x820D0600)
+// (kind) -> records of that kind before the end.
+TB_DECLARE_GUEST(CountSetupRecordsOfKind, 0x820D0998)
+// (kind, out A, out B, new-record test, model-fit test, fit argument).
+TB_DECLARE_GUEST(WalkSetupRecordsForObject, 0x820D0718)
+
+// Object records, positions and model instances.
+// (object, model header, position or 0, model instance or 0) -> position or 0.
+TB_DECLARE_GUEST(CreateObjectInstance, 0x820D4DF0)
+TB_DECLARE_GUEST(CreateObjectInstanceFresh, 0x820D4FA0)
+TB_DECLARE_GUEST(CreateObjectInstanceFromAsset, 0x820D4FB0)
+// (object, character, model header, position or 0, instance or 0).
+TB_DECLARE_GUEST(CreateAttachedInstance, 0x820DC6B8)
+// (model number) -> 1 loaded now, 0 loaded before (or no such model).
+TB_DECLARE_GUEST(AssetLoadOnce, 0x820D03E8)
+TB_DECLARE_GUEST(TakeAttachmentSlot, 0x820D4968)
+// (A, B) -> A; the two kind-8 objects name each other.
+TB_DECLARE_GUEST(LinkObjectPair, 0x820DCBE8)
+
+// Object creation from set-up records: (stage, object, index).
+TB_DECLARE_GUEST(CreateObjectFromSetup, 0x820D0B08)
+// (point, triangle, line word, out point, out triangle word, f1 height) -> 1 accepted.
+TB_DECLARE_GUEST(PlacementGroundLookup, 0x820CFF50)
+// (bound pad, out point).
+TB_DECLARE_GUEST(BoundPadCentre, 0x820D0A00)
+// (object, point, matrix, triangle, probe point): the object stands on the floor.
+TB_DECLARE_GUEST(SeatObjectAlongY, 0x820D5098)
+TB_DECLARE_GUEST(SeatObjectAlongZ, 0x820D5300)
+
+// Set-up handlers of the special kinds: (stage, record, index).
+TB_DECLARE_GUEST(SetupDoor, 0x820D1E00)
+TB_DECLARE_GUEST(SetupAimedObject, 0x820D1608)
+TB_DECLARE_GUEST(SetupMountedObject, 0x820D19B8)
+TB_DECLARE_GUEST(SetupFourPanelObject, 0x820D1BD0)
+TB_DECLARE_GUEST(SetupCarriedObject, 0x820D1570)
+TB_DECLARE_GUEST(SetupKind8Item, 0x820D1340)
+TB_DECLARE_GUEST(SetupKind13Object, 0x820D1800)
+// (record, character) -> position or 0.
+TB_DECLARE_GUEST(CreateKind8Extra, 0)
+// (record, character, model header, a, b) -> position or 0.
+TB_DECLARE_GUEST(CreateHeldObjectInstance, 0)
+// (record, model header) -> position or 0.
+TB_DECLARE_GUEST(CreateObjectInstanceType4, 0x820E2A88)
+// (position, flag).
+TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
+
+// Services of the object code that the stage set-up calls.
+// (object) -> 1 while it is intact.
+TB_DECLARE_GUEST(ObjectStateTest, 0x820DB380)
+// (bound pad, out point).
+TB_DECLARE_GUEST(BoundPadPoint, 0)

@@ -50,3 +50,17 @@ TB_DECLARE_GUEST(PlacementGeometryTest, 0)
 TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
 // (room, hidden).
 TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
+
+// Stage set-up services.
+// () -> the current environment's set-up header for few / many players, 0 none.
+TB_DECLARE_GUEST(EnvironmentWord24, 0)
+TB_DECLARE_GUEST(EnvironmentWord28, 0)
+// (collision record): a report of it for the set-up diagnostics.
+TB_DECLARE_GUEST(CollisionDebugReport, 0)
+// (point A, point B) -> f1 the placement value of the segment.
+TB_DECLARE_GUEST(DrawPassModelPlacement, 0)
+// (triangle word, f1 x, f2 z) -> f1 the ground height there.
+TB_DECLARE_GUEST(CollisionTriangleTest, 0x821108B0)
+// (triangle word, f1 start x, f2 start z, f3 end x, f4 end z) -> non-zero
+// when the end was reached, the word then holding the triangle under it.
+TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)

@@ -1,0 +1,218 @@
+#include "active_objects/active_objects.h"
+#include "characters/characters.h"
+#include "core_math/math_types.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "support/setup_builder.h"
+#include "support/world_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+class ObjectSetupTest : public WorldBench {
+ protected:
+  static constexpr uint32_t kData = 0x3C000000, kHeap = 0x3C100000, kInstances = 0x3C400000;
+  static constexpr uint32_t kAssets = 0x3C500000, kFloors = 0x3C600000, kCharacters = 0x3C700000;
+  static constexpr int16_t kModelA = 5, kModelB = 6;
+
+  void SetUp() override {
+    WorldBench::SetUp();
+    InstallRoomTables(base(), 16);
+    world.data = kData;
+    world.heap = kHeap, world.heap_end = kHeap + 0x300000;
+    world.instances = kInstances, world.instances_end = kInstances + 0x80000;
+    for (auto& [slot, body] : StageSetupDoubles(world)) Double(*slot, body);
+    WriteF32(kImageMinusOne, -1.0f);
+    WriteF32(kSetupUnit, 0.5f);
+    WriteF32(kExtraScale, 1.0f / 256);
+    WriteF32(kHalf, 0.5f);
+    WriteF32(kSmallestFit, 0.01f);
+    WriteF32(kSetupPositionScale, 1.0f);
+    WriteF32(kPlacementMargin, 0.0f);
+    PutAsset(base(), kModelA, kAssets, {-1, 0, -1}, {1, 2, 1});
+    PutAsset(base(), kModelB, kAssets + 0x1000, {-1, 0, -2}, {1, 4, 2});
+    flat = PutFloorTriangle(base(), kFloors, 3, 1.5f);
+    stepped = PutFloorTriangle(base(), kFloors + 0x20, 4, 0.0f, 2.0f, 10.0f);
+    Call(slots::ResetActiveWorld);
+    Call(slots::ResetObjectives);
+  }
+  // Lays the data out and runs the stage's object set-up.
+  void Run() {
+    setup.Write(base(), kData);
+    Call(slots::StageObjectSetup, {3});
+  }
+  uint32_t Record(int32_t i) const { return ReadU32(kSetupListWord) + setup.Offset(i); }
+  uint32_t Position(int32_t i) const { return ReadU32(Record(i) + kObjPosition); }
+  int32_t Plain(int32_t pad, uint32_t exclusion = 0, int16_t model = kModelA) {
+    const int32_t i = setup.Object(3, model, pad);
+    setup.Set16(i, 0, 256);
+    setup.Set32(i, 12, exclusion);
+    return i;
+  }
+
+  std::vector<bool> Excluded() {
+    std::vector<int32_t> records;
+    for (uint32_t bit : {0x10u, 0x40u, 0x400000u, 0x20u}) records.push_back(Plain(setup.Pad({0, 0, 0}, flat), bit));
+    setup.Set32(setup.Add(9), 12, 0xFFFFFFFF);  // guards are never tested
+    guard_calls = &Double(slots::SpawnGuardFromSetup);
+    Run();
+    std::vector<bool> created;
+    for (int32_t i : records) created.push_back(Position(i) != 0);
+    EXPECT_EQ(guard_calls->count(), 1u);
+    const uint8_t mark = world.players > 1 ? kObjByteMultiplayer : 0;
+    EXPECT_EQ(ReadU8(Record(records[3]) + 2) & kObjByteMultiplayer, mark);
+    return created;
+  }
+
+  SetupWorld world;
+  SetupBuilder setup;
+  CallRecorder* guard_calls = nullptr;
+  uint32_t flat = 0, stepped = 0;
+};
+
+TEST_F(ObjectSetupTest, PlainObjectsArePlacedSeatedFiledAndListed) {
+  const int32_t a = Plain(setup.Pad({2, 0, 3}, flat));
+  const int32_t b = Plain(setup.Pad({12, 0, 1}, stepped));
+  setup.Set32(b, kObjFlags, kObjFlagOutline);
+  setup.Set32(b, kObjStrength, 40);
+  Run();
+  ASSERT_NE(Position(a), 0u);
+  ASSERT_NE(Position(b), 0u);
+  EXPECT_EQ(WorldWalk(base()), (std::vector<uint32_t>{Position(b), Position(a)}));
+  EXPECT_EQ(world.seated, (std::vector<uint32_t>{Record(a), Record(b)}));
+  EXPECT_FLOAT_EQ(ReadF32(Position(a) + 16), 1.5f);   // flat floor
+  EXPECT_FLOAT_EQ(ReadF32(Position(b) + 16), 2.0f);   // the step beyond x = 10
+  EXPECT_EQ(ReadU8(Position(a) + 48), 3);
+  EXPECT_EQ(RoomMembers(base(), 4), (std::vector<int16_t>{PositionIndex(Position(b))}));
+  EXPECT_EQ(ReadU8(Position(a)), kThingObject);
+  EXPECT_EQ(ReadU32(Position(a) + 8), Record(a));
+  EXPECT_NE(ReadU32(Record(b) + kObjOutline), 0u);
+  EXPECT_EQ(ReadU8(Record(b) + 2) & kObjByteOutline, kObjByteOutline);
+  EXPECT_EQ(ReadU32(Record(a) + kObjOutline), 0u);
+  EXPECT_FLOAT_EQ(ReadF32(Record(b) + kObjStrength), 20.0f);
+  EXPECT_EQ(ReadU8(kAssetTable + 16 * kModelA + 12), 1);
+}
+
+TEST_F(ObjectSetupTest, BoundPadObjectIsFittedUniformlyIntoItsBox) {
+  // Box 2 x 2 x 2 model units; pad 4 wide, 8 high, 6 deep: the smallest factor wins.
+  const int32_t pad = setup.BoundPad({0, 0, 0}, {-2, 2, 0, 8, -3, 3}, flat);
+  const int32_t i = Plain(pad);
+  setup.Set32(i, kObjFlags, kObjFlagFitUniform);
+  Run();
+  ASSERT_NE(Position(i), 0u);
+  const uint32_t instance = ReadU32(Record(i) + kObjModelRecord);
+  EXPECT_FLOAT_EQ(ReadF32(instance + 20), 4.0f);  // hi = 8 / 2 (the y fit)
+  // Rows scaled by lo / hi = 2 / 4, then by the model scale 4.
+  for (uint32_t row = 0; row < 3; ++row) {
+    float length = 0;
+    for (uint32_t k = 0; k < 3; ++k) length += ReadF32(Record(i) + 24 + 16 * row + 4 * k) * ReadF32(Record(i) + 24 + 16 * row + 4 * k);
+    EXPECT_NEAR(length, 4.0f, 1e-4) << row;
+  }
+  // Seated from the centre of the box: (0, 4, 0).
+  EXPECT_FLOAT_EQ(ReadF32(Position(i) + 12), 0.0f);
+}
+
+// Records with exclusion bits 0x10, 0x40, 0x400000 and 0x20, and a guard
+// excluded by every bit: which of the four are created.
+TEST_F(ObjectSetupTest, OnePlayerOnDifficultyZeroSkipsBitFour) {
+  world.players = 1, world.difficulty = 0;
+  EXPECT_EQ(Excluded(), (std::vector<bool>{false, true, true, true}));
+}
+
+TEST_F(ObjectSetupTest, TwoPlayersOnDifficultyTwoSkipBitsSixAndTwentyTwo) {
+  world.players = 2, world.difficulty = 2;
+  EXPECT_EQ(Excluded(), (std::vector<bool>{true, false, false, true}));
+}
+
+TEST_F(ObjectSetupTest, TagsLinksCarriersAndObjectives) {
+  const int32_t door = setup.Add(1);
+  const int32_t box = Plain(setup.Pad({0, 0, 0}, flat));
+  const int32_t carried = Plain(0);
+  setup.Set32(carried, kObjFlags, kObjFlagObjectCarried);
+  setup.Set16(carried, 6, static_cast<uint16_t>(box - carried));
+  const int32_t tag = setup.Add(22);
+  setup.Set16(tag, 4, 7);
+  setup.Set16(tag, 6, static_cast<uint16_t>(box - tag));
+  const int32_t link = setup.Add(19);
+  setup.Set32(link, 4, static_cast<uint32_t>(box - link));
+  setup.Set32(link, 8, static_cast<uint32_t>(door - link));  // the door was not created: no link
+  // Objective 0: tag 7 must be destroyed (kind 25): not yet. Objective 1: no
+  // conditions: complete. Objective 2: tag 7 must not be lost (kind 28) and a
+  // flag never set (kind 27): failed... since the object is intact and not
+  // carried, kind 28 gives 0 and kind 27 gives 1: not yet; then a missing tag.
+  const auto objective = [&](uint32_t n, std::vector<std::pair<uint8_t, uint32_t>> conditions) {
+    const int32_t s = setup.Add(23);
+    setup.Set32(s, 4, n);
+    for (auto [kind, value] : conditions) setup.Set32(setup.Add(kind), 4, value);
+    setup.Add(24);
+  };
+  objective(0, {{25, 7}});
+  objective(1, {});
+  objective(2, {{28, 7}, {28, 9}});
+  objective(12, {});  // no entry for it
+  LogCapture logs;
+  Run();
+  EXPECT_EQ(ReadU32(Record(tag) + 12), Record(box));
+  EXPECT_EQ(ReadU32(Record(box) + kObjState) & kObjStateTagged, kObjStateTagged);
+  EXPECT_EQ(Call(slots::TaggedObject, {0x10007}).u32(), Record(box));
+  EXPECT_EQ(Call(slots::TaggedObject, {9}).u32(), 0u);
+  EXPECT_EQ(ReadU32(Position(carried) + 32), Position(box));
+  EXPECT_EQ(ReadU32(Record(carried) + kObjState) & kObjStateAttached, kObjStateAttached);
+  EXPECT_EQ(ReadU32(kDoorLinkListA), 0u);
+  EXPECT_TRUE(logs.Contains("door link record"));
+  EXPECT_EQ(Call(slots::ObjectiveCount).s32(), 3);
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 0);
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {1}).s32(), 1);
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {2}).s32(), 2);
+  EXPECT_EQ(Call(slots::AllObjectivesComplete).u32(), 0u);
+  EXPECT_TRUE(logs.Contains("objective number 12"));
+}
+
+TEST_F(ObjectSetupTest, DamagedRecordsAreSkippedWithALine) {
+  const int32_t outside = Plain(setup.Pad({0, 0, 0}, flat), 0, 900);
+  const int32_t no_pad = Plain(77);
+  const int32_t item_set = setup.Object(20, kModelA, setup.Pad({0, 0, 0}, flat));
+  const int32_t fine = Plain(setup.Pad({0, 0, 0}, flat));
+  world.players = 2;
+  WriteU32(kCurrentItemSlot, 0xFFFFFFFF);
+  LogCapture logs;
+  Run();
+  EXPECT_EQ(Position(outside), 0u);
+  EXPECT_EQ(Position(no_pad), 0u);
+  EXPECT_EQ(Position(item_set), 0u);
+  EXPECT_NE(Position(fine), 0u);
+  EXPECT_TRUE(logs.Contains("model 900"));
+  EXPECT_TRUE(logs.Contains("pad 77"));
+  EXPECT_TRUE(logs.Contains("no current item slot"));
+}
+
+TEST_F(ObjectSetupTest, ListWalksStayInTheirSection) {
+  const int32_t a = Plain(setup.Pad({0, 0, 0}, flat));
+  const int32_t value = setup.Add(2);
+  const int32_t facing = setup.Object(45, kModelA, 0);
+  setup.Set32(value, 4, 4);
+  // The end marker is cut off: the section ends after the records.
+  std::vector<uint8_t> list = setup.List();
+  list.resize(list.size() - 4);
+  setup.SetSection(kSetupListSection, list);
+  setup.Write(base(), kData);
+  world.data = 0;  // no copy: the walks read the laid-out data
+  Store32(base(), kSetupHeaderWord, kData);
+  Store32(base(), kSetupListWord, ReadU32(kData + 12));
+  EXPECT_EQ(Call(slots::CountSetupRecordsOfKind, {3}).u32(), 1u);
+  EXPECT_EQ(Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(-1)}).u32(), 0u);
+  EXPECT_EQ(Call(slots::SetupRecordByIndex, {3}).u32(), 0u);
+  EXPECT_EQ(Call(slots::ObjectRecordByIndex, {static_cast<uint32_t>(value)}).u32(), 0u);
+  EXPECT_EQ(Call(slots::ObjectRecordByIndex, {static_cast<uint32_t>(facing)}).u32(), Record(facing));
+  EXPECT_EQ(Call(slots::FindSetupRecordIndex, {Record(facing)}).s32(), facing);
+  Store32(base(), Record(a) + 16, 0x1234);
+  EXPECT_EQ(Call(slots::FindSetupRecordIndexB, {0x1234}).s32(), a);
+  EXPECT_EQ(Call(slots::SetupRecordSizeWords, {Record(value)}).u32(), 2u);
+  // A record that runs past the section is not handed out.
+  Store32(base(), kData + kSetupSizesOffset + 12, setup.Offset(facing) + 40);
+  EXPECT_EQ(Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(facing)}).u32(), 0u);
+}
+
+}  // namespace
