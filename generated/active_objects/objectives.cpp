@@ -1,10 +1,13 @@
 // Mission objectives and the lists of set-up records that other code walks:
 // tags, conditions, briefing texts and the three door link lists. Lists are
 // chains through a field of the records themselves, newest first.
+#include <string>
+
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
@@ -173,5 +176,87 @@ TB_GUEST_FUNCTION(CheckReachConditions) {
     const uint32_t pad = PadAddress(base, static_cast<int32_t>(Load32(base, r + 4)));
     const uint32_t floor = pad != 0 ? Load32(base, pad + kPadFloor) : 0;
     if (floor != 0 && Load8(base, floor + 3) == static_cast<uint8_t>(room)) Store32(base, r + 8, 1);
+  }
+}
+
+namespace {
+
+constexpr uint32_t kObjectiveText = 45100;
+constexpr uint32_t kStatusTexts[3] = {45102, 45101, 45103};  // by status 0, 1, 2
+constexpr uint32_t kPartUnits = 50;  // each half of the line
+constexpr int32_t kFirstLetter = 97, kVariantLetterShift = 71;
+
+// Appends up to `limit` units of a 16-bit text; returns the new length.
+uint32_t append_text(uint8_t* base, uint32_t buffer, uint32_t length, uint32_t text, uint32_t limit) {
+  for (uint32_t n = 0; text != 0 && n < limit; ++n, ++length) {
+    const uint16_t unit = Load16(base, text + 2 * n);
+    if (unit == 0) break;
+    Store16(base, buffer + 2 * length, unit);
+  }
+  return length;
+}
+
+// The image's number format, with only the conversions a number needs: a
+// format from the player's files never reads arguments that are not there.
+uint32_t append_number(uint8_t* base, uint32_t buffer, uint32_t length, uint32_t format, int32_t value,
+                       uint32_t limit) {
+  const auto put = [&](uint16_t unit) {
+    if (limit == 0) return;
+    Store16(base, buffer + 2 * length++, unit);
+    --limit;
+  };
+  for (uint32_t i = 0; format != 0 && i < 64 && limit != 0; ++i) {
+    const uint8_t ch = Load8(base, format + i);
+    if (ch == 0) break;
+    if (ch != '%') {
+      put(ch);
+      continue;
+    }
+    const uint8_t conversion = Load8(base, format + ++i);
+    if (conversion == 'c') {
+      put(static_cast<uint16_t>(value & 0xFF));
+    } else if (conversion == 'd') {
+      const std::string digits = std::to_string(value);
+      for (char d : digits) put(static_cast<uint16_t>(d));
+    } else if (conversion == '%') {
+      put('%');
+    } else if (conversion == 0) {
+      break;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ObjectiveStatusText) {
+  GuestFrame frame(ctx, 2 * (2 * kPartUnits + 1));
+  const uint32_t buffer = frame.locals();
+  rex::FillBytes(base, buffer, 0, 2 * (2 * kPartUnits + 1));
+  if (Load32(base, kObjectiveStatusFrozen) != 0) return;
+  int32_t letter = kFirstLetter;
+  for (int32_t i = 0; i <= static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) && i < static_cast<int32_t>(kObjectiveCount);
+       ++i) {
+    const int32_t status = objective_status(ctx, base, i);
+    const uint32_t start = Load32(base, kObjectiveStarts + 4 * i);
+    const int32_t minimum = start != 0 ? static_cast<int8_t>(Load8(base, start + 15)) : 0;
+    const bool applies = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) >= minimum;
+    if (status != static_cast<int32_t>(Load32(base, kObjectiveDefaultStatus + 4 * i))) {
+      Store32(base, kObjectiveDefaultStatus + 4 * i, static_cast<uint32_t>(status));
+      if (applies) {
+        rex::FillBytes(base, buffer, 0, 2 * (2 * kPartUnits + 1));
+        uint32_t length = append_text(base, buffer, 0, CallGuest(ctx, base, slots::TextById, {kObjectiveText}),
+                                      kPartUnits);
+        const bool variant = Load32(base, kGameVariantWord) != 0;
+        length = append_number(base, buffer, length, variant ? kObjectiveFormatB : kObjectiveFormatA,
+                               variant ? letter - kVariantLetterShift : letter, kPartUnits - length);
+        if (status >= 0 && status <= 2)
+          length = append_text(base, buffer, length,
+                               CallGuest(ctx, base, slots::TextById, {kStatusTexts[status]}), kPartUnits);
+        Store16(base, buffer + 2 * length, 0);
+        CallGuest(ctx, base, slots::ShowPlayerMessage, {buffer, 0});
+      }
+    }
+    if (applies) ++letter;
   }
 }

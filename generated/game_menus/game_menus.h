@@ -72,3 +72,5 @@ TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
 TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
 // (value) -> 1 when the current player's inventory list holds it.
 TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)
+// (text id) -> the text (16-bit characters).
+TB_DECLARE_GUEST(TextById, 0x82136AD8)

@@ -24,3 +24,5 @@ TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
 
 // (item code): the item's held model loaded.
 TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
+// (16-bit text, word): the current player's message line.
+TB_DECLARE_GUEST(ShowPlayerMessage, 0x820B4260)

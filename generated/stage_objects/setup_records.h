@@ -118,6 +118,8 @@ inline constexpr uint32_t kUseConditionListWord = 0x82F3F084;
 inline constexpr uint32_t kReachConditionListWord = 0x82F3F088;
 inline constexpr uint32_t kBriefingTextListWord = 0x82F3F08C;
 inline constexpr uint32_t kObjectiveCount = 10;
+inline constexpr uint32_t kObjectiveFormatA = 0x82004A40;  // image texts: the number of a message
+inline constexpr uint32_t kObjectiveFormatB = 0x82004A50;
 
 // The list section's extent: [start, end). Both 0 without a list.
 struct SetupListExtent {

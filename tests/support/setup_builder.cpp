@@ -176,6 +176,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
   answer(slots::CurrentModeItemSlots, [world] { return world->item_slots; });
   answer(slots::IsNetworkGame, [] { return 0; });
   answer(slots::ObjectStateTest, [] { return 1; });
+  answer(slots::IsModifierActiveForCurrentPlayer, [world] { return world->plain_items ? 1 : 0; });
   d.emplace_back(&slots::PoolDuplicateBlock, [take](PPCContext& c, uint8_t* b) {
     const uint32_t from = c.r3.u32, size = c.r4.u32;
     const uint32_t at = take(b, size);
@@ -243,7 +244,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
     }
   });
   for (S* s : {&slots::SetupDoor, &slots::SetupAimedObject, &slots::SetupMountedObject, &slots::SetupFourPanelObject,
-               &slots::SetupCarriedObject, &slots::SetupKind8Item, &slots::SetupKind13Object})
+               &slots::SetupCarriedObject})
     d.emplace_back(s, [world, s](PPCContext& c, uint8_t* b) {
       world->created.emplace_back(s->guest_address(), c.r4.u32);
       if (s != &slots::SetupDoor) CallGuest(c, b, slots::CreateObjectFromSetup, {c.r3.u32, c.r4.u32, c.r5.u32});

@@ -81,6 +81,7 @@ struct SetupWorld {
   uint32_t item_slots = 0;                    // the mode's slot records
   int32_t pad_lookup = 1;                     // PadRoomLookup's answer
   bool walk_arrives = true;
+  bool plain_items = false;                   // the modifier that makes carried items plain
   std::vector<uint32_t> seated;               // objects seated, in order
   std::vector<std::pair<uint32_t, uint32_t>> created;  // (handler address, record)
 };

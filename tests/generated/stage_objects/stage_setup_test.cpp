@@ -1,6 +1,8 @@
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
 #include "core_math/math_types.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/setup_builder.h"
@@ -213,6 +215,148 @@ TEST_F(ObjectSetupTest, ListWalksStayInTheirSection) {
   // A record that runs past the section is not handed out.
   Store32(base(), kData + kSetupSizesOffset + 12, setup.Offset(facing) + 40);
   EXPECT_EQ(Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(facing)}).u32(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class ItemSetupTest : public ObjectSetupTest {
+ protected:
+  static constexpr uint32_t kSlotTable = 0x3C610000, kCharacter = 0x3C620000, kGunBlocks = 0x3C630000;
+  void SetUp() override {
+    ObjectSetupTest::SetUp();
+    PutAsset(base(), 211, kAssets + 0x2000, {-1, 0, -1}, {1, 1, 1});
+    PutAsset(base(), 40, kAssets + 0x3000, {-1, 0, -1}, {1, 1, 1});
+    for (uint32_t s = 0; s < 8; ++s) {
+      const uint32_t e = kSlotTable + 8 * s;
+      WriteU8(e, static_cast<uint8_t>(10 + s));  // code
+      WriteU8(e + 1, 2);                         // kind-20 pair number
+      WriteU8(e + 2, static_cast<uint8_t>(s));   // its count
+      WriteU8(e + 3, s == 5 ? 0 : 1);            // slot 5 leaves the item out
+      WriteU16(e + 4, 40);
+      WriteU16(e + 6, 512);
+    }
+    world.item_slots = kSlotTable;
+    WriteU32(kCharacter + 24, PositionAddress(700));
+    WriteU32(kCharacter + 28, kInstances + 0x70000);
+    world.characters[4] = kCharacter;
+    hands = &Double(slots::PutObjectInCharacterHand);
+  }
+  int32_t Item(uint8_t code, int32_t pad, uint32_t flags = 0) {
+    const int32_t i = setup.Object(8, kModelA, pad);
+    setup.Set8(i, 128, code);
+    setup.Set32(i, kObjFlags, flags);
+    return i;
+  }
+  CallRecorder* hands = nullptr;
+};
+
+TEST_F(ItemSetupTest, MultiPlayerItemsTakeTheModeSlots) {
+  world.players = 2;
+  const int32_t pad = setup.Pad({0, 0, 0}, flat);
+  const int32_t slotted = Item(243, pad);
+  const int32_t set = setup.Object(20, kModelA, pad);  // follows slot 3: pair 2 gets count 3
+  const int32_t left_out = Item(245, pad);
+  const int32_t plain = Item(5, pad);
+  const int32_t type_two_only = Item(88, pad);
+  Run();
+  EXPECT_NE(Position(slotted), 0u);
+  EXPECT_EQ(ReadU8(Record(slotted) + 128), 13);
+  EXPECT_EQ(ReadU16(Record(slotted) + 4), 40);
+  EXPECT_EQ(ReadU16(Record(slotted)), 512);
+  EXPECT_EQ(ReadU16(Record(set) + 126 + 8), 3);
+  EXPECT_NE(Position(set), 0u);
+  EXPECT_EQ(Position(left_out), 0u);
+  EXPECT_NE(Position(plain), 0u);
+  EXPECT_EQ(Position(type_two_only), 0u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kCurrentItemSlot)), -1);  // the last item had no slot code
+  EXPECT_EQ(ReadU8(Position(plain)), kThingModelObject);
+}
+
+TEST_F(ItemSetupTest, CarriedItemsGoToTheirCharacterAndMayTurnPlain) {
+  world.plain_items = true;
+  const int32_t carried = Item(23, 4, kObjFlagCharacterCarried);
+  const int32_t kept = Item(24, 4, kObjFlagCharacterCarried);
+  const int32_t orphan = Item(23, 9, kObjFlagCharacterCarried);
+  LogCapture logs;
+  Run();
+  EXPECT_EQ(ReadU8(Record(carried) + 128), 25);
+  EXPECT_EQ(ReadU16(Record(carried) + 4), 211);
+  EXPECT_EQ(ReadU8(Record(kept) + 128), 24);
+  ASSERT_EQ(hands->count(), 2u);
+  EXPECT_EQ(hands->calls[0].r[0], Record(carried));
+  EXPECT_EQ(hands->calls[0].r[1], kCharacter);
+  EXPECT_EQ(Position(orphan), 0u);
+  EXPECT_TRUE(logs.Contains("character 10 of item record 3"));
+}
+
+TEST_F(ItemSetupTest, GunsAimAtTheirTargetPad) {
+  WriteF32(kImageHalfPi, 1.5707964f);
+  WriteF32(kGunAngleA, 2.0f);
+  WriteF32(kGunRateB, 3.0f);
+  WriteF32(kSetupDefaultC0, -7.0f);
+  const int32_t target = setup.Pad({10, 10, 0}, flat);
+  const int32_t aimed = setup.Object(13, kModelA, setup.Pad({0, 0, 0}, flat));
+  setup.Set32(aimed, 128, static_cast<uint32_t>(target));
+  setup.Set32(aimed, 164, 5);
+  setup.Set32(aimed, 168, 5);
+  const int32_t idle = setup.Object(13, kModelA, setup.Pad({0, 0, 0}, flat));
+  setup.Set32(idle, 128, 0xFFFFFFFF);
+  const int32_t uncreated = setup.Object(13, 900, setup.Pad({0, 0, 0}, flat));
+  setup.Set32(uncreated, 128, static_cast<uint32_t>(target));
+  LogCapture logs;
+  Run();
+  EXPECT_FLOAT_EQ(ReadF32(Record(aimed) + 164), 10.0f);
+  EXPECT_FLOAT_EQ(ReadF32(Record(aimed) + 168), 15.0f);
+  EXPECT_NEAR(ReadF32(Record(aimed) + 132), 1.5707964f, 1e-5);  // along +x
+  EXPECT_NE(ReadF32(Record(aimed) + 152), -7.0f);               // pitched
+  EXPECT_EQ(ReadU8(ReadU32(Record(aimed) + 204)), 0xFF);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(Record(aimed) + 184)), -1);
+  EXPECT_FLOAT_EQ(ReadF32(Record(idle) + 132), -7.0f);
+  EXPECT_FLOAT_EQ(ReadF32(Record(idle) + 152), -7.0f);
+  EXPECT_FLOAT_EQ(ReadF32(Record(uncreated) + 132), -7.0f);
+  EXPECT_TRUE(logs.Contains("gun record 3 cannot aim"));
+}
+
+TEST_F(ObjectSetupTest, StatusChangesGiveOneMessageEach) {
+  std::vector<std::u16string> shown;
+  const uint32_t texts = 0x3C640000;
+  Double(slots::TextById, [texts](PPCContext& c, uint8_t* b) {
+    const std::u16string t = c.r3.u32 == 45100 ? u"Objective " : c.r3.u32 == 45101 ? u": done"
+                             : c.r3.u32 == 45102 ? u": open" : u": failed";
+    const uint32_t at = texts + 0x100 * (c.r3.u32 - 45100);
+    for (size_t i = 0; i <= t.size(); ++i) Store16(b, at + 2 * static_cast<uint32_t>(i), i < t.size() ? t[i] : 0);
+    c.r3.u64 = at;
+  });
+  Double(slots::ShowPlayerMessage, [&shown](PPCContext& c, uint8_t* b) {
+    std::u16string t;
+    for (uint32_t i = 0; Load16(b, c.r3.u32 + 2 * i) != 0; ++i) t += static_cast<char16_t>(Load16(b, c.r3.u32 + 2 * i));
+    shown.push_back(t);
+  });
+  WriteString(kObjectiveFormatA, "%c");
+  bool intact = true;
+  Double(slots::ObjectStateTest, [&intact](PPCContext& c, uint8_t*) { c.r3.u64 = intact ? 1 : 0; });
+  const int32_t box = Plain(setup.Pad({0, 0, 0}, flat));
+  const int32_t tag = setup.Add(22);
+  setup.Set16(tag, 4, 1);
+  setup.Set16(tag, 6, static_cast<uint16_t>(box - tag));
+  for (auto [n, kind] : {std::pair{0u, uint8_t(25)}, {1u, uint8_t(28)}}) {
+    setup.Set32(setup.Add(23), 4, n);
+    setup.Set32(setup.Add(kind), 4, 1);
+    setup.Add(24);
+  }
+  Run();
+  Call(slots::ObjectiveStatusText);
+  Call(slots::ObjectiveStatusText);  // nothing changed since
+  EXPECT_EQ(shown, (std::vector<std::u16string>{}));  // both start at 0 (not yet)
+  intact = false;                                      // the box is destroyed
+  Call(slots::ObjectiveStatusText);
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"Objective a: done", u"Objective b: failed"}));
+  Call(slots::FreezeObjectiveMessages);
+  intact = true;
+  Call(slots::ObjectiveStatusText);
+  EXPECT_EQ(shown.size(), 2u);
 }
 
 }  // namespace
