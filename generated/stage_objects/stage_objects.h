@@ -134,3 +134,14 @@ TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
 TB_DECLARE_GUEST(ObjectStateTest, 0x820DB380)
 // (bound pad, out point).
 TB_DECLARE_GUEST(BoundPadPoint, 0)
+
+// Doors. (bound pad, out room A, out room B, out point A, out point B).
+TB_DECLARE_GUEST(DoorSideRooms, 0x820D1C88)
+// (door, position, matrix, floor triangle, travel vector, box centre) -> position or 0.
+TB_DECLARE_GUEST(CreateDoorInstance, 0x820DD4F8)
+// (door): its portal hidden when it covers one.
+TB_DECLARE_GUEST(HideDoorPortal, 0x820DD4E0)
+// (object): the geometry step of its model.
+TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
+// (position, out four colour bytes).
+TB_DECLARE_GUEST(PositionLightColour, 0x820D4AD0)

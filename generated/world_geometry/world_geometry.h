@@ -64,3 +64,7 @@ TB_DECLARE_GUEST(CollisionTriangleTest, 0x821108B0)
 // (triangle word, f1 start x, f2 start z, f3 end x, f4 end z) -> non-zero
 // when the end was reached, the word then holding the triangle under it.
 TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)
+// (room A, room B, point A, point B) -> the portal between the rooms, negative none.
+TB_DECLARE_GUEST(DrawPassDebugStep, 0x82117110)
+// (portal, out plane of four floats).
+TB_DECLARE_GUEST(DrawPassFlagUpdate, 0x82113F88)

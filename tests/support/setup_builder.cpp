@@ -207,8 +207,19 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
     const uint32_t instance = Load32(b, c.r3.u32 + kObjModelRecord);
     c.r3.u64 = instance != 0 ? CallGuest(c, b, slots::ModelInstanceQuery, {Load32(b, instance + 8)}) : 0;
   });
-  d.emplace_back(&slots::CollisionWalkTrianglesPlain,
-                 [world](PPCContext& c, uint8_t*) { c.r3.u64 = world->walk_arrives ? 1 : 0; });
+  // The walk reaches the left or right triangle by the end point's x, when
+  // the world has them.
+  d.emplace_back(&slots::CollisionWalkTrianglesPlain, [world](PPCContext& c, uint8_t* b) {
+    if (world->walk_left != 0)
+      Store32(b, c.r3.u32, static_cast<float>(c.f3.f64) < world->walk_split ? world->walk_left : world->walk_right);
+    c.r3.u64 = world->walk_arrives ? 1 : 0;
+  });
+  d.emplace_back(&slots::DrawPassDebugStep, [world](PPCContext& c, uint8_t*) { c.r3.s64 = world->portal; });
+  d.emplace_back(&slots::DrawPassFlagUpdate, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r4.u32, 1.0f);  // the plane x = 0
+    for (uint32_t k = 1; k < 4; ++k) StoreF32(b, c.r4.u32 + 4 * k, 0.0f);
+  });
+  d.emplace_back(&slots::SetRoomHiddenBit, [world](PPCContext& c, uint8_t*) { world->hidden.push_back(c.r3.s32); });
   d.emplace_back(&slots::CollisionTriangleTest, [](PPCContext& c, uint8_t* b) {
     c.f1.f64 = FloorHeight(b, Load32(b, c.r3.u32), static_cast<float>(c.f1.f64));
   });
@@ -243,11 +254,11 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
       Store32(b, c.r7.u32, 1);
     }
   });
-  for (S* s : {&slots::SetupDoor, &slots::SetupAimedObject, &slots::SetupMountedObject, &slots::SetupFourPanelObject,
+  for (S* s : {&slots::SetupAimedObject, &slots::SetupMountedObject, &slots::SetupFourPanelObject,
                &slots::SetupCarriedObject})
     d.emplace_back(s, [world, s](PPCContext& c, uint8_t* b) {
       world->created.emplace_back(s->guest_address(), c.r4.u32);
-      if (s != &slots::SetupDoor) CallGuest(c, b, slots::CreateObjectFromSetup, {c.r3.u32, c.r4.u32, c.r5.u32});
+      CallGuest(c, b, slots::CreateObjectFromSetup, {c.r3.u32, c.r4.u32, c.r5.u32});
     });
   d.emplace_back(&slots::BoundPadPoint, [](PPCContext& c, uint8_t* b) {
     for (uint32_t k = 0; k < 3; ++k) Store32(b, c.r4.u32 + 4 * k, Load32(b, c.r3.u32 + 4 * k));
@@ -260,7 +271,8 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
                &slots::ModelPrepareStates, &slots::ObjectModelKindCheck, &slots::ModelRecordClearHeader,
                &slots::PushPlayerEntry, &slots::EnsureItemAssetLoaded, &slots::LoadItemModel, &slots::ModelNodeState,
                &slots::PlacementGeometryTest, &slots::PlayerListHasValue, &slots::AiGlobalFlagsTest,
-               &slots::GetCurrentPlayerWord4376, &slots::PutObjectInCharacterHand})
+               &slots::GetCurrentPlayerWord4376, &slots::PutObjectInCharacterHand,
+               &slots::ObjectFrameGeometry, &slots::PositionLightColour})
     nothing(*s);
   d.emplace_back(&slots::FindAiList, [](PPCContext& c, uint8_t*) {});
   return d;

@@ -81,6 +81,10 @@ struct SetupWorld {
   uint32_t item_slots = 0;                    // the mode's slot records
   int32_t pad_lookup = 1;                     // PadRoomLookup's answer
   bool walk_arrives = true;
+  uint32_t walk_left = 0, walk_right = 0;     // triangles the walk reaches
+  float walk_split = 0;                       // by the end x
+  int32_t portal = -1;                        // the portal between two rooms
+  std::vector<int32_t> hidden;                // portals hidden
   bool plain_items = false;                   // the modifier that makes carried items plain
   std::vector<uint32_t> seated;               // objects seated, in order
   std::vector<std::pair<uint32_t, uint32_t>> created;  // (handler address, record)

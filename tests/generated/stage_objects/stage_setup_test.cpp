@@ -360,3 +360,60 @@ TEST_F(ObjectSetupTest, StatusChangesGiveOneMessageEach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, DoorsGetRoomsPortalsTravelAndTheirRing) {
+  WriteF32(0x82000B90, 2.0f);  // side step
+  const uint32_t left = PutFloorTriangle(base(), kFloors + 0x40, 7, 0.0f);
+  const uint32_t right = PutFloorTriangle(base(), kFloors + 0x60, 8, 0.0f);
+  world.walk_left = left, world.walk_right = right, world.walk_split = 0.0f;
+  world.portal = 5;
+  setup.BoundPad({0, 0, 0}, {-1, 1, 0, 2, -0.5f, 0.5f}, left);
+  const auto door = [&](uint16_t type, uint32_t flags, int32_t next) {
+    const int32_t i = setup.Object(1, kModelA, 0);
+    setup.Set32(i, kObjFlags, flags);
+    setup.Set16(i, 154, type);
+    setup.Set32(i, 128, static_cast<uint32_t>(next));
+    setup.Set32(i, 132, 8);  // open amount 8 x 0.5
+    return i;
+  };
+  const int32_t a = door(4, 0x10000000, 1);
+  const int32_t b = door(1, 0x80000000 | 0x10000000, -1);
+  const int32_t plain = door(1, 0, 0);
+  LogCapture logs;
+  Run();
+  for (int32_t i : {a, b, plain}) {
+    ASSERT_NE(Position(i), 0u) << i;
+    EXPECT_EQ(ReadU8(Position(i)), kThingDoor);
+    EXPECT_NE(ReadU32(Record(i) + kObjOutline), 0u);
+  }
+  EXPECT_EQ(ReadU8(Position(a) + 48), 8);
+  EXPECT_EQ(ReadU8(Position(a) + 49), 7);
+  EXPECT_EQ(ReadU8(Position(a) + 50), kNoRoom);
+  EXPECT_EQ(ReadU8(Position(plain) + 49), kNoRoom);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(Record(a) + 236)), 5);
+  EXPECT_EQ(world.hidden, (std::vector<int32_t>{5}));  // b starts open: its portal stays
+  EXPECT_TRUE(logs.Contains("door record 2 covers no portal, or starts open"));
+  EXPECT_FLOAT_EQ(ReadF32(Record(b) + 180), 4.0f);
+  EXPECT_FLOAT_EQ(ReadF32(Record(a) + 180), 0.0f);
+  EXPECT_EQ(ReadU32(Record(a) + 200), Record(b));
+  EXPECT_EQ(ReadU32(Record(b) + 200), Record(a));
+  EXPECT_FLOAT_EQ(ReadF32(Record(a) + 176), 1.0f);   // type 4: along look, 1 long
+  EXPECT_FLOAT_EQ(ReadF32(Record(b) + 172), -2.0f);  // type 1: along up, scaled by 0 - 2
+  EXPECT_EQ(RoomMembers(base(), 7).size(), 2u);      // a and b on both sides
+  EXPECT_EQ(WorldWalk(base()).size(), 3u);
+}
+
+TEST_F(ObjectSetupTest, DoorOnAMissingPadOrModelIsLeftOut) {
+  const int32_t no_pad = setup.Object(1, kModelA, 3);
+  const int32_t no_model = setup.Object(1, 700, 0);
+  setup.BoundPad({0, 0, 0}, {-1, 1, 0, 2, -1, 1}, flat);
+  LogCapture logs;
+  Run();
+  EXPECT_EQ(Position(no_pad), 0u);
+  EXPECT_EQ(Position(no_model), 0u);
+  EXPECT_TRUE(logs.Contains("door record 1 names model 5 or bound pad 3"));
+}
+
+}  // namespace
