@@ -9,6 +9,7 @@
 
 #include "../fuzz_guest_memory.h"
 #include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
 #include "core_math/math_types.h"
 #include "game_main/game_main.h"
 #include "lobby_control/lobby_control.h"
@@ -45,9 +46,15 @@ State& state() {
   g->base = fuzz::GuestMemoryForRun();
   rex::GetLogger("stage")->set_level(spdlog::level::off);
   rex::GetLogger("world")->set_level(spdlog::level::off);
+  // Removal gives the position back; the rest of it is the world's.
+  rex::SetDouble(slots::RemoveObject, [](PPCContext& c, uint8_t* b) {
+    CallGuest(c, b, slots::ReleasePosition, {Load32(b, c.r3.u32 + kObjPosition)});
+    Store32(b, c.r3.u32 + kObjPosition, 0);
+  });
   for (auto& [slot, body] : StageSetupDoubles(g->world)) rex::SetDouble(*slot, body);
   const auto zero = [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; };
-  for (rex::GuestFunctionSlot* s : {&slots::CurrentStage, &slots::NetCounterNext, &slots::RemoveObjectPlain})
+  for (rex::GuestFunctionSlot* s : {&slots::CurrentStage, &slots::NetCounterNext, &slots::RemoveObjectPlain,
+                                   &slots::ModelRecordFits})
     rex::SetDouble(*s, zero);
   return *g;
 }
@@ -105,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PutAsset(base, 0, kAssets, {-1, 0, -1}, {1, 2, 1});
   PutAsset(base, 1, kAssets + 0x1000, {0, 0, 0}, {0, 0, 0});
   lay_out(base, data, size);
+  for (uint32_t i = 0; i < 30; ++i) Store32(base, kSpawnSlots8 + 140 * i + kObjPosition, 0);
+  Store32(base, kSpawnSlots8Next, 0);
   try {
     call(slots::ResetActiveWorld, {});
     call(slots::ResetObjectives, {});
@@ -113,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     call(slots::AllObjectivesComplete, {});
     call(slots::CheckReachConditions, {1});
     call(slots::TaggedObject, {data[0]});
+    // Spawns past the ring's size recycle what the set-up left.
+    for (uint32_t n = 0; n < 34; ++n) call(slots::SpawnObjectFromModel, {n % 3, 27});
     call(slots::RemoveSetupObjects, {});
   } catch (const rex::GuestCallStopped&) {
     // A routine the set-up reaches is not built here; every one it calls is

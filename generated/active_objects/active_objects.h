@@ -132,3 +132,15 @@ TB_DECLARE_GUEST(AllObjectivesComplete, 0)
 // (): a message for each objective whose status changed.
 TB_DECLARE_GUEST(ObjectiveStatusText, 0)
 TB_DECLARE_GUEST(FreezeObjectiveMessages, 0)
+// Objects spawned during play from the rings of spare records.
+// (model, item code) -> the object record, 0 when none could be made.
+TB_DECLARE_GUEST(SpawnObjectFromModel, 0x820E2BE8)
+// (owner, model, item code, flags, record or 0, model header or 0) -> position or 0.
+TB_DECLARE_GUEST(SpawnObjectForOwner, 0x820E2DE0)
+// (owner, model, item code, flags).
+TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
+// (character, model, flags) -> position or 0.
+TB_DECLARE_GUEST(SpawnObjectAi, 0)
+// (need position, need model record, model header) -> the record to fill, or 0.
+TB_DECLARE_GUEST(TakeSpawnSlot8, 0)
+TB_DECLARE_GUEST(TakeSpawnSlot17, 0)

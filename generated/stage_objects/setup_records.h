@@ -107,6 +107,9 @@ inline constexpr uint32_t kSetupHalfLengthL = 0x82004A10;
 inline constexpr uint32_t kSetupPositionUnit = 0x82004A14;
 inline constexpr uint32_t kGunAngleA = 0x82004A18;
 inline constexpr uint32_t kGunRateB = 0x82004A1C;
+inline constexpr uint32_t kSpawnDiagonal = 0x82004A20;  // spawned records' matrix diagonal
+inline constexpr uint32_t kSpawnFill = 0x82004A24;      // the rest, the place and the damage
+inline constexpr uint32_t kSpawnStrength = 0x82004A28;
 
 // Objectives and lists.
 inline constexpr uint32_t kObjectiveStarts = 0x82F3F020;         // 10 words

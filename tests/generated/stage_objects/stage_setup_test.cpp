@@ -1,4 +1,5 @@
 #include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_math/math_types.h"
 #include "game_menus/game_menus.h"
@@ -414,6 +415,76 @@ TEST_F(ObjectSetupTest, DoorOnAMissingPadOrModelIsLeftOut) {
   EXPECT_EQ(Position(no_pad), 0u);
   EXPECT_EQ(Position(no_model), 0u);
   EXPECT_TRUE(logs.Contains("door record 1 names model 5 or bound pad 3"));
+}
+
+}  // namespace
+
+namespace {
+
+class SpawnTest : public ObjectSetupTest {
+ protected:
+  void SetUp() override {
+    ObjectSetupTest::SetUp();
+    WriteF32(kSpawnDiagonal, 1.0f);
+    setup.Write(base(), kData);  // an empty stage list
+    Call(slots::StageObjectSetup, {3});
+    removed = &Double(slots::RemoveObject, [](PPCContext& c, uint8_t* b) {
+      CallGuest(c, b, slots::ReleasePosition, {Load32(b, c.r3.u32 + kObjPosition)});
+      Store32(b, c.r3.u32 + kObjPosition, 0);
+    });
+    Double(slots::ModelRecordFits, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  }
+  uint32_t Slot8(uint32_t i) const { return kSpawnSlots8 + 140 * i; }
+  CallRecorder* removed = nullptr;
+};
+
+TEST_F(SpawnTest, FreeSlotsAreTakenInRingOrderAndTheIndexWraps) {
+  WriteU32(kSpawnSlots8Next, 29);
+  const uint32_t first = Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 27}).u32();
+  EXPECT_EQ(first, Slot8(29));
+  EXPECT_EQ(ReadU32(kSpawnSlots8Next), 0u);
+  EXPECT_EQ(Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 27}).u32(), Slot8(0));
+  EXPECT_EQ(ReadU8(first + 3), 8);
+  EXPECT_EQ(ReadU8(first + 128), 27);
+  EXPECT_EQ(ReadU16(first + 4), static_cast<uint16_t>(kModelA));
+  EXPECT_EQ(ReadU8(first + 129), 0xFF);
+  EXPECT_FLOAT_EQ(ReadF32(first + 24), 1.0f);
+  EXPECT_EQ(ReadU8(ReadU32(first + kObjPosition)), kThingModelObject);
+  // The ring of ten for carried objects wraps at nine.
+  const uint32_t character = 0x3C620000;
+  WriteU16(character, 12);
+  WriteU32(character + 24, PositionAddress(700));
+  WriteU32(character + 28, kInstances + 0x70000);
+  WriteU32(kSpawnSlots17Next, 9);
+  const uint32_t p = Call(slots::SpawnObjectAi, {character, static_cast<uint32_t>(kModelB), 0x10}).u32();
+  ASSERT_NE(p, 0u);
+  EXPECT_EQ(ReadU32(p + 8), kSpawnSlots17 + 128 * 9);
+  EXPECT_EQ(ReadU32(kSpawnSlots17Next), 0u);
+  EXPECT_EQ(ReadU16(kSpawnSlots17 + 128 * 9 + 6), 12);
+  EXPECT_EQ(ReadU32(kSpawnSlots17 + 128 * 9 + 8), 0x4010u);
+  EXPECT_EQ(ReadU32(p + 32), PositionAddress(700));
+}
+
+TEST_F(SpawnTest, AFullPoolRecyclesTheFirstUndrawnLooseItem) {
+  for (uint32_t i = 0; i < 30; ++i) Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 5});
+  ASSERT_EQ(ReadU32(kSpawnSlots8Next), 0u);
+  while (Call(slots::TakeFreePosition).u32() != 0) {}
+  WriteU32(kSpawnSlots8Next, 4);
+  for (uint32_t i : {4u, 5u}) WriteU8(ReadU32(Slot8(i) + kObjPosition) + 1, kPositionFlagDrawn);
+  WriteU32(Slot8(6) + kObjState, 0x80);  // moving: never recycled
+  EXPECT_EQ(Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 9}).u32(), Slot8(7));
+  EXPECT_EQ(removed->count(), 1u);
+  EXPECT_EQ(ReadU32(kSpawnSlots8Next), 8u);
+  EXPECT_NE(ReadU32(Slot8(7) + kObjPosition), 0u);
+  EXPECT_EQ(ReadU8(Slot8(7) + 128), 9);
+}
+
+TEST_F(SpawnTest, NoModelRecordGivesThePositionBack) {
+  world.instances = world.instances_end;  // the model pool is empty
+  const uint32_t free_before = ReadU32(kFreePositionsWord);
+  EXPECT_EQ(Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 5}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kFreePositionsWord), free_before);
+  EXPECT_EQ(Call(slots::SpawnObjectFromModel, {900, 5}).u32(), 0u);  // no such model
 }
 
 }  // namespace
