@@ -118,6 +118,8 @@ TB_DECLARE_GUEST(SetupAimedObject, 0x820D1608)
 TB_DECLARE_GUEST(SetupMountedObject, 0x820D19B8)
 TB_DECLARE_GUEST(SetupFourPanelObject, 0x820D1BD0)
 TB_DECLARE_GUEST(SetupCarriedObject, 0x820D1570)
+// (record, character) -> position or 0.
+TB_DECLARE_GUEST(CreateCarriedObject, 0x820DC768)
 TB_DECLARE_GUEST(SetupKind8Item, 0x820D1340)
 TB_DECLARE_GUEST(SetupKind13Object, 0x820D1800)
 // (record, character) -> position or 0.

@@ -254,12 +254,6 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
       Store32(b, c.r7.u32, 1);
     }
   });
-  for (S* s : {&slots::SetupAimedObject, &slots::SetupMountedObject, &slots::SetupFourPanelObject,
-               &slots::SetupCarriedObject})
-    d.emplace_back(s, [world, s](PPCContext& c, uint8_t* b) {
-      world->created.emplace_back(s->guest_address(), c.r4.u32);
-      CallGuest(c, b, slots::CreateObjectFromSetup, {c.r3.u32, c.r4.u32, c.r5.u32});
-    });
   d.emplace_back(&slots::BoundPadPoint, [](PPCContext& c, uint8_t* b) {
     for (uint32_t k = 0; k < 3; ++k) Store32(b, c.r4.u32 + 4 * k, Load32(b, c.r3.u32 + 4 * k));
   });

@@ -87,7 +87,6 @@ struct SetupWorld {
   std::vector<int32_t> hidden;                // portals hidden
   bool plain_items = false;                   // the modifier that makes carried items plain
   std::vector<uint32_t> seated;               // objects seated, in order
-  std::vector<std::pair<uint32_t, uint32_t>> created;  // (handler address, record)
 };
 
 using SetupDoubleBody = std::function<void(PPCContext&, uint8_t*)>;

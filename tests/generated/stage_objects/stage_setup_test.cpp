@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
@@ -485,6 +487,69 @@ TEST_F(SpawnTest, NoModelRecordGivesThePositionBack) {
   EXPECT_EQ(Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 5}).u32(), 0u);
   EXPECT_EQ(ReadU32(kFreePositionsWord), free_before);
   EXPECT_EQ(Call(slots::SpawnObjectFromModel, {900, 5}).u32(), 0u);  // no such model
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, MountedObjectHangsOnItsCarriersNode) {
+  // The carrier's model header gets a node table (+8); entry 3 is used for
+  // selector 7.
+  const uint32_t table = 0x3C650000;
+  for (uint32_t k = 0; k < 4; ++k) WriteU32(table + 4 * k, 0x3C651000 + 0x10 * k);
+  WriteU32(kAssets + 0x1000 + 8, table);
+  for (uint32_t k = 0; k < 52; ++k) WriteU32(kBuiltinSequenceTable + 4 * k, 0x3C660000 + k);
+  WriteF32(kImagePi, 3.1415927f);
+  for (uint32_t k = 0; k < kAttachmentSlotCount; ++k) WriteU32(kAttachmentSlots + 72 * k, 1);  // all free
+  const int32_t carrier = Plain(setup.Pad({0, 0, 0}, flat), 0, kModelB);
+  const int32_t mounted = setup.Object(10, kModelA, -5);
+  setup.Set32(mounted, 244, static_cast<uint32_t>(carrier - mounted));
+  setup.Set32(mounted, 248, 7);
+  setup.Set32(mounted, 252, 9);
+  setup.Set32(mounted, kObjFlags, 0x40000000);
+  const int32_t orphan = setup.Object(10, kModelA, -5);
+  setup.Set32(orphan, 244, 40);  // past the list
+  const int32_t panels = setup.Object(11, kModelA, setup.Pad({0, 0, 0}, flat));
+  for (uint32_t k = 0; k < 4; ++k) setup.Set8(panels, 592 + k, static_cast<uint8_t>(k + 1));
+  LogCapture logs;
+  Run();
+  const uint32_t m = Record(mounted);
+  ASSERT_NE(Position(mounted), 0u);
+  EXPECT_EQ(ReadU32(Position(mounted) + 32), Position(carrier));
+  EXPECT_EQ(ReadU32(ReadU32(m + kObjModelRecord) + 24), ReadU32(Record(carrier) + kObjModelRecord));
+  EXPECT_EQ(ReadU32(ReadU32(m + kObjModelRecord) + 28), 0x3C651030u);
+  EXPECT_EQ(ReadU32(m + kObjState) & kObjectOnModelPart, kObjectOnModelPart);
+  EXPECT_EQ(ReadU32(m + kObjLinked), kAttachmentSlots);
+  EXPECT_EQ(ReadU32(m + 128), 0x3C660009u);
+  EXPECT_EQ(ReadU8(Position(mounted) + 1) & kPositionFlagPassChoice, kPositionFlagPassChoice);
+  EXPECT_EQ(std::count(WorldWalk(base()).begin(), WorldWalk(base()).end(), Position(mounted)), 0);  // not listed
+  EXPECT_EQ(Position(orphan), 0u);
+  EXPECT_TRUE(logs.Contains("mounted record 3"));
+  for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(ReadU32(Record(panels) + 128 + 116 * k), 0x3C660001u + k);
+  EXPECT_NE(Position(panels), 0u);
+}
+
+TEST_F(ObjectSetupTest, CarriedAndAimedObjects) {
+  const uint32_t character = 0x3C620000;
+  WriteU32(character + 24, PositionAddress(700));
+  WriteU32(character + 28, kInstances + 0x70000);
+  world.characters[3] = character;
+  PutAsset(base(), 12, kAssets + 0x4000, {0, 0, 0}, {1, 1, 1}, 2.0f);
+  WriteU32(kCarriedModelOverride, 12);
+  const int32_t carried = setup.Object(17, kModelA, 3);
+  setup.Set32(carried, kObjFlags, kObjFlagCharacterCarried);
+  const int32_t aimed = setup.Object(6, kModelA, setup.Pad({0, 0, 0}, flat));
+  setup.Set32(aimed, 128, 0xFFFFFFFF);
+  setup.Set32(aimed, 204, 9);
+  Run();
+  ASSERT_NE(Position(carried), 0u);
+  EXPECT_EQ(ReadU32(character + 472), Position(carried));
+  EXPECT_EQ(ReadU32(Position(carried) + 32), PositionAddress(700));
+  EXPECT_EQ(ReadU8(kAssetTable + 16 * 12 + 12), 1);  // the override's model is the one loaded
+  EXPECT_EQ(ReadU8(kAssetTable + 16 * kModelA + 12), 1);  // the aimed object's
+  EXPECT_NE(Position(aimed), 0u);
+  EXPECT_EQ(ReadU32(Record(aimed) + 204), 9u);  // no target: the fields stay as they are
 }
 
 }  // namespace
