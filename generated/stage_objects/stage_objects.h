@@ -62,6 +62,10 @@ TB_DECLARE_GUEST(BoxMinY, 0x820D3A48)
 TB_DECLARE_GUEST(BoxMaxY, 0x820D3AB0)
 TB_DECLARE_GUEST(BoxMinZ, 0x820D3B18)
 TB_DECLARE_GUEST(BoxMaxZ, 0x820D3B80)
+// (f1..f6 box bounds, r9 matrix, r10 out (x, z) pairs, stack 9 out count).
+TB_DECLARE_GUEST(ObjectGeometryMath, 0x820D3BE8)
+// (object): its outline rebuilt from its box, matrix and place.
+TB_DECLARE_GUEST(ObjectMatrixStep, 0x820D4D08)
 // (position, on).
 TB_DECLARE_GUEST(SetObjectEnabled, 0x820DB5A0)
 // (position, out vertices, out count, out top, out bottom).

@@ -203,10 +203,6 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
       StoreF32(b, at + 20, 1.0f);
       c.r3.u64 = at;
     });
-  d.emplace_back(&slots::ObjectModelQuery, [](PPCContext& c, uint8_t* b) {
-    const uint32_t instance = Load32(b, c.r3.u32 + kObjModelRecord);
-    c.r3.u64 = instance != 0 ? CallGuest(c, b, slots::ModelInstanceQuery, {Load32(b, instance + 8)}) : 0;
-  });
   // The walk reaches the left or right triangle by the end point's x, when
   // the world has them.
   d.emplace_back(&slots::CollisionWalkTrianglesPlain, [world](PPCContext& c, uint8_t* b) {
@@ -240,13 +236,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
       Store32(b, position + 24, triangle);
       world->seated.push_back(object);
     });
-  // Placement geometry: the box as it is, the rooms of the floor triangle.
-  const uint32_t offsets[6] = {4, 12, 20, 8, 16, 24};
-  S* bounds[6] = {&slots::BoxMinX, &slots::BoxMinY, &slots::BoxMinZ, &slots::BoxMaxX, &slots::BoxMaxY, &slots::BoxMaxZ};
-  for (int k = 0; k < 6; ++k) {
-    const uint32_t off = offsets[k];
-    d.emplace_back(bounds[k], [off](PPCContext& c, uint8_t* b) { c.f1.f64 = LoadF32(b, c.r3.u32 + off); });
-  }
+  // Placement geometry: the rooms of the floor triangle.
   d.emplace_back(&slots::PlacementCollisionQuery, [](PPCContext& c, uint8_t* b) {
     const uint32_t triangle = Load32(b, c.r3.u32);
     if (triangle != 0) {

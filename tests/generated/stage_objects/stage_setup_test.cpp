@@ -523,7 +523,8 @@ TEST_F(ObjectSetupTest, MountedObjectHangsOnItsCarriersNode) {
   EXPECT_EQ(ReadU32(m + kObjLinked), kAttachmentSlots);
   EXPECT_EQ(ReadU32(m + 128), 0x3C660009u);
   EXPECT_EQ(ReadU8(Position(mounted) + 1) & kPositionFlagPassChoice, kPositionFlagPassChoice);
-  EXPECT_EQ(std::count(WorldWalk(base()).begin(), WorldWalk(base()).end(), Position(mounted)), 0);  // not listed
+  const std::vector<uint32_t> listed = WorldWalk(base());
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), Position(mounted)), 0);  // not listed
   EXPECT_EQ(Position(orphan), 0u);
   EXPECT_TRUE(logs.Contains("mounted record 3"));
   for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(ReadU32(Record(panels) + 128 + 116 * k), 0x3C660001u + k);
@@ -550,6 +551,38 @@ TEST_F(ObjectSetupTest, CarriedAndAimedObjects) {
   EXPECT_EQ(ReadU8(kAssetTable + 16 * kModelA + 12), 1);  // the aimed object's
   EXPECT_NE(Position(aimed), 0u);
   EXPECT_EQ(ReadU32(Record(aimed) + 204), 9u);  // no target: the fields stay as they are
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, OutlineOfAnUnturnedAndATurnedBox) {
+  const int32_t i = Plain(setup.Pad({10, 0, 20}, flat), 0, kModelB);  // box x -1..1, y 0..4, z -2..2
+  setup.Set32(i, kObjFlags, kObjFlagOutline);
+  Run();
+  const uint32_t o = Record(i), outline = ReadU32(o + kObjOutline);
+  ASSERT_NE(outline, 0u);
+  // Identity orientation at (10, 1.5, 20).
+  for (uint32_t k = 0; k < 16; ++k) WriteF32(o + 24 + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+  Call(slots::ObjectMatrixStep, {o});
+  ASSERT_EQ(ReadU32(outline), 4u);
+  const float expected[8] = {9, 18, 11, 18, 11, 22, 9, 22};
+  for (uint32_t k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(ReadF32(outline + 4 + 4 * k), expected[k]) << k;
+  EXPECT_FLOAT_EQ(ReadF32(outline + 72), 1.5f);
+  EXPECT_FLOAT_EQ(ReadF32(outline + 68), 5.5f);
+  // Tilted about x by 90 degrees: y and z swap; the box spans y 1.5 - 2 .. 1.5 + 2.
+  for (uint32_t k = 0; k < 16; ++k) WriteF32(o + 24 + 4 * k, 0.0f);
+  WriteF32(o + 24, 1.0f), WriteF32(o + 24 + 24, 1.0f), WriteF32(o + 24 + 36, -1.0f), WriteF32(o + 24 + 60, 1.0f);
+  Call(slots::ObjectMatrixStep, {o});
+  EXPECT_FLOAT_EQ(ReadF32(outline + 72), -0.5f);
+  EXPECT_FLOAT_EQ(ReadF32(outline + 68), 3.5f);
+  EXPECT_EQ(ReadU32(outline), 4u);
+  // Without a box node the outline is kept.
+  WriteU32(ReadU32(ReadU32(o + kObjModelRecord) + 8), 0);
+  WriteU32(outline, 77);
+  Call(slots::ObjectMatrixStep, {o});
+  EXPECT_EQ(ReadU32(outline), 77u);
 }
 
 }  // namespace
