@@ -98,7 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4 || size > kInputMax) return 0;
   State& s = state();
   uint8_t* base = s.base;
-  s.world.seated.clear();
   StoreF32(base, kConstA80, 0.0f);
   StoreF32(base, kConstAD8, 1.0f);
   StoreF32(base, kImageMinusOne, -1.0f);

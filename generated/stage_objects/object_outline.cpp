@@ -125,3 +125,18 @@ TB_GUEST_FUNCTION(ObjectMatrixStep) {
   if (Load8(base, object + kObjKind) == kDroppedOutlineKind)
     StoreF32(base, outline + 72, LoadF32(base, outline + 72) - ImageFloat(base, kKind40Drop));
 }
+
+TB_GUEST_FUNCTION(ObjectCollisionData) {
+  const uint32_t position = ctx.r3.u32, vertices = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32,
+                 bottom = ctx.r7.u32;
+  const uint32_t object = Load32(base, position + 8);
+  const uint32_t outline = object != 0 ? Load32(base, object + kObjOutline) : 0;
+  if (outline == 0 || (Load8(base, object + kObjFlagsByte) & kObjByteSwitchedOff) != 0) {
+    Store32(base, count, 0);
+    return;
+  }
+  Store32(base, vertices, outline + 4);
+  Store32(base, count, Load32(base, outline));
+  Store32(base, top, Load32(base, outline + 68));
+  Store32(base, bottom, Load32(base, outline + 72));
+}

@@ -54,6 +54,7 @@ inline constexpr uint32_t kObjColour = 120;
 
 inline constexpr uint8_t kObjByteMultiplayer = 0x04;
 inline constexpr uint8_t kObjByteOutline = 0x08;
+inline constexpr uint8_t kObjByteSwitchedOff = 0x20;
 inline constexpr uint32_t kObjFlagSwapAxes = 0x00000002;
 inline constexpr uint32_t kObjFlagFitUniform = 0x10;
 inline constexpr uint32_t kObjFlagFitX = 0x20, kObjFlagFitY = 0x40, kObjFlagFitZ = 0x80;

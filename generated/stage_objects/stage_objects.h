@@ -115,6 +115,12 @@ TB_DECLARE_GUEST(BoundPadCentre, 0x820D0A00)
 // (object, point, matrix, triangle, probe point): the object stands on the floor.
 TB_DECLARE_GUEST(SeatObjectAlongY, 0x820D5098)
 TB_DECLARE_GUEST(SeatObjectAlongZ, 0x820D5300)
+// (object, point, matrix, floor triangle): matrix, place, triangle and colour.
+TB_DECLARE_GUEST(SetObjectPose, 0x820D4FD8)
+// (point, room) -> the object whose outline holds the point, 0 none.
+TB_DECLARE_GUEST(FindObjectAtPoint, 0x820D47E0)
+// (position, out colour): the colour again unless its owner keeps its own.
+TB_DECLARE_GUEST(ObjectLightColourStep, 0x820D4C20)
 
 // Set-up handlers of the special kinds: (stage, record, index).
 TB_DECLARE_GUEST(SetupDoor, 0x820D1E00)

@@ -286,10 +286,11 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       CallGuest(ctx, base, slots::AngleOfVector2, {});
       StoreF32(base, record + 220, ImageFloat(base, kSetupFullTurnC2) - static_cast<float>(ctx.f1.f64));
       float h = c0;
-      if (const uint32_t position = Load32(base, record + kObjPosition); position != 0) {
+      const uint32_t position = Load32(base, record + kObjPosition);
+      if (const uint32_t ground = position != 0 ? Load32(base, position + 24) : 0; ground != 0) {
         ctx.f1.f64 = LoadF32(base, position + 12);
         ctx.f2.f64 = LoadF32(base, position + 20);
-        CallGuest(ctx, base, slots::CollisionTriangleTest, {position + 24});
+        CallGuest(ctx, base, slots::CollisionTriangleTest, {ground});
         h = static_cast<float>(ctx.f1.f64);
       }
       StoreF32(base, record + 212, h);
@@ -456,6 +457,13 @@ TB_GUEST_FUNCTION(StageObjectSetup) {
     if (Load32(base, kSetupListWord) != 0) {
       const uint32_t mask = exclusion_mask(ctx, base);
       const std::vector<Record> records = list_records(ctx, base);
+      // The run-time words of an object are the set-up's to fill: whatever
+      // the file holds there is not a record of this stage.
+      for (const Record& r : records)
+        if (IsObjectKind(Load8(base, r.at + 3)) && RecordFits(SetupList(base), r.at, kPlainObjectWords)) {
+          Store32(base, r.at + kObjPosition, 0);
+          Store32(base, r.at + kObjModelRecord, 0);
+        }
       for (const Record& r : records) pass_one(ctx, base, stage, r, mask);
       for (const Record& r : records) pass_two(ctx, base, r);
     }

@@ -59,7 +59,7 @@ TB_DECLARE_GUEST(EnvironmentWord28, 0)
 TB_DECLARE_GUEST(CollisionDebugReport, 0)
 // (point A, point B) -> f1 the placement value of the segment.
 TB_DECLARE_GUEST(DrawPassModelPlacement, 0)
-// (triangle word, f1 x, f2 z) -> f1 the ground height there.
+// (floor triangle, f1 x, f2 z) -> f1 the ground height there.
 TB_DECLARE_GUEST(CollisionTriangleTest, 0x821108B0)
 // (triangle word, f1 start x, f2 start z, f3 end x, f4 end z) -> non-zero
 // when the end was reached, the word then holding the triangle under it.
@@ -68,3 +68,5 @@ TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)
 TB_DECLARE_GUEST(DrawPassDebugStep, 0x82117110)
 // (portal, out plane of four floats).
 TB_DECLARE_GUEST(DrawPassFlagUpdate, 0x82113F88)
+// (floor triangle, out three colour bytes).
+TB_DECLARE_GUEST(FloorTriangleColour, 0x82110AC8)

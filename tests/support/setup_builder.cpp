@@ -217,25 +217,8 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
   });
   d.emplace_back(&slots::SetRoomHiddenBit, [world](PPCContext& c, uint8_t*) { world->hidden.push_back(c.r3.s32); });
   d.emplace_back(&slots::CollisionTriangleTest, [](PPCContext& c, uint8_t* b) {
-    c.f1.f64 = FloorHeight(b, Load32(b, c.r3.u32), static_cast<float>(c.f1.f64));
+    c.f1.f64 = FloorHeight(b, c.r3.u32, static_cast<float>(c.f1.f64));
   });
-  // Seating stands in for the pose routines: the matrix, the seated point
-  // (x, z of the target, the floor height under it) and the triangle.
-  for (S* s : {&slots::SeatObjectAlongY, &slots::SeatObjectAlongZ})
-    d.emplace_back(s, [world](PPCContext& c, uint8_t* b) {
-      const uint32_t object = c.r3.u32, matrix = c.r5.u32, triangle = c.r6.u32, target = c.r7.u32;
-      const uint32_t position = Load32(b, object + kObjPosition);
-      for (uint32_t k = 0; k < 16; ++k) Store32(b, object + 24 + 4 * k, Load32(b, matrix + 4 * k));
-      const float x = LoadF32(b, target), z = LoadF32(b, target + 8);
-      const float y = FloorHeight(b, triangle, x);
-      for (uint32_t at : {object + 88, position + 12}) {
-        StoreF32(b, at, x);
-        StoreF32(b, at + 4, y);
-        StoreF32(b, at + 8, z);
-      }
-      Store32(b, position + 24, triangle);
-      world->seated.push_back(object);
-    });
   // Placement geometry: the rooms of the floor triangle.
   d.emplace_back(&slots::PlacementCollisionQuery, [](PPCContext& c, uint8_t* b) {
     const uint32_t triangle = Load32(b, c.r3.u32);
@@ -256,7 +239,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
                &slots::PushPlayerEntry, &slots::EnsureItemAssetLoaded, &slots::LoadItemModel, &slots::ModelNodeState,
                &slots::PlacementGeometryTest, &slots::PlayerListHasValue, &slots::AiGlobalFlagsTest,
                &slots::GetCurrentPlayerWord4376, &slots::PutObjectInCharacterHand,
-               &slots::ObjectFrameGeometry, &slots::PositionLightColour})
+               &slots::ObjectFrameGeometry, &slots::FloorTriangleColour})
     nothing(*s);
   d.emplace_back(&slots::FindAiList, [](PPCContext& c, uint8_t*) {});
   return d;

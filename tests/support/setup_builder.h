@@ -86,7 +86,6 @@ struct SetupWorld {
   int32_t portal = -1;                        // the portal between two rooms
   std::vector<int32_t> hidden;                // portals hidden
   bool plain_items = false;                   // the modifier that makes carried items plain
-  std::vector<uint32_t> seated;               // objects seated, in order
 };
 
 using SetupDoubleBody = std::function<void(PPCContext&, uint8_t*)>;

@@ -86,7 +86,6 @@ TEST_F(ObjectSetupTest, PlainObjectsArePlacedSeatedFiledAndListed) {
   ASSERT_NE(Position(a), 0u);
   ASSERT_NE(Position(b), 0u);
   EXPECT_EQ(WorldWalk(base()), (std::vector<uint32_t>{Position(b), Position(a)}));
-  EXPECT_EQ(world.seated, (std::vector<uint32_t>{Record(a), Record(b)}));
   EXPECT_FLOAT_EQ(ReadF32(Position(a) + 16), 1.5f);   // flat floor
   EXPECT_FLOAT_EQ(ReadF32(Position(b) + 16), 2.0f);   // the step beyond x = 10
   EXPECT_EQ(ReadU8(Position(a) + 48), 3);
@@ -583,6 +582,26 @@ TEST_F(ObjectSetupTest, OutlineOfAnUnturnedAndATurnedBox) {
   WriteU32(outline, 77);
   Call(slots::ObjectMatrixStep, {o});
   EXPECT_EQ(ReadU32(outline), 77u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, RunTimeWordsFromTheFileAreNotTrusted) {
+  const int32_t carrier = Plain(setup.Pad({0, 0, 0}, flat), 0x10);  // excluded on difficulty 0
+  setup.Set32(carrier, kObjPosition, 0x12345677);
+  setup.Set32(carrier, kObjModelRecord, 0x0BADF00D);
+  const int32_t carried = Plain(0);
+  setup.Set32(carried, kObjFlags, kObjFlagObjectCarried);
+  setup.Set16(carried, 6, static_cast<uint16_t>(carrier - carried));
+  LogCapture logs;
+  Run();
+  EXPECT_EQ(Position(carrier), 0u);
+  EXPECT_EQ(ReadU32(Record(carrier) + kObjModelRecord), 0u);
+  ASSERT_NE(Position(carried), 0u);
+  EXPECT_EQ(ReadU32(Position(carried) + 32), 0u);
+  EXPECT_TRUE(logs.Contains("the carrier of record 2 is not there"));
 }
 
 }  // namespace
