@@ -157,3 +157,17 @@ TB_DECLARE_GUEST(HideDoorPortal, 0x820DD4E0)
 TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
 // (position, out four colour bytes).
 TB_DECLARE_GUEST(PositionLightColour, 0x820D4AD0)
+
+// Geometry routines of the object code.
+// (model record, out largest, out smallest, axis 0 x / 1 y / other z).
+TB_DECLARE_GUEST(ModelAxisExtent, 0x820D43E8)
+// (view-space centre, x pair, y pair, out corner A, out corner B).
+TB_DECLARE_GUEST(ProjectExtentToScreen, 0x820D4698)
+// (out matrix, f1 angle, f2..f4 axis): the turn about the axis.
+TB_DECLARE_GUEST(ObjectGeometryLeaf, 0x820D3760)
+// (record) -> f1 its float +12.
+TB_DECLARE_GUEST(FloatAt12, 0x820D3970)
+// (direction, out matrix): the orientation that faces it.
+TB_DECLARE_GUEST(OrientationFromVector, 0x820D7460)
+// (object, point, floor triangle, direction).
+TB_DECLARE_GUEST(SetObjectPoseFromDirection, 0x820D75A8)

@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_math/math_types.h"
+#include "core_quaternion/quaternion.h"
 #include "game_menus/game_menus.h"
 #include "player_control/player_control.h"
 #include "stage_objects/setup_records.h"
@@ -602,6 +605,48 @@ TEST_F(ObjectSetupTest, RunTimeWordsFromTheFileAreNotTrusted) {
   ASSERT_NE(Position(carried), 0u);
   EXPECT_EQ(ReadU32(Position(carried) + 32), 0u);
   EXPECT_TRUE(logs.Contains("the carrier of record 2 is not there"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, AxisTurnUnitVectorsAndModelExtents) {
+  const uint32_t m = 0x3C670000, v = 0x3C670100;
+  WriteF32(0x82426054, 1.0f);  // angles in radians
+  Call(slots::ObjectGeometryLeaf, {m}, {1.5707964, 0, 2, 0});
+  const float expected[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+  for (uint32_t k = 0; k < 12; ++k) EXPECT_NEAR(ReadF32(m + 4 * k), expected[k], 1e-6) << k;
+  EXPECT_FLOAT_EQ(ReadF32(m + 60), 1.0f);
+  Call(slots::ObjectGeometryLeaf, {m}, {1.0, 0, 0, 0});  // no axis: the identity
+  EXPECT_FLOAT_EQ(ReadF32(m), 1.0f);
+  EXPECT_FLOAT_EQ(ReadF32(m + 8), 0.0f);
+
+  for (auto [in, out] : {std::pair{std::array<float, 3>{3, 0, 4}, std::array<float, 3>{0.6f, 0, 0.8f}},
+                         {std::array<float, 3>{0, 0, 0}, std::array<float, 3>{0, 0, 0}}}) {
+    for (uint32_t k = 0; k < 3; ++k) WriteF32(v + 4 * k, in[k]);
+    Call(slots::NormalizeVectorParts, {v, v + 4, v + 8});
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(ReadF32(v + 4 * k), out[k]);
+  }
+  // A zero direction faces somewhere finite.
+  for (uint32_t k = 0; k < 3; ++k) WriteF32(v + 4 * k, 0.0f);
+  Call(slots::OrientationFromVector, {v, m});
+  for (uint32_t k = 0; k < 16; ++k) EXPECT_TRUE(std::isfinite(ReadF32(m + 4 * k))) << k;
+
+  // One box node (model B: x -1..1, y 0..4) under a part matrix moved by (5, 6, 7).
+  const uint32_t part = 0x3C670200, instance = 0x3C670300, hi = v, lo = v + 4;
+  for (uint32_t k = 0; k < 16; ++k) WriteF32(part + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+  WriteF32(part + 48, 5), WriteF32(part + 52, 6), WriteF32(part + 56, 7);
+  WriteU32(instance + 8, kAssets + 0x1000);
+  WriteU8(kAssets + 0x1000 + 0x80 + 1, 10);  // the box node's kind byte
+  Double(slots::ModelPartMatrix, [part](PPCContext& c, uint8_t*) { c.r3.u64 = part; });
+  WriteF32(hi, -100), WriteF32(lo, 100);
+  Call(slots::ModelAxisExtent, {instance, hi, lo, 1});
+  EXPECT_FLOAT_EQ(ReadF32(hi), 10.0f);
+  EXPECT_FLOAT_EQ(ReadF32(lo), 6.0f);
+  Call(slots::ModelAxisExtent, {instance, hi, lo, 0});
+  EXPECT_FLOAT_EQ(ReadF32(hi), 6.0f);
+  EXPECT_FLOAT_EQ(ReadF32(lo), 4.0f);
 }
 
 }  // namespace
