@@ -132,6 +132,11 @@ TB_DECLARE_GUEST(AllObjectivesComplete, 0)
 // (): a message for each objective whose status changed.
 TB_DECLARE_GUEST(ObjectiveStatusText, 0)
 TB_DECLARE_GUEST(FreezeObjectiveMessages, 0)
+// (section) -> the briefing text of that section.
+TB_DECLARE_GUEST(BriefingText, 0)
+// (n) -> objective n's text, or 0; its minimum difficulty byte, or 0.
+TB_DECLARE_GUEST(ObjectiveDescription, 0)
+TB_DECLARE_GUEST(ObjectiveStartField, 0)
 // Objects spawned during play from the rings of spare records.
 // (model, item code) -> the object record, 0 when none could be made.
 TB_DECLARE_GUEST(SpawnObjectFromModel, 0x820E2BE8)

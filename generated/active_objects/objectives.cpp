@@ -260,3 +260,37 @@ TB_GUEST_FUNCTION(ObjectiveStatusText) {
     if (applies) ++letter;
   }
 }
+
+namespace {
+
+constexpr uint32_t kBriefingFallback[3] = {45097, 45098, 45099};  // sections 0, 1, later
+
+uint32_t objective_start(const uint8_t* base, int32_t n) {
+  return n >= 0 && n < static_cast<int32_t>(kObjectiveCount) ? Load32(base, kObjectiveStarts + 4 * n) : 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(BriefingText) {
+  const uint32_t section = ctx.r3.u32;
+  for (uint32_t r = Load32(base, kBriefingTextListWord), n = 0; r != 0 && n < kObjectiveRecordLimit;
+       r = Load32(base, r + 12), ++n) {
+    if (Load32(base, r + 4) != section) continue;
+    if (const uint16_t id = Load16(base, r + 8); id != 0) {
+      ctx.r3.u64 = CallGuest(ctx, base, slots::TextById, {id});
+      return;
+    }
+    break;
+  }
+  ctx.r3.u64 = CallGuest(ctx, base, slots::TextById, {kBriefingFallback[section < 2 ? section : 2]});
+}
+
+TB_GUEST_FUNCTION(ObjectiveDescription) {
+  const uint32_t start = objective_start(base, ctx.r3.s32);
+  ctx.r3.u64 = start != 0 ? CallGuest(ctx, base, slots::TextById, {Load16(base, start + 8)}) : 0;
+}
+
+TB_GUEST_FUNCTION(ObjectiveStartField) {
+  const uint32_t start = objective_start(base, ctx.r3.s32);
+  ctx.r3.u64 = start != 0 ? Load8(base, start + 15) : 0;
+}

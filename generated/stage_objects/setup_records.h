@@ -72,24 +72,25 @@ inline constexpr int32_t kBoundPadBase = 10000;
 inline constexpr uint32_t kPadSize = 44, kBoundPadSize = 68;
 inline constexpr uint32_t kPadFloor = 40;
 
-// The image's asset table: 16 bytes per model number.
+// The image's asset table (g_AssetTable): 16 bytes per model number.
 inline constexpr uint32_t kAssetTable = 0x825BF1E0;
 // Rows of the table; a number past them, or a row with no model header, is
 // not a model.
 inline constexpr int32_t kAssetTableEntries = 1024;
-inline constexpr uint32_t kAttachmentSlots = 0x82F30968;  // 40 of 72 bytes
+inline constexpr uint32_t kAttachmentSlots = 0x82F30968;  // g_AttachmentSlots: 40 of 72 bytes
 inline constexpr uint32_t kAttachmentSlotCount = 40;
-inline constexpr uint32_t kCarriedModelOverride = 0x827275C4;
-inline constexpr uint32_t kPanelBlockTemplate = 0x82F31528;
+inline constexpr uint32_t kCarriedModelOverride = 0x827275C4;  // g_CarriedModelOverride, -1 none
+inline constexpr uint32_t kPanelBlockTemplate = 0x82F31528;  // g_PanelBlockTemplate
 
-// World list words cleared by the reset before set-up.
+// World list words cleared by the reset before set-up (the pool itself,
+// g_PositionPool, is the world's).
 inline constexpr uint32_t kGatheredPositions = 0x82F2F708;
 inline constexpr uint32_t kGatheredCount = 0x82F2F6F8;
 inline constexpr uint32_t kGatheredEnd = 0x82F2F6F0;
 inline constexpr uint32_t kWorldFactor = 0x82424BBC;
 
 // Stage-wide values.
-inline constexpr uint32_t kDoorPadScale = 0x82424BC0;  // also the kind-2 value
+inline constexpr uint32_t kDoorPadScale = 0x82424BC0;  // g_DoorPadScale, also the kind-2 value
 inline constexpr uint32_t kCurrentItemSlot = 0x82F3F000;   // s32, -1 none
 inline constexpr uint32_t kGameVariantWord = 0x82F3F004;
 inline constexpr uint32_t kSetupPositionScale = 0x82F3F008;  // float

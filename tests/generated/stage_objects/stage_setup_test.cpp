@@ -650,3 +650,29 @@ TEST_F(ObjectSetupTest, AxisTurnUnitVectorsAndModelExtents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, BriefingsAndDescriptions) {
+  Double(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x1000000u + c.r3.u32; });
+  for (auto [section, id] : {std::pair{1u, 300u}, {1u, 301u}, {2u, 0u}}) {
+    const int32_t b = setup.Add(35);
+    setup.Set32(b, 4, section);
+    setup.Set16(b, 8, static_cast<uint16_t>(id));
+  }
+  const int32_t start = setup.Add(23);
+  setup.Set32(start, 4, 4);
+  setup.Set16(start, 8, 700);
+  setup.Set8(start, 15, 2);
+  setup.Add(24);
+  Run();
+  EXPECT_EQ(Call(slots::BriefingText, {1}).u32(), 0x1000000u + 301);  // the later record wins
+  EXPECT_EQ(Call(slots::BriefingText, {2}).u32(), 0x1000000u + 45099);  // id 0: the default
+  EXPECT_EQ(Call(slots::BriefingText, {0}).u32(), 0x1000000u + 45097);
+  EXPECT_EQ(Call(slots::ObjectiveDescription, {4}).u32(), 0x1000000u + 700);
+  EXPECT_EQ(Call(slots::ObjectiveDescription, {3}).u32(), 0u);
+  EXPECT_EQ(Call(slots::ObjectiveStartField, {4}).u32(), 2u);
+  EXPECT_EQ(Call(slots::ObjectiveStartField, {12}).u32(), 0u);
+}
+
+}  // namespace
