@@ -676,3 +676,16 @@ TEST_F(ObjectSetupTest, BriefingsAndDescriptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemSetupTest, HeldInstanceAndTheRealHandOverAgree) {
+  Double(slots::PutObjectInCharacterHand, [](PPCContext& c, uint8_t* b) { tb::PutObjectInCharacterHand(c, b); });
+  const int32_t carried = Item(5, 4, kObjFlagCharacterCarried | 0x20000000);  // position only
+  Run();
+  ASSERT_NE(Position(carried), 0u);
+  EXPECT_EQ(ReadU32(Position(carried) + 32), PositionAddress(700));
+  EXPECT_EQ(ReadU8(Position(carried)), kThingModelObject);
+}
+
+}  // namespace
