@@ -1,14 +1,25 @@
 // Frames per second of the native renderer's frame end on the installed
 // Vulkan driver (headless; the frame limiter does not take part): an empty
-// frame, and a frame that clears the scene's colour and depth.
+// frame, a frame that clears the scene's colour and depth, the small test
+// frame (a clear and four coloured quadrants through the draw path, with two
+// hand-assembled shaders), and the output pass over a 1280x720 frame (plain,
+// with FXAA).
 #include <benchmark/benchmark.h>
 
+#include <spirv-tools/libspirv.h>
+
+#include <cstring>
+#include <vector>
+
+#include "rex/memory.h"
 #include "rex/render/vulkan.h"
 #include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/frame_present.h"
 #include "tb_native_gpu/native_host.h"
 #include "tb_native_gpu/native_state.h"
+#include "tb_native_gpu/output_pass.h"
 
 namespace {
 
@@ -59,5 +70,181 @@ void BM_EmptyFrame(benchmark::State& bench) { run_frames(bench, false); }
 void BM_ClearFrame(benchmark::State& bench) { run_frames(bench, true); }
 BENCHMARK(BM_EmptyFrame)->UseRealTime();
 BENCHMARK(BM_ClearFrame)->UseRealTime();
+
+// Position (location 0) passed through, colour (location 8) handed on; the
+// pixel shader writes the colour.
+constexpr const char* kVertexShader = R"(OpCapability Shader
+OpMemoryModel Logical GLSL450
+OpEntryPoint Vertex %main "main" %pos %col %out_pos %out_col
+OpDecorate %pos Location 0
+OpDecorate %col Location 8
+OpDecorate %out_col Location 0
+OpDecorate %out_pos BuiltIn Position
+%void = OpTypeVoid
+%fn = OpTypeFunction %void
+%float = OpTypeFloat 32
+%v3 = OpTypeVector %float 3
+%v4 = OpTypeVector %float 4
+%in_v3 = OpTypePointer Input %v3
+%in_v4 = OpTypePointer Input %v4
+%out_v4 = OpTypePointer Output %v4
+%pos = OpVariable %in_v3 Input
+%col = OpVariable %in_v4 Input
+%out_pos = OpVariable %out_v4 Output
+%out_col = OpVariable %out_v4 Output
+%one = OpConstant %float 1
+%main = OpFunction %void None %fn
+%entry = OpLabel
+%p = OpLoad %v3 %pos
+%x = OpCompositeExtract %float %p 0
+%y = OpCompositeExtract %float %p 1
+%z = OpCompositeExtract %float %p 2
+%p4 = OpCompositeConstruct %v4 %x %y %z %one
+OpStore %out_pos %p4
+%c = OpLoad %v4 %col
+OpStore %out_col %c
+OpReturn
+OpFunctionEnd
+)";
+constexpr const char* kPixelShader = R"(OpCapability Shader
+OpMemoryModel Logical GLSL450
+OpEntryPoint Fragment %main "main" %in_col %out
+OpExecutionMode %main OriginUpperLeft
+OpDecorate %in_col Location 0
+OpDecorate %out Location 0
+%void = OpTypeVoid
+%fn = OpTypeFunction %void
+%float = OpTypeFloat 32
+%v4 = OpTypeVector %float 4
+%in_v4 = OpTypePointer Input %v4
+%out_v4 = OpTypePointer Output %v4
+%in_col = OpVariable %in_v4 Input
+%out = OpVariable %out_v4 Output
+%main = OpFunction %void None %fn
+%entry = OpLabel
+%c = OpLoad %v4 %in_col
+OpStore %out %c
+OpReturn
+OpFunctionEnd
+)";
+
+std::vector<uint8_t> assemble(const char* text) {
+  spv_context context = spvContextCreate(SPV_ENV_VULKAN_1_2);
+  spv_binary binary = nullptr;
+  spvTextToBinary(context, text, std::strlen(text), &binary, nullptr);
+  std::vector<uint8_t> bytes;
+  if (binary) {
+    bytes.assign(reinterpret_cast<uint8_t*>(binary->code),
+                 reinterpret_cast<uint8_t*>(binary->code) + binary->wordCount * 4);
+    spvBinaryDestroy(binary);
+  }
+  spvContextDestroy(context);
+  return bytes;
+}
+
+constexpr uint32_t kDevice = 0x40000000, kVs = 0x40010000, kPs = 0x40011000, kDecl = 0x40012000;
+constexpr uint32_t kBuffer = 0x40013000, kVertices = 0x40100000;
+constexpr uint32_t kStride = 16;
+
+void BM_SmallTestFrame(benchmark::State& bench) {
+  rex::GuestMemory memory;
+  if (!memory.Reserve()) {
+    bench.SkipWithError("no guest memory");
+    return;
+  }
+  uint8_t* base = memory.base();
+  VulkanRenderer renderer;
+  if (!renderer.up) {
+    bench.SkipWithError("no Vulkan device");
+    return;
+  }
+  auto& s = State();
+  s.base = base;
+  s.shader_records[kVs].shader = s.device->CreateShader(assemble(kVertexShader), "main", rex::render::ShaderFormat::kSpirv);
+  s.shader_records[kPs].shader = s.device->CreateShader(assemble(kPixelShader), "main", rex::render::ShaderFormat::kSpirv);
+  if (!s.shader_records[kVs].shader || !s.shader_records[kPs].shader) {
+    bench.SkipWithError("shaders did not assemble");
+    return;
+  }
+  rex::Store32(base, kDevice + kDeviceVertexShaderWord, kVs);
+  rex::Store32(base, kDevice + kDevicePixelShaderWord, kPs);
+  rex::Store32(base, kDevice + kDeviceDeclarationWord, kDecl);
+  rex::Store32(base, kDevice + 11852, 0xF);  // colour writes on
+  // Declaration: three floats of position, four bytes of colour.
+  rex::Store32(base, kDecl + 24, 2);
+  rex::Store32(base, kDecl + 56, 57);
+  rex::Store16(base, kDecl + 66, 12);
+  rex::Store32(base, kDecl + 68, 6);
+  rex::Store8(base, kDecl + 73, 10);
+  rex::Store32(base, kBuffer + 24, kVertices);
+  rex::Store32(base, kBuffer + 28, 2);
+  s.streams[0] = {kBuffer, 0, kStride};
+  const float corners[4][4][2] = {{{-1, -1}, {0, -1}, {-1, 0}, {0, 0}},
+                                  {{0, -1}, {1, -1}, {0, 0}, {1, 0}},
+                                  {{-1, 0}, {0, 0}, {-1, 1}, {0, 1}},
+                                  {{0, 0}, {1, 0}, {0, 1}, {1, 1}}};
+  const uint32_t colours[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
+  for (uint32_t q = 0; q < 4; ++q) {
+    for (uint32_t v = 0; v < 4; ++v) {
+      const uint32_t at = kVertices + (4 * q + v) * kStride;
+      rex::StoreF32(base, at, corners[q][v][0]);
+      rex::StoreF32(base, at + 4, corners[q][v][1]);
+      rex::StoreF32(base, at + 8, 0.5f);
+      rex::Store32(base, at + 12, colours[q]);
+    }
+  }
+  uint32_t drawn = 0;
+  for (auto _ : bench) {
+    BeginFrame(s);
+    s.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+    // Triangle strips, one quadrant each.
+    for (uint32_t q = 0; q < 4; ++q) SubmitDraw(s, {kDevice, 5, 4, 0, 4 * q, 0, 0, true, 0, false});
+    drawn = s.counters.draws;
+    PresentFrame(s);
+  }
+  if (drawn != 4) bench.SkipWithError("the draws were skipped");
+  bench.counters["fps"] = benchmark::Counter(double(bench.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SmallTestFrame)->UseRealTime();
+
+void BM_OutputPass(benchmark::State& bench) {
+  using namespace rex::render;
+  rex::render::VulkanOptions o;
+  o.surfaces = false;
+  auto vulkan = CreateVulkanInterface(o);
+  auto device = vulkan ? vulkan->CreateDevice("") : nullptr;
+  if (!device) {
+    bench.SkipWithError("no Vulkan device");
+    return;
+  }
+  auto queue = device->CreateCommandQueue();
+  auto list = device->CreateCommandList(queue.get());
+  auto fence = device->CreateFence();
+  TextureDesc d;
+  d.width = 1280;
+  d.height = 720;
+  d.format = Format::kB8G8R8A8Unorm;
+  auto frame = device->CreateTexture(d);
+  d.format = Format::kR10G10B10A2Unorm;
+  d.usage = texture_usage::kStorage | texture_usage::kSampled;
+  auto target = device->CreateTexture(d);
+  auto pass = OutputPass::Create(*device, "/nonexistent");
+  OutputConstants c;
+  c.width = 1280;
+  c.height = 720;
+  c.mode = uint32_t(bench.range(0));
+  uint32_t slot = 0;
+  for (auto _ : bench) {
+    list->Begin();
+    pass->Record(*list, slot++, *frame, *target, c, -1, nullptr, 0);
+    list->End();
+    CommandList* lists[] = {list.get()};
+    queue->Execute(lists, {}, {}, fence.get());
+    queue->WaitForFence(fence.get());
+  }
+  bench.counters["fps"] = benchmark::Counter(double(bench.iterations()), benchmark::Counter::kIsRate);
+  device->WaitIdle();
+}
+BENCHMARK(BM_OutputPass)->Arg(0)->Arg(output_mode::kFxaa)->UseRealTime();
 
 }  // namespace

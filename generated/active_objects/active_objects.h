@@ -19,6 +19,11 @@ TB_DECLARE_GUEST(FixedViewMatrixBuild, 0x820E8C18)
 TB_DECLARE_GUEST(DrawActiveThingsPass, 0x820D86A0)
 // (object, f1 damage, point, weapon item code, player index).
 TB_DECLARE_GUEST(DamageObject, 0x820E3598)
+// (tag id) -> the tagged object, 0 when absent or not tagged.
+TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)
+
+// (room): marks the stage's reach conditions of that room done.
+TB_DECLARE_GUEST(CheckReachConditions, 0)
 
 // Position records and the world list. Walks start at the tail and follow
 // +40 to the head.
@@ -118,13 +123,10 @@ TB_DECLARE_GUEST(PushKind35Record, 0)
 TB_DECLARE_GUEST(PushDoorLinkA, 0)
 TB_DECLARE_GUEST(PushDoorLinkB, 0)
 TB_DECLARE_GUEST(PushDoorLinkC, 0)
-// (id) -> the last-set-up tag record of that id / its tagged object, or 0.
+// (id) -> the last-set-up tag record of that id, or 0.
 TB_DECLARE_GUEST(FindTagRecord, 0)
-TB_DECLARE_GUEST(TaggedObject, 0)
 // (kind-23 record): objective +4 starts at it.
 TB_DECLARE_GUEST(RegisterObjectiveStart, 0)
-// (room number): reach conditions of pads in that room are met.
-TB_DECLARE_GUEST(CheckReachConditions, 0)
 // (n) -> 1 complete, 0 not yet, 2 failed.
 TB_DECLARE_GUEST(ObjectiveStatus, 0)
 TB_DECLARE_GUEST(ObjectiveCount, 0)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"

@@ -1,10 +1,334 @@
 #pragma once
-// Character actions and the AI command interpreter.
+// Character actions and the AI command interpreter: the byte-code lists that
+// drive guards, stage scripts and two kinds of scripted objects, their
+// lookup, the per-character tick and the stage-script runners.
 #include "tb_pch.h"
 
+namespace tb {
+
+// Animations that AI lists name by number: one AnimationData word per number
+// (1 marks a number without an animation).
+inline constexpr uint32_t kAiAnimationTable = 0x82B0DAC0;
+// Entries of that table (the image's table length).
+inline constexpr uint32_t kAiAnimationTableEntries = 1024;
+
+// Image constants and animations of the action starters and hit code that
+// have no known address yet (placeholders).
+inline constexpr uint32_t kTurnWindowLow = 0x82007F00;     // float: bearings below it turn
+inline constexpr uint32_t kTurnWindowHigh = 0x82007F04;    // float: bearings above it turn
+inline constexpr uint32_t kObjectUseStart = 0x82007F08;    // float start frame of action 19
+inline constexpr uint32_t kObjectUseSpeed = 0x82007F0C;    // float
+inline constexpr uint32_t kObjectUseEnd = 0x82007F10;      // float end frame
+inline constexpr uint32_t kObjectUseAnim = 0x82007F40;     // animation record of action 19
+inline constexpr uint32_t kObjectUseCue = 0x82007F14;     // float: from this frame stage state A starts
+inline constexpr uint32_t kAction23Split = 0x82007F18;    // float split frame of action 23
+inline constexpr uint32_t kAction23Blend = 0x82007F1C;    // float
+inline constexpr uint32_t kAction23End = 0x82007F20;      // float
+inline constexpr uint32_t kAction23Continuation = 0x82007F88;  // animation record
+// Hits on characters.
+inline constexpr uint32_t kDifficultyHitScale = 0x82F3F180;  // g_DifficultyHitScale (float)
+inline constexpr uint32_t kHitKind200Factor = 0x82007F24;
+inline constexpr uint32_t kHitKind201Factor = 0x82007F28;
+inline constexpr uint32_t kPlayerHitFactor = 0x82007F2C;
+inline constexpr uint32_t kHitKind8Factor = 0x82007F30;
+inline constexpr uint32_t kHitKind15Factor = 0x82007F34;
+inline constexpr uint32_t kHitBearingBounds = 0x82007F50;  // four floats A1..A4
+inline constexpr uint32_t kNoFrame = 0x820019B4;
+inline constexpr uint32_t kWornObjectSource = 0x82007F60;  // source text of the worn-object sound
+
+// --- lists ---
+inline constexpr uint32_t kBuiltinAiLists = 0x82C8AEA0;  // {list, id} entries, list 0 ends
+inline constexpr uint32_t kStageAiListsWord = 0x82F303B4;  // set-up sections +20
+inline constexpr uint32_t kStagePathsWord = 0x82F303B0;    // set-up sections +16
+inline constexpr int32_t kLastBuiltinListId = 1024;
+inline constexpr int32_t kFirstRunnerListId = 4096;
+
+// Offsets are 16-bit: no reader of a list steps further than this from its start.
+inline constexpr uint32_t kAiListSpan = 0xFFFF;
+// Commands one run may execute before it yields where it stands: a list that
+// loops without yielding would otherwise hold the main thread for ever.
+inline constexpr uint32_t kAiCommandBudget = 10000;
+// Commands the label scans of one run may step over: a condition whose label
+// is missing scans to the list's end on every pass.
+inline constexpr uint32_t kAiScanBudget = 262144;
+
+// Command bytes of the list frame.
+inline constexpr uint8_t kAiGotoForward = 0x00;
+inline constexpr uint8_t kAiGotoFirst = 0x01;
+inline constexpr uint8_t kAiLabel = 0x02;
+inline constexpr uint8_t kAiYield = 0x03;
+inline constexpr uint8_t kAiEnd = 0x04;
+inline constexpr uint8_t kAiText = 0xAD;
+inline constexpr uint32_t kAiCommandCount = 0xFD;  // bytes 0xFD..0xFF are not commands
+
+// Owner kinds of RunAiCommands and the object kinds that run lists.
+inline constexpr uint32_t kAiOwnerObject = 1;
+inline constexpr uint32_t kAiOwnerCharacter = 3;
+inline constexpr uint8_t kAiObjectKindA = 39;
+inline constexpr uint8_t kAiObjectKindB = 40;
+// Object owner fields.
+inline constexpr uint32_t kObjectKind = 3;
+inline constexpr uint32_t kObjectPadNumber = 6;
+inline constexpr uint32_t kObjectModel = 20;
+inline constexpr uint32_t kObjectAiList = 128;
+inline constexpr uint32_t kObjectAiOffset = 132;
+inline constexpr uint32_t kObjectReturnList = 134;
+
+// --- character ids ---
+inline constexpr uint8_t kIdPlayerBodyOwner = 0xF8;
+inline constexpr uint8_t kIdOwnPlusTenThousand = 0xF9;
+inline constexpr uint8_t kIdNoticedA = 0xFA;
+inline constexpr uint8_t kIdNoticedB = 0xFB;
+inline constexpr uint8_t kIdTarget = 0xFC;
+inline constexpr uint8_t kIdSelf = 0xFD;
+inline constexpr int32_t kOwnPadOperand = 9000;
+
+// --- the character record's AI flags ---
+inline constexpr uint16_t kTimerRuns = 0x0040;          // flags18
+inline constexpr uint16_t kPerTickFlags18 = 0x0202;     // flags18, cleared after each AI run
+inline constexpr uint32_t kFirstActionStarted = 0x00000001;  // flags20
+inline constexpr uint32_t kPerTickFlag20 = 0x00000004;
+inline constexpr uint32_t kHitDamageLatch = 0x00000100;
+inline constexpr uint32_t kMayLeaveFlinch = 0x00000200;
+inline constexpr uint32_t kAllCharactersMark = 0x00000400;
+inline constexpr uint32_t kAiEveryTick = 0x00040000;
+inline constexpr uint32_t kHitLatch = 0x00200000;
+inline constexpr uint8_t kActionAnimation = 3;
+inline constexpr uint8_t kActionFiring = 8;
+inline constexpr uint8_t kActionScriptRunner = 26;
+inline constexpr uint32_t kLastHandledAction = 24;
+
+// --- globals of the AI ---
+inline constexpr uint32_t kAiGlobalFlags = 0x83062BC4;
+inline constexpr uint32_t kAiMovementGate = 0x83062BC0;  // recent player notes, recounted per tick
+inline constexpr uint32_t kAiFactors = 0x82C86D40;       // four floats
+inline constexpr uint32_t kAiSoundRecords = 0x83062C00;  // eight 24-byte records, handle at +0
+inline constexpr uint32_t kAiSoundRecordCount = 8;
+inline constexpr uint32_t kAiSoundRecordSize = 24;
+// Placeholders until the image addresses of the runner words are known.
+inline constexpr uint32_t kScriptRunners = 0x82F3F100;      // first runner record
+inline constexpr uint32_t kScriptRunnerCount = 0x82F3F104;  // s32
+inline constexpr int16_t kScriptRunnerId = 254;
+inline constexpr int32_t kPlayerNoteRecentTicks = 120;
+inline constexpr uint32_t kRunnerPool = 1;
+
+// --- image constants ---
+inline constexpr uint32_t kTimerScale = 0x820019B0;        // ticks to timer units
+inline constexpr uint32_t kHealthScale = 0x82004180;       // health operands
+inline constexpr uint32_t kStageFloatScale = 0x82004184;   // countdown operands
+inline constexpr uint32_t kPlayerFloatScale = 0x82004188;  // player float operands
+inline constexpr uint32_t kObjectAnimSpeed = 0x8200418C;   // object animations of 0x0A
+inline constexpr uint32_t kObjectAnimTable = 0x82004190;   // animation record words by number
+
+// --- the run of one list ---
+// What one call of the interpreter keeps while it runs: exactly one owner
+// reference is set.
+struct AiRun {
+  uint32_t list = 0;
+  uint32_t offset = 0;  // of the current command
+  uint32_t character = 0;
+  uint32_t object39 = 0;
+  uint32_t object40 = 0;
+
+  uint32_t object() const { return object39 != 0 ? object39 : object40; }
+  uint32_t command() const { return list + offset; }
+};
+
+// How a command leaves the run.
+enum class AiNext { kGoOn, kYield, kEnd };
+
+// A command of the interpreter. It reads its operands at run.command(),
+// leaves run.offset (and run.list) where the next command stands and says
+// whether the run goes on.
+using AiCommandFn = AiNext (*)(AiRun& run, PPCContext& ctx, uint8_t* base);
+
+// The command of a byte (0x00..0xFC); commands not installed advance by
+// their length.
+AiCommandFn GetAiCommand(uint8_t byte);
+// Installs a command and returns the one it replaces (tests put theirs back).
+AiCommandFn SetAiCommand(uint8_t byte, AiCommandFn fn);
+
+// Every command file enters its commands at start-up; a byte entered by two
+// files is counted, so a test can catch two implementations of one command.
+void RegisterAiCommand(uint8_t byte, AiCommandFn fn);
+uint32_t AiCommandsEnteredTwice();
+struct AiCommandRegistrar {
+  AiCommandRegistrar(uint8_t byte, AiCommandFn fn) { RegisterAiCommand(byte, fn); }
+};
+#define TB_AI_COMMAND(byte, ...) \
+  static const ::tb::AiCommandRegistrar tb_ai_command_##byte{byte, __VA_ARGS__};
+
+// Lists past a budget are reported once each; a new stage of tests starts
+// with none reported.
+void ForgetAiBudgetReports();
+
+// The length a command has by the table (0 for 0xAD, measured by its text;
+// 1 for the bytes that are not commands).
+uint8_t AiCommandTableLength(uint8_t byte);
+
+// Steps shared by the commands.
+AiNext AiAdvance(AiRun& run, uint32_t length);
+// Continues at the label found from `start`; when the run's scan budget ran
+// out the run yields at the command instead.
+AiNext AiJump(AiRun& run, PPCContext& ctx, uint8_t* base, uint32_t start, uint32_t label);
+// One step of a label scan; false once the running list's scans are spent.
+bool AiCountScanStep();
+// Continues at the label named by the command's last operand when `holds`,
+// else after the command.
+AiNext AiCondition(AiRun& run, PPCContext& ctx, uint8_t* base, bool holds);
+uint32_t AiOperand16(const uint8_t* base, const AiRun& run, uint32_t at);
+uint32_t AiOperand24(const uint8_t* base, const AiRun& run, uint32_t at);
+uint32_t AiOperand32(const uint8_t* base, const AiRun& run, uint32_t at);
+inline uint8_t AiOperand8(const uint8_t* base, const AiRun& run, uint32_t at) {
+  return Load8(base, run.command() + at);
+}
+// float(value) x the image constant, rounded to single precision as the
+// guest multiplies.
+float AiScaled(const uint8_t* base, uint32_t value, uint32_t constant);
+
+// Commands that act on the running character only advance in an object's
+// list: there is no running character there.
+#define TB_AI_CHARACTER_ONLY(run, length) \
+  if ((run).character == 0) return ::tb::AiAdvance((run), (length))
+
+// The free-for-action test of the starters.
+bool CharacterFreeForAction(const uint8_t* base, uint32_t character);
+
+}  // namespace tb
+
+// --- the interpreter ---
+// (owner, owner kind 3 character / 1 object of kind 39 or 40).
+TB_DECLARE_GUEST(RunAiCommands, 0x82131968)
+// (list, offset) -> the length of the command at list + offset.
+TB_DECLARE_GUEST(AiCommandLength, 0x82131188)
+// (list, start, label) -> offset of the label command; 0 when not found.
+TB_DECLARE_GUEST(AiGotoLabel, 0x821317A0)
+// (list, address of the built-in flag word) -> the list's id, -1 when in no table.
+TB_DECLARE_GUEST(AiListIdByPointer, 0)
+// (list id) -> the list, 0 when no list has that id.
+TB_DECLARE_GUEST(FindAiList, 0x82131850)
+// (path id) -> the stage path entry, 0 when none.
+TB_DECLARE_GUEST(FindStagePath, 0x82131910)
+// (running character or 0, id byte) -> the id it stands for.
+TB_DECLARE_GUEST(ResolveCharacterId, 0x82126448)
+// (running character or 0, id byte) -> the character or runner with that id, 0 when none.
+TB_DECLARE_GUEST(FindCharacterById, 0x821264D8)
+
+// --- commands 0x05 to 0x0D and their starters ---
+// (character, animation, start, end or -1, option bits, wait byte) -> 1 when started.
+TB_DECLARE_GUEST(TryStartAnimationAction, 0x8212BD48)
+// (character) -> 1 when started.
+TB_DECLARE_GUEST(TryStartAction18WithAnim, 0x8212BC68)
+// (character) -> 1 when the character was free and stands (+64 = 1).
+TB_DECLARE_GUEST(AiStartStanding, 0x8212BAF8)
+// (character) -> 1 when the character was free and holds its pose.
+TB_DECLARE_GUEST(AiStartHoldPose, 0x8212BCD8)
+// (character) -> 1 when the character was free and turns toward the player or stands.
+TB_DECLARE_GUEST(AiStartPlayerReaction, 0x8212BB88)
+// The starters behind them.
+TB_DECLARE_GUEST(CharacterInitFirstAction, 0x82127718)
+TB_DECLARE_GUEST(CharacterStartPlayAnimation, 0x82127AB8)
+TB_DECLARE_GUEST(CharacterStartReaction, 0x82127E20)
+// (record): standing again; from a held pose the rest of the pose plays first.
+TB_DECLARE_GUEST(CharacterReturnToStand, 0x82127808)
+TB_DECLARE_GUEST(CharacterStartHoldPose, 0x82127970)
+// (record): lets go of the held objects for good (action 16).
+TB_DECLARE_GUEST(CharacterStartDisarmedPose, 0x82127F08)
+// (record, side 0/1).
+TB_DECLARE_GUEST(CharacterStartSidestep, 0x82128320)
+// (record): the dead action (fading), unless already dead.
+TB_DECLARE_GUEST(StartAction5, 0x82128078)
+// (record): action 18 turning toward the player when outside its window,
+// else standing when no longer busy.
+TB_DECLARE_GUEST(TurnTowardPlayerOrIdle, 0x82127CB8)
+// (record): action 19 (an object use).
+TB_DECLARE_GUEST(StartAction19, 0x82127C00)
+// (record) -> non-zero while the current action is still busy.
+TB_DECLARE_GUEST(CharacterAnimFrameHelper, 0)
+// (record, hit direction, r5 unused, r6 hit location, r7 weapon item code,
+// f1 the hit's bearing from the facing): flinch or fall.
+TB_DECLARE_GUEST(CharacterReactToHit, 0x821286B8)
+// (record, blast point, r6 play the cry, f1 damage) -> 1 when knocked down.
+TB_DECLARE_GUEST(CharacterBlastKnockdown, 0x82129610)
+// (asker, target flags, target value, address of a room word) -> address of
+// the target's x, y, z; the room word receives the target's room.
+TB_DECLARE_GUEST(ActionTargetPosition, 0x8212B640)
+// (record, target flags, target value) -> f1 the target's heading from the facing.
+TB_DECLARE_GUEST(ActionTargetHeading, 0x8212C140)
+// (record) -> f1 the distance to the current player's body.
+TB_DECLARE_GUEST(AiDistanceToPlayer, 0x82126378)
+
+// --- values, counters and health ---
+// (character) -> the signed byte +10.
+TB_DECLARE_GUEST(GetCharacterByte10, 0)
+
+// --- flag bits ---
+// (character, mask) on the flag byte +270.
+TB_DECLARE_GUEST(SetCharacterBits270, 0)
+TB_DECLARE_GUEST(AiClearOwnFlagBits, 0x821266D0)
+TB_DECLARE_GUEST(TestCharacterBits270, 0)
+// (running character, id, mask) on the flag byte of the character found.
+TB_DECLARE_GUEST(SetOtherCharacterBits270, 0)
+TB_DECLARE_GUEST(AiClearCharacterFlagBits, 0x82126750)
+TB_DECLARE_GUEST(AiTestCharacterFlagBits, 0x82126798)
+// (mask) on the flag word shared by all lists.
+TB_DECLARE_GUEST(SetAiGlobalFlags, 0)
+TB_DECLARE_GUEST(ClearAiGlobalFlags, 0)
+TB_DECLARE_GUEST(AiGlobalFlagsTest, 0x82126830)
+
+// --- timer and stored targets ---
+// (character): timer 0 and running.
+TB_DECLARE_GUEST(StartCharacterTimer, 0)
+// (character) -> f1 the timer in timer units.
+TB_DECLARE_GUEST(AiStepTimerScaled, 0x82126878)
+// (character, pad): the own pad, 9000 leaves it.
+TB_DECLARE_GUEST(SetCharacterPadNumber, 0)
+// (running character, id, pad).
+TB_DECLARE_GUEST(SetOtherCharacterPadNumber, 0)
+// (character, id byte): +278 = the resolved id.
+TB_DECLARE_GUEST(AiSetReferencedCharacter, 0x82126E60)
+// (running character, id, id byte).
+TB_DECLARE_GUEST(SetOtherCharacterTargetId, 0)
+// (running character, pad) -> the pad, 9000 standing for the own pad.
+TB_DECLARE_GUEST(AiPadNumber, 0x821263D8)
+// (character) -> 1 when action 18 was started.
+TB_DECLARE_GUEST(TryStartAction18, 0)
+
+// --- the tick and the action handlers ---
+// (character): first action, timer, AI delay, the list and the action's handler.
+TB_DECLARE_GUEST(CharacterTick, 0x8212FFE8)
+TB_DECLARE_GUEST(CharacterStandStep, 0x8212F880)
+TB_DECLARE_GUEST(CharacterPlayAnimationStep, 0x8212A960)
+TB_DECLARE_GUEST(CharacterFallStep, 0x8212AAD0)
+TB_DECLARE_GUEST(CharacterDeathStep, 0x82123C20)
+TB_DECLARE_GUEST(CharacterFlinchStep, 0x8212AD58)
+TB_DECLARE_GUEST(CharacterDeferredHitStep, 0x8212AE28)
+TB_DECLARE_GUEST(CharacterAttackStep, 0x8212E868)
+TB_DECLARE_GUEST(CharacterAttackInPlaceStep, 0x8212F0B8)
+TB_DECLARE_GUEST(CharacterAnimSequenceStep, 0x8212EB28)
+TB_DECLARE_GUEST(CharacterAction11Step, 0x8212AEB0)
+TB_DECLARE_GUEST(CharacterSidestepStep, 0x8212AF58)
+TB_DECLARE_GUEST(CharacterMoveToPointStep, 0x8212B260)
+TB_DECLARE_GUEST(CharacterPatrolStep, 0x8212B498)
+TB_DECLARE_GUEST(CharacterGoToStep, 0x8212F480)
+TB_DECLARE_GUEST(CharacterDisarmedPoseStep, 0x82123AD8)
+TB_DECLARE_GUEST(CharacterAction18Step, 0x8212B0E0)
+TB_DECLARE_GUEST(CharacterAction19Step, 0x8212B058)
+TB_DECLARE_GUEST(CharacterThrowStep, 0x8212EF48)
+TB_DECLARE_GUEST(CharacterAction22Step, 0x8212AFF8)
+TB_DECLARE_GUEST(CharacterAction23Step, 0x8212B190)
+
+// --- stage-script runners ---
+// One runner per stage list of id 4096 or more.
+TB_DECLARE_GUEST(CreateStageScriptRunners, 0)
+// The runners' ticks, then the movement gate recounted.
+TB_DECLARE_GUEST(TickStageScriptRunners, 0x82130240)
+
+// --- stage start and end ---
 // First-stage start-up of the command lists.
 TB_DECLARE_GUEST(AiStartupStep, 0)
 TB_DECLARE_GUEST(ResetAiRecordTable, 0x82135E60)
+TB_DECLARE_GUEST(ResetAiGlobals, 0x821309A8)
 // (stage) -> the stage's body models loaded.
 TB_DECLARE_GUEST(PreloadStageBodies, 0)
 TB_DECLARE_GUEST(PreloadAiPropModels, 0x82131018)
@@ -13,3 +337,5 @@ TB_DECLARE_GUEST(PreloadAiListModels, 0x82130B58)
 TB_DECLARE_GUEST(AiStopSounds, 0x82135DF8)
 // (body index) -> the model header of that body table entry.
 TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)
+// (body entry, loader argument) -> 1 when the body was loaded now.
+TB_DECLARE_GUEST(EnsureBodyModelLoaded, 0x82135EA8)

@@ -28,6 +28,9 @@ TB_GUEST_FUNCTION(AnimWrapFrameIndex) {
     result = static_cast<int32_t>(CallGuest(ctx, base, slots::FloatToIntClampedCeil, {}));
   } else if (k < count) {
     result = k;
+  } else if (count <= 0) {
+    // An animation without frames holds at 0: no modulo by zero, no index -1.
+    result = 0;
   } else {
     result = loops ? k % count : count - 1;
   }

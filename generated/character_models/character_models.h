@@ -97,6 +97,59 @@ TB_DECLARE_GUEST(ModelToggleNodeStep, 0x8211ABD8)
 // (record, kind-23 node): links the record's sub-model below the node.
 TB_DECLARE_GUEST(ModelSubModelNodeStep, 0x8211AC30)
 
+// Animation playback: starting, advancing, frames, ramps and the cross-fade.
+// The records are in character_models/animated_model.h.
+// (model, f1 frame): key frames, fraction and frame of the current slot.
+TB_DECLARE_GUEST(AnimSetFrame, 0x8211B338)
+// (model, f1 end frame): the end frame, -1 for the last frame.
+TB_DECLARE_GUEST(AnimSetEndFrame, 0x8211D758)
+// (model, f1 target, f2 duration): speed ramp, or the speed at once.
+TB_DECLARE_GUEST(AnimRampSpeed, 0x8211B240)
+// (model, f1 target, f2 duration): time-rate ramp, or the rate at once.
+TB_DECLARE_GUEST(AnimRampTimeRate, 0x8211B2F8)
+// (model, routine): run with the model each time a looping restart happens.
+TB_DECLARE_GUEST(AnimSetEndCallback, 0x8211B238)
+// AnimStart (declared below with the queries the characters use).
+// As AnimStart, with r9 = 0 keeping the blend source as it is.
+TB_DECLARE_GUEST(AnimStartWithCaptureFlag, 0x8211D6C0)
+// (model, f1 blend ticks): the current slot becomes the blend source.
+TB_DECLARE_GUEST(AnimCaptureBlendSource, 0x8211B120)
+// (model, animation, mirror, f1 start, f2 speed, f3 blend ticks).
+TB_DECLARE_GUEST(AnimBeginPlayback, 0x8211D430)
+// (model, ticks, root-motion flag).
+TB_DECLARE_GUEST(AnimAdvance, 0x8211D7C0)
+// (model, f1 current frame, f2 previous slot's frame).
+TB_DECLARE_GUEST(AnimSetFrames, 0x8211B4A0)
+// (model, f1 target frame, f2 duration): a speed ramp that reaches the frame.
+TB_DECLARE_GUEST(AnimRampSpeedToFrame, 0x8211B278)
+
+// Root motion.
+namespace tb {
+inline constexpr uint32_t kRootMotionBlend = 0x82C86818;  // g_RootMotionBlend
+}  // namespace tb
+// (channel group, mirror, joint map, animation, key frame, out three floats)
+// -> f1 the heading change.
+TB_DECLARE_GUEST(AnimRootChannelAtFrame, 0x821196C0)
+// (model, f1 from, f2 to, f3 previous from, f4 previous to).
+TB_DECLARE_GUEST(AnimAdvanceRootMotion, 0x8211B638)
+// (f1 a, f2 b, f3 t) -> f1, the shorter way round.
+TB_DECLARE_GUEST(AngleLerpShortest, 0x82119348)
+// (three angles in and out, three targets, f1 t).
+TB_DECLARE_GUEST(AngleLerpShortest3, 0x821193A8)
+TB_DECLARE_GUEST(SetRootMotionBlend, 0x8211B618)
+TB_DECLARE_GUEST(GetRootMotionBlend, 0x8211B628)
+
+// Room positions.
+namespace tb {
+inline constexpr uint32_t kRoomTable = 0x82F6539C;         // g_RoomTable
+inline constexpr uint32_t kRoomEntrySize = 24;
+inline constexpr uint32_t kStageInverseScale = 0x82857F44;  // float, 1 / stage scale
+}  // namespace tb
+// (room) -> address of the room's position.
+TB_DECLARE_GUEST(RoomPositionAddress, 0x821184A0)
+// (room, out three floats): the position times the stage's inverse scale.
+TB_DECLARE_GUEST(RoomPositionScaled, 0x821184C0)
+
 // Animation playback: answers and settings.
 // (key frame index, animation, f1 end frame) -> the index to use.
 TB_DECLARE_GUEST(AnimWrapFrameIndex, 0x8211B010)
@@ -115,6 +168,9 @@ TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
 // (model, animation, mirror, f1 start, f2, f3): starts an animation.
 TB_DECLARE_GUEST(AnimStart, 0x8211D710)
 
+// (f1 amount): the current player's step over the character slots.
+TB_DECLARE_GUEST(PlayerCharacterRelationStep, 0)
+
 // Part matrices, node steps and the matrix pass.
 namespace tb {
 // Word: routine called with (main part number, matrix) after a three-axis
@@ -125,6 +181,14 @@ inline constexpr uint32_t kMatrixPassRecord = 0x830612D0;
 // Image floats of the joint builders.
 inline constexpr uint32_t kImageBendLimit = 0x82006E00;  // largest folded angle stretched
 inline constexpr uint32_t kImageBendCap = 0x82003260;    // stretch beyond it
+// The view selector's two cell scales (float, radians -> cell) and its cell
+// table (g_ViewCellTable: 12-byte rows of base, value, shift per elevation
+// cell). Where the image keeps them is not known yet: these addresses are
+// placeholders in an unused stretch of the constant region.
+inline constexpr uint32_t kImageViewElevationScale = 0x82006C40;
+inline constexpr uint32_t kImageViewAzimuthScale = 0x82006C44;
+inline constexpr uint32_t kViewCellTable = 0x82006C80;
+inline constexpr uint32_t kViewCellRowSize = 12;
 }  // namespace tb
 
 // (record, node, variant) -> the part matrix of the nearest positioned node, or 0.

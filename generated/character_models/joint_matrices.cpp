@@ -44,12 +44,6 @@ void place(PPCContext& ctx, uint8_t* base, const Joint& j, uint32_t target) {
   if (j.parent) CallGuest(ctx, base, slots::MatrixMultiply, {j.parent, j.frame + kScratch, target});
 }
 
-float call_f1(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float x) {
-  ctx.f1.f64 = x;
-  CallGuest(ctx, base, slot, {});
-  return static_cast<float>(ctx.f1.f64);
-}
-
 // Half of a bend angle the shorter way round.
 float half_bend(const uint8_t* base, float a) {
   const float h = ImageFloat(base, kImageHalf), t = ImageFloat(base, kImagePi);
@@ -68,7 +62,7 @@ void build_bend(PPCContext& ctx, uint8_t* base, const Joint& j, float half) {
   const float t = ImageFloat(base, kImagePi), k = ImageFloat(base, kImageTwoPi);
   const float folded = half < t ? half : k - half;
   const float stretch = folded < ImageFloat(base, kImageBendLimit)
-                            ? call_f1(ctx, base, slots::SqrtOnePlusTangent, folded)
+                            ? CallF1(ctx, base, slots::SqrtOnePlusTangent, folded)
                             : ImageFloat(base, kImageBendCap);
   ctx.f1.f64 = stretch;
   CallGuest(ctx, base, slots::MatrixScaleRow2, {0, x});
@@ -82,6 +76,17 @@ void call_hook(PPCContext& ctx, uint8_t* base, const Joint& j) {
   const uint32_t m0 = WritablePart(base, j.record, part);
   if (j.parent == 0 || hook == 0 || m0 == 0) return;
   CallGuestAddress(ctx, base, hook, {static_cast<uint32_t>(part), m0});
+}
+
+// The three-axis joint's main matrix, built by `build` (translation,
+// rotation, out) from the rotation at `rotation`, placed under the parent and
+// handed to the hook.
+void main_matrix(PPCContext& ctx, uint8_t* base, const Joint& j, const rex::GuestFunctionSlot& build,
+                 uint32_t rotation) {
+  const uint32_t m0 = part_slot(base, j, 14);
+  CallGuest(ctx, base, build, {j.data, rotation, build_at(j, m0)});
+  place(ctx, base, j, m0);
+  call_hook(ctx, base, j);
 }
 
 // The three-axis joint's matrices from its rotation quaternion `q` (in guest
@@ -105,13 +110,10 @@ TB_GUEST_FUNCTION(BuildJointMatricesFromQuaternion) {
   GuestFrame frame(ctx, kFrameSize);
   const Joint j = joint_of(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, frame.locals());
   const uint32_t q = ctx.r6.u32;
-  const uint32_t m0 = part_slot(base, j, 14);
-  CallGuest(ctx, base, slots::MatrixFromQuaternionTranslated, {j.data, q, build_at(j, m0)});
-  place(ctx, base, j, m0);
-  call_hook(ctx, base, j);
+  main_matrix(ctx, base, j, slots::MatrixFromQuaternionTranslated, q);
   if (Flags(base, j.node) & kThirdMatrix) {
     // The bend is the whole rotation's angle, from the quaternion's w.
-    const float angle = call_f1(ctx, base, slots::AngleFromCosine, LoadF32(base, q)) *
+    const float angle = CallF1(ctx, base, slots::AngleFromCosine, LoadF32(base, q)) *
                         ImageFloat(base, kImageTwo);
     quaternion_joint(ctx, base, j, q, angle);
   } else {
@@ -123,10 +125,7 @@ TB_GUEST_FUNCTION(ModelBoneMatrices) {
   GuestFrame frame(ctx, kFrameSize);
   const Joint j = joint_of(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, frame.locals());
   const uint32_t angles = ctx.r6.u32;
-  const uint32_t m0 = part_slot(base, j, 14);
-  CallGuest(ctx, base, slots::MatrixFromEulerAnglesTranslated, {j.data, angles, build_at(j, m0)});
-  place(ctx, base, j, m0);
-  call_hook(ctx, base, j);
+  main_matrix(ctx, base, j, slots::MatrixFromEulerAnglesTranslated, angles);
   const uint32_t q = frame.locals() + kOwnQuat;
   if (Flags(base, j.node) & kSecondMatrix)
     CallGuest(ctx, base, slots::QuaternionFromEulerAngles, {angles, q});

@@ -86,6 +86,19 @@ Taken take_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules, uint32
   return t;
 }
 
+// A record of the pool for the header (r3), set up by `init` with its
+// buffer; r3 = the record, 0 when none fits.
+void alloc_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules,
+                  const rex::GuestFunctionSlot& init) {
+  const uint32_t header = ctx.r3.u32;
+  const Taken t = take_record(ctx, base, rules, header);
+  if (t.record != 0) {
+    CallGuest(ctx, base, init, {t.record, header, t.buffer});
+    rex::Store16(base, t.record + 2, t.capacity);
+  }
+  ctx.r3.u64 = t.record;
+}
+
 }  // namespace
 
 TB_GUEST_FUNCTION(ResetModelPoolWords) {
@@ -126,25 +139,9 @@ TB_GUEST_FUNCTION(AnimatedModelInit) {
   rex::Store32(base, m + 108, minus_one);
 }
 
-TB_GUEST_FUNCTION(AllocModelRecord) {
-  const uint32_t header = ctx.r3.u32;
-  const Taken t = take_record(ctx, base, kRecords, header);
-  if (t.record != 0) {
-    CallGuest(ctx, base, slots::ModelRecordInit, {t.record, header, t.buffer});
-    rex::Store16(base, t.record + 2, t.capacity);
-  }
-  ctx.r3.u64 = t.record;
-}
+TB_GUEST_FUNCTION(AllocModelRecord) { alloc_record(ctx, base, kRecords, slots::ModelRecordInit); }
 
-TB_GUEST_FUNCTION(AllocAnimatedModel) {
-  const uint32_t header = ctx.r3.u32;
-  const Taken t = take_record(ctx, base, kAnimated, header);
-  if (t.record != 0) {
-    CallGuest(ctx, base, slots::AnimatedModelInit, {t.record, header, t.buffer});
-    rex::Store16(base, t.record + 2, t.capacity);
-  }
-  ctx.r3.u64 = t.record;
-}
+TB_GUEST_FUNCTION(AllocAnimatedModel) { alloc_record(ctx, base, kAnimated, slots::AnimatedModelInit); }
 
 TB_GUEST_FUNCTION(ModelRecordFits) {
   const int32_t words = static_cast<int16_t>(rex::Load16(base, ctx.r4.u32 + 20));

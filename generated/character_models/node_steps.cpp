@@ -1,9 +1,13 @@
 // Node steps of the matrix pass whose results come from the animation, the
 // node's state or the instance scale: the placement of a kind-1 root, the
-// root's motion between key frames, three-axis and one-axis joints, and the
-// scale-sign switch.
+// root's motion between key frames, three-axis and one-axis joints, the
+// frame a view selector picks, and the scale-sign switch.
+#include <algorithm>
+
+#include "character_models/anim_internal.h"
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
+#include "consolelib/crt.h"
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
@@ -12,23 +16,9 @@ namespace {
 
 using namespace tb;
 using namespace tb::model_tree;
+using tb::anim_detail::LerpAngle;
 
 float zero_of(const uint8_t* base) { return ImageFloat(base, kImageZero); }
-
-// From a toward b by t the shorter way round, angles in [0, full turn).
-float lerp_angle(const uint8_t* base, float a, float b, float t) {
-  const float zero = zero_of(base), full = ImageFloat(base, kImageTwoPi);
-  float d = b - a;
-  if (d < zero) d += full;
-  if (d < ImageFloat(base, kImagePi)) {
-    float r = FusedMulAdd(d, t, a);
-    if (!(r < full)) r -= full;
-    return r;
-  }
-  float r = a - (full - d) * t;
-  if (r < zero) r += full;
-  return r;
-}
 
 // The animation slots of an animated model: the current one and the
 // previous one a cross-fade blends from.
@@ -63,8 +53,8 @@ void slot_angles(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint,
   if (t == zero) return;
   CallGuest(ctx, base, slots::DecodeJointAngles3,
             {joint, mirror, map, anim, Load32(base, model + slot.key_b), scratch});
-  for (uint32_t i = 0; i < 12; i += 4)
-    StoreF32(base, out + i, lerp_angle(base, LoadF32(base, out + i), LoadF32(base, scratch + i), t));
+  ctx.f1.f64 = t;
+  CallGuest(ctx, base, slots::AngleLerpShortest3, {out, scratch});
 }
 
 float slot_angle(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint, const Slot& slot) {
@@ -79,7 +69,7 @@ float slot_angle(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint,
   if (t == zero) return a;
   CallGuest(ctx, base, slots::DecodeJointAngle1,
             {joint, mirror, map, anim, Load32(base, model + slot.key_b)});
-  return lerp_angle(base, a, static_cast<float>(ctx.f1.f64), t);
+  return LerpAngle(ctx, base, a, static_cast<float>(ctx.f1.f64), t);
 }
 
 }  // namespace
@@ -97,7 +87,7 @@ TB_GUEST_FUNCTION(ModelPlacementMatrix) {
   float angle = root.angle;
   // The turn toward the target shows in this matrix only; the state keeps
   // its angle.
-  if (root.turn_rate != zero_of(base)) angle = lerp_angle(base, angle, root.turn_target, root.turn_rate);
+  if (root.turn_rate != zero_of(base)) angle = LerpAngle(ctx, base, angle, root.turn_target, root.turn_rate);
   ctx.f1.f64 = angle;
   CallGuest(ctx, base, slots::MatrixRotationYTranslation, {s + kRootPositionAt, 0, local});
   if (scale != ImageFloat(base, kImageOne)) {
@@ -121,7 +111,7 @@ TB_GUEST_FUNCTION(ModelRootMotionStep) {
     x = x + (root.key_b.x - x) * fraction;
     y = y + (root.key_b.y - y) * fraction;
     z = z + (root.key_b.z - z) * fraction;
-    root.angle = lerp_angle(base, root.angle_a, root.angle_b, fraction);
+    root.angle = LerpAngle(ctx, base, root.angle_a, root.angle_b, fraction);
   }
   const float weight = LoadF32(base, model + 132);
   if (root.height_blend && (Load32(base, model + 84) != 0 || weight != zero)) {
@@ -187,9 +177,47 @@ TB_GUEST_FUNCTION(ModelHingeStep) {
   float angle = slot_angle(ctx, base, model, joint, kCurrent);
   const float weight = LoadF32(base, model + 132);
   if (weight != zero_of(base))
-    angle = lerp_angle(base, angle, slot_angle(ctx, base, model, joint, kPrevious), weight);
+    angle = LerpAngle(ctx, base, angle, slot_angle(ctx, base, model, joint, kPrevious), weight);
   ctx.f1.f64 = angle;
   CallGuest(ctx, base, slots::BuildJointMatricesFromAngle, {context, model, node});
+}
+
+TB_GUEST_FUNCTION(ModelViewSelectStep) {
+  const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
+  const uint32_t m = PartMatrix(base, record, NearestPart(base, node));
+  // Without a positioned node above it there are no axes to measure the
+  // view against: the node keeps the frame it last picked.
+  if (m == 0) return;
+  GuestFrame frame(ctx, 16);
+  CallGuest(ctx, base, slots::ModelEyeDirection, {record, frame.locals()});
+  const auto& v = View<Vec3>(base, frame.locals());
+  const auto along = [&](uint32_t row) {
+    return FusedMulAdd(LoadF32(base, m + row), v.x,
+                       FusedMulAdd(LoadF32(base, m + row + 4), v.y, LoadF32(base, m + row + 8) * v.z));
+  };
+  // Elevation from the node's y axis, then the azimuth about it from its z
+  // axis, past a half turn on the negative x side.
+  const float elevation = CallF1(ctx, base, slots::AngleFromCosine, along(16));
+  const float sine = CallF1(ctx, base, slots::CrtSin, elevation);
+  float azimuth = CallF1(ctx, base, slots::AngleFromCosine, along(32) / sine);
+  const float zero = zero_of(base);
+  if (along(0) < zero && azimuth > zero) azimuth = ImageFloat(base, kImageTwoPi) - azimuth;
+
+  ctx.f1.f64 = elevation * ImageFloat(base, kImageViewElevationScale);
+  TB_CALL(FloatToIntClamped);
+  const uint32_t i = ctx.r3.u32;
+  ctx.f1.f64 = azimuth * ImageFloat(base, kImageViewAzimuthScale);
+  TB_CALL(FloatToIntClamped);
+  const int32_t j = ctx.r3.s32;
+  const uint32_t row = kViewCellTable + kViewCellRowSize * i;
+  const int32_t cell_base = static_cast<int32_t>(Load32(base, row));
+  const int32_t value = static_cast<int32_t>(Load32(base, row + 4));
+  const uint32_t shift = std::min<uint32_t>(Load32(base, row + 8), 31);
+  const int32_t cell =
+      static_cast<int32_t>(uint32_t(value) - uint32_t(j)) >> shift;  // wraps as the guest's subtract
+  const uint32_t pick = uint32_t(cell) + uint32_t(cell_base);
+  const uint32_t frame_number = Load8(base, Data(base, node) + 24 + pick);
+  Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {record, node}), frame_number << 24);
 }
 
 TB_GUEST_FUNCTION(ModelScaleSignSwitchStep) {

@@ -103,6 +103,13 @@ inline uint32_t ParentMatrix(const uint8_t* base, uint32_t context, uint32_t rec
   return PartMatrix(base, record, NearestPart(base, parent));
 }
 
+// Calls a routine taking and giving one float (f1).
+inline float CallF1(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float x) {
+  ctx.f1.f64 = x;
+  slot.Call(ctx, base);
+  return static_cast<float>(ctx.f1.f64);
+}
+
 // Pre-order from `node`: its first child, else the next sibling of the
 // nearest node on the way up; 0 once the climb passes the top.
 inline uint32_t NextInWalk(const uint8_t* base, uint32_t node) {

@@ -1,6 +1,6 @@
 // Walks of a record's node tree: the matrix pass that hands every node to the
 // step of its kind, the draw-time and refresh walks of the selector kinds
-// (8, 9, 18, 23), and the plane test of the kind-9 ordering node. The tree is
+// (7, 8, 9, 18, 23), and the plane test of the kind-9 ordering node. The tree is
 // shared by every copy of a model, so each walk first lets the selectors
 // relink the children from this record's state.
 #include "character_models/character_models.h"

@@ -70,14 +70,21 @@ inline constexpr uint16_t kCharNotCollidable = 0x0001;
 
 struct CharacterRecord {
   be<int16_t> id;
-  uint8_t pad2;
-  int8_t rating;  // +3 percent
-  uint8_t pad4[3];
-  int8_t action;  // +7
-  uint8_t ai_byte;
-  uint8_t pad9[6];
+  uint8_t byte2;
+  int8_t rating;  // +3 percent, the skill level
+  uint8_t pad4[2];
+  uint8_t head;    // +6, 0xFF none
+  int8_t action;   // +7, 0 not started, 1..24, 26 a stage-script runner
+  int8_t ai_delay;  // +8 ticks before the AI list and the handler run again
+  uint8_t stop_request;  // +9
+  int8_t state_byte;     // +10
+  int8_t hit_counter;    // +11
+  uint8_t pad12;
+  uint8_t byte13;
+  uint8_t pad14;
   uint8_t body;  // +15
-  uint8_t pad16[2];
+  uint8_t throw_chance;  // +16 out of 255
+  int8_t alert;          // +17
   be<uint16_t> flags18;
   be<uint32_t> flags20;
   be<uint32_t> position;  // +24
@@ -88,12 +95,25 @@ struct CharacterRecord {
   uint8_t action_area[112];  // +44..+155, laid out by the current action
   uint8_t pad156[44];
   be<int32_t> stamp200;
-  uint8_t pad204[48];
+  be<int32_t> stamp204;
+  be<float> sight_range;     // +208
+  be<int32_t> player_note;   // +212 ticks when the player was last noted
+  uint8_t pad216[20];
+  be<float> hearing_range;   // +236
+  be<int32_t> stamp240;
+  uint8_t pad244[8];
   be<float> damage;  // +252
-  be<float> amount256;
+  be<float> amount256;  // health: the damage at which the character falls
   be<uint32_t> ai_list;
   be<uint16_t> ai_offset;
-  uint8_t pad266[14];
+  be<uint16_t> return_list;  // +266
+  uint8_t counter_a;         // +268
+  uint8_t counter_b;         // +269
+  uint8_t ai_flags;          // +270
+  uint8_t random_byte;       // +271
+  be<int32_t> timer;         // +272 ticks, runs while flags18 has kTimerRuns
+  be<int16_t> own_pad;       // +276, pad operand 9000; negative none
+  be<int16_t> target_id;     // +278, special id 0xFC
   be<int16_t> noticed[2];  // +280, +282
   uint8_t pad284[68];
   be<uint32_t> held[2];  // +352
@@ -110,6 +130,11 @@ static_assert(offsetof(CharacterRecord, flags18) == 18 && offsetof(CharacterReco
               offsetof(CharacterRecord, damage) == 252 && offsetof(CharacterRecord, noticed) == 280 &&
               offsetof(CharacterRecord, held) == 352 && offsetof(CharacterRecord, next_sound) == 376 &&
               offsetof(CharacterRecord, attached) == 472 && offsetof(CharacterRecord, mark_colour) == 564);
+static_assert(offsetof(CharacterRecord, head) == 6 && offsetof(CharacterRecord, throw_chance) == 16 &&
+              offsetof(CharacterRecord, sight_range) == 208 && offsetof(CharacterRecord, player_note) == 212 &&
+              offsetof(CharacterRecord, hearing_range) == 236 && offsetof(CharacterRecord, stamp240) == 240 &&
+              offsetof(CharacterRecord, ai_list) == 260 && offsetof(CharacterRecord, return_list) == 266 &&
+              offsetof(CharacterRecord, timer) == 272 && offsetof(CharacterRecord, target_id) == 278);
 static_assert(sizeof(CharacterRecord) == kCharacterRecordSize);
 
 // Byte offsets of the per-action area.
@@ -191,6 +216,8 @@ TB_DECLARE_GUEST(BlendByCharacterRating, 0)
 TB_DECLARE_GUEST(ReduceByCharacterRating, 0)
 // (record, amount): lowers the damage taken.
 TB_DECLARE_GUEST(AiCommand90Step, 0)
+// (record, f1 amount): health = the amount scaled by the difficulty rate.
+TB_DECLARE_GUEST(AiCommand8FStep, 0x8211DE08)
 // (record, point, word): the current route target point.
 TB_DECLARE_GUEST(CharacterRouteTargetPoint, 0)
 // (record, direction word address, steps) -> the patrol path index.
@@ -243,6 +270,8 @@ TB_DECLARE_GUEST(PickHitMarkColour, 0)
 TB_DECLARE_GUEST(BodyPartHitKind, 0)
 // (record, hit kind, vector, weapon, flag) -> 0 when the hit has no further consequence.
 TB_DECLARE_GUEST(CharacterTakeHit, 0x82128FA8)
+// (id) -> the first in-use slot whose id equals it, else 0.
+TB_DECLARE_GUEST(FindCharacterSlotById, 0x82120230)
 
 // Character routines the world calls by position type.
 // (position) -> result code of the world walk.
@@ -256,13 +285,40 @@ TB_DECLARE_GUEST(ModelHeaderVector36, 0x821203D0)
 // (character, out vertices, out count, out top, out bottom).
 TB_DECLARE_GUEST(CharacterCollisionOutline, 0)
 
-// (id) -> the in-use character record with that id, 0 when none.
-TB_DECLARE_GUEST(FindCharacterSlotById, 0x82120230)
+// Action animations, the common action reset, deaths and turning.
+// (record, f1 blend): the looping standing animation by what the hands hold.
+TB_DECLARE_GUEST(CharacterAnimForAction, 0x82121008)
+// (record, f1 blend): the reaction animation of the player-reaction starter.
+TB_DECLARE_GUEST(CharacterStartActionAnimC, 0x821212D0)
+// (record in action 8): the attack animation's end frame from its entry.
+TB_DECLARE_GUEST(CharacterAnimEndStep, 0x82121388)
+// (record, f1 a, f2 b) -> f1 between a and b by the first or the second skill.
+TB_DECLARE_GUEST(CharacterLerpBySkill, 0x82121140)
+TB_DECLARE_GUEST(CharacterLerpBySecondSkill, 0x82121250)
+// (record) -> 1 while falling or dead.
+TB_DECLARE_GUEST(CharacterIsDown, 0x82123708)
+// (record): firing display off, aim targets back to zero over 10 ticks.
+TB_DECLARE_GUEST(CharacterResetAction, 0x821240B8)
+// (record, point, gait, rate float) -> 1 when the facing reached the point.
+TB_DECLARE_GUEST(CharacterTurnToPoint, 0x82124710)
+// (record, point) -> f1 the point's heading from the facing, 0..full turn.
+TB_DECLARE_GUEST(CharacterHeadingToPoint, 0x82126230)
+// (record, address of a float) -> 1 when a hit must wait for the running
+// animation (action 7, or action 10 before its frame limit, written there).
+TB_DECLARE_GUEST(CharacterHitMustWait, 0x82121E28)
+// (record): drops what is attached to the character's model.
+TB_DECLARE_GUEST(CharacterDropAttachedObjects, 0x8211F190)
+// (position, direction, f1 distance) -> non-zero when the way is clear.
+TB_DECLARE_GUEST(CharacterLineClearAlong, 0x821232E0)
+// (position, f1 heading, f2 limit, f3/f4 height band, r6 mask) -> f1 free distance.
+TB_DECLARE_GUEST(CharacterShotLineTest, 0x82121D00)
+// (record): the next cry of the character's voice set.
+TB_DECLARE_GUEST(CharacterPlayHitSound, 0x82121F40)
+// (record, 0 flinch / 1 fall): nearby characters notice.
+TB_DECLARE_GUEST(CharacterAlertWitnesses, 0x82123C90)
+// (record): the first hit on a character that takes no damage alerts it.
+TB_DECLARE_GUEST(CharacterAlertOnce, 0)
+// (record): a hit character notices the player.
+TB_DECLARE_GUEST(CharacterNoticesPlayer, 0)
 // (stage, record, index): a guard of the set-up records.
 TB_DECLARE_GUEST(SpawnGuardFromSetup, 0x82136340)
-// (id) -> the stage AI list of that id.
-TB_DECLARE_GUEST(FindAiList, 0x82131850)
-// (): the stage's script runners.
-TB_DECLARE_GUEST(CreateStageScriptRunners, 0)
-// (mask) -> non-zero when the AI global flag word shares a bit with it.
-TB_DECLARE_GUEST(AiGlobalFlagsTest, 0)

@@ -116,6 +116,8 @@ TB_DECLARE_GUEST(D3DDevice_CreateVertexBuffer, 0)
 TB_DECLARE_GUEST(D3DDevice_CreateIndexBuffer, 0)
 // (resource) -> the references left.
 TB_DECLARE_GUEST(D3DResource_Release, 0)
+// (resource): waits until the GPU no longer reads it.
+TB_DECLARE_GUEST(D3DResource_BlockUntilNotBusy, 0)
 // (texture, level, locked record out (pitch, bits), rectangle or 0, flags).
 TB_DECLARE_GUEST(D3DTexture_LockRect, 0x8218BAA8)
 // (texture, face, level, locked record out, rectangle or 0, flags).

@@ -26,6 +26,20 @@ TB_DECLARE_GUEST(RestoreDrawPatchHook, 0)
 // (after the front-end screen number was compared with 25) -> r3 non-zero:
 // the graphics mode follows the player's option on the front end too.
 TB_DECLARE_GUEST(FrontEndModeBranchHook, 0)
+
+// Pad look of the port, inside the pad control.
+// (control layout): kept for the look hook.
+TB_DECLARE_GUEST(PadLookStyleHook, 0)
+// (pad work state, invert-not-set flag, look copy x address, look copy y
+// address): may take over the look and centre the look stick.
+TB_DECLARE_GUEST(tb_pad_look, 0)
+// (player record): clears its +524 when the look was taken over.
+TB_DECLARE_GUEST(PadLookRateClearHook, 0)
+
 // (the arguments of the player's outline routine): gives the player's
 // outline unless the port's flag leaves the player out.
 TB_DECLARE_GUEST(PlayerOutlineHook, 0)
+
+// (dying character) -> r3 low byte non-zero when the port holds the body this
+// step (the death step then does nothing).
+TB_DECLARE_GUEST(tb_corpse_linger, 0)

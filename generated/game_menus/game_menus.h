@@ -55,6 +55,20 @@ TB_DECLARE_GUEST(ScenePassMenuOverlay, 0x8213DFD8)
 TB_DECLARE_GUEST(WaypointPathStep, 0)
 // (point, effect id, room byte, f1 value) -> the pending record, or 0 when all are in use.
 TB_DECLARE_GUEST(RegisterPendingEntry, 0x8213D980)
+
+// Player options and queries of the pad control.
+// (player index) -> the look-inversion bit; the aim-toggle bit.
+TB_DECLARE_GUEST(GetPlayerOptionBit3, 0x820C2C28)
+TB_DECLARE_GUEST(GetPlayerOptionBit5, 0x820C2DF0)
+// -> control layout 0..3 of the current player
+TB_DECLARE_GUEST(GetCurrentPlayerControlLayout, 0x820C2B08)
+// -> 0 while several players are present and this one's input is held
+TB_DECLARE_GUEST(PlayerInputAllowed, 0)
+// -> option 13 of the primary player: 1, 2 or 0
+TB_DECLARE_GUEST(GetPrimaryOption13, 0x820C30E8)
+TB_DECLARE_GUEST(CurrentPlayerNetValue, 0x820CA520)
+TB_DECLARE_GUEST(ModifierStateWord, 0)
+
 // (player index) -> its place among the present players (0 the first).
 TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
 // (body position) -> the index of the player whose body it is, -1 none.

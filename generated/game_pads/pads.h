@@ -118,3 +118,10 @@ TB_DECLARE_GUEST(StickSquareBlend, 0x82090FF0)
 // (f1 frame time): hands the current player's pad to the player update or
 // the debug view, then the stick filter flags and the step's statistics.
 TB_DECLARE_GUEST(PlayerInputStep, 0x8209F170)
+
+// (x address, y address): the two square-root stick responses of the pad
+// control, in place.
+TB_DECLARE_GUEST(StickResponseCurveA, 0)
+TB_DECLARE_GUEST(StickResponseCurveB, 0)
+// -> non-zero while the in-game menu holds the pads.
+TB_DECLARE_GUEST(InGameMenuOpen, 0)

@@ -17,12 +17,15 @@ TB_DECLARE_GUEST(PlayerSoundsStop, 0x820BFD90)
 // Per-player render steps of the scene pass.
 TB_DECLARE_GUEST(PlayerViewSetupPass, 0x820BE390)
 TB_DECLARE_GUEST(ViewModelRenderPass, 0x820BE560)
+// (item kind) -> 1 when the item's asset was loaded now.
+TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
 // (body position) -> result code of the world walk.
 TB_DECLARE_GUEST(PlayerBodyFrameUpdate, 0x820B4D48)
 // (body position, out a, out b, out c): the player's size values.
 TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
+// (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
+// r7 1): a hit on the current player.
+TB_DECLARE_GUEST(PlayerTakeHit, 0)
 
-// (item code): the item's held model loaded.
-TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
 // (16-bit text, word): the current player's message line.
 TB_DECLARE_GUEST(ShowPlayerMessage, 0x820B4260)

@@ -24,11 +24,63 @@ TB_DECLARE_GUEST(SceneOverlayStep, 0x820A5500)
 TB_DECLARE_GUEST(GetPlayerBodyObject, 0x820B3C98)
 // (point): the current player's impact point.
 TB_DECLARE_GUEST(SetPlayerImpactPoint, 0x820A4540)
+// () -> f1 the current player's health float (+484).
+TB_DECLARE_GUEST(GetCurrentPlayerFloat484, 0x820B40A0)
+
+// Services of the pad control and the player's moves.
+// (hand) -> f1 the float +536 of the hand's block.
+TB_DECLARE_GUEST(HandFloatAt2872, 0x820A4378)
+// (fire request): the per-frame hand logic of the current player.
+TB_DECLARE_GUEST(HandsUpdate, 0x820AD538)
+// (amount, side): steps the stance +416 within 0..2; the side byte locks a
+// toggled low stance.
+TB_DECLARE_GUEST(ChangeStanceLevel, 0x820B0000)
+// Item selection from the pad; D replaces an item that has gone.
+TB_DECLARE_GUEST(PadItemCycleA, 0x820A7058)
+TB_DECLARE_GUEST(PadItemCycleB, 0x820A7150)
+TB_DECLARE_GUEST(PadItemCycleC, 0x820A7230)
+TB_DECLARE_GUEST(PadItemCycleD, 0x820A7340)
+// Rate ramps of the current player: A (f1 direction) the pitch rate +620,
+// B (f1 amount) +8512, D (f1 amount, f2 scale) +8516; C (f1 direction) -> f1.
+TB_DECLARE_GUEST(PadResponseCurveA, 0x820B1AD8)
+TB_DECLARE_GUEST(PadResponseCurveB, 0x820B1C48)
+TB_DECLARE_GUEST(PadResponseCurveC, 0x820B1DB8)
+TB_DECLARE_GUEST(PadResponseCurveD, 0x820B1E28)
+// (f1 amount): zoom out and in with a zoom item.
+TB_DECLARE_GUEST(LookScaleA, 0)
+TB_DECLARE_GUEST(LookScaleB, 0)
+// (f1 view field): starts a view-field ramp toward it.
+TB_DECLARE_GUEST(PadOptionLeaf, 0x820B14D0)
+TB_DECLARE_GUEST(PlayerViewportSelect, 0x820B1650)
+// (bits, clear) on player flag word B.
+TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsB, 0x820A64C0)
+// (triangle, f1 x, f2 z) -> f1 the ground height there.
+TB_DECLARE_GUEST(AltControlProbe, 0x820B2588)
+// (value) -> +4252 of the current player.
+TB_DECLARE_GUEST(SetCurrentPlayerWord4252, 0x820A4530)
+// Crosshair steps: A (f1 x, f2 y, f3 speed limit), B (f1 x, f2 y).
+TB_DECLARE_GUEST(PadAimHelperA, 0x820A47D8)
+TB_DECLARE_GUEST(PadAimHelperB, 0x820A4828)
+// (item, amount); (item) -> pool count; (hand) -> loaded rounds.
+TB_DECLARE_GUEST(GiveAmmoForItem, 0x820AABB0)
+TB_DECLARE_GUEST(GetAmmoCountForItem, 0x820A5620)
+TB_DECLARE_GUEST(GetHandLoadedRounds, 0x820A55C8)
+TB_DECLARE_GUEST(PlayerAimMatrix, 0x820B0A20)
+// (target point, floor-triangle word out, f1 value) -> 1 when the player may
+// stand there while it drives an object.
+TB_DECLARE_GUEST(PlayerBodyPoseProbe, 0x820B0F50)
+
 // (position, out vertices, out count, out top, out bottom): the player's outline.
 TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
 // (body position, on): the player's collision switched.
 TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 // () -> the record under the player's alternate control, or 0.
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
+// (): one kill by the current player in the statistics.
+TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
+// (): the second statistics counter.
+TB_DECLARE_GUEST(ItemInfoFlagTest, 0x820A6688)
+// (item, counter): one hit of the item in the mission statistics.
+TB_DECLARE_GUEST(BumpItemStatistic, 0)
 // () -> the current player's word +4376.
 TB_DECLARE_GUEST(GetCurrentPlayerWord4376, 0x820A4238)

@@ -20,7 +20,7 @@ int32_t node_count(const uint8_t* base, uint32_t model) {
 void walk(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t walk_matrix, uint32_t matrix_a) {
   CallGuest(ctx, base, slots::SetSceneMatrixA, {matrix_a});
   CallGuest(ctx, base, slots::SetSceneMatrixB, {kImagePaletteBaseMatrix});
-  CallGuest(ctx, base, slots::WalkModelNodeTree, {model, walk_matrix, kImagePaletteBaseMatrix});
+  CallGuest(ctx, base, slots::DrawSceneTree, {model, walk_matrix, kImagePaletteBaseMatrix});
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ TB_GUEST_FUNCTION(BindModelSceneNodes) {
   CallGuest(ctx, base, slots::SetCurrentScene, {View<ModelInstance>(base, instance).block});
   const int32_t n = std::min(node_count(base, model), given);
   for (int32_t i = 0; i < n; ++i)
-    CallGuest(ctx, base, slots::SetModelNodeMatrix,
+    CallGuest(ctx, base, slots::SetAttachMatrix,
               {model, matrices + 64 * static_cast<uint32_t>(i), static_cast<uint32_t>(i)});
   walk(ctx, base, model, walk_matrix, matrix_a);
 }

@@ -181,7 +181,7 @@ TB_GUEST_FUNCTION(RayTestModelParts) {
   int32_t n = static_cast<int32_t>(Load32(base, Load32(base, data + kModelNodeTreeOffset) + kNodeTreeCountOffset));
   if (count < n) n = count;
   for (int32_t i = 0; i < n; ++i) {
-    CallGuest(ctx, base, slots::SetModelNodeMatrix, {data, matrices + 64 * static_cast<uint32_t>(i),
+    CallGuest(ctx, base, slots::SetAttachMatrix, {data, matrices + 64 * static_cast<uint32_t>(i),
                                                      static_cast<uint32_t>(i)});
   }
 

@@ -5,20 +5,130 @@
 #include "scene/scene_records.h"
 #include "tb_pch.h"
 
-// The scene node tree (not built here yet).
-// (model data) -> the size of its instance block in bytes.
+// --- the scene node tree ---
+// (-, tree record) -> r3 0 prepared, 1 another format.
+TB_DECLARE_GUEST(SceneTreeTypeHandler, 0x823A8428)
+// (first node, attach table node): the root's tables from the nodes.
+TB_DECLARE_GUEST(RegisterAttachNodes, 0x823A82B0)
+// (first node, offset) -> r3 the offset after the last node's data.
+TB_DECLARE_GUEST(AssignNodeDataOffsets, 0x823A8378)
+// (first node) -> r3 instance bytes of the list and its subtrees.
+TB_DECLARE_GUEST(SceneTreeDataSize, 0x823A8668)
+// (tree record) -> r3 the size of its instance block in bytes.
 TB_DECLARE_GUEST(ModelInstanceDataSize, 0x823A8718)
-// (model data, instance block): the block's initial node states.
+// (first node or 0, block).
+TB_DECLARE_GUEST(InitSceneTreeInstance, 0x823A8740)
+// (tree record, instance block): the block's initial node states.
 TB_DECLARE_GUEST(ModelTreeWalk, 0x823A87F0)
-// (instance block): the scene of the following draw or query.
+// (node) -> r3 bytes of instance data, each.
+TB_DECLARE_GUEST(MeshNodeDataSize, 0x823A9600)
+TB_DECLARE_GUEST(AttachTableDataSize, 0x823AAD80)
+TB_DECLARE_GUEST(SwitchNodeDataSize, 0x823AAE40)
+// (node, block) each.
+TB_DECLARE_GUEST(InitMeshNodeData, 0x823A9590)
+TB_DECLARE_GUEST(InitAttachTableData, 0x823AACD8)
+TB_DECLARE_GUEST(InitSwitchNodeData, 0x823AAE30)
+// (instance block or 0): the scene of the following draw or query.
 TB_DECLARE_GUEST(SetCurrentScene, 0x823A9E90)
+// (out word) each.
+TB_DECLARE_GUEST(GetCurrentScene, 0x823A9EA0)
+// (table).
+TB_DECLARE_GUEST(SetCurrentAttachTable, 0x823A9E68)
+TB_DECLARE_GUEST(GetCurrentAttachTable, 0x823A9E78)
+// (attach table node): the instance's table, or the shared one.
+TB_DECLARE_GUEST(SelectAttachTable, 0x823AAD90)
+// (switch node) -> r3 its word, 1 without a scene.
+TB_DECLARE_GUEST(SwitchNodeIsOn, 0x823AADE0)
+// (node) -> r3 1, or 0 when the stack is full and the node was refused.
+TB_DECLARE_GUEST(NodeStackPush, 0x823A9C80)
+// (out word): the top entry, nothing when empty.
+TB_DECLARE_GUEST(NodeStackPop, 0x823A9CA8)
+// (f1 scale); () -> f1.
+TB_DECLARE_GUEST(SetModelScale, 0x823A9EF8)
+TB_DECLARE_GUEST(GetModelScale, 0x823A9F08)
+// (matrix).
+TB_DECLARE_GUEST(SetModelMatrix, 0x823A9EE8)
+// (node, out word): the first child / next sibling, second entries.
+TB_DECLARE_GUEST(NodeFirstChildAlt, 0x823A8658)
+TB_DECLARE_GUEST(NodeNextSiblingAlt, 0x823A8660)
+
+// --- node transforms ---
+// (out, stack index, flag word): entries 0..index composed; the flag 1
+// when an attach node took part.
+TB_DECLARE_GUEST(ComposeNodeStackMatrix, 0x823A9CD8)
+// (out, scale switch): node to model of the walk's position.
+TB_DECLARE_GUEST(ComputeNodeWorldMatrix, 0x823A9DA8)
+// (scale switch): that matrix into scene matrix B.
+TB_DECLARE_GUEST(LoadNodeMatrix, 0x823A9EB8)
+// (tree record, matrix or 0, attach index).
+TB_DECLARE_GUEST(SetAttachMatrix, 0x823A84D0)
 // (matrix) each.
 TB_DECLARE_GUEST(SetSceneMatrixA, 0x823AA400)
 TB_DECLARE_GUEST(SetSceneMatrixB, 0x823AA3D0)
-// (model data, matrix, base matrix).
-TB_DECLARE_GUEST(WalkModelNodeTree, 0x823A8A90)
-// (model data, matrix, node index).
-TB_DECLARE_GUEST(SetModelNodeMatrix, 0x823A84D0)
+TB_DECLARE_GUEST(SetSceneMatrixC, 0x823AA3A0)
+// (out matrix).
+TB_DECLARE_GUEST(GetSceneMatrixB, 0x823AA430)
+// (): the shape drawers placed by B x C and A.
+TB_DECLARE_GUEST(ApplySceneMatrices, 0x823AA2C0)
+
+// --- tree drawing (ResetSceneBlock is declared in scene_queries.h) ---
+// (tree record, matrix C, model matrix).
+TB_DECLARE_GUEST(DrawSceneTree, 0x823A8A90)
+// (first node, matrix C, box matrix).
+TB_DECLARE_GUEST(DrawNodeList, 0x823A8960)
+// (mesh node, matrix C).
+TB_DECLARE_GUEST(DrawMeshNode, 0x823AA080)
+// (triangles, vertices, stride, count) each.
+TB_DECLARE_GUEST(EmitSectionTriangles, 0x823AA8E8)
+TB_DECLARE_GUEST(EmitSectionOutlines, 0x823AA880)
+// (record with a matrix at +32 or 0, corner A, corner B, red, green, blue).
+TB_DECLARE_GUEST(QueueDebugBox, 0x823A9FA8)
+// (matrix).
+TB_DECLARE_GUEST(FlushDebugBoxes, 0x823A9F28)
+// (corner A, corner B, red, green, blue, alpha).
+TB_DECLARE_GUEST(DrawDebugBox, 0x823AA308)
+// (centre, -, level, red, green, blue, alpha; f1 radius).
+TB_DECLARE_GUEST(DrawDebugSphere, 0x823AA460)
+
+// --- the vertex chunk cache ---
+// (key, bytes) -> r3 1.
+TB_DECLARE_GUEST(AllocVertexChunks, 0x823AAAC0)
+// (key, outline switch) -> r3 1 when the key has chunks.
+TB_DECLARE_GUEST(SetChunkPrimitive, 0x823AA950)
+TB_DECLARE_GUEST(UnlockVertexChunks, 0x823AABB8)
+// (key) -> r3 1 when the key has chunks.
+TB_DECLARE_GUEST(DrawVertexChunks, 0x823AA9C8)
+// (key).
+TB_DECLARE_GUEST(ReleaseVertexChunks, 0x823AAC50)
+// (red, green, blue, alpha).
+TB_DECLARE_GUEST(SetChunkColour, 0x823AA530)
+// (a, b, c) corner points each.
+TB_DECLARE_GUEST(ChunkAddTriangle, 0x823AA740)
+TB_DECLARE_GUEST(ChunkAddTriangleOutline, 0x823AA578)
+
+// --- node drawers ---
+// (matrix 1, matrix 2).
+TB_DECLARE_GUEST(ShapeDrawPrepare, 0x8240A930)
+// (red, green, blue, alpha), the low bytes.
+TB_DECLARE_GUEST(ShapeDrawSetColour, 0x8240A9A8)
+// (p0, p1, p2) each.
+TB_DECLARE_GUEST(ShapeDrawTriangleOutline, 0x8240AA50)
+TB_DECLARE_GUEST(ShapeDrawTriangle, 0x8240AC28)
+// (corner A, corner B).
+TB_DECLARE_GUEST(ShapeDrawBoxOutline, 0x8240AD30)
+// (level).
+TB_DECLARE_GUEST(ShapeDrawWireSphere, 0x8240B8D8)
+// (0, level).
+TB_DECLARE_GUEST(ShapeDrawSphere, 0x8240B730)
+// (a, b, c, 0, level, -, centre; f1 radius).
+TB_DECLARE_GUEST(ShapeDrawSphereFace, 0x8240B3D0)
+
+// Used by the tree drawing, built with the model queries: (format, shift);
+// (triangle, vertices, stride, three out words, attribute out array);
+// (skinned node, frame).
+TB_DECLARE_GUEST(SetVertexDecodeFormat, 0x823ABDD8)
+TB_DECLARE_GUEST(DecodeTriangleVertices, 0x823ABC70)
+TB_DECLARE_GUEST(DrawSkinNode, 0x823AC4B8)
 
 // --- leaf helpers ---
 // (array, bit): bit n is bit 7 - n % 8 of byte n / 8.
@@ -148,6 +258,10 @@ TB_DECLARE_GUEST(ResetItemStateBlocksForRecord, 0x823AF1A0)
 TB_DECLARE_GUEST(StaticInitFloatPair, 0x823AF1E0)
 // () -> r3 the static descriptor, filled on first use.
 TB_DECLARE_GUEST(GetStaticDescriptor, 0x823B1750)
+// (context, size) -> r3 a block or 0; (context, block): allocation callbacks
+// over the system's default heap.
+TB_DECLARE_GUEST(CallbackAlloc, 0x823B1740)
+TB_DECLARE_GUEST(CallbackFree, 0x823B1748)
 
 // --- parts and joints ---
 // (part record, enable byte, block).

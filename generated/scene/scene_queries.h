@@ -3,7 +3,7 @@
 // with a result record of hit entries.
 #include "tb_pch.h"
 
-// () -> the address of the scene layer's query state word, now cleared.
+// (): the queued debug boxes dropped.
 TB_DECLARE_GUEST(ResetSceneBlock, 0x823A9F18)
 // (mode): 1 for the plain model queries.
 TB_DECLARE_GUEST(SetSceneQueryMode, 0x823A9178)

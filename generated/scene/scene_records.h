@@ -281,4 +281,143 @@ inline constexpr uint32_t kImageStaticPairValue = 0x82000A88;
 inline constexpr uint32_t kImageZero = 0x82000A80;
 inline constexpr uint32_t kStaticDescriptorData = 0x8206A930;
 
+
+// --- the scene node tree ---
+// The registry record that owns one tree.
+struct SceneTreeRecord {
+  char type_name[5];         // +0, picks the type handler
+  char format_name[15];      // +5, the tree's format
+  be<uint32_t> root;         // +20, the root's attach table node
+  be<uint32_t> surfaces;     // +24, the surface table
+  be<uint16_t> surface_size; // +28
+  be<uint16_t> surface_ids;  // +30
+  be<float> scale;           // +32
+};
+static_assert(offsetof(SceneTreeRecord, root) == 20 && sizeof(SceneTreeRecord) == 36);
+
+struct SceneNode {
+  be<uint32_t> unused0;
+  be<uint32_t> first_child;   // +4
+  be<uint32_t> unused8;
+  be<uint32_t> next_sibling;  // +12
+  be<uint32_t> type;          // +16
+  be<uint32_t> data_offset;   // +20, inside the instance block
+};
+static_assert(sizeof(SceneNode) == 24);
+
+enum SceneNodeType : uint32_t {
+  kNodeGroup = 0,
+  kNodeMesh = 6,
+  kNodeTransform = 7,
+  kNodeAttach = 9,
+  kNodeTransformAlt = 10,
+  kNodeAttachTable = 11,
+  kNodeSkin = 12,
+  kNodeSwitch = 13,
+};
+
+struct MeshNode {
+  SceneNode node;
+  be<uint32_t> section_count;  // +24
+  be<uint32_t> sections;       // +28, MeshSection each
+  be<uint32_t> kd_format;      // +32, non-zero: no stamps
+};
+static_assert(offsetof(MeshNode, kd_format) == 32);
+
+struct MeshSection {
+  be<uint32_t> vertices;        // +0
+  uint8_t format;               // +4
+  uint8_t shift;                // +5
+  be<uint16_t> stride_a;        // +6, the stride is a + b
+  be<uint16_t> stride_b;        // +8
+  uint8_t unused10[2];
+  be<uint32_t> triangles;       // +12, 8 bytes each
+  be<uint32_t> triangle_count;  // +16
+  be<uint32_t> kd_root;         // +20
+  be<float> box_min[3];         // +24
+  be<float> box_max[3];         // +36
+  uint8_t unused48[24];
+};
+static_assert(offsetof(MeshSection, box_max) == 36 && sizeof(MeshSection) == 72);
+
+struct AttachTableNode {
+  SceneNode node;
+  be<uint32_t> unused24;
+  be<uint32_t> attach_count;  // +28
+  be<uint32_t> transforms;    // +32, node pointers by transform index
+  be<uint32_t> attaches;      // +36, node pointers by attach index
+};
+static_assert(offsetof(AttachTableNode, attaches) == 36);
+
+// Transform (7, 10) and attach (9) nodes.
+inline constexpr uint32_t kNodeMatrix = 96;
+inline constexpr uint32_t kNodeTableIndex = 160;
+inline constexpr uint32_t kAttachOffset = 200;  // three floats
+inline constexpr uint32_t kAttachCopyIndex = 234;  // u16
+inline constexpr uint32_t kAttachNodeSize = 240;
+
+// The tree's globals.
+inline constexpr uint32_t kNodeStack = 0x830BD0E0;  // 32 words
+inline constexpr uint32_t kNodeStackCapacity = 32;
+inline constexpr uint32_t kNodeStackDepth = 0x830BD160;
+inline constexpr uint32_t kCurrentAttachTable = 0x830BD164;
+inline constexpr uint32_t kCurrentScene = 0x830BD168;
+inline constexpr uint32_t kModelScale = 0x830BD16C;
+inline constexpr uint32_t kModelMatrix = 0x830BD170;
+// The scene matrices, back to back: A, C, B.
+inline constexpr uint32_t kSceneMatrixA = 0x830C51D0;
+inline constexpr uint32_t kSceneMatrixC = 0x830C5210;
+inline constexpr uint32_t kSceneMatrixB = 0x830C5250;
+// The image's identity matrix, passed wherever no transform is wanted.
+inline constexpr uint32_t kImageIdentityMatrix = 0x82062EB0;
+
+// --- tree drawing ---
+struct DebugBoxEntry {
+  be<float> matrix[16];
+  be<float> corner_b[3];  // +64
+  be<float> corner_a[3];  // +76
+  uint8_t red, green, blue;  // +88
+  uint8_t unused91[5];
+};
+static_assert(offsetof(DebugBoxEntry, red) == 88 && sizeof(DebugBoxEntry) == 96);
+inline constexpr uint32_t kDebugBoxes = 0x830BD1B0;
+inline constexpr uint32_t kDebugBoxCapacity = 256;
+inline constexpr uint32_t kDebugBoxCount = 0x830C31B0;
+// Switches of other parts of the game.
+inline constexpr uint32_t kMeshOutlineMode = 0x82F049F0;
+inline constexpr uint32_t kMeshPassFlagA = 0x830C31B8;
+inline constexpr uint32_t kMeshPassFlagB = 0x830C31B4;
+inline constexpr uint32_t kQueryBoxTrace = 0x82F049EC;
+
+// --- the vertex chunk cache ---
+struct VertexChunk {
+  be<uint32_t> buffer;
+  be<uint32_t> primitives;  // +4
+  be<uint32_t> primitive_type;  // +8: 4 triangles, 2 lines
+  be<uint32_t> cursor;      // +12
+  be<uint32_t> start;       // +16
+  uint8_t locked;           // +20
+  uint8_t unused21[3];
+  be<uint32_t> key;         // +24
+  be<uint32_t> size;        // +28
+};
+static_assert(offsetof(VertexChunk, key) == 24 && sizeof(VertexChunk) == 32);
+inline constexpr uint32_t kVertexChunks = 0x830C31C0;
+inline constexpr uint32_t kVertexChunkCapacity = 256;
+inline constexpr uint32_t kVertexChunkCount = 0x830C5290;
+inline constexpr uint32_t kFirstLockedChunk = 0x82F049F8;  // signed byte, -1 none
+inline constexpr uint32_t kChunkColour = 0x830C51C0;
+inline constexpr uint32_t kVertexChunkBytes = 0x600000;
+inline constexpr uint32_t kImagePrimitiveTable = 0x82000750;  // multiplier, addend per type
+inline constexpr uint32_t kTriangleRecordBytes = 48;
+inline constexpr uint32_t kOutlineRecordBytes = 96;
+
+// --- node drawers ---
+inline constexpr uint32_t kShapeDrawState = 0x830CC0BC;  // an immediate batch state
+inline constexpr uint32_t kShapeColour = 0x830CC0DC;
+inline constexpr uint32_t kImageOctahedron = 0x82F0C8F4;  // six points, 12 bytes apart
+inline constexpr uint32_t kImageMidpointFactor = 0x82000A84;
+// From this sphere level on the batch's byte count passes 32 bits.
+inline constexpr uint32_t kSphereLevelLimit = 11;
+
 }  // namespace tb::scene

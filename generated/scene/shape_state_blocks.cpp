@@ -1,5 +1,6 @@
 // State blocks of an object's shape record: one set in the instance area's
 // header, one in every item, laid out and cleared while the area is set up.
+#include "consolelib/system_heap.h"
 #include "core_vector/vector.h"
 #include "scene/scene.h"
 
@@ -87,4 +88,14 @@ TB_GUEST_FUNCTION(GetStaticDescriptor) {
 TB_GUEST_FUNCTION(StaticInitFloatPair) {
   Store32(base, ctx.r3.u32 + 24, Load32(base, kImageStaticPairValue));
   Store32(base, ctx.r3.u32 + 28, Load32(base, kImageZero));
+}
+
+// The run-time library's allocation: the system's default heap, no
+// attributes.
+TB_GUEST_FUNCTION(CallbackAlloc) {
+  CallGuest(ctx, base, slots::SystemDefaultAllocate, {ctx.r4.u32, 0});
+}
+
+TB_GUEST_FUNCTION(CallbackFree) {
+  CallGuest(ctx, base, slots::SystemDefaultFree, {ctx.r4.u32, 0});
 }

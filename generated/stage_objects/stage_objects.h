@@ -10,6 +10,23 @@ TB_DECLARE_GUEST(StageObjectSetup, 0x820D24C8)
 TB_DECLARE_GUEST(RemoveSetupObjects, 0x820D0848)
 // (sound slot, address of three floats): the sound plays at that point.
 TB_DECLARE_GUEST(SetSoundPositionForward, 0x820DD8D8)
+// (bits, clear): the game flag word; clear 0 sets the bits.
+TB_DECLARE_GUEST(ChangeGameFlagBits, 0x820DF8B0)
+// (address of three floats): stage state B starts at that position.
+TB_DECLARE_GUEST(StartStageStateB, 0x820DF5C0)
+// The stage countdown: f1 time, a running word.
+TB_DECLARE_GUEST(SetStageCountdownTime, 0)
+TB_DECLARE_GUEST(GetStageCountdownTime, 0)
+TB_DECLARE_GUEST(SetStageCountdownRunning, 0)
+TB_DECLARE_GUEST(GetStageCountdownRunning, 0)
+// (asset number) -> 1 when the asset was loaded now.
+TB_DECLARE_GUEST(AssetLoadOnce, 0x820D03E8)
+
+// (): the current player's shared bit and sound 229.
+TB_DECLARE_GUEST(SetPlayerBitAndPlaySound, 0x820DC7F8)
+// (position, point list, count, f1 radius) -> non-zero when the circle
+// touches the outline.
+TB_DECLARE_GUEST(PointAreaTest, 0)
 
 // Once per frame, after the first player's world walk: the stage states.
 TB_DECLARE_GUEST(StageStateTick, 0x820DFC68)
@@ -76,6 +93,15 @@ TB_DECLARE_GUEST(ObjectModelNodesStep, 0x820DC5F0)
 TB_DECLARE_GUEST(ObjectSegmentHit, 0)
 TB_DECLARE_GUEST(CharacterSegmentHit, 0)
 TB_DECLARE_GUEST(PlayerBodySegmentHit, 0)
+// (held object, 0/1): the firing display of the object's model.
+TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
+// (angle address, f1 target, f2 acceleration, f3 deceleration, f4 top rate,
+// r5 rate address): one rate-limited step of the angle toward the target.
+TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
+// (object) -> the model group of an object (a worn object's kind).
+TB_DECLARE_GUEST(ObjectModelGroup, 0)
+// (): stage state A starts unless it already runs.
+TB_DECLARE_GUEST(StartStageStateA, 0)
 
 // Set-up record list walks. Every walk stays inside the list's section.
 // (record) -> its size in words (1, logged, for kinds without one).
@@ -100,8 +126,6 @@ TB_DECLARE_GUEST(CreateObjectInstanceFresh, 0x820D4FA0)
 TB_DECLARE_GUEST(CreateObjectInstanceFromAsset, 0x820D4FB0)
 // (object, character, model header, position or 0, instance or 0).
 TB_DECLARE_GUEST(CreateAttachedInstance, 0x820DC6B8)
-// (model number) -> 1 loaded now, 0 loaded before (or no such model).
-TB_DECLARE_GUEST(AssetLoadOnce, 0x820D03E8)
 TB_DECLARE_GUEST(TakeAttachmentSlot, 0x820D4968)
 // (A, B) -> A; the two kind-8 objects name each other.
 TB_DECLARE_GUEST(LinkObjectPair, 0x820DCBE8)
@@ -138,8 +162,6 @@ TB_DECLARE_GUEST(CreateKind8Extra, 0)
 TB_DECLARE_GUEST(CreateHeldObjectInstance, 0)
 // (record, model header) -> position or 0.
 TB_DECLARE_GUEST(CreateObjectInstanceType4, 0x820E2A88)
-// (position, flag).
-TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
 
 // Services of the object code that the stage set-up calls.
 // (object) -> 1 while it is intact.

@@ -39,6 +39,24 @@ TB_DECLARE_GUEST(CollisionLineTestHit, 0x821126C0)
 // (a, b) -> 1 with the last hit's edge written to a and b, else 0.
 TB_DECLARE_GUEST(GetCollisionResult, 0x82110500)
 
+// Queries of the player's moves.
+// (start, direction, result: three floats each): the line's hit point on
+// the last result's edge.
+TB_DECLARE_GUEST(CollisionHitPoint, 0)
+// (triangle, f1 x, f2 z) -> f1 the triangle's plane height there.
+TB_DECLARE_GUEST(CollisionTriangleTest, 0x821108B0)
+// (triangle word address, f1 x, f2 z, f3 radius, f4 top) -> 0 or more when
+// the column stands against something.
+TB_DECLARE_GUEST(PlayerMoveCollisionProbe, 0x82110378)
+// (triangle word address, f1 x, f2 z, f3 radius, r7 two-word result) ->
+// negative when nothing blocks.
+TB_DECLARE_GUEST(PlayerMoveCollisionQuery, 0x8210FEC0)
+// (position block, f1 x, f2 z, f3 radius, f4 top, f5 bottom, r9 kind) ->
+// negative when nothing is touched, else the edge is the last result.
+TB_DECLARE_GUEST(CollisionSweepTest, 0)
+// (triangle, f1 x, f2 z) -> 1 when the point lies in the triangle.
+TB_DECLARE_GUEST(PointInFloorTriangle, 0)
+
 // Rooms around a placed thing. (ground word, minimum corner, maximum corner,
 // room words, address of their count, limit, x, z, radius in f1..f3): adds
 // the rooms around that place, never more than the limit.
@@ -59,8 +77,6 @@ TB_DECLARE_GUEST(EnvironmentWord28, 0)
 TB_DECLARE_GUEST(CollisionDebugReport, 0)
 // (point A, point B) -> f1 the placement value of the segment.
 TB_DECLARE_GUEST(DrawPassModelPlacement, 0)
-// (floor triangle, f1 x, f2 z) -> f1 the ground height there.
-TB_DECLARE_GUEST(CollisionTriangleTest, 0x821108B0)
 // (triangle word, f1 start x, f2 start z, f3 end x, f4 end z) -> non-zero
 // when the end was reached, the word then holding the triangle under it.
 TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "rex/cvar.h"
+#include "rex/filesystem.h"
 #include "rex/logging.h"
 #include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/layout_builder.h"
@@ -155,7 +156,11 @@ bool EnsureDevice(NativeRendererState& s) {
   if (auto& spirv = Translation().set_spirv_output) spirv(true);
   s.render_interface = host.create_vulkan ? host.create_vulkan() : nullptr;
   if (!s.render_interface) return fail_creation(s, true);
-  std::string wanted = MatchDeviceName(cfg::adapter.Get(), s.render_interface->DeviceNames());
+  // Without an adapter setting, a presenter's own Vulkan device names the adapter.
+  std::string adapter = cfg::adapter.Get();
+  if (adapter.empty() && cfg::presenter && host.vulkan_presenter)
+    adapter = native_vk::PresenterDeviceName(host.vulkan_presenter());
+  std::string wanted = MatchDeviceName(adapter, s.render_interface->DeviceNames());
   s.device = s.render_interface->CreateDevice(wanted);
   if (!s.device) return fail_creation(s, true);
   s.use_vulkan = true;
@@ -170,8 +175,16 @@ bool EnsureDevice(NativeRendererState& s) {
 
   // The presenter route hands each frame to the runtime's presenter;
   // otherwise a swap chain of our own (none without a display: headless).
+  native_vk::VulkanPresenter* vulkan_presenter =
+      cfg::presenter && host.vulkan_presenter ? host.vulkan_presenter() : nullptr;
   rex::ui::Presenter* presenter = cfg::presenter && host.presenter ? host.presenter() : nullptr;
-  if (presenter) {
+  if (vulkan_presenter) {
+    s.vk_output = native_vk::Output::Setup(*s.device, vulkan_presenter, s.scene_width, s.scene_height,
+                                           rex::filesystem::GetExecutableFolder());
+  }
+  if (s.vk_output) {
+    // The shared pictures carry the frames.
+  } else if (presenter && !vulkan_presenter) {
     s.presenter = presenter;
   } else {
     void* window = host.sdl_window ? host.sdl_window() : nullptr;
@@ -190,7 +203,6 @@ bool EnsureDevice(NativeRendererState& s) {
   if (s.swap_chain) {
     for (uint32_t i = 0; i < kFrameSlots; ++i) {
       s.acquire_semaphores[i] = s.device->CreateSemaphore();
-      s.present_semaphores[i] = s.device->CreateSemaphore();
     }
   }
   s.depth_copy = ChooseDepthCopy(s.device->Description());

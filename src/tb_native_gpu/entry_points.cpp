@@ -7,9 +7,12 @@
 #include <mutex>
 
 #include "console_d3d/console_d3d.h"
+// Declares the game's mode step, so its slot exists before the replacements install.
+#include "render_front/render_front.h"
 #include "rex/function_table.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "tb_native_gpu/capture_hook.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/frame_begin.h"
@@ -232,6 +235,9 @@ void swap(PPCContext& ctx, uint8_t* base) {
     PresentFrame(state_for(base));
     RunWarmUpRule(s, rex::Load32(base, kGameCurrentStageAddress));
   }
+  // The renderer's device is a Vulkan one: a capture is the tool's next presented frame.
+  CaptureTick(LoadedCaptureTool(), s.capture, cfg::rdc_capture, native, nullptr);
+  s.frame_stats.long_frame_ms = cfg::long_frame_ms;
   CountSwap(s.frame_stats, s.presents, s.pacing, cfg::frame_stats, native, interval, MonotonicMs() - start);
 }
 
@@ -257,6 +263,7 @@ constexpr Replacement kReplacements[] = {
     {kDrawVertices, draw_vertices},
     {kDrawIndexedVertices, draw_indexed_vertices},
     {kSwap, swap},
+    {kWarmModeFlip, WarmModeFlip},
 };
 
 // Declared library functions get their replacement at start-up; the ones not
@@ -274,6 +281,14 @@ uint32_t install_replacements() {
 const uint32_t g_installed = install_replacements();
 
 }  // namespace
+
+// The game's mode step, then the other mode while warm-up frames are drawn
+// hidden, so their pipelines exist before the player switches.
+void WarmModeFlip(PPCContext& ctx, uint8_t* base) {
+  run_original(kWarmModeFlip, ctx, base);
+  if (active() && State().hidden_frames >= 1)
+    rex::Store8(base, kGraphicsModeByte, rex::Load8(base, kGraphicsModeByte) ^ 1);
+}
 
 void SetNativeDraw(NativeDrawFn draw) { g_draw = std::move(draw); }
 

@@ -26,6 +26,9 @@ inline constexpr uint32_t kDrawVerticesUP = 0x8219A270;
 inline constexpr uint32_t kDrawVertices = 0x8219A2B8;
 inline constexpr uint32_t kDrawIndexedVertices = 0x8219A6A0;
 inline constexpr uint32_t kSwap = 0x821996F8;
+// Not the library's: the game's graphics-mode step, and the byte it stores.
+inline constexpr uint32_t kWarmModeFlip = 0x82099708;
+inline constexpr uint32_t kGraphicsModeByte = 0x82F0DF11;
 
 // The device word that holds the guest index buffer.
 inline constexpr uint32_t kDeviceIndexBufferWord = 12428;
@@ -44,6 +47,10 @@ struct NativeDrawArgs {
 using NativeDrawFn = std::function<void(const NativeDrawArgs&)>;
 void SetNativeDraw(NativeDrawFn draw);
 void NativeDraw(const NativeDrawArgs& args);
+
+// In place of the game's mode step (kWarmModeFlip): runs it, then flips the
+// mode byte while hidden warm-up frames are drawn.
+void WarmModeFlip(rex::PPCContext& ctx, uint8_t* base);
 
 // Replacement host functions, by guest address (null for an unknown one).
 rex::PPCFunc* ReplacementFor(uint32_t guest_address);

@@ -3,6 +3,8 @@
 // (when there is one), pacing, the turn to the next frame slot and the
 // release of what frames three back retired. The shared-image routes and
 // their output pass are not built yet.
+#include <string>
+
 #include "tb_native_gpu/native_state.h"
 
 namespace tb::native {
@@ -11,6 +13,15 @@ namespace tb::native {
 inline constexpr uint32_t kGameFrameCounterAddress = 0x8308851C;
 
 void PresentFrame(NativeRendererState& s);
+
+// The resolved picture of the texture handed to Swap; null when the game
+// resolved nothing into it.
+const rex::render::Texture* FrontBufferTexture(const NativeRendererState& s);
+
+// The periodic lines: the frame's draw counts (`frame` is the new frame
+// number), and the buffer pools with the constants of the frame just ended.
+std::string FrameCountsLine(const NativeRendererState& s, uint64_t frame);
+std::string PoolsLine(const NativeRendererState& s, uint64_t constant_bytes);
 
 // After a present: the first frame of a new stage with this many draws makes
 // the next two frames be drawn hidden in the other graphics mode, so the

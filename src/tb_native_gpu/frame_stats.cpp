@@ -24,6 +24,18 @@ void CountSwap(FrameStats& st, PresentBookkeeping& pr, const FramePacing& pacing
                double interval, double duration) {
   if (window <= 0) return;
   if (interval > 0.0) st.intervals_ms.push_back(interval);
+  if (interval > st.long_frame_ms) {
+    const auto& f = st.last_frame;
+    const auto& p = st.last_present;
+    rex::GetLogger("krnl")->info(
+        "TBNATIVE long frame {:.1f} ms (swap {:.1f}; present: acquire {:.1f} submit {:.1f} present {:.1f} fence {:.1f}): "
+        "{} pipelines {:.1f} ms, {} textures {:.1f} ms; draws: parse {:.1f} indices {:.1f} decode {:.1f} total {:.1f} ms; "
+        "vertex cache {} hits {} misses; texture decode {:.1f} mips {:.1f} ms; vertex decode {:.1f} ms; "
+        "{} mid-frame flushes {:.1f} ms; pool alloc {:.1f} ms; vertex hash {:.1f} ms",
+        interval, duration, p.acquire, p.submit, p.present, p.fence, f.pipelines, f.pipeline_ms, f.textures,
+        f.texture_ms, f.parse_ms, f.index_ms, f.decode_ms, f.draw_ms, f.vertex_hits, f.vertex_misses,
+        f.texture_decode_ms, f.mip_ms, f.vertex_decode_ms, f.flushes, f.flush_ms, f.pool_ms, f.vertex_hash_ms);
+  }
   st.swap_sum_ms += duration;
   st.swap_max_ms = std::max(st.swap_max_ms, duration);
   if (st.intervals_ms.size() < size_t(window)) return;

@@ -17,6 +17,10 @@ class Presenter;
 class Window;
 }  // namespace rex::ui
 
+namespace tb::native_vk {
+class VulkanPresenter;
+}
+
 namespace tb::native {
 
 struct NativeHost {
@@ -29,6 +33,9 @@ struct NativeHost {
   std::function<double()> render_scale;             // 2.0 for a value of 0 or below
   std::function<void()> save_settings;
   std::function<rex::ui::Presenter*()> presenter;   // the runtime's presenter, or null
+  // A presenter with a Vulkan device of its own, or null (the runtime has none yet).
+  std::function<native_vk::VulkanPresenter*()> vulkan_presenter;
+  std::function<bool()> front_end_screen;           // the front end shows on a screen with the backdrop
   std::function<std::unique_ptr<rex::render::RenderInterface>()> create_vulkan;
 };
 

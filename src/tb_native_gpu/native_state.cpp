@@ -16,6 +16,8 @@ void NativeRendererState::release_gpu_objects() {
   // must be joined before any of it goes.
   watchdog.reset();
   native_gpu::ProcessTextureWorker().Stop();
+  // The output worker finishes the queued frames (which wait on our fences) and is joined.
+  vk_output.reset();
   if (device) device->WaitIdle();
   // Everything made by the device goes before it.
   offscreen_targets.clear();

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "tb_native_gpu/capture_hook.h"
 #include "tb_native_gpu/draw_state.h"
 #include "tb_native_gpu/frame_pacing.h"
 #include "tb_native_gpu/frame_stats.h"
 #include "tb_native_gpu/native_host.h"
 #include "tb_native_gpu/texture_cache.h"
 #include "tb_native_gpu/texture_render_device.h"
+#include "tb_native_gpu/vk_output.h"
 #include "tb_native_gpu/watchdog.h"
 
 namespace tb::native {
@@ -100,6 +102,10 @@ struct NativeRendererState {
   bool use_vulkan = false;
   bool creation_failed = false;
   rex::ui::Presenter* presenter = nullptr;  // frames go to the runtime's presenter
+  // Frames go to a presenter's Vulkan device through shared pictures; per
+  // slot the number of its frame's output job.
+  std::unique_ptr<native_vk::Output> vk_output;
+  std::array<uint64_t, kFrameSlots> output_jobs{};
   std::unique_ptr<rex::render::SwapChain> swap_chain;
   std::vector<std::unique_ptr<rex::render::Framebuffer>> swap_framebuffers;
   std::array<std::unique_ptr<rex::render::CommandList>, kFrameSlots> command_lists;
@@ -109,8 +115,10 @@ struct NativeRendererState {
   rex::render::Fence* fence = nullptr;
   uint32_t frame_slot = 0;
   std::unique_ptr<rex::render::Semaphore> command_semaphore;
-  // Per slot: the swap-chain texture is ready / the frame's work is done.
-  std::array<std::unique_ptr<rex::render::Semaphore>, kFrameSlots> acquire_semaphores, present_semaphores;
+  // Per slot: the swap-chain texture is ready. Per swap-chain texture: the
+  // frame's work on it is done (its present waits on it).
+  std::array<std::unique_ptr<rex::render::Semaphore>, kFrameSlots> acquire_semaphores;
+  std::vector<std::unique_ptr<rex::render::Semaphore>> present_semaphores;
 
   // Scene targets.
   uint32_t scene_width = 1280, scene_height = 720;
@@ -162,6 +170,16 @@ struct NativeRendererState {
   uint32_t warm_stage = 0;    // the stage seen at the previous Swap
   bool warm_done = true;      // no warm-up may start in this stage
   std::unique_ptr<Watchdog> watchdog;  // started with the device
+  // Cumulative counts at the previous frame end; the frame's totals are the
+  // difference.
+  struct TotalsMark {
+    uint32_t pipelines = 0, vertex_hits = 0, vertex_misses = 0, flushes = 0;
+    double flush_ms = 0, pool_ms = 0;
+  } totals_mark;
+  uint64_t depth_copies = 0;  // every depth copy so far
+  GpuFrameTimes gpu_times;
+  std::array<bool, kFrameSlots> copy_timed{};  // the slot's constant copy wrote its timestamp
+  CaptureState capture;
 
   // Render targets.
   uint32_t colour_surface = 0, depth_surface = 0, last_scene_colour_surface = 0;

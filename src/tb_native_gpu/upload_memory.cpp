@@ -43,6 +43,7 @@ void ExecuteCommandLists(NativeRendererState& s, std::span<rex::render::Semaphor
     if (s.timing_queries) {
       copy->ResetQueries(s.timing_queries.get(), slot + 6, 1);
       copy->WriteTimestamp(s.timing_queries.get(), slot + 6);
+      s.copy_timed[slot] = true;
     }
     rex::render::BufferBarrier to_copy{s.constant_buffers[slot].get(), false};
     copy->Barriers({}, std::span(&to_copy, 1));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"

@@ -211,6 +211,9 @@ TB_GUEST_FUNCTION(D3DResource_Release) {
   FreeGuest(base, object);
 }
 
+// Draws finish when they are made here, so nothing is ever busy.
+TB_GUEST_FUNCTION(D3DResource_BlockUntilNotBusy) { LogCall("D3DResource_BlockUntilNotBusy", ctx); }
+
 TB_GUEST_FUNCTION(D3DTexture_LockRect) {
   LogCall("D3DTexture_LockRect", ctx);
   lock_level(base, ctx.r3.u32, 0, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);

@@ -9,6 +9,7 @@ uint32_t FormatBytesPerTexel(Format format) {
     case Format::kD32Float:
     case Format::kR32Typeless:
     case Format::kR32Float:
+    case Format::kR10G10B10A2Unorm:
       return 4;
     default:
       return 0;

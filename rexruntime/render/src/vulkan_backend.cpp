@@ -45,6 +45,7 @@ VkFormat to_vk(Format f) {
     case Format::kR32G32B32A32Float: return VK_FORMAT_R32G32B32A32_SFLOAT;
     case Format::kR32Uint: return VK_FORMAT_R32_UINT;
     case Format::kR32G32B32A32Uint: return VK_FORMAT_R32G32B32A32_UINT;
+    case Format::kR10G10B10A2Unorm: return VK_FORMAT_A2B10G10R10_UNORM_PACK32;
     default: return VK_FORMAT_UNDEFINED;
   }
 }
@@ -109,6 +110,7 @@ VkDescriptorType to_vk(DescriptorType t) {
     case DescriptorType::kSampler: return VK_DESCRIPTOR_TYPE_SAMPLER;
     case DescriptorType::kConstantBuffer: return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
     case DescriptorType::kStorageBuffer: return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    case DescriptorType::kStorageTexture: return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
   }
   return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
 }
@@ -125,6 +127,7 @@ struct Context {
   // down to the driver's limits (room for four texture sets and one sampler
   // set per layout); slots past the cut are ignored.
   bool after_bind = false;
+  bool external_memory = false;  // VK_KHR_external_memory_fd is on
   uint32_t texture_cap = 0, sampler_cap = 0;
   uint32_t cap(const DescriptorRange& r) const {
     if (r.type == DescriptorType::kTexture) return std::min(r.count, texture_cap);
@@ -158,6 +161,7 @@ class VkTextureImpl : public Texture {
     if (view) vkDestroyImageView(c_->device, view, nullptr);
     if (image) vkDestroyImage(c_->device, image, nullptr);
     c_->memory->Free(allocation);
+    if (own_memory) vkFreeMemory(c_->device, own_memory, nullptr);
   }
   bool depth() const { return IsDepthFormat(desc_.format); }
   VkImageAspectFlags aspect() const { return depth() ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT; }
@@ -166,6 +170,7 @@ class VkTextureImpl : public Texture {
   VkImage image = VK_NULL_HANDLE;
   VkImageView view = VK_NULL_HANDLE;
   Allocation allocation;
+  VkDeviceMemory own_memory = VK_NULL_HANDLE;  // shared textures: a dedicated allocation
   mutable VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
 };
 
@@ -259,7 +264,8 @@ class VkDescriptorSetImpl final : public DescriptorSet {
     w.dstBinding = binding;
     w.dstArrayElement = element;
     w.descriptorCount = 1;
-    w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    w.descriptorType = range_types[binding];
+    if (w.descriptorType == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE) image.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
     w.pImageInfo = &image;
     vkUpdateDescriptorSets(c_.device, 1, &w, 0, nullptr);
   }
@@ -282,6 +288,7 @@ class VkDescriptorSetImpl final : public DescriptorSet {
   VkDescriptorPool pool = VK_NULL_HANDLE;
   VkDescriptorSet set = VK_NULL_HANDLE;
   std::vector<uint32_t> range_counts, range_caps;
+  std::vector<VkDescriptorType> range_types;
 };
 
 class VkPipelineLayoutImpl final : public PipelineLayout {
@@ -371,7 +378,8 @@ class VkCommandListImpl final : public CommandList {
 
   void Barriers(std::span<const TextureBarrier> textures, std::span<const BufferBarrier> buffers) override {
     end_rendering();
-    for (const auto& b : textures) transition(tex(b.texture), to_vk(b.layout, tex(b.texture)->depth()));
+    for (const auto& b : textures)
+      transition(tex(b.texture), to_vk(b.layout, tex(b.texture)->depth()), b.external);
     if (!buffers.empty()) memory_barrier();
   }
   void CopyBuffer(const Buffer* dst, uint64_t dst_offset, const Buffer* src, uint64_t src_offset,
@@ -543,14 +551,23 @@ class VkCommandListImpl final : public CommandList {
                          nullptr, 0, nullptr);
   }
   // Texture layouts are tracked on the texture, in recording order.
-  void transition(const VkTextureImpl* t, VkImageLayout to) {
-    if (!t || t->layout == to) return;
+  void transition(const VkTextureImpl* t, VkImageLayout to, ExternalTransfer external = ExternalTransfer::kNone) {
+    if (!t || (t->layout == to && external == ExternalTransfer::kNone)) return;
     VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
     b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
     b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
     b.oldLayout = t->layout;
     b.newLayout = to;
     b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    if (external == ExternalTransfer::kAcquire) {
+      b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_EXTERNAL;
+      b.dstQueueFamilyIndex = c_.family;
+      b.srcAccessMask = 0;
+    } else if (external == ExternalTransfer::kRelease) {
+      b.srcQueueFamilyIndex = c_.family;
+      b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_EXTERNAL;
+      b.dstAccessMask = 0;
+    }
     b.image = t->image;
     b.subresourceRange = {t->aspect(), 0, VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
     vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
@@ -873,6 +890,75 @@ class VkDeviceImpl final : public Device {
     }
     return b;
   }
+  struct SharedImport {
+    int fd;
+    uint64_t size;
+  };
+  struct SharedTexture final : VkTextureImpl {
+    using VkTextureImpl::VkTextureImpl;
+    uint64_t allocation_size = 0;
+  };
+  // A 2D texture in a dedicated allocation of its own, exported (no import)
+  // or over imported memory.
+  std::unique_ptr<SharedTexture> shared_texture(const TextureDesc& d, const SharedImport* import) {
+    auto t = std::make_unique<SharedTexture>(c_.get(), d);
+    VkExternalMemoryImageCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO};
+    external.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
+    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+    info.pNext = &external;
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = to_vk(d.format);
+    info.extent = {d.width, d.height, 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+    if (d.usage & texture_usage::kStorage) info.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
+    if (info.format == VK_FORMAT_UNDEFINED || vkCreateImage(c_->device, &info, nullptr, &t->image) != VK_SUCCESS)
+      return nullptr;
+    VkMemoryRequirements req;
+    vkGetImageMemoryRequirements(c_->device, t->image, &req);
+    if (import && import->size < req.size) return nullptr;
+    int type = -1;
+    VkPhysicalDeviceMemoryProperties mem{};
+    vkGetPhysicalDeviceMemoryProperties(c_->physical, &mem);
+    // The lowest type the image allows, device-local where one is.
+    for (uint32_t i = 0; i < mem.memoryTypeCount && type < 0; ++i)
+      if ((req.memoryTypeBits & (1u << i)) && (mem.memoryTypes[i].propertyFlags & VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT))
+        type = int(i);
+    for (uint32_t i = 0; i < mem.memoryTypeCount && type < 0; ++i)
+      if (req.memoryTypeBits & (1u << i)) type = int(i);
+    if (type < 0) return nullptr;
+    VkMemoryDedicatedAllocateInfo dedicated{VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO};
+    dedicated.image = t->image;
+    VkExportMemoryAllocateInfo exported{VK_STRUCTURE_TYPE_EXPORT_MEMORY_ALLOCATE_INFO};
+    exported.pNext = &dedicated;
+    exported.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
+    VkImportMemoryFdInfoKHR imported{VK_STRUCTURE_TYPE_IMPORT_MEMORY_FD_INFO_KHR};
+    imported.pNext = &dedicated;
+    imported.handleType = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
+    VkMemoryAllocateInfo allocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    allocate.allocationSize = import ? import->size : req.size;
+    allocate.memoryTypeIndex = uint32_t(type);
+    if (import) {
+      imported.fd = import->fd;
+      allocate.pNext = &imported;
+    } else {
+      allocate.pNext = &exported;
+    }
+    // A successful import owns the descriptor.
+    if (vkAllocateMemory(c_->device, &allocate, nullptr, &t->own_memory) != VK_SUCCESS) return nullptr;
+    t->allocation_size = allocate.allocationSize;
+    if (vkBindImageMemory(c_->device, t->image, t->own_memory, 0) != VK_SUCCESS) return nullptr;
+    VkImageViewCreateInfo v{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    v.image = t->image;
+    v.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    v.format = info.format;
+    v.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    if (vkCreateImageView(c_->device, &v, nullptr, &t->view) != VK_SUCCESS) return nullptr;
+    return t;
+  }
   std::unique_ptr<Texture> CreateTexture(const TextureDesc& d) override {
     auto t = std::make_unique<VkTextureImpl>(c_.get(), d);
     bool depth = IsDepthFormat(d.format);
@@ -908,6 +994,23 @@ class VkDeviceImpl final : public Device {
     if (vkCreateImageView(c_->device, &v, nullptr, &t->view) != VK_SUCCESS) return nullptr;
     return t;
   }
+  bool CanShareTextures() const override { return c_->external_memory && vkGetMemoryFdKHR; }
+  std::unique_ptr<Texture> CreateExportedTexture(const TextureDesc& d, int* fd, uint64_t* size) override {
+    if (!CanShareTextures()) return nullptr;
+    auto t = shared_texture(d, nullptr);
+    if (!t) return nullptr;
+    VkMemoryGetFdInfoKHR get{VK_STRUCTURE_TYPE_MEMORY_GET_FD_INFO_KHR};
+    get.memory = t->own_memory;
+    get.handleType = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
+    if (vkGetMemoryFdKHR(c_->device, &get, fd) != VK_SUCCESS) return nullptr;
+    *size = t->allocation_size;
+    return t;
+  }
+  std::unique_ptr<Texture> ImportTexture(const TextureDesc& d, int fd, uint64_t size) override {
+    if (!CanShareTextures()) return nullptr;
+    SharedImport import{fd, size};
+    return shared_texture(d, &import);
+  }
   std::unique_ptr<Framebuffer> CreateFramebuffer(const FramebufferDesc& d) override {
     return std::make_unique<VkFramebufferImpl>(d);
   }
@@ -919,6 +1022,7 @@ class VkDeviceImpl final : public Device {
       sizes.push_back({to_vk(d.ranges[i].type), std::max(c_->cap(d.ranges[i]), 1u)});
       s->range_counts.push_back(d.ranges[i].count);
       s->range_caps.push_back(c_->cap(d.ranges[i]));
+      s->range_types.push_back(to_vk(d.ranges[i].type));
     }
     VkDescriptorPoolCreateInfo p{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
     if (c_->after_bind) p.flags = VK_DESCRIPTOR_POOL_CREATE_UPDATE_AFTER_BIND_BIT;
@@ -1235,9 +1339,15 @@ class VkInterfaceImpl final : public RenderInterface {
     std::vector<VkExtensionProperties> available(ext_count);
     vkEnumerateDeviceExtensionProperties(physical, nullptr, &ext_count, available.data());
     std::vector<const char*> extensions;
-    for (const auto& e : available)
+    for (const auto& e : available) {
       if (surfaces_ && std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0)
         extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+      // Frame pictures shared with another device.
+      if (std::strcmp(e.extensionName, VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME) == 0) {
+        extensions.push_back(VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME);
+        c->external_memory = true;
+      }
+    }
 
     VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
     VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};

@@ -33,6 +33,8 @@ TEST_F(AnimQueriesTest, FrameIndicesWrapByLoopAndEndFrame) {
       {6, 10, true, 5.5f, 6},    // past the end frame: its ceiling
       {5, 10, true, 5.5f, 5},    // not past its truncation
       {9, 10, true, 0.0f, 0},    // end frame 0 is a real end frame
+      {3, 0, true, -1.0f, 0},    // no frames: held at 0
+      {3, 0, false, -1.0f, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.k << " of " << c.count << " end " << c.end);

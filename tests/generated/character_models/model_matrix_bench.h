@@ -2,7 +2,9 @@
 // Bench for the part-matrix tests: an animated model record over a node tree
 // built per test, its state buffer and part block, a matrix-pass context, and
 // reference matrices in float.
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 #include "character_models/character_models.h"
@@ -60,6 +62,39 @@ class ModelMatrixBench : public MatrixBench {
       if (ReadU32(a) != kSentinel) return false;
     return true;
   }
+  // The view selector's cells: three elevation and six azimuth cells per
+  // turn; row i of the cell table gives cell ((value - j) >> shift) + base.
+  struct ViewCellRow {
+    int32_t base, value;
+    uint32_t shift;
+  };
+  static constexpr ViewCellRow kViewCells[] = {{0, 5, 0}, {20, 10, 1}, {40, -1000, 40}};
+  void WriteViewCells() {
+    WriteF32(kImageViewElevationScale, 3 / kPi);
+    WriteF32(kImageViewAzimuthScale, 3 / kPi);
+    for (uint32_t i = 0; i < 3; ++i) {
+      const uint32_t row = kViewCellTable + kViewCellRowSize * i;
+      WriteU32(row + 0, uint32_t(kViewCells[i].base));
+      WriteU32(row + 4, uint32_t(kViewCells[i].value));
+      WriteU32(row + 8, kViewCells[i].shift);
+    }
+  }
+  // A kind-7 node's frames: cell k shows frame 100 + k.
+  void WriteViewFrames(uint32_t node) {
+    for (uint32_t k = 0; k < 150; ++k) WriteU8(Data(node) + 24 + k, uint8_t(100 + k));
+  }
+  // The frame picked for a viewer in direction v (unit length) of a node
+  // whose matrix rows are m's, worked out in double precision.
+  static uint32_t ViewFrame(const Mat4& m, V3 v) {
+    const auto along = [&](int r) { return double(m[r][0]) * v[0] + double(m[r][1]) * v[1] + double(m[r][2]) * v[2]; };
+    const double e = std::acos(std::clamp(along(1), -1.0, 1.0));
+    double a = std::acos(std::clamp(along(2) / std::sin(e), -1.0, 1.0));
+    if (along(0) < 0 && a > 0) a = 2 * std::numbers::pi - a;
+    const int i = int(e * 3 / std::numbers::pi), j = int(a * 3 / std::numbers::pi);
+    const ViewCellRow& row = kViewCells[i];
+    return uint32_t(100 + (((row.value - j) >> std::min(row.shift, 31u)) + row.base)) << 24;
+  }
+
   // Joint j reads its channels from channel `first` (plain) on.
   void WriteJoint(uint32_t j, uint16_t first) { WriteU16(kJointTable + 6 * j + 2, first); }
 

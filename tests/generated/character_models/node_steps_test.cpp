@@ -197,6 +197,57 @@ TEST_F(NodeStepsTest, JointStepsDecodeBlendAndCrossFadeTheirAngles) {
   }
 }
 
+TEST_F(NodeStepsTest, ViewSelectorPicksTheFrameOfTheViewersCell) {
+  // root (part 0, placed so the viewer lies in direction d) > frame (part 1,
+  // the axes the view is measured in) > eye.
+  WriteViewCells();
+  NodeTreeBuilder tree(base(), kNodes);
+  const uint32_t root = tree.Add(21);
+  WritePositioned(base(), root, 0);
+  const uint32_t axes = tree.Add(21, root);
+  WritePositioned(base(), axes, 1);
+  const uint32_t eye = tree.Add(7, axes);
+  Finish(tree, 2);
+  WriteViewFrames(eye);
+  constexpr float h = std::numbers::sqrt2_v<float> / 2;
+  struct Case {
+    const char* name;
+    V3 d;
+    float turn;  // of the frame node's axes about y
+    uint32_t frame;
+  } cases[] = {
+      // Elevation about 0 (row 0), azimuth pi/2 (j 1): 5 - 1.
+      {"above", {0, 1, 0}, 0, 104},
+      // Elevation pi/2 (row 1), azimuth 0: (10 - 0) >> 1, + 20.
+      {"in front", {0, 0, 1}, 0, 125},
+      // Turned a quarter, the axes see "behind, right" below at azimuth pi/4.
+      {"turned axes", {h, 0, -h}, kPi / 2, 125},
+      // Azimuth 3pi/4 (j 2) on the +x side, 5pi/4 (j 3) on the -x side.
+      {"behind, right", {h, 0, -h}, 0, 124},
+      {"behind, left", {-h, 0, -h}, 0, 123},
+      // Row 2 shifts by 40, taken as 31: (-1000 - 1) >> 31 = -1, + 40.
+      {"below", {0, -1, 0}, 0, 139},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteMatrix(Part(0), Translation({-5 * c.d[0], -5 * c.d[1], -5 * c.d[2]}));
+    WriteMatrix(Part(1), RotY(c.turn, {7, 8, 9}));
+    WriteU32(State(eye), 0);
+    Call(tb::slots::ModelViewSelectStep, {kModel, eye});
+    EXPECT_EQ(ReadU32(State(eye)), c.frame << 24);
+    // The refresh walk runs the same step.
+    WriteU32(State(eye), 0);
+    Call(tb::slots::ModelRefreshSelectors, {kModel});
+    EXPECT_EQ(ReadU32(State(eye)), c.frame << 24);
+  }
+
+  // Without a part matrix above it the node keeps its last frame.
+  WriteU16(Data(axes) + 12, 0xFFFF);
+  WriteU32(State(eye), 0x12000000);
+  Call(tb::slots::ModelViewSelectStep, {kModel, eye});
+  EXPECT_EQ(ReadU32(State(eye)), 0x12000000u);
+}
+
 TEST_F(NodeStepsTest, ScaleSignSwitchShowsItsSubtreeForTheRightScales) {
   struct Case {
     float a, b, scale;

@@ -17,10 +17,10 @@ class MatrixPassTest : public ModelMatrixBench {
   static constexpr uint32_t kPass = 0x82ED0800;
   static constexpr uint32_t kHidden = 0x82E70000;
 
-  uint32_t root_, joint_, hinge_, tip_, hidden_;
+  uint32_t root_, joint_, hinge_, tip_, eye_, hidden_;
 
-  // root (part 0) > joint (1, 2, 3) > hinge (4) > tip (5); root > switch,
-  // off for positive scales, over a part node (6).
+  // root (part 0) > joint (1, 2, 3) > hinge (4) > tip (5) > eye; root >
+  // switch, off for positive scales, over a part node (6).
   void SetUp() override {
     ModelMatrixBench::SetUp();
     NodeTreeBuilder tree(base(), kNodes);
@@ -34,6 +34,9 @@ class MatrixPassTest : public ModelMatrixBench {
     WriteU16(Data(hinge_) + 12, 1);
     tip_ = tree.Add(21, hinge_);
     WritePositioned(base(), tip_, 5, 0.5f, 0, 0);
+    eye_ = tree.Add(7, tip_);
+    WriteViewFrames(eye_);
+    WriteViewCells();
     const uint32_t sw = tree.Add(8, root_);
     WriteF32(Data(sw) + 0, -1);
     WriteF32(Data(sw) + 4, 1);
@@ -87,7 +90,11 @@ TEST_F(MatrixPassTest, JointPassWritesEveryPartUnderItsParent) {
   bend[3] = {0, 1, 0, 1};
   ExpectMatrixNear(ReadMatrix(Part(3)), Mul(bend, root), 1e-4f);
   ExpectMatrixNear(ReadMatrix(Part(4)), hinge, 1e-4f);
-  ExpectMatrixNear(ReadMatrix(Part(5)), Mul(Translation({0.5f, 0, 0}), hinge), 1e-4f);
+  const Mat4 tip = Mul(Translation({0.5f, 0, 0}), hinge);
+  ExpectMatrixNear(ReadMatrix(Part(5)), tip, 1e-4f);
+  // The eye measures the view in the tip's axes, the viewer toward -(1, 2, 3).
+  const float n = std::sqrt(14.0f);
+  EXPECT_EQ(ReadU32(State(eye_)), ViewFrame(tip, {-1 / n, -2 / n, -3 / n}));
   EXPECT_TRUE(Untouched(Part(6))) << "the switch is off for a positive scale";
   ASSERT_EQ(hook.count(), 1u);
   EXPECT_EQ(static_cast<uint32_t>(hook.last().r[1]), Part(1));

@@ -26,7 +26,7 @@ class ModelSceneTest : public tb::test::GuestBench {
     WriteU32(kModel + tb::kModelNodeTreeOffset, kTree);
     WriteU32(kTree + tb::kNodeTreeCountOffset, 3);
     for (auto* s : {&tb::slots::SetCurrentScene, &tb::slots::SetSceneMatrixA, &tb::slots::SetSceneMatrixB,
-                    &tb::slots::WalkModelNodeTree, &tb::slots::SetModelNodeMatrix}) {
+                    &tb::slots::DrawSceneTree, &tb::slots::SetAttachMatrix}) {
       const std::string name = s->name();
       Double(*s, [this, name](PPCContext& c, uint8_t*) {
         names_.push_back(name);
@@ -53,7 +53,7 @@ TEST_F(ModelSceneTest, BindingSetsTheSceneAndWalksTheTree) {
   Load();
   Call(tb::slots::BindModelScene, {kInstance, 0x100, 0x200});
   EXPECT_EQ(names_, (std::vector<std::string>{"SetCurrentScene", "SetSceneMatrixA", "SetSceneMatrixB",
-                                              "WalkModelNodeTree"}));
+                                              "DrawSceneTree"}));
   EXPECT_EQ(args_[0][0], kBlock);
   EXPECT_EQ(args_[1][0], 0x200u);
   EXPECT_EQ(args_[2][0], tb::kImagePaletteBaseMatrix);
@@ -72,10 +72,10 @@ TEST_F(ModelSceneTest, NodeMatricesNeverExceedTheNodeCount) {
     Call(tb::slots::BindModelSceneNodes, {kInstance, kNodes, static_cast<uint32_t>(c.given), 0x100, 0x200});
     ASSERT_EQ(names_.size(), 4 + c.set) << c.given;
     for (uint32_t i = 0; i < c.set; ++i) {
-      EXPECT_EQ(names_[1 + i], "SetModelNodeMatrix");
+      EXPECT_EQ(names_[1 + i], "SetAttachMatrix");
       EXPECT_EQ(args_[1 + i], (std::vector<uint32_t>{kModel, kNodes + 64 * i, i}));
     }
-    EXPECT_EQ(names_.back(), "WalkModelNodeTree");
+    EXPECT_EQ(names_.back(), "DrawSceneTree");
     EXPECT_EQ(args_.back()[1], 0x100u);
   }
 }

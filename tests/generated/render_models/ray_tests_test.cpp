@@ -203,7 +203,7 @@ TEST_F(RayTestsTest, WorldWrapperMovesTheSegmentInAndTheHitOut) {
 }
 
 TEST_F(RayTestsTest, PartsSetNodeMatricesAndMapTheHitIntoThePart) {
-  auto& node = Double(slots::SetModelNodeMatrix);
+  auto& node = Double(slots::SetAttachMatrix);
   std::vector<uint32_t> inverted;
   Double(slots::Matrix4Inverse, [&](PPCContext& c, uint8_t* b) {
     inverted.push_back(c.r3.u32);

@@ -1,5 +1,6 @@
 // Instance areas: sized by the loader, laid out for object and group
 // descriptors with their octree node bytes and shape state blocks.
+#include "consolelib/system_heap.h"
 #include "generated/scene/scene_bench.h"
 
 namespace {
@@ -304,6 +305,18 @@ TEST_F(InstanceAreaTest, StaticPairTakesTheImageConstants) {
   Call(slots::StaticInitFloatPair, {kRecord});
   EXPECT_EQ(ReadF32(kRecord + 24), 0.75f);
   EXPECT_EQ(ReadF32(kRecord + 28), 0.0f);
+}
+
+TEST_F(InstanceAreaTest, AllocationCallbacksUseTheDefaultHeap) {
+  const uint32_t block = Call(slots::CallbackAlloc, {0x1234, 100}).u32();
+  ASSERT_NE(block, 0u);
+  const uint32_t heap = tb::sysheap::DefaultHeap(base());
+  tb::sysheap::HeapStats stats;
+  ASSERT_TRUE(tb::sysheap::Check(base(), heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 1u);
+  Call(slots::CallbackFree, {0x1234, block});
+  ASSERT_TRUE(tb::sysheap::Check(base(), heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 0u);
 }
 
 }  // namespace

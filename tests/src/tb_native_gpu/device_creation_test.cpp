@@ -7,6 +7,7 @@
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/upload_memory.h"
 #include "native_fixture.h"
+#include "src/tb_native_gpu/test_presenter.h"
 
 namespace {
 
@@ -51,6 +52,35 @@ TEST_F(DeviceCreationTest, WaitsForTheWindowThenMakesEverythingOnce) {
   EXPECT_EQ(s.swap_chain, nullptr);
   EXPECT_TRUE(EnsureDevice(state()));
   EXPECT_EQ(recorder_.Count("CreateDevice"), 1u);
+}
+
+TEST_F(DeviceCreationTest, APresentersOwnDeviceNamesTheAdapterAndOneThatCannotShareKeepsTheOwnSwapChain) {
+  rex::render::NullRecorder other;
+  rex::render::NullOptions other_options;
+  other_options.description.name = "Other GPU";
+  auto other_device = rex::render::CreateNullInterface(other, other_options)->CreateDevice("");
+  tb::test::TestPresenter presenter(other_device.get(), 1280, 720);
+  null_options_.device_names = {"Null Device", "Other GPU (ICD 2)"};
+  bool saved = cfg::presenter;
+  cfg::presenter = true;
+  Host().vulkan_presenter = [&presenter] { return &presenter; };
+  native_window_ = reinterpret_cast<void*>(0x1000);
+  tb::test::LogCapture log;
+  ASSERT_TRUE(EnsureDevice(state()));
+  EXPECT_EQ(recorder_.CallsStartingWith("CreateDevice"), std::vector<std::string>{"CreateDevice Other GPU (ICD 2)"});
+  EXPECT_TRUE(log.Contains("the presenter's device cannot share images; using a swap chain of our own"));
+  EXPECT_EQ(state().vk_output, nullptr);
+  EXPECT_NE(state().swap_chain, nullptr);
+  // The adapter setting wins over the presenter's device.
+  state().Reset();
+  recorder_.Clear();
+  cfg::adapter.Set("null");
+  ASSERT_TRUE(EnsureDevice(state()));
+  EXPECT_EQ(recorder_.CallsStartingWith("CreateDevice"), std::vector<std::string>{"CreateDevice Null Device"});
+  cfg::adapter.Set("");
+  state().Reset();
+  Host().vulkan_presenter = {};
+  cfg::presenter = saved;
 }
 
 TEST_F(DeviceCreationTest, AWindowGetsASwapChainOfItsOwn) {

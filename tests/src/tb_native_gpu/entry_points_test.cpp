@@ -113,6 +113,28 @@ TEST_F(EntryPointsTest, SwapMarksTheDeviceKeepsTheFrontBufferAndEndsTheFrameOnly
   }
 }
 
+TEST_F(EntryPointsTest, TheModeStepFlipsTheGameModeOnlyForHiddenWarmUpFrames) {
+  struct Case {
+    bool active;
+    int32_t hidden;
+    uint8_t mode_after;
+  };
+  // The game's step stores 1 first; a hidden frame sees the other mode.
+  const Case cases[] = {{true, 2, 0}, {true, 1, 0}, {true, 0, 1}, {false, 2, 1}};
+  on_original_ = [this](uint32_t address, rex::PPCContext&) {
+    if (address == kWarmModeFlip) WriteU8(kGraphicsModeByte, 1);
+  };
+  for (const auto& c : cases) {
+    active_ = c.active;
+    state().hidden_frames = c.hidden;
+    WriteU8(kGraphicsModeByte, 7);
+    originals_.clear();
+    Replace(kWarmModeFlip, {});
+    EXPECT_EQ(originals_, std::vector<uint32_t>{kWarmModeFlip});
+    EXPECT_EQ(ReadU8(kGraphicsModeByte), c.mode_after) << c.active << " " << c.hidden;
+  }
+}
+
 TEST_F(EntryPointsTest, InactiveEveryReplacementIsTheLibraryAlone) {
   active_ = false;
   int fixes = 0;
@@ -286,7 +308,7 @@ TEST(EntryPointsTable, DeclaredLibraryFunctionsCarryTheirReplacement) {
   for (uint32_t address : {kSetTexture, kXGSetPixelShaderHeader, kXGRegisterVertexShader, kCreatePixelShader,
                            kCreateVertexShader, kSetStreamSource, kSetGammaRamp, kSetRenderTarget,
                            kSetDepthStencilSurface, kClear, kBeginVertices, kEndVertices, kDrawVerticesUP,
-                           kDrawVertices, kDrawIndexedVertices, kSwap, kResolve}) {
+                           kDrawVertices, kDrawIndexedVertices, kSwap, kResolve, kWarmModeFlip}) {
     auto* slot = rex::FindGuestSlot(address);
     if (!slot) continue;  // not declared by the library's header yet
     ++declared;

@@ -9,6 +9,9 @@
 #include "tb_native_gpu/frame_present.h"
 #include "tb_native_gpu/native_settings.h"
 #include "native_fixture.h"
+#include "src/tb_native_gpu/test_presenter.h"
+#include "support/vulkan_bench.h"
+#include "tb_native_gpu/render_targets.h"
 
 namespace {
 
@@ -36,6 +39,71 @@ TEST_F(FramePresentTest, SlotsTurnAndAreWaitedForBeforeReuse) {
   EXPECT_NE(executes[0].find("waits 1 signals 1"), std::string::npos);
   // The 1280x720 scene goes onto the swap chain's texture as it is.
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 4u);
+  // One render-done semaphore per swap-chain texture, made as textures are first acquired.
+  EXPECT_EQ(s.present_semaphores.size(), s.swap_chain->TextureCount());
+}
+
+TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise) {
+  native_window_ = reinterpret_cast<void*>(0x1000);
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  rex::render::TextureDesc d;
+  d.width = s.scene_width;
+  d.height = s.scene_height;
+  d.format = rex::render::Format::kB8G8R8A8Unorm;
+  s.draw.resolved[0x51230000].texture = s.device->CreateTexture(d);
+  rex::render::TextureDesc small = d;
+  small.width = 640;
+  s.draw.resolved[0x51240000].texture = s.device->CreateTexture(small);
+  struct Case {
+    uint32_t front;
+    bool resolved_copied;
+  };
+  // Found and of the swap chain's size; not resolved; resolved at another size.
+  for (const Case c : {Case{0x51230000, true}, Case{0x51250000, false}, Case{0x51240000, false}}) {
+    recorder_.Clear();
+    s.front_buffer = c.front;
+    PresentFrame(s);
+    EXPECT_EQ(recorder_.Count("CopyTexture"), c.resolved_copied ? 1u : 0u) << std::hex << c.front;
+    EXPECT_EQ(recorder_.Count("ResolveTexture"), c.resolved_copied ? 0u : 1u) << std::hex << c.front;
+    EXPECT_EQ(recorder_.Count("Present"), 1u);
+  }
+  s.front_buffer = 0x51250000;
+  EXPECT_EQ(FrontBufferTexture(s), nullptr);
+  s.front_buffer = 0x51230000;
+  EXPECT_EQ(FrontBufferTexture(s), s.draw.resolved[0x51230000].texture.get());
+}
+
+TEST_F(FramePresentTest, PeriodicLinesCountTheFrameAndThePools) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  tb::test::LogCapture log;
+  s.counters = {};
+  PresentFrame(s);  // frame 0 logs the frame line
+  EXPECT_TRUE(log.Contains("TBNATIVE frame 1: 0 draws, 0 skipped (shader 0 decl 0 prim 0 range 0 stream 0 pipeline "
+                           "0), 0 depth copies in all"));
+  // A pool with one chunk, 1 MiB bump left and 1 MiB in 256-byte blocks.
+  s.vertex_pool.chunks.push_back(s.device->CreateBuffer({s.vertex_pool.chunk_size, 1}));
+  s.vertex_pool.bump = int64_t(s.vertex_pool.chunk_size) - (1 << 20);
+  s.vertex_pool.free_lists[0].resize(4096);
+  s.draw.geometry[1] = {};
+  s.draw.geometry[2] = {};
+  EXPECT_EQ(PoolsLine(s, 3 << 19),
+            "TBNATIVE pools: vertex 1 chunks, 1.0 MB free-listed, 1.0 MB bump left (2 entries); index 0 chunks, 0.0 MB "
+            "free-listed, 0.0 MB bump left (0 entries); constants 1.5 MB last frame");
+  s.frame_number = 598;
+  PresentFrame(s);
+  EXPECT_FALSE(log.Contains("TBNATIVE pools:"));
+  BeginFrame(s);
+  s.counters.draws = 5;  // as the frame's draws left them
+  s.counters.skipped = 2;
+  s.counters.skip_shader = 2;
+  PresentFrame(s);  // 599: the pools line, then frame 600's line
+  EXPECT_TRUE(log.Contains("TBNATIVE pools: vertex 1 chunks"));
+  EXPECT_TRUE(log.Contains("TBNATIVE frame 600: 5 draws, 2 skipped (shader 2 decl 0"));
+  s.vertex_pool.free_lists[0].clear();
+  s.vertex_pool.chunks.clear();
+  s.draw.geometry.clear();
 }
 
 TEST_F(FramePresentTest, HeadlessFramesAreSubmittedWithoutPresenting) {
@@ -175,6 +243,58 @@ TEST_F(FramePresentTest, OnVulkanFramesAfterFramesStayValid) {
   EXPECT_EQ(s.frame_number.load(), 5u);
   state().Reset();
   ExpectNoVulkanMessages();
+}
+
+TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevice) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  tb::test::VulkanValidation presenter_vulkan;
+  auto presenter_device = presenter_vulkan.vulkan()->CreateDevice("");
+  ASSERT_NE(presenter_device, nullptr);
+  if (!presenter_device->CanShareTextures()) GTEST_SKIP() << "the driver cannot share memory between devices";
+  auto presenter = std::make_unique<tb::test::TestPresenter>(presenter_device.get(), 1280, 720);
+  bool saved_presenter = cfg::presenter;
+  cfg::presenter = true;
+  Host().vulkan_presenter = [&presenter] { return presenter.get(); };
+  auto& s = state();
+  ASSERT_TRUE(EnsureDevice(s));
+  ASSERT_NE(s.vk_output, nullptr);
+  EXPECT_EQ(s.swap_chain, nullptr);
+  constexpr uint32_t kFront = 0x51230000;
+  // A frame: clear, resolve into the front buffer, Swap's frame end. The
+  // second is a hidden warm-up frame; the third runs through the game's ramp.
+  auto frame = [&](std::array<float, 4> colour, int32_t hidden) {
+    BeginFrame(s);
+    s.command_list->ClearColor(0, colour);
+    s.draw.drawn_since_colour_resolve = true;  // as the clear entry point marks it
+    NativeResolve(s, 0, kFront);
+    s.front_buffer = kFront;
+    s.hidden_frames = hidden;
+    PresentFrame(s);
+  };
+  auto shown = [&] {
+    return tb::test::ReadBackTexture(*presenter_device, *presenter->queue(), *presenter->destination)[640 * 360];
+  };
+  frame({0.0f, 0.0f, 1.0f, 1.0f}, 0);
+  s.vk_output->WaitOutputJob(1);
+  EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20));
+  frame({1.0f, 0.0f, 0.0f, 1.0f}, 1);
+  EXPECT_EQ(s.presents.presents.load(), 1u);
+  EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20)) << "the hidden frame is not handed over";
+  for (size_t i = 0; i < 256; ++i) s.gamma_ramp[256 + i] = s.gamma_ramp[512 + i] = uint16_t(i * 257);
+  for (size_t i = 0; i < 256; ++i) s.gamma_ramp[i] = 0;  // red off
+  s.gamma_changes = 1;
+  frame({1.0f, 1.0f, 0.0f, 1.0f}, 0);
+  s.vk_output->WaitOutputJob(2);
+  EXPECT_EQ(presenter->refreshes, 2);
+  EXPECT_EQ(shown(), 0xC0000000u | (1023u << 10));
+  s.device->WaitIdle();
+  state().Reset();  // joins the output worker before the devices go
+  presenter.reset();
+  presenter_device.reset();
+  Host().vulkan_presenter = {};
+  cfg::presenter = saved_presenter;
+  ExpectNoVulkanMessages();
+  presenter_vulkan.ExpectNoMessages();
 }
 
 }  // namespace

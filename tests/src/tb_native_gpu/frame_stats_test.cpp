@@ -45,6 +45,37 @@ TEST(FrameStatsTest, AFullWindowReportsOnceWithThePresentsAndStartsAgain) {
   EXPECT_EQ(present_lines, 1u);
 }
 
+TEST(FrameStatsTest, ALongFrameLogsWhatTheFrameBeforeItCost) {
+  FrameStats stats;
+  PresentBookkeeping presents;
+  stats.long_frame_ms = 30.0;
+  stats.last_present = {1.25, 0.5, 2.0, 8.0};
+  stats.last_frame.pipelines = 3;
+  stats.last_frame.textures = 7;
+  stats.last_frame.texture_ms = 4.5;
+  stats.last_frame.vertex_hits = 120;
+  stats.last_frame.vertex_misses = 9;
+  stats.last_frame.flushes = 1;
+  stats.last_frame.flush_ms = 0.75;
+  stats.last_frame.pool_ms = 0.25;
+  tb::test::LogCapture log;
+  // The first Swap (no interval) and one at the bound are not long.
+  CountSwap(stats, presents, FramePacing{}, 300, true, 0.0, 1.0);
+  CountSwap(stats, presents, FramePacing{}, 300, true, 30.0, 1.0);
+  EXPECT_FALSE(log.Contains("long frame"));
+  CountSwap(stats, presents, FramePacing{}, 300, true, 41.26, 1.5);
+  EXPECT_TRUE(log.Contains(
+      "TBNATIVE long frame 41.3 ms (swap 1.5; present: acquire 1.2 submit 0.5 present 2.0 fence 8.0): 3 pipelines "
+      "0.0 ms, 7 textures 4.5 ms; draws: parse 0.0 indices 0.0 decode 0.0 total 0.0 ms; vertex cache 120 hits 9 "
+      "misses; texture decode 0.0 mips 0.0 ms; vertex decode 0.0 ms; 1 mid-frame flushes 0.8 ms; pool alloc 0.2 ms; "
+      "vertex hash 0.0 ms"));
+  // Off: no line at all.
+  CountSwap(stats, presents, FramePacing{}, 0, true, 100.0, 1.0);
+  size_t lines = 0;
+  for (const auto& line : log.lines()) lines += line.find("long frame") != std::string::npos;
+  EXPECT_EQ(lines, 1u);
+}
+
 TEST(FrameStatsTest, OffKeepsNothing) {
   FrameStats stats;
   PresentBookkeeping presents;

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "console_d3d/console_d3d.h"
 #include "rex/function_table.h"
@@ -49,18 +51,24 @@ void clear_and_swap_main(rex::PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// One pixel of the root window as "r,g,b" through ImageMagick's text output.
-std::string root_pixel(int x, int y, const std::filesystem::path& shot) {
+// Pixels of the root window as "r,g,b r,g,b ..." through ImageMagick's text
+// output, from one screenshot.
+std::string root_pixels(std::initializer_list<std::pair<int, int>> points, const std::filesystem::path& shot) {
   std::string full = "import -window root '" + shot.string() + "' 2>/dev/null";
   if (std::system(full.c_str()) != 0) return "no screenshot";
-  std::string crop = "convert '" + shot.string() + "' -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-                     " -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:-";
-  FILE* pipe = popen(crop.c_str(), "r");
-  if (!pipe) return "no pipe";
-  char text[64] = {};
-  size_t n = fread(text, 1, sizeof(text) - 1, pipe);
-  pclose(pipe);
-  return std::string(text, n);
+  std::string all;
+  for (auto [x, y] : points) {
+    std::string crop = "convert '" + shot.string() + "' -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                       " -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:-";
+    FILE* pipe = popen(crop.c_str(), "r");
+    if (!pipe) return "no pipe";
+    char text[64] = {};
+    size_t n = fread(text, 1, sizeof(text) - 1, pipe);
+    pclose(pipe);
+    if (!all.empty()) all += ' ';
+    all += std::string(text, n);
+  }
+  return all;
 }
 
 // The program's start-up and loop in this process, reporting on stderr.
@@ -81,11 +89,14 @@ std::string root_pixel(int x, int y, const std::filesystem::path& shot) {
   tb::TbApp app(context, info);
   if (!app.OnInitialize()) std::_Exit(4);
   bool framed = tb::test::PumpUntil(context, [] { return g_frames.load() >= 30; }, std::chrono::seconds(60));
-  const std::string pixel = root_pixel(200, 200, shot);
+  // The 1280x720 window lies in the 1280x800 screen, at its top or centred:
+  // these points are inside it either way (two near its corners).
+  const std::string pixel = root_pixels({{2, 42}, {1277, 717}, {640, 400}}, shot);
   const uint32_t frames = g_frames.load();
   g_stop.store(true);
-  std::fprintf(stderr, "framed=%d plugin_failed=%d frames_ok=%d pixel=%s\n", int(framed),
-               int(log.Contains("Failed to load GPU plugin")), int(frames >= 30), pixel.c_str());
+  std::fprintf(stderr, "framed=%d plugin_failed=%d headless=%d frames_ok=%d pixel=%s\n", int(framed),
+               int(log.Contains("Failed to load GPU plugin")), int(log.Contains("(headless)")), int(frames >= 30),
+               pixel.c_str());
   if (std::getenv("TB_WINDOW_LOG"))
     for (const auto& line : log.lines()) std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
@@ -120,7 +131,7 @@ TEST(GameWindowDeathTest, DefaultPluginWithTheCompilerBesideClearsTheWindowFrame
   // The pre-setup installs crash handlers, and the renderer's threads are
   // not joined here: the run ends with _Exit in a child process.
   EXPECT_EXIT(run_game_window(runtime, shot),
-      ::testing::ExitedWithCode(0), "framed=1 plugin_failed=0 frames_ok=1 pixel=32,128,192");
+      ::testing::ExitedWithCode(0), "framed=1 plugin_failed=0 headless=0 frames_ok=1 pixel=32,128,192 32,128,192 32,128,192");
 }
 
 }  // namespace

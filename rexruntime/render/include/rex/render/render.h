@@ -40,6 +40,7 @@ enum class Format : uint32_t {
   kR32G32B32A32Float,
   kR32Uint,
   kR32G32B32A32Uint,
+  kR10G10B10A2Unorm,  // red in the low bits
 };
 uint32_t FormatBytesPerTexel(Format format);  // 0 for block-compressed formats
 bool IsDepthFormat(Format format);
@@ -151,7 +152,8 @@ class Sampler {
   virtual ~Sampler() = default;
 };
 
-enum class DescriptorType : uint32_t { kTexture, kSampler, kConstantBuffer, kStorageBuffer };
+// A storage texture is written by compute shaders in the general layout.
+enum class DescriptorType : uint32_t { kTexture, kSampler, kConstantBuffer, kStorageBuffer, kStorageTexture };
 struct DescriptorRange {
   DescriptorType type = DescriptorType::kTexture;
   uint32_t count = 0;
@@ -266,9 +268,13 @@ class Semaphore {
   virtual ~Semaphore() = default;
 };
 
+// A texture whose memory another device also uses changes hands with the
+// barrier that acquires it from, or releases it to, the other device.
+enum class ExternalTransfer : uint32_t { kNone, kAcquire, kRelease };
 struct TextureBarrier {
   const Texture* texture = nullptr;
   TextureLayout layout = TextureLayout::kGeneral;
+  ExternalTransfer external = ExternalTransfer::kNone;
 };
 struct BufferBarrier {
   const Buffer* buffer = nullptr;
@@ -405,6 +411,22 @@ class Device {
   virtual std::unique_ptr<QueryPool> CreateQueryPool(uint32_t count) = 0;
   // Blocks until the device has finished all submitted work.
   virtual void WaitIdle() = 0;
+
+  // Textures shared with another device of the same driver: one device makes
+  // the texture and exports its memory as a file descriptor, the other makes
+  // the same texture over it (and owns the descriptor once that succeeded).
+  // Null where the device cannot share memory.
+  virtual bool CanShareTextures() const { return false; }
+  virtual std::unique_ptr<Texture> CreateExportedTexture(const TextureDesc&, int* fd, uint64_t* size) {
+    (void)fd;
+    (void)size;
+    return nullptr;
+  }
+  virtual std::unique_ptr<Texture> ImportTexture(const TextureDesc&, int fd, uint64_t size) {
+    (void)fd;
+    (void)size;
+    return nullptr;
+  }
 };
 
 class RenderInterface {

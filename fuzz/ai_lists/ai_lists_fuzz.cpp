@@ -1,0 +1,161 @@
+// Runs a random AI list three times on a fixture owner: a character among
+// four slots, or an object of kind 39 or 40. Every run must come back (the
+// command budget stops lists that never yield), leave the list bytes as they
+// were and write nothing into the guard bands around the fixture's records. Routines the commands reach that are not part of the
+// interpreter answer as harmless stand-ins.
+//
+// Input: owner selector (u8: 0 character, 1 kind 39, 2 kind 40), then the
+// list bytes (at most 4096).
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "../fuzz_guest_memory.h"
+#include "rex/logging.h"
+#include "rex/thread.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "front_end_setup/front_end_setup.h"
+#include "active_objects/active_objects.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kSlots = 0x30000000;
+constexpr uint32_t kSlotCount = 4;
+constexpr uint32_t kRunners = 0x30010000;
+constexpr uint32_t kObject = 0x30020000;
+constexpr uint32_t kTagged = 0x30021000;
+constexpr uint32_t kPlayer = 0x30030000;
+constexpr uint32_t kBody = 0x30040000;
+constexpr uint32_t kStageTable = 0x30050000;
+constexpr uint32_t kList = 0x30100000;
+constexpr uint32_t kSecondList = 0x30200000;
+constexpr uint32_t kStackTop = 0x7FF00000;
+constexpr uint32_t kMaxList = 4096;
+constexpr uint32_t kGuard = 256;
+
+struct Region {
+  uint32_t start, size;
+};
+// Records the runs may write, each with guard bands that must stay untouched.
+const Region kRecords[] = {
+    {kSlots, kSlotCount * kCharacterRecordSize}, {kRunners, kCharacterRecordSize}, {kObject, 0x200},
+    {kTagged, 0x40}, {kPlayer, kPlayerRecordViewSize}, {kBody, 80},
+};
+
+void zero(uint8_t* base, uint32_t at, uint32_t size) { rex::FillBytes(base, at, 0, size); }
+
+void install_stand_ins() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // Crafted lists report on every run; the reports are not what is tested.
+  rex::GetLogger("game")->set_level(spdlog::level::off);
+  auto answer = [](uint64_t r3) {
+    return [r3](PPCContext& c, uint8_t*) { c.r3.u64 = r3; };
+  };
+  for (rex::GuestFunctionSlot* s :
+       {&slots::AiStartStanding, &slots::AiStartHoldPose, &slots::AiStartPlayerReaction,
+        &slots::CharacterStartPlayAnimation, &slots::CharacterStartReaction, &slots::AnimStart,
+        &slots::AnimSetEndFrame, &slots::ChangeGameFlagBits, &slots::SetStageCountdownTime,
+        &slots::SetStageCountdownRunning, &slots::StartStageStateB, &slots::TryStartAction18}) {
+    rex::SetDouble(*s, answer(1));
+  }
+  rex::SetDouble(slots::CharacterSlotCount, answer(kSlotCount));
+  rex::SetDouble(slots::GetStageCountdownRunning, answer(1));
+  rex::SetDouble(slots::GetStageCountdownTime, [](PPCContext& c, uint8_t*) { c.f1.f64 = 3.0; });
+  rex::SetDouble(slots::GetCurrentPlayerFloat484, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
+  rex::SetDouble(slots::AnimationRateForDifficultyAlt, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  rex::SetDouble(slots::AiPadNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32; });
+  rex::SetDouble(slots::TaggedObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = (c.r3.u32 & 1) ? kTagged : 0; });
+}
+
+void build_stage(uint8_t* base, const uint8_t* list, uint32_t size) {
+  for (const Region& r : kRecords) zero(base, r.start - kGuard, r.size + 2 * kGuard);
+  Store32(base, kChrSlotsWord, kSlots);
+  Store32(base, kChrSlotCountWord, kSlotCount);
+  for (uint32_t i = 0; i < kSlotCount; ++i) {
+    auto& c = View<CharacterRecord>(base, kSlots + kCharacterRecordSize * i);
+    c.id = static_cast<int16_t>(i + 1);
+    c.model = 0x30060000 + i;
+    c.action = static_cast<int8_t>(i);
+    c.own_pad = -1;
+    c.target_id = static_cast<int16_t>(i);
+    c.noticed[0] = -1;
+    c.noticed[1] = 3;
+  }
+  View<CharacterRecord>(base, kRunners).id = kScriptRunnerId;
+  Store32(base, kScriptRunners, kRunners);
+  Store32(base, kScriptRunnerCount, 1);
+  Store32(base, kCurrentPlayerWord, kPlayer);
+  View<PlayerRecord>(base, kPlayer).body_object = kBody;
+  Store32(base, kBody + 8, kSlots + kCharacterRecordSize);
+  Store32(base, kTagged + 16, kBody);
+  // The list under test as stage list 4097 and a second one as 4098 and
+  // built-in 1, for the switching commands.
+  zero(base, kList - kGuard, kAiListSpan + 2 * kGuard);
+  rex::WriteBytes(base, kList, list, size);
+  const uint8_t second[] = {kAiYield, 0x81, 7, kAiYield, kAiEnd};
+  rex::WriteBytes(base, kSecondList, second, sizeof second);
+  Store32(base, kStageAiListsWord, kStageTable);
+  const uint32_t table[] = {kList, 4097, kSecondList, 4098, 0, 0};
+  for (uint32_t i = 0; i < 6; ++i) Store32(base, kStageTable + 4 * i, table[i]);
+  Store32(base, kBuiltinAiLists, kSecondList);
+  Store32(base, kBuiltinAiLists + 4, 1);
+  Store32(base, kBuiltinAiLists + 8, 0);
+  for (uint32_t c : {kTimerScale, kHealthScale, kStageFloatScale, kPlayerFloatScale, kObjectAnimSpeed, kConstA80}) {
+    StoreF32(base, c, 0.5f);
+  }
+}
+
+bool bands_clean(const uint8_t* base) {
+  for (const Region& r : kRecords) {
+    for (uint32_t at : {r.start - kGuard, r.start + r.size}) {
+      for (uint32_t i = 0; i < kGuard; ++i) {
+        if (Load8(base, at + i) != 0) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t owner_kind = data[0] % 3;
+  const uint32_t list_size = static_cast<uint32_t>(std::min<size_t>(size - 1, kMaxList));
+  uint8_t* base = fuzz::GuestMemoryForRun();
+  install_stand_ins();
+  build_stage(base, data + 1, list_size);
+  const std::vector<uint8_t> list(data + 1, data + 1 + list_size);
+
+  PPCContext ctx{};
+  const uint32_t chr = kSlots;
+  if (owner_kind == 0) {
+    View<CharacterRecord>(base, chr).ai_list = kList;
+  } else {
+    Store8(base, kObject + kObjectKind, owner_kind == 1 ? kAiObjectKindA : kAiObjectKindB);
+    Store32(base, kObject + kObjectAiList, kList);
+  }
+  for (int run = 0; run < 3; ++run) {
+    ctx.r1.u64 = kStackTop - rex::kGuestStackTopReserve;
+    try {
+      ctx.r3.u64 = owner_kind == 0 ? chr : kObject;
+      ctx.r4.u64 = owner_kind == 0 ? kAiOwnerCharacter : kAiOwnerObject;
+      slots::RunAiCommands.Call(ctx, base);
+    } catch (const rex::GuestCallStopped&) {
+      // Every routine the commands reach has a stand-in: a stop is a finding.
+      std::abort();
+    }
+  }
+  if (!list.empty() && std::memcmp(rex::GuestToHost(base, kList), list.data(), list.size()) != 0) std::abort();
+  if (!bands_clean(base)) std::abort();
+  return 0;
+}

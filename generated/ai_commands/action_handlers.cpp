@@ -1,0 +1,191 @@
+// Handlers of the actions that play one animation: they watch it against
+// its end frame and decide what follows (standing, the next fall animation,
+// death or the deferred hit reaction).
+#include "ai_commands/ai_commands.h"
+#include "characters/action_calls.h"
+#include "game_audio/game_audio.h"
+#include "game_frame/game_frame.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace {
+
+constexpr uint32_t kSpecialSoundAnim = 0x82C83830;
+constexpr uint32_t kKneelAnim = 0x82C7D214, kKneelFallAnim = 0x82C7D494;
+constexpr uint32_t kReactionAnim = 0x82C7DD04, kTurnReactionAnim = 0x82C7DB20;
+constexpr uint32_t kSoundSource = 0x82006F44;
+constexpr uint32_t kImpactSoundIndex = 0x83062BFC;
+constexpr uint32_t kFirstImpactSound = 123, kImpactSounds = 11;
+constexpr uint32_t kSpecialSoundDone = 0x02000000;
+constexpr uint32_t kLastFrame = 0x820019B4;
+
+void play_at(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t sound, uint32_t line) {
+  const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
+                                  {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
+                                   kSoundSource, line});
+  CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, Load32(base, chr + 24) + 12});
+}
+
+// One of the ground-impact sounds, in turn for all characters.
+void play_impact(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t line) {
+  uint32_t i = Load32(base, kImpactSoundIndex);
+  if (i >= kImpactSounds) i = 0;
+  play_at(ctx, base, chr, kFirstImpactSound + i, line);
+  Store32(base, kImpactSoundIndex, i + 1 >= kImpactSounds ? 0 : i + 1);
+}
+
+// Where the player was when the action ended.
+void note_player(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  Store32(base, chr + 212, Load32(base, kGameTime));
+  Store32(base, chr + 216, Load32(base, body + 12));
+  Store32(base, chr + 220, Load32(base, body + 16));
+  Store32(base, chr + 224, Load32(base, body + 20));
+  Store32(base, chr + 228, Load32(base, body + 24));
+}
+
+void init_first_action(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t blend) {
+  ctx.f1.f64 = F(base, blend);
+  CallGuest(ctx, base, slots::CharacterInitFirstAction, {chr});
+}
+
+void return_to_stand(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterPlayAnimationStep) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t model = Model(base, chr);
+  if (Load32(base, chr + 48) == 0 && AnimEnded(ctx, base, model)) return_to_stand(ctx, base, chr);
+  if (Load32(base, model + 32) == kSpecialSoundAnim && CurrentFrame(ctx, base, model) >= F(base, 0x82006F30) &&
+      (Load32(base, chr + 20) & kSpecialSoundDone) == 0) {
+    if (static_cast<int32_t>(Load32(base, kRunFrameCount)) % 2 == 0) {
+      CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
+      if (FloatResult(ctx) < F(base, 0x82003B3C)) play_at(ctx, base, chr, 257, 4642);
+    }
+    Store32(base, chr + 20, Load32(base, chr + 20) | kSpecialSoundDone);
+  }
+  if (static_cast<int8_t>(Load8(base, chr + 8)) <= 0 && Load32(base, chr + 56) != 0) {
+    Store8(base, chr + 8, static_cast<uint8_t>(14 + Rand32(ctx, base) % 5));
+  }
+}
+
+TB_GUEST_FUNCTION(CharacterFallStep) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t model = Model(base, chr);
+  const float zero = F(base, kConstA80);
+  const struct {
+    uint32_t offset, line;
+  } impacts[] = {{48, 4776}, {52, 4788}};
+  for (const auto& impact : impacts) {
+    const float at = LoadF32(base, chr + impact.offset);
+    if (!(at < zero) && CurrentFrame(ctx, base, model) >= at) {
+      play_impact(ctx, base, chr, impact.line);
+      StoreF32(base, chr + impact.offset, F(base, kLastFrame));
+    }
+  }
+  if (!AnimEnded(ctx, base, model)) {
+    CallGuest(ctx, base, slots::CharacterAlertWitnesses, {chr, 1});
+    return;
+  }
+  if (Load32(base, model + 32) == kKneelAnim) {
+    const float n = static_cast<float>(Load16(base, kKneelFallAnim + 4));
+    const float d = (n - F(base, kConstAD8)) - F(base, 0x82000B90);
+    const uint32_t mirror = CallGuest(ctx, base, slots::AnimMirrored, {model}) == 0 ? 1 : 0;
+    AnimStartCall(ctx, base, model, kKneelFallAnim, mirror, F(base, 0x82000B90), F(base, 0x820036C0), d);
+    ctx.f1.f64 = F(base, 0x82000A84);
+    ctx.f2.f64 = d;
+    CallGuest(ctx, base, slots::AnimRampSpeed, {model});
+    return;
+  }
+  CallGuest(ctx, base, slots::StartAction5, {chr});
+  CallGuest(ctx, base, slots::CharacterAlertWitnesses, {chr, 1});
+}
+
+TB_GUEST_FUNCTION(CharacterFlinchStep) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t model = Model(base, chr);
+  if (AnimEnded(ctx, base, model)) {
+    note_player(ctx, base, chr);
+    if (Load32(base, model + 32) == kKneelAnim) {
+      init_first_action(ctx, base, chr, 0x82003F18);
+    } else {
+      return_to_stand(ctx, base, chr);
+    }
+    Store32(base, chr + 64, 1);
+  }
+  CallGuest(ctx, base, slots::CharacterAlertWitnesses, {chr, 0});
+}
+
+TB_GUEST_FUNCTION(CharacterSidestepStep) {
+  const uint32_t chr = ctx.r3.u32;
+  if (!AnimEnded(ctx, base, Model(base, chr))) return;
+  note_player(ctx, base, chr);
+  return_to_stand(ctx, base, chr);
+  Store32(base, chr + 64, 1);
+}
+
+TB_GUEST_FUNCTION(CharacterDeferredHitStep) {
+  const uint32_t chr = ctx.r3.u32;
+  if (!AnimEnded(ctx, base, Model(base, chr))) return;
+  const uint32_t kind = Load32(base, chr + 60);
+  ctx.f1.f64 = LoadF32(base, chr + 56);
+  CallGuest(ctx, base, slots::CharacterReactToHit, {chr, chr + 44, kind, kind, Load32(base, chr + 64)});
+}
+
+TB_GUEST_FUNCTION(CharacterAction11Step) {
+  const uint32_t chr = ctx.r3.u32;
+  if (!AnimEnded(ctx, base, Model(base, chr))) return;
+  note_player(ctx, base, chr);
+  init_first_action(ctx, base, chr, kConstB88);
+  Store32(base, chr + 64, 1);
+}
+
+TB_GUEST_FUNCTION(CharacterAction18Step) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t model = Model(base, chr);
+  if (!AnimEnded(ctx, base, model)) return;
+  const uint32_t anim = Load32(base, model + 32);
+  if (anim == kReactionAnim || anim == kTurnReactionAnim) {
+    init_first_action(ctx, base, chr, 0x82003F18);
+  } else {
+    return_to_stand(ctx, base, chr);
+  }
+  Store32(base, chr + 64, 1);
+}
+
+TB_GUEST_FUNCTION(CharacterAction19Step) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t model = Model(base, chr);
+  if (!(CurrentFrame(ctx, base, model) < F(base, kObjectUseCue))) CallGuest(ctx, base, slots::StartStageStateA, {});
+  if (!AnimEnded(ctx, base, model)) return;
+  return_to_stand(ctx, base, chr);
+  Store32(base, chr + 64, 1);
+}
+
+TB_GUEST_FUNCTION(CharacterAction22Step) {
+  const uint32_t chr = ctx.r3.u32;
+  if (AnimEnded(ctx, base, Model(base, chr))) return_to_stand(ctx, base, chr);
+}
+
+TB_GUEST_FUNCTION(CharacterAction23Step) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t model = Model(base, chr);
+  const float c = CurrentFrame(ctx, base, model);
+  const float split = F(base, kAction23Split);
+  const bool ended = !(c < EndFrame(ctx, base, model));
+  if (c < split) {
+    if (!ended) return;
+    CallGuest(ctx, base, slots::AnimSpeed, {model});
+    const float speed = FloatResult(ctx);
+    AnimStartCall(ctx, base, model, kAction23Continuation, 0, split, speed, F(base, kAction23Blend));
+    SetEndFrame(ctx, base, model, F(base, kAction23End));
+  } else if (ended) {
+    return_to_stand(ctx, base, chr);
+  }
+}

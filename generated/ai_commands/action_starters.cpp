@@ -1,0 +1,237 @@
+// The action starters: each clears the previous action, writes the action
+// number and its fields, sets the AI delay and starts the action's animation.
+#include "ai_commands/ai_commands.h"
+#include "active_objects/active_objects.h"
+#include "characters/action_calls.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace {
+
+constexpr uint32_t kPoseAnim = 0x82C7EA3C, kRiseAnim = 0x82C78958;
+constexpr uint32_t kReactionAnim = 0x82C7DD04;
+constexpr uint32_t kDisarmedAnim = 0x82C7C304, kBackingAnim = 0x82C7C180;
+constexpr uint32_t kSidestepA = 0x82C7C840, kSidestepB = 0x82C7C5BC;
+constexpr uint32_t kBlend = 0x8200378C;
+constexpr uint32_t kNoAnimation = 1;
+constexpr int8_t kActionStand = 1, kActionHoldPose = 2, kActionPlayAnimation = 3, kActionDead = 5;
+constexpr int8_t kActionSidestep = 12, kActionDisarmed = 16, kActionReaction = 18, kActionObjectUse = 19;
+
+void store_stand_fields(uint8_t* base, uint32_t chr) {
+  Store32(base, chr + 52, 0);
+  Store32(base, chr + 56, 0);
+  Store32(base, chr + 60, 2);  // the standing handler's turn state
+  Store32(base, chr + 64, 0);
+}
+
+// The look-around countdown of the standing handler: 180..299 ticks.
+void store_look_countdown(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  Store32(base, chr + 68, 180 + Rand32(ctx, base) % 120);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterInitFirstAction) {
+  const uint32_t chr = ctx.r3.u32;
+  const float blend = static_cast<float>(ctx.f1.f64);
+  ResetAction(ctx, base, chr);
+  Store32(base, chr + 44, 0);
+  Store8(base, chr + 7, kActionStand);
+  Store32(base, chr + 48, 0);
+  store_stand_fields(base, chr);
+  store_look_countdown(ctx, base, chr);
+  const uint32_t model = Model(base, chr);
+  float delay = blend;
+  const float scale = LoadF32(base, model + 164);
+  if (!(scale == F(base, kConstAD8))) delay = blend / scale;
+  if (delay > F(base, 0x82003E94)) delay = F(base, 0x82003E94);
+  Store8(base, chr + 8, static_cast<uint8_t>(ToIntSaturating(delay)));
+  ctx.f1.f64 = blend;
+  CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
+}
+
+TB_GUEST_FUNCTION(CharacterReturnToStand) {
+  const uint32_t chr = ctx.r3.u32;
+  if (Load8(base, chr + 7) != kActionHoldPose) {
+    ctx.f1.f64 = F(base, kBlend);
+    CallGuest(ctx, base, slots::CharacterInitFirstAction, {chr});
+    return;
+  }
+  ResetAction(ctx, base, chr);
+  Store32(base, chr + 48, 0);
+  Store8(base, chr + 7, kActionStand);
+  Store32(base, chr + 44, 1);  // the rise animation plays before the idle one
+  store_stand_fields(base, chr);
+  Store8(base, chr + 8, 0);
+  store_look_countdown(ctx, base, chr);
+  const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
+  const uint32_t model = Model(base, chr);
+  const uint32_t mirror = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, model + 36))));
+  if (Load32(base, model + 32) == kPoseAnim) {
+    AnimStartCall(ctx, base, model, kPoseAnim, mirror, F(base, 0x82006FD0), speed, F(base, kBlend));
+    SetEndFrame(ctx, base, model, F(base, 0x82006FCC));
+  } else {
+    AnimStartCall(ctx, base, model, kRiseAnim, mirror, F(base, 0x820030B0), speed, F(base, kBlend));
+    SetEndFrame(ctx, base, model, F(base, 0x82006FC8));
+  }
+}
+
+TB_GUEST_FUNCTION(CharacterStartHoldPose) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
+  ResetAction(ctx, base, chr);
+  const uint32_t model = Model(base, chr);
+  if ((h0 != 0) != (h1 != 0) && ItemAllowsOneHanded(ctx, base, h1 != 0 ? h1 : h0)) {
+    const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
+    AnimStartCall(ctx, base, model, kRiseAnim, h1 != 0 ? 1 : 0, F(base, kConstA80), speed, F(base, kBlend));
+    SetEndFrame(ctx, base, model, F(base, 0x82006FD4));
+  } else {
+    const uint32_t mirror = (Rand32(ctx, base) >> 1) & 1;
+    const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
+    AnimStartCall(ctx, base, model, kPoseAnim, mirror, F(base, kConstA80), speed, F(base, kBlend));
+    SetEndFrame(ctx, base, model, F(base, 0x82006FD8));
+  }
+  Store8(base, chr + 7, kActionHoldPose);
+  Store8(base, chr + 8, 0);
+}
+
+TB_GUEST_FUNCTION(CharacterStartPlayAnimation) {
+  const uint32_t chr = ctx.r3.u32, number = ctx.r4.u32, flags = ctx.r7.u32 & 0xFF;
+  const int32_t start = ctx.r5.s32, end = ctx.r6.s32;
+  const uint32_t blend = ctx.r8.u32;
+  // A number past the table or without an animation starts nothing.
+  const uint32_t anim = number < kAiAnimationTableEntries ? Load32(base, kAiAnimationTable + 4 * number) : 0;
+  if (anim == 0 || anim == kNoAnimation) {
+    rex::GetLogger("game")->warn("AI: animation number {} names no animation; the character keeps its action",
+                                 number);
+    return;
+  }
+  const float speed = F(base, (flags & 0x80) != 0 ? 0x820019B8 : 0x82000A84);
+  ResetAction(ctx, base, chr);
+  const uint32_t model = Model(base, chr);
+  AnimStartCall(ctx, base, model, anim, flags & 0x01, static_cast<float>(start), speed, static_cast<float>(blend));
+  if (end >= 0) SetEndFrame(ctx, base, model, static_cast<float>(end));
+  if ((flags & 0x20) != 0) {
+    ctx.f1.f64 = LoadF32(base, model + 184) * F(base, 0x820030B4);
+    CallGuest(ctx, base, slots::AnimSetRootScale, {model});
+  }
+  Store32(base, chr + 20, Load32(base, chr + 20) & ~0x02000000u);
+  Store32(base, chr + 56, (flags & 0x10) != 0 ? 1 : 0);
+  Store8(base, chr + 7, kActionPlayAnimation);
+  Store32(base, chr + 44, (flags & 0x02) != 0 ? 1 : 0);
+  Store32(base, chr + 48, (flags & 0x04) != 0 ? 1 : 0);
+  Store32(base, chr + 52, (flags & 0x08) != 0 ? 1 : 0);
+  Store32(base, chr + 60, (flags & 0x40) != 0 ? 1 : 0);
+  Store8(base, chr + 8, (flags & 0x10) != 0 ? static_cast<uint8_t>(blend) : 0);
+}
+
+TB_GUEST_FUNCTION(CharacterStartReaction) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t k = Rand32(ctx, base) % 3;
+  ResetAction(ctx, base, chr);
+  Store8(base, chr + 7, kActionReaction);
+  Store8(base, chr + 8, 0);
+  const uint32_t mirror = Rand32(ctx, base) & 1;
+  const uint32_t model = Model(base, chr);
+  AnimStartCall(ctx, base, model, kReactionAnim, mirror, F(base, 0x82006384), F(base, 0x82003268), F(base, kBlend));
+  const uint32_t a = k == 0 ? 0x82006FF4 : k == 1 ? 0x82006FF0 : 0x82003DA0;
+  SetEndFrame(ctx, base, model, LerpBySkill(ctx, base, chr, F(base, a), F(base, 0x82002FF0)));
+}
+
+TB_GUEST_FUNCTION(CharacterStartDisarmedPose) {
+  const uint32_t chr = ctx.r3.u32;
+  if (Load8(base, chr + 7) == kActionDisarmed) return;
+  const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
+  ResetAction(ctx, base, chr);
+  Store8(base, chr + 7, kActionDisarmed);
+  const uint32_t mirror = Rand32(ctx, base) & 1;
+  const uint32_t model = Model(base, chr);
+  if (h0 != 0 || h1 != 0) {
+    AnimStartCall(ctx, base, model, kDisarmedAnim, mirror, F(base, kConstA80), F(base, 0x82000A84), F(base, kBlend));
+    SetLoop(ctx, base, model, F(base, 0x82000B8C), F(base, kBlend));
+    Store8(base, chr + 8, 16);
+    if (h1 != 0) CallGuest(ctx, base, slots::ReleaseAttachedObject, {h1, 2});
+    if (h0 != 0) CallGuest(ctx, base, slots::ReleaseAttachedObject, {h0, 2});
+    Store16(base, chr + 18, Load16(base, chr + 18) | 0x0001);
+  } else {
+    AnimStartCall(ctx, base, model, kBackingAnim, mirror, F(base, kConstA80), F(base, 0x82000A84), F(base, kBlend));
+    SetLoop(ctx, base, model, F(base, 0x82000C28), F(base, kBlend));
+    Store8(base, chr + 8, 16);
+  }
+  CallGuest(ctx, base, slots::CharacterDropAttachedObjects, {chr});
+}
+
+TB_GUEST_FUNCTION(CharacterStartSidestep) {
+  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+  const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
+  uint32_t m;
+  if (h1 != 0 && h0 == 0) {
+    m = 1;
+  } else if (h0 != 0 && h1 == 0 && ItemAllowsOneHanded(ctx, base, h0)) {
+    m = 0;
+  } else {
+    m = (Rand32(ctx, base) >> 1) & 1;
+  }
+  ResetAction(ctx, base, chr);
+  Store8(base, chr + 7, kActionSidestep);
+  Store8(base, chr + 8, 0);
+  const uint32_t c = (Rand32(ctx, base) >> 1) & 1;
+  const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
+  const bool one_zero = (side == 0) != (m == 0);
+  uint32_t anim, start, end;
+  if (one_zero) {
+    anim = c == 0 ? kSidestepA : kSidestepB;
+    start = c == 0 ? 0x820030A4 : 0x82000ADC;
+    end = c == 0 ? 0x82007008 : 0x82003D90;
+  } else {
+    anim = c == 0 ? kSidestepB : kSidestepA;
+    start = c == 0 ? 0x82007004 : 0x82000B84;
+    end = c == 0 ? 0x82007000 : 0x8200700C;
+  }
+  const uint32_t model = Model(base, chr);
+  AnimStartCall(ctx, base, model, anim, m, F(base, start), speed, F(base, kBlend));
+  SetEndFrame(ctx, base, model, F(base, end));
+}
+
+TB_GUEST_FUNCTION(StartAction5) {
+  const uint32_t chr = ctx.r3.u32;
+  if (Load8(base, chr + 7) == kActionDead) return;
+  ResetAction(ctx, base, chr);
+  Store8(base, chr + 7, kActionDead);
+  Store32(base, chr + 44, 0xFFFFFFFFu);
+  Store8(base, chr + 8, 0);
+}
+
+TB_GUEST_FUNCTION(TurnTowardPlayerOrIdle) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, body + 12});
+  const float b = FloatResult(ctx);
+  if (b < F(base, kTurnWindowLow) || b > F(base, kTurnWindowHigh)) {
+    ctx.f1.f64 = F(base, kBlend);
+    CallGuest(ctx, base, slots::CharacterStartActionAnimC, {chr});
+    ResetAction(ctx, base, chr);
+    Store8(base, chr + 7, kActionReaction);
+    Store8(base, chr + 8, 0);
+    return;
+  }
+  if (CallGuest(ctx, base, slots::CharacterAnimFrameHelper, {chr}) == 0) {
+    CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+  }
+}
+
+TB_GUEST_FUNCTION(StartAction19) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
+  const uint32_t side = (h0 != 0) != (h1 != 0) ? (h1 != 0 ? 1 : 0) : RandomBitOfSecond(ctx, base);
+  ResetAction(ctx, base, chr);
+  Store8(base, chr + 7, kActionObjectUse);
+  Store8(base, chr + 8, 0);
+  const uint32_t model = Model(base, chr);
+  AnimStartCall(ctx, base, model, kObjectUseAnim, side, F(base, kObjectUseStart), F(base, kObjectUseSpeed),
+                F(base, kBlend));
+  SetEndFrame(ctx, base, model, F(base, kObjectUseEnd));
+}

@@ -1,0 +1,72 @@
+// Action targets (a pair of target flags and a value) as a position or as a
+// heading from the character's facing.
+#include <cmath>
+
+#include "ai_commands/ai_commands.h"
+#include "characters/action_calls.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace {
+
+constexpr uint32_t kNoTarget = 0x02, kCharacterTarget = 0x04, kPadTarget = 0x08, kHeadingTarget = 0x10;
+constexpr int32_t kFirstBoundPad = 10000;
+constexpr uint32_t kBoundPadSize = 68;
+constexpr uint32_t kFullTurn = 0x820019BC;
+
+// The position record's coordinates and room.
+uint32_t position_target(uint8_t* base, uint32_t pos, uint32_t room_out) {
+  Store32(base, room_out, Load32(base, pos + 24));
+  return pos + 12;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ActionTargetPosition) {
+  const uint32_t chr = ctx.r3.u32, flags = ctx.r4.u32, value = ctx.r5.u32, room_out = ctx.r6.u32;
+  if ((flags & kCharacterTarget) != 0) {
+    const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, value});
+    uint32_t pos = other != 0 ? Load32(base, other + 24) : 0;
+    if (pos == 0) pos = Load32(base, chr + 24);
+    ctx.r3.u64 = position_target(base, pos, room_out);
+    return;
+  }
+  if ((flags & kPadTarget) != 0) {
+    const int32_t pad = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {chr, value}));
+    if (pad < 0) {
+      // No own pad: the asker's own place stands in, no pad record is read.
+      ctx.r3.u64 = position_target(base, Load32(base, chr + 24), room_out);
+      return;
+    }
+    const uint32_t record = pad < kFirstBoundPad
+                                ? Load32(base, kSetupSections + 24) + kPadRecordSize * static_cast<uint32_t>(pad)
+                                : Load32(base, kSetupSections + 28) +
+                                      kBoundPadSize * static_cast<uint32_t>(pad - kFirstBoundPad);
+    Store32(base, room_out, Load32(base, record + 40));
+    ctx.r3.u64 = record;
+    return;
+  }
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  ctx.r3.u64 = position_target(base, body, room_out);
+}
+
+TB_GUEST_FUNCTION(ActionTargetHeading) {
+  const uint32_t chr = ctx.r3.u32, flags = ctx.r4.u32, value = ctx.r5.u32;
+  if ((flags & kNoTarget) != 0) {
+    ctx.f1.f64 = F(base, kConstA80);
+    return;
+  }
+  if ((flags & kHeadingTarget) != 0) {
+    const float facing = Facing(ctx, base, Model(base, chr));
+    float h = std::fmaf(static_cast<float>(static_cast<int32_t>(value)), F(base, 0x8200414C), -facing);
+    if (h < F(base, kConstA80)) h += F(base, kFullTurn);
+    ctx.f1.f64 = h;
+    return;
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t room = frame.locals();
+  const uint32_t point = CallGuest(ctx, base, slots::ActionTargetPosition, {chr, flags, value, room});
+  CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, point});
+}

@@ -1,0 +1,53 @@
+// Character-id operands: the special ids that stand for characters related
+// to the running one, and the lookup among the slots and the runners.
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "player_control/player_record.h"
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(ResolveCharacterId) {
+  // Commands pass id bytes, other callers whole 16-bit ids: only the six
+  // special values are resolved.
+  const uint32_t chr = ctx.r3.u32, id = ctx.r4.u32;
+  int32_t resolved = static_cast<int32_t>(id);
+  if (id == kIdPlayerBodyOwner) {
+    // The owner of the current player's body; the id stays when it has none.
+    const uint32_t player = CurrentPlayerAddress(base);
+    const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
+    const uint32_t owner = body != 0 ? View<PositionRecord>(base, body).owner.get() : 0;
+    if (owner != 0) resolved = View<CharacterRecord>(base, owner).id.get();
+  } else if (chr != 0) {
+    // An object's list has no running character: its own ids stay unresolved.
+    const auto& rec = View<CharacterRecord>(base, chr);
+    switch (id) {
+      case kIdSelf: resolved = rec.id.get(); break;
+      case kIdOwnPlusTenThousand: resolved = rec.id.get() + 10000; break;
+      case kIdNoticedA: resolved = rec.noticed[0].get(); break;
+      case kIdNoticedB: resolved = rec.noticed[1].get(); break;
+      case kIdTarget: resolved = rec.target_id.get(); break;
+      default: break;
+    }
+  }
+  ctx.r3.s64 = resolved;
+}
+
+TB_GUEST_FUNCTION(FindCharacterById) {
+  const uint32_t chr = ctx.r3.u32, id = ctx.r4.u32;
+  const uint32_t resolved = CallGuest(ctx, base, slots::ResolveCharacterId, {chr, id});
+  const uint32_t slot = CallGuest(ctx, base, slots::FindCharacterSlotById, {resolved});
+  if (slot != 0) {
+    ctx.r3.u64 = slot;
+    return;
+  }
+  const int32_t count = static_cast<int32_t>(Load32(base, kScriptRunnerCount));
+  const uint32_t runners = Load32(base, kScriptRunners);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t runner = runners + kCharacterRecordSize * static_cast<uint32_t>(i);
+    if (View<CharacterRecord>(base, runner).id.get() == static_cast<int16_t>(resolved)) {
+      ctx.r3.u64 = runner;
+      return;
+    }
+  }
+  ctx.r3.u64 = 0;
+}

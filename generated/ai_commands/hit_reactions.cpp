@@ -1,0 +1,397 @@
+// Hits on characters: the damage of one hit, the flinch or fall it causes
+// (at once or after the running animation), and the knock-down by a blast.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "characters/action_calls.h"
+#include "core_matrix/matrix.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_frame/game_frame.h"
+#include "game_menus/game_menus.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace {
+
+constexpr uint32_t kHitAnimGroups = 0x82C869A0, kHitGroupSize = 44, kHitChoiceSize = 28;
+constexpr uint32_t kWallFallA = 0x82C87DF0, kWallFallB = 0x82C87E0C;
+constexpr uint32_t kSpecialFlinchA = 0x82C7CAE4, kSpecialFlinchB = 0x82C7CD18;
+constexpr uint32_t kShortFall = 0x82C7AC54;
+constexpr uint32_t kBlastDirections = 0x82C888B0, kBlastChoices = 0x82C885B0, kBlastChoiceSize = 28;
+constexpr uint32_t kBlend = 0x8200378C;
+constexpr uint32_t kFullTurn = 0x820019BC;
+constexpr uint8_t kPlayerBodyType = 6;
+constexpr int8_t kActionFall = 4, kActionDead = 5, kActionFlinch = 6, kActionHitDeferred = 7;
+constexpr uint32_t kKnockBackFlag = 0x8000, kSecondCounterFlag = 0x00100000;
+constexpr uint32_t kHitLatch = 0x00200000, kDamageLatch = 0x00000100, kIgnoresHits = 0x00000010;
+constexpr uint32_t kKeepOnFall = 0x2000;
+constexpr int32_t kWornObjectKind = 110;
+
+uint32_t frame_count(const uint8_t* base, uint32_t anim) { return Load16(base, anim + 4); }
+
+void set_flag18(uint8_t* base, uint32_t chr, uint16_t bit) { Store16(base, chr + 18, Load16(base, chr + 18) | bit); }
+
+// The fall's ending: the kill is counted and, after a real fall, the held
+// objects are let go.
+void end_of_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, bool kill) {
+  CallGuest(ctx, base, slots::CharacterDropAttachedObjects, {chr});
+  CallGuest(ctx, base, slots::AnnouncePlayerEvent, {});
+  if ((Load32(base, chr + 20) & kSecondCounterFlag) != 0) CallGuest(ctx, base, slots::ItemInfoFlagTest, {});
+  if (!kill) return;
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    const uint32_t object = Load32(base, chr + 352 + 4 * hand);
+    if (object != 0 && (Load32(base, Load32(base, object + 8) + 8) & kKeepOnFall) == 0) {
+      CallGuest(ctx, base, slots::ReleaseAttachedObject, {object, 1});
+      set_flag18(base, chr, 0x0001);
+    }
+  }
+}
+
+void start_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t choice, uint32_t capture) {
+  ResetAction(ctx, base, chr);
+  Store32(base, chr + 44, 0);
+  Store8(base, chr + 7, kActionFall);
+  Store32(base, chr + 48, Load32(base, choice + 20));
+  Store8(base, chr + 8, 0);
+  Store32(base, chr + 52, Load32(base, choice + 24));
+  StoreF32(base, chr + 56, F(base, kConstA80));
+  AnimStartCaptureCall(ctx, base, Model(base, chr), Load32(base, choice), Load32(base, choice + 4), F(base, kConstA80),
+                       LoadF32(base, choice + 12), F(base, kBlend), capture);
+}
+
+void start_flinch(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  ResetAction(ctx, base, chr);
+  Store32(base, chr + 44, 0);
+  Store8(base, chr + 7, kActionFlinch);
+  Store8(base, chr + 8, 0);
+  Store32(base, chr + 48, Load32(base, kGameTime));
+}
+
+void set_flinch_end(PPCContext& ctx, uint8_t* base, uint32_t chr, float end) {
+  SetEndFrame(ctx, base, Model(base, chr), LerpBySecondSkill(ctx, base, chr, end, F(base, 0x82002FF0)));
+}
+
+float shot_line(PPCContext& ctx, uint8_t* base, uint32_t pos, float heading, float top, float bottom) {
+  ctx.f1.f64 = heading;
+  ctx.f2.f64 = F(base, 0x82000BD8);
+  ctx.f3.f64 = top;
+  ctx.f4.f64 = bottom;
+  CallGuest(ctx, base, slots::CharacterShotLineTest, {pos, 0, 0, 31});
+  return FloatResult(ctx);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterReactToHit) {
+  const uint32_t chr = ctx.r3.u32, dir = ctx.r4.u32, item = ctx.r7.u32;
+  const int32_t location = ctx.r6.s32;
+  const float angle = static_cast<float>(ctx.f1.f64);
+  const uint32_t pos = Load32(base, chr + 24);
+  if (Load8(base, pos) == kPlayerBodyType && CallGuest(ctx, base, slots::CountPlayers, {}) > 1) return;
+  const bool repeat = Load8(base, chr + 7) == kActionFlinch &&
+                      Load32(base, chr + 48) == Load32(base, kGameTime);
+  const uint32_t capture = repeat ? 0 : 1;
+  uint32_t g = 0;
+  for (uint32_t i = 0;; ++i) {
+    const int32_t key = static_cast<int32_t>(Load32(base, kHitAnimGroups + kHitGroupSize * i));
+    if (key == location) {
+      g = i;
+      break;
+    }
+    if (key == -1) break;
+  }
+  const uint32_t model = Model(base, chr);
+  const float damage = LoadF32(base, chr + 252), health = LoadF32(base, chr + 256);
+  if (damage < health) {
+    if (location == 7 && F(base, 0x8200460C) < angle && angle < F(base, 0x82004608) && Rand32(ctx, base) % 5 < 2) {
+      const uint32_t k = Rand32(ctx, base) % 5;
+      start_flinch(ctx, base, chr);
+      const bool a = ((Rand32(ctx, base) >> 1) & 1) != 0;
+      const uint32_t anim = a ? kSpecialFlinchA : kSpecialFlinchB;
+      const uint32_t mirror = (Rand32(ctx, base) >> 1) & 1;
+      AnimStartCaptureCall(ctx, base, model, anim, mirror, F(base, a ? kConstB88 : kConstA80), F(base, 0x82000A84),
+                           F(base, kBlend), capture);
+      float end;
+      if (k == 4) {
+        end = static_cast<float>(frame_count(base, anim)) - 1.0f;
+      } else if (a) {
+        end = F(base, k < 2 ? 0x82006394 : 0x82007010);
+      } else {
+        end = F(base, k < 2 ? 0x82003BF4 : 0x82003D74);
+      }
+      set_flinch_end(ctx, base, chr, end);
+      return;
+    }
+    uint32_t group = kHitAnimGroups + kHitGroupSize * g;
+    if (Load32(base, group + 36) == 0 || static_cast<int32_t>(Load32(base, group + 40)) <= 0) return;
+    const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
+    if (g == 9 && h1 != 0) g = 10;
+    if (g == 12 && h0 != 0) g = 13;
+    group = kHitAnimGroups + kHitGroupSize * g;
+    const int32_t count = static_cast<int32_t>(Load32(base, group + 40));
+    // A remapped group without flinches gives no reaction.
+    if (Load32(base, group + 36) == 0 || count <= 0) return;
+    const uint32_t choice = Load32(base, group + 36) + kHitChoiceSize * (Rand32(ctx, base) % static_cast<uint32_t>(count));
+    start_flinch(ctx, base, chr);
+    AnimStartCaptureCall(ctx, base, model, Load32(base, choice), Load32(base, choice + 4), F(base, kConstA80),
+                         LoadF32(base, choice + 12), F(base, kBlend), capture);
+    float end = LoadF32(base, choice + 8);
+    if (end < F(base, kConstA80)) end = static_cast<float>(frame_count(base, Load32(base, choice))) - 1.0f;
+    set_flinch_end(ctx, base, chr, end);
+    return;
+  }
+
+  if ((angle < F(base, 0x82002ECC) || angle > F(base, 0x820036D4)) && Rand32(ctx, base) % 20 == 0) {
+    const float y = Facing(ctx, base, model);
+    const float full = F(base, kFullTurn);
+    float a1 = F(base, 0x82007018) + y;
+    float a2 = (F(base, 0x820036D0) + y) - F(base, 0x82003698);
+    if (a1 >= full) a1 -= full;
+    if (a2 >= full) a2 -= full;
+    GuestFrame frame(ctx, 16);
+    const uint32_t band = frame.locals();
+    CallGuest(ctx, base, slots::ModelHeaderVector36, {pos, band, band + 4, band + 8});
+    const float top = LoadF32(base, chr + 40) - F(base, 0x82000B84), bottom = F(base, 0x82000B84);
+    const float d1 = shot_line(ctx, base, pos, a1, top, bottom);
+    const float d2 = shot_line(ctx, base, pos, a2, top, bottom);
+    const float limit = F(base, 0x82000BD8);
+    const float gap = d1 - d2;
+    if (d1 < limit && d2 < limit && F(base, 0x82003D3C) < gap && gap < F(base, kConstB88)) {
+      const uint32_t choice = ((Rand32(ctx, base) >> 1) & 1) == 0 ? kWallFallA : kWallFallB;
+      start_fall(ctx, base, chr, choice, capture);
+      if (!(LoadF32(base, choice + 8) < F(base, kConstA80))) SetEndFrame(ctx, base, model, LoadF32(base, choice + 8));
+      StoreF32(base, chr + 36, F(base, kConstB88));
+      end_of_fall(ctx, base, chr, true);
+      return;
+    }
+  }
+
+  const uint32_t group = kHitAnimGroups + kHitGroupSize * g;
+  const int32_t count = static_cast<int32_t>(Load32(base, group + 32));
+  if (Load32(base, group + 28) == 0 || count <= 0) {
+    end_of_fall(ctx, base, chr, false);
+    return;
+  }
+  const uint32_t choice = Load32(base, group + 28) + kHitChoiceSize * (Rand32(ctx, base) % static_cast<uint32_t>(count));
+  start_fall(ctx, base, chr, choice, capture);
+  if (Load32(base, choice) == kShortFall && Rand32(ctx, base) % 100 != 0) {
+    SetEndFrame(ctx, base, model, F(base, 0x82007014));
+  } else if (!(LoadF32(base, choice + 8) < F(base, kConstA80))) {
+    SetEndFrame(ctx, base, model, LoadF32(base, choice + 8));
+  }
+  CallGuest(ctx, base, slots::ItemPropertyForCharacter, {item});
+  float k = FloatResult(ctx);
+  if (!(k > F(base, kConstA80)) && (Load32(base, chr + 20) & kKnockBackFlag) != 0) k = F(base, 0x82000AD4);
+  if (Load32(base, choice + 16) != 0 && k > F(base, kConstA80)) {
+    StoreF32(base, chr + 60, F(base, kConstA80));
+    StoreF32(base, chr + 56, F(base, 0x82003864) * k);
+    StoreF32(base, chr + 64, LoadF32(base, dir) * k);
+    StoreF32(base, chr + 68, LoadF32(base, dir + 4) * k);
+    StoreF32(base, chr + 72, LoadF32(base, dir + 8) * k);
+  }
+  end_of_fall(ctx, base, chr, true);
+}
+
+TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
+  const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, cry = ctx.r6.u32;
+  const float damage = static_cast<float>(ctx.f1.f64);
+  const uint8_t action = Load8(base, chr + 7);
+  if (action == kActionDead || action == kActionFall) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t flags = Load32(base, chr + 20);
+  Store32(base, chr + 20, flags | kHitLatch);
+  if ((flags & kIgnoresHits) != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  StoreF32(base, chr + 252, LoadF32(base, chr + 252) + damage);
+  Store32(base, chr + 20, Load32(base, chr + 20) | kDamageLatch);
+  Store8(base, chr + 11, Load8(base, chr + 11) + 1);
+  if (!(LoadF32(base, chr + 252) > F(base, kConstA80))) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  StoreF32(base, chr + 252, LoadF32(base, chr + 256));
+  const uint32_t model = Model(base, chr), pos = Load32(base, chr + 24);
+  const float y = Facing(ctx, base, model);
+  float dx = LoadF32(base, pos + 12) - LoadF32(base, point);
+  const float dy = LoadF32(base, pos + 16) - LoadF32(base, point + 4);
+  float dz = LoadF32(base, pos + 20) - LoadF32(base, point + 8);
+  ctx.f1.f64 = dx;
+  ctx.f2.f64 = dz;
+  TB_CALL(AngleOfVector2);
+  const float h = FloatResult(ctx);
+  if (dx == 0.0f && dy == 0.0f && dz == 0.0f) dz = F(base, kConstAD8);
+  const float s = F(base, 0x82000ADC) * damage / std::sqrt(dx * dx + dy * dy + dz * dz);
+  StoreF32(base, chr + 176, dx * s);
+  StoreF32(base, chr + 180, dy * s);
+  StoreF32(base, chr + 184, dz * s);
+  float r = h - y;
+  if (r < F(base, kConstA80)) r += F(base, kFullTurn);
+  int32_t o = ToIntSaturating(std::fmaf(F(base, 0x82007024), r, F(base, 0x82000A84)));
+  // An angle that is not a number gives no index before the table.
+  if (o >= 8 || o < 0) o = 0;
+  const uint32_t entry = kBlastDirections + 8 * static_cast<uint32_t>(o);
+  const uint32_t list = Load32(base, entry);
+  const int32_t n = static_cast<int32_t>(Load32(base, entry + 4));
+  if (list == 0 || n <= 0) {
+    // An empty direction list: the damage stays, no knock-down animation.
+    rex::GetLogger("game")->warn("characters: blast direction {} has no knock-down choice", o);
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const int8_t b = static_cast<int8_t>(Load8(base, list + Rand32(ctx, base) % static_cast<uint32_t>(n)));
+  const uint32_t choice = kBlastChoices + static_cast<uint32_t>(kBlastChoiceSize * b);
+  ResetAction(ctx, base, chr);
+  Store32(base, chr + 44, 0);
+  Store8(base, chr + 7, kActionFall);
+  Store32(base, chr + 48, Load32(base, choice + 20));
+  Store8(base, chr + 8, 0);
+  StoreF32(base, chr + 52, F(base, kNoFrame));
+  StoreF32(base, chr + 56, F(base, kConstA80));
+  AnimStartCall(ctx, base, model, Load32(base, choice), Load32(base, choice + 4), LoadF32(base, choice + 12),
+                LoadF32(base, choice + 8), F(base, 0x82002FF0));
+  if (!(LoadF32(base, choice + 24) < F(base, kConstA80))) SetEndFrame(ctx, base, model, LoadF32(base, choice + 24));
+  if (cry != 0) CallGuest(ctx, base, slots::CharacterPlayHitSound, {chr});
+  end_of_fall(ctx, base, chr, true);
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(CharacterTakeHit) {
+  const uint32_t chr = ctx.r3.u32, vector = ctx.r5.u32, item = ctx.r6.u32, counted = ctx.r7.u32;
+  int32_t kind = ctx.r4.s32;
+  const uint32_t pos = Load32(base, chr + 24);
+  if (kind == kWornObjectKind) {
+    if (const uint32_t worn = Load32(base, chr + 472); worn != 0) {
+      const int32_t group = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectModelGroup, {worn}));
+      if (group == 5) {
+        kind = 8;
+      } else if (group == 3) {
+        static constexpr uint32_t sounds[] = {239, 72, 73};
+        const uint32_t sound = sounds[Rand32(ctx, base) % 3];
+        const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
+                                        {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
+                                         kWornObjectSource, 2721});
+        CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, pos + 12});
+      } else {
+        CallGuest(ctx, base, slots::ReleaseAttachedObject, {worn, 4});
+        set_flag18(base, chr, 0x0001);
+      }
+    }
+  }
+  if (counted != 0 && kind != 0) {
+    const uint32_t counter = kind == 8 ? 1 : (kind == 7 || kind == 15) ? 2 : kind == 100 ? 4 : kind == 110 ? 5 : 3;
+    CallGuest(ctx, base, slots::BumpItemStatistic, {item, counter});
+  }
+  Store8(base, chr + 11, Load8(base, chr + 11) + 1);
+  Store32(base, chr + 20, Load32(base, chr + 20) | kHitLatch);
+  if ((Load32(base, chr + 20) & kIgnoresHits) != 0) {
+    CallGuest(ctx, base, slots::CharacterAlertOnce, {chr});
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint8_t action = Load8(base, chr + 7);
+  if (action == kActionFall || action == kActionDead) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  CallGuest(ctx, base, slots::ItemPropertyFloat, {item});
+  float damage = FloatResult(ctx);
+  if (counted != 0 && CallGuest(ctx, base, slots::CountPlayers, {}) == 1) damage *= LoadF32(base, kDifficultyHitScale);
+  GuestFrame frame(ctx, 16);
+  const uint32_t from = frame.locals();
+  for (uint32_t i = 0; i < 3; ++i) {
+    StoreF32(base, from + 4 * i, LoadF32(base, pos + 12 + 4 * i) - LoadF32(base, vector + 4 * i));
+  }
+  CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, from});
+  const float bearing = FloatResult(ctx);
+  if (kind == 200) {
+    damage *= F(base, kHitKind200Factor);
+    kind = 15;
+  } else if (kind == 201) {
+    damage *= F(base, kHitKind201Factor);
+    kind = 15;
+  }
+  const bool moving = !(action == 1 || action == 3 || action == 14 || action == 16 ||
+                        (action == 15 && Load8(base, chr + 89) == 0));
+  if (item == 1 && moving) {
+    const float a1 = F(base, kHitBearingBounds), a2 = F(base, kHitBearingBounds + 4);
+    const float a3 = F(base, kHitBearingBounds + 8), a4 = F(base, kHitBearingBounds + 12);
+    if (bearing < a1 || bearing > a2) {
+      damage *= F(base, kPlayerHitFactor);
+    } else if (bearing < a3 || bearing > a4) {
+      damage *= F(base, kHitKind201Factor);
+    } else {
+      damage *= F(base, kHitKind200Factor);
+    }
+  }
+  if (kind == 8) {
+    damage *= F(base, kHitKind8Factor);
+  } else if (kind == 15) {
+    damage *= F(base, kHitKind15Factor);
+  } else if (kind == 100 || kind == 110) {
+    damage = F(base, kConstA80);
+  }
+  const uint32_t frame_word = from + 12;
+  if (Load8(base, pos) == kPlayerBodyType) {
+    // Only the machine that owns the players applies hits on them.
+    const bool remote = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
+                        CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+                        CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0;
+    if (!remote) {
+      const uint32_t idx = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+      const uint32_t victim = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos});
+      CallGuest(ctx, base, slots::SelectCurrentPlayer, {victim});
+      ctx.f1.f64 = damage * F(base, kPlayerHitFactor);
+      ctx.f2.f64 = LoadF32(base, vector);
+      ctx.f3.f64 = LoadF32(base, vector + 8);
+      CallGuest(ctx, base, slots::PlayerTakeHit, {0, 0, 0, idx, 1});
+      CallGuest(ctx, base, slots::SelectCurrentPlayer, {idx});
+    }
+  } else {
+    if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {76}) == 0) {
+      StoreF32(base, chr + 252, LoadF32(base, chr + 252) + damage);
+    }
+    Store32(base, chr + 20, Load32(base, chr + 20) | kDamageLatch);
+    if (LoadF32(base, chr + 252) < F(base, kConstA80)) {
+      StoreF32(base, frame_word, F(base, kNoFrame));
+      if (CallGuest(ctx, base, slots::CharacterHitMustWait, {chr, frame_word}) == 0) {
+        CallGuest(ctx, base, slots::CharacterAlertOnce, {chr});
+        ctx.r3.u64 = 0;
+        return;
+      }
+    }
+  }
+  if (kind == kWornObjectKind) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  CallGuest(ctx, base, slots::CharacterNoticesPlayer, {chr});
+  StoreF32(base, frame_word, F(base, kNoFrame));
+  if (CallGuest(ctx, base, slots::CharacterHitMustWait, {chr, frame_word}) == 0) {
+    ctx.f1.f64 = bearing;
+    CallGuest(ctx, base, slots::CharacterReactToHit,
+              {chr, vector, static_cast<uint32_t>(kind), static_cast<uint32_t>(kind), item});
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const float frame_value = LoadF32(base, frame_word);
+  if (!(frame_value < F(base, kConstA80))) SetEndFrame(ctx, base, Model(base, chr), frame_value);
+  Store8(base, chr + 7, kActionHitDeferred);
+  for (uint32_t i = 0; i < 3; ++i) Store32(base, chr + 44 + 4 * i, Load32(base, vector + 4 * i));
+  Store32(base, chr + 60, static_cast<uint32_t>(kind));
+  Store32(base, chr + 64, item);
+  StoreF32(base, chr + 56, bearing);
+  Store8(base, chr + 8, 0);
+  ctx.r3.u64 = 1;
+}

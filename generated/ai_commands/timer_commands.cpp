@@ -1,0 +1,186 @@
+// Commands on the character timer, the stored pad and target, the stage
+// countdown and stage state B, the text command and action 18; with the
+// routines of the timer and the stored values.
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+CharacterRecord& own(uint8_t* base, const AiRun& run) { return View<CharacterRecord>(base, run.character); }
+
+AiNext set_target(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 2);
+  CallGuest(ctx, base, slots::AiSetReferencedCharacter, {run.character, AiOperand8(base, run, 1)});
+  return AiAdvance(run, 2);
+}
+
+AiNext set_other_target(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::SetOtherCharacterTargetId,
+            {run.character, AiOperand8(base, run, 1), AiOperand8(base, run, 2)});
+  return AiAdvance(run, 3);
+}
+
+AiNext set_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t pad = AiOperand16(base, run, 1);
+  if (run.character != 0) {
+    CallGuest(ctx, base, slots::SetCharacterPadNumber, {run.character, pad});
+  } else if (run.object40 != 0) {
+    Store16(base, run.object40 + kObjectPadNumber, static_cast<uint16_t>(pad));
+  }
+  return AiAdvance(run, 3);
+}
+
+AiNext set_other_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::SetOtherCharacterPadNumber,
+            {run.character, AiOperand8(base, run, 1), AiOperand16(base, run, 2)});
+  return AiAdvance(run, 4);
+}
+
+AiNext text(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  return AiAdvance(run, CallGuest(ctx, base, slots::AiCommandLength, {run.list, run.offset}));
+}
+
+AiNext timer_start(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 1);
+  CallGuest(ctx, base, slots::StartCharacterTimer, {run.character});
+  return AiAdvance(run, 1);
+}
+
+AiNext timer_reset(AiRun& run, PPCContext&, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 1);
+  own(base, run).timer = 0;
+  return AiAdvance(run, 1);
+}
+
+template <bool kRuns>
+AiNext timer_run(AiRun& run, PPCContext&, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 1);
+  auto& flags = own(base, run).flags18;
+  flags = kRuns ? uint16_t(flags.get() | kTimerRuns) : uint16_t(flags.get() & ~kTimerRuns);
+  return AiAdvance(run, 1);
+}
+
+AiNext timer_stopped(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 2);
+  return AiCondition(run, ctx, base, (own(base, run).flags18.get() & kTimerRuns) == 0);
+}
+
+template <bool kBelow>
+AiNext timer_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 5);
+  const float threshold = AiScaled(base, AiOperand24(base, run, 1), kTimerScale);
+  CallGuest(ctx, base, slots::AiStepTimerScaled, {run.character});
+  const float value = static_cast<float>(ctx.f1.f64);
+  return AiCondition(run, ctx, base, kBelow ? value < threshold : value > threshold);
+}
+
+AiNext countdown_set(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  ctx.f1.f64 = AiScaled(base, AiOperand16(base, run, 1), kStageFloatScale);
+  TB_CALL(SetStageCountdownTime);
+  return AiAdvance(run, 3);
+}
+
+template <uint32_t kRunning>
+AiNext countdown_run(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::SetStageCountdownRunning, {kRunning});
+  return AiAdvance(run, 1);
+}
+
+AiNext countdown_stopped(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::GetStageCountdownRunning, {}) == 0);
+}
+
+template <bool kBelow>
+AiNext countdown_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const float threshold = AiScaled(base, AiOperand16(base, run, 1), kStageFloatScale);
+  TB_CALL(GetStageCountdownTime);
+  const float value = static_cast<float>(ctx.f1.f64);
+  return AiCondition(run, ctx, base, kBelow ? value < threshold : value > threshold);
+}
+
+AiNext start_action18(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 1);
+  CallGuest(ctx, base, slots::TryStartAction18, {run.character});
+  return AiAdvance(run, 1);
+}
+
+AiNext start_stage_state_b(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  GuestFrame frame(ctx, 16);
+  const float zero = ImageFloat(base, kConstA80);
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, zero);
+  CallGuest(ctx, base, slots::StartStageStateB, {frame.locals()});
+  return AiAdvance(run, 1);
+}
+
+TB_AI_COMMAND(0xA9, set_target)
+TB_AI_COMMAND(0xAA, set_other_target)
+TB_AI_COMMAND(0xAB, set_pad)
+TB_AI_COMMAND(0xAC, set_other_pad)
+TB_AI_COMMAND(0xAD, text)
+TB_AI_COMMAND(0xAE, timer_start)
+TB_AI_COMMAND(0xAF, timer_reset)
+TB_AI_COMMAND(0xB0, timer_run<false>)
+TB_AI_COMMAND(0xB1, timer_run<true>)
+TB_AI_COMMAND(0xB2, timer_stopped)
+TB_AI_COMMAND(0xB3, timer_compare<true>)
+TB_AI_COMMAND(0xB4, timer_compare<false>)
+TB_AI_COMMAND(0xB7, countdown_set)
+TB_AI_COMMAND(0xB8, countdown_run<0>)
+TB_AI_COMMAND(0xB9, countdown_run<1>)
+TB_AI_COMMAND(0xBA, countdown_stopped)
+TB_AI_COMMAND(0xBB, countdown_compare<true>)
+TB_AI_COMMAND(0xBC, countdown_compare<false>)
+TB_AI_COMMAND(0xFA, start_action18)
+TB_AI_COMMAND(0xFB, start_stage_state_b)
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StartCharacterTimer) {
+  auto& rec = View<CharacterRecord>(base, ctx.r3.u32);
+  rec.timer = 0;
+  rec.flags18 = static_cast<uint16_t>(rec.flags18.get() | kTimerRuns);
+  ctx.r3.u64 = rec.flags18.get();
+}
+
+TB_GUEST_FUNCTION(AiStepTimerScaled) {
+  const auto& rec = View<CharacterRecord>(base, ctx.r3.u32);
+  ctx.f1.f64 = static_cast<float>(static_cast<float>(rec.timer.get()) * ImageFloat(base, kTimerScale));
+}
+
+TB_GUEST_FUNCTION(SetCharacterPadNumber) {
+  auto& rec = View<CharacterRecord>(base, ctx.r3.u32);
+  const uint32_t pad = ctx.r4.u32 & 0xFFFF;
+  if (pad != static_cast<uint32_t>(kOwnPadOperand)) {
+    rec.own_pad = static_cast<int16_t>(pad);
+  } else if (rec.own_pad.get() < 0) {
+    rex::GetLogger("game")->debug("AI: character {} has no own pad for pad operand 9000", rec.id.get());
+  }
+}
+
+TB_GUEST_FUNCTION(SetOtherCharacterPadNumber) {
+  const uint32_t chr = ctx.r3.u32, pad = ctx.r5.u32 & 0xFFFF;
+  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, ctx.r4.u32});
+  if (other == 0) return;
+  // An object's list has no running character whose own pad 9000 could name.
+  if (chr == 0 && pad == static_cast<uint32_t>(kOwnPadOperand)) return;
+  const uint32_t resolved = CallGuest(ctx, base, slots::AiPadNumber, {chr, pad});
+  View<CharacterRecord>(base, other).own_pad = static_cast<int16_t>(resolved);
+}
+
+TB_GUEST_FUNCTION(AiSetReferencedCharacter) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t id = CallGuest(ctx, base, slots::ResolveCharacterId, {chr, ctx.r4.u32});
+  View<CharacterRecord>(base, chr).target_id = static_cast<int16_t>(id);
+}
+
+TB_GUEST_FUNCTION(SetOtherCharacterTargetId) {
+  const uint32_t chr = ctx.r3.u32, value = ctx.r5.u32;
+  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, ctx.r4.u32});
+  if (other == 0) return;
+  const uint32_t id = CallGuest(ctx, base, slots::ResolveCharacterId, {chr, value});
+  View<CharacterRecord>(base, other).target_id = static_cast<int16_t>(id);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Helpers shared by the playback, root-motion and node-step code.
+#include "character_models/animated_model.h"
+#include "character_models/character_models.h"
+#include "character_models/node_tree.h"
+#include "core_matrix/matrix.h"
+
+namespace tb::anim_detail {
+
+// The image's constants that playback reads.
+struct Constants {
+  float zero, one, half, two, no_end, full_turn, half_turn;
+  explicit Constants(const uint8_t* base)
+      : zero(ImageFloat(base, kImageZero)),
+        one(ImageFloat(base, kImageOne)),
+        half(ImageFloat(base, kImageHalf)),
+        two(ImageFloat(base, kImageTwo)),
+        no_end(ImageFloat(base, kImageMinusOne)),
+        full_turn(ImageFloat(base, kImageTwoPi)),
+        half_turn(ImageFloat(base, kImagePi)) {}
+};
+
+inline AnimatedModel& Model(uint8_t* base, uint32_t model) { return View<AnimatedModel>(base, model); }
+
+inline int32_t FloorToInt(PPCContext& ctx, uint8_t* base, float x) {
+  ctx.f1.f64 = x;
+  TB_CALL(FloatToIntClamped);
+  return ctx.r3.s32;
+}
+inline int32_t CeilToInt(PPCContext& ctx, uint8_t* base, float x) {
+  ctx.f1.f64 = x;
+  TB_CALL(FloatToIntClampedCeil);
+  return ctx.r3.s32;
+}
+inline int32_t WrapFrameIndex(PPCContext& ctx, uint8_t* base, int64_t k, uint32_t anim, float end) {
+  ctx.r3.u64 = static_cast<uint64_t>(int64_t(int32_t(uint32_t(k))));
+  ctx.r4.u64 = anim;
+  ctx.f1.f64 = end;
+  TB_CALL(AnimWrapFrameIndex);
+  return ctx.r3.s32;
+}
+
+// From a toward b by t the shorter way round (AngleLerpShortest).
+inline float LerpAngle(PPCContext& ctx, uint8_t* base, float a, float b, float t) {
+  ctx.f1.f64 = a;
+  ctx.f2.f64 = b;
+  ctx.f3.f64 = t;
+  TB_CALL(AngleLerpShortest);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+// The first node of the model when it is a kind-1 root, else 0.
+inline uint32_t RootNode(const uint8_t* base, uint32_t model) {
+  const uint32_t header = Load32(base, model + 8);
+  if (header == 0) return 0;
+  const uint32_t first = Load32(base, header);
+  return first != 0 && Load8(base, first + 1) == 1 ? first : 0;
+}
+inline uint32_t NodeState(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t node) {
+  return CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+}
+
+// Aligns the root state to the animation just started (the last step of
+// AnimBeginPlayback); `had_animation` tells whether one played before.
+void AlignRootToAnimation(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t root,
+                          bool had_animation);
+
+}  // namespace tb::anim_detail

@@ -1,0 +1,18 @@
+// The stage's room table as the effects and the player view read it: a
+// room's position, as stored or brought back to the stage's own scale.
+#include "character_models/character_models.h"
+#include "core_math/math_types.h"
+
+TB_GUEST_FUNCTION(RoomPositionAddress) {
+  ctx.r3.u64 = uint32_t(tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * ctx.r3.u32 + 12);
+}
+
+TB_GUEST_FUNCTION(RoomPositionScaled) {
+  const uint32_t at = tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * ctx.r3.u32;
+  const auto& from = tb::View<tb::Vec3>(base, at + 12);
+  auto& out = tb::View<tb::Vec3>(base, ctx.r4.u32);
+  const float scale = tb::LoadF32(base, tb::kStageInverseScale);
+  out.x = from.x * scale;
+  out.y = from.y * scale;
+  out.z = from.z * scale;
+}

@@ -1,0 +1,211 @@
+// Animations that start or bound an action, the reset every starter runs,
+// the death fade, the disarmed pose and turning toward a point.
+#include <cmath>
+
+#include "ai_commands/ai_commands.h"
+#include "characters/action_calls.h"
+#include "core_matrix/matrix.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_frame/game_frame.h"
+#include "game_hooks/game_hooks.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace {
+
+constexpr uint32_t kStandOneHanded = 0x82C77DD8, kStandGeneric = 0x82C7FFDC, kReactionAnim = 0x82C7DB20;
+constexpr uint32_t kPoseAnim = 0x82C7C304, kBackingAnim = 0x82C7C180;
+constexpr uint32_t kFullTurn = 0x820019BC, kHalfTurn = 0x820036D0, kLastFrame = 0x820019B4;
+constexpr int32_t kFadeTicks = 90;
+constexpr uint16_t kRemoveRequest = 0x0020;
+
+float angle_of(PPCContext& ctx, uint8_t* base, float s, float c) {
+  ctx.f1.f64 = s;
+  ctx.f2.f64 = c;
+  TB_CALL(AngleOfVector2);
+  return FloatResult(ctx);
+}
+
+// Heading from the character's position to the point.
+float heading_to(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point) {
+  const uint32_t pos = Load32(base, chr + 24);
+  const float dx = LoadF32(base, point) - LoadF32(base, pos + 12);
+  const float dz = LoadF32(base, point + 8) - LoadF32(base, pos + 20);
+  return angle_of(ctx, base, dx, dz);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterAnimForAction) {
+  const uint32_t chr = ctx.r3.u32;
+  const float blend = static_cast<float>(ctx.f1.f64);
+  const uint32_t model = Model(base, chr);
+  const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
+  if ((h0 != 0) != (h1 != 0) && ItemAllowsOneHanded(ctx, base, h1 != 0 ? h1 : h0)) {
+    AnimStartCall(ctx, base, model, kStandOneHanded, h1 != 0 ? 1 : 0, F(base, kConstA80), F(base, 0x82003264), blend);
+    SetLoop(ctx, base, model, F(base, kConstA80), F(base, 0x8200378C));
+    SetEndFrame(ctx, base, model, F(base, 0x820030B0));
+    return;
+  }
+  const uint32_t mirror = RandomBitOfSecond(ctx, base);
+  AnimStartCall(ctx, base, model, kStandGeneric, mirror, F(base, kConstA80), F(base, 0x82003264), blend);
+  SetLoop(ctx, base, model, F(base, kConstA80), F(base, 0x8200378C));
+}
+
+TB_GUEST_FUNCTION(CharacterStartActionAnimC) {
+  const uint32_t chr = ctx.r3.u32;
+  const float blend = static_cast<float>(ctx.f1.f64);
+  const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
+  uint32_t mirror;
+  if ((h0 != 0) != (h1 != 0)) {
+    mirror = h1 != 0 ? 1 : 0;
+  } else {
+    mirror = RandomBitOfSecond(ctx, base);
+  }
+  const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82003268), F(base, 0x82006F3C));
+  const uint32_t model = Model(base, chr);
+  AnimStartCall(ctx, base, model, kReactionAnim, mirror, F(base, kConstB88), speed, blend);
+  SetEndFrame(ctx, base, model, F(base, 0x82003B2C));
+}
+
+TB_GUEST_FUNCTION(CharacterAnimEndStep) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t entry = Load32(base, chr + 44);
+  const float e20 = LoadF32(base, entry + 20), e24 = LoadF32(base, entry + 24), e32 = LoadF32(base, entry + 32);
+  const float zero = F(base, kConstA80);
+  float end;
+  if ((Load32(base, chr + 76) & 0x20) == 0) {
+    if (Load8(base, chr + 54) == 0) {
+      end = e32 <= zero ? e32 : e20 <= zero ? e20 : F(base, kLastFrame);
+    } else {
+      end = e32 <= zero ? e32 : e24;
+    }
+  } else {
+    end = (e32 > zero || e32 <= e24) ? e24 : e32;
+  }
+  SetEndFrame(ctx, base, Model(base, chr), end);
+}
+
+TB_GUEST_FUNCTION(CharacterLerpBySecondSkill) {
+  const uint32_t chr = ctx.r3.u32;
+  const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
+  const float s = static_cast<float>(static_cast<int8_t>(Load8(base, chr + 13)));
+  TB_CALL(AnimationRateForDifficulty);
+  const float rate = FloatResult(ctx);
+  const float w = std::fmaf(rate, F(base, 0x82000B80) - s, s);
+  const float p = w * (b - a);
+  ctx.f1.f64 = std::fmaf(p, F(base, 0x82000F40), a);
+}
+
+TB_GUEST_FUNCTION(CharacterIsDown) {
+  const uint8_t action = Load8(base, ctx.r3.u32 + 7);
+  ctx.r3.u64 = (action == 4 || action == 5) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(CharacterResetAction) {
+  const uint32_t chr = ctx.r3.u32;
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    if (const uint32_t object = HeldItem(ctx, base, chr, hand); object != 0) {
+      CallGuest(ctx, base, slots::ObjectModelKindCheck, {object, 0});
+    }
+  }
+  const float zero = F(base, kConstA80);
+  StoreF32(base, chr + 340, zero);
+  Store8(base, chr + 14, 10);
+  StoreF32(base, chr + 336, zero);
+  StoreF32(base, chr + 344, zero);
+  StoreF32(base, chr + 348, zero);
+}
+
+TB_GUEST_FUNCTION(CharacterDeathStep) {
+  const uint32_t chr = ctx.r3.u32;
+  if ((CallGuest(ctx, base, slots::tb_corpse_linger, {chr}) & 0xFF) != 0) return;
+  int32_t t = static_cast<int32_t>(Load32(base, chr + 44));
+  if (t < 0) {
+    Store32(base, chr + 44, 0);
+    return;
+  }
+  t += static_cast<int32_t>(Load32(base, kFrameStep));
+  Store32(base, chr + 44, static_cast<uint32_t>(t));
+  if (t < kFadeTicks) {
+    Store8(base, chr + 12, static_cast<uint8_t>(((kFadeTicks - t) * 255) / kFadeTicks));
+  } else {
+    Store16(base, chr + 18, Load16(base, chr + 18) | kRemoveRequest);
+  }
+}
+
+TB_GUEST_FUNCTION(CharacterDisarmedPoseStep) {
+  const uint32_t chr = ctx.r3.u32;
+  if (static_cast<int8_t>(Load8(base, chr + 8)) >= 1) return;
+  Store8(base, chr + 8, 16);
+  const uint32_t model = Model(base, chr);
+  if (Load32(base, model + 32) != kPoseAnim) return;
+  if (CurrentFrame(ctx, base, model) < F(base, 0x8200327C)) return;
+  const float yaw = Facing(ctx, base, model);
+  GuestFrame frame(ctx, 16);
+  const uint32_t back = frame.locals();
+  StoreF32(base, back, -std::sin(yaw));
+  StoreF32(base, back + 4, F(base, kConstA80));
+  StoreF32(base, back + 8, -std::cos(yaw));
+  ctx.f1.f64 = F(base, 0x82000B84);
+  if (CallGuest(ctx, base, slots::CharacterLineClearAlong, {Load32(base, chr + 24), back}) != 0) return;
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  CallGuest(ctx, base, slots::RandomInt, {});
+  AnimStartCall(ctx, base, model, kBackingAnim, first & 1, F(base, 0x82000C28), F(base, 0x82000A84),
+                F(base, 0x8200378C));
+  SetLoop(ctx, base, model, F(base, 0x82000C28), F(base, 0x8200378C));
+}
+
+TB_GUEST_FUNCTION(CharacterTurnToPoint) {
+  const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, rate = ctx.r6.u32;
+  const int32_t gait = ctx.r5.s32;
+  const uint32_t model = Model(base, chr);
+  const float h = heading_to(ctx, base, chr, point);
+  const float f = Facing(ctx, base, model);
+  const float full = F(base, kFullTurn);
+  float e = h - f;
+  if (e < F(base, kConstA80)) e += full;
+  if (e > F(base, kHalfTurn)) e = full - e;
+  const float t1 = F(base, 0x82003748), t2 = F(base, 0x82006F94);
+  const int column = e < t1 ? 0 : e < t2 ? 1 : 2;
+  uint32_t accel, top;
+  if (gait == 2) {
+    accel = 0x82006F98;
+    top = 0x82006F9C;
+  } else if (gait == 1) {
+    accel = 0x82006F98;
+    top = column == 0 ? 0x820045E4 : column == 1 ? 0x8200454C : 0x82004550;
+  } else {
+    accel = 0x820045E0;
+    top = column == 0 ? 0x820045E0 : column == 1 ? 0x8200455C : 0x82006F90;
+  }
+  const float scale = LoadF32(base, model + 164);
+  const float at = F(base, accel) * scale;
+  GuestFrame frame(ctx, 16);
+  const uint32_t facing = frame.locals();
+  StoreF32(base, facing, f);
+  ctx.f1.f64 = h;
+  ctx.f2.f64 = at;
+  ctx.f3.f64 = F(base, 0x82000BF4) * at;
+  ctx.f4.f64 = F(base, top) * scale;
+  CallGuest(ctx, base, slots::ObjectPartUpdate, {facing, 0, rate});
+  const float turned = LoadF32(base, facing);
+  uint32_t arrived = 0;
+  if (turned == h) {
+    StoreF32(base, rate, F(base, kConstA80));
+    arrived = 1;
+  }
+  ctx.f1.f64 = turned;
+  CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+  ctx.r3.u64 = arrived;
+}
+
+TB_GUEST_FUNCTION(CharacterHeadingToPoint) {
+  const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32;
+  const float h = heading_to(ctx, base, chr, point);
+  float d = h - Facing(ctx, base, Model(base, chr));
+  if (d < F(base, kConstA80)) d += F(base, kFullTurn);
+  ctx.f1.f64 = d;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Calls shared by the action starters, handlers and hit reactions: animation
+// starts with their float arguments, the random draws and held-object tests.
+#include <cmath>
+#include <limits>
+
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_random/random.h"
+#include "game_items/items.h"
+
+namespace tb::action {
+
+inline constexpr uint32_t kNoOneHandedFlag = 0x100;  // item flag: no one-handed poses
+
+inline float F(const uint8_t* base, uint32_t constant) { return ImageFloat(base, constant); }
+
+inline uint32_t Model(const uint8_t* base, uint32_t chr) { return Load32(base, chr + 28); }
+
+inline void AnimStartCall(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t anim, uint32_t mirror, float start,
+                          float speed, float blend) {
+  ctx.f1.f64 = start;
+  ctx.f2.f64 = speed;
+  ctx.f3.f64 = blend;
+  CallGuest(ctx, base, slots::AnimStart, {model, anim, mirror});
+}
+
+inline void AnimStartCaptureCall(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t anim, uint32_t mirror,
+                                 float start, float speed, float blend, uint32_t capture) {
+  ctx.f1.f64 = start;
+  ctx.f2.f64 = speed;
+  ctx.f3.f64 = blend;
+  // Positions 4..6 are the floats; the capture flag is position 7.
+  CallGuest(ctx, base, slots::AnimStartWithCaptureFlag, {model, anim, mirror, 0, 0, 0, capture});
+}
+
+inline void SetEndFrame(PPCContext& ctx, uint8_t* base, uint32_t model, float frame) {
+  ctx.f1.f64 = frame;
+  CallGuest(ctx, base, slots::AnimSetEndFrame, {model});
+}
+
+inline void SetLoop(PPCContext& ctx, uint8_t* base, uint32_t model, float restart, float blend) {
+  ctx.f1.f64 = restart;
+  ctx.f2.f64 = blend;
+  CallGuest(ctx, base, slots::AnimSetLoop, {model});
+}
+
+inline float FloatResult(PPCContext& ctx) { return static_cast<float>(ctx.f1.f64); }
+
+inline float CurrentFrame(PPCContext& ctx, uint8_t* base, uint32_t model) {
+  CallGuest(ctx, base, slots::AnimCurrentFrame, {model});
+  return FloatResult(ctx);
+}
+inline float EndFrame(PPCContext& ctx, uint8_t* base, uint32_t model) {
+  CallGuest(ctx, base, slots::AnimEndFrame, {model});
+  return FloatResult(ctx);
+}
+// Ended when the current frame is not below the end frame; NaN counts as ended.
+inline bool AnimEnded(PPCContext& ctx, uint8_t* base, uint32_t model) {
+  const float current = CurrentFrame(ctx, base, model);
+  const float end = EndFrame(ctx, base, model);
+  return !(current < end);
+}
+
+inline float Facing(PPCContext& ctx, uint8_t* base, uint32_t model) {
+  CallGuest(ctx, base, slots::ModelRootStateValue, {model});
+  return FloatResult(ctx);
+}
+
+// Two draws: (second << 1) + (first & 1).
+inline uint32_t Rand32(PPCContext& ctx, uint8_t* base) {
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  return (second << 1) + (first & 1);
+}
+// Two draws; the low bit of the second decides.
+inline uint32_t RandomBitOfSecond(PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::RandomInt, {});
+  return CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+}
+
+inline uint32_t HeldItem(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
+  return CallGuest(ctx, base, slots::CharacterHeldItem, {chr, hand});
+}
+// Item code of a held object: signed byte +128 of the object's owner record.
+inline int32_t HeldItemCode(const uint8_t* base, uint32_t object) {
+  return static_cast<int8_t>(Load8(base, Load32(base, object + 8) + 128));
+}
+inline bool ItemAllowsOneHanded(PPCContext& ctx, uint8_t* base, uint32_t object) {
+  return CallGuest(ctx, base, slots::ItemHasFlag,
+                   {static_cast<uint32_t>(HeldItemCode(base, object)), kNoOneHandedFlag}) == 0;
+}
+
+// Float to 32-bit integer as the console converts: toward zero, saturating,
+// NaN to the lowest value.
+inline int32_t ToIntSaturating(double v) {
+  if (std::isnan(v)) return std::numeric_limits<int32_t>::min();
+  if (v >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+inline float LerpBySkill(PPCContext& ctx, uint8_t* base, uint32_t chr, float a, float b) {
+  ctx.f1.f64 = a;
+  ctx.f2.f64 = b;
+  CallGuest(ctx, base, slots::CharacterLerpBySkill, {chr});
+  return FloatResult(ctx);
+}
+inline float LerpBySecondSkill(PPCContext& ctx, uint8_t* base, uint32_t chr, float a, float b) {
+  ctx.f1.f64 = a;
+  ctx.f2.f64 = b;
+  CallGuest(ctx, base, slots::CharacterLerpBySecondSkill, {chr});
+  return FloatResult(ctx);
+}
+
+inline void ResetAction(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  CallGuest(ctx, base, slots::CharacterResetAction, {chr});
+}
+
+}  // namespace tb::action

@@ -1,0 +1,27 @@
+// Routines of the character slots that AI commands reach: the slot lookup by
+// character id and the health set by command 0x8F.
+#include "characters/characters.h"
+#include "front_end_setup/front_end_setup.h"
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(FindCharacterSlotById) {
+  const int32_t id = static_cast<int32_t>(ctx.r3.u32);
+  const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));
+  ctx.r3.u64 = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t slot = CharacterSlotAddress(base, i);
+    const auto& rec = View<CharacterRecord>(base, slot);
+    if (rec.model.get() != 0 && rec.id.get() == id) {
+      ctx.r3.u64 = slot;
+      return;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(AiCommand8FStep) {
+  const uint32_t chr = ctx.r3.u32;
+  const float amount = static_cast<float>(ctx.f1.f64);
+  TB_CALL(AnimationRateForDifficultyAlt);
+  View<CharacterRecord>(base, chr).amount256 = amount * static_cast<float>(ctx.f1.f64);
+}

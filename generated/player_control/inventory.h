@@ -1,0 +1,48 @@
+#pragma once
+// The current player's inventory: a circular doubly linked list of 20-byte
+// entries from a per-player pool, smallest key first.
+#include "tb_pch.h"
+
+namespace tb {
+
+struct InventoryEntry {
+  be<int32_t> kind;     // -1 free, 1 item, 2 carried object, 3 item pair
+  be<uint32_t> code;    // item code, or the object's position record
+  be<uint32_t> second;  // second item code of a pair
+  be<uint32_t> next;
+  be<uint32_t> previous;
+};
+static_assert(sizeof(InventoryEntry) == 20);
+
+inline constexpr int32_t kInventoryFree = -1;
+inline constexpr int32_t kInventoryItem = 1;
+inline constexpr int32_t kInventoryObject = 2;
+inline constexpr int32_t kInventoryPair = 3;
+
+// Image text reported when the pool is full.
+inline constexpr uint32_t kInventoryFullText = 0x82003D0C;
+// Item codes up to this count as held under the all-items word.
+inline constexpr uint32_t kAllItemsLast = 32;
+
+}  // namespace tb
+
+// () -> a free pool entry, or 0 after reporting a full pool.
+TB_DECLARE_GUEST(AllocInventoryEntry, 0x820C0B08)
+// (entry at the head): moves it to its place.
+TB_DECLARE_GUEST(SortInventoryEntry, 0x820C0938)
+// (entry): links it in at the head, then sorts it.
+TB_DECLARE_GUEST(InsertInventoryEntry, 0x820C0A58)
+// (entry): takes it out of the list and frees it.
+TB_DECLARE_GUEST(InventoryUnlinkEntry, 0x820C0AB0)
+// (item) -> the kind-1 entry of the item, or 0.
+TB_DECLARE_GUEST(PlayerHasItem, 0x820C0BB0)
+// (item) -> 1 when the item is new to the player.
+TB_DECLARE_GUEST(GiveInventoryItem, 0x820C0E00)
+// (item) -> 1 when PlayerHasItem finds it.
+TB_DECLARE_GUEST(InventoryHasItemA, 0)
+// (item) -> 1 when held, the all-items word counted.
+TB_DECLARE_GUEST(InventoryHasItemC, 0x820C0CC8)
+// (item): removes every entry of the item, pairs kept.
+TB_DECLARE_GUEST(InventoryWalkB, 0x820C0FB8)
+// () -> 1 when a carried object has model number 248.
+TB_DECLARE_GUEST(InventoryLeafB, 0x820C1540)

@@ -1,0 +1,408 @@
+// Where the current player may stand and how a blocked move is resolved:
+// the move probe, the straight try, up to a wall, along it and around its
+// end, and the move with collision that runs them.
+#include "player_control/player_moves.h"
+
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_random/random.h"
+#include "core_vector/vector.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+namespace {
+
+constexpr uint8_t kPositionKindObject = 1;
+constexpr uint32_t kFloorWalkSteps = 5;
+
+struct Point {
+  float x, y, z;
+};
+
+Point read_point(const uint8_t* base, uint32_t address) {
+  return {LoadF32(base, address), LoadF32(base, address + 4), LoadF32(base, address + 8)};
+}
+void write_point(uint8_t* base, uint32_t address, const Point& p) {
+  StoreF32(base, address, p.x);
+  StoreF32(base, address + 4, p.y);
+  StoreF32(base, address + 8, p.z);
+}
+
+PlayerRecord& current(uint8_t* base) { return CurrentPlayerRecord(base); }
+
+void commit(uint8_t* base, uint32_t triangle, float x, float z) {
+  PlayerRecord& p = current(base);
+  p.floor_triangle = triangle;
+  p.position[0] = x;
+  p.position[2] = z;
+}
+
+// Probes `target` (x, z) at the player's height; commits it when clear.
+bool probe_and_commit(PPCContext& ctx, uint8_t* base, float x, float z) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t point = frame.locals(), triangle = point + 12;
+  write_point(base, point, {x, current(base).position[1], z});
+  if (CallGuest(ctx, base, slots::PlayerMoveProbe, {point, triangle}) == 0) return false;
+  commit(base, Load32(base, triangle), x, z);
+  return true;
+}
+
+float unit(const uint8_t* base) { return ImageFloat(base, kPadUnit); }
+
+float sqrt_single(float v) { return std::sqrt(v); }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerMoveProbe) {
+  const uint32_t target = ctx.r3.u32, out = ctx.r4.u32;
+  if (Load32(base, kAltControlMode) == 1 && Load32(base, kAltControlSubMode) != 0) {
+    ctx.f1.f64 = LoadF32(base, kAltControlValue);
+    TB_CALL(PlayerBodyPoseProbe);
+    return;
+  }
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+  GuestFrame frame(ctx, 16, 10);
+  const uint32_t triangle = frame.locals(), result = triangle + 4;
+  Store32(base, triangle, p().floor_triangle);
+  Store32(base, result, 0);
+  Store32(base, result + 4, 0);
+  const uint32_t mask = Load32(base, kProbeKindSwitch) != 0 ? 31 : 0;
+  const Point t = read_point(base, target);
+  const float radius = p().collision_radius;
+  const float height = p().head_height + p().head_height_2 + p().dip_offset + ImageFloat(base, kHeightLead);
+  const float span = ImageFloat(base, kTestSpan);
+  const float test_base = height - span;
+  const uint32_t body = p().body_object.get();
+
+  if (const uint32_t object = Load32(base, kAltControlObject); object != 0)
+    CallGuest(ctx, base, slots::SetPositionEnabled, {object, 0});
+  CallGuest(ctx, base, slots::SetPositionEnabled, {body, 0});
+
+  ctx.r3.u64 = triangle;
+  ctx.f1.f64 = t.x;
+  ctx.f2.f64 = t.z;
+  ctx.f3.f64 = radius;
+  ctx.r7.u64 = result;
+  TB_CALL(PlayerMoveCollisionQuery);
+  const int32_t query = ctx.r3.s32;
+  if (Load32(base, result) != 0) p().headroom = 0;
+
+  bool blocked = false;
+  ctx.r3.u64 = triangle;
+  ctx.f1.f64 = p().position[0];
+  ctx.f2.f64 = p().position[2];
+  ctx.f3.f64 = t.x;
+  ctx.f4.f64 = t.z;
+  ctx.f5.f64 = test_base;
+  ctx.f6.f64 = span;
+  ctx.f7.f64 = ImageFloat(base, kRampStartValue);
+  ctx.f8.f64 = unit(base);
+  SetStackArgument(base, ctx, 10, mask);
+  TB_CALL(CollisionLineTest);
+  blocked = ctx.r3.u32 == 0;
+  if (!blocked) {
+    ctx.r3.u64 = triangle;
+    ctx.f1.f64 = t.x;
+    ctx.f2.f64 = t.z;
+    ctx.f3.f64 = radius;
+    ctx.f4.f64 = test_base;
+    ctx.f5.f64 = span;
+    ctx.r9.u64 = mask;
+    TB_CALL(CollisionLineTestHit);
+    blocked = ctx.r3.s32 >= 0;
+  }
+  if (!blocked) blocked = p().head_height != ImageFloat(base, kHeightMarker) && query >= 0;
+  if (!blocked && Load32(base, result + 4) == 0) {
+    ctx.r3.u64 = triangle;
+    ctx.f1.f64 = t.x;
+    ctx.f2.f64 = t.z;
+    ctx.f3.f64 = radius;
+    ctx.f4.f64 = p().position[1] + ImageFloat(base, kProbeLift);
+    TB_CALL(PlayerMoveCollisionProbe);
+    blocked = ctx.r3.s32 >= 0;
+  }
+
+  uint32_t answer = 1;
+  if (!blocked) {
+    Store32(base, out, Load32(base, triangle));
+  } else {
+    answer = 0;
+    // A drivable object bumped into becomes the contact object.
+    const uint32_t thing = Load32(base, kCollisionHitThing);
+    if (Load32(base, kAltControlRecord) == 0 && thing != 0 && Load8(base, thing) == kPositionKindObject &&
+        Load8(base, Load32(base, thing + 8) + 3) == kAltControlObjectType)
+      Store32(base, kAltControlObject, thing);
+  }
+  CallGuest(ctx, base, slots::SetPositionEnabled, {body, 1});
+  if (const uint32_t object = Load32(base, kAltControlObject); object != 0)
+    CallGuest(ctx, base, slots::SetPositionEnabled, {object, 1});
+  ctx.r3.u64 = answer;
+}
+
+TB_GUEST_FUNCTION(PlayerTryMoveTo) {
+  const uint32_t target = ctx.r3.u32, wall_a = ctx.r4.u32, wall_b = ctx.r5.u32;
+  TB_CALL(ClearCollisionResult);
+  GuestFrame frame(ctx, 16);
+  const uint32_t triangle = frame.locals();
+  if (CallGuest(ctx, base, slots::PlayerMoveProbe, {target, triangle}) != 0) {
+    commit(base, Load32(base, triangle), LoadF32(base, target), LoadF32(base, target + 8));
+    ctx.r3.u64 = 1;
+    return;
+  }
+  CallGuest(ctx, base, slots::GetCollisionResult, {wall_a, wall_b});
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(PlayerMoveToWall) {
+  const uint32_t target = ctx.r3.u32, wall_a = ctx.r4.u32, wall_b = ctx.r5.u32;
+  const uint32_t next_a = ctx.r6.u32, next_b = ctx.r7.u32;
+  const PlayerRecord& p = current(base);
+  const Point t = read_point(base, target), a = read_point(base, wall_a), b = read_point(base, wall_b);
+  const float px = p.position[0], pz = p.position[2];
+  const float mx = t.x - px, mz = t.z - pz;
+  GuestFrame frame(ctx, 16);
+  const uint32_t circle = frame.locals();
+  StoreF32(base, circle, p.collision_radius);
+  StoreF32(base, circle + 4, px);
+  StoreF32(base, circle + 8, pz);
+  ctx.r3.u64 = circle;
+  ctx.f1.f64 = a.x;
+  ctx.f2.f64 = a.z;
+  ctx.f3.f64 = b.x;
+  ctx.f4.f64 = b.z;
+  ctx.f5.f64 = mx;
+  ctx.f6.f64 = mz;
+  TB_CALL(SweepCircleToSegment);
+  const float f = static_cast<float>(ctx.f1.f64);
+  const float approach = ImageFloat(base, kApproachFactor);
+  const float nx = std::fma(mx * f, approach, px), nz = std::fma(mz * f, approach, pz);
+  if (probe_and_commit(ctx, base, nx, nz)) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  CallGuest(ctx, base, slots::GetCollisionResult, {next_a, next_b});
+  const Point na = read_point(base, next_a), nb = read_point(base, next_b);
+  const bool same = na.x == a.x && na.y == a.y && na.z == a.z && nb.x == b.x && nb.y == b.y && nb.z == b.z;
+  ctx.r3.u64 = same ? static_cast<uint64_t>(-1) : 0;
+}
+
+TB_GUEST_FUNCTION(PlayerSlideAlongWall) {
+  const Point t = read_point(base, ctx.r3.u32), a = read_point(base, ctx.r4.u32), b = read_point(base, ctx.r5.u32);
+  if (a.x == b.x && a.z == b.z) {
+    ctx.r3.u64 = static_cast<uint64_t>(-1);
+    return;
+  }
+  const PlayerRecord& p = current(base);
+  const float px = p.position[0], pz = p.position[2];
+  float ux = b.x - a.x, uz = b.z - a.z;
+  const float scale = unit(base) / sqrt_single(std::fma(ux, ux, uz * uz));
+  ux = ux * scale;
+  uz = uz * scale;
+  const float s = std::fma(ux, t.x - px, uz * (t.z - pz));
+  ctx.r3.u64 = probe_and_commit(ctx, base, std::fma(ux, s, px), std::fma(uz, s, pz)) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(PlayerSlideAroundCorner) {
+  const Point t = read_point(base, ctx.r3.u32), a = read_point(base, ctx.r4.u32), b = read_point(base, ctx.r5.u32);
+  const PlayerRecord& p = current(base);
+  const float radius = p.collision_radius;
+  const float r2 = radius * radius;
+  auto within = [&](const Point& c) {
+    const float dx = c.x - t.x, dz = c.z - t.z;
+    return !(std::fma(dx, dx, dz * dz) > r2);
+  };
+  Point corner;
+  if (within(a))
+    corner = a;
+  else if (within(b))
+    corner = b;
+  else {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const float px = p.position[0], pz = p.position[2];
+  if (corner.x == px && corner.z == pz) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const float vx = corner.x - px, vz = corner.z - pz;
+  const float scale = unit(base) / sqrt_single(std::fma(vx, vx, vz * vz));
+  // Tangent to the circle about the corner.
+  const float ux = -vz * scale, uz = vx * scale;
+  const float s = std::fma(ux, t.x - px, uz * (t.z - pz));
+  ctx.r3.u64 = probe_and_commit(ctx, base, std::fma(ux, s, px), std::fma(uz, s, pz)) ? 1 : 0;
+}
+
+namespace {
+
+// The contact with a drivable object before the move; false when the move
+// waits this step while the object's extent grows.
+bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+  GuestFrame frame(ctx, 16);
+  const uint32_t outline = frame.locals(), count = outline + 4;
+  CallGuest(ctx, base, slots::PositionCollisionDataFull, {object_position, outline, count});
+  const uint32_t position = player + offsetof(PlayerRecord, position);
+  const bool alt = Load32(base, kAltControlMode) == 1;
+  if (!alt) {
+    const bool inside = CallGuest(ctx, base, slots::PointInOutline,
+                                  {position, Load32(base, outline), Load32(base, count)}) != 0;
+    bool touching = inside;
+    if (!touching) {
+      ctx.r3.u64 = position;
+      ctx.r4.u64 = Load32(base, outline);
+      ctx.r5.u64 = Load32(base, count);
+      ctx.f1.f64 = p().collision_radius;
+      TB_CALL(PointAreaTest);
+      touching = ctx.r3.u32 != 0;
+    }
+    if (!touching) {
+      if (Load32(base, kAltControlRecord) != 0) {
+        Store32(base, kAltControlObject, 0);
+        Store32(base, kAltControlRecord, 0);
+        StoreF32(base, kAltControlExtent, ImageFloat(base, kRampStartValue));
+      }
+      return true;
+    }
+  }
+  Store32(base, kAltControlRecord, object_position);
+  const uint32_t object = Load32(base, object_position + 8);
+  const uint32_t model = Load32(base, object + 20);
+  const uint32_t nodes = Load32(base, Load32(base, model + 8) + 8);
+  const uint32_t first = Load32(base, Load32(base, nodes + 20) + 4);
+  const uint32_t second = Load32(base, Load32(base, nodes + 24) + 4);
+  const float scale = LoadF32(base, model + 20);
+  float limit = scale * (LoadF32(base, first + 16) - LoadF32(base, first + 12));
+  if (alt || CallGuest(ctx, base, slots::PointInOutline,
+                       {position, object + 132, Load32(base, object + 128)}) != 0) {
+    limit = limit + scale * (LoadF32(base, second + 16) - LoadF32(base, second + 12));
+    Store32(base, kAltControlEnabled, 1);
+  }
+  float extent = LoadF32(base, kAltControlExtent);
+  if (!alt && extent < limit) {
+    extent = extent + LoadF32(base, kGameFrameStepMove) * ImageFloat(base, kExtentStepFactor);
+    if (!(extent > limit)) {
+      StoreF32(base, kAltControlExtent, extent);
+      return false;
+    }
+    StoreF32(base, kAltControlExtent, limit);
+    return true;
+  }
+  extent = limit;
+  if (alt) {
+    const float margin = ImageFloat(base, kExtentMargin);
+    extent = Load32(base, kAltControlSubMode) == 0
+                 ? limit - (unit(base) - LoadF32(base, kViewScaleWord)) * margin
+                 : limit - margin;
+  }
+  StoreF32(base, kAltControlExtent, extent);
+  return true;
+}
+
+uint32_t random_u32(PPCContext& ctx, uint8_t* base) {
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  return (first & 1) + 2 * second;
+}
+
+bool point_in_triangle(PPCContext& ctx, uint8_t* base, uint32_t triangle, float x, float z) {
+  ctx.r3.u64 = triangle;
+  ctx.f1.f64 = x;
+  ctx.f2.f64 = z;
+  TB_CALL(PointInFloorTriangle);
+  return ctx.r3.u32 != 0;
+}
+
+// A short random walk over linked neighbours to the triangle under the
+// player; the old triangle stays when the walk does not find it.
+void follow_floor(PPCContext& ctx, uint8_t* base) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+  uint32_t c = p().floor_triangle;
+  if (c == 0 || point_in_triangle(ctx, base, c, p().position[0], p().position[2])) return;
+  const uint32_t floor_base = Load32(base, kFloorTriangleBase);
+  for (uint32_t step = 0; step < kFloorWalkSteps; ++step) {
+    const uint32_t edges = Load16(base, c + 6) >> 12;
+    uint32_t linked = 0;
+    for (uint32_t e = 0; e < edges; ++e)
+      if ((Load16(base, c + 14 + 8 * e) & 0xFFF0) != 0) ++linked;
+    const uint32_t pick = random_u32(ctx, base);
+    if (linked == 0) continue;
+    const uint32_t k = pick % linked;
+    uint32_t seen = 0;
+    for (uint32_t e = 0; e < edges; ++e) {
+      const uint16_t link = Load16(base, c + 14 + 8 * e);
+      if ((link & 0xFFF0) == 0) continue;
+      if (seen++ == k) {
+        c = floor_base + 8u * link;
+        break;
+      }
+    }
+    if (point_in_triangle(ctx, base, c, p().position[0], p().position[2])) {
+      p().floor_triangle = c;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerMoveWithCollision) {
+  const uint32_t move = ctx.r3.u32, slide = ctx.r4.u32;
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+  for (uint32_t k = 0; k < 3; ++k) p().previous_position[k] = p().position[k].get();
+  GuestFrame frame(ctx, 96);
+  const uint32_t target = frame.locals();
+  const uint32_t a1 = target + 16, b1 = a1 + 12, a2 = b1 + 12, b2 = a2 + 12, a3 = b2 + 12, b3 = a3 + 12;
+  write_point(base, target,
+              {p().position[0] + LoadF32(base, move), p().position[1], p().position[2] + LoadF32(base, move + 8)});
+  Store32(base, kAltControlEnabled, 0);
+  p().headroom = 2;
+
+  if (const uint32_t object = Load32(base, kAltControlObject); object != 0)
+    if (!contact_pre_step(ctx, base, object)) return;
+
+  if (CallGuest(ctx, base, slots::PlayerTryMoveTo, {target, a1, b1}) == 0) {
+    const int32_t r = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerMoveToWall, {target, a1, b1, a2, b2}));
+    auto slide_along = [&](uint32_t a, uint32_t b) {
+      return static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerSlideAlongWall, {target, a, b})) >= 1;
+    };
+    auto around = [&](uint32_t a, uint32_t b) {
+      return CallGuest(ctx, base, slots::PlayerSlideAroundCorner, {target, a, b}) != 0;
+    };
+    if (r == 0) {
+      // Into a corner: the second wall first.
+      CallGuest(ctx, base, slots::PlayerMoveToWall, {target, a2, b2, a3, b3});
+      if (slide != 0 && !slide_along(a2, b2) && !slide_along(a1, b1) && !around(a2, b2)) around(a1, b1);
+    } else if (slide != 0) {
+      if (!slide_along(a1, b1)) around(a1, b1);
+    }
+  }
+
+  follow_floor(ctx, base);
+
+  const uint32_t body = p().body_object.get();
+  CallGuest(ctx, base, slots::PositionRoomStep, {body, p().body_room});
+  p().body_room = 0xFFFF;
+  if (const uint32_t owner = Load32(base, body + 8); owner == 0) {
+    if (p().floor_triangle != 0) {
+      const uint8_t room = Load8(base, p().floor_triangle + 3);
+      p().body_room = room;
+      CallGuest(ctx, base, slots::PositionRoomStepB, {body, room});
+    }
+  } else {
+    CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
+  }
+  if (p().floor_triangle != 0)
+    CallGuest(ctx, base, slots::CheckReachConditions, {Load8(base, p().floor_triangle + 3)});
+}

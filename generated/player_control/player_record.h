@@ -1,0 +1,336 @@
+#pragma once
+// The record of one local player in guest memory: control state, position
+// and movement, view and camera, body, health and hit effects, the in-game
+// menu sequence, hands, flags and inventory. Up to four exist; player code
+// works on the current one. The host hooks address the same fields by
+// offset, so every offset below is fixed; the gaps hold fields this code
+// does not read.
+#include "character_models/animated_model.h"  // AnimatedModel (+852, +1728)
+#include "core_view/view.h"      // PlayerViewBlock (+4424)
+#include "game_items/items.h"    // HandBlock (+2336)
+#include "tb_pch.h"
+
+namespace tb {
+
+struct PositionRecord;
+
+// The four player record words (0 = absent), the index made current with
+// the record, and the per-player statistics records.
+inline constexpr uint32_t kPlayerRecords = 0x82F1FA98;
+inline constexpr uint32_t kMaxLocalPlayers = 4;
+inline constexpr uint32_t kControlPlayerIndex = 0x82F1FC70;
+inline constexpr uint32_t kMissionStats = 0x82F1FC74;
+inline constexpr uint32_t kPlayerStatsRecords = 0x82F1FAB0;
+inline constexpr uint32_t kPlayerStatsRecordSize = 112;
+
+inline constexpr uint32_t kPlayerPositionBlockBytes = 84;  // +1456 .. +1539
+inline constexpr uint32_t kAmmoTypes = 30;
+
+struct PlayerRecord {
+  uint8_t unknown0[128];
+  // View-mode camera: non-zero while a view-mode camera places the view.
+  be<uint32_t> view_mode_word;  // +128
+  be<float> fixed_eye[3];       // +132
+  be<float> fixed_target[3];    // +144
+  be<float> fixed_up[3];        // +156
+  uint8_t unknown168[12];
+  be<uint32_t> word180;       // +180, cleared on entering view modes 1, 3, 7
+  be<float> view_origin[3];   // +184
+  uint8_t unknown196[172];
+
+  // Vertical position, ground and stance.
+  be<float> rise_smoothing;  // +368
+  be<float> height;          // +372
+  be<float> ground_height;   // +376
+  uint8_t unknown380[4];
+  be<float> vertical_speed;  // +384, below 0 while falling
+  uint8_t unknown388[4];
+  be<float> dip_value;          // +392
+  be<float> dip_offset;         // +396
+  be<int32_t> dip_hold_ticks;   // +400
+  be<float> dip_speed;          // +404
+  uint8_t unknown408[8];
+  be<int32_t> stance;        // +416, 0..2, 2 upright
+  be<float> head_height;     // +420
+  uint8_t unknown424[4];
+
+  // Body and requests.
+  guest_ptr<PositionRecord> body_object;  // +428
+  uint8_t unknown432[36];
+  be<uint32_t> use_request;  // +468
+  be<uint32_t> x_request;    // +472
+  be<uint32_t> body_model;   // +476, AnimatedModel, 0 = none
+
+  // Death, health and hit effects.
+  be<int32_t> death_state;      // +480: 0 alive, 1 died, 2 death view running
+  be<float> health;             // +484
+  be<float> armour;             // +488
+  be<float> health_before;      // +492
+  be<float> armour_before;      // +496
+  be<float> shown_health;       // +500
+  be<float> shown_armour;       // +504
+  be<float> hit_tint_timer;     // +508
+  be<float> hit_display_timer;  // +512
+  uint8_t unknown516[8];
+
+  // Look and aim.
+  be<uint32_t> auto_centre;          // +524
+  uint8_t unknown528[4];
+  be<uint32_t> manual_look;          // +532
+  be<uint32_t> auto_centre_blocker;  // +536
+  be<uint32_t> look_ahead;           // +540
+  be<uint32_t> centre_on_move[2];    // +544 options A and B
+  be<uint32_t> moved_since_look;     // +552
+  be<uint32_t> aim_flag;             // +556
+  uint8_t unknown560[4];
+  be<uint32_t> vertical_aim_enable;    // +564
+  be<float> vertical_aim_target;       // +568
+  be<uint32_t> vertical_aim_present;   // +572
+  uint8_t unknown576[4];
+  be<uint32_t> horizontal_aim_enable;  // +580
+  be<float> horizontal_aim_target;     // +584
+  be<uint32_t> horizontal_aim_present; // +588
+  uint8_t unknown592[4];
+  be<float> yaw;        // +596, degrees
+  be<float> turn_rate;  // +600
+  uint8_t unknown604[8];
+  be<float> pitch;       // +612, degrees -90..90
+  uint8_t unknown616[4];
+  be<float> pitch_rate;  // +620
+  uint8_t unknown624[8];
+
+  // Walking and strafing.
+  be<float> strafe_speed;          // +632, -1..1
+  be<float> strafe_ramp;           // +636
+  be<float> walk_speed;            // +640
+  be<float> run_multiplier;        // +644
+  be<int32_t> full_forward_ticks;  // +648
+  be<float> alternate_a[3];        // +652, cleared leaving the alternate mode
+  be<float> edge_push[3];          // +664
+  be<float> alternate_b[2];        // +676
+
+  // Body fade of the visibility byte.
+  be<float> body_fade_time;      // +684
+  be<float> body_fade_duration;  // +688, below 0 when none runs
+  be<float> body_fade_from;      // +692
+  be<float> body_fade_to;        // +696
+  uint8_t unknown700[36];
+
+  // In-game menu sequence.
+  be<int32_t> menu_calls;       // +736
+  be<int32_t> menu_ticks;       // +740
+  be<int32_t> menu_state;       // +744, 0 idle, 5 menu open
+  uint8_t unknown748[4];
+  be<uint32_t> menu_pad_toggle; // +752
+  uint8_t unknown756[44];
+  be<uint32_t> menu_shown;      // +800
+  uint8_t unknown804[4];
+  be<float> menu_saved_pitch;   // +808
+  be<float> tilt_pitch[2];      // +812
+  be<float> tilt_time;          // +820
+  be<float> tilt_length;        // +824
+  be<uint32_t> tilt_state;      // +828: 0 idle, 1 forward, 2 backward, 3 finished
+  be<uint32_t> open_sound_pending;  // +832
+  be<uint32_t> arm_state;       // +836
+  be<float> arm_position;       // +840
+  be<float> arm_duration;       // +844
+  be<float> arm_rate;           // +848
+  AnimatedModel arm_model;      // +852
+  uint8_t unknown1040[200];
+
+  be<uint32_t> previous_buttons;  // +1240, held-button word of the last frame
+  uint8_t unknown1244[16];
+  be<float> reference_point[3];   // +1260
+
+  // View tint (hit tint, death tint and scripted fades).
+  be<int32_t> tint_colour[3];          // +1272, 0..255
+  be<float> tint_alpha;                // +1284
+  be<float> tint_fade_time;            // +1288
+  be<float> tint_fade_duration;        // +1292, below 0 while none runs
+  be<int32_t> tint_fade_colour[3][2];  // +1296, from / to per component
+  be<float> tint_fade_alpha[2];        // +1320
+
+  be<float> previous_position[3];  // +1328, before the current move
+  be<float> death_yaw;             // +1340
+  be<float> death_pitch;           // +1344
+  be<int32_t> outfit;              // +1348, 0..8
+  uint8_t unknown1352[4];
+  be<uint32_t> death_view_finished;  // +1356
+  be<uint32_t> death_fade_started;   // +1360
+  uint8_t unknown1364[4];
+  be<uint32_t> crosshair_mode;       // +1368: 0 follows aim, 2 look stick
+  uint8_t saved_position_block[kPlayerPositionBlockBytes];  // +1372, copy of +1456..
+
+  // Position block; a move writes floor_triangle, position x and z together.
+  be<uint32_t> floor_triangle;  // +1456
+  be<float> position[3];        // +1460
+  be<float> facing_x;           // +1472
+  uint8_t unknown1476[4];
+  be<float> facing_z;           // +1480
+  uint8_t unknown1484[12];
+  be<float> collision_radius;   // +1496
+  be<float> view_eye[3];        // +1500
+  be<float> view_direction[3];  // +1512
+  be<float> view_up[3];         // +1524
+  uint8_t unknown1536[192];
+  AnimatedModel view_anim_model;  // +1728, the death animation
+  uint8_t unknown1916[388];
+
+  be<uint16_t> view_width;   // +2304
+  be<uint16_t> view_height;  // +2306
+  be<uint16_t> view_left;    // +2308
+  be<uint16_t> view_top;     // +2310
+
+  // Hands (the held-item code owns these words).
+  be<int32_t> hand_model_state[2];     // +2312
+  be<int32_t> hand_loaded_item[2];     // +2320
+  be<uint32_t> hand_model_buffer[2];   // +2328
+  items::HandBlock hands[2];           // +2336
+  uint8_t unknown4208[44];
+
+  be<uint32_t> aim_word;         // +4252, cleared by the end-of-frame aim step
+  be<float> aim_point[2];        // +4256, screen coordinates
+  be<float> crosshair[2];        // +4264, -1..1
+  uint8_t unknown4272[12];
+  be<float> crosshair_copy[2];   // +4284
+  uint8_t unknown4292[88];
+  be<uint32_t> flag_word_a;      // +4380
+  uint8_t unknown4384[40];
+  PlayerViewBlock view;          // +4424 (view field +4444, view matrix +4492)
+  uint8_t unknown4556[16];
+  be<uint32_t> flag_word_b;      // +4572
+  uint8_t unknown4576[4];
+  be<int32_t> ammo[kAmmoTypes];  // +4580
+  be<int32_t> death_view_counter;  // +4700
+  be<uint32_t> death_view_entry;   // +4704
+  be<float> field_ramp_time;       // +4708
+  be<float> field_ramp_length;     // +4712, runs while above the time
+  be<float> field_ramp_value;      // +4716
+  be<float> field_ramp_from;       // +4720
+  be<float> field_ramp_to;         // +4724
+  uint8_t unknown4728[8];
+  be<uint32_t> flag_word_c;        // +4736, non-zero hides the HUD message
+  be<int32_t> hud_message_ticks;   // +4740, -1 none
+
+  // Inventory: circular list of 20-byte entries, smallest key first.
+  be<uint32_t> inventory_head;   // +4744, 0 = empty
+  be<uint32_t> inventory_pool;   // +4748
+  be<int32_t> inventory_count;   // +4752
+  be<uint32_t> all_items;        // +4756
+  uint8_t unknown4760[132];
+  be<float> sideways_aim;        // +4892
+  uint8_t unknown4896[3352];
+
+  be<int32_t> hit_display_index;  // +8248, 0..7
+  be<float> head_height_2;        // +8252
+  uint8_t unknown8256[4];
+  be<uint32_t> pause_word;        // +8260
+  uint8_t unknown8264[12];
+  be<int32_t> hit_tint_index;     // +8276, 0..7
+  uint8_t unknown8280[36];
+  be<uint32_t> headroom;          // +8316
+  be<int32_t> health_display_ticks;  // +8320
+  be<uint16_t> body_room;         // +8324, 0xFFFF none
+  uint8_t unknown8326[2];
+  be<float> aim_elevation;        // +8328, radians
+  be<float> aim_heading;          // +8332, radians
+  uint8_t unknown8336[52];
+  be<int32_t> hand_requested_item[2];  // +8388, -1 none
+  be<float> walk_ramp;                 // +8396, -1..1
+  be<uint32_t> hand_lock[2];           // +8400
+  uint8_t unknown8408[20];
+  be<uint32_t> pending_floor_armed;    // +8428
+  be<uint32_t> pending_floor;          // +8432
+  uint8_t unknown8436[76];
+  be<float> digital_pitch_rate;  // +8512
+  be<float> digital_turn_rate;   // +8516
+  uint8_t stance_lock;           // +8520, 1 = toggled low stance
+  uint8_t unknown8521[3];
+};
+
+#define TB_PLAYER_FIELD(field, offset) static_assert(offsetof(PlayerRecord, field) == (offset), #field);
+TB_PLAYER_FIELD(view_mode_word, 128)
+TB_PLAYER_FIELD(word180, 180)
+TB_PLAYER_FIELD(rise_smoothing, 368)
+TB_PLAYER_FIELD(vertical_speed, 384)
+TB_PLAYER_FIELD(stance, 416)
+TB_PLAYER_FIELD(body_object, 428)
+TB_PLAYER_FIELD(use_request, 468)
+TB_PLAYER_FIELD(death_state, 480)
+TB_PLAYER_FIELD(hit_display_timer, 512)
+TB_PLAYER_FIELD(auto_centre, 524)
+TB_PLAYER_FIELD(aim_flag, 556)
+TB_PLAYER_FIELD(vertical_aim_enable, 564)
+TB_PLAYER_FIELD(horizontal_aim_present, 588)
+TB_PLAYER_FIELD(yaw, 596)
+TB_PLAYER_FIELD(pitch, 612)
+TB_PLAYER_FIELD(pitch_rate, 620)
+TB_PLAYER_FIELD(strafe_speed, 632)
+TB_PLAYER_FIELD(edge_push, 664)
+TB_PLAYER_FIELD(alternate_b, 676)
+TB_PLAYER_FIELD(body_fade_time, 684)
+TB_PLAYER_FIELD(menu_calls, 736)
+TB_PLAYER_FIELD(menu_pad_toggle, 752)
+TB_PLAYER_FIELD(menu_shown, 800)
+TB_PLAYER_FIELD(tilt_state, 828)
+TB_PLAYER_FIELD(arm_model, 852)
+TB_PLAYER_FIELD(previous_buttons, 1240)
+TB_PLAYER_FIELD(reference_point, 1260)
+TB_PLAYER_FIELD(tint_colour, 1272)
+TB_PLAYER_FIELD(tint_fade_colour, 1296)
+TB_PLAYER_FIELD(tint_fade_alpha, 1320)
+TB_PLAYER_FIELD(previous_position, 1328)
+TB_PLAYER_FIELD(outfit, 1348)
+TB_PLAYER_FIELD(death_view_finished, 1356)
+TB_PLAYER_FIELD(crosshair_mode, 1368)
+TB_PLAYER_FIELD(saved_position_block, 1372)
+TB_PLAYER_FIELD(floor_triangle, 1456)
+TB_PLAYER_FIELD(facing_z, 1480)
+TB_PLAYER_FIELD(collision_radius, 1496)
+TB_PLAYER_FIELD(view_up, 1524)
+TB_PLAYER_FIELD(view_anim_model, 1728)
+TB_PLAYER_FIELD(view_width, 2304)
+TB_PLAYER_FIELD(hand_model_state, items::kPlayerHandSlots)
+TB_PLAYER_FIELD(hands, items::kPlayerHandBlocks)
+TB_PLAYER_FIELD(aim_word, 4252)
+TB_PLAYER_FIELD(crosshair, 4264)
+TB_PLAYER_FIELD(crosshair_copy, 4284)
+TB_PLAYER_FIELD(flag_word_a, 4380)
+TB_PLAYER_FIELD(view, kPlayerViewBlockOffset)
+TB_PLAYER_FIELD(view.field_of_view, 4444)
+TB_PLAYER_FIELD(view.camera, 4492)
+TB_PLAYER_FIELD(flag_word_b, 4572)
+TB_PLAYER_FIELD(ammo, 4580)
+TB_PLAYER_FIELD(death_view_counter, 4700)
+TB_PLAYER_FIELD(field_ramp_to, 4724)
+TB_PLAYER_FIELD(flag_word_c, 4736)
+TB_PLAYER_FIELD(inventory_head, 4744)
+TB_PLAYER_FIELD(all_items, 4756)
+TB_PLAYER_FIELD(sideways_aim, 4892)
+TB_PLAYER_FIELD(hit_display_index, 8248)
+TB_PLAYER_FIELD(pause_word, 8260)
+TB_PLAYER_FIELD(hit_tint_index, 8276)
+TB_PLAYER_FIELD(headroom, 8316)
+TB_PLAYER_FIELD(body_room, 8324)
+TB_PLAYER_FIELD(aim_heading, 8332)
+TB_PLAYER_FIELD(hand_requested_item, items::kPlayerHandRequests)
+TB_PLAYER_FIELD(walk_ramp, 8396)
+TB_PLAYER_FIELD(hand_lock, 8400)
+TB_PLAYER_FIELD(pending_floor, 8432)
+TB_PLAYER_FIELD(digital_pitch_rate, 8512)
+TB_PLAYER_FIELD(stance_lock, 8520)
+#undef TB_PLAYER_FIELD
+// The span the view covers; the allocated record may be longer.
+inline constexpr uint32_t kPlayerRecordViewSize = 8524;
+static_assert(sizeof(PlayerRecord) == kPlayerRecordViewSize);
+
+inline uint32_t CurrentPlayerAddress(const uint8_t* base) { return Load32(base, kCurrentPlayerWord); }
+inline PlayerRecord& CurrentPlayerRecord(uint8_t* base) {
+  return View<PlayerRecord>(base, CurrentPlayerAddress(base));
+}
+// The record of local player `index` (0..3), 0 when absent.
+inline uint32_t PlayerRecordAddress(const uint8_t* base, uint32_t index) {
+  return Load32(base, kPlayerRecords + 4 * index);
+}
+
+}  // namespace tb

@@ -1,0 +1,214 @@
+// The current player's vertical step (ground, rise, fall, landing dip and
+// the pending floor switch), the collision extent of a player's body and
+// the push away from a touched edge.
+#include <cmath>
+
+#include "core_vector/vector.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/game_menus.h"
+#include "net_transport/net_transport.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_moves.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+namespace {
+
+float probe_ground(PPCContext& ctx, uint8_t* base, const PlayerRecord& p) {
+  ctx.r3.u64 = p.floor_triangle;
+  ctx.f1.f64 = p.position[0];
+  ctx.f2.f64 = p.position[2];
+  TB_CALL(AltControlProbe);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+void adopt_pending_floor(PlayerRecord& p) {
+  p.pending_floor_armed = 0;
+  p.floor_triangle = p.pending_floor.get();
+  p.pending_floor = 0;
+}
+
+int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kGameFrameStep)); }
+
+// The rise smoothing accumulator, stepped once per tick toward the ground.
+float smooth(const uint8_t* base, PlayerRecord& p) {
+  float acc = ImageFloat(base, kRiseSmoothPre) * p.height;
+  const float decay = ImageFloat(base, kRiseSmoothDecay);
+  for (int32_t k = ticks(base); k > 0; --k) acc = acc * decay + p.ground_height;
+  p.rise_smoothing = acc;
+  return acc;
+}
+
+void dip_ticks(const uint8_t* base, PlayerRecord& p) {
+  const float zero = ImageFloat(base, kPadZero), decay = ImageFloat(base, kDipDecay);
+  const float recover = ImageFloat(base, kDipRecover);
+  for (int32_t k = ticks(base); k > 0; --k) {
+    if (p.dip_hold_ticks > 0) {
+      p.dip_value = p.dip_value * decay + p.dip_speed;
+      p.dip_hold_ticks = p.dip_hold_ticks - 1;
+    } else {
+      if (p.dip_speed < zero) {
+        p.dip_speed = p.dip_speed - recover;
+        if (!(p.dip_speed < zero)) p.dip_speed = zero;
+      }
+      p.dip_value = p.dip_value * decay + p.dip_speed;
+    }
+  }
+  p.dip_offset = ImageFloat(base, kDipViewScale) * p.dip_value;
+}
+
+float head_height(const PlayerRecord& p) { return p.height + p.head_height + p.head_height_2 + p.dip_offset; }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerVerticalStep) {
+  const uint32_t step_up = ctx.r3.u32;
+  const float step_height = static_cast<float>(ctx.f1.f64);
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+  const float zero = ImageFloat(base, kPadZero);
+
+  if (Load32(base, kAltControlMode) == 1) {
+    // Driving: the height follows the ground both ways, without falling.
+    p().ground_height = probe_ground(ctx, base, p());
+    p().height = ImageFloat(base, kRiseSmoothPost) * smooth(base, p());
+    dip_ticks(base, p());
+    return;
+  }
+
+  if (step_up != 0) {
+    p().ground_height = p().ground_height + step_height;
+    const float g = probe_ground(ctx, base, p());
+    if (g > p().ground_height) p().ground_height = g;
+  } else {
+    GuestFrame frame(ctx, 16);
+    const uint32_t extent = frame.locals(), triangle = extent + 12;
+    CallGuest(ctx, base, slots::PlayerCollisionExtent,
+              {p().body_object.get(), extent, extent + 4, extent + 8});
+    const float g = probe_ground(ctx, base, p());
+    Store32(base, triangle, p().floor_triangle);
+    ctx.r3.u64 = triangle;
+    ctx.f1.f64 = p().position[0];
+    ctx.f2.f64 = p().position[2];
+    ctx.f3.f64 = LoadF32(base, extent);
+    ctx.f4.f64 = g + p().head_height + p().head_height_2 + p().dip_offset;
+    TB_CALL(PlayerMoveCollisionProbe);
+    const bool standing_on_something = ctx.r3.s32 >= 0;
+    // Whatever holds the player up keeps it above the ground.
+    if (!(standing_on_something && p().ground_height > g)) p().ground_height = g;
+  }
+
+  if (p().pending_floor_armed != 0 && p().ground_height > p().height) adopt_pending_floor(p());
+
+  if (!(p().vertical_speed < zero) || p().height < p().ground_height) {
+    const float acc = smooth(base, p());
+    if (p().height < p().ground_height) p().height = ImageFloat(base, kRiseSmoothPost) * acc;
+  }
+
+  if (p().height > p().ground_height) {
+    const float s = LoadF32(base, kGameFrameStepMove);
+    const bool modified = CallGuest(ctx, base, slots::ModifierStateWord, {}) != 0 &&
+                          LoadF32(base, kAiViewVector) == zero && LoadF32(base, kAiViewVector + 8) == zero;
+    const float gravity = ImageFloat(base, modified ? kGravityModified : kGravity);
+    const float speed = p().vertical_speed, height = p().height, ground = p().ground_height;
+    const float new_speed = speed - gravity * s;
+    const float new_height = height + (speed + new_speed) * s * ImageFloat(base, kUnitSpeed);
+    if (new_height >= ground) {
+      p().height = new_height;
+      p().vertical_speed = new_speed;
+    } else {
+      // The landing speed comes from the height actually dropped.
+      p().height = ground;
+      p().vertical_speed = -std::sqrt(speed * speed + ImageFloat(base, kImpactFactor) * (height - ground));
+      if (p().pending_floor_armed != 0) adopt_pending_floor(p());
+    }
+  }
+
+  if (p().vertical_speed < zero && p().height <= p().ground_height) {
+    if (p().vertical_speed < ImageFloat(base, kHardLandingSpeed)) {
+      p().dip_hold_ticks = kLandingDipHoldTicks;
+      p().dip_speed = ImageFloat(base, kMpStartValueA);
+    } else if (p().vertical_speed < ImageFloat(base, kLandingSpeed)) {
+      p().dip_hold_ticks = kLandingDipHoldTicks;
+      p().dip_speed = ImageFloat(base, kLandingDipFactor) * (ImageFloat(base, kLandingSpeed) - p().vertical_speed);
+    }
+    p().vertical_speed = zero;
+  }
+
+  if (p().pending_floor_armed != 0) {
+    ctx.r3.u64 = p().floor_triangle;
+    ctx.f1.f64 = p().position[0];
+    ctx.f2.f64 = p().position[2];
+    TB_CALL(CollisionTriangleTest);
+    if (static_cast<float>(ctx.f1.f64) > head_height(p())) adopt_pending_floor(p());
+  }
+  dip_ticks(base, p());
+}
+
+TB_GUEST_FUNCTION(PlayerCollisionExtent) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t radius_out = ctx.r4.u32, top_out = ctx.r5.u32, bottom_out = ctx.r6.u32;
+  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {object}));
+  // A body no present player owns has no record to read.
+  if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return;
+  const uint32_t record = PlayerRecordAddress(base, static_cast<uint32_t>(index));
+  if (record == 0) return;
+  const PlayerRecord& p = View<PlayerRecord>(base, record);
+  const float lead = ImageFloat(base, kPathFadeLead);
+  StoreF32(base, radius_out, p.collision_radius);
+  const float heads = p.head_height_2 + p.head_height;
+  StoreF32(base, top_out, ((p.dip_offset + heads) + ImageFloat(base, kCylinderTop)) - lead);
+  StoreF32(base, bottom_out, lead);
+}
+
+TB_GUEST_FUNCTION(PlayerEdgePushStep) {
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 ||
+      CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0 ||
+      CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0)
+    return;
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+  const float zero = ImageFloat(base, kPadZero);
+  GuestFrame frame(ctx, 64);
+  const uint32_t extent = frame.locals(), a = extent + 16, b = extent + 32, n = extent + 48;
+  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, extent + 4 * k, zero);
+  CallGuest(ctx, base, slots::PlayerCollisionExtent, {p().body_object.get(), extent, extent + 4, extent + 8});
+  TB_CALL(ClearCollisionResult);
+  ctx.r3.u64 = player + offsetof(PlayerRecord, floor_triangle);
+  ctx.f1.f64 = p().position[0];
+  ctx.f2.f64 = p().position[2];
+  ctx.f3.f64 = ImageFloat(base, kEdgeRadiusScale) * LoadF32(base, extent);
+  ctx.f4.f64 = LoadF32(base, extent + 4);
+  ctx.f5.f64 = LoadF32(base, extent + 8);
+  ctx.r9.u64 = kEdgeSweepKind;
+  TB_CALL(CollisionSweepTest);
+  if (ctx.r3.s32 < 0) {
+    for (auto& v : p().edge_push) v = zero;
+    return;
+  }
+  for (uint32_t point : {a, b}) {
+    StoreF32(base, point, zero);
+    StoreF32(base, point + 4, 0.0f);
+    StoreF32(base, point + 8, 0.0f);
+  }
+  if (CallGuest(ctx, base, slots::GetCollisionResult, {a, b}) == 0) return;
+  const float ax = LoadF32(base, a), ay = LoadF32(base, a + 4), az = LoadF32(base, a + 8);
+  if (ax == LoadF32(base, b) && ay == LoadF32(base, b + 4) && az == LoadF32(base, b + 8)) return;
+  StoreF32(base, n, ax - LoadF32(base, b));
+  StoreF32(base, n + 4, ay - LoadF32(base, b + 4));
+  StoreF32(base, n + 8, az - LoadF32(base, b + 8));
+  CallGuest(ctx, base, slots::Vec3Cross, {n, kImageUpVector, n});
+  CallGuest(ctx, base, slots::Vec3Normalise, {n, n});
+  float nx = LoadF32(base, n), nz = LoadF32(base, n + 8);
+  const float side = (nx * p().position[0] + nz * p().position[2]) - (nx * ax + nz * az);
+  // On the edge's line or beyond it, the push points the other way.
+  if (!(side > zero)) {
+    nx = -nx;
+    nz = -nz;
+  }
+  const float scale = ImageFloat(base, kEdgePushScale);
+  p().edge_push[0] = scale * nx;
+  p().edge_push[2] = scale * nz;
+}

@@ -1,0 +1,139 @@
+// Matrices of the scene node tree: the node-to-model matrix of the walk's
+// position from the node stack, the per-instance matrices of attach nodes,
+// and the three scene matrices that place everything the tree draws.
+#include <cmath>
+
+#include "core_matrix4/matrix4.h"
+#include "scene/scene.h"
+
+using namespace tb;
+using namespace tb::scene;
+
+namespace {
+
+// out = x then y (the first factor acts first on a row vector).
+void multiply(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t y, uint32_t out) {
+  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {y, x, out});
+}
+
+// The uniform scaling by the model scale.
+void model_scaling(PPCContext& ctx, uint8_t* base, uint32_t out) {
+  const double s = LoadF32(base, kModelScale);
+  ctx.f1.f64 = s;
+  ctx.f2.f64 = s;
+  ctx.f3.f64 = s;
+  CallGuest(ctx, base, slots::Matrix4Scaling, {out});
+}
+
+void copy_matrix(uint8_t* base, uint32_t from, uint32_t to) {
+  for (uint32_t i = 0; i < 64; i += 8) Store64(base, to + i, Load64(base, from + i));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ComposeNodeStackMatrix) {
+  const uint32_t out = ctx.r3.u32, d = ctx.r4.u32, flag = ctx.r5.u32;
+  GuestFrame frame(ctx, 128);
+  const uint32_t acc = frame.locals(), t = frame.locals() + 64;
+  if (d == 0)
+    CallGuest(ctx, base, slots::Matrix4Identity, {acc});
+  else
+    CallGuest(ctx, base, slots::ComposeNodeStackMatrix, {acc, d - 1, flag});
+  const uint32_t node = Load32(base, kNodeStack + 4 * d);
+  switch (View<SceneNode>(base, node).type) {
+    case kNodeTransform:
+    case kNodeTransformAlt:
+      multiply(ctx, base, node + kNodeMatrix, acc, out);
+      break;
+    case kNodeAttach: {
+      const uint32_t copy =
+          Load32(base, Load32(base, kCurrentAttachTable) + 4 * Load16(base, node + kAttachCopyIndex));
+      model_scaling(ctx, base, t);
+      multiply(ctx, base, t, acc, t);
+      multiply(ctx, base, t, copy + kNodeMatrix, out);
+      Store32(base, flag, 1);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+TB_GUEST_FUNCTION(ComputeNodeWorldMatrix) {
+  const uint32_t out = ctx.r3.u32, scaled = ctx.r4.u32;
+  GuestFrame frame(ctx, 80);
+  const uint32_t s = frame.locals(), flag = frame.locals() + 64;
+  const uint32_t d = Load32(base, kNodeStackDepth);
+  if (d == 0) {
+    if (scaled == 0) {
+      copy_matrix(base, kModelMatrix, out);
+    } else {
+      model_scaling(ctx, base, s);
+      multiply(ctx, base, s, kModelMatrix, out);
+    }
+    return;
+  }
+  Store32(base, flag, 0);
+  CallGuest(ctx, base, slots::ComposeNodeStackMatrix, {out, d - 1, flag});
+  // The scale enters once per path: inside the first attach node, or here.
+  if (Load32(base, flag) == 0 && scaled != 0) {
+    model_scaling(ctx, base, s);
+    multiply(ctx, base, out, s, out);
+  }
+  multiply(ctx, base, out, kModelMatrix, out);
+}
+
+TB_GUEST_FUNCTION(LoadNodeMatrix) {
+  const uint32_t scaled = ctx.r3.u32;
+  GuestFrame frame(ctx, 64);
+  const uint32_t m = frame.locals();
+  CallGuest(ctx, base, slots::ComputeNodeWorldMatrix, {m, scaled});
+  CallGuest(ctx, base, slots::SetSceneMatrixB, {m});
+}
+
+TB_GUEST_FUNCTION(SetAttachMatrix) {
+  const uint32_t record = ctx.r3.u32, x = ctx.r4.u32, i = ctx.r5.u32;
+  const auto& tree = View<SceneTreeRecord>(base, record);
+  const auto& root = View<AttachTableNode>(base, tree.root);
+  const uint32_t scene = Load32(base, kCurrentScene);
+  const uint32_t inst = scene != 0 ? scene + root.node.data_offset : 0;
+  // The offset always comes from the shared node.
+  const uint32_t shared = Load32(base, root.attaches + 4 * i);
+  const float vx = LoadF32(base, shared + kAttachOffset), vy = LoadF32(base, shared + kAttachOffset + 4),
+              vz = LoadF32(base, shared + kAttachOffset + 8);
+  const float s = tree.scale;
+  float v[3];
+  if (x != 0) {
+    for (uint32_t k = 0; k < 3; ++k) {
+      float t = LoadF32(base, x + 4 * (4 + k)) * vy;
+      t = std::fma(LoadF32(base, x + 4 * (8 + k)), vz, t);
+      t = std::fma(LoadF32(base, x + 4 * k), vx, t);
+      v[k] = t * s;
+    }
+  } else {
+    v[0] = vx * s;
+    v[1] = vy * s;
+    v[2] = vz * s;
+  }
+  const uint32_t target = inst != 0 ? Load32(base, Load32(base, inst) + 4 * i) : shared;
+  const uint32_t m = target + kNodeMatrix;
+  GuestFrame frame(ctx, 64);
+  const uint32_t t = frame.locals();
+  ctx.f1.f64 = v[0];
+  ctx.f2.f64 = v[1];
+  ctx.f3.f64 = v[2];
+  CallGuest(ctx, base, slots::Matrix4Translation, {x != 0 ? t : m});
+  if (x != 0) multiply(ctx, base, x, t, m);
+}
+
+TB_GUEST_FUNCTION(SetSceneMatrixA) { copy_matrix(base, ctx.r3.u32, kSceneMatrixA); }
+TB_GUEST_FUNCTION(SetSceneMatrixB) { copy_matrix(base, ctx.r3.u32, kSceneMatrixB); }
+TB_GUEST_FUNCTION(SetSceneMatrixC) { copy_matrix(base, ctx.r3.u32, kSceneMatrixC); }
+TB_GUEST_FUNCTION(GetSceneMatrixB) { copy_matrix(base, kSceneMatrixB, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(ApplySceneMatrices) {
+  GuestFrame frame(ctx, 64);
+  const uint32_t t = frame.locals();
+  multiply(ctx, base, kSceneMatrixB, kSceneMatrixC, t);
+  CallGuest(ctx, base, slots::ShapeDrawPrepare, {t, kSceneMatrixA});
+}

@@ -1,0 +1,210 @@
+// Drawing of a model's scene node tree as flat-colour triangles (or white
+// outlines in outline mode) through the vertex chunk cache, the queue of
+// boxes the k-d tree queries record while they run, and wire spheres.
+#include "core_matrix4/matrix4.h"
+#include "render_device/render_device.h"
+#include "scene/scene.h"
+#include "scene/scene_device.h"
+#include "scene/scene_queries.h"
+
+using namespace tb;
+using namespace tb::scene;
+
+namespace {
+
+// out = x then y.
+void multiply(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t y, uint32_t out) {
+  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {y, x, out});
+}
+
+bool on(const uint8_t* base, uint32_t word) { return Load32(base, word) != 0; }
+
+void walk_children(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t c, uint32_t m) {
+  const uint32_t child = View<SceneNode>(base, node).first_child;
+  if (child != 0) CallGuest(ctx, base, slots::DrawNodeList, {child, c, m});
+}
+
+struct Colour {
+  uint32_t red, green, blue, alpha;
+};
+constexpr Colour kNormal{255, 0, 0, 50}, kWhite{255, 255, 255, 255}, kCyan{0, 255, 255, 255},
+    kMagenta{255, 0, 255, 255};
+
+// Triangles of one section, each decoded and handed to `add`.
+void emit_section(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& add) {
+  const uint32_t triangles = ctx.r3.u32, vertices = ctx.r4.u32, stride = ctx.r5.u32, count = ctx.r6.u32;
+  GuestFrame frame(ctx, 32);
+  const uint32_t out = frame.locals(), attrs = frame.locals() + 12;
+  for (uint32_t i = 0; i < count; ++i) {
+    CallGuest(ctx, base, slots::DecodeTriangleVertices,
+              {triangles + 8 * i, vertices, stride, out, out + 4, out + 8, attrs});
+    CallGuest(ctx, base, add, {Load32(base, out), Load32(base, out + 4), Load32(base, out + 8)});
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawSceneTree) {
+  const uint32_t record = ctx.r3.u32, c = ctx.r4.u32, model = ctx.r5.u32;
+  const auto& tree = View<SceneTreeRecord>(base, record);
+  ctx.f1.f64 = tree.scale;
+  TB_CALL(SetModelScale);
+  CallGuest(ctx, base, slots::SetModelMatrix, {model});
+  GuestFrame frame(ctx, 64);
+  const uint32_t identity = frame.locals();
+  CallGuest(ctx, base, slots::Matrix4Identity, {identity});
+  CallGuest(ctx, base, slots::DrawNodeList, {tree.root, c, identity});
+  CallGuest(ctx, base, slots::FlushDebugBoxes, {identity});
+}
+
+TB_GUEST_FUNCTION(DrawNodeList) {
+  const uint32_t c = ctx.r4.u32, m = ctx.r5.u32;
+  for (uint32_t node = ctx.r3.u32; node != 0; node = View<SceneNode>(base, node).next_sibling) {
+    switch (View<SceneNode>(base, node).type) {
+      case kNodeGroup:
+        walk_children(ctx, base, node, c, m);
+        break;
+      case kNodeMesh:
+        CallGuest(ctx, base, slots::LoadNodeMatrix, {1});
+        CallGuest(ctx, base, slots::DrawMeshNode, {node, c});
+        break;
+      case kNodeTransform:
+      case kNodeAttach:
+      case kNodeTransformAlt: {
+        // A node the full stack refuses is drawn without its subtree.
+        if (CallGuest(ctx, base, slots::NodeStackPush, {node}) == 0) break;
+        walk_children(ctx, base, node, c, m);
+        GuestFrame frame(ctx, 16);
+        CallGuest(ctx, base, slots::NodeStackPop, {frame.locals()});
+        break;
+      }
+      case kNodeAttachTable:
+        CallGuest(ctx, base, slots::SelectAttachTable, {node});
+        walk_children(ctx, base, node, c, m);
+        break;
+      case kNodeSkin:
+        CallGuest(ctx, base, slots::LoadNodeMatrix, {0});
+        CallGuest(ctx, base, slots::DrawSkinNode, {node, c});
+        break;
+      case kNodeSwitch:
+        if (CallGuest(ctx, base, slots::SwitchNodeIsOn, {node}) != 0) walk_children(ctx, base, node, c, m);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(DrawMeshNode) {
+  const uint32_t node = ctx.r3.u32, c = ctx.r4.u32;
+  const bool outline = on(base, kMeshOutlineMode);
+  uint32_t passes = 1, cyan_pass = ~0u, magenta_pass = ~0u;
+  if (outline) {
+    if (on(base, kMeshPassFlagA)) {
+      cyan_pass = 1;
+      passes = 2;
+    }
+    if (on(base, kMeshPassFlagB)) magenta_pass = passes++;
+  }
+  CallGuest(ctx, base, slots::SetSceneMatrixC, {c});
+  TB_CALL(ApplySceneMatrices);
+  // One cache key per node and drawing mode.
+  const uint32_t key = (node & 0x0EFFFFFF) | (outline ? 0x01000000u : 0u);
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {Load32(base, kRenderDeviceWord), 1});
+  if (CallGuest(ctx, base, slots::DrawVertexChunks, {key}) != 0) return;
+
+  const auto& mesh = View<MeshNode>(base, node);
+  const uint32_t record = outline ? kOutlineRecordBytes : kTriangleRecordBytes;
+  uint32_t bytes = 0;
+  for (uint32_t s = 0; s < mesh.section_count; ++s)
+    bytes = passes * (bytes + record * View<MeshSection>(base, mesh.sections + 72 * s).triangle_count);
+  CallGuest(ctx, base, slots::AllocVertexChunks, {key, bytes});
+  CallGuest(ctx, base, slots::SetChunkPrimitive, {key, Load32(base, kMeshOutlineMode)});
+  for (uint32_t p = 0; p < passes; ++p) {
+    Colour colour = kNormal;
+    if (outline) colour = p == cyan_pass ? kCyan : p == magenta_pass ? kMagenta : kWhite;
+    CallGuest(ctx, base, slots::SetChunkColour, {colour.red, colour.green, colour.blue, colour.alpha});
+    for (uint32_t s = 0; s < mesh.section_count; ++s) {
+      const auto& section = View<MeshSection>(base, mesh.sections + 72 * s);
+      CallGuest(ctx, base, slots::SetVertexDecodeFormat, {section.format, section.shift});
+      const uint32_t stride = uint32_t(section.stride_a) + section.stride_b;
+      // The further outline passes only leave their colour set.
+      if (outline && p != 0) continue;
+      CallGuest(ctx, base, outline ? slots::EmitSectionOutlines : slots::EmitSectionTriangles,
+                {section.triangles, section.vertices, stride, section.triangle_count});
+    }
+  }
+  TB_CALL(UnlockVertexChunks);
+  CallGuest(ctx, base, slots::DrawVertexChunks, {key});
+}
+
+TB_GUEST_FUNCTION(EmitSectionTriangles) { emit_section(ctx, base, slots::ChunkAddTriangle); }
+TB_GUEST_FUNCTION(EmitSectionOutlines) { emit_section(ctx, base, slots::ChunkAddTriangleOutline); }
+
+TB_GUEST_FUNCTION(QueueDebugBox) {
+  const uint32_t record = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32;
+  const uint32_t count = Load32(base, kDebugBoxCount);
+  if (!on(base, kQueryBoxTrace) || count >= kDebugBoxCapacity) return;
+  const uint32_t entry = kDebugBoxes + sizeof(DebugBoxEntry) * count;
+  if (record == 0)
+    CallGuest(ctx, base, slots::Matrix4Identity, {entry});
+  else
+    for (uint32_t i = 0; i < 64; i += 4) Store32(base, entry + i, Load32(base, record + 32 + i));
+  Store32(base, kDebugBoxCount, count + 1);
+  auto& box = View<DebugBoxEntry>(base, entry);
+  for (uint32_t k = 0; k < 3; ++k) {
+    box.corner_a[k] = LoadF32(base, a + 4 * k);
+    box.corner_b[k] = LoadF32(base, b + 4 * k);
+  }
+  box.red = ctx.r6.u8;
+  box.green = ctx.r7.u8;
+  box.blue = ctx.r8.u8;
+}
+
+TB_GUEST_FUNCTION(FlushDebugBoxes) {
+  const uint32_t m = ctx.r3.u32;
+  GuestFrame frame(ctx, 64);
+  const uint32_t t = frame.locals();
+  // The queue stays: every later tree draws the same boxes until the reset.
+  for (uint32_t i = 0; i < Load32(base, kDebugBoxCount); ++i) {
+    const uint32_t entry = kDebugBoxes + sizeof(DebugBoxEntry) * i;
+    multiply(ctx, base, entry, m, t);
+    CallGuest(ctx, base, slots::SetSceneMatrixB, {t});
+    const auto& box = View<DebugBoxEntry>(base, entry);
+    CallGuest(ctx, base, slots::DrawDebugBox,
+              {entry + uint32_t(offsetof(DebugBoxEntry, corner_a)), entry + uint32_t(offsetof(DebugBoxEntry, corner_b)),
+               box.red, box.green, box.blue, 255});
+  }
+}
+
+TB_GUEST_FUNCTION(DrawDebugBox) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+  const uint32_t red = ctx.r5.u32, green = ctx.r6.u32, blue = ctx.r7.u32, alpha = ctx.r8.u32;
+  GuestFrame frame(ctx, 64);
+  const uint32_t t = frame.locals();
+  multiply(ctx, base, kSceneMatrixB, kSceneMatrixC, t);
+  CallGuest(ctx, base, slots::ShapeDrawPrepare, {t, kSceneMatrixA});
+  CallGuest(ctx, base, slots::ShapeDrawSetColour, {red, green, blue, alpha});
+  CallGuest(ctx, base, slots::ShapeDrawBoxOutline, {a, b});
+}
+
+TB_GUEST_FUNCTION(ResetSceneBlock) { Store32(base, kDebugBoxCount, 0); }
+
+TB_GUEST_FUNCTION(DrawDebugSphere) {
+  const uint32_t centre = ctx.r3.u32, level = ctx.r5.u32;
+  const uint32_t red = ctx.r6.u32, green = ctx.r7.u32, blue = ctx.r8.u32, alpha = ctx.r9.u32;
+  const double radius = static_cast<float>(ctx.f1.f64);
+  CallGuest(ctx, base, slots::ShapeDrawSetColour, {red, green, blue, alpha});
+  GuestFrame frame(ctx, 128);
+  const uint32_t s = frame.locals(), t = frame.locals() + 64;
+  const double zero = ImageFloat(base, kImageZero);
+  const double f[9] = {radius, radius, radius, zero, zero, zero, LoadF32(base, centre), LoadF32(base, centre + 4),
+                       LoadF32(base, centre + 8)};
+  for (uint32_t k = 0; k < 9; ++k) ctx.fpr(1 + k).f64 = f[k];
+  CallGuest(ctx, base, slots::Matrix4Compose, {s});
+  multiply(ctx, base, s, kSceneMatrixB, t);
+  multiply(ctx, base, t, kSceneMatrixC, t);
+  CallGuest(ctx, base, slots::ShapeDrawPrepare, {t, kSceneMatrixA});
+  CallGuest(ctx, base, slots::ShapeDrawSetColour, {red, green, blue, alpha});
+  CallGuest(ctx, base, slots::ShapeDrawWireSphere, {level});
+}

@@ -1,0 +1,593 @@
+// Action starters, the animation actions' handlers, the death fade and the
+// hit and blast reactions, on one character with recording animation doubles.
+#include <cmath>
+#include <deque>
+#include <limits>
+
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_random/random.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_frame/game_frame.h"
+#include "game_hooks/game_hooks.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+constexpr uint32_t kChr = 0x30000000, kPos = 0x30001000, kModel = 0x30002000;
+constexpr uint32_t kObject0 = 0x30003000, kObject1 = 0x30003100, kOwner = 0x30003200;
+constexpr uint32_t kDir = 0x30004000, kFlinchList = 0x30005000, kFallList = 0x30005400;
+constexpr uint32_t kBodyPos = 0x30006000;
+constexpr uint32_t kHitGroups = 0x82C869A0;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct Start {
+  uint32_t anim, mirror;
+  float start, speed, blend;
+  uint32_t capture;
+};
+
+class CharacterActionsTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    WriteU32(kChr + 24, kPos);
+    WriteU32(kChr + 28, kModel);
+    WriteU32(kPos + 8, kChr);
+    WriteF32(kModel + 164, 1.0f);
+    WriteF32(kConstAD8, 1.0f);
+    WriteF32(0x82003E94, 100.0f);  // delay cap
+    WriteF32(0x8200378C, 6.0f);    // starter blend
+    WriteF32(0x820019BC, 6.2831855f);
+    WriteU32(kObject0 + 8, kOwner);
+    WriteU32(kObject1 + 8, kOwner);
+    Double(slots::AnimStart, [this](PPCContext& c, uint8_t* b) {
+      starts_.push_back({c.r4.u32, c.r5.u32, float(c.f1.f64), float(c.f2.f64), float(c.f3.f64), 2});
+      Store32(b, c.r3.u32 + 32, c.r4.u32);
+    });
+    Double(slots::AnimStartWithCaptureFlag, [this](PPCContext& c, uint8_t* b) {
+      starts_.push_back({c.r4.u32, c.r5.u32, float(c.f1.f64), float(c.f2.f64), float(c.f3.f64), c.r9.u32});
+      Store32(b, c.r3.u32 + 32, c.r4.u32);
+    });
+    Double(slots::AnimSetEndFrame, [this](PPCContext& c, uint8_t*) { ends_.push_back(float(c.f1.f64)); });
+    loops_ = &Double(slots::AnimSetLoop);
+    Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
+      ++draws_;
+      uint32_t v = 0;
+      if (!random_.empty()) {
+        v = random_.front();
+        random_.pop_front();
+      }
+      c.r3.u64 = v;
+    });
+    // Skill blends answer their first bound.
+    Double(slots::CharacterLerpBySkill, [](PPCContext&, uint8_t*) {});
+    Double(slots::AnimCurrentFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = current_; });
+    Double(slots::AnimEndFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = end_; });
+    Double(slots::ItemHasFlag, [this](PPCContext& c, uint8_t*) { c.r3.u64 = item_flag_; });
+    kind_checks_ = &Double(slots::ObjectModelKindCheck);
+    releases_ = &Double(slots::ReleaseAttachedObject);
+    drops_ = &Double(slots::CharacterDropAttachedObjects);
+    kills_ = &Double(slots::AnnouncePlayerEvent);
+    Double(slots::CharacterAlertWitnesses);
+    Double(slots::AnimationRateForDifficulty, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
+  }
+  void Hold(uint32_t h0, uint32_t h1) {
+    WriteU32(kChr + 352, h0);
+    WriteU32(kChr + 356, h1);
+  }
+  uint8_t Action() const { return ReadU8(kChr + 7); }
+  int8_t Delay() const { return static_cast<int8_t>(ReadU8(kChr + 8)); }
+
+  std::vector<Start> starts_;
+  std::vector<float> ends_;
+  std::deque<uint32_t> random_;
+  int draws_ = 0;
+  float current_ = 0, end_ = 10;
+  uint32_t item_flag_ = 0;
+  CallRecorder *loops_ = nullptr, *kind_checks_ = nullptr, *releases_ = nullptr, *drops_ = nullptr,
+               *kills_ = nullptr;
+};
+
+TEST_F(CharacterActionsTest, FirstActionStandsWithTheDelayScaledByTheTimeScale) {
+  WriteF32(kModel + 164, 0.5f);
+  Hold(kObject0, kObject1);  // two objects: the generic stand with a random mirror
+  random_ = {1, 5, 0, 3};    // countdown (5 << 1) + 1 = 11; mirror from the second draw's low bit
+  WriteU32(kChr + 64, 9);
+  Call(slots::CharacterInitFirstAction, {kChr}, {10.0});
+  EXPECT_EQ(Action(), 1);
+  EXPECT_EQ(Delay(), 20);
+  EXPECT_EQ(ReadU32(kChr + 60), 2u);
+  EXPECT_EQ(ReadU32(kChr + 64), 0u);
+  EXPECT_EQ(ReadU32(kChr + 68), 191u);
+  EXPECT_EQ(draws_, 4);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C7FFDCu);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_EQ(starts_[0].blend, 10.0f);  // the blend given, not the scaled delay
+  EXPECT_EQ(loops_->count(), 1u);
+  EXPECT_TRUE(ends_.empty());
+  EXPECT_EQ(ReadU8(kChr + 14), 10);  // the reset ran
+  EXPECT_EQ(kind_checks_->count(), 2u);
+}
+
+TEST_F(CharacterActionsTest, StandingWithOneObjectUsesTheOneHandedPoseAndNoDraw) {
+  Hold(0, kObject1);
+  WriteF32(0x820030B0, 33.0f);
+  Call(slots::CharacterAnimForAction, {kChr}, {4.0});
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C77DD8u);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_EQ(ends_, std::vector<float>{33.0f});
+  EXPECT_EQ(draws_, 0);
+  item_flag_ = 1;  // an item without one-handed poses
+  starts_.clear();
+  Call(slots::CharacterAnimForAction, {kChr}, {4.0});
+  EXPECT_EQ(starts_[0].anim, 0x82C7FFDCu);
+  EXPECT_EQ(draws_, 2);
+}
+
+TEST_F(CharacterActionsTest, ReturnToStandFromAHeldPosePlaysTheRestOfThePose) {
+  WriteU8(kChr + 7, 2);
+  WriteU32(kModel + 32, 0x82C7EA3C);
+  WriteU8(kModel + 36, 1);
+  WriteF32(0x82006FD0, 12.0f);
+  WriteF32(0x82006FCC, 40.0f);
+  Call(slots::CharacterReturnToStand, {kChr});
+  EXPECT_EQ(Action(), 1);
+  EXPECT_EQ(ReadU32(kChr + 44), 1u);
+  EXPECT_EQ(Delay(), 0);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C7EA3Cu);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_EQ(starts_[0].start, 12.0f);
+  EXPECT_EQ(ends_, std::vector<float>{40.0f});
+  EXPECT_EQ(loops_->count(), 0u);  // no standing animation yet
+  EXPECT_EQ(draws_, 2);
+}
+
+TEST_F(CharacterActionsTest, PlayAnimationStoresItsFlagsAndRefusesNumbersWithoutAnAnimation) {
+  WriteU32(kAiAnimationTable + 4 * 7, 0x82C00000);
+  WriteU32(kAiAnimationTable + 4 * 8, 1);
+  WriteU32(kChr + 20, 0x02000000);
+  Call(slots::CharacterStartPlayAnimation, {kChr, 7, 3, 0xFFFFFFFF, 0x15, 12});
+  EXPECT_EQ(Action(), 3);
+  EXPECT_EQ(Delay(), 12);
+  EXPECT_EQ(ReadU32(kChr + 20), 0u);
+  EXPECT_EQ((std::vector<uint32_t>{ReadU32(kChr + 44), ReadU32(kChr + 48), ReadU32(kChr + 52), ReadU32(kChr + 56)}),
+            (std::vector<uint32_t>{0, 1, 0, 1}));
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C00000u);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_EQ(starts_[0].start, 3.0f);
+  EXPECT_EQ(starts_[0].blend, 12.0f);
+  EXPECT_TRUE(ends_.empty());
+  for (uint32_t number : {8u, kAiAnimationTableEntries, 0xFFFFu}) {
+    WriteU8(kChr + 7, 1);
+    Call(slots::CharacterStartPlayAnimation, {kChr, number, 0, 5, 0, 0});
+    EXPECT_EQ(Action(), 1) << number;
+  }
+  EXPECT_EQ(starts_.size(), 1u);
+}
+
+TEST_F(CharacterActionsTest, ReactionDrawsTwiceForTheEndAndTwiceForTheMirror) {
+  random_ = {0, 1, 1, 0};  // k = 2 mod 3 = 2; mirror 1
+  WriteF32(0x82003DA0, 21.0f);
+  Call(slots::CharacterStartReaction, {kChr});
+  EXPECT_EQ(Action(), 18);
+  EXPECT_EQ(draws_, 4);
+  EXPECT_EQ(starts_[0].anim, 0x82C7DD04u);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_EQ(ends_, std::vector<float>{21.0f});
+}
+
+TEST_F(CharacterActionsTest, DisarmedPoseLetsGoOfHeldObjectsOnlyWhenThereAreAny) {
+  Hold(kObject0, kObject1);
+  Call(slots::CharacterStartDisarmedPose, {kChr});
+  EXPECT_EQ(Action(), 16);
+  EXPECT_EQ(Delay(), 16);
+  ASSERT_EQ(releases_->count(), 2u);
+  EXPECT_EQ(releases_->calls[0].r[0], kObject1);
+  EXPECT_EQ(releases_->calls[0].r[1], 2u);
+  EXPECT_EQ(ReadU16(kChr + 18) & 1, 1);
+  EXPECT_EQ(starts_[0].anim, 0x82C7C304u);
+  Call(slots::CharacterStartDisarmedPose, {kChr});  // already disarmed: untouched
+  EXPECT_EQ(starts_.size(), 1u);
+
+  WriteU8(kChr + 7, 1);
+  WriteU16(kChr + 18, 0);
+  Hold(0, 0);
+  Call(slots::CharacterStartDisarmedPose, {kChr});
+  EXPECT_EQ(starts_[1].anim, 0x82C7C180u);
+  EXPECT_EQ(ReadU16(kChr + 18) & 1, 0);
+  EXPECT_EQ(drops_->count(), 2u);
+}
+
+TEST_F(CharacterActionsTest, SidestepAnimationBySideAndHeldHand) {
+  WriteF32(0x82007004, 4.0f);
+  WriteF32(0x82007000, 30.0f);
+  Hold(0, kObject1);  // m = 1 without a draw
+  random_ = {0, 0};   // c = 0
+  Call(slots::CharacterStartSidestep, {kChr, 1});
+  EXPECT_EQ(Action(), 12);
+  EXPECT_EQ(draws_, 2);
+  EXPECT_EQ(starts_[0].anim, 0x82C7C5BCu);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_EQ(starts_[0].start, 4.0f);
+  EXPECT_EQ(ends_, std::vector<float>{30.0f});
+}
+
+TEST_F(CharacterActionsTest, HandlersEndAtTheEndFrameAndANaNFrameCountsAsEnded) {
+  Double(slots::GetPlayerBodyObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = kBodyPos; });
+  auto& stands = Double(slots::CharacterReturnToStand);
+  struct Case {
+    rex::GuestFunctionSlot* handler;
+    float current, end;
+    size_t stands;
+  };
+  for (const Case& k : {Case{&slots::CharacterSidestepStep, 5, 10, 0}, Case{&slots::CharacterSidestepStep, 10, 10, 1},
+                        Case{&slots::CharacterSidestepStep, kNaN, 10, 1}, Case{&slots::CharacterAction22Step, 3, kNaN, 1},
+                        Case{&slots::CharacterPlayAnimationStep, 11, 10, 1}}) {
+    stands.calls.clear();
+    current_ = k.current;
+    end_ = k.end;
+    Call(*k.handler, {kChr});
+    EXPECT_EQ(stands.count(), k.stands) << k.current << " " << k.end;
+  }
+  // The hold flag keeps action 3 past its end; the throttle still refills the delay.
+  stands.calls.clear();
+  WriteU32(kChr + 48, 1);
+  WriteU32(kChr + 56, 1);
+  random_ = {1, 1};  // (1 << 1) + 1 = 3 -> 14 + 3
+  Call(slots::CharacterPlayAnimationStep, {kChr});
+  EXPECT_EQ(stands.count(), 0u);
+  EXPECT_EQ(Delay(), 17);
+}
+
+TEST_F(CharacterActionsTest, FallChainsTheKneelingFallThenDies) {
+  WriteU8(kChr + 7, 4);
+  WriteF32(kChr + 48, -1.0f);
+  WriteF32(kChr + 52, 10.0f);
+  WriteF32(0x820019B4, -1.0f);
+  WriteU32(0x83062BFC, 10);
+  auto& sounds = Double(slots::PlaySoundEffect);
+  Double(slots::SetSoundPositionForward);
+  Double(slots::AnimMirrored, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::AnimRampSpeed);
+  current_ = 10;
+  end_ = 10;
+  WriteU32(kModel + 32, 0x82C7D214);
+  WriteU16(0x82C7D494 + 4, 20);
+  Call(slots::CharacterFallStep, {kChr});
+  ASSERT_EQ(sounds.count(), 1u);  // only the second impact
+  EXPECT_EQ(sounds.calls[0].r[1], 133u);
+  EXPECT_EQ(ReadU32(0x83062BFC), 0u);
+  EXPECT_EQ(Action(), 4);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C7D494u);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  Call(slots::CharacterFallStep, {kChr});  // the second animation ends: dead
+  EXPECT_EQ(Action(), 5);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kChr + 44)), -1);
+  EXPECT_EQ(sounds.count(), 1u);
+}
+
+TEST_F(CharacterActionsTest, DeathFadeEndsInTheRemoveRequestAndTheHookCanHoldTheBody) {
+  uint32_t hold = 0;
+  Double(slots::tb_corpse_linger, [&hold](PPCContext& c, uint8_t*) { c.r3.u64 = hold; });
+  WriteU8(kChr + 12, 255);
+  WriteU32(kChr + 44, 0xFFFFFFF0u);  // held by the port
+  WriteU32(kFrameStep, 1);
+  hold = 0x100;  // only the low byte counts
+  Call(slots::CharacterDeathStep, {kChr});
+  EXPECT_EQ(ReadU32(kChr + 44), 0u);  // not held: any negative timer starts at 0
+  hold = 1;
+  Call(slots::CharacterDeathStep, {kChr});
+  EXPECT_EQ(ReadU32(kChr + 44), 0u);
+  hold = 0;
+  Call(slots::CharacterDeathStep, {kChr});
+  EXPECT_EQ(ReadU8(kChr + 12), 252);
+  WriteU32(kChr + 44, 85);
+  WriteU32(kFrameStep, 10);
+  Call(slots::CharacterDeathStep, {kChr});
+  EXPECT_EQ(ReadU32(kChr + 44), 95u);
+  EXPECT_EQ(ReadU16(kChr + 18) & 0x20, 0x20);
+  EXPECT_EQ(ReadU8(kChr + 12), 252);
+}
+
+TEST_F(CharacterActionsTest, TargetHeadingsFromCharactersPadsAndFixedHeadings) {
+  constexpr uint32_t kOther = 0x30008000, kOtherPos = 0x30008400, kPads = 0x30009000;
+  WriteU32(kOther + 24, kOtherPos);
+  WriteF32(kOtherPos + 12, 4.0f), WriteF32(kOtherPos + 20, 6.0f);
+  WriteU32(kOtherPos + 24, 0xAAAA);
+  WriteF32(kPos + 12, 1.0f), WriteF32(kPos + 20, 2.0f);
+  WriteU32(kSetupSections + 24, kPads);
+  WriteU32(kPads + 44 * 3 + 40, 0xBBBB);
+  Double(slots::FindCharacterById, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 42 ? kOther : 0; });
+  Double(slots::AiPadNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 9000 ? 0xFFFFFFFF : c.r4.u32; });
+  Double(slots::ModelRootStateValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
+  std::vector<std::pair<float, float>> vectors;
+  Double(slots::AngleOfVector2, [&vectors](PPCContext& c, uint8_t*) {
+    vectors.push_back({float(c.f1.f64), float(c.f2.f64)});
+    c.f1.f64 = 1.0;
+  });
+  constexpr uint32_t kRoom = 0x3000A000;
+  EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 4, 42, kRoom}).u32(), kOtherPos + 12);
+  EXPECT_EQ(ReadU32(kRoom), 0xAAAAu);
+  EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 4, 7, kRoom}).u32(), kPos + 12);  // not found: the asker
+  EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 8, 3, kRoom}).u32(), kPads + 44 * 3);
+  EXPECT_EQ(ReadU32(kRoom), 0xBBBBu);
+  EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 8, 9000, kRoom}).u32(), kPos + 12);  // no own pad
+  // Through the real heading routine: 1.0 - 2.0 wraps by a full turn.
+  const CallResult h = Call(slots::ActionTargetHeading, {kChr, 4, 42});
+  EXPECT_FLOAT_EQ(h.f32(), 1.0f - 2.0f + 6.2831855f);
+  EXPECT_EQ(vectors.back(), (std::pair<float, float>{3.0f, 4.0f}));
+  WriteF32(0x8200414C, 0.5f);
+  EXPECT_FLOAT_EQ(Call(slots::ActionTargetHeading, {kChr, 0x10, 10}).f32(), 3.0f);
+  EXPECT_EQ(Call(slots::ActionTargetHeading, {kChr, 0x12, 10}).f32(), 0.0f);
+}
+
+TEST_F(CharacterActionsTest, TurningArrivesWhenTheApproachReachesTheHeading) {
+  constexpr uint32_t kPoint = 0x3000B000, kRate = 0x3000B100;
+  WriteF32(kRate, 0.7f);
+  Double(slots::ModelRootStateValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
+  float step_to = 1.5f;
+  auto& approach = Double(slots::ObjectPartUpdate, [&step_to](PPCContext& c, uint8_t* b) { StoreF32(b, c.r3.u32, step_to); });
+  auto& set = Double(slots::ModelSetRootAngle);
+  WriteF32(0x82006F98, 2.0f), WriteF32(0x82006F9C, 3.0f), WriteF32(0x82000BF4, 0.5f);
+  WriteF32(kModel + 164, 2.0f);
+  EXPECT_EQ(Call(slots::CharacterTurnToPoint, {kChr, kPoint, 2, kRate}).u32(), 1u);
+  EXPECT_EQ(ReadF32(kRate), 0.0f);
+  EXPECT_EQ(approach.last().f[0], 1.5);
+  EXPECT_EQ(approach.last().f[1], 4.0);  // acceleration x time scale
+  EXPECT_EQ(approach.last().f[2], 2.0);
+  EXPECT_EQ(approach.last().f[3], 6.0);
+  EXPECT_EQ(approach.last().r[2], kRate);
+  EXPECT_EQ(set.last().f[0], 1.5);
+  step_to = 1.25f;
+  WriteF32(kRate, 0.7f);
+  EXPECT_EQ(Call(slots::CharacterTurnToPoint, {kChr, kPoint, 2, kRate}).u32(), 0u);
+  EXPECT_EQ(ReadF32(kRate), 0.7f);
+  EXPECT_EQ(set.last().f[0], 1.25);
+}
+
+class HitReactionTest : public CharacterActionsTest {
+ protected:
+  void SetUp() override {
+    CharacterActionsTest::SetUp();
+    // Group 0: key 3 with one flinch and one fall; the table ends after it.
+    WriteU32(kHitGroups, 3);
+    WriteU32(kHitGroups + 28, kFallList);
+    WriteU32(kHitGroups + 32, 1);
+    WriteU32(kHitGroups + 36, kFlinchList);
+    WriteU32(kHitGroups + 40, 1);
+    WriteU32(kHitGroups + 44, 0xFFFFFFFF);
+    WriteU32(kFlinchList, 0x82C11000);
+    WriteF32(kFlinchList + 8, -1.0f);  // the animation's own last frame
+    WriteF32(kFlinchList + 12, 1.5f);
+    WriteU16(0x82C11000 + 4, 31);
+    WriteU32(kFallList, 0x82C12000);
+    WriteF32(kFallList + 8, 25.0f);
+    WriteU32(kFallList + 16, 1);
+    WriteF32(kFallList + 20, 7.0f);
+    WriteF32(kFallList + 24, 9.0f);
+    WriteF32(0x82002ECC, -1.0f);  // no wall fall
+    WriteF32(0x820036D4, 100.0f);
+    WriteF32(0x82003864, 2.0f);
+    WriteF32(0x82002FF0, 0.0f);
+    WriteF32(0x82000F40, 0.0f);  // second-skill blend leaves a
+    WriteF32(kChr + 256, 10.0f);
+    WriteF32(kDir, 1.0f), WriteF32(kDir + 4, 2.0f), WriteF32(kDir + 8, 3.0f);
+    Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
+    Double(slots::ItemPropertyForCharacter, [this](PPCContext& c, uint8_t*) { c.f1.f64 = knock_; });
+    WriteU32(kGameTime, 500);
+  }
+  void React(float damage, int32_t location = 3) {
+    WriteF32(kChr + 252, damage);
+    ctx().f1.f64 = 1.0;
+    Call(slots::CharacterReactToHit, {kChr, kDir, 0, static_cast<uint32_t>(location), 5}, {1.0});
+  }
+  uint32_t players_ = 1;
+  float knock_ = 0.5f;
+};
+
+TEST_F(HitReactionTest, BelowHealthFlinchesFromTheLocationsGroup) {
+  random_ = {0, 0};
+  React(4.0f, 99);  // no group for 99: group 0
+  EXPECT_EQ(Action(), 6);
+  EXPECT_EQ(ReadU32(kChr + 48), 500u);
+  EXPECT_EQ(draws_, 2);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C11000u);
+  EXPECT_EQ(starts_[0].speed, 1.5f);
+  EXPECT_EQ(starts_[0].capture, 1u);
+  EXPECT_EQ(ends_, std::vector<float>{30.0f});
+  React(4.0f);  // a second hit in the same tick keeps the pose as blend source
+  EXPECT_EQ(starts_[1].capture, 0u);
+  EXPECT_EQ(kills_->count(), 0u);
+}
+
+TEST_F(HitReactionTest, AnEmptyFlinchListGivesNoReaction) {
+  WriteU32(kHitGroups + 40, 0);
+  WriteU8(kChr + 7, 1);
+  React(4.0f);
+  EXPECT_EQ(Action(), 1);
+  EXPECT_TRUE(starts_.empty());
+  EXPECT_EQ(draws_, 0);
+}
+
+TEST_F(HitReactionTest, DamageAtHealthFallsWithKnockBackAndLetsGo) {
+  Hold(kObject0, 0);
+  random_ = {0, 0};
+  React(10.0f);
+  EXPECT_EQ(Action(), 4);
+  EXPECT_EQ(ReadF32(kChr + 48), 7.0f);
+  EXPECT_EQ(ReadF32(kChr + 52), 9.0f);
+  EXPECT_EQ(ends_, std::vector<float>{25.0f});
+  EXPECT_EQ(ReadF32(kChr + 56), 1.0f);
+  EXPECT_EQ((std::vector<float>{ReadF32(kChr + 64), ReadF32(kChr + 68), ReadF32(kChr + 72)}),
+            (std::vector<float>{0.5f, 1.0f, 1.5f}));
+  EXPECT_EQ(kills_->count(), 1u);
+  ASSERT_EQ(releases_->count(), 1u);
+  EXPECT_EQ(releases_->calls[0].r[1], 1u);
+  EXPECT_EQ(ReadU16(kChr + 18) & 1, 1);
+}
+
+TEST_F(HitReactionTest, AnEmptyFallListStillCountsTheKillButKeepsTheObjects) {
+  WriteU32(kHitGroups + 28, 0);
+  Hold(kObject0, 0);
+  WriteU8(kChr + 7, 1);
+  React(12.0f);
+  EXPECT_EQ(Action(), 1);
+  EXPECT_EQ(kills_->count(), 1u);
+  EXPECT_EQ(drops_->count(), 1u);
+  EXPECT_EQ(releases_->count(), 0u);
+}
+
+TEST_F(HitReactionTest, APlayersBodyIsLeftAloneWithSeveralPlayers) {
+  WriteU8(kPos, 6);
+  players_ = 2;
+  WriteU8(kChr + 7, 1);
+  React(4.0f);
+  EXPECT_EQ(Action(), 1);
+  EXPECT_EQ(draws_, 0);
+}
+
+TEST_F(HitReactionTest, BlastKnocksDownAwayFromThePointWithADirectionChoice) {
+  constexpr uint32_t kList = 0x30007000;
+  WriteU32(0x82C888B0 + 8 * 0, kList);
+  WriteU32(0x82C888B0 + 4, 1);
+  WriteU8(kList, 2);
+  const uint32_t choice = 0x82C885B0 + 28 * 2;
+  WriteU32(choice, 0x82C13000);
+  WriteF32(choice + 8, 1.25f);
+  WriteF32(choice + 12, 3.0f);
+  WriteF32(choice + 20, 6.0f);
+  WriteF32(choice + 24, -1.0f);
+  WriteF32(0x82000ADC, 2.0f);
+  Double(slots::ModelRootStateValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
+  float angle = kNaN;  // no direction index before the table
+  Double(slots::AngleOfVector2, [&angle](PPCContext& c, uint8_t*) { c.f1.f64 = angle; });
+  auto& cries = Double(slots::CharacterPlayHitSound);
+  WriteF32(kPos + 12, 3.0f);
+  WriteF32(kDir, 0.0f), WriteF32(kDir + 4, 0.0f), WriteF32(kDir + 8, 4.0f);  // 3-4-5 away
+  WriteF32(kPos + 20, 0.0f);
+  ctx().f1.f64 = 5.0;
+  const CallResult r = Call(slots::CharacterBlastKnockdown, {kChr, kDir, 0, 1}, {5.0});
+  EXPECT_EQ(r.u32(), 1u);
+  EXPECT_EQ(Action(), 4);
+  EXPECT_EQ(ReadF32(kChr + 252), 10.0f);  // damage raised to health
+  EXPECT_EQ(ReadF32(kChr + 176), 6.0f);
+  EXPECT_EQ(ReadF32(kChr + 184), -8.0f);
+  EXPECT_EQ(ReadF32(kChr + 48), 6.0f);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C13000u);
+  EXPECT_EQ(starts_[0].start, 3.0f);
+  EXPECT_EQ(starts_[0].speed, 1.25f);
+  EXPECT_TRUE(ends_.empty());
+  EXPECT_EQ(cries.count(), 1u);
+  EXPECT_EQ(draws_, 2);
+  EXPECT_EQ(ReadU32(kChr + 20) & 0x00200100, 0x00200100u);
+
+  // Falling characters refuse; zero damage on an undamaged one only counts.
+  EXPECT_EQ(Call(slots::CharacterBlastKnockdown, {kChr, kDir, 0, 0}, {5.0}).u32(), 0u);
+  WriteU8(kChr + 7, 1);
+  WriteF32(kChr + 252, 0.0f);
+  const uint8_t hits = ReadU8(kChr + 11);
+  EXPECT_EQ(Call(slots::CharacterBlastKnockdown, {kChr, kDir, 0, 0}, {0.0}).u32(), 0u);
+  EXPECT_EQ(ReadU8(kChr + 11), hits + 1);
+  EXPECT_EQ(Action(), 1);
+}
+
+class TakeHitTest : public HitReactionTest {
+ protected:
+  void SetUp() override {
+    HitReactionTest::SetUp();
+    Double(slots::BumpItemStatistic);
+    Double(slots::CharacterNoticesPlayer);
+    Double(slots::CharacterAlertOnce);
+    Double(slots::ItemPropertyFloat, [](PPCContext& c, uint8_t*) { c.f1.f64 = 3.0; });
+    Double(slots::IsModifierActiveForCurrentPlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    Double(slots::ModelRootStateValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
+    Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+    WriteF32(kDifficultyHitScale, 2.0f);
+    WriteU8(kChr + 7, 1);
+  }
+};
+
+TEST_F(TakeHitTest, AHitAddsDamageAndReactsThroughTheHitReaction) {
+  Double(slots::CharacterHitMustWait, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  random_ = {0, 0};
+  const CallResult r = Call(slots::CharacterTakeHit, {kChr, 3, kDir, 5, 1});
+  EXPECT_EQ(r.u32(), 1u);
+  EXPECT_EQ(ReadF32(kChr + 252), 6.0f);  // 3 x the difficulty scale of one player
+  EXPECT_EQ(Action(), 6);                // the real reaction behind it flinched
+  EXPECT_EQ(starts_[0].anim, 0x82C11000u);
+}
+
+TEST_F(TakeHitTest, AHitDuringAnAnimationThatMustFinishIsDeferred) {
+  Double(slots::CharacterHitMustWait, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r4.u32, 14.0f);
+    c.r3.u64 = 1;
+  });
+  Call(slots::CharacterTakeHit, {kChr, 3, kDir, 5, 0});
+  EXPECT_EQ(Action(), 7);
+  EXPECT_EQ(ReadF32(kChr + 252), 3.0f);  // hits from AI lists are not scaled
+  EXPECT_EQ(ends_, std::vector<float>{14.0f});
+  EXPECT_EQ(ReadF32(kChr + 52), 3.0f);
+  EXPECT_EQ(ReadU32(kChr + 60), 3u);
+  EXPECT_EQ(ReadU32(kChr + 64), 5u);
+  EXPECT_EQ(ReadF32(kChr + 56), 1.0f);
+  // The deferred step starts the reaction with the stored hit once the animation ends.
+  auto& reactions = Double(slots::CharacterReactToHit);
+  current_ = 20;
+  end_ = 14;
+  Call(slots::CharacterDeferredHitStep, {kChr});
+  ASSERT_EQ(reactions.count(), 1u);
+  EXPECT_EQ(reactions.last().r[1], kChr + 44);
+  EXPECT_EQ(reactions.last().r[3], 3u);
+  EXPECT_EQ(reactions.last().r[4], 5u);
+  EXPECT_EQ(reactions.last().f[0], 1.0);
+}
+
+TEST_F(TakeHitTest, HitsOnPlayersApplyOnlyOnTheMachineThatOwnsThem) {
+  WriteU8(kPos, 6);
+  Double(slots::CharacterHitMustWait, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CharacterReactToHit);
+  auto& player_hits = Double(slots::PlayerTakeHit);
+  Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  auto& selects = Double(slots::SelectCurrentPlayer);
+  WriteF32(kPlayerHitFactor, 0.5f);
+  uint32_t net_value = 0;
+  Double(slots::IsNetworkGame, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Double(slots::NetMultiplayerFlagGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Double(slots::CurrentPlayerNetValue, [&net_value](PPCContext& c, uint8_t*) { c.r3.u64 = net_value; });
+  Call(slots::CharacterTakeHit, {kChr, 3, kDir, 5, 0});
+  EXPECT_EQ(player_hits.count(), 0u);
+  net_value = 1;
+  Call(slots::CharacterTakeHit, {kChr, 3, kDir, 5, 0});
+  ASSERT_EQ(player_hits.count(), 1u);
+  EXPECT_EQ(player_hits.last().f[0], 1.5);
+  EXPECT_EQ(player_hits.last().r[3], 0u);
+  ASSERT_EQ(selects.count(), 2u);
+  EXPECT_EQ(selects.calls[0].r[0], 1u);
+  EXPECT_EQ(selects.calls[1].r[0], 0u);
+  EXPECT_EQ(ReadF32(kChr + 252), 0.0f);  // a player's damage lives in the player record
+}
+
+}  // namespace
