@@ -25,6 +25,9 @@ inline constexpr uint32_t kSetupPadTableWord = 0x82F303B8;
 inline constexpr uint32_t kSetupBoundPadTableWord = 0x82F303BC;
 // A section larger than this is not a stage's: the copy is refused.
 inline constexpr uint32_t kSetupSectionLimit = 0x400000;
+// More records than this are not a stage's; walks stop there (every
+// reference between records is a walk from the start).
+inline constexpr int32_t kSetupRecordLimit = 16384;
 
 // Records.
 inline constexpr uint8_t kSetupEnd = 48;

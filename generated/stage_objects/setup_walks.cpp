@@ -16,12 +16,14 @@ constexpr uint8_t kSizeWords[48] = {
     0,  63, 2, 32, 33, 32, 59, 33, 35, 7,  64, 149, 32, 54, 3, 0, 0,  32, 3, 4, 45, 34, 4, 4,
     1,  2,  2, 2,  2,  2,  4,  1,  4,  5,  1,  4,   32, 10, 4, 59, 45, 0,  32, 32, 5, 56, 7, 37};
 
+uint32_t known_size(uint8_t kind) { return kind <= kSetupLastKind ? kSizeWords[kind] : 0; }
+
 uint32_t size_words(uint8_t kind) {
-  if (kind == 0 || kind > kSetupLastKind || kSizeWords[kind] == 0) {
+  if (known_size(kind) == 0) {
     rex::GetLogger("stage")->warn("Stage set-up: record kind {} has no size", kind);
     return 1;
   }
-  return kSizeWords[kind];
+  return known_size(kind);
 }
 
 // Calls `visit(record, index)` for each record before the end marker that
@@ -30,18 +32,30 @@ template <typename Visit>
 void walk(const uint8_t* base, Visit&& visit) {
   const SetupListExtent list = SetupList(base);
   int32_t index = 0;
+  uint32_t unsized = 0;
   for (uint32_t at = list.start; at != 0 && at + 4 <= list.end;) {
     const uint8_t kind = Load8(base, at + 3);
-    if (kind == kSetupEnd) return;
-    const uint32_t words = size_words(kind);
+    if (kind == kSetupEnd) break;
+    if (index >= kSetupRecordLimit) {
+      rex::GetLogger("stage")->warn("Stage set-up: the list holds more than {} records; the rest is left out",
+                                    kSetupRecordLimit);
+      break;
+    }
+    uint32_t words = known_size(kind);
+    if (words == 0) {
+      // One word at a time, as the size routine answers; told once per walk.
+      words = 1;
+      ++unsized;
+    }
     if (!RecordFits(list, at, words)) {
       rex::GetLogger("stage")->warn("Stage set-up: record {} runs past the end of the list", index + 1);
-      return;
+      break;
     }
-    if (!visit(at, index)) return;
+    if (!visit(at, index)) break;
     at += 4 * words;
     ++index;
   }
+  if (unsized != 0) rex::GetLogger("stage")->warn("Stage set-up: {} records of kinds without a size", unsized);
 }
 
 uint32_t record_by_index(const uint8_t* base, int32_t n) {
@@ -56,10 +70,6 @@ uint32_t record_by_index(const uint8_t* base, int32_t n) {
 }
 
 }  // namespace
-
-namespace tb {
-uint32_t SetupRecordWords(const uint8_t* base, uint32_t record) { return size_words(Load8(base, record + 3)); }
-}  // namespace tb
 
 TB_GUEST_FUNCTION(SetupRecordSizeWords) { ctx.r3.u64 = size_words(Load8(base, ctx.r3.u32 + 3)); }
 

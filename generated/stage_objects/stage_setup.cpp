@@ -47,7 +47,7 @@ std::vector<Record> list_records(PPCContext& ctx, uint8_t* base) {
   std::vector<Record> records;
   const SetupListExtent list = SetupList(base);
   int32_t index = 0;
-  for (uint32_t at = list.start; at != 0 && at + 4 <= list.end; ++index) {
+  for (uint32_t at = list.start; at != 0 && at + 4 <= list.end && index < kSetupRecordLimit; ++index) {
     if (Load8(base, at + 3) == kSetupEnd) break;
     const uint32_t words = CallGuest(ctx, base, slots::SetupRecordSizeWords, {at});
     if (!RecordFits(list, at, words)) break;
