@@ -689,3 +689,33 @@ TEST_F(ItemSetupTest, HeldInstanceAndTheRealHandOverAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, StageValuesWidenLaterDoorsAndScalePoints) {
+  WriteF32(0x82000B90, 2.0f);  // side step
+  WriteF32(kSetupPositionUnit, 0.25f);
+  world.walk_left = PutFloorTriangle(base(), kFloors + 0x40, 7, 0.0f);
+  world.walk_right = PutFloorTriangle(base(), kFloors + 0x60, 8, 0.0f);
+  world.portal = 2;
+  setup.BoundPad({1, 0, 0}, {-1, 1, 0, 2, -0.5f, 0.5f}, world.walk_left);
+  const int32_t value = setup.Add(2);
+  setup.Set32(value, 4, 4);  // 4 x 0.5: doors after it are twice as wide
+  const int32_t door = setup.Object(1, kModelA, 0);
+  setup.Set32(door, kObjFlags, 0x10000000);
+  const int32_t point = setup.Add(46);
+  setup.Set32(point, 4, 8);
+  setup.Set32(point, 16, 6);
+  Run();
+  ASSERT_NE(Position(door), 0u);
+  const uint32_t pad = ReadU32(kSetupBoundPadTableWord);
+  EXPECT_FLOAT_EQ(ReadF32(kDoorPadScale), 2.0f);
+  EXPECT_FLOAT_EQ(ReadF32(pad), 2.0f);  // moved off the portal plane x = 0 by (2 - 1) x 1
+  EXPECT_FLOAT_EQ(ReadF32(pad + 44), -2.0f);
+  EXPECT_FLOAT_EQ(ReadF32(pad + 48), 2.0f);
+  EXPECT_EQ(ReadU32(pad + 40), world.walk_right);
+  EXPECT_FLOAT_EQ(ReadF32(Record(point) + 4), 2.0f);   // 8 x the position unit
+  EXPECT_FLOAT_EQ(ReadF32(Record(point) + 16), 3.0f);  // 6 x the set-up unit
+}
+
+}  // namespace
