@@ -719,3 +719,27 @@ TEST_F(ObjectSetupTest, StageValuesWidenLaterDoorsAndScalePoints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, AnObjectAboveTheFloorIsASupportOneOnTheFloorIsNot) {
+  const uint32_t high = PutFloorTriangle(base(), kFloors + 0x80, 3, 10.0f);  // same room, higher
+  const int32_t shelf = Plain(setup.Pad({0, 0, 0}, high));
+  setup.Set32(shelf, kObjFlags, kObjFlagOutline);
+  const int32_t on_shelf = Plain(setup.Pad({0, 0, 0}, flat));
+  const int32_t low = Plain(setup.Pad({5, 0, 5}, flat));
+  setup.Set32(low, kObjFlags, kObjFlagOutline);
+  const int32_t beside = Plain(setup.Pad({5, 0, 5}, flat));
+  Run();
+  EXPECT_FLOAT_EQ(ReadF32(Record(on_shelf) + 92), 12.0f);  // on the shelf's top
+  EXPECT_EQ(ReadU32(Record(on_shelf) + kObjState) & 0x8000, 0x8000u);
+  EXPECT_FLOAT_EQ(ReadF32(Record(beside) + 92), 1.5f);  // the floor
+  EXPECT_EQ(ReadU32(Record(beside) + kObjState) & 0x8000, 0u);
+  // The shelf's outline follows its place.
+  const uint32_t outline = ReadU32(Record(shelf) + kObjOutline);
+  EXPECT_EQ(ReadU32(outline), 4u);
+  EXPECT_FLOAT_EQ(ReadF32(outline + 72), 10.0f);
+  EXPECT_FLOAT_EQ(ReadF32(outline + 68), 12.0f);
+}
+
+}  // namespace
