@@ -113,6 +113,11 @@ TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)
 // (position) -> result code of the walk (0 stay .. 5 already left).
 TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
 
+// (tag id) -> the tag record with that id, 0 when absent.
+TB_DECLARE_GUEST(FindTagRecord, 0)
+// () -> 1 when every objective of the difficulty is complete.
+TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)
+
 // Tags, objectives and the link lists of the set-up records: (record), each
 // pushed at the head of its list.
 TB_DECLARE_GUEST(PushKind22Tag, 0)
@@ -123,14 +128,11 @@ TB_DECLARE_GUEST(PushKind35Record, 0)
 TB_DECLARE_GUEST(PushDoorLinkA, 0)
 TB_DECLARE_GUEST(PushDoorLinkB, 0)
 TB_DECLARE_GUEST(PushDoorLinkC, 0)
-// (id) -> the last-set-up tag record of that id, or 0.
-TB_DECLARE_GUEST(FindTagRecord, 0)
 // (kind-23 record): objective +4 starts at it.
 TB_DECLARE_GUEST(RegisterObjectiveStart, 0)
 // (n) -> 1 complete, 0 not yet, 2 failed.
 TB_DECLARE_GUEST(ObjectiveStatus, 0)
 TB_DECLARE_GUEST(ObjectiveCount, 0)
-TB_DECLARE_GUEST(AllObjectivesComplete, 0)
 // (): a message for each objective whose status changed.
 TB_DECLARE_GUEST(ObjectiveStatusText, 0)
 TB_DECLARE_GUEST(FreezeObjectiveMessages, 0)
@@ -139,6 +141,7 @@ TB_DECLARE_GUEST(BriefingText, 0)
 // (n) -> objective n's text, or 0; its minimum difficulty byte, or 0.
 TB_DECLARE_GUEST(ObjectiveDescription, 0)
 TB_DECLARE_GUEST(ObjectiveStartField, 0)
+
 // Objects spawned during play from the rings of spare records.
 // (model, item code) -> the object record, 0 when none could be made.
 TB_DECLARE_GUEST(SpawnObjectFromModel, 0x820E2BE8)

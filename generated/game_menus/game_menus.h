@@ -73,6 +73,8 @@ TB_DECLARE_GUEST(ModifierStateWord, 0)
 TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
 // (body position) -> the index of the player whose body it is, -1 none.
 TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
+// (text id) -> the text's address.
+TB_DECLARE_GUEST(TextById, 0x82136AD8)
 
 // Stage set-up services.
 // (pad, location name, out collision word) -> 0 none, 1 found, 2 by position only.
@@ -86,5 +88,3 @@ TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
 TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
 // (value) -> 1 when the current player's inventory list holds it.
 TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)
-// (text id) -> the text (16-bit characters).
-TB_DECLARE_GUEST(TextById, 0x82136AD8)

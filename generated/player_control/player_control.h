@@ -27,5 +27,19 @@ TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
 // r7 1): a hit on the current player.
 TB_DECLARE_GUEST(PlayerTakeHit, 0)
 
+// (view mode): enters the mode and sets up the view for it.
+TB_DECLARE_GUEST(PlayerViewUpdate, 0x820B5F70)
+// (text): a HUD message in the player code's message style.
+TB_DECLARE_GUEST(QueueHudMessageText, 0)
+// Flag word C of the current player and the global player flags: (bits).
+TB_DECLARE_GUEST(SetCurrentPlayerFlagsC, 0)
+TB_DECLARE_GUEST(ClearCurrentPlayerFlagsC, 0)
+TB_DECLARE_GUEST(SetGlobalPlayerFlags, 0)
+TB_DECLARE_GUEST(ClearGlobalPlayerFlags, 0)
+// (delay ticks): arms the explosions around the player.
+TB_DECLARE_GUEST(StartTimedPlayerEffect, 0x820B5808)
+// (text): queued as the next blink text.
+TB_DECLARE_GUEST(AiPlayerHelper, 0)
+
 // (16-bit text, word): the current player's message line.
 TB_DECLARE_GUEST(ShowPlayerMessage, 0x820B4260)

@@ -103,13 +103,27 @@ TB_DECLARE_GUEST(ObjectModelGroup, 0)
 // (): stage state A starts unless it already runs.
 TB_DECLARE_GUEST(StartStageStateA, 0)
 
+// Services of the object set-up that the AI commands call.
+// (f1 distance) -> volume 0..32767.
+TB_DECLARE_GUEST(SoundVolumeForDistance, 0)
+// (set-up record) -> its index in the stage's list, -1 absent.
+TB_DECLARE_GUEST(FindSetupRecordIndex, 0x820D02F8)
+// (index) -> the set-up record at that place, 0 past the end.
+TB_DECLARE_GUEST(SetupRecordByIndex, 0x820D0288)
+// (part record, entry 0..51) -> the part shows that display entry.
+TB_DECLARE_GUEST(SetObjectPartDisplay, 0)
+// (object): steps of its model geometry, its word +236 and its sounds.
+TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
+TB_DECLARE_GUEST(ObjectWord236Step, 0)
+TB_DECLARE_GUEST(ObjectStopSounds, 0)
+// (character, hand): the held object is marked for removal.
+TB_DECLARE_GUEST(SetHeldObjectFlag, 0)
+// (object position): its linked record follows it.
+TB_DECLARE_GUEST(ObjectLinkStep, 0)
+
 // Set-up record list walks. Every walk stays inside the list's section.
 // (record) -> its size in words (1, logged, for kinds without one).
 TB_DECLARE_GUEST(SetupRecordSizeWords, 0x820D0010)
-// (index) -> the record, 0 when the list ends first or the index is negative.
-TB_DECLARE_GUEST(SetupRecordByIndex, 0x820D0288)
-// (record) -> its index, -1 when not in the list.
-TB_DECLARE_GUEST(FindSetupRecordIndex, 0x820D02F8)
 // (position) -> index of the first record whose +16 is that position, or -1.
 TB_DECLARE_GUEST(FindSetupRecordIndexB, 0)
 // (index) -> the record when of an object kind, else 0.
@@ -175,8 +189,6 @@ TB_DECLARE_GUEST(DoorSideRooms, 0x820D1C88)
 TB_DECLARE_GUEST(CreateDoorInstance, 0x820DD4F8)
 // (door): its portal hidden when it covers one.
 TB_DECLARE_GUEST(HideDoorPortal, 0x820DD4E0)
-// (object): the geometry step of its model.
-TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
 // (position, out four colour bytes).
 TB_DECLARE_GUEST(PositionLightColour, 0x820D4AD0)
 
