@@ -68,6 +68,11 @@ TB_DECLARE_GUEST(PlacementGeometryTest, 0)
 TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
 // (room, hidden).
 TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
+// (triangle word in/out, f1 x0, f2 z0, f3 x1, f4 z1) -> non-zero when the
+// walk reached the end point.
+TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)
+// (out a, out b, out contact record of four points).
+TB_DECLARE_GUEST(PlayerShotCollisionTest, 0x8210FEF8)
 // (f1 fraction): the stage's two draw settings blended and applied.
 TB_DECLARE_GUEST(BlendDrawSettings, 0)
 
@@ -80,9 +85,6 @@ TB_DECLARE_GUEST(EnvironmentWord28, 0)
 TB_DECLARE_GUEST(CollisionDebugReport, 0)
 // (point A, point B) -> f1 the placement value of the segment.
 TB_DECLARE_GUEST(DrawPassModelPlacement, 0)
-// (triangle word, f1 start x, f2 start z, f3 end x, f4 end z) -> non-zero
-// when the end was reached, the word then holding the triangle under it.
-TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)
 // (room A, room B, point A, point B) -> the portal between the rooms, negative none.
 TB_DECLARE_GUEST(DrawPassDebugStep, 0x82117110)
 // (portal, out plane of four floats).
