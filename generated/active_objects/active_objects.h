@@ -137,3 +137,26 @@ TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
 TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)
 // (owner, type, item, 0, storage, model record): a run-time object for the owner.
 TB_DECLARE_GUEST(SpawnObjectForOwner, 0x820E2DE0)
+
+// Tags, objectives and the link lists of the set-up records: (record), each
+// pushed at the head of its list.
+TB_DECLARE_GUEST(PushKind22Tag, 0)
+TB_DECLARE_GUEST(PushKind30Condition, 0)
+TB_DECLARE_GUEST(PushKind32Condition, 0)
+TB_DECLARE_GUEST(PushKind33Condition, 0)
+TB_DECLARE_GUEST(PushKind35Record, 0)
+TB_DECLARE_GUEST(PushDoorLinkA, 0)
+TB_DECLARE_GUEST(PushDoorLinkB, 0)
+TB_DECLARE_GUEST(PushDoorLinkC, 0)
+// (kind-23 record): objective +4 starts at it.
+TB_DECLARE_GUEST(RegisterObjectiveStart, 0)
+TB_DECLARE_GUEST(FreezeObjectiveMessages, 0)
+// (section) -> the briefing text of that section.
+TB_DECLARE_GUEST(BriefingText, 0)
+// (n) -> objective n's text, or 0; its minimum difficulty byte, or 0.
+TB_DECLARE_GUEST(ObjectiveDescription, 0)
+TB_DECLARE_GUEST(ObjectiveStartField, 0)
+
+// (need position, need model record, model header) -> the record to fill, or 0.
+TB_DECLARE_GUEST(TakeSpawnSlot8, 0)
+TB_DECLARE_GUEST(TakeSpawnSlot17, 0)

@@ -130,7 +130,7 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   Store8(base, r + 384, 0xFF);
   Store8(base, r + 428, 0xFF);
   store_u32_run(base, r + 472, 2, 0);
-  CallGuest(ctx, base, slots::ObjectModelBounds, {p, r + 248});
+  CallGuest(ctx, base, slots::PositionLightColour, {p, r + 248});
   for (uint32_t i = 0; i < 4; ++i) Store8(base, r + 244 + i, Load8(base, r + 248 + i));
 
   CallGuest(ctx, base, slots::CharacterGroundPlacement, {m, p + 12, p + 12, r + 172});

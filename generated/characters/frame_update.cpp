@@ -193,7 +193,7 @@ class FrameUpdate {
         CallGuest(ctx_, base_, slots::CrtDebugPrint, {kDebugRootFormat});
         CallGuest(ctx_, base_, slots::ModelGetRootPosition, {m_, cr_ + 188});
         CallGuest(ctx_, base_, slots::ModelUpdateRootNode, {m_});
-        CallGuest(ctx_, base_, slots::ObjectModelBounds, {p_, cr_ + 248});
+        CallGuest(ctx_, base_, slots::PositionLightColour, {p_, cr_ + 248});
         CallGuest(ctx_, base_, slots::ModelGetRootPosition, {m_, p_ + 12});
         CallGuest(ctx_, base_, slots::PositionRefreshAfterMove, {cr_});
       }
@@ -351,7 +351,7 @@ TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
   CallGuest(ctx, base, slots::ModelGetRootPosition, {m, cr + 188});
   CallGuest(ctx, base, slots::AnimAdvance, {m, ticks, 1});
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {m});
-  CallGuest(ctx, base, slots::ObjectModelBounds, {p, cr + 248});
+  CallGuest(ctx, base, slots::PositionLightColour, {p, cr + 248});
   CallGuest(ctx, base, slots::ModelGetRootPosition, {m, p + 12});
   CallGuest(ctx, base, slots::PositionRefreshAfterMove, {cr});
 }

@@ -31,3 +31,5 @@ TB_DECLARE_GUEST(GetViewLayoutWord, 0)
 // (player index) -> the multiplayer body and head choices.
 TB_DECLARE_GUEST(MultiplayerBodyChoice, 0)
 TB_DECLARE_GUEST(MultiplayerHeadChoice, 0)
+// () -> the current mode's eight 8-byte item slot records.
+TB_DECLARE_GUEST(CurrentModeItemSlots, 0)

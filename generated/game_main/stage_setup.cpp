@@ -167,7 +167,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   TB_CALL(ResetAiRecordTable);
   TB_CALL(AiFrameStartStep);
   CallGuest(ctx, base, slots::PreloadStageBodies, {stage});
-  CallGuest(ctx, base, slots::SetupRecord, {stage});
+  CallGuest(ctx, base, slots::StageObjectSetup, {stage});
   TB_CALL(EffectPoolSetupA);
   TB_CALL(EffectPoolSetupB);
   TB_CALL(ResetViewEffectState);

@@ -107,3 +107,14 @@ TB_DECLARE_GUEST(DrawMenuTextLines, 0x8213E398)
 TB_DECLARE_GUEST(InGameOptionsInput, 0x820C7C20)
 // (item code) -> the model asset type, -1 none.
 TB_DECLARE_GUEST(MapItemCodeToType, 0)
+
+// Stage set-up services.
+// (pad, location name, out collision word) -> 0 none, 1 found, 2 by position only.
+TB_DECLARE_GUEST(PadRoomLookup, 0)
+// (stage) -> its text bank; (bank): loaded.
+TB_DECLARE_GUEST(TextBankForStage, 0x82136728)
+TB_DECLARE_GUEST(LoadTextBank, 0x82136A40)
+// (entries): the current player's inventory list.
+TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
+// (record): at the head of the current player's list (+4764), linked at +32.
+TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)

@@ -20,3 +20,6 @@ TB_DECLARE_GUEST(LobbyStateRecordGet, 0)
 TB_DECLARE_GUEST(NetStageObjectsSetup, 0x82181D98)
 // () -> the next network id while the counter runs, else -1.
 TB_DECLARE_GUEST(NetCounterNext, 0x8217EE38)
+
+// (value): the set-up byte of the network layer.
+TB_DECLARE_GUEST(NetSetupByteStore, 0x8217EE78)

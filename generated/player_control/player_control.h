@@ -83,3 +83,6 @@ TB_DECLARE_GUEST(ClearGlobalPlayerFlags, 0)
 TB_DECLARE_GUEST(StartTimedPlayerEffect, 0x820B5808)
 // (text): queued as the next blink text.
 TB_DECLARE_GUEST(AiPlayerHelper, 0)
+
+// (text, style): queues a HUD message on the current player's message line.
+TB_DECLARE_GUEST(ShowHudMessage, 0x820B4260)

@@ -163,8 +163,6 @@ TB_DECLARE_GUEST(ResetPlayerMessages, 0)
 TB_DECLARE_GUEST(BlinkTextTimerStep, 0)
 TB_DECLARE_GUEST(BlinkTextDraw, 0)
 TB_DECLARE_GUEST(GetFrameStamp, 0x820B57F8)
-// (text, style): queues a HUD message.
-TB_DECLARE_GUEST(ShowHudMessage, 0x820B4260)
 TB_DECLARE_GUEST(PlayerBodyModelStep, 0x820B5A38)
 // (body object).
 TB_DECLARE_GUEST(PlayerBodyDraw, 0x820B5750)

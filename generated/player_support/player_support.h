@@ -220,3 +220,6 @@ TB_DECLARE_GUEST(PlayerActionHelperF, 0)
 
 // (vector A, vector B): A := zero, B := the view direction through the aim point.
 TB_DECLARE_GUEST(ResetVectorAndPlayerMatrix, 0x820A4970)
+
+// () -> the current player's word +4376.
+TB_DECLARE_GUEST(GetCurrentPlayerWord4376, 0x820A4238)

@@ -5,7 +5,7 @@
 // Empties the active list and the rooms for a new stage.
 TB_DECLARE_GUEST(ResetActiveWorld, 0x820CFED8)
 // (stage) -> the stage's objects created from its set-up records.
-TB_DECLARE_GUEST(SetupRecord, 0x820D24C8)
+TB_DECLARE_GUEST(StageObjectSetup, 0x820D24C8)
 // (stage) -> the created objects taken out of play.
 TB_DECLARE_GUEST(RemoveSetupObjects, 0x820D0848)
 // (sound slot, address of three floats): the sound plays at that point.
@@ -79,6 +79,10 @@ TB_DECLARE_GUEST(BoxMinY, 0x820D3A48)
 TB_DECLARE_GUEST(BoxMaxY, 0x820D3AB0)
 TB_DECLARE_GUEST(BoxMinZ, 0x820D3B18)
 TB_DECLARE_GUEST(BoxMaxZ, 0x820D3B80)
+// (f1..f6 box bounds, r9 matrix, r10 out (x, z) pairs, stack 9 out count).
+TB_DECLARE_GUEST(ObjectGeometryMath, 0x820D3BE8)
+// (object): its outline rebuilt from its box, matrix and place.
+TB_DECLARE_GUEST(ObjectMatrixStep, 0x820D4D08)
 // (position, on).
 TB_DECLARE_GUEST(SetObjectEnabled, 0x820DB5A0)
 // (position, out vertices, out count, out top, out bottom).
@@ -93,8 +97,6 @@ TB_DECLARE_GUEST(PlayerBodySegmentHit, 0)
 // a value toward a target once per tick.
 TB_DECLARE_GUEST(SpeedApproachStep, 0x820D6F30)
 
-// (position, 4-byte out): the light colour at the position and its brightness.
-TB_DECLARE_GUEST(ObjectModelBounds, 0x820D4AD0)
 // (point, triangle, line word, out point, out triangle, f1 height) -> 1 when placed.
 TB_DECLARE_GUEST(PlacementGroundLookup, 0x820CFF50)
 // (object a, object b) -> a: the two objects made partners.
@@ -156,3 +158,80 @@ TB_DECLARE_GUEST(ObjectSpinStep, 0x820D5530)
 TB_DECLARE_GUEST(PlayerViewObjectOverlay, 0)
 // () -> the highest game flag bit set, 0 none.
 TB_DECLARE_GUEST(HighestGameFlagBit, 0x820DF8D8)
+// Set-up record list walks. Every walk stays inside the list's section.
+// (record) -> its size in words (1, logged, for kinds without one).
+TB_DECLARE_GUEST(SetupRecordSizeWords, 0x820D0010)
+// (position) -> index of the first record whose +16 is that position, or -1.
+TB_DECLARE_GUEST(FindSetupRecordIndexB, 0)
+// (index) -> the record when of an object kind, else 0.
+TB_DECLARE_GUEST(ObjectRecordByIndex, 0x820D0600)
+// (kind) -> records of that kind before the end.
+TB_DECLARE_GUEST(CountSetupRecordsOfKind, 0x820D0998)
+// (kind, out A, out B, new-record test, model-fit test, fit argument).
+TB_DECLARE_GUEST(WalkSetupRecordsForObject, 0x820D0718)
+
+// Object records, positions and model instances.
+// (object, model header, position or 0, model instance or 0) -> position or 0.
+TB_DECLARE_GUEST(CreateObjectInstance, 0x820D4DF0)
+TB_DECLARE_GUEST(CreateObjectInstanceFresh, 0x820D4FA0)
+TB_DECLARE_GUEST(CreateObjectInstanceFromAsset, 0x820D4FB0)
+// (object, character, model header, position or 0, instance or 0).
+TB_DECLARE_GUEST(CreateAttachedInstance, 0x820DC6B8)
+TB_DECLARE_GUEST(TakeAttachmentSlot, 0x820D4968)
+
+// Object creation from set-up records: (stage, object, index).
+TB_DECLARE_GUEST(CreateObjectFromSetup, 0x820D0B08)
+// (bound pad, out point).
+TB_DECLARE_GUEST(BoundPadCentre, 0x820D0A00)
+// (object, point, matrix, triangle, probe point): the object stands on the floor.
+TB_DECLARE_GUEST(SeatObjectAlongY, 0x820D5098)
+TB_DECLARE_GUEST(SeatObjectAlongZ, 0x820D5300)
+// (object, point, matrix, floor triangle): matrix, place, triangle and colour.
+TB_DECLARE_GUEST(SetObjectPose, 0x820D4FD8)
+// (point, room) -> the object whose outline holds the point, 0 none.
+TB_DECLARE_GUEST(FindObjectAtPoint, 0x820D47E0)
+// (position, out colour): the colour again unless its owner keeps its own.
+TB_DECLARE_GUEST(ObjectLightColourStep, 0x820D4C20)
+
+// Set-up handlers of the special kinds: (stage, record, index).
+TB_DECLARE_GUEST(SetupDoor, 0x820D1E00)
+TB_DECLARE_GUEST(SetupAimedObject, 0x820D1608)
+TB_DECLARE_GUEST(SetupMountedObject, 0x820D19B8)
+TB_DECLARE_GUEST(SetupFourPanelObject, 0x820D1BD0)
+TB_DECLARE_GUEST(SetupCarriedObject, 0x820D1570)
+// (record, character) -> position or 0.
+TB_DECLARE_GUEST(CreateCarriedObject, 0x820DC768)
+TB_DECLARE_GUEST(SetupKind8Item, 0x820D1340)
+TB_DECLARE_GUEST(SetupKind13Object, 0x820D1800)
+// (record, character) -> position or 0.
+TB_DECLARE_GUEST(CreateKind8Extra, 0)
+// (record, character, model header, a, b) -> position or 0.
+TB_DECLARE_GUEST(CreateHeldObjectInstance, 0)
+// (record, model header) -> position or 0.
+TB_DECLARE_GUEST(CreateObjectInstanceType4, 0x820E2A88)
+
+// (bound pad, out point).
+TB_DECLARE_GUEST(BoundPadPoint, 0)
+
+// Doors. (bound pad, out room A, out room B, out point A, out point B).
+TB_DECLARE_GUEST(DoorSideRooms, 0x820D1C88)
+// (door, position, matrix, floor triangle, travel vector, box centre) -> position or 0.
+TB_DECLARE_GUEST(CreateDoorInstance, 0x820DD4F8)
+// (door): its portal hidden when it covers one.
+TB_DECLARE_GUEST(HideDoorPortal, 0x820DD4E0)
+// (position, out four colour bytes).
+TB_DECLARE_GUEST(PositionLightColour, 0x820D4AD0)
+
+// Geometry routines of the object code.
+// (model record, out largest, out smallest, axis 0 x / 1 y / other z).
+TB_DECLARE_GUEST(ModelAxisExtent, 0x820D43E8)
+// (view-space centre, x pair, y pair, out corner A, out corner B).
+TB_DECLARE_GUEST(ProjectExtentToScreen, 0x820D4698)
+// (out matrix, f1 angle, f2..f4 axis): the turn about the axis.
+TB_DECLARE_GUEST(ObjectGeometryLeaf, 0x820D3760)
+// (record) -> f1 its float +12.
+TB_DECLARE_GUEST(FloatAt12, 0x820D3970)
+// (direction, out matrix): the orientation that faces it.
+TB_DECLARE_GUEST(OrientationFromVector, 0x820D7460)
+// (object, point, floor triangle, direction).
+TB_DECLARE_GUEST(SetObjectPoseFromDirection, 0x820D75A8)

@@ -87,3 +87,16 @@ TB_DECLARE_GUEST(DrawPassFloatAndSquare, 0x82117918)
 TB_DECLARE_GUEST(CollisionCallbackFilter, 0x82113788)
 // (stage, intro flag).
 TB_DECLARE_GUEST(SelectStageEnvironment, 0)
+
+// Stage set-up services.
+// () -> the current environment's set-up header for few / many players, 0 none.
+TB_DECLARE_GUEST(EnvironmentWord24, 0)
+TB_DECLARE_GUEST(EnvironmentWord28, 0)
+// (point A, point B) -> f1 the placement value of the segment.
+TB_DECLARE_GUEST(DrawPassModelPlacement, 0)
+// (room A, room B, point A, point B) -> the portal between the rooms, negative none.
+TB_DECLARE_GUEST(DrawPassDebugStep, 0x82117110)
+// (portal, out plane of four floats).
+TB_DECLARE_GUEST(DrawPassFlagUpdate, 0x82113F88)
+// (floor triangle, out three colour bytes).
+TB_DECLARE_GUEST(FloorTriangleColour, 0x82110AC8)

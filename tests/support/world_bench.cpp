@@ -73,8 +73,8 @@ uint32_t PutModelWithBox(uint8_t* base, uint32_t at, std::array<float, 3> low, s
     }
   }
   for (unsigned k = 0; k < 3; ++k) {
-    StoreF32(base, box + 8 * k, low[k]);
-    StoreF32(base, box + 8 * k + 4, high[k]);
+    StoreF32(base, box + 4 + 8 * k, low[k]);
+    StoreF32(base, box + 8 + 8 * k, high[k]);
   }
   return at;
 }

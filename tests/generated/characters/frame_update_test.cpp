@@ -232,10 +232,10 @@ TEST_F(FrameBench, AimBlendMovesByTheStepOverTheCounter) {
 TEST_F(FrameBase, AnimateAndMoveFollowsTheRootUnlessItIsHeld) {
   CallLog log;
   log.Watch(*this, {&slots::ModelUpdateRootNode, &slots::ModelGetRootPosition, &slots::AnimAdvance,
-                    &slots::ObjectModelBounds, &slots::PositionRefreshAfterMove});
+                    &slots::PositionLightColour, &slots::PositionRefreshAfterMove});
   Call(slots::CharacterAnimateAndMove, {kChr, 3});
   EXPECT_EQ(log.names(), (std::vector<std::string>{"ModelGetRootPosition", "AnimAdvance", "ModelUpdateRootNode",
-                                                   "ObjectModelBounds", "ModelGetRootPosition",
+                                                   "PositionLightColour", "ModelGetRootPosition",
                                                    "PositionRefreshAfterMove"}));
   EXPECT_EQ(log.Calls("ModelGetRootPosition")[0].r[1], kChr + 188);
   EXPECT_EQ(log.Calls("ModelGetRootPosition")[1].r[1], kPos + 12);

@@ -53,7 +53,7 @@ class StageSetupTest : public tb::test::GuestBench {
                 &s::PlayerSetupValueB, &s::SetupMatchTimeLimit, &s::CurrentSetupRowValue,
                 &s::ApplyPlayerOptionsAtStageStart, &s::ResetObjectives, &s::MenuStageSetupB,
                 &s::ResetModelPoolWords, &s::ResetActiveWorld, &s::ObjectsStageReset, &s::ResetAiRecordTable,
-                &s::AiFrameStartStep, &s::PreloadStageBodies, &s::SetupRecord, &s::EffectPoolSetupA,
+                &s::AiFrameStartStep, &s::PreloadStageBodies, &s::StageObjectSetup, &s::EffectPoolSetupA,
                 &s::EffectPoolSetupB, &s::ResetViewEffectState, &s::RouteNetworkSetup, &s::HeldItemStageSetupA,
                 &s::SelectCurrentPlayer, &s::ResetPlayerItemSlots, &s::HeldItemStageSetupB, &s::PlayerSpawnSetup,
                 &s::PlayerStageSetup, &s::PlayerBodyStageSetup, &s::PlayerModelStageSetup,
@@ -101,7 +101,7 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
   for (int k = 0; k < 4; ++k) expected.push_back("CountPlayers");
   for (const char* n : {"ResetObjectives", "MenuStageSetupB", "ResetModelPoolWords", "ResetActiveWorld",
                         "ObjectsStageReset", "ResetAiRecordTable", "AiFrameStartStep", "PreloadStageBodies",
-                        "SetupRecord", "EffectPoolSetupA", "EffectPoolSetupB", "ResetViewEffectState",
+                        "StageObjectSetup", "EffectPoolSetupA", "EffectPoolSetupB", "ResetViewEffectState",
                         "RouteNetworkSetup", "HeldItemStageSetupA", "CountPlayers", "SelectCurrentPlayer",
                         "ResetPlayerItemSlots", "HeldItemStageSetupB", "PlayerSpawnSetup", "PlayerStageSetup",
                         "PlayerBodyStageSetup", "PlayerModelStageSetup", "CountPlayers", "SelectCurrentPlayer",
@@ -114,7 +114,7 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
   auto character = log_.Calls("SetCharacterSetupWord");
   EXPECT_EQ(character[0].r[0], 1u);
   EXPECT_EQ(character[1].r[0], 0u);
-  for (const char* n : {"ResetStageMusic", "PreloadStageBodies", "SetupRecord"})
+  for (const char* n : {"ResetStageMusic", "PreloadStageBodies", "StageObjectSetup"})
     EXPECT_EQ(log_.Calls(n)[0].r[0], 12u) << n;
   EXPECT_EQ(log_.Calls("NetObjectTableRebuild")[0].r[0], kNetTable);
   EXPECT_EQ(log_.Calls("NetStageObjectsSetup")[0].r[0], kLobbyState);
@@ -204,7 +204,7 @@ TEST_F(StageSetupTest, TheFrontEndSetsUpItsScreensAndNoPlayers) {
   for (const char* n : {"DrawPassWorldUpdate", "ResetStageMusic", "CountPlayers", "RevertModifier",
                         "ApplyModifiersForAllPlayers", "RouteNetworkSetup", "SelectCurrentPlayer"})
     EXPECT_EQ(log_.Count(n), 0u) << n;
-  for (const char* n : {"SetupRecord", "ResetAiRecordTable", "EffectPoolSetupA", "NetStageObjectsSetup"})
+  for (const char* n : {"StageObjectSetup", "ResetAiRecordTable", "EffectPoolSetupA", "NetStageObjectsSetup"})
     EXPECT_EQ(log_.Count(n), 1u) << n;
   EXPECT_EQ(Stat(0, 68), 0xAAAAAAAAu);
   EXPECT_EQ(ReadU32(kModifierListWord), 5u);

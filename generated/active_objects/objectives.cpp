@@ -1,0 +1,297 @@
+// Mission objectives and the lists of set-up records that other code walks:
+// tags, conditions, briefing texts and the three door link lists. Lists are
+// chains through a field of the records themselves, newest first.
+#include <string>
+
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr int32_t kSummaryStage = 90;
+constexpr uint32_t kArrivalListWord = kArrivalConditionListWord;
+// Objective walks stop after this many records: an objective without its
+// end record must not run on through the rest of the stage's memory.
+constexpr uint32_t kObjectiveRecordLimit = 4096;
+
+void push(uint8_t* base, uint32_t head, uint32_t record, uint32_t link) {
+  Store32(base, record + link, Load32(base, head));
+  Store32(base, head, record);
+}
+
+uint32_t find_tag(const uint8_t* base, uint32_t id) {
+  for (uint32_t r = Load32(base, kTagListWord), n = 0; r != 0 && n < kObjectiveRecordLimit; r = Load32(base, r + 8), ++n)
+    if (Load16(base, r + 4) == static_cast<uint16_t>(id)) return r;
+  return 0;
+}
+
+uint32_t tagged_object(const uint8_t* base, uint32_t id) {
+  const uint32_t tag = find_tag(base, id);
+  const uint32_t object = tag != 0 ? Load32(base, tag + 12) : 0;
+  return object != 0 && (Load32(base, object + kObjState) & kObjStateTagged) != 0 ? object : 0;
+}
+
+int32_t condition(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  const auto intact = [&](uint32_t object) {
+    return object != 0 && Load32(base, object + kObjPosition) != 0 &&
+           CallGuest(ctx, base, slots::ObjectStateTest, {object}) != 0;
+  };
+  const auto carried = [&](uint32_t object) {
+    return CallGuest(ctx, base, slots::PlayerListHasValue, {Load32(base, object + kObjPosition)}) != 0;
+  };
+  const uint32_t w4 = Load32(base, record + 4);
+  switch (Load8(base, record + 3)) {
+    case 23: case 24: case 31:
+      return 1;
+    case 25:
+      return intact(tagged_object(base, w4)) ? 0 : 1;
+    case 26:
+      return CallGuest(ctx, base, slots::AiGlobalFlagsTest, {w4}) != 0 ? 1 : 0;
+    case 27:
+      return CallGuest(ctx, base, slots::AiGlobalFlagsTest, {w4}) != 0 ? 2 : 1;
+    case 28: {
+      const uint32_t o = tagged_object(base, w4);
+      if (!intact(o)) return 2;
+      return carried(o) ? 1 : 0;
+    }
+    case 29: {
+      const uint32_t o = tagged_object(base, w4);
+      return o != 0 && Load32(base, o + kObjPosition) != 0 && carried(o) ? 0 : 1;
+    }
+    case 30:
+      if (Load32(base, record + 8) != 0) return 1;
+      return intact(tagged_object(base, w4)) ? 0 : 2;
+    case 32:
+      return Load32(base, record + 8) != 0 ? 1 : 0;
+    case 33:
+      return Load32(base, record + 12) != 0 ? 1 : 0;
+    case 34:
+      return CallGuest(ctx, base, slots::GetCurrentPlayerWord4376, {}) != 0 ? 1 : 0;
+    default:
+      rex::GetLogger("stage")->warn("Objectives: record kind {} inside an objective", Load8(base, record + 3));
+      return 1;
+  }
+}
+
+int32_t objective_status(PPCContext& ctx, uint8_t* base, int32_t n) {
+  if (n >= static_cast<int32_t>(kObjectiveCount) || n < 0) return 1;
+  const uint32_t start = Load32(base, kObjectiveStarts + 4 * n);
+  if (start == 0) return static_cast<int32_t>(Load32(base, kObjectiveDefaultStatus + 4 * n));
+  const SetupListExtent list = SetupList(base);
+  int32_t status = 1;
+  uint32_t at = start;
+  for (uint32_t seen = 0; seen < kObjectiveRecordLimit; ++seen) {
+    const uint32_t words = CallGuest(ctx, base, slots::SetupRecordSizeWords, {at});
+    // The start record lies in the list; its conditions must too.
+    if (list.start != 0 && !RecordFits(list, at, words)) break;
+    if (Load8(base, at + 3) == 24) break;
+    if (Load8(base, at + 3) == kSetupEnd) break;
+    const int32_t r = condition(ctx, base, at);
+    if (status == 1 && r != 1) status = r;
+    else if (status == 0 && r == 2) status = 2;
+    at += 4 * words;
+  }
+  return status;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PushKind22Tag) { push(base, kTagListWord, ctx.r3.u32, 8); }
+TB_GUEST_FUNCTION(PushKind30Condition) { push(base, kUseConditionListWord, ctx.r3.u32, 12); }
+TB_GUEST_FUNCTION(PushKind32Condition) { push(base, kReachConditionListWord, ctx.r3.u32, 12); }
+TB_GUEST_FUNCTION(PushKind33Condition) { push(base, kArrivalListWord, ctx.r3.u32, 16); }
+TB_GUEST_FUNCTION(PushKind35Record) { push(base, kBriefingTextListWord, ctx.r3.u32, 12); }
+TB_GUEST_FUNCTION(PushDoorLinkA) { push(base, kDoorLinkListA, ctx.r3.u32, 12); }
+TB_GUEST_FUNCTION(PushDoorLinkB) { push(base, kDoorLinkListB, ctx.r3.u32, 12); }
+TB_GUEST_FUNCTION(PushDoorLinkC) { push(base, kDoorLinkListC, ctx.r3.u32, 16); }
+
+TB_GUEST_FUNCTION(FindTagRecord) { ctx.r3.u64 = find_tag(base, ctx.r3.u32); }
+TB_GUEST_FUNCTION(TaggedObject) { ctx.r3.u64 = tagged_object(base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(RegisterObjectiveStart) {
+  const uint32_t record = ctx.r3.u32;
+  const int32_t n = static_cast<int32_t>(Load32(base, record + 4));
+  if (n < 0 || n >= static_cast<int32_t>(kObjectiveCount)) {
+    // Ten objectives at most: a number past them has no entry to take it.
+    rex::GetLogger("stage")->warn("Objectives: objective number {} is not 0 to 9; left out", n);
+    return;
+  }
+  Store32(base, kObjectiveStarts + 4 * n, record);
+  if (n > static_cast<int32_t>(Load32(base, kLastObjectiveIndex))) Store32(base, kLastObjectiveIndex, n);
+}
+
+TB_GUEST_FUNCTION(ResetObjectives) {
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != kSummaryStage) {
+    Store32(base, kLastObjectiveIndex, 0xFFFFFFFF);
+    for (uint32_t i = 0; i < kObjectiveCount; ++i) Store32(base, kObjectiveDefaultStatus + 4 * i, 0);
+  }
+  Store32(base, kObjectiveStatusFrozen, 0);
+  for (uint32_t i = 0; i < kObjectiveCount; ++i) Store32(base, kObjectiveStarts + 4 * i, 0);
+  for (uint32_t head : {kTagListWord, kBriefingTextListWord, kReachConditionListWord, kArrivalListWord,
+                        kUseConditionListWord})
+    Store32(base, head, 0);
+}
+
+TB_GUEST_FUNCTION(ObjectiveStatus) { ctx.r3.s64 = objective_status(ctx, base, ctx.r3.s32); }
+
+TB_GUEST_FUNCTION(ObjectiveCount) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) + 1; }
+
+TB_GUEST_FUNCTION(AllObjectivesComplete) {
+  for (int32_t i = 0; i < static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) + 1; ++i) {
+    const uint32_t start = i <= 9 ? Load32(base, kObjectiveStarts + 4 * i) : 0;
+    const int32_t minimum = start != 0 ? static_cast<int8_t>(Load8(base, start + 15)) : 0;
+    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) >= minimum &&
+        objective_status(ctx, base, i) != 1) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(ObjectiveDefaultStatusUpdate) {
+  for (uint32_t i = 0; i < kObjectiveCount; ++i) {
+    const uint32_t start = Load32(base, kObjectiveStarts + 4 * i);
+    if (start != 0 && (Load8(base, start + 14) & 1) != 0 && Load32(base, kObjectiveDefaultStatus + 4 * i) != 2)
+      Store32(base, kObjectiveDefaultStatus + 4 * i, 1);
+  }
+}
+
+TB_GUEST_FUNCTION(FreezeObjectiveMessages) { Store32(base, kObjectiveStatusFrozen, 1); }
+
+TB_GUEST_FUNCTION(CheckReachConditions) {
+  const uint32_t room = ctx.r3.u32;
+  for (uint32_t r = Load32(base, kReachConditionListWord), n = 0; r != 0 && n < kObjectiveRecordLimit;
+       r = Load32(base, r + 12), ++n) {
+    if (Load32(base, r + 8) != 0) continue;
+    const uint32_t pad = PadAddress(base, static_cast<int32_t>(Load32(base, r + 4)));
+    const uint32_t floor = pad != 0 ? Load32(base, pad + kPadFloor) : 0;
+    if (floor != 0 && Load8(base, floor + 3) == static_cast<uint8_t>(room)) Store32(base, r + 8, 1);
+  }
+}
+
+namespace {
+
+constexpr uint32_t kObjectiveText = 45100;
+constexpr uint32_t kStatusTexts[3] = {45102, 45101, 45103};  // by status 0, 1, 2
+constexpr uint32_t kPartUnits = 50;  // each half of the line
+constexpr int32_t kFirstLetter = 97, kVariantLetterShift = 71;
+
+// Appends up to `limit` units of a 16-bit text; returns the new length.
+uint32_t append_text(uint8_t* base, uint32_t buffer, uint32_t length, uint32_t text, uint32_t limit) {
+  for (uint32_t n = 0; text != 0 && n < limit; ++n, ++length) {
+    const uint16_t unit = Load16(base, text + 2 * n);
+    if (unit == 0) break;
+    Store16(base, buffer + 2 * length, unit);
+  }
+  return length;
+}
+
+// The image's number format, with only the conversions a number needs: a
+// format from the player's files never reads arguments that are not there.
+uint32_t append_number(uint8_t* base, uint32_t buffer, uint32_t length, uint32_t format, int32_t value,
+                       uint32_t limit) {
+  const auto put = [&](uint16_t unit) {
+    if (limit == 0) return;
+    Store16(base, buffer + 2 * length++, unit);
+    --limit;
+  };
+  for (uint32_t i = 0; format != 0 && i < 64 && limit != 0; ++i) {
+    const uint8_t ch = Load8(base, format + i);
+    if (ch == 0) break;
+    if (ch != '%') {
+      put(ch);
+      continue;
+    }
+    const uint8_t conversion = Load8(base, format + ++i);
+    if (conversion == 'c') {
+      put(static_cast<uint16_t>(value & 0xFF));
+    } else if (conversion == 'd') {
+      const std::string digits = std::to_string(value);
+      for (char d : digits) put(static_cast<uint16_t>(d));
+    } else if (conversion == '%') {
+      put('%');
+    } else if (conversion == 0) {
+      break;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ObjectiveStatusText) {
+  GuestFrame frame(ctx, 2 * (2 * kPartUnits + 1));
+  const uint32_t buffer = frame.locals();
+  rex::FillBytes(base, buffer, 0, 2 * (2 * kPartUnits + 1));
+  if (Load32(base, kObjectiveStatusFrozen) != 0) return;
+  int32_t letter = kFirstLetter;
+  for (int32_t i = 0; i <= static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) && i < static_cast<int32_t>(kObjectiveCount);
+       ++i) {
+    const int32_t status = objective_status(ctx, base, i);
+    const uint32_t start = Load32(base, kObjectiveStarts + 4 * i);
+    const int32_t minimum = start != 0 ? static_cast<int8_t>(Load8(base, start + 15)) : 0;
+    const bool applies = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) >= minimum;
+    if (status != static_cast<int32_t>(Load32(base, kObjectiveDefaultStatus + 4 * i))) {
+      Store32(base, kObjectiveDefaultStatus + 4 * i, static_cast<uint32_t>(status));
+      if (applies) {
+        rex::FillBytes(base, buffer, 0, 2 * (2 * kPartUnits + 1));
+        uint32_t length = append_text(base, buffer, 0, CallGuest(ctx, base, slots::TextById, {kObjectiveText}),
+                                      kPartUnits);
+        const bool variant = Load32(base, kGameVariantWord) != 0;
+        length = append_number(base, buffer, length, variant ? kObjectiveFormatB : kObjectiveFormatA,
+                               variant ? letter - kVariantLetterShift : letter, kPartUnits - length);
+        if (status >= 0 && status <= 2)
+          length = append_text(base, buffer, length,
+                               CallGuest(ctx, base, slots::TextById, {kStatusTexts[status]}), kPartUnits);
+        Store16(base, buffer + 2 * length, 0);
+        CallGuest(ctx, base, slots::ShowHudMessage, {buffer, 0});
+      }
+    }
+    if (applies) ++letter;
+  }
+}
+
+namespace {
+
+constexpr uint32_t kBriefingFallback[3] = {45097, 45098, 45099};  // sections 0, 1, later
+
+uint32_t objective_start(const uint8_t* base, int32_t n) {
+  return n >= 0 && n < static_cast<int32_t>(kObjectiveCount) ? Load32(base, kObjectiveStarts + 4 * n) : 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(BriefingText) {
+  const uint32_t section = ctx.r3.u32;
+  for (uint32_t r = Load32(base, kBriefingTextListWord), n = 0; r != 0 && n < kObjectiveRecordLimit;
+       r = Load32(base, r + 12), ++n) {
+    if (Load32(base, r + 4) != section) continue;
+    if (const uint16_t id = Load16(base, r + 8); id != 0) {
+      ctx.r3.u64 = CallGuest(ctx, base, slots::TextById, {id});
+      return;
+    }
+    break;
+  }
+  ctx.r3.u64 = CallGuest(ctx, base, slots::TextById, {kBriefingFallback[section < 2 ? section : 2]});
+}
+
+TB_GUEST_FUNCTION(ObjectiveDescription) {
+  const uint32_t start = objective_start(base, ctx.r3.s32);
+  ctx.r3.u64 = start != 0 ? CallGuest(ctx, base, slots::TextById, {Load16(base, start + 8)}) : 0;
+}
+
+TB_GUEST_FUNCTION(ObjectiveStartField) {
+  const uint32_t start = objective_start(base, ctx.r3.s32);
+  ctx.r3.u64 = start != 0 ? Load8(base, start + 15) : 0;
+}

@@ -1,0 +1,309 @@
+// Doors of the set-up records, built on their bound pad: the rooms on both
+// sides and the portal between them, the door widened by the stage's door
+// scale, the model turned and stretched to fill the pad's box, its travel
+// vector and motion values, its records, its rooms and the next door of its
+// group.
+#include <algorithm>
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "game_pools/pools.h"
+#include "rex/logging.h"
+#include "scene/scene.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kDoorPortal = 0x10000000, kDoorSideRooms = 0x40000000, kDoorStartsOpen = 0x80000000;
+constexpr uint32_t kDoorNoLight = 0x400;
+constexpr uint32_t kDoorTurnAngle = 0x82002ECC;
+constexpr uint32_t kDoorSideStep = 0x82000B90;
+constexpr uint32_t kPortalOffset = 0x82007F44;
+constexpr uint32_t kOutlineSize = 80, kStagePool = 1;
+
+auto log() { return rex::GetLogger("stage"); }
+
+struct P3 {
+  float x, y, z;
+};
+P3 load(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+void store(uint8_t* base, uint32_t at, P3 v) {
+  StoreF32(base, at, v.x);
+  StoreF32(base, at + 4, v.y);
+  StoreF32(base, at + 8, v.z);
+}
+
+// Walks the floor from the triangle in `word` along (x0, z0) -> (x1, z1).
+bool walk(PPCContext& ctx, uint8_t* base, uint32_t word, float x0, float z0, float x1, float z1) {
+  ctx.f1.f64 = x0;
+  ctx.f2.f64 = z0;
+  ctx.f3.f64 = x1;
+  ctx.f4.f64 = z1;
+  return CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) != 0;
+}
+
+int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? Load8(base, triangle + 3) : -1; }
+
+void rotation(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float angle, uint32_t out) {
+  ctx.f1.f64 = angle;
+  CallGuest(ctx, base, slot, {0, out});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DoorSideRooms) {
+  const uint32_t pad = ctx.r3.u32, out_a = ctx.r4.u32, out_b = ctx.r5.u32, point_a = ctx.r6.u32, point_b = ctx.r7.u32;
+  GuestFrame frame(ctx, 32);
+  const uint32_t centre = frame.locals(), word = centre + 16;
+  CallGuest(ctx, base, slots::BoundPadCentre, {pad, centre});
+  Store32(base, word, Load32(base, pad + kPadFloor));
+  const P3 at = load(base, pad);
+  P3 c = load(base, centre);
+  uint32_t start = Load32(base, pad + kPadFloor);
+  if (walk(ctx, base, word, at.x, at.z, c.x, c.z)) {
+    start = Load32(base, word);
+  } else {
+    c = at;
+  }
+  const P3 up = load(base, pad + 12), look = load(base, pad + 24);
+  P3 side{up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x};
+  const float length = std::sqrt(side.x * side.x + side.y * side.y + side.z * side.z);
+  // Parallel axes give no side: both side points are the base point.
+  const float k = length > 0.0f ? ImageFloat(base, kConstAD8) / length * ImageFloat(base, kDoorSideStep) : 0.0f;
+  side = {side.x * k, side.y * k, side.z * k};
+  const P3 a{c.x + side.x, c.y, c.z + side.z}, b{c.x - side.x, c.y, c.z - side.z};
+  store(base, point_a, a);
+  store(base, point_b, b);
+  Store32(base, word, start);
+  walk(ctx, base, word, c.x, c.z, a.x, a.z);
+  const int32_t room_a = room_of(base, Load32(base, word));
+  Store32(base, word, start);
+  walk(ctx, base, word, c.x, c.z, b.x, b.z);
+  int32_t room_b = room_of(base, Load32(base, word));
+  if (room_b == room_a) room_b = -1;
+  Store32(base, out_a, static_cast<uint32_t>(room_a));
+  Store32(base, out_b, static_cast<uint32_t>(room_b));
+}
+
+TB_GUEST_FUNCTION(HideDoorPortal) {
+  const int32_t portal = static_cast<int32_t>(Load32(base, ctx.r3.u32 + 236));
+  if (portal >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(portal), 0});
+}
+
+TB_GUEST_FUNCTION(CreateDoorInstance) {
+  const uint32_t door = ctx.r3.u32, centre = ctx.r4.u32, matrix = ctx.r5.u32, triangle = ctx.r6.u32;
+  const uint32_t travel = ctx.r7.u32, box_centre = ctx.r8.u32;
+  const uint32_t entry = AssetEntry(base, static_cast<int16_t>(Load16(base, door + kObjModel)));
+  if (entry == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t q = CallGuest(ctx, base, slots::CreateObjectInstance, {door, Load32(base, entry), 0, 0});
+  if (q == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  Store32(base, door + kObjOutline, CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool}));
+  CallGuest(ctx, base, slots::MatrixCopy, {matrix, door + kObjMatrix});
+  ctx.f1.f64 = LoadF32(base, entry + 8);
+  CallGuest(ctx, base, slots::MatrixScale3x3, {0, door + kObjMatrix});
+  store(base, door + 168, load(base, travel));
+  const float zero = ImageFloat(base, kConstA80);
+  const uint32_t flags = Load32(base, door + kObjFlags);
+  StoreF32(base, door + 180, (flags & kDoorStartsOpen) != 0 ? LoadF32(base, door + 132) : zero);
+  StoreF32(base, door + 184, zero);
+  Store8(base, door + 188, 0);
+  Store8(base, door + 189, 0);
+  Store32(base, door + 200, 0);
+  Store32(base, door + 240, 0);
+  Store32(base, door + 244, 0);
+  Store32(base, door + 236, 0xFFFFFFFF);
+  Store8(base, q, kThingDoor);
+  Store32(base, q + 8, door);
+  store(base, q + 12, load(base, centre));
+  Store32(base, q + 24, triangle);
+  store(base, door + kObjPlace, load(base, box_centre));
+  Store32(base, door + kObjFlags, flags | kObjFlagOutline);
+  CallGuest(ctx, base, slots::ObjectFrameGeometry, {door});
+  if ((flags & kDoorNoLight) == 0) {
+    CallGuest(ctx, base, slots::PositionLightColour, {q, door + 124});
+    for (uint32_t k = 0; k < 3; ++k) Store8(base, door + 124 + k, Load8(base, door + 124 + k) >> 1);
+  }
+  for (uint32_t k = 0; k < 4; ++k) Store8(base, door + 120 + k, Load8(base, door + 124 + k));
+  ctx.r3.u64 = q;
+}
+
+TB_GUEST_FUNCTION(SetupDoor) {
+  const uint32_t door = ctx.r4.u32;
+  const int32_t index = ctx.r5.s32;
+  const int32_t model = static_cast<int16_t>(Load16(base, door + kObjModel));
+  const uint32_t entry = AssetEntry(base, model);
+  const int32_t pad_index = static_cast<int16_t>(Load16(base, door + kObjPad));
+  const uint32_t pad = BoundPadByIndex(base, pad_index);
+  if (entry == 0 || pad == 0) {
+    log()->warn("Stage set-up: door record {} names model {} or bound pad {}, which the stage lacks", index + 1, model,
+                pad_index);
+    Store32(base, door + kObjPosition, 0);
+    return;
+  }
+  CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
+  const uint32_t flags = Load32(base, door + kObjFlags);
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  GuestFrame frame(ctx, 512);
+  const uint32_t l = frame.locals();
+  const uint32_t room_a = l, room_b = l + 4, point_a = l + 16, point_b = l + 32, plane = l + 48, word = l + 64;
+  const uint32_t ground = l + 80, triangle = l + 96, m = l + 112, r1 = l + 176, r2 = l + 240, centre = l + 304,
+                 centre0 = l + 320, travel = l + 336;
+  Store32(base, room_a, 0xFFFFFFFF);
+  Store32(base, room_b, 0xFFFFFFFF);
+  int32_t portal = -1;
+  if ((flags & (kDoorPortal | kDoorSideRooms)) != 0) {
+    CallGuest(ctx, base, slots::DoorSideRooms, {pad, room_a, room_b, point_a, point_b});
+    const int32_t a = static_cast<int32_t>(Load32(base, room_a)), b = static_cast<int32_t>(Load32(base, room_b));
+    if ((flags & kDoorPortal) != 0 && a >= 0 && b >= 0)
+      portal = static_cast<int32_t>(CallGuest(ctx, base, slots::DrawPassDebugStep,
+                                              {static_cast<uint32_t>(a), static_cast<uint32_t>(b), point_a, point_b}));
+  }
+  const float s = LoadF32(base, kDoorPadScale);
+  if (s != one) {
+    bool scale_sides = true;
+    if (portal >= 0) {
+      CallGuest(ctx, base, slots::DrawPassFlagUpdate, {static_cast<uint32_t>(portal), plane});
+      const P3 n = load(base, plane);
+      const float d = LoadF32(base, plane + 12);
+      const P3 p = load(base, pad);
+      const float dist = n.x * p.x + n.y * p.y + n.z * p.z - ImageFloat(base, kPortalOffset) * d;
+      const float f = s < one ? -((one - s) * dist) : (s - one) * dist;
+      const P3 moved{p.x + n.x * f, p.y + n.y * f, p.z + n.z * f};
+      Store32(base, word, Load32(base, pad + kPadFloor));
+      if (walk(ctx, base, word, p.x, p.z, moved.x, moved.z)) {
+        store(base, pad, moved);
+        Store32(base, pad + kPadFloor, Load32(base, word));
+      } else {
+        log()->warn("Stage set-up: door record {} cannot be widened on its floor", index + 1);
+        scale_sides = false;
+      }
+    }
+    if (scale_sides) {
+      StoreF32(base, pad + 44, s * LoadF32(base, pad + 44));
+      StoreF32(base, pad + 48, s * LoadF32(base, pad + 48));
+    }
+  }
+  ctx.f1.f64 = zero;
+  if (CallGuest(ctx, base, slots::PlacementGroundLookup, {pad, Load32(base, pad + kPadFloor), 0, ground, triangle}) == 0) {
+    Store32(base, door + kObjPosition, 0);
+    log()->warn("Stage set-up: door record {} has no floor under it", index + 1);
+    return;
+  }
+  const P3 up = load(base, pad + 12), look = load(base, pad + 24);
+  ctx.f1.f64 = zero, ctx.f2.f64 = zero, ctx.f3.f64 = zero;
+  ctx.f4.f64 = -look.x, ctx.f5.f64 = -look.y, ctx.f6.f64 = -look.z;
+  ctx.f7.f64 = up.x, ctx.f8.f64 = up.y, ctx.f9.f64 = up.z;
+  CallGuest(ctx, base, slots::MatrixLookAtAlt, {m});
+  const float turn = ImageFloat(base, kDoorTurnAngle);
+  rotation(ctx, base, slots::MatrixRotationX, turn, r1);
+  rotation(ctx, base, slots::MatrixRotationZ, turn, r2);
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {r2, r1});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {m, r1});
+  CallGuest(ctx, base, slots::BoundPadCentre, {pad, centre});
+  store(base, centre0, load(base, centre));
+
+  // The box of the model's first node's first child; a model without one is
+  // not stretched.
+  const uint32_t header = Load32(base, entry);
+  const uint32_t first = header != 0 ? Load32(base, header) : 0;
+  const uint32_t child = first != 0 ? Load32(base, first + 20) : 0;
+  const uint32_t box = child != 0 ? Load32(base, child + 4) : 0;
+  float sx = one, sy = one, sz = one;
+  const float up_span = LoadF32(base, pad + 56) - LoadF32(base, pad + 52);
+  const float side_span = LoadF32(base, pad + 48) - LoadF32(base, pad + 44);
+  const float look_span = LoadF32(base, pad + 64) - LoadF32(base, pad + 60);
+  bool fitted = false;
+  if (box != 0) {
+    const float wx = LoadF32(base, box + 8) - LoadF32(base, box + 4);
+    const float wy = LoadF32(base, box + 16) - LoadF32(base, box + 12);
+    const float wz = LoadF32(base, box + 24) - LoadF32(base, box + 20);
+    // A flat box has no factor along its flat axis: the fit is degenerate.
+    if (wx != zero && wy != zero && wz != zero) {
+      sx = up_span / wx;
+      sy = look_span / wy;
+      sz = side_span / wz;
+      const float smallest = ImageFloat(base, kSmallestFit);
+      fitted = sx > smallest && sy > smallest && sz > smallest && std::isfinite(sx) && std::isfinite(sy) &&
+               std::isfinite(sz);
+    }
+  }
+  if (!fitted) {
+    log()->warn("Stage set-up: door {} does not fit its pad ({}, {}, {})", index, sx, sy, sz);
+    sx = sy = sz = one;
+  }
+  for (auto [slot, f] : {std::pair{&slots::MatrixScaleRow0, sx}, {&slots::MatrixScaleRow1, sy}, {&slots::MatrixScaleRow2, sz}}) {
+    ctx.f1.f64 = f;
+    CallGuest(ctx, base, *slot, {0, r1});
+  }
+  const P3 g = load(base, ground);
+  if ((Load32(base, door + kObjExclusion) & kObjExclPadPoint) == 0) {
+    P3 c = load(base, centre);
+    if (walk(ctx, base, triangle, g.x, g.z, c.x, c.z)) {
+      // The triangle word now holds the one reached.
+    } else {
+      c.x = g.x, c.z = g.z;
+      store(base, centre, c);
+      if ((flags & kObjFlagQuietOffFloor) == 0)
+        log()->warn("Stage set-up: the centre of door record {}'s pad is off the floor", index + 1);
+    }
+  } else {
+    store(base, centre, g);
+  }
+  const uint16_t type = Load16(base, door + 154);
+  const P3 v = type == 4 || type == 8 ? P3{look.x * look_span, look.y * look_span, look.z * look_span}
+                                      : P3{up.x * -up_span, up.y * -up_span, up.z * -up_span};
+  store(base, travel, v);
+  const float unit = ImageFloat(base, kSetupUnit);
+  for (uint32_t off : {132u, 136u, 140u, 144u, 148u})
+    StoreF32(base, door + off, static_cast<float>(static_cast<int32_t>(Load32(base, door + off))) * unit);
+  const uint32_t q =
+      CallGuest(ctx, base, slots::CreateDoorInstance, {door, centre, r1, Load32(base, triangle), travel, centre0});
+  if (q == 0) {
+    log()->warn("Stage set-up: no position left for door record {}", index + 1);
+    return;
+  }
+  if ((flags & kDoorPortal) != 0) {
+    Store32(base, door + 236, static_cast<uint32_t>(portal));
+    if (portal >= 0 && LoadF32(base, door + 180) == zero)
+      CallGuest(ctx, base, slots::HideDoorPortal, {door});
+    else
+      log()->warn("Stage set-up: door record {} covers no portal, or starts open", index + 1);
+  }
+  const int32_t r = room_of(base, Load32(base, q + 24));
+  const int32_t a = static_cast<int32_t>(Load32(base, room_a)), b = static_cast<int32_t>(Load32(base, room_b));
+  Store8(base, q + 48, static_cast<uint8_t>(r));
+  if (r >= 0) CallGuest(ctx, base, slots::PositionRoomStepB, {q, static_cast<uint32_t>(r)});
+  Store8(base, q + 49, kNoRoom);
+  Store8(base, q + 50, kNoRoom);
+  if ((flags & (kDoorPortal | kDoorSideRooms)) != 0) {
+    const int32_t other = a == r ? b : a;
+    if (other >= 0) {
+      Store8(base, q + 49, static_cast<uint8_t>(other));
+      CallGuest(ctx, base, slots::PositionRoomStepB, {q, static_cast<uint32_t>(other)});
+    }
+    if (Load8(base, q + 49) == kNoRoom)
+      log()->warn("Stage set-up: door record {} has no room on its other side", index + 1);
+    else if (r != a && r != b)
+      log()->warn("Stage set-up: door record {} stands in neither of its rooms", index + 1);
+  }
+  if (const uint32_t instance = Load32(base, door + kObjModelRecord); instance != 0) {
+    ctx.f1.f64 = LoadF32(base, instance + 20) * std::max({sx, sy, sz});
+    CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
+  }
+  CallGuest(ctx, base, slots::ActiveListAppend, {q});
+  CallGuest(ctx, base, slots::SetPositionFlag4, {q});
+  if (const int32_t next = static_cast<int32_t>(Load32(base, door + 128)); next != 0)
+    Store32(base, door + 200, CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(index + next)}));
+}

@@ -1,0 +1,186 @@
+// Small geometry routines of the object code: a model's extent along a world
+// axis over all its box nodes, that extent on the screen, the rotation about
+// an arbitrary axis, unit vectors and the pose that faces a direction.
+#include <cmath>
+
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kAngleUnit = 0x82426054;
+constexpr uint32_t kYawOffset = 0x82002ECC, kPitchOffset = 0x82002EC8;
+constexpr uint8_t kBoxKind = 10;
+constexpr uint32_t kNodeLimit = 4096;  // nodes of one model at most
+
+float fused(float a, float b, float c) { return static_cast<float>(std::fma(a, b, c)); }
+
+float project(const uint8_t* base, uint32_t box, uint32_t m, uint32_t c, bool largest) {
+  const float threshold = ImageFloat(base, kConstA80);
+  const auto pick = [&](float e, uint32_t at) { return LoadF32(base, box + at + ((largest ? e > threshold : e < threshold) ? 4 : 0)); };
+  const float e0 = LoadF32(base, m + c), e1 = LoadF32(base, m + 16 + c), e2 = LoadF32(base, m + 32 + c);
+  float s = pick(e0, 4) * e0;
+  s = fused(pick(e1, 12), e1, s);
+  return fused(pick(e2, 20), e2, s);
+}
+
+// The three parts of a vector scaled to unit length; a zero vector stays zero.
+void unit(const uint8_t* base, float& x, float& y, float& z) {
+  const float len = std::sqrt(fused(y, y, fused(x, x, z * z)));
+  if (!(len > 0.0f)) return;
+  const float inv = ImageFloat(base, kConstAD8) / len;
+  x *= inv, y *= inv, z *= inv;
+}
+
+float angle(PPCContext& ctx, uint8_t* base, float s, float c) {
+  ctx.f1.f64 = s, ctx.f2.f64 = c;
+  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ModelAxisExtent) {
+  const uint32_t model = ctx.r3.u32, hi_at = ctx.r4.u32, lo_at = ctx.r5.u32, axis = ctx.r6.u32;
+  const uint32_t c = axis == 0 ? 0 : axis == 1 ? 4 : 8;
+  const uint32_t header = Load32(base, model + 8);
+  bool first = true;
+  uint32_t node = header != 0 ? Load32(base, header) : 0;
+  for (uint32_t n = 0; node != 0 && n < kNodeLimit; ++n) {
+    const uint32_t box = Load32(base, node + 4);
+    if (Load8(base, node + 1) == kBoxKind && box != 0) {
+      const uint32_t m = CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0});
+      if (m != 0) {
+        const float t = LoadF32(base, m + 48 + c);
+        const float hi = t + project(base, box, m, c, true), lo = project(base, box, m, c, false) + t;
+        if (first || LoadF32(base, hi_at) < hi) StoreF32(base, hi_at, hi);
+        if (first || LoadF32(base, lo_at) > lo) StoreF32(base, lo_at, lo);
+        first = false;
+      }
+    }
+    uint32_t next = Load32(base, node + 20);
+    while (next == 0 && node != 0) {
+      next = Load32(base, node + 12);
+      if (next == 0) node = Load32(base, node + 8);
+    }
+    node = next;
+  }
+}
+
+TB_GUEST_FUNCTION(TwoPassObjectStep) {
+  const uint32_t model = ctx.r3.u32, yhi = ctx.r6.u32, ylo = ctx.r7.u32;
+  CallGuest(ctx, base, slots::ModelAxisExtent, {model, ctx.r4.u32, ctx.r5.u32, 0});
+  CallGuest(ctx, base, slots::ModelAxisExtent, {model, yhi, ylo, 1});
+}
+
+TB_GUEST_FUNCTION(ProjectExtentToScreen) {
+  const uint32_t p = ctx.r3.u32, x = ctx.r4.u32, y = ctx.r5.u32, a = ctx.r6.u32, b = ctx.r7.u32;
+  GuestFrame frame(ctx, 32);
+  const uint32_t point = frame.locals(), screen = point + 16;
+  const auto proj = [&](float px, float py, float pz) {
+    StoreF32(base, point, px), StoreF32(base, point + 4, py), StoreF32(base, point + 8, pz);
+    CallGuest(ctx, base, slots::ViewPointToScreen, {point, screen});
+  };
+  const float px = LoadF32(base, p), py = LoadF32(base, p + 4), pz = LoadF32(base, p + 8);
+  proj(LoadF32(base, x), py, pz);
+  Store32(base, a, Load32(base, screen));
+  proj(LoadF32(base, x + 4), py, pz);
+  Store32(base, b, Load32(base, screen));
+  proj(px, LoadF32(base, y + 4), pz);
+  Store32(base, a + 4, Load32(base, screen + 4));
+  proj(px, LoadF32(base, y), pz);
+  Store32(base, b + 4, Load32(base, screen + 4));
+}
+
+TB_GUEST_FUNCTION(ObjectGeometryLeaf) {
+  const uint32_t out = ctx.r3.u32;
+  const float a = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kAngleUnit);
+  float nx = static_cast<float>(ctx.f2.f64), ny = static_cast<float>(ctx.f3.f64), nz = static_cast<float>(ctx.f4.f64);
+  const float len = std::sqrt(fused(nz, nz, fused(nx, nx, ny * ny)));
+  const float one = ImageFloat(base, kConstAD8);
+  CallGuest(ctx, base, slots::MatrixIdentity, {out});
+  // No axis, no turn: the identity stands.
+  if (!(len > 0.0f)) return;
+  const float inv = one / len;
+  nx *= inv, ny *= inv, nz *= inv;
+  const float s = std::sin(a), c = std::cos(a), t = one - c;
+  const float xy = (t * nx) * ny, xz = (t * nx) * nz, yz = (t * ny) * nz;
+  const float sx = s * nx, sy = s * ny, sz = s * nz;
+  StoreF32(base, out + 36, yz - sx);
+  StoreF32(base, out + 24, yz + sx);
+  StoreF32(base, out + 32, xz + sy);
+  StoreF32(base, out + 8, xz - sy);
+  StoreF32(base, out + 16, xy - sz);
+  StoreF32(base, out + 4, xy + sz);
+  const float xx = nx * nx, yy = ny * ny, zz = nz * nz;
+  StoreF32(base, out, fused(one - xx, c, xx));
+  StoreF32(base, out + 20, fused(one - yy, c, yy));
+  StoreF32(base, out + 40, fused(one - zz, c, zz));
+}
+
+TB_GUEST_FUNCTION(NormalizeVectorParts) {
+  const uint32_t px = ctx.r3.u32, py = ctx.r4.u32, pz = ctx.r5.u32;
+  float x = LoadF32(base, px), y = LoadF32(base, py), z = LoadF32(base, pz);
+  const float len = std::sqrt(fused(y, y, fused(x, x, z * z)));
+  // A zero vector has no direction: it is left as it is.
+  if (!(len > 0.0f)) return;
+  const float inv = ImageFloat(base, kConstAD8) / len;
+  StoreF32(base, px, x * inv);
+  StoreF32(base, py, y * inv);
+  StoreF32(base, pz, z * inv);
+}
+
+TB_GUEST_FUNCTION(FloatAt12) { ctx.f1.f64 = LoadF32(base, ctx.r3.u32 + 12); }
+
+TB_GUEST_FUNCTION(OrientationFromVector) {
+  const uint32_t d = ctx.r3.u32, out = ctx.r4.u32;
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  float nx = LoadF32(base, d), ny = LoadF32(base, d + 4), nz = LoadF32(base, d + 8);
+  if (nx == zero && ny == zero && nz == zero) ny = one;  // no direction: face up, as a vertical one does
+  unit(base, nx, ny, nz);
+  GuestFrame frame(ctx, 224);
+  const uint32_t w = frame.locals(), r = w + 16, ym = w + 80, xm = w + 144;
+  float yaw;
+  if (nx == zero && nz == zero) {
+    StoreF32(base, w, zero), StoreF32(base, w + 4, zero), StoreF32(base, w + 8, ny);
+    yaw = angle(ctx, base, one, zero);
+  } else {
+    const float h = std::sqrt(fused(nz, nz, nx * nx));
+    const float t = one / h, a = nx * t, b = nz * t;
+    StoreF32(base, w, a * ny), StoreF32(base, w + 4, -h), StoreF32(base, w + 8, ny * b);
+    yaw = angle(ctx, base, b, -a);
+  }
+  ctx.f1.f64 = -yaw;
+  CallGuest(ctx, base, slots::MatrixRotationY, {0, r});
+  CallGuest(ctx, base, slots::MatrixRotateVector, {r, w});
+  const float pitch = angle(ctx, base, LoadF32(base, w), LoadF32(base, w + 4));
+  ctx.f1.f64 = static_cast<float>(yaw - ImageFloat(base, kYawOffset));
+  CallGuest(ctx, base, slots::MatrixRotationY, {0, ym});
+  ctx.f1.f64 = static_cast<float>(ImageFloat(base, kPitchOffset) - pitch);
+  CallGuest(ctx, base, slots::MatrixRotationX, {0, xm});
+  CallGuest(ctx, base, slots::MatrixMultiplyAlt, {ym, xm, out});
+}
+
+TB_GUEST_FUNCTION(SetObjectPoseFromDirection) {
+  const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, triangle = ctx.r5.u32, direction = ctx.r6.u32;
+  GuestFrame frame(ctx, 64);
+  const uint32_t m = frame.locals();
+  CallGuest(ctx, base, slots::OrientationFromVector, {direction, m});
+  const uint32_t instance = Load32(base, object + kObjModelRecord);
+  ctx.f1.f64 = instance != 0 ? LoadF32(base, instance + 20) : ImageFloat(base, kConstAD8);
+  CallGuest(ctx, base, slots::MatrixScale3x3, {0, m});
+  CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, triangle});
+  if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object}); box != 0) {
+    const float ymin = LoadF32(base, box + 12);
+    for (uint32_t k = 0; k < 3; ++k)
+      StoreF32(base, object + kObjPlace + 4 * k, fused(-ymin, LoadF32(base, object + 40 + 4 * k), LoadF32(base, point + 4 * k)));
+  }
+  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+}

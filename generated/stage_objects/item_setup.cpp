@@ -1,0 +1,127 @@
+// Set-up of items (kind 8), in the world or carried by a character, and of
+// automatic guns (kind 13), which are aimed at their target pad.
+#include <cmath>
+
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "game_pools/pools.h"
+#include "player_control/player_control.h"
+#include "rex/logging.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kItemCode = 128;
+constexpr uint32_t kPlainItemModifier = 28;
+constexpr uint8_t kPlainItemCode = 25;
+constexpr uint16_t kPlainItemModel = 211, kPlainItemScale = 256;
+constexpr uint8_t kSlotCodeFirst = 240, kSlotCodeLast = 247;
+constexpr uint8_t kTypeTwoOnlyCode = 88;
+constexpr uint32_t kGunBlockSize = 48;
+constexpr uint32_t kStagePool = 1;
+
+auto log() { return rex::GetLogger("stage"); }
+
+bool replaced_by_modifier(uint8_t code) { return (code >= 2 && code <= 23) || (code >= 29 && code <= 31); }
+
+float angle(PPCContext& ctx, uint8_t* base, float s, float c) {
+  ctx.f1.f64 = s;
+  ctx.f2.f64 = c;
+  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SetupKind8Item) {
+  const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32, index = ctx.r5.u32;
+  if ((Load32(base, record + kObjFlags) & kObjFlagCharacterCarried) != 0) {
+    const int32_t id = static_cast<int16_t>(Load16(base, record + kObjPad));
+    const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {static_cast<uint32_t>(id)});
+    if (c == 0 || Load32(base, c + 24) == 0 || Load32(base, c + 28) == 0) {
+      log()->warn("Stage set-up: character {} of item record {} is not there", id + 1, static_cast<int32_t>(index) + 1);
+      return;
+    }
+    if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kPlainItemModifier}) != 0 &&
+        replaced_by_modifier(Load8(base, record + kItemCode))) {
+      Store8(base, record + kItemCode, kPlainItemCode);
+      Store16(base, record + kObjModel, kPlainItemModel);
+      Store16(base, record, kPlainItemScale);
+    }
+    const uint32_t code = Load8(base, record + kItemCode);
+    CallGuest(ctx, base, slots::LoadItemModel, {code});
+    CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {code});
+    CallGuest(ctx, base, slots::CreateKind8Extra, {record, c});
+    return;
+  }
+  bool create = true;
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2) {
+    Store32(base, kCurrentItemSlot, 0xFFFFFFFF);
+    const uint8_t code = Load8(base, record + kItemCode);
+    if (code == kTypeTwoOnlyCode) {
+      create = CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 2;
+    } else if (code >= kSlotCodeFirst && code <= kSlotCodeLast) {
+      const uint32_t slot = code - kSlotCodeFirst;
+      Store32(base, kCurrentItemSlot, slot);
+      const uint32_t table = CallGuest(ctx, base, slots::CurrentModeItemSlots, {});
+      if (table == 0) {
+        log()->warn("Stage set-up: the game mode has no item slots for record {}", static_cast<int32_t>(index) + 1);
+        create = false;
+      } else {
+        const uint32_t e = table + 8 * slot;
+        Store8(base, record + kItemCode, Load8(base, e));
+        Store16(base, record + kObjModel, Load16(base, e + 4));
+        Store16(base, record, Load16(base, e + 6));
+        create = Load8(base, e + 3) != 0;
+      }
+    }
+  }
+  const uint32_t code = Load8(base, record + kItemCode);
+  if (code == 0 || !create) return;
+  CallGuest(ctx, base, slots::LoadItemModel, {code});
+  CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {code});
+  CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
+}
+
+TB_GUEST_FUNCTION(SetupKind13Object) {
+  const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32, index = ctx.r5.u32;
+  CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
+  const int32_t i164 = static_cast<int32_t>(Load32(base, record + 164));
+  const int32_t i168 = static_cast<int32_t>(Load32(base, record + 168));
+  const int32_t i136 = static_cast<int32_t>(Load32(base, record + 136));
+  const int32_t i140 = static_cast<int32_t>(Load32(base, record + 140));
+  const float c0 = ImageFloat(base, kSetupDefaultC0);
+  StoreF32(base, record + 132, c0);
+  StoreF32(base, record + 152, c0);
+  for (uint32_t off : {144u, 148u, 156u, 160u, 176u, 180u, 212u}) StoreF32(base, record + off, c0);
+  for (uint32_t off : {172u, 196u, 200u, 208u}) Store32(base, record + off, 0);
+  for (uint32_t off : {184u, 188u, 192u}) Store32(base, record + off, 0xFFFFFFFF);
+  const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {kGunBlockSize, kStagePool});
+  if (block != 0) Store8(base, block, 0xFF);
+  Store32(base, record + 204, block);
+  const float a = ImageFloat(base, kGunAngleA), b = ImageFloat(base, kGunRateB);
+  StoreF32(base, record + 164, static_cast<float>(i164) * a);
+  StoreF32(base, record + 168, static_cast<float>(i168) * b);
+  StoreF32(base, record + 136, static_cast<float>(i136) * a);
+  StoreF32(base, record + 140, static_cast<float>(i140) * a);
+  const int32_t target = static_cast<int32_t>(Load32(base, record + 128));
+  if (target < 0) return;
+  const uint32_t pad = PadAddress(base, target);
+  const uint32_t position = Load32(base, record + kObjPosition);
+  if (pad == 0 || position == 0) {
+    // A gun that was not created, or a pad the stage lacks, has nothing to aim.
+    log()->warn("Stage set-up: gun record {} cannot aim at pad {}", static_cast<int32_t>(index) + 1, target);
+    return;
+  }
+  const float dx = LoadF32(base, pad) - LoadF32(base, position + 12);
+  const float dy = LoadF32(base, pad + 4) - LoadF32(base, position + 16);
+  const float dz = LoadF32(base, pad + 8) - LoadF32(base, position + 20);
+  StoreF32(base, record + 132, angle(ctx, base, dx, dz));
+  StoreF32(base, record + 152, angle(ctx, base, dy, std::sqrt(dx * dx + dz * dz)));
+}

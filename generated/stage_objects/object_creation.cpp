@@ -1,0 +1,296 @@
+// One object-kind set-up record made a live object: its model loaded, its
+// place chosen (a pad, a bound pad whose box the model is fitted into, a
+// character, or later a carrier), its records created, seated on the floor
+// and added to the active list. Also the reset of the world list before a
+// stage's set-up.
+#include <algorithm>
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/game_menus.h"
+#include "rex/logging.h"
+#include "scene/scene.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint8_t kKindItem = 8;
+constexpr int32_t kSharedModelA = 333, kSharedModelB = 208;
+
+struct Point3 {
+  float x, y, z;
+};
+Point3 load_vec(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+void store_vec(uint8_t* base, uint32_t at, Point3 v) {
+  StoreF32(base, at, v.x);
+  StoreF32(base, at + 4, v.y);
+  StoreF32(base, at + 8, v.z);
+}
+
+auto log() { return rex::GetLogger("stage"); }
+
+void look_at_pad(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t pad) {
+  const float zero = ImageFloat(base, kConstA80);
+  const Point3 up = load_vec(base, pad + 12), look = load_vec(base, pad + 24);
+  ctx.f1.f64 = zero;
+  ctx.f2.f64 = zero;
+  ctx.f3.f64 = zero;
+  ctx.f4.f64 = -look.x;
+  ctx.f5.f64 = -look.y;
+  ctx.f6.f64 = -look.z;
+  ctx.f7.f64 = up.x;
+  ctx.f8.f64 = up.y;
+  ctx.f9.f64 = up.z;
+  CallGuest(ctx, base, slots::MatrixLookAtAlt, {out});
+}
+
+float instance_scale(const uint8_t* base, uint32_t record) {
+  return LoadF32(base, Load32(base, record + kObjModelRecord) + 20);
+}
+void set_instance_scale(PPCContext& ctx, uint8_t* base, uint32_t record, float scale) {
+  ctx.f1.f64 = scale;
+  CallGuest(ctx, base, slots::StoreFloatAt20, {Load32(base, record + kObjModelRecord)});
+}
+
+void scale_row(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t matrix, float s) {
+  ctx.f1.f64 = s;
+  CallGuest(ctx, base, slot, {0, matrix});
+}
+
+// Fits the model's box into the bound pad's limits: the rows of the
+// placement matrix and the instance's scale.
+void fit_to_box(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t index, uint32_t pad, uint32_t box,
+                uint32_t matrix) {
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  const uint32_t flags = Load32(base, record + kObjFlags);
+  const bool swap = (flags & kObjFlagSwapAxes) != 0;
+  const float s = instance_scale(base, record);
+  const float xmin = LoadF32(base, box + 4), xmax = LoadF32(base, box + 8);
+  const float ymin = LoadF32(base, box + 12), ymax = LoadF32(base, box + 16);
+  const float zmin = LoadF32(base, box + 20), zmax = LoadF32(base, box + 24);
+  const float side = LoadF32(base, pad + 48) - LoadF32(base, pad + 44);
+  const float up = LoadF32(base, pad + 56) - LoadF32(base, pad + 52);
+  const float look = LoadF32(base, pad + 64) - LoadF32(base, pad + 60);
+  float sx = one, sy = one, sz = one;
+  if ((flags & 0x30) != 0) {
+    const float w = xmax - xmin;
+    if (w > zero) sx = side / (s * w);
+  }
+  if ((flags & 0x50) != 0) {
+    const float h = ymax - ymin;
+    if (h > zero) (swap ? sz : sy) = (swap ? look : up) / (s * h);
+  }
+  if ((flags & 0x90) != 0) {
+    const float d = zmax - zmin;
+    if (d > zero) (swap ? sy : sz) = (swap ? up : look) / (s * d);
+  }
+  const float lo = std::min({sx, sy, sz}), hi = std::max({sx, sy, sz});
+  if ((flags & kObjFlagFitUniform) != 0) {
+    sx = sy = sz = lo;
+  } else {
+    if ((flags & kObjFlagFitX) == 0 && xmax == xmin) sx = hi;
+    if ((flags & kObjFlagFitY) == 0 && ymax == ymin) (swap ? sz : sy) = hi;
+    if ((flags & kObjFlagFitZ) == 0 && zmax == zmin) (swap ? sy : sz) = hi;
+  }
+  float rx = one, ry = one, rz = one;
+  const float smallest = ImageFloat(base, kSmallestFit);
+  // A zero or non-finite largest factor has no inverse: the fit is degenerate.
+  if (hi > zero && std::isfinite(hi)) {
+    const float inverse = one / hi;
+    rx = sx * inverse;
+    ry = sy * inverse;
+    rz = sz * inverse;
+  }
+  if (!(rx > smallest && ry > smallest && rz > smallest) || !(hi > zero) || !std::isfinite(hi)) {
+    log()->warn("Stage set-up: record {} does not fit its pad ({}, {}, {})", index, rx, ry, rz);
+    rx = ry = rz = one;
+  }
+  scale_row(ctx, base, slots::MatrixScaleRow0, matrix, rx);
+  scale_row(ctx, base, slots::MatrixScaleRow1, matrix, ry);
+  scale_row(ctx, base, slots::MatrixScaleRow2, matrix, rz);
+  if (hi > zero && std::isfinite(hi)) set_instance_scale(ctx, base, record, s * hi);
+}
+
+uint32_t create_instance(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t header) {
+  if (Load8(base, record + kObjKind) == kKindItem)
+    return CallGuest(ctx, base, slots::CreateObjectInstanceType4, {record, header});
+  return CallGuest(ctx, base, slots::CreateObjectInstanceFresh, {record, header});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CreateObjectFromSetup) {
+  const uint32_t record = ctx.r4.u32;
+  const int32_t index = ctx.r5.s32;
+  const int32_t model = static_cast<int16_t>(Load16(base, record + kObjModel));
+  const uint32_t entry = AssetEntry(base, model);
+  if (entry == 0) {
+    log()->warn("Stage set-up: record {} names model {}, which is not in the asset table", index + 1, model);
+    return;
+  }
+  CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
+  const uint32_t header = Load32(base, entry);
+  StoreF32(base, record + kObjStrength,
+           static_cast<float>(static_cast<int32_t>(Load32(base, record + kObjStrength))) * ImageFloat(base, kSetupUnit));
+  const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(Load16(base, record));
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) {
+    const bool shared = (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 2 && model == kSharedModelA) ||
+                        (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 3 && model == kSharedModelB);
+    if (!shared) Store8(base, record + kObjFlagsByte, Load8(base, record + kObjFlagsByte) | kObjByteMultiplayer);
+  }
+  const uint32_t flags = Load32(base, record + kObjFlags);
+  if ((flags & kObjFlagObjectCarried) != 0) {
+    if (create_instance(ctx, base, record, header) != 0)
+      set_instance_scale(ctx, base, record, instance_scale(base, record) * extra);
+    return;
+  }
+  if ((flags & kObjFlagCharacterCarried) != 0) {
+    const int32_t id = static_cast<int16_t>(Load16(base, record + kObjPad));
+    const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {static_cast<uint32_t>(id)});
+    if (c == 0 || Load32(base, c + 24) == 0 || Load32(base, c + 28) == 0) {
+      log()->warn("Stage set-up: character {} of record {} is not there", id + 1, index + 1);
+      return;
+    }
+    const uint32_t position = create_instance(ctx, base, record, header);
+    if (position == 0) return;
+    set_instance_scale(ctx, base, record, instance_scale(base, record) * extra);
+    CallGuest(ctx, base, slots::AttachChildPosition, {position, Load32(base, c + 24)});
+    return;
+  }
+
+  const int32_t pad_number = static_cast<int16_t>(Load16(base, record + kObjPad));
+  const uint32_t pad = PadAddress(base, pad_number);
+  if (pad == 0) {
+    log()->warn("Stage set-up: record {} names pad {}, which is not in the stage", index + 1, pad_number);
+    return;
+  }
+  const bool bound = pad_number >= kBoundPadBase;
+  GuestFrame frame(ctx, 160);
+  const uint32_t matrix = frame.locals(), point = matrix + 64, probe = matrix + 80, triangle = matrix + 96;
+  const uint32_t copy_point = matrix + 112, copy_triangle = matrix + 128;
+  look_at_pad(ctx, base, matrix, pad);
+  if (!bound) {
+    store_vec(base, point, load_vec(base, pad));
+    store_vec(base, probe, load_vec(base, pad));
+    Store32(base, triangle, Load32(base, pad + kPadFloor));
+  } else {
+    const float half = ImageFloat(base, kHalf);
+    const Point3 up = load_vec(base, pad + 12);
+    const float height = LoadF32(base, pad + 52) - LoadF32(base, pad + 56);
+    CallGuest(ctx, base, slots::BoundPadCentre, {pad, probe});
+    Point3 c = load_vec(base, probe);
+    if ((Load32(base, record + kObjExclusion) & kObjExclPadPoint) != 0) {
+      store_vec(base, point, load_vec(base, pad));
+      Store32(base, triangle, Load32(base, pad + kPadFloor));
+    } else {
+      store_vec(base, point, c);
+      Store32(base, triangle, Load32(base, pad + kPadFloor));
+      const Point3 from = load_vec(base, pad);
+      ctx.f1.f64 = from.x;
+      ctx.f2.f64 = from.z;
+      ctx.f3.f64 = c.x;
+      ctx.f4.f64 = c.z;
+      if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {triangle}) == 0) {
+        store_vec(base, point, from);
+        Store32(base, triangle, Load32(base, pad + kPadFloor));
+        if ((flags & (kObjFlagSwapAxes | kObjFlagQuietOffFloor)) == 0)
+          log()->warn("Stage set-up: the centre of record {}'s pad is off the floor", index + 1);
+      }
+    }
+    c = {c.x + half * height * up.x, c.y + half * height * up.y, c.z + half * height * up.z};
+    store_vec(base, probe, c);
+  }
+  ctx.f1.f64 = ImageFloat(base, kConstA80);
+  if (CallGuest(ctx, base, slots::PlacementGroundLookup, {point, Load32(base, triangle), 0, copy_point, copy_triangle}) ==
+      0) {
+    log()->warn("Stage set-up: record {} has no floor under it", index + 1);
+    return;
+  }
+  const uint32_t position = kKindItem == Load8(base, record + kObjKind)
+                                ? CallGuest(ctx, base, slots::CreateObjectInstanceType4, {record, header})
+                                : CallGuest(ctx, base, slots::CreateObjectInstanceFromAsset, {record});
+  if (position == 0) {
+    log()->warn("Stage set-up: no position left for record {}", index + 1);
+    return;
+  }
+  if (bound) {
+    if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {record}); box != 0)
+      fit_to_box(ctx, base, record, index, pad, box, matrix);
+  }
+  set_instance_scale(ctx, base, record, instance_scale(base, record) * extra);
+  ctx.f1.f64 = instance_scale(base, record);
+  CallGuest(ctx, base, slots::MatrixScale3x3, {0, matrix});
+  CallGuest(ctx, base, (flags & kObjFlagSwapAxes) != 0 ? slots::SeatObjectAlongZ : slots::SeatObjectAlongY,
+            {record, copy_point, matrix, Load32(base, copy_triangle), probe});
+  CallGuest(ctx, base, slots::PlaceObject, {record});
+  CallGuest(ctx, base, slots::ActiveListAppend, {position});
+  CallGuest(ctx, base, slots::SetPositionFlag4, {position});
+}
+
+TB_GUEST_FUNCTION(PlacementGroundLookup) {
+  const uint32_t point = ctx.r3.u32, triangle = ctx.r4.u32, word = ctx.r5.u32;
+  const uint32_t out_point = ctx.r6.u32, out_triangle = ctx.r7.u32;
+  const float height = static_cast<float>(ctx.f1.f64);
+  const float zero = ImageFloat(base, kConstA80);
+  store_vec(base, out_point, load_vec(base, point));
+  Store32(base, out_triangle, triangle);
+  if (triangle == 0) {
+    log()->warn("Stage set-up: a placement has no floor triangle");
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (height > zero) {
+    ctx.f1.f64 = LoadF32(base, out_point);
+    ctx.f2.f64 = LoadF32(base, out_point + 8);
+    ctx.f3.f64 = height;
+    ctx.f4.f64 = zero;
+    ctx.f5.f64 = ImageFloat(base, kConstAD8);
+    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionLineTestHit, {out_triangle, word, 0, 0, 31})) >= 0) {
+      log()->warn("Stage set-up: a placement is obstructed");
+      ctx.r3.u64 = 0;
+      return;
+    }
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(BoundPadCentre) {
+  const uint32_t pad = ctx.r3.u32, out = ctx.r4.u32;
+  const Point3 up = load_vec(base, pad + 12), look = load_vec(base, pad + 24);
+  Point3 side{up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x};
+  const float length = std::sqrt(side.x * side.x + side.y * side.y + side.z * side.z);
+  // Parallel axes give no side axis; the side limits then add nothing.
+  const float k = length > 0.0f ? ImageFloat(base, kConstAD8) / length : 0.0f;
+  side = {side.x * k, side.y * k, side.z * k};
+  const float half = ImageFloat(base, kHalf);
+  const float u = LoadF32(base, pad + 52) + LoadF32(base, pad + 56);
+  const float l = LoadF32(base, pad + 60) + LoadF32(base, pad + 64);
+  const float s = LoadF32(base, pad + 44) + LoadF32(base, pad + 48);
+  const Point3 p = load_vec(base, pad);
+  store_vec(base, out,
+            {p.x + half * (u * up.x + l * look.x + s * side.x), p.y + half * (u * up.y + l * look.y + s * side.y),
+             p.z + half * (u * up.z + l * look.z + s * side.z)});
+}
+
+TB_GUEST_FUNCTION(ResetActiveWorld) {
+  Store32(base, kActiveHeadWord, 0);
+  Store32(base, kActiveTailWord, 0);
+  StoreF32(base, kWorldFactor, ImageFloat(base, kConstAD8));
+  Store32(base, kGatheredPositions, 0);
+  Store32(base, kGatheredCount, 0);
+  Store32(base, kGatheredEnd, kGatheredPositions);
+  Store32(base, kFreePositionsWord, kPositionPool);
+  for (uint32_t i = 0; i < kPositionCount; ++i)
+    Store32(base, PositionAddress(static_cast<int32_t>(i)) + 40,
+            i + 1 < kPositionCount ? PositionAddress(static_cast<int32_t>(i + 1)) : 0);
+  CallGuest(ctx, base, slots::AllocateRoomTables, {});
+}

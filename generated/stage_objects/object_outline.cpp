@@ -1,0 +1,142 @@
+// An object's model box: how far it reaches along a world axis once turned
+// by the object's matrix, and the outline it covers on the ground plane
+// with its vertical span.
+#include <cmath>
+
+#include "core_matrix/matrix.h"
+#include "rex/logging.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kKind40Drop = 0x82000B7C;
+constexpr uint8_t kDroppedOutlineKind = 40;
+
+float fused(float a, float b, float c) { return static_cast<float>(std::fma(a, b, c)); }
+
+// One bound of the box along column c of the matrix.
+float box_bound(const uint8_t* base, uint32_t box, uint32_t matrix, uint32_t column, bool largest) {
+  const float threshold = ImageFloat(base, kConstA80);
+  const auto pick = [&](float e, uint32_t minimum_at) {
+    const bool take_max = largest ? e > threshold : e < threshold;
+    return LoadF32(base, box + minimum_at + (take_max ? 4 : 0));
+  };
+  const float e0 = LoadF32(base, matrix + column), e1 = LoadF32(base, matrix + 16 + column),
+              e2 = LoadF32(base, matrix + 32 + column);
+  float s = pick(e0, 4) * e0;
+  s = fused(pick(e1, 12), e1, s);
+  return fused(pick(e2, 20), e2, s);
+}
+
+void bound_function(PPCContext& ctx, uint8_t* base, uint32_t column, bool largest) {
+  ctx.f1.f64 = box_bound(base, ctx.r3.u32, ctx.r4.u32, column, largest);
+}
+
+struct Corner {
+  double x, z;
+};
+
+}  // namespace
+
+TB_GUEST_FUNCTION(BoxMinX) { bound_function(ctx, base, 0, false); }
+TB_GUEST_FUNCTION(BoxMaxX) { bound_function(ctx, base, 0, true); }
+TB_GUEST_FUNCTION(BoxMinY) { bound_function(ctx, base, 4, false); }
+TB_GUEST_FUNCTION(BoxMaxY) { bound_function(ctx, base, 4, true); }
+TB_GUEST_FUNCTION(BoxMinZ) { bound_function(ctx, base, 8, false); }
+TB_GUEST_FUNCTION(BoxMaxZ) { bound_function(ctx, base, 8, true); }
+
+TB_GUEST_FUNCTION(ObjectModelQuery) {
+  const uint32_t instance = Load32(base, ctx.r3.u32 + kObjModelRecord);
+  const uint32_t header = instance != 0 ? Load32(base, instance + 8) : 0;
+  ctx.r3.u64 = header != 0 ? CallGuest(ctx, base, slots::ModelInstanceQuery, {header}) : 0;
+}
+
+TB_GUEST_FUNCTION(ObjectGeometryMath) {
+  const double bx[2] = {static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64)};
+  const double by[2] = {static_cast<float>(ctx.f3.f64), static_cast<float>(ctx.f4.f64)};
+  const double bz[2] = {static_cast<float>(ctx.f5.f64), static_cast<float>(ctx.f6.f64)};
+  const uint32_t matrix = ctx.r9.u32, points = ctx.r10.u32, count_word = StackArgument(base, ctx, 9);
+  const auto m = [&](uint32_t k) { return static_cast<double>(LoadF32(base, matrix + 4 * k)); };
+  Corner c[8];
+  for (uint32_t i = 0; i < 8; ++i) {
+    const double x = bx[(i >> 2) & 1], y = by[(i >> 1) & 1], z = bz[i & 1];
+    c[i] = {x * m(0) + y * m(4) + z * m(8), x * m(2) + y * m(6) + z * m(10)};
+  }
+  const auto best = [&](auto better) {
+    uint32_t b = 0;
+    for (uint32_t i = 1; i < 8; ++i)
+      if (better(c[i], c[b])) b = i;
+    return b;
+  };
+  const uint32_t a = best([](Corner p, Corner q) { return p.x < q.x || (p.x == q.x && p.z < q.z); });
+  const uint32_t bb = best([](Corner p, Corner q) { return p.z > q.z || (p.z == q.z && p.x < q.x); });
+  const uint32_t cc = best([](Corner p, Corner q) { return p.x > q.x || (p.x == q.x && p.z > q.z); });
+  const uint32_t d = best([](Corner p, Corner q) { return p.z < q.z || (p.z == q.z && p.x > q.x); });
+  uint32_t list[8], listed = 0;
+  for (uint32_t i = 0; i < 8; ++i)
+    if (i != a && i != bb && i != cc && i != d) list[listed++] = i;
+  uint32_t count = 0;
+  const auto put = [&](uint32_t i) {
+    StoreF32(base, points + 8 * count, static_cast<float>(c[i].x));
+    StoreF32(base, points + 8 * count + 4, static_cast<float>(c[i].z));
+    ++count;
+  };
+  const auto arc = [&](uint32_t p, uint32_t q) {
+    for (uint32_t n = 0; n < listed && n < 4; ++n) {
+      const Corner& k = c[list[n]];
+      if ((c[p].x - c[q].x) * (k.z - c[q].z) > (c[p].z - c[q].z) * (k.x - c[q].x)) {
+        put(list[n]);
+        return;
+      }
+    }
+  };
+  put(a), arc(a, d), put(d), arc(d, cc), put(cc), arc(cc, bb), put(bb), arc(bb, a);
+  Store32(base, count_word, count);
+  const float tx = LoadF32(base, matrix + 48), tz = LoadF32(base, matrix + 56);
+  for (uint32_t i = 0; i < count; ++i) {
+    StoreF32(base, points + 8 * i, LoadF32(base, points + 8 * i) + tx);
+    StoreF32(base, points + 8 * i + 4, LoadF32(base, points + 8 * i + 4) + tz);
+  }
+}
+
+TB_GUEST_FUNCTION(ObjectMatrixStep) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t outline = Load32(base, object + kObjOutline);
+  if (outline == 0) return;
+  const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object});
+  if (box == 0) {
+    // An outline needs a box; a model without one keeps its old outline.
+    rex::GetLogger("stage")->warn("Stage objects: an object with an outline has no box in its model");
+    return;
+  }
+  GuestFrame frame(ctx, 64, 9);
+  const uint32_t local = frame.locals();
+  CallGuest(ctx, base, slots::MatrixCopy, {object + kObjMatrix, local});
+  CallGuest(ctx, base, slots::MatrixSetTranslation, {object + kObjPlace, local});
+  for (uint32_t k = 0; k < 6; ++k) ctx.fpr(1 + k).f64 = LoadF32(base, box + 4 + 4 * k);
+  SetStackArgument(base, ctx, 9, outline);
+  CallGuest(ctx, base, slots::ObjectGeometryMath, {0, 0, 0, 0, 0, 0, local, outline + 4});
+  const float y = LoadF32(base, object + kObjPlace + 4);
+  StoreF32(base, outline + 72, y + box_bound(base, box, local, 4, false));
+  StoreF32(base, outline + 68, y + box_bound(base, box, local, 4, true));
+  if (Load8(base, object + kObjKind) == kDroppedOutlineKind)
+    StoreF32(base, outline + 72, LoadF32(base, outline + 72) - ImageFloat(base, kKind40Drop));
+}
+
+TB_GUEST_FUNCTION(ObjectCollisionData) {
+  const uint32_t position = ctx.r3.u32, vertices = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32,
+                 bottom = ctx.r7.u32;
+  const uint32_t object = Load32(base, position + 8);
+  const uint32_t outline = object != 0 ? Load32(base, object + kObjOutline) : 0;
+  if (outline == 0 || (Load8(base, object + kObjFlagsByte) & kObjByteSwitchedOff) != 0) {
+    Store32(base, count, 0);
+    return;
+  }
+  Store32(base, vertices, outline + 4);
+  Store32(base, count, Load32(base, outline));
+  Store32(base, top, Load32(base, outline + 68));
+  Store32(base, bottom, Load32(base, outline + 72));
+}

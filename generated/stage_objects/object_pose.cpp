@@ -1,0 +1,227 @@
+// An object's pose (matrix, place, floor triangle) and its seating: the
+// origin moved so that a face of the model's box rests on a target point,
+// on the floor or on top of another object. Also the light colour that a
+// placed thing takes from the floor under it.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "rex/logging.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kTurnZ = 0x820036D0, kTurnX = 0x820036D4;
+constexpr uint32_t kFloorLift = 0x820030B4;
+constexpr uint32_t kDarknessFactor = 0x82003258;
+constexpr uint32_t kTurnAndSeatByTop = 0x4, kSeatExactly = 0x8;
+constexpr uint32_t kNoColourRefresh = 0x400;
+constexpr uint32_t kSeatedOnObject = 0x8000;
+
+struct P3 {
+  float x, y, z;
+};
+P3 load(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+void store(uint8_t* base, uint32_t at, P3 v) {
+  StoreF32(base, at, v.x);
+  StoreF32(base, at + 4, v.y);
+  StoreF32(base, at + 8, v.z);
+}
+float fused_sub(float g, float k, float m) { return static_cast<float>(std::fma(-k, m, g)); }
+
+uint32_t model_box(PPCContext& ctx, uint8_t* base, uint32_t object) {
+  return CallGuest(ctx, base, slots::ObjectModelQuery, {object});
+}
+
+void pose(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t point, uint32_t matrix, uint32_t triangle) {
+  CallGuest(ctx, base, slots::SetObjectPose, {object, point, matrix, triangle});
+}
+
+// Walks from the reference point to the seated point and poses the object;
+// returns false when the walk could not be made.
+bool walk_and_pose(PPCContext& ctx, uint8_t* base, uint32_t object, P3 r, P3 s, uint32_t t, uint32_t matrix,
+                   uint32_t word, uint32_t seated) {
+  if ((Load32(base, object + kObjExclusion) & kObjExclPadPoint) != 0) return false;
+  Store32(base, word, t);
+  ctx.f1.f64 = r.x, ctx.f2.f64 = r.z, ctx.f3.f64 = s.x, ctx.f4.f64 = s.z;
+  if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) == 0) return false;
+  store(base, seated, s);
+  pose(ctx, base, object, seated, matrix, Load32(base, word));
+  return true;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SetObjectPose) {
+  const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, matrix = ctx.r5.u32, triangle = ctx.r6.u32;
+  CallGuest(ctx, base, slots::MatrixCopy, {matrix, object + kObjMatrix});
+  const uint32_t position = Load32(base, object + kObjPosition);
+  const P3 p = load(base, point);
+  store(base, object + kObjPlace, p);
+  if (position == 0) return;  // not in play: only the object's own fields
+  store(base, position + 12, p);
+  Store32(base, position + 24, triangle);
+  if ((Load32(base, object + kObjFlags) & kNoColourRefresh) == 0) {
+    CallGuest(ctx, base, slots::PositionLightColour, {position, object + 124});
+    for (uint32_t k = 0; k < 3; ++k) Store8(base, object + 124 + k, Load8(base, object + 124 + k) >> 1);
+  }
+  for (uint32_t k = 0; k < 4; ++k) Store8(base, object + 120 + k, Load8(base, object + 124 + k));
+}
+
+TB_GUEST_FUNCTION(SeatObjectAlongY) {
+  const uint32_t object = ctx.r3.u32, ref = ctx.r4.u32, matrix = ctx.r5.u32, t = ctx.r6.u32, target = ctx.r7.u32;
+  GuestFrame frame(ctx, 160);
+  const uint32_t m = frame.locals(), word = m + 64, seated = m + 80, outline = m + 96;
+  const uint32_t box = model_box(ctx, base, object);
+  const P3 r = load(base, ref), g = load(base, target);
+  if (box == 0) {
+    // Without a box there is no face to seat: the object stands at the reference point.
+    rex::GetLogger("stage")->warn("Stage objects: a seated object has no box in its model");
+    pose(ctx, base, object, ref, matrix, t);
+    CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+    return;
+  }
+  const float ymin = LoadF32(base, box + 12), ymax = LoadF32(base, box + 16);
+  const uint32_t flags = Load32(base, object + kObjFlags);
+  P3 s;
+  if ((flags & kTurnAndSeatByTop) != 0) {
+    ctx.f1.f64 = ImageFloat(base, kTurnZ);
+    CallGuest(ctx, base, slots::MatrixRotationZ, {0, m});
+    CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
+    s = {fused_sub(g.x, ymax, LoadF32(base, m + 16)), fused_sub(g.y, ymax, LoadF32(base, m + 20)),
+         fused_sub(g.z, ymax, LoadF32(base, m + 24))};
+  } else {
+    CallGuest(ctx, base, slots::MatrixCopy, {matrix, m});
+    if ((flags & kSeatExactly) != 0) {
+      s = {fused_sub(g.x, ymin, LoadF32(base, m + 16)), fused_sub(g.y, ymin, LoadF32(base, m + 20)),
+           fused_sub(g.z, ymin, LoadF32(base, m + 24))};
+    } else {
+      float floor = ImageFloat(base, kConstA80);
+      if (t != 0) {
+        ctx.f1.f64 = r.x, ctx.f2.f64 = r.z;
+        CallGuest(ctx, base, slots::CollisionTriangleTest, {t});
+        floor = static_cast<float>(ctx.f1.f64);
+      }
+      const float t4 = LoadF32(base, m + 16), t5 = LoadF32(base, m + 20), t6 = LoadF32(base, m + 24);
+      s.x = fused_sub(g.x, ymin, t4);
+      s.z = fused_sub(g.z, ymin, t6);
+      const float lift = ImageFloat(base, kFloorLift);
+      const uint32_t other =
+          t != 0 ? CallGuest(ctx, base, slots::FindObjectAtPoint, {ref, Load8(base, t + 3)}) : 0;
+      bool on_other = false;
+      if (other != 0 && Load32(base, other + kObjPosition) != 0) {
+        CallGuest(ctx, base, slots::PositionCollisionData,
+                  {Load32(base, other + kObjPosition), outline, outline + 4, outline + 8, outline + 12});
+        const float top = LoadF32(base, outline + 8), bottom = LoadF32(base, outline + 12);
+        const float resting = static_cast<float>(floor + static_cast<float>(ymax - ymin) * t5) + lift;
+        if (top > floor && bottom > resting) {
+          s.y = static_cast<float>(top - ymin * t5);
+          Store32(base, object + kObjState, Load32(base, object + kObjState) | kSeatedOnObject);
+          on_other = true;
+        }
+      }
+      if (!on_other) s.y = lift + static_cast<float>(floor - ymin * t5);
+    }
+  }
+  if (!walk_and_pose(ctx, base, object, r, s, t, m, word, seated)) {
+    pose(ctx, base, object, ref, m, t);
+    if ((Load32(base, object + kObjExclusion) & kObjExclPadPoint) != 0 || (flags & kObjFlagQuietOffFloor) != 0)
+      store(base, object + kObjPlace, s);
+    else
+      rex::GetLogger("stage")->warn("Stage objects: a seated point is off the floor; the object stays put");
+  }
+  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+}
+
+TB_GUEST_FUNCTION(SeatObjectAlongZ) {
+  const uint32_t object = ctx.r3.u32, ref = ctx.r4.u32, matrix = ctx.r5.u32, t = ctx.r6.u32, target = ctx.r7.u32;
+  GuestFrame frame(ctx, 224);
+  const uint32_t m = frame.locals(), turn = m + 64, word = m + 128, seated = m + 144;
+  const uint32_t box = model_box(ctx, base, object);
+  if (box == 0) {
+    rex::GetLogger("stage")->warn("Stage objects: a seated object has no box in its model");
+    pose(ctx, base, object, ref, matrix, t);
+    CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+    return;
+  }
+  const float zmin = LoadF32(base, box + 20);
+  ctx.f1.f64 = ImageFloat(base, kTurnX);
+  CallGuest(ctx, base, slots::MatrixRotationX, {0, m});
+  ctx.f1.f64 = ImageFloat(base, kTurnZ);
+  CallGuest(ctx, base, slots::MatrixRotationY, {0, turn});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {turn, m});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
+  const P3 r = load(base, ref), g = load(base, target);
+  const P3 s{fused_sub(g.x, zmin, LoadF32(base, m + 32)), fused_sub(g.y, zmin, LoadF32(base, m + 36)),
+             fused_sub(g.z, zmin, LoadF32(base, m + 40))};
+  if (!walk_and_pose(ctx, base, object, r, s, t, m, word, seated)) {
+    pose(ctx, base, object, ref, m, t);
+    store(base, object + kObjPlace, s);
+  }
+  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+}
+
+TB_GUEST_FUNCTION(FindObjectAtPoint) {
+  const uint32_t point = ctx.r3.u32;
+  const uint8_t room = ctx.r4.u8;
+  GuestFrame frame(ctx, 16);
+  const uint32_t out = frame.locals();
+  uint32_t found = 0;
+  // The list is walked from the tail; a damaged chain ends after the pool's size.
+  uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {});
+  for (uint32_t n = 0; p != 0 && n < kPositionCount; p = Load32(base, p + 40), ++n) {
+    const uint32_t triangle = Load32(base, p + 24);
+    if (Load8(base, p) != kThingObject || triangle == 0 || Load8(base, triangle + 3) != room) continue;
+    CallGuest(ctx, base, slots::PositionCollisionDataFull, {p, out, out + 4});
+    if (CallGuest(ctx, base, slots::PointInOutline, {point, Load32(base, out), Load32(base, out + 4)}) != 0) {
+      found = Load32(base, p + 8);
+      break;
+    }
+  }
+  ctx.r3.u64 = found;
+}
+
+TB_GUEST_FUNCTION(PositionLightColour) {
+  const uint32_t position = ctx.r3.u32, c = ctx.r4.u32;
+  const uint32_t triangle = Load32(base, position + 24);
+  if (triangle == 0) {
+    // Off any floor: no colour to take, full light.
+    for (uint32_t k = 0; k < 4; ++k) Store8(base, c + k, 0);
+    return;
+  }
+  CallGuest(ctx, base, slots::FloorTriangleColour, {triangle, c});
+  uint32_t v[3] = {Load8(base, c), Load8(base, c + 1), Load8(base, c + 2)};
+  const uint32_t lum = (79 * v[0] + 156 * v[1] + 21 * v[2]) >> 8;
+  const float dark = ImageFloat(base, kDarknessFactor) * static_cast<float>(255 - static_cast<int32_t>(lum));
+  Store8(base, c + 3, static_cast<uint8_t>(static_cast<int32_t>(dark)));
+  uint32_t hi = v[0] >= v[1] ? 0 : 1, lo = 1 - hi, mid;
+  if (v[2] > v[hi]) {
+    mid = hi;
+    hi = 2;
+  } else if (v[2] > v[lo]) {
+    mid = 2;
+  } else {
+    mid = lo;
+    lo = 2;
+  }
+  const uint32_t max = v[hi], middle = v[mid], min = v[lo];
+  if (max != 0) {
+    Store8(base, c + lo, 0);
+    Store8(base, c + mid, static_cast<uint8_t>(middle * (max - min) / max));
+    Store8(base, c + hi, static_cast<uint8_t>(max - min));
+  }
+  for (uint32_t k = 0; k < 3; ++k) Store8(base, c + k, Load8(base, c + k) >> 1);
+}
+
+TB_GUEST_FUNCTION(ObjectLightColourStep) {
+  const uint32_t position = ctx.r3.u32, c = ctx.r4.u32;
+  const uint32_t owner = Load32(base, position + 8);
+  if (owner != 0 && (Load32(base, owner + kObjFlags) & kNoColourRefresh) != 0) return;
+  CallGuest(ctx, base, slots::PositionLightColour, {position, c});
+  for (uint32_t k = 0; k < 3; ++k) Store8(base, c + k, Load8(base, c + k) >> 1);
+}

@@ -1,0 +1,177 @@
+#pragma once
+// The stage's set-up data as the loaded stage keeps it: the header, the
+// section table, the packed record list, the pad tables and the image's asset
+// table. The data comes from the player's game files, so every reader goes
+// through the bounded accessors here: a record is only handed out when it
+// lies wholly inside its section's copy, a pad only when it lies inside its
+// table.
+#include "tb_pch.h"
+
+namespace tb {
+
+// Header (72 bytes): eight section addresses, two plain words, eight sizes.
+inline constexpr uint32_t kSetupHeaderWord = 0x82F30398;  // address of the pool copy
+inline constexpr uint32_t kSetupHeaderSize = 72;
+inline constexpr uint32_t kSetupSectionCount = 8;
+inline constexpr uint32_t kSetupSizesOffset = 40;
+// Section table: ten words, the copies of the eight sections then the two words.
+inline constexpr uint32_t kSetupSectionTable = 0x82F303A0;
+inline constexpr uint32_t kSetupIdListsWord = 0x82F303B0;
+inline constexpr uint32_t kSetupListWord = 0x82F303AC;
+inline constexpr uint32_t kSetupListSection = 3;
+inline constexpr uint32_t kSetupPadSection = 6;
+inline constexpr uint32_t kSetupBoundPadSection = 7;
+inline constexpr uint32_t kSetupPadTableWord = 0x82F303B8;
+inline constexpr uint32_t kSetupBoundPadTableWord = 0x82F303BC;
+// A section larger than this is not a stage's: the copy is refused.
+inline constexpr uint32_t kSetupSectionLimit = 0x400000;
+// More records than this are not a stage's; walks stop there (every
+// reference between records is a walk from the start).
+inline constexpr int32_t kSetupRecordLimit = 16384;
+
+// Records.
+inline constexpr uint8_t kSetupEnd = 48;
+inline constexpr uint8_t kSetupLastKind = 47;
+inline constexpr uint64_t kObjectKindMask64 = 0x57C80019DEFDull;             // over kind - 1
+inline constexpr uint64_t kKeptAtUnloadMask64 = 0x2837FFE6E102ull;           // kinds passed over
+inline constexpr uint32_t kPlainObjectWords = 32;  // the fields every object has
+inline bool IsObjectKind(uint8_t kind) { return kind >= 1 && kind <= 47 && ((kObjectKindMask64 >> (kind - 1)) & 1); }
+
+// Object record fields of the set-up code.
+inline constexpr uint32_t kObjFlagsByte = 2;
+inline constexpr uint32_t kObjKind = 3;
+inline constexpr uint32_t kObjModel = 4;
+inline constexpr uint32_t kObjPad = 6;
+inline constexpr uint32_t kObjFlags = 8;
+inline constexpr uint32_t kObjExclusion = 12;
+inline constexpr uint32_t kObjPosition = 16;
+inline constexpr uint32_t kObjModelRecord = 20;
+inline constexpr uint32_t kObjMatrix = 24;
+inline constexpr uint32_t kObjPlace = 88;
+inline constexpr uint32_t kObjState = 100;
+inline constexpr uint32_t kObjOutline = 104;
+inline constexpr uint32_t kObjLinked = 108;
+inline constexpr uint32_t kObjDamage = 112;
+inline constexpr uint32_t kObjStrength = 116;
+inline constexpr uint32_t kObjColour = 120;
+
+inline constexpr uint8_t kObjByteMultiplayer = 0x04;
+inline constexpr uint8_t kObjByteOutline = 0x08;
+inline constexpr uint8_t kObjByteSwitchedOff = 0x20;
+inline constexpr uint32_t kObjFlagSwapAxes = 0x00000002;
+inline constexpr uint32_t kObjFlagFitUniform = 0x10;
+inline constexpr uint32_t kObjFlagFitX = 0x20, kObjFlagFitY = 0x40, kObjFlagFitZ = 0x80;
+inline constexpr uint32_t kObjFlagOutline = 0x100;
+inline constexpr uint32_t kObjFlagQuietOffFloor = 0x1000;
+inline constexpr uint32_t kObjFlagCharacterCarried = 0x4000;
+inline constexpr uint32_t kObjFlagObjectCarried = 0x8000;
+inline constexpr uint32_t kObjFlagKind = 0x10000000;
+inline constexpr uint32_t kObjExclPadPoint = 0x00000001;
+inline constexpr uint32_t kObjStateLinkedA = 0x1, kObjStateTagged = 0x10, kObjStateListed = 0x400,
+                          kObjStateLinkedB = 0x2000, kObjStateAttached = 0x80000;
+
+// Pads: 44-byte records below number 10000, 68-byte bound pads from it.
+inline constexpr int32_t kBoundPadBase = 10000;
+inline constexpr uint32_t kPadSize = 44, kBoundPadSize = 68;
+inline constexpr uint32_t kPadFloor = 40;
+
+// The image's asset table (g_AssetTable): 16 bytes per model number.
+inline constexpr uint32_t kAssetTable = 0x825BF1E0;
+// Rows of the table; a number past them, or a row with no model header, is
+// not a model.
+inline constexpr int32_t kAssetTableEntries = 1024;
+inline constexpr uint32_t kAttachmentSlots = 0x82F30968;  // g_AttachmentSlots: 40 of 72 bytes
+inline constexpr uint32_t kAttachmentSlotCount = 40;
+inline constexpr uint32_t kCarriedModelOverride = 0x827275C4;  // g_CarriedModelOverride, -1 none
+inline constexpr uint32_t kPanelBlockTemplate = 0x82F31528;  // g_PanelBlockTemplate
+
+// World list words cleared by the reset before set-up (the pool itself,
+// g_PositionPool, is the world's).
+inline constexpr uint32_t kGatheredPositions = 0x82F2F708;
+inline constexpr uint32_t kGatheredCount = 0x82F2F6F8;
+inline constexpr uint32_t kGatheredEnd = 0x82F2F6F0;
+inline constexpr uint32_t kWorldFactor = 0x82424BBC;
+
+// Stage-wide values.
+inline constexpr uint32_t kDoorPadScale = 0x82424BC0;  // g_DoorPadScale, also the kind-2 value
+inline constexpr uint32_t kCurrentItemSlot = 0x82F3FF00;   // s32, -1 none
+inline constexpr uint32_t kGameVariantWord = 0x82F3FF04;
+inline constexpr uint32_t kSetupPositionScale = 0x82F3FF08;  // float
+inline constexpr uint32_t kModeItemSlotsWord = 0x82F3FF0C;   // the mode's 8 slot records
+
+// Image floats of the set-up code.
+inline constexpr uint32_t kSetupUnit = 0x82003D04;        // integer fields to floats; strengths
+inline constexpr uint32_t kExtraScale = 0x820040DC;       // u16 +0 to a scale factor
+inline constexpr uint32_t kHalf = 0x82000A84;
+inline constexpr uint32_t kSmallestFit = 0x82004074;
+inline constexpr uint32_t kSetupDefaultC0 = 0x82004A00;
+inline constexpr uint32_t kSetupDefaultC1 = 0x82004A04;
+inline constexpr uint32_t kSetupFullTurnC2 = 0x82004A08;
+inline constexpr uint32_t kSetupHeightC3 = 0x82004A0C;
+inline constexpr uint32_t kSetupHalfLengthL = 0x82004A10;
+inline constexpr uint32_t kSetupPositionUnit = 0x82004A14;
+inline constexpr uint32_t kGunAngleA = 0x82004A18;
+inline constexpr uint32_t kGunRateB = 0x82004A1C;
+inline constexpr uint32_t kSpawnDiagonal = 0x82004A20;  // spawned records' matrix diagonal
+inline constexpr uint32_t kSpawnFill = 0x82004A24;      // the rest, the place and the damage
+inline constexpr uint32_t kSpawnStrength = 0x82004A28;
+
+// Objectives and lists.
+inline constexpr uint32_t kObjectiveStarts = 0x82F3FF20;         // 10 words
+inline constexpr uint32_t kLastObjectiveIndex = 0x82F3FF48;      // s32
+inline constexpr uint32_t kObjectiveDefaultStatus = 0x82F3FF50;  // 10 words
+inline constexpr uint32_t kObjectiveStatusFrozen = 0x82F3FF78;
+inline constexpr uint32_t kTagListWord = 0x82F3FF80;
+inline constexpr uint32_t kUseConditionListWord = 0x82F3FF84;
+inline constexpr uint32_t kReachConditionListWord = 0x82F3FF88;
+inline constexpr uint32_t kBriefingTextListWord = 0x82F3FF8C;
+inline constexpr uint32_t kObjectiveCount = 10;
+inline constexpr uint32_t kObjectiveFormatA = 0x82004A40;  // image texts: the number of a message
+inline constexpr uint32_t kObjectiveFormatB = 0x82004A50;
+
+// The list section's extent: [start, end). Both 0 without a list.
+struct SetupListExtent {
+  uint32_t start = 0, end = 0;
+};
+inline SetupListExtent SetupList(const uint8_t* base) {
+  SetupListExtent e;
+  const uint32_t list = Load32(base, kSetupListWord);
+  const uint32_t header = Load32(base, kSetupHeaderWord);
+  if (list == 0 || header == 0) return e;
+  const uint32_t size = Load32(base, header + kSetupSizesOffset + 4 * kSetupListSection);
+  if (size > kSetupSectionLimit || list + size < list) return e;
+  e.start = list;
+  e.end = list + size;
+  return e;
+}
+// A record of `words` words at `at` lies inside the list.
+inline bool RecordFits(const SetupListExtent& e, uint32_t at, uint32_t words) {
+  return at >= e.start && at < e.end && words <= (e.end - at) / 4;
+}
+
+// The pad of a number (bound pads from 10000), 0 when it lies outside its table.
+inline uint32_t PadAddress(const uint8_t* base, int32_t number) {
+  const uint32_t header = Load32(base, kSetupHeaderWord);
+  if (header == 0 || number < 0) return 0;
+  const bool bound = number >= kBoundPadBase;
+  const uint32_t table = Load32(base, bound ? kSetupBoundPadTableWord : kSetupPadTableWord);
+  const uint32_t size =
+      Load32(base, header + kSetupSizesOffset + 4 * (bound ? kSetupBoundPadSection : kSetupPadSection));
+  const uint32_t stride = bound ? kBoundPadSize : kPadSize;
+  const uint32_t index = static_cast<uint32_t>(bound ? number - kBoundPadBase : number);
+  if (table == 0 || size > kSetupSectionLimit || index >= size / stride) return 0;
+  return table + stride * index;
+}
+// A door's bound pad: a plain index into the bound pad table.
+inline uint32_t BoundPadByIndex(const uint8_t* base, int32_t index) {
+  return index < 0 ? 0 : PadAddress(base, kBoundPadBase + index);
+}
+
+// The asset row of a model number, 0 when the number names no model.
+inline uint32_t AssetEntry(const uint8_t* base, int32_t model) {
+  if (model < 0 || model >= kAssetTableEntries) return 0;
+  const uint32_t entry = kAssetTable + 16u * static_cast<uint32_t>(model);
+  return Load32(base, entry) != 0 ? entry : 0;
+}
+
+}  // namespace tb

@@ -1,0 +1,165 @@
+// Walks of the stage's packed set-up record list. The list comes from the
+// player's files: every walk stops at the end marker or at the end of the
+// list's section, whichever comes first, and never hands out a record that
+// runs past the section.
+#include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
+#include "rex/logging.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint8_t kSizeWords[48] = {
+    0,  63, 2, 32, 33, 32, 59, 33, 35, 7,  64, 149, 32, 54, 3, 0, 0,  32, 3, 4, 45, 34, 4, 4,
+    1,  2,  2, 2,  2,  2,  4,  1,  4,  5,  1,  4,   32, 10, 4, 59, 45, 0,  32, 32, 5, 56, 7, 37};
+
+uint32_t known_size(uint8_t kind) { return kind <= kSetupLastKind ? kSizeWords[kind] : 0; }
+
+uint32_t size_words(uint8_t kind) {
+  if (known_size(kind) == 0) {
+    rex::GetLogger("stage")->warn("Stage set-up: record kind {} has no size", kind);
+    return 1;
+  }
+  return known_size(kind);
+}
+
+// Calls `visit(record, index)` for each record before the end marker that
+// lies wholly in the section; `visit` returns false to stop.
+template <typename Visit>
+void walk(const uint8_t* base, Visit&& visit) {
+  const SetupListExtent list = SetupList(base);
+  int32_t index = 0;
+  uint32_t unsized = 0;
+  for (uint32_t at = list.start; at != 0 && at + 4 <= list.end;) {
+    const uint8_t kind = Load8(base, at + 3);
+    if (kind == kSetupEnd) break;
+    if (index >= kSetupRecordLimit) {
+      rex::GetLogger("stage")->warn("Stage set-up: the list holds more than {} records; the rest is left out",
+                                    kSetupRecordLimit);
+      break;
+    }
+    uint32_t words = known_size(kind);
+    if (words == 0) {
+      // One word at a time, as the size routine answers; told once per walk.
+      words = 1;
+      ++unsized;
+    }
+    if (!RecordFits(list, at, words)) {
+      rex::GetLogger("stage")->warn("Stage set-up: record {} runs past the end of the list", index + 1);
+      break;
+    }
+    if (!visit(at, index)) break;
+    at += 4 * words;
+    ++index;
+  }
+  if (unsized != 0) rex::GetLogger("stage")->warn("Stage set-up: {} records of kinds without a size", unsized);
+}
+
+uint32_t record_by_index(const uint8_t* base, int32_t n) {
+  uint32_t found = 0;
+  if (n < 0) return 0;
+  walk(base, [&](uint32_t record, int32_t index) {
+    if (index != n) return true;
+    found = record;
+    return false;
+  });
+  return found;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SetupRecordSizeWords) { ctx.r3.u64 = size_words(Load8(base, ctx.r3.u32 + 3)); }
+
+TB_GUEST_FUNCTION(SetupRecordByIndex) { ctx.r3.u64 = record_by_index(base, ctx.r3.s32); }
+
+TB_GUEST_FUNCTION(FindSetupRecordIndex) {
+  const uint32_t wanted = ctx.r3.u32;
+  int32_t found = -1;
+  walk(base, [&](uint32_t record, int32_t index) {
+    if (record != wanted) return true;
+    found = index;
+    return false;
+  });
+  ctx.r3.s64 = found;
+}
+
+TB_GUEST_FUNCTION(FindSetupRecordIndexB) {
+  const uint32_t position = ctx.r3.u32;
+  int32_t found = -1;
+  const SetupListExtent list = SetupList(base);
+  walk(base, [&](uint32_t record, int32_t index) {
+    // Records shorter than 20 bytes share this word with the next record;
+    // at the section's very end there is none to read.
+    if (record + 20 > list.end || Load32(base, record + kObjPosition) != position) return true;
+    found = index;
+    return false;
+  });
+  ctx.r3.s64 = found;
+}
+
+TB_GUEST_FUNCTION(ObjectRecordByIndex) {
+  const uint32_t record = record_by_index(base, ctx.r3.s32);
+  // A record of an object kind with no size of its own (kind 41) is only an
+  // object when a plain object's fields fit in the list after it.
+  ctx.r3.u64 = record != 0 && IsObjectKind(Load8(base, record + 3)) &&
+                       RecordFits(SetupList(base), record, kPlainObjectWords)
+                   ? record
+                   : 0;
+}
+
+TB_GUEST_FUNCTION(CountSetupRecordsOfKind) {
+  const uint8_t kind = ctx.r3.u8;
+  uint32_t count = 0;
+  walk(base, [&](uint32_t record, int32_t) {
+    count += Load8(base, record + 3) == kind;
+    return true;
+  });
+  ctx.r3.u64 = count;
+}
+
+TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
+  const uint32_t kind = ctx.r3.u32, out_a = ctx.r4.u32, out_b = ctx.r5.u32;
+  const uint32_t new_test = ctx.r6.u32, fit_test = ctx.r7.u32, fit_argument = ctx.r8.u32;
+  uint32_t a = 0, b = 0, fresh = 0;
+  walk(base, [&](uint32_t record, int32_t) {
+    if (Load8(base, record + 3) != static_cast<uint8_t>(kind)) return true;
+    const uint32_t position = Load32(base, record + kObjPosition);
+    if (position == 0) {
+      if (new_test == 0 && fit_test == 0) {
+        fresh = record;
+        return false;
+      }
+      return true;
+    }
+    bool eligible = kind != 8 && (Load32(base, record + kObjState) & 0x80000000u) == 0 &&
+                    (Load8(base, record + kObjFlagsByte) & kObjByteMultiplayer) == 0 &&
+                    Load32(base, position + 32) == 0;
+    if (eligible && fit_test != 0)
+      eligible = CallGuest(ctx, base, slots::ModelRecordFits, {Load32(base, record + kObjModelRecord), fit_argument}) != 0;
+    if (eligible) {
+      if (a == 0 && (Load8(base, position + 1) & 0x02) == 0) a = record;
+      if (b == 0) b = record;
+    }
+    return true;
+  });
+  if (fresh != 0) {
+    ctx.r3.u64 = fresh;
+    return;
+  }
+  Store32(base, out_a, a);
+  Store32(base, out_b, b);
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(RemoveSetupObjects) {
+  std::vector<uint32_t> records;
+  walk(base, [&](uint32_t record, int32_t) {
+    const uint8_t kind = Load8(base, record + 3);
+    if (kind >= 1 && kind <= 47 && ((kKeptAtUnloadMask64 >> (kind - 1)) & 1) == 0) records.push_back(record);
+    return true;
+  });
+  for (uint32_t record : records) CallGuest(ctx, base, slots::RemoveObjectPlain, {record, 1});
+}

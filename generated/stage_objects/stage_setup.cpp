@@ -1,0 +1,474 @@
+// The stage start's object set-up: the set-up data copied into the stage
+// pool, pads resolved to their floor, pools sized from the record counts,
+// then two walks of the record list. The first creates objects and
+// characters and files tags, objectives, conditions and briefing texts; the
+// second attaches carried objects to their carriers and builds the link
+// lists. The data comes from the player's files: every record and pad is
+// reached through the bounded accessors, so damaged data is skipped with a
+// log line rather than read past.
+#include <vector>
+
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "game_pools/pools.h"
+#include "lobby_control/lobby_control.h"
+#include "player_control/player_control.h"
+#include "rex/logging.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kLastStage = 59;
+constexpr uint32_t kStagePool = 1;
+constexpr uint32_t kItemSlotCount = 8;
+constexpr uint32_t kSlotPairs = 13;
+
+auto log() { return rex::GetLogger("stage"); }
+
+float setup_unit(const uint8_t* base) { return ImageFloat(base, kSetupUnit); }
+float int_field(const uint8_t* base, uint32_t at) { return static_cast<float>(static_cast<int32_t>(Load32(base, at))); }
+
+struct Record {
+  uint32_t at;
+  int32_t index;
+};
+
+std::vector<Record> list_records(PPCContext& ctx, uint8_t* base) {
+  std::vector<Record> records;
+  const SetupListExtent list = SetupList(base);
+  int32_t index = 0;
+  for (uint32_t at = list.start; at != 0 && at + 4 <= list.end && index < kSetupRecordLimit; ++index) {
+    if (Load8(base, at + 3) == kSetupEnd) break;
+    const uint32_t words = CallGuest(ctx, base, slots::SetupRecordSizeWords, {at});
+    if (!RecordFits(list, at, words)) break;
+    records.push_back({at, index});
+    at += 4 * words;
+  }
+  return records;
+}
+
+uint32_t object_at(PPCContext& ctx, uint8_t* base, int32_t index, int32_t difference) {
+  return CallGuest(ctx, base, slots::ObjectRecordByIndex, {static_cast<uint32_t>(index + difference)});
+}
+
+// Copies the sections; a section that is missing, empty, oversized or not
+// copied leaves its word 0 and its size 0 in the header copy.
+void copy_sections(PPCContext& ctx, uint8_t* base, uint32_t header) {
+  for (uint32_t i = 0; i < kSetupSectionCount; ++i) {
+    const uint32_t from = Load32(base, header + 4 * i);
+    const uint32_t size = Load32(base, header + kSetupSizesOffset + 4 * i);
+    uint32_t copy = 0;
+    if (from != 0 && size != 0 && size <= kSetupSectionLimit && from + size > from)
+      copy = CallGuest(ctx, base, slots::PoolDuplicateBlock, {from, size, kStagePool});
+    else if (from != 0 || size != 0)
+      log()->warn("Stage set-up: section {} ({} bytes) is left out", i, size);
+    Store32(base, kSetupSectionTable + 4 * i, copy);
+    if (copy == 0) Store32(base, header + kSetupSizesOffset + 4 * i, 0);
+  }
+  Store32(base, kSetupSectionTable + 32, Load32(base, header + 32));
+  Store32(base, kSetupSectionTable + 36, Load32(base, header + 36));
+}
+
+void count_id_lists(uint8_t* base, uint32_t header) {
+  const uint32_t table = Load32(base, kSetupIdListsWord);
+  const uint32_t size = Load32(base, header + kSetupSizesOffset + 16);
+  if (table == 0) return;
+  for (uint32_t at = table; at + 8 <= table + size && Load32(base, at) != 0; at += 8) {
+    // The lists themselves are not sized by the header; a list longer than
+    // any section cannot be a stage's.
+    const uint32_t words = Load32(base, at);
+    uint32_t n = 0;
+    while (n < kSetupSectionLimit / 4 && static_cast<int32_t>(Load32(base, words + 4 * n)) >= 0) ++n;
+    Store16(base, at + 6, static_cast<uint16_t>(n));
+  }
+}
+
+void resolve_pads(PPCContext& ctx, uint8_t* base, uint32_t header, bool bound) {
+  const uint32_t table = Load32(base, bound ? kSetupBoundPadTableWord : kSetupPadTableWord);
+  const uint32_t size =
+      Load32(base, header + kSetupSizesOffset + 4 * (bound ? kSetupBoundPadSection : kSetupPadSection));
+  const uint32_t stride = bound ? kBoundPadSize : kPadSize;
+  if (table == 0) return;
+  const float scale = LoadF32(base, kSetupPositionScale);
+  for (uint32_t n = 0; n < size / stride; ++n) {
+    const uint32_t pad = table + stride * n;
+    const uint32_t name = Load32(base, pad + 36);
+    if (name == 0) break;
+    for (uint32_t k = 0; k < 3; ++k) StoreF32(base, pad + 4 * k, LoadF32(base, pad + 4 * k) * scale);
+    if (bound)
+      for (uint32_t k = 0; k < 6; ++k) StoreF32(base, pad + 44 + 4 * k, LoadF32(base, pad + 44 + 4 * k) * scale);
+    const uint32_t found = CallGuest(ctx, base, slots::PadRoomLookup, {pad, name, pad + kPadFloor});
+    if (found == 0) {
+      log()->warn("Stage set-up: {}pad {} ({:#x}) has no floor", bound ? "bound " : "", n + 1, name);
+    } else if (found == 2) {
+      CallGuest(ctx, base, slots::CollisionDebugReport, {Load32(base, pad + kPadFloor)});
+      log()->warn("Stage set-up: {}pad {} found only by its position", bound ? "bound " : "", n + 1);
+    }
+  }
+}
+
+uint32_t exclusion_mask(PPCContext& ctx, uint8_t* base) {
+  const uint32_t difficulty = CallGuest(ctx, base, slots::CurrentDifficulty, {});
+  const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
+  uint32_t mask = difficulty + 4 < 32 ? 1u << (difficulty + 4) : 0;
+  if (static_cast<int32_t>(players) >= 2 && players + 20 < 32) mask |= 1u << (players + 20);
+  return mask;
+}
+
+void kind20_slot_step(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t index, bool& skip) {
+  const int32_t slot = static_cast<int32_t>(Load32(base, kCurrentItemSlot));
+  const uint32_t slots_table = CallGuest(ctx, base, slots::CurrentModeItemSlots, {});
+  if (slot < 0 || slot >= static_cast<int32_t>(kItemSlotCount) || slots_table == 0) {
+    log()->warn("Stage set-up: record {} (item set) has no current item slot", index + 1);
+    skip = true;
+    return;
+  }
+  const uint32_t e = slots_table + 8 * static_cast<uint32_t>(slot);
+  const int32_t n = static_cast<int8_t>(Load8(base, e + 1));
+  const int32_t c = static_cast<int8_t>(Load8(base, e + 2));
+  if (n >= 1 && n <= static_cast<int32_t>(kSlotPairs)) Store16(base, record + 126 + 4 * n, static_cast<uint16_t>(c));
+  if (c <= 0) skip = true;
+}
+
+void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, uint32_t mask) {
+  const uint32_t record = r.at;
+  const uint32_t index = static_cast<uint32_t>(r.index);
+  const uint8_t kind = Load8(base, record + 3);
+  const bool excluded = (Load32(base, record + kObjExclusion) & mask) != 0;
+  if (IsObjectKind(kind) && !RecordFits(SetupList(base), record, kPlainObjectWords)) {
+    log()->warn("Stage set-up: object record {} is cut short; left out", r.index + 1);
+    return;
+  }
+  const auto create = [&] { CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index}); };
+  const float c0 = ImageFloat(base, kSetupDefaultC0), c1 = ImageFloat(base, kSetupDefaultC1);
+  switch (kind) {
+    case 1:
+      if (!excluded) CallGuest(ctx, base, slots::SetupDoor, {stage, record, index});
+      break;
+    case 2:
+      StoreF32(base, kDoorPadScale, int_field(base, record + 4) * setup_unit(base));
+      break;
+    case 3: case 4: case 5: case 7: case 12: case 36: case 41: case 42: case 43:
+      if (!excluded) create();
+      break;
+    case 6:
+      if (!excluded) CallGuest(ctx, base, slots::SetupAimedObject, {stage, record, index});
+      break;
+    case 8:
+      if (!excluded) CallGuest(ctx, base, slots::SetupKind8Item, {stage, record, index});
+      break;
+    case 9:
+      CallGuest(ctx, base, slots::SpawnGuardFromSetup, {stage, record, index});
+      break;
+    case 10:
+      if (!excluded) CallGuest(ctx, base, slots::SetupMountedObject, {stage, record, index});
+      break;
+    case 11:
+      if (!excluded) CallGuest(ctx, base, slots::SetupFourPanelObject, {stage, record, index});
+      break;
+    case 13:
+      if (!excluded) CallGuest(ctx, base, slots::SetupKind13Object, {stage, record, index});
+      break;
+    case 17:
+      if (!excluded) CallGuest(ctx, base, slots::SetupCarriedObject, {stage, record, index});
+      break;
+    case 18: {
+      const uint32_t id = Load32(base, record + 4);
+      const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {id});
+      if (c != 0 && Load32(base, c + 24) != 0 && Load32(base, c + 28) != 0)
+        Store8(base, c + 16, static_cast<uint8_t>(Load32(base, record + 8)));
+      else
+        log()->warn("Stage set-up: character {} of record {} is not there", static_cast<int32_t>(id) + 1, r.index + 1);
+      break;
+    }
+    case 20: {
+      bool skip = false;
+      if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2)
+        kind20_slot_step(ctx, base, record, r.index, skip);
+      if (skip || excluded) break;
+      for (uint32_t i = 0; i < kSlotPairs; ++i) {
+        const uint32_t pair = record + 128 + 4 * i;
+        const int16_t asset = static_cast<int16_t>(Load16(base, pair));
+        if (Load16(base, pair + 2) != 0 && asset != -1)
+          CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(static_cast<int32_t>(asset))});
+      }
+      create();
+      break;
+    }
+    case 21:
+      if (excluded && Load32(base, kGameVariantWord) == 0) break;
+      StoreF32(base, record + 128, int_field(base, record + 128) * setup_unit(base));
+      StoreF32(base, record + 132, LoadF32(base, record + 128));
+      create();
+      break;
+    case 22: {
+      const uint32_t object = object_at(ctx, base, r.index, static_cast<int16_t>(Load16(base, record + 6)));
+      Store32(base, record + 12, object);
+      if (object != 0) Store32(base, object + kObjState, Load32(base, object + kObjState) | kObjStateTagged);
+      CallGuest(ctx, base, slots::PushKind22Tag, {record});
+      break;
+    }
+    case 23:
+      CallGuest(ctx, base, slots::RegisterObjectiveStart, {record});
+      break;
+    case 30:
+      CallGuest(ctx, base, slots::PushKind30Condition, {record});
+      break;
+    case 32:
+      CallGuest(ctx, base, slots::PushKind32Condition, {record});
+      break;
+    case 33:
+      CallGuest(ctx, base, slots::PushKind33Condition, {record});
+      break;
+    case 35:
+      CallGuest(ctx, base, slots::PushKind35Record, {record});
+      break;
+    case 37: {
+      const uint32_t object = object_at(ctx, base, r.index, static_cast<int32_t>(Load32(base, record + 4)));
+      Store32(base, record + 36, object);
+      if (object != 0) Store32(base, object + kObjState, Load32(base, object + kObjState) | kObjStateListed);
+      CallGuest(ctx, base, slots::PushPlayerEntry, {record});
+      break;
+    }
+    case 39: {
+      if (excluded) break;
+      create();
+      if (const uint32_t model = Load32(base, record + kObjModelRecord); model != 0) {
+        const uint32_t block = Load32(base, model + 8);
+        const uint32_t inner = block != 0 ? Load32(base, block + 8) : 0;
+        const uint32_t node = inner != 0 ? Load32(base, inner + 20) : 0;
+        if (node != 0) {
+          const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+          if (state != 0) Store32(base, state, (Load32(base, record + kObjFlags) & kObjFlagKind) != 0 ? 0 : 1);
+        }
+      }
+      StoreF32(base, record + 136, c0);
+      for (uint32_t off : {140u, 144u, 148u, 152u}) Store32(base, record + off, 0);
+      StoreF32(base, record + 156, c0);
+      StoreF32(base, record + 160, c0);
+      StoreF32(base, record + 164, c1);
+      StoreF32(base, record + 168, c0);
+      StoreF32(base, record + 172, c0);
+      Store32(base, record + 128, CallGuest(ctx, base, slots::FindAiList, {Load32(base, record + 128)}));
+      Store16(base, record + 132, 0);
+      Store16(base, record + 134, 0xFFFF);
+      for (uint32_t off : {176u, 180u, 184u}) Store32(base, record + off, 0);
+      break;
+    }
+    case 40:
+      if (excluded) break;
+      create();
+      for (uint32_t off : {136u, 140u, 144u, 152u, 156u, 164u}) StoreF32(base, record + off, c0);
+      StoreF32(base, record + 148, c1);
+      StoreF32(base, record + 160, c1);
+      Store32(base, record + 128, CallGuest(ctx, base, slots::FindAiList, {Load32(base, record + 128)}));
+      Store16(base, record + 132, 0);
+      Store16(base, record + 134, 0xFFFF);
+      for (uint32_t off : {168u, 172u, 176u}) Store32(base, record + off, 0);
+      break;
+    case 45: {
+      if (excluded) break;
+      CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {32});
+      create();
+      StoreF32(base, record + 200, c0);
+      StoreF32(base, record + 204, c0);
+      ctx.f1.f64 = LoadF32(base, record + 56);
+      ctx.f2.f64 = LoadF32(base, record + 64);
+      CallGuest(ctx, base, slots::AngleOfVector2, {});
+      StoreF32(base, record + 220, ImageFloat(base, kSetupFullTurnC2) - static_cast<float>(ctx.f1.f64));
+      float h = c0;
+      const uint32_t position = Load32(base, record + kObjPosition);
+      if (const uint32_t ground = position != 0 ? Load32(base, position + 24) : 0; ground != 0) {
+        ctx.f1.f64 = LoadF32(base, position + 12);
+        ctx.f2.f64 = LoadF32(base, position + 20);
+        CallGuest(ctx, base, slots::CollisionTriangleTest, {ground});
+        h = static_cast<float>(ctx.f1.f64);
+      }
+      StoreF32(base, record + 212, h);
+      StoreF32(base, record + 208, h * ImageFloat(base, kSetupHeightC3));
+      break;
+    }
+    case 46: {
+      const float unit = ImageFloat(base, kSetupPositionUnit);
+      for (uint32_t off : {4u, 8u, 12u}) StoreF32(base, record + off, int_field(base, record + off) * unit);
+      for (uint32_t off : {16u, 20u}) StoreF32(base, record + off, int_field(base, record + off) * setup_unit(base));
+      break;
+    }
+    case 47: {
+      if (excluded) break;
+      const int32_t pad_number = static_cast<int16_t>(Load16(base, record + kObjPad));
+      if ((Load32(base, record + kObjFlags) & kObjFlagKind) != 0 && pad_number >= kBoundPadBase) {
+        if (const uint32_t pad = PadAddress(base, pad_number); pad != 0) {
+          GuestFrame frame(ctx, 48);
+          const uint32_t p = frame.locals(), a = p + 16, b = p + 32;
+          CallGuest(ctx, base, slots::BoundPadPoint, {pad, p});
+          const float l = ImageFloat(base, kSetupHalfLengthL);
+          for (uint32_t k = 0; k < 3; ++k) {
+            const float d = LoadF32(base, pad + 12 + 4 * k), at = LoadF32(base, p + 4 * k);
+            StoreF32(base, a + 4 * k, at - d * l);
+            StoreF32(base, b + 4 * k, at + d * l);
+          }
+          CallGuest(ctx, base, slots::DrawPassModelPlacement, {a, b});
+          StoreF32(base, record + 140, static_cast<float>(ctx.f1.f64));
+        } else {
+          log()->warn("Stage set-up: record {} names bound pad {}, which is not in the stage", r.index + 1, pad_number);
+        }
+        StoreF32(base, record + 144, int_field(base, record + 144) * setup_unit(base));
+      }
+      create();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void attach_to_carrier(PPCContext& ctx, uint8_t* base, const Record& r) {
+  const uint32_t record = r.at;
+  if (Load32(base, record + kObjPosition) == 0 || (Load32(base, record + kObjFlags) & kObjFlagObjectCarried) == 0)
+    return;
+  const uint32_t carrier = object_at(ctx, base, r.index, static_cast<int16_t>(Load16(base, record + kObjPad)));
+  if (carrier == 0 || Load32(base, carrier + kObjPosition) == 0) {
+    log()->warn("Stage set-up: the carrier of record {} is not there", r.index + 1);
+    return;
+  }
+  Store32(base, record + kObjState, Load32(base, record + kObjState) | kObjStateAttached);
+  CallGuest(ctx, base, slots::AttachChildPosition,
+            {Load32(base, record + kObjPosition), Load32(base, carrier + kObjPosition)});
+}
+
+bool placed(const uint8_t* base, uint32_t object) { return object != 0 && Load32(base, object + kObjPosition) != 0; }
+
+void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
+  const uint32_t record = r.at;
+  const auto diff = [&](uint32_t off) { return static_cast<int32_t>(Load32(base, record + off)); };
+  switch (Load8(base, record + 3)) {
+    case 3: case 4: case 7: case 8: case 10: case 20: case 21: case 36: case 41: case 42: case 43: case 47:
+      attach_to_carrier(ctx, base, r);
+      break;
+    case 14: {
+      const uint32_t a = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(r.index + diff(4))});
+      const uint32_t b = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(r.index + diff(8))});
+      if (a == 0 || b == 0)
+        log()->warn("Stage set-up: an item of pair record {} is not there", r.index + 1);
+      else if (Load8(base, a + 3) != 8 || Load8(base, b + 3) != 8)
+        log()->warn("Stage set-up: pair record {} names a record that is not an item", r.index + 1);
+      else
+        CallGuest(ctx, base, slots::LinkObjectPair, {a, b});
+      break;
+    }
+    case 19: {
+      const uint32_t first = object_at(ctx, base, r.index, diff(4));
+      const uint32_t door = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(r.index + diff(8))});
+      if (!placed(base, first) || !placed(base, door) || Load8(base, door + 3) != 1) {
+        log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
+        break;
+      }
+      Store32(base, record + 4, Load32(base, first + kObjPosition));
+      Store32(base, record + 8, Load32(base, door + kObjPosition));
+      CallGuest(ctx, base, slots::PushDoorLinkA, {record});
+      Store32(base, first + kObjState, Load32(base, first + kObjState) | kObjStateLinkedA);
+      break;
+    }
+    case 38: {
+      const uint32_t door = object_at(ctx, base, r.index, diff(4));
+      const uint32_t second = object_at(ctx, base, r.index, diff(8));
+      if (!placed(base, door) || !placed(base, second) || Load8(base, door + 3) != 1) {
+        log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
+        break;
+      }
+      Store32(base, record + 4, door);
+      Store32(base, record + 8, second);
+      CallGuest(ctx, base, slots::PushDoorLinkB, {record});
+      Store32(base, door + kObjState, Load32(base, door + kObjState) | kObjStateLinkedB);
+      break;
+    }
+    case 44: {
+      const uint32_t first = object_at(ctx, base, r.index, diff(4));
+      const uint32_t second = object_at(ctx, base, r.index, diff(8));
+      const uint32_t door = object_at(ctx, base, r.index, diff(12));
+      if (!placed(base, first) || !placed(base, second) || !placed(base, door) || Load8(base, second + 3) != 43 ||
+          Load8(base, door + 3) != 1) {
+        log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
+        break;
+      }
+      Store32(base, record + 4, first);
+      Store32(base, record + 8, second);
+      Store32(base, record + 12, door);
+      CallGuest(ctx, base, slots::PushDoorLinkC, {record});
+      Store32(base, first + kObjExclusion, Load32(base, first + kObjExclusion) | kObjStateListed);
+      Store32(base, door + kObjExclusion, Load32(base, door + kObjExclusion) | kObjStateListed);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+uint32_t count_kind(PPCContext& ctx, uint8_t* base, uint32_t kind) {
+  return CallGuest(ctx, base, slots::CountSetupRecordsOfKind, {kind});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StageObjectSetup) {
+  const uint32_t stage = ctx.r3.u32;
+  const bool network = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0;
+  if (network) CallGuest(ctx, base, slots::NetSetupByteStore, {1});
+  StoreF32(base, kDoorPadScale, ImageFloat(base, kConstAD8));
+  const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t data = CallGuest(ctx, base, static_cast<int32_t>(players) < 2 ? slots::EnvironmentWord24
+                                                                                : slots::EnvironmentWord28, {});
+  uint32_t header = 0;
+  if (stage < kLastStage && data != 0)
+    header = CallGuest(ctx, base, slots::PoolDuplicateBlock, {data, kSetupHeaderSize, kStagePool});
+  Store32(base, kSetupHeaderWord, header);
+  if (header == 0) {
+    for (uint32_t i = 0; i < 10; ++i) Store32(base, kSetupSectionTable + 4 * i, 0);
+    CallGuest(ctx, base, slots::AllocCharacterSlots, {0});
+    CallGuest(ctx, base, slots::AllocModelRecordPool, {0});
+    CallGuest(ctx, base, slots::AllocAnimatedModelPool, {0});
+  } else {
+    CallGuest(ctx, base, slots::LoadTextBank, {CallGuest(ctx, base, slots::TextBankForStage, {stage})});
+    copy_sections(ctx, base, header);
+    count_id_lists(base, header);
+    if (const uint32_t pads = Load32(base, kSetupPadTableWord); pads != 0 && Load32(base, pads + 36) != 0)
+      resolve_pads(ctx, base, header, false);
+    resolve_pads(ctx, base, header, true);
+    CallGuest(ctx, base, slots::AllocCharacterSlots, {count_kind(ctx, base, 9)});
+    uint32_t models = 0;
+    for (uint32_t kind : {8, 4, 17, 1, 6, 13, 12, 10, 11, 21, 3, 42, 47, 43, 41, 36, 5, 7, 20, 39, 45})
+      models += count_kind(ctx, base, kind);
+    CallGuest(ctx, base, slots::AllocModelRecordPool, {models});
+    CallGuest(ctx, base, slots::AllocAnimatedModelPool, {count_kind(ctx, base, 9) + count_kind(ctx, base, 40)});
+    for (uint32_t p = 0; static_cast<int32_t>(p) < static_cast<int32_t>(players); ++p) {
+      CallGuest(ctx, base, slots::SelectCurrentPlayer, {p});
+      CallGuest(ctx, base, slots::AllocPlayerInventory, {count_kind(ctx, base, 14)});
+    }
+    if (Load32(base, kSetupListWord) != 0) {
+      const uint32_t mask = exclusion_mask(ctx, base);
+      const std::vector<Record> records = list_records(ctx, base);
+      // The run-time words of an object are the set-up's to fill: whatever
+      // the file holds there is not a record of this stage.
+      for (const Record& r : records)
+        if (IsObjectKind(Load8(base, r.at + 3)) && RecordFits(SetupList(base), r.at, kPlainObjectWords)) {
+          Store32(base, r.at + kObjPosition, 0);
+          Store32(base, r.at + kObjModelRecord, 0);
+        }
+      for (const Record& r : records) pass_one(ctx, base, stage, r, mask);
+      for (const Record& r : records) pass_two(ctx, base, r);
+    }
+  }
+  if (network) CallGuest(ctx, base, slots::NetSetupByteStore, {0});
+  CallGuest(ctx, base, slots::CreateStageScriptRunners, {});
+}

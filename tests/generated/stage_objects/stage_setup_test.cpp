@@ -1,0 +1,745 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_math/math_types.h"
+#include "core_quaternion/quaternion.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "support/setup_builder.h"
+#include "support/world_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+class ObjectSetupTest : public WorldBench {
+ protected:
+  static constexpr uint32_t kData = 0x3C000000, kHeap = 0x3C100000, kInstances = 0x3C400000;
+  static constexpr uint32_t kAssets = 0x3C500000, kFloors = 0x3C600000, kCharacters = 0x3C700000;
+  static constexpr int16_t kModelA = 5, kModelB = 6;
+
+  void SetUp() override {
+    WorldBench::SetUp();
+    InstallRoomTables(base(), 16);
+    world.data = kData;
+    world.heap = kHeap, world.heap_end = kHeap + 0x300000;
+    world.instances = kInstances, world.instances_end = kInstances + 0x80000;
+    for (auto& [slot, body] : StageSetupDoubles(world)) Double(*slot, body);
+    WriteF32(kImageMinusOne, -1.0f);
+    WriteF32(kSetupUnit, 0.5f);
+    WriteF32(kExtraScale, 1.0f / 256);
+    WriteF32(kHalf, 0.5f);
+    WriteF32(kSmallestFit, 0.01f);
+    WriteF32(kSetupPositionScale, 1.0f);
+    WriteF32(kPlacementMargin, 0.0f);
+    PutAsset(base(), kModelA, kAssets, {-1, 0, -1}, {1, 2, 1});
+    PutAsset(base(), kModelB, kAssets + 0x1000, {-1, 0, -2}, {1, 4, 2});
+    flat = PutFloorTriangle(base(), kFloors, 3, 1.5f);
+    stepped = PutFloorTriangle(base(), kFloors + 0x20, 4, 0.0f, 2.0f, 10.0f);
+    Call(slots::ResetActiveWorld);
+    Call(slots::ResetObjectives);
+  }
+  // Lays the data out and runs the stage's object set-up.
+  void Run() {
+    setup.Write(base(), kData);
+    Call(slots::StageObjectSetup, {3});
+  }
+  uint32_t Record(int32_t i) const { return ReadU32(kSetupListWord) + setup.Offset(i); }
+  uint32_t Position(int32_t i) const { return ReadU32(Record(i) + kObjPosition); }
+  int32_t Plain(int32_t pad, uint32_t exclusion = 0, int16_t model = kModelA) {
+    const int32_t i = setup.Object(3, model, pad);
+    setup.Set16(i, 0, 256);
+    setup.Set32(i, 12, exclusion);
+    return i;
+  }
+
+  std::vector<bool> Excluded() {
+    std::vector<int32_t> records;
+    for (uint32_t bit : {0x10u, 0x40u, 0x400000u, 0x20u}) records.push_back(Plain(setup.Pad({0, 0, 0}, flat), bit));
+    setup.Set32(setup.Add(9), 12, 0xFFFFFFFF);  // guards are never tested
+    guard_calls = &Double(slots::SpawnGuardFromSetup);
+    Run();
+    std::vector<bool> created;
+    for (int32_t i : records) created.push_back(Position(i) != 0);
+    EXPECT_EQ(guard_calls->count(), 1u);
+    const uint8_t mark = world.players > 1 ? kObjByteMultiplayer : 0;
+    EXPECT_EQ(ReadU8(Record(records[3]) + 2) & kObjByteMultiplayer, mark);
+    return created;
+  }
+
+  SetupWorld world;
+  SetupBuilder setup;
+  CallRecorder* guard_calls = nullptr;
+  uint32_t flat = 0, stepped = 0;
+};
+
+TEST_F(ObjectSetupTest, PlainObjectsArePlacedSeatedFiledAndListed) {
+  const int32_t a = Plain(setup.Pad({2, 0, 3}, flat));
+  const int32_t b = Plain(setup.Pad({12, 0, 1}, stepped));
+  setup.Set32(b, kObjFlags, kObjFlagOutline);
+  setup.Set32(b, kObjStrength, 40);
+  Run();
+  ASSERT_NE(Position(a), 0u);
+  ASSERT_NE(Position(b), 0u);
+  EXPECT_EQ(WorldWalk(base()), (std::vector<uint32_t>{Position(b), Position(a)}));
+  EXPECT_FLOAT_EQ(ReadF32(Position(a) + 16), 1.5f);   // flat floor
+  EXPECT_FLOAT_EQ(ReadF32(Position(b) + 16), 2.0f);   // the step beyond x = 10
+  EXPECT_EQ(ReadU8(Position(a) + 48), 3);
+  EXPECT_EQ(RoomMembers(base(), 4), (std::vector<int16_t>{PositionIndex(Position(b))}));
+  EXPECT_EQ(ReadU8(Position(a)), kThingObject);
+  EXPECT_EQ(ReadU32(Position(a) + 8), Record(a));
+  EXPECT_NE(ReadU32(Record(b) + kObjOutline), 0u);
+  EXPECT_EQ(ReadU8(Record(b) + 2) & kObjByteOutline, kObjByteOutline);
+  EXPECT_EQ(ReadU32(Record(a) + kObjOutline), 0u);
+  EXPECT_FLOAT_EQ(ReadF32(Record(b) + kObjStrength), 20.0f);
+  EXPECT_EQ(ReadU8(kAssetTable + 16 * kModelA + 12), 1);
+}
+
+TEST_F(ObjectSetupTest, BoundPadObjectIsFittedUniformlyIntoItsBox) {
+  // Box 2 x 2 x 2 model units; pad 4 wide, 8 high, 6 deep: the smallest factor wins.
+  const int32_t pad = setup.BoundPad({0, 0, 0}, {-2, 2, 0, 8, -3, 3}, flat);
+  const int32_t i = Plain(pad);
+  setup.Set32(i, kObjFlags, kObjFlagFitUniform);
+  Run();
+  ASSERT_NE(Position(i), 0u);
+  const uint32_t instance = ReadU32(Record(i) + kObjModelRecord);
+  EXPECT_FLOAT_EQ(ReadF32(instance + 20), 4.0f);  // hi = 8 / 2 (the y fit)
+  // Rows scaled by lo / hi = 2 / 4, then by the model scale 4.
+  for (uint32_t row = 0; row < 3; ++row) {
+    float length = 0;
+    for (uint32_t k = 0; k < 3; ++k) length += ReadF32(Record(i) + 24 + 16 * row + 4 * k) * ReadF32(Record(i) + 24 + 16 * row + 4 * k);
+    EXPECT_NEAR(length, 4.0f, 1e-4) << row;
+  }
+  // Seated from the centre of the box: (0, 4, 0).
+  EXPECT_FLOAT_EQ(ReadF32(Position(i) + 12), 0.0f);
+}
+
+// Records with exclusion bits 0x10, 0x40, 0x400000 and 0x20, and a guard
+// excluded by every bit: which of the four are created.
+TEST_F(ObjectSetupTest, OnePlayerOnDifficultyZeroSkipsBitFour) {
+  world.players = 1, world.difficulty = 0;
+  EXPECT_EQ(Excluded(), (std::vector<bool>{false, true, true, true}));
+}
+
+TEST_F(ObjectSetupTest, TwoPlayersOnDifficultyTwoSkipBitsSixAndTwentyTwo) {
+  world.players = 2, world.difficulty = 2;
+  EXPECT_EQ(Excluded(), (std::vector<bool>{true, false, false, true}));
+}
+
+TEST_F(ObjectSetupTest, TagsLinksCarriersAndObjectives) {
+  const int32_t door = setup.Add(1);
+  const int32_t box = Plain(setup.Pad({0, 0, 0}, flat));
+  const int32_t carried = Plain(0);
+  setup.Set32(carried, kObjFlags, kObjFlagObjectCarried);
+  setup.Set16(carried, 6, static_cast<uint16_t>(box - carried));
+  const int32_t tag = setup.Add(22);
+  setup.Set16(tag, 4, 7);
+  setup.Set16(tag, 6, static_cast<uint16_t>(box - tag));
+  const int32_t link = setup.Add(19);
+  setup.Set32(link, 4, static_cast<uint32_t>(box - link));
+  setup.Set32(link, 8, static_cast<uint32_t>(door - link));  // the door was not created: no link
+  // Objective 0: tag 7 must be destroyed (kind 25): not yet. Objective 1: no
+  // conditions: complete. Objective 2: tag 7 must not be lost (kind 28) and a
+  // flag never set (kind 27): failed... since the object is intact and not
+  // carried, kind 28 gives 0 and kind 27 gives 1: not yet; then a missing tag.
+  const auto objective = [&](uint32_t n, std::vector<std::pair<uint8_t, uint32_t>> conditions) {
+    const int32_t s = setup.Add(23);
+    setup.Set32(s, 4, n);
+    for (auto [kind, value] : conditions) setup.Set32(setup.Add(kind), 4, value);
+    setup.Add(24);
+  };
+  objective(0, {{25, 7}});
+  objective(1, {});
+  objective(2, {{28, 7}, {28, 9}});
+  objective(12, {});  // no entry for it
+  LogCapture logs;
+  Run();
+  EXPECT_EQ(ReadU32(Record(tag) + 12), Record(box));
+  EXPECT_EQ(ReadU32(Record(box) + kObjState) & kObjStateTagged, kObjStateTagged);
+  EXPECT_EQ(Call(slots::TaggedObject, {0x10007}).u32(), Record(box));
+  EXPECT_EQ(Call(slots::TaggedObject, {9}).u32(), 0u);
+  EXPECT_EQ(ReadU32(Position(carried) + 32), Position(box));
+  EXPECT_EQ(ReadU32(Record(carried) + kObjState) & kObjStateAttached, kObjStateAttached);
+  EXPECT_EQ(ReadU32(kDoorLinkListA), 0u);
+  EXPECT_TRUE(logs.Contains("door link record"));
+  EXPECT_EQ(Call(slots::ObjectiveCount).s32(), 3);
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 0);
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {1}).s32(), 1);
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {2}).s32(), 2);
+  EXPECT_EQ(Call(slots::AllObjectivesComplete).u32(), 0u);
+  EXPECT_TRUE(logs.Contains("objective number 12"));
+}
+
+TEST_F(ObjectSetupTest, DamagedRecordsAreSkippedWithALine) {
+  const int32_t outside = Plain(setup.Pad({0, 0, 0}, flat), 0, 900);
+  const int32_t no_pad = Plain(77);
+  const int32_t item_set = setup.Object(20, kModelA, setup.Pad({0, 0, 0}, flat));
+  const int32_t fine = Plain(setup.Pad({0, 0, 0}, flat));
+  world.players = 2;
+  WriteU32(kCurrentItemSlot, 0xFFFFFFFF);
+  LogCapture logs;
+  Run();
+  EXPECT_EQ(Position(outside), 0u);
+  EXPECT_EQ(Position(no_pad), 0u);
+  EXPECT_EQ(Position(item_set), 0u);
+  EXPECT_NE(Position(fine), 0u);
+  EXPECT_TRUE(logs.Contains("model 900"));
+  EXPECT_TRUE(logs.Contains("pad 77"));
+  EXPECT_TRUE(logs.Contains("no current item slot"));
+}
+
+TEST_F(ObjectSetupTest, ListWalksStayInTheirSection) {
+  const int32_t a = Plain(setup.Pad({0, 0, 0}, flat));
+  const int32_t value = setup.Add(2);
+  const int32_t facing = setup.Object(45, kModelA, 0);
+  setup.Set32(value, 4, 4);
+  // The end marker is cut off: the section ends after the records.
+  std::vector<uint8_t> list = setup.List();
+  list.resize(list.size() - 4);
+  setup.SetSection(kSetupListSection, list);
+  setup.Write(base(), kData);
+  world.data = 0;  // no copy: the walks read the laid-out data
+  Store32(base(), kSetupHeaderWord, kData);
+  Store32(base(), kSetupListWord, ReadU32(kData + 12));
+  EXPECT_EQ(Call(slots::CountSetupRecordsOfKind, {3}).u32(), 1u);
+  EXPECT_EQ(Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(-1)}).u32(), 0u);
+  EXPECT_EQ(Call(slots::SetupRecordByIndex, {3}).u32(), 0u);
+  EXPECT_EQ(Call(slots::ObjectRecordByIndex, {static_cast<uint32_t>(value)}).u32(), 0u);
+  EXPECT_EQ(Call(slots::ObjectRecordByIndex, {static_cast<uint32_t>(facing)}).u32(), Record(facing));
+  EXPECT_EQ(Call(slots::FindSetupRecordIndex, {Record(facing)}).s32(), facing);
+  Store32(base(), Record(a) + 16, 0x1234);
+  EXPECT_EQ(Call(slots::FindSetupRecordIndexB, {0x1234}).s32(), a);
+  EXPECT_EQ(Call(slots::SetupRecordSizeWords, {Record(value)}).u32(), 2u);
+  // A record that runs past the section is not handed out.
+  Store32(base(), kData + kSetupSizesOffset + 12, setup.Offset(facing) + 40);
+  EXPECT_EQ(Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(facing)}).u32(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class ItemSetupTest : public ObjectSetupTest {
+ protected:
+  static constexpr uint32_t kSlotTable = 0x3C610000, kCharacter = 0x3C620000, kGunBlocks = 0x3C630000;
+  void SetUp() override {
+    ObjectSetupTest::SetUp();
+    PutAsset(base(), 211, kAssets + 0x2000, {-1, 0, -1}, {1, 1, 1});
+    PutAsset(base(), 40, kAssets + 0x3000, {-1, 0, -1}, {1, 1, 1});
+    for (uint32_t s = 0; s < 8; ++s) {
+      const uint32_t e = kSlotTable + 8 * s;
+      WriteU8(e, static_cast<uint8_t>(10 + s));  // code
+      WriteU8(e + 1, 2);                         // kind-20 pair number
+      WriteU8(e + 2, static_cast<uint8_t>(s));   // its count
+      WriteU8(e + 3, s == 5 ? 0 : 1);            // slot 5 leaves the item out
+      WriteU16(e + 4, 40);
+      WriteU16(e + 6, 512);
+    }
+    world.item_slots = kSlotTable;
+    WriteU32(kCharacter + 24, PositionAddress(700));
+    WriteU32(kCharacter + 28, kInstances + 0x70000);
+    world.characters[4] = kCharacter;
+    hands = &Double(slots::PutObjectInCharacterHand);
+  }
+  int32_t Item(uint8_t code, int32_t pad, uint32_t flags = 0) {
+    const int32_t i = setup.Object(8, kModelA, pad);
+    setup.Set8(i, 128, code);
+    setup.Set32(i, kObjFlags, flags);
+    return i;
+  }
+  CallRecorder* hands = nullptr;
+};
+
+TEST_F(ItemSetupTest, MultiPlayerItemsTakeTheModeSlots) {
+  world.players = 2;
+  const int32_t pad = setup.Pad({0, 0, 0}, flat);
+  const int32_t slotted = Item(243, pad);
+  const int32_t set = setup.Object(20, kModelA, pad);  // follows slot 3: pair 2 gets count 3
+  const int32_t left_out = Item(245, pad);
+  const int32_t plain = Item(5, pad);
+  const int32_t type_two_only = Item(88, pad);
+  Run();
+  EXPECT_NE(Position(slotted), 0u);
+  EXPECT_EQ(ReadU8(Record(slotted) + 128), 13);
+  EXPECT_EQ(ReadU16(Record(slotted) + 4), 40);
+  EXPECT_EQ(ReadU16(Record(slotted)), 512);
+  EXPECT_EQ(ReadU16(Record(set) + 126 + 8), 3);
+  EXPECT_NE(Position(set), 0u);
+  EXPECT_EQ(Position(left_out), 0u);
+  EXPECT_NE(Position(plain), 0u);
+  EXPECT_EQ(Position(type_two_only), 0u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kCurrentItemSlot)), -1);  // the last item had no slot code
+  EXPECT_EQ(ReadU8(Position(plain)), kThingModelObject);
+}
+
+TEST_F(ItemSetupTest, CarriedItemsGoToTheirCharacterAndMayTurnPlain) {
+  world.plain_items = true;
+  const int32_t carried = Item(23, 4, kObjFlagCharacterCarried);
+  const int32_t kept = Item(24, 4, kObjFlagCharacterCarried);
+  const int32_t orphan = Item(23, 9, kObjFlagCharacterCarried);
+  LogCapture logs;
+  Run();
+  EXPECT_EQ(ReadU8(Record(carried) + 128), 25);
+  EXPECT_EQ(ReadU16(Record(carried) + 4), 211);
+  EXPECT_EQ(ReadU8(Record(kept) + 128), 24);
+  ASSERT_EQ(hands->count(), 2u);
+  EXPECT_EQ(hands->calls[0].r[0], Record(carried));
+  EXPECT_EQ(hands->calls[0].r[1], kCharacter);
+  EXPECT_EQ(Position(orphan), 0u);
+  EXPECT_TRUE(logs.Contains("character 10 of item record 3"));
+}
+
+TEST_F(ItemSetupTest, GunsAimAtTheirTargetPad) {
+  WriteF32(kImageHalfPi, 1.5707964f);
+  WriteF32(kGunAngleA, 2.0f);
+  WriteF32(kGunRateB, 3.0f);
+  WriteF32(kSetupDefaultC0, -7.0f);
+  const int32_t target = setup.Pad({10, 10, 0}, flat);
+  const int32_t aimed = setup.Object(13, kModelA, setup.Pad({0, 0, 0}, flat));
+  setup.Set32(aimed, 128, static_cast<uint32_t>(target));
+  setup.Set32(aimed, 164, 5);
+  setup.Set32(aimed, 168, 5);
+  const int32_t idle = setup.Object(13, kModelA, setup.Pad({0, 0, 0}, flat));
+  setup.Set32(idle, 128, 0xFFFFFFFF);
+  const int32_t uncreated = setup.Object(13, 900, setup.Pad({0, 0, 0}, flat));
+  setup.Set32(uncreated, 128, static_cast<uint32_t>(target));
+  LogCapture logs;
+  Run();
+  EXPECT_FLOAT_EQ(ReadF32(Record(aimed) + 164), 10.0f);
+  EXPECT_FLOAT_EQ(ReadF32(Record(aimed) + 168), 15.0f);
+  EXPECT_NEAR(ReadF32(Record(aimed) + 132), 1.5707964f, 1e-5);  // along +x
+  EXPECT_NE(ReadF32(Record(aimed) + 152), -7.0f);               // pitched
+  EXPECT_EQ(ReadU8(ReadU32(Record(aimed) + 204)), 0xFF);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(Record(aimed) + 184)), -1);
+  EXPECT_FLOAT_EQ(ReadF32(Record(idle) + 132), -7.0f);
+  EXPECT_FLOAT_EQ(ReadF32(Record(idle) + 152), -7.0f);
+  EXPECT_FLOAT_EQ(ReadF32(Record(uncreated) + 132), -7.0f);
+  EXPECT_TRUE(logs.Contains("gun record 3 cannot aim"));
+}
+
+TEST_F(ObjectSetupTest, StatusChangesGiveOneMessageEach) {
+  std::vector<std::u16string> shown;
+  const uint32_t texts = 0x3C640000;
+  Double(slots::TextById, [texts](PPCContext& c, uint8_t* b) {
+    const std::u16string t = c.r3.u32 == 45100 ? u"Objective " : c.r3.u32 == 45101 ? u": done"
+                             : c.r3.u32 == 45102 ? u": open" : u": failed";
+    const uint32_t at = texts + 0x100 * (c.r3.u32 - 45100);
+    for (size_t i = 0; i <= t.size(); ++i) Store16(b, at + 2 * static_cast<uint32_t>(i), i < t.size() ? t[i] : 0);
+    c.r3.u64 = at;
+  });
+  Double(slots::ShowHudMessage, [&shown](PPCContext& c, uint8_t* b) {
+    std::u16string t;
+    for (uint32_t i = 0; Load16(b, c.r3.u32 + 2 * i) != 0; ++i) t += static_cast<char16_t>(Load16(b, c.r3.u32 + 2 * i));
+    shown.push_back(t);
+  });
+  WriteString(kObjectiveFormatA, "%c");
+  bool intact = true;
+  Double(slots::ObjectStateTest, [&intact](PPCContext& c, uint8_t*) { c.r3.u64 = intact ? 1 : 0; });
+  const int32_t box = Plain(setup.Pad({0, 0, 0}, flat));
+  const int32_t tag = setup.Add(22);
+  setup.Set16(tag, 4, 1);
+  setup.Set16(tag, 6, static_cast<uint16_t>(box - tag));
+  for (auto [n, kind] : {std::pair{0u, uint8_t(25)}, {1u, uint8_t(28)}}) {
+    setup.Set32(setup.Add(23), 4, n);
+    setup.Set32(setup.Add(kind), 4, 1);
+    setup.Add(24);
+  }
+  Run();
+  Call(slots::ObjectiveStatusText);
+  Call(slots::ObjectiveStatusText);  // nothing changed since
+  EXPECT_EQ(shown, (std::vector<std::u16string>{}));  // both start at 0 (not yet)
+  intact = false;                                      // the box is destroyed
+  Call(slots::ObjectiveStatusText);
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"Objective a: done", u"Objective b: failed"}));
+  Call(slots::FreezeObjectiveMessages);
+  intact = true;
+  Call(slots::ObjectiveStatusText);
+  EXPECT_EQ(shown.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, DoorsGetRoomsPortalsTravelAndTheirRing) {
+  WriteF32(0x82000B90, 2.0f);  // side step
+  const uint32_t left = PutFloorTriangle(base(), kFloors + 0x40, 7, 0.0f);
+  const uint32_t right = PutFloorTriangle(base(), kFloors + 0x60, 8, 0.0f);
+  world.walk_left = left, world.walk_right = right, world.walk_split = 0.0f;
+  world.portal = 5;
+  setup.BoundPad({0, 0, 0}, {-1, 1, 0, 2, -0.5f, 0.5f}, left);
+  const auto door = [&](uint16_t type, uint32_t flags, int32_t next) {
+    const int32_t i = setup.Object(1, kModelA, 0);
+    setup.Set32(i, kObjFlags, flags);
+    setup.Set16(i, 154, type);
+    setup.Set32(i, 128, static_cast<uint32_t>(next));
+    setup.Set32(i, 132, 8);  // open amount 8 x 0.5
+    return i;
+  };
+  const int32_t a = door(4, 0x10000000, 1);
+  const int32_t b = door(1, 0x80000000 | 0x10000000, -1);
+  const int32_t plain = door(1, 0, 0);
+  LogCapture logs;
+  Run();
+  for (int32_t i : {a, b, plain}) {
+    ASSERT_NE(Position(i), 0u) << i;
+    EXPECT_EQ(ReadU8(Position(i)), kThingDoor);
+    EXPECT_NE(ReadU32(Record(i) + kObjOutline), 0u);
+  }
+  EXPECT_EQ(ReadU8(Position(a) + 48), 8);
+  EXPECT_EQ(ReadU8(Position(a) + 49), 7);
+  EXPECT_EQ(ReadU8(Position(a) + 50), kNoRoom);
+  EXPECT_EQ(ReadU8(Position(plain) + 49), kNoRoom);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(Record(a) + 236)), 5);
+  EXPECT_EQ(world.hidden, (std::vector<int32_t>{5}));  // b starts open: its portal stays
+  EXPECT_TRUE(logs.Contains("door record 2 covers no portal, or starts open"));
+  EXPECT_FLOAT_EQ(ReadF32(Record(b) + 180), 4.0f);
+  EXPECT_FLOAT_EQ(ReadF32(Record(a) + 180), 0.0f);
+  EXPECT_EQ(ReadU32(Record(a) + 200), Record(b));
+  EXPECT_EQ(ReadU32(Record(b) + 200), Record(a));
+  EXPECT_FLOAT_EQ(ReadF32(Record(a) + 176), 1.0f);   // type 4: along look, 1 long
+  EXPECT_FLOAT_EQ(ReadF32(Record(b) + 172), -2.0f);  // type 1: along up, scaled by 0 - 2
+  EXPECT_EQ(RoomMembers(base(), 7).size(), 2u);      // a and b on both sides
+  EXPECT_EQ(WorldWalk(base()).size(), 3u);
+}
+
+TEST_F(ObjectSetupTest, DoorOnAMissingPadOrModelIsLeftOut) {
+  const int32_t no_pad = setup.Object(1, kModelA, 3);
+  const int32_t no_model = setup.Object(1, 700, 0);
+  setup.BoundPad({0, 0, 0}, {-1, 1, 0, 2, -1, 1}, flat);
+  LogCapture logs;
+  Run();
+  EXPECT_EQ(Position(no_pad), 0u);
+  EXPECT_EQ(Position(no_model), 0u);
+  EXPECT_TRUE(logs.Contains("door record 1 names model 5 or bound pad 3"));
+}
+
+}  // namespace
+
+namespace {
+
+class SpawnTest : public ObjectSetupTest {
+ protected:
+  void SetUp() override {
+    ObjectSetupTest::SetUp();
+    WriteF32(kSpawnDiagonal, 1.0f);
+    setup.Write(base(), kData);  // an empty stage list
+    Call(slots::StageObjectSetup, {3});
+    removed = &Double(slots::RemoveObject, [](PPCContext& c, uint8_t* b) {
+      CallGuest(c, b, slots::ReleasePosition, {Load32(b, c.r3.u32 + kObjPosition)});
+      Store32(b, c.r3.u32 + kObjPosition, 0);
+    });
+    Double(slots::ModelRecordFits, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  }
+  uint32_t Slot8(uint32_t i) const { return kSpawnSlots8 + 140 * i; }
+  CallRecorder* removed = nullptr;
+};
+
+TEST_F(SpawnTest, FreeSlotsAreTakenInRingOrderAndTheIndexWraps) {
+  WriteU32(kSpawnSlots8Next, 29);
+  const uint32_t first = Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 27}).u32();
+  EXPECT_EQ(first, Slot8(29));
+  EXPECT_EQ(ReadU32(kSpawnSlots8Next), 0u);
+  EXPECT_EQ(Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 27}).u32(), Slot8(0));
+  EXPECT_EQ(ReadU8(first + 3), 8);
+  EXPECT_EQ(ReadU8(first + 128), 27);
+  EXPECT_EQ(ReadU16(first + 4), static_cast<uint16_t>(kModelA));
+  EXPECT_EQ(ReadU8(first + 129), 0xFF);
+  EXPECT_FLOAT_EQ(ReadF32(first + 24), 1.0f);
+  EXPECT_EQ(ReadU8(ReadU32(first + kObjPosition)), kThingModelObject);
+  // The ring of ten for carried objects wraps at nine.
+  const uint32_t character = 0x3C620000;
+  WriteU16(character, 12);
+  WriteU32(character + 24, PositionAddress(700));
+  WriteU32(character + 28, kInstances + 0x70000);
+  WriteU32(kSpawnSlots17Next, 9);
+  const uint32_t p = Call(slots::SpawnObjectAi, {character, static_cast<uint32_t>(kModelB), 0x10}).u32();
+  ASSERT_NE(p, 0u);
+  EXPECT_EQ(ReadU32(p + 8), kSpawnSlots17 + 128 * 9);
+  EXPECT_EQ(ReadU32(kSpawnSlots17Next), 0u);
+  EXPECT_EQ(ReadU16(kSpawnSlots17 + 128 * 9 + 6), 12);
+  EXPECT_EQ(ReadU32(kSpawnSlots17 + 128 * 9 + 8), 0x4010u);
+  EXPECT_EQ(ReadU32(p + 32), PositionAddress(700));
+}
+
+TEST_F(SpawnTest, AFullPoolRecyclesTheFirstUndrawnLooseItem) {
+  for (uint32_t i = 0; i < 30; ++i) Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 5});
+  ASSERT_EQ(ReadU32(kSpawnSlots8Next), 0u);
+  while (Call(slots::TakeFreePosition).u32() != 0) {}
+  WriteU32(kSpawnSlots8Next, 4);
+  for (uint32_t i : {4u, 5u}) WriteU8(ReadU32(Slot8(i) + kObjPosition) + 1, kPositionFlagDrawn);
+  WriteU32(Slot8(6) + kObjState, 0x80);  // moving: never recycled
+  EXPECT_EQ(Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 9}).u32(), Slot8(7));
+  EXPECT_EQ(removed->count(), 1u);
+  EXPECT_EQ(ReadU32(kSpawnSlots8Next), 8u);
+  EXPECT_NE(ReadU32(Slot8(7) + kObjPosition), 0u);
+  EXPECT_EQ(ReadU8(Slot8(7) + 128), 9);
+}
+
+TEST_F(SpawnTest, NoModelRecordGivesThePositionBack) {
+  world.instances = world.instances_end;  // the model pool is empty
+  const uint32_t free_before = ReadU32(kFreePositionsWord);
+  EXPECT_EQ(Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 5}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kFreePositionsWord), free_before);
+  EXPECT_EQ(Call(slots::SpawnObjectFromModel, {900, 5}).u32(), 0u);  // no such model
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, MountedObjectHangsOnItsCarriersNode) {
+  // The carrier's model header gets a node table (+8); entry 3 is used for
+  // selector 7.
+  const uint32_t table = 0x3C650000;
+  for (uint32_t k = 0; k < 4; ++k) WriteU32(table + 4 * k, 0x3C651000 + 0x10 * k);
+  WriteU32(kAssets + 0x1000 + 8, table);
+  for (uint32_t k = 0; k < 52; ++k) WriteU32(kBuiltinSequenceTable + 4 * k, 0x3C660000 + k);
+  WriteF32(kImagePi, 3.1415927f);
+  for (uint32_t k = 0; k < kAttachmentSlotCount; ++k) WriteU32(kAttachmentSlots + 72 * k, 1);  // all free
+  const int32_t carrier = Plain(setup.Pad({0, 0, 0}, flat), 0, kModelB);
+  const int32_t mounted = setup.Object(10, kModelA, -5);
+  setup.Set32(mounted, 244, static_cast<uint32_t>(carrier - mounted));
+  setup.Set32(mounted, 248, 7);
+  setup.Set32(mounted, 252, 9);
+  setup.Set32(mounted, kObjFlags, 0x40000000);
+  const int32_t orphan = setup.Object(10, kModelA, -5);
+  setup.Set32(orphan, 244, 40);  // past the list
+  const int32_t panels = setup.Object(11, kModelA, setup.Pad({0, 0, 0}, flat));
+  for (uint32_t k = 0; k < 4; ++k) setup.Set8(panels, 592 + k, static_cast<uint8_t>(k + 1));
+  LogCapture logs;
+  Run();
+  const uint32_t m = Record(mounted);
+  ASSERT_NE(Position(mounted), 0u);
+  EXPECT_EQ(ReadU32(Position(mounted) + 32), Position(carrier));
+  EXPECT_EQ(ReadU32(ReadU32(m + kObjModelRecord) + 24), ReadU32(Record(carrier) + kObjModelRecord));
+  EXPECT_EQ(ReadU32(ReadU32(m + kObjModelRecord) + 28), 0x3C651030u);
+  EXPECT_EQ(ReadU32(m + kObjState) & kObjectOnModelPart, kObjectOnModelPart);
+  EXPECT_EQ(ReadU32(m + kObjLinked), kAttachmentSlots);
+  EXPECT_EQ(ReadU32(m + 128), 0x3C660009u);
+  EXPECT_EQ(ReadU8(Position(mounted) + 1) & kPositionFlagPassChoice, kPositionFlagPassChoice);
+  const std::vector<uint32_t> listed = WorldWalk(base());
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), Position(mounted)), 0);  // not listed
+  EXPECT_EQ(Position(orphan), 0u);
+  EXPECT_TRUE(logs.Contains("mounted record 3"));
+  for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(ReadU32(Record(panels) + 128 + 116 * k), 0x3C660001u + k);
+  EXPECT_NE(Position(panels), 0u);
+}
+
+TEST_F(ObjectSetupTest, CarriedAndAimedObjects) {
+  const uint32_t character = 0x3C620000;
+  WriteU32(character + 24, PositionAddress(700));
+  WriteU32(character + 28, kInstances + 0x70000);
+  world.characters[3] = character;
+  PutAsset(base(), 12, kAssets + 0x4000, {0, 0, 0}, {1, 1, 1}, 2.0f);
+  WriteU32(kCarriedModelOverride, 12);
+  const int32_t carried = setup.Object(17, kModelA, 3);
+  setup.Set32(carried, kObjFlags, kObjFlagCharacterCarried);
+  const int32_t aimed = setup.Object(6, kModelA, setup.Pad({0, 0, 0}, flat));
+  setup.Set32(aimed, 128, 0xFFFFFFFF);
+  setup.Set32(aimed, 204, 9);
+  Run();
+  ASSERT_NE(Position(carried), 0u);
+  EXPECT_EQ(ReadU32(character + 472), Position(carried));
+  EXPECT_EQ(ReadU32(Position(carried) + 32), PositionAddress(700));
+  EXPECT_EQ(ReadU8(kAssetTable + 16 * 12 + 12), 1);  // the override's model is the one loaded
+  EXPECT_EQ(ReadU8(kAssetTable + 16 * kModelA + 12), 1);  // the aimed object's
+  EXPECT_NE(Position(aimed), 0u);
+  EXPECT_EQ(ReadU32(Record(aimed) + 204), 9u);  // no target: the fields stay as they are
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, OutlineOfAnUnturnedAndATurnedBox) {
+  const int32_t i = Plain(setup.Pad({10, 0, 20}, flat), 0, kModelB);  // box x -1..1, y 0..4, z -2..2
+  setup.Set32(i, kObjFlags, kObjFlagOutline);
+  Run();
+  const uint32_t o = Record(i), outline = ReadU32(o + kObjOutline);
+  ASSERT_NE(outline, 0u);
+  // Identity orientation at (10, 1.5, 20).
+  for (uint32_t k = 0; k < 16; ++k) WriteF32(o + 24 + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+  Call(slots::ObjectMatrixStep, {o});
+  ASSERT_EQ(ReadU32(outline), 4u);
+  const float expected[8] = {9, 18, 11, 18, 11, 22, 9, 22};
+  for (uint32_t k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(ReadF32(outline + 4 + 4 * k), expected[k]) << k;
+  EXPECT_FLOAT_EQ(ReadF32(outline + 72), 1.5f);
+  EXPECT_FLOAT_EQ(ReadF32(outline + 68), 5.5f);
+  // Tilted about x by 90 degrees: y and z swap; the box spans y 1.5 - 2 .. 1.5 + 2.
+  for (uint32_t k = 0; k < 16; ++k) WriteF32(o + 24 + 4 * k, 0.0f);
+  WriteF32(o + 24, 1.0f), WriteF32(o + 24 + 24, 1.0f), WriteF32(o + 24 + 36, -1.0f), WriteF32(o + 24 + 60, 1.0f);
+  Call(slots::ObjectMatrixStep, {o});
+  EXPECT_FLOAT_EQ(ReadF32(outline + 72), -0.5f);
+  EXPECT_FLOAT_EQ(ReadF32(outline + 68), 3.5f);
+  EXPECT_EQ(ReadU32(outline), 4u);
+  // Without a box node the outline is kept.
+  WriteU32(ReadU32(ReadU32(o + kObjModelRecord) + 8), 0);
+  WriteU32(outline, 77);
+  Call(slots::ObjectMatrixStep, {o});
+  EXPECT_EQ(ReadU32(outline), 77u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, RunTimeWordsFromTheFileAreNotTrusted) {
+  const int32_t carrier = Plain(setup.Pad({0, 0, 0}, flat), 0x10);  // excluded on difficulty 0
+  setup.Set32(carrier, kObjPosition, 0x12345677);
+  setup.Set32(carrier, kObjModelRecord, 0x0BADF00D);
+  const int32_t carried = Plain(0);
+  setup.Set32(carried, kObjFlags, kObjFlagObjectCarried);
+  setup.Set16(carried, 6, static_cast<uint16_t>(carrier - carried));
+  LogCapture logs;
+  Run();
+  EXPECT_EQ(Position(carrier), 0u);
+  EXPECT_EQ(ReadU32(Record(carrier) + kObjModelRecord), 0u);
+  ASSERT_NE(Position(carried), 0u);
+  EXPECT_EQ(ReadU32(Position(carried) + 32), 0u);
+  EXPECT_TRUE(logs.Contains("the carrier of record 2 is not there"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, AxisTurnUnitVectorsAndModelExtents) {
+  const uint32_t m = 0x3C670000, v = 0x3C670100;
+  WriteF32(0x82426054, 1.0f);  // angles in radians
+  Call(slots::ObjectGeometryLeaf, {m}, {1.5707964, 0, 2, 0});
+  const float expected[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+  for (uint32_t k = 0; k < 12; ++k) EXPECT_NEAR(ReadF32(m + 4 * k), expected[k], 1e-6) << k;
+  EXPECT_FLOAT_EQ(ReadF32(m + 60), 1.0f);
+  Call(slots::ObjectGeometryLeaf, {m}, {1.0, 0, 0, 0});  // no axis: the identity
+  EXPECT_FLOAT_EQ(ReadF32(m), 1.0f);
+  EXPECT_FLOAT_EQ(ReadF32(m + 8), 0.0f);
+
+  for (auto [in, out] : {std::pair{std::array<float, 3>{3, 0, 4}, std::array<float, 3>{0.6f, 0, 0.8f}},
+                         {std::array<float, 3>{0, 0, 0}, std::array<float, 3>{0, 0, 0}}}) {
+    for (uint32_t k = 0; k < 3; ++k) WriteF32(v + 4 * k, in[k]);
+    Call(slots::NormalizeVectorParts, {v, v + 4, v + 8});
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(ReadF32(v + 4 * k), out[k]);
+  }
+  // A zero direction faces somewhere finite.
+  for (uint32_t k = 0; k < 3; ++k) WriteF32(v + 4 * k, 0.0f);
+  Call(slots::OrientationFromVector, {v, m});
+  for (uint32_t k = 0; k < 16; ++k) EXPECT_TRUE(std::isfinite(ReadF32(m + 4 * k))) << k;
+
+  // One box node (model B: x -1..1, y 0..4) under a part matrix moved by (5, 6, 7).
+  const uint32_t part = 0x3C670200, instance = 0x3C670300, hi = v, lo = v + 4;
+  for (uint32_t k = 0; k < 16; ++k) WriteF32(part + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+  WriteF32(part + 48, 5), WriteF32(part + 52, 6), WriteF32(part + 56, 7);
+  WriteU32(instance + 8, kAssets + 0x1000);
+  WriteU8(kAssets + 0x1000 + 0x80 + 1, 10);  // the box node's kind byte
+  Double(slots::ModelPartMatrix, [part](PPCContext& c, uint8_t*) { c.r3.u64 = part; });
+  WriteF32(hi, -100), WriteF32(lo, 100);
+  Call(slots::ModelAxisExtent, {instance, hi, lo, 1});
+  EXPECT_FLOAT_EQ(ReadF32(hi), 10.0f);
+  EXPECT_FLOAT_EQ(ReadF32(lo), 6.0f);
+  Call(slots::ModelAxisExtent, {instance, hi, lo, 0});
+  EXPECT_FLOAT_EQ(ReadF32(hi), 6.0f);
+  EXPECT_FLOAT_EQ(ReadF32(lo), 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, BriefingsAndDescriptions) {
+  Double(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x1000000u + c.r3.u32; });
+  for (auto [section, id] : {std::pair{1u, 300u}, {1u, 301u}, {2u, 0u}}) {
+    const int32_t b = setup.Add(35);
+    setup.Set32(b, 4, section);
+    setup.Set16(b, 8, static_cast<uint16_t>(id));
+  }
+  const int32_t start = setup.Add(23);
+  setup.Set32(start, 4, 4);
+  setup.Set16(start, 8, 700);
+  setup.Set8(start, 15, 2);
+  setup.Add(24);
+  Run();
+  EXPECT_EQ(Call(slots::BriefingText, {1}).u32(), 0x1000000u + 301);  // the later record wins
+  EXPECT_EQ(Call(slots::BriefingText, {2}).u32(), 0x1000000u + 45099);  // id 0: the default
+  EXPECT_EQ(Call(slots::BriefingText, {0}).u32(), 0x1000000u + 45097);
+  EXPECT_EQ(Call(slots::ObjectiveDescription, {4}).u32(), 0x1000000u + 700);
+  EXPECT_EQ(Call(slots::ObjectiveDescription, {3}).u32(), 0u);
+  EXPECT_EQ(Call(slots::ObjectiveStartField, {4}).u32(), 2u);
+  EXPECT_EQ(Call(slots::ObjectiveStartField, {12}).u32(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemSetupTest, HeldInstanceAndTheRealHandOverAgree) {
+  Double(slots::PutObjectInCharacterHand, [](PPCContext& c, uint8_t* b) { tb::PutObjectInCharacterHand(c, b); });
+  const int32_t carried = Item(5, 4, kObjFlagCharacterCarried | 0x20000000);  // position only
+  Run();
+  ASSERT_NE(Position(carried), 0u);
+  EXPECT_EQ(ReadU32(Position(carried) + 32), PositionAddress(700));
+  EXPECT_EQ(ReadU8(Position(carried)), kThingModelObject);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, StageValuesWidenLaterDoorsAndScalePoints) {
+  WriteF32(0x82000B90, 2.0f);  // side step
+  WriteF32(kSetupPositionUnit, 0.25f);
+  world.walk_left = PutFloorTriangle(base(), kFloors + 0x40, 7, 0.0f);
+  world.walk_right = PutFloorTriangle(base(), kFloors + 0x60, 8, 0.0f);
+  world.portal = 2;
+  setup.BoundPad({1, 0, 0}, {-1, 1, 0, 2, -0.5f, 0.5f}, world.walk_left);
+  const int32_t value = setup.Add(2);
+  setup.Set32(value, 4, 4);  // 4 x 0.5: doors after it are twice as wide
+  const int32_t door = setup.Object(1, kModelA, 0);
+  setup.Set32(door, kObjFlags, 0x10000000);
+  const int32_t point = setup.Add(46);
+  setup.Set32(point, 4, 8);
+  setup.Set32(point, 16, 6);
+  Run();
+  ASSERT_NE(Position(door), 0u);
+  const uint32_t pad = ReadU32(kSetupBoundPadTableWord);
+  EXPECT_FLOAT_EQ(ReadF32(kDoorPadScale), 2.0f);
+  EXPECT_FLOAT_EQ(ReadF32(pad), 2.0f);  // moved off the portal plane x = 0 by (2 - 1) x 1
+  EXPECT_FLOAT_EQ(ReadF32(pad + 44), -2.0f);
+  EXPECT_FLOAT_EQ(ReadF32(pad + 48), 2.0f);
+  EXPECT_EQ(ReadU32(pad + 40), world.walk_right);
+  EXPECT_FLOAT_EQ(ReadF32(Record(point) + 4), 2.0f);   // 8 x the position unit
+  EXPECT_FLOAT_EQ(ReadF32(Record(point) + 16), 3.0f);  // 6 x the set-up unit
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectSetupTest, AnObjectAboveTheFloorIsASupportOneOnTheFloorIsNot) {
+  const uint32_t high = PutFloorTriangle(base(), kFloors + 0x80, 3, 10.0f);  // same room, higher
+  const int32_t shelf = Plain(setup.Pad({0, 0, 0}, high));
+  setup.Set32(shelf, kObjFlags, kObjFlagOutline);
+  const int32_t on_shelf = Plain(setup.Pad({0, 0, 0}, flat));
+  const int32_t low = Plain(setup.Pad({5, 0, 5}, flat));
+  setup.Set32(low, kObjFlags, kObjFlagOutline);
+  const int32_t beside = Plain(setup.Pad({5, 0, 5}, flat));
+  Run();
+  EXPECT_FLOAT_EQ(ReadF32(Record(on_shelf) + 92), 12.0f);  // on the shelf's top
+  EXPECT_EQ(ReadU32(Record(on_shelf) + kObjState) & 0x8000, 0x8000u);
+  EXPECT_FLOAT_EQ(ReadF32(Record(beside) + 92), 1.5f);  // the floor
+  EXPECT_EQ(ReadU32(Record(beside) + kObjState) & 0x8000, 0u);
+  // The shelf's outline follows its place.
+  const uint32_t outline = ReadU32(Record(shelf) + kObjOutline);
+  EXPECT_EQ(ReadU32(outline), 4u);
+  EXPECT_FLOAT_EQ(ReadF32(outline + 72), 10.0f);
+  EXPECT_FLOAT_EQ(ReadF32(outline + 68), 12.0f);
+}
+
+}  // namespace
