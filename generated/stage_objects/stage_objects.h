@@ -98,3 +98,6 @@ TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
 TB_DECLARE_GUEST(ObjectModelGroup, 0)
 // (): stage state A starts unless it already runs.
 TB_DECLARE_GUEST(StartStageStateA, 0)
+// (owner character, model number, item code, object flags) -> the position
+// record of a new object held by the owner, 0 when none could be made.
+TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)

@@ -1,0 +1,500 @@
+// The standing handler and the AI's conditional starters on one character
+// with recording animation doubles.
+#include <cmath>
+#include <deque>
+
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_random/random.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_items/items.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+constexpr uint32_t kChr = 0x30000000, kPos = 0x30001000, kModel = 0x30002000;
+constexpr uint32_t kObject0 = 0x30003000, kObject1 = 0x30003100, kOwner0 = 0x30003200, kOwner1 = 0x30003300;
+constexpr uint32_t kBody = 0x30004000, kSpawned = 0x30005000, kSpawnedObject = 0x30005100;
+constexpr uint32_t kAnimData = 0x30006000;
+
+struct Start {
+  uint32_t anim, mirror;
+  float start, speed;
+};
+
+class StandAndStartersTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    WriteU32(kChr + 24, kPos);
+    WriteU32(kChr + 28, kModel);
+    WriteU32(kPos + 8, kChr);
+    WriteF32(kConstAD8, 1.0f);
+    WriteF32(0x82000A84, 1.0f);
+    WriteF32(0x820019BC, 6.2831855f);
+    WriteU32(kObject0 + 8, kOwner0);
+    WriteU32(kObject1 + 8, kOwner1);
+    WriteU32(kBody + 12, 0);
+    Double(slots::AnimStart, [this](PPCContext& c, uint8_t* b) {
+      starts_.push_back({c.r4.u32, c.r5.u32, float(c.f1.f64), float(c.f2.f64)});
+      Store32(b, c.r3.u32 + 32, c.r4.u32);
+    });
+    Double(slots::AnimSetEndFrame, [this](PPCContext& c, uint8_t*) { ends_.push_back(float(c.f1.f64)); });
+    Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
+      ++draws_;
+      uint32_t v = 0;
+      if (!random_.empty()) {
+        v = random_.front();
+        random_.pop_front();
+      }
+      c.r3.u64 = v;
+    });
+    // Skill blends answer their first bound.
+    Double(slots::CharacterLerpBySkill, [](PPCContext&, uint8_t*) {});
+    Double(slots::AnimCurrentFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = current_; });
+    Double(slots::AnimEndFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = end_; });
+    Double(slots::ModelRootStateValue, [this](PPCContext& c, uint8_t*) { c.f1.f64 = facing_; });
+    Double(slots::ItemHasFlag, [this](PPCContext& c, uint8_t*) { c.r3.u64 = item_flag_; });
+    Double(slots::GetPlayerBodyObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = kBody; });
+    Double(slots::CharacterHeadingToPoint, [this](PPCContext& c, uint8_t*) { c.f1.f64 = bearing_; });
+    idles_ = &Double(slots::CharacterAnimForAction);
+    Double(slots::ObjectModelKindCheck);
+    Double(slots::AnimationRateForDifficulty, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
+  }
+  void Hold(uint32_t h0, uint32_t h1) {
+    WriteU32(kChr + 352, h0);
+    WriteU32(kChr + 356, h1);
+  }
+  uint8_t Action() const { return ReadU8(kChr + 7); }
+  int8_t Delay() const { return static_cast<int8_t>(ReadU8(kChr + 8)); }
+
+  std::vector<Start> starts_;
+  std::vector<float> ends_;
+  std::deque<uint32_t> random_;
+  int draws_ = 0;
+  float current_ = 0, end_ = 10, facing_ = 0, bearing_ = 0;
+  uint32_t item_flag_ = 0;
+  CallRecorder* idles_ = nullptr;
+};
+
+// --- the standing handler ---
+
+TEST_F(StandAndStartersTest, StandWaitsOutItsDelayAndIdlesWithoutLookingAround) {
+  WriteU8(kChr + 8, 5);
+  Call(slots::CharacterStandStep, {kChr});
+  EXPECT_EQ(Delay(), 5);
+  EXPECT_EQ(draws_, 0);
+  // Delay (2 x second + (first & 1)) mod 5 + 14 for a few draws.
+  const struct {
+    uint32_t first, second;
+    int8_t delay;
+  } cases[] = {{0, 0, 14}, {1, 0, 15}, {1, 1, 17}, {0, 2, 18}, {1, 2, 14}, {0, 0x7FFFFFFF, 18}};
+  for (const auto& c : cases) {
+    WriteU8(kChr + 8, 0);
+    WriteU32(kChr + 68, 1);
+    random_ = {c.first, c.second};
+    Call(slots::CharacterStandStep, {kChr});
+    EXPECT_EQ(Delay(), c.delay) << c.first << " " << c.second;
+    EXPECT_EQ(ReadU32(kChr + 68), 1u);  // no look-around: the countdown stays
+  }
+}
+
+TEST_F(StandAndStartersTest, StandPlaysItsRiseToTheEndThenIdles) {
+  WriteU32(kChr + 44, 1);
+  WriteU8(kChr + 8, 0xFE);
+  current_ = 4;
+  Call(slots::CharacterStandStep, {kChr});
+  EXPECT_EQ(Delay(), 0);
+  EXPECT_EQ(ReadU32(kChr + 44), 1u);
+  EXPECT_EQ(idles_->count(), 0u);
+  current_ = 10;
+  Call(slots::CharacterStandStep, {kChr});
+  EXPECT_EQ(ReadU32(kChr + 44), 0u);
+  ASSERT_EQ(idles_->count(), 1u);
+  EXPECT_EQ(draws_, 0);
+}
+
+TEST_F(StandAndStartersTest, StandTurnsToAFixedHeadingOnlyInsideTheWindowAndForgetsIt) {
+  WriteF32(0x820045C8, 0.5f);
+  WriteF32(0x820070B4, 5.5f);
+  WriteF32(0x8200414C, 0.01f);
+  WriteU16(0x82C7BE2C + 4, 21);
+  WriteU16(0x82C8004C + 4, 31);
+  WriteU32(kChr + 48, 0x10);
+  // Real target heading: 50 x 0.01 - facing 0 = 0.5, the window's edge.
+  WriteU32(kChr + 52, 50);
+  Call(slots::CharacterStandStep, {kChr});
+  EXPECT_TRUE(starts_.empty());
+  EXPECT_EQ(ReadU32(kChr + 48), 0u);  // consumed without a turn
+  WriteU32(kChr + 48, 0x10);
+  WriteU32(kChr + 52, 200);
+  Hold(0, kObject1);
+  Call(slots::CharacterStandStep, {kChr});
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C7BE2Cu);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_EQ(ends_, std::vector<float>{20.0f});
+  EXPECT_EQ(ReadU32(kChr + 56), 1u);
+  EXPECT_EQ(ReadU32(kChr + 60), 1u);
+  EXPECT_EQ(draws_, 0);
+  // The turn plays while the turning routine answers 1.
+  uint32_t state = 1;
+  CallRecorder& turns = Double(slots::CharacterTurnTowardTarget, [&](PPCContext& c, uint8_t*) { c.r3.u64 = state; });
+  Call(slots::CharacterStandStep, {kChr});
+  EXPECT_EQ(turns.last().r[1], 1u);
+  EXPECT_FLOAT_EQ(static_cast<float>(turns.last().f[0]), 20.0f);
+  EXPECT_EQ(ReadU32(kChr + 56), 1u);
+  EXPECT_EQ(idles_->count(), 0u);
+  state = 2;
+  Call(slots::CharacterStandStep, {kChr});
+  EXPECT_EQ(ReadU32(kChr + 60), 2u);
+  EXPECT_EQ(ReadU32(kChr + 56), 0u);
+  EXPECT_EQ(ReadU32(kChr + 48), 0u);
+  EXPECT_EQ(idles_->count(), 1u);
+}
+
+TEST_F(StandAndStartersTest, StandKeepsACharacterTargetAndTurnsGenericallyWithTwoObjects) {
+  WriteF32(0x820045C8, 0.5f);
+  WriteF32(0x820070B4, 5.5f);
+  WriteU16(0x82C8004C + 4, 31);
+  CallRecorder& heading = Double(slots::ActionTargetHeading, [](PPCContext& c, uint8_t*) { c.f1.f64 = 3.0; });
+  WriteU32(kChr + 48, 0x04);
+  WriteU32(kChr + 52, 7);
+  Hold(kObject0, kObject1);
+  random_ = {0, 3};
+  Call(slots::CharacterStandStep, {kChr});
+  EXPECT_EQ(heading.last().r[1], 4u);
+  EXPECT_EQ(heading.last().r[2], 7u);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C8004Cu);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  Double(slots::CharacterTurnTowardTarget, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Call(slots::CharacterStandStep, {kChr});
+  EXPECT_EQ(ReadU32(kChr + 48), 4u);  // kept for the next time it leaves the window
+  EXPECT_EQ(ReadU32(kChr + 56), 0u);
+}
+
+class StandLookAroundTest : public StandAndStartersTest {
+ protected:
+  void SetUp() override {
+    StandAndStartersTest::SetUp();
+    WriteF32(0x8200374C, 0.75f);   // probe step
+    WriteF32(0x820070B0, 100.0f);  // ahead counts as open from here
+    WriteF32(0x82000B7C, 5.0f);    // all blocked below this
+    WriteF32(0x820070AC, 1000.0f);
+    Double(slots::CharacterShotLineTest, [this](PPCContext& c, uint8_t*) { c.f1.f64 = dist_[probes_++ % 8]; });
+    targets_ = &Double(slots::CharacterSetStandTarget);
+    WriteU32(kChr + 64, 1);
+    WriteU32(kChr + 68, 10);
+  }
+  // First two draws give the delay 14 (and run the countdown out).
+  void Run(std::deque<uint32_t> more) {
+    WriteU8(kChr + 8, 0);
+    random_ = {0, 0};
+    random_.insert(random_.end(), more.begin(), more.end());
+    Call(slots::CharacterStandStep, {kChr});
+  }
+  float dist_[8] = {50, 50, 50, 50, 50, 50, 50, 50};
+  int probes_ = 0;
+  CallRecorder* targets_ = nullptr;
+};
+
+TEST_F(StandLookAroundTest, EqualDistancesTurnBehindOnAThirdOfTheDrawsElseToFiveSixOrSeven) {
+  const struct {
+    std::deque<uint32_t> draws;
+    int direction;
+  } cases[] = {{{0, 0}, 4}, {{1, 0, 0, 1}, 7}, {{0, 1, 1, 0}, 6}};
+  for (const auto& c : cases) {
+    WriteU32(kChr + 64, 1);
+    WriteU32(kChr + 68, 10);
+    Run(c.draws);
+    ASSERT_EQ(targets_->count() > 0, true);
+    EXPECT_EQ(targets_->last().r[1], 0x10u);
+    const int32_t expected = static_cast<int32_t>(std::fma(float(c.direction), 0.75f, 0.0f) * 1000.0f);
+    EXPECT_EQ(static_cast<int32_t>(targets_->last().r[2]), expected) << c.direction;
+  }
+  EXPECT_EQ(probes_, 24);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kChr + 68)), -4);
+}
+
+TEST_F(StandLookAroundTest, OpenAheadOrAForbiddingFlagEndsTheLookAround) {
+  dist_[0] = 100.0f;
+  Run({});
+  EXPECT_EQ(ReadU32(kChr + 64), 0u);
+  EXPECT_EQ(targets_->count(), 0u);
+  EXPECT_EQ(probes_, 8);
+  WriteU32(kChr + 64, 1);
+  WriteU32(kChr + 20, 0x80);
+  Run({});
+  EXPECT_EQ(ReadU32(kChr + 64), 0u);
+  EXPECT_EQ(probes_, 8);
+}
+
+TEST_F(StandLookAroundTest, MostlyBlockedTurnsToTheMostOpenAndHeadingsWrap) {
+  // Direction 3 is the most open; 4 of them below the blocked bound.
+  const float d[8] = {1, 2, 3, 60, 4, 1, 2, 3};
+  std::copy(d, d + 8, dist_);
+  facing_ = 5.0f;
+  Run({});
+  ASSERT_EQ(targets_->count(), 1u);
+  float heading = std::fma(3.0f, 0.75f, 5.0f) - 6.2831855f;
+  EXPECT_EQ(static_cast<int32_t>(targets_->last().r[2]), static_cast<int32_t>(heading * 1000.0f));
+}
+
+// --- the conditional starters ---
+
+TEST_F(StandAndStartersTest, StartersRefuseFallingDeadOrHitCharactersAndAction6WithoutItsFlag) {
+  const struct {
+    uint8_t action;
+    uint32_t flags;
+    uint32_t started;
+  } cases[] = {{4, 0, 0}, {5, 0x200, 0}, {7, 0, 0}, {6, 0, 0}, {6, 0x200, 1}, {1, 0, 1}};
+  for (const auto& c : cases) {
+    WriteU8(kChr + 7, c.action);
+    WriteU32(kChr + 20, c.flags);
+    starts_.clear();
+    EXPECT_EQ(Call(slots::TryStartAction18, {kChr}).u32(), c.started) << int(c.action);
+    EXPECT_EQ(Action(), c.started ? 18 : c.action);
+    EXPECT_EQ(starts_.size(), c.started);
+  }
+  // The real action-18 start: the mirror from the first draw.
+  WriteU8(kChr + 7, 1);
+  random_ = {1, 0};
+  starts_.clear();
+  WriteF32(0x82008068, 12.0f);
+  Call(slots::TryStartAction18, {kChr});
+  EXPECT_EQ(starts_[0].anim, 0x82C7DD04u);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_EQ(ends_.back(), 12.0f);
+}
+
+class SideStartersTest : public StandAndStartersTest {
+ protected:
+  void SetUp() override {
+    StandAndStartersTest::SetUp();
+    WriteF32(kSideWindow, 1.0f);
+    WriteF32(kSideWindow + 4, 5.0f);
+    WriteF32(kSideWindow + 8, 2.5f);
+    WriteF32(kSideWindow + 12, 3.5f);
+    WriteF32(kDodgeSideDistance, 7.0f);
+    WriteF32(kSidestepSideDistance, 9.0f);
+    clear_ = &Double(slots::CharacterSideStepClear,
+                     [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 0 ? clear0_ : clear1_; });
+    WriteU8(kChr + 7, 1);
+  }
+  uint32_t clear0_ = 1, clear1_ = 1;
+  CallRecorder* clear_ = nullptr;
+};
+
+TEST_F(SideStartersTest, DodgeNeedsThePlayerInAWindowAndTakesTheOtherSideWhenTheFirstIsBlocked) {
+  for (const float b : {1.0f, 2.0f, 2.5f, 3.5f, 5.0f}) {
+    bearing_ = b;
+    EXPECT_EQ(Call(slots::TryStartAction11, {kChr}).u32(), 0u) << b;
+  }
+  EXPECT_EQ(clear_->count(), 0u);
+  bearing_ = 3.0f;
+  clear0_ = 0;
+  clear1_ = 0;
+  random_ = {0, 0};  // even: side 1 first
+  WriteU32(kChr + 44, 0x1234);
+  EXPECT_EQ(Call(slots::TryStartAction11, {kChr}).u32(), 0u);
+  EXPECT_EQ(clear_->count(), 2u);
+  EXPECT_EQ(clear_->calls[0].r[1], 1u);
+  EXPECT_FLOAT_EQ(float(clear_->calls[0].f[0]), 7.0f);
+  EXPECT_EQ(clear_->calls[1].r[1], 0u);
+  EXPECT_EQ(ReadU32(kChr + 44), 0x1234u);  // untouched
+  EXPECT_EQ(Action(), 1);
+  // Side 1 blocked, side 0 clear: the real dodge start with the plain animation mirrored for side 0.
+  clear0_ = 1;
+  random_ = {0, 0};
+  WriteF32(kDodgePlainEnd, 17.0f);
+  WriteF32(kDodgeStart, 2.0f);
+  bearing_ = 0.5f;
+  EXPECT_EQ(Call(slots::TryStartAction11, {kChr}).u32(), 1u);
+  EXPECT_EQ(Action(), 11);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, kDodgePlainAnim);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_EQ(starts_[0].start, 2.0f);
+  EXPECT_EQ(ends_, std::vector<float>{17.0f});
+}
+
+TEST_F(SideStartersTest, ArmedDodgeAnimationFollowsTheHandAgainstTheSide) {
+  WriteF32(kDodgeSameSideEnd, 21.0f);
+  WriteF32(kDodgeOtherSideEnd, 22.0f);
+  Hold(0, kObject1);
+  const struct {
+    uint32_t side, item_flag;
+    std::deque<uint32_t> draws;
+    uint32_t anim, mirror;
+  } cases[] = {{1, 0, {0, 1}, kDodgeSameSideAnim, 1},
+               {0, 0, {0, 1}, kDodgeOtherSideAnim, 1},
+               {0, 0, {0, 0}, kDodgePlainAnim, 1},   // not armed by the draw
+               {1, 1, {}, kDodgePlainAnim, 0}};      // an item without one-handed poses
+  for (const auto& c : cases) {
+    starts_.clear();
+    item_flag_ = c.item_flag;
+    random_ = c.draws;
+    Call(slots::StartAction11, {kChr, c.side});
+    ASSERT_EQ(starts_.size(), 1u);
+    EXPECT_EQ(starts_[0].anim, c.anim);
+    EXPECT_EQ(starts_[0].mirror, c.mirror);
+    EXPECT_EQ(Action(), 11);
+  }
+}
+
+TEST_F(SideStartersTest, SidestepTwinUsesItsOwnDistanceAndTheRealSidestepStart) {
+  bearing_ = 6.0f;
+  clear1_ = 0;
+  random_ = {0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(Call(slots::TryStartAction12, {kChr}).u32(), 1u);
+  EXPECT_FLOAT_EQ(float(clear_->calls[0].f[0]), 9.0f);
+  EXPECT_EQ(Action(), 12);
+  EXPECT_EQ(starts_.size(), 1u);
+}
+
+class SideWalkTest : public StandAndStartersTest {
+ protected:
+  void SetUp() override {
+    StandAndStartersTest::SetUp();
+    WriteU8(kChr + 7, 1);
+    WriteF32(kPos + 12, 10.0f);
+    WriteF32(kPos + 16, 2.0f);
+    WriteF32(kPos + 20, 20.0f);
+    WriteF32(kSideWalkDistance, 4.0f);      // D
+    WriteF32(kSideWalkDistance + 4, 1.0f);  // B
+    WriteF32(kSideWalkDistance + 8, 0.0f);  // S: distance 4 whatever the draw
+    WriteF32(kSideWalkReach, 0.25f);
+    WriteF32(kSideWalkSpeed, 2.0f);
+    WriteF32(kWalkCycleTravel + 4, 0.5f);   // plain walk: 1 unit a tick at speed 2
+    WriteF32(kWalkCycleTravel + 16, 0.25f);  // armed walk
+    Double(slots::CharacterSideStepDirection, [](PPCContext& c, uint8_t* b) {
+      StoreF32(b, c.r5.u32, 1.0f);
+      StoreF32(b, c.r5.u32 + 4, 0.0f);
+      StoreF32(b, c.r5.u32 + 8, 0.0f);
+    });
+    lines_ = &Double(slots::CharacterLineCheck, [this](PPCContext& c, uint8_t* b) {
+      points_.push_back(LoadF32(b, c.r4.u32));
+      dirs_.push_back(LoadF32(b, c.r5.u32));
+      c.r3.u64 = line_clear_[(points_.size() - 1) % 2];
+    });
+    WriteU32(kGameTicksWord, 1000);
+    WriteU32(kChr + 200, 1000 - 181);
+  }
+  std::vector<float> points_, dirs_;
+  uint32_t line_clear_[2] = {1, 1};
+  CallRecorder* lines_ = nullptr;
+};
+
+TEST_F(SideWalkTest, WaitsPastTheLastRunThenWalksToAClearSideAndCountsItsTicks) {
+  WriteU32(kChr + 200, 1000 - 180);
+  EXPECT_EQ(Call(slots::TryStartAction13, {kChr}).u32(), 0u);
+  EXPECT_EQ(draws_, 0);
+  WriteU32(kChr + 200, 1000 - 181);
+  line_clear_[0] = 0;
+  EXPECT_EQ(Call(slots::TryStartAction13, {kChr}).u32(), 1u);
+  EXPECT_EQ(points_, (std::vector<float>{14.0f, 6.0f}));
+  EXPECT_EQ(dirs_, (std::vector<float>{1.0f, -1.0f}));
+  EXPECT_EQ(Action(), 13);
+  EXPECT_EQ(ReadF32(kChr + 44), 6.0f);
+  EXPECT_EQ(ReadF32(kChr + 48), 2.0f);
+  EXPECT_EQ(ReadF32(kChr + 52), 20.0f);
+  EXPECT_EQ(ReadF32(kChr + 56), 0.25f);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kChr + 60)), 4);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, kSideWalkPlainAnim);
+  EXPECT_EQ(starts_[0].speed, 2.0f);
+  EXPECT_TRUE(ends_.empty());
+  // Both sides blocked: nothing.
+  line_clear_[0] = line_clear_[1] = 0;
+  WriteU8(kChr + 7, 1);
+  EXPECT_EQ(Call(slots::TryStartAction13, {kChr}).u32(), 0u);
+  EXPECT_EQ(Action(), 1);
+}
+
+TEST_F(SideWalkTest, WalkToTheOwnPositionTakesNoTicksAndOneHandedUsesTheArmedWalk) {
+  Hold(kObject0, 0);
+  const float own[3] = {10.0f, 2.0f, 20.0f};
+  for (int i = 0; i < 3; ++i) WriteF32(0x30007000 + 4 * i, own[i]);
+  Call(slots::StartAction13, {kChr, 0x30007000});
+  EXPECT_EQ(ReadU32(kChr + 60), 0u);
+  EXPECT_EQ(starts_[0].anim, kSideWalkArmedAnim);
+  EXPECT_EQ(starts_[0].mirror, 0u);
+  EXPECT_EQ(draws_, 0);
+}
+
+class ThrowStartTest : public StandAndStartersTest {
+ protected:
+  void SetUp() override {
+    StandAndStartersTest::SetUp();
+    WriteU8(kChr + 7, 1);
+    WriteF32(kThrowMinDistance, 3.0f);
+    WriteF32(kThrowEnd, 40.0f);
+    Double(slots::AiDistanceToPlayer, [this](PPCContext& c, uint8_t*) { c.f1.f64 = distance_; });
+    spawns_ = &Double(slots::SpawnObjectForOwnerForward, [this](PPCContext& c, uint8_t*) { c.r3.u64 = spawn_; });
+    WriteU32(kSpawned + 8, kSpawnedObject);
+    WriteU32(kSpawnedObject + 100, 0x1);
+  }
+  float distance_ = 10.0f;
+  uint32_t spawn_ = kSpawned;
+  CallRecorder* spawns_ = nullptr;
+};
+
+TEST_F(ThrowStartTest, ChanceByteDecidesAndTheDistanceGuards) {
+  const struct {
+    uint8_t chance;
+    uint32_t first, second;
+    uint32_t started;
+  } cases[] = {{0, 0, 0, 0}, {255, 1, 0x7FFFFFFF, 1}, {10, 1, 4, 1}, {9, 1, 4, 0}};
+  for (const auto& c : cases) {
+    WriteU8(kChr + 7, 1);
+    WriteU8(kChr + 16, c.chance);
+    random_ = {c.first, c.second};
+    EXPECT_EQ(Call(slots::TryStartAction20, {kChr}).u32(), c.started) << int(c.chance);
+  }
+  WriteU8(kChr + 7, 1);
+  distance_ = 2.9f;
+  EXPECT_EQ(Call(slots::TryStartAction20, {kChr}).u32(), 0u);
+  EXPECT_EQ(Action(), 1);
+}
+
+TEST_F(ThrowStartTest, HeldGrenadeThrowsFromItsHandElseOneIsMadeForTheFreeHand) {
+  WriteU8(kChr + 16, 255);
+  WriteU8(kOwner1 + 128, 26);
+  WriteU8(kOwner0 + 128, 3);
+  Hold(kObject0, kObject1);
+  EXPECT_EQ(Call(slots::TryStartAction20, {kChr}).u32(), 1u);
+  EXPECT_EQ(starts_.back().anim, kThrowAnim);
+  EXPECT_EQ(starts_.back().mirror, 1u);
+  EXPECT_EQ(spawns_->count(), 0u);
+  // Hand 0 holds another item, hand 1 free: a new one for hand 1.
+  Hold(kObject0, 0);
+  WriteU8(kChr + 7, 1);
+  EXPECT_EQ(Call(slots::TryStartAction20, {kChr}).u32(), 1u);
+  ASSERT_EQ(spawns_->count(), 1u);
+  EXPECT_EQ(spawns_->last().r[1], 196u);
+  EXPECT_EQ(spawns_->last().r[2], 26u);
+  EXPECT_EQ(spawns_->last().r[3], 0x10000000u);
+  EXPECT_EQ(ReadU32(kSpawnedObject + 100), 0x801u);
+  EXPECT_EQ(starts_.back().mirror, 1u);
+  EXPECT_EQ(ends_.back(), 40.0f);
+  EXPECT_EQ(Action(), 20);
+  // Both hands full of other items, or no object made: nothing.
+  WriteU8(kOwner1 + 128, 3);
+  Hold(kObject0, kObject1);
+  WriteU8(kChr + 7, 1);
+  EXPECT_EQ(Call(slots::TryStartAction20, {kChr}).u32(), 0u);
+  Hold(0, 0);
+  spawn_ = 0;
+  EXPECT_EQ(Call(slots::TryStartAction20, {kChr}).u32(), 0u);
+  EXPECT_EQ(spawns_->last().r[3], 0u);
+  EXPECT_EQ(Action(), 1);
+}
+
+}  // namespace
