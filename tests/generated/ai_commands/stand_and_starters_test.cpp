@@ -247,6 +247,108 @@ TEST_F(StandLookAroundTest, MostlyBlockedTurnsToTheMostOpenAndHeadingsWrap) {
   EXPECT_EQ(static_cast<int32_t>(targets_->last().r[2]), static_cast<int32_t>(heading * 1000.0f));
 }
 
+// --- animations that bound an action ---
+
+TEST_F(StandAndStartersTest, AttackEndFrameFollowsTheEntryAndTheTargetFlags) {
+  constexpr uint32_t kEntry = 0x30008000;
+  WriteU32(kChr + 44, kEntry);
+  WriteF32(0x820019B4, 999.0f);
+  const struct {
+    uint32_t flags76;
+    uint8_t byte54;
+    float e20, e24, e32, end;
+  } cases[] = {
+      {0, 0, 5, 6, -1, -1},     // e32 not above zero
+      {0, 0, -2, 6, 3, -2},     // then +20
+      {0, 0, 5, 6, 3, 999},     // else the last frame
+      {0, 1, 5, 6, 3, 6},       // +54 set: +24
+      {0, 1, 5, 6, 0, 0},       //   e32 at zero
+      {0x20, 0, 5, 6, 3, 6},    // flag 0x20, e32 above zero: +24 whatever +54
+      {0x20, 1, 5, 6, 3, 6},
+      {0x20, 0, 5, -4, -5, -4},  // e32 at or below +24: +24
+      {0x20, 0, 5, -4, -3, -3},      // else e32
+  };
+  for (const auto& c : cases) {
+    WriteU32(kChr + 76, c.flags76);
+    WriteU8(kChr + 54, c.byte54);
+    WriteF32(kEntry + 20, c.e20);
+    WriteF32(kEntry + 24, c.e24);
+    WriteF32(kEntry + 32, c.e32);
+    ends_.clear();
+    Call(slots::CharacterAnimEndStep, {kChr});
+    ASSERT_EQ(ends_.size(), 1u);
+    EXPECT_EQ(ends_[0], c.end) << c.flags76 << " " << int(c.byte54) << " " << c.e32;
+  }
+}
+
+TEST_F(StandAndStartersTest, SecondSkillBlendUsesByte13AndTheDifficultyRate) {
+  WriteF32(0x82000B80, 100.0f);
+  WriteF32(0x82000F40, 0.01f);
+  WriteU8(kChr + 13, 50);
+  WriteU8(kChr + 3, 90);  // the first skill is not used
+  double rate = 0.0;
+  Double(slots::AnimationRateForDifficulty, [&](PPCContext& c, uint8_t*) { c.f1.f64 = rate; });
+  EXPECT_FLOAT_EQ(Call(slots::CharacterLerpBySecondSkill, {kChr}, {2.0, 4.0}).f32(), 2.0f + 2.0f * 50 * 0.01f);
+  rate = 0.5;  // halfway from the skill toward the constant: w = 75
+  EXPECT_FLOAT_EQ(Call(slots::CharacterLerpBySecondSkill, {kChr}, {2.0, 4.0}).f32(), 2.0f + 2.0f * 75 * 0.01f);
+  WriteU8(kChr + 13, 0xF6);  // signed: -10
+  rate = 0.0;
+  EXPECT_FLOAT_EQ(Call(slots::CharacterLerpBySecondSkill, {kChr}, {2.0, 4.0}).f32(), 2.0f - 0.2f);
+}
+
+TEST_F(StandAndStartersTest, ReactionAnimationMirrorsTheOneHoldingHandElseDraws) {
+  WriteF32(0x82003B2C, 44.0f);
+  Hold(kObject0, 0);
+  item_flag_ = 1;  // the hand decides even for an item without one-handed poses
+  Call(slots::CharacterStartActionAnimC, {kChr}, {3.0});
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C7DB20u);
+  EXPECT_EQ(starts_[0].mirror, 0u);
+  EXPECT_EQ(draws_, 0);
+  EXPECT_EQ(ends_, std::vector<float>{44.0f});
+  Hold(kObject0, kObject1);
+  random_ = {0, 1};
+  Call(slots::CharacterStartActionAnimC, {kChr}, {3.0});
+  EXPECT_EQ(starts_[1].mirror, 1u);
+  EXPECT_EQ(draws_, 2);
+}
+
+TEST_F(StandAndStartersTest, DisarmedPoseBacksAwayOnlyWhenThePoseIsFarEnoughAndTheWayBackIsBlocked) {
+  WriteF32(0x8200327C, 8.0f);
+  WriteF32(0x82000B84, 3.0f);
+  uint32_t clear = 1;
+  CallRecorder& along = Double(slots::CharacterLineClearAlong, [&](PPCContext& c, uint8_t*) { c.r3.u64 = clear; });
+  CallRecorder& loops = Double(slots::AnimSetLoop);
+  WriteU32(kModel + 32, 0x82C7C304);
+  WriteU8(kChr + 8, 1);
+  Call(slots::CharacterDisarmedPoseStep, {kChr});
+  EXPECT_EQ(Delay(), 1);  // still waiting
+  WriteU8(kChr + 8, 0);
+  current_ = 7.0f;
+  Call(slots::CharacterDisarmedPoseStep, {kChr});
+  EXPECT_EQ(Delay(), 16);
+  EXPECT_EQ(along.count(), 0u);
+  WriteU8(kChr + 8, 0);
+  current_ = 8.0f;
+  Call(slots::CharacterDisarmedPoseStep, {kChr});
+  ASSERT_EQ(along.count(), 1u);
+  EXPECT_EQ(along.last().r[0], kPos);
+  EXPECT_FLOAT_EQ(float(along.last().f[0]), 3.0f);
+  EXPECT_TRUE(starts_.empty());
+  clear = 0;
+  random_ = {1, 0};
+  WriteU8(kChr + 8, 0);
+  Call(slots::CharacterDisarmedPoseStep, {kChr});
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C7C180u);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_EQ(loops.count(), 1u);
+  // Once backing away the pose test no longer matches.
+  WriteU8(kChr + 8, 0);
+  Call(slots::CharacterDisarmedPoseStep, {kChr});
+  EXPECT_EQ(starts_.size(), 1u);
+}
+
 // --- the conditional starters ---
 
 TEST_F(StandAndStartersTest, StartersRefuseFallingDeadOrHitCharactersAndAction6WithoutItsFlag) {
