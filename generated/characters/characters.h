@@ -320,3 +320,17 @@ TB_DECLARE_GUEST(CharacterAlertWitnesses, 0x82123C90)
 TB_DECLARE_GUEST(CharacterAlertOnce, 0)
 // (record): a hit character notices the player.
 TB_DECLARE_GUEST(CharacterNoticesPlayer, 0)
+
+// Line clearance for walking: (record, a, a's triangle, b, expected end
+// triangle or 0, mask) / (record, a, triangle, b, r7 unused, mask, f1
+// half-width) / (record, a, triangle, middle, b, expected or 0, mask) -> 1 when clear.
+TB_DECLARE_GUEST(CharacterLineClear, 0x82124A20)
+TB_DECLARE_GUEST(CharacterCorridorClear, 0x82124AD8)
+TB_DECLARE_GUEST(CharacterTwoLegClear, 0x82124CB0)
+// (shooter, address of the aim-cone word, address of the player-hit word,
+// item code): the player hit-chance accumulator.
+TB_DECLARE_GUEST(CharacterShotHitsPlayer, 0x821241B8)
+// (record) -> f1 the facing yaw.
+TB_DECLARE_GUEST(CharacterFacingYaw, 0x82123F28)
+// (f1 squared distance) -> f1 the half-angle of the aim cone.
+TB_DECLARE_GUEST(AimConeHalfAngle, 0x82124138)

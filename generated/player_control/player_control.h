@@ -26,3 +26,7 @@ TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
 // (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
 // r7 1): a hit on the current player.
 TB_DECLARE_GUEST(PlayerTakeHit, 0)
+// () -> 0 when the current player's gauge +508 is below zero, else 1.
+TB_DECLARE_GUEST(CurrentPlayerGaugeNonNegative, 0x820B3CA8)
+// (f1 damage, f2 the yaw the hit comes from, r5 player index or -1, r6 1).
+TB_DECLARE_GUEST(PlayerTakeHitChecked, 0x820BF428)
