@@ -36,8 +36,7 @@ inline constexpr uint32_t kHitBearingBounds = 0x82007F50;  // four floats A1..A4
 inline constexpr uint32_t kNoFrame = 0x820019B4;
 inline constexpr uint32_t kWornObjectSource = 0x82007F60;  // source text of the worn-object sound
 // The conditional starters (floats unless said).
-inline constexpr uint32_t kGameTicksWord = 0x82F3F400;     // g_GameTicks (s32)
-inline constexpr uint32_t kWalkCycleTravel = 0x82F3F404;   // g_WalkCycleTravel: nine floats
+inline constexpr uint32_t kWalkCycleTravel = 0x82F3F400;   // g_WalkCycleTravel: nine floats
 inline constexpr uint32_t kSideWindow = 0x82008000;        // four bearings: below, above, between
 inline constexpr uint32_t kDodgeSideDistance = 0x82008010;
 inline constexpr uint32_t kSidestepSideDistance = 0x82008014;

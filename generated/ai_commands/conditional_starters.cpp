@@ -3,6 +3,7 @@
 #include "ai_commands/ai_commands.h"
 #include "active_objects/active_objects.h"
 #include "characters/action_calls.h"
+#include "game_frame/game_frame.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 
@@ -107,7 +108,7 @@ namespace {
 
 uint32_t try_side_walk(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   if (!may_start(base, chr)) return 0;
-  if (static_cast<int32_t>(Load32(base, kGameTicksWord) - Load32(base, chr + 200)) <= kSideWalkPause) return 0;
+  if (static_cast<int32_t>(Load32(base, kGameTime) - Load32(base, chr + 200)) <= kSideWalkPause) return 0;
   const uint32_t v = Rand32(ctx, base);
   const float distance =
       F(base, kSideWalkDistance) *
@@ -115,7 +116,7 @@ uint32_t try_side_walk(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   const uint32_t side = RandomBitOfSecond(ctx, base) ^ 1;
   GuestFrame frame(ctx, 32);
   const uint32_t dir = frame.locals(), point = frame.locals() + 16;
-  CallGuest(ctx, base, slots::CharacterSideStepDirection, {chr, side, dir});
+  if (CallGuest(ctx, base, slots::CharacterSideStepDirection, {chr, side, dir}) == 0) return 0;
   const uint32_t pos = Load32(base, chr + 24);
   const float px = LoadF32(base, pos + 12), py = LoadF32(base, pos + 16), pz = LoadF32(base, pos + 20);
   const float dx = LoadF32(base, dir), dz = LoadF32(base, dir + 8);

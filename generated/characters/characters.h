@@ -334,3 +334,12 @@ TB_DECLARE_GUEST(CharacterShotHitsPlayer, 0x821241B8)
 TB_DECLARE_GUEST(CharacterFacingYaw, 0x82123F28)
 // (f1 squared distance) -> f1 the half-angle of the aim cone.
 TB_DECLARE_GUEST(AimConeHalfAngle, 0x82124138)
+// Sight and hearing: (record) -> 1 when the line to the player's body is
+// clear and ends in its room (stamps +232); the same from the player's body.
+TB_DECLARE_GUEST(CharacterCanSeePlayer, 0x82122E28)
+TB_DECLARE_GUEST(PlayerCanSeeCharacter, 0x82123080)
+// (record): the player's body position and room as last known, with the tick.
+TB_DECLARE_GUEST(CharacterNotePlayerPosition, 0x82123330)
+TB_DECLARE_GUEST(CharacterHearPlayer, 0x82123388)
+// (record, side, f1 distance) -> 1 when the step across the facing is clear.
+TB_DECLARE_GUEST(CharacterFacingSideClear, 0x82123690)

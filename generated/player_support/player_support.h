@@ -82,3 +82,7 @@ TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
 TB_DECLARE_GUEST(ItemInfoFlagTest, 0x820A6688)
 // (item, counter): one hit of the item in the mission statistics.
 TB_DECLARE_GUEST(BumpItemStatistic, 0)
+// () -> the shared word that allows lines of sight to the player.
+TB_DECLARE_GUEST(GetSharedGameWord, 0x820B3D78)
+// (player's body object, 0 out of / 1 back into collision tests).
+TB_DECLARE_GUEST(ObjectRoomQuery, 0x820B3E10)

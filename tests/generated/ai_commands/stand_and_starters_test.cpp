@@ -8,6 +8,7 @@
 #include "characters/characters.h"
 #include "core_random/random.h"
 #include "front_end_setup/front_end_setup.h"
+#include "game_frame/game_frame.h"
 #include "game_items/items.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
@@ -480,13 +481,14 @@ class SideWalkTest : public StandAndStartersTest {
       StoreF32(b, c.r5.u32, 1.0f);
       StoreF32(b, c.r5.u32 + 4, 0.0f);
       StoreF32(b, c.r5.u32 + 8, 0.0f);
+      c.r3.u64 = 1;
     });
     lines_ = &Double(slots::CharacterLineCheck, [this](PPCContext& c, uint8_t* b) {
       points_.push_back(LoadF32(b, c.r4.u32));
       dirs_.push_back(LoadF32(b, c.r5.u32));
       c.r3.u64 = line_clear_[(points_.size() - 1) % 2];
     });
-    WriteU32(kGameTicksWord, 1000);
+    WriteU32(kGameTime, 1000);
     WriteU32(kChr + 200, 1000 - 181);
   }
   std::vector<float> points_, dirs_;
