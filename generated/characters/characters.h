@@ -343,3 +343,7 @@ TB_DECLARE_GUEST(CharacterNotePlayerPosition, 0x82123330)
 TB_DECLARE_GUEST(CharacterHearPlayer, 0x82123388)
 // (record, side, f1 distance) -> 1 when the step across the facing is clear.
 TB_DECLARE_GUEST(CharacterFacingSideClear, 0x82123690)
+// (record, table set 0 / not 0): the attack in place (action 9).
+TB_DECLARE_GUEST(CharacterStartAttackInPlace, 0x82121420)
+// (record, side 0 / 1): the attack toward a side (action 10).
+TB_DECLARE_GUEST(CharacterStartAttackToSide, 0x82121730)
