@@ -55,6 +55,13 @@ inline constexpr uint32_t kThrowEnd = 0x82008058;
 inline constexpr uint32_t kThrowMinDistance = 0x8200805C;
 inline constexpr uint32_t kTurnSpeed = 0x82008060;         // two speed bounds of action 18
 inline constexpr uint32_t kTurnEnd = 0x82008068;
+inline constexpr uint32_t kTurnScale = 0x8200806C;         // one-step turn scale
+inline constexpr uint32_t kThrowArmFrame = 0x82008070;     // frame cues of the throw
+inline constexpr uint32_t kThrowFuseFrame = 0x82008074;
+inline constexpr uint32_t kThrowReleaseFrame = 0x82008078;
+inline constexpr uint32_t kThrowTurnStart = 0x8200807C;
+inline constexpr uint32_t kThrowTurnEnd = 0x82008080;
+inline constexpr uint32_t kThrowTurnRate = 0x82008084;     // two turn-factor bounds
 inline constexpr uint32_t kDodgePlainAnim = 0x82008100;    // animation records
 inline constexpr uint32_t kDodgeSameSideAnim = 0x82008140;
 inline constexpr uint32_t kDodgeOtherSideAnim = 0x82008180;
@@ -337,8 +344,8 @@ TB_DECLARE_GUEST(StartAction18, 0)
 // (character): first action, timer, AI delay, the list and the action's handler.
 TB_DECLARE_GUEST(CharacterTick, 0x8212FFE8)
 TB_DECLARE_GUEST(CharacterStandStep, 0x8212F880)
-// (record, turn state, f1 end frame, f2 f3 turn arguments) -> the turn state,
-// 1 while still turning.
+// (record, mode, f1 frame limit, f2 factor, f3 offset) -> 3 facing the
+// target, 2 past the frame limit (or mode 2), else mode: one turning step.
 TB_DECLARE_GUEST(CharacterTurnTowardTarget, 0x8212CBD0)
 // (record, target flags, target value): a standing character's target.
 TB_DECLARE_GUEST(CharacterSetStandTarget, 0x8212A6D0)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 
+#include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
@@ -599,6 +600,110 @@ TEST_F(ThrowStartTest, HeldGrenadeThrowsFromItsHandElseOneIsMadeForTheFreeHand) 
   EXPECT_EQ(Call(slots::TryStartAction20, {kChr}).u32(), 0u);
   EXPECT_EQ(spawns_->last().r[3], 0u);
   EXPECT_EQ(Action(), 1);
+}
+
+// --- the throw and the turning step ---
+
+class TurnTest : public StandAndStartersTest {
+ protected:
+  void SetUp() override {
+    StandAndStartersTest::SetUp();
+    WriteF32(0x820036D0, 3.1415927f);
+    WriteF32(items::kFrameStepFloat, 1.0f);
+    WriteF32(kModel + 164, 0.5f);
+    WriteF32(kTurnScale, 0.2f);  // step = 1 x 0.5 x factor x 0.2
+    roots_ = &Double(slots::ModelAdjustRootState);
+  }
+  uint32_t Turn(uint32_t mode, float limit = 100.0f, float factor = 1.0f, float offset = 0.0f) {
+    return Call(slots::CharacterTurnTowardTarget, {kChr, mode}, {limit, factor, offset}).u32();
+  }
+  float Root() const { return float(roots_->last().f[0]); }
+  CallRecorder* roots_ = nullptr;
+};
+
+TEST_F(TurnTest, OneStepTowardTheNearerSideOrOntoTheTargetWithinAStep) {
+  facing_ = 1.0f;
+  WriteU8(kChr + 7, 3);  // other actions turn toward the player's body
+  const struct {
+    float bearing;
+    uint32_t result;
+    float root;
+  } cases[] = {
+      {0.05f, 3, 1.05f},   // within a step: onto the target
+      {0.1f, 1, 1.1f},     // exactly a step: one step, the mode
+      {2.0f, 1, 1.1f},
+      {4.0f, 1, 0.9f},     // the other side is nearer
+      {6.25f, 3, 1.0f + 6.25f - 6.2831855f},
+  };
+  for (const auto& c : cases) {
+    bearing_ = c.bearing;
+    EXPECT_EQ(Turn(1), c.result) << c.bearing;
+    EXPECT_FLOAT_EQ(Root(), c.root) << c.bearing;
+  }
+  // Past the frame limit the answer is 2; mode 2 does nothing at all.
+  current_ = 100.0f;
+  bearing_ = 2.0f;
+  EXPECT_EQ(Turn(1), 2u);
+  const size_t turned = roots_->count();
+  EXPECT_EQ(Turn(2), 2u);
+  EXPECT_EQ(roots_->count(), turned);
+}
+
+TEST_F(TurnTest, TheStandingActionTurnsTowardItsOwnTarget) {
+  // Action 1 reads the target at +48/+52 through the real target heading.
+  WriteU8(kChr + 7, 1);
+  WriteF32(0x8200414C, 0.01f);
+  WriteU32(kChr + 48, 0x10);
+  WriteU32(kChr + 52, 5);  // 0.05: within a step
+  WriteU32(kChr + 56, 1);
+  WriteU32(kChr + 60, 1);
+  WriteU32(kModel + 32, 0x82C8004C);
+  WriteU16(0x82C8004C + 4, 31);
+  Call(slots::CharacterStandStep, {kChr});
+  EXPECT_EQ(ReadU32(kChr + 60), 3u);
+  EXPECT_FLOAT_EQ(Root(), 0.05f);
+  EXPECT_EQ(ReadU32(kChr + 48), 0u);  // the fixed heading is done
+  EXPECT_EQ(idles_->count(), 1u);
+}
+
+TEST_F(TurnTest, ThrowCuesActOnTheHeldObjectAndTheCharacterStandsAtTheEnd) {
+  WriteF32(kThrowArmFrame, 2.0f);
+  WriteF32(kThrowFuseFrame, 4.0f);
+  WriteF32(kThrowReleaseFrame, 6.0f);
+  WriteF32(kThrowTurnStart, 1.0f);
+  WriteF32(kThrowTurnEnd, 5.0f);
+  CallRecorder& releases = Double(slots::ReleaseAttachedObject);
+  CallRecorder& stands = Double(slots::CharacterReturnToStand);
+  WriteU8(kModel + 36, 1);  // hand 1 throws
+  Hold(0, kObject1);
+  WriteU32(kOwner1 + 100, 0x801);
+  WriteU8(kChr + 7, 20);
+  bearing_ = 2.0f;
+  current_ = 4.0f;
+  Call(slots::CharacterThrowStep, {kChr});
+  EXPECT_EQ(ReadU32(kOwner1 + 100), 0x001u);
+  EXPECT_EQ(ReadU16(kOwner1 + 130), 180);
+  EXPECT_EQ(releases.count(), 0u);
+  EXPECT_EQ(roots_->count(), 1u);  // inside the turning window
+  current_ = 5.5f;
+  Call(slots::CharacterThrowStep, {kChr});
+  EXPECT_EQ(roots_->count(), 1u);
+  current_ = 6.0f;
+  Call(slots::CharacterThrowStep, {kChr});
+  ASSERT_EQ(releases.count(), 1u);
+  EXPECT_EQ(releases.last().r[0], kObject1);
+  EXPECT_EQ(releases.last().r[1], 3u);
+  EXPECT_EQ(ReadU16(kChr + 18) & 1, 1);
+  EXPECT_EQ(stands.count(), 0u);
+  // No object left: the animation ends and the character stands.
+  Hold(0, 0);
+  WriteU16(kChr + 18, 0);
+  current_ = 10.0f;
+  Call(slots::CharacterThrowStep, {kChr});
+  EXPECT_EQ(stands.count(), 1u);
+  EXPECT_EQ(ReadU32(kChr + 64), 1u);
+  EXPECT_EQ(ReadU16(kChr + 18), 0);
+  EXPECT_EQ(releases.count(), 1u);
 }
 
 }  // namespace
