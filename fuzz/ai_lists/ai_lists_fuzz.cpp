@@ -18,7 +18,14 @@
 #include "characters/characters.h"
 #include "front_end_setup/front_end_setup.h"
 #include "active_objects/active_objects.h"
+#include "core_matrix/matrix.h"
+#include "game_audio/game_audio.h"
+#include "game_hands/hands.h"
+#include "game_hooks/game_hooks.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
 #include "player_control/player_record.h"
+#include "world_geometry/world_geometry.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 
@@ -46,7 +53,7 @@ struct Region {
 // Records the runs may write, each with guard bands that must stay untouched.
 const Region kRecords[] = {
     {kSlots, kSlotCount * kCharacterRecordSize}, {kRunners, kCharacterRecordSize}, {kObject, 0x200},
-    {kTagged, 0x40}, {kPlayer, kPlayerRecordViewSize}, {kBody, 80},
+    {kTagged, 0x100}, {kPlayer, kPlayerRecordViewSize}, {kBody, 80},
 };
 
 void zero(uint8_t* base, uint32_t at, uint32_t size) { rex::FillBytes(base, at, 0, size); }
@@ -57,6 +64,7 @@ void install_stand_ins() {
   done = true;
   // Crafted lists report on every run; the reports are not what is tested.
   rex::GetLogger("game")->set_level(spdlog::level::off);
+  rex::GetLogger("audio")->set_level(spdlog::level::off);
   auto answer = [](uint64_t r3) {
     return [r3](PPCContext& c, uint8_t*) { c.r3.u64 = r3; };
   };
@@ -67,6 +75,23 @@ void install_stand_ins() {
         &slots::SetStageCountdownRunning, &slots::StartStageStateB, &slots::TryStartAction18}) {
     rex::SetDouble(*s, answer(1));
   }
+  // The services of the text, sound, view, hand and object commands.
+  for (rex::GuestFunctionSlot* s :
+       {&slots::TextById, &slots::QueueHudMessageText, &slots::AiPlayerHelper, &slots::PlaySoundEffect,
+        &slots::GetSoundState, &slots::StopSound, &slots::SoundVolumeForDistance, &slots::GetMusicState,
+        &slots::tb_set_mission_music_state, &slots::GetControlStateWord, &slots::GetAltControlMode,
+        &slots::EndMissionToFrontEnd, &slots::PlayerViewUpdate, &slots::FindTagRecord,
+        &slots::FindSetupRecordIndex, &slots::SetupRecordByIndex, &slots::ChangeCurrentPlayerFlagsA,
+        &slots::ChangeCurrentPlayerFlagsB, &slots::SetCurrentPlayerFlagsC, &slots::ClearCurrentPlayerFlagsC,
+        &slots::SetGlobalPlayerFlags, &slots::ClearGlobalPlayerFlags, &slots::SetViewTint,
+        &slots::StartViewTintAlphaFade, &slots::AllObjectivesComplete, &slots::StartTimedPlayerEffect,
+        &slots::SetObjectPartDisplay, &slots::ObjectFrameGeometry, &slots::ObjectWord236Step,
+        &slots::ObjectStopSounds, &slots::SetHeldObjectFlag, &slots::CountPlayers, &slots::AiHandItemQuery,
+        &slots::HandStartAction, &slots::ChangeHandItem, &slots::HandResetState, &slots::BlendDrawSettings,
+        &slots::MissionStatsCounter, &slots::ObjectReleaseStep, &slots::ObjectLinkStep, &slots::MatrixIdentity}) {
+    rex::SetDouble(*s, answer(0));
+  }
+  rex::SetDouble(slots::GetPlayerBodyObject, answer(kBody));
   rex::SetDouble(slots::CharacterSlotCount, answer(kSlotCount));
   rex::SetDouble(slots::GetStageCountdownRunning, answer(1));
   rex::SetDouble(slots::GetStageCountdownTime, [](PPCContext& c, uint8_t*) { c.f1.f64 = 3.0; });

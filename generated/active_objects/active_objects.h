@@ -112,3 +112,8 @@ TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)
 // their own areas.
 // (position) -> result code of the walk (0 stay .. 5 already left).
 TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
+
+// (tag id) -> the tag record with that id, 0 when absent.
+TB_DECLARE_GUEST(FindTagRecord, 0)
+// () -> 1 when every objective of the difficulty is complete.
+TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)

@@ -224,6 +224,10 @@ float AiScaled(const uint8_t* base, uint32_t value, uint32_t constant);
 #define TB_AI_CHARACTER_ONLY(run, length) \
   if ((run).character == 0) return ::tb::AiAdvance((run), (length))
 
+// The run in progress on this thread, null outside a run: the port's hooks
+// that stand in for commands read their operands through it.
+AiRun* CurrentAiRun();
+
 // The free-for-action test of the starters.
 bool CharacterFreeForAction(const uint8_t* base, uint32_t character);
 
@@ -386,6 +390,8 @@ TB_DECLARE_GUEST(PreloadAiPropModels, 0x82131018)
 TB_DECLARE_GUEST(PreloadAiListModels, 0x82130B58)
 // Stage unload: the AI's playing sounds stop.
 TB_DECLARE_GUEST(AiStopSounds, 0x82135DF8)
+// (channel, sound id): the sound started, kept in the channel when that is free.
+TB_DECLARE_GUEST(PlayAiSound, 0)
 // (body index) -> the model header of that body table entry.
 TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)
 // (body entry, loader argument) -> 1 when the body was loaded now.

@@ -60,6 +60,14 @@ struct ScanBudgetScope {
   ~ScanBudgetScope() { run_scan_steps = saved; }
 };
 
+thread_local AiRun* current_run = nullptr;
+
+struct CurrentRunScope {
+  AiRun* saved = current_run;
+  explicit CurrentRunScope(AiRun& run) { current_run = &run; }
+  ~CurrentRunScope() { current_run = saved; }
+};
+
 AiNext goto_forward(AiRun& run, PPCContext& ctx, uint8_t* base) {
   return AiJump(run, ctx, base, run.offset, AiOperand8(base, run, 1));
 }
@@ -159,6 +167,8 @@ float tb::AiScaled(const uint8_t* base, uint32_t value, uint32_t constant) {
   return static_cast<float>(value) * ImageFloat(base, constant);
 }
 
+AiRun* tb::CurrentAiRun() { return current_run; }
+
 bool tb::CharacterFreeForAction(const uint8_t* base, uint32_t character) {
   const auto& rec = View<CharacterRecord>(base, character);
   const int8_t action = rec.action;
@@ -191,6 +201,7 @@ TB_GUEST_FUNCTION(RunAiCommands) {
   if (run.list == 0) return;
 
   ScanBudgetScope scans;
+  CurrentRunScope current(run);
   for (uint32_t executed = 0;; ++executed) {
     if (run.list == 0) {
       // A switch to an id that names no list: nothing to read, the stored

@@ -56,6 +56,13 @@ TB_GUEST_FUNCTION(Vec3Add) {
   }
 }
 
+TB_GUEST_FUNCTION(Vec3SubtractShared) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r5.u32;
+  for (unsigned k = 0; k < 3; ++k) {
+    SetElement(base, out, k, Element(base, a, k) - Element(base, b, k));
+  }
+}
+
 // The output is the fourth argument: the float takes the third position.
 TB_GUEST_FUNCTION(Vec3AddScaled) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r6.u32;

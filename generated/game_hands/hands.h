@@ -6,3 +6,5 @@
 TB_DECLARE_GUEST(PlayerHandWord, 0x820A0D30)
 // (hand, value): hand state 5 with the value as its argument
 TB_DECLARE_GUEST(HandStartAction, 0x820A0CF8)
+// (hand): the hand's state words cleared.
+TB_DECLARE_GUEST(HandResetState, 0)

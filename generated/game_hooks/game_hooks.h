@@ -43,3 +43,21 @@ TB_DECLARE_GUEST(PlayerOutlineHook, 0)
 // (dying character) -> r3 low byte non-zero when the port holds the body this
 // step (the death step then does nothing).
 TB_DECLARE_GUEST(tb_corpse_linger, 0)
+// Music slots of the port, in place of two AI commands: each reads its
+// operands at the running list's current command and moves the offset on.
+TB_DECLARE_GUEST(tb_music_xtrack_play, 0)
+TB_DECLARE_GUEST(tb_music_xtrack_stop, 0)
+// (): the music slots measured against the game's music state.
+TB_DECLARE_GUEST(tb_refresh_xtrack_state, 0)
+// (state): the mission music moved to the state, pausing or resuming the
+// primary cue.
+TB_DECLARE_GUEST(tb_set_mission_music_state, 0)
+
+namespace tb {
+// The four music slots of the port: 24 bytes each, the play flag byte at
+// +0, minimum +4 and total +8 (u32); then the last music state seen.
+inline constexpr uint32_t kMusicSlots = 0x82F3F680;  // placeholder: the port's own words
+inline constexpr uint32_t kMusicSlotCount = 4;
+inline constexpr uint32_t kMusicSlotSize = 24;
+inline constexpr uint32_t kMusicLastState = kMusicSlots + kMusicSlotCount * kMusicSlotSize;
+}  // namespace tb

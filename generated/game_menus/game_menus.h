@@ -73,3 +73,5 @@ TB_DECLARE_GUEST(ModifierStateWord, 0)
 TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
 // (body position) -> the index of the player whose body it is, -1 none.
 TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
+// (text id) -> the text's address.
+TB_DECLARE_GUEST(TextById, 0x82136AD8)

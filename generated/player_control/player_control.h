@@ -26,6 +26,20 @@ TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
 // (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
 // r7 1): a hit on the current player.
 TB_DECLARE_GUEST(PlayerTakeHit, 0)
+
+// (view mode): enters the mode and sets up the view for it.
+TB_DECLARE_GUEST(PlayerViewUpdate, 0x820B5F70)
+// (text): a HUD message in the player code's message style.
+TB_DECLARE_GUEST(QueueHudMessageText, 0)
+// Flag word C of the current player and the global player flags: (bits).
+TB_DECLARE_GUEST(SetCurrentPlayerFlagsC, 0)
+TB_DECLARE_GUEST(ClearCurrentPlayerFlagsC, 0)
+TB_DECLARE_GUEST(SetGlobalPlayerFlags, 0)
+TB_DECLARE_GUEST(ClearGlobalPlayerFlags, 0)
+// (delay ticks): arms the explosions around the player.
+TB_DECLARE_GUEST(StartTimedPlayerEffect, 0x820B5808)
+// (text): queued as the next blink text.
+TB_DECLARE_GUEST(AiPlayerHelper, 0)
 // () -> 0 when the current player's gauge +508 is below zero, else 1.
 TB_DECLARE_GUEST(CurrentPlayerGaugeNonNegative, 0x820B3CA8)
 // (f1 damage, f2 the yaw the hit comes from, r5 player index or -1, r6 1).

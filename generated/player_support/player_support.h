@@ -82,6 +82,26 @@ TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
 TB_DECLARE_GUEST(ItemInfoFlagTest, 0x820A6688)
 // (item, counter): one hit of the item in the mission statistics.
 TB_DECLARE_GUEST(BumpItemStatistic, 0)
+
+// Services of the player code that the AI commands call.
+// () -> the last view mode entered.
+TB_DECLARE_GUEST(GetControlStateWord, 0x820B0268)
+// () -> the alternate control mode word.
+TB_DECLARE_GUEST(GetAltControlMode, 0x820B1010)
+// (bits, clear) on the current player's flag word +4380.
+TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsA, 0x820A5560)
+// (red, green, blue, f1 alpha): the current player's view tint.
+TB_DECLARE_GUEST(SetViewTint, 0x820B2028)
+// (f1 duration, f2 alpha): the tint fades from its colour to that alpha.
+TB_DECLARE_GUEST(StartViewTintAlphaFade, 0)
+// (): leaves the mission for the front end.
+TB_DECLARE_GUEST(EndMissionToFrontEnd, 0x820AE4D0)
+// (ammo type) -> the pool plus the rounds loaded in hands that use it.
+TB_DECLARE_GUEST(AiHandItemQuery, 0)
+// (hand, item): the hand switches to the item at once.
+TB_DECLARE_GUEST(ChangeHandItem, 0)
+// () -> the statistics counter +108 of the current player.
+TB_DECLARE_GUEST(MissionStatsCounter, 0)
 // () -> the shared word that allows lines of sight to the player.
 TB_DECLARE_GUEST(GetSharedGameWord, 0x820B3D78)
 // (player's body object, 0 out of / 1 back into collision tests).

@@ -70,7 +70,7 @@ bool prologue(PPCContext& ctx, uint8_t* base, uint32_t instance) {
 
 void prepare_record(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t entry) {
   std::memset(base + record, 0, sizeof(HitRecord));
-  CallGuest(ctx, base, slots::InitSceneRecordDefaults, {record});
+  CallGuest(ctx, base, slots::InitQueryRecord, {record});
   CallGuest(ctx, base, slots::StoreWordsAt28And20, {record, 1, entry});
 }
 
@@ -95,14 +95,16 @@ bool query(PPCContext& ctx, uint8_t* base, uint32_t instance, uint32_t locals, u
            uint32_t end, bool directed, double parameter) {
   const uint32_t data = View<ModelInstance>(base, instance).model_data;
   const uint32_t record = locals + offsetof(RayLocals, record);
-  CallGuest(ctx, base, slots::SetSceneQueryMode, {1});
+  CallGuest(ctx, base, slots::SetQueryMode, {1});
   prepare_record(ctx, base, record, locals + offsetof(RayLocals, entry));
   uint32_t hit;
   if (directed) {
     const uint32_t d = locals + offsetof(RayLocals, points);
     CallGuest(ctx, base, slots::Vec3SubtractShared, {end, start, d});
     ctx.f1.f64 = parameter;
-    hit = CallGuest(ctx, base, slots::ModelRayTestDirected, {start, d, data, front::kDefaultImmediateMatrix, record});
+    // The radius takes the third position, so the model data comes in r6.
+    hit = CallGuest(ctx, base, slots::ModelSphereSweepTest,
+                    {start, d, 0, data, front::kDefaultImmediateMatrix, record});
   } else {
     hit = CallGuest(ctx, base, slots::ModelRayTest, {start, end, data, front::kDefaultImmediateMatrix, record});
   }

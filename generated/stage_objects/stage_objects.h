@@ -98,6 +98,24 @@ TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
 TB_DECLARE_GUEST(ObjectModelGroup, 0)
 // (): stage state A starts unless it already runs.
 TB_DECLARE_GUEST(StartStageStateA, 0)
+
+// Services of the object set-up that the AI commands call.
+// (f1 distance) -> volume 0..32767.
+TB_DECLARE_GUEST(SoundVolumeForDistance, 0)
+// (set-up record) -> its index in the stage's list, -1 absent.
+TB_DECLARE_GUEST(FindSetupRecordIndex, 0x820D02F8)
+// (index) -> the set-up record at that place, 0 past the end.
+TB_DECLARE_GUEST(SetupRecordByIndex, 0x820D0288)
+// (part record, entry 0..51) -> the part shows that display entry.
+TB_DECLARE_GUEST(SetObjectPartDisplay, 0)
+// (object): steps of its model geometry, its word +236 and its sounds.
+TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
+TB_DECLARE_GUEST(ObjectWord236Step, 0)
+TB_DECLARE_GUEST(ObjectStopSounds, 0)
+// (character, hand): the held object is marked for removal.
+TB_DECLARE_GUEST(SetHeldObjectFlag, 0)
+// (object position): its linked record follows it.
+TB_DECLARE_GUEST(ObjectLinkStep, 0)
 // (owner character, model number, item code, object flags) -> the position
 // record of a new object held by the owner, 0 when none could be made.
 TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)

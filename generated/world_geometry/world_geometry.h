@@ -68,3 +68,5 @@ TB_DECLARE_GUEST(PlacementGeometryTest, 0)
 TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
 // (room, hidden).
 TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
+// (f1 fraction): the stage's two draw settings blended and applied.
+TB_DECLARE_GUEST(BlendDrawSettings, 0)

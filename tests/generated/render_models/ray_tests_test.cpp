@@ -50,8 +50,8 @@ class RayTestsTest : public GuestBench {
     clock_ = &Double(slots::NetWordC90Get, [this](PPCContext& c, uint8_t*) { c.r3.u64 = clock_value_; });
     reset_ = &Double(slots::ResetSceneBlock);
     scene_ = &Double(slots::SetCurrentScene);
-    mode_ = &Double(slots::SetSceneQueryMode);
-    Double(slots::InitSceneRecordDefaults, [](PPCContext& c, uint8_t* b) {
+    mode_ = &Double(slots::SetQueryMode);
+    Double(slots::InitQueryRecord, [](PPCContext& c, uint8_t* b) {
       StoreF32(b, c.r3.u32 + 4, 1e9f);
       Store32(b, c.r3.u32 + 24, 0);
     });
@@ -76,7 +76,7 @@ class RayTestsTest : public GuestBench {
       Store32(b, record + 24, hits_);
     };
     ray_ = &Double(slots::ModelRayTest, [fill](PPCContext& c, uint8_t* b) { fill(c, b, c.r7.u32); });
-    directed_ = &Double(slots::ModelRayTestDirected, [fill](PPCContext& c, uint8_t* b) { fill(c, b, c.r7.u32); });
+    directed_ = &Double(slots::ModelSphereSweepTest, [fill](PPCContext& c, uint8_t* b) { fill(c, b, c.r8.u32); });
   }
   std::vector<float> Read3(uint32_t a) const { return {ReadF32(a), ReadF32(a + 4), ReadF32(a + 8)}; }
   void WriteStack(unsigned position, uint32_t v) { WriteU32(StackArgumentSlot(kCallStack, position) + 4, v); }
@@ -144,13 +144,13 @@ TEST_F(RayTestsTest, SegmentUsesTheDirectedQueryAndTheStackAttribute) {
   WriteF32(kEnd, 4), WriteF32(kEnd + 4, 6), WriteF32(kEnd + 8, 9);
   WriteStack(9, kAttrOut);
   std::vector<float> direction;
-  Double(slots::ModelRayTestDirected, [&](PPCContext& c, uint8_t* b) {
+  Double(slots::ModelSphereSweepTest, [&](PPCContext& c, uint8_t* b) {
     direction = {LoadF32(b, c.r4.u32), LoadF32(b, c.r4.u32 + 4), LoadF32(b, c.r4.u32 + 8)};
     EXPECT_EQ(c.f1.f64, 0.25);
     EXPECT_EQ(c.r3.u32, kStart);
-    EXPECT_EQ(c.r5.u32, kData);
-    Store32(b, c.r7.u32 + 24, 1);
-    const uint32_t e = Load32(b, c.r7.u32 + 20);
+    EXPECT_EQ(c.r6.u32, kData);
+    Store32(b, c.r8.u32 + 24, 1);
+    const uint32_t e = Load32(b, c.r8.u32 + 20);
     Store32(b, e + 136, kPart);
     c.r3.u64 = 1;
   });

@@ -1,0 +1,219 @@
+// Commands on the current player's hands and counts, on tagged objects of
+// the stage, and on the object that runs the list.
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "ai_commands/ai_commands.h"
+#include "ai_commands/view_mission_globals.h"
+#include "core_matrix/matrix.h"
+#include "game_frame/game_frame.h"
+#include "game_hands/hands.h"
+#include "game_menus/game_menus.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr int32_t kBoundPadBase = 10000;
+constexpr uint32_t kPadRoom = 40;
+constexpr uint32_t kRoomKey = 3;  // rooms with one key byte are one room
+
+// Object fields.
+constexpr uint32_t kObjectPosition = 16;
+constexpr uint32_t kObjectState = 100;
+constexpr uint32_t kObjectLinked = 108;
+constexpr uint32_t kObjectFirstPart = 128;
+constexpr uint32_t kObjectPartSize = 116;
+constexpr uint32_t kObjectResetValue = 132;
+constexpr uint32_t kObjectRunValue = 180;
+constexpr uint32_t kObjectRunValueB = 184;
+constexpr uint32_t kObjectRunByte = 188;
+constexpr uint32_t kObjectRunStamp = 232;
+constexpr uint32_t kObjectHasLink = 0x80;
+constexpr uint8_t kKindScreen = 10;
+constexpr uint8_t kKindScreens = 11;
+constexpr uint32_t kScreenParts = 4;
+// Fields of the list-running objects.
+constexpr uint32_t kObject39PairA = 160, kObject39PairB = 164;
+constexpr uint32_t kObject39Path = 176, kObject39PathPosition = 180;
+constexpr uint32_t kObject40PairA = 144, kObject40PairB = 148;
+// The linked record a reset leaves.
+constexpr uint32_t kLinkResetFlags = 0x601;
+constexpr uint32_t kLinkMatrix = 32;
+constexpr uint32_t kHands = 2;
+
+uint32_t pad_record(const uint8_t* base, uint32_t pad) {
+  const bool bound = pad >= static_cast<uint32_t>(kBoundPadBase);
+  const uint32_t table = Load32(base, bound ? kSetupBoundPadsWord : kSetupPadsWord);
+  if (table == 0) return 0;
+  return bound ? table + 68u * (pad - kBoundPadBase) : table + 44u * pad;
+}
+
+// The tagged object when it stands in the world, else 0.
+uint32_t placed_tagged(PPCContext& ctx, uint8_t* base, uint32_t tag) {
+  const uint32_t object = CallGuest(ctx, base, slots::TaggedObject, {tag});
+  return object != 0 && Load32(base, object + kObjectPosition) != 0 ? object : 0;
+}
+
+int8_t signed8(const uint8_t* base, const AiRun& run, uint32_t at) {
+  return static_cast<int8_t>(AiOperand8(base, run, at));
+}
+
+AiNext object_path(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  if (run.object39 != 0) {
+    Store32(base, run.object39 + kObject39Path, CallGuest(ctx, base, slots::FindStagePath, {AiOperand8(base, run, 1)}));
+    Store32(base, run.object39 + kObject39PathPosition, 0);
+  }
+  return AiAdvance(run, 2);
+}
+
+template <bool kKind39>
+AiNext object_pair(AiRun& run, PPCContext&, uint8_t* base) {
+  const uint32_t object = kKind39 ? run.object39 : run.object40;
+  if (object != 0) {
+    StoreF32(base, object + (kKind39 ? kObject39PairB : kObject40PairB), static_cast<float>(AiOperand16(base, run, 3)));
+    StoreF32(base, object + (kKind39 ? kObject39PairA : kObject40PairA), static_cast<float>(AiOperand16(base, run, 1)));
+  }
+  return AiAdvance(run, 5);
+}
+
+AiNext part_display(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1));
+  const uint32_t part = AiOperand8(base, run, 2), entry = AiOperand8(base, run, 3);
+  if (object != 0) {
+    const uint8_t kind = Load8(base, object + kObjectKind);
+    if (kind == kKindScreen) {
+      CallGuest(ctx, base, slots::SetObjectPartDisplay, {object + kObjectFirstPart, entry});
+    } else if (kind == kKindScreens && part < kScreenParts) {
+      CallGuest(ctx, base, slots::SetObjectPartDisplay, {object + kObjectFirstPart + part * kObjectPartSize, entry});
+    }
+  }
+  return AiAdvance(run, 4);
+}
+
+AiNext body_below(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const float height = static_cast<float>(static_cast<int16_t>(AiOperand16(base, run, 1)));
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  return AiCondition(run, ctx, base, body != 0 && View<PositionRecord>(base, body).y.get() < height);
+}
+
+AiNext object_restart(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  if (const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1)); object != 0) {
+    StoreF32(base, object + kObjectRunValue, LoadF32(base, object + kObjectResetValue));
+    StoreF32(base, object + kObjectRunValueB, ImageFloat(base, kConstA80));
+    Store8(base, object + kObjectRunByte, 0);
+    Store32(base, object + kObjectRunStamp, Load32(base, kGameTime));
+    CallGuest(ctx, base, slots::ObjectFrameGeometry, {object});
+    CallGuest(ctx, base, slots::ObjectWord236Step, {object});
+    CallGuest(ctx, base, slots::ObjectStopSounds, {object});
+  }
+  return AiAdvance(run, 2);
+}
+
+AiNext drop_held(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t hand = AiOperand8(base, run, 2);
+  const uint32_t character = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
+  // A character holds two objects: other hand numbers would name words past them.
+  if (character != 0 && hand < kHands) CallGuest(ctx, base, slots::SetHeldObjectFlag, {character, hand});
+  return AiAdvance(run, 3);
+}
+
+AiNext fewer_players(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  return AiCondition(run, ctx, base, players < signed8(base, run, 1));
+}
+
+AiNext ammo_below(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const auto type = static_cast<uint32_t>(static_cast<int32_t>(signed8(base, run, 1)));
+  const auto ammo = static_cast<int32_t>(CallGuest(ctx, base, slots::AiHandItemQuery, {type}));
+  return AiCondition(run, ctx, base, ammo < signed8(base, run, 2));
+}
+
+AiNext hands_take(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::HandStartAction, {0, AiOperand8(base, run, 1)});
+  CallGuest(ctx, base, slots::HandStartAction, {1, 0});
+  return AiAdvance(run, 2);
+}
+
+AiNext hands_switch(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::ChangeHandItem, {0, AiOperand8(base, run, 1)});
+  CallGuest(ctx, base, slots::ChangeHandItem, {1, 0});
+  return AiAdvance(run, 2);
+}
+
+AiNext same_room(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t pad = pad_record(base, AiOperand16(base, run, 2));
+  const uint32_t pad_room = pad != 0 ? Load32(base, pad + kPadRoom) : 0;
+  bool holds = false;
+  if (pad_room != 0) {
+    if (const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1)); object != 0) {
+      const uint32_t room = View<PositionRecord>(base, Load32(base, object + kObjectPosition)).triangle.get();
+      holds = room != 0 && Load8(base, room + kRoomKey) == Load8(base, pad_room + kRoomKey);
+    }
+  }
+  return AiCondition(run, ctx, base, holds);
+}
+
+AiNext full_draw_settings(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  ctx.f1.f64 = ImageFloat(base, kUnitLevel);
+  TB_CALL(BlendDrawSettings);
+  return AiAdvance(run, 1);
+}
+
+AiNext hands_reset(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::HandResetState, {0});
+  CallGuest(ctx, base, slots::HandResetState, {1});
+  return AiAdvance(run, 1);
+}
+
+AiNext value_zero(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  return AiCondition(run, ctx, base, signed8(base, run, 1) == 0);
+}
+
+AiNext stats_above(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const auto counter = static_cast<int32_t>(CallGuest(ctx, base, slots::MissionStatsCounter, {}));
+  return AiCondition(run, ctx, base, counter > static_cast<int32_t>(AiOperand8(base, run, 1)));
+}
+
+AiNext link_reset(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  if (const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1)); object != 0) {
+    const uint32_t position = Load32(base, object + kObjectPosition);
+    CallGuest(ctx, base, slots::ObjectReleaseStep, {position});
+    if ((Load32(base, object + kObjectState) & kObjectHasLink) != 0) {
+      const uint32_t link = Load32(base, object + kObjectLinked);
+      Store32(base, link, Load32(base, link) | kLinkResetFlags);
+      CallGuest(ctx, base, slots::ObjectLinkStep, {position});
+      CallGuest(ctx, base, slots::MatrixIdentity, {link + kLinkMatrix});
+      const float zero = ImageFloat(base, kConstA80);
+      StoreF32(base, link + 4, zero);
+      StoreF32(base, link + 8, ImageFloat(base, kLinkValueA));
+      StoreF32(base, link + 12, zero);
+      StoreF32(base, link + 16, zero);
+      StoreF32(base, link + 20, ImageFloat(base, kLinkValueB));
+      StoreF32(base, link + 24, zero);
+    }
+  }
+  return AiAdvance(run, 2);
+}
+
+TB_AI_COMMAND(0xCB, object_path)
+TB_AI_COMMAND(0xCC, object_pair<true>)
+TB_AI_COMMAND(0xCD, object_pair<false>)
+TB_AI_COMMAND(0xD0, part_display)
+TB_AI_COMMAND(0xD6, body_below)
+TB_AI_COMMAND(0xDF, object_restart)
+TB_AI_COMMAND(0xE0, drop_held)
+TB_AI_COMMAND(0xE1, fewer_players)
+TB_AI_COMMAND(0xE2, ammo_below)
+TB_AI_COMMAND(0xE3, hands_take)
+TB_AI_COMMAND(0xE4, hands_switch)
+TB_AI_COMMAND(0xE6, same_room)
+TB_AI_COMMAND(0xE9, full_draw_settings)
+TB_AI_COMMAND(0xED, hands_reset)
+TB_AI_COMMAND(0xF2, value_zero)
+TB_AI_COMMAND(0xF7, stats_above)
+TB_AI_COMMAND(0xFC, link_reset)
+
+}  // namespace

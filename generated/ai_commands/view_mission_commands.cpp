@@ -1,0 +1,223 @@
+// Commands that steer the player view (scripted cameras, cut-scenes, fades),
+// test the view state, end the mission and raise the signal words other
+// code polls.
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "ai_commands/ai_commands.h"
+#include "ai_commands/view_mission_globals.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kViewModeScripted = 7;
+constexpr uint32_t kViewModeScriptedEnd = 8;
+constexpr int32_t kMissionOver = 1;
+constexpr int32_t kMissionFading = 2;
+constexpr int32_t kTextPanelFinished = 2;
+constexpr int32_t kBoundPadBase = 10000;
+
+// Locks of a cut-scene, one bit per holder word.
+constexpr uint32_t kCutSceneFlagsA = 0x2;
+constexpr uint32_t kCutSceneFlagsB = 0x4;
+constexpr uint32_t kCutSceneFlagsC = 0x2;
+constexpr uint32_t kCutSceneGlobalFlags = 0x2;
+constexpr uint32_t kCutSceneGameFlags = 0x10;
+// Keep bits of 0xD7: each leaves one lock off.
+constexpr uint8_t kKeepGlobalFlags = 0x1;
+constexpr uint8_t kKeepFlagsC = 0x2;
+constexpr uint8_t kKeepGameFlags = 0x4;
+
+int32_t word(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
+void set_word(uint8_t* base, uint32_t address, int32_t value) { Store32(base, address, static_cast<uint32_t>(value)); }
+
+uint32_t pad_record(const uint8_t* base, uint32_t pad) {
+  const bool bound = pad >= static_cast<uint32_t>(kBoundPadBase);
+  const uint32_t table = Load32(base, bound ? kSetupBoundPadsWord : kSetupPadsWord);
+  if (table == 0) return 0;
+  return bound ? table + 68u * (pad - kBoundPadBase) : table + 44u * pad;
+}
+
+// Tests on the current player fail while there is none.
+const PlayerRecord* current_player(uint8_t* base) {
+  return CurrentPlayerAddress(base) != 0 ? &CurrentPlayerRecord(base) : nullptr;
+}
+
+void view_update(PPCContext& ctx, uint8_t* base, uint32_t mode) {
+  CallGuest(ctx, base, slots::PlayerViewUpdate, {mode});
+}
+
+AiNext view_state_intro(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = CallGuest(ctx, base, slots::GetControlStateWord, {});
+  return AiCondition(run, ctx, base, state == 1 || state == 2);
+}
+
+AiNext view_state_path(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::GetControlStateWord, {}) == 3);
+}
+
+AiNext alt_control(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::GetAltControlMode, {}) == 1);
+}
+
+AiNext end_mission(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  if (word(base, kMissionEndHold) == 0) {
+    CallGuest(ctx, base, slots::EndMissionToFrontEnd, {});
+  } else if (word(base, kMissionEndRequest) == 0) {
+    set_word(base, kMissionEndRequest, 1);
+  }
+  return AiAdvance(run, 1);
+}
+
+AiNext scripted_camera_end(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  view_update(ctx, base, kViewModeScriptedEnd);
+  return AiAdvance(run, 1);
+}
+
+AiNext camera_on_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  Store32(base, kScriptCameraPad, pad_record(base, AiOperand16(base, run, 1)));
+  view_update(ctx, base, kViewModeScripted);
+  return AiAdvance(run, 3);
+}
+
+AiNext camera_on_tag(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t tag = CallGuest(ctx, base, slots::FindTagRecord, {AiOperand8(base, run, 1)});
+  if (tag == 0) return AiAdvance(run, 6);
+  const auto index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindSetupRecordIndex, {tag}));
+  if (index < 0) return AiAdvance(run, 6);
+  const int32_t spot_index = index + static_cast<int16_t>(Load16(base, tag + 6));
+  const uint32_t spot = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(spot_index)});
+  Store32(base, kScriptCameraSetup, spot);
+  Store32(base, kScriptCameraPad, 0);
+  Store32(base, kScriptCameraParamA, AiOperand16(base, run, 2));
+  Store32(base, kScriptCameraParamB, AiOperand16(base, run, 4));
+  view_update(ctx, base, kViewModeScripted);
+  return AiAdvance(run, 6);
+}
+
+AiNext cut_scene_start(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint8_t keep = AiOperand8(base, run, 1);
+  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsB, {kCutSceneFlagsB, 0});
+  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsA, {kCutSceneFlagsA, 0});
+  if ((keep & kKeepFlagsC) == 0) CallGuest(ctx, base, slots::SetCurrentPlayerFlagsC, {kCutSceneFlagsC});
+  if ((keep & kKeepGlobalFlags) == 0) CallGuest(ctx, base, slots::SetGlobalPlayerFlags, {kCutSceneGlobalFlags});
+  if ((keep & kKeepGameFlags) == 0) CallGuest(ctx, base, slots::ChangeGameFlagBits, {kCutSceneGameFlags, 0});
+  set_word(base, kPlayerControlActive, 0);
+  return AiAdvance(run, 2);
+}
+
+AiNext cut_scene_end(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsB, {kCutSceneFlagsB, 1});
+  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsA, {kCutSceneFlagsA, 1});
+  CallGuest(ctx, base, slots::ClearCurrentPlayerFlagsC, {kCutSceneFlagsC});
+  CallGuest(ctx, base, slots::ClearGlobalPlayerFlags, {kCutSceneGlobalFlags});
+  CallGuest(ctx, base, slots::ChangeGameFlagBits, {kCutSceneGameFlags, 1});
+  set_word(base, kPlayerControlActive, 1);
+  return AiAdvance(run, 1);
+}
+
+// Tint set to black at one alpha, then faded toward the other.
+template <bool kToBlack>
+AiNext fade(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  if (word(base, kMissionEndState) != kMissionFading) {
+    const double zero = ImageFloat(base, kConstA80), unit = ImageFloat(base, kUnitLevel);
+    ctx.f1.f64 = kToBlack ? zero : unit;
+    CallGuest(ctx, base, slots::SetViewTint, {0, 0, 0});
+    ctx.f1.f64 = ImageFloat(base, kStageFloatScale);
+    ctx.f2.f64 = kToBlack ? unit : zero;
+    TB_CALL(StartViewTintAlphaFade);
+  }
+  return AiAdvance(run, 1);
+}
+
+AiNext no_fade_runs(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const PlayerRecord* player = current_player(base);
+  return AiCondition(run, ctx, base,
+                     player != nullptr && player->tint_fade_duration.get() < ImageFloat(base, kConstA80));
+}
+
+AiNext view_vector(AiRun& run, PPCContext&, uint8_t* base) {
+  StoreF32(base, kAiViewVector, static_cast<int8_t>(AiOperand8(base, run, 1)));
+  StoreF32(base, kAiViewVector + 4, ImageFloat(base, kConstA80));
+  StoreF32(base, kAiViewVector + 8, static_cast<int8_t>(AiOperand8(base, run, 2)));
+  return AiAdvance(run, 3);
+}
+
+AiNext mission_over(AiRun& run, PPCContext&, uint8_t* base) {
+  if (word(base, kMissionEndState) == 0) set_word(base, kMissionEndState, kMissionOver);
+  return AiAdvance(run, 1);
+}
+
+AiNext player_down(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const PlayerRecord* player = current_player(base);
+  return AiCondition(run, ctx, base, player != nullptr && player->death_state.get() != 0);
+}
+
+template <uint32_t kWord>
+AiNext raise(AiRun& run, PPCContext&, uint8_t* base) {
+  set_word(base, kWord, 1);
+  return AiAdvance(run, 1);
+}
+
+AiNext camera_by_values(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const auto s16 = [&](uint32_t at) { return static_cast<float>(static_cast<int16_t>(AiOperand16(base, run, at))); };
+  const auto u16 = [&](uint32_t at) { return static_cast<float>(AiOperand16(base, run, at)); };
+  const float angle_scale = ImageFloat(base, kViewAngleScale);
+  StoreF32(base, kScriptCameraValueA, u16(1));
+  StoreF32(base, kScriptCameraValueB, s16(3));
+  StoreF32(base, kScriptCameraValueC, s16(5) * angle_scale);
+  Store32(base, kScriptCameraWord, AiOperand16(base, run, 7));
+  StoreF32(base, kScriptCameraValueD, s16(9));
+  StoreF32(base, kScriptCameraValueE, u16(11) * angle_scale);
+  Store32(base, kScriptCameraPad, 0);
+  Store32(base, kScriptCameraSetup, 0);
+  view_update(ctx, base, kViewModeScripted);
+  return AiAdvance(run, 13);
+}
+
+AiNext text_panel_finished(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  return AiCondition(run, ctx, base, word(base, kAiLatchWordB) == kTextPanelFinished);
+}
+
+AiNext objectives_complete(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::AllObjectivesComplete, {}) != 0);
+}
+
+AiNext hits_blocked(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  return AiCondition(run, ctx, base, word(base, kAiLatchWordA) != 0);
+}
+
+AiNext player_explosions(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::StartTimedPlayerEffect, {0});
+  return AiAdvance(run, 1);
+}
+
+TB_AI_COMMAND(0xCE, view_state_intro)
+TB_AI_COMMAND(0xCF, view_state_path)
+TB_AI_COMMAND(0xD1, alt_control)
+TB_AI_COMMAND(0xD2, end_mission)
+TB_AI_COMMAND(0xD3, scripted_camera_end)
+TB_AI_COMMAND(0xD4, camera_on_pad)
+TB_AI_COMMAND(0xD5, camera_on_tag)
+TB_AI_COMMAND(0xD7, cut_scene_start)
+TB_AI_COMMAND(0xD8, cut_scene_end)
+TB_AI_COMMAND(0xDA, fade<true>)
+TB_AI_COMMAND(0xDB, fade<false>)
+TB_AI_COMMAND(0xDC, no_fade_runs)
+TB_AI_COMMAND(0xE5, view_vector)
+TB_AI_COMMAND(0xEA, mission_over)
+TB_AI_COMMAND(0xEB, player_down)
+TB_AI_COMMAND(0xEC, raise<kAiLatchWordA>)
+TB_AI_COMMAND(0xEE, camera_by_values)
+TB_AI_COMMAND(0xEF, raise<kAiLatchWordB>)
+TB_AI_COMMAND(0xF0, text_panel_finished)
+TB_AI_COMMAND(0xF1, objectives_complete)
+TB_AI_COMMAND(0xF3, hits_blocked)
+TB_AI_COMMAND(0xF6, player_explosions)
+TB_AI_COMMAND(0xF9, raise<kAiLatchWordC>)
+
+}  // namespace
