@@ -347,3 +347,9 @@ TB_DECLARE_GUEST(CharacterFacingSideClear, 0x82123690)
 TB_DECLARE_GUEST(CharacterStartAttackInPlace, 0x82121420)
 // (record, side 0 / 1): the attack toward a side (action 10).
 TB_DECLARE_GUEST(CharacterStartAttackToSide, 0x82121730)
+// (record): the attack animation again from the entry's loop or fire-window frame.
+TB_DECLARE_GUEST(CharacterAttackRestartBurst, 0x82124650)
+// (record) -> 1 when the entry was one of the two that switch to a third and restart.
+TB_DECLARE_GUEST(CharacterAttackSwitchBurstEntry, 0x82124580)
+// (record): the walk animation by what the hands hold.
+TB_DECLARE_GUEST(CharacterStartPatrolWalk, 0x82122D28)

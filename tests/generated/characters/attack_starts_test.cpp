@@ -182,4 +182,75 @@ TEST_F(AttackStartTest, SideAttackShotCountsForSpecialItemsAndNoEndOutsideThePla
   }
 }
 
+TEST_F(AttackStartTest, BurstRestartsFromTheLoopFrameOrTheFireWindowEnd) {
+  constexpr uint32_t kEntry = 0x30005000;
+  Double(slots::CharacterLerpBySkill, [](PPCContext&, uint8_t*) {});
+  WriteU32(kChr + 44, kEntry);
+  WriteU32(kModel + 32, 0x82C10000);
+  WriteU8(kModel + 36, 1);
+  WriteF32(kEntry + 28, 7.0f);
+  WriteF32(kEntry + 20, -1.0f);  // below zero: no end frame
+  Call(slots::CharacterAttackRestartBurst, {kChr});
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C10000u);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_EQ(starts_[0].start, 7.0f);  // loop frame at zero
+  EXPECT_EQ(starts_[0].speed, 1.0f);
+  EXPECT_TRUE(ends_.empty());
+  WriteF32(kEntry + 36, 3.0f);
+  WriteF32(kEntry + 20, 0.0f);
+  Call(slots::CharacterAttackRestartBurst, {kChr});
+  EXPECT_EQ(starts_[1].start, 3.0f);
+  EXPECT_EQ(ends_, std::vector<float>{0.0f});
+}
+
+TEST_F(AttackStartTest, OnlyTwoEntriesSwitchToTheThirdBeforeRestarting) {
+  Double(slots::CharacterLerpBySkill, [](PPCContext&, uint8_t*) {});
+  WriteU32(0x82C8A010, 0x82C11000);
+  WriteF32(0x82C8A010 + 28, 12.0f);
+  WriteF32(0x82C8A010 + 20, 20.0f);
+  for (const uint32_t entry : {0x82C8A010u, 0x82C89FC8u}) {
+    WriteU32(kChr + 44, entry);
+    EXPECT_EQ(Call(slots::CharacterAttackSwitchBurstEntry, {kChr}).u32(), 0u);
+    EXPECT_EQ(ReadU32(kChr + 44), entry);
+  }
+  EXPECT_TRUE(starts_.empty());
+  WriteU32(kChr + 44, 0x82C8A0A0);
+  WriteU8(kChr + 8, 5);
+  EXPECT_EQ(Call(slots::CharacterAttackSwitchBurstEntry, {kChr}).u32(), 1u);
+  EXPECT_EQ(ReadU32(kChr + 44), 0x82C8A010u);
+  EXPECT_EQ(ReadU8(kChr + 48), 2);
+  EXPECT_EQ(ReadU8(kChr + 8), 0);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C11000u);
+  EXPECT_EQ(starts_[0].start, 12.0f);
+  EXPECT_EQ(ends_, std::vector<float>{20.0f});
+}
+
+TEST_F(AttackStartTest, PatrolWalkFollowsTheOneHeldItemElseWalksARandomSide) {
+  WriteF32(0x83062BD0, 3.0f);
+  WriteF32(0x83062BDC, 2.0f);
+  const struct {
+    int32_t item0, item1;
+    std::deque<uint32_t> draws;
+    uint32_t anim, mirror;
+    float speed;
+  } cases[] = {
+      {0, 5, {}, 0x82C8004C, 1, 1.5f},   // an item of the second style: walk A, mirrored
+      {3, 0, {}, 0x82C7BE2C, 0, 1.0f},   // walk B
+      {0, 0, {0, 1}, 0x82C8004C, 1, 1.5f},
+      {3, 3, {1, 0}, 0x82C8004C, 0, 1.5f},
+  };
+  for (const auto& c : cases) {
+    Hold(c.item0, c.item1);
+    random_ = c.draws;
+    starts_.clear();
+    Call(slots::CharacterStartPatrolWalk, {kChr});
+    ASSERT_EQ(starts_.size(), 1u);
+    EXPECT_EQ(starts_[0].anim, c.anim) << c.item0 << " " << c.item1;
+    EXPECT_EQ(starts_[0].mirror, c.mirror);
+    EXPECT_EQ(starts_[0].speed, c.speed);
+  }
+}
+
 }  // namespace
