@@ -23,7 +23,7 @@ void outline(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t vertice
       CallGuest(ctx, base, slots::CharacterCollisionOutline, args);
       break;
     case kThingPlayerBody:
-      CallGuest(ctx, base, player_hook ? slots::PlayerOutlineHook : slots::PlayerCollisionOutline, args);
+      CallGuest(ctx, base, player_hook ? slots::PlayerOutlineHook : slots::PlayerCollisionShape, args);
       break;
     case kThingObject:
     case kThingDoor:

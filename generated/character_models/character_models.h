@@ -263,3 +263,5 @@ TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
 TB_DECLARE_GUEST(ModelRefreshSubtreeSelectors, 0x8211CEF0)
 // (context, record, kind-12 node): draws the node's flash.
 TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)
+// (value) -> the current player's word +4420.
+TB_DECLARE_GUEST(SetCurrentPlayerWord4420, 0x82118490)

@@ -21,6 +21,9 @@ TB_DECLARE_GUEST(ApplyPlayerOptionsAtStageStart, 0x820EB8C0)
 TB_DECLARE_GUEST(AnimationRateForDifficulty, 0x82108C30)
 // () -> the difficulty-3 damage rate, 1.0 at other difficulties.
 TB_DECLARE_GUEST(AnimationRateForDifficultyAlt, 0x82108C78)
+// () -> the split layout word; the menu player's index.
+TB_DECLARE_GUEST(ReadFrontEndWord424, 0x820EB800)
+TB_DECLARE_GUEST(GetMenuPlayerIndex, 0x820EA698)
 // () -> the enemy accuracy / damage setting at difficulty 3, else 1.0.
 TB_DECLARE_GUEST(ShotAccuracyFactor, 0x82108D08)
 TB_DECLARE_GUEST(ShotDamageFactor, 0x82108CC0)

@@ -65,7 +65,7 @@ TB_DECLARE_GUEST(GetCurrentPlayerControlLayout, 0x820C2B08)
 // -> 0 while several players are present and this one's input is held
 TB_DECLARE_GUEST(PlayerInputAllowed, 0)
 // -> option 13 of the primary player: 1, 2 or 0
-TB_DECLARE_GUEST(GetPrimaryOption13, 0x820C30E8)
+TB_DECLARE_GUEST(GetPrimaryOption13, 0x820C31D0)
 TB_DECLARE_GUEST(CurrentPlayerNetValue, 0x820CA520)
 TB_DECLARE_GUEST(ModifierStateWord, 0)
 
@@ -73,5 +73,17 @@ TB_DECLARE_GUEST(ModifierStateWord, 0)
 TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
 // (body position) -> the index of the player whose body it is, -1 none.
 TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
+// (player index) -> the option bit of that player's settings.
+TB_DECLARE_GUEST(GetPlayerOptionBit4, 0x820C2CC0)
+TB_DECLARE_GUEST(GetPlayerOptionBit6, 0x820C2E88)
+TB_DECLARE_GUEST(GetPlayerOptionBit7, 0x820C2D58)
+TB_DECLARE_GUEST(GetPlayerOptionBit8, 0x820C2F20)
+TB_DECLARE_GUEST(GetPlayerOptionBit18, 0x820C3050)
+// () -> the primary player's screen-ratio option, 0..2.
+TB_DECLARE_GUEST(GetPrimaryOption11, 0x820C30E8)
+// () -> the word at 0x830633D0.
+TB_DECLARE_GUEST(ReadWord3063D0, 0x821393A0)
+// () -> f1 the zoom of the current zoom step.
+TB_DECLARE_GUEST(CurrentZoomStepValue, 0x820C35E8)
 // (text id) -> the text's address.
 TB_DECLARE_GUEST(TextById, 0x82136AD8)

@@ -541,7 +541,7 @@ void PadStep::InversionHandsAndZoom(bool fire) {
       const float aim_field = call_float(slots::HandItemFactor);
       if (aim_field > 0) v = aim_field;
     }
-    call_with_floats(slots::PadOptionLeaf, {v});
+    call_with_floats(slots::StartZoomRamp, {v});
     call(slots::PlayerViewportSelect);
   }
 }

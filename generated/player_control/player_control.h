@@ -23,6 +23,49 @@ TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
 TB_DECLARE_GUEST(PlayerBodyFrameUpdate, 0x820B4D48)
 // (body position, out a, out b, out c): the player's size values.
 TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
+
+// The per-frame update of the current player and its services.
+// (f1, f2 first stick pair; r5 held buttons; r6 previous buttons): the
+// update of the scripted view modes.
+TB_DECLARE_GUEST(PlayerUpdateOne, 0x820BDAC8)
+// (r5 held, r6 previous; f1..f4 sticks): the interactive update.
+TB_DECLARE_GUEST(PlayerControlStep, 0x820BC030)
+TB_DECLARE_GUEST(MessageQueueStep, 0x820B4270)
+TB_DECLARE_GUEST(AdvanceViewMode, 0x820B68F0)
+// () -> 0 or 161
+TB_DECLARE_GUEST(PlayerViewportLeft, 0x820B2D60)
+TB_DECLARE_GUEST(PlayerUpdatePostStep, 0x820B2308)
+// (f1 duration, f2 end level)
+TB_DECLARE_GUEST(StartPlayerBodyFade, 0x820B2290)
+// (bits, clear) on player flag word A.
+TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsA, 0x820A5560)
+// (position, out1, out2) -> 1 accepted, 0 refused with the hit copied out.
+TB_DECLARE_GUEST(TryPlayerPosition, 0x820B7D78)
+// (area index): the origin of the player's area.
+TB_DECLARE_GUEST(ViewMatrixNodeStep, 0x820B30E8)
+// (eye, direction, up): every view matrix of the current player.
+TB_DECLARE_GUEST(ViewMatrixBuild, 0x820BE148)
+
+// Services of the update built elsewhere.
+// (f1) -> player +4728 / +4732.
+TB_DECLARE_GUEST(SetCurrentPlayerFactor, 0x820C9C30)
+TB_DECLARE_GUEST(SetCurrentPlayerFactorB, 0x820C9C40)
+// (width, height), (left, top) -> player +2304.. / +2308..
+TB_DECLARE_GUEST(SetPlayerViewportSize, 0x820C9C00)
+TB_DECLARE_GUEST(SetPlayerViewportOrigin, 0x820C9C18)
+TB_DECLARE_GUEST(ShortMessageQueueStep, 0x820B46A8)
+TB_DECLARE_GUEST(PlayerFlagsStep, 0x820BBC20)
+// (displacement, no-drift flag): moves the player.
+TB_DECLARE_GUEST(ApplyPlayerMotion, 0x820B82A0)
+// (held16, previous16, a, b, c, d out, m out)
+TB_DECLARE_GUEST(PlayerMovementStep, 0x820B6A28)
+TB_DECLARE_GUEST(DetachPlayerBodyModel, 0x820B5EF0)
+TB_DECLARE_GUEST(PlayerActionInputStep, 0x820B8738)
+// The alternate control mode's heading, motion and controlled-object
+// phases of the control step, built with that mode.
+TB_DECLARE_GUEST(AltControlHeadingPhase, 0)
+TB_DECLARE_GUEST(AltControlMotionPhase, 0)
+TB_DECLARE_GUEST(AltControlObjectPhase, 0)
 // (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
 // r7 1): a hit on the current player.
 TB_DECLARE_GUEST(PlayerTakeHit, 0)

@@ -50,7 +50,9 @@ TB_DECLARE_GUEST(PadResponseCurveD, 0x820B1E28)
 TB_DECLARE_GUEST(LookScaleA, 0)
 TB_DECLARE_GUEST(LookScaleB, 0)
 // (f1 view field): starts a view-field ramp toward it.
-TB_DECLARE_GUEST(PadOptionLeaf, 0x820B14D0)
+TB_DECLARE_GUEST(StartZoomRamp, 0x820B14D0)
+// (): the zoom ramp toward the current zoom step.
+TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
 TB_DECLARE_GUEST(PlayerViewportSelect, 0x820B1650)
 // (bits, clear) on player flag word B.
 TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsB, 0x820A64C0)
@@ -61,6 +63,8 @@ TB_DECLARE_GUEST(SetCurrentPlayerWord4252, 0x820A4530)
 // Crosshair steps: A (f1 x, f2 y, f3 speed limit), B (f1 x, f2 y).
 TB_DECLARE_GUEST(PadAimHelperA, 0x820A47D8)
 TB_DECLARE_GUEST(PadAimHelperB, 0x820A4828)
+// (f1, f2 target, f3 crosshair factor, f4 hands factor).
+TB_DECLARE_GUEST(CrosshairAimUpdate, 0x820A4578)
 // (item, amount); (item) -> pool count; (hand) -> loaded rounds.
 TB_DECLARE_GUEST(GiveAmmoForItem, 0x820AABB0)
 TB_DECLARE_GUEST(GetAmmoCountForItem, 0x820A5620)
@@ -71,11 +75,101 @@ TB_DECLARE_GUEST(PlayerAimMatrix, 0x820B0A20)
 TB_DECLARE_GUEST(PlayerBodyPoseProbe, 0x820B0F50)
 
 // (position, out vertices, out count, out top, out bottom): the player's outline.
-TB_DECLARE_GUEST(PlayerCollisionOutline, 0)
+TB_DECLARE_GUEST(PlayerCollisionShape, 0x820B3E90)
 // (body position, on): the player's collision switched.
 TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 // () -> the record under the player's alternate control, or 0.
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
+
+// The current player's ground, view position and view orientation.
+// (a, b, c, start triangle, start point m)
+TB_DECLARE_GUEST(PlayerGroundStep, 0x820B00A8)
+// (f1 speed base, f2 speed, f3 side offset)
+TB_DECLARE_GUEST(ViewOrientStep, 0x820B23B0)
+// (f1 speed ratio, f2 side offset)
+TB_DECLARE_GUEST(ViewSwayStep, 0x820AEB80)
+// (animation, mirror, f1 start, f2 speed)
+TB_DECLARE_GUEST(StartViewAnimation, 0x820AF258)
+TB_DECLARE_GUEST(PickIdleSwayTarget, 0x820AE560)
+// (offset)
+TB_DECLARE_GUEST(SmoothViewOffset, 0x820AE800)
+// () -> f1 player +700
+TB_DECLARE_GUEST(PlayerSwayIntensity, 0x820B3CD0)
+TB_DECLARE_GUEST(PlayerViewPositionStep, 0x820B2608)
+// Pane geometry and the view tint of the current player.
+TB_DECLARE_GUEST(PlayerPaneWidth, 0x820B2CE8)
+TB_DECLARE_GUEST(PlayerPaneHeight, 0x820B2DE8)
+TB_DECLARE_GUEST(PlayerPaneTop, 0x820B2EE8)
+// () -> f1
+TB_DECLARE_GUEST(PlayerViewBarAmount, 0x820B1940)
+TB_DECLARE_GUEST(GameSetupValueIsTwo, 0x820B2CB8)
+// (c1, c2, c3, f1 opacity); (unused, c1, c2, c3, f1 duration, f2 opacity).
+TB_DECLARE_GUEST(SetViewTint, 0x820B2028)
+TB_DECLARE_GUEST(StartViewTintFade, 0x820B2050)
+TB_DECLARE_GUEST(PlayerUpdatePreStep, 0x820B2130)
+// (f1 target, f2 duration)
+TB_DECLARE_GUEST(StartZoomRampTimed, 0x820B14A0)
+
+// Services of the update built elsewhere.
+TB_DECLARE_GUEST(PlayerExplosionStep, 0x820B29E0)
+TB_DECLARE_GUEST(PlayerAngleStep, 0x820B2878)
+TB_DECLARE_GUEST(EndMissionToFrontEnd, 0x820AE4D0)
+// (hand, item)
+TB_DECLARE_GUEST(ChangeHandItem, 0x820A7508)
+TB_DECLARE_GUEST(PlayerLoopSoundStep, 0x820B19A0)
+// () -> f1 the motion animation's phase
+TB_DECLARE_GUEST(PlayerControlModelStep, 0x820AF2E0)
+// (f1 phase, f2 speed, f3 sway blend, f4 turn rate)
+TB_DECLARE_GUEST(HandSwayStep, 0x820A76E8)
+TB_DECLARE_GUEST(PlayerFootprintUpdate, 0x820B3F80)
+// (f1 speed): picks the slow or fast motion cycle; (f1 x) sets its speed.
+TB_DECLARE_GUEST(CycleAnimSelect, 0x820AF0B0)
+TB_DECLARE_GUEST(CycleAnimSetSpeed, 0x820AF2B8)
+// (hand): the hand's next random sway control point.
+TB_DECLARE_GUEST(HandSwayNextPoint, 0x820A6B98)
+// (f1 factor); (forward, up): the smoothing of the view vectors.
+TB_DECLARE_GUEST(SetViewSmoothing, 0x820AEAB8)
+TB_DECLARE_GUEST(SmoothViewVectors, 0x820AE8E0)
+// Record accessors and small queries. (player) -> f1 +376; (player) -> f1
+// the eye level.
+TB_DECLARE_GUEST(GetPlayerFloat376, 0x820B3C78)
+TB_DECLARE_GUEST(PlayerEyeLevel, 0x820B3C80)
+// () -> f1 the heading in radians.
+TB_DECLARE_GUEST(CurrentPlayerHeadingRadians, 0x820B3CE0)
+TB_DECLARE_GUEST(GetCurrentPlayerByte4998, 0x820B3D58)
+// (value); () -> the shared game word.
+TB_DECLARE_GUEST(SetSharedGameWord, 0x820B3D68)
+TB_DECLARE_GUEST(GetSharedGameWord, 0x820B3D78)
+// () -> the area index of the player's room.
+TB_DECLARE_GUEST(PlayerRoomKind, 0x820B3D88)
+// () -> address of the view position / view room fields.
+TB_DECLARE_GUEST(PlayerViewPosition, 0x820B3DC0)
+TB_DECLARE_GUEST(PlayerViewRoom, 0x820B3DE0)
+// (body object, value): the player taken out of tests or put back.
+TB_DECLARE_GUEST(SetPlayerPositionEnabled, 0x820B3E10)
+TB_DECLARE_GUEST(GetCurrentPlayerFloat488, 0x820B40B0)
+// () -> the view-mode word.
+TB_DECLARE_GUEST(GetControlStateWord, 0x820B0268)
+TB_DECLARE_GUEST(SetCurrentPlayerFlag752, 0x820B1AC0)
+TB_DECLARE_GUEST(ToggleCurrentPlayerByte1764, 0x820AE540)
+// () -> f1 the motion animation's root travel per frame.
+TB_DECLARE_GUEST(GetStageSettingFloat, 0x820AF3A0)
+// Accessors of the current player and the player-support words.
+// (out x, out y) <- +4256, +4260.
+TB_DECLARE_GUEST(GetCurrentPlayerFloats4256, 0x820A4950)
+TB_DECLARE_GUEST(GetAltControlMode, 0x820B1010)
+// (value) -> +748.
+TB_DECLARE_GUEST(OptionPlayerLeaf, 0x820B1990)
+// () -> the effective stance.
+TB_DECLARE_GUEST(ShotPlayerLeaf, 0x820B0088)
+TB_DECLARE_GUEST(ObjectPlayerTestB, 0x820B08E8)
+// (f1 value) -> the shared game float.
+TB_DECLARE_GUEST(SetSharedGameFloat, 0x820B3C68)
+TB_DECLARE_GUEST(CurrentPlayerGaugeNonNegative, 0x820B3CA8)
+TB_DECLARE_GUEST(SetCurrentPlayerByte4998, 0x820B3D48)
+// (f1 scale): the player scale and its reciprocal.
+TB_DECLARE_GUEST(PlayerStageSetupLeaf, 0x820B3C20)
+TB_DECLARE_GUEST(PlayerSupportNoOp, 0x820B193C)
 // (): one kill by the current player in the statistics.
 TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
 // (): the second statistics counter.
@@ -84,24 +178,14 @@ TB_DECLARE_GUEST(ItemInfoFlagTest, 0x820A6688)
 TB_DECLARE_GUEST(BumpItemStatistic, 0)
 
 // Services of the player code that the AI commands call.
-// () -> the last view mode entered.
-TB_DECLARE_GUEST(GetControlStateWord, 0x820B0268)
-// () -> the alternate control mode word.
-TB_DECLARE_GUEST(GetAltControlMode, 0x820B1010)
-// (bits, clear) on the current player's flag word +4380.
-TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsA, 0x820A5560)
-// (red, green, blue, f1 alpha): the current player's view tint.
-TB_DECLARE_GUEST(SetViewTint, 0x820B2028)
 // (f1 duration, f2 alpha): the tint fades from its colour to that alpha.
 TB_DECLARE_GUEST(StartViewTintAlphaFade, 0)
-// (): leaves the mission for the front end.
-TB_DECLARE_GUEST(EndMissionToFrontEnd, 0x820AE4D0)
 // (ammo type) -> the pool plus the rounds loaded in hands that use it.
 TB_DECLARE_GUEST(AiHandItemQuery, 0)
-// (hand, item): the hand switches to the item at once.
-TB_DECLARE_GUEST(ChangeHandItem, 0)
 // () -> the statistics counter +108 of the current player.
 TB_DECLARE_GUEST(MissionStatsCounter, 0)
+// (animation, first frame, end frame, out three s32): the root's travel.
+TB_DECLARE_GUEST(AnimRootTravel, 0x820AF3C8)
 // () -> the shared word that allows lines of sight to the player.
 TB_DECLARE_GUEST(GetSharedGameWord, 0x820B3D78)
 // (player's body object, 0 out of / 1 back into collision tests).

@@ -89,6 +89,9 @@ TB_DECLARE_GUEST(ObjectModelNodesStep, 0x820DC5F0)
 TB_DECLARE_GUEST(ObjectSegmentHit, 0)
 TB_DECLARE_GUEST(CharacterSegmentHit, 0)
 TB_DECLARE_GUEST(PlayerBodySegmentHit, 0)
+// (value, -, speed, f1 target, f2 acceleration, f3 braking, f4 limit): moves
+// a value toward a target once per tick.
+TB_DECLARE_GUEST(SpeedApproachStep, 0x820D6F30)
 // (held object, 0/1): the firing display of the object's model.
 TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
 // (angle address, f1 target, f2 acceleration, f3 deceleration, f4 top rate,

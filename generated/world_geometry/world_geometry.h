@@ -68,5 +68,10 @@ TB_DECLARE_GUEST(PlacementGeometryTest, 0)
 TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
 // (room, hidden).
 TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
+// (triangle word in/out, f1 x0, f2 z0, f3 x1, f4 z1) -> non-zero when the
+// walk reached the end point.
+TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)
+// (out a, out b, out contact record of four points).
+TB_DECLARE_GUEST(PlayerShotCollisionTest, 0x8210FEF8)
 // (f1 fraction): the stage's two draw settings blended and applied.
 TB_DECLARE_GUEST(BlendDrawSettings, 0)

@@ -28,7 +28,7 @@ TEST_F(PositionQueriesTest, OutlinesComeFromTheThingsOwnRoutine) {
   auto& objects = Double(slots::ObjectCollisionData, [](PPCContext& c, uint8_t* b) { Store32(b, c.r5.u32, 4); });
   auto& characters = Double(slots::CharacterCollisionOutline);
   auto& hook = Double(slots::PlayerOutlineHook);
-  auto& player = Double(slots::PlayerCollisionOutline, [](PPCContext& c, uint8_t* b) { Store32(b, c.r5.u32, 6); });
+  auto& player = Double(slots::PlayerCollisionShape, [](PPCContext& c, uint8_t* b) { Store32(b, c.r5.u32, 6); });
   const uint32_t v = kOut, n = kOut + 4, top = kOut + 8, bottom = kOut + 12;
   struct Case {
     uint8_t type;

@@ -107,7 +107,7 @@ class PadControlTest : public GuestBench {
     zoom_out_ = &Double(slots::LookScaleA);
     zoom_in_ = &Double(slots::LookScaleB);
     Double(slots::HandItemFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
-    view_field_ = &Double(slots::PadOptionLeaf);
+    view_field_ = &Double(slots::StartZoomRamp);
     Double(slots::PlayerViewportSelect);
     stance_ = &Double(slots::ChangeStanceLevel);
     // The rate ramps jump straight to their targets.

@@ -1,0 +1,324 @@
+// The per-frame update of the current player: pane and projection, the
+// timers and fades that always run, the option copies, the choice between
+// the interactive and the scripted update, the mission end and the view-mode
+// advance.
+#include <cmath>
+
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_hands/hands.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_control.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_moves.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+using namespace tb::frame;
+namespace {
+
+constexpr uint32_t kStatsSplitFlag = 107;
+
+RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
+int32_t word(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
+int32_t half(uint32_t r3) { return static_cast<int16_t>(r3 & 0xFFFF); }
+
+bool one_player(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::CountPlayers, {}) == 1; }
+
+// The closing fade once the mission is over: from clear to full black, or a
+// fade toward clear turned round where it stands.
+void start_closing_fade(uint8_t* base, const RecordWords& p) {
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  if (p.f(1292) < zero) {
+    if (p.f(1284) != zero) return;
+    for (uint32_t o : {1272u, 1276u, 1280u}) p.s(o, 0);
+    p.f(1284, zero);
+    p.f(1288, zero);
+    p.f(1292, ImageFloat(base, kViewParameter));
+    for (uint32_t o = 1296; o <= 1316; o += 4) p.s(o, 0);
+    p.f(1320, zero);
+    p.f(1324, one);
+    return;
+  }
+  if (p.f(1324) != zero) return;
+  const float reached = p.f(1288);
+  p.f(1288, zero);
+  p.f(1292, reached);
+  for (uint32_t k = 0; k < 3; ++k) {
+    const int32_t colour = p.s(1272 + 4 * k);
+    p.s(1296 + 8 * k, colour);
+    p.s(1300 + 8 * k, colour);
+  }
+  p.f(1320, p.f(1284));
+  p.f(1324, one);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerUpdateAll) {
+  const float stick[4] = {static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64),
+                          static_cast<float>(ctx.f3.f64), static_cast<float>(ctx.f4.f64)};
+  const uint32_t held = ctx.r5.u32;
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+
+  const float v = ImageFloat(base, kViewParameter);
+  CallWithFloats(ctx, base, slots::SetCurrentPlayerFactor, {}, {v});
+  CallWithFloats(ctx, base, slots::ViewportSetFloat8, {}, {v});
+
+  TB_CALL(DisplayAspectFactor);
+  const float k = FloatResult(ctx) * ImageFloat(base, kAspectScale);
+  const int32_t w = half(CallGuest(ctx, base, slots::PlayerPaneWidth, {}));
+  const int32_t h = half(CallGuest(ctx, base, slots::PlayerPaneHeight, {}));
+  const float ratio = static_cast<float>(w) / static_cast<float>(h);
+  const float aspect = ratio * k;
+  CallWithFloats(ctx, base, slots::SetCurrentPlayerFactorB, {}, {aspect});
+  CallWithFloats(ctx, base, slots::ViewportSetFloat12, {}, {aspect});
+
+  CallGuest(ctx, base, slots::SetPlayerViewportSize, {static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
+  const int32_t left = half(CallGuest(ctx, base, slots::PlayerViewportLeft, {}));
+  const int32_t top = half(CallGuest(ctx, base, slots::PlayerPaneTop, {}));
+  CallGuest(ctx, base, slots::SetPlayerViewportOrigin, {static_cast<uint32_t>(left), static_cast<uint32_t>(top)});
+
+  const bool large = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kLargeScreenStage;
+  const uint32_t full_w = large ? 440 : 320, full_h = large ? 330 : 240;
+  CallGuest(ctx, base, slots::ViewportSetSizePair, {full_w, full_h});
+  CallGuest(ctx, base, slots::ViewportSetPair24, {full_w, full_h});
+  CallGuest(ctx, base, slots::ViewportSetExtent, {static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
+  CallGuest(ctx, base, slots::ViewportSetOrigin, {static_cast<uint32_t>(left), static_cast<uint32_t>(top)});
+
+  TB_CALL(PlayerUpdatePreStep);
+  TB_CALL(PlayerUpdatePostStep);
+  TB_CALL(MessageQueueStep);
+  TB_CALL(ShortMessageQueueStep);
+
+  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  current(base).u(564, CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index}));
+  current(base).u(580, CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index}));
+  current(base).u(544, CallGuest(ctx, base, slots::GetPlayerOptionBit7, {index}));
+  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsA, {1, CallGuest(ctx, base, slots::GetPlayerOptionBit8, {index})});
+
+  const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  bool split = false;
+  if (players == 1) {
+    split = CallGuest(ctx, base, slots::GetPlayerOptionBit6, {index}) != 0;
+  } else if (players >= 2) {
+    split = Load8(base, Load32(base, kMissionStats) + kStatsSplitFlag) != 0;
+  }
+  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsB, {1, split ? 1u : 0u});
+
+  const int32_t mode = word(base, kViewMode);
+  const uint32_t previous = current(base).u(1240);
+  if (mode == 0 || mode == 10 || (mode == 4 && Load32(base, kInteractiveMode4) != 0)) {
+    if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) == 0) {
+      Store32(base, kFrameStamp, Load32(base, kFrameStamp) + Load32(base, kFrameStep));
+    }
+    CallWithFloats(ctx, base, slots::PlayerControlStep, {0, 0, held, previous},
+                   {stick[0], stick[1], stick[2], stick[3]});
+  } else {
+    CallWithFloats(ctx, base, slots::PlayerUpdateOne, {0, 0, held, previous}, {stick[0], stick[1]});
+  }
+
+  StoreF32(base, kFloatClock, LoadF32(base, kFloatClock) + ImageFloat(base, kFloatClockStep));
+
+  if (Load32(base, kMissionEndState) != 0) {
+    const RecordWords p = current(base);
+    if (CallGuest(ctx, base, slots::PauseWord, {}) == 0 && (held & ~p.u(1240) & kMissionEndButtons) != 0) {
+      Store32(base, kMissionEndState, 2);
+      start_closing_fade(base, p);
+    }
+    if (word(base, kMissionEndState) == 2 && p.f(1292) < zero && p.f(1284) == one) {
+      TB_CALL(EndMissionToFrontEnd);
+    }
+  }
+
+  if (Load32(base, kViewModeAdvance) != 0) TB_CALL(AdvanceViewMode);
+
+  if (current(base).s(480) != 0) {
+    if (current(base).s(1356) == 0) {
+      CallGuest(ctx, base, slots::HandStartAction, {1, 0});
+      CallGuest(ctx, base, slots::HandStartAction, {0, 0});
+    }
+    if (current(base).s(1356) != 0 && current(base).s(1360) != 0 && word(base, kViewCycleCount) >= 3) {
+      TB_CALL(RequestFrontEndStage);
+    }
+  }
+  if (word(base, kViewMode) == 10 && current(base).f(1292) < zero) TB_CALL(RequestFrontEndStage);
+
+  current(base).u(1240, held);
+}
+
+TB_GUEST_FUNCTION(PlayerUpdateOne) {
+  const float stick_x = static_cast<float>(ctx.f1.f64), stick_y = static_cast<float>(ctx.f2.f64);
+  const uint32_t held = ctx.r5.u32, previous = ctx.r6.u32;
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  GuestFrame frame(ctx, 64);
+  const uint32_t a = frame.locals(), b = a + 12, c = a + 24, m = a + 36, d = a + 48;
+  for (uint32_t k = 0; k < 9; ++k) StoreF32(base, a + 4 * k, zero);
+  StoreF32(base, b + 8, one);
+  StoreF32(base, c + 4, one);
+  StoreF32(base, m + 4, zero);
+  Store32(base, d, 0);
+
+  CallWithFloats(ctx, base, slots::PlayerFlagsStep, {}, {stick_x, stick_y});
+  TB_CALL(PlayerExplosionStep);
+  CallWithFloats(ctx, base, slots::PadControl, {0, 0, 0, 0}, {zero, zero, zero, zero});
+  TB_CALL(PlayerAngleStep);
+  CallWithFloats(ctx, base, slots::ViewOrientStep, {}, {zero, zero, zero});
+
+  const RecordWords p = current(base);
+  const float t = LoadF32(base, kFrameStepFloat);
+  float drift_x = zero, drift_z = zero;
+  const float gx = LoadF32(base, kDriftVector), gz = LoadF32(base, kDriftVector + 8);
+  if (gx != zero || gz != zero) {
+    drift_x = gx * t;
+    drift_z = gz * t;
+  }
+  const float cs = p.f(1472), sn = p.f(1480), u = p.f(1572), v = p.f(1580);
+  const float rx = std::fmaf(cs, v, -(u * sn));
+  const float rz = std::fmaf(u, cs, v * sn);
+  StoreF32(base, m, std::fmaf(rx, t, drift_x));
+  StoreF32(base, m + 8, std::fmaf(rz, t, drift_z));
+
+  CallGuest(ctx, base, slots::ApplyPlayerMotion, {m, 1});
+  CallWithFloats(ctx, base, slots::PlayerVerticalStep, {0}, {zero});
+  TB_CALL(PlayerViewPositionStep);
+
+  const int32_t mode = word(base, kViewMode);
+  if (mode == 8 || mode == 4 || mode == 10) {
+    current(base).s(128, 0);
+    return;
+  }
+  CallGuest(ctx, base, slots::PlayerMovementStep, {held & 0xFFFF, previous & 0xFFFF, a, b, c, d, m});
+  current(base).s(128, 1);
+  CallGuest(ctx, base, slots::PlayerGroundStep, {a, b, c, Load32(base, d), m});
+}
+
+TB_GUEST_FUNCTION(MessageQueueStep) {
+  const RecordWords p = current(base);
+  if (p.s(4736) != 0 || p.s(8260) != 0) return;
+  const bool single = one_player(ctx, base);
+  if (p.s(4740) >= 0) {
+    p.s(4740, p.s(4740) - word(base, kFrameStep));
+    if (single) {
+      if (p.s(4740) < 0) {
+        Store32(base, kMessageCount, static_cast<uint32_t>(word(base, kMessageCount) - 1));
+        Store32(base, kMessageHead, static_cast<uint32_t>((word(base, kMessageHead) + 1) % 5));
+      } else if (word(base, kMessageCount) > 1 && p.s(4740) > 30) {
+        p.s(4740, 30);
+      }
+    }
+  }
+  if (single && p.s(4740) < 0 && word(base, kMessageCount) > 0) {
+    p.s(4740, word(base, kMessageCount) == 1 ? 120 : 30);
+  }
+}
+
+TB_GUEST_FUNCTION(AdvanceViewMode) {
+  const int32_t mode = word(base, kViewMode);
+  Store32(base, kViewMode, 0);
+  Store32(base, kViewModeAdvance, 0);
+  switch (mode) {
+    case 1:
+      CallGuest(ctx, base, slots::PlayerViewUpdate, {2});
+      break;
+    case 2: {
+      const RecordWords p = current(base);
+      p.s(4736, 0);
+      p.s(4740, -1);
+      Store32(base, kMessageCount, 0);
+      Store32(base, kMessageHead, 0);
+      CallGuest(ctx, base, slots::PlayerViewUpdate, {3});
+      break;
+    }
+    case 3:
+      TB_CALL(DetachPlayerBodyModel);
+      CallWithFloats(ctx, base, slots::StartPlayerBodyFade, {},
+                     {ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)});
+      CallGuest(ctx, base, slots::PlayerViewUpdate, {4});
+      break;
+    case 5:
+      CallGuest(ctx, base, slots::PlayerViewUpdate, {6});
+      break;
+    case 6: {
+      const int32_t count = word(base, kViewCycleCount) + 1;
+      Store32(base, kViewCycleCount, static_cast<uint32_t>(count));
+      if (count < 3) CallGuest(ctx, base, slots::PlayerViewUpdate, {5});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+TB_GUEST_FUNCTION(PlayerViewportLeft) {
+  const int32_t split = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadFrontEndWord424, {}));
+  const int32_t pane = current(base).s(8528);
+  int32_t left = 0;
+  if (split == 0 || split == 4) left = (pane == 1 || pane == 3) ? 161 : 0;
+  else if (split == 2) left = pane == 1 ? 161 : 0;
+  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(left));
+}
+
+TB_GUEST_FUNCTION(PlayerUpdatePostStep) {
+  const RecordWords p = current(base);
+  if (p.f(688) < ImageFloat(base, kConstA80)) return;
+  p.f(684, p.f(684) + LoadF32(base, kFrameStepFloat));
+  const float duration = p.f(688), elapsed = p.f(684), start = p.f(692), end = p.f(696);
+  float level;
+  if (duration > elapsed) {
+    const float slope = (end - start) / duration;
+    level = std::fmaf(slope, elapsed, start);
+  } else {
+    level = end;
+    p.f(688, ImageFloat(base, kFadeDone));
+  }
+  const uint32_t body = p.u(428);
+  if (body == 0) return;
+  const uint32_t character = Load32(base, body + 8);
+  if (character == 0) return;
+  Store8(base, character + 12, static_cast<uint8_t>(TruncToInt(level * ImageFloat(base, kLevelToByte)) & 0xFF));
+}
+
+TB_GUEST_FUNCTION(StartPlayerBodyFade) {
+  const float duration = static_cast<float>(ctx.f1.f64), level = static_cast<float>(ctx.f2.f64);
+  const uint32_t player = CurrentPlayerAddress(base);
+  if (player == 0) return;
+  const RecordWords p{base, player};
+  const uint32_t body = p.u(428);
+  if (body == 0) return;
+  const uint32_t character = Load32(base, body + 8);
+  if (character == 0) return;
+  p.f(684, ImageFloat(base, kConstA80));
+  p.f(688, duration);
+  p.f(692, static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kByteToLevel));
+  p.f(696, level);
+}
+
+TB_GUEST_FUNCTION(ChangeCurrentPlayerFlagsA) {
+  const uint32_t bits = ctx.r3.u32, clear = ctx.r4.u32;
+  const RecordWords p = current(base);
+  p.u(4380, clear == 0 ? (p.u(4380) | bits) : (p.u(4380) & ~bits));
+}
+
+TB_GUEST_FUNCTION(TryPlayerPosition) {
+  const uint32_t position = ctx.r3.u32, out1 = ctx.r4.u32, out2 = ctx.r5.u32;
+  GuestFrame frame(ctx, 16);
+  const uint32_t room = frame.locals();
+  Store32(base, room, 0);
+  TB_CALL(ClearCollisionResult);
+  if (CallGuest(ctx, base, slots::PlayerMoveProbe, {position, room}) != 0) {
+    const RecordWords p = current(base);
+    p.u(1456, Load32(base, room));
+    p.f(1460, LoadF32(base, position));
+    p.f(1468, LoadF32(base, position + 8));
+    ctx.r3.u64 = 1;
+    return;
+  }
+  CallGuest(ctx, base, slots::GetCollisionResult, {out1, out2});
+  ctx.r3.u64 = 0;
+}

@@ -1,0 +1,81 @@
+// The current player's view matrices for the frame: one relative to the
+// origin of the player's area (scaled), the eye-point pair, the clamped
+// combined matrix, and the pointer words the render code reads.
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+
+using namespace tb;
+namespace {
+
+constexpr uint32_t kViewScale = 0x824240C8;     // f32, set by the draw pass
+constexpr uint32_t kOriginScale = 0x82857F40;   // f32
+constexpr uint32_t kClampHigh = 0x82003CBC;
+constexpr uint32_t kClampLow = 0x82003CC0;
+
+RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
+
+void look_at(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t out, const float e[3],
+             uint32_t d, uint32_t u) {
+  CallWithFloats(ctx, base, slot, {out},
+                 {e[0], e[1], e[2], LoadF32(base, d), LoadF32(base, d + 4), LoadF32(base, d + 8), LoadF32(base, u),
+                  LoadF32(base, u + 4), LoadF32(base, u + 8)});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ViewMatrixNodeStep) {
+  const uint32_t area = ctx.r3.u32 & 0xFF;
+  const RecordWords p = current(base);
+  CallGuest(ctx, base, slots::RoomPositionScaled, {area, p.address + 184});
+  const float scale = LoadF32(base, kOriginScale);
+  for (uint32_t i = 0; i < 3; ++i) p.f(208 + 4 * i, p.f(184 + 4 * i) * scale);
+  CallGuest(ctx, base, slots::SetCurrentPlayerWord4420, {area});
+}
+
+TB_GUEST_FUNCTION(ViewMatrixBuild) {
+  const uint32_t eye = ctx.r3.u32, direction = ctx.r4.u32, up = ctx.r5.u32;
+  RecordWords p = current(base);
+  const uint32_t room = p.s(128) == 1 && p.u(180) != 0 ? p.u(180) : p.u(1536);
+  CallGuest(ctx, base, slots::ViewMatrixNodeStep, {Load8(base, room + 3)});
+
+  p = current(base);
+  for (uint32_t k = 0; k < 4; ++k) p.u(352 + 4 * k, p.address + (k == 0 ? 0 : k == 1 ? 64 : k == 2 ? 224 : 288));
+  const float scale = LoadF32(base, kViewScale);
+  const float e[3] = {LoadF32(base, eye), LoadF32(base, eye + 4), LoadF32(base, eye + 8)};
+  const float r[3] = {(e[0] - p.f(184)) * scale, (e[1] - p.f(188)) * scale, (e[2] - p.f(192)) * scale};
+
+  GuestFrame frame(ctx, 128);
+  const uint32_t v0 = frame.locals(), pv = v0 + 64;
+  look_at(ctx, base, slots::MatrixLookAtFloats, v0, r, direction, up);
+  look_at(ctx, base, slots::MatrixLookAtFloats, p.address + 224, e, direction, up);
+  look_at(ctx, base, slots::MatrixLookAtFloatsAlt, p.address + 288, e, direction, up);
+
+  const uint32_t further = CallGuest(ctx, base, slots::CurrentPlayerWord4500, {});
+  CallGuest(ctx, base, slots::MatrixMultiplyAlt, {further, v0, pv});
+  const float high = ImageFloat(base, kClampHigh), low = ImageFloat(base, kClampLow);
+  for (uint32_t i = 0; i < 16; ++i) {
+    const float v = LoadF32(base, pv + 4 * i);
+    if (v > high) StoreF32(base, pv + 4 * i, high);
+    else if (v < low) StoreF32(base, pv + 4 * i, low);
+  }
+  p = current(base);
+  CallGuest(ctx, base, slots::MatrixCopyTo, {pv, p.address + 8448});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4504, {p.address + 8448});
+  CallGuest(ctx, base, slots::MatrixCopyTo, {v0, p.address});
+  CallGuest(ctx, base, slots::MatrixCopyTo, {p.address, p.address + 64});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4480, {p.address});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4476, {p.address + 64});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4484, {p.address + 224});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4492, {p.address + 288});
+  TB_CALL(ComputePlayerViewData);
+
+  p = current(base);
+  for (uint32_t i = 0; i < 3; ++i) p.f(196 + 4 * i, p.f(184 + 4 * i));
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  CallGuest(ctx, base, slots::MatrixRotateVector, {view, current(base).address + 196});
+}

@@ -1,0 +1,98 @@
+// The motion model of the current player, built once per stage: fresh view
+// state, the measured root travel of both motion animations, the reference
+// pose's part heights and the first motion animation playing.
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "scene/scene.h"
+
+using namespace tb;
+namespace {
+
+constexpr uint32_t kMotionTable = 0x82423E0C;
+constexpr uint32_t kMotionEntryBytes = 24;
+constexpr uint32_t kModelHeader = 0x82423F78;
+constexpr uint32_t kReferencePose = 0x82C77DD8;
+constexpr uint32_t kChannelWorkArea = 0x8272AD18;
+constexpr uint32_t kModelScale = 0x82003760;
+constexpr uint32_t kCycleFlipRoutine = 0x820AE540;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(AnimRootTravel) {
+  const uint32_t animation = ctx.r3.u32, out = ctx.r6.u32;
+  const int32_t first = ctx.r4.s32, end = ctx.r5.s32;
+  for (uint32_t i = 0; i < 3; ++i) Store32(base, out + 4 * i, 0);
+  GuestFrame frame(ctx, 16);
+  const uint32_t v = frame.locals();
+  for (int32_t f = first; f < end; ++f) {
+    CallGuest(ctx, base, slots::AnimChannelValue, {0, 0, kChannelWorkArea, animation, static_cast<uint32_t>(f), v});
+    for (uint32_t i = 0; i < 3; ++i) {
+      const int32_t add = static_cast<int16_t>(Load16(base, v + 2 * i));
+      Store32(base, out + 4 * i, Load32(base, out + 4 * i) + static_cast<uint32_t>(add));
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(PlayerModelStageSetup) {
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  const float scale = ImageFloat(base, kModelScale), speed = ImageFloat(base, frame::kHalf);
+  const uint32_t player = CurrentPlayerAddress(base);
+  const uint32_t model = player + 1728;
+  CallGuest(ctx, base, slots::AnimatedModelInit, {model, kModelHeader, player + 1916});
+  CallWithFloats(ctx, base, slots::StoreFloatAt20, {model}, {scale});
+  CallWithFloats(ctx, base, slots::AnimRampTimeRate, {model}, {one, zero});
+  for (uint32_t m = 0; m < 4; ++m) CallGuest(ctx, base, slots::MatrixIdentity, {player + 2048 + 64 * m});
+
+  const RecordWords p{base, player};
+  p.s(1540, 1);
+  p.s(1544, 1);
+  p.s(1548, 1);
+  p.s(1552, 0);
+  p.f(1556, ImageFloat(base, 0x82003884));
+  p.s(1560, 0);
+  p.f(1564, one);
+  p.f(1568, one);
+  for (uint32_t o = 1572; o <= 1620; o += 4) p.f(o, zero);
+  for (uint32_t o : {1624u, 1632u, 1640u}) p.f(o, zero);
+  for (uint32_t o : {1628u, 1636u}) p.f(o, ImageFloat(base, 0x82003888));
+  for (uint32_t o = 1644; o <= 1680; o += 4) p.f(o, zero);
+  p.f(1684, one);
+  for (uint32_t o : {1688u, 1692u, 1700u, 1708u, 1712u, 1720u}) p.f(o, zero);
+  for (uint32_t o : {1696u, 1704u, 1716u}) p.f(o, one);
+  p.s(1724, 0);
+
+  GuestFrame frame(ctx, 96);
+  const uint32_t travel = frame.locals(), identity = travel + 16;
+  for (uint32_t n = 0; n < 2; ++n) {
+    const uint32_t e = kMotionTable + kMotionEntryBytes * n;
+    const float first = LoadF32(base, e + 4), end = LoadF32(base, e + 8);
+    CallGuest(ctx, base, slots::AnimRootTravel,
+              {Load32(base, e), static_cast<uint32_t>(TruncToInt(first)), static_cast<uint32_t>(TruncToInt(end)), travel});
+    const float t = static_cast<float>(static_cast<int32_t>(Load32(base, travel + 8)));
+    StoreF32(base, e + 12, (t * scale) / (end - first));
+  }
+
+  CallWithFloats(ctx, base, slots::AnimStart, {model, kReferencePose, 0}, {zero, speed, zero});
+  CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
+  CallGuest(ctx, base, slots::MatrixIdentity, {identity});
+  GuestFrame request_frame(ctx, 48);
+  const uint32_t request = request_frame.locals();
+  const uint32_t words[12] = {identity, 1, 3, 0, player + 2048, 0, 0, 0, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 12; ++i) Store32(base, request + 4 * i, words[i]);
+  CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
+  p.f(1656, p.f(2100));
+  p.f(1660, zero);
+  p.f(1664, p.f(2164) - p.f(2100));
+  p.f(1668, p.f(2168) - p.f(2104));
+
+  const uint32_t e = kMotionTable + kMotionEntryBytes * static_cast<uint32_t>(p.s(1552));
+  CallWithFloats(ctx, base, slots::AnimStart, {model, Load32(base, e), 0}, {LoadF32(base, e + 4), speed, zero});
+  CallWithFloats(ctx, base, slots::AnimSetLoop, {model}, {LoadF32(base, e + 4), zero});
+  CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {LoadF32(base, e + 8)});
+  CallGuest(ctx, base, slots::AnimSetEndCallback, {model, kCycleFlipRoutine});
+  TB_CALL(PickIdleSwayTarget);
+}

@@ -1,0 +1,115 @@
+// Look speeds that follow the stick at a limited rate per tick, the zoom
+// ramp starts, and two flag and word setters of the current player.
+#include <cmath>
+
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+namespace {
+
+constexpr uint32_t kRateFactor = 0x820019B0;
+constexpr uint32_t kGainNegative = 0x82003B14;
+constexpr uint32_t kGainPositive = 0x82003B18;
+constexpr uint32_t kRelease = 0x82003724;
+constexpr uint32_t kReversal = 0x820038A0;
+constexpr uint32_t kRampTime = 0x82000A84;
+constexpr uint32_t kZoomStepTime = 0x82003718;
+constexpr uint32_t kDefaultZoom = 0x82003688;
+
+RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
+float viewport_float(PPCContext& ctx, uint8_t* base) {
+  TB_CALL(ViewportFloat8);
+  return FloatResult(ctx);
+}
+
+float target(PPCContext& ctx, uint8_t* base, float x) {
+  const float zero = ImageFloat(base, kConstA80);
+  if (x > zero) {
+    const float v = viewport_float(ctx, base);
+    return ImageFloat(base, kGainPositive) * (v * x);
+  }
+  if (x < zero) {
+    const float v = viewport_float(ctx, base);
+    return ImageFloat(base, kGainNegative) * (v * -x);
+  }
+  return zero;
+}
+
+// One call of the ramp on the float at `offset`: a step toward the input's
+// side at the rate, never past the target; at rest it returns to zero.
+void ramp(PPCContext& ctx, uint8_t* base, uint32_t offset, float x, float k, bool scaled) {
+  const float zero = ImageFloat(base, kConstA80);
+  const float v = viewport_float(ctx, base);
+  const float rate = scaled ? ImageFloat(base, kRateFactor) * (v * k) : ImageFloat(base, kRateFactor) * v;
+  const float t = target(ctx, base, x);
+  const RecordWords p = current(base);
+  const float s = p.f(offset);
+  const float step = LoadF32(base, frame::kFrameStepFloat) * rate;
+  const float release = ImageFloat(base, kRelease), reversal = ImageFloat(base, kReversal);
+  if (x > zero) {
+    const float next = std::fmaf(-step, s > zero ? release : reversal, s);
+    p.f(offset, next);
+    if (t > next) p.f(offset, t);
+  } else if (x < zero) {
+    const float next = std::fmaf(step, s < zero ? release : reversal, s);
+    p.f(offset, next);
+    if (next > t) p.f(offset, t);
+  } else if (s > zero) {
+    const float next = std::fmaf(-step, release, s);
+    p.f(offset, next);
+    if (zero > next) p.f(offset, zero);
+  } else {
+    const float next = std::fmaf(step, release, s);
+    p.f(offset, next);
+    if (next > zero) p.f(offset, zero);
+  }
+}
+
+void start_ramp(uint8_t* base, const RecordWords& p, float duration, float z) {
+  p.f(4708, ImageFloat(base, kConstA80));
+  p.f(4712, duration);
+  p.f(4720, p.f(4716));
+  p.f(4724, z);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PadResponseCurveA) { ramp(ctx, base, 620, static_cast<float>(ctx.f1.f64), 0, false); }
+TB_GUEST_FUNCTION(PadResponseCurveB) { ramp(ctx, base, 8512, static_cast<float>(ctx.f1.f64), 0, false); }
+TB_GUEST_FUNCTION(PadResponseCurveC) { ctx.f1.f64 = target(ctx, base, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_FUNCTION(PadResponseCurveD) {
+  const float k = static_cast<float>(ctx.f2.f64);
+  ramp(ctx, base, 8516, static_cast<float>(ctx.f1.f64), k, true);
+}
+
+TB_GUEST_FUNCTION(StartZoomRamp) {
+  const float z = static_cast<float>(ctx.f1.f64);
+  const RecordWords p = current(base);
+  const bool running = p.f(4712) > p.f(4708);
+  if (z == (running ? p.f(4724) : p.f(4716))) return;
+  const float now = p.f(4716);
+  const float d = now > z ? now - z : z - now;
+  start_ramp(base, p, ImageFloat(base, kRampTime) * d, z);
+}
+
+TB_GUEST_FUNCTION(PlayerActionHelperC) {
+  TB_CALL(CurrentZoomStepValue);
+  const float z = FloatResult(ctx);
+  const RecordWords p = current(base);
+  const float span = ImageFloat(base, kZoomStepTime) * (z - p.f(4716));
+  float d = span / (z - ImageFloat(base, kDefaultZoom));
+  if (d < 0) d = -d;
+  start_ramp(base, p, d, z);
+}
+
+TB_GUEST_FUNCTION(SetCurrentPlayerWord4252) { current(base).u(4252, ctx.r3.u32); }
+TB_GUEST_FUNCTION(ChangeCurrentPlayerFlagsB) {
+  const RecordWords p = current(base);
+  const uint32_t bits = ctx.r3.u32;
+  p.u(4572, ctx.r4.u32 == 0 ? (p.u(4572) | bits) : (p.u(4572) & ~bits));
+}

@@ -1,0 +1,129 @@
+// The current player's view pane in the virtual screen (split layouts, the
+// larger stage screen, letterbox bars) and the full-pane tint with its fade.
+#include <cmath>
+
+#include "front_end_setup/front_end_setup.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+using namespace tb::frame;
+namespace {
+
+constexpr int32_t kOffScreen = 1000;
+constexpr uint32_t kBodyHiddenFlag = 0x20000000;
+
+RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
+int32_t layout(PPCContext& ctx, uint8_t* base) {
+  return static_cast<int32_t>(CallGuest(ctx, base, slots::ReadFrontEndWord424, {}));
+}
+bool large_stage(PPCContext& ctx, uint8_t* base) {
+  return static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kLargeScreenStage;
+}
+float bar_amount(PPCContext& ctx, uint8_t* base) {
+  TB_CALL(PlayerViewBarAmount);
+  return FloatResult(ctx);
+}
+void answer(PPCContext& ctx, int32_t v) { ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(v)); }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerPaneWidth) {
+  const int32_t l = layout(ctx, base);
+  if (l == 0 || l == 4 || l == 2) return answer(ctx, 159);
+  answer(ctx, large_stage(ctx, base) ? 440 : 320);
+}
+
+TB_GUEST_FUNCTION(PlayerPaneHeight) {
+  const int32_t l = layout(ctx, base);
+  if (l == 0 || l == 4 || l == 1) return answer(ctx, 119);
+  if (large_stage(ctx, base)) return answer(ctx, 330);
+  const uint32_t ratio = CallGuest(ctx, base, slots::GetPrimaryOption11, {});
+  if (ratio == 1) return answer(ctx, 180 - TruncToInt(ImageFloat(base, 0x82003714) * bar_amount(ctx, base)));
+  if (ratio == 2) return answer(ctx, 136 - TruncToInt(ImageFloat(base, 0x82003B28) * bar_amount(ctx, base)));
+  answer(ctx, 240);
+}
+
+TB_GUEST_FUNCTION(PlayerPaneTop) {
+  const int32_t pane = current(base).s(8528);
+  if (pane == -1) return answer(ctx, kOffScreen);
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
+    const uint32_t player = CurrentPlayerAddress(base);
+    const uint32_t body = player != 0 ? Load32(base, player + 428) : 0;
+    const uint32_t record = body != 0 ? Load32(base, body + 8) : 0;
+    if (record != 0 && (Load32(base, record + 20) & kBodyHiddenFlag) != 0) return answer(ctx, kOffScreen);
+  }
+  const int32_t l = layout(ctx, base);
+  if (l == 1) return answer(ctx, pane == 0 ? 0 : 121);
+  if (l == 0 || l == 4) return answer(ctx, pane <= 1 ? 0 : 121);
+  if (large_stage(ctx, base)) return answer(ctx, 0);
+  const uint32_t ratio = CallGuest(ctx, base, slots::GetPrimaryOption11, {});
+  if (ratio == 1) return answer(ctx, 30 - TruncToInt(ImageFloat(base, 0x82000C28) * bar_amount(ctx, base)));
+  if (ratio == 2) return answer(ctx, 52 - TruncToInt(ImageFloat(base, 0x82003B2C) * bar_amount(ctx, base)));
+  answer(ctx, 0);
+}
+
+TB_GUEST_FUNCTION(PlayerViewBarAmount) {
+  const RecordWords p = current(base);
+  const int32_t state = p.s(836);
+  if (state == 1 || state == 2) ctx.f1.f64 = p.f(840) * ImageFloat(base, 0x82003724);
+  else ctx.f1.f64 = ImageFloat(base, state == 3 ? kConstAD8 : kConstA80);
+}
+
+TB_GUEST_FUNCTION(GameSetupValueIsTwo) { ctx.r3.u64 = layout(ctx, base) == 2 ? 1 : 0; }
+
+TB_GUEST_FUNCTION(SetViewTint) {
+  const RecordWords p = current(base);
+  p.u(1272, ctx.r3.u32);
+  p.u(1276, ctx.r4.u32);
+  p.u(1280, ctx.r5.u32);
+  p.f(1284, static_cast<float>(ctx.f1.f64));
+}
+
+TB_GUEST_FUNCTION(StartViewTintFade) {
+  const RecordWords p = current(base);
+  const uint32_t targets[3] = {ctx.r4.u32, ctx.r5.u32, ctx.r6.u32};
+  p.f(1288, ImageFloat(base, kConstA80));
+  p.f(1292, static_cast<float>(ctx.f1.f64));
+  for (uint32_t k = 0; k < 3; ++k) {
+    p.u(1296 + 8 * k, p.u(1272 + 4 * k));
+    p.u(1300 + 8 * k, targets[k]);
+  }
+  p.f(1320, p.f(1284));
+  p.f(1324, static_cast<float>(ctx.f2.f64));
+}
+
+TB_GUEST_FUNCTION(PlayerUpdatePreStep) {
+  const RecordWords p = current(base);
+  if (p.f(1292) < ImageFloat(base, kConstA80)) return;
+  p.f(1288, p.f(1288) + LoadF32(base, kFrameStepFloat));
+  const float duration = p.f(1292), elapsed = p.f(1288);
+  if (duration > elapsed) {
+    const float f = elapsed / duration;
+    const float span = p.f(1324) - p.f(1320);
+    p.f(1284, std::fmaf(span, f, p.f(1320)));
+    for (uint32_t k = 0; k < 3; ++k) {
+      const int32_t from = p.s(1296 + 8 * k), to = p.s(1300 + 8 * k);
+      const int32_t diff = static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+      p.s(1272 + 4 * k, static_cast<int32_t>(static_cast<uint32_t>(from) +
+                                             static_cast<uint32_t>(TruncToInt(static_cast<float>(diff) * f))));
+    }
+    return;
+  }
+  p.f(1284, p.f(1324));
+  for (uint32_t k = 0; k < 3; ++k) p.s(1272 + 4 * k, p.s(1300 + 8 * k));
+  p.f(1292, ImageFloat(base, 0x82001AB4));
+}
+
+TB_GUEST_FUNCTION(StartZoomRampTimed) {
+  const RecordWords p = current(base);
+  p.f(4708, ImageFloat(base, kConstA80));
+  p.f(4712, static_cast<float>(ctx.f2.f64));
+  p.f(4720, p.f(4716));
+  p.f(4724, static_cast<float>(ctx.f1.f64));
+}

@@ -1,0 +1,347 @@
+// The current player's ground under the feet, eye position and floor height,
+// and the view orientation: the motion model's bob and root motion, the idle
+// drift between two random targets, and the smoothed offset.
+#include <cmath>
+#include <string>
+
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_random/random.h"
+#include "game_menus/game_menus.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "player_support/view_steps.h"
+#include "rex/cvar.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+using namespace tb::frame;
+using namespace tb::view_steps;
+namespace {
+
+RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
+float k(const uint8_t* base, uint32_t low) { return ImageFloat(base, 0x82000000u | low); }
+int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kFrameStep)); }
+
+// The port's camera-bob setting; on unless set off.
+bool view_bob_on() {
+  const auto value = rex::cvar::GetFlagByName("tb_view_bob");
+  return !value || rex::cvar::ParseBoolText(*value);
+}
+
+uint32_t random_word(PPCContext& ctx, uint8_t* base) {
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  return (first & 1) + 2 * second;
+}
+float unit_random(PPCContext& ctx, uint8_t* base) {
+  return static_cast<float>(random_word(ctx, base)) * k(base, 0x36CC);
+}
+
+void store3(uint8_t* base, uint32_t a, float x, float y, float z) {
+  StoreF32(base, a, x);
+  StoreF32(base, a + 4, y);
+  StoreF32(base, a + 8, z);
+}
+void copy3(uint8_t* base, uint32_t to, uint32_t from) {
+  for (uint32_t i = 0; i < 12; i += 4) Store32(base, to + i, Load32(base, from + i));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerGroundStep) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, c = ctx.r5.u32, start = ctx.r6.u32, m = ctx.r7.u32;
+  const RecordWords p = current(base);
+  bool same = p.u(180) != 0;
+  for (uint32_t i = 0; same && i < 3; ++i) {
+    same = LoadF32(base, a + 4 * i) == p.f(132 + 4 * i) && LoadF32(base, b + 4 * i) == p.f(144 + 4 * i) &&
+           LoadF32(base, c + 4 * i) == p.f(156 + 4 * i);
+  }
+  if (same) return;
+
+  GuestFrame frame(ctx, 16);
+  const uint32_t walk = frame.locals(), second = walk + 4;
+  const float ax = LoadF32(base, a), az = LoadF32(base, a + 8);
+  Store32(base, walk, start);
+  const bool reached = CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {walk},
+                                      {LoadF32(base, m), LoadF32(base, m + 8), ax, az}) != 0;
+  uint32_t ground = Load32(base, walk);
+  if (!reached && p.u(180) != 0) {
+    Store32(base, second, p.u(180));
+    if (CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {second}, {p.f(132), p.f(140), ax, az}) != 0) {
+      ground = Load32(base, second);
+    }
+  }
+  p.u(180, ground);
+  copy3(base, p.address + 132, a);
+  copy3(base, p.address + 144, b);
+  copy3(base, p.address + 156, c);
+  p.f(168, ax);
+  p.f(176, az);
+  CallWithFloats(ctx, base, slots::CollisionTriangleTest, {ground}, {ax, az});
+  p.f(172, FloatResult(ctx));
+}
+
+TB_GUEST_FUNCTION(PlayerSwayIntensity) { ctx.f1.f64 = current(base).f(700); }
+
+TB_GUEST_FUNCTION(StartViewAnimation) {
+  const uint32_t id = ctx.r3.u32, mirror = ctx.r4.u32;
+  const float start = static_cast<float>(ctx.f1.f64), speed = static_cast<float>(ctx.f2.f64);
+  const RecordWords p = current(base);
+  CallWithFloats(ctx, base, slots::AnimStart, {p.address + kMotionModel, id, mirror},
+                 {start, speed * k(base, 0x0A84), k(base, 0x389C)});
+  current(base).s(1552, -1);
+}
+
+TB_GUEST_FUNCTION(PickIdleSwayTarget) {
+  const RecordWords p = current(base);
+  const int32_t slot = p.s(1724);
+  const uint32_t forward = p.address + 1676 + 12 * slot, up = p.address + 1700 + 12 * slot;
+  const float half = k(base, 0x0A84), spread = k(base, 0x387C), one = ImageFloat(base, kConstAD8);
+  StoreF32(base, forward, (unit_random(ctx, base) - half) * spread);
+  StoreF32(base, forward + 8, one);
+  StoreF32(base, up, (unit_random(ctx, base) - half) * spread);
+  StoreF32(base, up + 4, one);
+  const float fy = unit_random(ctx, base) * k(base, slot == 0 ? 0x3878 : 0x0F40);
+  const float uz = unit_random(ctx, base) * k(base, slot == 0 ? 0x0F40 : 0x3878);
+  StoreF32(base, forward + 4, fy);
+  StoreF32(base, up + 8, uz);
+  current(base).s(1724, 1 - slot);
+}
+
+TB_GUEST_FUNCTION(SmoothViewOffset) {
+  const uint32_t o = ctx.r3.u32;
+  const RecordWords p = current(base);
+  const float zero = ImageFloat(base, kConstA80);
+  if (p.s(1540) != 0) {
+    p.f(1608, zero);
+    p.f(1612, LoadF32(base, o + 4) * k(base, 0x3888));
+    p.f(1616, zero);
+    p.s(1540, 0);
+  }
+  const float decay = k(base, 0x3884);
+  for (int32_t n = ticks(base); n > 0; --n) {
+    for (uint32_t i = 0; i < 3; ++i) p.f(1608 + 4 * i, std::fmaf(p.f(1608 + 4 * i), decay, LoadF32(base, o + 4 * i)));
+  }
+  const float scale = k(base, 0x3880);
+  for (uint32_t i = 0; i < 3; ++i) p.f(1572 + 4 * i, p.f(1608 + 4 * i) * scale);
+}
+
+TB_GUEST_FUNCTION(ViewSwayStep) {
+  const float s = static_cast<float>(ctx.f1.f64), h = static_cast<float>(ctx.f2.f64);
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  const uint32_t player = CurrentPlayerAddress(base);
+  const RecordWords p{base, player};
+  const uint32_t model = player + kMotionModel;
+
+  GuestFrame frame(ctx, 192);
+  const uint32_t fwd = frame.locals(), up = fwd + 16, off = fwd + 32, root = fwd + 48;
+  const uint32_t identity = fwd + 64, request = fwd + 128;
+  store3(base, up, zero, one, zero);
+  store3(base, fwd, zero, zero, one);
+  store3(base, off, zero, zero, zero);
+
+  CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
+  const float a = FloatResult(ctx);
+
+  const int32_t index = p.s(1552);
+  if (index == 0) {
+    if (a > k(base, 0x0AA0)) {
+      p.f(1564, one);
+      p.f(1568, one);
+    } else {
+      const float bob = a > k(base, 0x368C) ? std::fmaf(a - k(base, 0x368C), k(base, 0x3898), k(base, 0x3894))
+                                            : k(base, 0x3894);
+      p.f(1564, bob);
+      p.f(1568, bob);
+    }
+  } else if (index == 1) {
+    p.f(1564, k(base, 0x36F0));
+    p.f(1568, k(base, 0x0A84));
+  } else {
+    p.f(1564, one);
+    p.f(1568, one);
+  }
+
+  p.s(1548, 0);
+  const uint32_t saved = Load32(base, kAnimStepSwitch);
+  Store32(base, kAnimStepSwitch, 0);
+  CallGuest(ctx, base, slots::AnimAdvance, {model, static_cast<uint32_t>(ticks(base)), 1});
+  Store32(base, kAnimStepSwitch, saved);
+  CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
+  for (uint32_t i = 0; i < 16; ++i) StoreF32(base, identity + 4 * i, i % 5 == 0 ? one : zero);
+  const uint32_t words[12] = {identity, 1, 3, 0, player + 2048, 0, 0, 0, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 12; ++i) Store32(base, request + 4 * i, words[i]);
+  CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
+
+  copy3(base, player + 1644, player + 1660);
+  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
+  StoreF32(base, root, LoadF32(base, root) - p.f(2096));
+  StoreF32(base, root + 8, LoadF32(base, root + 8) - p.f(2104));
+  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, root});
+
+  float factor;
+  if (a > zero) {
+    p.f(2096, p.f(2096) + h);
+    p.f(2104, p.f(2104) * s);
+    if (ticks(base) > 0) {
+      const float t = LoadF32(base, kFrameStepFloat);
+      p.f(2096, p.f(2096) / t);
+      p.f(2104, p.f(2104) / t);
+    }
+    const float bob = p.f(1564);
+    store3(base, off, bob * p.f(2096), (p.f(2100) - p.f(1656)) * bob + p.f(1656), bob * p.f(2104));
+    if (index < 0) {
+      copy3(base, fwd, player + 2080);
+      copy3(base, up, player + 2064);
+      factor = k(base, 0x388C);
+    } else {
+      store3(base, fwd, p.f(1568) * p.f(2080), bob * p.f(2084), (p.f(2088) - one) * bob + one);
+      store3(base, up, bob * p.f(2064), (p.f(2068) - one) * bob + one, bob * p.f(2072));
+      p.s(1560, p.s(1560) + ticks(base));
+      factor = k(base, p.s(1560) <= 60 ? 0x3890 : 0x3884);
+    }
+  } else {
+    copy3(base, player + 1644, player + 1660);
+    store3(base, off, zero, p.f(1656), zero);
+    p.s(1560, 0);
+    factor = k(base, 0x3890);
+    TB_CALL(PlayerSwayIntensity);
+    const float i = FloatResult(ctx);
+    p.f(1672, p.f(1672) + (i * k(base, 0x3844) + k(base, 0x3848)) * LoadF32(base, kFrameStepFloat));
+    if (p.f(1672) >= one) {
+      TB_CALL(PickIdleSwayTarget);
+      p.f(1672, p.f(1672) - one);
+    }
+    const int32_t slot = p.s(1724);
+    const float t = p.f(1672);
+    ctx.f1.f64 = t;
+    CallGuest(ctx, base, slots::Vec3Lerp, {player + 1676 + 12 * slot, player + 1676 + 12 * (1 - slot), 0, fwd});
+    ctx.f1.f64 = t;
+    CallGuest(ctx, base, slots::Vec3Lerp, {player + 1700 + 12 * slot, player + 1700 + 12 * (1 - slot), 0, up});
+    const float w = std::fmaf(i, k(base, 0x0ADC), one);
+    StoreF32(base, fwd, LoadF32(base, fwd) * w);
+    StoreF32(base, fwd + 4, LoadF32(base, fwd + 4) * w);
+    StoreF32(base, up, LoadF32(base, up) * w);
+    StoreF32(base, up + 8, LoadF32(base, up + 8) * w);
+  }
+
+  const uint32_t player_index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  if (CallGuest(ctx, base, slots::GetPlayerOptionBit18, {player_index}) == 0) store3(base, up, zero, one, zero);
+  if (!view_bob_on()) {
+    store3(base, up, 0.0f, 1.0f, 0.0f);
+    store3(base, fwd, 0.0f, 0.0f, 1.0f);
+    StoreF32(base, off + 4, current(base).f(1656));
+  }
+  CallGuest(ctx, base, slots::SmoothViewOffset, {off});
+  CallWithFloats(ctx, base, slots::SetViewSmoothing, {}, {factor});
+  CallGuest(ctx, base, slots::SmoothViewVectors, {fwd, up});
+}
+
+TB_GUEST_FUNCTION(ViewOrientStep) {
+  const float b = static_cast<float>(ctx.f1.f64), v = static_cast<float>(ctx.f2.f64);
+  const float h = static_cast<float>(ctx.f3.f64);
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  const RecordWords p = current(base);
+
+  if (p.s(480) != 0) {
+    if (p.s(1352) != 0) {
+      const uint32_t r1 = random_word(ctx, base), r2 = random_word(ctx, base);
+      const uint32_t count = Load32(base, kViewAnimCount);
+      // No table entries: nothing to start.
+      if (count != 0) {
+        const uint32_t id = Load32(base, kViewAnimTable + 4 * (r2 % count));
+        CallWithFloats(ctx, base, slots::StartViewAnimation, {id, r1 & 1}, {zero, one});
+      }
+      current(base).s(1352, 0);
+    }
+    CallWithFloats(ctx, base, slots::CycleAnimSetSpeed, {}, {k(base, 0x0A84)});
+    CallWithFloats(ctx, base, slots::ViewSwayStep, {}, {zero, zero});
+  } else {
+    CallWithFloats(ctx, base, slots::CycleAnimSelect, {}, {b});
+    const float s = b != zero ? v / b : zero;
+    CallWithFloats(ctx, base, slots::ViewSwayStep, {}, {s, h});
+  }
+
+  const RecordWords q = current(base);
+  const float x_angle = (k(base, 0x36C4) - q.f(616)) * k(base, 0x369C);
+  const float y_angle = (k(base, 0x36C4) - q.f(596)) * k(base, 0x369C);
+  GuestFrame frame(ctx, 128);
+  const uint32_t m = frame.locals(), l = m + 64;
+  CallWithFloats(ctx, base, slots::MatrixRotationX, {0, m}, {x_angle});
+  CallWithFloats(ctx, base, slots::MatrixLookAtAlt, {l},
+                 {zero, zero, zero, -q.f(1584), -q.f(1588), -q.f(1592), q.f(1596), q.f(1600), q.f(1604)});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {l, m});
+  CallWithFloats(ctx, base, slots::MatrixRotationY, {0, l}, {y_angle});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {l, m});
+  const RecordWords r = current(base);
+  copy3(base, r.address + 1512, m + 32);
+  copy3(base, r.address + 1524, m + 16);
+}
+
+TB_GUEST_FUNCTION(AltControlProbe) {
+  uint32_t triangle = ctx.r3.u32;
+  const float x = static_cast<float>(ctx.f1.f64), z = static_cast<float>(ctx.f2.f64);
+  const uint32_t record = Load32(base, kAltControlRecord);
+  if (record == 0) {
+    const RecordWords p = current(base);
+    if (p.s(8428) != 0) triangle = p.u(8432);
+    CallWithFloats(ctx, base, slots::CollisionTriangleTest, {triangle}, {x, z});
+    return;
+  }
+  const uint32_t object = Load32(base, record + 8);
+  const uint32_t position = Load32(base, object + 16);
+  CallWithFloats(ctx, base, slots::CollisionTriangleTest, {Load32(base, position + 24)},
+                 {LoadF32(base, position + 12), LoadF32(base, position + 20)});
+  ctx.f1.f64 = FloatResult(ctx) + LoadF32(base, kAltHeightOffset);
+}
+
+TB_GUEST_FUNCTION(PlayerViewPositionStep) {
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  RecordWords p = current(base);
+  const float scale = LoadF32(base, Load32(base, kMissionStats) + 100);
+  p.f(8252, std::fmaf(p.f(1576), scale, k(base, 0x3690)));
+  const float terms = p.f(396) + p.f(420);
+  float h = std::fmaf(terms, scale, p.f(8252));
+  if (h < k(base, 0x0C28)) h = k(base, 0x0C28);
+  p.f(1464, p.f(372) + h);
+
+  const int32_t mode = static_cast<int32_t>(Load32(base, kViewMode));
+  if (!(mode >= 5 && mode <= 7 && p.u(476) != 0)) copy3(base, p.address + 1500, p.address + 1460);
+  if (p.s(480) != 0 && p.f(8256) > zero) {
+    p.f(8256, p.f(8256) - k(base, 0x3264));
+    if (p.f(8256) < zero) p.f(8256, zero);
+  }
+  if (p.f(612) < zero) p.f(1504, std::fmaf(-(one - p.f(624)), p.f(8256), p.f(1504)));
+
+  GuestFrame frame(ctx, 16);
+  const uint32_t walk = frame.locals();
+  const uint32_t debug = Load32(base, kCollisionDebugSwitch);
+  Store32(base, kCollisionDebugSwitch, 0);
+  Store32(base, walk, p.u(1456));
+  CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {walk},
+                 {p.f(1460), p.f(1468), p.f(1500), p.f(1508)});
+  Store32(base, kCollisionDebugSwitch, debug);
+  p = current(base);
+  p.u(1536, Load32(base, walk));
+  p.f(1484, p.f(1500));
+  p.f(1492, p.f(1508));
+  CallWithFloats(ctx, base, slots::AltControlProbe, {p.u(1536)}, {p.f(1500), p.f(1508)});
+  p.f(1488, FloatResult(ctx));
+
+  const uint32_t body = p.u(428);
+  if (body != 0) {
+    Store32(base, body + 24, p.u(1456));
+    copy3(base, body + 12, p.address + 1460);
+  }
+  const float decay = k(base, 0x36F0);
+  for (int32_t n = ticks(base); n > 0; --n) {
+    for (uint32_t i = 0; i < 3; ++i) p.f(1248 + 4 * i, std::fmaf(p.f(1248 + 4 * i), decay, p.f(1500 + 4 * i)));
+  }
+  const float out = k(base, 0x3B1C);
+  for (uint32_t i = 0; i < 3; ++i) p.f(1260 + 4 * i, p.f(1248 + 4 * i) * out);
+}

@@ -1,0 +1,80 @@
+#include <memory>
+
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "player_control/player_frame.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "scene/scene.h"
+#include "support/call_log.h"
+#include "support/guest_bench.h"
+#include "support/player_record_builder.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kRecord = 0x40100000;
+constexpr uint32_t kTable = 0x82423E0C;
+
+class MotionModelSetupTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    PlayerRecordBuilder(base(), kRecord).Slot(0).Current();
+    log_ = std::make_unique<CallLog>();
+    log_->Watch(*this, {&slots::AnimatedModelInit, &slots::StoreFloatAt20, &slots::AnimRampTimeRate,
+                        &slots::AnimStart, &slots::ModelUpdateRootNode, &slots::AnimSetLoop,
+                        &slots::AnimSetEndFrame, &slots::AnimSetEndCallback, &slots::PickIdleSwayTarget});
+    // Each frame moves the root by (1, 2, frame).
+    log_->Watch(*this, slots::AnimChannelValue, [](PPCContext& c, uint8_t* b) {
+      Store16(b, c.r8.u32, 1);
+      Store16(b, c.r8.u32 + 2, 2);
+      Store16(b, c.r8.u32 + 4, static_cast<uint16_t>(c.r7.u32));
+    });
+    log_->Watch(*this, slots::AnimUpdateMatrices, [](PPCContext& c, uint8_t* b) {
+      const uint32_t out = Load32(b, c.r3.u32 + 16);
+      StoreF32(b, out + 52, 1.5f);       // part 0 height
+      StoreF32(b, out + 56, 0.25f);
+      StoreF32(b, out + 64 + 52, 2.0f);  // part 1
+      StoreF32(b, out + 64 + 56, 1.0f);
+    });
+    WriteF32(0x82003760, 2.0f);
+    WriteF32(0x82000A84, 0.5f);
+    WriteU32(kTable, 0x111);
+    WriteF32(kTable + 4, 1.5f);
+    WriteF32(kTable + 8, 4.5f);
+    WriteU32(kTable + 24, 0x222);
+    WriteF32(kTable + 28, 3.0f);
+    WriteF32(kTable + 32, 3.0f);
+  }
+  RecordWords words() { return {base(), kRecord}; }
+  std::unique_ptr<CallLog> log_;
+};
+
+TEST_F(MotionModelSetupTest, MeasuresTravelAndStartsTheFirstMotionAnimation) {
+  words().f(1572, 9.0f);
+  ASSERT_FALSE(Call(slots::PlayerModelStageSetup).stopped);
+  // Frames 1..3 (truncated) sum to 6, times the scale, over the unrounded 3.
+  EXPECT_FLOAT_EQ(ReadF32(kTable + 12), 6.0f * 2.0f / 3.0f);
+  EXPECT_NE(ReadF32(kTable + 36), ReadF32(kTable + 36));  // an empty range: 0 / 0
+  EXPECT_EQ(words().f(1572), 0.0f);
+  EXPECT_EQ(words().s(1540), 1);
+  EXPECT_EQ(words().s(1552), 0);
+  EXPECT_FLOAT_EQ(words().f(1656), 1.5f);
+  EXPECT_FLOAT_EQ(words().f(1664), 0.5f);
+  EXPECT_FLOAT_EQ(words().f(1668), 0.75f);
+  EXPECT_EQ(words().f(1684), 1.0f);
+  EXPECT_EQ(words().f(2048), 1.0f);  // identity part matrices
+  EXPECT_EQ(words().f(2240 + 60), 1.0f);
+  const auto starts = log_->Calls("AnimStart");
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0].r[1], 0x82C77DD8u);
+  EXPECT_EQ(starts[1].r[1], 0x111u);
+  EXPECT_FLOAT_EQ(static_cast<float>(starts[1].f[0]), 1.5f);
+  EXPECT_FLOAT_EQ(static_cast<float>(log_->Calls("AnimSetEndFrame").back().f[0]), 4.5f);
+  EXPECT_EQ(log_->Calls("AnimSetEndCallback").back().r[1], 0x820AE540u);
+  EXPECT_EQ(log_->Count("PickIdleSwayTarget"), 1u);
+}
+
+}  // namespace
+}  // namespace tb::test
