@@ -34,7 +34,7 @@ Spot spot_of(const uint8_t* base, uint32_t position) {
 uint32_t body(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetPlayerBodyObject, {}); }
 
 void body_collidable(PPCContext& ctx, uint8_t* base, uint32_t b, uint32_t on) {
-  CallGuest(ctx, base, slots::ObjectRoomQuery, {b, on});
+  CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {b, on});
 }
 
 void store_last_known(uint8_t* base, uint32_t chr, const Spot& b) {

@@ -83,7 +83,5 @@ TB_DECLARE_GUEST(ClearGlobalPlayerFlags, 0)
 TB_DECLARE_GUEST(StartTimedPlayerEffect, 0x820B5808)
 // (text): queued as the next blink text.
 TB_DECLARE_GUEST(AiPlayerHelper, 0)
-// () -> 0 when the current player's gauge +508 is below zero, else 1.
-TB_DECLARE_GUEST(CurrentPlayerGaugeNonNegative, 0x820B3CA8)
 // (f1 damage, f2 the yaw the hit comes from, r5 player index or -1, r6 1).
 TB_DECLARE_GUEST(PlayerTakeHitChecked, 0x820BF428)

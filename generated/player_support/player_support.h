@@ -186,7 +186,3 @@ TB_DECLARE_GUEST(AiHandItemQuery, 0)
 TB_DECLARE_GUEST(MissionStatsCounter, 0)
 // (animation, first frame, end frame, out three s32): the root's travel.
 TB_DECLARE_GUEST(AnimRootTravel, 0x820AF3C8)
-// () -> the shared word that allows lines of sight to the player.
-TB_DECLARE_GUEST(GetSharedGameWord, 0x820B3D78)
-// (player's body object, 0 out of / 1 back into collision tests).
-TB_DECLARE_GUEST(ObjectRoomQuery, 0x820B3E10)

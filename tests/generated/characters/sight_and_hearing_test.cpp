@@ -39,7 +39,7 @@ class SightTest : public GuestBench {
     Double(slots::CharacterSetCollidable, [this](PPCContext& c, uint8_t*) {
       order_.push_back("chr" + std::to_string(c.r4.u32));
     });
-    Double(slots::ObjectRoomQuery, [this](PPCContext& c, uint8_t*) {
+    Double(slots::SetPlayerPositionEnabled, [this](PPCContext& c, uint8_t*) {
       EXPECT_EQ(c.r3.u32, kBody);
       order_.push_back("body" + std::to_string(c.r4.u32));
     });
