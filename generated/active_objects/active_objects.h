@@ -113,8 +113,6 @@ TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)
 // (position) -> result code of the walk (0 stay .. 5 already left).
 TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
 
-// (owner character, model number, item byte, object flags) -> the held object's position, or 0.
-TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
 // (owner character, model number, object flags) -> the attached object, or 0.
 TB_DECLARE_GUEST(SpawnObjectAi, 0)
 // (shot, position, 1, zone, point, normal, model): the hit recorded, the shot's limit lowered.

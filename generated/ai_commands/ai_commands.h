@@ -35,6 +35,39 @@ inline constexpr uint32_t kHitKind15Factor = 0x82007F34;
 inline constexpr uint32_t kHitBearingBounds = 0x82007F50;  // four floats A1..A4
 inline constexpr uint32_t kNoFrame = 0x820019B4;
 inline constexpr uint32_t kWornObjectSource = 0x82007F60;  // source text of the worn-object sound
+// The conditional starters (floats unless said).
+inline constexpr uint32_t kWalkCycleTravel = 0x82F3F400;   // g_WalkCycleTravel: nine floats
+inline constexpr uint32_t kSideWindow = 0x82008000;        // four bearings: below, above, between
+inline constexpr uint32_t kDodgeSideDistance = 0x82008010;
+inline constexpr uint32_t kSidestepSideDistance = 0x82008014;
+inline constexpr uint32_t kDodgePlainSpeed = 0x82008018;   // two speed bounds
+inline constexpr uint32_t kDodgeArmedSpeed = 0x82008020;   // two speed bounds
+inline constexpr uint32_t kDodgeStart = 0x82008028;
+inline constexpr uint32_t kDodgePlainEnd = 0x8200802C;
+inline constexpr uint32_t kDodgeSameSideEnd = 0x82008030;
+inline constexpr uint32_t kDodgeOtherSideEnd = 0x82008034;
+inline constexpr uint32_t kSideWalkDistance = 0x82008038;  // D, B, S of D x (B + v x S)
+inline constexpr uint32_t kSideWalkReach = 0x82008044;
+inline constexpr uint32_t kSideWalkSpeed = 0x82008048;
+inline constexpr uint32_t kThrowSpeed = 0x8200804C;        // two speed bounds
+inline constexpr uint32_t kThrowStart = 0x82008054;
+inline constexpr uint32_t kThrowEnd = 0x82008058;
+inline constexpr uint32_t kThrowMinDistance = 0x8200805C;
+inline constexpr uint32_t kTurnSpeed = 0x82008060;         // two speed bounds of action 18
+inline constexpr uint32_t kTurnEnd = 0x82008068;
+inline constexpr uint32_t kTurnScale = 0x8200806C;         // one-step turn scale
+inline constexpr uint32_t kThrowArmFrame = 0x82008070;     // frame cues of the throw
+inline constexpr uint32_t kThrowFuseFrame = 0x82008074;
+inline constexpr uint32_t kThrowReleaseFrame = 0x82008078;
+inline constexpr uint32_t kThrowTurnStart = 0x8200807C;
+inline constexpr uint32_t kThrowTurnEnd = 0x82008080;
+inline constexpr uint32_t kThrowTurnRate = 0x82008084;     // two turn-factor bounds
+inline constexpr uint32_t kDodgePlainAnim = 0x82008100;    // animation records
+inline constexpr uint32_t kDodgeSameSideAnim = 0x82008140;
+inline constexpr uint32_t kDodgeOtherSideAnim = 0x82008180;
+inline constexpr uint32_t kThrowAnim = 0x820081C0;
+inline constexpr uint32_t kSideWalkPlainAnim = 0x82008200;
+inline constexpr uint32_t kSideWalkArmedAnim = 0x82008240;
 
 // --- lists ---
 inline constexpr uint32_t kBuiltinAiLists = 0x82C8AEA0;  // {list, id} entries, list 0 ends
@@ -323,13 +356,31 @@ TB_DECLARE_GUEST(AiSetReferencedCharacter, 0x82126E60)
 TB_DECLARE_GUEST(SetOtherCharacterTargetId, 0)
 // (running character, pad) -> the pad, 9000 standing for the own pad.
 TB_DECLARE_GUEST(AiPadNumber, 0x821263D8)
-// (character) -> 1 when action 18 was started.
+// --- conditional starters: (character) -> 1 when the action was started ---
+// Action 11 (dodge) or 12 (sidestep) toward a clear side when the player is
+// in front or behind.
+TB_DECLARE_GUEST(TryStartAction11, 0)
+TB_DECLARE_GUEST(TryStartAction12, 0x8212A3C0)
+// (character, side 0/1).
+TB_DECLARE_GUEST(StartAction11, 0)
+// Action 13: a walk to a clear point beside the line to the player.
+TB_DECLARE_GUEST(TryStartAction13, 0)
+// (character, address of the point's x, y, z).
+TB_DECLARE_GUEST(StartAction13, 0)
+// Action 20: a throw, by the character's throw chance.
+TB_DECLARE_GUEST(TryStartAction20, 0)
 TB_DECLARE_GUEST(TryStartAction18, 0)
+TB_DECLARE_GUEST(StartAction18, 0)
 
 // --- the tick and the action handlers ---
 // (character): first action, timer, AI delay, the list and the action's handler.
 TB_DECLARE_GUEST(CharacterTick, 0x8212FFE8)
 TB_DECLARE_GUEST(CharacterStandStep, 0x8212F880)
+// (record, mode, f1 frame limit, f2 factor, f3 offset) -> 3 facing the
+// target, 2 past the frame limit (or mode 2), else mode: one turning step.
+TB_DECLARE_GUEST(CharacterTurnTowardTarget, 0x8212CBD0)
+// (record, target flags, target value): a standing character's target.
+TB_DECLARE_GUEST(CharacterSetStandTarget, 0x8212A6D0)
 TB_DECLARE_GUEST(CharacterPlayAnimationStep, 0x8212A960)
 TB_DECLARE_GUEST(CharacterFallStep, 0x8212AAD0)
 TB_DECLARE_GUEST(CharacterDeathStep, 0x82123C20)
@@ -398,11 +449,6 @@ TB_DECLARE_GUEST(CharacterStartAttackB, 0x8212C700)
 TB_DECLARE_GUEST(AiStartFadeOut, 0x8212B928)
 // (character, object number) -> 1 when action 19 started on the object.
 TB_DECLARE_GUEST(AiStartObjectUse, 0x8212BDB8)
-// Starters of actions 11, 12, 13 and 20; the go-to and patrol starters.
-TB_DECLARE_GUEST(TryStartAction11, 0)
-TB_DECLARE_GUEST(TryStartAction12, 0)
-TB_DECLARE_GUEST(TryStartAction13, 0)
-TB_DECLARE_GUEST(TryStartAction20, 0)
 // (character, pad, mode) -> 1 when on its way.
 TB_DECLARE_GUEST(CharacterGoToPad, 0)
 // (character, stage path entry or 0) -> 1 when the patrol started.

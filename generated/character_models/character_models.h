@@ -165,6 +165,8 @@ TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
 // Animation queries the characters use.
 // (model) -> the root angle.
 TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
+// (model, f1 angle): turns the model's root to the angle.
+TB_DECLARE_GUEST(ModelAdjustRootState, 0)
 // (model, animation, mirror, f1 start, f2, f3): starts an animation.
 TB_DECLARE_GUEST(AnimStart, 0x8211D710)
 

@@ -443,3 +443,24 @@ TB_DECLARE_GUEST(CharacterStartAttackInPlace, 0x82121420)
 TB_DECLARE_GUEST(CharacterStartAttackToSide, 0x82121730)
 // (position, room) -> the nearest usable route waypoint, 0 none.
 TB_DECLARE_GUEST(NearestRoutePad, 0)
+// Line clearance for walking: (record, a, a's triangle, b, expected end
+// triangle or 0, mask) / (record, a, triangle, b, r7 unused, mask, f1
+// half-width) / (record, a, triangle, middle, b, expected or 0, mask) -> 1 when clear.
+TB_DECLARE_GUEST(CharacterLineClear, 0x82124A20)
+TB_DECLARE_GUEST(CharacterCorridorClear, 0x82124AD8)
+// (shooter, address of the aim-cone word, address of the player-hit word,
+// item code): the player hit-chance accumulator.
+TB_DECLARE_GUEST(CharacterShotHitsPlayer, 0x821241B8)
+// (f1 squared distance) -> f1 the half-angle of the aim cone.
+TB_DECLARE_GUEST(AimConeHalfAngle, 0x82124138)
+// (record): the player's body position and room as last known, with the tick.
+TB_DECLARE_GUEST(CharacterNotePlayerPosition, 0x82123330)
+TB_DECLARE_GUEST(CharacterHearPlayer, 0x82123388)
+// (record, side, f1 distance) -> 1 when the step across the facing is clear.
+TB_DECLARE_GUEST(CharacterFacingSideClear, 0x82123690)
+// (record): the attack animation again from the entry's loop or fire-window frame.
+TB_DECLARE_GUEST(CharacterAttackRestartBurst, 0x82124650)
+// (record) -> 1 when the entry was one of the two that switch to a third and restart.
+TB_DECLARE_GUEST(CharacterAttackSwitchBurstEntry, 0x82124580)
+// (record): the walk animation by what the hands hold.
+TB_DECLARE_GUEST(CharacterStartPatrolWalk, 0x82122D28)

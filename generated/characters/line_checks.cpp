@@ -61,7 +61,11 @@ TB_GUEST_FUNCTION(CharacterSideStepClear) {
   const float distance = static_cast<float>(ctx.f1.f64);
   GuestFrame frame(ctx, 32);
   const uint32_t v = frame.locals(), target = frame.locals() + 16;
-  CallGuest(ctx, base, slots::CharacterSideStepDirection, {chr, side, v});
+  // No direction (the player's body straight above): no side step.
+  if (CallGuest(ctx, base, slots::CharacterSideStepDirection, {chr, side, v}) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
   const uint32_t position = View<CharacterRecord>(base, chr).position.get();
   const auto& pos = View<PositionRecord>(base, position);
   StoreF32(base, target, pos.x.get() + LoadF32(base, v) * distance);

@@ -33,3 +33,6 @@ TB_DECLARE_GUEST(MultiplayerBodyChoice, 0)
 TB_DECLARE_GUEST(MultiplayerHeadChoice, 0)
 // () -> the current mode's eight 8-byte item slot records.
 TB_DECLARE_GUEST(CurrentModeItemSlots, 0)
+// () -> the enemy accuracy / damage setting at difficulty 3, else 1.0.
+TB_DECLARE_GUEST(ShotAccuracyFactor, 0x82108D08)
+TB_DECLARE_GUEST(ShotDamageFactor, 0x82108CC0)

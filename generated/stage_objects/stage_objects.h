@@ -235,3 +235,6 @@ TB_DECLARE_GUEST(FloatAt12, 0x820D3970)
 TB_DECLARE_GUEST(OrientationFromVector, 0x820D7460)
 // (object, point, floor triangle, direction).
 TB_DECLARE_GUEST(SetObjectPoseFromDirection, 0x820D75A8)
+// (owner character, model number, item code, object flags) -> the position
+// record of a new object held by the owner, 0 when none could be made.
+TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)

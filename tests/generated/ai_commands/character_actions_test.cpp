@@ -458,6 +458,60 @@ TEST_F(HitReactionTest, AnEmptyFallListStillCountsTheKillButKeepsTheObjects) {
   EXPECT_EQ(releases_->count(), 0u);
 }
 
+TEST_F(HitReactionTest, ALowHitFromInFrontSometimesGivesTheSpecialFlinch) {
+  WriteF32(0x8200460C, 0.0f);  // the bearing window of the hit (React hits at 1.0)
+  WriteF32(0x82004608, 2.0f);
+  WriteF32(kConstB88, 4.0f);
+  WriteU16(0x82C7CAE4 + 4, 41);
+  // Chance 0 of 5 passes; k = 4 (the last frame); animation A; mirror 0.
+  random_ = {0, 0, 0, 2, 0, 1, 0, 0};
+  React(4.0f, 7);
+  EXPECT_EQ(Action(), 6);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C7CAE4u);
+  EXPECT_EQ(starts_[0].start, 4.0f);
+  EXPECT_EQ(starts_[0].mirror, 0u);
+  EXPECT_EQ(ends_, std::vector<float>{40.0f});
+  EXPECT_EQ(draws_, 8);
+  // A draw of 3 of 5 takes the location's ordinary flinch (location 7 has no group: group 0).
+  random_ = {1, 1, 0, 0};
+  React(4.0f, 7);
+  EXPECT_EQ(starts_.back().anim, 0x82C11000u);
+}
+
+TEST_F(HitReactionTest, AFatalHitFromBehindNearAWallFallsAgainstIt) {
+  WriteF32(0x82002ECC, 2.0f);  // React's bearing 1.0 counts as from behind
+  WriteF32(0x82000BD8, 50.0f);  // probe length
+  WriteF32(0x82003D3C, 1.0f);   // the gap between the two probes must lie in (1, 3)
+  WriteF32(kConstB88, 3.0f);
+  WriteU32(0x82C87DF0, 0x82C13000);
+  WriteF32(0x82C87DF0 + 8, 12.0f);
+  WriteF32(0x82C87DF0 + 12, 1.25f);
+  Double(slots::ModelHeaderVector36);
+  std::vector<float> probes;
+  size_t probe = 0;
+  CallRecorder& lines = Double(slots::CharacterShotLineTest, [&](PPCContext& c, uint8_t*) {
+    c.f1.f64 = probes[probe++ % probes.size()];
+  });
+  probes = {10.0f, 8.0f};
+  random_ = {0, 0, 0, 0};  // 0 of 20, then fall A
+  React(10.0f);
+  EXPECT_EQ(Action(), 4);
+  EXPECT_EQ(lines.count(), 2u);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C13000u);
+  EXPECT_EQ(starts_[0].speed, 1.25f);
+  EXPECT_EQ(ends_, std::vector<float>{12.0f});
+  EXPECT_EQ(ReadF32(kChr + 36), 3.0f);
+  EXPECT_EQ(kills_->count(), 1u);
+  // A gap of exactly 3 is no wall: the location's own fall.
+  WriteU8(kChr + 7, 1);
+  probes = {11.0f, 8.0f};
+  random_ = {0, 0, 0, 0};
+  React(10.0f);
+  EXPECT_EQ(starts_.back().anim, 0x82C12000u);
+}
+
 TEST_F(HitReactionTest, APlayersBodyIsLeftAloneWithSeveralPlayers) {
   WriteU8(kPos, 6);
   players_ = 2;

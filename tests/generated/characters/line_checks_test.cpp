@@ -83,6 +83,7 @@ TEST_F(CharacterBench, LineToPointMustEndOnTheExpectedTriangle) {
 TEST_F(CharacterBench, SideStepRunsTheCorridorAtTheCharactersHeight) {
   Double(slots::CharacterSideStepDirection, [](PPCContext& c, uint8_t* b) {
     StoreF32(b, c.r5.u32, 0.0f), StoreF32(b, c.r5.u32 + 4, 0.0f), StoreF32(b, c.r5.u32 + 8, 1.0f);
+    c.r3.u64 = 1;
   });
   auto& check = Double(slots::CharacterLineCheck, [](PPCContext& c, uint8_t* b) {
     EXPECT_EQ(LoadF32(b, c.r4.u32 + 4), 2.0f);  // the character's own y

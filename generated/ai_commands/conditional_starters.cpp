@@ -1,0 +1,231 @@
+// The starters behind the AI's conditional commands: each checks that the
+// character may take a new action, then starts it and answers 1, else 0.
+#include "ai_commands/ai_commands.h"
+#include "active_objects/active_objects.h"
+#include "characters/action_calls.h"
+#include "game_frame/game_frame.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace {
+
+constexpr uint32_t kBlend = 0x8200378C, kUnitSpeed = 0x82000A84;
+constexpr uint32_t kAction18Anim = 0x82C7DD04;
+constexpr int8_t kActionDodge = 11, kActionSideWalk = 13, kActionTurn = 18, kActionThrow = 20;
+constexpr int32_t kThrownItem = 26;
+constexpr uint32_t kThrownModel = 196;
+constexpr uint32_t kSecondHandSpawn = 0x10000000;
+constexpr uint32_t kObjectThrown = 0x00000800;
+constexpr int32_t kSideWalkPause = 180;
+
+// Falling, dead or taking a hit: no new action; action 6 only when allowed.
+bool may_start(const uint8_t* base, uint32_t chr) {
+  const uint8_t action = Load8(base, chr + 7);
+  if (action == 4 || action == 5 || action == 7) return false;
+  return action != 6 || (Load32(base, chr + 20) & 0x200) != 0;
+}
+
+void enter(PPCContext& ctx, uint8_t* base, uint32_t chr, int8_t action) {
+  ResetAction(ctx, base, chr);
+  Store8(base, chr + 7, static_cast<uint8_t>(action));
+  Store8(base, chr + 8, 0);
+}
+
+// The player's bearing from the facing, in [0, full turn).
+float player_bearing(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, body + 12});
+  return FloatResult(ctx);
+}
+
+bool side_clear(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t side, float distance) {
+  ctx.f1.f64 = distance;
+  return CallGuest(ctx, base, slots::CharacterSideStepClear, {chr, side}) != 0;
+}
+
+// Both side-step starters: the player in front or behind, then a clear side.
+uint32_t try_side_action(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t distance_constant,
+                         const rex::GuestFunctionSlot& starter) {
+  if (!may_start(base, chr)) return 0;
+  const float b = player_bearing(ctx, base, chr);
+  const float w0 = F(base, kSideWindow), w1 = F(base, kSideWindow + 4), w2 = F(base, kSideWindow + 8),
+              w3 = F(base, kSideWindow + 12);
+  if (!(b < w0 || b > w1 || (b > w2 && b < w3))) return 0;
+  const uint32_t side = RandomBitOfSecond(ctx, base) ^ 1;
+  const float distance = F(base, distance_constant);
+  for (const uint32_t s : {side, side ^ 1}) {
+    if (side_clear(ctx, base, chr, s, distance)) {
+      CallGuest(ctx, base, starter, {chr, s});
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TryStartAction11) {
+  ctx.r3.u64 = try_side_action(ctx, base, ctx.r3.u32, kDodgeSideDistance, slots::StartAction11);
+}
+
+TB_GUEST_FUNCTION(TryStartAction12) {
+  ctx.r3.u64 = try_side_action(ctx, base, ctx.r3.u32, kSidestepSideDistance, slots::CharacterStartSidestep);
+}
+
+TB_GUEST_FUNCTION(StartAction11) {
+  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+  const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
+  uint32_t hand = 0, armed = 0;
+  if (h0 != 0 && h1 != 0) {
+    hand = RandomBitOfSecond(ctx, base);
+    armed = RandomBitOfSecond(ctx, base);
+  } else if (h0 != 0 || h1 != 0) {
+    if (ItemAllowsOneHanded(ctx, base, h1 != 0 ? h1 : h0)) {
+      hand = h1 != 0 ? 1 : 0;
+      armed = RandomBitOfSecond(ctx, base);
+    }
+  }
+  enter(ctx, base, chr, kActionDodge);
+  const uint32_t model = Model(base, chr);
+  if (armed == 0) {
+    const float speed = LerpBySkill(ctx, base, chr, F(base, kDodgePlainSpeed), F(base, kDodgePlainSpeed + 4));
+    AnimStartCall(ctx, base, model, kDodgePlainAnim, side == 0 ? 1 : 0, F(base, kDodgeStart), speed,
+                  F(base, kBlend));
+    SetEndFrame(ctx, base, model, F(base, kDodgePlainEnd));
+    return;
+  }
+  const float speed = LerpBySkill(ctx, base, chr, F(base, kDodgeArmedSpeed), F(base, kDodgeArmedSpeed + 4));
+  const bool same = hand == side;
+  AnimStartCall(ctx, base, model, same ? kDodgeSameSideAnim : kDodgeOtherSideAnim, hand, F(base, kDodgeStart),
+                speed, F(base, kBlend));
+  SetEndFrame(ctx, base, model, F(base, same ? kDodgeSameSideEnd : kDodgeOtherSideEnd));
+}
+
+namespace {
+
+uint32_t try_side_walk(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  if (!may_start(base, chr)) return 0;
+  if (static_cast<int32_t>(Load32(base, kGameTime) - Load32(base, chr + 200)) <= kSideWalkPause) return 0;
+  const uint32_t v = Rand32(ctx, base);
+  const float distance =
+      F(base, kSideWalkDistance) *
+      (F(base, kSideWalkDistance + 4) + static_cast<float>(v) * F(base, kSideWalkDistance + 8));
+  const uint32_t side = RandomBitOfSecond(ctx, base) ^ 1;
+  GuestFrame frame(ctx, 32);
+  const uint32_t dir = frame.locals(), point = frame.locals() + 16;
+  if (CallGuest(ctx, base, slots::CharacterSideStepDirection, {chr, side, dir}) == 0) return 0;
+  const uint32_t pos = Load32(base, chr + 24);
+  const float px = LoadF32(base, pos + 12), py = LoadF32(base, pos + 16), pz = LoadF32(base, pos + 20);
+  const float dx = LoadF32(base, dir), dz = LoadF32(base, dir + 8);
+  bool clear = false;
+  for (const float sign : {1.0f, -1.0f}) {
+    StoreF32(base, point, px + sign * dx * distance);
+    StoreF32(base, point + 4, py);
+    StoreF32(base, point + 8, pz + sign * dz * distance);
+    if (sign < 0) {
+      // The way back along the other side looks the other way.
+      StoreF32(base, dir, -dx);
+      StoreF32(base, dir + 4, -LoadF32(base, dir + 4));
+      StoreF32(base, dir + 8, -dz);
+    }
+    if (CallGuest(ctx, base, slots::CharacterLineCheck, {pos, point, dir}) != 0) {
+      clear = true;
+      break;
+    }
+  }
+  if (!clear) return 0;
+  CallGuest(ctx, base, slots::StartAction13, {chr, point});
+  return 1;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TryStartAction13) { ctx.r3.u64 = try_side_walk(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(StartAction13) {
+  const uint32_t chr = ctx.r3.u32, target = ctx.r4.u32;
+  const uint32_t pos = Load32(base, chr + 24);
+  const float tx = LoadF32(base, target), ty = LoadF32(base, target + 4), tz = LoadF32(base, target + 8);
+  const float dx = tx - LoadF32(base, pos + 12), dz = tz - LoadF32(base, pos + 20);
+  const float dist = std::sqrt(dx * dx + dz * dz);
+  const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
+  uint32_t flag, armed = 0;
+  if ((h0 != 0) != (h1 != 0)) {
+    flag = h1 != 0 ? 1 : 0;
+    armed = ItemAllowsOneHanded(ctx, base, h1 != 0 ? h1 : h0) ? 1 : 0;
+  } else {
+    flag = RandomBitOfSecond(ctx, base);
+  }
+  enter(ctx, base, chr, kActionSideWalk);
+  StoreF32(base, chr + 44, tx);
+  StoreF32(base, chr + 48, ty);
+  StoreF32(base, chr + 52, tz);
+  StoreF32(base, chr + 56, F(base, kSideWalkReach));
+  Store32(base, chr + 64, 0);
+  Store8(base, chr + 8, 0);
+  const float speed = F(base, kSideWalkSpeed);
+  const float travel = LoadF32(base, kWalkCycleTravel + 4 * (armed != 0 ? 4 : 1)) * speed;
+  Store32(base, chr + 60, static_cast<uint32_t>(ToIntSaturating(dist / travel)));
+  AnimStartCall(ctx, base, Model(base, chr), armed != 0 ? kSideWalkArmedAnim : kSideWalkPlainAnim, flag,
+                F(base, kConstA80), speed, F(base, kBlend));
+}
+
+namespace {
+
+uint32_t try_throw(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  if (Rand32(ctx, base) % 255 >= Load8(base, chr + 16)) return 0;
+  CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
+  if (FloatResult(ctx) < F(base, kThrowMinDistance)) return 0;
+  if (!may_start(base, chr)) return 0;
+  const uint32_t h0 = HeldItem(ctx, base, chr, 0), h1 = HeldItem(ctx, base, chr, 1);
+  const uint32_t model = Model(base, chr);
+  for (const uint32_t hand : {0u, 1u}) {
+    const uint32_t held = hand == 0 ? h0 : h1;
+    if (held == 0 || HeldItemCode(base, held) != kThrownItem) continue;
+    enter(ctx, base, chr, kActionThrow);
+    const float speed = LerpBySkill(ctx, base, chr, F(base, kThrowSpeed), F(base, kThrowSpeed + 4));
+    AnimStartCall(ctx, base, model, kThrowAnim, hand, F(base, kThrowStart), speed, F(base, kBlend));
+    SetEndFrame(ctx, base, model, F(base, kThrowEnd));
+    return 1;
+  }
+  if (h0 != 0 && h1 != 0) return 0;
+  const uint32_t spawned = CallGuest(ctx, base, slots::SpawnObjectForOwnerForward,
+                                     {chr, kThrownModel, static_cast<uint32_t>(kThrownItem),
+                                      h0 != 0 ? kSecondHandSpawn : 0});
+  if (spawned == 0) return 0;
+  const uint32_t object = Load32(base, spawned + 8);
+  Store32(base, object + 100, Load32(base, object + 100) | kObjectThrown);
+  enter(ctx, base, chr, kActionThrow);
+  AnimStartCall(ctx, base, model, kThrowAnim, h0 != 0 ? 1 : 0, F(base, kConstA80), F(base, kUnitSpeed),
+                F(base, kBlend));
+  SetEndFrame(ctx, base, model, F(base, kThrowEnd));
+  return 1;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TryStartAction20) { ctx.r3.u64 = try_throw(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(TryStartAction18) {
+  const uint32_t chr = ctx.r3.u32;
+  if (!may_start(base, chr)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::StartAction18, {chr});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(StartAction18) {
+  const uint32_t chr = ctx.r3.u32;
+  enter(ctx, base, chr, kActionTurn);
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  CallGuest(ctx, base, slots::RandomInt, {});
+  const float speed = LerpBySkill(ctx, base, chr, F(base, kTurnSpeed), F(base, kTurnSpeed + 4));
+  const uint32_t model = Model(base, chr);
+  AnimStartCall(ctx, base, model, kAction18Anim, first & 1, F(base, kConstA80), speed, F(base, kBlend));
+  SetEndFrame(ctx, base, model, F(base, kTurnEnd));
+}

@@ -1,0 +1,167 @@
+// The standing action: the rise animation ends, the character turns to its
+// target when it has one, idles, and once looks around for open space when
+// the way ahead is blocked.
+#include <utility>
+
+#include "ai_commands/ai_commands.h"
+#include "characters/action_calls.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace {
+
+constexpr uint32_t kIdleBlend = 0x82002FF0;
+constexpr uint32_t kTurnMin = 0x820045C8, kTurnMax = 0x820070B4;
+constexpr uint32_t kOneHandTurnAnim = 0x82C7BE2C, kTurnAnim = 0x82C8004C;
+constexpr uint32_t kUnitSpeed = 0x82000A84, kBlend = 0x8200378C;
+constexpr uint32_t kFullTurn = 0x820019BC;
+constexpr uint32_t kProbeStep = 0x8200374C, kProbeLength = 0x8200371C;
+constexpr uint32_t kAheadOpen = 0x820070B0, kAllBlocked = 0x82000B7C;
+constexpr uint32_t kHeadingToInteger = 0x820070AC;
+constexpr uint32_t kNoLookAround = 0x00000080;
+constexpr uint32_t kFixedHeadingTarget = 0x10;
+constexpr int kDirections = 8;
+
+void idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  ctx.f1.f64 = F(base, kIdleBlend);
+  CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
+}
+
+float frames_less_one(const uint8_t* base, uint32_t anim) { return static_cast<float>(Load16(base, anim + 4)) - 1.0f; }
+
+// A turn animation on the spot: by the one held object's hand, else random.
+void start_turn(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
+  uint32_t anim = kTurnAnim, mirror;
+  if ((h0 != 0) != (h1 != 0) && ItemAllowsOneHanded(ctx, base, h1 != 0 ? h1 : h0)) {
+    anim = kOneHandTurnAnim;
+    mirror = h1 != 0 ? 1 : 0;
+  } else {
+    mirror = RandomBitOfSecond(ctx, base);
+  }
+  const uint32_t model = Model(base, chr);
+  AnimStartCall(ctx, base, model, anim, mirror, F(base, kConstA80), F(base, kUnitSpeed), F(base, kBlend));
+  SetEndFrame(ctx, base, model, frames_less_one(base, anim));
+}
+
+// The turn toward the target, or the end of a turn that played.
+void step_target(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  if (Load32(base, chr + 56) == 0) {
+    CallGuest(ctx, base, slots::ActionTargetHeading, {chr, Load32(base, chr + 48), Load32(base, chr + 52)});
+    const float h = FloatResult(ctx);
+    if (h > F(base, kTurnMin) && h < F(base, kTurnMax)) {
+      Store32(base, chr + 56, 1);
+      Store32(base, chr + 60, 1);
+      start_turn(ctx, base, chr);
+      Store8(base, chr + 8, 0);
+      return;
+    }
+  } else {
+    const uint32_t model = Model(base, chr);
+    ctx.f1.f64 = frames_less_one(base, Load32(base, model + 32));
+    ctx.f2.f64 = F(base, kConstAD8);
+    ctx.f3.f64 = F(base, kConstA80);
+    const uint32_t state = CallGuest(ctx, base, slots::CharacterTurnTowardTarget, {chr, Load32(base, chr + 60)});
+    Store32(base, chr + 60, state);
+    if (state == 1) {
+      Store8(base, chr + 8, 0);
+      return;
+    }
+    idle(ctx, base, chr);
+    Store32(base, chr + 56, 0);
+  }
+  // A fixed heading is turned to once; other targets are kept.
+  if ((Load32(base, chr + 48) & kFixedHeadingTarget) != 0) Store32(base, chr + 48, 0);
+  Store8(base, chr + 8, 0);
+}
+
+void look_around(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  const uint32_t model = Model(base, chr), pos = Load32(base, chr + 24);
+  const float facing = Facing(ctx, base, model);
+  const float step = F(base, kProbeStep), full = F(base, kFullTurn);
+  float dist[kDirections];
+  for (int i = 0; i < kDirections; ++i) {
+    float angle = facing + static_cast<float>(i) * step;
+    if (angle >= full) angle -= full;
+    ctx.f1.f64 = angle;
+    ctx.f2.f64 = F(base, kProbeLength);
+    ctx.f3.f64 = F(base, kConstA80);
+    ctx.f4.f64 = F(base, kConstAD8);
+    CallGuest(ctx, base, slots::CharacterShotLineTest, {pos, 0, 0, 0});
+    dist[i] = FloatResult(ctx);
+  }
+  int order[kDirections];
+  for (int i = 0; i < kDirections; ++i) order[i] = i;
+  for (int i = 0; i < kDirections; ++i) {
+    int smallest = i;
+    for (int j = i + 1; j < kDirections; ++j) {
+      if (dist[order[j]] < dist[order[smallest]]) smallest = j;
+    }
+    std::swap(order[i], order[smallest]);
+  }
+  const auto place_of = [&](int direction, int from, int to) {
+    for (int k = from; k <= to; ++k) {
+      if (order[k] == direction) return k;
+    }
+    return -1;
+  };
+  if (!(dist[0] < F(base, kAheadOpen))) {
+    Store32(base, chr + 64, 0);
+    return;
+  }
+  int k;
+  if (dist[order[4]] < F(base, kAllBlocked)) {
+    k = 7;
+  } else if (place_of(0, 0, 2) >= 0) {
+    const int behind = place_of(4, 3, 4);
+    if (behind >= 0 && Rand32(ctx, base) % 3 == 0) {
+      k = behind;
+    } else {
+      k = 5 + static_cast<int>(Rand32(ctx, base) % 3);
+    }
+  } else if ((order[0] == 1 || order[0] == 7) && place_of(0, 5, 7) < 0) {
+    k = 5 + static_cast<int>(Rand32(ctx, base) % 3);
+  } else {
+    Store32(base, chr + 64, 0);
+    return;
+  }
+  float heading = std::fma(static_cast<float>(order[k]), step, facing);
+  if (heading >= full) heading -= full;
+  const int32_t value = ToIntSaturating(static_cast<double>(heading * F(base, kHeadingToInteger)));
+  CallGuest(ctx, base, slots::CharacterSetStandTarget, {chr, kFixedHeadingTarget, static_cast<uint32_t>(value)});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterStandStep) {
+  const uint32_t chr = ctx.r3.u32;
+  if (static_cast<int8_t>(Load8(base, chr + 8)) > 0) return;
+  const uint32_t model = Model(base, chr);
+  if (Load32(base, chr + 44) != 0) {
+    const float end = EndFrame(ctx, base, model);
+    if (end > CurrentFrame(ctx, base, model)) {
+      Store8(base, chr + 8, 0);
+      return;
+    }
+    idle(ctx, base, chr);
+    Store32(base, chr + 44, 0);
+    Store8(base, chr + 8, 0);
+    return;
+  }
+  if (static_cast<int32_t>(Load32(base, chr + 48)) > 0) {
+    step_target(ctx, base, chr);
+    return;
+  }
+  const uint32_t delay = Rand32(ctx, base) % 5 + 14;
+  Store8(base, chr + 8, static_cast<uint8_t>(delay));
+  if (Load32(base, chr + 64) == 0) return;
+  if ((Load32(base, chr + 20) & kNoLookAround) != 0) {
+    Store32(base, chr + 64, 0);
+    return;
+  }
+  const int32_t countdown = static_cast<int32_t>(Load32(base, chr + 68)) - static_cast<int8_t>(delay);
+  Store32(base, chr + 68, static_cast<uint32_t>(countdown));
+  if (countdown >= 0) return;
+  look_around(ctx, base, chr);
+}

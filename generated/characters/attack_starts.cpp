@@ -1,0 +1,189 @@
+// Which held items a character attacks with, and the starters of the attacks
+// in place (action 9) and toward a side (action 10): the firing hands, the
+// attack animation entry, the action's fields and its animation.
+#include "ai_commands/ai_commands.h"
+#include "characters/action_calls.h"
+#include "front_end_setup/front_end_setup.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace {
+
+constexpr uint32_t kAttackItemFlag = 0x200, kSecondStyleFlag = 0x100;
+constexpr uint32_t kUnitSpeed = 0x82000A84, kBlend = 0x8200378C;
+constexpr uint32_t kInPlaceDelayScale = 0x82003F34, kAiDelayFactor = kAiFactors + 12;
+constexpr uint32_t kSideRateScale = 0x82006F40, kSkillTop = 0x82000B80;
+constexpr uint32_t kSideEntries = 0x82C89FC8, kSideStyleStride = 0x120, kEntrySize = 0x48;
+constexpr uint32_t kInPlaceEntries[4][2] = {
+    {0x82C8A5B0, 0x82C8A5F8}, {0x82C8A640, 0x82C8A688}, {0x82C8A6D0, 0x82C8A718}, {0x82C8A760, 0x82C8A7A8}};
+constexpr uint32_t kInPlaceDelayBase = 120;
+constexpr int8_t kActionAttackInPlace = 9, kActionAttackToSide = 10;
+
+enum Style { kPlain = 0, kSecond = 1, kBothA = 2, kBothB = 3 };
+
+struct Hand {
+  bool fires = false, neg = false, spec = false;
+  int32_t item = 0;
+};
+
+struct Choice {
+  uint32_t hand = 0;
+  Style style = kPlain;
+  Hand hands[2];
+  bool both() const { return style == kBothA || style == kBothB; }
+};
+
+uint32_t held_use(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
+  return CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, hand});
+}
+
+Choice choose_hands(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  Choice c;
+  const uint32_t held[2] = {HeldItem(ctx, base, chr, 0), HeldItem(ctx, base, chr, 1)};
+  if (held[0] != 0 && held[1] != 0) {
+    const uint32_t u0 = held_use(ctx, base, chr, 0), u1 = held_use(ctx, base, chr, 1);
+    if (u0 == 0 || u1 == 0) {
+      c.style = kSecond;
+      c.hand = u0 == 0 ? 1 : 0;
+    } else {
+      c.hand = RandomBitOfSecond(ctx, base);
+      const uint32_t m = Rand32(ctx, base) % 3;
+      c.style = m == 0 ? kSecond : m == 1 ? kBothA : kBothB;
+    }
+  } else if (held[0] != 0 || held[1] != 0) {
+    c.hand = held[1] != 0 ? 1 : 0;
+    const int32_t item = HeldItemCode(base, held[c.hand]);
+    c.style = CallGuest(ctx, base, slots::ItemHasFlag, {static_cast<uint32_t>(item), kSecondStyleFlag}) != 0
+                  ? kSecond
+                  : kPlain;
+  }
+  for (uint32_t h = 0; h < 2; ++h) {
+    Hand& hand = c.hands[h];
+    hand.fires = c.both() || h == c.hand;
+    // An empty firing hand has no item to describe.
+    if (!hand.fires || held[h] == 0) continue;
+    hand.item = HeldItemCode(base, held[h]);
+    hand.neg = static_cast<int8_t>(CallGuest(ctx, base, slots::ItemPropertyByteScaled,
+                                             {static_cast<uint32_t>(hand.item)})) < 0;
+    hand.spec = hand.item == 24 || hand.item == 25;
+  }
+  return c;
+}
+
+void start_entry(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t entry, uint32_t mirror, float speed) {
+  AnimStartCall(ctx, base, Model(base, chr), Load32(base, entry), mirror, LoadF32(base, entry + 16), speed,
+                F(base, kBlend));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterHeldItemUse) {
+  const uint32_t object = Load32(base, ctx.r3.u32 + 352 + 4 * (ctx.r4.u32 & 1));
+  if (object == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t item = static_cast<uint32_t>(HeldItemCode(base, object));
+  ctx.r3.u64 = CallGuest(ctx, base, slots::ItemHasFlag, {item, kAttackItemFlag}) != 0 ? object : 0;
+}
+
+TB_GUEST_FUNCTION(CharacterStartAttackInPlace) {
+  const uint32_t chr = ctx.r3.u32, set = ctx.r4.u32 != 0 ? 1 : 0;
+  const Choice c = choose_hands(ctx, base, chr);
+  const uint32_t entry = kInPlaceEntries[c.style][set];
+  Store32(base, chr + 48, 0);
+  Store8(base, chr + 7, kActionAttackInPlace);
+  const uint32_t v = Rand32(ctx, base);
+  const int32_t n = ToIntSaturating(F(base, kInPlaceDelayScale) * LoadF32(base, kAiDelayFactor));
+  Store32(base, chr + 56, 0);
+  Store32(base, chr + 60, entry);
+  Store32(base, chr + 64, 0);
+  // A divisor of 0 gives no random part: the shortest delay.
+  Store32(base, chr + 52, kInPlaceDelayBase + (n == 0 ? 0 : v % static_cast<uint32_t>(n)));
+  Store32(base, chr + 68, RandomBitOfSecond(ctx, base));
+  for (uint32_t h = 0; h < 2; ++h) {
+    const Hand& hand = c.hands[h];
+    Store8(base, chr + 72 + h, hand.fires ? 1 : 0);
+    Store8(base, chr + 74 + h, hand.fires && hand.neg ? 1 : 0);
+    Store8(base, chr + 76 + h, hand.fires && hand.spec ? 1 : 0);
+  }
+  Store8(base, chr + 8, 0);
+  StoreF32(base, chr + 84, F(base, kConstA80));
+  start_entry(ctx, base, chr, entry, c.hand, F(base, kUnitSpeed));
+}
+
+TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
+  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+  const Choice c = choose_hands(ctx, base, chr);
+  const bool plain = c.style == kPlain;
+  const uint32_t b = RandomBitOfSecond(ctx, base);
+  uint32_t entry;
+  if ((c.hand == 0) == (side == 0)) {
+    entry = b == 0 ? kSideEntries + 3 * kEntrySize : kSideEntries + kEntrySize;
+  } else {
+    entry = b == 0 ? kSideEntries + 2 * kEntrySize : kSideEntries;
+  }
+  if (!plain) entry += kSideStyleStride;
+  bool keep_end = true, any_non_neg = false;
+  for (const Hand& hand : c.hands) {
+    if (!hand.fires) continue;
+    if (hand.neg) {
+      if (hand.item == 22) keep_end = false;
+    } else {
+      any_non_neg = true;
+      keep_end = false;
+    }
+  }
+  Store32(base, chr + 44, entry);
+  Store8(base, chr + 49, 0);
+  Store8(base, chr + 7, kActionAttackToSide);
+  Store8(base, chr + 50, static_cast<uint8_t>(RandomBitOfSecond(ctx, base)));
+  Store8(base, chr + 53, plain ? 0 : 1);
+  Store8(base, chr + 54, keep_end ? 1 : 0);
+  Store8(base, chr + 55, any_non_neg ? 1 : 0);
+  for (uint32_t h = 0; h < 2; ++h) {
+    const Hand& hand = c.hands[h];
+    Store8(base, chr + 56 + h, hand.fires ? 1 : 0);
+    Store8(base, chr + 58 + h, hand.fires && hand.neg ? 1 : 0);
+    Store8(base, chr + 60 + h, hand.fires && hand.spec ? 1 : 0);
+  }
+  Store32(base, chr + 64, 0);
+  Store8(base, chr + 51, 0);
+  Store8(base, chr + 48, 1);
+  uint32_t shots;
+  if (c.hands[1].spec && c.hands[1].fires) {
+    shots = c.hands[0].spec && c.hands[0].fires ? 2 : 1;
+  } else if (c.hands[0].spec && c.hands[0].fires) {
+    shots = 1;
+  } else {
+    shots = 2 + (Rand32(ctx, base) & 3);
+    if (c.both()) shots += 2 + (Rand32(ctx, base) & 3);
+  }
+  Store8(base, chr + 52, static_cast<uint8_t>(shots));
+  Store32(base, chr + 76, 1);
+  Store32(base, chr + 80, 0);
+  Store32(base, chr + 84, 1);
+  Store32(base, chr + 88, 0);
+  Store32(base, chr + 68, 0);
+  Store32(base, chr + 72, 0);
+  const float s = static_cast<float>(static_cast<int8_t>(Load8(base, chr + 3)));
+  Store8(base, chr + 8, 0);
+  TB_CALL(AnimationRateForDifficulty);
+  const float rate = FloatResult(ctx);
+  const float speed = F(base, kUnitSpeed) + F(base, kSideRateScale) * (s + rate * (F(base, kSkillTop) - s));
+  start_entry(ctx, base, chr, entry, c.hand, speed);
+  if (!plain) return;
+  const float zero = F(base, kConstA80);
+  const uint32_t model = Model(base, chr);
+  if (!keep_end) {
+    if (const float e = LoadF32(base, entry + 32); e <= zero) {
+      SetEndFrame(ctx, base, model, e);
+    } else if (const float e20 = LoadF32(base, entry + 20); e20 <= zero) {
+      SetEndFrame(ctx, base, model, e20);
+    }
+    return;
+  }
+  const float e = LoadF32(base, entry + 36);
+  SetEndFrame(ctx, base, model, e <= zero ? e : LoadF32(base, entry + 28));
+}

@@ -1,0 +1,101 @@
+// Whether a character's shot at the current player hits: every shot in the
+// aim cone adds a chance to the shooter's accumulator, and the player is hit
+// when it reaches the threshold.
+#include <cmath>
+
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_items/items.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kFullTurn = 0x820019BC, kFullChanceRange = 0x82002EF4, kBaseChance = 0x820045F4;
+constexpr uint32_t kAccuracyGain = 0x8200368C, kNegativeAccuracyScale = 0x82000F40;
+constexpr uint32_t kStrongAccuracyBase = 0x82006F88, kStrongAccuracyScale = 0x82003EA0;
+constexpr uint32_t kWeaponPenalty = 0x82000BF4, kShotDamageScale = 0x820045D0, kHeavyDamageScale = 0x82000F44;
+constexpr uint32_t kAccumulator = 316;
+constexpr int kUnableToHit = -100;
+
+float f(const uint8_t* base, uint32_t constant) { return ImageFloat(base, constant); }
+
+float float_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
+                 std::initializer_list<uint32_t> args = {}) {
+  CallGuest(ctx, base, slot, args);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+bool heavy_item(int32_t item) { return item == 15 || item == 16; }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
+  const uint32_t chr = ctx.r3.u32, cone_word = ctx.r4.u32, hit_word = ctx.r5.u32;
+  const int32_t item = ctx.r6.s32;
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t pos = Load32(base, chr + 24);
+  const float dx = LoadF32(base, body + 12) - LoadF32(base, pos + 12);
+  const float dz = LoadF32(base, body + 20) - LoadF32(base, pos + 20);
+  const float dy = LoadF32(base, body + 16) - LoadF32(base, pos + 16);
+  ctx.f1.f64 = dx;
+  ctx.f2.f64 = dz;
+  TB_CALL(AngleOfVector2);
+  const float angle = static_cast<float>(ctx.f1.f64);
+  const float facing = float_call(ctx, base, slots::CharacterFacingYaw, {chr});
+  const float d2 = dx * dx + (dz * dz + dy * dy);
+  ctx.f1.f64 = d2;
+  const float half = float_call(ctx, base, slots::AimConeHalfAngle);
+  const float full = f(base, kFullTurn), zero = f(base, kConstA80);
+  float rel = angle - facing;
+  if (rel < zero) rel += full;
+  const bool in_cone = rel < half || rel > full - half;
+  Store32(base, cone_word, in_cone ? 1 : 0);
+  Store32(base, hit_word, 0);
+  if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) == 1 || !in_cone) return;
+
+  const float dist = std::sqrt(d2);
+  const float scale = static_cast<float>(static_cast<int32_t>(CallGuest(ctx, base, slots::ItemScaleWord, {})));
+  float c = scale * LoadF32(base, items::kFrameStepFloat);
+  c = c * f(base, kBaseChance);
+  const float range = f(base, kFullChanceRange);
+  if (dist > range) c = c / dist * range;
+  const int32_t accuracy = static_cast<int8_t>(Load8(base, chr + 2));
+  if (accuracy > 0) {
+    c = (static_cast<float>(accuracy) * f(base, kAccuracyGain) + f(base, kConstAD8)) * c;
+  } else if (accuracy <= kUnableToHit) {
+    c = zero;
+  } else if (accuracy < 0) {
+    c = static_cast<float>(accuracy + 100) * c * f(base, kNegativeAccuracyScale);
+  }
+  if (float_call(ctx, base, slots::ShotAccuracyFactor) > f(base, kConstAD8)) {
+    const float s = float_call(ctx, base, slots::ShotAccuracyFactor);
+    c = f(base, kStrongAccuracyScale) * (c / (f(base, kStrongAccuracyBase) - s));
+  } else {
+    c = float_call(ctx, base, slots::ShotAccuracyFactor) * c;
+  }
+  c = LoadF32(base, kAiFactors) * c;
+  const int8_t property =
+      static_cast<int8_t>(CallGuest(ctx, base, slots::ItemPropertyByteScaled, {static_cast<uint32_t>(item)}));
+  if (property <= 0) c *= f(base, kWeaponPenalty);
+  if (heavy_item(item)) c *= f(base, kWeaponPenalty);
+
+  const float total = LoadF32(base, chr + kAccumulator) + c;
+  StoreF32(base, chr + kAccumulator, total);
+  if (total < f(base, kConstAD8)) return;
+
+  float damage = float_call(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
+  damage = damage * float_call(ctx, base, slots::ShotDamageFactor);
+  damage = damage * LoadF32(base, kAiFactors + 4);
+  damage = damage * f(base, kShotDamageScale);
+  if (heavy_item(item)) damage *= f(base, kHeavyDamageScale);
+  ctx.f1.f64 = damage;
+  ctx.f2.f64 = facing;
+  CallGuest(ctx, base, slots::PlayerTakeHitChecked, {0, 0, 0xFFFFFFFFu, 1});
+  StoreF32(base, chr + kAccumulator, zero);
+  if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) == 1) Store32(base, hit_word, 1);
+}

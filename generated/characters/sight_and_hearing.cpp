@@ -1,0 +1,163 @@
+// What a character perceives: lines of sight to and from the player's body
+// (each counts only when it ends in the room of the thing looked at), the
+// player's last known position, and the side directions of evasive steps.
+// Whoever a line leaves from or aims at is out of collision for its test.
+#include <cmath>
+
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "characters/collision_calls.h"
+#include "core_matrix/matrix.h"
+#include "game_frame/game_frame.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+using namespace tb::characters_detail;
+
+namespace {
+
+constexpr uint32_t kSightMask = 283, kPlayerSightMask = 19;
+constexpr uint32_t kEyeDrop = 0x82000B84, kFullTurn = 0x820019BC;
+constexpr uint32_t kViewConeLeft = 0x82006F64, kViewConeRight = 0x82006F60;
+constexpr uint16_t kHeardFlag = 0x0002;
+
+struct Spot {
+  float x, y, z;
+  uint32_t room;
+};
+
+Spot spot_of(const uint8_t* base, uint32_t position) {
+  return {LoadF32(base, position + 12), LoadF32(base, position + 16), LoadF32(base, position + 20),
+          Load32(base, position + 24)};
+}
+
+uint32_t body(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetPlayerBodyObject, {}); }
+
+void body_collidable(PPCContext& ctx, uint8_t* base, uint32_t b, uint32_t on) {
+  CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {b, on});
+}
+
+void store_last_known(uint8_t* base, uint32_t chr, const Spot& b) {
+  StoreF32(base, chr + 216, b.x);
+  StoreF32(base, chr + 220, b.y);
+  StoreF32(base, chr + 224, b.z);
+  Store32(base, chr + 228, b.room);
+}
+
+bool along_clear(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t dir, float distance) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t point = frame.locals();
+  const Spot p = spot_of(base, position);
+  StoreF32(base, point, p.x + LoadF32(base, dir) * distance);
+  StoreF32(base, point + 4, p.y);
+  StoreF32(base, point + 8, p.z + LoadF32(base, dir + 8) * distance);
+  return CallGuest(ctx, base, slots::CharacterLineCheck, {position, point, dir}) != 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterCanSeePlayer) {
+  const uint32_t chr = ctx.r3.u32;
+  if (CallGuest(ctx, base, slots::GetSharedGameWord, {}) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const Spot p = spot_of(base, Load32(base, chr + 24));
+  const uint32_t b_pos = body(ctx, base);
+  const Spot b = spot_of(base, b_pos);
+  const float h = LoadF32(base, chr + 40) - ImageFloat(base, kEyeDrop);
+  GuestFrame frame(ctx, 16, kLineTestLastPosition);
+  const uint32_t word = frame.locals();
+  SetCollidable(ctx, base, chr, 0);
+  body_collidable(ctx, base, b_pos, 0);
+  Store32(base, word, p.room);
+  const bool seen = LineTest(ctx, base, word, p.x, p.z, b.x, b.z, {h, h}, kSightMask) != 0 &&
+                    Load32(base, word) == b.room;
+  if (seen) Store32(base, chr + 232, Load32(base, kGameTime));
+  SetCollidable(ctx, base, chr, 1);
+  body_collidable(ctx, base, b_pos, 1);
+  ctx.r3.u64 = seen ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(PlayerCanSeeCharacter) {
+  const uint32_t chr = ctx.r3.u32;
+  const Spot p = spot_of(base, Load32(base, chr + 24));
+  const uint32_t b_pos = body(ctx, base);
+  const Spot b = spot_of(base, b_pos);
+  GuestFrame frame(ctx, 16, kLineTestLastPosition);
+  const uint32_t word = frame.locals();
+  body_collidable(ctx, base, b_pos, 0);
+  Store32(base, word, b.room);
+  const bool seen = LineTest(ctx, base, word, b.x, b.z, p.x, p.z, {b.y, b.y}, kPlayerSightMask) != 0 &&
+                    Load32(base, word) == p.room;
+  body_collidable(ctx, base, b_pos, 1);
+  ctx.r3.u64 = seen ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(CharacterCanSeePoint) {
+  const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, expected = ctx.r5.u32;
+  CallGuest(ctx, base, slots::ModelRootStateValue, {Load32(base, chr + 28)});
+  const float yaw = static_cast<float>(ctx.f1.f64);
+  const Spot p = spot_of(base, Load32(base, chr + 24));
+  ctx.f1.f64 = LoadF32(base, point) - p.x;
+  ctx.f2.f64 = LoadF32(base, point + 8) - p.z;
+  TB_CALL(AngleOfVector2);
+  float rel = static_cast<float>(ctx.f1.f64) - yaw;
+  if (rel < ImageFloat(base, kConstA80)) rel += ImageFloat(base, kFullTurn);
+  if (!(rel < ImageFloat(base, kViewConeLeft) || rel > ImageFloat(base, kViewConeRight))) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::CharacterLineCheckToPoint, {chr, point, expected});
+}
+
+TB_GUEST_FUNCTION(CharacterNotePlayerPosition) {
+  const uint32_t chr = ctx.r3.u32;
+  Store32(base, chr + 212, Load32(base, kGameTime));
+  store_last_known(base, chr, spot_of(base, body(ctx, base)));
+}
+
+TB_GUEST_FUNCTION(CharacterHearPlayer) {
+  const uint32_t chr = ctx.r3.u32;
+  Store16(base, chr + 18, Load16(base, chr + 18) | kHeardFlag);
+  Store32(base, chr + 240, Load32(base, kGameTime));
+  store_last_known(base, chr, spot_of(base, body(ctx, base)));
+}
+
+// A body straight above or below gives no direction: a zero vector and r3 0,
+// which the side-step callers take as refused.
+TB_GUEST_FUNCTION(CharacterSideStepDirection) {
+  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32, out = ctx.r5.u32;
+  const Spot p = spot_of(base, Load32(base, chr + 24));
+  const Spot b = spot_of(base, body(ctx, base));
+  const float dx = b.x - p.x, dz = b.z - p.z;
+  const float zero = ImageFloat(base, kConstA80);
+  const float len = std::sqrt(dz * dz + dx * dx);
+  if (!(len > 0.0f)) {
+    StoreF32(base, out, zero);
+    StoreF32(base, out + 4, zero);
+    StoreF32(base, out + 8, zero);
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const float k = ImageFloat(base, kConstAD8) / len;
+  const float ux = dx * k, uz = dz * k;
+  StoreF32(base, out, side == 0 ? -uz : uz);
+  StoreF32(base, out + 4, zero);
+  StoreF32(base, out + 8, side == 0 ? ux : -ux);
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(CharacterFacingSideClear) {
+  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+  const float distance = static_cast<float>(ctx.f1.f64);
+  GuestFrame frame(ctx, 16);
+  const uint32_t dir = frame.locals();
+  CallGuest(ctx, base, slots::CharacterSideVector, {chr, side, dir});
+  ctx.r3.u64 = along_clear(ctx, base, Load32(base, chr + 24), dir, distance) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(CharacterLineClearAlong) {
+  const uint32_t position = ctx.r3.u32, dir = ctx.r4.u32;
+  ctx.r3.u64 = along_clear(ctx, base, position, dir, static_cast<float>(ctx.f1.f64)) ? 1 : 0;
+}
