@@ -137,7 +137,7 @@ class PadControlTest : public GuestBench {
     give_ammo_ = &Double(slots::GiveAmmoForItem);
     Double(slots::GetAmmoCountForItem, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
     Double(slots::GetHandLoadedRounds, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });
-    aim_matrix_ = &Double(slots::PlayerAimMatrix);
+    aim_matrix_ = &Double(slots::AltControlMountPoint);
   }
 
   PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
