@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
+#include "anim_image.h"
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
@@ -36,28 +36,8 @@ struct Scene {
     if (!memory.Reserve()) return false;
     uint8_t* base = memory.base();
     rex::SetCurrentGuestBase(base);
-    const float turn = 6.2831855f;
-    StoreF32(base, kImageZero, 0.0f);
-    StoreF32(base, kImageOne, 1.0f);
-    StoreF32(base, kImageHalf, 0.5f);
-    StoreF32(base, kImageTwo, 2.0f);
+    bench::WriteAnimationImage(base);
     StoreF32(base, kImageMinusOne, -1.0f);
-    StoreF32(base, kImageTwoPi, turn);
-    StoreF32(base, kImagePi, turn / 2);
-    StoreF32(base, kImageAngleUnit, turn / 65536);
-    StoreF32(base, kImageBendLimit, 1.2f);
-    StoreF32(base, kImageBendCap, 1.5f);
-    StoreF32(base, kImageAcosScale, 32767.0f);
-    StoreF32(base, kImageAcosUnit, static_cast<float>(std::numbers::pi / 65535.0));
-    auto fill = [&](uint32_t table, int entries, int first, int step) {
-      for (int k = 0; k < entries; ++k) {
-        const double c = std::fmin(1.0, (first + step * k) / 32767.0);
-        Store16(base, table + 2 * k, uint16_t(std::lround(std::acos(c) / std::numbers::pi * 65535.0)));
-      }
-    };
-    fill(kAcosCoarseTable, 61, 0, 512);
-    fill(kAcosMiddleTable, 64, 0x7800, 32);
-    fill(kAcosFineTable, 5, 0x7FE0, 8);
     // Map entry 0: the root's channel group; entry j: joint j's first angle.
     std::vector<std::pair<uint16_t, uint16_t>> map{{0, 0}};
     for (uint16_t j = 1; j <= kJoints; ++j) map.push_back({uint16_t(3 * j), uint16_t(3 * j)});

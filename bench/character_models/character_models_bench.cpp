@@ -5,9 +5,7 @@
 // drawn frame.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
-
+#include "animation/anim_image.h"
 #include "character_models/character_models.h"
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
@@ -26,30 +24,6 @@ constexpr uint32_t kModel = 0x82E90000, kStates = 0x82EA0000;
 constexpr uint32_t kContext = 0x82EB0000, kBlock = 0x82EC0000;
 constexpr uint32_t kStackTop = 0x7FF40000 - rex::kGuestStackTopReserve;
 constexpr uint32_t kRecordBytes = kJoints * 6;  // three 16-bit angles per joint
-
-void write_constants(uint8_t* base) {
-  const float pi = std::numbers::pi_v<float>;
-  StoreF32(base, kImageZero, 0.0f);
-  StoreF32(base, kImageHalf, 0.5f);
-  StoreF32(base, kImageOne, 1.0f);
-  StoreF32(base, kImageTwo, 2.0f);
-  StoreF32(base, kImagePi, pi);
-  StoreF32(base, kImageTwoPi, 2 * pi);
-  StoreF32(base, kImageBendLimit, 1.2f);
-  StoreF32(base, kImageBendCap, 1.5f);
-  StoreF32(base, kImageAngleUnit, 2 * pi / 65536.0f);
-  StoreF32(base, kImageAcosScale, 32767.0f);
-  StoreF32(base, kImageAcosUnit, static_cast<float>(std::numbers::pi / 65535.0));
-  auto fill = [&](uint32_t table, int entries, int first, int step) {
-    for (int k = 0; k < entries; ++k) {
-      const double c = std::fmin(1.0, (first + step * k) / 32767.0);
-      Store16(base, table + 2 * k, uint16_t(std::lround(std::acos(c) / std::numbers::pi * 65535.0)));
-    }
-  };
-  fill(kAcosCoarseTable, 61, 0, 512);
-  fill(kAcosMiddleTable, 64, 0x7800, 32);
-  fill(kAcosFineTable, 5, 0x7FE0, 8);
-}
 
 // A kind-1 root and a chain of kind-2 joints below it.
 void write_model(uint8_t* base) {
@@ -91,7 +65,7 @@ struct Model {
     if (!memory.Reserve()) return false;
     uint8_t* base = memory.base();
     rex::SetCurrentGuestBase(base);
-    write_constants(base);
+    bench::WriteAnimationImage(base);
     write_model(base);
     ctx.r1.u64 = kStackTop;
     SetArguments(ctx, {kHeader});

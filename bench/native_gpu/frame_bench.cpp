@@ -6,11 +6,9 @@
 // with FXAA).
 #include <benchmark/benchmark.h>
 
-#include <spirv-tools/libspirv.h>
-
-#include <cstring>
 #include <vector>
 
+#include "draw_test_shaders.h"
 #include "rex/memory.h"
 #include "rex/render/vulkan.h"
 #include "tb_native_gpu/device_creation.h"
@@ -71,77 +69,6 @@ void BM_ClearFrame(benchmark::State& bench) { run_frames(bench, true); }
 BENCHMARK(BM_EmptyFrame)->UseRealTime();
 BENCHMARK(BM_ClearFrame)->UseRealTime();
 
-// Position (location 0) passed through, colour (location 8) handed on; the
-// pixel shader writes the colour.
-constexpr const char* kVertexShader = R"(OpCapability Shader
-OpMemoryModel Logical GLSL450
-OpEntryPoint Vertex %main "main" %pos %col %out_pos %out_col
-OpDecorate %pos Location 0
-OpDecorate %col Location 8
-OpDecorate %out_col Location 0
-OpDecorate %out_pos BuiltIn Position
-%void = OpTypeVoid
-%fn = OpTypeFunction %void
-%float = OpTypeFloat 32
-%v3 = OpTypeVector %float 3
-%v4 = OpTypeVector %float 4
-%in_v3 = OpTypePointer Input %v3
-%in_v4 = OpTypePointer Input %v4
-%out_v4 = OpTypePointer Output %v4
-%pos = OpVariable %in_v3 Input
-%col = OpVariable %in_v4 Input
-%out_pos = OpVariable %out_v4 Output
-%out_col = OpVariable %out_v4 Output
-%one = OpConstant %float 1
-%main = OpFunction %void None %fn
-%entry = OpLabel
-%p = OpLoad %v3 %pos
-%x = OpCompositeExtract %float %p 0
-%y = OpCompositeExtract %float %p 1
-%z = OpCompositeExtract %float %p 2
-%p4 = OpCompositeConstruct %v4 %x %y %z %one
-OpStore %out_pos %p4
-%c = OpLoad %v4 %col
-OpStore %out_col %c
-OpReturn
-OpFunctionEnd
-)";
-constexpr const char* kPixelShader = R"(OpCapability Shader
-OpMemoryModel Logical GLSL450
-OpEntryPoint Fragment %main "main" %in_col %out
-OpExecutionMode %main OriginUpperLeft
-OpDecorate %in_col Location 0
-OpDecorate %out Location 0
-%void = OpTypeVoid
-%fn = OpTypeFunction %void
-%float = OpTypeFloat 32
-%v4 = OpTypeVector %float 4
-%in_v4 = OpTypePointer Input %v4
-%out_v4 = OpTypePointer Output %v4
-%in_col = OpVariable %in_v4 Input
-%out = OpVariable %out_v4 Output
-%main = OpFunction %void None %fn
-%entry = OpLabel
-%c = OpLoad %v4 %in_col
-OpStore %out %c
-OpReturn
-OpFunctionEnd
-)";
-
-std::vector<uint8_t> assemble(const char* text) {
-  spv_context context = spvContextCreate(SPV_ENV_VULKAN_1_2);
-  spv_binary binary = nullptr;
-  spvTextToBinary(context, text, std::strlen(text), &binary, nullptr);
-  std::vector<uint8_t> bytes;
-  if (binary) {
-    bytes.assign(reinterpret_cast<uint8_t*>(binary->code),
-                 reinterpret_cast<uint8_t*>(binary->code) + binary->wordCount * 4);
-    spvBinaryDestroy(binary);
-  }
-  spvContextDestroy(context);
-  return bytes;
-}
-
 constexpr uint32_t kDevice = 0x40000000, kVs = 0x40010000, kPs = 0x40011000, kDecl = 0x40012000;
 constexpr uint32_t kBuffer = 0x40013000, kVertices = 0x40100000;
 constexpr uint32_t kStride = 16;
@@ -160,8 +87,8 @@ void BM_SmallTestFrame(benchmark::State& bench) {
   }
   auto& s = State();
   s.base = base;
-  s.shader_records[kVs].shader = s.device->CreateShader(assemble(kVertexShader), "main", rex::render::ShaderFormat::kSpirv);
-  s.shader_records[kPs].shader = s.device->CreateShader(assemble(kPixelShader), "main", rex::render::ShaderFormat::kSpirv);
+  s.shader_records[kVs].shader = s.device->CreateShader(tb::test::AssembleSpirv(tb::test::kDrawVertexShader), "main", rex::render::ShaderFormat::kSpirv);
+  s.shader_records[kPs].shader = s.device->CreateShader(tb::test::AssembleSpirv(tb::test::kDrawPixelShader), "main", rex::render::ShaderFormat::kSpirv);
   if (!s.shader_records[kVs].shader || !s.shader_records[kPs].shader) {
     bench.SkipWithError("shaders did not assemble");
     return;

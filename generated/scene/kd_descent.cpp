@@ -47,6 +47,20 @@ float split_position(const uint8_t* base, uint32_t node, const F3& min, const F3
 
 bool nearest_mode(uint32_t mode) { return mode != 0 && mode != 2; }
 
+// The nearest hit kept so far, as a time along the query's segment: where it
+// lies on one axis, and the point the segment is cut back to once the far
+// child is still worth a visit.
+struct NearestHit {
+  F3 start, d;
+  float t;
+  float along(unsigned k) const { return std::fmaf(d[k], t, start[k]); }
+  F3 point() const { return AddScaled(d, t, start); }
+};
+NearestHit nearest_hit(const uint8_t* base, const KdQueryState& kq) {
+  const F3 start = start_of(kq);
+  return {start, Sub(end_of(kq), start), LoadF32(base, kq.record + kRecordNearest)};
+}
+
 struct Interval {
   float lo, hi;
 };
@@ -140,14 +154,12 @@ uint32_t RayDescendSplit(PPCContext& ctx, uint8_t* base, uint32_t node, F3& min,
     const uint32_t mode = kq.mode;
     if (r != 0 && mode != 2) {
       if (mode == 0) return acc | r;
-      const F3 start = start_of(kq);
-      const F3 d = Sub(end_of(kq), start);
-      const float t = LoadF32(base, kq.record + kRecordNearest);
-      const float h = std::fmaf(d[k], t, start[k]);
+      const NearestHit hit = nearest_hit(base, kq);
+      const float h = hit.along(k);
       const bool far_upper = !near_upper;
       const bool reaches = (h + e > split && far_upper) || (h - e < split && !far_upper);
       if (!reaches) return acc | r;
-      b = AddScaled(d, t, start);
+      b = hit.point();
     }
     acc |= r;
     ClipSegmentToHalfSpace(base, a, b, !near_upper, extent, k, a, b, split);
@@ -246,13 +258,11 @@ uint32_t RayDescendInterval(PPCContext& ctx, uint8_t* base, uint32_t node, F3& m
     bool need = r == 0 || mode == 2;
     if (!need) need = a[k] + e > far_iv.lo && far_iv.hi > a[k] - e;
     if (!need && nearest_mode(mode)) {
-      const F3 start = start_of(kq);
-      const F3 d = Sub(end_of(kq), start);
-      const float t = LoadF32(base, kq.record + kRecordNearest);
-      const float h = std::fmaf(d[k], t, start[k]);
+      const NearestHit hit = nearest_hit(base, kq);
+      const float h = hit.along(k);
       if (h + e > far_iv.lo && far_iv.hi > h - e) {
         need = true;
-        b = AddScaled(d, t, start);
+        b = hit.point();
       }
     }
     if (!need) return acc | r;

@@ -85,6 +85,27 @@ LeafArgs leaf_args(const PPCContext& ctx) {
 
 void count_leaf_test(uint8_t* base) { Store32(base, kLeafTestCount, Load32(base, kLeafTestCount) + 1); }
 
+// The sphere and ellipsoid leaves: the triangle's decoded corners (counted as
+// one leaf test), and the report of a hit on it at `pos`, time `t`.
+struct LeafTriangle {
+  q::DecodedCorners d;
+  F3 c0, c1, c2;
+};
+LeafTriangle decode_leaf_triangle(uint8_t* base, const LeafArgs& a) {
+  LeafTriangle lt;
+  lt.d = q::DecodeTriangleVertices(base, a.tri, a.array, a.stride);
+  lt.c0 = Load3(base, lt.d.corner[0]);
+  lt.c1 = Load3(base, lt.d.corner[1]);
+  lt.c2 = Load3(base, lt.d.corner[2]);
+  count_leaf_test(base);
+  return lt;
+}
+bool report_leaf_hit(uint8_t* base, const LeafArgs& a, const LeafTriangle& lt, const F3& normal,
+                     const F3& pos, float t) {
+  return q::ReportShapeHit(base, lt.c0, lt.c1, lt.c2, lt.d.attrs, &normal, pos, a.owner,
+                           a.shape + kShapeFrame, a.record, Load16(base, a.tri + 6), t);
+}
+
 }  // namespace
 
 TB_GUEST_FUNCTION(SetVertexDecodeFormat) { q::SetVertexDecodeFormat(base, ctx.r3.u32, ctx.r4.u32); }
@@ -147,21 +168,18 @@ TB_GUEST_FUNCTION(SphereTriangleLeaf) {
   }
   const F3 origin = {zero, zero, zero};
   F3 normal = origin;
-  const q::DecodedCorners d = q::DecodeTriangleVertices(base, a.tri, a.array, a.stride);
-  const F3 c0 = Load3(base, d.corner[0]), c1 = Load3(base, d.corner[1]), c2 = Load3(base, d.corner[2]);
-  count_leaf_test(base);
+  const LeafTriangle lt = decode_leaf_triangle(base, a);
   const F3 start = Load3(base, a.shape + kSphereStart), motion = Load3(base, a.shape + kSphereMotion);
   if (!q::Option(base, kQueryOptionC)) {
     if (Load32(base, a.shape + kShapeKind) != kShapeSphere ||
-        !q::SweptSphereTriangle(base, start, LoadF32(base, a.shape + kSphereRadius), motion, c0, c1,
-                                c2, origin, one, &t, normal)) {
+        !q::SweptSphereTriangle(base, start, LoadF32(base, a.shape + kSphereRadius), motion, lt.c0,
+                                lt.c1, lt.c2, origin, one, &t, normal)) {
       ReturnInt(ctx, 0);
       return;
     }
   }
   const F3 pos = qmath::AddScaled(motion, t, start);
-  ReturnInt(ctx, q::ReportShapeHit(base, c0, c1, c2, d.attrs, &normal, pos, a.owner,
-                                   a.shape + kShapeFrame, a.record, Load16(base, a.tri + 6), t));
+  ReturnInt(ctx, report_leaf_hit(base, a, lt, normal, pos, t));
 }
 
 TB_GUEST_FUNCTION(EllipsoidTriangleLeaf) {
@@ -175,21 +193,18 @@ TB_GUEST_FUNCTION(EllipsoidTriangleLeaf) {
   const F3 origin = {zero, zero, zero};
   F3 normal = origin;
   const float identity[9] = {one, zero, zero, zero, one, zero, zero, zero, one};
-  const q::DecodedCorners d = q::DecodeTriangleVertices(base, a.tri, a.array, a.stride);
-  const F3 c0 = Load3(base, d.corner[0]), c1 = Load3(base, d.corner[1]), c2 = Load3(base, d.corner[2]);
-  count_leaf_test(base);
+  const LeafTriangle lt = decode_leaf_triangle(base, a);
   const F3 centre = Load3(base, a.shape + kEllipsoidStart);
   const F3 motion = Load3(base, a.shape + kEllipsoidMotion);
   if (Load32(base, a.shape + kShapeKind) != kShapeEllipsoid ||
-      !q::SweptEllipsoidTriangle(base, c0, c1, c2, origin, centre,
+      !q::SweptEllipsoidTriangle(base, lt.c0, lt.c1, lt.c2, origin, centre,
                                  Load3(base, a.shape + kEllipsoidRadii), identity, motion, one,
                                  normal, &t)) {
     ReturnInt(ctx, 0);
     return;
   }
   const F3 pos = qmath::AddScaled(motion, t, centre);
-  ReturnInt(ctx, q::ReportShapeHit(base, c0, c1, c2, d.attrs, &normal, pos, a.owner,
-                                   a.shape + kShapeFrame, a.record, Load16(base, a.tri + 6), t));
+  ReturnInt(ctx, report_leaf_hit(base, a, lt, normal, pos, t));
 }
 
 TB_GUEST_FUNCTION(SegmentTriangleLeaf) {

@@ -4,10 +4,10 @@
 // then a colour resolve into a texture, both read back; and a quad that
 // shows a guest texture through the texture cache.
 #include <gtest/gtest.h>
-#include <spirv-tools/libspirv.h>
 
 #include <cstring>
 
+#include "draw_test_shaders.h"
 #include "native_fixture.h"
 #include "support/vulkan_bench.h"
 #include "tb_native_gpu/device_creation.h"
@@ -20,63 +20,7 @@
 namespace {
 
 using namespace tb::native;
-
-// Position (location 0) passed through, colour (location 8) handed on.
-constexpr const char* kVertexShader = R"(OpCapability Shader
-OpMemoryModel Logical GLSL450
-OpEntryPoint Vertex %main "main" %pos %col %out_pos %out_col
-OpDecorate %pos Location 0
-OpDecorate %col Location 8
-OpDecorate %out_col Location 0
-OpDecorate %out_pos BuiltIn Position
-%void = OpTypeVoid
-%fn = OpTypeFunction %void
-%float = OpTypeFloat 32
-%v3 = OpTypeVector %float 3
-%v4 = OpTypeVector %float 4
-%in_v3 = OpTypePointer Input %v3
-%in_v4 = OpTypePointer Input %v4
-%out_v4 = OpTypePointer Output %v4
-%pos = OpVariable %in_v3 Input
-%col = OpVariable %in_v4 Input
-%out_pos = OpVariable %out_v4 Output
-%out_col = OpVariable %out_v4 Output
-%one = OpConstant %float 1
-%main = OpFunction %void None %fn
-%entry = OpLabel
-%p = OpLoad %v3 %pos
-%c = OpLoad %v4 %col
-%px = OpCompositeExtract %float %p 0
-%py = OpCompositeExtract %float %p 1
-%pz = OpCompositeExtract %float %p 2
-%p4 = OpCompositeConstruct %v4 %px %py %pz %one
-OpStore %out_pos %p4
-OpStore %out_col %c
-OpReturn
-OpFunctionEnd
-)";
-
-constexpr const char* kPixelShader = R"(OpCapability Shader
-OpMemoryModel Logical GLSL450
-OpEntryPoint Fragment %main "main" %in_col %out
-OpExecutionMode %main OriginUpperLeft
-OpDecorate %in_col Location 0
-OpDecorate %out Location 0
-%void = OpTypeVoid
-%fn = OpTypeFunction %void
-%float = OpTypeFloat 32
-%v4 = OpTypeVector %float 4
-%in_v4 = OpTypePointer Input %v4
-%out_v4 = OpTypePointer Output %v4
-%in_col = OpVariable %in_v4 Input
-%out = OpVariable %out_v4 Output
-%main = OpFunction %void None %fn
-%entry = OpLabel
-%c = OpLoad %v4 %in_col
-OpStore %out %c
-OpReturn
-OpFunctionEnd
-)";
+using tb::test::AssembleSpirv;
 
 // The texel at (0, 0) of texture slot 1 (set 0, binding 0), where the
 // texture cache puts the first texture a draw asks for; the colour input is
@@ -119,20 +63,6 @@ OpReturn
 OpFunctionEnd
 )";
 
-std::vector<uint8_t> assemble(const char* text) {
-  spv_context context = spvContextCreate(SPV_ENV_VULKAN_1_2);
-  spv_binary binary = nullptr;
-  spvTextToBinary(context, text, std::strlen(text), &binary, nullptr);
-  std::vector<uint8_t> bytes;
-  if (binary) {
-    bytes.assign(reinterpret_cast<uint8_t*>(binary->code),
-                 reinterpret_cast<uint8_t*>(binary->code) + binary->wordCount * 4);
-    spvBinaryDestroy(binary);
-  }
-  spvContextDestroy(context);
-  return bytes;
-}
-
 constexpr uint32_t kDevice = 0x40000000, kVs = 0x40010000, kPs = 0x40011000, kDecl = 0x40012000;
 constexpr uint32_t kBuffer = 0x40013000, kVertices = 0x40100000, kIndices = 0x40200000, kDest = 0x45000000;
 constexpr uint32_t kStride = 16;
@@ -157,7 +87,7 @@ class DrawLavapipeTest : public tb::test::NativeFixture {
   void SetUpDraws(const char* pixel_shader) {
     auto& s = state();
     s.base = base();
-    const auto vs_code = assemble(kVertexShader), ps_code = assemble(pixel_shader);
+    const auto vs_code = AssembleSpirv(tb::test::kDrawVertexShader), ps_code = AssembleSpirv(pixel_shader);
     ASSERT_FALSE(vs_code.empty());
     ASSERT_FALSE(ps_code.empty());
     s.shader_records[kVs].shader = s.device->CreateShader(vs_code, "main", rex::render::ShaderFormat::kSpirv);
@@ -188,7 +118,7 @@ TEST_F(DrawLavapipeTest, EveryPrimitiveKindAndAResolveReadBack) {
   cfg::msaa = 1;
   ASSERT_TRUE(EnsureDevice(state()));
   auto& s = state();
-  SetUpDraws(kPixelShader);
+  SetUpDraws(tb::test::kDrawPixelShader);
 
   constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000, kWhite = 0xFFFFFFFF;
   // Zig-zag corners for list and strip, around the edge for fan and quads.
