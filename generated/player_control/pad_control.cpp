@@ -509,7 +509,7 @@ bool PadStep::AltControlEntry() {
   StoreF32(base_, kAltSavedPitch, pl.pitch);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base_, kAltSavedPosition + 4 * k, pl.position[k]);
   Store32(base_, kAltControlCountdown, 0);
-  call(slots::PlayerAimMatrix);
+  call(slots::AltControlMountPoint);
   return true;
 }
 

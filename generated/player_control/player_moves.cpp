@@ -63,6 +63,8 @@ float sqrt_single(float v) { return std::sqrt(v); }
 TB_GUEST_FUNCTION(PlayerMoveProbe) {
   const uint32_t target = ctx.r3.u32, out = ctx.r4.u32;
   if (Load32(base, kAltControlMode) == 1 && Load32(base, kAltControlSubMode) != 0) {
+    // The probe takes the word it fills third; the line test gets it too.
+    ctx.r5.u64 = out;
     ctx.f1.f64 = LoadF32(base, kAltControlValue);
     TB_CALL(PlayerBodyPoseProbe);
     return;

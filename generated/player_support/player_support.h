@@ -69,10 +69,22 @@ TB_DECLARE_GUEST(CrosshairAimUpdate, 0x820A4578)
 TB_DECLARE_GUEST(GiveAmmoForItem, 0x820AABB0)
 TB_DECLARE_GUEST(GetAmmoCountForItem, 0x820A5620)
 TB_DECLARE_GUEST(GetHandLoadedRounds, 0x820A55C8)
-TB_DECLARE_GUEST(PlayerAimMatrix, 0x820B0A20)
-// (target point, floor-triangle word out, f1 value) -> 1 when the player may
-// stand there while it drives an object.
+// (): the steered object's mount point, turned by its heading.
+TB_DECLARE_GUEST(AltControlMountPoint, 0x820B0A20)
+// (out vector): the steered object's aim direction.
+TB_DECLARE_GUEST(AltControlAimDirection, 0x820B1048)
+// (target point, line-test word, floor-triangle word out, f1 angle) -> 1 when
+// the player may stand there while it drives an object.
 TB_DECLARE_GUEST(PlayerBodyPoseProbe, 0x820B0F50)
+// (position, room word, segment out a, segment out b, f1 heading) -> non-zero
+// when the steered object's footprint is free there.
+TB_DECLARE_GUEST(AltFootprintClear, 0x820B0CC8)
+// (player): the body object's rooms after a move.
+TB_DECLARE_GUEST(PlayerBodyRoomUpdate, 0x820B1130)
+// (index, unused, out point, out ahead point, f1 time): the scripted path.
+TB_DECLARE_GUEST(PlayerPathPoint, 0x820B05E0)
+// () -> f1 the pitch in radians.
+TB_DECLARE_GUEST(CurrentPlayerPitchRadians, 0x820B3D08)
 
 // (position, out vertices, out count, out top, out bottom): the player's outline.
 TB_DECLARE_GUEST(PlayerCollisionShape, 0x820B3E90)

@@ -145,6 +145,22 @@ TEST_F(ControlStepTest, PhasesRunInOrderWithTheForwardedInput) {
   EXPECT_EQ(Last("PlayerVerticalStep").f[0], 0.0);
 }
 
+TEST_F(ControlStepTest, AngleStepCachesTheTurnedAngles) {
+  log_->Watch(*this, slots::PlayerAngleStep, [](PPCContext& c, uint8_t* b) { tb::PlayerAngleStep(c, b); });
+  WriteF32(0x82003B08, -180.0f);
+  WriteF32(0x82003788, 180.0f);
+  WriteF32(0x820030A0, 90.0f);
+  WriteF32(0x82003B20, -90.0f);
+  WriteF32(0x8200369C, 3.14159265f / 180.0f);
+  player().yaw = 90.0f;
+  player().pitch = 400.0f;
+  Step();
+  EXPECT_FLOAT_EQ(player().pitch, 40.0f);
+  EXPECT_NEAR(words().f(608), 1.0f, 1e-6f);
+  EXPECT_NEAR(words().f(1472), -1.0f, 1e-6f);
+  EXPECT_NEAR(words().f(628), std::sin(3.14159265f / 180.0f * 40.0f), 1e-6f);
+}
+
 TEST_F(ControlStepTest, HandReselectCountdownExpiresOnTheThirdStep) {
   WriteU32(kHandReselectCountdown, 0);
   Step();

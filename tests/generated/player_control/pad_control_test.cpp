@@ -137,7 +137,7 @@ class PadControlTest : public GuestBench {
     give_ammo_ = &Double(slots::GiveAmmoForItem);
     Double(slots::GetAmmoCountForItem, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
     Double(slots::GetHandLoadedRounds, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });
-    aim_matrix_ = &Double(slots::PlayerAimMatrix);
+    aim_matrix_ = &Double(slots::AltControlMountPoint);
   }
 
   PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
@@ -450,6 +450,28 @@ TEST_F(PadControlTest, AlternateControlEntryAndExitCarryItem32AndItsRounds) {
   EXPECT_EQ(player().stance, 2);
   EXPECT_EQ(player().stance_lock, 0u);
   EXPECT_EQ(player().edge_push[0], 0.0f);
+}
+
+TEST_F(PadControlTest, EntryPlacesTheMountPointOfTheOfferedObject) {
+  constexpr uint32_t kModel = kAltObject + 0x400, kHeader = kModel + 0x40, kTable = kModel + 0x80;
+  constexpr uint32_t kBase = kModel + 0xC0, kMount = kModel + 0x100;
+  OfferObject();
+  WriteU32(kAltObject + 20, kModel);
+  WriteU32(kModel + 8, kHeader);
+  WriteU32(kHeader + 8, kTable);
+  WriteU32(kTable + 4, kBase);
+  WriteU32(kTable + 8, kMount);
+  WriteU32(kBase + 4, kBase + 0x10);
+  WriteU32(kMount + 4, kMount + 0x10);
+  for (uint32_t k = 0; k < 3; ++k) {
+    WriteF32(kBase + 0x10 + 4 * k, 10.0f * (k + 1));
+    WriteF32(kMount + 0x10 + 4 * k, static_cast<float>(k + 1));
+  }
+  WriteF32(0x820019BC, 6.28318531f);  // a full turn: heading 0 leaves the offset as it is
+  Double(slots::AltControlMountPoint, [](PPCContext& c, uint8_t* b) { tb::AltControlMountPoint(c, b); });
+  Buttons(0x8000);
+  ASSERT_EQ(ReadU32(kAltControlMode), 1u);
+  for (uint32_t k = 0; k < 3; ++k) EXPECT_NEAR(ReadF32(0x82F1F19C + 4 * k), 11.0f * (k + 1), 1e-5f);
 }
 
 TEST_F(PadControlTest, RefusedEntryBecomesAUseRequest) {

@@ -300,6 +300,27 @@ TEST_F(PlayerMovesTest, ProbeWhileDrivingUsesTheBodyPose) {
   EXPECT_EQ(query_->count(), 0u);
 }
 
+TEST_F(PlayerMovesTest, ProbeWhileDrivingRunsTheBodyPoseProbe) {
+  WriteU32(kAltControlMode, 1);
+  WriteU32(kAltControlSubMode, 2);
+  WriteF32(kAltControlValue, 6.5f);
+  auto& footprint = Double(slots::AltFootprintClear, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  const uint32_t out = kPoints + 0x100;
+  WriteU32(out, 0);
+  EXPECT_EQ(Call(slots::PlayerMoveProbe, {Target(1, 1), out}).u32(), 1u);
+  EXPECT_EQ(ReadU32(out), kTriangle);
+  ASSERT_EQ(footprint.count(), 1u);
+  EXPECT_EQ(footprint.last().r[0], kPoints);
+  EXPECT_EQ(footprint.last().r[1], kTriangle);
+  EXPECT_EQ(footprint.last().f[0], 6.5);
+
+  walls_ = {{-100, 0.5f, 100, 0.5f}};  // the line to the target is blocked
+  WriteU32(out, 0);
+  EXPECT_EQ(Call(slots::PlayerMoveProbe, {Target(1, 1), out}).u32(), 0u);
+  EXPECT_EQ(ReadU32(out), 0u);
+  EXPECT_EQ(footprint.count(), 1u);
+}
+
 TEST_F(PlayerMovesTest, BlockedProbeRecordsADrivableObject) {
   walls_ = {{-100, 1, 100, 1}};
   WriteU8(kObjectPosition, 1);

@@ -1,0 +1,212 @@
+// The current player's cached angle values, its scripted path point and the
+// points of the object it steers.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+namespace {
+
+constexpr uint32_t kZero = 0x82000A80;
+constexpr uint32_t kOne = 0x82000AD8;
+constexpr uint32_t kPitchWrapLow = 0x82003B08;
+constexpr uint32_t kPitchWrapHigh = 0x82003788;
+constexpr uint32_t kFullTurnDegrees = 0x820036C4;
+constexpr uint32_t kPitchHighest = 0x820030A0;
+constexpr uint32_t kPitchLowest = 0x82003B20;
+constexpr uint32_t kDegreesToRadians = 0x8200369C;
+constexpr uint32_t kFullTurnRadians = 0x820019BC;
+constexpr uint32_t kAheadScale = 0x82000B8C;
+
+constexpr uint32_t kPathPoints = 0x82F1F934;
+constexpr uint32_t kAltControlHeading = 0x82F1F900;
+constexpr uint32_t kAltControlMountPoint = 0x82F1F19C;
+
+constexpr uint32_t kPathRecordSize = 32;
+constexpr uint8_t kPathBreak = 0x01, kPathFacingOffset = 0x02, kPathBlend = 0x04;
+
+float k(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
+RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
+
+// The next record of the path, or this one again at a break.
+uint32_t step_forward(const uint8_t* base, uint32_t record) {
+  const uint32_t next = record + kPathRecordSize;
+  return (Load8(base, next + 4) & kPathBreak) == 0 ? next : record;
+}
+
+void write_control_point(uint8_t* base, const RecordWords& player, uint32_t record, uint32_t out) {
+  const float x = LoadF32(base, record + 8), y = LoadF32(base, record + 12), z = LoadF32(base, record + 16);
+  if ((Load8(base, record + 4) & kPathFacingOffset) != 0) {
+    const float f = player.f(1480), s = player.f(1472);
+    StoreF32(base, out, std::fma(f, x, s * z));
+    StoreF32(base, out + 4, y);
+    StoreF32(base, out + 8, std::fma(f, z, -(s * x)));
+  } else {
+    StoreF32(base, out, x);
+    StoreF32(base, out + 4, y);
+    StoreF32(base, out + 8, z);
+  }
+}
+
+// (mount node entry) -> the offset that begins the node's data block.
+uint32_t node_offset(const uint8_t* base, uint32_t entry) {
+  const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
+  const uint32_t model = Load32(base, object + 20);
+  const uint32_t table = Load32(base, Load32(base, model + 8) + 8);
+  return Load32(base, Load32(base, table + 4 * entry) + 4);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayerAngleStep) {
+  const RecordWords p = current(base);
+  const float full = k(base, kFullTurnDegrees);
+  // A pitch that is not a number, or a turn that cannot move it, would never
+  // leave these loops.
+  if (std::isfinite(p.f(612)) && full > 0.0f) {
+    while (p.f(612) < k(base, kPitchWrapLow)) p.f(612, p.f(612) + full);
+    while (p.f(612) >= k(base, kPitchWrapHigh)) p.f(612, p.f(612) - full);
+  }
+  if (p.f(612) > k(base, kPitchHighest)) {
+    p.f(612, k(base, kPitchHighest));
+  } else if (p.f(612) < k(base, kPitchLowest)) {
+    p.f(612, k(base, kPitchLowest));
+  }
+  const float to_radians = k(base, kDegreesToRadians);
+  const float a = to_radians * p.f(596);
+  p.f(604, std::cos(a));
+  p.f(608, std::sin(a));
+  const float pitch = p.f(612);
+  p.f(616, pitch);
+  if (pitch < k(base, kZero)) p.f(616, pitch + full);
+  const float b = to_radians * p.f(616);
+  p.f(624, std::cos(b));
+  p.f(628, std::sin(b));
+  p.f(1472, -p.f(608));
+  p.f(1476, k(base, kZero));
+  p.f(1480, p.f(604));
+}
+
+TB_GUEST_FUNCTION(CurrentPlayerPitchRadians) {
+  ctx.f1.f64 = k(base, kDegreesToRadians) * current(base).f(612);
+}
+
+TB_GUEST_FUNCTION(PlayerPathPoint) {
+  const uint32_t index = ctx.r3.u32, out = ctx.r5.u32, out2 = ctx.r6.u32;
+  const float time = static_cast<float>(ctx.f1.f64);
+  const RecordWords p = current(base);
+  const uint32_t first = Load32(base, kPathPoints);
+  const uint32_t e = first + kPathRecordSize * index;
+  const float duration = LoadF32(base, e + 24);
+  const float t = duration > 0.0f ? time / duration : 0.0f;
+
+  const uint32_t c0 = index == 0 ? e : e - kPathRecordSize;
+  const uint32_t c2 = step_forward(base, e);
+  const uint32_t c3 = step_forward(base, c2);
+  GuestFrame frame(ctx, 48, 7);
+  const uint32_t points = frame.locals();
+  const uint32_t records[4] = {c0, e, c2, c3};
+  for (uint32_t i = 0; i < 4; ++i) write_control_point(base, p, records[i], points + 12 * i);
+
+  ctx.f1.f64 = t;
+  ctx.f2.f64 = LoadF32(base, e + 20);
+  ctx.r9.u64 = out;
+  CallGuest(ctx, base, slots::Vec3CardinalSpline, {points, points + 12, points + 24, points + 36});
+
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float origin = p.f(1260 + 4 * i);
+    StoreF32(base, out + 4 * i, LoadF32(base, out + 4 * i) + origin);
+    StoreF32(base, out2 + 4 * i, origin);
+  }
+  const bool a = (Load8(base, e + 4) & kPathBlend) != 0;
+  const bool b = (Load8(base, e + kPathRecordSize + 4) & kPathBlend) != 0;
+  float w;
+  if (!a) w = b ? k(base, kOne) - t : k(base, kOne);
+  else w = b ? k(base, kZero) : t;
+  const float scale = k(base, kAheadScale);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float along = p.f(1512 + 4 * i) * w;
+    StoreF32(base, out2 + 4 * i, std::fma(along, scale, LoadF32(base, out2 + 4 * i)));
+  }
+}
+
+TB_GUEST_FUNCTION(AltControlMountPoint) {
+  if (Load32(base, kAltControlRecord) == 0) return;
+  GuestFrame frame(ctx, 64, 2);
+  const uint32_t m = frame.locals();
+  ctx.f1.f64 = k(base, kFullTurnRadians) - LoadF32(base, kAltControlHeading);
+  CallGuest(ctx, base, slots::MatrixRotationY, {0, m});
+  const uint32_t mount = node_offset(base, 2);
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, kAltControlMountPoint + 4 * i, LoadF32(base, mount + 4 * i));
+  CallGuest(ctx, base, slots::MatrixRotateVector, {m, kAltControlMountPoint});
+  const uint32_t root = node_offset(base, 1);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t a = kAltControlMountPoint + 4 * i;
+    StoreF32(base, a, LoadF32(base, a) + LoadF32(base, root + 4 * i));
+  }
+}
+
+TB_GUEST_FUNCTION(AltControlAimDirection) {
+  const uint32_t v = ctx.r3.u32;
+  const float full = k(base, kFullTurnRadians);
+  float a = LoadF32(base, kAltControlTurn) + LoadF32(base, kAltControlHeading);
+  if (a >= full) a = a - full;
+  if (a < 0.0f) a = a + full;
+  const float pitch = LoadF32(base, kAltControlPitch);
+  const float cp = std::cos(pitch);
+  StoreF32(base, v, -(cp * std::sin(a)));
+  StoreF32(base, v + 4, std::sin(pitch));
+  StoreF32(base, v + 8, cp * std::cos(a));
+}
+
+TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
+  const uint32_t target = ctx.r3.u32, pass = ctx.r4.u32, out_cell = ctx.r5.u32;
+  const float angle = static_cast<float>(ctx.f1.f64);
+  const RecordWords p = current(base);
+  GuestFrame frame(ctx, 16, 10);
+  const uint32_t w = frame.locals();
+  Store32(base, w, p.u(1456));
+  const float zero = k(base, kZero), one = k(base, kOne);
+  ctx.r8.u64 = 0;
+  SetStackArgument(base, ctx, 10, 0);
+  const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest, {w, pass, out_cell},
+                                        {p.f(1460), p.f(1468), LoadF32(base, target), LoadF32(base, target + 8),
+                                         zero, one, zero, one});
+  if (clear == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  // The footprint test's two segment outputs stay off (0).
+  ctx.f1.f64 = angle;
+  if (CallGuest(ctx, base, slots::AltFootprintClear, {target, Load32(base, w), 0, 0, 0}) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  Store32(base, out_cell, Load32(base, w));
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(PlayerBodyRoomUpdate) {
+  const RecordWords p{base, ctx.r3.u32};
+  const uint32_t body = p.u(428);
+  const uint32_t room_word = p.address + 8324;
+  CallGuest(ctx, base, slots::PositionRoomStep, {body, Load16(base, room_word)});
+  Store16(base, room_word, 0xFFFF);
+  if (const uint32_t owner = Load32(base, body + 8); owner != 0) {
+    CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
+    return;
+  }
+  if (const uint32_t cell = p.u(1456); cell != 0) {
+    const uint8_t room = Load8(base, cell + 3);
+    Store16(base, room_word, room);
+    CallGuest(ctx, base, slots::PositionRoomStepB, {body, room});
+  }
+}
