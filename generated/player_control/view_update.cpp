@@ -272,5 +272,5 @@ TB_GUEST_FUNCTION(RemovePlayerBodyCharacter) {
   Store32(base, body + 8, 0);
   View<PlayerRecord>(base, player).body_model = 0;
   Store32(base, kBodyRemoved, 1);
-  CallGuest(ctx, base, slots::PlayerObjectInteract, {player});
+  CallGuest(ctx, base, slots::PlayerBodyRoomUpdate, {player});
 }

@@ -210,8 +210,6 @@ TB_DECLARE_GUEST(AltControlStep, 0)
 // (object, first point, object, second point, room, f1 radius) -> 0 when no
 // view point is found; the found point goes to the view search point.
 TB_DECLARE_GUEST(PlayerViewCollision, 0x820B0278)
-// (player record).
-TB_DECLARE_GUEST(PlayerObjectInteract, 0x820B1130)
 // Draw steps of the view frame.
 TB_DECLARE_GUEST(ViewFrameOverlayStep, 0)
 TB_DECLARE_GUEST(PlayerHudDraw, 0x820A5A18)

@@ -65,7 +65,7 @@ class ViewUpdateTest : public GuestBench {
       explosion_stack_ = {StackArgument(b, c, 9), StackArgument(b, c, 10)};
     });
     remove_ = &Double(slots::RemoveCharacterFromWorld);
-    interact_ = &Double(slots::PlayerObjectInteract);
+    interact_ = &Double(slots::PlayerBodyRoomUpdate);
     select_ = &Double(slots::SelectCurrentPlayer, [this](PPCContext& c, uint8_t* b) {
       Store32(b, kCurrentPlayerWord, c.r3.u32 == 0 ? kRecord : kRecord2);
     });
