@@ -1,6 +1,6 @@
 #pragma once
 // The gpu_native settings the texture path reads, taken over by a cache at
-// the start of each frame (the Parts read them without locks, so do we).
+// the start of each frame (read without locks: a frame sees one settled value).
 #include "tb_native_gpu/texture_cache.h"
 
 namespace tb::native_gpu {
