@@ -293,8 +293,8 @@ void main(
 	return;
 })");
 }
+
 // A whole pixel shader in the dispatch form: a three-instruction
-// example of a backward jump.
 // example of a backward jump.
 TEST(ShaderTranslatorTest, WholePixelShaderWithBackwardJump) {
   ShaderBlobSpec spec;
