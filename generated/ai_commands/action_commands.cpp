@@ -198,7 +198,11 @@ TB_GUEST_FUNCTION(AiStartFadeOut) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(AiTryAttackA) {
+namespace {
+
+// (character, flags, value) -> 1 when the character was free, held a usable
+// item and the given attack starter ran.
+void try_attack(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& starter) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t flags = ctx.r4.u32;
   const uint32_t value = ctx.r5.u32;
@@ -206,21 +210,15 @@ TB_GUEST_FUNCTION(AiTryAttackA) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::CharacterStartAttackA, {c, flags, value});
+  CallGuest(ctx, base, starter, {c, flags, value});
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(AiTryAttackB) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t flags = ctx.r4.u32;
-  const uint32_t value = ctx.r5.u32;
-  if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  CallGuest(ctx, base, slots::CharacterStartAttackB, {c, flags, value});
-  ctx.r3.u64 = 1;
-}
+}  // namespace
+
+TB_GUEST_FUNCTION(AiTryAttackA) { try_attack(ctx, base, slots::CharacterStartAttackA); }
+
+TB_GUEST_FUNCTION(AiTryAttackB) { try_attack(ctx, base, slots::CharacterStartAttackB); }
 
 TB_GUEST_FUNCTION(AiTryAttackInPlace) {
   const uint32_t c = ctx.r3.u32;
