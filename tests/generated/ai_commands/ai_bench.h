@@ -26,6 +26,20 @@ class AiBench : public GuestBench {
   static constexpr uint32_t kModel = 0x32320000;
   static constexpr uint32_t kRunnerArea = 0x32400000;
 
+  // Runs one command on slot 0's list ahead of a counter step: true when the
+  // command jumped to label 9 (counter B ends at 2) instead of going on (1).
+  bool Jumps(uint8_t byte, std::initializer_list<AiOperand> operands) {
+    AiList l;
+    l.Cmd(byte, operands).Cmd(0x86, {B(1)}).Yield().Label(9).Cmd(0x86, {B(2)}).Yield().End();
+    Give(0, l);
+    Run();
+    return Chr().counter_b == 2;
+  }
+  void RunList(const AiList& l) {
+    Give(0, l);
+    Run();
+  }
+
   void SetUp() override {
     GuestBench::SetUp();
     ForgetAiBudgetReports();

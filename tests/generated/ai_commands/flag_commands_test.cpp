@@ -5,20 +5,7 @@
 namespace tb::test {
 namespace {
 
-class FlagCommandsTest : public AiBench {
- protected:
-  bool Jumps(uint8_t byte, std::initializer_list<AiOperand> operands) {
-    AiList l;
-    l.Cmd(byte, operands).Cmd(0x86, {B(1)}).Yield().Label(9).Cmd(0x86, {B(2)}).Yield().End();
-    Give(0, l);
-    Run();
-    return Chr().counter_b == 2;
-  }
-  void RunList(const AiList& l) {
-    Give(0, l);
-    Run();
-  }
-};
+class FlagCommandsTest : public AiBench {};
 
 TEST_F(FlagCommandsTest, FlagByteOfTheOwnAndOtherCharacters) {
   RunList(AiList().Cmd(0x94, {B(0x0F)}).Cmd(0x95, {B(0x05)}).Cmd(0x97, {B(3), B(0x30)}).Cmd(0x98, {B(3), B(0x10)})

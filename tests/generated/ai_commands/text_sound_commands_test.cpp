@@ -58,13 +58,6 @@ class TextSoundCommandsTest : public AiBench {
     Give(0, l.Yield().End());
     Run();
   }
-  bool Jumps(uint8_t byte, std::initializer_list<AiOperand> operands) {
-    AiList l;
-    l.Cmd(byte, operands).Cmd(0x86, {B(1)}).Yield().Label(9).Cmd(0x86, {B(2)}).Yield().End();
-    Give(0, l);
-    Run();
-    return Chr().counter_b == 2;
-  }
 
   CallRecorder& sounds() { return *sounds_; }
   std::vector<uint32_t> playing;

@@ -4,20 +4,7 @@
 namespace tb::test {
 namespace {
 
-class TimerCommandsTest : public AiBench {
- protected:
-  bool Jumps(uint8_t byte, std::initializer_list<AiOperand> operands) {
-    AiList l;
-    l.Cmd(byte, operands).Cmd(0x86, {B(1)}).Yield().Label(9).Cmd(0x86, {B(2)}).Yield().End();
-    Give(0, l);
-    Run();
-    return Chr().counter_b == 2;
-  }
-  void RunList(const AiList& l) {
-    Give(0, l);
-    Run();
-  }
-};
+class TimerCommandsTest : public AiBench {};
 
 TEST_F(TimerCommandsTest, TimerStartsStopsResetsAndCompares) {
   Chr().timer = 77;
