@@ -122,11 +122,7 @@ TB_GUEST_FUNCTION(DeactivatePosition) {
       return;
     }
     leave_world(ctx, base, thing);
-    auto& q = at(base, thing);
-    q.next = 0;
-    q.triangle = 0;
-    q.previous = Load32(base, kFreePositionsWord);
-    Store32(base, kFreePositionsWord, thing);
+    PushFreePosition(base, thing);
   } else if (mode == kModeOutOfPlay) {
     leave_world(ctx, base, thing);
   } else if (mode == kModeToPlayer) {
@@ -134,15 +130,7 @@ TB_GUEST_FUNCTION(DeactivatePosition) {
     CallGuest(ctx, base, slots::DetachPositionFromParent, {thing});
     CallGuest(ctx, base, slots::ReleaseObjectLinks, {thing});
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-    auto& q = at(base, thing);
-    auto& b = at(base, body);
-    q.parent = body;
-    const uint32_t last = b.last_child.get();
-    if (last != 0) at(base, last).next = thing;
-    q.previous = last;
-    q.next = 0;
-    q.triangle = 0;
-    b.last_child = thing;
+    LinkChildPosition(base, thing, body);
   }
 }
 

@@ -38,14 +38,7 @@ TB_GUEST_FUNCTION(TakeFreePosition) {
   ctx.r3.u64 = position;
 }
 
-TB_GUEST_FUNCTION(ReleasePosition) {
-  const uint32_t position = ctx.r3.u32;
-  auto& p = at(base, position);
-  p.next = 0;
-  p.triangle = 0;
-  p.previous = Load32(base, kFreePositionsWord);
-  Store32(base, kFreePositionsWord, position);
-}
+TB_GUEST_FUNCTION(ReleasePosition) { PushFreePosition(base, ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(ActiveListAppend) {
   const uint32_t position = ctx.r3.u32;
@@ -98,18 +91,7 @@ TB_GUEST_FUNCTION(FindActivePositionById) {
   ctx.r3.u64 = position;
 }
 
-TB_GUEST_FUNCTION(AttachChildPosition) {
-  const uint32_t child = ctx.r3.u32, parent = ctx.r4.u32;
-  auto& c = at(base, child);
-  auto& p = at(base, parent);
-  c.parent = parent;
-  const uint32_t last = p.last_child.get();
-  if (last != 0) at(base, last).next = child;
-  c.previous = last;
-  c.next = 0;
-  c.triangle = 0;
-  p.last_child = child;
-}
+TB_GUEST_FUNCTION(AttachChildPosition) { LinkChildPosition(base, ctx.r3.u32, ctx.r4.u32); }
 
 TB_GUEST_FUNCTION(DetachChildPosition) {
   const uint32_t child = ctx.r3.u32;

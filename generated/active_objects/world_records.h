@@ -201,4 +201,27 @@ inline constexpr uint32_t kObjectHitThing = 0x82F3439C;
 inline constexpr uint32_t kGameFlagWord = 0x82424BC8;
 inline constexpr uint32_t kObjectHitPart = 0x82424BCC;
 
+// Host forms shared by the world list's routines and the world walk.
+// The record goes to the head of the free list.
+inline void PushFreePosition(uint8_t* base, uint32_t position) {
+  auto& p = View<PositionRecord>(base, position);
+  p.next = 0;
+  p.triangle = 0;
+  p.previous = Load32(base, kFreePositionsWord);
+  Store32(base, kFreePositionsWord, position);
+}
+
+// The child becomes the parent's last child.
+inline void LinkChildPosition(uint8_t* base, uint32_t child, uint32_t parent) {
+  auto& c = View<PositionRecord>(base, child);
+  auto& p = View<PositionRecord>(base, parent);
+  c.parent = parent;
+  const uint32_t last = p.last_child.get();
+  if (last != 0) View<PositionRecord>(base, last).next = child;
+  c.previous = last;
+  c.next = 0;
+  c.triangle = 0;
+  p.last_child = child;
+}
+
 }  // namespace tb
