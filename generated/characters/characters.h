@@ -242,8 +242,10 @@ TB_DECLARE_GUEST(CharacterMoveClear, 0)
 TB_DECLARE_GUEST(OrderEdgeBySide, 0)
 
 // Movement and action routines.
-TB_DECLARE_GUEST(CharacterRouteAdvance, 0)
-TB_DECLARE_GUEST(CharacterPatrolTarget, 0)
+// (record in action 15): the next route slot, or a fresh plan from slot 3.
+TB_DECLARE_GUEST(CharacterNextGoToWaypoint, 0x82122748)
+// (record in action 14): the current patrol pad as the point of the mover at +56.
+TB_DECLARE_GUEST(CharacterSetRouteTarget, 0x82122908)
 // (record) -> frames until the route target.
 TB_DECLARE_GUEST(CharacterFramesToTarget, 0)
 // (record, out limit) -> 1 while the action's animation is before its limit.
@@ -318,7 +320,7 @@ TB_DECLARE_GUEST(CharacterSpawnPlacement, 0x82120E20)
 TB_DECLARE_GUEST(CreateCharacterRecord, 0x82120B38)
 // Stage set-up: ids from 5000, no slots, the AI globals reset.
 TB_DECLARE_GUEST(ResetCharacterGlobals, 0x82120F10)
-// Start-up: the character animation tables prepared.
+// First-stage start-up: the animation measures worked out.
 TB_DECLARE_GUEST(CharacterTablesStartEntry, 0x82120F08)
 // () -> the number of free slots.
 TB_DECLARE_GUEST(CountFreeCharacterSlots, 0x8211DDC0)
@@ -464,3 +466,17 @@ TB_DECLARE_GUEST(CharacterAttackRestartBurst, 0x82124650)
 TB_DECLARE_GUEST(CharacterAttackSwitchBurstEntry, 0x82124580)
 // (record): the walk animation by what the hands hold.
 TB_DECLARE_GUEST(CharacterStartPatrolWalk, 0x82122D28)
+
+// Walking toward points (routes, patrols and go-to).
+// (record, destination, room, mover state): one steering step toward the destination.
+TB_DECLARE_GUEST(CharacterMoveStep, 0x821258F0)
+// (record, point, its triangle) -> 1 when every room on the straight line is open.
+TB_DECLARE_GUEST(CharacterRoomsOnLineOpen, 0x82122310)
+// (record, mover state, point): a straight approach: mode 6, distance, facing.
+TB_DECLARE_GUEST(CharacterAdjustRoot, 0x821223B8)
+// (point, its triangle) -> 1 when no object stands on the point.
+TB_DECLARE_GUEST(PointClearOfObjects, 0x82122998)
+// (record in action 15): the current route point as the point of the mover at +92.
+TB_DECLARE_GUEST(CharacterSetGoToWaypoint, 0x821226F0)
+// (record, point, mode, address of the turning state) -> 1 when facing the point.
+TB_DECLARE_GUEST(CharacterRootFollow, 0)
