@@ -46,7 +46,7 @@ Goal goal_of(const uint8_t* base, uint32_t chr, uint32_t waypoint) {
 
 // The next route point into `point` (three floats) and its room into `room`.
 void next_point(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point, uint32_t room) {
-  CallGuest(ctx, base, slots::CharacterRouteTargetPoint, {chr, point, room});
+  CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, point, room});
 }
 bool reachable(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point, uint32_t room) {
   return CallGuest(ctx, base, slots::CharacterRoomsOnLineOpen, {chr, point, room}) != 0;
@@ -89,8 +89,8 @@ TB_GUEST_FUNCTION(CharacterGoToPosition) {
   ctx.r3.u64 = 0;
   const bool same = Load8(base, chr + 7) == kActionGoTo && Load8(base, chr + kMode) == mode;
   const uint32_t pos = position_of(base, chr);
-  const uint32_t from = CallGuest(ctx, base, slots::NearestRoutePad, {pos + 12, Load32(base, pos + 24)});
-  const uint32_t to = CallGuest(ctx, base, slots::NearestRoutePad, {target, room});
+  const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {pos + 12, Load32(base, pos + 24)});
+  const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {target, room});
   if (from == 0 || to == 0) return;
   GuestFrame frame(ctx, 64);
   const uint32_t route = frame.locals(), point = frame.locals() + 32, point_room = frame.locals() + 48;
@@ -184,7 +184,7 @@ TB_GUEST_FUNCTION(CharacterGoToStep) {
     next_point(ctx, base, chr, point, point_room);
     const uint32_t room = Load32(base, point_room);
     if (adjusted || (!skips_straight_tests(base, chr) && reachable(ctx, base, chr, point, room))) {
-      CallGuest(ctx, base, slots::CharacterAnimGroundSpeed, {chr});
+      CallGuest(ctx, base, slots::CharacterAnimMoveSpeed, {chr});
       ctx.f1.f64 = FloatResult(ctx);
       CallGuest(ctx, base, slots::CharacterPathSegmentStep, {chr, mover, 0, point, room});
     } else {

@@ -49,7 +49,7 @@ uint32_t path_pad(const uint8_t* base, uint32_t path, int32_t index) {
 // The patrol index moved by `steps` along the direction word at `direction`.
 int32_t patrol_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t direction, int32_t steps) {
   return static_cast<int32_t>(
-      CallGuest(ctx, base, slots::PatrolPathStep, {chr, direction, static_cast<uint32_t>(steps)}));
+      CallGuest(ctx, base, slots::RouteStepIndex, {chr, direction, static_cast<uint32_t>(steps)}));
 }
 // The current patrol index, the direction word left as it is.
 int32_t patrol_index(PPCContext& ctx, uint8_t* base, uint32_t chr) {
@@ -222,7 +222,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
     if (action == kActionPatrol) {
       Store32(base, chr + 48, static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1)));
       CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
-      const uint32_t pad = CallGuest(ctx, base, slots::CharacterPatrolPad, {chr});
+      const uint32_t pad = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
       adjust_root(ctx, base, chr, mover, pad);
     } else if (action == kActionGoTo) {
       const uint32_t slot = Load8(base, chr + kRouteIndex);
@@ -240,7 +240,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
         Store32(base, chr + 64, 1);
       } else {
         CallGuest(ctx, base, slots::CharacterNextGoToWaypoint, {chr});
-        CallGuest(ctx, base, slots::CharacterRouteTargetPoint, {chr, point, word});
+        CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, point, word});
         adjust_root(ctx, base, chr, mover, point);
       }
     }
@@ -284,7 +284,7 @@ TB_GUEST_FUNCTION(CharacterPatrolStep) {
   if (passed_near(ctx, base, chr, pad, F(base, kArrivalRadius))) {
     Store32(base, chr + 48, static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1)));
     CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
-    pad = CallGuest(ctx, base, slots::CharacterPatrolPad, {chr});
+    pad = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
   }
   CallGuest(ctx, base, slots::CharacterMoveStep, {chr, pad, Load32(base, pad + 40), mover});
 }

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "generated/characters/character_bench.h"
+#include "rex/thread.h"
 
 namespace {
 
@@ -42,9 +43,11 @@ class MoveClearTest : public CharacterBench {
       c.r3.s64 = circle_answer_;
     });
   }
+  // The mask travels in the stack slot of argument position 9.
   uint32_t Move(uint32_t mask = 16) {
-    return Call(slots::CharacterMoveClear, {kChr, kStart, kStartTriangle, kEnd, kEdgeA, kEdgeB, mask}, {-1.0, 1.0})
-        .u32();
+    const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+    rex::Store64(base(), StackArgumentSlot(sp, 9), mask);
+    return Call(slots::CorridorDetourTest, {kChr, kStart, kStartTriangle, kEnd, kEdgeA, kEdgeB}, {-1.0, 1.0}).u32();
   }
 
   CallRecorder* clear_ = nullptr;
@@ -133,7 +136,7 @@ TEST_F(CharacterBench, OrderEdgeBySideLeavesTheSecondPointOnThePositiveSide) {
     WriteVec(kA, 0, 1, 2);
     WriteVec(kB, c.bx, 3, 4);
     WriteVec(kD, 0, 0, 1);
-    Call(slots::OrderEdgeBySide, {kA, kB, kD});
+    Call(slots::OrientSegmentEnds, {kA, kB, kD});
     EXPECT_EQ(ReadVec(c.swapped ? kB : kA), (Vec{0, 1, 2})) << c.bx;
     EXPECT_EQ(ReadVec(c.swapped ? kA : kB), (Vec{c.bx, 3, 4})) << c.bx;
   }
