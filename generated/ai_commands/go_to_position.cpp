@@ -84,22 +84,20 @@ void advance(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(CharacterGoToPosition) {
-  const uint32_t chr = ctx.r3.u32, target = ctx.r4.u32, room = ctx.r5.u32, mode = ctx.r6.u32 & 0xFF;
-  ctx.r3.u64 = 0;
+namespace tb {
+namespace {
+
+uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t target, uint32_t room, uint32_t mode) {
   const bool same = Load8(base, chr + 7) == kActionGoTo && Load8(base, chr + kMode) == mode;
   const uint32_t pos = position_of(base, chr);
   const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {pos + 12, Load32(base, pos + 24)});
   const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {target, room});
-  if (from == 0 || to == 0) return;
+  if (from == 0 || to == 0) return 0;
   GuestFrame frame(ctx, 64);
   const uint32_t route = frame.locals(), point = frame.locals() + 32, point_room = frame.locals() + 48;
   const int32_t count = static_cast<int32_t>(
       CallGuest(ctx, base, slots::WaypointPathStep, {from, to, route, static_cast<uint32_t>(kRouteSlots)}));
-  if (count <= 1) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (count <= 1) return 0;
   // The target may be the record's own copy of it (a re-plan): read it first.
   uint32_t goal[3];
   for (uint32_t k = 0; k < 3; ++k) goal[k] = Load32(base, target + 4 * k);
@@ -135,7 +133,14 @@ TB_GUEST_FUNCTION(CharacterGoToPosition) {
   if (!skips_straight_tests(base, chr) && reachable(ctx, base, chr, point, Load32(base, point_room))) {
     CallGuest(ctx, base, slots::CharacterAdjustRoot, {chr, chr + kMover, point});
   }
-  ctx.r3.u64 = 1;
+  return 1;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(CharacterGoToPosition) {
+  ctx.r3.u64 = go_to_position(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32 & 0xFF);
 }
 
 TB_GUEST_FUNCTION(CharacterRouteRefreshStep) {

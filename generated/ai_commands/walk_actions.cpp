@@ -148,18 +148,18 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
   }
 }
 
-TB_GUEST_FUNCTION(AiStartGoToPad) {
-  const uint32_t chr = ctx.r3.u32, gait = ctx.r5.u32;
-  const int32_t requested = ctx.r4.s32;
-  ctx.r3.u64 = 0;
-  if (requested < 0 || !CharacterFreeForAction(base, chr)) return;
-  if (static_cast<int32_t>(Load32(base, kAiMovementGate)) >= kMovementGateLimit) return;
+namespace tb {
+namespace {
+
+uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t requested, uint32_t gait) {
+  if (requested < 0 || !CharacterFreeForAction(base, chr)) return 0;
+  if (static_cast<int32_t>(Load32(base, kAiMovementGate)) >= kMovementGateLimit) return 0;
   const int32_t number = static_cast<int32_t>(
       CallGuest(ctx, base, slots::AiPadNumber, {chr, static_cast<uint32_t>(requested)}));
   const uint32_t pad = AiPadAddress(base, number);
-  if (pad == 0) return;
+  if (pad == 0) return 0;
   const uint32_t triangle = Load32(base, pad + 40);
-  if (triangle == 0) return;
+  if (triangle == 0) return 0;
   uint32_t started = 0;
   if (LoadF32(base, pad + 16) < F(base, kPadFrontLimit)) {
     // A point in front of the pad, one scaled body radius along its direction.
@@ -177,14 +177,20 @@ TB_GUEST_FUNCTION(AiStartGoToPad) {
     ctx.f4.f64 = LoadF32(base, target + 8);
     if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) == 0) {
       log()->debug("Go-to: the point in front of pad {} cannot be reached over the floor", number);
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
     started = CallGuest(ctx, base, slots::CharacterGoToPosition, {chr, target, Load32(base, word), gait});
   } else {
     started = CallGuest(ctx, base, slots::CharacterGoToPosition, {chr, pad, triangle, gait});
   }
-  ctx.r3.u64 = started != 0 ? 1 : 0;
+  return started != 0 ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(AiStartGoToPad) {
+  ctx.r3.u64 = start_go_to_pad(ctx, base, ctx.r3.u32, ctx.r4.s32, ctx.r5.u32);
 }
 
 TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
