@@ -245,4 +245,16 @@ TEST_F(GoToTest, StraightApproachOfACharacterThatSkipsTheTestsLastsOneRun) {
   EXPECT_EQ(adjust_->count(), 1u);
 }
 
+TEST_F(GoToTest, PadStarterPlansTheWalkToThePad) {
+  WriteF32(0x82000A84, 1.0f);
+  Double(slots::AiPadNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32; });
+  const uint32_t pad = stage_.PadAddress(kLine - 1);
+  WriteF32(pad + 16, 1.0f);  // facing up: the pad itself
+  ASSERT_EQ(Call(slots::AiStartGoToPad, {kChr, static_cast<uint32_t>(kLine - 1), 2}).u32(), 1u);
+  EXPECT_EQ(Chr().action, 15);
+  EXPECT_EQ(ReadVec(kChr + 44), ReadVec(pad));
+  EXPECT_EQ(ReadU32(kChr + 56), ReadU32(pad + 40));
+  EXPECT_EQ(ReadU8(kChr + 89), 2u);
+}
+
 }  // namespace

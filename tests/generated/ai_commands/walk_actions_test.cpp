@@ -158,6 +158,24 @@ TEST_F(PatrolTest, StraightApproachRunsWhileReachableAndIsGivenUpOtherwise) {
   EXPECT_EQ(segment.count(), 2u);
 }
 
+TEST_F(PatrolTest, ApproachEndThroughThePatrolStepPutsTheCharacterOnTheWaypoint) {
+  Place(6, 6);
+  Start(line_);
+  for (auto* slot : {&slots::ModelSetRootPosition, &slots::CharacterGroundPlacement, &slots::PositionRefreshAfterMove}) {
+    Double(*slot);
+  }
+  Double(slots::PointClearOfObjects, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  WriteU8(kChr + 56, 6);
+  WriteF32(kChr + 112, 1.0f);  // walked
+  WriteF32(kChr + 116, 1.5f);  // of the segment: 2 x 1.5 x 0.5 more ends it
+  rooms_open_ = 1;
+  Call(slots::CharacterPatrolStep, {kChr});
+  EXPECT_EQ(ReadVec(kPos + 12), ReadVec(Pad(0)));
+  EXPECT_EQ(ReadU32(kChr + 48), 1u);
+  EXPECT_EQ(ReadVec(kChr + 60), ReadVec(Pad(1))) << "the next waypoint is the mover's point";
+  EXPECT_EQ(adjust_->last().r[2], Pad(1));
+}
+
 // --- the end of a straight approach ---
 
 class SegmentStepTest : public PatrolTest {
