@@ -51,7 +51,6 @@ class GoToTest : public WalkBench {
     corridor_ =
         &Double(slots::CharacterCorridorClear, [this](PPCContext& c, uint8_t*) { c.r3.u64 = corridor_clear_; });
     Double(slots::CharacterAnimMoveSpeed, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
-    Double(slots::CharacterSetGoToWaypoint, [](PPCContext& c, uint8_t* b) { Store8(b, c.r3.u32 + 92, 0); });
     Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
     Place(5, 5);
     WriteU32(kChr + 204, kNow);
@@ -246,6 +245,7 @@ TEST_F(GoToTest, StraightApproachOfACharacterThatSkipsTheTestsLastsOneRun) {
 }
 
 TEST_F(GoToTest, PadStarterPlansTheWalkToThePad) {
+  rex::ClearDouble(slots::FindWaypointNearPoint);  // the stage's own waypoint search
   WriteF32(0x82000A84, 1.0f);
   Double(slots::AiPadNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32; });
   const uint32_t pad = stage_.PadAddress(kLine - 1);
@@ -255,6 +255,8 @@ TEST_F(GoToTest, PadStarterPlansTheWalkToThePad) {
   EXPECT_EQ(ReadVec(kChr + 44), ReadVec(pad));
   EXPECT_EQ(ReadU32(kChr + 56), ReadU32(pad + 40));
   EXPECT_EQ(ReadU8(kChr + 89), 2u);
+  EXPECT_EQ(ReadU32(kChr + 60), stage_.WaypointAddress(kLine - 1));
+  EXPECT_EQ(Slot(0), stage_.WaypointAddress(0));
 }
 
 }  // namespace

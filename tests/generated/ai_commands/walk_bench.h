@@ -1,8 +1,8 @@
 #pragma once
 // A walking character on the route stage: its record, position record and
 // model, the stage's geometry doubles, and doubles of the routines the
-// walking actions call that other areas build (route stepping, the route
-// pad and go-to point, steering, the straight-approach start).
+// walking actions call that other areas build (steering, the straight-approach
+// start, the room test); route stepping and the route points are the real ones.
 #include <vector>
 
 #include "ai_commands/ai_commands.h"
@@ -44,16 +44,6 @@ class WalkBench : public GuestBench {
     });
     adjust_ = &Double(slots::CharacterAdjustRoot, [](PPCContext& c, uint8_t* b) { Store8(b, c.r4.u32, 6); });
     open_ = &Double(slots::CharacterRoomsOnLineOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = rooms_open_; });
-    Double(slots::RouteStepIndex, route_step_index);
-    Double(slots::CharacterRoutePad, [](PPCContext& c, uint8_t* b) {
-      c.r3.u64 = route_pad(b, Load32(b, c.r3.u32 + 44), static_cast<int32_t>(Load32(b, c.r3.u32 + 48)));
-    });
-    Double(slots::CharacterWaypointTarget, [](PPCContext& c, uint8_t* b) {
-      const uint32_t chr = c.r3.u32, node = Load32(b, chr + 64 + 4 * Load8(b, chr + 88));
-      const uint32_t from = node != 0 ? pad_of_waypoint(b, node) : chr + 44;
-      for (uint32_t k = 0; k < 12; k += 4) Store32(b, c.r4.u32 + k, Load32(b, from + k));
-      Store32(b, c.r5.u32, Load32(b, node != 0 ? from + 40 : chr + 56));
-    });
   }
 
   // Lays the stage out and answers the collision queries from it.
@@ -74,36 +64,6 @@ class WalkBench : public GuestBench {
   }
   CharacterRecord& Chr() { return View<CharacterRecord>(base(), kChr); }
   std::vector<float> ReadVec(uint32_t a) const { return {ReadF32(a), ReadF32(a + 4), ReadF32(a + 8)}; }
-
-  static uint32_t pad_of_waypoint(const uint8_t* b, uint32_t waypoint) {
-    return Load32(b, kSetupSections + 24) + kPadRecordSize * Load32(b, waypoint);
-  }
-  static uint32_t route_pad(const uint8_t* b, uint32_t route, int32_t index) {
-    const uint32_t number = Load32(b, Load32(b, route) + 4 * static_cast<uint32_t>(index));
-    return pad_of_waypoint(b, Load32(b, kSetupSections) + kWaypointRecordSize * number);
-  }
-  // The route index many steps on, turning or wrapping at the ends.
-  static void route_step_index(PPCContext& c, uint8_t* b) {
-    const uint32_t chr = c.r3.u32, route = Load32(b, chr + 44), list = Load32(b, route);
-    int32_t idx = static_cast<int32_t>(Load32(b, chr + 48)), n = c.r5.s32;
-    uint32_t dir = Load32(b, c.r4.u32);
-    const bool circular = (Load8(b, route + 5) & 1) != 0;
-    if (n < 0) n = -n, dir = dir == 0 ? 1 : 0;
-    for (; n > 0; --n) {
-      if (dir != 0) {
-        ++idx;
-        if (static_cast<int32_t>(Load32(b, list + 4 * static_cast<uint32_t>(idx))) < 0) {
-          if (circular) idx = 0;
-          else dir = 0, idx -= 2;
-        }
-      } else if (--idx < 0) {
-        if (circular) idx = Load16(b, route + 6) - 1;
-        else dir = 1, idx = 1;
-      }
-    }
-    Store32(b, c.r4.u32, dir);
-    c.r3.s64 = idx;
-  }
 
   RouteStage stage_{8, 4, 10.0f};
   uint32_t rooms_open_ = 0;
