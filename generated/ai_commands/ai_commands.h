@@ -66,8 +66,8 @@ inline constexpr uint32_t kDodgePlainAnim = 0x82008100;    // animation records
 inline constexpr uint32_t kDodgeSameSideAnim = 0x82008140;
 inline constexpr uint32_t kDodgeOtherSideAnim = 0x82008180;
 inline constexpr uint32_t kThrowAnim = 0x820081C0;
-inline constexpr uint32_t kSideWalkPlainAnim = 0x82008200;
-inline constexpr uint32_t kSideWalkArmedAnim = 0x82008240;
+inline constexpr uint32_t kSideWalkPlainAnim = 0x82C7BEE8;  // walk cycles 1 and 4 of the travel table
+inline constexpr uint32_t kSideWalkArmedAnim = 0x82C7F5B4;
 
 // --- lists ---
 inline constexpr uint32_t kBuiltinAiLists = 0x82C8AEA0;  // {list, id} entries, list 0 ends

@@ -27,7 +27,6 @@ constexpr uint8_t kSkipStraightTests = 0x02;  // flag byte +1 of the position re
 constexpr uint32_t kGroundPending = 0x00000001;
 constexpr uint32_t kSegmentEndMask = 31;
 constexpr uint32_t kPadFrontLimit = 0x82000A84;  // pads facing down more than this get a front point
-constexpr uint32_t kSideWalkArmed = kSideWalkArmedAnim;
 
 std::shared_ptr<spdlog::logger> log() { return rex::GetLogger("game"); }
 
@@ -325,7 +324,7 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
   // Past the expected walking time the reach grows by the walk cycle's travel.
   CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
   const float speed = FloatResult(ctx);
-  const bool armed = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model}) == kSideWalkArmed;
+  const bool armed = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model}) == kSideWalkArmedAnim;
   const float travel = LoadF32(base, kWalkCycleTravel + 4 * (armed ? 4 : 1));
   StoreF32(base, chr + 56, LoadF32(base, chr + 56) + LoadF32(base, kFrameStepMove) * speed * travel);
 }
