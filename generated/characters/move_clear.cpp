@@ -102,7 +102,9 @@ TB_GUEST_FUNCTION(CorridorDetourTest) {
       return false;
     }
     fetch_edge(ctx, base, a, b);
-    if (!(side_value(base, u, a, b) < zero)) swap_points(base, a, b);
+    // Second end on the positive side, as the detour probes that take these
+    // ends expect: side 1 grazes the first end, side 0 the second.
+    if (!(side_value(base, u, a, b) > zero)) swap_points(base, a, b);
     return true;
   };
   const bool side1 = side_blocked(1.0f, p1, p2);

@@ -91,9 +91,11 @@ TEST_F(MoveClearTest, BlockedOutcomesAndTheirEdges) {
   };
   const Edge e51{{5, 0, 1}, {3, 0, 2}}, e73{{7, 0, 3}, {6, 0, 4}};
   const Case cases[] = {
-      {"side 1 start line blocked, side 2 still runs", {0, 1, 1}, {e51}, -1, 3, {{3, 0, 2}, {5, 0, 1}}},
-      {"only side 2 blocked", {1, 1, 1, 0}, {Edge{{1, 0, 1}, {4, 0, 2}}}, -1, 4, {{1, 0, 1}, {4, 0, 2}}},
-      {"both sides blocked", {1, 0, 0}, {e51, e73}, -1, 3, {{6, 0, 4}, {5, 0, 1}}},
+      // Each side's edge comes back with its second end on the positive
+      // side; with both blocked, the widest pair of ends.
+      {"side 1 start line blocked, side 2 still runs", {0, 1, 1}, {e51}, -1, 3, {{5, 0, 1}, {3, 0, 2}}},
+      {"only side 2 blocked", {1, 1, 1, 0}, {Edge{{1, 0, 1}, {4, 0, 2}}}, -1, 4, {{4, 0, 2}, {1, 0, 1}}},
+      {"both sides blocked", {1, 0, 0}, {e51, e73}, -1, 3, {{7, 0, 3}, {3, 0, 2}}},
       {"only the centre blocked", {1, 1, 1, 1, 0}, {Edge{{1, 0, 5}, {2, 0, 5}}}, -1, 5, {{2, 0, 5}, {1, 0, 5}}},
       {"something within the width at the end", {1, 1, 1, 1, 1}, {Edge{{1, 0, 5}, {0, 0, 5}}}, 0, 5,
        {{1, 0, 5}, {0, 0, 5}}},
