@@ -176,6 +176,46 @@ TEST_F(PatrolTest, ApproachEndThroughThePatrolStepPutsTheCharacterOnTheWaypoint)
   EXPECT_EQ(adjust_->last().r[2], Pad(1));
 }
 
+// The patrol's counter drives the steering's door check: with the real
+// steering a door on the way opens on the run that brings the counter to 10.
+TEST_F(PatrolTest, PatrolOpensADoorOnTheWayOnTheTenthCount) {
+  stage_ = RouteStage(8, 4, 10.0f);
+  for (float x : {5.0f, 15.0f, 25.0f, 35.0f}) stage_.WaypointAt(x, 5);
+  const int32_t route = stage_.Route(1, {0, 1, 2, 3}, false);
+  const int32_t door = stage_.Door(20, 0, 20, 10);
+  Build();
+  rex::ClearDouble(slots::CharacterMoveStep);
+  WriteF32(0x82004564, 100.0f);  // squared door distance
+  WriteF32(0x820019BC, 6.2831853f);
+  WriteF32(0x820036D0, 3.1415927f);
+  for (auto* slot : {&slots::CharacterTurnToPoint, &slots::AnimRampSpeed, &slots::CharacterAnimForAction,
+                     &slots::CharacterRandomAnim}) {
+    Double(*slot);
+  }
+  for (auto* slot : {&slots::ModelHeaderVector36, &slots::CharacterExtentForPosition}) {
+    Double(*slot, [](PPCContext& c, uint8_t* b) {
+      StoreF32(b, c.r4.u32, 1.0f);
+      StoreF32(b, c.r5.u32, 5.0f);
+      StoreF32(b, c.r6.u32, 0.0f);
+    });
+  }
+  Place(14, 5);
+  ASSERT_EQ(Start(route), 1u);
+  WriteU32(kChr + 48, 2);  // heading past the door for waypoint 2
+  Call(slots::CharacterSetRouteTarget, {kChr});
+  Place(17, 5);
+  WriteF32(kChr + 188, 17.0f);
+  WriteF32(kChr + 196, 5.0f);
+  WriteU32(kChr + 96, 3);
+  for (int run = 4; run < 10; ++run) {
+    Call(slots::CharacterPatrolStep, {kChr});
+    ASSERT_FALSE(stage_.DoorOpen(door)) << run;
+  }
+  Call(slots::CharacterPatrolStep, {kChr});
+  EXPECT_EQ(ReadU32(kChr + 96), 10u);
+  EXPECT_TRUE(stage_.DoorOpen(door));
+}
+
 // --- the end of a straight approach ---
 
 class SegmentStepTest : public PatrolTest {
