@@ -506,3 +506,5 @@ TB_DECLARE_GUEST(ReadAiGameFloatA, 0)
 TB_DECLARE_GUEST(ReadAiGameFloatB, 0)
 // (character): the shots asked for by flags of +18 are fired.
 TB_DECLARE_GUEST(CharacterShotStep, 0x8212E1C8)
+// (character, shot start point, its room word) -> 1 when the line reaches the target's room.
+TB_DECLARE_GUEST(CharacterLineOfFireClear, 0x8212C908)
