@@ -443,7 +443,7 @@ struct Shot {
 }  // namespace tb
 
 TB_GUEST_FUNCTION(CharacterShootAt) {
-  GuestFrame frame(ctx, kFrameSize);
+  GuestFrame frame(ctx, kFrameSize, 10);  // the line tests' kind mask goes in slot 10
   Shot shot{ctx, base, ctx.r3.u32, ctx.r4.u32 & 1, frame.locals()};
   shot.run();
 }
