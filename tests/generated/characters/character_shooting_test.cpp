@@ -102,10 +102,12 @@ class ShootTest : public GuestBench {
     });
     Double(slots::CharacterLineOfFireClear, [this](PPCContext& c, uint8_t*) { c.r3.u64 = line_clear_; });
     collidable_ = &Double(slots::CharacterSetCollidable);
-    hits_player_ = &Double(slots::CharacterShotHitsPlayer, [this](PPCContext& c, uint8_t* b) {
-      Store32(b, c.r4.u32, cone_);
-      Store32(b, c.r5.u32, player_hit_);
-    });
+    hits_player_ = DoubleHitChance() ? &Double(slots::CharacterShotHitsPlayer,
+                                               [this](PPCContext& c, uint8_t* b) {
+                                                 Store32(b, c.r4.u32, cone_);
+                                                 Store32(b, c.r5.u32, player_hit_);
+                                               })
+                                     : nullptr;
     spark_ = &Double(slots::tb_guard_miss_spark, [this](PPCContext& c, uint8_t* b) {
       spark_impact_ = {LoadF32(b, c.r3.u32 + 112), LoadF32(b, c.r3.u32 + 116), LoadF32(b, c.r3.u32 + 120)};
       c.r3.u64 = 0;
@@ -130,6 +132,7 @@ class ShootTest : public GuestBench {
     end_frames_ = &Double(slots::AnimSetEndFrame);
   }
 
+  virtual bool DoubleHitChance() const { return true; }
   void Vec(uint32_t a, float x, float y, float z) {
     WriteF32(a, x);
     WriteF32(a + 4, y);
@@ -625,6 +628,38 @@ TEST_F(ShootTest, FiringDisplayOnlyForARealHandOfARealCharacter) {
   WriteU32(kPos + 8, kChr);
   Call(slots::CharacterSetHeldItemFiring, {kChr, 0, 0});
   EXPECT_EQ(display_->count(), 2u);
+}
+
+// The real hit-chance routine and shot step around the shot.
+class ShootPairTest : public ShootTest {
+ protected:
+  bool DoubleHitChance() const override { return false; }
+};
+
+TEST_F(ShootPairTest, TheHitChanceWritesTheShotsConeWordAndTheShotStepFiresTheHand) {
+  Double(slots::AimConeHalfAngle, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
+  Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) {
+    const double a = std::atan2(c.f1.f64, c.f2.f64);
+    c.f1.f64 = a < 0 ? a + 6.25 : a;
+  });
+  Double(slots::CurrentPlayerGaugeNonNegative, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  WriteU8(kChr + 7, 10);
+  WriteU32(kChr + 44, kEntry);
+  WriteF32(kChr + 316, 0.25f);
+  Vec(kBody + 12, -10, 50, 500);  // straight ahead of the muzzle
+  WriteU16(kChr + 18, 0x0088);
+  Call(slots::CharacterShotStep, {kChr});
+  EXPECT_EQ(ReadU16(kChr + 18), 0u);
+  ASSERT_EQ(sound_step_->count(), 1u);
+  EXPECT_EQ(sound_step_->last().r[1], 0u);
+  EXPECT_EQ(ReadU32(kChr + 72), kTick);  // in the cone
+  EXPECT_EQ(ReadF32(kChr + 316), 0.25f);  // no chance added while the gauge holds
+  EXPECT_EQ(sound_at_point_->count(), 1u);
+  Vec(kBody + 12, -600, 50, 500);  // well off to the side: outside the cone
+  WriteU32(kChr + 72, 0);
+  WriteU16(kChr + 18, 0x0008);
+  Call(slots::CharacterShotStep, {kChr});
+  EXPECT_EQ(ReadU32(kChr + 72), 0u);
 }
 
 }  // namespace
