@@ -90,6 +90,15 @@ TEST_F(PatrolTest, StartHeadsStraightForTheWaypointWhenTheRoomsAreOpen) {
   WriteU8(kPos + 1, 0x02);  // no straight tests for this character
   Start(line_);
   EXPECT_EQ(adjust_->count(), 1u);
+
+  // The approach itself: mode 6, nothing walked yet, the distance to cover.
+  rex::ClearDouble(slots::CharacterAdjustRoot);
+  Double(slots::ModelSetRootAngle);
+  WriteU8(kPos + 1, 0);
+  Start(line_);
+  EXPECT_EQ(ReadU8(kChr + 56), 6u);
+  EXPECT_FLOAT_EQ(ReadF32(kChr + 112), 0.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kChr + 116), std::sqrt(2.0f)) << "from (6, 6) to (5, 5)";
 }
 
 // Arrives at each target in turn and notes the index the patrol moves to.
