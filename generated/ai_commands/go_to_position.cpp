@@ -219,7 +219,8 @@ TB_GUEST_FUNCTION(CharacterGoToStep) {
       advance(ctx, base, chr);
     }
   } else if (phase == 0) {
-    if (slot_word(base, chr, s) != 0 && short_cut_clear(ctx, base, chr, goal_of(base, chr, slot_word(base, chr, s + 1)))) {
+    if (slot_word(base, chr, s) != 0 &&
+        short_cut_clear(ctx, base, chr, goal_of(base, chr, slot_word(base, chr, s + 1)))) {
       advance(ctx, base, chr);
     }
   }

@@ -299,8 +299,9 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
   const uint32_t model = Model(base, chr);
   const int32_t now = ticks(base);
   Store32(base, chr + kHandlerStamp, static_cast<uint32_t>(now));
-  const bool stop = Load8(base, chr + 9) == 1 || static_cast<int32_t>(Load32(base, chr + kMoveStamp)) < now - kStaleMoveTicks ||
-                    passed_near(ctx, base, chr, chr + 44, LoadF32(base, chr + 56));
+  const bool stale = static_cast<int32_t>(Load32(base, chr + kMoveStamp)) < now - kStaleMoveTicks;
+  const float reach = LoadF32(base, chr + 56);
+  const bool stop = Load8(base, chr + 9) == 1 || stale || passed_near(ctx, base, chr, chr + 44, reach);
   if (stop) {
     // Play the walk cycle on to the nearer of its two stopping frames.
     float current = CurrentFrame(ctx, base, model);

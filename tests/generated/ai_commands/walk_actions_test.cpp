@@ -170,9 +170,9 @@ TEST_F(PatrolTest, StraightApproachRunsWhileReachableAndIsGivenUpOtherwise) {
 TEST_F(PatrolTest, ApproachEndThroughThePatrolStepPutsTheCharacterOnTheWaypoint) {
   Place(6, 6);
   Start(line_);
-  for (auto* slot : {&slots::ModelSetRootPosition, &slots::CharacterGroundPlacement, &slots::PositionRefreshAfterMove}) {
-    Double(*slot);
-  }
+  Double(slots::ModelSetRootPosition);
+  Double(slots::CharacterGroundPlacement);
+  Double(slots::PositionRefreshAfterMove);
   Double(slots::PointClearOfObjects, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   WriteU8(kChr + 56, 6);
   WriteF32(kChr + 112, 1.0f);  // walked
