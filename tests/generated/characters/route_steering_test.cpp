@@ -444,4 +444,34 @@ TEST_F(SteeringStageTest, TurningPicksTheRateFieldAndTheWalkSpeed) {
   }
 }
 
+TEST_F(SteeringStageTest, TheTurnRoutineSteersAtTheSteerPointAndItsRatePicksTheSpeed) {
+  Build();
+  rex::ClearDouble(slots::CharacterTurnToPoint);
+  // Facing heading 0 (+z); the steer point lies straight ahead or to the side (+x).
+  Double(slots::ModelRootStateValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
+  Double(slots::ModelSetRootAngle);
+  bool reach = true;
+  float target = -1;
+  Double(slots::ObjectPartUpdate, [&](PPCContext& c, uint8_t* b) {
+    target = static_cast<float>(c.f1.f64);
+    if (reach) StoreF32(b, c.r3.u32, target);  // the facing reached the heading
+  });
+  Put(20, 50);
+  for (const bool ahead : {true, false}) {
+    SCOPED_TRACE(ahead);
+    reach = ahead;
+    ResetState();
+    WriteU8(kState, 9);
+    WriteU8(kState + 3, 1);
+    WritePt(kState + 44, ahead ? P3{20, 0, 70} : P3{40, 0, 50});
+    WriteF32(kChr + 160, 0.3f);
+    const size_t ramps = ramp_->count();
+    Call(slots::CharacterMoveStep, {kChr, kDest, 0, kState});
+    EXPECT_NEAR(target, ahead ? 0.0f : kPi / 2, 1e-5f);
+    ASSERT_EQ(ramp_->count(), ramps + 1);
+    // Reached: the turn routine zeroes the rate and the walk goes at full speed.
+    EXPECT_FLOAT_EQ(static_cast<float>(ramp_->last().f[0]), ahead ? 1.0f : 0.5f);
+  }
+}
+
 }  // namespace

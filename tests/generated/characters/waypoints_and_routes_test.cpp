@@ -62,6 +62,12 @@ TEST_F(WaypointStageTest, WaypointForTriangleIsTheFirstOnItsPad) {
   EXPECT_EQ(Call(slots::FindWaypointForTriangle, {stage_->TriangleAt(15, 5)}).u32(), 0u);
   WriteU32(kSetupSections, 0);
   EXPECT_EQ(Call(slots::FindWaypointForTriangle, {stage_->TriangleAt(5, 5)}).u32(), 0u);
+
+  // A list that has lost its end marker (zero words: pad 0 over and over)
+  // is walked no further than the plain pad numbers go.
+  constexpr uint32_t kEndless = 0x3C000000;
+  WriteU32(kSetupSections, kEndless);
+  EXPECT_EQ(Call(slots::FindWaypointForTriangle, {stage_->TriangleAt(15, 5)}).u32(), 0u);
 }
 
 TEST_F(WaypointStageTest, NearPointTakesTheLastNeighbourCloserThanTheFoundWaypoint) {
