@@ -67,6 +67,37 @@ TB_DECLARE_GUEST(MarkArrivalConditions, 0)
 // (release record): its sounds stopped, back to the pool.
 TB_DECLARE_GUEST(FreeReleaseRecord, 0x820D4870)
 
+// Vehicle floor fit and the player distance level.
+// (object) -> 1 when its four contact nodes found floor: the object is
+// tilted onto the floor under them; else 0 and it stands upright.
+TB_DECLARE_GUEST(ActiveObjectMotionStep, 0)
+// (point, f1 near, f2 far, f3 near level) -> 0..255 by the distance from
+// the current player's body.
+TB_DECLARE_GUEST(PlayerDistanceLevel, 0)
+
+// Object steps of the frame update.
+// (object): the sounds of its state word +164 at the object, the old ones stopped.
+TB_DECLARE_GUEST(DoorSoundStep, 0)
+// (thing, position, f1 scale, view flag) -> non-zero when drawn in the current view.
+TB_DECLARE_GUEST(ThingViewTest, 0)
+// (bounds copy, matrix) -> f1 the lowest y of the box under the matrix's rotation.
+TB_DECLARE_GUEST(BoundsLowestY, 0)
+// (object, contact point, ground reference, normal): a landed object set down.
+TB_DECLARE_GUEST(ObjectLandedStep, 0)
+// (thing, target colour bytes): the place colour halved into the targets.
+TB_DECLARE_GUEST(ObjectColourRefresh, 0)
+// (point): armed proximity items near it go off at their next step.
+TB_DECLARE_GUEST(ProximityItemTrigger, 0)
+// Moves of objects in motion: (object, target position, contact point out,
+// contact normal out, stick flag) -> 0 stopped by the stage, 1 free, 2 ran
+// into a thing.
+TB_DECLARE_GUEST(ActiveObjectCollisionStep, 0x820D6B60)
+TB_DECLARE_GUEST(ActiveObjectStepA, 0x820D65E0)
+// (object, saved orientation row): a bounced object comes to rest or starts settling.
+TB_DECLARE_GUEST(ActiveObjectRotateStep, 0x820D70F0)
+// (thing, other thing, model, part) -> non-zero when the thing now hangs on the other.
+TB_DECLARE_GUEST(ReattachToParent, 0x820D7648)
+
 // Object routines of the stage code that the world calls.
 // (position): frees the object's release record or carrier slot.
 TB_DECLARE_GUEST(ReleaseObjectLinks, 0x820D5430)
@@ -238,3 +269,10 @@ TB_DECLARE_GUEST(SetObjectPoseFromDirection, 0x820D75A8)
 // (owner character, model number, item code, object flags) -> the position
 // record of a new object held by the owner, 0 when none could be made.
 TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
+
+namespace tb {
+
+// Float that turns a distance-level fraction into the level number.
+inline constexpr uint32_t kImageDistanceLevelScale = 0x8200BC00;
+
+}  // namespace tb
