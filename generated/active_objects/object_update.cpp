@@ -59,7 +59,7 @@ bool owning_pass(ObjectFrame& f) {
   if (players == 1) return true;
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   bool owning = CallGuest(ctx, base, slots::PlayerOrdinal, {index}) == 0;
-  if (players > 1 && (state_of(f) & kObjectLoose) != 0) {
+  if (players > 1 && (state_of(f) & kObjectLoose) != 0 && Load32(base, f.object + 108) != 0) {
     // A thrown object moves in its thrower's pass.
     const uint32_t thrower = View<ReleaseRecord>(base, Load32(base, f.object + 108)).word136.get();
     if (thrower != 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thrower})) >= 0)
@@ -168,7 +168,8 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
     return;
   }
   f.owning = owning_pass(f);
-  if (f.owning && (state_of(f) & kObjectLoose) != 0) ObjectMotionStep(f);
+  // An object marked in motion without its record has nothing to move by.
+  if (f.owning && (state_of(f) & kObjectLoose) != 0 && Load32(base, object + 108) != 0) ObjectMotionStep(f);
 
   const uint8_t kind = Load8(base, object + 3);
   const ObjectKindSteps& steps = kind_steps()[kind];

@@ -260,21 +260,30 @@ TB_GUEST_FUNCTION(StepPartAttachedTree) {
   const uint32_t position = ctx.r3.u32;
   const uint32_t o = View<PositionRecord>(base, position).owner.get();
   if (removed(ctx, base, o)) return;
-  const uint32_t m = Load32(base, o + 20);
-  if (Load32(base, m + 28) == 0 || (Load32(base, o + 100) & kObjectOnModelPart) == 0) {
+  const uint32_t m = Load32(base, o + 20), carrier = Load32(base, o + 108);
+  const auto plain = [&] {
     clear_drawn(base, position);
     CallGuest(ctx, base, slots::PlacedItemStep, {position});
     for_each_child(ctx, base, position, slots::StepAttachedTree);
+  };
+  // Without a carrier record there is no matrix to hang on.
+  if (Load32(base, m + 28) == 0 || (Load32(base, o + 100) & kObjectOnModelPart) == 0 || carrier == 0) {
+    plain();
     return;
   }
   const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {Load32(base, m + 24), Load32(base, m + 28), 0});
-  auto& p = View<PositionRecord>(base, position);
-  p.flags = static_cast<uint8_t>(p.flags | kPositionFlagDrawn);
   const uint32_t header = Load32(base, m + 8);
   const uint32_t parts = Load16(base, header + 14);
   const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  // A spent frame pool leaves the object undrawn rather than built at address 0.
+  if (buffer == 0) {
+    plain();
+    return;
+  }
+  auto& p = View<PositionRecord>(base, position);
+  p.flags = static_cast<uint8_t>(p.flags | kPositionFlagDrawn);
   Store32(base, m + 12, buffer);
-  CallGuest(ctx, base, slots::MatrixMultiply, {part, Load32(base, o + 108) + 4, buffer});
+  CallGuest(ctx, base, slots::MatrixMultiply, {part, carrier + 4, buffer});
   CallGuest(ctx, base, slots::ModelRefreshSubtreeSelectors, {m, Load32(base, header)});
   CallGuest(ctx, base, slots::PlacedItemStep, {position});
   for_each_child(ctx, base, position, slots::StepPartAttachedTree);

@@ -156,7 +156,9 @@ TB_GUEST_FUNCTION(PlayerDistanceLevel) {
   } else if (d < near) {
     level = truncate_saturating(k * near_level);
   } else {
-    const float t = (ImageFloat(base, kConstAD8) - near_level) * (d - near) / (far - near);
+    // Near and far equal: the ramp has no length, its start stands (no 0 / 0).
+    const float span = far - near;
+    const float t = span == 0.0f ? 0.0f : (ImageFloat(base, kConstAD8) - near_level) * (d - near) / span;
     level = truncate_saturating(k * (near_level + t));
   }
   ctx.r3.u64 = static_cast<uint32_t>(level);

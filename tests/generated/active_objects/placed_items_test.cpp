@@ -249,6 +249,13 @@ TEST_F(PlacedItemsTest, PartCarriedObjectTakesItsMatricesFromTheFramePool) {
   EXPECT_FLOAT_EQ(ReadF32(kFramePool), 2.0f);
   ASSERT_EQ(log.Count("ModelRefreshSubtreeSelectors"), 1u);
   EXPECT_EQ(log.Calls("ModelRefreshSubtreeSelectors")[0].r[0], model);
+  // A spent pool: undrawn, the earlier array kept, nothing written at 0.
+  pool_spent = true;
+  Call(slots::StepPartAttachedTree, {hung});
+  EXPECT_EQ(ReadU8(hung + 1) & kPositionFlagDrawn, 0);
+  EXPECT_EQ(ReadU32(model + 12), kFramePool);
+  EXPECT_EQ(log.Count("ModelRefreshSubtreeSelectors"), 1u);
+  EXPECT_EQ(ReadU32(0), 0u);
 }
 
 TEST_F(PlacedItemsTest, StateReleaseStepReleasesAtValueEight) {

@@ -142,6 +142,9 @@ TEST_F(VehicleFloorTest, DistanceLevelRampsBetweenNearAndFar) {
     EXPECT_EQ(Call(slots::PlayerDistanceLevel, {point}, {2.0, 8.0, c.near_level}).s32(), c.level)
         << c.distance << " " << c.near_level;
   }
+  // A ramp of no length answers its start, not a level made of 0 / 0.
+  WriteF32(point + 8, 4);
+  EXPECT_EQ(Call(slots::PlayerDistanceLevel, {point}, {4.0, 4.0, 0.2}).s32(), 51);
 }
 
 }  // namespace
