@@ -109,7 +109,7 @@ struct Flight {
     uint8_t* base = memory.base();
     for (uint32_t i = 0; i < kMoving; ++i) {
       const uint32_t o = kObjects + 0x400 * i, m = Motion(i);
-      Store32(base, m, kMotionFlight);
+      Store32(base, m, kMoveFlight);
       StoreF32(base, m + 4, 0.1f);
       StoreF32(base, m + 8, 1.0f);
       Store32(base, m + 224, 0);

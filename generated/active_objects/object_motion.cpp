@@ -63,7 +63,7 @@ struct Step {
   PositionRecord& thing() const { return View<PositionRecord>(base, f.thing); }
 
   uint32_t collide(uint32_t target, uint32_t stick) {
-    const bool alt = (state() & kObjectLoose) != 0 && (m.flags() & kMotionStepA) != 0;
+    const bool alt = (state() & kObjectLoose) != 0 && (m.flags() & kMoveStepA) != 0;
     return CallGuest(ctx, base, alt ? slots::ActiveObjectStepA : slots::ActiveObjectCollisionStep,
                      {f.object, target, contact, normal, stick});
   }
@@ -109,7 +109,7 @@ struct Step {
     CallGuest(ctx, base, slots::SetSoundPosition, {slot, f.thing + 12});
   }
   void new_spin() {
-    if ((m.flags() & kMotionKeepSpin) == 0) CallGuest(ctx, base, slots::RandomVectorNetwork, {m.at + kSpin});
+    if ((m.flags() & kMoveKeepSpin) == 0) CallGuest(ctx, base, slots::RandomVectorNetwork, {m.at + kSpin});
   }
   // v := v - (1 + restitution) (v . n) n
   void reflect() {
@@ -144,7 +144,7 @@ void Step::throw_check() {
   const uint32_t r = collide(m.at + kThrowStart, 0);
   thrower_enabled(1);
   if (r != 1 && item86) set_timer(0);
-  m.set_flags(m.flags() & ~kMotionThrowCheck);
+  m.set_flags(m.flags() & ~kMoveThrowCheck);
 }
 
 // Answers whether the slide ran (the object moved this step).
@@ -154,7 +154,7 @@ bool Step::slide() {
   if (!complete_at_start) {
     m.set(kBlend, m.f(kBlend) + m.f(kBlendRate) * dt);
     if (ticks > 0) m.set(kBlendRate, m.f(kBlendRate) * image(kImageBlendDecay));
-    if (m.f(kBlend) > unit || (m.flags() & kMotionFinish) != 0) m.set(kBlend, unit);
+    if (m.f(kBlend) > unit || (m.flags() & kMoveFinish) != 0) m.set(kBlend, unit);
     // The quaternion goes through the saved-row local, which is free until the flight uses it.
     ctx.f1.f64 = m.f(kBlend);
     CallGuest(ctx, base, slots::QuaternionSlerp, {m.at + kQuatA, m.at + kQuatB, 0, saved_row});
@@ -172,7 +172,7 @@ bool Step::slide() {
       end_motion(kind() == kKindItem);
       return false;
     }
-  } else if ((m.flags() & kMotionFinish) != 0) {
+  } else if ((m.flags() & kMoveFinish) != 0) {
     end_motion(kind() == kKindItem);
     return false;
   } else {
@@ -208,10 +208,10 @@ bool Step::slide() {
       m.set(kVx, zero);
       m.set(kVz, zero);
     }
-    if ((m.flags() & kMotionFinish) != 0) end_motion(kind() == kKindItem);
+    if ((m.flags() & kMoveFinish) != 0) end_motion(kind() == kKindItem);
     return true;
   }
-  if ((m.flags() & kMotionFinish) != 0) end_motion(kind() == kKindItem);
+  if ((m.flags() & kMoveFinish) != 0) end_motion(kind() == kKindItem);
   return false;
 }
 
@@ -225,7 +225,7 @@ void Step::contact_with(uint32_t hit, bool& done) {
       const uint32_t player = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {owner});
       target = player != CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
     }
-    if (target && (m.flags() & kMotionFlight) != 0 && m.i(kBounces) > 0 && (state() & kObjectMayHurt) != 0 &&
+    if (target && (m.flags() & kMoveFlight) != 0 && m.i(kBounces) > 0 && (state() & kObjectMayHurt) != 0 &&
         CallGuest(ctx, base, slots::CharacterTakeHit, {owner, Load32(base, kObjectHitPart), kThrownHitRecord, 3, 1}) != 0) {
       if (m.f(kRestitution) > 0.0f) reflect();
       new_spin();
@@ -247,7 +247,7 @@ void Step::contact_with(uint32_t hit, bool& done) {
 }
 
 void Step::trail_puffs() {
-  if ((state() & kObjectLoose) == 0 || (m.flags() & kMotionTrail) == 0) return;
+  if ((state() & kObjectLoose) == 0 || (m.flags() & kMoveTrail) == 0) return;
   const int32_t steps = static_cast<int32_t>(Load32(base, kObjectStepCount));
   if (steps % 8 != 0) return;
   const float off = image(kImagePuffOffset);
@@ -272,7 +272,7 @@ void Step::flight() {
   float x, y, z;
   load_p(x, y, z);
 
-  if ((m.flags() & kMotionRise) != 0) {
+  if ((m.flags() & kMoveRise) != 0) {
     if (m.f(kRiseLift) < g) {
       m.set(kRiseSpeed, m.f(kRiseSpeed) + m.f(kAy) * dt);
       m.set(kRiseTarget, m.f(kRiseTarget) + m.f(kRiseSpeed) * dt);
@@ -286,14 +286,14 @@ void Step::flight() {
       }
       if (!(y < m.f(kRiseTarget))) {
         y = m.f(kRiseTarget);
-        m.set_flags((m.flags() & ~kMotionRise) | kMotionFreeVertical);
+        m.set_flags((m.flags() & ~kMoveRise) | kMoveFreeVertical);
         m.set(kVy, m.f(kRiseSpeed));
         m.set(kRiseLift, zero);
       }
     }
   }
   const float a = m.f(kAy) + m.f(kRiseLift);
-  if ((m.flags() & kMotionFreeVertical) == 0) {
+  if ((m.flags() & kMoveFreeVertical) == 0) {
     const float s = m.f(kVy) + a * dt;
     const float t = s - g * dt;
     y += dt * (s + t) * image(kImageAveraging);
@@ -352,7 +352,7 @@ void Step::flight() {
     }
     bool below = false;
     float ground = 0.0f, low = 0.0f;
-    if ((m.flags() & kMotionFinish) == 0) {
+    if ((m.flags() & kMoveFinish) == 0) {
       ground = ground_height();
       low = bottom(box);
       below = thing().y.get() < ground - low;
@@ -368,7 +368,7 @@ void Step::flight() {
         if (m.f(kRestitution) > 0.0f) {
           m.set(kVy, -(m.f(kVy) * m.f(kRestitution)));
           if (m.f(kVy) < image(kImageMinBounce)) {
-            if ((m.flags() & kMotionForcedBounce) != 0 && m.i(kBounces) == 1) {
+            if ((m.flags() & kMoveForcedBounce) != 0 && m.i(kBounces) == 1) {
               m.set(kVy, image(kImageMinBounce));
             } else {
               CallGuest(ctx, base, slots::ActiveObjectRotateStep, {f.object, saved_row});
@@ -396,7 +396,7 @@ void Step::flight() {
                        (thing().flags & kPositionFlagRoomsFromOwner) != 0 ? 1u : 0u});
           } else {
             m.set(kRiseLift, zero);
-            m.set_flags(m.flags() & ~(kMotionRise | kMotionFreeVertical));
+            m.set_flags(m.flags() & ~(kMoveRise | kMoveFreeVertical));
           }
         } else {
           set_timer(0);
@@ -439,12 +439,12 @@ void ObjectMotionStep(ObjectFrame& f) {
          frame.locals() + 32, frame.locals() + 48, LoadF32(base, kObjectFrameStepScale),
          static_cast<int32_t>(Load32(base, kObjectFrameStep))};
   s.m.seti(kAge, s.m.i(kAge) + s.ticks);
-  if (s.m.i(kAge) > kMotionMaxAge) s.set_state(s.state() | kObjectRemoveNextUpdate);
-  if ((s.m.flags() & kMotionThrowCheck) != 0) s.throw_check();
+  if (s.m.i(kAge) > kMoveMaxAge) s.set_state(s.state() | kObjectRemoveNextUpdate);
+  if ((s.m.flags() & kMoveThrowCheck) != 0) s.throw_check();
   for (uint32_t k = 0; k < 3; ++k) Store32(base, s.p + 4 * k, Load32(base, f.object + 88 + 4 * k));
   if (s.m.i(kCountdown) > 0) s.m.seti(kCountdown, s.m.i(kCountdown) - s.ticks);
   bool moved;
-  if ((s.m.flags() & kMotionFlight) == 0) {
+  if ((s.m.flags() & kMoveFlight) == 0) {
     moved = s.slide();
   } else {
     s.flight();

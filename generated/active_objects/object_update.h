@@ -54,16 +54,16 @@ inline constexpr uint32_t kObjectDrawnByPrePass = 0x04000000;
 inline constexpr uint32_t kObjectNeverDrawn = 0x00080000;
 
 // Release record flag word (+0) bits of the motion.
-inline constexpr uint32_t kMotionFlight = 0x001;
-inline constexpr uint32_t kMotionForcedBounce = 0x002;
-inline constexpr uint32_t kMotionStepA = 0x004;
-inline constexpr uint32_t kMotionFinish = 0x008;
-inline constexpr uint32_t kMotionFreeVertical = 0x010;
-inline constexpr uint32_t kMotionRise = 0x020;
-inline constexpr uint32_t kMotionThrowCheck = 0x100;
-inline constexpr uint32_t kMotionKeepSpin = 0x200;
-inline constexpr uint32_t kMotionTrail = 0x400;
-inline constexpr int32_t kMotionMaxAge = 2400;
+inline constexpr uint32_t kMoveFlight = 0x001;
+inline constexpr uint32_t kMoveForcedBounce = 0x002;
+inline constexpr uint32_t kMoveStepA = 0x004;
+inline constexpr uint32_t kMoveFinish = 0x008;
+inline constexpr uint32_t kMoveFreeVertical = 0x010;
+inline constexpr uint32_t kMoveRise = 0x020;
+inline constexpr uint32_t kMoveThrowCheck = 0x100;
+inline constexpr uint32_t kMoveKeepSpin = 0x200;
+inline constexpr uint32_t kMoveTrail = 0x400;
+inline constexpr int32_t kMoveMaxAge = 2400;
 
 // One call of the frame step.
 struct ObjectFrame {

@@ -14,7 +14,7 @@ class ObjectMotionTest : public ObjectStepBench {
     if (first != 3) return first;
     return Call(slots::UpdateActiveObject, {thing}).s32();
   }
-  uint32_t Thrown(uint8_t kind = 2, uint32_t flags = kMotionFlight, float y = 10.0f) {
+  uint32_t Thrown(uint8_t kind = 2, uint32_t flags = kMoveFlight, float y = 10.0f) {
     thing = Object(1, kind);
     o = Owner(thing);
     m = Motion(thing, 0, flags);
@@ -76,7 +76,7 @@ TEST_F(ObjectMotionTest, FlightFallsUnderGravityAndSpinsOncePerTick) {
 }
 
 TEST_F(ObjectMotionTest, HittingTheFloorBouncesWithLandingDamageAndAnImpactSound) {
-  Thrown(2, kMotionFlight, 0.1f);
+  Thrown(2, kMoveFlight, 0.1f);
   Velocity(0, -1, 0);
   WriteF32(m + 140, 0.5f);
   WriteU32(kObjectStepCount, 10);
@@ -95,7 +95,7 @@ TEST_F(ObjectMotionTest, HittingTheFloorBouncesWithLandingDamageAndAnImpactSound
 }
 
 TEST_F(ObjectMotionTest, NoLandingDamageWhileTheObjectIsSpared) {
-  Thrown(2, kMotionFlight | kMotionKeepSpin, 0.1f);
+  Thrown(2, kMoveFlight | kMoveKeepSpin, 0.1f);
   WriteU32(o + 100, State() | kObjectNoLandingDamage);
   Velocity(0, -1, 0);
   Frame(thing);
@@ -108,13 +108,13 @@ TEST_F(ObjectMotionTest, NoLandingDamageWhileTheObjectIsSpared) {
 }
 
 TEST_F(ObjectMotionTest, AForcedBounceKeepsTheMinimumSpeedOnce) {
-  for (uint32_t flags : {kMotionFlight | kMotionForcedBounce, kMotionFlight}) {
+  for (uint32_t flags : {kMoveFlight | kMoveForcedBounce, kMoveFlight}) {
     Thrown(2, flags, 0.1f);
     Velocity(0, -0.5f, 0);
     WriteF32(m + 140, 0.1f);
     log.Clear();
     Frame(thing);
-    if ((flags & kMotionForcedBounce) != 0) {
+    if ((flags & kMoveForcedBounce) != 0) {
       EXPECT_FLOAT_EQ(ReadF32(m + 8), 0.5f);
       EXPECT_EQ(log.Count("ActiveObjectRotateStep"), 0u);
     } else {
@@ -147,7 +147,7 @@ TEST_F(ObjectMotionTest, ImpactSoundWaitsForAGapInTheContact) {
 TEST_F(ObjectMotionTest, AThrownItemHurtsRemotePlayersButNotThePlayerDrawn) {
   Players(2, 0);
   for (int target : {0, 1}) {
-    Thrown(8, kMotionFlight);
+    Thrown(8, kMoveFlight);
     WriteU8(o + 128, 3);
     WriteU32(o + 100, State() | kObjectMayHurt);
     WriteU32(m + 144, 1);
@@ -227,14 +227,14 @@ TEST_F(ObjectMotionTest, ARestingItemEndsItsMotionAndMarksItsArrival) {
 }
 
 TEST_F(ObjectMotionTest, TheThrowCheckRunsOnceWithTheThrowerOutOfTheWay) {
-  Thrown(8, kMotionFlight | kMotionThrowCheck);
+  Thrown(8, kMoveFlight | kMoveThrowCheck);
   WriteU8(o + 128, 86);
   WriteU16(o + 130, 50);
   WriteU32(m + 136, Body(0));
   collisions = {0, 1};
   Frame(thing);
   EXPECT_EQ(ReadU16(o + 130), 0u);
-  EXPECT_EQ(ReadU32(m) & kMotionThrowCheck, 0u);
+  EXPECT_EQ(ReadU32(m) & kMoveThrowCheck, 0u);
   EXPECT_EQ(log.Count("ActiveObjectCollisionStep"), 2u);
   EXPECT_EQ(log.Calls("ActiveObjectCollisionStep")[0].r[1], m + 212);
   const auto enables = log.Calls("SetPositionEnabled");

@@ -28,7 +28,7 @@ TEST_F(ObjectUpdateTest, EntryRemovesDefersOrGoesOnByTheStateBits) {
   int32_t index = 1;
   for (const Case& c : cases) {
     const uint32_t thing = Object(index++, 2, 0);
-    if ((c.state & kObjectLoose) != 0) Motion(thing, 0, kMotionFlight);
+    if ((c.state & kObjectLoose) != 0) Motion(thing, 0, kMoveFlight);
     WriteU32(Owner(thing) + 100, c.state);
     WriteU8(Owner(thing) + 2, 0x04);
     WriteU8(thing + 1, kPositionFlagDrawn | kPositionFlagInWorld);
@@ -59,7 +59,7 @@ TEST_F(ObjectUpdateTest, AnObjectInMotionIsSteppedAfterEveryOtherThingOfTheWalk)
   Double(slots::CompactRoomLists);
   Double(slots::ReleaseObjectLinks);
   const uint32_t a = Object(1, 2), moving = Object(2, 2), c = Object(3, 2);
-  const uint32_t m = Motion(moving, 0, kMotionFlight);
+  const uint32_t m = Motion(moving, 0, kMoveFlight);
   Call(slots::UpdateActiveThings);
   EXPECT_EQ(tested, (std::vector<uint32_t>{c, a, moving}));
   EXPECT_EQ(Age(m), 1);
@@ -78,7 +78,7 @@ TEST_F(ObjectUpdateTest, MotionRunsOnlyInTheOwningPass) {
   for (const Case& c : cases) {
     Players(c.players, 0);
     const uint32_t thing = Object(1, 2);
-    const uint32_t m = Motion(thing, 0, kMotionFlight);
+    const uint32_t m = Motion(thing, 0, kMoveFlight);
     if (c.thrower >= 0) WriteU32(m + 136, Body(c.thrower));
     std::vector<int> moved;
     for (int pass = 0; pass < c.players; ++pass) {
@@ -96,7 +96,7 @@ TEST_F(ObjectUpdateTest, AThrowerWhoIsNoPlayerLeavesTheMotionToTheFirstPass) {
   Players(3, 0);
   const uint32_t stranger = PutPosition(base(), 600, {kThingCharacter});
   const uint32_t thing = Object(1, 2);
-  const uint32_t m = Motion(thing, 0, kMotionFlight);
+  const uint32_t m = Motion(thing, 0, kMoveFlight);
   WriteU32(m + 136, stranger);
   std::vector<int> moved;
   for (int pass = 0; pass < 3; ++pass) {
