@@ -66,7 +66,7 @@ TB_DECLARE_GUEST(UpdatePositionRoomsB, 0x820CED98)
 TB_DECLARE_GUEST(PositionRoomsByType, 0x820CED08)
 // (room word list ended by a negative word): fills the gather table with the
 // indices of the things of those rooms, each once, ended by -1.
-TB_DECLARE_GUEST(GatherRoomThings, 0x820CEF38)
+TB_DECLARE_GUEST(RoomVisibilityQuery, 0x820CEF38)
 // (position, kind mask) -> 1 when the thing takes part in a query with it.
 TB_DECLARE_GUEST(ThingMatchesKindMask, 0x820CE830)
 // (word list, word list) -> 1 when they share a value.
@@ -78,7 +78,7 @@ TB_DECLARE_GUEST(PositionCollisionData, 0x820CDF80)
 // The same, the player's outline always given.
 TB_DECLARE_GUEST(PositionCollisionDataFull, 0x820CDFC8)
 // (position, out a, out b, out c): size and height range of the thing.
-TB_DECLARE_GUEST(PositionSizeValues, 0x820CE148)
+TB_DECLARE_GUEST(PositionGroundValue, 0x820CE148)
 // (position) -> f1 the base height of a character or player.
 TB_DECLARE_GUEST(PositionBaseHeight, 0x820CE178)
 // (position, on): collision switched on (non-zero) or off.

@@ -13,6 +13,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
+#include "stage_objects/object_motion.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -64,8 +65,9 @@ struct Step {
 
   uint32_t collide(uint32_t target, uint32_t stick) {
     const bool alt = (state() & kObjectLoose) != 0 && (m.flags() & kMoveStepA) != 0;
+    // The alternative step's last argument (no move) stays clear.
     return CallGuest(ctx, base, alt ? slots::ActiveObjectStepA : slots::ActiveObjectCollisionStep,
-                     {f.object, target, contact, normal, stick});
+                     {f.object, target, contact, normal, stick, 0});
   }
   void thrower_enabled(uint32_t on) {
     const uint32_t thrower = Load32(base, m.at + kThrower);
@@ -95,7 +97,7 @@ struct Step {
     if (ground != 0) CallGuest(ctx, base, slots::MarkArrivalConditions, {Load8(base, f.object + 128), Load8(base, ground + 3)});
   }
   void end_motion(bool mark) {
-    CallGuest(ctx, base, slots::FreeReleaseRecord, {m.at});
+    CallGuest(ctx, base, slots::ReleaseMotionRecord, {m.at});
     Store32(base, f.object + 108, 0);
     set_state(state() & ~kObjectLoose);
     if ((thing().flags & kPositionFlagRoomsFromOwner) != 0)
@@ -334,7 +336,7 @@ void Step::flight() {
       } else {
         const uint32_t ground = thing().triangle.get();
         if (CallGuest(ctx, base, slots::ReattachToParent,
-                      {f.thing, hit, Load32(base, kObjectHitModel), Load32(base, kObjectHitNode)}) != 0) {
+                      {f.thing, hit, Load32(base, kSegmentHitModel), Load32(base, kSegmentHitNode)}) != 0) {
           thing().triangle = ground;
           f.result = 5;
           to_puffs = true;

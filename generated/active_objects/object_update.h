@@ -32,9 +32,9 @@ inline constexpr uint32_t kImagePuffDrop = 0x8200BC48;
 inline constexpr uint32_t kImageMountPartAngle = 0x8200BC4C;
 inline constexpr uint32_t kImageObjectSource = 0x8200BC80;      // source-file text of the sound calls
 
-// Game words of the object update (placeholders).
-inline constexpr uint32_t kObjectHitModel = 0x82F3E700;   // model record the collision step touched
-inline constexpr uint32_t kObjectHitNode = 0x82F3E704;    // its part
+// Game words of the object update (placeholders); the model and node that
+// the last collision step touched are the segment tests' kSegmentHitModel
+// and kSegmentHitNode.
 inline constexpr uint32_t kThrownHitRecord = 0x82F3E740;  // hit record of thrown item 3, 64 bytes
 
 // The game's clock words.

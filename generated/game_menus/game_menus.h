@@ -122,3 +122,6 @@ TB_DECLARE_GUEST(LoadTextBank, 0x82136A40)
 TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
 // (record): at the head of the current player's list (+4764), linked at +32.
 TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
+
+// (vector A, vector B): A a random launch velocity, B a random spin.
+TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)

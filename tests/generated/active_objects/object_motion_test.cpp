@@ -183,7 +183,7 @@ TEST_F(ObjectMotionTest, LandingOnAThingAttachesTheObjectToIt) {
     EXPECT_EQ(ReadU32(thing + 24), attached != 0 ? 0u : 0x1234u);
     EXPECT_EQ(ReadU32(o + 108), 0u);
     EXPECT_EQ(State() & kObjectLoose, 0u);
-    EXPECT_EQ(log.Count("FreeReleaseRecord"), 1u);
+    EXPECT_EQ(log.Count("ReleaseMotionRecord"), 1u);
     EXPECT_EQ(Sounds().back(), 241u);
     ASSERT_EQ(log.Count("ReattachToParent"), 1u);
     EXPECT_EQ(log.Calls("ReattachToParent")[0].r[1], table);

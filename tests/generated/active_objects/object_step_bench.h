@@ -108,7 +108,7 @@ class ObjectStepBench : public WorldBench {
     log.Watch(*this, slots::CharacterTakeHit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     log.Watch(*this, slots::StartExplosion, [this](PPCContext& c, uint8_t*) { c.r3.u64 = explosions_start; });
     log.Watch(*this, slots::GamePausedWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = paused; });
-    log.Watch(*this, {&slots::RemoveObject, &slots::DropObject, &slots::DamageObject, &slots::FreeReleaseRecord,
+    log.Watch(*this, {&slots::RemoveObject, &slots::DropObject, &slots::DamageObject, &slots::ReleaseMotionRecord,
                       &slots::MarkArrivalConditions, &slots::ObjectLandedStep, &slots::ActiveObjectRotateStep,
                       &slots::ApplySpinSteps, &slots::RandomVectorNetwork, &slots::ObjectMatrixStep,
                       &slots::PlaceObject, &slots::ObjectColourRefresh, &slots::ProximityItemTrigger,
