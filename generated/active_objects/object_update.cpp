@@ -106,6 +106,34 @@ uint32_t part_node(const uint8_t* base, uint32_t model, uint32_t entry) {
   return list == 0 ? 0 : Load32(base, list + 4 * entry);
 }
 
+// Part k of a model hung on its node's offset, turned by the builder and
+// carried by matrix 0; parts the array or the model lack are left alone.
+void hung_part(ObjectFrame& f, uint32_t buffer, uint32_t parts, uint32_t k, const rex::GuestFunctionSlot* turn,
+               float angle) {
+  const uint32_t node = part_node(f.base, f.model, k - 1);
+  if (k >= parts || node == 0) return;
+  const uint32_t at = buffer + 64 * k;
+  if (turn == nullptr) {
+    CallGuest(f.ctx, f.base, slots::MatrixTranslation, {Load32(f.base, node + 4), at});
+  } else {
+    f.ctx.f1.f64 = angle;
+    CallGuest(f.ctx, f.base, *turn, {0, at});
+    CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {Load32(f.base, node + 4), at});
+  }
+  CallGuest(f.ctx, f.base, slots::MatrixMultiplyInPlace, {buffer, at});
+}
+
+// The operated mount: its swivel (+204) and tilt (+200) parts and a fixed part.
+void mount_parts(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
+  uint8_t* base = f.base;
+  const float full = ImageFloat(base, kFullTurn);
+  const float swivel = LoadF32(base, f.object + 204), tilt = LoadF32(base, f.object + 200);
+  hung_part(f, buffer, parts, 1, &slots::MatrixRotationY, swivel > 0.0f ? full - swivel : -swivel);
+  hung_part(f, buffer, parts, 2, nullptr, 0.0f);
+  hung_part(f, buffer, parts, 3, &slots::MatrixRotationX, -tilt < 0.0f ? -tilt + full : -tilt);
+  hung_part(f, buffer, parts, 4, &slots::MatrixRotationY, ImageFloat(base, kImageMountPartAngle));
+}
+
 void part_matrices(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
@@ -120,15 +148,10 @@ void part_matrices(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
   run(kind_steps()[kind].parts, f);
   if (kind == kKindItem) {
     for (uint32_t k = 1; k < parts; ++k) CallGuest(ctx, base, slots::MatrixIdentity, {buffer + 64 * k});
+  } else if (kind == kKindMount) {
+    mount_parts(f, buffer, parts);
   } else if (kind == kKindPartsOnNodes) {
-    // Only parts the array holds: a short model gets no more than it has room for.
-    for (uint32_t k = 1; k <= 4 && k < parts; ++k) {
-      const uint32_t node = part_node(base, f.model, k - 1);
-      if (node == 0) continue;
-      const uint32_t at = buffer + 64 * k;
-      CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node + 4), at});
-      CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {buffer, at});
-    }
+    for (uint32_t k = 1; k <= 4; ++k) hung_part(f, buffer, parts, k, nullptr, 0.0f);
   }
 }
 

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "generated/active_objects/object_step_bench.h"
 
 namespace {
@@ -246,6 +248,61 @@ TEST_F(ObjectUpdateTest, ChildrenAreSteppedLastFirstAndDroppedInTheOwningPass) {
   Players(2, 1);
   Step(carrier);
   EXPECT_EQ(log.Count("DropObject"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+class ObjectPartsTest : public ObjectStepBench {
+ protected:
+  // Entry k of the object's part list: a node whose data holds its offset.
+  void PartNode(uint32_t thing, uint32_t entry, float x, float y, float z) {
+    const uint32_t o = Owner(thing), node = o + 0x300 + 0x20 * entry;
+    WriteU32(o + 0x2C0 + 4 * entry, node);
+    WriteU32(node + 4, node + 8);
+    WriteF32(node + 8, x);
+    WriteF32(node + 12, y);
+    WriteF32(node + 16, z);
+  }
+  float Part(uint32_t k, uint32_t element) const { return ReadF32(kFramePool + 64 * k + 4 * element); }
+};
+
+TEST_F(ObjectPartsTest, PartsHangOnTheirNodesOffsetsAndFollowTheObject) {
+  const uint32_t thing = Object(1, 12, 0, 3);
+  WriteF32(Owner(thing) + 88, 10);
+  PartNode(thing, 0, 1, 2, 3);
+  PartNode(thing, 1, 0, 0, 0);
+  WriteU32(Owner(thing) + 0x2C0 + 4, 0);  // no node at entry 1: part 2 untouched
+  PartNode(thing, 2, 7, 7, 7);            // beyond the model's three parts
+  for (uint32_t e = 0; e < 16; ++e) WriteF32(kFramePool + 128 + 4 * e, 9.0f);
+  Call(slots::UpdateActiveObject, {thing});
+  EXPECT_FLOAT_EQ(Part(1, 12), 11);
+  EXPECT_FLOAT_EQ(Part(1, 13), 2);
+  EXPECT_FLOAT_EQ(Part(1, 14), 3);
+  EXPECT_FLOAT_EQ(Part(2, 0), 9.0f);
+  EXPECT_EQ(pool_next, kFramePool + 3 * 64);
+}
+
+TEST_F(ObjectPartsTest, MountTurnsItsSwivelAndTiltPartsTheOtherWay) {
+  constexpr float kTurn = 6.28318548f;
+  WriteF32(kFullTurn, kTurn);
+  WriteF32(kImageMountPartAngle, 0.25f);
+  const uint32_t mount = Object(1, 45, 0, 5);
+  for (uint32_t e = 0; e < 4; ++e) PartNode(mount, e, 0, 0, 0);
+  WriteF32(Owner(mount) + 204, 0.5f);
+  WriteF32(Owner(mount) + 200, 0.75f);
+  Call(slots::UpdateActiveObject, {mount});
+  // Y rotations: row 0 = (cos, 0, -sin); X rotation: row 1 = (0, cos, sin).
+  EXPECT_NEAR(Part(1, 0), std::cos(kTurn - 0.5f), 1e-5);
+  EXPECT_NEAR(Part(1, 2), -std::sin(kTurn - 0.5f), 1e-5);
+  EXPECT_FLOAT_EQ(Part(2, 0), 1.0f);
+  EXPECT_NEAR(Part(3, 5), std::cos(kTurn - 0.75f), 1e-5);
+  EXPECT_NEAR(Part(3, 6), std::sin(kTurn - 0.75f), 1e-5);
+  EXPECT_NEAR(Part(4, 2), -std::sin(0.25f), 1e-5);
 }
 
 }  // namespace
