@@ -169,6 +169,22 @@ TEST_F(ObjectMotionTest, AThrownItemHurtsRemotePlayersButNotThePlayerDrawn) {
   }
 }
 
+TEST_F(ObjectMotionTest, AThrownItemWhirlsThroughItsFirst120TicksOfFlight) {
+  for (int32_t flown : {100, 119, 120}) {
+    Thrown(8, kMoveFlight);  // the flight bit is also the whirl's spin bit
+    WriteU8(o + 128, 3);
+    WriteU32(o + 100, State() | kObjectMayHurt);
+    WriteU32(m + 168, static_cast<uint32_t>(flown - 1));
+    const size_t before = play_sound->count();
+    Frame(thing);
+    EXPECT_EQ(play_sound->count() - before, flown < 120 ? 1u : 0u) << flown;
+    if (flown < 120) {
+      EXPECT_GE(play_sound->last().r[1], 95u);
+      EXPECT_LE(play_sound->last().r[1], 97u);
+    }
+  }
+}
+
 TEST_F(ObjectMotionTest, LandingOnAThingAttachesTheObjectToIt) {
   const uint32_t table = Object(5, 2);
   for (uint32_t attached : {1u, 0u}) {
