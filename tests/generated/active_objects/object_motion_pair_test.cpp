@@ -4,6 +4,7 @@
 #include "active_objects/object_update.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "core_matrix/matrix.h"
 #include "game_menus/game_menus.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/stage_objects.h"
@@ -78,6 +79,46 @@ TEST_F(ObjectMotionPairTest, AnObjectAtRestHandsItsRecordBackToThePool) {
   EXPECT_EQ(ReadU32(o + 100) & kObjectLoose, 0u);
   EXPECT_NE(ReadU32(m) & kReleaseFree, 0u);
   EXPECT_TRUE(log.names().empty());
+}
+
+TEST_F(ObjectMotionPairTest, ALandingWithoutBounceHandsTheSettlingTurnTheOrientationItHad) {
+  WriteF32(kImageGravity, 0.25f);
+  WriteF32(kImageAveraging, 0.5f);
+  WriteF32(kUpsideDownUp, -1.0f);
+  WriteF32(kTurnRateA, 2.0f);
+  WriteF32(kTurnRateB, 1.0f);
+  WriteF32(kTurnRateLowest, 0.01f);
+  WriteF32(kTurnRateHighest, 2.0f);
+  WriteF32(kMotionFrameStepFloat, 1.0f);
+  Double(slots::ApplySpinSteps);
+  Double(slots::RandomVectorNetwork);
+  const CallRecorder& damage = Double(slots::DamageObject);
+  std::vector<std::array<float, 3>> rows;
+  Double(slots::MatrixFacingDirection, [&rows](PPCContext& c, uint8_t* b) {
+    rows.push_back({LoadF32(b, c.r3.u32), LoadF32(b, c.r3.u32 + 4), LoadF32(b, c.r3.u32 + 8)});
+    for (unsigned k = 0; k < 3; ++k) StoreF32(b, c.r4.u32 + 4 * k, 0.0f);
+  });
+  Double(slots::AngleFromCosine, [](PPCContext& c, uint8_t*) { c.f1.f64 = std::acos(static_cast<float>(c.f1.f64)); });
+  const uint32_t o = PutMovingObject(3, 3, 0, 0.2f, 0, kMoveFlight);
+  const uint32_t thing = PositionOf(o), m = MotionOf(o);
+  const uint32_t model = kFixture + 0x900;
+  WriteU32(o + 20, model);
+  WriteU32(model + 8, kFixture + 0x980);
+  WriteF32(model + 20, 1.0f);
+  for (uint32_t k = 0; k < 4; ++k) WriteF32(o + 24 + 20 * k, 1.0f);
+  WriteF32(m + 8, -1.0f);
+  EXPECT_EQ(Frame(thing), 0);
+  // Below the floor: set on it, then settled by the stage code's turn.
+  EXPECT_FLOAT_EQ(ReadF32(o + 92), 0.75f);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], (std::array<float, 3>{1, 0, 0}));
+  EXPECT_EQ(ReadU32(m) & kMoveFlight, 0u);  // now the sliding blend
+  EXPECT_EQ(ReadF32(m + 96), 0.0f);
+  const float rate = ReadF32(m + 100);
+  EXPECT_GE(rate, 0.01f);
+  EXPECT_LE(rate, 2.0f);
+  EXPECT_NE(ReadU32(o + 100) & kObjectLoose, 0u);
+  EXPECT_EQ(damage.count(), 1u);  // the landing's damage, in the same frame step
 }
 
 }  // namespace
