@@ -306,3 +306,47 @@ TEST_F(ObjectPartsTest, MountTurnsItsSwivelAndTiltPartsTheOtherWay) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+class ObjectKindStepsTest : public ObjectStepBench {
+ protected:
+  void TearDown() override {
+    SetObjectKindSteps(13, {});
+    ObjectStepBench::TearDown();
+  }
+  static inline std::vector<std::string>* seen = nullptr;
+};
+
+TEST_F(ObjectKindStepsTest, KindStepsRunInEveryPassAndTheirOwningWorkInTheOwningPassOnly) {
+  std::vector<std::string> calls;
+  seen = &calls;
+  SetObjectKindSteps(13, {[](ObjectFrame&) { seen->push_back("step"); }, nullptr,
+                          [](ObjectFrame&) { seen->push_back("parts"); },
+                          [](ObjectFrame& f) { seen->push_back(f.owning ? "owning" : "not owning"); }});
+  Players(3, 0);
+  const uint32_t gun = Object(1, 13);
+  for (int pass = 0; pass < 3; ++pass) {
+    Pass(pass);
+    Call(slots::UpdateActiveObject, {gun});
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"step", "parts", "owning", "step", "parts", "step", "parts"}));
+  seen = nullptr;
+}
+
+TEST_F(ObjectKindStepsTest, AKindWithoutItsStepStandsStillAndSaysSoOnce) {
+  LogCapture capture;
+  const uint32_t camera = Object(1, 6);
+  EXPECT_EQ(Call(slots::UpdateActiveObject, {camera}).s32(), 0);
+  EXPECT_EQ(Call(slots::UpdateActiveObject, {camera}).s32(), 0);
+  size_t said = 0;
+  for (const auto& line : capture.lines())
+    if (line.find("kind 6 has no frame step") != std::string::npos) ++said;
+  EXPECT_LE(said, 1u);  // once per program: an earlier test may have said it already
+  EXPECT_NE(ReadU8(camera + 1) & kPositionFlagDrawn, 0);
+}
+
+}  // namespace
