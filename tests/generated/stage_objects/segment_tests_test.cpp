@@ -53,7 +53,7 @@ class SegmentTestsTest : public WorldBench {
       c.r3.u64 = side(0, 1, 2) * side(0, 1, 3) <= 0 && side(2, 3, 0) * side(2, 3, 1) <= 0;
     });
     // Where the line A + sU meets the edge's line, in the ground plane.
-    Double(slots::CharacterGeometryTest4879, [](PPCContext& c, uint8_t* b) {
+    Double(slots::IntersectLineWithRayXZ, [](PPCContext& c, uint8_t* b) {
       const float ex = LoadF32(b, c.r3.u32), ez = LoadF32(b, c.r3.u32 + 8);
       const float fx = LoadF32(b, c.r4.u32), fz = LoadF32(b, c.r4.u32 + 8);
       const float ax = LoadF32(b, c.r5.u32), ay = LoadF32(b, c.r5.u32 + 4), az = LoadF32(b, c.r5.u32 + 8);
