@@ -396,7 +396,7 @@ TEST_F(PlayerMovesTest, GrowingObjectExtentHoldsTheMove) {
   Double(slots::PositionCollisionDataFull);
   bool in_use_area = false;
   int scans = 0;
-  Double(slots::PointInOutline, [&](PPCContext& ctx, uint8_t*) {
+  Double(slots::PositionRangeScan, [&](PPCContext& ctx, uint8_t*) {
     ctx.r3.u64 = (scans++ % 2 == 0) ? 1 : in_use_area;  // in the outline, then the use area
   });
   Move(1, 0, 1);
