@@ -262,3 +262,45 @@ TEST_F(SegmentTestsTest, TheRoomSearchFindsTheNearestOutlineThroughTheObjectTest
 
 }  // namespace
 }  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+// A flight through a placed thing: the flight step's segment, outputs and
+// room words reach the room search, whose hit keeps the object short of it.
+TEST_F(SegmentTestsTest, AFlightIntoAnOutlineIsStoppedByTheRoomSearch) {
+  Double(slots::GetAltControlRecord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::MatrixTransformPointTo);
+  Double(slots::MatrixRotateVectorTo);
+  Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::DrawPassSelectWord70, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::DrawPassHelper6958, [](PPCContext& c, uint8_t* b) {
+    Store8(b, c.r6.u32, 1), Store8(b, c.r6.u32 + 1, kNoRoom);
+    Store32(b, c.r7.u32, 1);
+    Store32(b, c.r8.u32, 1);
+  });
+  Double(slots::StageSetupDrawPassStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CollisionWalkTrianglesPlain, [](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r3.u32, kFixture + 0x900);
+    c.r3.u64 = 1;
+  });
+  const uint32_t wall = Thing(1, {0, 0, 5});
+  Call(slots::UpdatePositionRoomsB, {ReadU32(wall + 16)});
+  const uint32_t mover = Thing(2, {0, 0, 0});
+  WriteU32(mover + 100, kObjectInFlightState);
+  WriteU32(mover + 108, kReleaseRecords);
+  View<MotionRecord>(base(), kReleaseRecords).flags = kMotionFlight;
+  const uint32_t target = kFixture + 0x300;
+  Put3(target, {0, 1, 10});
+  const CallResult flight = Call(slots::ActiveObjectStepA, {mover, target, kX, kN, 0, 0});
+  ASSERT_FALSE(flight.stopped);
+  EXPECT_EQ(flight.r3, 0u);
+  EXPECT_NEAR(ReadF32(kX + 4), 0.4f, 1e-5f);
+  EXPECT_NEAR(ReadF32(kX + 8), 4.0f, 1e-5f);
+  EXPECT_EQ(Read3(kN), (std::array<float, 3>{0, 0, -1}));
+  EXPECT_EQ(ReadU32(kModelHitFound), ReadU32(wall + 16));
+  EXPECT_EQ(Read3(mover + 88), (std::array<float, 3>{0, 1, 0}));  // only the height is taken
+}
+
+}  // namespace
+}  // namespace tb::test
