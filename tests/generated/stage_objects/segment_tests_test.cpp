@@ -304,3 +304,48 @@ TEST_F(SegmentTestsTest, AFlightIntoAnOutlineIsStoppedByTheRoomSearch) {
 
 }  // namespace
 }  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+// An object's model hit: the part found by its id, the normal turned to face
+// the segment and made unit length, the point in world space.
+TEST_F(SegmentTestsTest, AModelHitNamesItsPartsNodeAndFacesTheNormalBack) {
+  const uint32_t o = Thing(1, {0, 0, 5}, kPositionFlagDrawn);
+  const uint32_t model = ReadU32(o + 20), header = model + 0x40, table = model + 0xC0;
+  WriteU32(header + 44, model + 0xE0);  // second-set hit model
+  WriteU32(header + 48, 3);
+  WriteU32(header + 56, table);
+  WriteU32(table, 11), WriteU32(table + 4, 22), WriteU32(table + 8, 33);
+  WriteF32(kSegmentLengthFactor, 100);
+  Double(slots::UpdateModelMatrices);
+  Double(slots::ModelDataWord28, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  uint32_t part_id = 22;
+  auto& ray = Double(slots::RayTestModel, [&](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r7.u32, 0), StoreF32(b, c.r7.u32 + 4, 0), StoreF32(b, c.r7.u32 + 8, 4);
+    StoreF32(b, c.r8.u32, 0), StoreF32(b, c.r8.u32 + 4, 0), StoreF32(b, c.r8.u32 + 8, 2);  // along the segment
+    Store32(b, c.r10.u32, part_id);
+    c.r3.u64 = 1;
+  });
+  std::vector<uint32_t> parts;
+  Double(slots::ModelFindNodeOfKind, [&](PPCContext& c, uint8_t*) {
+    parts.push_back(c.r4.u32);
+    c.r3.u64 = c.r4.u32 == 1 ? kFixture + 0x990 : 0;
+  });
+  const uint32_t words = kFixture + 0x980;
+  EXPECT_EQ(Call(slots::SegmentVersusObjectModel, {o, kVA, kVU, kX, kN, words, words + 4}).r3, 1u);
+  EXPECT_EQ(ray.last().r[0], model + 0xE0);
+  EXPECT_EQ(ReadF32(static_cast<uint32_t>(ray.last().r[2]) + 8), 100.0f);  // VA + VU x the length factor
+  EXPECT_EQ(Read3(kX), (std::array<float, 3>{0, 0, 4}));
+  EXPECT_EQ(Read3(kN), (std::array<float, 3>{0, 0, -1}));
+  EXPECT_EQ(ReadU32(words), model);
+  EXPECT_EQ(ReadU32(words + 4), kFixture + 0x990u);
+  // An id outside the table is part 0; without a node of that part the first node stands.
+  part_id = 99;
+  EXPECT_EQ(Call(slots::SegmentVersusObjectModel, {o, kVA, kVU, kX, kN, words, words + 4}).r3, 1u);
+  EXPECT_EQ(parts, (std::vector<uint32_t>{1, 0}));
+  EXPECT_EQ(ReadU32(words + 4), model + 0x80);
+}
+
+}  // namespace
+}  // namespace tb::test
