@@ -369,8 +369,6 @@ TB_DECLARE_GUEST(CharacterShotTest, 0x8211F7D0)
 TB_DECLARE_GUEST(CharacterHitPart, 0x8211F6F8)
 // (position, move, out point): the contact point of the last recorded wall along the move.
 TB_DECLARE_GUEST(CharacterGeometryTest1893, 0x82121C20)
-// (edge end A, edge end B, point, direction, out point): where the line meets the edge.
-TB_DECLARE_GUEST(CharacterGeometryTest4879, 0x82121B50)
 
 // Part adjustments.
 // (record) -> f1 the facing yaw: root heading plus twist, wrapped.

@@ -254,7 +254,7 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   const float zero = ImageFloat(base, kConstA80);
   store(base, ends, {LoadF32(base, p0), zero, LoadF32(base, p0 + 4)});
   store(base, ends + 12, {LoadF32(base, p1), zero, LoadF32(base, p1 + 4)});
-  CallGuest(ctx, base, slots::CharacterGeometryTest4879, {ends, ends + 12, a_at, u_at, q});
+  CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {ends, ends + 12, a_at, u_at, q});
   const P3 hit = load(base, q);
   const float t = dot(sub(hit, a), u);
   if (!(LoadF32(base, d) > t)) {

@@ -52,16 +52,6 @@ class SegmentTestsTest : public WorldBench {
       };
       c.r3.u64 = side(0, 1, 2) * side(0, 1, 3) <= 0 && side(2, 3, 0) * side(2, 3, 1) <= 0;
     });
-    // Where the line A + sU meets the edge's line, in the ground plane.
-    Double(slots::CharacterGeometryTest4879, [](PPCContext& c, uint8_t* b) {
-      const float ex = LoadF32(b, c.r3.u32), ez = LoadF32(b, c.r3.u32 + 8);
-      const float fx = LoadF32(b, c.r4.u32), fz = LoadF32(b, c.r4.u32 + 8);
-      const float ax = LoadF32(b, c.r5.u32), ay = LoadF32(b, c.r5.u32 + 4), az = LoadF32(b, c.r5.u32 + 8);
-      const float ux = LoadF32(b, c.r6.u32), uy = LoadF32(b, c.r6.u32 + 4), uz = LoadF32(b, c.r6.u32 + 8);
-      const float dx = fx - ex, dz = fz - ez;
-      const float s = ((ex - ax) * dz - (ez - az) * dx) / (ux * dz - uz * dx);
-      StoreF32(b, c.r7.u32, ax + s * ux), StoreF32(b, c.r7.u32 + 4, ay + s * uy), StoreF32(b, c.r7.u32 + 8, az + s * uz);
-    });
     Double(slots::CurrentPlayerWord4492, [](PPCContext& c, uint8_t*) { c.r3.u64 = kFixture + 0x800; });
     Double(slots::CurrentPlayerWord4484, [](PPCContext& c, uint8_t*) { c.r3.u64 = kFixture + 0x800; });
     for (unsigned k = 0; k < 16; ++k) WriteF32(kFixture + 0x800 + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
