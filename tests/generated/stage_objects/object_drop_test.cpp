@@ -277,5 +277,25 @@ TEST_F(ObjectLinksTest, ReleaseGivesBackTheSlotOrTheMotionRecord) {
   EXPECT_EQ(ReadU32(o + 108), 0x1234u);
 }
 
+// A full pool recycles the oldest record: its object's link is given back
+// first, and the record comes out in use again.
+TEST_F(ObjectLinksTest, RecyclingAMotionRecordReleasesItsObjectFirst) {
+  uint32_t oldest = 0;
+  for (int32_t i = 0; i < 20; ++i) {
+    const uint32_t o = PutMovingObject(i + 1, 3, 0, 0, 0);
+    const uint32_t m = kReleaseRecords + static_cast<uint32_t>(sizeof(MotionRecord)) * static_cast<uint32_t>(i);
+    WriteU32(o + 108, m);
+    View<MotionRecord>(base(), m).flags = 0;
+    View<MotionRecord>(base(), m).owner = o;
+    View<MotionRecord>(base(), m).order = i == 4 ? -1 : 10 + i;
+    if (i == 4) oldest = o;
+  }
+  const uint32_t taken = Call(slots::TakeReleaseRecord).u32();
+  EXPECT_EQ(taken, kReleaseRecords + 4 * static_cast<uint32_t>(sizeof(MotionRecord)));
+  EXPECT_EQ(ReadU32(oldest + 108), 0u);
+  EXPECT_EQ(ReadU32(oldest + 100), kObjectRemoveNextUpdate);
+  EXPECT_EQ(View<MotionRecord>(base(), taken).flags.get(), 0u);
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -52,16 +52,6 @@ class SegmentTestsTest : public WorldBench {
       };
       c.r3.u64 = side(0, 1, 2) * side(0, 1, 3) <= 0 && side(2, 3, 0) * side(2, 3, 1) <= 0;
     });
-    // Where the line A + sU meets the edge's line, in the ground plane.
-    Double(slots::IntersectLineWithRayXZ, [](PPCContext& c, uint8_t* b) {
-      const float ex = LoadF32(b, c.r3.u32), ez = LoadF32(b, c.r3.u32 + 8);
-      const float fx = LoadF32(b, c.r4.u32), fz = LoadF32(b, c.r4.u32 + 8);
-      const float ax = LoadF32(b, c.r5.u32), ay = LoadF32(b, c.r5.u32 + 4), az = LoadF32(b, c.r5.u32 + 8);
-      const float ux = LoadF32(b, c.r6.u32), uy = LoadF32(b, c.r6.u32 + 4), uz = LoadF32(b, c.r6.u32 + 8);
-      const float dx = fx - ex, dz = fz - ez;
-      const float s = ((ex - ax) * dz - (ez - az) * dx) / (ux * dz - uz * dx);
-      StoreF32(b, c.r7.u32, ax + s * ux), StoreF32(b, c.r7.u32 + 4, ay + s * uy), StoreF32(b, c.r7.u32 + 8, az + s * uz);
-    });
     Double(slots::CurrentPlayerWord4492, [](PPCContext& c, uint8_t*) { c.r3.u64 = kFixture + 0x800; });
     Double(slots::CurrentPlayerWord4484, [](PPCContext& c, uint8_t*) { c.r3.u64 = kFixture + 0x800; });
     for (unsigned k = 0; k < 16; ++k) WriteF32(kFixture + 0x800 + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
@@ -258,6 +248,93 @@ TEST_F(SegmentTestsTest, TheRoomSearchFindsTheNearestOutlineThroughTheObjectTest
   EXPECT_EQ(Read3(kN), (std::array<float, 3>{0, 0, -1}));
   EXPECT_EQ(ReadU32(kModelHitFound), ReadU32(near_thing + 16));
   EXPECT_EQ(ReadU32(kSegmentHitPart), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+// A flight through a placed thing: the flight step's segment, outputs and
+// room words reach the room search, whose hit keeps the object short of it.
+TEST_F(SegmentTestsTest, AFlightIntoAnOutlineIsStoppedByTheRoomSearch) {
+  Double(slots::GetAltControlRecord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::MatrixTransformPointTo);
+  Double(slots::MatrixRotateVectorTo);
+  Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::DrawPassSelectWord70, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::DrawPassHelper6958, [](PPCContext& c, uint8_t* b) {
+    Store8(b, c.r6.u32, 1), Store8(b, c.r6.u32 + 1, kNoRoom);
+    Store32(b, c.r7.u32, 1);
+    Store32(b, c.r8.u32, 1);
+  });
+  Double(slots::StageSetupDrawPassStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CollisionWalkTrianglesPlain, [](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r3.u32, kFixture + 0x900);
+    c.r3.u64 = 1;
+  });
+  const uint32_t wall = Thing(1, {0, 0, 5});
+  Call(slots::UpdatePositionRoomsB, {ReadU32(wall + 16)});
+  const uint32_t mover = Thing(2, {0, 0, 0});
+  WriteU32(mover + 100, kObjectInFlightState);
+  WriteU32(mover + 108, kReleaseRecords);
+  View<MotionRecord>(base(), kReleaseRecords).flags = kMotionFlight;
+  const uint32_t target = kFixture + 0x300;
+  Put3(target, {0, 1, 10});
+  const CallResult flight = Call(slots::ActiveObjectStepA, {mover, target, kX, kN, 0, 0});
+  ASSERT_FALSE(flight.stopped);
+  EXPECT_EQ(flight.r3, 0u);
+  EXPECT_NEAR(ReadF32(kX + 4), 0.4f, 1e-5f);
+  EXPECT_NEAR(ReadF32(kX + 8), 4.0f, 1e-5f);
+  EXPECT_EQ(Read3(kN), (std::array<float, 3>{0, 0, -1}));
+  EXPECT_EQ(ReadU32(kModelHitFound), ReadU32(wall + 16));
+  EXPECT_EQ(Read3(mover + 88), (std::array<float, 3>{0, 1, 0}));  // only the height is taken
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+// An object's model hit: the part found by its id, the normal turned to face
+// the segment and made unit length, the point in world space.
+TEST_F(SegmentTestsTest, AModelHitNamesItsPartsNodeAndFacesTheNormalBack) {
+  const uint32_t o = Thing(1, {0, 0, 5}, kPositionFlagDrawn);
+  const uint32_t model = ReadU32(o + 20), header = model + 0x40, table = model + 0xC0;
+  WriteU32(header + 44, model + 0xE0);  // second-set hit model
+  WriteU32(header + 48, 3);
+  WriteU32(header + 56, table);
+  WriteU32(table, 11), WriteU32(table + 4, 22), WriteU32(table + 8, 33);
+  WriteF32(kSegmentLengthFactor, 100);
+  Double(slots::UpdateModelMatrices);
+  Double(slots::ModelDataWord28, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  uint32_t part_id = 22;
+  auto& ray = Double(slots::RayTestModel, [&](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r7.u32, 0), StoreF32(b, c.r7.u32 + 4, 0), StoreF32(b, c.r7.u32 + 8, 4);
+    StoreF32(b, c.r8.u32, 0), StoreF32(b, c.r8.u32 + 4, 0), StoreF32(b, c.r8.u32 + 8, 2);  // along the segment
+    Store32(b, c.r10.u32, part_id);
+    c.r3.u64 = 1;
+  });
+  std::vector<uint32_t> parts;
+  Double(slots::ModelFindNodeOfKind, [&](PPCContext& c, uint8_t*) {
+    parts.push_back(c.r4.u32);
+    c.r3.u64 = c.r4.u32 == 1 ? kFixture + 0x990 : 0;
+  });
+  const uint32_t words = kFixture + 0x980;
+  EXPECT_EQ(Call(slots::SegmentVersusObjectModel, {o, kVA, kVU, kX, kN, words, words + 4}).r3, 1u);
+  EXPECT_EQ(ray.last().r[0], model + 0xE0);
+  EXPECT_EQ(ReadF32(static_cast<uint32_t>(ray.last().r[2]) + 8), 100.0f);  // VA + VU x the length factor
+  EXPECT_EQ(Read3(kX), (std::array<float, 3>{0, 0, 4}));
+  EXPECT_EQ(Read3(kN), (std::array<float, 3>{0, 0, -1}));
+  EXPECT_EQ(ReadU32(words), model);
+  EXPECT_EQ(ReadU32(words + 4), kFixture + 0x990u);
+  // An id outside the table is part 0; without a node of that part the first node stands.
+  part_id = 99;
+  EXPECT_EQ(Call(slots::SegmentVersusObjectModel, {o, kVA, kVU, kX, kN, words, words + 4}).r3, 1u);
+  EXPECT_EQ(parts, (std::vector<uint32_t>{1, 0}));
+  EXPECT_EQ(ReadU32(words + 4), model + 0x80);
 }
 
 }  // namespace
