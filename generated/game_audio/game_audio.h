@@ -55,3 +55,5 @@ TB_DECLARE_GUEST(ClearObjectGlass, 0x821414D8)
 // (slot, number).
 TB_DECLARE_GUEST(PlayMusicCue, 0x82144BA8)
 TB_DECLARE_GUEST(StartExplosion, 0x821427B8)
+// (hand): the object a loaded item 25 leaves in the world.
+TB_DECLARE_GUEST(SpawnItemObject, 0x820A2138)

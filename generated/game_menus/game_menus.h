@@ -118,3 +118,6 @@ TB_DECLARE_GUEST(LoadTextBank, 0x82136A40)
 TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
 // (record): at the head of the current player's list (+4764), linked at +32.
 TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
+// (address of code a, address of code b, ammunition test, 1 = codes 33..83):
+// both codes set to the selection after (a, b) in the player's item list.
+TB_DECLARE_GUEST(ScanPlayerItemList, 0x820C2240)

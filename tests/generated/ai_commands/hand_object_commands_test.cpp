@@ -91,7 +91,7 @@ TEST_F(HandObjectCommandsTest, ConditionsOnThePlayerAndValues) {
   uint32_t players = 2, ammo = 5, counter = 10;
   CallRecorder& ammo_types = Double(slots::AiHandItemQuery, [&](PPCContext& c, uint8_t*) { c.r3.u64 = ammo; });
   Double(slots::CountPlayers, [&](PPCContext& c, uint8_t*) { c.r3.u64 = players; });
-  Double(slots::MissionStatsCounter, [&](PPCContext& c, uint8_t*) { c.r3.u64 = counter; });
+  Double(slots::GetStatisticsWord108, [&](PPCContext& c, uint8_t*) { c.r3.u64 = counter; });
   WriteF32(kBody + 16, 10.0f);
   struct Case {
     const char* what;
