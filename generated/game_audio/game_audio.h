@@ -55,3 +55,6 @@ TB_DECLARE_GUEST(ClearObjectGlass, 0x821414D8)
 // (slot, number).
 TB_DECLARE_GUEST(PlayMusicCue, 0x82144BA8)
 TB_DECLARE_GUEST(StartExplosion, 0x821427B8)
+
+// (hand): removes the object of the hand's model.
+TB_DECLARE_GUEST(ReleaseHandObject, 0x820A21B0)

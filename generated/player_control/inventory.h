@@ -46,3 +46,5 @@ TB_DECLARE_GUEST(InventoryHasItemC, 0x820C0CC8)
 TB_DECLARE_GUEST(InventoryWalkB, 0x820C0FB8)
 // () -> 1 when a carried object has model number 248.
 TB_DECLARE_GUEST(InventoryLeafB, 0x820C1540)
+// (item a, item b) -> 1 when the two may be held together.
+TB_DECLARE_GUEST(InventoryPairStep, 0x820C0D48)
