@@ -20,12 +20,12 @@ constexpr int32_t kItemSwapped = 30;
 
 // The item a selection starts from: during a change, the pending request
 // when its tag has this routine's sign (or is 0), else the held item.
-int32_t base_item(const HandItemWords& h, bool forward) {
-  if (h.state == kHandStateIncoming) return h.incoming_item;
-  if (h.state != kHandStateChange) return h.item;
+int32_t base_item(const hands::HandBlock& h, bool forward) {
+  if (h.state == hands::kItemAway) return h.target_item;
+  if (h.state != hands::kPutAway) return h.item;
   const int32_t tag = h.request_tag;
   const bool own = forward ? tag >= 0 : tag <= 0;
-  return own ? h.incoming_item : h.item;
+  return own ? h.target_item : h.item;
 }
 
 // The two code words a search routine rewrites, on the guest stack.
@@ -60,18 +60,18 @@ TB_GUEST_FUNCTION(RequestHandItem) {
   const int32_t item = ctx.r4.s32, tag = ctx.r5.s32;
   if (HandSwitching(HandItems(base, hand))) {
     // Every new request during a change pushes its deadline again.
-    HandItems(base, hand).switch_deadline = HandItems(base, hand).step_counter;
+    HandItems(base, hand).wait_ticks = HandItems(base, hand).ticks;
     const bool one_player = CallGuest(ctx, base, slots::CountPlayers, {}) == 1;
-    HandItemWords& h = HandItems(base, hand);
-    h.switch_deadline = h.switch_deadline + kSwitchTicks + (one_player ? kSwitchTicksOnePlayer : 0);
+    hands::HandBlock& h = HandItems(base, hand);
+    h.wait_ticks = h.wait_ticks + kSwitchTicks + (one_player ? kSwitchTicksOnePlayer : 0);
   }
-  HandItemWords& h = HandItems(base, hand);
+  hands::HandBlock& h = HandItems(base, hand);
   const bool switching = HandSwitching(h);
-  const int32_t current = switching ? int32_t(h.incoming_item) : int32_t(h.item);
+  const int32_t current = switching ? int32_t(h.target_item) : int32_t(h.item);
   if (current == item) return;
-  if (!switching) h.queued_state = kHandStateChange;
-  h.incoming_item = item;
-  h.request_pending = 1;
+  if (!switching) h.queued_state = hands::kPutAway;
+  h.target_item = item;
+  h.wait_flag = 1;
   h.request_tag = tag;
 }
 

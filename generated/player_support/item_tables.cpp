@@ -5,6 +5,7 @@
 #include "game_menus/game_menus.h"
 #include "player_control/player_record.h"
 #include "player_support/hand_items.h"
+#include "player_hands/player_hands.h"
 #include "player_support/player_support.h"
 
 using namespace tb;
@@ -53,12 +54,12 @@ TB_GUEST_FUNCTION(MenuConstantFloat) { ctx.f1.f64 = LoadF32(base, kMenuConstant)
 TB_GUEST_FUNCTION(GetCurrentPlayerWord4376) { ctx.r3.u64 = Load32(base, CurrentPlayerAddress(base) + 4376); }
 
 TB_GUEST_FUNCTION(HandFloatAt2872) {
-  ctx.f1.f64 = LoadF32(base, HandItemsAddress(base, ctx.r3.u32) + 536);
+  ctx.f1.f64 = float(HandItems(base, ctx.r3.u32).fire_accumulator);
 }
 
 TB_GUEST_FUNCTION(GetAmmoCount) { ctx.r3.s64 = CurrentPlayerRecord(base).ammo[ctx.r3.u32]; }
 
-TB_GUEST_FUNCTION(GetHandLoadedRounds) { ctx.r3.s64 = HandItems(base, ctx.r3.u32).loaded_rounds; }
+TB_GUEST_FUNCTION(GetHandLoadedRounds) { ctx.r3.s64 = HandItems(base, ctx.r3.u32).rounds; }
 
 TB_GUEST_FUNCTION(GetAmmoCountForItem) {
   ctx.r3.s64 = CurrentPlayerRecord(base).ammo[uint32_t(info_of(base, ctx.r3.s32).ammo_type.get())];
@@ -88,8 +89,8 @@ TB_GUEST_FUNCTION(AiHandItemQuery) {
   const int32_t type = ctx.r3.s32;
   int32_t total = CurrentPlayerRecord(base).ammo[uint32_t(type)];
   for (uint32_t hand = 0; hand < 2; ++hand) {
-    const HandItemWords& h = HandItems(base, hand);
-    if (info_of(base, h.item).ammo_type == type) total = wrap_add(total, h.loaded_rounds);
+    const hands::HandBlock& h = HandItems(base, hand);
+    if (info_of(base, h.item).ammo_type == type) total = wrap_add(total, h.rounds);
   }
   ctx.r3.s64 = total;
 }
@@ -97,13 +98,13 @@ TB_GUEST_FUNCTION(AiHandItemQuery) {
 TB_GUEST_FUNCTION(GivePlayerAmmo) {
   const int32_t type = ctx.r3.s32, amount = ctx.r4.s32;
   PlayerRecord& p = CurrentPlayerRecord(base);
-  HandItemWords& hand0 = HandItems(base, 0);
+  hands::HandBlock& hand0 = HandItems(base, 0);
   const items::ItemInfo& info = info_of(base, hand0.item);
   if (info.ammo_type == type && (info.flags & items::kItemHandHeldAmmo) != 0) {
     // The hand carries the whole supply of its type.
-    int32_t loaded = wrap_add(hand0.loaded_rounds, amount);
+    int32_t loaded = wrap_add(hand0.rounds, amount);
     if (loaded > info.magazine) loaded = info.magazine;
-    hand0.loaded_rounds = loaded;
+    hand0.rounds = loaded;
     p.ammo[uint32_t(type)] = 0;
     return;
   }
@@ -126,34 +127,36 @@ TB_GUEST_FUNCTION(GiveAmmoForItem) {
 
 TB_GUEST_FUNCTION(HandReload) {
   const uint32_t hand = ctx.r3.u32;
-  HandItemWords& h = HandItems(base, hand);
+  hands::HandBlock& h = HandItems(base, hand);
   const int32_t item = h.item;
   const items::ItemInfo& info = info_of(base, item);
-  const int32_t old = h.loaded_rounds;
+  const int32_t old = h.rounds;
   const auto available = static_cast<int32_t>(CallGuest(ctx, base, slots::HandAvailableRounds, {hand}));
   int32_t loaded = wrap_add(old, available);
   if (info.magazine < loaded) loaded = info.magazine;
-  h.loaded_rounds = loaded;
+  h.rounds = loaded;
   be<int32_t>& pool = CurrentPlayerRecord(base).ammo[uint32_t(info.ammo_type.get())];
   // What went into the hand leaves the pool.
   pool = (info.flags & items::kItemHandHeldAmmo) != 0 ? 0 : wrap_add(pool, old - loaded);
   if (item == kItemLeavesObject) {
     CallGuest(ctx, base, slots::SpawnItemObject, {hand});
   } else if (item == kPairedItemA || item == kPairedItemB) {
+    // What this hand sets aside of the shared pool, which the other hand's
+    // count of available rounds leaves out.
     const auto again = static_cast<int32_t>(CallGuest(ctx, base, slots::HandAvailableRounds, {hand}));
-    HandItems(base, hand).loaded_rounds = again >= kPairedItemMost ? kPairedItemMost : again;
+    HandItems(base, hand).set_aside = again >= kPairedItemMost ? kPairedItemMost : again;
   }
 }
 
 TB_GUEST_FUNCTION(HandDisplayedItem) {
-  const HandItemWords& h = HandItems(base, ctx.r3.u32);
+  const hands::HandBlock& h = HandItems(base, ctx.r3.u32);
   const int32_t direction = ctx.r4.s32;
   int32_t shown = h.item;
-  if (h.state == kHandStateIncoming) {
-    shown = h.incoming_item;
-  } else if (h.state == kHandStateChange) {
+  if (h.state == hands::kItemAway) {
+    shown = h.target_item;
+  } else if (h.state == hands::kPutAway) {
     const int32_t progress = h.request_tag;
-    if (direction == 0 || (direction > 0 && progress >= 0) || (direction < 0 && progress <= 0)) shown = h.incoming_item;
+    if (direction == 0 || (direction > 0 && progress >= 0) || (direction < 0 && progress <= 0)) shown = h.target_item;
   }
   ctx.r3.s64 = shown;
 }

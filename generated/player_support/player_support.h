@@ -261,11 +261,6 @@ TB_DECLARE_GUEST(ItemAmmoAvailable, 0x820A7638)
 // (type, amount): the pool set to the amount, capped; the hand-held supply
 // of hand 0's item goes into its loaded rounds.
 TB_DECLARE_GUEST(GivePlayerAmmo, 0x820AA8E8)
-// (hand): rounds from the pool into the hand.
-TB_DECLARE_GUEST(HandReload, 0x820AABE8)
-// (hand) -> the pool of the hand's ammunition type, less what the other
-// hand's +60 keeps when both hold items 15 or 16.
-TB_DECLARE_GUEST(HandAvailableRounds, 0x820AAB28)
 // (hand, direction) -> the item the hand shows.
 TB_DECLARE_GUEST(HandDisplayedItem, 0x820A6F10)
 // () -> counter 7 of the current statistics record.

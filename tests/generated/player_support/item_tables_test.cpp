@@ -3,6 +3,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
+#include "player_hands/player_hands.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"
@@ -209,14 +210,14 @@ TEST_F(HandReloadTest, RoundsMoveFromThePoolUpToTheMagazine) {
   EXPECT_EQ(PoolOf(4), 0);
 }
 
-// Items 15 and 16 end with what the pool still offers after the reload,
+// Items 15 and 16 set aside what the pool still offers after the reload,
 // at most five; item 25 leaves its object.
 TEST_F(HandReloadTest, PairedAndObjectItemsFinishTheirOwnWay) {
   struct Case {
     int32_t pool, reserved;
-    int32_t loaded_after, pool_after;
+    int32_t loaded_after, pool_after, set_aside;
   };
-  for (const Case& c : {Case{20, 0, 5, 12}, Case{12, 0, 4, 4}, Case{10, 7, 0, 7}}) {
+  for (const Case& c : {Case{20, 0, 8, 12, 5}, Case{12, 0, 8, 4, 4}, Case{10, 7, 3, 7, 0}}) {
     const size_t looks = available_->count();
     Hold(0, 15, 0);
     WriteU32(Pool(3), uint32_t(c.pool));
@@ -224,6 +225,7 @@ TEST_F(HandReloadTest, PairedAndObjectItemsFinishTheirOwnWay) {
     Call(slots::HandReload, {0});
     EXPECT_EQ(Loaded(0), c.loaded_after) << c.pool << " " << c.reserved;
     EXPECT_EQ(PoolOf(3), c.pool_after) << c.pool << " " << c.reserved;
+    EXPECT_EQ(int32_t(ReadU32(HandWord(0, 60))), c.set_aside) << c.pool << " " << c.reserved;
     EXPECT_EQ(available_->count(), looks + 2);
   }
   reserved_ = 0;
@@ -232,6 +234,22 @@ TEST_F(HandReloadTest, PairedAndObjectItemsFinishTheirOwnWay) {
   Call(slots::HandReload, {1});
   ASSERT_EQ(spawned_->count(), 1u);
   EXPECT_EQ(spawned_->last().r[0], 1u);
+}
+
+// With the real count of available rounds: the other hand's set-aside
+// rounds stay in the pool for it.
+TEST_F(ItemTablesTest, ReloadOfPairedItemsLeavesTheOtherHandsShare) {
+  ItemTableBuilder items(base());
+  items.Ammo(15, 3, 3);
+  Hold(0, 15, 0);
+  Hold(1, 15, 1);
+  WriteU32(HandWord(1, 60), 2);
+  WriteU32(Pool(3), 10);
+  Call(slots::HandReload, {0});
+  EXPECT_EQ(Loaded(0), 3);
+  EXPECT_EQ(PoolOf(3), 7);
+  EXPECT_EQ(ReadU32(HandWord(0, 60)), 5u);
+  EXPECT_EQ(ReadU32(HandWord(1, 60)), 2u);
 }
 
 TEST_F(ItemTablesTest, DisplayedItemFollowsTheChangeAndItsDirection) {

@@ -1,0 +1,125 @@
+#pragma once
+// One update of one hand's held item, shared by the state families: the
+// hand, its local item and that item's record, the gates of effects and
+// shots, and the calls every family makes.
+#include "game_items/items.h"  // HandModelReady
+#include "player_hands/hand_block.h"
+#include "player_hands/player_hands.h"
+#include "tb_pch.h"
+
+namespace tb::hands {
+
+inline constexpr uint32_t kCurrentPlayerWord = 0x82F1FAAC;
+inline constexpr uint32_t kFrameStepWord = 0x82F1E710;
+inline constexpr uint32_t kFrameStepFloatWord = 0x82F1E720;
+inline constexpr uint32_t kGameClockWord = 0x82F1E718;
+inline constexpr uint32_t kHitsBlockedWord = 0x82F1F938;
+inline constexpr uint32_t kAmmoRefillWord = 0x82F1F0E8;
+inline constexpr uint32_t kAudioRecordWord = 0x83064DE0;
+inline constexpr uint32_t kSoundBankWord = 0x83064DE8;
+inline constexpr uint32_t kHandSoundSource = 0x820036A8;  // the source-file string of the sounds
+
+// The item table and its records.
+inline constexpr uint32_t kItemTableAddress = 0x82421968;
+inline constexpr uint32_t kItemEntryBytes = 56;
+inline constexpr uint32_t kDefaultItemInfo = 0x824204D8;
+
+// Item record fields read by the hands.
+inline constexpr uint32_t kInfoSideFloat = 12;
+inline constexpr uint32_t kInfoAmmoType = 28;
+inline constexpr uint32_t kInfoCapacity = 32;     // i16
+inline constexpr uint32_t kInfoRefire = 35;       // i8
+inline constexpr uint32_t kInfoSoundSpacing = 37; // u8
+inline constexpr uint32_t kInfoSoundId = 38;      // u16
+inline constexpr uint32_t kInfoKick = 68;         // i8 x 4: kick, return, earliest, length
+inline constexpr uint32_t kInfoRecoilOffset = 72;
+inline constexpr uint32_t kInfoRecoilPitch = 76;
+inline constexpr uint32_t kInfoAccumulator = 84;  // floor, cap, rise, two decay divisors
+inline constexpr uint32_t kInfoFlags = 108;
+
+inline constexpr uint32_t kFlagBurst = 0x4;
+inline constexpr uint32_t kFlagNoRoundsNeeded = 0x10;
+inline constexpr uint32_t kFlagAlternates = 0x80;
+inline constexpr uint32_t kFlagRaiseAnimation = 0x800;
+inline constexpr uint32_t kFlagNoRaiseAnimation = 0x2000;
+inline constexpr uint32_t kFlagReloadWhenFull = 0x200000;
+
+inline uint32_t ItemInfoAddress(const uint8_t* base, int32_t code) {
+  const uint32_t entry = kItemTableAddress + kItemEntryBytes * static_cast<uint32_t>(code);
+  return Load32(base, entry + 8) != 0 ? kDefaultItemInfo : Load32(base, entry + 12);
+}
+inline int32_t ItemAmmoTypeOf(const uint8_t* base, int32_t code) {
+  return static_cast<int32_t>(Load32(base, ItemInfoAddress(base, code) + kInfoAmmoType));
+}
+inline uint32_t ItemFlagsOf(const uint8_t* base, int32_t code) {
+  return Load32(base, ItemInfoAddress(base, code) + kInfoFlags);
+}
+inline uint32_t CurrentPlayerRecord(const uint8_t* base) { return Load32(base, kCurrentPlayerWord); }
+inline float ImageFloat(const uint8_t* base, uint32_t address) { return LoadF32(base, address); }
+
+struct HeldItemRun {
+  PPCContext& ctx;
+  uint8_t* base;
+  uint32_t player;
+  uint32_t hand;
+  bool net_game = false;
+  int32_t local = 0;   // the item the update works with
+  uint32_t info = 0;   // its record
+  int32_t ammo_type = 0;
+
+  HeldItemRun(PPCContext& c, uint8_t* b, uint32_t h)
+      : ctx(c), base(b), player(CurrentPlayerRecord(b)), hand(h) {
+    TakeLocalItem();
+  }
+
+  HandBlock& block() const { return Hand(base, player, hand); }
+  HandBlock& other() const { return Hand(base, player, 1 - hand); }
+  uint32_t block_address() const { return HandBlockAddress(player, hand); }
+  uint32_t pose_address() const { return block_address() + offsetof(HandBlock, pose); }
+  int32_t PlayerWord(uint32_t offset) const { return static_cast<int32_t>(Load32(base, player + offset)); }
+  void SetPlayerWord(uint32_t offset, int32_t v) const { Store32(base, player + offset, static_cast<uint32_t>(v)); }
+  int32_t FrameStep() const { return static_cast<int32_t>(Load32(base, kFrameStepWord)); }
+
+  void TakeLocalItem() {
+    local = LocalItem(block());
+    info = ItemInfoAddress(base, local);
+    ammo_type = static_cast<int32_t>(Load32(base, info + kInfoAmmoType));
+  }
+  bool HasFlag(uint32_t mask) const { return (Load32(base, info + kInfoFlags) & mask) != 0; }
+  int8_t InfoByte(uint32_t offset) const { return static_cast<int8_t>(Load8(base, info + offset)); }
+  float InfoFloat(uint32_t offset) const { return LoadF32(base, info + offset); }
+
+  // A state change: the counters start again.
+  void Enter(int32_t state) const {
+    HandBlock& h = block();
+    h.state = state;
+    h.frames = 0;
+    h.ticks = 0;
+  }
+
+  uint32_t Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) const {
+    return CallGuest(ctx, base, slot, args);
+  }
+  uint32_t Players() const;
+  // Flashes, fire sounds and the click: alone, or in split games unless held off.
+  bool EffectsAllowed() const;
+  // Shots: not while the game word E70C or the player word +8260 holds them.
+  bool ShotsAllowed() const;
+  uint32_t Random() const;
+  void Sound(uint32_t id, uint32_t handle_word, uint32_t line) const;
+  void SoundAtPlayer(uint32_t id, uint32_t line) const;
+  int32_t AvailableRounds() const { return static_cast<int32_t>(Call(slots::HandAvailableRounds, {hand})); }
+  bool HandBusy() const { return Call(slots::HandModelReady, {hand}) != 0; }
+
+  // Key-table pose at a time into the pose matrix: non-zero while the
+  // table runs; the pose counts as written while it does.
+  bool Play(uint32_t table, float time) const;
+  bool PlayAtTicks(uint32_t table) const { return Play(table, static_cast<float>(int32_t(block().ticks))); }
+};
+
+// The state families, in the order an update runs them.
+void RunShootingStates(HeldItemRun& run);
+void RunChangeStates(HeldItemRun& run);
+void RunStrikeStates(HeldItemRun& run);
+
+}  // namespace tb::hands
