@@ -53,7 +53,9 @@ TB_DECLARE_GUEST(LookScaleB, 0)
 TB_DECLARE_GUEST(StartZoomRamp, 0x820B14D0)
 // (): the zoom ramp toward the current zoom step.
 TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
+// (): the timed view-angle blend, handed to the viewport; () -> 1 while it runs.
 TB_DECLARE_GUEST(ViewAngleBlendStep, 0x820B1650)
+TB_DECLARE_GUEST(ViewAngleBlendRunning, 0x820B1628)
 // (bits, clear) on player flag word B.
 TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsB, 0x820A64C0)
 // (triangle, f1 x, f2 z) -> f1 the ground height there.
