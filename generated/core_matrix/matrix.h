@@ -109,5 +109,3 @@ TB_DECLARE_GUEST(CircleSegmentSweep, 0x8210AA98)
 
 // (f1 value): the scene range words.
 TB_DECLARE_GUEST(SetSceneRangeWord, 0)
-// (4x4 matrix, nine floats): the rotation part, row by row.
-TB_DECLARE_GUEST(Matrix4To3Copy, 0x8210B270)

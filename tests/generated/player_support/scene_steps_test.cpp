@@ -113,11 +113,6 @@ TEST_F(SceneStepsTest, PoolWalksVisitEveryRecordInUse) {
 }
 
 TEST_F(SceneStepsTest, PoolAcquireTakesTheLowestFreeRecord) {
-  CallRecorder& copy = Double(slots::Matrix4To3Copy, [](PPCContext& c, uint8_t* b) {
-    for (uint32_t row = 0; row < 3; ++row)
-      for (uint32_t col = 0; col < 3; ++col)
-        Store32(b, c.r4.u32 + 12 * row + 4 * col, Load32(b, c.r3.u32 + 16 * row + 4 * col));
-  });
   for (uint32_t i = 0; i < 16; ++i) WriteF32(kStepsMatrix + 4 * i, float(i + 1));
   WriteU32(PoolRecord(0) + 100, 1);
   WriteU32(PoolRecord(2) + 100, 1);
@@ -126,10 +121,11 @@ TEST_F(SceneStepsTest, PoolAcquireTakesTheLowestFreeRecord) {
   EXPECT_EQ(ReadF32(PoolRecord(1) + 4), 13.0f);
   EXPECT_EQ(ReadF32(PoolRecord(1) + 8), 14.0f);
   EXPECT_EQ(ReadF32(PoolRecord(1) + 12), 15.0f);
-  ASSERT_EQ(copy.count(), 1u);
-  EXPECT_EQ(copy.last().r[0], kStepsMatrix);
-  EXPECT_EQ(copy.last().r[1], PoolRecord(1) + 28);
-  EXPECT_EQ(ReadF32(PoolRecord(1) + 28 + 12), 5.0f);  // second row
+  // The rotation rows, three floats each.
+  for (uint32_t row = 0; row < 3; ++row)
+    for (uint32_t col = 0; col < 3; ++col)
+      EXPECT_EQ(ReadF32(PoolRecord(1) + 28 + 12 * row + 4 * col), float(4 * row + col + 1)) << row << col;
+  EXPECT_EQ(ReadU32(PoolRecord(1) + 64), 0u);
   EXPECT_EQ(Call(slots::ModelPoolAcquire, {0x40500001, kStepsMatrix}).u32(), PoolRecord(3));
 
   // All in use: nothing is written.
