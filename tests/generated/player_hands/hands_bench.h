@@ -101,6 +101,11 @@ class HandsBench : public GuestBench {
 
   HeldItemWriter Item(int32_t code) { return HeldItemWriter(base(), kItems, code); }
   HandBlockBuilder HandOf(uint32_t n) { return HandBlockBuilder(base(), kPlayer, n); }
+  // Puts a hand in a state so that the next update is the state's first
+  // (its counters reach 0 then), as when an earlier block entered it.
+  void Entering(uint32_t n, int32_t state) {
+    HandOf(n).State(state, -static_cast<int32_t>(ReadU32(kFrameStep)), -1);
+  }
   hands::HandBlock& H(uint32_t n) { return hands::Hand(base(), kPlayer, n); }
   hands::HandSelection& Sel() { return hands::Selection(base(), kPlayer); }
   int32_t Pool(int32_t type) { return static_cast<int32_t>(ReadU32(kPlayer + 4580 + 4 * type)); }
