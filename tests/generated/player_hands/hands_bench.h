@@ -73,11 +73,12 @@ class HandsBench : public GuestBench {
       const size_t n = random_->count() - 1;
       c.r3.u64 = n < randoms_.size() ? randoms_[n] : 0;
     });
-    path_ = &Double(slots::EvaluateHandPath, [this](PPCContext& c, uint8_t*) {
-      const auto end = table_end_.find(c.r3.u32);
-      const double limit = end == table_end_.end() ? 10.0 : end->second;
-      c.r3.u64 = c.f1.f64 < limit ? 1 : 0;
-    });
+    if (double_paths_)
+      path_ = &Double(slots::EvaluateHandPath, [this](PPCContext& c, uint8_t*) {
+        const auto end = table_end_.find(c.r3.u32);
+        const double limit = end == table_end_.end() ? 10.0 : end->second;
+        c.r3.u64 = c.f1.f64 < limit ? 1 : 0;
+      });
     reload_ = &Double(slots::HandReload);
     cycle_ = &Double(slots::PadItemCycleD);
     pair_ = &Double(slots::InventoryPairStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pairs_ok_ ? 1 : 0; });
@@ -121,6 +122,7 @@ class HandsBench : public GuestBench {
     return ids;
   }
 
+  bool double_paths_ = true;  // key tables: a double with an end time per table
   uint32_t players_ = 1;
   bool net_ = false;
   uint32_t net_state_ = 0;

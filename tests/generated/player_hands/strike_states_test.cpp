@@ -175,5 +175,36 @@ TEST_F(StrikeStatesTest, UsedItemsActOncePerPress) {
   EXPECT_EQ(nearby_->count(), 1u);
 }
 
+// With the real key-table routine: a table whose end is at its first key
+// poses the hand at that key and ends the state in the same update.
+class StrikeWithKeyTablesTest : public StrikeStatesTest {
+ protected:
+  void SetUp() override {
+    double_paths_ = false;
+    StrikeStatesTest::SetUp();
+  }
+  void ShortTable(uint32_t table, float x) {
+    for (uint32_t i = 0; i < 4; ++i) {
+      const uint32_t e = table + 36 * i;
+      WriteU32(e, i == 3 ? 1 : 0);
+      WriteF32(e + 4, x * float(i));
+      WriteF32(e + 32, 1.0f);
+    }
+  }
+};
+
+TEST_F(StrikeWithKeyTablesTest, ThrowPosesTheHandFromItsTables) {
+  ShortTable(0x82423310, 2.0f);
+  ShortTable(0x824233E8, 5.0f);
+  HandOf(0).Item(28, 1);
+  Update(0, 1);  // 1 -> 28 -> 29 -> 0
+  EXPECT_EQ(State(), hands::kIdle);
+  EXPECT_EQ(H(0).shot, 1);
+  EXPECT_EQ(H(0).ready_to_throw, 1);
+  EXPECT_EQ(int32_t(H(0).rounds), 0);
+  EXPECT_FLOAT_EQ(float(H(0).pose[12]), 5.0f);  // the follow table's key 1
+  EXPECT_FLOAT_EQ(float(H(0).pose[15]), 1.0f);
+}
+
 }  // namespace
 }  // namespace tb::test
