@@ -73,11 +73,12 @@ class HandsBench : public GuestBench {
       const size_t n = random_->count() - 1;
       c.r3.u64 = n < randoms_.size() ? randoms_[n] : 0;
     });
-    path_ = &Double(slots::EvaluateHandPath, [this](PPCContext& c, uint8_t*) {
-      const auto end = table_end_.find(c.r3.u32);
-      const double limit = end == table_end_.end() ? 10.0 : end->second;
-      c.r3.u64 = c.f1.f64 < limit ? 1 : 0;
-    });
+    if (double_paths_)
+      path_ = &Double(slots::EvaluateHandPath, [this](PPCContext& c, uint8_t*) {
+        const auto end = table_end_.find(c.r3.u32);
+        const double limit = end == table_end_.end() ? 10.0 : end->second;
+        c.r3.u64 = c.f1.f64 < limit ? 1 : 0;
+      });
     reload_ = &Double(slots::HandReload);
     cycle_ = &Double(slots::PadItemCycleD);
     pair_ = &Double(slots::InventoryPairStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pairs_ok_ ? 1 : 0; });
@@ -101,6 +102,11 @@ class HandsBench : public GuestBench {
 
   HeldItemWriter Item(int32_t code) { return HeldItemWriter(base(), kItems, code); }
   HandBlockBuilder HandOf(uint32_t n) { return HandBlockBuilder(base(), kPlayer, n); }
+  // Puts a hand in a state so that the next update is the state's first
+  // (its counters reach 0 then), as when an earlier block entered it.
+  void Entering(uint32_t n, int32_t state) {
+    HandOf(n).State(state, -static_cast<int32_t>(ReadU32(kFrameStep)), -1);
+  }
   hands::HandBlock& H(uint32_t n) { return hands::Hand(base(), kPlayer, n); }
   hands::HandSelection& Sel() { return hands::Selection(base(), kPlayer); }
   int32_t Pool(int32_t type) { return static_cast<int32_t>(ReadU32(kPlayer + 4580 + 4 * type)); }
@@ -116,6 +122,7 @@ class HandsBench : public GuestBench {
     return ids;
   }
 
+  bool double_paths_ = true;  // key tables: a double with an end time per table
   uint32_t players_ = 1;
   bool net_ = false;
   uint32_t net_state_ = 0;
