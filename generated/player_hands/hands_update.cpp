@@ -50,8 +50,8 @@ void choose_hands(const Hands& hands, HandSelection& s, bool fire[2]) {
     if (items[selected] == 0 && items[1 - selected] != 0) selected = 1 - selected;
     fire[selected] = true;
   } else {
-    const bool alt0 = (ItemFlagsOf(hands.base, item0) & kFlagAlternates) != 0;
-    const bool alt1 = (ItemFlagsOf(hands.base, item1) & kFlagAlternates) != 0;
+    const bool alt0 = (ItemFlagsOf(hands.base, item0) & items::kItemAlternateFire) != 0;
+    const bool alt1 = (ItemFlagsOf(hands.base, item1) & items::kItemAlternateFire) != 0;
     if (alt0 == alt1) {
       const int32_t limit = alt0 ? kAlternatingHoldLimit : kHoldLimit;
       if (hold > limit) {
@@ -164,9 +164,9 @@ TB_GUEST_FUNCTION(HandFireAccumulatorStep) {
   for (uint32_t n = 0; n < kHandCount; ++n) {
     HandBlock& h = Hand(base, player, n);
     const int32_t item = h.item;
-    const uint32_t info = ItemInfoAddress(base, item) + kInfoAccumulator;
-    const float floor = LoadF32(base, info), cap = LoadF32(base, info + 4), rise = LoadF32(base, info + 8);
-    const float rise_time = LoadF32(base, info + 12), settle_time = LoadF32(base, info + 16);
+    // Floor, cap, rise per shot and the two decay divisors.
+    const auto& k = InfoOf(base, item).accumulator;
+    const float floor = k[0], cap = k[1], rise = k[2], rise_time = k[3], settle_time = k[4];
     float a = h.fire_accumulator;
     if (item != 0 && h.shot != 0) {
       a = a + rise;

@@ -114,7 +114,7 @@ bool other_hand_dry(HeldItemRun& run) {
 void idle_logic(HeldItemRun& run) {
   HandBlock& h = run.block();
   if (run.local == 22 && h.rearmed != 0) h.use_count = 0;
-  const bool usable = run.HasFlag(kFlagNoRoundsNeeded) || h.rounds > 0;
+  const bool usable = run.HasFlag(items::kItemNoRoundsNeeded) || h.rounds > 0;
   if (h.fire != 0 && run.local != 0 && usable && (run.local != 22 || h.use_count < kItem22UseLimit)) {
     run.Enter(kUseRequested);
     h.rearmed = 0;

@@ -284,10 +284,9 @@ TEST_F(HeldItemTest, RecoilPoseBlendsTowardTheTarget) {
   WriteF32(0x8200369C, 1.0f);
   WriteF32(0x820019BC, 6.2831855f);
   WriteF32(0x820036D0, 3.1415927f);
-  Item(5).Recoil(2, 3, -1);
-  const uint32_t info = kItems + HeldItemWriter::kRecordSize * 5;
-  WriteF32(info + 4, 0.5f);  // the side float the hands read
-  WriteF32(info + 72, 2.0f);
+  items::ItemInfo& info = Item(5).Recoil(2, 3, -1).info();
+  info.side_offset = 0.5f;
+  info.recoil[0] = 2.0f;
   HandOf(0).Item(5, 3);
   Run({1, 1});  // into state 3 at t = 0: k = 0
   EXPECT_EQ(int32_t(H(0).pose_active), 1);
