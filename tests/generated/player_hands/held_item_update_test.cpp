@@ -376,5 +376,31 @@ TEST_F(HeldItemTest, AvailableRoundsSetAsideForTwoHandsOfItems15And16) {
   EXPECT_EQ(Call(slots::CurrentPlayerAimWord).u32(), 0x1234u);
 }
 
+// The automatic item switch with the real item cycle: both hands dry, the
+// cycle returns them to their previous items and both take the change over.
+class HeldItemWithPartnersTest : public HeldItemTest {
+ protected:
+  void SetUp() override {
+    double_partners_ = false;
+    HeldItemTest::SetUp();
+  }
+};
+
+TEST_F(HeldItemWithPartnersTest, DryHandsGoBackToTheirPreviousItems) {
+  Item(40).Ammo(2, 5);
+  HandOf(0).Item(40, 0);
+  HandOf(1).Item(40, 0);
+  H(0).previous_item = 6;
+  H(1).previous_item = 0;
+  Sel().trigger_released = 1;
+  Update(0, 0);
+  EXPECT_EQ(State(0), hands::kPutAway);
+  EXPECT_EQ(State(1), hands::kPutAway);
+  EXPECT_EQ(int32_t(H(0).target_item), 6);
+  EXPECT_EQ(int32_t(H(1).target_item), 0);
+  EXPECT_EQ(int32_t(H(0).queued_state), 0);
+  EXPECT_EQ(int32_t(H(1).queued_state), 0);
+}
+
 }  // namespace
 }  // namespace tb::test
