@@ -131,7 +131,8 @@ TB_GUEST_FUNCTION(HandsUpdate) {
   s.trigger_previous = int32_t(s.trigger);
   s.trigger = trigger;
   // The other consoles see the trigger through the player's network state.
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
+      CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
       CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
     const uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
     if (state != 0) CallGuest(ctx, base, slots::PropertySetBool, {state + kNetTriggerProperty, trigger != 0 ? 1u : 0u});

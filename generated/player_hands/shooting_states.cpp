@@ -162,7 +162,8 @@ void recoil_pose(HeldItemRun& run, float k) {
   h.pose_active = 1;
   run.ctx.f1.f64 = pitch;
   run.Call(slots::MatrixRotationX, {0, run.pose_address()});
-  run.Call(slots::MatrixSetTranslation, {run.block_address() + uint32_t(offsetof(HandBlock, recoil_pose)), run.pose_address()});
+  const uint32_t offset = run.block_address() + uint32_t(offsetof(HandBlock, recoil_pose));
+  run.Call(slots::MatrixSetTranslation, {offset, run.pose_address()});
 }
 
 void copy_start_pose(HandBlock& h) {

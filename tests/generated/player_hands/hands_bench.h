@@ -124,8 +124,8 @@ class HandsBench : public GuestBench {
     return ids;
   }
 
-  bool double_paths_ = true;
-  bool double_partners_ = true;  // the reload, item cycle and pair rule  // key tables: a double with an end time per table
+  bool double_paths_ = true;     // key tables: a double with an end time per table
+  bool double_partners_ = true;  // the reload, item cycle and pair rule
   uint32_t players_ = 1;
   bool net_ = false;
   uint32_t net_state_ = 0;
