@@ -124,7 +124,7 @@ using namespace tb::hands;
 
 TB_GUEST_FUNCTION(HandsUpdate) {
   const int32_t trigger = ctx.r3.s32;
-  const Hands hands{ctx, base, CurrentPlayerRecord(base)};
+  const Hands hands{ctx, base, CurrentPlayerAddress(base)};
   HandSelection& s = Selection(base, hands.player);
   bool fire[2] = {false, false};
 
@@ -139,7 +139,7 @@ TB_GUEST_FUNCTION(HandsUpdate) {
   }
   if (s.trigger == 0 && s.trigger_previous != 0) s.trigger_released = 1;
 
-  const int32_t step = static_cast<int32_t>(Load32(base, kFrameStepWord));
+  const int32_t step = static_cast<int32_t>(Load32(base, kHandsFrameStep));
   if (s.trigger == 0) {
     s.hold_ticks = 0;
   } else {
@@ -159,9 +159,9 @@ TB_GUEST_FUNCTION(HandsUpdate) {
 }
 
 TB_GUEST_FUNCTION(HandFireAccumulatorStep) {
-  const uint32_t player = CurrentPlayerRecord(base);
+  const uint32_t player = CurrentPlayerAddress(base);
   const float c = ImageFloat(base, kDecayScale);
-  const float t = LoadF32(base, kFrameStepFloatWord);
+  const float t = LoadF32(base, kHandsFrameStepFloat);
   for (uint32_t n = 0; n < kHandCount; ++n) {
     HandBlock& h = Hand(base, player, n);
     const int32_t item = h.item;
@@ -182,7 +182,7 @@ TB_GUEST_FUNCTION(HandFireAccumulatorStep) {
 }
 
 TB_GUEST_FUNCTION(ChangeHandItem) {
-  const uint32_t player = CurrentPlayerRecord(base);
+  const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t hand = ctx.r3.u32;
   const int32_t item = ctx.r4.s32;
   HandBlock& h = Hand(base, player, hand);
@@ -208,7 +208,7 @@ TB_GUEST_FUNCTION(ChangeHandItem) {
 }
 
 TB_GUEST_FUNCTION(HandHasRoundsLoaded) {
-  const HandBlock& h = Hand(base, CurrentPlayerRecord(base), ctx.r3.u32);
+  const HandBlock& h = Hand(base, CurrentPlayerAddress(base), ctx.r3.u32);
   const bool loaded = ItemAmmoTypeOf(base, h.item) == 0 || h.rounds > 0;
   ctx.r3.u64 = loaded ? 1 : 0;
 }

@@ -3,16 +3,16 @@
 // hand, its local item and that item's record, the gates of effects and
 // shots, and the calls every family makes.
 #include "game_items/items.h"  // HandModelReady
+#include "player_control/player_record.h"  // CurrentPlayerAddress
 #include "player_hands/hand_block.h"
 #include "player_hands/player_hands.h"
 #include "tb_pch.h"
 
 namespace tb::hands {
 
-inline constexpr uint32_t kCurrentPlayerWord = 0x82F1FAAC;
-inline constexpr uint32_t kFrameStepWord = 0x82F1E710;
-inline constexpr uint32_t kFrameStepFloatWord = 0x82F1E720;
-inline constexpr uint32_t kGameClockWord = 0x82F1E718;
+inline constexpr uint32_t kHandsFrameStep = 0x82F1E710;
+inline constexpr uint32_t kHandsFrameStepFloat = 0x82F1E720;
+inline constexpr uint32_t kHandsGameClock = 0x82F1E718;
 inline constexpr uint32_t kHitsBlockedWord = 0x82F1F938;
 inline constexpr uint32_t kAmmoRefillWord = 0x82F1F0E8;
 inline constexpr uint32_t kAudioRecordWord = 0x83064DE0;
@@ -25,8 +25,6 @@ inline constexpr uint32_t kRecoilKick = 0, kRecoilReturn = 1, kRecoilEarliest = 
 inline const items::ItemInfo& InfoOf(uint8_t* base, int32_t code) { return items::ItemProperties(base, code); }
 inline int32_t ItemAmmoTypeOf(uint8_t* base, int32_t code) { return InfoOf(base, code).ammo_type; }
 inline uint32_t ItemFlagsOf(uint8_t* base, int32_t code) { return InfoOf(base, code).flags; }
-inline uint32_t CurrentPlayerRecord(const uint8_t* base) { return Load32(base, kCurrentPlayerWord); }
-inline float ImageFloat(const uint8_t* base, uint32_t address) { return LoadF32(base, address); }
 
 struct HeldItemRun {
   PPCContext& ctx;
@@ -38,7 +36,7 @@ struct HeldItemRun {
   int32_t ammo_type = 0;
 
   HeldItemRun(PPCContext& c, uint8_t* b, uint32_t h)
-      : ctx(c), base(b), player(CurrentPlayerRecord(b)), hand(h) {
+      : ctx(c), base(b), player(CurrentPlayerAddress(b)), hand(h) {
     TakeLocalItem();
   }
 
@@ -48,7 +46,7 @@ struct HeldItemRun {
   uint32_t pose_address() const { return block_address() + offsetof(HandBlock, pose); }
   int32_t PlayerWord(uint32_t offset) const { return static_cast<int32_t>(Load32(base, player + offset)); }
   void SetPlayerWord(uint32_t offset, int32_t v) const { Store32(base, player + offset, static_cast<uint32_t>(v)); }
-  int32_t FrameStep() const { return static_cast<int32_t>(Load32(base, kFrameStepWord)); }
+  int32_t FrameStep() const { return static_cast<int32_t>(Load32(base, kHandsFrameStep)); }
 
   void TakeLocalItem() {
     local = LocalItem(block());

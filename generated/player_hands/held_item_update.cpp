@@ -192,7 +192,7 @@ TB_GUEST_FUNCTION(HeldItemUpdate) {
 }
 
 TB_GUEST_FUNCTION(HandAvailableRounds) {
-  const uint32_t player = CurrentPlayerRecord(base);
+  const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t hand = ctx.r3.u32;
   const HandBlock& h = Hand(base, player, hand);
   const HandBlock& o = Hand(base, player, 1 - hand);
@@ -203,4 +203,4 @@ TB_GUEST_FUNCTION(HandAvailableRounds) {
   ctx.r3.u64 = static_cast<uint32_t>(rounds);
 }
 
-TB_GUEST_FUNCTION(CurrentPlayerAimWord) { ctx.r3.u64 = Load32(base, CurrentPlayerRecord(base) + 556); }
+TB_GUEST_FUNCTION(CurrentPlayerAimWord) { ctx.r3.u64 = Load32(base, CurrentPlayerAddress(base) + 556); }

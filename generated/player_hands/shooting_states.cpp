@@ -42,7 +42,7 @@ void fire_round(HeldItemRun& run, bool effects) {
 // first free voice after the playing ones are stopped.
 void fire_sound(HeldItemRun& run, bool effects) {
   HandBlock& h = run.block();
-  const int32_t clock = static_cast<int32_t>(Load32(run.base, kGameClockWord));
+  const int32_t clock = static_cast<int32_t>(Load32(run.base, kHandsGameClock));
   const uint8_t spacing = run.Info().sound_byte;
   bool play = h.shot != 0;
   if (spacing != 0) {
