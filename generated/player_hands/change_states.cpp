@@ -124,8 +124,8 @@ bool reload_sound_excluded(int32_t item) {
 // record asks for one.
 bool raise_animated(HeldItemRun& run) {
   const int32_t model_item = run.local == 1 ? run.PlayerWord(kPlayerOwnItem) : run.local;
-  if (Load32(run.base, kItemTableAddress + kItemEntryBytes * static_cast<uint32_t>(model_item)) == 0) return false;
-  return run.HasFlag(kFlagRaiseAnimation) && !run.HasFlag(kFlagNoRaiseAnimation);
+  if (items::ItemEntry(run.base, model_item).model == 0) return false;
+  return run.HasFlag(items::kItemRaiseAnimation) && !run.HasFlag(items::kItemRaiseSuppressed);
 }
 
 bool changing(const HandBlock& o) {
@@ -200,8 +200,8 @@ void bring_up(HeldItemRun& run) {
 
 void reload_check(HeldItemRun& run) {
   HandBlock& h = run.block();
-  const int16_t capacity = static_cast<int16_t>(Load16(run.base, run.info + kInfoCapacity));
-  if ((h.rounds < capacity || run.HasFlag(kFlagReloadWhenFull)) && run.AvailableRounds() >= 1)
+  const int16_t capacity = run.Info().magazine;
+  if ((h.rounds < capacity || run.HasFlag(items::kItemHandHeldAmmo)) && run.AvailableRounds() >= 1)
     h.state = kReloadLower;
   else
     run.Enter(kIdle);

@@ -50,8 +50,8 @@ void choose_hands(const Hands& hands, HandSelection& s, bool fire[2]) {
     if (items[selected] == 0 && items[1 - selected] != 0) selected = 1 - selected;
     fire[selected] = true;
   } else {
-    const bool alt0 = (ItemFlagsOf(hands.base, item0) & kFlagAlternates) != 0;
-    const bool alt1 = (ItemFlagsOf(hands.base, item1) & kFlagAlternates) != 0;
+    const bool alt0 = (ItemFlagsOf(hands.base, item0) & items::kItemAlternateFire) != 0;
+    const bool alt1 = (ItemFlagsOf(hands.base, item1) & items::kItemAlternateFire) != 0;
     if (alt0 == alt1) {
       const int32_t limit = alt0 ? kAlternatingHoldLimit : kHoldLimit;
       if (hold > limit) {
@@ -124,21 +124,22 @@ using namespace tb::hands;
 
 TB_GUEST_FUNCTION(HandsUpdate) {
   const int32_t trigger = ctx.r3.s32;
-  const Hands hands{ctx, base, CurrentPlayerRecord(base)};
+  const Hands hands{ctx, base, CurrentPlayerAddress(base)};
   HandSelection& s = Selection(base, hands.player);
   bool fire[2] = {false, false};
 
   s.trigger_previous = int32_t(s.trigger);
   s.trigger = trigger;
   // The other consoles see the trigger through the player's network state.
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
+      CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
       CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
     const uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
     if (state != 0) CallGuest(ctx, base, slots::PropertySetBool, {state + kNetTriggerProperty, trigger != 0 ? 1u : 0u});
   }
   if (s.trigger == 0 && s.trigger_previous != 0) s.trigger_released = 1;
 
-  const int32_t step = static_cast<int32_t>(Load32(base, kFrameStepWord));
+  const int32_t step = static_cast<int32_t>(Load32(base, kHandsFrameStep));
   if (s.trigger == 0) {
     s.hold_ticks = 0;
   } else {
@@ -158,15 +159,15 @@ TB_GUEST_FUNCTION(HandsUpdate) {
 }
 
 TB_GUEST_FUNCTION(HandFireAccumulatorStep) {
-  const uint32_t player = CurrentPlayerRecord(base);
+  const uint32_t player = CurrentPlayerAddress(base);
   const float c = ImageFloat(base, kDecayScale);
-  const float t = LoadF32(base, kFrameStepFloatWord);
+  const float t = LoadF32(base, kHandsFrameStepFloat);
   for (uint32_t n = 0; n < kHandCount; ++n) {
     HandBlock& h = Hand(base, player, n);
     const int32_t item = h.item;
-    const uint32_t info = ItemInfoAddress(base, item) + kInfoAccumulator;
-    const float floor = LoadF32(base, info), cap = LoadF32(base, info + 4), rise = LoadF32(base, info + 8);
-    const float rise_time = LoadF32(base, info + 12), settle_time = LoadF32(base, info + 16);
+    // Floor, cap, rise per shot and the two decay divisors.
+    const auto& k = InfoOf(base, item).accumulator;
+    const float floor = k[0], cap = k[1], rise = k[2], rise_time = k[3], settle_time = k[4];
     float a = h.fire_accumulator;
     if (item != 0 && h.shot != 0) {
       a = a + rise;
@@ -181,7 +182,7 @@ TB_GUEST_FUNCTION(HandFireAccumulatorStep) {
 }
 
 TB_GUEST_FUNCTION(ChangeHandItem) {
-  const uint32_t player = CurrentPlayerRecord(base);
+  const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t hand = ctx.r3.u32;
   const int32_t item = ctx.r4.s32;
   HandBlock& h = Hand(base, player, hand);
@@ -207,7 +208,7 @@ TB_GUEST_FUNCTION(ChangeHandItem) {
 }
 
 TB_GUEST_FUNCTION(HandHasRoundsLoaded) {
-  const HandBlock& h = Hand(base, CurrentPlayerRecord(base), ctx.r3.u32);
+  const HandBlock& h = Hand(base, CurrentPlayerAddress(base), ctx.r3.u32);
   const bool loaded = ItemAmmoTypeOf(base, h.item) == 0 || h.rounds > 0;
   ctx.r3.u64 = loaded ? 1 : 0;
 }

@@ -3,59 +3,28 @@
 // hand, its local item and that item's record, the gates of effects and
 // shots, and the calls every family makes.
 #include "game_items/items.h"  // HandModelReady
+#include "player_control/player_record.h"  // CurrentPlayerAddress
 #include "player_hands/hand_block.h"
 #include "player_hands/player_hands.h"
 #include "tb_pch.h"
 
 namespace tb::hands {
 
-inline constexpr uint32_t kCurrentPlayerWord = 0x82F1FAAC;
-inline constexpr uint32_t kFrameStepWord = 0x82F1E710;
-inline constexpr uint32_t kFrameStepFloatWord = 0x82F1E720;
-inline constexpr uint32_t kGameClockWord = 0x82F1E718;
+inline constexpr uint32_t kHandsFrameStep = 0x82F1E710;
+inline constexpr uint32_t kHandsFrameStepFloat = 0x82F1E720;
+inline constexpr uint32_t kHandsGameClock = 0x82F1E718;
 inline constexpr uint32_t kHitsBlockedWord = 0x82F1F938;
 inline constexpr uint32_t kAmmoRefillWord = 0x82F1F0E8;
 inline constexpr uint32_t kAudioRecordWord = 0x83064DE0;
 inline constexpr uint32_t kSoundBankWord = 0x83064DE8;
 inline constexpr uint32_t kHandSoundSource = 0x820036A8;  // the source-file string of the sounds
 
-// The item table and its records.
-inline constexpr uint32_t kItemTableAddress = 0x82421968;
-inline constexpr uint32_t kItemEntryBytes = 56;
-inline constexpr uint32_t kDefaultItemInfo = 0x824204D8;
+// Recoil timings of an item record, in recoil_ticks[].
+inline constexpr uint32_t kRecoilKick = 0, kRecoilReturn = 1, kRecoilEarliest = 2, kRecoilShortened = 3;
 
-// Item record fields read by the hands.
-inline constexpr uint32_t kInfoSideFloat = 12;
-inline constexpr uint32_t kInfoAmmoType = 28;
-inline constexpr uint32_t kInfoCapacity = 32;     // i16
-inline constexpr uint32_t kInfoRefire = 35;       // i8
-inline constexpr uint32_t kInfoSoundSpacing = 37; // u8
-inline constexpr uint32_t kInfoSoundId = 38;      // u16
-inline constexpr uint32_t kInfoKick = 68;         // i8 x 4: kick, return, earliest, length
-inline constexpr uint32_t kInfoRecoilOffset = 72;
-inline constexpr uint32_t kInfoRecoilPitch = 76;
-inline constexpr uint32_t kInfoAccumulator = 84;  // floor, cap, rise, two decay divisors
-inline constexpr uint32_t kInfoFlags = 108;
-
-inline constexpr uint32_t kFlagBurst = 0x4;
-inline constexpr uint32_t kFlagNoRoundsNeeded = 0x10;
-inline constexpr uint32_t kFlagAlternates = 0x80;
-inline constexpr uint32_t kFlagRaiseAnimation = 0x800;
-inline constexpr uint32_t kFlagNoRaiseAnimation = 0x2000;
-inline constexpr uint32_t kFlagReloadWhenFull = 0x200000;
-
-inline uint32_t ItemInfoAddress(const uint8_t* base, int32_t code) {
-  const uint32_t entry = kItemTableAddress + kItemEntryBytes * static_cast<uint32_t>(code);
-  return Load32(base, entry + 8) != 0 ? kDefaultItemInfo : Load32(base, entry + 12);
-}
-inline int32_t ItemAmmoTypeOf(const uint8_t* base, int32_t code) {
-  return static_cast<int32_t>(Load32(base, ItemInfoAddress(base, code) + kInfoAmmoType));
-}
-inline uint32_t ItemFlagsOf(const uint8_t* base, int32_t code) {
-  return Load32(base, ItemInfoAddress(base, code) + kInfoFlags);
-}
-inline uint32_t CurrentPlayerRecord(const uint8_t* base) { return Load32(base, kCurrentPlayerWord); }
-inline float ImageFloat(const uint8_t* base, uint32_t address) { return LoadF32(base, address); }
+inline const items::ItemInfo& InfoOf(uint8_t* base, int32_t code) { return items::ItemProperties(base, code); }
+inline int32_t ItemAmmoTypeOf(uint8_t* base, int32_t code) { return InfoOf(base, code).ammo_type; }
+inline uint32_t ItemFlagsOf(uint8_t* base, int32_t code) { return InfoOf(base, code).flags; }
 
 struct HeldItemRun {
   PPCContext& ctx;
@@ -63,12 +32,11 @@ struct HeldItemRun {
   uint32_t player;
   uint32_t hand;
   bool net_game = false;
-  int32_t local = 0;   // the item the update works with
-  uint32_t info = 0;   // its record
+  int32_t local = 0;  // the item the update works with
   int32_t ammo_type = 0;
 
   HeldItemRun(PPCContext& c, uint8_t* b, uint32_t h)
-      : ctx(c), base(b), player(CurrentPlayerRecord(b)), hand(h) {
+      : ctx(c), base(b), player(CurrentPlayerAddress(b)), hand(h) {
     TakeLocalItem();
   }
 
@@ -78,16 +46,15 @@ struct HeldItemRun {
   uint32_t pose_address() const { return block_address() + offsetof(HandBlock, pose); }
   int32_t PlayerWord(uint32_t offset) const { return static_cast<int32_t>(Load32(base, player + offset)); }
   void SetPlayerWord(uint32_t offset, int32_t v) const { Store32(base, player + offset, static_cast<uint32_t>(v)); }
-  int32_t FrameStep() const { return static_cast<int32_t>(Load32(base, kFrameStepWord)); }
+  int32_t FrameStep() const { return static_cast<int32_t>(Load32(base, kHandsFrameStep)); }
 
   void TakeLocalItem() {
     local = LocalItem(block());
-    info = ItemInfoAddress(base, local);
-    ammo_type = static_cast<int32_t>(Load32(base, info + kInfoAmmoType));
+    ammo_type = Info().ammo_type;
   }
-  bool HasFlag(uint32_t mask) const { return (Load32(base, info + kInfoFlags) & mask) != 0; }
-  int8_t InfoByte(uint32_t offset) const { return static_cast<int8_t>(Load8(base, info + offset)); }
-  float InfoFloat(uint32_t offset) const { return LoadF32(base, info + offset); }
+  // The local item's record.
+  const items::ItemInfo& Info() const { return InfoOf(base, local); }
+  bool HasFlag(uint32_t mask) const { return (Info().flags & mask) != 0; }
 
   // A state change: the counters start again.
   void Enter(int32_t state) const {

@@ -114,7 +114,7 @@ bool other_hand_dry(HeldItemRun& run) {
 void idle_logic(HeldItemRun& run) {
   HandBlock& h = run.block();
   if (run.local == 22 && h.rearmed != 0) h.use_count = 0;
-  const bool usable = run.HasFlag(kFlagNoRoundsNeeded) || h.rounds > 0;
+  const bool usable = run.HasFlag(items::kItemNoRoundsNeeded) || h.rounds > 0;
   if (h.fire != 0 && run.local != 0 && usable && (run.local != 22 || h.use_count < kItem22UseLimit)) {
     run.Enter(kUseRequested);
     h.rearmed = 0;
@@ -192,7 +192,7 @@ TB_GUEST_FUNCTION(HeldItemUpdate) {
 }
 
 TB_GUEST_FUNCTION(HandAvailableRounds) {
-  const uint32_t player = CurrentPlayerRecord(base);
+  const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t hand = ctx.r3.u32;
   const HandBlock& h = Hand(base, player, hand);
   const HandBlock& o = Hand(base, player, 1 - hand);
@@ -203,4 +203,4 @@ TB_GUEST_FUNCTION(HandAvailableRounds) {
   ctx.r3.u64 = static_cast<uint32_t>(rounds);
 }
 
-TB_GUEST_FUNCTION(CurrentPlayerAimWord) { ctx.r3.u64 = Load32(base, CurrentPlayerRecord(base) + 556); }
+TB_GUEST_FUNCTION(CurrentPlayerAimWord) { ctx.r3.u64 = Load32(base, CurrentPlayerAddress(base) + 556); }

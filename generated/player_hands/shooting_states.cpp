@@ -42,8 +42,8 @@ void fire_round(HeldItemRun& run, bool effects) {
 // first free voice after the playing ones are stopped.
 void fire_sound(HeldItemRun& run, bool effects) {
   HandBlock& h = run.block();
-  const int32_t clock = static_cast<int32_t>(Load32(run.base, kGameClockWord));
-  const uint8_t spacing = Load8(run.base, run.info + kInfoSoundSpacing);
+  const int32_t clock = static_cast<int32_t>(Load32(run.base, kHandsGameClock));
+  const uint8_t spacing = run.Info().sound_byte;
   bool play = h.shot != 0;
   if (spacing != 0) {
     play = run.other().sound_last != clock && h.sound_next < clock;
@@ -56,7 +56,7 @@ void fire_sound(HeldItemRun& run, bool effects) {
       const uint32_t voice = h.voice[v];
       if (run.Call(slots::GetSoundState, {voice}) != 0) run.Call(slots::StopSound, {voice});
     }
-    const uint16_t id = Load16(run.base, run.info + kInfoSoundId);
+    const uint16_t id = run.Info().sound_number;
     if (id != 0) {
       if (h.voice[0] == 0)
         run.Sound(id, voices, 5215);
@@ -99,7 +99,7 @@ void firing(HeldItemRun& run) {
     }
   } else if (item >= 7 && item <= 14) {
     if (released) {
-      const bool burst_open = run.HasFlag(kFlagBurst) && run.Call(slots::CurrentPlayerAimWord, {}) == 0 &&
+      const bool burst_open = run.HasFlag(items::kItemBurst) && run.Call(slots::CurrentPlayerAimWord, {}) == 0 &&
                               h.burst % 3 != 0;
       stop = !burst_open;
     }
@@ -162,7 +162,8 @@ void recoil_pose(HeldItemRun& run, float k) {
   h.pose_active = 1;
   run.ctx.f1.f64 = pitch;
   run.Call(slots::MatrixRotationX, {0, run.pose_address()});
-  run.Call(slots::MatrixSetTranslation, {run.block_address() + uint32_t(offsetof(HandBlock, recoil_pose)), run.pose_address()});
+  const uint32_t offset = run.block_address() + uint32_t(offsetof(HandBlock, recoil_pose));
+  run.Call(slots::MatrixSetTranslation, {offset, run.pose_address()});
 }
 
 void copy_start_pose(HandBlock& h) {
@@ -176,10 +177,11 @@ void recoil(HeldItemRun& run) {
     return;
   }
   const int32_t t = h.ticks;
-  const int32_t kick = run.InfoByte(kInfoKick), back = run.InfoByte(kInfoKick + 1);
-  const int32_t early = run.InfoByte(kInfoKick + 2), shortened = run.InfoByte(kInfoKick + 3);
+  const items::ItemInfo& info = run.Info();
+  const int32_t kick = info.recoil_ticks[kRecoilKick], back = info.recoil_ticks[kRecoilReturn];
+  const int32_t early = info.recoil_ticks[kRecoilEarliest], shortened = info.recoil_ticks[kRecoilShortened];
   const int32_t length = kick + back;
-  const int32_t refire = run.InfoByte(kInfoRefire);
+  const int32_t refire = info.refire_delay;
   const bool rearmed = h.rearmed != 0;
   if (rearmed && t >= length) {
     run.Enter(kIdle);
@@ -192,13 +194,13 @@ void recoil(HeldItemRun& run) {
     const uint8_t* b = run.base;
     const float c0 = ImageFloat(b, kImageZero);
     if (t == 0) copy_start_pose(h);
-    h.recoil_target[3] = ImageFloat(b, kRecoilPitchBase) - run.InfoFloat(kInfoRecoilPitch) * ImageFloat(b, kRecoilPitchScale);
+    h.recoil_target[3] = ImageFloat(b, kRecoilPitchBase) - float(info.recoil[1]) * ImageFloat(b, kRecoilPitchScale);
     run.Call(slots::HandSideOffset, {run.hand});
     const float side = static_cast<float>(run.ctx.f1.f64);
-    const float scale = ImageFloat(b, kRecoilOffsetScale) * run.InfoFloat(kInfoRecoilOffset);
+    const float scale = ImageFloat(b, kRecoilOffsetScale) * float(info.recoil[0]);
     h.recoil_target[0] = scale * (side - float(h.rest_x));
     h.recoil_target[1] = c0;
-    h.recoil_target[2] = scale * (run.InfoFloat(kInfoSideFloat) - float(h.rest_z));
+    h.recoil_target[2] = scale * (float(info.state_float) - float(h.rest_z));
     const float tf = static_cast<float>(t);
     float k;
     if (t < kick) {

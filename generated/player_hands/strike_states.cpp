@@ -116,7 +116,7 @@ void held_throw(HeldItemRun& run) {
 void thrown(HeldItemRun& run) {
   HandBlock& h = run.block();
   if (h.state == kThrow) {
-    if (h.rounds <= 0 && !run.HasFlag(kFlagNoRoundsNeeded))
+    if (h.rounds <= 0 && !run.HasFlag(items::kItemNoRoundsNeeded))
       run.Enter(kIdle);
     else if (!run.PlayAtTicks(kThrowTable))
       release(run, true, kThrowFollow);

@@ -5,6 +5,7 @@
 // reads.
 #include <cstdint>
 
+#include "game_items/items.h"
 #include "player_hands/hand_block.h"
 
 namespace tb::test {
@@ -35,7 +36,7 @@ class HandBlockBuilder {
 // region + 128 code, entered in the item table.
 class HeldItemWriter {
  public:
-  static constexpr uint32_t kRecordSize = 128;
+  static constexpr uint32_t kRecordSize = 128;  // a record is 112 bytes
   HeldItemWriter(uint8_t* base, uint32_t region, int32_t code);
 
   HeldItemWriter& Ammo(int32_t type, int16_t capacity);
@@ -47,6 +48,7 @@ class HeldItemWriter {
   HeldItemWriter& Accumulator(float floor, float cap, float rise, float d1, float d2);
   HeldItemWriter& Model(uint32_t model_record);
   uint32_t record() const { return record_; }
+  items::ItemInfo& info() const { return View<items::ItemInfo>(base_, record_); }
 
  private:
   uint8_t* base_;

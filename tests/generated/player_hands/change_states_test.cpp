@@ -233,5 +233,45 @@ TEST_F(ChangeStatesTest, QuickChangeFilesTheRequestAndWaitsForTheModel) {
   EXPECT_EQ(reload_->count(), 1u);
 }
 
+// The reload and the pair rule with the real routines of the item tables
+// and the inventory.
+class ChangeStatesWithPartnersTest : public ChangeStatesTest {
+ protected:
+  void SetUp() override {
+    double_partners_ = false;
+    ChangeStatesTest::SetUp();
+  }
+};
+
+TEST_F(ChangeStatesWithPartnersTest, ReloadFillsTheMagazineFromThePool) {
+  HandOf(0).Item(5, 0);
+  SetPool(1, 14);
+  Update(0, 0);  // 9 -> 10 -> 11 without the reload pose
+  EXPECT_EQ(State(), hands::kReloadLowered);
+  EXPECT_EQ(int32_t(H(0).rounds), 0);
+  Step(40);
+  Update(0, 0);
+  Update(0, 0);  // 12: the magazine is filled as the item rises
+  EXPECT_EQ(State(), hands::kIdle);
+  EXPECT_EQ(int32_t(H(0).rounds), 10);
+  EXPECT_EQ(Pool(1), 4);
+}
+
+TEST_F(ChangeStatesWithPartnersTest, PairRuleSendsTheOtherHandAway) {
+  // No pair owned: hand 1's item cannot stay beside the new one.
+  HandOf(0).Item(5).State(hands::kItemAway).Queue(0, 7);
+  HandOf(1).Item(6);
+  Update(0, 0);
+  EXPECT_EQ(int32_t(H(0).item), 7);
+  EXPECT_EQ(int32_t(H(1).queued_state), hands::kPutAway);
+  EXPECT_EQ(int32_t(H(1).target_item), 0);
+  // An empty hand 1 pairs with anything.
+  HandOf(0).State(hands::kItemAway).Queue(0, 5);
+  HandOf(1).Item(0).Queue(0, 0);
+  Update(0, 0);
+  EXPECT_EQ(int32_t(H(0).item), 5);
+  EXPECT_EQ(int32_t(H(1).queued_state), 0);
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -79,9 +79,11 @@ class HandsBench : public GuestBench {
         const double limit = end == table_end_.end() ? 10.0 : end->second;
         c.r3.u64 = c.f1.f64 < limit ? 1 : 0;
       });
-    reload_ = &Double(slots::HandReload);
-    cycle_ = &Double(slots::PadItemCycleD);
-    pair_ = &Double(slots::InventoryPairStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pairs_ok_ ? 1 : 0; });
+    if (double_partners_) {
+      reload_ = &Double(slots::HandReload);
+      cycle_ = &Double(slots::PadItemCycleD);
+      pair_ = &Double(slots::InventoryPairStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pairs_ok_ ? 1 : 0; });
+    }
     Double(slots::InventoryHasItemC, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     release_body_ = &Double(slots::ReleaseBodyHeldObject);
     spawn_body_ = &Double(slots::SpawnHeldItemObject);
@@ -122,7 +124,8 @@ class HandsBench : public GuestBench {
     return ids;
   }
 
-  bool double_paths_ = true;  // key tables: a double with an end time per table
+  bool double_paths_ = true;     // key tables: a double with an end time per table
+  bool double_partners_ = true;  // the reload, item cycle and pair rule
   uint32_t players_ = 1;
   bool net_ = false;
   uint32_t net_state_ = 0;

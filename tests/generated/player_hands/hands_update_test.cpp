@@ -14,6 +14,7 @@ class HandsUpdateTest : public HandsBench {
     HandsBench::SetUp();
     for (int32_t code : {5, 6}) Item(code).Ammo(1, 10).Flags(0x80);
     for (int32_t code : {7, 8}) Item(code).Ammo(1, 10);
+    Item(9).Flags(0x80);  // takes no ammunition
   }
   // The held-item update as a double: the fire flag each hand was given.
   void RecordHeldItemUpdates() { held_ = &Double(slots::HeldItemUpdate); }
@@ -40,6 +41,7 @@ TEST_F(HandsUpdateTest, TheTriggerPicksTheHandOrHands) {
       {"tap alternates to a loaded hand", 5, 6, 0, 0, 0, true, true, false, false, false, true, 1},
       {"tap with neither loaded still toggles", 5, 6, 0, 0, 0, false, false, false, false, false, true, 1},
       {"tap keeps the only loaded hand", 5, 6, 0, 0, 0, true, false, false, false, true, false, 0},
+      {"an item without ammunition counts as loaded", 5, 9, 0, 0, 0, true, false, false, false, false, true, 1},
       {"alternating held 20 ticks: one hand", 5, 6, 0, 1, 19, true, true, false, false, true, false, 0},
       {"alternating held 21 ticks: both", 5, 6, 0, 1, 20, true, true, false, false, true, true, 0},
       {"both-hands rule skips a dry idle hand", 5, 6, 0, 1, 20, true, false, false, false, true, false, 0},

@@ -284,10 +284,9 @@ TEST_F(HeldItemTest, RecoilPoseBlendsTowardTheTarget) {
   WriteF32(0x8200369C, 1.0f);
   WriteF32(0x820019BC, 6.2831855f);
   WriteF32(0x820036D0, 3.1415927f);
-  Item(5).Recoil(2, 3, -1);
-  const uint32_t info = kItems + HeldItemWriter::kRecordSize * 5;
-  WriteF32(info + 4, 0.5f);  // the side float the hands read
-  WriteF32(info + 72, 2.0f);
+  items::ItemInfo& info = Item(5).Recoil(2, 3, -1).info();
+  info.side_offset = 0.5f;
+  info.recoil[0] = 2.0f;
   HandOf(0).Item(5, 3);
   Run({1, 1});  // into state 3 at t = 0: k = 0
   EXPECT_EQ(int32_t(H(0).pose_active), 1);
@@ -375,6 +374,32 @@ TEST_F(HeldItemTest, AvailableRoundsSetAsideForTwoHandsOfItems15And16) {
   EXPECT_EQ(Call(slots::HandAvailableRounds, {0}).s32(), 12);
   WriteU32(kPlayer + 556, 0x1234);
   EXPECT_EQ(Call(slots::CurrentPlayerAimWord).u32(), 0x1234u);
+}
+
+// The automatic item switch with the real item cycle: both hands dry, the
+// cycle returns them to their previous items and both take the change over.
+class HeldItemWithPartnersTest : public HeldItemTest {
+ protected:
+  void SetUp() override {
+    double_partners_ = false;
+    HeldItemTest::SetUp();
+  }
+};
+
+TEST_F(HeldItemWithPartnersTest, DryHandsGoBackToTheirPreviousItems) {
+  Item(40).Ammo(2, 5);
+  HandOf(0).Item(40, 0);
+  HandOf(1).Item(40, 0);
+  H(0).previous_item = 6;
+  H(1).previous_item = 0;
+  Sel().trigger_released = 1;
+  Update(0, 0);
+  EXPECT_EQ(State(0), hands::kPutAway);
+  EXPECT_EQ(State(1), hands::kPutAway);
+  EXPECT_EQ(int32_t(H(0).target_item), 6);
+  EXPECT_EQ(int32_t(H(1).target_item), 0);
+  EXPECT_EQ(int32_t(H(0).queued_state), 0);
+  EXPECT_EQ(int32_t(H(1).queued_state), 0);
 }
 
 }  // namespace
