@@ -358,6 +358,12 @@ TB_DECLARE_GUEST(CharacterPartZone, 0x8211F6F8)
 // Part adjustments.
 // (record) -> f1 the facing yaw: root heading plus twist, wrapped.
 TB_DECLARE_GUEST(CharacterFacingYaw, 0x82123F28)
+// (line point A, line point B, ray origin, ray direction, out): where the ray
+// meets the line, in the ground plane.
+TB_DECLARE_GUEST(IntersectLineWithRayXZ, 0x82121B50)
+// (record, attack entry or 0, hand-1 selector, hand-0 selector, f1 pitch):
+// the aim pitch limited by the entry and split over the aim values.
+TB_DECLARE_GUEST(CharacterApplyAimAngle, 0x82123FF0)
 // (body, head) -> 1 when the size modifier may change the character.
 TB_DECLARE_GUEST(CharacterModifierScaleAllowed, 0x8211E260)
 // (record) -> f1 the flinch envelope.
