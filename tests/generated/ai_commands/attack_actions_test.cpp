@@ -1083,4 +1083,146 @@ TEST_F(AnimSequenceTest, ALoopStepReplaysFromItsLoopFrameOnlyWhileLooping) {
   EXPECT_EQ(fires_->count(), 8u);
 }
 
+
+
+// --- the actions over frames, through the tick ---
+
+class AttackOverFramesTest : public AttackActionsTest {
+ protected:
+  void SetUp() override {
+    AttackActionsTest::SetUp();
+    // A small animation: starts jump to their frame, end frames stick.
+    Double(slots::AnimStart, [this](PPCContext& c, uint8_t* b) {
+      starts_.push_back({c.r4.u32, c.r5.u32, float(c.f1.f64), float(c.f2.f64), float(c.f3.f64)});
+      Store32(b, c.r3.u32 + 32, c.r4.u32);
+      current_ = float(c.f1.f64);
+      end_ = 100.0f;
+    });
+    Double(slots::AnimSetEndFrame, [this](PPCContext& c, uint8_t*) {
+      ends_.push_back(float(c.f1.f64));
+      end_ = float(c.f1.f64);
+    });
+    Double(slots::RunAiCommands);
+    Double(slots::CharacterFacingYaw, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
+    Double(slots::CharacterCanSeePlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
+    Double(slots::PlayerEyeLevel, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+    Double(slots::AimConeHalfAngle, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
+    applied_ = &Double(slots::CharacterApplyAimAngle);
+    Double(slots::CharacterTurnTowardTarget, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });
+    WriteU32(kBody + 24, 0x44);
+    Double(slots::AnimCurrentAnimation, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 32); });
+  }
+  // One tick at the given frame; the hand bits it left. The shot step of the
+  // frame update then takes the requests (a shot in actions 8 and 10 stamps +72).
+  uint16_t TickAt(float frame) {
+    current_ = frame;
+    Call(slots::CharacterTick, {kChr});
+    const uint16_t bits = Flags18() & 0x000C;
+    const uint8_t action = ReadU8(kChr + 7);
+    if (bits != 0 && (action == 8 || action == 10)) WriteU32(kChr + 72, ReadU32(kGameTime));
+    WriteU16(kChr + 18, Flags18() & ~0x000C);
+    WriteU32(kGameTime, ReadU32(kGameTime) + 1);
+    return bits;
+  }
+  CallRecorder* applied_ = nullptr;
+};
+
+TEST_F(AttackOverFramesTest, Action8FiresABurstOfSingleShotsThenStands) {
+  WriteU8(kChr + 7, 8);
+  Entry(5, 0, -1, 10, 20, -1, -1);
+  WriteU32(kChr + 76, 0x41);  // the player, aimed in
+  WriteU8(kChr + 52, 2);
+  WriteU8(kChr + 56, 1);
+  WriteU8(kChr + 58, 1);
+  Hold(kObject0, 0);
+  end_ = 30.0f;
+  EXPECT_EQ(TickAt(5.0f), 0);        // before the window
+  EXPECT_EQ(TickAt(12.0f), 0x0008);  // the cycle's single shot
+  EXPECT_EQ(ReadU8(kChr + 51), 1);
+  EXPECT_EQ(applied_->count(), 2u);  // aiming inside (2, 30)
+  EXPECT_EQ(TickAt(13.0f), 0);       // one per cycle
+  // The cycle ends: the window is replayed and shoots at once.
+  EXPECT_EQ(TickAt(30.0f), 0x0008);
+  EXPECT_FLOAT_EQ(starts_.back().start, 10.0f);
+  EXPECT_FLOAT_EQ(end_, 20.0f);
+  EXPECT_EQ(ReadU8(kChr + 51), 2);
+  // The burst's count reached: the closing restart, then standing.
+  EXPECT_EQ(TickAt(20.0f), 0);
+  EXPECT_EQ(ReadU8(kChr + 51), 3);
+  EXPECT_FLOAT_EQ(starts_.back().start, 20.0f);
+  EXPECT_EQ(stands_->count(), 0u);
+  TickAt(100.0f);
+  EXPECT_EQ(stands_->count(), 1u);
+  EXPECT_EQ(ReadU32(kChr + 64), 1u);
+  EXPECT_EQ(ReadU32(kChr + 212), 1005u);  // the player's place noted
+  EXPECT_EQ(ReadU32(kChr + 228), 0x44u);
+}
+
+TEST_F(AttackOverFramesTest, Action9AimsAndFiresInBurstsForItsDuration) {
+  WriteU8(kChr + 7, 9);
+  WriteU32(kChr + 52, 80);
+  WriteU32(kChr + 60, kEntry);
+  WriteU8(kChr + 72, 1);
+  WriteU8(kChr + 74, 1);
+  WriteU32(kChr + 204, 1000);
+  WriteF32(kBody + 12, 10.0f);
+  WriteF32(kAttackStopFraction, 0.5f);
+  Entry(5, 0, -1, 10, 20, -1, -1);
+  CallRecorder& turns = Double(slots::CharacterTurnToPoint, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  CallRecorder& plays = Double(slots::AnimRampSpeedToFrame);
+  WriteU32(kFrameStep, 10);
+  std::vector<uint32_t> shots;
+  for (int i = 0; i < 9; ++i) {
+    if (TickAt(0.0f) & 0x8) shots.push_back(ReadU32(kChr + 48));
+  }
+  EXPECT_EQ(shots, (std::vector<uint32_t>{30, 80}));  // a burst shot waits past 40 ticks
+  ASSERT_GE(turns.count(), 1u);
+  EXPECT_EQ(uint32_t(turns.last().r[1]), kBody + 12);
+  EXPECT_EQ(uint32_t(turns.last().r[2]), 0u);
+  EXPECT_EQ(uint32_t(turns.last().r[3]), kChr + 84);
+  EXPECT_EQ(applied_->count(), 7u);  // from tick 20 to 80
+  EXPECT_EQ(stands_->count(), 1u);   // at 90, past the duration
+  EXPECT_EQ(plays.count(), 1u);
+  EXPECT_FLOAT_EQ(ReadF32(kChr + 216), 10.0f);
+}
+
+TEST_F(AttackOverFramesTest, Action10HandsOverLoopsAndClosesThroughTheFiringStep) {
+  WriteU8(kChr + 7, 10);
+  WriteU8(kChr + 53, 1);
+  WriteU8(kChr + 56, 1);
+  WriteU32(kChr + 76, 0x41);
+  for (uint32_t k = 4; k <= 8; k += 4) {
+    const uint32_t s = kAnimStepTable + 72 * k;
+    WriteU32(s, 0x3A009000 + k);
+    const float v[] = {5, 0, 0, 0, -1, 10, 20, -1, k == 4 ? -1.0f : 12.0f, 2, 30};
+    for (uint32_t i = 0; i < 11; ++i) WriteF32(s + 4 + 4 * i, v[i]);
+    if (k == 4) WriteF32(s + 20, 8.0f);  // hand-over frame of the entry step
+    WriteF32(s + 16, 1.0f);
+  }
+  WriteU32(kChr + 44, kAnimStepTable + 72 * 4);
+  WriteF32(kStepBlend, 1.0f);
+  WriteF32(kStepBlendW, 1.0f);
+  EXPECT_EQ(TickAt(5.0f), 0);
+  TickAt(8.0f);  // hand-over to step 8, played from its frame 1
+  EXPECT_EQ(ReadU32(kChr + 44), kAnimStepTable + 72 * 8u);
+  EXPECT_FLOAT_EQ(current_, 1.0f);
+  EXPECT_EQ(TickAt(15.0f), 0x0008);  // the new step's fire window
+  EXPECT_EQ(TickAt(20.0f), 0);       // half-open
+  // The loop step replays from its loop frame while looping (+55 0: to +28).
+  const size_t before = starts_.size();
+  end_ = 12.0f;
+  TickAt(12.0f);
+  ASSERT_EQ(starts_.size(), before + 1);
+  EXPECT_FLOAT_EQ(starts_.back().start, 12.0f);
+  EXPECT_FLOAT_EQ(end_, 20.0f);
+  // Looping stops: the cycle's end closes the burst of 0 shots, then the next stands.
+  WriteU8(kChr + 54, 1);
+  end_ = 20.0f;
+  TickAt(20.0f);
+  EXPECT_EQ(ReadU8(kChr + 51), 1);
+  EXPECT_EQ(stands_->count(), 0u);
+  TickAt(100.0f);
+  EXPECT_EQ(stands_->count(), 1u);
+}
 }  // namespace
