@@ -802,6 +802,46 @@ TEST_F(LineOfFireTest, CharactersAndPadsUseTheirMasksAndOtherTargetsAreNotReache
   EXPECT_EQ(bodies_->count(), 2u);
 }
 
+TEST_F(AttackActionsTest, TheLineOfFireMeetsTheRealTargetPositionInThePlayersRoom) {
+  WriteU8(kChr + 7, 8);
+  WriteU32(kChr + 76, 0x01);
+  WriteF32(kBody + 12, 7.0f);
+  WriteF32(kBody + 16, 8.0f);
+  WriteF32(kBody + 20, 9.0f);
+  WriteU32(kBody + 24, 0x66);
+  WriteF32(0x3A008000, 1.0f);
+  Double(slots::CharacterSetCollidable);
+  Double(slots::SetPlayerPositionEnabled);
+  Double(slots::GetSharedGameWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  uint32_t target_room = 0;
+  CallRecorder& lines = Double(slots::CollisionLineTest, [&](PPCContext& c, uint8_t* b) {
+    target_room = Load32(b, c.r3.u32 + 4);
+    EXPECT_EQ(Load32(b, c.r3.u32), 0x55u);  // the start room
+    Store32(b, c.r3.u32, 0x66);
+    c.r3.u64 = 1;
+  });
+  EXPECT_EQ(Call(slots::CharacterLineOfFireClear, {kChr, 0x3A008000, 0x55}).u32(), 1u);
+  ASSERT_EQ(lines.count(), 1u);
+  EXPECT_EQ(target_room, 0x66u);
+  EXPECT_DOUBLE_EQ(lines.last().f[2], 7.0);
+  EXPECT_DOUBLE_EQ(lines.last().f[3], 9.0);
+}
+
+TEST_F(AttackActionsTest, ARestartedAttackGoesThroughTheRealStarterWithItsTarget) {
+  WriteU8(kChr + 7, 8);
+  WriteU32(kChr + 88, 2);
+  WriteU32(kChr + 76, 0x45);
+  WriteU32(kChr + 80, 12);
+  current_ = end_ = 10.0f;
+  CallRecorder& starts = Double(slots::StartAttackAction);
+  Call(slots::CharacterAttackStep, {kChr});
+  ASSERT_EQ(starts.count(), 1u);
+  EXPECT_EQ(uint32_t(starts.last().r[1]), 0x82C898C0u);  // nothing held
+  EXPECT_EQ(uint32_t(starts.last().r[4]), 0x05u);
+  EXPECT_EQ(uint32_t(starts.last().r[5]), 12u);
+  EXPECT_EQ(uint32_t(starts.last().r[6]), 0u);
+}
+
 // --- action 9: the attack in place ---
 
 class AttackInPlaceTest : public AttackActionsTest {
