@@ -116,7 +116,9 @@ void single_shot(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, fl
   }
   const Entry e = entry_of(base, chr);
   const float zero = F(base, kConstA80), first = e.f(32);
-  const bool due = first < zero ? f >= e.f(24) : first <= f && f <= e.f(36);
+  // Without a loop frame the window closes with the fire window.
+  const float last = e.f(36) > zero ? e.f(36) : e.f(28);
+  const bool due = first < zero ? f >= e.f(24) : first <= f && f <= last;
   if (!due) {
     hold_fire(ctx, base, chr, hand);
     return;

@@ -166,6 +166,18 @@ TEST_F(AttackFireTest, HandsFireByTheirWindowsAndTakeTurnsWithSingleShots) {
     const size_t holding = (c.bits & 0x8 ? 0 : 1) + (c.bits & 0x4 ? 0 : 1);
     EXPECT_EQ(kind_checks_->count() - checks, holding) << c.frame;
   }
+  // An entry without a loop frame ends the single-shot window with the fire window.
+  WriteU8(kChr + 57, 0);
+  WriteU8(kChr + 49, 0);
+  WriteU8(kChr + 50, 0);
+  WriteF32(kEntry + 36, 0.0f);
+  current_ = 19.0f;
+  Step();
+  EXPECT_EQ(Flags18(), 0x0008);
+  WriteU8(kChr + 49, 0);
+  current_ = 20.5f;
+  Step();
+  EXPECT_EQ(Flags18(), 0x0000);
 }
 
 TEST_F(AttackFireTest, AimsInsideTheEntrysWindowAndRestsTheAimOutside) {
