@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 
+#include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
@@ -1277,4 +1278,38 @@ TEST_F(AttackOverFramesTest, Action10HandsOverLoopsAndClosesThroughTheFiringStep
   TickAt(100.0f);
   EXPECT_EQ(stands_->count(), 1u);
 }
+TEST_F(AttackOverFramesTest, Action20ThrowsAtItsCuesThenStands) {
+  const uint32_t kOwner = 0x3A003300;
+  WriteU8(kChr + 7, 20);
+  WriteU8(kModel + 36, 1);  // hand 1 throws
+  Hold(0, kObject1);
+  WriteU32(kObject1 + 8, kOwner);
+  WriteU32(kOwner + 100, 0x800);
+  WriteF32(kThrowArmFrame, 2.0f);
+  WriteF32(kThrowFuseFrame, 4.0f);
+  WriteF32(kThrowReleaseFrame, 6.0f);
+  WriteF32(kThrowTurnStart, 1.0f);
+  WriteF32(kThrowTurnEnd, 5.0f);
+  CallRecorder& releases = Double(slots::ReleaseAttachedObject, [](PPCContext& c, uint8_t* b) {
+    Store32(b, kChr + 356, 0);  // the object leaves the hand
+  });
+  CallRecorder& turns = Double(slots::CharacterTurnTowardTarget);
+  end_ = 10.0f;
+  TickAt(0.5f);
+  EXPECT_EQ(turns.count(), 0u);
+  TickAt(2.0f);
+  EXPECT_EQ(ReadU32(kOwner + 100), 0u);  // armed
+  EXPECT_EQ(turns.count(), 1u);
+  TickAt(4.0f);
+  EXPECT_EQ(ReadU16(kOwner + 130), 180);  // the fuse runs
+  TickAt(6.0f);
+  EXPECT_EQ(releases.count(), 1u);
+  EXPECT_EQ(turns.count(), 2u);  // past the turning window
+  EXPECT_EQ(stands_->count(), 0u);
+  TickAt(10.0f);
+  EXPECT_EQ(releases.count(), 1u);
+  EXPECT_EQ(stands_->count(), 1u);
+  EXPECT_EQ(ReadU32(kChr + 64), 1u);
+}
+
 }  // namespace
