@@ -124,6 +124,9 @@ TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)
 // Routines the AI commands of 0x0E..0x78 call.
 // (model number, argument byte) -> the new object, 0 none.
 TB_DECLARE_GUEST(SpawnObjectFromModel, 0x820E2BE8)
+// (object, -, impact point, item code, player index, f1 damage): a shot's
+// damage unless the object ignores shots.
+TB_DECLARE_GUEST(DamageObjectForward, 0x820E7F50)
 // () -> the number of objectives; (number) -> its status (1 complete).
 TB_DECLARE_GUEST(ObjectiveCount, 0x820CC050)
 TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)

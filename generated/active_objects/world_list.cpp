@@ -125,7 +125,7 @@ TB_GUEST_FUNCTION(DetachPositionFromParent) {
   } else {
     for (uint32_t hand = 0; hand < 2; ++hand) {
       if (holder.held[hand].get() != position) continue;
-      CallGuest(ctx, base, slots::CharacterHeldItemKindTest, {c, hand, 0});
+      CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {c, hand, 0});
       View<CharacterRecord>(base, c).held[hand] = 0;
       break;
     }

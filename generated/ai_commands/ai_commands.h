@@ -278,6 +278,17 @@ inline constexpr uint32_t kAiGameFloatB = 0x82F3F10C;
 // own pad that was never set) and tables the stage does not have.
 uint32_t AiPadAddress(const uint8_t* base, int32_t number);
 
+
+// Firing animation sets of action 8: 32 bearing sectors, each a {list of
+// 72-byte entries, count} record; the first is also the set of empty hands.
+inline constexpr uint32_t kAnimSetFireA = 0x82C88C78;
+inline constexpr uint32_t kAnimSetFireB = 0x82C89358;     // one hand, second hold style
+inline constexpr uint32_t kAnimSetFireDual = 0x82C89630;  // both hands
+// Placeholders in the image until their addresses are known: the sector
+// scale and rounding (floats) and the animation a list never starts.
+inline constexpr uint32_t kFireSectorScale = 0x8200A004;
+inline constexpr uint32_t kFireSectorRounding = 0x8200A008;
+inline constexpr uint32_t kAnimFireSkip = 0x8200A010;
 }  // namespace tb
 
 // --- the interpreter ---
@@ -411,16 +422,10 @@ TB_DECLARE_GUEST(CharacterAttackFireStep, 0x8212E248)
 // (record, attack entry or 0, hand-1 selector, hand-0 selector, f1 spread) ->
 // 1, or 0 when the yaw was held at the entry's limit.
 TB_DECLARE_GUEST(CharacterAimAtTarget, 0x8212CD48)
-// (record, address of the shot's start x, y, z, its room word) -> 1 when the
-// line reaches the room of the action's target.
-TB_DECLARE_GUEST(CharacterLineOfFireClear, 0x8212C908)
 // (first entry of an attack table) -> entries done; their root turn rates set.
 TB_DECLARE_GUEST(AttackAnimTableTurnRates, 0x821303E0)
 // (animation, first frame, end frame) -> the 16-bit sum of its root channel.
 TB_DECLARE_GUEST(AnimRootSum16, 0x82130300)
-// (record, attack table, hand, address of the two take-part words, target
-// flags, target value, variant): an entry chosen and action 8 started.
-TB_DECLARE_GUEST(StartAttackAction, 0x8212C200)
 TB_DECLARE_GUEST(CharacterAttackInPlaceStep, 0x8212F0B8)
 TB_DECLARE_GUEST(CharacterAnimSequenceStep, 0x8212EB28)
 TB_DECLARE_GUEST(CharacterAction11Step, 0x8212AEB0)
@@ -479,6 +484,9 @@ TB_DECLARE_GUEST(AiTryAttackA, 0x8212CA90)
 TB_DECLARE_GUEST(AiTryAttackB, 0x8212CB30)
 TB_DECLARE_GUEST(CharacterStartAttackA, 0x8212C5A0)
 TB_DECLARE_GUEST(CharacterStartAttackB, 0x8212C700)
+// (character, firing set, mirror hand, two fire-flag words, target flags,
+// target value, origin) -> action 8 with its entry, hands, burst and animation.
+TB_DECLARE_GUEST(StartAttackAction, 0x8212C200)
 // (character) -> 1; the fade-out of action 5 unless already in it.
 TB_DECLARE_GUEST(AiStartFadeOut, 0x8212B928)
 // (character, object number) -> 1 when action 19 started on the object.
@@ -540,3 +548,5 @@ TB_DECLARE_GUEST(ReadAiGameFloatA, 0)
 TB_DECLARE_GUEST(ReadAiGameFloatB, 0)
 // (character): the shots asked for by flags of +18 are fired.
 TB_DECLARE_GUEST(CharacterShotStep, 0x8212E1C8)
+// (character, shot start point, its room word) -> 1 when the line reaches the target's room.
+TB_DECLARE_GUEST(CharacterLineOfFireClear, 0x8212C908)

@@ -52,7 +52,7 @@ TB_GUEST_FUNCTION(LastHitWallCrossing) {
   const uint32_t a = frame.locals(), b = frame.locals() + 16;
   // Callers come here right after a test that hit, so the flag is not read.
   CallGuest(ctx, base, slots::GetCollisionResult, {a, b});
-  CallGuest(ctx, base, slots::RayCrossesWallXZ, {a, b, origin, direction, out});
+  CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {a, b, origin, direction, out});
 }
 
 TB_GUEST_FUNCTION(RoomObjectsClear) {

@@ -186,6 +186,17 @@ inline constexpr uint32_t kPatrolTargetPoint = 60;
 inline constexpr uint32_t kActionAnimEntry = 44;    // action 10
 inline constexpr uint32_t kActionMayStopEarly = 53;
 
+// A character reference from outside the character code (a remote message):
+// a record whose position is a character's or a player body's and names the
+// record as its owner.
+inline bool CharacterReferenceValid(const uint8_t* base, uint32_t chr) {
+  if (chr == 0) return false;
+  const uint32_t pos = Load32(base, chr + 24);
+  if (pos == 0) return false;
+  const uint8_t type = Load8(base, pos);
+  return (type == kThingCharacter || type == kThingPlayerBody) && Load32(base, pos + 8) == chr;
+}
+
 inline uint32_t CharacterSlotAddress(const uint8_t* base, int32_t index) {
   return Load32(base, kChrSlotsWord) + kCharacterRecordSize * static_cast<uint32_t>(index);
 }
@@ -284,10 +295,12 @@ TB_DECLARE_GUEST(CharacterPatrolPad, 0)
 TB_DECLARE_GUEST(CharacterAimPoint, 0)
 // (origin, direction, out): where the ray crosses the last wall hit.
 TB_DECLARE_GUEST(LastHitWallCrossing, 0)
+// (origin, direction, out): where the ray crosses the edge of the last blocked test.
+TB_DECLARE_GUEST(CollisionEdgeCrossing, 0x82121C68)
 // (shape, triangle) -> 1 when no object of the triangle's room overlaps the shape.
 TB_DECLARE_GUEST(RoomObjectsClear, 0)
 // (a, b, origin, direction, out): the ray's crossing of the line a-b in x, z.
-TB_DECLARE_GUEST(RayCrossesWallXZ, 0)
+TB_DECLARE_GUEST(IntersectLineWithRayXZ, 0x82121B50)
 // (model, a second, a first, b second, b first): two passes filling a then b.
 TB_DECLARE_GUEST(TwoPassObjectStep, 0x820D4658)
 
@@ -358,12 +371,13 @@ TB_DECLARE_GUEST(CharacterPartZone, 0x8211F6F8)
 // Part adjustments.
 // (record) -> f1 the facing yaw: root heading plus twist, wrapped.
 TB_DECLARE_GUEST(CharacterFacingYaw, 0x82123F28)
-// (line point A, line point B, ray origin, ray direction, out): where the ray
-// meets the line, in the ground plane.
-TB_DECLARE_GUEST(IntersectLineWithRayXZ, 0x82121B50)
 // (record, attack entry or 0, hand-1 selector, hand-0 selector, f1 pitch):
 // the aim pitch limited by the entry and split over the aim values.
 TB_DECLARE_GUEST(CharacterApplyAimAngle, 0x82123FF0)
+// (record, hand 0 / 1): one shot of the held object.
+TB_DECLARE_GUEST(CharacterShootAt, 0x8212D5F0)
+// (record, hand, out three floats) -> 1 when the held object's muzzle point was written.
+TB_DECLARE_GUEST(CharacterHeldItemPoint, 0x82124468)
 // (body, head) -> 1 when the size modifier may change the character.
 TB_DECLARE_GUEST(CharacterModifierScaleAllowed, 0x8211E260)
 // (record) -> f1 the flinch envelope.
@@ -389,8 +403,8 @@ TB_DECLARE_GUEST(SpawnCharacterAtCharacter, 0)
 // Character routines the world calls by position type.
 // (position) -> result code of the world walk.
 TB_DECLARE_GUEST(CharacterFrameUpdate, 0x8211E840)
-// (character, hand, 0): a held object's kind test as it leaves the hand.
-TB_DECLARE_GUEST(CharacterHeldItemKindTest, 0x82124078)
+// (character, hand, state 0 / 1): the firing display of the held object.
+TB_DECLARE_GUEST(CharacterSetHeldItemFiring, 0x82124078)
 // (character, ticks): the animation advanced with root motion; the position follows the root.
 TB_DECLARE_GUEST(CharacterAnimateAndMove, 0x8211E7B0)
 // (character): the aim values toward their targets.
@@ -429,6 +443,10 @@ TB_DECLARE_GUEST(CharacterLineClearAlong, 0x821232E0)
 TB_DECLARE_GUEST(CharacterShotLineTest, 0x82121D00)
 // (record): the next cry of the character's voice set.
 TB_DECLARE_GUEST(CharacterPlayHitSound, 0x82121F40)
+// (f1 noise level): every character in hearing range hears the player.
+TB_DECLARE_GUEST(AlertCharactersToNoise, 0x82120190)
+// (record, segment block, target point): turns toward the point, the distance in the block.
+TB_DECLARE_GUEST(CharacterAdjustRoot, 0x821223B8)
 // (record, 0 flinch / 1 fall): nearby characters notice.
 TB_DECLARE_GUEST(CharacterAlertWitnesses, 0x82123C90)
 // (record): the first hit on a character that takes no damage alerts it.

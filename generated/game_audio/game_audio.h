@@ -45,6 +45,13 @@ TB_DECLARE_GUEST(SceneEffectDrawB, 0x821409D0)
 TB_DECLARE_GUEST(SceneEffectDrawC, 0x82145ED8)
 // (item code, position, handle address or -1): a random variant of the item's sound at the position.
 TB_DECLARE_GUEST(PlayRandomSoundAtObject, 0x820A3C20)
+// (item code, point, -1): the item's impact sound at the point.
+TB_DECLARE_GUEST(PlayRandomSoundAtPoint, 0x820A3FC0)
+// (object, start point, room, orientation, step displacement, second matrix,
+// shooter's position): a launched object placed in the world.
+TB_DECLARE_GUEST(EffectRoomObjectQuery, 0x820A16F8)
+// (44-byte effect record, item code, start point, end point): a tracer.
+TB_DECLARE_GUEST(EffectStartRandomized, 0x820A23F0)
 // (position, direction, kind, 1, attached position, parameter, 0): an impact effect.
 TB_DECLARE_GUEST(SpawnImpactEffect, 0x82141A98)
 // (effect position) -> 0: the effect object's step of the world walk.

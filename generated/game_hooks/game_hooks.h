@@ -43,6 +43,9 @@ TB_DECLARE_GUEST(PlayerOutlineHook, 0)
 // (dying character) -> r3 low byte non-zero when the port holds the body this
 // step (the death step then does nothing).
 TB_DECLARE_GUEST(tb_corpse_linger, 0)
+// (shooter's frame, its r30 base: the hit word lies at +21268) -> non-zero
+// when the bullet's impact (frame +112) is to be left out.
+TB_DECLARE_GUEST(tb_guard_miss_spark, 0)
 // Music slots of the port, in place of two AI commands: each reads its
 // operands at the running list's current command and moves the offset on.
 TB_DECLARE_GUEST(tb_music_xtrack_play, 0)

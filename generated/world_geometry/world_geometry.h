@@ -27,6 +27,10 @@ TB_DECLARE_GUEST(DrawPassSelectWord74, 0x82113160)
 TB_DECLARE_GUEST(DrawPassWord78IfClear, 0x82113188)
 
 // Collision queries of the stage's room geometry (ground plane x, z).
+namespace tb {
+// g_LineTestHitPosition: the position at which the last line test stopped, 0 none.
+inline constexpr uint32_t kLineTestHitPositionWord = 0x82F65314;
+}  // namespace tb
 // () -> none: forgets the last recorded hit.
 TB_DECLARE_GUEST(ClearCollisionResult, 0x8210F8F0)
 // (triangle word address, start x, start z, end x, end z, band 1, band 2,

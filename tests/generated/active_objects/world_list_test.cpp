@@ -124,7 +124,7 @@ TEST_F(WorldListTest, DetachingAHeldObjectClearsOnlyThatHand) {
   WriteU32(kCharacter + 356, held);
   WriteU32(kCharacter + 472, kOther);
   Call(slots::AttachChildPosition, {held, body});
-  auto& kind_test = Double(slots::CharacterHeldItemKindTest);
+  auto& kind_test = Double(slots::CharacterSetHeldItemFiring);
   Call(slots::DetachPositionFromParent, {held});
   EXPECT_EQ(ReadU32(kCharacter + 356), 0u);
   EXPECT_EQ(ReadU32(kCharacter + 352), kOther);

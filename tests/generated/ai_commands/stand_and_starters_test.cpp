@@ -14,6 +14,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
+#include "world_geometry/world_geometry.h"
 
 namespace {
 
@@ -236,6 +237,37 @@ TEST_F(StandLookAroundTest, OpenAheadOrAForbiddingFlagEndsTheLookAround) {
   Run({});
   EXPECT_EQ(ReadU32(kChr + 64), 0u);
   EXPECT_EQ(probes_, 8);
+}
+
+// The look-around through the real shot-line probe: eight clear lines at the
+// probe length, band and mask of the standing handler.
+class StandLookAroundLineTest : public StandAndStartersTest {};
+
+TEST_F(StandLookAroundLineTest, ProbesRunTheShotLineTestAlongEachHeading) {
+  WriteF32(0x8200374C, 0.75f);
+  WriteF32(0x820070B0, 100.0f);
+  WriteF32(0x8200371C, 100.0f);  // probe length: a clear probe ahead counts as open
+  WriteU32(kPos + 24, 0x30007000);
+  Double(slots::CharacterSetCollidable);
+  Double(slots::ClearCollisionResult);
+  std::vector<uint32_t> masks;
+  std::vector<float> ends_z;
+  Double(slots::CollisionLineTest, [&](PPCContext& c, uint8_t* b) {
+    masks.push_back(StackArgument(b, c, 10));
+    ends_z.push_back(float(c.f4.f64));
+    EXPECT_EQ(c.f5.f64, 0.0);
+    EXPECT_EQ(c.f6.f64, 1.0);
+    c.r3.u64 = 1;
+  });
+  WriteU32(kChr + 64, 1);
+  WriteU32(kChr + 68, 10);
+  WriteU8(kChr + 8, 0);
+  random_ = {0, 0};
+  Call(slots::CharacterStandStep, {kChr});
+  EXPECT_EQ(masks, std::vector<uint32_t>(8, 0));
+  ASSERT_EQ(ends_z.size(), 8u);
+  EXPECT_FLOAT_EQ(ends_z[0], 100.0f);  // facing 0 looks along +z
+  EXPECT_EQ(ReadU32(kChr + 64), 0u);   // open ahead: the look-around ends
 }
 
 TEST_F(StandLookAroundTest, MostlyBlockedTurnsToTheMostOpenAndHeadingsWrap) {

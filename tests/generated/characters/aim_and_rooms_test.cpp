@@ -73,7 +73,7 @@ TEST_F(CharacterBench, WallCrossingHandsTheLastHitEdgeToTheRayTest) {
     c.r3.u64 = 1;
   });
   float a_x = 0, b_x = 0;
-  auto& cross = Double(slots::RayCrossesWallXZ, [&](PPCContext& c, uint8_t* b) {
+  auto& cross = Double(slots::IntersectLineWithRayXZ, [&](PPCContext& c, uint8_t* b) {
     a_x = LoadF32(b, c.r3.u32), b_x = LoadF32(b, c.r4.u32);
   });
   Call(slots::LastHitWallCrossing, {kPoint, kDir, kOut});

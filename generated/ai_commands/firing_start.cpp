@@ -1,0 +1,158 @@
+// The firing action 8: its start from a firing animation set (the entry by the
+// target's bearing and a random variant, the hands and what they hold, the
+// burst length), the start from what the hands hold, and the shot step that
+// fires the hands the attack asked for.
+#include "ai_commands/ai_commands.h"
+#include "characters/action_calls.h"
+#include "front_end_setup/front_end_setup.h"
+#include "rex/logging.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kFireFullTurn = 0x820019BC;
+constexpr uint32_t kFireSpeedBase = 0x82000A84, kFireSpeedScale = 0x82006F40, kFireSkillTop = 0x82000B80;
+constexpr uint32_t kFireBlend = 0x8200378C;
+constexpr uint32_t kSectors = 32;
+constexpr uint32_t kFireEntrySize = 72;
+constexpr uint32_t kSingleShotFlag = 0x80;  // target flag: one shot per firing hand
+constexpr uint32_t kSecondStyleItem = 0x100;
+constexpr uint16_t kShotHand0 = 0x0008, kShotHand1 = 0x0004, kShotStepClears = 0x0080;
+
+uint32_t held_use(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
+  return CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, hand});
+}
+
+// 2..5 shots from the low bits of two draws.
+uint32_t burst_part(PPCContext& ctx, uint8_t* base) { return 2 + (Rand32(ctx, base) & 3); }
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(StartAttackAction) {
+  const uint32_t chr = ctx.r3.u32, set = ctx.r4.u32, hand = ctx.r5.u32, fire = ctx.r6.u32;
+  const uint32_t target_flags = ctx.r7.u32, target_value = ctx.r8.u32, origin = ctx.r9.u32;
+  const uint8_t previous_action = Load8(base, chr + 7);
+  Store8(base, chr + 7, kActionFiring);
+  CallGuest(ctx, base, slots::ActionTargetHeading, {chr, target_flags, target_value});
+  const float bearing = FloatResult(ctx);
+  const float x = hand == 0 ? bearing : F(base, kFireFullTurn) - bearing;
+  const int32_t rounded = ToIntSaturating(x * F(base, kFireSectorScale) + F(base, kFireSectorRounding));
+  // A bearing that rounds up to the full turn is straight ahead again; one
+  // that is no bearing at all (NaN) has no sector either.
+  const uint32_t sector = static_cast<uint32_t>(rounded) < kSectors ? static_cast<uint32_t>(rounded) : 0;
+  const uint32_t list_record = Load32(base, set + 4 * sector);
+  const uint32_t list = Load32(base, list_record), count = Load32(base, list_record + 4);
+  if (count == 0) {
+    // No entry to play: the character stays in the action it was in.
+    Store8(base, chr + 7, previous_action);
+    rex::GetLogger("game")->error("Characters: firing set {:#x} has no animation for sector {}; firing not started",
+                                  set, sector);
+    return;
+  }
+  uint32_t i = Rand32(ctx, base) % count;
+  if (Load32(base, list + kFireEntrySize * i) == kAnimFireSkip) i = (i + 1) % count;
+  const uint32_t entry = list + kFireEntrySize * i;
+
+  bool single_burst = true, any_non_neg = false;
+  bool neg[2] = {false, false}, launcher[2] = {false, false};
+  const uint32_t fires[2] = {Load32(base, fire), Load32(base, fire + 4)};
+  for (uint32_t h = 0; h < 2; ++h) {
+    if (fires[h] == 0) continue;
+    const uint32_t object = HeldItem(ctx, base, chr, h);
+    // An empty firing hand has no item to describe.
+    if (object == 0) continue;
+    const int32_t code = HeldItemCode(base, object);
+    const int8_t s =
+        static_cast<int8_t>(CallGuest(ctx, base, slots::ItemPropertyByteScaled, {static_cast<uint32_t>(code)}));
+    if (s >= 0) {
+      any_non_neg = true;
+      single_burst = false;
+    } else {
+      neg[h] = true;
+      if (code == 22) single_burst = false;
+    }
+    launcher[h] = code == 24 || code == 25;
+  }
+  Store32(base, chr + 44, entry);
+  Store8(base, chr + 48, 1);
+  Store8(base, chr + 49, 0);
+  Store8(base, chr + 50, static_cast<uint8_t>(RandomBitOfSecond(ctx, base)));
+  Store8(base, chr + 51, 0);
+  uint32_t shots;
+  if (launcher[1]) {
+    shots = launcher[0] ? 2 : 1;
+  } else if (launcher[0]) {
+    shots = 1;
+  } else {
+    shots = (target_flags & kSingleShotFlag) != 0 ? 1 : burst_part(ctx, base);
+    if (fires[0] != 0 && fires[1] != 0) shots += burst_part(ctx, base);
+  }
+  Store8(base, chr + 52, static_cast<uint8_t>(shots));
+  Store8(base, chr + 54, single_burst ? 1 : 0);
+  Store8(base, chr + 55, any_non_neg ? 1 : 0);
+  for (uint32_t h = 0; h < 2; ++h) {
+    Store8(base, chr + 56 + h, static_cast<uint8_t>(fires[h]));
+    Store8(base, chr + 58 + h, neg[h] ? 1 : 0);
+    Store8(base, chr + 60 + h, launcher[h] ? 1 : 0);
+  }
+  Store32(base, chr + 64, 0);
+  Store32(base, chr + 76, target_flags);
+  Store32(base, chr + 80, target_value);
+  Store32(base, chr + 84, origin);
+  Store32(base, chr + 88, 0);
+  Store32(base, chr + 68, 0);
+  Store32(base, chr + 72, 0);
+  Store8(base, chr + 8, 0);
+
+  const float s3 = static_cast<float>(static_cast<int8_t>(Load8(base, chr + 3)));
+  TB_CALL(AnimationRateForDifficulty);
+  const float rate = FloatResult(ctx);
+  const float speed =
+      F(base, kFireSpeedBase) + (s3 + rate * (F(base, kFireSkillTop) - s3)) * F(base, kFireSpeedScale);
+  AnimStartCall(ctx, base, Model(base, chr), Load32(base, entry), hand, LoadF32(base, entry + 16), speed,
+                F(base, kFireBlend));
+  CallGuest(ctx, base, slots::CharacterAnimEndStep, {chr});
+}
+
+TB_GUEST_FUNCTION(CharacterStartAttackA) {
+  const uint32_t chr = ctx.r3.u32, target_flags = ctx.r4.u32, target_value = ctx.r5.u32;
+  const uint32_t h0 = HeldItem(ctx, base, chr, 0), h1 = HeldItem(ctx, base, chr, 1);
+  uint32_t set = kAnimSetFireA, hand = 0;
+  bool both = false;
+  if (h0 != 0 && h1 != 0) {
+    const uint32_t u1 = held_use(ctx, base, chr, 1), u0 = held_use(ctx, base, chr, 0);
+    set = kAnimSetFireB;
+    if (u0 != 0 && u1 != 0) {
+      hand = RandomBitOfSecond(ctx, base);
+      if (Rand32(ctx, base) % 3 != 0) {
+        set = kAnimSetFireDual;
+        both = true;
+      }
+    } else {
+      hand = u0 != 0 ? 0 : 1;
+    }
+  } else if (h0 != 0 || h1 != 0) {
+    hand = h1 != 0 ? 1 : 0;
+    const uint32_t code = static_cast<uint32_t>(HeldItemCode(base, hand == 1 ? h1 : h0));
+    set = CallGuest(ctx, base, slots::ItemHasFlag, {code, kSecondStyleItem}) != 0 ? kAnimSetFireB : kAnimSetFireA;
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t fire = frame.locals();
+  Store32(base, fire, both || hand == 0 ? 1 : 0);
+  Store32(base, fire + 4, both || hand == 1 ? 1 : 0);
+  CallGuest(ctx, base, slots::StartAttackAction, {chr, set, hand, fire, target_flags, target_value, 1});
+}
+
+TB_GUEST_FUNCTION(CharacterShotStep) {
+  const uint32_t chr = ctx.r3.u32;
+  Store16(base, chr + 18, Load16(base, chr + 18) & ~kShotStepClears);
+  for (const auto& [bit, hand] : {std::pair{kShotHand0, 0u}, std::pair{kShotHand1, 1u}}) {
+    if ((Load16(base, chr + 18) & bit) == 0) continue;
+    CallGuest(ctx, base, slots::CharacterShootAt, {chr, hand});
+    Store16(base, chr + 18, Load16(base, chr + 18) & ~bit);
+  }
+}

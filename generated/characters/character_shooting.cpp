@@ -1,0 +1,511 @@
+// A character firing the object held in one hand: the rate of fire, the
+// muzzle and its wall test, the shot line, launched objects, the hit on the
+// player, on characters and on objects, and the tracer; with the facing yaw,
+// the muzzle point and the firing display shared with the player's body.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "characters/action_calls.h"
+#include "characters/characters.h"
+#include "consolelib/crt.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kMuzzleHeight = 0x82000C28, kMuzzleSide = 0x82000B88;
+constexpr uint32_t kShotLength = 0x82003F1C, kWallStandOff = 0x82003F18;
+constexpr uint32_t kLaunchMinDistanceSq = 0x8200456C;
+constexpr uint32_t kGrenadeSpeed = 0x820036D8, kRocketSpeed = 0x820037DC;
+constexpr uint32_t kRocketBlock140 = 0x820036C0, kRocketBlock148 = 0x820036BC;
+constexpr uint32_t kPlayerReach = 0x82003864, kNearImpactDistanceSq = 0x820036E8;
+constexpr uint32_t kHitAngleFactor = 0x820045D0, kHitDamageScale = 0x82000BF4, kHitWaitPreset = 0x820019B4;
+constexpr uint32_t kHitAngleBounds[6] = {0x820037EC, 0x82007020, 0x82004568, 0x8200701C, 0x82003264, 0x82000A84};
+// The shot-launch sound has no tag of its own in the image known yet.
+constexpr uint32_t kLaunchSoundSource = 0x8200A000;
+constexpr uint32_t kLaunchSoundLine = 0;
+constexpr uint32_t kMissSparkRegisterBase = kLineTestHitPositionWord - 21268;
+
+constexpr uint32_t kWallKindMask = 2, kShotKindMask = 27;
+constexpr int32_t kSeenPlayerWindow = 120;
+constexpr uint32_t kChrHitsCharacters = 0x00000040, kChrFlinchOnly = 0x00000010;
+constexpr uint32_t kChrWasHit = 0x00200000, kChrDamaged = 0x00000100;
+constexpr uint32_t kProjectileLive = 0x80;
+constexpr int32_t kItemAngleScaled = 1, kItemAlwaysTracer = 22, kItemRocket = 24, kItemGrenade = 25;
+constexpr uint32_t kTracerItems = 0x7C7FF;  // bit (item - 4): items 4..14 and 18..22
+constexpr uint32_t kNoDamageModifier = 76;
+constexpr uint32_t kDeferredHitLocation = 15;
+constexpr int8_t kActionHitDeferred = 7;
+
+// Frame of the shot: the miss-spark hook reads the impact point at +112.
+constexpr uint32_t kFrameSize = 560;
+constexpr uint32_t kFrMuzzle = 96, kFrCone = 108, kFrImpact = 112, kFrRoom = 124, kFrDirection = 128;
+constexpr uint32_t kFrPlayerHit = 140, kFrEdgeB = 144, kFrEdgeA = 160;
+constexpr uint32_t kFrOrient = 176, kFrTurn = 240, kFrIdentity = 304;
+constexpr uint32_t kFrVelocity = 64, kFrBack = 80;
+
+struct Vec3 {
+  float x, y, z;
+};
+
+Vec3 load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+void store_vec(uint8_t* base, uint32_t a, Vec3 v) {
+  StoreF32(base, a, v.x);
+  StoreF32(base, a + 4, v.y);
+  StoreF32(base, a + 8, v.z);
+}
+
+float crt(PPCContext& ctx, uint8_t* base, bool sine, float x) {
+  ctx.f1.f64 = x;
+  if (sine) {
+    TB_CALL(CrtSin);
+  } else {
+    TB_CALL(CrtCos);
+  }
+  return static_cast<float>(ctx.f1.f64);
+}
+
+uint32_t line_test(PPCContext& ctx, uint8_t* base, uint32_t word, const float f[8], uint32_t mask) {
+  ctx.r3.u64 = word;
+  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
+  SetStackArgument(base, ctx, 10, mask);
+  TB_CALL(CollisionLineTest);
+  return ctx.r3.u32;
+}
+
+int8_t interval_of(PPCContext& ctx, uint8_t* base, int32_t item) {
+  return static_cast<int8_t>(CallGuest(ctx, base, slots::ItemPropertyByteScaled, {static_cast<uint32_t>(item)}));
+}
+
+float item_damage(PPCContext& ctx, uint8_t* base, int32_t item) {
+  CallGuest(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
+  return FloatResult(ctx);
+}
+
+bool attack_action(int8_t action) { return action == 8 || action == 10; }
+
+uint32_t tick(const uint8_t* base) { return Load32(base, kTickCountWord); }
+
+// Everything one call of the shot works with.
+struct Shot {
+  PPCContext& ctx;
+  uint8_t* base;
+  uint32_t chr, hand, frame;
+  int32_t item = 0;
+  bool tracer = false;
+  uint32_t fired = 0, flash = 0;
+  float yaw = 0, pitch = 0, len2 = 0;
+  uint32_t room = 0, surface = 0;
+
+  uint32_t pos() const { return Load32(base, chr + 24); }
+  int8_t action() const { return static_cast<int8_t>(Load8(base, chr + 7)); }
+  Vec3 muzzle() const { return load_vec(base, frame + kFrMuzzle); }
+  Vec3 dir() const { return load_vec(base, frame + kFrDirection); }
+  Vec3 end() const { return load_vec(base, frame + kFrImpact); }
+
+  // Returns false when the rate of fire holds this call back.
+  bool rate_allows() {
+    const uint32_t counter = chr + 4 + hand;
+    const uint8_t n = static_cast<uint8_t>(Load8(base, counter) + 1);
+    Store8(base, counter, n);
+    const int8_t p = interval_of(ctx, base, item);
+    if (p < 0) {
+      tracer = true;
+      return true;
+    }
+    if (p == 0) {
+      // No interval to divide by: fire on every call.
+      tracer = item == kItemAlwaysTracer;
+      return true;
+    }
+    if (n % p != 0) {
+      fired = 1;
+      return false;
+    }
+    tracer = n % (2 * p) == 0 || item == kItemAlwaysTracer;
+    return true;
+  }
+
+  void place_muzzle() {
+    Store32(base, frame + kFrRoom, Load32(base, pos() + 24));
+    flash = 1;
+    if (CallGuest(ctx, base, slots::CharacterHeldItemPoint, {chr, hand, frame + kFrMuzzle}) != 0) return;
+    Vec3 m = load_vec(base, pos() + 12);
+    m.y += F(base, kMuzzleHeight);
+    const float s = F(base, kMuzzleSide);
+    const float c = crt(ctx, base, false, yaw), sn = crt(ctx, base, true, yaw);
+    if (hand == 1) {
+      m.x += c * s;
+      m.z -= sn * s;
+    } else {
+      m.x -= c * s;
+      m.z += sn * s;
+    }
+    store_vec(base, frame + kFrMuzzle, m);
+  }
+
+  // Returns false when the muzzle lies inside a wall.
+  bool muzzle_clear() {
+    const Vec3 p = load_vec(base, pos() + 12), m = muzzle();
+    const float h = m.y - LoadF32(base, chr + 172);
+    const float f[8] = {p.x, p.z, m.x, m.z, h, h, F(base, kConstA80), F(base, kConstAD8)};
+    if (line_test(ctx, base, frame + kFrRoom, f, kWallKindMask) != 0) return true;
+    Store8(base, chr + 4 + hand, static_cast<uint8_t>(Load8(base, chr + 4 + hand) - 1));
+    flash = 0;
+    fired = 0;
+    return false;
+  }
+
+  void trace_line() {
+    const Vec3 m = muzzle();
+    const float cp = crt(ctx, base, false, pitch);
+    const Vec3 d{crt(ctx, base, true, yaw) * cp, crt(ctx, base, true, pitch), crt(ctx, base, false, yaw) * cp};
+    store_vec(base, frame + kFrDirection, d);
+    const float k = F(base, kShotLength);
+    Vec3 e{m.x + d.x * k, m.y + d.y * k, m.z + d.z * k};
+    store_vec(base, frame + kFrImpact, e);
+    CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 0});
+    TB_CALL(ClearCollisionResult);
+    Store32(base, frame + kFrRoom, room);
+    const float f[8] = {m.x, m.z, e.x, e.z, m.y, m.y, e.y, e.y};
+    if (line_test(ctx, base, frame + kFrRoom, f, kShotKindMask) == 0) {
+      CallGuest(ctx, base, slots::GetCollisionResult, {frame + kFrEdgeA, frame + kFrEdgeB});
+      CallGuest(ctx, base, slots::IntersectLineWithRayXZ,
+                {frame + kFrEdgeA, frame + kFrEdgeB, frame + kFrMuzzle, frame + kFrDirection, frame + kFrImpact});
+      e = end();
+      const float back = F(base, kWallStandOff);
+      e = {e.x - d.x * back, e.y - d.y * back, e.z - d.z * back};
+      store_vec(base, frame + kFrImpact, e);
+      surface = Load32(base, frame + kFrRoom);
+    } else {
+      surface = 0;
+    }
+    CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 1});
+    const float dx = e.x - m.x, dy = e.y - m.y, dz = e.z - m.z;
+    len2 = dx * dx + dy * dy + dz * dz;
+  }
+
+  // Items 24 and 25 launch an object along the shot instead of a bullet.
+  void launch(bool grenade) {
+    if (!(len2 > F(base, kLaunchMinDistanceSq))) {
+      fired = 0;
+      flash = 0;
+      return;
+    }
+    fired = 1;
+    const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, grenade ? std::initializer_list<uint32_t>{202, 86}
+                                                                                       : std::initializer_list<uint32_t>{203, 87});
+    if (object == 0) return;
+    ctx.f1.f64 = pitch;
+    CallGuest(ctx, base, slots::MatrixRotationX, {0, frame + kFrOrient});
+    ctx.f1.f64 = yaw;
+    CallGuest(ctx, base, slots::MatrixRotationY, {0, frame + kFrTurn});
+    CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {frame + kFrTurn, frame + kFrOrient});
+    const Vec3 d = dir();
+    const float speed = F(base, grenade ? kGrenadeSpeed : kRocketSpeed);
+    const Vec3 v{d.x * speed, d.y * speed, d.z * speed};
+    const float step = grenade ? LoadF32(base, items::kFrameStepFloat) : 1.0f;
+    store_vec(base, frame + kFrVelocity, grenade ? Vec3{v.x * step, v.y * step, v.z * step} : v);
+    CallGuest(ctx, base, slots::MatrixIdentity, {frame + kFrIdentity});
+    if (!grenade) Store16(base, object + 130, 180);
+    CallGuest(ctx, base, slots::EffectRoomObjectQuery,
+              {object, frame + kFrMuzzle, room, frame + kFrOrient, frame + kFrVelocity, frame + kFrIdentity, pos()});
+    if ((Load32(base, object + 100) & kProjectileLive) == 0) return;
+    const uint32_t block = Load32(base, object + 108);
+    if (!grenade) {
+      StoreF32(base, block + 140, F(base, kRocketBlock140));
+      StoreF32(base, block + 148, F(base, kRocketBlock148));
+      Store32(base, block + 188, 60);
+      return;
+    }
+    Store32(base, block, Load32(base, block) | 0x80);
+    Store32(base, block, Load32(base, block) | 0x20);
+    Store16(base, object + 130, 0xFFFF);
+    StoreF32(base, block + 176, LoadF32(base, object + 92));
+    Store32(base, block + 180, Load32(base, block + 8));
+    store_vec(base, block + 16, v);
+    for (const uint32_t handle : {block + 152, block + 156}) {
+      if (Load32(base, handle) != 0) continue;
+      CallGuest(ctx, base, slots::PlaySoundEffect,
+                {Load32(base, kAudioEngineRecordWord), 1, handle, Load32(base, kEffectsBankWord), kLaunchSoundSource,
+                 kLaunchSoundLine});
+      break;
+    }
+  }
+
+  // Returns true when the player took the bullet (no impact follows).
+  bool test_player(bool may_hit, uint32_t line_clear, uint32_t body) {
+    const bool stamp = attack_action(action());
+    if (!may_hit || line_clear != 1) {
+      if (stamp) Store32(base, chr + 72, tick(base));
+      return false;
+    }
+    const Vec3 b = load_vec(base, body + 12), m = muzzle(), d = dir();
+    const float reach = F(base, kPlayerReach);
+    const float qx = (b.x - m.x) - d.x * reach, qy = (b.y - m.y) - d.y * reach, qz = (b.z - m.z) - d.z * reach;
+    if (qx * qx + qy * qy + qz * qz > len2) return false;  // the player stands beyond the impact
+    CallGuest(ctx, base, slots::CharacterShotHitsPlayer,
+              {chr, frame + kFrCone, frame + kFrPlayerHit, static_cast<uint32_t>(item)});
+    if (Load32(base, frame + kFrCone) != 0 && stamp) Store32(base, chr + 72, tick(base));
+    if (Load32(base, frame + kFrPlayerHit) == 0) return false;
+    store_vec(base, frame + kFrImpact, b);
+    surface = Load32(base, body + 24);
+    CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(item), body, 0xFFFFFFFFu});
+    return true;
+  }
+
+  void impact(bool player_took_it) {
+    if (!player_took_it) {
+      const uint32_t h = Load32(base, kLineTestHitPositionWord);
+      const bool on_body = h != 0 && (Load8(base, h) == kThingCharacter || Load8(base, h) == kThingPlayerBody);
+      if (!on_body && len2 < F(base, kNearImpactDistanceSq)) return;
+    }
+    if (CallGuest(ctx, base, slots::tb_guard_miss_spark, {frame, kMissSparkRegisterBase}) != 0 || player_took_it)
+      return;
+    const float back = F(base, kWallStandOff);
+    if (surface != 0) {
+      SetArguments(ctx, {frame + kFrImpact, 1, 0, Load8(base, surface + 3)});
+      ctx.f1.f64 = back;
+      TB_CALL(RegisterPendingEntry);
+    }
+    const uint32_t h = Load32(base, kLineTestHitPositionWord);
+    if (h == 0) {
+      CallGuest(ctx, base, slots::PlayRandomSoundAtPoint, {static_cast<uint32_t>(item), frame + kFrImpact, 0xFFFFFFFFu});
+      return;
+    }
+    CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(item), h, 0xFFFFFFFFu});
+    const uint8_t type = Load8(base, h);
+    if (type == kThingCharacter) {
+      if ((Load32(base, chr + 20) & kChrHitsCharacters) != 0) hit_character(Load32(base, h + 8));
+    } else if (type == 1 || type == 4) {
+      const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+      const float damage = item_damage(ctx, base, item);
+      ctx.f1.f64 = damage;
+      CallGuest(ctx, base, slots::DamageObjectForward,
+                {Load32(base, h + 8), 0, frame + kFrImpact, static_cast<uint32_t>(item), player});
+    }
+  }
+
+  bool hit_must_wait(uint32_t x) {
+    StoreF32(base, frame + kFrCone, F(base, kHitWaitPreset));
+    return CallGuest(ctx, base, slots::CharacterHitMustWait, {x, frame + kFrCone}) != 0;
+  }
+
+  void hit_character(uint32_t x) {
+    Store8(base, x + 11, static_cast<uint8_t>(Load8(base, x + 11) + 1));
+    Store32(base, x + 20, Load32(base, x + 20) | kChrWasHit);
+    if ((Load32(base, x + 20) & kChrFlinchOnly) != 0) {
+      CallGuest(ctx, base, slots::CharacterStartFlinch, {x});
+      return;
+    }
+    const int8_t xa = static_cast<int8_t>(Load8(base, x + 7));
+    if (xa == 4 || xa == 5) return;
+    float damage = item_damage(ctx, base, item);
+    const uint32_t xpos = Load32(base, x + 24);
+    const Vec3 p = load_vec(base, xpos + 12), d = dir();
+    store_vec(base, frame + kFrBack, {p.x - d.x, p.y - d.y, p.z - d.z});
+    CallGuest(ctx, base, slots::CharacterHeadingToPoint, {x, frame + kFrBack});
+    const float angle = FloatResult(ctx);
+    const float f = F(base, kHitAngleFactor);
+    const bool scaled_action = !(xa == 1 || xa == 14 || xa == 16 || xa == 3 || (xa == 15 && Load8(base, x + 89) == 0));
+    if (item == kItemAngleScaled && scaled_action) {
+      float a[6];
+      for (unsigned i = 0; i < 6; ++i) a[i] = F(base, kHitAngleBounds[i]);
+      if (angle < a[0] || angle > a[1]) {
+        damage *= f;
+      } else if (angle < a[2] || angle > a[3]) {
+        damage *= a[4];
+      } else {
+        damage *= a[5];
+      }
+    }
+    damage *= F(base, kHitDamageScale);
+    if (Load8(base, xpos) == kThingPlayerBody) {
+      hit_player_body(xpos, damage * f, d);
+    } else {
+      if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoDamageModifier}) == 0) {
+        StoreF32(base, x + 252, LoadF32(base, x + 252) + damage);
+        Store32(base, x + 20, Load32(base, x + 20) | kChrDamaged);
+      }
+      if (LoadF32(base, x + 252) < F(base, kConstA80) && !hit_must_wait(x)) {
+        CallGuest(ctx, base, slots::CharacterStartFlinch, {x});
+        return;
+      }
+    }
+    StoreF32(base, frame + kFrCone, F(base, kHitWaitPreset));
+    CallGuest(ctx, base, slots::CharacterPlayHitSound, {x});
+    if (CallGuest(ctx, base, slots::CharacterHitMustWait, {x, frame + kFrCone}) == 0) {
+      ctx.f1.f64 = angle;
+      CallGuest(ctx, base, slots::CharacterReactToHit,
+                {x, frame + kFrDirection, 0, kDeferredHitLocation, static_cast<uint32_t>(item)});
+      return;
+    }
+    const float limit = LoadF32(base, frame + kFrCone);
+    if (!(limit < F(base, kConstA80))) SetEndFrame(ctx, base, Model(base, x), limit);
+    store_vec(base, x + 44, d);
+    Store32(base, x + 64, static_cast<uint32_t>(item));
+    StoreF32(base, x + 56, angle);
+    Store8(base, x + 8, 0);
+    Store8(base, x + 7, kActionHitDeferred);
+    Store32(base, x + 60, kDeferredHitLocation);
+  }
+
+  void hit_player_body(uint32_t body, float damage, Vec3 d) {
+    if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+        CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) {
+      return;
+    }
+    const uint32_t previous = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {body}));
+    // A body no player owns has no one to hit; selecting player -1 would
+    // point the current player outside the player table.
+    if (owner < 0) return;
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(owner)});
+    ctx.f1.f64 = damage;
+    ctx.f2.f64 = d.x;
+    ctx.f3.f64 = d.z;
+    CallGuest(ctx, base, slots::PlayerTakeHit, {0, 0, 0, previous, 1});
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {previous});
+  }
+
+  void leave_tracer() {
+    const uint32_t bit = static_cast<uint32_t>(item - 4);
+    if (tracer && bit <= 18 && ((kTracerItems >> bit) & 1) != 0) {
+      CallGuest(ctx, base, slots::EffectStartRandomized,
+                {chr + 384 + 44 * hand, static_cast<uint32_t>(item), frame + kFrMuzzle, frame + kFrImpact});
+    }
+    fired = 1;
+  }
+
+  void run() {
+    const uint32_t held = HeldItem(ctx, base, chr, hand);
+    if (held == 0) return;
+    item = HeldItemCode(base, held);
+    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const bool may_hit = action() == 8 ? (Load32(base, chr + 76) & 1) != 0 : true;
+    // Without a recent sight of the player only continuous fire goes on.
+    const int32_t seen = static_cast<int32_t>(Load32(base, chr + 232));
+    if (may_hit && seen < static_cast<int32_t>(tick(base) - kSeenPlayerWindow) && interval_of(ctx, base, item) >= 0) {
+      finish_display();
+      return;
+    }
+    if (fire_bullet_or_launch(may_hit, body)) leave_tracer();
+    CallGuest(ctx, base, slots::CharacterWeaponSoundStep, {chr, hand, fired});
+    finish_display();
+  }
+
+  // Returns true when a bullet went on to the tracer step.
+  bool fire_bullet_or_launch(bool may_hit, uint32_t body) {
+    if (!rate_allows()) return false;
+    CallGuest(ctx, base, slots::CharacterFacingYaw, {chr});
+    yaw = FloatResult(ctx);
+    pitch = LoadF32(base, chr + 324) + LoadF32(base, chr + 328);
+    if (pitch < F(base, kConstA80)) pitch += F(base, kFullTurn);
+    place_muzzle();
+    if (!muzzle_clear()) return false;
+    room = Load32(base, frame + kFrRoom);
+    Store32(base, frame + kFrCone, 0);
+    Store32(base, frame + kFrPlayerHit, 0);
+    const uint32_t line_clear = CallGuest(ctx, base, slots::CharacterLineOfFireClear, {chr, frame + kFrMuzzle, room});
+    trace_line();
+    if (item == kItemGrenade || item == kItemRocket) {
+      launch(item == kItemGrenade);
+      return false;
+    }
+    impact(test_player(may_hit, line_clear, body));
+    return true;
+  }
+
+  void finish_display() {
+    const uint32_t held = HeldItem(ctx, base, chr, hand);
+    if (held != 0) CallGuest(ctx, base, slots::ObjectModelKindCheck, {held, flash});
+  }
+};
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(CharacterShootAt) {
+  GuestFrame frame(ctx, kFrameSize, 10);  // the line tests' kind mask goes in slot 10
+  Shot shot{ctx, base, ctx.r3.u32, ctx.r4.u32 & 1, frame.locals()};
+  shot.run();
+}
+
+TB_GUEST_FUNCTION(CharacterFacingYaw) {
+  const uint32_t chr = ctx.r3.u32;
+  const float full = F(base, kFullTurn), zero = F(base, kConstA80);
+  float yaw = Facing(ctx, base, Model(base, chr)) + LoadF32(base, chr + 332);
+  if (!(yaw < full)) {
+    yaw -= full;
+  } else if (yaw < zero) {
+    yaw += full;
+  }
+  const int8_t action = static_cast<int8_t>(Load8(base, chr + 7));
+  const uint32_t entry = Load32(base, chr + 44);
+  if (attack_action(action) || (action == 25 && entry != 0)) {
+    float o = LoadF32(base, entry + 12);
+    if (o != zero) {
+      if (Load8(base, Model(base, chr) + 36) != 0) o = full - o;
+      yaw += o;
+      if (!(yaw < full)) yaw -= full;
+    }
+  }
+  ctx.f1.f64 = yaw;
+}
+
+TB_GUEST_FUNCTION(CharacterHeldItemPoint) {
+  const uint32_t chr = ctx.r3.u32, hand = ctx.r4.u32, out = ctx.r5.u32;
+  const uint32_t held = HeldItem(ctx, base, chr, hand);
+  ctx.r3.u64 = 0;
+  if (held == 0 || (Load8(base, held + 1) & 0x02) == 0) return;
+  const uint32_t instance = Load32(base, Load32(base, held + 8) + 20);
+  const uint32_t nodes = Load32(base, Load32(base, instance + 8) + 8);
+  const uint32_t muzzle_node = Load32(base, nodes), fallback_node = Load32(base, nodes + 4);
+  if (muzzle_node == 0 && fallback_node == 0) return;
+  const uint32_t node = muzzle_node != 0 ? muzzle_node : fallback_node;
+  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {instance, node, 0});
+  // A model not positioned this frame has no matrix to read a point from.
+  if (part == 0) return;
+  GuestFrame frame(ctx, 80);
+  const uint32_t product = frame.locals(), point = frame.locals() + 64;
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  CallGuest(ctx, base, slots::MatrixMultiply, {view, part, product});
+  if (muzzle_node != 0) {
+    store_vec(base, point, load_vec(base, Load32(base, muzzle_node + 4)));
+    CallGuest(ctx, base, slots::MatrixTransformPoint, {product, point});
+  } else {
+    store_vec(base, point, load_vec(base, product + 48));
+  }
+  store_vec(base, out, load_vec(base, point));
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(CharacterSetHeldItemFiring) {
+  const uint32_t chr = ctx.r3.u32, hand = ctx.r4.u32, state = ctx.r5.u32;
+  // Remote fire messages reach here with a hand and a character taken from
+  // the message: both must name a real hand of a real character.
+  if (hand > 1 || !CharacterReferenceValid(base, chr)) {
+    rex::GetLogger("game")->warn("Characters: firing display asked for hand {} of {:#x}, which is no character's hand; ignored",
+                                 hand, chr);
+    return;
+  }
+  const uint32_t held = HeldItem(ctx, base, chr, hand);
+  if (held != 0) CallGuest(ctx, base, slots::ObjectModelKindCheck, {held, state});
+}

@@ -1,0 +1,186 @@
+// Ground-plane geometry the character, player and shot code share: how far a
+// line runs before a wall, where a ray crosses a line or the last blocking
+// edge; and the reactions to noise and hits: characters hearing the player,
+// the cry of a hit character, turning toward a point.
+#include <cmath>
+
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "characters/collision_calls.h"
+#include "consolelib/crt.h"
+#include "core_matrix/matrix.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+float zero_of(const uint8_t* base) { return ImageFloat(base, kConstA80); }
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(IntersectLineWithRayXZ) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, c = ctx.r5.u32, d = ctx.r6.u32, out = ctx.r7.u32;
+  const float ax = LoadF32(base, a), az = LoadF32(base, a + 8);
+  const float cx = LoadF32(base, c), cz = LoadF32(base, c + 8);
+  const float dx = LoadF32(base, d), dz = LoadF32(base, d + 8);
+  const float ex = LoadF32(base, b) - ax, ez = LoadF32(base, b + 8) - az;
+  const float den = dz * ex - ez * dx;
+  const float zero = zero_of(base);
+  if (den != zero) {  // NaN takes this branch too
+    const float t = (ez * (cx - ax) + (az - cz) * ex) / den;
+    for (uint32_t k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, LoadF32(base, c + 4 * k) + t * LoadF32(base, d + 4 * k));
+    return;
+  }
+  // Parallel: a zero direction stays at its origin, any other lands on A.
+  const uint32_t from = dx == zero && dz == zero ? c : a;
+  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, LoadF32(base, from + 4 * k));
+}
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kHearingScale = 0x82000B80;
+constexpr uint32_t kHeadVoiceTable = 0x82729038, kHeadVoiceEntrySize = 36;
+constexpr uint32_t kCrySource = 0x82006F44;
+constexpr uint32_t kPlayerNoCry = 480;  // player record word: that player's body makes no cry
+constexpr uint32_t kPlayerSlotCount = 4;
+
+// A voice set: consecutive sound ids taken in turn through a rotation
+// counter that every character of the set shares, across stages.
+struct VoiceSet {
+  uint32_t first_id, size, counter, line;
+};
+constexpr VoiceSet kVoiceA{13, 3, 0x83062BF4, 2678};
+constexpr VoiceSet kVoiceB{134, 25, 0x83062BF8, 2666};
+
+float crt_sin(PPCContext& ctx, uint8_t* base, float x) {
+  ctx.f1.f64 = x;
+  TB_CALL(CrtSin);
+  return static_cast<float>(ctx.f1.f64);
+}
+float crt_cos(PPCContext& ctx, uint8_t* base, float x) {
+  ctx.f1.f64 = x;
+  TB_CALL(CrtCos);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+uint32_t player_record(const uint8_t* base, int32_t index) {
+  if (index < 0 || static_cast<uint32_t>(index) >= kPlayerSlotCount) return 0;
+  return Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(CharacterShotLineTest) {
+  const uint32_t pos = ctx.r3.u32, mask = ctx.r6.u32;
+  const float heading = static_cast<float>(ctx.f1.f64);
+  float dist = static_cast<float>(ctx.f2.f64);
+  const characters_detail::HeightBand band{static_cast<float>(ctx.f3.f64), static_cast<float>(ctx.f4.f64)};
+  const uint32_t chr = Load32(base, pos + 8);
+  GuestFrame frame(ctx, 64, characters_detail::kLineTestLastPosition);
+  const uint32_t tri = frame.locals(), dir = tri + 16, edge_a = tri + 32, edge_b = tri + 48, hit = tri + 4;
+  // The test walks a copy: the character's own ground triangle stays.
+  Store32(base, tri, Load32(base, pos + 24));
+  const float dx = crt_sin(ctx, base, heading), dz = crt_cos(ctx, base, heading);
+  StoreF32(base, dir, dx);
+  StoreF32(base, dir + 4, zero_of(base));
+  StoreF32(base, dir + 8, dz);
+  const float px = LoadF32(base, pos + 12), pz = LoadF32(base, pos + 20);
+  const float ex = px + dx * dist, ez = pz + dz * dist;
+  characters_detail::SetCollidable(ctx, base, chr, 0);
+  TB_CALL(ClearCollisionResult);
+  if (characters_detail::LineTest(ctx, base, tri, px, pz, ex, ez, band, mask) == 0) {
+    CallGuest(ctx, base, slots::GetCollisionResult, {edge_a, edge_b});
+    CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {edge_a, edge_b, pos + 12, dir, hit});
+    const float hx = LoadF32(base, hit) - px, hz = LoadF32(base, hit + 8) - pz;
+    dist = std::sqrt(hx * hx + hz * hz);
+  }
+  characters_detail::SetCollidable(ctx, base, chr, 1);
+  ctx.f1.f64 = dist;
+}
+
+TB_GUEST_FUNCTION(CollisionEdgeCrossing) {
+  const uint32_t o = ctx.r3.u32, d = ctx.r4.u32, out = ctx.r5.u32;
+  GuestFrame frame(ctx, 32);
+  const uint32_t p = frame.locals(), q = frame.locals() + 16;
+  // Callers come here right after a blocked test; the edge is that test's.
+  CallGuest(ctx, base, slots::GetCollisionResult, {p, q});
+  const float px = LoadF32(base, p), pz = LoadF32(base, p + 8), qx = LoadF32(base, q), qz = LoadF32(base, q + 8);
+  const float dx = LoadF32(base, d), dz = LoadF32(base, d + 8);
+  const float k = (pz - LoadF32(base, o + 8)) * dx - dz * (px - LoadF32(base, o));
+  const float n = (qx - px) * dz - (qz - pz) * dx;
+  const float t = k / n;
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float a = LoadF32(base, p + 4 * i);
+    StoreF32(base, out + 4 * i, a + t * (LoadF32(base, q + 4 * i) - a));
+  }
+}
+
+TB_GUEST_FUNCTION(AlertCharactersToNoise) {
+  const float noise = static_cast<float>(ctx.f1.f64);
+  const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t chr = CharacterSlotAddress(base, i);
+    if (Load32(base, chr + 28) == 0) continue;
+    CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
+    const float d = static_cast<float>(ctx.f1.f64);
+    if (LoadF32(base, chr + 236) * noise * ImageFloat(base, kHearingScale) > d) {
+      CallGuest(ctx, base, slots::CharacterHearPlayer, {chr});
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(CharacterPlayHitSound) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t pos = Load32(base, chr + 24);
+  const bool body = Load8(base, pos) == kThingPlayerBody;
+  if (body) {
+    const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos}));
+    const uint32_t player = player_record(base, index);
+    if (player != 0 && Load32(base, player + kPlayerNoCry) != 0) return;
+  }
+  uint32_t voice;
+  if (body && CallGuest(ctx, base, slots::CountPlayers, {}) != 1) {
+    const uint32_t index = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos});
+    voice = CallGuest(ctx, base, slots::MultiplayerCharacterFlag, {index}) & 0xFF;
+  } else {
+    const int32_t head = static_cast<int8_t>(Load8(base, chr + 15));
+    voice = Load8(base, kHeadVoiceTable + kHeadVoiceEntrySize * static_cast<uint32_t>(head));
+  }
+  const VoiceSet& set = voice == 0 ? kVoiceA : kVoiceB;
+  uint32_t turn = Load32(base, set.counter);
+  if (turn >= set.size) turn = 0;  // a counter out of its set starts the set again
+  const uint32_t handle =
+      CallGuest(ctx, base, slots::PlaySoundEffect,
+                {Load32(base, kAudioEngineRecordWord), set.first_id + turn, 0, Load32(base, kEffectsBankWord),
+                 kCrySource, set.line});
+  Store32(base, set.counter, turn + 1 == set.size ? 0 : turn + 1);
+  CallGuest(ctx, base, slots::SetSoundPositionForward, {handle, pos + 12});
+}
+
+TB_GUEST_FUNCTION(CharacterAdjustRoot) {
+  const uint32_t chr = ctx.r3.u32, block = ctx.r4.u32, target = ctx.r5.u32;
+  const uint32_t pos = Load32(base, chr + 24);
+  const float dx = LoadF32(base, target) - LoadF32(base, pos + 12);
+  const float dz = LoadF32(base, target + 8) - LoadF32(base, pos + 20);
+  ctx.f1.f64 = dx;
+  ctx.f2.f64 = dz;
+  TB_CALL(AngleOfVector2);
+  const float heading = static_cast<float>(ctx.f1.f64);
+  StoreF32(base, block + 56, zero_of(base));
+  Store8(base, block, 6);
+  StoreF32(base, block + 60, std::sqrt(dz * dz + dx * dx));
+  ctx.f1.f64 = heading;
+  CallGuest(ctx, base, slots::ModelSetRootAngle, {Load32(base, chr + 28)});
+}
