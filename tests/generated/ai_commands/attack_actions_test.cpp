@@ -12,6 +12,7 @@
 #include "core_random/random.h"
 #include "core_view/view.h"
 #include "game_frame/game_frame.h"
+#include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
@@ -698,22 +699,18 @@ TEST_F(AimTest, ANearMuzzleAimsFromWhereItsLineCrossesTheCharacter) {
   WriteF32(kNodeData, 0.5f);
   Double(slots::ModelPartMatrix, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPart; });
   Double(slots::CurrentPlayerWord4512, [](PPCContext& c, uint8_t*) { c.r3.u64 = kView; });
-  float muzzle_x = 0;
-  CallRecorder& crossings = Double(slots::IntersectLineWithRayXZ, [&](PPCContext& c, uint8_t* b) {
-    muzzle_x = LoadF32(b, c.r5.u32);
-    StoreF32(b, c.r7.u32, 1.0f);
-    StoreF32(b, c.r7.u32 + 8, 2.0f);
-  });
+  // The muzzle (0.5, 0, 0) through identity matrices, facing +z: its line meets
+  // the line across the character (through (0, 0) and (-4, 3)) at (0.5, -0.375).
   Aim();
-  ASSERT_EQ(crossings.count(), 1u);
-  EXPECT_FLOAT_EQ(muzzle_x, 0.5f);  // the node's point through identity matrices
-  EXPECT_FLOAT_EQ(float(angles_->calls[1].f[0]), 3.0f - 1.0f);
-  EXPECT_FLOAT_EQ(float(angles_->calls[1].f[1]), 4.0f - 2.0f);
+  EXPECT_NEAR(angles_->calls[1].f[0], 3.0 - 0.5, 1e-5);
+  EXPECT_NEAR(angles_->calls[1].f[1], 4.0 + 0.375, 1e-5);
   EXPECT_FLOAT_EQ(ReadF32(kPart), 1.0f);  // the part matrix itself is left alone
-  // Far away, or without the muzzle flag, the body aims.
+  // Without the muzzle flag the body aims.
   WriteU8(kObject1 + 1, 0);
+  angles_->calls.clear();
   Aim();
-  EXPECT_EQ(crossings.count(), 1u);
+  EXPECT_FLOAT_EQ(float(angles_->calls[1].f[0]), 3.0f);
+  EXPECT_FLOAT_EQ(float(angles_->calls[1].f[1]), 4.0f);
 }
 
 TEST_F(AimTest, APointTargetAimsFromTheModelsRoot) {
@@ -853,6 +850,44 @@ TEST_F(AttackActionsTest, ARestartedAttackGoesThroughTheRealStarterWithItsTarget
   EXPECT_EQ(uint32_t(starts.last().r[4]), 0x05u);
   EXPECT_EQ(uint32_t(starts.last().r[5]), 12u);
   EXPECT_EQ(uint32_t(starts.last().r[6]), 0u);
+}
+
+TEST_F(AttackActionsTest, TheStarterHandsItsTableAndWordsToTheRealFiringStart) {
+  // A one-handed table: every sector names one list of one entry.
+  const uint32_t kTable = 0x82C89C28, kListRecord = 0x3A00A000, kList = 0x3A00A100;
+  for (uint32_t i = 0; i < 32; ++i) WriteU32(kTable + 4 * i, kListRecord);
+  WriteU32(kListRecord, kList);
+  WriteU32(kListRecord + 4, 1);
+  WriteU32(kList, kAnim + 1);
+  WriteF32(kList + 16, 3.0f);
+  const uint32_t kOwner1 = 0x3A003300;
+  Hold(0, kObject1);
+  WriteU32(kObject1 + 8, kOwner1);
+  WriteU8(kOwner1 + 128, 7);
+  Double(slots::ItemHasFlag, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });  // two-handed kind
+  Double(slots::ItemPropertyByteScaled, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xFF; });
+  Double(slots::ActionTargetHeading, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
+  Double(slots::AnimationRateForDifficulty, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
+  Double(slots::CharacterAnimEndStep);
+  WriteU8(kChr + 7, 8);
+  WriteU32(kChr + 88, 2);
+  WriteU32(kChr + 76, 0x41);
+  WriteU32(kChr + 80, 3);
+  current_ = end_ = 10.0f;
+  Call(slots::CharacterAttackStep, {kChr});
+  EXPECT_EQ(ReadU8(kChr + 7), 8);
+  EXPECT_EQ(ReadU32(kChr + 44), kList);
+  EXPECT_EQ(ReadU8(kChr + 56), 0);  // only hand 1 takes part
+  EXPECT_EQ(ReadU8(kChr + 57), 1);
+  EXPECT_EQ(ReadU8(kChr + 59), 1);  // its item shoots single shots
+  EXPECT_EQ(ReadU32(kChr + 76), 0x01u);
+  EXPECT_EQ(ReadU32(kChr + 80), 3u);
+  EXPECT_EQ(ReadU32(kChr + 84), 0u);  // started by this starter
+  EXPECT_EQ(ReadU32(kChr + 88), 0u);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, kAnim + 1);
+  EXPECT_EQ(starts_[0].mirror, 1u);
+  EXPECT_FLOAT_EQ(starts_[0].start, 3.0f);
 }
 
 // --- action 9: the attack in place ---
@@ -1163,22 +1198,27 @@ class AttackOverFramesTest : public AttackActionsTest {
     Double(slots::AimConeHalfAngle, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
     applied_ = &Double(slots::CharacterApplyAimAngle);
     Double(slots::CharacterTurnTowardTarget, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });
+    // A shot in actions 8 and 10 stamps +72, which keeps the fire window from being cut.
+    shots_ = &Double(slots::CharacterShootAt, [](PPCContext& c, uint8_t* b) {
+      const uint8_t action = Load8(b, c.r3.u32 + 7);
+      if (action == 8 || action == 10) Store32(b, c.r3.u32 + 72, Load32(b, kGameTime));
+    });
     WriteU32(kBody + 24, 0x44);
     Double(slots::AnimCurrentAnimation, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 32); });
   }
-  // One tick at the given frame; the hand bits it left. The shot step of the
-  // frame update then takes the requests (a shot in actions 8 and 10 stamps +72).
+  // One tick at the given frame, then the frame update's shot step; the hand
+  // bits the tick left.
   uint16_t TickAt(float frame) {
     current_ = frame;
     Call(slots::CharacterTick, {kChr});
     const uint16_t bits = Flags18() & 0x000C;
-    const uint8_t action = ReadU8(kChr + 7);
-    if (bits != 0 && (action == 8 || action == 10)) WriteU32(kChr + 72, ReadU32(kGameTime));
-    WriteU16(kChr + 18, Flags18() & ~0x000C);
+    Call(slots::CharacterShotStep, {kChr});
+    EXPECT_EQ(Flags18() & 0x000C, 0);
     WriteU32(kGameTime, ReadU32(kGameTime) + 1);
     return bits;
   }
   CallRecorder* applied_ = nullptr;
+  CallRecorder* shots_ = nullptr;
 };
 
 TEST_F(AttackOverFramesTest, Action8FiresABurstOfSingleShotsThenStands) {
@@ -1210,6 +1250,8 @@ TEST_F(AttackOverFramesTest, Action8FiresABurstOfSingleShotsThenStands) {
   EXPECT_EQ(ReadU32(kChr + 64), 1u);
   EXPECT_EQ(ReadU32(kChr + 212), 1005u);  // the player's place noted
   EXPECT_EQ(ReadU32(kChr + 228), 0x44u);
+  ASSERT_EQ(shots_->count(), 2u);  // one shot of hand 0 per request
+  EXPECT_EQ(uint32_t(shots_->last().r[1]), 0u);
 }
 
 TEST_F(AttackOverFramesTest, Action9AimsAndFiresInBurstsForItsDuration) {
