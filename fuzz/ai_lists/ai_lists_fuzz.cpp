@@ -115,7 +115,7 @@ void install_stand_ins() {
     rex::SetDouble(*s, answer(1));
   }
   for (rex::GuestFunctionSlot* s :
-       {&slots::FindObjectById, &slots::SpawnObjectFromModel, &slots::NearestRoutePad, &slots::RouteNextWaypoint,
+       {&slots::FindObjectById, &slots::SpawnObjectFromModel, &slots::FindWaypointNearPoint, &slots::RouteNextWaypoint,
         &slots::WaypointPathStep, &slots::GiveObjectToPlayer, &slots::CharacterAnimEndStep,
         &slots::CharacterDropAttachedObjects, &slots::CharacterResetAction, &slots::CharacterStartAttackA,
         &slots::CharacterStartAttackB, &slots::CharacterStartAttackInPlace, &slots::CharacterStartAttackToSide,
