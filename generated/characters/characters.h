@@ -364,9 +364,6 @@ TB_DECLARE_GUEST(CharacterPartZone, 0x8211F6F8)
 // Part adjustments.
 // (record) -> f1 the facing yaw: root heading plus twist, wrapped.
 TB_DECLARE_GUEST(CharacterFacingYaw, 0x82123F28)
-// (record, attack entry or 0, hand-1 selector, hand-0 selector, f1 pitch):
-// the aim pitch limited by the entry and split over the aim values.
-TB_DECLARE_GUEST(CharacterApplyAimAngle, 0x82123FF0)
 // (record, hand 0 / 1): one shot of the held object.
 TB_DECLARE_GUEST(CharacterShootAt, 0x8212D5F0)
 // (record, hand, out three floats) -> 1 when the held object's muzzle point was written.

@@ -537,11 +537,12 @@ class AimTest : public AttackActionsTest {
     angles_ = &Double(slots::AngleOfVector2, [this](PPCContext& c, uint8_t*) {
       c.f1.f64 = angles_->count() == 1 ? pitch_ : yaw_;
     });
-    applied_ = &Double(slots::CharacterApplyAimAngle);
+    if (!real_apply_) applied_ = &Double(slots::CharacterApplyAimAngle);
   }
   uint32_t Aim(float spread = 1.0f) { return Call(slots::CharacterAimAtTarget, {kChr, kEntry, 1, 0}, {spread}).u32(); }
   float eye_ = 2.0f, facing_ = 0.0f, pitch_ = 0.25f, yaw_ = 0.5f;
   uint32_t seen_ = 1;
+  bool real_apply_ = false;
   CallRecorder *angles_ = nullptr, *applied_ = nullptr;
 };
 
@@ -616,6 +617,25 @@ TEST_F(AimTest, NoTargetAimsStraightAndAHiddenPlayerOnlyGetsThePitch) {
   angles_->calls.clear();
   Aim();
   EXPECT_FLOAT_EQ(float(applied_->last().f[0]), 4.0f - kTwoPi);
+}
+
+class AimRealAngleTest : public AimTest {
+ protected:
+  void SetUp() override {
+    real_apply_ = true;
+    AimTest::SetUp();
+  }
+};
+
+TEST_F(AimRealAngleTest, ThePitchGoesToTheRealAimAngleSplitWithTheSelectors) {
+  WriteF32(kEntry + 48, 1.0f);
+  WriteF32(kEntry + 52, -1.0f);
+  WriteF32(kEntry + 64, 2.0f);
+  pitch_ = 0.25f;
+  Aim();  // r5 = 1, r6 = 0: +340 the scaled pitch, +336 the pitch
+  EXPECT_FLOAT_EQ(ReadF32(kChr + 340), 0.5f);
+  EXPECT_FLOAT_EQ(ReadF32(kChr + 336), 0.25f);
+  EXPECT_FLOAT_EQ(ReadF32(kChr + 344), 0.0f);
 }
 
 TEST_F(AimTest, TheYawIsLimitedByTheEntryMirroredOrNot) {
