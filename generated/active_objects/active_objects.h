@@ -28,6 +28,10 @@ TB_DECLARE_GUEST(ObjectDestructionStep, 0)
 TB_DECLARE_GUEST(ObjectDamageSend, 0x821822C8)
 // (player index) -> 1 when the player is local or has no network state.
 TB_DECLARE_GUEST(PlayerNetValue, 0x820CA560)
+// (object, f1 level, destroyed): a peer's damage notice applied.
+TB_DECLARE_GUEST(RemoteObjectStep, 0x820E16F0)
+// (object): the first destruction for a notice from the network.
+TB_DECLARE_GUEST(DestroyObjectRemote, 0)
 // (tag id) -> the tagged object, 0 when absent or not tagged.
 TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)
 

@@ -1,6 +1,7 @@
 // The damage account of placed objects: which hits may hurt an object, the
 // booking of damage whole and destroyed, the results of particular kinds and
 // the damage notice of a networked game.
+#include <algorithm>
 #include <cmath>
 
 #include "active_objects/active_objects.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr uint32_t kDamageScaleK = 0x8200C400;    // placeholder image float: damage scale of whole objects
 constexpr uint32_t kNetLevelScale = 0x8200C404;   // placeholder image float: network level scale and clamp
+constexpr uint32_t kReceiveScale = 0x8200C408;   // placeholder image float: notice level to a share of the limit
 constexpr uint32_t kSlotSpentRecord = 0x82F3EA00;  // placeholder game record the slots of kinds 10, 11 take
 
 constexpr uint32_t kSourceBits = 0x60000, kTreeProof = 0x80000;  // state word +100
@@ -113,6 +115,15 @@ void book(Damage& d, float damage) {
   StoreF32(d.base, d.object + kObjDamage, d.account() + increment);
 }
 
+void gauge(Damage& d) {
+  if (d.destroyed() && d.stage() != -1) {
+    StoreF32(d.base, d.object + 132, LoadF32(d.base, kImageZero));
+  } else {
+    const float share = (d.limit() - d.account()) / d.limit();
+    StoreF32(d.base, d.object + 132, LoadF32(d.base, d.object + 128) * share);
+  }
+}
+
 void kind_results(Damage& d) {
   const uint32_t o = d.object;
   switch (d.kind()) {
@@ -134,12 +145,7 @@ void kind_results(Damage& d) {
       if (d.just_destroyed()) CallGuest(d.ctx, d.base, slots::StartStageStateB, {o + kObjPlace});
       break;
     case 21:
-      if (d.destroyed() && d.stage() != -1) {
-        StoreF32(d.base, o + 132, LoadF32(d.base, kImageZero));
-      } else {
-        const float share = (d.limit() - d.account()) / d.limit();
-        StoreF32(d.base, o + 132, LoadF32(d.base, o + 128) * share);
-      }
+      gauge(d);
       break;
     default:
       break;
@@ -211,4 +217,25 @@ TB_GUEST_FUNCTION(DamageObjectTree) {
   }
   ctx.f1.f64 = damage;
   CallGuest(ctx, base, slots::DamageObject, {object, point, weapon, source});
+}
+
+// The level comes from another machine: only a finite level, clamped to the
+// range a notice can carry, reaches the account of an object that may be hit.
+TB_GUEST_FUNCTION(RemoteObjectStep) {
+  const uint32_t object = ctx.r3.u32, destroyed = ctx.r4.u32 & 0xFF;
+  float level = static_cast<float>(ctx.f1.f64);
+  if (object == 0 || !std::isfinite(level)) return;
+  Damage d{ctx, base, object};
+  if ((d.flags() & kWeaponProof) || CallGuest(ctx, base, slots::ObjectHitAllowed, {object}) == 0) return;
+  level = std::clamp(level, LoadF32(base, kImageZero), LoadF32(base, kNetLevelScale));
+  StoreF32(base, object + kObjDamage, (level * LoadF32(base, kReceiveScale)) * d.limit());
+  const uint8_t kind = d.kind();
+  if (kind == 42 || kind == 47) {
+    if (destroyed != 0) CallGuest(ctx, base, slots::BreakGlassObject, {object});
+  } else {
+    CallGuest(ctx, base, slots::ReleaseAttachedObject, {d.position(), 1});
+    if (destroyed != 0) CallGuest(ctx, base, slots::DestroyObjectRemote, {object});
+  }
+  if (kind == 21) gauge(d);
+  if (d.just_destroyed()) release_children(d);
 }

@@ -2,6 +2,7 @@
 // booking whole and destroyed, glass, kind results, the tree walk and the
 // damage notice of a networked game.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,65 @@ TEST_F(ObjectDamageTest, TreeDamagesChildrenFirstAndStopsAtTreeProof) {
   Call(slots::DamageObjectTree, {root, kPoint, 32, 0xFFFFFFFF}, {1.0});
   EXPECT_EQ(Account(), 2 * kScale);
   EXPECT_EQ(Account(kObject + 0x200), kScale);
+}
+
+}  // namespace
+
+namespace {
+
+class RemoteObjectDamageTest : public ObjectDamageTest {
+ protected:
+  void SetUp() override {
+    ObjectDamageTest::SetUp();
+    WriteF32(0x8200C408, 1.0f / 255.0f);
+    destroy = &Double(slots::DestroyObjectRemote);
+  }
+  void Notice(float level, uint32_t destroyed, uint32_t at = kObject) {
+    Call(slots::RemoteObjectStep, {at, destroyed}, {level});
+  }
+  CallRecorder* destroy = nullptr;
+};
+
+TEST_F(RemoteObjectDamageTest, LevelIsCheckedClampedAndApplied) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float level, account;
+  };
+  const Case cases[] = {
+      {127.5f, 127.5f / 255.0f * 10},  // scaled to a share of the limit
+      {1000.0f, 10.0f},                 // clamped to the largest level
+      {-40.0f, 0.0f},                   // and to zero
+      {nan, 3.0f},                      // not a number: ignored
+      {inf, 3.0f},
+  };
+  for (const Case& c : cases) {
+    Object(3, 0, 3.0f, 10);
+    Notice(c.level, 0);
+    EXPECT_FLOAT_EQ(Account(), c.account) << c.level;
+  }
+  EXPECT_EQ(destroy->count(), 0u);
+}
+
+TEST_F(RemoteObjectDamageTest, RefusedObjectsAreLeftAlone) {
+  for (auto [kind, flags] : {std::pair<uint8_t, uint32_t>{3, 0x20000}, {1, 0}, {8, 0}}) {
+    Object(kind, flags, 3.0f, 10);
+    Notice(200, 1);
+    EXPECT_EQ(Account(), 3.0f) << int(kind);
+  }
+  Notice(200, 1, 0);  // an unknown object
+  EXPECT_EQ(destroy->count(), 0u);
+  EXPECT_EQ(release->count(), 0u);
+}
+
+TEST_F(RemoteObjectDamageTest, DestroyedNoticeBreaksGlassOrDestroys) {
+  Object(42, 0, 0, 10);
+  Notice(255, 1);
+  EXPECT_EQ(glass->count(), 1u);
+  Object(3, 0, 0, 10);
+  Notice(255, 1);
+  ASSERT_EQ(destroy->count(), 1u);
+  EXPECT_EQ(destroy->last().r[0], kObject);
+  EXPECT_EQ(release->count(), 1u);
 }
 
 }  // namespace
