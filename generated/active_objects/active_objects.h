@@ -19,6 +19,19 @@ TB_DECLARE_GUEST(FixedViewMatrixBuild, 0x820E8C18)
 TB_DECLARE_GUEST(DrawActiveThingsPass, 0x820D86A0)
 // (object, f1 damage, point, weapon item code, player index).
 TB_DECLARE_GUEST(DamageObject, 0x820E3598)
+// (position, f1 damage, point, weapon item code, player index): the position's
+// children, then its owner.
+TB_DECLARE_GUEST(DamageObjectTree, 0x820E7EB0)
+// (object, point, player index): breaks the object once its damage passed its limit.
+TB_DECLARE_GUEST(ObjectDestructionStep, 0)
+// (lobby state record, network id, level byte, destroyed): the damage notice to the peers.
+TB_DECLARE_GUEST(ObjectDamageSend, 0x821822C8)
+// (player index) -> 1 when the player is local or has no network state.
+TB_DECLARE_GUEST(PlayerNetValue, 0x820CA560)
+// (object, f1 level, destroyed): a peer's damage notice applied.
+TB_DECLARE_GUEST(RemoteObjectStep, 0x820E16F0)
+// (object): the first destruction for a notice from the network.
+TB_DECLARE_GUEST(DestroyObjectRemote, 0)
 // (tag id) -> the tagged object, 0 when absent or not tagged.
 TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)
 

@@ -60,6 +60,9 @@ TB_DECLARE_GUEST(SpawnImpactEffect, 0x82141A98)
 TB_DECLARE_GUEST(EffectThingStep, 0)
 // (position, which): the glass tied to an object cleared.
 TB_DECLARE_GUEST(ClearObjectGlass, 0x821414D8)
+// (position, row A, row B, row C; f1..f6 x0, x1, y0, y1, z0, z1): the pane's
+// shards and its breaking sound.
+TB_DECLARE_GUEST(GlassPaneShatter, 0x82146040)
 
 // (slot, number).
 TB_DECLARE_GUEST(PlayMusicCue, 0x82144BA8)

@@ -166,6 +166,12 @@ TB_DECLARE_GUEST(FindObjectById, 0x820D4770)
 TB_DECLARE_GUEST(ObjectStateTest, 0x820DB380)
 TB_DECLARE_GUEST(ObjectStateRequestNet, 0x820DF1B8)
 TB_DECLARE_GUEST(ObjectDestroyedTest, 0x820D4A28)
+// (object) -> 1 for a pick-up kind, else 0.
+TB_DECLARE_GUEST(ObjectKindValue, 0x820DADF0)
+// (object) -> 1 when shots and damage may touch it, else 0.
+TB_DECLARE_GUEST(ObjectHitAllowed, 0x820DAE70)
+// (object): its glass pane shattered, the object marked broken.
+TB_DECLARE_GUEST(BreakGlassObject, 0x820DAD58)
 // (object, request 1 or 2).
 TB_DECLARE_GUEST(ObjectStateRequestAi, 0x820DE8C0)
 // (position record of a thing, door object): a closed door at rest takes its

@@ -1,0 +1,241 @@
+// The damage account of placed objects: which hits may hurt an object, the
+// booking of damage whole and destroyed, the results of particular kinds and
+// the damage notice of a networked game.
+#include <algorithm>
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "core_math/math_types.h"
+#include "front_end_setup/front_end_setup.h"
+#include "lobby_control/lobby_control.h"
+#include "net_transport/net_transport.h"
+#include "render_models/render_models.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kDamageScaleK = 0x8200C400;    // placeholder image float: damage scale of whole objects
+constexpr uint32_t kNetLevelScale = 0x8200C404;   // placeholder image float: network level scale and clamp
+constexpr uint32_t kReceiveScale = 0x8200C408;   // placeholder image float: notice level to a share of the limit
+constexpr uint32_t kSlotSpentRecord = 0x82F3EA00;  // placeholder game record the slots of kinds 10, 11 take
+
+constexpr uint32_t kSourceBits = 0x60000, kTreeProof = 0x80000;  // state word +100
+constexpr uint32_t kWeaponProof = 0x20000, kPickupDamageAllowed = 0x800000, kDamageRefused = 0x1000000;
+constexpr uint32_t kGoOff = 0x10000000, kTouched = 0x40000000;  // flag word +8
+constexpr uint8_t kDestroyed = 0x80;
+constexpr int32_t kNoNetworkId = -1;
+
+int32_t truncate_saturating(float v) {
+  if (std::isnan(v) || v <= -2147483648.0f) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+struct Damage {
+  PPCContext& ctx;
+  uint8_t* base;
+  uint32_t object;
+
+  uint8_t kind() const { return Load8(base, object + kObjKind); }
+  uint32_t flags() const { return Load32(base, object + kObjFlags); }
+  void set_flags(uint32_t bits) { Store32(base, object + kObjFlags, flags() | bits); }
+  float account() const { return LoadF32(base, object + kObjDamage); }
+  float limit() const { return LoadF32(base, object + kObjStrength); }
+  bool destroyed() const { return (Load8(base, object + kObjFlagsByte) & kDestroyed) != 0; }
+  int32_t stage() const { return truncate_saturating(account()) >> 2; }
+  bool just_destroyed() const { return destroyed() && stage() == 0; }
+  bool networked() {
+    return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+  }
+  uint32_t position() const { return Load32(base, object + kObjPosition); }
+};
+
+void record_source(uint8_t* base, uint32_t object, uint32_t source) {
+  const uint32_t state = Load32(base, object + kObjState);
+  Store32(base, object + kObjState, (state & ~kSourceBits) | (source << 17));
+}
+
+// False when a hit of this weapon does nothing more than it did here.
+bool accepted(Damage& d, uint32_t weapon, uint32_t source) {
+  const uint8_t kind = d.kind();
+  const uint32_t flags = d.flags();
+  if (weapon != 0) {
+    if (flags & kWeaponProof) return false;
+    if (kind == 8) {
+      const int8_t item = static_cast<int8_t>(Load8(d.base, d.object + 128));
+      switch (item) {
+        case 26: case 27: case 28: case 29: case 33: case 34: case 86: case 87:
+          Store16(d.base, d.object + 130, 0);
+          if ((item == 27 || item == 28 || item == 29) && d.networked() &&
+              Load32(d.base, d.object + 136) != 0 &&
+              CallGuest(d.ctx, d.base, slots::PlayerNetValue, {source}) != 0)
+            Store32(d.base, d.object + 136, 0);
+          break;
+        default:
+          break;
+      }
+      return false;
+    }
+    if (kind == 7) {
+      switch (static_cast<int16_t>(Load16(d.base, d.object + 128))) {
+        case 5: case 6: case 7: case 8: case 9: case 11: case 15: case 16: case 19:
+          d.set_flags(kGoOff);
+          break;
+        default:
+          break;
+      }
+      return false;
+    }
+    return CallGuest(d.ctx, d.base, slots::ObjectHitAllowed, {d.object}) != 0;
+  }
+  const uint32_t value = CallGuest(d.ctx, d.base, slots::ObjectKindValue, {d.object});
+  if (value == 0 && (flags & kDamageRefused)) return false;
+  if (value == 1 && !(flags & kPickupDamageAllowed)) return false;
+  return true;
+}
+
+void book(Damage& d, float damage) {
+  if (!d.destroyed() || d.stage() == -1) {
+    StoreF32(d.base, d.object + kObjDamage, FusedMulAdd(damage, LoadF32(d.base, kDamageScaleK), d.account()));
+    return;
+  }
+  const int32_t r = static_cast<int32_t>(CallGuest(d.ctx, d.base, slots::ObjectDamageRatio, {d.object}));
+  const float cap = static_cast<float>(4 - r % 4);
+  const float unit = LoadF32(d.base, kImageOne);
+  float increment = damage;
+  if (damage > cap)
+    increment = cap;
+  else if (damage < unit)
+    increment = unit;
+  StoreF32(d.base, d.object + kObjDamage, d.account() + increment);
+}
+
+void gauge(Damage& d) {
+  if (d.destroyed() && d.stage() != -1) {
+    StoreF32(d.base, d.object + 132, LoadF32(d.base, kImageZero));
+  } else {
+    const float share = (d.limit() - d.account()) / d.limit();
+    StoreF32(d.base, d.object + 132, LoadF32(d.base, d.object + 128) * share);
+  }
+}
+
+void kind_results(Damage& d) {
+  const uint32_t o = d.object;
+  switch (d.kind()) {
+    case 13:
+      d.set_flags(kTouched | (d.just_destroyed() ? kGoOff : 0));
+      break;
+    case 6:
+      if (d.just_destroyed()) d.set_flags(kGoOff);
+      break;
+    case 10:
+    case 11:
+      if (d.just_destroyed())
+        for (unsigned k = 0; k < (d.kind() == 10 ? 1u : 4u); ++k) {
+          Store32(d.base, o + 128 + 116 * k, kSlotSpentRecord);
+          Store16(d.base, o + 132 + 116 * k, 0);
+        }
+      break;
+    case 36:
+      if (d.just_destroyed()) CallGuest(d.ctx, d.base, slots::StartStageStateB, {o + kObjPlace});
+      break;
+    case 21:
+      gauge(d);
+      break;
+    default:
+      break;
+  }
+}
+
+void release_children(Damage& d) {
+  const uint32_t position = d.position();
+  if (position == 0) return;
+  for (uint32_t child = View<PositionRecord>(d.base, position).last_child; child != 0;) {
+    const uint32_t next = View<PositionRecord>(d.base, child).previous;
+    CallGuest(d.ctx, d.base, slots::ReleaseAttachedObject, {child, 1});
+    child = next;
+  }
+}
+
+void send_notice(Damage& d) {
+  const uint32_t position = d.position();
+  if (position == 0 || !d.networked()) return;
+  const int32_t id = View<PositionRecord>(d.base, position).net_id;
+  if (id == kNoNetworkId) return;
+  const float scale = LoadF32(d.base, kNetLevelScale), zero = LoadF32(d.base, kImageZero);
+  const float ratio = d.account() / d.limit();
+  float level = ratio * scale;
+  if (level > scale) level = scale;
+  if (level < zero) level = zero;
+  // A NaN level keeps no meaning for the peers: it goes as zero.
+  const int64_t whole = std::isnan(level) ? 0 : static_cast<int64_t>(level);
+  const uint32_t lobby = CallGuest(d.ctx, d.base, slots::LobbyStateRecordGet, {});
+  CallGuest(d.ctx, d.base, slots::ObjectDamageSend,
+            {lobby, static_cast<uint32_t>(id), static_cast<uint32_t>(whole) & 0xFF, d.destroyed() ? 1u : 0u});
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(DamageObject) {
+  const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, weapon = ctx.r5.u32, source = ctx.r6.u32;
+  const float damage = static_cast<float>(ctx.f1.f64);
+  Damage d{ctx, base, object};
+  record_source(base, object, source);
+  if (d.destroyed() && d.networked() && d.stage() != -1) return;
+  if (d.destroyed() && d.kind() == 36 && d.stage() == 0) return;
+  if (!accepted(d, weapon, source)) return;
+  book(d, damage);
+  const uint8_t kind = d.kind();
+  if (kind == 42 || kind == 47) {
+    if (!(d.limit() > d.account())) CallGuest(ctx, base, slots::BreakGlassObject, {object});
+  } else {
+    CallGuest(ctx, base, slots::ReleaseAttachedObject, {d.position(), 1});
+    CallGuest(ctx, base, slots::ObjectDestructionStep, {object, point, source});
+  }
+  kind_results(d);
+  if (d.just_destroyed()) release_children(d);
+  send_notice(d);
+}
+
+TB_GUEST_FUNCTION(DamageObjectTree) {
+  const uint32_t position = ctx.r3.u32, point = ctx.r4.u32, weapon = ctx.r5.u32, source = ctx.r6.u32;
+  const double damage = ctx.f1.f64;
+  const uint32_t object = View<PositionRecord>(base, position).owner;
+  record_source(base, object, source);
+  if (Load32(base, object + kObjState) & kTreeProof) return;
+  for (uint32_t child = View<PositionRecord>(base, position).last_child; child != 0;) {
+    const uint32_t next = View<PositionRecord>(base, child).previous;
+    ctx.f1.f64 = damage;
+    CallGuest(ctx, base, slots::DamageObjectTree, {child, point, weapon, source});
+    child = next;
+  }
+  ctx.f1.f64 = damage;
+  CallGuest(ctx, base, slots::DamageObject, {object, point, weapon, source});
+}
+
+// The level comes from another machine: only a finite level, clamped to the
+// range a notice can carry, reaches the account of an object that may be hit.
+TB_GUEST_FUNCTION(RemoteObjectStep) {
+  const uint32_t object = ctx.r3.u32, destroyed = ctx.r4.u32 & 0xFF;
+  float level = static_cast<float>(ctx.f1.f64);
+  if (object == 0 || !std::isfinite(level)) return;
+  Damage d{ctx, base, object};
+  if ((d.flags() & kWeaponProof) || CallGuest(ctx, base, slots::ObjectHitAllowed, {object}) == 0) return;
+  level = std::clamp(level, LoadF32(base, kImageZero), LoadF32(base, kNetLevelScale));
+  StoreF32(base, object + kObjDamage, (level * LoadF32(base, kReceiveScale)) * d.limit());
+  const uint8_t kind = d.kind();
+  if (kind == 42 || kind == 47) {
+    if (destroyed != 0) CallGuest(ctx, base, slots::BreakGlassObject, {object});
+  } else {
+    CallGuest(ctx, base, slots::ReleaseAttachedObject, {d.position(), 1});
+    if (destroyed != 0) CallGuest(ctx, base, slots::DestroyObjectRemote, {object});
+  }
+  if (kind == 21) gauge(d);
+  if (d.just_destroyed()) release_children(d);
+}

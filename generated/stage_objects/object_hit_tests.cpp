@@ -1,0 +1,107 @@
+// Small questions about one object: pick-up kind, whether it may be hit,
+// intact or destroyed, how far its damage has gone, and the break of a
+// glass object's pane.
+#include <cmath>
+
+#include "game_audio/game_audio.h"
+#include "render_models/render_models.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kHitPickupAllowed = 0x10000, kHitRefused = 0x20000;  // flag word +8
+constexpr uint8_t kDestroyedBit = 0x80;                                // flag byte +2
+constexpr uint32_t kGlassBroken = 0x4;                                 // state word +100
+constexpr uint8_t kNeverHitKind = 1, kLastPickupKind = 21;
+constexpr uint32_t kDamageScale = 0x82000F44, kDestroyedLevelOffset = 0x820030B4, kZero = 0x82000A80;
+// Pick-up kinds by kind - 4.
+constexpr uint8_t kPickupKinds[18] = {1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1};
+
+// The console's float-to-integer conversion: toward zero, saturating, NaN
+// to the lowest value.
+int32_t truncate_saturating(float v) {
+  if (std::isnan(v) || v <= -2147483648.0f) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+bool destroyed(const uint8_t* base, uint32_t object) { return (Load8(base, object + kObjFlagsByte) & kDestroyedBit) != 0; }
+
+int32_t destroyed_value(const uint8_t* base, uint32_t object) {
+  if (!destroyed(base, object)) return 0;
+  return (truncate_saturating(LoadF32(base, object + kObjDamage)) >> 2) + 1;
+}
+
+uint32_t kind_value(const uint8_t* base, uint32_t object) {
+  const uint32_t k = static_cast<uint32_t>(Load8(base, object + kObjKind)) - 4u;
+  return k < 18 ? kPickupKinds[k] : 0;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ObjectKindValue) { ctx.r3.u64 = kind_value(base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(ObjectHitAllowed) {
+  const uint32_t object = ctx.r3.u32;
+  const uint8_t kind = Load8(base, object + kObjKind);
+  const uint32_t flags = Load32(base, object + kObjFlags);
+  uint32_t allowed;
+  if (kind == kNeverHitKind) {
+    allowed = 0;
+  } else if (kind_value(base, object) == 1 && kind != kLastPickupKind) {
+    allowed = (flags & kHitPickupAllowed) != 0 ? 1 : 0;
+  } else {
+    allowed = (flags & kHitRefused) != 0 ? 0 : 1;
+  }
+  ctx.r3.u64 = allowed;
+}
+
+TB_GUEST_FUNCTION(ObjectDestroyedTest) {
+  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(destroyed_value(base, ctx.r3.u32)));
+}
+
+TB_GUEST_FUNCTION(ObjectStateTest) {
+  const uint32_t object = ctx.r3.u32;
+  ctx.r3.u64 = (!destroyed(base, object) || destroyed_value(base, object) == 0) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(ObjectDamageRatio) {
+  const uint32_t object = ctx.r3.u32;
+  const float damage = LoadF32(base, object + kObjDamage);
+  float level;
+  if (!destroyed(base, object)) {
+    const float scaled = LoadF32(base, kDamageScale) * damage;
+    level = scaled / LoadF32(base, object + kObjStrength);
+  } else {
+    level = damage + LoadF32(base, kDestroyedLevelOffset);
+  }
+  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(truncate_saturating(level)));
+}
+
+TB_GUEST_FUNCTION(BreakGlassObject) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t model = Load32(base, object + kObjModelRecord);
+  const uint32_t pane = CallGuest(ctx, base, slots::ModelInstanceQuery, {Load32(base, model + 8)});
+  // A model without a box node gives an empty pane rather than a read of
+  // low memory.
+  float limits[6] = {};
+  if (pane != 0)
+    for (unsigned k = 0; k < 6; ++k) limits[k] = LoadF32(base, pane + 4 + 4 * k);
+  const uint32_t position = Load32(base, object + kObjPosition);
+  CallGuest(ctx, base, slots::ClearObjectGlass, {position, 0});
+  CallGuest(ctx, base, slots::ClearObjectGlass, {position, 1});
+  for (unsigned k = 0; k < 6; ++k) ctx.fpr(k + 1).f64 = limits[k];
+  ctx.r3.u64 = object + kObjPlace;
+  ctx.r4.u64 = object + kObjMatrix;
+  ctx.r5.u64 = object + kObjMatrix + 16;
+  ctx.r6.u64 = object + kObjMatrix + 32;
+  slots::GlassPaneShatter.Call(ctx, base);
+  StoreF32(base, object + kObjDamage, LoadF32(base, kZero));
+  Store32(base, object + kObjState, Load32(base, object + kObjState) | kGlassBroken);
+  Store8(base, object + kObjFlagsByte, Load8(base, object + kObjFlagsByte) | kDestroyedBit);
+}

@@ -1,0 +1,319 @@
+// The damage account of placed objects: acceptance by weapon and kind, the
+// booking whole and destroyed, glass, kind results, the tree walk and the
+// damage notice of a networked game.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "lobby_control/lobby_control.h"
+#include "render_models/render_models.h"
+#include "stage_objects/stage_objects.h"
+#include "support/world_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+class ObjectDamageTest : public WorldBench {
+ protected:
+  static constexpr uint32_t kObject = kFixture + 0x1000, kPoint = kFixture + 0x800;
+  static constexpr uint32_t kLobby = kFixture + 0x900;
+  static constexpr float kScale = 2.0f, kLevel = 255.0f;
+
+  void SetUp() override {
+    WorldBench::SetUp();
+    WriteF32(0x8200C400, kScale);
+    WriteF32(0x8200C404, kLevel);
+    WriteF32(0x82000AD8, 1.0f);
+    WriteF32(0x82000A80, 0.0f);
+    WriteF32(0x82000F44, 3.0f);
+    WriteF32(0x820030B4, 0.0f);  // destroyed level = the truncated account
+    destruction = &Double(slots::ObjectDestructionStep);
+    release = &Double(slots::ReleaseAttachedObject);
+    glass = &Double(slots::BreakGlassObject);
+    send = &Double(slots::ObjectDamageSend);
+    Double(slots::LobbyStateRecordGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = kLobby; });
+  }
+  // An object of `kind` with its position record `index`, account and limit.
+  uint32_t Object(uint8_t kind, uint32_t flags8 = 0, float account = 0, float limit = 10, uint32_t at = kObject,
+                  int32_t index = 2) {
+    const uint32_t position = PutPosition(base(), index, {kThingObject});
+    WriteU32(position + 56, 0xFFFFFFFF);
+    PutObject(base(), at, {kind, position, 0, flags8});
+    WriteU8(at + 2, 0);
+    WriteF32(at + 112, account);
+    WriteF32(at + 116, limit);
+    return at;
+  }
+  void Destroyed(uint32_t at = kObject) { WriteU8(at + 2, 0x80); }
+  void Damage(float damage, uint32_t weapon, uint32_t source = 1, uint32_t at = kObject) {
+    Call(slots::DamageObject, {at, kPoint, weapon, source}, {damage});
+  }
+  float Account(uint32_t at = kObject) const { return ReadF32(at + 112); }
+  CallRecorder *destruction = nullptr, *release = nullptr, *glass = nullptr, *send = nullptr;
+};
+
+TEST_F(ObjectDamageTest, AcceptanceByWeaponKindAndFlags) {
+  struct Case {
+    uint8_t kind;
+    uint32_t flags, weapon;
+    bool booked;
+  };
+  const Case cases[] = {
+      {3, 0, 12, true},          {3, 0x20000, 12, false},   // weapon-proof (also refused by hit permission)
+      {3, 0, 0, true},           {3, 0x1000000, 0, false},  // kind value 0: refused by 0x1000000
+      {7, 0, 0, false},          {7, 0x800000, 0, true},    // kind value 1: needs 0x800000
+      {7, 0x800000, 12, false},                             // a prop hit by a weapon books nothing
+      {1, 0, 12, false},                                    // never hittable
+      {21, 0x20000, 0, true},                               // weapon-proof does not stop weapon 0
+  };
+  for (const Case& c : cases) {
+    Object(c.kind, c.flags | (c.kind == 21 ? 0x800000u : 0u));
+    Damage(1.5f, c.weapon);
+    EXPECT_EQ(Account(), c.booked ? 3.0f : 0.0f) << int(c.kind) << " " << std::hex << c.flags << " " << c.weapon;
+    EXPECT_EQ(destruction->count() > 0, c.booked && c.kind != 42);
+    destruction->calls.clear();
+  }
+}
+
+TEST_F(ObjectDamageTest, WeaponHitsOnPropsAndItemsOnlyArmThem) {
+  Object(7);
+  WriteU16(kObject + 128, 5);
+  Damage(4, 12);
+  EXPECT_EQ(ReadU32(kObject + 8), 0x10000000u);
+  WriteU16(kObject + 128, 10);
+  WriteU32(kObject + 8, 0);
+  Damage(4, 12);
+  EXPECT_EQ(ReadU32(kObject + 8), 0u);
+
+  for (auto [item, timer] : {std::pair<uint8_t, uint16_t>{26, 0}, {30, 99}}) {
+    Object(8);
+    WriteU8(kObject + 128, item);
+    WriteU16(kObject + 130, 99);
+    Damage(4, 12);
+    EXPECT_EQ(ReadU16(kObject + 130), timer) << int(item);
+    EXPECT_EQ(Account(), 0.0f);
+  }
+  EXPECT_EQ(destruction->count(), 0u);
+}
+
+TEST_F(ObjectDamageTest, BookingArgumentsAndOrder) {
+  Object(3, 0, 1.0f);
+  std::vector<std::string> order;
+  Double(slots::ReleaseAttachedObject, [&](PPCContext&, uint8_t*) { order.push_back("release"); });
+  Double(slots::ObjectDestructionStep, [&](PPCContext& c, uint8_t* b) {
+    order.push_back("destroy");
+    EXPECT_EQ(c.r3.u32, kObject);
+    EXPECT_EQ(c.r4.u32, kPoint);
+    EXPECT_EQ(c.r5.u32, 2u);
+    EXPECT_EQ(LoadF32(b, kObject + 112), 1.0f + 0.5f * kScale);  // booked before the check
+  });
+  Damage(0.5f, 12, 2);
+  EXPECT_EQ(order, (std::vector<std::string>{"release", "destroy"}));
+  EXPECT_EQ((ReadU32(kObject + 100) >> 17) & 3, 2u);
+}
+
+TEST_F(ObjectDamageTest, DestroyedObjectsMoveOneStageAtMost) {
+  struct Case {
+    float account, damage, after;
+  };
+  const Case cases[] = {
+      {5.0f, 10.0f, 8.0f},  // level 5: cap 3
+      {5.0f, 0.2f, 6.0f},   // below the unit constant: one unit
+      {5.0f, 2.0f, 7.0f},   // between: as given
+      {0.0f, 9.0f, 4.0f},   // level 0: cap 4
+  };
+  for (const Case& c : cases) {
+    Object(3, 0, c.account);
+    Destroyed();
+    Damage(c.damage, 12);
+    EXPECT_EQ(Account(), c.after) << c.account << " " << c.damage;
+  }
+  // Stage -1 books like a whole object.
+  Object(3, 0, -3.0f);
+  Destroyed();
+  Damage(1.0f, 12);
+  EXPECT_EQ(Account(), -3.0f + kScale);
+}
+
+TEST_F(ObjectDamageTest, GlassShattersWhenTheAccountReachesTheLimit) {
+  for (auto [damage, broken] : {std::pair<float, bool>{4.5f, false}, {5.0f, true}}) {
+    glass->calls.clear();
+    Object(47, 0, 0, 10);
+    Damage(damage, 12);
+    EXPECT_EQ(glass->count(), broken ? 1u : 0u) << damage;
+    if (broken) {
+      EXPECT_EQ(glass->last().r[0], kObject);
+    }
+  }
+  EXPECT_EQ(destruction->count(), 0u);
+  EXPECT_EQ(release->count(), 0u);
+}
+
+TEST_F(ObjectDamageTest, KindResults) {
+  // Kind 13: touched by any accepted damage, armed when just destroyed.
+  Object(13);
+  Damage(1, 12);
+  EXPECT_EQ(ReadU32(kObject + 8), 0x40000000u);
+  Double(slots::ObjectDestructionStep, [](PPCContext& c, uint8_t* b) {
+    Store8(b, c.r3.u32 + 2, 0x80);
+    StoreF32(b, c.r3.u32 + 112, 0);
+  });
+  Damage(1, 12);
+  EXPECT_EQ(ReadU32(kObject + 8), 0x50000000u);
+
+  // Kind 11: its four slots get the spent record.
+  Object(11);
+  for (unsigned k = 0; k < 4; ++k) WriteU16(kObject + 132 + 116 * k, 7);
+  Damage(1, 12);
+  for (unsigned k = 0; k < 4; ++k) {
+    EXPECT_EQ(ReadU32(kObject + 128 + 116 * k), 0x82F3EA00u);
+    EXPECT_EQ(ReadU16(kObject + 132 + 116 * k), 0u);
+  }
+
+  // Kind 36: the stage state starts at its position.
+  CallRecorder& stage = Double(slots::StartStageStateB);
+  Object(36);
+  Damage(1, 12);
+  ASSERT_EQ(stage.count(), 1u);
+  EXPECT_EQ(stage.last().r[0], kObject + 88);
+  Damage(1, 12);  // destroyed in stage 0: left alone
+  EXPECT_EQ(stage.count(), 1u);
+}
+
+TEST_F(ObjectDamageTest, GaugeFollowsTheAccount) {
+  Object(21, 0x800000, 0, 10);
+  WriteF32(kObject + 128, 8.0f);
+  Damage(2.5f, 0);  // account 5 of 10
+  EXPECT_EQ(ReadF32(kObject + 132), 4.0f);
+}
+
+TEST_F(ObjectDamageTest, JustDestroyedObjectsLetTheirChildrenGoLastFirst) {
+  Object(3);
+  const uint32_t parent = ReadU32(kObject + 16);
+  const uint32_t a = PutPosition(base(), 5, {kThingObject}), b = PutPosition(base(), 6, {kThingObject});
+  LinkChildPosition(base(), a, parent);
+  LinkChildPosition(base(), b, parent);
+  Double(slots::ObjectDestructionStep, [](PPCContext& c, uint8_t* m) {
+    Store8(m, c.r3.u32 + 2, 0x80);
+    StoreF32(m, c.r3.u32 + 112, 0);
+  });
+  Damage(1, 12);
+  ASSERT_EQ(release->count(), 3u);
+  EXPECT_EQ(release->calls[0].r[0], parent);
+  const uint32_t last = ReadU32(parent + 36);
+  EXPECT_EQ(release->calls[1].r[0], last);
+  EXPECT_EQ(release->calls[2].r[0], last == a ? b : a);
+  EXPECT_EQ(release->calls[2].r[1], 1u);
+}
+
+TEST_F(ObjectDamageTest, NetworkNoticeAndGate) {
+  network_game = multiplayer = 1;
+  Object(3, 0, 0, 10);
+  Damage(1, 12);  // no network id: damaged, no notice
+  EXPECT_EQ(Account(), 2.0f);
+  EXPECT_EQ(send->count(), 0u);
+
+  WriteU32(ReadU32(kObject + 16) + 56, 7);
+  Damage(1.5f, 12);  // account 5 of 10
+  ASSERT_EQ(send->count(), 1u);
+  const RecordedCall& s = send->last();
+  EXPECT_EQ(s.r[0], kLobby);
+  EXPECT_EQ(s.r[1], 7u);
+  EXPECT_EQ(s.r[2], 127u);
+  EXPECT_EQ(s.r[3], 0u);
+
+  Damage(10, 12);  // over the limit: clamped to the level scale
+  EXPECT_EQ(send->last().r[2], 255u);
+
+  // A destroyed object outside stage -1 takes nothing in a networked game.
+  Object(3, 0, 6.0f);
+  Destroyed();
+  Damage(1, 12);
+  EXPECT_EQ(Account(), 6.0f);
+}
+
+TEST_F(ObjectDamageTest, TreeDamagesChildrenFirstAndStopsAtTreeProof) {
+  Object(3, 0, 0, 10, kObject, 2);
+  Object(3, 0, 0, 10, kObject + 0x200, 3);
+  const uint32_t root = ReadU32(kObject + 16), child = ReadU32(kObject + 0x200 + 16);
+  LinkChildPosition(base(), child, root);
+  std::vector<uint32_t> order;
+  Double(slots::ObjectDestructionStep, [&](PPCContext& c, uint8_t*) { order.push_back(c.r3.u32); });
+  Call(slots::DamageObjectTree, {root, kPoint, 32, 1}, {1.0});
+  EXPECT_EQ(order, (std::vector<uint32_t>{kObject + 0x200, kObject}));
+  EXPECT_EQ(Account(), kScale);
+  EXPECT_EQ(Account(kObject + 0x200), kScale);
+
+  // The AI's source -1 leaves bits 17..31 set, the tree-proof bit among them.
+  Damage(1, 29, 0xFFFFFFFF);
+  EXPECT_EQ(ReadU32(kObject + 100) & 0xFFFE0000u, 0xFFFE0000u);
+  Call(slots::DamageObjectTree, {root, kPoint, 32, 0xFFFFFFFF}, {1.0});
+  EXPECT_EQ(Account(), 2 * kScale);
+  EXPECT_EQ(Account(kObject + 0x200), kScale);
+}
+
+}  // namespace
+
+namespace {
+
+class RemoteObjectDamageTest : public ObjectDamageTest {
+ protected:
+  void SetUp() override {
+    ObjectDamageTest::SetUp();
+    WriteF32(0x8200C408, 1.0f / 255.0f);
+    destroy = &Double(slots::DestroyObjectRemote);
+  }
+  void Notice(float level, uint32_t destroyed, uint32_t at = kObject) {
+    Call(slots::RemoteObjectStep, {at, destroyed}, {level});
+  }
+  CallRecorder* destroy = nullptr;
+};
+
+TEST_F(RemoteObjectDamageTest, LevelIsCheckedClampedAndApplied) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float level, account;
+  };
+  const Case cases[] = {
+      {127.5f, 127.5f / 255.0f * 10},  // scaled to a share of the limit
+      {1000.0f, 10.0f},                 // clamped to the largest level
+      {-40.0f, 0.0f},                   // and to zero
+      {nan, 3.0f},                      // not a number: ignored
+      {inf, 3.0f},
+  };
+  for (const Case& c : cases) {
+    Object(3, 0, 3.0f, 10);
+    Notice(c.level, 0);
+    EXPECT_FLOAT_EQ(Account(), c.account) << c.level;
+  }
+  EXPECT_EQ(destroy->count(), 0u);
+}
+
+TEST_F(RemoteObjectDamageTest, RefusedObjectsAreLeftAlone) {
+  for (auto [kind, flags] : {std::pair<uint8_t, uint32_t>{3, 0x20000}, {1, 0}, {8, 0}}) {
+    Object(kind, flags, 3.0f, 10);
+    Notice(200, 1);
+    EXPECT_EQ(Account(), 3.0f) << int(kind);
+  }
+  Notice(200, 1, 0);  // an unknown object
+  EXPECT_EQ(destroy->count(), 0u);
+  EXPECT_EQ(release->count(), 0u);
+}
+
+TEST_F(RemoteObjectDamageTest, DestroyedNoticeBreaksGlassOrDestroys) {
+  Object(42, 0, 0, 10);
+  Notice(255, 1);
+  EXPECT_EQ(glass->count(), 1u);
+  Object(3, 0, 0, 10);
+  Notice(255, 1);
+  ASSERT_EQ(destroy->count(), 1u);
+  EXPECT_EQ(destroy->last().r[0], kObject);
+  EXPECT_EQ(release->count(), 1u);
+}
+
+}  // namespace
