@@ -12,3 +12,7 @@ TB_DECLARE_GUEST(NetObjectTableAddr, 0x8215CB90)
 TB_DECLARE_GUEST(NetObjectTableRebuild, 0)
 
 TB_DECLARE_GUEST(NetModeGet, 0x8215FC88)
+
+// (table, request 0 close 1 open, door position id, swing bit, lead flag):
+// a door toggle handed to the network layer.
+TB_DECLARE_GUEST(ObjectStateSend, 0)
