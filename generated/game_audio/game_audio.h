@@ -64,3 +64,5 @@ TB_DECLARE_GUEST(ClearObjectGlass, 0x821414D8)
 // (slot, number).
 TB_DECLARE_GUEST(PlayMusicCue, 0x82144BA8)
 TB_DECLARE_GUEST(StartExplosion, 0x821427B8)
+// (point, ground reference, effect kind, room bytes, flag): a trail effect at the point.
+TB_DECLARE_GUEST(EffectObjectQuery, 0x8213F300)
