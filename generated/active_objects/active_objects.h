@@ -177,3 +177,6 @@ TB_DECLARE_GUEST(ObjectiveStartField, 0)
 // (need position, need model record, model header) -> the record to fill, or 0.
 TB_DECLARE_GUEST(TakeSpawnSlot8, 0)
 TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
+
+// (door) -> non-zero when a type-8 door's link condition holds.
+TB_DECLARE_GUEST(DoorLinkCondition, 0)
