@@ -1,3 +1,4 @@
+#include <cmath>
 #include <vector>
 
 #include "generated/active_objects/object_step_bench.h"
@@ -135,6 +136,53 @@ TEST_F(DoorStepBench, RoomBehindAShutDoorHidesByDistanceWithOnePlayer) {
   WriteF32(d + 180, 0.0f);
   Call(slots::UpdateActiveObject, {t[0]});
   EXPECT_EQ(log.Count("SetRoomHiddenBit"), n);
+}
+
+TEST_F(DoorStepBench, DoubleLeavesTurnOppositeWaysAndTheShutterSoundsOncePerPass) {
+  WriteF32(kFullTurn, 6.2831855f);
+  WriteF32(0x8200D018, 0.01f);
+  WriteF32(0x8200D01C, 0.5f);
+  const auto t = Ring(1);
+  const uint32_t d = Owner(t[0]), model = ReadU32(d + 20), header = ReadU32(model + 8);
+  WriteU16(header + 14, 13);
+  const uint32_t list = ReadU32(header + 8), nodes = kFixture + 0x95000;
+  for (uint32_t k = 0; k < 13; ++k) {
+    WriteU32(list + 4 * k, nodes + 0x20 * k);
+    WriteU32(nodes + 0x20 * k + 4, nodes + 0x20 * k + 8);  // offset (k, 0, 0)
+    WriteF32(nodes + 0x20 * k + 8, static_cast<float>(k));
+  }
+  WriteU32(0x82F3ED08, header);
+  WriteF32(d + 180, 157.07964f);  // a quarter turn
+  WriteU32(d + 160, 1000000);
+  Call(slots::UpdateActiveObject, {t[0]});
+  const uint32_t parts = ReadU32(model + 12);
+  ASSERT_NE(parts, 0u);
+  // Rotation about x: row 1 is (0, cos, sin); the two leaves differ in sign.
+  EXPECT_NEAR(ReadF32(parts + 64 + 24) + ReadF32(parts + 128 + 24), 0.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(ReadF32(parts + 64 + 24)), 1.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(ReadF32(parts + 128 + 48), 2.0f);
+
+  WriteU32(0x82F3ED08, 0);
+  WriteU32(0x82F3ED0C, header);
+  const auto shutter_sounds = [&]() {
+    std::vector<uint32_t> ids;
+    for (const RecordedCall& c : play_sound->calls)
+      if (c.r[1] == 202 || c.r[1] == 203) ids.push_back(static_cast<uint32_t>(c.r[1]));
+    return ids;
+  };
+  WriteF32(d + 180, 10.0f);
+  Call(slots::UpdateActiveObject, {t[0]});
+  WriteF32(d + 180, 45.0f);  // exactly the split amount: nothing
+  Call(slots::UpdateActiveObject, {t[0]});
+  EXPECT_TRUE(shutter_sounds().empty());
+  // The ring step moves the door past the split in this step.
+  CallRecorder& step = Double(slots::DoorGroupStep, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r3.u32 + 180, LoadF32(b, c.r3.u32 + 180) + 10.0f);
+  });
+  Call(slots::UpdateActiveObject, {t[0]});
+  Call(slots::UpdateActiveObject, {t[0]});
+  EXPECT_EQ(step.count(), 2u);
+  EXPECT_EQ(shutter_sounds(), (std::vector<uint32_t>{202}));
 }
 
 }  // namespace
