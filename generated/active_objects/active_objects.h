@@ -191,5 +191,7 @@ TB_DECLARE_GUEST(ObjectiveStartField, 0)
 TB_DECLARE_GUEST(TakeSpawnSlot8, 0)
 TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
 
+// (door) -> non-zero when a type-8 door's link condition holds.
+TB_DECLARE_GUEST(DoorLinkCondition, 0)
 // () -> an object near the current player for a used item, or 0.
 TB_DECLARE_GUEST(NearbyObjectCheck, 0x820CDE10)

@@ -301,7 +301,7 @@ TB_GUEST_FUNCTION(DropAttachedTree) {
 
 TB_GUEST_FUNCTION(ObjectStateReleaseStep) {
   const uint32_t object = ctx.r3.u32;
-  CallGuest(ctx, base, slots::DoorSoundStep, {object});
+  CallGuest(ctx, base, slots::DoorOpenedSound, {object});
   if (Load16(base, object + 154) != 8) return;
   CallGuest(ctx, base, slots::ObjectReleaseStep, {Load32(base, object + 16)});
   if ((Load32(base, object + 100) & kObjectLoose) == 0) return;

@@ -107,7 +107,7 @@ AiNext object_restart(AiRun& run, PPCContext& ctx, uint8_t* base) {
     Store32(base, object + kObjectRunStamp, Load32(base, kGameTime));
     CallGuest(ctx, base, slots::ObjectFrameGeometry, {object});
     CallGuest(ctx, base, slots::ObjectWord236Step, {object});
-    CallGuest(ctx, base, slots::ObjectStopSounds, {object});
+    CallGuest(ctx, base, slots::StopDoorSounds, {object});
   }
   return AiAdvance(run, 2);
 }

@@ -247,7 +247,7 @@ TB_GUEST_FUNCTION(AiStartObjectUse) {
       if (static_cast<int32_t>(number) < 0) return false;
     }
     if (!CharacterFreeForAction(base, c)) return false;
-    const uint32_t object = CallGuest(ctx, base, slots::FindObjectById, {number});
+    const uint32_t object = CallGuest(ctx, base, slots::FindActiveObjectByNumber, {number});
     if (object == 0 || CallGuest(ctx, base, slots::ObjectStateTest, {object}) == 0) return false;
     CallGuest(ctx, base, slots::StartAction19, {c});
     return true;

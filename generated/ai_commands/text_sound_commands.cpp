@@ -107,7 +107,7 @@ AiNext channel_distance(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint8_t channel = AiOperand8(base, run, 1);
   if (names_channel(channel)) {
     ctx.f1.f64 = static_cast<float>(AiOperand16(base, run, 2));
-    TB_CALL(SoundVolumeForDistance);
+    TB_CALL(ObjectStepWithConstantsA);
     const auto volume = static_cast<int32_t>(ctx.r3.u32);
     AiSoundChannel& c = channel_record(base, channel);
     c.value = AiOperand16(base, run, 4);

@@ -12,3 +12,9 @@ TB_DECLARE_GUEST(NetObjectTableAddr, 0x8215CB90)
 TB_DECLARE_GUEST(NetObjectTableRebuild, 0)
 
 TB_DECLARE_GUEST(NetModeGet, 0x8215FC88)
+
+// (table, request 0 close 1 open, door position id, swing bit, lead flag):
+// a door toggle handed to the network layer.
+TB_DECLARE_GUEST(ObjectStateSend, 0)
+// () -> non-zero while a network session runs.
+TB_DECLARE_GUEST(NetSessionActiveGet, 0x8215FCA8)

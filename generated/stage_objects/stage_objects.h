@@ -76,8 +76,6 @@ TB_DECLARE_GUEST(ActiveObjectMotionStep, 0)
 TB_DECLARE_GUEST(PlayerDistanceLevel, 0)
 
 // Object steps of the frame update.
-// (object): the sounds of its state word +164 at the object, the old ones stopped.
-TB_DECLARE_GUEST(DoorSoundStep, 0)
 // (bounds copy, matrix) -> f1 the lowest y of the box under the matrix's rotation.
 TB_DECLARE_GUEST(BoundsLowestY, 0)
 // (object, contact point, ground reference, normal): a landed object set down.
@@ -141,7 +139,7 @@ TB_DECLARE_GUEST(StartStageStateA, 0x820DF4E0)
 
 // Services of the object set-up that the AI commands call.
 // (f1 distance) -> volume 0..32767.
-TB_DECLARE_GUEST(SoundVolumeForDistance, 0)
+TB_DECLARE_GUEST(ObjectStepWithConstantsA, 0x820DD8A8)
 // (set-up record) -> its index in the stage's list, -1 absent.
 TB_DECLARE_GUEST(FindSetupRecordIndex, 0x820D02F8)
 // (index) -> the set-up record at that place, 0 past the end.
@@ -150,8 +148,8 @@ TB_DECLARE_GUEST(SetupRecordByIndex, 0x820D0288)
 TB_DECLARE_GUEST(SetObjectPartDisplay, 0)
 // (object): steps of its model geometry, its word +236 and its sounds.
 TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
-TB_DECLARE_GUEST(ObjectWord236Step, 0)
-TB_DECLARE_GUEST(ObjectStopSounds, 0)
+TB_DECLARE_GUEST(ObjectWord236Step, 0x820DD4C8)
+TB_DECLARE_GUEST(StopDoorSounds, 0x820DD9B0)
 // (character, hand): the held object is marked for removal.
 TB_DECLARE_GUEST(SetHeldObjectFlag, 0)
 // (object position): its linked record follows it.
@@ -162,7 +160,7 @@ TB_DECLARE_GUEST(StopStageStateA, 0x820DF548)
 TB_DECLARE_GUEST(StageStateAActive, 0x820DF5A0)
 TB_DECLARE_GUEST(StageStateAFloatPositive, 0)
 // (object number) -> the object, 0 none.
-TB_DECLARE_GUEST(FindObjectById, 0x820D4770)
+TB_DECLARE_GUEST(FindActiveObjectByNumber, 0x820D4770)
 TB_DECLARE_GUEST(ObjectStateTest, 0x820DB380)
 TB_DECLARE_GUEST(ObjectStateRequestNet, 0x820DF1B8)
 TB_DECLARE_GUEST(ObjectDestroyedTest, 0x820D4A28)
@@ -268,6 +266,38 @@ TB_DECLARE_GUEST(SetObjectPoseFromDirection, 0x820D75A8)
 // record of a new object held by the owner, 0 when none could be made.
 TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
 
+// Door requests and motion. A door's state byte +188: 0 at rest, 1 opening,
+// 2 closing, 3 waiting to open until the rest of its ring is shut.
+// (door, request 1 open, 2 close, else a state to store).
+TB_DECLARE_GUEST(ObjectStateRequest, 0x820DE7D8)
+// (door): the opening starts: sound, room portal, collision of type 8.
+TB_DECLARE_GUEST(ObjectStateChange, 0x820DE738)
+// (door) -> 1 when it moved its open amount (opening or closing).
+TB_DECLARE_GUEST(DoorMotionStep, 0x820DEC20)
+// (door): the closing sounds of a resting open door.
+TB_DECLARE_GUEST(DoorCloseSound, 0x820DDF68)
+// Door sounds: (door).
+TB_DECLARE_GUEST(DoorOpenSound, 0x820DDA18)
+TB_DECLARE_GUEST(DoorOpenedSound, 0x820DE3C8)
+TB_DECLARE_GUEST(DoorClosedSound, 0x820DE560)
+TB_DECLARE_GUEST(DoorSoundsFollow, 0x820DD8E0)
+// (point, f1 near, f2 far) -> level by the nearest player, 1 at or past far.
+TB_DECLARE_GUEST(ObjectProximityStep, 0x820DD758)
+// (f1 distance, f2 near, f3 far) -> level 0..0x7fff.
+TB_DECLARE_GUEST(SoundLevelAtDistance, 0x820DD6C0)
+
+// Object links and lists.
+// (object) -> 1 when no other member of its ring has a greater number.
+TB_DECLARE_GUEST(ObjectChainIsHighest, 0x820D8650)
+// (position): the doors that kind-19 links name for it get a toggle.
+TB_DECLARE_GUEST(RequestLinkedObjectStates, 0x820D3878)
+// (point): watched objects near it stop waiting.
+TB_DECLARE_GUEST(ObjectFloatStep, 0x820DC950)
+
+// Door rings: (door) one tick of motion for its whole ring with the undo
+// of a blocked move; (door, out matrix) its world matrix.
+TB_DECLARE_GUEST(DoorGroupStep, 0)
+TB_DECLARE_GUEST(ObjectMatrixBuild, 0)
 // Moves of objects in motion (state bit 0x80, motion record at +108).
 // (object, target, out hit point, out normal, keep flag, no-move flag) -> 1 no
 // hit, 0 hit, 2 hit with the keep flag.

@@ -116,7 +116,7 @@ class ObjectStepBench : public WorldBench {
                       &slots::EffectObjectQuery, &slots::SetSoundPosition, &slots::ModelRefreshSubtreeSelectors,
                       &slots::SetRoomHiddenBit, &slots::StartTimedPlayerEffect, &slots::CurrentStage,
                       &slots::ModelRootMatrix, &slots::CollisionWalkTrianglesPlain, &slots::ModelPartMatrix,
-                      &slots::DoorSoundStep, &slots::ObjectReleaseStep});
+                      &slots::DoorOpenedSound, &slots::ObjectReleaseStep});
   }
 
   uint32_t ObjectAt(int32_t index) const { return kObjects + 0x400u * static_cast<uint32_t>(index); }

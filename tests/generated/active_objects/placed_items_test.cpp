@@ -263,7 +263,7 @@ TEST_F(PlacedItemsTest, StateReleaseStepReleasesAtValueEight) {
   const uint32_t m = Motion(thing, 0, 0);
   WriteU16(Owner(thing) + 154, 7);
   Call(slots::ObjectStateReleaseStep, {Owner(thing)});
-  EXPECT_EQ(log.Count("DoorSoundStep"), 1u);
+  EXPECT_EQ(log.Count("DoorOpenedSound"), 1u);
   EXPECT_EQ(log.Count("ObjectReleaseStep"), 0u);
   WriteU16(Owner(thing) + 154, 8);
   Call(slots::ObjectStateReleaseStep, {Owner(thing)});

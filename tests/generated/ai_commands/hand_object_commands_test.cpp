@@ -214,7 +214,7 @@ TEST_F(HandObjectCommandsTest, TaggedObjectsOnlyWhenPlaced) {
 TEST_F(HandObjectCommandsTest, RestartAndLinkReset) {
   Trace(slots::ObjectFrameGeometry, "geometry", false);
   Trace(slots::ObjectWord236Step, "spatial", false);
-  Trace(slots::ObjectStopSounds, "sounds", false);
+  Trace(slots::StopDoorSounds, "sounds", false);
   Trace(slots::ObjectReleaseStep, "release", false);
   Trace(slots::ObjectLinkStep, "link", false);
   Trace(slots::MatrixIdentity, "identity", false);

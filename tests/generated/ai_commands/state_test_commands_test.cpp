@@ -159,7 +159,7 @@ TEST_F(StateTestCommandsTest, ActionFinishedAndObjectUse) {
 
   // 0x24: the own number stands for 9000; a negative one names no object.
   const uint32_t object = 0x32570000;
-  CallRecorder& find = Double(slots::FindObjectById, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 12 ? 0x32570000 : 0; });
+  CallRecorder& find = Double(slots::FindActiveObjectByNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 12 ? 0x32570000 : 0; });
   uint64_t state = 1;
   Double(slots::ObjectStateTest, Answer(state));
   CallRecorder& use = Double(slots::StartAction19);

@@ -100,7 +100,7 @@ TEST_F(TextSoundCommandsTest, BusyChannelNeverHoldsASoundBack) {
 }
 
 TEST_F(TextSoundCommandsTest, ChannelDescriptions) {
-  CallRecorder& volumes = Double(slots::SoundVolumeForDistance, [](PPCContext& c, uint8_t*) {
+  CallRecorder& volumes = Double(slots::ObjectStepWithConstantsA, [](PPCContext& c, uint8_t*) {
     c.r3.u64 = static_cast<uint32_t>(32767 - static_cast<int32_t>(c.f1.f64));
   });
   Double(slots::TaggedObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 6 ? kTagged : 0; });

@@ -1,0 +1,173 @@
+// The door behaviour of the object update: the automatic close after the
+// door's delay, the start of a waiting opening once its ring is shut, the
+// type-8 opening on its link condition, one ring step per game tick, the
+// room behind a shut door hidden by distance, the drawn door's matrix and
+// the door's sounds kept at the door.
+#include "active_objects/active_objects.h"
+#include "active_objects/object_update.h"
+#include "character_models/character_models.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "core_matrix/matrix.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "net_transport/net_transport.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kHeldOpen = 0x80000000u;
+constexpr uint32_t kSwing = 0x20000000u;
+constexpr uint16_t kHideRooms = 0x0002;
+// Model header of the windowed door (an entry of the image's model table):
+// through its window the room stays in view while the window node shows.
+constexpr uint32_t kWindowedDoorHeaderWord = 0x82F3ED04;
+// Model headers of the double-leaf and the shutter doors, whose leaves and
+// slats are parts of their own.
+constexpr uint32_t kDoubleLeafHeaderWord = 0x82F3ED08;
+constexpr uint32_t kShutterHeaderWord = 0x82F3ED0C;
+constexpr uint32_t kDoorPartAngleFactor = 0x8200D018;  // open amount -> radians
+constexpr uint32_t kShutterSplit = 0x8200D01C;         // fraction of the full-open amount
+constexpr uint32_t kDoorSoundSource = 0x82004570;
+constexpr uint32_t kAudioEngine = 0x83064DE0;
+constexpr uint32_t kEffects = 0x83064DE8;
+
+// Part k turned about an axis at the offset of the node at entry k of the
+// part list and carried by matrix 0; parts the model lacks stay as they are.
+void leaf_part(ObjectFrame& f, uint32_t buffer, uint32_t k, const rex::GuestFunctionSlot& turn, float angle) {
+  uint8_t* base = f.base;
+  const uint32_t header = Load32(base, f.model + 8);
+  const uint32_t list = Load32(base, header + 8);
+  const uint32_t node = list != 0 ? Load32(base, list + 4 * k) : 0;
+  if (node == 0 || k >= Load16(base, header + 14)) return;
+  const uint32_t at = buffer + 64 * k;
+  f.ctx.f1.f64 = angle;
+  CallGuest(f.ctx, base, turn, {0, at});
+  CallGuest(f.ctx, base, slots::MatrixSetTranslation, {Load32(base, node + 4), at});
+  CallGuest(f.ctx, base, slots::MatrixMultiplyInPlace, {buffer, at});
+}
+
+// The open amount at the start of the door's step, for the shutter sounds.
+float& previous_open() {
+  static float v = 0.0f;
+  return v;
+}
+
+bool shut(const uint8_t* base, uint32_t door) { return !(LoadF32(base, door + 180) > ImageFloat(base, kConstA80)); }
+
+template <typename F>
+void for_each_partner(const uint8_t* base, uint32_t door, F&& f) {
+  for (uint32_t p = Load32(base, door + 200); p != 0 && p != door; p = Load32(base, p + 200)) f(p);
+}
+
+void door_kind_step(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t door = f.object;
+  previous_open() = LoadF32(base, door + 180);
+  const bool network = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0;
+  const bool multiplayer = network && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+  const bool session = network && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
+  if (!(multiplayer && !session)) {
+    const int32_t finished = static_cast<int32_t>(Load32(base, door + 232));
+    const int32_t now = static_cast<int32_t>(Load32(base, kObjectGameTime));
+    const int32_t delay = static_cast<int32_t>(Load32(base, door + 160));
+    if (finished >= 1 && Load8(base, door + 188) == 0 && (Load32(base, door + 8) & kHeldOpen) == 0 &&
+        finished < now - delay) {
+      CallGuest(ctx, base, slots::ObjectStateRequest, {door, 2});
+      for_each_partner(base, door, [&](uint32_t p) { CallGuest(ctx, base, slots::ObjectStateRequest, {p, 2}); });
+      if (network && !multiplayer && session) {
+        const uint32_t swing = (Load32(base, door + 8) & kSwing) != 0 ? 1 : 0;
+        const uint32_t lead = CallGuest(ctx, base, slots::ObjectChainIsHighest, {door});
+        const uint32_t table = CallGuest(ctx, base, slots::NetObjectTableAddr, {});
+        CallGuest(ctx, base, slots::ObjectStateSend, {table, 0, Load32(base, f.thing + 56), swing, lead});
+      }
+    }
+  }
+  if (Load8(base, door + 188) == 3) {
+    bool ready = true;
+    for_each_partner(base, door, [&](uint32_t p) { ready = ready && Load8(base, p + 188) == 0 && shut(base, p); });
+    if (ready) {
+      CallGuest(ctx, base, slots::ObjectStateChange, {door});
+      Store8(base, door + 188, 1);
+    }
+  }
+  const uint8_t state = Load8(base, door + 188);
+  if (Load16(base, door + 154) == 8 && (state == 0 || state == 3) && shut(base, door) &&
+      CallGuest(ctx, base, slots::DoorLinkCondition, {door}) != 0)
+    CallGuest(ctx, base, slots::ObjectStateRequestNet, {f.thing});
+  if (static_cast<int32_t>(Load32(base, door + 248)) < static_cast<int32_t>(Load32(base, kObjectGameTime)) ||
+      Load32(base, kObjectFrameStep) == 0)
+    CallGuest(ctx, base, slots::DoorGroupStep, {door});
+}
+
+void door_rooms(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t door = f.object;
+  if ((Load16(base, door + 152) & kHideRooms) == 0) return;
+  ctx.f1.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, door + 192)));
+  ctx.f2.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, door + 196)));
+  ctx.f3.f64 = ImageFloat(base, kConstA80);
+  const int32_t level = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerDistanceLevel, {door + 88}));
+  Store16(base, door + 190, static_cast<uint16_t>(level));
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) != 1) return;
+  bool hide = level == 255 && shut(base, door);
+  const uint32_t header = Load32(base, f.model + 8);
+  const uint32_t windowed = Load32(base, kWindowedDoorHeaderWord);
+  if (windowed != 0 && header == windowed) {
+    const uint32_t list = Load32(base, header + 8);
+    const uint32_t node = list != 0 ? Load32(base, list + 4) : 0;
+    if (node != 0 && CallGuest(ctx, base, slots::ModelNodeState, {f.model, node}) == 0) hide = false;
+  }
+  const int32_t room = static_cast<int32_t>(Load32(base, door + 236));
+  if (room >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(room), hide ? 0u : 1u});
+}
+
+void door_parts(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t buffer = Load32(base, f.model + 12);
+  CallGuest(ctx, base, slots::ObjectMatrixBuild, {f.object, buffer});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), buffer});
+  const uint32_t header = Load32(base, f.model + 8);
+  const float factor = ImageFloat(base, kDoorPartAngleFactor);
+  const float open = LoadF32(base, f.object + 180);
+  const uint32_t leaf = Load32(base, kDoubleLeafHeaderWord), shutter = Load32(base, kShutterHeaderWord);
+  if (leaf != 0 && header == leaf) {
+    const float a = open * factor;
+    leaf_part(f, buffer, 1, slots::MatrixRotationX, ImageFloat(base, kFullTurn) - a);
+    leaf_part(f, buffer, 2, slots::MatrixRotationX, a);
+  } else if (shutter != 0 && header == shutter) {
+    const float full = LoadF32(base, f.object + 132);
+    const float split = full * ImageFloat(base, kShutterSplit);
+    const float a = open * factor;
+    const float b = open > split ? ((open - split) * full / (full - split)) * factor : 0.0f;
+    for (uint32_t k = 0; k < 6; ++k) {
+      leaf_part(f, buffer, 2 * k + 1, slots::MatrixRotationZ, b);
+      leaf_part(f, buffer, 2 * k + 2, slots::MatrixRotationZ, a);
+    }
+    if (f.owning) {
+      const bool now_past = open > split, was_past = previous_open() > split;
+      if (now_past != was_past) {
+        const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
+                                        {Load32(base, kAudioEngine), now_past ? 202u : 203u, 0, Load32(base, kEffects),
+                                         kDoorSoundSource, now_past ? 5307u : 5315u});
+        if (slot != 0) CallGuest(ctx, base, slots::SetSoundPosition, {slot, f.thing + 12});
+      }
+    }
+  }
+}
+
+void door_owning(ObjectFrame& f) { CallGuest(f.ctx, f.base, slots::DoorSoundsFollow, {f.object}); }
+
+[[maybe_unused]] const bool registered = [] {
+  SetObjectKindSteps(1, ObjectKindSteps{door_kind_step, door_rooms, door_parts, door_owning});
+  return true;
+}();
+
+}  // namespace
+}  // namespace tb

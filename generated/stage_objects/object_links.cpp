@@ -1,0 +1,68 @@
+// Object rings, the active list by number, kind-19 links to doors and the
+// release of waiting watched objects near a point.
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kReleaseRadiusSq = 0x82004590;  // image float
+constexpr uint32_t kWatchedCount = 30;
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ObjectChainIsHighest) {
+  const uint32_t object = ctx.r3.u32;
+  const int16_t own = static_cast<int16_t>(Load16(base, object + 6));
+  uint32_t result = 1;
+  for (uint32_t p = Load32(base, object + 200); p != 0 && p != object; p = Load32(base, p + 200)) {
+    if (static_cast<int16_t>(Load16(base, p + 6)) > own) {
+      result = 0;
+      break;
+    }
+  }
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(FindActiveObjectByNumber) {
+  const uint16_t number = static_cast<uint16_t>(ctx.r3.u32);
+  uint32_t found = 0;
+  for (uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {}); p != 0; p = Load32(base, p + 40)) {
+    if (Load8(base, p) != 1) continue;
+    const uint32_t owner = Load32(base, p + 8);
+    if (owner != 0 && Load16(base, owner + 6) == number) {
+      found = owner;
+      break;
+    }
+  }
+  ctx.r3.u64 = found;
+}
+
+TB_GUEST_FUNCTION(RequestLinkedObjectStates) {
+  const uint32_t position = ctx.r3.u32;
+  const uint32_t owner = Load32(base, position + 8);
+  if (owner == 0 || (Load32(base, owner + 100) & 0x01u) == 0) return;
+  for (uint32_t link = Load32(base, kDoorLinkListA); link != 0; link = Load32(base, link + 12)) {
+    const uint32_t door = Load32(base, link + 8);
+    if (Load32(base, link + 4) == position && door != 0)
+      CallGuest(ctx, base, slots::ObjectStateRequestNet, {door});
+  }
+}
+
+TB_GUEST_FUNCTION(ObjectFloatStep) {
+  const uint32_t point = ctx.r3.u32;
+  const float px = LoadF32(base, point), py = LoadF32(base, point + 4), pz = LoadF32(base, point + 8);
+  const float radius_sq = ImageFloat(base, kReleaseRadiusSq);
+  for (uint32_t i = 0; i < kWatchedCount; ++i) {
+    const uint32_t object = Load32(base, kArmedProximityItems + 4 * i);
+    if (object == 0 || Load16(base, object + 130) != 1) continue;
+    const float dx = LoadF32(base, object + 88) - px, dy = LoadF32(base, object + 92) - py;
+    const float dz = LoadF32(base, object + 96) - pz;
+    const float d2 = dy * dy + dz * dz + dx * dx;
+    if (radius_sq > d2) Store16(base, object + 130, 0);
+  }
+}
