@@ -161,3 +161,6 @@ TB_DECLARE_GUEST(ObjectiveStartField, 0)
 // (need position, need model record, model header) -> the record to fill, or 0.
 TB_DECLARE_GUEST(TakeSpawnSlot8, 0)
 TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
+
+// (): the current player's carried objects and items dropped into the world.
+TB_DECLARE_GUEST(PlayerObjectNetEvent, 0x820E33A0)

@@ -67,3 +67,9 @@ inline constexpr uint32_t kMusicLastState = kMusicSlots + kMusicSlotCount * kMus
 
 // () -> non-zero when the hook chose the last network hit's sound.
 TB_DECLARE_GUEST(HitSoundOverrideActive, 0)
+
+// The hurt sounds of a hit: (engine record, sound, handle, bank, source,
+// line) as the sound start takes them, placed at the player's body in
+// split screen; the network hit's hook picks the hurt voice itself.
+TB_DECLARE_GUEST(PlaySoundAtCurrentPlayer, 0)
+TB_DECLARE_GUEST(PlayNetworkHitSound, 0)

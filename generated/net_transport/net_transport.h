@@ -12,3 +12,5 @@ TB_DECLARE_GUEST(NetObjectTableAddr, 0x8215CB90)
 TB_DECLARE_GUEST(NetObjectTableRebuild, 0)
 
 TB_DECLARE_GUEST(NetModeGet, 0x8215FC88)
+// () -> non-zero while the session is active.
+TB_DECLARE_GUEST(NetSessionActiveGet, 0x8215FCA8)
