@@ -188,8 +188,8 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   p.f(512, zero);
 
   if (c.call(slots::PauseWord) == 0) {
-    c.call(slots::PlaySoundAtCurrentPlayer, {Load32(base, kAudioEngineRecordWord), kHurtSound, 0,
-                                             Load32(base, kEffectsBankWord), kHitSourceName, kHurtSoundLine});
+    c.call(slots::PlaySoundAtCurrentPlayer, {Load32(base, kSoundEngineWord), kHurtSound, 0,
+                                             Load32(base, kSoundBankWord), kHitSourceName, kHurtSoundLine});
   }
 
   if (c.running_net_game()) {
@@ -268,8 +268,8 @@ TB_GUEST_FUNCTION(PlayerTakeNetworkHit) {
     Knockback(p, base, dir_x, dir_z);
   p.f(508, zero);
   p.f(512, zero);
-  c.call(slots::PlayNetworkHitSound, {Load32(base, kAudioEngineRecordWord), kHurtSound, 0,
-                                      Load32(base, kEffectsBankWord), kHitSourceName, kNetHurtSoundLine});
+  c.call(slots::PlayNetworkHitSound, {Load32(base, kSoundEngineWord), kHurtSound, 0,
+                                      Load32(base, kSoundBankWord), kHitSourceName, kNetHurtSoundLine});
   c.call(slots::SelectCurrentPlayer, {saved});
 }
 

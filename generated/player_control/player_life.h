@@ -12,8 +12,8 @@ inline constexpr uint32_t kPlayerDiedFlag = 0x82F60FD4;       // s32
 inline constexpr uint32_t kAltDeathWord = 0x82F1F918;         // s32, 1: died while steering
 inline constexpr uint32_t kGameStateChangeA = 0x830633F0;     // s32
 inline constexpr uint32_t kGameStateChangeB = 0x830633F8;     // s32, counts down from 90
-inline constexpr uint32_t kAudioEngineRecordWord = 0x83064DE0;
-inline constexpr uint32_t kEffectsBankWord = 0x83064DE8;
+inline constexpr uint32_t kSoundEngineWord = 0x83064DE0;
+inline constexpr uint32_t kSoundBankWord = 0x83064DE8;
 inline constexpr uint32_t kPlayerStateClass = 0x820039A4;     // image word: the player-state class
 inline constexpr uint32_t kHitSourceName = 0x82003BF8;        // the sound start's source string
 inline constexpr uint32_t kHurtSound = 68;
@@ -52,7 +52,7 @@ inline constexpr uint32_t kMenuArcVertices = 46;
 
 // Alternate control mode.
 inline constexpr uint32_t kAltHeading = 0x82F1F8F0;        // f32 radians
-inline constexpr uint32_t kAltControlAngle = 0x82F1F910;   // f32 radians
+inline constexpr uint32_t kAltAimAngle = 0x82F1F910;   // f32 radians
 inline constexpr uint32_t kAltAimRate = 0x82F1F914;        // f32
 inline constexpr uint32_t kAltAimSmoothed = 0x82F1F900;    // f32
 inline constexpr uint32_t kAltAimAccum = 0x82F1F904;       // f32

@@ -37,8 +37,8 @@ class PlayerHitsBench : public GuestBench {
     WriteF32(kRadiansToDegrees, 1.0f);  // the hit direction's angle comes in degrees here
     WriteF32(kFacingLow, 45.0f);
     WriteF32(kFacingHigh, 315.0f);
-    WriteU32(kEffectsBankWord, 0x7777);
-    WriteU32(kAudioEngineRecordWord, 0x6666);
+    WriteU32(kSoundBankWord, 0x7777);
+    WriteU32(kSoundEngineWord, 0x6666);
     // The player selection and counts as the menu code keeps them.
     Double(slots::CountPlayers, [](PPCContext& c, uint8_t* b) {
       uint32_t n = 0;
