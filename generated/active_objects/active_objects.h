@@ -164,3 +164,6 @@ TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
 
 // (): the current player's carried objects and items dropped into the world.
 TB_DECLARE_GUEST(PlayerObjectNetEvent, 0x820E33A0)
+// (position hit, -, damage origin, 32, player index, f1 damage): the object
+// and the objects attached to it take the damage.
+TB_DECLARE_GUEST(DamageObjectTree, 0x820E7EB0)

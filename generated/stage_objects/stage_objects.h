@@ -238,3 +238,9 @@ TB_DECLARE_GUEST(SetObjectPoseFromDirection, 0x820D75A8)
 // (owner character, model number, item code, object flags) -> the position
 // record of a new object held by the owner, 0 when none could be made.
 TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
+
+// (points, count, corners, corner count) -> non-zero when the polygons overlap.
+TB_DECLARE_GUEST(PolygonOverlapTest, 0x820D7C50)
+// (point, -, corners, corner count, f1 reach) -> non-zero when the point lies
+// within the reach of the polygon's edges.
+TB_DECLARE_GUEST(PolygonReachTest, 0x820D7D78)
