@@ -15,6 +15,7 @@
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
+#include "player_control/player_view.h"
 #include "player_control/player_life.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
@@ -375,6 +376,32 @@ TEST_F(PlayerHitsBench, DeathKeepsThePlaceStopsTheHandsAndTimesTheLife) {
   WriteU32(frame::kFrameStamp, 905);
   Call(slots::PlayerDeath);
   EXPECT_EQ(ReadU32(kHitRecords[0] + 8308), 900u);
+}
+
+TEST_F(PlayerHitsBench, DeathMovesTheOpenMenuOnOnlyWhereNoPadPressIsNeeded) {
+  Double(slots::MenuStateStep, [](PPCContext& c, uint8_t* b) { slots::MenuStateStep.CallOriginal(c, b); });
+  const std::pair<int32_t, int32_t> cases[] = {{1, 9}, {3, 7}, {6, 6}, {9, 9}};
+  for (const auto& [from, to] : cases) {
+    Players(1);
+    P(0).menu_state = from;
+    Call(slots::PlayerDeath);
+    EXPECT_EQ(P(0).menu_state, to) << from;
+    EXPECT_EQ(P(0).death_state, 1);
+  }
+}
+
+TEST_F(PlayerHitsBench, HitFromAnAngleReachesTheHitWithItsAttackerAndArmourFlag) {
+  Players(2);
+  P(0).armour = 0.25f;
+  P(0).yaw = 270.0f;  // r = 360 - 90: facing the hit
+  WriteF32(kRadiansToDegrees, 180.0f / 3.14159265f);
+  Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = std::atan2(c.f1.f64, c.f2.f64); });
+  Call(slots::PlayerTakeHitAtAngle, {0, 0, 1, 1}, {0.5, 3.14159265 / 2});
+  EXPECT_FLOAT_EQ(P(0).armour, 0.0f);
+  EXPECT_FLOAT_EQ(P(0).health, 0.75f);
+  EXPECT_NEAR(P(0).alternate_a[0], 2.0f, 1e-5f);
+  EXPECT_NEAR(P(0).alternate_a[2], 0.0f, 1e-5f);
+  EXPECT_EQ(ReadU32(Stats(1) + kStatFacingHits), 1u);
 }
 
 TEST_F(PlayerHitsBench, NetworkHitAppliesTheLossesToTheVictimAndRestoresTheCurrentPlayer) {
