@@ -78,9 +78,8 @@ void Carry::Object(uint32_t position, uint32_t scratch) {
   call(slots::PositionCollisionDataFull, {position, scratch, scratch + 4});
   const int32_t count = static_cast<int32_t>(Load32(base, scratch + 4));
   if (count <= 0) return;
-  if (call(slots::PolygonOverlapTest, {Load32(base, scratch), static_cast<uint32_t>(count), corners, kFootprintCorners}) ==
-      0)
-    return;
+  const uint32_t points = Load32(base, scratch);
+  if (call(slots::PolygonOverlapTest, {points, static_cast<uint32_t>(count), corners, kFootprintCorners}) == 0) return;
   const uint32_t owner = Load32(base, position + 8);
   CallWithFloats(ctx, base, slots::DamageObjectTree,
                  {position, 0, owner + 88, kDamageKind, call(slots::GetCurrentPlayerIndex)}, {image(kImpactDamage)});

@@ -38,8 +38,10 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) 
                  {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {p.f(484)});
   CallGuest(ctx, base, slots::ResetMenuPageState, {b});
   uint32_t vertex = p.address + 7576;
-  for (int32_t k = 0; k < 5; ++k)
-    vertex = CallGuest(ctx, base, slots::BuildMenuQuad, {vertex, static_cast<uint32_t>(-299 + 125 * k), 310, 100, 20, 0, 0});
+  for (int32_t k = 0; k < 5; ++k) {
+    const uint32_t x = static_cast<uint32_t>(-299 + 125 * k);
+    vertex = CallGuest(ctx, base, slots::BuildMenuQuad, {vertex, x, 310, 100, 20, 0, 0});
+  }
   CallGuest(ctx, base, slots::BuildMenuQuad, {p.address + 8136, static_cast<uint32_t>(-460), 0, 920, 20, 0, 0});
 }
 
