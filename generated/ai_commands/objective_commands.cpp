@@ -97,9 +97,9 @@ TB_GUEST_FUNCTION(CharacterPickPad) {
   const uint32_t mode = ctx.r4.u32 & 0xFF;
   const uint32_t own = chr(base, c).position.get();
   if (mode == kRouteToward || mode == kRouteNext) {
-    const uint32_t from = CallGuest(ctx, base, slots::NearestRoutePad, {own + 12, Load32(base, own + 24)});
+    const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {own + 12, Load32(base, own + 24)});
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-    const uint32_t to = CallGuest(ctx, base, slots::NearestRoutePad, {body + 12, Load32(base, body + 24)});
+    const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {body + 12, Load32(base, body + 24)});
     if (from == 0 || to == 0) {
       ctx.r3.u64 = 0;
       return;
@@ -142,7 +142,7 @@ TB_GUEST_FUNCTION(FindWaypointInDirection) {
   const uint32_t room = ctx.r4.u32;
   const uint32_t mode = ctx.r6.u32;
   float direction = static_cast<float>(ctx.f1.f64);
-  const uint32_t start = CallGuest(ctx, base, slots::NearestRoutePad, {position, room});
+  const uint32_t start = CallGuest(ctx, base, slots::FindWaypointNearPoint, {position, room});
   if (start == 0) {
     ctx.r3.u64 = 0xFFFFFFFFu;
     return;

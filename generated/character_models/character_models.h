@@ -7,8 +7,6 @@
 // resources into the record.
 TB_DECLARE_GUEST(LoadCharacterModelFiles, 0x8211DB38)
 
-// First-stage start-up step of the characters.
-TB_DECLARE_GUEST(CharacterStartupStep, 0)
 // (value) -> the character set-up word (1 while a stage is set up).
 TB_DECLARE_GUEST(SetCharacterSetupWord, 0)
 TB_DECLARE_GUEST(ResetModelPoolWords, 0x82118908)
@@ -274,6 +272,8 @@ TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)
 TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)
 // (model) -> the animation record it plays; its flag byte +36.
 TB_DECLARE_GUEST(AnimCurrentAnimation, 0)
+// (model, f1 frame, f2 ticks): the animation runs on to the frame within the time.
+TB_DECLARE_GUEST(AnimPlayToFrame, 0)
 TB_DECLARE_GUEST(AnimatedModelByte36, 0)
 // (position record, model, ground position, room, AI list, f1 facing).
 TB_DECLARE_GUEST(PlaceCharacterInSlot, 0)

@@ -30,7 +30,7 @@ float difficulty_rate(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterRouteAdvance) {
+TB_GUEST_FUNCTION(CharacterNextGoToWaypoint) {
   const uint32_t chr = ctx.r3.u32;
   const uint32_t area = chr;  // per-action offsets count from the record
   const uint8_t index = Load8(base, area + kRouteIndex);
@@ -45,19 +45,19 @@ TB_GUEST_FUNCTION(CharacterRouteAdvance) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t word = frame.locals();
-  CallGuest(ctx, base, slots::CharacterRouteTargetPoint, {chr, area + kRouteTarget, word});
+  CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, area + kRouteTarget, word});
   Store16(base, area + kRouteSegment, 0);
   Store8(base, area + 92, 0);
   Store8(base, area + 93, 0);
   Store8(base, area + 94, 0);
 }
 
-TB_GUEST_FUNCTION(CharacterPatrolTarget) {
+TB_GUEST_FUNCTION(CharacterSetRouteTarget) {
   const uint32_t chr = ctx.r3.u32;
   GuestFrame frame(ctx, 16);
   const uint32_t direction = frame.locals();
   Store32(base, direction, Load32(base, chr + kPatrolDirection));
-  const uint32_t idx = CallGuest(ctx, base, slots::PatrolPathStep, {chr, direction, 0});
+  const uint32_t idx = CallGuest(ctx, base, slots::RouteStepIndex, {chr, direction, 0});
   const uint32_t path = Load32(base, chr + kPatrolPath);
   const uint32_t waypoint_id = Load32(base, Load32(base, path) + 4 * idx);
   const uint32_t waypoint = Load32(base, kSetupSections) + kWaypointRecordSize * waypoint_id;
@@ -75,10 +75,10 @@ TB_GUEST_FUNCTION(CharacterFramesToTarget) {
   const uint32_t target = frame.locals(), word = frame.locals() + 16;
   CallGuest(ctx, base, slots::AnimSpeedMagnitude, {rec.model.get()});
   const float speed = static_cast<float>(ctx.f1.f64);
-  CallGuest(ctx, base, slots::CharacterRouteTargetPoint, {chr, target, word});
+  CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, target, word});
   const auto& pos = View<PositionRecord>(base, rec.position.get());
   const float d = std::fabs(LoadF32(base, target) - pos.x.get()) + std::fabs(LoadF32(base, target + 8) - pos.z.get());
-  CallGuest(ctx, base, slots::CharacterAnimGroundSpeed, {chr});
+  CallGuest(ctx, base, slots::CharacterAnimMoveSpeed, {chr});
   const float ground = static_cast<float>(ctx.f1.f64);
   const float frames = d / (ground * speed);
   ctx.r3.s64 = to_int_saturating(frames);

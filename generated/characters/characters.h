@@ -247,14 +247,17 @@ TB_DECLARE_GUEST(CharacterSideVector, 0)
 TB_DECLARE_GUEST(CharacterSideStepDirection, 0x821234D0)
 
 // Movement against the world.
-// (record, start, start triangle, end, edge a, edge b, kind mask, extension, width) -> 1 clear.
-TB_DECLARE_GUEST(CharacterMoveClear, 0)
+// (record, start, start triangle, end, edge a, edge b, f1 extension, f2
+// width, kind mask in the stack slot of position 9) -> 1 clear.
+TB_DECLARE_GUEST(CorridorDetourTest, 0x82124E28)
 // (a, b, direction): swaps a and b unless b lies on the positive side.
-TB_DECLARE_GUEST(OrderEdgeBySide, 0)
+TB_DECLARE_GUEST(OrientSegmentEnds, 0x82124DC0)
 
 // Movement and action routines.
-TB_DECLARE_GUEST(CharacterRouteAdvance, 0)
-TB_DECLARE_GUEST(CharacterPatrolTarget, 0)
+// (record in action 15): the next route slot, or a fresh plan from slot 3.
+TB_DECLARE_GUEST(CharacterNextGoToWaypoint, 0x82122748)
+// (record in action 14): the current patrol pad as the point of the mover at +56.
+TB_DECLARE_GUEST(CharacterSetRouteTarget, 0x82122908)
 // (record) -> frames until the route target.
 TB_DECLARE_GUEST(CharacterFramesToTarget, 0)
 // (record, out limit) -> 1 while the action's animation is before its limit.
@@ -267,12 +270,6 @@ TB_DECLARE_GUEST(ReduceByCharacterRating, 0)
 TB_DECLARE_GUEST(AiCommand90Step, 0)
 // (record, f1 amount): health = the amount scaled by the difficulty rate.
 TB_DECLARE_GUEST(AiCommand8FStep, 0x8211DE08)
-// (record, point, word): the current route target point.
-TB_DECLARE_GUEST(CharacterRouteTargetPoint, 0)
-// (record, direction word address, steps) -> the patrol path index.
-TB_DECLARE_GUEST(PatrolPathStep, 0)
-// (record) -> ground distance per frame of the current animation.
-TB_DECLARE_GUEST(CharacterAnimGroundSpeed, 0)
 
 // Engage test, watchers and travel point.
 // (record) -> 1 when the character starts its held-item animation for command 0x11.
@@ -287,8 +284,6 @@ TB_DECLARE_GUEST(CharacterHeldItemUse, 0x821202A0)
 TB_DECLARE_GUEST(CharacterStartHeldItemAnim, 0)
 // (watcher, point, triangle) -> 1 when the watcher can see the point.
 TB_DECLARE_GUEST(CharacterCanSeePoint, 0x82122FC8)
-// (record) -> the pad record of the current patrol waypoint.
-TB_DECLARE_GUEST(CharacterPatrolPad, 0)
 
 // Geometry and visibility tests.
 // (position, out point, out pair a, out pair b) -> 1 when the aim point is usable.
@@ -331,7 +326,7 @@ TB_DECLARE_GUEST(CharacterSpawnPlacement, 0x82120E20)
 TB_DECLARE_GUEST(CreateCharacterRecord, 0x82120B38)
 // Stage set-up: ids from 5000, no slots, the AI globals reset.
 TB_DECLARE_GUEST(ResetCharacterGlobals, 0x82120F10)
-// Start-up: the character animation tables prepared.
+// First-stage start-up: the animation measures worked out.
 TB_DECLARE_GUEST(CharacterTablesStartEntry, 0x82120F08)
 // () -> the number of free slots.
 TB_DECLARE_GUEST(CountFreeCharacterSlots, 0x8211DDC0)
@@ -462,8 +457,6 @@ TB_DECLARE_GUEST(CharacterTwoLegClear, 0x82124CB0)
 // (character, r4) -> the attack in place (action 9) / toward side r4 (action 10).
 TB_DECLARE_GUEST(CharacterStartAttackInPlace, 0x82121420)
 TB_DECLARE_GUEST(CharacterStartAttackToSide, 0x82121730)
-// (position, room) -> the nearest usable route waypoint, 0 none.
-TB_DECLARE_GUEST(NearestRoutePad, 0)
 // Line clearance for walking: (record, a, a's triangle, b, expected end
 // triangle or 0, mask) / (record, a, triangle, b, r7 unused, mask, f1
 // half-width) / (record, a, triangle, middle, b, expected or 0, mask) -> 1 when clear.
@@ -485,3 +478,52 @@ TB_DECLARE_GUEST(CharacterAttackRestartBurst, 0x82124650)
 TB_DECLARE_GUEST(CharacterAttackSwitchBurstEntry, 0x82124580)
 // (record): the walk animation by what the hands hold.
 TB_DECLARE_GUEST(CharacterStartPatrolWalk, 0x82122D28)
+
+// Waypoints and room paths.
+// (collision triangle) -> the first waypoint whose pad stands on it, else 0.
+TB_DECLARE_GUEST(FindWaypointForTriangle, 0x82122190)
+// (collision triangle) -> 1 when a waypoint stands on it: the test of the
+// breadth-first search of FindWaypointNearPoint.
+TB_DECLARE_GUEST(TriangleHasWaypoint, 0x821221E8)
+// (point, start triangle) -> a waypoint near the point, or 0.
+TB_DECLARE_GUEST(FindWaypointNearPoint, 0x82122218)
+// (record, target point, target triangle) -> 1 when the line to the target
+// crosses fewer than 20 rooms, none of them closed.
+TB_DECLARE_GUEST(CharacterRoomsOnLineOpen, 0x82122310)
+
+// Routes, go-to waypoints, walking speed and aim angles.
+// (record, out three floats, out word): the go-to action's current point and
+// its triangle word.
+TB_DECLARE_GUEST(CharacterWaypointTarget, 0x82122450)
+// (record): the go-to action's route state heads for the current point.
+TB_DECLARE_GUEST(CharacterSetGoToWaypoint, 0x821226F0)
+// (record, direction word address, signed steps) -> the route index that
+// many steps on; the direction word turns at the ends.
+TB_DECLARE_GUEST(RouteStepIndex, 0x821227E8)
+// (record) -> the pad record of the current route point.
+TB_DECLARE_GUEST(CharacterRoutePad, 0x821228A0)
+// (record) -> f1 the movement speed of the walk or run being played.
+TB_DECLARE_GUEST(CharacterAnimMoveSpeed, 0x821224C8)
+// (record, attack entry or 0, r5/r6 selectors, f1 angle): the aim angle split
+// into the parts the animation shows.
+TB_DECLARE_GUEST(CharacterApplyAimAngle, 0x82123FF0)
+
+// Route steering.
+// (record, destination, -, route state): one steering step toward the
+// destination: detours, doors, walk animation, turning and speed.
+TB_DECLARE_GUEST(CharacterMoveStep, 0x821258F0)
+// (record, start, start triangle, waypoint, out a, out b, f1 run-past, f2
+// half-width, kind mask in the stack slot of position 9) -> 1 when the
+// corridor and the spot at the waypoint are clear, else 0 with the blocking
+// edge in a and b.
+TB_DECLARE_GUEST(CharacterCorridorToWaypoint, 0x82125280)
+// (record, detour point, side, out point, -, check, destination, route
+// state, f1 grazing radius, f2 run-past, kind mask and store selector in the
+// stack slots of positions 10 and 11) -> 1 when a point was stored.
+TB_DECLARE_GUEST(DetourSideProbe, 0x821256D0)
+
+// Walking toward points: the object test at a straight approach's end, turning to a point.
+// (point, its triangle) -> 1 when no object stands on the point.
+TB_DECLARE_GUEST(PointClearOfObjects, 0x82122998)
+// (record, point, mode, address of the turning state) -> 1 when facing the point.
+TB_DECLARE_GUEST(CharacterRootFollow, 0)

@@ -84,11 +84,11 @@ TB_GUEST_FUNCTION(CharacterTravelPoint) {
   uint32_t target = 0;
   float progress = 0, total = 0;
   if (rec.action == 14 && Load8(base, chr + kPatrolState) == kMovingStraight) {
-    target = CallGuest(ctx, base, slots::CharacterPatrolPad, {chr});
+    target = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
     progress = LoadF32(base, chr + 112), total = LoadF32(base, chr + 116);
   } else if (rec.action == 15 && Load8(base, chr + 92) == kMovingStraight) {
     target = frame.locals();
-    CallGuest(ctx, base, slots::CharacterRouteTargetPoint, {chr, target, frame.locals() + 16});
+    CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, target, frame.locals() + 16});
     progress = LoadF32(base, chr + 148), total = LoadF32(base, chr + 152);
   } else {
     for (unsigned k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, p[k]);

@@ -14,6 +14,8 @@ using tb::characters_detail::SetCollidable;
 
 namespace {
 
+constexpr unsigned kCorridorMaskPosition = 9;  // after six words and two floats
+
 struct Vec2 {
   float x, z;
 };
@@ -49,19 +51,20 @@ void fetch_edge(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
 }
 
 void order_edge(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b, uint32_t d) {
-  CallGuest(ctx, base, slots::OrderEdgeBySide, {a, b, d});
+  CallGuest(ctx, base, slots::OrientSegmentEnds, {a, b, d});
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(OrderEdgeBySide) {
+TB_GUEST_FUNCTION(OrientSegmentEnds) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, d = ctx.r5.u32;
   if (!(side_value(base, d, a, b) > ImageFloat(base, kConstA80))) swap_points(base, a, b);
 }
 
-TB_GUEST_FUNCTION(CharacterMoveClear) {
+TB_GUEST_FUNCTION(CorridorDetourTest) {
   const uint32_t chr = ctx.r3.u32, start = ctx.r4.u32, start_triangle = ctx.r5.u32, end = ctx.r6.u32;
-  const uint32_t edge_a = ctx.r7.u32, edge_b = ctx.r8.u32, mask = ctx.r9.u32;
+  const uint32_t edge_a = ctx.r7.u32, edge_b = ctx.r8.u32;
+  const uint32_t mask = StackArgument(base, ctx, kCorridorMaskPosition);
   const float extension = static_cast<float>(ctx.f1.f64), width = static_cast<float>(ctx.f2.f64);
   GuestFrame frame(ctx, 112, kLineTestLastPosition);
   const uint32_t word = frame.locals(), extent = word + 4, u = word + 16;
@@ -99,7 +102,9 @@ TB_GUEST_FUNCTION(CharacterMoveClear) {
       return false;
     }
     fetch_edge(ctx, base, a, b);
-    if (!(side_value(base, u, a, b) < zero)) swap_points(base, a, b);
+    // Second end on the positive side, as the detour probes that take these
+    // ends expect: side 1 grazes the first end, side 0 the second.
+    if (!(side_value(base, u, a, b) > zero)) swap_points(base, a, b);
     return true;
   };
   const bool side1 = side_blocked(1.0f, p1, p2);

@@ -148,6 +148,9 @@ TB_DECLARE_GUEST(ObjectStateRequestNet, 0x820DF1B8)
 TB_DECLARE_GUEST(ObjectDestroyedTest, 0x820D4A28)
 // (object, request 1 or 2).
 TB_DECLARE_GUEST(ObjectStateRequestAi, 0x820DE8C0)
+// (position record of a thing, door object): a closed door at rest takes its
+// opening side from where the thing stands.
+TB_DECLARE_GUEST(ObjectPairStep, 0x820DF430)
 // (object, character) -> non-zero when the object took the character itself.
 TB_DECLARE_GUEST(ObjectAiStep, 0)
 // (object, pad position, matrix, room).

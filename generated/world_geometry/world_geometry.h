@@ -2,6 +2,11 @@
 // World geometry queries and the draw-list pass.
 #include "tb_pch.h"
 
+namespace tb {
+// Fraction of the last line test's line that was reached (f32).
+inline constexpr uint32_t kLineReachFraction = 0x82F65318;
+}  // namespace tb
+
 // (): the frame's scene parameter block for the stage; draws nothing.
 TB_DECLARE_GUEST(SetStageSceneParams, 0x82118168)
 // (stage, 0): draw-pass update of the front end's set-up.
@@ -104,3 +109,16 @@ TB_DECLARE_GUEST(DrawPassDebugStep, 0x82117110)
 TB_DECLARE_GUEST(DrawPassFlagUpdate, 0x82113F88)
 // (floor triangle, out three colour bytes).
 TB_DECLARE_GUEST(FloorTriangleColour, 0x82110AC8)
+
+// Searches and sweeps of the walking characters.
+// (start triangle, guest address of a test (triangle) -> non-zero found) ->
+// the first triangle in breadth-first order that passes, 0 within its limit.
+TB_DECLARE_GUEST(CollisionHelperForActions, 0x821103C0)
+// (start triangle, f1/f2 start x/z, f3/f4 end x/z, r6 target triangle word
+// address, r9 room list, r10 its capacity) -> the number of rooms written, 0
+// when the walk does not end on the target (a target word of 0 receives the
+// triangle reached).
+TB_DECLARE_GUEST(CollisionCallbackQuery, 0x82111E60)
+// (ground triangle, f1/f2 start x/z, f3/f4 end x/z, r8 kind mask) -> the
+// position record of an object in the swept volume, or 0.
+TB_DECLARE_GUEST(CollisionVolumeTest, 0x821124B8)

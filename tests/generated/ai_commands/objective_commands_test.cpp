@@ -93,7 +93,7 @@ class PadChoiceTest : public AiCommandBench {
     WriteF32(kModeAngles + 8, 270);
     WriteF32(kFarSide, 315);
     Double(slots::ModelRootStateValue, [this](PPCContext& c, uint8_t*) { c.f1.f64 = facing_; });
-    nearest_ = &Double(slots::NearestRoutePad, Answer(start_));
+    nearest_ = &Double(slots::FindWaypointNearPoint, Answer(start_));
     Chr().own_pad = 99;
   }
   double facing_ = 0;

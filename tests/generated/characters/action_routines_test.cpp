@@ -16,7 +16,7 @@ class ActionRoutinesTest : public CharacterBench {
  protected:
   void SetUp() override {
     CharacterBench::SetUp();
-    target_ = &Double(slots::CharacterRouteTargetPoint, [this](PPCContext& c, uint8_t* b) {
+    target_ = &Double(slots::CharacterWaypointTarget, [this](PPCContext& c, uint8_t* b) {
       for (unsigned k = 0; k < 3; ++k) StoreF32(b, c.r4.u32 + 4 * k, target_point_[k]);
       c.f1.f64 = target_point_[2];
     });
@@ -43,7 +43,7 @@ TEST_F(ActionRoutinesTest, RouteAdvanceWalksThreeEntriesThenPlansAgain) {
     WriteU8(kChr + kRouteIndex, c.index);
     WriteU16(kChr + 90, 0xFFFF);
     for (uint32_t k : {92u, 93u, 94u}) WriteU8(kChr + k, 0xFF);
-    Call(slots::CharacterRouteAdvance, {kChr});
+    Call(slots::CharacterNextGoToWaypoint, {kChr});
     EXPECT_EQ(ReadU8(kChr + kRouteIndex), c.next);
     ASSERT_EQ(plan.count(), c.plans ? 1u : 0u) << int(c.index);
     if (c.plans) {
@@ -70,12 +70,12 @@ TEST_F(ActionRoutinesTest, PatrolTargetIsThePadOfTheCurrentWaypoint) {
   WriteU32(kChr + kPatrolDirection, 1);
   for (uint32_t k : {56u, 57u, 58u}) WriteU8(kChr + k, 0xFF);
   uint32_t direction_seen = 0;
-  auto& step = Double(slots::PatrolPathStep, [&direction_seen](PPCContext& c, uint8_t* b) {
+  auto& step = Double(slots::RouteStepIndex, [&direction_seen](PPCContext& c, uint8_t* b) {
     direction_seen = Load32(b, c.r4.u32);
     Store32(b, c.r4.u32, 0);  // the step may turn its copy around
     c.r3.u64 = 2;
   });
-  Call(slots::CharacterPatrolTarget, {kChr});
+  Call(slots::CharacterSetRouteTarget, {kChr});
   ASSERT_EQ(step.count(), 1u);
   EXPECT_EQ(step.last().r[0], kChr);
   EXPECT_EQ(step.last().r[2], 0u);
@@ -103,7 +103,7 @@ TEST_F(ActionRoutinesTest, FramesToTargetSaturates) {
   for (const Case& c : cases) {
     target_point_ = c.target;
     auto& speed = Double(slots::AnimSpeedMagnitude, [&c](PPCContext& x, uint8_t*) { x.f1.f64 = c.speed; });
-    Double(slots::CharacterAnimGroundSpeed, [&c](PPCContext& x, uint8_t*) { x.f1.f64 = c.ground; });
+    Double(slots::CharacterAnimMoveSpeed, [&c](PPCContext& x, uint8_t*) { x.f1.f64 = c.ground; });
     EXPECT_EQ(Call(slots::CharacterFramesToTarget, {kChr}).s32(), c.frames) << c.what;
     EXPECT_EQ(speed.last().r[0], kModel);
   }

@@ -116,8 +116,8 @@ TEST_F(WatcherTest, OtherActionsScanFromSlotZeroAndKeepTheWord) {
 TEST_F(CharacterBench, TravelPointAlongTheStraightMove) {
   constexpr uint32_t kPad = 0x30009000;
   WriteVec(kPad, 20, 4, 40);
-  Double(slots::CharacterPatrolPad, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPad; });
-  Double(slots::CharacterRouteTargetPoint, [](PPCContext& c, uint8_t* b) {
+  Double(slots::CharacterRoutePad, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPad; });
+  Double(slots::CharacterWaypointTarget, [](PPCContext& c, uint8_t* b) {
     StoreF32(b, c.r4.u32, 14), StoreF32(b, c.r4.u32 + 4, 6), StoreF32(b, c.r4.u32 + 8, 24);
   });
   struct Case {

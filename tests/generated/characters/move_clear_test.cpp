@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "generated/characters/character_bench.h"
+#include "rex/thread.h"
 
 namespace {
 
@@ -42,9 +43,11 @@ class MoveClearTest : public CharacterBench {
       c.r3.s64 = circle_answer_;
     });
   }
+  // The mask travels in the stack slot of argument position 9.
   uint32_t Move(uint32_t mask = 16) {
-    return Call(slots::CharacterMoveClear, {kChr, kStart, kStartTriangle, kEnd, kEdgeA, kEdgeB, mask}, {-1.0, 1.0})
-        .u32();
+    const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+    rex::Store64(base(), StackArgumentSlot(sp, 9), mask);
+    return Call(slots::CorridorDetourTest, {kChr, kStart, kStartTriangle, kEnd, kEdgeA, kEdgeB}, {-1.0, 1.0}).u32();
   }
 
   CallRecorder* clear_ = nullptr;
@@ -88,9 +91,11 @@ TEST_F(MoveClearTest, BlockedOutcomesAndTheirEdges) {
   };
   const Edge e51{{5, 0, 1}, {3, 0, 2}}, e73{{7, 0, 3}, {6, 0, 4}};
   const Case cases[] = {
-      {"side 1 start line blocked, side 2 still runs", {0, 1, 1}, {e51}, -1, 3, {{3, 0, 2}, {5, 0, 1}}},
-      {"only side 2 blocked", {1, 1, 1, 0}, {Edge{{1, 0, 1}, {4, 0, 2}}}, -1, 4, {{1, 0, 1}, {4, 0, 2}}},
-      {"both sides blocked", {1, 0, 0}, {e51, e73}, -1, 3, {{6, 0, 4}, {5, 0, 1}}},
+      // Each side's edge comes back with its second end on the positive
+      // side; with both blocked, the widest pair of ends.
+      {"side 1 start line blocked, side 2 still runs", {0, 1, 1}, {e51}, -1, 3, {{5, 0, 1}, {3, 0, 2}}},
+      {"only side 2 blocked", {1, 1, 1, 0}, {Edge{{1, 0, 1}, {4, 0, 2}}}, -1, 4, {{4, 0, 2}, {1, 0, 1}}},
+      {"both sides blocked", {1, 0, 0}, {e51, e73}, -1, 3, {{7, 0, 3}, {3, 0, 2}}},
       {"only the centre blocked", {1, 1, 1, 1, 0}, {Edge{{1, 0, 5}, {2, 0, 5}}}, -1, 5, {{2, 0, 5}, {1, 0, 5}}},
       {"something within the width at the end", {1, 1, 1, 1, 1}, {Edge{{1, 0, 5}, {0, 0, 5}}}, 0, 5,
        {{1, 0, 5}, {0, 0, 5}}},
@@ -133,7 +138,7 @@ TEST_F(CharacterBench, OrderEdgeBySideLeavesTheSecondPointOnThePositiveSide) {
     WriteVec(kA, 0, 1, 2);
     WriteVec(kB, c.bx, 3, 4);
     WriteVec(kD, 0, 0, 1);
-    Call(slots::OrderEdgeBySide, {kA, kB, kD});
+    Call(slots::OrientSegmentEnds, {kA, kB, kD});
     EXPECT_EQ(ReadVec(c.swapped ? kB : kA), (Vec{0, 1, 2})) << c.bx;
     EXPECT_EQ(ReadVec(c.swapped ? kA : kB), (Vec{c.bx, 3, 4})) << c.bx;
   }

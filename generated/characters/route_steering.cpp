@@ -1,0 +1,416 @@
+// Steering a walking character toward a point: the corridor probe to its
+// waypoint, the detour point beside an obstacle's end, and the per-step
+// state machine that picks the point to head for, opens doors on the way,
+// keeps the walk animation running and turns the character.
+#include <cmath>
+
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "characters/collision_calls.h"
+#include "core_matrix/matrix.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+using tb::characters_detail::HeightBand;
+using tb::characters_detail::kLineTestLastPosition;
+using tb::characters_detail::LineTest;
+using tb::characters_detail::SetCollidable;
+
+namespace tb {
+namespace {
+
+// Stack argument positions: the corridor probes take six words and two
+// floats before the mask; the detour probe takes its mask and store selector
+// in the slots after the words at +92 and +100.
+constexpr unsigned kCorridorMaskPosition = 9;
+constexpr unsigned kDetourMaskPosition = 10;
+constexpr unsigned kDetourStorePosition = 11;
+constexpr unsigned kSteerLastPosition = 11;
+
+constexpr uint32_t kTurnFull = 0x820019BC, kTurnHalf = 0x820036D0;
+constexpr uint32_t kStartSideFactor = 0x820037C8, kEndSideFactor = 0x82003C6C;
+constexpr uint32_t kNearGrazeAngle = 0x8200374C;
+constexpr uint32_t kProbeLengthFactor = 0x82006FA0, kExtraLengthFactor = 0x82003254;
+constexpr uint32_t kDoorDistanceSq = 0x82004564, kDoorStopBlend = 0x8200378C;
+constexpr uint32_t kSpeedWalk = 0x82000A84, kSpeedFastRun = 0x82004548, kSpeedRunTurning = 0x82003264,
+                   kSpeedWalkTurning = 0x82003894;
+constexpr uint32_t kStandAnimA = 0x82C77DD8, kStandAnimB = 0x82C7FFDC;
+constexpr uint32_t kHeadClassBytes = 0x82729038;  // g_BodyModelTable +24
+constexpr uint32_t kRouteMask = 0x801D, kRouteMaskWide = 31, kDirectMask = 16;
+constexpr uint32_t kDoorVolumeMask = 0x5000;
+constexpr uint16_t kWideMaskFlag = 0x0010;   // +18
+constexpr uint32_t kFastRunFlag = 0x00080000;  // +20
+constexpr uint32_t kNotADoorFlag = 0x20000000;  // object +12
+constexpr int8_t kAttemptLimit = 6;
+constexpr int32_t kDoorCheckPeriod = 10;
+constexpr int8_t kPatrolAction = 14;
+
+struct Pt {
+  float x, y, z;
+};
+
+Pt load_point(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+void store_point(uint8_t* base, uint32_t a, Pt p) {
+  StoreF32(base, a, p.x);
+  StoreF32(base, a + 4, p.y);
+  StoreF32(base, a + 8, p.z);
+}
+void copy_point(uint8_t* base, uint32_t to, uint32_t from) {
+  for (uint32_t k = 0; k < 12; k += 4) Store32(base, to + k, Load32(base, from + k));
+}
+void swap_points(uint8_t* base, uint32_t a, uint32_t b) {
+  for (uint32_t k = 0; k < 12; k += 4) {
+    const uint32_t t = Load32(base, a + k);
+    Store32(base, a + k, Load32(base, b + k));
+    Store32(base, b + k, t);
+  }
+}
+
+// The top and bottom of the character's vertical band.
+HeightBand band_of(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t scratch) {
+  CallGuest(ctx, base, slots::ModelHeaderVector36, {Load32(base, chr + 24), scratch, scratch + 4, scratch + 8});
+  return {LoadF32(base, scratch + 4), LoadF32(base, scratch + 8)};
+}
+
+// Puts the pair so that F lies on the positive side of the direction.
+void orient(uint8_t* base, uint32_t e, uint32_t f, float ux, float uz, float zero) {
+  const float c = ux * (LoadF32(base, f + 8) - LoadF32(base, e + 8)) - uz * (LoadF32(base, f) - LoadF32(base, e));
+  if (!(c > zero)) swap_points(base, e, f);
+}
+
+float fold(const uint8_t* base, float x) {
+  const float zero = ImageFloat(base, kConstA80);
+  if (x < zero) x += ImageFloat(base, kTurnFull);
+  if (!(x < ImageFloat(base, kTurnHalf))) x -= ImageFloat(base, kTurnFull);
+  if (x < zero) x = -x;
+  return x;
+}
+
+float heading_to(PPCContext& ctx, uint8_t* base, Pt from, Pt to) {
+  ctx.fpr(1).f64 = to.x - from.x;
+  ctx.fpr(2).f64 = to.z - from.z;
+  TB_CALL(AngleOfVector2);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+// A call of a corridor probe (both take the same arguments).
+uint32_t corridor(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& probe, uint32_t chr, uint32_t start,
+                  uint32_t triangle, uint32_t end, uint32_t a, uint32_t b, float run_past, float width, uint32_t mask) {
+  ctx.fpr(1).f64 = run_past;
+  ctx.fpr(2).f64 = width;
+  SetStackArgument(base, ctx, kCorridorMaskPosition, mask);
+  return CallGuest(ctx, base, probe, {chr, start, triangle, end, a, b});
+}
+
+uint32_t detour(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t p, uint32_t side, uint32_t q, uint32_t check,
+                uint32_t destination, uint32_t state, float length, float extra, uint32_t mask, uint32_t store) {
+  ctx.fpr(1).f64 = length;
+  ctx.fpr(2).f64 = extra;
+  SetStackArgument(base, ctx, kDetourMaskPosition, mask);
+  SetStackArgument(base, ctx, kDetourStorePosition, store);
+  return CallGuest(ctx, base, slots::DetourSideProbe, {chr, p, side, q, 0, check, destination, state});
+}
+
+bool is_standing(const uint8_t* base, uint32_t model) {
+  const uint32_t anim = Load32(base, model + 32);
+  return anim == kStandAnimA || anim == kStandAnimB;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(CharacterCorridorToWaypoint) {
+  const uint32_t chr = ctx.r3.u32, s = ctx.r4.u32, triangle = ctx.r5.u32, t = ctx.r6.u32;
+  const uint32_t out_a = ctx.r7.u32, out_b = ctx.r8.u32;
+  const float v = static_cast<float>(ctx.f1.f64), w = static_cast<float>(ctx.f2.f64);
+  const uint32_t mask = StackArgument(base, ctx, kCorridorMaskPosition);
+  GuestFrame frame(ctx, 112, kLineTestLastPosition);
+  const uint32_t word = frame.locals(), scratch = word + 4, dir = word + 16;
+  const uint32_t e1 = word + 32, e2 = word + 48, e3 = word + 64, e4 = word + 80;
+  const float zero = ImageFloat(base, kConstA80);
+
+  const HeightBand band = band_of(ctx, base, chr, scratch);
+  const Pt ps = load_point(base, s), pt = load_point(base, t);
+  const float dx = pt.x - ps.x, dz = pt.z - ps.z;
+  if (dx == zero && dz == zero) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const float k = ImageFloat(base, kConstAD8) / std::sqrt(dz * dz + dx * dx);
+  const float ux = dx * k, uz = dz * k;
+  store_point(base, dir, {ux, zero, uz});
+  const float nx = uz, nz = -ux;
+  const float s1 = w * ImageFloat(base, kStartSideFactor), s2 = w * ImageFloat(base, kEndSideFactor);
+  const float end_x = pt.x + v * ux, end_z = pt.z + v * uz;
+  // Edge buffers start zeroed: a blocked line without a recorded edge must
+  // not hand out old stack words as detour points.
+  for (uint32_t p : {e1, e2, e3, e4}) store_point(base, p, {zero, zero, zero});
+
+  SetCollidable(ctx, base, chr, 0);
+  TB_CALL(ClearCollisionResult);
+
+  auto side_blocked = [&](float sign, uint32_t a, uint32_t b, float& fraction) {
+    const float ax = ps.x + sign * (s1 * nx), az = ps.z + sign * (s1 * nz);
+    const float bx = end_x + sign * (s2 * nx), bz = end_z + sign * (s2 * nz);
+    Store32(base, word, triangle);
+    if (LineTest(ctx, base, word, ps.x, ps.z, ax, az, band, mask) &&
+        LineTest(ctx, base, word, ax, az, bx, bz, band, mask)) {
+      return false;
+    }
+    CallGuest(ctx, base, slots::GetCollisionResult, {a, b});
+    orient(base, a, b, ux, uz, zero);
+    fraction = LoadF32(base, kLineReachFraction);
+    return true;
+  };
+  float frac_p = 0, frac_m = 0;
+  const bool side_p = side_blocked(1.0f, e1, e2, frac_p);
+  const bool side_m = side_blocked(-1.0f, e3, e4, frac_m);
+
+  uint32_t result = 0;
+  if (!side_p && !side_m) {
+    Store32(base, word, triangle);
+    bool clear = LineTest(ctx, base, word, ps.x, ps.z, pt.x, pt.z, band, mask) != 0;
+    if (clear) {
+      ctx.r3.u64 = word;
+      ctx.fpr(1).f64 = pt.x;
+      ctx.fpr(2).f64 = pt.z;
+      ctx.fpr(3).f64 = w;
+      ctx.fpr(4).f64 = band.low;
+      ctx.fpr(5).f64 = band.high;
+      ctx.r9.u64 = mask;
+      TB_CALL(CollisionLineTestHit);
+      clear = ctx.r3.s32 < 0;
+    }
+    if (clear) {
+      result = 1;
+    } else {
+      CallGuest(ctx, base, slots::GetCollisionResult, {out_a, out_b});
+      CallGuest(ctx, base, slots::OrientSegmentEnds, {out_a, out_b, dir});
+    }
+  } else {
+    const bool minus = side_m && (!side_p || frac_m <= frac_p);
+    copy_point(base, out_a, minus ? e3 : e1);
+    copy_point(base, out_b, minus ? e4 : e2);
+  }
+  SetCollidable(ctx, base, chr, 1);
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(DetourSideProbe) {
+  const uint32_t chr = ctx.r3.u32, p = ctx.r4.u32, side = ctx.r5.u32, q = ctx.r6.u32;
+  const uint32_t check = ctx.r8.u32, destination = ctx.r9.u32, state = ctx.r10.u32;
+  const float length = static_cast<float>(ctx.f1.f64), extra = static_cast<float>(ctx.f2.f64);
+  const uint32_t mask = StackArgument(base, ctx, kDetourMaskPosition);
+  const uint32_t store = StackArgument(base, ctx, kDetourStorePosition);
+  GuestFrame frame(ctx, 16, kCorridorMaskPosition);
+  const uint32_t n_point = frame.locals();
+  const uint32_t pos = Load32(base, chr + 24), c = pos + 12;
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+
+  const Pt pp = load_point(base, p), pc = load_point(base, c);
+  const float dx = pp.x - pc.x, dz = pp.z - pc.z;
+  const float k = one / std::sqrt(dz * dz + dx * dx);
+  const float ux = dx * k, uz = dz * k;
+  const float r = length * k;
+  float a;
+  if (!(r > one)) {
+    ctx.fpr(1).f64 = r;
+    TB_CALL(AngleFromCosine);
+    a = static_cast<float>(ctx.f1.f64);
+  } else {
+    a = ImageFloat(base, kNearGrazeAngle);
+  }
+  if (side == 0 && !(a == zero)) a = ImageFloat(base, kTurnFull) - a;
+  const float cs = std::cos(a), sn = std::sin(a);
+  const Pt n{pp.x + (sn * uz * length - cs * ux * length), pp.y, pp.z - (cs * uz * length + sn * ux * length)};
+  store_point(base, n_point, n);
+
+  const uint32_t first = side != 0 ? p : q, second = side != 0 ? q : p;
+  if (corridor(ctx, base, slots::CorridorDetourTest, chr, c, Load32(base, pos + 24), n_point, first, second, extra,
+               LoadF32(base, chr + 36), mask) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (check != 0 &&
+      CallGuest(ctx, base, slots::CharacterTwoLegClear, {chr, c, Load32(base, pos + 24), n_point, destination, 0, mask}) ==
+          0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (store == 0) {
+    store_point(base, state + 4, n);
+    Store8(base, state + 2, 1);
+  } else {
+    store_point(base, state + 44, n);
+    Store8(base, state + 3, 1);
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(CharacterMoveStep) {
+  const uint32_t chr = ctx.r3.u32, dest = ctx.r4.u32, st = ctx.r6.u32;
+  GuestFrame frame(ctx, 32, kSteerLastPosition);
+  const uint32_t copy = frame.locals(), scratch = frame.locals() + 16;
+  const uint32_t pos = Load32(base, chr + 24), model = Load32(base, chr + 28);
+  const uint32_t p = pos + 12;
+  const uint32_t triangle = Load32(base, pos + 24);
+  const float radius = LoadF32(base, chr + 36);
+  const uint8_t gait = Load8(base, chr + 89);
+  const bool patrol = static_cast<int8_t>(Load8(base, chr + 7)) == kPatrolAction;
+  const uint32_t mask = (Load16(base, chr + 18) & kWideMaskFlag) != 0 ? kRouteMaskWide : kRouteMask;
+  const uint32_t a = st + 16, b = st + 28;
+  auto attempts = [&]() { return static_cast<int8_t>(Load8(base, st + 1)); };
+  auto count_attempt = [&]() {
+    Store8(base, st + 1, static_cast<uint8_t>(attempts() + 1));
+    return attempts() >= kAttemptLimit;
+  };
+
+  // 1. One transition of the route state.
+  const int8_t s = static_cast<int8_t>(Load8(base, st));
+  switch (s) {
+    case 0:
+    case 2:
+      copy_point(base, copy, dest);
+      if (corridor(ctx, base, slots::CorridorDetourTest, chr, p, triangle, copy, a, b, -radius, radius, kDirectMask)) {
+        copy_point(base, st + 4, dest);
+        Store8(base, st + 2, 1);
+        Store8(base, st, 4);
+      } else {
+        Store8(base, st, s == 0 ? 1 : 3);
+        Store8(base, st + 1, 0);
+      }
+      break;
+    case 1:
+    case 3: {
+      const float length = radius * ImageFloat(base, kProbeLengthFactor);
+      const float zero = ImageFloat(base, kConstA80);
+      const uint32_t check = s == 1 ? 1 : 0, to = s == 1 ? dest : 0;
+      if (detour(ctx, base, chr, a, 1, scratch, check, to, st, length, zero, kDirectMask, 0) ||
+          detour(ctx, base, chr, b, 0, scratch, check, to, st, length, zero, kDirectMask, 0)) {
+        Store8(base, st, 4);
+      } else if (count_attempt()) {
+        if (s == 1) {
+          Store8(base, st, 2);
+        } else {
+          Store8(base, st + 2, 0);
+          Store8(base, st + 3, 0);
+          copy_point(base, st + 4, dest);
+          copy_point(base, st + 44, dest);
+          Store8(base, st, 0);
+        }
+      }
+      break;
+    }
+    case 4:
+      if (corridor(ctx, base, slots::CharacterCorridorToWaypoint, chr, p, triangle, st + 4, a, b, -radius, radius,
+                   mask)) {
+        Store8(base, st + 3, 1);
+        Store8(base, st, 0);
+        copy_point(base, st + 44, st + 4);
+      } else {
+        Store8(base, st, 5);
+        Store8(base, st + 1, 0);
+      }
+      break;
+    case 5: {
+      const float length = radius * ImageFloat(base, kProbeLengthFactor);
+      const float extra = length * ImageFloat(base, kExtraLengthFactor);
+      const Pt here = load_point(base, p);
+      const float hw = heading_to(ctx, base, here, load_point(base, st + 4));
+      const float da = fold(base, hw - heading_to(ctx, base, here, load_point(base, a)));
+      const float db = fold(base, hw - heading_to(ctx, base, here, load_point(base, b)));
+      const bool b_first = db <= da;
+      const uint32_t first = b_first ? b : a;
+      const uint32_t first_side = b_first ? 0 : 1;
+      bool found = detour(ctx, base, chr, first, first_side, scratch, 0, 0, st, length, extra, mask, 1) != 0;
+      if (!found) {
+        const float d1 = fold(base, hw - heading_to(ctx, base, here, load_point(base, first)));
+        const float dq = fold(base, hw - heading_to(ctx, base, here, load_point(base, scratch)));
+        if (!(d1 <= dq))
+          found = detour(ctx, base, chr, scratch, 1 - first_side, scratch, 0, 0, st, length, extra, mask, 1) != 0;
+      }
+      if (found) {
+        Store8(base, st, 0);
+      } else if (count_attempt()) {
+        Store8(base, st + 3, 0);
+        Store8(base, st, 0);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+
+  // 2. Without an explicit steer point the character heads for the waypoint.
+  if (Load8(base, st + 3) == 0) copy_point(base, st + 44, st + 4);
+
+  // 3 and 4. Doors and the walk animation, on one call in ten.
+  const int32_t counter = static_cast<int32_t>(Load32(base, st + 40));
+  if (counter % kDoorCheckPeriod == 0) {
+    const Pt here = load_point(base, p), steer = load_point(base, st + 44);
+    ctx.fpr(1).f64 = here.x;
+    ctx.fpr(2).f64 = here.z;
+    ctx.fpr(3).f64 = steer.x;
+    ctx.fpr(4).f64 = steer.z;
+    ctx.r8.u64 = kDoorVolumeMask;
+    ctx.r3.u64 = triangle;
+    TB_CALL(CollisionVolumeTest);
+    const uint32_t hit = ctx.r3.u32;
+    uint32_t door = hit;
+    uint32_t obj = 0;
+    if (hit != 0) {
+      obj = Load32(base, hit + 8);
+      if ((Load32(base, obj + 12) & kNotADoorFlag) != 0) {
+        door = 0;
+      } else {
+        const Pt d = load_point(base, hit + 12);
+        const float ddx = d.x - here.x, ddy = d.y - here.y, ddz = d.z - here.z;
+        const float d2 = ddx * ddx + (ddz * ddz + ddy * ddy);
+        if (!(d2 < ImageFloat(base, kDoorDistanceSq))) door = 0;
+      }
+    }
+    bool upkeep = true;
+    if (door != 0) {
+      Store16(base, chr + 90, 0);
+      CallGuest(ctx, base, slots::ObjectPairStep, {pos, obj});
+      CallGuest(ctx, base, slots::ObjectStateRequestAi, {obj, 1});
+      if ((Load16(base, chr + 18) & kWideMaskFlag) == 0 && !is_standing(base, model)) {
+        ctx.fpr(1).f64 = ImageFloat(base, kDoorStopBlend);
+        CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
+        Store32(base, chr + 204, Load32(base, kTickCountWord));
+      }
+      upkeep = (Load16(base, chr + 18) & kWideMaskFlag) != 0;
+    }
+    if (upkeep) {
+      if (is_standing(base, model)) {
+        if (patrol) {
+          CallGuest(ctx, base, slots::CharacterStartPatrolWalk, {chr});
+        } else {
+          const int32_t body = static_cast<int8_t>(Load8(base, chr + 15));
+          CallGuest(ctx, base, slots::CharacterRandomAnim,
+                    {chr, gait, Load8(base, kHeadClassBytes + kBodyModelEntrySize * static_cast<uint32_t>(body))});
+        }
+      }
+      if (door == 0) Store16(base, chr + 18, Load16(base, chr + 18) & ~kWideMaskFlag);
+    }
+  }
+
+  // 5. Turning, and the walk's speed by whether the character still turns.
+  if (patrol) {
+    CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, st + 44, 0, chr + 124});
+    return;
+  }
+  CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, st + 44, gait, chr + 160});
+  const bool turning = !(LoadF32(base, chr + 160) == ImageFloat(base, kConstA80));
+  uint32_t speed = 0;
+  if (gait == 2) {
+    speed = turning ? kSpeedRunTurning : (Load32(base, chr + 20) & kFastRunFlag) != 0 ? kSpeedFastRun : kSpeedWalk;
+  } else if (gait == 1) {
+    speed = turning ? kSpeedWalkTurning : kSpeedWalk;
+  }
+  if (speed != 0) {
+    ctx.fpr(1).f64 = ImageFloat(base, speed);
+    ctx.fpr(2).f64 = ImageFloat(base, kConstA80);
+    CallGuest(ctx, base, slots::AnimRampSpeed, {model});
+  }
+}

@@ -1,0 +1,238 @@
+// The stage's waypoint graph and routes as the walking actions read them:
+// the waypoint near a point, whether a line crosses only open rooms, steps
+// along a route, the go-to action's current point, the speed that matches
+// the walk being played, and an aim angle split within an attack's limits.
+#include "characters/characters.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kRoomStates = 0x82F6D980;  // 156-byte entries by room number
+constexpr uint32_t kRoomStateBytes = 156;
+constexpr uint32_t kRoomListCapacity = 20;
+// Plain pad numbers are below 10000, so a waypoint list that runs longer has
+// lost its end marker; the walks stop there instead of reading on.
+constexpr int32_t kWaypointLimit = 10000;
+constexpr uint32_t kSpeedScale = 0x82006F5C;
+
+uint32_t pad_record(const uint8_t* base, uint32_t pad_number) {
+  return Load32(base, kSetupSections + 24) + kPadRecordSize * pad_number;
+}
+
+uint32_t waypoint_record(const uint8_t* base, uint32_t number) {
+  return Load32(base, kSetupSections) + kWaypointRecordSize * number;
+}
+
+int32_t waypoint_count(const uint8_t* base, uint32_t list) {
+  int32_t n = 0;
+  while (n < kWaypointLimit && static_cast<int32_t>(Load32(base, list + kWaypointRecordSize * n)) >= 0) ++n;
+  return n;
+}
+
+float distance_sq(const uint8_t* base, uint32_t waypoint, float px, float pz) {
+  const uint32_t pad = pad_record(base, Load32(base, waypoint));
+  const float dx = LoadF32(base, pad) - px, dz = LoadF32(base, pad + 8) - pz;
+  return dx * dx + dz * dz;
+}
+
+struct MoveFactor {
+  uint32_t animation, factor;
+};
+constexpr MoveFactor kMoveFactors[] = {
+    {0x82C7BE84, 0x83062BD8}, {0x82C7BEE8, 0x83062BD4}, {0x82C7F60C, 0x83062BE4}, {0x82C7F5B4, 0x83062BE0},
+    {0x82C8004C, 0x83062BDC}, {0x82C80368, 0x83062BEC}, {0x82C8030C, 0x83062BE8},
+};
+constexpr uint32_t kDefaultMoveFactor = 0x83062BD0;
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(FindWaypointForTriangle) {
+  const uint32_t triangle = ctx.r3.u32;
+  const uint32_t list = Load32(base, kSetupSections);
+  ctx.r3.u64 = 0;
+  if (list == 0) return;
+  for (int32_t i = 0; i < kWaypointLimit; ++i) {
+    const uint32_t entry = list + kWaypointRecordSize * static_cast<uint32_t>(i);
+    const int32_t pad = static_cast<int32_t>(Load32(base, entry));
+    if (pad < 0) return;
+    if (Load32(base, pad_record(base, static_cast<uint32_t>(pad)) + 40) == triangle) {
+      ctx.r3.u64 = entry;
+      return;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(TriangleHasWaypoint) {
+  ctx.r3.u64 = CallGuest(ctx, base, slots::FindWaypointForTriangle, {ctx.r3.u32}) != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(FindWaypointNearPoint) {
+  const uint32_t point = ctx.r3.u32, start = ctx.r4.u32;
+  const float px = LoadF32(base, point), pz = LoadF32(base, point + 8);
+  const uint32_t found = CallGuest(ctx, base, slots::CollisionHelperForActions,
+                                   {start, slots::TriangleHasWaypoint.guest_address()});
+  const uint32_t w = found == 0 ? 0 : CallGuest(ctx, base, slots::FindWaypointForTriangle, {found});
+  ctx.r3.u64 = w;
+  if (w == 0) return;
+  const float d0 = distance_sq(base, w, px, pz);
+  uint32_t result = w;
+  // A missing neighbour list or a number past the end of the waypoint list
+  // is a link that leads nowhere: it is passed over, and a list without its
+  // end marker is read no further than the waypoints there are.
+  const uint32_t neighbours = Load32(base, w + 4);
+  const int32_t count = neighbours == 0 ? 0 : waypoint_count(base, Load32(base, kSetupSections));
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t n = static_cast<int32_t>(Load32(base, neighbours + 4 * static_cast<uint32_t>(k)));
+    if (n < 0) break;
+    if (n >= count) continue;
+    const uint32_t v = waypoint_record(base, static_cast<uint32_t>(n));
+    if (d0 > distance_sq(base, v, px, pz)) result = v;
+  }
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
+  const uint32_t chr = ctx.r3.u32, target = ctx.r4.u32, target_triangle = ctx.r5.u32;
+  GuestFrame frame(ctx, 16 + 4 * kRoomListCapacity);
+  const uint32_t word = frame.locals(), rooms = frame.locals() + 16;
+  const uint32_t pos = Load32(base, chr + 24);
+  Store32(base, word, target_triangle);
+  ctx.r3.u64 = Load32(base, pos + 24);
+  ctx.fpr(1).f64 = LoadF32(base, pos + 12);
+  ctx.fpr(2).f64 = LoadF32(base, pos + 20);
+  ctx.fpr(3).f64 = LoadF32(base, target);
+  ctx.fpr(4).f64 = LoadF32(base, target + 8);
+  ctx.r6.u64 = word;
+  ctx.r9.u64 = rooms;
+  ctx.r10.u64 = kRoomListCapacity;
+  TB_CALL(CollisionCallbackQuery);
+  const int32_t n = ctx.r3.s32;
+  ctx.r3.u64 = 0;
+  if (n < 1 || n >= static_cast<int32_t>(kRoomListCapacity)) return;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t room = Load32(base, rooms + 4 * static_cast<uint32_t>(i));
+    if (Load8(base, kRoomStates + kRoomStateBytes * room) != 0) return;
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(CharacterWaypointTarget) {
+  const uint32_t chr = ctx.r3.u32, out = ctx.r4.u32, word = ctx.r5.u32;
+  const uint32_t i = Load8(base, chr + kRouteIndex);
+  const uint32_t node = Load32(base, chr + kRouteEntries + 4 * i);
+  if (node != 0) {
+    const uint32_t pad = pad_record(base, Load32(base, node));
+    for (uint32_t k = 0; k < 12; k += 4) Store32(base, out + k, Load32(base, pad + k));
+    Store32(base, word, Load32(base, pad + 40));
+  } else {
+    for (uint32_t k = 0; k < 12; k += 4) Store32(base, out + k, Load32(base, chr + kRouteFinalTarget + k));
+    Store32(base, word, Load32(base, chr + 56));
+  }
+}
+
+TB_GUEST_FUNCTION(CharacterSetGoToWaypoint) {
+  const uint32_t chr = ctx.r3.u32;
+  GuestFrame frame(ctx, 32);
+  const uint32_t point = frame.locals(), word = frame.locals() + 16;
+  CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, point, word});
+  for (uint32_t k = 0; k < 12; k += 4) Store32(base, chr + kRouteTarget + k, Load32(base, point + k));
+  Store8(base, chr + 92, 0);
+  Store8(base, chr + 93, 0);
+  Store8(base, chr + 94, 0);
+  Store16(base, chr + kRouteSegment, 0);
+}
+
+TB_GUEST_FUNCTION(RouteStepIndex) {
+  const uint32_t chr = ctx.r3.u32, direction = ctx.r4.u32;
+  int32_t n = ctx.r5.s32;
+  const uint32_t route = Load32(base, chr + kPatrolPath);
+  const uint32_t list = Load32(base, route);
+  const bool circular = (Load8(base, route + 5) & 1) != 0;
+  const int32_t count = Load16(base, route + 6);
+  int32_t idx = static_cast<int32_t>(Load32(base, chr + kPatrolIndex));
+  uint32_t dir = Load32(base, direction);
+  if (n < 0) {
+    n = -n;
+    dir = dir == 0 ? 1 : 0;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (dir != 0) {
+      ++idx;
+      if (static_cast<int32_t>(Load32(base, list + 4 * static_cast<uint32_t>(idx))) < 0) {
+        if (circular) {
+          idx = 0;
+        } else {
+          dir = 0;
+          idx -= 2;
+        }
+      }
+    } else if (--idx < 0) {
+      if (circular) {
+        idx = count - 1;
+      } else {
+        dir = 1;
+        idx = 1;
+      }
+    }
+  }
+  Store32(base, direction, dir);
+  ctx.r3.s64 = idx;
+}
+
+TB_GUEST_FUNCTION(CharacterRoutePad) {
+  const uint32_t chr = ctx.r3.u32;
+  GuestFrame frame(ctx, 16);
+  const uint32_t direction = frame.locals();
+  Store32(base, direction, Load32(base, chr + kPatrolDirection));
+  const uint32_t idx = CallGuest(ctx, base, slots::RouteStepIndex, {chr, direction, 0});
+  const uint32_t list = Load32(base, Load32(base, chr + kPatrolPath));
+  const uint32_t w = waypoint_record(base, Load32(base, list + 4 * idx));
+  ctx.r3.u64 = pad_record(base, Load32(base, w));
+}
+
+TB_GUEST_FUNCTION(CharacterAnimMoveSpeed) {
+  const uint32_t model = Load32(base, ctx.r3.u32 + 28);
+  const uint32_t anim = Load32(base, model + 32);
+  uint32_t factor = kDefaultMoveFactor;
+  for (const MoveFactor& m : kMoveFactors) {
+    if (m.animation == anim) {
+      factor = m.factor;
+      break;
+    }
+  }
+  const float scaled = LoadF32(base, model + 20) * LoadF32(base, factor);
+  ctx.f1.f64 = scaled * ImageFloat(base, kSpeedScale);
+}
+
+TB_GUEST_FUNCTION(CharacterApplyAimAngle) {
+  const uint32_t chr = ctx.r3.u32, entry = ctx.r4.u32, hand1 = ctx.r5.u32, hand0 = ctx.r6.u32;
+  const float a = static_cast<float>(ctx.f1.f64);
+  const float zero = ImageFloat(base, kConstA80);
+  float c = a, excess = zero, scaled = zero;
+  if (entry != 0) {
+    const float upper = LoadF32(base, entry + 48), lower = LoadF32(base, entry + 52);
+    if (a > upper) {
+      c = upper;
+      excess = a - upper;
+    } else if (a < lower) {
+      c = lower;
+      excess = a - lower;
+    }
+    scaled = c * LoadF32(base, entry + (c > zero ? 64 : 68));
+  }
+  StoreF32(base, chr + 344, excess);
+  if (hand0 == 0) {
+    StoreF32(base, chr + 340, scaled);
+    StoreF32(base, chr + 336, c);
+  } else if (hand1 == 0) {
+    StoreF32(base, chr + 340, c);
+    StoreF32(base, chr + 336, scaled);
+  } else {
+    StoreF32(base, chr + 340, c);
+    StoreF32(base, chr + 336, c);
+  }
+}
