@@ -361,7 +361,9 @@ TB_DECLARE_GUEST(DrawCharacterModel, 0x8211F230)
 // (position, shot ray): the nearest hit on the character reported, near misses counted.
 TB_DECLARE_GUEST(CharacterShotTest, 0x8211F7D0)
 // (record, extra part) -> the hit zone of that part.
-TB_DECLARE_GUEST(CharacterPartZone, 0x8211F6F8)
+TB_DECLARE_GUEST(CharacterHitPart, 0x8211F6F8)
+// (position, move, out point): the contact point of the last recorded wall along the move.
+TB_DECLARE_GUEST(CharacterGeometryTest1893, 0x82121C20)
 
 // Part adjustments.
 // (record) -> f1 the facing yaw: root heading plus twist, wrapped.

@@ -68,8 +68,9 @@ inline constexpr uint32_t kMusicLastState = kMusicSlots + kMusicSlotCount * kMus
 // () -> non-zero when the hook chose the last network hit's sound.
 TB_DECLARE_GUEST(HitSoundOverrideActive, 0)
 
-// The hurt sounds of a hit: (engine record, sound, handle, bank, source,
-// line) as the sound start takes them, placed at the player's body in
-// split screen; the network hit's hook picks the hurt voice itself.
+// The port's start of a sound at the current player, with the arguments of
+// PlaySoundEffect; in split games it places the sound at the player's body.
 TB_DECLARE_GUEST(PlaySoundAtCurrentPlayer, 0)
+// (engine record, sound, handle, bank, source, line): the network hit's hurt
+// sound; the hook picks the hurt voice itself.
 TB_DECLARE_GUEST(PlayNetworkHitSound, 0)

@@ -73,6 +73,10 @@ TB_DECLARE_GUEST(ModifierStateWord, 0)
 TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
 // (body position) -> the index of the player whose body it is, -1 none.
 TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
+// (matrix, step matrix, count): the matrix times the step matrix count times.
+TB_DECLARE_GUEST(ApplySpinSteps, 0)
+// (spin matrix): a new random spin, the same on every machine.
+TB_DECLARE_GUEST(RandomVectorNetwork, 0x82136C60)
 // (player index) -> the option bit of that player's settings.
 TB_DECLARE_GUEST(GetPlayerOptionBit4, 0x820C2CC0)
 TB_DECLARE_GUEST(GetPlayerOptionBit6, 0x820C2E88)
@@ -130,3 +134,21 @@ TB_DECLARE_GUEST(PlayerFloatCalculation, 0x820C90D0)
 TB_DECLARE_GUEST(ResetMenuPageState, 0x820C4280)
 // (vertex, x, y, w, h, x base, y base) -> the vertex after the four written.
 TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
+
+// (vector A, vector B): A a random launch velocity, B a random spin.
+TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)
+// (address of code a, address of code b, ammunition test, 1 = codes 33..83):
+// both codes set to the selection after (a, b) in the player's item list.
+TB_DECLARE_GUEST(ScanPlayerItemList, 0x820C2240)
+
+// Held objects of the player's body and the held-item bookkeeping, for the
+// hands. (hand): marks the body's object of that hand for removal; (hand):
+// spawns the body's object of the hand's item when it holds none.
+TB_DECLARE_GUEST(ReleaseBodyHeldObject, 0x820C9F20)
+TB_DECLARE_GUEST(SpawnHeldItemObject, 0x820C9F38)
+// (hand 0 item, hand 1 item): the time the pair is held.
+TB_DECLARE_GUEST(HeldItemPairTimeStep, 0x820C1EC0)
+// (): the inventory position of hand 0's item.
+TB_DECLARE_GUEST(UpdateCurrentItemSlot, 0x820C2750)
+// () -> the word that keeps flashes and fire sounds off in split games.
+TB_DECLARE_GUEST(ReadWord3063EC, 0x8213B200)

@@ -52,11 +52,11 @@ struct Carry {
 
 void Carry::Character(uint32_t position, uint32_t scratch) {
   const uint32_t character = Load32(base, position + 8);
-  call(slots::PositionSizeValues, {position, scratch, scratch + 4, scratch + 8});
+  call(slots::PositionGroundValue, {position, scratch, scratch + 4, scratch + 8});
   const float reach = LoadF32(base, scratch);
-  const bool inside = call(slots::PointInOutline, {position + 12, corners, kFootprintCorners}) != 0;
+  const bool inside = call(slots::PositionRangeScan, {position + 12, corners, kFootprintCorners}) != 0;
   if (!inside &&
-      CallWithFloats(ctx, base, slots::PolygonReachTest, {position + 12, 0, corners, kFootprintCorners}, {reach}) == 0)
+      CallWithFloats(ctx, base, slots::CircleTouchesOutline, {position + 12, 0, corners, kFootprintCorners}, {reach}) == 0)
     return;
   // Only a walking character under the footprint itself cries out, once.
   const uint32_t flags = Load32(base, character + 20);
@@ -79,7 +79,7 @@ void Carry::Object(uint32_t position, uint32_t scratch) {
   const int32_t count = static_cast<int32_t>(Load32(base, scratch + 4));
   if (count <= 0) return;
   const uint32_t points = Load32(base, scratch);
-  if (call(slots::PolygonOverlapTest, {points, static_cast<uint32_t>(count), corners, kFootprintCorners}) == 0) return;
+  if (call(slots::OutlinesOverlap, {points, static_cast<uint32_t>(count), corners, kFootprintCorners}) == 0) return;
   const uint32_t owner = Load32(base, position + 8);
   CallWithFloats(ctx, base, slots::DamageObjectTree,
                  {position, 0, owner + 88, kDamageKind, call(slots::GetCurrentPlayerIndex)}, {image(kImpactDamage)});
@@ -142,7 +142,7 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
 
   CallWithFloats(ctx, base, slots::AltFootprintCorners, {corners, p.address + 1460}, {LoadF32(base, kAltHeading)});
   CallGuest(ctx, base, slots::PositionTypeStep, {own, list});
-  CallGuest(ctx, base, slots::GatherRoomThings, {list});
+  CallGuest(ctx, base, slots::RoomVisibilityQuery, {list});
 
   Carry carry{ctx, base, object, own, corners};
   const uint32_t found = Load32(base, kPositionListWord);

@@ -68,10 +68,10 @@ class AltCarryBench : public GuestBench {
     Double(slots::ObjectMatrixStep);
     corners_ = &Double(slots::AltFootprintCorners);
     Double(slots::PositionTypeStep);
-    Double(slots::GatherRoomThings);
-    Double(slots::PositionSizeValues, [](PPCContext& c, uint8_t* b) { StoreF32(b, c.r4.u32, 0.75f); });
-    Double(slots::PointInOutline, [this](PPCContext& c, uint8_t*) { c.r3.u64 = inside_[c.r3.u32 - 12]; });
-    Double(slots::PolygonReachTest, [this](PPCContext& c, uint8_t*) {
+    Double(slots::RoomVisibilityQuery);
+    Double(slots::PositionGroundValue, [](PPCContext& c, uint8_t* b) { StoreF32(b, c.r4.u32, 0.75f); });
+    Double(slots::PositionRangeScan, [this](PPCContext& c, uint8_t*) { c.r3.u64 = inside_[c.r3.u32 - 12]; });
+    Double(slots::CircleTouchesOutline, [this](PPCContext& c, uint8_t*) {
       EXPECT_DOUBLE_EQ(c.f1.f64, 0.75);
       c.r3.u64 = reach_[c.r3.u32 - 12];
     });
@@ -79,7 +79,7 @@ class AltCarryBench : public GuestBench {
       Store32(b, c.r4.u32, kCarryPolygon);
       Store32(b, c.r5.u32, points_[c.r3.u32]);
     });
-    Double(slots::PolygonOverlapTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    Double(slots::OutlinesOverlap, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     pushes_ = &Double(slots::CharacterBlastKnockdown);
     damage_ = &Double(slots::DamageObjectTree);
     sounds_ = &Double(slots::PlaySoundEffect, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x9000 + c.r4.u32; });
