@@ -26,8 +26,6 @@ TB_DECLARE_GUEST(DamageObjectTree, 0x820E7EB0)
 TB_DECLARE_GUEST(ObjectDestructionStep, 0)
 // (lobby state record, network id, level byte, destroyed): the damage notice to the peers.
 TB_DECLARE_GUEST(ObjectDamageSend, 0x821822C8)
-// (player index) -> 1 when the player is local or has no network state.
-TB_DECLARE_GUEST(PlayerNetValue, 0x820CA560)
 // (object, f1 level, destroyed): a peer's damage notice applied.
 TB_DECLARE_GUEST(RemoteObjectStep, 0x820E16F0)
 // (object): the first destruction for a notice from the network.
@@ -193,5 +191,8 @@ TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
 
 // (door) -> non-zero when a type-8 door's link condition holds.
 TB_DECLARE_GUEST(DoorLinkCondition, 0)
+// (): the current player's carried objects and items dropped into the world.
+TB_DECLARE_GUEST(PlayerObjectNetEvent, 0x820E33A0)
+
 // () -> an object near the current player for a used item, or 0.
 TB_DECLARE_GUEST(NearbyObjectCheck, 0x820CDE10)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "game_menus/game_menus.h"
 #include "active_objects/world_records.h"
 #include "core_math/math_types.h"
 #include "front_end_setup/front_end_setup.h"

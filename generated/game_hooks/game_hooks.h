@@ -71,3 +71,6 @@ TB_DECLARE_GUEST(HitSoundOverrideActive, 0)
 // The port's start of a sound at the current player, with the arguments of
 // PlaySoundEffect; in split games it places the sound at the player's body.
 TB_DECLARE_GUEST(PlaySoundAtCurrentPlayer, 0)
+// (engine record, sound, handle, bank, source, line): the network hit's hurt
+// sound; the hook picks the hurt voice itself.
+TB_DECLARE_GUEST(PlayNetworkHitSound, 0)

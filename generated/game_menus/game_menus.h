@@ -123,6 +123,18 @@ TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
 // (record): at the head of the current player's list (+4764), linked at +32.
 TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
 
+// (player index) -> that player's replicated player-state object, 0 when none.
+TB_DECLARE_GUEST(FindNetPlayerStateForPlayer, 0x820CA3E8)
+// (player index) -> 1 when the player has no player-state object or its
+// owner is this console, else 0.
+TB_DECLARE_GUEST(PlayerNetValue, 0x820CA560)
+// (46 menu vertices, 46, direction 1 or -1, f1 radius): one gauge arc.
+TB_DECLARE_GUEST(PlayerFloatCalculation, 0x820C90D0)
+// (flag byte): the menu page globals back to their first page.
+TB_DECLARE_GUEST(ResetMenuPageState, 0x820C4280)
+// (vertex, x, y, w, h, x base, y base) -> the vertex after the four written.
+TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
+
 // (vector A, vector B): A a random launch velocity, B a random spin.
 TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)
 // (address of code a, address of code b, ammunition test, 1 = codes 33..83):

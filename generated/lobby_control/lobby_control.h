@@ -23,5 +23,10 @@ TB_DECLARE_GUEST(NetCounterNext, 0x8217EE38)
 
 // (value): the set-up byte of the network layer.
 TB_DECLARE_GUEST(NetSetupByteStore, 0x8217EE78)
+// (property, value): a network property set within its limits; the 32-bit
+// one is also marked for sending.
+TB_DECLARE_GUEST(PropertySetInt8, 0x82176E40)
+TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
+
 // (property object, value): sets a boolean network property.
 TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)

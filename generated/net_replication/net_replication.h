@@ -7,3 +7,10 @@ TB_DECLARE_GUEST(NetObjectIsRemote, 0x8216C150)
 
 // (network object) -> 1 when this peer owns it.
 TB_DECLARE_GUEST(NetObjectIsLocal, 0x8216C140)
+// (query record, argument, owner filter, mode): the record's +12 moves to the
+// first matching network object, 0 when none; Next moves it on.
+TB_DECLARE_GUEST(NetObjectQueryFirst, 0x8216C178)
+TB_DECLARE_GUEST(NetObjectQueryNext, 0x8216C2A8)
+// (attacker's player state, victim's, -, -, death flag, 0, 0, 0; f1 health
+// loss, f2 armour loss): the hit message to every peer.
+TB_DECLARE_GUEST(PlayerHitSend, 0x8216FA70)

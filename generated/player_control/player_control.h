@@ -69,6 +69,13 @@ TB_DECLARE_GUEST(AltControlObjectPhase, 0)
 // (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
 // r7 1): a hit on the current player.
 TB_DECLARE_GUEST(PlayerTakeHit, 0x820BED38)
+// (r7 victim's player index, r8 death flag; f1 health loss, f2 armour loss,
+// f3, f4 direction x, z): a hit another console reported.
+TB_DECLARE_GUEST(PlayerTakeNetworkHit, 0x820BF2E0)
+// (): the current player dies.
+TB_DECLARE_GUEST(PlayerDeath, 0x820BEBD0)
+// (property, byte) -> 1 when the property's value has that low byte.
+TB_DECLARE_GUEST(PropertyValueByteEquals, 0x820AF7E8)
 
 // (view mode): enters the mode and sets up the view for it.
 TB_DECLARE_GUEST(PlayerViewUpdate, 0x820B5F70)

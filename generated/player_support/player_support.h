@@ -236,6 +236,13 @@ TB_DECLARE_GUEST(AimRayFromScreenPoint, 0x820A4970)
 // () -> the current player's word +4376.
 TB_DECLARE_GUEST(GetCurrentPlayerWord4376, 0x820A4238)
 
+// Kill notices: () each, with the player concerned current.
+TB_DECLARE_GUEST(DeathCountNotice, 0x820A6940)
+TB_DECLARE_GUEST(SelfKillNotice, 0x820A6A38)
+TB_DECLARE_GUEST(CarrierKillCount, 0x820A6898)
+// (corners out, position, f1 heading): the steered object's four corners.
+TB_DECLARE_GUEST(AltFootprintCorners, 0x820B0AE0)
+
 // The item table's accessors, the ammunition pool and the item statistics.
 // (item) -> f1 a statistic of the item screens, from the item's table entry.
 TB_DECLARE_GUEST(ItemFloatAt20, 0x820A4248)

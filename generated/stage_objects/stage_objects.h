@@ -298,6 +298,7 @@ TB_DECLARE_GUEST(ObjectFloatStep, 0x820DC950)
 // of a blocked move; (door, out matrix) its world matrix.
 TB_DECLARE_GUEST(DoorGroupStep, 0)
 TB_DECLARE_GUEST(ObjectMatrixBuild, 0)
+
 // Moves of objects in motion (state bit 0x80, motion record at +108).
 // (object, target, out hit point, out normal, keep flag, no-move flag) -> 1 no
 // hit, 0 hit, 2 hit with the keep flag.

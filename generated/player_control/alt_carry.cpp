@@ -1,0 +1,158 @@
+// The steered object under the driving player: placed from the player's
+// position and the seat, following the ground, carrying the mode's values,
+// and its footprint pushing the characters and damaging the objects it runs
+// into.
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "core_matrix/matrix.h"
+#include "game_audio/game_audio.h"
+#include "game_hands/hands.h"
+#include "game_items/items.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_control.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_life.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb {
+namespace {
+
+using namespace life;
+
+inline constexpr uint8_t kContactObject = 1, kContactCharacter = 3;
+inline constexpr uint8_t kCharacterWalking = 4;
+inline constexpr uint32_t kFootprintCorners = 4;
+inline constexpr uint32_t kDamageKind = 32;
+
+struct Carry {
+  PPCContext& ctx;
+  uint8_t* base;
+  uint32_t object;  // the steered object
+  uint32_t own_position;
+  uint32_t corners;
+
+  uint32_t call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
+    return CallGuest(ctx, base, slot, args);
+  }
+  float image(uint32_t a) const { return ImageFloat(base, a); }
+  void PlayBump(uint32_t sound, uint32_t line, uint32_t at) {
+    const uint32_t slot = call(slots::PlaySoundEffect, {Load32(base, kSoundEngineWord), sound, 0,
+                                                        Load32(base, kSoundBankWord), kHitSourceName, line});
+    if (slot != 0) call(slots::SetSoundPositionForward, {slot, at});
+  }
+  void Character(uint32_t position, uint32_t scratch);
+  void Object(uint32_t position, uint32_t scratch);
+};
+
+void Carry::Character(uint32_t position, uint32_t scratch) {
+  const uint32_t character = Load32(base, position + 8);
+  call(slots::PositionGroundValue, {position, scratch, scratch + 4, scratch + 8});
+  const float reach = LoadF32(base, scratch);
+  const bool inside = call(slots::PositionRangeScan, {position + 12, corners, kFootprintCorners}) != 0;
+  if (!inside &&
+      CallWithFloats(ctx, base, slots::CircleTouchesOutline, {position + 12, 0, corners, kFootprintCorners}, {reach}) == 0)
+    return;
+  // Only a walking character under the footprint itself cries out, once.
+  const uint32_t flags = Load32(base, character + 20);
+  if (inside && Load8(base, character + 7) == kCharacterWalking && (flags & kBumpedBit) == 0 &&
+      call(slots::PauseWord) == 0) {
+    Store32(base, character + 20, flags | kBumpedBit);
+    const int32_t n = static_cast<int32_t>(Load32(base, kBumpSoundCounter)) % 3;
+    if (n < 2) PlayBump(kBumpSoundA, kBumpLineA, position + 12);
+    if (n > 0) PlayBump(kBumpSoundB, kBumpLineB, position + 12);
+  }
+  const uint32_t origin = scratch + 16;
+  StoreF32(base, origin, LoadF32(base, object + 88));
+  StoreF32(base, origin + 4, LoadF32(base, position + 16));
+  StoreF32(base, origin + 8, LoadF32(base, object + 96));
+  CallWithFloats(ctx, base, slots::CharacterBlastKnockdown, {character, origin, 0, 1}, {image(kBumpReaction)});
+}
+
+void Carry::Object(uint32_t position, uint32_t scratch) {
+  call(slots::PositionCollisionDataFull, {position, scratch, scratch + 4});
+  const int32_t count = static_cast<int32_t>(Load32(base, scratch + 4));
+  if (count <= 0) return;
+  const uint32_t points = Load32(base, scratch);
+  if (call(slots::OutlinesOverlap, {points, static_cast<uint32_t>(count), corners, kFootprintCorners}) == 0) return;
+  const uint32_t owner = Load32(base, position + 8);
+  CallWithFloats(ctx, base, slots::DamageObjectTree,
+                 {position, 0, owner + 88, kDamageKind, call(slots::GetCurrentPlayerIndex)}, {image(kImpactDamage)});
+  Store32(base, kAltImpactTimer, kImpactTicks);
+}
+
+}  // namespace
+}  // namespace tb
+
+using namespace tb;
+using namespace tb::life;
+
+TB_GUEST_FUNCTION(AltControlObjectPhase) {
+  const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
+  const uint32_t own = Load32(base, object + 16);
+  const RecordWords p{base, CurrentPlayerAddress(base)};
+  const RecordWords o{base, object};
+  GuestFrame frame(ctx, 224);
+  const uint32_t m = frame.locals(), v = m + 64, corners = m + 80, list = m + 144, scratch = m + 176;
+
+  const bool armed = CallGuest(ctx, base, slots::PlayerHandWord, {0}) == kAltControlItem &&
+                     CallGuest(ctx, base, slots::PlayerHandByte, {0}) != 0;
+  o.u(196, armed ? 1 : 0);
+  o.f(200, LoadF32(base, kAltViewLevel));
+  o.f(204, LoadF32(base, kAltAimSmoothed));
+  o.f(220, LoadF32(base, kAltHeading));
+
+  // The pivot sits the seat offset back from the player.
+  const uint32_t model = o.u(20);
+  const float scale = LoadF32(base, model + 20);
+  CallWithFloats(ctx, base, slots::MatrixRotationY, {0, m},
+                 {ImageFloat(base, kFullTurnRadians) - LoadF32(base, kAltHeading)});
+  CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, m}, {scale});
+  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, v + 4 * k, -LoadF32(base, kAltSeatOffset + 4 * k));
+  CallGuest(ctx, base, slots::MatrixRotateVector, {m, v});
+  const float px = LoadF32(base, v) + p.f(1460), pz = LoadF32(base, v + 8) + p.f(1468);
+
+  Store32(base, own + 24, p.u(1456));
+  CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {own + 24}, {p.f(1460), p.f(1468), px, pz});
+  CallWithFloats(ctx, base, slots::CollisionTriangleTest, {Load32(base, own + 24)}, {px, pz});
+  const float ground = FloatResult(ctx);
+  o.f(212, ground);
+  const int32_t ticks = static_cast<int32_t>(Load32(base, frame::kFrameStep));
+  for (int32_t k = 0; k < ticks; ++k) o.f(208, o.f(208) * ImageFloat(base, kGroundKeep) + ground);
+
+  const uint32_t node = Load32(base, Load32(base, Load32(base, Load32(base, model + 8) + 8) + 20) + 4);
+  CallGuest(ctx, base, slots::FloatAt12, {node});
+  const float clearance = FloatResult(ctx);
+  const float py =
+      ImageFloat(base, kAltRateWeight) - (clearance * scale - ImageFloat(base, kGroundWeight) * o.f(208));
+
+  CallGuest(ctx, base, slots::MatrixCopy, {m, object + 24});
+  const float pivot[3] = {px, py, pz};
+  for (uint32_t k = 0; k < 3; ++k) {
+    StoreF32(base, own + 12 + 4 * k, pivot[k]);
+    o.f(88 + 4 * k, pivot[k]);
+  }
+  CallGuest(ctx, base, slots::PlaceObject, {object});
+  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+
+  CallWithFloats(ctx, base, slots::AltFootprintCorners, {corners, p.address + 1460}, {LoadF32(base, kAltHeading)});
+  CallGuest(ctx, base, slots::PositionTypeStep, {own, list});
+  CallGuest(ctx, base, slots::RoomVisibilityQuery, {list});
+
+  Carry carry{ctx, base, object, own, corners};
+  const uint32_t found = Load32(base, kPositionListWord);
+  for (uint32_t i = 0;; ++i) {
+    const uint16_t index = Load16(base, found + 2 * i);
+    if (index & 0x8000) break;
+    const uint32_t position = kPositionRecords + kPositionRecordBytes * index;
+    if (position == own) continue;
+    const uint8_t type = Load8(base, position);
+    if (type == kContactCharacter) carry.Character(position, scratch);
+    else if (type == kContactObject) carry.Object(position, scratch);
+  }
+}

@@ -1,0 +1,314 @@
+// The alternate control mode inside the control step: the steered object
+// turns with the pad (pushing the player clear when its footprint would hit
+// a wall), the aim angle is smoothed, the seat carries the player round, the
+// entry blends the player onto the seat, the drive sounds follow the speed
+// and the object drives forward with the player's speed.
+#include <algorithm>
+#include <cmath>
+
+#include "core_matrix/matrix.h"
+#include "game_audio/game_audio.h"
+#include "game_hands/hands.h"
+#include "game_main/game_main.h"
+#include "game_resource_startup/resource_startup.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_control.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_life.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb {
+namespace {
+
+using namespace life;
+
+struct AltStep {
+  PPCContext& ctx;
+  uint8_t* base;
+  float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  float dt = LoadF32(base, frame::kFrameStepFloat);
+  int32_t ticks = static_cast<int32_t>(Load32(base, frame::kFrameStep));
+  float full = ImageFloat(base, kFullTurnRadians);
+
+  RecordWords p() const { return {base, CurrentPlayerAddress(base)}; }
+  float image(uint32_t a) const { return ImageFloat(base, a); }
+  float g(uint32_t a) const { return LoadF32(base, a); }
+  void g(uint32_t a, float v) const { StoreF32(base, a, v); }
+  uint32_t call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
+    return CallGuest(ctx, base, slot, args);
+  }
+  // One correction each way, as the mode keeps its angles.
+  float WrapOnce(float a, float turn) const {
+    if (!(a < turn)) a -= turn;
+    if (a < zero) a += turn;
+    return a;
+  }
+  bool FootprintClear(uint32_t out_a, uint32_t out_b, float heading) {
+    const RecordWords r = p();
+    return CallWithFloats(ctx, base, slots::AltFootprintClear, {r.address + 1460, r.u(1456), out_a, out_b},
+                          {heading}) != 0;
+  }
+  void Move(uint32_t scratch, float x, float z) {
+    StoreF32(base, scratch, x);
+    StoreF32(base, scratch + 4, zero);
+    StoreF32(base, scratch + 8, z);
+    call(slots::ApplyPlayerMotion, {scratch, 1});
+  }
+  float ObjectScale() const {
+    const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
+    return LoadF32(base, Load32(base, object + 20) + 20);
+  }
+  // v rotated about the vertical axis by `angle` and scaled, in place.
+  void Turn(uint32_t matrix, uint32_t v, float angle, float scale, bool scaled) {
+    CallWithFloats(ctx, base, slots::MatrixRotationY, {0, matrix}, {angle});
+    if (scaled) CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, matrix}, {scale});
+    call(slots::MatrixRotateVector, {matrix, v});
+  }
+  float PushDepth(uint32_t b1, uint32_t b2, uint32_t e0, uint32_t e1, float& nx, float& nz);
+  void SmoothAim();
+  void Sounds(float& q);
+};
+
+// Pushes the player out of the obstacle that blocks the turn: the depth along
+// the obstacle edge's normal or the blocked segment's, the shallower that
+// still separates them.
+float AltStep::PushDepth(uint32_t b1, uint32_t b2, uint32_t e0, uint32_t e1, float& nx, float& nz) {
+  const RecordWords r = p();
+  const float px = r.f(1460), pz = r.f(1468);
+  auto x = [&](uint32_t pt) { return LoadF32(base, pt); };
+  auto z = [&](uint32_t pt) { return LoadF32(base, pt + 8); };
+
+  float ux = x(e1) - x(e0), uz = z(e1) - z(e0);
+  float len = std::sqrt(ux * ux + uz * uz);
+  ux /= len;
+  uz /= len;
+  float ax = uz, az = -ux;
+  float sa = ax * (px - x(b2)) + az * (pz - z(b2));
+  if (sa < zero) {
+    ax = -ax;
+    az = -az;
+    sa = -sa;
+  }
+  const float ds = ax * (px - x(e0)) + az * (pz - z(e0));
+  float d = sa > ds ? sa - ds : image(kNoDepth);
+  nx = ax;
+  nz = az;
+
+  float vx = x(b2) - x(b1), vz = z(b2) - z(b1);
+  len = std::sqrt(vx * vx + vz * vz);
+  vx /= len;
+  vz /= len;
+  float bx = vz, bz = -vx;
+  float sb = bx * (px - x(b2)) + bz * (pz - z(b2));
+  if (sb < zero) {
+    bx = -bx;
+    bz = -bz;
+    sb = -sb;
+  }
+  const float m = std::min(bx * (px - x(e0)) + bz * (pz - z(e0)), bx * (px - x(e1)) + bz * (pz - z(e1)));
+  if (m < sb) {
+    const float db = sb - m;
+    if (db >= zero && (db < d || d < zero)) {
+      d = db;
+      nx = bx;
+      nz = bz;
+    }
+  }
+  return d;
+}
+
+void AltStep::SmoothAim() {
+  const float old = g(kAltAimSmoothed);
+  g(kAltAimAngle, WrapOnce(g(kAltAimAngle) + g(kAltAimRate), full));
+  float target = WrapOnce(g(kAltAimAngle) + p().f(600) * image(kAltRateLead), full);
+  const float e = target - old;
+  if (e >= image(kUnwrapHigh)) target -= full;
+  else if (e < image(kUnwrapLow)) target += full;
+
+  float accum = g(kAltAimAccum);
+  for (int32_t k = 0; k < ticks; ++k) accum = accum * image(kAltSmoothKeep) + target;
+  float smoothed = accum * image(kAltSmoothOut);
+  if (!(smoothed < full)) {
+    smoothed -= full;
+    accum = smoothed * image(kAltSmoothIn);
+  } else if (smoothed < zero) {
+    smoothed += full;
+    accum = smoothed * image(kAltSmoothIn);
+  }
+  g(kAltAimAccum, accum);
+  g(kAltAimSmoothed, smoothed);
+
+  // An aim the object's footprint cannot take at its heading falls back.
+  if (!FootprintClear(0, 0, g(kAltHeading))) {
+    g(kAltAimSmoothed, old);
+    g(kAltAimAngle, old);
+    g(kAltAimAccum, old * image(kAltSmoothIn));
+  }
+}
+
+void AltStep::Sounds(float& q) {
+  const RecordWords r = p();
+  q = std::max(std::fabs(r.f(640) * image(kDriveSpeedScale)), std::fabs(r.f(600) * image(kDriveTurnScale)));
+  const float limit = image(kDriveLimit);
+  auto start = [&](uint32_t handle, uint32_t sound, uint32_t line) {
+    if (Load32(base, handle) == 0 && call(slots::PauseWord) == 0)
+      call(slots::PlaySoundEffect, {Load32(base, kSoundEngineWord), sound, handle, Load32(base, kSoundBankWord),
+                                    kHitSourceName, line});
+  };
+  if (q > zero) {
+    q = std::min(q, one);
+    start(frame::kAltSoundMove, kAltMoveSound, kAltMoveLine);
+    const uint32_t move = Load32(base, frame::kAltSoundMove);
+    if (call(slots::GetSoundState, {move}) != 0) {
+      int32_t level = kFullSoundLevel;
+      if (q < image(kMoveLevelSlow)) level = TruncToInt(q * image(kMoveLevelLow));
+      else if (q < limit)
+        level = TruncToInt((q - image(kMoveLevelSlow)) * image(kMoveLevelRise) + image(kMoveLevelBase));
+      call(slots::SharedEmptyRoutine, {move, 8, static_cast<uint32_t>(level)});
+    }
+  } else if (const uint32_t move = Load32(base, frame::kAltSoundMove); call(slots::GetSoundState, {move}) != 0) {
+    call(slots::StopSound, {move});
+  }
+  start(frame::kAltSoundIdle, kAltIdleSound, kAltIdleLine);
+  if (const uint32_t idle = Load32(base, frame::kAltSoundIdle); idle != 0) {
+    const int32_t level = q < limit ? TruncToInt(q * image(kIdleLevelScale) + image(kIdleLevelBase)) : kFullSoundLevel;
+    Store32(base, frame::kAltSoundLevel, static_cast<uint32_t>(level));
+    call(slots::SharedEmptyRoutine, {idle, 8, static_cast<uint32_t>(level)});
+  }
+}
+
+}  // namespace
+}  // namespace tb
+
+using namespace tb;
+using namespace tb::life;
+
+TB_GUEST_FUNCTION(AltControlHeadingPhase) {
+  AltStep s{ctx, base};
+  GuestFrame frame(ctx, 160);
+  const uint32_t b1 = frame.locals(), b2 = b1 + 16, e0 = b1 + 32, e1 = b1 + 48, v = b1 + 64, m = b1 + 80;
+
+  float t = s.p().f(600) * s.dt * s.image(kAltTurnScale);
+  const float a = s.WrapOnce(s.g(kAltHeading) + t, s.full);
+  if (s.FootprintClear(b1, b2, a)) {
+    s.g(kAltHeading, a);
+  } else {
+    s.call(slots::GetCollisionResult, {e0, e1});
+    float nx = 0, nz = 0;
+    const float d = s.PushDepth(b1, b2, e0, e1, nx, nz);
+    bool turned = false;
+    if (d >= s.zero) {
+      const float k = s.image(kAltPushScale);
+      s.Move(v, d * nx * k, d * nz * k);
+      turned = s.FootprintClear(0, 0, a);
+      if (turned) s.g(kAltHeading, a);
+    }
+    if (!turned) t = s.zero;
+  }
+
+  s.SmoothAim();
+
+  if (Load32(base, kAltControlRecord) != 0) {
+    // The seat stays under the player while the object turns by t.
+    const float ox = LoadF32(base, kAltSeatOffset), oz = LoadF32(base, kAltSeatOffset + 8);
+    StoreF32(base, v, ox);
+    StoreF32(base, v + 4, s.zero);
+    StoreF32(base, v + 8, oz);
+    s.Turn(m, v, t, 0, false);
+    s.call(slots::AltControlMountPoint);
+    StoreF32(base, v, ox - LoadF32(base, v));
+    StoreF32(base, v + 4, s.zero);
+    StoreF32(base, v + 8, oz - LoadF32(base, v + 8));
+    s.Turn(m, v, s.full - s.g(kAltHeading), s.ObjectScale(), true);
+    StoreF32(base, v + 4, s.zero);
+    s.call(slots::ApplyPlayerMotion, {v, 1});
+  }
+
+  if (s.ticks > 0) {
+    float accum = s.g(kAltRateAccum);
+    for (int32_t k = 0; k < s.ticks; ++k) accum = accum * s.image(kAltSmoothKeep) + s.g(kAltAimRate) / s.dt;
+    s.g(kAltRateAccum, accum);
+  }
+
+  const RecordWords r = s.p();
+  float heading = (s.g(kAltHeading) + s.g(kAltAimSmoothed) +
+                   s.g(kAltRateAccum) * s.image(kAltSmoothOut) * s.image(kAltRateWeight) +
+                   r.f(600) * s.image(kAltRateLead)) *
+                  s.image(kRadiansToDegreesAlt);
+  const float turn = s.image(kFullTurnDegrees);
+  // Broken or far-out values would keep the wrap loop from ending.
+  if (std::isfinite(heading) && turn > s.zero) {
+    if (std::fabs(heading) > 64.0f * turn) heading = std::fmod(heading, turn);
+    while (heading < s.zero) heading += turn;
+    while (!(heading < turn)) heading -= turn;
+  }
+  r.f(596, heading);
+}
+
+TB_GUEST_FUNCTION(AltControlMotionPhase) {
+  AltStep s{ctx, base};
+  GuestFrame frame(ctx, 96);
+  const uint32_t v = frame.locals(), m = v + 16;
+  const float turn = s.image(kFullTurnDegrees);
+  const RecordWords r = s.p();
+  float ox = s.zero, oz = s.zero;
+
+  const int32_t state = static_cast<int32_t>(Load32(base, frame::kAltControlState));
+  if (state == 0) {
+    if (Load32(base, kAltControlRecord) != 0) {
+      const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
+      for (uint32_t k = 0; k < 3; ++k) StoreF32(base, v + 4 * k, LoadF32(base, kAltSeatOffset + 4 * k));
+      s.Turn(m, v, s.full - s.g(kAltHeading), s.ObjectScale(), true);
+      const float seat_x = LoadF32(base, object + 88) + LoadF32(base, v);
+      const float seat_z = LoadF32(base, object + 96) + LoadF32(base, v + 8);
+
+      float hd = (s.g(kAltAimSmoothed) + s.g(kAltHeading)) * s.image(kRadiansToDegreesAlt);
+      const float pt = std::max(r.f(612), s.image(kAltEntryPitchFloor));
+      const float progress = std::min(s.g(kAltEntryProgress) + s.dt * s.image(kAltEntryRate), s.one);
+      s.g(kAltEntryProgress, progress);
+      const float w = (s.one + std::cos(progress * s.image(kUnwrapHigh))) * s.image(kHalf);
+      s.g(kAltEntryWeight, w);
+      r.f(612, (s.one - w) * pt + w * s.g(kAltEntryStartPitch));
+      const float start = s.g(kAltEntryStartHeading);
+      if (hd - start > s.image(kEntryUnwrapHigh)) hd -= turn;
+      else if (hd - start < s.image(kEntryUnwrapLow)) hd += turn;
+      r.f(596, s.WrapOnce((s.one - w) * hd + w * start, turn));
+      ox = (s.one - w) * seat_x + w * s.g(kAltEntryStartX) - r.f(1460);
+      oz = (s.one - w) * seat_z + w * s.g(kAltEntryStartZ) - r.f(1468);
+    }
+    if (s.g(kAltEntryProgress) >= s.one) Store32(base, frame::kAltControlState, 1);
+  } else if (state == 1) {
+    Store32(base, frame::kAltControlState, 2);
+    if (Load32(base, frame::kAltSoundIdle) == 0 && s.call(slots::PauseWord) == 0)
+      s.call(slots::PlaySoundEffect, {Load32(base, kSoundEngineWord), kAltStartSound, frame::kAltSoundIdle,
+                                      Load32(base, kSoundBankWord), kHitSourceName, kAltStartLine});
+    s.call(slots::SharedEmptyRoutine, {Load32(base, frame::kAltSoundIdle), 8, kStartSoundLevel});
+    Store32(base, frame::kAltSoundLevel, kStartSoundLevel);
+  } else {
+    float q = s.zero;
+    s.Sounds(q);
+    float view = s.call(slots::PlayerHandWord, {0}) == kAltControlItem ? r.f(8328) + s.image(kViewLevelItemOffset)
+                                                                         : s.g(kAltViewLevel);
+    view = std::min(std::max(view, s.image(kViewLevelMin)), s.image(kViewLevelMax));
+    float accum = s.g(kAltViewAccum);
+    for (int32_t k = 0; k < s.ticks; ++k) accum = accum * s.image(kViewLevelKeep) + view;
+    s.g(kAltViewAccum, accum);
+    s.g(kAltViewLevel, accum * s.image(kViewLevelOut));
+  }
+
+  r.f(700, std::max(s.zero, r.f(700) - s.dt * s.image(kMotionLevelFall)));
+  CallWithFloats(ctx, base, slots::ViewOrientStep, {}, {s.zero, s.zero, s.zero});
+  const float h = s.full - s.g(kAltHeading);
+  const float speed = s.p().f(640);
+  s.Move(v, speed * std::sin(h) * s.dt + ox, speed * std::cos(h) * s.dt + oz);
+  if (Load32(base, frame::kAltControlState) == 2 && s.ticks > 0) {
+    const RecordWords q = s.p();
+    const float dx = q.f(1460) - q.f(1328), dz = q.f(1468) - q.f(1336);
+    const float measured = std::sqrt(dx * dx + dz * dz) / s.dt;
+    q.f(640, speed < s.zero ? -measured : measured);
+  }
+  ctx.f1.f64 = s.zero;
+}

@@ -1,0 +1,91 @@
+// The in-game menu's state changes of the current player: one transition per
+// call, and on opening the menu's gauge arcs and bars built in the record.
+#include <algorithm>
+
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_life.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+
+namespace tb {
+namespace {
+
+using namespace life;
+
+// Hand 1 in these held-item states is changing or putting its item away; the
+// menu then opens in its closing state.
+bool HandChanging(int32_t state) { return state >= 5 && state <= 8; }
+
+void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) {
+  StoreF32(base, kMenuLevel,
+           std::min(LoadF32(base, kMenuLevel) * ImageFloat(base, kMenuLevelScale), ImageFloat(base, kMenuLevelLimit)));
+  uint32_t state = 13;
+  if (CallGuest(ctx, base, slots::HandModelReady, {1}) != 0 && CallGuest(ctx, base, slots::HandModelReady, {0}) != 0 &&
+      !HandChanging(p.s(items::kPlayerHandBlocks + items::kHandBlockSize + 44)))
+    state = 1;
+  p.s(744, static_cast<int32_t>(state));
+  p.s(736, 0);
+  p.s(740, 0);
+  p.f(808, p.f(612));
+  p.f(820, ImageFloat(base, kConstA80));
+  p.s(828, 0);
+  CallWithFloats(ctx, base, slots::StartZoomRamp, {}, {ImageFloat(base, kMenuOpenViewField)});
+  CallWithFloats(ctx, base, slots::PlayerFloatCalculation, {p.address + 5000, kMenuArcVertices, 1}, {p.f(488)});
+  CallWithFloats(ctx, base, slots::PlayerFloatCalculation,
+                 {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {p.f(484)});
+  CallGuest(ctx, base, slots::ResetMenuPageState, {b});
+  uint32_t vertex = p.address + 7576;
+  for (int32_t k = 0; k < 5; ++k) {
+    const uint32_t x = static_cast<uint32_t>(-299 + 125 * k);
+    vertex = CallGuest(ctx, base, slots::BuildMenuQuad, {vertex, x, 310, 100, 20, 0, 0});
+  }
+  CallGuest(ctx, base, slots::BuildMenuQuad, {p.address + 8136, static_cast<uint32_t>(-460), 0, 920, 20, 0, 0});
+}
+
+}  // namespace
+}  // namespace tb
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(MenuStateStep) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+  const RecordWords p{base, CurrentPlayerAddress(base)};
+  const int32_t state = p.s(744);
+  if (state == 0) {
+    if (a == 0) OpenMenu(ctx, base, p, b);
+    return;
+  }
+  if (state == 13) {
+    p.s(744, 0);
+    return;
+  }
+  // Next state, and whether the change needs a = 0 and resets the page.
+  struct Move {
+    int32_t next;
+    bool needs_a_zero, resets_page;
+  };
+  Move move{};
+  switch (state) {
+    case 1: move = {9, false, false}; break;
+    case 2: move = {10, false, false}; break;
+    case 3: move = {7, false, false}; break;
+    case 4: move = {6, false, false}; break;
+    case 5: move = {12, false, false}; break;
+    case 6: move = {4, true, true}; break;
+    case 7: move = {3, true, true}; break;
+    case 8: move = {11, true, true}; break;
+    case 9:
+    case 10: move = {1, true, false}; break;
+    case 11: move = {8, false, false}; break;
+    default: return;
+  }
+  if (move.needs_a_zero && a != 0) return;
+  p.s(744, move.next);
+  p.s(736, 0);
+  p.s(740, 0);
+  if (state == 5) p.s(752, 0);
+  if (move.resets_page) CallGuest(ctx, base, slots::ResetMenuPageState, {b});
+}

@@ -1,0 +1,281 @@
+// Hits on the current player: the damage scaled and taken by the armour
+// first, knockback, rumble, the hurt sound, the facing and kill statistics,
+// the kill notices of games of two or more players and the hit's message to
+// the other consoles; hits another console reported; and the death step
+// they share.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "core_matrix/matrix.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_hands/hands.h"
+#include "game_hooks/game_hooks.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "game_pads/pads.h"
+#include "lobby_control/lobby_control.h"
+#include "matchmaking/matchmaking.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_control.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_life.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+
+namespace tb {
+namespace {
+
+using namespace life;
+
+struct HitCalls {
+  PPCContext& ctx;
+  uint8_t* base;
+  uint32_t call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
+    return CallGuest(ctx, base, slot, args);
+  }
+  bool running_net_game() { return call(slots::IsNetworkGame) != 0 && call(slots::NetModeGet) == kNetModeRunning; }
+  RecordWords player() const { return {base, CurrentPlayerAddress(base)}; }
+  RecordWords stats() const { return {base, Load32(base, kMissionStats)}; }
+  RecordWords stats_of(uint32_t index) const { return {base, kPlayerStatsRecords + kPlayerStatsRecordSize * index}; }
+};
+
+// An index the attacker bookkeeping may act on: a present player. The stage
+// tick passes -1 and an explosion a byte of its effect record, neither of
+// which names one.
+bool IsPresentPlayer(const uint8_t* base, int32_t index) {
+  return index >= 0 && index < static_cast<int32_t>(kMaxLocalPlayers) &&
+         PlayerRecordAddress(base, static_cast<uint32_t>(index)) != 0;
+}
+
+// The death bookkeeping of a game of two or more players: notices, the kill
+// matrix and its replicated copy.
+void KillBookkeeping(HitCalls& c, int32_t attacker) {
+  const uint32_t v = c.call(slots::GetCurrentPlayerIndex);
+  bool carrier = false;
+  if (c.call(slots::GetGameTypeIndex) == 3) {
+    if (c.call(slots::NetMultiplayerFlagGet) == 0) {
+      carrier = c.call(slots::PlayerHasItem19) != 0;
+    } else if (const uint32_t state = c.call(slots::FindNetPlayerStateForCurrentPlayer); state != 0) {
+      carrier = c.call(slots::PropertyValueByteEquals, {state + kNetStateCarrier, 1}) == 1;
+    }
+  }
+  c.call(slots::PlayerObjectNetEvent);
+  if (static_cast<int32_t>(v) != attacker) c.call(slots::DeathCountNotice);
+  if (!IsPresentPlayer(c.base, attacker)) return;
+
+  const uint32_t a = static_cast<uint32_t>(attacker);
+  c.call(slots::SelectCurrentPlayer, {a});
+  if (v == a) {
+    c.call(slots::SelfKillNotice);
+  } else {
+    c.call(slots::AnnouncePlayerEvent);
+    if (carrier) c.call(slots::CarrierKillCount);
+  }
+  c.call(slots::SelectCurrentPlayer, {v});
+
+  const uint32_t kills = kStatKillsOf + 4 * v;
+  if (c.call(slots::NetMultiplayerFlagGet) == 0 || c.call(slots::PlayerNetValue, {a}) != 0)
+    c.stats_of(a).u(kills, c.stats_of(a).u(kills) + 1);
+
+  if (!c.running_net_game()) return;
+  GuestFrame frame(c.ctx, kNetQueryRecordBytes);
+  const uint32_t query = frame.locals();
+  for (uint32_t k = 0; k < kNetQueryRecordBytes; k += 4) Store32(c.base, query + k, 0);
+  Store32(c.base, query, Load32(c.base, kPlayerStateClass));
+  c.call(slots::NetObjectQueryFirst, {query, 0, 0, 2});
+  uint32_t found = 0;
+  for (uint32_t object = Load32(c.base, query + 12); object != 0; object = Load32(c.base, query + 12)) {
+    if (c.call(slots::NetPlayerSettingGet, {object}) == a) found = object;
+    c.call(slots::NetObjectQueryNext, {query});
+  }
+  if (found != 0 && c.call(slots::NetObjectIsLocal, {found}) != 0)
+    c.call(slots::PropertySetInt32, {found + kNetStateKillsOf + 52 * v, c.stats_of(a).u(kills)});
+}
+
+void Knockback(const RecordWords& p, uint8_t* base, float x, float z) {
+  const float k = ImageFloat(base, kKnockbackScale);
+  p.f(652, p.f(652) + x * k);
+  p.f(660, p.f(660) + z * k);
+}
+
+}  // namespace
+}  // namespace tb
+
+using namespace tb;
+using namespace tb::life;
+
+TB_GUEST_FUNCTION(PlayerTakeHit) {
+  const float damage = static_cast<float>(ctx.f1.f64);
+  const float dir_x = static_cast<float>(ctx.f2.f64), dir_z = static_cast<float>(ctx.f3.f64);
+  const int32_t attacker = ctx.r6.s32;
+  const bool armour_first = ctx.r7.u32 != 0;
+  HitCalls c{ctx, base};
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  const RecordWords p = c.player();
+
+  float d = damage * c.stats().f(kStatDamageScale);
+  if (p.s(744) != 0) {
+    CallWithFloats(ctx, base, slots::PlayerFloatCalculation, {p.address + 5000, kMenuArcVertices, 1}, {p.f(488)});
+    CallWithFloats(ctx, base, slots::PlayerFloatCalculation,
+                   {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {p.f(484)});
+  }
+  const bool several = c.call(slots::CountPlayers) >= 2;
+  if (several && (Load32(base, kGameStateChangeA) != 0 || Load32(base, kGameStateChangeB) != 0)) return;
+  if (Load32(base, kAltControlMode) == 1) d = d * ImageFloat(base, kAltDamageScale);
+  const bool invulnerable = Load8(base, p.address + 4998) != 0;
+  if (p.s(480) == 0 && !invulnerable) {
+    const uint32_t user = c.call(slots::UserIndexForPlayer, {c.call(slots::GetCurrentPlayerIndex)});
+    CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kAltDamageScale)});
+  }
+  if (several && c.call(slots::GetGameTypeIndex) == 4) d = p.f(8380) * p.f(484) + p.f(8384) * p.f(488);
+
+  if (invulnerable || p.s(480) != 0 || Load32(base, kHitsBlockedByScript) != 0) return;
+  const float timer = p.f(508);
+  // Hits of the same frame all count with two or more players; after that
+  // the shown hit shields the player until its timer runs out.
+  if (timer >= zero && (!several || timer != zero)) return;
+  if (p.s(744) == 5 || p.s(744) == 12) return;
+
+  p.f(492, p.f(484));
+  p.f(496, p.f(488));
+  const uint32_t v = c.call(slots::GetCurrentPlayerIndex);
+  if (several && IsPresentPlayer(base, attacker)) {
+    CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {dir_x, dir_z});
+    const float angle = FloatResult(ctx);
+    const float r = ImageFloat(base, kFacingBase) - angle * ImageFloat(base, kRadiansToDegrees);
+    const float yaw = LoadF32(base, PlayerRecordAddress(base, v) + 596);
+    const float t = std::fabs(yaw - r);
+    if (t < ImageFloat(base, kFacingLow) || t > ImageFloat(base, kFacingHigh)) {
+      const RecordWords s = c.stats_of(static_cast<uint32_t>(attacker));
+      s.u(kStatFacingHits, s.u(kStatFacingHits) + 1);
+    }
+  }
+
+  float armour_loss = zero, health_loss = zero;
+  bool armour_took_all = false;
+  if (armour_first) {
+    const float armour = p.f(488), divisor = p.f(8384);
+    if (divisor * armour >= d) {
+      armour_loss = d / divisor;
+      p.f(488, armour - armour_loss);
+      armour_took_all = true;
+    } else {
+      armour_loss = armour;
+      p.f(488, zero);
+      p.f(8384, one);
+      d = d - armour / divisor;
+    }
+  }
+  if (!armour_took_all) {
+    health_loss = d / p.f(8380);
+    p.f(484, p.f(484) - health_loss);
+    if (!(p.f(484) > zero)) {
+      if (several) KillBookkeeping(c, attacker);
+      TB_CALL(PlayerDeath);
+    }
+  }
+
+  if (p.f(508) < zero) {
+    const bool remote = c.call(slots::CurrentPlayerNetValue) == 0 && c.call(slots::IsNetworkGame) != 0 &&
+                        c.call(slots::NetModeGet) != 0;
+    if (!remote) Knockback(p, base, dir_x, dir_z);
+  }
+  p.f(508, zero);
+  p.f(512, zero);
+
+  if (c.call(slots::PauseWord) == 0) {
+    c.call(slots::PlaySoundAtCurrentPlayer, {Load32(base, kSoundEngineWord), kHurtSound, 0,
+                                             Load32(base, kSoundBankWord), kHitSourceName, kHurtSoundLine});
+  }
+
+  if (c.running_net_game()) {
+    const uint32_t from = IsPresentPlayer(base, attacker)
+                              ? c.call(slots::FindNetPlayerStateForPlayer, {static_cast<uint32_t>(attacker)})
+                              : 0;
+    const uint32_t to = c.call(slots::FindNetPlayerStateForCurrentPlayer);
+    const uint32_t died = p.f(484) > zero ? 0 : 1;
+    CallWithFloats(ctx, base, slots::PlayerHitSend, {from, to, 0, 0, died, 0, 0, 0}, {health_loss, armour_loss});
+  }
+}
+
+TB_GUEST_FUNCTION(PlayerDeath) {
+  HitCalls c{ctx, base};
+  const RecordWords p = c.player();
+  if (Load8(base, p.address + 4998) != 0 || p.s(480) != 0) return;
+  if (p.s(744) != 0) c.call(slots::MenuStateStep, {1, 0});
+  Store32(base, kPlayerDiedFlag, 1);
+  p.s(480, 1);
+  for (uint32_t k = 0; k < kPlayerPositionBlockBytes; k += 4) p.u(1372 + k, p.u(1456 + k));
+  p.f(1340, p.f(596));
+  p.f(1344, p.f(612));
+  if (Load32(base, kAltControlRecord) != 0) Store32(base, kAltDeathWord, 1);
+  c.call(slots::HandStartAction, {1, 0});
+  c.call(slots::HandStartAction, {0, 0});
+
+  const RecordWords s = c.stats();
+  const int32_t stamp = static_cast<int32_t>(Load32(base, frame::kFrameStamp));
+  const int32_t life = static_cast<int32_t>(static_cast<uint32_t>(stamp) - p.u(8308));
+  if (life < s.s(kStatShortestLife)) s.s(kStatShortestLife, life);
+  p.s(8308, stamp);
+
+  if (!c.running_net_game()) return;
+  const uint32_t state = c.call(slots::FindNetPlayerStateForCurrentPlayer);
+  if (state == 0) return;
+  Store8(base, state + kNetStateDead, 1);
+  const uint32_t type = c.call(slots::GetGameTypeIndex);
+  if (c.call(slots::NetSessionActiveGet) != 0 && (type == 2 || type == 3)) {
+    Store8(base, s.address + kStatNetFlagByte, 0);
+    c.call(slots::PropertySetInt8, {Load32(base, state + kNetStateRecord) + 120, 0});
+  }
+}
+
+TB_GUEST_FUNCTION(PlayerTakeNetworkHit) {
+  const int32_t victim = ctx.r7.s32;
+  const bool died = (ctx.r8.u32 & 0xFF) != 0;
+  const float health_loss = static_cast<float>(ctx.f1.f64), armour_loss = static_cast<float>(ctx.f2.f64);
+  const float dir_x = static_cast<float>(ctx.f3.f64), dir_z = static_cast<float>(ctx.f4.f64);
+  HitCalls c{ctx, base};
+  if (!c.running_net_game()) return;
+  // The message comes from another console: it may only name a present
+  // player and lose it health and armour, never give them back or poison
+  // them.
+  if (!IsPresentPlayer(base, victim) || !std::isfinite(health_loss) || !std::isfinite(armour_loss) ||
+      health_loss < 0.0f || armour_loss < 0.0f) {
+    rex::GetLogger("player")->warn("Network hit refused: player {} with losses {} and {}", victim, health_loss,
+                                   armour_loss);
+    return;
+  }
+  const float zero = ImageFloat(base, kConstA80);
+  const uint32_t saved = c.call(slots::GetCurrentPlayerIndex);
+  c.call(slots::SelectCurrentPlayer, {static_cast<uint32_t>(victim)});
+  const RecordWords p = c.player();
+  p.f(496, p.f(488));
+  p.f(492, p.f(484));
+  if (!died) {
+    p.f(484, p.f(484) - health_loss);
+    p.f(488, p.f(488) - armour_loss);
+  } else {
+    p.f(484, zero);
+    p.f(488, zero);
+    TB_CALL(PlayerDeath);
+    c.call(slots::PlayerObjectNetEvent);
+  }
+  if (p.f(508) < zero && c.call(slots::CurrentPlayerNetValue) != 0 && std::isfinite(dir_x) && std::isfinite(dir_z))
+    Knockback(p, base, dir_x, dir_z);
+  p.f(508, zero);
+  p.f(512, zero);
+  c.call(slots::PlayNetworkHitSound, {Load32(base, kSoundEngineWord), kHurtSound, 0,
+                                      Load32(base, kSoundBankWord), kHitSourceName, kNetHurtSoundLine});
+  c.call(slots::SelectCurrentPlayer, {saved});
+}
+
+TB_GUEST_FUNCTION(PropertyValueByteEquals) {
+  const uint32_t property = ctx.r3.u32, value = ctx.r4.u32;
+  const uint32_t getter = Load32(base, Load32(base, property) + 24);
+  const uint32_t result = CallGuestAddress(ctx, base, getter, {property});
+  ctx.r3.u64 = (result & 0xFF) == (value & 0xFF) ? 1 : 0;
+}
