@@ -36,6 +36,11 @@ TB_DECLARE_GUEST(UnloadPlayersStep, 0x820C21D8)
 // Player-index accessors, control-mode words and the pause menu.
 // -> index of the current player
 TB_DECLARE_GUEST(GetCurrentPlayerIndex, 0x820C9B80)
+// () -> the selector of the set-up entries that apply to the game being set up.
+TB_DECLARE_GUEST(GetActiveSetupValue, 0x8213D740)
+// (player index) -> 1 when the player has no player-state object or its
+// owner is this console, else 0.
+TB_DECLARE_GUEST(PlayerNetValue, 0x820CA560)
 // (player index)
 TB_DECLARE_GUEST(ButtonComboLog, 0x82137F30)
 // (player index) -> the user index that player's pad belongs to

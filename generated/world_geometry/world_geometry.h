@@ -122,3 +122,5 @@ TB_DECLARE_GUEST(CollisionCallbackQuery, 0x82111E60)
 // (ground triangle, f1/f2 start x/z, f3/f4 end x/z, r8 kind mask) -> the
 // position record of an object in the swept volume, or 0.
 TB_DECLARE_GUEST(CollisionVolumeTest, 0x821124B8)
+// (&x, &y, &z, f1 search value) -> the room word at the point.
+TB_DECLARE_GUEST(FindRoomAtPoint, 0x82111CA0)
