@@ -105,7 +105,7 @@ void install_stand_ins() {
   // The starters, tests and world routines behind the commands of 0x0E..0x78.
   for (rex::GuestFunctionSlot* s :
        {&slots::TryStartAction11, &slots::TryStartAction12, &slots::TryStartAction13, &slots::TryStartAction20,
-        &slots::CharacterGoToPad, &slots::CharacterGoToPosition, &slots::TryStartPathPatrol,
+        &slots::AiStartGoToPad, &slots::CharacterGoToPosition, &slots::AiStartPatrol,
         &slots::StageStateAActive, &slots::StageStateAFloatPositive, &slots::ObjectStateTest,
         &slots::CharacterCanSeePlayer, &slots::AiPlayerReachable, &slots::AiPlayerAimsAtCharacter,
         &slots::AiCommand57Test, &slots::PlayerListHasValue, &slots::CharacterIsDown, &slots::ObjectiveCount,

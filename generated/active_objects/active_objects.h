@@ -66,7 +66,7 @@ TB_DECLARE_GUEST(UpdatePositionRoomsB, 0x820CED98)
 TB_DECLARE_GUEST(PositionRoomsByType, 0x820CED08)
 // (room word list ended by a negative word): fills the gather table with the
 // indices of the things of those rooms, each once, ended by -1.
-TB_DECLARE_GUEST(GatherRoomThings, 0x820CEF38)
+TB_DECLARE_GUEST(RoomVisibilityQuery, 0x820CEF38)
 // (position, kind mask) -> 1 when the thing takes part in a query with it.
 TB_DECLARE_GUEST(ThingMatchesKindMask, 0x820CE830)
 // (word list, word list) -> 1 when they share a value.
@@ -78,7 +78,7 @@ TB_DECLARE_GUEST(PositionCollisionData, 0x820CDF80)
 // The same, the player's outline always given.
 TB_DECLARE_GUEST(PositionCollisionDataFull, 0x820CDFC8)
 // (position, out a, out b, out c): size and height range of the thing.
-TB_DECLARE_GUEST(PositionSizeValues, 0x820CE148)
+TB_DECLARE_GUEST(PositionGroundValue, 0x820CE148)
 // (position) -> f1 the base height of a character or player.
 TB_DECLARE_GUEST(PositionBaseHeight, 0x820CE178)
 // (position, on): collision switched on (non-zero) or off.
@@ -112,6 +112,22 @@ TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)
 // their own areas.
 // (position) -> result code of the walk (0 stay .. 5 already left).
 TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
+// (object): the whirl of a spinning thrown object on two alternating slots.
+TB_DECLARE_GUEST(ObjectSoundUpdate, 0x820E0360)
+
+// Placed items and the steps of attached objects.
+// (position): one frame of the item or prop that owns it, first player's pass only.
+TB_DECLARE_GUEST(PlacedItemStep, 0)
+// (position, explosion type) -> non-zero when an explosion started at its owner.
+TB_DECLARE_GUEST(ExplodeObject, 0)
+// (position): the thing and everything attached below it, one frame.
+TB_DECLARE_GUEST(StepAttachedTree, 0)
+// The same where the object hangs on a model part: its part matrices too.
+TB_DECLARE_GUEST(StepPartAttachedTree, 0)
+// (position): every object attached below it dropped, deepest first.
+TB_DECLARE_GUEST(DropAttachedTree, 0)
+// (object): the door sounds of its state, and its release at state value 8.
+TB_DECLARE_GUEST(ObjectStateReleaseStep, 0)
 
 // (owner character, model number, object flags) -> the attached object, or 0.
 TB_DECLARE_GUEST(SpawnObjectAi, 0)

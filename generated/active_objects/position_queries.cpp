@@ -48,7 +48,7 @@ TB_GUEST_FUNCTION(PositionCollisionDataFull) {
   outline(ctx, base, position, vertices, count, frame.locals(), frame.locals() + 4, false);
 }
 
-TB_GUEST_FUNCTION(PositionSizeValues) {
+TB_GUEST_FUNCTION(PositionGroundValue) {
   const uint32_t position = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32;
   const auto& p = View<PositionRecord>(base, position);
   if (p.type == kThingCharacter)

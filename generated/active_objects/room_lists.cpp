@@ -174,7 +174,7 @@ TB_GUEST_FUNCTION(PositionRoomsByType) {
     CallGuest(ctx, base, slots::PlaceObject, {p.owner.get()});
 }
 
-TB_GUEST_FUNCTION(GatherRoomThings) {
+TB_GUEST_FUNCTION(RoomVisibilityQuery) {
   const uint32_t list = ctx.r3.u32;
   const Rooms rooms{base};
   const uint32_t table = Load32(base, kRoomQueryListWord);

@@ -99,8 +99,10 @@ struct ReleaseRecord {
   be<float> velocity[3];
   be<float> motion16[4];
   be<float> spin[16];  // +32
-  be<float> motion96;
-  uint8_t pad100[36];
+  be<float> motion96;               // settling progress
+  be<float> turn_rate;              // +100
+  uint8_t start_orientation[16];    // +104
+  uint8_t rest_orientation[16];     // +120
   be<uint32_t> word136;
   be<float> motion140;
   be<uint32_t> word144;
@@ -112,8 +114,9 @@ struct ReleaseRecord {
   uint8_t pad176[8];
   be<uint32_t> release_flag;  // +184
   be<uint32_t> word188;
-  be<float> motion192[3];
-  uint8_t pad204[20];
+  be<float> motion192[3];  // scale of the matrix rows
+  uint8_t rooms[8];         // +204 ended by kNoRoom, at most 7
+  be<float> target[3];      // +212 this frame's move
   be<uint32_t> word224;
   be<uint32_t> owner;        // +228 ObjectRecord; 0 never recycled
   be<int32_t> order;         // +232 smallest recycled first
@@ -121,7 +124,15 @@ struct ReleaseRecord {
 static_assert(offsetof(ReleaseRecord, spin) == 32 && offsetof(ReleaseRecord, motion96) == 96 &&
               offsetof(ReleaseRecord, word136) == 136 && offsetof(ReleaseRecord, sounds) == 152 &&
               offsetof(ReleaseRecord, release_flag) == 184 && offsetof(ReleaseRecord, motion192) == 192 &&
-              offsetof(ReleaseRecord, word224) == 224 && sizeof(ReleaseRecord) == 236);
+              offsetof(ReleaseRecord, word224) == 224 && offsetof(ReleaseRecord, rest_orientation) == 120 &&
+              offsetof(ReleaseRecord, rooms) == 204 && offsetof(ReleaseRecord, target) == 212 &&
+              sizeof(ReleaseRecord) == 236);
+// The same record as the flight, ground and settling moves see it.
+using MotionRecord = ReleaseRecord;
+inline constexpr uint32_t kMotionDropped = 0x01;
+inline constexpr uint32_t kMotionFlight = 0x04;
+inline constexpr uint32_t kMotionOffMesh = 0x08;
+inline constexpr uint32_t kMotionBandFromMove = 0x40;
 inline constexpr uint32_t kReleaseFree = 0x80000000;
 inline constexpr uint32_t kReleaseHasSounds = 0x00000080;
 inline constexpr uint32_t kReleaseRecords = 0x82F3B000;  // 20 records

@@ -88,14 +88,14 @@ AiNext go_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, length);
   const uint32_t pad = kOwnPad ? static_cast<uint32_t>(static_cast<int32_t>(chr(base, run.character).own_pad.get()))
                                : AiOperand16(base, run, 1);
-  CallGuest(ctx, base, slots::CharacterGoToPad, {run.character, pad, kMode});
+  CallGuest(ctx, base, slots::AiStartGoToPad, {run.character, pad, kMode});
   return AiAdvance(run, length);
 }
 
 AiNext patrol_path(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 2);
   const uint32_t path = CallGuest(ctx, base, slots::FindStagePath, {AiOperand8(base, run, 1)});
-  CallGuest(ctx, base, slots::TryStartPathPatrol, {run.character, path});
+  CallGuest(ctx, base, slots::AiStartPatrol, {run.character, path});
   return AiAdvance(run, 2);
 }
 

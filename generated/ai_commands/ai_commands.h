@@ -36,7 +36,7 @@ inline constexpr uint32_t kHitBearingBounds = 0x82007F50;  // four floats A1..A4
 inline constexpr uint32_t kNoFrame = 0x820019B4;
 inline constexpr uint32_t kWornObjectSource = 0x82007F60;  // source text of the worn-object sound
 // The conditional starters (floats unless said).
-inline constexpr uint32_t kWalkCycleTravel = 0x82F3F400;   // g_WalkCycleTravel: nine floats
+inline constexpr uint32_t kWalkCycleTravel = 0x83062BD0;   // g_WalkCycleTravel: nine floats
 inline constexpr uint32_t kSideWindow = 0x82008000;        // four bearings: below, above, between
 inline constexpr uint32_t kDodgeSideDistance = 0x82008010;
 inline constexpr uint32_t kSidestepSideDistance = 0x82008014;
@@ -66,8 +66,8 @@ inline constexpr uint32_t kDodgePlainAnim = 0x82008100;    // animation records
 inline constexpr uint32_t kDodgeSameSideAnim = 0x82008140;
 inline constexpr uint32_t kDodgeOtherSideAnim = 0x82008180;
 inline constexpr uint32_t kThrowAnim = 0x820081C0;
-inline constexpr uint32_t kSideWalkPlainAnim = 0x82008200;
-inline constexpr uint32_t kSideWalkArmedAnim = 0x82008240;
+inline constexpr uint32_t kSideWalkPlainAnim = 0x82C7BEE8;  // walk cycles 1 and 4 of the travel table
+inline constexpr uint32_t kSideWalkArmedAnim = 0x82C7F5B4;
 
 // --- lists ---
 inline constexpr uint32_t kBuiltinAiLists = 0x82C8AEA0;  // {list, id} entries, list 0 ends
@@ -254,6 +254,31 @@ inline constexpr uint32_t kDamageMargin = 0x82004318;
 inline constexpr uint32_t kDamageScale = 0x8200431C;
 inline constexpr uint32_t kAiGameFloatA = 0x82F3F108;
 inline constexpr uint32_t kAiGameFloatB = 0x82F3F10C;
+
+// --- walking: patrols, go-to and the animation measures ---
+inline constexpr uint32_t kFrameStepTicks = 0x82F1E710;   // g_FrameStep, s32
+inline constexpr uint32_t kFrameStepMove = 0x82F1E720;    // the frame step as a float for movement
+inline constexpr uint32_t kPatrolStartRangeSq = 0x820036E8;  // float: a start waypoint this near
+inline constexpr uint32_t kPadFrontScale = 0x82003254;    // float: pad front point, in body radii
+inline constexpr uint32_t kShortCutWidthFactor = 0x82003C6C;  // float: times the body radius
+inline constexpr uint32_t kHitAnimTable = 0x82C869A0;     // 44-byte groups, first word -1 ends
+inline constexpr uint32_t kWalkCycleCount = 9;
+inline constexpr int32_t kRouteSlots = 6;
+inline constexpr int32_t kMovementGateLimit = 10;
+inline constexpr int32_t kStaleMoveTicks = 60;
+inline constexpr int32_t kApproachRetryTicks = 180;
+inline constexpr uint32_t kReplanBaseTicks = 300;
+// Image constants and tables whose addresses are not known yet (placeholders).
+inline constexpr uint32_t kArrivalRadius = 0x8200AC00;    // float
+inline constexpr uint32_t kStopFraction = 0x8200AC04;     // float: first stopping frame, of N
+inline constexpr uint32_t kPlayOnTicks = 0x8200AC08;      // float
+inline constexpr uint32_t kTravelScale = 0x8200AC0C;      // float
+inline constexpr uint32_t kAnimStepTable = 0x8200AC40;    // measured as a whole
+inline constexpr uint32_t kSecondAnimTable = 0x8200AC80;  // measured as a whole
+inline constexpr uint32_t kAnimDecodeBuffer = 0x8200ACC0; // g_AnimDecodeBuffer
+inline constexpr uint32_t kRecordPointerTables = 0x8200AD00;  // six tables of 32 words, 128 bytes apart
+inline constexpr uint32_t kRecordPointerTableCount = 6;
+inline constexpr uint32_t kRecordPointerTableEntries = 32;
 
 // The record of a pad number, 0 when it names no pad: negative numbers (an
 // own pad that was never set) and tables the stage does not have.
@@ -463,12 +488,33 @@ TB_DECLARE_GUEST(StartAttackAction, 0x8212C200)
 TB_DECLARE_GUEST(AiStartFadeOut, 0x8212B928)
 // (character, object number) -> 1 when action 19 started on the object.
 TB_DECLARE_GUEST(AiStartObjectUse, 0x8212BDB8)
-// (character, pad, mode) -> 1 when on its way.
-TB_DECLARE_GUEST(CharacterGoToPad, 0)
+// (character, pad, gait) -> 1 when on its way (to a point in front of the pad
+// when the pad faces down enough).
+TB_DECLARE_GUEST(AiStartGoToPad, 0x8212A760)
 // (character, stage path entry or 0) -> 1 when the patrol started.
-TB_DECLARE_GUEST(TryStartPathPatrol, 0)
+TB_DECLARE_GUEST(AiStartPatrol, 0x8212A8E8)
+// (character, stage path entry): action 14 from the nearest waypoint of the path.
+TB_DECLARE_GUEST(CharacterStartPatrol, 0x82129D80)
 // (character, point, room, mode) -> 1 when a route was planned.
-TB_DECLARE_GUEST(CharacterGoToPosition, 0)
+TB_DECLARE_GUEST(CharacterGoToPosition, 0x82129B68)
+// (character): the re-plan timer of action 15.
+TB_DECLARE_GUEST(CharacterRouteRefreshStep, 0)
+// (character, mover state, -, point, its room, f1 walk factor): the straight
+// approach grows; at its end the character is put on the point and the next
+// segment chosen.
+TB_DECLARE_GUEST(CharacterPathSegmentStep, 0x82129918)
+
+// --- animation measures ---
+// First stage: hit-group counts, table measures and the walk-cycle travel.
+TB_DECLARE_GUEST(AnimationMeasuresSetup, 0x82130548)
+// (table of 32 record addresses): records not yet measured get their measure.
+TB_DECLARE_GUEST(AnimRecordMeasureList, 0)
+// (animation, from, to) -> the sum of the root channel's third component.
+TB_DECLARE_GUEST(AnimRootTravelSum, 0)
+// (animation, from, to) -> the 16-bit sum of the root channel's value.
+TB_DECLARE_GUEST(AnimRootSum16, 0)
+// (animation table) -> its measure; per-entry values written.
+TB_DECLARE_GUEST(AnimTableMeasure, 0)
 
 // --- commands 0x23 to 0x3F ---
 // (character, mode) / (character, id, mode) -> the go-to result or 0.

@@ -325,5 +325,5 @@ TB_GUEST_FUNCTION(AiPlayerAimsAtCharacter) {
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixTransformPoint, {view, root});
   ctx.f1.f64 = radius;
-  CallGuest(ctx, base, slots::ObjectSpinStep, {origin, direction, root});
+  CallGuest(ctx, base, slots::RayHitsSphere, {origin, direction, root});
 }

@@ -7,8 +7,6 @@
 // resources into the record.
 TB_DECLARE_GUEST(LoadCharacterModelFiles, 0x8211DB38)
 
-// First-stage start-up step of the characters.
-TB_DECLARE_GUEST(CharacterStartupStep, 0)
 // (value) -> the character set-up word (1 while a stage is set up).
 TB_DECLARE_GUEST(SetCharacterSetupWord, 0)
 TB_DECLARE_GUEST(ResetModelPoolWords, 0x82118908)
@@ -93,9 +91,9 @@ TB_DECLARE_GUEST(ModelOrderChildLists, 0x8211AC80)
 // (record, record's header, kind-23 node, sub-model header): attaches the sub-model.
 TB_DECLARE_GUEST(ModelAttachSubModel, 0x8211CA20)
 // (record, kind-18 node): first child from its state.
-TB_DECLARE_GUEST(ModelToggleNodeStep, 0x8211ABD8)
+TB_DECLARE_GUEST(NodeStateByKind6316, 0x8211ABD8)
 // (record, kind-23 node): links the record's sub-model below the node.
-TB_DECLARE_GUEST(ModelSubModelNodeStep, 0x8211AC30)
+TB_DECLARE_GUEST(NodeStateByKind4031, 0x8211AC30)
 
 // Animation playback: starting, advancing, frames, ramps and the cross-fade.
 // The records are in character_models/animated_model.h.
@@ -246,7 +244,7 @@ TB_DECLARE_GUEST(ModelFindNodeByPart, 0)
 // (record) -> f1 instance scale times the model's base scale.
 TB_DECLARE_GUEST(ModelEffectiveScale, 0x82119330)
 // (record, kind-8 node): first child from the stored switch state.
-TB_DECLARE_GUEST(ModelToggleNodeUpdate, 0x8211AB80)
+TB_DECLARE_GUEST(NodeStateByKind412, 0x8211AB80)
 // (record) -> f1 minus the root matrix's z translation, 0.0 without one.
 TB_DECLARE_GUEST(ModelRootNegatedZ, 0x82118D00)
 // (index): the current player's view index.
@@ -274,6 +272,11 @@ TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)
 TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)
 // (model) -> the animation record it plays; its flag byte +36.
 TB_DECLARE_GUEST(AnimCurrentAnimation, 0)
+// (model, f1 frame, f2 ticks): the animation runs on to the frame within the time.
+TB_DECLARE_GUEST(AnimPlayToFrame, 0)
 TB_DECLARE_GUEST(AnimatedModelByte36, 0)
 // (position record, model, ground position, room, AI list, f1 facing).
 TB_DECLARE_GUEST(PlaceCharacterInSlot, 0)
+
+// (model instance, part number) -> its first positioned node of that part, 0 none.
+TB_DECLARE_GUEST(ModelFindNodeOfKind, 0x8211CAA8)

@@ -128,7 +128,7 @@ TB_GUEST_FUNCTION(ModelBoneMatrices) {
   main_matrix(ctx, base, j, slots::MatrixFromEulerAnglesTranslated, angles);
   const uint32_t q = frame.locals() + kOwnQuat;
   if (Flags(base, j.node) & kSecondMatrix)
-    CallGuest(ctx, base, slots::QuaternionFromEulerAngles, {angles, q});
+    CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles, q});
   // The bend of the Euler form is its second angle.
   quaternion_joint(ctx, base, j, q, LoadF32(base, angles + 4));
 }

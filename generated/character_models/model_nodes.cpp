@@ -199,13 +199,13 @@ TB_GUEST_FUNCTION(ModelAttachSubModel) {
   rex::Store16(base, header + 20, static_cast<uint16_t>(used + int32_t(m)));
 }
 
-TB_GUEST_FUNCTION(ModelToggleNodeStep) {
+TB_GUEST_FUNCTION(NodeStateByKind6316) {
   const uint32_t node = ctx.r4.u32;
   const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {ctx.r3.u32, node});
   set_child(base, node, rex::Load32(base, s) != 0 ? rex::Load32(base, data_of(base, node)) : 0);
 }
 
-TB_GUEST_FUNCTION(ModelSubModelNodeStep) {
+TB_GUEST_FUNCTION(NodeStateByKind4031) {
   const uint32_t node = ctx.r4.u32;
   const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {ctx.r3.u32, node});
   const uint32_t sub = rex::Load32(base, s);

@@ -163,9 +163,9 @@ TB_GUEST_FUNCTION(ModelBoneStep) {
     return;
   }
   slot_angles(ctx, base, model, joint, kPrevious, previous, scratch);
-  CallGuest(ctx, base, slots::QuaternionFromEulerAngles, {current, q_current});
-  CallGuest(ctx, base, slots::QuaternionFromEulerAngles, {previous, q_previous});
-  CallGuest(ctx, base, slots::QuaternionAlignHemisphere, {q_current, q_previous});
+  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {current, q_current});
+  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {previous, q_previous});
+  CallGuest(ctx, base, slots::QuaternionBlendLinear, {q_current, q_previous});
   ctx.f1.f64 = weight;
   CallGuest(ctx, base, slots::QuaternionSlerp, {q_current, q_previous, 0, q});
   CallGuest(ctx, base, slots::BuildJointMatricesFromQuaternion, {context, model, node, q});

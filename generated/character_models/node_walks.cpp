@@ -49,9 +49,9 @@ TB_GUEST_FUNCTION(ModelUpdateNodeTree) {
       case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {model, node}); break;
       case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {model, node}); break;
       case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {model, node}); break;
-      case 18: CallGuest(ctx, base, slots::ModelToggleNodeStep, {model, node}); break;
+      case 18: CallGuest(ctx, base, slots::NodeStateByKind6316, {model, node}); break;
       case 21: CallGuest(ctx, base, slots::ModelPartNodeStep, {context, model, node}); break;
-      case 23: CallGuest(ctx, base, slots::ModelSubModelNodeStep, {model, node}); break;
+      case 23: CallGuest(ctx, base, slots::NodeStateByKind4031, {model, node}); break;
       default: break;
     }
   });
@@ -144,13 +144,13 @@ TB_GUEST_FUNCTION(ModelOrderNodeStep) {
 TB_GUEST_FUNCTION(ModelDrawNodeStep) {
   const uint32_t context = ctx.r3.u32, record = ctx.r4.u32, node = ctx.r5.u32;
   switch (Kind(base, node)) {
-    case 8: CallGuest(ctx, base, slots::ModelToggleNodeUpdate, {record, node}); break;
+    case 8: CallGuest(ctx, base, slots::NodeStateByKind412, {record, node}); break;
     case 9:
       CallGuest(ctx, base, slots::ModelOrderChildLists, {node, state_word(ctx, base, record, node)});
       break;
     case 12: CallGuest(ctx, base, slots::DrawModelNodeKind12, {context, record, node}); break;
-    case 18: CallGuest(ctx, base, slots::ModelToggleNodeStep, {record, node}); break;
-    case 23: CallGuest(ctx, base, slots::ModelSubModelNodeStep, {record, node}); break;
+    case 18: CallGuest(ctx, base, slots::NodeStateByKind6316, {record, node}); break;
+    case 23: CallGuest(ctx, base, slots::NodeStateByKind4031, {record, node}); break;
     default: break;
   }
 }
@@ -172,7 +172,7 @@ TB_GUEST_FUNCTION(ModelRefreshSubtreeSelectors) {
       case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {record, node}); break;
       case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {record, node}); break;
       case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {record, node}); break;
-      case 23: CallGuest(ctx, base, slots::ModelSubModelNodeStep, {record, node}); break;
+      case 23: CallGuest(ctx, base, slots::NodeStateByKind4031, {record, node}); break;
       default: enter = !(IsPositioned(kind) || (kind >= 11 && kind <= 16)); break;
     }
     if (enter && Child(base, node) != 0) {
@@ -199,8 +199,8 @@ TB_GUEST_FUNCTION(ModelRefreshSelectors) {
       case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {record, node}); break;
       case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {record, node}); break;
       case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {record, node}); break;
-      case 18: CallGuest(ctx, base, slots::ModelToggleNodeStep, {record, node}); break;
-      case 23: CallGuest(ctx, base, slots::ModelSubModelNodeStep, {record, node}); break;
+      case 18: CallGuest(ctx, base, slots::NodeStateByKind6316, {record, node}); break;
+      case 23: CallGuest(ctx, base, slots::NodeStateByKind4031, {record, node}); break;
       default: break;
     }
   });

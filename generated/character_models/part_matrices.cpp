@@ -206,7 +206,7 @@ TB_GUEST_FUNCTION(ModelEffectiveScale) {
   ctx.f1.f64 = LoadF32(base, record + 20) * LoadF32(base, header + 16);
 }
 
-TB_GUEST_FUNCTION(ModelToggleNodeUpdate) {
+TB_GUEST_FUNCTION(NodeStateByKind412) {
   const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
   const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
   SetChild(base, node, Load32(base, s) != 0 ? Load32(base, Data(base, node) + 8) : 0);

@@ -30,7 +30,7 @@ float difficulty_rate(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterRouteAdvance) {
+TB_GUEST_FUNCTION(CharacterNextGoToWaypoint) {
   const uint32_t chr = ctx.r3.u32;
   const uint32_t area = chr;  // per-action offsets count from the record
   const uint8_t index = Load8(base, area + kRouteIndex);
@@ -52,7 +52,7 @@ TB_GUEST_FUNCTION(CharacterRouteAdvance) {
   Store8(base, area + 94, 0);
 }
 
-TB_GUEST_FUNCTION(CharacterPatrolTarget) {
+TB_GUEST_FUNCTION(CharacterSetRouteTarget) {
   const uint32_t chr = ctx.r3.u32;
   GuestFrame frame(ctx, 16);
   const uint32_t direction = frame.locals();

@@ -61,7 +61,7 @@ TB_GUEST_FUNCTION(RoomObjectsClear) {
   const uint32_t rooms = frame.locals(), data = frame.locals() + 8, count = frame.locals() + 12;
   Store32(base, rooms, Load8(base, triangle + 3));
   Store32(base, rooms + 4, 0xFFFFFFFF);
-  CallGuest(ctx, base, slots::GatherRoomThings, {rooms});
+  CallGuest(ctx, base, slots::RoomVisibilityQuery, {rooms});
   for (uint32_t entry = Load32(base, kRoomQueryListWord);; entry += 2) {
     const int16_t index = static_cast<int16_t>(Load16(base, entry));
     if (index < 0) break;
@@ -71,7 +71,7 @@ TB_GUEST_FUNCTION(RoomObjectsClear) {
     Store32(base, count, 0);
     CallGuest(ctx, base, slots::PositionCollisionDataFull, {position, data, count});
     const int32_t n = static_cast<int32_t>(Load32(base, count));
-    if (n > 0 && CallGuest(ctx, base, slots::PointInOutline,
+    if (n > 0 && CallGuest(ctx, base, slots::PositionRangeScan,
                            {shape, Load32(base, data), static_cast<uint32_t>(n)}) != 0) {
       ctx.r3.u64 = 0;
       return;

@@ -147,7 +147,7 @@ TB_GUEST_FUNCTION(ResetCharacterGlobals) {
   CallGuest(ctx, base, slots::ResetAiGlobals, {});
 }
 
-TB_GUEST_FUNCTION(CharacterTablesStartEntry) { CallGuest(ctx, base, slots::AiStartupStep, {}); }
+TB_GUEST_FUNCTION(CharacterTablesStartEntry) { CallGuest(ctx, base, slots::AnimationMeasuresSetup, {}); }
 
 TB_GUEST_FUNCTION(CountFreeCharacterSlots) {
   const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));

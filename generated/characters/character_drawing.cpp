@@ -128,7 +128,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
   GuestFrame frame(ctx, 160, 10);
   const uint32_t seg_end = frame.locals(), hit = seg_end + 16, best_hit = hit + 48, inverse = best_hit + 32;
   ctx.f1.f64 = reach + radius;
-  const bool near = CallGuest(ctx, base, slots::ObjectSpinStep, {s, s + 12, root + 48}) != 0;
+  const bool near = CallGuest(ctx, base, slots::RayHitsSphere, {s, s + 12, root + 48}) != 0;
   const float length = ImageFloat(base, kSegmentLength);
   for (uint32_t i = 0; i < 3; ++i)
     StoreF32(base, seg_end + 4 * i, LoadF32(base, s + 4 * i) + LoadF32(base, s + 12 + 4 * i) * length);
@@ -182,7 +182,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
       int32_t zone = best_index == 1 ? kZoneWorn : kZoneHeld;
       if (best_index == 0) {
         zone = static_cast<int32_t>(best_part) > 0
-                   ? static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterPartZone, {cr, best_part}))
+                   ? static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterHitPart, {cr, best_part}))
                    : kZoneBody;
       }
       CallGuest(ctx, base, slots::ModelPartHitTest,

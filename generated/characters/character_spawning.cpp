@@ -81,8 +81,8 @@ TB_GUEST_FUNCTION(SpawnPointHidden) {
   const uint32_t entry = frame.locals();
   const uint32_t found = CallGuest(ctx, base, slots::DrawPassHelper7709, {room, entry});
   ctx.f1.f64 = ImageFloat(base, kHiddenRadius);
-  const uint32_t seen = found == 0 ? CallGuest(ctx, base, slots::SphereInViewFrustum, {point})
-                                   : CallGuest(ctx, base, slots::SphereInScreenRect, {point, 0, entry});
+  const uint32_t seen = found == 0 ? CallGuest(ctx, base, slots::PlaneSideTest, {point})
+                                   : CallGuest(ctx, base, slots::ClosestPointsBetweenSegments, {point, 0, entry});
   ctx.r3.u64 = seen == 0 ? 1 : 0;
 }
 

@@ -254,8 +254,10 @@ TB_DECLARE_GUEST(CorridorDetourTest, 0x82124E28)
 TB_DECLARE_GUEST(OrientSegmentEnds, 0x82124DC0)
 
 // Movement and action routines.
-TB_DECLARE_GUEST(CharacterRouteAdvance, 0)
-TB_DECLARE_GUEST(CharacterPatrolTarget, 0)
+// (record in action 15): the next route slot, or a fresh plan from slot 3.
+TB_DECLARE_GUEST(CharacterNextGoToWaypoint, 0x82122748)
+// (record in action 14): the current patrol pad as the point of the mover at +56.
+TB_DECLARE_GUEST(CharacterSetRouteTarget, 0x82122908)
 // (record) -> frames until the route target.
 TB_DECLARE_GUEST(CharacterFramesToTarget, 0)
 // (record, out limit) -> 1 while the action's animation is before its limit.
@@ -324,7 +326,7 @@ TB_DECLARE_GUEST(CharacterSpawnPlacement, 0x82120E20)
 TB_DECLARE_GUEST(CreateCharacterRecord, 0x82120B38)
 // Stage set-up: ids from 5000, no slots, the AI globals reset.
 TB_DECLARE_GUEST(ResetCharacterGlobals, 0x82120F10)
-// Start-up: the character animation tables prepared.
+// First-stage start-up: the animation measures worked out.
 TB_DECLARE_GUEST(CharacterTablesStartEntry, 0x82120F08)
 // () -> the number of free slots.
 TB_DECLARE_GUEST(CountFreeCharacterSlots, 0x8211DDC0)
@@ -359,7 +361,9 @@ TB_DECLARE_GUEST(DrawCharacterModel, 0x8211F230)
 // (position, shot ray): the nearest hit on the character reported, near misses counted.
 TB_DECLARE_GUEST(CharacterShotTest, 0x8211F7D0)
 // (record, extra part) -> the hit zone of that part.
-TB_DECLARE_GUEST(CharacterPartZone, 0x8211F6F8)
+TB_DECLARE_GUEST(CharacterHitPart, 0x8211F6F8)
+// (position, move, out point): the contact point of the last recorded wall along the move.
+TB_DECLARE_GUEST(CharacterGeometryTest1893, 0x82121C20)
 
 // Part adjustments.
 // (record) -> f1 the facing yaw: root heading plus twist, wrapped.
@@ -519,3 +523,9 @@ TB_DECLARE_GUEST(CharacterCorridorToWaypoint, 0x82125280)
 // state, f1 grazing radius, f2 run-past, kind mask and store selector in the
 // stack slots of positions 10 and 11) -> 1 when a point was stored.
 TB_DECLARE_GUEST(DetourSideProbe, 0x821256D0)
+
+// Walking toward points: the object test at a straight approach's end, turning to a point.
+// (point, its triangle) -> 1 when no object stands on the point.
+TB_DECLARE_GUEST(PointClearOfObjects, 0x82122998)
+// (record, point, mode, address of the turning state) -> 1 when facing the point.
+TB_DECLARE_GUEST(CharacterRootFollow, 0)

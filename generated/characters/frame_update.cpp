@@ -159,7 +159,7 @@ class FrameUpdate {
 
   bool visible() {
     CallGuest(ctx_, base_, slots::ModelEffectiveScale, {m_});
-    return CallGuest(ctx_, base_, slots::ObjectMoveStep, {p_, p_ + 12, 0, 1}) != 0;
+    return CallGuest(ctx_, base_, slots::PositionVisibleTest, {p_, p_ + 12, 0, 1}) != 0;
   }
   void animate_and_move() {
     CallGuest(ctx_, base_, slots::CharacterAnimateAndMove, {cr_, static_cast<uint32_t>(step_)});

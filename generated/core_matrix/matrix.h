@@ -88,7 +88,7 @@ TB_DECLARE_GUEST(MatrixRotationYTranslation, 0x8210B770)
 // (angles, out): Rx(x) x Ry(y) x Rz(z).
 TB_DECLARE_GUEST(MatrixFromEulerAngles, 0x8210BA08)
 // (m, angles): the inverse of the above, each angle in [0, 2 pi).
-TB_DECLARE_GUEST(EulerAnglesFromMatrix, 0x8210BB30)
+TB_DECLARE_GUEST(MatrixFacingDirection, 0x8210BB30)
 
 // --- interpolation (out may be any input) ---
 // (a, b, t, out): out in r6.
@@ -100,12 +100,12 @@ TB_DECLARE_GUEST(Vec3CardinalSpline, 0x8210B020)
 
 // --- planar sweeps (x, y of the caller's chosen plane) ---
 // (a, b, c, d) -> f1 = fraction along a->b where it meets line c-d, 1.0 if none.
-TB_DECLARE_GUEST(SegmentLineCrossFraction, 0x8210A990)
+TB_DECLARE_GUEST(InterpolateFloatPair, 0x8210A990)
 // (circle, unit dir, p) -> f1 = travel until the rim touches p, or the
 // no-contact distance.
 TB_DECLARE_GUEST(CirclePointHitDistance, 0x8210AA10)
 // (circle, p, q, move) -> f1 = fraction of the move before touching p-q.
-TB_DECLARE_GUEST(CircleSegmentSweep, 0x8210AA98)
+TB_DECLARE_GUEST(SweptCircleWallTest, 0x8210AA98)
 
 // (f1 value): the scene range words.
 TB_DECLARE_GUEST(SetSceneRangeWord, 0)

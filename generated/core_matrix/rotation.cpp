@@ -99,7 +99,7 @@ TB_GUEST_FUNCTION(MatrixFromEulerAngles) {
               {FusedMulAdd(cxcz, sy, sxsz), FusedMulAdd(cxsz, sy, -sxcz), cx * cy}});
 }
 
-TB_GUEST_FUNCTION(EulerAnglesFromMatrix) {
+TB_GUEST_FUNCTION(MatrixFacingDirection) {
   const auto& m = View<Matrix4x4>(base, ctx.r3.u32);
   const uint32_t out = ctx.r4.u32;
   const float m00 = m.m[0][0], m01 = m.m[0][1], m02 = m.m[0][2];

@@ -30,7 +30,7 @@ float point_hit(PPCContext& ctx, uint8_t* base, uint32_t circle, uint32_t dir, u
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SegmentLineCrossFraction) {
+TB_GUEST_FUNCTION(InterpolateFloatPair) {
   const P2 a = load(base, ctx.r3.u32), b = load(base, ctx.r4.u32);
   const P2 c = load(base, ctx.r5.u32), d = load(base, ctx.r6.u32);
   const float one = ImageFloat(base, kImageOne);
@@ -61,7 +61,7 @@ TB_GUEST_FUNCTION(CirclePointHitDistance) {
   return_float(ctx, ImageFloat(base, kImageZero));
 }
 
-TB_GUEST_FUNCTION(CircleSegmentSweep) {
+TB_GUEST_FUNCTION(SweptCircleWallTest) {
   const uint32_t circle_address = ctx.r3.u32;
   const uint32_t p_address = ctx.r4.u32, q_address = ctx.r5.u32;
   const auto& circle = View<CircleRecord>(base, circle_address);

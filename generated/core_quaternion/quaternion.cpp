@@ -10,7 +10,7 @@ using tb::quat::Q;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(QuaternionFromEulerAngles) {
+TB_GUEST_FUNCTION(MatrixFromEulerAnglesAlt) {
   uint32_t angles = ctx.r3.u32;
   uint32_t out = ctx.r4.u32;
   float half = ImageFloat(base, kImageHalf);
@@ -41,7 +41,7 @@ TB_GUEST_FUNCTION(QuaternionMultiply) {
   out.z = FusedMulAdd(a.z, b.w, FusedMulAdd(-a.y, b.x, FusedMulAdd(a.x, b.y, a.w * b.z)));
 }
 
-TB_GUEST_FUNCTION(QuaternionAlignHemisphere) {
+TB_GUEST_FUNCTION(QuaternionBlendLinear) {
   const auto& a = View<Quaternion>(base, ctx.r3.u32);
   auto& b = View<Quaternion>(base, ctx.r4.u32);
   // Strictly below: a dot of 0 or NaN leaves b as it is.

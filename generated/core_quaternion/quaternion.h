@@ -42,11 +42,11 @@ TB_DECLARE_GUEST(SqrtOnePlusTangent, 0x8210D360)
 
 // --- quaternions (w, x, y, z) ---
 // (angles, out): Rx(x) Ry(y) Rz(z) as a quaternion; out may be angles.
-TB_DECLARE_GUEST(QuaternionFromEulerAngles, 0x8210C888)
+TB_DECLARE_GUEST(MatrixFromEulerAnglesAlt, 0x8210C888)
 // (a, b, out): out = a (x) b; out must differ from a and b.
 TB_DECLARE_GUEST(QuaternionMultiply, 0x8210CE08)
 // (a, b): negates b in place when a . b < 0.
-TB_DECLARE_GUEST(QuaternionAlignHemisphere, 0x8210CDA0)
+TB_DECLARE_GUEST(QuaternionBlendLinear, 0x8210CDA0)
 // (q, out): rotation of q (any non-zero length), row 3 = (0, 0, 0, 1).
 TB_DECLARE_GUEST(MatrixFromQuaternion, 0x8210C988)
 // (t, q, out): as above with t as the translation.

@@ -241,10 +241,10 @@ TB_DECLARE_GUEST(ApplyViewportAndProjection, 0x8210DF98)
 // (): world-space side planes from the view block and the camera matrix.
 TB_DECLARE_GUEST(ComputePlayerViewData, 0x8210D8F0)
 // (centre, f1 radius) -> r3 1 when the sphere may be visible, else 0.
-TB_DECLARE_GUEST(SphereInViewFrustum, 0x8210DB48)
+TB_DECLARE_GUEST(PlaneSideTest, 0x8210DB48)
 // (r3 centre, f1 radius, r5 rectangle x0 y0 x1 y1 in screen units) -> r3 as
 // above, inside the rectangle.
-TB_DECLARE_GUEST(SphereInScreenRect, 0x8210DC70)
+TB_DECLARE_GUEST(ClosestPointsBetweenSegments, 0x8210DC70)
 // (screen point, out Vec3, f1 length): the view-space vector through it.
 TB_DECLARE_GUEST(ScreenPointToViewVector, 0x8210D5E0)
 // (view-space point, out two floats): its screen position.

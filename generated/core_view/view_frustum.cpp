@@ -81,7 +81,7 @@ TB_GUEST_FUNCTION(ComputePlayerViewData) {
   frustum.bottom_distance = dot(bottom, camera.position);
 }
 
-TB_GUEST_FUNCTION(SphereInViewFrustum) {
+TB_GUEST_FUNCTION(PlaneSideTest) {
   const Float3 centre = load(View<Vec3>(base, ctx.r3.u32));
   const float radius = static_cast<float>(ctx.f1.f64);
   const auto& f = View<ViewFrustum>(base, kViewFrustum);
@@ -97,7 +97,7 @@ TB_GUEST_FUNCTION(SphereInViewFrustum) {
 }
 
 // The side planes through the rectangle's edges, in screen units.
-TB_GUEST_FUNCTION(SphereInScreenRect) {
+TB_GUEST_FUNCTION(ClosestPointsBetweenSegments) {
   const Float3 centre = load(View<Vec3>(base, ctx.r3.u32));
   const float radius = static_cast<float>(ctx.f1.f64);
   const uint32_t rect = ctx.r5.u32;

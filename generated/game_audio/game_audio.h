@@ -14,6 +14,8 @@ inline constexpr uint32_t kEffectsBankWord = 0x83064DE8;
 // bank, source-file string, line) -> the sound slot or 0; the slot is also
 // written into the handle word.
 TB_DECLARE_GUEST(PlaySoundEffect, 0x82144920)
+// (sound slot, address of three floats): the slot plays at that point.
+TB_DECLARE_GUEST(SetSoundPosition, 0x821448F8)
 // (sound slot) -> 0 when null or not playing, else 1 or 2.
 TB_DECLARE_GUEST(GetSoundState, 0x82144970)
 // (sound slot); a null slot is ignored.
@@ -62,3 +64,5 @@ TB_DECLARE_GUEST(ClearObjectGlass, 0x821414D8)
 // (slot, number).
 TB_DECLARE_GUEST(PlayMusicCue, 0x82144BA8)
 TB_DECLARE_GUEST(StartExplosion, 0x821427B8)
+// (point, ground reference, effect kind, room bytes, flag): a trail effect at the point.
+TB_DECLARE_GUEST(EffectObjectQuery, 0x8213F300)

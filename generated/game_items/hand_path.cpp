@@ -51,13 +51,13 @@ TB_GUEST_FUNCTION(EvaluateHandPath) {
   uint32_t q[4];
   for (uint32_t i = 0; i < 4; ++i) {
     q[i] = frame.locals() + 16 * i;
-    CallGuest(ctx, base, slots::QuaternionFromEulerAngles, {angles_of(entry_address(path, k - 1 + i)), q[i]});
+    CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles_of(entry_address(path, k - 1 + i)), q[i]});
   }
   const uint32_t rotation = frame.locals() + 64;
   const uint32_t position = frame.locals() + 80;
-  CallGuest(ctx, base, slots::QuaternionAlignHemisphere, {q[1], q[2]});
-  CallGuest(ctx, base, slots::QuaternionAlignHemisphere, {q[2], q[3]});
-  CallGuest(ctx, base, slots::QuaternionAlignHemisphere, {q[1], q[0]});
+  CallGuest(ctx, base, slots::QuaternionBlendLinear, {q[1], q[2]});
+  CallGuest(ctx, base, slots::QuaternionBlendLinear, {q[2], q[3]});
+  CallGuest(ctx, base, slots::QuaternionBlendLinear, {q[1], q[0]});
   // Each float takes an argument position of its own: the out words follow
   // in r8 and r9.
   ctx.f1.f64 = s;

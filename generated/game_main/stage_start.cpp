@@ -2,6 +2,7 @@
 // of the stage that g_CurrentStage names.
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "characters/characters.h"
 #include "core_random/random.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_setup.h"
@@ -39,7 +40,7 @@ TB_GUEST_FUNCTION(FirstStageStart) {
   TB_CALL(PlayerStatFactorsInit);
   TB_CALL(FrameTimingInit);
   TB_CALL(EffectMatrixReset);
-  TB_CALL(CharacterStartupStep);
+  TB_CALL(CharacterTablesStartEntry);
   TB_CALL(AiStartupStep);
   TB_CALL(StageDefaultsInit);
   TB_CALL(InitFrontEndState);

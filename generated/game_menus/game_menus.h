@@ -78,6 +78,10 @@ TB_DECLARE_GUEST(ModifierStateWord, 0)
 TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
 // (body position) -> the index of the player whose body it is, -1 none.
 TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
+// (matrix, step matrix, count): the matrix times the step matrix count times.
+TB_DECLARE_GUEST(ApplySpinSteps, 0)
+// (spin matrix): a new random spin, the same on every machine.
+TB_DECLARE_GUEST(RandomVectorNetwork, 0x82136C60)
 // (player index) -> the option bit of that player's settings.
 TB_DECLARE_GUEST(GetPlayerOptionBit4, 0x820C2CC0)
 TB_DECLARE_GUEST(GetPlayerOptionBit6, 0x820C2E88)
@@ -123,3 +127,6 @@ TB_DECLARE_GUEST(LoadTextBank, 0x82136A40)
 TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
 // (record): at the head of the current player's list (+4764), linked at +32.
 TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
+
+// (vector A, vector B): A a random launch velocity, B a random spin.
+TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)

@@ -256,15 +256,15 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
   const uint32_t position = player + offsetof(PlayerRecord, position);
   const bool alt = Load32(base, kAltControlMode) == 1;
   if (!alt) {
-    const bool inside = CallGuest(ctx, base, slots::PointInOutline,
+    const bool inside = CallGuest(ctx, base, slots::PositionRangeScan,
                                   {position, Load32(base, outline), Load32(base, count)}) != 0;
     bool touching = inside;
     if (!touching) {
       ctx.r3.u64 = position;
-      ctx.r4.u64 = Load32(base, outline);
-      ctx.r5.u64 = Load32(base, count);
+      ctx.r5.u64 = Load32(base, outline);
+      ctx.r6.u64 = Load32(base, count);
       ctx.f1.f64 = p().collision_radius;
-      TB_CALL(PointAreaTest);
+      TB_CALL(CircleTouchesOutline);
       touching = ctx.r3.u32 != 0;
     }
     if (!touching) {
@@ -284,7 +284,7 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
   const uint32_t second = Load32(base, Load32(base, nodes + 24) + 4);
   const float scale = LoadF32(base, model + 20);
   float limit = scale * (LoadF32(base, first + 16) - LoadF32(base, first + 12));
-  if (alt || CallGuest(ctx, base, slots::PointInOutline,
+  if (alt || CallGuest(ctx, base, slots::PositionRangeScan,
                        {position, object + 132, Load32(base, object + 128)}) != 0) {
     limit = limit + scale * (LoadF32(base, second + 16) - LoadF32(base, second + 12));
     Store32(base, kAltControlEnabled, 1);

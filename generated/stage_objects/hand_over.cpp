@@ -78,7 +78,7 @@ TB_GUEST_FUNCTION(MarkArrivalConditions) {
   }
 }
 
-TB_GUEST_FUNCTION(FreeReleaseRecord) {
+TB_GUEST_FUNCTION(ReleaseMotionRecord) {
   auto& r = View<ReleaseRecord>(base, ctx.r3.u32);
   if ((r.flags.get() & kReleaseHasSounds) != 0) {
     for (unsigned k = 0; k < 2; ++k) {

@@ -178,7 +178,7 @@ TB_GUEST_FUNCTION(FindObjectAtPoint) {
     const uint32_t triangle = Load32(base, p + 24);
     if (Load8(base, p) != kThingObject || triangle == 0 || Load8(base, triangle + 3) != room) continue;
     CallGuest(ctx, base, slots::PositionCollisionDataFull, {p, out, out + 4});
-    if (CallGuest(ctx, base, slots::PointInOutline, {point, Load32(base, out), Load32(base, out + 4)}) != 0) {
+    if (CallGuest(ctx, base, slots::PositionRangeScan, {point, Load32(base, out), Load32(base, out + 4)}) != 0) {
       found = Load32(base, p + 8);
       break;
     }

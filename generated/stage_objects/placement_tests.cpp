@@ -29,7 +29,7 @@ constexpr uint8_t kObjectDisabled = 0x20;             // object byte +2
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PointInOutline) {
+TB_GUEST_FUNCTION(PositionRangeScan) {
   const uint32_t point = ctx.r3.u32, vertices = ctx.r4.u32;
   const int32_t n = static_cast<int32_t>(ctx.r5.u32);
   const float zero = ImageFloat(base, kConstA80);
@@ -49,7 +49,7 @@ TB_GUEST_FUNCTION(PointInOutline) {
   ctx.r3.u64 = n >= 1;
 }
 
-TB_GUEST_FUNCTION(PolygonEdgeSeparates) {
+TB_GUEST_FUNCTION(SeparatingEdgeTest) {
   const uint32_t a_at = ctx.r3.u32, b_at = ctx.r5.u32;
   const int32_t na = static_cast<int32_t>(ctx.r4.u32), nb = static_cast<int32_t>(ctx.r6.u32);
   const double d0 = ImageDouble(base, kDoubleZero);
@@ -63,7 +63,7 @@ TB_GUEST_FUNCTION(PolygonEdgeSeparates) {
       StoreF32(base, point, ai.x);
       StoreF32(base, point + 4, ImageFloat(base, kConstA80));
       StoreF32(base, point + 8, ai.z);
-      if (CallGuest(ctx, base, slots::PointInOutline, {point, b_at, static_cast<uint32_t>(nb)}) != 0) {
+      if (CallGuest(ctx, base, slots::PositionRangeScan, {point, b_at, static_cast<uint32_t>(nb)}) != 0) {
         ctx.r3.u64 = 0;
         return;
       }
@@ -102,7 +102,7 @@ TB_GUEST_FUNCTION(DoorOpeningClass) {
   ctx.r3.u64 = c;
 }
 
-TB_GUEST_FUNCTION(PositionRoomBounds) {
+TB_GUEST_FUNCTION(RoomRectUnion) {
   const uint32_t position = ctx.r3.u32, out = ctx.r4.u32;
   GuestFrame frame(ctx, 48);
   const uint32_t rooms = frame.locals(), rect = frame.locals() + 32;
@@ -121,7 +121,7 @@ TB_GUEST_FUNCTION(PositionRoomBounds) {
   ctx.r3.u64 = any;
 }
 
-TB_GUEST_FUNCTION(SegmentHitsRoomThings) {
+TB_GUEST_FUNCTION(SegmentVersusThings) {
   const uint32_t skip = ctx.r3.u32, start = ctx.r4.u32, end = ctx.r5.u32, mask = ctx.r6.u32;
   const uint32_t hit_a = ctx.r7.u32, hit_b = ctx.r8.u32, rooms = ctx.r9.u32;
   const uint32_t alt = CallGuest(ctx, base, slots::GetAltControlRecord, {});
@@ -144,7 +144,7 @@ TB_GUEST_FUNCTION(SegmentHitsRoomThings) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::GatherRoomThings, {rooms});
+  CallGuest(ctx, base, slots::RoomVisibilityQuery, {rooms});
   const uint32_t table = Load32(base, kRoomQueryListWord);
   bool hit = false;
   for (uint32_t e = table;; e += 2) {
@@ -166,12 +166,12 @@ TB_GUEST_FUNCTION(SegmentHitsRoomThings) {
       SetStackArgument(base, ctx, 9, hit_b);
       SetStackArgument(base, ctx, 10, nearest);
       ctx.f1.f64 = length;
-      answer = CallGuest(ctx, base, slots::ObjectSegmentHit, {owner, start, end, dir, view_start, view_dir, hit_a});
+      answer = CallGuest(ctx, base, slots::SegmentVersusObjectTree, {owner, start, end, dir, 0, view_start, view_dir, hit_a});
     } else if (p.type == kThingCharacter) {
       if ((Load16(base, owner + 18) & kCharacterNoCollision) != 0 || (mask & kKindCharacters) == 0) continue;
       SetStackArgument(base, ctx, 9, nearest);
       ctx.f1.f64 = length;
-      answer = CallGuest(ctx, base, slots::CharacterSegmentHit, {owner, start, dir, view_start, view_dir, hit_a, hit_b});
+      answer = CallGuest(ctx, base, slots::SegmentVersusCharacterModel, {owner, start, dir, 0, view_start, view_dir, hit_a, hit_b});
     } else if (p.type == kThingPlayerBody) {
       const int32_t index_of = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {record}));
       const uint32_t player = index_of >= 0 && index_of < 4 ? Load32(base, kWorldPlayerSlots + 4u * index_of) : 0;
@@ -180,9 +180,9 @@ TB_GUEST_FUNCTION(SegmentHitsRoomThings) {
         if ((mask & kKindPlayers) == 0) continue;
         SetStackArgument(base, ctx, 9, nearest);
         ctx.f1.f64 = length;
-        answer = CallGuest(ctx, base, slots::CharacterSegmentHit, {owner, start, dir, view_start, view_dir, hit_a, hit_b});
+        answer = CallGuest(ctx, base, slots::SegmentVersusCharacterModel, {owner, start, dir, 0, view_start, view_dir, hit_a, hit_b});
       } else {
-        answer = CallGuest(ctx, base, slots::PlayerBodySegmentHit, {record, start, end, dir, hit_a, hit_b, nearest});
+        answer = CallGuest(ctx, base, slots::SegmentVersusPrism, {record, start, end, dir, hit_a, hit_b, nearest});
       }
     }
     if (answer != 0) hit = true;

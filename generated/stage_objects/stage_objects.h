@@ -26,7 +26,7 @@ TB_DECLARE_GUEST(AssetLoadOnce, 0x820D03E8)
 TB_DECLARE_GUEST(SetPlayerBitAndPlaySound, 0x820DC7F8)
 // (position, point list, count, f1 radius) -> non-zero when the circle
 // touches the outline.
-TB_DECLARE_GUEST(PointAreaTest, 0)
+TB_DECLARE_GUEST(CircleTouchesOutline, 0x820D7D78)
 
 // Once per frame, after the first player's world walk: the stage states.
 TB_DECLARE_GUEST(StageStateTick, 0x820DFC68)
@@ -41,16 +41,16 @@ TB_DECLARE_GUEST(ModelInstanceQuery, 0x820D4A60)
 
 // Placement geometry tests on ground-plane outlines of (x, z) float pairs.
 // (point, vertices, count) -> 1 inside or on the border, else 0.
-TB_DECLARE_GUEST(PointInOutline, 0x820CE060)
+TB_DECLARE_GUEST(PositionRangeScan, 0x820CE060)
 // (vertices A, count A, vertices B, count B) -> 1 when an edge of A separates B.
-TB_DECLARE_GUEST(PolygonEdgeSeparates, 0x820D7910)
+TB_DECLARE_GUEST(SeparatingEdgeTest, 0x820D7910)
 // (door position) -> its opening class bits.
 TB_DECLARE_GUEST(DoorOpeningClass, 0)
 // (position, out rectangle of four floats) -> 1 when a room gave one.
-TB_DECLARE_GUEST(PositionRoomBounds, 0)
+TB_DECLARE_GUEST(RoomRectUnion, 0x820DE940)
 // (record left out, start, end, kind mask, out hit A, out hit B, room word
 // list) -> 1 when a thing of the rooms was hit; the nearest is reported.
-TB_DECLARE_GUEST(SegmentHitsRoomThings, 0)
+TB_DECLARE_GUEST(SegmentVersusThings, 0x820D6278)
 
 // Ramped motion: (value address, speed address, f1 target, f2 acceleration,
 // f3 deceleration, f4 largest speed), once per tick of the frame step.
@@ -65,7 +65,29 @@ TB_DECLARE_GUEST(SelectBuiltinSequence, 0x820D8760)
 // (item code, room): arrival conditions of that item in that room are met.
 TB_DECLARE_GUEST(MarkArrivalConditions, 0)
 // (release record): its sounds stopped, back to the pool.
-TB_DECLARE_GUEST(FreeReleaseRecord, 0x820D4870)
+TB_DECLARE_GUEST(ReleaseMotionRecord, 0x820D4870)
+
+// Vehicle floor fit and the player distance level.
+// (object) -> 1 when its four contact nodes found floor: the object is
+// tilted onto the floor under them; else 0 and it stands upright.
+TB_DECLARE_GUEST(ActiveObjectMotionStep, 0)
+// (point, f1 near, f2 far, f3 near level) -> 0..255 by the distance from
+// the current player's body.
+TB_DECLARE_GUEST(PlayerDistanceLevel, 0)
+
+// Object steps of the frame update.
+// (object): the sounds of its state word +164 at the object, the old ones stopped.
+TB_DECLARE_GUEST(DoorSoundStep, 0)
+// (thing, position, f1 scale, view flag) -> non-zero when drawn in the current view.
+TB_DECLARE_GUEST(ThingViewTest, 0)
+// (bounds copy, matrix) -> f1 the lowest y of the box under the matrix's rotation.
+TB_DECLARE_GUEST(BoundsLowestY, 0)
+// (object, contact point, ground reference, normal): a landed object set down.
+TB_DECLARE_GUEST(ObjectLandedStep, 0)
+// (thing, target colour bytes): the place colour halved into the targets.
+TB_DECLARE_GUEST(ObjectColourRefresh, 0)
+// (point): armed proximity items near it go off at their next step.
+TB_DECLARE_GUEST(ProximityItemTrigger, 0)
 
 // Object routines of the stage code that the world calls.
 // (position): frees the object's release record or carrier slot.
@@ -90,9 +112,9 @@ TB_DECLARE_GUEST(ObjectCollisionData, 0x820DB5D0)
 // (model instance): the object's model nodes let go before the model returns.
 TB_DECLARE_GUEST(ObjectModelNodesStep, 0x820DC5F0)
 // Segment hit tests of one thing; non-zero when nearer than the nearest so far.
-TB_DECLARE_GUEST(ObjectSegmentHit, 0)
-TB_DECLARE_GUEST(CharacterSegmentHit, 0)
-TB_DECLARE_GUEST(PlayerBodySegmentHit, 0)
+TB_DECLARE_GUEST(SegmentVersusObjectTree, 0x820D5DE8)
+TB_DECLARE_GUEST(SegmentVersusCharacterModel, 0x820D5F58)
+TB_DECLARE_GUEST(SegmentVersusPrism, 0x820D58E0)
 // (value, -, speed, f1 target, f2 acceleration, f3 braking, f4 limit): moves
 // a value toward a target once per tick.
 TB_DECLARE_GUEST(SpeedApproachStep, 0x820D6F30)
@@ -102,7 +124,7 @@ TB_DECLARE_GUEST(PlacementGroundLookup, 0x820CFF50)
 // (object a, object b) -> a: the two objects made partners.
 TB_DECLARE_GUEST(LinkObjectPair, 0x820DCBE8)
 // (position, position's point, -, 1, f1 radius) -> non-zero when the sphere is in view.
-TB_DECLARE_GUEST(ObjectMoveStep, 0x820DEAE0)
+TB_DECLARE_GUEST(PositionVisibleTest, 0x820DEAE0)
 // (attached child): detached from its holder and put on the ground.
 TB_DECLARE_GUEST(DropObject, 0x820DA640)
 // (colour, target colour): each byte an eighth of the way there.
@@ -157,7 +179,7 @@ TB_DECLARE_GUEST(ObjectAiStep, 0)
 TB_DECLARE_GUEST(MoveObjectToPlacement, 0)
 TB_DECLARE_GUEST(AiCommand57Test, 0)
 // (origin, direction, point, f1 radius) -> 1 when the ray passes the point within the radius.
-TB_DECLARE_GUEST(ObjectSpinStep, 0x820D5530)
+TB_DECLARE_GUEST(RayHitsSphere, 0x820D5530)
 TB_DECLARE_GUEST(PlayerViewObjectOverlay, 0)
 // () -> the highest game flag bit set, 0 none.
 TB_DECLARE_GUEST(HighestGameFlagBit, 0x820DF8D8)
@@ -241,3 +263,47 @@ TB_DECLARE_GUEST(SetObjectPoseFromDirection, 0x820D75A8)
 // (owner character, model number, item code, object flags) -> the position
 // record of a new object held by the owner, 0 when none could be made.
 TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
+
+// Moves of objects in motion (state bit 0x80, motion record at +108).
+// (object, target, out hit point, out normal, keep flag, no-move flag) -> 1 no
+// hit, 0 hit, 2 hit with the keep flag.
+TB_DECLARE_GUEST(ActiveObjectStepA, 0x820D65E0)
+// (object, target, out contact point, out wall normal) -> 1 moved, 0 blocked.
+TB_DECLARE_GUEST(ActiveObjectCollisionStep, 0x820D6B60)
+// (object, three floats): the settling turn toward upright or upside down.
+TB_DECLARE_GUEST(ActiveObjectRotateStep, 0x820D70F0)
+// (object position, parent position, parent model instance, node) -> 1 when hung there.
+TB_DECLARE_GUEST(ReattachToParent, 0x820D7648)
+
+// Segment tests of one thing, a ray against a sphere and a box node by id.
+// (object, start, end, direction, -, view start, view direction, out point,
+// f1 length, stack 9 out normal, stack 10 nearest distance) -> 1 when nearer.
+TB_DECLARE_GUEST(SegmentVersusObject, 0x820D5C08)
+// (object, view start, view direction, out point, out normal, out model, out node) -> 1 on a hit.
+TB_DECLARE_GUEST(SegmentVersusObjectModel, 0x820D55C0)
+// (model instance, id) -> its kind-10 node with that id, 0 none.
+TB_DECLARE_GUEST(FindBoxNodeById, 0x820D4378)
+
+// Contact of a moved thing with its neighbours.
+// (position) -> 1 free, 0 touching.
+TB_DECLARE_GUEST(ActiveObjectContactStep, 0x820D7EB0)
+// (outline A, count A, outline B, count B) -> 1 when they overlap.
+TB_DECLARE_GUEST(OutlinesOverlap, 0x820D7C50)
+
+// (centre, f1 radius) -> 1 inside the draw pass's depth limit.
+TB_DECLARE_GUEST(ViewDepthTest, 0x820DEA10)
+
+// Model node steps of objects.
+// (object) -> its first kind-24 node, 0 none.
+TB_DECLARE_GUEST(FindModelNodeKind24, 0x820DA100)
+// (model header, node) -> 0 when the header leaves the node out.
+TB_DECLARE_GUEST(NodeNotListed, 0x820DA228)
+// (object, mode 1..4): the height extent of its position record.
+TB_DECLARE_GUEST(ObjectModelNodeStep, 0x820DA2A0)
+
+namespace tb {
+
+// Float that turns a distance-level fraction into the level number.
+inline constexpr uint32_t kImageDistanceLevelScale = 0x8200BC00;
+
+}  // namespace tb

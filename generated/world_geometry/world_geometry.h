@@ -122,5 +122,23 @@ TB_DECLARE_GUEST(CollisionCallbackQuery, 0x82111E60)
 // (ground triangle, f1/f2 start x/z, f3/f4 end x/z, r8 kind mask) -> the
 // position record of an object in the swept volume, or 0.
 TB_DECLARE_GUEST(CollisionVolumeTest, 0x821124B8)
+
+// Room walks and cell search of things in flight.
+// (from, to, current rooms, out rooms, out word list, count address, capacity).
+TB_DECLARE_GUEST(DrawPassHelper6958, 0x821159B8)
+// (end of a word list, limit) -> words appended.
+TB_DECLARE_GUEST(StageSetupDrawPassStep, 0x82113740)
+// (point, room bytes, 0) -> the cell under the point, 0 none.
+TB_DECLARE_GUEST(CollisionPathTest411, 0x821117B0)
+// (f1..f8 the (x, z) ends of two segments) -> non-zero when they cross.
+TB_DECLARE_GUEST(CollisionTrianglesNearPoint, 0x8210EED0)
+// (f1..f4 a line, f5 px, f6 pz) -> f1 signed distance of the point.
+TB_DECLARE_GUEST(StageSetupGeometryStepB, 0x8210F828)
+// (f1..f4) -> f1 distance of the two points.
+TB_DECLARE_GUEST(Distance2D, 0x8210F880)
+// (f1..f4 a segment, f5 px, f6 pz) -> non-zero when the foot lies on it.
+TB_DECLARE_GUEST(StageSetupGeometryStepA, 0x8210F898)
+// () -> the draw pass's depth record, 0 none.
+TB_DECLARE_GUEST(DrawPassStateWord, 0x821183A0)
 // (&x, &y, &z, f1 search value) -> the room word at the point.
 TB_DECLARE_GUEST(FindRoomAtPoint, 0x82111CA0)

@@ -79,12 +79,12 @@ TEST_F(PositionQueriesTest, SwitchesAndSizes) {
   EXPECT_EQ(objects.count(), 3u);
 
   for (uint32_t a : {kOut, kOut + 4, kOut + 8}) WriteF32(a, 9.0f);
-  Call(slots::PositionSizeValues, {PutPosition(base(), 1, {kThingEffect}), kOut, kOut + 4, kOut + 8});
+  Call(slots::PositionGroundValue, {PutPosition(base(), 1, {kThingEffect}), kOut, kOut + 4, kOut + 8});
   EXPECT_EQ(ReadF32(kOut), 0.0f);
   EXPECT_EQ(ReadF32(kOut + 4), 9.0f);
   EXPECT_EQ(ReadF32(kOut + 8), 9.0f);
   auto& model = Double(slots::ModelHeaderVector36);
-  Call(slots::PositionSizeValues, {PutPosition(base(), 1, {kThingCharacter, kOwner}), kOut, kOut + 4, kOut + 8});
+  Call(slots::PositionGroundValue, {PutPosition(base(), 1, {kThingCharacter, kOwner}), kOut, kOut + 4, kOut + 8});
   ASSERT_EQ(model.count(), 1u);
   EXPECT_EQ(model.last().r[0], kOwner);
 }

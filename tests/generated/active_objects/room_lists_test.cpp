@@ -110,11 +110,11 @@ TEST_F(RoomListsTest, GatheringListsEachThingOnce) {
   const uint32_t rooms = kFixture;
   for (auto [index, room] : {std::pair{3, 1}, {3, 2}, {7, 2}, {5, 4}}) Enter(PositionAddress(index), room);
   WriteWords(rooms, {1, 2, -1});
-  Call(slots::GatherRoomThings, {rooms});
+  Call(slots::RoomVisibilityQuery, {rooms});
   EXPECT_EQ(Gathered(), (std::vector<int16_t>{3, 7}));
   EXPECT_EQ(ReadU32(kRoomQueryCountWord), 3u);
   WriteWords(rooms, {-1});
-  Call(slots::GatherRoomThings, {rooms});
+  Call(slots::RoomVisibilityQuery, {rooms});
   EXPECT_TRUE(Gathered().empty());
   EXPECT_EQ(ReadU32(kRoomQueryCountWord), 1u);
 }
@@ -125,7 +125,7 @@ TEST_F(RoomListsTest, GatheringStopsAtTheEndOfItsTable) {
   WriteU32(after, 0x12345678);
   WriteWords(kFixture, {0, 1, -1});
   LogCapture log;
-  Call(slots::GatherRoomThings, {kFixture});
+  Call(slots::RoomVisibilityQuery, {kFixture});
   EXPECT_EQ(Gathered().size(), 511u);
   EXPECT_EQ(ReadU32(kRoomQueryCountWord), 512u);
   EXPECT_EQ(ReadU32(after), 0x12345678u);

@@ -73,7 +73,7 @@ TEST_F(ActionCommandsTest, StartersJumpWhenTheyStarted) {
 }
 
 TEST_F(ActionCommandsTest, PadMovesPathsAndPlainStarters) {
-  CallRecorder& go = DoubleReturning(slots::CharacterGoToPad, 1);
+  CallRecorder& go = DoubleReturning(slots::AiStartGoToPad, 1);
   Chr().own_pad = -5;
   Steps(AiList().Cmd(0x1C, {W(10002)}).Cmd(0x1D).Cmd(0x1E, {W(3)}).Cmd(0x1F, {W(4)}).Yield().End());
   ASSERT_EQ(go.count(), 4u);
@@ -88,7 +88,7 @@ TEST_F(ActionCommandsTest, PadMovesPathsAndPlainStarters) {
   WriteU32(kStagePathsWord, paths);
   WriteU32(paths, 0x32541000);
   WriteU8(paths + 4, 6);
-  CallRecorder& patrol = DoubleReturning(slots::TryStartPathPatrol, 1);
+  CallRecorder& patrol = DoubleReturning(slots::AiStartPatrol, 1);
   Steps(AiList().Cmd(0x20, {B(6)}).Cmd(0x20, {B(7)}).Yield().End());
   ASSERT_EQ(patrol.count(), 2u);
   EXPECT_EQ(patrol.calls[0].r[1], paths);

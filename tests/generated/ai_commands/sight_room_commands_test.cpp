@@ -152,7 +152,7 @@ TEST_F(SightRoomCommandsTest, PlayerAimsAtTheCharacterAlongTheViewRay) {
   Double(slots::ModelGetRootPosition, [](PPCContext& c, uint8_t* b) { StoreF32(b, c.r4.u32, 4); });
   Double(slots::CurrentPlayerWord4484, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x325E0000; });
   CallRecorder& transform = Double(slots::MatrixTransformPoint);
-  CallRecorder& spin = Double(slots::ObjectSpinStep, Answer(passes));
+  CallRecorder& spin = Double(slots::RayHitsSphere, Answer(passes));
   EXPECT_FALSE(Jumps(0x45, {B(9)}));
   EXPECT_EQ(spin.count(), 0u);
   sees = 1;

@@ -76,7 +76,7 @@ TEST_F(ModelNodesTest, SubModelsKeepTheirStatesInTheirOwnArea) {
   EXPECT_EQ(ReadU32(kBuffer + 4 * 26), 1u);
   EXPECT_EQ(Child(toggle), eye);
   WriteU32(kBuffer + 4 * 26, 0);
-  Call(tb::slots::ModelToggleNodeStep, {kRecord, toggle});
+  Call(tb::slots::NodeStateByKind6316, {kRecord, toggle});
   EXPECT_EQ(Child(toggle), 0u);
 }
 
@@ -97,7 +97,7 @@ TEST_F(ModelNodesTest, AttachRefusesASubModelBeyondTheRecordsBuffer) {
   EXPECT_EQ(Child(mount), 0u);
   EXPECT_EQ(ReadU32(kBuffer + 4 * 24), 0x12345678u) << "mount state untouched";
   // Nothing linked: the step leaves the mount empty.
-  Call(tb::slots::ModelSubModelNodeStep, {kRecord, mount});
+  Call(tb::slots::NodeStateByKind4031, {kRecord, mount});
   EXPECT_EQ(Child(mount), 0u);
 }
 

@@ -271,7 +271,7 @@ TEST_F(NodeStepsTest, ScaleSignSwitchShowsItsSubtreeForTheRightScales) {
     EXPECT_EQ(ReadU32(sw + 20), c.on ? 0x82E70000u : 0u);
     // The draw walk's twin applies the stored state again.
     WriteU32(sw + 20, 0xDEAD);
-    Call(tb::slots::ModelToggleNodeUpdate, {kModel, sw});
+    Call(tb::slots::NodeStateByKind412, {kModel, sw});
     EXPECT_EQ(ReadU32(sw + 20), c.on ? 0x82E70000u : 0u);
   }
 }

@@ -157,8 +157,8 @@ TEST_F(SelectorWalkTest, RefreshWalksRunTheSelectorStepsTheyReach) {
   const uint32_t after = tree.Add(8);
   WriteModelHeader(base(), kHeader, tree.first(), 0, kJointMap);
   for (auto* slot : {&tb::slots::ModelScaleSignSwitchStep, &tb::slots::ModelOrderNodeStep,
-                     &tb::slots::ModelViewSelectStep, &tb::slots::ModelToggleNodeStep,
-                     &tb::slots::ModelSubModelNodeStep})
+                     &tb::slots::ModelViewSelectStep, &tb::slots::NodeStateByKind6316,
+                     &tb::slots::NodeStateByKind4031})
     Record(*slot);
 
   Call(tb::slots::ModelRefreshSubtreeSelectors, {kModel, group});

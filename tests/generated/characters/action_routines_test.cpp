@@ -43,7 +43,7 @@ TEST_F(ActionRoutinesTest, RouteAdvanceWalksThreeEntriesThenPlansAgain) {
     WriteU8(kChr + kRouteIndex, c.index);
     WriteU16(kChr + 90, 0xFFFF);
     for (uint32_t k : {92u, 93u, 94u}) WriteU8(kChr + k, 0xFF);
-    Call(slots::CharacterRouteAdvance, {kChr});
+    Call(slots::CharacterNextGoToWaypoint, {kChr});
     EXPECT_EQ(ReadU8(kChr + kRouteIndex), c.next);
     ASSERT_EQ(plan.count(), c.plans ? 1u : 0u) << int(c.index);
     if (c.plans) {
@@ -75,7 +75,7 @@ TEST_F(ActionRoutinesTest, PatrolTargetIsThePadOfTheCurrentWaypoint) {
     Store32(b, c.r4.u32, 0);  // the step may turn its copy around
     c.r3.u64 = 2;
   });
-  Call(slots::CharacterPatrolTarget, {kChr});
+  Call(slots::CharacterSetRouteTarget, {kChr});
   ASSERT_EQ(step.count(), 1u);
   EXPECT_EQ(step.last().r[0], kChr);
   EXPECT_EQ(step.last().r[2], 0u);

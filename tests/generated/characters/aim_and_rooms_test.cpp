@@ -108,7 +108,7 @@ TEST_F(CharacterBench, RoomObjectsClearOnlyObjectsWithOutlinesCount) {
   };
   for (const Case& c : cases) {
     uint32_t rooms_seen[2] = {};
-    Double(slots::GatherRoomThings, [&](PPCContext& x, uint8_t* b) {
+    Double(slots::RoomVisibilityQuery, [&](PPCContext& x, uint8_t* b) {
       rooms_seen[0] = Load32(b, x.r3.u32), rooms_seen[1] = Load32(b, x.r3.u32 + 4);
       for (size_t i = 0; i < c.things.size(); ++i) Store16(b, kList + 2 * i, c.things[i].index);
       Store16(b, kList + 2 * c.things.size(), 0x8000);
@@ -119,7 +119,7 @@ TEST_F(CharacterBench, RoomObjectsClearOnlyObjectsWithOutlinesCount) {
         if (position(t.index) == x.r3.u32) Store32(b, x.r4.u32, kData + t.index), Store32(b, x.r5.u32, t.count);
       }
     });
-    auto& scan = Double(slots::PointInOutline, [&](PPCContext& x, uint8_t*) {
+    auto& scan = Double(slots::PositionRangeScan, [&](PPCContext& x, uint8_t*) {
       EXPECT_EQ(x.r3.u32, kShape);
       for (const Thing& t : c.things) {
         if (kData + t.index == x.r4.u32) {

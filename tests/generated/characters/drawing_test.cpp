@@ -124,8 +124,8 @@ class ShotBench : public DrawBench {
     WriteF32(kShot + 52, 50.0f);
     Double(slots::ModelEffectiveScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
     Double(slots::ModelRootMatrix, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x31009000; });
-    Double(slots::ObjectSpinStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = near_; });
-    Double(slots::CharacterPartZone, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
+    Double(slots::RayHitsSphere, [this](PPCContext& c, uint8_t*) { c.r3.u64 = near_; });
+    Double(slots::CharacterHitPart, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
     Double(slots::Matrix4Inverse);
     Double(slots::Matrix4TransformNormal);
     Double(slots::Vec3Normalise);

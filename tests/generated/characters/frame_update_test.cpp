@@ -63,7 +63,7 @@ class FrameBench : public FrameBase {
     DoubleReturning(slots::GameOptionBit5Set, 1);
     Double(slots::CurrentPlayerWord4484, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x31020000; });
     Double(slots::CurrentPoolAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = kBlock + c.r3.u32; });
-    Double(slots::ObjectMoveStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = visible_; });
+    Double(slots::PositionVisibleTest, [this](PPCContext& c, uint8_t*) { c.r3.u64 = visible_; });
     Double(slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 0x800; });
     log_.Watch(*this, {&slots::CharacterTick, &slots::RemoveCharacterFromWorld, &slots::RemoveObjectPlain,
                        &slots::CharacterAnimateAndMove, &slots::AnimAdvance, &slots::AnimUpdateMatrices,

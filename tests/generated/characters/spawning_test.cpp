@@ -203,8 +203,8 @@ TEST_F(SpawnBench, HiddenSpotTests) {
   WriteF32(0x82000B7C, 1.5f);
   auto& distance = Double(slots::DrawPassHelper1686, [&](PPCContext& c, uint8_t*) { c.r3.u64 = in_view_; });
   auto& room = Double(slots::DrawPassHelper7709, [&](PPCContext& c, uint8_t*) { c.r3.u64 = room_entry_; });
-  auto& frustum = Double(slots::SphereInViewFrustum, [&](PPCContext& c, uint8_t*) { c.r3.u64 = seen_; });
-  auto& rect = Double(slots::SphereInScreenRect, [&](PPCContext& c, uint8_t*) { c.r3.u64 = seen_; });
+  auto& frustum = Double(slots::PlaneSideTest, [&](PPCContext& c, uint8_t*) { c.r3.u64 = seen_; });
+  auto& rect = Double(slots::ClosestPointsBetweenSegments, [&](PPCContext& c, uint8_t*) { c.r3.u64 = seen_; });
   WriteU8(room_state, 0);
   EXPECT_EQ(Call(slots::SpawnPointHidden, {kPoint, kTri}).u32(), 1u);
   EXPECT_EQ(distance.count(), 0u);

@@ -212,7 +212,7 @@ TEST_F(WaypointStageTest, PatrolTargetHeadsForThePadOfTheCurrentRoutePoint) {
   WriteU32(kWalker + 44, stage_->RouteAddress(0));
   WriteU32(kWalker + 48, 1);
   WriteU32(kWalker + 52, 1);
-  Call(slots::CharacterPatrolTarget, {kWalker});
+  Call(slots::CharacterSetRouteTarget, {kWalker});
   EXPECT_EQ(ReadF32(kWalker + 60), 15.0f);
   EXPECT_EQ(ReadF32(kWalker + 64), 2.0f);
   EXPECT_EQ(ReadF32(kWalker + 68), 25.0f);

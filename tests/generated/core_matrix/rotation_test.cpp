@@ -22,7 +22,7 @@ class RotationTest : public MatrixBench {
   }
   V3 EulerOf(const Mat4& m) {
     WriteMatrix(kA, m);
-    Call(slots::EulerAnglesFromMatrix, {kA, kOut});
+    Call(slots::MatrixFacingDirection, {kA, kOut});
     return ReadVec3(kOut);
   }
   std::vector<std::string> calls_;
@@ -117,7 +117,7 @@ TEST_F(RotationTest, EulerAnglesRoundTripIntoZeroToTwoPi) {
     SCOPED_TRACE(::testing::Message() << a[0] << ", " << a[1] << ", " << a[2]);
     WriteVec3(kA, a);
     Call(slots::MatrixFromEulerAngles, {kA, kB});
-    Call(slots::EulerAnglesFromMatrix, {kB, kOut});
+    Call(slots::MatrixFacingDirection, {kB, kOut});
     const V3 got = ReadVec3(kOut);
     for (int i = 0; i < 3; ++i) {
       float want = std::fmod(a[i] + kTwoPi, kTwoPi);

@@ -10,7 +10,7 @@ class Sweep2dTest : public MatrixBench {
     WriteVec2(kB, pts[2], pts[3]);
     WriteVec2(kC, pts[4], pts[5]);
     WriteVec2(kD, pts[6], pts[7]);
-    return Call(slots::SegmentLineCrossFraction, {kA, kB, kC, kD}).f32();
+    return Call(slots::InterpolateFloatPair, {kA, kB, kC, kD}).f32();
   }
   void WriteCircle(float r, float x, float y) {
     WriteF32(kOut, r);
@@ -28,7 +28,7 @@ class Sweep2dTest : public MatrixBench {
     WriteVec2(kA, px, py);
     WriteVec2(kB, qx, qy);
     WriteVec2(kC, vx, vy);
-    return Call(slots::CircleSegmentSweep, {kOut, kA, kB, kC}).f32();
+    return Call(slots::SweptCircleWallTest, {kOut, kA, kB, kC}).f32();
   }
 };
 

@@ -14,7 +14,7 @@ class QuaternionTest : public MathBench {
   }
   Quat FromAngles(const V3& angles, uint32_t out = kOut) {
     WriteVec3(kA, angles);
-    EXPECT_FALSE(Call(tb::slots::QuaternionFromEulerAngles, {kA, out}).stopped);
+    EXPECT_FALSE(Call(tb::slots::MatrixFromEulerAnglesAlt, {kA, out}).stopped);
     return ReadQuat(out);
   }
   Quat Multiply(const Quat& a, const Quat& b) {
@@ -68,7 +68,7 @@ TEST_F(QuaternionTest, EulerAnglesGiveTheRotationOfTheEulerMatrix) {
   }
   // The angles may be overwritten by the result.
   WriteVec3(kB, {0.3f, -0.5f, 1.1f});
-  Call(tb::slots::QuaternionFromEulerAngles, {kB, kB});
+  Call(tb::slots::MatrixFromEulerAnglesAlt, {kB, kB});
   ExpectQuatNear(ReadQuat(kB), FromAngles({0.3f, -0.5f, 1.1f}), 0);
 }
 
@@ -96,7 +96,7 @@ TEST_F(QuaternionTest, AlignHemisphereNegatesOnlyBelowZero) {
     SCOPED_TRACE(c.name);
     WriteQuat(kA, c.a);
     WriteQuat(kB, c.b);
-    Call(tb::slots::QuaternionAlignHemisphere, {kA, kB});
+    Call(tb::slots::QuaternionBlendLinear, {kA, kB});
     ExpectQuatNear(ReadQuat(kB), c.want, 0);
   }
 }

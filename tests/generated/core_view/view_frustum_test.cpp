@@ -19,7 +19,7 @@ class ViewFrustumTest : public tb::test::ViewBench {
 
   bool InFrustum(F3 centre, float radius) {
     WriteVec3(kCentre, centre);
-    return Call(tb::slots::SphereInViewFrustum, {kCentre}, {radius}).u32() != 0;
+    return Call(tb::slots::PlaneSideTest, {kCentre}, {radius}).u32() != 0;
   }
   bool InRect(F3 centre, float radius, float x0, float y0, float x1, float y1) {
     WriteVec3(kCentre, centre);
@@ -28,7 +28,7 @@ class ViewFrustumTest : public tb::test::ViewBench {
     WriteF32(kRect + 8, x1);
     WriteF32(kRect + 12, y1);
     // The rectangle is the third argument, after the radius.
-    return Call(tb::slots::SphereInScreenRect, {kCentre, 0xBAD0BAD0, kRect}, {radius}).u32() != 0;
+    return Call(tb::slots::ClosestPointsBetweenSegments, {kCentre, 0xBAD0BAD0, kRect}, {radius}).u32() != 0;
   }
 
   struct SphereCase {

@@ -6,6 +6,7 @@
 
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "characters/characters.h"
 #include "core_random/random.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_setup.h"
@@ -36,7 +37,7 @@ class FirstStageStartTest : public tb::test::GuestBench {
   }
   void WatchSteps() {
     log_.Watch(*this, {&s::LoadAllTextBanks, &s::PlayerStatFactorsInit, &s::FrameTimingInit,
-                       &s::EffectMatrixReset, &s::CharacterStartupStep, &s::AiStartupStep, &s::StageDefaultsInit,
+                       &s::EffectMatrixReset, &s::CharacterTablesStartEntry, &s::AiStartupStep, &s::StageDefaultsInit,
                        &s::InitFrontEndState, &s::StageStart});
   }
   CallLog log_;
@@ -47,7 +48,7 @@ TEST_F(FirstStageStartTest, StepsRunInOrderAndSeedFromTheRunningCount) {
   log_.Watch(*this, s::SeedRandom, {});
   Call(s::FirstStageStart);
   EXPECT_EQ(log_.names(), (std::vector<std::string>{"LoadAllTextBanks", "PlayerStatFactorsInit", "FrameTimingInit",
-                                                    "EffectMatrixReset", "CharacterStartupStep", "AiStartupStep",
+                                                    "EffectMatrixReset", "CharacterTablesStartEntry", "AiStartupStep",
                                                     "StageDefaultsInit", "InitFrontEndState", "SeedRandom",
                                                     "StageStart"}));
   EXPECT_EQ(log_.Calls("SeedRandom")[0].r[0], 0x12345678u);

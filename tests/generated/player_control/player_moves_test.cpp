@@ -396,7 +396,7 @@ TEST_F(PlayerMovesTest, GrowingObjectExtentHoldsTheMove) {
   Double(slots::PositionCollisionDataFull);
   bool in_use_area = false;
   int scans = 0;
-  Double(slots::PointInOutline, [&](PPCContext& ctx, uint8_t*) {
+  Double(slots::PositionRangeScan, [&](PPCContext& ctx, uint8_t*) {
     ctx.r3.u64 = (scans++ % 2 == 0) ? 1 : in_use_area;  // in the outline, then the use area
   });
   Move(1, 0, 1);
@@ -412,6 +412,44 @@ TEST_F(PlayerMovesTest, GrowingObjectExtentHoldsTheMove) {
   Move(1, 0, 1);
   EXPECT_FLOAT_EQ(ReadF32(kAltControlExtent), 3.5f);
   EXPECT_EQ(ReadU32(kAltControlEnabled), 1u);
+}
+
+// Outside the object's outline but within the body's radius of an edge: the
+// circle test reads the outline the collision query gave and holds the move.
+TEST_F(PlayerMovesTest, AnOutlineWithinTheBodysRadiusHoldsTheMove) {
+  constexpr uint32_t kModel = 0x40180000, kHeader = kModel + 0x40, kNodes = kModel + 0x80;
+  constexpr uint32_t kFirst = kModel + 0xC0, kSecond = kModel + 0x100, kOutline = kModel + 0x200;
+  WriteU8(kObjectPosition, 1);
+  WriteU32(kObjectPosition + 8, kObject);
+  WriteU8(kObject + 3, 45);
+  WriteU32(kObject + 20, kModel);
+  WriteF32(kModel + 20, 1.0f);
+  WriteU32(kModel + 8, kHeader);
+  WriteU32(kHeader + 8, kNodes);
+  WriteU32(kNodes + 20, kFirst);
+  WriteU32(kNodes + 24, kSecond);
+  WriteU32(kFirst + 4, kFirst + 0x10);
+  WriteF32(kFirst + 0x10 + 16, 2.0f);
+  WriteU32(kSecond + 4, kSecond + 0x10);
+  WriteU32(kAltControlObject, kObjectPosition);
+  const float corners[4][2] = {{5, 5}, {6, 5}, {6, 6}, {5, 6}};
+  for (unsigned i = 0; i < 4; ++i) WriteF32(kOutline + 8 * i, corners[i][0]), WriteF32(kOutline + 8 * i + 4, corners[i][1]);
+  Double(slots::PositionCollisionDataFull, [&](PPCContext& ctx, uint8_t* b) {
+    Store32(b, ctx.r4.u32, kOutline);
+    Store32(b, ctx.r5.u32, 4);
+  });
+  Double(slots::PositionRangeScan, [](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 0; });
+  std::vector<std::array<double, 4>> edges;
+  Double(slots::StageSetupGeometryStepB, [&](PPCContext& ctx, uint8_t*) {
+    edges.push_back({ctx.f1.f64, ctx.f2.f64, ctx.f3.f64, ctx.f4.f64});
+    ctx.f1.f64 = 0.0;
+  });
+  Double(slots::Distance2D, [](PPCContext& ctx, uint8_t*) { ctx.f1.f64 = 0.0; });
+  player().collision_radius = 0.5f;
+  Move(1, 0, 1);
+  ASSERT_FALSE(edges.empty());
+  EXPECT_EQ(edges[0], (std::array<double, 4>{5, 5, 6, 5}));
+  EXPECT_EQ(ReadU32(kAltControlRecord), kObjectPosition);
 }
 
 }  // namespace

@@ -121,11 +121,11 @@ TEST_F(HandOverTest, FreeingAReleaseRecordStopsItsSoundsWhenItHasThem) {
   WriteU32(r + 152, 0x900);
   WriteU32(r + 156, 0x920);  // silent
   WriteU32(r, 0);
-  Call(slots::FreeReleaseRecord, {r});
+  Call(slots::ReleaseMotionRecord, {r});
   EXPECT_EQ(ReadU32(r), kReleaseFree);
   EXPECT_EQ(stop_sound->count(), 0u);
   WriteU32(r, kReleaseHasSounds);
-  Call(slots::FreeReleaseRecord, {r});
+  Call(slots::ReleaseMotionRecord, {r});
   EXPECT_EQ(ReadU32(r), kReleaseFree | kReleaseHasSounds);
   ASSERT_EQ(stop_sound->count(), 1u);
   EXPECT_EQ(stop_sound->last().r[0], 0x900u);

@@ -21,10 +21,10 @@ class GeometryTestsTest : public WorldBench {
   uint64_t Inside(float x, float z, uint32_t n) {
     WriteF32(kPoint, x);
     WriteF32(kPoint + 8, z);
-    return Call(slots::PointInOutline, {kPoint, kA, n}).r3;
+    return Call(slots::PositionRangeScan, {kPoint, kA, n}).r3;
   }
   uint64_t Separates(uint32_t a, uint32_t na, uint32_t b, uint32_t nb) {
-    return Call(slots::PolygonEdgeSeparates, {a, na, b, nb}).r3;
+    return Call(slots::SeparatingEdgeTest, {a, na, b, nb}).r3;
   }
 };
 
@@ -89,12 +89,12 @@ TEST_F(GeometryTestsTest, RoomBoundsJoinTheRectanglesOfTheRooms) {
     c.r3.u64 = 1;
   });
   const uint32_t out = kFixture + 0x4000;
-  EXPECT_EQ(Call(slots::PositionRoomBounds, {p, out}).r3, 1u);
+  EXPECT_EQ(Call(slots::RoomRectUnion, {p, out}).r3, 1u);
   EXPECT_EQ((std::vector<float>{ReadF32(out), ReadF32(out + 4), ReadF32(out + 8), ReadF32(out + 12)}),
             (std::vector<float>{5, 20, 35, 40}));
   WriteU32(p + 24, 0);  // no ground: no rooms
   WriteF32(out, 99);
-  EXPECT_EQ(Call(slots::PositionRoomBounds, {p, out}).r3, 0u);
+  EXPECT_EQ(Call(slots::RoomRectUnion, {p, out}).r3, 0u);
   EXPECT_EQ(ReadF32(out), 99.0f);
 }
 
@@ -114,7 +114,7 @@ class SegmentThingsTest : public WorldBench {
     Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     WriteU32(kWorldPlayerSlots, kFixture + 0x3000);
     WriteU32(kFixture + 0x3000 + 432, 1);
-    hits = &Double(slots::ObjectSegmentHit, [this](PPCContext& c, uint8_t* b) {
+    hits = &Double(slots::SegmentVersusObjectTree, [this](PPCContext& c, uint8_t* b) {
       tested.push_back(c.r3.u32);
       EXPECT_EQ(static_cast<float>(c.f1.f64), 4.0f);
       const uint32_t nearest = StackArgument(b, c, 10);
@@ -122,8 +122,8 @@ class SegmentThingsTest : public WorldBench {
       StoreF32(b, nearest, 1.0f);
       c.r3.u64 = 1;
     });
-    Double(slots::CharacterSegmentHit, [this](PPCContext& c, uint8_t*) { tested.push_back(c.r3.u32), c.r3.u64 = 0; });
-    Double(slots::PlayerBodySegmentHit, [this](PPCContext& c, uint8_t*) { tested.push_back(c.r3.u32), c.r3.u64 = 0; });
+    Double(slots::SegmentVersusCharacterModel, [this](PPCContext& c, uint8_t*) { tested.push_back(c.r3.u32), c.r3.u64 = 0; });
+    Double(slots::SegmentVersusPrism, [this](PPCContext& c, uint8_t*) { tested.push_back(c.r3.u32), c.r3.u64 = 0; });
   }
   uint32_t Thing(int32_t index, uint8_t type, uint32_t owner) {
     const uint32_t p = PutPosition(base(), index, {type, owner, 0, 0, 0, {1}});
@@ -131,7 +131,7 @@ class SegmentThingsTest : public WorldBench {
     return p;
   }
   uint64_t Segment(uint32_t skip, uint32_t mask) {
-    return Call(slots::SegmentHitsRoomThings, {skip, kStart, kEnd, mask, kHitA, kHitB, kRooms}).r3;
+    return Call(slots::SegmentVersusThings, {skip, kStart, kEnd, mask, kHitA, kHitB, kRooms}).r3;
   }
   CallRecorder* hits = nullptr;
   std::vector<uint32_t> tested;

@@ -1,0 +1,55 @@
+// The whirl of a spinning thrown object: short sounds picked from three,
+// started one after the other on two alternating slots at the object.
+#include "active_objects/active_objects.h"
+#include "active_objects/object_update.h"
+#include "characters/characters.h"
+#include "core_random/random.h"
+#include "game_audio/game_audio.h"
+#include "game_main/game_main.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kWhirlSounds[] = {95, 96, 97};
+constexpr int32_t kWhirlGap = 6;
+constexpr uint32_t kWhirlSourceLine = 2982;
+
+void stop_if_playing(PPCContext& ctx, uint8_t* base, uint32_t slot) {
+  if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0)
+    CallGuest(ctx, base, slots::StopSound, {slot});
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ObjectSoundUpdate) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t state = Load32(base, object + 100);
+  if ((state & kObjectLoose) == 0) return;
+  const uint32_t motion = Load32(base, object + 108);
+  auto& m = View<ReleaseRecord>(base, motion);
+  const bool spinning = (m.flags.get() & 1u) != 0;
+  if (!spinning || static_cast<int32_t>(m.word144.get()) > 1 || (state & kObjectMayHurt) == 0) {
+    Store32(base, object + 100, state & ~kObjectMayHurt);
+    stop_if_playing(ctx, base, m.sounds[0].get());
+    stop_if_playing(ctx, base, m.sounds[1].get());
+    return;
+  }
+  // The slot index flips only when a sound starts, so a new one waits for the
+  // audio code to free the other slot.
+  const uint32_t k = m.word164.get() & 1u;
+  const uint32_t sound = kWhirlSounds[Random32(ctx, base, slots::RandomInt) % 3];
+  const int32_t now = static_cast<int32_t>(Load32(base, kObjectGameTime));
+  const uint32_t slot_word = motion + 152 + 4 * k;
+  if (m.word160.get() < now - kWhirlGap) stop_if_playing(ctx, base, Load32(base, slot_word));
+  if (Load32(base, slot_word) == 0 && CallGuest(ctx, base, slots::GamePausedWord, {}) == 0) {
+    CallGuest(ctx, base, slots::PlaySoundEffect,
+              {Load32(base, kAudioEngineRecordWord), sound, slot_word, Load32(base, kEffectsBankWord),
+               kImageObjectSource, kWhirlSourceLine});
+    CallGuest(ctx, base, slots::SetSoundPosition, {Load32(base, slot_word), Load32(base, object + 16) + 12});
+    View<ReleaseRecord>(base, motion).word160 = now;
+    View<ReleaseRecord>(base, motion).word164 = 1 - k;
+  }
+}

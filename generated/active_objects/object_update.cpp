@@ -1,0 +1,248 @@
+// The frame step of one object of the world list: removal, deferring of
+// objects in motion, the motion itself in the object's owning pass, the kind
+// steps, the drawing decision with the part matrices of the current view,
+// the landing damage and the walk's result code.
+#include <array>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/object_update.h"
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_random/random.h"
+#include "core_view/view.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "game_pools/pools.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint8_t kKindDoor = 1;
+constexpr uint8_t kKindItem = 8;
+constexpr uint8_t kKindPartsOnNodes = 12;
+constexpr uint8_t kKindMount = 45;
+constexpr uint8_t kKindRoomSwitch = 47;
+constexpr uint8_t kKindsWithSteps[] = {1, 6, 13, 39, 40};
+constexpr int32_t kResultRemoved = 1, kResultDeferred = 3, kResultAttached = 5;
+constexpr uint32_t kPlayerBodyWord = 428;
+
+std::array<ObjectKindSteps, 256>& kind_steps() {
+  static std::array<ObjectKindSteps, 256> steps{};
+  return steps;
+}
+
+// A kind whose behaviour has no step yet stands still; said once per kind.
+void note_missing_kind(uint8_t kind) {
+  static std::array<bool, 256> said{};
+  if (said[kind]) return;
+  said[kind] = true;
+  rex::GetLogger("objects")->warn("Objects: kind {} has no frame step yet; its objects stand still", kind);
+}
+
+void run(void (*step)(ObjectFrame&), ObjectFrame& f) {
+  if (step != nullptr) step(f);
+}
+
+uint32_t state_of(const ObjectFrame& f) { return Load32(f.base, f.object + 100); }
+
+bool owning_pass(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  if (players == 1) return true;
+  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  bool owning = CallGuest(ctx, base, slots::PlayerOrdinal, {index}) == 0;
+  if (players > 1 && (state_of(f) & kObjectLoose) != 0 && Load32(base, f.object + 108) != 0) {
+    // A thrown object moves in its thrower's pass.
+    const uint32_t thrower = View<ReleaseRecord>(base, Load32(base, f.object + 108)).word136.get();
+    if (thrower != 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thrower})) >= 0)
+      owning = thrower == Load32(base, items::CurrentPlayer(base) + kPlayerBodyWord);
+  }
+  return owning;
+}
+
+void for_each_child(ObjectFrame& f, const rex::GuestFunctionSlot& step) {
+  for (uint32_t child = View<PositionRecord>(f.base, f.thing).last_child.get(); child != 0;) {
+    const uint32_t earlier = View<PositionRecord>(f.base, child).previous.get();
+    CallGuest(f.ctx, f.base, step, {child});
+    child = earlier;
+  }
+}
+
+void set_drawn(ObjectFrame& f, bool drawn) {
+  auto& p = View<PositionRecord>(f.base, f.thing);
+  p.flags = static_cast<uint8_t>(drawn ? (p.flags | kPositionFlagDrawn) : (p.flags & ~kPositionFlagDrawn));
+}
+
+bool drawn_in_view(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint8_t kind = Load8(base, f.object + 3);
+  if (kind == kKindMount && CallGuest(ctx, base, slots::GetAltControlRecord, {}) == f.thing) return true;
+  const uint32_t setup = Load32(base, f.object + 12);
+  if ((setup & kObjectDrawnByPrePass) != 0) return true;
+  if ((state_of(f) & kObjectNotDrawn) != 0 || (setup & kObjectNeverDrawn) != 0) return false;
+  CallGuest(ctx, base, slots::ModelEffectiveScale, {f.model});
+  return CallGuest(ctx, base, slots::ThingViewTest, {f.thing, f.object + 88, f.view_test ? 1u : 0u}) != 0;
+}
+
+void colour_fade(uint8_t* base, uint32_t object) {
+  for (uint32_t i = 0; i < 4; ++i) {
+    const int32_t c = Load8(base, object + 120 + i), t = Load8(base, object + 124 + i);
+    Store8(base, object + 120 + i, static_cast<uint8_t>(c + ((t - c + 7) >> 3)));
+  }
+}
+
+// The node at entry `entry` of the model's part list, 0 when none.
+uint32_t part_node(const uint8_t* base, uint32_t model, uint32_t entry) {
+  const uint32_t list = Load32(base, Load32(base, model + 8) + 8);
+  return list == 0 ? 0 : Load32(base, list + 4 * entry);
+}
+
+// Part k of a model hung on its node's offset, turned by the builder and
+// carried by matrix 0; parts the array or the model lack are left alone.
+void hung_part(ObjectFrame& f, uint32_t buffer, uint32_t parts, uint32_t k, const rex::GuestFunctionSlot* turn,
+               float angle) {
+  const uint32_t node = part_node(f.base, f.model, k - 1);
+  if (k >= parts || node == 0) return;
+  const uint32_t at = buffer + 64 * k;
+  if (turn == nullptr) {
+    CallGuest(f.ctx, f.base, slots::MatrixTranslation, {Load32(f.base, node + 4), at});
+  } else {
+    f.ctx.f1.f64 = angle;
+    CallGuest(f.ctx, f.base, *turn, {0, at});
+    CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {Load32(f.base, node + 4), at});
+  }
+  CallGuest(f.ctx, f.base, slots::MatrixMultiplyInPlace, {buffer, at});
+}
+
+// The operated mount: its swivel (+204) and tilt (+200) parts and a fixed part.
+void mount_parts(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
+  uint8_t* base = f.base;
+  const float full = ImageFloat(base, kFullTurn);
+  const float swivel = LoadF32(base, f.object + 204), tilt = LoadF32(base, f.object + 200);
+  hung_part(f, buffer, parts, 1, &slots::MatrixRotationY, swivel > 0.0f ? full - swivel : -swivel);
+  hung_part(f, buffer, parts, 2, nullptr, 0.0f);
+  hung_part(f, buffer, parts, 3, &slots::MatrixRotationX, -tilt < 0.0f ? -tilt + full : -tilt);
+  hung_part(f, buffer, parts, 4, &slots::MatrixRotationY, ImageFloat(base, kImageMountPartAngle));
+}
+
+void part_matrices(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint8_t kind = Load8(base, f.object + 3);
+  if (kind == kKindDoor) {
+    run(kind_steps()[kind].parts, f);
+    return;
+  }
+  CallGuest(ctx, base, slots::MatrixCopy, {f.object + 24, buffer});
+  CallGuest(ctx, base, slots::MatrixSetTranslation, {f.object + 88, buffer});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), buffer});
+  run(kind_steps()[kind].parts, f);
+  if (kind == kKindItem) {
+    for (uint32_t k = 1; k < parts; ++k) CallGuest(ctx, base, slots::MatrixIdentity, {buffer + 64 * k});
+  } else if (kind == kKindMount) {
+    mount_parts(f, buffer, parts);
+  } else if (kind == kKindPartsOnNodes) {
+    for (uint32_t k = 1; k <= 4; ++k) hung_part(f, buffer, parts, k, nullptr, 0.0f);
+  }
+}
+
+void landing_damage(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t state = state_of(f);
+  if ((state & kObjectLandingDamage) == 0) return;
+  Store32(base, f.object + 100, state & ~kObjectLandingDamage);
+  const float u = static_cast<float>(Random32(ctx, base, slots::RandomInt)) * ImageFloat(base, kImageRandomScale);
+  ctx.f1.f64 = ImageFloat(base, kImageImpact) + u * ImageFloat(base, kImageLift);
+  CallGuest(ctx, base, slots::DamageObject, {f.object, f.thing + 12, 0, (state >> 17) & 3u});
+}
+
+}  // namespace
+
+void SetObjectKindSteps(uint8_t kind, const ObjectKindSteps& steps) { kind_steps()[kind] = steps; }
+
+}  // namespace tb
+
+TB_GUEST_FUNCTION(UpdateActiveObject) {
+  const uint32_t thing = ctx.r3.u32;
+  const uint32_t object = View<PositionRecord>(base, thing).owner.get();
+  ObjectFrame f{ctx, base, thing, object, Load32(base, object + 20)};
+  const uint32_t state = Load32(base, object + 100);
+  if ((state & kObjectRemoveNextUpdate) != 0) {
+    CallGuest(ctx, base, slots::RemoveObject, {object, 0, Load8(base, object + 2) & 0x04u});
+    ctx.r3.u64 = kResultRemoved;
+    return;
+  }
+  if ((state & kObjectDeferred) != 0) {
+    Store32(base, object + 100, state & ~(kObjectDeferred | kObjectRemoveNextUpdate));
+  } else if ((state & kObjectLoose) != 0) {
+    set_drawn(f, false);
+    Store32(base, object + 100, state | kObjectDeferred);
+    ctx.r3.u64 = kResultDeferred;
+    return;
+  }
+  f.owning = owning_pass(f);
+  // An object marked in motion without its record has nothing to move by.
+  if (f.owning && (state_of(f) & kObjectLoose) != 0 && Load32(base, object + 108) != 0) ObjectMotionStep(f);
+
+  const uint8_t kind = Load8(base, object + 3);
+  const ObjectKindSteps& steps = kind_steps()[kind];
+  for (uint8_t k : kKindsWithSteps)
+    if (k == kind && steps.step == nullptr) note_missing_kind(kind);
+  run(steps.step, f);
+  if (kind == kKindRoomSwitch) {
+    ctx.f1.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, object + 128)));
+    ctx.f2.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, object + 132)));
+    ctx.f3.f64 = LoadF32(base, object + 144);
+    Store32(base, object + 136, CallGuest(ctx, base, slots::PlayerDistanceLevel, {object + 88}));
+    const int32_t room = static_cast<int32_t>(Load32(base, object + 140));
+    if (room >= 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) == 1)
+      CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(room), 1});
+    f.view_test = false;
+  } else if (kind == kKindDoor) {
+    run(steps.rooms, f);
+  }
+
+  bool drawn = drawn_in_view(f);
+  uint32_t buffer = 0, parts = 0;
+  const uint32_t header = Load32(base, f.model + 8);
+  if (drawn) {
+    if (f.owning) colour_fade(base, object);
+    parts = Load16(base, header + 14);
+    buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+    // With the frame pool spent there are no part matrices to draw from:
+    // the object stays undrawn in this view, keeping its earlier array,
+    // rather than being built at address 0.
+    if (buffer != 0) Store32(base, f.model + 12, buffer);
+    drawn = buffer != 0;
+  }
+  if (!drawn) {
+    set_drawn(f, false);
+    CallGuest(ctx, base, slots::PlacedItemStep, {thing});
+    for_each_child(f, slots::StepAttachedTree);
+  } else {
+    set_drawn(f, true);
+    part_matrices(f, buffer, parts);
+    CallGuest(ctx, base, slots::ModelRefreshSubtreeSelectors, {f.model, Load32(base, header)});
+    View<PositionRecord>(base, thing).depth = -LoadF32(base, buffer + 56);
+    CallGuest(ctx, base, slots::PlacedItemStep, {thing});
+    for_each_child(f, slots::StepPartAttachedTree);
+  }
+
+  landing_damage(f);
+  if (f.owning) {
+    run(steps.owning, f);
+    CallGuest(ctx, base, slots::DropAttachedTree, {thing});
+  }
+  if (f.result == kResultAttached) View<PositionRecord>(base, thing).triangle = 0;
+  ctx.r3.u64 = static_cast<uint32_t>(f.result);
+}

@@ -1,0 +1,331 @@
+// The walking actions' starters and steps: patrols along a stage path
+// (action 14), the go-to start at a pad, the walk to a point of action 13 and
+// the end of a straight approach, where the character is put on the point.
+#include <cmath>
+
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "characters/action_calls.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace tb {
+namespace {
+
+constexpr uint8_t kActionMoveToPoint = 13, kActionPatrol = 14, kActionGoTo = 15, kApproachMode = 6;
+constexpr uint32_t kPatrolMover = 56, kGoToMover = 92;
+constexpr uint32_t kPatrolCounter = 96, kPatrolGiveUp = 120, kPatrolTurnRate = 124;
+constexpr uint32_t kGoToGiveUp = 156, kPreviousPosition = 188, kHandlerStamp = 200, kMoveStamp = 204;
+constexpr uint32_t kMoverWalked = 56, kMoverLength = 60;
+constexpr uint8_t kSkipStraightTests = 0x02;  // flag byte +1 of the position record
+constexpr uint32_t kGroundPending = 0x00000001;
+constexpr uint32_t kSegmentEndMask = 31;
+constexpr uint32_t kPadFrontLimit = 0x82000A84;  // pads facing down more than this get a front point
+
+std::shared_ptr<spdlog::logger> log() { return rex::GetLogger("game"); }
+
+int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kGameTicks)); }
+uint32_t position_of(const uint8_t* base, uint32_t chr) { return Load32(base, chr + 24); }
+bool skips_straight_tests(const uint8_t* base, uint32_t chr) {
+  return (Load8(base, position_of(base, chr) + 1) & kSkipStraightTests) != 0;
+}
+
+uint32_t waypoint_pad(const uint8_t* base, uint32_t waypoint) {
+  return Load32(base, kSetupSections + 24) + kPadRecordSize * Load32(base, waypoint);
+}
+// The pad of entry `index` of a stage path's waypoint list.
+uint32_t path_pad(const uint8_t* base, uint32_t path, int32_t index) {
+  const uint32_t number = Load32(base, Load32(base, path) + 4 * static_cast<uint32_t>(index));
+  return waypoint_pad(base, Load32(base, kSetupSections) + kWaypointRecordSize * number);
+}
+
+// The patrol index moved by `steps` along the direction word at `direction`.
+int32_t patrol_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t direction, int32_t steps) {
+  return static_cast<int32_t>(
+      CallGuest(ctx, base, slots::RouteStepIndex, {chr, direction, static_cast<uint32_t>(steps)}));
+}
+// The current patrol index, the direction word left as it is.
+int32_t patrol_index(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  GuestFrame frame(ctx, 16);
+  Store32(base, frame.locals(), Load32(base, chr + 52));
+  return patrol_step(ctx, base, chr, frame.locals(), 0);
+}
+
+bool rooms_open(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point, uint32_t room) {
+  return CallGuest(ctx, base, slots::CharacterRoomsOnLineOpen, {chr, point, room}) != 0;
+}
+void adjust_root(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t mover, uint32_t point) {
+  CallGuest(ctx, base, slots::CharacterAdjustRoot, {chr, mover, point});
+}
+bool passed_near(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point, float radius) {
+  ctx.f1.f64 = radius;
+  return CallGuest(ctx, base, slots::SegmentPassesNearPointXZ,
+                   {chr + kPreviousPosition, position_of(base, chr) + 12, point}) != 0;
+}
+void approach(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t mover, uint32_t point, uint32_t room,
+              float factor) {
+  ctx.f1.f64 = factor;
+  CallGuest(ctx, base, slots::CharacterPathSegmentStep, {chr, mover, 0, point, room});
+}
+void stop_to_idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  CallGuest(ctx, base, slots::CharacterStopToIdle, {chr});
+  Store32(base, chr + 64, 1);
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(AiStartPatrol) {
+  const uint32_t chr = ctx.r3.u32, path = ctx.r4.u32;
+  if (path == 0 || !CharacterFreeForAction(base, chr)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::CharacterStartPatrol, {chr, path});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(CharacterStartPatrol) {
+  const uint32_t chr = ctx.r3.u32, path = ctx.r4.u32;
+  const uint32_t pos = position_of(base, chr);
+  const uint32_t triangle = Load32(base, pos + 24);
+  const float x = LoadF32(base, pos + 12), z = LoadF32(base, pos + 20);
+  const float range = F(base, kPatrolStartRangeSq);
+  // The first waypoint on the character's own triangle and near it.
+  int32_t start = -1;
+  const uint32_t list = Load32(base, path);
+  for (int32_t k = 0; static_cast<int32_t>(Load32(base, list + 4 * static_cast<uint32_t>(k))) >= 0; ++k) {
+    const uint32_t pad = path_pad(base, path, k);
+    const uint32_t pad_triangle = Load32(base, pad + 40);
+    const float dx = LoadF32(base, pad) - x, dz = LoadF32(base, pad + 8) - z;
+    if (pad_triangle != 0 && pad_triangle == triangle && dx * dx + dz * dz < range) {
+      start = k;
+      break;
+    }
+  }
+  if (start < 0) {
+    start = 0;
+    log()->debug("Patrol: character {} is near none of its path's waypoints; it starts at the first",
+                 View<CharacterRecord>(base, chr).id.get() + 1);
+  }
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    if (const uint32_t object = HeldItem(ctx, base, chr, hand); object != 0) {
+      CallGuest(ctx, base, slots::ObjectModelKindCheck, {object, 0});
+    }
+  }
+  const float zero = F(base, kConstA80);
+  Store32(base, chr + 44, path);
+  Store32(base, chr + 48, static_cast<uint32_t>(start));
+  StoreF32(base, chr + 340, zero);
+  Store8(base, chr + 14, 10);
+  StoreF32(base, chr + 336, zero);
+  Store32(base, chr + 52, 1);
+  StoreF32(base, chr + 344, zero);
+  StoreF32(base, chr + 348, zero);
+  Store8(base, chr + 7, kActionPatrol);
+  StoreF32(base, chr + kPatrolTurnRate, zero);
+  Store8(base, chr + 59, 0);
+  Store32(base, chr + kPatrolGiveUp, 0xFFFFFFFF);
+  // The door check runs on every tenth count: the start spreads characters over the phases.
+  Store32(base, chr + kPatrolCounter, Rand32(ctx, base) % 100);
+  const uint32_t target = path_pad(base, path, patrol_index(ctx, base, chr));
+  Store8(base, chr + kPatrolMover, 0);
+  Store8(base, chr + kPatrolMover + 1, 0);
+  Store8(base, chr + kPatrolMover + 2, 0);
+  for (uint32_t k = 0; k < 12; k += 4) Store32(base, chr + kPatrolTargetPoint + k, Load32(base, target + k));
+  Store8(base, chr + 8, 0);
+  CallGuest(ctx, base, slots::CharacterStartPatrolWalk, {chr});
+  const uint32_t pad = path_pad(base, path, patrol_index(ctx, base, chr));
+  if (!skips_straight_tests(base, chr) && rooms_open(ctx, base, chr, pad, Load32(base, pad + 40))) {
+    adjust_root(ctx, base, chr, chr + kPatrolMover, pad);
+  }
+}
+
+namespace tb {
+namespace {
+
+uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t requested, uint32_t gait) {
+  if (requested < 0 || !CharacterFreeForAction(base, chr)) return 0;
+  if (static_cast<int32_t>(Load32(base, kAiMovementGate)) >= kMovementGateLimit) return 0;
+  const int32_t number = static_cast<int32_t>(
+      CallGuest(ctx, base, slots::AiPadNumber, {chr, static_cast<uint32_t>(requested)}));
+  const uint32_t pad = AiPadAddress(base, number);
+  if (pad == 0) return 0;
+  const uint32_t triangle = Load32(base, pad + 40);
+  if (triangle == 0) return 0;
+  uint32_t started = 0;
+  if (LoadF32(base, pad + 16) < F(base, kPadFrontLimit)) {
+    // A point in front of the pad, one scaled body radius along its direction.
+    const float r = LoadF32(base, chr + 36), scale = F(base, kPadFrontScale);
+    GuestFrame frame(ctx, 32);
+    const uint32_t target = frame.locals(), word = frame.locals() + 16;
+    for (uint32_t k = 0; k < 12; k += 4) {
+      const float along = LoadF32(base, pad + 12 + k) * r;
+      StoreF32(base, target + k, std::fma(along, scale, LoadF32(base, pad + k)));
+    }
+    Store32(base, word, triangle);
+    ctx.f1.f64 = LoadF32(base, pad);
+    ctx.f2.f64 = LoadF32(base, pad + 8);
+    ctx.f3.f64 = LoadF32(base, target);
+    ctx.f4.f64 = LoadF32(base, target + 8);
+    if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) == 0) {
+      log()->debug("Go-to: the point in front of pad {} cannot be reached over the floor", number);
+      return 0;
+    }
+    started = CallGuest(ctx, base, slots::CharacterGoToPosition, {chr, target, Load32(base, word), gait});
+  } else {
+    started = CallGuest(ctx, base, slots::CharacterGoToPosition, {chr, pad, triangle, gait});
+  }
+  return started != 0 ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(AiStartGoToPad) {
+  ctx.r3.u64 = start_go_to_pad(ctx, base, ctx.r3.u32, ctx.r4.s32, ctx.r5.u32);
+}
+
+TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
+  const uint32_t chr = ctx.r3.u32, mover = ctx.r4.u32, end = ctx.r6.u32, end_triangle = ctx.r7.u32;
+  const float factor = static_cast<float>(ctx.f1.f64);
+  Store8(base, chr + 9, 0);
+  Store32(base, chr + kMoveStamp, Load32(base, kGameTicks));
+  const uint32_t model = Model(base, chr);
+  CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
+  const float step = LoadF32(base, kFrameStepMove) * FloatResult(ctx);
+  const float walked = std::fma(step, factor, LoadF32(base, mover + kMoverWalked));
+  StoreF32(base, mover + kMoverWalked, walked);
+  if (walked < LoadF32(base, mover + kMoverLength)) return;
+
+  CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 0});
+  GuestFrame frame(ctx, 32);
+  const uint32_t word = frame.locals(), point = frame.locals() + 16;
+  Store32(base, word, end_triangle);
+  ctx.f1.f64 = LoadF32(base, end);
+  ctx.f2.f64 = LoadF32(base, end + 8);
+  ctx.f3.f64 = LoadF32(base, chr + 36);
+  ctx.f4.f64 = F(base, kConstA80);
+  ctx.f5.f64 = F(base, kConstAD8);
+  const bool clear =
+      static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionLineTestHit, {word, 0, 0, 0, kSegmentEndMask})) < 0;
+  const uint8_t action = Load8(base, chr + 7);
+  if (clear && CallGuest(ctx, base, slots::PointClearOfObjects, {end, Load32(base, word)}) != 0) {
+    const uint32_t pos = position_of(base, chr);
+    Store32(base, pos + 24, Load32(base, word));
+    for (uint32_t k = 0; k < 12; k += 4) Store32(base, pos + 12 + k, Load32(base, end + k));
+    Store32(base, chr + 20, Load32(base, chr + 20) | kGroundPending);
+    CallGuest(ctx, base, slots::ModelSetRootPosition, {model, pos + 12});
+    CallGuest(ctx, base, slots::CharacterGroundPlacement, {model, pos + 12, pos + 12, chr + 172});
+    CallGuest(ctx, base, slots::PositionRefreshAfterMove, {chr});
+    if (action == kActionPatrol) {
+      Store32(base, chr + 48, static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1)));
+      CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
+      const uint32_t pad = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
+      adjust_root(ctx, base, chr, mover, pad);
+    } else if (action == kActionGoTo) {
+      const uint32_t slot = Load8(base, chr + kRouteIndex);
+      if (Load32(base, chr + kRouteEntries + 4 * slot) == 0) {
+        if (slot != 0) {
+          // Face along the last leg: from the waypoint before the end to here.
+          const uint32_t q = waypoint_pad(base, Load32(base, chr + kRouteEntries + 4 * (slot - 1)));
+          ctx.f1.f64 = LoadF32(base, pos + 12) - LoadF32(base, q);
+          ctx.f2.f64 = LoadF32(base, pos + 20) - LoadF32(base, q + 8);
+          TB_CALL(AngleOfVector2);
+          ctx.f1.f64 = FloatResult(ctx);
+          CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+        }
+        CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+        Store32(base, chr + 64, 1);
+      } else {
+        CallGuest(ctx, base, slots::CharacterNextGoToWaypoint, {chr});
+        CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, point, word});
+        adjust_root(ctx, base, chr, mover, point);
+      }
+    }
+  } else {
+    // Blocked: the segment counts as walked and the mover re-plans from its target.
+    Store32(base, mover + kMoverWalked, Load32(base, mover + kMoverLength));
+    if (action == kActionPatrol) {
+      Store32(base, chr + kPatrolGiveUp, Load32(base, kGameTicks));
+      CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
+    } else {
+      Store32(base, chr + kGoToGiveUp, Load32(base, kGameTicks));
+      CallGuest(ctx, base, slots::CharacterSetGoToWaypoint, {chr});
+    }
+  }
+  CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 1});
+}
+
+TB_GUEST_FUNCTION(CharacterPatrolStep) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t path = Load32(base, chr + kPatrolPath);
+  uint32_t pad = path_pad(base, path, patrol_index(ctx, base, chr));
+  Store32(base, chr + kPatrolCounter, Load32(base, chr + kPatrolCounter) + 1);
+  Store32(base, chr + kHandlerStamp, Load32(base, kGameTicks));
+  const uint32_t mover = chr + kPatrolMover;
+  bool adjusted = false;
+  if (Load8(base, mover) != kApproachMode &&
+      static_cast<int32_t>(Load32(base, chr + kPatrolGiveUp)) + kApproachRetryTicks < ticks(base) &&
+      rooms_open(ctx, base, chr, pad, Load32(base, pad + 40))) {
+    adjusted = true;
+    adjust_root(ctx, base, chr, mover, pad);
+  }
+  if (Load8(base, mover) == kApproachMode) {
+    if (adjusted || (!skips_straight_tests(base, chr) && rooms_open(ctx, base, chr, pad, Load32(base, pad + 40)))) {
+      approach(ctx, base, chr, mover, pad, Load32(base, pad + 40), LoadF32(base, kWalkCycleTravel));
+    } else {
+      Store32(base, chr + kPatrolGiveUp, Load32(base, kGameTicks));
+      CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
+    }
+    return;
+  }
+  if (passed_near(ctx, base, chr, pad, F(base, kArrivalRadius))) {
+    Store32(base, chr + 48, static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1)));
+    CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
+    pad = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
+  }
+  CallGuest(ctx, base, slots::CharacterMoveStep, {chr, pad, Load32(base, pad + 40), mover});
+}
+
+TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t model = Model(base, chr);
+  const int32_t now = ticks(base);
+  Store32(base, chr + kHandlerStamp, static_cast<uint32_t>(now));
+  const bool stale = static_cast<int32_t>(Load32(base, chr + kMoveStamp)) < now - kStaleMoveTicks;
+  const float reach = LoadF32(base, chr + 56);
+  const bool stop = Load8(base, chr + 9) == 1 || stale || passed_near(ctx, base, chr, chr + 44, reach);
+  if (stop) {
+    // Play the walk cycle on to the nearer of its two stopping frames.
+    float current = CurrentFrame(ctx, base, model);
+    const uint32_t animation = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
+    const float frames = static_cast<float>(Load16(base, animation + 4));
+    if (current < F(base, kConstA80)) current += frames;
+    float first = frames * F(base, kStopFraction);
+    if (first < F(base, kConstA80)) first += frames;
+    ctx.f1.f64 = current > first ? frames : first;
+    ctx.f2.f64 = F(base, kPlayOnTicks);
+    CallGuest(ctx, base, slots::AnimPlayToFrame, {model});
+    stop_to_idle(ctx, base, chr);
+    return;
+  }
+  CallGuest(ctx, base, slots::CharacterRootFollow, {chr, chr + 44, 1, chr + 64});
+  const int32_t left = static_cast<int32_t>(Load32(base, chr + 60));
+  if (left > 0) {
+    Store32(base, chr + 60, static_cast<uint32_t>(left - static_cast<int32_t>(Load32(base, kFrameStepTicks))));
+    return;
+  }
+  // Past the expected walking time the reach grows by the walk cycle's travel.
+  CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
+  const float speed = FloatResult(ctx);
+  const bool armed = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model}) == kSideWalkArmedAnim;
+  const float travel = LoadF32(base, kWalkCycleTravel + 4 * (armed ? 4 : 1));
+  StoreF32(base, chr + 56, LoadF32(base, chr + 56) + LoadF32(base, kFrameStepMove) * speed * travel);
+}

@@ -1,0 +1,145 @@
+// Contact of a moved thing with its neighbours: outlines that overlap and
+// upright circles that reach an outline's edge. A door that touches a
+// character marks the character.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "stage_objects/object_motion.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kPassedOverA = 0x400, kPassedOverB = 0x20000000;  // owner word +20
+constexpr uint16_t kTouchedByDoor = 0x1000;                           // character word +18
+constexpr uint8_t kDoorIgnoredKindA = 40, kDoorIgnoredKindB = 43;
+
+struct Shape {
+  uint32_t outline;
+  int32_t count;
+  float top, bottom;
+};
+Shape shape_of(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t scratch) {
+  Store32(base, scratch, 0);
+  Store32(base, scratch + 4, 0);
+  CallGuest(ctx, base, slots::PositionCollisionData, {position, scratch, scratch + 4, scratch + 8, scratch + 12});
+  return {Load32(base, scratch), static_cast<int32_t>(Load32(base, scratch + 4)), LoadF32(base, scratch + 8),
+          LoadF32(base, scratch + 12)};
+}
+
+float floats_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<float> fs) {
+  unsigned k = 1;
+  for (float f : fs) ctx.fpr(k++).f64 = f;
+  slot.Call(ctx, base);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ActiveObjectContactStep) {
+  const uint32_t self = ctx.r3.u32;
+  GuestFrame frame(ctx, 96);
+  const uint32_t mine = frame.locals(), theirs = mine + 16, rooms = mine + 32, values = mine + 80;
+  const Shape s = shape_of(ctx, base, self, mine);
+  if (s.count <= 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const uint8_t self_type = View<PositionRecord>(base, self).type;
+  CallGuest(ctx, base, slots::PositionTypeStep, {self, rooms});
+  CallGuest(ctx, base, slots::RoomVisibilityQuery, {rooms});
+  for (uint32_t e = Load32(base, kRoomQueryListWord);; e += 2) {
+    const int16_t index = static_cast<int16_t>(Load16(base, e));
+    if (index < 0) break;
+    const uint32_t other = PositionAddress(index);
+    if (other == self) continue;
+    const auto& r = View<PositionRecord>(base, other);
+    const uint32_t owner = r.owner.get();
+    bool contact = false;
+    if (r.type == kThingPlayerBody || r.type == kThingCharacter) {
+      if (owner != 0) {
+        const uint32_t w = Load32(base, owner + 20);
+        if ((w & kPassedOverA) != 0 && (w & kPassedOverB) != 0) continue;
+      }
+      CallGuest(ctx, base, slots::PositionGroundValue, {other, values, values + 4, values + 8});
+      CallGuest(ctx, base, slots::PositionBaseHeight, {other});
+      const float height = static_cast<float>(ctx.f1.f64);
+      const float radius = LoadF32(base, values);
+      const float high = LoadF32(base, values + 4) + height, low = LoadF32(base, values + 8) + height;
+      if (low > s.top || s.bottom > high) continue;
+      contact = CallGuest(ctx, base, slots::PositionRangeScan, {other + 12, s.outline, static_cast<uint32_t>(s.count)}) != 0;
+      if (!contact) {
+        ctx.f1.f64 = radius;
+        contact = CallGuest(ctx, base, slots::CircleTouchesOutline,
+                            {other + 12, 0, s.outline, static_cast<uint32_t>(s.count)}) != 0;
+      }
+    } else if (IsObjectThing(r.type)) {
+      if (self_type == kThingDoor) {
+        const uint8_t kind = Load8(base, owner + 3);
+        if (r.type == kThingDoor || kind == kDoorIgnoredKindA || kind == kDoorIgnoredKindB) continue;
+      }
+      const Shape o = shape_of(ctx, base, other, theirs);
+      if (o.count <= 0 || s.top < o.bottom || o.top < s.bottom) continue;
+      contact = CallGuest(ctx, base, slots::OutlinesOverlap,
+                          {o.outline, static_cast<uint32_t>(o.count), s.outline, static_cast<uint32_t>(s.count)}) != 0;
+    }
+    if (!contact) continue;
+    if (r.type == kThingCharacter && self_type == kThingDoor)
+      Store16(base, owner + 18, static_cast<uint16_t>(Load16(base, owner + 18) | kTouchedByDoor));
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(OutlinesOverlap) {
+  const uint32_t a = ctx.r3.u32, na = ctx.r4.u32, b = ctx.r5.u32, nb = ctx.r6.u32;
+  GuestFrame frame(ctx, 16);
+  const uint32_t point = frame.locals();
+  const auto any_inside = [&](uint32_t from, uint32_t n, uint32_t into, uint32_t n_into) {
+    for (uint32_t i = 0; static_cast<int32_t>(i) < static_cast<int32_t>(n); ++i) {
+      StoreF32(base, point, LoadF32(base, from + 8 * i));
+      StoreF32(base, point + 4, ImageFloat(base, kConstA80));
+      StoreF32(base, point + 8, LoadF32(base, from + 8 * i + 4));
+      if (CallGuest(ctx, base, slots::PositionRangeScan, {point, into, n_into}) != 0) return true;
+    }
+    return false;
+  };
+  if (any_inside(a, na, b, nb) || any_inside(b, nb, a, na)) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  if (CallGuest(ctx, base, slots::SeparatingEdgeTest, {a, na, b, nb}) != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = CallGuest(ctx, base, slots::SeparatingEdgeTest, {b, nb, a, na}) == 0;
+}
+
+TB_GUEST_FUNCTION(CircleTouchesOutline) {
+  const uint32_t centre = ctx.r3.u32, outline = ctx.r5.u32;
+  const int32_t n = static_cast<int32_t>(ctx.r6.u32);
+  const float r = static_cast<float>(ctx.f1.f64);
+  const float cx = LoadF32(base, centre), cz = LoadF32(base, centre + 8);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t p = outline + 8u * static_cast<uint32_t>(i), q = outline + 8u * static_cast<uint32_t>((i + 1) % n);
+    const float px = LoadF32(base, p), pz = LoadF32(base, p + 4), qx = LoadF32(base, q), qz = LoadF32(base, q + 4);
+    const float d = std::fabs(floats_call(ctx, base, slots::StageSetupGeometryStepB, {px, pz, qx, qz, cx, cz}));
+    if (!(r > d)) continue;
+    if (r > floats_call(ctx, base, slots::Distance2D, {cx, cz, px, pz}) ||
+        r > floats_call(ctx, base, slots::Distance2D, {cx, cz, qx, qz})) {
+      ctx.r3.u64 = 1;
+      return;
+    }
+    floats_call(ctx, base, slots::StageSetupGeometryStepA, {px, pz, qx, qz, cx, cz});
+    if (ctx.r3.u32 != 0) {
+      ctx.r3.u64 = 1;
+      return;
+    }
+  }
+  ctx.r3.u64 = 0;
+}

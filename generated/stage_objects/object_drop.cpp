@@ -1,0 +1,247 @@
+// Letting go of carried objects, hanging loose ones on a model node, and
+// giving back what an object holds in its +108 word when it leaves play.
+#include <cmath>
+
+#include <rex/logging.h>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_random/random.h"
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+#include "player_support/player_support.h"
+#include "stage_objects/object_motion.h"
+#include "stage_objects/setup_records.h"
+
+using namespace tb;
+using namespace tb::motion_detail;
+
+namespace tb {
+namespace {
+
+auto log() { return rex::GetLogger("objects"); }
+
+constexpr uint32_t kSlotFree = 1;
+
+// A fraction from two draws, in the order the game takes them.
+float random_fraction(PPCContext& ctx, uint8_t* base) {
+  const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t u = 2u * b + (a & 1u);
+  return static_cast<float>(u) * ImageFloat(base, kRandomScale);
+}
+
+// Three random angles turned into the motion record's spin matrix.
+void random_spin(PPCContext& ctx, uint8_t* base, uint32_t motion, uint32_t angles, uint32_t width_at,
+                 uint32_t offset_at) {
+  const float width = ImageFloat(base, width_at), offset = ImageFloat(base, offset_at);
+  for (unsigned k = 0; k < 3; ++k) StoreF32(base, angles + 4 * k, std::fma(random_fraction(ctx, base), width, -offset));
+  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, motion + static_cast<uint32_t>(offsetof(MotionRecord, spin))});
+}
+
+float holder_yaw(PPCContext& ctx, uint8_t* base, uint32_t holder) {
+  const uint32_t character = Load32(base, holder + 8);
+  CallGuest(ctx, base, slots::ModelRootStateValue, {Load32(base, character + 28)});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+void starting_motion(PPCContext& ctx, uint8_t* base, uint32_t motion, uint32_t holder, uint32_t angles) {
+  auto& b = View<MotionRecord>(base, motion);
+  const uint32_t mode = b.release_flag.get();
+  const bool character = Load8(base, holder) == kThingCharacter;
+  if (mode == 2 && character) {
+    const float yaw = holder_yaw(ctx, base, holder), speed = ImageFloat(base, kDropSpeed2);
+    b.velocity[0] = speed * std::sin(yaw);
+    b.velocity[1] = ImageFloat(base, kDropUp2) * random_fraction(ctx, base);
+    b.velocity[2] = speed * std::cos(yaw);
+    random_spin(ctx, base, motion, angles, kDropSpinWidth, kDropSpinOffset);
+  } else if (mode == 3 && character) {
+    const float yaw = holder_yaw(ctx, base, holder), speed = ImageFloat(base, kDropSpeed3);
+    b.velocity[1] = ImageFloat(base, kDropUp3);
+    b.velocity[0] = speed * std::sin(yaw);
+    b.velocity[2] = speed * std::cos(yaw);
+    random_spin(ctx, base, motion, angles, kDropSpinWidth, kDropSpinOffset);
+    b.flags = b.flags.get() | kMotionBandFromMove;
+  } else if (mode == 4) {
+    // Away from the current player's body.
+    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const auto& q = View<PositionRecord>(base, body);
+    const auto& h = View<PositionRecord>(base, holder);
+    ctx.f1.f64 = h.x - q.x;
+    ctx.f2.f64 = h.z - q.z;
+    TB_CALL(AngleOfVector2);
+    const float angle = static_cast<float>(ctx.f1.f64), s4 = ImageFloat(base, kDropSpeed4);
+    const float one = ImageFloat(base, kConstAD8);
+    const float f1 = random_fraction(ctx, base);
+    b.velocity[0] = s4 * (f1 + one) * std::sin(angle);
+    const float f2 = random_fraction(ctx, base);
+    b.velocity[1] = s4 * f2;
+    const float f3 = random_fraction(ctx, base);
+    b.velocity[2] = s4 * (f3 + one) * std::cos(angle);
+    random_spin(ctx, base, motion, angles, kDropSpinWidth4, kDropSpinOffset4);
+  } else {
+    CallGuest(ctx, base, slots::RandomVectorInRange, {motion + 4, motion + static_cast<uint32_t>(offsetof(MotionRecord, spin))});
+  }
+}
+
+struct DropLocals {
+  be<float> x[16];
+  be<float> angles[4];
+  be<uint32_t> cell;
+};
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(DropObject) {
+  const uint32_t position = ctx.r3.u32;
+  auto& p = View<PositionRecord>(base, position);
+  const uint32_t object = p.owner.get(), holder = p.parent.get();
+  uint32_t state = Load32(base, object + 100);
+  if ((state & kObjectOnModelPart) != 0) {
+    const uint32_t slot = Load32(base, object + 108);
+    const uint32_t waiting = Load32(base, slot + 68);
+    if (waiting != 0) {
+      Store32(base, slot, Load32(base, slot) | kSlotFree);
+      Store32(base, object + 108, waiting);
+      state = (state & ~kObjectOnModelPart) | kObjectLoose;
+      Store32(base, object + 100, state);
+    }
+  }
+  if (holder == 0 || (state & kObjectLoose) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t motion = Load32(base, object + 108);
+  auto& b = View<MotionRecord>(base, motion);
+  b.flags = b.flags.get() | kMotionDropped;
+  b.word136 = holder;
+  GuestFrame frame(ctx, sizeof(DropLocals), 10);
+  const uint32_t at = frame.locals();
+  auto& l = View<DropLocals>(base, at);
+  const uint32_t x = at, cell = at + static_cast<uint32_t>(offsetof(DropLocals, cell));
+  starting_motion(ctx, base, motion, holder, at + static_cast<uint32_t>(offsetof(DropLocals, angles)));
+
+  uint32_t top = holder;
+  while (View<PositionRecord>(base, top).parent.get() != 0) top = View<PositionRecord>(base, top).parent.get();
+  auto& t = View<PositionRecord>(base, top);
+  l.cell = t.triangle.get();
+
+  const uint32_t model = Load32(base, object + 20);
+  // A root without a part matrix is placed as an unseen object.
+  const uint32_t root =
+      (p.flags & kPositionFlagDrawn) != 0 ? CallGuest(ctx, base, slots::ModelRootMatrix, {model}) : 0;
+  if (root == 0) {
+    p.triangle = t.triangle.get();
+    CallGuest(ctx, base, slots::MatrixIdentity, {x});
+    ctx.f1.f64 = LoadF32(base, model + 20);
+    CallGuest(ctx, base, slots::MatrixScale3x3, {0, x});
+    CallGuest(ctx, base, slots::MatrixSetTranslation, {top + 12, x});
+  } else {
+    const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+    CallGuest(ctx, base, slots::MatrixMultiply, {view_to_world, root, x});
+    const uint32_t mask = (b.flags.get() & kMotionBandFromMove) != 0 ? kMotionKindMaskMode3 : kMotionKindMask;
+    const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+    const float radius = ImageFloat(base, Load8(base, object + 3) == 4 ? kGroundRadiusKind4 : kGroundRadius);
+    CallGuest(ctx, base, slots::SetPositionEnabled, {top, 0});
+    const bool placed = LineTest(ctx, base, cell, t.x, t.z, l.x[12], l.x[14], zero, one, mask) != 0 &&
+                        PlaceTest(ctx, base, cell, l.x[12], l.x[14], radius, zero, one, mask) < 0;
+    if (placed) {
+      p.triangle = l.cell.get();
+    } else {
+      p.triangle = t.triangle.get();
+      l.x[12] = t.x.get();
+      l.x[14] = t.z.get();
+    }
+    CallGuest(ctx, base, slots::SetPositionEnabled, {top, 1});
+    p.depth = -LoadF32(base, root + 56);
+  }
+
+  CallGuest(ctx, base, slots::DetachPositionFromParent, {position});
+  CallGuest(ctx, base, slots::ActiveListAppend, {position});
+  CallGuest(ctx, base, slots::SetPositionFlag4, {position});
+  p.x = l.x[12].get();
+  StoreF32(base, object + 88, l.x[12]);
+  p.y = l.x[13].get();
+  StoreF32(base, object + 92, l.x[13]);
+  p.z = l.x[14].get();
+  StoreF32(base, object + 96, l.x[14]);
+  const float zero = ImageFloat(base, kConstA80);
+  l.x[12] = zero;
+  l.x[13] = zero;
+  l.x[14] = zero;
+  CallGuest(ctx, base, slots::MatrixCopy, {x, object + 24});
+  CallGuest(ctx, base, slots::ObjectLightColourStep, {position, object + 124});
+  Store32(base, object + 120, Load32(base, object + 124));
+  CallGuest(ctx, base, slots::PlaceObject, {object});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(ReattachToParent) {
+  const uint32_t position = ctx.r3.u32, parent = ctx.r4.u32, model = ctx.r5.u32, node = ctx.r6.u32;
+  if ((View<PositionRecord>(base, parent).flags & kPositionFlagDrawn) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t object = View<PositionRecord>(base, position).owner.get();
+  const uint32_t slot = CallGuest(ctx, base, slots::TakeAttachmentSlot, {});
+  Store32(base, object + 108, slot);
+  if (slot == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0});
+  if (part == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  Store32(base, object + 100, Load32(base, object + 100) | kObjectOnModelPart);
+  CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
+  CallGuest(ctx, base, slots::ActiveListRemove, {position});
+  CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
+  const uint32_t own_model = Load32(base, object + 20);
+  Store32(base, own_model + 24, model);
+  Store32(base, own_model + 28, node);
+  CallGuest(ctx, base, slots::AttachChildPosition, {position, parent});
+  GuestFrame frame(ctx, 3 * 64);
+  const uint32_t a = frame.locals(), w = a + 64, inverse = a + 128;
+  CallGuest(ctx, base, slots::MatrixCopy, {object + 24, a});
+  CallGuest(ctx, base, slots::MatrixSetTranslation, {object + 88, a});
+  const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  CallGuest(ctx, base, slots::MatrixMultiply, {view_to_world, part, w});
+  CallGuest(ctx, base, slots::MatrixInverse, {w, inverse});
+  CallGuest(ctx, base, slots::MatrixMultiply, {inverse, a, slot + 4});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(ReleaseObjectLinks) {
+  const uint32_t position = ctx.r3.u32;
+  const uint32_t object = View<PositionRecord>(base, position).owner.get();
+  uint32_t state = Load32(base, object + 100);
+  const uint32_t held = Load32(base, object + 108);
+  if ((state & kObjectOnModelPart) != 0) {
+    if (held != 0) {
+      const uint32_t waiting = Load32(base, held + 68);
+      if (waiting != 0) CallGuest(ctx, base, slots::ReleaseMotionRecord, {waiting});
+      Store32(base, held, Load32(base, held) | kSlotFree);
+    } else {
+      log()->debug("OBJ: object on a model part without its slot");
+      log()->debug("OBJ: model {}", static_cast<int16_t>(Load16(base, object + 4)));
+      log()->debug("OBJ: position flags 0x{:02X}", View<PositionRecord>(base, position).flags);
+      log()->debug("OBJ: object flags 0x{:08X}", Load32(base, object + 12));
+      log()->debug("OBJ: position word 4 {}", View<PositionRecord>(base, position).respawn_countdown.get());
+    }
+    state &= ~kObjectOnModelPart;
+  } else if ((state & kObjectLoose) != 0) {
+    // An empty word holds no record to give back.
+    if (held != 0) CallGuest(ctx, base, slots::ReleaseMotionRecord, {held});
+    state &= ~kObjectLoose;
+  } else {
+    return;
+  }
+  Store32(base, object + 100, state);
+  Store32(base, object + 108, 0);
+}

@@ -1,0 +1,300 @@
+// Moves of objects in motion: free flight through the rooms against the
+// environment model and the placed things, and ground slides along the
+// stage's collision lines.
+#include <algorithm>
+#include <cmath>
+
+#include <rex/logging.h>
+
+#include "active_objects/world_records.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "render_models/render_models.h"
+#include "stage_objects/object_motion.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+using namespace tb::motion_detail;
+
+namespace tb {
+namespace {
+
+auto log() { return rex::GetLogger("objects"); }
+
+struct Point3 {
+  float x, y, z;
+};
+Point3 load3(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+void store3(uint8_t* base, uint32_t at, Point3 v) {
+  StoreF32(base, at, v.x);
+  StoreF32(base, at + 4, v.y);
+  StoreF32(base, at + 8, v.z);
+}
+bool same(Point3 a, Point3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// A normal of unit length, (0, 0, 1) when it has none.
+Point3 unit_normal(const uint8_t* base, Point3 v) {
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  if (v.x == zero && v.y == zero && v.z == zero) return {v.x, v.y, one};
+  const float s = one / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return {v.x * s, v.y * s, v.z * s};
+}
+
+// The flight step's frame: the working point, the rooms passed and the
+// word list of rooms for the thing test.
+struct FlightLocals {
+  be<float> w[3];
+  be<float> q[3], v[3];
+  be<float> start[3], end[3];
+  be<float> old[3];
+  be<uint32_t> cell;
+  be<uint32_t> count;
+  uint8_t rooms[8];
+  be<int32_t> words[kFlightRoomCapacity + kFlightRoomExtra + 1];
+};
+
+class Flight {
+ public:
+  Flight(PPCContext& ctx, uint8_t* base, uint32_t at) : ctx_(ctx), base_(base), at_(at) {}
+  FlightLocals& l() { return View<FlightLocals>(base_, at_); }
+  uint32_t addr(const void* field) {
+    return at_ + static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(field) -
+                                       reinterpret_cast<const uint8_t*>(&l()));
+  }
+
+  // Rooms along the segment into the room bytes and the word list.
+  void room_walk(uint32_t motion, uint32_t to) {
+    l().count = 0;
+    CallGuest(ctx_, base_, slots::DrawPassHelper6958,
+              {addr(l().old), to, motion + static_cast<uint32_t>(offsetof(MotionRecord, rooms)), addr(l().rooms), addr(l().words),
+               addr(&l().count), kFlightRoomCapacity});
+    uint32_t n = l().count.get();
+    if (n > kFlightRoomCapacity) {
+      log()->debug("OBJ: {} (guest text 0x{:08X})", kFlightRoomCapacity, kFlightRoomsText);
+      n = kFlightRoomCapacity;
+    }
+    n += CallGuest(ctx_, base_, slots::StageSetupDrawPassStep, {addr(&l().words[n]), kFlightRoomExtra});
+    l().count = n;
+    l().words[std::min<uint32_t>(n, kFlightRoomCapacity + kFlightRoomExtra)] = -1;
+  }
+
+ private:
+  PPCContext& ctx_;
+  uint8_t* base_;
+  uint32_t at_;
+};
+
+void move_object(uint8_t* base, uint32_t object, PositionRecord& p, Point3 w) {
+  StoreF32(base, object + 88, w.x);
+  StoreF32(base, object + 96, w.z);
+  p.y = w.y;
+  StoreF32(base, object + 92, w.y);
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ActiveObjectStepA) {
+  const uint32_t object = ctx.r3.u32, target = ctx.r4.u32, hit = ctx.r5.u32, normal = ctx.r6.u32;
+  const bool keep = ctx.r7.u32 != 0, no_move = ctx.r8.u32 != 0;
+  const uint32_t position = Load32(base, object + 16), motion = Load32(base, object + 108);
+  auto& p = View<PositionRecord>(base, position);
+  auto& m = View<MotionRecord>(base, motion);
+  Store32(base, kModelHitFound, 0);
+  const Point3 old = load3(base, object + 88);
+  Point3 w = load3(base, target);
+  if (same(w, old)) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  GuestFrame frame(ctx, sizeof(FlightLocals), 10);
+  Flight f(ctx, base, frame.locals());
+  auto& l = f.l();
+  l.cell = p.triangle.get();
+  store3(base, f.addr(l.old), old);
+  store3(base, f.addr(l.w), w);
+  // Unwalked rooms read as none.
+  l.rooms[0] = kNoRoom;
+  l.words[0] = -1;
+  if ((Load32(base, object + 100) & kObjectInFlightState) != 0 && (m.flags.get() & kMotionFlight) != 0)
+    f.room_walk(motion, f.addr(l.w));
+
+  uint32_t result = 1;
+  bool environment_hit = false;
+  const uint32_t environment =
+      CallGuest(ctx, base, slots::DrawPassSelectWord70, {Load8(base, kModelSetSelectByte)});
+  if (environment != 0) {
+    TB_CALL(EnvironmentCurrentValue);
+    const float s = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kEnvironmentScale);
+    const float k = ImageFloat(base, kConstAD8) / s;
+    store3(base, f.addr(l.start), {old.x * k, old.y * k, old.z * k});
+    store3(base, f.addr(l.end), {w.x * k, w.y * k, w.z * k});
+    ctx.f1.f64 = k;
+    const uint32_t r = CallGuest(ctx, base, slots::RayTestModelSegment,
+                                 {environment, f.addr(l.start), f.addr(l.end), 0, f.addr(l.q), f.addr(l.v), 0, 0});
+    if ((r & 0xFF) != 0) {
+      const Point3 q = load3(base, f.addr(l.q));
+      Point3 h{q.x * s, q.y * s, q.z * s};
+      environment_hit = true;
+      result = 0;
+      store3(base, normal, unit_normal(base, load3(base, f.addr(l.v))));
+      const Point3 d{w.x - old.x, w.y - old.y, w.z - old.z};
+      const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      const float clearance = ImageFloat(base, kFlightClearance);
+      const float back = len > clearance ? clearance / len : ImageFloat(base, kPullBackDefault);
+      h = {h.x - back * d.x, h.y - back * d.y, h.z - back * d.z};
+      store3(base, hit, h);
+      w = h;
+      store3(base, f.addr(l.w), w);
+    }
+  }
+
+  const uint32_t thing = CallGuest(ctx, base, slots::SegmentVersusThings,
+                                   {position, f.addr(l.old), f.addr(l.w), kMotionKindMask, hit, normal,
+                                    f.addr(l.words)});
+  if (thing == 0) {
+    if (!environment_hit) {
+      move_object(base, object, p, w);
+    } else if (keep) {
+      result = 2;
+      if (no_move) {
+        ctx.r3.u64 = result;
+        return;
+      }
+      f.room_walk(motion, hit);
+    } else {
+      if (no_move) {
+        ctx.r3.u64 = 0;
+        return;
+      }
+      f.room_walk(motion, f.addr(l.w));
+      move_object(base, object, p, w);
+    }
+  } else if (no_move) {
+    if (environment_hit) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+  } else {
+    w.x = old.x;
+    w.z = old.z;
+    store3(base, f.addr(l.w), w);
+    f.room_walk(motion, f.addr(l.w));
+    result = keep ? 2 : 0;
+    p.y = w.y;
+    StoreF32(base, object + 92, w.y);
+  }
+
+  // Ground cell under the new place; off the mesh it is searched by room.
+  const float ox = LoadF32(base, object + 88), oz = LoadF32(base, object + 96);
+  if ((m.flags.get() & kMotionOffMesh) == 0) {
+    l.cell = p.triangle.get();
+    const float fl[4] = {p.x, p.z, ox, oz};
+    for (unsigned i = 0; i < 4; ++i) ctx.fpr(1 + i).f64 = fl[i];
+    const uint32_t reached = CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {f.addr(&l.cell)});
+    if (reached == 1 && l.cell.get() != 0) {
+      p.triangle = l.cell.get();
+      p.x = ox;
+      p.z = oz;
+    } else {
+      m.flags = m.flags.get() | kMotionOffMesh;
+      p.flags |= kMotionOffMesh;
+    }
+  }
+  if ((m.flags.get() & kMotionOffMesh) != 0) {
+    const uint32_t cell = CallGuest(ctx, base, slots::CollisionPathTest411, {object + 88, f.addr(l.rooms), 0});
+    if (cell != 0) {
+      p.triangle = cell;
+      p.x = ox;
+      p.z = oz;
+      m.flags = m.flags.get() & ~kMotionOffMesh;
+      p.flags &= static_cast<uint8_t>(~kMotionOffMesh);
+    }
+  }
+  unsigned n = 0;
+  for (; n < kMaxThingRooms && l.rooms[n] != kNoRoom; ++n) m.rooms[n] = l.rooms[n];
+  m.rooms[n] = kNoRoom;
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
+  const uint32_t object = ctx.r3.u32, target = ctx.r4.u32, contact = ctx.r5.u32, normal = ctx.r6.u32;
+  const uint32_t position = Load32(base, object + 16);
+  auto& p = View<PositionRecord>(base, position);
+  const float radius = ImageFloat(base, Load8(base, object + 3) == 4 ? kGroundRadiusKind4 : kGroundRadius);
+  Store32(base, kModelHitFound, 0);
+  const Point3 t = load3(base, target);
+  const Point3 at{p.x, p.y, p.z};
+  const uint32_t state = Load32(base, object + 100);
+  if (same(t, at) || (state & kObjectInFlightState) == 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  GuestFrame frame(ctx, 64, 10);
+  const uint32_t cell = frame.locals(), a = cell + 16, b = cell + 32, circle = cell + 48;
+  Store32(base, cell, p.triangle.get());
+  ctx.f1.f64 = at.x;
+  ctx.f2.f64 = at.z;
+  CallGuest(ctx, base, slots::CollisionTriangleTest, {p.triangle.get()});
+  const float ground = static_cast<float>(ctx.f1.f64);
+  float hi = zero, lo = one;
+  if ((View<MotionRecord>(base, Load32(base, object + 108)).flags.get() & kMotionBandFromMove) != 0) {
+    hi = std::max(at.y, t.y) - ground;
+    lo = std::min(at.y, t.y) - ground;
+  }
+  TB_CALL(ClearCollisionResult);
+  if (LineTest(ctx, base, cell, at.x, at.z, t.x, t.z, hi, lo) != 0 && Load32(base, cell) != 0 &&
+      PlaceTest(ctx, base, cell, t.x, t.z, radius, hi, lo) < 0) {
+    StoreF32(base, object + 88, t.x);
+    StoreF32(base, object + 96, t.z);
+    p.x = t.x;
+    p.z = t.z;
+    p.y = t.y;
+    p.triangle = Load32(base, cell);
+    StoreF32(base, object + 92, t.y);
+    ctx.r3.u64 = 1;
+    return;
+  }
+  // Blocked: the wall's normal, the contact point and the slide along it.
+  store3(base, a, {zero, zero, zero});
+  store3(base, b, {zero, zero, zero});
+  CallGuest(ctx, base, slots::GetCollisionResult, {a, b});
+  const Point3 ea = load3(base, a), eb = load3(base, b);
+  Point3 n{eb.z - ea.z, zero, ea.x - eb.x};
+  if (n.x == zero && n.z == zero) {
+    n.z = one;
+  } else {
+    const float s = one / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    n = {n.x * s, n.y * s, n.z * s};
+  }
+  store3(base, normal, n);
+  const Point3 d{t.x - at.x, t.y - at.y, t.z - at.z};
+  store3(base, circle, d);
+  CallGuest(ctx, base, slots::CharacterGeometryTest1893, {position + 12, circle, contact});
+  // The sweep's circle and the wall's ends and the move, each (x, z).
+  StoreF32(base, circle, radius);
+  StoreF32(base, circle + 4, at.x);
+  StoreF32(base, circle + 8, at.z);
+  StoreF32(base, a + 4, ea.z);
+  StoreF32(base, b + 4, eb.z);
+  const uint32_t move = cell + 4;
+  StoreF32(base, move, d.x);
+  StoreF32(base, move + 4, d.z);
+  CallGuest(ctx, base, slots::SweptCircleWallTest, {circle, a, b, move});
+  const float fraction = static_cast<float>(ctx.f1.f64);
+  const float slide = ImageFloat(base, kSlideFraction);
+  const float sx = std::fma(fraction * d.x, slide, at.x), sz = std::fma(fraction * d.z, slide, at.z);
+  Store32(base, cell, p.triangle.get());
+  if (LineTest(ctx, base, cell, at.x, at.z, sx, sz, hi, lo) != 0 && Load32(base, cell) != 0 &&
+      PlaceTest(ctx, base, cell, sx, sz, radius, hi, lo) < 0) {
+    StoreF32(base, object + 88, sx);
+    StoreF32(base, object + 96, sz);
+    p.x = sx;
+    p.z = sz;
+    p.triangle = Load32(base, cell);
+  }
+  p.y = t.y;
+  StoreF32(base, object + 92, t.y);
+  ctx.r3.u64 = 0;
+}

@@ -1,0 +1,108 @@
+// Switch nodes of object models brought up to date, and an object's height
+// extent measured from its kind-24 node.
+#include <climits>
+
+#include "character_models/character_models.h"
+#include "stage_objects/object_motion.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint8_t kSwitchNode = 8, kChoiceNode = 18, kListNode = 23, kHeightNode = 24;
+constexpr int16_t kModelLowFirst = 76, kModelOffset = 98;
+constexpr uint32_t kVertexSize = 28;
+
+int32_t trunc_to_int(float v) {
+  if (v != v) return INT32_MIN;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+// Walks the instance's node tree refreshing its switch nodes first, so the
+// walk follows their new links; stops at a kind-24 node when asked.
+uint32_t walk_nodes(PPCContext& ctx, uint8_t* base, uint32_t instance, bool stop_at_height) {
+  uint32_t node = Load32(base, Load32(base, instance + 8));
+  while (node != 0) {
+    const uint8_t kind = Load8(base, node + 1);
+    if (kind == kSwitchNode) CallGuest(ctx, base, slots::NodeStateByKind412, {instance, node});
+    if (kind == kChoiceNode) CallGuest(ctx, base, slots::NodeStateByKind6316, {instance, node});
+    if (kind == kListNode) CallGuest(ctx, base, slots::NodeStateByKind4031, {instance, node});
+    if (stop_at_height && kind == kHeightNode) return node;
+    uint32_t next = Load32(base, node + 20);
+    for (uint32_t up = node; next == 0 && up != 0; up = Load32(base, up + 8)) next = Load32(base, up + 12);
+    node = next;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ObjectModelNodesStep) { walk_nodes(ctx, base, ctx.r3.u32, false); }
+
+TB_GUEST_FUNCTION(FindModelNodeKind24) {
+  ctx.r3.u64 = walk_nodes(ctx, base, Load32(base, ctx.r3.u32 + 20), true);
+}
+
+TB_GUEST_FUNCTION(NodeNotListed) {
+  const uint32_t header = ctx.r3.u32, node = ctx.r4.u32;
+  const uint32_t type = Load32(base, header + 4), listed = Load32(base, header + 8);
+  if (type == kExcludeOneNode && Load32(base, listed) == node) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (type != kExcludeFourNodes) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  for (uint32_t k = 0; k < 4; ++k) {
+    if (Load32(base, listed + 4 * k) == node) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(ObjectModelNodeStep) {
+  const uint32_t object = ctx.r3.u32, mode = ctx.r4.u32;
+  // Only modes 1 to 4 have a fraction; any other leaves the extent as it is.
+  const uint32_t fractions[] = {kExtentFraction1, kExtentFraction2, kPullBackDefault, kExtentFraction4};
+  if (mode < 1 || mode > 4) return;
+  const uint32_t instance = Load32(base, object + 20), header = Load32(base, instance + 8);
+  const uint32_t node = CallGuest(ctx, base, slots::FindModelNodeKind24, {object});
+  if (node == 0 || Load32(base, node + 4) == 0) return;
+  int32_t lo = 99999, hi = -99999;
+  if (CallGuest(ctx, base, slots::NodeNotListed, {header, node}) != 0) {
+    const uint32_t data = Load32(base, node + 4), vertices = Load32(base, data + 8);
+    const uint32_t count = Load16(base, data + 12);
+    for (uint32_t i = 0; i < count; ++i) {
+      const int32_t v = trunc_to_int(LoadF32(base, vertices + kVertexSize * i + 4));
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
+    }
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t root = frame.locals();
+  CallGuest(ctx, base, slots::ModelRootPosition, {instance, Load32(base, header), root});
+  const float y = LoadF32(base, root + 4);
+  const float u = ImageFloat(base, kDepthFactor) / LoadF32(base, header + 24);
+  const float bottom = u * (static_cast<float>(lo) + y), top = u * (static_cast<float>(hi) + y);
+  const float level = (top - bottom) * ImageFloat(base, fractions[mode - 1]) + bottom;
+  const uint32_t position = Load32(base, object + 16);
+  const int16_t model = static_cast<int16_t>(Load16(base, object + 4));
+  if (model == kModelOffset) {
+    const float offset = ImageFloat(base, kModel98Offset);
+    StoreF32(base, position + 68, level + offset);
+    StoreF32(base, position + 72, bottom + offset);
+  } else if (model == kModelLowFirst) {
+    StoreF32(base, position + 68, level);
+    StoreF32(base, position + 72, bottom);
+  } else {
+    StoreF32(base, position + 68, bottom);
+    StoreF32(base, position + 72, level);
+  }
+}

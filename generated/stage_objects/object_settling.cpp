@@ -1,0 +1,110 @@
+// The settling turn of a landed object: from its present orientation to a
+// rest orientation that keeps its heading, upright or upside down.
+#include <cmath>
+
+#include "active_objects/world_records.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "stage_objects/object_motion.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+struct SettleLocals {
+  be<float> angles[4];
+  be<float> m1[16], m2[16], m3[16], rest[16];
+};
+
+float call_angle(PPCContext& ctx, uint8_t* base, float cosine) {
+  ctx.f1.f64 = cosine;
+  TB_CALL(AngleFromCosine);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
+  const uint32_t object = ctx.r3.u32, v = ctx.r4.u32;
+  uint32_t state = Load32(base, object + 100) & ~0x10000u;
+  Store32(base, object + 100, state);
+  if ((state & kObjectInFlightState) == 0) return;
+  const uint32_t motion = Load32(base, object + 108);
+  if (Load8(base, object + 3) == 1) {
+    CallGuest(ctx, base, slots::ReleaseMotionRecord, {motion});
+    Store32(base, object + 100, state & ~kObjectInFlightState);
+    Store32(base, object + 108, 0);
+    return;
+  }
+  auto& m = View<MotionRecord>(base, motion);
+  m.flags = m.flags.get() & ~(kMotionDropped | kMotionFlight);
+  m.word136 = 0;
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+
+  GuestFrame frame(ctx, sizeof(SettleLocals));
+  const uint32_t at = frame.locals();
+  auto& l = View<SettleLocals>(base, at);
+  const uint32_t angles = at, m1 = at + static_cast<uint32_t>(offsetof(SettleLocals, m1)), m2 = at + static_cast<uint32_t>(offsetof(SettleLocals, m2));
+  const uint32_t m3 = at + static_cast<uint32_t>(offsetof(SettleLocals, m3)), rest = at + static_cast<uint32_t>(offsetof(SettleLocals, rest));
+  const uint32_t matrix = object + 24;
+  const uint32_t start = motion + static_cast<uint32_t>(offsetof(MotionRecord, start_orientation));
+  const uint32_t rest_q = motion + static_cast<uint32_t>(offsetof(MotionRecord, rest_orientation));
+  CallGuest(ctx, base, slots::MatrixFacingDirection, {matrix, angles});
+  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, m1});
+  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles, start});
+
+  CallGuest(ctx, base, slots::MatrixTransposeRotation, {m1, m2});
+  CallGuest(ctx, base, slots::MatrixMultiplyAlt, {m2, matrix, m3});
+  for (unsigned row = 0; row < 3; ++row) {
+    const float a = l.m3[4 * row], b = l.m3[4 * row + 1], c = l.m3[4 * row + 2];
+    m.motion192[row] = std::sqrt(a * a + b * b + c * c);
+  }
+
+  // Heading from the first row in the ground plane.
+  float hx = LoadF32(base, object + 24), hz = LoadF32(base, object + 32);
+  if (hx == zero && hz == zero) {
+    hx = zero;
+    hz = zero;
+  } else {
+    const float s = one / std::sqrt(hx * hx + hz * hz);
+    hx = hx * s;
+    hz = hz * s;
+  }
+  for (auto& e : l.rest) e = zero;
+  l.rest[0] = hx;
+  l.rest[2] = hz;
+  if (!(LoadF32(base, object + 44) < zero)) {
+    l.rest[5] = one;
+    l.rest[8] = -hz;
+    l.rest[10] = hx;
+  } else {
+    l.rest[5] = ImageFloat(base, kUpsideDownUp);
+    l.rest[8] = hz;
+    l.rest[10] = -hx;
+  }
+  l.rest[15] = one;
+  CallGuest(ctx, base, slots::MatrixFacingDirection, {rest, angles});
+  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles, rest_q});
+  CallGuest(ctx, base, slots::QuaternionBlendLinear, {start, rest_q});
+  m.motion96 = zero;
+
+  const float heading = call_angle(ctx, base, l.m1[2] * l.rest[2] + l.m1[1] * l.rest[1] + l.m1[0] * l.rest[0]);
+  const float c = LoadF32(base, object + 28);
+  const float vx = LoadF32(base, v), vy = LoadF32(base, v + 4), vz = LoadF32(base, v + 8);
+  float rate;
+  if (heading > zero && ((c > zero && c > vy) || (c < zero && c < vy))) {
+    rate = ImageFloat(base, kTurnRateB) / (ImageFloat(base, kTurnRateA) * heading);
+  } else {
+    const float scale = LoadF32(base, Load32(base, object + 20) + 20);
+    const float dot = LoadF32(base, object + 24) * vx + c * vy + LoadF32(base, object + 32) * vz;
+    const float b = call_angle(ctx, base, dot / (scale * scale));
+    rate = heading == zero ? one : b / LoadF32(base, kMotionFrameStepFloat) / heading;
+  }
+  if (rate < zero) rate = -rate;
+  const float lowest = ImageFloat(base, kTurnRateLowest), highest = ImageFloat(base, kTurnRateHighest);
+  if (rate < lowest) rate = lowest;
+  if (rate > highest) rate = highest;
+  m.turn_rate = rate;
+}

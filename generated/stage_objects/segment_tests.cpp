@@ -1,0 +1,345 @@
+// Segment tests of one thing for the nearest-hit search of a move: an object
+// and what hangs on it, its model or the prism of its outline, a character's
+// model, a ray against a sphere and a box node by id.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_matrix4/matrix4.h"
+#include "core_view/view.h"
+#include "render_draw/render_draw.h"
+#include "render_models/render_models.h"
+#include "stage_objects/object_motion.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kSegmentMatrixCount = 33;
+constexpr uint8_t kBoxNodeKind = 10;
+
+struct P3 {
+  float x, y, z;
+};
+P3 load(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+void store(uint8_t* base, uint32_t at, P3 v) {
+  StoreF32(base, at, v.x);
+  StoreF32(base, at + 4, v.y);
+  StoreF32(base, at + 8, v.z);
+}
+float dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+P3 sub(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// A ground-plane normal facing back along the segment.
+P3 back_normal(const uint8_t* base, P3 u) {
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  if (u.x == zero && u.z == zero) return {zero, zero, one};
+  P3 n{-u.x, zero, -u.z};
+  const float s = one / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  return {n.x * s, n.y * s, n.z * s};
+}
+
+// The hit model and part-id table of a model instance by the set selector.
+struct HitModel {
+  uint32_t model, table;
+};
+HitModel hit_model(PPCContext& ctx, uint8_t* base, uint32_t instance) {
+  const uint32_t header = Load32(base, instance + 8);
+  const bool first = Load8(base, kModelSetSelectByte) != 0;
+  const uint32_t first_model = Load32(base, header + 36);
+  const bool use_first = first && CallGuest(ctx, base, slots::ModelHasData, {first_model}) != 0;
+  return {use_first ? first_model : Load32(base, header + 44), Load32(base, header + (first ? 52 : 56))};
+}
+
+uint32_t part_index(const uint8_t* base, uint32_t instance, uint32_t table, uint32_t id) {
+  const int32_t count = static_cast<int32_t>(Load32(base, Load32(base, instance + 8) + 48));
+  if (table == 0 || count <= 0) return 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (Load32(base, table + 4u * static_cast<uint32_t>(i)) == id) return static_cast<uint32_t>(i);
+  return 0;
+}
+
+// The bounding-radius pre-test along the segment.
+bool near_segment(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t instance, P3 a, P3 u, float length,
+                  float* radius) {
+  CallGuest(ctx, base, slots::ModelEffectiveScale, {instance});
+  const float r = static_cast<float>(ctx.f1.f64);
+  *radius = r;
+  const auto& p = View<PositionRecord>(base, position);
+  const float h = p.parent.get() != 0 ? ImageFloat(base, kConstA80) : dot(sub({p.x, p.y, p.z}, a), u);
+  return !(h < -r || h > r + length);
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(SegmentVersusObjectTree) {
+  const uint32_t object = ctx.r3.u32, a = ctx.r4.u32, end = ctx.r5.u32, u = ctx.r6.u32;
+  const uint32_t va = ctx.r8.u32, vu = ctx.r9.u32, x = ctx.r10.u32;
+  const double length = ctx.f1.f64;
+  const uint32_t n = StackArgument(base, ctx, 9), d = StackArgument(base, ctx, 10);
+  GuestFrame frame(ctx, 48, 12);
+  const uint32_t slot = frame.locals(), point = slot + 4, normal = slot + 16, model = slot + 28, node = slot + 32;
+  SetStackArgument(base, ctx, 9, normal);
+  SetStackArgument(base, ctx, 10, slot);
+  SetStackArgument(base, ctx, 11, model);
+  SetStackArgument(base, ctx, 12, node);
+  ctx.f1.f64 = length;
+  uint32_t result = 0;
+  const uint32_t position = Load32(base, object + 16);
+  if (CallGuest(ctx, base, slots::SegmentVersusObject, {object, a, end, u, 0, va, vu, point}) != 0 &&
+      LoadF32(base, slot) < LoadF32(base, d)) {
+    StoreF32(base, d, LoadF32(base, slot));
+    store(base, x, load(base, point));
+    store(base, n, load(base, normal));
+    Store32(base, kModelHitFound, position);
+    Store32(base, kSegmentHitPart, 0xFFFFFFFFu);
+    Store32(base, kSegmentHitModel, Load32(base, model));
+    Store32(base, kSegmentHitNode, Load32(base, node));
+    result = 1;
+  }
+  const auto& p = View<PositionRecord>(base, position);
+  if ((p.flags & kPositionFlagDrawn) != 0) {
+    for (uint32_t child = p.last_child.get(); child != 0; child = View<PositionRecord>(base, child).previous.get()) {
+      const auto& c = View<PositionRecord>(base, child);
+      if ((c.flags & kPositionFlagDrawn) == 0) continue;
+      SetStackArgument(base, ctx, 9, n);
+      SetStackArgument(base, ctx, 10, d);
+      ctx.f1.f64 = length;
+      if (CallGuest(ctx, base, slots::SegmentVersusObjectTree, {c.owner.get(), a, end, u, 0, va, vu, x}) != 0)
+        result = 1;
+    }
+  }
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(SegmentVersusObject) {
+  const uint32_t object = ctx.r3.u32, a_at = ctx.r4.u32, end = ctx.r5.u32, u_at = ctx.r6.u32;
+  const uint32_t va = ctx.r8.u32, vu = ctx.r9.u32, x = ctx.r10.u32;
+  const float length = static_cast<float>(ctx.f1.f64);
+  const uint32_t n = StackArgument(base, ctx, 9), slot = StackArgument(base, ctx, 10);
+  const uint32_t model_out = StackArgument(base, ctx, 11), node_out = StackArgument(base, ctx, 12);
+  const uint32_t position = Load32(base, object + 16), instance = Load32(base, object + 20);
+  const P3 a = load(base, a_at), u = load(base, u_at);
+  float radius = 0;
+  if (!near_segment(ctx, base, position, instance, a, u, length, &radius)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if ((View<PositionRecord>(base, position).flags & kPositionFlagDrawn) != 0) {
+    if (CallGuest(ctx, base, slots::SegmentVersusObjectModel, {object, va, vu, x, n, model_out, node_out}) == 0) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+    const float t = dot(sub(load(base, x), a), u);
+    const bool within = t >= ImageFloat(base, kConstA80) && t <= length;
+    if (within) StoreF32(base, slot, t);
+    ctx.r3.u64 = within;
+    return;
+  }
+  ctx.f1.f64 = radius;
+  if (CallGuest(ctx, base, slots::RayHitsSphere, {a_at, u_at, object + 88}) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  StoreF32(base, slot, length);
+  if (CallGuest(ctx, base, slots::SegmentVersusPrism, {position, a_at, end, u_at, x, n, slot}) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  Store32(base, model_out, instance);
+  Store32(base, node_out, Load32(base, Load32(base, instance + 8)));
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
+  const uint32_t object = ctx.r3.u32, va = ctx.r4.u32, vu = ctx.r5.u32, x = ctx.r6.u32, n = ctx.r7.u32;
+  const uint32_t model_out = ctx.r8.u32, node_out = ctx.r9.u32;
+  const uint32_t position = Load32(base, object + 16), instance = Load32(base, object + 20);
+  const HitModel g = hit_model(ctx, base, instance);
+  GuestFrame frame(ctx, 80, 10);
+  const uint32_t end = frame.locals(), point = end + 16, normal = end + 32, copy = end + 48, part = end + 64;
+  const float factor = ImageFloat(base, kSegmentLengthFactor);
+  const P3 s = load(base, va), dir = load(base, vu);
+  store(base, end, {std::fma(dir.x, factor, s.x), std::fma(dir.y, factor, s.y), std::fma(dir.z, factor, s.z)});
+  CallGuest(ctx, base, slots::UpdateModelMatrices, {position, instance, kSegmentObjectMatrices, kSegmentMatrixCount});
+  const bool parts = static_cast<int32_t>(CallGuest(ctx, base, slots::ModelDataWord28, {g.model})) > 0 &&
+                     (position == 0 || CallGuest(ctx, base, slots::IsSpecialModelData, {position, instance}) != 0);
+  uint32_t hit;
+  if (parts) {
+    SetStackArgument(base, ctx, 9, part);
+    SetStackArgument(base, ctx, 10, 0);
+    hit = CallGuest(ctx, base, slots::RayTestModelParts,
+                    {g.model, va, end, kSegmentObjectMatrices, Load32(base, Load32(base, instance + 8) + 48), point,
+                     normal, copy});
+  } else {
+    hit = CallGuest(ctx, base, slots::RayTestModel, {g.model, va, end, kSegmentObjectMatrices, point, normal, copy, part});
+  }
+  if (hit == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t index = part_index(base, instance, g.table, Load32(base, part));
+  uint32_t node = CallGuest(ctx, base, slots::ModelFindNodeOfKind, {instance, index});
+  if (node == 0) node = Load32(base, Load32(base, instance + 8));
+  const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  store(base, x, load(base, point));
+  CallGuest(ctx, base, slots::MatrixTransformPoint, {view_to_world, x});
+  P3 nv = load(base, normal);
+  if (dot(nv, dir) > ImageFloat(base, kConstA80)) nv = {-nv.x, -nv.y, -nv.z};
+  store(base, n, nv);
+  CallGuest(ctx, base, slots::MatrixRotateVector, {view_to_world, n});
+  nv = load(base, n);
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  if (nv.x == zero && nv.y == zero && nv.z == zero) {
+    store(base, n, {zero, zero, one});
+  } else {
+    const float f = one / std::sqrt(nv.x * nv.x + nv.y * nv.y + nv.z * nv.z);
+    store(base, n, {nv.x * f, nv.y * f, nv.z * f});
+  }
+  Store32(base, model_out, instance);
+  Store32(base, node_out, node);
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(SegmentVersusPrism) {
+  const uint32_t position = ctx.r3.u32, a_at = ctx.r4.u32, end_at = ctx.r5.u32, u_at = ctx.r6.u32;
+  const uint32_t x = ctx.r7.u32, n = ctx.r8.u32, d = ctx.r9.u32;
+  GuestFrame frame(ctx, 96);
+  const uint32_t outline = frame.locals(), count = outline + 4, top = outline + 8, bottom = outline + 12;
+  const uint32_t seg = outline + 16, edge = outline + 32, q = outline + 48, ends = outline + 64;
+  Store32(base, outline, 0);
+  Store32(base, count, 0);
+  CallGuest(ctx, base, slots::PositionCollisionData, {position, outline, count, top, bottom});
+  const int32_t points = static_cast<int32_t>(Load32(base, count));
+  if (points <= 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const P3 a = load(base, a_at), e = load(base, end_at), u = load(base, u_at);
+  const float hi = LoadF32(base, top), lo = LoadF32(base, bottom);
+  if ((a.y > hi && e.y > hi) || (a.y < lo && e.y < lo)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  StoreF32(base, seg, a.x), StoreF32(base, seg + 4, a.z), StoreF32(base, seg + 8, e.x), StoreF32(base, seg + 12, e.z);
+  const uint32_t at = Load32(base, outline);
+  float best = ImageFloat(base, kConstAD8);
+  int32_t kept = -1;
+  for (int32_t i = 0; i < points; ++i) {
+    const uint32_t p0 = at + 8u * static_cast<uint32_t>(i), p1 = at + 8u * static_cast<uint32_t>((i + 1) % points);
+    StoreF32(base, edge, LoadF32(base, p0)), StoreF32(base, edge + 4, LoadF32(base, p0 + 4));
+    StoreF32(base, edge + 8, LoadF32(base, p1)), StoreF32(base, edge + 12, LoadF32(base, p1 + 4));
+    const float f[8] = {a.x, a.z, e.x, e.z, LoadF32(base, p0), LoadF32(base, p0 + 4), LoadF32(base, p1),
+                        LoadF32(base, p1 + 4)};
+    for (unsigned k = 0; k < 8; ++k) ctx.fpr(1 + k).f64 = f[k];
+    if (CallGuest(ctx, base, slots::CollisionTrianglesNearPoint, {}) == 0) continue;
+    CallGuest(ctx, base, slots::InterpolateFloatPair, {seg, seg + 8, edge, edge + 8});
+    const float fraction = static_cast<float>(ctx.f1.f64);
+    if (fraction < best) {
+      best = fraction;
+      kept = i;
+    }
+  }
+  if (kept < 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t p0 = at + 8u * static_cast<uint32_t>(kept), p1 = at + 8u * static_cast<uint32_t>((kept + 1) % points);
+  const float zero = ImageFloat(base, kConstA80);
+  store(base, ends, {LoadF32(base, p0), zero, LoadF32(base, p0 + 4)});
+  store(base, ends + 12, {LoadF32(base, p1), zero, LoadF32(base, p1 + 4)});
+  CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {ends, ends + 12, a_at, u_at, q});
+  const P3 hit = load(base, q);
+  const float t = dot(sub(hit, a), u);
+  if (!(LoadF32(base, d) > t)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  StoreF32(base, d, t);
+  store(base, x, hit);
+  store(base, n, back_normal(base, u));
+  Store32(base, kModelHitFound, position);
+  Store32(base, kSegmentHitPart, 0);
+  Store32(base, kSegmentHitModel, 0);
+  Store32(base, kSegmentHitNode, 0);
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
+  const uint32_t owner = ctx.r3.u32, a_at = ctx.r4.u32, u_at = ctx.r5.u32;
+  const uint32_t va = ctx.r7.u32, vu = ctx.r8.u32, x = ctx.r9.u32, n = ctx.r10.u32;
+  const float length = static_cast<float>(ctx.f1.f64);
+  const uint32_t d = StackArgument(base, ctx, 9);
+  const uint32_t position = Load32(base, owner + 24), instance = Load32(base, owner + 28);
+  const P3 a = load(base, a_at), u = load(base, u_at);
+  float radius = 0;
+  if (!near_segment(ctx, base, position, instance, a, u, length, &radius) ||
+      (View<PositionRecord>(base, position).flags & kPositionFlagDrawn) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const HitModel g = hit_model(ctx, base, instance);
+  CallGuest(ctx, base, slots::ComputeModelNodeMatrices, {instance, kSegmentCharacterMatrices, kSegmentMatrixCount, 0, 0});
+  GuestFrame frame(ctx, 96, 10);
+  const uint32_t s0 = frame.locals(), s1 = s0 + 16, point = s0 + 32, normal = s0 + 48, part = s0 + 64;
+  const uint32_t world_to_view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  store(base, s1, {std::fma(u.x, length, a.x), std::fma(u.y, length, a.y), std::fma(u.z, length, a.z)});
+  CallGuest(ctx, base, slots::Matrix4TransformPoint, {world_to_view, a_at, s0});
+  CallGuest(ctx, base, slots::Matrix4TransformPoint, {world_to_view, s1, s1});
+  SetStackArgument(base, ctx, 9, part);
+  SetStackArgument(base, ctx, 10, 0);
+  if (CallGuest(ctx, base, slots::RayTestModelParts,
+                {g.model, s0, s1, kSegmentCharacterMatrices, Load32(base, Load32(base, instance + 8) + 48), point,
+                 normal, 0}) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const float t = dot(sub(load(base, point), load(base, va)), load(base, vu));
+  if (!(LoadF32(base, d) > t)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  StoreF32(base, d, t);
+  store(base, x, {std::fma(u.x, t, a.x), std::fma(u.y, t, a.y), std::fma(u.z, t, a.z)});
+  store(base, n, back_normal(base, u));
+  Store32(base, kModelHitFound, position);
+  const uint32_t hit_part = CallGuest(ctx, base, slots::CharacterHitPart, {owner, Load32(base, part)});
+  Store32(base, kSegmentHitPart, hit_part);
+  Store32(base, kSegmentHitModel, instance);
+  Store32(base, kSegmentHitNode, CallGuest(ctx, base, slots::FindBoxNodeById, {instance, hit_part}));
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(RayHitsSphere) {
+  const P3 s = load(base, ctx.r3.u32), v = load(base, ctx.r4.u32), c = load(base, ctx.r5.u32);
+  const float r = static_cast<float>(ctx.f1.f64);
+  const P3 d = sub(c, s);
+  const float t = dot(v, d);
+  if (!(t > ImageFloat(base, kConstA80))) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const float dd = dot(d, d), rr = r * r, vv = dot(v, v);
+  const float reach = (dd - rr) * vv;
+  ctx.r3.u64 = !(t * t < reach);
+}
+
+TB_GUEST_FUNCTION(FindBoxNodeById) {
+  const uint32_t instance = ctx.r3.u32, id = ctx.r4.u32;
+  uint32_t node = Load32(base, Load32(base, instance + 8));
+  while (node != 0) {
+    if (Load8(base, node + 1) == kBoxNodeKind && Load32(base, Load32(base, node + 4)) == id) break;
+    uint32_t next = Load32(base, node + 20);
+    if (next == 0) {
+      for (uint32_t up = node; up != 0 && next == 0; up = Load32(base, up + 8)) next = Load32(base, up + 12);
+    }
+    node = next;
+  }
+  ctx.r3.u64 = node;
+}

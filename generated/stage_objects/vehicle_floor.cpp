@@ -1,0 +1,165 @@
+// A ground vehicle set onto the collision floor under four contact nodes of
+// its model, and the level of the distance from the current player.
+#include <cmath>
+#include <limits>
+
+#include "consolelib/crt.h"
+#include "core_matrix/matrix.h"
+#include "core_matrix4/matrix4.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+struct FloorPoint {
+  float x, y, z;
+};
+
+FloorPoint load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+void store_vec(uint8_t* base, uint32_t a, FloorPoint v) {
+  StoreF32(base, a, v.x);
+  StoreF32(base, a + 4, v.y);
+  StoreF32(base, a + 8, v.z);
+}
+
+FloorPoint sub(FloorPoint a, FloorPoint b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+FloorPoint unit(FloorPoint v, float one) {
+  const float inv = one / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return {v.x * inv, v.y * inv, v.z * inv};
+}
+
+float cross_y(FloorPoint a, FloorPoint b) { return a.z * b.x - a.x * b.z; }
+FloorPoint cross(FloorPoint a, FloorPoint b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+// The data block of node `index` of the model's node table.
+uint32_t node_data(const uint8_t* base, uint32_t model, uint32_t index) {
+  const uint32_t header = Load32(base, model + 8);
+  const uint32_t node = Load32(base, Load32(base, header + 8) + 4 * index);
+  return Load32(base, node + 4);
+}
+
+void rotation_y_scaled(PPCContext& ctx, uint8_t* base, float yaw, float scale, uint32_t matrix) {
+  ctx.f1.f64 = yaw;
+  CallGuest(ctx, base, slots::MatrixRotationY, {0, matrix});
+  ctx.f1.f64 = scale;
+  CallGuest(ctx, base, slots::MatrixScale3x3, {0, matrix});
+}
+
+float floor_height(PPCContext& ctx, uint8_t* base, uint32_t triangle, float x, float z) {
+  ctx.f1.f64 = x;
+  ctx.f2.f64 = z;
+  CallGuest(ctx, base, slots::CollisionTriangleTest, {triangle});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+float crt_trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float angle) {
+  ctx.f1.f64 = angle;
+  slot.Call(ctx, base);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+int32_t truncate_saturating(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t position = Load32(base, object + 16), model = Load32(base, object + 20);
+  const float scale = LoadF32(base, model + 20), yaw = LoadF32(base, object + 172);
+  const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
+  const float x = LoadF32(base, object + 88), z = LoadF32(base, object + 96);
+  const uint32_t matrix_at = object + 24;
+
+  // Locals: the placement matrix, the four world points and the walk's word.
+  GuestFrame frame(ctx, 64 + 48 + 16);
+  const uint32_t placement = frame.locals(), points = placement + 64, scratch = points + 48;
+  rotation_y_scaled(ctx, base, yaw, scale, placement);
+  CallGuest(ctx, base, slots::MatrixSetTranslation, {object + 88, placement});
+  FloorPoint p[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    CallGuest(ctx, base, slots::Matrix4TransformPoint, {placement, node_data(base, model, i + 1), points + 12 * i});
+  }
+  uint32_t grounded = 1;
+  for (uint32_t i = 0; i < 4; ++i) {
+    p[i] = load_vec(base, points + 12 * i);
+    Store32(base, scratch, Load32(base, position + 24));
+    ctx.f1.f64 = x;
+    ctx.f2.f64 = z;
+    ctx.f3.f64 = p[i].x;
+    ctx.f4.f64 = p[i].z;
+    if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {scratch}) == 0) {
+      grounded = 0;
+    } else {
+      p[i].y = floor_height(ctx, base, Load32(base, scratch), p[i].x, p[i].z);
+    }
+  }
+  const float offset = LoadF32(base, node_data(base, model, 6) + 12);
+  float y;
+  if (grounded != 0) {
+    // The loop P1 -> P2 -> P4 -> P3 -> P1.
+    const FloorPoint a = unit(sub(p[1], p[0]), one), b = unit(sub(p[3], p[1]), one);
+    const FloorPoint c = unit(sub(p[2], p[3]), one), d = unit(sub(p[0], p[2]), one);
+    const float ay = cross_y(a, b), by = cross_y(b, c), cy = cross_y(c, d), dy = cross_y(d, a);
+    FloorPoint n;
+    if (!(by > ay || cy > ay || dy > ay)) {
+      n = cross(a, b);
+    } else if (cy > by) {
+      n = cy < dy ? cross(d, a) : cross(c, d);
+    } else {
+      n = by >= dy ? cross(b, c) : cross(d, a);
+    }
+    const float s = crt_trig(ctx, base, slots::CrtSin, yaw), co = crt_trig(ctx, base, slots::CrtCos, yaw);
+    CallGuest(ctx, base, slots::MatrixIdentity, {matrix_at});
+    const FloorPoint row0{n.y * co - n.z * zero, n.z * s - n.x * co, n.x * zero - n.y * s};
+    store_vec(base, matrix_at + 16, n);
+    store_vec(base, matrix_at, row0);
+    store_vec(base, matrix_at + 32, cross(row0, n));
+    ctx.f1.f64 = scale;
+    CallGuest(ctx, base, slots::MatrixScale3x3, {0, matrix_at});
+    CallGuest(ctx, base, slots::Matrix4TransformPoint, {matrix_at, node_data(base, model, 1), points});
+    const float ry = LoadF32(base, points + 4);
+    y = -(offset * scale - p[0].y) - ry;
+  } else {
+    rotation_y_scaled(ctx, base, yaw, scale, matrix_at);
+    const float g = floor_height(ctx, base, Load32(base, position + 24), x, z);
+    y = g - (LoadF32(base, node_data(base, model, 1) + 4) + offset) * scale;
+  }
+  StoreF32(base, object + 92, y);
+  StoreF32(base, position + 16, y);
+  ctx.r3.u64 = grounded;
+}
+
+TB_GUEST_FUNCTION(PlayerDistanceLevel) {
+  const uint32_t point = ctx.r3.u32;
+  const float near = static_cast<float>(ctx.f1.f64), far = static_cast<float>(ctx.f2.f64);
+  const float near_level = static_cast<float>(ctx.f3.f64);
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const float dx = LoadF32(base, point) - LoadF32(base, body + 12);
+  const float dy = LoadF32(base, point + 4) - LoadF32(base, body + 16);
+  const float dz = LoadF32(base, point + 8) - LoadF32(base, body + 20);
+  const float d = std::sqrt(dy * dy + dz * dz + dx * dx);
+  const float k = ImageFloat(base, kImageDistanceLevelScale);
+  int32_t level;
+  if (d > far) {
+    level = 255;
+  } else if (d < near) {
+    level = truncate_saturating(k * near_level);
+  } else {
+    // Near and far equal: the ramp has no length, its start stands (no 0 / 0).
+    const float span = far - near;
+    const float t = span == 0.0f ? 0.0f : (ImageFloat(base, kConstAD8) - near_level) * (d - near) / span;
+    level = truncate_saturating(k * (near_level + t));
+  }
+  ctx.r3.u64 = static_cast<uint32_t>(level);
+}

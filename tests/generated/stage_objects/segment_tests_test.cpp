@@ -1,0 +1,341 @@
+// Segment tests of one thing: the pre-test, the strict nearest hit, the
+// object tree, the prism of an outline, character models, the sphere ray
+// and the box node search.
+#include <cmath>
+
+#include <rex/thread.h>
+
+#include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_matrix4/matrix4.h"
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+#include "player_support/player_support.h"
+#include "render_draw/render_draw.h"
+#include "render_models/render_models.h"
+#include "stage_objects/object_motion.h"
+#include "support/world_bench.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb::test {
+namespace {
+
+class SegmentTestsTest : public WorldBench {
+ protected:
+  static constexpr uint32_t kA = kFixture, kEnd = kFixture + 0x10, kU = kFixture + 0x20, kX = kFixture + 0x30;
+  static constexpr uint32_t kN = kFixture + 0x40, kD = kFixture + 0x50, kVA = kFixture + 0x60, kVU = kFixture + 0x70;
+  static constexpr uint32_t kOutline = kFixture + 0x100, kObjects = kFixture + 0x1000, kModels = kFixture + 0x4000;
+  static constexpr uint32_t kRooms = kFixture + 0x200;
+
+  void SetUp() override {
+    WorldBench::SetUp();
+    // Segment along +z from the origin, length 10.
+    Put3(kA, {0, 0, 0}), Put3(kEnd, {0, 0, 10}), Put3(kU, {0, 0, 1});
+    Put3(kVA, {0, 0, 0}), Put3(kVU, {0, 0, 1});
+    WriteF32(kD, 10);
+    Double(slots::ModelEffectiveScale, [this](PPCContext& c, uint8_t*) { c.f1.f64 = radius; });
+    // A square outline of half size 1 around (0, 5), from y = -2 to 2.
+    const float square[4][2] = {{-1, 4}, {1, 4}, {1, 6}, {-1, 6}};
+    for (unsigned i = 0; i < 4; ++i) WriteF32(kOutline + 8 * i, square[i][0]), WriteF32(kOutline + 8 * i + 4, square[i][1]);
+    Double(slots::PositionCollisionData, [this](PPCContext& c, uint8_t* b) {
+      Store32(b, c.r4.u32, kOutline);
+      Store32(b, c.r5.u32, outline_count);
+      StoreF32(b, c.r6.u32, 2.0f);
+      StoreF32(b, c.r7.u32, -2.0f);
+    });
+    Double(slots::CollisionTrianglesNearPoint, [](PPCContext& c, uint8_t*) {
+      const double p[8] = {c.f1.f64, c.f2.f64, c.f3.f64, c.f4.f64, c.f5.f64, c.f6.f64, c.f7.f64, c.f8.f64};
+      const auto side = [&](int i, int j, int k) {
+        return (p[2 * j] - p[2 * i]) * (p[2 * k + 1] - p[2 * i + 1]) - (p[2 * j + 1] - p[2 * i + 1]) * (p[2 * k] - p[2 * i]);
+      };
+      c.r3.u64 = side(0, 1, 2) * side(0, 1, 3) <= 0 && side(2, 3, 0) * side(2, 3, 1) <= 0;
+    });
+    Double(slots::CurrentPlayerWord4492, [](PPCContext& c, uint8_t*) { c.r3.u64 = kFixture + 0x800; });
+    Double(slots::CurrentPlayerWord4484, [](PPCContext& c, uint8_t*) { c.r3.u64 = kFixture + 0x800; });
+    for (unsigned k = 0; k < 16; ++k) WriteF32(kFixture + 0x800 + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+  }
+  void Put3(uint32_t at, std::array<float, 3> v) {
+    for (unsigned k = 0; k < 3; ++k) WriteF32(at + 4 * k, v[k]);
+  }
+  std::array<float, 3> Read3(uint32_t at) const { return {ReadF32(at), ReadF32(at + 4), ReadF32(at + 8)}; }
+  // Object i at (x, y, z) with its own model instance and first node.
+  uint32_t Thing(int32_t i, std::array<float, 3> at, uint8_t flags = 0) {
+    const uint32_t o = kObjects + 0x100u * static_cast<uint32_t>(i), model = kModels + 0x100u * static_cast<uint32_t>(i);
+    const uint32_t p = PutPosition(base(), i, {kThingObject, 0, at[0], at[1], at[2], {1}});
+    View<PositionRecord>(base(), p).flags = flags;
+    PutObject(base(), o, {3, p, model});
+    Put3(o + 88, at);
+    WriteU32(model + 8, model + 0x40);
+    WriteU32(model + 0x40, model + 0x80);
+    return o;
+  }
+  // Stack arguments of the next call, written where its stack pointer will be.
+  void Stack(unsigned position, uint32_t value) {
+    ctx().r1.u64 = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+    SetStackArgument(base(), ctx(), position, value);
+  }
+  CallResult Tree(uint32_t o) {
+    Stack(9, kN);
+    Stack(10, kD);
+    return Call(slots::SegmentVersusObjectTree, {o, kA, kEnd, kU, 0, kVA, kVU, kX}, {10.0});
+  }
+
+  float radius = 1;
+  uint32_t outline_count = 4;
+};
+
+TEST_F(SegmentTestsTest, RayHitsSphereByTheSignOfTheReach) {
+  struct Case {
+    std::array<float, 3> centre;
+    float r;
+    uint64_t hit;
+  } cases[] = {
+      {{0, 0, 5}, 1, 1},    // on the ray
+      {{1, 0, 5}, 1, 1},    // tangent: equality counts
+      {{1.5f, 0, 5}, 1, 0},  // beside it
+      {{0, 0, -5}, 9, 0},   // behind the start
+  };
+  for (const auto& c : cases) {
+    Put3(kX, c.centre);
+    EXPECT_EQ(Call(slots::RayHitsSphere, {kA, kU, kX}, {c.r}).r3, c.hit) << c.centre[0] << c.centre[2];
+  }
+}
+
+TEST_F(SegmentTestsTest, ThePrismIsHitAtItsNearestEdgeWithinItsHeight) {
+  const uint32_t o = Thing(1, {0, 0, 5});
+  const uint32_t p = ReadU32(o + 16);
+  EXPECT_EQ(Call(slots::SegmentVersusPrism, {p, kA, kEnd, kU, kX, kN, kD}).r3, 1u);
+  EXPECT_FLOAT_EQ(ReadF32(kD), 4.0f);
+  EXPECT_EQ(Read3(kX), (std::array<float, 3>{0, 0, 4}));
+  EXPECT_EQ(Read3(kN), (std::array<float, 3>{0, 0, -1}));
+  EXPECT_EQ(ReadU32(kModelHitFound), p);
+  EXPECT_EQ(ReadU32(kSegmentHitPart), 0u);
+  // The same distance again does not replace it; above the prism nothing is hit.
+  EXPECT_EQ(Call(slots::SegmentVersusPrism, {p, kA, kEnd, kU, kX, kN, kD}).r3, 0u);
+  WriteF32(kD, 10);
+  Put3(kA, {0, 3, 0}), Put3(kEnd, {0, 3, 10});
+  EXPECT_EQ(Call(slots::SegmentVersusPrism, {p, kA, kEnd, kU, kX, kN, kD}).r3, 0u);
+  outline_count = 0;
+  Put3(kA, {0, 0, 0}), Put3(kEnd, {0, 0, 10});
+  EXPECT_EQ(Call(slots::SegmentVersusPrism, {p, kA, kEnd, kU, kX, kN, kD}).r3, 0u);
+}
+
+TEST_F(SegmentTestsTest, TheBoundingRadiusPreTestRejectsThingsWellBehind) {
+  // An outline lying on the segment's start is hit at once when the object
+  // passes the pre-test; its sphere must still be ahead of the start.
+  const float square[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (unsigned i = 0; i < 4; ++i) WriteF32(kOutline + 8 * i, square[i][0]), WriteF32(kOutline + 8 * i + 4, square[i][1] + 0.2f);
+  struct Case {
+    float z;
+    uint64_t hit;
+  } cases[] = {{-0.5f, 1}, {-1.5f, 0}};
+  for (const auto& c : cases) {
+    const uint32_t o = Thing(1, {0, 0, c.z});
+    WriteF32(o + 96, 0.5f);  // the sphere's centre ahead of the start
+    WriteF32(kD, 10);
+    EXPECT_EQ(Tree(o).r3, c.hit) << c.z;
+  }
+}
+
+TEST_F(SegmentTestsTest, AnUnmodelledObjectNeedsItsSphereOnTheRay) {
+  const uint32_t o = Thing(1, {0, 0, 5});
+  Put3(o + 88, {5, 0, 5});  // the sphere is off the ray, the prism on it
+  EXPECT_EQ(Tree(o).r3, 0u);
+  Put3(o + 88, {0, 0, 5});
+  EXPECT_EQ(Tree(o).r3, 1u);
+  EXPECT_FLOAT_EQ(ReadF32(kD), 4.0f);
+  EXPECT_EQ(ReadU32(kSegmentHitPart), 0xFFFFFFFFu);
+  EXPECT_EQ(ReadU32(kSegmentHitModel), ReadU32(o + 20));
+  EXPECT_EQ(ReadU32(kSegmentHitNode), ReadU32(o + 20) + 0x80);
+}
+
+TEST_F(SegmentTestsTest, AModelHitCountsFromZeroToTheFullLength) {
+  float hit_z = 0;
+  Double(slots::SegmentVersusObjectModel, [&](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r6.u32, 0), StoreF32(b, c.r6.u32 + 4, 0), StoreF32(b, c.r6.u32 + 8, hit_z);
+    c.r3.u64 = 1;
+  });
+  struct Case {
+    float z;
+    uint64_t hit;
+  } cases[] = {{10, 1}, {0, 1}, {-0.25f, 0}, {10.5f, 0}};
+  for (const auto& c : cases) {
+    const uint32_t o = Thing(1, {0, 0, 5}, kPositionFlagDrawn);
+    hit_z = c.z;
+    WriteF32(kD, 11);
+    EXPECT_EQ(Tree(o).r3, c.hit) << c.z;
+  }
+}
+
+TEST_F(SegmentTestsTest, AttachedObjectsAreTestedOnlyUnderAShownParentAndWhenShown) {
+  std::vector<uint32_t> modelled;
+  Double(slots::SegmentVersusObjectModel, [&](PPCContext& c, uint8_t*) {
+    modelled.push_back(c.r3.u32);
+    c.r3.u64 = 0;
+  });
+  const uint32_t parent = Thing(1, {0, 0, 5}, kPositionFlagDrawn);
+  const uint32_t shown = Thing(2, {0, 0, 5}, kPositionFlagDrawn), hidden = Thing(3, {0, 0, 5});
+  const uint32_t grandchild = Thing(4, {0, 0, 5}, kPositionFlagDrawn);
+  LinkChildPosition(base(), ReadU32(shown + 16), ReadU32(parent + 16));
+  LinkChildPosition(base(), ReadU32(hidden + 16), ReadU32(parent + 16));
+  LinkChildPosition(base(), ReadU32(grandchild + 16), ReadU32(shown + 16));
+  Tree(parent);
+  EXPECT_EQ(modelled, (std::vector<uint32_t>{parent, shown, grandchild}));
+  modelled.clear();
+  View<PositionRecord>(base(), ReadU32(parent + 16)).flags = 0;
+  outline_count = 0;
+  Tree(parent);
+  EXPECT_TRUE(modelled.empty());
+}
+
+TEST_F(SegmentTestsTest, AVerticalSegmentThroughACharacterFacesItsNormalUp) {
+  const uint32_t character = kObjects + 0x800, model = kModels + 0x800, header = model + 0x40;
+  const uint32_t p = PutPosition(base(), 9, {kThingCharacter, character, 0, -5, 0, {1}});
+  View<PositionRecord>(base(), p).flags = kPositionFlagDrawn;
+  WriteU32(character + 24, p);
+  WriteU32(character + 28, model);
+  WriteU32(model + 8, header);
+  // The box node of part 7 is the second child of the first node's child.
+  const uint32_t root = model + 0x80, child = model + 0xA0, plain = model + 0xC0, box = model + 0xE0;
+  WriteU32(header, root);
+  WriteU32(root + 20, child);
+  WriteU32(child + 8, root), WriteU32(child + 20, plain);
+  WriteU32(plain + 8, child), WriteU32(plain + 12, box);
+  WriteU8(box + 1, 10), WriteU32(box + 8, child), WriteU32(box + 4, model + 0xF8), WriteU32(model + 0xF8, 7);
+  EXPECT_EQ(Call(slots::FindBoxNodeById, {model, 7}).u32(), box);
+  EXPECT_EQ(Call(slots::FindBoxNodeById, {model, 8}).u32(), 0u);
+
+  Double(slots::ModelHasData, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Double(slots::ComputeModelNodeMatrices);
+  Double(slots::CharacterHitPart, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
+  float hit_y = -3;
+  auto& parts = Double(slots::RayTestModelParts, [&](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r8.u32, 0), StoreF32(b, c.r8.u32 + 4, hit_y), StoreF32(b, c.r8.u32 + 8, 0);
+    Store32(b, StackArgument(b, c, 9), 0x55);
+    c.r3.u64 = 1;
+  });
+  Put3(kU, {0, -1, 0}), Put3(kVU, {0, -1, 0});
+  WriteF32(kD, 10);
+  Stack(9, kD);
+  EXPECT_EQ(Call(slots::SegmentVersusCharacterModel, {character, kA, kU, 0, kVA, kVU, kX, kN}, {10.0}).r3, 1u);
+  EXPECT_EQ(ReadF32(kD), 3.0f);
+  EXPECT_EQ(Read3(kX), (std::array<float, 3>{0, -3, 0}));
+  EXPECT_EQ(Read3(kN), (std::array<float, 3>{0, 0, 1}));
+  EXPECT_EQ(ReadU32(kModelHitFound), p);
+  EXPECT_EQ(ReadU32(kSegmentHitPart), 7u);
+  EXPECT_EQ(ReadU32(kSegmentHitNode), box);
+  EXPECT_EQ(ReadF32(static_cast<uint32_t>(parts.last().r[2]) + 4), -10.0f);  // the end at A + U x L
+  Stack(9, kD);
+  EXPECT_EQ(Call(slots::SegmentVersusCharacterModel, {character, kA, kU, 0, kVA, kVU, kX, kN}, {10.0}).r3, 0u);
+}
+
+// The room search hands its segment, outputs and nearest distance through
+// the object tree to the prism test.
+TEST_F(SegmentTestsTest, TheRoomSearchFindsTheNearestOutlineThroughTheObjectTests) {
+  Double(slots::GetAltControlRecord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::MatrixTransformPointTo);
+  Double(slots::MatrixRotateVectorTo);
+  Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  const uint32_t near_thing = Thing(1, {0, 0, 5}), far_thing = Thing(2, {0, 0, 5});
+  Put3(far_thing + 88, {5, 0, 5});  // its sphere is off the segment
+  Call(slots::UpdatePositionRoomsB, {ReadU32(near_thing + 16)});
+  Call(slots::UpdatePositionRoomsB, {ReadU32(far_thing + 16)});
+  WriteU32(kRooms, 1), WriteU32(kRooms + 4, 0xFFFFFFFF);
+  EXPECT_EQ(Call(slots::SegmentVersusThings, {0, kA, kEnd, 31, kX, kN, kRooms}).r3, 1u);
+  EXPECT_EQ(Read3(kX), (std::array<float, 3>{0, 0, 4}));
+  EXPECT_EQ(Read3(kN), (std::array<float, 3>{0, 0, -1}));
+  EXPECT_EQ(ReadU32(kModelHitFound), ReadU32(near_thing + 16));
+  EXPECT_EQ(ReadU32(kSegmentHitPart), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+// A flight through a placed thing: the flight step's segment, outputs and
+// room words reach the room search, whose hit keeps the object short of it.
+TEST_F(SegmentTestsTest, AFlightIntoAnOutlineIsStoppedByTheRoomSearch) {
+  Double(slots::GetAltControlRecord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::MatrixTransformPointTo);
+  Double(slots::MatrixRotateVectorTo);
+  Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::DrawPassSelectWord70, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::DrawPassHelper6958, [](PPCContext& c, uint8_t* b) {
+    Store8(b, c.r6.u32, 1), Store8(b, c.r6.u32 + 1, kNoRoom);
+    Store32(b, c.r7.u32, 1);
+    Store32(b, c.r8.u32, 1);
+  });
+  Double(slots::StageSetupDrawPassStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CollisionWalkTrianglesPlain, [](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r3.u32, kFixture + 0x900);
+    c.r3.u64 = 1;
+  });
+  const uint32_t wall = Thing(1, {0, 0, 5});
+  Call(slots::UpdatePositionRoomsB, {ReadU32(wall + 16)});
+  const uint32_t mover = Thing(2, {0, 0, 0});
+  WriteU32(mover + 100, kObjectInFlightState);
+  WriteU32(mover + 108, kReleaseRecords);
+  View<MotionRecord>(base(), kReleaseRecords).flags = kMotionFlight;
+  const uint32_t target = kFixture + 0x300;
+  Put3(target, {0, 1, 10});
+  const CallResult flight = Call(slots::ActiveObjectStepA, {mover, target, kX, kN, 0, 0});
+  ASSERT_FALSE(flight.stopped);
+  EXPECT_EQ(flight.r3, 0u);
+  EXPECT_NEAR(ReadF32(kX + 4), 0.4f, 1e-5f);
+  EXPECT_NEAR(ReadF32(kX + 8), 4.0f, 1e-5f);
+  EXPECT_EQ(Read3(kN), (std::array<float, 3>{0, 0, -1}));
+  EXPECT_EQ(ReadU32(kModelHitFound), ReadU32(wall + 16));
+  EXPECT_EQ(Read3(mover + 88), (std::array<float, 3>{0, 1, 0}));  // only the height is taken
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+// An object's model hit: the part found by its id, the normal turned to face
+// the segment and made unit length, the point in world space.
+TEST_F(SegmentTestsTest, AModelHitNamesItsPartsNodeAndFacesTheNormalBack) {
+  const uint32_t o = Thing(1, {0, 0, 5}, kPositionFlagDrawn);
+  const uint32_t model = ReadU32(o + 20), header = model + 0x40, table = model + 0xC0;
+  WriteU32(header + 44, model + 0xE0);  // second-set hit model
+  WriteU32(header + 48, 3);
+  WriteU32(header + 56, table);
+  WriteU32(table, 11), WriteU32(table + 4, 22), WriteU32(table + 8, 33);
+  WriteF32(kSegmentLengthFactor, 100);
+  Double(slots::UpdateModelMatrices);
+  Double(slots::ModelDataWord28, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  uint32_t part_id = 22;
+  auto& ray = Double(slots::RayTestModel, [&](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r7.u32, 0), StoreF32(b, c.r7.u32 + 4, 0), StoreF32(b, c.r7.u32 + 8, 4);
+    StoreF32(b, c.r8.u32, 0), StoreF32(b, c.r8.u32 + 4, 0), StoreF32(b, c.r8.u32 + 8, 2);  // along the segment
+    Store32(b, c.r10.u32, part_id);
+    c.r3.u64 = 1;
+  });
+  std::vector<uint32_t> parts;
+  Double(slots::ModelFindNodeOfKind, [&](PPCContext& c, uint8_t*) {
+    parts.push_back(c.r4.u32);
+    c.r3.u64 = c.r4.u32 == 1 ? kFixture + 0x990 : 0;
+  });
+  const uint32_t words = kFixture + 0x980;
+  EXPECT_EQ(Call(slots::SegmentVersusObjectModel, {o, kVA, kVU, kX, kN, words, words + 4}).r3, 1u);
+  EXPECT_EQ(ray.last().r[0], model + 0xE0);
+  EXPECT_EQ(ReadF32(static_cast<uint32_t>(ray.last().r[2]) + 8), 100.0f);  // VA + VU x the length factor
+  EXPECT_EQ(Read3(kX), (std::array<float, 3>{0, 0, 4}));
+  EXPECT_EQ(Read3(kN), (std::array<float, 3>{0, 0, -1}));
+  EXPECT_EQ(ReadU32(words), model);
+  EXPECT_EQ(ReadU32(words + 4), kFixture + 0x990u);
+  // An id outside the table is part 0; without a node of that part the first node stands.
+  part_id = 99;
+  EXPECT_EQ(Call(slots::SegmentVersusObjectModel, {o, kVA, kVU, kX, kN, words, words + 4}).r3, 1u);
+  EXPECT_EQ(parts, (std::vector<uint32_t>{1, 0}));
+  EXPECT_EQ(ReadU32(words + 4), model + 0x80);
+}
+
+}  // namespace
+}  // namespace tb::test
