@@ -92,7 +92,7 @@ void install_stand_ins() {
         &slots::SetObjectPartDisplay, &slots::ObjectFrameGeometry, &slots::ObjectWord236Step,
         &slots::ObjectStopSounds, &slots::SetHeldObjectFlag, &slots::CountPlayers, &slots::AiHandItemQuery,
         &slots::HandStartAction, &slots::ChangeHandItem, &slots::HandResetState, &slots::BlendDrawSettings,
-        &slots::MissionStatsCounter, &slots::ObjectReleaseStep, &slots::ObjectLinkStep, &slots::MatrixIdentity}) {
+        &slots::GetStatisticsWord108, &slots::ObjectReleaseStep, &slots::ObjectLinkStep, &slots::MatrixIdentity}) {
     rex::SetDouble(*s, answer(0));
   }
   rex::SetDouble(slots::GetPlayerBodyObject, answer(kBody));

@@ -177,3 +177,6 @@ TB_DECLARE_GUEST(ObjectiveStartField, 0)
 // (need position, need model record, model header) -> the record to fill, or 0.
 TB_DECLARE_GUEST(TakeSpawnSlot8, 0)
 TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
+
+// () -> an object near the current player for a used item, or 0.
+TB_DECLARE_GUEST(NearbyObjectCheck, 0x820CDE10)

@@ -68,6 +68,25 @@ inline constexpr uint32_t kDodgeOtherSideAnim = 0x82008180;
 inline constexpr uint32_t kThrowAnim = 0x820081C0;
 inline constexpr uint32_t kSideWalkPlainAnim = 0x82C7BEE8;  // walk cycles 1 and 4 of the travel table
 inline constexpr uint32_t kSideWalkArmedAnim = 0x82C7F5B4;
+// The attack in place (floats; placeholders): the resting point of the
+// animation as a fraction of its frames, the time to play on to it, the
+// close-range square (both offsets between low and high) and the aim rate.
+inline constexpr uint32_t kAttackStopFraction = 0x8200A400;
+inline constexpr uint32_t kAttackPlayOnTime = 0x8200A404;
+inline constexpr uint32_t kAttackCloseLow = 0x8200A408;
+inline constexpr uint32_t kAttackCloseHigh = 0x8200A40C;
+inline constexpr uint32_t kAttackAimRate = 0x8200A410;
+// The animation-sequence action: the step table (72-byte attack entries;
+// 4..7 entry steps, 8..19 loop steps), the step speed bounds and the blend
+// times of its steps (floats; placeholders).
+inline constexpr uint32_t kAnimStepTable = 0x82C89FC8;
+inline constexpr uint32_t kStepRateLow = 0x8200A414;
+inline constexpr uint32_t kStepRateHigh = 0x8200A418;
+inline constexpr uint32_t kStepBlend = 0x8200A41C;
+inline constexpr uint32_t kStepBlendW = 0x8200A420;
+inline constexpr uint32_t kStepBlendX = 0x8200A424;
+inline constexpr uint32_t kStepBlendY = 0x8200A428;
+inline constexpr uint32_t kStepBlendZ = 0x8200A42C;
 
 // --- lists ---
 inline constexpr uint32_t kBuiltinAiLists = 0x82C8AEA0;  // {list, id} entries, list 0 ends
@@ -273,7 +292,6 @@ inline constexpr uint32_t kArrivalRadius = 0x8200AC00;    // float
 inline constexpr uint32_t kStopFraction = 0x8200AC04;     // float: first stopping frame, of N
 inline constexpr uint32_t kPlayOnTicks = 0x8200AC08;      // float
 inline constexpr uint32_t kTravelScale = 0x8200AC0C;      // float
-inline constexpr uint32_t kAnimStepTable = 0x8200AC40;    // measured as a whole
 inline constexpr uint32_t kSecondAnimTable = 0x8200AC80;  // measured as a whole
 inline constexpr uint32_t kAnimDecodeBuffer = 0x8200ACC0; // g_AnimDecodeBuffer
 inline constexpr uint32_t kRecordPointerTables = 0x8200AD00;  // six tables of 32 words, 128 bytes apart
@@ -423,6 +441,15 @@ TB_DECLARE_GUEST(CharacterDeathStep, 0x82123C20)
 TB_DECLARE_GUEST(CharacterFlinchStep, 0x8212AD58)
 TB_DECLARE_GUEST(CharacterDeferredHitStep, 0x8212AE28)
 TB_DECLARE_GUEST(CharacterAttackStep, 0x8212E868)
+// (record, action 8 or 10): turning, aiming and the hands' fire requests of one step.
+TB_DECLARE_GUEST(CharacterAttackFireStep, 0x8212E248)
+// (record, attack entry or 0, hand-1 selector, hand-0 selector, f1 spread) ->
+// 1, or 0 when the yaw was held at the entry's limit.
+TB_DECLARE_GUEST(CharacterAimAtTarget, 0x8212CD48)
+// (first entry of an attack table) -> entries done; their root turn rates set.
+TB_DECLARE_GUEST(AttackAnimTableTurnRates, 0x821303E0)
+// (animation, first frame, end frame) -> the 16-bit sum of its root channel.
+TB_DECLARE_GUEST(AnimRootSum16, 0x82130300)
 TB_DECLARE_GUEST(CharacterAttackInPlaceStep, 0x8212F0B8)
 TB_DECLARE_GUEST(CharacterAnimSequenceStep, 0x8212EB28)
 TB_DECLARE_GUEST(CharacterAction11Step, 0x8212AEB0)
@@ -511,10 +538,6 @@ TB_DECLARE_GUEST(AnimationMeasuresSetup, 0x82130548)
 TB_DECLARE_GUEST(AnimRecordMeasureList, 0)
 // (animation, from, to) -> the sum of the root channel's third component.
 TB_DECLARE_GUEST(AnimRootTravelSum, 0)
-// (animation, from, to) -> the 16-bit sum of the root channel's value.
-TB_DECLARE_GUEST(AnimRootSum16, 0)
-// (animation table) -> its measure; per-entry values written.
-TB_DECLARE_GUEST(AnimTableMeasure, 0)
 
 // --- commands 0x23 to 0x3F ---
 // (character, mode) / (character, id, mode) -> the go-to result or 0.

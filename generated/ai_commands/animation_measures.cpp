@@ -23,7 +23,7 @@ uint32_t count_choices(const uint8_t* base, uint32_t list) {
 }
 
 uint32_t measure(PPCContext& ctx, uint8_t* base, uint32_t table) {
-  return CallGuest(ctx, base, slots::AnimTableMeasure, {table});
+  return CallGuest(ctx, base, slots::AttackAnimTableTurnRates, {table});
 }
 
 // One frame of the animation's root channel: its value, and the components in `out`.

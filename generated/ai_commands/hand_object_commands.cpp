@@ -173,7 +173,7 @@ AiNext value_zero(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext stats_above(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const auto counter = static_cast<int32_t>(CallGuest(ctx, base, slots::MissionStatsCounter, {}));
+  const auto counter = static_cast<int32_t>(CallGuest(ctx, base, slots::GetStatisticsWord108, {}));
   return AiCondition(run, ctx, base, counter > static_cast<int32_t>(AiOperand8(base, run, 1)));
 }
 

@@ -44,7 +44,7 @@ void set_flag18(uint8_t* base, uint32_t chr, uint16_t bit) { Store16(base, chr +
 void end_of_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, bool kill) {
   CallGuest(ctx, base, slots::CharacterDropAttachedObjects, {chr});
   CallGuest(ctx, base, slots::AnnouncePlayerEvent, {});
-  if ((Load32(base, chr + 20) & kSecondCounterFlag) != 0) CallGuest(ctx, base, slots::ItemInfoFlagTest, {});
+  if ((Load32(base, chr + 20) & kSecondCounterFlag) != 0) CallGuest(ctx, base, slots::BumpStatisticCounter27, {});
   if (!kill) return;
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const uint32_t object = Load32(base, chr + 352 + 4 * hand);

@@ -320,7 +320,7 @@ TB_GUEST_FUNCTION(AiPlayerAimsAtCharacter) {
   const uint32_t origin = frame.locals();
   const uint32_t direction = frame.locals() + 16;
   const uint32_t root = frame.locals() + 32;
-  CallGuest(ctx, base, slots::ResetVectorAndPlayerMatrix, {origin, direction});
+  CallGuest(ctx, base, slots::AimRayFromScreenPoint, {origin, direction});
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixTransformPoint, {view, root});

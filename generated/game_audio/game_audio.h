@@ -66,3 +66,8 @@ TB_DECLARE_GUEST(PlayMusicCue, 0x82144BA8)
 TB_DECLARE_GUEST(StartExplosion, 0x821427B8)
 // (point, ground reference, effect kind, room bytes, flag): a trail effect at the point.
 TB_DECLARE_GUEST(EffectObjectQuery, 0x8213F300)
+// (hand): the object a loaded item 25 leaves in the world.
+TB_DECLARE_GUEST(SpawnItemObject, 0x820A2138)
+
+// (hand): removes the object of the hand's model.
+TB_DECLARE_GUEST(ReleaseHandObject, 0x820A21B0)

@@ -196,7 +196,7 @@ TB_GUEST_FUNCTION(GameLogicUpdate) {
   TB_CALL(ApplyDifficultySettings);
   CallGuest(ctx, base, slots::AdvanceEnvironmentScroll, {});
   call_address(ctx, base, calls::kStepTimedSlots);
-  TB_CALL(WorldEffectRecordsStep);
+  TB_CALL(ModelPoolUpdateStep);
   TB_CALL(WorldEffectStep);
   TB_CALL(WorldParticleStep);
   call_address(ctx, base, calls::kActiveThingsRespawnStep);

@@ -67,3 +67,7 @@ inline constexpr uint32_t kMusicLastState = kMusicSlots + kMusicSlotCount * kMus
 
 // () -> non-zero when the hook chose the last network hit's sound.
 TB_DECLARE_GUEST(HitSoundOverrideActive, 0)
+
+// The port's start of a sound at the current player, with the arguments of
+// PlaySoundEffect; in split games it places the sound at the player's body.
+TB_DECLARE_GUEST(PlaySoundAtCurrentPlayer, 0)

@@ -49,16 +49,30 @@ struct ItemTableEntry {
   be<uint32_t> model_file;     // +4 0: nothing to load
   be<uint32_t> uses_default;   // +8 non-zero: the default property record
   be<uint32_t> properties;     // +12 the item's own property record
-  uint8_t rest[40];
+  be<uint16_t> screen_text[2];  // +16 texts of the item screens
+  be<float> screen_value20;    // +20 item screen statistics
+  be<float> screen_value24;    // +24
+  be<float> screen_value28;    // +28
+  be<float> screen_value32;    // +32
+  be<float> screen_value36;    // +36
+  be<uint16_t> name_text;      // +40
+  be<uint16_t> entry_text;     // +42 the inventory entry's text
+  be<float> screen_value44;    // +44
+  be<float> screen_value48;    // +48
+  be<float> screen_value52;    // +52
 };
 static_assert(sizeof(ItemTableEntry) == 56);
 
 struct ItemPropertyRecord {
   uint8_t unknown0[4];
   be<float> side_offset;  // +4
-  uint8_t unknown8[26];
-  int8_t scaled_byte;  // +34
-  uint8_t unknown35;
+  uint8_t unknown8[4];
+  be<float> state_float;  // +12, read by the held-item states
+  uint8_t unknown16[12];
+  be<int32_t> ammo_type;  // +28, 0..29; 0: no ammunition
+  be<int16_t> magazine;   // +32, most rounds loaded in a hand
+  int8_t scaled_byte;     // +34
+  int8_t refire_delay;    // +35, negative: release the trigger between uses
   uint8_t flag_byte;           // +36
   uint8_t sound_byte;          // +37
   be<uint16_t> sound_number;   // +38
@@ -66,17 +80,54 @@ struct ItemPropertyRecord {
   be<float> property_float;    // +44
   uint8_t unknown48[4];
   be<float> hand_factor;       // +52
-  uint8_t unknown56[24];
+  uint8_t unknown56[4];
+  be<float> aim_smoothing;     // +60 of the crosshair
+  be<float> point_scale;       // +64 of the hand's random points
+  int8_t recoil_ticks[4];      // +68
+  be<float> recoil[2];         // +72
   be<float> cycle_cap;         // +80
-  uint8_t unknown84[20];
+  be<float> accumulator[5];    // +84 fire accumulator constants
   be<float> character_float;   // +104
-  be<uint32_t> flags;          // +108
+  be<uint32_t> flags;          // +108, kItem... bits
 };
+static_assert(sizeof(ItemPropertyRecord) == 112);
+static_assert(offsetof(ItemPropertyRecord, ammo_type) == 28 && offsetof(ItemPropertyRecord, magazine) == 32);
+static_assert(offsetof(ItemPropertyRecord, point_scale) == 64 && offsetof(ItemPropertyRecord, accumulator) == 84);
 static_assert(offsetof(ItemPropertyRecord, scaled_byte) == 34);
 static_assert(offsetof(ItemPropertyRecord, sound_number) == 38);
 static_assert(offsetof(ItemPropertyRecord, property_float) == 44);
 static_assert(offsetof(ItemPropertyRecord, cycle_cap) == 80);
 static_assert(offsetof(ItemPropertyRecord, flags) == 108);
+
+using ItemInfo = ItemPropertyRecord;
+
+// Bits of ItemInfo::flags.
+inline constexpr uint32_t kItemBurst = 0x00000004;           // three-round burst
+inline constexpr uint32_t kItemNoRoundsNeeded = 0x00000010;  // usable with nothing loaded
+inline constexpr uint32_t kItemAlternateFire = 0x00000080;   // two hands take turns
+inline constexpr uint32_t kItemCarryStyle0 = 0x00000100;     // with kItemCarryLow
+inline constexpr uint32_t kItemCarryLow = 0x00000200;        // body carry style 0 or 1
+inline constexpr uint32_t kItemRaiseAnimation = 0x00000800;
+inline constexpr uint32_t kItemRaiseSuppressed = 0x00002000;
+inline constexpr uint32_t kItemCounted = 0x00010000;         // uses counted in the statistics
+inline constexpr uint32_t kItemCycled = 0x00040000;          // offered by the ammunition-tested cycling
+inline constexpr uint32_t kItemNoHudGroup = 0x00080000;
+inline constexpr uint32_t kItemPairable = 0x00100000;        // one code in both hands
+inline constexpr uint32_t kItemHandHeldAmmo = 0x00200000;    // the hand holds the whole supply
+inline constexpr uint32_t kItemAmmoAsTotal = 0x00400000;     // HUD shows one total
+
+// The ammunition types: capacity and HUD icon of each.
+inline constexpr uint32_t kAmmoTypeTable = 0x82423C88;
+inline constexpr uint32_t kAmmoTypeCount = 30;
+struct AmmoTypeEntry {
+  be<int32_t> capacity;     // +0 most rounds the player's pool holds
+  be<uint32_t> icon;        // +4 texture record, 0 = none
+  be<float> icon_offset;    // +8 vertical offset of the icon
+};
+static_assert(sizeof(AmmoTypeEntry) == 12);
+inline AmmoTypeEntry& AmmoType(uint8_t* base, int32_t type) {
+  return View<AmmoTypeEntry>(base, kAmmoTypeTable + sizeof(AmmoTypeEntry) * uint32_t(type));
+}
 
 // The fields of a model record the item loader reads.
 struct ItemModelRecord {
@@ -176,10 +227,13 @@ inline int32_t EffectiveItem(const HandBlock& hand) {
 inline ItemTableEntry& ItemEntry(uint8_t* base, int32_t code) {
   return View<ItemTableEntry>(base, kItemTable + sizeof(ItemTableEntry) * uint32_t(code));
 }
-inline const ItemPropertyRecord& ItemProperties(uint8_t* base, int32_t code) {
+// The default record when the entry asks for it, else the entry's own.
+inline uint32_t ItemInfoAddress(uint8_t* base, int32_t code) {
   const ItemTableEntry& entry = ItemEntry(base, code);
-  const uint32_t record = entry.uses_default ? kDefaultItemProperties : uint32_t(entry.properties);
-  return View<ItemPropertyRecord>(base, record);
+  return entry.uses_default ? kDefaultItemProperties : uint32_t(entry.properties);
+}
+inline const ItemPropertyRecord& ItemProperties(uint8_t* base, int32_t code) {
+  return View<ItemPropertyRecord>(base, ItemInfoAddress(base, code));
 }
 
 }  // namespace tb::items

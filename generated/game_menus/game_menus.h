@@ -130,3 +130,18 @@ TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
 
 // (vector A, vector B): A a random launch velocity, B a random spin.
 TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)
+// (address of code a, address of code b, ammunition test, 1 = codes 33..83):
+// both codes set to the selection after (a, b) in the player's item list.
+TB_DECLARE_GUEST(ScanPlayerItemList, 0x820C2240)
+
+// Held objects of the player's body and the held-item bookkeeping, for the
+// hands. (hand): marks the body's object of that hand for removal; (hand):
+// spawns the body's object of the hand's item when it holds none.
+TB_DECLARE_GUEST(ReleaseBodyHeldObject, 0x820C9F20)
+TB_DECLARE_GUEST(SpawnHeldItemObject, 0x820C9F38)
+// (hand 0 item, hand 1 item): the time the pair is held.
+TB_DECLARE_GUEST(HeldItemPairTimeStep, 0x820C1EC0)
+// (): the inventory position of hand 0's item.
+TB_DECLARE_GUEST(UpdateCurrentItemSlot, 0x820C2750)
+// () -> the word that keeps flashes and fire sounds off in split games.
+TB_DECLARE_GUEST(ReadWord3063EC, 0x8213B200)

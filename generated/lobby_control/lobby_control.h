@@ -23,3 +23,5 @@ TB_DECLARE_GUEST(NetCounterNext, 0x8217EE38)
 
 // (value): the set-up byte of the network layer.
 TB_DECLARE_GUEST(NetSetupByteStore, 0x8217EE78)
+// (property object, value): sets a boolean network property.
+TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)

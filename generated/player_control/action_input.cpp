@@ -49,7 +49,7 @@ class MenuSequence {
       Wait();
       ::tb::slots::PlayerActionHelperB.Call(ctx_, base_);
       ::tb::slots::PlayerActionHelperF.Call(ctx_, base_);
-      ::tb::slots::PlayerViewportSelect.Call(ctx_, base_);
+      ::tb::slots::ViewAngleBlendStep.Call(ctx_, base_);
     }
     const int32_t state = p().menu_state;
     CallGuest(ctx_, base_, slots::SetInGameMenuOpen, {state == 5 || state == 12 ? 1u : 0u});

@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(SortInventoryEntry) {
   }
 }
 
-TB_GUEST_FUNCTION(InsertInventoryEntry) {
+TB_GUEST_FUNCTION(InventoryLinkEntry) {
   const uint32_t e = ctx.r3.u32;
   PlayerRecord& p = CurrentPlayerRecord(base);
   InventoryEntry& entry = entry_at(base, e);
@@ -156,7 +156,7 @@ TB_GUEST_FUNCTION(GiveInventoryItem) {
   }
   entry_at(base, e).code = item;
   entry_at(base, e).kind = kInventoryItem;
-  CallGuest(ctx, base, slots::InsertInventoryEntry, {e});
+  CallGuest(ctx, base, slots::InventoryLinkEntry, {e});
   ctx.r3.u64 = covered_by_all_items(base, CurrentPlayerRecord(base), item) ? 0 : 1;
 }
 

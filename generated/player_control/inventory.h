@@ -36,7 +36,7 @@ TB_DECLARE_GUEST(GiveInventoryPair, 0x820C0EA0)
 // (entry at the head): moves it to its place.
 TB_DECLARE_GUEST(SortInventoryEntry, 0x820C0938)
 // (entry): links it in at the head, then sorts it.
-TB_DECLARE_GUEST(InsertInventoryEntry, 0x820C0A58)
+TB_DECLARE_GUEST(InventoryLinkEntry, 0x820C0A58)
 // (entry): takes it out of the list and frees it.
 TB_DECLARE_GUEST(InventoryUnlinkEntry, 0x820C0AB0)
 // (item) -> the kind-1 entry of the item, or 0.
@@ -51,3 +51,27 @@ TB_DECLARE_GUEST(InventoryHasItemC, 0x820C0CC8)
 TB_DECLARE_GUEST(InventoryWalkB, 0x820C0FB8)
 // () -> 1 when a carried object has model number 248.
 TB_DECLARE_GUEST(InventoryLeafB, 0x820C1540)
+// (first, second) -> the pair entry of exactly these codes, or 0.
+TB_DECLARE_GUEST(PlayerHasItemPair, 0x820C0C38)
+// (first, second) -> 1 when the pair is held, else 0.
+TB_DECLARE_GUEST(InventoryHasPairB, 0x820C0C98)
+// (first, second) -> 1 when the two hands may hold these items together.
+TB_DECLARE_GUEST(InventoryPairStep, 0x820C0D48)
+// (first, second) -> 1 when the pair was added; 0 when it was held already or
+// the pool had no free entry.
+TB_DECLARE_GUEST(GiveInventoryPair, 0x820C0EA0)
+// (item) -> the carried weapon object of the item, taken off the list, or 0.
+TB_DECLARE_GUEST(InventoryWalkA, 0x820C0F10)
+// (position) -> 1 when the object went on the list, 0 when the pool is full.
+TB_DECLARE_GUEST(InventoryAddFromObject, 0x820C10B0)
+// (position of a picked-up weapon object) -> 1 when it gave a new pair or
+// one still to come with its partner.
+TB_DECLARE_GUEST(InventoryGiveSet, 0x820C1148)
+// (first code word, second code word, ammunition test): both words set to
+// the selection one step down the list.
+TB_DECLARE_GUEST(InventoryNextUsable, 0x820C1230)
+// (key mask) -> 1 when the carried keys cover the mask.
+TB_DECLARE_GUEST(InventoryLeafA, 0x820C14C0)
+// (value); () -> the all-items word.
+TB_DECLARE_GUEST(SetCurrentPlayerWord4756, 0x820C0B90)
+TB_DECLARE_GUEST(GetCurrentPlayerWord4756, 0x820C0BA0)

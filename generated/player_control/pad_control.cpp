@@ -542,7 +542,7 @@ void PadStep::InversionHandsAndZoom(bool fire) {
       if (aim_field > 0) v = aim_field;
     }
     call_with_floats(slots::StartZoomRamp, {v});
-    call(slots::PlayerViewportSelect);
+    call(slots::ViewAngleBlendStep);
   }
 }
 

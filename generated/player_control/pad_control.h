@@ -39,7 +39,8 @@ inline constexpr uint32_t kAltControlExtent = 0x82F3F054;  // f32
 inline constexpr uint32_t kCollisionHitThing = 0x82F3F058;  // last collision test's thing
 inline constexpr uint32_t kFloorTriangleBase = 0x82F3F05C;
 inline constexpr uint32_t kProbeKindSwitch = 0x82F3F060;   // non-zero: line tests mask 31
-inline constexpr uint32_t kVariantMode = 0x82F3F064;
+// Non-zero keeps item 2 out of what the all-items word covers.
+inline constexpr uint32_t kVariantMode = 0x83062CE0;
 
 inline constexpr uint32_t kGameFrameStep = 0x82F1E710;        // s32 ticks of this step
 inline constexpr uint32_t kGameFrameStepMove = 0x82F1E720;    // f32, the step for movement

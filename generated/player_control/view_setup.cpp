@@ -51,7 +51,7 @@ TB_GUEST_FUNCTION(PlayerViewSetupPass) {
     StoreF32(base, up + 4 * i, u[i]);
   }
   CallGuest(ctx, base, slots::ViewMatrixBuild, {eye, dir, up});
-  CallGuest(ctx, base, slots::ResetVectorAndPlayerMatrix, {dir, eye});
+  CallGuest(ctx, base, slots::AimRayFromScreenPoint, {dir, eye});
   const float dx = LoadF32(base, eye), dy = LoadF32(base, eye + 4), dz = LoadF32(base, eye + 8);
   const float wrap = ImageFloat(base, kAngleWrapThreshold), turn = ImageFloat(base, kViewFullTurn);
   float elevation = Angle(ctx, base, dy, std::sqrt(dx * dx + dz * dz)) + ImageFloat(base, kDegreesToRadians) * p().pitch;

@@ -3,7 +3,7 @@
 #include "tb_pch.h"
 
 // (): steps the world effect records that are in use.
-TB_DECLARE_GUEST(WorldEffectRecordsStep, 0x820A5390)
+TB_DECLARE_GUEST(ModelPoolUpdateStep, 0x820A5390)
 // First-stage start-up defaults.
 TB_DECLARE_GUEST(StageDefaultsInit, 0x820AF3B0)
 // Stage set-up of the held items, once per stage.
@@ -16,10 +16,10 @@ TB_DECLARE_GUEST(PlayerModelStageSetup, 0x820AF470)
 TB_DECLARE_GUEST(GetCurrentPlayerWord468, 0x820B3D28)
 TB_DECLARE_GUEST(GetCurrentPlayerWord472, 0x820B3D38)
 // (hand 0 or 1).
-TB_DECLARE_GUEST(ScenePassLeafStep, 0x820A74A0)
+TB_DECLARE_GUEST(HandIdleState9Step, 0x820A74A0)
 TB_DECLARE_GUEST(HandsDrawPass, 0x820AA748)
 TB_DECLARE_GUEST(GiveAllAmmo, 0x820AAAD0)
-TB_DECLARE_GUEST(SceneOverlayStep, 0x820A5500)
+TB_DECLARE_GUEST(ModelPoolDrawStep, 0x820A5500)
 // () -> the current player's body object (a position record).
 TB_DECLARE_GUEST(GetPlayerBodyObject, 0x820B3C98)
 // (point): the current player's impact point.
@@ -53,7 +53,9 @@ TB_DECLARE_GUEST(LookScaleB, 0)
 TB_DECLARE_GUEST(StartZoomRamp, 0x820B14D0)
 // (): the zoom ramp toward the current zoom step.
 TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
-TB_DECLARE_GUEST(PlayerViewportSelect, 0x820B1650)
+// (): the timed view-angle blend, handed to the viewport; () -> 1 while it runs.
+TB_DECLARE_GUEST(ViewAngleBlendStep, 0x820B1650)
+TB_DECLARE_GUEST(ViewAngleBlendRunning, 0x820B1628)
 // (bits, clear) on player flag word B.
 TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsB, 0x820A64C0)
 // (triangle, f1 x, f2 z) -> f1 the ground height there.
@@ -138,7 +140,7 @@ TB_DECLARE_GUEST(PlayerFootprintUpdate, 0x820B3F80)
 TB_DECLARE_GUEST(CycleAnimSelect, 0x820AF0B0)
 TB_DECLARE_GUEST(CycleAnimSetSpeed, 0x820AF2B8)
 // (hand): the hand's next random sway control point.
-TB_DECLARE_GUEST(HandSwayNextPoint, 0x820A6B98)
+TB_DECLARE_GUEST(HandRandomSlotRefill, 0x820A6B98)
 // (f1 factor); (forward, up): the smoothing of the view vectors.
 TB_DECLARE_GUEST(SetViewSmoothing, 0x820AEAB8)
 TB_DECLARE_GUEST(SmoothViewVectors, 0x820AE8E0)
@@ -190,17 +192,17 @@ TB_DECLARE_GUEST(PlayerSupportNoOp, 0x820B193C)
 // (): one kill by the current player in the statistics.
 TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
 // (): the second statistics counter.
-TB_DECLARE_GUEST(ItemInfoFlagTest, 0x820A6688)
+TB_DECLARE_GUEST(BumpStatisticCounter27, 0x820A6688)
 // (item, counter): one hit of the item in the mission statistics.
-TB_DECLARE_GUEST(BumpItemStatistic, 0)
+TB_DECLARE_GUEST(BumpItemStatistic, 0x820A6610)
 
 // Services of the player code that the AI commands call.
 // (f1 duration, f2 alpha): the tint fades from its colour to that alpha.
 TB_DECLARE_GUEST(StartViewTintAlphaFade, 0)
 // (ammo type) -> the pool plus the rounds loaded in hands that use it.
-TB_DECLARE_GUEST(AiHandItemQuery, 0)
+TB_DECLARE_GUEST(AiHandItemQuery, 0x820AAA28)
 // () -> the statistics counter +108 of the current player.
-TB_DECLARE_GUEST(MissionStatsCounter, 0)
+TB_DECLARE_GUEST(GetStatisticsWord108, 0x820A66A0)
 // (animation, first frame, end frame, out three s32): the root's travel.
 TB_DECLARE_GUEST(AnimRootTravel, 0x820AF3C8)
 // (origin out, direction out): origin zero, direction the unit view ray
@@ -223,7 +225,7 @@ TB_DECLARE_GUEST(ViewFrameRenderHelper, 0)
 TB_DECLARE_GUEST(ViewFrameBoxPanel, 0)
 TB_DECLARE_GUEST(ViewFrameTextPanel, 0x820B3440)
 // (item) -> non-zero when the item takes ammo.
-TB_DECLARE_GUEST(ItemAmmoType, 0)
+TB_DECLARE_GUEST(ItemAmmoType, 0x820A55E0)
 
 // Steps of the in-game menu sequence: (raise) -> f1 tilt duration; the tilt
 // ramp; the overlay opening and closing; the arm animation start; the arm ramp.
@@ -234,7 +236,42 @@ TB_DECLARE_GUEST(PlayerActionHelperE, 0)
 TB_DECLARE_GUEST(PlayerActionHelperF, 0)
 
 // (vector A, vector B): A := zero, B := the view direction through the aim point.
-TB_DECLARE_GUEST(ResetVectorAndPlayerMatrix, 0x820A4970)
+TB_DECLARE_GUEST(AimRayFromScreenPoint, 0x820A4970)
 
 // () -> the current player's word +4376.
 TB_DECLARE_GUEST(GetCurrentPlayerWord4376, 0x820A4238)
+
+// The item table's accessors, the ammunition pool and the item statistics.
+// (item) -> f1 a statistic of the item screens, from the item's table entry.
+TB_DECLARE_GUEST(ItemFloatAt20, 0x820A4248)
+TB_DECLARE_GUEST(ItemFloatAt24, 0x820A4260)
+TB_DECLARE_GUEST(ItemFloatAt28, 0x820A4278)
+TB_DECLARE_GUEST(ItemFloatAt32, 0x820A4290)
+TB_DECLARE_GUEST(ItemFloatAt36, 0x820A42A8)
+TB_DECLARE_GUEST(ItemFloatAt44, 0x820A4330)
+TB_DECLARE_GUEST(ItemFloatAt48, 0x820A4348)
+TB_DECLARE_GUEST(ItemFloatAt52, 0x820A4360)
+// (item) -> the text of one of the entry's text ids.
+TB_DECLARE_GUEST(ItemTextAt16, 0x820A42C0)
+TB_DECLARE_GUEST(ItemTextAt18, 0x820A42D8)
+TB_DECLARE_GUEST(ItemTextAt42, 0x820A42F0)
+TB_DECLARE_GUEST(ItemNameText, 0x820A4308)
+// (item, ignored) -> f1 one image float for every item.
+TB_DECLARE_GUEST(MenuConstantFloat, 0x820A4320)
+// (type) -> the pool count; (type) -> the type's capacity; (item) -> the
+// capacity of the item's type.
+TB_DECLARE_GUEST(GetAmmoCount, 0x820A5590)
+TB_DECLARE_GUEST(AmmoTypeAmount, 0x820A55A8)
+TB_DECLARE_GUEST(ItemAmmoCapacity, 0x820A5670)
+// (item) -> 1 when the ammunition-tested cycling may offer the item.
+TB_DECLARE_GUEST(ItemAmmoAvailable, 0x820A7638)
+// (type, amount): the pool set to the amount, capped; the hand-held supply
+// of hand 0's item goes into its loaded rounds.
+TB_DECLARE_GUEST(GivePlayerAmmo, 0x820AA8E8)
+// (hand, direction) -> the item the hand shows.
+TB_DECLARE_GUEST(HandDisplayedItem, 0x820A6F10)
+// () -> counter 7 of the current statistics record.
+TB_DECLARE_GUEST(GetEndScreenWord, 0x820A6888)
+
+// Hand item selection: (hand, item, tag) records a change request.
+TB_DECLARE_GUEST(RequestHandItem, 0x820A6F70)

@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(HandSwayStep) {
 
   float t0 = p.f(hand(p, 0, 420)) + d0;
   while (t0 >= one) {
-    CallGuest(ctx, base, slots::HandSwayNextPoint, {0});
+    CallGuest(ctx, base, slots::HandRandomSlotRefill, {0});
     p = current(base);
     t0 -= one;
     p.s(4400, p.s(4400) + 1);
@@ -82,7 +82,7 @@ TB_GUEST_FUNCTION(HandSwayStep) {
 
   float w = static_cast<float>(p.s(4400)) + u + t0;
   while (w >= one) {
-    CallGuest(ctx, base, slots::HandSwayNextPoint, {1});
+    CallGuest(ctx, base, slots::HandRandomSlotRefill, {1});
     p = current(base);
     w -= one;
     p.s(4400, p.s(4400) - 1);

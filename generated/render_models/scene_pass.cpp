@@ -64,8 +64,8 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   call(ctx, base, slots::HandFireSteps);
   if (CallGuest(ctx, base, slots::GetCurrentPlayerWord468, {}) != 0) call(ctx, base, slots::ObjectPassStep);
   if (CallGuest(ctx, base, slots::GetCurrentPlayerWord472, {}) != 0) {
-    call(ctx, base, slots::ScenePassLeafStep, {0});
-    call(ctx, base, slots::ScenePassLeafStep, {1});
+    call(ctx, base, slots::HandIdleState9Step, {0});
+    call(ctx, base, slots::HandIdleState9Step, {1});
   }
   call(ctx, base, slots::ObjectPassStepB);
   call(ctx, base, slots::ScenePassModelStep);
@@ -116,7 +116,7 @@ TB_GUEST_FUNCTION(ScenePass) {
     apply_player_viewport(ctx, base, player);
     if (static_cast<int32_t>(Load32(base, player + kPlayerViewMode)) == 1) continue;
     call(ctx, base, slots::HandsDrawPass);
-    call(ctx, base, slots::SceneOverlayStep);
+    call(ctx, base, slots::ModelPoolDrawStep);
     call(ctx, base, slots::SceneEffectPass);
     call(ctx, base, slots::ViewModelRenderPass);
   }

@@ -28,7 +28,7 @@ class AnimationMeasuresTest : public GuestBench {
       c.r3.u64 = it != values_.end() ? it->second : 1000u + static_cast<uint32_t>(frame);
       Store16(b, c.r8.u32 + 4, static_cast<uint16_t>(Component(c.r6.u32, frame)));
     });
-    measure_ = &Double(slots::AnimTableMeasure, [this](PPCContext& c, uint8_t*) {
+    measure_ = &Double(slots::AttackAnimTableTurnRates, [this](PPCContext& c, uint8_t*) {
       c.r3.u64 = 100 + measure_->count();
     });
     WriteF32(kTravelScale, 0.5f);

@@ -13,6 +13,7 @@
 #include "game_menus/game_menus.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "support/item_table_builder.h"
 #include "player_control/player_record.h"
 #include "world_geometry/world_geometry.h"
 
@@ -87,11 +88,28 @@ TEST_F(HandObjectCommandsTest, OwnerFieldsOnlyOfTheirKind) {
   EXPECT_EQ(Chr().counter_b, 3);
 }
 
+// With the player's real counts: the pool of the type and the rounds of the
+// hands that use it, and the statistics counter +108.
+TEST_F(HandObjectCommandsTest, AmmoAndCounterConditionsReadThePlayer) {
+  ItemTableBuilder items(base());
+  items.Ammo(0, 0).Ammo(10, 1).Ammo(11, 2);
+  WriteU32(kPlayer + 4580 + 4, 2);  // type 1 in the pool
+  WriteU32(kPlayer + 2336 + 8, 10);
+  WriteU32(kPlayer + 2336 + 52, 3);
+  WriteU32(kPlayer + 2336 + 936 + 8, 11);  // another type: not counted
+  WriteU32(kPlayer + 2336 + 936 + 52, 7);
+  EXPECT_TRUE(Jumps(0xE2, {B(1), B(6), B(9)}));
+  EXPECT_FALSE(Jumps(0xE2, {B(1), B(5), B(9)}));
+  WriteU32(0x82F1FAB0 + 108, 4);  // player 0's counter 27
+  EXPECT_TRUE(Jumps(0xF7, {B(3), B(9)}));
+  EXPECT_FALSE(Jumps(0xF7, {B(4), B(9)}));
+}
+
 TEST_F(HandObjectCommandsTest, ConditionsOnThePlayerAndValues) {
   uint32_t players = 2, ammo = 5, counter = 10;
   CallRecorder& ammo_types = Double(slots::AiHandItemQuery, [&](PPCContext& c, uint8_t*) { c.r3.u64 = ammo; });
   Double(slots::CountPlayers, [&](PPCContext& c, uint8_t*) { c.r3.u64 = players; });
-  Double(slots::MissionStatsCounter, [&](PPCContext& c, uint8_t*) { c.r3.u64 = counter; });
+  Double(slots::GetStatisticsWord108, [&](PPCContext& c, uint8_t*) { c.r3.u64 = counter; });
   WriteF32(kBody + 16, 10.0f);
   struct Case {
     const char* what;

@@ -148,7 +148,7 @@ TEST_F(SightRoomCommandsTest, PlayerAimsAtTheCharacterAlongTheViewRay) {
   Double(slots::PlayerCanSeeCharacter, Answer(sees));
   Double(slots::ModelEffectiveScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2; });
   WriteF32(0x82003720, 1.5f);
-  Double(slots::ResetVectorAndPlayerMatrix, [](PPCContext& c, uint8_t* b) { StoreF32(b, c.r4.u32 + 8, 1); });
+  Double(slots::AimRayFromScreenPoint, [](PPCContext& c, uint8_t* b) { StoreF32(b, c.r4.u32 + 8, 1); });
   Double(slots::ModelGetRootPosition, [](PPCContext& c, uint8_t* b) { StoreF32(b, c.r4.u32, 4); });
   Double(slots::CurrentPlayerWord4484, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x325E0000; });
   CallRecorder& transform = Double(slots::MatrixTransformPoint);

@@ -67,7 +67,7 @@ class GameLogicTest : public tb::test::FrameBench {
     Stub(tb::slots::ApplyDifficultySettings);
     Stub(tb::slots::AdvanceEnvironmentScroll.guest_address(), "AdvanceCycleTimer");
     Stub(calls::kStepTimedSlots, "StepTimedSlots");
-    Stub(tb::slots::WorldEffectRecordsStep);
+    Stub(tb::slots::ModelPoolUpdateStep);
     Stub(tb::slots::WorldEffectStep);
     Stub(tb::slots::WorldParticleStep);
     Stub(calls::kActiveThingsRespawnStep, "ActiveThingsRespawnStep");
@@ -134,7 +134,7 @@ TEST_F(GameLogicTest, ClockAdvancesOnlyWhileRunning) {
 TEST_F(GameLogicTest, DispatchRunsTheFrontEndOrTheWorldSteps) {
   Frame();
   EXPECT_EQ(Names(), (NameList{"ReadMatchEnded", "CountPlayers", "ApplyDifficultySettings",
-                            "AdvanceCycleTimer", "StepTimedSlots", "WorldEffectRecordsStep",
+                            "AdvanceCycleTimer", "StepTimedSlots", "ModelPoolUpdateStep",
                             "WorldEffectStep", "WorldParticleStep", "ActiveThingsRespawnStep"}));
   WriteU32(tb::kLoadedStage, 90);
   AddPlayers(2);

@@ -62,7 +62,7 @@ class MenuSequenceTest : public GuestBench {
     });
     Double(slots::PlayerActionHelperD, [this](PPCContext&, uint8_t*) { player().field_ramp_time = 0.0f; });
     Double(slots::PlayerActionHelperE);
-    Double(slots::PlayerViewportSelect, [this](PPCContext&, uint8_t*) {
+    Double(slots::ViewAngleBlendStep, [this](PPCContext&, uint8_t*) {
       PlayerRecord& p = player();
       if (p.field_ramp_length > p.field_ramp_time) p.field_ramp_time = p.field_ramp_time + 1.0f;
     });

@@ -43,7 +43,7 @@ class InventoryTest : public GuestBench {
     const uint32_t e = Call(slots::AllocInventoryEntry).u32();
     WriteU32(e + 4, position);
     WriteU32(e, kInventoryObject);
-    Call(slots::InsertInventoryEntry, {e});
+    Call(slots::InventoryLinkEntry, {e});
     return e;
   }
   uint32_t GivePair(uint32_t a, uint32_t b) {
@@ -51,7 +51,7 @@ class InventoryTest : public GuestBench {
     WriteU32(e + 4, a);
     WriteU32(e + 8, b);
     WriteU32(e, kInventoryPair);
-    Call(slots::InsertInventoryEntry, {e});
+    Call(slots::InventoryLinkEntry, {e});
     return e;
   }
   // The list from the head along next, checked against the previous links.

@@ -108,7 +108,7 @@ class PadControlTest : public GuestBench {
     zoom_in_ = &Double(slots::LookScaleB);
     Double(slots::HandItemFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
     view_field_ = &Double(slots::StartZoomRamp);
-    Double(slots::PlayerViewportSelect);
+    Double(slots::ViewAngleBlendStep);
     stance_ = &Double(slots::ChangeStanceLevel);
     // The rate ramps jump straight to their targets.
     Double(slots::PadResponseCurveA, [](PPCContext& c, uint8_t* b) {

@@ -28,7 +28,7 @@ class ViewSetupTest : public GuestBench {
       auto read = [b](uint32_t a) { return Vec{LoadF32(b, a), LoadF32(b, a + 4), LoadF32(b, a + 8)}; };
       built_ = {read(c.r3.u32), read(c.r4.u32), read(c.r5.u32)};
     });
-    Double(slots::ResetVectorAndPlayerMatrix, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::AimRayFromScreenPoint, [this](PPCContext& c, uint8_t* b) {
       for (int i = 0; i < 3; ++i) {
         StoreF32(b, c.r3.u32 + 4 * i, 0.0f);
         StoreF32(b, c.r4.u32 + 4 * i, aim_[i]);

@@ -25,7 +25,7 @@ class ViewMotionTest : public GuestBench {
     WriteU32(frame::kFrameStep, 1);
     WriteF32(frame::kFrameStepFloat, 1.0f);
     log_ = std::make_unique<CallLog>();
-    log_->Watch(*this, {&slots::HandSwayNextPoint, &slots::AnimStart, &slots::AnimSetLoop, &slots::AnimSetEndFrame,
+    log_->Watch(*this, {&slots::HandRandomSlotRefill, &slots::AnimStart, &slots::AnimSetLoop, &slots::AnimSetEndFrame,
                         &slots::AnimSetEndCallback, &slots::AnimRampSpeed});
   }
   RecordWords words() { return {base(), kRecord}; }
@@ -79,9 +79,9 @@ TEST_F(ViewMotionTest, HandSwayStepsBothHandsAndCountsControlPoints) {
   // w = 2 + 0.75 + 0.75 = 3.5 -> three points for hand 1, count back to -1.
   EXPECT_FLOAT_EQ(words().f(kHand1T), 0.5f);
   EXPECT_EQ(words().s(4400), -1);
-  EXPECT_EQ(log_->Only({"HandSwayNextPoint"}).size(), 5u);
-  EXPECT_EQ(log_->Calls("HandSwayNextPoint")[0].r[0], 0u);
-  EXPECT_EQ(log_->Calls("HandSwayNextPoint")[2].r[0], 1u);
+  EXPECT_EQ(log_->Only({"HandRandomSlotRefill"}).size(), 5u);
+  EXPECT_EQ(log_->Calls("HandRandomSlotRefill")[0].r[0], 0u);
+  EXPECT_EQ(log_->Calls("HandRandomSlotRefill")[2].r[0], 1u);
   EXPECT_FLOAT_EQ(words().f(2336 + 436), 1.0f);
   EXPECT_FLOAT_EQ(words().f(2336 + 936 + 436), 1.0f);
   // An offset inside the band jumps to the edge of its sign.

@@ -88,12 +88,12 @@ class ScenePassTest : public tb::test::ViewBench {
       &tb::slots::FrontEndDrawDispatch, &tb::slots::ApplyViewRender, &tb::slots::FixedViewMatrixBuild,
       &tb::slots::PlayerViewSetupPass, &tb::slots::DrawEnvironmentLayers, &tb::slots::DrawPassForPlayer,
       &tb::slots::UpdateActiveThings, &tb::slots::PlayerObjectsPassStep, &tb::slots::HeldItemObjectsPassStep,
-      &tb::slots::HandFireSteps, &tb::slots::ObjectPassStep, &tb::slots::ScenePassLeafStep,
+      &tb::slots::HandFireSteps, &tb::slots::ObjectPassStep, &tb::slots::HandIdleState9Step,
       &tb::slots::ObjectPassStepB, &tb::slots::ScenePassModelStep, &tb::slots::DrawListEntryStep,
       &tb::slots::SceneEnvironmentPass, &tb::slots::DrawActiveThingsPass, &tb::slots::ScenePassMenuOverlay,
       &tb::slots::SceneEffectDrawC, &tb::slots::SceneEffectDrawB, &tb::slots::GiveAllAmmo,
       &tb::slots::DrawScenePostEffect, &tb::slots::D3DDevice_Clear, &tb::slots::HandsDrawPass,
-      &tb::slots::SceneOverlayStep, &tb::slots::SceneEffectPass, &tb::slots::ViewModelRenderPass};
+      &tb::slots::ModelPoolDrawStep, &tb::slots::SceneEffectPass, &tb::slots::ViewModelRenderPass};
 
   std::vector<uint32_t> players_;
   std::vector<std::string> names_;
@@ -143,13 +143,13 @@ TEST_F(ScenePassTest, PlayerPassesRunInOrderInsideThePlayersViewport) {
   const std::vector<std::string> expected = {
       "ApplyViewRender", "PlayerViewSetupPass", "DrawEnvironmentLayers", "DrawPassForPlayer",
       "UpdateActiveThings", "PlayerObjectsPassStep", "HeldItemObjectsPassStep", "HandFireSteps",
-      "ObjectPassStep", "ScenePassLeafStep", "ScenePassLeafStep", "ObjectPassStepB",
+      "ObjectPassStep", "HandIdleState9Step", "HandIdleState9Step", "ObjectPassStepB",
       "ScenePassModelStep", "SceneEnvironmentPass", "DrawActiveThingsPass", "ScenePassMenuOverlay",
       "SceneEffectDrawC", "SceneEffectDrawB",
       // full-screen step and depth clear
       "ApplyViewRender", "DrawScenePostEffect", "D3DDevice_Clear",
       // second loop
-      "ApplyViewRender", "HandsDrawPass", "SceneOverlayStep", "SceneEffectPass", "ViewModelRenderPass"};
+      "ApplyViewRender", "HandsDrawPass", "ModelPoolDrawStep", "SceneEffectPass", "ViewModelRenderPass"};
   std::vector<std::string> seen;
   for (const auto& n : names_)
     if (n != "ReadWordDED824" && n != "GetCurrentPlayerWord468" && n != "GetCurrentPlayerWord472" &&
@@ -177,7 +177,7 @@ TEST_F(ScenePassTest, SwitchesAndConditionsOfThePlayerLoops) {
   EXPECT_EQ(CountOf("PlayerViewSetupPass"), 0u);
   EXPECT_EQ(CountOf("UpdateActiveThings"), 0u);  // the argument keeps active things
   EXPECT_EQ(CountOf("ObjectPassStep"), 0u);
-  EXPECT_EQ(CountOf("ScenePassLeafStep"), 0u);
+  EXPECT_EQ(CountOf("HandIdleState9Step"), 0u);
   EXPECT_EQ(CountOf("SceneEnvironmentPass"), 0u);
   EXPECT_EQ(CountOf("GiveAllAmmo"), 1u);
   EXPECT_EQ(CountOf("DrawPassForPlayer"), 2u);

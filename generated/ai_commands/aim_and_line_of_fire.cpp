@@ -1,0 +1,273 @@
+// Aiming a character's arms at its action's target: a pitch with random
+// spread around the player's eye level, a yaw from the held weapon's muzzle
+// with a slow sway, limited to what the attack animation allows. And whether
+// a shot's line reaches the target's room.
+#include <cmath>
+
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "character_models/node_tree.h"
+#include "characters/action_calls.h"
+#include "characters/collision_calls.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "game_frame/game_frame.h"
+#include "game_items/items.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kWholeTurn = 0x820019BC, kHalfTurn = 0x820036D0;
+constexpr uint32_t kNearDistance = 0x82003F0C, kFarDistance = 0x8200456C;
+constexpr uint32_t kRandomScale = 0x820036CC;
+constexpr uint32_t kSwayStep = 0x82003CC8;
+constexpr uint32_t kTargetPlayer = 0x01, kNoTarget = 0x02, kCharacterTarget = 0x04, kPadTarget = 0x08;
+constexpr uint32_t kNoSway = 0x20, kNoSightTest = 0x40, kNoPitch = 0x100;
+constexpr uint32_t kSecondVerticalRules = 0x00000020;
+constexpr uint8_t kMuzzleFlag = 0x02;
+constexpr uint32_t kPlayerLineMask = 283, kCharacterLineMask = 279, kPadLineMask = 287;
+constexpr int32_t kSwayPeriod = 60;
+
+float c(const uint8_t* base, uint32_t low) { return F(base, 0x82000000 + low); }
+
+struct Vec {
+  float x, y, z;
+};
+Vec vec_at(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+void store_vec(uint8_t* base, uint32_t a, const Vec& v) {
+  StoreF32(base, a, v.x);
+  StoreF32(base, a + 4, v.y);
+  StoreF32(base, a + 8, v.z);
+}
+
+// The random fraction: two draws as one 32-bit value, scaled.
+float random_fraction(PPCContext& ctx, uint8_t* base) {
+  return static_cast<float>(Rand32(ctx, base)) * F(base, kRandomScale);
+}
+
+struct Target {
+  uint32_t flags, value;
+};
+Target target_of(const uint8_t* base, uint32_t chr) {
+  switch (Load8(base, chr + 7)) {
+    case 8:
+      return {Load32(base, chr + 76), Load32(base, chr + 80)};
+    case 1:
+      return {Load32(base, chr + 48), Load32(base, chr + 52)};
+    default:
+      return {kTargetPlayer, 0};
+  }
+}
+
+float wrap_full(const uint8_t* base, float a) {
+  const float full = F(base, kWholeTurn);
+  if (a < F(base, kConstA80)) return a + full;
+  if (!(a < full)) return a - full;
+  return a;
+}
+
+float angle_of(PPCContext& ctx, uint8_t* base, float s, float co) {
+  ctx.f1.f64 = s;
+  ctx.f2.f64 = co;
+  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  return FloatResult(ctx);
+}
+
+// Height of the aim point above (or below) the character toward the player:
+// by distance and relative height, each with its own random spread.
+float player_vertical(PPCContext& ctx, uint8_t* base, uint32_t chr, float d2, float dy, float cy, float py,
+                      float s) {
+  CallGuest(ctx, base, slots::PlayerEyeLevel, {Load32(base, items::kCurrentPlayerWord)});
+  const float e = FloatResult(ctx);
+  const auto spread = [&](uint32_t scale) { return random_fraction(ctx, base) * s * c(base, scale); };
+  if ((Load32(base, chr + 20) & kSecondVerticalRules) == 0) {
+    if (d2 > F(base, kNearDistance)) {
+      if (Rand32(ctx, base) % 3 == 0) return dy + e * (spread(0x368C) + c(base, 0x3724));
+      return dy - e * (spread(0x6FF8) + c(base, 0x3724));
+    }
+    if (py - e > cy) return dy - e * (spread(0x368C) + c(base, 0x6FF8));
+    if (!(cy > py - e * c(base, 0x0A84))) return e * (spread(0x368C) - c(base, 0x3724));
+    return dy - e * (spread(0x368C) + c(base, 0x383C));
+  }
+  if (!(d2 < F(base, kFarDistance))) return dy + e * (c(base, 0x3844) - spread(0x3724));
+  if (py - e * c(base, 0x0BF4) > cy) return dy - e * (spread(0x368C) + c(base, 0x6FF8));
+  if (!(cy > py - e * c(base, 0x0A84))) return c(base, 0x0B8C) * (spread(0x368C) + c(base, 0x0AD8));
+  return dy - e * (spread(0x368C) + c(base, 0x383C));
+}
+
+// The world point of a held object's muzzle, when its model marks one.
+bool muzzle_point(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t scratch, Vec* out) {
+  const uint32_t model = Load32(base, Load32(base, object + 8) + 20);
+  const uint32_t nodes = Load32(base, Load32(base, model + 8) + 8);
+  const uint32_t first = Load32(base, nodes), second = Load32(base, nodes + 4);
+  const uint32_t node = first != 0 ? first : second;
+  if (node == 0) return false;
+  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0});
+  const uint32_t m = scratch, p = scratch + 64;
+  CallGuest(ctx, base, slots::MatrixCopyTo, {part, m});
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4512, {});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, m});
+  if (first != 0) {
+    store_vec(base, p, vec_at(base, Load32(base, first + 4)));
+    CallGuest(ctx, base, slots::MatrixTransformPoint, {m, p});
+    *out = vec_at(base, p);
+  } else {
+    *out = vec_at(base, m + 48);
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(CharacterAimAtTarget) {
+  const uint32_t chr = ctx.r3.u32, entry = ctx.r4.u32, sel1 = ctx.r5.u32, sel0 = ctx.r6.u32;
+  const float spread = static_cast<float>(ctx.f1.f64);
+  const Target t = target_of(base, chr);
+  const float zero = F(base, kConstA80), full = F(base, kWholeTurn), half = F(base, kHalfTurn);
+  float pitch = zero, aim = zero;
+  uint32_t result = 1;
+  if ((t.flags & kNoTarget) == 0) {
+    const uint32_t model = Model(base, chr);
+    const Vec cpos = vec_at(base, Load32(base, chr + 24) + 12);
+    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const Vec ppos = vec_at(base, body + 12);
+    float dx = ppos.x - cpos.x, dy = ppos.y - cpos.y, dz = ppos.z - cpos.z;
+    const float d2 = std::fma(dx, dx, std::fma(dz, dz, dy * dy));
+    bool visible = true;
+    if ((t.flags & kTargetPlayer) != 0 && (t.flags & kNoSightTest) == 0)
+      visible = CallGuest(ctx, base, slots::CharacterCanSeePlayer, {chr}) != 0;
+    GuestFrame frame(ctx, 160);
+    const uint32_t scratch = frame.locals();
+    float v;
+    Vec target;
+    if ((t.flags & kTargetPlayer) == 0) {
+      CallGuest(ctx, base, slots::ModelGetRootPosition, {model, scratch});
+      const Vec root = vec_at(base, scratch);
+      target = vec_at(base, CallGuest(ctx, base, slots::ActionTargetPosition, {chr, t.flags, t.value, scratch + 12}));
+      dx = target.x - root.x;
+      v = target.y - root.y;
+      dz = target.z - root.z;
+    } else {
+      target = ppos;
+      v = player_vertical(ctx, base, chr, d2, dy, cpos.y, ppos.y, spread);
+    }
+    if ((t.flags & kNoPitch) == 0) {
+      pitch = angle_of(ctx, base, v, std::sqrt(dx * dx + dz * dz));
+      if (!(pitch < half)) pitch -= full;
+    }
+    if (visible) {
+      CallGuest(ctx, base, slots::CharacterFacingYaw, {chr});
+      const float facing = FloatResult(ctx);
+      const uint32_t hand = sel0 == 0 ? 1 : 0;
+      const uint32_t held = HeldItem(ctx, base, chr, hand);
+      Vec muzzle;
+      if (held != 0 && (Load8(base, held + 1) & kMuzzleFlag) != 0 && d2 < F(base, kNearDistance) &&
+          muzzle_point(ctx, base, held, scratch + 16, &muzzle)) {
+        // Aim from where the line across the character meets the muzzle's
+        // line of facing, so the shot and not the body points at the target.
+        const uint32_t a = scratch + 96, b = a + 12, o = b + 12, d = o + 12, out = d + 12;
+        store_vec(base, a, cpos);
+        store_vec(base, b, {cpos.x - dz, cpos.y, cpos.z + dx});
+        store_vec(base, o, muzzle);
+        store_vec(base, d, {std::sin(facing), zero, std::cos(facing)});
+        CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {a, b, o, d, out});
+        const Vec origin = vec_at(base, out);
+        dx = target.x - origin.x;
+        dz = target.z - origin.z;
+      }
+      float yaw = angle_of(ctx, base, dx, dz) - facing;
+      if (yaw < zero) yaw += full;
+      const uint32_t root = model_tree::FirstNode(base, model);
+      const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, root});
+      const float pending = LoadF32(base, state + 92);
+      if (pending > zero) yaw = wrap_full(base, yaw - LoadF32(base, state + 88) * pending);
+      if ((t.flags & kTargetPlayer) != 0 && (t.flags & (kNoSway | kNoSightTest)) == 0) {
+        const float ticks = static_cast<float>(static_cast<int32_t>(Load32(base, kGameTime))) *
+                            LoadF32(base, model + 164);
+        const int32_t id = static_cast<int16_t>(Load16(base, chr));
+        const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(ToIntSaturating(ticks)) +
+                                               static_cast<uint32_t>(id)) % kSwayPeriod;
+        ctx.f1.f64 = d2;
+        CallGuest(ctx, base, slots::AimConeHalfAngle, {});
+        const float cone = FloatResult(ctx);
+        const float swing = std::sin(static_cast<float>(n) * F(base, kSwayStep)) * cone;
+        yaw = wrap_full(base, std::fma(swing, c(base, 0x0A84), yaw));
+      }
+      if (!(yaw < half)) yaw -= full;
+      aim = LoadF32(base, chr + 332) + yaw;
+      if (entry != 0) {
+        const float upper = LoadF32(base, entry + 56), lower = LoadF32(base, entry + 60);
+        const bool mirrored = Load8(base, model + 36) != 0;
+        float limit = aim;
+        if (!mirrored && aim > upper) {
+          limit = upper;
+        } else if (!mirrored && aim < lower) {
+          limit = lower;
+        } else if (mirrored && aim < -upper) {
+          limit = -upper;
+        } else if (mirrored && aim > -lower) {
+          limit = -lower;
+        } else {
+          result = 2;  // unchanged
+        }
+        if (result != 2) {
+          aim = limit;
+          result = 0;
+        } else {
+          result = 1;
+        }
+      }
+    }
+  }
+  ctx.f1.f64 = pitch;
+  CallGuest(ctx, base, slots::CharacterApplyAimAngle, {chr, entry, sel1, sel0});
+  StoreF32(base, chr + 348, aim);
+  Store8(base, chr + 14, 10);
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
+  const uint32_t chr = ctx.r3.u32, start = ctx.r4.u32, start_room = ctx.r5.u32;
+  const uint32_t flags = Load8(base, chr + 7) == 8 ? Load32(base, chr + 76) : kTargetPlayer;
+  if ((flags & kNoTarget) != 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  GuestFrame frame(ctx, 16, characters_detail::kLineTestLastPosition);
+  const uint32_t rooms = frame.locals();
+  Store32(base, rooms, start_room);
+  const Vec t =
+      vec_at(base, CallGuest(ctx, base, slots::ActionTargetPosition, {chr, flags, Load32(base, chr + 80), rooms + 4}));
+  const Vec s = vec_at(base, start);
+  const auto reaches = [&](uint32_t mask) {
+    ctx.r3.u64 = rooms;
+    const float f[8] = {s.x, s.z, t.x, t.z, s.y, s.y, t.y, t.y};
+    for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
+    SetStackArgument(base, ctx, characters_detail::kLineTestLastPosition, mask);
+    TB_CALL(CollisionLineTest);
+    return ctx.r3.u32 != 0 && Load32(base, rooms) == Load32(base, rooms + 4);
+  };
+  characters_detail::SetCollidable(ctx, base, chr, 0);
+  uint32_t result = 0;
+  if ((flags & kTargetPlayer) != 0) {
+    const uint32_t body = Load32(base, Load32(base, items::kCurrentPlayerWord) + 428);
+    CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 0});
+    if (CallGuest(ctx, base, slots::GetSharedGameWord, {}) != 0 && reaches(kPlayerLineMask)) {
+      result = 1;
+      Store32(base, chr + 232, Load32(base, kGameTime));
+    }
+    CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 1});
+  } else if ((flags & kCharacterTarget) != 0) {
+    result = reaches(kCharacterLineMask) ? 1 : 0;
+  } else if ((flags & kPadTarget) != 0) {
+    result = reaches(kPadLineMask) ? 1 : 0;
+  }
+  characters_detail::SetCollidable(ctx, base, chr, 1);
+  ctx.r3.u64 = result;
+}

@@ -1,0 +1,321 @@
+// The attack (action 8): an attack animation of a table plays while the
+// character turns to its target, aims and raises fire requests for its hands
+// in bursts; a burst that is over either switches to its closing animation or
+// the character stands. Also the starter that picks a table by what the
+// character holds and the turn rates of a table's entries.
+#include "ai_commands/ai_commands.h"
+#include "characters/action_calls.h"
+#include "core_matrix/matrix.h"
+#include "game_frame/game_frame.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kUnitSpeed = 0x82000A84, kSkillSpeedHigh = 0x82003720;
+constexpr uint32_t kLoopBlend = 0x8200378C, kBurstBlend = 0x82002FF0;
+constexpr uint32_t kSettledAimRate = 0x8200325C;
+constexpr uint32_t kInterruptMargin = 0x82000B88;
+constexpr uint32_t kShortCycle = 0x8200389C, kShortCycleScale = 0x8200709C, kLongCycleScale = 0x82007098;
+constexpr uint32_t kBothHandsScale = 0x82000BF4;
+constexpr uint32_t kTurnSpeedHigh = 0x82003D40;
+constexpr uint32_t kRampCycle = 0x82000C28, kRampSpeed = 0x8200368C;
+constexpr uint32_t kWholeTurn = 0x820019BC, kTurnRateScale = 0x8200414C;
+constexpr uint32_t kPlainTable = 0x82C898C0, kOneHandTable = 0x82C89C28, kBothHandsTable = 0x82C89F48;
+
+constexpr uint32_t kTargetPlayer = 0x01, kAimFirst = 0x20, kAimedIn = 0x40;
+constexpr uint32_t kRunning = 0, kReAim = 1, kRestartWait = 2;
+constexpr uint16_t kFireBit[2] = {0x0008, 0x0004};
+constexpr uint32_t kEntrySize = 72;
+constexpr int32_t kInterruptTicks = 30;
+
+struct Entry {
+  const uint8_t* base;
+  uint32_t at;
+  float f(uint32_t off) const { return LoadF32(base, at + off); }
+};
+
+Entry entry_of(const uint8_t* base, uint32_t chr) { return {base, Load32(base, chr + 44)}; }
+
+uint32_t mirror_of(const uint8_t* base, uint32_t model) {
+  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, model + 36))));
+}
+
+uint32_t signed_byte(const uint8_t* base, uint32_t a) {
+  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, a))));
+}
+
+float attack_speed(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  return LerpBySkill(ctx, base, chr, F(base, kUnitSpeed), F(base, kSkillSpeedHigh));
+}
+
+// The running animation again from `start`.
+void restart(PPCContext& ctx, uint8_t* base, uint32_t model, float start, float speed, float blend) {
+  AnimStartCall(ctx, base, model, Load32(base, model + 32), mirror_of(base, model), start, speed, blend);
+}
+
+void zero_aim(uint8_t* base, uint32_t chr) {
+  const float zero = F(base, kConstA80);
+  for (uint32_t off : {340u, 336u, 344u, 348u}) StoreF32(base, chr + off, zero);
+  Store8(base, chr + 14, 10);
+}
+
+uint32_t aim(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t entry, float rate) {
+  ctx.f1.f64 = rate;
+  return CallGuest(ctx, base, slots::CharacterAimAtTarget,
+                   {chr, entry, signed_byte(base, chr + 57), signed_byte(base, chr + 56)});
+}
+
+void ramp(PPCContext& ctx, uint8_t* base, uint32_t model, float speed) {
+  ctx.f1.f64 = speed;
+  ctx.f2.f64 = F(base, kConstA80);
+  CallGuest(ctx, base, slots::AnimRampSpeed, {model});
+}
+
+// The hand holds its fire; a held object drops its firing display.
+void hold_fire(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
+  Store16(base, chr + 18, Load16(base, chr + 18) & ~kFireBit[hand]);
+  const uint32_t held = HeldItem(ctx, base, chr, hand);
+  if (held != 0) CallGuest(ctx, base, slots::ObjectModelKindCheck, {held, 0});
+}
+
+void fire(uint8_t* base, uint32_t chr, uint32_t hand) {
+  Store16(base, chr + 18, Load16(base, chr + 18) | kFireBit[hand]);
+  Store32(base, chr + 68, Load32(base, kGameTime));
+}
+
+// A hand without single shots fires on every step of the half-open window.
+void window_fire(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, float f) {
+  const Entry e = entry_of(base, chr);
+  const uint32_t model = Model(base, chr);
+  if (e.f(24) <= f && f < e.f(28)) {
+    fire(base, chr, hand);
+    const float cycle = e.f(28) - e.f(24);
+    const int32_t ramped = static_cast<int32_t>(Load32(base, chr + 64));
+    if (Load8(base, chr + 7) == 10 && cycle < F(base, kRampCycle) && ramped < 60 - 2 * ToIntSaturating(cycle)) {
+      ramp(ctx, base, model, F(base, kRampSpeed));
+      Store32(base, chr + 64, static_cast<uint32_t>(ramped + static_cast<int32_t>(Load32(base, kFrameStep))));
+    } else {
+      ramp(ctx, base, model, F(base, kUnitSpeed));
+    }
+    return;
+  }
+  hold_fire(ctx, base, chr, hand);
+  ramp(ctx, base, model, attack_speed(ctx, base, chr));
+}
+
+// Single shots: one per cycle, the hands taking turns when both shoot so.
+void single_shot(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, float f) {
+  const uint32_t turn = Load8(base, chr + 50) & 1;
+  if (Load8(base, chr + 49) != 0 || (hand != Load8(base, chr + 50) && Load8(base, chr + 58 + turn) != 0)) {
+    hold_fire(ctx, base, chr, hand);
+    return;
+  }
+  const Entry e = entry_of(base, chr);
+  const float zero = F(base, kConstA80), first = e.f(32);
+  // Without a loop frame the window closes with the fire window.
+  const float last = e.f(36) > zero ? e.f(36) : e.f(28);
+  const bool due = first < zero ? f >= e.f(24) : first <= f && f <= last;
+  if (!due) {
+    hold_fire(ctx, base, chr, hand);
+    return;
+  }
+  Store8(base, chr + 49, 1);
+  Store8(base, chr + 50, static_cast<uint8_t>(1 - Load8(base, chr + 50)));
+  Store8(base, chr + 51, static_cast<uint8_t>(Load8(base, chr + 51) + 1));
+  fire(base, chr, hand);
+}
+
+// The next cycle of a burst: the fire window (or the single-shot window)
+// replayed at a speed by its length.
+void refire(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  const Entry e = entry_of(base, chr);
+  const float zero = F(base, kConstA80);
+  const bool closing = Load8(base, chr + 54) != 0;
+  const float start = !closing ? e.f(24) : e.f(32) > zero ? e.f(32) : e.f(24);
+  float end = !closing ? e.f(32) : e.f(36);
+  if (!(end > zero)) end = e.f(28);
+  const float d = end - start;
+  float speed = d < F(base, kShortCycle)  ? d * F(base, kShortCycleScale)
+                : d > F(base, kLoopBlend) ? d * F(base, kLongCycleScale)
+                                          : F(base, kUnitSpeed);
+  if (Load8(base, chr + 58) != 0 && Load8(base, chr + 59) != 0) speed *= F(base, kBothHandsScale);
+  Store8(base, chr + 49, 0);
+  const uint32_t model = Model(base, chr);
+  restart(ctx, base, model, start, speed, F(base, kBurstBlend));
+  SetEndFrame(ctx, base, model, end);
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(CharacterAttackStep) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t model = Model(base, chr);
+  const float f = CurrentFrame(ctx, base, model);
+  const Entry e = entry_of(base, chr);
+  const uint32_t state = Load32(base, chr + 88);
+  const float zero = F(base, kConstA80);
+  if (state == kReAim) {
+    const float start = e.f(36) < zero ? e.f(28) : e.f(36);
+    restart(ctx, base, model, start, attack_speed(ctx, base, chr), F(base, kLoopBlend));
+    if (!(e.f(20) < zero)) SetEndFrame(ctx, base, model, e.f(20));
+    zero_aim(base, chr);
+    Store32(base, chr + 88, kRestartWait);
+    return;
+  }
+  if (state == kRestartWait) {
+    if (EndFrame(ctx, base, model) > f) return;
+    const uint32_t flags = Load32(base, chr + 76) & ~kAimedIn;
+    Store32(base, chr + 76, flags);
+    const auto& starter = Load32(base, chr + 84) == 0 ? slots::CharacterStartAttackB : slots::CharacterStartAttackA;
+    CallGuest(ctx, base, starter, {chr, flags, Load32(base, chr + 80)});
+    return;
+  }
+  const uint32_t flags = Load32(base, chr + 76);
+  if ((flags & kAimFirst) != 0) {
+    if ((flags & kAimedIn) != 0) {
+      if (aim(ctx, base, chr, e.at, F(base, kSettledAimRate)) == 0) Store32(base, chr + 88, kReAim);
+      return;
+    }
+    if (!(EndFrame(ctx, base, model) > f)) {
+      Store8(base, chr + 48, 2);
+      Store32(base, chr + 76, flags | kAimedIn);
+      return;
+    }
+  }
+  if (Load8(base, chr + 54) == 0 && e.f(36) > zero && !(f > e.f(36)) && !(EndFrame(ctx, base, model) > f)) {
+    restart(ctx, base, model, e.f(36), attack_speed(ctx, base, chr), F(base, kLoopBlend));
+    if (Load8(base, chr + 55) == 0)
+      SetEndFrame(ctx, base, model, e.f(28));
+    else if (!(e.f(20) < zero))
+      SetEndFrame(ctx, base, model, e.f(20));
+  }
+  CallGuest(ctx, base, slots::CharacterAttackFireStep, {chr});
+}
+
+TB_GUEST_FUNCTION(CharacterAttackFireStep) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t model = Model(base, chr);
+  const float zero = F(base, kConstA80);
+  float f = CurrentFrame(ctx, base, model);
+  {
+    // Long without a shot in the middle of the fire window: the burst is cut.
+    const Entry e = entry_of(base, chr);
+    const int32_t stamp = static_cast<int32_t>(Load32(base, chr + 72));
+    const int32_t last = static_cast<int32_t>(Load32(base, chr + 68));
+    if (stamp < last - kInterruptTicks && Load32(base, model + 84) == 0 && f > e.f(24) + F(base, kInterruptMargin) &&
+        f < e.f(28) && (e.f(36) < zero || f < e.f(36))) {
+      if (Load8(base, chr + 54) != 0) {
+        CallGuest(ctx, base, slots::CharacterAttackRestartBurst, {chr});
+      } else if (CallGuest(ctx, base, slots::CharacterAttackSwitchBurstEntry, {chr}) == 0) {
+        restart(ctx, base, model, e.f(28), attack_speed(ctx, base, chr), F(base, kBurstBlend));
+        if (!(e.f(20) < zero)) SetEndFrame(ctx, base, model, e.f(20));
+      }
+      Store8(base, chr + 51, static_cast<uint8_t>(Load8(base, chr + 52) + 1));
+      f = CurrentFrame(ctx, base, model);
+    }
+  }
+  if (!(EndFrame(ctx, base, model) > f)) {
+    const int8_t shots = static_cast<int8_t>(Load8(base, chr + 51));
+    const int8_t burst = static_cast<int8_t>(Load8(base, chr + 52));
+    if (Load8(base, chr + 55) == 0 && shots <= burst) {
+      if (shots == burst) {
+        Store8(base, chr + 51, static_cast<uint8_t>(shots + 1));
+        CallGuest(ctx, base, slots::CharacterAttackRestartBurst, {chr});
+        f = CurrentFrame(ctx, base, model);
+      } else if (Load8(base, chr + 49) != 0) {
+        refire(ctx, base, chr);
+        f = CurrentFrame(ctx, base, model);
+      }
+    } else if (CallGuest(ctx, base, slots::CharacterAttackSwitchBurstEntry, {chr}) != 0) {
+      f = CurrentFrame(ctx, base, model);
+    } else {
+      if ((Load32(base, chr + 76) & kTargetPlayer) != 0)
+        CallGuest(ctx, base, slots::CharacterNotePlayerPosition, {chr});
+      CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+      Store32(base, chr + 64, 1);
+      return;
+    }
+  }
+  const Entry e = entry_of(base, chr);
+  const uint32_t flags = Load32(base, chr + 76);
+  if ((flags & kAimedIn) == 0) {
+    float end = e.f(4);
+    if ((flags & kAimFirst) != 0) {
+      const float anim_end = EndFrame(ctx, base, model);
+      if (end > anim_end) end = anim_end;
+    }
+    const float offset = Load8(base, model + 36) != 0 ? F(base, kWholeTurn) - e.f(12) : e.f(12);
+    const float speed = LerpBySkill(ctx, base, chr, F(base, kConstAD8), F(base, kTurnSpeedHigh));
+    ctx.f1.f64 = end;
+    ctx.f2.f64 = speed;
+    ctx.f3.f64 = offset;
+    const uint32_t turned = CallGuest(ctx, base, slots::CharacterTurnTowardTarget, {chr, signed_byte(base, chr + 48)});
+    Store8(base, chr + 48, static_cast<uint8_t>(turned));
+  }
+  if (f > e.f(40) && f < e.f(44))
+    aim(ctx, base, chr, e.at, F(base, kConstAD8));
+  else
+    zero_aim(base, chr);
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    if (Load8(base, chr + 56 + hand) == 0)
+      hold_fire(ctx, base, chr, hand);
+    else if (Load8(base, chr + 58 + hand) == 0)
+      window_fire(ctx, base, chr, hand, f);
+    else
+      single_shot(ctx, base, chr, hand, f);
+  }
+}
+
+TB_GUEST_FUNCTION(CharacterStartAttackB) {
+  const uint32_t chr = ctx.r3.u32, flags = ctx.r4.u32, value = ctx.r5.u32;
+  const uint32_t o1 = HeldItem(ctx, base, chr, 1), o0 = HeldItem(ctx, base, chr, 0);
+  uint32_t table = kPlainTable, hand = 0;
+  bool both = false;
+  if (o0 != 0 && o1 != 0) {
+    const uint32_t u1 = CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, 1});
+    const uint32_t u0 = CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, 0});
+    table = kOneHandTable;
+    if (u0 != 0 && u1 != 0) {
+      hand = RandomBitOfSecond(ctx, base);
+      if (Rand32(ctx, base) % 3 != 0) {
+        table = kBothHandsTable;
+        both = true;
+      }
+    } else {
+      hand = u0 == 0 ? 1 : 0;
+    }
+  } else if (o0 != 0 || o1 != 0) {
+    hand = o1 != 0 ? 1 : 0;
+    table = ItemAllowsOneHanded(ctx, base, o1 != 0 ? o1 : o0) ? kPlainTable : kOneHandTable;
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t use = frame.locals();
+  Store32(base, use, both ? 1 : 1 - hand);
+  Store32(base, use + 4, both ? 1 : hand);
+  CallGuest(ctx, base, slots::StartAttackAction, {chr, table, hand, use, flags, value, 0});
+}
+
+TB_GUEST_FUNCTION(AttackAnimTableTurnRates) {
+  const float zero = F(base, kConstA80);
+  uint32_t done = 0;
+  for (uint32_t e = ctx.r3.u32; Load32(base, e) != 0; e += kEntrySize, ++done) {
+    const float turn_frames = LoadF32(base, e + 4);
+    ctx.f1.f64 = turn_frames;
+    const uint32_t n = CallGuest(ctx, base, slots::FloatToIntClamped, {});
+    const uint32_t s = CallGuest(ctx, base, slots::AnimRootSum16, {Load32(base, e), 0, n}) & 0xFFFF;
+    float rate = zero;
+    if (turn_frames > zero) {
+      const float k = F(base, kTurnRateScale);
+      // Sums of half a turn or more are turns the other way.
+      rate = s < 0x8000 ? (static_cast<float>(s) / turn_frames) * k
+                        : (static_cast<float>(s) * k - F(base, kWholeTurn)) / turn_frames;
+    }
+    StoreF32(base, e + 8, rate);
+  }
+  ctx.r3.u64 = done;
+}

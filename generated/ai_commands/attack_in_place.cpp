@@ -1,0 +1,197 @@
+// The attack in place (action 9): the character turns to the player's body,
+// aims and asks for shots of its hands (on every run, or in bursts that pass
+// between the hands) for a set time. And the animation-sequence action (10):
+// entry steps hand over to loop steps of the step table, then the attack's
+// firing step runs.
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "character_models/node_tree.h"
+#include "characters/action_calls.h"
+#include "game_frame/game_frame.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+using namespace tb::action;
+
+namespace tb {
+namespace {
+
+constexpr uint16_t kHandFire[2] = {0x0008, 0x0004};
+constexpr int32_t kStaleTicks = 60, kAimFromTick = 20, kFireFromTick = 30;
+constexpr uint32_t kStepSize = 72;
+
+uint32_t mirror_byte(const uint8_t* base, uint32_t model) {
+  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, model + 36))));
+}
+
+int32_t s32_at(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
+
+void stand(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+  Store32(base, chr + 64, 1);
+}
+
+void hold(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
+  Store16(base, chr + 18, Load16(base, chr + 18) & ~kHandFire[hand]);
+  const uint32_t held = HeldItem(ctx, base, chr, hand);
+  if (held != 0) CallGuest(ctx, base, slots::ObjectModelKindCheck, {held, 0});
+}
+
+// Ticks to the next burst shot: shorter when the other hand shares the burst.
+int32_t burst_interval(bool shared, bool long_gaps) {
+  if (shared) return long_gaps ? 90 : 20;
+  return long_gaps ? 180 : 40;
+}
+
+// Index of a step record in the step table, or -1 outside it.
+int32_t step_index(uint32_t step) {
+  if (step < kAnimStepTable || (step - kAnimStepTable) % kStepSize != 0) return -1;
+  const uint32_t k = (step - kAnimStepTable) / kStepSize;
+  return k < 0x10000 ? static_cast<int32_t>(k) : -1;
+}
+
+uint32_t step_blend(int32_t k) {
+  switch (k) {
+    case 8: case 9: case 12: case 16:
+      return kStepBlendW;
+    case 10: case 14: case 18:
+      return kStepBlendX;
+    case 11: case 15: case 19:
+      return kStepBlendY;
+    case 13: case 17:
+      return kStepBlendZ;
+    default:
+      return kStepBlend;
+  }
+}
+
+float step_speed(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  return LerpBySkill(ctx, base, chr, F(base, kStepRateLow), F(base, kStepRateHigh));
+}
+
+void start_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t step) {
+  const float blend = F(base, step_blend(step_index(step)));
+  const float zero = F(base, kConstA80);
+  Store32(base, chr + 44, step);
+  Store8(base, chr + 48, 2);
+  Store8(base, chr + 8, 0);
+  const uint32_t model = Model(base, chr);
+  const uint32_t flag = mirror_byte(base, model);
+  AnimStartCall(ctx, base, model, Load32(base, step), flag, LoadF32(base, step + 16), step_speed(ctx, base, chr),
+                blend);
+  const auto at = [&](uint32_t off) { return LoadF32(base, step + off); };
+  if (Load8(base, chr + 54) == 0) {
+    if (!(at(32) < zero))
+      SetEndFrame(ctx, base, model, at(32));
+    else if (!(at(20) < zero))
+      SetEndFrame(ctx, base, model, at(20));
+  } else {
+    SetEndFrame(ctx, base, model, !(at(36) < zero) ? at(36) : at(28));
+  }
+  const float turn = at(12);
+  if (turn != zero) {
+    const uint32_t state =
+        CallGuest(ctx, base, slots::ModelNodeState, {model, model_tree::FirstNode(base, model)});
+    StoreF32(base, state + 92, blend);
+    const float rate = turn / blend;
+    StoreF32(base, state + 88, flag != 0 ? rate : -rate);
+  }
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t model = Model(base, chr);
+  const int32_t ticks = s32_at(base, kGameTime);
+  const int32_t time = s32_at(base, chr + 48) + s32_at(base, kFrameStep);
+  Store32(base, chr + 48, static_cast<uint32_t>(time));
+  Store32(base, chr + 200, static_cast<uint32_t>(ticks));
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  if (Load8(base, chr + 9) == 1 || s32_at(base, chr + 204) < ticks - kStaleTicks || time > s32_at(base, chr + 52)) {
+    // Play the running animation on to a resting frame before standing.
+    const uint32_t anim = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
+    const float rest = static_cast<float>(Load16(base, anim + 4)) * F(base, kAttackStopFraction);
+    const float c = CurrentFrame(ctx, base, model);
+    ctx.f1.f64 = c <= rest ? rest : F(base, kConstA80);
+    ctx.f2.f64 = F(base, kAttackPlayOnTime);
+    CallGuest(ctx, base, slots::AnimRampSpeedToFrame, {model});
+    Store32(base, chr + 212, static_cast<uint32_t>(ticks));
+    for (uint32_t off = 0; off < 12; off += 4) Store32(base, chr + 216 + off, Load32(base, body + 12 + off));
+    Store32(base, chr + 228, Load32(base, body + 24));
+    stand(ctx, base, chr);
+    return;
+  }
+  const uint32_t pos = Load32(base, chr + 24);
+  const float dx = LoadF32(base, body + 12) - LoadF32(base, pos + 12);
+  const float dz = LoadF32(base, body + 20) - LoadF32(base, pos + 20);
+  const float low = F(base, kAttackCloseLow), high = F(base, kAttackCloseHigh);
+  if (low < dx && dx < high && low < dz && dz < high) {
+    CallGuest(ctx, base, slots::CharacterNotePlayerPosition, {chr});
+    stand(ctx, base, chr);
+    return;
+  }
+  if (CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, body + 12, 0, chr + 84}) != 0) Store32(base, chr + 56, 1);
+  if (time < kAimFromTick) {
+    for (uint32_t off : {336u, 340u, 344u, 348u}) StoreF32(base, chr + off, F(base, kConstA80));
+    Store8(base, chr + 14, 10);
+  } else {
+    ctx.f1.f64 = F(base, kAttackAimRate);
+    CallGuest(ctx, base, slots::CharacterAimAtTarget,
+              {chr, Load32(base, chr + 60), static_cast<uint32_t>(static_cast<int8_t>(Load8(base, chr + 73))),
+               static_cast<uint32_t>(static_cast<int8_t>(Load8(base, chr + 72)))});
+  }
+  if (Load32(base, chr + 56) == 0 || time < kFireFromTick) {
+    hold(ctx, base, chr, 1);
+    hold(ctx, base, chr, 0);
+    return;
+  }
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    const bool burst = Load8(base, chr + 74 + hand) != 0;
+    const bool other_burst = Load8(base, chr + 75 - hand) != 0;
+    const bool others_turn = Load32(base, chr + 68) != hand;
+    if (Load8(base, chr + 72 + hand) == 0 || (burst && time <= s32_at(base, chr + 64)) ||
+        (burst && others_turn && other_burst)) {
+      hold(ctx, base, chr, hand);
+      continue;
+    }
+    if (burst) {
+      const bool long_gaps = Load8(base, chr + 76 + hand) != 0;
+      Store32(base, chr + 64, static_cast<uint32_t>(time + burst_interval(other_burst, long_gaps)));
+      Store32(base, chr + 68, 1 - Load32(base, chr + 68));
+    }
+    Store16(base, chr + 18, Load16(base, chr + 18) | kHandFire[hand]);
+  }
+}
+
+TB_GUEST_FUNCTION(CharacterAnimSequenceStep) {
+  const uint32_t chr = ctx.r3.u32;
+  if (Load8(base, chr + 53) != 0) {
+    const uint32_t model = Model(base, chr);
+    const float c = CurrentFrame(ctx, base, model);
+    const uint32_t step = Load32(base, chr + 44);
+    const int32_t k = step_index(step);
+    const auto at = [&](uint32_t off) { return LoadF32(base, step + off); };
+    const float zero = F(base, kConstA80);
+    if (k >= 4 && k <= 7) {
+      if (!(c < at(20))) {
+        uint32_t ahead = 4;
+        if (Load8(base, chr + 57) != 0 && Load8(base, chr + 56) != 0) ahead = RandomBitOfSecond(ctx, base) ? 12 : 8;
+        start_step(ctx, base, chr, step + kStepSize * ahead);
+      }
+    } else if (k >= 8 && k <= 19) {
+      if (Load8(base, chr + 54) == 0 && at(36) > zero && c <= at(36) && !(c < EndFrame(ctx, base, model))) {
+        const uint32_t anim = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
+        AnimStartCall(ctx, base, model, anim, mirror_byte(base, model), at(36), step_speed(ctx, base, chr),
+                      F(base, kStepBlend));
+        if (Load8(base, chr + 55) == 0)
+          SetEndFrame(ctx, base, model, at(28));
+        else if (!(at(20) < zero))
+          SetEndFrame(ctx, base, model, at(20));
+      }
+    }
+  }
+  CallGuest(ctx, base, slots::CharacterAttackFireStep, {chr});
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The block of one hand of a player (two per player record) and the player
+// record's hand-selection words: the held item, its state machine, rounds,
+// poses, fire sounds and accumulator. Offsets are from the block's start;
+// hand n's block lies at player +2336 + 936 n, so its first 8 bytes are the
+// last 8 of the block before (for hand 0: two words of the player record).
+#include "tb_pch.h"
+
+namespace tb::hands {
+
+inline constexpr uint32_t kHandBlocks = 2336;
+inline constexpr uint32_t kHandBlockSize = 936;
+inline constexpr uint32_t kHandCount = 2;
+
+// Held-item states (0 idle); the queued ones are written into queued_state.
+enum HeldState : int32_t {
+  kIdle = 0,
+  kUseRequested = 1,
+  kFiring = 2,
+  kRecoil = 3,
+  kShortRecoil = 4,
+  kPutAway = 5,
+  kItemAway = 6,
+  kAwaitItem = 7,
+  kBringUp = 8,
+  kReloadCheck = 9,
+  kReloadLower = 10,
+  kReloadLowered = 11,
+  kReloadRaise = 12,
+  kDryFire = 13,
+  kQuickLower = 14,
+  kQuickWait = 15,
+  kQuickRaise = 16,
+  kStrikeA1 = 17, kStrikeA2 = 18, kStrikeA3 = 19,
+  kStrikeB1 = 20, kStrikeB2 = 21, kStrikeB3 = 22,
+  kHeldThrowHold = 23, kHeldThrow = 24, kHeldThrowFollow = 25,
+  kChargedThrow = 26, kChargedFollow = 27,
+  kThrow = 28, kThrowFollow = 29,
+  kSwingA1 = 30, kSwingA2 = 31, kSwingB1 = 32, kSwingB2 = 33,
+  kUsed = 36,
+};
+
+struct HandBlock {
+  be<uint32_t> lead[2];       // +0 not the hand's own
+  be<int32_t> item;           // +8 held item code, 0 = empty
+  be<int32_t> next_item;      // +12 pending change, negative = none
+  be<int32_t> previous_item;  // +16 last code below 33 (not 1) that left
+  uint8_t shot;               // +20 1 on the update the hand fired, swung or threw
+  uint8_t flash;              // +21 2, 1, 0 on the following updates
+  uint8_t ready_to_throw;     // +22
+  uint8_t reload_pose;        // +23 0 skips the lowering of states 10 and 14
+  be<int32_t> fire;           // +24 fire input of this update
+  be<int32_t> fire_previous;  // +28
+  be<int32_t> rearmed;        // +32 1 once the trigger was let go since a use began
+  be<int32_t> frames;         // +36 updates in the state
+  be<int32_t> ticks;          // +40 ticks in the state
+  be<int32_t> state;          // +44
+  be<int32_t> queued_state;   // +48 taken over when idle (5, 9, 14)
+  be<int32_t> rounds;         // +52 rounds loaded (items in hand for thrown ones)
+  be<int32_t> use_count;      // +56 item 22: a use starts below 200
+  be<int32_t> set_aside;      // +60 items 15 and 16 in both hands
+  be<int32_t> short_recoil;   // +64 length of state 4
+  be<int32_t> target_item;    // +68 the item a change puts in
+  be<int32_t> wait_ticks;     // +72 waits of states 7 and 11
+  be<int32_t> wait_flag;      // +76 non-zero: state 7 waits for wait_ticks
+  be<int32_t> request_tag;    // +80
+  be<float> recoil_start[4];   // +84 offset x, y, z, pitch
+  be<float> recoil_target[4];  // +100
+  be<float> recoil_pose[4];    // +116
+  be<float> pose[16];          // +132 4x4; the translation row is the lowered offset +180..+188
+  be<int32_t> pose_active;     // +196 1 when an animation wrote the pose this update
+  uint8_t unknown200[264];     // +200 (sway rings +272..+432)
+  be<float> rest_x;            // +464 written by the hand drawing
+  uint8_t unknown468[4];
+  be<float> rest_z;            // +472
+  be<uint32_t> voice[2];       // +476, +480 sound handle words
+  be<int32_t> sound_next;      // +484 earliest clock for the fire sound
+  be<int32_t> sound_last;      // +488 clock the fire sound last started
+  uint8_t unknown492[44];
+  be<float> fire_accumulator;  // +536
+  uint8_t unknown540[8];
+  be<int32_t> draw_notice;     // +548 set by a single shot and a dry fire
+  be<uint32_t> model_object;   // +552 0 = none
+  uint8_t unknown556[372];
+  be<int32_t> burst;           // +928 rounds fired in this use
+  uint8_t unknown932[4];
+};
+static_assert(sizeof(HandBlock) == kHandBlockSize);
+static_assert(offsetof(HandBlock, shot) == 20 && offsetof(HandBlock, state) == 44);
+static_assert(offsetof(HandBlock, target_item) == 68 && offsetof(HandBlock, recoil_start) == 84);
+static_assert(offsetof(HandBlock, pose) == 132 && offsetof(HandBlock, pose_active) == 196);
+static_assert(offsetof(HandBlock, rest_x) == 464 && offsetof(HandBlock, voice) == 476);
+static_assert(offsetof(HandBlock, fire_accumulator) == 536 && offsetof(HandBlock, draw_notice) == 548);
+static_assert(offsetof(HandBlock, model_object) == 552 && offsetof(HandBlock, burst) == 928);
+
+// Player record words of the trigger and the hand selection (+4224).
+inline constexpr uint32_t kHandSelection = 4224;
+struct HandSelection {
+  be<int32_t> trigger_released;  // +4224 a release edge until the state machine takes it
+  be<int32_t> trigger;           // +4228
+  be<int32_t> trigger_previous;  // +4232
+  be<int32_t> hold_ticks;        // +4236 0 while released
+  be<int32_t> selected_hand;     // +4240 the hand that fires alone
+  uint8_t light_colour[4];       // +4244
+  be<int32_t> colour_snap;       // +4248 non-zero: take the next colour at once
+};
+static_assert(sizeof(HandSelection) == 28);
+
+// Further player record words of the held-item code.
+inline constexpr uint32_t kPlayerChargeTicks = 4372;     // item 26's charge
+inline constexpr uint32_t kPlayerAmmo = 4580;            // 30 pools of s32
+inline constexpr uint32_t kPlayerLoopSoundTimer = 4888;  // ticks, negative = off
+inline constexpr uint32_t kPlayerOwnItem = 8376;         // the item code 1 stands for
+inline constexpr uint32_t kPlayerHandModelState = 2312;  // + 4 hand
+inline constexpr uint32_t kPlayerHandLoadedItem = 2320;  // + 4 hand
+inline constexpr uint32_t kPlayerHandRequest = 8388;     // + 4 hand
+
+inline uint32_t HandBlockAddress(uint32_t player, uint32_t hand) {
+  return player + kHandBlocks + kHandBlockSize * hand;
+}
+inline HandBlock& Hand(uint8_t* base, uint32_t player, uint32_t hand) {
+  return View<HandBlock>(base, HandBlockAddress(player, hand));
+}
+inline HandSelection& Selection(uint8_t* base, uint32_t player) {
+  return View<HandSelection>(base, player + kHandSelection);
+}
+inline uint32_t AmmoPoolAddress(uint32_t player, int32_t type) {
+  return player + kPlayerAmmo + 4 * static_cast<uint32_t>(type);
+}
+
+// The item an update works with: the pending one, else the held one.
+inline int32_t LocalItem(const HandBlock& hand) {
+  const int32_t next = hand.next_item;
+  return next >= 0 ? next : int32_t(hand.item);
+}
+
+}  // namespace tb::hands

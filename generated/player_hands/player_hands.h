@@ -1,0 +1,25 @@
+#pragma once
+// The hands of the current player: which hand fires, the held-item state
+// machine with its shooting, change, reload, strike, throw and use states,
+// and the fire accumulator. HandsUpdate and ChangeHandItem are declared with
+// the player support services.
+#include "player_hands/hand_block.h"
+#include "player_support/player_support.h"
+#include "tb_pch.h"
+
+// (hand, fire flag): one update of the hand's held item.
+TB_DECLARE_GUEST(HeldItemUpdate, 0x820AAE00)
+// (): the fire accumulator +536 of both hands.
+TB_DECLARE_GUEST(HandFireAccumulatorStep, 0x820A4390)
+// (hand) -> 1 when the item takes no ammunition or has a round loaded.
+TB_DECLARE_GUEST(HandHasRoundsLoaded, 0x820AA880)
+// (hand) -> the pool of the hand's ammunition type, less what the other hand
+// set aside when both hold item 15 or 16.
+TB_DECLARE_GUEST(HandAvailableRounds, 0x820AAB28)
+// () -> the current player's aim word +556.
+TB_DECLARE_GUEST(CurrentPlayerAimWord, 0x820B0878)
+// (hand): rounds from the pool into the magazine.
+TB_DECLARE_GUEST(HandReload, 0x820AABE8)
+// (): the actions of the used items 46 and 44.
+TB_DECLARE_GUEST(HeldItemAction46, 0x820AA778)
+TB_DECLARE_GUEST(HeldItemAction44, 0x820AAD28)
