@@ -30,9 +30,6 @@ inline constexpr uint32_t kAllItemsLast = 32;
 TB_DECLARE_GUEST(AllocInventoryEntry, 0x820C0B08)
 // (): every pool entry freed, the list and both further words emptied.
 TB_DECLARE_GUEST(ClearPlayerInventory, 0x820C08D8)
-// (first, second) -> 1 when the pair was added; 0 when it was held already or
-// the pool had no free entry.
-TB_DECLARE_GUEST(GiveInventoryPair, 0x820C0EA0)
 // (entry at the head): moves it to its place.
 TB_DECLARE_GUEST(SortInventoryEntry, 0x820C0938)
 // (entry): links it in at the head, then sorts it.

@@ -185,9 +185,6 @@ TB_DECLARE_GUEST(SetCurrentPlayerByte4998, 0x820B3D48)
 TB_DECLARE_GUEST(PlayerStageSetupLeaf, 0x820B3C20)
 // () -> the index into the spawn pads for the current player.
 TB_DECLARE_GUEST(PlayerSpawnPointPick, 0x820AF878)
-// (type, amount): the pool set to the amount, capped; the hand-held supply
-// of hand 0's item goes into its loaded rounds.
-TB_DECLARE_GUEST(GivePlayerAmmo, 0x820AA8E8)
 TB_DECLARE_GUEST(PlayerSupportNoOp, 0x820B193C)
 // (): one kill by the current player in the statistics.
 TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
