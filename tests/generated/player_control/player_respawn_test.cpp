@@ -17,6 +17,7 @@
 #include "player_support/player_support.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
+#include "support/item_table_builder.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
 
@@ -78,8 +79,8 @@ class PlayerRespawnTest : public GuestBench {
     }
     WriteU32(kSpawnPadCount, 3);
     log_ = std::make_unique<CallLog>();
-    log_->Watch(*this, {&slots::PlayerSpawnSetup, &slots::GiveInventoryPair, &slots::GivePlayerAmmo,
-                        &slots::HandStartAction, &slots::PlayerBodyModelStep});
+    log_->Watch(*this, {&slots::PlayerSpawnSetup, &slots::PlayerBodyModelStep});
+    if (!real_items_) log_->Watch(*this, {&slots::GiveInventoryPair, &slots::GivePlayerAmmo, &slots::HandStartAction});
     log_->Watch(*this, slots::GetActiveSetupValue, [](PPCContext& c, uint8_t*) { c.r3.u64 = kRespawnSelector; });
     log_->Watch(*this, slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     log_->Watch(*this, slots::IsNetworkGame, [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_; });
@@ -102,6 +103,7 @@ class PlayerRespawnTest : public GuestBench {
   static float Heading(uint32_t w) { return (static_cast<float>(w) * (1.0f / 1024.0f)) * 2.0f; }
 
   std::unique_ptr<CallLog> log_;
+  bool real_items_ = false;
   uint32_t players_ = 2, pick_ = 1, network_ = 0, net_mode_ = 0;
   std::vector<uint32_t> randoms_ = {1, 3};  // heading word (3 << 1) + 1 = 7
 };
@@ -296,6 +298,26 @@ TEST_F(PlayerRespawnTest, SoundsStopOnlyWhilePlaying) {
   EXPECT_EQ(stop.calls[0].r[0], 0x600u);
   EXPECT_EQ(stop.calls[1].r[0], 0x700u);
   EXPECT_EQ(ReadU32(0x82F1F8E4), 0x600u);  // the handles stay
+}
+
+// The respawn with the real pair giving, ammunition pool and hand start.
+class PlayerRespawnRealItemsTest : public PlayerRespawnTest {
+ protected:
+  PlayerRespawnRealItemsTest() { real_items_ = true; }
+};
+
+TEST_F(PlayerRespawnRealItemsTest, ListGivesPairsAmmunitionAndStartsBothHands) {
+  ItemTableBuilder(base()).AmmoType(4, 50);
+  List({1, 7, 8, kRespawnSelector, 2, 4, 60, kRespawnSelector, 1, 9, 10, kRespawnSelector + 1, 9});
+  ASSERT_FALSE(Call(slots::PlayerRespawn).stopped);
+  EXPECT_NE(Call(slots::PlayerHasItemPair, {7, 8}).u32(), 0u);
+  EXPECT_EQ(Call(slots::PlayerHasItemPair, {9, 10}).u32(), 0u);
+  EXPECT_FALSE(Has(1));
+  EXPECT_EQ(p().s(4580 + 4 * 4), 50);  // capped at the type's capacity
+  for (const auto& [hand, item] : {std::pair{0u, 24}, {1u, 25}}) {
+    EXPECT_EQ(p().s(2336 + 936 * hand + 48), 5) << hand;
+    EXPECT_EQ(p().s(2336 + 936 * hand + 68), item) << hand;
+  }
 }
 
 }  // namespace
