@@ -36,6 +36,11 @@ TB_DECLARE_GUEST(UnloadPlayersStep, 0x820C21D8)
 // Player-index accessors, control-mode words and the pause menu.
 // -> index of the current player
 TB_DECLARE_GUEST(GetCurrentPlayerIndex, 0x820C9B80)
+// () -> the selector of the set-up entries that apply to the game being set up.
+TB_DECLARE_GUEST(GetActiveSetupValue, 0x8213D740)
+// (player index) -> 1 when the player has no player-state object or its
+// owner is this console, else 0.
+TB_DECLARE_GUEST(PlayerNetValue, 0x820CA560)
 // (player index)
 TB_DECLARE_GUEST(ButtonComboLog, 0x82137F30)
 // (player index) -> the user index that player's pad belongs to
@@ -125,9 +130,6 @@ TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
 
 // (player index) -> that player's replicated player-state object, 0 when none.
 TB_DECLARE_GUEST(FindNetPlayerStateForPlayer, 0x820CA3E8)
-// (player index) -> 1 when the player has no player-state object or its
-// owner is this console, else 0.
-TB_DECLARE_GUEST(PlayerNetValue, 0x820CA560)
 // (46 menu vertices, 46, direction 1 or -1, f1 radius): one gauge arc.
 TB_DECLARE_GUEST(PlayerFloatCalculation, 0x820C90D0)
 // (flag byte): the menu page globals back to their first page.

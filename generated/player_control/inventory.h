@@ -28,6 +28,8 @@ inline constexpr uint32_t kAllItemsLast = 32;
 
 // () -> a free pool entry, or 0 after reporting a full pool.
 TB_DECLARE_GUEST(AllocInventoryEntry, 0x820C0B08)
+// (): every pool entry freed, the list and both further words emptied.
+TB_DECLARE_GUEST(ClearPlayerInventory, 0x820C08D8)
 // (entry at the head): moves it to its place.
 TB_DECLARE_GUEST(SortInventoryEntry, 0x820C0938)
 // (entry): links it in at the head, then sorts it.

@@ -14,6 +14,12 @@ TB_DECLARE_GUEST(PlayerHasItem19, 0x820C1600)
 TB_DECLARE_GUEST(PlayerStageSetup, 0x820BFF40)
 TB_DECLARE_GUEST(PlayerBodyStageSetup, 0x820BF4A8)
 TB_DECLARE_GUEST(PlayerSoundsStop, 0x820BFD90)
+// (motion record, &position, room): the player's 84-byte motion record.
+TB_DECLARE_GUEST(InitPlayerPlacement, 0x820B0998)
+// (): the two-slot message queue and the global player flags emptied.
+TB_DECLARE_GUEST(ResetStageMessages, 0x820B45D0)
+// (): per-player words reset at stage set-up.
+TB_DECLARE_GUEST(PlayerStageResetWords, 0x820B40E8)
 // Per-player render steps of the scene pass.
 TB_DECLARE_GUEST(PlayerViewSetupPass, 0x820BE390)
 TB_DECLARE_GUEST(ViewModelRenderPass, 0x820BE560)

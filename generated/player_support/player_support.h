@@ -183,6 +183,8 @@ TB_DECLARE_GUEST(CurrentPlayerGaugeNonNegative, 0x820B3CA8)
 TB_DECLARE_GUEST(SetCurrentPlayerByte4998, 0x820B3D48)
 // (f1 scale): the player scale and its reciprocal.
 TB_DECLARE_GUEST(PlayerStageSetupLeaf, 0x820B3C20)
+// () -> the index into the spawn pads for the current player.
+TB_DECLARE_GUEST(PlayerSpawnPointPick, 0x820AF878)
 TB_DECLARE_GUEST(PlayerSupportNoOp, 0x820B193C)
 // (): one kill by the current player in the statistics.
 TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)

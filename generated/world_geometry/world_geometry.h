@@ -140,3 +140,5 @@ TB_DECLARE_GUEST(Distance2D, 0x8210F880)
 TB_DECLARE_GUEST(StageSetupGeometryStepA, 0x8210F898)
 // () -> the draw pass's depth record, 0 none.
 TB_DECLARE_GUEST(DrawPassStateWord, 0x821183A0)
+// (&x, &y, &z, f1 search value) -> the room word at the point.
+TB_DECLARE_GUEST(FindRoomAtPoint, 0x82111CA0)

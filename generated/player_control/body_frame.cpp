@@ -1,0 +1,318 @@
+// The per-frame update of a player's body in the world. Either the body's
+// own character step moves it and the player follows (scripted movement), or
+// the body follows the player: placed at his position, turned to his heading
+// and animated from his motion, stance and held items for the other players'
+// views.
+#include <algorithm>
+#include <cmath>
+
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_view/view.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "player_control/player_life.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+using namespace tb::life;
+
+constexpr uint32_t kBodyAnimFrameCount = 0x82F1F96C;
+constexpr uint32_t kBodyAnimTable = 0x824241B8;  // 4 carry styles x 6 motion states x 20 bytes
+constexpr uint32_t kBodyStageFrameCounter = 0x82F1E71C;
+
+// Image constants.
+constexpr uint32_t kForwardFast = 0x82003BC4;
+constexpr uint32_t kForwardSlow = 0x820036DC;  // also the lower side of the lateral band
+constexpr uint32_t kLateralBand = 0x8200368C;  // upper side of the band; lower backward bound
+constexpr uint32_t kBackwardFast = 0x8200325C;
+constexpr uint32_t kLateralLeft = 0x82000E20;
+constexpr uint32_t kLateralLeftFast = 0x82003BC0;
+constexpr uint32_t kTurnFactor = 0x82000BF4;
+constexpr uint32_t kStillLimit = 0x82003724;
+constexpr uint32_t kLateralRightFast = 0x82003894;
+constexpr uint32_t kYawOffsetHigh = 0x820030A0;
+constexpr uint32_t kYawOffsetLow = 0x82003B20;
+constexpr uint32_t kYawOffsetStep = 0x82003864;
+constexpr uint32_t kNoFrame = 0x820019B4;
+constexpr uint32_t kPoseSpeed = 0x82000A84;
+constexpr uint32_t kBodyBlend = 0x8200378C;
+constexpr uint32_t kEyeHeightFactor = 0x82003690;
+constexpr uint32_t kHeadingOrigin = 0x820036C4;
+constexpr uint32_t kDegreesToRoot = 0x8200369C;
+
+constexpr uint8_t kDrawnBit = 0x02;
+constexpr uint16_t kNoPoseFlag = 0x0400;
+constexpr uint16_t kFollowedFlag = 0x0800;
+constexpr uint32_t kItemCarriedOneHanded = 0x0200;
+constexpr uint32_t kItemSecondStyle = 0x0100;
+constexpr uint32_t kFollowAction = 25;
+constexpr uint8_t kAfterDecision = 10;
+
+uint32_t anim_entry(uint32_t style, uint32_t state) { return kBodyAnimTable + 120 * style + 20 * state; }
+
+void set_flags16(uint8_t* base, uint32_t a, uint16_t set, uint16_t clear) {
+  Store16(base, a, static_cast<uint16_t>((Load16(base, a) & ~clear) | set));
+}
+
+bool item_flag(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t mask) {
+  return CallGuest(ctx, base, slots::ItemHasFlag, {Load8(base, object + 128), mask}) != 0;
+}
+
+uint32_t carry_style(PPCContext& ctx, uint8_t* base, uint32_t o0, uint32_t o1) {
+  if (o0 != 0 && o1 != 0) return 3;
+  if (o0 == 0 && o1 == 0) return 2;
+  if (o1 != 0 && !item_flag(ctx, base, o1, kItemCarriedOneHanded)) return 2;
+  if (o0 != 0 && !item_flag(ctx, base, o0, kItemCarriedOneHanded)) return 2;
+  if (o1 != 0 && item_flag(ctx, base, o1, kItemSecondStyle)) return 0;
+  if (o0 == 0) return 1;
+  return item_flag(ctx, base, o0, kItemSecondStyle) ? 0 : 1;
+}
+
+struct Choice {
+  uint32_t anim = 0, pose = 0;
+  float speed = 0, loop = 0, end = 0;
+  bool decided = false;
+};
+
+// Motion state from the player's speeds, stance and turn rate; moves the yaw
+// offset +4904 on the way.
+void choose_motion(PPCContext& ctx, uint8_t* base, const RecordWords& p, int32_t index, uint32_t style, Choice& c) {
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  const float k1 = ImageFloat(base, kForwardFast), k2 = ImageFloat(base, kForwardSlow);
+  const float k3 = ImageFloat(base, kLateralBand), k4 = ImageFloat(base, kBackwardFast);
+  const float step = ImageFloat(base, kYawOffsetStep), none = ImageFloat(base, kNoFrame);
+  const int32_t s = std::min(p.s(416), p.s(8316));
+  const float F = p.f(632), L = p.f(640);
+  float Y = p.f(4904);
+  uint32_t m;
+  float f;
+  const bool in_band = k2 < L && L < k3;
+  auto fast_allowed = [&] {
+    return p.s(1552) != 0 || CallGuest(ctx, base, slots::PlayerNetValue, {static_cast<uint32_t>(index)}) == 0;
+  };
+  if (s == 0 || s == 1) {
+    m = 5;
+    f = one;
+  } else if ((F < k1 || (F < k2 && in_band)) && Load32(base, anim_entry(style, 4)) != 0) {
+    m = 4;
+    f = -F;
+    if (Y < ImageFloat(base, kYawOffsetHigh)) Y += step;
+  } else if ((F > k4 || (k3 < F && F <= k4 && in_band)) && Load32(base, anim_entry(style, 3)) != 0) {
+    m = 3;
+    f = F;
+    if (Y > ImageFloat(base, kYawOffsetLow)) Y -= step;
+  } else {
+    float t = p.f(600);
+    if (t < zero) t = -t;
+    const float k7 = ImageFloat(base, kTurnFactor), k8 = ImageFloat(base, kStillLimit);
+    if (L < ImageFloat(base, kLateralLeft)) {
+      const float v = std::min(-t, L);
+      if (fast_allowed() && L <= ImageFloat(base, kLateralLeftFast)) {
+        m = 2;
+        f = v;
+      } else {
+        m = 1;
+        f = std::max(k7 * v, none);
+      }
+    } else if (L <= k8 && t <= k8) {
+      m = 0;
+      f = one;
+    } else {
+      const float v = std::max(t, L);
+      if (fast_allowed() && L >= ImageFloat(base, kLateralRightFast)) {
+        m = 2;
+        f = v;
+      } else {
+        m = 1;
+        f = std::min(k7 * v, one);
+      }
+    }
+    if (Y > zero) Y -= step;
+    if (Y < zero) Y += step;
+  }
+  p.f(4904, Y);
+  const uint32_t e = anim_entry(style, m);
+  c.pose = Load32(base, e);
+  c.anim = Load32(base, e + 4);
+  if (c.anim == 0 && c.pose != 0) c.anim = Load32(base, c.pose);
+  c.speed = LoadF32(base, e + 8) * f;
+  c.loop = LoadF32(base, e + 12);
+  c.end = LoadF32(base, e + 16);
+  c.decided = true;
+}
+
+// A dead player's body plays one of the pose animations; the one playing
+// stays. An empty pose list gives no choice and leaves the model as it is.
+void choose_pose(PPCContext& ctx, uint8_t* base, const RecordWords& p, Choice& c) {
+  const int32_t count = static_cast<int32_t>(Load32(base, kBodyPoseCount));
+  if (count <= 0) return;
+  const uint32_t playing = p.u(4908);
+  bool listed = false;
+  for (int32_t k = 0; k < count && !listed; ++k) listed = Load32(base, kBodyPoseList + 4 * static_cast<uint32_t>(k)) == playing;
+  c.anim = listed ? playing
+                  : Load32(base, kBodyPoseList + 4 * (RandomWord(ctx, base) % static_cast<uint32_t>(count)));
+  c.speed = ImageFloat(base, kPoseSpeed);
+  c.pose = 0;
+  c.decided = true;
+}
+
+void start_animation(PPCContext& ctx, uint8_t* base, const RecordWords& p, const Choice& c) {
+  const uint32_t model = p.u(476);
+  const float zero = ImageFloat(base, kConstA80), blend = ImageFloat(base, kBodyBlend);
+  const bool looped = Load8(base, model + 38) != 0;
+  const bool restart = c.anim != p.u(4908) || (c.loop >= zero && (!looped || LoadF32(base, model + 144) != c.loop)) ||
+                       (c.loop < zero && looped);
+  if (!restart) {
+    if (p.f(4912) != c.speed) {
+      CallWithFloats(ctx, base, slots::AnimRampSpeed, {model}, {c.speed, ImageFloat(base, kConstAD8)});
+      p.f(4912, c.speed);
+    }
+    return;
+  }
+  if (Load32(base, model + 84) != 0) return;  // the model takes no new animation now
+  const float start = std::signbit(c.loop) ? zero : c.loop;
+  CallWithFloats(ctx, base, slots::AnimStart, {model, c.anim, 0}, {start, c.speed, blend});
+  p.u(4908, c.anim);
+  p.f(4912, c.speed);
+  if (c.loop >= zero) CallWithFloats(ctx, base, slots::AnimSetLoop, {model}, {c.loop, blend});
+  if (c.end >= zero) CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {c.end});
+}
+
+void body_from_player(uint8_t* base, uint32_t body, const RecordWords& p) {
+  StoreF32(base, body + 12, p.f(1460));
+  StoreF32(base, body + 16, p.f(1464));
+  StoreF32(base, body + 20, p.f(1468));
+  Store32(base, body + 24, p.u(1456));
+}
+
+uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t player) {
+  const RecordWords p{base, player};
+  p.s(432, 0);
+  const uint32_t r = CallGuest(ctx, base, slots::CharacterFrameUpdate, {body});
+  p.s(432, 1);
+  p.f(1460, LoadF32(base, body + 12));
+  p.f(1464, LoadF32(base, body + 16));
+  p.f(1468, LoadF32(base, body + 20));
+  p.u(1456, Load32(base, body + 24));
+  CallGuest(ctx, base, slots::PlayerBodyRoomUpdate, {player});
+  if ((Load8(base, body + 1) & kDrawnBit) != 0) {
+    GuestFrame frame(ctx, 64);
+    const uint32_t m = frame.locals();
+    const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+    CallGuest(ctx, base, slots::MatrixMultiply, {view, Load32(base, p.u(476) + 12), m});
+    const float e = ImageFloat(base, kEyeHeightFactor);
+    for (uint32_t i = 0; i < 3; ++i)
+      p.f(1500 + 4 * i, std::fma(LoadF32(base, m + 4 * (4 + i)), e, LoadF32(base, m + 4 * (12 + i))));
+  }
+  return r;
+}
+
+uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t character, int32_t index,
+                      bool first_view) {
+  const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
+  const RecordWords p{base, player};
+  const float zero = ImageFloat(base, kConstA80);
+  const uint32_t h1 = CallGuest(ctx, base, slots::CharacterHeldItem, {character, 1});
+  const uint32_t h0 = CallGuest(ctx, base, slots::CharacterHeldItem, {character, 0});
+  const uint32_t o1 = h1 == 0 ? 0 : Load32(base, h1 + 8), o0 = h0 == 0 ? 0 : Load32(base, h0 + 8);
+  Choice c;
+  c.loop = c.end = ImageFloat(base, kNoFrame);
+  if (first_view) Store32(base, kBodyAnimFrameCount, Load32(base, kBodyAnimFrameCount) + 1);
+  if (static_cast<int32_t>(Load32(base, kBodyAnimFrameCount)) >= 2) {
+    float a1 = p.f(8328), a2 = p.f(8332);
+    if (p.s(480) == 0) {
+      choose_motion(ctx, base, p, index, carry_style(ctx, base, o0, o1), c);
+    } else {
+      choose_pose(ctx, base, p, c);
+      a1 = a2 = zero;
+    }
+    if (c.decided) {
+      start_animation(ctx, base, p, c);
+      if (p.u(4908) == c.anim) {
+        if (c.pose == 0) {
+          StoreF32(base, character + 336, zero);
+          StoreF32(base, character + 340, zero);
+          StoreF32(base, character + 344, a1);
+          set_flags16(base, character + 18, kNoPoseFlag, 0);
+        } else {
+          set_flags16(base, character + 18, 0, kNoPoseFlag);
+          CallWithFloats(ctx, base, slots::CharacterApplyAimAngle, {character, c.pose, 0, 1}, {a1});
+        }
+      }
+      StoreF32(base, character + 348, a2);
+      Store8(base, character + 14, kAfterDecision);
+    }
+  }
+
+  body_from_player(base, body, p);
+  const uint32_t model = Load32(base, character + 28);
+  GuestFrame frame(ctx, 16);
+  const uint32_t root = frame.locals();
+  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
+  StoreF32(base, root, LoadF32(base, body + 12));
+  StoreF32(base, root + 8, LoadF32(base, body + 20));
+  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, root});
+  const float turn = p.f(4904) + (ImageFloat(base, kHeadingOrigin) - p.f(596));
+  CallWithFloats(ctx, base, slots::ModelSetRootAngle, {model}, {ImageFloat(base, kDegreesToRoot) * turn});
+
+  Store32(base, character + 44, c.pose);
+  Store8(base, character + 7, kFollowAction);
+  Store32(base, character + 20, Load32(base, character + 20) | 1u);
+  CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 0, Load8(base, player + 2357)});
+  CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 1, Load8(base, player + 3293)});
+  const uint32_t r = CallGuest(ctx, base, slots::CharacterFrameUpdate, {body});
+
+  const int32_t frame_counter = static_cast<int32_t>(Load32(base, kBodyStageFrameCounter));
+  for (uint32_t h = 0; h < 2; ++h) {
+    const uint32_t point = player + 8344 + 12 * h, stamp = 8368 + 4 * h;
+    if (CallGuest(ctx, base, slots::CharacterHeldItemPoint, {character, h, point}) != 0) {
+      p.s(stamp, frame_counter);
+    } else if (p.s(stamp) < frame_counter - 1) {
+      // No point from the held object for more than a frame: follow the
+      // first-person muzzle point.
+      for (uint32_t i = 0; i < 3; ++i) StoreF32(base, point + 4 * i, p.f(3088 + 936 * h + 4 * i));
+    }
+  }
+  set_flags16(base, character + 18, kFollowedFlag, 0);
+  body_from_player(base, body, p);
+  return r;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
+  const uint32_t body = ctx.r3.u32;
+  auto not_drawn = [&] {
+    Store8(base, body + 1, static_cast<uint8_t>(Load8(base, body + 1) & ~kDrawnBit));
+    ctx.r3.u64 = 0;
+  };
+  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {body}));
+  const uint32_t character = Load32(base, body + 8);
+  if (character == 0) return not_drawn();
+  const uint32_t current = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const bool first_view = CallGuest(ctx, base, slots::PlayerOrdinal, {current}) == 0;
+  if (first_view) set_flags16(base, character + 18, 0, kFollowedFlag);
+  // A body that belongs to no player slot has nothing to follow.
+  if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return not_drawn();
+  const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
+  if (player == 0 || Load32(base, player + 476) == 0) return not_drawn();
+
+  if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == 0 || static_cast<int32_t>(Load32(base, player + 128)) == 1) {
+    ctx.r3.u64 = body_leads(ctx, base, body, player);
+    return;
+  }
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2 ||
+      static_cast<uint32_t>(index) == current)
+    return not_drawn();
+  ctx.r3.u64 = player_leads(ctx, base, body, character, index, first_view);
+}

@@ -1,0 +1,83 @@
+// Helpers of the player's stage set-up and respawn (host code, no guest
+// routines of their own).
+#include "player_control/player_life.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core_random/random.h"
+#include "game_menus/game_menus.h"
+#include "player_control/inventory.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb::life {
+
+void ReportUnknownSetupEntry(const uint8_t* base, uint32_t entry, int32_t type) {
+  std::string text;
+  for (uint32_t a = kSetupListFormat; text.size() < 128; ++a) {
+    const char c = static_cast<char>(Load8(base, a));
+    if (c == 0) break;
+    text += c;
+  }
+  rex::GetLogger("player")->warn("Player set-up list entry {:#x} of type {}: {}", entry, type, text);
+}
+
+int32_t SetupSelector(PPCContext& ctx, uint8_t* base) { return static_cast<int32_t>(CallGuest(ctx, base, slots::GetActiveSetupValue, {})); }
+
+uint32_t RandomWord(PPCContext& ctx, uint8_t* base) {
+  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+  const uint32_t high = CallGuest(ctx, base, slots::RandomInt, {});
+  return (high << 1) + low;
+}
+
+void GiveSingleItem(PPCContext& ctx, uint8_t* base, uint32_t code) {
+  CallGuest(ctx, base, slots::GiveInventoryItem, {code});
+}
+
+void GivePair(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t second) {
+  CallGuest(ctx, base, slots::GiveInventoryPair, {first, second});
+}
+
+SpawnPoint ChooseSpawnPoint(PPCContext& ctx, uint8_t* base, uint32_t position) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  const float zero = ImageFloat(base, kConstA80);
+  const int32_t count = std::min(static_cast<int32_t>(Load32(base, kSpawnPadCount)),
+                                 static_cast<int32_t>(kSpawnPadCapacity));
+  SpawnPoint s;
+  float x = zero, z = zero;
+  if (count <= 0) {
+    // No pad set up for this stage: the origin's room, never a pad word
+    // left over from another stage.
+    for (uint32_t i = 0; i < 3; ++i) StoreF32(base, position + 4 * i, zero);
+    s.room = CallWithFloats(ctx, base, slots::FindRoomAtPoint, {position, position + 4, position + 8},
+                            {ImageFloat(base, kRoomSearchValue)});
+  } else {
+    int32_t k = 0;
+    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2) k = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerSpawnPointPick, {}));
+    if (k < 0 || k >= count) k = 0;
+    s.pad = Load32(base, kSpawnPads + 4 * static_cast<uint32_t>(k));
+    x = LoadF32(base, s.pad);
+    z = LoadF32(base, s.pad + 8);
+    s.room = Load32(base, s.pad + 40);
+  }
+  CallWithFloats(ctx, base, slots::AltControlProbe, {s.room}, {x, z});
+  s.floor = FloatResult(ctx);
+  const RecordWords p{base, player};
+  StoreF32(base, position, x);
+  StoreF32(base, position + 4, s.floor + p.f(8252));
+  StoreF32(base, position + 8, z);
+  p.f(372, s.floor);
+  return s;
+}
+
+void ScaleViewPoint(uint8_t* base, uint32_t player) {
+  const RecordWords p{base, player};
+  const float scale = ImageFloat(base, kViewPointScale);
+  for (uint32_t i = 0; i < 3; ++i) p.f(1248 + 4 * i, p.f(1500 + 4 * i) * scale);
+}
+
+}  // namespace tb::life

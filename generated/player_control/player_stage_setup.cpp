@@ -1,0 +1,297 @@
+// The current player's stage set-up: the player code's global words, the
+// stage's player set-up list (spawn pads, start items and ammunition, the
+// clock, intro views, stage words), the placement on a spawn pad or at the
+// origin, the body object in the world list and the first view.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "core_matrix/matrix.h"
+#include "core_random/random.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "player_control/inventory.h"
+#include "player_control/player_control.h"
+#include "player_control/player_life.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+using namespace tb::life;
+
+// Words of the player code that only receive their start values here.
+constexpr uint32_t kPlayerDiedFlag = 0x82F60FD4;
+constexpr uint32_t kStage54Flag = 0x82F1F8BC;
+constexpr uint32_t kFirstType3Entry = 0x82F1F934;
+constexpr uint32_t kIntroEntryList = 0x82F1F93C;
+constexpr uint32_t kIntroEntryCount = 0x82F1F940;
+constexpr uint32_t kIntroEntry = 0x82F1F944;
+constexpr uint32_t kStageWord = 0x82F1F950;
+constexpr uint32_t kViewRecordTable = 0x82F1F8CC;
+constexpr uint32_t kViewCycleCount = 0x82F1F94C;
+constexpr uint32_t kClearedWords = 0x82F1F11C;  // ten words
+constexpr uint32_t kMessageSlotWord = 0x824241A8;
+constexpr uint32_t kShortMessageCount = 0x82F1F964;
+constexpr uint32_t kShortMessageHead = 0x82F1F960;
+constexpr uint32_t kPlayerScaleFloat = 0x824240CC;
+
+constexpr uint32_t kZeroWords[] = {0x82F1F8B4, 0x82F1F8B8, 0x82F1F8C0, 0x82F1F8C4, 0x82F1F8C8, 0x82F1F8CC,
+                                   0x82F1F8D0, 0x82F1F8D4, 0x82F1F8D8, 0x82F1F8DC, 0x82F1F8E4, 0x82F1F8E8,
+                                   0x82F1F90C, 0x82F1F918, 0x82F1F928, 0x82F1F920, 0x82F1F924, 0x82F1F92C,
+                                   0x82F1F938, 0x82F1F94C, 0x82F1F950, 0x82F1F41C};
+constexpr uint32_t kZeroFloats[] = {0x82F1F434, 0x82F1F438, 0x82F1F43C, 0x82F1F8E0, 0x82F1F8EC,
+                                    0x82F1F8F0, 0x82F1F8F4, 0x82F1F8F8, 0x82F1F8FC, 0x82F1F900,
+                                    0x82F1F904, 0x82F1F908, 0x82F1F910, 0x82F1F914, 0x82F1F930};
+constexpr uint32_t kViewFlagWords[] = {0x824240B8, 0x824240BC};
+constexpr uint32_t kViewFloat = 0x82424198;
+
+// Image constants.
+constexpr uint32_t kSetupValueScale = 0x82003D04;
+constexpr uint32_t kIntroPositionScale = 0x82000F40;
+constexpr uint32_t kViewFloatStart = 0x82003D08;
+
+constexpr int32_t kStageWithFlag = 54;
+
+int32_t s32_at(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
+
+void int_to_scaled_float(uint8_t* base, uint32_t a, float scale) {
+  StoreF32(base, a, static_cast<float>(s32_at(base, a)) * scale);
+}
+
+void write_global_start_values(PPCContext& ctx, uint8_t* base) {
+  const float zero = ImageFloat(base, kConstA80);
+  Store32(base, kPlayerDiedFlag, 0);
+  Store32(base, kStage54Flag, static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kStageWithFlag ? 1 : 0);
+  for (uint32_t a : kZeroWords) Store32(base, a, 0);
+  for (uint32_t a : kZeroFloats) StoreF32(base, a, zero);
+  for (uint32_t a : kViewFlagWords) Store32(base, a, 1);
+  StoreF32(base, kViewFloat, ImageFloat(base, kViewFloatStart));
+  Store32(base, kSpawnPadCount, 0);
+  Store32(base, kIntroEntryList, 0);
+  Store32(base, kIntroEntryCount, 0);
+  Store32(base, kIntroEntry, 0);
+  Store32(base, kFirstType3Entry, 0);
+  Store32(base, kStartItemHand0, 0);
+  Store32(base, kStartItemHand1, 0);
+  StoreF32(base, kFloatClockWord, zero);
+}
+
+// Item code to the asset it needs; 0 = none.
+uint32_t item_asset(uint32_t code) {
+  switch (code) {
+    case 3: return 186;
+    case 24: return 203;
+    case 25:
+    case 32: return 202;
+    case 26: return 196;
+    case 27: return 201;
+    case 28: return 200;
+    case 29: return 199;
+    case 33: return 226;
+    case 34: return 273;
+    case 47: return 245;
+    case 48: return 246;
+    default: return 0;
+  }
+}
+
+struct WalkState {
+  bool start_items_taken = false;
+};
+
+void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint32_t player, WalkState& w) {
+  switch (type) {
+    case kSetupSpawnPad: {
+      const uint32_t pads = Load32(base, kPadTableWord);
+      if (pads == 0 || s32_at(base, e + 8) != SetupSelector(ctx, base)) return;
+      const int32_t count = s32_at(base, kSpawnPadCount);
+      // The pad table has 27 places; further pads of an oversized list are
+      // left out rather than written over the words that follow it.
+      if (count < 0 || count >= static_cast<int32_t>(kSpawnPadCapacity)) return;
+      Store32(base, kSpawnPads + 4 * static_cast<uint32_t>(count), pads + kPadRecordBytes * Load32(base, e + 4));
+      Store32(base, kSpawnPadCount, static_cast<uint32_t>(count + 1));
+      return;
+    }
+    case kSetupItem: {
+      if (s32_at(base, e + 12) != SetupSelector(ctx, base)) return;
+      const uint32_t first = Load32(base, e + 4), second = Load32(base, e + 8);
+      CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {first});
+      GiveListItem(ctx, base, first, second, [&] { CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {second}); });
+      if (!w.start_items_taken) {
+        Store32(base, kStartItemHand0, first);
+        if (static_cast<int32_t>(second) >= 0) Store32(base, kStartItemHand1, second);
+        w.start_items_taken = true;
+      }
+      return;
+    }
+    case kSetupAmmo:
+      if (s32_at(base, e + 12) == SetupSelector(ctx, base))
+        CallGuest(ctx, base, slots::GivePlayerAmmo, {Load32(base, e + 4), Load32(base, e + 8)});
+      return;
+    case kSetupValues: {
+      if (Load32(base, kFirstType3Entry) == 0) Store32(base, kFirstType3Entry, e);
+      // The values are converted in place, so only the first player's walk
+      // may convert them: a second walk would scale floats read as integers.
+      if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) != 0) return;
+      const float scale = ImageFloat(base, kSetupValueScale);
+      for (uint32_t o = 8; o <= 24; o += 4) int_to_scaled_float(base, e + o, scale);
+      return;
+    }
+    case kSetupStageWord:
+      Store32(base, kStageWord, Load32(base, e + 4));
+      return;
+    case kSetupPlayerWord:
+      Store32(base, player + 1348, Load32(base, e + 4));
+      return;
+    case kSetupIntroView: {
+      if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) != 0) return;
+      Store32(base, e + 36, Load32(base, kIntroEntryList));
+      Store32(base, kIntroEntryList, e);
+      Store32(base, kIntroEntryCount, Load32(base, kIntroEntryCount) + 1);
+      const float position = ImageFloat(base, kIntroPositionScale), scale = ImageFloat(base, kSetupValueScale);
+      for (uint32_t o : {4u, 8u, 12u}) int_to_scaled_float(base, e + o, position);
+      for (uint32_t o : {16u, 20u}) int_to_scaled_float(base, e + o, scale);
+      Store32(base, e + 28, CallGuest(ctx, base, slots::TextById, {Load32(base, e + 28) >> 16}));
+      if (Load32(base, e + 32) != 0)
+        Store32(base, e + 32, CallGuest(ctx, base, slots::TextById, {Load32(base, e + 32) >> 16}));
+      return;
+    }
+    case kSetupClock: {
+      const int32_t hours = s32_at(base, e + 4), minutes = s32_at(base, e + 8);
+      float clock = ImageFloat(base, kConstA80);
+      if (minutes > 0) clock = static_cast<float>((minutes % 60) * 3600);
+      if (hours > 0) clock = static_cast<float>((hours % 12) * 216000) + clock;
+      StoreF32(base, kFloatClockWord, clock);
+      return;
+    }
+    case kSetupViewTable:
+      Store32(base, kViewRecordTable, Load32(base, e + 4));
+      return;
+    default:
+      return;
+  }
+}
+
+void choose_intro_entry(PPCContext& ctx, uint8_t* base) {
+  const uint32_t head = Load32(base, kIntroEntryList);
+  if (head == 0) return;
+  const uint32_t count = Load32(base, kIntroEntryCount);
+  uint32_t entry = head;
+  const uint32_t steps = count == 0 ? 0 : RandomWord(ctx, base) % count;
+  for (uint32_t i = 0; i < steps && entry != 0; ++i) entry = Load32(base, entry + 36);
+  Store32(base, kIntroEntry, entry);
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(PlayerStageSetup) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  const RecordWords p{base, player};
+  const float zero = ImageFloat(base, kConstA80);
+  GuestFrame frame(ctx, 16);
+  const uint32_t position = frame.locals();
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, position + 4 * i, zero);
+  float heading = zero;
+
+  write_global_start_values(ctx, base);
+  WalkState walk;
+  WalkPlayerSetupList(ctx, base, Load32(base, kPlayerSetupListWord),
+                      [&](uint32_t e, int32_t type) { stage_entry(ctx, base, e, type, player, walk); });
+  choose_intro_entry(ctx, base);
+
+  CallGuest(ctx, base, slots::GiveInventoryItem, {1});
+  if (!walk.start_items_taken) Store32(base, kStartItemHand0, 1);
+  p.f(380, zero);
+  p.f(384, ImageFloat(base, kStandLevel));
+  p.f(388, zero);
+
+  const SpawnPoint spawn = ChooseSpawnPoint(ctx, base, position);
+  if (spawn.pad != 0) {
+    CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {LoadF32(base, spawn.pad + 24), LoadF32(base, spawn.pad + 32)});
+    heading = ImageFloat(base, kFullTurnFloat) - FloatResult(ctx);
+  }
+  p.f(596, heading * ImageFloat(base, kRadiansToDegrees));
+  p.f(376, spawn.floor);
+  p.f(368, spawn.floor * ImageFloat(base, kFloorLevelScale));
+
+  CallGuest(ctx, base, slots::InitPlayerPlacement, {player + 1456, position, spawn.room});
+  p.f(1472, -static_cast<float>(std::sin(heading)));
+  p.f(1476, zero);
+  p.f(1480, static_cast<float>(std::cos(heading)));
+
+  CallWithFloats(ctx, base, slots::PlayerStageSetupLeaf, {}, {ImageFloat(base, kPlayerScaleFloat)});
+  for (uint32_t i = 0; i < 10; ++i) Store32(base, kClearedWords + 4 * i, 0);
+  CallGuest(ctx, base, slots::PlayerStageResetWords, {});
+  CallGuest(ctx, base, slots::ResetStageMessages, {});
+
+  const float x = LoadF32(base, position), y = LoadF32(base, position + 4), z = LoadF32(base, position + 8);
+  const uint32_t body = CallGuest(ctx, base, slots::TakeFreePosition, {});
+  p.u(428, body);
+  p.f(1328, x);
+  p.f(1332, y);
+  p.f(1336, z);
+  // With the free list used up the player has no body; everything that
+  // reads +428 checks it for 0.
+  if (body != 0) {
+    Store32(base, body + 8, 0);
+    Store8(base, body, kPlayerBodyType);
+    StoreF32(base, body + 12, x);
+    StoreF32(base, body + 16, y);
+    StoreF32(base, body + 20, z);
+    Store32(base, body + 24, spawn.room);
+    CallGuest(ctx, base, slots::ActiveListAppend, {body});
+    CallGuest(ctx, base, slots::SetPositionFlag4, {body});
+  } else {
+    rex::GetLogger("player")->warn("Player: no free position left for the player's body");
+  }
+  ScaleViewPoint(base, player);
+
+  CallGuest(ctx, base, slots::PlayerViewUpdate, {static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2 ? 1u : 9u});
+  uint32_t poses = 0;
+  while (Load32(base, kBodyPoseList + 4 * poses) != 0) ++poses;
+  Store32(base, kBodyPoseCount, poses);
+  p.s(1352, 1);
+  p.s(1356, 0);
+  p.s(1360, 0);
+  Store32(base, kViewCycleCount, 0);
+}
+
+TB_GUEST_FUNCTION(InitPlayerPlacement) {
+  const RecordWords m{base, ctx.r3.u32};
+  const uint32_t position = ctx.r4.u32, room = ctx.r5.u32;
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  m.u(0, room);
+  m.u(80, room);
+  for (uint32_t at : {4u, 28u, 44u})
+    for (uint32_t i = 0; i < 3; ++i) m.f(at + 4 * i, LoadF32(base, position + 4 * i));
+  m.f(16, zero);
+  m.f(20, zero);
+  m.f(24, one);
+  m.f(40, ImageFloat(base, kRoomSearchValue));
+  m.f(56, one);
+  m.f(60, zero);
+  m.f(64, zero);
+  m.f(68, zero);
+  m.f(72, one);
+  m.f(76, zero);
+}
+
+TB_GUEST_FUNCTION(EnsureItemAssetLoaded) {
+  const uint32_t asset = item_asset(ctx.r3.u32);
+  ctx.r3.u64 = asset == 0 ? 0 : CallGuest(ctx, base, slots::AssetLoadOnce, {asset});
+}
+
+TB_GUEST_FUNCTION(ResetStageMessages) {
+  Store32(base, kMessageSlotWord, 0xFFFFFFFFu);
+  Store32(base, kShortMessageCount, 0);
+  Store32(base, kShortMessageHead, 0);
+  Store32(base, kGlobalPlayerFlagsWord, 0);
+}
