@@ -196,3 +196,16 @@ TB_DECLARE_GUEST(PlayerObjectNetEvent, 0x820E33A0)
 
 // () -> an object near the current player for a used item, or 0.
 TB_DECLARE_GUEST(NearbyObjectCheck, 0x820CDE10)
+
+// Hand firing of the current player.
+// (hand): the shot, strike or item action of a hand whose fire byte is set.
+TB_DECLARE_GUEST(HandFireStep, 0)
+// (): item 40 completes the use conditions whose object it sees whole.
+TB_DECLARE_GUEST(HandItemAction, 0)
+// (position, root out, x extent out, y extent out) -> 1 when the drawn
+// object's root lies in front of the view, with its view-space box extents.
+TB_DECLARE_GUEST(ObjectViewExtents, 0)
+// (hand, item code): the melee strike of items 1 and 2.
+TB_DECLARE_GUEST(HandMeleeStrike, 0)
+// (hand): one traced bullet of the hand's held item.
+TB_DECLARE_GUEST(TraceShot, 0x820CD078)

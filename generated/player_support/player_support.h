@@ -279,3 +279,8 @@ TB_DECLARE_GUEST(GetEndScreenWord, 0x820A6888)
 
 // Hand item selection: (hand, item, tag) records a change request.
 TB_DECLARE_GUEST(RequestHandItem, 0x820A6F70)
+// (origin out, direction out, hand): zero origin and the unit view-space
+// direction of a shot, spread around the screen aim point.
+TB_DECLARE_GUEST(ShotEffectTransform, 0x820A49A0)
+// (hand): the firing effect of item 32.
+TB_DECLARE_GUEST(HandFireEffectStep, 0x820A8B20)
