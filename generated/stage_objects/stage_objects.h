@@ -307,3 +307,6 @@ namespace tb {
 inline constexpr uint32_t kImageDistanceLevelScale = 0x8200BC00;
 
 }  // namespace tb
+
+// (point, f1 near, f2 far) -> level by the nearest player, 1 at or past far.
+TB_DECLARE_GUEST(ObjectProximityStep, 0x820DD758)
