@@ -63,7 +63,7 @@ struct Flight {
                     &slots::ModelInstanceQuery, &slots::RandomInt})
       rex::SetDouble(*s, nothing);
     rex::SetDouble(slots::CountPlayers, one);
-    rex::SetDouble(slots::ThingViewTest, one);
+    rex::SetDouble(slots::PositionVisibleTest, one);
     rex::SetDouble(slots::ModelEffectiveScale, unit_scale);
     rex::SetDouble(slots::CollisionTriangleTest, far_floor);
     rex::SetDouble(slots::CurrentPlayerWord4484, view_matrix);

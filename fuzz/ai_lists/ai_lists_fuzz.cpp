@@ -82,7 +82,7 @@ void install_stand_ins() {
   // The services of the text, sound, view, hand and object commands.
   for (rex::GuestFunctionSlot* s :
        {&slots::TextById, &slots::QueueHudMessageText, &slots::AiPlayerHelper, &slots::PlaySoundEffect,
-        &slots::GetSoundState, &slots::StopSound, &slots::SoundVolumeForDistance, &slots::GetMusicState,
+        &slots::GetSoundState, &slots::StopSound, &slots::ObjectStepWithConstantsA, &slots::GetMusicState,
         &slots::tb_set_mission_music_state, &slots::GetControlStateWord, &slots::GetAltControlMode,
         &slots::EndMissionToFrontEnd, &slots::PlayerViewUpdate, &slots::FindTagRecord,
         &slots::FindSetupRecordIndex, &slots::SetupRecordByIndex, &slots::ChangeCurrentPlayerFlagsA,
@@ -90,7 +90,7 @@ void install_stand_ins() {
         &slots::SetGlobalPlayerFlags, &slots::ClearGlobalPlayerFlags, &slots::SetViewTint,
         &slots::StartViewTintAlphaFade, &slots::AllObjectivesComplete, &slots::StartTimedPlayerEffect,
         &slots::SetObjectPartDisplay, &slots::ObjectFrameGeometry, &slots::ObjectWord236Step,
-        &slots::ObjectStopSounds, &slots::SetHeldObjectFlag, &slots::CountPlayers, &slots::AiHandItemQuery,
+        &slots::StopDoorSounds, &slots::SetHeldObjectFlag, &slots::CountPlayers, &slots::AiHandItemQuery,
         &slots::HandStartAction, &slots::ChangeHandItem, &slots::HandResetState, &slots::BlendDrawSettings,
         &slots::GetStatisticsWord108, &slots::ObjectReleaseStep, &slots::ObjectLinkStep, &slots::MatrixIdentity}) {
     rex::SetDouble(*s, answer(0));
@@ -115,7 +115,7 @@ void install_stand_ins() {
     rex::SetDouble(*s, answer(1));
   }
   for (rex::GuestFunctionSlot* s :
-       {&slots::FindObjectById, &slots::SpawnObjectFromModel, &slots::FindWaypointNearPoint, &slots::RouteNextWaypoint,
+       {&slots::FindActiveObjectByNumber, &slots::SpawnObjectFromModel, &slots::FindWaypointNearPoint, &slots::RouteNextWaypoint,
         &slots::WaypointPathStep, &slots::GiveObjectToPlayer, &slots::CharacterAnimEndStep,
         &slots::CharacterDropAttachedObjects, &slots::CharacterResetAction, &slots::CharacterStartAttackA,
         &slots::CharacterStartAttackB, &slots::CharacterStartAttackInPlace, &slots::CharacterStartAttackToSide,

@@ -342,3 +342,4 @@ namespace tb {
 inline constexpr uint32_t kImageDistanceLevelScale = 0x8200BC00;
 
 }  // namespace tb
+

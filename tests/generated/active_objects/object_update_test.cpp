@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "generated/active_objects/object_step_bench.h"
+#include "active_objects/machines.h"
 
 namespace {
 
@@ -316,6 +317,7 @@ class ObjectKindStepsTest : public ObjectStepBench {
  protected:
   void TearDown() override {
     SetObjectKindSteps(13, {});
+    SetObjectKindSteps(6, {AlarmCameraStep, nullptr, AlarmCameraParts, nullptr});
     ObjectStepBench::TearDown();
   }
   static inline std::vector<std::string>* seen = nullptr;
@@ -339,6 +341,7 @@ TEST_F(ObjectKindStepsTest, KindStepsRunInEveryPassAndTheirOwningWorkInTheOwning
 
 TEST_F(ObjectKindStepsTest, AKindWithoutItsStepStandsStillAndSaysSoOnce) {
   LogCapture capture;
+  SetObjectKindSteps(6, {});
   const uint32_t camera = Object(1, 6);
   EXPECT_EQ(Call(slots::UpdateActiveObject, {camera}).s32(), 0);
   EXPECT_EQ(Call(slots::UpdateActiveObject, {camera}).s32(), 0);

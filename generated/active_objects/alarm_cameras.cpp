@@ -1,0 +1,153 @@
+// Alarm cameras: a head sweeping between two angles that raises the stage's
+// alarm once the current player has stayed in its sight long enough.
+#include <cmath>
+#include <limits>
+
+#include "active_objects/machines.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "core_math/math_types.h"
+#include "player_support/player_support.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kCameraLineMask = 27;
+
+float wrap_once(float x, float full) {
+  if (x < 0.0f) return x + full;
+  if (x >= full) return x - full;
+  return x;
+}
+
+int32_t truncate_saturating(float x) {
+  if (std::isnan(x) || x >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (x <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(x);
+}
+
+bool player_in_sight(ObjectFrame& f, uint32_t body) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  const auto& b = View<PositionRecord>(base, body);
+  const float dx = b.x - LoadF32(base, o + 88), dy = b.y - LoadF32(base, o + 92), dz = b.z - LoadF32(base, o + 96);
+  const float range = LoadF32(base, o + 232);
+  if (range > ImageFloat(base, kImageZero) && range * range < dx * dx + dy * dy + dz * dz) return false;
+  if ((Load32(base, o + 8) & kCameraBlind) != 0) return false;
+
+  const float full = ImageFloat(base, kFullTurn), half = ImageFloat(base, kRampWrapUpper);
+  ctx.f1.f64 = dx;
+  ctx.f2.f64 = dz;
+  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  const float a = static_cast<float>(ctx.f1.f64);
+  float h = LoadF32(base, o + 196) + wrap_once(LoadF32(base, o + 200), full);
+  if (h >= full) h -= full;
+  float r = wrap_once(a - h - half, full);
+  if (r > half) r -= full;
+  if (r < ImageFloat(base, kImageCameraViewLow) || r > ImageFloat(base, kImageCameraViewHigh)) return false;
+
+  const auto& camera = View<PositionRecord>(base, f.thing);
+  GuestFrame frame(ctx, 16, 10);
+  const uint32_t word = frame.locals();
+  // The test walks a copy of the camera's ground reference: the camera
+  // itself stays where it stands.
+  Store32(base, word, camera.triangle.get());
+  CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 0});
+  const float contact = ImageFloat(base, kImageContact);
+  const float fl[8] = {camera.x, camera.z, b.x, b.z, contact, contact, ImageFloat(base, kImageZero),
+                       ImageFloat(base, kImageOne)};
+  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = fl[i];
+  SetStackArgument(base, ctx, 10, kCameraLineMask);
+  const uint32_t clear = CallGuest(ctx, base, slots::CollisionLineTest, {word, 0, 0, 0, 0, kCameraLineMask});
+  CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 1});
+  return clear != 0;
+}
+
+void sweep(ObjectFrame& f, float target) {
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  float x = LoadF32(base, o + 200), v = LoadF32(base, o + 216);
+  const float top = LoadF32(base, o + 220), brake = ImageFloat(base, kImageCameraBrake);
+  const float accel = ImageFloat(base, kImageCameraSweepAccel), dt = LoadF32(base, kObjectFrameStepScale);
+  const bool up = x < target;
+  const auto far = [&](float speed) {
+    return up ? x < target - speed * speed * brake : x > target + speed * speed * brake;
+  };
+  if (far(v)) {
+    if (top > v) {
+      const float faster = std::min(v + accel * dt, top);
+      if (far(faster)) v = faster;
+    }
+  } else {
+    // Braking never goes below the acceleration, so the head always arrives.
+    v = std::max(v - accel * dt, accel);
+  }
+  x = up ? x + v * dt : x - v * dt;
+  if (up ? x < target : x > target) {
+    StoreF32(base, o + 200, x);
+    StoreF32(base, o + 216, v);
+    return;
+  }
+  StoreF32(base, o + 200, target);
+  Store32(base, o + 212, up ? 0u : 1u);
+  StoreF32(base, o + 216, ImageFloat(base, kImageZero));
+}
+
+}  // namespace
+
+void AlarmCameraStep(ObjectFrame& f) {
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  if ((Load32(base, o + 8) & kCameraSwitchedOff) != 0) return;
+  const float target = LoadF32(base, o + (Load32(base, o + 212) == 0 ? 208 : 204));
+  const uint32_t body = CallGuest(f.ctx, base, slots::GetPlayerBodyObject, {});
+  if (body != 0 && player_in_sight(f, body)) {
+    const int32_t seen = static_cast<int32_t>(Load32(base, o + 224)) + static_cast<int32_t>(Load32(base, kObjectFrameStep));
+    const int32_t sight =
+        truncate_saturating(ImageFloat(base, kImageCameraSightTime) * LoadF32(base, kDifficultyFactors));
+    if (seen >= sight) {
+      if (static_cast<int32_t>(Load32(base, kStageStateA)) <= 0) Store32(base, kStageStateA, 1);
+      Store32(base, o + 224, 0);
+    } else {
+      Store32(base, o + 224, static_cast<uint32_t>(seen));
+    }
+  }
+  sweep(f, target);
+}
+
+void AlarmCameraParts(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  const uint32_t header = Load32(base, f.model + 8);
+  if (Load16(base, header + 14) < 2) return;
+  const uint32_t part = Load32(base, f.model + 12) + 64;
+  ctx.f1.f64 = wrap_once(LoadF32(base, o + 200), ImageFloat(base, kFullTurn));
+  CallGuest(ctx, base, slots::MatrixRotationY, {0, part});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {o + 132, part});
+  const uint32_t list = Load32(base, header + 8);
+  const uint32_t node = list == 0 ? 0 : Load32(base, list);
+  if (node != 0) {
+    GuestFrame frame(ctx, 96);
+    const uint32_t world = frame.locals(), at = world + 64;
+    CallGuest(ctx, base, slots::MatrixCopy, {o + 24, world});
+    CallGuest(ctx, base, slots::MatrixSetTranslation, {o + 88, world});
+    CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, Load32(base, node + 4), at});
+    CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part});
+  }
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), part});
+}
+
+}  // namespace tb
+
+namespace tb {
+namespace {
+const bool kCameraStepsRegistered = [] {
+  SetObjectKindSteps(6, {AlarmCameraStep, nullptr, AlarmCameraParts, nullptr});
+  return true;
+}();
+}  // namespace
+}  // namespace tb

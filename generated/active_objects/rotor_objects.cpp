@@ -1,0 +1,182 @@
+// AI-driven rotor objects: their command list plays the model's animations,
+// whose root motion carries the object over its pad; the rotor turns with its
+// ramped speed and an engine sound runs while a player is near.
+#include <cmath>
+
+#include "active_objects/machines.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_math/math_types.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "game_audio/game_audio.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "stage_objects/stage_objects.h"
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kEngineSound = 58;
+constexpr uint32_t kEngineSourceLine = 5183;
+constexpr int32_t kBoundPadBase = 10000;
+
+uint32_t animation_of(const uint8_t* base, uint32_t model) { return Load32(base, model + 32); }
+
+float pad_height(const uint8_t* base, uint32_t object) {
+  const int32_t pad = static_cast<int16_t>(Load16(base, object + 6));
+  const uint32_t at = pad < kBoundPadBase ? Load32(base, kSetupPadsWord) + 44u * static_cast<uint32_t>(pad)
+                                          : Load32(base, kSetupBoundPadsWord) + 68u * static_cast<uint32_t>(pad - kBoundPadBase);
+  return LoadF32(base, at + 4);
+}
+
+// A destroyed rotor still runs while its damage account, in whole units
+// shifted down by two, is -1.
+bool runs(const uint8_t* base, uint32_t object) {
+  if ((Load8(base, object + 2) & 0x80) == 0) return true;
+  return (static_cast<int32_t>(LoadF32(base, object + 112)) >> 2) == -1;
+}
+
+void ramp(uint8_t* base, uint32_t value, uint32_t target, uint32_t left, float dt) {
+  const float t = LoadF32(base, left);
+  if (t < 0.0f) return;
+  const float v = LoadF32(base, value), goal = LoadF32(base, target);
+  StoreF32(base, value, dt < t ? v + (goal - v) / t * dt : goal);
+  StoreF32(base, left, t - dt);
+}
+
+void animate(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object, model = f.model;
+  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, o + 88});
+  ctx.f1.f64 = ImageFloat(base, kImageOne);
+  ctx.f2.f64 = ImageFloat(base, kImageZero);
+  CallGuest(ctx, base, slots::AnimRampTimeRate, {model});
+  const bool special = animation_of(base, model) == Load32(base, kSpecialObjectAnimation);
+  float turn = ImageFloat(base, kImageZero);
+  if (special) {
+    turn = ImageFloat(base, kRampWrapUpper);
+  } else {
+    const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
+    if (stage == 22) turn = ImageFloat(base, kImageRotorTurnStage22);
+    if (stage == 26) turn = ImageFloat(base, kImageRotorTurnStage26);
+  }
+  ctx.f1.f64 = ImageFloat(base, special ? kImageRotorSpecialSpeed : kImageRotorNormalSpeed);
+  CallGuest(ctx, base, slots::AnimSetRootScale, {model});
+  ctx.f1.f64 = turn;
+  CallGuest(ctx, base, slots::ModelAdjustRootState, {model});
+  CallGuest(ctx, base, slots::AnimAdvance, {model, Load32(base, kObjectFrameStep), 1});
+  CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
+  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, o + 88});
+  auto& thing = View<PositionRecord>(base, f.thing);
+  const float y = pad_height(base, o) + LoadF32(base, o + 92);
+  StoreF32(base, o + 92, y);
+  thing.x = LoadF32(base, o + 88);
+  thing.y = y;
+  thing.z = LoadF32(base, o + 96);
+  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, o + 88});
+}
+
+void engine_sound(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object, handle = o + 176;
+  if ((Load32(base, o + 12) & kRotorSilent) != 0) return;
+  bool on = runs(base, o) && LoadF32(base, o + 140) != ImageFloat(base, kImageZero) &&
+            (Load32(base, o + 8) & kRotorAboutZ) == 0;
+  if (on) {
+    ctx.f1.f64 = ImageFloat(base, kImageRotorSoundNear);
+    ctx.f2.f64 = ImageFloat(base, kImageRotorSoundFar);
+    on = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {o + 88})) >= 1;
+  }
+  const uint32_t slot = Load32(base, handle);
+  const bool playing = slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0;
+  if (!on) {
+    if (playing) CallGuest(ctx, base, slots::StopSound, {slot});
+    return;
+  }
+  if (!playing && CallGuest(ctx, base, slots::GamePausedWord, {}) == 0) {
+    CallGuest(ctx, base, slots::PlaySoundEffect,
+              {Load32(base, kAudioEngineRecordWord), kEngineSound, handle, Load32(base, kEffectsBankWord),
+               kImageMachineSource, kEngineSourceLine});
+  }
+  const uint32_t now = Load32(base, handle);
+  if (now != 0 && CallGuest(ctx, base, slots::GetSoundState, {now}) != 0)
+    CallGuest(ctx, base, slots::SetSoundPosition, {now, o + 88});
+}
+
+// The part at `at` turned by the builder at the offset of `node`, carried by `carrier`.
+void turned_part(ObjectFrame& f, uint32_t at, uint32_t node, const rex::GuestFunctionSlot& turn, float angle,
+                 uint32_t carrier) {
+  f.ctx.f1.f64 = angle;
+  CallGuest(f.ctx, f.base, turn, {0, at});
+  CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {Load32(f.base, node + 4), at});
+  CallGuest(f.ctx, f.base, slots::MatrixMultiplyInPlace, {carrier, at});
+}
+
+}  // namespace
+
+void RotorObjectStep(ObjectFrame& f) {
+  uint8_t* base = f.base;
+  CallGuest(f.ctx, base, slots::RunAiCommands, {f.object, 1});
+  if (animation_of(base, f.model) != 0) animate(f);
+  const float dt = LoadF32(base, kObjectFrameStepScale);
+  const uint32_t o = f.object;
+  ramp(base, o + 152, o + 156, o + 160, dt);
+  ramp(base, o + 140, o + 144, o + 148, dt);
+  engine_sound(f);
+}
+
+void RotorObjectParts(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object, model = f.model;
+  if (!runs(base, o)) {
+    StoreF32(base, o + 136, ImageFloat(base, kImageZero));
+  } else if (f.owning && static_cast<int32_t>(Load32(base, kObjectFrameStep)) > 0) {
+    const float full = ImageFloat(base, kFullTurn);
+    float a = LoadF32(base, o + 136) + LoadF32(base, o + 140);
+    if (a >= full) a -= full;
+    if (a < 0.0f) a += full;
+    StoreF32(base, o + 136, a);
+  }
+  const uint32_t header = Load32(base, model + 8);
+  const uint32_t parts = Load16(base, header + 14);
+  const uint32_t buffer = Load32(base, model + 12);
+  if (animation_of(base, model) == 0) {
+    if (parts > 1) CallGuest(ctx, base, slots::MatrixCopy, {buffer, buffer + 64});
+  } else {
+    GuestFrame frame(ctx, 48);
+    const uint32_t request = frame.locals();
+    const uint32_t words[12] = {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), 1, 3, 0, buffer};
+    for (uint32_t i = 0; i < 12; ++i) Store32(base, request + 4 * i, words[i]);
+    CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
+  }
+  const uint32_t list = Load32(base, header + 8);
+  const auto node = [&](uint32_t entry) { return list == 0 ? 0u : Load32(base, list + 4 * entry); };
+  const float angle = LoadF32(base, o + 136);
+  if (parts > 2 && node(1) != 0)
+    turned_part(f, buffer + 128, node(1),
+                (Load32(base, o + 8) & kRotorAboutZ) != 0 ? slots::MatrixRotationZ : slots::MatrixRotationY, angle,
+                buffer + 64);
+  if (parts > 4 && node(3) != 0) turned_part(f, buffer + 256, node(3), slots::MatrixRotationX, angle, buffer + 64);
+  if (parts > 5 && node(4) != 0) {
+    const uint32_t carrier = CallGuest(ctx, base, slots::ModelPartMatrix, {Load32(base, o + 128), node(4), 0});
+    CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node(4) + 4), buffer + 320});
+    if (carrier != 0) CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {carrier, buffer + 320});
+  }
+}
+
+}  // namespace tb
+
+namespace tb {
+namespace {
+const bool kRotorStepsRegistered = [] {
+  SetObjectKindSteps(40, {RotorObjectStep, nullptr, RotorObjectParts, nullptr});
+  return true;
+}();
+}  // namespace
+}  // namespace tb
