@@ -270,3 +270,6 @@ TB_DECLARE_GUEST(GetEndScreenWord, 0x820A6888)
 
 // Hand item selection: (hand, item, tag) records a change request.
 TB_DECLARE_GUEST(RequestHandItem, 0x820A6F70)
+// Held item model: (model record, header, first node b) shows the one of
+// nodes b .. b+5 that matches the current player's outfit.
+TB_DECLARE_GUEST(ModelNodeDrawStep, 0x820B3168)
