@@ -63,11 +63,11 @@ struct Step {
   void set_timer(int16_t v) const { Store16(base, f.object + kItemTimer, static_cast<uint16_t>(v)); }
   PositionRecord& thing() const { return View<PositionRecord>(base, f.thing); }
 
-  uint32_t collide(uint32_t target, uint32_t stick) {
+  // `no_move`: the free-flight step only tests the way (the throw check).
+  uint32_t collide(uint32_t target, uint32_t stick, uint32_t no_move = 0) {
     const bool alt = (state() & kObjectLoose) != 0 && (m.flags() & kMoveStepA) != 0;
-    // The alternative step's last argument (no move) stays clear.
     return CallGuest(ctx, base, alt ? slots::ActiveObjectStepA : slots::ActiveObjectCollisionStep,
-                     {f.object, target, contact, normal, stick, 0});
+                     {f.object, target, contact, normal, stick, no_move});
   }
   void thrower_enabled(uint32_t on) {
     const uint32_t thrower = Load32(base, m.at + kThrower);
@@ -143,7 +143,8 @@ struct Step {
 void Step::throw_check() {
   const bool item86 = is_item(86);
   thrower_enabled(0);
-  const uint32_t r = collide(m.at + kThrowStart, 0);
+  // A throw check tests the way without moving, except for item 86, which goes.
+  const uint32_t r = collide(m.at + kThrowStart, 0, item86 ? 0 : 1);
   thrower_enabled(1);
   if (r != 1 && item86) set_timer(0);
   m.set_flags(m.flags() & ~kMoveThrowCheck);

@@ -261,4 +261,22 @@ TEST_F(ObjectMotionTest, TheThrowCheckRunsOnceWithTheThrowerOutOfTheWay) {
   }
 }
 
+// In free flight the throw check only tests the way (no-move flag set),
+// except for item 86, which moves; later moves always move.
+TEST_F(ObjectMotionTest, TheFreeFlightThrowCheckTestsTheWayWithoutMoving) {
+  for (const uint8_t item : {uint8_t{3}, uint8_t{86}}) {
+    log.Clear();
+    Thrown(8, kMoveFlight | kMoveThrowCheck | kMoveStepA);
+    WriteU32(o + 100, State() | kObjectLoose);
+    WriteU8(o + 128, item);
+    collisions = {1, 1};
+    Frame(thing);
+    const auto steps = log.Calls("ActiveObjectStepA");
+    ASSERT_EQ(steps.size(), 2u) << int{item};
+    EXPECT_EQ(steps[0].r[1], m + 212);
+    EXPECT_EQ(steps[0].r[5], item == 86 ? 0u : 1u) << int{item};
+    EXPECT_EQ(steps[1].r[5], 0u);
+  }
+}
+
 }  // namespace

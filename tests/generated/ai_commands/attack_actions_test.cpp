@@ -507,6 +507,22 @@ TEST_F(AttackActionsTest, TurnRatesSpreadTheRootTurnOverTheTurningFrames) {
   EXPECT_EQ(Call(slots::AttackAnimTableTurnRates, {kEntry + 216}).u32(), 0u);
 }
 
+// With the real summing routine: the root channel's value added over frames 0..n-1.
+TEST_F(AttackActionsTest, TurnRatesSumTheRootChannelThroughTheSummingRoutine) {
+  WriteF32(0x8200414C, 0.5f);
+  WriteF32(kEntry + 4, 4.0f);
+  WriteU32(kEntry, kAnim);
+  WriteU32(kEntry + 72, 0);
+  CallRecorder& frames = Double(slots::AnimChannelValue, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x40; });
+  EXPECT_EQ(Call(slots::AttackAnimTableTurnRates, {kEntry}).u32(), 1u);
+  ASSERT_EQ(frames.count(), 4u);
+  for (uint32_t f = 0; f < 4; ++f) {
+    EXPECT_EQ(uint32_t(frames.calls[f].r[3]), kAnim);
+    EXPECT_EQ(uint32_t(frames.calls[f].r[4]), f);
+  }
+  EXPECT_FLOAT_EQ(ReadF32(kEntry + 8), 4.0f * 0x40 / 4.0f * 0.5f);
+}
+
 // --- aiming ---
 
 class AimTest : public AttackActionsTest {
