@@ -90,7 +90,8 @@ bool drawn_in_view(ObjectFrame& f) {
   if ((setup & kObjectDrawnByPrePass) != 0) return true;
   if ((state_of(f) & kObjectNotDrawn) != 0 || (setup & kObjectNeverDrawn) != 0) return false;
   CallGuest(ctx, base, slots::ModelEffectiveScale, {f.model});
-  return CallGuest(ctx, base, slots::ThingViewTest, {f.thing, f.object + 88, f.view_test ? 1u : 0u}) != 0;
+  // The scale stays in f1 as the radius; the third argument is not read.
+  return CallGuest(ctx, base, slots::PositionVisibleTest, {f.thing, f.object + 88, 0, f.view_test ? 1u : 0u}) != 0;
 }
 
 void colour_fade(uint8_t* base, uint32_t object) {

@@ -281,7 +281,10 @@ struct Shot {
       return;
     const float back = F(base, kWallStandOff);
     if (surface != 0) {
-      SetArguments(ctx, {frame + kFrImpact, 1, 0, Load8(base, surface + 3)});
+      // The room byte goes in r5, as the record store and its other callers take it; this
+      // call site also leaves it in r6.
+      const uint32_t room = Load8(base, surface + 3);
+      SetArguments(ctx, {frame + kFrImpact, 1, room, room});
       ctx.f1.f64 = back;
       TB_CALL(RegisterPendingEntry);
     }

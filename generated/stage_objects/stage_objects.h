@@ -78,8 +78,6 @@ TB_DECLARE_GUEST(PlayerDistanceLevel, 0)
 // Object steps of the frame update.
 // (object): the sounds of its state word +164 at the object, the old ones stopped.
 TB_DECLARE_GUEST(DoorSoundStep, 0)
-// (thing, position, f1 scale, view flag) -> non-zero when drawn in the current view.
-TB_DECLARE_GUEST(ThingViewTest, 0)
 // (bounds copy, matrix) -> f1 the lowest y of the box under the matrix's rotation.
 TB_DECLARE_GUEST(BoundsLowestY, 0)
 // (object, contact point, ground reference, normal): a landed object set down.

@@ -33,7 +33,7 @@ class ObjectMotionPairTest : public CollisionBench {
     Double(slots::CountPlayers, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::PlayerOrdinal, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    Double(slots::ThingViewTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    Double(slots::PositionVisibleTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::ModelEffectiveScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
     Double(slots::ModelInstanceQuery, [](PPCContext& c, uint8_t*) { c.r3.u64 = kFixture + 0x800; });
     Double(slots::BoundsLowestY, [](PPCContext& c, uint8_t*) { c.f1.f64 = -0.5; });

@@ -65,7 +65,7 @@ class ObjectStepBench : public WorldBench {
       c.r3.u64 = static_cast<uint32_t>(found);
     });
     Double(slots::GetPlayerBodyObject, [this](PPCContext& c, uint8_t*) { c.r3.u64 = Body(current); });
-    Double(slots::ThingViewTest, [this](PPCContext& c, uint8_t*) { c.r3.u64 = visible; });
+    Double(slots::PositionVisibleTest, [this](PPCContext& c, uint8_t*) { c.r3.u64 = visible; });
     Double(slots::ModelEffectiveScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
     Double(slots::CurrentPoolAlloc, [this](PPCContext& c, uint8_t*) {
       if (pool_spent) {

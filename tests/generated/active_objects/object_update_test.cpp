@@ -53,7 +53,7 @@ TEST_F(ObjectUpdateTest, EntryRemovesDefersOrGoesOnByTheStateBits) {
 
 TEST_F(ObjectUpdateTest, AnObjectInMotionIsSteppedAfterEveryOtherThingOfTheWalk) {
   std::vector<uint32_t> tested;
-  Double(slots::ThingViewTest, [&](PPCContext& c, uint8_t*) {
+  Double(slots::PositionVisibleTest, [&](PPCContext& c, uint8_t*) {
     tested.push_back(c.r3.u32);
     c.r3.u64 = 1;
   });
@@ -208,8 +208,8 @@ TEST_F(ObjectUpdateTest, RoomSwitchSetsItsLevelAndHidesItsRoomWithOnePlayer) {
     c.r3.u64 = static_cast<uint32_t>(level);
   });
   std::vector<uint32_t> flags;
-  Double(slots::ThingViewTest, [&](PPCContext& c, uint8_t*) {
-    flags.push_back(c.r5.u32);
+  Double(slots::PositionVisibleTest, [&](PPCContext& c, uint8_t*) {
+    flags.push_back(c.r6.u32);
     c.r3.u64 = 1;
   });
   const uint32_t thing = Object(1, 47), o = Owner(thing);

@@ -282,6 +282,7 @@ TEST_F(ShootTest, ABlockedShotStopsInFrontOfTheWallAndMarksIt) {
   ASSERT_EQ(marks_->count(), 1u);
   EXPECT_EQ(ReadVec(uint32_t(marks_->last().r[0])), impact);
   EXPECT_EQ(marks_->last().r[1], 1u);
+  EXPECT_EQ(marks_->last().r[2], 17u);  // the room byte, also left in r6
   EXPECT_EQ(marks_->last().r[3], 17u);
   EXPECT_EQ(marks_->last().f[0], 2.0);
   ASSERT_EQ(sound_at_point_->count(), 1u);
