@@ -28,3 +28,6 @@ TB_DECLARE_GUEST(HandEffectPieceStep, 0x820A5260)
 TB_DECLARE_GUEST(HandEffectPieceDraw, 0x820A53F0)
 // (model header, matrix) -> a free record started at the matrix, or 0.
 TB_DECLARE_GUEST(ModelPoolAcquire, 0x820A4BE0)
+// (hand; f1 floor height): starts the piece the hand's held item ejects on a
+// fired frame, in games of one player.
+TB_DECLARE_GUEST(HandEffectDraw, 0x820A4C80)

@@ -284,3 +284,6 @@ TB_DECLARE_GUEST(RequestHandItem, 0x820A6F70)
 TB_DECLARE_GUEST(ShotEffectTransform, 0x820A49A0)
 // (hand): the firing effect of item 32.
 TB_DECLARE_GUEST(HandFireEffectStep, 0x820A8B20)
+// Held item model: (model record, header, first node b) shows the one of
+// nodes b .. b+5 that matches the current player's outfit.
+TB_DECLARE_GUEST(ModelNodeDrawStep, 0x820B3168)

@@ -1,0 +1,202 @@
+// The loose pieces that held items throw out: started at the item with a
+// random kick and spin, moved under gravity each tick until they drop below
+// their floor (one landing sound per frame at most) and drawn from the pool.
+#include <cmath>
+
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_random/random.h"
+#include "core_view/view.h"
+#include "game_audio/game_audio.h"
+#include "game_frame/game_frame.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "game_pools/pools.h"
+#include "player_control/player_record.h"
+#include "player_support/hand_effects.h"
+#include "player_support/hand_items.h"
+#include "render_front/render_front.h"
+
+using namespace tb;
+namespace tb {
+namespace {
+
+constexpr uint32_t kLandSoundWord = 0x82F1E8C0;
+constexpr uint32_t kAudioEngineWord = 0x83064DE0;
+constexpr uint32_t kPieceSourceTag = 0x8200C800;  // source-file text kept with the sound
+constexpr uint32_t kLandSound = 122;
+constexpr uint32_t kLandSoundLine = 6919;
+constexpr int32_t kHandStateNoLandSound = 2;
+
+constexpr uint32_t kGravity = 0x82003744;
+constexpr uint32_t kHalf = 0x82000A84;        // on the summed old and new vertical speeds
+constexpr uint32_t kPieceScale = 0x82003760;
+constexpr uint32_t kViewLower = 0x82003764;
+constexpr uint32_t kViewUpper = 0x82003768;
+constexpr uint32_t kRandomScale = 0x820036CC;  // unsigned 32-bit value to [0, 1)
+constexpr uint32_t kSubTickScale = 0x82003730;
+// Kick of the small-calibre items and of the rest: x = -(r a + b), y = r c + d.
+constexpr uint32_t kKickSmall[4] = {0x82003740, 0x8200373C, 0x82003738, 0x82003734};
+constexpr uint32_t kKickOther[4] = {0x8200375C, 0x82003758, 0x82003754, 0x82003750};
+constexpr uint32_t kSpinRange = 0x8200374C;
+constexpr uint32_t kSpinOffset = 0x82003748;
+
+constexpr uint32_t kHandMatrix = 624;           // world-space item matrix
+constexpr uint32_t kHandPosition = 672;         // its translation
+constexpr uint32_t kHandPreviousPosition = 736;  // last frame's translation
+constexpr uint32_t kHandModelHeaders = 2336;    // PlayerRecord + 4 hand
+constexpr uint32_t kInfoEjectModel = 40;
+
+constexpr uint32_t kRecordOrientation = offsetof(HandEffectRecord, orientation);
+constexpr uint32_t kRecordSpin = offsetof(HandEffectRecord, spin);
+
+float frame_step_float(const uint8_t* base) { return LoadF32(base, kFrameStepFloatB); }
+int32_t frame_step(const uint8_t* base) { return int32_t(Load32(base, kFrameStep)); }
+
+uint32_t random_u32(PPCContext& ctx, uint8_t* base) {
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  return (first & 1u) + 2u * second;
+}
+
+float random01(PPCContext& ctx, uint8_t* base) {
+  return float(random_u32(ctx, base)) * LoadF32(base, kRandomScale);
+}
+
+bool hand_blocks_land_sound(uint8_t* base) {
+  for (uint32_t hand = 0; hand < hands::kHandCount; ++hand) {
+    if (HandItems(base, hand).state == kHandStateNoLandSound) return true;
+  }
+  return false;
+}
+
+// Node n's data pointer of a model, 0 when the node table lacks it.
+uint32_t node_data(const uint8_t* base, uint32_t header, uint32_t n) {
+  const uint32_t table = Load32(base, header + 8);
+  if (table == 0 || n >= Load16(base, header + 12)) return 0;
+  const uint32_t node = Load32(base, table + 4 * n);
+  return node == 0 ? 0 : Load32(base, node + 4);
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(HandEffectPieceStep) {
+  HandEffectRecord& piece = View<HandEffectRecord>(base, ctx.r3.u32);
+  const uint32_t record = ctx.r3.u32;
+  const float dt = frame_step_float(base);
+  const float vy = piece.velocity[1];
+  const float vy_next = std::fmaf(-dt, ImageFloat(base, kGravity), vy);
+  const float rise = float(float(vy + vy_next) * dt);
+  const float y = std::fmaf(rise, ImageFloat(base, kHalf), float(piece.position[1]));
+  piece.position[1] = y;
+  if (y < float(piece.floor)) {
+    if (Load32(base, kLandSoundWord) == 0 && frame_step(base) > 0 && !hand_blocks_land_sound(base)) {
+      CallGuest(ctx, base, slots::PlaySoundEffect,
+                {Load32(base, kAudioEngineWord), kLandSound, kLandSoundWord, Load32(base, kEffectsBankWord),
+                 kPieceSourceTag, kLandSoundLine});
+    }
+    View<HandEffectRecord>(base, record).model = 0;
+    return;
+  }
+  const float x = std::fmaf(float(piece.velocity[0]), dt, float(piece.position[0]));
+  const float z = std::fmaf(float(piece.velocity[2]), dt, float(piece.position[2]));
+  piece.velocity[1] = vy_next;
+  piece.position[0] = x;
+  piece.position[2] = z;
+  for (int32_t i = 0; i < frame_step(base); ++i) {
+    CallGuest(ctx, base, slots::Matrix3MultiplyInPlace, {record + kRecordSpin, record + kRecordOrientation});
+  }
+}
+
+TB_GUEST_FUNCTION(HandEffectPieceDraw) {
+  const uint32_t record = ctx.r3.u32;
+  const uint32_t header = View<HandEffectRecord>(base, record).model;
+  const uint32_t parts = Load16(base, header + 14);
+  const uint32_t mats = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  GuestFrame frame(ctx, 32 + 64);
+  const uint32_t model = frame.locals(), local = frame.locals() + 32;
+  CallGuest(ctx, base, slots::ModelPrepareStates, {header});
+  CallGuest(ctx, base, slots::ModelRecordInit, {model, header, 0});
+  Store32(base, model + 12, mats);
+  CallGuest(ctx, base, slots::Matrix3To4x4, {record + kRecordOrientation, local});
+  ctx.f1.f64 = ImageFloat(base, kPieceScale);
+  CallGuest(ctx, base, slots::MatrixScale3x3, {0, local});
+  CallGuest(ctx, base, slots::MatrixSetTranslation, {record + uint32_t(offsetof(HandEffectRecord, position)), local});
+  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  CallGuest(ctx, base, slots::MatrixMultiply, {camera, local, mats});
+  const float lower = ImageFloat(base, kViewLower), upper = ImageFloat(base, kViewUpper);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float v = LoadF32(base, mats + 48 + 4 * i);
+    if (v > upper || v < lower) return;
+  }
+  CallGuest(ctx, base, slots::DrawModel, {model, 0, 255, 0, 0, 0, 0});
+}
+
+TB_GUEST_FUNCTION(HandEffectDraw) {
+  const uint32_t hand = ctx.r3.u32;
+  const float floor = float(ctx.f1.f64);
+  const uint32_t block = HandItemsAddress(base, hand);
+  const int32_t item = HandItems(base, hand).item;
+  const uint32_t model = Load32(base, items::ItemInfoAddress(base, item) + kInfoEjectModel);
+  if (model == 0 || int32_t(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2) return;
+
+  GuestFrame frame(ctx, 64 + 64 + 16 + 16);
+  const uint32_t start = frame.locals(), rotation = start + 64, offset = rotation + 64, angles = offset + 16;
+  const uint32_t hand_model = Load32(base, CurrentPlayerAddress(base) + kHandModelHeaders + 4 * hand);
+  const uint32_t node0 = hand_model == 0 ? 0 : node_data(base, hand_model, 0);
+  if (node0 == 0) {
+    CallGuest(ctx, base, slots::MatrixCopy, {block + kHandMatrix, start});
+  } else {
+    const float scale = ImageFloat(base, kPieceScale);
+    for (uint32_t i = 0; i < 3; ++i) StoreF32(base, offset + 4 * i, LoadF32(base, node0 + 4 * i) * scale);
+    CallGuest(ctx, base, slots::MatrixTranslation, {offset, start});
+    CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {block + kHandMatrix, start});
+  }
+  const uint32_t record = CallGuest(ctx, base, slots::ModelPoolAcquire, {model, start});
+  if (record == 0) return;
+  HandEffectRecord& piece = View<HandEffectRecord>(base, record);
+  piece.floor = floor;
+
+  const bool small = item == 4 || item == 5 || item == 6 || item == 20 || item == 21;
+  const uint32_t* kick = small ? kKickSmall : kKickOther;
+  const float rx = random01(ctx, base);
+  const float vx = -std::fmaf(rx, ImageFloat(base, kick[0]), ImageFloat(base, kick[1]));
+  const float ry = random01(ctx, base);
+  const float vy = std::fmaf(ry, ImageFloat(base, kick[2]), ImageFloat(base, kick[3]));
+  const uint32_t velocity = record + uint32_t(offsetof(HandEffectRecord, velocity));
+  StoreF32(base, velocity, vx);
+  StoreF32(base, velocity + 4, vy);
+  StoreF32(base, velocity + 8, ImageFloat(base, kConstA80));
+  CallGuest(ctx, base, slots::MatrixRotateVector, {block + kHandMatrix, velocity});
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float r = random01(ctx, base);
+    StoreF32(base, angles + 4 * i, std::fmaf(r, ImageFloat(base, kSpinRange), -ImageFloat(base, kSpinOffset)));
+  }
+  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, rotation});
+  CallGuest(ctx, base, slots::Matrix4x4To3, {rotation, record + kRecordSpin});
+
+  // A random fraction of a tick, so pieces of one burst do not move in step.
+  const uint32_t u = random_u32(ctx, base);
+  const uint32_t divisor = (((u >> 24) * 30303u) >> 10) + 30303u;
+  const uint32_t m = random_u32(ctx, base) % divisor;
+  const float tau = float(m) * ImageFloat(base, kSubTickScale);
+  const float g = ImageFloat(base, kGravity);
+  float v[3] = {LoadF32(base, velocity), LoadF32(base, velocity + 4), LoadF32(base, velocity + 8)};
+  const float vy_next = std::fmaf(-tau, g, v[1]);
+  StoreF32(base, velocity + 4, vy_next);
+  piece.position[0] = std::fmaf(v[0], tau, float(piece.position[0]));
+  piece.position[2] = std::fmaf(v[2], tau, float(piece.position[2]));
+  piece.position[1] =
+      std::fmaf(float(tau * float(vy_next + v[1])), ImageFloat(base, kHalf), float(piece.position[1]));
+  v[1] = vy_next;
+
+  if (frame_step(base) > 0) {
+    const float step = LoadF32(base, kFrameStepFloatB);
+    for (uint32_t i = 0; i < 3; ++i) {
+      const float moved = LoadF32(base, block + kHandPosition + 4 * i) - LoadF32(base, block + kHandPreviousPosition + 4 * i);
+      StoreF32(base, velocity + 4 * i, moved / step + v[i]);
+    }
+  }
+}
