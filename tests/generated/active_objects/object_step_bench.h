@@ -22,6 +22,7 @@
 #include "support/call_log.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "support/scripted_draws.h"
 
 namespace tb::test {
 
@@ -79,9 +80,8 @@ class ObjectStepBench : public WorldBench {
     Double(slots::CurrentPlayerWord4484, [](PPCContext& c, uint8_t*) { c.r3.u64 = kViewMatrix; });
     Double(slots::CurrentPlayerWord4492, [](PPCContext& c, uint8_t*) { c.r3.u64 = kViewMatrix; });
     Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
-      c.r3.u64 = randoms.empty() ? 0 : randoms.front();
-      if (!randoms.empty()) randoms.pop_front();
       ++random_draws;
+      c.r3.u64 = NextScriptedDraw(randoms);
     });
     Double(slots::CollisionTriangleTest, [this](PPCContext& c, uint8_t*) { c.f1.f64 = ground; });
     Double(slots::BoundsLowestY, [this](PPCContext& c, uint8_t*) { c.f1.f64 = lowest; });

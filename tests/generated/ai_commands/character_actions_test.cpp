@@ -21,6 +21,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
+#include "support/scripted_draws.h"
 
 namespace {
 
@@ -66,12 +67,7 @@ class CharacterActionsTest : public GuestBench {
     loops_ = &Double(slots::AnimSetLoop);
     Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
       ++draws_;
-      uint32_t v = 0;
-      if (!random_.empty()) {
-        v = random_.front();
-        random_.pop_front();
-      }
-      c.r3.u64 = v;
+      c.r3.u64 = NextScriptedDraw(random_);
     });
     // Skill blends answer their first bound.
     Double(slots::CharacterLerpBySkill, [](PPCContext&, uint8_t*) {});

@@ -10,6 +10,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
 #include "support/guest_bench.h"
+#include "support/scripted_draws.h"
 
 namespace {
 
@@ -59,13 +60,8 @@ class FiringStartTest : public GuestBench {
     });
     ends_ = &Double(slots::AnimSetEndFrame);  // under the real end-frame step
     Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
-      uint32_t v = 0;
-      if (!random_.empty()) {
-        v = random_.front();
-        random_.pop_front();
-      }
       ++draws_;
-      c.r3.u64 = v;
+      c.r3.u64 = NextScriptedDraw(random_);
     });
     // Item flags by code: 0x200 attack items 3, 22, 24, 25; 0x100 item 5.
     Double(slots::ItemHasFlag, [](PPCContext& c, uint8_t*) {

@@ -15,6 +15,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "support/scripted_draws.h"
 
 namespace {
 
@@ -51,12 +52,7 @@ class StandAndStartersTest : public GuestBench {
     Double(slots::AnimSetEndFrame, [this](PPCContext& c, uint8_t*) { ends_.push_back(float(c.f1.f64)); });
     Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
       ++draws_;
-      uint32_t v = 0;
-      if (!random_.empty()) {
-        v = random_.front();
-        random_.pop_front();
-      }
-      c.r3.u64 = v;
+      c.r3.u64 = NextScriptedDraw(random_);
     });
     // Skill blends answer their first bound.
     Double(slots::CharacterLerpBySkill, [](PPCContext&, uint8_t*) {});

@@ -9,6 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
 #include "support/guest_bench.h"
+#include "support/scripted_draws.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ class AttackStartTest : public GuestBench {
     });
     Double(slots::AnimSetEndFrame, [this](PPCContext& c, uint8_t*) { ends_.push_back(float(c.f1.f64)); });
     Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
-      uint32_t v = 0;
-      if (!random_.empty()) {
-        v = random_.front();
-        random_.pop_front();
-      }
-      c.r3.u64 = v;
+      c.r3.u64 = NextScriptedDraw(random_);
     });
     // Item flags by code: 0x200 attack items 3, 24, 25, 22; 0x100 item 5.
     Double(slots::ItemHasFlag, [](PPCContext& c, uint8_t*) {

@@ -13,6 +13,7 @@
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"
+#include "support/scripted_draws.h"
 
 namespace tb::test {
 namespace {
@@ -59,8 +60,7 @@ class HandEffectPiecesTest : public GuestBench {
   CallRecorder& ScriptRandom(std::deque<uint32_t> values) {
     script_ = std::move(values);
     return Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
-      c.r3.u64 = script_.empty() ? 0 : script_.front();
-      if (!script_.empty()) script_.pop_front();
+      c.r3.u64 = NextScriptedDraw(script_);
     });
   }
   std::deque<uint32_t> script_;

@@ -9,6 +9,7 @@
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"
+#include "support/scripted_draws.h"
 
 namespace tb::test {
 namespace {
@@ -39,8 +40,7 @@ class HeldItemSetupTest : public GuestBench {
     items.Info(0).point_scale = 1.0f;
     items.Info(6).point_scale = 2.0f;
     Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
-      c.r3.u64 = randoms_.empty() ? 0 : randoms_.front();
-      if (!randoms_.empty()) randoms_.pop_front();
+      c.r3.u64 = NextScriptedDraw(randoms_);
     });
   }
   // Two RandomInt results per value: value = second * 2 + (first & 1).
