@@ -30,6 +30,13 @@ TB_DECLARE_GUEST(ObjectDamageSend, 0x821822C8)
 TB_DECLARE_GUEST(RemoteObjectStep, 0x820E16F0)
 // (object): the first destruction for a notice from the network.
 TB_DECLARE_GUEST(DestroyObjectRemote, 0)
+// Shot hits applied to objects.
+// (shot record, hit entry): the hit's marker, sound, effect, damage, window
+// count, dropped attachments and knock.
+TB_DECLARE_GUEST(ShotHitsObject, 0x820E7F68)
+// (object, address of a view-space direction): the object turned loose and
+// thrown along it.
+TB_DECLARE_GUEST(ShotKnockObject, 0)
 // (tag id) -> the tagged object, 0 when absent or not tagged.
 TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)
 

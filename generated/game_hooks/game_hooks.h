@@ -51,6 +51,9 @@ TB_DECLARE_GUEST(tb_guard_miss_spark, 0)
 // when the hit is not to be recorded. It may rewrite the part index and the
 // glass word, and the stop word at stack pointer +92.
 TB_DECLARE_GUEST(tb_obj_hit_part, 0)
+// (object, shot hit entry): may break a door's window once its pane took
+// enough passing hits.
+TB_DECLARE_GUEST(tb_door_window_shatter, 0)
 // Music slots of the port, in place of two AI commands: each reads its
 // operands at the running list's current command and moves the offset on.
 TB_DECLARE_GUEST(tb_music_xtrack_play, 0)

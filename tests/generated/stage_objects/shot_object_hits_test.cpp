@@ -352,5 +352,20 @@ TEST_F(ShotObjectHitsTest, TheBoxTestLeavesOutObjectsWhollyBehindTheLimit) {
   EXPECT_EQ(region.count(), 1u);
 }
 
+TEST_F(ShotObjectHitsTest, TheBoxTestHandsTheObjectToItsModelTest) {
+  const uint32_t box = kFixture + 0x30000, matrix = kFixture + 0x31000;
+  Double(slots::ModelInstanceQuery, [](PPCContext& c, uint8_t*) { c.r3.u64 = kFixture + 0x30000; });
+  const uint32_t p = Object(1);
+  WriteU32(kModels + 0x100 + 12, matrix);
+  for (unsigned k = 0; k < 16; ++k) WriteF32(matrix + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+  WriteF32(matrix + 56, -10);
+  for (unsigned k = 0; k < 3; ++k) WriteF32(box + 4 + 8 * k, -2), WriteF32(box + 8 + 8 * k, 2);
+  depth_of[p] = 12;
+  Call(slots::ShotVersusObject, {p, kShot});
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].position, p);
+  EXPECT_FLOAT_EQ(hits[0].depth, 12.0f);
+}
+
 }  // namespace
 }  // namespace tb::test
