@@ -30,6 +30,13 @@ TB_DECLARE_GUEST(ObjectDamageSend, 0x821822C8)
 TB_DECLARE_GUEST(RemoteObjectStep, 0x820E16F0)
 // (object): the first destruction for a notice from the network.
 TB_DECLARE_GUEST(DestroyObjectRemote, 0)
+// (object, player index): a resting or attached object turned loose with a
+// random speed and spin.
+TB_DECLARE_GUEST(LaunchObject, 0)
+// (position, player index): LaunchObject for what rests on its destroyed object.
+TB_DECLARE_GUEST(LaunchObjectsAbove, 0)
+// () -> a free run-time object record of 132 bytes, 0 when none can be had.
+TB_DECLARE_GUEST(TakeSpawnedObjectRecord, 0)
 // Shot hits applied to objects.
 // (shot record, hit entry): the hit's marker, sound, effect, damage, window
 // count, dropped attachments and knock.
@@ -158,8 +165,8 @@ TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)
 // Routines the AI commands of 0x0E..0x78 call.
 // (model number, argument byte) -> the new object, 0 none.
 TB_DECLARE_GUEST(SpawnObjectFromModel, 0x820E2BE8)
-// (object, -, impact point, item code, player index, f1 damage): a shot's
-// damage unless the object ignores shots.
+// (object, -, impact point, item code, player index, f1 damage): DamageObject
+// unless the object ignores direct shots.
 TB_DECLARE_GUEST(DamageObjectForward, 0x820E7F50)
 // () -> the number of objectives; (number) -> its status (1 complete).
 TB_DECLARE_GUEST(ObjectiveCount, 0x820CC050)
