@@ -175,6 +175,9 @@ TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)
 TB_DECLARE_GUEST(GiveObjectToPlayer, 0x820E1868)
 TB_DECLARE_GUEST(ObjectCollectStep, 0)
 
+// (room, pass 0..2): the drawn things whose first room drawn in this pass is
+// that room, by their type.
+TB_DECLARE_GUEST(DrawListThingStep, 0x820CCD30)
 TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
 TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)
 // (owner, type, item, 0, storage, model record): a run-time object for the owner.
