@@ -22,7 +22,7 @@ namespace tb {
 namespace {
 
 constexpr uint32_t kDamageScaleK = 0x8200C400;    // placeholder image float: damage scale of whole objects
-constexpr uint32_t kNetLevelScale = 0x8200C404;   // placeholder image float: network level scale and clamp
+constexpr uint32_t kNetLevelScale = 0x82000B80;   // image float: network level scale and clamp
 constexpr uint32_t kReceiveScale = 0x8200C408;   // placeholder image float: notice level to a share of the limit
 constexpr uint32_t kSlotSpentRecord = 0x82F3EA00;  // placeholder game record the slots of kinds 10, 11 take
 constexpr uint32_t kReleasedLimit = 0x8200E43C;    // placeholder image float: limit of a released object

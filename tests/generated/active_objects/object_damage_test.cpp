@@ -32,7 +32,7 @@ class ObjectDamageTest : public WorldBench {
   void SetUp() override {
     WorldBench::SetUp();
     WriteF32(0x8200C400, kScale);
-    WriteF32(0x8200C404, kLevel);
+    WriteF32(0x82000B80, kLevel);
     WriteF32(0x82000AD8, 1.0f);
     WriteF32(0x82000A80, 0.0f);
     WriteF32(0x82000F44, 3.0f);
