@@ -8,6 +8,7 @@
 #include "active_objects/machines.h"
 #include "consolelib/crt.h"
 #include "core_math/math_types.h"
+#include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "object_step_bench.h"
 
@@ -68,15 +69,17 @@ class AutomaticGunTest : public ObjectStepBench {
       if (a < 0) a += 2 * kPi;
       c.f1.f64 = a;
     });
-    Double(slots::AimSpreadForDistance, [this](PPCContext& c, uint8_t*) {
-      spread_args.push_back(static_cast<float>(c.f1.f64));
-      c.f1.f64 = tolerance;
-    });
-    Double(slots::RampAngleToTarget, [this](PPCContext& c, uint8_t* b) {
-      ramps.push_back({static_cast<float>(c.f1.f64), static_cast<float>(c.f2.f64), static_cast<float>(c.f3.f64),
-                       static_cast<float>(c.f4.f64)});
-      if (snap) StoreF32(b, c.r3.u32, static_cast<float>(c.f1.f64));
-    });
+    if (!real_aim) {
+      Double(slots::AimSpreadForDistance, [this](PPCContext& c, uint8_t*) {
+        spread_args.push_back(static_cast<float>(c.f1.f64));
+        c.f1.f64 = tolerance;
+      });
+      Double(slots::RampAngleToTarget, [this](PPCContext& c, uint8_t* b) {
+        ramps.push_back({static_cast<float>(c.f1.f64), static_cast<float>(c.f2.f64), static_cast<float>(c.f3.f64),
+                         static_cast<float>(c.f4.f64)});
+        if (snap) StoreF32(b, c.r3.u32, static_cast<float>(c.f1.f64));
+      });
+    }
     Double(slots::SetPlayerCollidable, [this](PPCContext& c, uint8_t*) {
       EXPECT_EQ(c.r3.u32, Body(0));
       events.push_back(c.r4.u32 == 0 ? "body out" : "body in");
@@ -179,6 +182,7 @@ class AutomaticGunTest : public ObjectStepBench {
     uint32_t word = 0, mask = 0, slot = 0;
     float f[8] = {};
   };
+  bool real_aim = false;  // the real ramp and aim tolerance in place of the doubles
   uint32_t gun = 0, o = 0;
   float tolerance = 0.05f, wall_x = 40.0f;
   bool snap = true;
@@ -584,6 +588,42 @@ TEST_F(AutomaticGunTest, TheHeadYawsAtItsNodeThePitchCarriesTheBarrelAndTheBarre
   Step();
   EXPECT_NEAR(ReadF32(kBarrelPart + 20), std::cos(0.7f), 1e-5);
   EXPECT_NEAR(ReadF32(kBarrelPart + 24), std::sin(0.7f), 1e-5);
+}
+
+class AutomaticGunAimPairTest : public AutomaticGunTest {
+ protected:
+  void SetUp() override {
+    real_aim = true;
+    AutomaticGunTest::SetUp();
+    WriteF32(kRampWrapLower, -kPi);
+    WriteF32(kSequenceFactor, 0.5f);
+    for (uint32_t i = 0; i < 4; ++i) WriteF32(kAimSpreadThresholds + 4 * i, 1.0f);
+    WriteF32(kAimSpreadValues, 0.05f);  // the nearest band
+    WriteF32(kImageGunSwaySize, 0.0f);
+  }
+};
+
+TEST_F(AutomaticGunAimPairTest, TheRealRampTurnsTheHeadOntoThePlayerWithinTheBandsTolerance) {
+  WriteF32(o + 144, kRight - 0.3f);
+  std::vector<float> yaws;
+  std::vector<uint32_t> tight;
+  for (int i = 0; i < 5; ++i) {
+    WriteU32(kObjectGameTime, 1000 + i);
+    Step();
+    yaws.push_back(ReadF32(o + 144));
+    tight.push_back(ReadU32(o + 188));
+  }
+  // Speeds 0.05, 0.1, 0.1, then braking lands it on the player's bearing.
+  EXPECT_NEAR(yaws[0], kRight - 0.25f, 1e-5);
+  EXPECT_NEAR(yaws[1], kRight - 0.15f, 1e-5);
+  EXPECT_NEAR(yaws[2], kRight - 0.05f, 1e-5);
+  EXPECT_FLOAT_EQ(yaws[3], kRight);
+  EXPECT_FLOAT_EQ(yaws[4], kRight);
+  EXPECT_EQ(ReadU32(o + 208), 1u);
+  // Wide of 0.05 in the first steps, within it once the error is 0.05 or less.
+  EXPECT_EQ(static_cast<int32_t>(tight[1]), -1);
+  EXPECT_EQ(tight[4], 1004u);
+  EXPECT_EQ(ReadU32(o + 184), 1004u);
 }
 
 }  // namespace
