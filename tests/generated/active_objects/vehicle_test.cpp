@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "active_objects/machines.h"
+#include "active_objects/world_records.h"
 #include "characters/characters.h"
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
@@ -57,7 +58,7 @@ class VehicleTest : public ObjectStepBench {
       if (a < 0) a += 2 * kPi;
       c.f1.f64 = a;
     });
-    Double(slots::RampAngleToTarget, [this](PPCContext& c, uint8_t* b) {
+    if (!real_ramp) Double(slots::RampAngleToTarget, [this](PPCContext& c, uint8_t* b) {
       targets.push_back(static_cast<float>(c.f1.f64));
       EXPECT_FLOAT_EQ(static_cast<float>(c.f2.f64), 0.1f);
       EXPECT_FLOAT_EQ(static_cast<float>(c.f3.f64), 0.2f);
@@ -150,6 +151,7 @@ class VehicleTest : public ObjectStepBench {
     log_line.clear();
   }
 
+  bool real_ramp = false;  // the real angle ramp in place of the double
   uint32_t vehicle = 0, o = 0;
   CallRecorder* commands = nullptr;
   uint32_t near = 1, clear = 1, contact_free = 1;
@@ -477,6 +479,27 @@ TEST_F(VehicleTest, WheelsRollWithTheDistanceTheirSpreadAndTheFrontPairSteers) {
   WriteF32(o + 168, -0.1f);
   Step();
   EXPECT_NEAR(ReadF32(o + 156), steer, 1e-5);
+}
+
+class VehicleRampPairTest : public VehicleTest {
+ protected:
+  void SetUp() override {
+    real_ramp = true;
+    VehicleTest::SetUp();
+    WriteF32(kRampWrapLower, -kPi);
+    WriteF32(kSequenceFactor, 0.5f);
+  }
+};
+
+TEST_F(VehicleRampPairTest, TheRealRampTurnsTheVehicleTowardItsPadByItsTurnAcceleration) {
+  Pad(3, std::sin(0.35f) * 20.0f, std::cos(0.35f) * 20.0f);
+  Path({3});
+  WriteF32(o + 136, 1.0f);
+  Step();
+  EXPECT_NEAR(ReadF32(o + 168), 0.1f, 1e-6);
+  EXPECT_NEAR(ReadF32(o + 172), 0.1f, 1e-6);
+  Step();  // still outside the braking distance: it speeds up to 0.2
+  EXPECT_NEAR(ReadF32(o + 172), 0.3f, 1e-5);
 }
 
 }  // namespace
