@@ -46,21 +46,26 @@ float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // Angles brought into a range by whole turns; a value that is not finite
-// is left as it is rather than looped on.
+// is left as it is rather than looped on, and one too large for a turn to
+// change it is first reduced by division.
+float reduced(float x, float full) { return std::fabs(x) > 64.0f * full ? std::fmod(x, full) : x; }
 float into_upper(float x, float full, float half) {  // (-half, half]
   if (!std::isfinite(x) || !(full > 0.0f)) return x;
+  x = reduced(x, full);
   while (x <= -half) x += full;
   while (x > half) x -= full;
   return x;
 }
 float into_lower(float x, float full, float half) {  // [-half, half)
   if (!std::isfinite(x) || !(full > 0.0f)) return x;
+  x = reduced(x, full);
   while (x < -half) x += full;
   while (x >= half) x -= full;
   return x;
 }
 float into_turn(float x, float full) {  // [0, full)
   if (!std::isfinite(x) || !(full > 0.0f)) return x;
+  x = reduced(x, full);
   while (x < 0.0f) x += full;
   while (x >= full) x -= full;
   return x;
@@ -254,8 +259,7 @@ void track(ObjectFrame& f, uint32_t body) {
   float barrel = LoadF32(base, o + 176);
   if (barrel > ImageFloat(base, kImageZero)) {
     float angle = LoadF32(base, o + 180) + barrel * LoadF32(base, kObjectFrameStepScale);
-    if (std::isfinite(angle) && full > 0.0f)
-      while (angle >= full) angle -= full;
+    if (angle >= full) angle = into_turn(angle, full);
     StoreF32(base, o + 180, angle);
   }
 }

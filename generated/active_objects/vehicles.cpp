@@ -26,8 +26,11 @@ constexpr uint32_t kDriveMask = 31;
 constexpr uint32_t kWheelBytes = 28;
 constexpr uint32_t kPathRecordSize = 16;
 
+// An angle brought into [0, full turn); one that is not finite is left
+// alone and one too large for a turn to change it is reduced by division.
 float wrap_turn(float x, float full) {
   if (!std::isfinite(x) || !(full > 0.0f)) return x;
+  if (std::fabs(x) > 64.0f * full) x = std::fmod(x, full);
   while (x < 0.0f) x += full;
   while (x >= full) x -= full;
   return x;

@@ -382,6 +382,21 @@ TEST_F(AutomaticGunTest, TheBarrelSpinsUpOnTargetToItsTopAndWindsDownPerTickToAS
   EXPECT_FLOAT_EQ(ReadF32(o + 180), angle);
 }
 
+TEST_F(AutomaticGunTest, AnglesTooLargeForATurnToChangeAreReducedRatherThanLoopedOn) {
+  WriteF32(o + 144, 3e9f);
+  WriteF32(o + 132, 3e9f);
+  WriteF32(o + 180, 1e20f);
+  WriteF32(o + 176, 1.0f);
+  WriteU32(o + 208, 1);
+  Step();
+  const float barrel = ReadF32(o + 180);
+  EXPECT_GE(barrel, 0.0f);
+  EXPECT_LT(barrel, 2 * kPi);
+  ASSERT_EQ(ramps.size(), 2u);
+  EXPECT_GE(ramps[0].target, 0.0f);
+  EXPECT_LT(ramps[0].target, 2 * kPi);
+}
+
 TEST_F(AutomaticGunTest, TheFiringSoundStartsAtMostEveryFourTicksOnAFreeHandle) {
   FiringOnly();
   StepAt(1);
