@@ -583,16 +583,16 @@ TEST_F(AutomaticGunTest, TheHeadYawsAtItsNodeThePitchCarriesTheBarrelAndTheBarre
   Step();
   const uint32_t parts = ReadU32(ObjectAt(1) + 0x200 + 12);
   const auto at = [&](uint32_t part, uint32_t i) { return ReadF32(parts + 64 * part + 4 * i); };
-  // Part 1: RotY(0.75) scaled by 2 at (10, 2, 0).
+  // Head matrix (model part 1): RotY(0.75) scaled by 2 at (10, 2, 0).
   EXPECT_NEAR(at(1, 0), 2 * std::cos(0.75f), 1e-5);
   EXPECT_NEAR(at(1, 2), -2 * std::sin(0.75f), 1e-5);
   EXPECT_NEAR(at(1, 12), 10.0f, 1e-5);
   EXPECT_NEAR(at(1, 13), 2.0f, 1e-5);
-  // Part 2 sits at (0, 0, 1) of part 1, pitched by -0.3 about Z.
+  // Model part 2 sits at (0, 0, 1) of part 1, pitched by -0.3 about Z.
   EXPECT_NEAR(at(2, 12), 10.0f + at(1, 8), 1e-5);
   EXPECT_NEAR(at(2, 14), at(1, 10), 1e-5);
   EXPECT_NEAR(at(2, 1), std::sin(-0.3f) * 2, 1e-5);
-  // Part 3 at (0, 1, 0) of part 2; part 4 at (1, 0, 0) of part 2.
+  // Model part 3 at (0, 1, 0) of part 2; part 4 at (1, 0, 0) of part 2.
   EXPECT_NEAR(at(3, 12), at(2, 12) + at(2, 4), 1e-5);
   EXPECT_NEAR(at(4, 12), at(2, 12) + at(2, 0), 1e-5);
   EXPECT_NEAR(at(4, 0), at(2, 0), 1e-5);
