@@ -91,11 +91,13 @@ class VehicleTest : public ObjectStepBench {
       c.r3.u64 = contact_free;
     });
     Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t* b) {
-      EXPECT_EQ(Load32(b, c.r3.u32), kAhead);
+      if (!real_floor) {
+        EXPECT_EQ(Load32(b, c.r3.u32), kAhead);
+      }
       corners.push_back({static_cast<float>(c.f3.f64), static_cast<float>(c.f4.f64)});
       c.r3.u64 = corners.size() == off_floor ? 0 : 1;
     });
-    log.Watch(*this, {&slots::ActiveObjectMotionStep});
+    if (!real_floor) log.Watch(*this, {&slots::ActiveObjectMotionStep});
     // The footprint box: x -1..1, z -2..2.
     WriteF32(kBoxData + 4, -1.0f);
     WriteF32(kBoxData + 8, 1.0f);
@@ -107,7 +109,8 @@ class VehicleTest : public ObjectStepBench {
     WriteU32(vehicle + 24, kGround);
     WriteF32(o + 164, -1.0f);
     for (uint32_t w = 0; w < 4; ++w) {
-      const float x = w % 2 == 0 ? 1.0f : -1.0f, z = w < 2 ? 2.0f : -2.0f;
+      // Wheels 1 and 3 on the left (-x), 2 and 4 on the right; 1 and 2 in front.
+      const float x = w % 2 == 0 ? -1.0f : 1.0f, z = w < 2 ? 2.0f : -2.0f;
       const uint32_t n = kNodes + 0x40 * w;
       WriteU32(n + 4, n + 0x10);
       WriteF32(n + 0x10, x);
@@ -151,7 +154,8 @@ class VehicleTest : public ObjectStepBench {
     log_line.clear();
   }
 
-  bool real_ramp = false;  // the real angle ramp in place of the double
+  bool real_ramp = false;   // the real angle ramp in place of the double
+  bool real_floor = false;  // the real floor fit in place of the double
   uint32_t vehicle = 0, o = 0;
   CallRecorder* commands = nullptr;
   uint32_t near = 1, clear = 1, contact_free = 1;
@@ -442,11 +446,12 @@ TEST_F(VehicleTest, WheelsRollWithTheDistanceTheirSpreadAndTheFrontPairSteers) {
   const auto at = [&](uint32_t part, uint32_t i) {
     return ReadF32(ReadU32(ObjectAt(1) + 0x200 + 12) + 64 * part + 4 * i);
   };
-  EXPECT_FLOAT_EQ(ReadF32(kWheelScratch), 1.25f);
-  EXPECT_FLOAT_EQ(ReadF32(kWheelScratch + 28), -1.25f);
-  EXPECT_FLOAT_EQ(ReadF32(kWheelScratch + 56), 1.5f);
-  EXPECT_FLOAT_EQ(ReadF32(kWheelScratch + 84), -1.5f);
-  EXPECT_FLOAT_EQ(ReadF32(o + 188), 1.25f);
+  // The spread is added to the first wheel of a pair and taken from the second.
+  EXPECT_FLOAT_EQ(ReadF32(kWheelScratch), -0.75f);
+  EXPECT_FLOAT_EQ(ReadF32(kWheelScratch + 28), 0.75f);
+  EXPECT_FLOAT_EQ(ReadF32(kWheelScratch + 56), -0.5f);
+  EXPECT_FLOAT_EQ(ReadF32(kWheelScratch + 84), 0.5f);
+  EXPECT_FLOAT_EQ(ReadF32(o + 188), -0.75f);
   EXPECT_FLOAT_EQ(ReadF32(o + 196), 2.0f);
   float spins[4];
   for (uint32_t w = 0; w < 4; ++w) spins[w] = ReadF32(o + 140 + 4 * w);
@@ -458,7 +463,7 @@ TEST_F(VehicleTest, WheelsRollWithTheDistanceTheirSpreadAndTheFrontPairSteers) {
     EXPECT_NEAR(ReadF32(o + 140 + 4 * w), want, 1e-5) << w;
   }
   // Rear wheel 3 at its spread offset on matrix 0, turned about X.
-  EXPECT_NEAR(at(3, 12), 1.5f, 1e-5);
+  EXPECT_NEAR(at(3, 12), -0.5f, 1e-5);
   EXPECT_NEAR(at(3, 14), 0.0f + 0.5f, 1e-5);  // wheel 3 sits at z 0 in this fixture
   EXPECT_NEAR(at(3, 5), std::cos(ReadF32(o + 148)), 1e-5);
   EXPECT_NEAR(at(3, 6), std::sin(ReadF32(o + 148)), 1e-5);
@@ -500,6 +505,35 @@ TEST_F(VehicleRampPairTest, TheRealRampTurnsTheVehicleTowardItsPadByItsTurnAccel
   EXPECT_NEAR(ReadF32(o + 172), 0.1f, 1e-6);
   Step();  // still outside the braking distance: it speeds up to 0.2
   EXPECT_NEAR(ReadF32(o + 172), 0.3f, 1e-5);
+}
+
+class VehicleFloorPairTest : public VehicleTest {
+ protected:
+  void SetUp() override {
+    real_floor = true;
+    VehicleTest::SetUp();
+    // The floor fit also reads entry 6 for the body's height offset.
+    const uint32_t n = kNodes + 0x40 * 6;
+    WriteU32(n + 4, n + 0x10);
+    WriteF32(n + 0x10 + 12, 0.25f);
+    WriteU32(o + 0x2C0 + 24, n);
+    WriteF32(ObjectAt(1) + 0x200 + 20, 2.0f);  // model scale
+  }
+};
+
+TEST_F(VehicleFloorPairTest, TheRealFloorFitSetsTheVehicleUprightAlongItsNewHeadingAfterTheDrive) {
+  WriteF32(o + 136, 1.0f);
+  WriteF32(o + 172, 0.6f);
+  ground = 3.0f;
+  Step();
+  // A level floor under all four wheels: the orientation is the heading's
+  // rotation about Y times the model scale, and the body stands on the floor.
+  EXPECT_NEAR(ReadF32(o + 24), 2.0f * std::cos(0.6f), 1e-5);
+  EXPECT_NEAR(ReadF32(o + 28), 0.0f, 1e-5);
+  EXPECT_NEAR(ReadF32(o + 32), -2.0f * std::sin(0.6f), 1e-5);
+  EXPECT_NEAR(ReadF32(o + 44), 2.0f, 1e-5);
+  EXPECT_NEAR(ReadF32(o + 92), 3.0f - 0.25f * 2.0f, 1e-5);
+  EXPECT_FLOAT_EQ(ReadF32(vehicle + 16), ReadF32(o + 92));
 }
 
 }  // namespace
