@@ -11,6 +11,7 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "object_step_bench.h"
+#include "support/item_table_builder.h"
 
 namespace {
 
@@ -107,14 +108,16 @@ class AutomaticGunTest : public ObjectStepBench {
     });
     Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t*) { c.r3.u64 = walk; });
     Double(slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 0x30; });
-    Double(slots::ItemPropertyFloat, [](PPCContext& c, uint8_t*) {
-      EXPECT_EQ(c.r3.u32, 14u);
-      c.f1.f64 = 2.0;
-    });
-    Double(slots::CurrentPlayerGaugeNonNegative, [this](PPCContext& c, uint8_t*) {
-      c.r3.u64 = gauge.empty() ? 0 : gauge.front();
-      if (!gauge.empty()) gauge.pop_front();
-    });
+    if (!real_player_items) {
+      Double(slots::ItemPropertyFloat, [](PPCContext& c, uint8_t*) {
+        EXPECT_EQ(c.r3.u32, 14u);
+        c.f1.f64 = 2.0;
+      });
+      Double(slots::CurrentPlayerGaugeNonNegative, [this](PPCContext& c, uint8_t*) {
+        c.r3.u64 = gauge.empty() ? 0 : gauge.front();
+        if (!gauge.empty()) gauge.pop_front();
+      });
+    }
     take_hit = &Double(slots::PlayerTakeHitChecked);
     mark = &Double(slots::RegisterPendingEntry, [](PPCContext& c, uint8_t* b) {
       EXPECT_FLOAT_EQ(LoadF32(b, c.r3.u32), 39.0f);  // the wall at 40, pulled back by 1
@@ -182,7 +185,8 @@ class AutomaticGunTest : public ObjectStepBench {
     uint32_t word = 0, mask = 0, slot = 0;
     float f[8] = {};
   };
-  bool real_aim = false;  // the real ramp and aim tolerance in place of the doubles
+  bool real_aim = false;           // the real ramp and aim tolerance in place of the doubles
+  bool real_player_items = false;  // the real item property and player gauge
   uint32_t gun = 0, o = 0;
   float tolerance = 0.05f, wall_x = 40.0f;
   bool snap = true;
@@ -486,7 +490,7 @@ TEST_F(AutomaticGunTest, ThePlayerIsHitOnlyInTheTickOfATightAimAndDamagedWhenThe
   }
   EXPECT_FLOAT_EQ(ReadF32(o + 212), 0.75f);
   EXPECT_EQ(take_hit->count(), 0u);
-  gauge = {0, 1};  // alive before the hit, at zero after it
+  gauge = {0, 1};  // the gauge answers 0 before the hit, non-zero after it
   Step();
   ASSERT_EQ(take_hit->count(), 1u);
   EXPECT_FLOAT_EQ(static_cast<float>(take_hit->last().f[0]), 2.0f * 1.5f * 2.0f);
@@ -639,6 +643,32 @@ TEST_F(AutomaticGunAimPairTest, TheRealRampTurnsTheHeadOntoThePlayerWithinTheBan
   EXPECT_EQ(static_cast<int32_t>(tight[1]), -1);
   EXPECT_EQ(tight[4], 1004u);
   EXPECT_EQ(ReadU32(o + 184), 1004u);
+}
+
+class AutomaticGunHitPairTest : public AutomaticGunTest {
+ protected:
+  void SetUp() override {
+    real_player_items = true;
+    AutomaticGunTest::SetUp();
+    ItemTableBuilder(base()).Info(14).property_float = 3.0f;
+  }
+  void Gauge(float v) { WriteF32(ReadU32(items::kCurrentPlayerWord) + 508, v); }
+};
+
+TEST_F(AutomaticGunHitPairTest, TheGunsItemPropertyAndThePlayersGaugeComeFromTheRealRecords) {
+  FiringOnly();
+  WriteU32(o + 172, 100);
+  Gauge(-1.0f);  // the gauge test answers 0: the player can be hit
+  for (int i = 0; i < 4; ++i) {
+    WriteU32(o + 188, 1000);
+    Step();
+  }
+  ASSERT_EQ(take_hit->count(), 1u);
+  EXPECT_FLOAT_EQ(static_cast<float>(take_hit->last().f[0]), 3.0f * 1.5f * 2.0f);
+  EXPECT_EQ(body_sound->count(), 0u);
+  Gauge(0.0f);  // answers 1: no more hits
+  Step();
+  EXPECT_FLOAT_EQ(ReadF32(o + 212), 0.0f);
 }
 
 }  // namespace
