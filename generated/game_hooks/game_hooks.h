@@ -54,6 +54,9 @@ TB_DECLARE_GUEST(tb_obj_hit_part, 0)
 // (object, shot hit entry): may break a door's window once its pane took
 // enough passing hits.
 TB_DECLARE_GUEST(tb_door_window_shatter, 0)
+// (address of the word holding the portrait table's address): may point it
+// at the port's enlarged copy of the table.
+TB_DECLARE_GUEST(PortraitTableHook, 0)
 // Music slots of the port, in place of two AI commands: each reads its
 // operands at the running list's current command and moves the offset on.
 TB_DECLARE_GUEST(tb_music_xtrack_play, 0)
