@@ -226,11 +226,11 @@ TB_DECLARE_GUEST(ItemAmmoType, 0x820A55E0)
 
 // Steps of the in-game menu sequence: (raise) -> f1 tilt duration; the tilt
 // ramp; the overlay opening and closing; the arm animation start; the arm ramp.
-TB_DECLARE_GUEST(PlayerActionHelperA, 0)
-TB_DECLARE_GUEST(PlayerActionHelperB, 0)
-TB_DECLARE_GUEST(PlayerActionHelperD, 0)
-TB_DECLARE_GUEST(PlayerActionHelperE, 0)
-TB_DECLARE_GUEST(PlayerActionHelperF, 0)
+TB_DECLARE_GUEST(PlayerActionHelperA, 0x820B11B0)
+TB_DECLARE_GUEST(PlayerActionHelperB, 0x820B1248)
+TB_DECLARE_GUEST(PlayerActionHelperD, 0x820B15C8)
+TB_DECLARE_GUEST(PlayerActionHelperE, 0x820B17C0)
+TB_DECLARE_GUEST(PlayerActionHelperF, 0x820B1880)
 
 // (vector A, vector B): A := zero, B := the view direction through the aim point.
 TB_DECLARE_GUEST(AimRayFromScreenPoint, 0x820A4970)
