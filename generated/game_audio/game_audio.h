@@ -74,3 +74,10 @@ TB_DECLARE_GUEST(SpawnItemObject, 0x820A2138)
 
 // (hand): removes the object of the hand's model.
 TB_DECLARE_GUEST(ReleaseHandObject, 0x820A21B0)
+
+// (object, start point, orientation matrix, velocity, spin vector or matrix,
+// flag): places an object launched by the current player, from its body
+// toward the start point; sets the object's state bit 0x80 when placed.
+TB_DECLARE_GUEST(EffectPlacementForPlayer, 0x820A1800)
+// (): the two effect counters of a fired alternate-control weapon set to 6.
+TB_DECLARE_GUEST(HandFireEffectLeaf, 0x8213E630)

@@ -30,3 +30,8 @@ TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
 
 // (property object, value): sets a boolean network property.
 TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)
+
+// (player index) -> the next network id of that player's counter.
+TB_DECLARE_GUEST(NetCounterTableNext, 0x8217EF18)
+// (player index, flag) -> the next sequence number (0..998).
+TB_DECLARE_GUEST(SequenceCounterNext, 0x8217EEA8)

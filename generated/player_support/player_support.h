@@ -287,3 +287,11 @@ TB_DECLARE_GUEST(HandFireEffectStep, 0x820A8B20)
 // Held item model: (model record, header, first node b) shows the one of
 // nodes b .. b+5 that matches the current player's outfit.
 TB_DECLARE_GUEST(ModelNodeDrawStep, 0x820B3168)
+
+// Objects that leave a hand, by the held item: (hand) each.
+TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
+TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
+TB_DECLARE_GUEST(HandThrowObject, 0x820A8248)
+TB_DECLARE_GUEST(HandLaunchObject, 0x820A8818)
+// () -> the address of the current player's position before the move (+1328).
+TB_DECLARE_GUEST(CurrentPlayerSubRecord1328, 0x820B3E00)
