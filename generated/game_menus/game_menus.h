@@ -154,3 +154,7 @@ TB_DECLARE_GUEST(HeldItemPairTimeStep, 0x820C1EC0)
 TB_DECLARE_GUEST(UpdateCurrentItemSlot, 0x820C2750)
 // () -> the word that keeps flashes and fire sounds off in split games.
 TB_DECLARE_GUEST(ReadWord3063EC, 0x8213B200)
+
+// (plane matrix, open flag): the current in-game menu page drawn on the view
+// model's face; the flag is 1 while the menu is open.
+TB_DECLARE_GUEST(InGameMenuDrawDispatch, 0x820C8FA8)
