@@ -24,7 +24,7 @@ constexpr uint32_t kVmPlayer = 0x40100000;
 constexpr uint32_t kVmHeader = 0x40200000;
 constexpr uint32_t kVmList = 0x40200100;
 constexpr uint32_t kVmNodes = 0x40200200;  // four nodes of 16 bytes, data 16 bytes each after
-constexpr uint32_t kVmNodeState = 0x40200400;
+constexpr uint32_t kVmOutfitNodes = 0x40200400;
 constexpr uint32_t kVmView = 0x40210000;
 constexpr uint32_t kVmParts = 0x40220000;
 constexpr uint32_t kVmDevice = 0x40230000;
@@ -69,8 +69,8 @@ class ViewModelPassTest : public GuestBench {
     WriteF32(0x820019BC, 100.0f);
 
     alloc_ = &Double(slots::CurrentPoolAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = kVmParts; });
-    node_state_ = &Double(slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = kVmNodeState; });
-    draw_step_ = &Double(slots::ModelNodeDrawStep);
+    // A node's state word sits at its +8 here.
+    node_state_ = &Double(slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 8; });
     Double(slots::AnimUpdateMatrices, [this](PPCContext& c, uint8_t*) {
       update_pose_ = Pose(c.r3.u32);
       for (uint32_t i = 0; i < 4; ++i) SetMatrix(kVmParts + 64 * i, animated_);
@@ -112,7 +112,7 @@ class ViewModelPassTest : public GuestBench {
             static_cast<float>(turns_->calls[n - 1].f[0])};
   }
 
-  CallRecorder *alloc_, *node_state_, *draw_step_, *walk_, *draw_, *clear_, *menu_, *turns_;
+  CallRecorder *alloc_, *node_state_, *walk_, *draw_, *clear_, *menu_, *turns_;
   Matrix animated_ = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
   std::array<uint32_t, 12> update_pose_{}, walk_pose_{};
   Matrix walk_root_{}, menu_matrix_{};
@@ -138,15 +138,16 @@ TEST_F(ViewModelPassTest, DrawsTheModelClearsDepthThenTheMenu) {
   WriteU8(kVmPlayer + 4245, 0x22);
   WriteU8(kVmPlayer + 4246, 0x33);
   WriteU8(kVmPlayer + 4247, 0x44);
+  CallRecorder& draw_step = Double(slots::ModelNodeDrawStep);
   Run();
   EXPECT_EQ(ReadU32(kVmPlayer + 804), 1u);
   EXPECT_EQ(alloc_->last().r[0], 256u);
   EXPECT_EQ(node_state_->last().r[0], kVmPlayer + 852);
   EXPECT_EQ(node_state_->last().r[1], kVmNodes + 96);  // the fourth listed node
-  EXPECT_EQ(ReadU32(kVmNodeState), 0x1234u);
-  EXPECT_EQ(draw_step_->last().r[0], kVmPlayer + 852);
-  EXPECT_EQ(draw_step_->last().r[1], kVmHeader);
-  EXPECT_EQ(draw_step_->last().r[2], 4u);
+  EXPECT_EQ(ReadU32(kVmNodes + 96 + 8), 0x1234u);
+  EXPECT_EQ(draw_step.last().r[0], kVmPlayer + 852);
+  EXPECT_EQ(draw_step.last().r[1], kVmHeader);
+  EXPECT_EQ(draw_step.last().r[2], 4u);
   // The pose record: animation update, then node walk with the light colour.
   const uint32_t root = update_pose_[0];
   EXPECT_EQ(update_pose_, (std::array<uint32_t, 12>{root, 1, 3, 0, kVmParts, 0, 0, 0, 0, 0, 0, 0}));
@@ -232,6 +233,20 @@ TEST_F(ViewModelPassTest, MenuPlaneSitsOnTheThirdDialTiltedAndScaled) {
   // Rx(90) rows (1,0,0), (0,0,1), (0,-1,0); translation (0,0,3) x 2 +
   // (4.5, 11.25, 16); the root scales by 2 and the columns by 0.5.
   ExpectMatrix(menu_matrix_, {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 2.25f, 5.625f, 11, 1});
+}
+
+// The outfit nodes 4..9 of the model: only the one of the player's outfit
+// is shown (the real node step, with the pass's first node 4).
+TEST_F(ViewModelPassTest, OutfitNodeOfThePlayerIsShown) {
+  WriteU16(kVmHeader + 12, 10);
+  for (uint32_t k = 0; k < 6; ++k) {
+    WriteU32(kVmList + 16 + 4 * k, kVmOutfitNodes + 16 * k);
+    WriteU32(kVmOutfitNodes + 16 * k + 8, 7);
+  }
+  WriteU32(kVmPlayer + 1348, 0);  // outfit 0 lights the fourth of the six
+  Run();
+  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(ReadU32(kVmOutfitNodes + 16 * k + 8), k == 3 ? 1u : 0u) << k;
+  EXPECT_EQ(ReadU32(kVmNodes + 96 + 8), 0x1234u);
 }
 
 // The root is placed from the camera point, the offsets and the heading,
