@@ -217,6 +217,20 @@ TB_DECLARE_GUEST(PlayerViewCollision, 0x820B0278)
 // Draw steps of the view frame.
 TB_DECLARE_GUEST(ViewFrameOverlayStep, 0)
 TB_DECLARE_GUEST(PlayerHudDraw, 0x820A5A18)
+// (): the ammunition group of hand 0 on an in-game menu page.
+TB_DECLARE_GUEST(MenuHudPanelDraw, 0x820A6270)
+// (text, x, horizontal mode, y, vertical mode, style): modes 0 end at the
+// anchor, 1 begin there, 2 centre on it; style 0 is the menu colour.
+TB_DECLARE_GUEST(HudTextLine, 0x820A5828)
+// (value, x, horizontal mode, y, vertical mode, style): the value as text.
+TB_DECLARE_GUEST(HudNumberText, 0x820A59B8)
+// (icon, -, -, -, mirror, -, -, colour 0, stack colours 1..3; f1 x, f2 mode,
+// f3 y, f4 vertical offset): a texture record centred on x.
+TB_DECLARE_GUEST(HudIconDraw, 0x820A56C0)
+// () -> 1 when the front end's split layout word is 3 or 1, else 0.
+TB_DECLARE_GUEST(GameSetupValueIsThreeOrOne, 0x820B30A8)
+// (counter) -> that 32-bit counter of the current statistics record.
+TB_DECLARE_GUEST(GetStatisticCounter, 0x820A6670)
 TB_DECLARE_GUEST(ViewFrameModelStep, 0)
 TB_DECLARE_GUEST(ViewFrameRenderHelper, 0)
 TB_DECLARE_GUEST(ViewFrameBoxPanel, 0)
