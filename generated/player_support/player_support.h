@@ -216,6 +216,11 @@ TB_DECLARE_GUEST(AltControlStep, 0)
 TB_DECLARE_GUEST(PlayerViewCollision, 0x820B0278)
 // Draw steps of the view frame.
 TB_DECLARE_GUEST(ViewFrameOverlayStep, 0)
+// (): the two gauge strips under a fixed camera; the darkened border that
+// opens while the player aims; the sprite at the on-screen aim point.
+TB_DECLARE_GUEST(DrawGaugeStrips, 0x820B3338)
+TB_DECLARE_GUEST(DrawAimVignette, 0x820B3870)
+TB_DECLARE_GUEST(DrawAimPointSprite, 0x820A64F0)
 TB_DECLARE_GUEST(PlayerHudDraw, 0x820A5A18)
 // (): the ammunition group of hand 0 on an in-game menu page.
 TB_DECLARE_GUEST(MenuHudPanelDraw, 0x820A6270)
