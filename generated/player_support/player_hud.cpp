@@ -147,13 +147,13 @@ void clock_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y) {
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const float ticks = static_cast<float>(static_cast<int32_t>(
       Load32(base, kPlayerStatsRecords + kPlayerStatsRecordSize * index + kTimeCounterOffset)));
-  const int32_t minutes = static_cast<int32_t>(std::floor(ticks * ImageFloat(base, kTicksToMinutes)));
-  const int32_t seconds = static_cast<int32_t>(std::floor(ticks * ImageFloat(base, kTicksToSeconds)));
+  const int32_t minutes = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kTicksToMinutes)));
+  const int32_t seconds = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kTicksToSeconds)));
   GuestFrame frame(ctx, kClockBuffer);
   const uint32_t buffer = frame.locals();
   CallGuest(ctx, base, slots::CrtSnprintf,
             {buffer, kClockBuffer, kClockFormat, static_cast<uint32_t>(minutes),
-             static_cast<uint32_t>(seconds - 60 * minutes)});
+             static_cast<uint32_t>(seconds) - 60u * static_cast<uint32_t>(minutes)});
   text_line(ctx, base, buffer, x, 1, y, 2, 1);
 }
 
