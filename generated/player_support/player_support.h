@@ -215,7 +215,6 @@ TB_DECLARE_GUEST(AltControlStep, 0)
 // view point is found; the found point goes to the view search point.
 TB_DECLARE_GUEST(PlayerViewCollision, 0x820B0278)
 // Draw steps of the view frame.
-TB_DECLARE_GUEST(ViewFrameOverlayStep, 0)
 // (): the two gauge strips under a fixed camera; the darkened border that
 // opens while the player aims; the sprite at the on-screen aim point.
 TB_DECLARE_GUEST(DrawGaugeStrips, 0x820B3338)
@@ -236,9 +235,7 @@ TB_DECLARE_GUEST(HudIconDraw, 0x820A56C0)
 TB_DECLARE_GUEST(GameSetupValueIsThreeOrOne, 0x820B30A8)
 // (counter) -> that 32-bit counter of the current statistics record.
 TB_DECLARE_GUEST(GetStatisticCounter, 0x820A6670)
-TB_DECLARE_GUEST(ViewFrameModelStep, 0)
 TB_DECLARE_GUEST(ViewFrameRenderHelper, 0)
-TB_DECLARE_GUEST(ViewFrameBoxPanel, 0)
 TB_DECLARE_GUEST(ViewFrameTextPanel, 0x820B3440)
 
 namespace tb {
