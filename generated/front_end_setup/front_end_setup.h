@@ -40,3 +40,5 @@ TB_DECLARE_GUEST(CurrentModeItemSlots, 0)
 // () -> the enemy accuracy / damage setting at difficulty 3, else 1.0.
 TB_DECLARE_GUEST(ShotAccuracyFactor, 0x82108D08)
 TB_DECLARE_GUEST(ShotDamageFactor, 0x82108CC0)
+// (): the stage completion recorded for the menu player.
+TB_DECLARE_GUEST(RecordMissionResult, 0x82108D50)

@@ -260,6 +260,10 @@ TB_DECLARE_GUEST(ShowOnScreenMessage, 0x820B4260)
 TB_DECLARE_GUEST(QueueOnScreenMessage, 0x820B4150)
 // (corners out, position, f1 heading): the steered object's four corners.
 TB_DECLARE_GUEST(AltFootprintCorners, 0x820B0AE0)
+// (room word address, -, -, -, -, kind mask, out a, out b, f1..f4 the
+// segment) -> non-zero when the segment is clear; a blocked one goes to the
+// outputs when out a is given.
+TB_DECLARE_GUEST(FootprintEdgeClear, 0x820B0C28)
 
 // The item table's accessors, the ammunition pool and the item statistics.
 // (item) -> f1 a statistic of the item screens, from the item's table entry.

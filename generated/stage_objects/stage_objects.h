@@ -157,6 +157,7 @@ TB_DECLARE_GUEST(ObjectLinkStep, 0)
 
 // Routines the AI commands of 0x0E..0x78 call.
 TB_DECLARE_GUEST(StopStageStateA, 0x820DF548)
+TB_DECLARE_GUEST(StopStageStateB, 0x820DF668)
 TB_DECLARE_GUEST(StageStateAActive, 0x820DF5A0)
 TB_DECLARE_GUEST(StageStateAFloatPositive, 0)
 // (object number) -> the object, 0 none.
