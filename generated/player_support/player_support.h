@@ -223,9 +223,10 @@ TB_DECLARE_GUEST(StartBodyFade, 0)
 // (step, f1 time, eye out, target out): a point of the intro camera path.
 TB_DECLARE_GUEST(IntroCameraPathPoint, 0)
 TB_DECLARE_GUEST(AltControlStep, 0)
-// (object, first point, object, second point, room, f1 radius) -> 0 when no
-// view point is found; the found point goes to the view search point.
-TB_DECLARE_GUEST(PlayerViewCollision, 0x820B0278)
+// (followed object, centre, ignored object, start, room, f1 least distance)
+// -> 0 when no clear floor point is found; the point goes to the view
+// search point and the followed object to the view's look-at word.
+TB_DECLARE_GUEST(FindClearPointAround, 0x820B0278)
 // Draw steps of the view frame.
 TB_DECLARE_GUEST(ViewFrameOverlayStep, 0)
 TB_DECLARE_GUEST(PlayerHudDraw, 0x820A5A18)

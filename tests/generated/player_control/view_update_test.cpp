@@ -59,7 +59,7 @@ class ViewUpdateTest : public GuestBench {
     Double(slots::AltControlStep);
     root_position_ = &Double(slots::ModelSetRootPosition);
     root_angle_ = &Double(slots::ModelSetRootAngle);
-    collision_ = &Double(slots::PlayerViewCollision, [this](PPCContext& c, uint8_t*) { c.r3.u64 = found_; });
+    collision_ = &Double(slots::FindClearPointAround, [this](PPCContext& c, uint8_t*) { c.r3.u64 = found_; });
     front_end_ = &Double(slots::RequestFrontEndStage);
     explosion_ = &Double(slots::StartExplosion, [this](PPCContext& c, uint8_t* b) {
       explosion_stack_ = {StackArgument(b, c, 9), StackArgument(b, c, 10)};
