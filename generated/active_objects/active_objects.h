@@ -179,6 +179,8 @@ TB_DECLARE_GUEST(ObjectCollectStep, 0)
 TB_DECLARE_GUEST(DrawListThingStep, 0x820CCD30)
 TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
 TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)
+// (): the objective lines are marked changed.
+TB_DECLARE_GUEST(SetObjectivesChanged, 0x820CC3D0)
 // (owner, type, item, 0, storage, model record): a run-time object for the owner.
 TB_DECLARE_GUEST(SpawnObjectForOwner, 0x820E2DE0)
 

@@ -11,6 +11,8 @@ TB_DECLARE_GUEST(InitFrontEndState, 0x820EA948)
 TB_DECLARE_GUEST(IsNetworkGame, 0x820EBB98)
 // (player index) -> the player's marker number from the front end's player entry.
 TB_DECLARE_GUEST(PlayerMarkerNumber, 0)
+// (player index) -> the control layout chosen for that player's slot.
+TB_DECLARE_GUEST(GetPlayerControlLayout, 0x820EB880)
 // (player index) -> the byte that picks the voice of that player's character.
 TB_DECLARE_GUEST(MultiplayerCharacterFlag, 0x820EB9E8)
 TB_DECLARE_GUEST(ClearScreenHistory, 0x820EA4A8)
@@ -40,3 +42,5 @@ TB_DECLARE_GUEST(CurrentModeItemSlots, 0)
 // () -> the enemy accuracy / damage setting at difficulty 3, else 1.0.
 TB_DECLARE_GUEST(ShotAccuracyFactor, 0x82108D08)
 TB_DECLARE_GUEST(ShotDamageFactor, 0x82108CC0)
+// (): the stage completion recorded for the menu player.
+TB_DECLARE_GUEST(RecordMissionResult, 0x82108D50)

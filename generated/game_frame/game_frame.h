@@ -134,7 +134,7 @@ namespace frame_calls {
 // Player control and view.
 inline constexpr uint32_t kPlayerViewFrame = 0x820BF968;
 inline constexpr uint32_t kPlayerBodyFrameUpdate = 0x820B4D48;
-inline constexpr uint32_t kShowHudMessage = 0x820B4260;
+inline constexpr uint32_t kShowOnScreenMessage = 0x820B4260;
 // Active objects.
 inline constexpr uint32_t kUpdateActiveObject = 0x820E4080;
 inline constexpr uint32_t kActiveThingsRespawnStep = 0x820CF580;

@@ -94,7 +94,7 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
       const uint32_t text = call_address(ctx, base, calls::kTextById, {kTimeWarningText});
-      call_address(ctx, base, calls::kShowHudMessage, {text});
+      call_address(ctx, base, calls::kShowOnScreenMessage, {text});
     }
   }
   if (new_time >= limit - kCountdownTicks && Load32(base, kCountdownSound) == 0 &&

@@ -19,6 +19,8 @@ TB_DECLARE_GUEST(CountPlayers, 0x820C9AF0)
 TB_DECLARE_GUEST(NthPresentPlayer, 0x820CA0B0)
 // (player index): that player becomes current
 TB_DECLARE_GUEST(SelectCurrentPlayer, 0x820C9B40)
+// (layout): the current player's pad takes that control layout.
+TB_DECLARE_GUEST(SetCurrentPlayerControlLayout, 0x820C2B30)
 // (players): the player order table
 TB_DECLARE_GUEST(BuildPlayerOrder, 0x820CB848)
 TB_DECLARE_GUEST(PlayerNetFlagStep, 0)

@@ -8,6 +8,8 @@ TB_DECLARE_GUEST(NetGameFrameUpdate, 0x8217E658)
 TB_DECLARE_GUEST(LobbyFrameUpdate, 0x82181898)
 // -> the session control record
 TB_DECLARE_GUEST(SessionControlGet, 0x8217C108)
+// (session control record): the match result gathered into it.
+TB_DECLARE_GUEST(MatchResultCollect, 0x8217BCB0)
 // (session control record)
 TB_DECLARE_GUEST(SessionJoinAtStart, 0)
 TB_DECLARE_GUEST(SessionStageStartFlags, 0x8217F708)

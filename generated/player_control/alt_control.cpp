@@ -48,7 +48,7 @@ struct AltStep {
   }
   bool FootprintClear(uint32_t out_a, uint32_t out_b, float heading) {
     const RecordWords r = p();
-    return CallWithFloats(ctx, base, slots::AltFootprintClear, {r.address + 1460, r.u(1456), out_a, out_b},
+    return CallWithFloats(ctx, base, slots::AltFootprintClear, {r.address + 1460, r.u(1456), 0, out_a, out_b},
                           {heading}) != 0;
   }
   void Move(uint32_t scratch, float x, float z) {

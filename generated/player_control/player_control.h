@@ -97,7 +97,5 @@ TB_DECLARE_GUEST(StartTimedPlayerEffect, 0x820B5808)
 // (text): queued as the next blink text.
 TB_DECLARE_GUEST(AiPlayerHelper, 0)
 
-// (text, style): queues a HUD message on the current player's message line.
-TB_DECLARE_GUEST(ShowHudMessage, 0x820B4260)
 // (f1 damage, f2 the yaw the hit comes from, r5 player index or -1, r6 1).
 TB_DECLARE_GUEST(PlayerTakeHitChecked, 0x820BF428)

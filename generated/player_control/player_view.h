@@ -23,8 +23,8 @@ inline constexpr uint32_t kIntroRecord = 0x82F3F70C;     // CameraSpot, 0 = none
 inline constexpr uint32_t kIntroPath = 0x82F3F710;       // CameraPathPoint steps, 0 = none
 inline constexpr uint32_t kIntroPathStep = 0x82F3F714;   // s32
 inline constexpr uint32_t kDeathReplayCount = 0x82F3F718;
-inline constexpr uint32_t kViewSearchPoint = 0x82F3F71C;  // three floats
-inline constexpr uint32_t kViewLookAtObject = 0x82F3F728;
+inline constexpr uint32_t kViewSearchPoint = 0x82F1F460;  // three floats
+inline constexpr uint32_t kViewLookAtObject = 0x82F1F1AC;
 inline constexpr uint32_t kMpStartValueA = 0x82F3F750;      // angle, degrees
 inline constexpr uint32_t kMpStartRateA = 0x82F3F754;
 inline constexpr uint32_t kMpStartValueB = 0x82F3F758;      // distance

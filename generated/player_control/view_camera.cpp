@@ -71,10 +71,10 @@ void StageIntro(PPCContext& ctx, uint8_t* base, const Results& out, uint32_t pre
   const CameraSpot& s = View<CameraSpot>(base, spot);
   const float t = F(base, kIntroPathTime), step = F(base, kGameFrameStepMove);
   const uint32_t style = Load32(base, kHudMessageParam);
-  if (Crossed(t, step, F(base, kIntroTextTimeA))) CallGuest(ctx, base, slots::ShowHudMessage, {s.text[0], style});
+  if (Crossed(t, step, F(base, kIntroTextTimeA))) CallGuest(ctx, base, slots::ShowOnScreenMessage, {s.text[0], style});
   float end = F(base, kIntroTextTimeB);
   if (s.text[1] != 0) {
-    if (Crossed(t, step, end)) CallGuest(ctx, base, slots::ShowHudMessage, {s.text[1], style});
+    if (Crossed(t, step, end)) CallGuest(ctx, base, slots::ShowOnScreenMessage, {s.text[1], style});
     end = F(base, kIntroEndTime);
   }
   // The end is tested before this frame's step is added.

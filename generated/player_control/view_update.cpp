@@ -179,7 +179,7 @@ void EnterReplay(PPCContext& ctx, uint8_t* base) {
     radius = F(base, kPlayerSearchRadius);
   }
   ctx.f1.f64 = radius;
-  if (CallGuest(ctx, base, slots::PlayerViewCollision, {object, first, object, second, room}) == 0) {
+  if (CallGuest(ctx, base, slots::FindClearPointAround, {object, first, object, second, room}) == 0) {
     TB_CALL(RequestFrontEndStage);
     return;
   }

@@ -43,6 +43,15 @@ TB_DECLARE_GUEST(HandsUpdate, 0x820AD538)
 // (amount, side): steps the stance +416 within 0..2; the side byte locks a
 // toggled low stance.
 TB_DECLARE_GUEST(ChangeStanceLevel, 0x820B0000)
+// () -> the player value an object pass reads first; (id, f1 value): held
+// slots 1 and 2, a new id taken once the old one has gone quiet.
+TB_DECLARE_GUEST(ObjectPlayerValue, 0x820B0828)
+TB_DECLARE_GUEST(ObjectPlayerLeafB, 0x820B0888)
+TB_DECLARE_GUEST(ObjectPlayerLeaf, 0x820B0938)
+// () -> f1 the in-game menu's progress by the mode word.
+TB_DECLARE_GUEST(MenuPlayerLeaf, 0x820B1738)
+// (f1 length, f2 target): starts the transition from the queried source.
+TB_DECLARE_GUEST(AiPlayerTransitionSetup, 0x820B20B8)
 // Item selection from the pad; D replaces an item that has gone.
 TB_DECLARE_GUEST(PadItemCycleA, 0x820A7058)
 TB_DECLARE_GUEST(PadItemCycleB, 0x820A7150)
@@ -195,6 +204,9 @@ TB_DECLARE_GUEST(SetCurrentPlayerByte4998, 0x820B3D48)
 TB_DECLARE_GUEST(PlayerStageSetupLeaf, 0x820B3C20)
 // () -> the index into the spawn pads for the current player.
 TB_DECLARE_GUEST(PlayerSpawnPointPick, 0x820AF878)
+// (index) -> the spawn pad there, 0 past the pads; () -> the pad count.
+TB_DECLARE_GUEST(GetSpawnPad, 0x820AF838)
+TB_DECLARE_GUEST(GetSpawnPadCount, 0x820AF868)
 TB_DECLARE_GUEST(PlayerSupportNoOp, 0x820B193C)
 // (): one kill by the current player in the statistics.
 TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
@@ -221,9 +233,10 @@ TB_DECLARE_GUEST(StartBodyFade, 0)
 // (step, f1 time, eye out, target out): a point of the intro camera path.
 TB_DECLARE_GUEST(IntroCameraPathPoint, 0)
 TB_DECLARE_GUEST(AltControlStep, 0)
-// (object, first point, object, second point, room, f1 radius) -> 0 when no
-// view point is found; the found point goes to the view search point.
-TB_DECLARE_GUEST(PlayerViewCollision, 0x820B0278)
+// (followed object, centre, ignored object, start, room, f1 least distance)
+// -> 0 when no clear floor point is found; the point goes to the view
+// search point and the followed object to the view's look-at word.
+TB_DECLARE_GUEST(FindClearPointAround, 0x820B0278)
 // Draw steps of the view frame.
 // (): the two gauge strips under a fixed camera; the darkened border that
 // opens while the player aims; the sprite at the on-screen aim point.
@@ -287,8 +300,16 @@ TB_DECLARE_GUEST(GetCurrentPlayerWord4376, 0x820A4238)
 TB_DECLARE_GUEST(DeathCountNotice, 0x820A6940)
 TB_DECLARE_GUEST(SelfKillNotice, 0x820A6A38)
 TB_DECLARE_GUEST(CarrierKillCount, 0x820A6898)
+// (text): the text queued in the second font; (text, font): queued as the
+// next on-screen message, or as the current player's own with several players.
+TB_DECLARE_GUEST(ShowOnScreenMessage, 0x820B4260)
+TB_DECLARE_GUEST(QueueOnScreenMessage, 0x820B4150)
 // (corners out, position, f1 heading): the steered object's four corners.
 TB_DECLARE_GUEST(AltFootprintCorners, 0x820B0AE0)
+// (room word address, -, -, -, -, kind mask, out a, out b, f1..f4 the
+// segment) -> non-zero when the segment is clear; a blocked one goes to the
+// outputs when out a is given.
+TB_DECLARE_GUEST(FootprintEdgeClear, 0x820B0C28)
 
 // The item table's accessors, the ammunition pool and the item statistics.
 // (item) -> f1 a statistic of the item screens, from the item's table entry.

@@ -52,7 +52,7 @@ class GameLogicTest : public tb::test::FrameBench {
     Stub(tb::slots::SelectCurrentPlayer.guest_address(), "SelectCurrentPlayer");
     Stub(calls::kTextById, "TextById",
          [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0x82F50000 + c.r3.u32; });
-    Stub(calls::kShowHudMessage, "ShowHudMessage");
+    Stub(calls::kShowOnScreenMessage, "ShowOnScreenMessage");
     Stub(calls::kNetModeGet, "NetModeGet", [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = net_; });
     // The match end as the game runs it: the clock stops from the next frame.
     Stub(calls::kGameStateTransition, "GameStateTransition", [](tb::PPCContext&, uint8_t* b) {
@@ -201,7 +201,7 @@ TEST_F(GameLogicTest, TimeLimitWarnsCountsDownAndEndsALocalMatchOnce) {
     if (ReadU32(tb::kPauseWord) == 0) t += s.ticks;
     Frame();
     SCOPED_TRACE(testing::Message() << "match time " << t);
-    EXPECT_EQ(Count("ShowHudMessage"), s.warnings);
+    EXPECT_EQ(Count("ShowOnScreenMessage"), s.warnings);
     EXPECT_EQ(Count("PlaySoundEffect"), s.sounds);
     EXPECT_EQ(Count("GameStateTransition"), s.transitions);
     EXPECT_EQ(S32(tb::kMatchTime), t);
@@ -214,14 +214,14 @@ TEST_F(GameLogicTest, WarningGoesToEveryPlayerAndTheCountdownUsesTheEffectsBank)
   WriteU32(tb::kMatchTime, 3599);
   Frame();
   EXPECT_EQ(Between("CountPlayers", "NetModeGet"),
-            (NameList{"GetMusicState", "SelectCurrentPlayer", "TextById", "ShowHudMessage",
+            (NameList{"GetMusicState", "SelectCurrentPlayer", "TextById", "ShowOnScreenMessage",
                    "SelectCurrentPlayer",
-                   "TextById", "ShowHudMessage", "SelectCurrentPlayer", "TextById",
-                   "ShowHudMessage"}));
+                   "TextById", "ShowOnScreenMessage", "SelectCurrentPlayer", "TextById",
+                   "ShowOnScreenMessage"}));
   const auto selected = Calls("SelectCurrentPlayer");
   for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(selected[i].u(3), i);
   EXPECT_EQ(Calls("TextById")[0].u(3), 45124u);
-  EXPECT_EQ(Calls("ShowHudMessage")[0].u(3), 0x82F50000u + 45124);
+  EXPECT_EQ(Calls("ShowOnScreenMessage")[0].u(3), 0x82F50000u + 45124);
 
   WriteU32(tb::kMatchTime, 6599);
   Frame();

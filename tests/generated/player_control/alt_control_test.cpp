@@ -59,11 +59,11 @@ class AltControlBench : public GuestBench {
     clear_ = &Double(slots::AltFootprintClear, [this](PPCContext& c, uint8_t* b) {
       c.r3.u64 = clear_answers_.empty() ? 1 : clear_answers_.front();
       if (!clear_answers_.empty()) clear_answers_.erase(clear_answers_.begin());
-      if (c.r5.u32 != 0) {  // the blocked segment
-        StoreF32(b, c.r5.u32, 0.0f);
-        StoreF32(b, c.r5.u32 + 8, 0.0f);
+      if (c.r6.u32 != 0) {  // the blocked segment
         StoreF32(b, c.r6.u32, 0.0f);
-        StoreF32(b, c.r6.u32 + 8, 1.5f);
+        StoreF32(b, c.r6.u32 + 8, 0.0f);
+        StoreF32(b, c.r7.u32, 0.0f);
+        StoreF32(b, c.r7.u32 + 8, 1.5f);
       }
     });
     Double(slots::GetCollisionResult, [](PPCContext& c, uint8_t* b) {  // a wall along x at z = 1

@@ -555,6 +555,21 @@ TEST_F(PadControlTest, StanceToggleFollowsTheLowerOfStanceAndHeadroom) {
   }
 }
 
+TEST_F(PadControlTest, StanceToggleMovesTheRealStanceLevelAndLocksItsSide) {
+  Double(slots::ChangeStanceLevel, [](PPCContext& c, uint8_t* b) { slots::ChangeStanceLevel.CallOriginal(c, b); });
+  player().stance = 2;
+  player().headroom = 2;
+  WriteU8(kRecord + 8520, 0);
+  Buttons(0);
+  Buttons(0x40000);  // down two levels, the toggle's side 1 stored
+  EXPECT_EQ(player().stance, 0);
+  EXPECT_EQ(ReadU8(kRecord + 8520), 1u);
+  Buttons(0);
+  Buttons(0x40000);  // back up: the side cleared
+  EXPECT_EQ(player().stance, 2);
+  EXPECT_EQ(ReadU8(kRecord + 8520), 0u);
+}
+
 TEST_F(PadControlTest, AimingWithAZoomItemFeedsTheZoomAndNotTheStance) {
   hand0_ = 17;
   item_flags_[17] = 0x8000;

@@ -80,8 +80,9 @@ class PlayerHitsBench : public GuestBench {
     for (auto* slot : {&slots::DeathCountNotice, &slots::SelfKillNotice, &slots::AnnouncePlayerEvent,
                        &slots::CarrierKillCount}) {
       const std::string name = slot->name();
-      Double(*slot, [this, name](PPCContext&, uint8_t* b) {
+      Double(*slot, [this, name, slot](PPCContext& c, uint8_t* b) {
         order_.push_back(name + " " + std::to_string(Load32(b, kControlPlayerIndex)));
+        if (real_notices_) slot->CallOriginal(c, b);
       });
     }
     Double(slots::PlayerDeath, [this](PPCContext& c, uint8_t* b) {
@@ -116,6 +117,7 @@ class PlayerHitsBench : public GuestBench {
   uint32_t game_type_ = 0, net_mode_ = 0;
   int deaths_ = 0;
   bool real_death_ = true;
+  bool real_notices_ = false;
 };
 
 TEST_F(PlayerHitsBench, ArmourTakesTheDamageFirstThenTheHealth) {
@@ -261,6 +263,27 @@ TEST_F(PlayerHitsBench, SelfKillAndCarrierKill) {
   Hit(2.0f, 0);
   EXPECT_EQ(order_, (std::vector<std::string>{"DeathCountNotice 1", "select 0", "AnnouncePlayerEvent 0",
                                               "CarrierKillCount 0", "select 1"}));
+}
+
+TEST_F(PlayerHitsBench, KillNoticesCountForTheVictimAndTheKillerInTurn) {
+  real_notices_ = true;
+  game_type_ = 3;
+  Double(slots::PlayerHasItem19, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Double(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::GetFrameStamp, [](PPCContext& c, uint8_t*) { c.r3.u64 = 500; });
+  std::vector<uint32_t> shown_for;
+  Double(slots::ShowOnScreenMessage,
+         [&shown_for](PPCContext&, uint8_t* b) { shown_for.push_back(Load32(b, kControlPlayerIndex)); });
+  Players(3, 2);
+  for (uint32_t i = 0; i < 3; ++i) WriteU32(kHitRecords[i] + 8292, 0xFFFFFFFF);
+  Hit(2.0f, 0);
+  EXPECT_EQ(ReadU32(kHitRecords[2] + 8280), 1u);  // the victim's death
+  EXPECT_EQ(ReadU32(Stats(0) + 28), 1u);          // the killer's kill and carrier kill
+  EXPECT_EQ(ReadU32(Stats(0) + 32), 1u);
+  EXPECT_EQ(ReadU32(kHitRecords[0] + 8312), 1u);
+  EXPECT_EQ(ReadU32(kHitRecords[0] + 8292), 500u);
+  EXPECT_EQ(ReadU32(Stats(2) + 28), 0u);
+  EXPECT_EQ(shown_for, (std::vector<uint32_t>{2, 0}));
 }
 
 TEST_F(PlayerHitsBench, KillWithoutAPlayerAttackerKeepsOnlyTheVictimsSide) {

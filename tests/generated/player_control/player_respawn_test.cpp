@@ -177,6 +177,25 @@ TEST_F(PlayerRespawnTest, BringsThePlayerBackOnAPadWithTheListItemsOnly) {
   EXPECT_EQ(p().f(696), 1.0f);
 }
 
+TEST_F(PlayerRespawnTest, TheRealSpawnSetupRevivesThePlayerWithItsSlotsLayout) {
+  Double(slots::PlayerSpawnSetup, [](PPCContext& c, uint8_t* b) { slots::PlayerSpawnSetup.CallOriginal(c, b); });
+  Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::GetPlayerControlLayout, [](PPCContext& c, uint8_t*) { c.r3.u64 = 6 + c.r3.u32; });
+  auto& layout = Double(slots::SetCurrentPlayerControlLayout);
+  p().s(480, 1);
+  p().f(484, -0.5f);
+  p().f(488, 0.25f);
+  p().s(576, 12);
+  List({9});
+  ASSERT_FALSE(Call(slots::PlayerRespawn).stopped);
+  EXPECT_EQ(p().s(480), 0);
+  EXPECT_EQ(p().f(484), 1.0f);
+  EXPECT_EQ(p().f(488), 0.0f);
+  EXPECT_EQ(p().s(576), -1);
+  ASSERT_EQ(layout.count(), 1u);
+  EXPECT_EQ(layout.last().r[0], 6u);
+}
+
 TEST_F(PlayerRespawnTest, PlacementCases) {
   struct Case {
     uint32_t players, network, net_mode;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
 #include "game_main/game_main.h"
@@ -73,7 +74,13 @@ class PlayerStageSetupTest : public GuestBench {
     log_->Watch(*this, slots::GetActiveSetupValue, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSelector; });
     log_->Watch(*this, slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     log_->Watch(*this, slots::GetCurrentPlayerIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = index_; });
-    log_->Watch(*this, slots::PlayerSpawnPointPick, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pick_; });
+    log_->Watch(*this, slots::PlayerSpawnPointPick, [this](PPCContext& c, uint8_t* b) {
+      if (real_pick_) {
+        slots::PlayerSpawnPointPick.CallOriginal(c, b);
+      } else {
+        c.r3.u64 = pick_;
+      }
+    });
     log_->Watch(*this, slots::AltControlProbe, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.5; });
     log_->Watch(*this, slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
     log_->Watch(*this, slots::FindRoomAtPoint, [](PPCContext& c, uint8_t*) { c.r3.u64 = 77; });
@@ -101,6 +108,7 @@ class PlayerStageSetupTest : public GuestBench {
 
   std::unique_ptr<CallLog> log_;
   uint32_t stage_ = 3, players_ = 1, index_ = 0, pick_ = 0, free_ = kStageBody;
+  bool real_pick_ = false;
   std::vector<uint32_t> randoms_;
 };
 
@@ -199,6 +207,26 @@ TEST_F(PlayerStageSetupTest, ItemsAndClockWithoutApplyingEntries) {
   EXPECT_EQ(log_->Calls("GiveInventoryPair").at(0).r[1], 0u);
   EXPECT_EQ(S(kStartItemHand0), 30);
   EXPECT_EQ(S(kStartItemHand1), 0);
+}
+
+TEST_F(PlayerStageSetupTest, TheSpawnChoiceKeepsTheSecondPlayerOffTheFirstOnesPad) {
+  real_pick_ = true;
+  players_ = 2;
+  WriteF32(0x8200371C, 1.0f);  // the strict distance; pads lie 1.41 apart
+  WriteF32(0x82000B80, 0.5f);
+  Double(slots::CrtRand, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });  // 3 mod 3: start at pad 0
+  constexpr uint32_t kOtherBody = 0x40480000;
+  WriteF32(kOtherBody + 12, 1.0f);  // player 1 stands on pad 1
+  WriteF32(kOtherBody + 20, 101.0f);
+  List({0, 0, kSelector, 0, 1, kSelector, 0, 2, kSelector, 9});
+  RunFor(0, kStageRecord);
+  EXPECT_EQ(p().f(1460), 1.0f);  // a player with no body blocks no pad
+  WriteU32(kStageRecord1 + 428, kOtherBody);
+  RunFor(0, kStageRecord);
+  EXPECT_EQ(log_->Count("PlayerSpawnPointPick"), 2u);
+  EXPECT_EQ(p().s(8288), 2);
+  EXPECT_EQ(p().f(1460), 2.0f);
+  EXPECT_EQ(p().f(1468), 102.0f);
 }
 
 TEST_F(PlayerStageSetupTest, PlacementByNumberOfSpawnPads) {

@@ -43,7 +43,7 @@ class ViewCameraTest : public GuestBench {
     WriteF32(kDegreesToRadians, 0.017453292f);
     WriteF32(kGameFrameStepMove, 1.0f);
     WriteU32(kGameFrameStep, 1);
-    hud_ = &Double(slots::ShowHudMessage);
+    hud_ = &Double(slots::ShowOnScreenMessage);
     Double(slots::InGameMenuOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
     body_fade_ = &Double(slots::StartBodyFade);
     path_point_ = &Double(slots::IntroCameraPathPoint, [](PPCContext& c, uint8_t* b) {

@@ -157,7 +157,7 @@ TEST_F(ViewFrameTest, OnePlayerDeathRunsTintSequenceFadeThenTheReplay) {
   Double(slots::AnimStart);
   Double(slots::ModelSetRootPosition);
   Double(slots::ModelSetRootAngle);
-  auto& collision = Double(slots::PlayerViewCollision, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  auto& collision = Double(slots::FindClearPointAround, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
 
   Dead(1, 0, 0);
   Frame();

@@ -1,7 +1,9 @@
 #include <cstring>
 
+#include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_hands/hands.h"
 #include "game_main/game_main.h"
@@ -59,7 +61,7 @@ class ViewUpdateTest : public GuestBench {
     Double(slots::AltControlStep);
     root_position_ = &Double(slots::ModelSetRootPosition);
     root_angle_ = &Double(slots::ModelSetRootAngle);
-    collision_ = &Double(slots::PlayerViewCollision, [this](PPCContext& c, uint8_t*) { c.r3.u64 = found_; });
+    collision_ = &Double(slots::FindClearPointAround, [this](PPCContext& c, uint8_t*) { c.r3.u64 = found_; });
     front_end_ = &Double(slots::RequestFrontEndStage);
     explosion_ = &Double(slots::StartExplosion, [this](PPCContext& c, uint8_t* b) {
       explosion_stack_ = {StackArgument(b, c, 9), StackArgument(b, c, 10)};
@@ -236,6 +238,22 @@ TEST_F(ViewUpdateTest, ReplayOfAControlledObjectBlowsItUpAndNoViewPointEndsTheSt
   Enter(5);
   EXPECT_EQ(front_end_->count(), 1u);
   EXPECT_EQ(explosion_->count(), 1u);
+}
+
+TEST_F(ViewUpdateTest, ReplayWithNoClearPointAroundTheBodyEndsTheStage) {
+  // The real search, with every line from the player blocked at once.
+  Double(slots::FindClearPointAround, [](PPCContext& c, uint8_t* b) { slots::FindClearPointAround.CallOriginal(c, b); });
+  Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::SetPositionEnabled);
+  Double(slots::ClearCollisionResult);
+  auto& lines = Double(slots::CollisionLineTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CollisionEdgeCrossing, [](PPCContext& c, uint8_t* b) {  // blocked right at the start
+    for (uint32_t i = 0; i < 3; ++i) StoreF32(b, c.r5.u32 + 4 * i, LoadF32(b, c.r3.u32 + 4 * i));
+  });
+  Enter(5);
+  EXPECT_EQ(lines.count(), 128u * 16u);
+  EXPECT_EQ(ReadU32(kViewLookAtObject), kBody);
+  EXPECT_EQ(front_end_->count(), 1u);
 }
 
 TEST_F(ViewUpdateTest, EndOfTheScriptedCameraRemovesTheBodyOnlyWithOnePlayer) {

@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "active_objects/active_objects.h"
@@ -10,6 +11,7 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "support/scripted_draws.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb::test {
@@ -290,6 +292,32 @@ TEST_F(BodyProbeTest, LineThenPoseDecide) {
   EXPECT_EQ(Probe(), 0u);
   EXPECT_EQ(pose_->count(), 2u);  // the pose is not tried after a blocked line
   EXPECT_EQ(ReadU32(kOutCell), 0xABCDu);
+}
+
+TEST_F(BodyProbeTest, TheFootprintTestGoesOnFromTheProbesLine) {
+  Double(slots::AltFootprintClear, [](PPCContext& c, uint8_t* b) { slots::AltFootprintClear.CallOriginal(c, b); });
+  Double(slots::SetPositionEnabled);
+  WriteU32(kAltControlRecord, 0);  // nothing steered: the outline of no size at the target
+  struct Line {
+    uint32_t room;
+    double f[4];
+  };
+  std::vector<Line> lines;
+  std::deque<uint32_t> answers;
+  Double(slots::CollisionLineTest, [&](PPCContext& c, uint8_t* b) {
+    lines.push_back({Load32(b, c.r3.u32), {c.f1.f64, c.f2.f64, c.f3.f64, c.f4.f64}});
+    Store32(b, c.r3.u32, kEnd);
+    c.r3.u64 = NextScriptedDraw(answers);
+  });
+  answers = {1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(Probe(), 1u);
+  ASSERT_EQ(lines.size(), 6u);  // the probe's line, then the five footprint segments
+  EXPECT_EQ(lines[1].room, kEnd);
+  EXPECT_EQ(std::vector<double>(lines[1].f, lines[1].f + 4), (std::vector<double>{5, 7, 5, 7}));
+  lines.clear();
+  answers = {1, 1, 0};
+  EXPECT_EQ(Probe(), 0u);
+  EXPECT_EQ(lines.size(), 3u);
 }
 
 TEST_F(BodyProbeTest, RoomUpdateByOwnerAndCell) {

@@ -9,6 +9,7 @@
 #include "core_quaternion/quaternion.h"
 #include "game_menus/game_menus.h"
 #include "player_control/player_control.h"
+#include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/setup_builder.h"
@@ -334,7 +335,7 @@ TEST_F(ObjectSetupTest, StatusChangesGiveOneMessageEach) {
     for (size_t i = 0; i <= t.size(); ++i) Store16(b, at + 2 * static_cast<uint32_t>(i), i < t.size() ? t[i] : 0);
     c.r3.u64 = at;
   });
-  Double(slots::ShowHudMessage, [&shown](PPCContext& c, uint8_t* b) {
+  Double(slots::ShowOnScreenMessage, [&shown](PPCContext& c, uint8_t* b) {
     std::u16string t;
     for (uint32_t i = 0; Load16(b, c.r3.u32 + 2 * i) != 0; ++i) t += static_cast<char16_t>(Load16(b, c.r3.u32 + 2 * i));
     shown.push_back(t);

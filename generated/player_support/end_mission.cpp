@@ -1,0 +1,31 @@
+// The end of a mission: the objective lines brought up to date, a won
+// mission recorded for the menu player and the match, and the way back to
+// the front end.
+#include "active_objects/active_objects.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_main/game_main.h"
+#include "lobby_control/lobby_control.h"
+#include "player_support/player_support.h"
+
+namespace tb {
+namespace {
+
+constexpr int32_t kStageWithoutRecord = 54;
+constexpr uint32_t kFrontEndStage = 90;
+
+}  // namespace
+}  // namespace tb
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(EndMissionToFrontEnd) {
+  TB_CALL(ObjectiveStatusText);
+  TB_CALL(SetObjectivesChanged);
+  if (static_cast<int32_t>(Load32(base, game_main::kCurrentStage)) != kStageWithoutRecord &&
+      CallGuest(ctx, base, slots::AllObjectivesComplete, {}) != 0) {
+    TB_CALL(RecordMissionResult);
+    Store8(base, game_main::kMissionComplete, 1);
+    CallGuest(ctx, base, slots::MatchResultCollect, {CallGuest(ctx, base, slots::SessionControlGet, {})});
+  }
+  Store32(base, game_main::kNextStage, kFrontEndStage);
+}

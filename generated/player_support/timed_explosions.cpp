@@ -1,0 +1,75 @@
+// The sequence of explosions a stage script can set off around the current
+// player: one every 15 to 29 ticks of game time, on a side picked by the
+// step's call count.
+#include <cmath>
+
+#include "game_audio/game_audio.h"
+#include "game_frame/game_frame.h"
+#include "player_control/player_life.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kExplosionStepCount = 0x82F1F190;  // s32
+constexpr uint32_t kTimedExplosionsOn = 0x82F1F8D0;
+constexpr uint32_t kNextExplosionTime = 0x82F1F45C;   // s32 game ticks
+constexpr uint32_t kExplosionHold = 0x82F1F938;
+constexpr uint32_t kRandomToFraction = 0x820036CC;    // U
+constexpr uint32_t kSideSpread = 0x82000BD8;          // S
+constexpr uint32_t kSideOffset = 0x82003B24;          // O
+constexpr uint32_t kHeightSpread = 0x82000B7C;        // V
+constexpr uint32_t kHeightDrop = 0x82000B80;          // D
+constexpr uint32_t kTimedExplosionKind = 18;
+constexpr uint32_t kExplosionGapTicks = 15;
+
+float Fraction(PPCContext& ctx, uint8_t* base) {
+  return static_cast<float>(life::RandomWord(ctx, base)) * ImageFloat(base, kRandomToFraction);
+}
+
+}  // namespace
+}  // namespace tb
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(PlayerExplosionStep) {
+  const int32_t count = static_cast<int32_t>(Load32(base, kExplosionStepCount) + 1);
+  Store32(base, kExplosionStepCount, static_cast<uint32_t>(count));
+  const int32_t now = static_cast<int32_t>(Load32(base, kGameTime));
+  if (Load32(base, kTimedExplosionsOn) == 0 || Load32(base, kExplosionHold) != 0 ||
+      !(static_cast<int32_t>(Load32(base, kNextExplosionTime)) < now))
+    return;
+  const uint32_t body = Load32(base, CurrentPlayerAddress(base) + 428);
+  if (body == 0) {
+    // No body to centre on (a player between lives); try again next step.
+    rex::GetLogger("player")->debug("Timed explosion held back: the player has no body");
+    return;
+  }
+  float x = LoadF32(base, body + 12), y = LoadF32(base, body + 16), z = LoadF32(base, body + 20);
+  const float spread = ImageFloat(base, kSideSpread), offset = ImageFloat(base, kSideOffset);
+  switch (count % 4) {
+    case 0: x = std::fmaf(Fraction(ctx, base), spread, x) + offset; break;
+    case 1: x = x - std::fmaf(Fraction(ctx, base), spread, offset); break;
+    case 2: z = std::fmaf(Fraction(ctx, base), spread, z) + offset; break;
+    case 3: z = z - std::fmaf(Fraction(ctx, base), spread, offset); break;
+    default: break;  // a count past the top of the word
+  }
+  const float lift = std::fmaf(Fraction(ctx, base), ImageFloat(base, kHeightSpread), -ImageFloat(base, kHeightDrop));
+  y = y + lift;
+
+  {
+    GuestFrame frame(ctx, 16, 10);
+    const uint32_t point = frame.locals();
+    StoreF32(base, point, x);
+    StoreF32(base, point + 4, y);
+    StoreF32(base, point + 8, z);
+    SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
+    SetStackArgument(base, ctx, 10, 0);
+    CallGuest(ctx, base, slots::StartExplosion,
+              {0, point, Load32(base, body + 24), kTimedExplosionKind, 0, 0, body + 48, 0});
+  }
+  const uint32_t w = life::RandomWord(ctx, base);
+  Store32(base, kNextExplosionTime, static_cast<uint32_t>(now) + kExplosionGapTicks + w % kExplosionGapTicks);
+}

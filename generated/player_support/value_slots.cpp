@@ -1,0 +1,107 @@
+// Small groups of values of the current player's record kept for code
+// outside the player step: the two held slots and the player value of an
+// object pass, the menu's progress value, the transition an AI command
+// starts and the stance level with its side byte.
+#include "game_menus/game_menus.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+
+namespace tb {
+namespace {
+
+constexpr int32_t kSlotHoldTicks = 30;
+constexpr uint32_t kMenuProgressScale = 0x82003B10;
+constexpr uint32_t kMenuProgressBase = 0x82003718;
+constexpr uint32_t kStatPlayerValueByte = 106;
+
+RecordWords Current(const uint8_t* base) { return {const_cast<uint8_t*>(base), CurrentPlayerAddress(base)}; }
+
+// One held slot: the value of the id it holds; a new id only once the old
+// one has gone unreported for its hold time.
+void SlotStep(const uint8_t* base, uint32_t value_at, int32_t id, float value) {
+  const RecordWords p = Current(base);
+  const uint32_t id_at = value_at + 4, timer_at = value_at + 8;
+  if (p.s(timer_at) >= 0) p.s(timer_at, p.s(timer_at) - static_cast<int32_t>(Load32(base, frame::kFrameStep)));
+  if (id == p.s(id_at)) {
+    p.f(value_at, value);
+  } else if (p.s(timer_at) < 0) {
+    p.s(timer_at, kSlotHoldTicks);
+    p.s(id_at, id);
+    p.f(value_at, value);
+  }
+}
+
+}  // namespace
+}  // namespace tb
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(ObjectPlayerValue) {
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
+    ctx.r3.u64 = Current(base).u(564);
+  } else {
+    ctx.r3.u64 = Load8(base, Load32(base, kMissionStats) + kStatPlayerValueByte);
+  }
+}
+
+TB_GUEST_FUNCTION(ObjectPlayerLeafB) { SlotStep(base, 568, ctx.r3.s32, static_cast<float>(ctx.f1.f64)); }
+
+TB_GUEST_FUNCTION(ObjectPlayerLeaf) { SlotStep(base, 584, ctx.r3.s32, static_cast<float>(ctx.f1.f64)); }
+
+TB_GUEST_FUNCTION(MenuPlayerLeaf) {
+  const RecordWords p = Current(base);
+  const float scale = ImageFloat(base, kMenuProgressScale);
+  float v;
+  switch (p.s(744)) {
+    case 4: {
+      const float rest = ImageFloat(base, kMenuProgressBase) - p.f(4712);
+      const float sum = rest + p.f(4708);
+      v = scale * sum;
+      break;
+    }
+    case 6: {
+      const float left = p.f(4712) - p.f(4708);
+      v = scale * left;
+      break;
+    }
+    case 5:
+    case 12:
+      v = ImageFloat(base, kConstAD8);
+      break;
+    default:
+      v = ImageFloat(base, kConstA80);
+      break;
+  }
+  ctx.f1.f64 = v;
+}
+
+TB_GUEST_FUNCTION(AiPlayerTransitionSetup) {
+  const float length = static_cast<float>(ctx.f1.f64), target = static_cast<float>(ctx.f2.f64);
+  const RecordWords p = Current(base);
+  p.f(1288, ImageFloat(base, kConstA80));
+  p.f(1292, length);
+  for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t source = p.u(1272 + 4 * k);
+    p.u(1296 + 8 * k, source);
+    p.u(1300 + 8 * k, source);
+  }
+  p.u(1320, p.u(1284));
+  p.f(1324, target);
+}
+
+TB_GUEST_FUNCTION(ChangeStanceLevel) {
+  const int32_t amount = ctx.r3.s32;
+  const uint8_t side = static_cast<uint8_t>(ctx.r4.u32 & 0xFF);
+  const RecordWords p = Current(base);
+  const uint8_t held = Load8(base, p.address + 8520);
+  // A low stance taken by one side stays until that side changes it, or
+  // the player stands upright.
+  if (held != 0 && held != side && p.s(416) != 2) return;
+  int32_t level = p.s(416) + amount;
+  if (level < 0) level = 0;
+  if (level >= 3) level = 2;
+  p.s(416, level);
+  Store8(base, p.address + 8520, level == 0 ? side : 0);
+}
