@@ -142,8 +142,10 @@ TB_DECLARE_GUEST(ObjectStateReleaseStep, 0)
 
 // (owner character, model number, object flags) -> the attached object, or 0.
 TB_DECLARE_GUEST(SpawnObjectAi, 0)
-// (shot, position, 1, zone, point, normal, model): the hit recorded, the shot's limit lowered.
-TB_DECLARE_GUEST(ModelPartHitTest, 0x820CD6C0)
+// (shot, position, -, kind, reserved, surface record, part, special, f1 depth,
+// then in the stack slots of positions 10..13 detail, stop, ending, hit point):
+// the hit entered in the shot's list, its depth limit lowered.
+TB_DECLARE_GUEST(AddShotHit, 0x820CD6C0)
 // (tag id) -> the tag record with that id, 0 when absent.
 TB_DECLARE_GUEST(FindTagRecord, 0)
 // () -> 1 when every objective of the difficulty is complete.
