@@ -10,8 +10,12 @@ TB_DECLARE_GUEST(ResetObjectives, 0)
 TB_DECLARE_GUEST(StopStageStates, 0)
 TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
 // Per-player steps of the scene pass.
-TB_DECLARE_GUEST(PlayerObjectsPassStep, 0x820CF1D8)
-TB_DECLARE_GUEST(HeldItemObjectsPassStep, 0x820CE618)
+// (): the drawn things of this pass, farthest first.
+TB_DECLARE_GUEST(BuildThingDrawList, 0x820CF1D8)
+// (): the aim assistance target among the drawn things.
+TB_DECLARE_GUEST(AimAssistStep, 0x820CE618)
+// (thing, P, Q, R, out screen point) -> f1 the candidate's rating.
+TB_DECLARE_GUEST(AimTargetRating, 0x820CE230)
 TB_DECLARE_GUEST(HandFireSteps, 0x820CDDE0)
 TB_DECLARE_GUEST(ObjectPassStep, 0x820CF4F0)
 TB_DECLARE_GUEST(ObjectPassStepB, 0x820CFD38)
@@ -162,6 +166,11 @@ TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)
 // (position, 0) -> how the player took it, for DeactivatePosition.
 TB_DECLARE_GUEST(GiveObjectToPlayer, 0x820E1868)
 TB_DECLARE_GUEST(ObjectCollectStep, 0)
+// (door position) -> how the current player's use of it ends, for DeactivatePosition.
+TB_DECLARE_GUEST(DoorUseStep, 0)
+// (position) -> the mode of a walk-over pickup, 0 none.
+TB_DECLARE_GUEST(ObjectProximityPickup, 0)
+TB_DECLARE_GUEST(ObjectProximityPickupForward, 0)
 
 TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
 TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)

@@ -36,6 +36,11 @@ TB_DECLARE_GUEST(StageStateTick, 0x820DFC68)
 TB_DECLARE_GUEST(PlaceObject, 0x820D0458)
 // (position, minimum corner, maximum corner, f1 radius): rewrites its rooms.
 TB_DECLARE_GUEST(PositionPlacementUpdate, 0x820CEDF8)
+// (object position): the current player may reach and use it: it becomes
+// the chosen object; always 1.
+TB_DECLARE_GUEST(PlayerObjectRangeCheck, 0)
+// (door position) -> 0 when it acted on the door for the current player.
+TB_DECLARE_GUEST(DoorUseCheck, 0)
 // (model header) -> the data of its box node, 0 when none is near the top.
 TB_DECLARE_GUEST(ModelInstanceQuery, 0x820D4A60)
 
