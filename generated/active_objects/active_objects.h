@@ -217,6 +217,8 @@ TB_DECLARE_GUEST(HandItemAction, 0)
 // object's root lies in front of the view, with its view-space box extents.
 TB_DECLARE_GUEST(ObjectViewExtents, 0)
 // (hand, item code): the melee strike of items 1 and 2.
-TB_DECLARE_GUEST(HandMeleeStrike, 0)
+TB_DECLARE_GUEST(HandMeleeStrike, 0x820CD9E8)
+// (point) -> a sound's volume there by the nearest player's distance.
+TB_DECLARE_GUEST(ObjectStepWithConstantsB, 0x820DD8C0)
 // (hand): one traced bullet of the hand's held item.
 TB_DECLARE_GUEST(TraceShot, 0x820CD078)

@@ -41,6 +41,12 @@ TB_DECLARE_GUEST(PositionPlacementUpdate, 0x820CEDF8)
 TB_DECLARE_GUEST(PlayerObjectRangeCheck, 0)
 // (door position) -> 0 when it acted on the door for the current player.
 TB_DECLARE_GUEST(DoorUseCheck, 0)
+// (model instance, larger out, smaller out, axis 0..2): the model's box on
+// that view axis.
+TB_DECLARE_GUEST(ModelBoxAxisExtent, 0)
+// (root point, x extent, y extent, corner A out, corner B out): the box's
+// corners on the screen, A (smaller x, larger y), B (larger x, smaller y).
+TB_DECLARE_GUEST(ProjectObjectExtents, 0)
 // (model header) -> the data of its box node, 0 when none is near the top.
 TB_DECLARE_GUEST(ModelInstanceQuery, 0x820D4A60)
 
