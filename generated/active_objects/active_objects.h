@@ -222,3 +222,5 @@ TB_DECLARE_GUEST(HandMeleeStrike, 0x820CD9E8)
 TB_DECLARE_GUEST(ObjectStepWithConstantsB, 0x820DD8C0)
 // (hand): one traced bullet of the hand's held item.
 TB_DECLARE_GUEST(TraceShot, 0x820CD078)
+// (shot, hit entry): a bullet's hit on an object applied.
+TB_DECLARE_GUEST(ShotHitsObject, 0x820E7F68)

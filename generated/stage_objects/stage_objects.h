@@ -39,6 +39,9 @@ TB_DECLARE_GUEST(PositionPlacementUpdate, 0x820CEDF8)
 // (object position): the current player may reach and use it: it becomes
 // the chosen object; always 1.
 TB_DECLARE_GUEST(PlayerObjectRangeCheck, 0)
+// (position, shot): the bullet tested against a drawn object's model; hits
+// go to the shot's list.
+TB_DECLARE_GUEST(ShotVersusObject, 0x820DB2F0)
 // (door position) -> 0 when it acted on the door for the current player.
 TB_DECLARE_GUEST(DoorUseCheck, 0)
 // (model instance, larger out, smaller out, axis 0..2): the model's box on
