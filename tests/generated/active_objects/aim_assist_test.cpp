@@ -249,5 +249,29 @@ TEST_F(AimRatingTest, WithoutTheSecondOptionOnlyTheAimPointsColumnCounts) {
   EXPECT_EQ(line_->count(), 1u);
 }
 
+// The step hands the rating its shape buffers and takes its answer and point.
+TEST_F(AimRatingTest, StepAndRatingAgreeOnTheCandidatesShapeAndPoint) {
+  DoubleReturning(slots::AimAssistOptionA, 1);
+  auto& vertical = Double(slots::AimTargetVertical);
+  auto& horizontal = Double(slots::AimTargetHorizontal);
+  Double(slots::CharacterAimShape, [](PPCContext& c, uint8_t* b) {
+    const float p[] = {60, 90, -10}, q[] = {45, 55}, r[] = {30, 70};
+    for (unsigned i = 0; i < 3; ++i) StoreF32(b, c.r4.u32 + 4 * i, p[i]);
+    for (unsigned i = 0; i < 2; ++i) StoreF32(b, c.r5.u32 + 4 * i, q[i]), StoreF32(b, c.r6.u32 + 4 * i, r[i]);
+    c.r3.u64 = 1;
+  });
+  auto& target = View<PositionRecord>(base(), kTarget);
+  target.type = kThingCharacter;
+  target.owner = 0x40330000;
+  WriteU32(0x40330000 + 352, 0x1234);  // armed in hand 0
+  WriteU32(kGatheredPositions, kTarget);
+  WriteU32(kGatheredEnd, kGatheredPositions + 4);
+  ASSERT_FALSE(Call(slots::AimAssistStep).stopped);
+  ASSERT_EQ(vertical.count(), 1u);
+  EXPECT_EQ(vertical.last().r[0], kTarget);
+  EXPECT_FLOAT_EQ(vertical.last().f[0], 80.0 / 50.0 - 1.0);  // the point held to the window's bottom
+  EXPECT_FLOAT_EQ(horizontal.last().f[0], 60.0 / 50.0 - 1.0);
+}
+
 }  // namespace
 }  // namespace tb::test

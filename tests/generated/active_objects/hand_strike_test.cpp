@@ -88,7 +88,7 @@ class MeleeStrikeTest : public HandStrikeBench {
       Store32(b, c.r3.u32, blocked_[n] == 2 ? 0x777 : 0x900 + n);
       c.r3.u64 = blocked_[n] == 1 ? 0 : 1;
     });
-    Double(slots::ShotEffectTransform, [](PPCContext& c, uint8_t* b) {
+    spread_ = &Double(slots::ShotEffectTransform, [](PPCContext& c, uint8_t* b) {
       StoreF32(b, c.r4.u32, 0), StoreF32(b, c.r4.u32 + 4, 0), StoreF32(b, c.r4.u32 + 8, -1);
     });
     take_hit_ = &Double(slots::CharacterTakeHit, [this](PPCContext& c, uint8_t* b) {
@@ -117,7 +117,7 @@ class MeleeStrikeTest : public HandStrikeBench {
   bool take_ = true;
   std::vector<double> line_floats_;
   std::vector<std::vector<float>> directions_;
-  CallRecorder *line_, *take_hit_, *hit_sound_, *swing_sound_;
+  CallRecorder *spread_, *line_, *take_hit_, *hit_sound_, *swing_sound_;
 };
 
 TEST_F(MeleeStrikeTest, StrikesEveryOtherTargetInReachAndSight) {
@@ -181,6 +181,19 @@ TEST_F(MeleeStrikeTest, StanceGivesTheKindAndAMissWithItemOneSounds) {
   ASSERT_FALSE(Call(slots::HandMeleeStrike, {0, 1}).stopped);
   EXPECT_EQ(swing_sound_->count(), 2u);
   EXPECT_EQ(hit_sound_->count(), 2u);
+}
+
+// A firing hand with item 1 or 2 swings with its own hand and code.
+TEST_F(MeleeStrikeTest, FiringHandSwingsItsItem) {
+  const uint32_t a = Thing(0, kThingCharacter, 10);
+  BoxAt(a, 0.5f, 1.5f);
+  List({a});
+  WriteU32(kStrikePlayer + 2336 + 936 + 8, 2);
+  WriteU8(kStrikePlayer + 2336 + 936 + 20, 1);
+  ASSERT_FALSE(Call(slots::HandFireStep, {1}).stopped);
+  ASSERT_EQ(take_hit_->count(), 1u);
+  EXPECT_EQ(take_hit_->last().r[3], 2u);
+  EXPECT_EQ(spread_->last().r[2], 1u);
 }
 
 TEST_F(HandStrikeBench, ViewExtentsOfAnObjectInFrontOfTheView) {
