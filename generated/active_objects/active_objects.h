@@ -9,8 +9,12 @@ TB_DECLARE_GUEST(DebugViewStep, 0x820E8880)
 TB_DECLARE_GUEST(ResetObjectives, 0)
 TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
 // Per-player steps of the scene pass.
-TB_DECLARE_GUEST(PlayerObjectsPassStep, 0x820CF1D8)
-TB_DECLARE_GUEST(HeldItemObjectsPassStep, 0x820CE618)
+// (): the drawn things of this pass, farthest first.
+TB_DECLARE_GUEST(BuildThingDrawList, 0x820CF1D8)
+// (): the aim assistance target among the drawn things.
+TB_DECLARE_GUEST(AimAssistStep, 0x820CE618)
+// (thing, P, Q, R, out screen point) -> f1 the candidate's rating.
+TB_DECLARE_GUEST(AimTargetRating, 0x820CE230)
 TB_DECLARE_GUEST(HandFireSteps, 0x820CDDE0)
 TB_DECLARE_GUEST(ObjectPassStep, 0x820CF4F0)
 TB_DECLARE_GUEST(ObjectPassStepB, 0x820CFD38)
@@ -155,8 +159,10 @@ TB_DECLARE_GUEST(ObjectStateReleaseStep, 0)
 
 // (owner character, model number, object flags) -> the attached object, or 0.
 TB_DECLARE_GUEST(SpawnObjectAi, 0)
-// (shot, position, 1, zone, point, normal, model): the hit recorded, the shot's limit lowered.
-TB_DECLARE_GUEST(ModelPartHitTest, 0x820CD6C0)
+// (shot, position, -, kind, reserved, surface record, part, special, f1 depth,
+// then in the stack slots of positions 10..13 detail, stop, ending, hit point):
+// the hit entered in the shot's list, its depth limit lowered.
+TB_DECLARE_GUEST(AddShotHit, 0x820CD6C0)
 // (tag id) -> the tag record with that id, 0 when absent.
 TB_DECLARE_GUEST(FindTagRecord, 0)
 // () -> 1 when every objective of the difficulty is complete.
@@ -173,6 +179,11 @@ TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)
 // (position, 0) -> how the player took it, for DeactivatePosition.
 TB_DECLARE_GUEST(GiveObjectToPlayer, 0x820E1868)
 TB_DECLARE_GUEST(ObjectCollectStep, 0)
+// (door position) -> how the current player's use of it ends, for DeactivatePosition.
+TB_DECLARE_GUEST(DoorUseStep, 0)
+// (position) -> the mode of a walk-over pickup, 0 none.
+TB_DECLARE_GUEST(ObjectProximityPickup, 0)
+TB_DECLARE_GUEST(ObjectProximityPickupForward, 0)
 
 // (room, pass 0..2): the drawn things whose first room drawn in this pass is
 // that room, by their type.
@@ -224,6 +235,8 @@ TB_DECLARE_GUEST(HandItemAction, 0)
 // object's root lies in front of the view, with its view-space box extents.
 TB_DECLARE_GUEST(ObjectViewExtents, 0)
 // (hand, item code): the melee strike of items 1 and 2.
-TB_DECLARE_GUEST(HandMeleeStrike, 0)
+TB_DECLARE_GUEST(HandMeleeStrike, 0x820CD9E8)
+// (point) -> a sound's volume there by the nearest player's distance.
+TB_DECLARE_GUEST(ObjectStepWithConstantsB, 0x820DD8C0)
 // (hand): one traced bullet of the hand's held item.
 TB_DECLARE_GUEST(TraceShot, 0x820CD078)

@@ -1,13 +1,39 @@
 // What a firing hand does to the world in the current player's view pass:
 // bullets, the pellets of items 15 and 16, strikes and item actions.
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_records.h"
+#include "active_objects/world_records.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_view/view.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
 #include "player_control/player_record.h"
 #include "player_hands/hand_block.h"
 #include "player_support/player_support.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
 
 using namespace tb;
 namespace {
+
+constexpr uint32_t kMeleeDepthLimit = 0x8200E018;  // placeholder image floats: melee reach
+constexpr uint32_t kMeleeReach = 0x8200E01C;
+constexpr uint32_t kMeleeLongReach = 0x8200E020;
+constexpr uint32_t kSoundNearDistance = 0x8200E024;  // and the distances of a sound's volume
+constexpr uint32_t kSoundFarDistance = 0x8200E028;
+constexpr int32_t kLongReachItem = 17;
+constexpr int32_t kMeleeHitKind = 15, kMeleeHitKindLow = 200, kMeleeHitKindHigh = 201;
+constexpr int32_t kSwingSoundItem = 1;
+constexpr uint32_t kSwingSound = 105;
+constexpr uint32_t kSoundEngineRecordWord = 0x83064DE0;
+constexpr uint32_t kLineKinds = 19;
+constexpr unsigned kLineMaskPosition = 10;
+constexpr uint32_t kObjectSeenTagged = 0x10;  // state word +100
 
 constexpr uint32_t kPelletsPerShot = 5;
 constexpr uint32_t kPlayerWord4888 = 4888;
@@ -52,4 +78,142 @@ TB_GUEST_FUNCTION(HandFireStep) {
     case 60: Store32(base, player + kPlayerWord4888, 0); break;
     default: trace_bullets(ctx, base, hand, code, 1); break;
   }
+}
+
+namespace {
+
+float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
+  CallGuest(ctx, base, slot, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+bool another_players_body(PPCContext& ctx, uint8_t* base, uint32_t thing) {
+  return Load32(base, thing + 8) != 0 && CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) !=
+                                             CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+}
+
+struct Extent {
+  float larger, smaller;
+};
+Extent box_extent(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t out, uint32_t axis) {
+  CallGuest(ctx, base, slots::ModelBoxAxisExtent, {model, out, out + 4, axis});
+  return {LoadF32(base, out), LoadF32(base, out + 4)};
+}
+
+// The line from the body to the target at eye height is clear and ends on
+// the target's own triangle.
+bool in_line_of_sight(PPCContext& ctx, uint8_t* base, uint32_t ground, uint32_t body, uint32_t target, float eye) {
+  const auto& b = View<PositionRecord>(base, body);
+  const auto& t = View<PositionRecord>(base, target);
+  Store32(base, ground, b.triangle.get());
+  const float f[8] = {b.x.get(), b.z.get(), t.x.get(), t.z.get(), eye, eye, ImageFloat(base, kShotOrigin),
+                      ImageFloat(base, kShotUnit)};
+  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
+  SetStackArgument(base, ctx, kLineMaskPosition, kLineKinds);
+  const uint32_t clear = CallGuest(ctx, base, slots::CollisionLineTest, {ground});
+  return clear != 0 && Load32(base, ground) == t.triangle.get();
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(HandItemAction) {
+  GuestFrame frame(ctx, 48);
+  const uint32_t root = frame.locals(), x_extent = root + 12, y_extent = root + 20, a = root + 28, b = root + 36;
+  const float origin = ImageFloat(base, kShotOrigin);
+  int32_t walked = 0;
+  for (uint32_t cond = Load32(base, kUseConditionListWord); cond != 0 && walked < kSetupRecordLimit;
+       cond = Load32(base, cond + 12), ++walked) {
+    if (Load32(base, cond + 8) != 0) continue;
+    const uint32_t tag = CallGuest(ctx, base, slots::FindTagRecord, {Load32(base, cond + 4) & 0xFFFF});
+    const uint32_t object = tag != 0 ? Load32(base, tag + 12) : 0;
+    if (object == 0 || (Load32(base, object + kObjState) & kObjectSeenTagged) == 0) continue;
+    const uint32_t position = Load32(base, object + kObjPosition);
+    if (position == 0) continue;
+    const auto& p = View<PositionRecord>(base, position);
+    if ((p.flags & kPositionFlagDrawn) == 0 || !(p.depth.get() >= origin)) continue;
+    if (CallGuest(ctx, base, slots::ObjectStateTest, {object}) == 0) continue;
+    if (CallGuest(ctx, base, slots::ObjectViewExtents, {position, root, x_extent, y_extent}) != 1) continue;
+    CallGuest(ctx, base, slots::ProjectObjectExtents, {root, x_extent, y_extent, a, b});
+    const float w = call_float(ctx, base, slots::CurrentPlayerFloat4424);
+    const float h = call_float(ctx, base, slots::CurrentPlayerFloat4428);
+    const float x0 = call_float(ctx, base, slots::CurrentPlayerFloat4432);
+    const float y0 = call_float(ctx, base, slots::CurrentPlayerFloat4436);
+    auto inside = [&](uint32_t corner) {
+      const float x = LoadF32(base, corner), y = LoadF32(base, corner + 4);
+      return x0 < x && x < x0 + w && y0 < y && y < y0 + h;
+    };
+    if (inside(a) && inside(b)) Store32(base, cond + 8, 1);
+  }
+}
+
+TB_GUEST_FUNCTION(ObjectViewExtents) {
+  const uint32_t position = ctx.r3.u32, root = ctx.r4.u32, x_extent = ctx.r5.u32, y_extent = ctx.r6.u32;
+  ctx.r3.u64 = 0;
+  if ((View<PositionRecord>(base, position).flags & kPositionFlagDrawn) == 0) return;
+  const uint32_t model = Load32(base, Load32(base, position + 8) + kObjModelRecord);
+  const uint32_t m = CallGuest(ctx, base, slots::ModelRootMatrix, {model});
+  const float origin = ImageFloat(base, kShotOrigin);
+  StoreF32(base, root + 8, LoadF32(base, m + 56));
+  if (!(LoadF32(base, root + 8) < origin)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  StoreF32(base, root, LoadF32(base, m + 48));
+  StoreF32(base, root + 4, LoadF32(base, m + 52));
+  for (uint32_t o = 0; o < 8; o += 4) StoreF32(base, x_extent + o, origin), StoreF32(base, y_extent + o, origin);
+  CallGuest(ctx, base, slots::ModelBoxAxisExtent, {model, x_extent + 4, x_extent, 0});
+  CallGuest(ctx, base, slots::ModelBoxAxisExtent, {model, y_extent + 4, y_extent, 1});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(HandMeleeStrike) {
+  const uint32_t hand = ctx.r3.u32;
+  const int32_t code = ctx.r4.s32;
+  GuestFrame frame(ctx, 64, kLineMaskPosition);
+  const uint32_t box = frame.locals(), ground = box + 8, start = box + 16, direction = box + 32;
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  CallGuest(ctx, base, slots::PlayerEyeLevel, {CurrentPlayerAddress(base)});
+  const float eye = static_cast<float>(ctx.f1.f64);
+  const float origin = ImageFloat(base, kShotOrigin);
+  bool struck = false;
+  for (uint32_t at = Load32(base, kGatheredEnd); at > kGatheredPositions;) {
+    at -= 4;
+    const uint32_t thing = Load32(base, at);
+    if (thing == 0) continue;
+    const auto& p = View<PositionRecord>(base, thing);
+    if (!(p.depth.get() < ImageFloat(base, kMeleeDepthLimit))) continue;
+    if (p.type != kThingCharacter && !(p.type == kThingPlayerBody && another_players_body(ctx, base, thing))) continue;
+    const uint32_t owner = p.owner.get();
+    const bool long_reach = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentPlayerItemWord, {})) == kLongReachItem;
+    const float reach = ImageFloat(base, long_reach ? kMeleeLongReach : kMeleeReach);
+    // The view axis passes through the model's box within reach in front.
+    const uint32_t model = Load32(base, owner + 28);
+    const Extent x = box_extent(ctx, base, model, box, 0);
+    if (!(x.larger >= origin && origin >= x.smaller)) continue;
+    const Extent y = box_extent(ctx, base, model, box, 1);
+    if (!(y.larger >= origin && origin >= y.smaller)) continue;
+    const Extent z = box_extent(ctx, base, model, box, 2);
+    if (!(z.smaller <= origin && z.larger >= -reach)) continue;
+    if (!in_line_of_sight(ctx, base, ground, body, thing, eye)) continue;
+    int32_t kind = kMeleeHitKind;
+    const int32_t stance = static_cast<int32_t>(CallGuest(ctx, base, slots::ShotPlayerLeaf, {}));
+    if (stance == 1) kind = kMeleeHitKindLow;
+    else if (stance == 0) kind = kMeleeHitKindHigh;
+    CallGuest(ctx, base, slots::ShotEffectTransform, {start, direction, hand});
+    CallGuest(ctx, base, slots::MatrixRotateVector, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), direction});
+    if (CallGuest(ctx, base, slots::CharacterTakeHit,
+                  {owner, static_cast<uint32_t>(kind), direction, static_cast<uint32_t>(code), 1}) != 0) {
+      CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(code), thing, 0xFFFFFFFFu});
+      struck = true;
+    }
+  }
+  if (!struck && code == kSwingSoundItem)
+    CallGuest(ctx, base, slots::PlaySoundAtCurrentPlayer,
+              {Load32(base, kSoundEngineRecordWord), kSwingSound, 0, Load32(base, kEffectsBankWord), 0, 0});
+}
+
+TB_GUEST_FUNCTION(ObjectStepWithConstantsB) {
+  ctx.f1.f64 = ImageFloat(base, kSoundNearDistance);
+  ctx.f2.f64 = ImageFloat(base, kSoundFarDistance);
+  CallGuest(ctx, base, slots::ObjectProximityStep, {ctx.r3.u32});
 }

@@ -161,7 +161,12 @@ inline constexpr unsigned kBuiltinSequenceCount = 52;
 inline constexpr uint32_t kBuiltinSequenceTable = 0x82004800;  // 52 sequence addresses
 inline constexpr uint32_t kSequenceFactor = 0x82000A84;        // float default of the scale fields
 
-inline constexpr uint32_t kWorldPlayerSlots = 0x82F1FA98;  // four player record words
+inline constexpr uint32_t kWorldPlayerSlots = 0x82F1FA98;
+
+// The scene pass's list of drawn things (the stage reset's gathered words).
+inline constexpr uint32_t kThingDrawFloor = 0x8200E04C;     // placeholder image float: sort floor
+inline constexpr uint32_t kChosenObjectWord = 0x82F3E904;   // placeholder: the thing the player may use
+inline constexpr uint32_t kPlayerScriptHoldWord = 0x82F3E900;  // placeholder: non-zero while a script holds the player  // four player record words
 
 inline constexpr uint32_t kPlacementMargin = 0x82004788;  // float widening an object's box in x and z
 

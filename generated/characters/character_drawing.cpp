@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_records.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix4/matrix4.h"
@@ -125,7 +126,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
     CallGuest(ctx, base, slots::ModelEffectiveScale, {object_model(base, h)});
     reach = std::max(reach, LoadF32(base, m + 20) * static_cast<float>(ctx.f1.f64));
   }
-  GuestFrame frame(ctx, 160, 10);
+  GuestFrame frame(ctx, 160, kShotHitPointPosition);
   const uint32_t seg_end = frame.locals(), hit = seg_end + 16, best_hit = hit + 48, inverse = best_hit + 32;
   ctx.f1.f64 = reach + radius;
   const bool near = CallGuest(ctx, base, slots::RayHitsSphere, {s, s + 12, root + 48}) != 0;
@@ -185,8 +186,15 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
                    ? static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterHitPart, {cr, best_part}))
                    : kZoneBody;
       }
-      CallGuest(ctx, base, slots::ModelPartHitTest,
-                {s, p, 1, static_cast<uint32_t>(zone), best_hit, best_hit + 12, candidates[best_index].model});
+      // The surface record's material words stay 0: a character has no material.
+      for (uint32_t o = 24; o < 32; o += 4) Store32(base, best_hit + o, 0);
+      ctx.f1.f64 = depth;
+      SetStackFloatArgument(base, ctx, 9, depth);
+      SetStackArgument(base, ctx, kShotHitDetailPosition, candidates[best_index].model);
+      SetStackArgument(base, ctx, kShotHitStopPosition, 1);
+      SetStackArgument(base, ctx, kShotHitEndingPosition, 0);
+      SetStackArgument(base, ctx, kShotHitPointPosition, best_hit);
+      CallGuest(ctx, base, slots::AddShotHit, {s, p, 1, static_cast<uint32_t>(zone), 0, best_hit, 0, 0});
     }
   }
   if (near && LoadF32(base, p + 28) <= LoadF32(base, s + 52)) {

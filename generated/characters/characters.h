@@ -206,6 +206,9 @@ inline uint32_t CharacterSlotAddress(const uint8_t* base, int32_t index) {
 // Slots and the record.
 // (count): count + 10 free slots from the stage pool.
 TB_DECLARE_GUEST(AllocCharacterSlots, 0x82120F78)
+// (position, centre out, two x values out, two heights out) -> 0 when the
+// character cannot be aimed at, else its aim shape is written.
+TB_DECLARE_GUEST(CharacterAimShape, 0)
 // (record, hand) -> the position of the object held in that hand, or 0.
 TB_DECLARE_GUEST(CharacterHeldItem, 0x82120290)
 // (position, out radius, out low, out height).

@@ -195,7 +195,15 @@ TB_DECLARE_GUEST(GetAltControlMode, 0x820B1010)
 TB_DECLARE_GUEST(OptionPlayerLeaf, 0x820B1990)
 // () -> the effective stance.
 TB_DECLARE_GUEST(ShotPlayerLeaf, 0x820B0088)
+// () -> the current player's second aim option (+580 alone, else the
+// statistics record's byte +106); 0 off.
 TB_DECLARE_GUEST(ObjectPlayerTestB, 0x820B08E8)
+// () -> the first aim option (+564 alone, else the same byte); 0 off.
+TB_DECLARE_GUEST(AimAssistOptionA, 0)
+// (target position or 0, f1 value): the aim help's vertical and horizontal
+// targets, a new one taken only once the last was held 30 ticks.
+TB_DECLARE_GUEST(AimTargetVertical, 0)
+TB_DECLARE_GUEST(AimTargetHorizontal, 0)
 // (f1 value) -> the shared game float.
 TB_DECLARE_GUEST(SetSharedGameFloat, 0x820B3C68)
 TB_DECLARE_GUEST(CurrentPlayerGaugeNonNegative, 0x820B3CA8)

@@ -59,8 +59,8 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   call(ctx, base, slots::DrawEnvironmentLayers);
   call(ctx, base, slots::DrawPassForPlayer);
   if (!keep_active_things) call(ctx, base, slots::UpdateActiveThings);
-  call(ctx, base, slots::PlayerObjectsPassStep);
-  call(ctx, base, slots::HeldItemObjectsPassStep);
+  call(ctx, base, slots::BuildThingDrawList);
+  call(ctx, base, slots::AimAssistStep);
   call(ctx, base, slots::HandFireSteps);
   if (CallGuest(ctx, base, slots::GetCurrentPlayerWord468, {}) != 0) call(ctx, base, slots::ObjectPassStep);
   if (CallGuest(ctx, base, slots::GetCurrentPlayerWord472, {}) != 0) {

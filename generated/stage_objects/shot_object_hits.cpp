@@ -161,7 +161,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   SetStackArgument(base, ctx, 12, (Load32(base, object + kObjExclusion) & kEndingHit) != 0 ? 1 : 0);
   SetStackArgument(base, ctx, 13, fr + kFrFramePoint);
   ctx.f1.f64 = depth;
-  CallGuest(ctx, base, slots::ModelPartHitTest, {shot, position, 0, 1, 0, fr + kFrSurface, hit_part, glass});
+  CallGuest(ctx, base, slots::AddShotHit, {shot, position, 0, 1, 0, fr + kFrSurface, hit_part, glass});
 }
 
 TB_GUEST_FUNCTION(ShotVersusObject) {

@@ -36,6 +36,20 @@ TB_DECLARE_GUEST(StageStateTick, 0x820DFC68)
 TB_DECLARE_GUEST(PlaceObject, 0x820D0458)
 // (position, minimum corner, maximum corner, f1 radius): rewrites its rooms.
 TB_DECLARE_GUEST(PositionPlacementUpdate, 0x820CEDF8)
+// (object position): the current player may reach and use it: it becomes
+// the chosen object; always 1.
+TB_DECLARE_GUEST(PlayerObjectRangeCheck, 0)
+// (position, shot): the bullet tested against a drawn object's model; hits
+// go to the shot's list.
+TB_DECLARE_GUEST(ShotVersusObject, 0x820DB2F0)
+// (door position) -> 0 when it acted on the door for the current player.
+TB_DECLARE_GUEST(DoorUseCheck, 0)
+// (model instance, larger out, smaller out, axis 0..2): the model's box on
+// that view axis.
+TB_DECLARE_GUEST(ModelBoxAxisExtent, 0)
+// (root point, x extent, y extent, corner A out, corner B out): the box's
+// corners on the screen, A (smaller x, larger y), B (larger x, smaller y).
+TB_DECLARE_GUEST(ProjectObjectExtents, 0)
 // (model header) -> the data of its box node, 0 when none is near the top.
 TB_DECLARE_GUEST(ModelInstanceQuery, 0x820D4A60)
 
@@ -180,9 +194,6 @@ TB_DECLARE_GUEST(BreakGlassObject, 0x820DAD58)
 // (position, shot record): the object and what hangs on it, each model the
 // shot meets recorded in the shot's hit list.
 TB_DECLARE_GUEST(ObjectHitRegion, 0x820DAEF0)
-// (position, shot record): ObjectHitRegion for a drawn object whose box
-// reaches in front of the shot's depth limit.
-TB_DECLARE_GUEST(ShotVersusObject, 0x820DB2F0)
 namespace tb {
 inline constexpr uint32_t kHitPartMatrices = 0x82F35C60;  // 33 part matrices of the object under test
 inline constexpr uint32_t kHitPartMatrixCount = 33;

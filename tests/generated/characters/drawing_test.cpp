@@ -1,5 +1,7 @@
 // Drawing a character and the shot test against it.
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_records.h"
+#include "game_items/items.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix4/matrix4.h"
@@ -147,7 +149,10 @@ class ShotBench : public DrawBench {
       // The instance's header is the one whose +44 names it.
       hit(c, b, c.r3.u32 - 0x200, c.r7.u32, c.r10.u32);
     });
-    hits_ = &Double(slots::ModelPartHitTest);
+    if (real_hit_list_) return;
+    hits_ = &Double(slots::AddShotHit, [this](PPCContext& c, uint8_t* b) {
+      details_.push_back(StackArgument(b, c, kShotHitDetailPosition));
+    });
   }
 
   void Depths(float body, float worn, float hand0, float hand1) {
@@ -160,6 +165,8 @@ class ShotBench : public DrawBench {
 
   uint32_t near_ = 0;
   CallRecorder* hits_ = nullptr;
+  std::vector<uint32_t> details_;
+  bool real_hit_list_ = false;
 };
 
 TEST_F(ShotBench, NearestCandidateWinsAndEarlierOnTies) {
@@ -175,7 +182,7 @@ TEST_F(ShotBench, NearestCandidateWinsAndEarlierOnTies) {
     Depths(c.body, c.worn, c.hand0, c.hand1);
     Call(slots::CharacterShotTest, {kPos, kShot});
     EXPECT_EQ(Zone(), c.zone) << c.body << " " << c.worn << " " << c.hand0;
-    EXPECT_EQ(hits_->last().r[6], c.model);
+    EXPECT_EQ(details_.back(), c.model);
   }
   WriteU32(kHeader + 64, 0);
   Depths(11, 0, 0, 0);
@@ -203,6 +210,33 @@ TEST_F(ShotBench, PassedOverWhenDyingOffScreenOrBeyondTheLimit) {
   EXPECT_EQ(hits_->count(), 0u);
   EXPECT_EQ(ReadU8(kChr + 10), 1u);
   EXPECT_EQ(ReadU32(kChr + 20) & 4, 4u);
+}
+
+// The character test and the hit list agree on the arguments: the entry
+// holds the character's hit as the shot's later steps read it.
+class CharacterHitListBench : public ShotBench {
+ protected:
+  CharacterHitListBench() { real_hit_list_ = true; }
+};
+
+TEST_F(CharacterHitListBench, HitIsEnteredInTheShotsList) {
+  DoubleReturning(slots::ModelHasData, 0);
+  DoubleReturning(slots::ItemPropertyFlagByte, 1);
+  WriteU32(kHeader + 64, 3);
+  Depths(11, 0, 0, 0);
+  ASSERT_FALSE(Call(slots::CharacterShotTest, {kPos, kShot}).stopped);
+  const ShotHitEntry& e = View<ShotHitEntry>(base(), ShotHitAddress(kShot, 0));
+  EXPECT_EQ(e.position.get(), kPos);
+  EXPECT_EQ(e.kind.get(), 7);
+  EXPECT_EQ(e.depth.get(), 11.0f);
+  EXPECT_EQ(e.detail.get(), kModel);
+  EXPECT_EQ(e.stop.get(), 1);
+  EXPECT_EQ(e.part.get(), 0u);
+  EXPECT_EQ(e.surface.point[2].get(), -11.0f);
+  EXPECT_EQ(e.surface.material.get(), 0);
+  EXPECT_EQ(e.point[2].get(), -11.0f);
+  EXPECT_EQ(ReadF32(kShot + 52), 11.0f);  // the item's only stopping hit
+  EXPECT_EQ(ReadU32(ShotHitAddress(kShot, 1) + 4), 0u);
 }
 
 }  // namespace

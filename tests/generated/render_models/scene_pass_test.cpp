@@ -87,7 +87,7 @@ class ScenePassTest : public tb::test::ViewBench {
   static inline rex::GuestFunctionSlot* const kNoted[] = {
       &tb::slots::FrontEndDrawDispatch, &tb::slots::ApplyViewRender, &tb::slots::FixedViewMatrixBuild,
       &tb::slots::PlayerViewSetupPass, &tb::slots::DrawEnvironmentLayers, &tb::slots::DrawPassForPlayer,
-      &tb::slots::UpdateActiveThings, &tb::slots::PlayerObjectsPassStep, &tb::slots::HeldItemObjectsPassStep,
+      &tb::slots::UpdateActiveThings, &tb::slots::BuildThingDrawList, &tb::slots::AimAssistStep,
       &tb::slots::HandFireSteps, &tb::slots::ObjectPassStep, &tb::slots::HandIdleState9Step,
       &tb::slots::ObjectPassStepB, &tb::slots::ScenePassModelStep, &tb::slots::DrawListEntryStep,
       &tb::slots::SceneEnvironmentPass, &tb::slots::DrawActiveThingsPass, &tb::slots::ScenePassMenuOverlay,
@@ -142,7 +142,7 @@ TEST_F(ScenePassTest, PlayerPassesRunInOrderInsideThePlayersViewport) {
   ASSERT_FALSE(Call(tb::slots::ScenePass, {0}).stopped);
   const std::vector<std::string> expected = {
       "ApplyViewRender", "PlayerViewSetupPass", "DrawEnvironmentLayers", "DrawPassForPlayer",
-      "UpdateActiveThings", "PlayerObjectsPassStep", "HeldItemObjectsPassStep", "HandFireSteps",
+      "UpdateActiveThings", "BuildThingDrawList", "AimAssistStep", "HandFireSteps",
       "ObjectPassStep", "HandIdleState9Step", "HandIdleState9Step", "ObjectPassStepB",
       "ScenePassModelStep", "SceneEnvironmentPass", "DrawActiveThingsPass", "ScenePassMenuOverlay",
       "SceneEffectDrawC", "SceneEffectDrawB",

@@ -68,7 +68,7 @@ class ShotObjectHitsTest : public WorldBench {
       if (hook_stop >= 0) Store32(b, sp + 92, static_cast<uint32_t>(hook_stop));
       c.r3.u64 = hook_veto;
     });
-    Double(slots::ModelPartHitTest, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::AddShotHit, [this](PPCContext& c, uint8_t* b) {
       const uint32_t s = c.r8.u32;
       hits.push_back({c.r3.u32, c.r4.u32, c.r6.u32, c.r7.u32, c.r9.u32, c.r10.u32, static_cast<float>(c.f1.f64),
                       StackArgument(b, c, 10), StackArgument(b, c, 11), StackArgument(b, c, 12),

@@ -1,0 +1,177 @@
+// Aim assistance: the armed character or other player that the current
+// player aims nearest to among this pass's drawn things, handed with its
+// screen point to the player's aim help.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "characters/characters.h"
+#include "characters/collision_calls.h"
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "stage_objects/setup_records.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kAimWindowTop = 0x8200E030;     // placeholder image floats: the aim window
+constexpr uint32_t kAimWindowBottom = 0x8200E034;  // as shares of the view rectangle
+constexpr uint32_t kAimWindowLeft = 0x8200E038;
+constexpr uint32_t kAimWindowRight = 0x8200E03C;
+constexpr uint32_t kAimTolerance = 0x8200E040;
+constexpr uint32_t kAimRatingFloor = 0x8200E044;
+constexpr uint32_t kAimRejected = 0x8200E048;
+constexpr uint32_t kAimLineKinds = 19;
+
+inline constexpr uint32_t kThingDrawList = kGatheredPositions;
+inline constexpr uint32_t kThingDrawListEnd = kGatheredEnd;
+
+float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
+  CallGuest(ctx, base, slot, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+struct ViewRect {
+  float w, h, x0, y0;
+};
+ViewRect view_rect(PPCContext& ctx, uint8_t* base) {
+  return {call_float(ctx, base, slots::CurrentPlayerFloat4424), call_float(ctx, base, slots::CurrentPlayerFloat4428),
+          call_float(ctx, base, slots::CurrentPlayerFloat4432), call_float(ctx, base, slots::CurrentPlayerFloat4436)};
+}
+
+void tell_target(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t target, float value) {
+  ctx.f1.f64 = value;
+  CallGuest(ctx, base, slot, {target});
+}
+
+void tell_no_target(PPCContext& ctx, uint8_t* base) {
+  tell_target(ctx, base, slots::AimTargetVertical, 0, ImageFloat(base, kConstA80));
+  tell_target(ctx, base, slots::AimTargetHorizontal, 0, ImageFloat(base, kConstA80));
+}
+
+// A character, or another player's body, with something in a hand.
+bool is_candidate(PPCContext& ctx, uint8_t* base, uint32_t thing) {
+  const auto& p = View<PositionRecord>(base, thing);
+  if (p.type == kThingPlayerBody) {
+    if (p.owner.get() == 0) return false;
+    if (CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) ==
+        CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))
+      return false;
+  } else if (p.type != kThingCharacter) {
+    return false;
+  }
+  const uint32_t owner = p.owner.get();
+  return CallGuest(ctx, base, slots::CharacterHeldItem, {owner, 0}) != 0 ||
+         CallGuest(ctx, base, slots::CharacterHeldItem, {owner, 1}) != 0;
+}
+
+struct Screen {
+  float x, y;
+};
+Screen project(PPCContext& ctx, uint8_t* base, uint32_t scratch, float x, float y, float z) {
+  StoreF32(base, scratch, x);
+  StoreF32(base, scratch + 4, y);
+  StoreF32(base, scratch + 8, z);
+  CallGuest(ctx, base, slots::ViewPointToScreen, {scratch, scratch + 12});
+  return {LoadF32(base, scratch + 12), LoadF32(base, scratch + 16)};
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(AimAssistStep) {
+  if (CallGuest(ctx, base, slots::AimAssistOptionA, {}) == 0 || Load32(base, kThingDrawListEnd) == kThingDrawList) {
+    tell_no_target(ctx, base);
+    return;
+  }
+  GuestFrame frame(ctx, 64);
+  const uint32_t p = frame.locals(), q = p + 12, r = p + 20, out = p + 28;
+  uint32_t best = 0;
+  float best_rating = ImageFloat(base, kAimRatingFloor), best_x = 0, best_y = 0;
+  const float unit = ImageFloat(base, kConstAD8);
+  for (uint32_t at = Load32(base, kThingDrawListEnd); at > kThingDrawList;) {
+    at -= 4;
+    const uint32_t thing = Load32(base, at);
+    if (thing == 0 || !is_candidate(ctx, base, thing)) continue;
+    if (CallGuest(ctx, base, slots::CharacterAimShape, {thing, p, q, r}) == 0) continue;
+    CallGuest(ctx, base, slots::AimTargetRating, {thing, p, q, r, out});
+    const float rating = static_cast<float>(ctx.f1.f64);
+    if (rating > best_rating) {
+      best = thing;
+      best_rating = rating;
+      best_x = LoadF32(base, out);
+      best_y = LoadF32(base, out + 4);
+    }
+    if (rating >= unit) break;
+  }
+  if (best == 0) {
+    tell_no_target(ctx, base);
+    return;
+  }
+  const ViewRect v = view_rect(ctx, base);
+  const float half = ImageFloat(base, kHalf);
+  tell_target(ctx, base, slots::AimTargetVertical, best, (best_y - v.y0) / (half * v.h) - unit);
+  if (CallGuest(ctx, base, slots::ObjectPlayerTestB, {}) != 0)
+    tell_target(ctx, base, slots::AimTargetHorizontal, best, (best_x - v.x0) / (v.w * half) - unit);
+}
+
+TB_GUEST_FUNCTION(AimTargetRating) {
+  const uint32_t thing = ctx.r3.u32, pp = ctx.r4.u32, qq = ctx.r5.u32, rr = ctx.r6.u32, out = ctx.r7.u32;
+  GuestFrame frame(ctx, 48, characters_detail::kLineTestLastPosition);
+  const uint32_t scratch = frame.locals(), ground = scratch + 24;
+  const ViewRect v = view_rect(ctx, base);
+  const float half = ImageFloat(base, kHalf), unit = ImageFloat(base, kConstAD8);
+  const float yt = v.y0 + ImageFloat(base, kAimWindowTop) * v.h, yb = v.y0 + ImageFloat(base, kAimWindowBottom) * v.h;
+  const float xl = v.x0 + ImageFloat(base, kAimWindowLeft) * v.w, xr = v.x0 + ImageFloat(base, kAimWindowRight) * v.w;
+  const float cx = v.x0 + v.w * half;
+  const float rejected = ImageFloat(base, kAimRejected);
+  auto answer = [&](float rating) { ctx.f1.f64 = rating; };
+
+  const float px = LoadF32(base, pp), py = LoadF32(base, pp + 4), pz = LoadF32(base, pp + 8);
+  const Screen c = project(ctx, base, scratch, px, py, pz);
+  const Screen l = project(ctx, base, scratch, LoadF32(base, qq), py, pz);
+  const Screen rt = project(ctx, base, scratch, LoadF32(base, qq + 4), py, pz);
+  const Screen u = project(ctx, base, scratch, px, LoadF32(base, rr + 4), pz);
+  const Screen d = project(ctx, base, scratch, px, LoadF32(base, rr), pz);
+  if (!(d.y >= yt && u.y <= yb)) return answer(rejected);
+
+  const float left = std::floor(l.x), right = std::ceil(rt.x);
+  const bool sideways = CallGuest(ctx, base, slots::ObjectPlayerTestB, {}) != 0;
+  float t = ImageFloat(base, kConstA80);
+  if (sideways) {
+    if (!(left <= xr && xl <= right)) return answer(rejected);
+    t = ImageFloat(base, kAimTolerance) * (right - left);
+    if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) t *= LoadF32(base, kWorldFactor);
+    const float mid = (left + right) * half;
+    if (!(mid - t <= cx && cx <= mid + t)) return answer(rejected);
+    if (!(xl <= c.x && c.x <= xr)) return answer(rejected);
+  } else {
+    CallGuest(ctx, base, slots::GetCurrentPlayerFloats4256, {scratch, scratch + 4});
+    const float aim_x = LoadF32(base, scratch);
+    if (!(left <= aim_x && aim_x <= right)) return answer(rejected);
+  }
+
+  // Line of sight from the player's body, which must not meet itself.
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const auto& b = View<PositionRecord>(base, body);
+  const auto& target = View<PositionRecord>(base, thing);
+  Store32(base, ground, b.triangle.get());
+  CallGuest(ctx, base, slots::PlayerEyeLevel, {CurrentPlayerAddress(base)});
+  const float eye = static_cast<float>(ctx.f1.f64);
+  CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 0});
+  const bool clear = characters_detail::LineTest(ctx, base, ground, b.x.get(), b.z.get(), target.x.get(),
+                                                 target.z.get(), {eye, eye}, kAimLineKinds) != 0;
+  const bool visible = clear && Load32(base, ground) == target.triangle.get();
+  CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 1});
+  if (!visible) return answer(rejected);
+
+  StoreF32(base, out + 4, std::fmin(std::fmax(c.y, yt), yb));
+  if (sideways) StoreF32(base, out, std::fmin(std::fmax(c.x, xl), xr));
+  if (left <= cx && cx <= right) return answer(unit);
+  const float off = cx < left ? left - cx : cx - right;
+  answer(unit - off / t);
+}

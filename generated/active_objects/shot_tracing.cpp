@@ -1,0 +1,224 @@
+// One bullet of the current player: where it meets the stage's walls and
+// surfaces, the drawn things it passes through in front of that point, the
+// hits applied in slot order within the item's stopping-hit limit, and the
+// impact on the wall or surface where it ends.
+#include <cstring>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/shot_records.h"
+#include "active_objects/world_records.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_random/random.h"
+#include "core_view/view.h"
+#include "game_audio/game_audio.h"
+#include "game_hands/hands.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "player_support/player_support.h"
+#include "render_models/render_models.h"
+#include "stage_objects/object_motion.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr int32_t kCappedItem = 23;
+constexpr uint32_t kWorldImpactExplosion = 1;
+
+struct Vec {
+  float x, y, z;
+};
+Vec load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+void store_vec(uint8_t* base, uint32_t a, Vec v) {
+  StoreF32(base, a, v.x);
+  StoreF32(base, a + 4, v.y);
+  StoreF32(base, a + 8, v.z);
+}
+Vec along(Vec p, Vec d, float k) { return {p.x + d.x * k, p.y + d.y * k, p.z + d.z * k}; }
+Vec scaled(Vec p, float k) { return {p.x * k, p.y * k, p.z * k}; }
+
+uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t ground, float x0, float z0, float x1, float z1) {
+  ctx.f1.f64 = x0;
+  ctx.f2.f64 = z0;
+  ctx.f3.f64 = x1;
+  ctx.f4.f64 = z1;
+  return CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {ground});
+}
+
+// The frame's locals: the shot record first, then the world test's values.
+struct TraceFrame {
+  uint32_t shot, surface, end, ray_start, ray_end, point, normal, material, ground, impact, rooms, scratch;
+  explicit TraceFrame(uint32_t at)
+      : shot(at), surface(at + 816), end(surface + 32), ray_start(end + 12), ray_end(ray_start + 12),
+        point(ray_end + 12), normal(point + 12), material(normal + 12), ground(material + 4), impact(ground + 4),
+        rooms(impact + 12), scratch(rooms + 4) {}
+  static constexpr uint32_t kSize = 816 + 32 + 12 * 7 + 4 * 3 + 16;
+};
+
+bool another_players_body(PPCContext& ctx, uint8_t* base, uint32_t thing) {
+  return Load32(base, thing + 8) != 0 && CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) !=
+                                             CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+}
+
+uint32_t random32(PPCContext& ctx, uint8_t* base) {
+  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+  return low + 2 * CallGuest(ctx, base, slots::RandomInt, {});
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(TraceShot) {
+  const uint32_t hand = ctx.r3.u32;
+  GuestFrame frame(ctx, TraceFrame::kSize, 10);
+  const TraceFrame f(frame.locals());
+  auto& shot = View<ShotRecord>(base, f.shot);
+  const float origin = ImageFloat(base, kShotOrigin), range = ImageFloat(base, kShotRange);
+
+  // 1. The bullet in view space and the empty hit list.
+  CallGuest(ctx, base, slots::ShotEffectTransform, {f.shot, f.shot + 12, hand});
+  const int32_t item = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerHandWord, {hand}));
+  shot.item = item;
+  shot.depth_limit = ImageFloat(base, kShotFarDepth);
+  for (ShotHitEntry& e : shot.hits) e.position = 0, e.kind = 0, e.reserved = 0;
+  auto& surface = View<ShotSurfaceRecord>(base, f.surface);
+  std::memset(&surface, 0, sizeof surface);
+  surface.point[0] = origin;
+  bool wall = false, surface_hit = false;
+  float world_depth = origin;
+  int16_t material = 0;
+  uint32_t ground_record = 0;
+  uint8_t room = 0;
+
+  // 2. The bullet in world space.
+  const uint32_t to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  store_vec(base, f.shot + 28, load_vec(base, f.shot));
+  CallGuest(ctx, base, slots::MatrixTransformPoint, {to_world, f.shot + 28});
+  store_vec(base, f.shot + 40, load_vec(base, f.shot + 12));
+  CallGuest(ctx, base, slots::MatrixRotateVector, {to_world, f.shot + 40});
+  const Vec ws = load_vec(base, f.shot + 28), wd = load_vec(base, f.shot + 40);
+  const Vec we = along(ws, wd, range);
+  Vec impact = we;
+
+  // 3.-6. Walls and surfaces, only when the way from the body to the muzzle is open.
+  const auto& body = View<PositionRecord>(base, CallGuest(ctx, base, slots::GetPlayerBodyObject, {}));
+  Store32(base, f.ground, body.triangle.get());
+  if (walk(ctx, base, f.ground, body.x.get(), body.z.get(), ws.x, ws.z) != 0) {
+    CallGuest(ctx, base, slots::ClearCollisionResult, {});
+    wall = walk(ctx, base, f.ground, ws.x, ws.z, we.x, we.z) == 0;
+    ground_record = Load32(base, f.ground);
+    // A walk that ends on no triangle leaves no room to read.
+    room = ground_record != 0 ? Load8(base, ground_record + 3) : 0;
+
+    const uint32_t model = CallGuest(ctx, base, slots::DrawPassSelectWord70, {Load8(base, kModelSetSelectByte)});
+    if (model != 0) {
+      CallGuest(ctx, base, slots::EnvironmentCurrentValue, {});
+      const float scale = ImageFloat(base, kShotSurfaceScale) * static_cast<float>(ctx.f1.f64);
+      const float inverse = ImageFloat(base, kShotUnit) / scale;
+      store_vec(base, f.ray_start, scaled(ws, inverse));
+      store_vec(base, f.ray_end, scaled(we, inverse));
+      Store32(base, f.material, 0);
+      if (CallGuest(ctx, base, slots::RayTestModelLocal,
+                    {model, f.ray_start, f.ray_end, f.point, f.normal, 0, 0, f.material}) != 0) {
+        impact = scaled(load_vec(base, f.point), scale);
+        for (unsigned c = 0; c < 3; ++c) {
+          surface.point[c] = (&impact.x)[c];
+          surface.normal[c] = LoadF32(base, f.normal + 4 * c);
+        }
+        material = static_cast<int16_t>(Load32(base, f.material) & 0xFFFF);
+        surface.material = material;
+        surface_hit = true;
+      }
+    }
+    if (wall || surface_hit) {
+      store_vec(base, f.scratch, impact);
+      CallGuest(ctx, base, slots::MatrixTransformPoint, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), f.scratch});
+      world_depth = -LoadF32(base, f.scratch + 8);
+      shot.depth_limit = world_depth;
+    }
+  }
+  const float cap = ImageFloat(base, kShotItem23Cap);
+  if (item == kCappedItem && cap < shot.depth_limit.get()) shot.depth_limit = cap;
+
+  // 8. The drawn things from nearest to farthest.
+  for (uint32_t at = Load32(base, kGatheredEnd); at > kGatheredPositions;) {
+    at -= 4;
+    const uint32_t thing = Load32(base, at);
+    if (thing == 0) continue;
+    switch (View<PositionRecord>(base, thing).type) {
+      case kThingCharacter: CallGuest(ctx, base, slots::CharacterShotTest, {thing, f.shot}); break;
+      case kThingPlayerBody:
+        if (another_players_body(ctx, base, thing)) CallGuest(ctx, base, slots::CharacterShotTest, {thing, f.shot});
+        break;
+      case kThingObject:
+      case kThingModelObject:
+      case kThingDoor: CallGuest(ctx, base, slots::ShotVersusObject, {thing, f.shot}); break;
+      default: break;
+    }
+  }
+
+  // 9. The hits in slot order; enough stopping hits end the bullet inside its targets.
+  uint32_t stops = 0;
+  for (unsigned k = 0; k < kShotHitSlots; ++k) {
+    const uint32_t entry = ShotHitAddress(f.shot, k);
+    const uint32_t thing = shot.hits[k].position.get();
+    if (thing == 0) continue;
+    switch (View<PositionRecord>(base, thing).type) {
+      case kThingCharacter:
+      case kThingPlayerBody: CallGuest(ctx, base, slots::CharacterShotImpact, {f.shot, entry}); break;
+      case kThingObject:
+      case kThingModelObject:
+      case kThingDoor: CallGuest(ctx, base, slots::ShotHitsObject, {f.shot, entry}); break;
+      default: break;
+    }
+    if (shot.hits[k].stop.get() == 0) continue;
+    ++stops;
+    const uint32_t limit =
+        CallGuest(ctx, base, slots::ItemPropertyFlagByte, {static_cast<uint32_t>(shot.item.get())}) & 0xFF;
+    if (stops >= limit) wall = surface_hit = false;
+  }
+
+  // 10. The impact where the bullet ends.
+  if (!wall && !surface_hit) return;
+  const bool effects = !(item == kCappedItem && world_depth > cap);
+  if (surface_hit) {
+    impact = load_vec(base, f.surface);
+    if (effects && item != kCappedItem) {
+      const uint32_t record = Load32(base, kImpactEffectTable + 4 * static_cast<uint32_t>(static_cast<int32_t>(material)));
+      // A material without a record spawns nothing, as one with no ids.
+      const int32_t count = record != 0 ? static_cast<int16_t>(Load16(base, record + 10)) : 0;
+      if (count > 0) {
+        const uint32_t index = random32(ctx, base) % static_cast<uint32_t>(count);
+        const uint32_t id = Load8(base, Load32(base, record + 4) + index);
+        store_vec(base, f.impact, impact);
+        CallGuest(ctx, base, slots::SpawnImpactEffect, {f.impact, f.surface + 12, id, room, 0, 0xFFFFFFFFu, 0});
+      }
+    }
+  } else {
+    impact = along(ws, wd, range);
+  }
+  store_vec(base, f.impact, impact);
+  if (effects) {
+    CallGuest(ctx, base, slots::PlayRandomSoundAtPoint,
+              {static_cast<uint32_t>(item), f.impact, static_cast<uint32_t>(static_cast<int32_t>(surface_hit ? material : 0))});
+    Store8(base, f.rooms, room);
+    Store8(base, f.rooms + 1, kNoRoom);
+    const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
+    SetStackArgument(base, ctx, 10, 0);
+    CallGuest(ctx, base, slots::StartExplosion,
+              {0, f.impact, ground_record, kWorldImpactExplosion, 0, player, f.rooms, 0});
+  }
+  const float pull = ImageFloat(base, kShotPullBack);
+  store_vec(base, f.impact, along(impact, wd, -pull));
+  CallGuest(ctx, base, slots::SetPlayerImpactPoint, {f.impact});
+  if (effects) {
+    ctx.f1.f64 = pull;
+    CallGuest(ctx, base, slots::RegisterPendingEntry, {f.impact, 1, room});
+  }
+}

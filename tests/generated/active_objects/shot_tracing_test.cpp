@@ -1,0 +1,289 @@
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/shot_records.h"
+#include "active_objects/world_records.h"
+#include "characters/characters.h"
+#include "core_random/random.h"
+#include "game_audio/game_audio.h"
+#include "game_hands/hands.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "render_models/render_models.h"
+#include "rex/thread.h"
+#include "stage_objects/object_motion.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "support/guest_bench.h"
+#include "support/player_record_builder.h"
+#include "support/scripted_draws.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kTracePlayer = 0x40500000;
+constexpr uint32_t kTraceBody = 0x40510000;
+constexpr uint32_t kToWorld = 0x40510100, kToView = 0x40510140;
+constexpr uint32_t kTraceTriangle = 0x40510200;  // room byte +3
+constexpr uint32_t kSurfaceModel = 0x40510300;
+constexpr uint32_t kImpactRecord = 0x40510400, kImpactIds = 0x40510420;
+constexpr uint32_t kSurfaceMaterial = 3;
+
+// The view sits at world (100, 0, 200) looking down -z; the bullet goes
+// straight ahead, so view depth d is world z = 200 - d.
+class TraceShotTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    PlayerRecordBuilder(base(), kTracePlayer).Slot(0).Current();
+    RecordWords w{base(), kTracePlayer};
+    w.u(428, kTraceBody), w.u(4492, kToWorld), w.u(4484, kToView);
+    for (unsigned i = 0; i < 4; ++i) {
+      WriteF32(kToWorld + 20 * i, 1.0f);
+      WriteF32(kToView + 20 * i, 1.0f);
+    }
+    WriteF32(kToWorld + 48, 100), WriteF32(kToWorld + 56, 200);
+    WriteF32(kToView + 48, -100), WriteF32(kToView + 56, -200);
+    auto& body = View<PositionRecord>(base(), kTraceBody);
+    body.x = 100, body.z = 201, body.triangle = 0x40510280;
+    WriteU8(kTraceTriangle + 3, 12);
+    const float constants[] = {0.0f, 100.0f, 500.0f, 40.0f, 0.5f};  // origin, range, far depth, cap, pull-back
+    for (unsigned i = 0; i < 5; ++i) WriteF32(kShotOrigin + 4 * i, constants[i]);
+    WriteF32(kShotSurfaceScale, 0.5f);
+    WriteF32(kShotUnit, 1.0f);
+    WriteU32(kImpactEffectTable + 4 * kSurfaceMaterial, kImpactRecord);
+    WriteU32(kImpactRecord + 4, kImpactIds);
+    WriteU16(kImpactRecord + 10, 3);
+    for (uint8_t i = 0; i < 3; ++i) WriteU8(kImpactIds + i, 0x60 + i);
+
+    spread_ = &Double(slots::ShotEffectTransform, [](PPCContext& c, uint8_t* b) {
+      for (uint32_t o = 0; o < 12; o += 4) StoreF32(b, c.r3.u32 + o, 0), StoreF32(b, c.r4.u32 + o, 0);
+      StoreF32(b, c.r4.u32 + 8, -1);
+    });
+    Double(slots::PlayerHandWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(item_); });
+    walks_ = &Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t* b) {
+      walk_starts_.push_back(Load32(b, c.r3.u32));
+      const bool first = walks_->count() % 2 == 1;
+      if (!first) Store32(b, c.r3.u32, kTraceTriangle);
+      c.r3.u64 = first ? muzzle_open_ : !wall_;
+    });
+    Double(slots::ClearCollisionResult);
+    Double(slots::DrawPassSelectWord70, [this](PPCContext& c, uint8_t*) { c.r3.u64 = surface_ ? kSurfaceModel : 0; });
+    Double(slots::EnvironmentCurrentValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
+    ray_ = &Double(slots::RayTestModelLocal, [this](PPCContext& c, uint8_t* b) {
+      ray_end_z_ = LoadF32(b, c.r5.u32 + 8);
+      if (surface_depth_ == 0) return void(c.r3.u64 = 0);
+      StoreF32(b, c.r6.u32, 100), StoreF32(b, c.r6.u32 + 4, 1), StoreF32(b, c.r6.u32 + 8, 200 - surface_depth_);
+      StoreF32(b, c.r7.u32, 0), StoreF32(b, c.r7.u32 + 4, 0), StoreF32(b, c.r7.u32 + 8, 1);
+      Store32(b, c.r10.u32, 0x00050000 | kSurfaceMaterial);
+      c.r3.u64 = 1;
+    });
+    Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
+    Double(slots::FindPlayerIndexByObject, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_[c.r3.u32]; });
+    // The target tests enter each thing's scripted hit through the real list.
+    auto tester = [this](PPCContext& c, uint8_t* b) {
+      const uint32_t thing = c.r3.u32, shot = c.r4.u32;
+      tested_.push_back(thing);
+      const Hit& h = hits_[thing];
+      if (!(h.depth < LoadF32(b, shot + 52))) return;
+      GuestFrame frame(c, 16, kShotHitPointPosition);
+      SetStackArgument(b, c, kShotHitDetailPosition, 0);
+      SetStackArgument(b, c, kShotHitStopPosition, h.stop);
+      SetStackArgument(b, c, kShotHitEndingPosition, 0);
+      SetStackArgument(b, c, kShotHitPointPosition, frame.locals());
+      c.f1.f64 = h.depth;
+      CallGuest(c, b, slots::AddShotHit, {shot, thing, 0, 1, 0, frame.locals(), 0, 0});
+    };
+    Double(slots::CharacterShotTest, tester);
+    Double(slots::ShotVersusObject, tester);
+    auto applier = [this](PPCContext& c, uint8_t* b) { applied_.push_back(Load32(b, c.r4.u32 + 4)); };
+    char_impact_ = &Double(slots::CharacterShotImpact, applier);
+    object_hit_ = &Double(slots::ShotHitsObject, applier);
+    Double(slots::ItemPropertyFlagByte, [this](PPCContext& c, uint8_t*) { c.r3.u64 = 0x100 | stop_limit_; });
+    Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) { c.r3.u64 = NextScriptedDraw(draws_); });
+    spawn_ = &Double(slots::SpawnImpactEffect, [this](PPCContext& c, uint8_t* b) { spawn_at_ = Point(b, c.r3.u32); });
+    sound_ = &Double(slots::PlayRandomSoundAtPoint, [this](PPCContext& c, uint8_t* b) { sound_at_ = Point(b, c.r4.u32); });
+    explosion_ = &Double(slots::StartExplosion, [this](PPCContext& c, uint8_t* b) {
+      explosion_at_ = Point(b, c.r4.u32);
+      explosion_rooms_ = {Load8(b, c.r9.u32), Load8(b, c.r9.u32 + 1)};
+      explosion_stack_ = {StackArgument(b, c, 9), StackArgument(b, c, 10)};
+    });
+    impact_point_ = &Double(slots::SetPlayerImpactPoint, [this](PPCContext& c, uint8_t* b) { impact_at_ = Point(b, c.r3.u32); });
+    marker_ = &Double(slots::RegisterPendingEntry, [this](PPCContext& c, uint8_t* b) { marker_at_ = Point(b, c.r3.u32); });
+  }
+  static std::vector<float> Point(const uint8_t* b, uint32_t a) { return {LoadF32(b, a), LoadF32(b, a + 4), LoadF32(b, a + 8)}; }
+  uint32_t Thing(unsigned n, uint8_t type, float depth, uint32_t stop = 1) {
+    const uint32_t p = PositionAddress(static_cast<int32_t>(n));
+    auto& r = View<PositionRecord>(base(), p);
+    r.type = type;
+    r.owner = 0x40520000 + 0x100 * n;
+    hits_[p] = {depth, stop};
+    return p;
+  }
+  void List(std::initializer_list<uint32_t> things) {
+    uint32_t at = kGatheredPositions;
+    for (uint32_t t : things) WriteU32(at, t), at += 4;
+    WriteU32(at, 0);
+    WriteU32(kGatheredEnd, at);
+  }
+  // The depth limit the target tests saw last.
+  void Trace() { ASSERT_FALSE(Call(slots::TraceShot, {1}).stopped); }
+  size_t ImpactCalls() { return spawn_->count() + sound_->count() + explosion_->count() + marker_->count(); }
+
+  struct Hit {
+    float depth;
+    uint32_t stop;
+  };
+  int32_t item_ = 5;
+  uint32_t muzzle_open_ = 1, stop_limit_ = 1;
+  bool wall_ = false, surface_ = false;
+  float surface_depth_ = 0, ray_end_z_ = 0;
+  std::map<uint32_t, Hit> hits_;
+  std::map<uint32_t, uint32_t> players_;
+  std::deque<uint32_t> draws_;
+  std::vector<uint32_t> tested_, applied_, walk_starts_;
+  std::vector<float> spawn_at_, sound_at_, explosion_at_, impact_at_, marker_at_;
+  std::vector<uint8_t> explosion_rooms_;
+  std::vector<uint32_t> explosion_stack_;
+  CallRecorder *spread_, *walks_, *ray_, *char_impact_, *object_hit_, *spawn_, *sound_, *explosion_, *impact_point_, *marker_;
+};
+
+TEST_F(TraceShotTest, TargetsNearestFirstAndHitsAppliedInSlotOrder) {
+  stop_limit_ = 5;
+  const uint32_t far_obj = Thing(0, kThingObject, 300, 0), chr = Thing(1, kThingCharacter, 50);
+  const uint32_t own = Thing(2, kThingPlayerBody, 10), other = Thing(3, kThingPlayerBody, 60);
+  const uint32_t door = Thing(4, kThingDoor, 20), effect = Thing(5, kThingEffect, 5);
+  const uint32_t owner_less = Thing(6, kThingPlayerBody, 5), model_obj = Thing(7, kThingModelObject, 501);
+  View<PositionRecord>(base(), owner_less).owner = 0;
+  players_[own] = 2, players_[other] = 0;
+  List({far_obj, chr, 0, own, other, door, effect, owner_less, model_obj});
+  Trace();
+  EXPECT_EQ(tested_, (std::vector<uint32_t>{model_obj, door, other, chr, far_obj}));
+  // model_obj lay past the far depth; the rest went to slots in the order tested.
+  EXPECT_EQ(applied_, (std::vector<uint32_t>{door, other, chr, far_obj}));
+  EXPECT_EQ(object_hit_->count(), 2u);
+  EXPECT_EQ(char_impact_->last().r[1], ShotHitAddress(char_impact_->last().r[0], 2));
+  // No wall and no surface: no world impact at all.
+  EXPECT_EQ(ImpactCalls(), 0u);
+  EXPECT_EQ(impact_point_->count(), 0u);
+  EXPECT_EQ(walk_starts_, (std::vector<uint32_t>{0x40510280, 0x40510280}));
+}
+
+TEST_F(TraceShotTest, WallAloneEndsTheBulletAtTheSegmentsFarEnd) {
+  wall_ = true;
+  const uint32_t near_one = Thing(0, kThingObject, 80, 0), beyond = Thing(1, kThingObject, 120, 0);
+  List({beyond, near_one});
+  Trace();
+  EXPECT_EQ(applied_, (std::vector<uint32_t>{near_one}));  // the limit is the end's depth, 100
+  EXPECT_EQ(sound_at_, (std::vector<float>{100, 0, 100}));
+  EXPECT_EQ(sound_->last().r[0], 5u);
+  EXPECT_EQ(sound_->last().r[2], 0u);
+  EXPECT_EQ(explosion_at_, (std::vector<float>{100, 0, 100}));
+  const auto& e = explosion_->last();
+  EXPECT_EQ(e.r[0], 0u);
+  EXPECT_EQ(e.r[2], kTraceTriangle);
+  EXPECT_EQ(e.r[3], 1u);
+  EXPECT_EQ(e.r[5], 2u);
+  EXPECT_EQ(e.r[7], 0u);
+  EXPECT_EQ(explosion_rooms_, (std::vector<uint8_t>{12, 255}));
+  EXPECT_EQ(explosion_stack_, (std::vector<uint32_t>{0xFFFFFFFFu, 0}));
+  EXPECT_EQ(impact_at_, (std::vector<float>{100, 0, 100.5f}));  // drawn back toward the shooter
+  EXPECT_EQ(marker_at_, impact_at_);
+  EXPECT_EQ(marker_->last().r[1], 1u);
+  EXPECT_EQ(marker_->last().r[2], 12u);
+  EXPECT_EQ(marker_->last().f[0], 0.5);
+  EXPECT_EQ(spawn_->count(), 0u);
+  EXPECT_EQ(ray_->count(), 0u);
+}
+
+TEST_F(TraceShotTest, SurfaceHitSpawnsItsMaterialsEffect) {
+  surface_ = true;
+  surface_depth_ = 30;
+  draws_ = {7, 4};  // (7 & 1) + 2 * 4 = 9; 9 mod 3 = 0
+  const uint32_t behind = Thing(0, kThingObject, 35, 0), before = Thing(1, kThingObject, 25, 0);
+  List({behind, before});
+  Trace();
+  EXPECT_EQ(ray_end_z_, 100.0f);  // the world end scaled by 1 / (0.5 * 2)
+  EXPECT_EQ(applied_, (std::vector<uint32_t>{before}));
+  ASSERT_EQ(spawn_->count(), 1u);
+  EXPECT_EQ(spawn_at_, (std::vector<float>{100, 1, 170}));
+  EXPECT_EQ(spawn_->last().r[2], 0x60u);
+  EXPECT_EQ(spawn_->last().r[3], 12u);
+  EXPECT_EQ(spawn_->last().r[5], 0xFFFFFFFFu);
+  const uint32_t normal = static_cast<uint32_t>(spawn_->last().r[1]);
+  EXPECT_EQ(ReadF32(normal + 8), 1.0f);
+  EXPECT_EQ(ReadU16(normal + 14), kSurfaceMaterial);  // the material word follows the normal
+  EXPECT_EQ(sound_->last().r[2], kSurfaceMaterial);
+  EXPECT_EQ(impact_at_, (std::vector<float>{100, 1, 170.5f}));
+
+  // A material with no ids spawns nothing; the rest of the impact still happens.
+  WriteU16(kImpactRecord + 10, 0);
+  Trace();
+  EXPECT_EQ(spawn_->count(), 1u);
+  EXPECT_EQ(sound_->count(), 2u);
+  EXPECT_EQ(marker_->count(), 2u);
+}
+
+TEST_F(TraceShotTest, BulletStoppedInItsTargetsMakesNoWorldImpact) {
+  wall_ = true;
+  stop_limit_ = 1;
+  List({Thing(0, kThingCharacter, 50)});
+  Trace();
+  EXPECT_EQ(char_impact_->count(), 1u);
+  EXPECT_EQ(ImpactCalls(), 0u);
+  EXPECT_EQ(impact_point_->count(), 0u);
+
+  // A blocked way from the body to the muzzle: no world test, targets still hit.
+  stop_limit_ = 2;
+  muzzle_open_ = 0;
+  List({Thing(1, kThingObject, 450, 0)});
+  Trace();
+  EXPECT_EQ(walks_->count(), 3u);
+  EXPECT_EQ(object_hit_->count(), 1u);
+  EXPECT_EQ(ImpactCalls(), 0u);
+}
+
+TEST_F(TraceShotTest, ItemTwentyThreeIsCappedAndNeverSpawnsAnEffect) {
+  item_ = 23;
+  const uint32_t a = Thing(0, kThingObject, 39, 0), b = Thing(1, kThingObject, 41, 0);
+  List({b, a});
+  Trace();  // no world hit: the cap still limits the targets
+  EXPECT_EQ(applied_, (std::vector<uint32_t>{a}));
+
+  surface_ = true;
+  surface_depth_ = 30;
+  draws_ = {1, 1};
+  Trace();
+  EXPECT_EQ(spawn_->count(), 0u);
+  EXPECT_EQ(sound_->count(), 1u);
+  EXPECT_EQ(explosion_->count(), 1u);
+  EXPECT_EQ(marker_->count(), 1u);
+
+  surface_depth_ = 45;  // deeper than the cap: no effects, only the impact point
+  Trace();
+  EXPECT_EQ(sound_->count(), 1u);
+  EXPECT_EQ(marker_->count(), 1u);
+  EXPECT_EQ(impact_point_->count(), 2u);
+  EXPECT_EQ(impact_at_, (std::vector<float>{100, 1, 155.5f}));
+}
+
+// The firing hand's pellets each trace a bullet of their own for that hand.
+TEST_F(TraceShotTest, PelletItemFiresFiveTracedBulletsOfItsHand) {
+  Double(slots::BumpItemStatistic);
+  WriteU32(kTracePlayer + 2336 + 936 + 8, 15);
+  WriteU8(kTracePlayer + 2336 + 936 + 20, 1);
+  item_ = 15;
+  List({Thing(0, kThingObject, 50, 0)});
+  ASSERT_FALSE(Call(slots::HandFireStep, {1}).stopped);
+  ASSERT_EQ(spread_->count(), 5u);
+  for (const auto& c : spread_->calls) EXPECT_EQ(c.r[2], 1u);
+  EXPECT_EQ(applied_.size(), 5u);
+}
+
+}  // namespace
+}  // namespace tb::test
