@@ -74,3 +74,11 @@ TB_DECLARE_GUEST(SpawnItemObject, 0x820A2138)
 
 // (hand): removes the object of the hand's model.
 TB_DECLARE_GUEST(ReleaseHandObject, 0x820A21B0)
+
+// Services of the held-item drawing. (model record, value): the value into the
+// states of the hand model's nodes 8 .. 13 and 35.
+TB_DECLARE_GUEST(HandModelNodeStep, 0x820A1530)
+// (hand): the extra effect line of a firing held item.
+TB_DECLARE_GUEST(ItemExtraEffectDraw, 0x820A2658)
+// (hand): the world object that shows item 25 moved to the hand.
+TB_DECLARE_GUEST(HandModelPlacement, 0x820A2028)

@@ -18,6 +18,14 @@ TB_DECLARE_GUEST(GetCurrentPlayerWord472, 0x820B3D38)
 // (hand 0 or 1).
 TB_DECLARE_GUEST(HandIdleState9Step, 0x820A74A0)
 TB_DECLARE_GUEST(HandsDrawPass, 0x820AA748)
+// (hand): places the hand's item before the camera, builds its model's part
+// matrices and node states and starts its firing visuals.
+TB_DECLARE_GUEST(HeldItemDraw, 0x820A9090)
+// (hand): objects a firing hand throws or launches, by drawn item code.
+TB_DECLARE_GUEST(HandThrowObject, 0x820A8248)
+TB_DECLARE_GUEST(HandLaunchObject, 0x820A8818)
+TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
+TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
 TB_DECLARE_GUEST(GiveAllAmmo, 0x820AAAD0)
 TB_DECLARE_GUEST(ModelPoolDrawStep, 0x820A5500)
 // () -> the current player's body object (a position record).
