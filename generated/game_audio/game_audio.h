@@ -82,3 +82,5 @@ TB_DECLARE_GUEST(HandModelNodeStep, 0x820A1530)
 TB_DECLARE_GUEST(ItemExtraEffectDraw, 0x820A2658)
 // (hand): the world object that shows item 25 moved to the hand.
 TB_DECLARE_GUEST(HandModelPlacement, 0x820A2028)
+// (effect block, 1): draws the effect the block describes.
+TB_DECLARE_GUEST(SceneEffectDraw, 0x820A28A8)
