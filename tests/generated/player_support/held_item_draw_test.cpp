@@ -653,6 +653,54 @@ TEST_F(HeldItemDrawTest, TurningPartAndSlideUseTheirPartSlots) {
   EXPECT_EQ(ReadF32(Mat(5)), 42.0f);
 }
 
+// The neighbours that are built run for real: the sway spline (at t = 0 it
+// gives ring[i]), the look and aim frames, the turning ramp and the
+// ejected piece, which starts at the world-space matrix of this frame.
+TEST_F(HeldItemDrawTest, WithTheBuiltNeighbours) {
+  Model(0, 20, 8, 0, {6});
+  for (rex::GuestFunctionSlot* slot : {&slots::Vec3CatmullRom, &slots::MatrixLookAtAlt,
+                                       &slots::MatrixOrientAlongWithRollScaled, &slots::HandEffectDraw,
+                                       &slots::StepHandRaise})
+    rex::ClearDouble(*slot);
+  const float ring_points[3][3] = {{1, 2, 3}, {0, 0, 1}, {0, 1, 0}};
+  for (uint32_t ring = 0; ring < 3; ++ring)
+    for (uint32_t c = 0; c < 3; ++c) WriteF32(Block(0) + 272 + 48 * ring + 12 * 1 + 4 * c, ring_points[ring][c]);
+  WriteF32(Block(0) + 420, 0.0f);
+  WriteF32(0x820036A0, 0.125f);  // the ramp's rise per tick
+  WriteU32(Block(0) + 24, 1);
+  // The aim point straight behind P.
+  WriteF32(Block(0) + 464, 6.75f);  // P.x: the other hand's item shifts this one
+  WriteF32(Block(0) + 468, 7.0f);
+  WriteF32(Block(0) + 472, 11.0f);
+  ItemTableBuilder items(base());
+  WriteU32(ItemTableBuilder::InfoAddress(kPlainCode) + 40, 0x40DBE000);  // an ejected piece
+  WriteU8(Block(0) + 20, 1);
+  WriteF32(kDrawPlayer + 376, -3.0f);
+  DoubleReturning(slots::CountPlayers, 1);
+  Draw(0);
+  EXPECT_EQ(P(0, 0), 6.75f);
+  EXPECT_EQ(P(0, 1), 7.0f);
+  EXPECT_EQ(P(0, 2), 12.0f);
+  // M is a rotation: unit rows.
+  for (uint32_t row = 0; row < 3; ++row) {
+    float len = 0;
+    for (uint32_t c = 0; c < 3; ++c) len += ReadF32(Block(0) + 560 + 16 * row + 4 * c) * ReadF32(Block(0) + 560 + 16 * row + 4 * c);
+    EXPECT_NEAR(len, 1.0f, 1e-5f) << row;
+  }
+  EXPECT_EQ(ReadF32(Block(0) + 540), 0.125f);
+  const uint32_t t = 0x40DD0000, expect = 0x40DD0100;
+  Call(slots::MatrixRotationYTranslation, {Data(6), 0, t}, {0.125f});
+  Call(slots::MatrixMultiply, {Mat(0), t, expect});
+  ExpectMatrix(Mat(5), expect, "turning part");
+  uint32_t piece = 0;
+  for (uint32_t r = 0x82F1E8C8; r < 0x82F1E8C8 + 20 * 104; r += 104)
+    if (ReadU32(r + 100) == 0x40DBE000) piece = r;
+  ASSERT_NE(piece, 0u);
+  EXPECT_EQ(ReadF32(piece), -3.0f);  // the floor from the player's +376
+  EXPECT_EQ(ReadF32(piece + 4), ReadF32(Block(0) + 672));
+  EXPECT_EQ(ReadF32(piece + 12), 22.0f);
+}
+
 TEST_F(HeldItemDrawTest, ModelWithMoreStateWordsThanTheHandHoldsUsesAPoolBlock) {
   LogCapture logs;
   Model(0, 35, 8, 0, {1, 32, 33, 34});
