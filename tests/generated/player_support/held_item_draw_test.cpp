@@ -471,6 +471,13 @@ TEST_F(HeldItemDrawTest, ModelIsShownOnlyWhenEveryTestPasses) {
   items.Entry(30).model = 0;
   Draw(0);
   EXPECT_EQ(ReadU8(Block(0) + 23), 0);
+  // A shown hand without a model header gets no set-up.
+  Model(0, 8, 2, 0, {});
+  WriteU32(Block(0) + 8, uint32_t(kPlainCode));
+  WriteU32(kDrawPlayer + 2336, 0);
+  Draw(0);
+  EXPECT_EQ(ReadU8(Block(0) + 23), 1);
+  EXPECT_EQ(alloc_->count(), 0u);
 }
 
 TEST_F(HeldItemDrawTest, ModelSetupRootSelectorsIndicatorsAndModeNodes) {
