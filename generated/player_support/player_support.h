@@ -21,11 +21,6 @@ TB_DECLARE_GUEST(HandsDrawPass, 0x820AA748)
 // (hand): places the hand's item before the camera, builds its model's part
 // matrices and node states and starts its firing visuals.
 TB_DECLARE_GUEST(HeldItemDraw, 0x820A9090)
-// (hand): objects a firing hand throws or launches, by drawn item code.
-TB_DECLARE_GUEST(HandThrowObject, 0x820A8248)
-TB_DECLARE_GUEST(HandLaunchObject, 0x820A8818)
-TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
-TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
 TB_DECLARE_GUEST(GiveAllAmmo, 0x820AAAD0)
 TB_DECLARE_GUEST(ModelPoolDrawStep, 0x820A5500)
 // () -> the current player's body object (a position record).
@@ -295,3 +290,11 @@ TB_DECLARE_GUEST(HandFireEffectStep, 0x820A8B20)
 // Held item model: (model record, header, first node b) shows the one of
 // nodes b .. b+5 that matches the current player's outfit.
 TB_DECLARE_GUEST(ModelNodeDrawStep, 0x820B3168)
+
+// Objects that leave a hand, by the held item: (hand) each.
+TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
+TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
+TB_DECLARE_GUEST(HandThrowObject, 0x820A8248)
+TB_DECLARE_GUEST(HandLaunchObject, 0x820A8818)
+// () -> the address of the current player's position before the move (+1328).
+TB_DECLARE_GUEST(CurrentPlayerSubRecord1328, 0x820B3E00)
