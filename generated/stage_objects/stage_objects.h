@@ -158,6 +158,12 @@ TB_DECLARE_GUEST(ObjectLinkStep, 0)
 
 // Routines the AI commands of 0x0E..0x78 call.
 TB_DECLARE_GUEST(StopStageStateA, 0x820DF548)
+// () -> none: state B's looping sound stopped; its words stay as they are.
+TB_DECLARE_GUEST(StopStageStateB, 0x820DF668)
+// () -> none: both stage states stopped (stage unload).
+TB_DECLARE_GUEST(StopStageStates, 0)
+// () -> none: flagged characters set off armed proximity items near them.
+TB_DECLARE_GUEST(CharacterProximityTriggers, 0)
 TB_DECLARE_GUEST(StageStateAActive, 0x820DF5A0)
 TB_DECLARE_GUEST(StageStateAFloatPositive, 0)
 // (object number) -> the object, 0 none.

@@ -1,0 +1,117 @@
+// The stage states' share of the stage objects: which characters set off
+// proximity items, and the stops of the two states' sounds.
+#include <vector>
+
+#include "active_objects/world_records.h"
+#include "characters/characters.h"
+#include "game_audio/game_audio.h"
+#include "stage_objects/stage_objects.h"
+#include "support/call_log.h"
+#include "support/world_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::test;
+
+class StageStatesBench : public WorldBench {
+ protected:
+  static constexpr uint32_t kSlots = kFixture + 0x30000;
+
+  void SetUp() override {
+    WorldBench::SetUp();
+    WriteU32(kChrSlotsWord, kSlots);
+    Double(slots::CharacterSlotCount, [this](PPCContext& c, uint8_t*) { c.r3.u64 = slot_count; });
+    // Each character's reference point is its slot index in x.
+    reference = &Double(slots::CharacterReferencePoint, [](PPCContext& c, uint8_t* b) {
+      StoreF32(b, c.r4.u32, static_cast<float>((c.r3.u32 - kSlots) / kCharacterRecordSize));
+      StoreF32(b, c.r4.u32 + 4, 0.5f);
+      StoreF32(b, c.r4.u32 + 8, -2.0f);
+    });
+    trigger = &Double(slots::ProximityItemTrigger, [this](PPCContext& c, uint8_t* b) {
+      triggered_at.push_back(LoadF32(b, c.r3.u32));
+      EXPECT_FLOAT_EQ(LoadF32(b, c.r3.u32 + 4), 0.5f);
+      EXPECT_FLOAT_EQ(LoadF32(b, c.r3.u32 + 8), -2.0f);
+    });
+    Double(slots::GetSoundState, [this](PPCContext& c, uint8_t*) {
+      const uint32_t asked = c.r3.u32;
+      c.r3.u64 = 0;
+      for (uint32_t s : playing)
+        if (s == asked) c.r3.u64 = 1;
+    });
+    log.Watch(*this, {&slots::StopSound, &slots::StopStageStateA});
+  }
+  void Character(int index, uint32_t in_use, uint16_t flags) {
+    const uint32_t chr = CharacterSlotAddress(base(), index);
+    WriteU32(chr + 28, in_use);
+    WriteU16(chr + 18, flags);
+  }
+  std::vector<uint32_t> Stopped() const {
+    std::vector<uint32_t> v;
+    for (const RecordedCall& c : log.Calls("StopSound")) v.push_back(static_cast<uint32_t>(c.r[0]));
+    return v;
+  }
+
+  uint32_t slot_count = 0;
+  std::vector<uint32_t> playing;
+  std::vector<float> triggered_at;
+  CallRecorder* reference = nullptr;
+  CallRecorder* trigger = nullptr;
+  CallLog log;
+};
+
+TEST_F(StageStatesBench, OnlyFlaggedCharactersInUseSetOffProximityItemsWhateverStateARuns) {
+  slot_count = 5;
+  Character(0, 0x1000, 0x0200);  // flagged
+  Character(1, 0x1000, 0x0100);  // another flag only
+  Character(2, 0, 0x0200);       // free slot
+  Character(3, 0x1000, 0xFFFF);  // flagged among others
+  Character(4, 0x1000, 0x0000);
+  Character(5, 0x1000, 0x0200);  // past the slot count
+  for (int32_t state_a : {0, 5}) {
+    SCOPED_TRACE(state_a);
+    WriteU32(kStageStateA, static_cast<uint32_t>(state_a));
+    triggered_at.clear();
+    Call(slots::CharacterProximityTriggers);
+    EXPECT_EQ(triggered_at, (std::vector<float>{0.0f, 3.0f}));
+  }
+  slot_count = 0;
+  triggered_at.clear();
+  Call(slots::CharacterProximityTriggers);
+  EXPECT_TRUE(triggered_at.empty());
+}
+
+TEST_F(StageStatesBench, StateBStopsOnlyAPlayingSoundAndLeavesItsWords) {
+  struct Case {
+    const char* name;
+    uint32_t handle;
+    bool playing;
+    std::vector<uint32_t> stopped;
+  };
+  const Case cases[] = {
+      {"no sound", 0, false, {}},
+      {"ended sound", 0x4000, false, {}},
+      {"playing sound", 0x4000, true, {0x4000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    playing = c.playing ? std::vector<uint32_t>{c.handle} : std::vector<uint32_t>{};
+    WriteU32(kStageStateBSound, c.handle);
+    WriteU32(kStageStateB, 1);
+    Call(slots::StopStageStateB);
+    EXPECT_EQ(Stopped(), c.stopped);
+    EXPECT_EQ(ReadU32(kStageStateBSound), c.handle);
+    EXPECT_EQ(ReadU32(kStageStateB), 1u);
+  }
+}
+
+TEST_F(StageStatesBench, StoppingBothStopsStateAThenStateBsSound) {
+  WriteU32(kStageStateBSound, 0x4010);
+  playing = {0x4010};
+  Call(slots::StopStageStates);
+  EXPECT_EQ(log.names(), (std::vector<std::string>{"StopStageStateA", "StopSound"}));
+  EXPECT_EQ(Stopped(), (std::vector<uint32_t>{0x4010}));
+}
+
+}  // namespace
