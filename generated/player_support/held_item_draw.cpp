@@ -40,7 +40,7 @@ constexpr uint32_t kModelRecord = 768, kNodeStates = 800;
 constexpr uint32_t kNodeStateWords = 32;
 
 // Player record words.
-constexpr uint32_t kEyeTerm = 420, kOutfitHeadersBusy = 2312, kHandLoaded = 2320, kHandHeaders = 2336;
+constexpr uint32_t kEyeTerm = 420, kHandLoaded = 2320, kHandHeaders = 2336;
 constexpr uint32_t kSwayAmplitude = 4216, kScreenPointX = 4276, kScreenPointY = 4280, kOwnItem = 8376;
 
 // Item flags.
