@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
+#include "front_end_setup/front_end_setup.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
@@ -706,6 +708,32 @@ TEST_F(HeldItemDrawTest, WithTheBuiltNeighbours) {
   EXPECT_EQ(ReadF32(piece), -3.0f);  // the floor from the player's +376
   EXPECT_EQ(ReadF32(piece + 4), ReadF32(Block(0) + 672));
   EXPECT_EQ(ReadF32(piece + 12), 22.0f);
+}
+
+// A launch starts at the flash point this frame's model phase wrote.
+TEST_F(HeldItemDrawTest, LaunchStartsAtTheFlashPointJustWritten) {
+  Model(0, 8, 5, 0, {3});
+  Item(24, 0x800);
+  WriteU32(Block(0) + 8, 24);
+  WriteU8(Block(0) + 20, 1);
+  rex::ClearDouble(slots::HandLaunchObject);
+  DoubleReturning(slots::CountPlayers, 1);
+  Double(slots::ShotEffectTransform, [](PPCContext& c, uint8_t* b) {
+    for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(b, c.r4.u32 + 4 * i, i == 2 ? 1.0f : 0.0f);
+  });
+  DoubleReturning(slots::GetPlayerBodyObject, 0x40DBD000);
+  DoubleReturning(slots::CurrentPlayerSubRecord1328, 0x40DBD000 + 12);
+  DoubleReturning(slots::IsNetworkGame, 0);
+  DoubleReturning(slots::GetCurrentPlayerIndex, 0);
+  DoubleReturning(slots::SpawnObjectFromModel, 0x40DBC000);
+  std::vector<float> start;
+  Double(slots::EffectPlacementForPlayer, [&](PPCContext& c, uint8_t*) {
+    for (uint32_t i = 0; i < 3; ++i) start.push_back(ReadF32(c.r4.u32 + 4 * i));
+  });
+  Draw(0);
+  ASSERT_EQ(start.size(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(start[i], ReadF32(Block(0) + 752 + 4 * i)) << i;
+  EXPECT_NE(ReadF32(Block(0) + 752), 0.0f);
 }
 
 TEST_F(HeldItemDrawTest, ModelWithMoreStateWordsThanTheHandHoldsUsesAPoolBlock) {
