@@ -257,8 +257,8 @@ class FrameUpdate {
     CallGuest(ctx_, base_, slots::BlendColourTowards, {cr_ + 244, cr_ + 248});
     CallGuest(ctx_, base_, slots::ModelRootNegatedZ, {m_});
     StoreF32(base_, p_ + 28, static_cast<float>(ctx_.f1.f64));
-    CallGuest(ctx_, base_, slots::PlaceHeldItemModel, {p_, 0, cr_ + 32});
-    CallGuest(ctx_, base_, slots::PlaceHeldItemModel, {p_, 1, cr_ + 32});
+    CallGuest(ctx_, base_, slots::HeldObjectMatrices, {p_, 0, cr_ + 32});
+    CallGuest(ctx_, base_, slots::HeldObjectMatrices, {p_, 1, cr_ + 32});
     const uint32_t head_switch = worn_object(dc) ? 0 : 1;
     const uint32_t attach = Load32(base_, Load32(base_, Load32(base_, m_ + 8) + 8) + 16);
     if (attach == 0) return;

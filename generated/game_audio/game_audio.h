@@ -65,6 +65,15 @@ TB_DECLARE_GUEST(PlayRandomSoundAtPoint, 0x820A3FC0)
 TB_DECLARE_GUEST(EffectRoomObjectQuery, 0x820A16F8)
 // (44-byte effect record, item code, start point, end point): a tracer.
 TB_DECLARE_GUEST(EffectStartRandomized, 0x820A23F0)
+// Services of the held-item drawing. (model record, value): the value into the
+// states of the hand model's nodes 8 .. 13 and 35.
+TB_DECLARE_GUEST(HandModelNodeStep, 0x820A1530)
+// (hand): the extra effect line of a firing held item.
+TB_DECLARE_GUEST(ItemExtraEffectDraw, 0x820A2658)
+// (hand): the world object that shows item 25 moved to the hand.
+TB_DECLARE_GUEST(HandModelPlacement, 0x820A2028)
+// (effect block, 1): draws the effect the block describes.
+TB_DECLARE_GUEST(SceneEffectDraw, 0x820A28A8)
 // (position, direction, kind, 1, attached position, parameter, 0): an impact effect.
 TB_DECLARE_GUEST(SpawnImpactEffect, 0x82141A98)
 // (effect position) -> 0: the effect object's step of the world walk.

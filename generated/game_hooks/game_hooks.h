@@ -40,6 +40,11 @@ TB_DECLARE_GUEST(PadLookRateClearHook, 0)
 // outline unless the port's flag leaves the player out.
 TB_DECLARE_GUEST(PlayerOutlineHook, 0)
 
+// (address of the hand number, of the drawn item code, of the word holding
+// the guest address of the hand block's +8): the extra effect of items 15 and
+// 16 while their flash shows.
+TB_DECLARE_GUEST(HeldItemExtraEffectHook, 0)
+
 // (dying character) -> r3 low byte non-zero when the port holds the body this
 // step (the death step then does nothing).
 TB_DECLARE_GUEST(tb_corpse_linger, 0)

@@ -141,8 +141,9 @@ TB_DECLARE_GUEST(DropObject, 0x820DA640)
 TB_DECLARE_GUEST(BlendColourTowards, 0x820D4C88)
 // (object position) -> the group 0..5 of its model, -1 for none.
 TB_DECLARE_GUEST(ObjectModelGroup, 0x820DCF10)
-// (character position, hand, character +32 block): the held object placed at its hand.
-TB_DECLARE_GUEST(PlaceHeldItemModel, 0x820DCD40)
+// (character position, hand): the part matrices of the object the hand holds,
+// under the character's part that holds it.
+TB_DECLARE_GUEST(HeldObjectMatrices, 0x820DCD40)
 // (held object, 0/1): the firing display of the object's model.
 TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
 // (angle address, f1 target, f2 acceleration, f3 deceleration, f4 top rate,

@@ -67,7 +67,7 @@ class FrameBench : public FrameBase {
     Double(slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 0x800; });
     log_.Watch(*this, {&slots::CharacterTick, &slots::RemoveCharacterFromWorld, &slots::RemoveObjectPlain,
                        &slots::CharacterAnimateAndMove, &slots::AnimAdvance, &slots::AnimUpdateMatrices,
-                       &slots::CharacterShotStep, &slots::DropObject, &slots::PlaceHeldItemModel,
+                       &slots::CharacterShotStep, &slots::DropObject, &slots::HeldObjectMatrices,
                        &slots::ModelTakePartMatrices, &slots::MatrixMultiply, &slots::ModelPartMatrix,
                        &slots::ObjectModelGroup, &slots::BlendColourTowards, &slots::ModelEffectiveScale,
                        &slots::ModelRootNegatedZ, &slots::SetPartScaleFactor, &slots::MatrixCopy,
@@ -157,9 +157,9 @@ TEST_F(FrameBench, OnScreenMatricesRunWithThePartCallbackAndTheFlinchAdvances) {
   EXPECT_EQ(static_cast<int8_t>(ReadU8(kChr + 17)), -1);
   EXPECT_EQ(ReadU8(kPos + 1) & 0x02, 0x02u);
   EXPECT_EQ(ReadU32(kChr + 20) & 0x08, 0x08u);
-  EXPECT_EQ(log_.Count("PlaceHeldItemModel"), 4u);
-  EXPECT_EQ(log_.Calls("PlaceHeldItemModel")[1].r[1], 1u);
-  EXPECT_EQ(log_.Calls("PlaceHeldItemModel")[1].r[2], kChr + 32);
+  EXPECT_EQ(log_.Count("HeldObjectMatrices"), 4u);
+  EXPECT_EQ(log_.Calls("HeldObjectMatrices")[1].r[1], 1u);
+  EXPECT_EQ(log_.Calls("HeldObjectMatrices")[1].r[2], kChr + 32);
   EXPECT_EQ(log_.Calls("SetPartScaleFactor").back().f[0], 1.0);
 }
 

@@ -1,0 +1,93 @@
+// Per-frame routines for placed things: the part matrices of an object a
+// character holds, the effect blocks carried by objects, characters and the
+// other players' bodies, and the colour blend of characters and hands.
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "game_pools/pools.h"
+#include "player_control/record_words.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+namespace tb {
+namespace {
+
+constexpr uint32_t kObjectKind = 3, kObjectExclusion = 12, kObjectModel = 20, kObjectState = 100;
+constexpr uint32_t kObjectEffectBlock = 204;
+constexpr uint32_t kNotDrawnWhenHeld = 0x00080000, kObjectHidden = 0x800;
+constexpr uint8_t kEffectObjectKind = 13;
+constexpr uint32_t kCharacterModel = 28, kCharacterEffectA = 384, kCharacterEffectB = 428;
+constexpr uint32_t kModelParentNode = 28;
+constexpr uint32_t kHand1Turn = 0x820036D0;
+constexpr uint32_t kWalkFrameBytes = 48;
+
+void draw_body_effects(PPCContext& ctx, uint8_t* base, uint32_t owner) {
+  CallGuest(ctx, base, slots::SceneEffectDraw, {owner + kCharacterEffectA, 1});
+  CallGuest(ctx, base, slots::SceneEffectDraw, {owner + kCharacterEffectB, 1});
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(HeldObjectMatrices) {
+  const uint32_t position = ctx.r3.u32, hand = ctx.r4.u32;
+  const uint32_t character = View<PositionRecord>(base, position).owner;
+  const uint32_t held = CallGuest(ctx, base, slots::CharacterHeldItem, {character, hand});
+  if (held == 0) return;
+  PositionRecord& h = View<PositionRecord>(base, held);
+  const RecordWords object{base, h.owner};
+  if ((object.u(kObjectState) & kObjectHidden) != 0 || (object.u(kObjectExclusion) & kNotDrawnWhenHeld) != 0) {
+    h.flags = uint8_t(h.flags & ~kPositionFlagDrawn);
+    return;
+  }
+  const uint32_t model = object.u(kObjectModel);
+  h.flags = uint8_t(h.flags | kPositionFlagDrawn);
+
+  GuestFrame frame(ctx, kWalkFrameBytes + 64);
+  const uint32_t walk = frame.locals(), turn = walk + kWalkFrameBytes;
+  for (uint32_t at = 0; at < kWalkFrameBytes; at += 4) Store32(base, walk + at, 0);
+  Store32(base, walk + 4, 1);
+  Store32(base, walk + 8, 3);
+  const uint32_t character_model = Load32(base, character + kCharacterModel);
+  const uint32_t parent = CallGuest(ctx, base, slots::ModelPartMatrix,
+                                    {character_model, Load32(base, model + kModelParentNode)});
+  Store32(base, walk, parent);
+  if (hand == 1) {
+    CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, turn}, {ImageFloat(base, kHand1Turn)});
+    CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parent, turn});
+    Store32(base, walk, turn);
+  }
+  const uint32_t parts = Load16(base, Load32(base, model + 8) + 14);
+  Store32(base, walk + 16, CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * parts}));
+  CallGuest(ctx, base, slots::ModelTakePartMatrices, {walk, model});
+}
+
+TB_GUEST_FUNCTION(DrawActiveThingsPass) {
+  for (uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {}); r != 0;
+       r = View<PositionRecord>(base, r).previous) {
+    const PositionRecord& p = View<PositionRecord>(base, r);
+    const uint32_t owner = p.owner;
+    if (p.type == kThingObject) {
+      if (Load8(base, owner + kObjectKind) == kEffectObjectKind)
+        CallGuest(ctx, base, slots::SceneEffectDraw, {Load32(base, owner + kObjectEffectBlock), 1});
+    } else if (p.type == kThingCharacter) {
+      draw_body_effects(ctx, base, owner);
+    } else if (p.type == kThingPlayerBody && owner != 0) {
+      const uint32_t index = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {r});
+      if (index != CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {})) draw_body_effects(ctx, base, owner);
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(BlendColourTowards) {
+  const uint32_t colour = ctx.r3.u32, target = ctx.r4.u32;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const int32_t a = Load8(base, colour + i), t = Load8(base, target + i);
+    Store8(base, colour + i, uint8_t(a + ((t - a + 7) >> 3)));
+  }
+}
