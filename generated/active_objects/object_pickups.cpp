@@ -383,7 +383,7 @@ TB_GUEST_FUNCTION(ObjectProximityPickup) {
     const uint32_t motion = Load32(base, object + kMotion);
     if (static_cast<int32_t>(Load32(base, motion + 188)) > 0 && Load32(base, motion + 144) == 0) return refuse();
   }
-  if (c(slots::LinkedDoorsOpen, {object}) == 0) return refuse();
+  if (c(slots::DoorLinkOpenTest, {object}) == 0) return refuse();
   if (!wanted(c, object)) return refuse();
   if (!within_reach(c, position, object)) return refuse();
 
@@ -433,7 +433,7 @@ TB_GUEST_FUNCTION(DoorUseStep) {
   const uint32_t exclusion = Load32(base, door + kExclusion);
   bool allowed = mask == 0 || c(slots::InventoryLeafA, {mask}) == 1;
   if (!allowed) {
-    const uint32_t side = c(slots::PositionOnPadFront, {body, door});
+    const uint32_t side = c(slots::DoorSideOfPoint, {body, door});
     const bool front = (exclusion & kFrontOnly) != 0, back = (exclusion & kBackOnly) != 0;
     allowed = (side == 0 && back && !front) || (side == 1 && front && !back);
   }

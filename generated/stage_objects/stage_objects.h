@@ -368,9 +368,23 @@ TB_DECLARE_GUEST(ShowObjectMessage, 0x820DC500)
 // (a, b) -> 1 when the byte values read through their slot-6 routines agree.
 TB_DECLARE_GUEST(PropertyBytesEqual, 0x820D36A8)
 // (object) -> 0 when a door interlocked with it is closed, else 1.
-TB_DECLARE_GUEST(LinkedDoorsOpen, 0)
+TB_DECLARE_GUEST(DoorLinkOpenTest, 0x820D38F8)
 // (position, door) -> 1 when the position lies on the front side of the door's pad.
-TB_DECLARE_GUEST(PositionOnPadFront, 0)
+TB_DECLARE_GUEST(DoorSideOfPoint, 0x820DF380)
+
+// Reach checks of the player's use action; the nearby thing found is kept
+// in the word at 0x82F30388. (object position) -> 1 always.
+TB_DECLARE_GUEST(PlayerObjectRangeCheck, 0x820DB3C8)
+// (door position) -> 0 when the door was found (the walk stops), else 1.
+TB_DECLARE_GUEST(DoorRangeCheck, 0x820DF060)
+// (door, axis mode 0 up / 1 side) -> 0 when the player faces the door, else 1.
+TB_DECLARE_GUEST(DoorFacingCheck, 0x820DEF08)
+// (door, out a, out b, axis mode): the bearings of the door's two edges from
+// the player's eye point, a the smaller.
+TB_DECLARE_GUEST(DoorEdgeAngles, 0x820DECF0)
+// (point, -, bound pad, f1 margin) -> 1 when the point lies in the pad's box
+// widened by the margin.
+TB_DECLARE_GUEST(PointInBoundPad, 0x820D4280)
 
 namespace tb {
 

@@ -84,7 +84,7 @@ class PickupBench : public WorldBench {
     Double(slots::AppendAmmoUnitText);
     Answer(slots::CountPlayers, 1);
     Answer(slots::CurrentPlayerNetValue, 1);
-    Answer(slots::LinkedDoorsOpen, 1);
+    Answer(slots::DoorLinkOpenTest, 1);
     Answer(slots::GameSetupValueIsThreeOrOne, 0);
     Answer(slots::GetGameTypeIndex, 0);
     Answer(slots::PlayerHasItem88Free, 0);
@@ -97,7 +97,7 @@ class PickupBench : public WorldBench {
     Answer(slots::CurrentDifficulty, 1);
     Answer(slots::InventoryLeafA, 0);
     Answer(slots::FindPlayerEntryByKey, 0);
-    Answer(slots::PositionOnPadFront, 1);
+    Answer(slots::DoorSideOfPoint, 1);
     Double(slots::CurrentPlayerPitchRadians, [this](PPCContext& c, uint8_t*) { c.f1.f64 = pitch; });
     Double(slots::CollisionLineTest, [this](PPCContext& c, uint8_t*) {
       line_mask = StackArgument(base(), c, 10);
@@ -486,7 +486,7 @@ TEST_F(DoorUseBench, KeysAndOneSidedLocks) {
     WriteU32(kDoor + 156, c.mask);
     WriteU32(kDoor + 12, c.exclusion | 0x04);  // no message in this table
     answers[&slots::InventoryLeafA] = c.keys;
-    answers[&slots::PositionOnPadFront] = c.front;
+    answers[&slots::DoorSideOfPoint] = c.front;
     const size_t before = toggle->count();
     Use();
     EXPECT_EQ(toggle->count() - before, c.opens ? 1u : 0u);
@@ -526,7 +526,7 @@ TEST_F(DoorUseBench, BlockersHoldTheDoorUntilTheyAreDestroyed) {
 
 TEST_F(DoorUseBench, RefusedUseOfAClosedDoorSaysItIsLocked) {
   WriteU32(kDoor + 156, 4);
-  answers[&slots::PositionOnPadFront] = 0;
+  answers[&slots::DoorSideOfPoint] = 0;
   answers[&slots::CurrentDifficulty] = 0;
   Use();
   EXPECT_EQ(lines, (std::vector<std::vector<uint32_t>>{{0xA440}}));
