@@ -7,7 +7,6 @@
 TB_DECLARE_GUEST(DebugViewStep, 0x820E8880)
 
 TB_DECLARE_GUEST(ResetObjectives, 0)
-TB_DECLARE_GUEST(StopStageStates, 0)
 TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
 // Per-player steps of the scene pass.
 TB_DECLARE_GUEST(PlayerObjectsPassStep, 0x820CF1D8)

@@ -212,6 +212,8 @@ TB_DECLARE_GUEST(CharacterHeldItem, 0x82120290)
 TB_DECLARE_GUEST(CharacterExtentForPosition, 0)
 // () -> the slot count.
 TB_DECLARE_GUEST(CharacterSlotCount, 0x8211DD88)
+// (record, three floats out): the character's reference point for its action and state.
+TB_DECLARE_GUEST(CharacterReferencePoint, 0)
 // (record, 0 / 1): 0 leaves the character out of collision tests, 1 puts it back.
 TB_DECLARE_GUEST(CharacterSetCollidable, 0x8211DD98)
 // (position): the character leaves the world (sounds, held objects).

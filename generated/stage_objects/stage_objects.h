@@ -30,8 +30,6 @@ TB_DECLARE_GUEST(CircleTouchesOutline, 0x820D7D78)
 
 // Once per frame, after the first player's world walk: the stage states.
 TB_DECLARE_GUEST(StageStateTick, 0x820DFC68)
-// (): the per-character steps of the stage tick.
-TB_DECLARE_GUEST(StageStateACharacters, 0x820DCB78)
 
 // Object placement: the rooms an object lies in, from its model's box.
 // (object).
@@ -165,6 +163,13 @@ TB_DECLARE_GUEST(ObjectLinkStep, 0)
 
 // Routines the AI commands of 0x0E..0x78 call.
 TB_DECLARE_GUEST(StopStageStateA, 0x820DF548)
+// () -> none: state B's looping sound stopped; its words stay as they are.
+TB_DECLARE_GUEST(StopStageStateB, 0x820DF668)
+// () -> none: both stage states stopped (stage unload).
+TB_DECLARE_GUEST(StopStageStates, 0)
+// () -> none: flagged characters set off armed proximity items near them;
+// the per-character step of every stage tick.
+TB_DECLARE_GUEST(CharacterProximityTriggers, 0x820DCB78)
 TB_DECLARE_GUEST(StageStateAActive, 0x820DF5A0)
 // () -> 1 while stage state B's level is above zero.
 TB_DECLARE_GUEST(StageFloat35CTest, 0x820DF6B0)

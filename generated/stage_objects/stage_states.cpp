@@ -1,9 +1,12 @@
 // The stage's scripted states: state A counts a fixed number of ticks while
 // its sound loops; state B's level rises to a limit, tints the environment
 // and may hurt the player; the stage timer counts down and is drawn while no
-// bit of the hide word is set.
+// bit of the hide word is set. Flagged characters set off armed proximity
+// items every tick, and both states' sounds stop at unload.
 #include <cmath>
 
+#include "active_objects/world_records.h"
+#include "characters/characters.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
@@ -55,6 +58,7 @@ constexpr uint32_t kMinutesScale = 0x82003784;
 constexpr uint32_t kSecondsScale = 0x820019B0;
 constexpr uint32_t kHundredthsScale = 0x82003750;
 constexpr uint32_t kTimerSeparator = 0x820045D8;
+constexpr uint16_t kCharacterTriggersProximity = 0x0200;
 
 float zero(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
@@ -178,7 +182,7 @@ TB_GUEST_FUNCTION(StageStateTick) {
   TB_CALL(StageStateBTick);
   if (Load32(base, kTimerRunning) != 0)
     StoreF32(base, kTimer, LoadF32(base, kTimer) - LoadF32(base, kFrameStepFloat));
-  TB_CALL(StageStateACharacters);
+  TB_CALL(CharacterProximityTriggers);
   Store32(base, kPlayerEventBits, 0);
 }
 
@@ -206,4 +210,23 @@ TB_GUEST_FUNCTION(StageTimerDisplay) {
   separator(173);
   digit(hundredths % 100 / 10, 182);
   digit(hundredths % 10, 190);
+}
+
+TB_GUEST_FUNCTION(CharacterProximityTriggers) {
+  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterSlotCount, {}));
+  GuestFrame frame(ctx, 16);
+  const uint32_t point = frame.locals();
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t chr = CharacterSlotAddress(base, i);
+    if (Load32(base, chr + 28) == 0 || (Load16(base, chr + 18) & kCharacterTriggersProximity) == 0) continue;
+    CallGuest(ctx, base, slots::CharacterReferencePoint, {chr, point});
+    CallGuest(ctx, base, slots::ProximityItemTrigger, {point});
+  }
+}
+
+TB_GUEST_FUNCTION(StopStageStateB) { stop_if_playing(ctx, base, kBSound); }
+
+TB_GUEST_FUNCTION(StopStageStates) {
+  TB_CALL(StopStageStateA);
+  TB_CALL(StopStageStateB);
 }

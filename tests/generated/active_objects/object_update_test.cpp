@@ -316,7 +316,7 @@ using namespace tb::test;
 class ObjectKindStepsTest : public ObjectStepBench {
  protected:
   void TearDown() override {
-    SetObjectKindSteps(13, {});
+    SetObjectKindSteps(13, {AutomaticGunStep, nullptr, AutomaticGunParts, AutomaticGunFire});
     SetObjectKindSteps(6, {AlarmCameraStep, nullptr, AlarmCameraParts, nullptr});
     ObjectStepBench::TearDown();
   }

@@ -1,0 +1,514 @@
+// Automatic guns: a yawing and pitching head that looks around at random or
+// tracks the current player, a barrel that spins up while on target, and the
+// firing once per frame: sounds, alternating barrels, tracers, hits on the
+// player and bullet marks where the shot ends.
+#include <algorithm>
+#include <cmath>
+
+#include "active_objects/machines.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "consolelib/crt.h"
+#include "core_random/random.h"
+#include "core_math/math_types.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "game_audio/game_audio.h"
+#include "game_items/items.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kGunItem = 14;
+constexpr uint32_t kFiringSound = 253;
+constexpr uint32_t kFiringLineA = 5749, kFiringLineB = 5754;
+constexpr uint32_t kSightMask = 27, kShotMask = 2;
+constexpr int32_t kMemoryTicks = 120;
+constexpr int32_t kSoundGap = 4;
+
+struct Vec {
+  float x, y, z;
+};
+Vec load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+void store_vec(uint8_t* base, uint32_t a, Vec v) {
+  StoreF32(base, a, v.x);
+  StoreF32(base, a + 4, v.y);
+  StoreF32(base, a + 8, v.z);
+}
+float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// Angles brought into a range by whole turns; a value that is not finite
+// is left as it is rather than looped on, and one too large for a turn to
+// change it is first reduced by division.
+float reduced(float x, float full) { return std::fabs(x) > 64.0f * full ? std::fmod(x, full) : x; }
+float into_upper(float x, float full, float half) {  // (-half, half]
+  if (!std::isfinite(x) || !(full > 0.0f)) return x;
+  x = reduced(x, full);
+  while (x <= -half) x += full;
+  while (x > half) x -= full;
+  return x;
+}
+float into_lower(float x, float full, float half) {  // [-half, half)
+  if (!std::isfinite(x) || !(full > 0.0f)) return x;
+  x = reduced(x, full);
+  while (x < -half) x += full;
+  while (x >= half) x -= full;
+  return x;
+}
+float into_turn(float x, float full) {  // [0, full)
+  if (!std::isfinite(x) || !(full > 0.0f)) return x;
+  x = reduced(x, full);
+  while (x < 0.0f) x += full;
+  while (x >= full) x -= full;
+  return x;
+}
+
+float trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float angle) {
+  ctx.f1.f64 = angle;
+  slot.Call(ctx, base);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+float angle_of(PPCContext& ctx, uint8_t* base, float s, float c) {
+  ctx.f1.f64 = s;
+  ctx.f2.f64 = c;
+  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+float tolerance(PPCContext& ctx, uint8_t* base, float squared) {
+  ctx.f1.f64 = squared;
+  CallGuest(ctx, base, slots::AimSpreadForDistance, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+void ramp_angle(PPCContext& ctx, uint8_t* base, uint32_t angle, uint32_t speed, float target, float accel, float top) {
+  ctx.f1.f64 = target;
+  ctx.f2.f64 = accel;
+  ctx.f3.f64 = accel;
+  ctx.f4.f64 = top;
+  CallGuest(ctx, base, slots::RampAngleToTarget, {angle, speed});
+}
+
+float uniform(PPCContext& ctx, uint8_t* base) {
+  return static_cast<float>(Random32(ctx, base, slots::RandomInt)) * ImageFloat(base, kImageRandomScale);
+}
+
+int32_t game_time(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kObjectGameTime)); }
+
+bool seen_lately(const uint8_t* base, uint32_t o) {
+  const int32_t last = static_cast<int32_t>(Load32(base, o + 184));
+  return last >= 0 && game_time(base) - kMemoryTicks < last;
+}
+
+// Entry `k` of a model's part list when the model has that part, else 0.
+uint32_t list_entry(const uint8_t* base, uint32_t model, uint32_t k) {
+  if (model == 0) return 0;
+  const uint32_t header = Load32(base, model + 8);
+  if (header == 0 || k >= Load16(base, header + 14)) return 0;
+  const uint32_t list = Load32(base, header + 8);
+  return list == 0 ? 0 : Load32(base, list + 4 * k);
+}
+
+// The ground-plane line test of the sight and shot lines. `word` holds the
+// triangle the line starts on and ends holding the one it reached.
+uint32_t line_test(PPCContext& ctx, uint8_t* base, uint32_t word, float sx, float sz, float ex, float ez,
+                   const float heights[4], uint32_t mask) {
+  const float fl[8] = {sx, sz, ex, ez, heights[0], heights[1], heights[2], heights[3]};
+  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = fl[i];
+  SetStackArgument(base, ctx, 10, mask);
+  return CallGuest(ctx, base, slots::CollisionLineTest, {word, 0, 0, 0, 0, mask});
+}
+
+void look_around(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  if ((Load32(base, o + 12) & kGunHoldStill) != 0) {
+    Store32(base, o + 152, Load32(base, o + 156));
+    Store32(base, o + 132, Load32(base, o + 144));
+  } else if (LoadF32(base, o + 144) == LoadF32(base, o + 132) && LoadF32(base, o + 156) == LoadF32(base, o + 152)) {
+    const float u1 = uniform(ctx, base);
+    const float u2 = uniform(ctx, base);
+    StoreF32(base, o + 152,
+             (u1 * ImageFloat(base, kImageGunPitchRange) + ImageFloat(base, kImageOne)) *
+                 ImageFloat(base, kImageObjectAngleFactor));
+    StoreF32(base, o + 132, u2 * ImageFloat(base, kFullTurn));
+  }
+  ramp_angle(ctx, base, o + 144, o + 148, LoadF32(base, o + 132), ImageFloat(base, kImageGunLookYawAccel),
+             ImageFloat(base, kImageGunLookYawTop));
+  ramp_angle(ctx, base, o + 156, o + 160, LoadF32(base, o + 152), ImageFloat(base, kImageGunLookPitchAccel),
+             ImageFloat(base, kImageGunLookPitchTop));
+}
+
+void spin(ObjectFrame& f, bool up) {
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  const float zero = ImageFloat(base, kImageZero);
+  float s = LoadF32(base, o + 176);
+  if (up) {
+    s = std::min(s + LoadF32(base, kObjectFrameStepScale) * ImageFloat(base, kImageGunSpinUp),
+                 ImageFloat(base, kImageGunSpinTop));
+  } else if (s > zero) {
+    const int32_t ticks = static_cast<int32_t>(Load32(base, kObjectFrameStep));
+    for (int32_t i = 0; i < ticks; ++i) s *= ImageFloat(base, kImageGunSpinDecay);
+    if (!(s > ImageFloat(base, kImageGunSpinFloor))) s = zero;
+  }
+  StoreF32(base, o + 176, s);
+}
+
+void track(ObjectFrame& f, uint32_t body) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  const float full = ImageFloat(base, kFullTurn), half = ImageFloat(base, kRampWrapUpper);
+  const auto& b = View<PositionRecord>(base, body);
+  const float dx = b.x - LoadF32(base, o + 88), dz = b.z - LoadF32(base, o + 96);
+  const float dy = b.y - LoadF32(base, o + 92) - ImageFloat(base, kImageGunAimHeight);
+  const float flat2 = dx * dx + dz * dz;
+  const float h = std::sqrt(flat2);
+  const uint32_t flags = Load32(base, o + 8);
+  float t = tolerance(ctx, base, (flags & kGunTolerance3d) != 0 ? flat2 + dy * dy : flat2);
+
+  float yaw_target = LoadF32(base, o + 132), pitch_target = LoadF32(base, o + 152);
+  const bool alerted = (flags & kGunAlerted) != 0;
+  bool tracking = false, seen = false;
+  const bool range_applies = !alerted || (flags & kGunRangeWhileAlerted) != 0;
+  if (!(range_applies && LoadF32(base, o + 168) < h)) {
+    const float a = angle_of(ctx, base, dx, dz);
+    // The pitch is the elevation (sine side d.y): the shot direction of the
+    // firing takes the sine of the pitch as its height.
+    const float p = angle_of(ctx, base, dy, h);
+    const float facing = into_upper(a - LoadF32(base, o + 144), full, half);
+    if (alerted || (facing > ImageFloat(base, kImageGunWindowLow) && facing < ImageFloat(base, kImageGunWindowHigh))) {
+      tracking = true;
+      const float r = into_lower(a - LoadF32(base, o + 132), full, half);
+      CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 0});
+      if (LoadF32(base, o + 140) <= r && r <= LoadF32(base, o + 136)) {
+        const auto& gun = View<PositionRecord>(base, f.thing);
+        GuestFrame frame(ctx, 16, 10);
+        const uint32_t word = frame.locals();
+        // The line walks a copy: the gun stays on its own ground triangle.
+        Store32(base, word, gun.triangle.get());
+        const float heights[4] = {gun.y, gun.y, b.y, b.y};
+        if (line_test(ctx, base, word, gun.x, gun.z, b.x, b.z, heights, kSightMask) != 0 &&
+            Load32(base, word) == b.triangle.get()) {
+          seen = true;
+          Store32(base, o + 8, Load32(base, o + 8) & ~kGunAlerted);
+          yaw_target = a;
+          pitch_target = p;
+        }
+      }
+      if (!seen) {
+        if (seen_lately(base, o)) {
+          yaw_target = LoadF32(base, o + 144);
+          pitch_target = LoadF32(base, o + 156);
+        } else {
+          tracking = false;
+        }
+      }
+      CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 1});
+      if (tracking) t = tolerance(ctx, base, flat2);
+    }
+  }
+
+  if (Load32(base, o + 208) != 0) {
+    const float phase = ImageFloat(base, kImageGunSwayRate) * static_cast<float>(game_time(base) % kMemoryTicks);
+    yaw_target = into_turn(yaw_target + trig(ctx, base, slots::CrtSin, phase) * t * ImageFloat(base, kImageGunSwaySize),
+                           full);
+  }
+  const float base_yaw = LoadF32(base, o + 132);
+  const float rel = into_lower(yaw_target - base_yaw, full, half);
+  if (rel < LoadF32(base, o + 140)) yaw_target = base_yaw + LoadF32(base, o + 140);
+  else if (rel > LoadF32(base, o + 136)) yaw_target = base_yaw + LoadF32(base, o + 136);
+  yaw_target = into_turn(yaw_target, full);
+  const float accel = ImageFloat(base, kImageGunTrackAccel), top = LoadF32(base, o + 164);
+  ramp_angle(ctx, base, o + 144, o + 148, yaw_target, accel, top);
+  ramp_angle(ctx, base, o + 156, o + 160, pitch_target, accel, top);
+
+  const float e = std::fabs(into_upper(yaw_target - LoadF32(base, o + 144), full, half));
+  const float q = std::fabs(into_upper(pitch_target - LoadF32(base, o + 156), full, half));
+  Store32(base, o + 208, 0);
+  bool up = false;
+  if (tracking) {
+    const float wide = t * ImageFloat(base, kImageImpact);
+    const uint32_t now = Load32(base, kObjectGameTime);
+    if (e < t && q < t) {
+      up = true;
+      if (seen) {
+        Store32(base, o + 184, now);
+        Store32(base, o + 188, now);
+      }
+    } else if (e < wide && q < wide) {
+      up = true;
+      if (seen) Store32(base, o + 184, now);
+    } else {
+      up = seen_lately(base, o);
+    }
+    if (up) Store32(base, o + 208, 1);
+  }
+  spin(f, up);
+  float barrel = LoadF32(base, o + 176);
+  if (barrel > ImageFloat(base, kImageZero)) {
+    float angle = LoadF32(base, o + 180) + barrel * LoadF32(base, kObjectFrameStepScale);
+    if (angle >= full) angle = into_turn(angle, full);
+    StoreF32(base, o + 180, angle);
+  }
+}
+
+void firing_sound(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  if (!(static_cast<int32_t>(Load32(base, o + 192)) < game_time(base))) return;
+  for (uint32_t at : {o + 196, o + 200}) {
+    const uint32_t slot = Load32(base, at);
+    if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0) CallGuest(ctx, base, slots::StopSound, {slot});
+  }
+  uint32_t handle = 0, line = 0;
+  if (Load32(base, o + 196) == 0) {
+    handle = o + 196;
+    line = kFiringLineA;
+  } else if (Load32(base, o + 200) == 0) {
+    handle = o + 200;
+    line = kFiringLineB;
+  }
+  if (handle != 0) {
+    CallGuest(ctx, base, slots::PlaySoundEffect,
+              {Load32(base, kAudioEngineRecordWord), kFiringSound, handle, Load32(base, kEffectsBankWord),
+               kImageMachineSource, line});
+    const uint32_t slot = Load32(base, handle);
+    if (slot != 0) CallGuest(ctx, base, slots::SetSoundPosition, {slot, o + 88});
+  }
+  Store32(base, o + 192, static_cast<uint32_t>(game_time(base) + kSoundGap));
+}
+
+// The muzzle of this shot in the world, or the gun's place when it cannot
+// be had.
+Vec muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  const Vec place = load_vec(base, o + 88);
+  if ((View<PositionRecord>(base, f.thing).flags & kPositionFlagDrawn) == 0) return place;
+  const uint32_t second = list_entry(base, barrel, 7);
+  const uint32_t node = second != 0 && (count & 7u) != 0 ? second : list_entry(base, barrel, 5);
+  if (node == 0) return place;
+  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {barrel, node, 0});
+  if (part == 0) return place;
+  GuestFrame frame(ctx, 48);
+  const uint32_t view_point = frame.locals(), world_point = view_point + 16, word = view_point + 32;
+  CallGuest(ctx, base, slots::MatrixTransformPointTo, {part, Load32(base, node + 4), view_point});
+  CallGuest(ctx, base, slots::MatrixTransformPointTo,
+            {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), view_point, world_point});
+  const Vec m = load_vec(base, world_point);
+  Store32(base, word, View<PositionRecord>(base, f.thing).triangle.get());
+  ctx.f1.f64 = place.x;
+  ctx.f2.f64 = place.z;
+  ctx.f3.f64 = m.x;
+  ctx.f4.f64 = m.z;
+  if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) == 0) return place;
+  return m;
+}
+
+void player_hit(ObjectFrame& f, uint32_t body, float distance) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  float rate = LoadF32(base, kDifficultyFactors + 8) * LoadF32(base, kObjectFrameStepScale) *
+               ImageFloat(base, kImageGunHitRate);
+  const float scale = ImageFloat(base, kImageGunHitDistance);
+  if (distance > scale) rate = scale * rate / distance;
+  const float sum = LoadF32(base, o + 212) + rate;
+  StoreF32(base, o + 212, sum);
+  if (!(sum >= ImageFloat(base, kImageOne))) return;
+  CallGuest(ctx, base, slots::ItemPropertyFloat, {kGunItem});
+  const float damage = static_cast<float>(ctx.f1.f64) * LoadF32(base, kDifficultyFactors + 12) *
+                       ImageFloat(base, kImageGunDamage);
+  ctx.f1.f64 = damage;
+  ctx.f2.f64 = LoadF32(base, o + 144);
+  CallGuest(ctx, base, slots::PlayerTakeHitChecked, {0, 0, 0xFFFFFFFFu, 1});
+  StoreF32(base, o + 212, ImageFloat(base, kImageZero));
+  if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) != 0)
+    CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {kGunItem, body, 0xFFFFFFFFu});
+}
+
+void tracer(ObjectFrame& f, Vec muzzle, Vec end) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t record = Load32(base, f.object + 204);
+  if (record == 0) return;
+  const Vec d = sub(end, muzzle);
+  const float full_length = std::sqrt(dot(d, d));
+  const float inv = full_length > 0.0f ? 1.0f / full_length : 0.0f;
+  const float length = std::min(full_length, ImageFloat(base, kImageGunTracerLongest));
+  const float width = ImageFloat(base, kImageGunTracerWidth) * std::max(length, ImageFloat(base, kImageGunTracerLeast));
+  Store8(base, record, 0);
+  Store8(base, record + 1, static_cast<uint8_t>(kGunItem));
+  store_vec(base, record + 4, muzzle);
+  store_vec(base, record + 16, {d.x * inv, d.y * inv, d.z * inv});
+  StoreF32(base, record + 28, length);
+  StoreF32(base, record + 32, width);
+  StoreF32(base, record + 36, std::min(width, ImageFloat(base, kImageObjectRange)));
+  const float u = uniform(ctx, base);
+  StoreF32(base, record + 40, (u * ImageFloat(base, kImageImpact) - ImageFloat(base, kImageOne)) * width);
+}
+
+void muzzle_flash(ObjectFrame& f, uint32_t barrel, uint32_t entry, uint32_t on) {
+  const uint32_t node = list_entry(f.base, barrel, entry);
+  if (node == 0) return;
+  const uint32_t state = CallGuest(f.ctx, f.base, slots::ModelNodeState, {barrel, node});
+  if (state != 0) Store16(f.base, state, static_cast<uint16_t>(on));
+}
+
+// Part `k` of the gun turned by `turn` at the offset of `node`, carried by `carrier`.
+void turned_part(ObjectFrame& f, uint32_t at, uint32_t node, const rex::GuestFunctionSlot& turn, float angle,
+                 uint32_t carrier) {
+  f.ctx.f1.f64 = angle;
+  CallGuest(f.ctx, f.base, turn, {0, at});
+  CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {Load32(f.base, node + 4), at});
+  CallGuest(f.ctx, f.base, slots::MatrixMultiplyInPlace, {carrier, at});
+}
+
+}  // namespace
+
+void AutomaticGunStep(ObjectFrame& f) {
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  if ((Load32(base, o + 8) & kGunSwitchedOff) != 0) return;
+  if ((Load32(base, o + 12) & kGunLookAround) != 0) {
+    look_around(f);
+    return;
+  }
+  const uint32_t body = CallGuest(f.ctx, base, slots::GetPlayerBodyObject, {});
+  if (body != 0) track(f, body);
+}
+
+void AutomaticGunFire(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  if (Load32(base, o + 208) == 0 || (Load32(base, o + 8) & kGunSwitchedOff) != 0) return;
+  if (CallGuest(ctx, base, slots::GamePausedWord, {}) != 0) return;
+  const uint32_t barrel = Load32(base, o + 128);
+  const uint32_t first = Load32(base, o + 172) & 1u;
+  const uint32_t count = Load32(base, o + 172) + 1;
+  Store32(base, o + 172, count);
+  const uint32_t second = list_entry(base, barrel, 5) != 0 ? count & 1u : 1u;
+  firing_sound(f);
+  if (first != 0 || second != 0) {
+    const Vec muzzle = muzzle_point(f, barrel, count);
+    const float yaw = LoadF32(base, o + 144), pitch = LoadF32(base, o + 156);
+    const float cp = trig(ctx, base, slots::CrtCos, pitch);
+    const Vec u{cp * trig(ctx, base, slots::CrtSin, yaw), trig(ctx, base, slots::CrtSin, pitch),
+                cp * trig(ctx, base, slots::CrtCos, yaw)};
+    const float range = ImageFloat(base, kImageGunShotRange);
+
+    GuestFrame frame(ctx, 64, 10);
+    const uint32_t start = frame.locals(), dir = start + 16, end = start + 32, word = start + 48;
+    store_vec(base, start, muzzle);
+    store_vec(base, dir, u);
+    store_vec(base, end, {muzzle.x + u.x * range, muzzle.y + u.y * range, muzzle.z + u.z * range});
+    Store32(base, word, View<PositionRecord>(base, f.thing).triangle.get());
+    CallGuest(ctx, base, slots::ClearCollisionResult, {});
+    const float contact = ImageFloat(base, kImageContact);
+    const float heights[4] = {contact, contact, ImageFloat(base, kImageZero), ImageFloat(base, kImageOne)};
+    const Vec far = load_vec(base, end);
+    uint32_t hit_word = 0;
+    if (line_test(ctx, base, word, muzzle.x, muzzle.z, far.x, far.z, heights, kShotMask) == 0) {
+      CallGuest(ctx, base, slots::CharacterGeometryTest1893, {start, dir, end});
+      const float back = ImageFloat(base, kImageGunPullBack);
+      const Vec e = load_vec(base, end);
+      store_vec(base, end, {e.x - u.x * back, e.y - u.y * back, e.z - u.z * back});
+      hit_word = Load32(base, word);
+    }
+    const Vec e = load_vec(base, end);
+
+    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    bool hit = false;
+    if (body != 0 && Load32(base, o + 188) == Load32(base, kObjectGameTime)) {
+      const Vec to_body = sub(load_vec(base, body + 12), muzzle), line = sub(e, muzzle);
+      if (dot(to_body, to_body) <= dot(line, line) &&
+          CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) == 0) {
+        hit = true;
+        player_hit(f, body, std::sqrt(dot(to_body, to_body)));
+      }
+    }
+    if (!hit && hit_word != 0) {
+      ctx.f1.f64 = ImageFloat(base, kImageGunPullBack);
+      CallGuest(ctx, base, slots::RegisterPendingEntry, {end, 1, Load8(base, hit_word + 3)});
+      CallGuest(ctx, base, slots::PlayRandomSoundAtPoint, {kGunItem, end, 0xFFFFFFFFu});
+    }
+    if ((count & 3u) == 0) tracer(f, muzzle, e);
+  }
+  muzzle_flash(f, barrel, 5, first);
+  muzzle_flash(f, barrel, 7, second);
+}
+
+void AutomaticGunParts(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object, model = f.model;
+  const uint32_t buffer = Load32(base, model + 12);
+  const uint32_t head = list_entry(base, model, 1);
+  if (head == 0) return;
+  const float full = ImageFloat(base, kFullTurn);
+  float yaw = LoadF32(base, o + 144) + ImageFloat(base, kImageGunHeadYaw);
+  if (!(yaw < full)) yaw -= full;
+  const uint32_t part1 = buffer + 64;
+  {
+    GuestFrame frame(ctx, 96);
+    const uint32_t world = frame.locals(), at = world + 64;
+    CallGuest(ctx, base, slots::MatrixCopy, {o + 24, world});
+    CallGuest(ctx, base, slots::MatrixSetTranslation, {o + 88, world});
+    CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, Load32(base, head + 4), at});
+    ctx.f1.f64 = yaw;
+    CallGuest(ctx, base, slots::MatrixRotationY, {0, part1});
+    ctx.f1.f64 = LoadF32(base, model + 20);
+    CallGuest(ctx, base, slots::MatrixScale3x3, {0, part1});
+    CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part1});
+    CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), part1});
+  }
+  const uint32_t pitch_node = list_entry(base, model, 2);
+  if (pitch_node == 0) return;
+  const uint32_t part2 = buffer + 128;
+  turned_part(f, part2, pitch_node, slots::MatrixRotationZ, -LoadF32(base, o + 156), part1);
+  const float barrel_angle = LoadF32(base, o + 180);
+  if (const uint32_t node = list_entry(base, model, 3); node != 0)
+    turned_part(f, buffer + 192, node, slots::MatrixRotationX, barrel_angle, part2);
+  if (const uint32_t node = list_entry(base, model, 4); node != 0) {
+    CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node + 4), buffer + 256});
+    CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {part2, buffer + 256});
+  }
+  const uint32_t barrel = Load32(base, o + 128);
+  if (const uint32_t node = list_entry(base, barrel, 6); node != 0) {
+    const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {barrel, node, 0});
+    if (part != 0) {
+      GuestFrame frame(ctx, 64);
+      const uint32_t turn = frame.locals();
+      ctx.f1.f64 = barrel_angle;
+      CallGuest(ctx, base, slots::MatrixRotationX, {0, turn});
+      CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {part, turn});
+      CallGuest(ctx, base, slots::MatrixCopy, {turn, part});
+    }
+  }
+}
+
+}  // namespace tb
+
+namespace tb {
+namespace {
+const bool kGunStepsRegistered = [] {
+  SetObjectKindSteps(13, {AutomaticGunStep, nullptr, AutomaticGunParts, AutomaticGunFire});
+  return true;
+}();
+}  // namespace
+}  // namespace tb

@@ -1,0 +1,350 @@
+// AI-driven vehicles: their command list sets speed, heading or a path of
+// pads; the vehicle ramps its speed, turns smoothly, drives along the ground
+// while its whole footprint stays on the floor, waits when blocked, follows
+// its path pad by pad, and rolls and steers its wheels.
+#include <cmath>
+
+#include "active_objects/machines.h"
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "consolelib/crt.h"
+#include "core_math/math_types.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_vector/vector.h"
+#include "game_audio/game_audio.h"
+#include "game_main/game_main.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kEngineSound = 65;
+constexpr uint32_t kEngineLine = 4897;
+constexpr uint32_t kDriveMask = 31;
+constexpr uint32_t kWheelBytes = 28;
+constexpr uint32_t kPathRecordSize = 16;
+
+// An angle brought into [0, full turn); one that is not finite is left
+// alone and one too large for a turn to change it is reduced by division.
+float wrap_turn(float x, float full) {
+  if (!std::isfinite(x) || !(full > 0.0f)) return x;
+  if (std::fabs(x) > 64.0f * full) x = std::fmod(x, full);
+  while (x < 0.0f) x += full;
+  while (x >= full) x -= full;
+  return x;
+}
+
+float trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float angle) {
+  ctx.f1.f64 = angle;
+  slot.Call(ctx, base);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+float angle_of(PPCContext& ctx, uint8_t* base, float s, float c) {
+  ctx.f1.f64 = s;
+  ctx.f2.f64 = c;
+  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+// A destroyed vehicle still runs while its damage account, in whole units
+// shifted down by two, is -1.
+bool runs(const uint8_t* base, uint32_t object) {
+  if ((Load8(base, object + 2) & 0x80) == 0) return true;
+  return (static_cast<int32_t>(LoadF32(base, object + 112)) >> 2) == -1;
+}
+
+// The node at entry `k` of the model's part list when the model has that part, else 0.
+uint32_t list_entry(const uint8_t* base, uint32_t model, uint32_t k) {
+  const uint32_t header = Load32(base, model + 8);
+  if (header == 0 || k >= Load16(base, header + 14)) return 0;
+  const uint32_t list = Load32(base, header + 8);
+  return list == 0 ? 0 : Load32(base, list + 4 * k);
+}
+
+int32_t path_entry(const uint8_t* base, uint32_t object) {
+  const uint32_t path = Load32(base, object + 176);
+  return static_cast<int32_t>(Load32(base, path + 4 * Load32(base, object + 180)));
+}
+
+// The pad of the current path entry, 0 when there is no path or the path
+// has already ended.
+uint32_t path_pad(const uint8_t* base, uint32_t object) {
+  if (Load32(base, object + 176) == 0) return 0;
+  const int32_t entry = path_entry(base, object);
+  if (entry < 0) return 0;
+  const uint32_t record = Load32(base, kSetupSections) + kPathRecordSize * static_cast<uint32_t>(entry);
+  const int32_t pad = static_cast<int32_t>(Load32(base, record));
+  return Load32(base, kSetupPadsWord) + 44u * static_cast<uint32_t>(pad);
+}
+
+void engine_sound(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object, handle = o + 184;
+  if ((Load32(base, o + 12) & kVehicleSilent) != 0) return;
+  const float zero = ImageFloat(base, kImageZero);
+  bool on = runs(base, o) && (LoadF32(base, o + 136) > zero || LoadF32(base, o + 160) > zero);
+  if (on) {
+    ctx.f1.f64 = ImageFloat(base, kImageVehicleSoundNear);
+    ctx.f2.f64 = ImageFloat(base, kImageObjectRange);
+    on = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {o + 88})) >= 1;
+  }
+  const uint32_t slot = Load32(base, handle);
+  const bool playing = slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0;
+  if (!on) {
+    if (playing) CallGuest(ctx, base, slots::StopSound, {slot});
+    return;
+  }
+  if (!playing && CallGuest(ctx, base, slots::GamePausedWord, {}) == 0) {
+    CallGuest(ctx, base, slots::PlaySoundEffect,
+              {Load32(base, kAudioEngineRecordWord), kEngineSound, handle, Load32(base, kEffectsBankWord),
+               kImageMachineSource, kEngineLine});
+  }
+  const uint32_t now = Load32(base, handle);
+  if (now != 0 && CallGuest(ctx, base, slots::GetSoundState, {now}) != 0)
+    CallGuest(ctx, base, slots::SetSoundPosition, {now, o + 88});
+}
+
+void heading_from_orientation(ObjectFrame& f, float heading) {
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  StoreF32(base, o + 172, heading);
+  Store32(base, o + 8, Load32(base, o + 8) & ~kVehicleHeadingFromOrientation);
+  CallGuest(f.ctx, base, slots::ActiveObjectMotionStep, {o});
+}
+
+// The four corners and the nose of the footprint, each reached on the floor
+// from the vehicle's place.
+bool footprint_on_floor(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  const uint32_t box = CallGuest(ctx, base, slots::ModelInstanceQuery, {Load32(base, f.model + 8)});
+  if (box == 0) return true;
+  const float x0 = LoadF32(base, box + 4), x1 = LoadF32(base, box + 8);
+  const float z0 = LoadF32(base, box + 20), z1 = LoadF32(base, box + 24);
+  const float corners[5][2] = {{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}, {(x0 + x1) * 0.5f, z1}};
+  const auto& thing = View<PositionRecord>(base, f.thing);
+  const float ax = LoadF32(base, o + 24), az = LoadF32(base, o + 32);
+  const float cx = LoadF32(base, o + 56), cz = LoadF32(base, o + 64);
+  GuestFrame frame(ctx, 16);
+  const uint32_t word = frame.locals();
+  for (const auto& c : corners) {
+    Store32(base, word, thing.triangle.get());
+    ctx.f1.f64 = thing.x;
+    ctx.f2.f64 = thing.z;
+    ctx.f3.f64 = thing.x + c[0] * ax + c[1] * cx;
+    ctx.f4.f64 = thing.z + c[0] * az + c[1] * cz;
+    if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) == 0) return false;
+  }
+  return true;
+}
+
+void set_place(ObjectFrame& f, uint32_t triangle, float thing_x, float thing_z, float x, float z) {
+  uint8_t* base = f.base;
+  auto& thing = View<PositionRecord>(base, f.thing);
+  thing.triangle = triangle;
+  thing.x = thing_x;
+  thing.z = thing_z;
+  StoreF32(base, f.object + 88, x);
+  StoreF32(base, f.object + 96, z);
+  CallGuest(f.ctx, base, slots::ObjectMatrixStep, {f.object});
+  CallGuest(f.ctx, base, slots::PlaceObject, {f.object});
+}
+
+}  // namespace
+
+void VehicleStep(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object;
+  const float dt = LoadF32(base, kObjectFrameStepScale);
+  const float zero = ImageFloat(base, kImageZero), full = ImageFloat(base, kFullTurn);
+  CallGuest(ctx, base, slots::RunAiCommands, {o, 1});
+  const float old_heading = LoadF32(base, o + 172), old_turn = LoadF32(base, o + 168);
+
+  const float left = LoadF32(base, o + 164);
+  if (!(left < zero)) {
+    const float v = LoadF32(base, o + 136), goal = LoadF32(base, o + 160);
+    StoreF32(base, o + 136, dt < left ? v + (goal - v) / left * dt : goal);
+    StoreF32(base, o + 164, left - dt);
+  }
+  engine_sound(f);
+
+  const bool take_heading = (Load32(base, o + 8) & kVehicleHeadingFromOrientation) != 0;
+  const uint32_t pad = path_pad(base, o);
+  float target;
+  if (pad == 0) {
+    if (take_heading) heading_from_orientation(f, angle_of(ctx, base, LoadF32(base, o + 56), LoadF32(base, o + 64)));
+    target = LoadF32(base, o + 172);
+  } else {
+    target = angle_of(ctx, base, LoadF32(base, pad) - LoadF32(base, o + 88), LoadF32(base, pad + 8) - LoadF32(base, o + 96));
+    if (take_heading) heading_from_orientation(f, target);
+  }
+  const float speed = LoadF32(base, o + 136);
+  if (!(speed > zero)) return;
+
+  float heading = LoadF32(base, o + 172);
+  if (pad != 0) {
+    GuestFrame frame(ctx, 16);
+    const uint32_t dir = frame.locals();
+    StoreF32(base, dir, trig(ctx, base, slots::CrtSin, heading));
+    StoreF32(base, dir + 4, zero);
+    StoreF32(base, dir + 8, trig(ctx, base, slots::CrtCos, heading));
+    ctx.f1.f64 = ImageFloat(base, kImageVehicleLookAhead);
+    if (CallGuest(ctx, base, slots::RayPassesNearPointXZ, {o + 88, dir, pad}) != 0) target = heading;
+  }
+  ctx.f1.f64 = target;
+  ctx.f2.f64 = ImageFloat(base, kImageVehicleTurnAccel);
+  ctx.f3.f64 = ImageFloat(base, kImageVehicleTurnBrake);
+  ctx.f4.f64 = ImageFloat(base, kImageVehicleTurnTop);
+  CallGuest(ctx, base, slots::RampAngleToTarget, {o + 172, o + 168});
+  heading = wrap_turn(LoadF32(base, o + 172), full);
+  StoreF32(base, o + 172, heading);
+  const float turn = LoadF32(base, o + 168);
+  if (heading == target && turn > ImageFloat(base, kImageVehicleTurnStopLow) &&
+      turn < ImageFloat(base, kImageVehicleTurnStopHigh))
+    StoreF32(base, o + 168, zero);
+
+  // A step in which the game did not advance turns nothing into drift.
+  float omega = zero;
+  if (dt > zero) {
+    omega = (heading - old_heading) / dt;
+    if (omega < zero) omega = wrap_turn(omega, full);
+  }
+  const uint32_t body_node = list_entry(base, f.model, 3);
+  const float length = body_node == 0 ? zero : LoadF32(base, Load32(base, body_node + 4) + 8) * LoadF32(base, f.model + 20);
+  const float drift = dt * length * trig(ctx, base, slots::CrtSin, omega);
+  const float s = trig(ctx, base, slots::CrtSin, heading), c = trig(ctx, base, slots::CrtCos, heading);
+  const float x = LoadF32(base, o + 88), z = LoadF32(base, o + 96);
+  const float nx = x + s * speed * dt - c * drift, nz = z + c * speed * dt + s * drift;
+
+  auto& thing = View<PositionRecord>(base, f.thing);
+  const uint32_t old_triangle = thing.triangle.get();
+  const float thing_x = thing.x, thing_z = thing.z;
+  GuestFrame frame(ctx, 32, 10);
+  const uint32_t word = frame.locals(), before = word + 16;
+  StoreF32(base, before, x);
+  StoreF32(base, before + 4, LoadF32(base, o + 92));
+  StoreF32(base, before + 8, z);
+  Store32(base, word, old_triangle);
+  const float one = ImageFloat(base, kImageOne);
+  const float fl[8] = {thing_x, thing_z, nx, nz, zero, one, zero, one};
+  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = fl[i];
+  SetStackArgument(base, ctx, 10, kDriveMask);
+  bool moved = false, free = false;
+  if (CallGuest(ctx, base, slots::CollisionLineTest, {word, 0, 0, 0, 0, kDriveMask}) != 0) {
+    const float hit[5] = {nx, nz, ImageFloat(base, kImageVehicleLookAhead), zero, one};
+    for (unsigned i = 0; i < 5; ++i) ctx.fpr(1 + i).f64 = hit[i];
+    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionLineTestHit, {word, 0, 0, 0, kDriveMask, 0, kDriveMask})) <
+        0) {
+      set_place(f, Load32(base, word), nx, nz, nx, nz);
+      moved = true;
+      free = CallGuest(ctx, base, slots::ActiveObjectContactStep, {f.thing}) != 0 && footprint_on_floor(f);
+    }
+  }
+  if (free) {
+    CallGuest(ctx, base, slots::ActiveObjectMotionStep, {o});
+    CallGuest(ctx, base, slots::ObjectColourRefresh, {f.thing, o + 124});
+    CallGuest(ctx, base, slots::ProximityItemTrigger, {o + 88});
+    if (pad != 0) {
+      ctx.f1.f64 = ImageFloat(base, kImageContact);
+      if (CallGuest(ctx, base, slots::SegmentPassesNearPointXZ, {before, o + 88, pad}) != 0) {
+        Store32(base, o + 180, Load32(base, o + 180) + 1);
+        if (path_entry(base, o) < 0) {
+          StoreF32(base, o + 160, zero);
+          Store32(base, o + 176, 0);
+          StoreF32(base, o + 164, ImageFloat(base, kImageVehicleRestart));
+        }
+      }
+    }
+    return;
+  }
+  if (LoadF32(base, o + 164) < zero) {
+    StoreF32(base, o + 160, speed);
+    StoreF32(base, o + 164, ImageFloat(base, kImageVehicleRestart));
+  }
+  StoreF32(base, o + 136, zero);
+  StoreF32(base, o + 172, old_heading);
+  StoreF32(base, o + 168, old_turn);
+  if (moved) set_place(f, old_triangle, thing_x, thing_z, x, z);
+}
+
+void VehicleParts(ObjectFrame& f) {
+  PPCContext& ctx = f.ctx;
+  uint8_t* base = f.base;
+  const uint32_t o = f.object, model = f.model;
+  const uint32_t buffer = Load32(base, model + 12);
+  const float zero = ImageFloat(base, kImageZero), full = ImageFloat(base, kFullTurn);
+  const float half = ImageFloat(base, kRampWrapUpper), scale = LoadF32(base, model + 20);
+  uint32_t nodes[4];
+  for (uint32_t w = 0; w < 4; ++w) {
+    nodes[w] = list_entry(base, model, w + 1);
+    if (nodes[w] == 0) return;
+  }
+  const double spread[2] = {LoadF64(base, kImageVehicleSpreadFront), LoadF64(base, kImageVehicleSpreadRear)};
+  for (uint32_t w = 0; w < 4; ++w) {
+    const uint32_t data = Load32(base, nodes[w] + 4), copy = kWheelScratch + kWheelBytes * w;
+    for (uint32_t k = 0; k < kWheelBytes; k += 4) Store32(base, copy + k, Load32(base, data + k));
+    const double moved = (w % 2 == 0 ? 1.0 : -1.0) * spread[w / 2];
+    StoreF32(base, copy, static_cast<float>(LoadF32(base, copy) + moved));
+  }
+
+  GuestFrame frame(ctx, 96);
+  const uint32_t world = frame.locals(), contact = world + 64;
+  CallGuest(ctx, base, slots::MatrixCopy, {o + 24, world});
+  CallGuest(ctx, base, slots::MatrixSetTranslation, {o + 88, world});
+  for (uint32_t w = 0; w < 4; ++w) {
+    const uint32_t data = Load32(base, nodes[w] + 4), previous = o + 188 + 12 * w;
+    CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, kWheelScratch + kWheelBytes * w, contact});
+    CallGuest(ctx, base, slots::Vec3Distance, {contact, previous});
+    const float distance = static_cast<float>(ctx.f1.f64);
+    const float diameter = (LoadF32(base, data + 16) - LoadF32(base, data + 12)) * scale;
+    // A wheel without a size cannot roll.
+    if (diameter > zero) {
+      const uint32_t at = o + 140 + 4 * w;
+      const float grow = distance * full / (half * diameter) * ImageFloat(base, kImageVehicleSpinFactor);
+      StoreF32(base, at, wrap_turn(LoadF32(base, at) + grow, full));
+    }
+    for (uint32_t k = 0; k < 12; k += 4) Store32(base, previous + k, Load32(base, contact + k));
+  }
+
+  if (LoadF32(base, o + 136) > zero) {
+    const float turn = LoadF32(base, o + 168), size = std::fabs(turn);
+    const uint32_t body_node = list_entry(base, model, 3);
+    const float length = LoadF32(base, Load32(base, body_node + 4) + 8) * scale;
+    float steer = angle_of(ctx, base, length * trig(ctx, base, slots::CrtSin, size), trig(ctx, base, slots::CrtCos, size));
+    if (steer < size) steer = size;
+    StoreF32(base, o + 156, turn > zero ? full - steer : steer);
+  }
+
+  const uint32_t parts = Load16(base, Load32(base, model + 8) + 14);
+  for (uint32_t w = 0; w < 4 && w + 1 < parts; ++w) {
+    const uint32_t at = buffer + 64 * (w + 1);
+    ctx.f1.f64 = LoadF32(base, o + 140 + 4 * w);
+    CallGuest(ctx, base, slots::MatrixRotationX, {0, at});
+    if (w < 2) {
+      GuestFrame steer_frame(ctx, 64);
+      const uint32_t steer = steer_frame.locals();
+      ctx.f1.f64 = -LoadF32(base, o + 156);
+      CallGuest(ctx, base, slots::MatrixRotationY, {0, steer});
+      CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {steer, at});
+    }
+    CallGuest(ctx, base, slots::MatrixSetTranslation, {kWheelScratch + kWheelBytes * w, at});
+    CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {buffer, at});
+  }
+}
+
+}  // namespace tb
+
+namespace tb {
+namespace {
+const bool kVehicleStepsRegistered = [] {
+  SetObjectKindSteps(39, {VehicleStep, nullptr, VehicleParts, nullptr});
+  return true;
+}();
+}  // namespace
+}  // namespace tb
