@@ -203,6 +203,28 @@ TEST_F(ReachBench, TurningDoorIsJudgedByItsLeaf) {
   EXPECT_EQ(DoorCheck(), 0u);
 }
 
+TEST_F(ReachBench, LeavesOfARingEitherSideOfThePlayerTogetherFaceHim) {
+  // Door A's leaf spans (1, 2)..(3, 2), its partner's (-3, 2)..(-1, 2): neither
+  // alone lies in front of the player, the two together do.
+  const float a_pad[17] = {1, 0, 2, 1, 0, 0, 0, 0, 1, 0, 0, -1, 1, 0, 2, -1.6f, 1};
+  const float b_pad[17] = {-3, 0, 2, 1, 0, 0, 0, 0, 1, 0, 0, -1, 1, 0, 2, -1.6f, 1};
+  for (uint32_t i = 0; i < 17; ++i) {
+    WriteF32(kPads + 2 * 68 + 4 * i, a_pad[i]);
+    WriteF32(kPads + 3 * 68 + 4 * i, b_pad[i]);
+  }
+  constexpr uint32_t kPartner = kDoor + 0x400;
+  WriteU16(kDoor + 6, 2);
+  WriteU16(kPartner + 6, 3);
+  WriteF32(0x820045CC, -0.1f);  // a narrow window
+  WriteF32(0x820045C8, 0.1f);
+  WriteU32(kNearby, 0);
+  EXPECT_EQ(Call(slots::DoorFacingCheck, {kDoor, 0}).u32(), 1u);
+  WriteU32(kDoor + 200, kPartner);
+  WriteU32(kPartner + 200, kDoor);
+  EXPECT_EQ(Call(slots::DoorFacingCheck, {kDoor, 0}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kNearby), door_position);
+}
+
 TEST_F(ReachBench, PointInBoundPadWidensEveryAxisByTheMargin) {
   constexpr uint32_t kPoint = kFixture + 0x60000;
   const uint32_t pad = kPads + 68;
