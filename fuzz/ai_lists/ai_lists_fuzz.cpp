@@ -75,8 +75,8 @@ void install_stand_ins() {
   for (rex::GuestFunctionSlot* s :
        {&slots::AiStartStanding, &slots::AiStartHoldPose, &slots::AiStartPlayerReaction,
         &slots::CharacterStartPlayAnimation, &slots::CharacterStartReaction, &slots::AnimStart,
-        &slots::AnimSetEndFrame, &slots::ChangeGameFlagBits, &slots::SetStageCountdownTime,
-        &slots::SetStageCountdownRunning, &slots::StartStageStateB, &slots::TryStartAction18}) {
+        &slots::AnimSetEndFrame, &slots::ChangeGameFlagBits, &slots::SetStageFloat380,
+        &slots::SetStageWord37C, &slots::StartStageStateB, &slots::TryStartAction18}) {
     rex::SetDouble(*s, answer(1));
   }
   // The services of the text, sound, view, hand and object commands.
@@ -97,8 +97,8 @@ void install_stand_ins() {
   }
   rex::SetDouble(slots::GetPlayerBodyObject, answer(kBody));
   rex::SetDouble(slots::CharacterSlotCount, answer(kSlotCount));
-  rex::SetDouble(slots::GetStageCountdownRunning, answer(1));
-  rex::SetDouble(slots::GetStageCountdownTime, [](PPCContext& c, uint8_t*) { c.f1.f64 = 3.0; });
+  rex::SetDouble(slots::GetStageWord37C, answer(1));
+  rex::SetDouble(slots::GetStageFloat380, [](PPCContext& c, uint8_t*) { c.f1.f64 = 3.0; });
   rex::SetDouble(slots::GetCurrentPlayerFloat484, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
   rex::SetDouble(slots::AnimationRateForDifficultyAlt, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
   rex::SetDouble(slots::AiPadNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32; });
@@ -106,7 +106,7 @@ void install_stand_ins() {
   for (rex::GuestFunctionSlot* s :
        {&slots::TryStartAction11, &slots::TryStartAction12, &slots::TryStartAction13, &slots::TryStartAction20,
         &slots::AiStartGoToPad, &slots::CharacterGoToPosition, &slots::AiStartPatrol,
-        &slots::StageStateAActive, &slots::StageStateAFloatPositive, &slots::ObjectStateTest,
+        &slots::StageStateAActive, &slots::StageFloat35CTest, &slots::ObjectStateTest,
         &slots::CharacterCanSeePlayer, &slots::AiPlayerReachable, &slots::AiPlayerAimsAtCharacter,
         &slots::AiCommand57Test, &slots::PlayerListHasValue, &slots::CharacterIsDown, &slots::ObjectiveCount,
         &slots::ObjectiveStatus, &slots::CollisionCallbackFilter, &slots::ObjectAiStep,

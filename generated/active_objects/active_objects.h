@@ -176,14 +176,16 @@ TB_DECLARE_GUEST(DamageObjectForward, 0x820E7F50)
 // () -> the number of objectives; (number) -> its status (1 complete).
 TB_DECLARE_GUEST(ObjectiveCount, 0x820CC050)
 TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)
-// (position, 0) -> how the player took it, for DeactivatePosition.
+// Pick-ups and door use by the current player. Results for DeactivatePosition:
+// 0 nothing taken, 1 taken and removed, 4 taken into the inventory.
+// (position, show messages).
 TB_DECLARE_GUEST(GiveObjectToPlayer, 0x820E1868)
-TB_DECLARE_GUEST(ObjectCollectStep, 0)
-// (door position) -> how the current player's use of it ends, for DeactivatePosition.
-TB_DECLARE_GUEST(DoorUseStep, 0)
-// (position) -> the mode of a walk-over pickup, 0 none.
+// (position): the walk-over pickup of an object thing (type 1) / a run-time one (type 4).
 TB_DECLARE_GUEST(ObjectProximityPickup, 0)
 TB_DECLARE_GUEST(ObjectProximityPickupForward, 0)
+// (position): the use pickup; (door position) -> 0: the door use.
+TB_DECLARE_GUEST(ObjectCollectStep, 0)
+TB_DECLARE_GUEST(DoorUseStep, 0)
 
 // (room, pass 0..2): the drawn things whose first room drawn in this pass is
 // that room, by their type.
@@ -218,7 +220,7 @@ TB_DECLARE_GUEST(ObjectiveStartField, 0)
 TB_DECLARE_GUEST(TakeSpawnSlot8, 0)
 TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
 
-// (door) -> non-zero when a type-8 door's link condition holds.
+// (door) -> 1 when none of its blocker objects stands, else 0.
 TB_DECLARE_GUEST(DoorLinkCondition, 0)
 // (): the current player's carried objects and items dropped into the world.
 TB_DECLARE_GUEST(PlayerObjectNetEvent, 0x820E33A0)

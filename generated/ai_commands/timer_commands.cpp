@@ -80,24 +80,24 @@ AiNext timer_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext countdown_set(AiRun& run, PPCContext& ctx, uint8_t* base) {
   ctx.f1.f64 = AiScaled(base, AiOperand16(base, run, 1), kStageFloatScale);
-  TB_CALL(SetStageCountdownTime);
+  TB_CALL(SetStageFloat380);
   return AiAdvance(run, 3);
 }
 
 template <uint32_t kRunning>
 AiNext countdown_run(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::SetStageCountdownRunning, {kRunning});
+  CallGuest(ctx, base, slots::SetStageWord37C, {kRunning});
   return AiAdvance(run, 1);
 }
 
 AiNext countdown_stopped(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::GetStageCountdownRunning, {}) == 0);
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::GetStageWord37C, {}) == 0);
 }
 
 template <bool kBelow>
 AiNext countdown_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const float threshold = AiScaled(base, AiOperand16(base, run, 1), kStageFloatScale);
-  TB_CALL(GetStageCountdownTime);
+  TB_CALL(GetStageFloat380);
   const float value = static_cast<float>(ctx.f1.f64);
   return AiCondition(run, ctx, base, kBelow ? value < threshold : value > threshold);
 }

@@ -170,3 +170,9 @@ TB_DECLARE_GUEST(HeldItemPairTimeStep, 0x820C1EC0)
 TB_DECLARE_GUEST(UpdateCurrentItemSlot, 0x820C2750)
 // () -> the word that keeps flashes and fire sounds off in split games.
 TB_DECLARE_GUEST(ReadWord3063EC, 0x8213B200)
+// The current player's keyed list: (key) -> the entry whose +36 is the key, 0
+// none; (object) -> the text of its entry, 0 none; (item code) -> the text of
+// the entry with that id, 0 none.
+TB_DECLARE_GUEST(FindPlayerEntryByKey, 0x820C1830)
+TB_DECLARE_GUEST(PlayerEntryTextByKey, 0x820C1E28)
+TB_DECLARE_GUEST(LookupEntryText, 0x820C1E70)

@@ -36,3 +36,5 @@ TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
 
 // (property object, value): sets a boolean network property.
 TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)
+// (property object, value): sets a byte property within its limits.
+TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)

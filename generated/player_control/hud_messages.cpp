@@ -55,7 +55,7 @@ TB_GUEST_FUNCTION(PlayerMessageDraw) {
   if (full_width) {
     const uint32_t item = CallGuest(ctx, base, slots::PlayerHandWord, {1});
     const bool raised = CallGuest(ctx, base, slots::ItemAmmoType, {item}) != 0 ||
-                        CallGuest(ctx, base, slots::HighestGameFlagBit, {}) != 0;
+                        CallGuest(ctx, base, slots::GameFlagsAllClear, {}) != 0;
     y = Viewport16(ctx, base, slots::ViewportOriginY) + Viewport16(ctx, base, slots::ViewportExtentHeight) +
         (raised ? -40 : -18) - height;
   } else {

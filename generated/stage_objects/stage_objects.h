@@ -14,11 +14,11 @@ TB_DECLARE_GUEST(SetSoundPositionForward, 0x820DD8D8)
 TB_DECLARE_GUEST(ChangeGameFlagBits, 0x820DF8B0)
 // (address of three floats): stage state B starts at that position.
 TB_DECLARE_GUEST(StartStageStateB, 0x820DF5C0)
-// The stage countdown: f1 time, a running word.
-TB_DECLARE_GUEST(SetStageCountdownTime, 0)
-TB_DECLARE_GUEST(GetStageCountdownTime, 0)
-TB_DECLARE_GUEST(SetStageCountdownRunning, 0)
-TB_DECLARE_GUEST(GetStageCountdownRunning, 0)
+// The stage timer: f1 time, a running word.
+TB_DECLARE_GUEST(SetStageFloat380, 0x820DF8F0)
+TB_DECLARE_GUEST(GetStageFloat380, 0x820DF900)
+TB_DECLARE_GUEST(SetStageWord37C, 0x820DF910)
+TB_DECLARE_GUEST(GetStageWord37C, 0x820DF920)
 // (asset number) -> 1 when the asset was loaded now.
 TB_DECLARE_GUEST(AssetLoadOnce, 0x820D03E8)
 
@@ -151,6 +151,12 @@ TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
 TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
 // (): stage state A starts unless it already runs.
 TB_DECLARE_GUEST(StartStageStateA, 0x820DF4E0)
+// (): only stage state A's sound stops; the counter goes on.
+TB_DECLARE_GUEST(StopStageStateASound, 0x820DF500)
+// (): stage state B's rise, tint, hurt step and loop sound, once per frame.
+TB_DECLARE_GUEST(StageStateBTick, 0x820DF6D8)
+// (): the stage timer as minutes, seconds and hundredths on the current view.
+TB_DECLARE_GUEST(StageTimerDisplay, 0x820DF930)
 
 // Services of the object set-up that the AI commands call.
 // (f1 distance) -> volume 0..32767.
@@ -176,10 +182,12 @@ TB_DECLARE_GUEST(StopStageStateA, 0x820DF548)
 TB_DECLARE_GUEST(StopStageStateB, 0x820DF668)
 // () -> none: both stage states stopped (stage unload).
 TB_DECLARE_GUEST(StopStageStates, 0)
-// () -> none: flagged characters set off armed proximity items near them.
-TB_DECLARE_GUEST(CharacterProximityTriggers, 0)
+// () -> none: flagged characters set off armed proximity items near them;
+// the per-character step of every stage tick.
+TB_DECLARE_GUEST(CharacterProximityTriggers, 0x820DCB78)
 TB_DECLARE_GUEST(StageStateAActive, 0x820DF5A0)
-TB_DECLARE_GUEST(StageStateAFloatPositive, 0)
+// () -> 1 while stage state B's level is above zero.
+TB_DECLARE_GUEST(StageFloat35CTest, 0x820DF6B0)
 // (object number) -> the object, 0 none.
 TB_DECLARE_GUEST(FindActiveObjectByNumber, 0x820D4770)
 TB_DECLARE_GUEST(ObjectStateTest, 0x820DB380)
@@ -213,8 +221,8 @@ TB_DECLARE_GUEST(AiCommand57Test, 0)
 // (origin, direction, point, f1 radius) -> 1 when the ray passes the point within the radius.
 TB_DECLARE_GUEST(RayHitsSphere, 0x820D5530)
 TB_DECLARE_GUEST(PlayerViewObjectOverlay, 0)
-// () -> the highest game flag bit set, 0 none.
-TB_DECLARE_GUEST(HighestGameFlagBit, 0x820DF8D8)
+// () -> 1 when no bit of the timer hide word is set (the timer is shown).
+TB_DECLARE_GUEST(GameFlagsAllClear, 0x820DF8D8)
 // Set-up record list walks. Every walk stays inside the list's section.
 // (record) -> its size in words (1, logged, for kinds without one).
 TB_DECLARE_GUEST(SetupRecordSizeWords, 0x820D0010)
@@ -365,6 +373,47 @@ TB_DECLARE_GUEST(FindModelNodeKind24, 0x820DA100)
 TB_DECLARE_GUEST(NodeNotListed, 0x820DA228)
 // (object, mode 1..4): the height extent of its position record.
 TB_DECLARE_GUEST(ObjectModelNodeStep, 0x820DA2A0)
+
+// Pick-up amounts, ammunition, sounds and messages. Messages are 16-bit texts
+// of 100 characters; what does not fit is cut.
+// (ammo type, amount, sound flag, message flag).
+TB_DECLARE_GUEST(ObjectPickupStep, 0x820DBD60)
+// (ammunition box) / (weapon object) -> the rounds it gives.
+TB_DECLARE_GUEST(ObjectPickupCount, 0x820DBEE8)
+TB_DECLARE_GUEST(WeaponAmmoCount, 0x820DBFD0)
+// (ammo type).
+TB_DECLARE_GUEST(AmmoPickupSound, 0x820DB9D0)
+// (ammo type, amount): the ammunition line shown.
+TB_DECLARE_GUEST(AmmoPickupMessage, 0x820DBCF0)
+// (buffer, size, ammo type, amount).
+TB_DECLARE_GUEST(FormatAmmoMessage, 0x820DBC00)
+TB_DECLARE_GUEST(AppendAmmoName, 0x820DB768)
+TB_DECLARE_GUEST(AppendAmmoUnitText, 0x820DB640)
+// (buffer, size, item code): the pick-up line of the item.
+TB_DECLARE_GUEST(FormatObjectMessage, 0x820DC0F0)
+// (item code).
+TB_DECLARE_GUEST(PlayItemSound, 0x820DBAE8)
+TB_DECLARE_GUEST(ShowObjectMessage, 0x820DC500)
+// (a, b) -> 1 when the byte values read through their slot-6 routines agree.
+TB_DECLARE_GUEST(PropertyBytesEqual, 0x820D36A8)
+// (object) -> 0 when a door interlocked with it is closed, else 1.
+TB_DECLARE_GUEST(DoorLinkOpenTest, 0x820D38F8)
+// (position, door) -> 1 when the position lies on the front side of the door's pad.
+TB_DECLARE_GUEST(DoorSideOfPoint, 0x820DF380)
+
+// Reach checks of the player's use action; the nearby thing found is kept
+// in the word at 0x82F30388. (object position) -> 1 always.
+TB_DECLARE_GUEST(PlayerObjectRangeCheck, 0x820DB3C8)
+// (door position) -> 0 when the door was found (the walk stops), else 1.
+TB_DECLARE_GUEST(DoorRangeCheck, 0x820DF060)
+// (door, axis mode 0 up / 1 side) -> 0 when the player faces the door, else 1.
+TB_DECLARE_GUEST(DoorFacingCheck, 0x820DEF08)
+// (door, out a, out b, axis mode): the bearings of the door's two edges from
+// the player's eye point, a the smaller.
+TB_DECLARE_GUEST(DoorEdgeAngles, 0x820DECF0)
+// (point, -, bound pad, f1 margin) -> 1 when the point lies in the pad's box
+// widened by the margin.
+TB_DECLARE_GUEST(PointInBoundPad, 0x820D4280)
 
 namespace tb {
 

@@ -7,6 +7,8 @@ namespace tb {
 inline constexpr uint32_t kLineReachFraction = 0x82F65318;
 }  // namespace tb
 
+// (f1 fraction 0..1): the stage's environment record blended between its two entries.
+TB_DECLARE_GUEST(DrawPassHelper5036, 0x82117F10)
 // (): the frame's scene parameter block for the stage; draws nothing.
 TB_DECLARE_GUEST(SetStageSceneParams, 0x82118168)
 // (stage, 0): draw-pass update of the front end's set-up.

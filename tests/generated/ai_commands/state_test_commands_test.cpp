@@ -22,7 +22,7 @@ TEST_F(StateTestCommandsTest, ConditionsJumpOnTheirRoutine) {
   const Case cases[] = {
       {0x2F, &slots::AiActionFinished, true},     {0x32, &slots::AiPlayerSightCheck, true},
       {0x36, &slots::StageStateAActive, false},   {0x37, &slots::StageStateAActive, false},
-      {0x38, &slots::StageStateAFloatPositive, false}, {0x3C, &slots::CharacterCanSeePlayer, true},
+      {0x38, &slots::StageFloat35CTest, false}, {0x3C, &slots::CharacterCanSeePlayer, true},
       {0x3D, &slots::AiPlayerReachable, true},
   };
   for (const Case& c : cases) {

@@ -70,10 +70,10 @@ TEST_F(TimerCommandsTest, ObjectPadsGoToKindFortyOnly) {
 TEST_F(TimerCommandsTest, StageCountdown) {
   float time = 0;
   uint32_t running = 1;
-  Double(slots::SetStageCountdownTime, [&](PPCContext& c, uint8_t*) { time = float(c.f1.f64); });
-  Double(slots::GetStageCountdownTime, [&](PPCContext& c, uint8_t*) { c.f1.f64 = time; });
-  Double(slots::SetStageCountdownRunning, [&](PPCContext& c, uint8_t*) { running = c.r3.u32; });
-  Double(slots::GetStageCountdownRunning, [&](PPCContext& c, uint8_t*) { c.r3.u64 = running; });
+  Double(slots::SetStageFloat380, [&](PPCContext& c, uint8_t*) { time = float(c.f1.f64); });
+  Double(slots::GetStageFloat380, [&](PPCContext& c, uint8_t*) { c.f1.f64 = time; });
+  Double(slots::SetStageWord37C, [&](PPCContext& c, uint8_t*) { running = c.r3.u32; });
+  Double(slots::GetStageWord37C, [&](PPCContext& c, uint8_t*) { c.r3.u64 = running; });
   EXPECT_FALSE(Jumps(0xBA, {B(9)}));  // runs from the stage's start
   RunList(AiList().Cmd(0xB7, {W(30)}).Cmd(0xB8).Yield().End());
   EXPECT_FLOAT_EQ(time, 60.0f);

@@ -30,7 +30,7 @@ class HudMessagesTest : public GuestBench {
     Double(slots::GetViewLayoutWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
     Double(slots::PlayerHandWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 17; });
     Double(slots::ItemAmmoType, [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 17 ? ammo_ : 0; });
-    Double(slots::HighestGameFlagBit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    Double(slots::GameFlagsAllClear, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::ViewportOriginX, [](PPCContext& c, uint8_t*) { c.r3.u64 = 161; });
     Double(slots::ViewportOriginY, [](PPCContext& c, uint8_t*) { c.r3.u64 = 121; });
     Double(slots::ViewportExtentHeight, [](PPCContext& c, uint8_t*) { c.r3.u64 = 119; });

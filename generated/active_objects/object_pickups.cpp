@@ -1,0 +1,454 @@
+// The current player's pick-ups and door use: what taking an object gives
+// (ammunition, items, keys, armour, team items), the walk-over test of reach,
+// need and line of sight, the use pick-up, and the door use with keys,
+// one-sided locks and blocker objects.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_hands/hands.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "lobby_control/lobby_control.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+#include "player_control/inventory.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+#include "player_control/player_view.h"
+#include "player_support/player_support.h"
+#include "render_draw/render_draw.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+// Image constants whose addresses are not known yet.
+constexpr uint32_t kPitchLimit = 0x8200FC00;
+constexpr uint32_t kReachNear = 0x8200FC04;       // squared ground distance, first window
+constexpr uint32_t kReachNearLow = 0x8200FC08;
+constexpr uint32_t kReachNearHigh = 0x8200FC0C;
+constexpr uint32_t kReachFar = 0x8200FC10;        // second window (word +4888 of 60 or more)
+constexpr uint32_t kReachFarLow = 0x8200FC14;
+constexpr uint32_t kReachFarHigh = 0x8200FC18;
+constexpr uint32_t kLineHeight = 0x8200FC1C;
+constexpr uint32_t kDoorNearlyClosed = 0x8200FC20;
+
+constexpr uint32_t kAudioEngine = 0x83064DE0;
+constexpr uint32_t kEffects = 0x83064DE8;
+constexpr uint32_t kFrameStep = 0x82F1E710;
+constexpr uint32_t kPickupFactor = 0x82424BE4;  // sixth difficulty factor
+constexpr uint32_t kMessageWord = 0x830884C8;
+constexpr int32_t kMessageChars = 100;
+
+// ObjectRecord fields.
+constexpr uint32_t kFlagsByte = 2, kKind = 3, kFlags = 8, kExclusion = 12, kX = 88, kY = 92, kZ = 96, kState = 100;
+constexpr uint32_t kMotion = 108, kDamage = 112, kCode = 128, kPartnerCode = 129, kItemTimer = 130, kPartner = 132;
+constexpr uint32_t kKeyMask = 156, kOpenAmount = 180, kDoorMotion = 188;
+
+constexpr uint8_t kDestroyed = 0x80, kRespawnObject = 0x04;
+constexpr uint32_t kWalkOverAllowed = 0x00040000, kNoWalkOver = 0x00100000, kUseOnly = 0x00080000;
+constexpr uint32_t kSecondOfPair = 0x10000000;
+constexpr uint32_t kNoLineTest = 0x1000;
+constexpr uint32_t kThrownLive = 0x04, kTagged = 0x10, kInMotion = 0x80, kOnPlayerList = 0x400, kUsed = 0x4000;
+constexpr uint32_t kNoLockedMessage = 0x04, kUseRefused = 0x08, kBackOnly = 0x08000000, kFrontOnly = 0x10000000;
+constexpr uint32_t kHasBlockers = 0x2000;
+
+enum Kind : uint8_t { kKey = 4, kSwitch = 5, kAmmo = 7, kItem = 8, kPickup17 = 17, kAmmoBox = 20, kArmour = 21 };
+enum Result : uint32_t { kNothing = 0, kUsedUp = 1, kToInventory = 4 };
+
+constexpr uint16_t kKeyText = 0xA43C, kArmourTextA = 0xA43D, kArmourTextB = 0xA43E, kObjectText = 0xA43F;
+constexpr uint16_t kLockedText = 0xA440;
+
+int32_t to_int(float v) {
+  if (std::isnan(v) || v <= -2147483648.0f) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+struct Calls {
+  PPCContext& ctx;
+  uint8_t* base;
+  uint32_t operator()(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) const {
+    return CallGuest(ctx, base, slot, args);
+  }
+  int32_t s(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) const {
+    return static_cast<int32_t>(CallGuest(ctx, base, slot, args));
+  }
+  void sound(uint32_t id) const {
+    (*this)(slots::PlaySoundEffect, {Load32(base, kAudioEngine), id, 0, Load32(base, kEffects), 0, 0});
+  }
+  void show(uint32_t text) const { (*this)(slots::ShowHudMessage, {text, Load32(base, kMessageWord)}); }
+  void show_id(uint16_t id) const { show((*this)(slots::TextById, {id})); }
+  // The keyed entry's text for this object when there is one, else the text id.
+  void show_keyed(uint32_t object, uint16_t fallback) const {
+    const uint32_t text = (*this)(slots::PlayerEntryTextByKey, {object});
+    if (text != 0)
+      show(text);
+    else
+      show_id(fallback);
+  }
+  void show_object_message(int32_t code) const {
+    GuestFrame frame(ctx, 2 * kMessageChars);
+    const uint32_t buffer = frame.locals();
+    Store16(base, buffer, 0);
+    (*this)(slots::FormatObjectMessage, {buffer, kMessageChars, static_cast<uint32_t>(code)});
+    show(buffer);
+  }
+  uint32_t player() const { return CurrentPlayerAddress(base); }
+};
+
+bool destroyed_but_standing(const uint8_t* base, uint32_t object) {
+  // A destroyed object whose damage account truncates to -4..-1 still counts.
+  return (to_int(LoadF32(base, object + kDamage)) >> 2) == -1;
+}
+
+// The item an ammunition type brings, for the need test at a full pool.
+int32_t type_item(int32_t type) {
+  switch (type) {
+    case 5: return 26;
+    case 7: return 29;
+    case 8: return 28;
+    case 9: return 27;
+    case 10: return 3;
+    default: return 0;
+  }
+}
+
+bool ammo_wanted(const Calls& c, int32_t type) {
+  const uint32_t t = static_cast<uint32_t>(type);
+  if (c.s(slots::GetAmmoCount, {t}) < c.s(slots::AmmoTypeAmount, {t})) return true;
+  const int32_t item = type_item(type);
+  return item != 0 && c(slots::InventoryHasItemA, {static_cast<uint32_t>(item)}) == 0;
+}
+
+int32_t box_type(uint32_t n) { return n == 2 ? 1 : static_cast<int32_t>(n); }
+uint32_t box_amount(const uint8_t* base, uint32_t box, uint32_t n) { return Load16(base, box + 126 + 4 * n); }
+
+// The item code's rules of the walk-over need test.
+bool item_wanted(const Calls& c, uint32_t object) {
+  const uint8_t* base = c.base;
+  const int32_t k = static_cast<int8_t>(Load8(base, object + kCode));
+  const uint32_t state = Load32(base, object + kState);
+  switch (k) {
+    case 26: case 87: case 27: case 28: case 29: case 33: case 34: case 47: case 48:
+      // Thrown or placed items are not taken while they are live.
+      if (!(static_cast<int16_t>(Load16(base, object + kItemTimer)) < 0) || (state & kThrownLive) != 0) return false;
+      break;
+    case 86:
+      if ((state & kInMotion) != 0) return false;
+      break;
+    default:
+      break;
+  }
+  const uint32_t code = static_cast<uint32_t>(k);
+  if (c(slots::InventoryHasItemA, {code}) == 0) return true;
+  if (c(slots::ItemAmmoType, {code}) == 0) return true;
+  if (c.s(slots::GetAmmoCountForItem, {code}) < c.s(slots::ItemAmmoCapacity, {code})) return true;
+  // Only the pair can still be new.
+  const uint32_t partner = Load32(base, object + kPartner);
+  const int32_t p = static_cast<int8_t>(Load8(base, partner != 0 ? partner + kCode : object + kPartnerCode));
+  if (partner == 0 && p < 0) return false;
+  const bool second = (Load32(base, object + kFlags) & kSecondOfPair) != 0;
+  const uint32_t pc = static_cast<uint32_t>(p);
+  return c(slots::InventoryHasPairB, {second ? pc : code, second ? code : pc}) == 0;
+}
+
+bool wanted(const Calls& c, uint32_t object) {
+  const uint8_t* base = c.base;
+  switch (Load8(base, object + kKind)) {
+    case kItem:
+      return item_wanted(c, object);
+    case kAmmo:
+      return ammo_wanted(c, static_cast<int32_t>(Load32(base, object + kCode)));
+    case kAmmoBox: {
+      if ((Load8(base, object + kFlagsByte) & kDestroyed) != 0 && !destroyed_but_standing(base, object)) return false;
+      for (uint32_t n = 1; n <= 13; ++n)
+        if (box_amount(base, object, n) != 0 && ammo_wanted(c, box_type(n))) return true;
+      return false;
+    }
+    case kArmour: {
+      if (!(LoadF32(base, object + kPartner) > LoadF32(base, c.player() + 488))) return false;
+      if (c.s(slots::CountPlayers) >= 2) {
+        const int32_t game = c.s(slots::GetGameTypeIndex);
+        if (game == 2 && c(slots::PlayerHasItem88Free) != 0) return false;
+        if (game == 3 && c(slots::PlayerHasItem19) != 0) return false;
+      }
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+bool within_reach(const Calls& c, uint32_t position, uint32_t object) {
+  PPCContext& ctx = c.ctx;
+  uint8_t* base = c.base;
+  const int32_t stance = static_cast<int32_t>(Load32(base, c.player() + 4888));
+  TB_CALL(CurrentPlayerPitchRadians);
+  if (static_cast<float>(ctx.f1.f64) < ImageFloat(base, kPitchLimit) && stance < 0) return false;
+  const uint32_t body = c(slots::GetPlayerBodyObject);
+  const float bx = LoadF32(base, body + 12), by = LoadF32(base, body + 16), bz = LoadF32(base, body + 20);
+  const float dx = LoadF32(base, object + kX) - bx, dz = LoadF32(base, object + kZ) - bz;
+  const float dy = LoadF32(base, object + kY) - by;
+  const float d2 = std::fma(dx, dx, dz * dz);
+  const bool far = stance >= 60;
+  const float r = ImageFloat(base, far ? kReachFar : kReachNear);
+  const float low = ImageFloat(base, far ? kReachFarLow : kReachNearLow);
+  const float high = ImageFloat(base, far ? kReachFarHigh : kReachNearHigh);
+  if (!(d2 <= r && low <= dy && dy <= high)) return false;
+  if ((Load32(base, object + kExclusion) & kNoLineTest) != 0) return true;
+
+  GuestFrame frame(ctx, 16, 10);
+  const uint32_t word = frame.locals();
+  Store32(base, word, Load32(base, body + 24));
+  const float height = ImageFloat(base, kLineHeight);
+  ctx.r3.u64 = word;
+  ctx.f1.f64 = bx;
+  ctx.f2.f64 = bz;
+  ctx.f3.f64 = LoadF32(base, position + 12);
+  ctx.f4.f64 = LoadF32(base, position + 20);
+  ctx.f5.f64 = height;
+  ctx.f6.f64 = height;
+  ctx.f7.f64 = ImageFloat(base, kConstAD8);
+  ctx.f8.f64 = ImageFloat(base, kConstA80);
+  SetStackArgument(base, ctx, 10, 2);
+  TB_CALL(CollisionLineTest);
+  return ctx.r3.u32 != 0 && Load32(base, word) == Load32(base, position + 24);
+}
+
+// The team item of a network game: a point to the player's team property.
+bool team_item(const Calls& c, int32_t code) {
+  const int32_t game = c.s(slots::GetGameTypeIndex);
+  if (!((code == 19 && game == 3) || (code == 88 && game == 2))) return false;
+  if (c(slots::IsNetworkGame) == 0 || c(slots::NetMultiplayerFlagGet) == 0) return false;
+  const uint32_t s = c(slots::FindNetPlayerStateForCurrentPlayer);
+  if (s != 0 && c(slots::NetObjectIsLocal, {s}) == 1 && c(slots::PropertyBytesEqual, {s + 2116, s + 2168}) == 1 &&
+      Load32(c.base, c.player() + 480) == 0) {
+    const uint32_t property = s + 2116;
+    const uint32_t read = Load32(c.base, Load32(c.base, property) + 4 * 6);
+    const uint8_t value = static_cast<uint8_t>(CallGuestAddress(c.ctx, c.base, read, {property}));
+    c(slots::PropertySetUInt8, {property, static_cast<uint32_t>(value) + 1});
+  }
+  return true;
+}
+
+// Kind 8: returns true when the object goes to the inventory, false when it
+// is used up.
+bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
+  uint8_t* base = c.base;
+  const int32_t code = static_cast<int8_t>(Load8(base, object + kCode));
+  const uint32_t ucode = static_cast<uint32_t>(code);
+  c(slots::PlayItemSound, {ucode});
+  if (code == 29) c(slots::GiveInventoryItem, {30});
+  if (code == 88) c(slots::HandStartAction, {0, 88});
+  bool shown = false;
+  const bool listed = (Load32(base, object + kState) & kOnPlayerList) != 0;
+  if (!listed) {
+    const bool given = c(slots::InventoryGiveSet, {position}) != 0;
+    if (show) {
+      const uint32_t text = c(slots::LookupEntryText, {ucode});
+      if (text != 0) {
+        c.show(text);
+        shown = true;
+      } else if (given) {
+        c.show_object_message(code);
+        shown = true;
+      }
+    }
+  } else {
+    if (code < 33) c(slots::InventoryGiveSet, {position});
+    if (show) {
+      const uint32_t text = c(slots::PlayerEntryTextByKey, {object});
+      if (text != 0)
+        c.show(text);
+      else
+        c.show_object_message(code);
+      shown = true;
+    }
+  }
+  const uint32_t type = c(slots::ItemAmmoType, {ucode});
+  if (type != 0) {
+    const int32_t n = c.s(slots::WeaponAmmoCount, {object});
+    const int32_t count = c.s(slots::GetAmmoCount, {type});
+    if (n > 0 && count < c.s(slots::AmmoTypeAmount, {type})) {
+      c(slots::GivePlayerAmmo, {type, static_cast<uint32_t>(count) + static_cast<uint32_t>(n)});
+      if (!shown && show) c(slots::AmmoPickupMessage, {type, static_cast<uint32_t>(n)});
+    }
+  }
+  return listed;
+}
+
+// Into the inventory; an add that finds no free entry leaves the object where
+// it is, so a key is never lost.
+uint32_t to_inventory(const Calls& c, uint32_t position) {
+  return c(slots::InventoryAddFromObject, {position}) != 0 ? kToInventory : kNothing;
+}
+
+uint32_t finish(const Calls& c, uint32_t position, uint32_t object) {
+  if ((Load32(c.base, object + kState) & kTagged) != 0) return to_inventory(c, position);
+  c(slots::RemoveObject, {object, 0, static_cast<uint32_t>(Load8(c.base, object + kFlagsByte) & kRespawnObject)});
+  return kUsedUp;
+}
+
+uint32_t give(const Calls& c, uint32_t position, bool show) {
+  uint8_t* base = c.base;
+  const uint32_t object = Load32(base, position + 8);
+  if (Load32(base, c.player() + 480) != 0 || Load32(base, kFrameStep) == 0) return kNothing;
+  const uint8_t kind = Load8(base, object + kKind);
+  switch (kind) {
+    case kAmmo:
+      c(slots::ObjectPickupStep, {Load32(base, object + kCode), c(slots::ObjectPickupCount, {object}), 1, show ? 1u : 0u});
+      return finish(c, position, object);
+    case kItem: {
+      if (team_item(c, static_cast<int8_t>(Load8(base, object + kCode)))) return kNothing;
+      const bool listed = give_item(c, position, object, show);
+      return listed ? to_inventory(c, position) : finish(c, position, object);
+    }
+    case kAmmoBox: {
+      const bool one_player = c.s(slots::CountPlayers) == 1;
+      for (uint32_t n = 1; n <= 13; ++n) {
+        int32_t amount = static_cast<int32_t>(box_amount(base, object, n));
+        if (one_player) amount = to_int(static_cast<float>(amount) * LoadF32(base, kPickupFactor));
+        c(slots::ObjectPickupStep, {static_cast<uint32_t>(box_type(n)), static_cast<uint32_t>(amount), 0, show ? 1u : 0u});
+      }
+      c.sound(234);
+      return finish(c, position, object);
+    }
+    case kArmour: {
+      c.ctx.f1.f64 = LoadF32(base, object + kPartner);
+      c(slots::ObjectPlayerRecordCopy);
+      c.sound(81);
+      if (show) c.show_keyed(object, c(slots::GameSetupValueIsThreeOrOne) == 1 ? kArmourTextA : kArmourTextB);
+      return finish(c, position, object);
+    }
+    default: {
+      // Keys and carried objects: nothing is said of an object that found no
+      // room in the inventory.
+      const uint32_t result = to_inventory(c, position);
+      if (result == kNothing) return kNothing;
+      c.sound(229);
+      if (show) c.show_keyed(object, kind == kKey ? kKeyText : kObjectText);
+      if (kind == kKey && c(slots::ViewEffectWord) == position) c(slots::SetViewEffectWord, {0});
+      return result;
+    }
+  }
+}
+
+bool door_blocked(const Calls& c, uint32_t door) {
+  const uint8_t* base = c.base;
+  if ((Load32(base, door + kState) & kHasBlockers) == 0) return false;
+  // The links form a chain; a chain that comes back on itself ends the walk.
+  uint32_t steps = 0;
+  for (uint32_t link = Load32(base, kDoorLinkListB); link != 0 && steps < 0x10000;
+       link = Load32(base, link + 12), ++steps) {
+    if (Load32(base, link + 4) != door) continue;
+    const uint32_t blocker = Load32(base, link + 8);
+    if (blocker == 0 || Load32(base, blocker + 16) == 0) continue;
+    if ((Load8(base, blocker + kFlagsByte) & kDestroyed) == 0) return true;
+    if (destroyed_but_standing(base, blocker)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(GiveObjectToPlayer) {
+  const Calls c{ctx, base};
+  ctx.r3.u64 = give(c, ctx.r3.u32, ctx.r4.u32 != 0);
+}
+
+TB_GUEST_FUNCTION(ObjectProximityPickup) {
+  const Calls c{ctx, base};
+  const uint32_t position = ctx.r3.u32;
+  const uint32_t object = Load32(base, position + 8);
+  const auto refuse = [&] { ctx.r3.u64 = kNothing; };
+  if (c(slots::CurrentPlayerNetValue) == 0) return refuse();
+  const uint8_t kind = Load8(base, object + kKind);
+  const uint32_t flags = Load32(base, object + kFlags);
+  const bool pickup_kind = c(slots::ObjectKindValue, {object}) == 1;
+  if (pickup_kind && kind != kPickup17) {
+    if ((flags & kNoWalkOver) != 0) return refuse();
+  } else if ((flags & kWalkOverAllowed) == 0) {
+    return refuse();
+  }
+  if ((flags & kUseOnly) != 0) return refuse();
+  if ((Load32(base, object + kState) & kInMotion) != 0) {
+    const uint32_t motion = Load32(base, object + kMotion);
+    if (static_cast<int32_t>(Load32(base, motion + 188)) > 0 && Load32(base, motion + 144) == 0) return refuse();
+  }
+  if (c(slots::DoorLinkOpenTest, {object}) == 0) return refuse();
+  if (!wanted(c, object)) return refuse();
+  if (!within_reach(c, position, object)) return refuse();
+
+  const uint32_t result = c(slots::GiveObjectToPlayer, {position, 1});
+  if (result == kUsedUp && c(slots::IsNetworkGame) != 0) {
+    const int32_t id = static_cast<int32_t>(Load32(base, position + 56));
+    const int32_t drop = static_cast<int32_t>(Load32(base, position + 60));
+    if (id != -1)
+      c(slots::NetEventSendB, {static_cast<uint32_t>(id), 0});
+    else if (drop != -1)
+      c(slots::NetEventSendB, {static_cast<uint32_t>(drop), 1});
+  }
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(ObjectProximityPickupForward) { TB_CALL(ObjectProximityPickup); }
+
+TB_GUEST_FUNCTION(ObjectCollectStep) {
+  const Calls c{ctx, base};
+  const uint32_t position = ctx.r3.u32;
+  const uint32_t object = Load32(base, position + 8);
+  if (Load8(base, object + kKind) == kSwitch) {
+    c.sound(186);
+    if (static_cast<int32_t>(Load32(base, kStageStateA)) <= 0)
+      Store32(base, kStageStateA, 1);
+    else
+      c(slots::StopStageStateA);
+  }
+  uint32_t result = kNothing;
+  if ((Load32(base, object + kFlags) & kUseOnly) != 0) result = c(slots::GiveObjectToPlayer, {position, 1});
+  Store32(base, object + kState, Load32(base, object + kState) | kUsed);
+  c(slots::RequestLinkedObjectStates, {position});
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(DoorLinkCondition) {
+  const Calls c{ctx, base};
+  ctx.r3.u64 = door_blocked(c, ctx.r3.u32) ? 0 : 1;
+}
+
+TB_GUEST_FUNCTION(DoorUseStep) {
+  const Calls c{ctx, base};
+  const uint32_t position = ctx.r3.u32;
+  const uint32_t door = Load32(base, position + 8);
+  const uint32_t body = c(slots::GetPlayerBodyObject);
+  const uint32_t mask = Load32(base, door + kKeyMask);
+  const uint32_t exclusion = Load32(base, door + kExclusion);
+  bool allowed = mask == 0 || c(slots::InventoryLeafA, {mask}) == 1;
+  if (!allowed) {
+    const uint32_t side = c(slots::DoorSideOfPoint, {body, door});
+    const bool front = (exclusion & kFrontOnly) != 0, back = (exclusion & kBackOnly) != 0;
+    allowed = (side == 0 && back && !front) || (side == 1 && front && !back);
+  }
+  if (c(slots::DoorLinkCondition, {door}) == 1 && allowed) {
+    c(slots::ObjectPairStep, {body, door});
+    c(slots::ObjectStateRequestNet, {position});
+  } else if (Load8(base, door + kDoorMotion) == 0 && LoadF32(base, door + kOpenAmount) < ImageFloat(base, kDoorNearlyClosed)) {
+    if ((exclusion & kNoLockedMessage) == 0) {
+      const uint32_t entry = c(slots::FindPlayerEntryByKey, {door});
+      const uint32_t id = entry != 0 && Load32(base, entry + 28) != 0 ? Load32(base, entry + 28) : kLockedText;
+      c.show(c(slots::TextById, {id}));
+    }
+    Store32(base, door + kState, Load32(base, door + kState) | kUsed);
+    Store32(base, door + kExclusion, Load32(base, door + kExclusion) | kUseRefused);
+    if (mask != 0 && c(slots::CurrentDifficulty) == 0) c(slots::MarkKeyHint, {mask});
+  }
+  ctx.r3.u64 = 0;
+}

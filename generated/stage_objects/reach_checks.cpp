@@ -1,0 +1,243 @@
+// Reach checks of the player's use action: whether an object or a door is
+// near the player's body and in front of the player, and the box test of a
+// point against a bound pad.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "core_matrix/matrix.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kNearbyThing = 0x82F30388;
+
+constexpr uint32_t kHalfTurn = 0x820036D0;
+constexpr uint32_t kObjectHeight = 0x82000B7C, kObjectReach = 0x82004564, kObjectAngle = 0x82003748;
+constexpr uint32_t kTallHeight = 0x82003F34, kTallReach = 0x8200456C, kTallAngle = 0x82004568;
+constexpr uint32_t kDoorBelow = 0x82000D7C;
+constexpr uint32_t kPadMargin = 0x82000BD8;
+constexpr uint32_t kWindowLow = 0x820045CC, kWindowHigh = 0x820045C8;
+constexpr uint32_t kEyeAhead = 0x820045C4;
+constexpr uint32_t kOpenAngleScale = 0x8200369C;
+
+constexpr uint32_t kUsedUp = 0x02000000;
+constexpr uint32_t kTallObject = 0x20000000;   // +8 of a kind-40 object; of a door: swing direction
+constexpr uint32_t kNeedsClearLine = 0x800;
+constexpr uint32_t kTrySideAxis = 0x80000000;
+constexpr uint8_t kUsable = 0x02;
+constexpr uint16_t kTurningDoor = 5;
+constexpr uint32_t kRingLimit = 256;  // a ring longer than this is broken
+
+float f(const uint8_t* base, uint32_t a) { return LoadF32(base, a); }
+float zero(const uint8_t* base) { return ImageFloat(base, kConstA80); }
+
+int32_t to_int(float v) {
+  if (std::isnan(v) || v <= -2147483648.0f) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+float angle_of(PPCContext& ctx, uint8_t* base, float u, float v) {
+  ctx.f1.f64 = u;
+  ctx.f2.f64 = v;
+  TB_CALL(AngleOfVector2);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+float heading(PPCContext& ctx, uint8_t* base) {
+  TB_CALL(CurrentPlayerHeadingRadians);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+uint32_t bound_pad(const uint8_t* base, uint32_t door) {
+  return Load32(base, kSetupBoundPadsWord) + 68 * static_cast<int32_t>(static_cast<int16_t>(Load16(base, door + 6)));
+}
+
+struct Offset {
+  float dx, dy, dz, d2;
+};
+Offset offset_from_body(const uint8_t* base, uint32_t object, uint32_t body) {
+  Offset o;
+  o.dx = f(base, object + 88) - f(base, body + 12);
+  o.dy = f(base, object + 92) - f(base, body + 16);
+  o.dz = f(base, object + 96) - f(base, body + 20);
+  o.d2 = std::fma(o.dx, o.dx, o.dz * o.dz);
+  return o;
+}
+
+// The bearing of a point from the eye point, folded into (-T/2, T/2].
+float bearing(PPCContext& ctx, uint8_t* base, float x, float z, float ex, float ez, float head) {
+  const float full = ImageFloat(base, kFullTurn), half = ImageFloat(base, kHalfTurn);
+  float d = angle_of(ctx, base, x - ex, z - ez) - head;
+  if (d < zero(base)) d += full;
+  if (d > half) d -= full;
+  return d;
+}
+
+void edge_angles(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mode, float& a, float& b) {
+  const uint32_t pad = bound_pad(base, door);
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t player = CurrentPlayerAddress(base);
+  const float k = ImageFloat(base, kEyeAhead);
+  const float ex = std::fma(k, f(base, player + 1472), f(base, body + 12));
+  const float ez = std::fma(k, f(base, player + 1480), f(base, body + 20));
+  float ax, az, lo, hi;
+  if (mode == 0) {
+    ax = f(base, pad + 12);
+    az = f(base, pad + 20);
+    lo = f(base, pad + 52);
+    hi = f(base, pad + 56);
+  } else {
+    const float ux = f(base, pad + 12), uy = f(base, pad + 16), uz = f(base, pad + 20);
+    const float lx = f(base, pad + 24), ly = f(base, pad + 28), lz = f(base, pad + 32);
+    ax = uy * lz - uz * ly;
+    az = ux * ly - uy * lx;
+    lo = f(base, pad + 44);
+    hi = f(base, pad + 48);
+  }
+  const float px = f(base, pad + 0), pz = f(base, pad + 8);
+  const float x1 = px + ax * lo, z1 = pz + az * lo;
+  float x2, z2;
+  if (Load16(base, door + 154) == kTurningDoor) {
+    // The leaf turns about edge 1 by the open amount.
+    float theta = f(base, door + 180) * ImageFloat(base, kOpenAngleScale);
+    if ((Load32(base, door + 8) & kTallObject) != 0) theta = ImageFloat(base, kFullTurn) - theta;
+    const float w = hi - lo;
+    const float c = std::cos(theta), s = std::sin(theta);
+    x2 = x1 + w * (ax * c + az * s);
+    z2 = z1 + w * (az * c - ax * s);
+  } else {
+    x2 = px + ax * hi;
+    z2 = pz + az * hi;
+  }
+  const float head = heading(ctx, base);
+  const float d1 = bearing(ctx, base, x1, z1, ex, ez, head);
+  const float d2 = bearing(ctx, base, x2, z2, ex, ez, head);
+  a = std::min(d1, d2);
+  b = std::max(d1, d2);
+}
+
+uint32_t facing_check(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mode) {
+  if (Load32(base, kNearbyThing) != 0) return 1;
+  float a, b;
+  edge_angles(ctx, base, door, mode, a, b);
+  const float low = ImageFloat(base, kWindowLow), high = ImageFloat(base, kWindowHigh), k0 = zero(base);
+  bool found = low <= a && a <= high && low <= b && b <= high;
+  if (!found) {
+    uint32_t p = Load32(base, door + 200);
+    for (uint32_t steps = 0; p != 0 && p != door && steps < kRingLimit; ++steps, p = Load32(base, p + 200)) {
+      if (a < k0 && k0 <= b) break;
+      float pa, pb;
+      edge_angles(ctx, base, p, mode, pa, pb);
+      if (a > k0 && a > pb) a = pb;
+      if (b < k0 && pa > b) b = pa;
+    }
+    found = a < k0 && k0 < b && b - a < ImageFloat(base, kHalfTurn);
+  }
+  if (!found) return 1;
+  Store32(base, kNearbyThing, Load32(base, door + 16));
+  return 0;
+}
+
+bool point_in_pad(const uint8_t* base, uint32_t point, uint32_t pad, float margin) {
+  const float ox = f(base, point) - f(base, pad), oy = f(base, point + 4) - f(base, pad + 4),
+              oz = f(base, point + 8) - f(base, pad + 8);
+  const float ux = f(base, pad + 12), uy = f(base, pad + 16), uz = f(base, pad + 20);
+  const float lx = f(base, pad + 24), ly = f(base, pad + 28), lz = f(base, pad + 32);
+  const float sx = uy * lz - uz * ly, sy = uz * lx - ux * lz, sz = ux * ly - uy * lx;
+  const auto within = [&](float v, uint32_t lo, uint32_t hi) {
+    return f(base, pad + lo) - margin <= v && v <= f(base, pad + hi) + margin;
+  };
+  return within(ox * sx + oy * sy + oz * sz, 44, 48) && within(ox * ux + oy * uy + oz * uz, 52, 56) &&
+         within(ox * lx + oy * ly + oz * lz, 60, 64);
+}
+
+bool object_in_reach(PPCContext& ctx, uint8_t* base, uint32_t position) {
+  const uint32_t object = Load32(base, position + 8);
+  const uint8_t kind = Load8(base, object + 3);
+  const uint32_t flags = Load32(base, object + 8);
+  if (!(kind == 5 || (flags & 0x00080000) != 0 || (Load32(base, object + 100) & 0x13) != 0)) return false;
+  if ((Load8(base, position + 1) & kUsable) == 0) return false;
+  if ((Load8(base, object + 2) & 0x80) != 0 && (to_int(f(base, object + 112)) >> 2) != -1) return false;
+  if ((flags & kUsedUp) != 0) return false;
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const Offset o = offset_from_body(base, object, body);
+  const bool tall = kind == 40 && (flags & kTallObject) != 0;
+  const float h = ImageFloat(base, tall ? kTallHeight : kObjectHeight);
+  const float r = ImageFloat(base, tall ? kTallReach : kObjectReach);
+  const float limit = ImageFloat(base, tall ? kTallAngle : kObjectAngle);
+  if (!(o.d2 < r && o.dy < h && o.dy > -h)) return false;
+  const float angle = angle_of(ctx, base, o.dx, o.dz);
+  const float full = ImageFloat(base, kFullTurn);
+  float diff = angle - heading(ctx, base);
+  if (diff < zero(base)) diff += full;
+  if (diff > ImageFloat(base, kHalfTurn)) diff = full - diff;
+  if (!(diff <= limit)) return false;
+  if ((Load32(base, object + 12) & kNeedsClearLine) != 0) {
+    GuestFrame frame(ctx, 16);
+    Store32(base, frame.locals(), Load32(base, body + 24));
+    ctx.r3.u64 = frame.locals();
+    ctx.f1.f64 = f(base, body + 12);
+    ctx.f2.f64 = f(base, body + 20);
+    ctx.f3.f64 = f(base, position + 12);
+    ctx.f4.f64 = f(base, position + 20);
+    TB_CALL(CollisionWalkTrianglesPlain);
+    if (ctx.r3.u32 == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(PlayerObjectRangeCheck) {
+  const uint32_t position = ctx.r3.u32;
+  if (object_in_reach(ctx, base, position)) Store32(base, kNearbyThing, position);
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(DoorRangeCheck) {
+  const uint32_t position = ctx.r3.u32;
+  const uint32_t door = Load32(base, position + 8);
+  const auto go_on = [&] { ctx.r3.u64 = 1; };
+  if ((Load32(base, door + 8) & kUsedUp) != 0 || !(f(base, door + 132) > zero(base)) ||
+      (Load8(base, position + 1) & kUsable) == 0)
+    return go_on();
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const Offset o = offset_from_body(base, door, body);
+  const bool near = o.d2 < ImageFloat(base, kObjectReach) && o.dy < ImageFloat(base, kObjectHeight) &&
+                    o.dy > ImageFloat(base, kDoorBelow);
+  if (!near) {
+    GuestFrame frame(ctx, 2 * 4 * 16);
+    const uint32_t door_rooms = frame.locals(), body_rooms = door_rooms + 64;
+    CallGuest(ctx, base, slots::PositionTypeStep, {position, door_rooms});
+    CallGuest(ctx, base, slots::PositionTypeStep, {body, body_rooms});
+    if (CallGuest(ctx, base, slots::RoomListsIntersect, {door_rooms, body_rooms}) == 0) return go_on();
+    ctx.f1.f64 = ImageFloat(base, kPadMargin);
+    if (CallGuest(ctx, base, slots::PointInBoundPad, {body + 12, 0, bound_pad(base, door)}) == 0) return go_on();
+  }
+  uint32_t r = CallGuest(ctx, base, slots::DoorFacingCheck, {door, 0});
+  if (r != 0 && (Load32(base, door + 12) & kTrySideAxis) != 0) r = CallGuest(ctx, base, slots::DoorFacingCheck, {door, 1});
+  ctx.r3.u64 = r;
+}
+
+TB_GUEST_FUNCTION(DoorFacingCheck) { ctx.r3.u64 = facing_check(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(DoorEdgeAngles) {
+  const uint32_t door = ctx.r3.u32, out_a = ctx.r4.u32, out_b = ctx.r5.u32, mode = ctx.r6.u32;
+  float a, b;
+  edge_angles(ctx, base, door, mode, a, b);
+  StoreF32(base, out_a, a);
+  StoreF32(base, out_b, b);
+}
+
+TB_GUEST_FUNCTION(PointInBoundPad) {
+  ctx.r3.u64 = point_in_pad(base, ctx.r3.u32, ctx.r5.u32, static_cast<float>(ctx.f1.f64)) ? 1 : 0;
+}
