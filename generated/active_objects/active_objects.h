@@ -192,6 +192,23 @@ TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
 TB_DECLARE_GUEST(DoorLinkCondition, 0)
 // (): the current player's carried objects and items dropped into the world.
 TB_DECLARE_GUEST(PlayerObjectNetEvent, 0x820E33A0)
+// (drop id, item code): a peer's drop recreated at the body of the player
+// whose index the id's low two bits carry.
+TB_DECLARE_GUEST(ApplyRemoteObjectEvent, 0x820E34E0)
+
+namespace tb {
+// Who sent a received item-drop message: the player index of the sending
+// console and whether it hosts the session.
+struct ItemDropSender {
+  int32_t player_index;
+  bool hosts;
+};
+// The receive side of an item-drop message (drop id at +40, item code at
+// +44): applied only when the sender may make that drop. A player's own drop
+// id carries the sender's index; team-item ids (flag bit 0x04) come from the
+// host. Returns whether the drop was applied.
+bool ApplyItemDropMessage(PPCContext& ctx, uint8_t* base, uint32_t message, const ItemDropSender& sender);
+}  // namespace tb
 
 // () -> an object near the current player for a used item, or 0.
 TB_DECLARE_GUEST(NearbyObjectCheck, 0x820CDE10)
