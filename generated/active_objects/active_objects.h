@@ -192,6 +192,12 @@ TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
 TB_DECLARE_GUEST(DoorLinkCondition, 0)
 // (): the current player's carried objects and items dropped into the world.
 TB_DECLARE_GUEST(PlayerObjectNetEvent, 0x820E33A0)
+// (): the game-step walk of the active list: stage-script runners, effect
+// variants, and the return of objects held out of play.
+TB_DECLARE_GUEST(ActiveThingsRespawnStep, 0x820CF580)
+// (thing) -> 1 when no present player's body is within the clearance radius.
+TB_DECLARE_GUEST(RespawnSpotClear, 0)
+
 // (drop id, item code): a peer's drop recreated at the body of the player
 // whose index the id's low two bits carry.
 TB_DECLARE_GUEST(ApplyRemoteObjectEvent, 0x820E34E0)

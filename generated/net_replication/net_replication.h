@@ -14,3 +14,5 @@ TB_DECLARE_GUEST(NetObjectQueryNext, 0x8216C2A8)
 // (attacker's player state, victim's, -, -, death flag, 0, 0, 0; f1 health
 // loss, f2 armour loss): the hit message to every peer.
 TB_DECLARE_GUEST(PlayerHitSend, 0x8216FA70)
+// (network id): a thing shown again here is put back on every other console.
+TB_DECLARE_GUEST(RespawnEventSend, 0)
