@@ -151,9 +151,10 @@ TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
 TB_DECLARE_GUEST(ObjectWord236Step, 0x820DD4C8)
 TB_DECLARE_GUEST(StopDoorSounds, 0x820DD9B0)
 // (character, hand): the held object is marked for removal.
-TB_DECLARE_GUEST(SetHeldObjectFlag, 0)
-// (object position): its linked record follows it.
-TB_DECLARE_GUEST(ObjectLinkStep, 0)
+TB_DECLARE_GUEST(SetHeldObjectFlag, 0x820DCD10)
+// (object position): its motion record goes into free flight from the room
+// the object stands in.
+TB_DECLARE_GUEST(ObjectLinkStep, 0x820D48F8)
 
 // Routines the AI commands of 0x0E..0x78 call.
 TB_DECLARE_GUEST(StopStageStateA, 0x820DF548)
@@ -185,7 +186,14 @@ TB_DECLARE_GUEST(ObjectPairStep, 0x820DF430)
 TB_DECLARE_GUEST(ObjectAiStep, 0)
 // (object, pad position, matrix, room).
 TB_DECLARE_GUEST(MoveObjectToPlacement, 0)
-TB_DECLARE_GUEST(AiCommand57Test, 0)
+// (code) -> a kind-8 object with the code in the world and not in flight, 0
+// none; (code, position) -> such an object at or under the position, 0 none.
+TB_DECLARE_GUEST(FindKind8ObjectInWorld, 0x820DC8E0)
+TB_DECLARE_GUEST(FindKind8ObjectByCode, 0x820DC860)
+// (position, door) -> 1 when the position lies on the front side of the door's pad.
+TB_DECLARE_GUEST(DoorSideOfPoint, 0x820DF380)
+// (object) -> 0 when a door interlocked with it is closed, else 1.
+TB_DECLARE_GUEST(DoorLinkOpenTest, 0x820D38F8)
 // (origin, direction, point, f1 radius) -> 1 when the ray passes the point within the radius.
 TB_DECLARE_GUEST(RayHitsSphere, 0x820D5530)
 TB_DECLARE_GUEST(PlayerViewObjectOverlay, 0)
@@ -341,6 +349,14 @@ TB_DECLARE_GUEST(FindModelNodeKind24, 0x820DA100)
 TB_DECLARE_GUEST(NodeNotListed, 0x820DA228)
 // (object, mode 1..4): the height extent of its position record.
 TB_DECLARE_GUEST(ObjectModelNodeStep, 0x820DA2A0)
+
+// Pick-up lines: 16-bit texts of 100 characters; what does not fit is cut.
+// (buffer, size, item code): the pick-up line of the item.
+TB_DECLARE_GUEST(FormatObjectMessage, 0x820DC0F0)
+// (buffer, size, ammo type, amount): the unit word of an ammunition line.
+TB_DECLARE_GUEST(AppendAmmoUnitText, 0x820DB640)
+// (buffer, size, ammo type, amount): an ammunition line, built afresh.
+TB_DECLARE_GUEST(FormatAmmoMessage, 0x820DBC00)
 
 namespace tb {
 

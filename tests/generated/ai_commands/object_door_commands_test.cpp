@@ -40,7 +40,7 @@ TEST_F(ObjectDoorCommandsTest, TestsOfPlacedObjects) {
   uint64_t answer = 1;
   CallRecorder& carried = Double(slots::PlayerListHasValue, Answer(answer));
   CallRecorder& state = Double(slots::ObjectStateTest, Answer(answer));
-  CallRecorder& value = Double(slots::AiCommand57Test, Answer(answer));
+  CallRecorder& value = Double(slots::FindKind8ObjectInWorld, Answer(answer));
   EXPECT_TRUE(Jumps(0x56, {B(1), B(9)}));
   EXPECT_EQ(carried.last().r[0], ObjectPosition(1));
   EXPECT_TRUE(Jumps(0x5B, {B(2), B(9)}));
