@@ -14,6 +14,12 @@ inline constexpr uint32_t kEffectsBankWord = 0x83064DE8;
 // bank, source-file string, line) -> the sound slot or 0; the slot is also
 // written into the handle word.
 TB_DECLARE_GUEST(PlaySoundEffect, 0x82144920)
+// (object, start point, orientation matrix, velocity, spin vector or matrix,
+// flag): places an object launched by the current player, from its body
+// toward the start point; sets the object's state bit 0x80 when placed.
+TB_DECLARE_GUEST(EffectPlacementForPlayer, 0x820A1800)
+// (): the two effect counters of a fired alternate-control weapon set to 6.
+TB_DECLARE_GUEST(HandFireEffectLeaf, 0x8213E630)
 // (sound slot, address of three floats): the slot plays at that point.
 TB_DECLARE_GUEST(SetSoundPosition, 0x821448F8)
 // (sound slot) -> 0 when null or not playing, else 1 or 2.

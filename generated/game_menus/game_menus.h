@@ -134,6 +134,9 @@ TB_DECLARE_GUEST(FindNetPlayerStateForPlayer, 0x820CA3E8)
 TB_DECLARE_GUEST(PlayerFloatCalculation, 0x820C90D0)
 // (flag byte): the menu page globals back to their first page.
 TB_DECLARE_GUEST(ResetMenuPageState, 0x820C4280)
+// (plane matrix, open flag): the current in-game menu page drawn on the view
+// model's face; the flag is 1 while the menu is open.
+TB_DECLARE_GUEST(InGameMenuDrawDispatch, 0x820C8FA8)
 // (vertex, x, y, w, h, x base, y base) -> the vertex after the four written.
 TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
 

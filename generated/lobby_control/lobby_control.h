@@ -20,6 +20,10 @@ TB_DECLARE_GUEST(LobbyStateRecordGet, 0)
 TB_DECLARE_GUEST(NetStageObjectsSetup, 0x82181D98)
 // () -> the next network id while the counter runs, else -1.
 TB_DECLARE_GUEST(NetCounterNext, 0x8217EE38)
+// (player index) -> the next network id of that player's counter.
+TB_DECLARE_GUEST(NetCounterTableNext, 0x8217EF18)
+// (player index, flag) -> the next sequence number (0..998).
+TB_DECLARE_GUEST(SequenceCounterNext, 0x8217EEA8)
 
 // (value): the set-up byte of the network layer.
 TB_DECLARE_GUEST(NetSetupByteStore, 0x8217EE78)

@@ -18,6 +18,14 @@ TB_DECLARE_GUEST(GetCurrentPlayerWord472, 0x820B3D38)
 // (hand 0 or 1).
 TB_DECLARE_GUEST(HandIdleState9Step, 0x820A74A0)
 TB_DECLARE_GUEST(HandsDrawPass, 0x820AA748)
+// (hand): places the hand's item before the camera, builds its model's part
+// matrices and node states and starts its firing visuals.
+TB_DECLARE_GUEST(HeldItemDraw, 0x820A9090)
+// (hand): objects a firing hand throws or launches, by drawn item code.
+TB_DECLARE_GUEST(HandThrowObject, 0x820A8248)
+TB_DECLARE_GUEST(HandLaunchObject, 0x820A8818)
+TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
+TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
 TB_DECLARE_GUEST(GiveAllAmmo, 0x820AAAD0)
 TB_DECLARE_GUEST(ModelPoolDrawStep, 0x820A5500)
 // () -> the current player's body object (a position record).
@@ -159,6 +167,8 @@ TB_DECLARE_GUEST(PlayerRoomKind, 0x820B3D88)
 // () -> address of the view position / view room fields.
 TB_DECLARE_GUEST(PlayerViewPosition, 0x820B3DC0)
 TB_DECLARE_GUEST(PlayerViewRoom, 0x820B3DE0)
+// () -> the address of the current player's position before the move (+1328).
+TB_DECLARE_GUEST(CurrentPlayerSubRecord1328, 0x820B3E00)
 // (body object, value): the player taken out of tests or put back.
 TB_DECLARE_GUEST(SetPlayerPositionEnabled, 0x820B3E10)
 TB_DECLARE_GUEST(GetCurrentPlayerFloat488, 0x820B40B0)
@@ -226,11 +236,11 @@ TB_DECLARE_GUEST(ItemAmmoType, 0x820A55E0)
 
 // Steps of the in-game menu sequence: (raise) -> f1 tilt duration; the tilt
 // ramp; the overlay opening and closing; the arm animation start; the arm ramp.
-TB_DECLARE_GUEST(PlayerActionHelperA, 0)
-TB_DECLARE_GUEST(PlayerActionHelperB, 0)
-TB_DECLARE_GUEST(PlayerActionHelperD, 0)
-TB_DECLARE_GUEST(PlayerActionHelperE, 0)
-TB_DECLARE_GUEST(PlayerActionHelperF, 0)
+TB_DECLARE_GUEST(PlayerActionHelperA, 0x820B11B0)
+TB_DECLARE_GUEST(PlayerActionHelperB, 0x820B1248)
+TB_DECLARE_GUEST(PlayerActionHelperD, 0x820B15C8)
+TB_DECLARE_GUEST(PlayerActionHelperE, 0x820B17C0)
+TB_DECLARE_GUEST(PlayerActionHelperF, 0x820B1880)
 
 // (vector A, vector B): A := zero, B := the view direction through the aim point.
 TB_DECLARE_GUEST(AimRayFromScreenPoint, 0x820A4970)

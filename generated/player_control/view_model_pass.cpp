@@ -1,0 +1,208 @@
+// The view model of the in-game menu: the player's extra animated model
+// brought in front of the camera, its three dial hands turned by the stage
+// clock, then the menu page on its face after a depth clear, so the model
+// never hides the menu.
+#include "character_models/character_models.h"
+#include "console_d3d/console_d3d.h"
+#include "core_matrix/matrix.h"
+#include "core_matrix4/matrix4.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "game_pools/pools.h"
+#include "player_control/player_control.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "render_device/render_device.h"
+#include "render_front/render_front.h"
+
+using namespace tb;
+namespace tb {
+namespace {
+
+// Player record fields.
+constexpr uint32_t kOverlayState = 744;
+constexpr uint32_t kListedNodeState = 748;
+constexpr uint32_t kRootTarget = 756;
+constexpr uint32_t kModelSetUp = 800;
+constexpr uint32_t kModelDrawn = 804;
+constexpr uint32_t kModel = 852;
+constexpr uint32_t kModelScale = 872;
+constexpr uint32_t kModelFrame = 892;
+constexpr uint32_t kCamera = 1460;
+constexpr uint32_t kHeadingCos = 1472, kHeadingSin = 1480;
+constexpr uint32_t kModelOffset = 1644;
+constexpr uint32_t kLightColour = 4244;
+constexpr uint32_t kModelHeaderSlot = 1;
+
+// Image constants and game words.
+constexpr uint32_t kForwardBias = 0x8200389C;
+constexpr uint32_t kHeadingBase = 0x820036C4;
+constexpr uint32_t kHeadingUnit = 0x8200369C;
+constexpr uint32_t kBlendRate = 0x82003724;
+constexpr uint32_t kDialSeconds = 0x82003CCC;
+constexpr uint32_t kDialSixty = 0x820019B0;
+constexpr uint32_t kDialMinutes = 0x82003CC8;
+constexpr uint32_t kDialHourA = 0x82003CD0;
+constexpr uint32_t kDialHourB = 0x82003CD4;
+constexpr uint32_t kDialHours = 0x82003CC4;
+constexpr uint32_t kFullTurn = 0x820019BC;
+constexpr uint32_t kMenuTilt = 0x82002ECC;
+constexpr uint32_t kMenuScale = 0x82424584;  // game word
+
+constexpr int32_t kMenuOpenA = 5, kMenuOpenB = 12;
+constexpr uint32_t kOpenLightColour = 205;
+constexpr uint32_t kClearDepthOnly = 16;
+
+// Guest frame: the pose record and the matrices and vectors the routines fill.
+constexpr uint32_t kPose = 0x00, kRoot = 0x40, kAnglesA = 0x80, kQuatA = 0x90, kAnglesB = 0xA0, kQuatB = 0xB0,
+                   kQuatBlend = 0xC0, kIdentity = 0x100, kBlended = 0x140, kMenu = 0x180, kTilt = 0x1C0,
+                   kMenuOut = 0x200, kFrameSize = 0x240;
+
+float image(const uint8_t* base, uint32_t a) { return ImageFloat(base, a); }
+
+// The pose record as the animation update and the node walk each read it.
+void fill_pose(uint8_t* base, uint32_t pose, uint32_t root, uint32_t parts, bool walk, uint32_t light) {
+  for (uint32_t i = 0; i < 48; i += 4) Store32(base, pose + i, 0);
+  Store32(base, pose + 0, root);
+  Store32(base, pose + 4, walk ? 0 : 1);
+  Store32(base, pose + 8, 3);
+  Store32(base, pose + 16, parts);
+  if (walk) {
+    Store32(base, pose + 32, 4);
+    Store32(base, pose + 36, light);
+  }
+}
+
+// An angle below zero raised by whole turns. A turn that is not positive
+// would never get there; the angle is then left as it is.
+float raised(const uint8_t* base, float angle) {
+  const float zero = image(base, kConstA80), turn = image(base, kFullTurn);
+  if (!(turn > zero)) return angle;
+  while (angle < zero) angle += turn;
+  return angle;
+}
+
+struct DialAngles {
+  float seconds, minutes, hours;
+};
+
+DialAngles dial_angles(const uint8_t* base) {
+  const int32_t t = TruncToInt(LoadF32(base, frame::kFloatClock));
+  const int32_t a = t % 60, q = t / 60;
+  const int32_t b = q % 60, c = (q / 60) % 60, h = (q / 3600) % 12;
+  const float sixty = image(base, kDialSixty);
+  const float sa = image(base, kDialSeconds) * (static_cast<float>(a) * sixty + static_cast<float>(b));
+  const float mb = sa * sixty - image(base, kDialMinutes) * static_cast<float>(c);
+  const float hc =
+      (sa * image(base, kDialHourA) + mb * image(base, kDialHourB)) - image(base, kDialHours) * static_cast<float>(h);
+  return {raised(base, sa), raised(base, mb), raised(base, hc)};
+}
+
+uint32_t node_offset(const uint8_t* base, uint32_t list, uint32_t index) {
+  return Load32(base, Load32(base, list + 4 * index) + 4);
+}
+
+// Matrix 0 of the parts moves from its animated pose toward the target
+// point and the upright rotation as the frame runs, then takes the scale.
+void blend_root(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t frame_base, uint32_t list,
+                uint32_t root) {
+  float t = p.f(kModelFrame) * image(base, kBlendRate);
+  if (t > image(base, kConstAD8)) t = image(base, kConstAD8);
+  const float s = p.f(kModelScale);
+  const uint32_t offset = node_offset(base, list, 0);
+  const float ox = LoadF32(base, offset), oy = LoadF32(base, offset + 4), oz = LoadF32(base, offset + 8);
+  const float target[3] = {p.f(kRootTarget) - s * ox, p.f(kRootTarget + 4) + s * oz, p.f(kRootTarget + 8) - s * oy};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float from = LoadF32(base, root + 48 + 4 * i);
+    StoreF32(base, frame_base + kBlended + 4 * i, from + (target[i] - from) * t);
+  }
+  CallGuest(ctx, base, slots::Matrix4Identity, {frame_base + kIdentity});
+  CallGuest(ctx, base, slots::MatrixFacingDirection, {root, frame_base + kAnglesA});
+  CallGuest(ctx, base, slots::MatrixFacingDirection, {frame_base + kIdentity, frame_base + kAnglesB});
+  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {frame_base + kAnglesA, frame_base + kQuatA});
+  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {frame_base + kAnglesB, frame_base + kQuatB});
+  CallGuest(ctx, base, slots::QuaternionBlendLinear, {frame_base + kQuatA, frame_base + kQuatB});
+  CallWithFloats(ctx, base, slots::QuaternionSlerp, {frame_base + kQuatA, frame_base + kQuatB, 0, frame_base + kQuatBlend},
+                 {t});
+  CallGuest(ctx, base, slots::MatrixFromQuaternion, {frame_base + kQuatBlend, root});
+  CallGuest(ctx, base, slots::MatrixSetTranslation, {frame_base + kBlended, root});
+  CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, root}, {s});
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ViewModelRenderPass) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  const RecordWords p{base, player};
+  const int32_t overlay = p.s(kOverlayState);
+  if (overlay == 0) return;
+  p.u(kModelDrawn, 0);
+  if (p.u(kModelSetUp) == 0) return;
+  p.u(kModelDrawn, 1);
+
+  GuestFrame frame(ctx, kFrameSize);
+  const uint32_t f = frame.locals();
+  const uint32_t model = player + kModel, root = f + kRoot;
+  const uint32_t header = CallGuest(ctx, base, slots::HandModelRecord, {kModelHeaderSlot});
+  const uint32_t list = Load32(base, header + 8);
+  const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, Load32(base, list + 12)});
+  Store32(base, state, p.u(kListedNodeState));
+
+  // The root in front of the camera, turned with the player's heading.
+  const float a = p.f(kModelOffset), b = p.f(kModelOffset + 4);
+  const float d = p.f(kModelOffset + 8) - image(base, kForwardBias);
+  const float c = p.f(kHeadingCos), s = p.f(kHeadingSin);
+  StoreF32(base, f + kBlended, (p.f(kCamera) + d * c) - a * s);
+  StoreF32(base, f + kBlended + 4, p.f(kCamera + 4) + b);
+  StoreF32(base, f + kBlended + 8, (p.f(kCamera + 8) + d * s) + a * c);
+  const float heading = (image(base, kHeadingBase) - p.f(596)) * image(base, kHeadingUnit);
+  CallWithFloats(ctx, base, slots::MatrixRotationYTranslation, {f + kBlended, 0, root}, {heading});
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, root});
+
+  const uint32_t parts_count = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(Load16(base, header + 14)))) &
+                               0x03FFFFFFu;
+  const uint32_t parts = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts_count * 64});
+  fill_pose(base, f + kPose, root, parts, false, 0);
+  CallGuest(ctx, base, slots::ModelNodeDrawStep, {model, header, 4});
+  CallGuest(ctx, base, slots::AnimUpdateMatrices, {f + kPose, model});
+
+  blend_root(ctx, base, p, f, list, parts);
+
+  const DialAngles dials = dial_angles(base);
+  const float angles[3] = {dials.hours, dials.minutes, dials.seconds};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t hand = parts + 64 * (i + 1);
+    CallWithFloats(ctx, base, slots::MatrixRotationYTranslation, {node_offset(base, list, i), 0, hand}, {angles[i]});
+    CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parts, hand});
+  }
+
+  const bool menu_open = overlay == kMenuOpenA || overlay == kMenuOpenB;
+  const uint32_t light = menu_open ? kOpenLightColour : p.u(kLightColour);
+  fill_pose(base, f + kPose, root, parts, true, light);
+  CallGuest(ctx, base, slots::ModelWalkNodes, {f + kPose, model});
+
+  if (p.u(kModelDrawn) != 0) {
+    CallGuest(ctx, base, slots::DrawModel, {model, 0, 255, 1, 0, 0, 0});
+    CallGuest(ctx, base, slots::DrawModel, {model, 1, 255, 1, 0, 0, 0});
+    ctx.f1.f64 = image(base, kConstAD8);
+    CallGuest(ctx, base, slots::D3DDevice_Clear,
+              {Load32(base, kRenderDeviceWord), 0, 0, kClearDepthOnly, 0, 0, 0, 0});
+  }
+
+  // The menu plane: tilted about its own x axis at the third dial's point,
+  // in the root's frame, its columns scaled.
+  CallGuest(ctx, base, slots::MatrixTranslation, {node_offset(base, list, 2), f + kMenu});
+  CallWithFloats(ctx, base, slots::Matrix4RotationAxis, {f + kTilt, 'x'}, {image(base, kMenuTilt)});
+  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {f + kMenu, f + kTilt, f + kMenu});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parts, f + kMenu});
+  const float k = LoadF32(base, kMenuScale);
+  CallWithFloats(ctx, base, slots::Matrix4PostScale, {f + kMenu, f + kMenu}, {k, k, k});
+  CallGuest(ctx, base, slots::MatrixCopyTo, {f + kMenu, f + kMenuOut});
+  CallGuest(ctx, base, slots::InGameMenuDrawDispatch, {f + kMenuOut, menu_open ? 1u : 0u});
+}

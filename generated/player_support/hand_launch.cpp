@@ -1,0 +1,470 @@
+// Objects that leave a hand: thrown and launched items put into the world
+// with the aimed velocity plus the player's own motion, their motion record
+// and sound, and in a network game the event that makes the peers create the
+// same object. The velocity then lies on a fixed grid, so the sender's object
+// and the peers' copies move alike.
+#include "active_objects/active_objects.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_random/random.h"
+#include "core_vector/scalar.h"
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "lobby_control/lobby_control.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+#include "player_control/inventory.h"
+#include "player_control/player_frame.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_hands/hand_block.h"
+#include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+namespace tb {
+namespace {
+
+// Game words and image constants.
+constexpr uint32_t kAudioEngineWord = 0x83064DE0;
+constexpr uint32_t kLaunchSourceText = 0x820036A8;
+constexpr uint32_t kFixedMessageVector = 0x82062E20;
+constexpr uint32_t kGridScale = 0x82000B88;
+constexpr uint32_t kGridRound = 0x82000A84;
+constexpr uint32_t kGridStep = 0x8200368C;
+constexpr uint32_t kLift = 0x82000ADC;
+constexpr uint32_t kThrowSpeed = 0x820037D0;   // also the timed object's
+constexpr uint32_t kCarriedThrowSpeed = 0x820037D8;
+constexpr uint32_t kSpinSpeed = 0x820037D4;
+constexpr uint32_t kLaunchSpeed = 0x820037DC;
+constexpr uint32_t kAltFireSpeed = 0x820037E0;
+constexpr uint32_t kFireEffectSpeed = 0x820036D8;
+constexpr uint32_t kMotionWordA = 0x820036C0;
+constexpr uint32_t kMotionWordB = 0x820036BC;
+constexpr uint32_t kTiltX = 0x820036D0;
+constexpr uint32_t kTiltZ = 0x820036D4;
+constexpr uint32_t kSpinTurn = 0x820036C4;
+constexpr uint32_t kSpinScale = 0x820036CC;
+constexpr uint32_t kSpinBase = 0x820036C8;
+
+// Hand block fields past the typed view.
+constexpr uint32_t kHandOwnObjectLaunched = 556;
+constexpr uint32_t kHandMatrix = 624;
+constexpr uint32_t kHandPoint = 672;
+constexpr uint32_t kHandFlashPoint = 752;
+
+// Object and motion record fields.
+constexpr uint32_t kObjectPosition = 16;
+constexpr uint32_t kObjectPlace = 88;
+constexpr uint32_t kObjectFloat92 = 92;
+constexpr uint32_t kObjectState = 100;
+constexpr uint32_t kObjectMotion = 108;
+constexpr uint32_t kObjectTimer = 130;
+constexpr uint32_t kOwnerBits = 0x00060000;
+constexpr uint32_t kOwnerShift = 17;
+constexpr uint32_t kPlacedBit = 0x80;
+constexpr uint32_t kSpinningBit = 0x20;
+constexpr uint32_t kPositionSequence = 60;
+constexpr uint32_t kPositionNetworkId = 64;
+constexpr uint32_t kMotionFlags = 0, kMotionFloat8 = 8, kMotionVelocity = 16, kMotionFloat140 = 140,
+                   kMotionFloat148 = 148, kMotionHandles = 152, kMotionFloat176 = 176, kMotionFloat180 = 180,
+                   kMotionWord188 = 188;
+constexpr uint32_t kMotionWord188Value = 60;
+
+constexpr uint32_t kAltFireItem = 32;
+constexpr int32_t kCarriedItem = 61;
+
+float image(const uint8_t* base, uint32_t a) { return ImageFloat(base, a); }
+
+struct Vec {
+  float x, y, z;
+};
+Vec load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+void store_vec(uint8_t* base, uint32_t a, Vec v) {
+  StoreF32(base, a, v.x);
+  StoreF32(base, a + 4, v.y);
+  StoreF32(base, a + 8, v.z);
+}
+
+// Local words of a launch in the guest stack: every vector and matrix the
+// called routines read or write.
+struct LaunchFrame {
+  explicit LaunchFrame(PPCContext& ctx) : frame(ctx, 0x150) {}
+  GuestFrame frame;
+  uint32_t scratch() const { return frame.locals(); }
+  uint32_t direction() const { return frame.locals() + 0x10; }
+  uint32_t start() const { return frame.locals() + 0x20; }
+  uint32_t velocity() const { return frame.locals() + 0x30; }
+  uint32_t motion_velocity() const { return frame.locals() + 0x40; }
+  uint32_t orientation() const { return frame.locals() + 0x50; }
+  uint32_t second() const { return frame.locals() + 0x90; }
+  uint32_t spare() const { return frame.locals() + 0xD0; }
+  uint32_t spare2() const { return frame.locals() + 0x110; }
+};
+
+bool network_play(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
+         CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+}
+
+uint32_t player_index(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+}
+
+// The hand's aimed direction from the shot spread, turned into world space.
+void aimed_direction(PPCContext& ctx, uint8_t* base, const LaunchFrame& f, uint32_t hand) {
+  CallGuest(ctx, base, slots::ShotEffectTransform, {f.scratch(), f.direction(), hand});
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  CallGuest(ctx, base, slots::MatrixRotateVector, {view, f.direction()});
+}
+
+// The player's own motion of this step, added so the object leaves with it.
+void add_player_motion(PPCContext& ctx, uint8_t* base, uint32_t velocity) {
+  if (static_cast<int32_t>(Load32(base, frame::kFrameStep)) <= 0) return;
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t reference = CallGuest(ctx, base, slots::CurrentPlayerSubRecord1328, {});
+  const float k = image(base, kConstAD8) / LoadF32(base, frame::kFrameStepFloat);
+  const Vec b = load_vec(base, body + 12), r = load_vec(base, reference);
+  Vec v = load_vec(base, velocity);
+  v.x = v.x + (b.x - r.x) * k;
+  v.y = v.y + (b.y - r.y) * k;
+  v.z = v.z + (b.z - r.z) * k;
+  store_vec(base, velocity, v);
+}
+
+void grid_velocity(PPCContext& ctx, uint8_t* base, uint32_t velocity) {
+  if (!network_play(ctx, base)) return;
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float c = LoadF32(base, velocity + 4 * i);
+    CallWithFloats(ctx, base, slots::FloatToIntTruncate, {}, {c * image(base, kGridScale) + image(base, kGridRound)});
+    StoreF32(base, velocity + 4 * i, FloatResult(ctx) * image(base, kGridStep));
+  }
+}
+
+// (d.x k, d.y k + lift, d.z k), or without the lift.
+void scaled_velocity(uint8_t* base, const LaunchFrame& f, float k, bool lift) {
+  const Vec d = load_vec(base, f.direction());
+  store_vec(base, f.velocity(), {d.x * k, lift ? d.y * k + image(base, kLift) : d.y * k, d.z * k});
+}
+
+// The hand matrix without its translation.
+void hand_rotation(PPCContext& ctx, uint8_t* base, uint32_t hand_block, uint32_t out) {
+  CallGuest(ctx, base, slots::MatrixCopy, {hand_block + kHandMatrix, out});
+  const float zero = image(base, kConstA80);
+  store_vec(base, out + 48, {zero, zero, zero});
+}
+
+void claim_for_player(PPCContext& ctx, uint8_t* base, uint32_t object) {
+  const RecordWords o{base, object};
+  const uint32_t index = player_index(ctx, base);
+  o.u(kObjectState, (o.u(kObjectState) & ~kOwnerBits) | (index << kOwnerShift));
+}
+
+bool placed(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t start, uint32_t orientation,
+            uint32_t velocity, uint32_t second) {
+  CallGuest(ctx, base, slots::EffectPlacementForPlayer, {object, start, orientation, velocity, second, 0});
+  return (Load32(base, object + kObjectState) & kPlacedBit) != 0;
+}
+
+uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t handle, uint32_t line) {
+  return CallGuest(ctx, base, slots::PlaySoundEffect,
+                   {Load32(base, kAudioEngineWord), sound, handle, Load32(base, kEffectsBankWord), kLaunchSourceText,
+                    line});
+}
+
+// The object falls back into the motion that a thrown object gets.
+void thrown_motion(uint8_t* base, uint32_t object, uint32_t float140) {
+  const RecordWords m{base, Load32(base, object + kObjectMotion)};
+  m.u(kMotionFlags, m.u(kMotionFlags) | 0x2);
+  m.f(kMotionFloat140, image(base, float140));
+  m.u(kMotionWord188, kMotionWord188Value);
+}
+
+void positioned_sound_4(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t line) {
+  const uint32_t slot = play_sound(ctx, base, 4, 0, line);
+  if (slot != 0) CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, object + kObjectPlace});
+}
+
+uint32_t hand_block(uint8_t* base, uint32_t hand) { return hands::HandBlockAddress(CurrentPlayerAddress(base), hand); }
+
+// HandFireEffectStep's direction, start and velocity for item 32 (the
+// alternate control's weapon or the screen aim point).
+void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  const uint32_t alt = CallGuest(ctx, base, slots::GetAltControlRecord, {});
+  const bool steered = alt != 0 && (Load8(base, alt + 1) & 0x02) != 0;
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  if (steered) {
+    CallGuest(ctx, base, slots::AltControlAimDirection, {f.direction()});
+  } else {
+    CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {player + 4256, f.direction()},
+                   {image(base, kConstAD8)});
+    CallGuest(ctx, base, slots::MatrixRotateVector, {view, f.direction()});
+  }
+  const float k = image(base, kAltFireSpeed);
+  const Vec d = load_vec(base, f.direction());
+  store_vec(base, f.velocity(), {d.x * k, d.y * k, d.z * k});
+  add_player_motion(ctx, base, f.velocity());
+  if (steered) {
+    const uint32_t mount = Load32(base, Load32(base, Load32(base, alt + 8) + 20) + 12);
+    store_vec(base, f.start(), load_vec(base, mount + 304));
+    CallGuest(ctx, base, slots::MatrixTransformPoint, {view, f.start()});
+  } else {
+    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    store_vec(base, f.start(), load_vec(base, body + 12));
+  }
+  CallGuest(ctx, base, slots::HandFireEffectLeaf, {});
+  store_vec(base, f.motion_velocity(), load_vec(base, kFixedMessageVector));
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(CurrentPlayerSubRecord1328) { ctx.r3.u64 = CurrentPlayerAddress(base) + 1328; }
+
+// (hand): the firing object of items 25 and 32, the hand's own object when it
+// holds one.
+TB_GUEST_FUNCTION(HandFireEffectStep) {
+  const uint32_t hand = ctx.r3.u32;
+  const uint32_t block = hand_block(base, hand);
+  const int32_t item = View<hands::HandBlock>(base, block).item;
+  LaunchFrame f(ctx);
+  const uint32_t message_vector = item == static_cast<int32_t>(kAltFireItem) ? f.motion_velocity() : f.velocity();
+  if (item == static_cast<int32_t>(kAltFireItem)) {
+    alt_fire_aim(ctx, base, f);
+  } else {
+    aimed_direction(ctx, base, f, hand);
+    const float k = image(base, kFireEffectSpeed);
+    const Vec d = load_vec(base, f.direction());
+    const Vec u{d.x * k, d.y * k, d.z * k};
+    store_vec(base, f.motion_velocity(), u);
+    store_vec(base, f.start(), load_vec(base, block + kHandFlashPoint));
+    const float g = LoadF32(base, frame::kFrameStepFloat);
+    store_vec(base, f.velocity(), {u.x * g, u.y * g, u.z * g});
+    add_player_motion(ctx, base, f.velocity());
+    grid_velocity(ctx, base, f.velocity());
+  }
+  hand_rotation(ctx, base, block, f.orientation());
+  CallGuest(ctx, base, slots::MatrixIdentity, {f.second()});
+
+  const RecordWords b{base, block};
+  uint32_t object = b.u(552);
+  if (object != 0) {
+    b.u(kHandOwnObjectLaunched, 1);
+  } else {
+    object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {202, 86});
+    if (object == 0) return;
+  }
+  Store16(base, object + kObjectTimer, 0xFFFF);
+  claim_for_player(ctx, base, object);
+  if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
+    const RecordWords m{base, Load32(base, object + kObjectMotion)};
+    m.u(kMotionFlags, m.u(kMotionFlags) | 0x80);
+    m.u(kMotionFlags, m.u(kMotionFlags) | 0x20);
+    m.f(kMotionFloat176, LoadF32(base, object + kObjectFloat92));
+    m.f(kMotionFloat180, m.f(kMotionFloat8));
+    store_vec(base, m.address + kMotionVelocity, load_vec(base, f.motion_velocity()));
+    m.u(kMotionWord188, kMotionWord188Value);
+    if (m.u(kMotionHandles) == 0) {
+      play_sound(ctx, base, 1, m.address + kMotionHandles, 2653);
+    } else if (m.u(kMotionHandles + 4) == 0) {
+      play_sound(ctx, base, 1, m.address + kMotionHandles + 4, 2655);
+    }
+  }
+  if (network_play(ctx, base)) {
+    CallGuest(ctx, base, slots::HandFireEventSend,
+              {f.start(), f.direction(), message_vector, player_index(ctx, base)});
+  }
+}
+
+// (hand): the charged throw, whose fuse is what the charge left of 240 ticks.
+TB_GUEST_FUNCTION(HandLaunchTimedObject) {
+  const uint32_t hand = ctx.r3.u32;
+  const uint32_t block = hand_block(base, hand);
+  const int32_t item = View<hands::HandBlock>(base, block).item;
+  LaunchFrame f(ctx);
+  CallGuest(ctx, base, slots::RandomVectorInRange, {f.scratch(), f.second()});
+  aimed_direction(ctx, base, f, hand);
+  scaled_velocity(base, f, image(base, kThrowSpeed), true);
+  add_player_motion(ctx, base, f.velocity());
+  grid_velocity(ctx, base, f.velocity());
+  hand_rotation(ctx, base, block, f.orientation());
+  CallGuest(ctx, base, slots::MatrixIdentity, {f.spare()});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
+
+  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {196, static_cast<uint32_t>(item)});
+  if (object == 0) return;
+  const uint32_t charge = Load32(base, CurrentPlayerAddress(base) + hands::kPlayerChargeTicks);
+  const int16_t fuse = static_cast<int16_t>(240 - charge);
+  Store16(base, object + kObjectTimer, fuse < 0 ? 0 : static_cast<uint16_t>(fuse));
+  claim_for_player(ctx, base, object);
+  store_vec(base, f.start(), load_vec(base, block + kHandPoint));
+  if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
+    thrown_motion(base, object, kMotionWordA);
+    StoreF32(base, Load32(base, object + kObjectMotion) + kMotionFloat148, image(base, kMotionWordB));
+    positioned_sound_4(ctx, base, object, 1849);
+  }
+  if (network_play(ctx, base)) {
+    CallGuest(ctx, base, slots::PlayerEventSendB, {f.start(), f.velocity(), player_index(ctx, base)});
+  }
+}
+
+// (hand): the held throw, tilted and spun about the hand's up axis at a
+// random rate.
+TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
+  const uint32_t hand = ctx.r3.u32;
+  const uint32_t block = hand_block(base, hand);
+  LaunchFrame f(ctx);
+  CallGuest(ctx, base, slots::RandomVectorInRange, {f.scratch(), f.second()});
+  aimed_direction(ctx, base, f, hand);
+  scaled_velocity(base, f, image(base, kSpinSpeed), true);
+  add_player_motion(ctx, base, f.velocity());
+  grid_velocity(ctx, base, f.velocity());
+  hand_rotation(ctx, base, block, f.orientation());
+  CallWithFloats(ctx, base, slots::MatrixRotationX, {0, f.spare()}, {image(base, kTiltX)});
+  CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, f.spare2()}, {image(base, kTiltZ)});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare2(), f.spare()});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
+
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t r = (second & 0x7FFFFFFFu) * 2u + (first & 1u);
+  const float angle =
+      image(base, kSpinTurn) / (static_cast<float>(r) * image(base, kSpinScale) + image(base, kSpinBase));
+  const Vec axis = load_vec(base, f.orientation() + 16);
+  CallWithFloats(ctx, base, slots::ObjectGeometryLeaf, {f.second()}, {angle, axis.x, axis.y, axis.z});
+
+  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {186, 3});
+  if (object == 0) return;
+  claim_for_player(ctx, base, object);
+  store_vec(base, f.start(), load_vec(base, block + kHandPoint));
+  if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
+    thrown_motion(base, object, kGridStep);
+    Store32(base, object + kObjectState, Load32(base, object + kObjectState) | kSpinningBit);
+  }
+  CallGuest(ctx, base, slots::ObjectSoundUpdate, {object});
+  if (network_play(ctx, base)) {
+    const uint32_t index = player_index(ctx, base);
+    uint32_t sequence = 0xFFFFFFFFu;
+    const uint32_t position = Load32(base, object + kObjectPosition);
+    if (position != 0) {
+      sequence = CallGuest(ctx, base, slots::SequenceCounterNext, {index, 0});
+      Store32(base, position + kPositionSequence, sequence);
+    }
+    CallGuest(ctx, base, slots::PlayerEventSendD, {f.start(), f.velocity(), index, sequence});
+  }
+}
+
+namespace tb {
+namespace {
+
+struct ThrownModel {
+  uint32_t model;
+  uint16_t count;  // 0: 300 with one player, else 180
+};
+
+ThrownModel thrown_model(int32_t item) {
+  switch (item) {
+    case 27: return {201, 0};
+    case 28: return {200, 0};
+    case 29: return {199, 0};
+    case 33: return {226, 0};
+    case 34: return {273, 1};
+    case 47: return {245, 1};
+    case 48: return {246, 1};
+    case 61: return {248, 1};
+    default: return {199, 240};
+  }
+}
+
+// Throwing the carried object ends carrying: it leaves the inventory and
+// its parent, and both hands change back to what they held before.
+uint32_t release_carried(PPCContext& ctx, uint8_t* base) {
+  const uint32_t carried = CallGuest(ctx, base, slots::InventoryWalkA, {static_cast<uint32_t>(kCarriedItem)});
+  CallGuest(ctx, base, slots::InventoryWalkB, {static_cast<uint32_t>(kCarriedItem)});
+  if (carried != 0) CallGuest(ctx, base, slots::DetachPositionFromParent, {Load32(base, carried + kObjectPosition)});
+  const uint32_t player = CurrentPlayerAddress(base);
+  for (uint32_t h = 0; h < hands::kHandCount; ++h) {
+    hands::HandBlock& b = hands::Hand(base, player, h);
+    b.queued_state = 5;
+    b.target_item = b.previous_item.get();
+    b.wait_flag = 0;
+  }
+  return carried;
+}
+
+}  // namespace
+}  // namespace tb
+
+// (hand): the held item's own object thrown with lift and tumble.
+TB_GUEST_FUNCTION(HandThrowObject) {
+  const uint32_t hand = ctx.r3.u32;
+  const uint32_t block = hand_block(base, hand);
+  const int32_t item = View<hands::HandBlock>(base, block).item;
+  LaunchFrame f(ctx);
+  const float speed = image(base, item == kCarriedItem ? kCarriedThrowSpeed : kThrowSpeed);
+  CallGuest(ctx, base, slots::RandomVectorInRange, {f.scratch(), f.second()});
+  aimed_direction(ctx, base, f, hand);
+  scaled_velocity(base, f, speed, true);
+  add_player_motion(ctx, base, f.velocity());
+  grid_velocity(ctx, base, f.velocity());
+  store_vec(base, f.start(), load_vec(base, block + kHandPoint));
+  hand_rotation(ctx, base, block, f.orientation());
+  CallGuest(ctx, base, slots::MatrixIdentity, {f.spare()});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
+
+  const ThrownModel kind = thrown_model(item);
+  uint32_t object = item == kCarriedItem ? release_carried(ctx, base) : 0;
+  if (object == 0) {
+    object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {kind.model, static_cast<uint32_t>(item)});
+    if (object == 0) return;
+  }
+  uint16_t count = kind.count;
+  if (count == 0) count = CallGuest(ctx, base, slots::CountPlayers, {}) == 1 ? 300 : 180;
+  Store16(base, object + kObjectTimer, count);
+  claim_for_player(ctx, base, object);
+  if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
+    thrown_motion(base, object, kGridStep);
+    positioned_sound_4(ctx, base, object, 2218);
+  }
+  if (network_play(ctx, base)) {
+    uint32_t id = 0xFFFFFFFFu;
+    const uint32_t position = Load32(base, object + kObjectPosition);
+    if (position != 0) {
+      id = CallGuest(ctx, base, slots::NetCounterTableNext, {player_index(ctx, base)});
+      Store32(base, position + kPositionNetworkId, id);
+    }
+    CallGuest(ctx, base, slots::PlayerEventSendC,
+              {f.start(), f.velocity(), player_index(ctx, base), static_cast<uint32_t>(item), id});
+  }
+}
+
+// (hand): an object of model 203 sent from the flash point along the aim.
+TB_GUEST_FUNCTION(HandLaunchObject) {
+  const uint32_t hand = ctx.r3.u32;
+  const uint32_t block = hand_block(base, hand);
+  LaunchFrame f(ctx);
+  aimed_direction(ctx, base, f, hand);
+  scaled_velocity(base, f, image(base, kLaunchSpeed), false);
+  add_player_motion(ctx, base, f.velocity());
+  grid_velocity(ctx, base, f.velocity());
+  store_vec(base, f.start(), load_vec(base, block + kHandFlashPoint));
+  hand_rotation(ctx, base, block, f.orientation());
+  CallGuest(ctx, base, slots::MatrixIdentity, {f.second()});
+
+  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {203, 87});
+  if (object == 0) return;
+  Store16(base, object + kObjectTimer, 1200);
+  claim_for_player(ctx, base, object);
+  if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
+    const RecordWords m{base, Load32(base, object + kObjectMotion)};
+    m.f(kMotionFloat140, image(base, kMotionWordA));
+    m.f(kMotionFloat148, image(base, kMotionWordB));
+    m.u(kMotionWord188, kMotionWord188Value);
+  }
+  if (network_play(ctx, base)) {
+    CallGuest(ctx, base, slots::PlayerEventSendA, {f.start(), f.velocity(), player_index(ctx, base)});
+  }
+}
