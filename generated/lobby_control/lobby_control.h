@@ -34,8 +34,5 @@ TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
 
 // (property object, value): sets a boolean network property.
 TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)
-// (player index, flag) -> the next drop id of that player: index + 4 x flag
-// + 8 x a counter that wraps after 999.
-TB_DECLARE_GUEST(SequenceCounterNext, 0x8217EEA8)
 // (lobby state record, network id): a returned object's state for the peers.
 TB_DECLARE_GUEST(RespawnStateSend, 0x82182158)
