@@ -29,6 +29,20 @@ TB_DECLARE_GUEST(ObjectDamageSend, 0x821822C8)
 TB_DECLARE_GUEST(RemoteObjectStep, 0x820E16F0)
 // (object): the first destruction for a notice from the network.
 TB_DECLARE_GUEST(DestroyObjectRemote, 0)
+// (object, player index): a resting or attached object turned loose with a
+// random speed and spin.
+TB_DECLARE_GUEST(LaunchObject, 0)
+// (position, player index): LaunchObject for what rests on its destroyed object.
+TB_DECLARE_GUEST(LaunchObjectsAbove, 0)
+// () -> a free run-time object record of 132 bytes, 0 when none can be had.
+TB_DECLARE_GUEST(TakeSpawnedObjectRecord, 0)
+// Shot hits applied to objects.
+// (shot record, hit entry): the hit's marker, sound, effect, damage, window
+// count, dropped attachments and knock.
+TB_DECLARE_GUEST(ShotHitsObject, 0x820E7F68)
+// (object, address of a view-space direction): the object turned loose and
+// thrown along it.
+TB_DECLARE_GUEST(ShotKnockObject, 0)
 // (tag id) -> the tagged object, 0 when absent or not tagged.
 TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)
 
@@ -150,8 +164,8 @@ TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)
 // Routines the AI commands of 0x0E..0x78 call.
 // (model number, argument byte) -> the new object, 0 none.
 TB_DECLARE_GUEST(SpawnObjectFromModel, 0x820E2BE8)
-// (object, -, impact point, item code, player index, f1 damage): a shot's
-// damage unless the object ignores shots.
+// (object, -, impact point, item code, player index, f1 damage): DamageObject
+// unless the object ignores direct shots.
 TB_DECLARE_GUEST(DamageObjectForward, 0x820E7F50)
 // () -> the number of objectives; (number) -> its status (1 complete).
 TB_DECLARE_GUEST(ObjectiveCount, 0x820CC050)
@@ -160,6 +174,9 @@ TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)
 TB_DECLARE_GUEST(GiveObjectToPlayer, 0x820E1868)
 TB_DECLARE_GUEST(ObjectCollectStep, 0)
 
+// (room, pass 0..2): the drawn things whose first room drawn in this pass is
+// that room, by their type.
+TB_DECLARE_GUEST(DrawListThingStep, 0x820CCD30)
 TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
 TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)
 // (owner, type, item, 0, storage, model record): a run-time object for the owner.

@@ -8,6 +8,7 @@
 #include "game_menus/game_menus.h"
 #include "active_objects/world_records.h"
 #include "core_math/math_types.h"
+#include "core_random/random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
@@ -21,14 +22,17 @@ namespace tb {
 namespace {
 
 constexpr uint32_t kDamageScaleK = 0x8200C400;    // placeholder image float: damage scale of whole objects
-constexpr uint32_t kNetLevelScale = 0x8200C404;   // placeholder image float: network level scale and clamp
+constexpr uint32_t kNetLevelScale = 0x82000B80;   // image float: network level scale and clamp
 constexpr uint32_t kReceiveScale = 0x8200C408;   // placeholder image float: notice level to a share of the limit
 constexpr uint32_t kSlotSpentRecord = 0x82F3EA00;  // placeholder game record the slots of kinds 10, 11 take
+constexpr uint32_t kReleasedLimit = 0x8200E43C;    // placeholder image float: limit of a released object
+constexpr uint32_t kReleaseSlots = 13, kReleasedTemplateSize = 128;
 
 constexpr uint32_t kSourceBits = 0x60000, kTreeProof = 0x80000;  // state word +100
 constexpr uint32_t kWeaponProof = 0x20000, kPickupDamageAllowed = 0x800000, kDamageRefused = 0x1000000;
 constexpr uint32_t kGoOff = 0x10000000, kTouched = 0x40000000;  // flag word +8
 constexpr uint8_t kDestroyed = 0x80;
+constexpr uint32_t kIgnoresDirectShots = 0x4000;  // set-up word +12
 constexpr int32_t kNoNetworkId = -1;
 
 int32_t truncate_saturating(float v) {
@@ -83,7 +87,8 @@ bool accepted(Damage& d, uint32_t weapon, uint32_t source) {
       return false;
     }
     if (kind == 7) {
-      switch (static_cast<int16_t>(Load16(d.base, d.object + 128))) {
+      // The prop's subtype is its 32-bit ammunition word.
+      switch (static_cast<int32_t>(Load32(d.base, d.object + 128))) {
         case 5: case 6: case 7: case 8: case 9: case 11: case 15: case 16: case 19:
           d.set_flags(kGoOff);
           break;
@@ -125,9 +130,53 @@ void gauge(Damage& d) {
   }
 }
 
+void put_released_template(uint8_t* base, uint32_t r) {
+  const float zero = LoadF32(base, kImageZero), one = LoadF32(base, kImageOne);
+  for (uint32_t k = 0; k < kReleasedTemplateSize; k += 4) Store32(base, r + k, 0);
+  Store8(base, r + 0, 1);
+  Store8(base, r + kObjKind, 7);
+  Store16(base, r + 6, 0xFFFF);
+  Store32(base, r + kObjFlags, 1);
+  for (uint32_t k = 0; k < 16; ++k) StoreF32(base, r + kObjMatrix + 4 * k, k % 5 == 0 ? one : zero);
+  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, r + kObjPlace + 4 * k, zero);
+  StoreF32(base, r + kObjDamage, zero);
+  StoreF32(base, r + kObjStrength, LoadF32(base, kReleasedLimit));
+  for (uint32_t k : {120u, 121u, 122u, 124u, 125u, 126u}) Store8(base, r + k, 0xFF);
+}
+
+// One of the smaller objects a kind-20 object holds in its 13 slots, from a
+// random slot on: the first usable slot with a record to spare, at most one.
+void release_smaller_object(Damage& d) {
+  const uint32_t low = CallGuest(d.ctx, d.base, slots::RandomInt, {});
+  const uint32_t rest = CallGuest(d.ctx, d.base, slots::RandomInt, {});
+  const uint32_t start = ((low & 1u) + 2u * rest) % kReleaseSlots;
+  uint32_t i = start;
+  do {
+    const uint32_t slot = d.object + 128 + 4 * i;
+    const uint16_t model = Load16(d.base, slot);
+    if (Load16(d.base, slot + 2) != 0 && model != 0xFFFF) {
+      const uint32_t r = CallGuest(d.ctx, d.base, slots::TakeSpawnedObjectRecord, {});
+      if (r != 0) {
+        put_released_template(d.base, r);
+        Store16(d.base, r + kObjModel, model);
+        Store32(d.base, r + 128, i + 1 == 2 ? 1 : i + 1);
+        // A model number without an asset makes nothing: the record stays free.
+        const uint32_t entry = AssetEntry(d.base, model);
+        if (entry != 0 && CallGuest(d.ctx, d.base, slots::CreateObjectInstance, {r, Load32(d.base, entry), 0, 0}) != 0)
+          CallGuest(d.ctx, d.base, slots::AttachChildPosition, {Load32(d.base, r + kObjPosition), d.position()});
+        return;
+      }
+    }
+    i = (i + 1) % kReleaseSlots;
+  } while (i != start);
+}
+
 void kind_results(Damage& d) {
   const uint32_t o = d.object;
   switch (d.kind()) {
+    case 20:
+      if (d.just_destroyed()) release_smaller_object(d);
+      break;
     case 13:
       d.set_flags(kTouched | (d.just_destroyed() ? kGoOff : 0));
       break;
@@ -202,6 +251,13 @@ TB_GUEST_FUNCTION(DamageObject) {
   kind_results(d);
   if (d.just_destroyed()) release_children(d);
   send_notice(d);
+}
+
+// The caller leaves r4 free: the arguments after the object sit one register on.
+TB_GUEST_FUNCTION(DamageObjectForward) {
+  const uint32_t object = ctx.r3.u32;
+  if (Load32(base, object + kObjExclusion) & kIgnoresDirectShots) return;
+  CallGuest(ctx, base, slots::DamageObject, {object, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32});
 }
 
 TB_GUEST_FUNCTION(DamageObjectTree) {

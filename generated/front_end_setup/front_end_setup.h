@@ -9,6 +9,8 @@ TB_DECLARE_GUEST(GetGameTypeIndex, 0x820EC268)
 TB_DECLARE_GUEST(InitFrontEndState, 0x820EA948)
 // -> 1 in a network game
 TB_DECLARE_GUEST(IsNetworkGame, 0x820EBB98)
+// (player index) -> the player's marker number from the front end's player entry.
+TB_DECLARE_GUEST(PlayerMarkerNumber, 0)
 // (player index) -> the byte that picks the voice of that player's character.
 TB_DECLARE_GUEST(MultiplayerCharacterFlag, 0x820EB9E8)
 TB_DECLARE_GUEST(ClearScreenHistory, 0x820EA4A8)

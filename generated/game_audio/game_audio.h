@@ -53,6 +53,11 @@ TB_DECLARE_GUEST(SceneEffectDrawB, 0x821409D0)
 TB_DECLARE_GUEST(SceneEffectDrawC, 0x82145ED8)
 // (item code, position, handle address or -1): a random variant of the item's sound at the position.
 TB_DECLARE_GUEST(PlayRandomSoundAtObject, 0x820A3C20)
+// (effect thing, drawing mode): effect objects of types 7 and 8 drawn.
+TB_DECLARE_GUEST(ObjectEffectDrawA, 0x821431C0)
+TB_DECLARE_GUEST(ObjectEffectDrawB, 0)
+// (address of three floats): the fixed hit sound at that point.
+TB_DECLARE_GUEST(PlayObjectSound, 0x820A3F30)
 // (item code, point, -1): the item's impact sound at the point.
 TB_DECLARE_GUEST(PlayRandomSoundAtPoint, 0x820A3FC0)
 // (object, start point, room, orientation, step displacement, second matrix,

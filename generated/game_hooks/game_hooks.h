@@ -46,6 +46,17 @@ TB_DECLARE_GUEST(tb_corpse_linger, 0)
 // (shooter's frame, its r30 base: the hit word lies at +21268) -> non-zero
 // when the bullet's impact (frame +112) is to be left out.
 TB_DECLARE_GUEST(tb_guard_miss_spark, 0)
+// (addresses of five words: the hit test's stack pointer, the part index, the
+// glass-record word, the object, its part matrices) -> r3 low byte non-zero
+// when the hit is not to be recorded. It may rewrite the part index and the
+// glass word, and the stop word at stack pointer +92.
+TB_DECLARE_GUEST(tb_obj_hit_part, 0)
+// (object, shot hit entry): may break a door's window once its pane took
+// enough passing hits.
+TB_DECLARE_GUEST(tb_door_window_shatter, 0)
+// (address of the word holding the portrait table's address): may point it
+// at the port's enlarged copy of the table.
+TB_DECLARE_GUEST(PortraitTableHook, 0)
 // Music slots of the port, in place of two AI commands: each reads its
 // operands at the running list's current command and moves the offset on.
 TB_DECLARE_GUEST(tb_music_xtrack_play, 0)

@@ -112,6 +112,17 @@ TB_DECLARE_GUEST(ViewOverlayActive, 0)
 // (text, style, size out, f1 scale): r3/r4 the two measures.
 TB_DECLARE_GUEST(MeasureText, 0x8213E098)
 TB_DECLARE_GUEST(DrawMenuTextLines, 0x8213E398)
+// (x word address, y word address, text, font, text word, colour, clip
+// width, clip height, stack 0, 0, -1).
+TB_DECLARE_GUEST(DrawMenuTextBlock, 0x8213E0D8)
+// (left, top, right, bottom, colour style): the filled bar behind a text.
+TB_DECLARE_GUEST(DrawSelectionBar, 0x8213E018)
+// (item code) -> its position in the current player's inventory, -1 none;
+// (position) -> the text of that entry's name.
+TB_DECLARE_GUEST(InventoryPositionOfItem, 0x820C18B8)
+TB_DECLARE_GUEST(InventoryEntryText, 0x820C1A28)
+// (player index) -> option bit 9 of that player.
+TB_DECLARE_GUEST(GetPlayerOptionBit9, 0x820C2FB8)
 
 TB_DECLARE_GUEST(InGameOptionsInput, 0x820C7C20)
 // (item code) -> the model asset type, -1 none.

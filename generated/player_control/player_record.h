@@ -82,7 +82,7 @@ struct PlayerRecord {
   be<uint32_t> centre_on_move[2];    // +544 options A and B
   be<uint32_t> moved_since_look;     // +552
   be<uint32_t> aim_flag;             // +556
-  uint8_t unknown560[4];
+  be<int32_t> vignette_level;        // +560, the aim vignette's fade
   be<uint32_t> vertical_aim_enable;    // +564
   be<float> vertical_aim_target;       // +568
   be<uint32_t> vertical_aim_present;   // +572

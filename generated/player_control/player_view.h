@@ -159,6 +159,9 @@ TB_DECLARE_GUEST(ViewModeCameraStep, 0)
 TB_DECLARE_GUEST(RemovePlayerBodyCharacter, 0)
 TB_DECLARE_GUEST(PlayerViewFrame, 0x820BF968)
 TB_DECLARE_GUEST(PlayerMessageDraw, 0)
+// (): the current message on a bar near the view's top, or else, when the
+// debug menu asks for it, the player's area, position and heading.
+TB_DECLARE_GUEST(ViewFrameMessagePanel, 0x820B4768)
 TB_DECLARE_GUEST(ResetPlayerMessages, 0)
 TB_DECLARE_GUEST(BlinkTextTimerStep, 0)
 TB_DECLARE_GUEST(BlinkTextDraw, 0)

@@ -131,9 +131,9 @@ TB_GUEST_FUNCTION(PlayerViewFrame) {
 
   const float zero = F(base, kViewZero);
   if (p().hit_display_timer > zero && p().menu_state == 0) {
-    TB_CALL(ViewFrameModelStep);
+    TB_CALL(DrawGaugeStrips);
   } else if (Ask(ctx, base, slots::ViewOverlayActive) != 0) {
-    TB_CALL(ViewFrameModelStep);
+    TB_CALL(DrawGaugeStrips);
     if (p().health_display_ticks > 0) {
       const int32_t left = p().health_display_ticks - static_cast<int32_t>(Load32(base, kGameFrameStep));
       p().health_display_ticks = left < 0 ? 0 : left;
@@ -144,8 +144,9 @@ TB_GUEST_FUNCTION(PlayerViewFrame) {
 
   TB_CALL(PlayerMessageDraw);
   TB_CALL(BlinkTextDraw);
-  TB_CALL(ViewFrameBoxPanel);
-  TB_CALL(ViewFrameOverlayStep);
+  TB_CALL(ViewFrameMessagePanel);
+  TB_CALL(DrawAimVignette);
+  TB_CALL(DrawAimPointSprite);
   TB_CALL(PlayerHudDraw);
   TB_CALL(PlayerViewObjectOverlay);
   if (Ask(ctx, base, slots::CurrentPlayerNetValue) != 0)

@@ -225,12 +225,47 @@ TB_DECLARE_GUEST(AltControlStep, 0)
 // view point is found; the found point goes to the view search point.
 TB_DECLARE_GUEST(PlayerViewCollision, 0x820B0278)
 // Draw steps of the view frame.
-TB_DECLARE_GUEST(ViewFrameOverlayStep, 0)
+// (): the two gauge strips under a fixed camera; the darkened border that
+// opens while the player aims; the sprite at the on-screen aim point.
+TB_DECLARE_GUEST(DrawGaugeStrips, 0x820B3338)
+TB_DECLARE_GUEST(DrawAimVignette, 0x820B3870)
+TB_DECLARE_GUEST(DrawAimPointSprite, 0x820A64F0)
 TB_DECLARE_GUEST(PlayerHudDraw, 0x820A5A18)
-TB_DECLARE_GUEST(ViewFrameModelStep, 0)
+// (): the ammunition group of hand 0 on an in-game menu page.
+TB_DECLARE_GUEST(MenuHudPanelDraw, 0x820A6270)
+// (text, x, horizontal mode, y, vertical mode, style): modes 0 end at the
+// anchor, 1 begin there, 2 centre on it; style 0 is the menu colour.
+TB_DECLARE_GUEST(HudTextLine, 0x820A5828)
+// (value, x, horizontal mode, y, vertical mode, style): the value as text.
+TB_DECLARE_GUEST(HudNumberText, 0x820A59B8)
+// (icon, -, -, -, mirror, -, -, colour 0, stack colours 1..3; f1 x, f2 mode,
+// f3 y, f4 vertical offset): a texture record centred on x.
+TB_DECLARE_GUEST(HudIconDraw, 0x820A56C0)
+// () -> 1 when the front end's split layout word is 3 or 1, else 0.
+TB_DECLARE_GUEST(GameSetupValueIsThreeOrOne, 0x820B30A8)
+// (counter) -> that 32-bit counter of the current statistics record.
+TB_DECLARE_GUEST(GetStatisticCounter, 0x820A6670)
 TB_DECLARE_GUEST(ViewFrameRenderHelper, 0)
-TB_DECLARE_GUEST(ViewFrameBoxPanel, 0)
 TB_DECLARE_GUEST(ViewFrameTextPanel, 0x820B3440)
+
+namespace tb {
+// The scrolling text panel: a stage script sets the state to rolling and
+// waits for finished; the counter is the scroll position.
+inline constexpr uint32_t kTextPanelCounter = 0x82F1F8C4;  // s32
+inline constexpr uint32_t kTextPanelState = 0x82F1F8C8;    // s32
+inline constexpr uint32_t kTextPanelList = 0x82F1F8CC;     // first TextPanelEntry, 0 = none
+inline constexpr int32_t kTextPanelRolling = 1;
+inline constexpr int32_t kTextPanelFinished = 2;
+// One line of the list; the list ends at a line whose two ids are 0.
+struct TextPanelEntry {
+  be<uint16_t> text[2];  // text ids of columns A and B; 0x5011 = empty column
+  struct {
+    be<int16_t> x;
+    be<int16_t> align;  // 1 right edge at x, 2 centred, else left edge
+  } column[2];
+};
+static_assert(sizeof(TextPanelEntry) == 12);
+}  // namespace tb
 // (item) -> non-zero when the item takes ammo.
 TB_DECLARE_GUEST(ItemAmmoType, 0x820A55E0)
 

@@ -177,6 +177,18 @@ TB_DECLARE_GUEST(ObjectKindValue, 0x820DADF0)
 TB_DECLARE_GUEST(ObjectHitAllowed, 0x820DAE70)
 // (object): its glass pane shattered, the object marked broken.
 TB_DECLARE_GUEST(BreakGlassObject, 0x820DAD58)
+// Shot tests of placed objects, in the current player's view space.
+// (position, shot record): the object and what hangs on it, each model the
+// shot meets recorded in the shot's hit list.
+TB_DECLARE_GUEST(ObjectHitRegion, 0x820DAEF0)
+// (position, shot record): ObjectHitRegion for a drawn object whose box
+// reaches in front of the shot's depth limit.
+TB_DECLARE_GUEST(ShotVersusObject, 0x820DB2F0)
+namespace tb {
+inline constexpr uint32_t kHitPartMatrices = 0x82F35C60;  // 33 part matrices of the object under test
+inline constexpr uint32_t kHitPartMatrixCount = 33;
+inline constexpr uint32_t kWindowDoorFamily = 0x825C0DF0;  // model family word of doors with a pane
+}  // namespace tb
 // (object, request 1 or 2).
 TB_DECLARE_GUEST(ObjectStateRequestAi, 0x820DE8C0)
 // (position record of a thing, door object): a closed door at rest takes its

@@ -142,3 +142,6 @@ TB_DECLARE_GUEST(StageSetupGeometryStepA, 0x8210F898)
 TB_DECLARE_GUEST(DrawPassStateWord, 0x821183A0)
 // (&x, &y, &z, f1 search value) -> the room word at the point.
 TB_DECLARE_GUEST(FindRoomAtPoint, 0x82111CA0)
+// (number) -> the number printed into the next of the pass's rotating text
+// buffers.
+TB_DECLARE_GUEST(DrawPassTextDebug, 0x821134B0)

@@ -1,7 +1,9 @@
 // The damage account of placed objects: acceptance by weapon and kind, the
 // booking whole and destroyed, glass, kind results, the tree walk and the
 // damage notice of a networked game.
+#include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -11,6 +13,9 @@
 #include "lobby_control/lobby_control.h"
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/setup_records.h"
+#include "core_random/random.h"
+#include "support/scripted_draws.h"
 #include "support/world_bench.h"
 
 namespace {
@@ -27,7 +32,7 @@ class ObjectDamageTest : public WorldBench {
   void SetUp() override {
     WorldBench::SetUp();
     WriteF32(0x8200C400, kScale);
-    WriteF32(0x8200C404, kLevel);
+    WriteF32(0x82000B80, kLevel);
     WriteF32(0x82000AD8, 1.0f);
     WriteF32(0x82000A80, 0.0f);
     WriteF32(0x82000F44, 3.0f);
@@ -81,11 +86,16 @@ TEST_F(ObjectDamageTest, AcceptanceByWeaponKindAndFlags) {
 }
 
 TEST_F(ObjectDamageTest, WeaponHitsOnPropsAndItemsOnlyArmThem) {
+  // The subtype is the prop's 32-bit ammunition word.
   Object(7);
-  WriteU16(kObject + 128, 5);
+  WriteU32(kObject + 128, 5);
   Damage(4, 12);
   EXPECT_EQ(ReadU32(kObject + 8), 0x10000000u);
-  WriteU16(kObject + 128, 10);
+  WriteU32(kObject + 128, 0x00050000);  // 5 in the high half is another subtype
+  WriteU32(kObject + 8, 0);
+  Damage(4, 12);
+  EXPECT_EQ(ReadU32(kObject + 8), 0u);
+  WriteU32(kObject + 128, 10);
   WriteU32(kObject + 8, 0);
   Damage(4, 12);
   EXPECT_EQ(ReadU32(kObject + 8), 0u);
@@ -183,6 +193,105 @@ TEST_F(ObjectDamageTest, KindResults) {
   EXPECT_EQ(stage.last().r[0], kObject + 88);
   Damage(1, 12);  // destroyed in stage 0: left alone
   EXPECT_EQ(stage.count(), 1u);
+}
+
+TEST_F(ObjectDamageTest, AJustDestroyedKindTwentyReleasesOneSmallerObject) {
+  std::deque<uint32_t> draws;
+  Double(slots::RandomInt, [&draws](PPCContext& c, uint8_t*) { c.r3.u64 = NextScriptedDraw(draws); });
+  Double(slots::ObjectDestructionStep, [](PPCContext& c, uint8_t* b) {
+    Store8(b, c.r3.u32 + 2, 0x80);
+    StoreF32(b, c.r3.u32 + 112, 0);
+  });
+  const uint32_t spare = kFixture + 0x4000;
+  std::deque<uint32_t> records;
+  auto& take = Double(slots::TakeSpawnedObjectRecord, [&records](PPCContext& c, uint8_t*) {
+    c.r3.u64 = NextScriptedDraw(records);
+  });
+  uint32_t created_position = kFixture + 0x5000;
+  auto& create = Double(slots::CreateObjectInstance, [&created_position](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r3.u32 + 16, created_position);
+    c.r3.u64 = created_position;
+  });
+  auto& attach = Double(slots::AttachChildPosition);
+  WriteF32(0x8200E43C, 40.0f);
+  WriteU32(kAssetTable + 16 * 300, kFixture + 0x6000);
+  WriteU32(kAssetTable + 16 * 301, kFixture + 0x6100);
+  const auto slots_of = [this](std::initializer_list<std::array<uint16_t, 2>> list) {
+    for (unsigned i = 0; i < 13; ++i) WriteU16(kObject + 128 + 4 * i, 0xFFFF), WriteU16(kObject + 130 + 4 * i, 0);
+    unsigned i = 0;
+    for (const auto& s : list) {
+      WriteU16(kObject + 128 + 4 * i, s[0]), WriteU16(kObject + 130 + 4 * i, s[1]);
+      ++i;
+    }
+  };
+
+  // From slot 11 on: 11 is off, 12 has no model, 0 gives no record, 1 is taken.
+  Object(20, 0x10000);
+  slots_of({{300, 1}, {301, 1}, {300, 1}});
+  WriteU16(kObject + 128 + 4 * 11, 300);
+  WriteU16(kObject + 128 + 4 * 12, 0xFFFF), WriteU16(kObject + 130 + 4 * 12, 1);
+  draws = {1, 5};  // R = 11
+  records = {0, spare};
+  for (uint32_t k = 0; k < 132; ++k) WriteU8(spare + k, 0xAA);
+  Damage(1, 12);
+  EXPECT_EQ(take.count(), 2u);
+  ASSERT_EQ(create.count(), 1u);
+  EXPECT_EQ(create.last().r[0], spare);
+  EXPECT_EQ(create.last().r[1], kFixture + 0x6100u);
+  EXPECT_EQ(create.last().r[2], 0u);
+  EXPECT_EQ(create.last().r[3], 0u);
+  ASSERT_EQ(attach.count(), 1u);
+  EXPECT_EQ(attach.last().r[0], created_position);
+  EXPECT_EQ(attach.last().r[1], ReadU32(kObject + 16));
+  // The template: a kind-7 prop with an identity matrix at the origin.
+  EXPECT_EQ(ReadU8(spare), 1);
+  EXPECT_EQ(ReadU8(spare + 1), 0);
+  EXPECT_EQ(ReadU8(spare + 3), 7);
+  EXPECT_EQ(ReadU16(spare + 4), 301);
+  EXPECT_EQ(ReadU16(spare + 6), 0xFFFF);
+  EXPECT_EQ(ReadU32(spare + 8), 1u);
+  EXPECT_EQ(ReadU32(spare + 12), 0u);
+  for (unsigned k = 0; k < 16; ++k) EXPECT_EQ(ReadF32(spare + 24 + 4 * k), k % 5 == 0 ? 1.0f : 0.0f) << k;
+  EXPECT_EQ(ReadF32(spare + 92), 0.0f);
+  EXPECT_EQ(ReadU32(spare + 108), 0u);
+  EXPECT_EQ(ReadF32(spare + 116), 40.0f);
+  EXPECT_EQ(ReadU32(spare + 120), 0xFFFFFF00u);
+  EXPECT_EQ(ReadU32(spare + 124), 0xFFFFFF00u);
+  EXPECT_EQ(ReadU32(spare + 128), 1u);  // slot 1: 1 + 1 = 2 is stored as 1
+
+  // Slot 2 stores 3; a failed instance attaches nothing.
+  Object(20, 0x10000);
+  slots_of({{0xFFFF, 1}, {0xFFFF, 1}, {300, 1}});
+  draws = {0, 1};  // R = 2
+  records = {spare};
+  created_position = 0;
+  attach.calls.clear();
+  Damage(1, 12);
+  EXPECT_EQ(ReadU32(spare + 128), 3u);
+  EXPECT_EQ(attach.count(), 0u);
+
+  // Every slot off: nothing taken, each slot visited once.
+  Object(20, 0x10000);
+  slots_of({});
+  take.calls.clear();
+  draws = {0, 3};
+  Damage(1, 12);
+  EXPECT_EQ(take.count(), 0u);
+  EXPECT_TRUE(draws.empty());
+}
+
+TEST_F(ObjectDamageTest, TheForwardSkipsObjectsThatIgnoreDirectShots) {
+  Object(3, 0, 0, 10);
+  // The caller's registers: r4 unused, then point, item and player one on.
+  Call(slots::DamageObjectForward, {kObject, 0x12345678, kPoint, 12, 2}, {1.5});
+  EXPECT_EQ(Account(), 1.5f * kScale);
+  ASSERT_EQ(destruction->count(), 1u);
+  EXPECT_EQ(destruction->last().r[1], kPoint);
+  EXPECT_EQ(destruction->last().r[2], 2u);
+  WriteU32(kObject + 12, 0x4000);
+  Call(slots::DamageObjectForward, {kObject, 0, kPoint, 12, 3}, {1.5});
+  EXPECT_EQ(Account(), 1.5f * kScale);
+  EXPECT_EQ((ReadU32(kObject + 100) >> 17) & 3, 2u);  // not even the source is recorded
 }
 
 TEST_F(ObjectDamageTest, GaugeFollowsTheAccount) {

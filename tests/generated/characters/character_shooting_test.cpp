@@ -483,6 +483,26 @@ TEST_F(ShootTest, ObjectsTakeTheItemsDamageAtTheImpact) {
   EXPECT_EQ(damage_object_->count(), 1u);
 }
 
+TEST_F(ShootTest, ObjectDamageReachesTheDamageRoutineThroughTheForward) {
+  constexpr uint32_t kObjPos = 0x3100C000, kObjRecord = 0x3100C400;
+  WriteU8(kObjPos, kThingObject);
+  WriteU32(kObjPos + 8, kObjRecord);
+  HitAt(kObjPos);
+  rex::ClearDouble(slots::DamageObjectForward);
+  std::vector<float> point;
+  auto& damage = Double(slots::DamageObject, [&point, this](PPCContext& c, uint8_t*) { point = ReadVec(c.r4.u32); });
+  Shoot();
+  ASSERT_EQ(damage.count(), 1u);
+  EXPECT_EQ(damage.last().r[0], kObjRecord);
+  EXPECT_EQ(point, (std::vector<float>{-10, 50, 1000}));
+  EXPECT_EQ(damage.last().r[2], 5u);
+  EXPECT_EQ(damage.last().r[3], 1u);
+  EXPECT_EQ(damage.last().f[0], 10.0);
+  WriteU32(kObjRecord + 12, 0x4000);  // ignores direct shots
+  Shoot();
+  EXPECT_EQ(damage.count(), 1u);
+}
+
 TEST_F(ShootTest, LaunchersPlaceAnObjectAlongTheShot) {
   std::vector<uint64_t> spawned;
   uint32_t made = 0;

@@ -44,10 +44,10 @@ class ViewFrameTest : public D3DBench {
     WriteF32(kDeathTintAlpha, 0.6f);
     WriteF32(kIntroTextTimeA, 12.0f);
     WriteU32(kGameFrameStep, 3);
-    for (auto* slot : {&slots::PlayerMessageDraw, &slots::BlinkTextDraw, &slots::ViewFrameBoxPanel,
-                       &slots::ViewFrameOverlayStep, &slots::PlayerHudDraw, &slots::PlayerViewObjectOverlay,
+    for (auto* slot : {&slots::PlayerMessageDraw, &slots::BlinkTextDraw, &slots::ViewFrameMessagePanel,
+                       &slots::DrawAimVignette, &slots::DrawAimPointSprite, &slots::PlayerHudDraw, &slots::PlayerViewObjectOverlay,
                        &slots::DrawPlayerOverlayIcons, &slots::PlayerFrameOverlayStep, &slots::ViewFrameTextPanel,
-                       &slots::ViewFrameModelStep, &slots::ObjectiveStatusText, &slots::ViewFrameRenderHelper,
+                       &slots::DrawGaugeStrips, &slots::ObjectiveStatusText, &slots::ViewFrameRenderHelper,
                        &slots::ApplyImmediateRenderStates, &slots::UpdateViewEffect, &slots::DrawViewFadeQuad}) {
       const std::string name = slot->name();
       Double(*slot, [this, name](PPCContext&, uint8_t*) { order_.push_back(name); });
@@ -92,8 +92,9 @@ class ViewFrameTest : public D3DBench {
   CallRecorder *death_step_, *death_apply_, *music_state_, *music_cue_, *body_fade_, *respawn_;
 };
 
-const std::vector<std::string> kOverlays = {"PlayerMessageDraw", "BlinkTextDraw",   "ViewFrameBoxPanel",
-                                            "ViewFrameOverlayStep", "PlayerHudDraw", "PlayerViewObjectOverlay"};
+const std::vector<std::string> kOverlays = {"PlayerMessageDraw",  "BlinkTextDraw",      "ViewFrameMessagePanel",
+                                            "DrawAimVignette",    "DrawAimPointSprite", "PlayerHudDraw",
+                                            "PlayerViewObjectOverlay"};
 
 TEST_F(ViewFrameTest, ReducedFrameDrawsFiveStepsAndNothingOfTheDeath) {
   player().view_mode_word = 1;
@@ -130,7 +131,7 @@ TEST_F(ViewFrameTest, FullFrameSwitchesDepthOffAndDrawsTheOverlaysInOrder) {
 TEST_F(ViewFrameTest, HealthDisplayFollowsTheHitTimerOrTheOverlayCountdown) {
   auto drawn = [&] {
     const auto names = Frame();
-    return std::count(names.begin(), names.end(), "ViewFrameModelStep");
+    return std::count(names.begin(), names.end(), "DrawGaugeStrips");
   };
   player().hit_display_timer = 1.0f;
   EXPECT_EQ(drawn(), 1);

@@ -1,0 +1,266 @@
+// Breaking placed objects: the first destruction with its explosion and
+// debris, the later stages of a destroyed object, the destruction a peer
+// reports, loose debris thrown with a random speed and spin, and the pool of
+// run-time object records that broken objects release smaller objects from.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "core_math/math_types.h"
+#include "core_matrix/matrix.h"
+#include "core_random/random.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "net_transport/net_transport.h"
+#include "render_models/render_models.h"
+#include "stage_objects/object_motion.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kExplosionTypes = 0x8200E500;  // placeholder image table: s8 per model number
+constexpr uint32_t kLaunchA = 0x8200E428, kLaunchB = 0x8200E42C, kLaunchC = 0x8200E430;  // placeholder floats
+constexpr uint32_t kLaunchSpinD = 0x8200E434, kLaunchSpinE = 0x8200E438;                // placeholder floats
+
+constexpr uint8_t kDestroyed = 0x80, kRespawnable = 0x04, kWreckMemory = 0x10;  // flag byte +2
+constexpr uint32_t kMayLaunch = 0x1, kExplosionModeBits = 0xE, kCollisionBlock = 0x100;  // flag word +8
+constexpr uint32_t kNeverLaunched = 0x100, kNoSpin = 0x200, kRemovedWhenDestroyed = 0x2000;  // set-up word +12
+constexpr uint32_t kRemoval = 0x04, kCarriedOnPart = 0x40, kLoose = 0x80, kWreck = 0x1000;  // state word +100
+constexpr uint32_t kResting = 0x8000, kSelfLaunched = 0x10000, kSourceBits = 0x60000;
+constexpr int32_t kRespawnFrames = 1200;
+constexpr uint32_t kLaterStageExplosion = 16;
+constexpr uint32_t kSpawnedRecordCount = 20, kSpawnedRecordSize = 132;
+
+int32_t truncated(float v) {
+  if (std::isnan(v) || v <= -2147483648.0f) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+uint32_t random32(PPCContext& ctx, uint8_t* base) {
+  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t rest = CallGuest(ctx, base, slots::RandomInt, {});
+  return (low & 1u) + 2u * rest;
+}
+
+float random_fraction(PPCContext& ctx, uint8_t* base) {
+  return static_cast<float>(random32(ctx, base)) * ImageFloat(base, kRandomScale);
+}
+
+bool networked(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+}
+
+struct Obj {
+  uint8_t* base;
+  uint32_t at;
+
+  uint32_t word(uint32_t offset) const { return Load32(base, at + offset); }
+  void set_word(uint32_t offset, uint32_t v) { Store32(base, at + offset, v); }
+  void state_or(uint32_t bits) { set_word(kObjState, word(kObjState) | bits); }
+  uint8_t byte2() const { return Load8(base, at + kObjFlagsByte); }
+  bool destroyed() const { return (byte2() & kDestroyed) != 0; }
+  float account() const { return LoadF32(base, at + kObjDamage); }
+  int32_t stage() const { return truncated(account()) >> 2; }
+  uint32_t position() const { return word(kObjPosition); }
+  uint32_t root() const {
+    uint32_t r = position();
+    while (r != 0 && View<PositionRecord>(base, r).parent != 0) r = View<PositionRecord>(base, r).parent;
+    return r;
+  }
+  void respawn_countdown() {
+    if (position() != 0) View<PositionRecord>(base, position()).respawn_countdown = kRespawnFrames;
+  }
+  // Destroyed with the account back at zero.
+  void mark_destroyed() {
+    StoreF32(base, at + kObjDamage, ImageFloat(base, kConstA80));
+    Store8(base, at + kObjFlagsByte, byte2() | kDestroyed);
+  }
+};
+
+void record_source(uint8_t* base, uint32_t object, uint32_t source) {
+  const uint32_t state = Load32(base, object + kObjState);
+  Store32(base, object + kObjState, (state & ~kSourceBits) | (source << 17));
+}
+
+// The explosion of a breaking object at the hit point, on the ground the
+// root's place leads to.
+void start_explosion(PPCContext& ctx, uint8_t* base, const Obj& o, uint32_t hit, uint32_t type, uint32_t source) {
+  const uint32_t root = o.root();
+  if (root == 0) return;
+  const auto& r = View<PositionRecord>(base, root);
+  if (r.triangle == 0) return;
+  GuestFrame frame(ctx, 16, 10);
+  const uint32_t ground = frame.locals();
+  Store32(base, ground, r.triangle);
+  bool walked = false;
+  if ((r.flags & kPositionFlagRoomsFromOwner) == 0) {
+    ctx.f1.f64 = r.x.get();
+    ctx.f2.f64 = r.z.get();
+    ctx.f3.f64 = LoadF32(base, hit);
+    ctx.f4.f64 = LoadF32(base, hit + 8);
+    walked = CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {ground}) != 0;
+  }
+  const uint32_t triangle = walked ? Load32(base, ground) : r.triangle.get();
+  const uint32_t mode = walked && (o.word(kObjFlags) & kExplosionModeBits) == 0 ? 1 : 0;
+  SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
+  SetStackArgument(base, ctx, 10, 0);
+  CallGuest(ctx, base, slots::StartExplosion,
+            {o.position(), hit, triangle, type, mode, source, root + 48, walked ? 0u : 1u});
+}
+
+// The debris of a first destruction: what rests on the object, then the
+// object itself (one time in three when it rests on something).
+void launch_debris(PPCContext& ctx, uint8_t* base, Obj& o, uint32_t source) {
+  if (o.position() == 0 || o.root() != o.position()) return;
+  CallGuest(ctx, base, slots::LaunchObjectsAbove, {o.position(), source});
+  if ((o.word(kObjState) & kResting) && random32(ctx, base) % 3 != 0) return;
+  o.state_or(kSelfLaunched);
+  CallGuest(ctx, base, slots::LaunchObject, {o.at, source});
+}
+
+bool loose_candidate(const uint8_t* base, uint32_t record, bool undrawn) {
+  if (Load32(base, record + kObjState) & kLoose) return false;
+  if (Load8(base, record + kObjFlagsByte) & kRespawnable) return false;
+  const auto& p = View<PositionRecord>(base, Load32(base, record + kObjPosition));
+  if (p.parent != 0) return false;
+  return !undrawn || (p.flags & kPositionFlagDrawn) == 0;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ObjectDestructionStep) {
+  const uint32_t object = ctx.r3.u32, hit = ctx.r4.u32, source = ctx.r5.u32;
+  Obj o{base, object};
+  const bool over = o.account() > LoadF32(base, object + kObjStrength);
+  if (!over && !(o.destroyed() && o.stage() != -1)) return;
+  const int16_t model = static_cast<int16_t>(Load16(base, object + kObjModel));
+  const uint32_t type = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, kExplosionTypes + model))));
+
+  if (!o.destroyed() || o.stage() == -1) {
+    o.mark_destroyed();
+    if (networked(ctx, base) && (o.byte2() & kRespawnable)) o.respawn_countdown();
+    start_explosion(ctx, base, o, hit, type, source);
+    if (o.word(kObjExclusion) & kRemovedWhenDestroyed) {
+      o.state_or(kRemoval);
+      return;
+    }
+    CallGuest(ctx, base, slots::ObjectModelNodeStep, {object, 1});
+    launch_debris(ctx, base, o, source);
+    return;
+  }
+
+  const int32_t r = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectDamageRatio, {object}));
+  if (r % 4 == 0) {
+    CallGuest(ctx, base, slots::ObjectModelNodeStep, {object, static_cast<uint32_t>(r / 4 + 1)});
+    start_explosion(ctx, base, o, hit, kLaterStageExplosion, source);
+  }
+  if (o.stage() >= 0 && (o.byte2() & kRespawnable)) {
+    const uint8_t wreck = (o.word(kObjState) & kWreck) ? kWreckMemory : 0;
+    Store8(base, object + kObjFlagsByte, static_cast<uint8_t>((o.byte2() & ~kWreckMemory) | wreck));
+    o.respawn_countdown();
+  }
+  if (r >= 12) {
+    o.state_or(kWreck);
+    o.set_word(kObjFlags, o.word(kObjFlags) & ~kCollisionBlock);
+  }
+}
+
+TB_GUEST_FUNCTION(DestroyObjectRemote) {
+  const uint32_t object = ctx.r3.u32;
+  Obj o{base, object};
+  if (o.destroyed()) return;
+  o.mark_destroyed();
+  if (o.byte2() & kRespawnable) o.respawn_countdown();
+  if (o.word(kObjExclusion) & kRemovedWhenDestroyed) {
+    o.state_or(kRemoval);
+    return;
+  }
+  CallGuest(ctx, base, slots::ObjectModelNodeStep, {object, 1});
+  launch_debris(ctx, base, o, 0);
+}
+
+TB_GUEST_FUNCTION(LaunchObject) {
+  const uint32_t object = ctx.r3.u32, source = ctx.r4.u32;
+  Obj o{base, object};
+  record_source(base, object, source);
+  if ((o.word(kObjExclusion) & kNeverLaunched) || !(o.word(kObjFlags) & kMayLaunch) ||
+      (o.word(kObjState) & (kCarriedOnPart | kLoose)))
+    return;
+  CallGuest(ctx, base, slots::ObjectReleaseStep, {o.position()});
+  const uint32_t record = o.word(kObjLinked);
+  if (!(o.word(kObjState) & kLoose) || record == 0) return;
+  auto& r = View<ReleaseRecord>(base, record);
+  const float a = ImageFloat(base, kLaunchA), b = ImageFloat(base, kLaunchB), c = ImageFloat(base, kLaunchC);
+  r.velocity[0] = FusedMulAdd(random_fraction(ctx, base), a, -b);
+  r.velocity[1] = FusedMulAdd(random_fraction(ctx, base), c, a);
+  r.velocity[2] = FusedMulAdd(random_fraction(ctx, base), a, -b);
+  const float zero = ImageFloat(base, kConstA80);
+  if (networked(ctx, base)) {
+    r.velocity[0] = zero;
+    r.velocity[2] = zero;
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t angles = frame.locals();
+  const bool spin = !networked(ctx, base) && !(o.word(kObjExclusion) & kNoSpin);
+  const float d = ImageFloat(base, kLaunchSpinD), e = ImageFloat(base, kLaunchSpinE);
+  for (uint32_t k = 0; k < 3; ++k)
+    StoreF32(base, angles + 4 * k, spin ? FusedMulAdd(random_fraction(ctx, base), d, -e) : zero);
+  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, record + 32});
+  r.flags = r.flags | 1u;
+  o.set_word(kObjFlags, o.word(kObjFlags) & ~kCollisionBlock);
+  o.set_word(kObjState, o.word(kObjState) & ~kResting);
+}
+
+TB_GUEST_FUNCTION(LaunchObjectsAbove) {
+  const uint32_t position = ctx.r3.u32, source = ctx.r4.u32;
+  const auto& p = View<PositionRecord>(base, position);
+  const uint32_t object = p.owner;
+  GuestFrame frame(ctx, 16);
+  const uint32_t vertices = frame.locals(), count_word = frame.locals() + 4;
+  Store32(base, vertices, 0);
+  Store32(base, count_word, 0);
+  CallGuest(ctx, base, slots::PositionCollisionDataFull, {position, vertices, count_word});
+  const int32_t count = static_cast<int32_t>(Load32(base, count_word));
+  if (count < 1 || p.triangle == 0) return;
+  const uint8_t room = Load8(base, p.triangle + 3);
+  const float y = LoadF32(base, object + kObjPlace + 4);
+  for (uint32_t t = CallGuest(ctx, base, slots::ActiveListTail, {}); t != 0;) {
+    const auto& thing = View<PositionRecord>(base, t);
+    const uint32_t next = thing.previous;
+    if ((thing.type == kThingObject || thing.type == kThingModelObject) && thing.triangle != 0 &&
+        Load8(base, thing.triangle + 3) == room) {
+      const uint32_t other = thing.owner;
+      if (LoadF32(base, other + kObjPlace + 4) > y && (Load32(base, other + kObjState) & kResting) &&
+          CallGuest(ctx, base, slots::PositionRangeScan,
+                    {other + kObjPlace, Load32(base, vertices), static_cast<uint32_t>(count)}) != 0)
+        CallGuest(ctx, base, slots::LaunchObject, {other, source});
+    }
+    t = next;
+  }
+}
+
+TB_GUEST_FUNCTION(TakeSpawnedObjectRecord) {
+  const auto record = [](uint32_t i) { return kSpawnedObjectRecords + kSpawnedRecordSize * i; };
+  for (uint32_t i = 0; i < kSpawnedRecordCount; ++i)
+    if (Load32(base, record(i) + kObjPosition) == 0) {
+      ctx.r3.u64 = record(i);
+      return;
+    }
+  // All taken: the first one nobody sees or carries is reused, else the
+  // first one nobody carries.
+  for (bool undrawn : {true, false})
+    for (uint32_t i = 0; i < kSpawnedRecordCount; ++i)
+      if (loose_candidate(base, record(i), undrawn)) {
+        CallGuest(ctx, base, slots::RemoveObject, {record(i), 1, 0});
+        ctx.r3.u64 = record(i);
+        return;
+      }
+  ctx.r3.u64 = 0;
+}

@@ -1,0 +1,72 @@
+// The marker picture of a player in a split screen, near the corner of the
+// player's part of the screen.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_menus/game_menus.h"
+#include "render_front/render_front.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kPortraitTable = 0x83066B58;   // 16-byte picture records by marker number
+constexpr uint32_t kScreenScale = 0x82F3EA10;     // placeholder game float S of the screen set-up
+constexpr uint32_t kQuadTexture0 = 0x82F3EA14;    // placeholder game floats: the quad's texture corners
+constexpr uint32_t kQuadTextureU1 = 0x82F3EA18;
+constexpr uint32_t kQuadTextureV1 = 0x82F3EA1C;
+constexpr uint32_t kMarkerWidth = 0x8200E5F0;     // placeholder image float: half-width per S
+constexpr uint32_t kMarkerColour = 0x8200E5F4;    // placeholder image float: the quad's colour channels
+constexpr int32_t kHiddenModifier = 23;
+constexpr uint32_t kPlayerDeathWord = 480, kPlayerPauseWord = 8260;
+
+int32_t saturate(float v) {
+  if (std::isnan(v)) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+int32_t s16(uint32_t r3) { return static_cast<int16_t>(r3 & 0xFFFF); }
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
+  const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
+  if (players == 1) return;
+  const uint32_t player = Load32(base, kCurrentPlayerWord);
+  if (Load32(base, player + kPlayerPauseWord) != 0 || Load32(base, player + kPlayerDeathWord) != 0) return;
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {static_cast<uint32_t>(kHiddenModifier)}) != 0)
+    return;
+
+  const float s = LoadF32(base, kScreenScale);
+  const int32_t left = s16(CallGuest(ctx, base, slots::ViewportAspectLeft, {}));
+  const int32_t width = s16(CallGuest(ctx, base, slots::ViewportAspectWidth, {}));
+  int32_t x = saturate(static_cast<float>(left + width - 25) - s);
+  const int32_t top = s16(CallGuest(ctx, base, slots::ViewportOriginY, {}));
+  const int32_t y = saturate(static_cast<float>(top + 10) + s);
+  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  if (players >= 3 && index % 2 == 0) x += 15;
+
+  const uint32_t number = CallGuest(ctx, base, slots::PlayerMarkerNumber, {index});
+  GuestFrame frame(ctx, 16);
+  const uint32_t table = frame.locals();
+  Store32(base, table, kPortraitTable);
+  CallGuest(ctx, base, slots::PortraitTableHook, {table});
+  const uint32_t picture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {Load32(base, table) + 16 * number});
+  CallGuest(ctx, base, slots::ApplyTextureAndShaders, {picture, 0, 0, 1, 2});
+
+  const float w = LoadF32(base, kMarkerWidth) * s, h = s;
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  const float colour = LoadF32(base, kMarkerColour), t0 = LoadF32(base, kQuadTexture0);
+  const double args[12] = {colour, colour, colour, colour, fx - w, fy - h, fx + w, fy + h,
+                           t0, t0, LoadF32(base, kQuadTextureU1), LoadF32(base, kQuadTextureV1)};
+  for (unsigned k = 0; k < 12; ++k) ctx.fpr(1 + k).f64 = args[k];
+  TB_CALL(DrawImmediateShape);
+}

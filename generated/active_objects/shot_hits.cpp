@@ -1,0 +1,226 @@
+// One shot hit on an object applied: where it lands in the world, the hit
+// statistic, its sound and impact effect, the damage, the window count of
+// doors, what falls off the hit part, and the knock that throws the object.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "core_matrix/matrix.h"
+#include "core_random/random.h"
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "net_transport/net_transport.h"
+#include "player_support/player_support.h"
+#include "stage_objects/object_motion.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kShotPullBack = 0x8200E400;        // placeholder image float: pull-back toward the shooter
+constexpr uint32_t kLensDamageFactor = 0x8200E404;    // placeholder image float
+constexpr uint32_t kKind13DamageFactor = 0x8200E408;  // placeholder image float
+constexpr uint32_t kKind6DamageFactor = 0x8200E40C;   // placeholder image float
+constexpr uint32_t kKnockSpread = 0x8200E410;         // placeholder image float: horizontal spread
+constexpr uint32_t kKnockSpeed = 0x8200E414;          // placeholder image float
+constexpr uint32_t kKnockSpinSpread = 0x8200E418;     // placeholder image float
+constexpr uint32_t kKnockSpinOffset = 0x8200E41C;     // placeholder image float
+constexpr uint32_t kImpactEffectTable = 0x8200E420;   // placeholder: impact effect records by material
+constexpr uint32_t kDoorModelType = 0x825C0DF0;
+constexpr uint32_t kCameraModelType = 0x825C0DD4;
+
+constexpr int32_t kQuietItem = 23;  // its shots leave no impact effect
+constexpr uint32_t kHitStatistic = 6;
+constexpr uint32_t kFirstPassingEffect = 17, kPassingEffects = 3;
+constexpr uint8_t kDestroyed = 0x80;
+constexpr uint32_t kKnockWhenNoKindValue = 0x200000, kNoKnockWithKindValue = 0x400000;  // flag word +8
+constexpr uint32_t kKnockWreck = 0x2, kNoDamageFromShots = 0x4000, kNeverKnocked = 0x400;  // set-up word +12
+constexpr uint32_t kCarriedOnPart = 0x40, kLoose = 0x80;  // state word +100
+constexpr uint32_t kBallistic = 0x1;
+
+// Entry fields.
+constexpr uint32_t kEntryDepth = 0, kEntryPosition = 4, kEntrySurface = 16, kEntryMaterial = 42;
+constexpr uint32_t kEntryNormal = 28, kEntryPartLowByte = 51, kEntrySpecial = 52, kEntryStop = 60;
+
+int32_t truncated(float v) {
+  if (std::isnan(v) || v <= -2147483648.0f) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+uint32_t random32(PPCContext& ctx, uint8_t* base) {
+  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t rest = CallGuest(ctx, base, slots::RandomInt, {});
+  return (low & 1u) + 2u * rest;
+}
+
+float random_fraction(PPCContext& ctx, uint8_t* base) {
+  return static_cast<float>(random32(ctx, base)) * ImageFloat(base, kRandomScale);
+}
+
+bool networked(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+}
+
+// A destroyed object still counted as whole: its account truncates to -4..-1.
+bool destroyed_past_first_stage(const uint8_t* base, uint32_t object) {
+  if ((Load8(base, object + kObjFlagsByte) & kDestroyed) == 0) return false;
+  const int32_t t = truncated(LoadF32(base, object + kObjDamage));
+  return t < -4 || t > -1;
+}
+
+struct ObjectModel {
+  uint32_t type, nodes;
+  bool door() const { return type == kDoorModelType; }
+  bool camera() const { return type == kCameraModelType; }
+};
+
+ObjectModel object_model(const uint8_t* base, uint32_t object) {
+  const uint32_t header = Load32(base, Load32(base, object + kObjModelRecord) + 8);
+  return {Load32(base, header + 4), Load32(base, header + 8)};
+}
+
+void spawn_effect(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t position, const ObjectModel& m,
+                  bool stopping, uint32_t special) {
+  const uint32_t r = random32(ctx, base);
+  uint32_t effect = 0, flag = 0;
+  if (!stopping) {
+    effect = kFirstPassingEffect + r % kPassingEffects;
+    flag = m.door() ? 1 : 0;
+  } else {
+    // Every stopping object hit takes the effects of material 0.
+    const uint32_t record = Load32(base, kImpactEffectTable);
+    const int16_t count = static_cast<int16_t>(Load16(base, record + 10));
+    if (count <= 0) return;  // nothing to pick from: no effect rather than a division by zero
+    effect = Load8(base, Load32(base, record + 4) + r % static_cast<uint32_t>(count));
+    flag = (m.door() && special == Load32(base, m.nodes + 12)) || (m.camera() && special == Load32(base, m.nodes + 4))
+               ? 1
+               : 0;
+  }
+  const int32_t part = static_cast<int8_t>(Load8(base, entry + kEntryPartLowByte));
+  CallGuest(ctx, base, slots::SpawnImpactEffect,
+            {entry + kEntrySurface, entry + kEntryNormal, effect, 1, position, static_cast<uint32_t>(part), flag});
+}
+
+float shot_damage(PPCContext& ctx, uint8_t* base, uint32_t object, int32_t item, const ObjectModel& m,
+                  uint32_t special) {
+  CallGuest(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
+  float damage = static_cast<float>(ctx.f1.f64);
+  const uint8_t kind = Load8(base, object + kObjKind);
+  if (kind == 13) {
+    damage = damage * ImageFloat(base, kKind13DamageFactor);
+  } else if (kind == 6) {
+    if (m.camera() && special == Load32(base, m.nodes + 4)) damage = damage * ImageFloat(base, kLensDamageFactor);
+    damage = damage * ImageFloat(base, kKind6DamageFactor);
+  }
+  return damage;
+}
+
+bool knocked(PPCContext& ctx, uint8_t* base, uint32_t object) {
+  const uint32_t flags = Load32(base, object + kObjFlags), setup = Load32(base, object + kObjExclusion);
+  bool knock = CallGuest(ctx, base, slots::ObjectKindValue, {object}) != 0 ? (flags & kNoKnockWithKindValue) == 0
+                                                                          : (flags & kKnockWhenNoKindValue) != 0;
+  if ((setup & kKnockWreck) && destroyed_past_first_stage(base, object)) knock = true;
+  if (setup & kNeverKnocked) knock = false;
+  return knock;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ShotHitsObject) {
+  const uint32_t shot = ctx.r3.u32, entry = ctx.r4.u32;
+  const uint32_t position = Load32(base, entry + kEntryPosition);
+  const uint32_t object = View<PositionRecord>(base, position).owner;
+  uint32_t top = position;
+  while (View<PositionRecord>(base, top).parent != 0) top = View<PositionRecord>(base, top).parent;
+  const int32_t item = static_cast<int32_t>(Load32(base, shot + 24));
+  const bool stopping = Load32(base, entry + kEntryStop) != 0;
+  const uint32_t special = Load32(base, entry + kEntrySpecial);
+  const ObjectModel m = object_model(base, object);
+  GuestFrame frame(ctx, 16);
+  const uint32_t point = frame.locals();
+
+  const float depth = LoadF32(base, entry + kEntryDepth), back = ImageFloat(base, kShotPullBack);
+  const float dx = LoadF32(base, shot + 12), dy = LoadF32(base, shot + 16), dz = LoadF32(base, shot + 20);
+  const float t = -depth * (ImageFloat(base, kConstAD8) / dz);
+  StoreF32(base, point, (LoadF32(base, shot) + dx * t) - dx * back);
+  StoreF32(base, point + 4, (LoadF32(base, shot + 4) + dy * t) - dy * back);
+  StoreF32(base, point + 8, (LoadF32(base, shot + 8) - depth) - dz * back);
+  CallGuest(ctx, base, slots::MatrixTransformPoint, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), point});
+  if (stopping) CallGuest(ctx, base, slots::SetPlayerImpactPoint, {point});
+
+  // A top position without ground has no room for the marker: none is left.
+  const uint32_t ground = View<PositionRecord>(base, top).triangle;
+  if (ground != 0) {
+    SetArguments(ctx, {point, 1, Load8(base, ground + 3)});
+    ctx.f1.f64 = back;
+    TB_CALL(RegisterPendingEntry);
+  }
+
+  if (!destroyed_past_first_stage(base, object) && stopping &&
+      CallGuest(ctx, base, slots::ObjectHitAllowed, {object}) != 0)
+    CallGuest(ctx, base, slots::BumpItemStatistic, {static_cast<uint32_t>(item), kHitStatistic});
+
+  if (stopping) {
+    const int32_t material = static_cast<int16_t>(Load16(base, entry + kEntryMaterial));
+    CallGuest(ctx, base, slots::PlayRandomSoundAtObject,
+              {static_cast<uint32_t>(item), position, static_cast<uint32_t>(material)});
+  } else {
+    CallGuest(ctx, base, slots::PlayObjectSound, {position + 12});
+  }
+
+  if (item != kQuietItem) spawn_effect(ctx, base, entry, position, m, stopping, special);
+
+  const float damage = shot_damage(ctx, base, object, item, m, special);
+  if ((Load32(base, object + kObjExclusion) & kNoDamageFromShots) == 0) {
+    const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    SetArguments(ctx, {object, point, static_cast<uint32_t>(item), player});
+    ctx.f1.f64 = damage;
+    TB_CALL(DamageObject);
+  }
+
+  if (m.door() && !stopping) Store8(base, object + 189, static_cast<uint8_t>(Load8(base, object + 189) + 1));
+  CallGuest(ctx, base, slots::tb_door_window_shatter, {object, entry});
+  CallGuest(ctx, base, slots::DropAttachedTree, {position});
+
+  if (knocked(ctx, base, object) && !networked(ctx, base))
+    CallGuest(ctx, base, slots::ShotKnockObject, {object, shot + 12});
+}
+
+TB_GUEST_FUNCTION(ShotKnockObject) {
+  const uint32_t object = ctx.r3.u32, direction = ctx.r4.u32;
+  CallGuest(ctx, base, slots::ObjectReleaseStep, {Load32(base, object + kObjPosition)});
+  const uint32_t state = Load32(base, object + kObjState), linked = Load32(base, object + kObjLinked);
+  uint32_t record = 0;
+  if (state & kCarriedOnPart)
+    record = Load32(base, linked + 68);
+  else if (state & kLoose)
+    record = linked;
+  if (record == 0) return;
+  auto& r = View<ReleaseRecord>(base, record);
+  const float spread = ImageFloat(base, kKnockSpread), speed = ImageFloat(base, kKnockSpeed);
+  const float one = ImageFloat(base, kConstAD8);
+  r.velocity[0] = random_fraction(ctx, base) * spread - speed;
+  r.velocity[1] = (random_fraction(ctx, base) + one) * speed;
+  r.velocity[2] = random_fraction(ctx, base) * spread - speed;
+  GuestFrame frame(ctx, 32);
+  const uint32_t angles = frame.locals(), d = frame.locals() + 16;
+  const float spin = ImageFloat(base, kKnockSpinSpread), offset = ImageFloat(base, kKnockSpinOffset);
+  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, angles + 4 * k, random_fraction(ctx, base) * spin - offset);
+  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, record + 32});
+  r.flags = r.flags | kBallistic;
+  for (uint32_t k = 0; k < 12; k += 4) Store32(base, d + k, Load32(base, direction + k));
+  CallGuest(ctx, base, slots::MatrixRotateVector, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), d});
+  r.velocity[0] = r.velocity[0] + LoadF32(base, d) * speed;
+  r.velocity[2] = r.velocity[2] + LoadF32(base, d + 8) * speed;
+  Store32(base, record + 136, CallGuest(ctx, base, slots::GetPlayerBodyObject, {}));
+  Store32(base, record + 144, 1);
+}

@@ -1,0 +1,166 @@
+// 2D steps of the player's view frame over the scene: the two gauge strips,
+// the aim vignette (a darkened border around an elliptical opening that fades
+// in while the player aims) and the sprite at the on-screen aim point.
+#include "consolelib/crt.h"
+#include "core_math/math_types.h"
+#include "core_matrix4/matrix4.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+
+using namespace tb;
+namespace tb {
+namespace {
+
+constexpr uint32_t kGaugeStripA = 5000;  // player record offsets, 46 menu vertices each
+constexpr uint32_t kGaugeStripB = 6288;
+constexpr uint32_t kGaugeVertices = 46;
+constexpr uint32_t kGaugeProjection[6] = {0x82003B30, 0x82003B34, 0x82003B38, 0x82003B3C, 0x82003B40, 0x8200371C};
+constexpr uint32_t kGaugeEyeHeight = 0x820036E4;
+constexpr uint32_t kGaugeUp = 0x820019B4;
+
+constexpr uint32_t kVignetteColour = 0x824243A8;  // DrawBox colour word; the level adds to it
+constexpr uint32_t kVignetteMaximum = 0x824243AC;
+constexpr uint32_t kVignetteStep = 0x824243B0;
+constexpr uint32_t kOpeningA = 0x8242419C;
+constexpr uint32_t kOpeningB = 0x824241A0;
+constexpr uint32_t kOpeningScale = 0x82003B50;
+constexpr uint32_t kWideScale = 0x82003258;  // also the screen's aspect widening
+constexpr uint32_t kFanAngle = 0x82003B44;
+constexpr uint32_t kFanColourScale = 0x82003B48;  // a double
+constexpr uint32_t kFanTriangles = 80;
+constexpr uint32_t kFanSteps = 20;
+
+constexpr uint32_t kAimSprite = 0x83066D08;  // texture record, 32 x 32
+constexpr uint32_t kAimSpriteSize = 0x8200378C;
+constexpr int32_t kFrontEndStage = 90;
+
+float f1_of(PPCContext& ctx) { return static_cast<float>(ctx.f1.f64); }
+
+float crt_trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float angle) {
+  ctx.f1.f64 = angle;
+  CallGuest(ctx, base, slot, {});
+  return f1_of(ctx);
+}
+
+void draw_box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1) {
+  ctx.f1.f64 = x0;
+  ctx.f2.f64 = y0;
+  ctx.f3.f64 = x1;
+  ctx.f4.f64 = y1;
+  CallGuest(ctx, base, slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0});
+}
+
+void emit_triangle(PPCContext& ctx, uint8_t* base, const float (&p)[6]) {
+  for (unsigned n = 0; n < 6; ++n) ctx.fpr(1 + n).f64 = p[n];
+  CallGuest(ctx, base, slots::EmitOverlayVertices, {});
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(DrawGaugeStrips) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  ctx.f1.f64 = View<PlayerRecord>(base, player).shown_armour.get();
+  CallGuest(ctx, base, slots::PlayerFloatCalculation, {player + kGaugeStripA, kGaugeVertices, 1});
+  ctx.f1.f64 = View<PlayerRecord>(base, player).shown_health.get();
+  CallGuest(ctx, base, slots::PlayerFloatCalculation, {player + kGaugeStripB, kGaugeVertices, 0xFFFFFFFFu});
+
+  GuestFrame frame(ctx, 128);
+  const uint32_t view = frame.locals(), projection = view + 64;
+  for (unsigned n = 0; n < 6; ++n) ctx.fpr(1 + n).f64 = ImageFloat(base, kGaugeProjection[n]);
+  CallGuest(ctx, base, slots::Matrix4Orthographic, {projection});
+  const float z = ImageFloat(base, kImageZero);
+  const float look[9] = {z, ImageFloat(base, kGaugeEyeHeight), z, z, z, z, z, z, ImageFloat(base, kGaugeUp)};
+  for (unsigned n = 0; n < 9; ++n) ctx.fpr(1 + n).f64 = look[n];
+  CallGuest(ctx, base, slots::MatrixLookAt, {view});
+  CallGuest(ctx, base, slots::DrawSegmentedStrip, {view, projection, player + kGaugeStripB, kGaugeVertices});
+  CallGuest(ctx, base, slots::DrawSegmentedStrip, {view, projection, player + kGaugeStripA, kGaugeVertices});
+}
+
+TB_GUEST_FUNCTION(DrawAimVignette) {
+  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  if (CallGuest(ctx, base, slots::GetPlayerOptionBit9, {index}) == 0) return;
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
+
+  const float half = ImageFloat(base, kImageHalf);
+  const float hw = half * static_cast<float>(static_cast<int16_t>(p().view_width.get()));
+  const float hh = half * static_cast<float>(static_cast<int16_t>(p().view_height.get()));
+  const float cx = static_cast<float>(static_cast<int16_t>(p().view_left.get())) + hw;
+  const float cy = static_cast<float>(static_cast<int16_t>(p().view_top.get())) + hh;
+  const float a = ImageFloat(base, kOpeningA), b = ImageFloat(base, kOpeningB);
+  const float ratio = a / b, scaled_b = ImageFloat(base, kOpeningScale) * b;
+  const float rx = (hw * ratio) * scaled_b, ry = (hh * ratio) * scaled_b;
+  CallGuest(ctx, base, slots::DisplayAspectFactor, {});
+  const float ex = (ImageFloat(base, kWideScale) * f1_of(ctx)) * hw;
+
+  const int32_t step = static_cast<int32_t>(Load32(base, kVignetteStep));
+  int32_t level = p().vignette_level;
+  // Wrapping sums, as the console adds: the words come from guest memory.
+  const uint32_t moved = p().aim_flag != 0 && p().flag_word_b == 0 ? static_cast<uint32_t>(level) + static_cast<uint32_t>(step)
+                                                                  : static_cast<uint32_t>(level) - static_cast<uint32_t>(step);
+  level = static_cast<int32_t>(moved);
+  if (level < 0) level = 0;
+  const int32_t maximum = static_cast<int32_t>(Load32(base, kVignetteMaximum));
+  if (level > maximum) level = maximum;
+  p().vignette_level = level;
+  const uint32_t colour = Load32(base, kVignetteColour) + static_cast<uint32_t>(level);
+
+  draw_box(ctx, base, colour, cx - ex, cy - hh, cx - rx, cy + hh);
+  draw_box(ctx, base, colour, cx + rx, cy - hh, cx + ex, cy + hh);
+  draw_box(ctx, base, colour, cx - rx, cy - hh, cx + rx, cy - ry);
+  draw_box(ctx, base, colour, cx - rx, cy + ry, cx + rx, cy + hh);
+
+  // The corners between the boxes and the ellipse: a fan of triangles from
+  // each corner of the opening's box to its quarter of the ellipse.
+  const double scale = ImageDouble(base, kFanColourScale);
+  const uint32_t bytes[4] = {colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF};
+  for (unsigned n = 0; n < 4; ++n) ctx.fpr(1 + n).f64 = static_cast<float>(static_cast<double>(bytes[n]) * scale);
+  CallGuest(ctx, base, slots::ImmediateBatchBeginSolidColour, {kFanTriangles, bytes[0], bytes[1], bytes[2], bytes[3], 0, 0});
+  const float angle_step = ImageFloat(base, kFanAngle);
+  const float one = ImageFloat(base, kImageOne);
+  for (float sy : {-one, one}) {
+    for (float sx : {-one, one}) {
+      const float sxr = sx * rx, syr = sy * ry;
+      for (uint32_t k = 0; k < kFanSteps; ++k) {
+        const float a0 = static_cast<float>(k) * angle_step, a1 = static_cast<float>(k + 1) * angle_step;
+        const float c0 = crt_trig(ctx, base, slots::CrtCos, a0), s0 = crt_trig(ctx, base, slots::CrtSin, a0);
+        const float c1 = crt_trig(ctx, base, slots::CrtCos, a1), s1 = crt_trig(ctx, base, slots::CrtSin, a1);
+        emit_triangle(ctx, base, {cx + sxr, cy + syr, cx + sxr * c0, cy + syr * s0, cx + sxr * c1, cy + syr * s1});
+      }
+    }
+  }
+  CallGuest(ctx, base, slots::SubmitOverlayBatch, {});
+}
+
+TB_GUEST_FUNCTION(DrawAimPointSprite) {
+  {
+    const PlayerRecord& p = CurrentPlayerRecord(base);
+    if (p.flag_word_b == 0 || p.pause_word != 0) return;
+  }
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::GameWordE704, {})) == kFrontEndStage) return;
+  const int32_t left_edge = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportAspectLeft, {}) & 0xFFFF);
+  const int32_t view_left = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportOriginX, {}) & 0xFFFF);
+  CallGuest(ctx, base, slots::DisplayAspectFactor, {});
+  const float aspect = f1_of(ctx);
+  const PlayerRecord& p = CurrentPlayerRecord(base);
+  const float x = static_cast<float>(left_edge) +
+                  ((p.aim_point[0] - static_cast<float>(view_left)) * ImageFloat(base, kWideScale)) * aspect;
+  const float size = ImageFloat(base, kAimSpriteSize);
+
+  GuestFrame frame(ctx, 16, 13);
+  const uint32_t position = frame.locals(), extent = position + 8;
+  StoreF32(base, position, x);
+  StoreF32(base, position + 4, p.aim_point[1]);
+  StoreF32(base, extent, size);
+  StoreF32(base, extent + 4, size);
+  const uint32_t tail[5] = {255, 255, 255, 110, 2};
+  for (unsigned n = 0; n < 5; ++n) SetStackArgument(base, ctx, 9 + n, tail[n]);
+  CallGuest(ctx, base, slots::DrawTextureRecordQuad, {kAimSprite, position, extent, 32, 32, 0, 0, 0});
+}

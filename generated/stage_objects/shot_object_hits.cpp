@@ -1,0 +1,185 @@
+// A traced shot against placed objects: the coarse depth test of an object's
+// box and the test of its model (and of everything attached to it), each hit
+// handed to the shot's hit list with the struck part and whether the shot
+// stops there.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "core_matrix/matrix.h"
+#include "core_math/math_types.h"
+#include "core_matrix4/matrix4.h"
+#include "core_quaternion/quaternion.h"
+#include "core_vector/vector.h"
+#include "game_hooks/game_hooks.h"
+#include "render_draw/render_draw.h"
+#include "render_models/render_models.h"
+#include "stage_objects/object_motion.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kNotShootable = 0x1000;       // state word +100
+constexpr uint32_t kNeverShot = 0x8000;          // set-up flag word +12
+constexpr uint32_t kAlwaysStops = 0x20000;       // flag word +8
+constexpr uint32_t kEndingHit = 0x100000;        // set-up flag word +12
+constexpr uint8_t kGlassKindA = 42, kGlassKindB = 47;
+
+// The hit test's frame, by offset from its stack pointer. The stop word and
+// the part-local point and normal sit where the port's hit hook looks for them.
+constexpr uint32_t kFrameSize = 400;
+constexpr uint32_t kLastCallPosition = 13;
+constexpr uint32_t kFrStop = 92;
+constexpr uint32_t kFrSurface = 176;  // point, normal, then four 16-bit fields: a surface record
+constexpr uint32_t kSurfaceSize = 32;
+constexpr uint32_t kFrStart = 208, kFrEnd = 220, kFrPoint = 232, kFrNormal = 244, kFrFramePoint = 256;
+constexpr uint32_t kFrPartId = 268, kFrLocalStart = 272, kFrLocalEnd = 284, kFrHookWords = 296;
+constexpr uint32_t kFrInverse = 320;
+
+void copy3(uint8_t* base, uint32_t to, uint32_t from) {
+  for (uint32_t k = 0; k < 12; k += 4) Store32(base, to + k, Load32(base, from + k));
+}
+
+// The first index whose part id matches; 0 without a table or a match.
+uint32_t part_index(const uint8_t* base, uint32_t header, bool first_set, uint32_t id) {
+  const uint32_t table = Load32(base, header + (first_set ? 52 : 56));
+  const int32_t count = static_cast<int32_t>(Load32(base, header + 48));
+  if (table == 0 || count <= 0) return 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (Load32(base, table + 4u * static_cast<uint32_t>(i)) == id) return static_cast<uint32_t>(i);
+  return 0;
+}
+
+// Glass and the panes of window doors let the shot go on, unless the object
+// is marked to stop every shot.
+uint32_t stop_word(const uint8_t* base, uint32_t object, uint32_t header) {
+  if (Load32(base, object + kObjFlags) & kAlwaysStops) return 1;
+  const uint8_t kind = Load8(base, object + kObjKind);
+  if (kind == kGlassKindA || kind == kGlassKindB) return 0;
+  if (Load32(base, header + 4) == kWindowDoorFamily && Load32(base, Load32(base, header + 8) + 12) == 0) return 0;
+  return 1;
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ObjectHitRegion) {
+  const uint32_t position = ctx.r3.u32, shot = ctx.r4.u32;
+  const auto& p = View<PositionRecord>(base, position);
+  const uint32_t object = p.owner;
+  if (Load32(base, object + kObjState) & kNotShootable) return;
+  if ((p.flags & kPositionFlagDrawn) == 0) return;
+  for (uint32_t child = p.last_child; child != 0;) {
+    const uint32_t next = View<PositionRecord>(base, child).previous;
+    CallGuest(ctx, base, slots::ObjectHitRegion, {child, shot});
+    child = next;
+  }
+
+  const uint32_t model = Load32(base, object + kObjModelRecord);
+  const uint32_t header = Load32(base, model + 8);
+  const bool first_set = Load8(base, kModelSetSelectByte) != 0;
+  const uint32_t first_model = Load32(base, header + 36);
+  const uint32_t hit_model = first_set && CallGuest(ctx, base, slots::ModelHasData, {first_model}) != 0
+                                 ? first_model
+                                 : Load32(base, header + 44);
+
+  GuestFrame frame(ctx, kFrameSize, kLastCallPosition);
+  const uint32_t fr = ctx.r1.u32;
+  const float length = ImageFloat(base, kSegmentLengthFactor);
+  for (uint32_t k = 0; k < 12; k += 4) {
+    const float a = LoadF32(base, shot + k);
+    StoreF32(base, fr + kFrStart + k, a);
+    StoreF32(base, fr + kFrEnd + k, FusedMulAdd(LoadF32(base, shot + 12 + k), length, a));
+  }
+  CallGuest(ctx, base, slots::UpdateModelMatrices, {position, model, kHitPartMatrices, kHitPartMatrixCount});
+
+  uint32_t hit = 0;
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::ModelDataWord28, {hit_model})) > 0 &&
+      CallGuest(ctx, base, slots::IsSpecialModelData, {position, model}) != 0) {
+    SetStackArgument(base, ctx, 9, fr + kFrPartId);
+    SetStackArgument(base, ctx, 10, 0);
+    hit = CallGuest(ctx, base, slots::RayTestModelParts,
+                    {hit_model, fr + kFrStart, fr + kFrEnd, kHitPartMatrices, Load32(base, header + 48),
+                     fr + kFrPoint, fr + kFrNormal, fr + kFrFramePoint});
+  } else {
+    CallGuest(ctx, base, slots::MatrixInverse, {kHitPartMatrices, fr + kFrInverse});
+    copy3(base, fr + kFrLocalStart, fr + kFrStart);
+    copy3(base, fr + kFrLocalEnd, fr + kFrEnd);
+    CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrLocalStart});
+    CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrLocalEnd});
+    hit = CallGuest(ctx, base, slots::RayTestModelLocal,
+                    {hit_model, fr + kFrLocalStart, fr + kFrLocalEnd, fr + kFrPoint, fr + kFrNormal,
+                     fr + kFrFramePoint, fr + kFrPartId, 0});
+    if (hit != 0) {
+      CallGuest(ctx, base, slots::Matrix4TransformPoint, {kHitPartMatrices, fr + kFrPoint, fr + kFrPoint});
+      CallGuest(ctx, base, slots::Matrix4TransformNormal, {kHitPartMatrices, fr + kFrNormal, fr + kFrNormal});
+      CallGuest(ctx, base, slots::Vec3Normalise, {fr + kFrNormal, fr + kFrNormal});
+    }
+  }
+  if (hit == 0) return;
+
+  const uint32_t part = part_index(base, header, first_set, Load32(base, fr + kFrPartId));
+  // The record's four 16-bit fields after the normal carry nothing for objects.
+  for (uint32_t k = 0; k < kSurfaceSize; k += 4) Store32(base, fr + kFrSurface + k, 0);
+  copy3(base, fr + kFrSurface, fr + kFrPoint);
+  copy3(base, fr + kFrSurface + 12, fr + kFrNormal);
+  const uint32_t part_matrix = kHitPartMatrices + 64 * part;
+  CallGuest(ctx, base, slots::MatrixInverse, {part_matrix, fr + kFrInverse});
+  CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrSurface});
+  CallGuest(ctx, base, slots::MatrixRotateVector, {fr + kFrInverse, fr + kFrSurface + 12});
+  const uint32_t n = fr + kFrSurface + 12;
+  const float nx = LoadF32(base, n), ny = LoadF32(base, n + 4), nz = LoadF32(base, n + 8);
+  float sum = ny * ny;
+  sum = FusedMulAdd(nz, nz, sum);
+  sum = FusedMulAdd(nx, nx, sum);
+  const float factor = ImageFloat(base, kConstAD8) / std::sqrt(sum);
+  StoreF32(base, n, nx * factor);
+  StoreF32(base, n + 4, ny * factor);
+  StoreF32(base, n + 8, nz * factor);
+
+  const float depth = -LoadF32(base, fr + kFrPoint + 8);
+  if (depth > LoadF32(base, shot + 52)) return;
+
+  Store32(base, fr + kFrStop, stop_word(base, object, header));
+  const uint32_t words = fr + kFrHookWords;
+  Store32(base, words, fr);
+  Store32(base, words + 4, part);
+  Store32(base, words + 8, 0);  // the glass record
+  Store32(base, words + 12, object);
+  Store32(base, words + 16, kHitPartMatrices);
+  if ((CallGuest(ctx, base, slots::tb_obj_hit_part, {words, words + 4, words + 8, words + 12, words + 16}) & 0xFF) != 0)
+    return;
+  // The stop word is read back first: its place is also an outgoing slot.
+  const uint32_t stop = Load32(base, fr + kFrStop);
+  const uint32_t hit_part = Load32(base, words + 4), glass = Load32(base, words + 8);
+  SetStackArgument(base, ctx, 10, model);
+  SetStackArgument(base, ctx, 11, stop);
+  SetStackArgument(base, ctx, 12, (Load32(base, object + kObjExclusion) & kEndingHit) != 0 ? 1 : 0);
+  SetStackArgument(base, ctx, 13, fr + kFrFramePoint);
+  ctx.f1.f64 = depth;
+  CallGuest(ctx, base, slots::ModelPartHitTest, {shot, position, 0, 1, 0, fr + kFrSurface, hit_part, glass});
+}
+
+TB_GUEST_FUNCTION(ShotVersusObject) {
+  const uint32_t position = ctx.r3.u32, shot = ctx.r4.u32;
+  const auto& p = View<PositionRecord>(base, position);
+  if ((p.flags & kPositionFlagDrawn) == 0) return;
+  const uint32_t object = p.owner;
+  if ((Load32(base, object + kObjState) & kNotShootable) || (Load32(base, object + kObjExclusion) & kNeverShot))
+    return;
+  const uint32_t model = Load32(base, object + kObjModelRecord);
+  const uint32_t box = CallGuest(ctx, base, slots::ModelInstanceQuery, {Load32(base, model + 8)});
+  // A model without a box node gives no coarse test: its parts are tested,
+  // each against the depth limit itself.
+  if (box != 0) {
+    const uint32_t matrix = Load32(base, model + 12);
+    CallGuest(ctx, base, slots::BoxMaxZ, {box, matrix});
+    const float nearest = -(LoadF32(base, matrix + 56) + static_cast<float>(ctx.f1.f64));
+    if (!(nearest <= LoadF32(base, shot + 52))) return;
+  }
+  CallGuest(ctx, base, slots::ObjectHitRegion, {position, shot});
+}
