@@ -332,6 +332,3 @@ TB_DECLARE_GUEST(HandFireEffectStep, 0x820A8B20)
 // Held item model: (model record, header, first node b) shows the one of
 // nodes b .. b+5 that matches the current player's outfit.
 TB_DECLARE_GUEST(ModelNodeDrawStep, 0x820B3168)
-
-// () -> 1 when the game set-up value is 3 or 1, else 0.
-TB_DECLARE_GUEST(GameSetupValueIsThreeOrOne, 0x820B30A8)
