@@ -108,7 +108,7 @@ void install_stand_ins() {
         &slots::AiStartGoToPad, &slots::CharacterGoToPosition, &slots::AiStartPatrol,
         &slots::StageStateAActive, &slots::StageFloat35CTest, &slots::ObjectStateTest,
         &slots::CharacterCanSeePlayer, &slots::AiPlayerReachable, &slots::AiPlayerAimsAtCharacter,
-        &slots::AiCommand57Test, &slots::PlayerListHasValue, &slots::CharacterIsDown, &slots::ObjectiveCount,
+        &slots::FindKind8ObjectInWorld, &slots::PlayerListHasValue, &slots::CharacterIsDown, &slots::ObjectiveCount,
         &slots::ObjectiveStatus, &slots::CollisionCallbackFilter, &slots::ObjectAiStep,
         &slots::CharacterSkillScaleCount, &slots::CharacterSideStepClear, &slots::CharacterLineCheckToPoint,
         &slots::AiCommand11Step}) {

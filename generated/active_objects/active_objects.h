@@ -224,6 +224,47 @@ TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
 TB_DECLARE_GUEST(DoorLinkCondition, 0)
 // (): the current player's carried objects and items dropped into the world.
 TB_DECLARE_GUEST(PlayerObjectNetEvent, 0x820E33A0)
+// (): the game-step walk of the active list: stage-script runners, effect
+// variants, and the return of objects held out of play.
+TB_DECLARE_GUEST(ActiveThingsRespawnStep, 0x820CF580)
+// (thing) -> 1 when no present player's body is within the clearance radius.
+TB_DECLARE_GUEST(RespawnSpotClear, 0)
+
+// The debug menu's free camera: () placed at the current player's view;
+// (f1 axis 0, f2 axis 1, buttons held) one frame of pad control; () the
+// frame's view from it; (f1 scale) the stage's view scale, the position kept
+// in step. (out, n, shade): a strip of n vertices across a shaded ellipse.
+TB_DECLARE_GUEST(FlyCameraToPlayerView, 0)
+TB_DECLARE_GUEST(FlyCameraControl, 0)
+TB_DECLARE_GUEST(FlyCameraView, 0)
+TB_DECLARE_GUEST(SetViewScale, 0)
+TB_DECLARE_GUEST(EllipseStripVertices, 0)
+
+namespace tb {
+// The free camera's state (36 bytes with the previous buttons word) and its
+// view block (48 bytes), at placeholder words.
+inline constexpr uint32_t kFlyCameraState = 0x82F3F200;
+inline constexpr uint32_t kFlyCameraPrevButtons = 0x82F3F220;
+inline constexpr uint32_t kFlyCameraViewBlock = 0x82F3F230;
+}  // namespace tb
+
+// (drop id, item code): a peer's drop recreated at the body of the player
+// whose index the id's low two bits carry.
+TB_DECLARE_GUEST(ApplyRemoteObjectEvent, 0x820E34E0)
+
+namespace tb {
+// Who sent a received item-drop message: the player index of the sending
+// console and whether it hosts the session.
+struct ItemDropSender {
+  int32_t player_index;
+  bool hosts;
+};
+// The receive side of an item-drop message (drop id at +40, item code at
+// +44): applied only when the sender may make that drop. A player's own drop
+// id carries the sender's index; team-item ids (flag bit 0x04) come from the
+// host. Returns whether the drop was applied.
+bool ApplyItemDropMessage(PPCContext& ctx, uint8_t* base, uint32_t message, const ItemDropSender& sender);
+}  // namespace tb
 
 // () -> an object near the current player for a used item, or 0.
 TB_DECLARE_GUEST(NearbyObjectCheck, 0x820CDE10)

@@ -63,7 +63,7 @@ AiNext carried_by_player(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext value_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::AiCommand57Test, {AiOperand8(base, run, 1)}) != 0);
+  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::FindKind8ObjectInWorld, {AiOperand8(base, run, 1)}) != 0);
 }
 
 AiNext carries_item(AiRun& run, PPCContext& ctx, uint8_t* base) {

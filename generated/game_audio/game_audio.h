@@ -94,3 +94,9 @@ TB_DECLARE_GUEST(SpawnItemObject, 0x820A2138)
 
 // (hand): removes the object of the hand's model.
 TB_DECLARE_GUEST(ReleaseHandObject, 0x820A21B0)
+// (effect-state block): picks the block's next random variant.
+TB_DECLARE_GUEST(RandomEffectVariant, 0)
+// (explosion position) -> result code of the game-step walk.
+TB_DECLARE_GUEST(ObjectEffectUpdate, 0x82142BE0)
+// (sprite effect position) -> result code of the game-step walk.
+TB_DECLARE_GUEST(ObjectEffectSpawn, 0x8213FAB0)

@@ -38,3 +38,5 @@ TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
 TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)
 // (property object, value): sets a byte property within its limits.
 TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)
+// (lobby state record, network id): a returned object's state for the peers.
+TB_DECLARE_GUEST(RespawnStateSend, 0x82182158)

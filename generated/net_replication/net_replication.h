@@ -25,3 +25,5 @@ TB_DECLARE_GUEST(NetObjectQueryNext, 0x8216C2A8)
 TB_DECLARE_GUEST(PlayerHitSend, 0x8216FA70)
 // (id, 0 network object id / 1 drop id): every peer hears that the object was taken.
 TB_DECLARE_GUEST(NetEventSendB, 0x8216BCE8)
+// (network id): a thing shown again here is put back on every other console.
+TB_DECLARE_GUEST(RespawnEventSend, 0)

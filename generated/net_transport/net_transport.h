@@ -18,3 +18,6 @@ TB_DECLARE_GUEST(NetModeGet, 0x8215FC88)
 TB_DECLARE_GUEST(ObjectStateSend, 0)
 // () -> non-zero while a network session runs.
 TB_DECLARE_GUEST(NetSessionActiveGet, 0x8215FCA8)
+// (drop id, item code): one item-drop message to every peer (48 bytes: +40
+// the id, +44 the code); nothing outside mode-4 network games.
+TB_DECLARE_GUEST(NetEventSendA, 0x8215DAB8)

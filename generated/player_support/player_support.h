@@ -362,9 +362,3 @@ TB_DECLARE_GUEST(HandFireEffectStep, 0x820A8B20)
 // nodes b .. b+5 that matches the current player's outfit.
 TB_DECLARE_GUEST(ModelNodeDrawStep, 0x820B3168)
 
-// () -> 1 when the game set-up value is 3 or 1, else 0.
-TB_DECLARE_GUEST(GameSetupValueIsThreeOrOne, 0x820B30A8)
-// Lines of the current player's overlay: (text, x, option, y, option, option)
-// and the same for a number in place of the text.
-TB_DECLARE_GUEST(HudTextLine, 0x820A5828)
-TB_DECLARE_GUEST(HudNumberText, 0x820A59B8)

@@ -36,9 +36,6 @@ TB_DECLARE_GUEST(StageStateTick, 0x820DFC68)
 TB_DECLARE_GUEST(PlaceObject, 0x820D0458)
 // (position, minimum corner, maximum corner, f1 radius): rewrites its rooms.
 TB_DECLARE_GUEST(PositionPlacementUpdate, 0x820CEDF8)
-// (object position): the current player may reach and use it: it becomes
-// the chosen object; always 1.
-TB_DECLARE_GUEST(PlayerObjectRangeCheck, 0)
 // (position, shot): the bullet tested against a drawn object's model; hits
 // go to the shot's list.
 TB_DECLARE_GUEST(ShotVersusObject, 0x820DB2F0)
@@ -172,9 +169,10 @@ TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
 TB_DECLARE_GUEST(ObjectWord236Step, 0x820DD4C8)
 TB_DECLARE_GUEST(StopDoorSounds, 0x820DD9B0)
 // (character, hand): the held object is marked for removal.
-TB_DECLARE_GUEST(SetHeldObjectFlag, 0)
-// (object position): its linked record follows it.
-TB_DECLARE_GUEST(ObjectLinkStep, 0)
+TB_DECLARE_GUEST(SetHeldObjectFlag, 0x820DCD10)
+// (object position): its motion record goes into free flight from the room
+// the object stands in.
+TB_DECLARE_GUEST(ObjectLinkStep, 0x820D48F8)
 
 // Routines the AI commands of 0x0E..0x78 call.
 TB_DECLARE_GUEST(StopStageStateA, 0x820DF548)
@@ -217,7 +215,14 @@ TB_DECLARE_GUEST(ObjectPairStep, 0x820DF430)
 TB_DECLARE_GUEST(ObjectAiStep, 0)
 // (object, pad position, matrix, room).
 TB_DECLARE_GUEST(MoveObjectToPlacement, 0)
-TB_DECLARE_GUEST(AiCommand57Test, 0)
+// (code) -> a kind-8 object with the code in the world and not in flight, 0
+// none; (code, position) -> such an object at or under the position, 0 none.
+TB_DECLARE_GUEST(FindKind8ObjectInWorld, 0x820DC8E0)
+TB_DECLARE_GUEST(FindKind8ObjectByCode, 0x820DC860)
+// (position, door) -> 1 when the position lies on the front side of the door's pad.
+TB_DECLARE_GUEST(DoorSideOfPoint, 0x820DF380)
+// (object) -> 0 when a door interlocked with it is closed, else 1.
+TB_DECLARE_GUEST(DoorLinkOpenTest, 0x820D38F8)
 // (origin, direction, point, f1 radius) -> 1 when the ray passes the point within the radius.
 TB_DECLARE_GUEST(RayHitsSphere, 0x820D5530)
 TB_DECLARE_GUEST(PlayerViewObjectOverlay, 0)
@@ -396,10 +401,6 @@ TB_DECLARE_GUEST(PlayItemSound, 0x820DBAE8)
 TB_DECLARE_GUEST(ShowObjectMessage, 0x820DC500)
 // (a, b) -> 1 when the byte values read through their slot-6 routines agree.
 TB_DECLARE_GUEST(PropertyBytesEqual, 0x820D36A8)
-// (object) -> 0 when a door interlocked with it is closed, else 1.
-TB_DECLARE_GUEST(DoorLinkOpenTest, 0x820D38F8)
-// (position, door) -> 1 when the position lies on the front side of the door's pad.
-TB_DECLARE_GUEST(DoorSideOfPoint, 0x820DF380)
 
 // Reach checks of the player's use action; the nearby thing found is kept
 // in the word at 0x82F30388. (object position) -> 1 always.

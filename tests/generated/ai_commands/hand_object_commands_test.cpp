@@ -261,9 +261,11 @@ TEST_F(HandObjectCommandsTest, HandsTakeTheItemThroughTheirAction) {
 TEST_F(HandObjectCommandsTest, LinkResetAfterTheObjectsRelease) {
   // The release step makes the object loose with a fresh record; the reset
   // then works on that record.
+  // The real link step puts the record into free flight from the object's room.
   Double(slots::TakeReleaseRecord, [](PPCContext& c, uint8_t*) { c.r3.u64 = kLink; });
-  CallRecorder& links = Double(slots::ObjectLinkStep);
   WriteU32(kTaggedPosition + 8, kTagged);
+  WriteU32(kTaggedPosition + 24, kRoomA);
+  WriteU8(kRoomA + 3, 6);
   WriteF32(kConstA80, 0.0f);
   WriteF32(kConstAD8, 1.0f);
   WriteF32(kLinkValueA, 3.0f);
@@ -272,8 +274,9 @@ TEST_F(HandObjectCommandsTest, LinkResetAfterTheObjectsRelease) {
   RunList(AiList().Cmd(0xFC, {B(5)}));
   EXPECT_EQ(ReadU32(kTagged + 100) & 0x80, 0x80u);
   EXPECT_EQ(ReadU32(kTagged + 108), kLink);
-  EXPECT_EQ(ReadU32(kLink), 0x611u);
-  EXPECT_EQ(links.count(), 1u);
+  EXPECT_EQ(ReadU32(kLink), 0x615u);
+  EXPECT_EQ(ReadU8(kLink + 204), 6u);
+  EXPECT_EQ(ReadU8(kLink + 205), 255u);
   for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ReadF32(kLink + 32 + 4 * i), i % 5 == 0 ? 1.0f : 0.0f) << i;
   EXPECT_EQ(ReadF32(kLink + 8), 3.0f);
   EXPECT_EQ(ReadF32(kLink + 20), 4.0f);

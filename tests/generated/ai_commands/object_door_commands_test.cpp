@@ -1,4 +1,5 @@
 #include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
 #include "characters/characters.h"
 #include "command_bench.h"
 #include "core_matrix/matrix.h"
@@ -33,6 +34,18 @@ class ObjectDoorCommandsTest : public AiCommandBench {
   }
 };
 
+TEST_F(ObjectDoorCommandsTest, TheKind8TestFindsAnObjectOfTheCodeInTheWorld) {
+  // Tag 6's record as a kind-8 object of code 44 on the active list.
+  WriteU8(ObjectPosition(6), kThingModelObject);
+  WriteU8(Object(6) + 128, 44);
+  WriteU32(ObjectPosition(6) + 40, 0);
+  WriteU32(kActiveTailWord, ObjectPosition(6));
+  EXPECT_TRUE(Jumps(0x57, {B(44), B(9)}));
+  EXPECT_FALSE(Jumps(0x57, {B(43), B(9)}));
+  WriteU32(Object(6) + 100, 0x80);  // in flight
+  EXPECT_FALSE(Jumps(0x57, {B(44), B(9)}));
+}
+
 TEST_F(ObjectDoorCommandsTest, TestsOfPlacedObjects) {
   EXPECT_TRUE(Jumps(0x5A, {B(1), B(9)}));
   EXPECT_FALSE(Jumps(0x5A, {B(4), B(9)}));  // no such tag
@@ -40,7 +53,7 @@ TEST_F(ObjectDoorCommandsTest, TestsOfPlacedObjects) {
   uint64_t answer = 1;
   CallRecorder& carried = Double(slots::PlayerListHasValue, Answer(answer));
   CallRecorder& state = Double(slots::ObjectStateTest, Answer(answer));
-  CallRecorder& value = Double(slots::AiCommand57Test, Answer(answer));
+  CallRecorder& value = Double(slots::FindKind8ObjectInWorld, Answer(answer));
   EXPECT_TRUE(Jumps(0x56, {B(1), B(9)}));
   EXPECT_EQ(carried.last().r[0], ObjectPosition(1));
   EXPECT_TRUE(Jumps(0x5B, {B(2), B(9)}));

@@ -1,0 +1,118 @@
+// A dying player's items fall to the ground as loose pick-ups, and in a
+// network game every peer recreates the same drops from the item-drop
+// messages.
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/game_menus.h"
+#include "lobby_control/lobby_control.h"
+#include "net_transport/net_transport.h"
+#include "player_control/inventory.h"
+#include "player_control/player_record.h"
+#include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kOwnerHeld = 352;  // two PositionRecord words of the body owner's hands
+constexpr uint32_t kObjectStateWord = 100;
+constexpr uint32_t kDropFlags = 0x20000000;
+constexpr int32_t kFirstItemCode = 1;
+constexpr int32_t kLastItemCode = 88;
+constexpr uint32_t kDropPlayerMask = 3;
+constexpr uint32_t kDropTeamFlag = 4;
+constexpr uint32_t kMessageDropId = 40;
+constexpr uint32_t kMessageItemCode = 44;
+
+bool multiplayer_network(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+}
+
+// The model of an item's pick-up, -1 none. Codes outside the item table are
+// refused before the table is read: a peer's message may carry any value.
+int32_t pickup_model(PPCContext& ctx, uint8_t* base, int32_t code) {
+  if (code < kFirstItemCode || code > kLastItemCode) return -1;
+  return static_cast<int32_t>(CallGuest(ctx, base, slots::MapItemCodeToType, {static_cast<uint32_t>(code)}));
+}
+
+// Spawns the item at the owner and lets it fall: the new PositionRecord, or 0.
+uint32_t drop_item(PPCContext& ctx, uint8_t* base, uint32_t owner, int32_t model, int32_t code) {
+  const uint32_t p = CallGuest(ctx, base, slots::SpawnObjectForOwner,
+                               {owner, static_cast<uint32_t>(model), static_cast<uint32_t>(code), kDropFlags, 0, 0});
+  if (p == 0) return 0;
+  CallGuest(ctx, base, slots::ReleaseAttachedObject, {p, 1});
+  CallGuest(ctx, base, slots::DropObject, {p});
+  return p;
+}
+
+}  // namespace
+
+bool ApplyItemDropMessage(PPCContext& ctx, uint8_t* base, uint32_t message, const ItemDropSender& sender) {
+  const uint32_t id = Load32(base, message + kMessageDropId);
+  const uint32_t code = Load32(base, message + kMessageItemCode);
+  // A peer may only drop from its own player's body; team items are the
+  // host's to drop.
+  const bool allowed = (id & kDropTeamFlag) != 0 ? sender.hosts
+                                                  : static_cast<int32_t>(id & kDropPlayerMask) == sender.player_index;
+  if (!allowed) {
+    rex::GetLogger("objects")->warn("Objects: item drop {} from player {} refused; the drop is not that player's", id,
+                                    sender.player_index);
+    return false;
+  }
+  CallGuest(ctx, base, slots::ApplyRemoteObjectEvent, {id, code});
+  return true;
+}
+
+}  // namespace tb
+
+TB_GUEST_FUNCTION(PlayerObjectNetEvent) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
+  const uint32_t owner = body != 0 ? View<PositionRecord>(base, body).owner.get() : 0;
+  if (owner == 0) return;
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    const uint32_t held = Load32(base, owner + kOwnerHeld + 4 * hand);
+    if (held == 0) continue;
+    const uint32_t object = View<PositionRecord>(base, held).owner.get();
+    Store32(base, object + kObjectStateWord, Load32(base, object + kObjectStateWord) | kObjectRemoveNextUpdate);
+  }
+  const bool networked = multiplayer_network(ctx, base);
+  // Only the console that owns the player drops its items; the peers follow
+  // its messages.
+  if (networked && CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) return;
+  for (int32_t code = kFirstItemCode; code <= kLastItemCode; ++code) {
+    const int32_t model = pickup_model(ctx, base, code);
+    if (model == -1 || CallGuest(ctx, base, slots::InventoryHasItemA, {static_cast<uint32_t>(code)}) == 0) continue;
+    const uint32_t p = drop_item(ctx, base, owner, model, code);
+    if (p == 0) continue;
+    if (multiplayer_network(ctx, base) && CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
+      const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+      const uint32_t id = CallGuest(ctx, base, slots::SequenceCounterNext, {index, 0});
+      View<PositionRecord>(base, p).net_a = static_cast<int32_t>(id);
+      CallGuest(ctx, base, slots::NetEventSendA, {id, static_cast<uint32_t>(code)});
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(ApplyRemoteObjectEvent) {
+  const uint32_t id = ctx.r3.u32;
+  const int32_t code = ctx.r4.s32;
+  if (!multiplayer_network(ctx, base)) return;
+  const uint32_t player = Load32(base, kPlayerRecords + 4 * (id & kDropPlayerMask));
+  if (player == 0) return;
+  const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
+  if (body == 0) return;
+  const uint32_t owner = View<PositionRecord>(base, body).owner.get();
+  if (owner == 0) return;
+  const int32_t model = pickup_model(ctx, base, code);
+  if (model == -1) {
+    if (code < kFirstItemCode || code > kLastItemCode)
+      rex::GetLogger("objects")->warn("Objects: item drop {} names item code {}, which is no item; ignored", id, code);
+    return;
+  }
+  if (const uint32_t p = drop_item(ctx, base, owner, model, code); p != 0)
+    View<PositionRecord>(base, p).net_a = static_cast<int32_t>(id);
+}

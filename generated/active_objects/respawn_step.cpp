@@ -1,0 +1,293 @@
+// The game-step walk of the active list: the stage-script runners, the random
+// effect variants of characters, bodies and guns, and the countdown of objects
+// held out of play until they return to the world.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "ai_commands/ai_commands.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "lobby_control/lobby_control.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_record.h"
+#include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+constexpr int32_t kCodeAgain = 3;
+constexpr int32_t kCodeLeft = 5;
+constexpr int32_t kReturnWindow = 60;  // ticks before the end at which an object returns
+constexpr uint32_t kRespawnSound = 82;
+constexpr uint32_t kRespawnSoundLine = 1557;
+constexpr uint32_t kObjectsSoundSource = 0x82004570;  // source-file text of the object sounds
+constexpr uint32_t kAudioEngine = 0x83064DE0;
+constexpr uint32_t kEffects = 0x83064DE8;
+// Image floats whose addresses are not known yet.
+constexpr uint32_t kRestoreSettingA = 0x82010000;  // PositionRecord +68 of a restored object
+constexpr uint32_t kRestoreSettingB = 0x82010004;  // +72
+constexpr uint32_t kClearanceRadius = 0x82010008;
+
+// ObjectRecord fields.
+constexpr uint32_t kObjFlagByte = 2;
+constexpr uint32_t kObjKind = 3;
+constexpr uint32_t kObjCarrierOffset = 6;
+constexpr uint32_t kObjFlags = 8;
+constexpr uint32_t kObjModel = 20;
+constexpr uint32_t kObjState = 100;
+constexpr uint32_t kObjDamage = 112;
+constexpr uint32_t kObjItem = 128;
+constexpr uint32_t kObjItemCopy = 132;
+constexpr uint32_t kObjEffectBlock = 204;
+constexpr uint8_t kFlagDestroyed = 0x80;
+constexpr uint8_t kFlagSettles = 0x10;
+constexpr uint8_t kFlagNoShots = 0x08;
+constexpr uint32_t kFlagsOnCarrier = 0x8000;
+constexpr uint32_t kFlagsNoShots = 0x0100;
+constexpr uint32_t kStateAwaitingReturn = 0x0800;
+constexpr uint32_t kStateSettled = 0x1000;
+constexpr uint8_t kKindItem = 8;
+constexpr uint8_t kKindGun = 13;
+constexpr uint8_t kKindValueCopy = 21;
+constexpr uint8_t kKindStateA = 42;
+constexpr uint8_t kKindStateB = 47;
+constexpr int8_t kTeamItemA = 88;
+constexpr int8_t kTeamItemB = 19;
+constexpr uint32_t kTeamItemBGameType = 3;
+
+// Effect-state blocks.
+constexpr uint32_t kCharacterEffectA = 384, kCharacterEffectB = 428;
+constexpr uint32_t kPlayerEffectA = 2828, kPlayerEffectB = 3764;
+
+PositionRecord& at(uint8_t* base, uint32_t position) { return View<PositionRecord>(base, position); }
+
+void effect_variants(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t a, uint32_t b) {
+  CallGuest(ctx, base, slots::RandomEffectVariant, {record + a});
+  CallGuest(ctx, base, slots::RandomEffectVariant, {record + b});
+}
+
+void set_bit(uint8_t* base, uint32_t address, uint32_t bit, bool on) {
+  const uint32_t v = Load32(base, address);
+  Store32(base, address, on ? v | bit : v & ~bit);
+}
+
+struct NetState {
+  bool network, multiplayer, session;
+};
+
+struct Returned {
+  bool sound = true;       // false when it went back onto its carrier
+  bool left_list = false;  // an object of a carrier leaves the active list
+};
+
+// The object comes back into the world.
+Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const NetState& net) {
+  auto& p = at(base, thing);
+  const uint32_t o = p.owner.get();
+  const int32_t id = p.net_id.get();
+  const uint8_t flag_byte = Load8(base, o + kObjFlagByte);
+  const uint8_t kind = Load8(base, o + kObjKind);
+  const float zero = ImageFloat(base, kConstA80);
+  if (LoadF32(base, o + kObjDamage) != zero || (flag_byte & kFlagDestroyed) != 0) {
+    // A networked object another console owns is restored by its owner's
+    // message, not here.
+    if (!(net.network && net.multiplayer && !net.session && id >= 0)) {
+      set_bit(base, o + kObjFlags, kFlagsNoShots, (flag_byte & kFlagNoShots) != 0);
+      Store8(base, o + kObjFlagByte, Load8(base, o + kObjFlagByte) & static_cast<uint8_t>(~kFlagDestroyed));
+      StoreF32(base, o + kObjDamage, zero);
+      CallGuest(ctx, base, slots::ObjectModelNodesStep, {Load32(base, o + kObjModel)});
+      p.setting_a = ImageFloat(base, kRestoreSettingA);
+      p.setting_b = ImageFloat(base, kRestoreSettingB);
+      if (net.network && net.multiplayer && net.session && id >= 0)
+        CallGuest(ctx, base, slots::RespawnStateSend,
+                  {CallGuest(ctx, base, slots::LobbyStateRecordGet, {}), static_cast<uint32_t>(id)});
+    }
+  } else if ((Load32(base, o + kObjFlags) & kFlagsOnCarrier) != 0) {
+    CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
+    CallGuest(ctx, base, slots::ActiveListRemove, {thing});
+    set_bit(base, o + kObjState, kStateAwaitingReturn, false);
+    const int32_t own = static_cast<int32_t>(CallGuest(ctx, base, slots::FindSetupRecordIndexB, {thing}));
+    const int32_t index = own + static_cast<int16_t>(Load16(base, o + kObjCarrierOffset));
+    const uint32_t carrier = CallGuest(ctx, base, slots::ObjectRecordByIndex, {static_cast<uint32_t>(index)});
+    const uint32_t carrier_position = carrier != 0 ? Load32(base, carrier + 16) : 0;
+    if (carrier_position != 0) {
+      LinkChildPosition(base, thing, carrier_position);
+      return {false, true};
+    }
+    rex::GetLogger("objects")->warn("Objects: the carrier of set-up object {} is missing; it stays out of the world",
+                                    index + 1);
+    return {true, true};
+  } else if (!(net.network && !net.session && id >= 0)) {
+    const int8_t item = static_cast<int8_t>(Load8(base, o + kObjItem));
+    const bool stays_out =
+        kind == kKindItem &&
+        (item == kTeamItemA ||
+         (item == kTeamItemB && CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == kTeamItemBGameType));
+    if (!stays_out) {
+      p.flags |= kPositionFlagInWorld;
+      if (p.type == kThingObject || p.type == kThingModelObject) CallGuest(ctx, base, slots::PlaceObject, {o});
+      set_bit(base, o + kObjState, kStateAwaitingReturn, false);
+      if (kind == kKindStateA || kind == kKindStateB)
+        CallGuest(ctx, base, slots::RespawnStateSend,
+                  {CallGuest(ctx, base, slots::LobbyStateRecordGet, {}), static_cast<uint32_t>(id)});
+      else if (net.network && net.session && id >= 0)
+        CallGuest(ctx, base, slots::RespawnEventSend, {static_cast<uint32_t>(id)});
+    }
+  }
+  return {};
+}
+
+// The return countdown of an object held out of play. Returns true when the
+// object left the active list for its carrier.
+bool countdown_step(PPCContext& ctx, uint8_t* base, uint32_t thing) {
+  auto& p = at(base, thing);
+  int32_t c = p.respawn_countdown.get();
+  if (c <= 0) return false;
+  const bool late = c < kReturnWindow;
+  c -= static_cast<int32_t>(Load32(base, kWorldFrameStep));
+  p.respawn_countdown = c;
+  if (c < kReturnWindow && !late && CallGuest(ctx, base, slots::RespawnSpotClear, {thing}) == 0) {
+    while (c < kReturnWindow) c += kReturnWindow;
+    p.respawn_countdown = c;
+  }
+  const uint32_t o = p.owner.get();
+  if (c <= 0) {
+    p.respawn_countdown = 0;
+    set_bit(base, o + kObjState, kStateSettled, (Load8(base, o + kObjFlagByte) & kFlagSettles) != 0);
+    return false;
+  }
+  if (c >= kReturnWindow || late) return false;
+  const NetState net{CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0,
+                     CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0,
+                     CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0};
+  const Returned r = return_object(ctx, base, thing, net);
+  if (Load8(base, o + kObjKind) == kKindValueCopy) Store32(base, o + kObjItemCopy, Load32(base, o + kObjItem));
+  if (r.sound) {
+    const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
+                                    {Load32(base, kAudioEngine), kRespawnSound, 0, Load32(base, kEffects),
+                                     kObjectsSoundSource, kRespawnSoundLine});
+    CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, thing + 12});
+  }
+  return r.left_list;
+}
+
+struct StepResult {
+  int32_t code = 0;
+  bool left_list = false;
+};
+
+StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
+  auto& p = at(base, thing);
+  StepResult r;
+  switch (p.type) {
+    case kThingCharacter:
+      effect_variants(ctx, base, p.owner.get(), kCharacterEffectA, kCharacterEffectB);
+      break;
+    case kThingPlayerBody: {
+      const auto index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}));
+      if (index >= 0 && index < static_cast<int32_t>(kMaxLocalPlayers)) {
+        const uint32_t player = Load32(base, kPlayerRecords + 4u * static_cast<uint32_t>(index));
+        if (player != 0) effect_variants(ctx, base, player, kPlayerEffectA, kPlayerEffectB);
+      }
+      const uint32_t owner = p.owner.get();
+      if (owner != 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2)
+        effect_variants(ctx, base, owner, kCharacterEffectA, kCharacterEffectB);
+      break;
+    }
+    case kThingExplosion:
+      r.code = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectEffectUpdate, {thing}));
+      break;
+    case kThingEffect:
+      r.code = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectEffectSpawn, {thing}));
+      break;
+    case kThingObject:
+    case kThingDoor:
+    case kThingModelObject: {
+      r.left_list = countdown_step(ctx, base, thing);
+      const uint32_t o = at(base, thing).owner.get();
+      if (Load8(base, o + kObjKind) == kKindGun)
+        CallGuest(ctx, base, slots::RandomEffectVariant, {Load32(base, o + kObjEffectBlock)});
+      break;
+    }
+    default:
+      break;
+  }
+  return r;
+}
+
+// Out of the list and in at the head, as ActiveListRemove and
+// ActiveListPrepend do it.
+void move_to_head(uint8_t* base, uint32_t thing) {
+  auto& p = at(base, thing);
+  const uint32_t previous = p.previous.get(), next = p.next.get();
+  if (Load32(base, kActiveTailWord) == thing) Store32(base, kActiveTailWord, previous);
+  if (Load32(base, kActiveHeadWord) == thing) Store32(base, kActiveHeadWord, next);
+  if (previous != 0) at(base, previous).next = next;
+  if (next != 0) at(base, next).previous = previous;
+  const uint32_t head = Load32(base, kActiveHeadWord);
+  p.previous = 0;
+  p.next = head;
+  if (head != 0)
+    at(base, head).previous = thing;
+  else
+    Store32(base, kActiveTailWord, thing);
+  Store32(base, kActiveHeadWord, thing);
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ActiveThingsRespawnStep) {
+  TB_CALL(TickStageScriptRunners);
+  std::vector<uint32_t> moved;  // a thing that asks again twice stays put
+  for (uint32_t thing = Load32(base, kActiveTailWord); thing != 0;) {
+    const uint32_t before = at(base, thing).previous.get();
+    const StepResult r = step_thing(ctx, base, thing);
+    if (r.code == kCodeLeft) {
+      thing = before;
+      continue;
+    }
+    // A thing that left the list for its carrier has lost its link (or it
+    // names a sibling now): the walk goes on from the link read before.
+    const uint32_t previous = r.left_list ? before : at(base, thing).previous.get();
+    if (r.code == kCodeAgain) {
+      if (std::find(moved.begin(), moved.end(), thing) != moved.end()) {
+        thing = previous;
+        continue;
+      }
+      moved.push_back(thing);
+      move_to_head(base, thing);
+      thing = previous != 0 ? previous : thing;
+      continue;
+    }
+    CallGuest(ctx, base, slots::DeactivatePosition, {thing, static_cast<uint32_t>(r.code)});
+    thing = previous;
+  }
+}
+
+TB_GUEST_FUNCTION(RespawnSpotClear) {
+  const uint32_t thing = ctx.r3.u32;
+  const auto& t = at(base, thing);
+  const float radius = ImageFloat(base, kClearanceRadius);
+  const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  for (int32_t i = 0; i < players && i < static_cast<int32_t>(kMaxLocalPlayers); ++i) {
+    const uint32_t player = Load32(base, kPlayerRecords + 4u * static_cast<uint32_t>(i));
+    const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
+    if (body == 0) continue;
+    const auto& b = at(base, body);
+    const float dx = b.x.get() - t.x.get(), dy = b.y.get() - t.y.get(), dz = b.z.get() - t.z.get();
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) < radius) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+  }
+  ctx.r3.u64 = 1;
+}

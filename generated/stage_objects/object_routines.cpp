@@ -1,0 +1,192 @@
+// Small routines over an object's records that the AI commands, the door use,
+// the character steps and the shot code share: kind-8 objects by code, held
+// objects marked for removal, launches into free flight, the side a door
+// opens to, interlocks, and accessors of the object's PositionRecord.
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "character_models/character_models.h"
+#include "game_audio/game_audio.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+
+namespace tb {
+namespace {
+
+// ObjectRecord fields.
+constexpr uint32_t kObjFlagByte = 2;
+constexpr uint32_t kObjModelNumber = 4;
+constexpr uint32_t kObjPad = 6;
+constexpr uint32_t kObjFlags = 8;
+constexpr uint32_t kObjExclusion = 12;
+constexpr uint32_t kObjPosition = 16;
+constexpr uint32_t kObjModel = 20;
+constexpr uint32_t kObjState = 100;
+constexpr uint32_t kObjLinked = 108;
+constexpr uint32_t kObjCode = 128;
+constexpr uint32_t kDoorSideFlags = 152;
+constexpr uint32_t kDoorOpen = 180;
+constexpr uint32_t kDoorStateByte = 188;
+constexpr uint32_t kDoorRingNext = 200;
+constexpr uint8_t kFlagSwitchedOff = 0x20;
+constexpr uint32_t kStateInSlot = 0x40;
+constexpr uint32_t kStateInFlight = 0x80;
+constexpr uint32_t kSlotMotion = 68;  // an AttachmentSlot's waiting MotionRecord
+constexpr uint32_t kMotionRoom = 204, kMotionRoomB = 205;
+constexpr uint32_t kDoorSideFromThing = 0x08000000;
+constexpr uint32_t kDoorSideBit = 0x20000000;
+constexpr uint16_t kDoorReverseSide = 0x0008;
+constexpr uint32_t kInterlocked = 0x400;
+constexpr uint32_t kHeld = 352;  // CharacterRecord: two PositionRecord words
+constexpr uint32_t kLinkFirst = 4, kLinkThird = 12, kLinkNext = 16;
+constexpr uint32_t kInterlockThreshold = 0x82000A84;  // image float
+constexpr uint32_t kSwitchModelId = 0x825C0D80;       // ModelHeader +4 of the model with switch nodes
+constexpr uint32_t kBoundPadSize = 68;
+constexpr unsigned kMaxSteps = 4 * kPositionCount;  // a chain longer than the pool is broken data
+
+uint32_t owner_of(const uint8_t* base, uint32_t position) { return View<PositionRecord>(base, position).owner.get(); }
+
+uint32_t find_by_code(const uint8_t* base, uint8_t code, uint32_t position, unsigned& steps) {
+  if (++steps > kMaxSteps) return 0;
+  const auto& p = View<PositionRecord>(base, position);
+  if (p.type == kThingModelObject && Load8(base, p.owner.get() + kObjCode) == code) return p.owner.get();
+  for (uint32_t child = p.last_child.get(); child != 0 && steps <= kMaxSteps;
+       child = View<PositionRecord>(base, child).previous.get()) {
+    if (const uint32_t found = find_by_code(base, code, child, steps); found != 0) return found;
+  }
+  return 0;
+}
+
+// The side of the door's pad plane the point lies on: 1 front (or on it).
+bool front_side(const uint8_t* base, uint32_t thing, uint32_t door) {
+  const uint32_t pads = Load32(base, kSetupBoundPadsWord);
+  const uint32_t pad = pads + kBoundPadSize * static_cast<uint32_t>(static_cast<int16_t>(Load16(base, door + kObjPad)));
+  const auto& t = View<PositionRecord>(base, thing);
+  const float d[3] = {t.x.get() - LoadF32(base, pad + 0), t.y.get() - LoadF32(base, pad + 4),
+                      t.z.get() - LoadF32(base, pad + 8)};
+  const float u[3] = {LoadF32(base, pad + 12), LoadF32(base, pad + 16), LoadF32(base, pad + 20)};
+  const float l[3] = {LoadF32(base, pad + 24), LoadF32(base, pad + 28), LoadF32(base, pad + 32)};
+  const float s[3] = {u[1] * l[2] - u[2] * l[1], u[2] * l[0] - u[0] * l[2], u[0] * l[1] - u[1] * l[0]};
+  float v = d[0] * s[0] + d[1] * s[1] + d[2] * s[2];
+  if ((Load16(base, door + kDoorSideFlags) & kDoorReverseSide) != 0) v = -v;
+  return !(v < ImageFloat(base, kConstA80));
+}
+
+// Model numbers 212..223 by group.
+constexpr int8_t kModelGroups[] = {4, 4, 4, 1, 1, 3, 3, 5, 0, 0, 0, 2};
+constexpr int16_t kFirstGroupedModel = 212;
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(FindKind8ObjectByCode) {
+  unsigned steps = 0;
+  ctx.r3.u64 = find_by_code(base, ctx.r3.u8, ctx.r4.u32, steps);
+}
+
+TB_GUEST_FUNCTION(FindKind8ObjectInWorld) {
+  const uint32_t code = ctx.r3.u8;
+  unsigned walked = 0;
+  for (uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {}); r != 0 && walked++ < kPositionCount;
+       r = View<PositionRecord>(base, r).previous.get()) {
+    const uint32_t found = CallGuest(ctx, base, slots::FindKind8ObjectByCode, {code, r});
+    if (found != 0 && (Load32(base, found + kObjState) & kStateInFlight) == 0) {
+      ctx.r3.u64 = found;
+      return;
+    }
+  }
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(SetHeldObjectFlag) {
+  const uint32_t position = Load32(base, ctx.r3.u32 + kHeld + 4 * ctx.r4.u32);
+  if (position == 0) return;
+  const uint32_t object = owner_of(base, position);
+  Store32(base, object + kObjState, Load32(base, object + kObjState) | kObjectRemoveNextUpdate);
+}
+
+TB_GUEST_FUNCTION(ObjectLinkStep) {
+  const uint32_t position = ctx.r3.u32;
+  const uint32_t object = owner_of(base, position);
+  const uint32_t state = Load32(base, object + kObjState);
+  uint32_t motion = 0;
+  if ((state & kStateInSlot) != 0)
+    motion = Load32(base, Load32(base, object + kObjLinked) + kSlotMotion);
+  else if ((state & kStateInFlight) != 0)
+    motion = Load32(base, object + kObjLinked);
+  if (motion == 0) return;
+  Store32(base, motion, Load32(base, motion) | kMotionFlight);
+  const uint32_t triangle = View<PositionRecord>(base, position).triangle.get();
+  if (triangle != 0) {
+    Store8(base, motion + kMotionRoom, Load8(base, triangle + 3));
+    Store8(base, motion + kMotionRoomB, kNoRoom);
+  } else {
+    Store8(base, motion + kMotionRoom, kNoRoom);
+  }
+}
+
+TB_GUEST_FUNCTION(DoorSideOfPoint) { ctx.r3.u64 = front_side(base, ctx.r3.u32, ctx.r4.u32) ? 1 : 0; }
+
+TB_GUEST_FUNCTION(ObjectPairStep) {
+  const uint32_t thing = ctx.r3.u32, door = ctx.r4.u32;
+  const uint32_t flags = Load32(base, door + kObjFlags);
+  if ((flags & kDoorSideFromThing) == 0 || Load8(base, door + kDoorStateByte) != 0 ||
+      LoadF32(base, door + kDoorOpen) != ImageFloat(base, kConstA80))
+    return;
+  const uint32_t side = CallGuest(ctx, base, slots::DoorSideOfPoint, {thing, door});
+  const uint32_t reversed = (Load16(base, door + kDoorSideFlags) & kDoorReverseSide) != 0 ? 1 : 0;
+  const uint32_t wanted = side == reversed ? kDoorSideBit : 0;
+  if ((flags & kDoorSideBit) == wanted) return;
+  unsigned steps = 0;
+  uint32_t d = door;
+  do {
+    Store32(base, d + kObjFlags, Load32(base, d + kObjFlags) ^ kDoorSideBit);
+    d = Load32(base, d + kDoorRingNext);
+  } while (d != 0 && d != door && ++steps < kPositionCount);
+}
+
+TB_GUEST_FUNCTION(DoorLinkOpenTest) {
+  const uint32_t object = ctx.r3.u32;
+  ctx.r3.u64 = 1;
+  if ((Load32(base, object + kObjExclusion) & kInterlocked) == 0) return;
+  unsigned steps = 0;
+  for (uint32_t link = Load32(base, kDoorLinkListC); link != 0 && steps++ < kPositionCount;
+       link = Load32(base, link + kLinkNext)) {
+    if (Load32(base, link + kLinkFirst) != object) continue;
+    const uint32_t third = Load32(base, link + kLinkThird);
+    if (third != 0 && Load32(base, third + kObjPosition) != 0 &&
+        !(LoadF32(base, third + kDoorOpen) > ImageFloat(base, kInterlockThreshold))) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(SetObjectEnabled) {
+  const uint32_t object = owner_of(base, ctx.r3.u32);
+  uint8_t flag = Load8(base, object + kObjFlagByte);
+  flag = ctx.r4.u32 != 0 ? static_cast<uint8_t>(flag & ~kFlagSwitchedOff) : static_cast<uint8_t>(flag | kFlagSwitchedOff);
+  Store8(base, object + kObjFlagByte, flag);
+  ctx.r3.u64 = flag;
+}
+
+TB_GUEST_FUNCTION(ObjectModelKindCheck) {
+  const uint32_t model = Load32(base, owner_of(base, ctx.r3.u32) + kObjModel);
+  const uint32_t value = ctx.r4.u32;
+  if (model == 0) return;
+  const uint32_t header = Load32(base, model + 8);
+  if (Load32(base, header + 4) != kSwitchModelId) return;
+  const uint32_t nodes = Load32(base, header + 8);
+  if (const uint32_t node = Load32(base, nodes + 0); node != 0)
+    Store16(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}), static_cast<uint16_t>(value));
+  if (const uint32_t node = Load32(base, nodes + 8); node != 0)
+    Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}), value);
+}
+
+TB_GUEST_FUNCTION(ObjectModelGroup) {
+  const auto n = static_cast<int16_t>(Load16(base, owner_of(base, ctx.r3.u32) + kObjModelNumber));
+  const int index = n - kFirstGroupedModel;
+  ctx.r3.s64 = index >= 0 && index < static_cast<int>(sizeof(kModelGroups)) ? kModelGroups[index] : -1;
+}
+
+TB_GUEST_FUNCTION(SetSoundPositionForward) { TB_CALL(SetSoundPosition); }
