@@ -163,7 +163,7 @@ int32_t name_text(PPCContext& ctx, uint8_t* base, int32_t item, int32_t x, int32
   const uint32_t position = CallGuest(ctx, base, slots::InventoryPositionOfItem, {static_cast<uint32_t>(item)});
   const uint32_t text = CallGuest(ctx, base, slots::InventoryEntryText, {position});
   const int32_t width = measured_width(ctx, base, text);
-  const uint32_t limit_word = CallGuest(ctx, base, slots::HighestGameFlagBit, {}) == 0 ? kNameLimitFlagged : kNameLimit;
+  const uint32_t limit_word = CallGuest(ctx, base, slots::GameFlagsAllClear, {}) == 0 ? kNameLimitFlagged : kNameLimit;
   const int32_t limit = static_cast<int32_t>(Load32(base, limit_word));
   const int32_t shift = width > limit ? width - limit : 0;
   const uint32_t hmode = CallGuest(ctx, base, slots::GameSetupValueIsThreeOrOne, {}) == 1 ? 0 : 1;

@@ -90,7 +90,7 @@ uint16_t ammo_name(int32_t type) {
 }
 
 void show_line(PPCContext& ctx, uint8_t* base, uint32_t buffer) {
-  CallGuest(ctx, base, slots::ShowHudMessage, {buffer, Load32(base, kMessageWord)});
+  CallGuest(ctx, base, slots::ShowOnScreenMessage, {buffer, Load32(base, kMessageWord)});
 }
 
 void clear_buffer(uint8_t* base, uint32_t buffer, uint16_t first) {

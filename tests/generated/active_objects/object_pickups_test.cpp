@@ -70,7 +70,7 @@ class PickupBench : public WorldBench {
       WriteU16(at + 2, 0);
       c.r3.u64 = at;
     });
-    shown = &Double(slots::ShowHudMessage, [this](PPCContext& c, uint8_t*) {
+    shown = &Double(slots::ShowOnScreenMessage, [this](PPCContext& c, uint8_t*) {
       std::vector<uint32_t> v;
       for (uint32_t n = 0; n < 120 && ReadU16(c.r3.u32 + 2 * n) != 0; ++n) v.push_back(ReadU16(c.r3.u32 + 2 * n));
       lines.push_back(v);

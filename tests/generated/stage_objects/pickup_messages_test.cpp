@@ -55,7 +55,7 @@ class PickupMessageBench : public WorldBench {
     Double(slots::ItemAmmoType, [this](PPCContext& c, uint8_t*) { c.r3.s64 = item_type; });
     give_ammo = &Double(slots::GivePlayerAmmo);
     give_item = &Double(slots::GiveInventoryItem);
-    shown = &Double(slots::ShowHudMessage, [this](PPCContext& c, uint8_t*) { lines.push_back(Read(c.r3.u32)); });
+    shown = &Double(slots::ShowOnScreenMessage, [this](PPCContext& c, uint8_t*) { lines.push_back(Read(c.r3.u32)); });
   }
 
   std::vector<uint32_t> Read(uint32_t buffer) const {
