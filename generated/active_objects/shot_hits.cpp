@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_records.h"
 #include "active_objects/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
@@ -24,7 +25,6 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kShotPullBack = 0x8200E400;        // placeholder image float: pull-back toward the shooter
 constexpr uint32_t kLensDamageFactor = 0x8200E404;    // placeholder image float
 constexpr uint32_t kKind13DamageFactor = 0x8200E408;  // placeholder image float
 constexpr uint32_t kKind6DamageFactor = 0x8200E40C;   // placeholder image float
@@ -32,7 +32,6 @@ constexpr uint32_t kKnockSpread = 0x8200E410;         // placeholder image float
 constexpr uint32_t kKnockSpeed = 0x8200E414;          // placeholder image float
 constexpr uint32_t kKnockSpinSpread = 0x8200E418;     // placeholder image float
 constexpr uint32_t kKnockSpinOffset = 0x8200E41C;     // placeholder image float
-constexpr uint32_t kImpactEffectTable = 0x8200E420;   // placeholder: impact effect records by material
 constexpr uint32_t kDoorModelType = 0x825C0DF0;
 constexpr uint32_t kCameraModelType = 0x825C0DD4;
 

@@ -187,8 +187,8 @@ void EnterReplay(PPCContext& ctx, uint8_t* base) {
   if (alt) {
     const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
     GuestFrame frame(ctx, 0, 10);
-    SetStackArgument(base, ctx, 9, 0);            // owner byte
-    SetStackArgument(base, ctx, 10, 0xFFFFFFFFu);  // owner word
+    SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);  // no destroyed object's id
+    SetStackArgument(base, ctx, 10, 0);           // not from a peer
     CallGuest(ctx, base, slots::StartExplosion,
               {object, object + 12, Load32(base, object + 24), 13, 0, index, object + 48, 0});
   }

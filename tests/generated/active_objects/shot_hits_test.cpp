@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_records.h"
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
 #include "core_view/view.h"
@@ -24,9 +25,8 @@ namespace {
 
 using V3 = std::array<float, 3>;
 
-constexpr uint32_t kPullBack = 0x8200E400, kLens = 0x8200E404, kKind13 = 0x8200E408, kKind6 = 0x8200E40C;
+constexpr uint32_t kLens = 0x8200E404, kKind13 = 0x8200E408, kKind6 = 0x8200E40C;
 constexpr uint32_t kSpread = 0x8200E410, kSpeed = 0x8200E414, kSpinSpread = 0x8200E418, kSpinOffset = 0x8200E41C;
-constexpr uint32_t kEffectTable = 0x8200E420;
 constexpr uint32_t kDoorType = 0x825C0DF0, kCameraType = 0x825C0DD4;
 
 class ShotHitsTest : public WorldBench {
@@ -42,12 +42,12 @@ class ShotHitsTest : public WorldBench {
     WorldBench::SetUp();
     WriteF32(kConstAD8, 1.0f);
     WriteF32(kConstA80, 0.0f);
-    WriteF32(kPullBack, 2.0f);
+    WriteF32(kShotPullBack, 2.0f);
     WriteF32(kLens, 3.0f), WriteF32(kKind13, 5.0f), WriteF32(kKind6, 7.0f);
     WriteF32(kSpread, 4.0f), WriteF32(kSpeed, 10.0f), WriteF32(kSpinSpread, 2.0f), WriteF32(kSpinOffset, 1.0f);
     WriteF32(kRandomScale, 1.0f / 64);
     // Material 0 lists effects 30, 31, 32.
-    WriteU32(kEffectTable, kEffects);
+    WriteU32(kImpactEffectTable, kEffects);
     WriteU32(kEffects + 4, kIds);
     WriteU16(kEffects + 10, 3);
     for (uint8_t k = 0; k < 3; ++k) WriteU8(kIds + k, 30 + k);

@@ -9,11 +9,14 @@
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_hands/hands.h"
+#include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
+#include "rex/function_table.h"
 #include "rex/thread.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
@@ -21,6 +24,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "support/scripted_draws.h"
+#include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb::test {
@@ -270,6 +274,87 @@ TEST_F(TraceShotTest, ItemTwentyThreeIsCappedAndNeverSpawnsAnEffect) {
   EXPECT_EQ(marker_->count(), 1u);
   EXPECT_EQ(impact_point_->count(), 2u);
   EXPECT_EQ(impact_at_, (std::vector<float>{100, 1, 155.5f}));
+}
+
+// The object side for real: the object test enters its hit through the hit
+// list, and the hit routine reads that entry back from the same shot.
+TEST_F(TraceShotTest, ObjectHitRunsThroughTheRealObjectTestAndHitRoutines) {
+  rex::ClearDouble(slots::ShotVersusObject);
+  rex::ClearDouble(slots::ShotHitsObject);
+  constexpr uint32_t kObject = 0x40530000, kModel = 0x40530100, kHeader = 0x40530140, kPartIds = 0x40530200;
+  const uint32_t p = Thing(0, kThingObject, 0);
+  auto& pr = View<PositionRecord>(base(), p);
+  pr.flags = kPositionFlagDrawn;
+  pr.triangle = kTraceTriangle;
+  PutObject(base(), kObject, {1, p, kModel});
+  WriteU32(kModel + 8, kHeader);
+  WriteU32(kHeader + 4, 0x82001000);  // neither door nor camera
+  WriteU32(kHeader + 44, 0x40530180);
+  WriteU32(kHeader + 48, 1);
+  WriteU32(kHeader + 56, kPartIds);
+  WriteF32(kSegmentLengthFactor, 100.0f);
+  // Stopping object hits take material 0's effects.
+  WriteU32(kImpactEffectTable, kImpactRecord);
+  draws_ = {1, 2};  // 1 + 2 x 2 = 5; 5 mod 3 = 2
+
+  Double(slots::ModelInstanceQuery, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });  // no box: straight to the part test
+  Double(slots::UpdateModelMatrices, [this](PPCContext&, uint8_t*) {
+    for (unsigned k = 0; k < 16; ++k) WriteF32(kHitPartMatrices + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+  });
+  Double(slots::ModelDataWord28, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Double(slots::IsSpecialModelData, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Double(slots::RayTestModelParts, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r8.u32, 0.5f), StoreF32(b, c.r8.u32 + 4, 0.25f), StoreF32(b, c.r8.u32 + 8, -30);
+    StoreF32(b, c.r9.u32, 0), StoreF32(b, c.r9.u32 + 4, 0), StoreF32(b, c.r9.u32 + 8, 2);
+    StoreF32(b, c.r10.u32, 7), StoreF32(b, c.r10.u32 + 4, 8), StoreF32(b, c.r10.u32 + 8, 9);
+    Store32(b, StackArgument(b, c, 9), 0);
+    c.r3.u64 = 1;
+  });
+  Double(slots::tb_obj_hit_part, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::ObjectHitAllowed, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Double(slots::ObjectKindValue, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  auto& statistic = Double(slots::BumpItemStatistic);
+  auto& object_sound = Double(slots::PlayRandomSoundAtObject);
+  Double(slots::ItemPropertyFloat, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
+  auto& damage = Double(slots::DamageObject);
+  Double(slots::tb_door_window_shatter);
+  Double(slots::DropAttachedTree);
+  auto& knock = Double(slots::ShotKnockObject);
+
+  List({p});
+  Trace();
+  const uint32_t shot = static_cast<uint32_t>(spread_->last().r[0]);
+  const auto& hit = View<ShotRecord>(base(), shot).hits[0];
+  EXPECT_EQ(hit.position.get(), p);
+  EXPECT_EQ(hit.kind.get(), 1);
+  EXPECT_EQ(hit.depth.get(), 30.0f);
+  EXPECT_EQ(hit.detail.get(), kModel);
+  EXPECT_EQ(hit.stop.get(), 1);
+  EXPECT_EQ(hit.part.get(), 0u);
+  EXPECT_EQ(hit.special.get(), 0u);
+  EXPECT_EQ(hit.surface.point[2].get(), -30.0f);
+  EXPECT_EQ(hit.surface.normal[2].get(), 1.0f);
+  EXPECT_EQ(hit.point[0].get(), 7.0f);
+  EXPECT_EQ(View<ShotRecord>(base(), shot).hits[1].position.get(), 0u);
+
+  // The hit routine got that entry: view depth 30 pulled back by 0.5, then
+  // into the world; the marker in the object's room.
+  EXPECT_EQ(impact_at_, (std::vector<float>{100, 0, 170.5f}));
+  EXPECT_EQ(marker_at_, impact_at_);
+  EXPECT_EQ(marker_->last().r[2], 12u);
+  EXPECT_EQ(marker_->last().f[0], 0.5);
+  ASSERT_EQ(spawn_->count(), 1u);
+  EXPECT_EQ(spawn_->last().r[0], ShotHitAddress(shot, 0) + 16);
+  EXPECT_EQ(spawn_->last().r[2], 0x62u);
+  EXPECT_EQ(spawn_->last().r[4], p);
+  EXPECT_EQ(statistic.last().r[0], 5u);
+  EXPECT_EQ(object_sound.last().r[1], p);
+  ASSERT_EQ(damage.count(), 1u);
+  EXPECT_EQ(damage.last().r[0], kObject);
+  EXPECT_EQ(damage.last().r[2], 5u);
+  EXPECT_EQ(knock.count(), 0u);
+  // The one stopping hit used up the item's limit: no world impact of its own.
+  EXPECT_EQ(sound_->count() + explosion_->count(), 0u);
 }
 
 // The firing hand's pellets each trace a bullet of their own for that hand.

@@ -232,7 +232,7 @@ TEST_F(ViewUpdateTest, ReplayOfAControlledObjectBlowsItUpAndNoViewPointEndsTheSt
   EXPECT_EQ(e.r[2], 0x8000u);
   EXPECT_EQ(e.r[3], 13u);
   EXPECT_EQ(e.r[6], kAltRecord + 48);
-  EXPECT_EQ(explosion_stack_, (std::array<uint32_t, 2>{0, 0xFFFFFFFFu}));
+  EXPECT_EQ(explosion_stack_, (std::array<uint32_t, 2>{0xFFFFFFFFu, 0}));  // id word, then the peer byte
 
   found_ = 0;
   Enter(5);
