@@ -77,11 +77,13 @@ class PickupBench : public WorldBench {
     });
     Answer(slots::PlayerEntryTextByKey, 0);
     Answer(slots::LookupEntryText, 0);
-    Double(slots::FormatObjectMessage, [this](PPCContext& c, uint8_t*) {
-      WriteU16(c.r3.u32, static_cast<uint16_t>(0x100 + c.r5.u32));
-      WriteU16(c.r3.u32 + 2, 0);
-    });
-    Double(slots::AppendAmmoUnitText);
+    if (!real_messages) {
+      Double(slots::FormatObjectMessage, [this](PPCContext& c, uint8_t*) {
+        WriteU16(c.r3.u32, static_cast<uint16_t>(0x100 + c.r5.u32));
+        WriteU16(c.r3.u32 + 2, 0);
+      });
+      Double(slots::AppendAmmoUnitText);
+    }
     Answer(slots::CountPlayers, 1);
     Answer(slots::CurrentPlayerNetValue, 1);
     Answer(slots::DoorLinkOpenTest, 1);
@@ -147,6 +149,7 @@ class PickupBench : public WorldBench {
     return v;
   }
 
+  bool real_messages = false;  // the object line is built by the real text routines
   uint32_t position = 0;
   std::map<const rex::GuestFunctionSlot*, uint64_t> answers;
   std::set<int32_t> held;
@@ -270,6 +273,27 @@ TEST_F(PickupBench, ItemsGiveTheirSetAmmunitionAndOneLine) {
   EXPECT_EQ(Give(), 4u);
   EXPECT_EQ(lines.back(), (std::vector<uint32_t>{0x100 + 40}));
   EXPECT_EQ(remove->count(), 2u);
+}
+
+class RealObjectLinePickupBench : public PickupBench {
+ protected:
+  RealObjectLinePickupBench() { real_messages = true; }
+};
+
+TEST_F(RealObjectLinePickupBench, TakenItemsAreNamedByTheRealObjectLine) {
+  WriteU16(0x82010010, 'B');  // start of a line without a lead-in
+  WriteU16(0x82010012, 0);
+  // An ammunition item: the ammunition line for one unit of its type.
+  Object(kItem);
+  WriteU8(kObject + 128, 29);
+  item_type[29] = 7;
+  EXPECT_EQ(Give(), 1u);
+  EXPECT_EQ(lines, (std::vector<std::vector<uint32_t>>{{0xA400, 0xA402, 0xA40C}}));
+  // An item on the player's list: its name after the line's start.
+  Object(kItem, 0, 0x400);
+  WriteU8(kObject + 128, 40);
+  EXPECT_EQ(Give(), 4u);
+  EXPECT_EQ(lines.back(), (std::vector<uint32_t>{'B', 0xA43B}));
 }
 
 TEST_F(PickupBench, TeamItemOfANetworkGameRaisesTheTeamPropertyAndStays) {

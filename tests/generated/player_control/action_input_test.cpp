@@ -1,12 +1,15 @@
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
+#include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
 #include "game_hands/hands.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "game_pads/pads.h"
 #include "player_control/pad_control.h"
+#include "player_control/player_frame.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
@@ -40,6 +43,17 @@ class MenuSequenceTest : public GuestBench {
     flags_b_ = &Double(slots::ChangeCurrentPlayerFlagsB);
     game_flags_ = &Double(slots::ChangeGameFlagBits);
     sound_ = &Double(slots::PlaySoundEffect);
+    Double(slots::PlayerActionHelperC, [this](PPCContext&, uint8_t*) {
+      if (player().field_ramp_length == 0.0f) player().field_ramp_length = 2.0f;
+    });
+    Double(slots::PlayerActionHelperE);
+    Double(slots::ViewAngleBlendStep, [this](PPCContext&, uint8_t*) {
+      PlayerRecord& p = player();
+      if (p.field_ramp_length > p.field_ramp_time) p.field_ramp_time = p.field_ramp_time + 1.0f;
+    });
+    menu_open_ = &Double(slots::SetInGameMenuOpen);
+    options_ = &Double(slots::InGameOptionsInput);
+    if (real_helpers_) return;
     Double(slots::PlayerActionHelperA, [](PPCContext& c, uint8_t*) { c.f1.f64 = c.r3.u32 == 1 ? 5.0 : 4.0; });
     // The tilt and arm ramps and the overlay each advance one unit a call.
     Double(slots::PlayerActionHelperB, [this](PPCContext&, uint8_t*) {
@@ -57,17 +71,7 @@ class MenuSequenceTest : public GuestBench {
       }
     });
     // The overlay opens over two calls once started, and closes the same way.
-    Double(slots::PlayerActionHelperC, [this](PPCContext&, uint8_t*) {
-      if (player().field_ramp_length == 0.0f) player().field_ramp_length = 2.0f;
-    });
     Double(slots::PlayerActionHelperD, [this](PPCContext&, uint8_t*) { player().field_ramp_time = 0.0f; });
-    Double(slots::PlayerActionHelperE);
-    Double(slots::ViewAngleBlendStep, [this](PPCContext&, uint8_t*) {
-      PlayerRecord& p = player();
-      if (p.field_ramp_length > p.field_ramp_time) p.field_ramp_time = p.field_ramp_time + 1.0f;
-    });
-    menu_open_ = &Double(slots::SetInGameMenuOpen);
-    options_ = &Double(slots::InGameOptionsInput);
   }
   PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
   int32_t Step() {
@@ -90,6 +94,7 @@ class MenuSequenceTest : public GuestBench {
     return seen;
   }
 
+  bool real_helpers_ = false;  // the tilt, arm and overlay helpers run for real
   uint32_t held_[2] = {7, 9}, next_[2] = {7, 9}, ready_[2] = {1, 1};
   int arm_calls_ = 0;
   bool settle_hand0_ = true;
@@ -179,6 +184,67 @@ TEST_F(MenuSequenceTest, IdleStepOnlyClosesTheMenuWord) {
   EXPECT_EQ(menu_open_->last().r[0], 0u);
   EXPECT_EQ(options_->count(), 0u);
   EXPECT_EQ(player().menu_ticks, 0);
+}
+
+// The sequence with its real tilt, arm and overlay helpers behind it.
+class MenuSequenceRealHelpersTest : public MenuSequenceTest {
+ protected:
+  MenuSequenceRealHelpersTest() { real_helpers_ = true; }
+  void SetUp() override {
+    MenuSequenceTest::SetUp();
+    WriteF32(frame::kFrameStepFloat, 4.0f);
+    WriteF32(0x82000A84, 0.5f);    // half factor
+    WriteF32(0x82003688, 10.0f);   // tilt threshold, zoom default
+    WriteF32(0x82003B00, -20.0f);  // rest angle
+    WriteF32(0x82424198, 1.0f);    // time per tick
+    WriteF32(0x820036D0, 3.14159265f);
+    WriteF32(0x820036C4, 360.0f);
+    WriteF32(0x82003B08, -180.0f);
+    WriteF32(0x82003788, 180.0f);
+    WriteF32(0x82000BF4, 1.0f);
+    WriteF32(0x82003B04, -50.0f);
+    WriteF32(0x82000AA0, 50.0f);
+    WriteF32(0x82003B0C, 0.5f);  // overlay closing rate
+    WriteF32(kConstAD8, 1.0f);
+    frames_ = &Double(slots::AnimSetFrames);
+  }
+  CallRecorder* frames_ = nullptr;
+};
+
+TEST_F(MenuSequenceRealHelpersTest, TheTiltAndArmTheSequenceStartsRunToTheirEnds) {
+  player().menu_saved_pitch = 40.0f;
+  player().pitch = 10.0f;
+  Toggle(1);
+  std::vector<int32_t> seen;
+  float tilt_length = 0.0f;
+  for (int i = 0; i < 60 && player().menu_state != 5; ++i) {
+    seen.push_back(Step());
+    if (seen.back() == 2 && tilt_length == 0.0f) tilt_length = player().tilt_length;
+  }
+  ASSERT_EQ(player().menu_state, 5);
+  // The helper's duration for a 30-degree move is the tilt's length.
+  EXPECT_FLOAT_EQ(tilt_length, 20.0f);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), 3), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), 4), seen.end());
+  // The move ended on its far angle and the arm on the frame the sequence aimed at.
+  EXPECT_EQ(player().tilt_state.get(), 3u);
+  EXPECT_FLOAT_EQ(player().pitch, 10.0f);
+  EXPECT_EQ(player().arm_state.get(), 3u);
+  EXPECT_FLOAT_EQ(player().arm_position, 10.0f);
+  ASSERT_GT(frames_->count(), 0u);
+  EXPECT_EQ(frames_->last().r[0], kRecord + offsetof(PlayerRecord, arm_model));
+  EXPECT_FLOAT_EQ(static_cast<float>(frames_->last().f[0]), 10.0f);
+
+  // Closing: the overlay ramp the helper starts holds the sequence until it ends.
+  Toggle(12);
+  for (int i = 0; i < 3; ++i) Step();
+  ASSERT_EQ(player().menu_state, 6);
+  EXPECT_FLOAT_EQ(player().field_ramp_to, 10.0f);
+  const auto closing = RunUntil(0, 80);
+  ASSERT_EQ(closing.back(), 0);
+  EXPECT_EQ(player().arm_state.get(), 0u);
+  EXPECT_FLOAT_EQ(player().arm_position, 0.0f);
+  EXPECT_EQ(player().tilt_state.get(), 0u);
 }
 
 }  // namespace

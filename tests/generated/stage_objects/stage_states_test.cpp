@@ -81,6 +81,26 @@ TEST_F(StageStatesBench, OnlyFlaggedCharactersInUseSetOffProximityItemsWhateverS
   EXPECT_TRUE(triggered_at.empty());
 }
 
+TEST_F(StageStatesBench, StageTickSetsOffProximityItemsAfterTheTimerAndBeforeTheEventBitsClear) {
+  slot_count = 3;
+  Character(1, 0x1000, 0x0200);
+  Character(2, 0x1000, 0x0100);
+  WriteU32(kStageScriptWord, 1);
+  WriteF32(kStageScriptFloat, 10.0f);
+  WriteF32(0x82F1E720, 2.0f);  // frame step
+  WriteU32(kDetonatePlayerBits, 0x4);
+  std::vector<std::pair<float, uint32_t>> seen;  // timer and event bits at each trigger
+  Double(slots::ProximityItemTrigger, [&](PPCContext& c, uint8_t* b) {
+    triggered_at.push_back(LoadF32(b, c.r3.u32));
+    seen.emplace_back(LoadF32(b, kStageScriptFloat), Load32(b, kDetonatePlayerBits));
+  });
+  Call(slots::StageStateTick);
+  EXPECT_EQ(triggered_at, (std::vector<float>{1.0f}));
+  EXPECT_EQ(seen, (std::vector<std::pair<float, uint32_t>>{{8.0f, 0x4u}}));
+  EXPECT_EQ(ReadU32(kDetonatePlayerBits), 0u);
+  EXPECT_EQ(reference->count(), 1u);
+}
+
 TEST_F(StageStatesBench, StateBStopsOnlyAPlayingSoundAndLeavesItsWords) {
   struct Case {
     const char* name;
