@@ -46,25 +46,6 @@ int32_t update_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   }
 }
 
-// Out of the list and in at the head, as ActiveListRemove and
-// ActiveListPrepend do it.
-void move_to_head(uint8_t* base, uint32_t thing) {
-  auto& p = at(base, thing);
-  const uint32_t previous = p.previous.get(), next = p.next.get();
-  if (Load32(base, kActiveTailWord) == thing) Store32(base, kActiveTailWord, previous);
-  if (Load32(base, kActiveHeadWord) == thing) Store32(base, kActiveHeadWord, next);
-  if (previous != 0) at(base, previous).next = next;
-  if (next != 0) at(base, next).previous = previous;
-  const uint32_t head = Load32(base, kActiveHeadWord);
-  p.previous = 0;
-  p.next = head;
-  if (head != 0)
-    at(base, head).previous = thing;
-  else
-    Store32(base, kActiveTailWord, thing);
-  Store32(base, kActiveHeadWord, thing);
-}
-
 void leave_world(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
   CallGuest(ctx, base, slots::ActiveListRemove, {thing});
@@ -92,7 +73,7 @@ TB_GUEST_FUNCTION(UpdateActiveThings) {
         continue;
       }
       moved.push_back(thing);
-      move_to_head(base, thing);
+      MoveActivePositionToHead(base, thing);
       thing = previous != 0 ? previous : thing;
       continue;
     }

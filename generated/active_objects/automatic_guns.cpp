@@ -63,13 +63,6 @@ float into_lower(float x, float full, float half) {  // [-half, half)
   while (x >= half) x -= full;
   return x;
 }
-float into_turn(float x, float full) {  // [0, full)
-  if (!std::isfinite(x) || !(full > 0.0f)) return x;
-  x = reduced(x, full);
-  while (x < 0.0f) x += full;
-  while (x >= full) x -= full;
-  return x;
-}
 
 float trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float angle) {
   ctx.f1.f64 = angle;
@@ -222,14 +215,14 @@ void track(ObjectFrame& f, uint32_t body) {
 
   if (Load32(base, o + 208) != 0) {
     const float phase = ImageFloat(base, kImageGunSwayRate) * static_cast<float>(game_time(base) % kMemoryTicks);
-    yaw_target = into_turn(yaw_target + trig(ctx, base, slots::CrtSin, phase) * t * ImageFloat(base, kImageGunSwaySize),
+    yaw_target = WrapMachineTurn(yaw_target + trig(ctx, base, slots::CrtSin, phase) * t * ImageFloat(base, kImageGunSwaySize),
                            full);
   }
   const float base_yaw = LoadF32(base, o + 132);
   const float rel = into_lower(yaw_target - base_yaw, full, half);
   if (rel < LoadF32(base, o + 140)) yaw_target = base_yaw + LoadF32(base, o + 140);
   else if (rel > LoadF32(base, o + 136)) yaw_target = base_yaw + LoadF32(base, o + 136);
-  yaw_target = into_turn(yaw_target, full);
+  yaw_target = WrapMachineTurn(yaw_target, full);
   const float accel = ImageFloat(base, kImageGunTrackAccel), top = LoadF32(base, o + 164);
   ramp_angle(ctx, base, o + 144, o + 148, yaw_target, accel, top);
   ramp_angle(ctx, base, o + 156, o + 160, pitch_target, accel, top);
@@ -259,7 +252,7 @@ void track(ObjectFrame& f, uint32_t body) {
   float barrel = LoadF32(base, o + 176);
   if (barrel > ImageFloat(base, kImageZero)) {
     float angle = LoadF32(base, o + 180) + barrel * LoadF32(base, kObjectFrameStepScale);
-    if (angle >= full) angle = into_turn(angle, full);
+    if (angle >= full) angle = WrapMachineTurn(angle, full);
     StoreF32(base, o + 180, angle);
   }
 }

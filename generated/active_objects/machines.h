@@ -94,4 +94,15 @@ void VehicleParts(ObjectFrame& frame);
 void RotorObjectStep(ObjectFrame& frame);
 void RotorObjectParts(ObjectFrame& frame);
 
+// Shared by the machines' steps (machine_support.cpp).
+// An angle brought into [0, full). A non-finite angle (or a period that is not
+// positive) is left alone, and one too large for a turn to change it is first
+// reduced by division, so the wrap always ends.
+float WrapMachineTurn(float angle, float full);
+// The engine loop of a machine: started when it should run (and the game is
+// not paused), kept at the object's place while it plays, stopped when it
+// should not run or the player is out of reach (near / far distances).
+void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t handle, bool runs,
+                        float near, float far, uint32_t sound, uint32_t line);
+
 }  // namespace tb

@@ -42,14 +42,8 @@ int32_t truncated(float v) {
   return static_cast<int32_t>(v);
 }
 
-uint32_t random32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t rest = CallGuest(ctx, base, slots::RandomInt, {});
-  return (low & 1u) + 2u * rest;
-}
-
 float random_fraction(PPCContext& ctx, uint8_t* base) {
-  return static_cast<float>(random32(ctx, base)) * ImageFloat(base, kRandomScale);
+  return static_cast<float>(RandomWord32(ctx, base)) * ImageFloat(base, kRandomScale);
 }
 
 bool networked(PPCContext& ctx, uint8_t* base) {
@@ -119,7 +113,7 @@ void start_explosion(PPCContext& ctx, uint8_t* base, const Obj& o, uint32_t hit,
 void launch_debris(PPCContext& ctx, uint8_t* base, Obj& o, uint32_t source) {
   if (o.position() == 0 || o.root() != o.position()) return;
   CallGuest(ctx, base, slots::LaunchObjectsAbove, {o.position(), source});
-  if ((o.word(kObjState) & kResting) && random32(ctx, base) % 3 != 0) return;
+  if ((o.word(kObjState) & kResting) && RandomWord32(ctx, base) % 3 != 0) return;
   o.state_or(kSelfLaunched);
   CallGuest(ctx, base, slots::LaunchObject, {o.at, source});
 }

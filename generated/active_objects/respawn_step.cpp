@@ -223,25 +223,6 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   return r;
 }
 
-// Out of the list and in at the head, as ActiveListRemove and
-// ActiveListPrepend do it.
-void move_to_head(uint8_t* base, uint32_t thing) {
-  auto& p = at(base, thing);
-  const uint32_t previous = p.previous.get(), next = p.next.get();
-  if (Load32(base, kActiveTailWord) == thing) Store32(base, kActiveTailWord, previous);
-  if (Load32(base, kActiveHeadWord) == thing) Store32(base, kActiveHeadWord, next);
-  if (previous != 0) at(base, previous).next = next;
-  if (next != 0) at(base, next).previous = previous;
-  const uint32_t head = Load32(base, kActiveHeadWord);
-  p.previous = 0;
-  p.next = head;
-  if (head != 0)
-    at(base, head).previous = thing;
-  else
-    Store32(base, kActiveTailWord, thing);
-  Store32(base, kActiveHeadWord, thing);
-}
-
 }  // namespace
 }  // namespace tb
 
@@ -264,7 +245,7 @@ TB_GUEST_FUNCTION(ActiveThingsRespawnStep) {
         continue;
       }
       moved.push_back(thing);
-      move_to_head(base, thing);
+      MoveActivePositionToHead(base, thing);
       thing = previous != 0 ? previous : thing;
       continue;
     }

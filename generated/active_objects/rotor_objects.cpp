@@ -81,31 +81,13 @@ void animate(ObjectFrame& f) {
 }
 
 void engine_sound(ObjectFrame& f) {
-  PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
-  const uint32_t o = f.object, handle = o + 176;
+  const uint32_t o = f.object;
   if ((Load32(base, o + 12) & kRotorSilent) != 0) return;
-  bool on = runs(base, o) && LoadF32(base, o + 140) != ImageFloat(base, kImageZero) &&
-            (Load32(base, o + 8) & kRotorAboutZ) == 0;
-  if (on) {
-    ctx.f1.f64 = ImageFloat(base, kImageRotorSoundNear);
-    ctx.f2.f64 = ImageFloat(base, kImageRotorSoundFar);
-    on = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {o + 88})) >= 1;
-  }
-  const uint32_t slot = Load32(base, handle);
-  const bool playing = slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0;
-  if (!on) {
-    if (playing) CallGuest(ctx, base, slots::StopSound, {slot});
-    return;
-  }
-  if (!playing && CallGuest(ctx, base, slots::GamePausedWord, {}) == 0) {
-    CallGuest(ctx, base, slots::PlaySoundEffect,
-              {Load32(base, kAudioEngineRecordWord), kEngineSound, handle, Load32(base, kEffectsBankWord),
-               kImageMachineSource, kEngineSourceLine});
-  }
-  const uint32_t now = Load32(base, handle);
-  if (now != 0 && CallGuest(ctx, base, slots::GetSoundState, {now}) != 0)
-    CallGuest(ctx, base, slots::SetSoundPosition, {now, o + 88});
+  const bool on = runs(base, o) && LoadF32(base, o + 140) != ImageFloat(base, kImageZero) &&
+                  (Load32(base, o + 8) & kRotorAboutZ) == 0;
+  MachineEngineSound(f.ctx, base, o, o + 176, on, ImageFloat(base, kImageRotorSoundNear),
+                     ImageFloat(base, kImageRotorSoundFar), kEngineSound, kEngineSourceLine);
 }
 
 // The part at `at` turned by the builder at the offset of `node`, carried by `carrier`.

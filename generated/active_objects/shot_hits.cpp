@@ -54,14 +54,8 @@ int32_t truncated(float v) {
   return static_cast<int32_t>(v);
 }
 
-uint32_t random32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t rest = CallGuest(ctx, base, slots::RandomInt, {});
-  return (low & 1u) + 2u * rest;
-}
-
 float random_fraction(PPCContext& ctx, uint8_t* base) {
-  return static_cast<float>(random32(ctx, base)) * ImageFloat(base, kRandomScale);
+  return static_cast<float>(RandomWord32(ctx, base)) * ImageFloat(base, kRandomScale);
 }
 
 bool networked(PPCContext& ctx, uint8_t* base) {
@@ -88,7 +82,7 @@ ObjectModel object_model(const uint8_t* base, uint32_t object) {
 
 void spawn_effect(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t position, const ObjectModel& m,
                   bool stopping, uint32_t special) {
-  const uint32_t r = random32(ctx, base);
+  const uint32_t r = RandomWord32(ctx, base);
   uint32_t effect = 0, flag = 0;
   if (!stopping) {
     effect = kFirstPassingEffect + r % kPassingEffects;

@@ -65,11 +65,6 @@ bool another_players_body(PPCContext& ctx, uint8_t* base, uint32_t thing) {
                                              CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
 }
 
-uint32_t random32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
-  return low + 2 * CallGuest(ctx, base, slots::RandomInt, {});
-}
-
 }  // namespace
 }  // namespace tb
 
@@ -193,7 +188,7 @@ TB_GUEST_FUNCTION(TraceShot) {
       // A material without a record spawns nothing, as one with no ids.
       const int32_t count = record != 0 ? static_cast<int16_t>(Load16(base, record + 10)) : 0;
       if (count > 0) {
-        const uint32_t index = random32(ctx, base) % static_cast<uint32_t>(count);
+        const uint32_t index = RandomWord32(ctx, base) % static_cast<uint32_t>(count);
         const uint32_t id = Load8(base, Load32(base, record + 4) + index);
         store_vec(base, f.impact, impact);
         CallGuest(ctx, base, slots::SpawnImpactEffect, {f.impact, f.surface + 12, id, room, 0, 0xFFFFFFFFu, 0});

@@ -26,16 +26,6 @@ constexpr uint32_t kDriveMask = 31;
 constexpr uint32_t kWheelBytes = 28;
 constexpr uint32_t kPathRecordSize = 16;
 
-// An angle brought into [0, full turn); one that is not finite is left
-// alone and one too large for a turn to change it is reduced by division.
-float wrap_turn(float x, float full) {
-  if (!std::isfinite(x) || !(full > 0.0f)) return x;
-  if (std::fabs(x) > 64.0f * full) x = std::fmod(x, full);
-  while (x < 0.0f) x += full;
-  while (x >= full) x -= full;
-  return x;
-}
-
 float trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float angle) {
   ctx.f1.f64 = angle;
   slot.Call(ctx, base);
@@ -81,31 +71,13 @@ uint32_t path_pad(const uint8_t* base, uint32_t object) {
 }
 
 void engine_sound(ObjectFrame& f) {
-  PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
-  const uint32_t o = f.object, handle = o + 184;
+  const uint32_t o = f.object;
   if ((Load32(base, o + 12) & kVehicleSilent) != 0) return;
   const float zero = ImageFloat(base, kImageZero);
-  bool on = runs(base, o) && (LoadF32(base, o + 136) > zero || LoadF32(base, o + 160) > zero);
-  if (on) {
-    ctx.f1.f64 = ImageFloat(base, kImageVehicleSoundNear);
-    ctx.f2.f64 = ImageFloat(base, kImageObjectRange);
-    on = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {o + 88})) >= 1;
-  }
-  const uint32_t slot = Load32(base, handle);
-  const bool playing = slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0;
-  if (!on) {
-    if (playing) CallGuest(ctx, base, slots::StopSound, {slot});
-    return;
-  }
-  if (!playing && CallGuest(ctx, base, slots::GamePausedWord, {}) == 0) {
-    CallGuest(ctx, base, slots::PlaySoundEffect,
-              {Load32(base, kAudioEngineRecordWord), kEngineSound, handle, Load32(base, kEffectsBankWord),
-               kImageMachineSource, kEngineLine});
-  }
-  const uint32_t now = Load32(base, handle);
-  if (now != 0 && CallGuest(ctx, base, slots::GetSoundState, {now}) != 0)
-    CallGuest(ctx, base, slots::SetSoundPosition, {now, o + 88});
+  const bool on = runs(base, o) && (LoadF32(base, o + 136) > zero || LoadF32(base, o + 160) > zero);
+  MachineEngineSound(f.ctx, base, o, o + 184, on, ImageFloat(base, kImageVehicleSoundNear),
+                     ImageFloat(base, kImageObjectRange), kEngineSound, kEngineLine);
 }
 
 void heading_from_orientation(ObjectFrame& f, float heading) {
@@ -202,7 +174,7 @@ void VehicleStep(ObjectFrame& f) {
   ctx.f3.f64 = ImageFloat(base, kImageVehicleTurnBrake);
   ctx.f4.f64 = ImageFloat(base, kImageVehicleTurnTop);
   CallGuest(ctx, base, slots::RampAngleToTarget, {o + 172, o + 168});
-  heading = wrap_turn(LoadF32(base, o + 172), full);
+  heading = WrapMachineTurn(LoadF32(base, o + 172), full);
   StoreF32(base, o + 172, heading);
   const float turn = LoadF32(base, o + 168);
   if (heading == target && turn > ImageFloat(base, kImageVehicleTurnStopLow) &&
@@ -213,7 +185,7 @@ void VehicleStep(ObjectFrame& f) {
   float omega = zero;
   if (dt > zero) {
     omega = (heading - old_heading) / dt;
-    if (omega < zero) omega = wrap_turn(omega, full);
+    if (omega < zero) omega = WrapMachineTurn(omega, full);
   }
   const uint32_t body_node = list_entry(base, f.model, 3);
   const float length = body_node == 0 ? zero : LoadF32(base, Load32(base, body_node + 4) + 8) * LoadF32(base, f.model + 20);
@@ -307,7 +279,7 @@ void VehicleParts(ObjectFrame& f) {
     if (diameter > zero) {
       const uint32_t at = o + 140 + 4 * w;
       const float grow = distance * full / (half * diameter) * ImageFloat(base, kImageVehicleSpinFactor);
-      StoreF32(base, at, wrap_turn(LoadF32(base, at) + grow, full));
+      StoreF32(base, at, WrapMachineTurn(LoadF32(base, at) + grow, full));
     }
     for (uint32_t k = 0; k < 12; k += 4) Store32(base, previous + k, Load32(base, contact + k));
   }

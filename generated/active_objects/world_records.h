@@ -227,6 +227,25 @@ inline void PushFreePosition(uint8_t* base, uint32_t position) {
   Store32(base, kFreePositionsWord, position);
 }
 
+// Out of the active list and in again at its head, as ActiveListRemove and
+// ActiveListPrepend do it.
+inline void MoveActivePositionToHead(uint8_t* base, uint32_t position) {
+  auto& p = View<PositionRecord>(base, position);
+  const uint32_t previous = p.previous.get(), next = p.next.get();
+  if (Load32(base, kActiveTailWord) == position) Store32(base, kActiveTailWord, previous);
+  if (Load32(base, kActiveHeadWord) == position) Store32(base, kActiveHeadWord, next);
+  if (previous != 0) View<PositionRecord>(base, previous).next = next;
+  if (next != 0) View<PositionRecord>(base, next).previous = previous;
+  const uint32_t head = Load32(base, kActiveHeadWord);
+  p.previous = 0;
+  p.next = head;
+  if (head != 0)
+    View<PositionRecord>(base, head).previous = position;
+  else
+    Store32(base, kActiveTailWord, position);
+  Store32(base, kActiveHeadWord, position);
+}
+
 // The child becomes the parent's last child.
 inline void LinkChildPosition(uint8_t* base, uint32_t child, uint32_t parent) {
   auto& c = View<PositionRecord>(base, child);

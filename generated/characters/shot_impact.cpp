@@ -20,12 +20,6 @@ namespace {
 
 constexpr int32_t kBodyMarkModifier = 15;
 
-uint32_t random32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
-  return (second << 1) + (first & 1);
-}
-
 // p scaled to move `offset` along its own direction.
 void scale_by_offset(uint8_t* base, uint32_t out, const float p[3], float offset) {
   const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
@@ -47,7 +41,7 @@ void register_effect(PPCContext& ctx, uint8_t* base, uint32_t point, uint32_t id
 // An impact effect of a random kind on an object the character carries.
 void spawn_object_effect(PPCContext& ctx, uint8_t* base, uint32_t hit, uint32_t attached) {
   const uint32_t count = static_cast<uint16_t>(Load16(base, kImpactEffectList + 10));
-  const uint32_t r = random32(ctx, base);
+  const uint32_t r = RandomWord32(ctx, base);
   if (count == 0) {
     // No kind to pick: report the data error and spawn nothing.
     rex::GetLogger("game")->error("Characters: the impact effect list is empty; no impact effect spawned");
@@ -139,7 +133,7 @@ TB_GUEST_FUNCTION(SpawnHitKindEffects) {
   const uint32_t behind = frame.locals();
   const uint32_t room = Load8(base, Load32(base, position + 24) + 3);
   if (const uint32_t id_b = Load32(base, entry + 16); id_b != 0) {
-    if ((random32(ctx, base) & 4) == 0) {
+    if ((RandomWord32(ctx, base) & 4) == 0) {
       const float p[3] = {LoadF32(base, view), LoadF32(base, view + 4), LoadF32(base, view + 8)};
       scale_by_offset(base, behind, p, ImageFloat(base, kImpactOffset));
       to_world(ctx, base, behind);

@@ -40,3 +40,14 @@ TB_DECLARE_GUEST(R250Next, 0x8238CD80)
 TB_DECLARE_GUEST(R250Seed, 0x8238CE80)
 // (value) -> its absolute value; 0x80000000 stays 0x80000000.
 TB_DECLARE_GUEST(IntAbs, 0x8238C7E0)
+
+namespace tb {
+
+// A 32-bit random word from two draws: the low bit of the first, the second
+// shifted up by one (RandomInt answers 31 bits).
+inline uint32_t RandomWord32(PPCContext& ctx, uint8_t* base) {
+  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {}) & 1u;
+  return low + 2u * CallGuest(ctx, base, slots::RandomInt, {});
+}
+
+}  // namespace tb

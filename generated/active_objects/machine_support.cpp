@@ -1,0 +1,43 @@
+// Small routines the machines' kind steps share.
+#include <cmath>
+
+#include "active_objects/machines.h"
+#include "characters/characters.h"
+#include "game_audio/game_audio.h"
+#include "game_main/game_main.h"
+#include "stage_objects/stage_objects.h"
+
+namespace tb {
+
+float WrapMachineTurn(float x, float full) {
+  if (!std::isfinite(x) || !(full > 0.0f)) return x;
+  if (std::fabs(x) > 64.0f * full) x = std::fmod(x, full);
+  while (x < 0.0f) x += full;
+  while (x >= full) x -= full;
+  return x;
+}
+
+void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t handle, bool on, float near,
+                        float far, uint32_t sound, uint32_t line) {
+  if (on) {
+    ctx.f1.f64 = near;
+    ctx.f2.f64 = far;
+    on = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {o + 88})) >= 1;
+  }
+  const uint32_t slot = Load32(base, handle);
+  const bool playing = slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0;
+  if (!on) {
+    if (playing) CallGuest(ctx, base, slots::StopSound, {slot});
+    return;
+  }
+  if (!playing && CallGuest(ctx, base, slots::GamePausedWord, {}) == 0) {
+    CallGuest(ctx, base, slots::PlaySoundEffect,
+              {Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
+               kImageMachineSource, line});
+  }
+  const uint32_t now = Load32(base, handle);
+  if (now != 0 && CallGuest(ctx, base, slots::GetSoundState, {now}) != 0)
+    CallGuest(ctx, base, slots::SetSoundPosition, {now, o + 88});
+}
+
+}  // namespace tb
