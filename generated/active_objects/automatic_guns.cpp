@@ -362,15 +362,6 @@ void muzzle_flash(ObjectFrame& f, uint32_t barrel, uint32_t entry, uint32_t on) 
   if (state != 0) Store16(f.base, state, static_cast<uint16_t>(on));
 }
 
-// Part `k` of the gun turned by `turn` at the offset of `node`, carried by `carrier`.
-void turned_part(ObjectFrame& f, uint32_t at, uint32_t node, const rex::GuestFunctionSlot& turn, float angle,
-                 uint32_t carrier) {
-  f.ctx.f1.f64 = angle;
-  CallGuest(f.ctx, f.base, turn, {0, at});
-  CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {Load32(f.base, node + 4), at});
-  CallGuest(f.ctx, f.base, slots::MatrixMultiplyInPlace, {carrier, at});
-}
-
 }  // namespace
 
 void AutomaticGunStep(ObjectFrame& f) {
@@ -473,10 +464,10 @@ void AutomaticGunParts(ObjectFrame& f) {
   const uint32_t pitch_node = list_entry(base, model, 2);
   if (pitch_node == 0) return;
   const uint32_t part2 = buffer + 128;
-  turned_part(f, part2, pitch_node, slots::MatrixRotationZ, -LoadF32(base, o + 156), part1);
+  MachineTurnedPart(f, part2, pitch_node, slots::MatrixRotationZ, -LoadF32(base, o + 156), part1);
   const float barrel_angle = LoadF32(base, o + 180);
   if (const uint32_t node = list_entry(base, model, 3); node != 0)
-    turned_part(f, buffer + 192, node, slots::MatrixRotationX, barrel_angle, part2);
+    MachineTurnedPart(f, buffer + 192, node, slots::MatrixRotationX, barrel_angle, part2);
   if (const uint32_t node = list_entry(base, model, 4); node != 0) {
     CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node + 4), buffer + 256});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {part2, buffer + 256});

@@ -3,6 +3,8 @@
 
 #include "active_objects/machines.h"
 #include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
 #include "stage_objects/stage_objects.h"
@@ -38,6 +40,14 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
   const uint32_t now = Load32(base, handle);
   if (now != 0 && CallGuest(ctx, base, slots::GetSoundState, {now}) != 0)
     CallGuest(ctx, base, slots::SetSoundPosition, {now, o + 88});
+}
+
+void MachineTurnedPart(ObjectFrame& f, uint32_t at, uint32_t node, const rex::GuestFunctionSlot& turn, float angle,
+                       uint32_t carrier) {
+  f.ctx.f1.f64 = angle;
+  CallGuest(f.ctx, f.base, turn, {0, at});
+  CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {Load32(f.base, node + 4), at});
+  CallGuest(f.ctx, f.base, slots::MatrixMultiplyInPlace, {carrier, at});
 }
 
 }  // namespace tb

@@ -104,5 +104,9 @@ float WrapMachineTurn(float angle, float full);
 // should not run or the player is out of reach (near / far distances).
 void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t handle, bool runs,
                         float near, float far, uint32_t sound, uint32_t line);
+// The part matrix at `at` turned by `turn` (a matrix builder taking the angle
+// in f1), moved to the offset of `node` and carried by `carrier`.
+void MachineTurnedPart(ObjectFrame& frame, uint32_t at, uint32_t node, const rex::GuestFunctionSlot& turn,
+                       float angle, uint32_t carrier);
 
 }  // namespace tb

@@ -90,15 +90,6 @@ void engine_sound(ObjectFrame& f) {
                      ImageFloat(base, kImageRotorSoundFar), kEngineSound, kEngineSourceLine);
 }
 
-// The part at `at` turned by the builder at the offset of `node`, carried by `carrier`.
-void turned_part(ObjectFrame& f, uint32_t at, uint32_t node, const rex::GuestFunctionSlot& turn, float angle,
-                 uint32_t carrier) {
-  f.ctx.f1.f64 = angle;
-  CallGuest(f.ctx, f.base, turn, {0, at});
-  CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {Load32(f.base, node + 4), at});
-  CallGuest(f.ctx, f.base, slots::MatrixMultiplyInPlace, {carrier, at});
-}
-
 }  // namespace
 
 void RotorObjectStep(ObjectFrame& f) {
@@ -141,10 +132,10 @@ void RotorObjectParts(ObjectFrame& f) {
   const auto node = [&](uint32_t entry) { return list == 0 ? 0u : Load32(base, list + 4 * entry); };
   const float angle = LoadF32(base, o + 136);
   if (parts > 2 && node(1) != 0)
-    turned_part(f, buffer + 128, node(1),
+    MachineTurnedPart(f, buffer + 128, node(1),
                 (Load32(base, o + 8) & kRotorAboutZ) != 0 ? slots::MatrixRotationZ : slots::MatrixRotationY, angle,
                 buffer + 64);
-  if (parts > 4 && node(3) != 0) turned_part(f, buffer + 256, node(3), slots::MatrixRotationX, angle, buffer + 64);
+  if (parts > 4 && node(3) != 0) MachineTurnedPart(f, buffer + 256, node(3), slots::MatrixRotationX, angle, buffer + 64);
   if (parts > 5 && node(4) != 0) {
     const uint32_t carrier = CallGuest(ctx, base, slots::ModelPartMatrix, {Load32(base, o + 128), node(4), 0});
     CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node(4) + 4), buffer + 320});
