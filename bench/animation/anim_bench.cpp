@@ -13,8 +13,8 @@
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
-#include "generated/character_models/anim_builders.h"
-#include "generated/character_models/model_builders.h"
+#include "game/character_models/anim_builders.h"
+#include "game/character_models/model_builders.h"
 #include "rex/thread.h"
 
 namespace {

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "consolelib/crt.h"
+#include "consolelib/file_io.h"
+#include "debug_menu/debug_menu.h"
+#include "scene/scene.h"
+#include "core_resources/resources.h"
+#include "game_resource_startup/resource_startup.h"
+#include "game/core_resources/package_bench.h"
+#include "support/block_encoder.h"
+
+namespace {
+
+using namespace tb::test;
+using rex::Load32;
+using rex::PPCContext;
+using rex::Store32;
+
+constexpr uint32_t kHandleWord = 0x30E00000;  // the caller's file-handle word
+constexpr uint32_t kOutWord = 0x30E00010;
+constexpr uint32_t kEntryWord = 0x30E00020;
+
+void put_field(std::vector<uint8_t>& data, size_t at, uint32_t v, bool console) {
+  PutPackageWord(data, at, v, console);
+}
+
+// Two entries of the test type in the default section, a large blob in a
+// physical-memory section that the first entry points into, and fields of
+// the second entry written in the file's order.
+PackageSpec standard_spec(PackageSpec spec, bool compress_sections) {
+  bool console = spec.console_order;
+  std::vector<uint8_t> entries(64, 0);
+  std::memcpy(entries.data(), "tex", 4);
+  std::memcpy(entries.data() + 32, "tex", 4);
+  put_field(entries, 8, 16, console);  // pointer: offset 16 in the blob
+  put_field(entries, 32 + 8, 0x11223344, console);
+  entries[32 + 12] = console ? 0xA1 : 0xB2;
+  entries[32 + 13] = console ? 0xB2 : 0xA1;
+  for (int k = 0; k < 3; ++k) put_field(entries, 32 + 16 + 4 * k, 0x01020300u + k, console);
+  auto blob = TextLikeData(9000, 21);
+  spec.sections = {
+      {PackageBench::kDefaultName, 4, entries, compress_sections && false, 0},
+      {PackageBench::kPhysicalName, 7, blob, compress_sections, 0},
+      {"aux", 3, TextLikeData(3000, 22), compress_sections, 0},
+  };
+  spec.symbols = {{0x100, 1, 0, 32}, {0x200, 1, 32, 32}, {0x300, 2, 0, 9000}, {0x400, 3, 0, 3000}};
+  spec.swaps[0] = {{2, 1, 4, 0, {8}}, {2, 1, 2, 0, {12}}, {2, 3, 4, 4, {16}}};
+  spec.fixups[0] = {{1, 3, {8}}};
+  // Trailer bytes make the table region big enough to be packed.
+  spec.p_bytes = {1, 2, 3};
+  spec.q_bytes = TextLikeData(3000, 23);
+  return spec;
+}
+
+class PackageLoadTest : public PackageBench,
+                        public ::testing::WithParamInterface<std::tuple<bool, bool, bool, uint32_t>> {};
+
+TEST_P(PackageLoadTest, LoadsWalksAndReleases) {
+  auto [console, compress_sections, compress_regions, granularity] = GetParam();
+  PackageSpec spec = Spec();
+  spec.console_order = console;
+  spec.compress_regions = compress_regions;
+  spec.header_size = granularity >= 128 ? 128 : 120;
+  spec = standard_spec(spec, compress_sections);
+  auto built = BuildPackage(spec);
+  auto word = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(built.bytes[at + i]) << (console ? 24 - 8 * i : 8 * i);
+    return v;
+  };
+  if (compress_regions) {
+    ASSERT_LT(word(96), word(80)) << "region 0 packed";
+  }
+  uint32_t name = GuestString(WriteFile("data\\pkg.bin", built.bytes));
+
+  std::vector<std::pair<uint32_t, uint32_t>> reads;
+  Double(tb::slots::SystemFileRead, [&](PPCContext& c, uint8_t* b) {
+    uint32_t off = Load32(b, c.r7.u32 + tb::fileio::kOverlappedOffset);
+    reads.push_back({off, c.r5.u32});
+    uint32_t got = 0;
+    bool ok = tb::fileio::ReadFile(b, c.r3.u32, c.r4.u32, c.r5.u32, off, true, &got);
+    Store32(b, c.r6.u32, got);
+    c.r3.u64 = ok;
+  });
+
+  auto r = Call(tb::slots::RegistryLookupByName, {name, 0, kHandleWord, kOutWord, granularity});
+  ASSERT_FALSE(r.stopped);
+  ASSERT_EQ(r.u32(), 0u);
+  uint32_t handle = ReadU32(kOutWord);
+  EXPECT_EQ(ReadU32(handle + 16) & 0x801u, 0x801u);
+  EXPECT_EQ(ReadU32(tb::kLoadsInProgress), 0u);
+  EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
+
+  // Strict streaming: consecutive reads of multiples of the granularity.
+  uint32_t a = granularity > 1 ? granularity : 1;
+  ASSERT_FALSE(reads.empty());
+  EXPECT_EQ(reads[0].second, (120 + a - 1) / a * a);
+  for (size_t i = 1; i < reads.size(); ++i) {
+    EXPECT_EQ(reads[i].first, reads[i - 1].first + reads[i - 1].second);
+    EXPECT_EQ(reads[i].second % a, 0u);
+  }
+
+  auto sym = [&](uint32_t n) { return Call(tb::slots::SymbolAddress, {handle, n}).u32(); };
+  uint32_t a1 = sym(1), a2 = sym(2), a3 = sym(3), a4 = sym(4);
+  EXPECT_EQ(sym(5), 0u);
+  EXPECT_EQ(a2, a1 + 32);
+  EXPECT_EQ(a3 % 128, 0u);
+  EXPECT_EQ(ReadString(a1), "tex");
+  std::vector<uint8_t> blob(9000), aux(3000);
+  rex::ReadBytes(base(), a3, blob.data(), blob.size());
+  rex::ReadBytes(base(), a4, aux.data(), aux.size());
+  EXPECT_EQ(blob, spec.sections[1].data);
+  EXPECT_EQ(aux, spec.sections[2].data);
+  // Relocated pointer and fields in the console's order.
+  EXPECT_EQ(ReadU32(a1 + 8), a3 + 16);
+  EXPECT_EQ(ReadU32(a2 + 8), 0x11223344u);
+  EXPECT_EQ(ReadU16(a2 + 12), 0xA1B2u);
+  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(ReadU32(a2 + 16 + 4 * k), 0x01020300u + k);
+
+  // Entries from the last to the first, then nothing.
+  EXPECT_EQ(Call(tb::slots::RegistryEntryCount, {handle}).u32(), 2u);
+  Call(tb::slots::RegistryNextEntry, {handle, kEntryWord});
+  EXPECT_EQ(ReadU32(kEntryWord), a2);
+  Call(tb::slots::RegistryNextEntry, {handle, kEntryWord});
+  EXPECT_EQ(ReadU32(kEntryWord), a1);
+  Call(tb::slots::RegistryNextEntry, {handle, kEntryWord});
+  EXPECT_EQ(ReadU32(kEntryWord), 0u);
+
+  Call(tb::slots::ReleasePackage, {handle});
+  EXPECT_EQ(LiveBlocks(), 0u);
+  EXPECT_EQ(BadFrees(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OrdersAndGranularities, PackageLoadTest,
+                         ::testing::Values(std::make_tuple(true, false, false, 2048u),
+                                           std::make_tuple(false, false, false, 2048u),
+                                           std::make_tuple(true, true, false, 2048u),
+                                           std::make_tuple(false, true, true, 2048u),
+                                           std::make_tuple(true, true, true, 16u),
+                                           std::make_tuple(false, false, true, 1u),
+                                           std::make_tuple(true, false, false, 0u),
+                                           std::make_tuple(false, true, false, 512u)));
+
+class NamedResourceTest : public PackageBench {
+ protected:
+  std::string WriteStandard(const std::string& file) {
+    PackageSpec spec = standard_spec(Spec(), true);
+    return WriteFile(file, BuildPackage(spec).bytes);
+  }
+};
+
+TEST_F(NamedResourceTest, FindHandsEveryEntryToItsTypeAndReleaseFreesAll) {
+  uint32_t name = GuestString(WriteStandard("pkg.bin"));
+  WriteU32(kEntryWord, 0xAAAA);
+  Call(tb::slots::FindNamedResource, {name, kOutWord, kEntryWord});
+  uint32_t handle = ReadU32(kOutWord);
+  ASSERT_NE(handle, 0u);
+  ASSERT_EQ(handler_->count(), 2u);
+  EXPECT_EQ(ReadString(uint32_t(handler_->calls[0].r[0])), "ctx");
+  uint32_t first = Call(tb::slots::SymbolAddress, {handle, 1}).u32();
+  EXPECT_EQ(handler_->calls[1].r[1], first);
+  EXPECT_EQ(ReadU32(kEntryWord), first);  // the last entry taken
+
+  // The walk above used the entry cursor up: releasing finds no entries
+  // left, and hands back every block.
+  Call(tb::slots::ForEachRegisteredEntry, {handle});
+  EXPECT_EQ(release_->count(), 0u);
+  EXPECT_EQ(LiveBlocks(), 0u);
+  EXPECT_EQ(BadFrees(), 0u);
+}
+
+TEST_F(NamedResourceTest, ReleaseOfAnUnwalkedPackageReleasesEachEntry) {
+  uint32_t name = GuestString(WriteStandard("pkg.bin"));
+  ASSERT_EQ(Call(tb::slots::RegistryLookupByName, {name, 0, kHandleWord, kOutWord, 2048}).u32(), 0u);
+  uint32_t handle = ReadU32(kOutWord);
+  uint32_t second = Call(tb::slots::SymbolAddress, {handle, 2}).u32();
+  Call(tb::slots::ForEachRegisteredEntry, {handle});
+  ASSERT_EQ(release_->count(), 2u);
+  EXPECT_EQ(release_->calls[0].r[0], second);
+  EXPECT_EQ(release_->calls[0].r[1], second);
+  EXPECT_EQ(owner_free_->count(), 2u);
+  EXPECT_EQ(LiveBlocks(), 0u);
+}
+
+TEST_F(NamedResourceTest, HandlerAnsweringNonzeroStopsTheWalk) {
+  uint32_t name = GuestString(WriteStandard("pkg.bin"));
+  Double(tb::slots::TestTypeHandler, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
+  WriteU32(kEntryWord, 0xAAAA);
+  Call(tb::slots::FindNamedResource, {name, kOutWord, kEntryWord});
+  EXPECT_NE(ReadU32(kOutWord), 0u);
+  EXPECT_EQ(ReadU32(kEntryWord), 0xAAAAu);
+  Call(tb::slots::ForEachRegisteredEntry, {ReadU32(kOutWord)});
+}
+
+TEST_F(NamedResourceTest, UnknownNameClearsTheResourceWordOnly) {
+  WriteU32(kOutWord, 0x1234);
+  WriteU32(kEntryWord, 0xAAAA);
+  Call(tb::slots::FindNamedResource, {GuestString("game:\\missing.bin"), kOutWord, kEntryWord});
+  EXPECT_EQ(ReadU32(kOutWord), 0u);
+  EXPECT_EQ(ReadU32(kEntryWord), 0xAAAAu);
+  EXPECT_EQ(LiveBlocks(), 0u);
+  EXPECT_EQ(ReadU32(tb::kLoadsInProgress), 0u);
+}
+
+TEST_F(NamedResourceTest, LookupUsesTheFirst256Characters) {
+  std::string stem(249, 'n');
+  WriteStandard(stem + ".bin");  // 6 + 249 + 4 = 259 characters as a guest path
+  std::string full = "game:\\" + stem + ".bin";
+  Call(tb::slots::FindNamedResource, {GuestString(full), kOutWord, kEntryWord});
+  EXPECT_EQ(ReadU32(kOutWord), 0u) << "only 256 characters take part";
+  std::string short_stem(246, 'm');
+  WriteStandard(short_stem + ".bin");  // exactly 256
+  Call(tb::slots::FindNamedResource, {GuestString("game:\\" + short_stem + ".bin"), kOutWord, kEntryWord});
+  ASSERT_NE(ReadU32(kOutWord), 0u);
+  Call(tb::slots::ForEachRegisteredEntry, {ReadU32(kOutWord)});
+  EXPECT_EQ(LiveBlocks(), 0u);
+}
+
+TEST_F(NamedResourceTest, SectionSymbolKeyTakesOneEntryOff) {
+  PackageSpec spec = standard_spec(Spec(), false);
+  spec.sections[0].own_symbol = 1;
+  uint32_t name = GuestString(WriteFile("own.bin", BuildPackage(spec).bytes));
+  ASSERT_EQ(Call(tb::slots::RegistryLookupByName, {name, 0, kHandleWord, kOutWord, 2048}).u32(), 0u);
+  uint32_t handle = ReadU32(kOutWord);
+  EXPECT_EQ(Call(tb::slots::RegistryEntryCount, {handle}).u32(), 1u);
+  Call(tb::slots::RegistryNextEntry, {handle, kEntryWord});
+  EXPECT_EQ(ReadU32(kEntryWord), Call(tb::slots::SymbolAddress, {handle, 2}).u32());
+  Call(tb::slots::RegistryNextEntry, {handle, kEntryWord});
+  EXPECT_EQ(ReadU32(kEntryWord), 0u) << "the section's own symbol is no entry";
+  Call(tb::slots::ReleasePackage, {handle});
+  EXPECT_EQ(LiveBlocks(), 0u);
+}
+
+TEST_F(NamedResourceTest, CompletionRoutineHearsTheResult) {
+  auto& done = Double(tb::slots::TestCompletion);
+  uint32_t name = GuestString(WriteStandard("pkg.bin"));
+  uint32_t completion = tb::slots::TestCompletion.guest_address();
+  ASSERT_EQ(Call(tb::slots::RegistryLookupByName, {name, completion, kHandleWord, kOutWord, 2048}).u32(), 0u);
+  ASSERT_EQ(done.count(), 1u);
+  EXPECT_EQ(done.last().r[0], ReadU32(kOutWord));
+  EXPECT_EQ(done.last().r[1], kHandleWord);
+  EXPECT_EQ(done.last().r[2], 0u);
+  Call(tb::slots::ReleasePackage, {ReadU32(kOutWord)});
+
+  Call(tb::slots::RegistryLookupByName, {GuestString("game:\\nope"), completion, kHandleWord, kOutWord, 2048});
+  ASSERT_EQ(done.count(), 2u);
+  EXPECT_EQ(done.last().r[0], 0u);
+  EXPECT_EQ(done.last().r[2], tb::kErrOpen);
+}
+
+TEST_F(NamedResourceTest, PackageWithoutSectionsLoads) {
+  PackageSpec spec = Spec();
+  uint32_t name = GuestString(WriteFile("empty.bin", BuildPackage(spec).bytes));
+  ASSERT_EQ(Call(tb::slots::RegistryLookupByName, {name, 0, kHandleWord, kOutWord, 2048}).u32(), 0u);
+  uint32_t handle = ReadU32(kOutWord);
+  EXPECT_EQ(Call(tb::slots::RegistryEntryCount, {handle}).u32(), 0u);
+  EXPECT_EQ(Call(tb::slots::SymbolAddress, {handle, 1}).u32(), 0u);
+  Call(tb::slots::ReleasePackage, {handle});
+  EXPECT_EQ(LiveBlocks(), 0u);
+}
+
+TEST_F(NamedResourceTest, PointerFixupsOutOfRangeLeaveTheWord) {
+  PackageSpec spec = standard_spec(Spec(), false);
+  // Entry 1: +8 points at 16 in the blob (fixed), +12 holds 9000 (the blob's
+  // size: not inside it), +30 is a word that would cross the entry's end.
+  PutPackageWord(spec.sections[0].data, 12, 9000, true);
+  PutPackageWord(spec.sections[0].data, 28, 5, true);
+  spec.fixups[0] = {{1, 3, {8, 12, 30, 31}}};
+  uint32_t name = GuestString(WriteFile("fix.bin", BuildPackage(spec).bytes));
+  ASSERT_EQ(Call(tb::slots::RegistryLookupByName, {name, 0, kHandleWord, kOutWord, 2048}).u32(), 0u);
+  uint32_t handle = ReadU32(kOutWord);
+  uint32_t a1 = Call(tb::slots::SymbolAddress, {handle, 1}).u32();
+  uint32_t a3 = Call(tb::slots::SymbolAddress, {handle, 3}).u32();
+  EXPECT_EQ(ReadU32(a1 + 8), a3 + 16);
+  EXPECT_EQ(ReadU32(a1 + 12), 9000u);
+  EXPECT_EQ(ReadU32(a1 + 28), 5u);
+  EXPECT_EQ(ReadString(a1 + 32), "tex");
+  Call(tb::slots::ReleasePackage, {handle});
+}
+
+TEST_F(NamedResourceTest, OpenNamedResourceLoadsFallsBackOrReports) {
+  constexpr uint32_t kRecord = 0x30D00000, kFallback = 0x30D01000;
+  auto& scene = Double(tb::slots::LoadSceneResource);
+  auto& message = Double(tb::slots::MakeWideStringObject);
+  auto& format = DoubleReturning(tb::slots::CrtSnprintf, 0);
+  WriteString(tb::kResourceNotFoundFormat, "no %S");
+
+  uint32_t name = GuestString(WriteStandard("pkg.bin"));
+  EXPECT_EQ(Call(tb::slots::OpenNamedResource, {kRecord, name, 0}).u32(), kRecord);
+  EXPECT_EQ(ReadU32(kRecord), tb::kNamedResourceClass);
+  ASSERT_NE(ReadU32(kRecord + 8), 0u);
+  ASSERT_EQ(scene.count(), 1u);
+  EXPECT_EQ(scene.last().r[0], ReadU32(kRecord + 8));
+  EXPECT_EQ(scene.last().r[1], kRecord + 12);
+  EXPECT_EQ(scene.last().r[2], tb::kSceneLoaderContext);
+  EXPECT_EQ(ReadString(kRecord + 16), "game:\\pkg.bin");
+  Call(tb::slots::ForEachRegisteredEntry, {ReadU32(kRecord + 4)});
+
+  WriteU32(kFallback + 8, 0x1111);
+  WriteU32(kFallback + 12, 0x2222);
+  uint32_t missing = GuestString("game:\\gone.bin");
+  Call(tb::slots::OpenNamedResource, {kRecord, missing, kFallback});
+  EXPECT_EQ(ReadU32(kRecord + 4), 0u);
+  EXPECT_EQ(ReadU32(kRecord + 8), 0x1111u);
+  EXPECT_EQ(ReadU32(kRecord + 12), 0x2222u);
+  EXPECT_EQ(message.count(), 0u);
+
+  Call(tb::slots::OpenNamedResource, {kRecord, missing, 0});
+  EXPECT_EQ(ReadU32(kRecord + 8), 0u);
+  ASSERT_EQ(format.count(), 1u);
+  EXPECT_EQ(format.last().r[1], tb::kNotFoundMessageSize);
+  EXPECT_EQ(format.last().r[2], tb::kResourceNotFoundFormat);
+  EXPECT_EQ(ReadU16(uint32_t(format.last().r[3])), uint16_t('g'));
+  ASSERT_EQ(message.count(), 1u);
+  EXPECT_EQ(message.last().r[0], format.last().r[0]);
+  EXPECT_EQ(LiveBlocks(), 0u);
+}
+
+}  // namespace

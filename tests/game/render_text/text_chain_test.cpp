@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "game/render_text/text_bench.h"
+
+namespace {
+
+using tb::test::TextBench;
+namespace slots = tb::slots;
+
+constexpr uint32_t kText = 0x82F80000;
+constexpr uint32_t kHandles = 0x82F81000;  // a, b, c, d
+constexpr uint32_t a = kHandles, b = kHandles + 4, c = kHandles + 8, d = kHandles + 12;
+
+class TextChainTest : public TextBench {
+ protected:
+  void Release(uint32_t handle) { ASSERT_FALSE(Call(slots::ObjectRelease, {handle}).stopped); }
+};
+
+TEST_F(TextChainTest, CreateResetsTheFontsBlockAndHandsOutOneReference) {
+  block_.x = 5;  // left from an earlier text
+  ASSERT_FALSE(Call(slots::TextCreate, {a, kFont, kText}).stopped);
+  const std::vector<std::string> reset = {
+      "DrawStateSetFontElement", "DrawStateSetPosition", "DrawStateSetDrawMode",
+      "DrawStateSetColourRgb",   "DrawStateSetAlpha",    "DrawStateSetSize",
+      "DrawStateSetWrapFlag",    "DrawStateSetLineSpacing", "DrawStateSetMatrix"};
+  EXPECT_EQ(order_, reset);
+  EXPECT_EQ(block_.element, kElement);
+  EXPECT_EQ(block_.x, 0.0);
+  EXPECT_EQ(block_.y, 0.0);
+  EXPECT_EQ(block_.mode, 0u);
+  EXPECT_EQ(block_.rgb[0] & block_.rgb[1] & block_.rgb[2], 255u);
+  EXPECT_EQ(block_.alpha, 255u);
+  EXPECT_EQ(block_.size, 0.75);
+  EXPECT_EQ(block_.wrap, 0u);
+  EXPECT_EQ(block_.spacing, 0.0);
+  EXPECT_EQ(block_.matrix, tb::kTextMatrix);
+
+  const uint32_t object = ReadU32(a);
+  EXPECT_EQ(object, kHeap);
+  EXPECT_EQ(ReadU32(object), tb::kTextDrawTable);
+  EXPECT_EQ(ReadU32(object + 4), 1u);
+  EXPECT_EQ(ReadU32(object + 8), kText);
+  EXPECT_EQ(ReadU32(object + 12), kBlock);
+}
+
+TEST_F(TextChainTest, ReleasesDrawOnceAtTheFirstWithEveryStepApplied) {
+  Call(slots::TextCreate, {a, kFont, kText});
+  const uint32_t object = ReadU32(a);
+  EXPECT_EQ(Call(slots::TextSetPosition, {b, a}, {10.0, 20.0}).u32(), b);
+  Call(slots::TextSetScale, {c, b}, {0.5});
+  EXPECT_EQ(ReadU32(b), object);
+  EXPECT_EQ(ReadU32(c), object);
+  EXPECT_EQ(ReadU32(object + 4), 1u) << "steps take no reference";
+
+  Release(c);
+  ASSERT_EQ(finishes_.size(), 1u);
+  EXPECT_EQ(finishes_[0].kind, "draw");
+  EXPECT_EQ(finishes_[0].text, kText);
+  EXPECT_EQ(finishes_[0].state.x, 10.0);
+  EXPECT_EQ(finishes_[0].state.y, 19.0);  // one above the given line
+  EXPECT_EQ(finishes_[0].state.size, 0.5);
+  ASSERT_EQ(begins_->count(), 1u);
+  EXPECT_EQ(begins_->last().r[0], kDevice);
+  EXPECT_EQ(begins_->last().r[1], kBlock);
+  EXPECT_EQ(ends_->count(), 1u);
+  ASSERT_EQ(freed_->count(), 1u);
+  EXPECT_EQ(freed_->last().r[0], object);
+  EXPECT_EQ(ReadU32(object), tb::kBaseObjectTable);
+
+  // The freed storage may already hold the heap's fill: the chain's other
+  // releases must neither finish again nor write into it.
+  for (uint32_t i = 0; i < 16; i += 4) WriteU32(object + i, 0xFEEEFEEE);
+  Release(b);
+  Release(a);
+  EXPECT_EQ(finishes_.size(), 1u);
+  EXPECT_EQ(freed_->count(), 1u);
+  for (uint32_t i = 0; i < 16; i += 4) EXPECT_EQ(ReadU32(object + i), 0xFEEEFEEEu);
+  EXPECT_EQ(ReadU32(a) | ReadU32(b) | ReadU32(c), 0u);
+}
+
+TEST_F(TextChainTest, AReusedHandleWordIsLeftAlone) {
+  Call(slots::TextCreate, {a, kFont, kText});
+  Call(slots::TextSetScale, {b, a}, {0.5});
+  WriteU32(a, 0x12345678);  // the caller put something else there
+  Release(b);
+  EXPECT_EQ(ReadU32(a), 0x12345678u);
+  EXPECT_EQ(ReadU32(b), 0u);
+}
+
+TEST_F(TextChainTest, AStepIntoItsOwnHandleKeepsTheObject) {
+  Call(slots::TextCreate, {a, kFont, kText});
+  const uint32_t object = ReadU32(a);
+  Call(slots::TextSetPosition, {a, a}, {1.0, 2.0});
+  EXPECT_EQ(ReadU32(a), object);
+  Release(a);
+  EXPECT_EQ(finishes_.size(), 1u);
+}
+
+TEST_F(TextChainTest, ACountAboveOneOnlyDrops) {
+  Call(slots::TextCreate, {a, kFont, kText});
+  WriteU32(ReadU32(a) + 4, 2);
+  Release(a);
+  EXPECT_EQ(ReadU32(ReadU32(a) + 4), 1u);
+  EXPECT_TRUE(finishes_.empty());
+  EXPECT_EQ(freed_->count(), 0u);
+}
+
+TEST_F(TextChainTest, StepsSetTheirValuesOnTheBlock) {
+  Call(slots::TextCreate, {a, kFont, kText});
+  Call(slots::TextSetDrawMode, {b, a, 2});
+  EXPECT_EQ(block_.mode, 2u);
+  Call(slots::TextSetColourRgb, {b, a, 1, 2, 3});
+  EXPECT_EQ(block_.rgb[0] * 100 + block_.rgb[1] * 10 + block_.rgb[2], 123u);
+  Call(slots::TextSetColour, {b, a, 0x11223344});
+  EXPECT_EQ(block_.rgb[0], 0x11u);
+  EXPECT_EQ(block_.rgb[1], 0x22u);
+  EXPECT_EQ(block_.rgb[2], 0x33u);
+  EXPECT_EQ(block_.alpha, 0x44u);
+  Call(slots::TextSetColourRgba, {b, a, 9, 8, 7, 6});
+  EXPECT_EQ(block_.rgb[0] * 100 + block_.rgb[1] * 10 + block_.rgb[2], 987u);
+  EXPECT_EQ(block_.alpha, 6u);
+  order_.clear();
+  Call(slots::TextSetWrapWidth, {b, a}, {300.0});
+  EXPECT_EQ(order_, (std::vector<std::string>{"DrawStateSetWrapFlag", "DrawStateSetWrapWidth"}));
+  EXPECT_EQ(block_.wrap, 1u);
+  EXPECT_EQ(block_.wrap_width, 300.0);
+  Call(slots::TextSetMatrix, {b, a, 0x82F90000});
+  EXPECT_EQ(block_.matrix, 0x82F90000u);
+  EXPECT_EQ(ReadU32(b), ReadU32(a));
+}
+
+TEST_F(TextChainTest, ScaleAppliesOnlySizesAboveZero) {
+  Call(slots::TextCreate, {a, kFont, kText});
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double size : {0.0, -0.0, -2.0, nan}) {
+    Call(slots::TextSetScale, {b, a}, {size});
+    EXPECT_EQ(block_.size, 0.75) << size;
+    EXPECT_EQ(ReadU32(b), ReadU32(a));
+  }
+  Call(slots::TextSetScale, {b, a}, {1.5});
+  EXPECT_EQ(block_.size, 1.5);
+}
+
+TEST_F(TextChainTest, AFailedCreationLeavesAnInertChain) {
+  exhausted_ = true;
+  WriteU32(a, 0xAAAAAAAA);
+  Call(slots::TextCreate, {a, kFont, kText});
+  EXPECT_EQ(ReadU32(a), 0u);
+  order_.clear();
+  Call(slots::TextSetPosition, {b, a}, {1.0, 2.0});
+  Call(slots::TextSetColour, {c, b, 0xFFFFFFFF});
+  EXPECT_TRUE(order_.empty());
+  EXPECT_EQ(ReadU32(c), 0u);
+  Release(c);
+  Release(b);
+  Release(a);
+  EXPECT_TRUE(finishes_.empty());
+  EXPECT_EQ(freed_->count(), 0u);
+}
+
+TEST_F(TextChainTest, SizedCreationKeepsTheDefaultUnlessTheSizeIsAboveZero) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (auto [size, expected] : {std::pair{0.0, 0.75}, {-1.0, 0.75}, {nan, 0.75}, {0.5, 0.5}}) {
+    Call(slots::TextCreateSized, {a, kFont, kText, c, d}, {size});
+    EXPECT_EQ(block_.size, expected) << size;
+    const uint32_t object = ReadU32(a);
+    EXPECT_EQ(ReadU32(object), tb::kTextMeasureTable);
+    EXPECT_EQ(ReadU32(object + 4), 1u);
+    EXPECT_EQ(ReadU32(object + 12), kBlock);
+    EXPECT_EQ(ReadU32(object + 16), c);
+    EXPECT_EQ(ReadU32(object + 20), d);
+  }
+}
+
+TEST_F(TextChainTest, MeasureTruncatesScalesAndTruncatesAgain) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float factor, measured;
+    uint32_t expected;
+  } cases[] = {
+      {1.0f, 123.9f, 123},        {2.0f, 10.7f, 20},          {1.5f, -3.9f, uint32_t(-4)},
+      {1.0f, nan, 0x80000000u},   {1.0f, 3e9f, 0x7FFFFFFFu},  {1.0f, -3e9f, 0x80000000u},
+      {4.0f, 1e9f, 0x7FFFFFFFu},
+  };
+  for (const Case& k : cases) {
+    WriteF32(tb::kImageMeasureFactor, k.factor);
+    measured_[0] = k.measured;
+    measured_[1] = 7.9f;
+    WriteU32(c, 0xDEAD);
+    Call(slots::TextCreateSized, {a, kFont, kText, c, d}, {-1.0});
+    Call(slots::TextSetWrapWidth, {b, a}, {100.0});
+    Release(b);
+    Release(a);
+    EXPECT_EQ(ReadU32(c), k.expected) << k.measured << " x " << k.factor;
+    EXPECT_EQ(ReadU32(d), static_cast<uint32_t>(static_cast<int32_t>(7 * k.factor)));
+  }
+  EXPECT_EQ(finishes_.size(), std::size(cases));
+  EXPECT_EQ(finishes_.back().kind, "measure");
+  EXPECT_EQ(finishes_.back().state.wrap_width, 100.0);
+  EXPECT_EQ(begins_->count(), 0u);
+}
+
+}  // namespace
