@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +85,106 @@ TEST(ArchitecturePage, EveryQuoteStandsInItsFile) {
     ASSERT_TRUE(fs::exists(root / quote.file));
     EXPECT_TRUE(stands_in(quote, read_lines(root / quote.file)));
   }
+}
+
+// The inline code spans of a page (`...`).
+std::vector<std::string> code_spans(const std::vector<std::string>& page) {
+  std::vector<std::string> spans;
+  bool in_block = false;
+  for (const std::string& line : page) {
+    if (line.rfind("```", 0) == 0) {
+      in_block = !in_block;
+      continue;
+    }
+    if (in_block) continue;
+    for (size_t at = line.find('`'); at != std::string::npos;) {
+      const size_t end = line.find('`', at + 1);
+      if (end == std::string::npos) break;
+      spans.push_back(line.substr(at + 1, end - at - 1));
+      at = line.find('`', end + 1);
+    }
+  }
+  return spans;
+}
+
+// Names that only code has: CamelCase with two humps or more, kConstants and
+// g_words. Plain words and snake_case file stems are prose.
+std::vector<std::string> code_names(const std::string& span) {
+  static const std::regex name(R"(\b(?:[A-Z][a-z0-9]+[A-Z][A-Za-z0-9_]*|k[A-Z][A-Za-z0-9_]+|g_[A-Za-z0-9_]+)\b)");
+  std::vector<std::string> names;
+  for (std::sregex_iterator it(span.begin(), span.end(), name), end; it != end; ++it) names.push_back(it->str());
+  return names;
+}
+
+// A span naming a source file or folder: the include roots it may be under.
+bool names_a_source_path(const std::string& span) {
+  if (span.find_first_of(" <>*$") != std::string::npos || span.find("...") != std::string::npos) return false;
+  // A folder or file under one of the tree's folders: two parts at least.
+  const size_t slash = span.find('/');
+  if (slash == std::string::npos || slash + 1 == span.size()) return false;
+  static const std::regex source(R"(.*\.(h|cpp|comp|cmake|sh)$|.*/$)");
+  return std::regex_match(span, source);
+}
+
+bool source_path_exists(const fs::path& root, const std::string& span) {
+  std::string path = span;
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  for (const char* under : {"", "game", "tests", "src", "src/tb_native_gpu", "rexruntime/include",
+                            "rexruntime/render/include", "consolelib/include"}) {
+    if (fs::exists(root / under / path)) return true;
+  }
+  return false;
+}
+
+// Every identifier-like word of the tree's sources.
+std::set<std::string> words_of_tree(const fs::path& root) {
+  std::set<std::string> words;
+  static const std::regex word(R"([A-Za-z_][A-Za-z0-9_]*)");
+  for (const char* folder : {"game", "src", "rexruntime", "consolelib", "launcher", "tests", "bench", "fuzz"}) {
+    if (!fs::exists(root / folder)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+      const auto ext = entry.path().extension();
+      if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".comp")) continue;
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string s = text.str();
+      for (std::sregex_iterator it(s.begin(), s.end(), word), end; it != end; ++it) words.insert(it->str());
+    }
+  }
+  return words;
+}
+
+TEST(ArchitecturePage, EveryCodeNameAndSourcePathOnThePageExists) {
+  const fs::path root = source_root();
+  ASSERT_FALSE(root.empty()) << "no source tree found (run from it, or through ctest)";
+  const auto spans = code_spans(read_lines(root / "docs" / "architecture.md"));
+  const auto words = words_of_tree(root);
+  for (const std::string& span : spans) {
+    if (names_a_source_path(span)) {
+      EXPECT_TRUE(source_path_exists(root, span)) << "docs/architecture.md names `" << span << "`";
+      continue;
+    }
+    if (span.find(" --") != std::string::npos) continue;  // a command line and its options
+    for (const std::string& name : code_names(span)) {
+      EXPECT_TRUE(words.count(name)) << "docs/architecture.md names `" << span << "`, but " << name
+                                     << " is not in the tree";
+    }
+  }
+}
+
+TEST(ArchitecturePage, CodeNamesAndPathsAreToldFromProse) {
+  EXPECT_EQ(code_names("rex::BuildFunctionTable"), std::vector<std::string>{"BuildFunctionTable"});
+  EXPECT_EQ(code_names("kDrawContext, g_WalkCycleTravel"),
+            (std::vector<std::string>{"kDrawContext", "g_WalkCycleTravel"}));
+  EXPECT_TRUE(code_names("walk_actions").empty());
+  EXPECT_TRUE(code_names("Tests").empty());
+  EXPECT_TRUE(names_a_source_path("game/scene/"));
+  EXPECT_TRUE(names_a_source_path("player_control/view_frame.cpp"));
+  EXPECT_FALSE(names_a_source_path("resources/.update-swap"));
+  EXPECT_FALSE(names_a_source_path("game/<subsystem>/"));
+  EXPECT_FALSE(names_a_source_path("bench_<area>"));
+  EXPECT_FALSE(names_a_source_path("corpus/"));
 }
 
 TEST(ArchitecturePage, AQuoteThatDriftedIsFound) {
