@@ -128,8 +128,9 @@ TB_GUEST_FUNCTION(AltFootprintClear) {
     const uint32_t object = Load32(base, record + 8);
     const uint32_t model = Load32(base, object + 20);
     const uint32_t header = Load32(base, model + 8);
+    const uint32_t nodes = Load32(base, header + 8);  // the header's table of part nodes
     const auto point = [&](uint32_t slot, uint32_t component) {
-      return LoadF32(base, Load32(base, Load32(base, header + slot) + 4) + component);
+      return LoadF32(base, Load32(base, Load32(base, nodes + slot) + 4) + component);
     };
     const float zero = ImageFloat(base, kConstA80), turn = ImageFloat(base, kFootprintFullTurn);
     const float vx = point(12, 0) + point(16, 0) - point(8, 0);

@@ -405,7 +405,7 @@ static_assert(offsetof(VertexChunk, key) == 24 && sizeof(VertexChunk) == 32);
 inline constexpr uint32_t kVertexChunks = 0x830C31C0;
 inline constexpr uint32_t kVertexChunkCapacity = 256;
 inline constexpr uint32_t kVertexChunkCount = 0x830C5290;
-inline constexpr uint32_t kFirstLockedChunk = 0x82F049F8;  // signed byte, -1 none
+inline constexpr uint32_t kFirstLockedChunk = 0x82F049F8;  // entry index byte, 255 none
 inline constexpr uint32_t kChunkColour = 0x830C51C0;
 inline constexpr uint32_t kVertexChunkBytes = 0x600000;
 inline constexpr uint32_t kImagePrimitiveTable = 0x82000750;  // multiplier, addend per type

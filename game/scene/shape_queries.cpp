@@ -39,10 +39,15 @@ uint32_t local_sphere(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t sh
   const float tol = ImageFloat(base, kImageTolerance);
   const bool uniform = std::fabs(s.x - s.y) < tol && std::fabs(s.x - s.z) < tol && std::fabs(s.y - s.z) < tol;
   const float radius = LoadF32(base, shape + kSphereRadius);
+  const uint32_t type = Load32(base, node + kNodeType);
   uint32_t kind;
-  if (uniform) {
+  // A skinned node tests spheres only: under a non-uniform frame it gets the
+  // sphere that holds the ellipsoid (its largest radius), never an ellipsoid
+  // record read as a sphere.
+  if (uniform || type == 12) {
     kind = kShapeSphere;
-    StoreF32(base, local + kSphereRadius, radius * s.x);
+    const float largest = std::fmax(s.x, std::fmax(s.y, s.z));
+    StoreF32(base, local + kSphereRadius, radius * (uniform ? s.x : largest));
     Store3(base, local + kSphereMotion, Load3(base, d));
     Store3(base, local + kSphereStart, Load3(base, p));
   } else {
@@ -55,11 +60,9 @@ uint32_t local_sphere(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t sh
   copy_bytes(base, local, shape, kHeaderBytes);
   copy_bytes(base, local + kShapeFrame, frame_matrix, 64);
   Store32(base, local + kShapeKind, kind);
-  const uint32_t type = Load32(base, node + kNodeType);
   if (type == 6)
     return kind == kShapeEllipsoid ? QueryMeshEllipsoid(ctx, base, node, local, record)
                                    : QueryMeshSphere(ctx, base, node, local, record);
-  // A skinned node reads the sphere fields, also of an ellipsoid record.
   if (type == 12) return QuerySkinSphere(ctx, base, node, local, record);
   return 0;
 }

@@ -14,13 +14,19 @@ using namespace tb::scene;
 
 namespace {
 
-constexpr int8_t kNoneLocked = -1;
+constexpr int kNoneLocked = -1;
 
 uint32_t device(const uint8_t* base) { return Load32(base, kRenderDeviceWord); }
 uint32_t chunk_count(const uint8_t* base) { return Load32(base, kVertexChunkCount); }
 VertexChunk& chunk(uint8_t* base, uint32_t i) { return View<VertexChunk>(base, kVertexChunks + 32 * i); }
-int8_t first_locked(const uint8_t* base) { return static_cast<int8_t>(Load8(base, kFirstLockedChunk)); }
-void set_first_locked(uint8_t* base, int8_t i) { Store8(base, kFirstLockedChunk, static_cast<uint8_t>(i)); }
+// The byte holds an entry index or 255 for none. Read as a signed byte, every
+// index from 128 on would also read as none and the chunks allocated there
+// would never be written or unlocked, so only 255 means none.
+int first_locked(const uint8_t* base) {
+  const uint8_t i = Load8(base, kFirstLockedChunk);
+  return i == 0xFF ? kNoneLocked : i;
+}
+void set_first_locked(uint8_t* base, int i) { Store8(base, kFirstLockedChunk, static_cast<uint8_t>(i)); }
 
 // The index of the key's first chunk, or count when it has none.
 uint32_t find_key(uint8_t* base, uint32_t key) {
@@ -43,7 +49,7 @@ bool each_in_run(uint8_t* base, uint32_t key, F f) {
 
 // The first locked chunk with room for a record of `bytes`, or null.
 VertexChunk* open_chunk(uint8_t* base, uint32_t bytes) {
-  const int8_t first = first_locked(base);
+  const int first = first_locked(base);
   if (first < 0) return nullptr;
   for (uint32_t i = uint32_t(first); i < chunk_count(base); ++i) {
     VertexChunk& c = chunk(base, i);
@@ -86,9 +92,18 @@ TB_GUEST_FUNCTION(AllocVertexChunks) {
   // An allocation never starts at 255, which the first-locked byte would
   // read as none.
   if (n >= kVertexChunkCapacity - 1 || bytes == 0) return;
+  // Chunks for only part of the geometry would draw the rest in this frame
+  // and never again, so a key the table cannot take whole gets none; counted
+  // first, so a frame that asks again makes and frees no buffers.
+  const uint32_t needed = bytes / kVertexChunkBytes + (bytes % kVertexChunkBytes != 0 ? 1 : 0);
+  if (needed > kVertexChunkCapacity - n) {
+    rex::GetLogger("render")->debug("Vertex chunk table full; geometry of {:#x} is drawn directly", key);
+    set_first_locked(base, kNoneLocked);
+    return;
+  }
   const uint32_t first = n;
-  set_first_locked(base, static_cast<int8_t>(n));
-  while (bytes > 0 && n < kVertexChunkCapacity) {
+  set_first_locked(base, static_cast<int>(n));
+  while (bytes > 0) {
     const uint32_t size = bytes < kVertexChunkBytes ? bytes : kVertexChunkBytes;
     const uint32_t buffer = CallGuest(ctx, base, slots::D3DDevice_CreateVertexBuffer, {size, 8, 0});
     const uint32_t data = buffer != 0 ? CallGuest(ctx, base, slots::D3DVertexBuffer_Lock, {buffer, 0, 0, 0}) : 0;
@@ -115,13 +130,6 @@ TB_GUEST_FUNCTION(AllocVertexChunks) {
     Store32(base, kVertexChunkCount, n);
     bytes -= size;
   }
-  if (bytes > 0) {
-    // Chunks for only part of the geometry would draw the rest in this frame
-    // and never again; without any the whole is drawn directly each frame.
-    rex::GetLogger("render")->warn("Vertex chunk table full; geometry of {:#x} is drawn directly", key);
-    drop_entries_from(ctx, base, first);
-    set_first_locked(base, kNoneLocked);
-  }
   ctx.r3.u64 = 1;
 }
 
@@ -131,7 +139,7 @@ TB_GUEST_FUNCTION(SetChunkPrimitive) {
 }
 
 TB_GUEST_FUNCTION(UnlockVertexChunks) {
-  const int8_t first = first_locked(base);
+  const int first = first_locked(base);
   if (first < 0) return;
   const uint32_t n = chunk_count(base);
   for (uint32_t i = uint32_t(first); i < n; ++i) {

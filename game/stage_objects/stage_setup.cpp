@@ -214,7 +214,10 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
     case 22: {
       const uint32_t object = object_at(ctx, base, r.index, static_cast<int16_t>(Load16(base, record + 6)));
       Store32(base, record + 12, object);
-      if (object != 0) Store32(base, object + kObjState, Load32(base, object + kObjState) | kObjStateTagged);
+      // Only an object this set-up created is tagged: one its stage excluded
+      // keeps its tag record, but no lookup hands it out.
+      if (object != 0 && Load32(base, object + kObjPosition) != 0)
+        Store32(base, object + kObjState, Load32(base, object + kObjState) | kObjStateTagged);
       CallGuest(ctx, base, slots::PushKind22Tag, {record});
       break;
     }

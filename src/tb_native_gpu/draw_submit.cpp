@@ -153,7 +153,8 @@ const char* source_kind(bool immediate, bool fetch) { return immediate ? "UP" : 
 
 }  // namespace
 
-void ReleaseGeometryCaches(NativeRendererState& s) {
+size_t ReleaseGeometryCaches(NativeRendererState& s) {
+  const size_t entries = s.draw.geometry.size() + s.draw.indices.size();
   for (auto& [key, e] : s.draw.geometry) {
     if (!e.buffer) continue;
     PoolAllocation a = as_allocation(e);
@@ -166,6 +167,7 @@ void ReleaseGeometryCaches(NativeRendererState& s) {
   }
   s.draw.geometry.clear();
   s.draw.indices.clear();
+  return entries;
 }
 
 void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {

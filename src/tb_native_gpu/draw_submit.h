@@ -17,7 +17,8 @@ inline constexpr uint32_t kDeviceBlockBytes = 12692;  // the furthest word read,
 
 void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& args);
 
-// Gives the cached geometry and index blocks back to their pools.
-void ReleaseGeometryCaches(NativeRendererState& s);
+// Gives the cached geometry and index blocks back to their pools; answers
+// how many entries the two caches held.
+size_t ReleaseGeometryCaches(NativeRendererState& s);
 
 }  // namespace tb::native

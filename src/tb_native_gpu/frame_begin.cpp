@@ -63,11 +63,18 @@ void check_stage(NativeRendererState& s) {
   int32_t stage = int32_t(rex::Load32(s.base, kCurrentStageWord));
   if (stage == s.last_stage) return;
   s.last_stage = stage;
-  if (cfg::stage_textures) FlushStageTextures(s, stage);
-  ReleaseGeometryCaches(s);
-  // Without stage textures nothing is released; the comparison is not counted yet.
-  if (!cfg::stage_textures)
-    log()->info("TBNATIVE stage {}: {} cached level textures, {} now hold a different picture", stage, 0, 0);
+  if (cfg::stage_textures) {
+    FlushStageTextures(s, stage);
+    if (const size_t released = ReleaseGeometryCaches(s))
+      log()->info("TBNATIVE stage {}: {} cached geometry buffers released", stage, released);
+    return;
+  }
+  // Without stage textures everything stays cached across the change; the
+  // log tells how many level textures the new stage drew over.
+  native_gpu::TextureCache::LevelTextureCount count;
+  if (s.texture_cache) count = s.texture_cache->CountLevelTextures(s.base);
+  log()->info("TBNATIVE stage {}: {} cached level textures, {} now hold a different picture", stage,
+              count.level, count.changed);
 }
 
 }  // namespace

@@ -265,6 +265,19 @@ size_t TextureCache::StageFlush() {
   return count;
 }
 
+TextureCache::LevelTextureCount TextureCache::CountLevelTextures(const uint8_t* base) const {
+  LevelTextureCount count;
+  for (const auto& [key, entry] : entries_) {
+    if (!entry.texture || entry.physical || entry.icon) continue;
+    ++count.level;
+    // Bytes that moved out of guest memory count as changed; they are not read.
+    if (TexelsAt(base, entry.data_address).size < entry.data_size ||
+        hash_guest(base, entry.data_address, entry.data_size) != entry.data_hash)
+      ++count.changed;
+  }
+  return count;
+}
+
 void TextureCache::ReleaseRetired(uint64_t frame) {
   auto keep = std::remove_if(retired_.begin(), retired_.end(), [&](const RetiredTexture& r) {
     if (frame < r.frame + 3) return false;

@@ -86,6 +86,13 @@ class TextureCache {
   // Retires every entry's texture and forgets every entry; returns how many
   // textures were retired.
   size_t StageFlush();
+  // The level textures (neither physical nor icons) that hold a host texture,
+  // and how many of them now differ from the bytes they were made from.
+  struct LevelTextureCount {
+    size_t level = 0;
+    size_t changed = 0;
+  };
+  LevelTextureCount CountLevelTextures(const uint8_t* base) const;
   // Releases retired textures three frames on and returns their slots.
   void ReleaseRetired(uint64_t frame);
   // Clears the per-frame figures at the end of each frame.

@@ -235,6 +235,17 @@ TEST_F(D3DStandInTest, BeginVerticesHandsOutTheRingAndEndDrawsIt) {
   EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {device, 4, kVertexRingBytes, 2}).u32(), 0u);
   Call(slots::D3DDevice_EndVertices, {device});
   EXPECT_EQ(Draws().size(), 1u);
+  // An empty batch opens without a complaint, takes no room and draws nothing.
+  {
+    tb::test::LogCapture log;
+    const uint32_t next = ReadU32(device + kVertexRingNext);
+    EXPECT_NE(Call(slots::D3DDevice_BeginVertices, {device, 4, 0, 24}).u32(), 0u);
+    EXPECT_EQ(ReadU32(device + kVertexRingNext), next);
+    Call(slots::D3DDevice_EndVertices, {device});
+    EXPECT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(ReadU32(device + kPendingPointer), 0u);
+    EXPECT_FALSE(log.Contains("does not fit"));
+  }
   // Begin, then a user-memory draw: the open batch is gone.
   Call(slots::D3DDevice_BeginVertices, {device, 4, 3, 12});
   Call(slots::D3DDevice_DrawVerticesUP, {device, 4, 3, words, 12});

@@ -33,11 +33,13 @@ TB_GUEST_FUNCTION(D3DDevice_BeginVertices) {
   const uint64_t bytes = uint64_t(count) * stride;
   const uint32_t ring = Load32(base, device + kVertexRing);
   const uint32_t size = Load32(base, device + kVertexRingSize);
-  if (bytes == 0 || bytes > size) {
+  if (bytes > size) {
     log->error("BeginVertices of {} vertices of {} bytes does not fit the {}-byte ring", count,
                stride, size);
     return;
   }
+  // An empty batch is legitimate (a flat batch of 0 triangles): it opens at
+  // the ring's next place, takes no room and its End draws nothing.
   uint32_t next = Load32(base, device + kVertexRingNext);
   if (next + bytes > size) next = 0;
   const uint32_t pointer = ring + next;
@@ -55,6 +57,10 @@ TB_GUEST_FUNCTION(D3DDevice_EndVertices) {
   const uint32_t pointer = Load32(base, device + kPendingPointer);
   // A batch that never opened (or was dropped) draws nothing.
   if (pointer == 0) return;
+  if (Load32(base, device + kPendingCount) == 0 || Load32(base, device + kPendingStride) == 0) {
+    drop_pending(base, device);
+    return;
+  }
   RecordDraw({"vertices", Load32(base, device + kPendingPrimitive),
               Load32(base, device + kPendingCount), Load32(base, device + kPendingStride),
               pointer});

@@ -89,6 +89,13 @@ TEST_F(AiListsTest, ListIdsByPointerSearchTheStageTableFirst) {
   WriteU32(flag, 7);
   EXPECT_EQ(Call(slots::AiListIdByPointer, {0x12345678, flag}).s32(), -1);
   EXPECT_EQ(ReadU32(flag), 7u);
+  // A list both tables name is the stage table's.
+  const uint32_t other = AddList(4200, AiList().End());
+  uint32_t entry = kStageTable;
+  while (ReadU32(entry) != other) entry += 8;
+  WriteU32(entry, builtin);
+  EXPECT_EQ(Call(slots::AiListIdByPointer, {builtin, flag}).s32(), 4200);
+  EXPECT_EQ(ReadU32(flag), 0u);
 }
 
 TEST_F(AiListsTest, StagePathsAreFoundByTheirIdByte) {

@@ -199,9 +199,26 @@ TEST_F(RandomTest, ThreadWithItsOwnStateDrawsFromIt) {
   EXPECT_EQ(State(tb::kDefaultRandomState).i, 0u);
 }
 
+// The draws of an R250 table written out here, apart from the game's: each
+// word becomes itself xor the word 103 further on, and the draw is its
+// absolute value.
+std::vector<uint32_t> reference_draws(const R250State& state, uint32_t count) {
+  std::vector<uint32_t> table(state.table, state.table + tb::kR250Words);
+  std::vector<uint32_t> draws;
+  for (uint32_t n = 0, i = state.i, j = state.j; n < count; ++n) {
+    table[i] ^= table[j];
+    const int32_t word = static_cast<int32_t>(table[i]);
+    draws.push_back(word < 0 ? 0u - static_cast<uint32_t>(word) : static_cast<uint32_t>(word));
+    i = (i + 1) % tb::kR250Words;
+    j = (j + 1) % tb::kR250Words;
+  }
+  return draws;
+}
+
 TEST_F(RandomTest, ThreadsShareTheDefaultSequenceWithoutLosingDraws) {
   ASSERT_FALSE(Call(tb::slots::InitRandom).stopped);
   constexpr uint32_t kThreads = 6, kDraws = 2000;
+  std::vector<uint32_t> expected = reference_draws(State(tb::kDefaultRandomState), kThreads * kDraws);
   std::vector<std::unique_ptr<rex::GuestThread>> threads;
   for (uint32_t t = 0; t < kThreads; ++t) {
     threads.push_back(std::make_unique<rex::GuestThread>(
@@ -211,10 +228,9 @@ TEST_F(RandomTest, ThreadsShareTheDefaultSequenceWithoutLosingDraws) {
   }
   for (auto& t : threads) ASSERT_TRUE(t->Join());
 
-  std::vector<uint32_t> drawn, expected;
+  std::vector<uint32_t> drawn;
   for (uint32_t n = 0; n < kThreads * kDraws; ++n) drawn.push_back(ReadU32(kOuts + 4 * n));
-  Seed(1);
-  for (uint32_t n = 0; n < kThreads * kDraws; ++n) expected.push_back(Next());
+  EXPECT_EQ(expected[0], 475653098u) << "the first draw of seed 1";
   std::sort(drawn.begin(), drawn.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(drawn, expected);

@@ -310,13 +310,14 @@ TEST_F(GameLogicTest, EliminationPlacesTheOutPlayersAndDecidesWhenOneIsLeft) {
   AddPlayers(3);
   game_type_ = 1;
   // Player 2 has died twice (once by player 0, once by its own hand) and is
-  // dying again; the other two are alive.
+  // dying again; the other two are alive, player 0 after one death.
   Kills(0, 2, 1);
   Kills(2, 2, 1);
+  Kills(1, 0, 1);
   Kill(2, false);
   Frame();
   EXPECT_EQ(Place(2), 3);  // two alive at that frame
-  EXPECT_EQ(Place(0), 0);
+  EXPECT_EQ(Place(0), 0) << "one death does not put a player out";
   EXPECT_EQ(Count("SetMatchEndPending"), 0u);  // one out of three
 
   // Player 1 goes out as well: two of three are out, one still dying.

@@ -23,6 +23,7 @@ constexpr uint32_t kFootObject = 0x4E611000;
 constexpr uint32_t kFootModel = 0x4E612000;
 constexpr uint32_t kFootHeader = 0x4E613000;
 constexpr uint32_t kFootNodes = 0x4E614000;  // three nodes of 16 bytes, their data at +0x100
+constexpr uint32_t kFootNodeTable = 0x4E614800;
 constexpr uint32_t kFootBox = 0x4E615000;
 constexpr uint32_t kFootPoint = 0x4E616000;  // the tested position
 constexpr uint32_t kFootOut = 0x4E617000;    // two 3-float outputs
@@ -50,12 +51,15 @@ class FootprintBench : public GuestBench {
     WriteF32(kFootBox + 24, 4.0f);
     WriteF32(0x82F1F19C, 1.0f);
     WriteF32(0x82F1F1A4, 1.0f);
-    // Front point nodes a, b, c: v = b + c - a = (1, -, 3).
+    // Front point nodes a, b, c (entries 2 to 4 of the header's node table):
+    // v = b + c - a = (1, -, 3). The header's own words 8..16 hold decoys.
     WriteU32(kFootModel + 8, kFootHeader);
+    WriteU32(kFootHeader + 8, kFootNodeTable);
     const float points[3][2] = {{1.0f, 1.0f}, {1.0f, 2.0f}, {1.0f, 2.0f}};
     for (uint32_t i = 0; i < 3; ++i) {
       const uint32_t node = kFootNodes + 16 * i, data = kFootNodes + 0x100 + 16 * i;
-      WriteU32(kFootHeader + 8 + 4 * i, node);
+      WriteU32(kFootNodeTable + 8 + 4 * i, node);
+      if (i > 0) WriteU32(kFootHeader + 8 + 4 * i, kFootNodes + 0x200);
       WriteU32(node + 4, data);
       WriteF32(data, points[i][0]);
       WriteF32(data + 8, points[i][1]);

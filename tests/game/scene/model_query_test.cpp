@@ -286,6 +286,28 @@ TEST_F(SkinQueryTest, PartsTouchedAreMarkedAndTheirSkinnedTrianglesTested) {
   EXPECT_EQ(ReadU32(hits_ + 144), 0u) << "triangle index of the part";
 }
 
+TEST_F(SkinQueryTest, ASphereUnderANonUniformFrameStaysASphereForASkinnedNode) {
+  // The node frame halves z, so the local frame doubles it: the sphere of
+  // radius 0.5 falling from z = 3 onto the part's triangle at z = 0 touches
+  // at world z = 0.5, after 2.5 of its 6. A mesh node under the same frame
+  // takes the ellipsoid (the scaled-frame test above).
+  Build(1);
+  WriteU32(tree_ + 20, node_);
+  WriteF32(frame_ + 40, 0.5f);
+  Call(slots::SetQueryMode, {1});
+  ResetRecord(0, 4);
+  ASSERT_EQ(Sweep({0.1f, -0.5f, 3}, {0, 0, -6}, 0.5f), 1u);
+  EXPECT_NEAR(ReadF32(record_ + s::kRecordNearest), 2.5f / 6, 1e-4f);
+  EXPECT_EQ(ReadU32(s::kSkinPartMarks), 7u);
+  // Under a uniform frame the sphere keeps its one scale.
+  WriteF32(frame_ + 40, 1.0f);
+  ResetRecord(0, 4);
+  ASSERT_EQ(Sweep({0.1f, -0.5f, 3}, {0, 0, -6}, 0.5f), 1u);
+  EXPECT_NEAR(ReadF32(record_ + s::kRecordNearest), 2.5f / 6, 1e-4f);
+  ResetRecord(0, 4);
+  EXPECT_EQ(Sweep({3.0f, -0.5f, 3}, {0, 0, -6}, 0.5f), 0u) << "beside the part";
+}
+
 TEST_F(SkinQueryTest, SkinnedCornersFollowTheirJointAndDrawAsOutlines) {
   Build(2);
   const uint32_t out = Words(16), w = Words(28), p = Vec(2, 3, 4);

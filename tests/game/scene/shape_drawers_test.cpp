@@ -250,14 +250,33 @@ TEST_F(VertexChunkTest, FullTableMakesNothing) {
   EXPECT_EQ(Draws("vertices").at(0).primitive, 2u);
 }
 
-TEST_F(VertexChunkTest, TableFillingUpMidwayKeepsNoChunksOfTheKey) {
-  WriteU32(scene::kVertexChunkCount, 254);
-  Call(slots::AllocVertexChunks, {kKey, 2 * 0x600000 + 48});
-  EXPECT_EQ(ChunkCount(), 254u);
-  EXPECT_EQ(FirstLocked(), -1);
-  EXPECT_EQ(Calls("D3DResource_Release").size(), 2u);
+TEST_F(VertexChunkTest, AKeyTheTableCannotTakeWholeMakesNoBuffers) {
+  // Three chunks from 254 would pass the table's 256: none are made, on
+  // this frame or the next, and the triangles go to the immediate path.
+  for (int frame = 0; frame < 2; ++frame) {
+    WriteU32(scene::kVertexChunkCount, 254);
+    Call(slots::AllocVertexChunks, {kKey, 2 * 0x600000 + 48});
+    EXPECT_EQ(ChunkCount(), 254u);
+    EXPECT_EQ(FirstLocked(), -1);
+  }
+  EXPECT_TRUE(Calls("D3DDevice_CreateVertexBuffer").empty());
+  EXPECT_TRUE(Calls("D3DResource_Release").empty());
   Add(false);
   EXPECT_EQ(Draws("vertices").size(), 1u);
+
+  // From 253 the same three fit exactly, and chunks past entry 127 take
+  // records and unlock like the first ones.
+  WriteU32(scene::kVertexChunkCount, 253);
+  Call(slots::AllocVertexChunks, {kKey, 2 * 0x600000 + 48});
+  EXPECT_EQ(ChunkCount(), 256u);
+  EXPECT_EQ(FirstLocked(), 253);
+  EXPECT_EQ(Calls("D3DDevice_CreateVertexBuffer").size(), 3u);
+  Add(false);
+  EXPECT_EQ(Chunk(253).primitives, 1u);
+  EXPECT_EQ(Draws("vertices").size(), 1u);
+  Call(slots::UnlockVertexChunks);
+  for (uint32_t i : {253u, 254u, 255u}) EXPECT_EQ(Chunk(i).locked, 0) << i;
+  EXPECT_EQ(FirstLocked(), -1);
 }
 
 TEST_F(VertexChunkTest, ReleaseDropsTheKeysEntriesAndKeepsTheOrder) {

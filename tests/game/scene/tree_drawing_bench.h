@@ -63,7 +63,11 @@ class TreeDrawBench : public TreeBench {
   }
   scene::VertexChunk& Chunk(uint32_t i) { return View<scene::VertexChunk>(base(), scene::kVertexChunks + 32 * i); }
   uint32_t ChunkCount() const { return ReadU32(scene::kVertexChunkCount); }
-  int8_t FirstLocked() const { return static_cast<int8_t>(ReadU8(scene::kFirstLockedChunk)); }
+  // The entry index, or -1 for the 255 that means none.
+  int FirstLocked() const {
+    const uint8_t i = ReadU8(scene::kFirstLockedChunk);
+    return i == 0xFF ? -1 : i;
+  }
 
   uint32_t device = 0;
   uint32_t decode_format = 0, decode_shift = 0;

@@ -44,6 +44,11 @@ TEST_F(HandOverTest, ObjectGoesToItsHandNodeAndBecomesAChild) {
   EXPECT_EQ(ReadU32(kChr + 356), ReadU32(o + 16));
   EXPECT_EQ(ReadU32(second + 0x100 + 24), 0u);
   EXPECT_EQ(ReadU32(body + 36), ReadU32(o + 16));
+  // Without the second-hand flag the object takes hand 0 and its node.
+  const uint32_t first = Object(3, 0);
+  EXPECT_EQ(Give(first), 1u);
+  EXPECT_EQ(ReadU32(kChr + 352), ReadU32(first + 16));
+  EXPECT_EQ(ReadU32(first + 0x100 + 28), 0x5003u) << "node 3 of the character's model";
 }
 
 TEST_F(HandOverTest, PositionOnlyObjectsNeedNoFreeHand) {

@@ -27,6 +27,7 @@ class ObjectSettlingTest : public CollisionBench {
       for (unsigned k = 0; k < 16; ++k) m[k] = LoadF32(b, c.r3.u32 + 4 * k);
       facing.push_back(m);
       for (unsigned k = 0; k < 3; ++k) StoreF32(b, c.r4.u32 + 4 * k, 0.0f);
+      if (facing.size() == 1) StoreF32(b, c.r4.u32 + 4, present_yaw);
     });
     Double(slots::AngleFromCosine, [](PPCContext& c, uint8_t*) { c.f1.f64 = std::acos(static_cast<float>(c.f1.f64)); });
     WriteF32(kModel + 20, 1.0f);
@@ -49,6 +50,7 @@ class ObjectSettlingTest : public CollisionBench {
   }
   std::array<float, 16> Rest() const { return facing.at(1); }
   std::vector<std::array<float, 16>> facing;
+  float present_yaw = 0.0f;  // the y angle the present orientation reads as
 };
 
 TEST_F(ObjectSettlingTest, AnUprightObjectKeepsItsHeadingAndItsScale) {
@@ -67,6 +69,20 @@ TEST_F(ObjectSettlingTest, AnUprightObjectKeepsItsHeadingAndItsScale) {
   // over the frame step and the heading angle.
   const float a = std::acos(0.6f), b = std::acos(1.6f * 1.0f / 4.0f);
   EXPECT_FLOAT_EQ(m.turn_rate.get(), b / 2.0f / a);
+}
+
+TEST_F(ObjectSettlingTest, TheScalesAreReadInTheObjectsOwnFrame) {
+  // The present orientation reads as a quarter turn about y. The scales are
+  // the row lengths of the matrix times the transposed turn, which keeps each
+  // row's length; the turn times the matrix would mix the rows and give
+  // them in the other order.
+  present_yaw = static_cast<float>(M_PI / 2);
+  const uint32_t o = Landed({1, 0, 0}, {0, 2, 0}, {0, 0, 3});
+  Settle(o, {0, 0, 1});
+  const auto& m = View<MotionRecord>(base(), MotionOf(o));
+  EXPECT_NEAR(m.motion192[0].get(), 1.0f, 1e-5f);
+  EXPECT_NEAR(m.motion192[1].get(), 2.0f, 1e-5f);
+  EXPECT_NEAR(m.motion192[2].get(), 3.0f, 1e-5f);
 }
 
 TEST_F(ObjectSettlingTest, AnObjectLyingUpsideDownRestsUpsideDown) {

@@ -143,6 +143,12 @@ TEST_F(ObjectSetupTest, TagsLinksCarriersAndObjectives) {
   const int32_t tag = setup.Add(22);
   setup.Set16(tag, 4, 7);
   setup.Set16(tag, 6, static_cast<uint16_t>(box - tag));
+  // A tag on an object the stage leaves out (difficulty 0 skips bit 4).
+  const int32_t skipped = Plain(setup.Pad({4, 0, 0}, flat));
+  setup.Set32(skipped, 12, 0x10);
+  const int32_t skipped_tag = setup.Add(22);
+  setup.Set16(skipped_tag, 4, 8);
+  setup.Set16(skipped_tag, 6, static_cast<uint16_t>(skipped - skipped_tag));
   const int32_t link = setup.Add(19);
   setup.Set32(link, 4, static_cast<uint32_t>(box - link));
   setup.Set32(link, 8, static_cast<uint32_t>(door - link));  // the door was not created: no link
@@ -166,6 +172,8 @@ TEST_F(ObjectSetupTest, TagsLinksCarriersAndObjectives) {
   EXPECT_EQ(ReadU32(Record(box) + kObjState) & kObjStateTagged, kObjStateTagged);
   EXPECT_EQ(Call(slots::TaggedObject, {0x10007}).u32(), Record(box));
   EXPECT_EQ(Call(slots::TaggedObject, {9}).u32(), 0u);
+  EXPECT_EQ(Call(slots::FindTagRecord, {8}).u32(), Record(skipped_tag));
+  EXPECT_EQ(Call(slots::TaggedObject, {8}).u32(), 0u) << "its object was never created";
   EXPECT_EQ(ReadU32(Position(carried) + 32), Position(box));
   EXPECT_EQ(ReadU32(Record(carried) + kObjState) & kObjStateAttached, kObjStateAttached);
   EXPECT_EQ(ReadU32(kDoorLinkListA), 0u);

@@ -146,6 +146,23 @@ TEST(PackageReader, NamesOutsidePrintableAreSkippedAndTakeNoPosition) {
   EXPECT_EQ(reader.entries()[1].path, "dir/inner");
 }
 
+TEST(PackageReader, PrintableNamesRunFromSpaceToTilde) {
+  struct Case {
+    char byte;
+    bool kept;
+  };
+  for (const Case& c : {Case{0x1F, false}, Case{0x20, true}, Case{0x7E, true}, Case{0x7F, false}}) {
+    SCOPED_TRACE(int(c.byte));
+    ConsolePackageWriter writer;
+    writer.AddFile("keep", "data");
+    writer.AddFile(std::string("a") + c.byte + "b", "data");
+    PackageReader reader;
+    std::string error;
+    ASSERT_TRUE(OpenBytes(reader, writer.Build(), error)) << error;
+    EXPECT_EQ(reader.entries().size(), c.kept ? 2u : 1u);
+  }
+}
+
 TEST(PackageReader, ParentOutOfRangeGivesTheBareName) {
   ConsolePackageWriter writer;
   writer.AddFile("lonely", "x", 40);

@@ -114,6 +114,33 @@ TEST_F(FrameBeginTest, StageChangesAreSeenFromTheFirstNonZeroStage) {
   EXPECT_TRUE(log.Contains("TBNATIVE stage 12: 0 cached level textures, 0 now hold a different picture"));
 }
 
+TEST_F(FrameBeginTest, AStageChangeEmptiesTheGeometryCachesOnlyWithStageTextures) {
+  struct Case {
+    bool stage_textures;
+    size_t kept;
+    const char* line;
+  };
+  const bool saved = cfg::stage_textures;
+  int32_t stage = 20;
+  for (const Case& c : {Case{false, 3, "TBNATIVE stage 21: 0 cached level textures, 0 now hold a different picture"},
+                        Case{true, 0, "TBNATIVE stage 22: 3 cached geometry buffers released"}}) {
+    SCOPED_TRACE(c.stage_textures);
+    cfg::stage_textures = c.stage_textures;
+    state().draw.geometry[1] = {};
+    state().draw.geometry[2] = {};
+    state().draw.indices[3] = {};
+    tb::test::LogCapture log;
+    WriteU32(kCurrentStageWord, static_cast<uint32_t>(++stage));
+    BeginFrame(state());
+    EndFrame();
+    EXPECT_EQ(state().draw.geometry.size() + state().draw.indices.size(), c.kept);
+    EXPECT_TRUE(log.Contains(c.line));
+    state().draw.geometry.clear();
+    state().draw.indices.clear();
+  }
+  cfg::stage_textures = saved;
+}
+
 TEST_F(FrameBeginTest, ProfiledFrameKeepsAtMost4096Marks) {
   cfg::profile_frame = 1;
   BeginFrame(state());

@@ -259,6 +259,24 @@ TEST_F(TextureCacheTest, StageFlushRetiresEverythingAndDropsPendingJobs) {
   EXPECT_EQ(device_.created.size(), 1u);  // the flushed job was never uploaded
 }
 
+TEST_F(TextureCacheTest, LevelTexturesAreCountedWithThoseWhosePictureChanged) {
+  Cache().settings().stage_textures = false;
+  constexpr uint32_t kLevel = 0xE0200000;
+  Texture(kObject, {.format = 6, .width = 4, .height = 4, .base = kLevel});
+  Texture(kObject + 0x100, {.format = 6, .width = 4, .height = 4, .base = kLevel + 0x1000}, 2);
+  Texture(kObject + 0x200, {.format = 6, .width = 4, .height = 4});  // physical: not a level texture
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_NE(Slot(kObject + 0x100 * i), 0u) << i;
+  auto count = Cache().CountLevelTextures(base());
+  EXPECT_EQ(count.level, 2u);
+  EXPECT_EQ(count.changed, 0u);
+  const uint32_t second = TranslateTextureAddress(kLevel + 0x1000);
+  Store8(base(), second + 5, uint8_t(Load8(base(), second + 5) + 1));
+  count = Cache().CountLevelTextures(base());
+  EXPECT_EQ(count.level, 2u);
+  EXPECT_EQ(count.changed, 1u);
+  EXPECT_EQ(Cache().entry_count(), 3u) << "counting releases nothing";
+}
+
 TEST_F(TextureCacheTest, HiddenIconsSampleAsTransparentBlackUntilShownAgain) {
   GuestTextureFetchConstant f =
       Texture(kObject, {.format = 6, .width = 64, .height = 64, .tiled = true});

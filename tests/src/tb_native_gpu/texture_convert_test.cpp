@@ -50,10 +50,20 @@ TEST(TiledOffset, NoTwoElementsShareAPlace) {
       EXPECT_EQ(seen.size(), w * h) << bytes << " bytes, " << w << "x" << h;
     }
   }
-  // The first texels of a row of 4-byte texels lie together; row 1 does not follow row 0.
-  EXPECT_EQ(TiledOffset2D(0, 0, 32, 4), 0u);
-  EXPECT_EQ(TiledOffset2D(1, 0, 32, 4), 1u);
-  EXPECT_NE(TiledOffset2D(0, 1, 32, 4), 32u);
+  // Known places, worked out from the layout's integer formula apart from
+  // the code: rows pair up in 16-byte runs, 8-texel groups interleave, tiles
+  // of 32 follow each other along the aligned width.
+  struct Case {
+    uint32_t x, y, width, bytes, index;
+  };
+  for (const Case& c : {Case{0, 0, 32, 4, 0}, Case{1, 0, 32, 4, 1}, Case{0, 1, 32, 4, 4},
+                        Case{1, 1, 32, 4, 5}, Case{8, 0, 32, 4, 16}, Case{0, 8, 32, 4, 288},
+                        Case{0, 16, 32, 4, 512}, Case{31, 31, 32, 4, 991}, Case{33, 0, 64, 4, 1025},
+                        Case{0, 32, 64, 4, 2048}, Case{5, 3, 64, 8, 99}, Case{3, 2, 32, 1, 11},
+                        Case{9, 17, 64, 2, 1065}, Case{7, 9, 96, 16, 571}}) {
+    EXPECT_EQ(TiledOffset2D(c.x, c.y, c.width, c.bytes), c.index)
+        << c.x << "," << c.y << " in " << c.width << " of " << c.bytes << " bytes";
+  }
 }
 
 TEST(EndianSwap, EachModeMovesTheBytes) {
