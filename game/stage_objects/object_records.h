@@ -1,0 +1,112 @@
+#pragma once
+// The run-time record of a placed object: the object's entry of the stage's
+// set-up list, kept in place for the whole stage. Every kind shares the first
+// 128 bytes; doors and the kind-8 items carry fields of their own after them.
+#include "tb_pch.h"
+
+namespace tb {
+
+struct ObjectRecord {
+  be<uint16_t> extra_scale;  // +0 times the image's extra-scale float
+  uint8_t flag_byte;         // +2 kObjByte* bits; 0x80 destroyed
+  uint8_t kind;              // +3 set-up kind, 1..47
+  be<int16_t> model_number;  // +4 index into the asset table
+  be<int16_t> pad;           // +6 pad, bound pad + 10000, carrier id
+  be<uint32_t> flags;        // +8
+  be<uint32_t> exclusion;    // +12 difficulty and player-count mask, more bits by kind
+  be<uint32_t> position;     // +16 its PositionRecord, 0 while not created
+  be<uint32_t> model;        // +20 model instance
+  be<float> matrix[16];      // +24 orientation and scale
+  be<float> place[3];        // +88 x, y, z
+  be<uint32_t> state;        // +100 state word of the frame update
+  be<uint32_t> outline;      // +104 80-byte outline, 0 none
+  be<uint32_t> linked;       // +108 attachment slot (state 0x40) or release record (0x80)
+  be<float> damage;          // +112 taken so far
+  be<float> strength;        // +116 the damage at which it breaks
+  uint8_t colour[4];         // +120 in use
+  uint8_t target_colour[4];  // +124 faded into
+};
+static_assert(offsetof(ObjectRecord, pad) == 6 && offsetof(ObjectRecord, exclusion) == 12 &&
+              offsetof(ObjectRecord, model) == 20 && offsetof(ObjectRecord, matrix) == 24 &&
+              offsetof(ObjectRecord, place) == 88 && offsetof(ObjectRecord, state) == 100 &&
+              offsetof(ObjectRecord, linked) == 108 && offsetof(ObjectRecord, strength) == 116 &&
+              offsetof(ObjectRecord, colour) == 120 && offsetof(ObjectRecord, target_colour) == 124 &&
+              sizeof(ObjectRecord) == 128);
+
+// Object record fields as offsets, for the code that forms their addresses.
+inline constexpr uint32_t kObjFlagsByte = offsetof(ObjectRecord, flag_byte);
+inline constexpr uint32_t kObjKind = offsetof(ObjectRecord, kind);
+inline constexpr uint32_t kObjModel = offsetof(ObjectRecord, model_number);
+inline constexpr uint32_t kObjPad = offsetof(ObjectRecord, pad);
+inline constexpr uint32_t kObjFlags = offsetof(ObjectRecord, flags);
+inline constexpr uint32_t kObjExclusion = offsetof(ObjectRecord, exclusion);
+inline constexpr uint32_t kObjPosition = offsetof(ObjectRecord, position);
+inline constexpr uint32_t kObjModelRecord = offsetof(ObjectRecord, model);
+inline constexpr uint32_t kObjMatrix = offsetof(ObjectRecord, matrix);
+inline constexpr uint32_t kObjPlace = offsetof(ObjectRecord, place);
+inline constexpr uint32_t kObjState = offsetof(ObjectRecord, state);
+inline constexpr uint32_t kObjOutline = offsetof(ObjectRecord, outline);
+inline constexpr uint32_t kObjLinked = offsetof(ObjectRecord, linked);
+inline constexpr uint32_t kObjDamage = offsetof(ObjectRecord, damage);
+inline constexpr uint32_t kObjStrength = offsetof(ObjectRecord, strength);
+inline constexpr uint32_t kObjColour = offsetof(ObjectRecord, colour);
+inline constexpr uint32_t kObjTargetColour = offsetof(ObjectRecord, target_colour);
+
+// A door (kind 1), 63 words.
+struct DoorRecord {
+  ObjectRecord object;
+  be<int32_t> group_index;   // +128 set-up list distance to the next door of the group
+  be<float> full_open;       // +132 open amount of a fully open door
+  be<float> pass_amount;     // +136 from this open amount on the door has no shape
+  be<float> acceleration;    // +140 of the open amount, per tick
+  be<float> deceleration;    // +144
+  be<float> top_speed;       // +148
+  be<uint16_t> door_flags;   // +152
+  be<uint16_t> type;         // +154 4 and 8 slide along the look axis, 5 and 9 swing
+  uint8_t pad156[4];
+  be<int32_t> close_delay;   // +160 ticks open before the automatic close
+  be<int32_t> sound_kind;    // +164 1..17
+  be<float> slide[3];        // +168 offset at an open amount of 1
+  be<float> open;            // +180 0 shut
+  be<float> speed;           // +184 of the open amount
+  uint8_t state;             // +188 0 at rest, 1 opening, 2 closing, 3 waiting to open
+  uint8_t window_hits;       // +189
+  be<uint16_t> distance_level;  // +190 of the current player
+  be<int32_t> hide_near;     // +192 distances of the room hiding
+  be<int32_t> hide_far;      // +196
+  be<uint32_t> next;         // +200 next door of the ring, 0 alone
+  be<uint32_t> bounds_head;  // +204 copy of the model's bounds node data:
+  be<float> bounds[6];       // +208 x, y, z minimum and maximum
+  be<int32_t> opened_at;     // +232 game time the last opening finished, 0 after a close
+  be<int32_t> portal;        // +236 room-portal entry it covers, negative none
+  be<uint32_t> sounds[2];    // +240 sound slots, 0 none
+  // +248 the game time of the ring's last group step; during the step the
+  // open amount's bits before the move.
+  be<uint32_t> group_stamp;
+};
+static_assert(offsetof(DoorRecord, group_index) == 128 && offsetof(DoorRecord, door_flags) == 152 &&
+              offsetof(DoorRecord, close_delay) == 160 && offsetof(DoorRecord, slide) == 168 &&
+              offsetof(DoorRecord, open) == 180 && offsetof(DoorRecord, state) == 188 &&
+              offsetof(DoorRecord, distance_level) == 190 && offsetof(DoorRecord, next) == 200 &&
+              offsetof(DoorRecord, bounds) == 208 && offsetof(DoorRecord, opened_at) == 232 &&
+              offsetof(DoorRecord, sounds) == 240 && offsetof(DoorRecord, group_stamp) == 248 &&
+              sizeof(DoorRecord) == 252);
+
+// Door fields whose addresses the game hands to its routines.
+inline constexpr uint32_t kDoorOpenAmount = offsetof(DoorRecord, open);
+inline constexpr uint32_t kDoorOpenSpeed = offsetof(DoorRecord, speed);
+inline constexpr uint32_t kDoorBoundsCopy = offsetof(DoorRecord, bounds_head);
+inline constexpr uint32_t kDoorSoundHandles = offsetof(DoorRecord, sounds);
+
+// A kind-8 item: its code and the partner it pairs with.
+struct ItemObjectRecord {
+  ObjectRecord object;
+  int8_t code;             // +128
+  int8_t partner_code;     // +129
+  be<int16_t> timer;       // +130
+  be<uint32_t> partner;    // +132 ObjectRecord
+};
+static_assert(offsetof(ItemObjectRecord, code) == 128 && offsetof(ItemObjectRecord, timer) == 130 &&
+              offsetof(ItemObjectRecord, partner) == 132);
+
+}  // namespace tb
