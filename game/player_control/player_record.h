@@ -56,7 +56,8 @@ struct PlayerRecord {
 
   // Body and requests.
   guest_ptr<PositionRecord> body_object;  // +428
-  uint8_t unknown432[36];
+  be<int32_t> position_enabled;  // +432, 0 while the body leads the character step
+  uint8_t unknown436[32];
   be<uint32_t> use_request;  // +468
   be<uint32_t> x_request;    // +472
   be<uint32_t> body_model;   // +476, AnimatedModel, 0 = none
@@ -255,6 +256,7 @@ TB_PLAYER_FIELD(rise_smoothing, 368)
 TB_PLAYER_FIELD(vertical_speed, 384)
 TB_PLAYER_FIELD(stance, 416)
 TB_PLAYER_FIELD(body_object, 428)
+TB_PLAYER_FIELD(position_enabled, 432)
 TB_PLAYER_FIELD(use_request, 468)
 TB_PLAYER_FIELD(death_state, 480)
 TB_PLAYER_FIELD(hit_display_timer, 512)
