@@ -272,12 +272,8 @@ TB_GUEST_FUNCTION(SetupDoor) {
                                       : P3{up.x * -up_span, up.y * -up_span, up.z * -up_span};
   store(base, travel, v);
   const float unit = ImageFloat(base, kSetupUnit);
-  // The set-up data holds these as integers; they become floats in place.
-  for (be<float>* field : {&d.full_open, &d.pass_amount, &d.acceleration, &d.deceleration, &d.top_speed}) {
-    be<int32_t> held;
-    std::memcpy(&held, field, sizeof held);
-    *field = static_cast<float>(held.get()) * unit;
-  }
+  for (be<float>* field : {&d.full_open, &d.pass_amount, &d.acceleration, &d.deceleration, &d.top_speed})
+    SetupIntegerToFloat(*field, unit);
   const uint32_t q =
       CallGuest(ctx, base, slots::CreateDoorInstance, {door, centre, r1, Load32(base, triangle), travel, centre0});
   if (q == 0) {

@@ -33,6 +33,18 @@ static_assert(offsetof(ObjectRecord, pad) == 6 && offsetof(ObjectRecord, exclusi
               offsetof(ObjectRecord, colour) == 120 && offsetof(ObjectRecord, target_colour) == 124 &&
               sizeof(ObjectRecord) == 128);
 
+// The set-up data holds some float fields as integers; set-up turns each into
+// a float in place, times a unit or as it is.
+inline int32_t SetupInteger(const be<float>& field) {
+  be<int32_t> held;
+  std::memcpy(&held, &field, sizeof held);
+  return held.get();
+}
+inline void SetupIntegerToFloat(be<float>& field, float unit) {
+  field = static_cast<float>(SetupInteger(field)) * unit;
+}
+inline void SetupIntegerToFloat(be<float>& field) { field = static_cast<float>(SetupInteger(field)); }
+
 // Object record fields as offsets, for the code that forms their addresses.
 inline constexpr uint32_t kObjFlagsByte = offsetof(ObjectRecord, flag_byte);
 inline constexpr uint32_t kObjKind = offsetof(ObjectRecord, kind);
@@ -97,6 +109,46 @@ inline constexpr uint32_t kDoorOpenAmount = offsetof(DoorRecord, open);
 inline constexpr uint32_t kDoorOpenSpeed = offsetof(DoorRecord, speed);
 inline constexpr uint32_t kDoorBoundsCopy = offsetof(DoorRecord, bounds_head);
 inline constexpr uint32_t kDoorSoundHandles = offsetof(DoorRecord, sounds);
+
+// An alarm camera (kind 6): a head sweeping between two angles.
+struct CameraRecord {
+  ObjectRecord object;
+  be<int32_t> target_pad;      // +128 set-up: the pad the camera faces, negative none
+  be<float> head_matrix[16];   // +132 base matrix of the head
+  be<float> base_yaw;          // +196
+  be<float> sweep;             // +200 angle from the base yaw
+  be<float> sweep_targets[2];  // +204 used while sweep_side is 1, then 0
+  be<int32_t> sweep_side;      // +212
+  be<float> sweep_speed;       // +216
+  be<float> top_sweep_speed;   // +220
+  be<int32_t> seen_ticks;      // +224 the player seen since the last alarm
+  be<uint32_t> converted;      // +228 set-up: non-zero once the integers below are floats
+  be<float> range;             // +232 0 or less: unlimited
+};
+static_assert(offsetof(CameraRecord, head_matrix) == 132 && offsetof(CameraRecord, base_yaw) == 196 &&
+              offsetof(CameraRecord, sweep_side) == 212 && offsetof(CameraRecord, seen_ticks) == 224 &&
+              offsetof(CameraRecord, range) == 232 && sizeof(CameraRecord) == 236);
+inline constexpr uint32_t kCameraHeadMatrix = offsetof(CameraRecord, head_matrix);
+
+// A mounted object (kind 10) with its sequence block; a negative pad hangs it
+// on a node of another object's model.
+struct MountedObjectRecord {
+  ObjectRecord object;
+  uint8_t sequence[116];         // +128 a SequenceBlock
+  be<int32_t> carrier_index;     // +244 set-up list distance to the carrier
+  be<int32_t> carrier_node;      // +248 entry 0..2 of the carrier's node table, else 3
+  be<uint32_t> first_sequence;   // +252 built-in sequence it starts with
+};
+static_assert(offsetof(MountedObjectRecord, carrier_index) == 244 &&
+              offsetof(MountedObjectRecord, first_sequence) == 252);
+// An object with four sequence blocks (kind 11).
+struct PanelObjectRecord {
+  ObjectRecord object;
+  uint8_t sequences[4][116];   // +128 SequenceBlocks
+  uint8_t first_sequences[4];  // +592
+};
+static_assert(offsetof(PanelObjectRecord, first_sequences) == 592);
+inline constexpr uint32_t kObjSequences = offsetof(PanelObjectRecord, sequences);
 
 // A kind-8 item: its code and the partner it pairs with.
 struct ItemObjectRecord {
