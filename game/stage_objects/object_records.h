@@ -130,6 +130,38 @@ static_assert(offsetof(CameraRecord, head_matrix) == 132 && offsetof(CameraRecor
               offsetof(CameraRecord, range) == 232 && sizeof(CameraRecord) == 236);
 inline constexpr uint32_t kCameraHeadMatrix = offsetof(CameraRecord, head_matrix);
 
+// An automatic gun (kind 13): a yawing and pitching head with a spinning barrel.
+struct GunRecord {
+  ObjectRecord object;
+  be<uint32_t> barrel;        // +128 barrel model record
+  be<float> base_yaw;         // +132 in look-around mode the target yaw
+  be<float> yaw_upper;        // +136 yaw window about the base yaw
+  be<float> yaw_lower;        // +140
+  be<float> yaw;              // +144
+  be<float> yaw_speed;        // +148
+  be<float> target_pitch;     // +152 look-around mode
+  be<float> pitch;            // +156
+  be<float> pitch_speed;      // +160
+  be<float> top_aim_speed;    // +164 while tracking
+  be<float> range;            // +168 horizontal distance
+  be<uint32_t> shots;         // +172
+  be<float> spin;             // +176 barrel spin speed
+  be<float> barrel_angle;     // +180
+  be<int32_t> last_seen;      // +184 game time, negative never
+  be<uint32_t> tight_aim_at;  // +188 game time of the last tight aim: the player can be hit then only
+  be<int32_t> next_sound_at;  // +192 game time
+  be<uint32_t> sounds[2];     // +196 firing sound slots
+  be<uint32_t> tracer;        // +204 tracer record
+  be<uint32_t> on_target;     // +208
+  be<float> hits;             // +212 accumulated toward the next hit
+};
+static_assert(offsetof(GunRecord, yaw) == 144 && offsetof(GunRecord, pitch) == 156 &&
+              offsetof(GunRecord, shots) == 172 && offsetof(GunRecord, last_seen) == 184 &&
+              offsetof(GunRecord, sounds) == 196 && offsetof(GunRecord, hits) == 212 && sizeof(GunRecord) == 216);
+inline constexpr uint32_t kGunYaw = offsetof(GunRecord, yaw), kGunYawSpeed = offsetof(GunRecord, yaw_speed);
+inline constexpr uint32_t kGunPitch = offsetof(GunRecord, pitch), kGunPitchSpeed = offsetof(GunRecord, pitch_speed);
+inline constexpr uint32_t kGunSounds = offsetof(GunRecord, sounds);
+
 // A mounted object (kind 10) with its sequence block; a negative pad hangs it
 // on a node of another object's model.
 struct MountedObjectRecord {
