@@ -162,6 +162,52 @@ inline constexpr uint32_t kGunYaw = offsetof(GunRecord, yaw), kGunYawSpeed = off
 inline constexpr uint32_t kGunPitch = offsetof(GunRecord, pitch), kGunPitchSpeed = offsetof(GunRecord, pitch_speed);
 inline constexpr uint32_t kGunSounds = offsetof(GunRecord, sounds);
 
+// A vehicle (kind 39) driven by its own AI command list.
+struct VehicleRecord {
+  ObjectRecord object;
+  be<uint32_t> ai_list;       // +128
+  be<uint32_t> ai_offset;     // +132
+  be<float> speed;            // +136
+  be<float> wheel_spin[4];    // +140
+  be<float> steering;         // +156 of the front wheels
+  be<float> target_speed;     // +160
+  be<float> ramp_left;        // +164 time left of the speed ramp, negative none
+  be<float> turn_speed;       // +168 of the heading
+  be<float> heading;          // +172
+  be<uint32_t> path;          // +176 s32 entries ended by a negative one, 0 none
+  be<uint32_t> path_index;    // +180
+  be<uint32_t> engine_sound;  // +184
+  be<float> contacts[4][3];   // +188 the wheels' previous contact points
+};
+static_assert(offsetof(VehicleRecord, speed) == 136 && offsetof(VehicleRecord, steering) == 156 &&
+              offsetof(VehicleRecord, heading) == 172 && offsetof(VehicleRecord, engine_sound) == 184 &&
+              offsetof(VehicleRecord, contacts) == 188 && sizeof(VehicleRecord) == 236);
+inline constexpr uint32_t kVehicleHeading = offsetof(VehicleRecord, heading);
+inline constexpr uint32_t kVehicleTurnSpeed = offsetof(VehicleRecord, turn_speed);
+inline constexpr uint32_t kVehicleEngineSound = offsetof(VehicleRecord, engine_sound);
+inline constexpr uint32_t kVehicleContacts = offsetof(VehicleRecord, contacts);
+
+// An animated object with a rotor (kind 40) driven by its own AI command list.
+struct RotorRecord {
+  ObjectRecord object;
+  be<uint32_t> ai_list;       // +128 also the model whose part carries the last part matrix
+  be<uint32_t> ai_offset;     // +132
+  be<float> rotor_angle;      // +136
+  be<float> rotor_speed;      // +140 angle per step
+  be<float> rotor_target;     // +144
+  be<float> rotor_ramp_left;  // +148 negative none
+  be<float> value;            // +152 a second ramped value
+  be<float> value_target;     // +156
+  be<float> value_ramp_left;  // +160
+  uint8_t pad164[12];
+  be<uint32_t> engine_sound;  // +176
+};
+static_assert(offsetof(RotorRecord, rotor_angle) == 136 && offsetof(RotorRecord, value) == 152 &&
+              offsetof(RotorRecord, engine_sound) == 176 && sizeof(RotorRecord) == 180);
+inline constexpr uint32_t kRotorSpeed = offsetof(RotorRecord, rotor_speed);
+inline constexpr uint32_t kRotorValue = offsetof(RotorRecord, value);
+inline constexpr uint32_t kRotorEngineSound = offsetof(RotorRecord, engine_sound);
+
 // A mounted object (kind 10) with its sequence block; a negative pad hangs it
 // on a node of another object's model.
 struct MountedObjectRecord {
