@@ -235,8 +235,9 @@ struct ItemObjectRecord {
   int8_t partner_code;     // +129
   be<int16_t> timer;       // +130
   be<uint32_t> partner;    // +132 ObjectRecord
+  be<uint32_t> hold;       // +136 non-zero: a placed item waits and does not go off
 };
 static_assert(offsetof(ItemObjectRecord, code) == 128 && offsetof(ItemObjectRecord, timer) == 130 &&
-              offsetof(ItemObjectRecord, partner) == 132);
+              offsetof(ItemObjectRecord, partner) == 132 && offsetof(ItemObjectRecord, hold) == 136);
 
 }  // namespace tb
