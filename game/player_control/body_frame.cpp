@@ -188,23 +188,25 @@ void start_animation(PPCContext& ctx, uint8_t* base, const RecordWords& p, const
 }
 
 void body_from_player(uint8_t* base, uint32_t body, const RecordWords& p) {
-  StoreF32(base, body + 12, p.f(1460));
-  StoreF32(base, body + 16, p.f(1464));
-  StoreF32(base, body + 20, p.f(1468));
-  Store32(base, body + 24, p.u(1456));
+  auto& b = View<PositionRecord>(base, body);
+  b.x = p.f(1460);
+  b.y = p.f(1464);
+  b.z = p.f(1468);
+  b.triangle = p.u(1456);
 }
 
 uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t player) {
+  auto& b = View<PositionRecord>(base, body);
   const RecordWords p{base, player};
   p.s(432, 0);
   const uint32_t r = CallGuest(ctx, base, slots::CharacterFrameUpdate, {body});
   p.s(432, 1);
-  p.f(1460, LoadF32(base, body + 12));
-  p.f(1464, LoadF32(base, body + 16));
-  p.f(1468, LoadF32(base, body + 20));
-  p.u(1456, Load32(base, body + 24));
+  p.f(1460, b.x);
+  p.f(1464, b.y);
+  p.f(1468, b.z);
+  p.u(1456, b.triangle);
   CallGuest(ctx, base, slots::PlayerBodyRoomUpdate, {player});
-  if ((Load8(base, body + 1) & kDrawnBit) != 0) {
+  if ((b.flags & kDrawnBit) != 0) {
     GuestFrame frame(ctx, 64);
     const uint32_t m = frame.locals();
     const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
@@ -218,6 +220,7 @@ uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t play
 
 uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t character, int32_t index,
                       bool first_view) {
+  auto& b = View<PositionRecord>(base, body);
   const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
   const RecordWords p{base, player};
   const float zero = ImageFloat(base, kConstA80);
@@ -258,8 +261,8 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   GuestFrame frame(ctx, 16);
   const uint32_t root = frame.locals();
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
-  StoreF32(base, root, LoadF32(base, body + 12));
-  StoreF32(base, root + 8, LoadF32(base, body + 20));
+  StoreF32(base, root, b.x);
+  StoreF32(base, root + 8, b.z);
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, root});
   const float turn = p.f(4904) + (ImageFloat(base, kHeadingOrigin) - p.f(596));
   CallWithFloats(ctx, base, slots::ModelSetRootAngle, {model}, {ImageFloat(base, kDegreesToRoot) * turn});
@@ -292,12 +295,13 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
 
 TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
   const uint32_t body = ctx.r3.u32;
+  auto& b = View<PositionRecord>(base, body);
   auto not_drawn = [&] {
-    Store8(base, body + 1, static_cast<uint8_t>(Load8(base, body + 1) & ~kDrawnBit));
+    b.flags = static_cast<uint8_t>(b.flags & ~kDrawnBit);
     ctx.r3.u64 = 0;
   };
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {body}));
-  const uint32_t character = Load32(base, body + 8);
+  const uint32_t character = b.owner;
   if (character == 0) return not_drawn();
   const uint32_t current = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const bool first_view = CallGuest(ctx, base, slots::PlayerOrdinal, {current}) == 0;
@@ -305,9 +309,10 @@ TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
   // A body that belongs to no player slot has nothing to follow.
   if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return not_drawn();
   const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
-  if (player == 0 || Load32(base, player + 476) == 0) return not_drawn();
+  auto& pl = View<PlayerRecord>(base, player);
+  if (player == 0 || pl.body_model == 0) return not_drawn();
 
-  if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == 0 || static_cast<int32_t>(Load32(base, player + 128)) == 1) {
+  if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == 0 || static_cast<int32_t>(pl.view_mode_word) == 1) {
     ctx.r3.u64 = body_leads(ctx, base, body, player);
     return;
   }

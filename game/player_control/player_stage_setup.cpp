@@ -107,6 +107,7 @@ struct WalkState {
 };
 
 void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint32_t player, WalkState& w) {
+  auto& pl = View<PlayerRecord>(base, player);
   switch (type) {
     case kSetupSpawnPad: {
       const uint32_t pads = Load32(base, kPadTableWord);
@@ -148,7 +149,7 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       Store32(base, kStageWord, Load32(base, e + 4));
       return;
     case kSetupPlayerWord:
-      Store32(base, player + 1348, Load32(base, e + 4));
+      pl.outfit = static_cast<int32_t>(Load32(base, e + 4));
       return;
     case kSetupIntroView: {
       if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) != 0) return;
@@ -234,6 +235,7 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
 
   const float x = LoadF32(base, position), y = LoadF32(base, position + 4), z = LoadF32(base, position + 8);
   const uint32_t body = CallGuest(ctx, base, slots::TakeFreePosition, {});
+  auto& b = View<PositionRecord>(base, body);
   p.u(428, body);
   p.f(1328, x);
   p.f(1332, y);
@@ -241,12 +243,12 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   // With the free list used up the player has no body; everything that
   // reads +428 checks it for 0.
   if (body != 0) {
-    Store32(base, body + 8, 0);
+    b.owner = 0;
     Store8(base, body, kPlayerBodyType);
-    StoreF32(base, body + 12, x);
-    StoreF32(base, body + 16, y);
-    StoreF32(base, body + 20, z);
-    Store32(base, body + 24, spawn.room);
+    b.x = x;
+    b.y = y;
+    b.z = z;
+    b.triangle = spawn.room;
     CallGuest(ctx, base, slots::ActiveListAppend, {body});
     CallGuest(ctx, base, slots::SetPositionFlag4, {body});
   } else {

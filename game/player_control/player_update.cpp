@@ -4,6 +4,7 @@
 // advance.
 #include <cmath>
 
+#include "active_objects/world_records.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_hands/hands.h"
@@ -278,8 +279,9 @@ TB_GUEST_FUNCTION(PlayerUpdatePostStep) {
     p.f(688, ImageFloat(base, kFadeDone));
   }
   const uint32_t body = p.u(428);
+  auto& bp = View<PositionRecord>(base, body);
   if (body == 0) return;
-  const uint32_t character = Load32(base, body + 8);
+  const uint32_t character = bp.owner;
   if (character == 0) return;
   Store8(base, character + 12, static_cast<uint8_t>(TruncToInt(level * ImageFloat(base, kLevelToByte)) & 0xFF));
 }
@@ -290,8 +292,9 @@ TB_GUEST_FUNCTION(StartPlayerBodyFade) {
   if (player == 0) return;
   const RecordWords p{base, player};
   const uint32_t body = p.u(428);
+  auto& bp = View<PositionRecord>(base, body);
   if (body == 0) return;
-  const uint32_t character = Load32(base, body + 8);
+  const uint32_t character = bp.owner;
   if (character == 0) return;
   p.f(684, ImageFloat(base, kConstA80));
   p.f(688, duration);

@@ -10,6 +10,7 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 
 using namespace tb;
@@ -59,7 +60,8 @@ void write_control_point(uint8_t* base, const RecordWords& player, uint32_t reco
 // (mount node entry) -> the offset that begins the node's data block.
 uint32_t node_offset(const uint8_t* base, uint32_t entry) {
   const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
-  const uint32_t model = Load32(base, object + 20);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t model = obj.model;
   const uint32_t table = Load32(base, Load32(base, model + 8) + 8);
   return Load32(base, Load32(base, table + 4 * entry) + 4);
 }
@@ -197,10 +199,11 @@ TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
 TB_GUEST_FUNCTION(PlayerBodyRoomUpdate) {
   const RecordWords p{base, ctx.r3.u32};
   const uint32_t body = p.u(428);
+  auto& bp = View<PositionRecord>(base, body);
   const uint32_t room_word = p.address + 8324;
   CallGuest(ctx, base, slots::PositionRoomStep, {body, Load16(base, room_word)});
   Store16(base, room_word, 0xFFFF);
-  if (const uint32_t owner = Load32(base, body + 8); owner != 0) {
+  if (const uint32_t owner = bp.owner; owner != 0) {
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
     return;
   }

@@ -2,6 +2,7 @@
 // larger stage screen, letterbox bars) and the full-pane tint with its fade.
 #include <cmath>
 
+#include "active_objects/world_records.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
@@ -54,8 +55,10 @@ TB_GUEST_FUNCTION(PlayerPaneTop) {
   if (pane == -1) return answer(ctx, kOffScreen);
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
     const uint32_t player = CurrentPlayerAddress(base);
-    const uint32_t body = player != 0 ? Load32(base, player + 428) : 0;
-    const uint32_t record = body != 0 ? Load32(base, body + 8) : 0;
+    auto& pl = View<PlayerRecord>(base, player);
+    const uint32_t body = player != 0 ? pl.body_object.get() : 0;
+    auto& b = View<PositionRecord>(base, body);
+    const uint32_t record = body != 0 ? b.owner : 0;
     if (record != 0 && (Load32(base, record + 20) & kBodyHiddenFlag) != 0) return answer(ctx, kOffScreen);
   }
   const int32_t l = layout(ctx, base);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "active_objects/world_records.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
@@ -16,6 +17,7 @@
 #include "player_support/player_support.h"
 #include "player_support/view_steps.h"
 #include "rex/cvar.h"
+#include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 
 using namespace tb;
@@ -294,9 +296,11 @@ TB_GUEST_FUNCTION(AltControlProbe) {
     return;
   }
   const uint32_t object = Load32(base, record + 8);
-  const uint32_t position = Load32(base, object + 16);
-  CallWithFloats(ctx, base, slots::CollisionTriangleTest, {Load32(base, position + 24)},
-                 {LoadF32(base, position + 12), LoadF32(base, position + 20)});
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t position = obj.position;
+  auto& pr = View<PositionRecord>(base, position);
+  CallWithFloats(ctx, base, slots::CollisionTriangleTest, {pr.triangle},
+                 {pr.x, pr.z});
   ctx.f1.f64 = FloatResult(ctx) + LoadF32(base, kAltHeightOffset);
 }
 
@@ -334,8 +338,9 @@ TB_GUEST_FUNCTION(PlayerViewPositionStep) {
   p.f(1488, FloatResult(ctx));
 
   const uint32_t body = p.u(428);
+  auto& bp = View<PositionRecord>(base, body);
   if (body != 0) {
-    Store32(base, body + 24, p.u(1456));
+    bp.triangle = p.u(1456);
     copy3(base, body + 12, p.address + 1460);
   }
   const float decay = k(base, 0x36F0);
