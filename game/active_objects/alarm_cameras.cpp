@@ -9,6 +9,7 @@
 #include "core_view/view.h"
 #include "core_math/math_types.h"
 #include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb {
@@ -31,19 +32,19 @@ int32_t truncate_saturating(float x) {
 bool player_in_sight(ObjectFrame& f, uint32_t body) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
-  const uint32_t o = f.object;
+  const auto& c = View<CameraRecord>(base, f.object);
   const auto& b = View<PositionRecord>(base, body);
-  const float dx = b.x - LoadF32(base, o + 88), dy = b.y - LoadF32(base, o + 92), dz = b.z - LoadF32(base, o + 96);
-  const float range = LoadF32(base, o + 232);
+  const float dx = b.x - c.object.place[0], dy = b.y - c.object.place[1], dz = b.z - c.object.place[2];
+  const float range = c.range;
   if (range > ImageFloat(base, kImageZero) && range * range < dx * dx + dy * dy + dz * dz) return false;
-  if ((Load32(base, o + 8) & kCameraBlind) != 0) return false;
+  if ((c.object.flags & kCameraBlind) != 0) return false;
 
   const float full = ImageFloat(base, kFullTurn), half = ImageFloat(base, kRampWrapUpper);
   ctx.f1.f64 = dx;
   ctx.f2.f64 = dz;
   CallGuest(ctx, base, slots::AngleOfVector2, {});
   const float a = static_cast<float>(ctx.f1.f64);
-  float h = LoadF32(base, o + 196) + wrap_once(LoadF32(base, o + 200), full);
+  float h = c.base_yaw + wrap_once(c.sweep, full);
   if (h >= full) h -= full;
   float r = wrap_once(a - h - half, full);
   if (r > half) r -= full;
@@ -68,9 +69,9 @@ bool player_in_sight(ObjectFrame& f, uint32_t body) {
 
 void sweep(ObjectFrame& f, float target) {
   uint8_t* base = f.base;
-  const uint32_t o = f.object;
-  float x = LoadF32(base, o + 200), v = LoadF32(base, o + 216);
-  const float top = LoadF32(base, o + 220), brake = ImageFloat(base, kImageCameraBrake);
+  auto& c = View<CameraRecord>(base, f.object);
+  float x = c.sweep, v = c.sweep_speed;
+  const float top = c.top_sweep_speed, brake = ImageFloat(base, kImageCameraBrake);
   const float accel = ImageFloat(base, kImageCameraSweepAccel), dt = LoadF32(base, kObjectFrameStepScale);
   const bool up = x < target;
   const auto far = [&](float speed) {
@@ -87,32 +88,32 @@ void sweep(ObjectFrame& f, float target) {
   }
   x = up ? x + v * dt : x - v * dt;
   if (up ? x < target : x > target) {
-    StoreF32(base, o + 200, x);
-    StoreF32(base, o + 216, v);
+    c.sweep = x;
+    c.sweep_speed = v;
     return;
   }
-  StoreF32(base, o + 200, target);
-  Store32(base, o + 212, up ? 0u : 1u);
-  StoreF32(base, o + 216, ImageFloat(base, kImageZero));
+  c.sweep = target;
+  c.sweep_side = up ? 0 : 1;
+  c.sweep_speed = ImageFloat(base, kImageZero);
 }
 
 }  // namespace
 
 void AlarmCameraStep(ObjectFrame& f) {
   uint8_t* base = f.base;
-  const uint32_t o = f.object;
-  if ((Load32(base, o + 8) & kCameraSwitchedOff) != 0) return;
-  const float target = LoadF32(base, o + (Load32(base, o + 212) == 0 ? 208 : 204));
+  auto& c = View<CameraRecord>(base, f.object);
+  if ((c.object.flags & kCameraSwitchedOff) != 0) return;
+  const float target = c.sweep_targets[c.sweep_side == 0 ? 1 : 0];
   const uint32_t body = CallGuest(f.ctx, base, slots::GetPlayerBodyObject, {});
   if (body != 0 && player_in_sight(f, body)) {
-    const int32_t seen = static_cast<int32_t>(Load32(base, o + 224)) + static_cast<int32_t>(Load32(base, kObjectFrameStep));
+    const int32_t seen = c.seen_ticks + static_cast<int32_t>(Load32(base, kObjectFrameStep));
     const int32_t sight =
         truncate_saturating(ImageFloat(base, kImageCameraSightTime) * LoadF32(base, kDifficultyFactors));
     if (seen >= sight) {
       if (static_cast<int32_t>(Load32(base, kStageStateA)) <= 0) Store32(base, kStageStateA, 1);
-      Store32(base, o + 224, 0);
+      c.seen_ticks = 0;
     } else {
-      Store32(base, o + 224, static_cast<uint32_t>(seen));
+      c.seen_ticks = seen;
     }
   }
   sweep(f, target);
@@ -125,16 +126,16 @@ void AlarmCameraParts(ObjectFrame& f) {
   const uint32_t header = Load32(base, f.model + 8);
   if (Load16(base, header + 14) < 2) return;
   const uint32_t part = Load32(base, f.model + 12) + 64;
-  ctx.f1.f64 = wrap_once(LoadF32(base, o + 200), ImageFloat(base, kFullTurn));
+  ctx.f1.f64 = wrap_once(View<CameraRecord>(base, o).sweep, ImageFloat(base, kFullTurn));
   CallGuest(ctx, base, slots::MatrixRotationY, {0, part});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {o + 132, part});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {o + kCameraHeadMatrix, part});
   const uint32_t list = Load32(base, header + 8);
   const uint32_t node = list == 0 ? 0 : Load32(base, list);
   if (node != 0) {
     GuestFrame frame(ctx, 96);
     const uint32_t world = frame.locals(), at = world + 64;
-    CallGuest(ctx, base, slots::MatrixCopy, {o + 24, world});
-    CallGuest(ctx, base, slots::MatrixSetTranslation, {o + 88, world});
+    CallGuest(ctx, base, slots::MatrixCopy, {o + kObjMatrix, world});
+    CallGuest(ctx, base, slots::MatrixSetTranslation, {o + kObjPlace, world});
     CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, Load32(base, node + 4), at});
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part});
   }

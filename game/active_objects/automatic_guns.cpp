@@ -20,6 +20,7 @@
 #include "game_menus/game_menus.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -98,7 +99,7 @@ float uniform(PPCContext& ctx, uint8_t* base) {
 int32_t game_time(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kObjectGameTime)); }
 
 bool seen_lately(const uint8_t* base, uint32_t o) {
-  const int32_t last = static_cast<int32_t>(Load32(base, o + 184));
+  const int32_t last = View<GunRecord>(base, o).last_seen;
   return last >= 0 && game_time(base) - kMemoryTicks < last;
 }
 
@@ -125,28 +126,28 @@ void look_around(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object;
-  if ((Load32(base, o + 12) & kGunHoldStill) != 0) {
-    Store32(base, o + 152, Load32(base, o + 156));
-    Store32(base, o + 132, Load32(base, o + 144));
-  } else if (LoadF32(base, o + 144) == LoadF32(base, o + 132) && LoadF32(base, o + 156) == LoadF32(base, o + 152)) {
+  auto& g = View<GunRecord>(base, o);
+  if ((g.object.exclusion & kGunHoldStill) != 0) {
+    g.target_pitch = g.pitch;
+    g.base_yaw = g.yaw;
+  } else if (g.yaw == g.base_yaw && g.pitch == g.target_pitch) {
     const float u1 = uniform(ctx, base);
     const float u2 = uniform(ctx, base);
-    StoreF32(base, o + 152,
-             (u1 * ImageFloat(base, kImageGunPitchRange) + ImageFloat(base, kImageOne)) *
-                 ImageFloat(base, kImageObjectAngleFactor));
-    StoreF32(base, o + 132, u2 * ImageFloat(base, kFullTurn));
+    g.target_pitch = (u1 * ImageFloat(base, kImageGunPitchRange) + ImageFloat(base, kImageOne)) *
+                     ImageFloat(base, kImageObjectAngleFactor);
+    g.base_yaw = u2 * ImageFloat(base, kFullTurn);
   }
-  ramp_angle(ctx, base, o + 144, o + 148, LoadF32(base, o + 132), ImageFloat(base, kImageGunLookYawAccel),
+  ramp_angle(ctx, base, o + kGunYaw, o + kGunYawSpeed, g.base_yaw, ImageFloat(base, kImageGunLookYawAccel),
              ImageFloat(base, kImageGunLookYawTop));
-  ramp_angle(ctx, base, o + 156, o + 160, LoadF32(base, o + 152), ImageFloat(base, kImageGunLookPitchAccel),
+  ramp_angle(ctx, base, o + kGunPitch, o + kGunPitchSpeed, g.target_pitch, ImageFloat(base, kImageGunLookPitchAccel),
              ImageFloat(base, kImageGunLookPitchTop));
 }
 
 void spin(ObjectFrame& f, bool up) {
   uint8_t* base = f.base;
-  const uint32_t o = f.object;
+  auto& g = View<GunRecord>(base, f.object);
   const float zero = ImageFloat(base, kImageZero);
-  float s = LoadF32(base, o + 176);
+  float s = g.spin;
   if (up) {
     s = std::min(s + LoadF32(base, kObjectFrameStepScale) * ImageFloat(base, kImageGunSpinUp),
                  ImageFloat(base, kImageGunSpinTop));
@@ -155,37 +156,38 @@ void spin(ObjectFrame& f, bool up) {
     for (int32_t i = 0; i < ticks; ++i) s *= ImageFloat(base, kImageGunSpinDecay);
     if (!(s > ImageFloat(base, kImageGunSpinFloor))) s = zero;
   }
-  StoreF32(base, o + 176, s);
+  g.spin = s;
 }
 
 void track(ObjectFrame& f, uint32_t body) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object;
+  auto& g = View<GunRecord>(base, o);
   const float full = ImageFloat(base, kFullTurn), half = ImageFloat(base, kRampWrapUpper);
   const auto& b = View<PositionRecord>(base, body);
-  const float dx = b.x - LoadF32(base, o + 88), dz = b.z - LoadF32(base, o + 96);
-  const float dy = b.y - LoadF32(base, o + 92) - ImageFloat(base, kImageGunAimHeight);
+  const float dx = b.x - g.object.place[0], dz = b.z - g.object.place[2];
+  const float dy = b.y - g.object.place[1] - ImageFloat(base, kImageGunAimHeight);
   const float flat2 = dx * dx + dz * dz;
   const float h = std::sqrt(flat2);
-  const uint32_t flags = Load32(base, o + 8);
+  const uint32_t flags = g.object.flags;
   float t = tolerance(ctx, base, (flags & kGunTolerance3d) != 0 ? flat2 + dy * dy : flat2);
 
-  float yaw_target = LoadF32(base, o + 132), pitch_target = LoadF32(base, o + 152);
+  float yaw_target = g.base_yaw, pitch_target = g.target_pitch;
   const bool alerted = (flags & kGunAlerted) != 0;
   bool tracking = false, seen = false;
   const bool range_applies = !alerted || (flags & kGunRangeWhileAlerted) != 0;
-  if (!(range_applies && LoadF32(base, o + 168) < h)) {
+  if (!(range_applies && g.range < h)) {
     const float a = angle_of(ctx, base, dx, dz);
     // The pitch is the elevation (sine side d.y): the shot direction of the
     // firing takes the sine of the pitch as its height.
     const float p = angle_of(ctx, base, dy, h);
-    const float facing = into_upper(a - LoadF32(base, o + 144), full, half);
+    const float facing = into_upper(a - g.yaw, full, half);
     if (alerted || (facing > ImageFloat(base, kImageGunWindowLow) && facing < ImageFloat(base, kImageGunWindowHigh))) {
       tracking = true;
-      const float r = into_lower(a - LoadF32(base, o + 132), full, half);
+      const float r = into_lower(a - g.base_yaw, full, half);
       CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 0});
-      if (LoadF32(base, o + 140) <= r && r <= LoadF32(base, o + 136)) {
+      if (g.yaw_lower <= r && r <= g.yaw_upper) {
         const auto& gun = View<PositionRecord>(base, f.thing);
         GuestFrame frame(ctx, 16, 10);
         const uint32_t word = frame.locals();
@@ -195,15 +197,15 @@ void track(ObjectFrame& f, uint32_t body) {
         if (line_test(ctx, base, word, gun.x, gun.z, b.x, b.z, heights, kSightMask) != 0 &&
             Load32(base, word) == b.triangle.get()) {
           seen = true;
-          Store32(base, o + 8, Load32(base, o + 8) & ~kGunAlerted);
+          g.object.flags &= ~kGunAlerted;
           yaw_target = a;
           pitch_target = p;
         }
       }
       if (!seen) {
         if (seen_lately(base, o)) {
-          yaw_target = LoadF32(base, o + 144);
-          pitch_target = LoadF32(base, o + 156);
+          yaw_target = g.yaw;
+          pitch_target = g.pitch;
         } else {
           tracking = false;
         }
@@ -213,23 +215,23 @@ void track(ObjectFrame& f, uint32_t body) {
     }
   }
 
-  if (Load32(base, o + 208) != 0) {
+  if (g.on_target != 0) {
     const float phase = ImageFloat(base, kImageGunSwayRate) * static_cast<float>(game_time(base) % kMemoryTicks);
     yaw_target = WrapMachineTurn(yaw_target + trig(ctx, base, slots::CrtSin, phase) * t * ImageFloat(base, kImageGunSwaySize),
                            full);
   }
-  const float base_yaw = LoadF32(base, o + 132);
+  const float base_yaw = g.base_yaw;
   const float rel = into_lower(yaw_target - base_yaw, full, half);
-  if (rel < LoadF32(base, o + 140)) yaw_target = base_yaw + LoadF32(base, o + 140);
-  else if (rel > LoadF32(base, o + 136)) yaw_target = base_yaw + LoadF32(base, o + 136);
+  if (rel < g.yaw_lower) yaw_target = base_yaw + g.yaw_lower;
+  else if (rel > g.yaw_upper) yaw_target = base_yaw + g.yaw_upper;
   yaw_target = WrapMachineTurn(yaw_target, full);
-  const float accel = ImageFloat(base, kImageGunTrackAccel), top = LoadF32(base, o + 164);
-  ramp_angle(ctx, base, o + 144, o + 148, yaw_target, accel, top);
-  ramp_angle(ctx, base, o + 156, o + 160, pitch_target, accel, top);
+  const float accel = ImageFloat(base, kImageGunTrackAccel), top = g.top_aim_speed;
+  ramp_angle(ctx, base, o + kGunYaw, o + kGunYawSpeed, yaw_target, accel, top);
+  ramp_angle(ctx, base, o + kGunPitch, o + kGunPitchSpeed, pitch_target, accel, top);
 
-  const float e = std::fabs(into_upper(yaw_target - LoadF32(base, o + 144), full, half));
-  const float q = std::fabs(into_upper(pitch_target - LoadF32(base, o + 156), full, half));
-  Store32(base, o + 208, 0);
+  const float e = std::fabs(into_upper(yaw_target - g.yaw, full, half));
+  const float q = std::fabs(into_upper(pitch_target - g.pitch, full, half));
+  g.on_target = 0;
   bool up = false;
   if (tracking) {
     const float wide = t * ImageFloat(base, kImageImpact);
@@ -237,23 +239,23 @@ void track(ObjectFrame& f, uint32_t body) {
     if (e < t && q < t) {
       up = true;
       if (seen) {
-        Store32(base, o + 184, now);
-        Store32(base, o + 188, now);
+        g.last_seen = static_cast<int32_t>(now);
+        g.tight_aim_at = now;
       }
     } else if (e < wide && q < wide) {
       up = true;
-      if (seen) Store32(base, o + 184, now);
+      if (seen) g.last_seen = static_cast<int32_t>(now);
     } else {
       up = seen_lately(base, o);
     }
-    if (up) Store32(base, o + 208, 1);
+    if (up) g.on_target = 1;
   }
   spin(f, up);
-  float barrel = LoadF32(base, o + 176);
+  float barrel = g.spin;
   if (barrel > ImageFloat(base, kImageZero)) {
-    float angle = LoadF32(base, o + 180) + barrel * LoadF32(base, kObjectFrameStepScale);
+    float angle = g.barrel_angle + barrel * LoadF32(base, kObjectFrameStepScale);
     if (angle >= full) angle = WrapMachineTurn(angle, full);
-    StoreF32(base, o + 180, angle);
+    g.barrel_angle = angle;
   }
 }
 
@@ -261,17 +263,18 @@ void firing_sound(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object;
-  if (!(static_cast<int32_t>(Load32(base, o + 192)) < game_time(base))) return;
-  for (uint32_t at : {o + 196, o + 200}) {
-    const uint32_t slot = Load32(base, at);
+  auto& g = View<GunRecord>(base, o);
+  if (!(g.next_sound_at < game_time(base))) return;
+  for (const auto& held : g.sounds) {
+    const uint32_t slot = held;
     if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0) CallGuest(ctx, base, slots::StopSound, {slot});
   }
   uint32_t handle = 0, line = 0;
-  if (Load32(base, o + 196) == 0) {
-    handle = o + 196;
+  if (g.sounds[0] == 0) {
+    handle = o + kGunSounds;
     line = kFiringLineA;
-  } else if (Load32(base, o + 200) == 0) {
-    handle = o + 200;
+  } else if (g.sounds[1] == 0) {
+    handle = o + kGunSounds + 4;
     line = kFiringLineB;
   }
   if (handle != 0) {
@@ -279,9 +282,9 @@ void firing_sound(ObjectFrame& f) {
               {Load32(base, kAudioEngineRecordWord), kFiringSound, handle, Load32(base, kEffectsBankWord),
                kImageMachineSource, line});
     const uint32_t slot = Load32(base, handle);
-    if (slot != 0) CallGuest(ctx, base, slots::SetSoundPosition, {slot, o + 88});
+    if (slot != 0) CallGuest(ctx, base, slots::SetSoundPosition, {slot, o + kObjPlace});
   }
-  Store32(base, o + 192, static_cast<uint32_t>(game_time(base) + kSoundGap));
+  g.next_sound_at = game_time(base) + kSoundGap;
 }
 
 // The muzzle of this shot in the world, or the gun's place when it cannot
@@ -290,7 +293,7 @@ Vec muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object;
-  const Vec place = load_vec(base, o + 88);
+  const Vec place = load_vec(base, o + kObjPlace);
   if ((View<PositionRecord>(base, f.thing).flags & kPositionFlagDrawn) == 0) return place;
   const uint32_t second = list_entry(base, barrel, 7);
   const uint32_t node = second != 0 && (count & 7u) != 0 ? second : list_entry(base, barrel, 5);
@@ -315,21 +318,21 @@ Vec muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
 void player_hit(ObjectFrame& f, uint32_t body, float distance) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
-  const uint32_t o = f.object;
+  auto& g = View<GunRecord>(base, f.object);
   float rate = LoadF32(base, kDifficultyFactors + 8) * LoadF32(base, kObjectFrameStepScale) *
                ImageFloat(base, kImageGunHitRate);
   const float scale = ImageFloat(base, kImageGunHitDistance);
   if (distance > scale) rate = scale * rate / distance;
-  const float sum = LoadF32(base, o + 212) + rate;
-  StoreF32(base, o + 212, sum);
+  const float sum = g.hits + rate;
+  g.hits = sum;
   if (!(sum >= ImageFloat(base, kImageOne))) return;
   CallGuest(ctx, base, slots::ItemPropertyFloat, {kGunItem});
   const float damage = static_cast<float>(ctx.f1.f64) * LoadF32(base, kDifficultyFactors + 12) *
                        ImageFloat(base, kImageGunDamage);
   ctx.f1.f64 = damage;
-  ctx.f2.f64 = LoadF32(base, o + 144);
+  ctx.f2.f64 = g.yaw;
   CallGuest(ctx, base, slots::PlayerTakeHitChecked, {0, 0, 0xFFFFFFFFu, 1});
-  StoreF32(base, o + 212, ImageFloat(base, kImageZero));
+  g.hits = ImageFloat(base, kImageZero);
   if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) != 0)
     CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {kGunItem, body, 0xFFFFFFFFu});
 }
@@ -337,7 +340,7 @@ void player_hit(ObjectFrame& f, uint32_t body, float distance) {
 void tracer(ObjectFrame& f, Vec muzzle, Vec end) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
-  const uint32_t record = Load32(base, f.object + 204);
+  const uint32_t record = View<GunRecord>(base, f.object).tracer;
   if (record == 0) return;
   const Vec d = sub(end, muzzle);
   const float full_length = std::sqrt(dot(d, d));
@@ -366,9 +369,9 @@ void muzzle_flash(ObjectFrame& f, uint32_t barrel, uint32_t entry, uint32_t on) 
 
 void AutomaticGunStep(ObjectFrame& f) {
   uint8_t* base = f.base;
-  const uint32_t o = f.object;
-  if ((Load32(base, o + 8) & kGunSwitchedOff) != 0) return;
-  if ((Load32(base, o + 12) & kGunLookAround) != 0) {
+  const auto& o = View<ObjectRecord>(base, f.object);
+  if ((o.flags & kGunSwitchedOff) != 0) return;
+  if ((o.exclusion & kGunLookAround) != 0) {
     look_around(f);
     return;
   }
@@ -379,18 +382,18 @@ void AutomaticGunStep(ObjectFrame& f) {
 void AutomaticGunFire(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
-  const uint32_t o = f.object;
-  if (Load32(base, o + 208) == 0 || (Load32(base, o + 8) & kGunSwitchedOff) != 0) return;
+  auto& g = View<GunRecord>(base, f.object);
+  if (g.on_target == 0 || (g.object.flags & kGunSwitchedOff) != 0) return;
   if (CallGuest(ctx, base, slots::GamePausedWord, {}) != 0) return;
-  const uint32_t barrel = Load32(base, o + 128);
-  const uint32_t first = Load32(base, o + 172) & 1u;
-  const uint32_t count = Load32(base, o + 172) + 1;
-  Store32(base, o + 172, count);
+  const uint32_t barrel = g.barrel;
+  const uint32_t first = g.shots & 1u;
+  const uint32_t count = g.shots + 1;
+  g.shots = count;
   const uint32_t second = list_entry(base, barrel, 5) != 0 ? count & 1u : 1u;
   firing_sound(f);
   if (first != 0 || second != 0) {
     const Vec muzzle = muzzle_point(f, barrel, count);
-    const float yaw = LoadF32(base, o + 144), pitch = LoadF32(base, o + 156);
+    const float yaw = g.yaw, pitch = g.pitch;
     const float cp = trig(ctx, base, slots::CrtCos, pitch);
     const Vec u{cp * trig(ctx, base, slots::CrtSin, yaw), trig(ctx, base, slots::CrtSin, pitch),
                 cp * trig(ctx, base, slots::CrtCos, yaw)};
@@ -418,8 +421,8 @@ void AutomaticGunFire(ObjectFrame& f) {
 
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     bool hit = false;
-    if (body != 0 && Load32(base, o + 188) == Load32(base, kObjectGameTime)) {
-      const Vec to_body = sub(load_vec(base, body + 12), muzzle), line = sub(e, muzzle);
+    if (body != 0 && g.tight_aim_at == Load32(base, kObjectGameTime)) {
+      const Vec to_body = sub(load_vec(base, body + kPositionPoint), muzzle), line = sub(e, muzzle);
       if (dot(to_body, to_body) <= dot(line, line) &&
           CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) == 0) {
         hit = true;
@@ -441,18 +444,19 @@ void AutomaticGunParts(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object, model = f.model;
+  const auto& g = View<GunRecord>(base, o);
   const uint32_t buffer = Load32(base, model + 12);
   const uint32_t head = list_entry(base, model, 1);
   if (head == 0) return;
   const float full = ImageFloat(base, kFullTurn);
-  float yaw = LoadF32(base, o + 144) + ImageFloat(base, kImageGunHeadYaw);
+  float yaw = g.yaw + ImageFloat(base, kImageGunHeadYaw);
   if (!(yaw < full)) yaw -= full;
   const uint32_t part1 = buffer + 64;
   {
     GuestFrame frame(ctx, 96);
     const uint32_t world = frame.locals(), at = world + 64;
-    CallGuest(ctx, base, slots::MatrixCopy, {o + 24, world});
-    CallGuest(ctx, base, slots::MatrixSetTranslation, {o + 88, world});
+    CallGuest(ctx, base, slots::MatrixCopy, {o + kObjMatrix, world});
+    CallGuest(ctx, base, slots::MatrixSetTranslation, {o + kObjPlace, world});
     CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, Load32(base, head + 4), at});
     ctx.f1.f64 = yaw;
     CallGuest(ctx, base, slots::MatrixRotationY, {0, part1});
@@ -464,15 +468,15 @@ void AutomaticGunParts(ObjectFrame& f) {
   const uint32_t pitch_node = list_entry(base, model, 2);
   if (pitch_node == 0) return;
   const uint32_t part2 = buffer + 128;
-  MachineTurnedPart(f, part2, pitch_node, slots::MatrixRotationZ, -LoadF32(base, o + 156), part1);
-  const float barrel_angle = LoadF32(base, o + 180);
+  MachineTurnedPart(f, part2, pitch_node, slots::MatrixRotationZ, -g.pitch, part1);
+  const float barrel_angle = g.barrel_angle;
   if (const uint32_t node = list_entry(base, model, 3); node != 0)
     MachineTurnedPart(f, buffer + 192, node, slots::MatrixRotationX, barrel_angle, part2);
   if (const uint32_t node = list_entry(base, model, 4); node != 0) {
     CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node + 4), buffer + 256});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {part2, buffer + 256});
   }
-  const uint32_t barrel = Load32(base, o + 128);
+  const uint32_t barrel = g.barrel;
   if (const uint32_t node = list_entry(base, barrel, 6); node != 0) {
     const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {barrel, node, 0});
     if (part != 0) {

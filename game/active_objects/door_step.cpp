@@ -13,6 +13,7 @@
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
 #include "net_transport/net_transport.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -56,50 +57,54 @@ float& previous_open() {
   return v;
 }
 
-bool shut(const uint8_t* base, uint32_t door) { return !(LoadF32(base, door + 180) > ImageFloat(base, kConstA80)); }
+bool shut(const uint8_t* base, uint32_t door) {
+  return !(View<DoorRecord>(base, door).open > ImageFloat(base, kConstA80));
+}
 
 template <typename F>
 void for_each_partner(const uint8_t* base, uint32_t door, F&& f) {
-  for (uint32_t p = Load32(base, door + 200); p != 0 && p != door; p = Load32(base, p + 200)) f(p);
+  for (uint32_t p = View<DoorRecord>(base, door).next; p != 0 && p != door; p = View<DoorRecord>(base, p).next) f(p);
 }
 
 void door_kind_step(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t door = f.object;
-  previous_open() = LoadF32(base, door + 180);
+  auto& d = View<DoorRecord>(base, door);
+  previous_open() = d.open;
   const bool network = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0;
   const bool multiplayer = network && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
   const bool session = network && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
   if (!(multiplayer && !session)) {
-    const int32_t finished = static_cast<int32_t>(Load32(base, door + 232));
+    const int32_t finished = d.opened_at;
     const int32_t now = static_cast<int32_t>(Load32(base, kObjectGameTime));
-    const int32_t delay = static_cast<int32_t>(Load32(base, door + 160));
-    if (finished >= 1 && Load8(base, door + 188) == 0 && (Load32(base, door + 8) & kHeldOpen) == 0 &&
+    const int32_t delay = d.close_delay;
+    if (finished >= 1 && d.state == 0 && (d.object.flags & kHeldOpen) == 0 &&
         finished < now - delay) {
       CallGuest(ctx, base, slots::ObjectStateRequest, {door, 2});
       for_each_partner(base, door, [&](uint32_t p) { CallGuest(ctx, base, slots::ObjectStateRequest, {p, 2}); });
       if (network && !multiplayer && session) {
-        const uint32_t swing = (Load32(base, door + 8) & kSwing) != 0 ? 1 : 0;
+        const uint32_t swing = (d.object.flags & kSwing) != 0 ? 1 : 0;
         const uint32_t lead = CallGuest(ctx, base, slots::ObjectChainIsHighest, {door});
         const uint32_t table = CallGuest(ctx, base, slots::NetObjectTableAddr, {});
-        CallGuest(ctx, base, slots::ObjectStateSend, {table, 0, Load32(base, f.thing + 56), swing, lead});
+        CallGuest(ctx, base, slots::ObjectStateSend,
+                  {table, 0, static_cast<uint32_t>(View<PositionRecord>(base, f.thing).net_id.get()), swing, lead});
       }
     }
   }
-  if (Load8(base, door + 188) == 3) {
+  if (d.state == 3) {
     bool ready = true;
-    for_each_partner(base, door, [&](uint32_t p) { ready = ready && Load8(base, p + 188) == 0 && shut(base, p); });
+    for_each_partner(base, door, [&](uint32_t p) { ready = ready && View<DoorRecord>(base, p).state == 0 && shut(base, p); });
     if (ready) {
       CallGuest(ctx, base, slots::ObjectStateChange, {door});
-      Store8(base, door + 188, 1);
+      d.state = 1;
     }
   }
-  const uint8_t state = Load8(base, door + 188);
-  if (Load16(base, door + 154) == 8 && (state == 0 || state == 3) && shut(base, door) &&
+  const uint8_t state = d.state;
+  if (d.type == 8 && (state == 0 || state == 3) && shut(base, door) &&
       CallGuest(ctx, base, slots::DoorLinkCondition, {door}) != 0)
     CallGuest(ctx, base, slots::ObjectStateRequestNet, {f.thing});
-  if (static_cast<int32_t>(Load32(base, door + 248)) < static_cast<int32_t>(Load32(base, kObjectGameTime)) ||
+  if (static_cast<int32_t>(d.group_stamp.get()) < static_cast<int32_t>(Load32(base, kObjectGameTime)) ||
       Load32(base, kObjectFrameStep) == 0)
     CallGuest(ctx, base, slots::DoorGroupStep, {door});
 }
@@ -108,12 +113,13 @@ void door_rooms(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t door = f.object;
-  if ((Load16(base, door + 152) & kHideRooms) == 0) return;
-  ctx.f1.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, door + 192)));
-  ctx.f2.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, door + 196)));
+  auto& d = View<DoorRecord>(base, door);
+  if ((d.door_flags & kHideRooms) == 0) return;
+  ctx.f1.f64 = static_cast<float>(d.hide_near.get());
+  ctx.f2.f64 = static_cast<float>(d.hide_far.get());
   ctx.f3.f64 = ImageFloat(base, kConstA80);
-  const int32_t level = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerDistanceLevel, {door + 88}));
-  Store16(base, door + 190, static_cast<uint16_t>(level));
+  const int32_t level = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerDistanceLevel, {door + kObjPlace}));
+  d.distance_level = static_cast<uint16_t>(level);
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) != 1) return;
   bool hide = level == 255 && shut(base, door);
   const uint32_t header = Load32(base, f.model + 8);
@@ -123,7 +129,7 @@ void door_rooms(ObjectFrame& f) {
     const uint32_t node = list != 0 ? Load32(base, list + 4) : 0;
     if (node != 0 && CallGuest(ctx, base, slots::ModelNodeState, {f.model, node}) == 0) hide = false;
   }
-  const int32_t room = static_cast<int32_t>(Load32(base, door + 236));
+  const int32_t room = d.portal;
   if (room >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(room), hide ? 0u : 1u});
 }
 
@@ -135,14 +141,15 @@ void door_parts(ObjectFrame& f) {
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), buffer});
   const uint32_t header = Load32(base, f.model + 8);
   const float factor = ImageFloat(base, kDoorPartAngleFactor);
-  const float open = LoadF32(base, f.object + 180);
+  const auto& d = View<DoorRecord>(base, f.object);
+  const float open = d.open;
   const uint32_t leaf = Load32(base, kDoubleLeafHeaderWord), shutter = Load32(base, kShutterHeaderWord);
   if (leaf != 0 && header == leaf) {
     const float a = open * factor;
     leaf_part(f, buffer, 1, slots::MatrixRotationX, ImageFloat(base, kFullTurn) - a);
     leaf_part(f, buffer, 2, slots::MatrixRotationX, a);
   } else if (shutter != 0 && header == shutter) {
-    const float full = LoadF32(base, f.object + 132);
+    const float full = d.full_open;
     const float split = full * ImageFloat(base, kShutterSplit);
     const float a = open * factor;
     const float b = open > split ? ((open - split) * full / (full - split)) * factor : 0.0f;

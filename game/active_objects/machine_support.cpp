@@ -7,6 +7,7 @@
 #include "core_quaternion/quaternion.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 
 namespace tb {
@@ -24,7 +25,7 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
   if (on) {
     ctx.f1.f64 = near;
     ctx.f2.f64 = far;
-    on = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {o + 88})) >= 1;
+    on = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {o + kObjPlace})) >= 1;
   }
   const uint32_t slot = Load32(base, handle);
   const bool playing = slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0;
@@ -39,7 +40,7 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
   }
   const uint32_t now = Load32(base, handle);
   if (now != 0 && CallGuest(ctx, base, slots::GetSoundState, {now}) != 0)
-    CallGuest(ctx, base, slots::SetSoundPosition, {now, o + 88});
+    CallGuest(ctx, base, slots::SetSoundPosition, {now, o + kObjPlace});
 }
 
 void MachineTurnedPart(ObjectFrame& f, uint32_t at, uint32_t node, const rex::GuestFunctionSlot& turn, float angle,

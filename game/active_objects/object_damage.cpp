@@ -13,6 +13,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
 #include "render_models/render_models.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 
@@ -46,23 +47,26 @@ struct Damage {
   uint8_t* base;
   uint32_t object;
 
-  uint8_t kind() const { return Load8(base, object + kObjKind); }
-  uint32_t flags() const { return Load32(base, object + kObjFlags); }
-  void set_flags(uint32_t bits) { Store32(base, object + kObjFlags, flags() | bits); }
-  float account() const { return LoadF32(base, object + kObjDamage); }
-  float limit() const { return LoadF32(base, object + kObjStrength); }
-  bool destroyed() const { return (Load8(base, object + kObjFlagsByte) & kDestroyed) != 0; }
+  ObjectRecord& record() const { return View<ObjectRecord>(base, object); }
+
+  uint8_t kind() const { return record().kind; }
+  uint32_t flags() const { return record().flags; }
+  void set_flags(uint32_t bits) { record().flags = flags() | bits; }
+  float account() const { return record().damage; }
+  float limit() const { return record().strength; }
+  bool destroyed() const { return (record().flag_byte & kDestroyed) != 0; }
   int32_t stage() const { return truncate_saturating(account()) >> 2; }
   bool just_destroyed() const { return destroyed() && stage() == 0; }
   bool networked() {
     return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
   }
-  uint32_t position() const { return Load32(base, object + kObjPosition); }
+  uint32_t position() const { return record().position; }
 };
 
 void record_source(uint8_t* base, uint32_t object, uint32_t source) {
-  const uint32_t state = Load32(base, object + kObjState);
-  Store32(base, object + kObjState, (state & ~kSourceBits) | (source << 17));
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t state = obj.state;
+  obj.state = (state & ~kSourceBits) | (source << 17);
 }
 
 // False when a hit of this weapon does nothing more than it did here.
@@ -256,7 +260,8 @@ TB_GUEST_FUNCTION(DamageObject) {
 // The caller leaves r4 free: the arguments after the object sit one register on.
 TB_GUEST_FUNCTION(DamageObjectForward) {
   const uint32_t object = ctx.r3.u32;
-  if (Load32(base, object + kObjExclusion) & kIgnoresDirectShots) return;
+  auto& obj = View<ObjectRecord>(base, object);
+  if (obj.exclusion & kIgnoresDirectShots) return;
   CallGuest(ctx, base, slots::DamageObject, {object, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32});
 }
 
@@ -264,8 +269,9 @@ TB_GUEST_FUNCTION(DamageObjectTree) {
   const uint32_t position = ctx.r3.u32, point = ctx.r4.u32, weapon = ctx.r5.u32, source = ctx.r6.u32;
   const double damage = ctx.f1.f64;
   const uint32_t object = View<PositionRecord>(base, position).owner;
+  auto& obj = View<ObjectRecord>(base, object);
   record_source(base, object, source);
-  if (Load32(base, object + kObjState) & kTreeProof) return;
+  if (obj.state & kTreeProof) return;
   for (uint32_t child = View<PositionRecord>(base, position).last_child; child != 0;) {
     const uint32_t next = View<PositionRecord>(base, child).previous;
     ctx.f1.f64 = damage;
@@ -280,12 +286,13 @@ TB_GUEST_FUNCTION(DamageObjectTree) {
 // range a notice can carry, reaches the account of an object that may be hit.
 TB_GUEST_FUNCTION(RemoteObjectStep) {
   const uint32_t object = ctx.r3.u32, destroyed = ctx.r4.u32 & 0xFF;
+  auto& obj = View<ObjectRecord>(base, object);
   float level = static_cast<float>(ctx.f1.f64);
   if (object == 0 || !std::isfinite(level)) return;
   Damage d{ctx, base, object};
   if ((d.flags() & kWeaponProof) || CallGuest(ctx, base, slots::ObjectHitAllowed, {object}) == 0) return;
   level = std::clamp(level, LoadF32(base, kImageZero), LoadF32(base, kNetLevelScale));
-  StoreF32(base, object + kObjDamage, (level * LoadF32(base, kReceiveScale)) * d.limit());
+  obj.damage = (level * LoadF32(base, kReceiveScale)) * d.limit();
   const uint8_t kind = d.kind();
   if (kind == 42 || kind == 47) {
     if (destroyed != 0) CallGuest(ctx, base, slots::BreakGlassObject, {object});

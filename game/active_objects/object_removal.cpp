@@ -3,6 +3,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -26,7 +27,8 @@ void stop_sound(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 
 TB_GUEST_FUNCTION(RemoveObject) {
   const uint32_t object = ctx.r3.u32, release_position = ctx.r4.u32, keep_place = ctx.r5.u32;
-  const uint8_t kind = Load8(base, object + 3);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint8_t kind = obj.kind;
   const auto sounds_at = [&](std::initializer_list<uint32_t> offsets) {
     for (uint32_t o : offsets) stop_sound(ctx, base, Load32(base, object + o));
   };
@@ -44,7 +46,7 @@ TB_GUEST_FUNCTION(RemoveObject) {
     const int32_t room = static_cast<int32_t>(Load32(base, object + 140));
     if (room >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(room), 1});
   }
-  const uint32_t position = Load32(base, object + 16);
+  const uint32_t position = obj.position;
   // Without a position record the object is already out of play; going on
   // would hand its model record back a second time.
   if (position == 0) return;
@@ -60,7 +62,7 @@ TB_GUEST_FUNCTION(RemoveObject) {
     CallGuest(ctx, base, slots::RemoveObject, {View<PositionRecord>(base, child).owner.get(), 1, 0});
     child = earlier;
   }
-  const uint32_t model = Load32(base, object + 20);
+  const uint32_t model = obj.model;
   if (View<PositionRecord>(base, position).type != kThingDoor)
     CallGuest(ctx, base, slots::ObjectModelNodesStep, {model});
   CallGuest(ctx, base, slots::ModelRecordClearHeader, {model});
@@ -69,7 +71,7 @@ TB_GUEST_FUNCTION(RemoveObject) {
     CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
     CallGuest(ctx, base, slots::ReleasePosition, {position});
   }
-  Store32(base, object + 16, 0);
+  obj.position = 0;
 }
 
 TB_GUEST_FUNCTION(RemoveObjectPlain) {
@@ -81,7 +83,8 @@ TB_GUEST_FUNCTION(ReleaseAttachedObject) {
   if (View<PositionRecord>(base, position).parent.get() == 0) return;
   CallGuest(ctx, base, slots::ObjectReleaseStep, {position});
   const uint32_t object = View<PositionRecord>(base, position).owner.get();
-  const uint32_t state = Load32(base, object + 100), link = Load32(base, object + 108);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t state = obj.state, link = obj.linked;
   if ((state & kObjectOnModelPart) != 0 && link != 0 && Load32(base, link + 68) != 0) {
     View<ReleaseRecord>(base, Load32(base, link + 68)).release_flag = flag;
   } else if ((state & kObjectLoose) != 0 && link != 0) {
@@ -91,16 +94,17 @@ TB_GUEST_FUNCTION(ReleaseAttachedObject) {
 
 TB_GUEST_FUNCTION(ObjectReleaseStep) {
   const uint32_t object = View<PositionRecord>(base, ctx.r3.u32).owner.get();
-  const uint32_t state = Load32(base, object + 100);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t state = obj.state;
   if ((state & kObjectOnModelPart) != 0) {
     // Without its carrier slot there is nowhere to keep a record, and one
     // taken anyway would stay in use with no owner to recycle it.
-    const uint32_t carrier = Load32(base, object + 108);
+    const uint32_t carrier = obj.linked;
     if (carrier != 0) Store32(base, carrier + 68, CallGuest(ctx, base, slots::TakeReleaseRecord, {}));
   } else if ((state & kObjectLoose) == 0) {
     const uint32_t record = CallGuest(ctx, base, slots::TakeReleaseRecord, {});
-    Store32(base, object + 108, record);
-    if (record != 0) Store32(base, object + 100, Load32(base, object + 100) | kObjectLoose);
+    obj.linked = record;
+    if (record != 0) obj.state |= kObjectLoose;
   }
 }
 
@@ -128,9 +132,10 @@ TB_GUEST_FUNCTION(TakeReleaseRecord) {
       return;
     }
     const uint32_t owner = View<ReleaseRecord>(base, taken).owner.get();
-    const uint32_t position = Load32(base, owner + 16);
+    auto& own = View<ObjectRecord>(base, owner);
+    const uint32_t position = own.position;
     if (position != 0) CallGuest(ctx, base, slots::ReleaseObjectLinks, {position});
-    Store32(base, owner + 100, Load32(base, owner + 100) | kObjectRemoveNextUpdate);
+    own.state |= kObjectRemoveNextUpdate;
   }
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   auto& r = View<ReleaseRecord>(base, taken);

@@ -16,6 +16,7 @@
 #include "game_pools/pools.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -53,15 +54,16 @@ void run(void (*step)(ObjectFrame&), ObjectFrame& f) {
 uint32_t state_of(const ObjectFrame& f) { return Load32(f.base, f.object + 100); }
 
 bool owning_pass(ObjectFrame& f) {
+  auto& obj = View<ObjectRecord>(f.base, f.object);
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   if (players == 1) return true;
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   bool owning = CallGuest(ctx, base, slots::PlayerOrdinal, {index}) == 0;
-  if (players > 1 && (state_of(f) & kObjectLoose) != 0 && Load32(base, f.object + 108) != 0) {
+  if (players > 1 && (state_of(f) & kObjectLoose) != 0 && obj.linked != 0) {
     // A thrown object moves in its thrower's pass.
-    const uint32_t thrower = View<ReleaseRecord>(base, Load32(base, f.object + 108)).word136.get();
+    const uint32_t thrower = View<ReleaseRecord>(base, obj.linked).word136.get();
     if (thrower != 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thrower})) >= 0)
       owning = thrower == Load32(base, items::CurrentPlayer(base) + kPlayerBodyWord);
   }
@@ -82,22 +84,24 @@ void set_drawn(ObjectFrame& f, bool drawn) {
 }
 
 bool drawn_in_view(ObjectFrame& f) {
+  auto& obj = View<ObjectRecord>(f.base, f.object);
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
-  const uint8_t kind = Load8(base, f.object + 3);
+  const uint8_t kind = obj.kind;
   if (kind == kKindMount && CallGuest(ctx, base, slots::GetAltControlRecord, {}) == f.thing) return true;
-  const uint32_t setup = Load32(base, f.object + 12);
+  const uint32_t setup = obj.exclusion;
   if ((setup & kObjectDrawnByPrePass) != 0) return true;
   if ((state_of(f) & kObjectNotDrawn) != 0 || (setup & kObjectNeverDrawn) != 0) return false;
   CallGuest(ctx, base, slots::ModelEffectiveScale, {f.model});
   // The scale stays in f1 as the radius; the third argument is not read.
-  return CallGuest(ctx, base, slots::PositionVisibleTest, {f.thing, f.object + 88, 0, f.view_test ? 1u : 0u}) != 0;
+  return CallGuest(ctx, base, slots::PositionVisibleTest, {f.thing, f.object + kObjPlace, 0, f.view_test ? 1u : 0u}) != 0;
 }
 
 void colour_fade(uint8_t* base, uint32_t object) {
+  auto& obj = View<ObjectRecord>(base, object);
   for (uint32_t i = 0; i < 4; ++i) {
-    const int32_t c = Load8(base, object + 120 + i), t = Load8(base, object + 124 + i);
-    Store8(base, object + 120 + i, static_cast<uint8_t>(c + ((t - c + 7) >> 3)));
+    const int32_t c = obj.colour[i], t = obj.target_colour[i];
+    obj.colour[i] = static_cast<uint8_t>(c + ((t - c + 7) >> 3));
   }
 }
 
@@ -136,15 +140,16 @@ void mount_parts(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
 }
 
 void part_matrices(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
+  auto& obj = View<ObjectRecord>(f.base, f.object);
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
-  const uint8_t kind = Load8(base, f.object + 3);
+  const uint8_t kind = obj.kind;
   if (kind == kKindDoor) {
     run(kind_steps()[kind].parts, f);
     return;
   }
-  CallGuest(ctx, base, slots::MatrixCopy, {f.object + 24, buffer});
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {f.object + 88, buffer});
+  CallGuest(ctx, base, slots::MatrixCopy, {f.object + kObjMatrix, buffer});
+  CallGuest(ctx, base, slots::MatrixSetTranslation, {f.object + kObjPlace, buffer});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), buffer});
   run(kind_steps()[kind].parts, f);
   if (kind == kKindItem) {
@@ -157,11 +162,12 @@ void part_matrices(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
 }
 
 void landing_damage(ObjectFrame& f) {
+  auto& obj = View<ObjectRecord>(f.base, f.object);
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t state = state_of(f);
   if ((state & kObjectLandingDamage) == 0) return;
-  Store32(base, f.object + 100, state & ~kObjectLandingDamage);
+  obj.state = state & ~kObjectLandingDamage;
   const float u = static_cast<float>(Random32(ctx, base, slots::RandomInt)) * ImageFloat(base, kImageRandomScale);
   ctx.f1.f64 = ImageFloat(base, kImageImpact) + u * ImageFloat(base, kImageLift);
   CallGuest(ctx, base, slots::DamageObject, {f.object, f.thing + 12, 0, (state >> 17) & 3u});
@@ -176,26 +182,27 @@ void SetObjectKindSteps(uint8_t kind, const ObjectKindSteps& steps) { kind_steps
 TB_GUEST_FUNCTION(UpdateActiveObject) {
   const uint32_t thing = ctx.r3.u32;
   const uint32_t object = View<PositionRecord>(base, thing).owner.get();
-  ObjectFrame f{ctx, base, thing, object, Load32(base, object + 20)};
-  const uint32_t state = Load32(base, object + 100);
+  auto& obj = View<ObjectRecord>(base, object);
+  ObjectFrame f{ctx, base, thing, object, obj.model};
+  const uint32_t state = obj.state;
   if ((state & kObjectRemoveNextUpdate) != 0) {
-    CallGuest(ctx, base, slots::RemoveObject, {object, 0, Load8(base, object + 2) & 0x04u});
+    CallGuest(ctx, base, slots::RemoveObject, {object, 0, obj.flag_byte & 0x04u});
     ctx.r3.u64 = kResultRemoved;
     return;
   }
   if ((state & kObjectDeferred) != 0) {
-    Store32(base, object + 100, state & ~(kObjectDeferred | kObjectRemoveNextUpdate));
+    obj.state = state & ~(kObjectDeferred | kObjectRemoveNextUpdate);
   } else if ((state & kObjectLoose) != 0) {
     set_drawn(f, false);
-    Store32(base, object + 100, state | kObjectDeferred);
+    obj.state = state | kObjectDeferred;
     ctx.r3.u64 = kResultDeferred;
     return;
   }
   f.owning = owning_pass(f);
   // An object marked in motion without its record has nothing to move by.
-  if (f.owning && (state_of(f) & kObjectLoose) != 0 && Load32(base, object + 108) != 0) ObjectMotionStep(f);
+  if (f.owning && (state_of(f) & kObjectLoose) != 0 && obj.linked != 0) ObjectMotionStep(f);
 
-  const uint8_t kind = Load8(base, object + 3);
+  const uint8_t kind = obj.kind;
   const ObjectKindSteps& steps = kind_steps()[kind];
   for (uint8_t k : kKindsWithSteps)
     if (k == kind && steps.step == nullptr) note_missing_kind(kind);

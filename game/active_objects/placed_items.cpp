@@ -14,6 +14,7 @@
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -27,25 +28,25 @@ constexpr uint8_t kKindItem = 8;
 constexpr uint32_t kPropGoesOff = 0x10000000;  // kind flag word +8
 constexpr uint32_t kLargeExplosion = 0x80000000;  // set-up flag word +12
 constexpr uint32_t kQuietMode = 0xE;           // kind flag word bits that start a quiet explosion
-constexpr uint32_t kItemTimer = 130, kItemHold = 136;
 constexpr uint32_t kArmedProximitySlots = 30;
 constexpr int32_t kRemoteStage = 34;
 constexpr uint32_t kGameFlagItem34 = 0x2;
 constexpr uint32_t kItem34EffectDelay = 120;
 
-int16_t timer(const uint8_t* base, uint32_t o) { return static_cast<int16_t>(Load16(base, o + kItemTimer)); }
-void set_timer(uint8_t* base, uint32_t o, int32_t v) { Store16(base, o + kItemTimer, static_cast<uint16_t>(v)); }
+int16_t timer(const uint8_t* base, uint32_t o) { return View<ItemObjectRecord>(base, o).timer; }
+void set_timer(uint8_t* base, uint32_t o, int32_t v) { View<ItemObjectRecord>(base, o).timer = static_cast<int16_t>(v); }
 int16_t burned(const uint8_t* base, uint32_t o) {
   return static_cast<int16_t>(timer(base, o) - static_cast<int16_t>(Load32(base, kObjectFrameStep)));
 }
-bool held(const uint8_t* base, uint32_t o) { return Load32(base, o + kItemHold) != 0; }
+bool held(const uint8_t* base, uint32_t o) { return View<ItemObjectRecord>(base, o).hold != 0; }
 void request_removal(uint8_t* base, uint32_t o) {
-  Store32(base, o + 100, Load32(base, o + 100) | kObjectRemoveNextUpdate);
+  auto& obj = View<ObjectRecord>(base, o);
+  obj.state |= kObjectRemoveNextUpdate;
 }
 uint32_t explode(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t type) {
   return CallGuest(ctx, base, slots::ExplodeObject, {position, type});
 }
-uint32_t source_player(const uint8_t* base, uint32_t o) { return (Load32(base, o + 100) >> 17) & 3u; }
+uint32_t source_player(const uint8_t* base, uint32_t o) { return (View<ObjectRecord>(base, o).state >> 17) & 3u; }
 
 // The squared distance as the game forms it, each step rounded to single.
 float squared_distance(const uint8_t* base, uint32_t a, uint32_t b) {
@@ -90,6 +91,7 @@ void proximity_item(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t 
 }
 
 void remote_item(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t o) {
+  auto& obj = View<ObjectRecord>(base, o);
   const uint32_t bits = Load32(base, kDetonatePlayerBits);
   if (bits != 0 && (bits & (1u << source_player(base, o))) != 0) set_timer(base, o, 0);
   if (timer(base, o) >= 2) {
@@ -99,7 +101,7 @@ void remote_item(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t o) 
   }
   if (timer(base, o) != 0 || held(base, o)) return;
   uint32_t type = 13;
-  if ((Load32(base, o + 12) & kLargeExplosion) != 0) {
+  if ((obj.exclusion & kLargeExplosion) != 0) {
     type = 17;
   } else if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kRemoteStage) {
     type = 19;
@@ -111,7 +113,7 @@ void remote_item(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t o) 
 }
 
 void item_step(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t o, uint32_t type) {
-  switch (static_cast<int8_t>(Load8(base, o + 128))) {
+  switch (View<ItemObjectRecord>(base, o).code) {
     case 26:
     case 87:
       if (timer(base, o) >= 0) {
@@ -167,8 +169,9 @@ void for_each_child(PPCContext& ctx, uint8_t* base, uint32_t position, const rex
 
 // Removal asked for: the object leaves, a respawnable one keeping its place.
 bool removed(PPCContext& ctx, uint8_t* base, uint32_t o) {
-  if ((Load32(base, o + 100) & kObjectRemoveNextUpdate) == 0) return false;
-  CallGuest(ctx, base, slots::RemoveObject, {o, 1, Load8(base, o + 2) & 0x04u});
+  auto& obj = View<ObjectRecord>(base, o);
+  if ((obj.state & kObjectRemoveNextUpdate) == 0) return false;
+  CallGuest(ctx, base, slots::RemoveObject, {o, 1, obj.flag_byte & 0x04u});
   return true;
 }
 
@@ -185,10 +188,11 @@ TB_GUEST_FUNCTION(PlacedItemStep) {
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   if (CallGuest(ctx, base, slots::PlayerOrdinal, {index}) != 0) return;
   const uint32_t o = View<PositionRecord>(base, position).owner.get();
-  const uint32_t type = (Load32(base, o + 12) & kLargeExplosion) != 0 ? 17 : 13;
-  const uint8_t kind = Load8(base, o + 3);
+  auto& obj = View<ObjectRecord>(base, o);
+  const uint32_t type = (obj.exclusion & kLargeExplosion) != 0 ? 17 : 13;
+  const uint8_t kind = obj.kind;
   if (kind == kKindProp) {
-    if ((Load32(base, o + 8) & kPropGoesOff) != 0) {
+    if ((obj.flags & kPropGoesOff) != 0) {
       explode(ctx, base, position, 12);
       request_removal(base, o);
     }
@@ -201,8 +205,9 @@ TB_GUEST_FUNCTION(ExplodeObject) {
   const uint32_t position = ctx.r3.u32, type = ctx.r4.u32;
   const auto& p = View<PositionRecord>(base, position);
   const uint32_t o = p.owner.get();
+  auto& obj = View<ObjectRecord>(base, o);
   const uint32_t source = source_player(base, o);
-  const uint32_t kind_flags = Load32(base, o + 8);
+  const uint32_t kind_flags = obj.flags;
   const uint32_t extra = static_cast<uint32_t>(p.net_b.get());
   // Locals: the explosion point and the walked ground reference.
   GuestFrame frame(ctx, 16, 10);
@@ -215,7 +220,7 @@ TB_GUEST_FUNCTION(ExplodeObject) {
   if (p.parent.get() == 0) {
     const bool no_walk = (p.flags & kPositionFlagRoomsFromOwner) != 0;
     const uint32_t mode = ((kind_flags & kQuietMode) != 0 || no_walk) ? 0 : 1;
-    ctx.r3.u64 = start(o + 88, p.triangle.get(), mode, position + 48, no_walk ? 1 : 0);
+    ctx.r3.u64 = start(o + kObjPlace, p.triangle.get(), mode, position + 48, no_walk ? 1 : 0);
     return;
   }
   uint32_t root = position;
@@ -227,7 +232,7 @@ TB_GUEST_FUNCTION(ExplodeObject) {
   if ((p.flags & kPositionFlagDrawn) != 0) {
     // A model whose root is not positioned has no matrix; the root's own
     // place stands in for it.
-    const uint32_t matrix = CallGuest(ctx, base, slots::ModelRootMatrix, {Load32(base, o + 20)});
+    const uint32_t matrix = CallGuest(ctx, base, slots::ModelRootMatrix, {obj.model});
     if (matrix != 0) {
       for (uint32_t i = 0; i < 3; ++i) Store32(base, point + 4 * i, Load32(base, matrix + 48 + 4 * i));
       const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
@@ -259,15 +264,16 @@ TB_GUEST_FUNCTION(StepAttachedTree) {
 TB_GUEST_FUNCTION(StepPartAttachedTree) {
   const uint32_t position = ctx.r3.u32;
   const uint32_t o = View<PositionRecord>(base, position).owner.get();
+  auto& obj = View<ObjectRecord>(base, o);
   if (removed(ctx, base, o)) return;
-  const uint32_t m = Load32(base, o + 20), carrier = Load32(base, o + 108);
+  const uint32_t m = obj.model, carrier = obj.linked;
   const auto plain = [&] {
     clear_drawn(base, position);
     CallGuest(ctx, base, slots::PlacedItemStep, {position});
     for_each_child(ctx, base, position, slots::StepAttachedTree);
   };
   // Without a carrier record there is no matrix to hang on.
-  if (Load32(base, m + 28) == 0 || (Load32(base, o + 100) & kObjectOnModelPart) == 0 || carrier == 0) {
+  if (Load32(base, m + 28) == 0 || (obj.state & kObjectOnModelPart) == 0 || carrier == 0) {
     plain();
     return;
   }
@@ -301,11 +307,12 @@ TB_GUEST_FUNCTION(DropAttachedTree) {
 
 TB_GUEST_FUNCTION(ObjectStateReleaseStep) {
   const uint32_t object = ctx.r3.u32;
+  auto& obj = View<ObjectRecord>(base, object);
   CallGuest(ctx, base, slots::DoorOpenedSound, {object});
-  if (Load16(base, object + 154) != 8) return;
-  CallGuest(ctx, base, slots::ObjectReleaseStep, {Load32(base, object + 16)});
-  if ((Load32(base, object + 100) & kObjectLoose) == 0) return;
-  const uint32_t record = Load32(base, object + 108);
+  if (View<DoorRecord>(base, object).type != 8) return;
+  CallGuest(ctx, base, slots::ObjectReleaseStep, {obj.position});
+  if ((obj.state & kObjectLoose) == 0) return;
+  const uint32_t record = obj.linked;
   // Without a record the release step found none to take; nothing to mark.
   if (record == 0) return;
   Store32(base, record, Load32(base, record) | 1u);

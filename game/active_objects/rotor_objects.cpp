@@ -14,6 +14,7 @@
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 
 namespace tb {
@@ -26,7 +27,8 @@ constexpr int32_t kBoundPadBase = 10000;
 uint32_t animation_of(const uint8_t* base, uint32_t model) { return Load32(base, model + 32); }
 
 float pad_height(const uint8_t* base, uint32_t object) {
-  const int32_t pad = static_cast<int16_t>(Load16(base, object + 6));
+  const auto& rotor = View<RotorRecord>(base, object);
+  const int32_t pad = rotor.object.pad;
   const uint32_t at = pad < kBoundPadBase ? Load32(base, kSetupPadsWord) + 44u * static_cast<uint32_t>(pad)
                                           : Load32(base, kSetupBoundPadsWord) + 68u * static_cast<uint32_t>(pad - kBoundPadBase);
   return LoadF32(base, at + 4);
@@ -35,8 +37,9 @@ float pad_height(const uint8_t* base, uint32_t object) {
 // A destroyed rotor still runs while its damage account, in whole units
 // shifted down by two, is -1.
 bool runs(const uint8_t* base, uint32_t object) {
-  if ((Load8(base, object + 2) & 0x80) == 0) return true;
-  return (static_cast<int32_t>(LoadF32(base, object + 112)) >> 2) == -1;
+  const auto& rotor = View<RotorRecord>(base, object);
+  if ((rotor.object.flag_byte & 0x80) == 0) return true;
+  return (static_cast<int32_t>(rotor.object.damage) >> 2) == -1;
 }
 
 void ramp(uint8_t* base, uint32_t value, uint32_t target, uint32_t left, float dt) {
@@ -51,7 +54,8 @@ void animate(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object, model = f.model;
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, o + 88});
+  auto& rotor = View<RotorRecord>(base, o);
+  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, o + kObjPlace});
   ctx.f1.f64 = ImageFloat(base, kImageOne);
   ctx.f2.f64 = ImageFloat(base, kImageZero);
   CallGuest(ctx, base, slots::AnimRampTimeRate, {model});
@@ -70,23 +74,24 @@ void animate(ObjectFrame& f) {
   CallGuest(ctx, base, slots::ModelAdjustRootState, {model});
   CallGuest(ctx, base, slots::AnimAdvance, {model, Load32(base, kObjectFrameStep), 1});
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
-  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, o + 88});
+  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, o + kObjPlace});
   auto& thing = View<PositionRecord>(base, f.thing);
-  const float y = pad_height(base, o) + LoadF32(base, o + 92);
-  StoreF32(base, o + 92, y);
-  thing.x = LoadF32(base, o + 88);
+  const float y = pad_height(base, o) + rotor.object.place[1];
+  rotor.object.place[1] = y;
+  thing.x = rotor.object.place[0];
   thing.y = y;
-  thing.z = LoadF32(base, o + 96);
+  thing.z = rotor.object.place[2];
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, o + 88});
 }
 
 void engine_sound(ObjectFrame& f) {
   uint8_t* base = f.base;
   const uint32_t o = f.object;
-  if ((Load32(base, o + 12) & kRotorSilent) != 0) return;
-  const bool on = runs(base, o) && LoadF32(base, o + 140) != ImageFloat(base, kImageZero) &&
-                  (Load32(base, o + 8) & kRotorAboutZ) == 0;
-  MachineEngineSound(f.ctx, base, o, o + 176, on, ImageFloat(base, kImageRotorSoundNear),
+  const auto& rotor = View<RotorRecord>(base, o);
+  if ((rotor.object.exclusion & kRotorSilent) != 0) return;
+  const bool on = runs(base, o) && rotor.rotor_speed != ImageFloat(base, kImageZero) &&
+                  (rotor.object.flags & kRotorAboutZ) == 0;
+  MachineEngineSound(f.ctx, base, o, o + kRotorEngineSound, on, ImageFloat(base, kImageRotorSoundNear),
                      ImageFloat(base, kImageRotorSoundFar), kEngineSound, kEngineSourceLine);
 }
 
@@ -98,8 +103,8 @@ void RotorObjectStep(ObjectFrame& f) {
   if (animation_of(base, f.model) != 0) animate(f);
   const float dt = LoadF32(base, kObjectFrameStepScale);
   const uint32_t o = f.object;
-  ramp(base, o + 152, o + 156, o + 160, dt);
-  ramp(base, o + 140, o + 144, o + 148, dt);
+  ramp(base, o + kRotorValue, o + offsetof(RotorRecord, value_target), o + offsetof(RotorRecord, value_ramp_left), dt);
+  ramp(base, o + kRotorSpeed, o + offsetof(RotorRecord, rotor_target), o + offsetof(RotorRecord, rotor_ramp_left), dt);
   engine_sound(f);
 }
 
@@ -107,14 +112,15 @@ void RotorObjectParts(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object, model = f.model;
+  auto& rotor = View<RotorRecord>(base, o);
   if (!runs(base, o)) {
-    StoreF32(base, o + 136, ImageFloat(base, kImageZero));
+    rotor.rotor_angle = ImageFloat(base, kImageZero);
   } else if (f.owning && static_cast<int32_t>(Load32(base, kObjectFrameStep)) > 0) {
     const float full = ImageFloat(base, kFullTurn);
-    float a = LoadF32(base, o + 136) + LoadF32(base, o + 140);
+    float a = rotor.rotor_angle + rotor.rotor_speed;
     if (a >= full) a -= full;
     if (a < 0.0f) a += full;
-    StoreF32(base, o + 136, a);
+    rotor.rotor_angle = a;
   }
   const uint32_t header = Load32(base, model + 8);
   const uint32_t parts = Load16(base, header + 14);
@@ -130,14 +136,14 @@ void RotorObjectParts(ObjectFrame& f) {
   }
   const uint32_t list = Load32(base, header + 8);
   const auto node = [&](uint32_t entry) { return list == 0 ? 0u : Load32(base, list + 4 * entry); };
-  const float angle = LoadF32(base, o + 136);
+  const float angle = rotor.rotor_angle;
   if (parts > 2 && node(1) != 0)
     MachineTurnedPart(f, buffer + 128, node(1),
-                (Load32(base, o + 8) & kRotorAboutZ) != 0 ? slots::MatrixRotationZ : slots::MatrixRotationY, angle,
+                (rotor.object.flags & kRotorAboutZ) != 0 ? slots::MatrixRotationZ : slots::MatrixRotationY, angle,
                 buffer + 64);
   if (parts > 4 && node(3) != 0) MachineTurnedPart(f, buffer + 256, node(3), slots::MatrixRotationX, angle, buffer + 64);
   if (parts > 5 && node(4) != 0) {
-    const uint32_t carrier = CallGuest(ctx, base, slots::ModelPartMatrix, {Load32(base, o + 128), node(4), 0});
+    const uint32_t carrier = CallGuest(ctx, base, slots::ModelPartMatrix, {rotor.ai_list, node(4), 0});
     CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node(4) + 4), buffer + 320});
     if (carrier != 0) CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {carrier, buffer + 320});
   }

@@ -14,6 +14,7 @@
 #include "core_vector/vector.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -42,8 +43,9 @@ float angle_of(PPCContext& ctx, uint8_t* base, float s, float c) {
 // A destroyed vehicle still runs while its damage account, in whole units
 // shifted down by two, is -1.
 bool runs(const uint8_t* base, uint32_t object) {
-  if ((Load8(base, object + 2) & 0x80) == 0) return true;
-  return (static_cast<int32_t>(LoadF32(base, object + 112)) >> 2) == -1;
+  const auto& veh = View<VehicleRecord>(base, object);
+  if ((veh.object.flag_byte & 0x80) == 0) return true;
+  return (static_cast<int32_t>(veh.object.damage) >> 2) == -1;
 }
 
 // The node at entry `k` of the model's part list when the model has that part, else 0.
@@ -55,14 +57,15 @@ uint32_t list_entry(const uint8_t* base, uint32_t model, uint32_t k) {
 }
 
 int32_t path_entry(const uint8_t* base, uint32_t object) {
-  const uint32_t path = Load32(base, object + 176);
-  return static_cast<int32_t>(Load32(base, path + 4 * Load32(base, object + 180)));
+  const auto& veh = View<VehicleRecord>(base, object);
+  const uint32_t path = veh.path;
+  return static_cast<int32_t>(Load32(base, path + 4 * veh.path_index.get()));
 }
 
 // The pad of the current path entry, 0 when there is no path or the path
 // has already ended.
 uint32_t path_pad(const uint8_t* base, uint32_t object) {
-  if (Load32(base, object + 176) == 0) return 0;
+  if (View<VehicleRecord>(base, object).path == 0) return 0;
   const int32_t entry = path_entry(base, object);
   if (entry < 0) return 0;
   const uint32_t record = Load32(base, kSetupSections) + kPathRecordSize * static_cast<uint32_t>(entry);
@@ -73,18 +76,20 @@ uint32_t path_pad(const uint8_t* base, uint32_t object) {
 void engine_sound(ObjectFrame& f) {
   uint8_t* base = f.base;
   const uint32_t o = f.object;
-  if ((Load32(base, o + 12) & kVehicleSilent) != 0) return;
+  const auto& veh = View<VehicleRecord>(base, o);
+  if ((veh.object.exclusion & kVehicleSilent) != 0) return;
   const float zero = ImageFloat(base, kImageZero);
-  const bool on = runs(base, o) && (LoadF32(base, o + 136) > zero || LoadF32(base, o + 160) > zero);
-  MachineEngineSound(f.ctx, base, o, o + 184, on, ImageFloat(base, kImageVehicleSoundNear),
+  const bool on = runs(base, o) && (veh.speed > zero || veh.target_speed > zero);
+  MachineEngineSound(f.ctx, base, o, o + kVehicleEngineSound, on, ImageFloat(base, kImageVehicleSoundNear),
                      ImageFloat(base, kImageObjectRange), kEngineSound, kEngineLine);
 }
 
 void heading_from_orientation(ObjectFrame& f, float heading) {
   uint8_t* base = f.base;
   const uint32_t o = f.object;
-  StoreF32(base, o + 172, heading);
-  Store32(base, o + 8, Load32(base, o + 8) & ~kVehicleHeadingFromOrientation);
+  auto& veh = View<VehicleRecord>(base, o);
+  veh.heading = heading;
+  veh.object.flags &= ~kVehicleHeadingFromOrientation;
   CallGuest(f.ctx, base, slots::ActiveObjectMotionStep, {o});
 }
 
@@ -100,8 +105,9 @@ bool footprint_on_floor(ObjectFrame& f) {
   const float z0 = LoadF32(base, box + 20), z1 = LoadF32(base, box + 24);
   const float corners[5][2] = {{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}, {(x0 + x1) * 0.5f, z1}};
   const auto& thing = View<PositionRecord>(base, f.thing);
-  const float ax = LoadF32(base, o + 24), az = LoadF32(base, o + 32);
-  const float cx = LoadF32(base, o + 56), cz = LoadF32(base, o + 64);
+  const auto& veh = View<VehicleRecord>(base, o);
+  const float ax = veh.object.matrix[0], az = veh.object.matrix[2];
+  const float cx = veh.object.matrix[8], cz = veh.object.matrix[10];
   GuestFrame frame(ctx, 16);
   const uint32_t word = frame.locals();
   for (const auto& c : corners) {
@@ -121,8 +127,9 @@ void set_place(ObjectFrame& f, uint32_t triangle, float thing_x, float thing_z, 
   thing.triangle = triangle;
   thing.x = thing_x;
   thing.z = thing_z;
-  StoreF32(base, f.object + 88, x);
-  StoreF32(base, f.object + 96, z);
+  auto& place = View<ObjectRecord>(base, f.object).place;
+  place[0] = x;
+  place[2] = z;
   CallGuest(f.ctx, base, slots::ObjectMatrixStep, {f.object});
   CallGuest(f.ctx, base, slots::PlaceObject, {f.object});
 }
@@ -133,33 +140,34 @@ void VehicleStep(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object;
+  auto& veh = View<VehicleRecord>(base, o);
   const float dt = LoadF32(base, kObjectFrameStepScale);
   const float zero = ImageFloat(base, kImageZero), full = ImageFloat(base, kFullTurn);
   CallGuest(ctx, base, slots::RunAiCommands, {o, 1});
-  const float old_heading = LoadF32(base, o + 172), old_turn = LoadF32(base, o + 168);
+  const float old_heading = veh.heading, old_turn = veh.turn_speed;
 
-  const float left = LoadF32(base, o + 164);
+  const float left = veh.ramp_left;
   if (!(left < zero)) {
-    const float v = LoadF32(base, o + 136), goal = LoadF32(base, o + 160);
-    StoreF32(base, o + 136, dt < left ? v + (goal - v) / left * dt : goal);
-    StoreF32(base, o + 164, left - dt);
+    const float v = veh.speed, goal = veh.target_speed;
+    veh.speed = dt < left ? v + (goal - v) / left * dt : goal;
+    veh.ramp_left = left - dt;
   }
   engine_sound(f);
 
-  const bool take_heading = (Load32(base, o + 8) & kVehicleHeadingFromOrientation) != 0;
+  const bool take_heading = (veh.object.flags & kVehicleHeadingFromOrientation) != 0;
   const uint32_t pad = path_pad(base, o);
   float target;
   if (pad == 0) {
-    if (take_heading) heading_from_orientation(f, angle_of(ctx, base, LoadF32(base, o + 56), LoadF32(base, o + 64)));
-    target = LoadF32(base, o + 172);
+    if (take_heading) heading_from_orientation(f, angle_of(ctx, base, veh.object.matrix[8], veh.object.matrix[10]));
+    target = veh.heading;
   } else {
-    target = angle_of(ctx, base, LoadF32(base, pad) - LoadF32(base, o + 88), LoadF32(base, pad + 8) - LoadF32(base, o + 96));
+    target = angle_of(ctx, base, LoadF32(base, pad) - veh.object.place[0], LoadF32(base, pad + 8) - veh.object.place[2]);
     if (take_heading) heading_from_orientation(f, target);
   }
-  const float speed = LoadF32(base, o + 136);
+  const float speed = veh.speed;
   if (!(speed > zero)) return;
 
-  float heading = LoadF32(base, o + 172);
+  float heading = veh.heading;
   if (pad != 0) {
     GuestFrame frame(ctx, 16);
     const uint32_t dir = frame.locals();
@@ -167,19 +175,19 @@ void VehicleStep(ObjectFrame& f) {
     StoreF32(base, dir + 4, zero);
     StoreF32(base, dir + 8, trig(ctx, base, slots::CrtCos, heading));
     ctx.f1.f64 = ImageFloat(base, kImageVehicleLookAhead);
-    if (CallGuest(ctx, base, slots::RayPassesNearPointXZ, {o + 88, dir, pad}) != 0) target = heading;
+    if (CallGuest(ctx, base, slots::RayPassesNearPointXZ, {o + kObjPlace, dir, pad}) != 0) target = heading;
   }
   ctx.f1.f64 = target;
   ctx.f2.f64 = ImageFloat(base, kImageVehicleTurnAccel);
   ctx.f3.f64 = ImageFloat(base, kImageVehicleTurnBrake);
   ctx.f4.f64 = ImageFloat(base, kImageVehicleTurnTop);
-  CallGuest(ctx, base, slots::RampAngleToTarget, {o + 172, o + 168});
-  heading = WrapMachineTurn(LoadF32(base, o + 172), full);
-  StoreF32(base, o + 172, heading);
-  const float turn = LoadF32(base, o + 168);
+  CallGuest(ctx, base, slots::RampAngleToTarget, {o + kVehicleHeading, o + kVehicleTurnSpeed});
+  heading = WrapMachineTurn(veh.heading, full);
+  veh.heading = heading;
+  const float turn = veh.turn_speed;
   if (heading == target && turn > ImageFloat(base, kImageVehicleTurnStopLow) &&
       turn < ImageFloat(base, kImageVehicleTurnStopHigh))
-    StoreF32(base, o + 168, zero);
+    veh.turn_speed = zero;
 
   // A step in which the game did not advance turns nothing into drift.
   float omega = zero;
@@ -191,7 +199,7 @@ void VehicleStep(ObjectFrame& f) {
   const float length = body_node == 0 ? zero : LoadF32(base, Load32(base, body_node + 4) + 8) * LoadF32(base, f.model + 20);
   const float drift = dt * length * trig(ctx, base, slots::CrtSin, omega);
   const float s = trig(ctx, base, slots::CrtSin, heading), c = trig(ctx, base, slots::CrtCos, heading);
-  const float x = LoadF32(base, o + 88), z = LoadF32(base, o + 96);
+  const float x = veh.object.place[0], z = veh.object.place[2];
   const float nx = x + s * speed * dt - c * drift, nz = z + c * speed * dt + s * drift;
 
   auto& thing = View<PositionRecord>(base, f.thing);
@@ -200,7 +208,7 @@ void VehicleStep(ObjectFrame& f) {
   GuestFrame frame(ctx, 32, 10);
   const uint32_t word = frame.locals(), before = word + 16;
   StoreF32(base, before, x);
-  StoreF32(base, before + 4, LoadF32(base, o + 92));
+  StoreF32(base, before + 4, veh.object.place[1]);
   StoreF32(base, before + 8, z);
   Store32(base, word, old_triangle);
   const float one = ImageFloat(base, kImageOne);
@@ -220,28 +228,28 @@ void VehicleStep(ObjectFrame& f) {
   }
   if (free) {
     CallGuest(ctx, base, slots::ActiveObjectMotionStep, {o});
-    CallGuest(ctx, base, slots::ObjectColourRefresh, {f.thing, o + 124});
-    CallGuest(ctx, base, slots::ProximityItemTrigger, {o + 88});
+    CallGuest(ctx, base, slots::ObjectColourRefresh, {f.thing, o + kObjTargetColour});
+    CallGuest(ctx, base, slots::ProximityItemTrigger, {o + kObjPlace});
     if (pad != 0) {
       ctx.f1.f64 = ImageFloat(base, kImageContact);
-      if (CallGuest(ctx, base, slots::SegmentPassesNearPointXZ, {before, o + 88, pad}) != 0) {
-        Store32(base, o + 180, Load32(base, o + 180) + 1);
+      if (CallGuest(ctx, base, slots::SegmentPassesNearPointXZ, {before, o + kObjPlace, pad}) != 0) {
+        veh.path_index += 1;
         if (path_entry(base, o) < 0) {
-          StoreF32(base, o + 160, zero);
-          Store32(base, o + 176, 0);
-          StoreF32(base, o + 164, ImageFloat(base, kImageVehicleRestart));
+          veh.target_speed = zero;
+          veh.path = 0;
+          veh.ramp_left = ImageFloat(base, kImageVehicleRestart);
         }
       }
     }
     return;
   }
-  if (LoadF32(base, o + 164) < zero) {
-    StoreF32(base, o + 160, speed);
-    StoreF32(base, o + 164, ImageFloat(base, kImageVehicleRestart));
+  if (veh.ramp_left < zero) {
+    veh.target_speed = speed;
+    veh.ramp_left = ImageFloat(base, kImageVehicleRestart);
   }
-  StoreF32(base, o + 136, zero);
-  StoreF32(base, o + 172, old_heading);
-  StoreF32(base, o + 168, old_turn);
+  veh.speed = zero;
+  veh.heading = old_heading;
+  veh.turn_speed = old_turn;
   if (moved) set_place(f, old_triangle, thing_x, thing_z, x, z);
 }
 
@@ -249,6 +257,7 @@ void VehicleParts(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object, model = f.model;
+  auto& veh = View<VehicleRecord>(base, o);
   const uint32_t buffer = Load32(base, model + 12);
   const float zero = ImageFloat(base, kImageZero), full = ImageFloat(base, kFullTurn);
   const float half = ImageFloat(base, kRampWrapUpper), scale = LoadF32(base, model + 20);
@@ -267,41 +276,40 @@ void VehicleParts(ObjectFrame& f) {
 
   GuestFrame frame(ctx, 96);
   const uint32_t world = frame.locals(), contact = world + 64;
-  CallGuest(ctx, base, slots::MatrixCopy, {o + 24, world});
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {o + 88, world});
+  CallGuest(ctx, base, slots::MatrixCopy, {o + kObjMatrix, world});
+  CallGuest(ctx, base, slots::MatrixSetTranslation, {o + kObjPlace, world});
   for (uint32_t w = 0; w < 4; ++w) {
-    const uint32_t data = Load32(base, nodes[w] + 4), previous = o + 188 + 12 * w;
+    const uint32_t data = Load32(base, nodes[w] + 4), previous = o + kVehicleContacts + 12 * w;
     CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, kWheelScratch + kWheelBytes * w, contact});
     CallGuest(ctx, base, slots::Vec3Distance, {contact, previous});
     const float distance = static_cast<float>(ctx.f1.f64);
     const float diameter = (LoadF32(base, data + 16) - LoadF32(base, data + 12)) * scale;
     // A wheel without a size cannot roll.
     if (diameter > zero) {
-      const uint32_t at = o + 140 + 4 * w;
       const float grow = distance * full / (half * diameter) * ImageFloat(base, kImageVehicleSpinFactor);
-      StoreF32(base, at, WrapMachineTurn(LoadF32(base, at) + grow, full));
+      veh.wheel_spin[w] = WrapMachineTurn(veh.wheel_spin[w] + grow, full);
     }
     for (uint32_t k = 0; k < 12; k += 4) Store32(base, previous + k, Load32(base, contact + k));
   }
 
-  if (LoadF32(base, o + 136) > zero) {
-    const float turn = LoadF32(base, o + 168), size = std::fabs(turn);
+  if (veh.speed > zero) {
+    const float turn = veh.turn_speed, size = std::fabs(turn);
     const uint32_t body_node = list_entry(base, model, 3);
     const float length = LoadF32(base, Load32(base, body_node + 4) + 8) * scale;
     float steer = angle_of(ctx, base, length * trig(ctx, base, slots::CrtSin, size), trig(ctx, base, slots::CrtCos, size));
     if (steer < size) steer = size;
-    StoreF32(base, o + 156, turn > zero ? full - steer : steer);
+    veh.steering = turn > zero ? full - steer : steer;
   }
 
   const uint32_t parts = Load16(base, Load32(base, model + 8) + 14);
   for (uint32_t w = 0; w < 4 && w + 1 < parts; ++w) {
     const uint32_t at = buffer + 64 * (w + 1);
-    ctx.f1.f64 = LoadF32(base, o + 140 + 4 * w);
+    ctx.f1.f64 = veh.wheel_spin[w];
     CallGuest(ctx, base, slots::MatrixRotationX, {0, at});
     if (w < 2) {
       GuestFrame steer_frame(ctx, 64);
       const uint32_t steer = steer_frame.locals();
-      ctx.f1.f64 = -LoadF32(base, o + 156);
+      ctx.f1.f64 = -veh.steering;
       CallGuest(ctx, base, slots::MatrixRotationY, {0, steer});
       CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {steer, at});
     }

@@ -30,6 +30,9 @@ struct PositionRecord {
 static_assert(offsetof(PositionRecord, triangle) == 24 && offsetof(PositionRecord, previous) == 40 &&
               offsetof(PositionRecord, rooms) == 48 && offsetof(PositionRecord, net_id) == 56 &&
               offsetof(PositionRecord, setting_b) == 72 && sizeof(PositionRecord) == 80);
+// Fields whose addresses the game hands to its routines.
+inline constexpr uint32_t kPositionPoint = offsetof(PositionRecord, x);  // x, y, z
+inline constexpr uint32_t kPositionRooms = offsetof(PositionRecord, rooms);
 
 inline constexpr uint8_t kThingObject = 1;
 inline constexpr uint8_t kThingDoor = 2;

@@ -23,10 +23,11 @@ constexpr uint32_t kSpecialSoundDone = 0x02000000;
 constexpr uint32_t kLastFrame = 0x820019B4;
 
 void play_at(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t sound, uint32_t line) {
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
                                   {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
                                    kSoundSource, line});
-  CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, Load32(base, chr + 24) + 12});
+  CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, c.position + 12});
 }
 
 // One of the ground-impact sounds, in turn for all characters.
@@ -39,12 +40,13 @@ void play_impact(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t line) {
 
 // Where the player was when the action ended.
 void note_player(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  Store32(base, chr + 212, Load32(base, kGameTime));
+  c.player_note = static_cast<int32_t>(Load32(base, kGameTime));
   Store32(base, chr + 216, Load32(base, body + 12));
   Store32(base, chr + 220, Load32(base, body + 16));
   Store32(base, chr + 224, Load32(base, body + 20));
-  Store32(base, chr + 228, Load32(base, body + 24));
+  c.noted_rooms = Load32(base, body + 24);
 }
 
 void init_first_action(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t blend) {
@@ -60,18 +62,19 @@ void return_to_stand(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 TB_GUEST_FUNCTION(CharacterPlayAnimationStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   if (Load32(base, chr + 48) == 0 && AnimEnded(ctx, base, model)) return_to_stand(ctx, base, chr);
   if (Load32(base, model + 32) == kSpecialSoundAnim && CurrentFrame(ctx, base, model) >= F(base, 0x82006F30) &&
-      (Load32(base, chr + 20) & kSpecialSoundDone) == 0) {
+      (c.flags20 & kSpecialSoundDone) == 0) {
     if (static_cast<int32_t>(Load32(base, kRunFrameCount)) % 2 == 0) {
       CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
       if (FloatResult(ctx) < F(base, 0x82003B3C)) play_at(ctx, base, chr, 257, 4642);
     }
-    Store32(base, chr + 20, Load32(base, chr + 20) | kSpecialSoundDone);
+    c.flags20 |= kSpecialSoundDone;
   }
-  if (static_cast<int8_t>(Load8(base, chr + 8)) <= 0 && Load32(base, chr + 56) != 0) {
-    Store8(base, chr + 8, static_cast<uint8_t>(14 + Rand32(ctx, base) % 5));
+  if (c.ai_delay <= 0 && Load32(base, chr + 56) != 0) {
+    c.ai_delay = static_cast<int8_t>(14 + Rand32(ctx, base) % 5);
   }
 }
 

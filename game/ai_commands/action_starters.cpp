@@ -36,10 +36,11 @@ void store_look_countdown(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 TB_GUEST_FUNCTION(CharacterInitFirstAction) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const float blend = static_cast<float>(ctx.f1.f64);
   ResetAction(ctx, base, chr);
   Store32(base, chr + 44, 0);
-  Store8(base, chr + 7, kActionStand);
+  ch.action = static_cast<int8_t>(kActionStand);
   Store32(base, chr + 48, 0);
   store_stand_fields(base, chr);
   store_look_countdown(ctx, base, chr);
@@ -48,24 +49,25 @@ TB_GUEST_FUNCTION(CharacterInitFirstAction) {
   const float scale = LoadF32(base, model + 164);
   if (!(scale == F(base, kConstAD8))) delay = blend / scale;
   if (delay > F(base, 0x82003E94)) delay = F(base, 0x82003E94);
-  Store8(base, chr + 8, static_cast<uint8_t>(ToIntSaturating(delay)));
+  ch.ai_delay = static_cast<int8_t>(ToIntSaturating(delay));
   ctx.f1.f64 = blend;
   CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
 }
 
 TB_GUEST_FUNCTION(CharacterReturnToStand) {
   const uint32_t chr = ctx.r3.u32;
-  if (Load8(base, chr + 7) != kActionHoldPose) {
+  auto& ch = View<CharacterRecord>(base, chr);
+  if (static_cast<uint8_t>(ch.action) != kActionHoldPose) {
     ctx.f1.f64 = F(base, kBlend);
     CallGuest(ctx, base, slots::CharacterInitFirstAction, {chr});
     return;
   }
   ResetAction(ctx, base, chr);
   Store32(base, chr + 48, 0);
-  Store8(base, chr + 7, kActionStand);
+  ch.action = static_cast<int8_t>(kActionStand);
   Store32(base, chr + 44, 1);  // the rise animation plays before the idle one
   store_stand_fields(base, chr);
-  Store8(base, chr + 8, 0);
+  ch.ai_delay = 0;
   store_look_countdown(ctx, base, chr);
   const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
   const uint32_t model = Model(base, chr);
@@ -81,6 +83,7 @@ TB_GUEST_FUNCTION(CharacterReturnToStand) {
 
 TB_GUEST_FUNCTION(CharacterStartHoldPose) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   ResetAction(ctx, base, chr);
   const uint32_t model = Model(base, chr);
@@ -94,12 +97,13 @@ TB_GUEST_FUNCTION(CharacterStartHoldPose) {
     AnimStartCall(ctx, base, model, kPoseAnim, mirror, F(base, kConstA80), speed, F(base, kBlend));
     SetEndFrame(ctx, base, model, F(base, 0x82006FD8));
   }
-  Store8(base, chr + 7, kActionHoldPose);
-  Store8(base, chr + 8, 0);
+  ch.action = static_cast<int8_t>(kActionHoldPose);
+  ch.ai_delay = 0;
 }
 
 TB_GUEST_FUNCTION(CharacterStartPlayAnimation) {
   const uint32_t chr = ctx.r3.u32, number = ctx.r4.u32, flags = ctx.r7.u32 & 0xFF;
+  auto& ch = View<CharacterRecord>(base, chr);
   const int32_t start = ctx.r5.s32, end = ctx.r6.s32;
   const uint32_t blend = ctx.r8.u32;
   // A number past the table or without an animation starts nothing.
@@ -118,22 +122,23 @@ TB_GUEST_FUNCTION(CharacterStartPlayAnimation) {
     ctx.f1.f64 = LoadF32(base, model + 184) * F(base, 0x820030B4);
     CallGuest(ctx, base, slots::AnimSetRootScale, {model});
   }
-  Store32(base, chr + 20, Load32(base, chr + 20) & ~0x02000000u);
+  ch.flags20 &= ~0x02000000u;
   Store32(base, chr + 56, (flags & 0x10) != 0 ? 1 : 0);
-  Store8(base, chr + 7, kActionPlayAnimation);
+  ch.action = static_cast<int8_t>(kActionPlayAnimation);
   Store32(base, chr + 44, (flags & 0x02) != 0 ? 1 : 0);
   Store32(base, chr + 48, (flags & 0x04) != 0 ? 1 : 0);
   Store32(base, chr + 52, (flags & 0x08) != 0 ? 1 : 0);
   Store32(base, chr + 60, (flags & 0x40) != 0 ? 1 : 0);
-  Store8(base, chr + 8, (flags & 0x10) != 0 ? static_cast<uint8_t>(blend) : 0);
+  ch.ai_delay = static_cast<int8_t>((flags & 0x10) != 0 ? static_cast<uint8_t>(blend) : 0);
 }
 
 TB_GUEST_FUNCTION(CharacterStartReaction) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t k = Rand32(ctx, base) % 3;
   ResetAction(ctx, base, chr);
-  Store8(base, chr + 7, kActionReaction);
-  Store8(base, chr + 8, 0);
+  ch.action = static_cast<int8_t>(kActionReaction);
+  ch.ai_delay = 0;
   const uint32_t mirror = Rand32(ctx, base) & 1;
   const uint32_t model = Model(base, chr);
   AnimStartCall(ctx, base, model, kReactionAnim, mirror, F(base, 0x82006384), F(base, 0x82003268), F(base, kBlend));
@@ -143,29 +148,31 @@ TB_GUEST_FUNCTION(CharacterStartReaction) {
 
 TB_GUEST_FUNCTION(CharacterStartDisarmedPose) {
   const uint32_t chr = ctx.r3.u32;
-  if (Load8(base, chr + 7) == kActionDisarmed) return;
+  auto& ch = View<CharacterRecord>(base, chr);
+  if (static_cast<uint8_t>(ch.action) == kActionDisarmed) return;
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   ResetAction(ctx, base, chr);
-  Store8(base, chr + 7, kActionDisarmed);
+  ch.action = static_cast<int8_t>(kActionDisarmed);
   const uint32_t mirror = Rand32(ctx, base) & 1;
   const uint32_t model = Model(base, chr);
   if (h0 != 0 || h1 != 0) {
     AnimStartCall(ctx, base, model, kDisarmedAnim, mirror, F(base, kConstA80), F(base, 0x82000A84), F(base, kBlend));
     SetLoop(ctx, base, model, F(base, 0x82000B8C), F(base, kBlend));
-    Store8(base, chr + 8, 16);
+    ch.ai_delay = 16;
     if (h1 != 0) CallGuest(ctx, base, slots::ReleaseAttachedObject, {h1, 2});
     if (h0 != 0) CallGuest(ctx, base, slots::ReleaseAttachedObject, {h0, 2});
-    Store16(base, chr + 18, Load16(base, chr + 18) | 0x0001);
+    ch.flags18 |= 0x0001;
   } else {
     AnimStartCall(ctx, base, model, kBackingAnim, mirror, F(base, kConstA80), F(base, 0x82000A84), F(base, kBlend));
     SetLoop(ctx, base, model, F(base, 0x82000C28), F(base, kBlend));
-    Store8(base, chr + 8, 16);
+    ch.ai_delay = 16;
   }
   CallGuest(ctx, base, slots::CharacterDropAttachedObjects, {chr});
 }
 
 TB_GUEST_FUNCTION(CharacterStartSidestep) {
   const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   uint32_t m;
   if (h1 != 0 && h0 == 0) {
@@ -176,8 +183,8 @@ TB_GUEST_FUNCTION(CharacterStartSidestep) {
     m = (Rand32(ctx, base) >> 1) & 1;
   }
   ResetAction(ctx, base, chr);
-  Store8(base, chr + 7, kActionSidestep);
-  Store8(base, chr + 8, 0);
+  ch.action = static_cast<int8_t>(kActionSidestep);
+  ch.ai_delay = 0;
   const uint32_t c = (Rand32(ctx, base) >> 1) & 1;
   const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
   const bool one_zero = (side == 0) != (m == 0);
@@ -198,15 +205,17 @@ TB_GUEST_FUNCTION(CharacterStartSidestep) {
 
 TB_GUEST_FUNCTION(StartAction5) {
   const uint32_t chr = ctx.r3.u32;
-  if (Load8(base, chr + 7) == kActionDead) return;
+  auto& ch = View<CharacterRecord>(base, chr);
+  if (static_cast<uint8_t>(ch.action) == kActionDead) return;
   ResetAction(ctx, base, chr);
-  Store8(base, chr + 7, kActionDead);
+  ch.action = static_cast<int8_t>(kActionDead);
   Store32(base, chr + 44, 0xFFFFFFFFu);
-  Store8(base, chr + 8, 0);
+  ch.ai_delay = 0;
 }
 
 TB_GUEST_FUNCTION(TurnTowardPlayerOrIdle) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, body + 12});
   const float b = FloatResult(ctx);
@@ -214,8 +223,8 @@ TB_GUEST_FUNCTION(TurnTowardPlayerOrIdle) {
     ctx.f1.f64 = F(base, kBlend);
     CallGuest(ctx, base, slots::CharacterStartActionAnimC, {chr});
     ResetAction(ctx, base, chr);
-    Store8(base, chr + 7, kActionReaction);
-    Store8(base, chr + 8, 0);
+    ch.action = static_cast<int8_t>(kActionReaction);
+    ch.ai_delay = 0;
     return;
   }
   if (CallGuest(ctx, base, slots::CharacterAnimFrameHelper, {chr}) == 0) {
@@ -225,11 +234,12 @@ TB_GUEST_FUNCTION(TurnTowardPlayerOrIdle) {
 
 TB_GUEST_FUNCTION(StartAction19) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   const uint32_t side = (h0 != 0) != (h1 != 0) ? (h1 != 0 ? 1 : 0) : RandomBitOfSecond(ctx, base);
   ResetAction(ctx, base, chr);
-  Store8(base, chr + 7, kActionObjectUse);
-  Store8(base, chr + 8, 0);
+  ch.action = static_cast<int8_t>(kActionObjectUse);
+  ch.ai_delay = 0;
   const uint32_t model = Model(base, chr);
   AnimStartCall(ctx, base, model, kObjectUseAnim, side, F(base, kObjectUseStart), F(base, kObjectUseSpeed),
                 F(base, kBlend));

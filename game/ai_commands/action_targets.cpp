@@ -18,7 +18,8 @@ constexpr uint32_t kFullTurn = 0x820019BC;
 
 // The position record's coordinates and room.
 uint32_t position_target(uint8_t* base, uint32_t pos, uint32_t room_out) {
-  Store32(base, room_out, Load32(base, pos + 24));
+  auto& p = View<PositionRecord>(base, pos);
+  Store32(base, room_out, p.triangle);
   return pos + 12;
 }
 
@@ -26,10 +27,11 @@ uint32_t position_target(uint8_t* base, uint32_t pos, uint32_t room_out) {
 
 TB_GUEST_FUNCTION(ActionTargetPosition) {
   const uint32_t chr = ctx.r3.u32, flags = ctx.r4.u32, value = ctx.r5.u32, room_out = ctx.r6.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   if ((flags & kCharacterTarget) != 0) {
     const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, value});
     uint32_t pos = other != 0 ? Load32(base, other + 24) : 0;
-    if (pos == 0) pos = Load32(base, chr + 24);
+    if (pos == 0) pos = c.position;
     ctx.r3.u64 = position_target(base, pos, room_out);
     return;
   }
@@ -37,7 +39,7 @@ TB_GUEST_FUNCTION(ActionTargetPosition) {
     const int32_t pad = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {chr, value}));
     if (pad < 0) {
       // No own pad: the asker's own place stands in, no pad record is read.
-      ctx.r3.u64 = position_target(base, Load32(base, chr + 24), room_out);
+      ctx.r3.u64 = position_target(base, c.position, room_out);
       return;
     }
     const uint32_t record = pad < kFirstBoundPad

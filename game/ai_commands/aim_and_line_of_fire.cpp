@@ -54,7 +54,8 @@ struct Target {
   uint32_t flags, value;
 };
 Target target_of(const uint8_t* base, uint32_t chr) {
-  switch (Load8(base, chr + 7)) {
+  auto& ch = View<CharacterRecord>(base, chr);
+  switch (static_cast<uint8_t>(ch.action)) {
     case 8:
       return {Load32(base, chr + 76), Load32(base, chr + 80)};
     case 1:
@@ -82,10 +83,11 @@ float angle_of(PPCContext& ctx, uint8_t* base, float s, float co) {
 // by distance and relative height, each with its own random spread.
 float player_vertical(PPCContext& ctx, uint8_t* base, uint32_t chr, float d2, float dy, float cy, float py,
                       float s) {
+  auto& ch = View<CharacterRecord>(base, chr);
   CallGuest(ctx, base, slots::PlayerEyeLevel, {Load32(base, items::kCurrentPlayerWord)});
   const float e = FloatResult(ctx);
   const auto spread = [&](uint32_t scale) { return random_fraction(ctx, base) * s * c(base, scale); };
-  if ((Load32(base, chr + 20) & kSecondVerticalRules) == 0) {
+  if ((ch.flags20 & kSecondVerticalRules) == 0) {
     if (d2 > F(base, kNearDistance)) {
       if (Rand32(ctx, base) % 3 == 0) return dy + e * (spread(0x368C) + c(base, 0x3724));
       return dy - e * (spread(0x6FF8) + c(base, 0x3724));
@@ -127,6 +129,7 @@ bool muzzle_point(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t scra
 
 TB_GUEST_FUNCTION(CharacterAimAtTarget) {
   const uint32_t chr = ctx.r3.u32, entry = ctx.r4.u32, sel1 = ctx.r5.u32, sel0 = ctx.r6.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const float spread = static_cast<float>(ctx.f1.f64);
   const Target t = target_of(base, chr);
   const float zero = F(base, kConstA80), full = F(base, kWholeTurn), half = F(base, kHalfTurn);
@@ -134,7 +137,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
   uint32_t result = 1;
   if ((t.flags & kNoTarget) == 0) {
     const uint32_t model = Model(base, chr);
-    const Vec cpos = vec_at(base, Load32(base, chr + 24) + 12);
+    const Vec cpos = vec_at(base, ch.position + 12);
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     const Vec ppos = vec_at(base, body + 12);
     float dx = ppos.x - cpos.x, dy = ppos.y - cpos.y, dz = ppos.z - cpos.z;
@@ -234,7 +237,8 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
 
 TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
   const uint32_t chr = ctx.r3.u32, start = ctx.r4.u32, start_room = ctx.r5.u32;
-  const uint32_t flags = Load8(base, chr + 7) == 8 ? Load32(base, chr + 76) : kTargetPlayer;
+  auto& ch = View<CharacterRecord>(base, chr);
+  const uint32_t flags = static_cast<uint8_t>(ch.action) == 8 ? Load32(base, chr + 76) : kTargetPlayer;
   if ((flags & kNoTarget) != 0) {
     ctx.r3.u64 = 1;
     return;
@@ -260,7 +264,7 @@ TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
     CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 0});
     if (CallGuest(ctx, base, slots::GetSharedGameWord, {}) != 0 && reaches(kPlayerLineMask)) {
       result = 1;
-      Store32(base, chr + 232, Load32(base, kGameTime));
+      ch.clear_line = static_cast<int32_t>(Load32(base, kGameTime));
     }
     CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 1});
   } else if ((flags & kCharacterTarget) != 0) {

@@ -77,25 +77,28 @@ void ramp(PPCContext& ctx, uint8_t* base, uint32_t model, float speed) {
 
 // The hand holds its fire; a held object drops its firing display.
 void hold_fire(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
-  Store16(base, chr + 18, Load16(base, chr + 18) & ~kFireBit[hand]);
+  auto& c = View<CharacterRecord>(base, chr);
+  c.flags18 &= ~kFireBit[hand];
   const uint32_t held = HeldItem(ctx, base, chr, hand);
   if (held != 0) CallGuest(ctx, base, slots::ObjectModelKindCheck, {held, 0});
 }
 
 void fire(uint8_t* base, uint32_t chr, uint32_t hand) {
-  Store16(base, chr + 18, Load16(base, chr + 18) | kFireBit[hand]);
+  auto& c = View<CharacterRecord>(base, chr);
+  c.flags18 |= kFireBit[hand];
   Store32(base, chr + 68, Load32(base, kGameTime));
 }
 
 // A hand without single shots fires on every step of the half-open window.
 void window_fire(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, float f) {
+  auto& c = View<CharacterRecord>(base, chr);
   const Entry e = entry_of(base, chr);
   const uint32_t model = Model(base, chr);
   if (e.f(24) <= f && f < e.f(28)) {
     fire(base, chr, hand);
     const float cycle = e.f(28) - e.f(24);
     const int32_t ramped = static_cast<int32_t>(Load32(base, chr + 64));
-    if (Load8(base, chr + 7) == 10 && cycle < F(base, kRampCycle) && ramped < 60 - 2 * ToIntSaturating(cycle)) {
+    if (static_cast<uint8_t>(c.action) == 10 && cycle < F(base, kRampCycle) && ramped < 60 - 2 * ToIntSaturating(cycle)) {
       ramp(ctx, base, model, F(base, kRampSpeed));
       Store32(base, chr + 64, static_cast<uint32_t>(ramped + static_cast<int32_t>(Load32(base, kFrameStep))));
     } else {

@@ -33,7 +33,8 @@ void stand(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 }
 
 void hold(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
-  Store16(base, chr + 18, Load16(base, chr + 18) & ~kHandFire[hand]);
+  auto& ch = View<CharacterRecord>(base, chr);
+  ch.flags18 &= ~kHandFire[hand];
   const uint32_t held = HeldItem(ctx, base, chr, hand);
   if (held != 0) CallGuest(ctx, base, slots::ObjectModelKindCheck, {held, 0});
 }
@@ -71,11 +72,12 @@ float step_speed(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 }
 
 void start_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t step) {
+  auto& ch = View<CharacterRecord>(base, chr);
   const float blend = F(base, step_blend(step_index(step)));
   const float zero = F(base, kConstA80);
   Store32(base, chr + 44, step);
   Store8(base, chr + 48, 2);
-  Store8(base, chr + 8, 0);
+  ch.ai_delay = 0;
   const uint32_t model = Model(base, chr);
   const uint32_t flag = mirror_byte(base, model);
   AnimStartCall(ctx, base, model, Load32(base, step), flag, LoadF32(base, step + 16), step_speed(ctx, base, chr),
@@ -104,13 +106,14 @@ void start_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t step) {
 
 TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   const int32_t ticks = s32_at(base, kGameTime);
   const int32_t time = s32_at(base, chr + 48) + s32_at(base, kFrameStep);
   Store32(base, chr + 48, static_cast<uint32_t>(time));
-  Store32(base, chr + 200, static_cast<uint32_t>(ticks));
+  ch.stamp200 = static_cast<int32_t>(ticks);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  if (Load8(base, chr + 9) == 1 || s32_at(base, chr + 204) < ticks - kStaleTicks || time > s32_at(base, chr + 52)) {
+  if (ch.stop_request == 1 || s32_at(base, chr + 204) < ticks - kStaleTicks || time > s32_at(base, chr + 52)) {
     // Play the running animation on to a resting frame before standing.
     const uint32_t anim = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
     const float rest = static_cast<float>(Load16(base, anim + 4)) * F(base, kAttackStopFraction);
@@ -118,15 +121,16 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
     ctx.f1.f64 = c <= rest ? rest : F(base, kConstA80);
     ctx.f2.f64 = F(base, kAttackPlayOnTime);
     CallGuest(ctx, base, slots::AnimRampSpeedToFrame, {model});
-    Store32(base, chr + 212, static_cast<uint32_t>(ticks));
+    ch.player_note = static_cast<int32_t>(ticks);
     for (uint32_t off = 0; off < 12; off += 4) Store32(base, chr + 216 + off, Load32(base, body + 12 + off));
-    Store32(base, chr + 228, Load32(base, body + 24));
+    ch.noted_rooms = Load32(base, body + 24);
     stand(ctx, base, chr);
     return;
   }
-  const uint32_t pos = Load32(base, chr + 24);
-  const float dx = LoadF32(base, body + 12) - LoadF32(base, pos + 12);
-  const float dz = LoadF32(base, body + 20) - LoadF32(base, pos + 20);
+  const uint32_t pos = ch.position;
+  auto& pr = View<PositionRecord>(base, pos);
+  const float dx = LoadF32(base, body + 12) - pr.x;
+  const float dz = LoadF32(base, body + 20) - pr.z;
   const float low = F(base, kAttackCloseLow), high = F(base, kAttackCloseHigh);
   if (low < dx && dx < high && low < dz && dz < high) {
     CallGuest(ctx, base, slots::CharacterNotePlayerPosition, {chr});
@@ -162,7 +166,7 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
       Store32(base, chr + 64, static_cast<uint32_t>(time + burst_interval(other_burst, long_gaps)));
       Store32(base, chr + 68, 1 - Load32(base, chr + 68));
     }
-    Store16(base, chr + 18, Load16(base, chr + 18) | kHandFire[hand]);
+    ch.flags18 |= kHandFire[hand];
   }
 }
 

@@ -23,15 +23,17 @@ constexpr int32_t kSideWalkPause = 180;
 
 // Falling, dead or taking a hit: no new action; action 6 only when allowed.
 bool may_start(const uint8_t* base, uint32_t chr) {
-  const uint8_t action = Load8(base, chr + 7);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint8_t action = static_cast<uint8_t>(c.action);
   if (action == 4 || action == 5 || action == 7) return false;
-  return action != 6 || (Load32(base, chr + 20) & 0x200) != 0;
+  return action != 6 || (c.flags20 & 0x200) != 0;
 }
 
 void enter(PPCContext& ctx, uint8_t* base, uint32_t chr, int8_t action) {
+  auto& c = View<CharacterRecord>(base, chr);
   ResetAction(ctx, base, chr);
-  Store8(base, chr + 7, static_cast<uint8_t>(action));
-  Store8(base, chr + 8, 0);
+  c.action = static_cast<int8_t>(action);
+  c.ai_delay = 0;
 }
 
 // The player's bearing from the facing, in [0, full turn).
@@ -107,8 +109,9 @@ TB_GUEST_FUNCTION(StartAction11) {
 namespace {
 
 uint32_t try_side_walk(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  auto& c = View<CharacterRecord>(base, chr);
   if (!may_start(base, chr)) return 0;
-  if (static_cast<int32_t>(Load32(base, kGameTime) - Load32(base, chr + 200)) <= kSideWalkPause) return 0;
+  if (static_cast<int32_t>(Load32(base, kGameTime) - static_cast<uint32_t>(c.stamp200.get())) <= kSideWalkPause) return 0;
   const uint32_t v = Rand32(ctx, base);
   const float distance =
       F(base, kSideWalkDistance) *
@@ -117,8 +120,9 @@ uint32_t try_side_walk(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   GuestFrame frame(ctx, 32);
   const uint32_t dir = frame.locals(), point = frame.locals() + 16;
   if (CallGuest(ctx, base, slots::CharacterSideStepDirection, {chr, side, dir}) == 0) return 0;
-  const uint32_t pos = Load32(base, chr + 24);
-  const float px = LoadF32(base, pos + 12), py = LoadF32(base, pos + 16), pz = LoadF32(base, pos + 20);
+  const uint32_t pos = c.position;
+  auto& p = View<PositionRecord>(base, pos);
+  const float px = p.x, py = p.y, pz = p.z;
   const float dx = LoadF32(base, dir), dz = LoadF32(base, dir + 8);
   bool clear = false;
   for (const float sign : {1.0f, -1.0f}) {
@@ -147,9 +151,11 @@ TB_GUEST_FUNCTION(TryStartAction13) { ctx.r3.u64 = try_side_walk(ctx, base, ctx.
 
 TB_GUEST_FUNCTION(StartAction13) {
   const uint32_t chr = ctx.r3.u32, target = ctx.r4.u32;
-  const uint32_t pos = Load32(base, chr + 24);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t pos = c.position;
+  auto& p = View<PositionRecord>(base, pos);
   const float tx = LoadF32(base, target), ty = LoadF32(base, target + 4), tz = LoadF32(base, target + 8);
-  const float dx = tx - LoadF32(base, pos + 12), dz = tz - LoadF32(base, pos + 20);
+  const float dx = tx - p.x, dz = tz - p.z;
   const float dist = std::sqrt(dx * dx + dz * dz);
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   uint32_t flag, armed = 0;
@@ -165,7 +171,7 @@ TB_GUEST_FUNCTION(StartAction13) {
   StoreF32(base, chr + 52, tz);
   StoreF32(base, chr + 56, F(base, kSideWalkReach));
   Store32(base, chr + 64, 0);
-  Store8(base, chr + 8, 0);
+  c.ai_delay = 0;
   const float speed = F(base, kSideWalkSpeed);
   const float travel = LoadF32(base, kWalkCycleTravel + 4 * (armed != 0 ? 4 : 1)) * speed;
   Store32(base, chr + 60, static_cast<uint32_t>(ToIntSaturating(dist / travel)));
@@ -176,7 +182,8 @@ TB_GUEST_FUNCTION(StartAction13) {
 namespace {
 
 uint32_t try_throw(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  if (Rand32(ctx, base) % 255 >= Load8(base, chr + 16)) return 0;
+  auto& c = View<CharacterRecord>(base, chr);
+  if (Rand32(ctx, base) % 255 >= c.throw_chance) return 0;
   CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
   if (FloatResult(ctx) < F(base, kThrowMinDistance)) return 0;
   if (!may_start(base, chr)) return 0;

@@ -34,9 +34,10 @@ uint32_t burst_part(PPCContext& ctx, uint8_t* base) { return 2 + (Rand32(ctx, ba
 
 TB_GUEST_FUNCTION(StartAttackAction) {
   const uint32_t chr = ctx.r3.u32, set = ctx.r4.u32, hand = ctx.r5.u32, fire = ctx.r6.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t target_flags = ctx.r7.u32, target_value = ctx.r8.u32, origin = ctx.r9.u32;
-  const uint8_t previous_action = Load8(base, chr + 7);
-  Store8(base, chr + 7, kActionFiring);
+  const uint8_t previous_action = static_cast<uint8_t>(c.action);
+  c.action = static_cast<int8_t>(kActionFiring);
   CallGuest(ctx, base, slots::ActionTargetHeading, {chr, target_flags, target_value});
   const float bearing = FloatResult(ctx);
   const float x = hand == 0 ? bearing : F(base, kFireFullTurn) - bearing;
@@ -48,7 +49,7 @@ TB_GUEST_FUNCTION(StartAttackAction) {
   const uint32_t list = Load32(base, list_record), count = Load32(base, list_record + 4);
   if (count == 0) {
     // No entry to play: the character stays in the action it was in.
-    Store8(base, chr + 7, previous_action);
+    c.action = static_cast<int8_t>(previous_action);
     rex::GetLogger("game")->error("Characters: firing set {:#x} has no animation for sector {}; firing not started",
                                   set, sector);
     return;
@@ -106,9 +107,9 @@ TB_GUEST_FUNCTION(StartAttackAction) {
   Store32(base, chr + 88, 0);
   Store32(base, chr + 68, 0);
   Store32(base, chr + 72, 0);
-  Store8(base, chr + 8, 0);
+  c.ai_delay = 0;
 
-  const float s3 = static_cast<float>(static_cast<int8_t>(Load8(base, chr + 3)));
+  const float s3 = static_cast<float>(c.rating);
   TB_CALL(AnimationRateForDifficulty);
   const float rate = FloatResult(ctx);
   const float speed =
@@ -149,10 +150,11 @@ TB_GUEST_FUNCTION(CharacterStartAttackA) {
 
 TB_GUEST_FUNCTION(CharacterShotStep) {
   const uint32_t chr = ctx.r3.u32;
-  Store16(base, chr + 18, Load16(base, chr + 18) & ~kShotStepClears);
+  auto& c = View<CharacterRecord>(base, chr);
+  c.flags18 &= ~kShotStepClears;
   for (const auto& [bit, hand] : {std::pair{kShotHand0, 0u}, std::pair{kShotHand1, 1u}}) {
-    if ((Load16(base, chr + 18) & bit) == 0) continue;
+    if ((c.flags18 & bit) == 0) continue;
     CallGuest(ctx, base, slots::CharacterShootAt, {chr, hand});
-    Store16(base, chr + 18, Load16(base, chr + 18) & ~bit);
+    c.flags18 &= ~bit;
   }
 }

@@ -22,7 +22,7 @@ constexpr uint32_t kPathMask = 16;
 constexpr uint8_t kSkipStraightTests = 0x02;
 
 int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kGameTicks)); }
-uint32_t position_of(const uint8_t* base, uint32_t chr) { return Load32(base, chr + 24); }
+uint32_t position_of(const uint8_t* base, uint32_t chr) { return View<CharacterRecord>(base, chr).position; }
 bool skips_straight_tests(const uint8_t* base, uint32_t chr) {
   return (Load8(base, position_of(base, chr) + 1) & kSkipStraightTests) != 0;
 }
@@ -67,12 +67,14 @@ void stop_to_idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 // Both path tests from the character to the point: the line, then the corridor.
 bool short_cut_clear(PPCContext& ctx, uint8_t* base, uint32_t chr, Goal to) {
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = position_of(base, chr);
-  const uint32_t room = Load32(base, pos + 24);
+  auto& p = View<PositionRecord>(base, pos);
+  const uint32_t room = p.triangle;
   if (CallGuest(ctx, base, slots::CharacterLineClear, {chr, pos + 12, room, to.point, to.room, kPathMask}) == 0) {
     return false;
   }
-  ctx.f1.f64 = LoadF32(base, chr + 36) * F(base, kShortCutWidthFactor);
+  ctx.f1.f64 = c.radius * F(base, kShortCutWidthFactor);
   return CallGuest(ctx, base, slots::CharacterCorridorClear, {chr, pos + 12, room, to.point, to.room, kPathMask}) !=
          0;
 }
@@ -88,9 +90,11 @@ namespace tb {
 namespace {
 
 uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t target, uint32_t room, uint32_t mode) {
-  const bool same = Load8(base, chr + 7) == kActionGoTo && Load8(base, chr + kMode) == mode;
+  auto& c = View<CharacterRecord>(base, chr);
+  const bool same = static_cast<uint8_t>(c.action) == kActionGoTo && Load8(base, chr + kMode) == mode;
   const uint32_t pos = position_of(base, chr);
-  const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {pos + 12, Load32(base, pos + 24)});
+  auto& p = View<PositionRecord>(base, pos);
+  const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {pos + 12, p.triangle});
   const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {target, room});
   if (from == 0 || to == 0) return 0;
   GuestFrame frame(ctx, 64);
@@ -102,7 +106,7 @@ uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t t
   uint32_t goal[3];
   for (uint32_t k = 0; k < 3; ++k) goal[k] = Load32(base, target + 4 * k);
   ResetAction(ctx, base, chr);
-  Store8(base, chr + 7, kActionGoTo);
+  c.action = static_cast<int8_t>(kActionGoTo);
   for (uint32_t k = 0; k < 3; ++k) Store32(base, chr + kRouteFinalTarget + 4 * k, goal[k]);
   Store32(base, chr + kTargetRoom, room);
   Store32(base, chr + kRouteDestination, to);
@@ -121,10 +125,10 @@ uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t t
   Store8(base, chr + kMover + 2, 0);
   for (uint32_t k = 0; k < 12; k += 4) Store32(base, chr + kRouteTarget + k, Load32(base, point + k));
   Store16(base, chr + kReplanTimer, 0);
-  Store8(base, chr + 8, 0);
+  c.ai_delay = 0;
   if (!same) {
     // A re-plan in the same mode keeps the walk cycle that is playing.
-    const int8_t body = static_cast<int8_t>(Load8(base, chr + 15));
+    const int8_t body = static_cast<int8_t>(c.body);
     const uint8_t body_class =
         Load8(base, kBodyModelTable + kBodyModelEntrySize * static_cast<uint32_t>(static_cast<int32_t>(body)) + 24);
     CallGuest(ctx, base, slots::CharacterRandomAnim, {chr, mode, body_class});

@@ -37,14 +37,15 @@ constexpr int32_t kWornObjectKind = 110;
 
 uint32_t frame_count(const uint8_t* base, uint32_t anim) { return Load16(base, anim + 4); }
 
-void set_flag18(uint8_t* base, uint32_t chr, uint16_t bit) { Store16(base, chr + 18, Load16(base, chr + 18) | bit); }
+void set_flag18(uint8_t* base, uint32_t chr, uint16_t bit) { View<CharacterRecord>(base, chr).flags18 |= bit; }
 
 // The fall's ending: the kill is counted and, after a real fall, the held
 // objects are let go.
 void end_of_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, bool kill) {
+  auto& c = View<CharacterRecord>(base, chr);
   CallGuest(ctx, base, slots::CharacterDropAttachedObjects, {chr});
   CallGuest(ctx, base, slots::AnnouncePlayerEvent, {});
-  if ((Load32(base, chr + 20) & kSecondCounterFlag) != 0) CallGuest(ctx, base, slots::BumpStatisticCounter27, {});
+  if ((c.flags20 & kSecondCounterFlag) != 0) CallGuest(ctx, base, slots::BumpStatisticCounter27, {});
   if (!kill) return;
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const uint32_t object = Load32(base, chr + 352 + 4 * hand);
@@ -56,11 +57,12 @@ void end_of_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, bool kill) {
 }
 
 void start_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t choice, uint32_t capture) {
+  auto& c = View<CharacterRecord>(base, chr);
   ResetAction(ctx, base, chr);
   Store32(base, chr + 44, 0);
-  Store8(base, chr + 7, kActionFall);
+  c.action = static_cast<int8_t>(kActionFall);
   Store32(base, chr + 48, Load32(base, choice + 20));
-  Store8(base, chr + 8, 0);
+  c.ai_delay = 0;
   Store32(base, chr + 52, Load32(base, choice + 24));
   StoreF32(base, chr + 56, F(base, kConstA80));
   AnimStartCaptureCall(ctx, base, Model(base, chr), Load32(base, choice), Load32(base, choice + 4), F(base, kConstA80),
@@ -68,10 +70,11 @@ void start_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t choice, u
 }
 
 void start_flinch(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  auto& c = View<CharacterRecord>(base, chr);
   ResetAction(ctx, base, chr);
   Store32(base, chr + 44, 0);
-  Store8(base, chr + 7, kActionFlinch);
-  Store8(base, chr + 8, 0);
+  c.action = static_cast<int8_t>(kActionFlinch);
+  c.ai_delay = 0;
   Store32(base, chr + 48, Load32(base, kGameTime));
 }
 
@@ -92,11 +95,12 @@ float shot_line(PPCContext& ctx, uint8_t* base, uint32_t pos, float heading, flo
 
 TB_GUEST_FUNCTION(CharacterReactToHit) {
   const uint32_t chr = ctx.r3.u32, dir = ctx.r4.u32, item = ctx.r7.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const int32_t location = ctx.r6.s32;
   const float angle = static_cast<float>(ctx.f1.f64);
-  const uint32_t pos = Load32(base, chr + 24);
+  const uint32_t pos = c.position;
   if (Load8(base, pos) == kPlayerBodyType && CallGuest(ctx, base, slots::CountPlayers, {}) > 1) return;
-  const bool repeat = Load8(base, chr + 7) == kActionFlinch &&
+  const bool repeat = static_cast<uint8_t>(c.action) == kActionFlinch &&
                       Load32(base, chr + 48) == Load32(base, kGameTime);
   const uint32_t capture = repeat ? 0 : 1;
   uint32_t g = 0;
@@ -109,7 +113,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
     if (key == -1) break;
   }
   const uint32_t model = Model(base, chr);
-  const float damage = LoadF32(base, chr + 252), health = LoadF32(base, chr + 256);
+  const float damage = c.damage, health = c.amount256;
   if (damage < health) {
     if (location == 7 && F(base, 0x8200460C) < angle && angle < F(base, 0x82004608) && Rand32(ctx, base) % 5 < 2) {
       const uint32_t k = Rand32(ctx, base) % 5;
@@ -159,7 +163,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
     GuestFrame frame(ctx, 16);
     const uint32_t band = frame.locals();
     CallGuest(ctx, base, slots::ModelHeaderVector36, {pos, band, band + 4, band + 8});
-    const float top = LoadF32(base, chr + 40) - F(base, 0x82000B84), bottom = F(base, 0x82000B84);
+    const float top = c.height_ref - F(base, 0x82000B84), bottom = F(base, 0x82000B84);
     const float d1 = shot_line(ctx, base, pos, a1, top, bottom);
     const float d2 = shot_line(ctx, base, pos, a2, top, bottom);
     const float limit = F(base, 0x82000BD8);
@@ -168,7 +172,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
       const uint32_t choice = ((Rand32(ctx, base) >> 1) & 1) == 0 ? kWallFallA : kWallFallB;
       start_fall(ctx, base, chr, choice, capture);
       if (!(LoadF32(base, choice + 8) < F(base, kConstA80))) SetEndFrame(ctx, base, model, LoadF32(base, choice + 8));
-      StoreF32(base, chr + 36, F(base, kConstB88));
+      c.radius = F(base, kConstB88);
       end_of_fall(ctx, base, chr, true);
       return;
     }
@@ -189,7 +193,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
   }
   CallGuest(ctx, base, slots::ItemPropertyForCharacter, {item});
   float k = FloatResult(ctx);
-  if (!(k > F(base, kConstA80)) && (Load32(base, chr + 20) & kKnockBackFlag) != 0) k = F(base, 0x82000AD4);
+  if (!(k > F(base, kConstA80)) && (c.flags20 & kKnockBackFlag) != 0) k = F(base, 0x82000AD4);
   if (Load32(base, choice + 16) != 0 && k > F(base, kConstA80)) {
     StoreF32(base, chr + 60, F(base, kConstA80));
     StoreF32(base, chr + 56, F(base, 0x82003864) * k);
@@ -202,40 +206,42 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
 
 TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, cry = ctx.r6.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const float damage = static_cast<float>(ctx.f1.f64);
-  const uint8_t action = Load8(base, chr + 7);
+  const uint8_t action = static_cast<uint8_t>(c.action);
   if (action == kActionDead || action == kActionFall) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t flags = Load32(base, chr + 20);
-  Store32(base, chr + 20, flags | kHitLatch);
+  const uint32_t flags = c.flags20;
+  c.flags20 = flags | kHitLatch;
   if ((flags & kIgnoresHits) != 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  StoreF32(base, chr + 252, LoadF32(base, chr + 252) + damage);
-  Store32(base, chr + 20, Load32(base, chr + 20) | kDamageLatch);
-  Store8(base, chr + 11, Load8(base, chr + 11) + 1);
-  if (!(LoadF32(base, chr + 252) > F(base, kConstA80))) {
+  c.damage += damage;
+  c.flags20 |= kDamageLatch;
+  c.hit_counter = static_cast<int8_t>(c.hit_counter + 1);
+  if (!(c.damage > F(base, kConstA80))) {
     ctx.r3.u64 = 0;
     return;
   }
-  StoreF32(base, chr + 252, LoadF32(base, chr + 256));
-  const uint32_t model = Model(base, chr), pos = Load32(base, chr + 24);
+  c.damage = c.amount256;
+  const uint32_t model = Model(base, chr), pos = c.position;
+  auto& p = View<PositionRecord>(base, pos);
   const float y = Facing(ctx, base, model);
-  float dx = LoadF32(base, pos + 12) - LoadF32(base, point);
-  const float dy = LoadF32(base, pos + 16) - LoadF32(base, point + 4);
-  float dz = LoadF32(base, pos + 20) - LoadF32(base, point + 8);
+  float dx = p.x - LoadF32(base, point);
+  const float dy = p.y - LoadF32(base, point + 4);
+  float dz = p.z - LoadF32(base, point + 8);
   ctx.f1.f64 = dx;
   ctx.f2.f64 = dz;
   TB_CALL(AngleOfVector2);
   const float h = FloatResult(ctx);
   if (dx == 0.0f && dy == 0.0f && dz == 0.0f) dz = F(base, kConstAD8);
   const float s = F(base, 0x82000ADC) * damage / std::sqrt(dx * dx + dy * dy + dz * dz);
-  StoreF32(base, chr + 176, dx * s);
-  StoreF32(base, chr + 180, dy * s);
-  StoreF32(base, chr + 184, dz * s);
+  c.velocity[0] = dx * s;
+  c.velocity[1] = dy * s;
+  c.velocity[2] = dz * s;
   float r = h - y;
   if (r < F(base, kConstA80)) r += F(base, kFullTurn);
   int32_t o = ToIntSaturating(std::fmaf(F(base, 0x82007024), r, F(base, 0x82000A84)));
@@ -254,9 +260,9 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   const uint32_t choice = kBlastChoices + static_cast<uint32_t>(kBlastChoiceSize * b);
   ResetAction(ctx, base, chr);
   Store32(base, chr + 44, 0);
-  Store8(base, chr + 7, kActionFall);
+  c.action = static_cast<int8_t>(kActionFall);
   Store32(base, chr + 48, Load32(base, choice + 20));
-  Store8(base, chr + 8, 0);
+  c.ai_delay = 0;
   StoreF32(base, chr + 52, F(base, kNoFrame));
   StoreF32(base, chr + 56, F(base, kConstA80));
   AnimStartCall(ctx, base, model, Load32(base, choice), Load32(base, choice + 4), LoadF32(base, choice + 12),
@@ -269,10 +275,11 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
 
 TB_GUEST_FUNCTION(CharacterTakeHit) {
   const uint32_t chr = ctx.r3.u32, vector = ctx.r5.u32, item = ctx.r6.u32, counted = ctx.r7.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   int32_t kind = ctx.r4.s32;
-  const uint32_t pos = Load32(base, chr + 24);
+  const uint32_t pos = c.position;
   if (kind == kWornObjectKind) {
-    if (const uint32_t worn = Load32(base, chr + 472); worn != 0) {
+    if (const uint32_t worn = c.attached; worn != 0) {
       const int32_t group = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectModelGroup, {worn}));
       if (group == 5) {
         kind = 8;
@@ -293,14 +300,14 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
     const uint32_t counter = kind == 8 ? 1 : (kind == 7 || kind == 15) ? 2 : kind == 100 ? 4 : kind == 110 ? 5 : 3;
     CallGuest(ctx, base, slots::BumpItemStatistic, {item, counter});
   }
-  Store8(base, chr + 11, Load8(base, chr + 11) + 1);
-  Store32(base, chr + 20, Load32(base, chr + 20) | kHitLatch);
-  if ((Load32(base, chr + 20) & kIgnoresHits) != 0) {
+  c.hit_counter = static_cast<int8_t>(c.hit_counter + 1);
+  c.flags20 |= kHitLatch;
+  if ((c.flags20 & kIgnoresHits) != 0) {
     CallGuest(ctx, base, slots::CharacterAlertOnce, {chr});
     ctx.r3.u64 = 0;
     return;
   }
-  const uint8_t action = Load8(base, chr + 7);
+  const uint8_t action = static_cast<uint8_t>(c.action);
   if (action == kActionFall || action == kActionDead) {
     ctx.r3.u64 = 1;
     return;
@@ -360,10 +367,10 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
     }
   } else {
     if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {76}) == 0) {
-      StoreF32(base, chr + 252, LoadF32(base, chr + 252) + damage);
+      c.damage += damage;
     }
-    Store32(base, chr + 20, Load32(base, chr + 20) | kDamageLatch);
-    if (LoadF32(base, chr + 252) < F(base, kConstA80)) {
+    c.flags20 |= kDamageLatch;
+    if (c.damage < F(base, kConstA80)) {
       StoreF32(base, frame_word, F(base, kNoFrame));
       if (CallGuest(ctx, base, slots::CharacterHitMustWait, {chr, frame_word}) == 0) {
         CallGuest(ctx, base, slots::CharacterAlertOnce, {chr});
@@ -387,11 +394,11 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
   }
   const float frame_value = LoadF32(base, frame_word);
   if (!(frame_value < F(base, kConstA80))) SetEndFrame(ctx, base, Model(base, chr), frame_value);
-  Store8(base, chr + 7, kActionHitDeferred);
+  c.action = static_cast<int8_t>(kActionHitDeferred);
   for (uint32_t i = 0; i < 3; ++i) Store32(base, chr + 44 + 4 * i, Load32(base, vector + 4 * i));
   Store32(base, chr + 60, static_cast<uint32_t>(kind));
   Store32(base, chr + 64, item);
   StoreF32(base, chr + 56, bearing);
-  Store8(base, chr + 8, 0);
+  c.ai_delay = 0;
   ctx.r3.u64 = 1;
 }

@@ -184,7 +184,8 @@ AiNext give_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t other = find(ctx, base, run, 2);
   if (object == 0 || other == 0) return AiAdvance(run, 3);
   const uint32_t position = position_of(base, object);
-  if (Load32(base, position + 32) == 0) {
+  auto& p = View<PositionRecord>(base, position);
+  if (p.parent == 0) {
     CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
     CallGuest(ctx, base, slots::ActiveListRemove, {position});
     CallGuest(ctx, base, slots::ClearPositionFlag4, {position});

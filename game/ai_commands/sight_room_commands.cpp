@@ -50,8 +50,9 @@ AiNext line_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 3);
   const uint32_t other = find(ctx, base, run, 1);
   const uint32_t position = other != 0 ? chr(base, other).position.get() : 0;
+  auto& p = View<PositionRecord>(base, position);
   const bool clear = position != 0 && CallGuest(ctx, base, slots::CharacterLineCheckToPoint,
-                                                {run.character, position + 12, Load32(base, position + 24)}) != 0;
+                                                {run.character, position + 12, p.triangle}) != 0;
   return AiCondition(run, ctx, base, clear);
 }
 
@@ -282,7 +283,8 @@ TB_GUEST_FUNCTION(AiCharacterInPadRoom) {
   const uint32_t pad = own_pad_record(ctx, base, c, pad_number);
   const uint32_t pad_triangle = pad != 0 ? Load32(base, pad + 40) : 0;
   const uint32_t position = other != 0 ? chr(base, other).position.get() : 0;
-  const uint32_t triangle = position != 0 ? Load32(base, position + 24) : 0;
+  auto& p = View<PositionRecord>(base, position);
+  const uint32_t triangle = position != 0 ? p.triangle : 0;
   ctx.r3.u64 = pad_triangle != 0 && triangle != 0 && room_number(base, pad_triangle) == room_number(base, triangle);
 }
 

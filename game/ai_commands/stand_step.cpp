@@ -47,6 +47,7 @@ void start_turn(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 // The turn toward the target, or the end of a turn that played.
 void step_target(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  auto& c = View<CharacterRecord>(base, chr);
   if (Load32(base, chr + 56) == 0) {
     CallGuest(ctx, base, slots::ActionTargetHeading, {chr, Load32(base, chr + 48), Load32(base, chr + 52)});
     const float h = FloatResult(ctx);
@@ -54,7 +55,7 @@ void step_target(PPCContext& ctx, uint8_t* base, uint32_t chr) {
       Store32(base, chr + 56, 1);
       Store32(base, chr + 60, 1);
       start_turn(ctx, base, chr);
-      Store8(base, chr + 8, 0);
+      c.ai_delay = 0;
       return;
     }
   } else {
@@ -65,7 +66,7 @@ void step_target(PPCContext& ctx, uint8_t* base, uint32_t chr) {
     const uint32_t state = CallGuest(ctx, base, slots::CharacterTurnTowardTarget, {chr, Load32(base, chr + 60)});
     Store32(base, chr + 60, state);
     if (state == 1) {
-      Store8(base, chr + 8, 0);
+      c.ai_delay = 0;
       return;
     }
     idle(ctx, base, chr);
@@ -73,11 +74,12 @@ void step_target(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   }
   // A fixed heading is turned to once; other targets are kept.
   if ((Load32(base, chr + 48) & kFixedHeadingTarget) != 0) Store32(base, chr + 48, 0);
-  Store8(base, chr + 8, 0);
+  c.ai_delay = 0;
 }
 
 void look_around(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  const uint32_t model = Model(base, chr), pos = Load32(base, chr + 24);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t model = Model(base, chr), pos = c.position;
   const float facing = Facing(ctx, base, model);
   const float step = F(base, kProbeStep), full = F(base, kFullTurn);
   float dist[kDirections];
@@ -136,17 +138,18 @@ void look_around(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 TB_GUEST_FUNCTION(CharacterStandStep) {
   const uint32_t chr = ctx.r3.u32;
-  if (static_cast<int8_t>(Load8(base, chr + 8)) > 0) return;
+  auto& c = View<CharacterRecord>(base, chr);
+  if (c.ai_delay > 0) return;
   const uint32_t model = Model(base, chr);
   if (Load32(base, chr + 44) != 0) {
     const float end = EndFrame(ctx, base, model);
     if (end > CurrentFrame(ctx, base, model)) {
-      Store8(base, chr + 8, 0);
+      c.ai_delay = 0;
       return;
     }
     idle(ctx, base, chr);
     Store32(base, chr + 44, 0);
-    Store8(base, chr + 8, 0);
+    c.ai_delay = 0;
     return;
   }
   if (static_cast<int32_t>(Load32(base, chr + 48)) > 0) {
@@ -154,9 +157,9 @@ TB_GUEST_FUNCTION(CharacterStandStep) {
     return;
   }
   const uint32_t delay = Rand32(ctx, base) % 5 + 14;
-  Store8(base, chr + 8, static_cast<uint8_t>(delay));
+  c.ai_delay = static_cast<int8_t>(delay);
   if (Load32(base, chr + 64) == 0) return;
-  if ((Load32(base, chr + 20) & kNoLookAround) != 0) {
+  if ((c.flags20 & kNoLookAround) != 0) {
     Store32(base, chr + 64, 0);
     return;
   }

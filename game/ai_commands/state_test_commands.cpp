@@ -150,7 +150,8 @@ bool may_move(const uint8_t* base, uint32_t c) {
 }
 
 uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t position, uint32_t mode) {
-  return CallGuest(ctx, base, slots::CharacterGoToPosition, {c, position + 12, Load32(base, position + 24), mode});
+  auto& p = View<PositionRecord>(base, position);
+  return CallGuest(ctx, base, slots::CharacterGoToPosition, {c, position + 12, p.triangle, mode});
 }
 
 // Truncation toward zero to 32 bits as the guest converts: NaN gives the

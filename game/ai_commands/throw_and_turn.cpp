@@ -24,6 +24,7 @@ constexpr uint32_t kDone = 2, kFacing = 3;
 
 TB_GUEST_FUNCTION(CharacterThrowStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   const float c = CurrentFrame(ctx, base, model);
   const uint32_t hand = Load8(base, model + 36) != 0 ? 1 : 0;
@@ -34,7 +35,7 @@ TB_GUEST_FUNCTION(CharacterThrowStep) {
     if (c >= F(base, kThrowFuseFrame)) Store16(base, owner + 130, kFuseTicks);
     if (c >= F(base, kThrowReleaseFrame)) {
       CallGuest(ctx, base, slots::ReleaseAttachedObject, {held, kReleaseThrown});
-      Store16(base, chr + 18, Load16(base, chr + 18) | kReleasedFlag);
+      ch.flags18 |= kReleasedFlag;
     }
   }
   if (CurrentFrame(ctx, base, model) < EndFrame(ctx, base, model)) {
@@ -53,6 +54,7 @@ TB_GUEST_FUNCTION(CharacterThrowStep) {
 
 TB_GUEST_FUNCTION(CharacterTurnTowardTarget) {
   const uint32_t chr = ctx.r3.u32, mode = ctx.r4.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const float limit = static_cast<float>(ctx.f1.f64), factor = static_cast<float>(ctx.f2.f64),
               offset = static_cast<float>(ctx.f3.f64);
   if (mode == kDone) {
@@ -63,7 +65,7 @@ TB_GUEST_FUNCTION(CharacterTurnTowardTarget) {
   const float f = CurrentFrame(ctx, base, model);
   const float a = Facing(ctx, base, model);
   const float step = LoadF32(base, items::kFrameStepFloat) * LoadF32(base, model + 164) * factor * F(base, kTurnScale);
-  const uint8_t action = Load8(base, chr + 7);
+  const uint8_t action = static_cast<uint8_t>(ch.action);
   if (action == 8 || action == 1) {
     const uint32_t at = action == 8 ? 76 : 48;
     CallGuest(ctx, base, slots::ActionTargetHeading, {chr, Load32(base, chr + at), Load32(base, chr + at + 4)});

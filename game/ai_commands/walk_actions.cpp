@@ -31,7 +31,7 @@ constexpr uint32_t kPadFrontLimit = 0x82000A84;  // pads facing down more than t
 std::shared_ptr<spdlog::logger> log() { return rex::GetLogger("game"); }
 
 int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kGameTicks)); }
-uint32_t position_of(const uint8_t* base, uint32_t chr) { return Load32(base, chr + 24); }
+uint32_t position_of(const uint8_t* base, uint32_t chr) { return View<CharacterRecord>(base, chr).position; }
 bool skips_straight_tests(const uint8_t* base, uint32_t chr) {
   return (Load8(base, position_of(base, chr) + 1) & kSkipStraightTests) != 0;
 }
@@ -93,9 +93,11 @@ TB_GUEST_FUNCTION(AiStartPatrol) {
 
 TB_GUEST_FUNCTION(CharacterStartPatrol) {
   const uint32_t chr = ctx.r3.u32, path = ctx.r4.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = position_of(base, chr);
-  const uint32_t triangle = Load32(base, pos + 24);
-  const float x = LoadF32(base, pos + 12), z = LoadF32(base, pos + 20);
+  auto& p = View<PositionRecord>(base, pos);
+  const uint32_t triangle = p.triangle;
+  const float x = p.x, z = p.z;
   const float range = F(base, kPatrolStartRangeSq);
   // The first waypoint on the character's own triangle and near it.
   int32_t start = -1;
@@ -128,7 +130,7 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
   Store32(base, chr + 52, 1);
   StoreF32(base, chr + 344, zero);
   StoreF32(base, chr + 348, zero);
-  Store8(base, chr + 7, kActionPatrol);
+  c.action = static_cast<int8_t>(kActionPatrol);
   StoreF32(base, chr + kPatrolTurnRate, zero);
   Store8(base, chr + 59, 0);
   Store32(base, chr + kPatrolGiveUp, 0xFFFFFFFF);
@@ -139,7 +141,7 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
   Store8(base, chr + kPatrolMover + 1, 0);
   Store8(base, chr + kPatrolMover + 2, 0);
   for (uint32_t k = 0; k < 12; k += 4) Store32(base, chr + kPatrolTargetPoint + k, Load32(base, target + k));
-  Store8(base, chr + 8, 0);
+  c.ai_delay = 0;
   CallGuest(ctx, base, slots::CharacterStartPatrolWalk, {chr});
   const uint32_t pad = path_pad(base, path, patrol_index(ctx, base, chr));
   if (!skips_straight_tests(base, chr) && rooms_open(ctx, base, chr, pad, Load32(base, pad + 40))) {
@@ -151,6 +153,7 @@ namespace tb {
 namespace {
 
 uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t requested, uint32_t gait) {
+  auto& c = View<CharacterRecord>(base, chr);
   if (requested < 0 || !CharacterFreeForAction(base, chr)) return 0;
   if (static_cast<int32_t>(Load32(base, kAiMovementGate)) >= kMovementGateLimit) return 0;
   const int32_t number = static_cast<int32_t>(
@@ -162,7 +165,7 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
   uint32_t started = 0;
   if (LoadF32(base, pad + 16) < F(base, kPadFrontLimit)) {
     // A point in front of the pad, one scaled body radius along its direction.
-    const float r = LoadF32(base, chr + 36), scale = F(base, kPadFrontScale);
+    const float r = c.radius, scale = F(base, kPadFrontScale);
     GuestFrame frame(ctx, 32);
     const uint32_t target = frame.locals(), word = frame.locals() + 16;
     for (uint32_t k = 0; k < 12; k += 4) {
@@ -194,8 +197,9 @@ TB_GUEST_FUNCTION(AiStartGoToPad) {
 
 TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   const uint32_t chr = ctx.r3.u32, mover = ctx.r4.u32, end = ctx.r6.u32, end_triangle = ctx.r7.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const float factor = static_cast<float>(ctx.f1.f64);
-  Store8(base, chr + 9, 0);
+  c.stop_request = 0;
   Store32(base, chr + kMoveStamp, Load32(base, kGameTicks));
   const uint32_t model = Model(base, chr);
   CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
@@ -210,17 +214,18 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   Store32(base, word, end_triangle);
   ctx.f1.f64 = LoadF32(base, end);
   ctx.f2.f64 = LoadF32(base, end + 8);
-  ctx.f3.f64 = LoadF32(base, chr + 36);
+  ctx.f3.f64 = c.radius;
   ctx.f4.f64 = F(base, kConstA80);
   ctx.f5.f64 = F(base, kConstAD8);
   const bool clear =
       static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionLineTestHit, {word, 0, 0, 0, kSegmentEndMask})) < 0;
-  const uint8_t action = Load8(base, chr + 7);
+  const uint8_t action = static_cast<uint8_t>(c.action);
   if (clear && CallGuest(ctx, base, slots::PointClearOfObjects, {end, Load32(base, word)}) != 0) {
     const uint32_t pos = position_of(base, chr);
-    Store32(base, pos + 24, Load32(base, word));
+    auto& p = View<PositionRecord>(base, pos);
+    p.triangle = Load32(base, word);
     for (uint32_t k = 0; k < 12; k += 4) Store32(base, pos + 12 + k, Load32(base, end + k));
-    Store32(base, chr + 20, Load32(base, chr + 20) | kGroundPending);
+    c.flags20 |= kGroundPending;
     CallGuest(ctx, base, slots::ModelSetRootPosition, {model, pos + 12});
     CallGuest(ctx, base, slots::CharacterGroundPlacement, {model, pos + 12, pos + 12, chr + 172});
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {chr});
@@ -235,8 +240,8 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
         if (slot != 0) {
           // Face along the last leg: from the waypoint before the end to here.
           const uint32_t q = waypoint_pad(base, Load32(base, chr + kRouteEntries + 4 * (slot - 1)));
-          ctx.f1.f64 = LoadF32(base, pos + 12) - LoadF32(base, q);
-          ctx.f2.f64 = LoadF32(base, pos + 20) - LoadF32(base, q + 8);
+          ctx.f1.f64 = p.x - LoadF32(base, q);
+          ctx.f2.f64 = p.z - LoadF32(base, q + 8);
           TB_CALL(AngleOfVector2);
           ctx.f1.f64 = FloatResult(ctx);
           CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
@@ -296,12 +301,13 @@ TB_GUEST_FUNCTION(CharacterPatrolStep) {
 
 TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   const int32_t now = ticks(base);
   Store32(base, chr + kHandlerStamp, static_cast<uint32_t>(now));
   const bool stale = static_cast<int32_t>(Load32(base, chr + kMoveStamp)) < now - kStaleMoveTicks;
   const float reach = LoadF32(base, chr + 56);
-  const bool stop = Load8(base, chr + 9) == 1 || stale || passed_near(ctx, base, chr, chr + 44, reach);
+  const bool stop = c.stop_request == 1 || stale || passed_near(ctx, base, chr, chr + 44, reach);
   if (stop) {
     // Play the walk cycle on to the nearer of its two stopping frames.
     float current = CurrentFrame(ctx, base, model);

@@ -30,9 +30,11 @@ float angle_of(PPCContext& ctx, uint8_t* base, float s, float c) {
 
 // Heading from the character's position to the point.
 float heading_to(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point) {
-  const uint32_t pos = Load32(base, chr + 24);
-  const float dx = LoadF32(base, point) - LoadF32(base, pos + 12);
-  const float dz = LoadF32(base, point + 8) - LoadF32(base, pos + 20);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t pos = c.position;
+  auto& p = View<PositionRecord>(base, pos);
+  const float dx = LoadF32(base, point) - p.x;
+  const float dz = LoadF32(base, point + 8) - p.z;
   return angle_of(ctx, base, dx, dz);
 }
 
@@ -90,8 +92,9 @@ TB_GUEST_FUNCTION(CharacterAnimEndStep) {
 
 TB_GUEST_FUNCTION(CharacterLerpBySecondSkill) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
-  const float s = static_cast<float>(static_cast<int8_t>(Load8(base, chr + 13)));
+  const float s = static_cast<float>(static_cast<int8_t>(c.byte13));
   TB_CALL(AnimationRateForDifficulty);
   const float rate = FloatResult(ctx);
   const float w = std::fmaf(rate, F(base, 0x82000B80) - s, s);
@@ -121,6 +124,7 @@ TB_GUEST_FUNCTION(CharacterResetAction) {
 
 TB_GUEST_FUNCTION(CharacterDeathStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   if ((CallGuest(ctx, base, slots::tb_corpse_linger, {chr}) & 0xFF) != 0) return;
   int32_t t = static_cast<int32_t>(Load32(base, chr + 44));
   if (t < 0) {
@@ -132,14 +136,15 @@ TB_GUEST_FUNCTION(CharacterDeathStep) {
   if (t < kFadeTicks) {
     Store8(base, chr + 12, static_cast<uint8_t>(((kFadeTicks - t) * 255) / kFadeTicks));
   } else {
-    Store16(base, chr + 18, Load16(base, chr + 18) | kRemoveRequest);
+    c.flags18 |= kRemoveRequest;
   }
 }
 
 TB_GUEST_FUNCTION(CharacterDisarmedPoseStep) {
   const uint32_t chr = ctx.r3.u32;
-  if (static_cast<int8_t>(Load8(base, chr + 8)) >= 1) return;
-  Store8(base, chr + 8, 16);
+  auto& c = View<CharacterRecord>(base, chr);
+  if (c.ai_delay >= 1) return;
+  c.ai_delay = 16;
   const uint32_t model = Model(base, chr);
   if (Load32(base, model + 32) != kPoseAnim) return;
   if (CurrentFrame(ctx, base, model) < F(base, 0x8200327C)) return;
@@ -150,7 +155,7 @@ TB_GUEST_FUNCTION(CharacterDisarmedPoseStep) {
   StoreF32(base, back + 4, F(base, kConstA80));
   StoreF32(base, back + 8, -std::cos(yaw));
   ctx.f1.f64 = F(base, 0x82000B84);
-  if (CallGuest(ctx, base, slots::CharacterLineClearAlong, {Load32(base, chr + 24), back}) != 0) return;
+  if (CallGuest(ctx, base, slots::CharacterLineClearAlong, {c.position, back}) != 0) return;
   const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
   CallGuest(ctx, base, slots::RandomInt, {});
   AnimStartCall(ctx, base, model, kBackingAnim, first & 1, F(base, 0x82000C28), F(base, 0x82000A84),

@@ -90,10 +90,11 @@ TB_GUEST_FUNCTION(CharacterHeldItemUse) {
 
 TB_GUEST_FUNCTION(CharacterStartAttackInPlace) {
   const uint32_t chr = ctx.r3.u32, set = ctx.r4.u32 != 0 ? 1 : 0;
+  auto& ch = View<CharacterRecord>(base, chr);
   const Choice c = choose_hands(ctx, base, chr);
   const uint32_t entry = kInPlaceEntries[c.style][set];
   Store32(base, chr + 48, 0);
-  Store8(base, chr + 7, kActionAttackInPlace);
+  ch.action = static_cast<int8_t>(kActionAttackInPlace);
   const uint32_t v = Rand32(ctx, base);
   const int32_t n = ToIntSaturating(F(base, kInPlaceDelayScale) * LoadF32(base, kAiDelayFactor));
   Store32(base, chr + 56, 0);
@@ -108,13 +109,14 @@ TB_GUEST_FUNCTION(CharacterStartAttackInPlace) {
     Store8(base, chr + 74 + h, hand.fires && hand.neg ? 1 : 0);
     Store8(base, chr + 76 + h, hand.fires && hand.spec ? 1 : 0);
   }
-  Store8(base, chr + 8, 0);
+  ch.ai_delay = 0;
   StoreF32(base, chr + 84, F(base, kConstA80));
   start_entry(ctx, base, chr, entry, c.hand, F(base, kUnitSpeed));
 }
 
 TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
   const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const Choice c = choose_hands(ctx, base, chr);
   const bool plain = c.style == kPlain;
   const uint32_t b = RandomBitOfSecond(ctx, base);
@@ -137,7 +139,7 @@ TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
   }
   Store32(base, chr + 44, entry);
   Store8(base, chr + 49, 0);
-  Store8(base, chr + 7, kActionAttackToSide);
+  ch.action = static_cast<int8_t>(kActionAttackToSide);
   Store8(base, chr + 50, static_cast<uint8_t>(RandomBitOfSecond(ctx, base)));
   Store8(base, chr + 53, plain ? 0 : 1);
   Store8(base, chr + 54, keep_end ? 1 : 0);
@@ -167,8 +169,8 @@ TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
   Store32(base, chr + 88, 0);
   Store32(base, chr + 68, 0);
   Store32(base, chr + 72, 0);
-  const float s = static_cast<float>(static_cast<int8_t>(Load8(base, chr + 3)));
-  Store8(base, chr + 8, 0);
+  const float s = static_cast<float>(ch.rating);
+  ch.ai_delay = 0;
   TB_CALL(AnimationRateForDifficulty);
   const float rate = FloatResult(ctx);
   const float speed = F(base, kUnitSpeed) + F(base, kSideRateScale) * (s + rate * (F(base, kSkillTop) - s));

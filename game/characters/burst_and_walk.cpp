@@ -37,13 +37,14 @@ TB_GUEST_FUNCTION(CharacterAttackRestartBurst) {
 
 TB_GUEST_FUNCTION(CharacterAttackSwitchBurstEntry) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t entry = Load32(base, chr + 44);
   if (entry != kSwitchFromA && entry != kSwitchFromB) {
     ctx.r3.u64 = 0;
     return;
   }
   Store8(base, chr + 48, 2);
-  Store8(base, chr + 8, 0);
+  c.ai_delay = 0;
   Store32(base, chr + 44, kSwitchTo);
   const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000AA0), F(base, 0x82006F8C));
   const uint32_t model = Model(base, chr);

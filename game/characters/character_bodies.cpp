@@ -346,7 +346,7 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   if (position == 0) return;
   CallGuest(ctx, base, slots::ActiveListAppend, {position});
   CallGuest(ctx, base, slots::SetPositionFlag4, {position});
-  const uint32_t r = Load32(base, position + 8);
+  const uint32_t r = View<PositionRecord>(base, position).owner;
   Store16(base, r + 0, Load16(base, setup + 4));
   StoreF32(base, r + 236, static_cast<float>(Load16(base, setup + 16)) * ImageFloat(base, kSetupHearingScale));
   StoreF32(base, r + 208, static_cast<float>(Load16(base, setup + 18)));

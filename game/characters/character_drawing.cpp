@@ -44,7 +44,7 @@ constexpr int32_t kZoneWorn = 110, kZoneHeld = 100, kZoneBody = 15;
 constexpr uint32_t kNearMissFlag = 0x00000004;
 constexpr int8_t kActionDying = 5;
 
-uint32_t object_model(const uint8_t* base, uint32_t position) { return Load32(base, Load32(base, position + 8) + 20); }
+uint32_t object_model(const uint8_t* base, uint32_t position) { return Load32(base, View<PositionRecord>(base, position).owner + 20); }
 
 uint32_t instance_of(PPCContext& ctx, uint8_t* base, uint32_t header) {
   const uint32_t first = Load32(base, header + 36);
@@ -53,7 +53,8 @@ uint32_t instance_of(PPCContext& ctx, uint8_t* base, uint32_t header) {
 }
 
 bool on_screen(const uint8_t* base, uint32_t position) {
-  return position != 0 && (Load8(base, position + 1) & kOnScreenBit) != 0;
+  auto& p = View<PositionRecord>(base, position);
+  return position != 0 && (p.flags & kOnScreenBit) != 0;
 }
 
 }  // namespace

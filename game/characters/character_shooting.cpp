@@ -114,8 +114,9 @@ struct Shot {
   float yaw = 0, pitch = 0, len2 = 0;
   uint32_t room = 0, surface = 0;
 
-  uint32_t pos() const { return Load32(base, chr + 24); }
-  int8_t action() const { return static_cast<int8_t>(Load8(base, chr + 7)); }
+  CharacterRecord& character() const { return View<CharacterRecord>(base, chr); }
+  uint32_t pos() const { return character().position; }
+  int8_t action() const { return character().action; }
   Vec3 muzzle() const { return load_vec(base, frame + kFrMuzzle); }
   Vec3 dir() const { return load_vec(base, frame + kFrDirection); }
   Vec3 end() const { return load_vec(base, frame + kFrImpact); }
@@ -164,7 +165,7 @@ struct Shot {
   // Returns false when the muzzle lies inside a wall.
   bool muzzle_clear() {
     const Vec3 p = load_vec(base, pos() + 12), m = muzzle();
-    const float h = m.y - LoadF32(base, chr + 172);
+    const float h = m.y - character().ground_height;
     const float f[8] = {p.x, p.z, m.x, m.z, h, h, F(base, kConstA80), F(base, kConstAD8)};
     if (line_test(ctx, base, frame + kFrRoom, f, kWallKindMask) != 0) return true;
     Store8(base, chr + 4 + hand, static_cast<uint8_t>(Load8(base, chr + 4 + hand) - 1));
@@ -296,7 +297,7 @@ struct Shot {
     CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(item), h, 0xFFFFFFFFu});
     const uint8_t type = Load8(base, h);
     if (type == kThingCharacter) {
-      if ((Load32(base, chr + 20) & kChrHitsCharacters) != 0) hit_character(Load32(base, h + 8));
+      if ((character().flags20 & kChrHitsCharacters) != 0) hit_character(Load32(base, h + 8));
     } else if (type == 1 || type == 4) {
       const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
       const float damage = item_damage(ctx, base, item);
@@ -404,7 +405,7 @@ struct Shot {
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     const bool may_hit = action() == 8 ? (Load32(base, chr + 76) & 1) != 0 : true;
     // Without a recent sight of the player only continuous fire goes on.
-    const int32_t seen = static_cast<int32_t>(Load32(base, chr + 232));
+    const int32_t seen = character().clear_line;
     if (may_hit && seen < static_cast<int32_t>(tick(base) - kSeenPlayerWindow) && interval_of(ctx, base, item) >= 0) {
       finish_display();
       return;
@@ -460,7 +461,7 @@ TB_GUEST_FUNCTION(CharacterFacingYaw) {
   } else if (yaw < zero) {
     yaw += full;
   }
-  const int8_t action = static_cast<int8_t>(Load8(base, chr + 7));
+  const int8_t action = View<CharacterRecord>(base, chr).action;
   const uint32_t entry = Load32(base, chr + 44);
   if (attack_action(action) || (action == 25 && entry != 0)) {
     float o = LoadF32(base, entry + 12);

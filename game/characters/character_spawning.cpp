@@ -165,7 +165,7 @@ TB_GUEST_FUNCTION(SpawnCharacterAt) {
   }
   CallGuest(ctx, base, slots::ActiveListPrepend, {pos});
   CallGuest(ctx, base, slots::SetPositionFlag4, {pos});
-  const uint32_t c = Load32(base, pos + 8);
+  const uint32_t c = View<PositionRecord>(base, pos).owner;
   Store8(base, c + 6, static_cast<uint8_t>(head));
   Store8(base, c + 15, static_cast<uint8_t>(body));
   ctx.r3.u64 = pos;
@@ -282,12 +282,13 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < 12; i += 4) Store32(base, point + i, Load32(base, pad + i));
   Store32(base, word, Load32(base, pad + 40));
   const uint32_t pos = Load32(base, t + 24);
+  auto& p = View<PositionRecord>(base, pos);
   CallGuest(ctx, base, slots::SetPositionEnabled, {pos, 0});
   ctx.f1.f64 = angle;
   const bool moved = CallGuest(ctx, base, slots::FindSpawnSpot, {point, word, 0, 1}) == 1;
   if (moved) {
     for (uint32_t i = 0; i < 12; i += 4) Store32(base, pos + 12 + i, Load32(base, point + i));
-    Store32(base, pos + 24, Load32(base, word));
+    p.triangle = Load32(base, word);
     Store32(base, t + 20, Load32(base, t + 20) | kCharPutOnGround);
     const uint32_t model = Load32(base, t + 28);
     ctx.f1.f64 = angle;

@@ -123,19 +123,27 @@ struct CharacterRecord {
   be<uint32_t> flags20;
   be<uint32_t> position;  // +24
   be<uint32_t> model;     // +28, 0 marks a free slot
-  uint8_t pad32[4];
+  be<uint32_t> held_block;  // +32 handed to the held-item model placement
   be<float> radius;       // +36
   be<float> height_ref;   // +40
   uint8_t action_area[112];  // +44..+155, laid out by the current action
-  uint8_t pad156[44];
+  be<int32_t> blocked_stamp;  // +156 tick a walk last ended a segment blocked
+  be<float> turn_rate;         // +160 of the walk callers but action 14
+  be<float> vertical[2];       // +164 vertical state
+  be<float> ground_height;     // +172
+  be<float> velocity[3];       // +176
+  be<float> previous_root[3];  // +188 where the move started
   be<int32_t> stamp200;
   be<int32_t> stamp204;
   be<float> sight_range;     // +208
   be<int32_t> player_note;   // +212 ticks when the player was last noted
-  uint8_t pad216[20];
+  be<float> noted_player[3];  // +216 the player body's place at that sighting
+  be<uint32_t> noted_rooms;    // +228 its room word
+  be<int32_t> clear_line;      // +232 tick of the last clear line to the player
   be<float> hearing_range;   // +236
   be<int32_t> stamp240;
-  uint8_t pad244[8];
+  uint8_t light_colour[4];         // +244 in use
+  uint8_t target_light_colour[4];  // +248 at the position
   be<float> damage;  // +252
   be<float> amount256;  // health: the damage at which the character falls
   be<uint32_t> ai_list;
@@ -169,6 +177,9 @@ static_assert(offsetof(CharacterRecord, head) == 6 && offsetof(CharacterRecord, 
               offsetof(CharacterRecord, hearing_range) == 236 && offsetof(CharacterRecord, stamp240) == 240 &&
               offsetof(CharacterRecord, ai_list) == 260 && offsetof(CharacterRecord, return_list) == 266 &&
               offsetof(CharacterRecord, timer) == 272 && offsetof(CharacterRecord, target_id) == 278);
+static_assert(offsetof(CharacterRecord, blocked_stamp) == 156 && offsetof(CharacterRecord, velocity) == 176 &&
+              offsetof(CharacterRecord, previous_root) == 188 && offsetof(CharacterRecord, noted_player) == 216 &&
+              offsetof(CharacterRecord, clear_line) == 232 && offsetof(CharacterRecord, light_colour) == 244);
 static_assert(sizeof(CharacterRecord) == kCharacterRecordSize);
 
 // Byte offsets of the per-action area.

@@ -69,9 +69,10 @@ constexpr uint32_t kDrawContextSize = 48;
 bool inactive(uint32_t f) { return (f & kInactiveA) != 0 || (f & kInactiveB) != 0; }
 
 void set_on_screen(uint8_t* base, uint32_t position, bool on) {
+  auto& p = View<PositionRecord>(base, position);
   if (position == 0) return;
-  const uint8_t flags = Load8(base, position + 1);
-  Store8(base, position + 1, on ? flags | kOnScreenBit : flags & ~kOnScreenBit);
+  const uint8_t flags = p.flags;
+  p.flags = on ? flags | kOnScreenBit : flags & ~kOnScreenBit;
 }
 
 uint32_t part_block(PPCContext& ctx, uint8_t* base, uint32_t header) {

@@ -202,14 +202,15 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
 
 TB_GUEST_FUNCTION(CharacterCollisionShape) {
   const uint32_t pos = ctx.r3.u32, points = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32, bottom = ctx.r7.u32;
-  const uint32_t r = Load32(base, pos + 8);
+  auto& p = View<PositionRecord>(base, pos);
+  const uint32_t r = p.owner;
   const int8_t action = static_cast<int8_t>(Load8(base, r + 7));
   if (action == kActionFall || action == kActionDeath || (Load32(base, r + 20) & kNoOutline) != 0 ||
       (Load16(base, r + 18) & kCharNotCollidable) != 0) {
     Store32(base, count, 0);
     return;
   }
-  const float x = LoadF32(base, pos + 12), z = LoadF32(base, pos + 20), rad = LoadF32(base, r + 36);
+  const float x = p.x, z = p.z, rad = LoadF32(base, r + 36);
   const float outline[8] = {x + rad, z, x, z + rad, x - rad, z, x, z - rad};
   for (uint32_t i = 0; i < 8; ++i) StoreF32(base, r + 284 + 4 * i, outline[i]);
   Store32(base, points, r + 284);

@@ -68,7 +68,8 @@ void swap_points(uint8_t* base, uint32_t a, uint32_t b) {
 
 // The top and bottom of the character's vertical band.
 HeightBand band_of(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t scratch) {
-  CallGuest(ctx, base, slots::ModelHeaderVector36, {Load32(base, chr + 24), scratch, scratch + 4, scratch + 8});
+  auto& ch = View<CharacterRecord>(base, chr);
+  CallGuest(ctx, base, slots::ModelHeaderVector36, {ch.position, scratch, scratch + 4, scratch + 8});
   return {LoadF32(base, scratch + 4), LoadF32(base, scratch + 8)};
 }
 
@@ -198,13 +199,15 @@ TB_GUEST_FUNCTION(CharacterCorridorToWaypoint) {
 
 TB_GUEST_FUNCTION(DetourSideProbe) {
   const uint32_t chr = ctx.r3.u32, p = ctx.r4.u32, side = ctx.r5.u32, q = ctx.r6.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t check = ctx.r8.u32, destination = ctx.r9.u32, state = ctx.r10.u32;
   const float length = static_cast<float>(ctx.f1.f64), extra = static_cast<float>(ctx.f2.f64);
   const uint32_t mask = StackArgument(base, ctx, kDetourMaskPosition);
   const uint32_t store = StackArgument(base, ctx, kDetourStorePosition);
   GuestFrame frame(ctx, 16, kCorridorMaskPosition);
   const uint32_t n_point = frame.locals();
-  const uint32_t pos = Load32(base, chr + 24), c = pos + 12;
+  const uint32_t pos = ch.position, c = pos + 12;
+  auto& pr = View<PositionRecord>(base, pos);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
 
   const Pt pp = load_point(base, p), pc = load_point(base, c);
@@ -226,13 +229,13 @@ TB_GUEST_FUNCTION(DetourSideProbe) {
   store_point(base, n_point, n);
 
   const uint32_t first = side != 0 ? p : q, second = side != 0 ? q : p;
-  if (corridor(ctx, base, slots::CorridorDetourTest, chr, c, Load32(base, pos + 24), n_point, first, second, extra,
-               LoadF32(base, chr + 36), mask) == 0) {
+  if (corridor(ctx, base, slots::CorridorDetourTest, chr, c, pr.triangle, n_point, first, second, extra,
+               ch.radius, mask) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
   if (check != 0 &&
-      CallGuest(ctx, base, slots::CharacterTwoLegClear, {chr, c, Load32(base, pos + 24), n_point, destination, 0, mask}) ==
+      CallGuest(ctx, base, slots::CharacterTwoLegClear, {chr, c, pr.triangle, n_point, destination, 0, mask}) ==
           0) {
     ctx.r3.u64 = 0;
     return;
@@ -249,15 +252,17 @@ TB_GUEST_FUNCTION(DetourSideProbe) {
 
 TB_GUEST_FUNCTION(CharacterMoveStep) {
   const uint32_t chr = ctx.r3.u32, dest = ctx.r4.u32, st = ctx.r6.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 32, kSteerLastPosition);
   const uint32_t copy = frame.locals(), scratch = frame.locals() + 16;
-  const uint32_t pos = Load32(base, chr + 24), model = Load32(base, chr + 28);
+  const uint32_t pos = ch.position, model = ch.model;
+  auto& pr = View<PositionRecord>(base, pos);
   const uint32_t p = pos + 12;
-  const uint32_t triangle = Load32(base, pos + 24);
-  const float radius = LoadF32(base, chr + 36);
+  const uint32_t triangle = pr.triangle;
+  const float radius = ch.radius;
   const uint8_t gait = Load8(base, chr + 89);
-  const bool patrol = static_cast<int8_t>(Load8(base, chr + 7)) == kPatrolAction;
-  const uint32_t mask = (Load16(base, chr + 18) & kWideMaskFlag) != 0 ? kRouteMaskWide : kRouteMask;
+  const bool patrol = ch.action == kPatrolAction;
+  const uint32_t mask = (ch.flags18 & kWideMaskFlag) != 0 ? kRouteMaskWide : kRouteMask;
   const uint32_t a = st + 16, b = st + 28;
   auto attempts = [&]() { return static_cast<int8_t>(Load8(base, st + 1)); };
   auto count_attempt = [&]() {
@@ -374,24 +379,24 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
       Store16(base, chr + 90, 0);
       CallGuest(ctx, base, slots::ObjectPairStep, {pos, obj});
       CallGuest(ctx, base, slots::ObjectStateRequestAi, {obj, 1});
-      if ((Load16(base, chr + 18) & kWideMaskFlag) == 0 && !is_standing(base, model)) {
+      if ((ch.flags18 & kWideMaskFlag) == 0 && !is_standing(base, model)) {
         ctx.fpr(1).f64 = ImageFloat(base, kDoorStopBlend);
         CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
-        Store32(base, chr + 204, Load32(base, kTickCountWord));
+        ch.stamp204 = static_cast<int32_t>(Load32(base, kTickCountWord));
       }
-      upkeep = (Load16(base, chr + 18) & kWideMaskFlag) != 0;
+      upkeep = (ch.flags18 & kWideMaskFlag) != 0;
     }
     if (upkeep) {
       if (is_standing(base, model)) {
         if (patrol) {
           CallGuest(ctx, base, slots::CharacterStartPatrolWalk, {chr});
         } else {
-          const int32_t body = static_cast<int8_t>(Load8(base, chr + 15));
+          const int32_t body = static_cast<int8_t>(ch.body);
           CallGuest(ctx, base, slots::CharacterRandomAnim,
                     {chr, gait, Load8(base, kHeadClassBytes + kBodyModelEntrySize * static_cast<uint32_t>(body))});
         }
       }
-      if (door == 0) Store16(base, chr + 18, Load16(base, chr + 18) & ~kWideMaskFlag);
+      if (door == 0) ch.flags18 &= ~kWideMaskFlag;
     }
   }
 
@@ -401,10 +406,10 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
     return;
   }
   CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, st + 44, gait, chr + 160});
-  const bool turning = !(LoadF32(base, chr + 160) == ImageFloat(base, kConstA80));
+  const bool turning = !(ch.turn_rate == ImageFloat(base, kConstA80));
   uint32_t speed = 0;
   if (gait == 2) {
-    speed = turning ? kSpeedRunTurning : (Load32(base, chr + 20) & kFastRunFlag) != 0 ? kSpeedFastRun : kSpeedWalk;
+    speed = turning ? kSpeedRunTurning : (ch.flags20 & kFastRunFlag) != 0 ? kSpeedFastRun : kSpeedWalk;
   } else if (gait == 1) {
     speed = turning ? kSpeedWalkTurning : kSpeedWalk;
   }

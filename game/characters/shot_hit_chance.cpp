@@ -36,12 +36,14 @@ bool heavy_item(int32_t item) { return item == 15 || item == 16; }
 
 TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   const uint32_t chr = ctx.r3.u32, cone_word = ctx.r4.u32, hit_word = ctx.r5.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const int32_t item = ctx.r6.s32;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  const uint32_t pos = Load32(base, chr + 24);
-  const float dx = LoadF32(base, body + 12) - LoadF32(base, pos + 12);
-  const float dz = LoadF32(base, body + 20) - LoadF32(base, pos + 20);
-  const float dy = LoadF32(base, body + 16) - LoadF32(base, pos + 16);
+  const uint32_t pos = ch.position;
+  auto& pr = View<PositionRecord>(base, pos);
+  const float dx = LoadF32(base, body + 12) - pr.x;
+  const float dz = LoadF32(base, body + 20) - pr.z;
+  const float dy = LoadF32(base, body + 16) - pr.y;
   ctx.f1.f64 = dx;
   ctx.f2.f64 = dz;
   TB_CALL(AngleOfVector2);
@@ -64,7 +66,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   c = c * f(base, kBaseChance);
   const float range = f(base, kFullChanceRange);
   if (dist > range) c = c / dist * range;
-  const int32_t accuracy = static_cast<int8_t>(Load8(base, chr + 2));
+  const int32_t accuracy = static_cast<int8_t>(ch.byte2);
   if (accuracy > 0) {
     c = (static_cast<float>(accuracy) * f(base, kAccuracyGain) + f(base, kConstAD8)) * c;
   } else if (accuracy <= kUnableToHit) {

@@ -119,6 +119,7 @@ TB_GUEST_FUNCTION(CharacterShotImpact) {
 
 TB_GUEST_FUNCTION(SpawnHitKindEffects) {
   const uint32_t position = ctx.r3.u32, view = ctx.r5.u32, world = ctx.r6.u32;
+  auto& p = View<PositionRecord>(base, position);
   const int32_t kind = ctx.r4.s32;
   uint32_t entry = kHitKindEffectTable;
   for (uint32_t e = kHitKindEffectTable;; e += 44) {
@@ -131,7 +132,7 @@ TB_GUEST_FUNCTION(SpawnHitKindEffects) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t behind = frame.locals();
-  const uint32_t room = Load8(base, Load32(base, position + 24) + 3);
+  const uint32_t room = Load8(base, p.triangle + 3);
   if (const uint32_t id_b = Load32(base, entry + 16); id_b != 0) {
     if ((RandomWord32(ctx, base) & 4) == 0) {
       const float p[3] = {LoadF32(base, view), LoadF32(base, view + 4), LoadF32(base, view + 8)};

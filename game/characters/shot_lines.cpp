@@ -84,19 +84,20 @@ uint32_t player_record(const uint8_t* base, int32_t index) {
 
 TB_GUEST_FUNCTION(CharacterShotLineTest) {
   const uint32_t pos = ctx.r3.u32, mask = ctx.r6.u32;
+  auto& p = View<PositionRecord>(base, pos);
   const float heading = static_cast<float>(ctx.f1.f64);
   float dist = static_cast<float>(ctx.f2.f64);
   const characters_detail::HeightBand band{static_cast<float>(ctx.f3.f64), static_cast<float>(ctx.f4.f64)};
-  const uint32_t chr = Load32(base, pos + 8);
+  const uint32_t chr = p.owner;
   GuestFrame frame(ctx, 64, characters_detail::kLineTestLastPosition);
   const uint32_t tri = frame.locals(), dir = tri + 16, edge_a = tri + 32, edge_b = tri + 48, hit = tri + 4;
   // The test walks a copy: the character's own ground triangle stays.
-  Store32(base, tri, Load32(base, pos + 24));
+  Store32(base, tri, p.triangle);
   const float dx = crt_sin(ctx, base, heading), dz = crt_cos(ctx, base, heading);
   StoreF32(base, dir, dx);
   StoreF32(base, dir + 4, zero_of(base));
   StoreF32(base, dir + 8, dz);
-  const float px = LoadF32(base, pos + 12), pz = LoadF32(base, pos + 20);
+  const float px = p.x, pz = p.z;
   const float ex = px + dx * dist, ez = pz + dz * dist;
   characters_detail::SetCollidable(ctx, base, chr, 0);
   TB_CALL(ClearCollisionResult);
@@ -132,10 +133,11 @@ TB_GUEST_FUNCTION(AlertCharactersToNoise) {
   const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t chr = CharacterSlotAddress(base, i);
-    if (Load32(base, chr + 28) == 0) continue;
+    auto& c = View<CharacterRecord>(base, chr);
+    if (c.model == 0) continue;
     CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
     const float d = static_cast<float>(ctx.f1.f64);
-    if (LoadF32(base, chr + 236) * noise * ImageFloat(base, kHearingScale) > d) {
+    if (c.hearing_range * noise * ImageFloat(base, kHearingScale) > d) {
       CallGuest(ctx, base, slots::CharacterHearPlayer, {chr});
     }
   }
@@ -143,7 +145,8 @@ TB_GUEST_FUNCTION(AlertCharactersToNoise) {
 
 TB_GUEST_FUNCTION(CharacterPlayHitSound) {
   const uint32_t chr = ctx.r3.u32;
-  const uint32_t pos = Load32(base, chr + 24);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t pos = c.position;
   const bool body = Load8(base, pos) == kThingPlayerBody;
   if (body) {
     const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos}));
@@ -155,7 +158,7 @@ TB_GUEST_FUNCTION(CharacterPlayHitSound) {
     const uint32_t index = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos});
     voice = CallGuest(ctx, base, slots::MultiplayerCharacterFlag, {index}) & 0xFF;
   } else {
-    const int32_t head = static_cast<int8_t>(Load8(base, chr + 15));
+    const int32_t head = static_cast<int8_t>(c.body);
     voice = Load8(base, kHeadVoiceTable + kHeadVoiceEntrySize * static_cast<uint32_t>(head));
   }
   const VoiceSet& set = voice == 0 ? kVoiceA : kVoiceB;
@@ -171,9 +174,11 @@ TB_GUEST_FUNCTION(CharacterPlayHitSound) {
 
 TB_GUEST_FUNCTION(CharacterAdjustRoot) {
   const uint32_t chr = ctx.r3.u32, block = ctx.r4.u32, target = ctx.r5.u32;
-  const uint32_t pos = Load32(base, chr + 24);
-  const float dx = LoadF32(base, target) - LoadF32(base, pos + 12);
-  const float dz = LoadF32(base, target + 8) - LoadF32(base, pos + 20);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t pos = c.position;
+  auto& p = View<PositionRecord>(base, pos);
+  const float dx = LoadF32(base, target) - p.x;
+  const float dz = LoadF32(base, target + 8) - p.z;
   ctx.f1.f64 = dx;
   ctx.f2.f64 = dz;
   TB_CALL(AngleOfVector2);
@@ -182,5 +187,5 @@ TB_GUEST_FUNCTION(CharacterAdjustRoot) {
   Store8(base, block, 6);
   StoreF32(base, block + 60, std::sqrt(dz * dz + dx * dx));
   ctx.f1.f64 = heading;
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {Load32(base, chr + 28)});
+  CallGuest(ctx, base, slots::ModelSetRootAngle, {c.model});
 }

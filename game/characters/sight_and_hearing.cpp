@@ -27,8 +27,9 @@ struct Spot {
 };
 
 Spot spot_of(const uint8_t* base, uint32_t position) {
-  return {LoadF32(base, position + 12), LoadF32(base, position + 16), LoadF32(base, position + 20),
-          Load32(base, position + 24)};
+  auto& pr = View<PositionRecord>(base, position);
+  return {pr.x, pr.y, pr.z,
+          pr.triangle};
 }
 
 uint32_t body(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetPlayerBodyObject, {}); }
@@ -38,10 +39,11 @@ void body_collidable(PPCContext& ctx, uint8_t* base, uint32_t b, uint32_t on) {
 }
 
 void store_last_known(uint8_t* base, uint32_t chr, const Spot& b) {
-  StoreF32(base, chr + 216, b.x);
-  StoreF32(base, chr + 220, b.y);
-  StoreF32(base, chr + 224, b.z);
-  Store32(base, chr + 228, b.room);
+  auto& ch = View<CharacterRecord>(base, chr);
+  ch.noted_player[0] = b.x;
+  ch.noted_player[1] = b.y;
+  ch.noted_player[2] = b.z;
+  ch.noted_rooms = b.room;
 }
 
 bool along_clear(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t dir, float distance) {
@@ -58,14 +60,15 @@ bool along_clear(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t dir
 
 TB_GUEST_FUNCTION(CharacterCanSeePlayer) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   if (CallGuest(ctx, base, slots::GetSharedGameWord, {}) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  const Spot p = spot_of(base, Load32(base, chr + 24));
+  const Spot p = spot_of(base, ch.position);
   const uint32_t b_pos = body(ctx, base);
   const Spot b = spot_of(base, b_pos);
-  const float h = LoadF32(base, chr + 40) - ImageFloat(base, kEyeDrop);
+  const float h = ch.height_ref - ImageFloat(base, kEyeDrop);
   GuestFrame frame(ctx, 16, kLineTestLastPosition);
   const uint32_t word = frame.locals();
   SetCollidable(ctx, base, chr, 0);
@@ -73,7 +76,7 @@ TB_GUEST_FUNCTION(CharacterCanSeePlayer) {
   Store32(base, word, p.room);
   const bool seen = LineTest(ctx, base, word, p.x, p.z, b.x, b.z, {h, h}, kSightMask) != 0 &&
                     Load32(base, word) == b.room;
-  if (seen) Store32(base, chr + 232, Load32(base, kGameTime));
+  if (seen) ch.clear_line = static_cast<int32_t>(Load32(base, kGameTime));
   SetCollidable(ctx, base, chr, 1);
   body_collidable(ctx, base, b_pos, 1);
   ctx.r3.u64 = seen ? 1 : 0;
@@ -81,7 +84,8 @@ TB_GUEST_FUNCTION(CharacterCanSeePlayer) {
 
 TB_GUEST_FUNCTION(PlayerCanSeeCharacter) {
   const uint32_t chr = ctx.r3.u32;
-  const Spot p = spot_of(base, Load32(base, chr + 24));
+  auto& ch = View<CharacterRecord>(base, chr);
+  const Spot p = spot_of(base, ch.position);
   const uint32_t b_pos = body(ctx, base);
   const Spot b = spot_of(base, b_pos);
   GuestFrame frame(ctx, 16, kLineTestLastPosition);
@@ -96,9 +100,10 @@ TB_GUEST_FUNCTION(PlayerCanSeeCharacter) {
 
 TB_GUEST_FUNCTION(CharacterCanSeePoint) {
   const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, expected = ctx.r5.u32;
-  CallGuest(ctx, base, slots::ModelRootStateValue, {Load32(base, chr + 28)});
+  auto& ch = View<CharacterRecord>(base, chr);
+  CallGuest(ctx, base, slots::ModelRootStateValue, {ch.model});
   const float yaw = static_cast<float>(ctx.f1.f64);
-  const Spot p = spot_of(base, Load32(base, chr + 24));
+  const Spot p = spot_of(base, ch.position);
   ctx.f1.f64 = LoadF32(base, point) - p.x;
   ctx.f2.f64 = LoadF32(base, point + 8) - p.z;
   TB_CALL(AngleOfVector2);
@@ -113,14 +118,16 @@ TB_GUEST_FUNCTION(CharacterCanSeePoint) {
 
 TB_GUEST_FUNCTION(CharacterNotePlayerPosition) {
   const uint32_t chr = ctx.r3.u32;
-  Store32(base, chr + 212, Load32(base, kGameTime));
+  auto& ch = View<CharacterRecord>(base, chr);
+  ch.player_note = static_cast<int32_t>(Load32(base, kGameTime));
   store_last_known(base, chr, spot_of(base, body(ctx, base)));
 }
 
 TB_GUEST_FUNCTION(CharacterHearPlayer) {
   const uint32_t chr = ctx.r3.u32;
-  Store16(base, chr + 18, Load16(base, chr + 18) | kHeardFlag);
-  Store32(base, chr + 240, Load32(base, kGameTime));
+  auto& ch = View<CharacterRecord>(base, chr);
+  ch.flags18 |= kHeardFlag;
+  ch.stamp240 = static_cast<int32_t>(Load32(base, kGameTime));
   store_last_known(base, chr, spot_of(base, body(ctx, base)));
 }
 
@@ -128,7 +135,8 @@ TB_GUEST_FUNCTION(CharacterHearPlayer) {
 // which the side-step callers take as refused.
 TB_GUEST_FUNCTION(CharacterSideStepDirection) {
   const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32, out = ctx.r5.u32;
-  const Spot p = spot_of(base, Load32(base, chr + 24));
+  auto& ch = View<CharacterRecord>(base, chr);
+  const Spot p = spot_of(base, ch.position);
   const Spot b = spot_of(base, body(ctx, base));
   const float dx = b.x - p.x, dz = b.z - p.z;
   const float zero = ImageFloat(base, kConstA80);
@@ -150,11 +158,12 @@ TB_GUEST_FUNCTION(CharacterSideStepDirection) {
 
 TB_GUEST_FUNCTION(CharacterFacingSideClear) {
   const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const float distance = static_cast<float>(ctx.f1.f64);
   GuestFrame frame(ctx, 16);
   const uint32_t dir = frame.locals();
   CallGuest(ctx, base, slots::CharacterSideVector, {chr, side, dir});
-  ctx.r3.u64 = along_clear(ctx, base, Load32(base, chr + 24), dir, distance) ? 1 : 0;
+  ctx.r3.u64 = along_clear(ctx, base, ch.position, dir, distance) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(CharacterLineClearAlong) {

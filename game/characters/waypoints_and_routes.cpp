@@ -97,13 +97,15 @@ TB_GUEST_FUNCTION(FindWaypointNearPoint) {
 
 TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
   const uint32_t chr = ctx.r3.u32, target = ctx.r4.u32, target_triangle = ctx.r5.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 16 + 4 * kRoomListCapacity);
   const uint32_t word = frame.locals(), rooms = frame.locals() + 16;
-  const uint32_t pos = Load32(base, chr + 24);
+  const uint32_t pos = c.position;
+  auto& p = View<PositionRecord>(base, pos);
   Store32(base, word, target_triangle);
-  ctx.r3.u64 = Load32(base, pos + 24);
-  ctx.fpr(1).f64 = LoadF32(base, pos + 12);
-  ctx.fpr(2).f64 = LoadF32(base, pos + 20);
+  ctx.r3.u64 = p.triangle;
+  ctx.fpr(1).f64 = p.x;
+  ctx.fpr(2).f64 = p.z;
   ctx.fpr(3).f64 = LoadF32(base, target);
   ctx.fpr(4).f64 = LoadF32(base, target + 8);
   ctx.r6.u64 = word;

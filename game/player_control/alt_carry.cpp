@@ -96,6 +96,7 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
   const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
   const uint32_t own = Load32(base, object + 16);
   const RecordWords p{base, CurrentPlayerAddress(base)};
+  auto& pl = View<PlayerRecord>(base, p.address);
   const RecordWords o{base, object};
   GuestFrame frame(ctx, 224);
   const uint32_t m = frame.locals(), v = m + 64, corners = m + 80, list = m + 144, scratch = m + 176;
@@ -115,10 +116,10 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
   CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, m}, {scale});
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, v + 4 * k, -LoadF32(base, kAltSeatOffset + 4 * k));
   CallGuest(ctx, base, slots::MatrixRotateVector, {m, v});
-  const float px = LoadF32(base, v) + p.f(1460), pz = LoadF32(base, v + 8) + p.f(1468);
+  const float px = LoadF32(base, v) + pl.position[0], pz = LoadF32(base, v + 8) + pl.position[2];
 
-  Store32(base, own + 24, p.u(1456));
-  CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {own + 24}, {p.f(1460), p.f(1468), px, pz});
+  Store32(base, own + 24, pl.floor_triangle);
+  CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {own + 24}, {pl.position[0], pl.position[2], px, pz});
   CallWithFloats(ctx, base, slots::CollisionTriangleTest, {Load32(base, own + 24)}, {px, pz});
   const float ground = FloatResult(ctx);
   o.f(212, ground);

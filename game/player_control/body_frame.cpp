@@ -86,18 +86,19 @@ struct Choice {
 // Motion state from the player's speeds, stance and turn rate; moves the yaw
 // offset +4904 on the way.
 void choose_motion(PPCContext& ctx, uint8_t* base, const RecordWords& p, int32_t index, uint32_t style, Choice& c) {
+  auto& pl = View<PlayerRecord>(base, p.address);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const float k1 = ImageFloat(base, kForwardFast), k2 = ImageFloat(base, kForwardSlow);
   const float k3 = ImageFloat(base, kLateralBand), k4 = ImageFloat(base, kBackwardFast);
   const float step = ImageFloat(base, kYawOffsetStep), none = ImageFloat(base, kNoFrame);
-  const int32_t s = std::min(p.s(416), p.s(8316));
-  const float F = p.f(632), L = p.f(640);
-  float Y = p.f(4904);
+  const int32_t s = std::min(pl.stance.get(), static_cast<int32_t>(pl.headroom.get()));
+  const float F = pl.strafe_speed, L = pl.walk_speed;
+  float Y = pl.body_yaw_offset;
   uint32_t m;
   float f;
   const bool in_band = k2 < L && L < k3;
   auto fast_allowed = [&] {
-    return p.s(1552) != 0 || CallGuest(ctx, base, slots::PlayerNetValue, {static_cast<uint32_t>(index)}) == 0;
+    return pl.motion_anim != 0 || CallGuest(ctx, base, slots::PlayerNetValue, {static_cast<uint32_t>(index)}) == 0;
   };
   if (s == 0 || s == 1) {
     m = 5;
@@ -111,7 +112,7 @@ void choose_motion(PPCContext& ctx, uint8_t* base, const RecordWords& p, int32_t
     f = F;
     if (Y > ImageFloat(base, kYawOffsetLow)) Y -= step;
   } else {
-    float t = p.f(600);
+    float t = pl.turn_rate;
     if (t < zero) t = -t;
     const float k7 = ImageFloat(base, kTurnFactor), k8 = ImageFloat(base, kStillLimit);
     if (L < ImageFloat(base, kLateralLeft)) {
@@ -139,7 +140,7 @@ void choose_motion(PPCContext& ctx, uint8_t* base, const RecordWords& p, int32_t
     if (Y > zero) Y -= step;
     if (Y < zero) Y += step;
   }
-  p.f(4904, Y);
+  pl.body_yaw_offset = Y;
   const uint32_t e = anim_entry(style, m);
   c.pose = Load32(base, e);
   c.anim = Load32(base, e + 4);
@@ -153,9 +154,10 @@ void choose_motion(PPCContext& ctx, uint8_t* base, const RecordWords& p, int32_t
 // A dead player's body plays one of the pose animations; the one playing
 // stays. An empty pose list gives no choice and leaves the model as it is.
 void choose_pose(PPCContext& ctx, uint8_t* base, const RecordWords& p, Choice& c) {
+  auto& pl = View<PlayerRecord>(base, p.address);
   const int32_t count = static_cast<int32_t>(Load32(base, kBodyPoseCount));
   if (count <= 0) return;
-  const uint32_t playing = p.u(4908);
+  const uint32_t playing = pl.body_anim;
   bool listed = false;
   for (int32_t k = 0; k < count && !listed; ++k) listed = Load32(base, kBodyPoseList + 4 * static_cast<uint32_t>(k)) == playing;
   c.anim = listed ? playing
@@ -166,49 +168,54 @@ void choose_pose(PPCContext& ctx, uint8_t* base, const RecordWords& p, Choice& c
 }
 
 void start_animation(PPCContext& ctx, uint8_t* base, const RecordWords& p, const Choice& c) {
-  const uint32_t model = p.u(476);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  const uint32_t model = pl.body_model;
   const float zero = ImageFloat(base, kConstA80), blend = ImageFloat(base, kBodyBlend);
   const bool looped = Load8(base, model + 38) != 0;
-  const bool restart = c.anim != p.u(4908) || (c.loop >= zero && (!looped || LoadF32(base, model + 144) != c.loop)) ||
+  const bool restart = c.anim != pl.body_anim || (c.loop >= zero && (!looped || LoadF32(base, model + 144) != c.loop)) ||
                        (c.loop < zero && looped);
   if (!restart) {
-    if (p.f(4912) != c.speed) {
+    if (pl.body_anim_speed != c.speed) {
       CallWithFloats(ctx, base, slots::AnimRampSpeed, {model}, {c.speed, ImageFloat(base, kConstAD8)});
-      p.f(4912, c.speed);
+      pl.body_anim_speed = c.speed;
     }
     return;
   }
   if (Load32(base, model + 84) != 0) return;  // the model takes no new animation now
   const float start = std::signbit(c.loop) ? zero : c.loop;
   CallWithFloats(ctx, base, slots::AnimStart, {model, c.anim, 0}, {start, c.speed, blend});
-  p.u(4908, c.anim);
-  p.f(4912, c.speed);
+  pl.body_anim = c.anim;
+  pl.body_anim_speed = c.speed;
   if (c.loop >= zero) CallWithFloats(ctx, base, slots::AnimSetLoop, {model}, {c.loop, blend});
   if (c.end >= zero) CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {c.end});
 }
 
 void body_from_player(uint8_t* base, uint32_t body, const RecordWords& p) {
-  StoreF32(base, body + 12, p.f(1460));
-  StoreF32(base, body + 16, p.f(1464));
-  StoreF32(base, body + 20, p.f(1468));
-  Store32(base, body + 24, p.u(1456));
+  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& b = View<PositionRecord>(base, body);
+  b.x = pl.position[0];
+  b.y = pl.position[1];
+  b.z = pl.position[2];
+  b.triangle = pl.floor_triangle;
 }
 
 uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t player) {
+  auto& b = View<PositionRecord>(base, body);
   const RecordWords p{base, player};
-  p.s(432, 0);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  pl.position_enabled = 0;
   const uint32_t r = CallGuest(ctx, base, slots::CharacterFrameUpdate, {body});
-  p.s(432, 1);
-  p.f(1460, LoadF32(base, body + 12));
-  p.f(1464, LoadF32(base, body + 16));
-  p.f(1468, LoadF32(base, body + 20));
-  p.u(1456, Load32(base, body + 24));
+  pl.position_enabled = 1;
+  pl.position[0] = b.x;
+  pl.position[1] = b.y;
+  pl.position[2] = b.z;
+  pl.floor_triangle = b.triangle;
   CallGuest(ctx, base, slots::PlayerBodyRoomUpdate, {player});
-  if ((Load8(base, body + 1) & kDrawnBit) != 0) {
+  if ((b.flags & kDrawnBit) != 0) {
     GuestFrame frame(ctx, 64);
     const uint32_t m = frame.locals();
     const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
-    CallGuest(ctx, base, slots::MatrixMultiply, {view, Load32(base, p.u(476) + 12), m});
+    CallGuest(ctx, base, slots::MatrixMultiply, {view, Load32(base, pl.body_model + 12), m});
     const float e = ImageFloat(base, kEyeHeightFactor);
     for (uint32_t i = 0; i < 3; ++i)
       p.f(1500 + 4 * i, std::fma(LoadF32(base, m + 4 * (4 + i)), e, LoadF32(base, m + 4 * (12 + i))));
@@ -218,8 +225,10 @@ uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t play
 
 uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t character, int32_t index,
                       bool first_view) {
+  auto& b = View<PositionRecord>(base, body);
   const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
   const RecordWords p{base, player};
+  auto& pl = View<PlayerRecord>(base, p.address);
   const float zero = ImageFloat(base, kConstA80);
   const uint32_t h1 = CallGuest(ctx, base, slots::CharacterHeldItem, {character, 1});
   const uint32_t h0 = CallGuest(ctx, base, slots::CharacterHeldItem, {character, 0});
@@ -228,8 +237,8 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   c.loop = c.end = ImageFloat(base, kNoFrame);
   if (first_view) Store32(base, kBodyAnimFrameCount, Load32(base, kBodyAnimFrameCount) + 1);
   if (static_cast<int32_t>(Load32(base, kBodyAnimFrameCount)) >= 2) {
-    float a1 = p.f(8328), a2 = p.f(8332);
-    if (p.s(480) == 0) {
+    float a1 = pl.aim_elevation, a2 = pl.aim_heading;
+    if (pl.death_state == 0) {
       choose_motion(ctx, base, p, index, carry_style(ctx, base, o0, o1), c);
     } else {
       choose_pose(ctx, base, p, c);
@@ -237,7 +246,7 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
     }
     if (c.decided) {
       start_animation(ctx, base, p, c);
-      if (p.u(4908) == c.anim) {
+      if (pl.body_anim == c.anim) {
         if (c.pose == 0) {
           StoreF32(base, character + 336, zero);
           StoreF32(base, character + 340, zero);
@@ -258,10 +267,10 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   GuestFrame frame(ctx, 16);
   const uint32_t root = frame.locals();
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
-  StoreF32(base, root, LoadF32(base, body + 12));
-  StoreF32(base, root + 8, LoadF32(base, body + 20));
+  StoreF32(base, root, b.x);
+  StoreF32(base, root + 8, b.z);
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, root});
-  const float turn = p.f(4904) + (ImageFloat(base, kHeadingOrigin) - p.f(596));
+  const float turn = pl.body_yaw_offset + (ImageFloat(base, kHeadingOrigin) - pl.yaw);
   CallWithFloats(ctx, base, slots::ModelSetRootAngle, {model}, {ImageFloat(base, kDegreesToRoot) * turn});
 
   Store32(base, character + 44, c.pose);
@@ -292,12 +301,13 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
 
 TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
   const uint32_t body = ctx.r3.u32;
+  auto& b = View<PositionRecord>(base, body);
   auto not_drawn = [&] {
-    Store8(base, body + 1, static_cast<uint8_t>(Load8(base, body + 1) & ~kDrawnBit));
+    b.flags = static_cast<uint8_t>(b.flags & ~kDrawnBit);
     ctx.r3.u64 = 0;
   };
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {body}));
-  const uint32_t character = Load32(base, body + 8);
+  const uint32_t character = b.owner;
   if (character == 0) return not_drawn();
   const uint32_t current = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const bool first_view = CallGuest(ctx, base, slots::PlayerOrdinal, {current}) == 0;
@@ -305,9 +315,10 @@ TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
   // A body that belongs to no player slot has nothing to follow.
   if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return not_drawn();
   const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
-  if (player == 0 || Load32(base, player + 476) == 0) return not_drawn();
+  auto& pl = View<PlayerRecord>(base, player);
+  if (player == 0 || pl.body_model == 0) return not_drawn();
 
-  if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == 0 || static_cast<int32_t>(Load32(base, player + 128)) == 1) {
+  if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == 0 || static_cast<int32_t>(pl.view_mode_word) == 1) {
     ctx.r3.u64 = body_leads(ctx, base, body, player);
     return;
   }

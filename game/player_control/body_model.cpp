@@ -57,8 +57,9 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
   const float heading = ImageFloat(base, kDegreesToRadians) * (ImageFloat(base, kHeadingOffset) - p().yaw);
   const uint32_t body = p().body_object.get();
+  auto& b = View<PositionRecord>(base, body);
 
-  if (const uint32_t character = Load32(base, body + 8); character != 0) {
+  if (const uint32_t character = b.owner; character != 0) {
     const uint32_t model = Load32(base, character + 28);
     if (Load32(base, model + 32) != 0) return;  // playing an animation: leave it
     SetCharacterBit0(base, character);
@@ -114,10 +115,10 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   ctx.f1.f64 = ImageFloat(base, kBodyScale) * LoadF32(base, model + 20);
   CallGuest(ctx, base, slots::StoreFloatAt20, {model});
   ctx.f1.f64 = heading;
-  CallGuest(ctx, base, slots::PlaceCharacterInSlot, {body, model, body + 12, Load32(base, body + 24), 0});
+  CallGuest(ctx, base, slots::PlaceCharacterInSlot, {body, model, body + 12, b.triangle, 0});
 
   // Without a free character slot the body object has no character to set up.
-  const uint32_t character = Load32(base, body + 8);
+  const uint32_t character = b.owner;
   if (character == 0) return;
   Store8(base, body, 6);
   SetCharacterBit0(base, character);

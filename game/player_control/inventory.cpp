@@ -1,5 +1,6 @@
 // The current player's inventory list: pool entries, sorted insertion, the
 // item queries and the walk that drops one item.
+#include "active_objects/world_records.h"
 #include "player_control/inventory.h"
 
 #include <string>
@@ -183,7 +184,8 @@ TB_GUEST_FUNCTION(InventoryWalkB) {
     const uint32_t n = entry.next;
     if (entry.kind == kInventoryObject) {
       const uint32_t position = entry.code;
-      const uint32_t object = Load32(base, position + 8);
+      auto& pr = View<PositionRecord>(base, position);
+      const uint32_t object = pr.owner;
       if (Load8(base, position) == kPositionKindObject && Load8(base, object + 3) == 8 &&
           Load8(base, object + 128) == item)
         CallGuest(ctx, base, slots::InventoryUnlinkEntry, {e});
@@ -204,8 +206,9 @@ TB_GUEST_FUNCTION(InventoryLeafB) {
     const InventoryEntry& entry = entry_at(base, e);
     if (entry.kind == kInventoryObject) {
       const uint32_t position = entry.code;
+      auto& pr = View<PositionRecord>(base, position);
       if (Load8(base, position) == kPositionKindObject &&
-          Load16(base, Load32(base, position + 8) + 4) == kHeldObjectModel) {
+          Load16(base, pr.owner + 4) == kHeldObjectModel) {
         ctx.r3.u64 = 1;
         return;
       }

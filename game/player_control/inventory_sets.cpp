@@ -1,6 +1,7 @@
 // The current player's inventory beyond single items: item pairs, carried
 // objects (weapon objects and keys), the all-items word and the step down
 // the list that the pad's item cycling takes.
+#include "active_objects/world_records.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "player_control/inventory.h"
@@ -47,8 +48,9 @@ InventoryEntry& entry_at(uint8_t* base, uint32_t address) { return View<Inventor
 uint32_t carried(uint8_t* base, const InventoryEntry& e, uint8_t position_kind, uint8_t object_kind) {
   if (e.kind != kInventoryObject) return 0;
   const uint32_t position = e.code;
+  auto& pr = View<PositionRecord>(base, position);
   if (Load8(base, position) != position_kind) return 0;
-  const uint32_t object = Load32(base, position + 8);
+  const uint32_t object = pr.owner;
   return View<CarriedObject>(base, object).kind == object_kind ? object : 0;
 }
 
@@ -199,9 +201,10 @@ TB_GUEST_FUNCTION(InventoryAddFromObject) {
 
 TB_GUEST_FUNCTION(InventoryGiveSet) {
   const uint32_t position = ctx.r3.u32;
+  auto& pr = View<PositionRecord>(base, position);
   ctx.r3.u64 = 0;
   if (Load8(base, position) != kPositionWeapon) return;
-  const uint32_t o = Load32(base, position + 8);
+  const uint32_t o = pr.owner;
   CarriedObject& object = View<CarriedObject>(base, o);
   if (object.kind != kObjectWeapon) return;
   const int32_t k = weapon_item(base, o);

@@ -20,22 +20,24 @@ using namespace life;
 bool HandChanging(int32_t state) { return state >= 5 && state <= 8; }
 
 void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) {
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
   StoreF32(base, kMenuLevel,
            std::min(LoadF32(base, kMenuLevel) * ImageFloat(base, kMenuLevelScale), ImageFloat(base, kMenuLevelLimit)));
   uint32_t state = 13;
   if (CallGuest(ctx, base, slots::HandModelReady, {1}) != 0 && CallGuest(ctx, base, slots::HandModelReady, {0}) != 0 &&
       !HandChanging(p.s(items::kPlayerHandBlocks + items::kHandBlockSize + 44)))
     state = 1;
-  p.s(744, static_cast<int32_t>(state));
-  p.s(736, 0);
-  p.s(740, 0);
-  p.f(808, p.f(612));
-  p.f(820, ImageFloat(base, kConstA80));
-  p.s(828, 0);
+  pl.menu_state = static_cast<int32_t>(state);
+  pl.menu_calls = 0;
+  pl.menu_ticks = 0;
+  pl.menu_saved_pitch = plr.pitch;
+  pl.tilt_time = ImageFloat(base, kConstA80);
+  pl.tilt_state = static_cast<uint32_t>(0);
   CallWithFloats(ctx, base, slots::StartZoomRamp, {}, {ImageFloat(base, kMenuOpenViewField)});
-  CallWithFloats(ctx, base, slots::PlayerFloatCalculation, {p.address + 5000, kMenuArcVertices, 1}, {p.f(488)});
+  CallWithFloats(ctx, base, slots::PlayerFloatCalculation, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
   CallWithFloats(ctx, base, slots::PlayerFloatCalculation,
-                 {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {p.f(484)});
+                 {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});
   CallGuest(ctx, base, slots::ResetMenuPageState, {b});
   uint32_t vertex = p.address + 7576;
   for (int32_t k = 0; k < 5; ++k) {
@@ -53,13 +55,14 @@ using namespace tb;
 TB_GUEST_FUNCTION(MenuStateStep) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
   const RecordWords p{base, CurrentPlayerAddress(base)};
-  const int32_t state = p.s(744);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  const int32_t state = pl.menu_state;
   if (state == 0) {
     if (a == 0) OpenMenu(ctx, base, p, b);
     return;
   }
   if (state == 13) {
-    p.s(744, 0);
+    pl.menu_state = 0;
     return;
   }
   // Next state, and whether the change needs a = 0 and resets the page.
@@ -83,9 +86,9 @@ TB_GUEST_FUNCTION(MenuStateStep) {
     default: return;
   }
   if (move.needs_a_zero && a != 0) return;
-  p.s(744, move.next);
-  p.s(736, 0);
-  p.s(740, 0);
-  if (state == 5) p.s(752, 0);
+  pl.menu_state = move.next;
+  pl.menu_calls = 0;
+  pl.menu_ticks = 0;
+  if (state == 5) pl.menu_pad_toggle = static_cast<uint32_t>(0);
   if (move.resets_page) CallGuest(ctx, base, slots::ResetMenuPageState, {b});
 }

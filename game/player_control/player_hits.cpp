@@ -97,9 +97,11 @@ void KillBookkeeping(HitCalls& c, int32_t attacker) {
 }
 
 void Knockback(const RecordWords& p, uint8_t* base, float x, float z) {
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
   const float k = ImageFloat(base, kKnockbackScale);
-  p.f(652, p.f(652) + x * k);
-  p.f(660, p.f(660) + z * k);
+  pl.alternate_a[0] = plr.alternate_a[0] + x * k;
+  pl.alternate_a[2] = plr.alternate_a[2] + z * k;
 }
 
 }  // namespace
@@ -116,32 +118,34 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   HitCalls c{ctx, base};
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const RecordWords p = c.player();
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
 
   float d = damage * c.stats().f(kStatDamageScale);
-  if (p.s(744) != 0) {
-    CallWithFloats(ctx, base, slots::PlayerFloatCalculation, {p.address + 5000, kMenuArcVertices, 1}, {p.f(488)});
+  if (pl.menu_state != 0) {
+    CallWithFloats(ctx, base, slots::PlayerFloatCalculation, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
     CallWithFloats(ctx, base, slots::PlayerFloatCalculation,
-                   {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {p.f(484)});
+                   {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});
   }
   const bool several = c.call(slots::CountPlayers) >= 2;
   if (several && (Load32(base, kGameStateChangeA) != 0 || Load32(base, kGameStateChangeB) != 0)) return;
   if (Load32(base, kAltControlMode) == 1) d = d * ImageFloat(base, kAltDamageScale);
   const bool invulnerable = Load8(base, p.address + 4998) != 0;
-  if (p.s(480) == 0 && !invulnerable) {
+  if (pl.death_state == 0 && !invulnerable) {
     const uint32_t user = c.call(slots::UserIndexForPlayer, {c.call(slots::GetCurrentPlayerIndex)});
     CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kAltDamageScale)});
   }
-  if (several && c.call(slots::GetGameTypeIndex) == 4) d = p.f(8380) * p.f(484) + p.f(8384) * p.f(488);
+  if (several && c.call(slots::GetGameTypeIndex) == 4) d = p.f(8380) * pl.health + p.f(8384) * pl.armour;
 
-  if (invulnerable || p.s(480) != 0 || Load32(base, kHitsBlockedByScript) != 0) return;
-  const float timer = p.f(508);
+  if (invulnerable || pl.death_state != 0 || Load32(base, kHitsBlockedByScript) != 0) return;
+  const float timer = pl.hit_tint_timer;
   // Hits of the same frame all count with two or more players; after that
   // the shown hit shields the player until its timer runs out.
   if (timer >= zero && (!several || timer != zero)) return;
-  if (p.s(744) == 5 || p.s(744) == 12) return;
+  if (pl.menu_state == 5 || pl.menu_state == 12) return;
 
-  p.f(492, p.f(484));
-  p.f(496, p.f(488));
+  pl.health_before = plr.health;
+  pl.armour_before = plr.armour;
   const uint32_t v = c.call(slots::GetCurrentPlayerIndex);
   if (several && IsPresentPlayer(base, attacker)) {
     CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {dir_x, dir_z});
@@ -158,34 +162,34 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   float armour_loss = zero, health_loss = zero;
   bool armour_took_all = false;
   if (armour_first) {
-    const float armour = p.f(488), divisor = p.f(8384);
+    const float armour = pl.armour, divisor = p.f(8384);
     if (divisor * armour >= d) {
       armour_loss = d / divisor;
-      p.f(488, armour - armour_loss);
+      pl.armour = armour - armour_loss;
       armour_took_all = true;
     } else {
       armour_loss = armour;
-      p.f(488, zero);
+      pl.armour = zero;
       p.f(8384, one);
       d = d - armour / divisor;
     }
   }
   if (!armour_took_all) {
     health_loss = d / p.f(8380);
-    p.f(484, p.f(484) - health_loss);
-    if (!(p.f(484) > zero)) {
+    pl.health = plr.health - health_loss;
+    if (!(pl.health > zero)) {
       if (several) KillBookkeeping(c, attacker);
       TB_CALL(PlayerDeath);
     }
   }
 
-  if (p.f(508) < zero) {
+  if (pl.hit_tint_timer < zero) {
     const bool remote = c.call(slots::CurrentPlayerNetValue) == 0 && c.call(slots::IsNetworkGame) != 0 &&
                         c.call(slots::NetModeGet) != 0;
     if (!remote) Knockback(p, base, dir_x, dir_z);
   }
-  p.f(508, zero);
-  p.f(512, zero);
+  pl.hit_tint_timer = zero;
+  pl.hit_display_timer = zero;
 
   if (c.call(slots::PauseWord) == 0) {
     c.call(slots::PlaySoundAtCurrentPlayer, {Load32(base, kSoundEngineWord), kHurtSound, 0,
@@ -197,7 +201,7 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
                               ? c.call(slots::FindNetPlayerStateForPlayer, {static_cast<uint32_t>(attacker)})
                               : 0;
     const uint32_t to = c.call(slots::FindNetPlayerStateForCurrentPlayer);
-    const uint32_t died = p.f(484) > zero ? 0 : 1;
+    const uint32_t died = pl.health > zero ? 0 : 1;
     CallWithFloats(ctx, base, slots::PlayerHitSend, {from, to, 0, 0, died, 0, 0, 0}, {health_loss, armour_loss});
   }
 }
@@ -205,13 +209,15 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
 TB_GUEST_FUNCTION(PlayerDeath) {
   HitCalls c{ctx, base};
   const RecordWords p = c.player();
-  if (Load8(base, p.address + 4998) != 0 || p.s(480) != 0) return;
-  if (p.s(744) != 0) c.call(slots::MenuStateStep, {1, 0});
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  if (Load8(base, p.address + 4998) != 0 || pl.death_state != 0) return;
+  if (pl.menu_state != 0) c.call(slots::MenuStateStep, {1, 0});
   Store32(base, kPlayerDiedFlag, 1);
-  p.s(480, 1);
+  pl.death_state = 1;
   for (uint32_t k = 0; k < kPlayerPositionBlockBytes; k += 4) p.u(1372 + k, p.u(1456 + k));
-  p.f(1340, p.f(596));
-  p.f(1344, p.f(612));
+  pl.death_yaw = plr.yaw;
+  pl.death_pitch = plr.pitch;
   if (Load32(base, kAltControlRecord) != 0) Store32(base, kAltDeathWord, 1);
   c.call(slots::HandStartAction, {1, 0});
   c.call(slots::HandStartAction, {0, 0});
@@ -253,21 +259,23 @@ TB_GUEST_FUNCTION(PlayerTakeNetworkHit) {
   const uint32_t saved = c.call(slots::GetCurrentPlayerIndex);
   c.call(slots::SelectCurrentPlayer, {static_cast<uint32_t>(victim)});
   const RecordWords p = c.player();
-  p.f(496, p.f(488));
-  p.f(492, p.f(484));
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  pl.armour_before = plr.armour;
+  pl.health_before = plr.health;
   if (!died) {
-    p.f(484, p.f(484) - health_loss);
-    p.f(488, p.f(488) - armour_loss);
+    pl.health = plr.health - health_loss;
+    pl.armour = plr.armour - armour_loss;
   } else {
-    p.f(484, zero);
-    p.f(488, zero);
+    pl.health = zero;
+    pl.armour = zero;
     TB_CALL(PlayerDeath);
     c.call(slots::PlayerObjectNetEvent);
   }
-  if (p.f(508) < zero && c.call(slots::CurrentPlayerNetValue) != 0 && std::isfinite(dir_x) && std::isfinite(dir_z))
+  if (pl.hit_tint_timer < zero && c.call(slots::CurrentPlayerNetValue) != 0 && std::isfinite(dir_x) && std::isfinite(dir_z))
     Knockback(p, base, dir_x, dir_z);
-  p.f(508, zero);
-  p.f(512, zero);
+  pl.hit_tint_timer = zero;
+  pl.hit_display_timer = zero;
   c.call(slots::PlayNetworkHitSound, {Load32(base, kSoundEngineWord), kHurtSound, 0,
                                       Load32(base, kSoundBankWord), kHitSourceName, kNetHurtSoundLine});
   c.call(slots::SelectCurrentPlayer, {saved});

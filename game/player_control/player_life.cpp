@@ -67,10 +67,11 @@ SpawnPoint ChooseSpawnPoint(PPCContext& ctx, uint8_t* base, uint32_t position) {
   CallWithFloats(ctx, base, slots::AltControlProbe, {s.room}, {x, z});
   s.floor = FloatResult(ctx);
   const RecordWords p{base, player};
+  auto& pl = View<PlayerRecord>(base, p.address);
   StoreF32(base, position, x);
-  StoreF32(base, position + 4, s.floor + p.f(8252));
+  StoreF32(base, position + 4, s.floor + pl.head_height_2);
   StoreF32(base, position + 8, z);
-  p.f(372, s.floor);
+  pl.height = s.floor;
   return s;
 }
 

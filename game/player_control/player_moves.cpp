@@ -394,9 +394,10 @@ TB_GUEST_FUNCTION(PlayerMoveWithCollision) {
   follow_floor(ctx, base);
 
   const uint32_t body = p().body_object.get();
+  auto& bp = View<PositionRecord>(base, body);
   CallGuest(ctx, base, slots::PositionRoomStep, {body, p().body_room});
   p().body_room = 0xFFFF;
-  if (const uint32_t owner = Load32(base, body + 8); owner == 0) {
+  if (const uint32_t owner = bp.owner; owner == 0) {
     if (p().floor_triangle != 0) {
       const uint8_t room = Load8(base, p().floor_triangle + 3);
       p().body_room = room;

@@ -56,7 +56,8 @@ struct PlayerRecord {
 
   // Body and requests.
   guest_ptr<PositionRecord> body_object;  // +428
-  uint8_t unknown432[36];
+  be<int32_t> position_enabled;  // +432, 0 while the body leads the character step
+  uint8_t unknown436[32];
   be<uint32_t> use_request;  // +468
   be<uint32_t> x_request;    // +472
   be<uint32_t> body_model;   // +476, AnimatedModel, 0 = none
@@ -172,7 +173,9 @@ struct PlayerRecord {
   be<float> view_eye[3];        // +1500
   be<float> view_direction[3];  // +1512
   be<float> view_up[3];         // +1524
-  uint8_t unknown1536[192];
+  uint8_t unknown1536[16];
+  be<int32_t> motion_anim;        // +1552, motion cycle entry; -1 a one-off animation
+  uint8_t unknown1556[172];
   AnimatedModel view_anim_model;  // +1728, the death animation
   uint8_t unknown1916[388];
 
@@ -219,7 +222,11 @@ struct PlayerRecord {
   be<uint32_t> all_items;        // +4756
   uint8_t unknown4760[132];
   be<float> sideways_aim;        // +4892
-  uint8_t unknown4896[3352];
+  uint8_t unknown4896[8];
+  be<float> body_yaw_offset;     // +4904, degrees
+  be<uint32_t> body_anim;        // +4908, the animation the body model plays
+  be<float> body_anim_speed;     // +4912
+  uint8_t unknown4916[3332];
 
   be<int32_t> hit_display_index;  // +8248, 0..7
   be<float> head_height_2;        // +8252
@@ -255,6 +262,10 @@ TB_PLAYER_FIELD(rise_smoothing, 368)
 TB_PLAYER_FIELD(vertical_speed, 384)
 TB_PLAYER_FIELD(stance, 416)
 TB_PLAYER_FIELD(body_object, 428)
+TB_PLAYER_FIELD(position_enabled, 432)
+TB_PLAYER_FIELD(motion_anim, 1552)
+TB_PLAYER_FIELD(body_yaw_offset, 4904)
+TB_PLAYER_FIELD(body_anim_speed, 4912)
 TB_PLAYER_FIELD(use_request, 468)
 TB_PLAYER_FIELD(death_state, 480)
 TB_PLAYER_FIELD(hit_display_timer, 512)

@@ -44,6 +44,7 @@ void respawn_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type) {
 
 void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const RecordWords p{base, player};
+  auto& pl = View<PlayerRecord>(base, p.address);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 16);
   const uint32_t position = frame.locals();
@@ -52,32 +53,32 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
 
   const float w = static_cast<float>(RandomWord(ctx, base));
   const float h = (w * ImageFloat(base, kHeadingScale)) * ImageFloat(base, kFullTurnFloat);
-  p.f(596, h * ImageFloat(base, kRadiansToDegrees));
-  p.f(376, spawn.floor);
-  p.f(368, ImageFloat(base, kFloorLevelScale) * spawn.floor);
+  pl.yaw = h * ImageFloat(base, kRadiansToDegrees);
+  pl.ground_height = spawn.floor;
+  pl.rise_smoothing = ImageFloat(base, kFloorLevelScale) * spawn.floor;
 
-  p.u(1456, spawn.room);
+  pl.floor_triangle = spawn.room;
   p.u(1536, spawn.room);
   for (uint32_t at : {1460u, 1500u, 1484u}) {
     p.f(at, x);
     p.f(at + 4, y);
     p.f(at + 8, z);
   }
-  p.f(1512, one);
-  p.f(1516, zero);
-  p.f(1520, zero);
-  p.f(1524, zero);
-  p.f(1528, one);
-  p.f(1532, zero);
-  p.f(1496, ImageFloat(base, kRoomSearchValue));
-  p.f(1472, -static_cast<float>(std::sin(h)));
+  pl.view_direction[0] = one;
+  pl.view_direction[1] = zero;
+  pl.view_direction[2] = zero;
+  pl.view_up[0] = zero;
+  pl.view_up[1] = one;
+  pl.view_up[2] = zero;
+  pl.collision_radius = ImageFloat(base, kRoomSearchValue);
+  pl.facing_x = -static_cast<float>(std::sin(h));
   p.f(1476, zero);
-  p.f(1480, static_cast<float>(std::cos(h)));
+  pl.facing_z = static_cast<float>(std::cos(h));
 
-  p.f(1328, x);
-  p.f(1332, y);
-  p.f(1336, z);
-  if (const uint32_t body = p.u(428); body != 0) {
+  pl.previous_position[0] = x;
+  pl.previous_position[1] = y;
+  pl.previous_position[2] = z;
+  if (const uint32_t body = pl.body_object.get(); body != 0) {
     StoreF32(base, body + 12, x);
     StoreF32(base, body + 16, y);
     StoreF32(base, body + 20, z);
@@ -96,15 +97,16 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
 
   const uint32_t player = CurrentPlayerAddress(base);
   const RecordWords p{base, player};
-  p.s(480, 0);
-  p.s(1360, 0);
-  p.s(1356, 0);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  pl.death_state = 0;
+  pl.death_fade_started = static_cast<uint32_t>(0);
+  pl.death_view_finished = static_cast<uint32_t>(0);
   p.s(1352, 1);
-  p.s(8248, 7);
-  p.s(8276, 7);
-  p.u(4380, 0);
-  p.u(4572, 2);
-  p.s(4736, 0);
+  pl.hit_display_index = 7;
+  pl.hit_tint_index = 7;
+  pl.flag_word_a = 0;
+  pl.flag_word_b = 2;
+  pl.flag_word_c = static_cast<uint32_t>(0);
   Store32(base, kGlobalPlayerFlagsWord, 0);
 
   // In a running network game with a network mode the network code places
@@ -118,23 +120,24 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
 
   const float zero = ImageFloat(base, kConstA80);
   p.f(380, zero);
-  p.f(384, ImageFloat(base, kStandLevel));
+  pl.vertical_speed = ImageFloat(base, kStandLevel);
   p.f(388, zero);
-  const uint32_t body = p.u(428);
+  const uint32_t body = pl.body_object.get();
   const uint32_t character = body == 0 ? 0 : Load32(base, body + 8);
   if (character != 0) {
-    p.f(684, zero);
-    p.f(688, ImageFloat(base, kBodyFadeDuration));
-    p.f(692, static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kByteToLevel));
-    p.f(696, ImageFloat(base, kConstAD8));
+    pl.body_fade_time = zero;
+    pl.body_fade_duration = ImageFloat(base, kBodyFadeDuration);
+    pl.body_fade_from = static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kByteToLevel);
+    pl.body_fade_to = ImageFloat(base, kConstAD8);
   }
 }
 
 TB_GUEST_FUNCTION(ClearPlayerInventory) {
   const RecordWords p{base, CurrentPlayerAddress(base)};
+  auto& pl = View<PlayerRecord>(base, p.address);
   // The count is read again for every entry, as the game does.
-  for (int32_t i = 0; i < p.s(4752); ++i) Store32(base, p.u(4748) + 20 * static_cast<uint32_t>(i), 0xFFFFFFFFu);
-  p.u(4744, 0);
+  for (int32_t i = 0; i < pl.inventory_count; ++i) Store32(base, pl.inventory_pool + 20 * static_cast<uint32_t>(i), 0xFFFFFFFFu);
+  pl.inventory_head = 0;
   p.u(4764, 0);
   p.u(4760, 0);
 }
@@ -150,14 +153,15 @@ TB_GUEST_FUNCTION(PlayerSoundsStop) {
 TB_GUEST_FUNCTION(PlayerBodyStageSetup) {
   const uint32_t player = CurrentPlayerAddress(base);
   const RecordWords p{base, player};
+  auto& pl = View<PlayerRecord>(base, p.address);
   const float s = LoadF32(base, Load32(base, kMissionStats) + 100);
-  p.f(8252, std::fma(s, ImageFloat(base, kEyeLevelFactor), -ImageFloat(base, kEyeLevelBase)));
+  pl.head_height_2 = std::fma(s, ImageFloat(base, kEyeLevelFactor), -ImageFloat(base, kEyeLevelBase));
   p.s(8312, 0);
   p.u(8308, Load32(base, kRespawnFrameStamp));
-  p.s(8320, 0);
+  pl.health_display_ticks = 0;
   CallGuest(ctx, base, slots::GiveInventoryItem, {1});
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2) return;
   CallGuest(ctx, base, slots::HandStartAction, {1, Load32(base, kStartItemHand1)});
   CallGuest(ctx, base, slots::HandStartAction, {0, Load32(base, kStartItemHand0)});
-  if (p.u(476) != 0) CallGuest(ctx, base, slots::PlayerBodyModelStep, {});
+  if (pl.body_model != 0) CallGuest(ctx, base, slots::PlayerBodyModelStep, {});
 }

@@ -107,6 +107,7 @@ struct WalkState {
 };
 
 void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint32_t player, WalkState& w) {
+  auto& pl = View<PlayerRecord>(base, player);
   switch (type) {
     case kSetupSpawnPad: {
       const uint32_t pads = Load32(base, kPadTableWord);
@@ -148,7 +149,7 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       Store32(base, kStageWord, Load32(base, e + 4));
       return;
     case kSetupPlayerWord:
-      Store32(base, player + 1348, Load32(base, e + 4));
+      pl.outfit = static_cast<int32_t>(Load32(base, e + 4));
       return;
     case kSetupIntroView: {
       if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) != 0) return;
@@ -195,6 +196,7 @@ void choose_intro_entry(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(PlayerStageSetup) {
   const uint32_t player = CurrentPlayerAddress(base);
   const RecordWords p{base, player};
+  auto& plr = View<PlayerRecord>(base, p.address);
   const float zero = ImageFloat(base, kConstA80);
   GuestFrame frame(ctx, 16);
   const uint32_t position = frame.locals();
@@ -210,7 +212,7 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   CallGuest(ctx, base, slots::GiveInventoryItem, {1});
   if (!walk.start_items_taken) Store32(base, kStartItemHand0, 1);
   p.f(380, zero);
-  p.f(384, ImageFloat(base, kStandLevel));
+  plr.vertical_speed = ImageFloat(base, kStandLevel);
   p.f(388, zero);
 
   const SpawnPoint spawn = ChooseSpawnPoint(ctx, base, position);
@@ -218,14 +220,14 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
     CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {LoadF32(base, spawn.pad + 24), LoadF32(base, spawn.pad + 32)});
     heading = ImageFloat(base, kFullTurnFloat) - FloatResult(ctx);
   }
-  p.f(596, heading * ImageFloat(base, kRadiansToDegrees));
-  p.f(376, spawn.floor);
-  p.f(368, spawn.floor * ImageFloat(base, kFloorLevelScale));
+  plr.yaw = heading * ImageFloat(base, kRadiansToDegrees);
+  plr.ground_height = spawn.floor;
+  plr.rise_smoothing = spawn.floor * ImageFloat(base, kFloorLevelScale);
 
   CallGuest(ctx, base, slots::InitPlayerPlacement, {player + 1456, position, spawn.room});
-  p.f(1472, -static_cast<float>(std::sin(heading)));
+  plr.facing_x = -static_cast<float>(std::sin(heading));
   p.f(1476, zero);
-  p.f(1480, static_cast<float>(std::cos(heading)));
+  plr.facing_z = static_cast<float>(std::cos(heading));
 
   CallWithFloats(ctx, base, slots::PlayerStageSetupLeaf, {}, {ImageFloat(base, kPlayerScaleFloat)});
   for (uint32_t i = 0; i < 10; ++i) Store32(base, kClearedWords + 4 * i, 0);
@@ -234,19 +236,20 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
 
   const float x = LoadF32(base, position), y = LoadF32(base, position + 4), z = LoadF32(base, position + 8);
   const uint32_t body = CallGuest(ctx, base, slots::TakeFreePosition, {});
-  p.u(428, body);
-  p.f(1328, x);
-  p.f(1332, y);
-  p.f(1336, z);
+  auto& b = View<PositionRecord>(base, body);
+  plr.body_object = body;
+  plr.previous_position[0] = x;
+  plr.previous_position[1] = y;
+  plr.previous_position[2] = z;
   // With the free list used up the player has no body; everything that
   // reads +428 checks it for 0.
   if (body != 0) {
-    Store32(base, body + 8, 0);
+    b.owner = 0;
     Store8(base, body, kPlayerBodyType);
-    StoreF32(base, body + 12, x);
-    StoreF32(base, body + 16, y);
-    StoreF32(base, body + 20, z);
-    Store32(base, body + 24, spawn.room);
+    b.x = x;
+    b.y = y;
+    b.z = z;
+    b.triangle = spawn.room;
     CallGuest(ctx, base, slots::ActiveListAppend, {body});
     CallGuest(ctx, base, slots::SetPositionFlag4, {body});
   } else {
@@ -259,8 +262,8 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   while (Load32(base, kBodyPoseList + 4 * poses) != 0) ++poses;
   Store32(base, kBodyPoseCount, poses);
   p.s(1352, 1);
-  p.s(1356, 0);
-  p.s(1360, 0);
+  plr.death_view_finished = static_cast<uint32_t>(0);
+  plr.death_fade_started = static_cast<uint32_t>(0);
   Store32(base, kViewCycleCount, 0);
 }
 

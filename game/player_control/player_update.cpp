@@ -4,6 +4,7 @@
 // advance.
 #include <cmath>
 
+#include "active_objects/world_records.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_hands/hands.h"
@@ -33,29 +34,31 @@ bool one_player(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, sl
 // The closing fade once the mission is over: from clear to full black, or a
 // fade toward clear turned round where it stands.
 void start_closing_fade(uint8_t* base, const RecordWords& p) {
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  if (p.f(1292) < zero) {
-    if (p.f(1284) != zero) return;
+  if (pl.tint_fade_duration < zero) {
+    if (pl.tint_alpha != zero) return;
     for (uint32_t o : {1272u, 1276u, 1280u}) p.s(o, 0);
-    p.f(1284, zero);
-    p.f(1288, zero);
-    p.f(1292, ImageFloat(base, kViewParameter));
+    pl.tint_alpha = zero;
+    pl.tint_fade_time = zero;
+    pl.tint_fade_duration = ImageFloat(base, kViewParameter);
     for (uint32_t o = 1296; o <= 1316; o += 4) p.s(o, 0);
-    p.f(1320, zero);
-    p.f(1324, one);
+    pl.tint_fade_alpha[0] = zero;
+    pl.tint_fade_alpha[1] = one;
     return;
   }
-  if (p.f(1324) != zero) return;
-  const float reached = p.f(1288);
-  p.f(1288, zero);
-  p.f(1292, reached);
+  if (pl.tint_fade_alpha[1] != zero) return;
+  const float reached = pl.tint_fade_time;
+  pl.tint_fade_time = zero;
+  pl.tint_fade_duration = reached;
   for (uint32_t k = 0; k < 3; ++k) {
     const int32_t colour = p.s(1272 + 4 * k);
     p.s(1296 + 8 * k, colour);
     p.s(1300 + 8 * k, colour);
   }
-  p.f(1320, p.f(1284));
-  p.f(1324, one);
+  pl.tint_fade_alpha[0] = plr.tint_alpha;
+  pl.tint_fade_alpha[1] = one;
 }
 
 }  // namespace
@@ -97,9 +100,9 @@ TB_GUEST_FUNCTION(PlayerUpdateAll) {
   TB_CALL(ShortMessageQueueStep);
 
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  current(base).u(564, CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index}));
-  current(base).u(580, CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index}));
-  current(base).u(544, CallGuest(ctx, base, slots::GetPlayerOptionBit7, {index}));
+  CurrentPlayerRecord(base).vertical_aim_enable = CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index});
+  CurrentPlayerRecord(base).horizontal_aim_enable = CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index});
+  CurrentPlayerRecord(base).centre_on_move[0] = CallGuest(ctx, base, slots::GetPlayerOptionBit7, {index});
   CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsA, {1, CallGuest(ctx, base, slots::GetPlayerOptionBit8, {index})});
 
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
@@ -112,7 +115,7 @@ TB_GUEST_FUNCTION(PlayerUpdateAll) {
   CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsB, {1, split ? 1u : 0u});
 
   const int32_t mode = word(base, kViewMode);
-  const uint32_t previous = current(base).u(1240);
+  const uint32_t previous = CurrentPlayerRecord(base).previous_buttons;
   if (mode == 0 || mode == 10 || (mode == 4 && Load32(base, kInteractiveMode4) != 0)) {
     if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) == 0) {
       Store32(base, kFrameStamp, Load32(base, kFrameStamp) + Load32(base, kFrameStep));
@@ -127,29 +130,30 @@ TB_GUEST_FUNCTION(PlayerUpdateAll) {
 
   if (Load32(base, kMissionEndState) != 0) {
     const RecordWords p = current(base);
-    if (CallGuest(ctx, base, slots::PauseWord, {}) == 0 && (held & ~p.u(1240) & kMissionEndButtons) != 0) {
+    auto& pl = View<PlayerRecord>(base, p.address);
+    if (CallGuest(ctx, base, slots::PauseWord, {}) == 0 && (held & ~pl.previous_buttons & kMissionEndButtons) != 0) {
       Store32(base, kMissionEndState, 2);
       start_closing_fade(base, p);
     }
-    if (word(base, kMissionEndState) == 2 && p.f(1292) < zero && p.f(1284) == one) {
+    if (word(base, kMissionEndState) == 2 && pl.tint_fade_duration < zero && pl.tint_alpha == one) {
       TB_CALL(EndMissionToFrontEnd);
     }
   }
 
   if (Load32(base, kViewModeAdvance) != 0) TB_CALL(AdvanceViewMode);
 
-  if (current(base).s(480) != 0) {
-    if (current(base).s(1356) == 0) {
+  if (CurrentPlayerRecord(base).death_state != 0) {
+    if (CurrentPlayerRecord(base).death_view_finished == 0) {
       CallGuest(ctx, base, slots::HandStartAction, {1, 0});
       CallGuest(ctx, base, slots::HandStartAction, {0, 0});
     }
-    if (current(base).s(1356) != 0 && current(base).s(1360) != 0 && word(base, kViewCycleCount) >= 3) {
+    if (CurrentPlayerRecord(base).death_view_finished != 0 && CurrentPlayerRecord(base).death_fade_started != 0 && word(base, kViewCycleCount) >= 3) {
       TB_CALL(RequestFrontEndStage);
     }
   }
-  if (word(base, kViewMode) == 10 && current(base).f(1292) < zero) TB_CALL(RequestFrontEndStage);
+  if (word(base, kViewMode) == 10 && CurrentPlayerRecord(base).tint_fade_duration < zero) TB_CALL(RequestFrontEndStage);
 
-  current(base).u(1240, held);
+  CurrentPlayerRecord(base).previous_buttons = held;
 }
 
 TB_GUEST_FUNCTION(PlayerUpdateOne) {
@@ -171,6 +175,7 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
   CallWithFloats(ctx, base, slots::ViewOrientStep, {}, {zero, zero, zero});
 
   const RecordWords p = current(base);
+  auto& pl = View<PlayerRecord>(base, p.address);
   const float t = LoadF32(base, kFrameStepFloat);
   float drift_x = zero, drift_z = zero;
   const float gx = LoadF32(base, kDriftVector), gz = LoadF32(base, kDriftVector + 8);
@@ -178,7 +183,7 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
     drift_x = gx * t;
     drift_z = gz * t;
   }
-  const float cs = p.f(1472), sn = p.f(1480), u = p.f(1572), v = p.f(1580);
+  const float cs = pl.facing_x, sn = pl.facing_z, u = p.f(1572), v = p.f(1580);
   const float rx = std::fmaf(cs, v, -(u * sn));
   const float rz = std::fmaf(u, cs, v * sn);
   StoreF32(base, m, std::fmaf(rx, t, drift_x));
@@ -190,31 +195,33 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
 
   const int32_t mode = word(base, kViewMode);
   if (mode == 8 || mode == 4 || mode == 10) {
-    current(base).s(128, 0);
+    CurrentPlayerRecord(base).view_mode_word = static_cast<uint32_t>(0);
     return;
   }
   CallGuest(ctx, base, slots::PlayerMovementStep, {held & 0xFFFF, previous & 0xFFFF, a, b, c, d, m});
-  current(base).s(128, 1);
+  CurrentPlayerRecord(base).view_mode_word = static_cast<uint32_t>(1);
   CallGuest(ctx, base, slots::PlayerGroundStep, {a, b, c, Load32(base, d), m});
 }
 
 TB_GUEST_FUNCTION(MessageQueueStep) {
   const RecordWords p = current(base);
-  if (p.s(4736) != 0 || p.s(8260) != 0) return;
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  if (pl.flag_word_c != 0 || pl.pause_word != 0) return;
   const bool single = one_player(ctx, base);
-  if (p.s(4740) >= 0) {
-    p.s(4740, p.s(4740) - word(base, kFrameStep));
+  if (pl.hud_message_ticks >= 0) {
+    pl.hud_message_ticks = plr.hud_message_ticks - word(base, kFrameStep);
     if (single) {
-      if (p.s(4740) < 0) {
+      if (pl.hud_message_ticks < 0) {
         Store32(base, kMessageCount, static_cast<uint32_t>(word(base, kMessageCount) - 1));
         Store32(base, kMessageHead, static_cast<uint32_t>((word(base, kMessageHead) + 1) % 5));
-      } else if (word(base, kMessageCount) > 1 && p.s(4740) > 30) {
-        p.s(4740, 30);
+      } else if (word(base, kMessageCount) > 1 && pl.hud_message_ticks > 30) {
+        pl.hud_message_ticks = 30;
       }
     }
   }
-  if (single && p.s(4740) < 0 && word(base, kMessageCount) > 0) {
-    p.s(4740, word(base, kMessageCount) == 1 ? 120 : 30);
+  if (single && pl.hud_message_ticks < 0 && word(base, kMessageCount) > 0) {
+    pl.hud_message_ticks = word(base, kMessageCount) == 1 ? 120 : 30;
   }
 }
 
@@ -228,8 +235,9 @@ TB_GUEST_FUNCTION(AdvanceViewMode) {
       break;
     case 2: {
       const RecordWords p = current(base);
-      p.s(4736, 0);
-      p.s(4740, -1);
+      auto& pl = View<PlayerRecord>(base, p.address);
+      pl.flag_word_c = static_cast<uint32_t>(0);
+      pl.hud_message_ticks = -1;
       Store32(base, kMessageCount, 0);
       Store32(base, kMessageHead, 0);
       CallGuest(ctx, base, slots::PlayerViewUpdate, {3});
@@ -266,20 +274,23 @@ TB_GUEST_FUNCTION(PlayerViewportLeft) {
 
 TB_GUEST_FUNCTION(PlayerUpdatePostStep) {
   const RecordWords p = current(base);
-  if (p.f(688) < ImageFloat(base, kConstA80)) return;
-  p.f(684, p.f(684) + LoadF32(base, kFrameStepFloat));
-  const float duration = p.f(688), elapsed = p.f(684), start = p.f(692), end = p.f(696);
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  if (pl.body_fade_duration < ImageFloat(base, kConstA80)) return;
+  pl.body_fade_time = plr.body_fade_time + LoadF32(base, kFrameStepFloat);
+  const float duration = pl.body_fade_duration, elapsed = pl.body_fade_time, start = pl.body_fade_from, end = pl.body_fade_to;
   float level;
   if (duration > elapsed) {
     const float slope = (end - start) / duration;
     level = std::fmaf(slope, elapsed, start);
   } else {
     level = end;
-    p.f(688, ImageFloat(base, kFadeDone));
+    pl.body_fade_duration = ImageFloat(base, kFadeDone);
   }
-  const uint32_t body = p.u(428);
+  const uint32_t body = pl.body_object.get();
+  auto& bp = View<PositionRecord>(base, body);
   if (body == 0) return;
-  const uint32_t character = Load32(base, body + 8);
+  const uint32_t character = bp.owner;
   if (character == 0) return;
   Store8(base, character + 12, static_cast<uint8_t>(TruncToInt(level * ImageFloat(base, kLevelToByte)) & 0xFF));
 }
@@ -289,20 +300,24 @@ TB_GUEST_FUNCTION(StartPlayerBodyFade) {
   const uint32_t player = CurrentPlayerAddress(base);
   if (player == 0) return;
   const RecordWords p{base, player};
-  const uint32_t body = p.u(428);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  const uint32_t body = pl.body_object.get();
+  auto& bp = View<PositionRecord>(base, body);
   if (body == 0) return;
-  const uint32_t character = Load32(base, body + 8);
+  const uint32_t character = bp.owner;
   if (character == 0) return;
-  p.f(684, ImageFloat(base, kConstA80));
-  p.f(688, duration);
-  p.f(692, static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kByteToLevel));
-  p.f(696, level);
+  pl.body_fade_time = ImageFloat(base, kConstA80);
+  pl.body_fade_duration = duration;
+  pl.body_fade_from = static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kByteToLevel);
+  pl.body_fade_to = level;
 }
 
 TB_GUEST_FUNCTION(ChangeCurrentPlayerFlagsA) {
   const uint32_t bits = ctx.r3.u32, clear = ctx.r4.u32;
   const RecordWords p = current(base);
-  p.u(4380, clear == 0 ? (p.u(4380) | bits) : (p.u(4380) & ~bits));
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  pl.flag_word_a = clear == 0 ? (plr.flag_word_a | bits) : (plr.flag_word_a & ~bits);
 }
 
 TB_GUEST_FUNCTION(TryPlayerPosition) {
@@ -313,9 +328,10 @@ TB_GUEST_FUNCTION(TryPlayerPosition) {
   TB_CALL(ClearCollisionResult);
   if (CallGuest(ctx, base, slots::PlayerMoveProbe, {position, room}) != 0) {
     const RecordWords p = current(base);
-    p.u(1456, Load32(base, room));
-    p.f(1460, LoadF32(base, position));
-    p.f(1468, LoadF32(base, position + 8));
+    auto& pl = View<PlayerRecord>(base, p.address);
+    pl.floor_triangle = Load32(base, room);
+    pl.position[0] = LoadF32(base, position);
+    pl.position[2] = LoadF32(base, position + 8);
     ctx.r3.u64 = 1;
     return;
   }

@@ -40,14 +40,15 @@ TB_GUEST_FUNCTION(ViewMatrixNodeStep) {
 TB_GUEST_FUNCTION(ViewMatrixBuild) {
   const uint32_t eye = ctx.r3.u32, direction = ctx.r4.u32, up = ctx.r5.u32;
   RecordWords p = current(base);
-  const uint32_t room = p.s(128) == 1 && p.u(180) != 0 ? p.u(180) : p.u(1536);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  const uint32_t room = static_cast<int32_t>(pl.view_mode_word.get()) == 1 && pl.word180 != 0 ? pl.word180 : p.u(1536);
   CallGuest(ctx, base, slots::ViewMatrixNodeStep, {Load8(base, room + 3)});
 
   p = current(base);
   for (uint32_t k = 0; k < 4; ++k) p.u(352 + 4 * k, p.address + (k == 0 ? 0 : k == 1 ? 64 : k == 2 ? 224 : 288));
   const float scale = LoadF32(base, kViewScale);
   const float e[3] = {LoadF32(base, eye), LoadF32(base, eye + 4), LoadF32(base, eye + 8)};
-  const float r[3] = {(e[0] - p.f(184)) * scale, (e[1] - p.f(188)) * scale, (e[2] - p.f(192)) * scale};
+  const float r[3] = {(e[0] - pl.view_origin[0]) * scale, (e[1] - pl.view_origin[1]) * scale, (e[2] - pl.view_origin[2]) * scale};
 
   GuestFrame frame(ctx, 128);
   const uint32_t v0 = frame.locals(), pv = v0 + 64;

@@ -139,6 +139,7 @@ void blend_root(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t f
 TB_GUEST_FUNCTION(ViewModelRenderPass) {
   const uint32_t player = CurrentPlayerAddress(base);
   const RecordWords p{base, player};
+  auto& pl = View<PlayerRecord>(base, p.address);
   const int32_t overlay = p.s(kOverlayState);
   if (overlay == 0) return;
   p.u(kModelDrawn, 0);
@@ -160,7 +161,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   StoreF32(base, f + kBlended, (p.f(kCamera) + d * c) - a * s);
   StoreF32(base, f + kBlended + 4, p.f(kCamera + 4) + b);
   StoreF32(base, f + kBlended + 8, (p.f(kCamera + 8) + d * s) + a * c);
-  const float heading = (image(base, kHeadingBase) - p.f(596)) * image(base, kHeadingUnit);
+  const float heading = (image(base, kHeadingBase) - pl.yaw) * image(base, kHeadingUnit);
   CallWithFloats(ctx, base, slots::MatrixRotationYTranslation, {f + kBlended, 0, root}, {heading});
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, root});

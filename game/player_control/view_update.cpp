@@ -123,10 +123,11 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
   p().yaw = p().death_yaw.get();
   p().pitch = p().death_pitch.get();
   const uint32_t body = p().body_object.get();
-  StoreF32(base, body + 12, p().position[0]);
-  StoreF32(base, body + 16, p().position[1]);
-  StoreF32(base, body + 20, p().position[2]);
-  Store32(base, body + 24, p().floor_triangle);
+  auto& b = View<PositionRecord>(base, body);
+  b.x = p().position[0];
+  b.y = p().position[1];
+  b.z = p().position[2];
+  b.triangle = p().floor_triangle;
   TB_CALL(PlayerAngleStep);
   const float zero = F(base, kViewZero);
   ctx.f1.f64 = zero;
@@ -144,7 +145,7 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
   ctx.f2.f64 = F(base, kUnitSpeed);
   ctx.f3.f64 = zero;
   CallGuest(ctx, base, slots::AnimStart, {p().body_model, animation, flag});
-  if (const uint32_t character = Load32(base, body + 8)) {
+  if (const uint32_t character = b.owner) {
     Store8(base, character + 7, 24);
     Store8(base, character + 8, 0);
     Store8(base, character + 23, static_cast<uint8_t>(Load8(base, character + 23) | 1));
@@ -267,9 +268,10 @@ TB_GUEST_FUNCTION(PlayerViewUpdate) {
 TB_GUEST_FUNCTION(RemovePlayerBodyCharacter) {
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
-  if (Load32(base, body + 8) == 0 || PlayerCount(ctx, base) != 1) return;
+  auto& b = View<PositionRecord>(base, body);
+  if (b.owner == 0 || PlayerCount(ctx, base) != 1) return;
   CallGuest(ctx, base, slots::RemoveCharacterFromWorld, {body});
-  Store32(base, body + 8, 0);
+  b.owner = 0;
   View<PlayerRecord>(base, player).body_model = 0;
   Store32(base, kBodyRemoved, 1);
   CallGuest(ctx, base, slots::PlayerBodyRoomUpdate, {player});

@@ -74,10 +74,11 @@ TB_GUEST_FUNCTION(FindClearPointAround) {
   const float turn = ImageFloat(base, kSearchFullTurn), bearing_step = ImageFloat(base, kSearchBearingStep);
   const float factor_step = ImageFloat(base, kSearchFactorStep);
   const RecordWords p{base, CurrentPlayerAddress(base)};
+  auto& pl = View<PlayerRecord>(base, p.address);
 
   bool found = false;
   for (uint32_t attempt = 0; attempt < kSearchAttempts && !found; ++attempt) {
-    const float margin = p.f(1496);
+    const float margin = pl.collision_radius;
     const float radius = margin + ImageFloat(base, kSearchRadiusExtra);
     float a = s.fraction() * turn;
     for (uint32_t k = 0; k < kSearchBearings && !found; ++k) {

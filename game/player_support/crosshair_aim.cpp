@@ -57,9 +57,10 @@ TB_GUEST_FUNCTION(CrosshairAimUpdate) {
   const float w = call_float(ctx, base, slots::CurrentPlayerFloat4424);
   const float ht = call_float(ctx, base, slots::CurrentPlayerFloat4428);
   const RecordWords p = current(base);
+  auto& pl = View<PlayerRecord>(base, p.address);
   p.f(4272, a);
   smooth(base, p, 4264, tx, ty, a);
-  float sx = h * ((p.f(4264) + one) * w), sy = ((p.f(4268) + one) * ht) * h;
+  float sx = h * ((pl.crosshair[0] + one) * w), sy = ((pl.crosshair[1] + one) * ht) * h;
   const float low = ImageFloat(base, kMarginLow), margin = ImageFloat(base, kMarginHigh);
   if (sx < low) sx = low;
   else if (sx > w - margin) sx = w - margin;
@@ -67,13 +68,13 @@ TB_GUEST_FUNCTION(CrosshairAimUpdate) {
   else if (sy > ht - margin) sy = ht - margin;
   const float left = call_float(ctx, base, slots::CurrentPlayerFloat4432);
   const float top = call_float(ctx, base, slots::CurrentPlayerFloat4436);
-  p.f(4256, sx + left);
-  p.f(4260, sy + top);
+  pl.aim_point[0] = sx + left;
+  pl.aim_point[1] = sy + top;
 
   p.f(4292, b);
   smooth(base, p, 4284, tx, ty, b);
-  p.f(4276, ((p.f(4284) + one) * w) * h + left);
-  p.f(4280, ((p.f(4288) + one) * ht) * h + top);
+  p.f(4276, ((pl.crosshair_copy[0] + one) * w) * h + left);
+  p.f(4280, ((pl.crosshair_copy[1] + one) * ht) * h + top);
 
   GuestFrame frame(ctx, 16);
   const uint32_t d = frame.locals();
@@ -97,8 +98,9 @@ TB_GUEST_FUNCTION(PadAimHelperB) {
   const float tx = static_cast<float>(ctx.f1.f64), ty = static_cast<float>(ctx.f2.f64);
   const float item = item_factor(base);
   const RecordWords p = current(base);
+  auto& pl = View<PlayerRecord>(base, p.address);
   const float h = ImageFloat(base, kHalf);
-  const float dx = h * (tx - p.f(4264)), dy = h * (ty - p.f(4268));
+  const float dx = h * (tx - pl.crosshair[0]), dy = h * (ty - pl.crosshair[1]);
   CallWithFloats(ctx, base, slots::FloatSqrt, {}, {dx * dx + dy * dy});
   const float dist = FloatResult(ctx);
   const float g = ImageFloat(base, kNearExponent), one = ImageFloat(base, kConstAD8);

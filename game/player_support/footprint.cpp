@@ -47,12 +47,13 @@ using namespace tb;
 
 TB_GUEST_FUNCTION(PlayerFootprintUpdate) {
   const RecordWords p{base, CurrentPlayerAddress(base)};
+  auto& pl = View<PlayerRecord>(base, p.address);
   if (static_cast<int32_t>(Load32(base, kAltControlMode)) == 1) {
     CallWithFloats(ctx, base, slots::AltFootprintCorners, {p.address + 436, p.address + 1460},
                    {LoadF32(base, kFootprintHeading)});
     return;
   }
-  const float x = p.f(1460), z = p.f(1468), r = p.f(1496);
+  const float x = pl.position[0], z = pl.position[2], r = pl.collision_radius;
   const float corners[8] = {x + r, z, x, z + r, x - r, z, x, z - r};
   for (uint32_t i = 0; i < 8; ++i) p.f(436 + 4 * i, corners[i]);
 }

@@ -156,17 +156,18 @@ TB_GUEST_FUNCTION(HeldItemStageSetupB) {
   HandTemplate hand_template(base);
   build_template(hand_template);
   const uint32_t player = CurrentPlayerAddress(base);
+  auto& pl = View<PlayerRecord>(base, player);
   const uint32_t buffer = CallGuest(ctx, base, slots::PoolAllocRaw, {Load32(base, kWorkBufferSize), kGamePool});
-  Store32(base, player + 2328, buffer);
+  pl.hand_model_buffer[0] = buffer;
   if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
     const uint32_t second = CallGuest(ctx, base, slots::PoolAllocRaw, {Load32(base, kSecondBufferSize), kGamePool});
-    Store32(base, player + 2332, second);
+    pl.hand_model_buffer[1] = second;
   }
   for (uint32_t offset = 2312; offset <= 2324; offset += 4) Store32(base, player + offset, 0);
-  Store32(base, player + 8388, 0xFFFFFFFF);
-  Store32(base, player + 8392, 0xFFFFFFFF);
-  Store32(base, player + 8400, 0);
-  Store32(base, player + 8404, 0);
+  pl.hand_requested_item[0] = static_cast<int32_t>(0xFFFFFFFF);
+  pl.hand_requested_item[1] = static_cast<int32_t>(0xFFFFFFFF);
+  pl.hand_lock[0] = 0;
+  pl.hand_lock[1] = 0;
   for (uint32_t hand = 0; hand < 2; ++hand) {
     rex::WriteBytes(base, hands::HandBlockAddress(player, hand) + kTemplateStart, hand_template.data(), kTemplateBytes);
   }
@@ -184,7 +185,7 @@ TB_GUEST_FUNCTION(HeldItemStageSetupB) {
   for (uint32_t i = 0; i < 3; ++i) Store8(base, player + 4244 + i, 255);  // light colour
   Store8(base, player + 4247, 0);
   Store32(base, player + 4248, 1);  // the first update takes the colour at once
-  Store32(base, player + 4252, 0);
+  pl.aim_word = 0;
   for (uint32_t offset : {4256u, 4260u, 4264u, 4268u, 4276u, 4280u, 4284u, 4288u, 4296u, 4304u})
     Store32(base, player + offset, zero);
   Store32(base, player + 4272, Load32(base, kAimWords4272));
@@ -197,8 +198,8 @@ TB_GUEST_FUNCTION(HeldItemStageSetupB) {
 
   for (uint32_t hand = 0; hand < 2; ++hand)
     for (int i = 0; i < 3; ++i) CallGuest(ctx, base, slots::HandRandomSlotRefill, {hand});
-  Store32(base, player + 4380, 0);
-  Store32(base, player + 4572, 2);
+  pl.flag_word_a = 0;
+  pl.flag_word_b = 2;
   Store32(base, player + 4412, Load32(base, kFactor4412));
   Store32(base, player + 4416, Load32(base, kFactor4416));
 }

@@ -48,10 +48,11 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   for (uint32_t m = 0; m < 4; ++m) CallGuest(ctx, base, slots::MatrixIdentity, {player + 2048 + 64 * m});
 
   const RecordWords p{base, player};
+  auto& pl = View<PlayerRecord>(base, p.address);
   p.s(1540, 1);
   p.s(1544, 1);
   p.s(1548, 1);
-  p.s(1552, 0);
+  pl.motion_anim = 0;
   p.f(1556, ImageFloat(base, 0x82003884));
   p.s(1560, 0);
   p.f(1564, one);
@@ -89,7 +90,7 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   p.f(1664, p.f(2164) - p.f(2100));
   p.f(1668, p.f(2168) - p.f(2104));
 
-  const uint32_t e = kMotionTable + kMotionEntryBytes * static_cast<uint32_t>(p.s(1552));
+  const uint32_t e = kMotionTable + kMotionEntryBytes * static_cast<uint32_t>(pl.motion_anim);
   CallWithFloats(ctx, base, slots::AnimStart, {model, Load32(base, e), 0}, {LoadF32(base, e + 4), speed, zero});
   CallWithFloats(ctx, base, slots::AnimSetLoop, {model}, {LoadF32(base, e + 4), zero});
   CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {LoadF32(base, e + 8)});

@@ -71,10 +71,12 @@ void ramp(PPCContext& ctx, uint8_t* base, uint32_t offset, float x, float k, boo
 }
 
 void start_ramp(uint8_t* base, const RecordWords& p, float duration, float z) {
-  p.f(4708, ImageFloat(base, kConstA80));
-  p.f(4712, duration);
-  p.f(4720, p.f(4716));
-  p.f(4724, z);
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  pl.field_ramp_time = ImageFloat(base, kConstA80);
+  pl.field_ramp_length = duration;
+  pl.field_ramp_from = plr.field_ramp_value;
+  pl.field_ramp_to = z;
 }
 
 }  // namespace
@@ -90,9 +92,10 @@ TB_GUEST_FUNCTION(PadResponseCurveD) {
 TB_GUEST_FUNCTION(StartZoomRamp) {
   const float z = static_cast<float>(ctx.f1.f64);
   const RecordWords p = current(base);
-  const bool running = p.f(4712) > p.f(4708);
-  if (z == (running ? p.f(4724) : p.f(4716))) return;
-  const float now = p.f(4716);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  const bool running = pl.field_ramp_length > pl.field_ramp_time;
+  if (z == (running ? pl.field_ramp_to : pl.field_ramp_value)) return;
+  const float now = pl.field_ramp_value;
   const float d = now > z ? now - z : z - now;
   start_ramp(base, p, ImageFloat(base, kRampTime) * d, z);
 }
@@ -101,15 +104,18 @@ TB_GUEST_FUNCTION(PlayerActionHelperC) {
   TB_CALL(CurrentZoomStepValue);
   const float z = FloatResult(ctx);
   const RecordWords p = current(base);
-  const float span = ImageFloat(base, kZoomStepTime) * (z - p.f(4716));
+  auto& pl = View<PlayerRecord>(base, p.address);
+  const float span = ImageFloat(base, kZoomStepTime) * (z - pl.field_ramp_value);
   float d = span / (z - ImageFloat(base, kDefaultZoom));
   if (d < 0) d = -d;
   start_ramp(base, p, d, z);
 }
 
-TB_GUEST_FUNCTION(SetCurrentPlayerWord4252) { current(base).u(4252, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SetCurrentPlayerWord4252) { CurrentPlayerRecord(base).aim_word = ctx.r3.u32; }
 TB_GUEST_FUNCTION(ChangeCurrentPlayerFlagsB) {
   const RecordWords p = current(base);
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
   const uint32_t bits = ctx.r3.u32;
-  p.u(4572, ctx.r4.u32 == 0 ? (p.u(4572) | bits) : (p.u(4572) & ~bits));
+  pl.flag_word_b = ctx.r4.u32 == 0 ? (plr.flag_word_b | bits) : (plr.flag_word_b & ~bits);
 }

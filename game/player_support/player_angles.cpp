@@ -10,6 +10,7 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 
 using namespace tb;
@@ -59,7 +60,8 @@ void write_control_point(uint8_t* base, const RecordWords& player, uint32_t reco
 // (mount node entry) -> the offset that begins the node's data block.
 uint32_t node_offset(const uint8_t* base, uint32_t entry) {
   const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
-  const uint32_t model = Load32(base, object + 20);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t model = obj.model;
   const uint32_t table = Load32(base, Load32(base, model + 8) + 8);
   return Load32(base, Load32(base, table + 4 * entry) + 4);
 }
@@ -68,35 +70,37 @@ uint32_t node_offset(const uint8_t* base, uint32_t entry) {
 
 TB_GUEST_FUNCTION(PlayerAngleStep) {
   const RecordWords p = current(base);
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
   const float full = k(base, kFullTurnDegrees);
   // A pitch that is not a number, or a turn that cannot move it, would never
   // leave these loops.
-  if (std::isfinite(p.f(612)) && full > 0.0f) {
-    while (p.f(612) < k(base, kPitchWrapLow)) p.f(612, p.f(612) + full);
-    while (p.f(612) >= k(base, kPitchWrapHigh)) p.f(612, p.f(612) - full);
+  if (std::isfinite(pl.pitch) && full > 0.0f) {
+    while (pl.pitch < k(base, kPitchWrapLow)) pl.pitch = plr.pitch + full;
+    while (pl.pitch >= k(base, kPitchWrapHigh)) pl.pitch = plr.pitch - full;
   }
-  if (p.f(612) > k(base, kPitchHighest)) {
-    p.f(612, k(base, kPitchHighest));
-  } else if (p.f(612) < k(base, kPitchLowest)) {
-    p.f(612, k(base, kPitchLowest));
+  if (pl.pitch > k(base, kPitchHighest)) {
+    pl.pitch = k(base, kPitchHighest);
+  } else if (pl.pitch < k(base, kPitchLowest)) {
+    pl.pitch = k(base, kPitchLowest);
   }
   const float to_radians = k(base, kDegreesToRadians);
-  const float a = to_radians * p.f(596);
+  const float a = to_radians * pl.yaw;
   p.f(604, std::cos(a));
   p.f(608, std::sin(a));
-  const float pitch = p.f(612);
+  const float pitch = pl.pitch;
   p.f(616, pitch);
   if (pitch < k(base, kZero)) p.f(616, pitch + full);
   const float b = to_radians * p.f(616);
   p.f(624, std::cos(b));
   p.f(628, std::sin(b));
-  p.f(1472, -p.f(608));
+  pl.facing_x = -p.f(608);
   p.f(1476, k(base, kZero));
-  p.f(1480, p.f(604));
+  pl.facing_z = p.f(604);
 }
 
 TB_GUEST_FUNCTION(CurrentPlayerPitchRadians) {
-  ctx.f1.f64 = k(base, kDegreesToRadians) * current(base).f(612);
+  ctx.f1.f64 = k(base, kDegreesToRadians) * CurrentPlayerRecord(base).pitch;
 }
 
 TB_GUEST_FUNCTION(PlayerPathPoint) {
@@ -171,14 +175,15 @@ TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
   const uint32_t target = ctx.r3.u32, pass = ctx.r4.u32, out_cell = ctx.r5.u32;
   const float angle = static_cast<float>(ctx.f1.f64);
   const RecordWords p = current(base);
+  auto& pl = View<PlayerRecord>(base, p.address);
   GuestFrame frame(ctx, 16, 10);
   const uint32_t w = frame.locals();
-  Store32(base, w, p.u(1456));
+  Store32(base, w, pl.floor_triangle);
   const float zero = k(base, kZero), one = k(base, kOne);
   ctx.r8.u64 = 0;
   SetStackArgument(base, ctx, 10, 0);
   const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest, {w, pass, out_cell},
-                                        {p.f(1460), p.f(1468), LoadF32(base, target), LoadF32(base, target + 8),
+                                        {pl.position[0], pl.position[2], LoadF32(base, target), LoadF32(base, target + 8),
                                          zero, one, zero, one});
   if (clear == 0) {
     ctx.r3.u64 = 0;
@@ -196,15 +201,17 @@ TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
 
 TB_GUEST_FUNCTION(PlayerBodyRoomUpdate) {
   const RecordWords p{base, ctx.r3.u32};
-  const uint32_t body = p.u(428);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  const uint32_t body = pl.body_object.get();
+  auto& bp = View<PositionRecord>(base, body);
   const uint32_t room_word = p.address + 8324;
   CallGuest(ctx, base, slots::PositionRoomStep, {body, Load16(base, room_word)});
   Store16(base, room_word, 0xFFFF);
-  if (const uint32_t owner = Load32(base, body + 8); owner != 0) {
+  if (const uint32_t owner = bp.owner; owner != 0) {
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
     return;
   }
-  if (const uint32_t cell = p.u(1456); cell != 0) {
+  if (const uint32_t cell = pl.floor_triangle; cell != 0) {
     const uint8_t room = Load8(base, cell + 3);
     Store16(base, room_word, room);
     CallGuest(ctx, base, slots::PositionRoomStepB, {body, room});

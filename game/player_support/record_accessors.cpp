@@ -58,12 +58,13 @@ TB_GUEST_FUNCTION(SetPlayerPositionEnabled) {
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {object}));
   // No present player owns the object: there is no record to change.
   if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return;
-  const uint32_t character = Load32(base, object + 8);
+  const uint32_t character = View<PositionRecord>(base, object).owner;
   if (character != 0) CallGuest(ctx, base, slots::CharacterSetCollidable, {character, value});
   const uint32_t alt = Load32(base, kAltControlRecord);
   if (alt != 0) CallGuest(ctx, base, slots::SetObjectEnabled, {alt, value});
   const uint32_t player = PlayerRecordAddress(base, static_cast<uint32_t>(index));
-  if (player != 0) Store32(base, player + 432, value);
+  auto& pl = View<PlayerRecord>(base, player);
+  if (player != 0) pl.position_enabled = static_cast<int32_t>(value);
 }
 
 TB_GUEST_FUNCTION(GetCurrentPlayerFloat484) { answer_float(ctx, current(base).f(484)); }
@@ -112,6 +113,7 @@ TB_GUEST_FUNCTION(PlayerSupportNoOp) {}
 
 TB_GUEST_FUNCTION(PlayerCollisionShape) {
   const uint32_t position = ctx.r3.u32, outline = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32;
+  auto& pr = View<PositionRecord>(base, position);
   const uint32_t bottom = ctx.r7.u32;
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {position}));
   // A body no present player owns has no shape to give.
@@ -123,7 +125,7 @@ TB_GUEST_FUNCTION(PlayerCollisionShape) {
     return;
   }
   const RecordWords p{base, player};
-  const uint32_t record = Load32(base, position + 8);
+  const uint32_t record = pr.owner;
   const bool hidden = record != 0 && (Load32(base, record + 20) & kBodyHidden) != 0;
   if (p.u(432) == 0 || (CallGuest(ctx, base, slots::CountPlayers, {}) != 1 && p.s(480) != 0) || p.s(128) == 1 ||
       hidden) {

@@ -53,6 +53,7 @@ TB_GUEST_FUNCTION(ShotEffectTransform) {
   const float g = (ImageFloat(base, kSpreadScale) * spread) / float_call(ctx, base, slots::ViewportFloat8);
   const float s = ImageFloat(base, kRandomScale), half = ImageFloat(base, kHalf);
   const RecordWords p{base, player};
+  auto& pl = View<PlayerRecord>(base, p.address);
 
   const float u1 = random_u32(ctx, base);
   const float u2 = random_u32(ctx, base);
@@ -60,13 +61,13 @@ TB_GUEST_FUNCTION(ShotEffectTransform) {
   const float width = float_call(ctx, base, slots::CurrentPlayerFloat4424);
   const float aspect = float_call(ctx, base, slots::CurrentPlayerFloat4448);
   const float x =
-      (ImageFloat(base, kWidthScale) * ((width * jx) * g)) / (ImageFloat(base, kAspectScale) * aspect) + p.f(4256);
+      (ImageFloat(base, kWidthScale) * ((width * jx) * g)) / (ImageFloat(base, kAspectScale) * aspect) + pl.aim_point[0];
 
   const float u3 = random_u32(ctx, base);
   const float u4 = random_u32(ctx, base);
   const float jy = (u3 * s - half) * (u4 * s);
   const float height = float_call(ctx, base, slots::CurrentPlayerFloat4428);
-  const float y = ((height * jy) * g) * ImageFloat(base, kHeightScale) + p.f(4260);
+  const float y = ((height * jy) * g) * ImageFloat(base, kHeightScale) + pl.aim_point[1];
 
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, origin + 4 * i, 0.0f);
   GuestFrame frame(ctx, 16);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "active_objects/world_records.h"
 #include "consolelib/crt.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
@@ -73,8 +74,9 @@ int32_t UsablePadCount(const uint8_t* base) {
 }
 
 float HorizontalDistance(const uint8_t* base, uint32_t body, uint32_t pad) {
-  const float dx = LoadF32(base, body + 12) - LoadF32(base, pad);
-  const float dz = LoadF32(base, body + 20) - LoadF32(base, pad + 8);
+  auto& b = View<PositionRecord>(base, body);
+  const float dx = b.x - LoadF32(base, pad);
+  const float dz = b.z - LoadF32(base, pad + 8);
   const float dx2 = dx * dx;
   return std::sqrt(std::fmaf(dz, dz, dx2));
 }

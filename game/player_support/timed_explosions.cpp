@@ -3,6 +3,7 @@
 // step's call count.
 #include <cmath>
 
+#include "active_objects/world_records.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
 #include "player_control/player_life.h"
@@ -42,12 +43,13 @@ TB_GUEST_FUNCTION(PlayerExplosionStep) {
       !(static_cast<int32_t>(Load32(base, kNextExplosionTime)) < now))
     return;
   const uint32_t body = Load32(base, CurrentPlayerAddress(base) + 428);
+  auto& b = View<PositionRecord>(base, body);
   if (body == 0) {
     // No body to centre on (a player between lives); try again next step.
     rex::GetLogger("player")->debug("Timed explosion held back: the player has no body");
     return;
   }
-  float x = LoadF32(base, body + 12), y = LoadF32(base, body + 16), z = LoadF32(base, body + 20);
+  float x = b.x, y = b.y, z = b.z;
   const float spread = ImageFloat(base, kSideSpread), offset = ImageFloat(base, kSideOffset);
   switch (count % 4) {
     case 0: x = std::fmaf(Fraction(ctx, base), spread, x) + offset; break;
@@ -68,7 +70,7 @@ TB_GUEST_FUNCTION(PlayerExplosionStep) {
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
     SetStackArgument(base, ctx, 10, 0);
     CallGuest(ctx, base, slots::StartExplosion,
-              {0, point, Load32(base, body + 24), kTimedExplosionKind, 0, 0, body + 48, 0});
+              {0, point, b.triangle, kTimedExplosionKind, 0, 0, body + 48, 0});
   }
   const uint32_t w = life::RandomWord(ctx, base);
   Store32(base, kNextExplosionTime, static_cast<uint32_t>(now) + kExplosionGapTicks + w % kExplosionGapTicks);

@@ -52,17 +52,18 @@ TB_GUEST_FUNCTION(ObjectPlayerLeaf) { SlotStep(base, 584, ctx.r3.s32, static_cas
 
 TB_GUEST_FUNCTION(MenuPlayerLeaf) {
   const RecordWords p = Current(base);
+  auto& pl = View<PlayerRecord>(base, p.address);
   const float scale = ImageFloat(base, kMenuProgressScale);
   float v;
-  switch (p.s(744)) {
+  switch (pl.menu_state) {
     case 4: {
-      const float rest = ImageFloat(base, kMenuProgressBase) - p.f(4712);
-      const float sum = rest + p.f(4708);
+      const float rest = ImageFloat(base, kMenuProgressBase) - pl.field_ramp_length;
+      const float sum = rest + pl.field_ramp_time;
       v = scale * sum;
       break;
     }
     case 6: {
-      const float left = p.f(4712) - p.f(4708);
+      const float left = pl.field_ramp_length - pl.field_ramp_time;
       v = scale * left;
       break;
     }
@@ -80,28 +81,30 @@ TB_GUEST_FUNCTION(MenuPlayerLeaf) {
 TB_GUEST_FUNCTION(AiPlayerTransitionSetup) {
   const float length = static_cast<float>(ctx.f1.f64), target = static_cast<float>(ctx.f2.f64);
   const RecordWords p = Current(base);
-  p.f(1288, ImageFloat(base, kConstA80));
-  p.f(1292, length);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  pl.tint_fade_time = ImageFloat(base, kConstA80);
+  pl.tint_fade_duration = length;
   for (uint32_t k = 0; k < 3; ++k) {
     const uint32_t source = p.u(1272 + 4 * k);
     p.u(1296 + 8 * k, source);
     p.u(1300 + 8 * k, source);
   }
   p.u(1320, p.u(1284));
-  p.f(1324, target);
+  pl.tint_fade_alpha[1] = target;
 }
 
 TB_GUEST_FUNCTION(ChangeStanceLevel) {
   const int32_t amount = ctx.r3.s32;
   const uint8_t side = static_cast<uint8_t>(ctx.r4.u32 & 0xFF);
   const RecordWords p = Current(base);
+  auto& pl = View<PlayerRecord>(base, p.address);
   const uint8_t held = Load8(base, p.address + 8520);
   // A low stance taken by one side stays until that side changes it, or
   // the player stands upright.
-  if (held != 0 && held != side && p.s(416) != 2) return;
-  int32_t level = p.s(416) + amount;
+  if (held != 0 && held != side && pl.stance != 2) return;
+  int32_t level = pl.stance + amount;
   if (level < 0) level = 0;
   if (level >= 3) level = 2;
-  p.s(416, level);
+  pl.stance = level;
   Store8(base, p.address + 8520, level == 0 ? side : 0);
 }

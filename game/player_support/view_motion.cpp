@@ -98,7 +98,8 @@ TB_GUEST_FUNCTION(HandSwayStep) {
 
 TB_GUEST_FUNCTION(PlayerControlModelStep) {
   const RecordWords p = current(base);
-  const int32_t n = p.s(1552);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  const int32_t n = pl.motion_anim;
   if (n < 0) {
     ctx.f1.f64 = ImageFloat(base, kConstA80);
     return;
@@ -153,9 +154,10 @@ TB_GUEST_FUNCTION(CycleAnimSelect) {
   }
   if (pick < 0) return;
   const RecordWords p = current(base);
+  auto& pl = View<PlayerRecord>(base, p.address);
   const uint32_t model = p.address + 1728;
   const float unit = k(base, 0x0A84);
-  const int32_t old = p.s(1552);
+  const int32_t old = pl.motion_anim;
   if (pick != old) {
     float start = ImageFloat(base, kConstA80);
     if (old >= 0) {
@@ -169,7 +171,7 @@ TB_GUEST_FUNCTION(CycleAnimSelect) {
     CallWithFloats(ctx, base, slots::AnimSetLoop, {model}, {entry(base, pick, 4), ImageFloat(base, kConstA80)});
     CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {entry(base, pick, 8)});
     CallGuest(ctx, base, slots::AnimSetEndCallback, {model, kCycleFlipRoutine});
-    current(base).s(1552, pick);
+    CurrentPlayerRecord(base).motion_anim = pick;
   }
   CallWithFloats(ctx, base, slots::AnimRampSpeed, {model},
                  {(q / entry(base, pick, 12)) * unit, ImageFloat(base, kConstA80)});

@@ -2,6 +2,7 @@
 // larger stage screen, letterbox bars) and the full-pane tint with its fade.
 #include <cmath>
 
+#include "active_objects/world_records.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
@@ -54,8 +55,10 @@ TB_GUEST_FUNCTION(PlayerPaneTop) {
   if (pane == -1) return answer(ctx, kOffScreen);
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
     const uint32_t player = CurrentPlayerAddress(base);
-    const uint32_t body = player != 0 ? Load32(base, player + 428) : 0;
-    const uint32_t record = body != 0 ? Load32(base, body + 8) : 0;
+    auto& pl = View<PlayerRecord>(base, player);
+    const uint32_t body = player != 0 ? pl.body_object.get() : 0;
+    auto& b = View<PositionRecord>(base, body);
+    const uint32_t record = body != 0 ? b.owner : 0;
     if (record != 0 && (Load32(base, record + 20) & kBodyHiddenFlag) != 0) return answer(ctx, kOffScreen);
   }
   const int32_t l = layout(ctx, base);
@@ -70,8 +73,9 @@ TB_GUEST_FUNCTION(PlayerPaneTop) {
 
 TB_GUEST_FUNCTION(PlayerViewBarAmount) {
   const RecordWords p = current(base);
-  const int32_t state = p.s(836);
-  if (state == 1 || state == 2) ctx.f1.f64 = p.f(840) * ImageFloat(base, 0x82003724);
+  auto& plr = View<PlayerRecord>(base, p.address);
+  const int32_t state = static_cast<int32_t>(plr.arm_state.get());
+  if (state == 1 || state == 2) ctx.f1.f64 = plr.arm_position * ImageFloat(base, 0x82003724);
   else ctx.f1.f64 = ImageFloat(base, state == 3 ? kConstAD8 : kConstA80);
 }
 
@@ -79,34 +83,37 @@ TB_GUEST_FUNCTION(GameSetupValueIsTwo) { ctx.r3.u64 = layout(ctx, base) == 2 ? 1
 
 TB_GUEST_FUNCTION(SetViewTint) {
   const RecordWords p = current(base);
-  p.u(1272, ctx.r3.u32);
-  p.u(1276, ctx.r4.u32);
-  p.u(1280, ctx.r5.u32);
-  p.f(1284, static_cast<float>(ctx.f1.f64));
+  auto& plr = View<PlayerRecord>(base, p.address);
+  plr.tint_colour[0] = static_cast<int32_t>(ctx.r3.u32);
+  plr.tint_colour[1] = static_cast<int32_t>(ctx.r4.u32);
+  plr.tint_colour[2] = static_cast<int32_t>(ctx.r5.u32);
+  plr.tint_alpha = static_cast<float>(ctx.f1.f64);
 }
 
 TB_GUEST_FUNCTION(StartViewTintFade) {
   const RecordWords p = current(base);
+  auto& plr = View<PlayerRecord>(base, p.address);
   const uint32_t targets[3] = {ctx.r4.u32, ctx.r5.u32, ctx.r6.u32};
-  p.f(1288, ImageFloat(base, kConstA80));
-  p.f(1292, static_cast<float>(ctx.f1.f64));
+  plr.tint_fade_time = ImageFloat(base, kConstA80);
+  plr.tint_fade_duration = static_cast<float>(ctx.f1.f64);
   for (uint32_t k = 0; k < 3; ++k) {
     p.u(1296 + 8 * k, p.u(1272 + 4 * k));
     p.u(1300 + 8 * k, targets[k]);
   }
-  p.f(1320, p.f(1284));
-  p.f(1324, static_cast<float>(ctx.f2.f64));
+  plr.tint_fade_alpha[0] = plr.tint_alpha;
+  plr.tint_fade_alpha[1] = static_cast<float>(ctx.f2.f64);
 }
 
 TB_GUEST_FUNCTION(PlayerUpdatePreStep) {
   const RecordWords p = current(base);
-  if (p.f(1292) < ImageFloat(base, kConstA80)) return;
-  p.f(1288, p.f(1288) + LoadF32(base, kFrameStepFloat));
-  const float duration = p.f(1292), elapsed = p.f(1288);
+  auto& plr = View<PlayerRecord>(base, p.address);
+  if (plr.tint_fade_duration < ImageFloat(base, kConstA80)) return;
+  plr.tint_fade_time = plr.tint_fade_time + LoadF32(base, kFrameStepFloat);
+  const float duration = plr.tint_fade_duration, elapsed = plr.tint_fade_time;
   if (duration > elapsed) {
     const float f = elapsed / duration;
-    const float span = p.f(1324) - p.f(1320);
-    p.f(1284, std::fmaf(span, f, p.f(1320)));
+    const float span = plr.tint_fade_alpha[1] - plr.tint_fade_alpha[0];
+    plr.tint_alpha = std::fmaf(span, f, plr.tint_fade_alpha[0]);
     for (uint32_t k = 0; k < 3; ++k) {
       const int32_t from = p.s(1296 + 8 * k), to = p.s(1300 + 8 * k);
       const int32_t diff = static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
@@ -115,15 +122,16 @@ TB_GUEST_FUNCTION(PlayerUpdatePreStep) {
     }
     return;
   }
-  p.f(1284, p.f(1324));
+  plr.tint_alpha = plr.tint_fade_alpha[1];
   for (uint32_t k = 0; k < 3; ++k) p.s(1272 + 4 * k, p.s(1300 + 8 * k));
-  p.f(1292, ImageFloat(base, 0x82001AB4));
+  plr.tint_fade_duration = ImageFloat(base, 0x82001AB4);
 }
 
 TB_GUEST_FUNCTION(StartZoomRampTimed) {
   const RecordWords p = current(base);
-  p.f(4708, ImageFloat(base, kConstA80));
-  p.f(4712, static_cast<float>(ctx.f2.f64));
-  p.f(4720, p.f(4716));
-  p.f(4724, static_cast<float>(ctx.f1.f64));
+  auto& plr = View<PlayerRecord>(base, p.address);
+  plr.field_ramp_time = ImageFloat(base, kConstA80);
+  plr.field_ramp_length = static_cast<float>(ctx.f2.f64);
+  plr.field_ramp_from = plr.field_ramp_value;
+  plr.field_ramp_to = static_cast<float>(ctx.f1.f64);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "active_objects/world_records.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
@@ -16,6 +17,7 @@
 #include "player_support/player_support.h"
 #include "player_support/view_steps.h"
 #include "rex/cvar.h"
+#include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 
 using namespace tb;
@@ -56,7 +58,8 @@ void copy3(uint8_t* base, uint32_t to, uint32_t from) {
 TB_GUEST_FUNCTION(PlayerGroundStep) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, c = ctx.r5.u32, start = ctx.r6.u32, m = ctx.r7.u32;
   const RecordWords p = current(base);
-  bool same = p.u(180) != 0;
+  auto& pl = View<PlayerRecord>(base, p.address);
+  bool same = pl.word180 != 0;
   for (uint32_t i = 0; same && i < 3; ++i) {
     same = LoadF32(base, a + 4 * i) == p.f(132 + 4 * i) && LoadF32(base, b + 4 * i) == p.f(144 + 4 * i) &&
            LoadF32(base, c + 4 * i) == p.f(156 + 4 * i);
@@ -70,13 +73,13 @@ TB_GUEST_FUNCTION(PlayerGroundStep) {
   const bool reached = CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {walk},
                                       {LoadF32(base, m), LoadF32(base, m + 8), ax, az}) != 0;
   uint32_t ground = Load32(base, walk);
-  if (!reached && p.u(180) != 0) {
-    Store32(base, second, p.u(180));
-    if (CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {second}, {p.f(132), p.f(140), ax, az}) != 0) {
+  if (!reached && pl.word180 != 0) {
+    Store32(base, second, pl.word180);
+    if (CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {second}, {pl.fixed_eye[0], pl.fixed_eye[2], ax, az}) != 0) {
       ground = Load32(base, second);
     }
   }
-  p.u(180, ground);
+  pl.word180 = ground;
   copy3(base, p.address + 132, a);
   copy3(base, p.address + 144, b);
   copy3(base, p.address + 156, c);
@@ -94,7 +97,7 @@ TB_GUEST_FUNCTION(StartViewAnimation) {
   const RecordWords p = current(base);
   CallWithFloats(ctx, base, slots::AnimStart, {p.address + kMotionModel, id, mirror},
                  {start, speed * k(base, 0x0A84), k(base, 0x389C)});
-  current(base).s(1552, -1);
+  CurrentPlayerRecord(base).motion_anim = -1;
 }
 
 TB_GUEST_FUNCTION(PickIdleSwayTarget) {
@@ -136,6 +139,7 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const uint32_t player = CurrentPlayerAddress(base);
   const RecordWords p{base, player};
+  auto& pl = View<PlayerRecord>(base, p.address);
   const uint32_t model = player + kMotionModel;
 
   GuestFrame frame(ctx, 192);
@@ -148,7 +152,7 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
   CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
   const float a = FloatResult(ctx);
 
-  const int32_t index = p.s(1552);
+  const int32_t index = pl.motion_anim;
   if (index == 0) {
     if (a > k(base, 0x0AA0)) {
       p.f(1564, one);
@@ -247,8 +251,9 @@ TB_GUEST_FUNCTION(ViewOrientStep) {
   const float h = static_cast<float>(ctx.f3.f64);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const RecordWords p = current(base);
+  auto& pl = View<PlayerRecord>(base, p.address);
 
-  if (p.s(480) != 0) {
+  if (pl.death_state != 0) {
     if (p.s(1352) != 0) {
       const uint32_t r1 = random_word(ctx, base), r2 = random_word(ctx, base);
       const uint32_t count = Load32(base, kViewAnimCount);
@@ -289,53 +294,59 @@ TB_GUEST_FUNCTION(AltControlProbe) {
   const uint32_t record = Load32(base, kAltControlRecord);
   if (record == 0) {
     const RecordWords p = current(base);
-    if (p.s(8428) != 0) triangle = p.u(8432);
+    auto& pl = View<PlayerRecord>(base, p.address);
+    if (pl.pending_floor_armed != 0) triangle = pl.pending_floor;
     CallWithFloats(ctx, base, slots::CollisionTriangleTest, {triangle}, {x, z});
     return;
   }
   const uint32_t object = Load32(base, record + 8);
-  const uint32_t position = Load32(base, object + 16);
-  CallWithFloats(ctx, base, slots::CollisionTriangleTest, {Load32(base, position + 24)},
-                 {LoadF32(base, position + 12), LoadF32(base, position + 20)});
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t position = obj.position;
+  auto& pr = View<PositionRecord>(base, position);
+  CallWithFloats(ctx, base, slots::CollisionTriangleTest, {pr.triangle},
+                 {pr.x, pr.z});
   ctx.f1.f64 = FloatResult(ctx) + LoadF32(base, kAltHeightOffset);
 }
 
 TB_GUEST_FUNCTION(PlayerViewPositionStep) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   RecordWords p = current(base);
+  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, p.address);
   const float scale = LoadF32(base, Load32(base, kMissionStats) + 100);
-  p.f(8252, std::fmaf(p.f(1576), scale, k(base, 0x3690)));
-  const float terms = p.f(396) + p.f(420);
-  float h = std::fmaf(terms, scale, p.f(8252));
+  pl.head_height_2 = std::fmaf(p.f(1576), scale, k(base, 0x3690));
+  const float terms = pl.dip_offset + pl.head_height;
+  float h = std::fmaf(terms, scale, pl.head_height_2);
   if (h < k(base, 0x0C28)) h = k(base, 0x0C28);
-  p.f(1464, p.f(372) + h);
+  pl.position[1] = plr.height + h;
 
   const int32_t mode = static_cast<int32_t>(Load32(base, kViewMode));
-  if (!(mode >= 5 && mode <= 7 && p.u(476) != 0)) copy3(base, p.address + 1500, p.address + 1460);
-  if (p.s(480) != 0 && p.f(8256) > zero) {
+  if (!(mode >= 5 && mode <= 7 && pl.body_model != 0)) copy3(base, p.address + 1500, p.address + 1460);
+  if (pl.death_state != 0 && p.f(8256) > zero) {
     p.f(8256, p.f(8256) - k(base, 0x3264));
     if (p.f(8256) < zero) p.f(8256, zero);
   }
-  if (p.f(612) < zero) p.f(1504, std::fmaf(-(one - p.f(624)), p.f(8256), p.f(1504)));
+  if (pl.pitch < zero) pl.view_eye[1] = std::fmaf(-(one - p.f(624)), p.f(8256), plr.view_eye[1]);
 
   GuestFrame frame(ctx, 16);
   const uint32_t walk = frame.locals();
   const uint32_t debug = Load32(base, kCollisionDebugSwitch);
   Store32(base, kCollisionDebugSwitch, 0);
-  Store32(base, walk, p.u(1456));
+  Store32(base, walk, pl.floor_triangle);
   CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {walk},
-                 {p.f(1460), p.f(1468), p.f(1500), p.f(1508)});
+                 {pl.position[0], pl.position[2], pl.view_eye[0], pl.view_eye[2]});
   Store32(base, kCollisionDebugSwitch, debug);
   p = current(base);
   p.u(1536, Load32(base, walk));
-  p.f(1484, p.f(1500));
-  p.f(1492, p.f(1508));
-  CallWithFloats(ctx, base, slots::AltControlProbe, {p.u(1536)}, {p.f(1500), p.f(1508)});
+  p.f(1484, pl.view_eye[0]);
+  p.f(1492, pl.view_eye[2]);
+  CallWithFloats(ctx, base, slots::AltControlProbe, {p.u(1536)}, {pl.view_eye[0], pl.view_eye[2]});
   p.f(1488, FloatResult(ctx));
 
-  const uint32_t body = p.u(428);
+  const uint32_t body = pl.body_object.get();
+  auto& bp = View<PositionRecord>(base, body);
   if (body != 0) {
-    Store32(base, body + 24, p.u(1456));
+    bp.triangle = pl.floor_triangle;
     copy3(base, body + 12, p.address + 1460);
   }
   const float decay = k(base, 0x36F0);

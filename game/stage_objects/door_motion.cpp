@@ -5,6 +5,7 @@
 #include "active_objects/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
@@ -32,12 +33,12 @@ void for_each_in_ring(const uint8_t* base, uint32_t door, F&& f) {
   uint32_t d = door;
   do {
     f(d);
-    d = Load32(base, d + 200);
+    d = View<DoorRecord>(base, d).next;
   } while (d != 0 && d != door);
 }
 
 uint32_t bounds_node_data(const uint8_t* base, uint32_t door) {
-  const uint32_t model = Load32(base, door + 20);
+  const uint32_t model = View<ObjectRecord>(base, door).model;
   const uint32_t header = model != 0 ? Load32(base, model + 8) : 0;
   const uint32_t first = header != 0 ? Load32(base, header) : 0;
   const uint32_t bounds = first != 0 ? Load32(base, first + 20) : 0;
@@ -55,16 +56,17 @@ void translate_by(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t scratch
 
 TB_GUEST_FUNCTION(ObjectMatrixBuild) {
   const uint32_t door = ctx.r3.u32, out = ctx.r4.u32;
-  const float open = LoadF32(base, door + 180);
-  const uint16_t type = Load16(base, door + 154);
-  const uint32_t flags = Load32(base, door + 8);
-  CallGuest(ctx, base, slots::MatrixCopy, {door + 24, out});
+  const auto& d = View<DoorRecord>(base, door);
+  const float open = d.open;
+  const uint16_t type = d.type;
+  const uint32_t flags = d.object.flags;
+  CallGuest(ctx, base, slots::MatrixCopy, {door + kObjMatrix, out});
   if (type == 5 || type == 9) {
     GuestFrame frame(ctx, 96, 8);
     const uint32_t scratch = frame.locals();
-    const uint32_t pad = BoundPadByIndex(base, static_cast<int16_t>(Load16(base, door + 6)));
+    const uint32_t pad = BoundPadByIndex(base, d.object.pad);
     float h[3], to_door[3];
-    for (uint32_t k = 0; k < 3; ++k) h[k] = LoadF32(base, door + 88 + 4 * k);
+    for (uint32_t k = 0; k < 3; ++k) h[k] = d.object.place[k];
     // A pad index outside the stage's table swings the door about its own place.
     if (pad != 0) {
       const float w = LoadF32(base, pad + ((type == 9 || (flags & kHingeFar) != 0) ? 48 : 44));
@@ -74,7 +76,7 @@ TB_GUEST_FUNCTION(ObjectMatrixBuild) {
       const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
       for (uint32_t k = 0; k < 3; ++k) h[k] = LoadF32(base, pad + 4 * k) + a[k] * along + n[k] * w;
     }
-    for (uint32_t k = 0; k < 3; ++k) to_door[k] = LoadF32(base, door + 88 + 4 * k) - h[k];
+    for (uint32_t k = 0; k < 3; ++k) to_door[k] = d.object.place[k] - h[k];
     translate_by(ctx, base, out, scratch, to_door);
     float angle = open * ImageFloat(base, kDoorAngleFactor);
     if ((flags & kHingeFar) != 0) angle = ImageFloat(base, kFullTurn) - angle;
@@ -83,15 +85,15 @@ TB_GUEST_FUNCTION(ObjectMatrixBuild) {
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {scratch, out});
     translate_by(ctx, base, out, scratch, h);
   } else if (type == 6 || type == 7) {
-    CallGuest(ctx, base, slots::MatrixSetTranslation, {door + 88, out});
+    CallGuest(ctx, base, slots::MatrixSetTranslation, {door + kObjPlace, out});
   } else {
     GuestFrame frame(ctx, 16, 8);
     const uint32_t at = frame.locals();
     for (uint32_t k = 0; k < 3; ++k)
-      StoreF32(base, at + 4 * k, LoadF32(base, door + 88 + 4 * k) + LoadF32(base, door + 168 + 4 * k) * open);
+      StoreF32(base, at + 4 * k, d.object.place[k] + d.slide[k] * open);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, out});
   }
-  if ((Load16(base, door + 152) & kScaleZRow) != 0) {
+  if ((d.door_flags & kScaleZRow) != 0) {
     ctx.f1.f64 = ImageFloat(base, kDoorZRowFactor);
     CallGuest(ctx, base, slots::MatrixScaleRow2, {0, out});
   }
@@ -99,35 +101,36 @@ TB_GUEST_FUNCTION(ObjectMatrixBuild) {
 
 TB_GUEST_FUNCTION(ObjectFrameGeometry) {
   const uint32_t door = ctx.r3.u32;
+  auto& d = View<DoorRecord>(base, door);
   const uint32_t data = bounds_node_data(base, door);
-  const uint32_t block = Load32(base, door + 104);
+  const uint32_t block = d.object.outline;
   // A door without its bounds node or collision block has no shape to keep.
   if (data == 0 || block == 0) return;
-  const float open = LoadF32(base, door + 180);
-  const uint16_t type = Load16(base, door + 154), dflags = Load16(base, door + 152);
-  for (uint32_t k = 0; k < 7; ++k) Store32(base, door + 204 + 4 * k, Load32(base, data + 4 * k));
+  const float open = d.open;
+  const uint16_t type = d.type, dflags = d.door_flags;
+  for (uint32_t k = 0; k < 7; ++k) Store32(base, door + kDoorBoundsCopy + 4 * k, Load32(base, data + 4 * k));
   if ((dflags & kShrinkFootprint) != 0) {
     if (type == 4) {
       const float ymin = LoadF32(base, data + 12), ymax = LoadF32(base, data + 16);
-      StoreF32(base, door + 220, ymax + (ymin - ymax) * open);
+      d.bounds[3] = ymax + (ymin - ymax) * open;
     } else {
       const float xmin = LoadF32(base, data + 4), xmax = LoadF32(base, data + 8);
-      StoreF32(base, door + 208, xmin + (xmax - xmin) * open);
+      d.bounds[0] = xmin + (xmax - xmin) * open;
     }
   }
-  if (!(open < LoadF32(base, door + 136))) {
+  if (!(open < d.pass_amount)) {
     Store32(base, block, 0);
     return;
   }
   GuestFrame frame(ctx, 64, 9);
   const uint32_t m = frame.locals();
   CallGuest(ctx, base, slots::ObjectMatrixBuild, {door, m});
-  for (uint32_t k = 0; k < 6; ++k) ctx.fpr(1 + k).f64 = LoadF32(base, door + 208 + 4 * k);
+  for (uint32_t k = 0; k < 6; ++k) ctx.fpr(1 + k).f64 = d.bounds[k];
   SetStackArgument(base, ctx, 9, block);
   CallGuest(ctx, base, slots::ObjectGeometryMath, {0, 0, 0, 0, 0, 0, m, block + 4});
-  const float door_y = LoadF32(base, door + 92), ty = LoadF32(base, m + 52);
+  const float door_y = d.object.place[1], ty = LoadF32(base, m + 52);
   const float margin = ImageFloat(base, kDoorMargin);
-  CallGuest(ctx, base, slots::BoxMinY, {door + 204, m});
+  CallGuest(ctx, base, slots::BoxMinY, {door + kDoorBoundsCopy, m});
   const float low = static_cast<float>(ctx.f1.f64);
   float bottom;
   if (type == 4) {
@@ -139,12 +142,12 @@ TB_GUEST_FUNCTION(ObjectFrameGeometry) {
     if ((dflags & kWidenExtent) != 0) bottom = bottom - margin;
   }
   float top;
-  if ((type == 6 || type == 7) && open > LoadF32(base, door + 132) * ImageFloat(base, kDoorCollapseFactor)) {
+  if ((type == 6 || type == 7) && open > d.full_open * ImageFloat(base, kDoorCollapseFactor)) {
     top = bottom + ImageFloat(base, kDoorCollapseHeight);
   } else if (type == 8) {
     top = door_y + margin;
   } else {
-    CallGuest(ctx, base, slots::BoxMaxY, {door + 204, m});
+    CallGuest(ctx, base, slots::BoxMaxY, {door + kDoorBoundsCopy, m});
     top = ty + static_cast<float>(ctx.f1.f64);
     if ((dflags & kWidenExtent) != 0) top = top + margin;
   }
@@ -157,7 +160,8 @@ TB_GUEST_FUNCTION(DoorGroupStep) {
   const float zero = ImageFloat(base, kConstA80);
   bool moved = false;
   for_each_in_ring(base, door, [&](uint32_t d) {
-    Store32(base, d + 248, Load32(base, d + 180));
+    auto& r = View<DoorRecord>(base, d);
+    std::memcpy(&r.group_stamp, &r.open, sizeof r.open);  // the open amount's bits
     if (CallGuest(ctx, base, slots::DoorMotionStep, {d}) != 0) moved = true;
   });
   bool ok = true;
@@ -165,38 +169,40 @@ TB_GUEST_FUNCTION(DoorGroupStep) {
     uint32_t d = door;
     do {
       CallGuest(ctx, base, slots::ObjectFrameGeometry, {d});
-      ok = CallGuest(ctx, base, slots::ActiveObjectContactStep, {Load32(base, d + 16)}) != 0;
-      d = Load32(base, d + 200);
+      const auto& r = View<DoorRecord>(base, d);
+      ok = CallGuest(ctx, base, slots::ActiveObjectContactStep, {r.object.position}) != 0;
+      d = r.next;
     } while (ok && d != 0 && d != door);
   }
   const uint32_t now = Load32(base, kGameTimeWord);
   for_each_in_ring(base, door, [&](uint32_t d) {
+    auto& r = View<DoorRecord>(base, d);
     if (moved && !ok) {
       // The whole ring goes back, also the doors whose own move was free.
-      Store32(base, d + 180, Load32(base, d + 248));
-      StoreF32(base, d + 184, zero);
+      std::memcpy(&r.open, &r.group_stamp, sizeof r.open);
+      r.speed = zero;
       CallGuest(ctx, base, slots::ObjectFrameGeometry, {d});
     } else if (moved) {
-      const uint8_t state = Load8(base, d + 188);
-      const float open = LoadF32(base, d + 180);
-      if (state == 1 && !(open < LoadF32(base, d + 132))) {
-        StoreF32(base, d + 184, zero);
-        Store8(base, d + 188, 0);
-        Store32(base, d + 232, now);
+      const uint8_t state = r.state;
+      const float open = r.open;
+      if (state == 1 && !(open < r.full_open)) {
+        r.speed = zero;
+        r.state = 0;
+        r.opened_at = static_cast<int32_t>(now);
         CallGuest(ctx, base, slots::ObjectStateReleaseStep, {d});
       } else if (state == 2 && !(open > zero)) {
-        StoreF32(base, d + 184, zero);
-        Store8(base, d + 188, 0);
-        Store32(base, d + 232, 0);
+        r.speed = zero;
+        r.state = 0;
+        r.opened_at = 0;
         CallGuest(ctx, base, slots::DoorClosedSound, {d});
-        const int32_t room = static_cast<int32_t>(Load32(base, d + 236));
+        const int32_t room = r.portal;
         if (room >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(room), 0});
       }
-      if ((Load32(base, d + 8) & kKeepColour) == 0) {
-        CallGuest(ctx, base, slots::PositionLightColour, {Load32(base, d + 16), d + 124});
-        for (uint32_t k = 0; k < 3; ++k) Store8(base, d + 124 + k, Load8(base, d + 124 + k) >> 1);
+      if ((r.object.flags & kKeepColour) == 0) {
+        CallGuest(ctx, base, slots::PositionLightColour, {r.object.position, d + kObjTargetColour});
+        for (uint32_t k = 0; k < 3; ++k) r.object.target_colour[k] = r.object.target_colour[k] >> 1;
       }
     }
-    Store32(base, d + 248, now);
+    r.group_stamp = now;
   });
 }

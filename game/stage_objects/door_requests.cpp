@@ -5,6 +5,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "net_transport/net_transport.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -22,16 +23,16 @@ constexpr uint32_t kOpeningStarted = 0x200u;
 constexpr uint32_t kDoorUsed = 0x4000u;
 constexpr uint32_t kUseRefused = 0x08u;
 
-int8_t door_state(const uint8_t* base, uint32_t door) { return static_cast<int8_t>(Load8(base, door + 188)); }
-void set_door_state(uint8_t* base, uint32_t door, int8_t s) { Store8(base, door + 188, static_cast<uint8_t>(s)); }
+int8_t door_state(const uint8_t* base, uint32_t door) { return static_cast<int8_t>(View<DoorRecord>(base, door).state); }
+void set_door_state(uint8_t* base, uint32_t door, int8_t s) { View<DoorRecord>(base, door).state = static_cast<uint8_t>(s); }
 bool door_open_at_all(const uint8_t* base, uint32_t door) {
-  return LoadF32(base, door + 180) > ImageFloat(base, kConstA80);
+  return View<DoorRecord>(base, door).open > ImageFloat(base, kConstA80);
 }
 
 // Every other door of the ring; a chain that ends in 0 stops there.
 template <typename F>
 void for_each_partner(const uint8_t* base, uint32_t door, F&& f) {
-  for (uint32_t p = Load32(base, door + 200); p != 0 && p != door; p = Load32(base, p + 200)) f(p);
+  for (uint32_t p = View<DoorRecord>(base, door).next; p != 0 && p != door; p = View<DoorRecord>(base, p).next) f(p);
 }
 
 void close_ring(PPCContext& ctx, uint8_t* base, uint32_t door) {
@@ -51,7 +52,7 @@ TB_GUEST_FUNCTION(ObjectStateRequest) {
     set_door_state(base, door, 1);
   } else if (request == 2) {
     if (door_state(base, door) == 0 && door_open_at_all(base, door)) {
-      Store32(base, door + 8, Load32(base, door + 8) & ~kHoldBit);
+      View<ObjectRecord>(base, door).flags &= ~kHoldBit;
       CallGuest(ctx, base, slots::DoorCloseSound, {door});
     }
     const int8_t s = door_state(base, door);
@@ -64,23 +65,24 @@ TB_GUEST_FUNCTION(ObjectStateRequest) {
       set_door_state(base, door, 2);
     }
   } else {
-    Store8(base, door + 188, static_cast<uint8_t>(request));
+    View<DoorRecord>(base, door).state = static_cast<uint8_t>(request);
   }
 }
 
 TB_GUEST_FUNCTION(ObjectStateChange) {
   const uint32_t door = ctx.r3.u32;
-  Store32(base, door + 8, Load32(base, door + 8) & ~kHoldBit);
-  Store32(base, door + 100, Load32(base, door + 100) | kOpeningStarted);
+  auto& d = View<DoorRecord>(base, door);
+  d.object.flags &= ~kHoldBit;
+  d.object.state |= kOpeningStarted;
   CallGuest(ctx, base, slots::DoorOpenSound, {door});
-  const int32_t portal = static_cast<int32_t>(Load32(base, door + 236));
+  const int32_t portal = d.portal;
   if (portal >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(portal), 1});
-  if (Load16(base, door + 154) == 8) {
-    StoreF32(base, door + 136, 0.0f);
-    Store32(base, door + 8, Load32(base, door + 8) | kType8Opened);
-    const uint32_t outline = Load32(base, door + 104);
-    if (outline != 0) Store32(base, outline, 0);
-    Store32(base, door + 8, Load32(base, door + 8) & ~kHasOutline);
+  if (d.type == 8) {
+    d.pass_amount = 0.0f;
+    d.object.flags |= kType8Opened;
+    const uint32_t outline = d.object.outline;
+    if (outline != 0) Store32(base, outline, 0);  // its point count
+    d.object.flags &= ~kHasOutline;
   }
 }
 
@@ -88,7 +90,7 @@ TB_GUEST_FUNCTION(ObjectStateRequestAi) {
   const uint32_t door = ctx.r3.u32;
   const int32_t request = ctx.r4.s32;
   int32_t own = request, partner = request;
-  if ((Load32(base, door + 12) & kAirlockBit) != 0 && request == 1) {
+  if ((View<ObjectRecord>(base, door).exclusion & kAirlockBit) != 0 && request == 1) {
     partner = 2;
     if (door_state(base, door) == 0) own = 3;
   }
@@ -100,37 +102,38 @@ TB_GUEST_FUNCTION(ObjectStateRequestAi) {
 
 TB_GUEST_FUNCTION(DoorMotionStep) {
   const uint32_t door = ctx.r3.u32;
+  auto& d = View<DoorRecord>(base, door);
   const int8_t s = door_state(base, door);
-  const float full = LoadF32(base, door + 132);
+  const float full = d.full_open;
   const float zero = ImageFloat(base, kConstA80);
   if (s != 1 && s != 2) {
     ctx.r3.u64 = 0;
     return;
   }
   ctx.f1.f64 = s == 1 ? full : zero;
-  ctx.f2.f64 = LoadF32(base, door + 140);
-  ctx.f3.f64 = LoadF32(base, door + 144);
-  ctx.f4.f64 = LoadF32(base, door + 148);
-  CallGuest(ctx, base, slots::SpeedApproachStep, {door + 180, 0, door + 184});
-  const float open = LoadF32(base, door + 180);
+  ctx.f2.f64 = d.acceleration;
+  ctx.f3.f64 = d.deceleration;
+  ctx.f4.f64 = d.top_speed;
+  CallGuest(ctx, base, slots::SpeedApproachStep, {door + kDoorOpenAmount, 0, door + kDoorOpenSpeed});
+  const float open = d.open;
   if (!(open < full))
-    StoreF32(base, door + 180, full);
+    d.open = full;
   else if (!(open > zero))
-    StoreF32(base, door + 180, zero);
+    d.open = zero;
   ctx.r3.u64 = 1;
 }
 
 TB_GUEST_FUNCTION(StopDoorSounds) {
   const uint32_t door = ctx.r3.u32;
-  for (uint32_t at : {door + 240, door + 244}) {
-    const uint32_t handle = Load32(base, at);
+  for (const auto& slot : View<DoorRecord>(base, door).sounds) {
+    const uint32_t handle = slot;
     if (handle != 0 && CallGuest(ctx, base, slots::GetSoundState, {handle}) != 0)
       CallGuest(ctx, base, slots::StopSound, {handle});
   }
 }
 
 TB_GUEST_FUNCTION(ObjectWord236Step) {
-  const int32_t portal = static_cast<int32_t>(Load32(base, ctx.r3.u32 + 236));
+  const int32_t portal = View<DoorRecord>(base, ctx.r3.u32).portal;
   if (portal >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(portal), 1});
 }
 
@@ -149,11 +152,12 @@ TB_GUEST_FUNCTION(ObjectStateRequestNet) {
       request = door_open_at_all(base, door) ? 0 : 1;
     else
       return;
-    const uint32_t swing = (Load32(base, door + 8) & kSwingBit) != 0 ? 1 : 0;
+    const uint32_t swing = (View<ObjectRecord>(base, door).flags & kSwingBit) != 0 ? 1 : 0;
     const uint32_t lead = CallGuest(ctx, base, slots::ObjectChainIsHighest, {door});
     const uint32_t table = CallGuest(ctx, base, slots::NetObjectTableAddr, {});
     CallGuest(ctx, base, slots::ObjectStateSend,
-              {table, static_cast<uint32_t>(request), Load32(base, position + 56), swing, lead});
+              {table, static_cast<uint32_t>(request), static_cast<uint32_t>(View<PositionRecord>(base, position).net_id.get()),
+               swing, lead});
     return;
   }
   if (s == 1 || s == 3) {
@@ -166,7 +170,8 @@ TB_GUEST_FUNCTION(ObjectStateRequestNet) {
     else
       CallGuest(ctx, base, slots::ObjectStateRequestAi, {door, 1});
   }
-  Store32(base, door + 100, Load32(base, door + 100) | kDoorUsed);
-  Store32(base, door + 12, Load32(base, door + 12) & ~kUseRefused);
+  auto& o = View<ObjectRecord>(base, door);
+  o.state |= kDoorUsed;
+  o.exclusion &= ~kUseRefused;
   CallGuest(ctx, base, slots::RequestLinkedObjectStates, {position});
 }

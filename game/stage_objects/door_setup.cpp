@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_pools/pools.h"
@@ -92,14 +93,15 @@ TB_GUEST_FUNCTION(DoorSideRooms) {
 }
 
 TB_GUEST_FUNCTION(HideDoorPortal) {
-  const int32_t portal = static_cast<int32_t>(Load32(base, ctx.r3.u32 + 236));
+  const int32_t portal = View<DoorRecord>(base, ctx.r3.u32).portal;
   if (portal >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(portal), 0});
 }
 
 TB_GUEST_FUNCTION(CreateDoorInstance) {
   const uint32_t door = ctx.r3.u32, centre = ctx.r4.u32, matrix = ctx.r5.u32, triangle = ctx.r6.u32;
   const uint32_t travel = ctx.r7.u32, box_centre = ctx.r8.u32;
-  const uint32_t entry = AssetEntry(base, static_cast<int16_t>(Load16(base, door + kObjModel)));
+  auto& d = View<DoorRecord>(base, door);
+  const uint32_t entry = AssetEntry(base, d.object.model_number);
   if (entry == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -109,51 +111,55 @@ TB_GUEST_FUNCTION(CreateDoorInstance) {
     ctx.r3.u64 = 0;
     return;
   }
-  Store32(base, door + kObjOutline, CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool}));
+  d.object.outline = CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool});
   CallGuest(ctx, base, slots::MatrixCopy, {matrix, door + kObjMatrix});
   ctx.f1.f64 = LoadF32(base, entry + 8);
   CallGuest(ctx, base, slots::MatrixScale3x3, {0, door + kObjMatrix});
-  store(base, door + 168, load(base, travel));
+  const P3 slide = load(base, travel);
+  d.slide[0] = slide.x, d.slide[1] = slide.y, d.slide[2] = slide.z;
   const float zero = ImageFloat(base, kConstA80);
-  const uint32_t flags = Load32(base, door + kObjFlags);
-  StoreF32(base, door + 180, (flags & kDoorStartsOpen) != 0 ? LoadF32(base, door + 132) : zero);
-  StoreF32(base, door + 184, zero);
-  Store8(base, door + 188, 0);
-  Store8(base, door + 189, 0);
-  Store32(base, door + 200, 0);
-  Store32(base, door + 240, 0);
-  Store32(base, door + 244, 0);
-  Store32(base, door + 236, 0xFFFFFFFF);
-  Store8(base, q, kThingDoor);
-  Store32(base, q + 8, door);
-  store(base, q + 12, load(base, centre));
-  Store32(base, q + 24, triangle);
+  const uint32_t flags = d.object.flags;
+  d.open = (flags & kDoorStartsOpen) != 0 ? d.full_open.get() : zero;
+  d.speed = zero;
+  d.state = 0;
+  d.window_hits = 0;
+  d.next = 0;
+  d.sounds[0] = 0;
+  d.sounds[1] = 0;
+  d.portal = -1;
+  auto& position = View<PositionRecord>(base, q);
+  position.type = kThingDoor;
+  position.owner = door;
+  store(base, q + kPositionPoint, load(base, centre));
+  position.triangle = triangle;
   store(base, door + kObjPlace, load(base, box_centre));
-  Store32(base, door + kObjFlags, flags | kObjFlagOutline);
+  d.object.flags = flags | kObjFlagOutline;
   CallGuest(ctx, base, slots::ObjectFrameGeometry, {door});
+  uint8_t* target = d.object.target_colour;
   if ((flags & kDoorNoLight) == 0) {
-    CallGuest(ctx, base, slots::PositionLightColour, {q, door + 124});
-    for (uint32_t k = 0; k < 3; ++k) Store8(base, door + 124 + k, Load8(base, door + 124 + k) >> 1);
+    CallGuest(ctx, base, slots::PositionLightColour, {q, door + kObjTargetColour});
+    for (uint32_t k = 0; k < 3; ++k) target[k] = target[k] >> 1;
   }
-  for (uint32_t k = 0; k < 4; ++k) Store8(base, door + 120 + k, Load8(base, door + 124 + k));
+  for (uint32_t k = 0; k < 4; ++k) d.object.colour[k] = target[k];
   ctx.r3.u64 = q;
 }
 
 TB_GUEST_FUNCTION(SetupDoor) {
   const uint32_t door = ctx.r4.u32;
   const int32_t index = ctx.r5.s32;
-  const int32_t model = static_cast<int16_t>(Load16(base, door + kObjModel));
+  auto& d = View<DoorRecord>(base, door);
+  const int32_t model = d.object.model_number;
   const uint32_t entry = AssetEntry(base, model);
-  const int32_t pad_index = static_cast<int16_t>(Load16(base, door + kObjPad));
+  const int32_t pad_index = d.object.pad;
   const uint32_t pad = BoundPadByIndex(base, pad_index);
   if (entry == 0 || pad == 0) {
     log()->warn("Stage set-up: door record {} names model {} or bound pad {}, which the stage lacks", index + 1, model,
                 pad_index);
-    Store32(base, door + kObjPosition, 0);
+    d.object.position = 0;
     return;
   }
   CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
-  const uint32_t flags = Load32(base, door + kObjFlags);
+  const uint32_t flags = d.object.flags;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 512);
   const uint32_t l = frame.locals();
@@ -176,9 +182,9 @@ TB_GUEST_FUNCTION(SetupDoor) {
     if (portal >= 0) {
       CallGuest(ctx, base, slots::DrawPassFlagUpdate, {static_cast<uint32_t>(portal), plane});
       const P3 n = load(base, plane);
-      const float d = LoadF32(base, plane + 12);
+      const float plane_d = LoadF32(base, plane + 12);
       const P3 p = load(base, pad);
-      const float dist = n.x * p.x + n.y * p.y + n.z * p.z - ImageFloat(base, kPortalOffset) * d;
+      const float dist = n.x * p.x + n.y * p.y + n.z * p.z - ImageFloat(base, kPortalOffset) * plane_d;
       const float f = s < one ? -((one - s) * dist) : (s - one) * dist;
       const P3 moved{p.x + n.x * f, p.y + n.y * f, p.z + n.z * f};
       Store32(base, word, Load32(base, pad + kPadFloor));
@@ -197,7 +203,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
   }
   ctx.f1.f64 = zero;
   if (CallGuest(ctx, base, slots::PlacementGroundLookup, {pad, Load32(base, pad + kPadFloor), 0, ground, triangle}) == 0) {
-    Store32(base, door + kObjPosition, 0);
+    d.object.position = 0;
     log()->warn("Stage set-up: door record {} has no floor under it", index + 1);
     return;
   }
@@ -248,7 +254,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
     CallGuest(ctx, base, *slot, {0, r1});
   }
   const P3 g = load(base, ground);
-  if ((Load32(base, door + kObjExclusion) & kObjExclPadPoint) == 0) {
+  if ((d.object.exclusion & kObjExclPadPoint) == 0) {
     P3 c = load(base, centre);
     if (walk(ctx, base, triangle, g.x, g.z, c.x, c.z)) {
       // The triangle word now holds the one reached.
@@ -261,13 +267,13 @@ TB_GUEST_FUNCTION(SetupDoor) {
   } else {
     store(base, centre, g);
   }
-  const uint16_t type = Load16(base, door + 154);
+  const uint16_t type = d.type;
   const P3 v = type == 4 || type == 8 ? P3{look.x * look_span, look.y * look_span, look.z * look_span}
                                       : P3{up.x * -up_span, up.y * -up_span, up.z * -up_span};
   store(base, travel, v);
   const float unit = ImageFloat(base, kSetupUnit);
-  for (uint32_t off : {132u, 136u, 140u, 144u, 148u})
-    StoreF32(base, door + off, static_cast<float>(static_cast<int32_t>(Load32(base, door + off))) * unit);
+  for (be<float>* field : {&d.full_open, &d.pass_amount, &d.acceleration, &d.deceleration, &d.top_speed})
+    SetupIntegerToFloat(*field, unit);
   const uint32_t q =
       CallGuest(ctx, base, slots::CreateDoorInstance, {door, centre, r1, Load32(base, triangle), travel, centre0});
   if (q == 0) {
@@ -275,35 +281,36 @@ TB_GUEST_FUNCTION(SetupDoor) {
     return;
   }
   if ((flags & kDoorPortal) != 0) {
-    Store32(base, door + 236, static_cast<uint32_t>(portal));
-    if (portal >= 0 && LoadF32(base, door + 180) == zero)
+    d.portal = portal;
+    if (portal >= 0 && d.open == zero)
       CallGuest(ctx, base, slots::HideDoorPortal, {door});
     else
       log()->warn("Stage set-up: door record {} covers no portal, or starts open", index + 1);
   }
-  const int32_t r = room_of(base, Load32(base, q + 24));
+  auto& position = View<PositionRecord>(base, q);
+  const int32_t r = room_of(base, position.triangle);
   const int32_t a = static_cast<int32_t>(Load32(base, room_a)), b = static_cast<int32_t>(Load32(base, room_b));
-  Store8(base, q + 48, static_cast<uint8_t>(r));
+  position.rooms[0] = static_cast<uint8_t>(r);
   if (r >= 0) CallGuest(ctx, base, slots::PositionRoomStepB, {q, static_cast<uint32_t>(r)});
-  Store8(base, q + 49, kNoRoom);
-  Store8(base, q + 50, kNoRoom);
+  position.rooms[1] = kNoRoom;
+  position.rooms[2] = kNoRoom;
   if ((flags & (kDoorPortal | kDoorSideRooms)) != 0) {
     const int32_t other = a == r ? b : a;
     if (other >= 0) {
-      Store8(base, q + 49, static_cast<uint8_t>(other));
+      position.rooms[1] = static_cast<uint8_t>(other);
       CallGuest(ctx, base, slots::PositionRoomStepB, {q, static_cast<uint32_t>(other)});
     }
-    if (Load8(base, q + 49) == kNoRoom)
+    if (position.rooms[1] == kNoRoom)
       log()->warn("Stage set-up: door record {} has no room on its other side", index + 1);
     else if (r != a && r != b)
       log()->warn("Stage set-up: door record {} stands in neither of its rooms", index + 1);
   }
-  if (const uint32_t instance = Load32(base, door + kObjModelRecord); instance != 0) {
+  if (const uint32_t instance = d.object.model; instance != 0) {
     ctx.f1.f64 = LoadF32(base, instance + 20) * std::max({sx, sy, sz});
     CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
   }
   CallGuest(ctx, base, slots::ActiveListAppend, {q});
   CallGuest(ctx, base, slots::SetPositionFlag4, {q});
-  if (const int32_t next = static_cast<int32_t>(Load32(base, door + 128)); next != 0)
-    Store32(base, door + 200, CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(index + next)}));
+  if (const int32_t next = d.group_index; next != 0)
+    d.next = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(index + next)});
 }

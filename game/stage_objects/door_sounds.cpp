@@ -7,6 +7,8 @@
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "player_control/player_record.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
@@ -61,10 +63,12 @@ constexpr Sound kOpened[18] = {{},          {210, 12360}, {210, 12363}, {203, 12
 constexpr Sound kClosed[18] = {{},          {210, 12427}, {210, 12430}, {203, 12433}, {215, 12436}, {187, 12439},
                                {7, 12442},  {210, 12445}, {187, 12448}, {195, 12451}, {197, 12454}, {199, 12457},
                                {201, 12460}, {7, 12463},  {219, 12466}, {226, 12469}, {215, 12472}, {203, 12475}};
-uint32_t door_point(const uint8_t* base, uint32_t door) { return Load32(base, door + 16) + 12; }
+uint32_t door_point(const uint8_t* base, uint32_t door) {
+  return View<ObjectRecord>(base, door).position + kPositionPoint;
+}
 
 int32_t sound_kind(const uint8_t* base, uint32_t door) {
-  const int32_t kind = static_cast<int32_t>(Load32(base, door + 164));
+  const int32_t kind = View<DoorRecord>(base, door).sound_kind;
   return kind >= 1 && kind <= 17 ? kind : 0;
 }
 
@@ -85,20 +89,19 @@ bool playing(PPCContext& ctx, uint8_t* base, uint32_t handle) {
 }
 
 void stop_handles(PPCContext& ctx, uint8_t* base, uint32_t door) {
-  for (uint32_t at : {door + 240, door + 244}) {
-    const uint32_t handle = Load32(base, at);
+  for (const auto& handle : View<DoorRecord>(base, door).sounds)
     if (playing(ctx, base, handle)) CallGuest(ctx, base, slots::StopSound, {handle});
-  }
 }
 
 // Stopping a sound leaves its handle word: a word still set is not free.
 void start_sounds(PPCContext& ctx, uint8_t* base, uint32_t door, const OpenSounds& set) {
   stop_handles(ctx, base, door);
+  const auto& d = View<DoorRecord>(base, door);
   uint32_t free_at = 0;
-  if (Load32(base, door + 240) == 0)
-    free_at = door + 240;
-  else if (Load32(base, door + 244) == 0)
-    free_at = door + 244;
+  if (d.sounds[0] == 0)
+    free_at = door + kDoorSoundHandles;
+  else if (d.sounds[1] == 0)
+    free_at = door + kDoorSoundHandles + 4;
   if (set.spot.id != 0) play_spot(ctx, base, door, set.first);  // placed at once
   uint32_t first_slot = 0;
   const Sound first = set.spot.id != 0 ? set.spot : set.first;
@@ -148,7 +151,8 @@ TB_GUEST_FUNCTION(DoorClosedSound) { end_sound(ctx, base, ctx.r3.u32, kClosed); 
 
 TB_GUEST_FUNCTION(DoorSoundsFollow) {
   const uint32_t door = ctx.r3.u32;
-  const uint32_t a = Load32(base, door + 240), b = Load32(base, door + 244);
+  const auto& d = View<DoorRecord>(base, door);
+  const uint32_t a = d.sounds[0], b = d.sounds[1];
   const bool play_a = playing(ctx, base, a), play_b = playing(ctx, base, b);
   if (!play_a && !play_b) return;
   const uint32_t point = door_point(base, door);
@@ -167,11 +171,12 @@ TB_GUEST_FUNCTION(ObjectProximityStep) {
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   for (int32_t i = 0; i < players && i < 4; ++i) {
     const uint32_t player = Load32(base, kPlayers + 4 * static_cast<uint32_t>(i));
-    const uint32_t body = player != 0 ? Load32(base, player + 428) : 0;
+    const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
     if (body == 0) continue;  // an empty entry among the present players measures nothing
-    const float dx = LoadF32(base, body + 12) - LoadF32(base, point);
-    const float dy = LoadF32(base, body + 16) - LoadF32(base, point + 4);
-    const float dz = LoadF32(base, body + 20) - LoadF32(base, point + 8);
+    const auto& b = View<PositionRecord>(base, body);
+    const float dx = b.x - LoadF32(base, point);
+    const float dy = b.y - LoadF32(base, point + 4);
+    const float dz = b.z - LoadF32(base, point + 8);
     const float d = std::sqrt(dy * dy + dz * dz + dx * dx);
     if (d < m) m = d;
   }

@@ -54,11 +54,11 @@ void look_at_pad(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t pad) {
 }
 
 float instance_scale(const uint8_t* base, uint32_t record) {
-  return LoadF32(base, Load32(base, record + kObjModelRecord) + 20);
+  return LoadF32(base, View<ObjectRecord>(base, record).model + 20);
 }
 void set_instance_scale(PPCContext& ctx, uint8_t* base, uint32_t record, float scale) {
   ctx.f1.f64 = scale;
-  CallGuest(ctx, base, slots::StoreFloatAt20, {Load32(base, record + kObjModelRecord)});
+  CallGuest(ctx, base, slots::StoreFloatAt20, {View<ObjectRecord>(base, record).model.get()});
 }
 
 void scale_row(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t matrix, float s) {
@@ -71,7 +71,7 @@ void scale_row(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slo
 void fit_to_box(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t index, uint32_t pad, uint32_t box,
                 uint32_t matrix) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  const uint32_t flags = Load32(base, record + kObjFlags);
+  const uint32_t flags = View<ObjectRecord>(base, record).flags;
   const bool swap = (flags & kObjFlagSwapAxes) != 0;
   const float s = instance_scale(base, record);
   const float xmin = LoadF32(base, box + 4), xmax = LoadF32(base, box + 8);
@@ -121,7 +121,7 @@ void fit_to_box(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t index, 
 }
 
 uint32_t create_instance(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t header) {
-  if (Load8(base, record + kObjKind) == kKindItem)
+  if (View<ObjectRecord>(base, record).kind == kKindItem)
     return CallGuest(ctx, base, slots::CreateObjectInstanceType4, {record, header});
   return CallGuest(ctx, base, slots::CreateObjectInstanceFresh, {record, header});
 }
@@ -131,7 +131,8 @@ uint32_t create_instance(PPCContext& ctx, uint8_t* base, uint32_t record, uint32
 TB_GUEST_FUNCTION(CreateObjectFromSetup) {
   const uint32_t record = ctx.r4.u32;
   const int32_t index = ctx.r5.s32;
-  const int32_t model = static_cast<int16_t>(Load16(base, record + kObjModel));
+  auto& o = View<ObjectRecord>(base, record);
+  const int32_t model = o.model_number;
   const uint32_t entry = AssetEntry(base, model);
   if (entry == 0) {
     log()->warn("Stage set-up: record {} names model {}, which is not in the asset table", index + 1, model);
@@ -139,35 +140,34 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
   }
   CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
   const uint32_t header = Load32(base, entry);
-  StoreF32(base, record + kObjStrength,
-           static_cast<float>(static_cast<int32_t>(Load32(base, record + kObjStrength))) * ImageFloat(base, kSetupUnit));
-  const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(Load16(base, record));
+  SetupIntegerToFloat(o.strength, ImageFloat(base, kSetupUnit));
+  const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(o.extra_scale.get());
   if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) {
     const bool shared = (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 2 && model == kSharedModelA) ||
                         (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 3 && model == kSharedModelB);
-    if (!shared) Store8(base, record + kObjFlagsByte, Load8(base, record + kObjFlagsByte) | kObjByteMultiplayer);
+    if (!shared) o.flag_byte |= kObjByteMultiplayer;
   }
-  const uint32_t flags = Load32(base, record + kObjFlags);
+  const uint32_t flags = o.flags;
   if ((flags & kObjFlagObjectCarried) != 0) {
     if (create_instance(ctx, base, record, header) != 0)
       set_instance_scale(ctx, base, record, instance_scale(base, record) * extra);
     return;
   }
   if ((flags & kObjFlagCharacterCarried) != 0) {
-    const int32_t id = static_cast<int16_t>(Load16(base, record + kObjPad));
+    const int32_t id = o.pad;
     const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {static_cast<uint32_t>(id)});
-    if (c == 0 || Load32(base, c + 24) == 0 || Load32(base, c + 28) == 0) {
+    if (c == 0 || View<CharacterRecord>(base, c).position == 0 || View<CharacterRecord>(base, c).model == 0) {
       log()->warn("Stage set-up: character {} of record {} is not there", id + 1, index + 1);
       return;
     }
     const uint32_t position = create_instance(ctx, base, record, header);
     if (position == 0) return;
     set_instance_scale(ctx, base, record, instance_scale(base, record) * extra);
-    CallGuest(ctx, base, slots::AttachChildPosition, {position, Load32(base, c + 24)});
+    CallGuest(ctx, base, slots::AttachChildPosition, {position, View<CharacterRecord>(base, c).position.get()});
     return;
   }
 
-  const int32_t pad_number = static_cast<int16_t>(Load16(base, record + kObjPad));
+  const int32_t pad_number = o.pad;
   const uint32_t pad = PadAddress(base, pad_number);
   if (pad == 0) {
     log()->warn("Stage set-up: record {} names pad {}, which is not in the stage", index + 1, pad_number);
@@ -188,7 +188,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
     const float height = LoadF32(base, pad + 52) - LoadF32(base, pad + 56);
     CallGuest(ctx, base, slots::BoundPadCentre, {pad, probe});
     Point3 c = load_vec(base, probe);
-    if ((Load32(base, record + kObjExclusion) & kObjExclPadPoint) != 0) {
+    if ((o.exclusion & kObjExclPadPoint) != 0) {
       store_vec(base, point, load_vec(base, pad));
       Store32(base, triangle, Load32(base, pad + kPadFloor));
     } else {
@@ -215,7 +215,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
     log()->warn("Stage set-up: record {} has no floor under it", index + 1);
     return;
   }
-  const uint32_t position = kKindItem == Load8(base, record + kObjKind)
+  const uint32_t position = kKindItem == o.kind
                                 ? CallGuest(ctx, base, slots::CreateObjectInstanceType4, {record, header})
                                 : CallGuest(ctx, base, slots::CreateObjectInstanceFromAsset, {record});
   if (position == 0) {
@@ -290,7 +290,7 @@ TB_GUEST_FUNCTION(ResetActiveWorld) {
   Store32(base, kGatheredEnd, kGatheredPositions);
   Store32(base, kFreePositionsWord, kPositionPool);
   for (uint32_t i = 0; i < kPositionCount; ++i)
-    Store32(base, PositionAddress(static_cast<int32_t>(i)) + 40,
-            i + 1 < kPositionCount ? PositionAddress(static_cast<int32_t>(i + 1)) : 0);
+    View<PositionRecord>(base, PositionAddress(static_cast<int32_t>(i))).previous =
+        i + 1 < kPositionCount ? PositionAddress(static_cast<int32_t>(i + 1)) : 0;
   CallGuest(ctx, base, slots::AllocateRoomTables, {});
 }

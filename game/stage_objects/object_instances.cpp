@@ -2,6 +2,8 @@
 // models loaded once through the image's asset table; attachment slots and
 // item pairs.
 #include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "characters/characters.h"
 #include "character_models/character_models.h"
 #include "game_pools/pools.h"
 #include "rex/logging.h"
@@ -25,7 +27,7 @@ void store_scale(PPCContext& ctx, uint8_t* base, uint32_t instance, float scale)
 
 // The model header of a record's model, 0 when its number names none.
 uint32_t asset_header(const uint8_t* base, uint32_t record) {
-  const uint32_t entry = AssetEntry(base, static_cast<int16_t>(Load16(base, record + kObjModel)));
+  const uint32_t entry = AssetEntry(base, View<ObjectRecord>(base, record).model_number);
   return entry != 0 ? Load32(base, entry) : 0;
 }
 
@@ -33,12 +35,11 @@ uint32_t asset_header(const uint8_t* base, uint32_t record) {
 
 TB_GUEST_FUNCTION(CreateObjectInstance) {
   const uint32_t record = ctx.r3.u32, header = ctx.r4.u32;
+  auto& o = View<ObjectRecord>(base, record);
   uint32_t position = ctx.r5.u32, instance = ctx.r6.u32;
   if (position == 0) position = CallGuest(ctx, base, slots::TakeFreePosition, {});
   if (instance == 0)
-    instance = CallGuest(ctx, base,
-                         Load8(base, record + kObjKind) == kAnimatedKind ? slots::AllocAnimatedModel
-                                                                          : slots::AllocModelRecord,
+    instance = CallGuest(ctx, base, o.kind == kAnimatedKind ? slots::AllocAnimatedModel : slots::AllocModelRecord,
                          {header});
   if (position == 0) {
     if (instance != 0) CallGuest(ctx, base, slots::ModelRecordClearHeader, {instance});
@@ -50,34 +51,36 @@ TB_GUEST_FUNCTION(CreateObjectInstance) {
     ctx.r3.u64 = 0;
     return;
   }
-  Store32(base, record + kObjModelRecord, instance);
-  Store32(base, record + kObjOutline, 0);
-  const uint8_t flags = Load8(base, record + kObjFlagsByte);
-  if ((Load32(base, record + kObjFlags) & kObjFlagOutline) != 0) {
-    Store32(base, record + kObjOutline, CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool}));
-    Store8(base, record + kObjFlagsByte, flags | kObjByteOutline);
+  o.model = instance;
+  o.outline = 0;
+  const uint8_t flags = o.flag_byte;
+  if ((o.flags & kObjFlagOutline) != 0) {
+    o.outline = CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool});
+    o.flag_byte = flags | kObjByteOutline;
   } else {
-    Store8(base, record + kObjFlagsByte, flags & ~kObjByteOutline);
+    o.flag_byte = flags & ~kObjByteOutline;
   }
-  Store32(base, record + kObjPosition, position);
-  Store32(base, record + kObjLinked, 0);
-  Store8(base, record + kObjColour, 0);
+  o.position = position;
+  o.linked = 0;
+  o.colour[0] = 0;
   const float zero = ImageFloat(base, kConstA80);
-  StoreF32(base, record + kObjDamage, zero);
-  for (uint32_t k = 1; k < 8; ++k) Store8(base, record + kObjColour + k, 0);
+  o.damage = zero;
+  for (uint32_t k = 1; k < 4; ++k) o.colour[k] = 0;
+  for (uint8_t& c : o.target_colour) c = 0;
   Store16(base, instance, 0xFFFF);
   Store32(base, instance + 4, 0);
-  const uint32_t entry = AssetEntry(base, static_cast<int16_t>(Load16(base, record + kObjModel)));
+  const uint32_t entry = AssetEntry(base, o.model_number);
   store_scale(ctx, base, instance, entry != 0 ? LoadF32(base, entry + 8) : ImageFloat(base, kConstAD8));
-  StoreF32(base, position + 12, zero);
-  Store32(base, position + 8, record);
-  Store8(base, position, kThingObject);
-  StoreF32(base, record + kObjPlace, zero);
-  StoreF32(base, position + 16, zero);
-  StoreF32(base, record + kObjPlace + 4, zero);
-  StoreF32(base, position + 20, zero);
-  StoreF32(base, record + kObjPlace + 8, zero);
-  Store32(base, position + 24, 0);
+  auto& p = View<PositionRecord>(base, position);
+  p.x = zero;
+  p.owner = record;
+  p.type = kThingObject;
+  o.place[0] = zero;
+  p.y = zero;
+  o.place[1] = zero;
+  p.z = zero;
+  o.place[2] = zero;
+  p.triangle = 0;
   ctx.r3.u64 = position;
 }
 
@@ -94,20 +97,21 @@ TB_GUEST_FUNCTION(CreateAttachedInstance) {
   const uint32_t record = ctx.r3.u32, character = ctx.r4.u32;
   const uint32_t position =
       CallGuest(ctx, base, slots::CreateObjectInstance, {record, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32});
-  const uint32_t instance = Load32(base, record + kObjModelRecord);
+  const uint32_t instance = View<ObjectRecord>(base, record).model;
   if (position == 0 || instance == 0) {
     ctx.r3.u64 = position;
     return;
   }
-  const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(Load16(base, record));
+  const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(View<ObjectRecord>(base, record).extra_scale.get());
   store_scale(ctx, base, instance, LoadF32(base, instance + 20) * extra);
-  const uint32_t character_model = Load32(base, character + 28);
+  auto& chr = View<CharacterRecord>(base, character);
+  const uint32_t character_model = chr.model;
   Store32(base, instance + 24, character_model);
   const uint32_t character_header = Load32(base, character_model + 8);
   const uint32_t nodes = character_header != 0 ? Load32(base, character_header + 8) : 0;
   Store32(base, instance + 28, nodes != 0 ? Load32(base, nodes + 24) : 0);
-  CallGuest(ctx, base, slots::AttachChildPosition, {position, Load32(base, character + 24)});
-  Store32(base, character + 472, position);
+  CallGuest(ctx, base, slots::AttachChildPosition, {position, chr.position});
+  chr.attached = position;
   ctx.r3.u64 = position;
 }
 
@@ -147,17 +151,19 @@ TB_GUEST_FUNCTION(TakeAttachmentSlot) {
 
 TB_GUEST_FUNCTION(LinkObjectPair) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
-  Store32(base, a + 132, b);
-  Store8(base, a + 129, Load8(base, b + 128));
-  Store8(base, b + 129, Load8(base, a + 128));
-  Store32(base, b + 132, a);
+  auto& first = View<ItemObjectRecord>(base, a);
+  auto& second = View<ItemObjectRecord>(base, b);
+  first.partner = b;
+  first.partner_code = second.code;
+  second.partner_code = first.code;
+  second.partner = a;
   ctx.r3.u64 = a;
 }
 
 TB_GUEST_FUNCTION(CreateObjectInstanceType4) {
   const uint32_t position = CallGuest(ctx, base, slots::CreateObjectInstance, {ctx.r3.u32, ctx.r4.u32, 0, 0});
   if (position != 0) {
-    Store8(base, position, kThingModelObject);
+    View<PositionRecord>(base, position).type = kThingModelObject;
     CallGuest(ctx, base, slots::ObjectModelKindCheck, {position, 0});
   }
   ctx.r3.u64 = position;
@@ -171,10 +177,11 @@ TB_GUEST_FUNCTION(CreateHeldObjectInstance) {
     ctx.r3.u64 = 0;
     return;
   }
-  Store8(base, position, kThingModelObject);
+  View<PositionRecord>(base, position).type = kThingModelObject;
   CallGuest(ctx, base, slots::ObjectModelKindCheck, {position, 0});
-  if (const uint32_t instance = Load32(base, record + kObjModelRecord); instance != 0) {
-    const float extra = static_cast<float>(Load16(base, record)) * ImageFloat(base, kExtraScale);
+  const auto& o = View<ObjectRecord>(base, record);
+  if (const uint32_t instance = o.model; instance != 0) {
+    const float extra = static_cast<float>(o.extra_scale.get()) * ImageFloat(base, kExtraScale);
     store_scale(ctx, base, instance, extra * LoadF32(base, instance + 20));
   }
   CallGuest(ctx, base, slots::PutObjectInCharacterHand, {record, character});
@@ -183,9 +190,9 @@ TB_GUEST_FUNCTION(CreateHeldObjectInstance) {
 
 TB_GUEST_FUNCTION(CreateKind8Extra) {
   const uint32_t record = ctx.r3.u32, character = ctx.r4.u32;
-  StoreF32(base, record + kObjStrength,
-           static_cast<float>(static_cast<int32_t>(Load32(base, record + kObjStrength))) * ImageFloat(base, kSetupUnit));
-  const int32_t model = static_cast<int16_t>(Load16(base, record + kObjModel));
+  auto& o = View<ObjectRecord>(base, record);
+  SetupIntegerToFloat(o.strength, ImageFloat(base, kSetupUnit));
+  const int32_t model = o.model_number;
   if (AssetEntry(base, model) == 0) {
     rex::GetLogger("stage")->warn("Stage set-up: carried item with model {} outside the asset table", model);
     ctx.r3.u64 = 0;

@@ -2,6 +2,7 @@
 // release of waiting watched objects near a point.
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
@@ -17,10 +18,10 @@ constexpr uint32_t kWatchedCount = 30;
 
 TB_GUEST_FUNCTION(ObjectChainIsHighest) {
   const uint32_t object = ctx.r3.u32;
-  const int16_t own = static_cast<int16_t>(Load16(base, object + 6));
+  const int16_t own = View<ObjectRecord>(base, object).pad;
   uint32_t result = 1;
-  for (uint32_t p = Load32(base, object + 200); p != 0 && p != object; p = Load32(base, p + 200)) {
-    if (static_cast<int16_t>(Load16(base, p + 6)) > own) {
+  for (uint32_t p = View<DoorRecord>(base, object).next; p != 0 && p != object; p = View<DoorRecord>(base, p).next) {
+    if (View<ObjectRecord>(base, p).pad > own) {
       result = 0;
       break;
     }
@@ -31,10 +32,11 @@ TB_GUEST_FUNCTION(ObjectChainIsHighest) {
 TB_GUEST_FUNCTION(FindActiveObjectByNumber) {
   const uint16_t number = static_cast<uint16_t>(ctx.r3.u32);
   uint32_t found = 0;
-  for (uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {}); p != 0; p = Load32(base, p + 40)) {
-    if (Load8(base, p) != 1) continue;
-    const uint32_t owner = Load32(base, p + 8);
-    if (owner != 0 && Load16(base, owner + 6) == number) {
+  for (uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {}); p != 0; p = View<PositionRecord>(base, p).previous) {
+    const auto& pos = View<PositionRecord>(base, p);
+    if (pos.type != kThingObject) continue;
+    const uint32_t owner = pos.owner;
+    if (owner != 0 && static_cast<uint16_t>(View<ObjectRecord>(base, owner).pad.get()) == number) {
       found = owner;
       break;
     }
@@ -44,8 +46,8 @@ TB_GUEST_FUNCTION(FindActiveObjectByNumber) {
 
 TB_GUEST_FUNCTION(RequestLinkedObjectStates) {
   const uint32_t position = ctx.r3.u32;
-  const uint32_t owner = Load32(base, position + 8);
-  if (owner == 0 || (Load32(base, owner + 100) & 0x01u) == 0) return;
+  const uint32_t owner = View<PositionRecord>(base, position).owner;
+  if (owner == 0 || (View<ObjectRecord>(base, owner).state & 0x01u) == 0) return;
   for (uint32_t link = Load32(base, kDoorLinkListA); link != 0; link = Load32(base, link + 12)) {
     const uint32_t door = Load32(base, link + 8);
     if (Load32(base, link + 4) == position && door != 0)
@@ -59,10 +61,13 @@ TB_GUEST_FUNCTION(ObjectFloatStep) {
   const float radius_sq = ImageFloat(base, kReleaseRadiusSq);
   for (uint32_t i = 0; i < kWatchedCount; ++i) {
     const uint32_t object = Load32(base, kArmedProximityItems + 4 * i);
-    if (object == 0 || Load16(base, object + 130) != 1) continue;
-    const float dx = LoadF32(base, object + 88) - px, dy = LoadF32(base, object + 92) - py;
-    const float dz = LoadF32(base, object + 96) - pz;
+    if (object == 0) continue;
+    auto& item = View<ItemObjectRecord>(base, object);
+    if (item.timer != 1) continue;
+    const auto& at = item.object.place;
+    const float dx = at[0] - px, dy = at[1] - py;
+    const float dz = at[2] - pz;
     const float d2 = dy * dy + dz * dz + dx * dx;
-    if (radius_sq > d2) Store16(base, object + 130, 0);
+    if (radius_sq > d2) item.timer = 0;
   }
 }

@@ -46,7 +46,8 @@ void pose(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t point, uint3
 // returns false when the walk could not be made.
 bool walk_and_pose(PPCContext& ctx, uint8_t* base, uint32_t object, P3 r, P3 s, uint32_t t, uint32_t matrix,
                    uint32_t word, uint32_t seated) {
-  if ((Load32(base, object + kObjExclusion) & kObjExclPadPoint) != 0) return false;
+  auto& obj = View<ObjectRecord>(base, object);
+  if ((obj.exclusion & kObjExclPadPoint) != 0) return false;
   Store32(base, word, t);
   ctx.f1.f64 = r.x, ctx.f2.f64 = r.z, ctx.f3.f64 = s.x, ctx.f4.f64 = s.z;
   if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) == 0) return false;
@@ -59,22 +60,25 @@ bool walk_and_pose(PPCContext& ctx, uint8_t* base, uint32_t object, P3 r, P3 s, 
 
 TB_GUEST_FUNCTION(SetObjectPose) {
   const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, matrix = ctx.r5.u32, triangle = ctx.r6.u32;
+  auto& obj = View<ObjectRecord>(base, object);
   CallGuest(ctx, base, slots::MatrixCopy, {matrix, object + kObjMatrix});
-  const uint32_t position = Load32(base, object + kObjPosition);
+  const uint32_t position = obj.position;
+  auto& pos = View<PositionRecord>(base, position);
   const P3 p = load(base, point);
   store(base, object + kObjPlace, p);
   if (position == 0) return;  // not in play: only the object's own fields
-  store(base, position + 12, p);
-  Store32(base, position + 24, triangle);
-  if ((Load32(base, object + kObjFlags) & kNoColourRefresh) == 0) {
-    CallGuest(ctx, base, slots::PositionLightColour, {position, object + 124});
-    for (uint32_t k = 0; k < 3; ++k) Store8(base, object + 124 + k, Load8(base, object + 124 + k) >> 1);
+  store(base, position + kPositionPoint, p);
+  pos.triangle = triangle;
+  if ((obj.flags & kNoColourRefresh) == 0) {
+    CallGuest(ctx, base, slots::PositionLightColour, {position, object + kObjTargetColour});
+    for (uint32_t k = 0; k < 3; ++k) obj.target_colour[k] >>= 1;
   }
-  for (uint32_t k = 0; k < 4; ++k) Store8(base, object + 120 + k, Load8(base, object + 124 + k));
+  for (uint32_t k = 0; k < 4; ++k) obj.colour[k] = obj.target_colour[k];
 }
 
 TB_GUEST_FUNCTION(SeatObjectAlongY) {
   const uint32_t object = ctx.r3.u32, ref = ctx.r4.u32, matrix = ctx.r5.u32, t = ctx.r6.u32, target = ctx.r7.u32;
+  auto& obj = View<ObjectRecord>(base, object);
   GuestFrame frame(ctx, 160);
   const uint32_t m = frame.locals(), word = m + 64, seated = m + 80, outline = m + 96;
   const uint32_t box = model_box(ctx, base, object);
@@ -87,7 +91,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
     return;
   }
   const float ymin = LoadF32(base, box + 12), ymax = LoadF32(base, box + 16);
-  const uint32_t flags = Load32(base, object + kObjFlags);
+  const uint32_t flags = obj.flags;
   P3 s;
   if ((flags & kTurnAndSeatByTop) != 0) {
     ctx.f1.f64 = ImageFloat(base, kTurnZ);
@@ -114,14 +118,14 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
       const uint32_t other =
           t != 0 ? CallGuest(ctx, base, slots::FindObjectAtPoint, {ref, Load8(base, t + 3)}) : 0;
       bool on_other = false;
-      if (other != 0 && Load32(base, other + kObjPosition) != 0) {
+      if (other != 0 && View<ObjectRecord>(base, other).position != 0) {
         CallGuest(ctx, base, slots::PositionCollisionData,
-                  {Load32(base, other + kObjPosition), outline, outline + 4, outline + 8, outline + 12});
+                  {View<ObjectRecord>(base, other).position, outline, outline + 4, outline + 8, outline + 12});
         const float top = LoadF32(base, outline + 8), bottom = LoadF32(base, outline + 12);
         const float resting = static_cast<float>(floor + static_cast<float>(ymax - ymin) * t5) + lift;
         if (top > floor && bottom > resting) {
           s.y = static_cast<float>(top - ymin * t5);
-          Store32(base, object + kObjState, Load32(base, object + kObjState) | kSeatedOnObject);
+          obj.state |= kSeatedOnObject;
           on_other = true;
         }
       }
@@ -130,7 +134,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
   }
   if (!walk_and_pose(ctx, base, object, r, s, t, m, word, seated)) {
     pose(ctx, base, object, ref, m, t);
-    if ((Load32(base, object + kObjExclusion) & kObjExclPadPoint) != 0 || (flags & kObjFlagQuietOffFloor) != 0)
+    if ((obj.exclusion & kObjExclPadPoint) != 0 || (flags & kObjFlagQuietOffFloor) != 0)
       store(base, object + kObjPlace, s);
     else
       rex::GetLogger("stage")->warn("Stage objects: a seated point is off the floor; the object stays put");
@@ -174,12 +178,12 @@ TB_GUEST_FUNCTION(FindObjectAtPoint) {
   uint32_t found = 0;
   // The list is walked from the tail; a damaged chain ends after the pool's size.
   uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {});
-  for (uint32_t n = 0; p != 0 && n < kPositionCount; p = Load32(base, p + 40), ++n) {
-    const uint32_t triangle = Load32(base, p + 24);
+  for (uint32_t n = 0; p != 0 && n < kPositionCount; p = View<PositionRecord>(base, p).previous, ++n) {
+    const uint32_t triangle = View<PositionRecord>(base, p).triangle;
     if (Load8(base, p) != kThingObject || triangle == 0 || Load8(base, triangle + 3) != room) continue;
     CallGuest(ctx, base, slots::PositionCollisionDataFull, {p, out, out + 4});
     if (CallGuest(ctx, base, slots::PositionRangeScan, {point, Load32(base, out), Load32(base, out + 4)}) != 0) {
-      found = Load32(base, p + 8);
+      found = View<PositionRecord>(base, p).owner;
       break;
     }
   }
@@ -188,7 +192,8 @@ TB_GUEST_FUNCTION(FindObjectAtPoint) {
 
 TB_GUEST_FUNCTION(PositionLightColour) {
   const uint32_t position = ctx.r3.u32, c = ctx.r4.u32;
-  const uint32_t triangle = Load32(base, position + 24);
+  auto& pos = View<PositionRecord>(base, position);
+  const uint32_t triangle = pos.triangle;
   if (triangle == 0) {
     // Off any floor: no colour to take, full light.
     for (uint32_t k = 0; k < 4; ++k) Store8(base, c + k, 0);
@@ -220,8 +225,10 @@ TB_GUEST_FUNCTION(PositionLightColour) {
 
 TB_GUEST_FUNCTION(ObjectLightColourStep) {
   const uint32_t position = ctx.r3.u32, c = ctx.r4.u32;
-  const uint32_t owner = Load32(base, position + 8);
-  if (owner != 0 && (Load32(base, owner + kObjFlags) & kNoColourRefresh) != 0) return;
+  auto& pos = View<PositionRecord>(base, position);
+  const uint32_t owner = pos.owner;
+  auto& own = View<ObjectRecord>(base, owner);
+  if (owner != 0 && (own.flags & kNoColourRefresh) != 0) return;
   CallGuest(ctx, base, slots::PositionLightColour, {position, c});
   for (uint32_t k = 0; k < 3; ++k) Store8(base, c + k, Load8(base, c + k) >> 1);
 }

@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game_menus/game_menus.h"
+#include "player_control/player_record.h"
 #include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -91,14 +94,14 @@ TB_GUEST_FUNCTION(SeparatingEdgeTest) {
 }
 
 TB_GUEST_FUNCTION(DoorOpeningClass) {
-  const uint32_t door = View<PositionRecord>(base, ctx.r3.u32).owner.get();
-  const float open = LoadF32(base, door + 180);
+  const auto& door = View<DoorRecord>(base, View<PositionRecord>(base, ctx.r3.u32).owner.get());
+  const float open = door.open;
   uint32_t c = kDoorFullyOpen;
   if (!(open > ImageFloat(base, kConstA80)))
     c = kDoorShut;
-  else if (LoadF32(base, door + 132) > open)
+  else if (door.full_open > open)
     c = kDoorPartlyOpen;
-  if ((Load32(base, door + 12) & 0x20000000) != 0) c += kDoorClassBit;
+  if ((door.object.exclusion & 0x20000000) != 0) c += kDoorClassBit;
   ctx.r3.u64 = c;
 }
 
@@ -156,26 +159,27 @@ TB_GUEST_FUNCTION(SegmentVersusThings) {
     const uint32_t owner = p.owner.get();
     uint32_t answer = 0;
     if (IsObjectThing(p.type)) {
-      if ((Load32(base, owner + 100) & kObjectNotHit) != 0 || (Load32(base, owner + 12) & kSkipInSegmentTests) != 0)
-        continue;
+      const auto& o = View<ObjectRecord>(base, owner);
+      if ((o.state & kObjectNotHit) != 0 || (o.exclusion & kSkipInSegmentTests) != 0) continue;
       bool taken = p.type == kThingDoor
                        ? (mask & kKindDoors) != 0 || (CallGuest(ctx, base, slots::DoorOpeningClass, {record}) & mask) != 0
                        : (mask & kKindPlainObjects) != 0;
-      if (record == alt && (Load8(base, owner + 2) & kObjectDisabled) != 0) taken = false;
+      if (record == alt && (o.flag_byte & kObjectDisabled) != 0) taken = false;
       if (!taken) continue;
       SetStackArgument(base, ctx, 9, hit_b);
       SetStackArgument(base, ctx, 10, nearest);
       ctx.f1.f64 = length;
       answer = CallGuest(ctx, base, slots::SegmentVersusObjectTree, {owner, start, end, dir, 0, view_start, view_dir, hit_a});
     } else if (p.type == kThingCharacter) {
-      if ((Load16(base, owner + 18) & kCharacterNoCollision) != 0 || (mask & kKindCharacters) == 0) continue;
+      if ((View<CharacterRecord>(base, owner).flags18 & kCharacterNoCollision) != 0 || (mask & kKindCharacters) == 0)
+        continue;
       SetStackArgument(base, ctx, 9, nearest);
       ctx.f1.f64 = length;
       answer = CallGuest(ctx, base, slots::SegmentVersusCharacterModel, {owner, start, dir, 0, view_start, view_dir, hit_a, hit_b});
     } else if (p.type == kThingPlayerBody) {
       const int32_t index_of = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {record}));
       const uint32_t player = index_of >= 0 && index_of < 4 ? Load32(base, kWorldPlayerSlots + 4u * index_of) : 0;
-      if (player == 0 || Load32(base, player + 432) == 0) continue;
+      if (player == 0 || View<PlayerRecord>(base, player).position_enabled == 0) continue;
       if (owner != 0) {
         if ((mask & kKindPlayers) == 0) continue;
         SetStackArgument(base, ctx, 9, nearest);

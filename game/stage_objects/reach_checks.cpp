@@ -8,6 +8,7 @@
 #include "core_matrix/matrix.h"
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -57,17 +58,19 @@ float heading(PPCContext& ctx, uint8_t* base) {
 }
 
 uint32_t bound_pad(const uint8_t* base, uint32_t door) {
-  return Load32(base, kSetupBoundPadsWord) + 68 * static_cast<int32_t>(static_cast<int16_t>(Load16(base, door + 6)));
+  return Load32(base, kSetupBoundPadsWord) + 68 * static_cast<int32_t>(View<ObjectRecord>(base, door).pad.get());
 }
 
 struct Offset {
   float dx, dy, dz, d2;
 };
 Offset offset_from_body(const uint8_t* base, uint32_t object, uint32_t body) {
+  const auto& at = View<ObjectRecord>(base, object).place;
+  const auto& b = View<PositionRecord>(base, body);
   Offset o;
-  o.dx = f(base, object + 88) - f(base, body + 12);
-  o.dy = f(base, object + 92) - f(base, body + 16);
-  o.dz = f(base, object + 96) - f(base, body + 20);
+  o.dx = at[0] - b.x;
+  o.dy = at[1] - b.y;
+  o.dz = at[2] - b.z;
   o.d2 = std::fma(o.dx, o.dx, o.dz * o.dz);
   return o;
 }
@@ -84,10 +87,11 @@ float bearing(PPCContext& ctx, uint8_t* base, float x, float z, float ex, float 
 void edge_angles(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mode, float& a, float& b) {
   const uint32_t pad = bound_pad(base, door);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  const uint32_t player = CurrentPlayerAddress(base);
+  const auto& player = View<PlayerRecord>(base, CurrentPlayerAddress(base));
+  const auto& eye = View<PositionRecord>(base, body);
   const float k = ImageFloat(base, kEyeAhead);
-  const float ex = std::fma(k, f(base, player + 1472), f(base, body + 12));
-  const float ez = std::fma(k, f(base, player + 1480), f(base, body + 20));
+  const float ex = std::fma(k, player.facing_x.get(), eye.x.get());
+  const float ez = std::fma(k, player.facing_z.get(), eye.z.get());
   float ax, az, lo, hi;
   if (mode == 0) {
     ax = f(base, pad + 12);
@@ -105,10 +109,11 @@ void edge_angles(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mode, f
   const float px = f(base, pad + 0), pz = f(base, pad + 8);
   const float x1 = px + ax * lo, z1 = pz + az * lo;
   float x2, z2;
-  if (Load16(base, door + 154) == kTurningDoor) {
+  const auto& d = View<DoorRecord>(base, door);
+  if (d.type == kTurningDoor) {
     // The leaf turns about edge 1 by the open amount.
-    float theta = f(base, door + 180) * ImageFloat(base, kOpenAngleScale);
-    if ((Load32(base, door + 8) & kTallObject) != 0) theta = ImageFloat(base, kFullTurn) - theta;
+    float theta = d.open * ImageFloat(base, kOpenAngleScale);
+    if ((d.object.flags & kTallObject) != 0) theta = ImageFloat(base, kFullTurn) - theta;
     const float w = hi - lo;
     const float c = std::cos(theta), s = std::sin(theta);
     x2 = x1 + w * (ax * c + az * s);
@@ -131,8 +136,8 @@ uint32_t facing_check(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mo
   const float low = ImageFloat(base, kWindowLow), high = ImageFloat(base, kWindowHigh), k0 = zero(base);
   bool found = low <= a && a <= high && low <= b && b <= high;
   if (!found) {
-    uint32_t p = Load32(base, door + 200);
-    for (uint32_t steps = 0; p != 0 && p != door && steps < kRingLimit; ++steps, p = Load32(base, p + 200)) {
+    uint32_t p = View<DoorRecord>(base, door).next;
+    for (uint32_t steps = 0; p != 0 && p != door && steps < kRingLimit; ++steps, p = View<DoorRecord>(base, p).next) {
       if (a < k0 && k0 <= b) break;
       float pa, pb;
       edge_angles(ctx, base, p, mode, pa, pb);
@@ -142,7 +147,7 @@ uint32_t facing_check(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mo
     found = a < k0 && k0 < b && b - a < ImageFloat(base, kHalfTurn);
   }
   if (!found) return 1;
-  Store32(base, kNearbyThing, Load32(base, door + 16));
+  Store32(base, kNearbyThing, View<ObjectRecord>(base, door).position);
   return 0;
 }
 
@@ -160,34 +165,37 @@ bool point_in_pad(const uint8_t* base, uint32_t point, uint32_t pad, float margi
 }
 
 bool object_in_reach(PPCContext& ctx, uint8_t* base, uint32_t position) {
-  const uint32_t object = Load32(base, position + 8);
-  const uint8_t kind = Load8(base, object + 3);
-  const uint32_t flags = Load32(base, object + 8);
-  if (!(kind == 5 || (flags & 0x00080000) != 0 || (Load32(base, object + 100) & 0x13) != 0)) return false;
-  if ((Load8(base, position + 1) & kUsable) == 0) return false;
-  if ((Load8(base, object + 2) & 0x80) != 0 && (to_int(f(base, object + 112)) >> 2) != -1) return false;
+  const auto& pos = View<PositionRecord>(base, position);
+  const uint32_t object = pos.owner;
+  const auto& o = View<ObjectRecord>(base, object);
+  const uint8_t kind = o.kind;
+  const uint32_t flags = o.flags;
+  if (!(kind == 5 || (flags & 0x00080000) != 0 || (o.state & 0x13) != 0)) return false;
+  if ((pos.flags & kUsable) == 0) return false;
+  if ((o.flag_byte & 0x80) != 0 && (to_int(o.damage) >> 2) != -1) return false;
   if ((flags & kUsedUp) != 0) return false;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  const Offset o = offset_from_body(base, object, body);
+  const Offset off = offset_from_body(base, object, body);
   const bool tall = kind == 40 && (flags & kTallObject) != 0;
   const float h = ImageFloat(base, tall ? kTallHeight : kObjectHeight);
   const float r = ImageFloat(base, tall ? kTallReach : kObjectReach);
   const float limit = ImageFloat(base, tall ? kTallAngle : kObjectAngle);
-  if (!(o.d2 < r && o.dy < h && o.dy > -h)) return false;
-  const float angle = angle_of(ctx, base, o.dx, o.dz);
+  if (!(off.d2 < r && off.dy < h && off.dy > -h)) return false;
+  const float angle = angle_of(ctx, base, off.dx, off.dz);
   const float full = ImageFloat(base, kFullTurn);
   float diff = angle - heading(ctx, base);
   if (diff < zero(base)) diff += full;
   if (diff > ImageFloat(base, kHalfTurn)) diff = full - diff;
   if (!(diff <= limit)) return false;
-  if ((Load32(base, object + 12) & kNeedsClearLine) != 0) {
+  if ((o.exclusion & kNeedsClearLine) != 0) {
+    const auto& b = View<PositionRecord>(base, body);
     GuestFrame frame(ctx, 16);
-    Store32(base, frame.locals(), Load32(base, body + 24));
+    Store32(base, frame.locals(), b.triangle);
     ctx.r3.u64 = frame.locals();
-    ctx.f1.f64 = f(base, body + 12);
-    ctx.f2.f64 = f(base, body + 20);
-    ctx.f3.f64 = f(base, position + 12);
-    ctx.f4.f64 = f(base, position + 20);
+    ctx.f1.f64 = b.x;
+    ctx.f2.f64 = b.z;
+    ctx.f3.f64 = pos.x;
+    ctx.f4.f64 = pos.z;
     TB_CALL(CollisionWalkTrianglesPlain);
     if (ctx.r3.u32 == 0) return false;
   }
@@ -205,10 +213,11 @@ TB_GUEST_FUNCTION(PlayerObjectRangeCheck) {
 
 TB_GUEST_FUNCTION(DoorRangeCheck) {
   const uint32_t position = ctx.r3.u32;
-  const uint32_t door = Load32(base, position + 8);
+  const auto& pos = View<PositionRecord>(base, position);
+  const uint32_t door = pos.owner;
+  const auto& d = View<DoorRecord>(base, door);
   const auto go_on = [&] { ctx.r3.u64 = 1; };
-  if ((Load32(base, door + 8) & kUsedUp) != 0 || !(f(base, door + 132) > zero(base)) ||
-      (Load8(base, position + 1) & kUsable) == 0)
+  if ((d.object.flags & kUsedUp) != 0 || !(d.full_open > zero(base)) || (pos.flags & kUsable) == 0)
     return go_on();
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   const Offset o = offset_from_body(base, door, body);
@@ -221,10 +230,11 @@ TB_GUEST_FUNCTION(DoorRangeCheck) {
     CallGuest(ctx, base, slots::PositionTypeStep, {body, body_rooms});
     if (CallGuest(ctx, base, slots::RoomListsIntersect, {door_rooms, body_rooms}) == 0) return go_on();
     ctx.f1.f64 = ImageFloat(base, kPadMargin);
-    if (CallGuest(ctx, base, slots::PointInBoundPad, {body + 12, 0, bound_pad(base, door)}) == 0) return go_on();
+    if (CallGuest(ctx, base, slots::PointInBoundPad, {body + kPositionPoint, 0, bound_pad(base, door)}) == 0)
+      return go_on();
   }
   uint32_t r = CallGuest(ctx, base, slots::DoorFacingCheck, {door, 0});
-  if (r != 0 && (Load32(base, door + 12) & kTrySideAxis) != 0) r = CallGuest(ctx, base, slots::DoorFacingCheck, {door, 1});
+  if (r != 0 && (d.object.exclusion & kTrySideAxis) != 0) r = CallGuest(ctx, base, slots::DoorFacingCheck, {door, 1});
   ctx.r3.u64 = r;
 }
 

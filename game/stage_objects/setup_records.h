@@ -5,6 +5,7 @@
 // through the bounded accessors here: a record is only handed out when it
 // lies wholly inside its section's copy, a pad only when it lies inside its
 // table.
+#include "stage_objects/object_records.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -36,24 +37,6 @@ inline constexpr uint64_t kObjectKindMask64 = 0x57C80019DEFDull;             // 
 inline constexpr uint64_t kKeptAtUnloadMask64 = 0x2837FFE6E102ull;           // kinds passed over
 inline constexpr uint32_t kPlainObjectWords = 32;  // the fields every object has
 inline bool IsObjectKind(uint8_t kind) { return kind >= 1 && kind <= 47 && ((kObjectKindMask64 >> (kind - 1)) & 1); }
-
-// Object record fields of the set-up code.
-inline constexpr uint32_t kObjFlagsByte = 2;
-inline constexpr uint32_t kObjKind = 3;
-inline constexpr uint32_t kObjModel = 4;
-inline constexpr uint32_t kObjPad = 6;
-inline constexpr uint32_t kObjFlags = 8;
-inline constexpr uint32_t kObjExclusion = 12;
-inline constexpr uint32_t kObjPosition = 16;
-inline constexpr uint32_t kObjModelRecord = 20;
-inline constexpr uint32_t kObjMatrix = 24;
-inline constexpr uint32_t kObjPlace = 88;
-inline constexpr uint32_t kObjState = 100;
-inline constexpr uint32_t kObjOutline = 104;
-inline constexpr uint32_t kObjLinked = 108;
-inline constexpr uint32_t kObjDamage = 112;
-inline constexpr uint32_t kObjStrength = 116;
-inline constexpr uint32_t kObjColour = 120;
 
 inline constexpr uint8_t kObjByteMultiplayer = 0x04;
 inline constexpr uint8_t kObjByteOutline = 0x08;

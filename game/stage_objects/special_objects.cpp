@@ -3,6 +3,7 @@
 // another object (10), one with four sequence blocks (11) and one carried by
 // a character (17).
 #include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
@@ -30,15 +31,14 @@ void copy_template(uint8_t* base, uint32_t to) {
 
 // Entry k of the node table of an object's model, 0 when a link is missing.
 uint32_t model_node(const uint8_t* base, uint32_t object, uint32_t k) {
-  const uint32_t instance = Load32(base, object + kObjModelRecord);
+  const uint32_t instance = View<ObjectRecord>(base, object).model;
   const uint32_t header = instance != 0 ? Load32(base, instance + 8) : 0;
   const uint32_t table = header != 0 ? Load32(base, header + 8) : 0;
   return table != 0 ? Load32(base, table + 4 * k) : 0;
 }
 
 void convert_strength(uint8_t* base, uint32_t record) {
-  StoreF32(base, record + kObjStrength,
-           static_cast<float>(static_cast<int32_t>(Load32(base, record + kObjStrength))) * ImageFloat(base, kSetupUnit));
+  SetupIntegerToFloat(View<ObjectRecord>(base, record).strength, ImageFloat(base, kSetupUnit));
 }
 
 }  // namespace
@@ -47,10 +47,11 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32;
   const int32_t index = ctx.r5.s32;
   CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, static_cast<uint32_t>(index)});
-  const int32_t target = static_cast<int32_t>(Load32(base, record + 128));
+  auto& c = View<CameraRecord>(base, record);
+  const int32_t target = c.target_pad;
   if (target < 0) return;
   const uint32_t pad = PadAddress(base, target);
-  const uint32_t position = Load32(base, record + kObjPosition);
+  const uint32_t position = c.object.position;
   const uint32_t node = model_node(base, record, 0);
   const uint32_t pivot = node != 0 ? Load32(base, node + 4) : 0;
   if (pad == 0 || position == 0 || pivot == 0) {
@@ -61,71 +62,70 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   const uint32_t w = frame.locals();
   for (uint32_t k = 0; k < 3; ++k) Store32(base, w + 4 * k, Load32(base, pivot + 4 * k));
   CallGuest(ctx, base, slots::MatrixRotateVector, {record + kObjMatrix, w});
-  float wx = LoadF32(base, w) + LoadF32(base, position + 12);
-  float wy = LoadF32(base, w + 4) + LoadF32(base, position + 16);
-  float wz = LoadF32(base, w + 8) + LoadF32(base, position + 20);
+  const auto& p = View<PositionRecord>(base, position);
+  float wx = LoadF32(base, w) + p.x;
+  float wy = LoadF32(base, w + 4) + p.y;
+  float wz = LoadF32(base, w + 8) + p.z;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   ctx.f1.f64 = zero, ctx.f2.f64 = zero, ctx.f3.f64 = zero;
   ctx.f4.f64 = wx - LoadF32(base, pad), ctx.f5.f64 = wy - LoadF32(base, pad + 4), ctx.f6.f64 = wz - LoadF32(base, pad + 8);
   ctx.f7.f64 = zero, ctx.f8.f64 = one, ctx.f9.f64 = zero;
-  CallGuest(ctx, base, slots::MatrixLookAtAlt, {record + 132});
-  ctx.f1.f64 = LoadF32(base, Load32(base, record + kObjModelRecord) + 20);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, record + 132});
-  if (Load32(base, record + 228) == 0) {
-    Store32(base, record + 228, 1);
-    StoreF32(base, record + 232, static_cast<float>(static_cast<int32_t>(Load32(base, record + 232))));
+  CallGuest(ctx, base, slots::MatrixLookAtAlt, {record + kCameraHeadMatrix});
+  ctx.f1.f64 = LoadF32(base, c.object.model + 20);
+  CallGuest(ctx, base, slots::MatrixScale3x3, {0, record + kCameraHeadMatrix});
+  if (c.converted == 0) {
+    c.converted = 1;
+    SetupIntegerToFloat(c.range);
     const float factor = ImageFloat(base, kAimAngleFactor);
-    for (uint32_t off : {204u, 208u, 220u})
-      StoreF32(base, record + off, static_cast<float>(static_cast<int32_t>(Load32(base, record + off))) * factor);
+    for (be<float>* field : {&c.sweep_targets[0], &c.sweep_targets[1], &c.top_sweep_speed})
+      SetupIntegerToFloat(*field, factor);
   }
-  Store32(base, record + 200, Load32(base, record + 204));
-  StoreF32(base, record + 216, zero);
-  Store32(base, record + 212, 0);
+  std::memcpy(&c.sweep, &c.sweep_targets[0], sizeof c.sweep);
+  c.sweep_speed = zero;
+  c.sweep_side = 0;
   ctx.f1.f64 = wx - LoadF32(base, pad);
   ctx.f2.f64 = wz - LoadF32(base, pad + 8);
   CallGuest(ctx, base, slots::AngleOfVector2, {});
-  StoreF32(base, record + 196, static_cast<float>(ctx.f1.f64));
-  Store32(base, record + 224, 0);
+  c.base_yaw = static_cast<float>(ctx.f1.f64);
+  c.seen_ticks = 0;
 }
 
 TB_GUEST_FUNCTION(SetupMountedObject) {
   const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32;
   const int32_t index = ctx.r5.s32;
-  copy_template(base, record + 128);
-  CallGuest(ctx, base, slots::SelectBuiltinSequence, {record + 128, Load32(base, record + 252)});
-  if (static_cast<int16_t>(Load16(base, record + kObjPad)) >= 0 ||
-      (Load32(base, record + kObjFlags) & kObjFlagObjectCarried) != 0) {
+  auto& m = View<MountedObjectRecord>(base, record);
+  auto& o = m.object;
+  copy_template(base, record + kObjSequences);
+  CallGuest(ctx, base, slots::SelectBuiltinSequence, {record + kObjSequences, m.first_sequence});
+  if (o.pad >= 0 || (o.flags & kObjFlagObjectCarried) != 0) {
     CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, static_cast<uint32_t>(index)});
   } else {
-    const int32_t model = static_cast<int16_t>(Load16(base, record + kObjModel));
-    const uint32_t carrier = CallGuest(
-        ctx, base, slots::SetupRecordByIndex,
-        {static_cast<uint32_t>(index + static_cast<int32_t>(Load32(base, record + 244)))});
+    const int32_t model = o.model_number;
+    const uint32_t carrier =
+        CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(index + m.carrier_index)});
     // The carrier must be an object in play with a model to hang on.
-    const uint32_t carrier_instance = carrier != 0 && IsObjectKind(Load8(base, carrier + 3))
-                                          ? Load32(base, carrier + kObjModelRecord)
-                                          : 0;
-    if (AssetEntry(base, model) == 0 || carrier_instance == 0 || Load32(base, carrier + kObjPosition) == 0) {
+    const auto* held_by = carrier != 0 ? &View<ObjectRecord>(base, carrier) : nullptr;
+    const uint32_t carrier_instance = held_by != nullptr && IsObjectKind(held_by->kind) ? held_by->model.get() : 0;
+    if (AssetEntry(base, model) == 0 || carrier_instance == 0 || held_by->position == 0) {
       log()->warn("Stage set-up: mounted record {} has no model or no carrier in play", index + 1);
       return;
     }
     CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
     convert_strength(base, record);
-    const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(Load16(base, record));
-    if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1)
-      Store8(base, record + kObjFlagsByte, Load8(base, record + kObjFlagsByte) | kObjByteMultiplayer);
+    const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(o.extra_scale.get());
+    if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) o.flag_byte |= kObjByteMultiplayer;
     const uint32_t t = CallGuest(ctx, base, slots::CreateObjectInstanceFromAsset, {record});
     const uint32_t s = CallGuest(ctx, base, slots::TakeAttachmentSlot, {});
-    Store32(base, record + kObjLinked, s);
+    o.linked = s;
     if (t != 0 && s != 0) {
-      Store32(base, record + kObjState, Load32(base, record + kObjState) | kObjectOnModelPart);
-      const uint32_t instance = Load32(base, record + kObjModelRecord);
+      o.state |= kObjectOnModelPart;
+      const uint32_t instance = o.model;
       ctx.f1.f64 = LoadF32(base, instance + 20) * extra;
       CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
       Store32(base, instance + 24, carrier_instance);
-      const int32_t selector = static_cast<int32_t>(Load32(base, record + 248));
+      const int32_t selector = m.carrier_node;
       Store32(base, instance + 28, model_node(base, carrier, selector >= 0 && selector <= 2 ? selector : 3));
-      CallGuest(ctx, base, slots::AttachChildPosition, {t, Load32(base, carrier + kObjPosition)});
+      CallGuest(ctx, base, slots::AttachChildPosition, {t, held_by->position.get()});
       ctx.f1.f64 = ImageFloat(base, kMountAngle);
       CallGuest(ctx, base, slots::MatrixRotationX, {0, s + 4});
       const float carrier_scale = LoadF32(base, carrier_instance + 20);
@@ -136,17 +136,18 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
       }
     }
   }
-  const uint32_t position = Load32(base, record + kObjPosition);
-  if ((Load32(base, record + kObjFlags) & kSetPositionFlag) != 0 && position != 0)
-    Store8(base, position + 1, Load8(base, position + 1) | kPositionFlagPassChoice);
+  const uint32_t position = o.position;
+  if ((o.flags & kSetPositionFlag) != 0 && position != 0)
+    View<PositionRecord>(base, position).flags |= kPositionFlagPassChoice;
 }
 
 TB_GUEST_FUNCTION(SetupFourPanelObject) {
   const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32, index = ctx.r5.u32;
   for (uint32_t k = 0; k < 4; ++k) {
-    const uint32_t block = record + 128 + kSequenceBlockSize * k;
+    const uint32_t block = record + kObjSequences + kSequenceBlockSize * k;
     copy_template(base, block);
-    CallGuest(ctx, base, slots::SelectBuiltinSequence, {block, Load8(base, record + 592 + k)});
+    CallGuest(ctx, base, slots::SelectBuiltinSequence,
+              {block, View<PanelObjectRecord>(base, record).first_sequences[k]});
   }
   CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
 }
@@ -154,13 +155,14 @@ TB_GUEST_FUNCTION(SetupFourPanelObject) {
 TB_GUEST_FUNCTION(SetupCarriedObject) {
   const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32;
   const int32_t index = ctx.r5.s32;
-  if ((Load32(base, record + kObjFlags) & kObjFlagCharacterCarried) == 0) {
+  const auto& o = View<ObjectRecord>(base, record);
+  if ((o.flags & kObjFlagCharacterCarried) == 0) {
     CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, static_cast<uint32_t>(index)});
     return;
   }
-  const int32_t id = static_cast<int16_t>(Load16(base, record + kObjPad));
+  const int32_t id = o.pad;
   const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {static_cast<uint32_t>(id)});
-  if (c == 0 || Load32(base, c + 24) == 0 || Load32(base, c + 28) == 0) {
+  if (c == 0 || View<CharacterRecord>(base, c).position == 0 || View<CharacterRecord>(base, c).model == 0) {
     log()->warn("Stage set-up: character {} of carried record {} is not there", id + 1, index + 1);
     return;
   }
@@ -172,7 +174,7 @@ TB_GUEST_FUNCTION(CreateCarriedObject) {
   convert_strength(base, record);
   const uint32_t override_model = Load32(base, kCarriedModelOverride);
   const int32_t model = override_model != kNoOverride ? static_cast<int32_t>(override_model)
-                                                      : static_cast<int16_t>(Load16(base, record + kObjModel));
+                                                      : View<ObjectRecord>(base, record).model_number.get();
   const uint32_t entry = AssetEntry(base, model);
   if (entry == 0) {
     log()->warn("Stage set-up: carried object of model {} is not in the asset table", model);
