@@ -14,8 +14,10 @@ using namespace tb::action;
 namespace {
 
 constexpr uint32_t kSpecialSoundAnim = 0x82C83830;
-constexpr uint32_t kKneelAnim = 0x82C7D214, kKneelFallAnim = 0x82C7D494;
-constexpr uint32_t kReactionAnim = 0x82C7DD04, kTurnReactionAnim = 0x82C7DB20;
+constexpr uint32_t kKneelAnim = 0x82C7D214;
+constexpr uint32_t kKneelFallAnim = 0x82C7D494;
+constexpr uint32_t kReactionAnim = 0x82C7DD04;
+constexpr uint32_t kTurnReactionAnim = 0x82C7DB20;
 constexpr uint32_t kSoundSource = 0x82006F44;
 constexpr uint32_t kImpactSoundIndex = 0x83062BFC;
 constexpr uint32_t kFirstImpactSound = 123, kImpactSounds = 11;

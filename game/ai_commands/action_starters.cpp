@@ -11,10 +11,13 @@ using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kPoseAnim = 0x82C7EA3C, kRiseAnim = 0x82C78958;
+constexpr uint32_t kPoseAnim = 0x82C7EA3C;
+constexpr uint32_t kRiseAnim = 0x82C78958;
 constexpr uint32_t kReactionAnim = 0x82C7DD04;
-constexpr uint32_t kDisarmedAnim = 0x82C7C304, kBackingAnim = 0x82C7C180;
-constexpr uint32_t kSidestepA = 0x82C7C840, kSidestepB = 0x82C7C5BC;
+constexpr uint32_t kDisarmedAnim = 0x82C7C304;
+constexpr uint32_t kBackingAnim = 0x82C7C180;
+constexpr uint32_t kSidestepA = 0x82C7C840;
+constexpr uint32_t kSidestepB = 0x82C7C5BC;
 constexpr uint32_t kBlend = 0x8200378C;
 constexpr uint32_t kNoAnimation = 1;
 constexpr int8_t kActionStand = 1, kActionHoldPose = 2, kActionPlayAnimation = 3, kActionDead = 5;

@@ -22,8 +22,10 @@ using namespace tb::action;
 namespace tb {
 namespace {
 
-constexpr uint32_t kWholeTurn = 0x820019BC, kHalfTurn = 0x820036D0;
-constexpr uint32_t kNearDistance = 0x82003F0C, kFarDistance = 0x8200456C;
+constexpr uint32_t kWholeTurn = 0x820019BC;
+constexpr uint32_t kHalfTurn = 0x820036D0;
+constexpr uint32_t kNearDistance = 0x82003F0C;
+constexpr uint32_t kFarDistance = 0x8200456C;
 constexpr uint32_t kRandomScale = 0x820036CC;
 constexpr uint32_t kSwayStep = 0x82003CC8;
 constexpr uint32_t kTargetPlayer = 0x01, kNoTarget = 0x02, kCharacterTarget = 0x04, kPadTarget = 0x08;

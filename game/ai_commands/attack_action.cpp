@@ -15,16 +15,24 @@ using namespace tb::action;
 namespace tb {
 namespace {
 
-constexpr uint32_t kUnitSpeed = 0x82000A84, kSkillSpeedHigh = 0x82003720;
-constexpr uint32_t kLoopBlend = 0x8200378C, kBurstBlend = 0x82002FF0;
+constexpr uint32_t kUnitSpeed = 0x82000A84;
+constexpr uint32_t kSkillSpeedHigh = 0x82003720;
+constexpr uint32_t kLoopBlend = 0x8200378C;
+constexpr uint32_t kBurstBlend = 0x82002FF0;
 constexpr uint32_t kSettledAimRate = 0x8200325C;
 constexpr uint32_t kInterruptMargin = 0x82000B88;
-constexpr uint32_t kShortCycle = 0x8200389C, kShortCycleScale = 0x8200709C, kLongCycleScale = 0x82007098;
+constexpr uint32_t kShortCycle = 0x8200389C;
+constexpr uint32_t kShortCycleScale = 0x8200709C;
+constexpr uint32_t kLongCycleScale = 0x82007098;
 constexpr uint32_t kBothHandsScale = 0x82000BF4;
 constexpr uint32_t kTurnSpeedHigh = 0x82003D40;
-constexpr uint32_t kRampCycle = 0x82000C28, kRampSpeed = 0x8200368C;
-constexpr uint32_t kWholeTurn = 0x820019BC, kTurnRateScale = 0x8200414C;
-constexpr uint32_t kPlainTable = 0x82C898C0, kOneHandTable = 0x82C89C28, kBothHandsTable = 0x82C89F48;
+constexpr uint32_t kRampCycle = 0x82000C28;
+constexpr uint32_t kRampSpeed = 0x8200368C;
+constexpr uint32_t kWholeTurn = 0x820019BC;
+constexpr uint32_t kTurnRateScale = 0x8200414C;
+constexpr uint32_t kPlainTable = 0x82C898C0;
+constexpr uint32_t kOneHandTable = 0x82C89C28;
+constexpr uint32_t kBothHandsTable = 0x82C89F48;
 
 constexpr uint32_t kTargetPlayer = 0x01, kAimFirst = 0x20, kAimedIn = 0x40;
 constexpr uint32_t kRunning = 0, kReAim = 1, kRestartWait = 2;

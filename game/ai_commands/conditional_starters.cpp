@@ -12,7 +12,8 @@ using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kBlend = 0x8200378C, kUnitSpeed = 0x82000A84;
+constexpr uint32_t kBlend = 0x8200378C;
+constexpr uint32_t kUnitSpeed = 0x82000A84;
 constexpr uint32_t kAction18Anim = 0x82C7DD04;
 constexpr int8_t kActionDodge = 11, kActionSideWalk = 13, kActionTurn = 18, kActionThrow = 20;
 constexpr int32_t kThrownItem = 26;

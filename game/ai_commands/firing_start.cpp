@@ -14,7 +14,9 @@ namespace tb {
 namespace {
 
 constexpr uint32_t kFireFullTurn = 0x820019BC;
-constexpr uint32_t kFireSpeedBase = 0x82000A84, kFireSpeedScale = 0x82006F40, kFireSkillTop = 0x82000B80;
+constexpr uint32_t kFireSpeedBase = 0x82000A84;
+constexpr uint32_t kFireSpeedScale = 0x82006F40;
+constexpr uint32_t kFireSkillTop = 0x82000B80;
 constexpr uint32_t kFireBlend = 0x8200378C;
 constexpr uint32_t kSectors = 32;
 constexpr uint32_t kFireEntrySize = 72;

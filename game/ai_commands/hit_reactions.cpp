@@ -21,11 +21,17 @@ using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kHitAnimGroups = 0x82C869A0, kHitGroupSize = 44, kHitChoiceSize = 28;
-constexpr uint32_t kWallFallA = 0x82C87DF0, kWallFallB = 0x82C87E0C;
-constexpr uint32_t kSpecialFlinchA = 0x82C7CAE4, kSpecialFlinchB = 0x82C7CD18;
+constexpr uint32_t kHitAnimGroups = 0x82C869A0;
+constexpr uint32_t kHitGroupSize = 44;
+constexpr uint32_t kHitChoiceSize = 28;
+constexpr uint32_t kWallFallA = 0x82C87DF0;
+constexpr uint32_t kWallFallB = 0x82C87E0C;
+constexpr uint32_t kSpecialFlinchA = 0x82C7CAE4;
+constexpr uint32_t kSpecialFlinchB = 0x82C7CD18;
 constexpr uint32_t kShortFall = 0x82C7AC54;
-constexpr uint32_t kBlastDirections = 0x82C888B0, kBlastChoices = 0x82C885B0, kBlastChoiceSize = 28;
+constexpr uint32_t kBlastDirections = 0x82C888B0;
+constexpr uint32_t kBlastChoices = 0x82C885B0;
+constexpr uint32_t kBlastChoiceSize = 28;
 constexpr uint32_t kBlend = 0x8200378C;
 constexpr uint32_t kFullTurn = 0x820019BC;
 constexpr uint8_t kPlayerBodyType = 6;

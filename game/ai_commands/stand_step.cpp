@@ -12,12 +12,17 @@ using namespace tb::action;
 namespace {
 
 constexpr uint32_t kIdleBlend = 0x82002FF0;
-constexpr uint32_t kTurnMin = 0x820045C8, kTurnMax = 0x820070B4;
-constexpr uint32_t kOneHandTurnAnim = 0x82C7BE2C, kTurnAnim = 0x82C8004C;
-constexpr uint32_t kUnitSpeed = 0x82000A84, kBlend = 0x8200378C;
+constexpr uint32_t kTurnMin = 0x820045C8;
+constexpr uint32_t kTurnMax = 0x820070B4;
+constexpr uint32_t kOneHandTurnAnim = 0x82C7BE2C;
+constexpr uint32_t kTurnAnim = 0x82C8004C;
+constexpr uint32_t kUnitSpeed = 0x82000A84;
+constexpr uint32_t kBlend = 0x8200378C;
 constexpr uint32_t kFullTurn = 0x820019BC;
-constexpr uint32_t kProbeStep = 0x8200374C, kProbeLength = 0x8200371C;
-constexpr uint32_t kAheadOpen = 0x820070B0, kAllBlocked = 0x82000B7C;
+constexpr uint32_t kProbeStep = 0x8200374C;
+constexpr uint32_t kProbeLength = 0x8200371C;
+constexpr uint32_t kAheadOpen = 0x820070B0;
+constexpr uint32_t kAllBlocked = 0x82000B7C;
 constexpr uint32_t kHeadingToInteger = 0x820070AC;
 constexpr uint32_t kNoLookAround = 0x00000080;
 constexpr uint32_t kFixedHeadingTarget = 0x10;

@@ -13,7 +13,8 @@ using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kFullTurn = 0x820019BC, kHalfTurn = 0x820036D0;
+constexpr uint32_t kFullTurn = 0x820019BC;
+constexpr uint32_t kHalfTurn = 0x820036D0;
 constexpr uint32_t kObjectThrown = 0x00000800;
 constexpr uint16_t kFuseTicks = 180;
 constexpr uint16_t kReleasedFlag = 0x0001;

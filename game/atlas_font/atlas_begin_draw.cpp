@@ -13,7 +13,9 @@ using namespace tb;
 
 constexpr uint32_t kSamplerConstant0 = 0x480, kFetchPendingWord = 0x18;
 constexpr uint32_t kVertexConstants = 0x780, kPixelConstants = 0x1780;
-constexpr uint32_t kScaleC = 0x82000BF4, kOffsetD = 0x82016114, kTable = 0x82063818;
+constexpr uint32_t kScaleC = 0x82000BF4;
+constexpr uint32_t kOffsetD = 0x82016114;
+constexpr uint32_t kTable = 0x82063818;
 constexpr uint64_t kGroup0 = 1ull << 63, kGroup1 = 1ull << 62;
 
 void set_constant(uint8_t* base, uint32_t device, uint32_t area, uint32_t n, const float (&v)[4],

@@ -200,7 +200,9 @@ TB_GUEST_FUNCTION(GlyphCacheFontWaitForGlyphs) {
 // The shaders are made once and kept: the begin-draw slot calls this on
 // every draw.
 TB_GUEST_FUNCTION(CreateAtlasShaders) {
-  constexpr uint32_t kElements = 0x820637F4, kVertexFunction = 0x82063008, kPixelFunction = 0x82063230;
+  constexpr uint32_t kElements = 0x820637F4;
+  constexpr uint32_t kVertexFunction = 0x82063008;
+  constexpr uint32_t kPixelFunction = 0x82063230;
   const uint32_t pixel = kAtlasShaderGlobals, vertex = pixel + 4, declaration = pixel + 8;
   if (Load32(base, declaration) == 0)
     Store32(base, declaration, CallGuest(ctx, base, slots::D3DDevice_CreateVertexDeclaration, {kElements}));

@@ -15,9 +15,14 @@ using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kStandOneHanded = 0x82C77DD8, kStandGeneric = 0x82C7FFDC, kReactionAnim = 0x82C7DB20;
-constexpr uint32_t kPoseAnim = 0x82C7C304, kBackingAnim = 0x82C7C180;
-constexpr uint32_t kFullTurn = 0x820019BC, kHalfTurn = 0x820036D0, kLastFrame = 0x820019B4;
+constexpr uint32_t kStandOneHanded = 0x82C77DD8;
+constexpr uint32_t kStandGeneric = 0x82C7FFDC;
+constexpr uint32_t kReactionAnim = 0x82C7DB20;
+constexpr uint32_t kPoseAnim = 0x82C7C304;
+constexpr uint32_t kBackingAnim = 0x82C7C180;
+constexpr uint32_t kFullTurn = 0x820019BC;
+constexpr uint32_t kHalfTurn = 0x820036D0;
+constexpr uint32_t kLastFrame = 0x820019B4;
 constexpr int32_t kFadeTicks = 90;
 constexpr uint16_t kRemoveRequest = 0x0020;
 

@@ -11,10 +11,14 @@ using namespace tb::action;
 namespace {
 
 constexpr uint32_t kAttackItemFlag = 0x200, kSecondStyleFlag = 0x100;
-constexpr uint32_t kUnitSpeed = 0x82000A84, kBlend = 0x8200378C;
+constexpr uint32_t kUnitSpeed = 0x82000A84;
+constexpr uint32_t kBlend = 0x8200378C;
 constexpr uint32_t kInPlaceDelayScale = 0x82003F34, kAiDelayFactor = kAiFactors + 12;
-constexpr uint32_t kSideRateScale = 0x82006F40, kSkillTop = 0x82000B80;
-constexpr uint32_t kSideEntries = 0x82C89FC8, kSideStyleStride = 0x120, kEntrySize = 0x48;
+constexpr uint32_t kSideRateScale = 0x82006F40;
+constexpr uint32_t kSkillTop = 0x82000B80;
+constexpr uint32_t kSideEntries = 0x82C89FC8;
+constexpr uint32_t kSideStyleStride = 0x120;
+constexpr uint32_t kEntrySize = 0x48;
 constexpr uint32_t kInPlaceEntries[4][2] = {
     {0x82C8A5B0, 0x82C8A5F8}, {0x82C8A640, 0x82C8A688}, {0x82C8A6D0, 0x82C8A718}, {0x82C8A760, 0x82C8A7A8}};
 constexpr uint32_t kInPlaceDelayBase = 120;

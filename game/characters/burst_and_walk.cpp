@@ -7,11 +7,17 @@ using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kBurstBlend = 0x82002FF0, kSwitchBlend = 0x82006390, kBlend = 0x8200378C;
+constexpr uint32_t kBurstBlend = 0x82002FF0;
+constexpr uint32_t kSwitchBlend = 0x82006390;
+constexpr uint32_t kBlend = 0x8200378C;
 constexpr uint32_t kUnitSpeed = 0x82000A84;
-constexpr uint32_t kSwitchFromA = 0x82C8A058, kSwitchFromB = 0x82C8A0A0, kSwitchTo = 0x82C8A010;
-constexpr uint32_t kWalkA = 0x82C8004C, kWalkB = 0x82C7BE2C;
-constexpr uint32_t kDefaultMoveFactor = 0x83062BD0, kWalkAMoveFactor = 0x83062BDC;
+constexpr uint32_t kSwitchFromA = 0x82C8A058;
+constexpr uint32_t kSwitchFromB = 0x82C8A0A0;
+constexpr uint32_t kSwitchTo = 0x82C8A010;
+constexpr uint32_t kWalkA = 0x82C8004C;
+constexpr uint32_t kWalkB = 0x82C7BE2C;
+constexpr uint32_t kDefaultMoveFactor = 0x83062BD0;
+constexpr uint32_t kWalkAMoveFactor = 0x83062BDC;
 
 uint32_t mirror_of(const uint8_t* base, uint32_t model) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, model + 36))));

@@ -30,13 +30,20 @@ using namespace tb::action;
 namespace tb {
 namespace {
 
-constexpr uint32_t kMuzzleHeight = 0x82000C28, kMuzzleSide = 0x82000B88;
-constexpr uint32_t kShotLength = 0x82003F1C, kWallStandOff = 0x82003F18;
+constexpr uint32_t kMuzzleHeight = 0x82000C28;
+constexpr uint32_t kMuzzleSide = 0x82000B88;
+constexpr uint32_t kShotLength = 0x82003F1C;
+constexpr uint32_t kWallStandOff = 0x82003F18;
 constexpr uint32_t kLaunchMinDistanceSq = 0x8200456C;
-constexpr uint32_t kGrenadeSpeed = 0x820036D8, kRocketSpeed = 0x820037DC;
-constexpr uint32_t kRocketBlock140 = 0x820036C0, kRocketBlock148 = 0x820036BC;
-constexpr uint32_t kPlayerReach = 0x82003864, kNearImpactDistanceSq = 0x820036E8;
-constexpr uint32_t kHitAngleFactor = 0x820045D0, kHitDamageScale = 0x82000BF4, kHitWaitPreset = 0x820019B4;
+constexpr uint32_t kGrenadeSpeed = 0x820036D8;
+constexpr uint32_t kRocketSpeed = 0x820037DC;
+constexpr uint32_t kRocketBlock140 = 0x820036C0;
+constexpr uint32_t kRocketBlock148 = 0x820036BC;
+constexpr uint32_t kPlayerReach = 0x82003864;
+constexpr uint32_t kNearImpactDistanceSq = 0x820036E8;
+constexpr uint32_t kHitAngleFactor = 0x820045D0;
+constexpr uint32_t kHitDamageScale = 0x82000BF4;
+constexpr uint32_t kHitWaitPreset = 0x820019B4;
 constexpr uint32_t kHitAngleBounds[6] = {0x820037EC, 0x82007020, 0x82004568, 0x8200701C, 0x82003264, 0x82000A84};
 // The shot-launch sound has no tag of its own in the image known yet.
 constexpr uint32_t kLaunchSoundSource = 0x8200A000;

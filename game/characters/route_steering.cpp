@@ -27,14 +27,21 @@ constexpr unsigned kDetourMaskPosition = 10;
 constexpr unsigned kDetourStorePosition = 11;
 constexpr unsigned kSteerLastPosition = 11;
 
-constexpr uint32_t kTurnFull = 0x820019BC, kTurnHalf = 0x820036D0;
-constexpr uint32_t kStartSideFactor = 0x820037C8, kEndSideFactor = 0x82003C6C;
+constexpr uint32_t kTurnFull = 0x820019BC;
+constexpr uint32_t kTurnHalf = 0x820036D0;
+constexpr uint32_t kStartSideFactor = 0x820037C8;
+constexpr uint32_t kEndSideFactor = 0x82003C6C;
 constexpr uint32_t kNearGrazeAngle = 0x8200374C;
-constexpr uint32_t kProbeLengthFactor = 0x82006FA0, kExtraLengthFactor = 0x82003254;
-constexpr uint32_t kDoorDistanceSq = 0x82004564, kDoorStopBlend = 0x8200378C;
-constexpr uint32_t kSpeedWalk = 0x82000A84, kSpeedFastRun = 0x82004548, kSpeedRunTurning = 0x82003264,
-                   kSpeedWalkTurning = 0x82003894;
-constexpr uint32_t kStandAnimA = 0x82C77DD8, kStandAnimB = 0x82C7FFDC;
+constexpr uint32_t kProbeLengthFactor = 0x82006FA0;
+constexpr uint32_t kExtraLengthFactor = 0x82003254;
+constexpr uint32_t kDoorDistanceSq = 0x82004564;
+constexpr uint32_t kDoorStopBlend = 0x8200378C;
+constexpr uint32_t kSpeedWalk = 0x82000A84;
+constexpr uint32_t kSpeedFastRun = 0x82004548;
+constexpr uint32_t kSpeedRunTurning = 0x82003264;
+constexpr uint32_t kSpeedWalkTurning = 0x82003894;
+constexpr uint32_t kStandAnimA = 0x82C77DD8;
+constexpr uint32_t kStandAnimB = 0x82C7FFDC;
 constexpr uint32_t kHeadClassBytes = 0x82729038;  // g_BodyModelTable +24
 constexpr uint32_t kRouteMask = 0x801D, kRouteMaskWide = 31, kDirectMask = 16;
 constexpr uint32_t kDoorVolumeMask = 0x5000;

@@ -15,10 +15,16 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kFullTurn = 0x820019BC, kFullChanceRange = 0x82002EF4, kBaseChance = 0x820045F4;
-constexpr uint32_t kAccuracyGain = 0x8200368C, kNegativeAccuracyScale = 0x82000F40;
-constexpr uint32_t kStrongAccuracyBase = 0x82006F88, kStrongAccuracyScale = 0x82003EA0;
-constexpr uint32_t kWeaponPenalty = 0x82000BF4, kShotDamageScale = 0x820045D0, kHeavyDamageScale = 0x82000F44;
+constexpr uint32_t kFullTurn = 0x820019BC;
+constexpr uint32_t kFullChanceRange = 0x82002EF4;
+constexpr uint32_t kBaseChance = 0x820045F4;
+constexpr uint32_t kAccuracyGain = 0x8200368C;
+constexpr uint32_t kNegativeAccuracyScale = 0x82000F40;
+constexpr uint32_t kStrongAccuracyBase = 0x82006F88;
+constexpr uint32_t kStrongAccuracyScale = 0x82003EA0;
+constexpr uint32_t kWeaponPenalty = 0x82000BF4;
+constexpr uint32_t kShotDamageScale = 0x820045D0;
+constexpr uint32_t kHeavyDamageScale = 0x82000F44;
 constexpr uint32_t kAccumulator = 316;
 constexpr int kUnableToHit = -100;
 

@@ -50,7 +50,8 @@ namespace tb {
 namespace {
 
 constexpr uint32_t kHearingScale = 0x82000B80;
-constexpr uint32_t kHeadVoiceTable = 0x82729038, kHeadVoiceEntrySize = 36;
+constexpr uint32_t kHeadVoiceTable = 0x82729038;
+constexpr uint32_t kHeadVoiceEntrySize = 36;
 constexpr uint32_t kCrySource = 0x82006F44;
 constexpr uint32_t kPlayerNoCry = 480;  // player record word: that player's body makes no cry
 constexpr uint32_t kPlayerSlotCount = 4;

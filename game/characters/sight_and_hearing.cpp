@@ -17,8 +17,10 @@ using namespace tb::characters_detail;
 namespace {
 
 constexpr uint32_t kSightMask = 283, kPlayerSightMask = 19;
-constexpr uint32_t kEyeDrop = 0x82000B84, kFullTurn = 0x820019BC;
-constexpr uint32_t kViewConeLeft = 0x82006F64, kViewConeRight = 0x82006F60;
+constexpr uint32_t kEyeDrop = 0x82000B84;
+constexpr uint32_t kFullTurn = 0x820019BC;
+constexpr uint32_t kViewConeLeft = 0x82006F64;
+constexpr uint32_t kViewConeRight = 0x82006F60;
 constexpr uint16_t kHeardFlag = 0x0002;
 
 struct Spot {

@@ -47,11 +47,15 @@ constexpr uint32_t kSwayAmplitude = 4216, kScreenPointX = 4276, kScreenPointY = 
 constexpr uint32_t kFlagFlashRoll = 0x1, kFlagHideEmpty = 0x2, kFlagShake = 0x20, kFlagShakeSideways = 0x40;
 constexpr uint32_t kFlagMirror = 0x400, kFlagShown = 0x800, kFlagNeverShown = 0x2000;
 
-constexpr uint32_t kModelA = 0x82ED6460, kModelB = 0x82ED654C;
+constexpr uint32_t kModelA = 0x82ED6460;
+constexpr uint32_t kModelB = 0x82ED654C;
 
 constexpr uint32_t kRandomScale = 0x820036CC;
-constexpr uint32_t kSideShiftRate = 0x82003848, kSideShiftMax0 = 0x82000BF4, kSideShiftMin1 = 0x820037B8;
-constexpr uint32_t kSmoothKeep = 0x820037C8, kSmoothScale = 0x820037C4;
+constexpr uint32_t kSideShiftRate = 0x82003848;
+constexpr uint32_t kSideShiftMax0 = 0x82000BF4;
+constexpr uint32_t kSideShiftMin1 = 0x820037B8;
+constexpr uint32_t kSmoothKeep = 0x820037C8;
+constexpr uint32_t kSmoothScale = 0x820037C4;
 constexpr uint32_t kHalf = 0x82000A84;
 
 float frame_step_float(const uint8_t* base) { return LoadF32(base, kFrameStepFloatB); }

@@ -9,9 +9,15 @@ namespace {
 
 using namespace tb;
 
-constexpr uint32_t kMultiplier = 0x82062F70, kLimit = 0x82062F78, kLimitResult = 0x82062F80;
-constexpr uint32_t kPlusOne = 0x82062F8C, kMinusOne = 0x82062F90, kOffset = 0x82062F94;
-constexpr uint32_t kC1 = 0x82062F98, kC2 = 0x82062FA0, kP0 = 0x82062FA8;
+constexpr uint32_t kMultiplier = 0x82062F70;
+constexpr uint32_t kLimit = 0x82062F78;
+constexpr uint32_t kLimitResult = 0x82062F80;
+constexpr uint32_t kPlusOne = 0x82062F8C;
+constexpr uint32_t kMinusOne = 0x82062F90;
+constexpr uint32_t kOffset = 0x82062F94;
+constexpr uint32_t kC1 = 0x82062F98;
+constexpr uint32_t kC2 = 0x82062FA0;
+constexpr uint32_t kP0 = 0x82062FA8;
 
 // Rounded to the nearest integer as the console converts: NaN to -2^63,
 // too large to 2^63 - 1.

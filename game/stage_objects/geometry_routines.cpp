@@ -16,7 +16,8 @@ using namespace tb;
 namespace {
 
 constexpr uint32_t kAngleUnit = 0x82426054;
-constexpr uint32_t kYawOffset = 0x82002ECC, kPitchOffset = 0x82002EC8;
+constexpr uint32_t kYawOffset = 0x82002ECC;
+constexpr uint32_t kPitchOffset = 0x82002EC8;
 constexpr uint8_t kBoxKind = 10;
 constexpr uint32_t kNodeLimit = 4096;  // nodes of one model at most
 

@@ -17,7 +17,9 @@ constexpr uint32_t kHitPickupAllowed = 0x10000, kHitRefused = 0x20000;  // flag 
 constexpr uint8_t kDestroyedBit = 0x80;                                // flag byte +2
 constexpr uint32_t kGlassBroken = 0x4;                                 // state word +100
 constexpr uint8_t kNeverHitKind = 1, kLastPickupKind = 21;
-constexpr uint32_t kDamageScale = 0x82000F44, kDestroyedLevelOffset = 0x820030B4, kZero = 0x82000A80;
+constexpr uint32_t kDamageScale = 0x82000F44;
+constexpr uint32_t kDestroyedLevelOffset = 0x820030B4;
+constexpr uint32_t kZero = 0x82000A80;
 // Pick-up kinds by kind - 4.
 constexpr uint8_t kPickupKinds[18] = {1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1};
 

@@ -16,7 +16,8 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kTurnZ = 0x820036D0, kTurnX = 0x820036D4;
+constexpr uint32_t kTurnZ = 0x820036D0;
+constexpr uint32_t kTurnX = 0x820036D4;
 constexpr uint32_t kFloorLift = 0x820030B4;
 constexpr uint32_t kDarknessFactor = 0x82003258;
 constexpr uint32_t kTurnAndSeatByTop = 0x4, kSeatExactly = 0x8;

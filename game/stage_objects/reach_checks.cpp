@@ -20,11 +20,16 @@ namespace {
 constexpr uint32_t kNearbyThing = 0x82F30388;
 
 constexpr uint32_t kHalfTurn = 0x820036D0;
-constexpr uint32_t kObjectHeight = 0x82000B7C, kObjectReach = 0x82004564, kObjectAngle = 0x82003748;
-constexpr uint32_t kTallHeight = 0x82003F34, kTallReach = 0x8200456C, kTallAngle = 0x82004568;
+constexpr uint32_t kObjectHeight = 0x82000B7C;
+constexpr uint32_t kObjectReach = 0x82004564;
+constexpr uint32_t kObjectAngle = 0x82003748;
+constexpr uint32_t kTallHeight = 0x82003F34;
+constexpr uint32_t kTallReach = 0x8200456C;
+constexpr uint32_t kTallAngle = 0x82004568;
 constexpr uint32_t kDoorBelow = 0x82000D7C;
 constexpr uint32_t kPadMargin = 0x82000BD8;
-constexpr uint32_t kWindowLow = 0x820045CC, kWindowHigh = 0x820045C8;
+constexpr uint32_t kWindowLow = 0x820045CC;
+constexpr uint32_t kWindowHigh = 0x820045C8;
 constexpr uint32_t kEyeAhead = 0x820045C4;
 constexpr uint32_t kOpenAngleScale = 0x8200369C;
 
