@@ -5,7 +5,7 @@
 // arguments in f1.. (a float past the thirteenth goes to the caller's stack
 // argument area). Routines that move whole rows as 4-lane vectors ignore the
 // low four bits of each row address, as the guest's vector loads do.
-#include "core_math/math_types.h"
+#include "tb_pch.h"
 
 namespace tb {
 

@@ -5,6 +5,7 @@
 
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
+#include "core_math/math_types.h"
 #include "core_view/view.h"
 #include "debug_menu/debug_menu.h"
 #include "game_frame/frame_steps.h"

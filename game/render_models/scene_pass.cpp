@@ -3,6 +3,7 @@
 // player's hands, overlay, effect and view-model passes.
 #include "active_objects/active_objects.h"
 #include "console_d3d/console_d3d.h"
+#include "core_math/math_types.h"
 #include "core_view/view.h"
 #include "front_end_menus/front_end_menus.h"
 #include "game_audio/game_audio.h"

@@ -1,5 +1,6 @@
 // The clear of the present players' viewports at the start of a frame.
 #include "console_d3d/console_d3d.h"
+#include "core_math/math_types.h"
 #include "core_view/view.h"
 #include "game_menus/game_menus.h"
 #include "render_device/render_device.h"

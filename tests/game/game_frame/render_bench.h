@@ -10,6 +10,7 @@
 #include "active_objects/active_objects.h"
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
+#include "core_math/math_types.h"
 #include "core_view/view.h"
 #include "debug_menu/debug_menu.h"
 #include "game_audio/game_audio.h"
