@@ -6,14 +6,12 @@
 #include "active_objects/machines.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
-#include "characters/characters.h"
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
-#include "game_menus/game_menus.h"
 #include "stage_objects/stage_objects.h"
 
 namespace tb {

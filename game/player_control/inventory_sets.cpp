@@ -2,7 +2,7 @@
 // objects (weapon objects and keys), the all-items word and the step down
 // the list that the pad's item cycling takes.
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/inventory.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"

@@ -5,7 +5,8 @@
 
 #include "consolelib/crt.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_life.h"
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"

@@ -2,6 +2,7 @@
 // constant 0 and the vertices carry positions only.
 #include "core_math/math_types.h"
 #include "render_immediate/immediate_internal.h"
+#include "scene/scene.h"
 
 namespace {
 
