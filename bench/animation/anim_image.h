@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "character_models/character_models.h"
+#include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
 
 namespace tb::bench {

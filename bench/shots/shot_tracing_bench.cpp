@@ -16,6 +16,7 @@
 #include "game_hands/hands.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
 #include "rex/thread.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_guest.h"
+#include "core_math/math_types.h"
 #include "text_engine/text_engine.h"
 
 // The element's routines (below every address of the image).

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
+#include "game_menus/player_items.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
 #include "rex/logging.h"
 #include "rex/thread.h"
 #include "ai_commands/ai_commands.h"
@@ -25,9 +28,9 @@
 #include "game_menus/game_menus.h"
 #include "player_control/player_control.h"
 #include "player_control/player_record.h"
+#include "stage_objects/vector_parts.h"
 #include "world_geometry/world_geometry.h"
 #include "player_support/player_support.h"
-#include "core_quaternion/quaternion.h"
 #include "game_hands/hands.h"
 #include "game_menus/game_menus.h"
 #include "stage_objects/stage_objects.h"

@@ -12,6 +12,8 @@
 #include "game_hands/hands.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
 #include "net_transport/net_transport.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../fuzz_guest_memory.h"
+#include "core_math/math_types.h"
 #include "text_engine/text_engine.h"
 
 TB_DECLARE_GUEST(FuzzFontMeasure, 0x0000F000)

@@ -19,7 +19,6 @@ TB_DECLARE_GUEST(HandFireSteps, 0x820CDDE0)
 TB_DECLARE_GUEST(ObjectPassStep, 0x820CF4F0)
 TB_DECLARE_GUEST(ObjectPassStepB, 0x820CFD38)
 TB_DECLARE_GUEST(FixedViewMatrixBuild, 0x820E8C18)
-TB_DECLARE_GUEST(DrawActiveThingsPass, 0x820D86A0)
 // (object, f1 damage, point, weapon item code, player index).
 TB_DECLARE_GUEST(DamageObject, 0x820E3598)
 // (position, f1 damage, point, weapon item code, player index): the position's
@@ -283,3 +282,7 @@ TB_DECLARE_GUEST(HandMeleeStrike, 0x820CD9E8)
 TB_DECLARE_GUEST(ObjectStepWithConstantsB, 0x820DD8C0)
 // (hand): one traced bullet of the hand's held item.
 TB_DECLARE_GUEST(TraceShot, 0x820CD078)
+
+// (owner character, model number, item code, object flags) -> the position
+// record of a new object held by the owner, 0 when none could be made.
+TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)

@@ -8,7 +8,7 @@
 #include "characters/characters.h"
 #include "characters/collision_calls.h"
 #include "core_view/view.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"

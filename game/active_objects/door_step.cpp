@@ -11,7 +11,7 @@
 #include "core_matrix/matrix.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "net_transport/net_transport.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
@@ -61,10 +61,6 @@ bool shut(const uint8_t* base, uint32_t door) {
   return !(View<DoorRecord>(base, door).open > ImageFloat(base, kConstA80));
 }
 
-template <typename F>
-void for_each_partner(const uint8_t* base, uint32_t door, F&& f) {
-  for (uint32_t p = View<DoorRecord>(base, door).next; p != 0 && p != door; p = View<DoorRecord>(base, p).next) f(p);
-}
 
 void door_kind_step(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
@@ -82,7 +78,7 @@ void door_kind_step(ObjectFrame& f) {
     if (finished >= 1 && d.state == 0 && (d.object.flags & kHeldOpen) == 0 &&
         finished < now - delay) {
       CallGuest(ctx, base, slots::ObjectStateRequest, {door, 2});
-      for_each_partner(base, door, [&](uint32_t p) { CallGuest(ctx, base, slots::ObjectStateRequest, {p, 2}); });
+      ForEachDoorPartner(base, door, [&](uint32_t p) { CallGuest(ctx, base, slots::ObjectStateRequest, {p, 2}); });
       if (network && !multiplayer && session) {
         const uint32_t swing = (d.object.flags & kSwing) != 0 ? 1 : 0;
         const uint32_t lead = CallGuest(ctx, base, slots::ObjectChainIsHighest, {door});
@@ -94,7 +90,7 @@ void door_kind_step(ObjectFrame& f) {
   }
   if (d.state == 3) {
     bool ready = true;
-    for_each_partner(base, door, [&](uint32_t p) { ready = ready && View<DoorRecord>(base, p).state == 0 && shut(base, p); });
+    ForEachDoorPartner(base, door, [&](uint32_t p) { ready = ready && View<DoorRecord>(base, p).state == 0 && shut(base, p); });
     if (ready) {
       CallGuest(ctx, base, slots::ObjectStateChange, {door});
       d.state = 1;

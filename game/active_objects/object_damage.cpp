@@ -5,14 +5,13 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "game_menus/game_menus.h"
 #include "active_objects/world_records.h"
 #include "core_math/math_types.h"
 #include "core_random/random.h"
 #include "front_end_setup/front_end_setup.h"
+#include "game_menus/present_players.h"
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
-#include "render_models/render_models.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

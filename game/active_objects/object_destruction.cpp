@@ -12,7 +12,6 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "net_transport/net_transport.h"
-#include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

@@ -4,7 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

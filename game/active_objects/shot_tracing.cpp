@@ -15,6 +15,7 @@
 #include "game_hands/hands.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_support/player_support.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"

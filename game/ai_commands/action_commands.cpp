@@ -3,9 +3,9 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
-#include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
 #include "player_support/player_support.h"
+#include "stage_objects/vector_parts.h"
 
 using namespace tb;
 

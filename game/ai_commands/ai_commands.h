@@ -302,7 +302,6 @@ inline constexpr uint32_t kRecordPointerTableEntries = 32;
 // own pad that was never set) and tables the stage does not have.
 uint32_t AiPadAddress(const uint8_t* base, int32_t number);
 
-
 // Firing animation sets of action 8: 32 bearing sectors, each a {list of
 // 72-byte entries, count} record; the first is also the set of empty hands.
 inline constexpr uint32_t kAnimSetFireA = 0x82C88C78;
@@ -437,7 +436,6 @@ TB_DECLARE_GUEST(CharacterTurnTowardTarget, 0x8212CBD0)
 TB_DECLARE_GUEST(CharacterSetStandTarget, 0x8212A6D0)
 TB_DECLARE_GUEST(CharacterPlayAnimationStep, 0x8212A960)
 TB_DECLARE_GUEST(CharacterFallStep, 0x8212AAD0)
-TB_DECLARE_GUEST(CharacterDeathStep, 0x82123C20)
 TB_DECLARE_GUEST(CharacterFlinchStep, 0x8212AD58)
 TB_DECLARE_GUEST(CharacterDeferredHitStep, 0x8212AE28)
 TB_DECLARE_GUEST(CharacterAttackStep, 0x8212E868)
@@ -457,7 +455,6 @@ TB_DECLARE_GUEST(CharacterSidestepStep, 0x8212AF58)
 TB_DECLARE_GUEST(CharacterMoveToPointStep, 0x8212B260)
 TB_DECLARE_GUEST(CharacterPatrolStep, 0x8212B498)
 TB_DECLARE_GUEST(CharacterGoToStep, 0x8212F480)
-TB_DECLARE_GUEST(CharacterDisarmedPoseStep, 0x82123AD8)
 TB_DECLARE_GUEST(CharacterAction18Step, 0x8212B0E0)
 TB_DECLARE_GUEST(CharacterAction19Step, 0x8212B058)
 TB_DECLARE_GUEST(CharacterThrowStep, 0x8212EF48)
@@ -483,8 +480,6 @@ TB_DECLARE_GUEST(PreloadAiListModels, 0x82130B58)
 TB_DECLARE_GUEST(AiStopSounds, 0x82135DF8)
 // (channel, sound id): the sound started, kept in the channel when that is free.
 TB_DECLARE_GUEST(PlayAiSound, 0)
-// (body index) -> the model header of that body table entry.
-TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)
 // (body entry, loader argument) -> 1 when the body was loaded now.
 TB_DECLARE_GUEST(EnsureBodyModelLoaded, 0x82135EA8)
 
@@ -591,3 +586,6 @@ TB_DECLARE_GUEST(ReadAiGameFloatB, 0)
 TB_DECLARE_GUEST(CharacterShotStep, 0x8212E1C8)
 // (character, shot start point, its room word) -> 1 when the line reaches the target's room.
 TB_DECLARE_GUEST(CharacterLineOfFireClear, 0x8212C908)
+
+// (record, hit kind, vector, weapon, flag) -> 0 when the hit has no further consequence.
+TB_DECLARE_GUEST(CharacterTakeHit, 0x82128FA8)

@@ -3,7 +3,6 @@
 // of the animation tables and the travel per frame of the nine walk cycles.
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
-#include "characters/characters.h"
 
 using namespace tb;
 

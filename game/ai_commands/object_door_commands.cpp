@@ -7,7 +7,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_hands/hands.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/player_items.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;

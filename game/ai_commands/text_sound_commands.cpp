@@ -6,7 +6,7 @@
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/text_bank.h"
 #include "player_control/player_control.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"

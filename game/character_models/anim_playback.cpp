@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "character_models/anim_internal.h"
+#include "core_math/math_types.h"
 
 namespace {
 

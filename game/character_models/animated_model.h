@@ -3,7 +3,7 @@
 // two playback slots (the current animation and the blend source of a
 // cross-fade), the cross-fade, loop and time-rate fields. The kind-1 root's
 // state words are model_tree::RootState (node_tree.h).
-#include "core_math/math_types.h"
+#include "tb_pch.h"
 
 namespace tb {
 

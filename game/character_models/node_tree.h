@@ -1,7 +1,6 @@
 #pragma once
 // Reads of the shared node tree and of a record's part-matrix block, shared by
 // the node steps, the walks and the tree queries of this folder.
-#include "core_math/math_types.h"
 #include "rex/logging.h"
 #include "tb_pch.h"
 

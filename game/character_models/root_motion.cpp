@@ -8,6 +8,7 @@
 
 #include "character_models/anim_internal.h"
 #include "consolelib/crt.h"
+#include "core_math/math_types.h"
 
 namespace {
 

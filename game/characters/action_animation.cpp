@@ -2,7 +2,6 @@
 // the death fade, the disarmed pose and turning toward a point.
 #include <cmath>
 
-#include "ai_commands/ai_commands.h"
 #include "characters/action_calls.h"
 #include "core_matrix/matrix.h"
 #include "front_end_setup/front_end_setup.h"

@@ -11,7 +11,7 @@
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/modifiers.h"
 #include "player_control/player_record.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -312,8 +312,6 @@ TB_DECLARE_GUEST(CollisionEdgeCrossing, 0x82121C68)
 TB_DECLARE_GUEST(RoomObjectsClear, 0)
 // (a, b, origin, direction, out): the ray's crossing of the line a-b in x, z.
 TB_DECLARE_GUEST(IntersectLineWithRayXZ, 0x82121B50)
-// (model, a second, a first, b second, b first): two passes filling a then b.
-TB_DECLARE_GUEST(TwoPassObjectStep, 0x820D4658)
 
 // Weapon sound and random animation.
 // (record, hand, play): the firing sound of the held item, paced per hand.
@@ -330,8 +328,6 @@ TB_DECLARE_GUEST(SpawnHitKindEffects, 0)
 TB_DECLARE_GUEST(PickHitMarkColour, 0)
 // (record, node id) -> the hit kind of the body node.
 TB_DECLARE_GUEST(BodyPartHitKind, 0)
-// (record, hit kind, vector, weapon, flag) -> 0 when the hit has no further consequence.
-TB_DECLARE_GUEST(CharacterTakeHit, 0x82128FA8)
 // (id) -> the first in-use slot whose id equals it, else 0.
 TB_DECLARE_GUEST(FindCharacterSlotById, 0x82120230)
 
@@ -545,3 +541,10 @@ TB_DECLARE_GUEST(DetourSideProbe, 0x821256D0)
 TB_DECLARE_GUEST(PointClearOfObjects, 0x82122998)
 // (record, point, mode, address of the turning state) -> 1 when facing the point.
 TB_DECLARE_GUEST(CharacterRootFollow, 0)
+
+// (body index) -> the model header of that body table entry.
+TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)
+
+TB_DECLARE_GUEST(CharacterDeathStep, 0x82123C20)
+
+TB_DECLARE_GUEST(CharacterDisarmedPoseStep, 0x82123AD8)

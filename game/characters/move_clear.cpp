@@ -16,7 +16,7 @@ namespace {
 
 constexpr unsigned kCorridorMaskPosition = 9;  // after six words and two floats
 
-struct Vec2 {
+struct GroundPoint {
   float x, z;
 };
 
@@ -94,8 +94,8 @@ TB_GUEST_FUNCTION(CorridorDetourTest) {
 
   // One side of the band: the start's offset line, then the line to the end.
   auto side_blocked = [&](float sign, uint32_t a, uint32_t b) {
-    const Vec2 near{sx + sign * n * uz, sz - sign * n * ux};
-    const Vec2 far{ex + extension * ux + sign * f * uz, ez + extension * uz - sign * f * ux};
+    const GroundPoint near{sx + sign * n * uz, sz - sign * n * ux};
+    const GroundPoint far{ex + extension * ux + sign * f * uz, ez + extension * uz - sign * f * ux};
     Store32(base, word, start_triangle);
     if (LineTest(ctx, base, word, sx, sz, near.x, near.z, band, mask) &&
         LineTest(ctx, base, word, near.x, near.z, far.x, far.z, band, mask)) {

@@ -6,7 +6,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
 #include "core_view/view.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/modifiers.h"
 
 using namespace tb;
 

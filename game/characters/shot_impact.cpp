@@ -2,6 +2,9 @@
 // itself, and then a dropped or marked held object or a coloured hit mark.
 #include <cmath>
 
+#include "ai_commands/ai_commands.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/present_players.h"
 #include "rex/logging.h"
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "consolelib/crt.h"
+#include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
 
 namespace {

@@ -9,7 +9,7 @@
 // know some of these by other names: MatrixFromEulerAngles and
 // MatrixSetTranslation keep theirs, and the node-orientation interpolation of
 // the scene code (NodeOrientationFromRecord) is Vec3CardinalSpline.
-#include "core_math/math_types.h"
+#include "tb_pch.h"
 
 namespace tb {
 

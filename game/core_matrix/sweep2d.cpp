@@ -1,5 +1,6 @@
 // Planar collision tests: a segment against a line, and a moving circle
 // against a point and against a wall segment.
+#include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // arguments in f1.. (a float past the thirteenth goes to the caller's stack
 // argument area). Routines that move whole rows as 4-lane vectors ignore the
 // low four bits of each row address, as the guest's vector loads do.
-#include "core_math/math_types.h"
+#include "tb_pch.h"
 
 namespace tb {
 
@@ -82,11 +82,6 @@ TB_DECLARE_GUEST(Matrix4Perspective, 0x8238B530)
 TB_DECLARE_GUEST(Matrix4Orthographic, 0x8238B608)
 
 // --- routines of other layers these call (not built with this library) ---
-// The game loop's maths. (out matrix, 16-byte aligned; v1 eye, v2 back
-// direction, v3 up, lanes x y z in elements 0..2) -> the view matrix.
-TB_DECLARE_GUEST(MatrixLookTo, 0x821888F8)
-// (sine out, cosine out; f1 angle) -> two floats stored.
-TB_DECLARE_GUEST(ScalarSinCos, 0x821889D8)
 // The render device layer's. (sine out, cosine out; f1 angle) -> two floats
 // stored.
 TB_DECLARE_GUEST(SinCos, 0x8238D110)

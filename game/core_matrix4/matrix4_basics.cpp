@@ -1,4 +1,5 @@
 // Creating, copying, transposing and comparing matrices.
+#include "core_math/math_types.h"
 #include "core_matrix4/matrix4_access.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_quaternion/quaternion_internal.h"
 #include "core_vector/vector.h"
+#include "stage_objects/vector_parts.h"
 
 namespace {
 

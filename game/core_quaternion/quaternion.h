@@ -76,7 +76,3 @@ TB_DECLARE_GUEST(MatrixInverseUniformScale, 0x8210C3C8)
 // (m, out): transpose of the 3x3 block, no translation.
 TB_DECLARE_GUEST(MatrixTransposeRotation, 0x8210C350)
 
-// --- of the stage set-up code, called by the direction frames ---
-// (address of x, of y, of z): scales the three floats to unit length in
-// place; a zero vector becomes NaN.
-TB_DECLARE_GUEST(NormalizeVectorParts, 0x820D3710)

@@ -2,7 +2,6 @@
 // The engine layer's vector routines on Vec2, Vec3 and Vec4 records. A
 // float argument takes a position of its own, so a pointer after it comes in
 // the register of its position (Vec3AddScaled: a r3, b r4, s f1, out r6).
-#include "core_math/math_types.h"
 #include "core_vector/scalar.h"
 #include "tb_pch.h"
 

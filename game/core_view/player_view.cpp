@@ -1,6 +1,7 @@
 // The current player's view block: extent, origin and lens, and the scales,
 // zoom and view-space side planes derived from them.
 #include "consolelib/crt.h"
+#include "core_view/side_plane.h"
 #include "core_view/view.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core_math/math_types.h"
+#include "tb_pch.h"
 
 namespace tb {
 
@@ -147,17 +147,6 @@ inline int32_t TruncateToS32(double v) {
   if (v >= 2147483648.0) return INT32_MAX;
   if (v <= -2147483649.0) return INT32_MIN;
   return static_cast<int32_t>(v);
-}
-
-// A side plane of the view whose half-angle has tangent t: the cosine and
-// sine of that angle.
-struct SidePlane {
-  float c, s;
-};
-inline SidePlane SidePlaneOf(const uint8_t* base, float t) {
-  const float one = ImageFloat(base, kImageOne);
-  const float c = one / std::sqrt(FusedMulAdd(t, t, one));
-  return {c, t * c};
 }
 
 }  // namespace view_detail

@@ -1,6 +1,7 @@
 // The world-space side planes of the current view and the sphere tests
 // against them. There is no far plane, and a sphere that just touches a
 // plane counts as visible.
+#include "core_view/side_plane.h"
 #include "core_view/view.h"
 
 namespace {

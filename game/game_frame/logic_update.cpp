@@ -4,9 +4,10 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/present_players.h"
 #include "render_draw/render_draw.h"
 #include "game_frame/game_frame.h"
-#include "game_menus/game_menus.h"
 #include "player_support/player_support.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include "console_d3d/console_d3d.h"
 #include "core_math/math_types.h"
 #include "game_audio/game_audio.h"
+#include "game_menus/modifiers.h"
 #include "render_draw/render_draw.h"
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
-#include "game_menus/game_menus.h"
 #include "render_device/render_device.h"
 
 namespace {

@@ -3,10 +3,11 @@
 // visited thing keeps the pre-pass byte that the scene pass then reads.
 #include "core_view/view.h"
 #include "active_objects/active_objects.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
 #include "render_models/render_models.h"
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
-#include "game_menus/game_menus.h"
 #include "player_control/player_control.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"

@@ -9,6 +9,8 @@
 #include "game_logic/game_logic.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/present_players.h"
 #include "game_pads/pads.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"

@@ -5,6 +5,8 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_hands/hands.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
 #include "game_pads/pads.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"

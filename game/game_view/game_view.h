@@ -1,8 +1,7 @@
 #pragma once
 // Numeric routines the game keeps beside its main loop: the look-to view
-// matrix and the scalar sine and cosine (declared with the matrix library,
-// their callers), and the one-dimensional motion step of the network
-// players' placement.
+// matrix, the scalar sine and cosine, and the one-dimensional motion step of
+// the network players' placement.
 #include "core_matrix4/matrix4.h"
 #include "tb_pch.h"
 
@@ -23,3 +22,10 @@ inline constexpr uint32_t kSinCosHalfTurnBits = 0x40490FDB;
 // f7 distance tolerance, f8 time step) -> position and velocity advanced in
 // place; nothing written when the time step is not above zero.
 TB_DECLARE_GUEST(MotionProfileStep, 0x82188540)
+
+// (out matrix, 16-byte aligned; v1 eye, v2 back direction, v3 up, lanes x y z
+// in elements 0..2) -> the view matrix.
+TB_DECLARE_GUEST(MatrixLookTo, 0x821888F8)
+
+// (sine out, cosine out; f1 angle) -> two floats stored.
+TB_DECLARE_GUEST(ScalarSinCos, 0x821889D8)

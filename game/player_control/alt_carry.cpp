@@ -9,7 +9,7 @@
 #include "game_hands/hands.h"
 #include "game_items/items.h"
 #include "game_main/game_main.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"

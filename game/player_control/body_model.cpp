@@ -8,10 +8,10 @@
 #include "core_quaternion/quaternion.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_hands/hands.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/player_items.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_record.h"
 #include "player_control/player_view.h"
-#include "render_models/render_models.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "game_menus/game_menus.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_record.h"

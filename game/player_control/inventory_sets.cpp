@@ -3,7 +3,7 @@
 // the list that the pad's item cycling takes.
 #include "active_objects/world_records.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/inventory.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"

@@ -2,6 +2,8 @@
 // zones, the menu toggle, the per-layout buttons and digital directions,
 // look, pitch and turn rates, walking and strafing rates, the run multiplier,
 // the alternate control mode and the end-of-frame aim step.
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
 #include "player_control/pad_control.h"
 
 #include "player_control/player_control.h"
@@ -18,7 +20,6 @@
 #include "game_hands/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
 #include "game_pads/pads.h"
 #include "player_control/inventory.h"
 #include "player_control/player_moves.h"

@@ -99,3 +99,6 @@ TB_DECLARE_GUEST(AiPlayerHelper, 0)
 
 // (f1 damage, f2 the yaw the hit comes from, r5 player index or -1, r6 1).
 TB_DECLARE_GUEST(PlayerTakeHitChecked, 0x820BF428)
+
+// (part matrices, part count).
+TB_DECLARE_GUEST(PlayerModelMatrixStep, 0x820B5768)

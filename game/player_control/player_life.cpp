@@ -1,5 +1,6 @@
 // Helpers of the player's stage set-up and respawn (host code, no guest
 // routines of their own).
+#include "game_menus/present_players.h"
 #include "player_control/player_life.h"
 
 #include <algorithm>

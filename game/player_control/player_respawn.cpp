@@ -6,7 +6,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_hands/hands.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"

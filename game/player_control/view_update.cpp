@@ -9,6 +9,7 @@
 #include "game_hands/hands.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_record.h"
 #include "player_control/player_view.h"

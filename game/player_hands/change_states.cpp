@@ -7,7 +7,7 @@
 #include "core_quaternion/quaternion.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/player_items.h"
 #include "player_control/inventory.h"
 #include "player_hands/held_item_run.h"
 

@@ -11,7 +11,7 @@
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "game_pools/pools.h"
 #include "player_control/player_record.h"
 #include "player_support/hand_effects.h"

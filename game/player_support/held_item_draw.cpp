@@ -13,7 +13,7 @@
 #include "game_frame/game_frame.h"
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/player_options.h"
 #include "game_pools/pools.h"
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"

@@ -7,7 +7,7 @@
 
 #include "core_random/random.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "game_pools/pools.h"
 #include "player_control/player_record.h"
 #include "player_support/hand_items.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core_view/view.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/player_options.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "characters/characters.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_record.h"

@@ -3,6 +3,7 @@
 #include "core_view/view.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
 #include "player_support/player_support.h"
 

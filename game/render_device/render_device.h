@@ -179,8 +179,6 @@ TB_DECLARE_GUEST(TextureOperation, 0x8239A310)
 // (texture record, address of a u16): its width (+36) or height (+38).
 TB_DECLARE_GUEST(TextureRecordWidth, 0x8239B0D0)
 TB_DECLARE_GUEST(TextureRecordHeight, 0x8239B0C0)
-// (record, word): record +4 = the word.
-TB_DECLARE_GUEST(StoreWordAt4, 0x823ADA60)
 
 // The 2D draw-state block of a font.
 // () -> the block's byte size.

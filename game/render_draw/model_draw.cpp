@@ -1,7 +1,7 @@
 // The thin DrawModel entry points, the character passes with their lights,
 // and the two front-end setters DrawModel reads.
-#include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "characters/characters.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

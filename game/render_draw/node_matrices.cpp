@@ -4,8 +4,9 @@
 #include <array>
 
 #include "character_models/character_models.h"
+#include "core_math/math_types.h"
 #include "core_matrix4/matrix4.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/modifiers.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "scene/scene.h"

@@ -8,6 +8,7 @@
 #include "render_front/front_immediate.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
+#include "scene/scene.h"
 #include "tb_pch/guest_calls.h"
 
 namespace {

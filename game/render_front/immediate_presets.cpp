@@ -4,6 +4,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "render_front/front_immediate.h"
+#include "scene/scene.h"
 
 namespace tb::front {
 

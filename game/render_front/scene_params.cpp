@@ -1,6 +1,5 @@
 // Setters of the scene parameter block and the text matrix's accessors.
 #include "core_matrix4/matrix4.h"
-#include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "scene/scene.h"
 

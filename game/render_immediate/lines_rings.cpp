@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "consolelib/crt.h"
+#include "core_math/math_types.h"
 #include "core_vector/vector.h"
 #include "render_immediate/immediate_internal.h"
 

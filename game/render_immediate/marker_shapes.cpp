@@ -1,6 +1,8 @@
 // Flat-colour geometry in the current view: the colour sits in pixel-shader
 // constant 0 and the vertices carry positions only.
+#include "core_math/math_types.h"
 #include "render_immediate/immediate_internal.h"
+#include "scene/scene.h"
 
 namespace {
 

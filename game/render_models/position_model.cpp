@@ -5,10 +5,12 @@
 #include "console_d3d/console_d3d.h"
 #include "core_math/math_types.h"
 #include "core_view/view.h"
+#include "player_control/player_control.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
+#include "stage_objects/stage_objects.h"
 #include "tb_pch/guest_calls.h"
 
 namespace {

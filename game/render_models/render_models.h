@@ -204,12 +204,8 @@ TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)
 TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
 
 // Services of the position model draw.
-// (object record) -> an integer damage level.
-TB_DECLARE_GUEST(ObjectDamageRatio, 0x820D49C8)
 // (position record, pass index).
 TB_DECLARE_GUEST(DrawEffectBatch, 0x821423A0)
-// (part matrices, part count).
-TB_DECLARE_GUEST(PlayerModelMatrixStep, 0x820B5768)
 
 // (): colour and depth of the present players' viewports.
 TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)

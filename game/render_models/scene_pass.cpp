@@ -3,17 +3,22 @@
 // player's hands, overlay, effect and view-model passes.
 #include "active_objects/active_objects.h"
 #include "console_d3d/console_d3d.h"
+#include "core_math/math_types.h"
 #include "core_view/view.h"
 #include "front_end_menus/front_end_menus.h"
 #include "game_audio/game_audio.h"
 #include "game_hands/hands.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
+#include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
 namespace {

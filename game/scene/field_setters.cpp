@@ -2,7 +2,6 @@
 // next-sibling accessor and the origin offset of model transforms.
 #include <cmath>
 
-#include "render_device/render_device.h"
 #include "scene/scene.h"
 
 using namespace tb;

@@ -2,7 +2,6 @@
 // and sampler states, textures with their sampler blocks, material passes,
 // and the three small default textures.
 #include "rex/logging.h"
-#include "render_device/render_device.h"
 #include "scene/draw_internal.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"

@@ -384,3 +384,6 @@ TB_DECLARE_GUEST(WriteDrawWord96, 0x823A53F0)
 TB_DECLARE_GUEST(SceneGlobalSetD, 0x823A53E0)
 TB_DECLARE_GUEST(SceneGlobalSetE, 0x823A53C0)
 TB_DECLARE_GUEST(SceneGlobalSetF, 0x823A53D0)
+
+// (record, word): record +4 = the word.
+TB_DECLARE_GUEST(StoreWordAt4, 0x823ADA60)

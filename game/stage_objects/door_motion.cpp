@@ -28,13 +28,11 @@ constexpr uint32_t kHingeFar = 0x20000000u;
 constexpr uint32_t kKeepColour = 0x400u;
 constexpr uint16_t kWidenExtent = 0x0001, kShrinkFootprint = 0x0004, kScaleZRow = 0x0008;
 
+// The door, then the rest of its ring.
 template <typename F>
 void for_each_in_ring(const uint8_t* base, uint32_t door, F&& f) {
-  uint32_t d = door;
-  do {
-    f(d);
-    d = View<DoorRecord>(base, d).next;
-  } while (d != 0 && d != door);
+  f(door);
+  ForEachDoorPartner(base, door, f);
 }
 
 uint32_t bounds_node_data(const uint8_t* base, uint32_t door) {
@@ -166,13 +164,11 @@ TB_GUEST_FUNCTION(DoorGroupStep) {
   });
   bool ok = true;
   if (moved) {
-    uint32_t d = door;
-    do {
+    for_each_in_ring(base, door, [&](uint32_t d) {
+      if (!ok) return;
       CallGuest(ctx, base, slots::ObjectFrameGeometry, {d});
-      const auto& r = View<DoorRecord>(base, d);
-      ok = CallGuest(ctx, base, slots::ActiveObjectContactStep, {r.object.position}) != 0;
-      d = r.next;
-    } while (ok && d != 0 && d != door);
+      ok = CallGuest(ctx, base, slots::ActiveObjectContactStep, {View<DoorRecord>(base, d).object.position}) != 0;
+    });
   }
   const uint32_t now = Load32(base, kGameTimeWord);
   for_each_in_ring(base, door, [&](uint32_t d) {

@@ -29,15 +29,10 @@ bool door_open_at_all(const uint8_t* base, uint32_t door) {
   return View<DoorRecord>(base, door).open > ImageFloat(base, kConstA80);
 }
 
-// Every other door of the ring; a chain that ends in 0 stops there.
-template <typename F>
-void for_each_partner(const uint8_t* base, uint32_t door, F&& f) {
-  for (uint32_t p = View<DoorRecord>(base, door).next; p != 0 && p != door; p = View<DoorRecord>(base, p).next) f(p);
-}
 
 void close_ring(PPCContext& ctx, uint8_t* base, uint32_t door) {
   CallGuest(ctx, base, slots::ObjectStateRequest, {door, 2});
-  for_each_partner(base, door, [&](uint32_t p) { CallGuest(ctx, base, slots::ObjectStateRequest, {p, 2}); });
+  ForEachDoorPartner(base, door, [&](uint32_t p) { CallGuest(ctx, base, slots::ObjectStateRequest, {p, 2}); });
 }
 
 }  // namespace
@@ -95,7 +90,7 @@ TB_GUEST_FUNCTION(ObjectStateRequestAi) {
     if (door_state(base, door) == 0) own = 3;
   }
   CallGuest(ctx, base, slots::ObjectStateRequest, {door, static_cast<uint32_t>(own)});
-  for_each_partner(base, door, [&](uint32_t p) {
+  ForEachDoorPartner(base, door, [&](uint32_t p) {
     CallGuest(ctx, base, slots::ObjectStateRequest, {p, static_cast<uint32_t>(partner)});
   });
 }

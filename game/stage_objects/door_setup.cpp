@@ -256,9 +256,13 @@ TB_GUEST_FUNCTION(SetupDoor) {
   const P3 g = load(base, ground);
   if ((d.object.exclusion & kObjExclPadPoint) == 0) {
     P3 c = load(base, centre);
+    const uint32_t start_triangle = Load32(base, triangle);
     if (walk(ctx, base, triangle, g.x, g.z, c.x, c.z)) {
       // The triangle word now holds the one reached.
     } else {
+      // Back at the start point, so on the start triangle too: the walk
+      // left the word where it stopped.
+      Store32(base, triangle, start_triangle);
       c.x = g.x, c.z = g.z;
       store(base, centre, c);
       if ((flags & kObjFlagQuietOffFloor) == 0)

@@ -6,7 +6,7 @@
 #include "active_objects/world_records.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_record.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

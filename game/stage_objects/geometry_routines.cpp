@@ -4,12 +4,11 @@
 #include <cmath>
 
 #include "character_models/character_models.h"
-#include "characters/characters.h"
 #include "core_matrix/matrix.h"
-#include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/vector_parts.h"
 
 using namespace tb;
 

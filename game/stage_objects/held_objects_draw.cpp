@@ -8,7 +8,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "game_pools/pools.h"
 #include "player_control/record_words.h"
 #include "stage_objects/stage_objects.h"

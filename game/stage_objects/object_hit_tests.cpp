@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "game_audio/game_audio.h"
-#include "render_models/render_models.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 

@@ -104,6 +104,17 @@ static_assert(offsetof(DoorRecord, group_index) == 128 && offsetof(DoorRecord, d
               offsetof(DoorRecord, sounds) == 240 && offsetof(DoorRecord, group_stamp) == 248 &&
               sizeof(DoorRecord) == 252);
 
+// The other doors of `door`'s ring, in ring order. A ring is a circle
+// through `next`; one that ends in 0, or has not come back after
+// kDoorRingLimit doors (a loop that misses `door`), is broken and the walk
+// stops there.
+inline constexpr uint32_t kDoorRingLimit = 256;
+template <typename F>
+void ForEachDoorPartner(const uint8_t* base, uint32_t door, F&& f) {
+  uint32_t p = View<DoorRecord>(base, door).next;
+  for (uint32_t n = 0; p != 0 && p != door && n < kDoorRingLimit; ++n, p = View<DoorRecord>(base, p).next) f(p);
+}
+
 // Door fields whose addresses the game hands to its routines.
 inline constexpr uint32_t kDoorOpenAmount = offsetof(DoorRecord, open);
 inline constexpr uint32_t kDoorOpenSpeed = offsetof(DoorRecord, speed);

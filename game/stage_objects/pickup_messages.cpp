@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "game_audio/game_audio.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

@@ -39,7 +39,6 @@ constexpr uint32_t kNeedsClearLine = 0x800;
 constexpr uint32_t kTrySideAxis = 0x80000000;
 constexpr uint8_t kUsable = 0x02;
 constexpr uint16_t kTurningDoor = 5;
-constexpr uint32_t kRingLimit = 256;  // a ring longer than this is broken
 
 float f(const uint8_t* base, uint32_t a) { return LoadF32(base, a); }
 float zero(const uint8_t* base) { return ImageFloat(base, kConstA80); }
@@ -142,7 +141,7 @@ uint32_t facing_check(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mo
   bool found = low <= a && a <= high && low <= b && b <= high;
   if (!found) {
     uint32_t p = View<DoorRecord>(base, door).next;
-    for (uint32_t steps = 0; p != 0 && p != door && steps < kRingLimit; ++steps, p = View<DoorRecord>(base, p).next) {
+    for (uint32_t steps = 0; p != 0 && p != door && steps < kDoorRingLimit; ++steps, p = View<DoorRecord>(base, p).next) {
       if (a < k0 && k0 <= b) break;
       float pa, pb;
       edge_angles(ctx, base, p, mode, pa, pb);

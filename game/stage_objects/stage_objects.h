@@ -305,9 +305,6 @@ TB_DECLARE_GUEST(FloatAt12, 0x820D3970)
 TB_DECLARE_GUEST(OrientationFromVector, 0x820D7460)
 // (object, point, floor triangle, direction).
 TB_DECLARE_GUEST(SetObjectPoseFromDirection, 0x820D75A8)
-// (owner character, model number, item code, object flags) -> the position
-// record of a new object held by the owner, 0 when none could be made.
-TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
 
 // Door requests and motion. A door's state byte +188: 0 at rest, 1 opening,
 // 2 closing, 3 waiting to open until the rest of its ring is shut.
@@ -423,3 +420,11 @@ inline constexpr uint32_t kImageDistanceLevelScale = 0x8200BC00;
 
 }  // namespace tb
 
+// (model, a second, a first, b second, b first): two passes filling a then b.
+TB_DECLARE_GUEST(TwoPassObjectStep, 0x820D4658)
+
+// (object record) -> an integer damage level.
+TB_DECLARE_GUEST(ObjectDamageRatio, 0x820D49C8)
+
+// The character effect pass of the placed things.
+TB_DECLARE_GUEST(DrawActiveThingsPass, 0x820D86A0)

@@ -1,7 +1,7 @@
 #pragma once
 // The shared header of the game's translated code: register context, guest
-// memory access, typed big-endian views of guest records, image constants and
-// the call seam between translated functions.
+// memory access, typed big-endian views of guest records and the maths'
+// records, image constants and the call seam between translated functions.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +98,32 @@ inline constexpr uint32_t kConstB88 = 0x82000B88;  // font and text scale
 // Guest floats are single precision: results of float arithmetic are stored
 // through this so every intermediate rounding the game makes is kept.
 inline double RoundSingle(double v) { return static_cast<double>(static_cast<float>(v)); }
+
+// Records of the game's maths in guest memory, shared by every subsystem.
+struct Vec2 {
+  be<float> x, y;
+};
+struct Vec3 {
+  be<float> x, y, z;
+};
+struct Vec4 {
+  be<float> x, y, z, w;
+};
+// Scalar part first.
+struct Quaternion {
+  be<float> w, x, y, z;
+};
+// Four rows of four; points are row vectors on the left (p' = p x M), row 3
+// is the translation.
+struct Matrix4x4 {
+  be<float> m[4][4];
+};
+struct Matrix3x3 {
+  be<float> a[3][3];
+};
+static_assert(sizeof(Vec3) == 12 && sizeof(Quaternion) == 16);
+static_assert(sizeof(Matrix4x4) == 64 && offsetof(Matrix4x4, m[3][0]) == 48);
+static_assert(sizeof(Matrix3x3) == 36 && offsetof(Matrix3x3, a[1][0]) == 12);
 
 }  // namespace tb
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core_math/math_types.h"
 #include "render_device/render_device.h"
 #include "tb_pch.h"
 #include "text_engine/font_kinds.h"

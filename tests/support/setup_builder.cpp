@@ -1,8 +1,11 @@
+#include "game_menus/modifiers.h"
+#include "game_menus/player_items.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
 #include "support/setup_builder.h"
 
 #include <cstring>
 
-#include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"

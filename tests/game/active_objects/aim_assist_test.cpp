@@ -6,7 +6,7 @@
 #include "active_objects/world_records.h"
 #include "characters/characters.h"
 #include "core_view/view.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"

@@ -11,7 +11,6 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
 #include "lobby_control/lobby_control.h"
-#include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/setup_records.h"
 #include "core_random/random.h"

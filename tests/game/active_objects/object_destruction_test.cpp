@@ -10,7 +10,6 @@
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
-#include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/stage_objects.h"
 #include "support/scripted_draws.h"

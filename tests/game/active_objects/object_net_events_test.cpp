@@ -3,7 +3,8 @@
 
 #include "active_objects/active_objects.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/player_items.h"
+#include "game_menus/present_players.h"
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
 #include "player_control/inventory.h"

@@ -12,6 +12,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"

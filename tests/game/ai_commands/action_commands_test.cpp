@@ -3,8 +3,8 @@
 
 #include "active_objects/active_objects.h"
 #include "command_bench.h"
-#include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
+#include "stage_objects/vector_parts.h"
 
 namespace tb::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "core_matrix/matrix.h"
 #include "game_frame/game_frame.h"
 #include "game_hands/hands.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/item_table_builder.h"

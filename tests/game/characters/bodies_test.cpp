@@ -1,13 +1,12 @@
 // Character bodies and heads: model files, the model with its head, the
 // head and body choices and the guards of a stage's set-up.
-#include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/modifiers.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_models/render_models.h"

@@ -8,7 +8,7 @@
 #include "core_matrix/matrix.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_record.h"
 #include "stage_objects/stage_objects.h"
 #include "game/characters/character_bench.h"

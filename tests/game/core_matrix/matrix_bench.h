@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
 #include "support/guest_bench.h"
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game_view/game_view.h"
 #include "matrix4_bench.h"
 
 namespace {

@@ -8,9 +8,11 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "active_objects/active_objects.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
 #include "render_draw/render_draw.h"
 #include "game_frame/game_frame.h"
-#include "game_menus/game_menus.h"
 #include "player_support/player_support.h"
 #include "frame_bench.h"
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "game_menus/present_players.h"
 #include "render_bench.h"
 
 namespace {

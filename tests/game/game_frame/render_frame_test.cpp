@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game_menus/present_players.h"
 #include "render_bench.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_hands/hands.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"

@@ -1,3 +1,5 @@
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
 #include "player_control/pad_control.h"
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "game_hands/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
 #include "game_pads/pads.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"

@@ -8,6 +8,8 @@
 #include "core_random/random.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "player_control/player_life.h"

@@ -2,7 +2,7 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "game_pads/pads.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_view.h"

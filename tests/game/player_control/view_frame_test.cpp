@@ -4,12 +4,12 @@
 
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
-#include "characters/characters.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "game_pads/pads.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"

@@ -8,6 +8,7 @@
 #include "game_hands/hands.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "game_pads/pads.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_view.h"

@@ -13,6 +13,8 @@
 #include "game_items/items.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/player_items.h"
+#include "game_menus/present_players.h"
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"

@@ -2,7 +2,8 @@
 #include <utility>
 #include <vector>
 
-#include "game_menus/game_menus.h"
+#include "game_menus/player_items.h"
+#include "game_menus/present_players.h"
 #include "player_control/inventory.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

@@ -3,7 +3,8 @@
 
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
 #include "lobby_control/lobby_control.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"

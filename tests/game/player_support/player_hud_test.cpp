@@ -13,6 +13,8 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "game/render_text/text_bench.h"
+#include "game_menus/player_items.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_record.h"
 #include "player_hands/hand_block.h"
 #include "player_support/player_support.h"

@@ -4,7 +4,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_view/view.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"

@@ -1,4 +1,4 @@
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_frame.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"

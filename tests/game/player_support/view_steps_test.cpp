@@ -4,7 +4,8 @@
 
 #include "character_models/character_models.h"
 #include "core_random/random.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_frame.h"
 #include "player_control/record_words.h"

@@ -10,7 +10,6 @@
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_main/game_main.h"
-#include "game_menus/game_menus.h"
 #include "local_players/local_players.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

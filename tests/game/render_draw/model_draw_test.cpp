@@ -1,3 +1,4 @@
+#include "characters/characters.h"
 #include "draw_bench.h"
 #include "render_device/render_device.h"
 

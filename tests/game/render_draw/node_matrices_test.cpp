@@ -1,4 +1,5 @@
 #include "draw_bench.h"
+#include "game_menus/modifiers.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "core_matrix4/matrix4.h"
 #include "core_matrix4/startup_2d.h"
 #include "core_view/view.h"
-#include "game_menus/game_menus.h"
 #include "game_pools/pools.h"
 #include "render_front/front_immediate.h"
 #include "rex/thread.h"
+#include "scene/scene.h"
 #include "support/guest_bench.h"
 
 namespace tb::test {

@@ -1,4 +1,6 @@
 #include "front_bench.h"
+#include "game_menus/player_options.h"
+#include "scene/scene.h"
 
 namespace {
 

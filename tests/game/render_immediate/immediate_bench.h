@@ -12,6 +12,7 @@
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "rex/thread.h"
+#include "scene/scene.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
 #include "support/immediate_batch_recorder.h"

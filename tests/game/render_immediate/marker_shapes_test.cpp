@@ -2,6 +2,7 @@
 #include <array>
 
 #include "immediate_bench.h"
+#include "scene/scene.h"
 
 namespace tb::test {
 namespace {

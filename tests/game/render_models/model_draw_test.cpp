@@ -2,7 +2,6 @@
 
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
-#include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "game_hooks/game_hooks.h"
 #include "render_device/render_device.h"

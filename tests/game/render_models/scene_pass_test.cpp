@@ -9,12 +9,16 @@
 #include "game_hooks/game_hooks.h"
 #include "game_menus/game_menus.h"
 #include "game/core_view/view_bench.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
+#include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
 namespace {

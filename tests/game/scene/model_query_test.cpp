@@ -5,7 +5,6 @@
 // part marks and debug drawing.
 #include <cmath>
 
-#include "core_matrix4/matrix4.h"
 #include "game/scene/query_bench.h"
 #include "scene/scene.h"
 #include "scene/scene.h"

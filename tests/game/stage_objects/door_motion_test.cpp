@@ -6,7 +6,6 @@
 #include "active_objects/world_records.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
-#include "game_menus/game_menus.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"

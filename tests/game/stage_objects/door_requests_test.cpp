@@ -3,7 +3,7 @@
 #include "active_objects/world_records.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
 #include "net_transport/net_transport.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
@@ -138,6 +138,12 @@ TEST_F(DoorRequestBench, RingRequestsReachEveryDoorOnceAndAirlocksWait) {
   WriteU32(Door(1) + 200, 0);
   Call(slots::ObjectStateRequestAi, {Door(0), 1});
   EXPECT_EQ(States(3), (std::vector<int>{1, 1, 0}));
+  // A loop that never comes back to the asking door (0 -> 1 -> 2 -> 1)
+  // ends after the ring limit instead of hanging the frame.
+  Ring(3);
+  WriteU32(Door(2) + 200, Door(1));
+  Call(slots::ObjectStateRequestAi, {Door(0), 1});
+  EXPECT_EQ(States(3), (std::vector<int>{1, 1, 1}));
 
   // Airlock at rest: the door waits, its open partners close.
   Ring(3, 20.0f);

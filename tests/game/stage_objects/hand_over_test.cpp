@@ -1,5 +1,4 @@
 #include "active_objects/active_objects.h"
-#include "characters/characters.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 

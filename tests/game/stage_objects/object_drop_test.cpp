@@ -4,7 +4,6 @@
 
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
-#include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game_menus/game_menus.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "game_audio/game_audio.h"
-#include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "game_menus/game_menus.h"
+#include "game_menus/text_bank.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"

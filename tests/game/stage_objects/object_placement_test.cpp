@@ -1,4 +1,3 @@
-#include "active_objects/active_objects.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"

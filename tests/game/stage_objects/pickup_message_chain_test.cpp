@@ -3,7 +3,8 @@
 // game's counts standing in.
 #include <vector>
 
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

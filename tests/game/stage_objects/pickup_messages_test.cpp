@@ -1,7 +1,8 @@
 #include <vector>
 
 #include "game_audio/game_audio.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
 #include "net_replication/net_replication.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"

@@ -6,14 +6,15 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_math/math_types.h"
-#include "core_quaternion/quaternion.h"
-#include "game_menus/game_menus.h"
+#include "game_menus/text_bank.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/vector_parts.h"
 #include "support/setup_builder.h"
 #include "support/world_bench.h"
+#include "world_geometry/world_geometry.h"
 
 namespace {
 
@@ -132,6 +133,24 @@ TEST_F(ObjectSetupTest, OnePlayerOnDifficultyZeroSkipsBitFour) {
 TEST_F(ObjectSetupTest, TwoPlayersOnDifficultyTwoSkipBitsSixAndTwentyTwo) {
   world.players = 2, world.difficulty = 2;
   EXPECT_EQ(Excluded(), (std::vector<bool>{true, false, false, true}));
+}
+
+TEST_F(ObjectSetupTest, ADoorWhoseCentreIsOffTheFloorKeepsItsStartTriangle) {
+  // The walk to the pad's centre fails on another room's triangle: the door
+  // goes back to its ground point and must stand on the triangle it started on.
+  const int32_t pad = setup.BoundPad({0, 0, 0}, {-1, 1, 0, 2, -1, 1}, flat);
+  const int32_t door = setup.Object(1, kModelA, pad - kBoundPadBase);  // a door names its bound pad by index
+  Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r3.u32, stepped);
+    c.r3.u64 = 0;
+  });
+  auto& created = Double(slots::CreateDoorInstance, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  LogCapture logs;
+  Run();
+  ASSERT_EQ(created.count(), 1u);
+  EXPECT_EQ(uint32_t(created.last().r[3]), flat) << "the triangle handed to the door's position";
+  EXPECT_TRUE(logs.Contains("pad is off the floor"));
+  EXPECT_EQ(ReadU32(Record(door) + kObjPosition), 0u);
 }
 
 TEST_F(ObjectSetupTest, TagsLinksCarriersAndObjectives) {

@@ -1,5 +1,4 @@
 // Visibility of placed things and the height extent from a model's nodes.
-#include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "core_view/view.h"
 #include "player_support/player_support.h"

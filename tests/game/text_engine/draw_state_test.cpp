@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "console_d3d/console_d3d.h"
-#include "core_matrix4/matrix4.h"
 #include "game_pools/pools.h"
 #include "text_engine_bench.h"
 

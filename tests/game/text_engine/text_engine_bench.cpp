@@ -1,3 +1,4 @@
+#include "core_math/math_types.h"
 #include "text_engine_bench.h"
 
 #include <algorithm>

@@ -1,0 +1,45 @@
+#pragma once
+// The current player's item and entry lists, and the items held in its hands.
+#include "tb_pch.h"
+
+TB_DECLARE_GUEST(ResetPlayerItemSlots, 0x820C27D0)
+
+// (position) -> 1 when the current player's carried list holds it.
+TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)
+
+// (item code) -> its position in the current player's inventory, -1 none;
+// (position) -> the text of that entry's name.
+TB_DECLARE_GUEST(InventoryPositionOfItem, 0x820C18B8)
+TB_DECLARE_GUEST(InventoryEntryText, 0x820C1A28)
+
+// (item code) -> the model asset type, -1 none.
+TB_DECLARE_GUEST(MapItemCodeToType, 0)
+
+// (entries): the current player's inventory list.
+TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
+
+// (record): at the head of the current player's list (+4764), linked at +32.
+TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
+
+// (address of code a, address of code b, ammunition test, 1 = codes 33..83):
+// both codes set to the selection after (a, b) in the player's item list.
+TB_DECLARE_GUEST(ScanPlayerItemList, 0x820C2240)
+
+// Held objects of the player's body and the held-item bookkeeping, for the
+// hands. (hand): marks the body's object of that hand for removal; (hand):
+// spawns the body's object of the hand's item when it holds none.
+TB_DECLARE_GUEST(ReleaseBodyHeldObject, 0x820C9F20)
+TB_DECLARE_GUEST(SpawnHeldItemObject, 0x820C9F38)
+
+// (hand 0 item, hand 1 item): the time the pair is held.
+TB_DECLARE_GUEST(HeldItemPairTimeStep, 0x820C1EC0)
+
+// (): the inventory position of hand 0's item.
+TB_DECLARE_GUEST(UpdateCurrentItemSlot, 0x820C2750)
+
+// The current player's keyed list: (key) -> the entry whose +36 is the key, 0
+// none; (object) -> the text of its entry, 0 none; (item code) -> the text of
+// the entry with that id, 0 none.
+TB_DECLARE_GUEST(FindPlayerEntryByKey, 0x820C1830)
+TB_DECLARE_GUEST(PlayerEntryTextByKey, 0x820C1E28)
+TB_DECLARE_GUEST(LookupEntryText, 0x820C1E70)

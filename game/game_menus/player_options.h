@@ -1,0 +1,45 @@
+#pragma once
+// Each player's option bits and settings, and the control-mode words.
+#include "tb_pch.h"
+
+// () -> f1 the display aspect factor that the primary player's screen-ratio
+// option chooses.
+TB_DECLARE_GUEST(DisplayAspectFactor, 0x820C32B8)
+
+// (layout): the current player's pad takes that control layout.
+TB_DECLARE_GUEST(SetCurrentPlayerControlLayout, 0x820C2B30)
+
+TB_DECLARE_GUEST(ApplyPlayerSettingsAtStageStart, 0x820C2900)
+
+TB_DECLARE_GUEST(ReadControlMode, 0x82139330)
+
+TB_DECLARE_GUEST(ReadControlSubMode, 0x82139340)
+
+// () -> the view-frame switch word.
+TB_DECLARE_GUEST(ReadWordDED824, 0x82139320)
+
+// (player index) -> the look-inversion bit; the aim-toggle bit.
+TB_DECLARE_GUEST(GetPlayerOptionBit3, 0x820C2C28)
+TB_DECLARE_GUEST(GetPlayerOptionBit5, 0x820C2DF0)
+
+// -> control layout 0..3 of the current player
+TB_DECLARE_GUEST(GetCurrentPlayerControlLayout, 0x820C2B08)
+
+// -> option 13 of the primary player: 1, 2 or 0
+TB_DECLARE_GUEST(GetPrimaryOption13, 0x820C31D0)
+
+// (player index) -> the option bit of that player's settings.
+TB_DECLARE_GUEST(GetPlayerOptionBit4, 0x820C2CC0)
+TB_DECLARE_GUEST(GetPlayerOptionBit6, 0x820C2E88)
+TB_DECLARE_GUEST(GetPlayerOptionBit7, 0x820C2D58)
+TB_DECLARE_GUEST(GetPlayerOptionBit8, 0x820C2F20)
+TB_DECLARE_GUEST(GetPlayerOptionBit18, 0x820C3050)
+
+// () -> the primary player's screen-ratio option, 0..2.
+TB_DECLARE_GUEST(GetPrimaryOption11, 0x820C30E8)
+
+// () -> f1 the zoom of the current zoom step.
+TB_DECLARE_GUEST(CurrentZoomStepValue, 0x820C35E8)
+
+// (player index) -> option bit 9 of that player.
+TB_DECLARE_GUEST(GetPlayerOptionBit9, 0x820C2FB8)

@@ -1,0 +1,253 @@
+// The game's folders stand in the layers that docs/architecture.md draws: no
+// header reaches more than a third of game/'s files (the shared header
+// aside), headers include no circle, and every include that runs up the
+// layers is one the page explains.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path source_root() {
+  if (const char* data = std::getenv("TB_TEST_DATA")) return fs::path(data).parent_path().parent_path();
+  for (fs::path at = fs::current_path(); !at.empty(); at = at.parent_path()) {
+    if (fs::exists(at / "docs" / "architecture.md")) return at;
+    if (at == at.parent_path()) break;
+  }
+  return {};
+}
+
+std::vector<std::string> read_lines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string folder_of(const std::string& file) { return file.substr(0, file.find('/')); }
+
+// Files of game/ by their path below it, each with the game files it includes.
+using IncludeMap = std::map<std::string, std::vector<std::string>>;
+
+IncludeMap read_game_tree(const fs::path& game) {
+  IncludeMap files;
+  for (const auto& entry : fs::recursive_directory_iterator(game)) {
+    const auto ext = entry.path().extension();
+    if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp")) {
+      files[fs::relative(entry.path(), game).generic_string()];
+    }
+  }
+  const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\")");
+  for (auto& [file, includes] : files) {
+    const fs::path dir = fs::path(file).parent_path();
+    for (const auto& line : read_lines(game / file)) {
+      std::smatch m;
+      if (!std::regex_search(line, m, include)) continue;
+      // As the compiler looks: beside the file, then game/, then the shared header's folder.
+      for (const fs::path& candidate : {dir / m[1].str(), fs::path(m[1].str()), "tb_pch" / fs::path(m[1].str())}) {
+        const std::string name = candidate.lexically_normal().generic_string();
+        if (files.count(name)) {
+          includes.push_back(name);
+          break;
+        }
+      }
+    }
+  }
+  return files;
+}
+
+// The page's layers, lowest first: each folder's rank is its place in the
+// order (a folder comes after every folder it may include), and the includes
+// up the layers it explains, by header, with the folders that make them.
+struct Layers {
+  std::map<std::string, int> rank;
+  std::map<std::string, std::set<std::string>> explained;  // header -> folders
+};
+
+std::vector<std::string> ticked(const std::string& text) {
+  std::vector<std::string> out;
+  const std::regex tick("`([^`]+)`");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), tick); it != std::sregex_iterator(); ++it) {
+    out.push_back((*it)[1].str());
+  }
+  return out;
+}
+
+// Rows "| layer | `a`, `b` ... |" under "### The include layers" and rows
+// "| `header` | `folder`, ... | why |" under "### Includes up the layers".
+Layers read_layers(const std::vector<std::string>& page) {
+  Layers layers;
+  int section = 0;
+  int next = 0;
+  for (const auto& line : page) {
+    if (line.rfind("### ", 0) == 0 || line.rfind("## ", 0) == 0) {
+      section = line == "### The include layers" ? 1 : line == "### Includes up the layers" ? 2 : 0;
+      continue;
+    }
+    if (section == 0 || line.rfind("| ", 0) != 0) continue;
+    const size_t second = line.find(" | ", 2);
+    if (second == std::string::npos) continue;
+    const size_t third = line.find(" | ", second + 3);
+    const std::string first_cell = line.substr(2, second - 2);
+    const std::string second_cell = line.substr(second + 3, third == std::string::npos ? std::string::npos : third - second - 3);
+    if (section == 1) {
+      for (const auto& folder : ticked(second_cell)) layers.rank.emplace(folder.substr(0, folder.find('/')), next++);
+    } else {
+      const auto header = ticked(first_cell);
+      if (header.size() != 1) continue;
+      for (const auto& folder : ticked(second_cell)) layers.explained[header[0]].insert(folder);
+    }
+  }
+  return layers;
+}
+
+// Files that include each file, directly or through other headers.
+std::map<std::string, std::set<std::string>> reach(const IncludeMap& files) {
+  std::map<std::string, std::set<std::string>> reached_by;
+  for (const auto& [file, includes] : files) {
+    std::set<std::string> seen;
+    std::vector<std::string> todo(includes.begin(), includes.end());
+    while (!todo.empty()) {
+      const std::string at = todo.back();
+      todo.pop_back();
+      if (!seen.insert(at).second) continue;
+      for (const auto& next : files.at(at)) todo.push_back(next);
+    }
+    for (const auto& header : seen) reached_by[header].insert(file);
+  }
+  return reached_by;
+}
+
+// Headers wider than a third of the files, the shared header's folder aside.
+std::vector<std::string> too_wide(const IncludeMap& files) {
+  std::vector<std::string> wide;
+  for (const auto& [header, by] : reach(files)) {
+    if (folder_of(header) != "tb_pch" && by.size() * 3 > files.size()) wide.push_back(header);
+  }
+  return wide;
+}
+
+// One circle of includes, empty when there is none.
+std::vector<std::string> a_circle(const IncludeMap& files) {
+  std::map<std::string, int> state;  // 1 on the path, 2 done
+  std::vector<std::string> path;
+  std::vector<std::string> found;
+  std::function<void(const std::string&)> visit = [&](const std::string& file) {
+    state[file] = 1;
+    path.push_back(file);
+    for (const auto& next : files.at(file)) {
+      if (!found.empty()) break;
+      if (state[next] == 1) {
+        found.assign(std::find(path.begin(), path.end(), next), path.end());
+        found.push_back(next);
+      } else if (state[next] == 0) {
+        visit(next);
+      }
+    }
+    path.pop_back();
+    state[file] = 2;
+  };
+  for (const auto& [file, includes] : files) {
+    if (found.empty() && state[file] == 0) visit(file);
+  }
+  return found;
+}
+
+// "file -> header" for every include up the layers that the page does not explain.
+std::vector<std::string> unexplained_up(const IncludeMap& files, const Layers& layers) {
+  std::vector<std::string> up;
+  for (const auto& [file, includes] : files) {
+    const auto from = layers.rank.find(folder_of(file));
+    for (const auto& header : includes) {
+      const auto to = layers.rank.find(folder_of(header));
+      if (from == layers.rank.end() || to == layers.rank.end() || to->second <= from->second) continue;
+      const auto why = layers.explained.find(header);
+      if (why == layers.explained.end() || !why->second.count(from->first)) up.push_back(file + " -> " + header);
+    }
+  }
+  return up;
+}
+
+struct Tree {
+  IncludeMap files;
+  Layers layers;
+};
+
+const Tree& tree() {
+  static const Tree t = [] {
+    const fs::path root = source_root();
+    if (root.empty()) return Tree{};
+    return Tree{read_game_tree(root / "game"), read_layers(read_lines(root / "docs" / "architecture.md"))};
+  }();
+  return t;
+}
+
+TEST(IncludeLayers, EveryFolderStandsInOneLayer) {
+  ASSERT_FALSE(tree().files.empty()) << "no source tree found (run from it, or through ctest)";
+  std::set<std::string> folders;
+  for (const auto& [file, includes] : tree().files) folders.insert(folder_of(file));
+  for (const auto& folder : folders) EXPECT_TRUE(tree().layers.rank.count(folder)) << folder;
+  for (const auto& [folder, rank] : tree().layers.rank) EXPECT_TRUE(folders.count(folder)) << folder;
+}
+
+TEST(IncludeLayers, NoHeaderReachesMoreThanAThirdOfTheFiles) {
+  ASSERT_FALSE(tree().files.empty());
+  EXPECT_EQ(too_wide(tree().files), std::vector<std::string>{});
+}
+
+TEST(IncludeLayers, HeadersIncludeNoCircle) {
+  ASSERT_FALSE(tree().files.empty());
+  EXPECT_EQ(a_circle(tree().files), std::vector<std::string>{});
+}
+
+TEST(IncludeLayers, EveryIncludeUpTheLayersIsExplained) {
+  ASSERT_FALSE(tree().files.empty());
+  EXPECT_EQ(unexplained_up(tree().files, tree().layers), std::vector<std::string>{});
+  // Each explanation still stands for an include of the tree.
+  for (const auto& [header, from] : tree().layers.explained) {
+    for (const auto& folder : from) {
+      bool used = false;
+      for (const auto& [file, includes] : tree().files) {
+        used = used || (folder_of(file) == folder && std::count(includes.begin(), includes.end(), header));
+      }
+      EXPECT_TRUE(used) << folder << " -> " << header << " is explained but not in the tree";
+    }
+  }
+}
+
+// The rules on a small tree: a circle, a header past the third, an include up
+// the layers with and without its explanation.
+TEST(IncludeLayers, TheRulesFindWhatBreaksThem) {
+  IncludeMap files = {{"low/a.h", {}},       {"low/a.cpp", {"low/a.h"}}, {"high/b.h", {}},
+                      {"high/b.cpp", {"high/b.h", "low/a.h"}}, {"low/c.cpp", {"high/b.h"}}, {"low/d.cpp", {}}};
+  const Layers layers = read_layers({"### The include layers", "| 1 | `low/` |", "| 2 | `high/` |",
+                                     "### Includes up the layers", "| `high/b.h` | `low` | why |"});
+  EXPECT_EQ(layers.rank.at("low"), 0);
+  EXPECT_EQ(layers.rank.at("high"), 1);
+  EXPECT_EQ(unexplained_up(files, layers), std::vector<std::string>{});
+  EXPECT_EQ(unexplained_up(files, read_layers({"### The include layers", "| 1 | `low/` |", "| 2 | `high/` |"})),
+            std::vector<std::string>{"low/c.cpp -> high/b.h"});
+
+  // low/a.h reaches 2 of 6 files, a third: allowed; one more is past it.
+  EXPECT_EQ(too_wide(files), std::vector<std::string>{});
+  files["low/d.cpp"] = {"low/a.h"};
+  EXPECT_EQ(too_wide(files), std::vector<std::string>{"low/a.h"});
+
+  EXPECT_EQ(a_circle(files), std::vector<std::string>{});
+  files["low/a.h"] = {"high/b.h"};
+  files["high/b.h"] = {"low/a.h"};
+  EXPECT_EQ(a_circle(files), (std::vector<std::string>{"high/b.h", "low/a.h", "high/b.h"}));
+}
+
+}  // namespace
