@@ -288,9 +288,10 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       StoreF32(base, record + 220, ImageFloat(base, kSetupFullTurnC2) - static_cast<float>(ctx.f1.f64));
       float h = c0;
       const uint32_t position = Load32(base, record + kObjPosition);
-      if (const uint32_t ground = position != 0 ? Load32(base, position + 24) : 0; ground != 0) {
-        ctx.f1.f64 = LoadF32(base, position + 12);
-        ctx.f2.f64 = LoadF32(base, position + 20);
+      auto& pr = View<PositionRecord>(base, position);
+      if (const uint32_t ground = position != 0 ? pr.triangle : 0; ground != 0) {
+        ctx.f1.f64 = pr.x;
+        ctx.f2.f64 = pr.z;
         CallGuest(ctx, base, slots::CollisionTriangleTest, {ground});
         h = static_cast<float>(ctx.f1.f64);
       }

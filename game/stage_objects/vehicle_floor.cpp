@@ -8,6 +8,7 @@
 #include "core_matrix/matrix.h"
 #include "core_matrix4/matrix4.h"
 #include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -76,11 +77,12 @@ int32_t truncate_saturating(float v) {
 
 TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   const uint32_t object = ctx.r3.u32;
-  const uint32_t position = Load32(base, object + 16), model = Load32(base, object + 20);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t position = obj.position, model = obj.model;
   auto& pr = View<PositionRecord>(base, position);
   const float scale = LoadF32(base, model + 20), yaw = LoadF32(base, object + 172);
   const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
-  const float x = LoadF32(base, object + 88), z = LoadF32(base, object + 96);
+  const float x = obj.place[0], z = obj.place[2];
   const uint32_t matrix_at = object + 24;
 
   // Locals: the placement matrix, the four world points and the walk's word.
@@ -137,7 +139,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
     const float g = floor_height(ctx, base, pr.triangle, x, z);
     y = g - (LoadF32(base, node_data(base, model, 1) + 4) + offset) * scale;
   }
-  StoreF32(base, object + 92, y);
+  obj.place[1] = y;
   pr.y = y;
   ctx.r3.u64 = grounded;
 }
