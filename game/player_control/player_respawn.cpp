@@ -79,10 +79,10 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
   pl.previous_position[1] = y;
   pl.previous_position[2] = z;
   if (const uint32_t body = pl.body_object.get(); body != 0) {
-    StoreF32(base, body + 12, x);
-    StoreF32(base, body + 16, y);
-    StoreF32(base, body + 20, z);
-    Store32(base, body + 24, spawn.room);
+    View<PositionRecord>(base, body).x = x;
+    View<PositionRecord>(base, body).y = y;
+    View<PositionRecord>(base, body).z = z;
+    View<PositionRecord>(base, body).triangle = spawn.room;
   }
   ScaleViewPoint(base, player);
 }
@@ -123,7 +123,7 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
   pl.vertical_speed = ImageFloat(base, kStandLevel);
   p.f(388, zero);
   const uint32_t body = pl.body_object.get();
-  const uint32_t character = body == 0 ? 0 : Load32(base, body + 8);
+  const uint32_t character = body == 0 ? 0 : View<PositionRecord>(base, body).owner;
   if (character != 0) {
     pl.body_fade_time = zero;
     pl.body_fade_duration = ImageFloat(base, kBodyFadeDuration);
