@@ -10,6 +10,7 @@
 #include "game_menus/present_players.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
@@ -93,11 +94,12 @@ TB_GUEST_FUNCTION(DeactivatePosition) {
   auto& p = at(base, thing);
   if (mode == kModeRelease) {
     const uint32_t object = p.owner.get();
-    if ((p.type == kThingModelObject || p.type == kThingObject) && (Load8(base, object + 2) & kReturnsAfterDelay) != 0) {
+    auto& obj = View<ObjectRecord>(base, object);
+    if ((p.type == kThingModelObject || p.type == kThingObject) && (obj.flag_byte & kReturnsAfterDelay) != 0) {
       p.respawn_countdown = kRespawnHoldFrames;
-      StoreF32(base, object + 112, ImageFloat(base, kConstA80));
-      Store8(base, object + 2, Load8(base, object + 2) & static_cast<uint8_t>(~kDestroyed));
-      Store32(base, object + 100, (Load32(base, object + 100) | kAwaitingReturn) & ~kObjectRemoveNextUpdate);
+      obj.damage = ImageFloat(base, kConstA80);
+      obj.flag_byte &= static_cast<uint8_t>(~kDestroyed);
+      obj.state = (obj.state | kAwaitingReturn) & ~kObjectRemoveNextUpdate;
       CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
       at(base, thing).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
       return;

@@ -126,8 +126,9 @@ TB_GUEST_FUNCTION(HandItemAction) {
     if (Load32(base, cond + 8) != 0) continue;
     const uint32_t tag = CallGuest(ctx, base, slots::FindTagRecord, {Load32(base, cond + 4) & 0xFFFF});
     const uint32_t object = tag != 0 ? Load32(base, tag + 12) : 0;
-    if (object == 0 || (Load32(base, object + kObjState) & kObjectSeenTagged) == 0) continue;
-    const uint32_t position = Load32(base, object + kObjPosition);
+    auto& obj = View<ObjectRecord>(base, object);
+    if (object == 0 || (obj.state & kObjectSeenTagged) == 0) continue;
+    const uint32_t position = obj.position;
     if (position == 0) continue;
     const auto& p = View<PositionRecord>(base, position);
     if ((p.flags & kPositionFlagDrawn) == 0 || !(p.depth.get() >= origin)) continue;
@@ -148,9 +149,10 @@ TB_GUEST_FUNCTION(HandItemAction) {
 
 TB_GUEST_FUNCTION(ObjectViewExtents) {
   const uint32_t position = ctx.r3.u32, root = ctx.r4.u32, x_extent = ctx.r5.u32, y_extent = ctx.r6.u32;
+  auto& pr = View<PositionRecord>(base, position);
   ctx.r3.u64 = 0;
   if ((View<PositionRecord>(base, position).flags & kPositionFlagDrawn) == 0) return;
-  const uint32_t model = Load32(base, Load32(base, position + 8) + kObjModelRecord);
+  const uint32_t model = Load32(base, pr.owner + kObjModelRecord);
   const uint32_t m = CallGuest(ctx, base, slots::ModelRootMatrix, {model});
   const float origin = ImageFloat(base, kShotOrigin);
   StoreF32(base, root + 8, LoadF32(base, m + 56));

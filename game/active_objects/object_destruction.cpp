@@ -80,8 +80,9 @@ struct Obj {
 };
 
 void record_source(uint8_t* base, uint32_t object, uint32_t source) {
-  const uint32_t state = Load32(base, object + kObjState);
-  Store32(base, object + kObjState, (state & ~kSourceBits) | (source << 17));
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t state = obj.state;
+  obj.state = (state & ~kSourceBits) | (source << 17);
 }
 
 // The explosion of a breaking object at the hit point, on the ground the
@@ -133,10 +134,11 @@ bool loose_candidate(const uint8_t* base, uint32_t record, bool undrawn) {
 
 TB_GUEST_FUNCTION(ObjectDestructionStep) {
   const uint32_t object = ctx.r3.u32, hit = ctx.r4.u32, source = ctx.r5.u32;
+  auto& obj = View<ObjectRecord>(base, object);
   Obj o{base, object};
-  const bool over = o.account() > LoadF32(base, object + kObjStrength);
+  const bool over = o.account() > obj.strength;
   if (!over && !(o.destroyed() && o.stage() != -1)) return;
-  const int16_t model = static_cast<int16_t>(Load16(base, object + kObjModel));
+  const int16_t model = obj.model_number;
   const uint32_t type = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, kExplosionTypes + model))));
 
   if (!o.destroyed() || o.stage() == -1) {
@@ -159,7 +161,7 @@ TB_GUEST_FUNCTION(ObjectDestructionStep) {
   }
   if (o.stage() >= 0 && (o.byte2() & kRespawnable)) {
     const uint8_t wreck = (o.word(kObjState) & kWreck) ? kWreckMemory : 0;
-    Store8(base, object + kObjFlagsByte, static_cast<uint8_t>((o.byte2() & ~kWreckMemory) | wreck));
+    obj.flag_byte = static_cast<uint8_t>((o.byte2() & ~kWreckMemory) | wreck);
     o.respawn_countdown();
   }
   if (r >= 12) {
@@ -209,7 +211,7 @@ TB_GUEST_FUNCTION(LaunchObject) {
   for (uint32_t k = 0; k < 3; ++k)
     StoreF32(base, angles + 4 * k, spin ? FusedMulAdd(random_fraction(ctx, base), d, -e) : zero);
   CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, record + 32});
-  r.flags = r.flags | 1u;
+  r.flags |= 1u;
   o.set_word(kObjFlags, o.word(kObjFlags) & ~kCollisionBlock);
   o.set_word(kObjState, o.word(kObjState) & ~kResting);
 }
@@ -218,6 +220,7 @@ TB_GUEST_FUNCTION(LaunchObjectsAbove) {
   const uint32_t position = ctx.r3.u32, source = ctx.r4.u32;
   const auto& p = View<PositionRecord>(base, position);
   const uint32_t object = p.owner;
+  auto& obj = View<ObjectRecord>(base, object);
   GuestFrame frame(ctx, 16);
   const uint32_t vertices = frame.locals(), count_word = frame.locals() + 4;
   Store32(base, vertices, 0);
@@ -226,7 +229,7 @@ TB_GUEST_FUNCTION(LaunchObjectsAbove) {
   const int32_t count = static_cast<int32_t>(Load32(base, count_word));
   if (count < 1 || p.triangle == 0) return;
   const uint8_t room = Load8(base, p.triangle + 3);
-  const float y = LoadF32(base, object + kObjPlace + 4);
+  const float y = obj.place[1];
   for (uint32_t t = CallGuest(ctx, base, slots::ActiveListTail, {}); t != 0;) {
     const auto& thing = View<PositionRecord>(base, t);
     const uint32_t next = thing.previous;

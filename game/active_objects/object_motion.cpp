@@ -15,6 +15,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/present_players.h"
 #include "stage_objects/object_motion.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -56,10 +57,10 @@ struct Step {
   int32_t ticks;
 
   float image(uint32_t a) const { return ImageFloat(base, a); }
-  uint32_t state() const { return Load32(base, f.object + 100); }
-  void set_state(uint32_t v) const { Store32(base, f.object + 100, v); }
-  uint8_t kind() const { return Load8(base, f.object + 3); }
-  int8_t item() const { return static_cast<int8_t>(Load8(base, f.object + 128)); }
+  uint32_t state() const { return View<ObjectRecord>(base, f.object).state; }
+  void set_state(uint32_t v) const { View<ObjectRecord>(base, f.object).state = v; }
+  uint8_t kind() const { return View<ObjectRecord>(base, f.object).kind; }
+  int8_t item() const { return View<ItemObjectRecord>(base, f.object).code; }
   bool is_item(int8_t code) const { return kind() == kKindItem && item() == code; }
   void set_timer(int16_t v) const { Store16(base, f.object + kItemTimer, static_cast<uint16_t>(v)); }
   PositionRecord& thing() const { return View<PositionRecord>(base, f.thing); }
@@ -90,16 +91,16 @@ struct Step {
   uint32_t bounds() { return CallGuest(ctx, base, slots::ModelInstanceQuery, {Load32(base, f.model + 8)}); }
   void set_height(float y) {
     thing().y = y;
-    StoreF32(base, f.object + 92, y);
+    View<ObjectRecord>(base, f.object).place[1] = y;
   }
   // The room of the ground reference; none without one.
   void mark_arrival() {
     const uint32_t ground = thing().triangle.get();
-    if (ground != 0) CallGuest(ctx, base, slots::MarkArrivalConditions, {Load8(base, f.object + 128), Load8(base, ground + 3)});
+    if (ground != 0) CallGuest(ctx, base, slots::MarkArrivalConditions, {static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), Load8(base, ground + 3)});
   }
   void end_motion(bool mark) {
     CallGuest(ctx, base, slots::ReleaseMotionRecord, {m.at});
-    Store32(base, f.object + 108, 0);
+    View<ObjectRecord>(base, f.object).linked = 0;
     set_state(state() & ~kObjectLoose);
     if ((thing().flags & kPositionFlagRoomsFromOwner) != 0)
       thing().flags = static_cast<uint8_t>(thing().flags | kPositionFlagKeepRooms);
@@ -255,7 +256,7 @@ void Step::trail_puffs() {
   const int32_t steps = static_cast<int32_t>(Load32(base, kObjectStepCount));
   if (steps % 8 != 0) return;
   const float off = image(kImagePuffOffset);
-  const float x = LoadF32(base, f.object + 88), y = LoadF32(base, f.object + 92), z = LoadF32(base, f.object + 96);
+  const float x = View<ObjectRecord>(base, f.object).place[0], y = View<ObjectRecord>(base, f.object).place[1], z = View<ObjectRecord>(base, f.object).place[2];
   store_p(x + off, y - image(kImagePuffDrop), steps % 16 == 0 ? z + off : z - off);
   {
     GuestFrame frame(ctx, 0, 10);
@@ -271,7 +272,7 @@ void Step::flight() {
   const float zero = image(kConstA80), g = image(kImageGravity);
   const uint32_t box = bounds();
   m.seti(kFlightTime, m.i(kFlightTime) + ticks);
-  const float start_y = LoadF32(base, f.object + 92);
+  const float start_y = View<ObjectRecord>(base, f.object).place[1];
   for (uint32_t k = 0; k < 4; ++k) Store32(base, saved_row + 4 * k, Load32(base, f.object + 24 + 4 * k));
   float x, y, z;
   load_p(x, y, z);
@@ -418,7 +419,7 @@ void Step::flight() {
     if (r == 0 || below) {
       const int32_t steps = static_cast<int32_t>(Load32(base, kObjectStepCount));
       if (m.i(kLastImpact) < steps - 2) {
-        const uint8_t b = Load8(base, f.object + 128);
+        const uint8_t b = static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code);
         if (b == 2 || b == 3) {
           play_at_thing(kSoundImpactItem, kLineImpactItem);
         } else {
@@ -439,7 +440,7 @@ void ObjectMotionStep(ObjectFrame& f) {
   // Locals: the working position, the contact point and normal, and the
   // saved orientation row (also the blend's quaternion).
   GuestFrame frame(ctx, 64);
-  Step s{f, ctx, base, Motion{base, Load32(base, f.object + 108)}, frame.locals(), frame.locals() + 16,
+  Step s{f, ctx, base, Motion{base, View<ObjectRecord>(base, f.object).linked}, frame.locals(), frame.locals() + 16,
          frame.locals() + 32, frame.locals() + 48, LoadF32(base, kObjectFrameStepScale),
          static_cast<int32_t>(Load32(base, kObjectFrameStep))};
   s.m.seti(kAge, s.m.i(kAge) + s.ticks);

@@ -22,6 +22,7 @@
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -107,7 +108,7 @@ struct Calls {
 
 bool destroyed_but_standing(const uint8_t* base, uint32_t object) {
   // A destroyed object whose damage account truncates to -4..-1 still counts.
-  return (to_int(LoadF32(base, object + kDamage)) >> 2) == -1;
+  return (to_int(View<ObjectRecord>(base, object).damage) >> 2) == -1;
 }
 
 // The item an ammunition type brings, for the need test at a full pool.
@@ -135,12 +136,12 @@ uint32_t box_amount(const uint8_t* base, uint32_t box, uint32_t n) { return Load
 // The item code's rules of the walk-over need test.
 bool item_wanted(const Calls& c, uint32_t object) {
   const uint8_t* base = c.base;
-  const int32_t k = static_cast<int8_t>(Load8(base, object + kCode));
-  const uint32_t state = Load32(base, object + kState);
+  const int32_t k = View<ItemObjectRecord>(base, object).code;
+  const uint32_t state = View<ObjectRecord>(base, object).state;
   switch (k) {
     case 26: case 87: case 27: case 28: case 29: case 33: case 34: case 47: case 48:
       // Thrown or placed items are not taken while they are live.
-      if (!(static_cast<int16_t>(Load16(base, object + kItemTimer)) < 0) || (state & kThrownLive) != 0) return false;
+      if (!(View<ItemObjectRecord>(base, object).timer < 0) || (state & kThrownLive) != 0) return false;
       break;
     case 86:
       if ((state & kInMotion) != 0) return false;
@@ -153,29 +154,29 @@ bool item_wanted(const Calls& c, uint32_t object) {
   if (c(slots::ItemAmmoType, {code}) == 0) return true;
   if (c.s(slots::GetAmmoCountForItem, {code}) < c.s(slots::ItemAmmoCapacity, {code})) return true;
   // Only the pair can still be new.
-  const uint32_t partner = Load32(base, object + kPartner);
+  const uint32_t partner = View<ItemObjectRecord>(base, object).partner;
   const int32_t p = static_cast<int8_t>(Load8(base, partner != 0 ? partner + kCode : object + kPartnerCode));
   if (partner == 0 && p < 0) return false;
-  const bool second = (Load32(base, object + kFlags) & kSecondOfPair) != 0;
+  const bool second = (View<ObjectRecord>(base, object).flags & kSecondOfPair) != 0;
   const uint32_t pc = static_cast<uint32_t>(p);
   return c(slots::InventoryHasPairB, {second ? pc : code, second ? code : pc}) == 0;
 }
 
 bool wanted(const Calls& c, uint32_t object) {
   const uint8_t* base = c.base;
-  switch (Load8(base, object + kKind)) {
+  switch (View<ObjectRecord>(base, object).kind) {
     case kItem:
       return item_wanted(c, object);
     case kAmmo:
-      return ammo_wanted(c, static_cast<int32_t>(Load32(base, object + kCode)));
+      return ammo_wanted(c, static_cast<int32_t>(Load32(base, object + 128)));
     case kAmmoBox: {
-      if ((Load8(base, object + kFlagsByte) & kDestroyed) != 0 && !destroyed_but_standing(base, object)) return false;
+      if ((View<ObjectRecord>(base, object).flag_byte & kDestroyed) != 0 && !destroyed_but_standing(base, object)) return false;
       for (uint32_t n = 1; n <= 13; ++n)
         if (box_amount(base, object, n) != 0 && ammo_wanted(c, box_type(n))) return true;
       return false;
     }
     case kArmour: {
-      if (!(LoadF32(base, object + kPartner) > LoadF32(base, c.player() + 488))) return false;
+      if (!(LoadF32(base, object + 132) > LoadF32(base, c.player() + 488))) return false;
       if (c.s(slots::CountPlayers) >= 2) {
         const int32_t game = c.s(slots::GetGameTypeIndex);
         if (game == 2 && c(slots::PlayerHasItem88Free) != 0) return false;
@@ -195,33 +196,33 @@ bool within_reach(const Calls& c, uint32_t position, uint32_t object) {
   TB_CALL(CurrentPlayerPitchRadians);
   if (static_cast<float>(ctx.f1.f64) < ImageFloat(base, kPitchLimit) && stance < 0) return false;
   const uint32_t body = c(slots::GetPlayerBodyObject);
-  const float bx = LoadF32(base, body + 12), by = LoadF32(base, body + 16), bz = LoadF32(base, body + 20);
-  const float dx = LoadF32(base, object + kX) - bx, dz = LoadF32(base, object + kZ) - bz;
-  const float dy = LoadF32(base, object + kY) - by;
+  const float bx = View<PositionRecord>(base, body).x, by = View<PositionRecord>(base, body).y, bz = View<PositionRecord>(base, body).z;
+  const float dx = View<ObjectRecord>(base, object).place[0] - bx, dz = View<ObjectRecord>(base, object).place[2] - bz;
+  const float dy = View<ObjectRecord>(base, object).place[1] - by;
   const float d2 = std::fma(dx, dx, dz * dz);
   const bool far = stance >= 60;
   const float r = ImageFloat(base, far ? kReachFar : kReachNear);
   const float low = ImageFloat(base, far ? kReachFarLow : kReachNearLow);
   const float high = ImageFloat(base, far ? kReachFarHigh : kReachNearHigh);
   if (!(d2 <= r && low <= dy && dy <= high)) return false;
-  if ((Load32(base, object + kExclusion) & kNoLineTest) != 0) return true;
+  if ((View<ObjectRecord>(base, object).exclusion & kNoLineTest) != 0) return true;
 
   GuestFrame frame(ctx, 16, 10);
   const uint32_t word = frame.locals();
-  Store32(base, word, Load32(base, body + 24));
+  Store32(base, word, View<PositionRecord>(base, body).triangle);
   const float height = ImageFloat(base, kLineHeight);
   ctx.r3.u64 = word;
   ctx.f1.f64 = bx;
   ctx.f2.f64 = bz;
-  ctx.f3.f64 = LoadF32(base, position + 12);
-  ctx.f4.f64 = LoadF32(base, position + 20);
+  ctx.f3.f64 = View<PositionRecord>(base, position).x;
+  ctx.f4.f64 = View<PositionRecord>(base, position).z;
   ctx.f5.f64 = height;
   ctx.f6.f64 = height;
   ctx.f7.f64 = ImageFloat(base, kConstAD8);
   ctx.f8.f64 = ImageFloat(base, kConstA80);
   SetStackArgument(base, ctx, 10, 2);
   TB_CALL(CollisionLineTest);
-  return ctx.r3.u32 != 0 && Load32(base, word) == Load32(base, position + 24);
+  return ctx.r3.u32 != 0 && Load32(base, word) == View<PositionRecord>(base, position).triangle;
 }
 
 // The team item of a network game: a point to the player's team property.
@@ -244,13 +245,13 @@ bool team_item(const Calls& c, int32_t code) {
 // is used up.
 bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
   uint8_t* base = c.base;
-  const int32_t code = static_cast<int8_t>(Load8(base, object + kCode));
+  const int32_t code = View<ItemObjectRecord>(base, object).code;
   const uint32_t ucode = static_cast<uint32_t>(code);
   c(slots::PlayItemSound, {ucode});
   if (code == 29) c(slots::GiveInventoryItem, {30});
   if (code == 88) c(slots::HandStartAction, {0, 88});
   bool shown = false;
-  const bool listed = (Load32(base, object + kState) & kOnPlayerList) != 0;
+  const bool listed = (View<ObjectRecord>(base, object).state & kOnPlayerList) != 0;
   if (!listed) {
     const bool given = c(slots::InventoryGiveSet, {position}) != 0;
     if (show) {
@@ -300,15 +301,15 @@ uint32_t finish(const Calls& c, uint32_t position, uint32_t object) {
 
 uint32_t give(const Calls& c, uint32_t position, bool show) {
   uint8_t* base = c.base;
-  const uint32_t object = Load32(base, position + 8);
+  const uint32_t object = View<PositionRecord>(base, position).owner;
   if (Load32(base, c.player() + 480) != 0 || Load32(base, kFrameStep) == 0) return kNothing;
-  const uint8_t kind = Load8(base, object + kKind);
+  const uint8_t kind = View<ObjectRecord>(base, object).kind;
   switch (kind) {
     case kAmmo:
-      c(slots::ObjectPickupStep, {Load32(base, object + kCode), c(slots::ObjectPickupCount, {object}), 1, show ? 1u : 0u});
+      c(slots::ObjectPickupStep, {Load32(base, object + 128), c(slots::ObjectPickupCount, {object}), 1, show ? 1u : 0u});
       return finish(c, position, object);
     case kItem: {
-      if (team_item(c, static_cast<int8_t>(Load8(base, object + kCode)))) return kNothing;
+      if (team_item(c, View<ItemObjectRecord>(base, object).code)) return kNothing;
       const bool listed = give_item(c, position, object, show);
       return listed ? to_inventory(c, position) : finish(c, position, object);
     }
@@ -323,7 +324,7 @@ uint32_t give(const Calls& c, uint32_t position, bool show) {
       return finish(c, position, object);
     }
     case kArmour: {
-      c.ctx.f1.f64 = LoadF32(base, object + kPartner);
+      c.ctx.f1.f64 = LoadF32(base, object + 132);
       c(slots::ObjectPlayerRecordCopy);
       c.sound(81);
       if (show) c.show_keyed(object, c(slots::GameSetupValueIsThreeOrOne) == 1 ? kArmourTextA : kArmourTextB);
@@ -344,14 +345,14 @@ uint32_t give(const Calls& c, uint32_t position, bool show) {
 
 bool door_blocked(const Calls& c, uint32_t door) {
   const uint8_t* base = c.base;
-  if ((Load32(base, door + kState) & kHasBlockers) == 0) return false;
+  if ((View<DoorRecord>(base, door).object.state & kHasBlockers) == 0) return false;
   // The links form a chain; a chain that comes back on itself ends the walk.
   uint32_t steps = 0;
   for (uint32_t link = Load32(base, kDoorLinkListB); link != 0 && steps < 0x10000;
        link = Load32(base, link + 12), ++steps) {
     if (Load32(base, link + 4) != door) continue;
     const uint32_t blocker = Load32(base, link + 8);
-    if (blocker == 0 || Load32(base, blocker + 16) == 0) continue;
+    if (blocker == 0 || View<ObjectRecord>(base, blocker).position == 0) continue;
     if ((Load8(base, blocker + kFlagsByte) & kDestroyed) == 0) return true;
     if (destroyed_but_standing(base, blocker)) return true;
   }
@@ -369,11 +370,11 @@ TB_GUEST_FUNCTION(GiveObjectToPlayer) {
 TB_GUEST_FUNCTION(ObjectProximityPickup) {
   const Calls c{ctx, base};
   const uint32_t position = ctx.r3.u32;
-  const uint32_t object = Load32(base, position + 8);
+  const uint32_t object = View<PositionRecord>(base, position).owner;
   const auto refuse = [&] { ctx.r3.u64 = kNothing; };
   if (c(slots::CurrentPlayerNetValue) == 0) return refuse();
-  const uint8_t kind = Load8(base, object + kKind);
-  const uint32_t flags = Load32(base, object + kFlags);
+  const uint8_t kind = View<ObjectRecord>(base, object).kind;
+  const uint32_t flags = View<ObjectRecord>(base, object).flags;
   const bool pickup_kind = c(slots::ObjectKindValue, {object}) == 1;
   if (pickup_kind && kind != kPickup17) {
     if ((flags & kNoWalkOver) != 0) return refuse();
@@ -381,8 +382,8 @@ TB_GUEST_FUNCTION(ObjectProximityPickup) {
     return refuse();
   }
   if ((flags & kUseOnly) != 0) return refuse();
-  if ((Load32(base, object + kState) & kInMotion) != 0) {
-    const uint32_t motion = Load32(base, object + kMotion);
+  if ((View<ObjectRecord>(base, object).state & kInMotion) != 0) {
+    const uint32_t motion = View<ObjectRecord>(base, object).linked;
     if (static_cast<int32_t>(Load32(base, motion + 188)) > 0 && Load32(base, motion + 144) == 0) return refuse();
   }
   if (c(slots::DoorLinkOpenTest, {object}) == 0) return refuse();
@@ -391,8 +392,8 @@ TB_GUEST_FUNCTION(ObjectProximityPickup) {
 
   const uint32_t result = c(slots::GiveObjectToPlayer, {position, 1});
   if (result == kUsedUp && c(slots::IsNetworkGame) != 0) {
-    const int32_t id = static_cast<int32_t>(Load32(base, position + 56));
-    const int32_t drop = static_cast<int32_t>(Load32(base, position + 60));
+    const int32_t id = View<PositionRecord>(base, position).net_id;
+    const int32_t drop = View<PositionRecord>(base, position).net_a;
     if (id != -1)
       c(slots::NetEventSendB, {static_cast<uint32_t>(id), 0});
     else if (drop != -1)
@@ -406,8 +407,8 @@ TB_GUEST_FUNCTION(ObjectProximityPickupForward) { TB_CALL(ObjectProximityPickup)
 TB_GUEST_FUNCTION(ObjectCollectStep) {
   const Calls c{ctx, base};
   const uint32_t position = ctx.r3.u32;
-  const uint32_t object = Load32(base, position + 8);
-  if (Load8(base, object + kKind) == kSwitch) {
+  const uint32_t object = View<PositionRecord>(base, position).owner;
+  if (View<ObjectRecord>(base, object).kind == kSwitch) {
     c.sound(186);
     if (static_cast<int32_t>(Load32(base, kStageStateA)) <= 0)
       Store32(base, kStageStateA, 1);
@@ -415,8 +416,8 @@ TB_GUEST_FUNCTION(ObjectCollectStep) {
       c(slots::StopStageStateA);
   }
   uint32_t result = kNothing;
-  if ((Load32(base, object + kFlags) & kUseOnly) != 0) result = c(slots::GiveObjectToPlayer, {position, 1});
-  Store32(base, object + kState, Load32(base, object + kState) | kUsed);
+  if ((View<ObjectRecord>(base, object).flags & kUseOnly) != 0) result = c(slots::GiveObjectToPlayer, {position, 1});
+  View<ObjectRecord>(base, object).state |= kUsed;
   c(slots::RequestLinkedObjectStates, {position});
   ctx.r3.u64 = result;
 }
@@ -429,10 +430,10 @@ TB_GUEST_FUNCTION(DoorLinkCondition) {
 TB_GUEST_FUNCTION(DoorUseStep) {
   const Calls c{ctx, base};
   const uint32_t position = ctx.r3.u32;
-  const uint32_t door = Load32(base, position + 8);
+  const uint32_t door = View<PositionRecord>(base, position).owner;
   const uint32_t body = c(slots::GetPlayerBodyObject);
-  const uint32_t mask = Load32(base, door + kKeyMask);
-  const uint32_t exclusion = Load32(base, door + kExclusion);
+  const uint32_t mask = View<DoorRecord>(base, door).key_mask;
+  const uint32_t exclusion = View<DoorRecord>(base, door).object.exclusion;
   bool allowed = mask == 0 || c(slots::InventoryLeafA, {mask}) == 1;
   if (!allowed) {
     const uint32_t side = c(slots::DoorSideOfPoint, {body, door});
@@ -442,14 +443,14 @@ TB_GUEST_FUNCTION(DoorUseStep) {
   if (c(slots::DoorLinkCondition, {door}) == 1 && allowed) {
     c(slots::ObjectPairStep, {body, door});
     c(slots::ObjectStateRequestNet, {position});
-  } else if (Load8(base, door + kDoorMotion) == 0 && LoadF32(base, door + kOpenAmount) < ImageFloat(base, kDoorNearlyClosed)) {
+  } else if (View<DoorRecord>(base, door).state == 0 && View<DoorRecord>(base, door).open < ImageFloat(base, kDoorNearlyClosed)) {
     if ((exclusion & kNoLockedMessage) == 0) {
       const uint32_t entry = c(slots::FindPlayerEntryByKey, {door});
       const uint32_t id = entry != 0 && Load32(base, entry + 28) != 0 ? Load32(base, entry + 28) : kLockedText;
       c.show(c(slots::TextById, {id}));
     }
-    Store32(base, door + kState, Load32(base, door + kState) | kUsed);
-    Store32(base, door + kExclusion, Load32(base, door + kExclusion) | kUseRefused);
+    View<DoorRecord>(base, door).object.state = View<DoorRecord>(base, door).object.state | kUsed;
+    View<DoorRecord>(base, door).object.exclusion = View<DoorRecord>(base, door).object.exclusion | kUseRefused;
     if (mask != 0 && c(slots::CurrentDifficulty) == 0) c(slots::MarkKeyHint, {mask});
   }
   ctx.r3.u64 = 0;

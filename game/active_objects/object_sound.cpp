@@ -6,6 +6,7 @@
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 
@@ -26,13 +27,14 @@ void stop_if_playing(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 
 TB_GUEST_FUNCTION(ObjectSoundUpdate) {
   const uint32_t object = ctx.r3.u32;
-  const uint32_t state = Load32(base, object + 100);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t state = obj.state;
   if ((state & kObjectLoose) == 0) return;
-  const uint32_t motion = Load32(base, object + 108);
+  const uint32_t motion = obj.linked;
   auto& m = View<ReleaseRecord>(base, motion);
   const bool spinning = (m.flags.get() & 1u) != 0;
   if (!spinning || static_cast<int32_t>(m.word144.get()) > 1 || (state & kObjectMayHurt) == 0) {
-    Store32(base, object + 100, state & ~kObjectMayHurt);
+    obj.state = state & ~kObjectMayHurt;
     stop_if_playing(ctx, base, m.sounds[0].get());
     stop_if_playing(ctx, base, m.sounds[1].get());
     return;
@@ -48,7 +50,7 @@ TB_GUEST_FUNCTION(ObjectSoundUpdate) {
     CallGuest(ctx, base, slots::PlaySoundEffect,
               {Load32(base, kAudioEngineRecordWord), sound, slot_word, Load32(base, kEffectsBankWord),
                kImageObjectSource, kWhirlSourceLine});
-    CallGuest(ctx, base, slots::SetSoundPosition, {Load32(base, slot_word), Load32(base, object + 16) + 12});
+    CallGuest(ctx, base, slots::SetSoundPosition, {Load32(base, slot_word), obj.position + 12});
     View<ReleaseRecord>(base, motion).word160 = now;
     View<ReleaseRecord>(base, motion).word164 = 1 - k;
   }

@@ -38,16 +38,16 @@ uint32_t find_tag(const uint8_t* base, uint32_t id) {
 uint32_t tagged_object(const uint8_t* base, uint32_t id) {
   const uint32_t tag = find_tag(base, id);
   const uint32_t object = tag != 0 ? Load32(base, tag + 12) : 0;
-  return object != 0 && (Load32(base, object + kObjState) & kObjStateTagged) != 0 ? object : 0;
+  return object != 0 && (View<ObjectRecord>(base, object).state & kObjStateTagged) != 0 ? object : 0;
 }
 
 int32_t condition(PPCContext& ctx, uint8_t* base, uint32_t record) {
   const auto intact = [&](uint32_t object) {
-    return object != 0 && Load32(base, object + kObjPosition) != 0 &&
+    return object != 0 && View<ObjectRecord>(base, object).position != 0 &&
            CallGuest(ctx, base, slots::ObjectStateTest, {object}) != 0;
   };
   const auto carried = [&](uint32_t object) {
-    return CallGuest(ctx, base, slots::PlayerListHasValue, {Load32(base, object + kObjPosition)}) != 0;
+    return CallGuest(ctx, base, slots::PlayerListHasValue, {View<ObjectRecord>(base, object).position}) != 0;
   };
   const uint32_t w4 = Load32(base, record + 4);
   switch (Load8(base, record + 3)) {

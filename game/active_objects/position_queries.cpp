@@ -6,6 +6,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_menus/present_players.h"
 #include "player_control/player_control.h"
+#include "player_control/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 
@@ -69,7 +70,8 @@ TB_GUEST_FUNCTION(PositionBaseHeight) {
     const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {position}));
     // A body no present player owns keeps the default height.
     const uint32_t player = index >= 0 && index < 4 ? Load32(base, kWorldPlayerSlots + 4u * index) : 0;
-    if (player != 0) height = LoadF32(base, player + 376);
+    auto& pl = View<PlayerRecord>(base, player);
+    if (player != 0) height = pl.ground_height;
   }
   ctx.f1.f64 = height;
 }

@@ -16,6 +16,7 @@
 #include "net_transport/net_transport.h"
 #include "player_control/player_record.h"
 #include "rex/logging.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
@@ -37,13 +38,6 @@ constexpr uint32_t kRestoreSettingB = 0x82010004;  // +72
 constexpr uint32_t kClearanceRadius = 0x82010008;
 
 // ObjectRecord fields.
-constexpr uint32_t kObjFlagByte = 2;
-constexpr uint32_t kObjKind = 3;
-constexpr uint32_t kObjCarrierOffset = 6;
-constexpr uint32_t kObjFlags = 8;
-constexpr uint32_t kObjModel = 20;
-constexpr uint32_t kObjState = 100;
-constexpr uint32_t kObjDamage = 112;
 constexpr uint32_t kObjItem = 128;
 constexpr uint32_t kObjItemCopy = 132;
 constexpr uint32_t kObjEffectBlock = 204;
@@ -92,32 +86,34 @@ struct Returned {
 Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const NetState& net) {
   auto& p = at(base, thing);
   const uint32_t o = p.owner.get();
+  auto& obj = View<ObjectRecord>(base, o);
   const int32_t id = p.net_id.get();
-  const uint8_t flag_byte = Load8(base, o + kObjFlagByte);
-  const uint8_t kind = Load8(base, o + kObjKind);
+  const uint8_t flag_byte = obj.flag_byte;
+  const uint8_t kind = obj.kind;
   const float zero = ImageFloat(base, kConstA80);
-  if (LoadF32(base, o + kObjDamage) != zero || (flag_byte & kFlagDestroyed) != 0) {
+  if (obj.damage != zero || (flag_byte & kFlagDestroyed) != 0) {
     // A networked object another console owns is restored by its owner's
     // message, not here.
     if (!(net.network && net.multiplayer && !net.session && id >= 0)) {
       set_bit(base, o + kObjFlags, kFlagsNoShots, (flag_byte & kFlagNoShots) != 0);
-      Store8(base, o + kObjFlagByte, Load8(base, o + kObjFlagByte) & static_cast<uint8_t>(~kFlagDestroyed));
-      StoreF32(base, o + kObjDamage, zero);
-      CallGuest(ctx, base, slots::ObjectModelNodesStep, {Load32(base, o + kObjModel)});
+      obj.flag_byte &= static_cast<uint8_t>(~kFlagDestroyed);
+      obj.damage = zero;
+      CallGuest(ctx, base, slots::ObjectModelNodesStep, {obj.model});
       p.setting_a = ImageFloat(base, kRestoreSettingA);
       p.setting_b = ImageFloat(base, kRestoreSettingB);
       if (net.network && net.multiplayer && net.session && id >= 0)
         CallGuest(ctx, base, slots::RespawnStateSend,
                   {CallGuest(ctx, base, slots::LobbyStateRecordGet, {}), static_cast<uint32_t>(id)});
     }
-  } else if ((Load32(base, o + kObjFlags) & kFlagsOnCarrier) != 0) {
+  } else if ((obj.flags & kFlagsOnCarrier) != 0) {
     CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
     CallGuest(ctx, base, slots::ActiveListRemove, {thing});
     set_bit(base, o + kObjState, kStateAwaitingReturn, false);
     const int32_t own = static_cast<int32_t>(CallGuest(ctx, base, slots::FindSetupRecordIndexB, {thing}));
-    const int32_t index = own + static_cast<int16_t>(Load16(base, o + kObjCarrierOffset));
+    const int32_t index = own + obj.pad;
     const uint32_t carrier = CallGuest(ctx, base, slots::ObjectRecordByIndex, {static_cast<uint32_t>(index)});
-    const uint32_t carrier_position = carrier != 0 ? Load32(base, carrier + 16) : 0;
+    auto& car = View<ObjectRecord>(base, carrier);
+    const uint32_t carrier_position = carrier != 0 ? car.position : 0;
     if (carrier_position != 0) {
       LinkChildPosition(base, thing, carrier_position);
       return {false, true};
@@ -159,9 +155,10 @@ bool countdown_step(PPCContext& ctx, uint8_t* base, uint32_t thing) {
     p.respawn_countdown = c;
   }
   const uint32_t o = p.owner.get();
+  auto& obj = View<ObjectRecord>(base, o);
   if (c <= 0) {
     p.respawn_countdown = 0;
-    set_bit(base, o + kObjState, kStateSettled, (Load8(base, o + kObjFlagByte) & kFlagSettles) != 0);
+    set_bit(base, o + kObjState, kStateSettled, (obj.flag_byte & kFlagSettles) != 0);
     return false;
   }
   if (c >= kReturnWindow || late) return false;
@@ -169,7 +166,7 @@ bool countdown_step(PPCContext& ctx, uint8_t* base, uint32_t thing) {
                      CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0,
                      CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0};
   const Returned r = return_object(ctx, base, thing, net);
-  if (Load8(base, o + kObjKind) == kKindValueCopy) Store32(base, o + kObjItemCopy, Load32(base, o + kObjItem));
+  if (obj.kind == kKindValueCopy) Store32(base, o + kObjItemCopy, Load32(base, o + kObjItem));
   if (r.sound) {
     const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
                                     {Load32(base, kAudioEngine), kRespawnSound, 0, Load32(base, kEffects),
@@ -213,7 +210,8 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
     case kThingModelObject: {
       r.left_list = countdown_step(ctx, base, thing);
       const uint32_t o = at(base, thing).owner.get();
-      if (Load8(base, o + kObjKind) == kKindGun)
+      auto& obj = View<ObjectRecord>(base, o);
+      if (obj.kind == kKindGun)
         CallGuest(ctx, base, slots::RandomEffectVariant, {Load32(base, o + kObjEffectBlock)});
       break;
     }

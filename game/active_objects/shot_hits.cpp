@@ -65,8 +65,9 @@ bool networked(PPCContext& ctx, uint8_t* base) {
 
 // A destroyed object still counted as whole: its account truncates to -4..-1.
 bool destroyed_past_first_stage(const uint8_t* base, uint32_t object) {
-  if ((Load8(base, object + kObjFlagsByte) & kDestroyed) == 0) return false;
-  const int32_t t = truncated(LoadF32(base, object + kObjDamage));
+  auto& obj = View<ObjectRecord>(base, object);
+  if ((obj.flag_byte & kDestroyed) == 0) return false;
+  const int32_t t = truncated(obj.damage);
   return t < -4 || t > -1;
 }
 
@@ -77,7 +78,8 @@ struct ObjectModel {
 };
 
 ObjectModel object_model(const uint8_t* base, uint32_t object) {
-  const uint32_t header = Load32(base, Load32(base, object + kObjModelRecord) + 8);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t header = Load32(base, obj.model + 8);
   return {Load32(base, header + 4), Load32(base, header + 8)};
 }
 
@@ -105,9 +107,10 @@ void spawn_effect(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t posit
 
 float shot_damage(PPCContext& ctx, uint8_t* base, uint32_t object, int32_t item, const ObjectModel& m,
                   uint32_t special) {
+  auto& obj = View<ObjectRecord>(base, object);
   CallGuest(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
   float damage = static_cast<float>(ctx.f1.f64);
-  const uint8_t kind = Load8(base, object + kObjKind);
+  const uint8_t kind = obj.kind;
   if (kind == 13) {
     damage = damage * ImageFloat(base, kKind13DamageFactor);
   } else if (kind == 6) {
@@ -118,7 +121,8 @@ float shot_damage(PPCContext& ctx, uint8_t* base, uint32_t object, int32_t item,
 }
 
 bool knocked(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  const uint32_t flags = Load32(base, object + kObjFlags), setup = Load32(base, object + kObjExclusion);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t flags = obj.flags, setup = obj.exclusion;
   bool knock = CallGuest(ctx, base, slots::ObjectKindValue, {object}) != 0 ? (flags & kNoKnockWithKindValue) == 0
                                                                           : (flags & kKnockWhenNoKindValue) != 0;
   if ((setup & kKnockWreck) && destroyed_past_first_stage(base, object)) knock = true;
@@ -133,6 +137,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   const uint32_t shot = ctx.r3.u32, entry = ctx.r4.u32;
   const uint32_t position = Load32(base, entry + kEntryPosition);
   const uint32_t object = View<PositionRecord>(base, position).owner;
+  auto& obj = View<ObjectRecord>(base, object);
   uint32_t top = position;
   while (View<PositionRecord>(base, top).parent != 0) top = View<PositionRecord>(base, top).parent;
   const int32_t item = static_cast<int32_t>(Load32(base, shot + 24));
@@ -174,7 +179,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   if (item != kQuietItem) spawn_effect(ctx, base, entry, position, m, stopping, special);
 
   const float damage = shot_damage(ctx, base, object, item, m, special);
-  if ((Load32(base, object + kObjExclusion) & kNoDamageFromShots) == 0) {
+  if ((obj.exclusion & kNoDamageFromShots) == 0) {
     const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
     SetArguments(ctx, {object, point, static_cast<uint32_t>(item), player});
     ctx.f1.f64 = damage;
@@ -191,8 +196,9 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
 
 TB_GUEST_FUNCTION(ShotKnockObject) {
   const uint32_t object = ctx.r3.u32, direction = ctx.r4.u32;
-  CallGuest(ctx, base, slots::ObjectReleaseStep, {Load32(base, object + kObjPosition)});
-  const uint32_t state = Load32(base, object + kObjState), linked = Load32(base, object + kObjLinked);
+  auto& obj = View<ObjectRecord>(base, object);
+  CallGuest(ctx, base, slots::ObjectReleaseStep, {obj.position});
+  const uint32_t state = obj.state, linked = obj.linked;
   uint32_t record = 0;
   if (state & kCarriedOnPart)
     record = Load32(base, linked + 68);
@@ -210,11 +216,11 @@ TB_GUEST_FUNCTION(ShotKnockObject) {
   const float spin = ImageFloat(base, kKnockSpinSpread), offset = ImageFloat(base, kKnockSpinOffset);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, angles + 4 * k, random_fraction(ctx, base) * spin - offset);
   CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, record + 32});
-  r.flags = r.flags | kBallistic;
+  r.flags |= kBallistic;
   for (uint32_t k = 0; k < 12; k += 4) Store32(base, d + k, Load32(base, direction + k));
   CallGuest(ctx, base, slots::MatrixRotateVector, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), d});
-  r.velocity[0] = r.velocity[0] + LoadF32(base, d) * speed;
-  r.velocity[2] = r.velocity[2] + LoadF32(base, d + 8) * speed;
+  r.velocity[0] += LoadF32(base, d) * speed;
+  r.velocity[2] += LoadF32(base, d + 8) * speed;
   Store32(base, record + 136, CallGuest(ctx, base, slots::GetPlayerBodyObject, {}));
   Store32(base, record + 144, 1);
 }

@@ -25,7 +25,8 @@ constexpr Ring kRing17{kSpawnSlots17, kRing17Count, kRing17Size, kSpawnSlots17Ne
 bool candidate(PPCContext& ctx, uint8_t* base, const Ring& ring, uint32_t slot, bool need_model, uint32_t header) {
   if ((Load32(base, slot + kObjState) & kState0x80) != 0) return false;
   const uint32_t position = Load32(base, slot + kObjPosition);
-  const uint32_t parent = Load32(base, position + 32);
+  auto& pr = View<PositionRecord>(base, position);
+  const uint32_t parent = pr.parent;
   bool ok;
   if (ring.kind == 8) {
     if ((Load8(base, slot + kObjFlagsByte) & kObjByteMultiplayer) != 0) return false;
@@ -49,6 +50,7 @@ uint32_t take_slot(PPCContext& ctx, uint8_t* base, const Ring& ring, bool need_p
     const uint32_t i = (start + n) % ring.count;
     const uint32_t slot = ring.slots + ring.size * i;
     const uint32_t position = Load32(base, slot + kObjPosition);
+    auto& pr = View<PositionRecord>(base, position);
     if (position == 0) {
       if (!need_position && !need_model) {
         Store32(base, ring.next_word, (i + 1) % ring.count);
@@ -57,7 +59,7 @@ uint32_t take_slot(PPCContext& ctx, uint8_t* base, const Ring& ring, bool need_p
       continue;
     }
     if (!candidate(ctx, base, ring, slot, need_model, header)) continue;
-    if (first_quiet < 0 && (Load8(base, position + 1) & kPositionFlagDrawn) == 0) first_quiet = static_cast<int32_t>(i);
+    if (first_quiet < 0 && (pr.flags & kPositionFlagDrawn) == 0) first_quiet = static_cast<int32_t>(i);
     if (first_any < 0) first_any = static_cast<int32_t>(i);
   }
   GuestFrame frame(ctx, 16);

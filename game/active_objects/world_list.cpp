@@ -3,6 +3,7 @@
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
 #include "lobby_control/lobby_control.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 
@@ -112,10 +113,11 @@ TB_GUEST_FUNCTION(DetachPositionFromParent) {
   const uint32_t parent = at(base, position).parent.get();
   if (parent == 0) return;
   const uint32_t object = at(base, position).owner.get();
-  const uint32_t model = Load32(base, object + 20);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t model = obj.model;
   CallGuest(ctx, base, slots::DetachChildPosition, {position});
   if (model != 0) Store32(base, model + 28, 0);  // a model-less owner has no link to clear
-  Store32(base, object + 100, Load32(base, object + 100) & ~kCarriedByModel);
+  obj.state &= ~kCarriedByModel;
   const auto& carrier = at(base, parent);
   const uint32_t c = carrier.owner.get();
   if ((carrier.type != kThingCharacter && carrier.type != kThingPlayerBody) || c == 0) return;

@@ -9,6 +9,7 @@
 #include "game_hands/hands.h"
 #include "game_menus/present_players.h"
 #include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -21,16 +22,8 @@ constexpr uint32_t kPadRoom = 40;
 constexpr uint32_t kRoomKey = 3;  // rooms with one key byte are one room
 
 // Object fields.
-constexpr uint32_t kObjectPosition = 16;
-constexpr uint32_t kObjectState = 100;
-constexpr uint32_t kObjectLinked = 108;
 constexpr uint32_t kObjectFirstPart = 128;
 constexpr uint32_t kObjectPartSize = 116;
-constexpr uint32_t kObjectResetValue = 132;
-constexpr uint32_t kObjectRunValue = 180;
-constexpr uint32_t kObjectRunValueB = 184;
-constexpr uint32_t kObjectRunByte = 188;
-constexpr uint32_t kObjectRunStamp = 232;
 constexpr uint32_t kObjectHasLink = 0x80;
 constexpr uint8_t kKindScreen = 10;
 constexpr uint8_t kKindScreens = 11;
@@ -54,7 +47,7 @@ uint32_t pad_record(const uint8_t* base, uint32_t pad) {
 // The tagged object when it stands in the world, else 0.
 uint32_t placed_tagged(PPCContext& ctx, uint8_t* base, uint32_t tag) {
   const uint32_t object = CallGuest(ctx, base, slots::TaggedObject, {tag});
-  return object != 0 && Load32(base, object + kObjectPosition) != 0 ? object : 0;
+  return object != 0 && View<ObjectRecord>(base, object).position != 0 ? object : 0;
 }
 
 int8_t signed8(const uint8_t* base, const AiRun& run, uint32_t at) {
@@ -101,10 +94,12 @@ AiNext body_below(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext object_restart(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1)); object != 0) {
-    StoreF32(base, object + kObjectRunValue, LoadF32(base, object + kObjectResetValue));
-    StoreF32(base, object + kObjectRunValueB, ImageFloat(base, kConstA80));
-    Store8(base, object + kObjectRunByte, 0);
-    Store32(base, object + kObjectRunStamp, Load32(base, kGameTime));
+    // The door stands fully open at once.
+    auto& door = View<DoorRecord>(base, object);
+    door.open = door.full_open.get();
+    door.speed = ImageFloat(base, kConstA80);
+    door.state = 0;
+    door.opened_at = static_cast<int32_t>(Load32(base, kGameTime));
     CallGuest(ctx, base, slots::ObjectFrameGeometry, {object});
     CallGuest(ctx, base, slots::ObjectWord236Step, {object});
     CallGuest(ctx, base, slots::StopDoorSounds, {object});
@@ -149,7 +144,7 @@ AiNext same_room(AiRun& run, PPCContext& ctx, uint8_t* base) {
   bool holds = false;
   if (pad_room != 0) {
     if (const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1)); object != 0) {
-      const uint32_t room = View<PositionRecord>(base, Load32(base, object + kObjectPosition)).triangle.get();
+      const uint32_t room = View<PositionRecord>(base, View<ObjectRecord>(base, object).position).triangle.get();
       holds = room != 0 && Load8(base, room + kRoomKey) == Load8(base, pad_room + kRoomKey);
     }
   }
@@ -179,10 +174,10 @@ AiNext stats_above(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext link_reset(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1)); object != 0) {
-    const uint32_t position = Load32(base, object + kObjectPosition);
+    const uint32_t position = View<ObjectRecord>(base, object).position;
     CallGuest(ctx, base, slots::ObjectReleaseStep, {position});
-    if ((Load32(base, object + kObjectState) & kObjectHasLink) != 0) {
-      const uint32_t link = Load32(base, object + kObjectLinked);
+    if ((View<ObjectRecord>(base, object).state & kObjectHasLink) != 0) {
+      const uint32_t link = View<ObjectRecord>(base, object).linked;
       Store32(base, link, Load32(base, link) | kLinkResetFlags);
       CallGuest(ctx, base, slots::ObjectLinkStep, {position});
       CallGuest(ctx, base, slots::MatrixIdentity, {link + kLinkMatrix});

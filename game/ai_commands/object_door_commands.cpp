@@ -8,21 +8,13 @@
 #include "core_quaternion/quaternion.h"
 #include "game_hands/hands.h"
 #include "game_menus/player_items.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kObjectFlagByte = 2;
-constexpr uint32_t kObjectPosition = 16;
-constexpr uint32_t kObjectInstance = 20;
-constexpr uint32_t kObjectDamagePoint = 88;
-constexpr uint32_t kObjectState = 100;
-constexpr uint32_t kObjectDamageLow = 112;
-constexpr uint32_t kObjectDamageHigh = 116;
-constexpr uint32_t kObjectItemCode = 128;
-constexpr uint32_t kObjectWord156 = 156;
 constexpr uint32_t kDoorOpening = 180;
 constexpr uint32_t kDoorState = 188;
 constexpr uint32_t kInstanceScale = 20;
@@ -41,10 +33,11 @@ constexpr uint32_t kAiDamageKind = 29;
 // The tagged object when it is placed, else 0.
 uint32_t placed(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
   const uint32_t object = CallGuest(ctx, base, slots::TaggedObject, {AiOperand8(base, run, at)});
-  return object != 0 && Load32(base, object + kObjectPosition) != 0 ? object : 0;
+  auto& obj = View<ObjectRecord>(base, object);
+  return object != 0 && obj.position != 0 ? object : 0;
 }
 
-uint32_t position_of(const uint8_t* base, uint32_t object) { return Load32(base, object + kObjectPosition); }
+uint32_t position_of(const uint8_t* base, uint32_t object) { return View<ObjectRecord>(base, object).position; }
 uint8_t position_type(const uint8_t* base, uint32_t object) { return Load8(base, position_of(base, object)); }
 
 void let_go(uint8_t* base, uint32_t character) {
@@ -73,11 +66,11 @@ AiNext carries_item(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (object != 0) {
     // The child chain is bounded by the position pool; a cycle in broken
     // data must not hold the run.
-    uint32_t child = Load32(base, position_of(base, object) + 36);
+    uint32_t child = View<PositionRecord>(base, position_of(base, object)).last_child;
     for (uint32_t guard = 0; child != 0 && guard < 4096 && !found; ++guard) {
-      found = Load8(base, child) == kPositionObjectC &&
-              static_cast<int8_t>(Load8(base, Load32(base, child + 8) + kObjectItemCode)) == code;
-      child = Load32(base, child + 40);
+      const auto& c = View<PositionRecord>(base, child);
+      found = c.type == kPositionObjectC && View<ItemObjectRecord>(base, c.owner).code == code;
+      child = c.previous;
     }
   }
   return AiCondition(run, ctx, base, found);
@@ -101,15 +94,17 @@ AiNext state_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext take_state_bit(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
-  const bool set = object != 0 && (Load32(base, object + kObjectState) & kStateOneShot) != 0;
-  if (set) Store32(base, object + kObjectState, Load32(base, object + kObjectState) & ~kStateOneShot);
+  auto& obj = View<ObjectRecord>(base, object);
+  const bool set = object != 0 && (obj.state & kStateOneShot) != 0;
+  if (set) obj.state &= ~kStateOneShot;
   return AiCondition(run, ctx, base, set);
 }
 
 AiNext take_flag_bit(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
-  const bool set = object != 0 && (Load8(base, object + kObjectFlagByte) & kFlagOneShot) != 0;
-  if (set) Store8(base, object + kObjectFlagByte, Load8(base, object + kObjectFlagByte) & ~kFlagOneShot);
+  auto& obj = View<ObjectRecord>(base, object);
+  const bool set = object != 0 && (obj.flag_byte & kFlagOneShot) != 0;
+  if (set) obj.flag_byte &= ~kFlagOneShot;
   return AiCondition(run, ctx, base, set);
 }
 
@@ -128,12 +123,13 @@ AiNext request_or_collect(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext damage(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
+  auto& obj = View<ObjectRecord>(base, object);
   if (object != 0 && CallGuest(ctx, base, slots::ObjectDestroyedTest, {object}) == 0) {
-    const float amount = (LoadF32(base, object + kObjectDamageHigh) - LoadF32(base, object + kObjectDamageLow) +
+    const float amount = (obj.strength - obj.damage +
                           ImageFloat(base, kDamageMargin)) *
                          ImageFloat(base, kDamageScale);
     ctx.f1.f64 = amount;
-    CallGuest(ctx, base, slots::DamageObject, {object, object + kObjectDamagePoint, kAiDamageKind, 0xFFFFFFFFu});
+    CallGuest(ctx, base, slots::DamageObject, {object, object + kObjPlace, kAiDamageKind, 0xFFFFFFFFu});
   }
   return AiAdvance(run, 2);
 }
@@ -201,6 +197,7 @@ AiNext give_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext move_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
+  auto& obj = View<ObjectRecord>(base, object);
   const uint32_t pad = object != 0 ? AiPadAddress(base, static_cast<int32_t>(AiOperand16(base, run, 2))) : 0;
   if (pad == 0) return AiAdvance(run, 4);
   GuestFrame frame(ctx, 64);
@@ -217,7 +214,7 @@ AiNext move_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   ctx.f8.f64 = LoadF32(base, pad + 16);
   ctx.f9.f64 = LoadF32(base, pad + 20);
   TB_CALL(MatrixLookAtAlt);
-  const uint32_t instance = Load32(base, object + kObjectInstance);
+  const uint32_t instance = obj.model;
   if (instance != 0) {
     ctx.f1.f64 = LoadF32(base, instance + kInstanceScale);
     CallGuest(ctx, base, slots::MatrixScale3x3, {matrix});
@@ -262,9 +259,10 @@ AiNext door_state(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext door_flag(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
+  auto& obj = View<ObjectRecord>(base, object);
   return AiCondition(run, ctx, base,
                      object != 0 && Load8(base, object + kObjectKind) == kKindDoor &&
-                         (Load32(base, object + kObjectState) & kStateDoorFlag) != 0);
+                         (obj.state & kStateDoorFlag) != 0);
 }
 
 template <bool kSet>
@@ -272,8 +270,9 @@ AiNext word_change(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
   if (object != 0 && position_type(base, object) == kPositionObjectB) {
     const uint32_t bits = AiOperand8(base, run, 2);
-    const uint32_t word = Load32(base, object + kObjectWord156);
-    Store32(base, object + kObjectWord156, kSet ? word | bits : word & ~bits);
+    auto& keys = View<DoorRecord>(base, object).key_mask;
+    const uint32_t word = keys;
+    keys = kSet ? word | bits : word & ~bits;
   }
   return AiAdvance(run, 3);
 }
@@ -283,7 +282,7 @@ AiNext word_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t bits = AiOperand8(base, run, 2);
   return AiCondition(run, ctx, base,
                      object != 0 && position_type(base, object) == kPositionObjectB &&
-                         (Load32(base, object + kObjectWord156) & bits) == bits);
+                         (View<DoorRecord>(base, object).key_mask & bits) == bits);
 }
 
 TB_AI_COMMAND(0x56, carried_by_player)

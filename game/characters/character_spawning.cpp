@@ -296,9 +296,10 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
     CallGuest(ctx, base, slots::ModelSetRootPosition, {model, point});
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {t});
     const uint32_t player = CurrentPlayerAddress(base);
-    if (player != 0 && Load32(base, player + 428) == pos) {
+    auto& pl = View<PlayerRecord>(base, player);
+    if (player != 0 && pl.body_object.get() == pos) {
       for (uint32_t i = 0; i < 12; i += 4) Store32(base, player + 1460 + i, Load32(base, point + i));
-      Store32(base, player + 1456, Load32(base, word));
+      pl.floor_triangle = Load32(base, word);
     }
   }
   CallGuest(ctx, base, slots::SetPositionEnabled, {pos, 1});

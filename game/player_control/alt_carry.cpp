@@ -51,7 +51,8 @@ struct Carry {
 };
 
 void Carry::Character(uint32_t position, uint32_t scratch) {
-  const uint32_t character = Load32(base, position + 8);
+  auto& pr = View<PositionRecord>(base, position);
+  const uint32_t character = pr.owner;
   call(slots::PositionGroundValue, {position, scratch, scratch + 4, scratch + 8});
   const float reach = LoadF32(base, scratch);
   const bool inside = call(slots::PositionRangeScan, {position + 12, corners, kFootprintCorners}) != 0;
@@ -69,18 +70,19 @@ void Carry::Character(uint32_t position, uint32_t scratch) {
   }
   const uint32_t origin = scratch + 16;
   StoreF32(base, origin, LoadF32(base, object + 88));
-  StoreF32(base, origin + 4, LoadF32(base, position + 16));
+  StoreF32(base, origin + 4, pr.y);
   StoreF32(base, origin + 8, LoadF32(base, object + 96));
   CallWithFloats(ctx, base, slots::CharacterBlastKnockdown, {character, origin, 0, 1}, {image(kBumpReaction)});
 }
 
 void Carry::Object(uint32_t position, uint32_t scratch) {
+  auto& pr = View<PositionRecord>(base, position);
   call(slots::PositionCollisionDataFull, {position, scratch, scratch + 4});
   const int32_t count = static_cast<int32_t>(Load32(base, scratch + 4));
   if (count <= 0) return;
   const uint32_t points = Load32(base, scratch);
   if (call(slots::OutlinesOverlap, {points, static_cast<uint32_t>(count), corners, kFootprintCorners}) == 0) return;
-  const uint32_t owner = Load32(base, position + 8);
+  const uint32_t owner = pr.owner;
   CallWithFloats(ctx, base, slots::DamageObjectTree,
                  {position, 0, owner + 88, kDamageKind, call(slots::GetCurrentPlayerIndex)}, {image(kImpactDamage)});
   Store32(base, kAltImpactTimer, kImpactTicks);

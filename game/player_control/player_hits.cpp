@@ -136,7 +136,7 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
     const uint32_t user = c.call(slots::UserIndexForPlayer, {c.call(slots::GetCurrentPlayerIndex)});
     CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kAltDamageScale)});
   }
-  if (several && c.call(slots::GetGameTypeIndex) == 4) d = p.f(8380) * pl.health + p.f(8384) * pl.armour;
+  if (several && c.call(slots::GetGameTypeIndex) == 4) d = p.f(8380) * pl.health + plr.armour_divisor * pl.armour;
 
   if (invulnerable || pl.death_state != 0 || Load32(base, kHitsBlockedByScript) != 0) return;
   const float timer = pl.hit_tint_timer;
@@ -163,7 +163,7 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   float armour_loss = zero, health_loss = zero;
   bool armour_took_all = false;
   if (armour_first) {
-    const float armour = pl.armour, divisor = p.f(8384);
+    const float armour = pl.armour, divisor = plr.armour_divisor;
     if (divisor * armour >= d) {
       armour_loss = d / divisor;
       pl.armour = armour - armour_loss;
@@ -171,7 +171,7 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
     } else {
       armour_loss = armour;
       pl.armour = zero;
-      p.f(8384, one);
+      plr.armour_divisor = one;
       d = d - armour / divisor;
     }
   }
@@ -225,9 +225,9 @@ TB_GUEST_FUNCTION(PlayerDeath) {
 
   const RecordWords s = c.stats();
   const int32_t stamp = static_cast<int32_t>(Load32(base, frame::kFrameStamp));
-  const int32_t life = static_cast<int32_t>(static_cast<uint32_t>(stamp) - p.u(8308));
+  const int32_t life = static_cast<int32_t>(static_cast<uint32_t>(stamp) - static_cast<uint32_t>(plr.life_start.get()));
   if (life < s.s(kStatShortestLife)) s.s(kStatShortestLife, life);
-  p.s(8308, stamp);
+  plr.life_start = stamp;
 
   if (!c.running_net_game()) return;
   const uint32_t state = c.call(slots::FindNetPlayerStateForCurrentPlayer);

@@ -96,7 +96,7 @@ struct PlayerRecord {
   be<float> turn_rate;  // +600
   uint8_t unknown604[8];
   be<float> pitch;       // +612, degrees -90..90
-  uint8_t unknown616[4];
+  be<float> tilt_input;  // +616, the hand tilt's angle input
   be<float> pitch_rate;  // +620
   uint8_t unknown624[8];
 
@@ -155,7 +155,7 @@ struct PlayerRecord {
   be<float> death_yaw;             // +1340
   be<float> death_pitch;           // +1344
   be<int32_t> outfit;              // +1348, 0..8
-  uint8_t unknown1352[4];
+  be<int32_t> random_view_anim;  // +1352, non-zero: start a random one-off motion animation
   be<uint32_t> death_view_finished;  // +1356
   be<uint32_t> death_fade_started;   // +1360
   uint8_t unknown1364[4];
@@ -173,9 +173,19 @@ struct PlayerRecord {
   be<float> view_eye[3];        // +1500
   be<float> view_direction[3];  // +1512
   be<float> view_up[3];         // +1524
-  uint8_t unknown1536[16];
+  be<uint32_t> view_floor_triangle;  // +1536, under the view position
+  uint8_t unknown1540[12];
   be<int32_t> motion_anim;        // +1552, motion cycle entry; -1 a one-off animation
-  uint8_t unknown1556[172];
+  uint8_t unknown1556[4];
+  be<int32_t> moving_ticks;       // +1560, 0 while the motion model stands still
+  be<float> bob_scale;            // +1564, height, vectors and root motion
+  be<float> bob_scale_x;          // +1568, the forward vector's x
+  uint8_t unknown1572[84];
+  be<float> base_eye_height;      // +1656
+  uint8_t unknown1660[12];
+  be<float> idle_drift_phase;     // +1672, 0..1
+  uint8_t unknown1676[48];
+  be<int32_t> idle_target_slot;   // +1724, 0 or 1
   AnimatedModel view_anim_model;  // +1728, the death animation
   uint8_t unknown1916[388];
 
@@ -230,18 +240,21 @@ struct PlayerRecord {
 
   be<int32_t> hit_display_index;  // +8248, 0..7
   be<float> head_height_2;        // +8252
-  uint8_t unknown8256[4];
+  be<float> sink_amount;          // +8256
   be<uint32_t> pause_word;        // +8260
   uint8_t unknown8264[12];
   be<int32_t> hit_tint_index;     // +8276, 0..7
-  uint8_t unknown8280[36];
+  uint8_t unknown8280[28];
+  be<int32_t> life_start;         // +8308, frame stamp at the start of the current life
+  uint8_t unknown8312[4];
   be<uint32_t> headroom;          // +8316
   be<int32_t> health_display_ticks;  // +8320
   be<uint16_t> body_room;         // +8324, 0xFFFF none
   uint8_t unknown8326[2];
   be<float> aim_elevation;        // +8328, radians
   be<float> aim_heading;          // +8332, radians
-  uint8_t unknown8336[52];
+  uint8_t unknown8336[48];
+  be<float> armour_divisor;       // +8384, armour a absorbs damage up to a times this
   be<int32_t> hand_requested_item[2];  // +8388, -1 none
   be<float> walk_ramp;                 // +8396, -1..1
   be<uint32_t> hand_lock[2];           // +8400
@@ -264,6 +277,17 @@ TB_PLAYER_FIELD(stance, 416)
 TB_PLAYER_FIELD(body_object, 428)
 TB_PLAYER_FIELD(position_enabled, 432)
 TB_PLAYER_FIELD(motion_anim, 1552)
+TB_PLAYER_FIELD(tilt_input, 616)
+TB_PLAYER_FIELD(random_view_anim, 1352)
+TB_PLAYER_FIELD(view_floor_triangle, 1536)
+TB_PLAYER_FIELD(moving_ticks, 1560)
+TB_PLAYER_FIELD(bob_scale_x, 1568)
+TB_PLAYER_FIELD(base_eye_height, 1656)
+TB_PLAYER_FIELD(idle_drift_phase, 1672)
+TB_PLAYER_FIELD(idle_target_slot, 1724)
+TB_PLAYER_FIELD(sink_amount, 8256)
+TB_PLAYER_FIELD(life_start, 8308)
+TB_PLAYER_FIELD(armour_divisor, 8384)
 TB_PLAYER_FIELD(body_yaw_offset, 4904)
 TB_PLAYER_FIELD(body_anim_speed, 4912)
 TB_PLAYER_FIELD(use_request, 468)

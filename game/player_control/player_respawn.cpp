@@ -44,6 +44,7 @@ void respawn_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type) {
 
 void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const RecordWords p{base, player};
+  auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 16);
@@ -58,7 +59,7 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
   pl.rise_smoothing = ImageFloat(base, kFloorLevelScale) * spawn.floor;
 
   pl.floor_triangle = spawn.room;
-  p.u(1536, spawn.room);
+  plr.view_floor_triangle = spawn.room;
   for (uint32_t at : {1460u, 1500u, 1484u}) {
     p.f(at, x);
     p.f(at + 4, y);
@@ -79,10 +80,10 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
   pl.previous_position[1] = y;
   pl.previous_position[2] = z;
   if (const uint32_t body = pl.body_object.get(); body != 0) {
-    StoreF32(base, body + 12, x);
-    StoreF32(base, body + 16, y);
-    StoreF32(base, body + 20, z);
-    Store32(base, body + 24, spawn.room);
+    View<PositionRecord>(base, body).x = x;
+    View<PositionRecord>(base, body).y = y;
+    View<PositionRecord>(base, body).z = z;
+    View<PositionRecord>(base, body).triangle = spawn.room;
   }
   ScaleViewPoint(base, player);
 }
@@ -97,11 +98,12 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
 
   const uint32_t player = CurrentPlayerAddress(base);
   const RecordWords p{base, player};
+  auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
   pl.death_state = 0;
   pl.death_fade_started = static_cast<uint32_t>(0);
   pl.death_view_finished = static_cast<uint32_t>(0);
-  p.s(1352, 1);
+  plr.random_view_anim = 1;
   pl.hit_display_index = 7;
   pl.hit_tint_index = 7;
   pl.flag_word_a = 0;
@@ -123,7 +125,7 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
   pl.vertical_speed = ImageFloat(base, kStandLevel);
   p.f(388, zero);
   const uint32_t body = pl.body_object.get();
-  const uint32_t character = body == 0 ? 0 : Load32(base, body + 8);
+  const uint32_t character = body == 0 ? 0 : View<PositionRecord>(base, body).owner;
   if (character != 0) {
     pl.body_fade_time = zero;
     pl.body_fade_duration = ImageFloat(base, kBodyFadeDuration);
@@ -153,11 +155,12 @@ TB_GUEST_FUNCTION(PlayerSoundsStop) {
 TB_GUEST_FUNCTION(PlayerBodyStageSetup) {
   const uint32_t player = CurrentPlayerAddress(base);
   const RecordWords p{base, player};
+  auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
   const float s = LoadF32(base, Load32(base, kMissionStats) + 100);
   pl.head_height_2 = std::fma(s, ImageFloat(base, kEyeLevelFactor), -ImageFloat(base, kEyeLevelBase));
   p.s(8312, 0);
-  p.u(8308, Load32(base, kRespawnFrameStamp));
+  plr.life_start = static_cast<int32_t>(Load32(base, kRespawnFrameStamp));
   pl.health_display_ticks = 0;
   CallGuest(ctx, base, slots::GiveInventoryItem, {1});
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2) return;

@@ -262,7 +262,7 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   uint32_t poses = 0;
   while (Load32(base, kBodyPoseList + 4 * poses) != 0) ++poses;
   Store32(base, kBodyPoseCount, poses);
-  p.s(1352, 1);
+  plr.random_view_anim = 1;
   plr.death_view_finished = static_cast<uint32_t>(0);
   plr.death_fade_started = static_cast<uint32_t>(0);
   Store32(base, kViewCycleCount, 0);

@@ -40,8 +40,9 @@ TB_GUEST_FUNCTION(ViewMatrixNodeStep) {
 TB_GUEST_FUNCTION(ViewMatrixBuild) {
   const uint32_t eye = ctx.r3.u32, direction = ctx.r4.u32, up = ctx.r5.u32;
   RecordWords p = current(base);
+  auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
-  const uint32_t room = static_cast<int32_t>(pl.view_mode_word.get()) == 1 && pl.word180 != 0 ? pl.word180 : p.u(1536);
+  const uint32_t room = static_cast<int32_t>(pl.view_mode_word.get()) == 1 && pl.word180 != 0 ? pl.word180 : plr.view_floor_triangle;
   CallGuest(ctx, base, slots::ViewMatrixNodeStep, {Load8(base, room + 3)});
 
   p = current(base);

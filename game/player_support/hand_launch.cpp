@@ -129,9 +129,9 @@ void add_player_motion(PPCContext& ctx, uint8_t* base, uint32_t velocity) {
   const float k = image(base, kConstAD8) / LoadF32(base, frame::kFrameStepFloat);
   const Vec b = load_vec(base, body + 12), r = load_vec(base, reference);
   Vec v = load_vec(base, velocity);
-  v.x += (b.x - r.x) * k;
-  v.y += (b.y - r.y) * k;
-  v.z += (b.z - r.z) * k;
+  v.x = v.x + (b.x - r.x) * k;
+  v.y = v.y + (b.y - r.y) * k;
+  v.z = v.z + (b.z - r.z) * k;
   store_vec(base, velocity, v);
 }
 

@@ -48,15 +48,16 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   for (uint32_t m = 0; m < 4; ++m) CallGuest(ctx, base, slots::MatrixIdentity, {player + 2048 + 64 * m});
 
   const RecordWords p{base, player};
+  auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
   p.s(1540, 1);
   p.s(1544, 1);
   p.s(1548, 1);
   pl.motion_anim = 0;
   p.f(1556, ImageFloat(base, 0x82003884));
-  p.s(1560, 0);
-  p.f(1564, one);
-  p.f(1568, one);
+  plr.moving_ticks = 0;
+  plr.bob_scale = one;
+  plr.bob_scale_x = one;
   for (uint32_t o = 1572; o <= 1620; o += 4) p.f(o, zero);
   for (uint32_t o : {1624u, 1632u, 1640u}) p.f(o, zero);
   for (uint32_t o : {1628u, 1636u}) p.f(o, ImageFloat(base, 0x82003888));
@@ -64,7 +65,7 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   p.f(1684, one);
   for (uint32_t o : {1688u, 1692u, 1700u, 1708u, 1712u, 1720u}) p.f(o, zero);
   for (uint32_t o : {1696u, 1704u, 1716u}) p.f(o, one);
-  p.s(1724, 0);
+  plr.idle_target_slot = 0;
 
   GuestFrame frame(ctx, 96);
   const uint32_t travel = frame.locals(), identity = travel + 16;
@@ -85,7 +86,7 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   const uint32_t words[12] = {identity, 1, 3, 0, player + 2048, 0, 0, 0, 0, 0, 0, 0};
   for (uint32_t i = 0; i < 12; ++i) Store32(base, request + 4 * i, words[i]);
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
-  p.f(1656, p.f(2100));
+  plr.base_eye_height = p.f(2100);
   p.f(1660, zero);
   p.f(1664, p.f(2164) - p.f(2100));
   p.f(1668, p.f(2168) - p.f(2104));

@@ -89,9 +89,9 @@ TB_GUEST_FUNCTION(PlayerAngleStep) {
   p.f(604, std::cos(a));
   p.f(608, std::sin(a));
   const float pitch = pl.pitch;
-  p.f(616, pitch);
-  if (pitch < k(base, kZero)) p.f(616, pitch + full);
-  const float b = to_radians * p.f(616);
+  plr.tilt_input = pitch;
+  if (pitch < k(base, kZero)) plr.tilt_input = pitch + full;
+  const float b = to_radians * plr.tilt_input;
   p.f(624, std::cos(b));
   p.f(628, std::sin(b));
   pl.facing_x = -p.f(608);

@@ -109,6 +109,7 @@ TB_GUEST_FUNCTION(PlayerSpawnSetup) {
     CallGuest(ctx, base, slots::SetCurrentPlayerControlLayout, {layout});
   }
   const RecordWords p{base, CurrentPlayerAddress(base)};
+  auto& pl = View<PlayerRecord>(base, p.address);
   for (const StartValue& v : kStartValues) {
     for (uint32_t k = 0; k < v.count; ++k) {
       const uint32_t at = v.offset + 4 * k;
@@ -120,7 +121,7 @@ TB_GUEST_FUNCTION(PlayerSpawnSetup) {
       }
     }
   }
-  p.f(616, ImageFloat(base, kStartPitch) + ImageFloat(base, kViewAngleOffset));
+  pl.tilt_input = ImageFloat(base, kStartPitch) + ImageFloat(base, kViewAngleOffset);
 }
 
 TB_GUEST_FUNCTION(GetSpawnPad) {

@@ -103,7 +103,8 @@ TB_GUEST_FUNCTION(StartViewAnimation) {
 
 TB_GUEST_FUNCTION(PickIdleSwayTarget) {
   const RecordWords p = current(base);
-  const int32_t slot = p.s(1724);
+  auto& plr = View<PlayerRecord>(base, p.address);
+  const int32_t slot = plr.idle_target_slot;
   const uint32_t forward = p.address + 1676 + 12 * slot, up = p.address + 1700 + 12 * slot;
   const float half = k(base, 0x0A84), spread = k(base, 0x387C), one = ImageFloat(base, kConstAD8);
   StoreF32(base, forward, (unit_random(ctx, base) - half) * spread);
@@ -114,7 +115,7 @@ TB_GUEST_FUNCTION(PickIdleSwayTarget) {
   const float uz = unit_random(ctx, base) * k(base, slot == 0 ? 0x0F40 : 0x3878);
   StoreF32(base, forward + 4, fy);
   StoreF32(base, up + 8, uz);
-  current(base).s(1724, 1 - slot);
+  CurrentPlayerRecord(base).idle_target_slot = 1 - slot;
 }
 
 TB_GUEST_FUNCTION(SmoothViewOffset) {
@@ -140,6 +141,7 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const uint32_t player = CurrentPlayerAddress(base);
   const RecordWords p{base, player};
+  auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
   const uint32_t model = player + kMotionModel;
 
@@ -156,20 +158,20 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
   const int32_t index = pl.motion_anim;
   if (index == 0) {
     if (a > k(base, 0x0AA0)) {
-      p.f(1564, one);
-      p.f(1568, one);
+      plr.bob_scale = one;
+      plr.bob_scale_x = one;
     } else {
       const float bob = a > k(base, 0x368C) ? std::fmaf(a - k(base, 0x368C), k(base, 0x3898), k(base, 0x3894))
                                             : k(base, 0x3894);
-      p.f(1564, bob);
-      p.f(1568, bob);
+      plr.bob_scale = bob;
+      plr.bob_scale_x = bob;
     }
   } else if (index == 1) {
-    p.f(1564, k(base, 0x36F0));
-    p.f(1568, k(base, 0x0A84));
+    plr.bob_scale = k(base, 0x36F0);
+    plr.bob_scale_x = k(base, 0x0A84);
   } else {
-    p.f(1564, one);
-    p.f(1568, one);
+    plr.bob_scale = one;
+    plr.bob_scale_x = one;
   }
 
   p.s(1548, 0);
@@ -198,32 +200,32 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
       p.f(2096, p.f(2096) / t);
       p.f(2104, p.f(2104) / t);
     }
-    const float bob = p.f(1564);
-    store3(base, off, bob * p.f(2096), (p.f(2100) - p.f(1656)) * bob + p.f(1656), bob * p.f(2104));
+    const float bob = plr.bob_scale;
+    store3(base, off, bob * p.f(2096), (p.f(2100) - plr.base_eye_height) * bob + plr.base_eye_height, bob * p.f(2104));
     if (index < 0) {
       copy3(base, fwd, player + 2080);
       copy3(base, up, player + 2064);
       factor = k(base, 0x388C);
     } else {
-      store3(base, fwd, p.f(1568) * p.f(2080), bob * p.f(2084), (p.f(2088) - one) * bob + one);
+      store3(base, fwd, plr.bob_scale_x * p.f(2080), bob * p.f(2084), (p.f(2088) - one) * bob + one);
       store3(base, up, bob * p.f(2064), (p.f(2068) - one) * bob + one, bob * p.f(2072));
-      p.s(1560, p.s(1560) + ticks(base));
-      factor = k(base, p.s(1560) <= 60 ? 0x3890 : 0x3884);
+      plr.moving_ticks = p.s(1560) + ticks(base);
+      factor = k(base, plr.moving_ticks <= 60 ? 0x3890 : 0x3884);
     }
   } else {
     copy3(base, player + 1644, player + 1660);
-    store3(base, off, zero, p.f(1656), zero);
-    p.s(1560, 0);
+    store3(base, off, zero, plr.base_eye_height, zero);
+    plr.moving_ticks = 0;
     factor = k(base, 0x3890);
     TB_CALL(PlayerSwayIntensity);
     const float i = FloatResult(ctx);
-    p.f(1672, p.f(1672) + (i * k(base, 0x3844) + k(base, 0x3848)) * LoadF32(base, kFrameStepFloat));
-    if (p.f(1672) >= one) {
+    plr.idle_drift_phase = p.f(1672) + (i * k(base, 0x3844) + k(base, 0x3848)) * LoadF32(base, kFrameStepFloat);
+    if (plr.idle_drift_phase >= one) {
       TB_CALL(PickIdleSwayTarget);
-      p.f(1672, p.f(1672) - one);
+      plr.idle_drift_phase = p.f(1672) - one;
     }
-    const int32_t slot = p.s(1724);
-    const float t = p.f(1672);
+    const int32_t slot = plr.idle_target_slot;
+    const float t = plr.idle_drift_phase;
     ctx.f1.f64 = t;
     CallGuest(ctx, base, slots::Vec3Lerp, {player + 1676 + 12 * slot, player + 1676 + 12 * (1 - slot), 0, fwd});
     ctx.f1.f64 = t;
@@ -240,7 +242,7 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
   if (!view_bob_on()) {
     store3(base, up, 0.0f, 1.0f, 0.0f);
     store3(base, fwd, 0.0f, 0.0f, 1.0f);
-    StoreF32(base, off + 4, current(base).f(1656));
+    StoreF32(base, off + 4, CurrentPlayerRecord(base).base_eye_height);
   }
   CallGuest(ctx, base, slots::SmoothViewOffset, {off});
   CallWithFloats(ctx, base, slots::SetViewSmoothing, {}, {factor});
@@ -252,10 +254,11 @@ TB_GUEST_FUNCTION(ViewOrientStep) {
   const float h = static_cast<float>(ctx.f3.f64);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const RecordWords p = current(base);
+  auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
 
   if (pl.death_state != 0) {
-    if (p.s(1352) != 0) {
+    if (plr.random_view_anim != 0) {
       const uint32_t r1 = random_word(ctx, base), r2 = random_word(ctx, base);
       const uint32_t count = Load32(base, kViewAnimCount);
       // No table entries: nothing to start.
@@ -263,7 +266,7 @@ TB_GUEST_FUNCTION(ViewOrientStep) {
         const uint32_t id = Load32(base, kViewAnimTable + 4 * (r2 % count));
         CallWithFloats(ctx, base, slots::StartViewAnimation, {id, r1 & 1}, {zero, one});
       }
-      current(base).s(1352, 0);
+      CurrentPlayerRecord(base).random_view_anim = 0;
     }
     CallWithFloats(ctx, base, slots::CycleAnimSetSpeed, {}, {k(base, 0x0A84)});
     CallWithFloats(ctx, base, slots::ViewSwayStep, {}, {zero, zero});
@@ -323,11 +326,11 @@ TB_GUEST_FUNCTION(PlayerViewPositionStep) {
 
   const int32_t mode = static_cast<int32_t>(Load32(base, kViewMode));
   if (!(mode >= 5 && mode <= 7 && pl.body_model != 0)) copy3(base, p.address + 1500, p.address + 1460);
-  if (pl.death_state != 0 && p.f(8256) > zero) {
-    p.f(8256, p.f(8256) - k(base, 0x3264));
-    if (p.f(8256) < zero) p.f(8256, zero);
+  if (pl.death_state != 0 && plr.sink_amount > zero) {
+    plr.sink_amount = p.f(8256) - k(base, 0x3264);
+    if (plr.sink_amount < zero) plr.sink_amount = zero;
   }
-  if (pl.pitch < zero) pl.view_eye[1] = std::fmaf(-(one - p.f(624)), p.f(8256), plr.view_eye[1]);
+  if (pl.pitch < zero) pl.view_eye[1] = std::fmaf(-(one - p.f(624)), plr.sink_amount, plr.view_eye[1]);
 
   GuestFrame frame(ctx, 16);
   const uint32_t walk = frame.locals();
@@ -338,10 +341,10 @@ TB_GUEST_FUNCTION(PlayerViewPositionStep) {
                  {pl.position[0], pl.position[2], pl.view_eye[0], pl.view_eye[2]});
   Store32(base, kCollisionDebugSwitch, debug);
   p = current(base);
-  p.u(1536, Load32(base, walk));
+  plr.view_floor_triangle = Load32(base, walk);
   p.f(1484, pl.view_eye[0]);
   p.f(1492, pl.view_eye[2]);
-  CallWithFloats(ctx, base, slots::AltControlProbe, {p.u(1536)}, {pl.view_eye[0], pl.view_eye[2]});
+  CallWithFloats(ctx, base, slots::AltControlProbe, {plr.view_floor_triangle}, {pl.view_eye[0], pl.view_eye[2]});
   p.f(1488, FloatResult(ctx));
 
   const uint32_t body = pl.body_object.get();

@@ -6,6 +6,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
 #include "stage_objects/object_motion.h"
+#include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 
 using namespace tb;
@@ -59,10 +60,11 @@ TB_GUEST_FUNCTION(ActiveObjectContactStep) {
     if (other == self) continue;
     const auto& r = View<PositionRecord>(base, other);
     const uint32_t owner = r.owner.get();
+    auto& own = View<ObjectRecord>(base, owner);
     bool contact = false;
     if (r.type == kThingPlayerBody || r.type == kThingCharacter) {
       if (owner != 0) {
-        const uint32_t w = Load32(base, owner + 20);
+        const uint32_t w = own.model;
         if ((w & kPassedOverA) != 0 && (w & kPassedOverB) != 0) continue;
       }
       CallGuest(ctx, base, slots::PositionGroundValue, {other, values, values + 4, values + 8});
@@ -79,7 +81,7 @@ TB_GUEST_FUNCTION(ActiveObjectContactStep) {
       }
     } else if (IsObjectThing(r.type)) {
       if (self_type == kThingDoor) {
-        const uint8_t kind = Load8(base, owner + 3);
+        const uint8_t kind = own.kind;
         if (r.type == kThingDoor || kind == kDoorIgnoredKindA || kind == kDoorIgnoredKindB) continue;
       }
       const Shape o = shape_of(ctx, base, other, theirs);

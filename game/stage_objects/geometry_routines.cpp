@@ -170,17 +170,18 @@ TB_GUEST_FUNCTION(OrientationFromVector) {
 
 TB_GUEST_FUNCTION(SetObjectPoseFromDirection) {
   const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, triangle = ctx.r5.u32, direction = ctx.r6.u32;
+  auto& obj = View<ObjectRecord>(base, object);
   GuestFrame frame(ctx, 64);
   const uint32_t m = frame.locals();
   CallGuest(ctx, base, slots::OrientationFromVector, {direction, m});
-  const uint32_t instance = Load32(base, object + kObjModelRecord);
+  const uint32_t instance = obj.model;
   ctx.f1.f64 = instance != 0 ? LoadF32(base, instance + 20) : ImageFloat(base, kConstAD8);
   CallGuest(ctx, base, slots::MatrixScale3x3, {0, m});
   CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, triangle});
   if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object}); box != 0) {
     const float ymin = LoadF32(base, box + 12);
     for (uint32_t k = 0; k < 3; ++k)
-      StoreF32(base, object + kObjPlace + 4 * k, fused(-ymin, LoadF32(base, object + 40 + 4 * k), LoadF32(base, point + 4 * k)));
+      StoreF32(base, object + 92 * k, fused(-ymin, LoadF32(base, object + 40 + 4 * k), LoadF32(base, point + 4 * k)));
   }
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 }

@@ -5,6 +5,7 @@
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
 #include "rex/logging.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
@@ -21,11 +22,12 @@ constexpr int32_t kBoundPadBase = 10000;
 
 TB_GUEST_FUNCTION(PutObjectInCharacterHand) {
   const uint32_t object = ctx.r3.u32, character = ctx.r4.u32;
-  const uint32_t position = Load32(base, object + 16), model = Load32(base, object + 20);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t position = obj.position, model = obj.model;
   ctx.r3.u64 = 1;
   if (position == 0 || model == 0) return;
   auto& holder = View<CharacterRecord>(base, character);
-  const uint32_t flags = Load32(base, object + 8);
+  const uint32_t flags = obj.flags;
   if ((flags & kAttachPositionOnly) != 0) {
     CallGuest(ctx, base, slots::AttachChildPosition, {position, holder.position.get()});
     ctx.r3.u64 = 1;

@@ -115,14 +115,15 @@ TB_GUEST_FUNCTION(SetupKind13Object) {
   if (target < 0) return;
   const uint32_t pad = PadAddress(base, target);
   const uint32_t position = Load32(base, record + kObjPosition);
+  auto& pr = View<PositionRecord>(base, position);
   if (pad == 0 || position == 0) {
     // A gun that was not created, or a pad the stage lacks, has nothing to aim.
     log()->warn("Stage set-up: gun record {} cannot aim at pad {}", static_cast<int32_t>(index) + 1, target);
     return;
   }
-  const float dx = LoadF32(base, pad) - LoadF32(base, position + 12);
-  const float dy = LoadF32(base, pad + 4) - LoadF32(base, position + 16);
-  const float dz = LoadF32(base, pad + 8) - LoadF32(base, position + 20);
+  const float dx = LoadF32(base, pad) - pr.x;
+  const float dy = LoadF32(base, pad + 4) - pr.y;
+  const float dz = LoadF32(base, pad + 8) - pr.z;
   StoreF32(base, record + 132, angle(ctx, base, dx, dz));
   StoreF32(base, record + 152, angle(ctx, base, dy, std::sqrt(dx * dx + dz * dz)));
 }

@@ -100,22 +100,23 @@ TB_GUEST_FUNCTION(DropObject) {
   const uint32_t position = ctx.r3.u32;
   auto& p = View<PositionRecord>(base, position);
   const uint32_t object = p.owner.get(), holder = p.parent.get();
-  uint32_t state = Load32(base, object + 100);
+  auto& obj = View<ObjectRecord>(base, object);
+  uint32_t state = obj.state;
   if ((state & kObjectOnModelPart) != 0) {
-    const uint32_t slot = Load32(base, object + 108);
+    const uint32_t slot = obj.linked;
     const uint32_t waiting = Load32(base, slot + 68);
     if (waiting != 0) {
       Store32(base, slot, Load32(base, slot) | kSlotFree);
-      Store32(base, object + 108, waiting);
+      obj.linked = waiting;
       state = (state & ~kObjectOnModelPart) | kObjectLoose;
-      Store32(base, object + 100, state);
+      obj.state = state;
     }
   }
   if (holder == 0 || (state & kObjectLoose) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t motion = Load32(base, object + 108);
+  const uint32_t motion = obj.linked;
   auto& b = View<MotionRecord>(base, motion);
   b.flags = b.flags.get() | kMotionDropped;
   b.word136 = holder;
@@ -130,7 +131,7 @@ TB_GUEST_FUNCTION(DropObject) {
   auto& t = View<PositionRecord>(base, top);
   l.cell = t.triangle.get();
 
-  const uint32_t model = Load32(base, object + 20);
+  const uint32_t model = obj.model;
   // A root without a part matrix is placed as an unseen object.
   const uint32_t root =
       (p.flags & kPositionFlagDrawn) != 0 ? CallGuest(ctx, base, slots::ModelRootMatrix, {model}) : 0;
@@ -145,7 +146,7 @@ TB_GUEST_FUNCTION(DropObject) {
     CallGuest(ctx, base, slots::MatrixMultiply, {view_to_world, root, x});
     const uint32_t mask = (b.flags.get() & kMotionBandFromMove) != 0 ? kMotionKindMaskMode3 : kMotionKindMask;
     const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-    const float radius = ImageFloat(base, Load8(base, object + 3) == 4 ? kGroundRadiusKind4 : kGroundRadius);
+    const float radius = ImageFloat(base, obj.kind == 4 ? kGroundRadiusKind4 : kGroundRadius);
     CallGuest(ctx, base, slots::SetPositionEnabled, {top, 0});
     const bool placed = LineTest(ctx, base, cell, t.x, t.z, l.x[12], l.x[14], zero, one, mask) != 0 &&
                         PlaceTest(ctx, base, cell, l.x[12], l.x[14], radius, zero, one, mask) < 0;
@@ -164,11 +165,11 @@ TB_GUEST_FUNCTION(DropObject) {
   CallGuest(ctx, base, slots::ActiveListAppend, {position});
   CallGuest(ctx, base, slots::SetPositionFlag4, {position});
   p.x = l.x[12].get();
-  StoreF32(base, object + 88, l.x[12]);
+  obj.place[0] = l.x[12];
   p.y = l.x[13].get();
-  StoreF32(base, object + 92, l.x[13]);
+  obj.place[1] = l.x[13];
   p.z = l.x[14].get();
-  StoreF32(base, object + 96, l.x[14]);
+  obj.place[2] = l.x[14];
   const float zero = ImageFloat(base, kConstA80);
   l.x[12] = zero;
   l.x[13] = zero;
@@ -187,8 +188,9 @@ TB_GUEST_FUNCTION(ReattachToParent) {
     return;
   }
   const uint32_t object = View<PositionRecord>(base, position).owner.get();
+  auto& obj = View<ObjectRecord>(base, object);
   const uint32_t slot = CallGuest(ctx, base, slots::TakeAttachmentSlot, {});
-  Store32(base, object + 108, slot);
+  obj.linked = slot;
   if (slot == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -198,11 +200,11 @@ TB_GUEST_FUNCTION(ReattachToParent) {
     ctx.r3.u64 = 0;
     return;
   }
-  Store32(base, object + 100, Load32(base, object + 100) | kObjectOnModelPart);
+  obj.state |= kObjectOnModelPart;
   CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
   CallGuest(ctx, base, slots::ActiveListRemove, {position});
   CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
-  const uint32_t own_model = Load32(base, object + 20);
+  const uint32_t own_model = obj.model;
   Store32(base, own_model + 24, model);
   Store32(base, own_model + 28, node);
   CallGuest(ctx, base, slots::AttachChildPosition, {position, parent});
@@ -220,8 +222,9 @@ TB_GUEST_FUNCTION(ReattachToParent) {
 TB_GUEST_FUNCTION(ReleaseObjectLinks) {
   const uint32_t position = ctx.r3.u32;
   const uint32_t object = View<PositionRecord>(base, position).owner.get();
-  uint32_t state = Load32(base, object + 100);
-  const uint32_t held = Load32(base, object + 108);
+  auto& obj = View<ObjectRecord>(base, object);
+  uint32_t state = obj.state;
+  const uint32_t held = obj.linked;
   if ((state & kObjectOnModelPart) != 0) {
     if (held != 0) {
       const uint32_t waiting = Load32(base, held + 68);
@@ -229,9 +232,9 @@ TB_GUEST_FUNCTION(ReleaseObjectLinks) {
       Store32(base, held, Load32(base, held) | kSlotFree);
     } else {
       log()->debug("OBJ: object on a model part without its slot");
-      log()->debug("OBJ: model {}", static_cast<int16_t>(Load16(base, object + 4)));
+      log()->debug("OBJ: model {}", obj.model_number.get());
       log()->debug("OBJ: position flags 0x{:02X}", View<PositionRecord>(base, position).flags);
-      log()->debug("OBJ: object flags 0x{:08X}", Load32(base, object + 12));
+      log()->debug("OBJ: object flags 0x{:08X}", obj.exclusion.get());
       log()->debug("OBJ: position word 4 {}", View<PositionRecord>(base, position).respawn_countdown.get());
     }
     state &= ~kObjectOnModelPart;
@@ -242,6 +245,6 @@ TB_GUEST_FUNCTION(ReleaseObjectLinks) {
   } else {
     return;
   }
-  Store32(base, object + 100, state);
-  Store32(base, object + 108, 0);
+  obj.state = state;
+  obj.linked = 0;
 }

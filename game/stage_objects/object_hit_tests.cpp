@@ -30,15 +30,17 @@ int32_t truncate_saturating(float v) {
   return static_cast<int32_t>(v);
 }
 
-bool destroyed(const uint8_t* base, uint32_t object) { return (Load8(base, object + kObjFlagsByte) & kDestroyedBit) != 0; }
+bool destroyed(const uint8_t* base, uint32_t object) { return (View<ObjectRecord>(base, object).flag_byte & kDestroyedBit) != 0; }
 
 int32_t destroyed_value(const uint8_t* base, uint32_t object) {
+  auto& obj = View<ObjectRecord>(base, object);
   if (!destroyed(base, object)) return 0;
-  return (truncate_saturating(LoadF32(base, object + kObjDamage)) >> 2) + 1;
+  return (truncate_saturating(obj.damage) >> 2) + 1;
 }
 
 uint32_t kind_value(const uint8_t* base, uint32_t object) {
-  const uint32_t k = static_cast<uint32_t>(Load8(base, object + kObjKind)) - 4u;
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t k = static_cast<uint32_t>(obj.kind) - 4u;
   return k < 18 ? kPickupKinds[k] : 0;
 }
 
@@ -49,8 +51,9 @@ TB_GUEST_FUNCTION(ObjectKindValue) { ctx.r3.u64 = kind_value(base, ctx.r3.u32); 
 
 TB_GUEST_FUNCTION(ObjectHitAllowed) {
   const uint32_t object = ctx.r3.u32;
-  const uint8_t kind = Load8(base, object + kObjKind);
-  const uint32_t flags = Load32(base, object + kObjFlags);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint8_t kind = obj.kind;
+  const uint32_t flags = obj.flags;
   uint32_t allowed;
   if (kind == kNeverHitKind) {
     allowed = 0;
@@ -73,11 +76,12 @@ TB_GUEST_FUNCTION(ObjectStateTest) {
 
 TB_GUEST_FUNCTION(ObjectDamageRatio) {
   const uint32_t object = ctx.r3.u32;
-  const float damage = LoadF32(base, object + kObjDamage);
+  auto& obj = View<ObjectRecord>(base, object);
+  const float damage = obj.damage;
   float level;
   if (!destroyed(base, object)) {
     const float scaled = LoadF32(base, kDamageScale) * damage;
-    level = scaled / LoadF32(base, object + kObjStrength);
+    level = scaled / obj.strength;
   } else {
     level = damage + LoadF32(base, kDestroyedLevelOffset);
   }
@@ -86,14 +90,15 @@ TB_GUEST_FUNCTION(ObjectDamageRatio) {
 
 TB_GUEST_FUNCTION(BreakGlassObject) {
   const uint32_t object = ctx.r3.u32;
-  const uint32_t model = Load32(base, object + kObjModelRecord);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t model = obj.model;
   const uint32_t pane = CallGuest(ctx, base, slots::ModelInstanceQuery, {Load32(base, model + 8)});
   // A model without a box node gives an empty pane rather than a read of
   // low memory.
   float limits[6] = {};
   if (pane != 0)
     for (unsigned k = 0; k < 6; ++k) limits[k] = LoadF32(base, pane + 4 + 4 * k);
-  const uint32_t position = Load32(base, object + kObjPosition);
+  const uint32_t position = obj.position;
   CallGuest(ctx, base, slots::ClearObjectGlass, {position, 0});
   CallGuest(ctx, base, slots::ClearObjectGlass, {position, 1});
   for (unsigned k = 0; k < 6; ++k) ctx.fpr(k + 1).f64 = limits[k];
@@ -102,7 +107,7 @@ TB_GUEST_FUNCTION(BreakGlassObject) {
   ctx.r5.u64 = object + kObjMatrix + 16;
   ctx.r6.u64 = object + kObjMatrix + 32;
   slots::GlassPaneShatter.Call(ctx, base);
-  StoreF32(base, object + kObjDamage, LoadF32(base, kZero));
-  Store32(base, object + kObjState, Load32(base, object + kObjState) | kGlassBroken);
-  Store8(base, object + kObjFlagsByte, Load8(base, object + kObjFlagsByte) | kDestroyedBit);
+  obj.damage = LoadF32(base, kZero);
+  obj.state |= kGlassBroken;
+  obj.flag_byte |= kDestroyedBit;
 }

@@ -11,6 +11,7 @@
 #include "core_matrix/matrix.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
+#include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 
 using namespace tb;
@@ -85,10 +86,11 @@ class Flight {
 };
 
 void move_object(uint8_t* base, uint32_t object, PositionRecord& p, Point3 w) {
-  StoreF32(base, object + 88, w.x);
-  StoreF32(base, object + 96, w.z);
+  auto& obj = View<ObjectRecord>(base, object);
+  obj.place[0] = w.x;
+  obj.place[2] = w.z;
   p.y = w.y;
-  StoreF32(base, object + 92, w.y);
+  obj.place[1] = w.y;
 }
 
 }  // namespace
@@ -96,8 +98,9 @@ void move_object(uint8_t* base, uint32_t object, PositionRecord& p, Point3 w) {
 
 TB_GUEST_FUNCTION(ActiveObjectStepA) {
   const uint32_t object = ctx.r3.u32, target = ctx.r4.u32, hit = ctx.r5.u32, normal = ctx.r6.u32;
+  auto& obj = View<ObjectRecord>(base, object);
   const bool keep = ctx.r7.u32 != 0, no_move = ctx.r8.u32 != 0;
-  const uint32_t position = Load32(base, object + 16), motion = Load32(base, object + 108);
+  const uint32_t position = obj.position, motion = obj.linked;
   auto& p = View<PositionRecord>(base, position);
   auto& m = View<MotionRecord>(base, motion);
   Store32(base, kModelHitFound, 0);
@@ -116,7 +119,7 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   // Unwalked rooms read as none.
   l.rooms[0] = kNoRoom;
   l.words[0] = -1;
-  if ((Load32(base, object + 100) & kObjectInFlightState) != 0 && (m.flags.get() & kMotionFlight) != 0)
+  if ((obj.state & kObjectInFlightState) != 0 && (m.flags.get() & kMotionFlight) != 0)
     f.room_walk(motion, f.addr(l.w));
 
   uint32_t result = 1;
@@ -182,11 +185,11 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
     f.room_walk(motion, f.addr(l.w));
     result = keep ? 2 : 0;
     p.y = w.y;
-    StoreF32(base, object + 92, w.y);
+    obj.place[1] = w.y;
   }
 
   // Ground cell under the new place; off the mesh it is searched by room.
-  const float ox = LoadF32(base, object + 88), oz = LoadF32(base, object + 96);
+  const float ox = obj.place[0], oz = obj.place[2];
   if ((m.flags.get() & kMotionOffMesh) == 0) {
     l.cell = p.triangle.get();
     const float fl[4] = {p.x, p.z, ox, oz};
@@ -219,13 +222,14 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
 
 TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   const uint32_t object = ctx.r3.u32, target = ctx.r4.u32, contact = ctx.r5.u32, normal = ctx.r6.u32;
-  const uint32_t position = Load32(base, object + 16);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t position = obj.position;
   auto& p = View<PositionRecord>(base, position);
-  const float radius = ImageFloat(base, Load8(base, object + 3) == 4 ? kGroundRadiusKind4 : kGroundRadius);
+  const float radius = ImageFloat(base, obj.kind == 4 ? kGroundRadiusKind4 : kGroundRadius);
   Store32(base, kModelHitFound, 0);
   const Point3 t = load3(base, target);
   const Point3 at{p.x, p.y, p.z};
-  const uint32_t state = Load32(base, object + 100);
+  const uint32_t state = obj.state;
   if (same(t, at) || (state & kObjectInFlightState) == 0) {
     ctx.r3.u64 = 1;
     return;
@@ -239,20 +243,20 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   CallGuest(ctx, base, slots::CollisionTriangleTest, {p.triangle.get()});
   const float ground = static_cast<float>(ctx.f1.f64);
   float hi = zero, lo = one;
-  if ((View<MotionRecord>(base, Load32(base, object + 108)).flags.get() & kMotionBandFromMove) != 0) {
+  if ((View<MotionRecord>(base, obj.linked).flags.get() & kMotionBandFromMove) != 0) {
     hi = std::max(at.y, t.y) - ground;
     lo = std::min(at.y, t.y) - ground;
   }
   TB_CALL(ClearCollisionResult);
   if (LineTest(ctx, base, cell, at.x, at.z, t.x, t.z, hi, lo) != 0 && Load32(base, cell) != 0 &&
       PlaceTest(ctx, base, cell, t.x, t.z, radius, hi, lo) < 0) {
-    StoreF32(base, object + 88, t.x);
-    StoreF32(base, object + 96, t.z);
+    obj.place[0] = t.x;
+    obj.place[2] = t.z;
     p.x = t.x;
     p.z = t.z;
     p.y = t.y;
     p.triangle = Load32(base, cell);
-    StoreF32(base, object + 92, t.y);
+    obj.place[1] = t.y;
     ctx.r3.u64 = 1;
     return;
   }
@@ -288,13 +292,13 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   Store32(base, cell, p.triangle.get());
   if (LineTest(ctx, base, cell, at.x, at.z, sx, sz, hi, lo) != 0 && Load32(base, cell) != 0 &&
       PlaceTest(ctx, base, cell, sx, sz, radius, hi, lo) < 0) {
-    StoreF32(base, object + 88, sx);
-    StoreF32(base, object + 96, sz);
+    obj.place[0] = sx;
+    obj.place[2] = sz;
     p.x = sx;
     p.z = sz;
     p.triangle = Load32(base, cell);
   }
   p.y = t.y;
-  StoreF32(base, object + 92, t.y);
+  obj.place[1] = t.y;
   ctx.r3.u64 = 0;
 }

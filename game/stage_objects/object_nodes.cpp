@@ -2,8 +2,10 @@
 // extent measured from its kind-24 node.
 #include <climits>
 
+#include "active_objects/world_records.h"
 #include "character_models/character_models.h"
 #include "stage_objects/object_motion.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 
@@ -69,10 +71,11 @@ TB_GUEST_FUNCTION(NodeNotListed) {
 
 TB_GUEST_FUNCTION(ObjectModelNodeStep) {
   const uint32_t object = ctx.r3.u32, mode = ctx.r4.u32;
+  auto& obj = View<ObjectRecord>(base, object);
   // Only modes 1 to 4 have a fraction; any other leaves the extent as it is.
   const uint32_t fractions[] = {kExtentFraction1, kExtentFraction2, kPullBackDefault, kExtentFraction4};
   if (mode < 1 || mode > 4) return;
-  const uint32_t instance = Load32(base, object + 20), header = Load32(base, instance + 8);
+  const uint32_t instance = obj.model, header = Load32(base, instance + 8);
   const uint32_t node = CallGuest(ctx, base, slots::FindModelNodeKind24, {object});
   if (node == 0 || Load32(base, node + 4) == 0) return;
   int32_t lo = 99999, hi = -99999;
@@ -92,17 +95,18 @@ TB_GUEST_FUNCTION(ObjectModelNodeStep) {
   const float u = ImageFloat(base, kDepthFactor) / LoadF32(base, header + 24);
   const float bottom = u * (static_cast<float>(lo) + y), top = u * (static_cast<float>(hi) + y);
   const float level = (top - bottom) * ImageFloat(base, fractions[mode - 1]) + bottom;
-  const uint32_t position = Load32(base, object + 16);
-  const int16_t model = static_cast<int16_t>(Load16(base, object + 4));
+  const uint32_t position = obj.position;
+  auto& pr = View<PositionRecord>(base, position);
+  const int16_t model = obj.model_number;
   if (model == kModelOffset) {
     const float offset = ImageFloat(base, kModel98Offset);
-    StoreF32(base, position + 68, level + offset);
-    StoreF32(base, position + 72, bottom + offset);
+    pr.setting_a = level + offset;
+    pr.setting_b = bottom + offset;
   } else if (model == kModelLowFirst) {
-    StoreF32(base, position + 68, level);
-    StoreF32(base, position + 72, bottom);
+    pr.setting_a = level;
+    pr.setting_b = bottom;
   } else {
-    StoreF32(base, position + 68, bottom);
-    StoreF32(base, position + 72, level);
+    pr.setting_a = bottom;
+    pr.setting_b = level;
   }
 }

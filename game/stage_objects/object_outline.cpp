@@ -3,6 +3,7 @@
 // with its vertical span.
 #include <cmath>
 
+#include "active_objects/world_records.h"
 #include "core_matrix/matrix.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
@@ -104,7 +105,8 @@ TB_GUEST_FUNCTION(ObjectGeometryMath) {
 
 TB_GUEST_FUNCTION(ObjectMatrixStep) {
   const uint32_t object = ctx.r3.u32;
-  const uint32_t outline = Load32(base, object + kObjOutline);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t outline = obj.outline;
   if (outline == 0) return;
   const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object});
   if (box == 0) {
@@ -119,19 +121,21 @@ TB_GUEST_FUNCTION(ObjectMatrixStep) {
   for (uint32_t k = 0; k < 6; ++k) ctx.fpr(1 + k).f64 = LoadF32(base, box + 4 + 4 * k);
   SetStackArgument(base, ctx, 9, outline);
   CallGuest(ctx, base, slots::ObjectGeometryMath, {0, 0, 0, 0, 0, 0, local, outline + 4});
-  const float y = LoadF32(base, object + kObjPlace + 4);
+  const float y = obj.place[1];
   StoreF32(base, outline + 72, y + box_bound(base, box, local, 4, false));
   StoreF32(base, outline + 68, y + box_bound(base, box, local, 4, true));
-  if (Load8(base, object + kObjKind) == kDroppedOutlineKind)
+  if (obj.kind == kDroppedOutlineKind)
     StoreF32(base, outline + 72, LoadF32(base, outline + 72) - ImageFloat(base, kKind40Drop));
 }
 
 TB_GUEST_FUNCTION(ObjectCollisionData) {
   const uint32_t position = ctx.r3.u32, vertices = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32,
                  bottom = ctx.r7.u32;
-  const uint32_t object = Load32(base, position + 8);
-  const uint32_t outline = object != 0 ? Load32(base, object + kObjOutline) : 0;
-  if (outline == 0 || (Load8(base, object + kObjFlagsByte) & kObjByteSwitchedOff) != 0) {
+  auto& pr = View<PositionRecord>(base, position);
+  const uint32_t object = pr.owner;
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t outline = object != 0 ? obj.outline : 0;
+  if (outline == 0 || (obj.flag_byte & kObjByteSwitchedOff) != 0) {
     Store32(base, count, 0);
     return;
   }

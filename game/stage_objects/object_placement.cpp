@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "active_objects/active_objects.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -23,10 +24,11 @@ float box_bound(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& sl
 
 TB_GUEST_FUNCTION(PlaceObject) {
   const uint32_t object = ctx.r3.u32;
-  const uint32_t position = Load32(base, object + 16);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t position = obj.position;
   if (position == 0) return;  // not in play: no rooms to keep up to date
   CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
-  if ((Load32(base, object + 12) & kGroundRoomOnly) != 0) {
+  if ((obj.exclusion & kGroundRoomOnly) != 0) {
     auto& p = View<PositionRecord>(base, position);
     const uint32_t ground = p.triangle.get();
     if (ground != 0) {
@@ -75,8 +77,9 @@ TB_GUEST_FUNCTION(PositionPlacementUpdate) {
   } else {
     uint32_t source = position + 48;
     const uint32_t owner = p.owner.get();
-    if (IsObjectThing(p.type) && owner != 0 && (Load32(base, owner + 100) & kObjectLoose) != 0) {
-      const uint32_t linked = Load32(base, owner + 108);
+    auto& own = View<ObjectRecord>(base, owner);
+    if (IsObjectThing(p.type) && owner != 0 && (own.state & kObjectLoose) != 0) {
+      const uint32_t linked = own.linked;
       if (linked != 0 && (Load8(base, linked + 3) & 0x08) != 0) source = linked + 204;
     }
     uint32_t n = 0;

@@ -75,7 +75,7 @@ struct DoorRecord {
   be<float> top_speed;       // +148
   be<uint16_t> door_flags;   // +152
   be<uint16_t> type;         // +154 4 and 8 slide along the look axis, 5 and 9 swing
-  uint8_t pad156[4];
+  be<uint32_t> key_mask;     // +156 keys that open it
   be<int32_t> close_delay;   // +160 ticks open before the automatic close
   be<int32_t> sound_kind;    // +164 1..17
   be<float> slide[3];        // +168 offset at an open amount of 1
@@ -97,6 +97,7 @@ struct DoorRecord {
   be<uint32_t> group_stamp;
 };
 static_assert(offsetof(DoorRecord, group_index) == 128 && offsetof(DoorRecord, door_flags) == 152 &&
+              offsetof(DoorRecord, key_mask) == 156 &&
               offsetof(DoorRecord, close_delay) == 160 && offsetof(DoorRecord, slide) == 168 &&
               offsetof(DoorRecord, open) == 180 && offsetof(DoorRecord, state) == 188 &&
               offsetof(DoorRecord, distance_level) == 190 && offsetof(DoorRecord, next) == 200 &&

@@ -6,6 +6,7 @@
 #include "active_objects/world_records.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
@@ -14,16 +15,6 @@ namespace tb {
 namespace {
 
 // ObjectRecord fields.
-constexpr uint32_t kObjFlagByte = 2;
-constexpr uint32_t kObjModelNumber = 4;
-constexpr uint32_t kObjPad = 6;
-constexpr uint32_t kObjFlags = 8;
-constexpr uint32_t kObjExclusion = 12;
-constexpr uint32_t kObjPosition = 16;
-constexpr uint32_t kObjModel = 20;
-constexpr uint32_t kObjState = 100;
-constexpr uint32_t kObjLinked = 108;
-constexpr uint32_t kObjCode = 128;
 constexpr uint32_t kDoorSideFlags = 152;
 constexpr uint32_t kDoorOpen = 180;
 constexpr uint32_t kDoorStateByte = 188;
@@ -49,7 +40,7 @@ uint32_t owner_of(const uint8_t* base, uint32_t position) { return View<Position
 uint32_t find_by_code(const uint8_t* base, uint8_t code, uint32_t position, unsigned& steps) {
   if (++steps > kMaxSteps) return 0;
   const auto& p = View<PositionRecord>(base, position);
-  if (p.type == kThingModelObject && Load8(base, p.owner.get() + kObjCode) == code) return p.owner.get();
+  if (p.type == kThingModelObject && View<ItemObjectRecord>(base, p.owner).code == static_cast<int8_t>(code)) return p.owner.get();
   for (uint32_t child = p.last_child.get(); child != 0 && steps <= kMaxSteps;
        child = View<PositionRecord>(base, child).previous.get()) {
     if (const uint32_t found = find_by_code(base, code, child, steps); found != 0) return found;
@@ -60,7 +51,7 @@ uint32_t find_by_code(const uint8_t* base, uint8_t code, uint32_t position, unsi
 // The side of the door's pad plane the point lies on: 1 front (or on it).
 bool front_side(const uint8_t* base, uint32_t thing, uint32_t door) {
   const uint32_t pads = Load32(base, kSetupBoundPadsWord);
-  const uint32_t pad = pads + kBoundPadSize * static_cast<uint32_t>(static_cast<int16_t>(Load16(base, door + kObjPad)));
+  const uint32_t pad = pads + kBoundPadSize * static_cast<uint32_t>(View<ObjectRecord>(base, door).pad.get());
   const auto& t = View<PositionRecord>(base, thing);
   const float d[3] = {t.x.get() - LoadF32(base, pad + 0), t.y.get() - LoadF32(base, pad + 4),
                       t.z.get() - LoadF32(base, pad + 8)};
@@ -90,7 +81,7 @@ TB_GUEST_FUNCTION(FindKind8ObjectInWorld) {
   for (uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {}); r != 0 && walked++ < kPositionCount;
        r = View<PositionRecord>(base, r).previous.get()) {
     const uint32_t found = CallGuest(ctx, base, slots::FindKind8ObjectByCode, {code, r});
-    if (found != 0 && (Load32(base, found + kObjState) & kStateInFlight) == 0) {
+    if (found != 0 && (View<ObjectRecord>(base, found).state & kStateInFlight) == 0) {
       ctx.r3.u64 = found;
       return;
     }
@@ -102,18 +93,20 @@ TB_GUEST_FUNCTION(SetHeldObjectFlag) {
   const uint32_t position = Load32(base, ctx.r3.u32 + kHeld + 4 * ctx.r4.u32);
   if (position == 0) return;
   const uint32_t object = owner_of(base, position);
-  Store32(base, object + kObjState, Load32(base, object + kObjState) | kObjectRemoveNextUpdate);
+  auto& obj = View<ObjectRecord>(base, object);
+  obj.state |= kObjectRemoveNextUpdate;
 }
 
 TB_GUEST_FUNCTION(ObjectLinkStep) {
   const uint32_t position = ctx.r3.u32;
   const uint32_t object = owner_of(base, position);
-  const uint32_t state = Load32(base, object + kObjState);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t state = obj.state;
   uint32_t motion = 0;
   if ((state & kStateInSlot) != 0)
-    motion = Load32(base, Load32(base, object + kObjLinked) + kSlotMotion);
+    motion = Load32(base, obj.linked + kSlotMotion);
   else if ((state & kStateInFlight) != 0)
-    motion = Load32(base, object + kObjLinked);
+    motion = obj.linked;
   if (motion == 0) return;
   Store32(base, motion, Load32(base, motion) | kMotionFlight);
   const uint32_t triangle = View<PositionRecord>(base, position).triangle.get();
@@ -129,7 +122,7 @@ TB_GUEST_FUNCTION(DoorSideOfPoint) { ctx.r3.u64 = front_side(base, ctx.r3.u32, c
 
 TB_GUEST_FUNCTION(ObjectPairStep) {
   const uint32_t thing = ctx.r3.u32, door = ctx.r4.u32;
-  const uint32_t flags = Load32(base, door + kObjFlags);
+  const uint32_t flags = View<ObjectRecord>(base, door).flags;
   if ((flags & kDoorSideFromThing) == 0 || Load8(base, door + kDoorStateByte) != 0 ||
       LoadF32(base, door + kDoorOpen) != ImageFloat(base, kConstA80))
     return;
@@ -140,21 +133,23 @@ TB_GUEST_FUNCTION(ObjectPairStep) {
   unsigned steps = 0;
   uint32_t d = door;
   do {
-    Store32(base, d + kObjFlags, Load32(base, d + kObjFlags) ^ kDoorSideBit);
+    auto& flags_of_d = View<ObjectRecord>(base, d).flags;
+    flags_of_d = flags_of_d ^ kDoorSideBit;
     d = Load32(base, d + kDoorRingNext);
   } while (d != 0 && d != door && ++steps < kPositionCount);
 }
 
 TB_GUEST_FUNCTION(DoorLinkOpenTest) {
   const uint32_t object = ctx.r3.u32;
+  auto& obj = View<ObjectRecord>(base, object);
   ctx.r3.u64 = 1;
-  if ((Load32(base, object + kObjExclusion) & kInterlocked) == 0) return;
+  if ((obj.exclusion & kInterlocked) == 0) return;
   unsigned steps = 0;
   for (uint32_t link = Load32(base, kDoorLinkListC); link != 0 && steps++ < kPositionCount;
        link = Load32(base, link + kLinkNext)) {
     if (Load32(base, link + kLinkFirst) != object) continue;
     const uint32_t third = Load32(base, link + kLinkThird);
-    if (third != 0 && Load32(base, third + kObjPosition) != 0 &&
+    if (third != 0 && View<ObjectRecord>(base, third).position != 0 &&
         !(LoadF32(base, third + kDoorOpen) > ImageFloat(base, kInterlockThreshold))) {
       ctx.r3.u64 = 0;
       return;
@@ -164,14 +159,15 @@ TB_GUEST_FUNCTION(DoorLinkOpenTest) {
 
 TB_GUEST_FUNCTION(SetObjectEnabled) {
   const uint32_t object = owner_of(base, ctx.r3.u32);
-  uint8_t flag = Load8(base, object + kObjFlagByte);
+  auto& obj = View<ObjectRecord>(base, object);
+  uint8_t flag = obj.flag_byte;
   flag = ctx.r4.u32 != 0 ? static_cast<uint8_t>(flag & ~kFlagSwitchedOff) : static_cast<uint8_t>(flag | kFlagSwitchedOff);
-  Store8(base, object + kObjFlagByte, flag);
+  obj.flag_byte = flag;
   ctx.r3.u64 = flag;
 }
 
 TB_GUEST_FUNCTION(ObjectModelKindCheck) {
-  const uint32_t model = Load32(base, owner_of(base, ctx.r3.u32) + kObjModel);
+  const uint32_t model = View<ObjectRecord>(base, owner_of(base, ctx.r3.u32)).model;
   const uint32_t value = ctx.r4.u32;
   if (model == 0) return;
   const uint32_t header = Load32(base, model + 8);
@@ -184,7 +180,7 @@ TB_GUEST_FUNCTION(ObjectModelKindCheck) {
 }
 
 TB_GUEST_FUNCTION(ObjectModelGroup) {
-  const auto n = static_cast<int16_t>(Load16(base, owner_of(base, ctx.r3.u32) + kObjModelNumber));
+  const auto n = View<ObjectRecord>(base, owner_of(base, ctx.r3.u32)).model_number.get();
   const int index = n - kFirstGroupedModel;
   ctx.r3.s64 = index >= 0 && index < static_cast<int>(sizeof(kModelGroups)) ? kModelGroups[index] : -1;
 }

@@ -6,6 +6,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "stage_objects/object_motion.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 
@@ -28,14 +29,15 @@ float call_angle(PPCContext& ctx, uint8_t* base, float cosine) {
 
 TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
   const uint32_t object = ctx.r3.u32, v = ctx.r4.u32;
-  uint32_t state = Load32(base, object + 100) & ~0x10000u;
-  Store32(base, object + 100, state);
+  auto& obj = View<ObjectRecord>(base, object);
+  uint32_t state = obj.state & ~0x10000u;
+  obj.state = state;
   if ((state & kObjectInFlightState) == 0) return;
-  const uint32_t motion = Load32(base, object + 108);
-  if (Load8(base, object + 3) == 1) {
+  const uint32_t motion = obj.linked;
+  if (obj.kind == 1) {
     CallGuest(ctx, base, slots::ReleaseMotionRecord, {motion});
-    Store32(base, object + 100, state & ~kObjectInFlightState);
-    Store32(base, object + 108, 0);
+    obj.state = state & ~kObjectInFlightState;
+    obj.linked = 0;
     return;
   }
   auto& m = View<MotionRecord>(base, motion);
@@ -63,7 +65,7 @@ TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
   }
 
   // Heading from the first row in the ground plane.
-  float hx = LoadF32(base, object + 24), hz = LoadF32(base, object + 32);
+  float hx = obj.matrix[0], hz = obj.matrix[2];
   if (hx == zero && hz == zero) {
     hx = zero;
     hz = zero;
@@ -75,7 +77,7 @@ TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
   for (auto& e : l.rest) e = zero;
   l.rest[0] = hx;
   l.rest[2] = hz;
-  if (!(LoadF32(base, object + 44) < zero)) {
+  if (!(obj.matrix[5] < zero)) {
     l.rest[5] = one;
     l.rest[8] = -hz;
     l.rest[10] = hx;
@@ -91,14 +93,14 @@ TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
   m.motion96 = zero;
 
   const float heading = call_angle(ctx, base, l.m1[2] * l.rest[2] + l.m1[1] * l.rest[1] + l.m1[0] * l.rest[0]);
-  const float c = LoadF32(base, object + 28);
+  const float c = obj.matrix[1];
   const float vx = LoadF32(base, v), vy = LoadF32(base, v + 4), vz = LoadF32(base, v + 8);
   float rate;
   if (heading > zero && ((c > zero && c > vy) || (c < zero && c < vy))) {
     rate = ImageFloat(base, kTurnRateB) / (ImageFloat(base, kTurnRateA) * heading);
   } else {
-    const float scale = LoadF32(base, Load32(base, object + 20) + 20);
-    const float dot = LoadF32(base, object + 24) * vx + c * vy + LoadF32(base, object + 32) * vz;
+    const float scale = LoadF32(base, obj.model + 20);
+    const float dot = obj.matrix[0] * vx + c * vy + obj.matrix[2] * vz;
     const float b = call_angle(ctx, base, dot / (scale * scale));
     rate = heading == zero ? one : b / LoadF32(base, kMotionFrameStepFloat) / heading;
   }

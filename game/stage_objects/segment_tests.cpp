@@ -13,6 +13,7 @@
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
+#include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 
 using namespace tb;
@@ -80,6 +81,7 @@ bool near_segment(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t in
 
 TB_GUEST_FUNCTION(SegmentVersusObjectTree) {
   const uint32_t object = ctx.r3.u32, a = ctx.r4.u32, end = ctx.r5.u32, u = ctx.r6.u32;
+  auto& obj = View<ObjectRecord>(base, object);
   const uint32_t va = ctx.r8.u32, vu = ctx.r9.u32, x = ctx.r10.u32;
   const double length = ctx.f1.f64;
   const uint32_t n = StackArgument(base, ctx, 9), d = StackArgument(base, ctx, 10);
@@ -91,7 +93,7 @@ TB_GUEST_FUNCTION(SegmentVersusObjectTree) {
   SetStackArgument(base, ctx, 12, node);
   ctx.f1.f64 = length;
   uint32_t result = 0;
-  const uint32_t position = Load32(base, object + 16);
+  const uint32_t position = obj.position;
   if (CallGuest(ctx, base, slots::SegmentVersusObject, {object, a, end, u, 0, va, vu, point}) != 0 &&
       LoadF32(base, slot) < LoadF32(base, d)) {
     StoreF32(base, d, LoadF32(base, slot));
@@ -120,11 +122,12 @@ TB_GUEST_FUNCTION(SegmentVersusObjectTree) {
 
 TB_GUEST_FUNCTION(SegmentVersusObject) {
   const uint32_t object = ctx.r3.u32, a_at = ctx.r4.u32, end = ctx.r5.u32, u_at = ctx.r6.u32;
+  auto& obj = View<ObjectRecord>(base, object);
   const uint32_t va = ctx.r8.u32, vu = ctx.r9.u32, x = ctx.r10.u32;
   const float length = static_cast<float>(ctx.f1.f64);
   const uint32_t n = StackArgument(base, ctx, 9), slot = StackArgument(base, ctx, 10);
   const uint32_t model_out = StackArgument(base, ctx, 11), node_out = StackArgument(base, ctx, 12);
-  const uint32_t position = Load32(base, object + 16), instance = Load32(base, object + 20);
+  const uint32_t position = obj.position, instance = obj.model;
   const P3 a = load(base, a_at), u = load(base, u_at);
   float radius = 0;
   if (!near_segment(ctx, base, position, instance, a, u, length, &radius)) {
@@ -159,8 +162,9 @@ TB_GUEST_FUNCTION(SegmentVersusObject) {
 
 TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
   const uint32_t object = ctx.r3.u32, va = ctx.r4.u32, vu = ctx.r5.u32, x = ctx.r6.u32, n = ctx.r7.u32;
+  auto& obj = View<ObjectRecord>(base, object);
   const uint32_t model_out = ctx.r8.u32, node_out = ctx.r9.u32;
-  const uint32_t position = Load32(base, object + 16), instance = Load32(base, object + 20);
+  const uint32_t position = obj.position, instance = obj.model;
   const HitModel g = hit_model(ctx, base, instance);
   GuestFrame frame(ctx, 80, 10);
   const uint32_t end = frame.locals(), point = end + 16, normal = end + 32, copy = end + 48, part = end + 64;

@@ -127,6 +127,7 @@ TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
   walk(base, [&](uint32_t record, int32_t) {
     if (Load8(base, record + 3) != static_cast<uint8_t>(kind)) return true;
     const uint32_t position = Load32(base, record + kObjPosition);
+    auto& pr = View<PositionRecord>(base, position);
     if (position == 0) {
       if (new_test == 0 && fit_test == 0) {
         fresh = record;
@@ -136,11 +137,11 @@ TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
     }
     bool eligible = kind != 8 && (Load32(base, record + kObjState) & 0x80000000u) == 0 &&
                     (Load8(base, record + kObjFlagsByte) & kObjByteMultiplayer) == 0 &&
-                    Load32(base, position + 32) == 0;
+                    pr.parent == 0;
     if (eligible && fit_test != 0)
       eligible = CallGuest(ctx, base, slots::ModelRecordFits, {Load32(base, record + kObjModelRecord), fit_argument}) != 0;
     if (eligible) {
-      if (a == 0 && (Load8(base, position + 1) & 0x02) == 0) a = record;
+      if (a == 0 && (pr.flags & 0x02) == 0) a = record;
       if (b == 0) b = record;
     }
     return true;

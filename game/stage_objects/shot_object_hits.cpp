@@ -57,8 +57,9 @@ uint32_t part_index(const uint8_t* base, uint32_t header, bool first_set, uint32
 // Glass and the panes of window doors let the shot go on, unless the object
 // is marked to stop every shot.
 uint32_t stop_word(const uint8_t* base, uint32_t object, uint32_t header) {
-  if (Load32(base, object + kObjFlags) & kAlwaysStops) return 1;
-  const uint8_t kind = Load8(base, object + kObjKind);
+  auto& obj = View<ObjectRecord>(base, object);
+  if (obj.flags & kAlwaysStops) return 1;
+  const uint8_t kind = obj.kind;
   if (kind == kGlassKindA || kind == kGlassKindB) return 0;
   if (Load32(base, header + 4) == kWindowDoorFamily && Load32(base, Load32(base, header + 8) + 12) == 0) return 0;
   return 1;
@@ -71,7 +72,8 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   const uint32_t position = ctx.r3.u32, shot = ctx.r4.u32;
   const auto& p = View<PositionRecord>(base, position);
   const uint32_t object = p.owner;
-  if (Load32(base, object + kObjState) & kNotShootable) return;
+  auto& obj = View<ObjectRecord>(base, object);
+  if (obj.state & kNotShootable) return;
   if ((p.flags & kPositionFlagDrawn) == 0) return;
   for (uint32_t child = p.last_child; child != 0;) {
     const uint32_t next = View<PositionRecord>(base, child).previous;
@@ -79,7 +81,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
     child = next;
   }
 
-  const uint32_t model = Load32(base, object + kObjModelRecord);
+  const uint32_t model = obj.model;
   const uint32_t header = Load32(base, model + 8);
   const bool first_set = Load8(base, kModelSetSelectByte) != 0;
   const uint32_t first_model = Load32(base, header + 36);
@@ -158,7 +160,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   const uint32_t hit_part = Load32(base, words + 4), glass = Load32(base, words + 8);
   SetStackArgument(base, ctx, 10, model);
   SetStackArgument(base, ctx, 11, stop);
-  SetStackArgument(base, ctx, 12, (Load32(base, object + kObjExclusion) & kEndingHit) != 0 ? 1 : 0);
+  SetStackArgument(base, ctx, 12, (obj.exclusion & kEndingHit) != 0 ? 1 : 0);
   SetStackArgument(base, ctx, 13, fr + kFrFramePoint);
   ctx.f1.f64 = depth;
   CallGuest(ctx, base, slots::AddShotHit, {shot, position, 0, 1, 0, fr + kFrSurface, hit_part, glass});
@@ -169,9 +171,10 @@ TB_GUEST_FUNCTION(ShotVersusObject) {
   const auto& p = View<PositionRecord>(base, position);
   if ((p.flags & kPositionFlagDrawn) == 0) return;
   const uint32_t object = p.owner;
-  if ((Load32(base, object + kObjState) & kNotShootable) || (Load32(base, object + kObjExclusion) & kNeverShot))
+  auto& obj = View<ObjectRecord>(base, object);
+  if ((obj.state & kNotShootable) || (obj.exclusion & kNeverShot))
     return;
-  const uint32_t model = Load32(base, object + kObjModelRecord);
+  const uint32_t model = obj.model;
   const uint32_t box = CallGuest(ctx, base, slots::ModelInstanceQuery, {Load32(base, model + 8)});
   // A model without a box node gives no coarse test: its parts are tested,
   // each against the depth limit itself.

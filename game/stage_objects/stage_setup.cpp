@@ -219,8 +219,8 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       Store32(base, record + 12, object);
       // Only an object this set-up created is tagged: one its stage excluded
       // keeps its tag record, but no lookup hands it out.
-      if (object != 0 && Load32(base, object + kObjPosition) != 0)
-        Store32(base, object + kObjState, Load32(base, object + kObjState) | kObjStateTagged);
+      if (object != 0 && View<ObjectRecord>(base, object).position != 0)
+        View<ObjectRecord>(base, object).state |= kObjStateTagged;
       CallGuest(ctx, base, slots::PushKind22Tag, {record});
       break;
     }
@@ -242,7 +242,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
     case 37: {
       const uint32_t object = object_at(ctx, base, r.index, static_cast<int32_t>(Load32(base, record + 4)));
       Store32(base, record + 36, object);
-      if (object != 0) Store32(base, object + kObjState, Load32(base, object + kObjState) | kObjStateListed);
+      if (object != 0) View<ObjectRecord>(base, object).state |= kObjStateListed;
       CallGuest(ctx, base, slots::PushPlayerEntry, {record});
       break;
     }
@@ -294,9 +294,10 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       StoreF32(base, record + 220, ImageFloat(base, kSetupFullTurnC2) - static_cast<float>(ctx.f1.f64));
       float h = c0;
       const uint32_t position = Load32(base, record + kObjPosition);
-      if (const uint32_t ground = position != 0 ? Load32(base, position + 24) : 0; ground != 0) {
-        ctx.f1.f64 = LoadF32(base, position + 12);
-        ctx.f2.f64 = LoadF32(base, position + 20);
+      auto& pr = View<PositionRecord>(base, position);
+      if (const uint32_t ground = position != 0 ? pr.triangle : 0; ground != 0) {
+        ctx.f1.f64 = pr.x;
+        ctx.f2.f64 = pr.z;
         CallGuest(ctx, base, slots::CollisionTriangleTest, {ground});
         h = static_cast<float>(ctx.f1.f64);
       }
@@ -344,16 +345,16 @@ void attach_to_carrier(PPCContext& ctx, uint8_t* base, const Record& r) {
   if (Load32(base, record + kObjPosition) == 0 || (Load32(base, record + kObjFlags) & kObjFlagObjectCarried) == 0)
     return;
   const uint32_t carrier = object_at(ctx, base, r.index, static_cast<int16_t>(Load16(base, record + kObjPad)));
-  if (carrier == 0 || Load32(base, carrier + kObjPosition) == 0) {
+  if (carrier == 0 || View<ObjectRecord>(base, carrier).position == 0) {
     log()->warn("Stage set-up: the carrier of record {} is not there", r.index + 1);
     return;
   }
   Store32(base, record + kObjState, Load32(base, record + kObjState) | kObjStateAttached);
   CallGuest(ctx, base, slots::AttachChildPosition,
-            {Load32(base, record + kObjPosition), Load32(base, carrier + kObjPosition)});
+            {Load32(base, record + kObjPosition), View<ObjectRecord>(base, carrier).position});
 }
 
-bool placed(const uint8_t* base, uint32_t object) { return object != 0 && Load32(base, object + kObjPosition) != 0; }
+bool placed(const uint8_t* base, uint32_t object) { return object != 0 && View<ObjectRecord>(base, object).position != 0; }
 
 void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
   const uint32_t record = r.at;
@@ -376,35 +377,35 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
     case 19: {
       const uint32_t first = object_at(ctx, base, r.index, diff(4));
       const uint32_t door = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(r.index + diff(8))});
-      if (!placed(base, first) || !placed(base, door) || Load8(base, door + 3) != 1) {
+      if (!placed(base, first) || !placed(base, door) || View<ObjectRecord>(base, door).kind != 1) {
         log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
         break;
       }
-      Store32(base, record + 4, Load32(base, first + kObjPosition));
-      Store32(base, record + 8, Load32(base, door + kObjPosition));
+      Store32(base, record + 4, View<ObjectRecord>(base, first).position);
+      Store32(base, record + 8, View<ObjectRecord>(base, door).position);
       CallGuest(ctx, base, slots::PushDoorLinkA, {record});
-      Store32(base, first + kObjState, Load32(base, first + kObjState) | kObjStateLinkedA);
+      View<ObjectRecord>(base, first).state |= kObjStateLinkedA;
       break;
     }
     case 38: {
       const uint32_t door = object_at(ctx, base, r.index, diff(4));
       const uint32_t second = object_at(ctx, base, r.index, diff(8));
-      if (!placed(base, door) || !placed(base, second) || Load8(base, door + 3) != 1) {
+      if (!placed(base, door) || !placed(base, second) || View<ObjectRecord>(base, door).kind != 1) {
         log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
         break;
       }
       Store32(base, record + 4, door);
       Store32(base, record + 8, second);
       CallGuest(ctx, base, slots::PushDoorLinkB, {record});
-      Store32(base, door + kObjState, Load32(base, door + kObjState) | kObjStateLinkedB);
+      View<ObjectRecord>(base, door).state |= kObjStateLinkedB;
       break;
     }
     case 44: {
       const uint32_t first = object_at(ctx, base, r.index, diff(4));
       const uint32_t second = object_at(ctx, base, r.index, diff(8));
       const uint32_t door = object_at(ctx, base, r.index, diff(12));
-      if (!placed(base, first) || !placed(base, second) || !placed(base, door) || Load8(base, second + 3) != 43 ||
-          Load8(base, door + 3) != 1) {
+      if (!placed(base, first) || !placed(base, second) || !placed(base, door) || View<ObjectRecord>(base, second).kind != 43 ||
+          View<ObjectRecord>(base, door).kind != 1) {
         log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
         break;
       }
@@ -412,8 +413,8 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
       Store32(base, record + 8, second);
       Store32(base, record + 12, door);
       CallGuest(ctx, base, slots::PushDoorLinkC, {record});
-      Store32(base, first + kObjExclusion, Load32(base, first + kObjExclusion) | kObjStateListed);
-      Store32(base, door + kObjExclusion, Load32(base, door + kObjExclusion) | kObjStateListed);
+      View<ObjectRecord>(base, first).exclusion |= kObjStateListed;
+      View<ObjectRecord>(base, door).exclusion |= kObjStateListed;
       break;
     }
     default:

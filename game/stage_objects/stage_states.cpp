@@ -218,7 +218,8 @@ TB_GUEST_FUNCTION(CharacterProximityTriggers) {
   const uint32_t point = frame.locals();
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t chr = CharacterSlotAddress(base, i);
-    if (Load32(base, chr + 28) == 0 || (Load16(base, chr + 18) & kCharacterTriggersProximity) == 0) continue;
+    auto& c = View<CharacterRecord>(base, chr);
+    if (c.model == 0 || (c.flags18 & kCharacterTriggersProximity) == 0) continue;
     CallGuest(ctx, base, slots::CharacterReferencePoint, {chr, point});
     CallGuest(ctx, base, slots::ProximityItemTrigger, {point});
   }

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "active_objects/world_records.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_matrix4/matrix4.h"
 #include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -75,10 +77,12 @@ int32_t truncate_saturating(float v) {
 
 TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   const uint32_t object = ctx.r3.u32;
-  const uint32_t position = Load32(base, object + 16), model = Load32(base, object + 20);
+  auto& obj = View<ObjectRecord>(base, object);
+  const uint32_t position = obj.position, model = obj.model;
+  auto& pr = View<PositionRecord>(base, position);
   const float scale = LoadF32(base, model + 20), yaw = LoadF32(base, object + 172);
   const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
-  const float x = LoadF32(base, object + 88), z = LoadF32(base, object + 96);
+  const float x = obj.place[0], z = obj.place[2];
   const uint32_t matrix_at = object + 24;
 
   // Locals: the placement matrix, the four world points and the walk's word.
@@ -93,7 +97,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   uint32_t grounded = 1;
   for (uint32_t i = 0; i < 4; ++i) {
     p[i] = load_vec(base, points + 12 * i);
-    Store32(base, scratch, Load32(base, position + 24));
+    Store32(base, scratch, pr.triangle);
     ctx.f1.f64 = x;
     ctx.f2.f64 = z;
     ctx.f3.f64 = p[i].x;
@@ -132,11 +136,11 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
     y = -(offset * scale - p[0].y) - ry;
   } else {
     rotation_y_scaled(ctx, base, yaw, scale, matrix_at);
-    const float g = floor_height(ctx, base, Load32(base, position + 24), x, z);
+    const float g = floor_height(ctx, base, pr.triangle, x, z);
     y = g - (LoadF32(base, node_data(base, model, 1) + 4) + offset) * scale;
   }
-  StoreF32(base, object + 92, y);
-  StoreF32(base, position + 16, y);
+  obj.place[1] = y;
+  pr.y = y;
   ctx.r3.u64 = grounded;
 }
 
