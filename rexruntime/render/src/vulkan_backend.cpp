@@ -1252,6 +1252,12 @@ VKAPI_ATTR VkBool32 VKAPI_CALL debug_message(VkDebugUtilsMessageSeverityFlagBits
                                              const VkDebugUtilsMessengerCallbackDataEXT* data, void* user) {
   auto* sink = static_cast<std::function<void(const std::string&)>*>(user);
   std::string text = data && data->pMessage ? data->pMessage : "";
+  // The loader's own notices (a layer turned on from the environment, say)
+  // come through the same messenger but are not the layers' findings.
+  if (data && data->pMessageIdName && std::strcmp(data->pMessageIdName, "Loader Message") == 0) {
+    log()->info("Vulkan loader: {}", text);
+    return VK_FALSE;
+  }
   log()->error("Vulkan validation: {}", text);
   if (sink && *sink) (*sink)(text);
   return VK_FALSE;

@@ -1,5 +1,6 @@
 #include "dxc_api/library/hlsl_compiler.h"
 
+#include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -201,6 +202,12 @@ bool CompileHlsl(std::string_view source, const std::vector<std::wstring>& argum
     return false;
   }
   std::string warnings = shader.getInfoLog();
+  // A missing entry point is only a warning to glslang's linker.
+  glslang::TIntermediate* intermediate = program.getIntermediate(request.stage);
+  if (!intermediate || intermediate->getNumEntryPoints() == 0) {
+    errors = "error: entry point '" + request.entry + "' not found";
+    return false;
+  }
 
   std::vector<uint32_t> words;
   spv::SpvBuildLogger logger;
@@ -209,7 +216,7 @@ bool CompileHlsl(std::string_view source, const std::vector<std::wstring>& argum
   // parameters, which Vulkan's SPIR-V allows only once they are folded away.
   options.disableOptimizer = false;
   options.validate = false;
-  glslang::GlslangToSpv(*program.getIntermediate(request.stage), words, &logger, &options);
+  glslang::GlslangToSpv(*intermediate, words, &logger, &options);
   if (words.empty()) {
     errors = "error: no SPIR-V was generated\n" + logger.getAllMessages();
     return false;
