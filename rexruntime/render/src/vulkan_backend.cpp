@@ -1417,6 +1417,9 @@ class VkInterfaceImpl final : public RenderInterface {
     }
     VkPhysicalDeviceVulkan13Features e13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
     e13.dynamicRendering = VK_TRUE;
+    // Translated vertex shaders write every interpolator; a pixel shader
+    // reads only those it uses.
+    e13.maintenance4 = f13.maintenance4;
     VkPhysicalDeviceVulkan12Features e12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
     e12.pNext = &e13;
     e12.timelineSemaphore = VK_TRUE;

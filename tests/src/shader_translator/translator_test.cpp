@@ -208,14 +208,14 @@ TEST(ShaderTranslatorTest, WholeVertexShader) {
   EXPECT_EQ(convert(spec, "// common"), R"(// common
 #ifdef __spirv__
 
-#define Wvp(INDEX) select((INDEX) < 256, vk::RawBufferLoad<float4>(g_PushConstants.VertexShaderConstants + (0 + min(INDEX, 255)) * 16, 0x10), 0.0)
+#define Wvp(INDEX) ((uint)(0 + (INDEX)) < 4u ? asfloat(g_ConstantBlocks.Load4(g_PushConstants.VertexShaderConstants + uint(clamp(0 + (INDEX), 0, 3)) * 16)) : 0.0)
 
 #else
 
 cbuffer VertexShaderConstants : register(b0, space4)
 {
 	float4 Wvp[4] : packoffset(c0);
-#define Wvp(INDEX) select((INDEX) < 256, Wvp[min(INDEX, 255)], 0.0)
+#define Wvp(INDEX) select((uint)(INDEX) < 4u, Wvp[min((uint)(INDEX), 3u)], 0.0)
 };
 
 cbuffer SharedConstants : register(b2, space4)

@@ -119,7 +119,8 @@ TEST_F(DepthCopyTest, TheCopyIsOwedUntilSampledAndMadeOncePerGeneration) {
   EXPECT_EQ(state().draw.pending_depth, std::vector<uint32_t>{kDest});
   EXPECT_EQ(recorder_.Count("CreateComputePipeline"), 1u);
   ASSERT_EQ(compiled_.size(), 1u);
-  EXPECT_EQ(compiled_[0].find("#define MSAA"), std::string::npos);  // one sample here
+  // A multisampled scene reads its depth through the multisampled source.
+  EXPECT_EQ(compiled_[0].find("#define MSAA 1\n") == 0, state().scene_samples > 1);
   EXPECT_EQ(dispatches(), 0u);
 
   LookUpDrawTextures(state(), base());  // a draw samples it
@@ -146,6 +147,7 @@ TEST_F(DepthCopyTest, TheCopyIsOwedUntilSampledAndMadeOncePerGeneration) {
 
 TEST_F(DepthCopyTest, OwedCopiesBeforeDepthIsOverwritten) {
   constexpr uint32_t kSampled = kOther, kNeverSampled = 0x45002000;
+  state().frame_number = 1000;
   NativeResolve(state(), kResolveDepthFlag, kSampled);
   NativeResolve(state(), kResolveDepthFlag, kNeverSampled);
   ResolvedImageEntry(state(), kSampled).last_sampled = state().frame_number.load() + 1;
@@ -168,13 +170,15 @@ TEST_F(DepthCopyTest, ACompileFailureIsWarnedOnceAndLeavesTheDestination) {
   EXPECT_EQ(compiled_.size(), 1u);
   EXPECT_TRUE(log.Contains("TBNATIVE depth copy shader: error: no luck"));
   EXPECT_EQ(ResolvedImageEntry(state(), kDest).texture, nullptr);
-  // A new sample count tries again, with the multisampled source.
+  // A new sample count tries again, for that count.
   ResetDepthCopies(state());
   compiles_ = true;
-  state().scene_samples = 4;
+  const uint32_t samples = state().scene_samples;
+  state().scene_samples = samples > 1 ? 1 : 4;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   ASSERT_EQ(compiled_.size(), 2u);
-  EXPECT_EQ(compiled_[1].find("#define MSAA 1\n"), 0u);
+  EXPECT_EQ(compiled_[1].find("#define MSAA 1\n") == 0, samples == 1);
+  EXPECT_EQ(compiled_[0].find("#define MSAA 1\n") == 0, samples > 1);
   EXPECT_TRUE(ResolvedImageEntry(state(), kDest).pending);
   ResetDepthCopies(state());
   EXPECT_FALSE(ResolvedImageEntry(state(), kDest).pending);

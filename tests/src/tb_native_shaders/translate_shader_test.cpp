@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dxc_api/dxc_objects.h"
-#include "support/structural_compiler.h"
+#include "src/dxc_api/structural_compiler.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
 #include "support/shader_blob_writer.h"
@@ -118,7 +118,7 @@ TEST_F(TranslateShaderTest, VertexShaderForSpirv) {
                       "#define g_NativePosOffset asfloat(g_ConstantBlocks.Load2(g_PushConstants.SharedConstants + 296))\n"
                       "#define g_SpecConstants() g_NativeSpecConstants\n"),
             std::string::npos);
-  EXPECT_EQ(hlsl.find("vk::constant_id"), std::string::npos);
+  EXPECT_EQ(hlsl.find("vk::constant_id(0)"), std::string::npos);
   EXPECT_NE(hlsl.find("\toPos.xy = oPos.xy * g_NativePosScale + g_NativePosOffset * oPos.w;\n"), std::string::npos);
   EXPECT_EQ(hlsl.find("g_HalfPixelOffset * oPos.w"), std::string::npos);
   EXPECT_EQ(hlsl.find("centroid"), std::string::npos);

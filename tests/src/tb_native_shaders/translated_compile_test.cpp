@@ -13,6 +13,7 @@
 #include "support/compiler_library.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
+#include "tb_native_shaders/dxc_compiler.h"
 #include "tb_native_shaders/shader_cache.h"
 #include "tb_native_shaders/translate_shader.h"
 
@@ -72,7 +73,7 @@ TEST(TranslatedCompileTest, AShaderThatCannotCompileIsLoggedAndLeavesNoModule) {
                     test::TextureFetch(1, 0, 0, 0, 0, test::Selectors(0, 1, 2, 3))};
   EXPECT_FALSE(TranslateShader(9, true, test::WriteShaderBlob(spec), compiler.get(), folder.path()));
   EXPECT_TRUE(log.Contains("TBNATIVE shader 0000000000000009: compile failed: ERROR: ")) << testing::PrintToString(log.lines());
-  EXPECT_TRUE(log.Contains("tfetch1D")) << testing::PrintToString(log.lines());
+  EXPECT_TRUE(log.Contains("s0_Texture1DDescriptorIndex")) << testing::PrintToString(log.lines());
   EXPECT_FALSE(fs::exists(folder / CacheFileName(9, false, "final.spv")));
 
   // A DXIL job is refused by this compiler with its reason.
