@@ -85,9 +85,11 @@ tb::native_shaders::Compiler library_compiler() {
   return tb::native_shaders::Compiler(tb::test::NewLibraryCompiler());
 }
 
+// The real-compile tests' shaders and the synthetic set above.
 std::vector<std::vector<uint8_t>> test_shaders() {
   std::vector<std::vector<uint8_t>> out;
   for (const auto& [name, spec] : tb::test::CompilableShaders()) out.push_back(tb::test::WriteShaderBlob(spec));
+  for (auto& blob : shader_set()) out.push_back(std::move(blob));
   return out;
 }
 
@@ -118,8 +120,10 @@ void BM_TranslateAndCompile(benchmark::State& state) {
       std::vector<uint8_t> bytes;
       std::string message;
       if (!tb::native_shaders::compile_hlsl(compiler.get(), hlsl, vertex ? L"vs_6_0" : L"ps_6_0", bytes, message,
-                                            true, vertex))
-        state.SkipWithError("a test shader did not compile");
+                                            true, vertex)) {
+        state.SkipWithError(("a test shader did not compile: " + message.substr(0, 200)).c_str());
+        return;
+      }
       per_shader.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - pass_start).count());
@@ -168,6 +172,7 @@ void BM_PoolJobs(benchmark::State& state) {
   const unsigned workers =
       state.range(0) ? unsigned(state.range(0)) : tb::native_shaders::WorkerCount(std::thread::hardware_concurrency());
   constexpr int kJobs = 64;
+  tb::native_shaders::set_spirv_output(true);  // what the renderer's Vulkan back end asks for
   rex::GetLogger("krnl")->set_level(spdlog::level::warn);
   uint64_t next_key = 1;
   for (auto _ : state) {
