@@ -177,7 +177,7 @@ bool CompileHlsl(std::string_view source, const std::vector<std::wstring>& argum
   initialise_once();
 
   glslang::TShader shader(request.stage);
-  const char* text = source.data();
+  const char* text = source.empty() ? "" : source.data();
   const int length = int(source.size());
   shader.setStringsWithLengths(&text, &length, 1);
   shader.setEntryPoint(request.entry.c_str());

@@ -83,7 +83,8 @@ TEST_F(HlslCompilerTest, RefusalsCarryTheReason) {
       {"DXIL", kPixelShader, L"ps_6_0", false, "SPIR-V only"},
       {"profile", kPixelShader, L"gs_6_0", true, "unknown target profile 'gs_6_0'"},
       {"syntax", "float4 main( {", L"ps_6_0", true, "ERROR"},
-      {"entry point", "float4 other() : SV_Target0 { return 0.0; }", L"ps_6_0", true, "main"},
+      {"entry point", "float4 other() : SV_Target0 { return 0.0; }", L"ps_6_0", true, "entry point 'main' not found"},
+      {"empty text", "", L"ps_6_0", true, "entry point 'main' not found"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(compile(c.hlsl, c.profile, c.spirv, false)) << c.what;
