@@ -1,6 +1,8 @@
 // One ALU instruction: a vector and a scalar operation issued together. The
 // scalar result goes through `ps`, which later instructions read back; either
 // half may set p0, load a0 or discard the pixel.
+#include <bit>
+
 #include "shader_translator/shader_translator.h"
 #include "shader_translator/usage_table.h"
 
@@ -153,10 +155,14 @@ void ShaderTranslator::EmitAlu(const uint32_t* w) {
   if (predicated) OpenPredicated((w[1] >> 27) & 1);
 
   const auto src = [&](int kind) { return FormatOperand(w, kind); };
+  // The comparisons of 24..27 read the write mask's components; with one
+  // component the comparison is already the answer, and the SPIR-V front end
+  // cannot take any() of a single bool.
+  const bool single = std::popcount(vector_mask) <= 1;
   if (vector_opcode >= 24 && vector_opcode <= 27) {
     static constexpr const char* kCompare[4] = {"==", ">", ">=", "!="};
     Tabs();
-    Append("clip(any({} {} {}) ? -1 : 1);\n", src(0), kCompare[vector_opcode - 24], src(1));
+    Append("clip({}({} {} {}) ? -1 : 1);\n", single ? "" : "any", src(0), kCompare[vector_opcode - 24], src(1));
   }
   if (vector_opcode >= 20 && vector_opcode <= 23) {
     static constexpr const char* kCompare[4] = {"==", "!=", ">", ">="};
@@ -175,6 +181,7 @@ void ShaderTranslator::EmitAlu(const uint32_t* w) {
       Append("cube(r{}, cubeMapData)", (w[2] >> 16) & 0xFF);
     } else {
       const char* format = vector_format(vector_opcode);
+      if (single && vector_opcode >= 24 && vector_opcode <= 27) format += 3;  // "any" dropped
       const std::string a = uses(format, '0') ? src(0) : std::string();
       const std::string b = uses(format, '1') ? src(1) : std::string();
       const std::string c = uses(format, '2') ? src(2) : std::string();

@@ -71,15 +71,23 @@ bool ShaderTranslator::EmitProgram(BlobView& blob, uint64_t microcode, uint32_t 
 
   uint64_t length = microcode_size;
   bool structured = true;
+  // Loop ends by the first instruction of their body.
+  std::unordered_map<uint32_t, uint32_t> loop_ends;
   for (uint64_t offset = 0; offset < length; offset += 12) {
     ControlFlow pair[2];
     if (!read_pair(offset, pair[0], pair[1])) return false;
-    for (const ControlFlow& cf : pair) {
+    for (int half = 0; half < 2; ++half) {
+      const ControlFlow& cf = pair[half];
+      const uint32_t pc = uint32_t(offset / 12 * 2 + half);
       if (is_exec(cf.opcode())) {
         const uint64_t address = cf.lo & 0xFFF;
         if (address != 0 && 12 * address < length) length = 12 * address;
+      } else if (cf.opcode() == 8) {
+        loop_ends.try_emplace(cf.target(), pc);
       } else if (cf.opcode() == 11) {
-        if (cf.bit(13) || cf.bit(33))
+        // A block opened by a jump closes where it lands, so a jump back
+        // (or onto itself) needs the dispatch form.
+        if (cf.bit(13) || cf.bit(33) || cf.target() <= pc)
           structured = false;
         else
           ++jump_targets[cf.target()];
@@ -156,6 +164,10 @@ bool ShaderTranslator::EmitProgram(BlobView& blob, uint64_t microcode, uint32_t 
           ++indent;
         } else {
           out.append("\t\t\taL = 0;\n");
+          // A count that is not positive skips the body, as the for loop does.
+          if (auto end = loop_ends.find(pc + 1); end != loop_ends.end() && end->second > pc)
+            Append("\t\t\tif (i{}.x <= 0)\n\t\t\t{{\n\t\t\t\tpc = {};\n\t\t\t\tcontinue;\n\t\t\t}}\n", constant,
+                   end->second + 1);
         }
       } else if (opcode == 8) {
         const uint32_t constant = (cf.lo >> 16) & 0x1F;
@@ -190,6 +202,12 @@ bool ShaderTranslator::EmitProgram(BlobView& blob, uint64_t microcode, uint32_t 
   }
 
   if (!structured) out.append("\t\t\tbreak;\n\t\t}\n\t\tbreak;\n\t}\n");
+  // Blocks of jumps that land past the last instruction end with the program.
+  while (structured && indent > 1) {
+    --indent;
+    Tabs();
+    out.append("}\n");
+  }
   out.append("}");
   return true;
 }

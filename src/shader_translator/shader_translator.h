@@ -112,6 +112,7 @@ class ShaderTranslator {
 
   size_t spirv_insert_at_ = 0;
   size_t dxil_insert_at_ = 0;
+  uint32_t pixel_outputs_ = 0;
 };
 
 }  // namespace tb::shader_translator

@@ -1,6 +1,8 @@
 // The shader's skeleton: declarations of its constants for both back ends,
 // the entry point's parameters, literal constants and the register file;
 // the program itself is control_flow.cpp's.
+#include <algorithm>
+
 #include "shader_translator/shader_translator.h"
 #include "shader_translator/usage_table.h"
 
@@ -101,31 +103,35 @@ bool ShaderTranslator::EmitDeclarations(BlobView& blob, uint32_t table_offset) {
     if (!blob.ok()) return false;
   }
   const char* kind = is_pixel ? "Pixel" : "Vertex";
-  const auto bound_of = [this](const ConstantEntry& e) {
-    return int(is_pixel ? 224 : 256) - int(e.register_index);
-  };
+
+  // Registers the renderer uploads for this stage: up to the end of the
+  // highest declared constant. Relative reads outside them read zeros.
+  uint32_t uploaded = 0;
+  for (const auto& e : table)
+    if (e.register_set == 2) uploaded = std::max<uint32_t>(uploaded, uint32_t(e.register_index) + e.register_count);
+  uploaded = std::min<uint32_t>(uploaded, is_pixel ? 224 : 256);
 
   out.append("#ifdef __spirv__\n\n");
   for (const auto& e : table) {
     if (e.register_set == 2) {
       if (e.register_count < 2) {
-        Append("#define {} vk::RawBufferLoad<float4>(g_PushConstants.{}ShaderConstants + {}, 0x10)\n",
-               e.name, kind, 16 * e.register_index);
+        Append("#define {} asfloat(g_ConstantBlocks.Load4(g_PushConstants.{}ShaderConstants + {}))\n", e.name, kind,
+               16 * e.register_index);
       } else {
-        const int bound = bound_of(e);
-        Append("#define {}(INDEX) select((INDEX) < {}, vk::RawBufferLoad<float4>(g_PushConstants.{}"
-               "ShaderConstants + ({} + min(INDEX, {})) * 16, 0x10), 0.0)\n",
-               e.name, bound, kind, e.register_index, bound - 1);
+        // Clamped at both ends, so no index reaches outside the uploaded block.
+        Append("#define {0}(INDEX) ((uint)({1} + (INDEX)) < {2}u ? asfloat(g_ConstantBlocks.Load4(g_PushConstants."
+               "{3}ShaderConstants + uint(clamp({1} + (INDEX), 0, {4})) * 16)) : 0.0)\n",
+               e.name, e.register_index, uploaded, kind, std::max<int>(int(uploaded) - 1, 0));
       }
       for (uint32_t m = 0; m < e.register_count && e.register_index + m < 256; ++m)
         float_constants[e.register_index + m] = &e;
     } else if (e.register_set == 3) {
       const uint32_t n = e.register_index;
       for (int k = 0; k < 3; ++k)
-        Append("#define {}_Texture{}DescriptorIndex vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + {})\n",
+        Append("#define {}_Texture{}DescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + {})\n",
                e.name, kViewNames[k], 4 * n + 64 * k);
-      Append("#define {}_SamplerDescriptorIndex vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + {})\n",
-             e.name, 4 * n + 192);
+      Append("#define {}_SamplerDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + {})\n", e.name,
+             4 * n + 192);
       sampler_names[n] = e.name;
     }
   }
@@ -139,9 +145,10 @@ bool ShaderTranslator::EmitDeclarations(BlobView& blob, uint32_t table_offset) {
     if (e.register_count > 1) Append("[{}]", e.register_count);
     Append(" : packoffset(c{});\n", e.register_index);
     if (e.register_count > 1) {
-      const int bound = bound_of(e);
-      Append("#define {0}(INDEX) select((INDEX) < {1}, {0}[min(INDEX, {2})], 0.0)\n", e.name, bound,
-             bound - 1);
+      // Only the array's own registers can be named here; a negative index
+      // reads zeros as one past its end does.
+      Append("#define {0}(INDEX) select((uint)(INDEX) < {1}u, {0}[min((uint)(INDEX), {2}u)], 0.0)\n", e.name,
+             e.register_count, e.register_count - 1);
     }
   }
   out.append("};\n\n");
@@ -179,6 +186,7 @@ bool ShaderTranslator::EmitParameters(BlobView& blob, uint32_t info) {
         "#ifdef __spirv__\n\tin bool iFace : SV_IsFrontFace\n#else\n\tin uint iFace : "
         "SV_IsFrontFace\n#endif\n");
     const uint32_t outputs = blob.U32(uint64_t(info) + 28);
+    pixel_outputs_ = outputs;
     static constexpr const char* kOutputs[5] = {
         ",\n\tout float4 oC0 : SV_Target0", ",\n\tout float4 oC1 : SV_Target1",
         ",\n\tout float4 oC2 : SV_Target2", ",\n\tout float4 oC3 : SV_Target3",
@@ -264,13 +272,20 @@ bool ShaderTranslator::EmitPrologue(BlobView& blob, uint32_t info) {
     const uint64_t list = uint64_t(info) + 36 + 4ull * blob.U32(uint64_t(info) + 24);
     const uint64_t outputs = list + 4ull * blob.U32(uint64_t(info) + 28);
     if (!blob.ok() || !blob.Contains(outputs, 4ull * n)) return false;
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t word = blob.U32(outputs + 4 * i);
-      output_names[i] = fmt::format("o{}{}", UsageOf((word >> 4) & 15).stem, word & 15);
-    }
+    std::set<std::string> interpolator_names;
     for (int i = 0; i < kInterpolatorCount; ++i) {
       const auto [usage, index] = interpolator(i);
+      interpolator_names.insert(fmt::format("o{}{}", UsageOf(usage).stem, index));
       Append("\to{}{} = 0.0;\n", UsageOf(usage).stem, index);
+    }
+    // Outputs without an interpolator (point size, fog and the like) go
+    // nowhere the pixel shader reads; they are locals the exports can write.
+    std::set<std::string> locals;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t word = blob.U32(outputs + 4 * i);
+      std::string name = fmt::format("o{}{}", UsageOf((word >> 4) & 15).stem, word & 15);
+      if (!interpolator_names.count(name) && locals.insert(name).second) Append("\tfloat4 {} = 0.0;\n", name);
+      output_names[i] = std::move(name);
     }
     out.append("\n");
   }
@@ -284,6 +299,9 @@ bool ShaderTranslator::EmitPrologue(BlobView& blob, uint32_t info) {
     else
       out.append("0.0;\n");
   }
+  // A shader without colour output still runs the alpha test of its end
+  // sequence: it reads an opaque colour of its own.
+  if (is_pixel && !(pixel_outputs_ & 1)) out.append("\tfloat4 oC0 = 1.0;\n");
   out.append("\tint a0 = 0;\n\tint aL = 0;\n\tbool p0 = false;\n\tfloat ps = 0.0;\n");
   if (is_pixel) out.append("\tCubeMapData cubeMapData = (CubeMapData)0;\n");
   return true;
@@ -298,13 +316,13 @@ void ShaderTranslator::EmitUnnamedSlots() {
   for (uint32_t n : unnamed_slots) {
     for (int k = 0; k < 3; ++k) {
       fmt::format_to(to_spirv,
-                     "#define s{}_Texture{}DescriptorIndex vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + {})\n",
+                     "#define s{}_Texture{}DescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + {})\n",
                      n, kViewNames[k], 4 * n + 64 * k);
       fmt::format_to(to_dxil, "\tuint s{}_Texture{}DescriptorIndex : packoffset(c{}.{});\n", n,
                      kViewNames[k], n / 4 + 4 * k, kComponent[n % 4]);
     }
     fmt::format_to(to_spirv,
-                   "#define s{}_SamplerDescriptorIndex vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + {})\n",
+                   "#define s{}_SamplerDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + {})\n",
                    n, 4 * n + 192);
     fmt::format_to(to_dxil, "\tuint s{}_SamplerDescriptorIndex : packoffset(c{}.{});\n", n, n / 4 + 12,
                    kComponent[n % 4]);

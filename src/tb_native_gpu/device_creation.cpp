@@ -66,6 +66,9 @@ void create_white_texture(NativeRendererState& s) {
   for (uint32_t i = 0; i < kTextureSlots; ++i) s.texture_set->SetTexture(i, s.white_texture.get(), TextureLayout::kShaderRead);
 }
 
+constexpr rex::render::DescriptorRange kConstantRange{rex::render::DescriptorType::kStorageBuffer, 1};
+constexpr rex::render::DescriptorSetDesc kConstantSetDesc{&kConstantRange, 1};
+
 void create_descriptors(NativeRendererState& s) {
   DescriptorRange textures{DescriptorType::kTexture, kTextureSlots};
   DescriptorRange samplers{DescriptorType::kSampler, kSamplerSlots};
@@ -76,8 +79,12 @@ void create_descriptors(NativeRendererState& s) {
   LayoutDescBuilder builder;
   for (int i = 0; i < 3; ++i) builder.AddDescriptorSet(texture_desc);
   builder.AddDescriptorSet(sampler_desc);
-  // The three draw constant buffers go by device address.
-  builder.AddPushConstantRange({0, 24, shader_stage::kVertex | shader_stage::kPixel});
+  builder.AddDescriptorSet(kConstantSetDesc);
+  // The byte offsets of the draw's three constant blocks in set 4's buffer.
+  builder.AddPushConstantRange({0, 12, shader_stage::kVertex | shader_stage::kPixel});
+  // The translated shaders size their heaps by these.
+  builder.AddSpecialisation({1, s.device->DescriptorCount(textures)});
+  builder.AddSpecialisation({2, s.device->DescriptorCount(samplers)});
   s.draw_layout = s.device->CreatePipelineLayout(builder.Finish());
   SamplerDesc linear;
   s.default_sampler = s.device->CreateSampler(linear);
@@ -222,7 +229,10 @@ bool EnsureDevice(NativeRendererState& s) {
   s.constant_mapped = s.constant_staging ? static_cast<uint8_t*>(s.constant_staging->Map()) : nullptr;
   for (uint32_t i = 0; i < kFrameSlots; ++i) {
     s.constant_buffers[i] = s.device->CreateBuffer(
-        {kConstantRegionSize, buffer_usage::kConstant | buffer_usage::kDeviceAddress, HeapType::kDefault});
+        {kConstantRegionSize, buffer_usage::kConstant | buffer_usage::kStorage, HeapType::kDefault});
+    s.constant_sets[i] = s.device->CreateDescriptorSet(kConstantSetDesc);
+    if (s.constant_sets[i] && s.constant_buffers[i])
+      s.constant_sets[i]->SetBuffer(0, s.constant_buffers[i].get(), 0, kConstantRegionSize);
     s.copy_lists[i] = s.device->CreateCommandList(s.queue.get());
   }
   s.scene_samples = ChooseSampleCount(s);

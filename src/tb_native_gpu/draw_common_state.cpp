@@ -145,6 +145,7 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
     list->SetGraphicsPipelineLayout(s.draw_layout.get());
     for (uint32_t set = 0; set < 3; ++set) list->SetGraphicsDescriptorSet(set, s.texture_set.get());
     list->SetGraphicsDescriptorSet(3, s.sampler_set.get());
+    if (auto& constants = s.constant_sets[s.frame_slot]) list->SetGraphicsDescriptorSet(4, constants.get());
     s.layout_bound = true;
   }
   float x = 0, y = 0, width = 1280, height = 720, min_depth = 0, max_depth = 1;
@@ -168,9 +169,8 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
   if (block < 0) return;
   const auto words = DrawBlock(s, base, device);
   std::memcpy(ring(s, block), words.data(), kDrawBlockBytes);
-  const auto* buffer = s.constant_buffers[s.frame_slot].get();
-  const uint64_t address = buffer ? buffer->DeviceAddress() : 0;
-  const uint64_t push[3] = {address + uint64_t(vs), address + uint64_t(ps), address + uint64_t(block)};
+  // Offsets into the frame slot's constant buffer, which set 4 holds.
+  const uint32_t push[3] = {uint32_t(vs), uint32_t(ps), uint32_t(block)};
   list->SetGraphicsPushConstants(0, std::span(reinterpret_cast<const uint8_t*>(push), sizeof(push)));
 }
 

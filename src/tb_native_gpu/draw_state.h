@@ -55,6 +55,31 @@ struct RetiredResolve {
   uint32_t descriptor = 0;
 };
 
+struct RetiredSet {
+  uint64_t frame = 0;
+  std::unique_ptr<rex::render::DescriptorSet> set;
+};
+
+// The compute pass that copies scene depth into a float texture: made at the
+// first depth resolve that needs it, again after the sample count changed.
+struct DepthCopyPass {
+  std::unique_ptr<rex::render::PipelineLayout> layout;
+  std::unique_ptr<rex::render::Shader> shader;
+  std::unique_ptr<rex::render::Pipeline> pipeline;
+  bool tried = false;  // a failed attempt waits for the next sample count
+  // Scene depth in, the destination's texture out, by destination address.
+  std::unordered_map<uint32_t, std::unique_ptr<rex::render::DescriptorSet>> sets;
+  std::vector<RetiredSet> retired_sets;
+  void Release() {
+    sets.clear();
+    retired_sets.clear();
+    pipeline.reset();
+    shader.reset();
+    layout.reset();
+    tried = false;
+  }
+};
+
 struct DrawCaches {
   std::unordered_map<uint64_t, GeometryEntry> geometry;
   std::unordered_map<uint64_t, IndexEntry> indices;
@@ -70,7 +95,7 @@ struct DrawCaches {
   std::vector<RetiredResolve> retired_resolves;
   uint32_t last_colour_resolve = 0;
   bool drawn_since_colour_resolve = false;
-  bool depth_pass_tried = false;
+  DepthCopyPass depth_pass;
   // Samplers made from fetch constants; their descriptors sit at 1..63.
   std::unordered_map<uint64_t, uint32_t> sampler_slots;
   std::vector<std::unique_ptr<rex::render::Sampler>> samplers;
@@ -88,6 +113,7 @@ struct DrawCaches {
     resolved.clear();
     retired_resolves.clear();
     pending_depth.clear();
+    depth_pass.Release();
     sampler_slots.clear();
     samplers.clear();
   }

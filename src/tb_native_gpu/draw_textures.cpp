@@ -2,6 +2,7 @@
 
 #include "rex/logging.h"
 #include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/texture_settings.h"
 #include "tb_native_gpu/upload_memory.h"
 
@@ -15,8 +16,11 @@ void CreateTextureCache(NativeRendererState& s) {
   services.resolved = [&s](uint32_t texture_object, bool use, uint32_t& descriptor) {
     auto it = s.draw.resolved.find(texture_object);
     if (it == s.draw.resolved.end()) return false;
-    // Keeps a pending resolve in step while it is sampled.
-    if (use && it->second.pending) it->second.last_sampled = s.frame_number.load() + 1;
+    // A pending depth copy is made before it is sampled.
+    if (use && it->second.pending) {
+      it->second.last_sampled = s.frame_number.load() + 1;
+      RefreshResolvedImage(s, texture_object, it->second);
+    }
     descriptor = it->second.descriptor;
     return true;
   };

@@ -153,7 +153,8 @@ void clear(PPCContext& ctx, uint8_t* base) {
                                        float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f});
       }
       if ((flags & 0x30) && s.bound_is_scene) {
-        RefreshPendingResolves(s);
+        // Every owed depth copy is taken before the depth it copies is gone.
+        RefreshPendingResolves(s, kAllPending);
         s.command_list->ClearDepthStencil(true, true, float(depth), stencil & 0xFF);
         s.last_depth_clear = float(depth);
         s.scene_depth_drawn = false;

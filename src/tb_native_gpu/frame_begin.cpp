@@ -6,6 +6,7 @@
 #include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/shader_lookup.h"
 
 namespace tb::native {
@@ -55,6 +56,7 @@ void apply_msaa_change(NativeRendererState& s) {
   s.scene_framebuffer.reset();
   CreateSceneTargets(s);
   s.pending_resolves.clear();
+  ResetDepthCopies(s);
   log()->info("TBNATIVE anti-aliasing: {}x MSAA", count);
 }
 
@@ -163,9 +165,5 @@ void ProfileMark(NativeRendererState& s, std::string label) {
   s.profile_labels.push_back(std::move(label));
 }
 
-void RefreshPendingResolves(NativeRendererState& s) {
-  // Resolved images are kept by the resolve path; none are pending until it records them.
-  (void)s;
-}
 
 }  // namespace tb::native

@@ -15,6 +15,10 @@ void BindRenderTarget(NativeRendererState& s);
 // Copies (one sample) or resolves (MSAA) the scene colour into `texture`.
 void CopySceneColour(NativeRendererState& s, const rex::render::Texture* texture);
 void ProfileMark(NativeRendererState& s, std::string label);
-void RefreshPendingResolves(NativeRendererState& s);
+// Runs the depth copies still owed by entries sampled within the last
+// `sampled_within` frames (before a draw overwrites scene depth); every
+// owed copy with kAllPending (before a depth clear).
+inline constexpr uint64_t kAllPending = ~0ull;
+void RefreshPendingResolves(NativeRendererState& s, uint64_t sampled_within = 120);
 
 }  // namespace tb::native

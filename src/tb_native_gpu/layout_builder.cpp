@@ -28,11 +28,17 @@ void LayoutDescBuilder::AddRootDescriptor(const rex::render::RootDescriptor& des
   desc_.root_descriptor_count += 1;
 }
 
+void LayoutDescBuilder::AddSpecialisation(const rex::render::SpecialisationConstant& constant) {
+  specialisation_.push_back(constant);
+  desc_.specialisation_count += 1;
+}
+
 const rex::render::PipelineLayoutDesc& LayoutDescBuilder::Finish() {
   for (size_t i = 0; i < sets_.size(); ++i) sets_[i].ranges = ranges_.data() + first_range_[i];
   if (desc_.set_count) desc_.sets = sets_.data();
   if (desc_.push_constant_count) desc_.push_constant_ranges = push_constants_.data();
   if (desc_.root_descriptor_count) desc_.root_descriptors = root_descriptors_.data();
+  if (desc_.specialisation_count) desc_.specialisation = specialisation_.data();
   return desc_;
 }
 

@@ -17,6 +17,7 @@ class LayoutDescBuilder {
   uint32_t AddDescriptorSet(const rex::render::DescriptorSetDesc& set);
   void AddPushConstantRange(const rex::render::PushConstantRange& range);
   void AddRootDescriptor(const rex::render::RootDescriptor& descriptor);
+  void AddSpecialisation(const rex::render::SpecialisationConstant& constant);
   // Points the description at the arrays; null pointers for empty ones.
   const rex::render::PipelineLayoutDesc& Finish();
   rex::render::PipelineLayoutDesc& desc() { return desc_; }
@@ -30,6 +31,7 @@ class LayoutDescBuilder {
   std::vector<rex::render::DescriptorSetDesc> sets_;
   std::vector<uint32_t> first_range_;
   std::vector<rex::render::RootDescriptor> root_descriptors_;
+  std::vector<rex::render::SpecialisationConstant> specialisation_;
   rex::render::PipelineLayoutDesc desc_;
 };
 

@@ -74,6 +74,9 @@ ShaderTranslation make_translation() {
   };
   t.set_spirv_output = [](bool on) { native_shaders::set_spirv_output(on); };
   t.translate_enabled = [] { return settings::gpu_native_translate(); };
+  t.compile_compute = [](std::string_view hlsl, std::vector<uint8_t>& code, std::string& message) {
+    return native_shaders::dxc_compile(hlsl, L"cs_6_0", code, message);
+  };
   return t;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rex/render/render.h"
@@ -47,6 +48,9 @@ struct ShaderTranslation {
   std::function<std::string()> output_extension;  // "final.spv" or "final.dxil"
   std::function<void(bool)> set_spirv_output;
   std::function<bool()> translate_enabled;        // gpu_native_translate
+  // One compute shader of the renderer's own, HLSL to the current output
+  // kind; false with the compiler's message.
+  std::function<bool(std::string_view hlsl, std::vector<uint8_t>& code, std::string& message)> compile_compute;
 };
 
 NativeHost& Host();

@@ -31,6 +31,7 @@ void NativeRendererState::release_gpu_objects() {
     pool->chunks.clear();
     pool->bump = -1;
   }
+  for (auto& c : constant_sets) c.reset();
   for (auto& b : constant_buffers) b.reset();
   for (auto& l : copy_lists) l.reset();
   upload_buffer.reset();

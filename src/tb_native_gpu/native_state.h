@@ -143,6 +143,8 @@ struct NativeRendererState {
   uint64_t constant_cursor = 0;
   std::unordered_map<uint64_t, uint64_t> constant_offsets;
   std::array<std::unique_ptr<rex::render::Buffer>, kFrameSlots> constant_buffers;
+  // Each frame slot's constant buffer as the shaders' storage buffer (set 4).
+  std::array<std::unique_ptr<rex::render::DescriptorSet>, kFrameSlots> constant_sets;
   std::array<std::unique_ptr<rex::render::CommandList>, kFrameSlots> copy_lists;
   BufferPool vertex_pool, index_pool;
   std::vector<RetiredAllocation> retired_allocations;

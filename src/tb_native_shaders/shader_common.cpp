@@ -29,17 +29,26 @@ constexpr char kShaderCommon[] = R"(#ifndef SHADER_COMMON_H_INCLUDED
 
 struct PushConstants
 {
-    uint64_t VertexShaderConstants;
-    uint64_t PixelShaderConstants;
-    uint64_t SharedConstants;
+    uint VertexShaderConstants;
+    uint PixelShaderConstants;
+    uint SharedConstants;
 };
 
 [[vk::push_constant]] ConstantBuffer<PushConstants> g_PushConstants;
 
-#define g_Booleans                 vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 256)
-#define g_SwappedTexcoords         vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 260)
-#define g_HalfPixelOffset          vk::RawBufferLoad<float2>(g_PushConstants.SharedConstants + 264)
-#define g_AlphaThreshold           vk::RawBufferLoad<float>(g_PushConstants.SharedConstants + 272)
+[[vk::binding(0, 4)]] ByteAddressBuffer g_ConstantBlocks;
+
+#define g_Booleans                 g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 256)
+#define g_SwappedTexcoords         g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 260)
+#define g_HalfPixelOffset          asfloat(g_ConstantBlocks.Load2(g_PushConstants.SharedConstants + 264))
+#define g_AlphaThreshold           asfloat(g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 272))
+
+// The front end has no select: the ternary picks per component there.
+#define select(CONDITION, IF_TRUE, IF_FALSE) ((CONDITION) ? (IF_TRUE) : (IF_FALSE))
+
+// The renderer specialises the heaps to its descriptor tables' sizes.
+[[vk::constant_id(1)]] const uint g_TextureHeapSize = 1024;
+[[vk::constant_id(2)]] const uint g_SamplerHeapSize = 64;
 
 [[vk::constant_id(0)]] const uint g_SpecConstants = 0;
 
@@ -55,24 +64,27 @@ struct PushConstants
 
 uint g_SpecConstants();
 
+#define g_TextureHeapSize
+#define g_SamplerHeapSize
+
 #endif
 
-Texture2D<float4> g_Texture2DDescriptorHeap[] : register(t0, space0);
-Texture3D<float4> g_Texture3DDescriptorHeap[] : register(t0, space1);
-TextureCube<float4> g_TextureCubeDescriptorHeap[] : register(t0, space2);
-SamplerState g_SamplerDescriptorHeap[] : register(s0, space3);
+Texture2D<float4> g_Texture2DDescriptorHeap[g_TextureHeapSize] : register(t0, space0);
+Texture3D<float4> g_Texture3DDescriptorHeap[g_TextureHeapSize] : register(t0, space1);
+TextureCube<float4> g_TextureCubeDescriptorHeap[g_TextureHeapSize] : register(t0, space2);
+SamplerState g_SamplerDescriptorHeap[g_SamplerHeapSize] : register(s0, space3);
 
-uint2 getTexture2DDimensions(Texture2D<float4> texture)
+uint2 getTexture2DDimensions(Texture2D<float4> tex)
 {
     uint2 dimensions;
-    texture.GetDimensions(dimensions.x, dimensions.y);
+    tex.GetDimensions(dimensions.x, dimensions.y);
     return dimensions;
 }
 
 float4 tfetch2D(uint resourceDescriptorIndex, uint samplerDescriptorIndex, float2 texCoord, float2 offset)
 {
-    Texture2D<float4> texture = g_Texture2DDescriptorHeap[resourceDescriptorIndex];
-    return texture.Sample(g_SamplerDescriptorHeap[samplerDescriptorIndex], texCoord + offset / getTexture2DDimensions(texture));
+    Texture2D<float4> tex = g_Texture2DDescriptorHeap[resourceDescriptorIndex];
+    return tex.Sample(g_SamplerDescriptorHeap[samplerDescriptorIndex], texCoord + offset / getTexture2DDimensions(tex));
 }
 
 float2 getWeights2D(uint resourceDescriptorIndex, uint samplerDescriptorIndex, float2 texCoord, float2 offset)
@@ -92,9 +104,9 @@ float h1(float a) { return 1.0 + w3(a) / (w2(a) + w3(a)) + 0.5; }
 
 float4 tfetch2DBicubic(uint resourceDescriptorIndex, uint samplerDescriptorIndex, float2 texCoord, float2 offset)
 {
-    Texture2D<float4> texture = g_Texture2DDescriptorHeap[resourceDescriptorIndex];
+    Texture2D<float4> tex = g_Texture2DDescriptorHeap[resourceDescriptorIndex];
     SamplerState samplerState = g_SamplerDescriptorHeap[samplerDescriptorIndex];
-    float2 dimensions = getTexture2DDimensions(texture);
+    float2 dimensions = getTexture2DDimensions(tex);
     float x = texCoord.x * dimensions.x + offset.x - 0.5;
     float y = texCoord.y * dimensions.y + offset.y - 0.5;
     float px = floor(x);
@@ -108,10 +120,10 @@ float4 tfetch2DBicubic(uint resourceDescriptorIndex, uint samplerDescriptorIndex
     float h0y = h0(fy);
     float h1y = h1(fy);
     float4 r =
-        g0(fy) * (g0x * texture.Sample(samplerState, float2(px + h0x, py + h0y) / dimensions) +
-                  g1x * texture.Sample(samplerState, float2(px + h1x, py + h0y) / dimensions)) +
-        g1(fy) * (g0x * texture.Sample(samplerState, float2(px + h0x, py + h1y) / dimensions) +
-                  g1x * texture.Sample(samplerState, float2(px + h1x, py + h1y) / dimensions));
+        g0(fy) * (g0x * tex.Sample(samplerState, float2(px + h0x, py + h0y) / dimensions) +
+                  g1x * tex.Sample(samplerState, float2(px + h1x, py + h0y) / dimensions)) +
+        g1(fy) * (g0x * tex.Sample(samplerState, float2(px + h0x, py + h1y) / dimensions) +
+                  g1x * tex.Sample(samplerState, float2(px + h1x, py + h1y) / dimensions));
     return r;
 }
 
@@ -128,7 +140,7 @@ struct CubeMapData
 
 float4 tfetchCube(uint resourceDescriptorIndex, uint samplerDescriptorIndex, float3 texCoord, inout CubeMapData cubeMapData)
 {
-    return g_TextureCubeDescriptorHeap[resourceDescriptorIndex].Sample(g_SamplerDescriptorHeap[samplerDescriptorIndex], cubeMapData.cubeMapDirections[texCoord.z]);
+    return g_TextureCubeDescriptorHeap[resourceDescriptorIndex].Sample(g_SamplerDescriptorHeap[samplerDescriptorIndex], cubeMapData.cubeMapDirections[uint(texCoord.z)]);
 }
 
 float4 tfetchR11G11B10(uint4 value)

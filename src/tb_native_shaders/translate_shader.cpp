@@ -22,9 +22,9 @@ constexpr std::string_view kNativePositionLine =
 constexpr std::string_view kSpirvSpecialisation =
     "[[vk::constant_id(0)]] const uint g_SpecConstants = 0;\n\n#define g_SpecConstants() g_SpecConstants";
 constexpr std::string_view kSpirvNativeDefines =
-    "#define g_NativeSpecConstants vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 276)\n"
-    "#define g_NativePosScale vk::RawBufferLoad<float2>(g_PushConstants.SharedConstants + 288)\n"
-    "#define g_NativePosOffset vk::RawBufferLoad<float2>(g_PushConstants.SharedConstants + 296)\n"
+    "#define g_NativeSpecConstants g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 276)\n"
+    "#define g_NativePosScale asfloat(g_ConstantBlocks.Load2(g_PushConstants.SharedConstants + 288))\n"
+    "#define g_NativePosOffset asfloat(g_ConstantBlocks.Load2(g_PushConstants.SharedConstants + 296))\n"
     "#define g_SpecConstants() g_NativeSpecConstants";
 constexpr std::string_view kDxilAlphaThreshold = "float g_AlphaThreshold : packoffset(c17.x);";
 constexpr std::string_view kDxilNativeShared =

@@ -90,6 +90,7 @@ std::vector<uint8_t> WriteShaderBlob(const ShaderBlobSpec& spec) {
   put32(blob, info + 4, uint32_t(12 * spec.microcode.size()));
 
   put32(blob, 4, uint32_t(blob.size()));
+  put32(blob, 8, uint32_t(code.size()));  // the container's code size, as the renderer gathers it
   blob.insert(blob.end(), code.begin(), code.end());
   return blob;
 }

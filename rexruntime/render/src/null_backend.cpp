@@ -100,6 +100,9 @@ class NullDescriptorSet final : public DescriptorSet {
   void SetSampler(uint32_t slot, const Sampler* sampler) override {
     recorder_.Record(fmt::format("SetSampler {} {} {}", named_.name(), slot, NullName(sampler)));
   }
+  void SetBuffer(uint32_t slot, const Buffer* buffer, uint64_t offset, uint64_t size) override {
+    recorder_.Record(fmt::format("SetBuffer {} {} {} {} {}", named_.name(), slot, NullName(buffer), offset, size));
+  }
   NullRecorder& recorder_;
   Named named_;
 };

@@ -283,6 +283,21 @@ class VkDescriptorSetImpl final : public DescriptorSet {
     w.pImageInfo = &image;
     vkUpdateDescriptorSets(c_.device, 1, &w, 0, nullptr);
   }
+  void SetBuffer(uint32_t slot, const Buffer* buffer, uint64_t offset, uint64_t size) override {
+    uint32_t binding, element;
+    if (!buffer || !locate(slot, &binding, &element)) return;
+    const VkDescriptorType type = range_types[binding];
+    if (type != VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER && type != VK_DESCRIPTOR_TYPE_STORAGE_BUFFER) return;
+    VkDescriptorBufferInfo info{static_cast<const VkBufferImpl*>(buffer)->buffer, offset, size ? size : VK_WHOLE_SIZE};
+    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    w.dstSet = set;
+    w.dstBinding = binding;
+    w.dstArrayElement = element;
+    w.descriptorCount = 1;
+    w.descriptorType = type;
+    w.pBufferInfo = &info;
+    vkUpdateDescriptorSets(c_.device, 1, &w, 0, nullptr);
+  }
   Context& c_;
   VkDescriptorSetLayout layout = VK_NULL_HANDLE;
   VkDescriptorPool pool = VK_NULL_HANDLE;
@@ -298,10 +313,15 @@ class VkPipelineLayoutImpl final : public PipelineLayout {
     if (layout) vkDestroyPipelineLayout(c_.device, layout, nullptr);
     for (auto l : set_layouts) vkDestroyDescriptorSetLayout(c_.device, l, nullptr);
   }
+  // Null when the layout specialises nothing.
+  const VkSpecializationInfo* specialisation() const { return spec_values.empty() ? nullptr : &spec_info; }
   Context& c_;
   VkPipelineLayout layout = VK_NULL_HANDLE;
   std::vector<VkDescriptorSetLayout> set_layouts;
   VkShaderStageFlags push_stages = 0;
+  std::vector<VkSpecializationMapEntry> spec_entries;
+  std::vector<uint32_t> spec_values;
+  VkSpecializationInfo spec_info{};
 };
 const VkPipelineLayoutImpl* lay(const PipelineLayout* l) { return static_cast<const VkPipelineLayoutImpl*>(l); }
 
@@ -1046,6 +1066,7 @@ class VkDeviceImpl final : public Device {
     }
     return s;
   }
+  uint32_t DescriptorCount(const DescriptorRange& range) const override { return c_->cap(range); }
   std::unique_ptr<PipelineLayout> CreatePipelineLayout(const PipelineLayoutDesc& d) override {
     auto l = std::make_unique<VkPipelineLayoutImpl>(*c_);
     for (uint32_t i = 0; i < d.set_count; ++i) l->set_layouts.push_back(make_set_layout(*c_, d.sets[i]));
@@ -1055,7 +1076,15 @@ class VkDeviceImpl final : public Device {
       push.push_back({to_vk_stages(r.stages), r.offset, r.size});
       l->push_stages |= to_vk_stages(r.stages);
     }
-    // Root descriptors have no Vulkan form; callers pass addresses as push constants.
+    for (uint32_t i = 0; i < d.specialisation_count; ++i) {
+      l->spec_entries.push_back({d.specialisation[i].id, uint32_t(4 * i), 4});
+      l->spec_values.push_back(d.specialisation[i].value);
+    }
+    l->spec_info.mapEntryCount = uint32_t(l->spec_entries.size());
+    l->spec_info.pMapEntries = l->spec_entries.data();
+    l->spec_info.dataSize = 4 * l->spec_values.size();
+    l->spec_info.pData = l->spec_values.data();
+    // Root descriptors have no Vulkan form; callers bind buffers through sets.
     VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
     info.setLayoutCount = uint32_t(l->set_layouts.size());
     info.pSetLayouts = l->set_layouts.data();
@@ -1085,6 +1114,7 @@ class VkDeviceImpl final : public Device {
     info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
     info.stage.module = sh->module;
     info.stage.pName = sh->entry.c_str();
+    info.stage.pSpecializationInfo = lay(d.layout)->specialisation();
     info.layout = lay(d.layout)->layout;
     if (vkCreateComputePipelines(c_->device, VK_NULL_HANDLE, 1, &info, nullptr, &p->pipeline) != VK_SUCCESS)
       return nullptr;
@@ -1143,6 +1173,7 @@ std::unique_ptr<Pipeline> VkDeviceImpl::CreateGraphicsPipeline(const GraphicsPip
     s.stage = stage;
     s.module = sh->module;
     s.pName = sh->entry.c_str();
+    s.pSpecializationInfo = lay(d.layout)->specialisation();
     stages.push_back(s);
   }
   std::vector<VkVertexInputBindingDescription> bindings;
@@ -1221,6 +1252,12 @@ VKAPI_ATTR VkBool32 VKAPI_CALL debug_message(VkDebugUtilsMessageSeverityFlagBits
                                              const VkDebugUtilsMessengerCallbackDataEXT* data, void* user) {
   auto* sink = static_cast<std::function<void(const std::string&)>*>(user);
   std::string text = data && data->pMessage ? data->pMessage : "";
+  // The loader's own notices (a layer turned on from the environment, say)
+  // come through the same messenger but are not the layers' findings.
+  if (data && data->pMessageIdName && std::strcmp(data->pMessageIdName, "Loader Message") == 0) {
+    log()->info("Vulkan loader: {}", text);
+    return VK_FALSE;
+  }
   log()->error("Vulkan validation: {}", text);
   if (sink && *sink) (*sink)(text);
   return VK_FALSE;
@@ -1380,6 +1417,9 @@ class VkInterfaceImpl final : public RenderInterface {
     }
     VkPhysicalDeviceVulkan13Features e13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
     e13.dynamicRendering = VK_TRUE;
+    // Translated vertex shaders write every interpolator; a pixel shader
+    // reads only those it uses.
+    e13.maintenance4 = f13.maintenance4;
     VkPhysicalDeviceVulkan12Features e12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
     e12.pNext = &e13;
     e12.timelineSemaphore = VK_TRUE;

@@ -1,6 +1,7 @@
 // The Vulkan back end on the installed driver, with validation on.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "rex/render/vulkan.h"
@@ -171,6 +172,31 @@ TEST_F(VulkanBackendTest, RefusesBadShaderCode) {
   EXPECT_EQ(device_->CreateShader(odd, "main", ShaderFormat::kSpirv), nullptr);
   uint8_t dxil[4] = {'D', 'X', 'B', 'C'};
   EXPECT_EQ(device_->CreateShader(dxil, "main", ShaderFormat::kDxil), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// With the layer also turned on from the environment the loader says so
+// through the same messenger; that notice is not a validation finding.
+TEST(VulkanValidationMessagesTest, TheLoadersNoticeAboutEnvironmentLayersIsNotCounted) {
+  const char* before = std::getenv("VK_INSTANCE_LAYERS");
+  const std::string saved = before ? before : "";
+  setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+  {
+    tb::test::VulkanValidation validation;
+    if (!validation.vulkan()) {
+      before ? setenv("VK_INSTANCE_LAYERS", saved.c_str(), 1) : unsetenv("VK_INSTANCE_LAYERS");
+      GTEST_SKIP() << "no Vulkan driver with the validation layer";
+    }
+    auto device = validation.vulkan()->CreateDevice("");
+    EXPECT_NE(device, nullptr);
+    device.reset();
+    validation.Reset();
+    EXPECT_EQ(validation.Messages(), std::vector<std::string>{});
+  }
+  before ? setenv("VK_INSTANCE_LAYERS", saved.c_str(), 1) : unsetenv("VK_INSTANCE_LAYERS");
 }
 
 }  // namespace

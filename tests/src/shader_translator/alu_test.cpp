@@ -119,7 +119,10 @@ TEST(ShaderAluTest, VertexExportsNameTheirOutputs) {
 TEST(ShaderAluTest, KillsPredicatesAndAddressLoads) {
   Alu kill = add(0, 0x1);
   kill.vector_opcode = 25;
-  EXPECT_EQ(emit(kill), "clip(any(r1.x > r2.x) ? -1 : 1);\nr0.x = any(r1.x > r2.x);\n");
+  // One component: the comparison is the answer, without any().
+  EXPECT_EQ(emit(kill), "clip((r1.x > r2.x) ? -1 : 1);\nr0.x = (r1.x > r2.x);\n");
+  kill.vector_mask = 0x5;
+  EXPECT_EQ(emit(kill), "clip(any(r1.xz > r2.xz) ? -1 : 1);\nr0.xz = any(r1.xz > r2.xz);\n");
 
   Alu set = add(0, 0x1);
   set.vector_opcode = 22;

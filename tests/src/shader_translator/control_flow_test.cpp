@@ -151,11 +151,54 @@ TEST(ShaderControlFlowTest, LoopsInBothForms) {
   spec.microcode.insert(spec.microcode.begin() + 2, Pair(Op(0), Exec(2, 3, 0)));
   spec.microcode[0] = Pair(LoopStart(2), Exec(1, 3, 1));
   const std::string dispatch = body(spec);
-  EXPECT_NE(dispatch.find("\t\tcase 0:\n\t\t\taL = 0;\n\t\tcase 1:\n\t\t\tr0.x = r1.x + r2.x;\n"
+  // A count that is not positive jumps past the loop end, as the for loop
+  // never enters its body.
+  EXPECT_NE(dispatch.find("\t\tcase 0:\n\t\t\taL = 0;\n"
+                          "\t\t\tif (i2.x <= 0)\n\t\t\t{\n\t\t\t\tpc = 3;\n\t\t\t\tcontinue;\n\t\t\t}\n"
+                          "\t\tcase 1:\n\t\t\tr0.x = r1.x + r2.x;\n"
                           "\t\tcase 2:\n\t\t\t++aL;\n\t\t\tif (aL < i2.x)\n\t\t\t{\n\t\t\t\tpc = 1;\n"
                           "\t\t\t\tcontinue;\n\t\t\t}\n"),
             std::string::npos)
       << dispatch;
+}
+
+TEST(ShaderControlFlowTest, DispatchLoopStartWithoutItsEndHasNoSkip) {
+  ShaderBlobSpec spec;
+  spec.vertex = true;
+  spec.microcode = {Pair(LoopStart(2), Jump(2, true, false, false, 0, false)), Pair(Exec(2, 2, 0), Op(0))};
+  const std::string text = body(spec);
+  EXPECT_NE(text.find("\t\tcase 0:\n\t\t\taL = 0;\n\t\tcase 1:\n"), std::string::npos) << text;
+}
+
+// A jump back (or onto itself) cannot open a block that closes where it
+// lands; such programs take the dispatch form. A forward one stays
+// structured.
+TEST(ShaderControlFlowTest, BackwardConditionalJumpsTakeTheDispatchForm) {
+  struct Case {
+    uint32_t target;
+    bool dispatch;
+  } cases[] = {{0, true}, {1, true}, {2, false}};
+  for (const auto& c : cases) {
+    ShaderBlobSpec spec;
+    spec.vertex = true;
+    // The jump is instruction 1.
+    spec.microcode = {Pair(Exec(1, 2, 1), Jump(c.target, false, false, false, 3, false)), Pair(Exec(2, 2, 0), Op(0)),
+                      alu_r0()};
+    const std::string text = body(spec);
+    EXPECT_EQ(text.find("switch (pc)") != std::string::npos, c.dispatch) << c.target << "\n" << text;
+    if (c.dispatch) {
+      EXPECT_NE(text.find(fmt::format("\t\t\t\tpc = {};\n\t\t\t\tcontinue;\n", c.target)), std::string::npos) << text;
+      // Everything stays inside main: the text ends with its closing brace.
+      EXPECT_TRUE(text.ends_with("\t\t\tbreak;\n\t\t}\n\t\tbreak;\n\t}\n}")) << text;
+    }
+  }
+}
+
+TEST(ShaderControlFlowTest, JumpPastTheLastInstructionClosesItsBlockAtTheEnd) {
+  ShaderBlobSpec spec;
+  spec.vertex = true;
+  spec.microcode = {Pair(Jump(9, false, false, false, 3, false), Exec(1, 2, 1)), Pair(Op(0), Op(0)), alu_r0()};
+  EXPECT_EQ(body(spec), "\n\tif ((g_Booleans & 8) != 0)\n\t{\n\t\tr0.x = r1.x + r2.x;\n\t}\n}");
 }
 
 TEST(ShaderControlFlowTest, StrayLoopEndDoesNotUnderflowTheIndent) {

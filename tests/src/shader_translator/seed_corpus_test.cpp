@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "shader_translator/shader_translator.h"
+#include "support/compilable_shaders.h"
 #include "support/shader_blob_writer.h"
 
 namespace tb::shader_translator {
@@ -16,8 +17,8 @@ using namespace test::cf;
 using test::Alu;
 using test::ShaderBlobSpec;
 
-std::vector<std::pair<const char*, ShaderBlobSpec>> seeds() {
-  std::vector<std::pair<const char*, ShaderBlobSpec>> out;
+std::vector<std::pair<std::string, ShaderBlobSpec>> seeds() {
+  std::vector<std::pair<std::string, ShaderBlobSpec>> out;
 
   ShaderBlobSpec vs;
   vs.vertex = true;
@@ -68,6 +69,8 @@ std::vector<std::pair<const char*, ShaderBlobSpec>> seeds() {
   ShaderBlobSpec empty;
   empty.vertex = true;
   out.emplace_back("vertex_empty", empty);
+  // The shaders the real-compile tests build, former faults among them.
+  for (auto& shader : test::CompilableShaders()) out.push_back(std::move(shader));
   return out;
 }
 

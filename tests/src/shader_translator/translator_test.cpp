@@ -24,30 +24,32 @@ TEST(ShaderTranslatorTest, FloatConstantsForBothBackEnds) {
   spec.vertex = true;
   spec.constants = {{"World", 2, 4, 1}, {"Bones", 2, 200, 4}};
   const std::string vs = convert(spec);
-  EXPECT_TRUE(has(vs, "#define World vk::RawBufferLoad<float4>(g_PushConstants.VertexShaderConstants + 64, 0x10)\n"));
-  EXPECT_TRUE(has(vs, "#define Bones(INDEX) select((INDEX) < 56, vk::RawBufferLoad<float4>(g_PushConstants."
-                      "VertexShaderConstants + (200 + min(INDEX, 55)) * 16, 0x10), 0.0)\n"));
+  EXPECT_TRUE(has(vs, "#define World asfloat(g_ConstantBlocks.Load4(g_PushConstants.VertexShaderConstants + 64))\n"));
+  // The uploaded registers end with the highest declared one (204).
+  EXPECT_TRUE(has(vs, "#define Bones(INDEX) ((uint)(200 + (INDEX)) < 204u ? asfloat(g_ConstantBlocks.Load4("
+                      "g_PushConstants.VertexShaderConstants + uint(clamp(200 + (INDEX), 0, 203)) * 16)) : 0.0)\n"));
   EXPECT_TRUE(has(vs, "cbuffer VertexShaderConstants : register(b0, space4)\n{\n"
                       "\tfloat4 World : packoffset(c4);\n"
                       "\tfloat4 Bones[4] : packoffset(c200);\n"
-                      "#define Bones(INDEX) select((INDEX) < 56, Bones[min(INDEX, 55)], 0.0)\n};\n"));
+                      "#define Bones(INDEX) select((uint)(INDEX) < 4u, Bones[min((uint)(INDEX), 3u)], 0.0)\n};\n"));
 
+  // A pixel shader's registers end at 224 whatever it declares.
   spec.vertex = false;
+  spec.constants = {{"Bones", 2, 200, 40}};
   const std::string ps = convert(spec);
-  EXPECT_TRUE(has(ps, "select((INDEX) < 24, vk::RawBufferLoad<float4>(g_PushConstants.PixelShaderConstants + "
-                      "(200 + min(INDEX, 23)) * 16"));
+  EXPECT_TRUE(has(ps, "((uint)(200 + (INDEX)) < 224u ? asfloat(g_ConstantBlocks.Load4(g_PushConstants."
+                      "PixelShaderConstants + uint(clamp(200 + (INDEX), 0, 223)) * 16)) : 0.0)"));
   EXPECT_TRUE(has(ps, "cbuffer PixelShaderConstants : register(b1, space4)\n"));
-  EXPECT_TRUE(has(ps, "#define Bones(INDEX) select((INDEX) < 24, Bones[min(INDEX, 23)], 0.0)\n"));
 }
 
 TEST(ShaderTranslatorTest, SamplersAndBooleans) {
   ShaderBlobSpec spec;
   spec.constants = {{"Detail", 3, 17, 1}, {"Fogged", 0, 3, 1}, {"Ints", 1, 0, 1}};
   const std::string ps = convert(spec);
-  EXPECT_TRUE(has(ps, "#define Detail_Texture2DDescriptorIndex vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 68)\n"
-                      "#define Detail_Texture3DDescriptorIndex vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 132)\n"
-                      "#define Detail_TextureCubeDescriptorIndex vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 196)\n"
-                      "#define Detail_SamplerDescriptorIndex vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 260)\n"));
+  EXPECT_TRUE(has(ps, "#define Detail_Texture2DDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 68)\n"
+                      "#define Detail_Texture3DDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 132)\n"
+                      "#define Detail_TextureCubeDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 196)\n"
+                      "#define Detail_SamplerDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 260)\n"));
   EXPECT_TRUE(has(ps, "\tuint Detail_Texture2DDescriptorIndex : packoffset(c4.y);\n"
                       "\tuint Detail_Texture3DDescriptorIndex : packoffset(c8.y);\n"
                       "\tuint Detail_TextureCubeDescriptorIndex : packoffset(c12.y);\n"
@@ -127,6 +129,31 @@ TEST(ShaderTranslatorTest, LiteralConstants) {
   EXPECT_TRUE(has(convert(none), ")\n{\n\tfloat4 r0 = 0.0;\n"));
 }
 
+// What the end sequence and the exports name is declared: a shader without
+// colour output gets an opaque colour of its own for the alpha test, and
+// outputs without an interpolator are locals.
+TEST(ShaderTranslatorTest, OutputsWithoutAParameterAreLocals) {
+  ShaderBlobSpec depth_only;
+  depth_only.pixel_outputs = 0x10;
+  depth_only.microcode = {Pair(Exec(2, 0, 0), Op(0))};
+  std::string ps = convert(depth_only);
+  EXPECT_TRUE(has(ps, "\tfloat4 oC0 = 1.0;\n")) << ps;
+  EXPECT_TRUE(has(ps, "\tout float oDepth : SV_Depth"));
+  depth_only.pixel_outputs = 0x1;
+  ps = convert(depth_only);
+  EXPECT_FALSE(has(ps, "\tfloat4 oC0")) << ps;
+
+  ShaderBlobSpec vertex;
+  vertex.vertex = true;
+  vertex.outputs = {test::VertexOutput(5, 0), test::VertexOutput(4, 0), test::VertexOutput(11, 0),
+                    test::VertexOutput(11, 0)};
+  const std::string vs = convert(vertex);
+  EXPECT_TRUE(has(vs, "\tfloat4 oPointSize0 = 0.0;\n"));
+  EXPECT_EQ(vs.find("\tfloat4 oFog0 = 0.0;\n"), vs.rfind("\tfloat4 oFog0 = 0.0;\n"));
+  EXPECT_TRUE(has(vs, "\tfloat4 oFog0 = 0.0;\n"));
+  EXPECT_FALSE(has(vs, "\tfloat4 oTexCoord0"));
+}
+
 TEST(ShaderTranslatorTest, UnnamedSlotsAreDeclaredAtTheEnd) {
   ShaderBlobSpec spec;
   spec.constants = {{"Named", 3, 0, 1}};
@@ -135,9 +162,9 @@ TEST(ShaderTranslatorTest, UnnamedSlotsAreDeclaredAtTheEnd) {
                     test::TextureFetch(1, 0, 0, 2, 1, test::Selectors(0, 1, 2, 3)),
                     test::TextureFetch(1, 0, 0, 0, 1, test::Selectors(0, 1, 2, 3))};
   const std::string ps = convert(spec);
-  EXPECT_TRUE(has(ps, "#define Named_SamplerDescriptorIndex vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 192)\n"
-                      "#define s2_Texture2DDescriptorIndex vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 8)\n"));
-  EXPECT_TRUE(has(ps, "#define s9_SamplerDescriptorIndex vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 228)\n"
+  EXPECT_TRUE(has(ps, "#define Named_SamplerDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 192)\n"
+                      "#define s2_Texture2DDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 8)\n"));
+  EXPECT_TRUE(has(ps, "#define s9_SamplerDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 228)\n"
                       "\n#else\n"));
   EXPECT_TRUE(has(ps, "\tuint Named_SamplerDescriptorIndex : packoffset(c12.x);\n"
                       "\tuint s2_Texture2DDescriptorIndex : packoffset(c0.z);\n"));
@@ -181,14 +208,14 @@ TEST(ShaderTranslatorTest, WholeVertexShader) {
   EXPECT_EQ(convert(spec, "// common"), R"(// common
 #ifdef __spirv__
 
-#define Wvp(INDEX) select((INDEX) < 256, vk::RawBufferLoad<float4>(g_PushConstants.VertexShaderConstants + (0 + min(INDEX, 255)) * 16, 0x10), 0.0)
+#define Wvp(INDEX) ((uint)(0 + (INDEX)) < 4u ? asfloat(g_ConstantBlocks.Load4(g_PushConstants.VertexShaderConstants + uint(clamp(0 + (INDEX), 0, 3)) * 16)) : 0.0)
 
 #else
 
 cbuffer VertexShaderConstants : register(b0, space4)
 {
 	float4 Wvp[4] : packoffset(c0);
-#define Wvp(INDEX) select((INDEX) < 256, Wvp[min(INDEX, 255)], 0.0)
+#define Wvp(INDEX) select((uint)(INDEX) < 4u, Wvp[min((uint)(INDEX), 3u)], 0.0)
 };
 
 cbuffer SharedConstants : register(b2, space4)

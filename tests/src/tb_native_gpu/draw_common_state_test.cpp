@@ -80,14 +80,14 @@ TEST_F(DrawCommonStateTest, BlockWords) {
   EXPECT_EQ(f(DrawBlock(state(), base(), kDevice)[68]), 0.0f);
 }
 
-TEST_F(DrawCommonStateTest, BindsOncePerListAndPushesThreeAddresses) {
+TEST_F(DrawCommonStateTest, BindsOncePerListAndPushesThreeOffsets) {
   SetCommonState(state(), base(), kDevice, 256, 256);
   SetCommonState(state(), base(), kDevice, 256, 256);
   EXPECT_EQ(recorder_.Count("SetGraphicsPipelineLayout"), 1u);
-  EXPECT_EQ(recorder_.Count("SetGraphicsDescriptorSet"), 4u);
+  EXPECT_EQ(recorder_.Count("SetGraphicsDescriptorSet"), 5u);
   EXPECT_EQ(recorder_.Count("SetViewports 1"), 2u);
   EXPECT_EQ(recorder_.Count("SetScissors 1"), 2u);
-  EXPECT_EQ(recorder_.Count("SetGraphicsPushConstants 0 24"), 2u);
+  EXPECT_EQ(recorder_.Count("SetGraphicsPushConstants 0 12"), 2u);
 }
 
 TEST_F(DrawCommonStateTest, SamplersFromFetchConstants) {

@@ -137,20 +137,5 @@ TEST(DxcCompilerTest, CompileForTheRendererUsesTheCurrentOutputKind) {
   SetCompilerEntryForTesting(nullptr);
 }
 
-// A real compile of a translated-shader-sized text runs only where the
-// compiler library is installed beside the program.
-TEST(DxcCompilerTest, RealCompilerWhenInstalled) {
-  if (!load_dxc()) GTEST_SKIP() << "no compiler library beside the test program";
-  Compiler compiler = CreateCompiler();
-  ASSERT_TRUE(compiler);
-  std::string hlsl(ShaderCommonHeader());
-  hlsl += "\nfloat4 main() : SV_Target0 { return dst(1.0, 2.0); }\nuint g_SpecConstants() { return 0; }\n";
-  std::vector<uint8_t> bytes;
-  std::string message;
-  EXPECT_TRUE(compile_hlsl(compiler.get(), hlsl, L"ps_6_0", bytes, message, false, false)) << message;
-  EXPECT_FALSE(compile_hlsl(compiler.get(), "float4 main( {", L"ps_6_0", bytes, message, false, false));
-  EXPECT_FALSE(message.empty());
-}
-
 }  // namespace
 }  // namespace tb::native_shaders

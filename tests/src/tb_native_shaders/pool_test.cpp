@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "dxc_api/structural_compiler.h"
+#include "src/dxc_api/structural_compiler.h"
 #include "support/scratch_folder.h"
 #include "support/shader_blob_writer.h"
 #include "tb_app/settings_native_shaders.h"

@@ -26,14 +26,14 @@ TEST(ShaderCommonTest, GuardPassagesAndNamesTheGeneratedCodeUses) {
   for (const char* name :
        {"#define FLT_MIN asfloat(0xff7fffff)", "#define FLT_MAX asfloat(0x7f7fffff)",
         "#define SPEC_CONSTANT_ALPHA_TEST        (1 << 1)", "g_Booleans", "g_SwappedTexcoords",
-        "g_HalfPixelOffset", "g_PushConstants", "uint64_t SharedConstants;", "#define DEFINE_SHARED_CONSTANTS() \\",
+        "g_HalfPixelOffset", "g_PushConstants", "uint SharedConstants;", "ByteAddressBuffer g_ConstantBlocks;", "#define DEFINE_SHARED_CONSTANTS() \\",
         "uint g_SpecConstants();", "struct CubeMapData", "float4 tfetch2D(", "float4 tfetch3D(",
         "float4 tfetchCube(", "float2 getWeights2D(", "float4 tfetchR11G11B10(uint4 value)",
         "float4 tfetchTexcoord(uint swappedTexcoords, float4 value, uint semanticIndex)",
         "float4 cube(float4 value, inout CubeMapData cubeMapData)", "float4 dst(float4 src0, float4 src1)",
         "float4 max4(float4 src0)", "float4 tfetch2DBicubic(", "float computeMipLevel(float2 pixelCoord)",
-        "SamplerState g_SamplerDescriptorHeap[] : register(s0, space3);",
-        "TextureCube<float4> g_TextureCubeDescriptorHeap[] : register(t0, space2);"})
+        "SamplerState g_SamplerDescriptorHeap[g_SamplerHeapSize] : register(s0, space3);",
+        "TextureCube<float4> g_TextureCubeDescriptorHeap[g_TextureHeapSize] : register(t0, space2);"})
     EXPECT_GE(count(header, name), 1u) << name;
   // The extra specialisation bits stay behind a symbol nothing defines.
   const size_t guarded = header.find("#ifdef BRELLWICK_VUZIZU\n#define SPEC_CONSTANT_BICUBIC_GI_FILTER");

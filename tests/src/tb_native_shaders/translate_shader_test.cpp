@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dxc_api/dxc_objects.h"
-#include "dxc_api/structural_compiler.h"
+#include "src/dxc_api/structural_compiler.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
 #include "support/shader_blob_writer.h"
@@ -113,12 +113,12 @@ TEST_F(TranslateShaderTest, VertexShaderForSpirv) {
   EXPECT_EQ(file(7, true, "cbsize"), "0");
   EXPECT_EQ(uint8_t(file(7, true, "final.spv")[0]), 0x03);
   const std::string hlsl = file(7, true, "hlsl");
-  EXPECT_NE(hlsl.find("#define g_NativeSpecConstants vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 276)\n"
-                      "#define g_NativePosScale vk::RawBufferLoad<float2>(g_PushConstants.SharedConstants + 288)\n"
-                      "#define g_NativePosOffset vk::RawBufferLoad<float2>(g_PushConstants.SharedConstants + 296)\n"
+  EXPECT_NE(hlsl.find("#define g_NativeSpecConstants g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 276)\n"
+                      "#define g_NativePosScale asfloat(g_ConstantBlocks.Load2(g_PushConstants.SharedConstants + 288))\n"
+                      "#define g_NativePosOffset asfloat(g_ConstantBlocks.Load2(g_PushConstants.SharedConstants + 296))\n"
                       "#define g_SpecConstants() g_NativeSpecConstants\n"),
             std::string::npos);
-  EXPECT_EQ(hlsl.find("vk::constant_id"), std::string::npos);
+  EXPECT_EQ(hlsl.find("vk::constant_id(0)"), std::string::npos);
   EXPECT_NE(hlsl.find("\toPos.xy = oPos.xy * g_NativePosScale + g_NativePosOffset * oPos.w;\n"), std::string::npos);
   EXPECT_EQ(hlsl.find("g_HalfPixelOffset * oPos.w"), std::string::npos);
   EXPECT_EQ(hlsl.find("centroid"), std::string::npos);

@@ -170,6 +170,8 @@ class DescriptorSet {
   // Slot numbers run over all ranges of the set, in range order.
   virtual void SetTexture(uint32_t slot, const Texture* texture, TextureLayout layout) = 0;
   virtual void SetSampler(uint32_t slot, const Sampler* sampler) = 0;
+  // A constant or storage buffer range; `size` 0 reaches the buffer's end.
+  virtual void SetBuffer(uint32_t slot, const Buffer* buffer, uint64_t offset, uint64_t size) = 0;
 };
 
 struct PushConstantRange {
@@ -184,6 +186,11 @@ struct RootDescriptor {
   uint32_t register_space = 0;
   uint32_t stages = shader_stage::kAll;
 };
+// A 32-bit specialisation constant of a shader, by its id.
+struct SpecialisationConstant {
+  uint32_t id = 0;
+  uint32_t value = 0;
+};
 struct PipelineLayoutDesc {
   const PushConstantRange* push_constant_ranges = nullptr;
   uint32_t push_constant_count = 0;
@@ -192,6 +199,11 @@ struct PipelineLayoutDesc {
   const RootDescriptor* root_descriptors = nullptr;
   uint32_t root_descriptor_count = 0;
   uint32_t flags = 0;
+  // Every pipeline made with the layout specialises its shaders with these
+  // (such as the sizes its shaders give their descriptor tables); ids a
+  // shader does not declare are ignored.
+  const SpecialisationConstant* specialisation = nullptr;
+  uint32_t specialisation_count = 0;
 };
 class PipelineLayout {
  public:
@@ -402,6 +414,9 @@ class Device {
   virtual std::unique_ptr<Texture> CreateTexture(const TextureDesc& desc) = 0;
   virtual std::unique_ptr<Framebuffer> CreateFramebuffer(const FramebufferDesc& desc) = 0;
   virtual std::unique_ptr<DescriptorSet> CreateDescriptorSet(const DescriptorSetDesc& desc) = 0;
+  // How many descriptors a set made with the range really has: large
+  // texture and sampler tables are cut to the driver's limits.
+  virtual uint32_t DescriptorCount(const DescriptorRange& range) const { return range.count; }
   virtual std::unique_ptr<PipelineLayout> CreatePipelineLayout(const PipelineLayoutDesc& desc) = 0;
   virtual std::unique_ptr<Shader> CreateShader(std::span<const uint8_t> code, const char* entry,
                                                ShaderFormat format) = 0;

@@ -1,4 +1,4 @@
-#include "dxc_api/structural_compiler.h"
+#include "src/dxc_api/structural_compiler.h"
 
 #include <atomic>
 #include <new>

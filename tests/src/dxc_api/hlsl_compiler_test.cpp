@@ -1,0 +1,112 @@
+// The build's compiler library through the interface the program calls.
+#include <gtest/gtest.h>
+
+#include <spirv-tools/libspirv.h>
+
+#include <atomic>
+#include <thread>
+
+#include "support/compiler_library.h"
+#include "tb_native_shaders/dxc_compiler.h"
+
+namespace tb::native_shaders {
+namespace {
+
+constexpr const char* kPixelShader = R"(
+[[vk::binding(0, 4)]] ByteAddressBuffer g_Blocks;
+float4 main(in float4 colour : COLOR0) : SV_Target0
+{
+#ifdef __spirv__
+    return colour * asfloat(g_Blocks.Load4(16));
+#else
+    return undeclared;
+#endif
+}
+)";
+
+constexpr const char* kVertexShader = R"(
+float4 main(in float4 position : POSITION0) : SV_Position { return position; }
+)";
+
+constexpr const char* kComputeShader = R"(
+RWTexture2D<float> g_Out : register(u1, space0);
+[numthreads(8, 8, 1)] void main(uint3 id : SV_DispatchThreadID) { g_Out[id.xy] = 1.0; }
+)";
+
+class HlslCompilerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    compiler_ = Compiler(test::NewLibraryCompiler());
+    ASSERT_TRUE(compiler_) << "the compiler library did not load from " << TB_DXCOMPILER_PATH;
+  }
+  bool compile(std::string_view hlsl, std::wstring_view profile, bool spirv, bool vertex) {
+    bytes_.clear();
+    message_.clear();
+    return compile_hlsl(compiler_.get(), hlsl, profile, bytes_, message_, spirv, vertex);
+  }
+  bool validates() const {
+    spv_context context = spvContextCreate(SPV_ENV_VULKAN_1_2);
+    spv_const_binary_t binary{reinterpret_cast<const uint32_t*>(bytes_.data()), bytes_.size() / 4};
+    const bool ok = bytes_.size() % 4 == 0 && spvValidate(context, &binary, nullptr) == SPV_SUCCESS;
+    spvContextDestroy(context);
+    return ok;
+  }
+  Compiler compiler_;
+  std::vector<uint8_t> bytes_;
+  std::string message_;
+};
+
+TEST_F(HlslCompilerTest, EachStageCompilesToValidSpirv) {
+  // The __spirv__ branch is what gets compiled.
+  ASSERT_TRUE(compile(kPixelShader, L"ps_6_0", true, false)) << message_;
+  EXPECT_TRUE(validates());
+  EXPECT_EQ(bytes_[0], 0x03);  // the SPIR-V magic, little-endian
+  EXPECT_EQ(bytes_[3], 0x07);
+  ASSERT_TRUE(compile(kComputeShader, L"cs_6_0", true, false)) << message_;
+  EXPECT_TRUE(validates());
+  // The vertex flag flips y: the two modules differ.
+  ASSERT_TRUE(compile(kVertexShader, L"vs_6_0", true, false)) << message_;
+  const auto plain = bytes_;
+  ASSERT_TRUE(compile(kVertexShader, L"vs_6_0", true, true)) << message_;
+  EXPECT_TRUE(validates());
+  EXPECT_NE(bytes_, plain);
+}
+
+TEST_F(HlslCompilerTest, RefusalsCarryTheReason) {
+  struct Case {
+    const char* what;
+    const char* hlsl;
+    const wchar_t* profile;
+    bool spirv;
+    const char* message_part;
+  } cases[] = {
+      {"DXIL", kPixelShader, L"ps_6_0", false, "SPIR-V only"},
+      {"profile", kPixelShader, L"gs_6_0", true, "unknown target profile 'gs_6_0'"},
+      {"syntax", "float4 main( {", L"ps_6_0", true, "ERROR"},
+      {"entry point", "float4 other() : SV_Target0 { return 0.0; }", L"ps_6_0", true, "entry point 'main' not found"},
+      {"empty text", "", L"ps_6_0", true, "entry point 'main' not found"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(compile(c.hlsl, c.profile, c.spirv, false)) << c.what;
+    EXPECT_NE(message_.find(c.message_part), std::string::npos) << c.what << ": " << message_;
+    EXPECT_TRUE(bytes_.empty()) << c.what;
+  }
+}
+
+TEST_F(HlslCompilerTest, OneInstancePerThreadCompilesInParallel) {
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      Compiler own(test::NewLibraryCompiler());
+      std::vector<uint8_t> bytes;
+      std::string message;
+      for (int k = 0; k < 5; ++k)
+        if (own && compile_hlsl(own.get(), kPixelShader, L"ps_6_0", bytes, message, true, false)) ++good;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good.load(), 20);
+}
+
+}  // namespace
+}  // namespace tb::native_shaders
