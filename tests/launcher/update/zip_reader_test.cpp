@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "launcher/support/roomy_disk.h"
 #include "launcher/update/zip_builder.h"
 #include "platform/files.h"
 
@@ -28,7 +29,7 @@ class ZipReaderTest : public ::testing::Test {
     fs::create_directories(folder_);
   }
   void TearDown() override {
-    platform::SetFreeBytesOverride(std::nullopt);
+    test::UseRoomyDisk();
     fs::remove_all(folder_);
   }
   bool Unpack(const std::vector<uint8_t>& zip, std::string& error) {
