@@ -13,8 +13,9 @@ const std::string& SettingsTemplate() {
     "# Online play needs a Tamberlyn Vuzizu server; set it up in Help & Options >\r\n"
     "# Online Settings.\r\n"
     "tb_online_enable = false\r\n"
-    "# For bug reports (\"Reporting a problem\" in README.md): set to true, play, then send the newest\r\n"
-    "# tb_NNN.log from resources/runtime/logs. Detailed timing for slowdowns:\r\n"
+    "# For bug reports (see \"Reporting a problem\" in the README): set to true, play,\r\n"
+    "# then send the newest tb_NNN.log from resources/runtime/logs. Detailed timing\r\n"
+    "# for slowdowns:\r\n"
     "performance_diagnostics = false\r\n"
     "# Characters that get stuck (where they stopped and which script they run):\r\n"
     "npc_path_log = false\r\n";
