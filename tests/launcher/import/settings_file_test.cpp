@@ -20,11 +20,11 @@ TEST_F(SettingsTest, DefaultFileGetsTheTemplateAndAName) {
   WriteDefaultSettings(paths_);
   std::string toml = Toml();
   std::vector<std::string> lines = SplitLines(toml);
-  ASSERT_EQ(lines.size(), 13u);
+  ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[3], "fullscreen = false");
   EXPECT_EQ(toml.find("gpu_plugin"), std::string::npos) << "the game program picks its renderer";
-  EXPECT_EQ(lines[11], "npc_path_log = false");
-  EXPECT_EQ(lines[12].rfind("tb_username = \"", 0), 0u);
+  EXPECT_EQ(lines[12], "npc_path_log = false");
+  EXPECT_EQ(lines[13].rfind("tb_username = \"", 0), 0u);
   EXPECT_EQ(toml.find('\r'), std::string::npos) << "rewritten with line feeds";
   std::string name;
   ASSERT_TRUE(ReadSettingValue(paths_, "tb_username", name));
