@@ -129,9 +129,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   const bool from_package = source.kind == SourceKind::Package;
   SetupLog(std::string("Import ") + kLauncherVersion + " from " + SourceLabel(source));
   if (!Game().configured()) {
-    return fail_import(result,
-                       "This launcher was built without the game's identity, so it cannot check your "
-                       "package. Nothing was changed.");
+    return fail_import(result, kNoIdentityText);
   }
 
   for (const char* name : kProgramFiles) {

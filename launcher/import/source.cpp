@@ -91,6 +91,11 @@ bool CheckPackageFile(const fs::path& path, std::string& error, uint64_t& size) 
     return false;
   }
   const GameIdentity& game = Game();
+  // Without the identity every package would read as another game's.
+  if (!game.configured()) {
+    error = kNoIdentityText;
+    return false;
+  }
   if (std::memcmp(header.data(), "CON ", 4) != 0 && std::memcmp(header.data(), "LIVE", 4) != 0 &&
       std::memcmp(header.data(), "PIRS", 4) != 0) {
     error = "This is not an Xbox 360 package. Choose the Tamberlyn Q88 package file itself (" +
