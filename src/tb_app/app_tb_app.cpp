@@ -182,16 +182,17 @@ void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
 
 std::string TbApp::MissingGameDataText(const std::filesystem::path& beside) const {
   const auto folder = looked_for_data_.empty() ? beside : looked_for_data_;
-  return "Tamberlyn Q88's game data has not been imported yet (there is no " + folder.string() +
-         ").\n\nStart " + LauncherName(rex::filesystem::GetExecutableFolder()) +
-         " and choose your Tamberlyn Q88 package.";
+  // Lines kept short: the desktop's box does not wrap them.
+  return "Tamberlyn Q88's game data has not been imported yet.\nThere is no " + folder.string() +
+         ".\n\nStart " + LauncherName(rex::filesystem::GetExecutableFolder()) +
+         "\nand choose your Tamberlyn Q88 package.";
 }
 
 std::string TbApp::EntryModuleFailedText(const std::string&) const {
-  return "The imported game file could not be loaded (" + (game_data_root() / "default.xex").string() +
-         ").\n\nImport your Tamberlyn Q88 package again: start " +
+  return "The imported game file could not be loaded:\n" + (game_data_root() / "default.xex").string() +
+         "\n\nImport your Tamberlyn Q88 package again: start " +
          LauncherName(rex::filesystem::GetExecutableFolder()) +
-         " with --setup and choose it. The log in resources/runtime/logs names the error.";
+         "\nwith --setup and choose it. The log in resources/runtime/logs names the error.";
 }
 
 void TbApp::OnPreSetup(rex::RuntimeConfig& config) {

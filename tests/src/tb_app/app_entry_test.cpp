@@ -153,9 +153,9 @@ TEST_F(GameAppTest, NotImportedStopsAtTheRuntimeWithOneBox) {
   auto shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].type, rex::SimpleMessageBoxType::kError);
-  EXPECT_EQ(shown[0].text, "Tamberlyn Q88's game data has not been imported yet (there is no " +
-                               (resources_ / "assets").string() + ").\n\nStart the launcher, \"" +
-                               (scratch_ / "Tamberlyn Q88").string() + "\", and choose your Tamberlyn Q88 package.");
+  EXPECT_EQ(shown[0].text, "Tamberlyn Q88's game data has not been imported yet.\nThere is no " +
+                               (resources_ / "assets").string() + ".\n\nStart the launcher, \"" +
+                               (scratch_ / "Tamberlyn Q88").string() + "\",\nand choose your Tamberlyn Q88 package.");
   app.OnDestroy();
 }
 
@@ -168,11 +168,11 @@ TEST_F(GameAppTest, GameFileThatDoesNotLoadAsksForANewImport) {
   EXPECT_FALSE(app.OnInitialize());
   auto shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "The imported game file could not be loaded (" +
+  EXPECT_EQ(shown[0].text, "The imported game file could not be loaded:\n" +
                                (resources_ / "assets" / "default.xex").string() +
-                               ").\n\nImport your Tamberlyn Q88 package again: start the launcher, \"" +
+                               "\n\nImport your Tamberlyn Q88 package again: start the launcher, \"" +
                                (scratch_ / "Tamberlyn Q88").string() +
-                               "\", with --setup and choose it. The log in resources/runtime/logs names the error.");
+                               "\",\nwith --setup and choose it. The log in resources/runtime/logs names the error.");
   EXPECT_TRUE(log.Contains("Failed to load XEX (game:\\default.xex): C000007B"));
   app.OnDestroy();
 }
