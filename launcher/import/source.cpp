@@ -86,14 +86,15 @@ bool CheckPackageFile(const fs::path& path, std::string& error, uint64_t& size) 
   std::optional<uint64_t> file_size = file.Size();
   if (file_size) size = *file_size;
   int64_t got = file_size ? file.Read(header.data(), header.size()) : -1;
-  if (!file_size || got < static_cast<int64_t>(header.size()) || *file_size < kMinimumPackage) {
-    error = "This file is too small to be an Xbox 360 package.";
-    return false;
-  }
   const GameIdentity& game = Game();
-  // Without the identity every package would read as another game's.
+  // Without the identity every file would be refused for another reason
+  // (another game's title, a wrong name): the true one comes first.
   if (!game.configured()) {
     error = kNoIdentityText;
+    return false;
+  }
+  if (!file_size || got < static_cast<int64_t>(header.size()) || *file_size < kMinimumPackage) {
+    error = "This file is too small to be an Xbox 360 package.";
     return false;
   }
   if (std::memcmp(header.data(), "CON ", 4) != 0 && std::memcmp(header.data(), "LIVE", 4) != 0 &&
