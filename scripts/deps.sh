@@ -11,6 +11,7 @@ tb_install_deps() {
     libcairo2-dev libpango1.0-dev fonts-liberation
     libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers spirv-tools glslang-tools glslang-dev
     libcpp-httplib-dev xvfb xauth imagemagick zenity xdg-user-dirs
+    nlohmann-json3-dev libzip-dev
   )
   local missing=()
   local p

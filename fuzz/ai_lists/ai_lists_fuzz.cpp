@@ -1,8 +1,9 @@
-// Runs a random AI list three times on a fixture owner: a character among
-// four slots, or an object of kind 39 or 40. Every run must come back (the
-// command budget stops lists that never yield), leave the list bytes as they
-// were and write nothing into the guard bands around the fixture's records. Routines the commands reach that are not part of the
-// interpreter answer as harmless stand-ins.
+// Runs a random AI list once on a fixture owner: a character among four
+// slots, or an object of kind 39 or 40. The run must come back (a small
+// command budget stops lists that never yield, so inputs run fast), leave
+// the list bytes as they were and write nothing into the guard bands around
+// the fixture's records. Routines the commands reach that are not part of
+// the interpreter answer as harmless stand-ins.
 //
 // Input: owner selector (u8: 0 character, 1 kind 39, 2 kind 40), then the
 // list bytes (at most 4096).
@@ -207,16 +208,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Store8(base, kObject + kObjectKind, owner_kind == 1 ? kAiObjectKindA : kAiObjectKindB);
     Store32(base, kObject + kObjectAiList, kList);
   }
-  for (int run = 0; run < 3; ++run) {
-    ctx.r1.u64 = kStackTop - rex::kGuestStackTopReserve;
-    try {
-      ctx.r3.u64 = owner_kind == 0 ? chr : kObject;
-      ctx.r4.u64 = owner_kind == 0 ? kAiOwnerCharacter : kAiOwnerObject;
-      slots::RunAiCommands.Call(ctx, base);
-    } catch (const rex::GuestCallStopped&) {
-      // Every routine the commands reach has a stand-in: a stop is a finding.
-      std::abort();
-    }
+  AiBudgets() = AiRunBudgets{256, 4096};
+  ctx.r1.u64 = kStackTop - rex::kGuestStackTopReserve;
+  try {
+    ctx.r3.u64 = owner_kind == 0 ? chr : kObject;
+    ctx.r4.u64 = owner_kind == 0 ? kAiOwnerCharacter : kAiOwnerObject;
+    slots::RunAiCommands.Call(ctx, base);
+  } catch (const rex::GuestCallStopped&) {
+    // Every routine the commands reach has a stand-in: a stop is a finding.
+    std::abort();
   }
   if (!list.empty() && std::memcmp(rex::GuestToHost(base, kList), list.data(), list.size()) != 0) std::abort();
   if (!bands_clean(base)) std::abort();

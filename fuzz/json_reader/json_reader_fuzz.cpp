@@ -20,9 +20,7 @@ size_t visit(const tb::launcher::JsonValue& value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   tb::launcher::JsonValue root;
-  tb::launcher::JsonReader reader{text, 0};
-  if (tb::launcher::ParseJson(reader, root, 0)) {
-    if (reader.position > text.size()) __builtin_trap();
+  if (tb::launcher::ParseJson(text, root)) {
     visit(root);
     (void)root.GetString("tag_name");
   }

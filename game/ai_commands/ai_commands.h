@@ -103,6 +103,13 @@ inline constexpr uint32_t kAiCommandBudget = 10000;
 // Commands the label scans of one run may step over: a condition whose label
 // is missing scans to the list's end on every pass.
 inline constexpr uint32_t kAiScanBudget = 262144;
+// The budgets in force (the two above unless a fuzz driver, which runs one
+// list per input, makes them small).
+struct AiRunBudgets {
+  uint32_t commands = kAiCommandBudget;
+  uint32_t scan_steps = kAiScanBudget;
+};
+AiRunBudgets& AiBudgets();
 
 // Command bytes of the list frame.
 inline constexpr uint8_t kAiGotoForward = 0x00;

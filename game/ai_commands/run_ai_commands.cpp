@@ -123,6 +123,11 @@ AiCommandFn tb::SetAiCommand(uint8_t byte, AiCommandFn fn) {
   return previous;
 }
 
+tb::AiRunBudgets& tb::AiBudgets() {
+  static AiRunBudgets budgets;
+  return budgets;
+}
+
 AiNext tb::AiAdvance(AiRun& run, uint32_t length) {
   run.offset += length;
   return AiNext::kGoOn;
@@ -130,7 +135,7 @@ AiNext tb::AiAdvance(AiRun& run, uint32_t length) {
 
 AiNext tb::AiJump(AiRun& run, PPCContext& ctx, uint8_t* base, uint32_t start, uint32_t label) {
   const uint32_t target = CallGuest(ctx, base, slots::AiGotoLabel, {run.list, start, label});
-  if (run_scan_steps != nullptr && *run_scan_steps > kAiScanBudget) {
+  if (run_scan_steps != nullptr && *run_scan_steps > AiBudgets().scan_steps) {
     store_position(base, run, run.offset);
     report_budget(run.list, run.offset, "scanned too far for its labels");
     return AiNext::kYield;
@@ -141,7 +146,7 @@ AiNext tb::AiJump(AiRun& run, PPCContext& ctx, uint8_t* base, uint32_t start, ui
 
 bool tb::AiCountScanStep() {
   if (run_scan_steps == nullptr) return true;
-  return ++*run_scan_steps <= kAiScanBudget;
+  return ++*run_scan_steps <= AiBudgets().scan_steps;
 }
 
 AiNext tb::AiCondition(AiRun& run, PPCContext& ctx, uint8_t* base, bool holds) {
@@ -213,7 +218,7 @@ TB_GUEST_FUNCTION(RunAiCommands) {
       rex::GetLogger("game")->warn("AI: the list at {:#010x} runs past its last offset; the run stops", run.list);
       return;
     }
-    if (executed == kAiCommandBudget) {
+    if (executed == AiBudgets().commands) {
       store_position(base, run, run.offset);
       report_budget(run.list, run.offset, "ran its command budget");
       return;

@@ -5,6 +5,9 @@
 #include "core_math/math_types.h"
 #include "rex/logging.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using namespace tb;
@@ -180,7 +183,11 @@ TB_GUEST_FUNCTION(ModelAttachSubModel) {
   // The sub-model's nodes hang below the node before the layout, whose walk
   // ends on climbing back to it.
   const uint32_t first = rex::Load32(base, sub);
-  for (uint32_t n = first; n != 0; n = next_of(base, n)) rex::Store32(base, n + 8, node);
+  std::vector<std::pair<uint32_t, uint32_t>> parents;  // (node, parent before)
+  for (uint32_t n = first; n != 0; n = next_of(base, n)) {
+    parents.emplace_back(n, rex::Load32(base, n + 8));
+    rex::Store32(base, n + 8, node);
+  }
   const uint32_t m = CallGuest(ctx, base, slots::ModelLayoutNodeStates, {first}) & 0xFFFF;
   // The sub-area follows the words used so far; it must end inside the
   // record's buffer, or it would overwrite the next pool entry's states.
@@ -190,6 +197,9 @@ TB_GUEST_FUNCTION(ModelAttachSubModel) {
     rex::GetLogger("models")->warn(
         "Models: sub-model 0x{:08X} needs {} state words after {}; the record holds {}; not attached",
         sub, m, used, buffer == 0 ? 0 : capacity);
+    // A refused sub-model keeps its links: hung below the node, its states
+    // would be looked up in a sub-area that was never given.
+    for (const auto& [n, parent] : parents) rex::Store32(base, n + 8, parent);
     return;
   }
   const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});

@@ -81,6 +81,11 @@ bool build_file_name(rex::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint3
   return true;
 }
 
+// The mount's state names the head only when the attachment took it.
+bool head_attached(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t attach, uint32_t hh) {
+  return Load32(base, CallGuest(ctx, base, slots::ModelNodeState, {r, attach})) == hh;
+}
+
 }  // namespace
 
 TB_GUEST_FUNCTION(BodyModelOf) { ctx.r3.u64 = Load32(base, body_entry(ctx.r3.s32)); }
@@ -186,7 +191,7 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
   const bool attached = hh != 0 && head_prepared;
   if (head_prepared) Store16(base, bh + 20, static_cast<uint16_t>(Load16(base, bh + 20) - Load16(base, hh + 20)));
   if (attached) CallGuest(ctx, base, slots::CharacterModelAttachPart, {r, attach, hh});
-  if (attached && keep == 0) {
+  if (attached && keep == 0 && head_attached(ctx, base, r, attach, hh)) {
     const uint32_t optional = Load32(base, Load32(base, hh + 8));
     if (static_cast<int16_t>(Load16(base, hh + 12)) > 0 && optional != 0)
       Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {r, optional}), 0);
@@ -198,6 +203,8 @@ TB_GUEST_FUNCTION(CharacterModelAttachPart) {
   const uint32_t r = ctx.r3.u32, attach = ctx.r4.u32, hh = ctx.r5.u32;
   const uint32_t header = Load32(base, r + 8);
   CallGuest(ctx, base, slots::ModelAttachSubModel, {r, header, attach, hh});
+  // A head refused for lack of room has no states to fill.
+  if (!head_attached(ctx, base, r, attach, hh)) return;
   const int32_t states = static_cast<int16_t>(Load16(base, header + 20));
   if (Load32(base, kModelSetupPhase) == 0 && states > kStateWordWarning)
     debug_print(ctx, base, kManyStatesFormat, static_cast<uint32_t>(states));

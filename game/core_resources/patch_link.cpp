@@ -99,6 +99,16 @@ TB_GUEST_FUNCTION(LinkWithPatch) {
 
   // What the newer package keeps of the older one's blocks.
   tb::Item head = tb::item(base, PatchRecord(base, image, 0));
+  // The streams were made from an older package in the newer one's byte
+  // order: over a copy in the other order they would rebuild garbage that
+  // loads as if whole. Refused as a header that does not match, before
+  // anything is changed, so the failed load releases the package as loaded.
+  constexpr uint32_t kOrderAt = offsetof(tb::PackageHeader, order_flags);
+  if (head.kind == tb::kPatchNewBytes && head.length > kOrderAt &&
+      ((Load8(base, head.data + kOrderAt) ^ header.order_flags) & 1) != 0) {
+    h.errors |= tb::kErrBadHeader;
+    return;
+  }
   uint32_t new_count = old_count;
   if (head.kind == tb::kPatchNewBytes && head.length > offsetof(tb::PackageHeader, section_count))
     new_count = Load8(base, head.data + offsetof(tb::PackageHeader, section_count));

@@ -27,6 +27,13 @@ void ReportUnknownSetupEntry(const uint8_t* base, uint32_t entry, int32_t type) 
   rex::GetLogger("player")->warn("Player set-up list entry {:#x} of type {}: {}", entry, type, text);
 }
 
+void ReportUnclosedSetupList(uint32_t list) {
+  rex::GetLogger("player")->error(
+      "Player set-up list at {:#x} has no end entry within {} bytes; the stage's start items, spawn pads and "
+      "intro views are left out",
+      list, kSetupListMaxBytes);
+}
+
 int32_t SetupSelector(PPCContext& ctx, uint8_t* base) { return static_cast<int32_t>(CallGuest(ctx, base, slots::GetActiveSetupValue, {})); }
 
 uint32_t RandomWord(PPCContext& ctx, uint8_t* base) {

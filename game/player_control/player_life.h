@@ -169,12 +169,38 @@ inline uint32_t SetupEntryBytes(int32_t type) {
 
 // Reports an entry of an unknown type through the game's debug text.
 void ReportUnknownSetupEntry(const uint8_t* base, uint32_t entry, int32_t type);
+// Reports a list without an end entry within reach (the port's own check).
+void ReportUnclosedSetupList(uint32_t list);
+
+// Bytes a player set-up list may span, its end entry included. A stage's
+// list holds a few dozen entries; one that has not closed by then runs on
+// through memory that is not the list.
+inline constexpr uint32_t kSetupListMaxBytes = 0x10000;
+
+// The bytes of the list up to and with its end entry, stepping as the walk
+// does; 0 when it does not close within kSetupListMaxBytes (an entry that
+// runs over the end entry steps past it into what follows).
+inline uint32_t SetupListBytes(const uint8_t* base, uint32_t list) {
+  for (uint32_t at = 0; at < kSetupListMaxBytes;) {
+    const int32_t type = static_cast<int32_t>(Load32(base, list + at));
+    if (type == kSetupEnd) return at + 4;
+    const uint32_t bytes = SetupEntryBytes(type);
+    at += bytes == 0 ? 4 : bytes;
+  }
+  return 0;
+}
 
 // Calls `visit(entry, type)` for each entry before the end entry; an entry of
-// an unknown type is reported and passed over by one word.
+// an unknown type is reported and passed over by one word. A list that does
+// not close is refused whole (reported, nothing visited), so no entry of it
+// is acted on or converted in place.
 template <typename Visit>
 void WalkPlayerSetupList(PPCContext&, uint8_t* base, uint32_t list, Visit&& visit) {
   if (list == 0) return;
+  if (SetupListBytes(base, list) == 0) {
+    ReportUnclosedSetupList(list);
+    return;
+  }
   for (uint32_t e = list;;) {
     const int32_t type = static_cast<int32_t>(Load32(base, e));
     if (type == kSetupEnd) return;

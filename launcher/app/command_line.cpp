@@ -2,6 +2,38 @@
 
 namespace tb::launcher {
 
+namespace {
+
+// The game program's settings (--name=value) go on to it as they are.
+bool is_game_setting(const std::string& arg) {
+  if (arg.size() < 4 || arg.compare(0, 2, "--") != 0) return false;
+  const size_t equals = arg.find('=');
+  return equals != std::string::npos && equals > 2;
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "Usage: \"Tamberlyn Q88\" [options] [--name=value ...]\n"
+         "\n"
+         "Without options the launcher starts the game, or opens setup when the game data\n"
+         "has not been imported yet.\n"
+         "\n"
+         "  --setup                 open setup even when the game data is imported\n"
+         "  --unattended            import without the setup window (with --package)\n"
+         "  --package FILE          the game package file (or a previous installation) to import\n"
+         "  --extras LIST           with --unattended: fullscreen, shortcut, complete (comma-separated)\n"
+         "  --saves-folder FOLDER   with --unattended: keep saves and settings in FOLDER\n"
+         "  --shortcut-folder DIR   put the desktop shortcut in DIR instead of the desktop\n"
+         "  --update                look for a new release and install it\n"
+         "  --help                  show this text\n"
+         "  --name=value            a setting handed on to the game program\n"
+         "\n"
+         "Exit codes of --unattended: 0 imported, 1 failed, 2 several packages found,\n"
+         "3 no package found, 4 another setup, import or update of this folder is running,\n"
+         "5 a wrong option.\n";
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -21,9 +53,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.savesFolderRequest = args[++i];
     } else if (has_value && arg == "--shortcut-folder") {
       line.options.shortcutFolder = args[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      line.help = true;
+    } else if (!arg.empty() && arg[0] == '-' && !is_game_setting(arg)) {
+      // A typed option the launcher does not know (or one missing its value)
+      // is refused rather than handed to the game unnoticed.
+      if (line.unknownOption.empty()) line.unknownOption = arg;
     } else {
-      // Paths dropped on the program, settings for the game, typos: all go
-      // on to the game program unchanged.
+      // Paths dropped on the program and settings for the game go on to the
+      // game program unchanged.
       line.options.passThrough.push_back(arg);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -127,7 +128,9 @@ bool WriteFileAtomic(const fs::path& path, const std::string& bytes) {
   bool ok = file.Write(bytes.data(), bytes.size()) && file.Sync();
   ok = file.Close() && ok;
   if (!ok || !platform::RenameReplace(temporary, path)) {
+    const int error = errno;  // the caller names the cause
     platform::RemoveFile(temporary);
+    errno = error;
     return false;
   }
   return true;
@@ -155,9 +158,14 @@ bool CopyFileChunked(const fs::path& source, const fs::path& destination, const 
       break;
     }
   }
-  ok = out.Close() && ok;
+  int error = errno;
+  if (!out.Close() && ok) {
+    ok = false;
+    error = errno;
+  }
   in.Close();
   if (!ok) platform::RemoveFile(destination);
+  errno = error;
   return ok;
 }
 

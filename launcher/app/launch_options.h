@@ -24,7 +24,12 @@ struct CommandLine {
   std::string extrasText;        // --extras
   std::string savesFolderRequest;  // --saves-folder
   LaunchOptions options;
+  bool help = false;            // --help or -h
+  std::string unknownOption;    // the first option that is none of these
 };
+
+// What --help prints and a wrong option is answered with.
+const char* UsageText();
 
 // args without the program name.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

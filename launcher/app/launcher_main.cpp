@@ -92,7 +92,7 @@ int RunUnattendedImport(Paths& paths, const CommandLine& line) {
   if (stop.signal() != 0) SetupLog("Unattended: stopped by signal " + std::to_string(stop.signal()));
   if (!result.ok) {
     std::fprintf(stderr, "Tamberlyn Q88: %s\n", result.message.c_str());
-    return 1;
+    return result.busy ? kExitBusy : 1;
   }
   if (stop.signal() != 0) {
     // The signal came after the last cancel point: the new game data is in
@@ -124,6 +124,14 @@ int RunUnattendedImport(Paths& paths, const CommandLine& line) {
 
 int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args, const WindowModes& modes) {
   CommandLine line = ParseCommandLine(args);
+  if (line.help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  if (!line.unknownOption.empty()) {
+    std::fprintf(stderr, "Tamberlyn Q88: unknown option %s\n\n%s", line.unknownOption.c_str(), UsageText());
+    return kExitWrongOption;
+  }
   Paths paths = start_paths;
   // While a cut-off swap stays unsettled its companions are the only copies.
   if (FinishInterruptedInstall(paths)) ClearUpdateLeftovers(paths);
@@ -167,6 +175,12 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
 
   platform::NamedMutex mutex;
   if (mutex.Create(SetupMutexName(paths.root)) == platform::NamedMutex::Status::AlreadyHeld) {
+    // An unattended import that imported nothing must not look like one
+    // that finished.
+    if (line.unattended) {
+      std::fprintf(stderr, "Tamberlyn Q88: setup is already open for this folder; nothing was imported.\n");
+      return kExitBusy;
+    }
     if (!modes.bringSetupForward || !modes.bringSetupForward(paths)) {
       std::fprintf(stderr, "Tamberlyn Q88: setup is already open for this folder.\n");
     }

@@ -26,7 +26,12 @@ int LauncherMain(const Paths& paths, const std::vector<std::string>& args, const
 // "TamberlynQ88Setup-" + the installation folder as a key, 250 characters at most.
 std::string SetupMutexName(const fs::path& root);
 
-// The unattended import (setup mode with --unattended); exit code 0 to 3.
+// Exit codes besides 0 (done) and 1 (failed); 2 and 3 belong to the
+// unattended import (several packages, none).
+inline constexpr int kExitBusy = 4;         // another setup, import or update of this folder runs
+inline constexpr int kExitWrongOption = 5;  // an unknown option, usage printed
+
+// The unattended import (setup mode with --unattended); exit code 0 to 4.
 int RunUnattendedImport(Paths& paths, const CommandLine& line);
 
 }  // namespace tb::launcher

@@ -19,6 +19,10 @@ struct GameIdentity {
 const GameIdentity& Game();
 void SetGameIdentity(const GameIdentity& identity);
 
+// What the player reads from a launcher built without the identity.
+inline constexpr const char* kNoIdentityText =
+    "This launcher was built without the game's identity, so it cannot check your package. Nothing was changed.";
+
 // Exactly the 64 characters of the expected digest, letter case counts.
 bool MatchesExpectedDigest(const std::string& digest);
 

@@ -16,8 +16,10 @@
 #include "import/settings_file.h"
 #include "package/package_reader.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/sha256.h"
+#include "import/update_leftovers.h"
 
 namespace tb::launcher {
 
@@ -34,6 +36,8 @@ ImportResult& fail_import(ImportResult& result, const std::string& text) {
   SetupLog("FAILED: " + text);
   return result;
 }
+
+std::string cause() { return platform::WriteFailureCause(errno); }
 
 ImportResult& cancel_import(ImportResult& result) {
   result.cancelled = true;
@@ -125,9 +129,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   const bool from_package = source.kind == SourceKind::Package;
   SetupLog(std::string("Import ") + kLauncherVersion + " from " + SourceLabel(source));
   if (!Game().configured()) {
-    return fail_import(result,
-                       "This launcher was built without the game's identity, so it cannot check your "
-                       "package. Nothing was changed.");
+    return fail_import(result, kNoIdentityText);
   }
 
   for (const char* name : kProgramFiles) {
@@ -138,6 +140,25 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   }
   if (GameRunningFromHere(paths)) {
     return fail_import(result, "Tamberlyn Q88 is running from this folder. Close the game, then try again.");
+  }
+  if (!platform::CreateFolders(paths.resources)) {
+    return fail_import(result, "Could not create the resources folder here (" + cause() + ").");
+  }
+  platform::NamedMutex lock;
+  switch (lock.CreateAt(paths.resources / kImportLockName)) {
+    case platform::NamedMutex::Status::Owned:
+      break;
+    case platform::NamedMutex::Status::AlreadyHeld:
+      result.busy = true;
+      return fail_import(result,
+                         "Another import into this folder is running. Wait for it to finish; nothing was changed.");
+    case platform::NamedMutex::Status::Failed:
+      return fail_import(result, "Could not write to resources (" + cause() + "). Nothing was changed.");
+  }
+  if (platform::NamedMutex::IsHeld(kUpdateMutexName)) {
+    result.busy = true;
+    return fail_import(result,
+                       "An update of Tamberlyn Q88 is being installed. Wait for it to finish; nothing was changed.");
   }
   RestoreInterruptedImport(paths);
   // The import removes these folders: a package kept in one would be lost.
@@ -150,9 +171,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
 
   platform::RemoveTree(paths.importStaging);
   if (!platform::CreateFolders(paths.importStaging)) {
-    return fail_import(result,
-                       "Could not create resources/.import. Make sure this folder is writable "
-                       "(not inside a read-only location).");
+    return fail_import(result, "Could not create resources/.import (" + cause() + "). Nothing was changed.");
   }
   StagingCleanup cleanup{paths.importStaging};
   ReportProgress(progress, 1, "CHECKING YOUR PACKAGE", "Checking the game build\u2026");
@@ -225,10 +244,15 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   }
 
   if (cancel.load()) return cancel_import(result);
+  // The margin keeps the disk from filling up to the last byte while the
+  // data is written and the menus are patched.
   if (std::optional<uint64_t> free = platform::FreeBytes(paths.resources);
       free && *free < total_bytes + kSpaceMargin) {
-    return fail_import(result, "There is not enough free disk space here. The game data needs about " +
-                                   FormatMegabytes(total_bytes) + "; " + FormatMegabytes(*free) + " is free.");
+    return fail_import(result, "There is not enough free disk space here. The import needs about " +
+                                   FormatMegabytes(total_bytes + kSpaceMargin) + " free (" +
+                                   FormatMegabytes(total_bytes) + " of game data and " +
+                                   FormatMegabytes(kSpaceMargin) + " to work in); " + FormatMegabytes(*free) +
+                                   " is free.");
   }
 
   ReportProgress(progress, 5, kImporting, ProgressDetail(0, file_count, 0, total_bytes));
@@ -240,7 +264,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
       platform::CreateFolders(target.parent_path());
       if (!CopyFileChunked(file, target, &cancel, [&](uint64_t n) { counter.Add(n); })) {
         if (cancel.load()) return cancel_import(result);
-        return fail_import(result, "Could not copy " + file.string() + ".");
+        return fail_import(result, "Could not copy " + file.string() + " (" + cause() + ").");
       }
       counter.FileDone();
     }
@@ -255,20 +279,28 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
       }
       platform::CreateFolders(target.parent_path());
       platform::OutFile out;
-      if (!out.Open(target)) return fail_import(result, "Could not write " + target.string() + ".");
+      if (!out.Open(target)) return fail_import(result, "Could not write " + target.string() + " (" + cause() + ").");
       bool writes_good = true;
+      int write_error = 0;
       WriteSink sink{out, buffer, writes_good, counter, cancel};
       std::string extract_error;
       bool extracted = reader.Extract(entry, std::ref(sink), extract_error);
       sink.flush();
+      if (!writes_good) write_error = errno;
       out.StartWriteback();
-      if (!out.Close()) writes_good = false;
+      if (!out.Close() && writes_good) {
+        writes_good = false;
+        write_error = errno;
+      }
       if (cancel.load()) return cancel_import(result);
       if (extracted && writes_good) {
         counter.FileDone();
         continue;
       }
-      if (extracted) return fail_import(result, "Could not write " + target.string() + ". Is the disk full?");
+      if (extracted) {
+        return fail_import(result, "Could not write " + target.string() + " (" +
+                                       platform::WriteFailureCause(write_error) + ").");
+      }
       if (!extract_error.empty()) return fail_import(result, extract_error);
       // The sink stopped the extraction: a write failed.
       return fail_import(result, "Could not unpack " + entry.path + ".");
@@ -294,7 +326,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   // power cut never leaves a marked folder with missing contents.
   if (!flush_staged_tree(paths.importStaging) ||
       !WriteFileAtomic(paths.importStaging / kImportMarker, marker_text(source))) {
-    return fail_import(result, "Could not write to resources/.import.");
+    return fail_import(result, "Could not write to resources/.import (" + cause() + ").");
   }
   if (cancel.load()) return cancel_import(result);
 

@@ -17,6 +17,7 @@ namespace tb::launcher {
 struct ImportResult {
   bool ok = false;         // the new game data is in resources/assets
   bool cancelled = false;  // stopped by the cancel flag
+  bool busy = false;       // another import or an update of this installation runs
   std::string message;     // for the player after a failure or cancel
   std::string note;        // what was carried over from a previous install
 };
@@ -24,6 +25,11 @@ struct ImportResult {
 // Called on the import's thread: percent 1..100, stage and detail texts.
 using ImportProgressFn =
     std::function<void(int percent, const std::string& stage, const std::string& detail)>;
+
+// The installation's import lock, a file under resources/ held with flock for
+// the whole import: two imports into one installation never share
+// resources/.import, whichever session or runtime folder started them.
+inline constexpr const char* kImportLockName = ".import.lock";
 
 ImportResult Import(const Paths& paths, const Source& source, const fs::path& carryFrom,
                     const std::atomic<bool>& cancel, const ImportProgressFn& progress);

@@ -92,7 +92,7 @@ bool SetSavesFolder(Paths& paths, const std::string& requested, std::string& mes
   if (requested.empty()) {
     platform::RemoveFile(paths.locationFile);
   } else if (!WriteFileAtomic(paths.locationFile, candidate.string() + "\r\n")) {
-    message = "Could not record the saves folder in resources (is the folder read-only?).";
+    message = "Could not record the saves folder in resources (" + platform::WriteFailureCause(errno) + ").";
     return false;
   }
   paths.customSaves = !requested.empty();

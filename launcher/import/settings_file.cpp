@@ -1,5 +1,10 @@
 #include "import/settings_file.h"
 
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
 #include <random>
 
 #include "app/file_helpers.h"
@@ -23,20 +28,77 @@ std::string trim(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-// The value of a line that sets key, or false when it sets something else.
-bool match_key(const std::string& line, const std::string& key, std::string* value) {
-  size_t p = 0;
-  while (p < line.size() && blank(line[p])) ++p;
-  if (line.compare(p, key.size(), key) != 0) return false;
-  p += key.size();
-  while (p < line.size() && blank(line[p])) ++p;
-  if (p >= line.size() || line[p] != '=') return false;
-  if (value) {
-    std::string v = trim(line.substr(p + 1));
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    *value = v;
+// The game reads tb.toml with toml++ and takes only its top-level keys, so
+// the launcher finds keys with the same reader: a quoted or dotted key, a key
+// inside a table and a file that does not parse all look to it as to the game.
+std::optional<toml::table> parse_settings(const std::string& text, std::string* problem) {
+  try {
+    return toml::parse(text);
+  } catch (const toml::parse_error& error) {
+    if (problem)
+      *problem = "line " + std::to_string(error.source().begin.line) + ": " + std::string(error.description());
+    return std::nullopt;
   }
-  return true;
+}
+
+// The value as the game's reader turns it into text; nothing for a table,
+// an array or a date.
+std::optional<std::string> node_text(const toml::node& node) {
+  if (auto* s = node.as_string()) return s->get();
+  if (auto* b = node.as_boolean()) return std::string(b->get() ? "true" : "false");
+  if (auto* i = node.as_integer()) return std::to_string(i->get());
+  if (auto* f = node.as_floating_point()) {
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, f->get());
+    if (error != std::errc()) return std::nullopt;
+    return std::string(buffer, end);
+  }
+  return std::nullopt;
+}
+
+bool is_section(const toml::node& node) {
+  return (node.is_table() && !node.as_table()->is_inline()) || node.is_array_of_tables();
+}
+
+// Byte offsets of toml++ source positions (1-based lines, columns counted in
+// code points).
+class LineIndex {
+ public:
+  explicit LineIndex(const std::string& text) : text_(text) {
+    starts_.push_back(0);
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') starts_.push_back(i + 1);
+  }
+  size_t line_start(size_t line) const {
+    if (line == 0) return 0;
+    return line - 1 < starts_.size() ? starts_[line - 1] : text_.size();
+  }
+  size_t offset(const toml::source_position& position) const {
+    size_t at = line_start(position.line);
+    for (size_t column = 1; column < position.column && at < text_.size(); ++column) {
+      ++at;
+      while (at < text_.size() && (static_cast<unsigned char>(text_[at]) & 0xC0) == 0x80) ++at;
+    }
+    return at;
+  }
+
+ private:
+  const std::string& text_;
+  std::vector<size_t> starts_;
+};
+
+// A key as TOML text: bare where it can be, quoted otherwise.
+std::string toml_key(const std::string& key) {
+  const bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+  if (bare) return key;
+  std::string quoted = "\"";
+  for (char c : key) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
 }
 
 }  // namespace
@@ -60,37 +122,87 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
   return lines;
 }
 
+std::optional<std::string> ReadSettingText(const std::string& text, const std::string& key) {
+  auto doc = parse_settings(text, nullptr);
+  if (!doc) return std::nullopt;
+  const toml::node* node = doc->get(key);
+  if (!node) return std::nullopt;
+  return node_text(*node);
+}
+
+SettingEdit EditSettingText(const std::string& text, const std::string& key, const std::string& value) {
+  SettingEdit edit;
+  std::string problem;
+  auto doc = parse_settings(text, &problem);
+  if (!doc) {
+    edit.problem = "tb.toml is not valid TOML (" + problem + ")";
+    return edit;
+  }
+  const LineIndex index(text);
+  std::string out = text;
+  if (const toml::node* node = doc->get(key)) {
+    if (is_section(*node)) {
+      edit.problem = "tb.toml holds " + key + " as a table, not a single value";
+      return edit;
+    }
+    const size_t begin = index.offset(node->source().begin);
+    const size_t end = index.offset(node->source().end);
+    out.replace(begin, end - begin, value);
+  } else {
+    // Keys after the first table header belong to that table, and the game
+    // reads only the top level: a new key goes before it.
+    size_t insert_at = text.size();
+    for (auto&& [name, child] : *doc)
+      if (is_section(child)) insert_at = std::min(insert_at, index.line_start(child.source().begin.line));
+    const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::string added = toml_key(key) + " = " + value + eol;
+    if (insert_at == text.size() && !text.empty() && text.back() != '\n') added = eol + added;
+    out.insert(insert_at, added);
+  }
+  // What the game will read back; a value that is not TOML text is refused
+  // rather than written.
+  auto check = parse_settings(out, &problem);
+  const toml::node* written = check ? check->get(key) : nullptr;
+  auto wanted = parse_settings("v = " + value, nullptr);
+  if (!written || !wanted || !wanted->get("v") || node_text(*written) != node_text(*wanted->get("v")) ||
+      check->size() != doc->size() + (doc->get(key) ? 0 : 1)) {
+    edit.problem = "the value " + value + " for " + key + " is not one the game can read";
+    return edit;
+  }
+  edit.ok = true;
+  edit.text = std::move(out);
+  return edit;
+}
+
 bool ReadSettingValue(const Paths& paths, const std::string& key, std::string& value) {
   std::string text;
   if (!ReadFileToString(paths.settingsFile, text)) return false;
-  for (const auto& line : SplitLines(text)) {
-    if (match_key(line, key, &value)) return true;
-  }
-  return false;
+  auto found = ReadSettingText(text, key);
+  if (!found) return false;
+  value = std::move(*found);
+  return true;
 }
 
 bool SetSettingValue(const Paths& paths, const std::string& key, const std::string& value) {
   std::string text;
   if (!ReadFileToString(paths.settingsFile, text)) text.clear();
-  std::vector<std::string> lines = SplitLines(text);
-  bool matched = false;
-  for (auto& line : lines) {
-    if (match_key(line, key, nullptr)) {
-      line = key + " = " + value;
-      matched = true;
-    }
+  SettingEdit edit = EditSettingText(text, key, value);
+  if (!edit.ok) {
+    SetupLog("Left " + key + " as it is: " + edit.problem + ".");
+    return false;
   }
-  if (!matched) lines.push_back(key + " = " + value);
-  std::string out;
-  for (const auto& line : lines) out += line + "\n";
+  if (edit.text == text) return true;
   platform::CreateFolders(paths.settingsFile.parent_path());
-  return WriteFileAtomic(paths.settingsFile, out);
+  return WriteFileAtomic(paths.settingsFile, edit.text);
 }
 
 void WriteDefaultSettings(const Paths& paths) {
   platform::CreateFolders(paths.saves);
   if (!platform::IsFile(paths.settingsFile)) {
-    const std::string& tmpl = SettingsTemplate();
+    // The template keeps its lines as it was written; this system's files end
+    // lines with a line feed alone.
+    std::string tmpl;
+    for (const auto& line : SplitLines(SettingsTemplate())) tmpl += line + "\n";
     if (!tmpl.empty() && WriteFileAtomic(paths.settingsFile, tmpl)) SetupLog("Wrote the default tb.toml.");
   }
   std::string name;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,22 @@ struct Extras {
 };
 
 std::vector<std::string> SplitLines(const std::string& bytes);
+
+// tb.toml as the game reads it: the text of a top-level key, nothing when the
+// key is missing, is a table or array, or the file does not parse.
+std::optional<std::string> ReadSettingText(const std::string& text, const std::string& key);
+
+// Sets a top-level key to value (TOML text: true, 2, "name") in place,
+// keeping every other byte: a key the file has gets its value replaced, a new
+// one goes before the first table. Refused, with the reason, when the file
+// does not parse, the key is a table or the result would not read back.
+struct SettingEdit {
+  bool ok = false;
+  std::string text;
+  std::string problem;
+};
+SettingEdit EditSettingText(const std::string& text, const std::string& key, const std::string& value);
+
 bool ReadSettingValue(const Paths& paths, const std::string& key, std::string& value);
 bool SetSettingValue(const Paths& paths, const std::string& key, const std::string& value);
 void WriteDefaultSettings(const Paths& paths);

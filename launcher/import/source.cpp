@@ -86,11 +86,17 @@ bool CheckPackageFile(const fs::path& path, std::string& error, uint64_t& size) 
   std::optional<uint64_t> file_size = file.Size();
   if (file_size) size = *file_size;
   int64_t got = file_size ? file.Read(header.data(), header.size()) : -1;
+  const GameIdentity& game = Game();
+  // Without the identity every file would be refused for another reason
+  // (another game's title, a wrong name): the true one comes first.
+  if (!game.configured()) {
+    error = kNoIdentityText;
+    return false;
+  }
   if (!file_size || got < static_cast<int64_t>(header.size()) || *file_size < kMinimumPackage) {
     error = "This file is too small to be an Xbox 360 package.";
     return false;
   }
-  const GameIdentity& game = Game();
   if (std::memcmp(header.data(), "CON ", 4) != 0 && std::memcmp(header.data(), "LIVE", 4) != 0 &&
       std::memcmp(header.data(), "PIRS", 4) != 0) {
     error = "This is not an Xbox 360 package. Choose the Tamberlyn Q88 package file itself (" +

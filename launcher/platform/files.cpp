@@ -76,7 +76,9 @@ bool CreateFolders(const fs::path& path) {
   if (injected(FileOp::CreateFolder, path)) return false;
   std::error_code ec;
   fs::create_directories(path, ec);
-  return IsFolder(path);
+  if (IsFolder(path)) return true;
+  errno = ec ? ec.value() : ENOTDIR;
+  return false;
 }
 
 bool RemoveFile(const fs::path& path) {
@@ -96,7 +98,9 @@ bool SyncFolder(const fs::path& folder) {
   int fd = open_retry(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;
   bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
+  const int error = errno;
   ::close(fd);
+  errno = error;
   return ok;
 }
 
@@ -105,7 +109,9 @@ bool SyncFile(const fs::path& path) {
   int fd = open_retry(path.c_str(), O_RDONLY);
   if (fd < 0) return false;
   bool ok = ::fdatasync(fd) == 0;
+  const int error = errno;
   ::close(fd);
+  errno = error;
   return ok;
 }
 
@@ -288,6 +294,26 @@ std::optional<uint64_t> g_free_override;
 void SetFreeBytesOverride(std::optional<uint64_t> bytes) {
   std::lock_guard<std::mutex> lock(g_hook_mutex);
   g_free_override = bytes;
+}
+
+std::string WriteFailureCause(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full";
+    case EROFS:
+      return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+      return "you may not write in this folder";
+    case EIO:
+      return "the disk reported an input/output error";
+    case EBUSY:
+    case ETXTBSY:
+      return "a file is in use";
+    default:
+      return std::generic_category().message(error);
+  }
 }
 
 std::optional<uint64_t> FreeBytes(const fs::path& path) {

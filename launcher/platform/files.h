@@ -123,6 +123,10 @@ class MappedFile {
   uint64_t size_ = 0;
 };
 
+// Why a write failed, from its errno, as a player reads it: "the disk is
+// full", "the disk is read-only" ...
+std::string WriteFailureCause(int error);
+
 // Free bytes of the volume holding path that this user may fill.
 std::optional<uint64_t> FreeBytes(const fs::path& path);
 // Makes FreeBytes answer this (a nearly full disk in tests); nullopt undoes it.

@@ -69,11 +69,20 @@ NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
 
 NamedMutex::Status NamedMutex::Create(const std::string& name) {
   Release();
-  int fd = open_lock(name);
+  return take(open_lock(name));
+}
+
+NamedMutex::Status NamedMutex::CreateAt(const std::filesystem::path& file) {
+  Release();
+  return take(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+}
+
+NamedMutex::Status NamedMutex::take(int fd) {
   if (fd < 0) return Status::Failed;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno;
     ::close(fd);
+    errno = error;
     return error == EWOULDBLOCK ? Status::AlreadyHeld : Status::Failed;
   }
   fd_ = fd;

@@ -25,6 +25,9 @@ class NamedMutex {
   enum class Status { Owned, AlreadyHeld, Failed };
   // Takes the mutex; AlreadyHeld when another process (or handle) owns it.
   Status Create(const std::string& name);
+  // The same with a lock file of the caller's choosing, such as one inside
+  // the installation that every session sees.
+  Status CreateAt(const std::filesystem::path& file);
   void Release();
   bool owned() const { return fd_ >= 0; }
 
@@ -32,6 +35,7 @@ class NamedMutex {
   static bool IsHeld(const std::string& name);
 
  private:
+  Status take(int fd);
   int fd_ = -1;
 };
 

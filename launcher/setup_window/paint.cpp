@@ -23,6 +23,7 @@ constexpr uint32_t kRed = 0xAC1C22;
 constexpr const char* kDot = "\xC2\xB7";
 
 std::string title_id_text() {
+  if (!Game().configured()) return "NOT SET";
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%08X", Game().titleId);
   return buffer;

@@ -245,6 +245,11 @@ void SetupWindow::Browse() {
 // ---- first look and sources ----
 
 std::string SetupWindow::DropHint() const {
+  // Without the identity there is no file name to name, and no package
+  // would pass: the player is told so before choosing one.
+  if (!Game().configured()) {
+    return "This launcher was built without the game's identity and refuses every import.";
+  }
   return "Drop the package (the " + Game().packagePrefix.substr(0, 8) +
          "... file) or its folder onto this window, or browse for it.";
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 extern char** environ;
 
@@ -27,6 +28,22 @@ std::vector<std::string> ZenityDialogs::Arguments(const FileDialogRequest& reque
   return args;
 }
 
+std::vector<std::string> ZenityDialogs::Environment(char** from) {
+  static constexpr const char* kSet[] = {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"};
+  std::vector<std::string> out;
+  for (char** e = from; e && *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const char* set : kSet) {
+      const std::string_view name(set, std::string_view(set).find('=') + 1);
+      if (entry.compare(0, name.size(), name) == 0) replaced = true;
+    }
+    if (!replaced) out.push_back(entry);
+  }
+  for (const char* set : kSet) out.emplace_back(set);
+  return out;
+}
+
 std::optional<std::string> ZenityDialogs::Choose(const FileDialogRequest& request) {
   std::vector<std::string> args = Arguments(request);
   args.insert(args.begin(), program_);
@@ -39,8 +56,12 @@ std::optional<std::string> ZenityDialogs::Choose(const FileDialogRequest& reques
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::vector<std::string> environment = Environment(environ);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, program_.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, program_.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (rc != 0) {

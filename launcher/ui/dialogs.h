@@ -35,6 +35,10 @@ class ZenityDialogs : public Dialogs {
 
   // The argument vector the chooser gets for `request` (without the program).
   static std::vector<std::string> Arguments(const FileDialogRequest& request);
+  // The chooser's environment: this one, with settings kept in memory and no
+  // accessibility bus, so a desktop without a session bus gets no warnings
+  // on the player's terminal.
+  static std::vector<std::string> Environment(char** from);
 
  private:
   std::string program_;

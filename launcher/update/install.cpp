@@ -234,9 +234,10 @@ bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string
     bool copied = !ec && platform::RemoveFile(with_suffix(target, kOldSuffix)) &&
                   stage_copy(release_root / relative, staged_copy, mode);
     if (!copied) {
+      const std::string cause = platform::WriteFailureCause(errno);
       platform::RemoveFile(staged_copy);
       drop_staged();
-      error = "could not write " + relative.string() + " (is the folder read-only?); nothing was changed";
+      error = "could not write " + relative.string() + " (" + cause + "); nothing was changed";
       return false;
     }
     staged.push_back(staged_copy);
@@ -247,8 +248,9 @@ bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string
   std::vector<bool> had_previous;
   for (const fs::path& relative : files) had_previous.push_back(platform::Exists(paths.root / relative));
   if (!WriteFileAtomic(InstallRecordPath(paths), record_text(files, had_previous))) {
+    const std::string cause = platform::WriteFailureCause(errno);
     drop_staged();
-    error = "could not write resources/" + std::string(kRecordName) + " (is the folder read-only?); nothing was changed";
+    error = "could not write resources/" + std::string(kRecordName) + " (" + cause + "); nothing was changed";
     return false;
   }
 

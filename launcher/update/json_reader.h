@@ -1,4 +1,5 @@
-// A small one-pass reader for the release service's JSON answers.
+// The release service's JSON answers, read with nlohmann-json into a tree
+// that keeps members in document order, repeated keys included.
 #pragma once
 
 #include <cstddef>
@@ -33,15 +34,12 @@ struct JsonMember {
   JsonValue value;
 };
 
-// The text being read (not copied) and the position in it.
-struct JsonReader {
-  std::string_view text;
-  size_t position = 0;
-};
+// Values nest at most this many levels below the root (depth 0).
+inline constexpr int kJsonMaxDepth = 64;
 
-// Reads one value at the reader's position (white space before it skipped) and
-// advances past it. Values may nest 64 levels below the root (depth 0). What
-// follows the value is left to the caller.
-bool ParseJson(JsonReader& reader, JsonValue& value, int depth);
+// Reads text that holds exactly one JSON value (white space around it
+// allowed). False for anything else: malformed text, text after the value,
+// invalid UTF-8 or a lone surrogate in a string, nesting past the limit.
+bool ParseJson(std::string_view text, JsonValue& value);
 
 }  // namespace tb::launcher

@@ -108,14 +108,7 @@ bool CheckLatestRelease(ReleaseInfo& release, const std::string& user_agent, std
   if (!HttpGet(address, user_agent, &body, -1, {}, error)) return false;
 
   JsonValue root;
-  JsonReader reader{body, 0};
-  bool readable = ParseJson(reader, root, 0);
-  if (readable) {
-    for (size_t i = reader.position; i < body.size(); ++i) {
-      char c = body[i];
-      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') readable = false;
-    }
-  }
+  const bool readable = ParseJson(body, root);
   if (!readable || root.kind != JsonValue::kObject) {
     error = "GitHub's answer could not be read";
     return false;
@@ -165,7 +158,7 @@ bool CheckLatestRelease(ReleaseInfo& release, const std::string& user_agent, std
 
   const std::string tag = "release v" + release.version;
   if (release.download_address.empty()) {
-    error = tag + " has no Windows download (" + wanted + ")";
+    error = tag + " has no Linux download (" + wanted + ")";
     return false;
   }
   if (!sha256_text_ok(release.sha256)) {

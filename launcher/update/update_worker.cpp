@@ -145,12 +145,15 @@ void UpdateWorker::Work() {
   // 7-9. Download into a fresh resources/.update.
   const fs::path folder = paths_.resources / ".update";
   platform::RemoveTree(folder);
-  platform::CreateFolders(folder);
+  if (!platform::CreateFolders(folder)) {
+    Fail("Could not save the download in resources/.update (" + platform::WriteFailureCause(errno) + ").");
+    return;
+  }
   const fs::path download = folder / release.asset_name;
   SetStage(UpdateStage::Downloading);
   int fd = ::open(download.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
-    Fail("Could not save the download in resources/.update (is the folder read-only?).");
+    Fail("Could not save the download in resources/.update (" + platform::WriteFailureCause(errno) + ").");
     return;
   }
   bool downloaded = HttpGet(release.download_address, user_agent, nullptr, fd,

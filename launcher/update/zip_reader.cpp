@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 
+#include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,85 +15,25 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kDirectorySignature = 0x02014b50;
-constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr size_t kEndSize = 22;
-constexpr size_t kDirectorySize = 46;
-constexpr size_t kLocalSize = 30;
 constexpr size_t kMaxEndDistance = 65558;
 constexpr size_t kNameLimit = 400;
+// Deflate turns one byte into at most 1032.
+constexpr uint64_t kMostDeflateGrowth = 1032;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
 
-struct DirectoryRecord {
-  uint16_t made_by;
-  uint32_t external;
-  uint16_t flags;
-  uint16_t method;
-  uint32_t crc;
-  uint32_t compressed;
-  uint32_t uncompressed;
-  uint16_t name_length;
-  uint16_t extra_length;
-  uint16_t comment_length;
-  uint32_t local_offset;
-  std::string name;
-};
-
-// The record at `offset`, when its fixed part and name lie inside the archive.
-bool read_record(std::span<const uint8_t> zip, uint64_t offset, DirectoryRecord& record) {
-  if (offset + kDirectorySize > zip.size()) return false;
-  const uint8_t* p = zip.data() + offset;
-  if (le32(p) != kDirectorySignature) return false;
-  record.made_by = le16(p + 4);
-  record.external = le32(p + 38);
-  record.flags = le16(p + 8);
-  record.method = le16(p + 10);
-  record.crc = le32(p + 16);
-  record.compressed = le32(p + 20);
-  record.uncompressed = le32(p + 24);
-  record.name_length = le16(p + 28);
-  record.extra_length = le16(p + 30);
-  record.comment_length = le16(p + 32);
-  record.local_offset = le32(p + 42);
-  if (offset + kDirectorySize + record.name_length > zip.size()) return false;
-  record.name.assign(reinterpret_cast<const char*>(p + kDirectorySize), record.name_length);
-  return true;
-}
-
-uint64_t next_record(uint64_t offset, const DirectoryRecord& record) {
-  return offset + kDirectorySize + record.name_length + record.extra_length + record.comment_length;
-}
-
-// Nearest to the end wins; the comment can push the record back by at most 64 KiB.
-bool find_end_record(std::span<const uint8_t> zip, size_t& at) {
+// Whether an end record's signature lies where one may be (the comment can
+// push it back by at most 64 KiB): an archive the library cannot open is
+// then damaged rather than no ZIP at all.
+bool has_end_record(std::span<const uint8_t> zip) {
   for (size_t distance = kEndSize; distance <= kMaxEndDistance && distance <= zip.size(); ++distance) {
-    size_t position = zip.size() - distance;
-    if (le32(zip.data() + position) == kEndSignature) {
-      at = position;
-      return true;
-    }
+    if (le32(zip.data() + zip.size() - distance) == kEndSignature) return true;
   }
   return false;
-}
-
-bool inflate_raw(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
-  z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
-  stream.next_in = const_cast<Bytef*>(in.data());
-  stream.avail_in = static_cast<uInt>(in.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  // The output may not grow: a stream that wants more room than the
-  // directory promised is as damaged as one that ends short.
-  int result = inflate(&stream, Z_FINISH);
-  bool ok = result == Z_STREAM_END && stream.total_out == out.size();
-  inflateEnd(&stream);
-  return ok;
 }
 
 std::string last_component(const std::string& name) {
@@ -102,18 +43,101 @@ std::string last_component(const std::string& name) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
+// An archive opened by libzip over bytes in memory (not copied).
+class Archive {
+ public:
+  Archive(std::span<const uint8_t> bytes, std::string& error) {
+    zip_error_t failure;
+    zip_error_init(&failure);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &failure);
+    if (source) {
+      // The stricter checks compare each entry's local header with its
+      // directory record.
+      archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &failure);
+      if (!archive_) zip_source_free(source);
+    }
+    if (!archive_) {
+      const bool no_zip = zip_error_code_zip(&failure) == ZIP_ER_NOZIP && !has_end_record(bytes);
+      error = no_zip ? "the download is not a ZIP" : "the ZIP is damaged";
+    }
+    zip_error_fini(&failure);
+  }
+  ~Archive() {
+    if (archive_) zip_discard(archive_);
+  }
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  zip_t* get() const { return archive_; }
+
+ private:
+  zip_t* archive_ = nullptr;
+};
+
+struct Entry {
+  std::string name;  // as stored, "\\" made "/"
+  bool folder = false;
+  zip_stat_t stat{};
+};
+
+// The directory's record of entry i; false when the library cannot read it.
+bool entry_at(zip_t* archive, zip_uint64_t i, Entry& entry) {
+  zip_stat_init(&entry.stat);
+  if (zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &entry.stat) != 0) return false;
+  const zip_uint64_t wanted = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+  if ((entry.stat.valid & wanted) != wanted || entry.stat.name == nullptr) return false;
+  entry.name = entry.stat.name;
+  for (char& c : entry.name) {
+    if (c == '\\') c = '/';
+  }
+  entry.folder = !entry.name.empty() && entry.name.back() == '/';
+  return true;
+}
+
 // Sum of the files' unpacked sizes over the records that can be read; the
 // walk itself reports the first record that cannot.
-uint64_t declared_total(std::span<const uint8_t> zip, uint32_t count, uint64_t offset) {
+uint64_t declared_total(zip_t* archive) {
   uint64_t total = 0;
-  DirectoryRecord record;
-  for (uint32_t i = 0; i < count && read_record(zip, offset, record); ++i) {
-    if (record.name.empty() || (record.name.back() != '/' && record.name.back() != '\\')) {
-      total += record.uncompressed;
-    }
-    offset = next_record(offset, record);
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  Entry entry;
+  for (zip_int64_t i = 0; i < count && entry_at(archive, static_cast<zip_uint64_t>(i), entry); ++i) {
+    if (!entry.folder) total += entry.stat.size;
   }
   return total;
+}
+
+// Reads exactly the entry's declared size: a stream that ends short, runs
+// longer, or whose checksum differs is refused.
+bool read_entry(zip_t* archive, zip_uint64_t i, const Entry& entry, std::vector<uint8_t>& output,
+                std::string& error) {
+  output.assign(static_cast<size_t>(entry.stat.size), 0);
+  zip_file_t* file = zip_fopen_index(archive, i, 0);
+  if (!file) {
+    error = "the ZIP is damaged";
+    return false;
+  }
+  bool whole = true;
+  size_t done = 0;
+  while (whole && done < output.size()) {
+    const zip_int64_t got = zip_fread(file, output.data() + done, output.size() - done);
+    if (got <= 0) whole = false;
+    else done += static_cast<size_t>(got);
+  }
+  // Only a stream of the declared length is checked against its checksum;
+  // one that ends short or runs on is damaged whatever its checksum says.
+  uint8_t extra = 0;
+  const zip_int64_t after = whole ? zip_fread(file, &extra, 1) : -1;
+  const bool checksum = whole && after < 0 && zip_error_code_zip(zip_file_get_error(file)) == ZIP_ER_CRC;
+  zip_fclose(file);
+  if (!whole || after != 0) {
+    error = checksum ? "the ZIP is damaged (checksum)" : "the ZIP is damaged";
+    return false;
+  }
+  if (ZipCrc32(output) != entry.stat.crc) {
+    error = "the ZIP is damaged (checksum)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -182,90 +206,70 @@ bool WalkZip(std::span<const uint8_t> zip, const ZipEntrySink& sink, std::string
     error = "the download could not be read";
     return false;
   }
-  size_t end = 0;
-  if (!find_end_record(zip, end)) {
+  if (!has_end_record(zip)) {
     error = "the download is not a ZIP";
     return false;
   }
-  uint32_t count = le16(zip.data() + end + 10);
-  uint64_t offset = le32(zip.data() + end + 16);
-  if (declared_total(zip, count, offset) > kZipTotalLimit) {
+  Archive archive(zip, error);
+  if (!archive.get()) return false;
+  if (declared_total(archive.get()) > kZipTotalLimit) {
     error = "the ZIP unpacks to more than 2 GiB";
     return false;
   }
 
-  DirectoryRecord record;
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  Entry entry;
   std::vector<uint8_t> output;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!read_record(zip, offset, record)) {
+  for (zip_int64_t n = 0; n < count; ++n) {
+    const auto i = static_cast<zip_uint64_t>(n);
+    if (!entry_at(archive.get(), i, entry)) {
       error = "the ZIP is damaged";
       return false;
     }
-    offset = next_record(offset, record);
-    if (record.flags & 1) {
+    if ((entry.stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && entry.stat.encryption_method != ZIP_EM_NONE) {
       error = "the ZIP is encrypted";
       return false;
     }
-    for (char& c : record.name) {
-      if (c == '\\') c = '/';
-    }
-    if (!IsSafeZipName(record.name)) {
+    if (!IsSafeZipName(entry.name)) {
       error = "the ZIP holds an unsafe name";
       return false;
     }
-    ZipEntryInfo entry;
-    entry.name = record.name;
-    entry.folder = record.name.back() == '/';
-    entry.executable = (record.made_by >> 8) == 3 && ((record.external >> 16) & 0111) != 0;
+    ZipEntryInfo info;
+    info.name = entry.name;
+    info.folder = entry.folder;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive.get(), i, 0, &system, &attributes) == 0) {
+      info.executable = system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0111) != 0;
+    }
     if (entry.folder) {
       output.clear();
-      if (!sink(entry, output)) {
-        error = "could not unpack " + last_component(record.name);
+      if (!sink(info, output)) {
+        error = "could not unpack " + last_component(entry.name);
         return false;
       }
       continue;
     }
-    if (record.uncompressed > kZipEntryLimit) {
+    const uint64_t size = entry.stat.size, packed = entry.stat.comp_size;
+    if (size > kZipEntryLimit) {
       error = "the ZIP holds an unexpectedly large file";
       return false;
     }
-    uint64_t local = record.local_offset;
-    if (local + kLocalSize > zip.size() || le32(zip.data() + local) != kLocalSignature) {
-      error = "the ZIP is damaged";
-      return false;
-    }
-    uint64_t data_start = local + kLocalSize + le16(zip.data() + local + 26) + le16(zip.data() + local + 28);
-    if (data_start + record.compressed > zip.size()) {
-      error = "the ZIP is damaged";
-      return false;
-    }
-    std::span<const uint8_t> data = zip.subspan(static_cast<size_t>(data_start), record.compressed);
-    if (record.method != 0 && record.method != 8) {
+    const uint16_t method = entry.stat.comp_method;
+    if (method != ZIP_CM_STORE && method != ZIP_CM_DEFLATE) {
       error = "the ZIP uses an unknown compression";
       return false;
     }
     // Refuse sizes the data cannot hold before the output is made: stored
     // bytes are copied one for one, and deflate expands at most 1032 times.
-    if ((record.method == 0 && record.compressed != record.uncompressed) ||
-        (record.method == 8 && record.uncompressed > uint64_t{record.compressed} * 1032 + 16)) {
+    if ((method == ZIP_CM_STORE && packed != size) ||
+        (method == ZIP_CM_DEFLATE && size > packed * kMostDeflateGrowth + 16) || packed > zip.size()) {
       error = "the ZIP is damaged";
       return false;
     }
-    output.assign(record.uncompressed, 0);
-    if (record.method == 8) {
-      if (record.uncompressed != 0 && !inflate_raw(data, output)) {
-        error = "the ZIP is damaged";
-        return false;
-      }
-    } else if (!data.empty()) {
-      std::memcpy(output.data(), data.data(), data.size());
-    }
-    if (ZipCrc32(output) != record.crc) {
-      error = "the ZIP is damaged (checksum)";
-      return false;
-    }
-    if (!sink(entry, output)) {
-      error = "could not unpack " + last_component(record.name);
+    if (!read_entry(archive.get(), i, entry, output, error)) return false;
+    if (!sink(info, output)) {
+      error = "could not unpack " + last_component(entry.name);
       return false;
     }
   }
@@ -275,9 +279,10 @@ bool WalkZip(std::span<const uint8_t> zip, const ZipEntrySink& sink, std::string
 bool UnpackZip(std::span<const uint8_t> archive, const fs::path& destination, std::string& error) {
   // Refuse before writing anything when the unpacked files cannot fit.
   if (archive.size() >= kEndSize) {
-    size_t end = 0;
-    if (find_end_record(archive, end)) {
-      uint64_t total = declared_total(archive, le16(archive.data() + end + 10), le32(archive.data() + end + 16));
+    std::string ignored;
+    Archive opened(archive, ignored);
+    if (opened.get()) {
+      const uint64_t total = declared_total(opened.get());
       fs::path probe = destination;
       while (!platform::Exists(probe) && probe.has_parent_path() && probe != probe.parent_path()) {
         probe = probe.parent_path();

@@ -1,5 +1,6 @@
-// Unpacking the release archive (ZIP: stored and deflate entries, CRC-32
-// checked, no encryption, no ZIP64) and the whole-file helpers it uses.
+// Unpacking the release archive with libzip (stored and deflate entries,
+// CRC-32 checked, no encryption) within the launcher's own limits, and the
+// whole-file helpers it uses.
 #pragma once
 
 #include <cstdint>

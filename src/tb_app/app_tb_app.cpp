@@ -162,14 +162,9 @@ void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
   const auto base = BaseFolder(program_folder);
   if (paths.game_data_root.empty()) {
     std::error_code ec;
-    if (std::filesystem::is_directory(base / "assets", ec)) {
-      paths.game_data_root = base / "assets";
-    } else {
-      rex::ShowSimpleMessageBox(
-          rex::SimpleMessageBoxType::kError,
-          "Tamberlyn Q88's game data has not been imported yet.\n\nOpen \"Tamberlyn Q88.exe\" in the main "
-          "Tamberlyn Q88 folder and select your Xbox 360 Tamberlyn Q88 package.");
-    }
+    // Without it the runtime stops with MissingGameDataText, the one box.
+    looked_for_data_ = base / "assets";
+    if (std::filesystem::is_directory(looked_for_data_, ec)) paths.game_data_root = looked_for_data_;
   }
   if (auto message = MissingSavesFolderMessage(program_folder)) {
     rex::ShowSimpleMessageBox(rex::SimpleMessageBoxType::kError, *message);
@@ -183,6 +178,21 @@ void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
   rex::cvar::SetFlagByName("gpu_plugin", "xenos");
   rex::cvar::SetFlagByName("window_width", "1280");
   rex::cvar::SetFlagByName("window_height", "720");
+}
+
+std::string TbApp::MissingGameDataText(const std::filesystem::path& beside) const {
+  const auto folder = looked_for_data_.empty() ? beside : looked_for_data_;
+  // Lines kept short: the desktop's box does not wrap them.
+  return "Tamberlyn Q88's game data has not been imported yet.\nThere is no " + folder.string() +
+         ".\n\nStart " + LauncherName(rex::filesystem::GetExecutableFolder()) +
+         "\nand choose your Tamberlyn Q88 package.";
+}
+
+std::string TbApp::EntryModuleFailedText(const std::string&) const {
+  return "The imported game file could not be loaded:\n" + (game_data_root() / "default.xex").string() +
+         "\n\nImport your Tamberlyn Q88 package again: start " +
+         LauncherName(rex::filesystem::GetExecutableFolder()) +
+         "\nwith --setup and choose it. The log in resources/runtime/logs names the error.";
 }
 
 void TbApp::OnPreSetup(rex::RuntimeConfig& config) {

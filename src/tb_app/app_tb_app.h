@@ -21,6 +21,9 @@ class TbApp : public rex::ReXApp {
   void OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) override;
   void OnDestroyDialogs() override;
   void OnConfigurePaths(rex::PathConfig& paths) override;
+  std::string MissingGameDataText(const std::filesystem::path& beside) const override;
+  std::string EntryModuleFailedText(const std::string& module_path) const override;
+  std::string WindowTitle() const override { return "Tamberlyn Q88"; }
   void OnLoadFonts(ImFontAtlas& atlas) override;
 
   // Opens the PC menu, or closes the open one. UI thread.
@@ -40,6 +43,7 @@ class TbApp : public rex::ReXApp {
   rex::ui::ImGuiDialog* menu_dialog_ = nullptr;
   std::unique_ptr<rex::ui::ImGuiDialog> backdrop_bars_;
   std::unique_ptr<rex::ui::ImGuiDialog> postfx_overlay_;
+  std::filesystem::path looked_for_data_;  // the installation's game data folder
 };
 
 // The app factory of the entry routine.

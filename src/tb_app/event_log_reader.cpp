@@ -86,11 +86,11 @@ int log_windows_events(const EventSource& source, const char* filter, const char
     std::string line = xml->empty() ? std::string() : BuildEventLine(*xml);
     if (line.empty()) continue;
     if (filter && (line.size() < wanted.size() || line.find(wanted) == std::string::npos)) continue;
-    if (auto* log = core()) log->info("Windows log: {}", line);
+    if (auto* log = core()) log->info("System log: {}", line);
     ++logged;
   }
   if (logged == 0)
-    if (auto* log = core()) log->info("Windows log: no matching {} entries in the last 7 days", empty_word);
+    if (auto* log = core()) log->info("System log: no matching {} entries in the last 7 days", empty_word);
   return logged;
 }
 

@@ -66,8 +66,13 @@ std::optional<std::string> MissingSavesFolderMessage(const fs::path& program_fol
   std::error_code error;
   if (fs::is_directory(folder, error) && !error) return std::nullopt;
   return "Tamberlyn Q88 can't find your saves and settings folder:\n\n" + folder.string() +
-         "\n\nConnect the drive it is on, or open \"Tamberlyn Q88.exe\" while holding Shift to "
-         "choose another folder.";
+         "\n\nConnect the drive it is on, or start " + LauncherName(program_folder) +
+         " and choose another folder in its setup.";
+}
+
+std::string LauncherName(const fs::path& program_folder) {
+  if (!InRuntimeFolder(program_folder)) return "the launcher, \"Tamberlyn Q88\",";
+  return "the launcher, \"" + (BaseFolder(program_folder).parent_path() / "Tamberlyn Q88").string() + "\",";
 }
 
 }  // namespace tb

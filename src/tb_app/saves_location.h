@@ -32,4 +32,8 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& program_fold
 // none when all is well or no folder is recorded.
 std::optional<std::string> MissingSavesFolderMessage(const std::filesystem::path& program_folder);
 
+// The launcher as the player finds it: "the launcher, "<path>"" in the
+// installed layout (at the top of the installation), else by its name.
+std::string LauncherName(const std::filesystem::path& program_folder);
+
 }  // namespace tb

@@ -19,7 +19,7 @@ std::optional<std::vector<uint8_t>> read_file(const std::filesystem::path& path)
 }  // namespace
 
 std::optional<BackdropPicture> DecodeBackdropPicture(const uint8_t* bytes, size_t size) {
-  auto decoded = rex::ui::DecodeImageRGBA(bytes, size);
+  auto decoded = rex::ui::DecodeImageRGBA(bytes, size, kMaxPictureSide);
   if (!decoded || decoded->width < 1 || decoded->height < 1 || decoded->width > kMaxPictureSide ||
       decoded->height > kMaxPictureSide || decoded->rgba.size() != size_t(decoded->width) * decoded->height * 4)
     return std::nullopt;

@@ -51,7 +51,8 @@ bool ReplacementImages::Pixels(const std::string& name, uint32_t width, uint32_t
     bool opened = read_file(program_folder / "resources" / "textures" / file_name, bytes) ||
                   read_file(program_folder / "textures" / file_name, bytes);
     std::optional<rex::ui::DecodedImage> image;
-    if (opened) image = rex::ui::DecodeImageRGBA(bytes.data(), bytes.size());
+    // Only the texture's own size is of use, so nothing larger is decoded.
+    if (opened) image = rex::ui::DecodeImageRGBA(bytes.data(), bytes.size(), std::max(width, height));
     if (image && image->width == width && image->height == height) {
       it->second = std::move(image->rgba);
       rex::GetLogger("krnl")->info("TBNATIVE replacement texture {} loaded ({}x{})", name, width,

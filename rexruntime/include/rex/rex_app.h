@@ -65,6 +65,13 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   virtual void OnCreateDialogs(ui::ImGuiDrawer* drawer) {}
   virtual void OnDestroyDialogs() {}
   virtual void OnConfigurePaths(PathConfig& paths) {}
+  // What the player reads when no game data folder was found (beside: the
+  // folder the runtime looked for), and when the entry module does not load
+  // (the status goes to the log). The defaults speak of the runtime's options.
+  virtual std::string MissingGameDataText(const std::filesystem::path& beside) const;
+  virtual std::string EntryModuleFailedText(const std::string& module_path) const;
+  // The window's title; the runtime's version goes to the log.
+  virtual std::string WindowTitle() const { return name(); }
   // The given paths at once; the callback is dropped.
   virtual std::optional<PathConfig> ConfirmPaths(const PathConfig& paths,
                                                  std::function<void(PathConfig)> resume);

@@ -15,16 +15,15 @@ using detail::ApplyResult;
 using detail::Source;
 
 void apply_or_keep(std::string_view name, std::string_view text, Source source) {
-  switch (detail::ApplyText(name, text, source)) {
-    case ApplyResult::kUnknown:
-      detail::KeepPending(name, text, source);
-      break;
-    case ApplyResult::kRefused:
-      GetLogger("core")->warn("Setting {}: the value \"{}\" was refused", name, text);
-      break;
-    case ApplyResult::kApplied:
-    case ApplyResult::kOverridden:
-      break;
+  // The logger is held by name outside any case label: a temporary destroyed
+  // inside a switch case is reported as used out of its scope under the
+  // address sanitizer (seen with clang's fuzzing build).
+  const ApplyResult result = detail::ApplyText(name, text, source);
+  if (result == ApplyResult::kUnknown) {
+    detail::KeepPending(name, text, source);
+  } else if (result == ApplyResult::kRefused) {
+    const auto log = GetLogger("core");
+    log->warn("Setting {}: the value \"{}\" was refused", name, text);
   }
 }
 

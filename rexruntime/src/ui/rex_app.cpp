@@ -155,6 +155,7 @@ bool ReXApp::SetupEnvironment() {
   OnLoggingReady();
 
   auto log = core();
+  log->info("Runtime {}", kRuntimeVersionTag);
   if (config_exists) log->debug("Loaded config: {}", config_path_.filename().string());
   log->debug("{} starting", name());
   if (!game_data_root_.empty()) log->debug("  Game directory: {}", game_data_root_.string());
@@ -163,6 +164,14 @@ bool ReXApp::SetupEnvironment() {
   log->debug("  Cache root:     {}", cache_root_.string());
   if (!metadata_root_.empty()) log->debug("  Metadata root:  {}", metadata_root_.string());
   return true;
+}
+
+std::string ReXApp::MissingGameDataText(const std::filesystem::path& beside) const {
+  return "--game_data_root was not provided and no game data folder was found at " + beside.string() + ".";
+}
+
+std::string ReXApp::EntryModuleFailedText(const std::string& module_path) const {
+  return "The game program " + module_path + " could not be loaded (the log names the status).";
 }
 
 bool ReXApp::ConstructRuntime(const PathConfig& paths) {
@@ -177,8 +186,8 @@ bool ReXApp::ConstructRuntime(const PathConfig& paths) {
     }
   }
   if (game_root.empty()) {
-    const char* text = "--game_data_root was not provided and no 'assets' folder was found next to the executable.";
-    log->error("{}", text);
+    const std::string text = MissingGameDataText(filesystem::GetExecutableFolder() / "assets");
+    log->error("No game data folder: {}", text);
     error_box(text);
     return false;
   }
@@ -237,9 +246,8 @@ bool ReXApp::ConstructRuntime(const PathConfig& paths) {
   }
   status = runtime_->LoadXexImage(module_path);
   if (XFailed(status)) {
-    std::string text = fmt::format("Failed to load XEX ({}): {:08X}", module_path, status);
-    log->error("{}", text);
-    error_box(text);
+    log->error("Failed to load XEX ({}): {:08X}", module_path, status);
+    error_box(EntryModuleFailedText(module_path));
     return false;
   }
   OnModuleLoaded();

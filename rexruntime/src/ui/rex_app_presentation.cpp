@@ -137,7 +137,7 @@ bool ReXApp::SetupPresentation() {
     log->error("Failed to create window");
     return false;
   }
-  window_->SetTitle(name() + " " + kRuntimeVersionTag);
+  window_->SetTitle(WindowTitle());
   window_->AddListener(this);
   window_->AddInputListener(this, 0);
   if (ParseBoolSettingText(SettingText("fullscreen"))) window_->SetFullscreen(true);

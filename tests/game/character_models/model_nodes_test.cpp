@@ -87,8 +87,10 @@ TEST_F(ModelNodesTest, AttachRefusesASubModelBeyondTheRecordsBuffer) {
   WriteModelHeader(base(), kHeader, tree.first());
   Call(tb::slots::ModelPrepareStates, {kHeader});  // 26 words
   NodeTreeBuilder head(base(), kSubNodes);
-  head.Add(1);  // 24 more: 50 words in a 40-word buffer
+  const uint32_t head_root = head.Add(1);  // 24 more: 50 words in a 40-word buffer
+  const uint32_t head_other = head.Add(7);
   WriteModelHeader(base(), kSubHeader, head.first());
+  const uint32_t parent_before = ReadU32(head_root + 8);
   WriteU32(kBuffer + 4 * 24, 0x12345678);
   LogCapture log;
   Call(tb::slots::ModelAttachSubModel, {kRecord, kHeader, mount, kSubHeader});
@@ -96,6 +98,8 @@ TEST_F(ModelNodesTest, AttachRefusesASubModelBeyondTheRecordsBuffer) {
   EXPECT_EQ(ReadU16(kHeader + 20), 26);
   EXPECT_EQ(Child(mount), 0u);
   EXPECT_EQ(ReadU32(kBuffer + 4 * 24), 0x12345678u) << "mount state untouched";
+  EXPECT_EQ(ReadU32(head_root + 8), parent_before) << "the head's nodes are not relinked";
+  EXPECT_EQ(ReadU32(head_other + 8), 0u);
   // Nothing linked: the step leaves the mount empty.
   Call(tb::slots::NodeStateByKind4031, {kRecord, mount});
   EXPECT_EQ(Child(mount), 0u);

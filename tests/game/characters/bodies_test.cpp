@@ -33,6 +33,7 @@ class BodiesBench : public GuestBench {
   static constexpr uint32_t kAttach = 0x31004000;
   static constexpr uint32_t kOptional = 0x31005000;
   static constexpr uint32_t kState = 0x32001000;
+  static constexpr uint32_t kMountState = 0x32001100;  // the attachment node's
 
   void SetUp() override {
     GuestBench::SetUp();
@@ -53,10 +54,14 @@ class BodiesBench : public GuestBench {
     WriteU32(kState, 0x12345678);
     WriteU32(kModel + 8, kBodyHeader);
     DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 0);
-    Double(slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = kState; });
+    Double(slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == kAttach ? kMountState : kState; });
     log_.Watch(*this, {&slots::EnsureBodyModelLoaded, &slots::ModelPrepareStates, &slots::AllocAnimatedModel,
-                       &slots::StoreFloatAt20, &slots::AnimSetRootScale, &slots::ModelAttachSubModel,
-                       &slots::ModelInitNodeStates, &slots::CrtDebugPrint});
+                       &slots::StoreFloatAt20, &slots::AnimSetRootScale, &slots::ModelInitNodeStates,
+                       &slots::CrtDebugPrint});
+    // An attachment that takes the head names it in the mount's state.
+    log_.Watch(*this, slots::ModelAttachSubModel, [this](PPCContext& c, uint8_t* b) {
+      Store32(b, kMountState, refuse_attach_ ? 0 : c.r6.u32);
+    });
     log_.Watch(*this, slots::AllocAnimatedModel, [this](PPCContext& c, uint8_t* b) {
       states_at_alloc_ = Load16(b, kBodyHeader + 20);
       c.r3.u64 = alloc_result_;
@@ -71,6 +76,7 @@ class BodiesBench : public GuestBench {
   CallLog log_;
   uint32_t alloc_result_ = kModel;
   uint16_t states_at_alloc_ = 0;
+  bool refuse_attach_ = false;
 };
 
 TEST_F(BodiesBench, ModelWithHeadHangsTheHeadAndSwitchesItsOptionalPartOff) {
@@ -156,6 +162,17 @@ TEST_F(BodiesBench, ModifierScaleAllowedTable) {
     EXPECT_EQ(Call(slots::CharacterModifierScaleAllowed, {c.body, c.head}).u32(), c.allowed)
         << c.body << "/" << c.head;
   }
+}
+
+// A head refused for lack of room: its nodes' states are neither filled nor
+// switched off, since they have no area to live in.
+TEST_F(BodiesBench, RefusedHeadIsNotFilled) {
+  refuse_attach_ = true;
+  ASSERT_EQ(Create(40, kHeadHeader, 0).u32(), kModel);
+  EXPECT_EQ(log_.Count("ModelAttachSubModel"), 1u);
+  EXPECT_EQ(log_.Count("ModelInitNodeStates"), 0u);
+  EXPECT_EQ(ReadU32(kState), 0x12345678u) << "optional part left alone";
+  EXPECT_EQ(ReadU16(kBodyHeader + 20), 30u);
 }
 
 TEST_F(BodiesBench, AttachWarnsOnlyOutsideSetUpAboveTheStateLimit) {

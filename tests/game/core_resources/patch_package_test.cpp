@@ -243,6 +243,13 @@ const PatchFailure kFailures[] = {
      {}, 0, tb::kErrPatchExpand},
     {"older package of another signature", true,
      [](auto&, auto& s, auto&) { s.old_signature[0] ^= 1; }, {}, 0, tb::kErrBadHeader},
+    {"older package of the other byte order", true,
+     [](auto& p, auto&, auto& old_file) {
+       PackageSpec other = p.old_spec;
+       other.console_order = !other.console_order;
+       old_file = BuildPackage(package(other, false)).bytes;
+     },
+     {}, 0, tb::kErrBadHeader},
     {"delta stream leaves the block", true,
      [](auto&, auto& s, auto&) { s.records[4].new_size = s.records[4].old_size - 100; }, {}, 0,
      tb::kErrPatchExpand},

@@ -194,6 +194,33 @@ TEST_F(PlayerStageSetupTest, WalksEveryEntryTypeOfTheList) {
   EXPECT_EQ(p().s(1352), 1);
 }
 
+// An entry that runs over the end entry steps past it; the zeroed memory
+// beyond reads as spawn pads without end. Such a list is refused whole.
+TEST_F(PlayerStageSetupTest, ListThatDoesNotCloseIsRefusedWhole) {
+  List({1, 24, -1, kSelector, 0, 9});  // the pad entry's words run over the end
+  rex::FillBytes(base(), kStageList + 24, 0, life::kSetupListMaxBytes);
+  Call(slots::PlayerStageSetup);
+  EXPECT_EQ(S(kSpawnPadCount), 0);
+  EXPECT_EQ(log_->Count("GiveInventoryPair"), 0u);
+  EXPECT_EQ(log_->Count("AssetLoadOnce"), 0u) << "not even the entries before the fault";
+  EXPECT_EQ(S(kStartItemHand0), 1);
+}
+
+TEST_F(PlayerStageSetupTest, ListMayCloseOnItsLastAllowedWord) {
+  for (const bool over : {false, true}) {
+    SCOPED_TRACE(over ? "end entry one word past the bound" : "end entry on the last word");
+    std::vector<int32_t> words;
+    for (uint32_t i = 0; i < life::kSetupListMaxBytes / 8 - 1; ++i) words.insert(words.end(), {4, 0x1234});
+    words.push_back(over ? 4 : 12);  // a stage word takes two words, an unknown type one
+    if (over) words.push_back(0x1234);
+    words.push_back(9);
+    List(words);
+    WriteU32(0x82F1F950, 0);
+    Call(slots::PlayerStageSetup);
+    EXPECT_EQ(ReadU32(0x82F1F950), over ? 0u : 0x1234u);
+  }
+}
+
 TEST_F(PlayerStageSetupTest, ItemsAndClockWithoutApplyingEntries) {
   List({1, 24, -1, kSelector + 1, 7, 0, 0, 9});
   Call(slots::PlayerStageSetup);

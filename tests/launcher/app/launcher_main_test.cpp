@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "import/game_start.h"
+#include "import/import.h"
 #include "import/import_state.h"
 #include "import/shortcut.h"
 #include "launcher/support/installation_fixture.h"
@@ -17,11 +18,21 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 TEST(LauncherCommandLine, OptionsValuesAndPassThrough) {
-  CommandLine line = ParseCommandLine({"--update", "--setup", "--package", "--setup", "--SETUP", "a b", "--extras"});
+  CommandLine line = ParseCommandLine({"--update", "--setup", "--package", "--setup", "a b", "--fov=90", "-"});
   EXPECT_TRUE(line.updateRequested);
   EXPECT_TRUE(line.setupRequested);
   EXPECT_EQ(line.options.package, "--setup") << "a value is taken as it is";
-  EXPECT_EQ(line.options.passThrough, (Args{"--SETUP", "a b", "--extras"})) << "a last value option is no option";
+  EXPECT_EQ(line.options.passThrough, (Args{"a b", "--fov=90"})) << "paths and game settings go on";
+  EXPECT_EQ(line.unknownOption, "-");
+  EXPECT_FALSE(line.help);
+
+  // Other letter case, a value option without its value, a setting without a name.
+  for (const char* wrong : {"--SETUP", "--extras", "--=1", "--pakage"}) {
+    line = ParseCommandLine({"a", wrong});
+    EXPECT_EQ(line.unknownOption, wrong);
+  }
+  EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+  EXPECT_TRUE(ParseCommandLine({"-h"}).help);
 
   line = ParseCommandLine({"--package", "one", "--package", "two", "--shortcut-folder", "/d", "--saves-folder", "/s",
                            "--unattended", "--extras", "fullscreen,shortcut"});
@@ -70,8 +81,8 @@ TEST_F(LauncherMainTest, UnattendedImportFromTheCommandLine) {
   EXPECT_NE(SetupLogText().find("Unattended setup"), std::string::npos);
 
   // Complete now: the same line without --package just plays.
-  EXPECT_EQ(Run({"--unattended", "--fast"}), 0);
-  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n--fast\n");
+  EXPECT_EQ(Run({"--unattended", "--fast=1"}), 0);
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n--fast=1\n");
 }
 
 TEST_F(LauncherMainTest, UnattendedExitCodes) {
@@ -88,6 +99,41 @@ TEST_F(LauncherMainTest, UnattendedExitCodes) {
   EXPECT_EQ(Run({"--unattended", "--package", (temp_ / "broken.pkg").string()}), 3);
   EXPECT_EQ(Run({"--unattended", "--package", package.string(), "--saves-folder", "relative"}), 1);
   EXPECT_NE(SetupLogText().find("Unattended: Choose a full folder path for your saves."), std::string::npos);
+}
+
+TEST_F(LauncherMainTest, BusyInstallationIsAnExitCodeOfItsOwn) {
+  fs::path package = WritePackage();
+  const Args import = {"--unattended", "--package", package.string()};
+  {
+    // Another session's import: its own runtime folder, the same installation.
+    platform::NamedMutex other;
+    ASSERT_EQ(other.CreateAt(paths_.resources / kImportLockName), platform::NamedMutex::Status::Owned);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(import), kExitBusy);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Another import into this folder is running"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(paths_.importStaging));
+  }
+  {
+    platform::NamedMutex setup;
+    ASSERT_EQ(setup.Create(SetupMutexName(paths_.root)), platform::NamedMutex::Status::Owned);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(import), kExitBusy);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Tamberlyn Q88: setup is already open for this folder; nothing was imported.\n");
+  }
+  EXPECT_EQ(Run(import), 0) << "both locks go with their holders";
+}
+
+TEST_F(LauncherMainTest, HelpAndWrongOptions) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), UsageText());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--unatended", "--package", "x"}), kExitWrongOption);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string("Tamberlyn Q88: unknown option --unatended\n\n") + UsageText());
+  EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt")) << "nothing is started";
 }
 
 struct StopSignalCase {

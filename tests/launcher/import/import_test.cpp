@@ -13,6 +13,7 @@
 #include "import/import_state.h"
 #include "import/menu_text.h"
 #include "launcher/support/installation_fixture.h"
+#include "launcher/support/roomy_disk.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -117,6 +118,9 @@ struct InjectedFault {
   const char* text;  // "" for the target path's "Could not write" texts
 };
 
+constexpr const char* kStagingUnwritable =
+    "Could not write to resources/.import (the disk reported an input/output error).";
+
 class ImportFaultTest : public ImportTest, public testing::WithParamInterface<InjectedFault> {};
 
 TEST_P(ImportFaultTest, FailureLeavesThePreviousInstallationWhole) {
@@ -144,22 +148,21 @@ INSTANTIATE_TEST_SUITE_P(
     EachStep, ImportFaultTest,
     testing::Values(
         InjectedFault{"5", FileOp::CreateFolder, ".import", 0,
-                      "Could not create resources/.import. Make sure this folder is writable (not inside a "
-                      "read-only location)."},
+                      "Could not create resources/.import (the disk reported an input/output error). Nothing "
+                      "was changed."},
         InjectedFault{"8.1", FileOp::OpenRead, "package", 0, "The selected file could not be opened."},
         InjectedFault{"8.2", FileOp::OpenRead, "package", 1,
                       "The package could not be opened. Check that it is not in use and that you can read it."},
-        InjectedFault{"13.2", FileOp::OpenWrite, ".import/music.xwb", 0, "Could not write {}."},
+        InjectedFault{"13.2", FileOp::OpenWrite, ".import/music.xwb", 0, "Could not write {} (the disk reported an input/output error)."},
         InjectedFault{"13.3", FileOp::Write, ".import/default.xex", 0, "Could not unpack default.xex."},
-        InjectedFault{"13.4", FileOp::Write, ".import/sfx.xwb", 0, "Could not write {}. Is the disk full?"},
+        InjectedFault{"13.4", FileOp::Write, ".import/sfx.xwb", 0, "Could not write {} (the disk is full)."},
         InjectedFault{"17", FileOp::Read, ".import/default.xex", 0,
                       "The imported default.xex does not match the package. The disk may be failing; try again."},
-        InjectedFault{"19", FileOp::Sync, ".import", 0, "Could not write to resources/.import."},
+        InjectedFault{"19", FileOp::Sync, ".import", 0, kStagingUnwritable},
         // Each written file and folder is flushed before the marker.
-        InjectedFault{"19 file", FileOp::Sync, ".import/sfx.xwb", 0, "Could not write to resources/.import."},
-        InjectedFault{"19 folder", FileOp::Sync, ".import/files/loc/english", 0,
-                      "Could not write to resources/.import."},
-        InjectedFault{"20", FileOp::OpenWrite, ".import/.tb-import-ok.tmp", 0, "Could not write to resources/.import."},
+        InjectedFault{"19 file", FileOp::Sync, ".import/sfx.xwb", 0, kStagingUnwritable},
+        InjectedFault{"19 folder", FileOp::Sync, ".import/files/loc/english", 0, kStagingUnwritable},
+        InjectedFault{"20", FileOp::OpenWrite, ".import/.tb-import-ok.tmp", 0, kStagingUnwritable},
         InjectedFault{"24", FileOp::Rename, "assets", 0,
                       "The old game data in resources/assets could not be replaced. Close anything using it and "
                       "try again."},
@@ -198,8 +201,10 @@ TEST_F(ImportTest, NotEnoughSpaceAndFailedSpaceQuery) {
   platform::SetFreeBytesOverride(10u << 20);
   Source source = PackageSource();
   ImportResult result = RunImport(source);
-  EXPECT_EQ(result.message, "There is not enough free disk space here. The game data needs about 2 MB; 10 MB is free.");
-  platform::SetFreeBytesOverride(std::nullopt);
+  EXPECT_EQ(result.message,
+            "There is not enough free disk space here. The import needs about 66 MB free (2 MB of game data and "
+            "64 MB to work in); 10 MB is free.");
+  test::UseRoomyDisk();
   platform::SetFaultHook([](FileOp op, const fs::path&) { return op == FileOp::FreeSpace; });
   EXPECT_TRUE(RunImport(source).ok) << "a failed query skips the check";
 }

@@ -1,6 +1,7 @@
 #include "import/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
 
 #include "import/shortcut.h"
 #include "launcher/support/installation_fixture.h"
@@ -21,7 +22,7 @@ TEST_F(SettingsTest, DefaultFileGetsTheTemplateAndAName) {
   std::vector<std::string> lines = SplitLines(toml);
   ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[3], "fullscreen = false");
-  EXPECT_EQ(lines[4], "gpu_plugin = \"xenos\"");
+  EXPECT_EQ(toml.find("gpu_plugin"), std::string::npos) << "the game program picks its renderer";
   EXPECT_EQ(lines[12], "npc_path_log = false");
   EXPECT_EQ(lines[13].rfind("tb_username = \"", 0), 0u);
   EXPECT_EQ(toml.find('\r'), std::string::npos) << "rewritten with line feeds";
@@ -39,19 +40,88 @@ TEST_F(SettingsTest, DefaultFileGetsTheTemplateAndAName) {
   EXPECT_NE(Toml(), "tb_username = \"User\"\n");
 }
 
-TEST_F(SettingsTest, ReadAndSetSingleLines) {
-  test::WriteFile(paths_.settingsFile,
-                  "# fullscreen = true\r\n  fullscreen\t=  true  \r\nfullscreen_mode = 2\nname = \"\"\nfullscreen=no");
-  std::string value;
-  ASSERT_TRUE(ReadSettingValue(paths_, "fullscreen", value));
-  EXPECT_EQ(value, "true");
-  ASSERT_TRUE(ReadSettingValue(paths_, "name", value));
-  EXPECT_EQ(value, "");
-  EXPECT_FALSE(ReadSettingValue(paths_, "fullscreen_mod", value));
-  ASSERT_TRUE(SetSettingValue(paths_, "fullscreen", "false"));
-  EXPECT_EQ(Toml(), "# fullscreen = true\nfullscreen = false\nfullscreen_mode = 2\nname = \"\"\nfullscreen = false\n");
-  ASSERT_TRUE(SetSettingValue(paths_, "tb_unlock_all", "true"));
-  EXPECT_EQ(SplitLines(Toml()).back(), "tb_unlock_all = true");
+// The top-level value the game's reader (toml++) gets from text, or "-".
+std::string GameReads(const std::string& text, const char* key) {
+  try {
+    toml::table doc = toml::parse(text);
+    const toml::node* node = doc.get(key);
+    if (!node) return "-";
+    if (auto* b = node->as_boolean()) return b->get() ? "true" : "false";
+    if (auto* s = node->as_string()) return s->get();
+    if (auto* i = node->as_integer()) return std::to_string(i->get());
+    return "?";
+  } catch (const toml::parse_error&) {
+    return "unparsed";
+  }
+}
+
+TEST(SettingTextTest, EveryShapeReadsBackInTheGame) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;  // empty: refused, the file stays
+  };
+  const Case cases[] = {
+      {"plain", "fullscreen = false\nx = 1\n", "fullscreen = true\nx = 1\n"},
+      {"spaces and comment", "  fullscreen\t=  false  # mine\n", "  fullscreen\t=  true  # mine\n"},
+      {"quoted key", "\"fullscreen\" = 0\n", "\"fullscreen\" = true\n"},
+      {"literal key", "'fullscreen' = 'no'\n", "'fullscreen' = true\n"},
+      {"multi-line value", "fullscreen = \"\"\"a\nb\"\"\"\nx = 1\n", "fullscreen = true\nx = 1\n"},
+      {"missing, appended", "# settings\nx = 1\n", "# settings\nx = 1\nfullscreen = true\n"},
+      {"no last line feed", "x = 1", "x = 1\nfullscreen = true\n"},
+      {"empty file", "", "fullscreen = true\n"},
+      {"crlf", "x = 1\r\n", "x = 1\r\nfullscreen = true\r\n"},
+      {"missing, before the first table", "x = 1\n\n[video]\nwidth = 2\n[net]\n",
+       "x = 1\n\nfullscreen = true\n[video]\nwidth = 2\n[net]\n"},
+      {"same key inside a table", "[video]\nfullscreen = false\n",
+       "fullscreen = true\n[video]\nfullscreen = false\n"},
+      {"dotted key", "fullscreen.l = 0\n", ""},
+      {"table of the name", "[fullscreen]\n", ""},
+      {"does not parse", "fullscreen = true\nfullscreen = no\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingEdit edit = EditSettingText(c.before, "fullscreen", "true");
+    if (c.after.empty()) {
+      EXPECT_FALSE(edit.ok);
+      EXPECT_FALSE(edit.problem.empty());
+      continue;
+    }
+    ASSERT_TRUE(edit.ok) << edit.problem;
+    EXPECT_EQ(edit.text, c.after);
+    EXPECT_EQ(GameReads(edit.text, "fullscreen"), "true");
+    EXPECT_EQ(ReadSettingText(edit.text, "fullscreen"), "true");
+  }
+}
+
+TEST(SettingTextTest, ReadsAsTheGameDoes) {
+  EXPECT_EQ(ReadSettingText("\"tb_username\" = \"Pike\"\n", "tb_username"), "Pike");
+  EXPECT_EQ(ReadSettingText("fullscreen = 1 # on\n", "fullscreen"), "1");
+  EXPECT_EQ(ReadSettingText("[video]\nfullscreen = true\n", "fullscreen"), std::nullopt);
+  EXPECT_EQ(ReadSettingText("fullscreen.l = true\n", "fullscreen"), std::nullopt);
+  EXPECT_EQ(ReadSettingText("# fullscreen = true\n", "fullscreen"), std::nullopt);
+  EXPECT_EQ(ReadSettingText("fullscreen = true\nfullscreen = true\n", "fullscreen"), std::nullopt)
+      << "the game ignores a file that does not parse";
+}
+
+TEST(SettingTextTest, ValueTheGameCannotReadIsRefused) {
+  EXPECT_FALSE(EditSettingText("x = 1\n", "fullscreen", "yes please").ok);
+  EXPECT_FALSE(EditSettingText("x = 1\n", "fullscreen", "true\ny = 2").ok);
+  SettingEdit name = EditSettingText("", "tb_username", "\"Iron Wren\"");
+  ASSERT_TRUE(name.ok);
+  EXPECT_EQ(GameReads(name.text, "tb_username"), "Iron Wren");
+}
+
+TEST_F(SettingsTest, RefusedEditLeavesTheFileAndSaysWhy) {
+  const std::string broken = "fullscreen = true\nfullscreen = no\n";
+  test::WriteFile(paths_.settingsFile, broken);
+  EXPECT_FALSE(SetSettingValue(paths_, "fullscreen", "false"));
+  EXPECT_EQ(Toml(), broken);
+  EXPECT_NE(SetupLogText().find("Left fullscreen as it is: tb.toml is not valid TOML (line 2"), std::string::npos)
+      << SetupLogText();
+  std::filesystem::remove(paths_.settingsFile);
+  ASSERT_TRUE(SetSettingValue(paths_, "tb_unlock_all", "true")) << "a missing file is created";
+  EXPECT_EQ(Toml(), "tb_unlock_all = true\n");
 }
 
 TEST_F(SettingsTest, ExtrasAreAppliedOnlyWhereTheyChange) {

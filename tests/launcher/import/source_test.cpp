@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "import/game_identity.h"
 #include "launcher/support/installation_fixture.h"
 
 namespace tb::launcher {
@@ -63,6 +64,13 @@ TEST_F(SourceTest, CheckPackageFileTexts) {
   EXPECT_EQ(error, "This is not an Xbox 360 package. Choose the Tamberlyn Q88 package file itself (4D5307E6...).");
   EXPECT_FALSE(CheckPackageFile(temp_ / "missing", error, size));
   EXPECT_EQ(error, "The selected file could not be opened.");
+
+  // A launcher built without the identity says so, not that the game differs.
+  const GameIdentity fixture = Game();
+  SetGameIdentity(GameIdentity{});
+  EXPECT_FALSE(CheckPackageFile(Package(temp_ / "p.pkg", {}), error, size));
+  EXPECT_EQ(error, kNoIdentityText);
+  SetGameIdentity(fixture);
 }
 
 TEST_F(SourceTest, ClassifyFilesFoldersAndOwnData) {

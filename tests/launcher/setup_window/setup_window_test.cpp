@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "import/game_identity.h"
 #include "launcher/setup_window/setup_fixture.h"
 #include "setup_window/paint.h"
 
@@ -164,6 +165,18 @@ TEST_F(SetupWindowTest, FailedImportShowsItsTextAndLeavesTheWindowOpen) {
   EXPECT_FALSE(fs::exists(install.paths.assets));
   EXPECT_NE(install.ReadLog().find("FAILED: The previous install holds a different build"), std::string::npos);
   SavePng(window, "failed_import");
+}
+
+TEST_F(SetupWindowTest, UnconfiguredLauncherSaysSoBeforeAPackageIsChosen) {
+  const GameIdentity fixture = Game();
+  SetGameIdentity(GameIdentity{});
+  SetupWindow window(install.paths, Options(), shell);
+  window.FirstLook();
+  EXPECT_EQ(window.subtitle, "This launcher was built without the game's identity and refuses every import.");
+  window.ChooseSource((install.base / "xex").string());
+  EXPECT_EQ(window.status, kNoIdentityText) << "the true reason, not another game's title";
+  SavePng(window, "unconfigured");
+  SetGameIdentity(fixture);
 }
 
 TEST_F(SetupWindowTest, CancelTurnsTheButtonIntoCancellingAndKeepsTheWindow) {

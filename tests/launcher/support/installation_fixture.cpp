@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/setup_log.h"
+#include "launcher/support/roomy_disk.h"
 #include "import/game_identity.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
@@ -49,7 +50,7 @@ void InstallationTest::SetUp() {
 
 void InstallationTest::TearDown() {
   platform::SetFaultHook({});
-  platform::SetFreeBytesOverride(std::nullopt);
+  test::UseRoomyDisk();
   SetLogFolder({});
   platform::SetLockFolder({});
   std::error_code ec;
@@ -100,6 +101,8 @@ std::map<std::string, std::string> InstallationTest::Snapshot(const fs::path& fo
     std::string key = it->path().lexically_relative(folder).string();
     // The setup log grows with every attempt; it is not installation state.
     if (key.rfind("runtime/logs", 0) == 0) continue;
+    // Nor is the import's lock file, which stays empty between imports.
+    if (key == ".import.lock") continue;
     out[key] = it->is_directory() ? "<folder>" : ReadFile(it->path());
   }
   return out;

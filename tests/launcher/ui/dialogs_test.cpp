@@ -69,6 +69,22 @@ TEST_F(ChooserTest, AnswerOnOkNothingOnCancelAndNoShellInBetween) {
   EXPECT_EQ(missing.Choose(request), std::nullopt);
 }
 
+// Without a session bus the chooser's settings back end prints warnings on
+// the player's terminal; it runs with settings in memory instead.
+TEST_F(ChooserTest, ChooserNeedsNoSessionBus) {
+  std::string a = "PATH=/bin", b = "GSETTINGS_BACKEND=dconf", c = "GSETTINGS_BACKENDS=x", d = "HOME=/h";
+  char* from[] = {a.data(), b.data(), c.data(), d.data(), nullptr};
+  EXPECT_EQ(ZenityDialogs::Environment(from),
+            (std::vector<std::string>{"PATH=/bin", "GSETTINGS_BACKENDS=x", "HOME=/h", "GSETTINGS_BACKEND=memory",
+                                      "NO_AT_BRIDGE=1"}));
+
+  const fs::path script = folder_ / "env-chooser";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s %s\\n' \"$GSETTINGS_BACKEND\" \"$NO_AT_BRIDGE\"\n";
+  ::chmod(script.c_str(), 0755);
+  ZenityDialogs chooser(script.string());
+  EXPECT_EQ(chooser.Choose({}), std::optional<std::string>("memory 1"));
+}
+
 TEST_F(ChooserTest, ScriptedChooserAnswersInOrder) {
   ScriptedDialogs dialogs;
   dialogs.answers = {std::string("/a"), std::nullopt};

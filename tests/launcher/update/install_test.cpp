@@ -100,9 +100,10 @@ TEST_F(InstallUpdateTest, AFailureAtAnyStepPutsEverythingBack) {
     bool logged;
   } steps[] = {
       {"staging the third copy", platform::FileOp::OpenWrite, "resources/runtime/Tamberlyn Q88.update-new",
-       "could not write resources/runtime/Tamberlyn Q88 (is the folder read-only?); nothing was changed", false},
+       "could not write resources/runtime/Tamberlyn Q88 (the disk reported an input/output error); nothing was "
+       "changed", false},
       {"writing a staged copy", platform::FileOp::Write, "licenses/zlib.txt.update-new",
-       "could not write licenses/zlib.txt (is the folder read-only?); nothing was changed", false},
+       "could not write licenses/zlib.txt (the disk is full); nothing was changed", false},
       {"moving the third file aside", platform::FileOp::Rename, "install/resources/runtime/Tamberlyn Q88",
        "could not replace resources/runtime/Tamberlyn Q88 (is a file in use?); nothing was changed", true},
       {"moving a new file in", platform::FileOp::Rename, "install/resources/runtime/version.txt.update-new",

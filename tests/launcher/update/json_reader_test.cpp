@@ -5,12 +5,7 @@
 namespace tb::launcher {
 namespace {
 
-bool Parse(std::string_view text, JsonValue& value, size_t* end = nullptr) {
-  JsonReader reader{text, 0};
-  bool ok = ParseJson(reader, value, 0);
-  if (end) *end = reader.position;
-  return ok;
-}
+bool Parse(std::string_view text, JsonValue& value) { return ParseJson(text, value); }
 
 TEST(JsonReaderTest, ReadsTheKindsOfValue) {
   JsonValue value;
@@ -50,26 +45,26 @@ TEST(JsonReaderTest, Escapes) {
       {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
       {R"("\u20AC")", "\xE2\x82\xAC"},
       {R"("\u0041")", "A"},
-      {R"("\ud83dx")", "\xED\xA0\xBD" "x"},  // a lone high half is stored on its own
       {R"("\"\/\\\b\f\n\r\t")", "\"/\\\b\f\n\r\t"},
-      {"\"raw\ttab\nline\"", "raw\ttab\nline"},
   };
   for (const Case& c : cases) {
     JsonValue value;
     ASSERT_TRUE(Parse(c.text, value)) << c.text;
     EXPECT_EQ(value.string, c.bytes) << c.text;
   }
-  for (const char* bad : {R"("\x")", R"("\u12")", R"("\u12g4")", R"("\ud83d\u12")", "\"open", "\"\\"}) {
+  // A lone surrogate half and raw control characters are not JSON.
+  for (const char* bad : {R"("\x")", R"("\u12")", R"("\u12g4")", R"("\ud83d\u12")", R"("\ud83dx")", "\"open",
+                          "\"\\", "\"raw\nline\"", "\"\xC3\""}) {
     JsonValue value;
     EXPECT_FALSE(Parse(bad, value)) << bad;
   }
 }
 
-TEST(JsonReaderTest, NumbersTakeWhatTheConversionCanUse) {
+TEST(JsonReaderTest, Numbers) {
   struct Case {
     const char* text;
     double number;
-  } cases[] = {{"1e3", 1000.0}, {"1.5e", 1.5}, {"---", 0.0}, {"+7", 7.0}, {"-0.25", -0.25}};
+  } cases[] = {{"1e3", 1000.0}, {"-0.25", -0.25}, {"18446744073709551615", 18446744073709551615.0}, {" 7 ", 7.0}};
   for (const Case& c : cases) {
     JsonValue value;
     ASSERT_TRUE(Parse(c.text, value)) << c.text;
@@ -78,16 +73,10 @@ TEST(JsonReaderTest, NumbersTakeWhatTheConversionCanUse) {
   }
 }
 
-TEST(JsonReaderTest, LiteralsLeaveWhatFollowsToTheCaller) {
-  JsonValue value;
-  size_t end = 0;
-  ASSERT_TRUE(Parse("truex", value, &end));
-  EXPECT_EQ(value.boolean, 1);
-  EXPECT_EQ(end, 4u);
-}
-
 TEST(JsonReaderTest, RefusesMalformedText) {
-  for (const char* bad : {"", "   ", "[1,]", R"({"a":1,})", "[1 2]", R"({"a" 1})", R"({a:1})", "x", "[", "{"}) {
+  // Text after the value is refused too: an answer is one value.
+  for (const char* bad : {"", "   ", "[1,]", R"({"a":1,})", "[1 2]", R"({"a" 1})", R"({a:1})", "x", "[", "{",
+                          "truex", "{} {}", "1.5e", "---", "+7", "01"}) {
     JsonValue value;
     EXPECT_FALSE(Parse(bad, value)) << bad;
   }

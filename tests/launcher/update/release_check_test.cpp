@@ -60,12 +60,13 @@ TEST_F(ReleaseCheckTest, ErrorTexts) {
       {Answer("v1.0", GoodAssets("1.0")) + "x", "GitHub's answer could not be read", ""},
       {"[1]", "GitHub's answer could not be read", ""},
       {"", "GitHub's answer could not be read", ""},
+      {R"({"tag_name":"v2.0","size":---})", "GitHub's answer could not be read", ""},
       {Answer("V", GoodAssets("")), "the latest release has no version", ""},
       {R"({"assets":[]})", "the latest release has no version", ""},
       {Answer("v1.0 beta", ""), "the latest release's version could not be read", ""},
       {Answer("v1.0+1", ""), "the latest release's version could not be read", ""},
       {Answer("v2.0", GoodAssets("1.0")),
-       "release v2.0 has no Windows download (Tamberlyn-Q88-VADE-PC-Vuzizu-v2.0.zip)", "2.0"},
+       "release v2.0 has no Linux download (Tamberlyn-Q88-VADE-PC-Vuzizu-v2.0.zip)", "2.0"},
       {Answer("v2.0", GoodAssets("2.0", "md5:0123")), "release v2.0 has no checksum, so its download could not be checked",
        "2.0"},
       {Answer("v2.0", GoodAssets("2.0", std::string("sha256:") + std::string(63, 'a'))),
@@ -83,17 +84,13 @@ TEST_F(ReleaseCheckTest, ErrorTexts) {
 }
 
 TEST_F(ReleaseCheckTest, ImpossibleSizesAreRefusedNotConverted) {
-  for (const char* size : {"-1", "1e30", "12.5", "---"}) {
+  for (const char* size : {"-1", "1e30", "12.5"}) {
     std::string zip = "Tamberlyn-Q88-VADE-PC-Vuzizu-v2.0.zip";
     std::string assets = Asset(zip, std::string(R"(,"size":)") + size + R"(,"digest":"sha256:)" + kDigest + "\"") +
                          "," + Asset(zip + ".sig");
     ReleaseInfo release;
     std::string error;
     bool ok = Check(Answer("v2.0", assets), release, error);
-    if (std::string(size) == "---") {  // reads as 0, a size that is merely unknown
-      EXPECT_TRUE(ok) << error;
-      continue;
-    }
     EXPECT_FALSE(ok) << size;
     EXPECT_EQ(error, "release v2.0 names a download size that could not be read") << size;
     EXPECT_EQ(release.size, 0u);

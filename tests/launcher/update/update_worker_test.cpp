@@ -288,7 +288,7 @@ TEST_F(UpdateWorkerTest, FailuresChangeNothing) {
          Serve({});
          platform::SetFaultHook([](platform::FileOp op, const fs::path&) { return op == platform::FileOp::CreateFolder; });
        },
-       "Could not save the download in resources/.update (is the folder read-only?)."},
+       "Could not save the download in resources/.update (the disk reported an input/output error)."},
       {"game keeps running",
        [&] {
          Serve({});

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "launcher/support/roomy_disk.h"
 #include "launcher/update/zip_builder.h"
 #include "platform/files.h"
 
@@ -28,7 +29,7 @@ class ZipReaderTest : public ::testing::Test {
     fs::create_directories(folder_);
   }
   void TearDown() override {
-    platform::SetFreeBytesOverride(std::nullopt);
+    test::UseRoomyDisk();
     fs::remove_all(folder_);
   }
   bool Unpack(const std::vector<uint8_t>& zip, std::string& error) {
@@ -49,8 +50,6 @@ TEST_F(ZipReaderTest, UnpacksStoredDeflatedFoldersAndEmptyFiles) {
       {"Tamberlyn Q88/resources/runtime/Tamberlyn Q88", std::string(200000, 'g'), 8, 0, 0100755},
       {"Tamberlyn Q88\\licenses\\zlib.txt", "licence"},
       {"Tamberlyn Q88/empty", "", 8},
-      {"Tamberlyn Q88/dup", "first", 0},
-      {"Tamberlyn Q88/dup", "second", 0},
       {"Tamberlyn Q88/naïve", "utf-8 name", 0},
   };
   spec.comment = std::string(100, 'c');
@@ -61,7 +60,6 @@ TEST_F(ZipReaderTest, UnpacksStoredDeflatedFoldersAndEmptyFiles) {
   EXPECT_EQ(Read("Tamberlyn Q88/licenses/zlib.txt"), "licence");
   EXPECT_TRUE(fs::is_regular_file(folder_ / "out/Tamberlyn Q88/empty"));
   EXPECT_EQ(fs::file_size(folder_ / "out/Tamberlyn Q88/empty"), 0u);
-  EXPECT_EQ(Read("Tamberlyn Q88/dup"), "second");
   EXPECT_EQ(Read("Tamberlyn Q88/naïve"), "utf-8 name");
   // Programs keep their execute bits; other files get none.
   EXPECT_EQ(::access((folder_ / "out/Tamberlyn Q88/resources/runtime/Tamberlyn Q88").c_str(), X_OK), 0);
@@ -84,8 +82,13 @@ TEST_F(ZipReaderTest, FindsTheEndRecordAndRefusesWhatIsNoZip) {
   far.resize(65559, 0);
   EXPECT_FALSE(Unpack(far, error));
   EXPECT_EQ(error, "the download is not a ZIP");
+  // Within reach, but bytes after the record that no comment accounts for.
   far.resize(65558);
-  EXPECT_TRUE(Unpack(far, error)) << error;
+  EXPECT_FALSE(Unpack(far, error));
+  EXPECT_EQ(error, "the ZIP is damaged");
+  ZipSpec longest;
+  longest.comment = std::string(65535, 'c');
+  EXPECT_TRUE(Unpack(BuildZip(longest), error)) << error;
 }
 
 TEST_F(ZipReaderTest, RefusesUnsafeNames) {
@@ -133,6 +136,13 @@ TEST_F(ZipReaderTest, EntryFaults) {
 }
 
 TEST_F(ZipReaderTest, DamagedDirectories) {
+  // Two entries of one name: which one the release meant cannot be told.
+  ZipSpec twice;
+  twice.entries = {{"dup", "first", 0}, {"dup", "second", 0}};
+  std::string twice_error;
+  EXPECT_FALSE(Unpack(BuildZip(twice), twice_error));
+  EXPECT_EQ(twice_error, "the ZIP is damaged");
+
   ZipSpec spec;
   spec.entries = {{"a", "abc"}};
   std::string error;
@@ -142,7 +152,7 @@ TEST_F(ZipReaderTest, DamagedDirectories) {
   std::vector<uint8_t> zip = BuildZip(more);
   EXPECT_FALSE(Unpack(zip, error));
   EXPECT_EQ(error, "the ZIP is damaged");
-  EXPECT_EQ(Read("a"), "abc");  // written before the fault, left for the caller
+  EXPECT_FALSE(fs::exists(folder_ / "out")) << "a damaged directory is refused before anything is written";
 
   std::vector<uint8_t> bad_offset = BuildZip(spec);
   bad_offset[bad_offset.size() - 6] = 0xF0;  // directory offset past the end

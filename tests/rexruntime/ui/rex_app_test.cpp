@@ -144,7 +144,8 @@ TEST_F(RexAppTest, StartUpRunsEveryStepInOrderAndTheLaunchWaitsForTheLoop) {
       "LaunchModule"};
   EXPECT_EQ(app.trace(), start_up);  // the launch itself is still queued
   ASSERT_NE(app.window(), nullptr);
-  EXPECT_EQ(app.window()->title(), std::string("rec ") + rex::kRuntimeVersionTag);
+  EXPECT_EQ(app.window()->title(), "rec") << "the version goes to the log";
+  EXPECT_TRUE(log.Contains(std::string("info|core|Runtime ") + rex::kRuntimeVersionTag));
   EXPECT_NE(app.imgui_drawer(), nullptr);
   EXPECT_EQ(app.game_data_root(), scratch_ / "game");
   EXPECT_EQ(app.config_path(), scratch_ / "bin" / "rec.toml");
@@ -200,9 +201,14 @@ TEST_F(RexAppTest, RuntimeConstructionErrorsAreLoggedAndShown) {
     bool crt_heap;
     std::string line;
     bool box;
+    std::string shown = {};  // the box's text where it is not the log line
   } cases[] = {
       {"no root, no assets", [] {}, {}, false,
-       "--game_data_root was not provided and no 'assets' folder was found next to the executable.", true},
+       "No game data folder: --game_data_root was not provided and no game data folder was found at " +
+           (scratch_ / "bin" / "assets").string() + ".",
+       true,
+       "--game_data_root was not provided and no game data folder was found at " +
+           (scratch_ / "bin" / "assets").string() + "."},
       {"root is a file", [] {}, file_root, false, "--game_data_root does not exist: " + file_root.string(), true},
       {"root is missing", [] {}, scratch_ / "gone", false,
        "--game_data_root does not exist: " + (scratch_ / "gone").string(), true},
@@ -216,7 +222,7 @@ TEST_F(RexAppTest, RuntimeConstructionErrorsAreLoggedAndShown) {
          scratch_.Write("game/default.xex", "MZ not a console executable at all");
        },
        game, false, fmt::format("Failed to load XEX (game:\\default.xex): {:08X}", rex::X_STATUS_INVALID_IMAGE_FORMAT),
-       true},
+       true, "The game program game:\\default.xex could not be loaded (the log names the status)."},
       {"guest C heap asked for", [&] { tb::test::WriteXexImage(game / "default.xex", {}); }, game, true,
        "Failed to initialize rexcrt heap", false},
   };
@@ -235,7 +241,7 @@ TEST_F(RexAppTest, RuntimeConstructionErrorsAreLoggedAndShown) {
     if (c.box) {
       ASSERT_EQ(shown.size(), 1u) << c.what;
       EXPECT_EQ(shown[0].type, rex::SimpleMessageBoxType::kError) << c.what;
-      EXPECT_EQ(shown[0].text, c.line) << c.what;
+      EXPECT_EQ(shown[0].text, c.shown.empty() ? c.line : c.shown) << c.what;
     } else {
       EXPECT_TRUE(shown.empty()) << c.what;
     }

@@ -112,9 +112,6 @@ class GameAppTest : public ::testing::Test {
   rex::ui::SDLWindowedAppContext context_;
 };
 
-constexpr const char* kNotImported =
-    "Tamberlyn Q88's game data has not been imported yet.\n\nOpen \"Tamberlyn Q88.exe\" in the main Tamberlyn Q88 "
-    "folder and select your Xbox 360 Tamberlyn Q88 package.";
 
 TEST_F(GameAppTest, PathStepFindsTheImportedDataOrSaysItIsMissing) {
   const auto given = scratch_ / "elsewhere";
@@ -123,11 +120,10 @@ TEST_F(GameAppTest, PathStepFindsTheImportedDataOrSaysItIsMissing) {
     bool assets;
     std::filesystem::path option;  // "game_data_root"
     std::filesystem::path root;
-    bool box;
   } cases[] = {
-      {"not imported", false, {}, {}, true},
-      {"imported", true, {}, resources_ / "assets", false},
-      {"root given", false, given, given, false},
+      {"not imported", false, {}, {}},
+      {"imported", true, {}, resources_ / "assets"},
+      {"root given", false, given, given},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(resources_ / "assets");
@@ -142,27 +138,42 @@ TEST_F(GameAppTest, PathStepFindsTheImportedDataOrSaysItIsMissing) {
     EXPECT_EQ(app.config_path(), resources_ / "userdata" / "tb.toml") << c.what;
     EXPECT_EQ(rex::SettingText("gpu_plugin"), "xenos") << c.what;
     EXPECT_EQ(rex::SettingText("window_width"), "1280") << c.what;
-    auto shown = boxes.boxes();
-    ASSERT_EQ(shown.size(), c.box ? 1u : 0u) << c.what;
-    if (c.box) {
-      EXPECT_EQ(shown[0].type, rex::SimpleMessageBoxType::kError);
-      EXPECT_EQ(shown[0].text, kNotImported);
-    }
+    EXPECT_TRUE(boxes.boxes().empty()) << c.what << ": the runtime's step tells a missing folder";
     app.OnDestroy();
   }
 }
 
-TEST_F(GameAppTest, NotImportedStopsAtTheRuntimeWithItsOwnBox) {
+// One box, naming the folder looked in and the launcher where it is installed.
+TEST_F(GameAppTest, NotImportedStopsAtTheRuntimeWithOneBox) {
   // No GPU plugin library here: the settings file turns the plugin off.
   scratch_.Write("resources/userdata/tb.toml", "gpu_plugin = \"\"\n");
   MessageBoxRecorder boxes;
   tb::TbApp app(context_, rex::PPCImageInfo{});
   EXPECT_FALSE(app.OnInitialize());
   auto shown = boxes.boxes();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].text, kNotImported);
-  EXPECT_EQ(shown[1].text,
-            "--game_data_root was not provided and no 'assets' folder was found next to the executable.");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].type, rex::SimpleMessageBoxType::kError);
+  EXPECT_EQ(shown[0].text, "Tamberlyn Q88's game data has not been imported yet.\nThere is no " +
+                               (resources_ / "assets").string() + ".\n\nStart the launcher, \"" +
+                               (scratch_ / "Tamberlyn Q88").string() + "\",\nand choose your Tamberlyn Q88 package.");
+  app.OnDestroy();
+}
+
+TEST_F(GameAppTest, GameFileThatDoesNotLoadAsksForANewImport) {
+  scratch_.Write("resources/userdata/tb.toml", "gpu_plugin = \"\"\n");
+  scratch_.Write("resources/assets/default.xex", "MZ not a console executable at all");
+  MessageBoxRecorder boxes;
+  tb::test::LogCapture log;
+  tb::TbApp app(context_, rex::PPCImageInfo{});
+  EXPECT_FALSE(app.OnInitialize());
+  auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "The imported game file could not be loaded:\n" +
+                               (resources_ / "assets" / "default.xex").string() +
+                               "\n\nImport your Tamberlyn Q88 package again: start the launcher, \"" +
+                               (scratch_ / "Tamberlyn Q88").string() +
+                               "\",\nwith --setup and choose it. The log in resources/runtime/logs names the error.");
+  EXPECT_TRUE(log.Contains("Failed to load XEX (game:\\default.xex): C000007B"));
   app.OnDestroy();
 }
 

@@ -52,7 +52,7 @@ TEST(EventLogReader, LogsTheEightNewestMatchesOnly) {
   for (int i = 0; i < 20; ++i) events.push_back(event("<Data>Tamberlyn Q88.exe</Data>"));
   EXPECT_EQ(tb::log_windows_events(source_of(events), "Tamberlyn Q88.exe", "game crash"), 8);
   int lines = 0;
-  for (const auto& l : log.lines()) lines += l.find("Windows log: ") != std::string::npos;
+  for (const auto& l : log.lines()) lines += l.find("System log: ") != std::string::npos;
   EXPECT_EQ(lines, 8);
   EXPECT_FALSE(log.Contains("no matching"));
   EXPECT_FALSE(log.Contains("other.exe"));
@@ -61,7 +61,7 @@ TEST(EventLogReader, LogsTheEightNewestMatchesOnly) {
 TEST(EventLogReader, SaysWhenNothingMatched) {
   tb::test::LogCapture log;
   EXPECT_EQ(tb::log_windows_events(source_of({event("<Data>x</Data>")}), "Tamberlyn Q88.exe", "game crash"), 0);
-  EXPECT_TRUE(log.Contains("Windows log: no matching game crash entries in the last 7 days"));
+  EXPECT_TRUE(log.Contains("System log: no matching game crash entries in the last 7 days"));
 }
 
 }  // namespace

@@ -97,8 +97,9 @@ TEST_F(SavesLocationTest, AMissingRecordedFolderGivesThePlayersMessage) {
   ASSERT_TRUE(message.has_value());
   EXPECT_EQ(*message, "Tamberlyn Q88 can't find your saves and settings folder:\n\n" +
                           gone.string() +
-                          "\n\nConnect the drive it is on, or open \"Tamberlyn Q88.exe\" while "
-                          "holding Shift to choose another folder.");
+                          "\n\nConnect the drive it is on, or start the launcher, \"" +
+                          (runtime.parent_path().parent_path() / "Tamberlyn Q88").string() +
+                          "\", and choose another folder in its setup.");
   // A file in its place is no folder either.
   folder.Write("unplugged drive", "x");
   EXPECT_TRUE(tb::MissingSavesFolderMessage(runtime).has_value());

@@ -1,0 +1,31 @@
+// Input: a key name as a player writes it in tb.toml, and a key press. The
+// name is bound to an action; a press fires it only on the key the name
+// reads as, and every key's name reads back as that key.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "rex/ui/keybinds.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 256) return 0;
+  const int pressed = data[0];
+  const std::string name(reinterpret_cast<const char*>(data + 1), size - 1);
+  const int key = rex::ui::ParseVirtualKey(name);
+  if (key < 0 || key > 0xFF) __builtin_trap();
+  if (key != 0 && rex::ui::ParseVirtualKey(rex::ui::VirtualKeyToString(key)) != key) __builtin_trap();
+  const std::string back = rex::ui::VirtualKeyToString(pressed);
+  if (!back.empty() && rex::ui::ParseVirtualKey(back) != pressed) __builtin_trap();
+
+  bool fired = false;
+  if (!rex::ui::RegisterBind("fuzz_bind", name, "fuzzed", [&] { fired = true; })) __builtin_trap();
+  rex::ui::KeyEvent event;
+  event.virtual_key = pressed;
+  rex::ui::ProcessKeyEvent(event);
+  rex::ui::UnregisterBind("fuzz_bind");
+  const bool sided = (key == 0x10 && (pressed == 0xA0 || pressed == 0xA1)) ||
+                     (key == 0x11 && (pressed == 0xA2 || pressed == 0xA3)) ||
+                     (key == 0x12 && (pressed == 0xA4 || pressed == 0xA5));
+  if (fired != (pressed != 0 && (key == pressed || sided))) __builtin_trap();
+  return 0;
+}
