@@ -10,6 +10,8 @@
 #include "core_math/math_types.h"
 #include "player_support/player_support.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -35,10 +37,10 @@ bool player_in_sight(ObjectFrame& f, uint32_t body) {
   const auto& b = View<PositionRecord>(base, body);
   const float dx = b.x - LoadF32(base, o + 88), dy = b.y - LoadF32(base, o + 92), dz = b.z - LoadF32(base, o + 96);
   const float range = LoadF32(base, o + 232);
-  if (range > ImageFloat(base, kImageZero) && range * range < dx * dx + dy * dy + dz * dz) return false;
+  if (range > ImageFloat(base, kConstA80) && range * range < dx * dx + dy * dy + dz * dz) return false;
   if ((Load32(base, o + 8) & kCameraBlind) != 0) return false;
 
-  const float full = ImageFloat(base, kFullTurn), half = ImageFloat(base, kRampWrapUpper);
+  const float full = ImageFloat(base, kFullTurnRadians), half = ImageFloat(base, kHalfTurn);
   ctx.f1.f64 = dx;
   ctx.f2.f64 = dz;
   CallGuest(ctx, base, slots::AngleOfVector2, {});
@@ -57,8 +59,8 @@ bool player_in_sight(ObjectFrame& f, uint32_t body) {
   Store32(base, word, camera.triangle.get());
   CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 0});
   const float contact = ImageFloat(base, kImageContact);
-  const float fl[8] = {camera.x, camera.z, b.x, b.z, contact, contact, ImageFloat(base, kImageZero),
-                       ImageFloat(base, kImageOne)};
+  const float fl[8] = {camera.x, camera.z, b.x, b.z, contact, contact, ImageFloat(base, kConstA80),
+                       ImageFloat(base, kConstAD8)};
   for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = fl[i];
   SetStackArgument(base, ctx, 10, kCameraLineMask);
   const uint32_t clear = CallGuest(ctx, base, slots::CollisionLineTest, {word, 0, 0, 0, 0, kCameraLineMask});
@@ -71,7 +73,7 @@ void sweep(ObjectFrame& f, float target) {
   const uint32_t o = f.object;
   float x = LoadF32(base, o + 200), v = LoadF32(base, o + 216);
   const float top = LoadF32(base, o + 220), brake = ImageFloat(base, kImageCameraBrake);
-  const float accel = ImageFloat(base, kImageCameraSweepAccel), dt = LoadF32(base, kObjectFrameStepScale);
+  const float accel = ImageFloat(base, kImageCameraSweepAccel), dt = LoadF32(base, kFrameStepFloat);
   const bool up = x < target;
   const auto far = [&](float speed) {
     return up ? x < target - speed * speed * brake : x > target + speed * speed * brake;
@@ -93,7 +95,7 @@ void sweep(ObjectFrame& f, float target) {
   }
   StoreF32(base, o + 200, target);
   Store32(base, o + 212, up ? 0u : 1u);
-  StoreF32(base, o + 216, ImageFloat(base, kImageZero));
+  StoreF32(base, o + 216, ImageFloat(base, kConstA80));
 }
 
 }  // namespace
@@ -105,7 +107,7 @@ void AlarmCameraStep(ObjectFrame& f) {
   const float target = LoadF32(base, o + (Load32(base, o + 212) == 0 ? 208 : 204));
   const uint32_t body = CallGuest(f.ctx, base, slots::GetPlayerBodyObject, {});
   if (body != 0 && player_in_sight(f, body)) {
-    const int32_t seen = static_cast<int32_t>(Load32(base, o + 224)) + static_cast<int32_t>(Load32(base, kObjectFrameStep));
+    const int32_t seen = static_cast<int32_t>(Load32(base, o + 224)) + static_cast<int32_t>(Load32(base, kFrameStep));
     const int32_t sight =
         truncate_saturating(ImageFloat(base, kImageCameraSightTime) * LoadF32(base, kDifficultyFactors));
     if (seen >= sight) {
@@ -125,7 +127,7 @@ void AlarmCameraParts(ObjectFrame& f) {
   const uint32_t header = Load32(base, f.model + 8);
   if (Load16(base, header + 14) < 2) return;
   const uint32_t part = Load32(base, f.model + 12) + 64;
-  ctx.f1.f64 = wrap_once(LoadF32(base, o + 200), ImageFloat(base, kFullTurn));
+  ctx.f1.f64 = wrap_once(LoadF32(base, o + 200), ImageFloat(base, kFullTurnRadians));
   CallGuest(ctx, base, slots::MatrixRotationY, {0, part});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {o + 132, part});
   const uint32_t list = Load32(base, header + 8);

@@ -15,14 +15,23 @@ namespace tb {
 namespace {
 
 // Image floats whose addresses are not known yet.
-constexpr uint32_t kDeadLow = 0x82010100, kDeadHigh = 0x82010104;
-constexpr uint32_t kUnit = 0x82010108, kBoost = 0x8201010C;
-constexpr uint32_t kSpeedUp = 0x82010110, kSlowDown = 0x82010114;
-constexpr uint32_t kStrafe = 0x82010118, kTurn = 0x8201011C;
-constexpr uint32_t kPeriod = 0x82010120, kAngleFactor = 0x82010124;
-constexpr uint32_t kFlyViewFactor = 0x82010128, kScaleK = 0x8201012C;
-constexpr uint32_t kAngleSpan = 0x82010130, kRadiusX = 0x82010134, kRadiusZ = 0x82010138;
-constexpr uint32_t kShadeBase = 0x8201013C, kShadeRange = 0x82010140, kVertexBase = 0x82010144;
+constexpr uint32_t kDeadLow = 0x82010100;
+constexpr uint32_t kDeadHigh = 0x82010104;
+constexpr uint32_t kBoost = 0x8201010C;
+constexpr uint32_t kSpeedUp = 0x82010110;
+constexpr uint32_t kSlowDown = 0x82010114;
+constexpr uint32_t kStrafe = 0x82010118;
+constexpr uint32_t kTurn = 0x8201011C;
+constexpr uint32_t kPeriod = 0x82010120;
+constexpr uint32_t kAngleFactor = 0x82010124;
+constexpr uint32_t kFlyViewFactor = 0x82010128;
+constexpr uint32_t kScaleK = 0x8201012C;
+constexpr uint32_t kAngleSpan = 0x82010130;
+constexpr uint32_t kRadiusX = 0x82010134;
+constexpr uint32_t kRadiusZ = 0x82010138;
+constexpr uint32_t kShadeBase = 0x8201013C;
+constexpr uint32_t kShadeRange = 0x82010140;
+constexpr uint32_t kVertexBase = 0x82010144;
 
 // FlyCameraState.
 constexpr uint32_t kFrames = 0, kPosition = 4, kYaw = 16, kYawSine = 20, kPitch = 24, kPitchSine = 28;
@@ -61,7 +70,7 @@ float wrap(const uint8_t* base, float angle) {
 
 void move(uint8_t* base, float axis0, float axis1, uint32_t buttons) {
   const uint32_t s = kFlyCameraState, v = kFlyCameraViewBlock;
-  const float b = f(base, (buttons & kBoostButton) != 0 ? kBoost : kUnit);
+  const float b = f(base, (buttons & kBoostButton) != 0 ? kBoost : kFlyUnit);
   const uint32_t pressed = buttons & ~Load32(base, kFlyCameraPrevButtons);
   if ((pressed & kFaster) != 0) StoreF32(base, v + kSpeed, f(base, v + kSpeed) * f(base, kSpeedUp));
   if ((pressed & kSlower) != 0) StoreF32(base, v + kSpeed, f(base, v + kSpeed) * f(base, kSlowDown));

@@ -17,6 +17,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -24,8 +25,11 @@ namespace tb {
 namespace {
 
 constexpr uint32_t kExplosionTypes = 0x8200E500;  // placeholder image table: s8 per model number
-constexpr uint32_t kLaunchA = 0x8200E428, kLaunchB = 0x8200E42C, kLaunchC = 0x8200E430;  // placeholder floats
-constexpr uint32_t kLaunchSpinD = 0x8200E434, kLaunchSpinE = 0x8200E438;                // placeholder floats
+constexpr uint32_t kLaunchA = 0x8200E428;
+constexpr uint32_t kLaunchB = 0x8200E42C;
+constexpr uint32_t kLaunchC = 0x8200E430;  // placeholder floats
+constexpr uint32_t kLaunchSpinD = 0x8200E434;
+constexpr uint32_t kLaunchSpinE = 0x8200E438;  // placeholder floats
 
 constexpr uint8_t kDestroyed = 0x80, kRespawnable = 0x04, kWreckMemory = 0x10;  // flag byte +2
 constexpr uint32_t kMayLaunch = 0x1, kExplosionModeBits = 0xE, kCollisionBlock = 0x100;  // flag word +8
@@ -43,7 +47,7 @@ int32_t truncated(float v) {
 }
 
 float random_fraction(PPCContext& ctx, uint8_t* base) {
-  return static_cast<float>(RandomWord32(ctx, base)) * ImageFloat(base, kRandomScale);
+  return static_cast<float>(RandomWord32(ctx, base)) * ImageFloat(base, kConst36CC);
 }
 
 bool networked(PPCContext& ctx, uint8_t* base) {

@@ -16,6 +16,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 using namespace tb;
 
@@ -36,7 +37,7 @@ constexpr uint32_t kItem34EffectDelay = 120;
 int16_t timer(const uint8_t* base, uint32_t o) { return static_cast<int16_t>(Load16(base, o + kItemTimer)); }
 void set_timer(uint8_t* base, uint32_t o, int32_t v) { Store16(base, o + kItemTimer, static_cast<uint16_t>(v)); }
 int16_t burned(const uint8_t* base, uint32_t o) {
-  return static_cast<int16_t>(timer(base, o) - static_cast<int16_t>(Load32(base, kObjectFrameStep)));
+  return static_cast<int16_t>(timer(base, o) - static_cast<int16_t>(Load32(base, kFrameStep)));
 }
 bool held(const uint8_t* base, uint32_t o) { return Load32(base, o + kItemHold) != 0; }
 void request_removal(uint8_t* base, uint32_t o) {

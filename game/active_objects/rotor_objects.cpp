@@ -15,6 +15,8 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -52,13 +54,13 @@ void animate(ObjectFrame& f) {
   uint8_t* base = f.base;
   const uint32_t o = f.object, model = f.model;
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, o + 88});
-  ctx.f1.f64 = ImageFloat(base, kImageOne);
-  ctx.f2.f64 = ImageFloat(base, kImageZero);
+  ctx.f1.f64 = ImageFloat(base, kConstAD8);
+  ctx.f2.f64 = ImageFloat(base, kConstA80);
   CallGuest(ctx, base, slots::AnimRampTimeRate, {model});
   const bool special = animation_of(base, model) == Load32(base, kSpecialObjectAnimation);
-  float turn = ImageFloat(base, kImageZero);
+  float turn = ImageFloat(base, kConstA80);
   if (special) {
-    turn = ImageFloat(base, kRampWrapUpper);
+    turn = ImageFloat(base, kHalfTurn);
   } else {
     const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
     if (stage == 22) turn = ImageFloat(base, kImageRotorTurnStage22);
@@ -68,7 +70,7 @@ void animate(ObjectFrame& f) {
   CallGuest(ctx, base, slots::AnimSetRootScale, {model});
   ctx.f1.f64 = turn;
   CallGuest(ctx, base, slots::ModelAdjustRootState, {model});
-  CallGuest(ctx, base, slots::AnimAdvance, {model, Load32(base, kObjectFrameStep), 1});
+  CallGuest(ctx, base, slots::AnimAdvance, {model, Load32(base, kFrameStep), 1});
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, o + 88});
   auto& thing = View<PositionRecord>(base, f.thing);
@@ -84,7 +86,7 @@ void engine_sound(ObjectFrame& f) {
   uint8_t* base = f.base;
   const uint32_t o = f.object;
   if ((Load32(base, o + 12) & kRotorSilent) != 0) return;
-  const bool on = runs(base, o) && LoadF32(base, o + 140) != ImageFloat(base, kImageZero) &&
+  const bool on = runs(base, o) && LoadF32(base, o + 140) != ImageFloat(base, kConstA80) &&
                   (Load32(base, o + 8) & kRotorAboutZ) == 0;
   MachineEngineSound(f.ctx, base, o, o + 176, on, ImageFloat(base, kImageRotorSoundNear),
                      ImageFloat(base, kImageRotorSoundFar), kEngineSound, kEngineSourceLine);
@@ -96,7 +98,7 @@ void RotorObjectStep(ObjectFrame& f) {
   uint8_t* base = f.base;
   CallGuest(f.ctx, base, slots::RunAiCommands, {f.object, 1});
   if (animation_of(base, f.model) != 0) animate(f);
-  const float dt = LoadF32(base, kObjectFrameStepScale);
+  const float dt = LoadF32(base, kFrameStepFloat);
   const uint32_t o = f.object;
   ramp(base, o + 152, o + 156, o + 160, dt);
   ramp(base, o + 140, o + 144, o + 148, dt);
@@ -108,9 +110,9 @@ void RotorObjectParts(ObjectFrame& f) {
   uint8_t* base = f.base;
   const uint32_t o = f.object, model = f.model;
   if (!runs(base, o)) {
-    StoreF32(base, o + 136, ImageFloat(base, kImageZero));
-  } else if (f.owning && static_cast<int32_t>(Load32(base, kObjectFrameStep)) > 0) {
-    const float full = ImageFloat(base, kFullTurn);
+    StoreF32(base, o + 136, ImageFloat(base, kConstA80));
+  } else if (f.owning && static_cast<int32_t>(Load32(base, kFrameStep)) > 0) {
+    const float full = ImageFloat(base, kFullTurnRadians);
     float a = LoadF32(base, o + 136) + LoadF32(base, o + 140);
     if (a >= full) a -= full;
     if (a < 0.0f) a += full;

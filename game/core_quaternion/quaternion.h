@@ -80,3 +80,9 @@ TB_DECLARE_GUEST(MatrixTransposeRotation, 0x8210C350)
 // (address of x, of y, of z): scales the three floats to unit length in
 // place; a zero vector becomes NaN.
 TB_DECLARE_GUEST(NormalizeVectorParts, 0x820D3710)
+
+namespace tb {
+
+inline constexpr uint32_t kLookAlongAngleUnit = 0x8272D4F4;
+
+}  // namespace tb

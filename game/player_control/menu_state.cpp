@@ -9,6 +9,8 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "player_control/player_control.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -21,7 +23,7 @@ bool HandChanging(int32_t state) { return state >= 5 && state <= 8; }
 
 void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) {
   StoreF32(base, kMenuLevel,
-           std::min(LoadF32(base, kMenuLevel) * ImageFloat(base, kMenuLevelScale), ImageFloat(base, kMenuLevelLimit)));
+           std::min(LoadF32(base, kMenuLevel) * ImageFloat(base, kConst3254), ImageFloat(base, kConst3C10)));
   uint32_t state = 13;
   if (CallGuest(ctx, base, slots::HandModelReady, {1}) != 0 && CallGuest(ctx, base, slots::HandModelReady, {0}) != 0 &&
       !HandChanging(p.s(items::kPlayerHandBlocks + items::kHandBlockSize + 44)))
@@ -32,7 +34,7 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) 
   p.f(808, p.f(612));
   p.f(820, ImageFloat(base, kConstA80));
   p.s(828, 0);
-  CallWithFloats(ctx, base, slots::StartZoomRamp, {}, {ImageFloat(base, kMenuOpenViewField)});
+  CallWithFloats(ctx, base, slots::StartZoomRamp, {}, {ImageFloat(base, kConst3688)});
   CallWithFloats(ctx, base, slots::PlayerFloatCalculation, {p.address + 5000, kMenuArcVertices, 1}, {p.f(488)});
   CallWithFloats(ctx, base, slots::PlayerFloatCalculation,
                  {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {p.f(484)});

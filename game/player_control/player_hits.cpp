@@ -25,6 +25,10 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
+#include "game_audio/game_audio.h"
+#include "player_control/player_view.h"
+#include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb {
 namespace {
@@ -97,7 +101,7 @@ void KillBookkeeping(HitCalls& c, int32_t attacker) {
 }
 
 void Knockback(const RecordWords& p, uint8_t* base, float x, float z) {
-  const float k = ImageFloat(base, kKnockbackScale);
+  const float k = ImageFloat(base, kImageTwo);
   p.f(652, p.f(652) + x * k);
   p.f(660, p.f(660) + z * k);
 }
@@ -125,15 +129,15 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   }
   const bool several = c.call(slots::CountPlayers) >= 2;
   if (several && (Load32(base, kGameStateChangeA) != 0 || Load32(base, kGameStateChangeB) != 0)) return;
-  if (Load32(base, kAltControlMode) == 1) d = d * ImageFloat(base, kAltDamageScale);
+  if (Load32(base, kAltControlMode) == 1) d = d * ImageFloat(base, kConst3264);
   const bool invulnerable = Load8(base, p.address + 4998) != 0;
   if (p.s(480) == 0 && !invulnerable) {
     const uint32_t user = c.call(slots::UserIndexForPlayer, {c.call(slots::GetCurrentPlayerIndex)});
-    CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kAltDamageScale)});
+    CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kConst3264)});
   }
   if (several && c.call(slots::GetGameTypeIndex) == 4) d = p.f(8380) * p.f(484) + p.f(8384) * p.f(488);
 
-  if (invulnerable || p.s(480) != 0 || Load32(base, kHitsBlockedByScript) != 0) return;
+  if (invulnerable || p.s(480) != 0 || Load32(base, kAiLatchWordA) != 0) return;
   const float timer = p.f(508);
   // Hits of the same frame all count with two or more players; after that
   // the shown hit shields the player until its timer runs out.
@@ -146,10 +150,10 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   if (several && IsPresentPlayer(base, attacker)) {
     CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {dir_x, dir_z});
     const float angle = FloatResult(ctx);
-    const float r = ImageFloat(base, kFacingBase) - angle * ImageFloat(base, kRadiansToDegrees);
+    const float r = ImageFloat(base, kFullTurnDegrees) - angle * ImageFloat(base, kRadiansToDegrees);
     const float yaw = LoadF32(base, PlayerRecordAddress(base, v) + 596);
     const float t = std::fabs(yaw - r);
-    if (t < ImageFloat(base, kFacingLow) || t > ImageFloat(base, kFacingHigh)) {
+    if (t < ImageFloat(base, kConst30A0) || t > ImageFloat(base, kFacingHigh)) {
       const RecordWords s = c.stats_of(static_cast<uint32_t>(attacker));
       s.u(kStatFacingHits, s.u(kStatFacingHits) + 1);
     }
@@ -188,8 +192,8 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   p.f(512, zero);
 
   if (c.call(slots::PauseWord) == 0) {
-    c.call(slots::PlaySoundAtCurrentPlayer, {Load32(base, kSoundEngineWord), kHurtSound, 0,
-                                             Load32(base, kSoundBankWord), kHitSourceName, kHurtSoundLine});
+    c.call(slots::PlaySoundAtCurrentPlayer, {Load32(base, kAudioEngineRecordWord), kHurtSound, 0,
+                                             Load32(base, kEffectsBankWord), kHitSourceName, kHurtSoundLine});
   }
 
   if (c.running_net_game()) {
@@ -217,7 +221,7 @@ TB_GUEST_FUNCTION(PlayerDeath) {
   c.call(slots::HandStartAction, {0, 0});
 
   const RecordWords s = c.stats();
-  const int32_t stamp = static_cast<int32_t>(Load32(base, frame::kFrameStamp));
+  const int32_t stamp = static_cast<int32_t>(Load32(base, tb::kFrameStamp));
   const int32_t life = static_cast<int32_t>(static_cast<uint32_t>(stamp) - p.u(8308));
   if (life < s.s(kStatShortestLife)) s.s(kStatShortestLife, life);
   p.s(8308, stamp);
@@ -268,8 +272,8 @@ TB_GUEST_FUNCTION(PlayerTakeNetworkHit) {
     Knockback(p, base, dir_x, dir_z);
   p.f(508, zero);
   p.f(512, zero);
-  c.call(slots::PlayNetworkHitSound, {Load32(base, kSoundEngineWord), kHurtSound, 0,
-                                      Load32(base, kSoundBankWord), kHitSourceName, kNetHurtSoundLine});
+  c.call(slots::PlayNetworkHitSound, {Load32(base, kAudioEngineRecordWord), kHurtSound, 0,
+                                      Load32(base, kEffectsBankWord), kHitSourceName, kNetHurtSoundLine});
   c.call(slots::SelectCurrentPlayer, {saved});
 }
 

@@ -15,6 +15,7 @@
 #include "player_control/player_view.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -24,14 +25,6 @@ namespace {
 using namespace tb::life;
 
 constexpr uint32_t kPlayerSoundHandles[] = {0x82F1F8E4, 0x82F1F8E8};
-constexpr uint32_t kRespawnFrameStamp = 0x82F1F41C;
-
-// Image constants.
-constexpr uint32_t kHeadingScale = 0x820036CC;
-constexpr uint32_t kBodyFadeDuration = 0x820030B0;
-constexpr uint32_t kByteToLevel = 0x820019C0;
-constexpr uint32_t kEyeLevelFactor = 0x82003AF8;
-constexpr uint32_t kEyeLevelBase = 0x82000B88;
 
 void respawn_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type) {
   if (type != kSetupItem && type != kSetupAmmo) return;
@@ -51,7 +44,7 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const float x = LoadF32(base, position), y = LoadF32(base, position + 4), z = LoadF32(base, position + 8);
 
   const float w = static_cast<float>(RandomWord(ctx, base));
-  const float h = (w * ImageFloat(base, kHeadingScale)) * ImageFloat(base, kFullTurnFloat);
+  const float h = (w * ImageFloat(base, kConst36CC)) * ImageFloat(base, kFullTurnRadians);
   p.f(596, h * ImageFloat(base, kRadiansToDegrees));
   p.f(376, spawn.floor);
   p.f(368, ImageFloat(base, kFloorLevelScale) * spawn.floor);
@@ -69,7 +62,7 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
   p.f(1524, zero);
   p.f(1528, one);
   p.f(1532, zero);
-  p.f(1496, ImageFloat(base, kRoomSearchValue));
+  p.f(1496, ImageFloat(base, kConstC28));
   p.f(1472, -static_cast<float>(std::sin(h)));
   p.f(1476, zero);
   p.f(1480, static_cast<float>(std::cos(h)));
@@ -105,7 +98,7 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
   p.u(4380, 0);
   p.u(4572, 2);
   p.s(4736, 0);
-  Store32(base, kGlobalPlayerFlagsWord, 0);
+  Store32(base, kGlobalPlayerFlags, 0);
 
   // In a running network game with a network mode the network code places
   // the player.
@@ -124,8 +117,8 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
   const uint32_t character = body == 0 ? 0 : Load32(base, body + 8);
   if (character != 0) {
     p.f(684, zero);
-    p.f(688, ImageFloat(base, kBodyFadeDuration));
-    p.f(692, static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kByteToLevel));
+    p.f(688, ImageFloat(base, kConst30B0));
+    p.f(692, static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kImageByteToUnit));
     p.f(696, ImageFloat(base, kConstAD8));
   }
 }
@@ -151,9 +144,9 @@ TB_GUEST_FUNCTION(PlayerBodyStageSetup) {
   const uint32_t player = CurrentPlayerAddress(base);
   const RecordWords p{base, player};
   const float s = LoadF32(base, Load32(base, kMissionStats) + 100);
-  p.f(8252, std::fma(s, ImageFloat(base, kEyeLevelFactor), -ImageFloat(base, kEyeLevelBase)));
+  p.f(8252, std::fma(s, ImageFloat(base, kConst3AF8), -ImageFloat(base, kConstB88)));
   p.s(8312, 0);
-  p.u(8308, Load32(base, kRespawnFrameStamp));
+  p.u(8308, Load32(base, kFrameStamp));
   p.s(8320, 0);
   CallGuest(ctx, base, slots::GiveInventoryItem, {1});
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2) return;

@@ -17,6 +17,9 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/player_view.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::frame;
@@ -39,7 +42,7 @@ void start_closing_fade(uint8_t* base, const RecordWords& p) {
     for (uint32_t o : {1272u, 1276u, 1280u}) p.s(o, 0);
     p.f(1284, zero);
     p.f(1288, zero);
-    p.f(1292, ImageFloat(base, kViewParameter));
+    p.f(1292, ImageFloat(base, kConst3688));
     for (uint32_t o = 1296; o <= 1316; o += 4) p.s(o, 0);
     p.f(1320, zero);
     p.f(1324, one);
@@ -66,12 +69,12 @@ TB_GUEST_FUNCTION(PlayerUpdateAll) {
   const uint32_t held = ctx.r5.u32;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
 
-  const float v = ImageFloat(base, kViewParameter);
+  const float v = ImageFloat(base, kConst3688);
   CallWithFloats(ctx, base, slots::SetCurrentPlayerFactor, {}, {v});
   CallWithFloats(ctx, base, slots::ViewportSetFloat8, {}, {v});
 
   TB_CALL(DisplayAspectFactor);
-  const float k = FloatResult(ctx) * ImageFloat(base, kAspectScale);
+  const float k = FloatResult(ctx) * ImageFloat(base, kConst3258);
   const int32_t w = half(CallGuest(ctx, base, slots::PlayerPaneWidth, {}));
   const int32_t h = half(CallGuest(ctx, base, slots::PlayerPaneHeight, {}));
   const float ratio = static_cast<float>(w) / static_cast<float>(h);
@@ -113,7 +116,7 @@ TB_GUEST_FUNCTION(PlayerUpdateAll) {
 
   const int32_t mode = word(base, kViewMode);
   const uint32_t previous = current(base).u(1240);
-  if (mode == 0 || mode == 10 || (mode == 4 && Load32(base, kInteractiveMode4) != 0)) {
+  if (mode == 0 || mode == 10 || (mode == 4 && Load32(base, kPlayerControlActive) != 0)) {
     if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) == 0) {
       Store32(base, kFrameStamp, Load32(base, kFrameStamp) + Load32(base, kFrameStep));
     }
@@ -173,7 +176,7 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
   const RecordWords p = current(base);
   const float t = LoadF32(base, kFrameStepFloat);
   float drift_x = zero, drift_z = zero;
-  const float gx = LoadF32(base, kDriftVector), gz = LoadF32(base, kDriftVector + 8);
+  const float gx = LoadF32(base, kAiViewVector), gz = LoadF32(base, kAiViewVector + 8);
   if (gx != zero || gz != zero) {
     drift_x = gx * t;
     drift_z = gz * t;
@@ -275,13 +278,13 @@ TB_GUEST_FUNCTION(PlayerUpdatePostStep) {
     level = std::fmaf(slope, elapsed, start);
   } else {
     level = end;
-    p.f(688, ImageFloat(base, kFadeDone));
+    p.f(688, ImageFloat(base, kImageMinusOne));
   }
   const uint32_t body = p.u(428);
   if (body == 0) return;
   const uint32_t character = Load32(base, body + 8);
   if (character == 0) return;
-  Store8(base, character + 12, static_cast<uint8_t>(TruncToInt(level * ImageFloat(base, kLevelToByte)) & 0xFF));
+  Store8(base, character + 12, static_cast<uint8_t>(TruncToInt(level * ImageFloat(base, kConst19C4)) & 0xFF));
 }
 
 TB_GUEST_FUNCTION(StartPlayerBodyFade) {
@@ -295,7 +298,7 @@ TB_GUEST_FUNCTION(StartPlayerBodyFade) {
   if (character == 0) return;
   p.f(684, ImageFloat(base, kConstA80));
   p.f(688, duration);
-  p.f(692, static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kByteToLevel));
+  p.f(692, static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kImageByteToUnit));
   p.f(696, level);
 }
 

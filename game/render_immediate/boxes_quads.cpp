@@ -1,6 +1,7 @@
 // Flat boxes and textured rectangles: one rectangle of two triangles per
 // call, in a batch of its own.
 #include "render_immediate/immediate_internal.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TB_GUEST_FUNCTION(DrawTexturedQuadCore) {
   CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, view, world, filter, address_mode});
   const uint32_t colour = VertexColour(base, c);
   BatchBegin(ctx, base, kPrimitiveTriangleList, 2);
-  const float z = ImageFloat(base, kImageZero);
+  const float z = ImageFloat(base, kConstA80);
   EmitColourTex(base, r.x0, r.y0, z, colour, t.ua, t.va);
   EmitColourTex(base, r.x1, r.y0, z, colour, t.ub, t.va);
   EmitColourTex(base, r.x1, r.y1, z, colour, t.ub, t.vb);

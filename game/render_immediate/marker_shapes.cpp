@@ -1,6 +1,7 @@
 // Flat-colour geometry in the current view: the colour sits in pixel-shader
 // constant 0 and the vertices carry positions only.
 #include "render_immediate/immediate_internal.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TB_GUEST_FUNCTION(DrawAxisCross) {
   CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {world});
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
   CallGuest(ctx, base, slots::SetImmediateViewMatrix, {view});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kImmediateIdentityMatrix});
+  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
 
   BatchBegin(ctx, base, kPrimitiveLineList, to_origin ? 4 : 3);
   EmitPosition(base, cx - half, cy, cz);
@@ -66,7 +67,7 @@ TB_GUEST_FUNCTION(DrawAxisCross) {
   EmitPosition(base, cx, cy, cz - half);
   EmitPosition(base, cx, cy, cz + half);
   if (to_origin) {
-    const float z = ImageFloat(base, kImageZero);
+    const float z = ImageFloat(base, kConstA80);
     EmitPosition(base, cx, cy, cz);
     EmitPosition(base, z, z, z);
   }

@@ -384,3 +384,9 @@ TB_DECLARE_GUEST(WriteDrawWord96, 0x823A53F0)
 TB_DECLARE_GUEST(SceneGlobalSetD, 0x823A53E0)
 TB_DECLARE_GUEST(SceneGlobalSetE, 0x823A53C0)
 TB_DECLARE_GUEST(SceneGlobalSetF, 0x823A53D0)
+
+namespace tb {
+
+inline constexpr uint32_t kSceneModelScale = 0x830BD16C;
+
+}  // namespace tb

@@ -3,6 +3,7 @@
 #include "consolelib/system_heap.h"
 #include "core_vector/vector.h"
 #include "scene/scene.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::scene;
@@ -86,8 +87,8 @@ TB_GUEST_FUNCTION(GetStaticDescriptor) {
 }
 
 TB_GUEST_FUNCTION(StaticInitFloatPair) {
-  Store32(base, ctx.r3.u32 + 24, Load32(base, kImageStaticPairValue));
-  Store32(base, ctx.r3.u32 + 28, Load32(base, kImageZero));
+  Store32(base, ctx.r3.u32 + 24, Load32(base, kConstA88));
+  Store32(base, ctx.r3.u32 + 28, Load32(base, kConstA80));
 }
 
 // The run-time library's allocation: the system's default heap, no

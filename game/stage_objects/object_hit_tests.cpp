@@ -7,6 +7,7 @@
 #include "render_models/render_models.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -17,7 +18,6 @@ constexpr uint32_t kHitPickupAllowed = 0x10000, kHitRefused = 0x20000;  // flag 
 constexpr uint8_t kDestroyedBit = 0x80;                                // flag byte +2
 constexpr uint32_t kGlassBroken = 0x4;                                 // state word +100
 constexpr uint8_t kNeverHitKind = 1, kLastPickupKind = 21;
-constexpr uint32_t kDamageScale = 0x82000F44, kDestroyedLevelOffset = 0x820030B4, kZero = 0x82000A80;
 // Pick-up kinds by kind - 4.
 constexpr uint8_t kPickupKinds[18] = {1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1};
 
@@ -75,10 +75,10 @@ TB_GUEST_FUNCTION(ObjectDamageRatio) {
   const float damage = LoadF32(base, object + kObjDamage);
   float level;
   if (!destroyed(base, object)) {
-    const float scaled = LoadF32(base, kDamageScale) * damage;
+    const float scaled = LoadF32(base, kImageThree) * damage;
     level = scaled / LoadF32(base, object + kObjStrength);
   } else {
-    level = damage + LoadF32(base, kDestroyedLevelOffset);
+    level = damage + LoadF32(base, kConst30B4);
   }
   ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(truncate_saturating(level)));
 }
@@ -101,7 +101,7 @@ TB_GUEST_FUNCTION(BreakGlassObject) {
   ctx.r5.u64 = object + kObjMatrix + 16;
   ctx.r6.u64 = object + kObjMatrix + 32;
   slots::GlassPaneShatter.Call(ctx, base);
-  StoreF32(base, object + kObjDamage, LoadF32(base, kZero));
+  StoreF32(base, object + kObjDamage, LoadF32(base, kConstA80));
   Store32(base, object + kObjState, Load32(base, object + kObjState) | kGlassBroken);
   Store8(base, object + kObjFlagsByte, Load8(base, object + kObjFlagsByte) | kDestroyedBit);
 }

@@ -8,6 +8,7 @@
 #include "scene/scene.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -99,7 +100,7 @@ TB_GUEST_FUNCTION(CreateAttachedInstance) {
     ctx.r3.u64 = position;
     return;
   }
-  const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(Load16(base, record));
+  const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(Load16(base, record));
   store_scale(ctx, base, instance, LoadF32(base, instance + 20) * extra);
   const uint32_t character_model = Load32(base, character + 28);
   Store32(base, instance + 24, character_model);
@@ -174,7 +175,7 @@ TB_GUEST_FUNCTION(CreateHeldObjectInstance) {
   Store8(base, position, kThingModelObject);
   CallGuest(ctx, base, slots::ObjectModelKindCheck, {position, 0});
   if (const uint32_t instance = Load32(base, record + kObjModelRecord); instance != 0) {
-    const float extra = static_cast<float>(Load16(base, record)) * ImageFloat(base, kExtraScale);
+    const float extra = static_cast<float>(Load16(base, record)) * ImageFloat(base, kConst40DC);
     store_scale(ctx, base, instance, extra * LoadF32(base, instance + 20));
   }
   CallGuest(ctx, base, slots::PutObjectInCharacterHand, {record, character});
@@ -184,7 +185,7 @@ TB_GUEST_FUNCTION(CreateHeldObjectInstance) {
 TB_GUEST_FUNCTION(CreateKind8Extra) {
   const uint32_t record = ctx.r3.u32, character = ctx.r4.u32;
   StoreF32(base, record + kObjStrength,
-           static_cast<float>(static_cast<int32_t>(Load32(base, record + kObjStrength))) * ImageFloat(base, kSetupUnit));
+           static_cast<float>(static_cast<int32_t>(Load32(base, record + kObjStrength))) * ImageFloat(base, kConst3D04));
   const int32_t model = static_cast<int16_t>(Load16(base, record + kObjModel));
   if (AssetEntry(base, model) == 0) {
     rex::GetLogger("stage")->warn("Stage set-up: carried item with model {} outside the asset table", model);

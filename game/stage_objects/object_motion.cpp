@@ -12,6 +12,7 @@
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::motion_detail;
@@ -122,10 +123,10 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   uint32_t result = 1;
   bool environment_hit = false;
   const uint32_t environment =
-      CallGuest(ctx, base, slots::DrawPassSelectWord70, {Load8(base, kModelSetSelectByte)});
+      CallGuest(ctx, base, slots::DrawPassSelectWord70, {Load8(base, kGraphicsMode)});
   if (environment != 0) {
     TB_CALL(EnvironmentCurrentValue);
-    const float s = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kEnvironmentScale);
+    const float s = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kConstF40);
     const float k = ImageFloat(base, kConstAD8) / s;
     store3(base, f.addr(l.start), {old.x * k, old.y * k, old.z * k});
     store3(base, f.addr(l.end), {w.x * k, w.y * k, w.z * k});
@@ -140,8 +141,8 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
       store3(base, normal, unit_normal(base, load3(base, f.addr(l.v))));
       const Point3 d{w.x - old.x, w.y - old.y, w.z - old.z};
       const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-      const float clearance = ImageFloat(base, kFlightClearance);
-      const float back = len > clearance ? clearance / len : ImageFloat(base, kPullBackDefault);
+      const float clearance = ImageFloat(base, kConst368C);
+      const float back = len > clearance ? clearance / len : ImageFloat(base, kImageHalf);
       h = {h.x - back * d.x, h.y - back * d.y, h.z - back * d.z};
       store3(base, hit, h);
       w = h;
@@ -221,7 +222,7 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   const uint32_t object = ctx.r3.u32, target = ctx.r4.u32, contact = ctx.r5.u32, normal = ctx.r6.u32;
   const uint32_t position = Load32(base, object + 16);
   auto& p = View<PositionRecord>(base, position);
-  const float radius = ImageFloat(base, Load8(base, object + 3) == 4 ? kGroundRadiusKind4 : kGroundRadius);
+  const float radius = ImageFloat(base, Load8(base, object + 3) == 4 ? kConstB84 : kConstB88);
   Store32(base, kModelHitFound, 0);
   const Point3 t = load3(base, target);
   const Point3 at{p.x, p.y, p.z};

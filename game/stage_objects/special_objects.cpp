@@ -11,12 +11,12 @@
 #include "scene/scene.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kAimAngleFactor = 0x8200414C;
 constexpr uint32_t kMountAngle = 0x82004154;
 constexpr uint32_t kSequenceBlockSize = 116;
 constexpr uint32_t kSetPositionFlag = 0x40000000;
@@ -25,7 +25,7 @@ constexpr uint32_t kNoOverride = 0xFFFFFFFF;
 auto log() { return rex::GetLogger("stage"); }
 
 void copy_template(uint8_t* base, uint32_t to) {
-  for (uint32_t k = 0; k < kSequenceBlockSize; k += 4) Store32(base, to + k, Load32(base, kPanelBlockTemplate + k));
+  for (uint32_t k = 0; k < kSequenceBlockSize; k += 4) Store32(base, to + k, Load32(base, kSequenceTemplate + k));
 }
 
 // Entry k of the node table of an object's model, 0 when a link is missing.
@@ -38,7 +38,7 @@ uint32_t model_node(const uint8_t* base, uint32_t object, uint32_t k) {
 
 void convert_strength(uint8_t* base, uint32_t record) {
   StoreF32(base, record + kObjStrength,
-           static_cast<float>(static_cast<int32_t>(Load32(base, record + kObjStrength))) * ImageFloat(base, kSetupUnit));
+           static_cast<float>(static_cast<int32_t>(Load32(base, record + kObjStrength))) * ImageFloat(base, kConst3D04));
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   if (Load32(base, record + 228) == 0) {
     Store32(base, record + 228, 1);
     StoreF32(base, record + 232, static_cast<float>(static_cast<int32_t>(Load32(base, record + 232))));
-    const float factor = ImageFloat(base, kAimAngleFactor);
+    const float factor = ImageFloat(base, kConst414C);
     for (uint32_t off : {204u, 208u, 220u})
       StoreF32(base, record + off, static_cast<float>(static_cast<int32_t>(Load32(base, record + off))) * factor);
   }
@@ -111,7 +111,7 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
     }
     CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
     convert_strength(base, record);
-    const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(Load16(base, record));
+    const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(Load16(base, record));
     if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1)
       Store8(base, record + kObjFlagsByte, Load8(base, record + kObjFlagsByte) | kObjByteMultiplayer);
     const uint32_t t = CallGuest(ctx, base, slots::CreateObjectInstanceFromAsset, {record});

@@ -3,6 +3,7 @@
 // the placing of a line, and the text state's save and restore around the
 // layout (tag handlers change the live state while measuring).
 #include "text_engine/text_engine.h"
+#include "image_constants.h"
 
 namespace {
 

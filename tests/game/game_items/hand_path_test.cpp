@@ -4,6 +4,7 @@
 
 #include "game_items/items.h"
 #include "held_items_fixture.h"
+#include "image_constants.h"
 
 namespace {
 
