@@ -9,6 +9,7 @@
 #include "characters/characters.h"
 #include "rex/memory.h"
 #include "rex/thread.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void BM_MixedList(benchmark::State& state) {
     c.id = static_cast<int16_t>(i + 1);
     c.model = 1;
   }
-  StoreF32(base, kTimerScale, 1.0f);
+  StoreF32(base, kConst19B0, 1.0f);
   const std::vector<uint8_t> list = mixed_list();
   rex::WriteBytes(base, kList, list.data(), list.size());
   auto& chr = View<CharacterRecord>(base, kSlots);

@@ -17,6 +17,7 @@
 #include "game/character_models/anim_builders.h"
 #include "game/character_models/model_builders.h"
 #include "rex/thread.h"
+#include "image_constants.h"
 
 namespace {
 

@@ -8,22 +8,23 @@
 #include "character_models/character_models.h"
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
+#include "image_constants.h"
 
 namespace tb::bench {
 
 inline void WriteAnimationImage(uint8_t* base) {
   const float pi = std::numbers::pi_v<float>;
-  StoreF32(base, kImageZero, 0.0f);
+  StoreF32(base, kConstA80, 0.0f);
   StoreF32(base, kImageHalf, 0.5f);
-  StoreF32(base, kImageOne, 1.0f);
+  StoreF32(base, kConstAD8, 1.0f);
   StoreF32(base, kImageTwo, 2.0f);
-  StoreF32(base, kImagePi, pi);
-  StoreF32(base, kImageTwoPi, 2 * pi);
+  StoreF32(base, kHalfTurn, pi);
+  StoreF32(base, kFullTurnRadians, 2 * pi);
   StoreF32(base, kImageBendLimit, 1.2f);
-  StoreF32(base, kImageBendCap, 1.5f);
-  StoreF32(base, kImageAngleUnit, 2 * pi / 65536.0f);
+  StoreF32(base, kImageOneAndHalf, 1.5f);
+  StoreF32(base, kConst414C, 2 * pi / 65536.0f);
   // Entry k of a table is the arc cosine of its sample point, 0xFFFF being pi.
-  StoreF32(base, kImageAcosScale, 32767.0f);
+  StoreF32(base, kConstA88, 32767.0f);
   StoreF32(base, kImageAcosUnit, static_cast<float>(std::numbers::pi / 65535.0));
   auto fill = [&](uint32_t table, int entries, int first, int step) {
     for (int k = 0; k < entries; ++k) {

@@ -135,7 +135,7 @@ static void BM_StreamGlyphsFromPack(benchmark::State& state) {
     Store32(base, kAllocHookWord, slots::BenchAtlasAlloc.guest_address());
     Store32(base, kReleaseHookWord, slots::BenchAtlasFree.guest_address());
     Store32(base, kTextureLoadHookWord, slots::BenchAtlasRead.guest_address());
-    StoreF32(base, kOneConstant, 1.0f);
+    StoreF32(base, kConstAD8, 1.0f);
     StoreF32(base, kTexelsPerByteDividend, 8.0f);
     CallGuest(ctx, base, slots::LoadFontDefinitions, {kPath});
     const uint32_t atlas = CallGuest(ctx, base, slots::CreateGlyphAtlas, {256, 256, g.device, 16, 16});

@@ -47,7 +47,7 @@ struct Stage {
     rex::SetDouble(slots::CollisionLineTestHit, answer_clear);
     StoreF32(base, kConstA80, 0.0f);
     StoreF32(base, kConstAD8, 1.0f);
-    StoreF32(base, kGroundRadius, 0.5f);
+    StoreF32(base, kConstB88, 0.5f);
     for (uint32_t i = 0; i < kMoving; ++i) {
       const uint32_t o = kObjects + 0x100 * i, p = PositionAddress(static_cast<int32_t>(i)), m = kMotions + 0x100 * i;
       auto& rec = View<PositionRecord>(base, p);

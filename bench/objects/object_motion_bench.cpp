@@ -16,6 +16,7 @@
 #include "rex/thread.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace {
 
@@ -74,8 +75,8 @@ struct Flight {
     StoreF32(base, kConstAD8, 1.0f);
     StoreF32(base, kImageGravity, 0.01f);
     StoreF32(base, kImageAveraging, 0.5f);
-    StoreF32(base, kObjectFrameStepScale, 1.0f);
-    Store32(base, kObjectFrameStep, 1);
+    StoreF32(base, kFrameStepFloat, 1.0f);
+    Store32(base, kFrameStep, 1);
     for (uint32_t i = 0; i < 16; ++i) StoreF32(base, kView + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
     Store32(base, kActiveHeadWord, 0);
     Store32(base, kActiveTailWord, 0);

@@ -10,6 +10,8 @@
 #include "render_device/render_device.h"
 #include "render_front/front_immediate.h"
 #include "rex/thread.h"
+#include "render_immediate/render_immediate.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ struct Device {
     Store32(base, kParams + 4, 720);
     CallGuest(ctx, base, slots::Direct3D_CreateDevice, {0, 1, 0, 0, kParams, kRenderDeviceWord});
     device = Load32(base, kRenderDeviceWord);
-    StoreF32(base, front::kImageColourScale, 255.0f);
+    StoreF32(base, tb::kConst19C4, 255.0f);
     for (unsigned i = 1; i <= 12; ++i) ctx.fpr(i).f64 = 0.25 * i;
     return device != 0;
   }
@@ -50,16 +52,16 @@ void BM_EmitQuadBatch(benchmark::State& state) {
   Device d;
   if (!d.Open()) return state.SkipWithError("no device");
   uint8_t* base = d.memory.base();
-  Store32(base, front::kImmediateDrawState + 4, kStride);
+  Store32(base, tb::kImmediateDrawState + 4, kStride);
   for (auto _ : state) {
-    CallGuest(d.ctx, base, slots::ImmediateBatchBegin, {front::kImmediateDrawState, 4, kTriangles});
+    CallGuest(d.ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, 4, kTriangles});
     for (uint32_t q = 0; q < kQuads; ++q) {
-      CallGuest(d.ctx, base, slots::ImmediateBatchAdvance, {front::kImmediateDrawState});
-      CallGuest(d.ctx, base, slots::ImmediateBatchAdvance, {front::kImmediateDrawState});
+      CallGuest(d.ctx, base, slots::ImmediateBatchAdvance, {tb::kImmediateDrawState});
+      CallGuest(d.ctx, base, slots::ImmediateBatchAdvance, {tb::kImmediateDrawState});
       for (unsigned i = 1; i <= 12; ++i) d.ctx.fpr(i).f64 = 0.25 * i;
       tb::EmitColouredTexturedRect(d.ctx, base);
     }
-    CallGuest(d.ctx, base, slots::ImmediateBatchEnd, {front::kImmediateDrawState});
+    CallGuest(d.ctx, base, slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
     d3d::ResetStandIn();  // the call log would grow without end
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kQuads * 6 * kStride);

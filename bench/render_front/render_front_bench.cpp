@@ -5,6 +5,8 @@
 
 #include "render_front/front_immediate.h"
 #include "rex/thread.h"
+#include "render_immediate/render_immediate.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -24,13 +26,13 @@ struct Batch {
     uint8_t* base = memory.base();
     for (uint32_t i = 0; i < 6; ++i) rex::StoreF32(base, kSource + 4 * i, float(i));
     rex::Store32(base, kSource + 24, 0x11223344);
-    rex::StoreF32(base, tb::front::kImageColourScale, 255.0f);
+    rex::StoreF32(base, tb::kConst19C4, 255.0f);
     Restart();
     return true;
   }
-  void Restart() { rex::Store32(memory.base(), tb::front::kImmediateDrawState, kWriteArea); }
+  void Restart() { rex::Store32(memory.base(), tb::kImmediateDrawState, kWriteArea); }
   bool Full(uint32_t next) const {
-    return rex::Load32(memory.base(), tb::front::kImmediateDrawState) + next > kWriteArea + kChunkBytes;
+    return rex::Load32(memory.base(), tb::kImmediateDrawState) + next > kWriteArea + kChunkBytes;
   }
   ~Batch() { rex::SetCurrentGuestBase(nullptr); }
 };

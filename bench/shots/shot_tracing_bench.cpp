@@ -94,7 +94,7 @@ struct Room {
     StoreF32(base, kShotRange, 1000.0f);
     StoreF32(base, kShotFarDepth, 2000.0f);
     StoreF32(base, kShotPullBack, 0.5f);
-    StoreF32(base, kShotUnit, 1.0f);
+    StoreF32(base, kConstAD8, 1.0f);
     StoreF32(base, kThingDrawFloor, -1.0e9f);
     Store32(base, kCurrentPlayerWord, kPlayer);
     for (uint32_t m = kMatrices; m < kMatrices + 128; m += 64)

@@ -11,6 +11,7 @@
 #include "consolelib/d3d/device_record.h"
 #include "rex/thread.h"
 #include "support/test_fonts.h"
+#include "image_constants.h"
 
 TB_DECLARE_GUEST(BenchKindSpace, 0x0000E100)
 TB_DECLARE_GUEST(BenchKindScale, 0x0000E110)
@@ -47,10 +48,10 @@ struct Fonts {
     StoreF32(b, kConstA80, 0.0f);
     StoreF32(b, kConstAD8, 1.0f);
     StoreF32(b, kConstB88, 6.0f);
-    StoreF32(b, kImageHalfExtent, 0.5f);
-    StoreF32(b, kImageViewportYFactor, -0.5f);
-    StoreF32(b, kImageVectorNumerator, -1.0f);
-    StoreF64(b, kImageLineFallback, 1.0);
+    StoreF32(b, kImageHalf, 0.5f);
+    StoreF32(b, kConst19B8, -0.5f);
+    StoreF32(b, kImageMinusOne, -1.0f);
+    StoreF64(b, kConstAC0, 1.0);
     StoreF64(b, kImageLineThreshold, 1.0e-6);
     Store32(b, kParams, 1280);
     Store32(b, kParams + 4, 720);

@@ -36,6 +36,7 @@
 #include "game_menus/game_menus.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ void build_stage(uint8_t* base, const uint8_t* list, uint32_t size) {
   Store32(base, kBuiltinAiLists, kSecondList);
   Store32(base, kBuiltinAiLists + 4, 1);
   Store32(base, kBuiltinAiLists + 8, 0);
-  for (uint32_t c : {kTimerScale, kHealthScale, kStageFloatScale, kPlayerFloatScale, kObjectAnimSpeed, kConstA80}) {
+  for (uint32_t c : {kConst19B0, kConst4180, kConst4184, kConst4188, kObjectAnimSpeed, kConstA80}) {
     StoreF32(base, c, 0.5f);
   }
 }

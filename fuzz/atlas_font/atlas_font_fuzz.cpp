@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Store32(base, kAllocHookWord, slots::FuzzAtlasAlloc.guest_address());
   Store32(base, kReleaseHookWord, slots::FuzzAtlasFree.guest_address());
   Store32(base, kTextureLoadHookWord, slots::FuzzAtlasRead.guest_address());
-  StoreF32(base, kOneConstant, 1.0f);
+  StoreF32(base, kConstAD8, 1.0f);
   StoreF32(base, kTexelsPerByteDividend, 8.0f);
   rex::WriteBytes(base, kDefinitionPath, "defs.txt", 9);
 

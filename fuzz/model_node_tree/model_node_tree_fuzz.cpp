@@ -9,7 +9,6 @@
 #include "../fuzz_guest_memory.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "core_math/math_types.h"
 #include "game/character_models/model_builders.h"
 #include "rex/logging.h"
 
@@ -62,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t spare = in.next();
   std::memset(rex::GuestToHost(base, 0), 0xA5, kFoot);
   std::memset(rex::GuestToHost(base, kBuffer), 0, kBufferRoom);
-  rex::StoreF32(base, kImageZero, 0.0f);
+  rex::StoreF32(base, kConstA80, 0.0f);
   uint32_t body_first = 0, head_first = 0;
   uint32_t mount = build(base, kBodyNodes, in, body_first);
   build(base, kHeadNodes, in, head_first);

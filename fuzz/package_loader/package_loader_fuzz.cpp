@@ -33,6 +33,7 @@
 #include "core_blocks/blocks.h"
 #include "core_resources/resources.h"
 #include "game_resource_startup/resource_startup.h"
+#include "image_constants.h"
 
 TB_DECLARE_GUEST(FuzzOpenRouted, 0x0000D000)
 TB_DECLARE_GUEST(FuzzReadDecompress, 0x0000D010)
@@ -134,14 +135,14 @@ State& state() {
   str(tb::kPatchMagic, "PT01");
   rex::WriteBytes(base, tb::kPackageSignature, "Q88-PACKAGE-7", 13);
   rex::WriteBytes(base, tb::kPatchSignature, "Q88-PATCH-SIG-16", 16);
-  str(tb::kDefaultAllocatorName, "main");
+  str(tb::kConst918, "main");
   str(0x30000200, "aux");
   str(0x30000210, "gpu");
   str(kName, "game:\\fuzz.pkg");
   str(kPatchName, "game:\\patch.pkg");
   call(tb::slots::InitBlockDecoder, {});
   uint32_t a = tb::slots::FuzzAlloc.guest_address(), f = tb::slots::FuzzFree.guest_address();
-  call(tb::slots::RegisterNamedEntry, {tb::kDefaultAllocatorName, a, f, tb::slots::FuzzShrink.guest_address()});
+  call(tb::slots::RegisterNamedEntry, {tb::kConst918, a, f, tb::slots::FuzzShrink.guest_address()});
   call(tb::slots::RegisterNamedEntry, {0x30000200, a, f, 0});
   call(tb::slots::RegisterNamedEntry, {0x30000210, a, f, 0});
 
@@ -227,7 +228,7 @@ TB_GUEST_FUNCTION(FuzzCompletion) {
 }
 
 TB_GUEST_FUNCTION(FuzzTypeHandler) {
-  if (ctx.r3.u32 != kHandlerContext && ctx.r3.u32 != tb::kTypeHandlerContext) std::abort();
+  if (ctx.r3.u32 != kHandlerContext && ctx.r3.u32 != tb::kConst91E) std::abort();
   ctx.r3.u64 = g_state->refuse ? 1 : 0;
 }
 

@@ -24,6 +24,7 @@
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "render_models/render_models.h"
 
 namespace {
 
@@ -81,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Store32(base, kList + 4 * static_cast<uint32_t>(words), life::kSetupEnd);
   Store32(base, life::kPlayerSetupListWord, kList);
-  Store32(base, life::kPadTableWord, kPads);
-  Store32(base, life::kBodyPoseList, 0);
+  Store32(base, tb::kSetupPadsWord, kPads);
+  Store32(base, tb::kBodyPoseList, 0);
   std::memset(rex::GuestToHost(base, kRecords), 0, 4 * kRecordBytes);
   std::memset(rex::GuestToHost(base, life::kSpawnPads), 0, 4 * (life::kSpawnPadCapacity + 1));
   PPCContext ctx{};

@@ -12,6 +12,7 @@
 #include "render_device/render_device.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"
+#include "image_constants.h"
 
 TB_DECLARE_GUEST(FuzzSceneAllocate, 0x0000D100)
 TB_DECLARE_GUEST(FuzzSceneFill, 0x0000D110)
@@ -60,7 +61,7 @@ State& state() {
   g->base = fuzz::GuestMemoryForRun();
   uint8_t* base = g->base;
   auto str = [&](uint32_t at, const char* s) { rex::WriteBytes(base, at, s, std::strlen(s) + 1); };
-  str(scene::kImageMainSectionName, "model");
+  str(tb::kConst918, "model");
   str(scene::kImageSecondSectionName, "verts");
   str(scene::kImageThirdSectionName, "indices");
   str(scene::kImageModelTypeName, "ModelRecord");

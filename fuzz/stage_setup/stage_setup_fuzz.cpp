@@ -17,6 +17,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/setup_builder.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -101,10 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StoreF32(base, kConstA80, 0.0f);
   StoreF32(base, kConstAD8, 1.0f);
   StoreF32(base, kImageMinusOne, -1.0f);
-  StoreF32(base, kSetupUnit, 0.5f);
-  StoreF32(base, kExtraScale, 1.0f / 256);
-  StoreF32(base, kHalf, 0.5f);
-  StoreF32(base, kSmallestFit, 0.01f);
+  StoreF32(base, kConst3D04, 0.5f);
+  StoreF32(base, kConst40DC, 1.0f / 256);
+  StoreF32(base, kImageHalf, 0.5f);
+  StoreF32(base, kConst4074, 0.01f);
   StoreF32(base, kSetupPositionScale, 1.0f);
   Store32(base, kRoomCountWord, 8);
   PutAsset(base, 0, kAssets, {-1, 0, -1}, {1, 2, 1});

@@ -11,6 +11,7 @@
 #include "../fuzz_guest_memory.h"
 #include "core_math/math_types.h"
 #include "text_engine/text_engine.h"
+#include "image_constants.h"
 
 TB_DECLARE_GUEST(FuzzFontMeasure, 0x0000F000)
 TB_DECLARE_GUEST(FuzzFontDrawRun, 0x0000F010)
@@ -99,18 +100,18 @@ void set_up(uint8_t* b) {
   Store32(b, kTextTagCount, 0);  // the tags are registered afresh for each input
   StoreF32(b, kConstA80, 0.0f);
   StoreF32(b, kConstAD8, 1.0f);
-  StoreF32(b, kImageColourScale, 1.0f / 255.0f);
+  StoreF32(b, kImageByteToUnit, 1.0f / 255.0f);
   StoreF32(b, kImageHalf, 0.5f);
   StoreF32(b, kImageCentreFactor, 0.5f);
   StoreF32(b, kImageTwo, 2.0f);
-  StoreF32(b, kImageVectorNumerator, 1.0f);
-  StoreF32(b, kImageTabWidth, 4.0f);
-  StoreF32(b, kImageShadowOffset, 2.0f);
-  StoreF32(b, kImageFarPlane, 100.0f);
-  StoreF32(b, kImageInitialWidth, 1280.0f);
-  StoreF32(b, kImageInitialHeight, 720.0f);
-  StoreF32(b, kImageUnwrappedWidth, 1.0e30f);
-  StoreF32(b, kImagePercentFactor, 0.01f);
+  StoreF32(b, kImageMinusOne, 1.0f);
+  StoreF32(b, kConst30B4, 4.0f);
+  StoreF32(b, kConst3734, 2.0f);
+  StoreF32(b, kConst3B40, 100.0f);
+  StoreF32(b, kConst62C34, 1280.0f);
+  StoreF32(b, kConst3BE0, 720.0f);
+  StoreF32(b, kConst6484, 1.0e30f);
+  StoreF32(b, kConstF40, 0.01f);
   Store16(b, kImageTagOpen, '{');
   Store16(b, kImageTagClose, '}');
   put_wide(b, kImageFormatFloat, u"%f");

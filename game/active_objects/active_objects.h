@@ -263,6 +263,10 @@ struct ItemDropSender {
 // id carries the sender's index; team-item ids (flag bit 0x04) come from the
 // host. Returns whether the drop was applied.
 bool ApplyItemDropMessage(PPCContext& ctx, uint8_t* base, uint32_t message, const ItemDropSender& sender);
+inline constexpr uint32_t kFlyUnit = 0x82010108;
+inline constexpr uint32_t kPickupFactor = 0x82424BE4;  // sixth difficulty factor
+inline constexpr uint32_t kMessageWord = 0x830884C8;  // passed along with a message line
+
 }  // namespace tb
 
 // () -> an object near the current player for a used item, or 0.

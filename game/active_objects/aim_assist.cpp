@@ -12,6 +12,7 @@
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -113,7 +114,7 @@ TB_GUEST_FUNCTION(AimAssistStep) {
     return;
   }
   const ViewRect v = view_rect(ctx, base);
-  const float half = ImageFloat(base, kHalf);
+  const float half = ImageFloat(base, kImageHalf);
   tell_target(ctx, base, slots::AimTargetVertical, best, (best_y - v.y0) / (half * v.h) - unit);
   if (CallGuest(ctx, base, slots::ObjectPlayerTestB, {}) != 0)
     tell_target(ctx, base, slots::AimTargetHorizontal, best, (best_x - v.x0) / (v.w * half) - unit);
@@ -124,7 +125,7 @@ TB_GUEST_FUNCTION(AimTargetRating) {
   GuestFrame frame(ctx, 48, characters_detail::kLineTestLastPosition);
   const uint32_t scratch = frame.locals(), ground = scratch + 24;
   const ViewRect v = view_rect(ctx, base);
-  const float half = ImageFloat(base, kHalf), unit = ImageFloat(base, kConstAD8);
+  const float half = ImageFloat(base, kImageHalf), unit = ImageFloat(base, kConstAD8);
   const float yt = v.y0 + ImageFloat(base, kAimWindowTop) * v.h, yb = v.y0 + ImageFloat(base, kAimWindowBottom) * v.h;
   const float xl = v.x0 + ImageFloat(base, kAimWindowLeft) * v.w, xr = v.x0 + ImageFloat(base, kAimWindowRight) * v.w;
   const float cx = v.x0 + v.w * half;

@@ -11,6 +11,8 @@
 #include "player_support/player_support.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -36,10 +38,10 @@ bool player_in_sight(ObjectFrame& f, uint32_t body) {
   const auto& b = View<PositionRecord>(base, body);
   const float dx = b.x - c.object.place[0], dy = b.y - c.object.place[1], dz = b.z - c.object.place[2];
   const float range = c.range;
-  if (range > ImageFloat(base, kImageZero) && range * range < dx * dx + dy * dy + dz * dz) return false;
+  if (range > ImageFloat(base, kConstA80) && range * range < dx * dx + dy * dy + dz * dz) return false;
   if ((c.object.flags & kCameraBlind) != 0) return false;
 
-  const float full = ImageFloat(base, kFullTurn), half = ImageFloat(base, kRampWrapUpper);
+  const float full = ImageFloat(base, kFullTurnRadians), half = ImageFloat(base, kHalfTurn);
   ctx.f1.f64 = dx;
   ctx.f2.f64 = dz;
   CallGuest(ctx, base, slots::AngleOfVector2, {});
@@ -58,8 +60,8 @@ bool player_in_sight(ObjectFrame& f, uint32_t body) {
   Store32(base, word, camera.triangle.get());
   CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 0});
   const float contact = ImageFloat(base, kImageContact);
-  const float fl[8] = {camera.x, camera.z, b.x, b.z, contact, contact, ImageFloat(base, kImageZero),
-                       ImageFloat(base, kImageOne)};
+  const float fl[8] = {camera.x, camera.z, b.x, b.z, contact, contact, ImageFloat(base, kConstA80),
+                       ImageFloat(base, kConstAD8)};
   for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = fl[i];
   SetStackArgument(base, ctx, 10, kCameraLineMask);
   const uint32_t clear = CallGuest(ctx, base, slots::CollisionLineTest, {word, 0, 0, 0, 0, kCameraLineMask});
@@ -72,7 +74,7 @@ void sweep(ObjectFrame& f, float target) {
   auto& c = View<CameraRecord>(base, f.object);
   float x = c.sweep, v = c.sweep_speed;
   const float top = c.top_sweep_speed, brake = ImageFloat(base, kImageCameraBrake);
-  const float accel = ImageFloat(base, kImageCameraSweepAccel), dt = LoadF32(base, kObjectFrameStepScale);
+  const float accel = ImageFloat(base, kImageCameraSweepAccel), dt = LoadF32(base, kFrameStepFloat);
   const bool up = x < target;
   const auto far = [&](float speed) {
     return up ? x < target - speed * speed * brake : x > target + speed * speed * brake;
@@ -94,7 +96,7 @@ void sweep(ObjectFrame& f, float target) {
   }
   c.sweep = target;
   c.sweep_side = up ? 0 : 1;
-  c.sweep_speed = ImageFloat(base, kImageZero);
+  c.sweep_speed = ImageFloat(base, kConstA80);
 }
 
 }  // namespace
@@ -106,7 +108,7 @@ void AlarmCameraStep(ObjectFrame& f) {
   const float target = c.sweep_targets[c.sweep_side == 0 ? 1 : 0];
   const uint32_t body = CallGuest(f.ctx, base, slots::GetPlayerBodyObject, {});
   if (body != 0 && player_in_sight(f, body)) {
-    const int32_t seen = c.seen_ticks + static_cast<int32_t>(Load32(base, kObjectFrameStep));
+    const int32_t seen = c.seen_ticks + static_cast<int32_t>(Load32(base, kFrameStep));
     const int32_t sight =
         truncate_saturating(ImageFloat(base, kImageCameraSightTime) * LoadF32(base, kDifficultyFactors));
     if (seen >= sight) {
@@ -126,7 +128,7 @@ void AlarmCameraParts(ObjectFrame& f) {
   const uint32_t header = Load32(base, f.model + 8);
   if (Load16(base, header + 14) < 2) return;
   const uint32_t part = Load32(base, f.model + 12) + 64;
-  ctx.f1.f64 = wrap_once(View<CameraRecord>(base, o).sweep, ImageFloat(base, kFullTurn));
+  ctx.f1.f64 = wrap_once(View<CameraRecord>(base, o).sweep, ImageFloat(base, kFullTurnRadians));
   CallGuest(ctx, base, slots::MatrixRotationY, {0, part});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {o + kCameraHeadMatrix, part});
   const uint32_t list = Load32(base, header + 8);

@@ -23,6 +23,8 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -96,7 +98,7 @@ float uniform(PPCContext& ctx, uint8_t* base) {
   return static_cast<float>(Random32(ctx, base, slots::RandomInt)) * ImageFloat(base, kImageRandomScale);
 }
 
-int32_t game_time(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kObjectGameTime)); }
+int32_t game_time(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kGameTime)); }
 
 bool seen_lately(const uint8_t* base, uint32_t o) {
   const int32_t last = View<GunRecord>(base, o).last_seen;
@@ -133,9 +135,9 @@ void look_around(ObjectFrame& f) {
   } else if (g.yaw == g.base_yaw && g.pitch == g.target_pitch) {
     const float u1 = uniform(ctx, base);
     const float u2 = uniform(ctx, base);
-    g.target_pitch = (u1 * ImageFloat(base, kImageGunPitchRange) + ImageFloat(base, kImageOne)) *
+    g.target_pitch = (u1 * ImageFloat(base, kImageGunPitchRange) + ImageFloat(base, kConstAD8)) *
                      ImageFloat(base, kImageObjectAngleFactor);
-    g.base_yaw = u2 * ImageFloat(base, kFullTurn);
+    g.base_yaw = u2 * ImageFloat(base, kFullTurnRadians);
   }
   ramp_angle(ctx, base, o + kGunYaw, o + kGunYawSpeed, g.base_yaw, ImageFloat(base, kImageGunLookYawAccel),
              ImageFloat(base, kImageGunLookYawTop));
@@ -146,13 +148,13 @@ void look_around(ObjectFrame& f) {
 void spin(ObjectFrame& f, bool up) {
   uint8_t* base = f.base;
   auto& g = View<GunRecord>(base, f.object);
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   float s = g.spin;
   if (up) {
-    s = std::min(s + LoadF32(base, kObjectFrameStepScale) * ImageFloat(base, kImageGunSpinUp),
+    s = std::min(s + LoadF32(base, kFrameStepFloat) * ImageFloat(base, kImageGunSpinUp),
                  ImageFloat(base, kImageGunSpinTop));
   } else if (s > zero) {
-    const int32_t ticks = static_cast<int32_t>(Load32(base, kObjectFrameStep));
+    const int32_t ticks = static_cast<int32_t>(Load32(base, kFrameStep));
     for (int32_t i = 0; i < ticks; ++i) s *= ImageFloat(base, kImageGunSpinDecay);
     if (!(s > ImageFloat(base, kImageGunSpinFloor))) s = zero;
   }
@@ -164,7 +166,7 @@ void track(ObjectFrame& f, uint32_t body) {
   uint8_t* base = f.base;
   const uint32_t o = f.object;
   auto& g = View<GunRecord>(base, o);
-  const float full = ImageFloat(base, kFullTurn), half = ImageFloat(base, kRampWrapUpper);
+  const float full = ImageFloat(base, kFullTurnRadians), half = ImageFloat(base, kHalfTurn);
   const auto& b = View<PositionRecord>(base, body);
   const float dx = b.x - g.object.place[0], dz = b.z - g.object.place[2];
   const float dy = b.y - g.object.place[1] - ImageFloat(base, kImageGunAimHeight);
@@ -235,7 +237,7 @@ void track(ObjectFrame& f, uint32_t body) {
   bool up = false;
   if (tracking) {
     const float wide = t * ImageFloat(base, kImageImpact);
-    const uint32_t now = Load32(base, kObjectGameTime);
+    const uint32_t now = Load32(base, kGameTime);
     if (e < t && q < t) {
       up = true;
       if (seen) {
@@ -252,8 +254,8 @@ void track(ObjectFrame& f, uint32_t body) {
   }
   spin(f, up);
   float barrel = g.spin;
-  if (barrel > ImageFloat(base, kImageZero)) {
-    float angle = g.barrel_angle + barrel * LoadF32(base, kObjectFrameStepScale);
+  if (barrel > ImageFloat(base, kConstA80)) {
+    float angle = g.barrel_angle + barrel * LoadF32(base, kFrameStepFloat);
     if (angle >= full) angle = WrapMachineTurn(angle, full);
     g.barrel_angle = angle;
   }
@@ -319,20 +321,20 @@ void player_hit(ObjectFrame& f, uint32_t body, float distance) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   auto& g = View<GunRecord>(base, f.object);
-  float rate = LoadF32(base, kDifficultyFactors + 8) * LoadF32(base, kObjectFrameStepScale) *
+  float rate = LoadF32(base, kDifficultyFactors + 8) * LoadF32(base, kFrameStepFloat) *
                ImageFloat(base, kImageGunHitRate);
   const float scale = ImageFloat(base, kImageGunHitDistance);
   if (distance > scale) rate = scale * rate / distance;
   const float sum = g.hits + rate;
   g.hits = sum;
-  if (!(sum >= ImageFloat(base, kImageOne))) return;
+  if (!(sum >= ImageFloat(base, kConstAD8))) return;
   CallGuest(ctx, base, slots::ItemPropertyFloat, {kGunItem});
   const float damage = static_cast<float>(ctx.f1.f64) * LoadF32(base, kDifficultyFactors + 12) *
                        ImageFloat(base, kImageGunDamage);
   ctx.f1.f64 = damage;
   ctx.f2.f64 = g.yaw;
   CallGuest(ctx, base, slots::PlayerTakeHitChecked, {0, 0, 0xFFFFFFFFu, 1});
-  g.hits = ImageFloat(base, kImageZero);
+  g.hits = ImageFloat(base, kConstA80);
   if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) != 0)
     CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {kGunItem, body, 0xFFFFFFFFu});
 }
@@ -355,7 +357,7 @@ void tracer(ObjectFrame& f, Vec muzzle, Vec end) {
   StoreF32(base, record + 32, width);
   StoreF32(base, record + 36, std::min(width, ImageFloat(base, kImageObjectRange)));
   const float u = uniform(ctx, base);
-  StoreF32(base, record + 40, (u * ImageFloat(base, kImageImpact) - ImageFloat(base, kImageOne)) * width);
+  StoreF32(base, record + 40, (u * ImageFloat(base, kImageImpact) - ImageFloat(base, kConstAD8)) * width);
 }
 
 void muzzle_flash(ObjectFrame& f, uint32_t barrel, uint32_t entry, uint32_t on) {
@@ -407,7 +409,7 @@ void AutomaticGunFire(ObjectFrame& f) {
     Store32(base, word, View<PositionRecord>(base, f.thing).triangle.get());
     CallGuest(ctx, base, slots::ClearCollisionResult, {});
     const float contact = ImageFloat(base, kImageContact);
-    const float heights[4] = {contact, contact, ImageFloat(base, kImageZero), ImageFloat(base, kImageOne)};
+    const float heights[4] = {contact, contact, ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)};
     const Vec far = load_vec(base, end);
     uint32_t hit_word = 0;
     if (line_test(ctx, base, word, muzzle.x, muzzle.z, far.x, far.z, heights, kShotMask) == 0) {
@@ -421,7 +423,7 @@ void AutomaticGunFire(ObjectFrame& f) {
 
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     bool hit = false;
-    if (body != 0 && g.tight_aim_at == Load32(base, kObjectGameTime)) {
+    if (body != 0 && g.tight_aim_at == Load32(base, kGameTime)) {
       const Vec to_body = sub(load_vec(base, body + kPositionPoint), muzzle), line = sub(e, muzzle);
       if (dot(to_body, to_body) <= dot(line, line) &&
           CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) == 0) {
@@ -448,7 +450,7 @@ void AutomaticGunParts(ObjectFrame& f) {
   const uint32_t buffer = Load32(base, model + 12);
   const uint32_t head = list_entry(base, model, 1);
   if (head == 0) return;
-  const float full = ImageFloat(base, kFullTurn);
+  const float full = ImageFloat(base, kFullTurnRadians);
   float yaw = g.yaw + ImageFloat(base, kImageGunHeadYaw);
   if (!(yaw < full)) yaw -= full;
   const uint32_t part1 = buffer + 64;

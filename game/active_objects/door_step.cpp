@@ -16,6 +16,8 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -32,9 +34,6 @@ constexpr uint32_t kDoubleLeafHeaderWord = 0x82F3ED08;
 constexpr uint32_t kShutterHeaderWord = 0x82F3ED0C;
 constexpr uint32_t kDoorPartAngleFactor = 0x8200D018;  // open amount -> radians
 constexpr uint32_t kShutterSplit = 0x8200D01C;         // fraction of the full-open amount
-constexpr uint32_t kDoorSoundSource = 0x82004570;
-constexpr uint32_t kAudioEngine = 0x83064DE0;
-constexpr uint32_t kEffects = 0x83064DE8;
 
 // Part k turned about an axis at the offset of the node at entry k of the
 // part list and carried by matrix 0; parts the model lacks stay as they are.
@@ -73,7 +72,7 @@ void door_kind_step(ObjectFrame& f) {
   const bool session = network && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
   if (!(multiplayer && !session)) {
     const int32_t finished = d.opened_at;
-    const int32_t now = static_cast<int32_t>(Load32(base, kObjectGameTime));
+    const int32_t now = static_cast<int32_t>(Load32(base, kGameTime));
     const int32_t delay = d.close_delay;
     if (finished >= 1 && d.state == 0 && (d.object.flags & kHeldOpen) == 0 &&
         finished < now - delay) {
@@ -100,8 +99,8 @@ void door_kind_step(ObjectFrame& f) {
   if (d.type == 8 && (state == 0 || state == 3) && shut(base, door) &&
       CallGuest(ctx, base, slots::DoorLinkCondition, {door}) != 0)
     CallGuest(ctx, base, slots::ObjectStateRequestNet, {f.thing});
-  if (static_cast<int32_t>(d.group_stamp.get()) < static_cast<int32_t>(Load32(base, kObjectGameTime)) ||
-      Load32(base, kObjectFrameStep) == 0)
+  if (static_cast<int32_t>(d.group_stamp.get()) < static_cast<int32_t>(Load32(base, kGameTime)) ||
+      Load32(base, kFrameStep) == 0)
     CallGuest(ctx, base, slots::DoorGroupStep, {door});
 }
 
@@ -142,7 +141,7 @@ void door_parts(ObjectFrame& f) {
   const uint32_t leaf = Load32(base, kDoubleLeafHeaderWord), shutter = Load32(base, kShutterHeaderWord);
   if (leaf != 0 && header == leaf) {
     const float a = open * factor;
-    leaf_part(f, buffer, 1, slots::MatrixRotationX, ImageFloat(base, kFullTurn) - a);
+    leaf_part(f, buffer, 1, slots::MatrixRotationX, ImageFloat(base, kFullTurnRadians) - a);
     leaf_part(f, buffer, 2, slots::MatrixRotationX, a);
   } else if (shutter != 0 && header == shutter) {
     const float full = d.full_open;
@@ -157,8 +156,8 @@ void door_parts(ObjectFrame& f) {
       const bool now_past = open > split, was_past = previous_open() > split;
       if (now_past != was_past) {
         const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
-                                        {Load32(base, kAudioEngine), now_past ? 202u : 203u, 0, Load32(base, kEffects),
-                                         kDoorSoundSource, now_past ? 5307u : 5315u});
+                                        {Load32(base, kAudioEngineRecordWord), now_past ? 202u : 203u, 0, Load32(base, kEffectsBankWord),
+                                         kConst4570, now_past ? 5307u : 5315u});
         if (slot != 0) CallGuest(ctx, base, slots::SetSoundPosition, {slot, f.thing + 12});
       }
     }

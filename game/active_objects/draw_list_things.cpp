@@ -25,7 +25,7 @@ bool belongs_to_room(PPCContext& ctx, uint8_t* base, uint32_t thing, uint32_t ro
   for (uint32_t k = 0; k < kRoomListWords; ++k) {
     const int32_t r = static_cast<int32_t>(Load32(base, rooms + 4 * k));
     if (r < 0) return false;
-    if (Load8(base, kDrawPassRooms + kDrawPassRoomSize * static_cast<uint32_t>(r)) != 0) return r == room;
+    if (Load8(base, kRoomStateTable + kDrawPassRoomSize * static_cast<uint32_t>(r)) != 0) return r == room;
   }
   return false;
 }

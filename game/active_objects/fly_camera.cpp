@@ -17,7 +17,6 @@ namespace {
 // Image floats whose addresses are not known yet.
 constexpr uint32_t kDeadLow = 0x82010100;
 constexpr uint32_t kDeadHigh = 0x82010104;
-constexpr uint32_t kUnit = 0x82010108;
 constexpr uint32_t kBoost = 0x8201010C;
 constexpr uint32_t kSpeedUp = 0x82010110;
 constexpr uint32_t kSlowDown = 0x82010114;
@@ -71,7 +70,7 @@ float wrap(const uint8_t* base, float angle) {
 
 void move(uint8_t* base, float axis0, float axis1, uint32_t buttons) {
   const uint32_t s = kFlyCameraState, v = kFlyCameraViewBlock;
-  const float b = f(base, (buttons & kBoostButton) != 0 ? kBoost : kUnit);
+  const float b = f(base, (buttons & kBoostButton) != 0 ? kBoost : kFlyUnit);
   const uint32_t pressed = buttons & ~Load32(base, kFlyCameraPrevButtons);
   if ((pressed & kFaster) != 0) StoreF32(base, v + kSpeed, f(base, v + kSpeed) * f(base, kSpeedUp));
   if ((pressed & kSlower) != 0) StoreF32(base, v + kSpeed, f(base, v + kSpeed) * f(base, kSlowDown));

@@ -30,7 +30,6 @@ constexpr int32_t kLongReachItem = 17;
 constexpr int32_t kMeleeHitKind = 15, kMeleeHitKindLow = 200, kMeleeHitKindHigh = 201;
 constexpr int32_t kSwingSoundItem = 1;
 constexpr uint32_t kSwingSound = 105;
-constexpr uint32_t kSoundEngineRecordWord = 0x83064DE0;
 constexpr uint32_t kLineKinds = 19;
 constexpr unsigned kLineMaskPosition = 10;
 constexpr uint32_t kObjectSeenTagged = 0x10;  // state word +100
@@ -107,7 +106,7 @@ bool in_line_of_sight(PPCContext& ctx, uint8_t* base, uint32_t ground, uint32_t 
   const auto& t = View<PositionRecord>(base, target);
   Store32(base, ground, b.triangle.get());
   const float f[8] = {b.x.get(), b.z.get(), t.x.get(), t.z.get(), eye, eye, ImageFloat(base, kShotOrigin),
-                      ImageFloat(base, kShotUnit)};
+                      ImageFloat(base, kConstAD8)};
   for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
   SetStackArgument(base, ctx, kLineMaskPosition, kLineKinds);
   const uint32_t clear = CallGuest(ctx, base, slots::CollisionLineTest, {ground});
@@ -211,7 +210,7 @@ TB_GUEST_FUNCTION(HandMeleeStrike) {
   }
   if (!struck && code == kSwingSoundItem)
     CallGuest(ctx, base, slots::PlaySoundAtCurrentPlayer,
-              {Load32(base, kSoundEngineRecordWord), kSwingSound, 0, Load32(base, kEffectsBankWord), 0, 0});
+              {Load32(base, kAudioEngineRecordWord), kSwingSound, 0, Load32(base, kEffectsBankWord), 0, 0});
 }
 
 TB_GUEST_FUNCTION(ObjectStepWithConstantsB) {

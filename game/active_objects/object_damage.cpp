@@ -15,6 +15,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -22,7 +23,6 @@ namespace tb {
 namespace {
 
 constexpr uint32_t kDamageScaleK = 0x8200C400;    // placeholder image float: damage scale of whole objects
-constexpr uint32_t kNetLevelScale = 0x82000B80;   // image float: network level scale and clamp
 constexpr uint32_t kReceiveScale = 0x8200C408;   // placeholder image float: notice level to a share of the limit
 constexpr uint32_t kSlotSpentRecord = 0x82F3EA00;  // placeholder game record the slots of kinds 10, 11 take
 constexpr uint32_t kReleasedLimit = 0x8200E43C;    // placeholder image float: limit of a released object
@@ -115,7 +115,7 @@ void book(Damage& d, float damage) {
   }
   const int32_t r = static_cast<int32_t>(CallGuest(d.ctx, d.base, slots::ObjectDamageRatio, {d.object}));
   const float cap = static_cast<float>(4 - r % 4);
-  const float unit = LoadF32(d.base, kImageOne);
+  const float unit = LoadF32(d.base, kConstAD8);
   float increment = damage;
   if (damage > cap)
     increment = cap;
@@ -126,7 +126,7 @@ void book(Damage& d, float damage) {
 
 void gauge(Damage& d) {
   if (d.destroyed() && d.stage() != -1) {
-    StoreF32(d.base, d.object + 132, LoadF32(d.base, kImageZero));
+    StoreF32(d.base, d.object + 132, LoadF32(d.base, kConstA80));
   } else {
     const float share = (d.limit() - d.account()) / d.limit();
     StoreF32(d.base, d.object + 132, LoadF32(d.base, d.object + 128) * share);
@@ -134,7 +134,7 @@ void gauge(Damage& d) {
 }
 
 void put_released_template(uint8_t* base, uint32_t r) {
-  const float zero = LoadF32(base, kImageZero), one = LoadF32(base, kImageOne);
+  const float zero = LoadF32(base, kConstA80), one = LoadF32(base, kConstAD8);
   for (uint32_t k = 0; k < kReleasedTemplateSize; k += 4) Store32(base, r + k, 0);
   Store8(base, r + 0, 1);
   Store8(base, r + kObjKind, 7);
@@ -220,7 +220,7 @@ void send_notice(Damage& d) {
   if (position == 0 || !d.networked()) return;
   const int32_t id = View<PositionRecord>(d.base, position).net_id;
   if (id == kNoNetworkId) return;
-  const float scale = LoadF32(d.base, kNetLevelScale), zero = LoadF32(d.base, kImageZero);
+  const float scale = LoadF32(d.base, kConstB80), zero = LoadF32(d.base, kConstA80);
   const float ratio = d.account() / d.limit();
   float level = ratio * scale;
   if (level > scale) level = scale;
@@ -290,7 +290,7 @@ TB_GUEST_FUNCTION(RemoteObjectStep) {
   if (object == 0 || !std::isfinite(level)) return;
   Damage d{ctx, base, object};
   if ((d.flags() & kWeaponProof) || CallGuest(ctx, base, slots::ObjectHitAllowed, {object}) == 0) return;
-  level = std::clamp(level, LoadF32(base, kImageZero), LoadF32(base, kNetLevelScale));
+  level = std::clamp(level, LoadF32(base, kConstA80), LoadF32(base, kConstB80));
   obj.damage = (level * LoadF32(base, kReceiveScale)) * d.limit();
   const uint8_t kind = d.kind();
   if (kind == 42 || kind == 47) {

@@ -16,6 +16,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -45,7 +46,7 @@ int32_t truncated(float v) {
 }
 
 float random_fraction(PPCContext& ctx, uint8_t* base) {
-  return static_cast<float>(RandomWord32(ctx, base)) * ImageFloat(base, kRandomScale);
+  return static_cast<float>(RandomWord32(ctx, base)) * ImageFloat(base, kConst36CC);
 }
 
 bool networked(PPCContext& ctx, uint8_t* base) {

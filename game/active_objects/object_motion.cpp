@@ -18,6 +18,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace tb {
 namespace {
@@ -231,7 +232,7 @@ void Step::contact_with(uint32_t hit, bool& done) {
       target = player != CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
     }
     if (target && (m.flags() & kMoveFlight) != 0 && m.i(kBounces) > 0 && (state() & kObjectMayHurt) != 0 &&
-        CallGuest(ctx, base, slots::CharacterTakeHit, {owner, Load32(base, kObjectHitPart), kThrownHitRecord, 3, 1}) != 0) {
+        CallGuest(ctx, base, slots::CharacterTakeHit, {owner, Load32(base, kSegmentHitPart), kThrownHitRecord, 3, 1}) != 0) {
       if (m.f(kRestitution) > 0.0f) reflect();
       new_spin();
       m.seti(kBounces, m.i(kBounces) + 1);
@@ -253,7 +254,7 @@ void Step::contact_with(uint32_t hit, bool& done) {
 
 void Step::trail_puffs() {
   if ((state() & kObjectLoose) == 0 || (m.flags() & kMoveTrail) == 0) return;
-  const int32_t steps = static_cast<int32_t>(Load32(base, kObjectStepCount));
+  const int32_t steps = static_cast<int32_t>(Load32(base, kRunFrameCount));
   if (steps % 8 != 0) return;
   const float off = image(kImagePuffOffset);
   const float x = View<ObjectRecord>(base, f.object).place[0], y = View<ObjectRecord>(base, f.object).place[1], z = View<ObjectRecord>(base, f.object).place[2];
@@ -325,7 +326,7 @@ void Step::flight() {
   bool to_puffs = false;
   bool contact = true;
   if (r == 2) {
-    const uint32_t hit = Load32(base, kObjectHitThing);
+    const uint32_t hit = Load32(base, kModelHitFound);
     const bool lands = hit == 0 || (View<PositionRecord>(base, hit).type != kThingCharacter &&
                                     View<PositionRecord>(base, hit).type != kThingPlayerBody &&
                                     (Load32(base, View<PositionRecord>(base, hit).owner.get() + 100) & kObjectLoose) == 0);
@@ -348,7 +349,7 @@ void Step::flight() {
       }
     }
   }
-  if (!to_puffs && contact) contact_with(Load32(base, kObjectHitThing), to_puffs);
+  if (!to_puffs && contact) contact_with(Load32(base, kModelHitFound), to_puffs);
   if (!to_puffs) {
     bool landed_on_top = false;
     if (r == 0 && m.f(kRestitution) > 0.0f) {
@@ -417,7 +418,7 @@ void Step::flight() {
       }
     }
     if (r == 0 || below) {
-      const int32_t steps = static_cast<int32_t>(Load32(base, kObjectStepCount));
+      const int32_t steps = static_cast<int32_t>(Load32(base, kRunFrameCount));
       if (m.i(kLastImpact) < steps - 2) {
         const uint8_t b = static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code);
         if (b == 2 || b == 3) {
@@ -441,8 +442,8 @@ void ObjectMotionStep(ObjectFrame& f) {
   // saved orientation row (also the blend's quaternion).
   GuestFrame frame(ctx, 64);
   Step s{f, ctx, base, Motion{base, View<ObjectRecord>(base, f.object).linked}, frame.locals(), frame.locals() + 16,
-         frame.locals() + 32, frame.locals() + 48, LoadF32(base, kObjectFrameStepScale),
-         static_cast<int32_t>(Load32(base, kObjectFrameStep))};
+         frame.locals() + 32, frame.locals() + 48, LoadF32(base, kFrameStepFloat),
+         static_cast<int32_t>(Load32(base, kFrameStep))};
   s.m.seti(kAge, s.m.i(kAge) + s.ticks);
   if (s.m.i(kAge) > kMoveMaxAge) s.set_state(s.state() | kObjectRemoveNextUpdate);
   if ((s.m.flags() & kMoveThrowCheck) != 0) s.throw_check();

@@ -12,6 +12,7 @@
 #include "player_control/player_record.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
+#include "render_models/render_models.h"
 
 using namespace tb;
 

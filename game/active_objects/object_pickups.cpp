@@ -25,6 +25,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 using namespace tb;
 
@@ -42,11 +43,6 @@ constexpr uint32_t kReachFarHigh = 0x8200FC18;
 constexpr uint32_t kLineHeight = 0x8200FC1C;
 constexpr uint32_t kDoorNearlyClosed = 0x8200FC20;
 
-constexpr uint32_t kAudioEngine = 0x83064DE0;
-constexpr uint32_t kEffects = 0x83064DE8;
-constexpr uint32_t kFrameStep = 0x82F1E710;
-constexpr uint32_t kPickupFactor = 0x82424BE4;  // sixth difficulty factor
-constexpr uint32_t kMessageWord = 0x830884C8;
 constexpr int32_t kMessageChars = 100;
 
 // ObjectRecord fields.
@@ -84,7 +80,7 @@ struct Calls {
     return static_cast<int32_t>(CallGuest(ctx, base, slot, args));
   }
   void sound(uint32_t id) const {
-    (*this)(slots::PlaySoundEffect, {Load32(base, kAudioEngine), id, 0, Load32(base, kEffects), 0, 0});
+    (*this)(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), id, 0, Load32(base, kEffectsBankWord), 0, 0});
   }
   void show(uint32_t text) const { (*this)(slots::ShowOnScreenMessage, {text, Load32(base, kMessageWord)}); }
   void show_id(uint16_t id) const { show((*this)(slots::TextById, {id})); }

@@ -6,6 +6,7 @@
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
+#include "game_state.h"
 #include "stage_objects/object_records.h"
 
 using namespace tb;
@@ -43,7 +44,7 @@ TB_GUEST_FUNCTION(ObjectSoundUpdate) {
   // audio code to free the other slot.
   const uint32_t k = m.word164.get() & 1u;
   const uint32_t sound = kWhirlSounds[Random32(ctx, base, slots::RandomInt) % 3];
-  const int32_t now = static_cast<int32_t>(Load32(base, kObjectGameTime));
+  const int32_t now = static_cast<int32_t>(Load32(base, kGameTime));
   const uint32_t slot_word = motion + 152 + 4 * k;
   if (m.word160.get() < now - kWhirlGap) stop_if_playing(ctx, base, Load32(base, slot_word));
   if (Load32(base, slot_word) == 0 && CallGuest(ctx, base, slots::GamePausedWord, {}) == 0) {

@@ -19,6 +19,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -131,7 +132,7 @@ void hung_part(ObjectFrame& f, uint32_t buffer, uint32_t parts, uint32_t k, cons
 // The operated mount: its swivel (+204) and tilt (+200) parts and a fixed part.
 void mount_parts(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
   uint8_t* base = f.base;
-  const float full = ImageFloat(base, kFullTurn);
+  const float full = ImageFloat(base, kFullTurnRadians);
   const float swivel = LoadF32(base, f.object + 204), tilt = LoadF32(base, f.object + 200);
   hung_part(f, buffer, parts, 1, &slots::MatrixRotationY, swivel > 0.0f ? full - swivel : -swivel);
   hung_part(f, buffer, parts, 2, nullptr, 0.0f);

@@ -37,12 +37,6 @@ inline constexpr uint32_t kImageObjectSource = 0x8200BC80;      // source-file t
 // and kSegmentHitNode.
 inline constexpr uint32_t kThrownHitRecord = 0x82F3E740;  // hit record of thrown item 3, 64 bytes
 
-// The game's clock words.
-inline constexpr uint32_t kObjectFrameStep = 0x82F1E710;       // s32 ticks since the last game step
-inline constexpr uint32_t kObjectFrameStepScale = 0x82F1E720;  // f32, the same as frame time
-inline constexpr uint32_t kObjectGameTime = 0x82F1E718;        // s32 ticks
-inline constexpr uint32_t kObjectStepCount = 0x82F1E71C;       // s32 game steps
-
 // Object state word (+100) bits of the frame step.
 inline constexpr uint32_t kObjectDeferred = 0x08;
 inline constexpr uint32_t kObjectMayHurt = 0x20;

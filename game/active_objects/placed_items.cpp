@@ -17,6 +17,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 using namespace tb;
 
@@ -36,7 +37,7 @@ constexpr uint32_t kItem34EffectDelay = 120;
 int16_t timer(const uint8_t* base, uint32_t o) { return View<ItemObjectRecord>(base, o).timer; }
 void set_timer(uint8_t* base, uint32_t o, int32_t v) { View<ItemObjectRecord>(base, o).timer = static_cast<int16_t>(v); }
 int16_t burned(const uint8_t* base, uint32_t o) {
-  return static_cast<int16_t>(timer(base, o) - static_cast<int16_t>(Load32(base, kObjectFrameStep)));
+  return static_cast<int16_t>(timer(base, o) - static_cast<int16_t>(Load32(base, kFrameStep)));
 }
 bool held(const uint8_t* base, uint32_t o) { return View<ItemObjectRecord>(base, o).hold != 0; }
 void request_removal(uint8_t* base, uint32_t o) {

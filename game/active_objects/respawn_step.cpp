@@ -18,6 +18,9 @@
 #include "rex/logging.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "render_models/render_models.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -29,9 +32,6 @@ constexpr int32_t kCodeLeft = 5;
 constexpr int32_t kReturnWindow = 60;  // ticks before the end at which an object returns
 constexpr uint32_t kRespawnSound = 82;
 constexpr uint32_t kRespawnSoundLine = 1557;
-constexpr uint32_t kObjectsSoundSource = 0x82004570;  // source-file text of the object sounds
-constexpr uint32_t kAudioEngine = 0x83064DE0;
-constexpr uint32_t kEffects = 0x83064DE8;
 // Image floats whose addresses are not known yet.
 constexpr uint32_t kRestoreSettingA = 0x82010000;  // PositionRecord +68 of a restored object
 constexpr uint32_t kRestoreSettingB = 0x82010004;  // +72
@@ -148,7 +148,7 @@ bool countdown_step(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   int32_t c = p.respawn_countdown.get();
   if (c <= 0) return false;
   const bool late = c < kReturnWindow;
-  c -= static_cast<int32_t>(Load32(base, kWorldFrameStep));
+  c -= static_cast<int32_t>(Load32(base, kFrameStep));
   p.respawn_countdown = c;
   if (c < kReturnWindow && !late && CallGuest(ctx, base, slots::RespawnSpotClear, {thing}) == 0) {
     while (c < kReturnWindow) c += kReturnWindow;
@@ -169,8 +169,8 @@ bool countdown_step(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   if (obj.kind == kKindValueCopy) Store32(base, o + kObjItemCopy, Load32(base, o + kObjItem));
   if (r.sound) {
     const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
-                                    {Load32(base, kAudioEngine), kRespawnSound, 0, Load32(base, kEffects),
-                                     kObjectsSoundSource, kRespawnSoundLine});
+                                    {Load32(base, kAudioEngineRecordWord), kRespawnSound, 0, Load32(base, kEffectsBankWord),
+                                     kConst4570, kRespawnSoundLine});
     CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, thing + 12});
   }
   return r.left_list;

@@ -14,6 +14,8 @@
 #include "game_main/game_main.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -54,13 +56,13 @@ void animate(ObjectFrame& f) {
   const uint32_t o = f.object, model = f.model;
   auto& rotor = View<RotorRecord>(base, o);
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, o + kObjPlace});
-  ctx.f1.f64 = ImageFloat(base, kImageOne);
-  ctx.f2.f64 = ImageFloat(base, kImageZero);
+  ctx.f1.f64 = ImageFloat(base, kConstAD8);
+  ctx.f2.f64 = ImageFloat(base, kConstA80);
   CallGuest(ctx, base, slots::AnimRampTimeRate, {model});
   const bool special = animation_of(base, model) == Load32(base, kSpecialObjectAnimation);
-  float turn = ImageFloat(base, kImageZero);
+  float turn = ImageFloat(base, kConstA80);
   if (special) {
-    turn = ImageFloat(base, kRampWrapUpper);
+    turn = ImageFloat(base, kHalfTurn);
   } else {
     const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
     if (stage == 22) turn = ImageFloat(base, kImageRotorTurnStage22);
@@ -70,7 +72,7 @@ void animate(ObjectFrame& f) {
   CallGuest(ctx, base, slots::AnimSetRootScale, {model});
   ctx.f1.f64 = turn;
   CallGuest(ctx, base, slots::ModelAdjustRootState, {model});
-  CallGuest(ctx, base, slots::AnimAdvance, {model, Load32(base, kObjectFrameStep), 1});
+  CallGuest(ctx, base, slots::AnimAdvance, {model, Load32(base, kFrameStep), 1});
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, o + kObjPlace});
   auto& thing = View<PositionRecord>(base, f.thing);
@@ -87,7 +89,7 @@ void engine_sound(ObjectFrame& f) {
   const uint32_t o = f.object;
   const auto& rotor = View<RotorRecord>(base, o);
   if ((rotor.object.exclusion & kRotorSilent) != 0) return;
-  const bool on = runs(base, o) && rotor.rotor_speed != ImageFloat(base, kImageZero) &&
+  const bool on = runs(base, o) && rotor.rotor_speed != ImageFloat(base, kConstA80) &&
                   (rotor.object.flags & kRotorAboutZ) == 0;
   MachineEngineSound(f.ctx, base, o, o + kRotorEngineSound, on, ImageFloat(base, kImageRotorSoundNear),
                      ImageFloat(base, kImageRotorSoundFar), kEngineSound, kEngineSourceLine);
@@ -99,7 +101,7 @@ void RotorObjectStep(ObjectFrame& f) {
   uint8_t* base = f.base;
   CallGuest(f.ctx, base, slots::RunAiCommands, {f.object, 1});
   if (animation_of(base, f.model) != 0) animate(f);
-  const float dt = LoadF32(base, kObjectFrameStepScale);
+  const float dt = LoadF32(base, kFrameStepFloat);
   const uint32_t o = f.object;
   ramp(base, o + kRotorValue, o + offsetof(RotorRecord, value_target), o + offsetof(RotorRecord, value_ramp_left), dt);
   ramp(base, o + kRotorSpeed, o + offsetof(RotorRecord, rotor_target), o + offsetof(RotorRecord, rotor_ramp_left), dt);
@@ -112,9 +114,9 @@ void RotorObjectParts(ObjectFrame& f) {
   const uint32_t o = f.object, model = f.model;
   auto& rotor = View<RotorRecord>(base, o);
   if (!runs(base, o)) {
-    rotor.rotor_angle = ImageFloat(base, kImageZero);
-  } else if (f.owning && static_cast<int32_t>(Load32(base, kObjectFrameStep)) > 0) {
-    const float full = ImageFloat(base, kFullTurn);
+    rotor.rotor_angle = ImageFloat(base, kConstA80);
+  } else if (f.owning && static_cast<int32_t>(Load32(base, kFrameStep)) > 0) {
+    const float full = ImageFloat(base, kFullTurnRadians);
     float a = rotor.rotor_angle + rotor.rotor_speed;
     if (a >= full) a -= full;
     if (a < 0.0f) a += full;

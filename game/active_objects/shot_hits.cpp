@@ -20,6 +20,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -33,7 +34,6 @@ constexpr uint32_t kKnockSpread = 0x8200E410;         // placeholder image float
 constexpr uint32_t kKnockSpeed = 0x8200E414;          // placeholder image float
 constexpr uint32_t kKnockSpinSpread = 0x8200E418;     // placeholder image float
 constexpr uint32_t kKnockSpinOffset = 0x8200E41C;     // placeholder image float
-constexpr uint32_t kDoorModelType = 0x825C0DF0;
 constexpr uint32_t kCameraModelType = 0x825C0DD4;
 
 constexpr int32_t kQuietItem = 23;  // its shots leave no impact effect
@@ -56,7 +56,7 @@ int32_t truncated(float v) {
 }
 
 float random_fraction(PPCContext& ctx, uint8_t* base) {
-  return static_cast<float>(RandomWord32(ctx, base)) * ImageFloat(base, kRandomScale);
+  return static_cast<float>(RandomWord32(ctx, base)) * ImageFloat(base, kConst36CC);
 }
 
 bool networked(PPCContext& ctx, uint8_t* base) {
@@ -73,7 +73,7 @@ bool destroyed_past_first_stage(const uint8_t* base, uint32_t object) {
 
 struct ObjectModel {
   uint32_t type, nodes;
-  bool door() const { return type == kDoorModelType; }
+  bool door() const { return type == kWindowDoorFamily; }
   bool camera() const { return type == kCameraModelType; }
 };
 

@@ -70,8 +70,6 @@ inline constexpr uint32_t kShotRange = 0x8200E004;        // length of the trace
 inline constexpr uint32_t kShotFarDepth = 0x8200E008;     // first depth limit of a bullet
 inline constexpr uint32_t kShotItem23Cap = 0x8200E00C;    // depth limit of item 23
 inline constexpr uint32_t kShotPullBack = 0x8200E010;     // impact point drawn back toward the shooter
-inline constexpr uint32_t kShotSurfaceScale = 0x82000F40;  // stage surface model to world units
-inline constexpr uint32_t kShotUnit = 0x82000AD8;
 
 // The table of ImpactEffectRecord addresses by material number (+4 id list,
 // +10 s16 count).

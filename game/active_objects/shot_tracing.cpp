@@ -22,6 +22,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -111,11 +112,11 @@ TB_GUEST_FUNCTION(TraceShot) {
     // A walk that ends on no triangle leaves no room to read.
     room = ground_record != 0 ? Load8(base, ground_record + 3) : 0;
 
-    const uint32_t model = CallGuest(ctx, base, slots::DrawPassSelectWord70, {Load8(base, kModelSetSelectByte)});
+    const uint32_t model = CallGuest(ctx, base, slots::DrawPassSelectWord70, {Load8(base, kGraphicsMode)});
     if (model != 0) {
       CallGuest(ctx, base, slots::EnvironmentCurrentValue, {});
-      const float scale = ImageFloat(base, kShotSurfaceScale) * static_cast<float>(ctx.f1.f64);
-      const float inverse = ImageFloat(base, kShotUnit) / scale;
+      const float scale = ImageFloat(base, kConstF40) * static_cast<float>(ctx.f1.f64);
+      const float inverse = ImageFloat(base, kConstAD8) / scale;
       store_vec(base, f.ray_start, scaled(ws, inverse));
       store_vec(base, f.ray_end, scaled(we, inverse));
       Store32(base, f.material, 0);

@@ -2,6 +2,7 @@
 // Nothing is allocated: every pool lives at a fixed place and a free record
 // is marked inside the record.
 #include "active_objects/active_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -15,7 +16,7 @@ void fill_words(uint8_t* base, uint32_t first, uint32_t count, uint32_t stride, 
 
 TB_GUEST_FUNCTION(ResetSequenceBlocks) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  const float factor = ImageFloat(base, kSequenceFactor);
+  const float factor = ImageFloat(base, kImageHalf);
   SequenceBlock block{};
   block.index = 0;
   block.word6 = 0xFFFF;
@@ -57,15 +58,15 @@ TB_GUEST_FUNCTION(ObjectsStageReset) {
     r.sounds[0] = 0;
     r.sounds[1] = 0;
   }
-  fill_words(base, kLinkRecords72, 40, 72, 0, 1);
-  for (uint32_t w : {kStageStateA, kStageStateASound, kStageStateB, kStageStateBWord, kStageStateBSound,
-                     kStageScriptWord, kDetonatePlayerBits, kDoorLinkListA, kDoorLinkListB, kDoorLinkListC,
-                     kObjectHitThing})
+  fill_words(base, kAttachmentSlots, 40, 72, 0, 1);
+  for (uint32_t w : {kStageStateA, kStateASound, kStateB, kBLastHurt, kBSound,
+                     kTimerRunning, kDetonatePlayerBits, kDoorLinkListA, kDoorLinkListB, kDoorLinkListC,
+                     kModelHitFound})
     Store32(base, w, 0);
-  for (uint32_t f : {kStageStateBPosition, kStageStateBPosition + 4, kStageStateBPosition + 8, kStageStateBFloat,
-                     kStageTestFloat, kStageScriptFloat})
+  for (uint32_t f : {kStageStateBPosition, kStageStateBPosition + 4, kStageStateBPosition + 8, kBSoundTime,
+                     kBLevel, kTimer})
     StoreF32(base, f, zero);
   Store32(base, kGameFlagWord, 1);
-  Store32(base, kObjectHitPart, 0xFFFFFFFFu);
+  Store32(base, kSegmentHitPart, 0xFFFFFFFFu);
   for (uint32_t i = 0; i < 6; ++i) StoreF32(base, kDifficultyFactors + 4 * i, one);
 }

@@ -17,6 +17,9 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/setup_records.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -78,7 +81,7 @@ void engine_sound(ObjectFrame& f) {
   const uint32_t o = f.object;
   const auto& veh = View<VehicleRecord>(base, o);
   if ((veh.object.exclusion & kVehicleSilent) != 0) return;
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   const bool on = runs(base, o) && (veh.speed > zero || veh.target_speed > zero);
   MachineEngineSound(f.ctx, base, o, o + kVehicleEngineSound, on, ImageFloat(base, kImageVehicleSoundNear),
                      ImageFloat(base, kImageObjectRange), kEngineSound, kEngineLine);
@@ -141,8 +144,8 @@ void VehicleStep(ObjectFrame& f) {
   uint8_t* base = f.base;
   const uint32_t o = f.object;
   auto& veh = View<VehicleRecord>(base, o);
-  const float dt = LoadF32(base, kObjectFrameStepScale);
-  const float zero = ImageFloat(base, kImageZero), full = ImageFloat(base, kFullTurn);
+  const float dt = LoadF32(base, kFrameStepFloat);
+  const float zero = ImageFloat(base, kConstA80), full = ImageFloat(base, kFullTurnRadians);
   CallGuest(ctx, base, slots::RunAiCommands, {o, 1});
   const float old_heading = veh.heading, old_turn = veh.turn_speed;
 
@@ -211,7 +214,7 @@ void VehicleStep(ObjectFrame& f) {
   StoreF32(base, before + 4, veh.object.place[1]);
   StoreF32(base, before + 8, z);
   Store32(base, word, old_triangle);
-  const float one = ImageFloat(base, kImageOne);
+  const float one = ImageFloat(base, kConstAD8);
   const float fl[8] = {thing_x, thing_z, nx, nz, zero, one, zero, one};
   for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = fl[i];
   SetStackArgument(base, ctx, 10, kDriveMask);
@@ -259,8 +262,8 @@ void VehicleParts(ObjectFrame& f) {
   const uint32_t o = f.object, model = f.model;
   auto& veh = View<VehicleRecord>(base, o);
   const uint32_t buffer = Load32(base, model + 12);
-  const float zero = ImageFloat(base, kImageZero), full = ImageFloat(base, kFullTurn);
-  const float half = ImageFloat(base, kRampWrapUpper), scale = LoadF32(base, model + 20);
+  const float zero = ImageFloat(base, kConstA80), full = ImageFloat(base, kFullTurnRadians);
+  const float half = ImageFloat(base, kHalfTurn), scale = LoadF32(base, model + 20);
   uint32_t nodes[4];
   for (uint32_t w = 0; w < 4; ++w) {
     nodes[w] = list_entry(base, model, w + 1);

@@ -3,6 +3,7 @@
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
 #include "lobby_control/lobby_control.h"
+#include "image_constants.h"
 #include "stage_objects/object_records.h"
 
 using namespace tb;
@@ -35,7 +36,7 @@ TB_GUEST_FUNCTION(TakeFreePosition) {
   p.net_a = -1;
   p.net_b = -1;
   p.setting_a = ImageFloat(base, kPositionSettingA);
-  p.setting_b = ImageFloat(base, kPositionSettingB);
+  p.setting_b = ImageFloat(base, kConst3F0C);
   ctx.r3.u64 = position;
 }
 

@@ -3,6 +3,7 @@
 // world list and free chain, the per-room membership blocks, the pool of
 // release records of loose objects and the sequence blocks of the object
 // drawing. Every reader of these records takes the layout from here.
+#include "game_state.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -60,7 +61,6 @@ inline constexpr uint32_t kActiveTailWord = 0x82F3038C;
 inline constexpr uint32_t kActiveHeadWord = 0x82F30390;
 inline constexpr uint32_t kFreePositionsWord = 0x82F30394;
 inline constexpr uint32_t kPositionSettingA = 0x82003F10;  // float stored at +68 when taken
-inline constexpr uint32_t kPositionSettingB = 0x82003F0C;  // float stored at +72
 inline uint32_t PositionAddress(int32_t index) { return kPositionPool + 80u * static_cast<uint32_t>(index); }
 inline int16_t PositionIndex(uint32_t position) {
   return static_cast<int16_t>((position - kPositionPool) / 80u);
@@ -162,9 +162,7 @@ static_assert(offsetof(SequenceBlock, f12) == 12 && offsetof(SequenceBlock, byte
               sizeof(SequenceBlock) == 116);
 inline constexpr unsigned kBuiltinSequenceCount = 52;
 inline constexpr uint32_t kBuiltinSequenceTable = 0x82004800;  // 52 sequence addresses
-inline constexpr uint32_t kSequenceFactor = 0x82000A84;        // float default of the scale fields
 
-inline constexpr uint32_t kWorldPlayerSlots = 0x82F1FA98;
 
 // The scene pass's list of drawn things (the stage reset's gathered words).
 inline constexpr uint32_t kThingDrawFloor = 0x8200E04C;     // placeholder image float: sort floor
@@ -178,13 +176,8 @@ inline constexpr uint32_t kDoubleZero = 0x820047A0;             // double
 inline constexpr uint32_t kSegmentHitDirection = 0x82F3A030;     // 3 floats
 inline constexpr uint32_t kSegmentHitViewDirection = 0x82F3A040;  // 3 floats
 inline constexpr uint32_t kArrivalConditionListWord = 0x82F3A050;
-inline constexpr uint32_t kSetupPadsWord = 0x82F303B8;       // 44-byte pad records
-inline constexpr uint32_t kSetupBoundPadsWord = 0x82F303BC;  // 68-byte pad records
 
 // Ramped motion.
-inline constexpr uint32_t kWorldFrameStep = 0x82F1E710;  // s32 ticks since the last game step
-inline constexpr uint32_t kFullTurn = 0x820019BC;         // float
-inline constexpr uint32_t kRampWrapUpper = 0x820036D0;    // float, half a turn
 inline constexpr uint32_t kRampWrapLower = 0x82004784;    // float, minus half a turn
 
 // Stage-wide tables and words of the object code, reset at every stage start.
@@ -195,7 +188,7 @@ inline constexpr uint32_t kBuiltinSequence0 = 0x82424BE8;
 inline constexpr uint32_t kSceneSequenceBData = 0x82425F80;
 inline constexpr uint32_t kSceneSequenceAData = 0x82425FC8;
 inline constexpr uint32_t kArmedProximityItems = 0x82F308F0;  // 30 words
-inline constexpr uint32_t kLinkRecords72 = 0x82F30968;        // 40 records, +0 = 1 free
+inline constexpr uint32_t kAttachmentSlots = 0x82F30968;        // 40 records, +0 = 1 free
 inline constexpr uint32_t kSpawnSlots8 = 0x82F3C400;          // 30 records of 140 bytes
 inline constexpr uint32_t kSpawnSlots8Next = 0x82F3A004;
 inline constexpr uint32_t kSpawnSlots17 = 0x82F3D500;         // 10 records of 128 bytes
@@ -203,22 +196,22 @@ inline constexpr uint32_t kSpawnSlots17Next = 0x82F3A008;
 inline constexpr uint32_t kSpawnedObjectRecords = 0x82F3DA00;  // 20 records of 132 bytes
 inline constexpr uint32_t kDifficultyFactors = 0x82F3A010;     // 6 floats
 inline constexpr uint32_t kStageStateA = 0x82F34354;
-inline constexpr uint32_t kStageStateASound = 0x82F34358;
-inline constexpr uint32_t kStageTestFloat = 0x82F3435C;
-inline constexpr uint32_t kStageStateB = 0x82F34360;
+inline constexpr uint32_t kStateASound = 0x82F34358;
+inline constexpr uint32_t kBLevel = 0x82F3435C;
+inline constexpr uint32_t kStateB = 0x82F34360;
 inline constexpr uint32_t kStageStateBPosition = 0x82F34364;  // 3 floats
-inline constexpr uint32_t kStageStateBWord = 0x82F34370;
-inline constexpr uint32_t kStageStateBFloat = 0x82F34374;
-inline constexpr uint32_t kStageStateBSound = 0x82F34378;
-inline constexpr uint32_t kStageScriptWord = 0x82F3437C;
-inline constexpr uint32_t kStageScriptFloat = 0x82F34380;
+inline constexpr uint32_t kBLastHurt = 0x82F34370;
+inline constexpr uint32_t kBSoundTime = 0x82F34374;
+inline constexpr uint32_t kBSound = 0x82F34378;
+inline constexpr uint32_t kTimerRunning = 0x82F3437C;
+inline constexpr uint32_t kTimer = 0x82F34380;
 inline constexpr uint32_t kDetonatePlayerBits = 0x82F34384;
 inline constexpr uint32_t kDoorLinkListA = 0x82F34390;
 inline constexpr uint32_t kDoorLinkListB = 0x82F34394;
 inline constexpr uint32_t kDoorLinkListC = 0x82F34398;
-inline constexpr uint32_t kObjectHitThing = 0x82F3439C;
+inline constexpr uint32_t kModelHitFound = 0x82F3439C;
 inline constexpr uint32_t kGameFlagWord = 0x82424BC8;
-inline constexpr uint32_t kObjectHitPart = 0x82424BCC;
+inline constexpr uint32_t kSegmentHitPart = 0x82424BCC;
 
 // Host forms shared by the world list's routines and the world walk.
 // The record goes to the head of the free list.

@@ -5,6 +5,8 @@
 #include "characters/characters.h"
 #include "core_random/random.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
+#include "image_constants.h"
 #include "stage_objects/vector_parts.h"
 
 using namespace tb;
@@ -224,9 +226,9 @@ TB_GUEST_FUNCTION(AiTryAttackInPlace) {
   const uint32_t c = ctx.r3.u32;
   const auto started = [&] {
     if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) return false;
-    const uint32_t since = Load32(base, kGameTicks) - static_cast<uint32_t>(chr(base, c).stamp200.get());
+    const uint32_t since = Load32(base, kGameTime) - static_cast<uint32_t>(chr(base, c).stamp200.get());
     if (static_cast<int32_t>(since) <= kAttackInPlacePause) return false;
-    if (player_distance_squared(ctx, base, c) < ImageFloat(base, kAttackInPlaceNearest)) return false;
+    if (player_distance_squared(ctx, base, c) < ImageFloat(base, kConst3F0C)) return false;
     CallGuest(ctx, base, slots::CharacterStartAttackInPlace, {c, 1});
     return true;
   }();
@@ -237,11 +239,11 @@ TB_GUEST_FUNCTION(AiTryAttackToSide) {
   const uint32_t c = ctx.r3.u32;
   const auto started = [&] {
     if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) return false;
-    if (player_distance_squared(ctx, base, c) < ImageFloat(base, kAttackToSideNearest)) return false;
+    if (player_distance_squared(ctx, base, c) < ImageFloat(base, kConst4564)) return false;
     CallGuest(ctx, base, slots::RandomInt, {});
     const uint32_t side = 1 - (CallGuest(ctx, base, slots::RandomInt, {}) & 1);
     for (const uint32_t s : {side, 1 - side}) {
-      ctx.f1.f64 = ImageFloat(base, kSideStepDistance);
+      ctx.f1.f64 = ImageFloat(base, kConstB7C);
       if (CallGuest(ctx, base, slots::CharacterSideStepClear, {c, s}) != 0) {
         CallGuest(ctx, base, slots::CharacterStartAttackToSide, {c, s});
         return true;

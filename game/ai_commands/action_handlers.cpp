@@ -7,6 +7,8 @@
 #include "game_frame/game_frame.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -16,19 +18,15 @@ namespace {
 constexpr uint32_t kSpecialSoundAnim = 0x82C83830;
 constexpr uint32_t kKneelAnim = 0x82C7D214;
 constexpr uint32_t kKneelFallAnim = 0x82C7D494;
-constexpr uint32_t kReactionAnim = 0x82C7DD04;
-constexpr uint32_t kTurnReactionAnim = 0x82C7DB20;
-constexpr uint32_t kSoundSource = 0x82006F44;
 constexpr uint32_t kImpactSoundIndex = 0x83062BFC;
 constexpr uint32_t kFirstImpactSound = 123, kImpactSounds = 11;
 constexpr uint32_t kSpecialSoundDone = 0x02000000;
-constexpr uint32_t kLastFrame = 0x820019B4;
 
 void play_at(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t sound, uint32_t line) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
                                   {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
-                                   kSoundSource, line});
+                                   kConst6F44, line});
   CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, c.position + 12});
 }
 
@@ -91,7 +89,7 @@ TB_GUEST_FUNCTION(CharacterFallStep) {
     const float at = LoadF32(base, chr + impact.offset);
     if (!(at < zero) && CurrentFrame(ctx, base, model) >= at) {
       play_impact(ctx, base, chr, impact.line);
-      StoreF32(base, chr + impact.offset, F(base, kLastFrame));
+      StoreF32(base, chr + impact.offset, F(base, kImageMinusOne));
     }
   }
   if (!AnimEnded(ctx, base, model)) {
@@ -156,7 +154,7 @@ TB_GUEST_FUNCTION(CharacterAction18Step) {
   const uint32_t model = Model(base, chr);
   if (!AnimEnded(ctx, base, model)) return;
   const uint32_t anim = Load32(base, model + 32);
-  if (anim == kReactionAnim || anim == kTurnReactionAnim) {
+  if (anim == kAction18Anim || anim == kTurnReactionAnim) {
     init_first_action(ctx, base, chr, 0x82003F18);
   } else {
     return_to_stand(ctx, base, chr);

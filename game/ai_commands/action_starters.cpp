@@ -5,20 +5,16 @@
 #include "characters/action_calls.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kPoseAnim = 0x82C7EA3C;
 constexpr uint32_t kRiseAnim = 0x82C78958;
-constexpr uint32_t kReactionAnim = 0x82C7DD04;
-constexpr uint32_t kDisarmedAnim = 0x82C7C304;
-constexpr uint32_t kBackingAnim = 0x82C7C180;
 constexpr uint32_t kSidestepA = 0x82C7C840;
 constexpr uint32_t kSidestepB = 0x82C7C5BC;
-constexpr uint32_t kBlend = 0x8200378C;
 constexpr uint32_t kNoAnimation = 1;
 constexpr int8_t kActionStand = 1, kActionHoldPose = 2, kActionPlayAnimation = 3, kActionDead = 5;
 constexpr int8_t kActionSidestep = 12, kActionDisarmed = 16, kActionReaction = 18, kActionObjectUse = 19;
@@ -61,7 +57,7 @@ TB_GUEST_FUNCTION(CharacterReturnToStand) {
   const uint32_t chr = ctx.r3.u32;
   auto& ch = View<CharacterRecord>(base, chr);
   if (static_cast<uint8_t>(ch.action) != kActionHoldPose) {
-    ctx.f1.f64 = F(base, kBlend);
+    ctx.f1.f64 = F(base, kConst378C);
     CallGuest(ctx, base, slots::CharacterInitFirstAction, {chr});
     return;
   }
@@ -75,11 +71,11 @@ TB_GUEST_FUNCTION(CharacterReturnToStand) {
   const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
   const uint32_t model = Model(base, chr);
   const uint32_t mirror = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, model + 36))));
-  if (Load32(base, model + 32) == kPoseAnim) {
-    AnimStartCall(ctx, base, model, kPoseAnim, mirror, F(base, 0x82006FD0), speed, F(base, kBlend));
+  if (Load32(base, model + 32) == kStarterPoseAnim) {
+    AnimStartCall(ctx, base, model, kStarterPoseAnim, mirror, F(base, 0x82006FD0), speed, F(base, kConst378C));
     SetEndFrame(ctx, base, model, F(base, 0x82006FCC));
   } else {
-    AnimStartCall(ctx, base, model, kRiseAnim, mirror, F(base, 0x820030B0), speed, F(base, kBlend));
+    AnimStartCall(ctx, base, model, kRiseAnim, mirror, F(base, 0x820030B0), speed, F(base, kConst378C));
     SetEndFrame(ctx, base, model, F(base, 0x82006FC8));
   }
 }
@@ -92,12 +88,12 @@ TB_GUEST_FUNCTION(CharacterStartHoldPose) {
   const uint32_t model = Model(base, chr);
   if ((h0 != 0) != (h1 != 0) && ItemAllowsOneHanded(ctx, base, h1 != 0 ? h1 : h0)) {
     const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
-    AnimStartCall(ctx, base, model, kRiseAnim, h1 != 0 ? 1 : 0, F(base, kConstA80), speed, F(base, kBlend));
+    AnimStartCall(ctx, base, model, kRiseAnim, h1 != 0 ? 1 : 0, F(base, kConstA80), speed, F(base, kConst378C));
     SetEndFrame(ctx, base, model, F(base, 0x82006FD4));
   } else {
     const uint32_t mirror = (Rand32(ctx, base) >> 1) & 1;
     const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
-    AnimStartCall(ctx, base, model, kPoseAnim, mirror, F(base, kConstA80), speed, F(base, kBlend));
+    AnimStartCall(ctx, base, model, kStarterPoseAnim, mirror, F(base, kConstA80), speed, F(base, kConst378C));
     SetEndFrame(ctx, base, model, F(base, 0x82006FD8));
   }
   ch.action = static_cast<int8_t>(kActionHoldPose);
@@ -144,7 +140,7 @@ TB_GUEST_FUNCTION(CharacterStartReaction) {
   ch.ai_delay = 0;
   const uint32_t mirror = Rand32(ctx, base) & 1;
   const uint32_t model = Model(base, chr);
-  AnimStartCall(ctx, base, model, kReactionAnim, mirror, F(base, 0x82006384), F(base, 0x82003268), F(base, kBlend));
+  AnimStartCall(ctx, base, model, kAction18Anim, mirror, F(base, 0x82006384), F(base, 0x82003268), F(base, kConst378C));
   const uint32_t a = k == 0 ? 0x82006FF4 : k == 1 ? 0x82006FF0 : 0x82003DA0;
   SetEndFrame(ctx, base, model, LerpBySkill(ctx, base, chr, F(base, a), F(base, 0x82002FF0)));
 }
@@ -159,15 +155,15 @@ TB_GUEST_FUNCTION(CharacterStartDisarmedPose) {
   const uint32_t mirror = Rand32(ctx, base) & 1;
   const uint32_t model = Model(base, chr);
   if (h0 != 0 || h1 != 0) {
-    AnimStartCall(ctx, base, model, kDisarmedAnim, mirror, F(base, kConstA80), F(base, 0x82000A84), F(base, kBlend));
-    SetLoop(ctx, base, model, F(base, 0x82000B8C), F(base, kBlend));
+    AnimStartCall(ctx, base, model, kDisarmedAnim, mirror, F(base, kConstA80), F(base, 0x82000A84), F(base, kConst378C));
+    SetLoop(ctx, base, model, F(base, 0x82000B8C), F(base, kConst378C));
     ch.ai_delay = 16;
     if (h1 != 0) CallGuest(ctx, base, slots::ReleaseAttachedObject, {h1, 2});
     if (h0 != 0) CallGuest(ctx, base, slots::ReleaseAttachedObject, {h0, 2});
     ch.flags18 |= 0x0001;
   } else {
-    AnimStartCall(ctx, base, model, kBackingAnim, mirror, F(base, kConstA80), F(base, 0x82000A84), F(base, kBlend));
-    SetLoop(ctx, base, model, F(base, 0x82000C28), F(base, kBlend));
+    AnimStartCall(ctx, base, model, kBackingAnim, mirror, F(base, kConstA80), F(base, 0x82000A84), F(base, kConst378C));
+    SetLoop(ctx, base, model, F(base, 0x82000C28), F(base, kConst378C));
     ch.ai_delay = 16;
   }
   CallGuest(ctx, base, slots::CharacterDropAttachedObjects, {chr});
@@ -202,7 +198,7 @@ TB_GUEST_FUNCTION(CharacterStartSidestep) {
     end = c == 0 ? 0x82007000 : 0x8200700C;
   }
   const uint32_t model = Model(base, chr);
-  AnimStartCall(ctx, base, model, anim, m, F(base, start), speed, F(base, kBlend));
+  AnimStartCall(ctx, base, model, anim, m, F(base, start), speed, F(base, kConst378C));
   SetEndFrame(ctx, base, model, F(base, end));
 }
 
@@ -223,7 +219,7 @@ TB_GUEST_FUNCTION(TurnTowardPlayerOrIdle) {
   CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, body + 12});
   const float b = FloatResult(ctx);
   if (b < F(base, kTurnWindowLow) || b > F(base, kTurnWindowHigh)) {
-    ctx.f1.f64 = F(base, kBlend);
+    ctx.f1.f64 = F(base, kConst378C);
     CallGuest(ctx, base, slots::CharacterStartActionAnimC, {chr});
     ResetAction(ctx, base, chr);
     ch.action = static_cast<int8_t>(kActionReaction);
@@ -245,6 +241,6 @@ TB_GUEST_FUNCTION(StartAction19) {
   ch.ai_delay = 0;
   const uint32_t model = Model(base, chr);
   AnimStartCall(ctx, base, model, kObjectUseAnim, side, F(base, kObjectUseStart), F(base, kObjectUseSpeed),
-                F(base, kBlend));
+                F(base, kConst378C));
   SetEndFrame(ctx, base, model, F(base, kObjectUseEnd));
 }

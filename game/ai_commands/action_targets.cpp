@@ -5,6 +5,8 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/action_calls.h"
 #include "player_support/player_support.h"
+#include "stage_objects/setup_records.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -14,7 +16,6 @@ namespace {
 constexpr uint32_t kNoTarget = 0x02, kCharacterTarget = 0x04, kPadTarget = 0x08, kHeadingTarget = 0x10;
 constexpr int32_t kFirstBoundPad = 10000;
 constexpr uint32_t kBoundPadSize = 68;
-constexpr uint32_t kFullTurn = 0x820019BC;
 
 // The position record's coordinates and room.
 uint32_t position_target(uint8_t* base, uint32_t pos, uint32_t room_out) {
@@ -63,7 +64,7 @@ TB_GUEST_FUNCTION(ActionTargetHeading) {
   if ((flags & kHeadingTarget) != 0) {
     const float facing = Facing(ctx, base, Model(base, chr));
     float h = std::fmaf(static_cast<float>(static_cast<int32_t>(value)), F(base, 0x8200414C), -facing);
-    if (h < F(base, kConstA80)) h += F(base, kFullTurn);
+    if (h < F(base, kConstA80)) h += F(base, kFullTurnRadians);
     ctx.f1.f64 = h;
     return;
   }

@@ -33,7 +33,6 @@ inline constexpr uint32_t kPlayerHitFactor = 0x82007F2C;
 inline constexpr uint32_t kHitKind8Factor = 0x82007F30;
 inline constexpr uint32_t kHitKind15Factor = 0x82007F34;
 inline constexpr uint32_t kHitBearingBounds = 0x82007F50;  // four floats A1..A4
-inline constexpr uint32_t kNoFrame = 0x820019B4;
 inline constexpr uint32_t kWornObjectSource = 0x82007F60;  // source text of the worn-object sound
 // The conditional starters (floats unless said).
 inline constexpr uint32_t kWalkCycleTravel = 0x83062BD0;   // g_WalkCycleTravel: nine floats
@@ -49,7 +48,7 @@ inline constexpr uint32_t kDodgeOtherSideEnd = 0x82008034;
 inline constexpr uint32_t kSideWalkDistance = 0x82008038;  // D, B, S of D x (B + v x S)
 inline constexpr uint32_t kSideWalkReach = 0x82008044;
 inline constexpr uint32_t kSideWalkSpeed = 0x82008048;
-inline constexpr uint32_t kThrowSpeed = 0x8200804C;        // two speed bounds
+inline constexpr uint32_t kAiThrowSpeed = 0x8200804C;        // two speed bounds
 inline constexpr uint32_t kThrowStart = 0x82008054;
 inline constexpr uint32_t kThrowEnd = 0x82008058;
 inline constexpr uint32_t kThrowMinDistance = 0x8200805C;
@@ -91,7 +90,6 @@ inline constexpr uint32_t kStepBlendZ = 0x8200A42C;
 // --- lists ---
 inline constexpr uint32_t kBuiltinAiLists = 0x82C8AEA0;  // {list, id} entries, list 0 ends
 inline constexpr uint32_t kStageAiListsWord = 0x82F303B4;  // set-up sections +20
-inline constexpr uint32_t kStagePathsWord = 0x82F303B0;    // set-up sections +16
 inline constexpr int32_t kLastBuiltinListId = 1024;
 inline constexpr int32_t kFirstRunnerListId = 4096;
 
@@ -172,10 +170,6 @@ inline constexpr int32_t kPlayerNoteRecentTicks = 120;
 inline constexpr uint32_t kRunnerPool = 1;
 
 // --- image constants ---
-inline constexpr uint32_t kTimerScale = 0x820019B0;        // ticks to timer units
-inline constexpr uint32_t kHealthScale = 0x82004180;       // health operands
-inline constexpr uint32_t kStageFloatScale = 0x82004184;   // countdown operands
-inline constexpr uint32_t kPlayerFloatScale = 0x82004188;  // player float operands
 inline constexpr uint32_t kObjectAnimSpeed = 0x8200418C;   // object animations of 0x0A
 inline constexpr uint32_t kObjectAnimTable = 0x82004190;   // animation record words by number
 
@@ -258,35 +252,22 @@ AiRun* CurrentAiRun();
 bool CharacterFreeForAction(const uint8_t* base, uint32_t character);
 
 // --- commands 0x0E to 0x78 ---
-inline constexpr uint32_t kGameTicks = 0x82F1E718;        // s32 ticks of the stage
-inline constexpr uint32_t kRoomStateTable = 0x82F6D980;   // 156-byte records by room number
 inline constexpr uint32_t kRoomStateSize = 156;
 inline constexpr uint32_t kBoundPadRecordSize = 68;
 inline constexpr int32_t kFirstBoundPad = 10000;
 inline constexpr int32_t kRecentTicks = 600;
-inline constexpr uint32_t kDistanceUnit = 0x82000B88;      // distance operands
-inline constexpr uint32_t kAngleUnit = 0x82004558;         // angle operands
-inline constexpr uint32_t kAiFullTurn = 0x820019BC;
-inline constexpr uint32_t kAttackInPlaceNearest = 0x82003F0C;  // squared distances
-inline constexpr uint32_t kAttackToSideNearest = 0x82004564;
-inline constexpr uint32_t kSideStepDistance = 0x82000B7C;
 inline constexpr uint32_t kViewDistance = 0x828587E8;
 // Image constants and game words whose addresses are not known yet.
-inline constexpr uint32_t kFarDistance = 0x82004300;       // an absent character's distance
+inline constexpr uint32_t kAbsentDistance = 0x82004300;       // an absent character's distance
 inline constexpr uint32_t kGameFloatBScale = 0x82004304;   // operands of 0x74 and 0x75
 inline constexpr uint32_t kModeAngles = 0x82004308;        // three floats: modes 1, 2 and 4
 inline constexpr uint32_t kFarSide = 0x82004314;
 inline constexpr uint32_t kDamageMargin = 0x82004318;
-inline constexpr uint32_t kDamageScale = 0x8200431C;
+inline constexpr uint32_t kAiDamageScale = 0x8200431C;
 inline constexpr uint32_t kAiGameFloatA = 0x82F3F108;
 inline constexpr uint32_t kAiGameFloatB = 0x82F3F10C;
 
 // --- walking: patrols, go-to and the animation measures ---
-inline constexpr uint32_t kFrameStepTicks = 0x82F1E710;   // g_FrameStep, s32
-inline constexpr uint32_t kFrameStepMove = 0x82F1E720;    // the frame step as a float for movement
-inline constexpr uint32_t kPatrolStartRangeSq = 0x820036E8;  // float: a start waypoint this near
-inline constexpr uint32_t kPadFrontScale = 0x82003254;    // float: pad front point, in body radii
-inline constexpr uint32_t kShortCutWidthFactor = 0x82003C6C;  // float: times the body radius
 inline constexpr uint32_t kHitAnimTable = 0x82C869A0;     // 44-byte groups, first word -1 ends
 inline constexpr uint32_t kWalkCycleCount = 9;
 inline constexpr int32_t kRouteSlots = 6;
@@ -319,6 +300,11 @@ inline constexpr uint32_t kAnimSetFireDual = 0x82C89630;  // both hands
 inline constexpr uint32_t kFireSectorScale = 0x8200A004;
 inline constexpr uint32_t kFireSectorRounding = 0x8200A008;
 inline constexpr uint32_t kAnimFireSkip = 0x8200A010;
+inline constexpr uint32_t kWalkB = 0x82C7BE2C;
+inline constexpr uint32_t kAction18Anim = 0x82C7DD04;
+inline constexpr uint32_t kStarterPoseAnim = 0x82C7EA3C;
+inline constexpr uint32_t kWalkA = 0x82C8004C;
+
 }  // namespace tb
 
 // --- the interpreter ---

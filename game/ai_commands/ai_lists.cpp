@@ -4,6 +4,7 @@
 
 #include "ai_commands/ai_commands.h"
 #include "rex/logging.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 

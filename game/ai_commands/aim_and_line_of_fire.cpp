@@ -15,6 +15,8 @@
 #include "game_frame/game_frame.h"
 #include "game_items/items.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -22,12 +24,6 @@ using namespace tb::action;
 namespace tb {
 namespace {
 
-constexpr uint32_t kWholeTurn = 0x820019BC;
-constexpr uint32_t kHalfTurn = 0x820036D0;
-constexpr uint32_t kNearDistance = 0x82003F0C;
-constexpr uint32_t kFarDistance = 0x8200456C;
-constexpr uint32_t kRandomScale = 0x820036CC;
-constexpr uint32_t kSwayStep = 0x82003CC8;
 constexpr uint32_t kTargetPlayer = 0x01, kNoTarget = 0x02, kCharacterTarget = 0x04, kPadTarget = 0x08;
 constexpr uint32_t kNoSway = 0x20, kNoSightTest = 0x40, kNoPitch = 0x100;
 constexpr uint32_t kSecondVerticalRules = 0x00000020;
@@ -49,7 +45,7 @@ void store_vec(uint8_t* base, uint32_t a, const Vec& v) {
 
 // The random fraction: two draws as one 32-bit value, scaled.
 float random_fraction(PPCContext& ctx, uint8_t* base) {
-  return static_cast<float>(Rand32(ctx, base)) * F(base, kRandomScale);
+  return static_cast<float>(Rand32(ctx, base)) * F(base, kConst36CC);
 }
 
 struct Target {
@@ -68,7 +64,7 @@ Target target_of(const uint8_t* base, uint32_t chr) {
 }
 
 float wrap_full(const uint8_t* base, float a) {
-  const float full = F(base, kWholeTurn);
+  const float full = F(base, kFullTurnRadians);
   if (a < F(base, kConstA80)) return a + full;
   if (!(a < full)) return a - full;
   return a;
@@ -86,11 +82,11 @@ float angle_of(PPCContext& ctx, uint8_t* base, float s, float co) {
 float player_vertical(PPCContext& ctx, uint8_t* base, uint32_t chr, float d2, float dy, float cy, float py,
                       float s) {
   auto& ch = View<CharacterRecord>(base, chr);
-  CallGuest(ctx, base, slots::PlayerEyeLevel, {Load32(base, items::kCurrentPlayerWord)});
+  CallGuest(ctx, base, slots::PlayerEyeLevel, {Load32(base, tb::kCurrentPlayerWord)});
   const float e = FloatResult(ctx);
   const auto spread = [&](uint32_t scale) { return random_fraction(ctx, base) * s * c(base, scale); };
   if ((ch.flags20 & kSecondVerticalRules) == 0) {
-    if (d2 > F(base, kNearDistance)) {
+    if (d2 > F(base, kConst3F0C)) {
       if (Rand32(ctx, base) % 3 == 0) return dy + e * (spread(0x368C) + c(base, 0x3724));
       return dy - e * (spread(0x6FF8) + c(base, 0x3724));
     }
@@ -98,7 +94,7 @@ float player_vertical(PPCContext& ctx, uint8_t* base, uint32_t chr, float d2, fl
     if (!(cy > py - e * c(base, 0x0A84))) return e * (spread(0x368C) - c(base, 0x3724));
     return dy - e * (spread(0x368C) + c(base, 0x383C));
   }
-  if (!(d2 < F(base, kFarDistance))) return dy + e * (c(base, 0x3844) - spread(0x3724));
+  if (!(d2 < F(base, kConst456C))) return dy + e * (c(base, 0x3844) - spread(0x3724));
   if (py - e * c(base, 0x0BF4) > cy) return dy - e * (spread(0x368C) + c(base, 0x6FF8));
   if (!(cy > py - e * c(base, 0x0A84))) return c(base, 0x0B8C) * (spread(0x368C) + c(base, 0x0AD8));
   return dy - e * (spread(0x368C) + c(base, 0x383C));
@@ -134,7 +130,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
   auto& ch = View<CharacterRecord>(base, chr);
   const float spread = static_cast<float>(ctx.f1.f64);
   const Target t = target_of(base, chr);
-  const float zero = F(base, kConstA80), full = F(base, kWholeTurn), half = F(base, kHalfTurn);
+  const float zero = F(base, kConstA80), full = F(base, kFullTurnRadians), half = F(base, kHalfTurn);
   float pitch = zero, aim = zero;
   uint32_t result = 1;
   if ((t.flags & kNoTarget) == 0) {
@@ -172,7 +168,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
       const uint32_t hand = sel0 == 0 ? 1 : 0;
       const uint32_t held = HeldItem(ctx, base, chr, hand);
       Vec muzzle;
-      if (held != 0 && (Load8(base, held + 1) & kMuzzleFlag) != 0 && d2 < F(base, kNearDistance) &&
+      if (held != 0 && (Load8(base, held + 1) & kMuzzleFlag) != 0 && d2 < F(base, kConst3F0C) &&
           muzzle_point(ctx, base, held, scratch + 16, &muzzle)) {
         // Aim from where the line across the character meets the muzzle's
         // line of facing, so the shot and not the body points at the target.
@@ -201,7 +197,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
         ctx.f1.f64 = d2;
         CallGuest(ctx, base, slots::AimConeHalfAngle, {});
         const float cone = FloatResult(ctx);
-        const float swing = std::sin(static_cast<float>(n) * F(base, kSwayStep)) * cone;
+        const float swing = std::sin(static_cast<float>(n) * F(base, kConst3CC8)) * cone;
         yaw = wrap_full(base, std::fma(swing, c(base, 0x0A84), yaw));
       }
       if (!(yaw < half)) yaw -= full;
@@ -262,7 +258,7 @@ TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
   characters_detail::SetCollidable(ctx, base, chr, 0);
   uint32_t result = 0;
   if ((flags & kTargetPlayer) != 0) {
-    const uint32_t body = Load32(base, Load32(base, items::kCurrentPlayerWord) + 428);
+    const uint32_t body = Load32(base, Load32(base, tb::kCurrentPlayerWord) + 428);
     CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 0});
     if (CallGuest(ctx, base, slots::GetSharedGameWord, {}) != 0 && reaches(kPlayerLineMask)) {
       result = 1;

@@ -8,6 +8,8 @@
 #include "core_matrix/matrix.h"
 #include "game_frame/game_frame.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -15,21 +17,9 @@ using namespace tb::action;
 namespace tb {
 namespace {
 
-constexpr uint32_t kUnitSpeed = 0x82000A84;
-constexpr uint32_t kSkillSpeedHigh = 0x82003720;
-constexpr uint32_t kLoopBlend = 0x8200378C;
-constexpr uint32_t kBurstBlend = 0x82002FF0;
-constexpr uint32_t kSettledAimRate = 0x8200325C;
-constexpr uint32_t kInterruptMargin = 0x82000B88;
-constexpr uint32_t kShortCycle = 0x8200389C;
 constexpr uint32_t kShortCycleScale = 0x8200709C;
 constexpr uint32_t kLongCycleScale = 0x82007098;
-constexpr uint32_t kBothHandsScale = 0x82000BF4;
 constexpr uint32_t kTurnSpeedHigh = 0x82003D40;
-constexpr uint32_t kRampCycle = 0x82000C28;
-constexpr uint32_t kRampSpeed = 0x8200368C;
-constexpr uint32_t kWholeTurn = 0x820019BC;
-constexpr uint32_t kTurnRateScale = 0x8200414C;
 constexpr uint32_t kPlainTable = 0x82C898C0;
 constexpr uint32_t kOneHandTable = 0x82C89C28;
 constexpr uint32_t kBothHandsTable = 0x82C89F48;
@@ -57,7 +47,7 @@ uint32_t signed_byte(const uint8_t* base, uint32_t a) {
 }
 
 float attack_speed(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  return LerpBySkill(ctx, base, chr, F(base, kUnitSpeed), F(base, kSkillSpeedHigh));
+  return LerpBySkill(ctx, base, chr, F(base, kImageHalf), F(base, kConst3720));
 }
 
 // The running animation again from `start`.
@@ -106,11 +96,11 @@ void window_fire(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, fl
     fire(base, chr, hand);
     const float cycle = e.f(28) - e.f(24);
     const int32_t ramped = static_cast<int32_t>(Load32(base, chr + 64));
-    if (static_cast<uint8_t>(c.action) == 10 && cycle < F(base, kRampCycle) && ramped < 60 - 2 * ToIntSaturating(cycle)) {
-      ramp(ctx, base, model, F(base, kRampSpeed));
+    if (static_cast<uint8_t>(c.action) == 10 && cycle < F(base, kConstC28) && ramped < 60 - 2 * ToIntSaturating(cycle)) {
+      ramp(ctx, base, model, F(base, kConst368C));
       Store32(base, chr + 64, static_cast<uint32_t>(ramped + static_cast<int32_t>(Load32(base, kFrameStep))));
     } else {
-      ramp(ctx, base, model, F(base, kUnitSpeed));
+      ramp(ctx, base, model, F(base, kImageHalf));
     }
     return;
   }
@@ -150,13 +140,13 @@ void refire(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   float end = !closing ? e.f(32) : e.f(36);
   if (!(end > zero)) end = e.f(28);
   const float d = end - start;
-  float speed = d < F(base, kShortCycle)  ? d * F(base, kShortCycleScale)
-                : d > F(base, kLoopBlend) ? d * F(base, kLongCycleScale)
-                                          : F(base, kUnitSpeed);
-  if (Load8(base, chr + 58) != 0 && Load8(base, chr + 59) != 0) speed *= F(base, kBothHandsScale);
+  float speed = d < F(base, kConst389C)  ? d * F(base, kShortCycleScale)
+                : d > F(base, kConst378C) ? d * F(base, kLongCycleScale)
+                                          : F(base, kImageHalf);
+  if (Load8(base, chr + 58) != 0 && Load8(base, chr + 59) != 0) speed *= F(base, kImageTwo);
   Store8(base, chr + 49, 0);
   const uint32_t model = Model(base, chr);
-  restart(ctx, base, model, start, speed, F(base, kBurstBlend));
+  restart(ctx, base, model, start, speed, F(base, kConst2FF0));
   SetEndFrame(ctx, base, model, end);
 }
 
@@ -172,7 +162,7 @@ TB_GUEST_FUNCTION(CharacterAttackStep) {
   const float zero = F(base, kConstA80);
   if (state == kReAim) {
     const float start = e.f(36) < zero ? e.f(28) : e.f(36);
-    restart(ctx, base, model, start, attack_speed(ctx, base, chr), F(base, kLoopBlend));
+    restart(ctx, base, model, start, attack_speed(ctx, base, chr), F(base, kConst378C));
     if (!(e.f(20) < zero)) SetEndFrame(ctx, base, model, e.f(20));
     zero_aim(base, chr);
     Store32(base, chr + 88, kRestartWait);
@@ -189,7 +179,7 @@ TB_GUEST_FUNCTION(CharacterAttackStep) {
   const uint32_t flags = Load32(base, chr + 76);
   if ((flags & kAimFirst) != 0) {
     if ((flags & kAimedIn) != 0) {
-      if (aim(ctx, base, chr, e.at, F(base, kSettledAimRate)) == 0) Store32(base, chr + 88, kReAim);
+      if (aim(ctx, base, chr, e.at, F(base, kConst325C)) == 0) Store32(base, chr + 88, kReAim);
       return;
     }
     if (!(EndFrame(ctx, base, model) > f)) {
@@ -199,7 +189,7 @@ TB_GUEST_FUNCTION(CharacterAttackStep) {
     }
   }
   if (Load8(base, chr + 54) == 0 && e.f(36) > zero && !(f > e.f(36)) && !(EndFrame(ctx, base, model) > f)) {
-    restart(ctx, base, model, e.f(36), attack_speed(ctx, base, chr), F(base, kLoopBlend));
+    restart(ctx, base, model, e.f(36), attack_speed(ctx, base, chr), F(base, kConst378C));
     if (Load8(base, chr + 55) == 0)
       SetEndFrame(ctx, base, model, e.f(28));
     else if (!(e.f(20) < zero))
@@ -218,12 +208,12 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
     const Entry e = entry_of(base, chr);
     const int32_t stamp = static_cast<int32_t>(Load32(base, chr + 72));
     const int32_t last = static_cast<int32_t>(Load32(base, chr + 68));
-    if (stamp < last - kInterruptTicks && Load32(base, model + 84) == 0 && f > e.f(24) + F(base, kInterruptMargin) &&
+    if (stamp < last - kInterruptTicks && Load32(base, model + 84) == 0 && f > e.f(24) + F(base, kConstB88) &&
         f < e.f(28) && (e.f(36) < zero || f < e.f(36))) {
       if (Load8(base, chr + 54) != 0) {
         CallGuest(ctx, base, slots::CharacterAttackRestartBurst, {chr});
       } else if (CallGuest(ctx, base, slots::CharacterAttackSwitchBurstEntry, {chr}) == 0) {
-        restart(ctx, base, model, e.f(28), attack_speed(ctx, base, chr), F(base, kBurstBlend));
+        restart(ctx, base, model, e.f(28), attack_speed(ctx, base, chr), F(base, kConst2FF0));
         if (!(e.f(20) < zero)) SetEndFrame(ctx, base, model, e.f(20));
       }
       Store8(base, chr + 51, static_cast<uint8_t>(Load8(base, chr + 52) + 1));
@@ -260,7 +250,7 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
       const float anim_end = EndFrame(ctx, base, model);
       if (end > anim_end) end = anim_end;
     }
-    const float offset = Load8(base, model + 36) != 0 ? F(base, kWholeTurn) - e.f(12) : e.f(12);
+    const float offset = Load8(base, model + 36) != 0 ? F(base, kFullTurnRadians) - e.f(12) : e.f(12);
     const float speed = LerpBySkill(ctx, base, chr, F(base, kConstAD8), F(base, kTurnSpeedHigh));
     ctx.f1.f64 = end;
     ctx.f2.f64 = speed;
@@ -321,10 +311,10 @@ TB_GUEST_FUNCTION(AttackAnimTableTurnRates) {
     const uint32_t s = CallGuest(ctx, base, slots::AnimRootSum16, {Load32(base, e), 0, n}) & 0xFFFF;
     float rate = zero;
     if (turn_frames > zero) {
-      const float k = F(base, kTurnRateScale);
+      const float k = F(base, kConst414C);
       // Sums of half a turn or more are turns the other way.
       rate = s < 0x8000 ? (static_cast<float>(s) / turn_frames) * k
-                        : (static_cast<float>(s) * k - F(base, kWholeTurn)) / turn_frames;
+                        : (static_cast<float>(s) * k - F(base, kFullTurnRadians)) / turn_frames;
     }
     StoreF32(base, e + 8, rate);
   }

@@ -10,6 +10,7 @@
 #include "game_frame/game_frame.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
 
 using namespace tb;
 using namespace tb::action;

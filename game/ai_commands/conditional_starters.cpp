@@ -6,15 +6,14 @@
 #include "game_frame/game_frame.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kBlend = 0x8200378C;
-constexpr uint32_t kUnitSpeed = 0x82000A84;
-constexpr uint32_t kAction18Anim = 0x82C7DD04;
 constexpr int8_t kActionDodge = 11, kActionSideWalk = 13, kActionTurn = 18, kActionThrow = 20;
 constexpr int32_t kThrownItem = 26;
 constexpr uint32_t kThrownModel = 196;
@@ -96,14 +95,14 @@ TB_GUEST_FUNCTION(StartAction11) {
   if (armed == 0) {
     const float speed = LerpBySkill(ctx, base, chr, F(base, kDodgePlainSpeed), F(base, kDodgePlainSpeed + 4));
     AnimStartCall(ctx, base, model, kDodgePlainAnim, side == 0 ? 1 : 0, F(base, kDodgeStart), speed,
-                  F(base, kBlend));
+                  F(base, kConst378C));
     SetEndFrame(ctx, base, model, F(base, kDodgePlainEnd));
     return;
   }
   const float speed = LerpBySkill(ctx, base, chr, F(base, kDodgeArmedSpeed), F(base, kDodgeArmedSpeed + 4));
   const bool same = hand == side;
   AnimStartCall(ctx, base, model, same ? kDodgeSameSideAnim : kDodgeOtherSideAnim, hand, F(base, kDodgeStart),
-                speed, F(base, kBlend));
+                speed, F(base, kConst378C));
   SetEndFrame(ctx, base, model, F(base, same ? kDodgeSameSideEnd : kDodgeOtherSideEnd));
 }
 
@@ -177,7 +176,7 @@ TB_GUEST_FUNCTION(StartAction13) {
   const float travel = LoadF32(base, kWalkCycleTravel + 4 * (armed != 0 ? 4 : 1)) * speed;
   Store32(base, chr + 60, static_cast<uint32_t>(ToIntSaturating(dist / travel)));
   AnimStartCall(ctx, base, Model(base, chr), armed != 0 ? kSideWalkArmedAnim : kSideWalkPlainAnim, flag,
-                F(base, kConstA80), speed, F(base, kBlend));
+                F(base, kConstA80), speed, F(base, kConst378C));
 }
 
 namespace {
@@ -194,8 +193,8 @@ uint32_t try_throw(PPCContext& ctx, uint8_t* base, uint32_t chr) {
     const uint32_t held = hand == 0 ? h0 : h1;
     if (held == 0 || HeldItemCode(base, held) != kThrownItem) continue;
     enter(ctx, base, chr, kActionThrow);
-    const float speed = LerpBySkill(ctx, base, chr, F(base, kThrowSpeed), F(base, kThrowSpeed + 4));
-    AnimStartCall(ctx, base, model, kThrowAnim, hand, F(base, kThrowStart), speed, F(base, kBlend));
+    const float speed = LerpBySkill(ctx, base, chr, F(base, kAiThrowSpeed), F(base, kAiThrowSpeed + 4));
+    AnimStartCall(ctx, base, model, kThrowAnim, hand, F(base, kThrowStart), speed, F(base, kConst378C));
     SetEndFrame(ctx, base, model, F(base, kThrowEnd));
     return 1;
   }
@@ -207,8 +206,8 @@ uint32_t try_throw(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   const uint32_t object = Load32(base, spawned + 8);
   Store32(base, object + 100, Load32(base, object + 100) | kObjectThrown);
   enter(ctx, base, chr, kActionThrow);
-  AnimStartCall(ctx, base, model, kThrowAnim, h0 != 0 ? 1 : 0, F(base, kConstA80), F(base, kUnitSpeed),
-                F(base, kBlend));
+  AnimStartCall(ctx, base, model, kThrowAnim, h0 != 0 ? 1 : 0, F(base, kConstA80), F(base, kImageHalf),
+                F(base, kConst378C));
   SetEndFrame(ctx, base, model, F(base, kThrowEnd));
   return 1;
 }
@@ -234,6 +233,6 @@ TB_GUEST_FUNCTION(StartAction18) {
   CallGuest(ctx, base, slots::RandomInt, {});
   const float speed = LerpBySkill(ctx, base, chr, F(base, kTurnSpeed), F(base, kTurnSpeed + 4));
   const uint32_t model = Model(base, chr);
-  AnimStartCall(ctx, base, model, kAction18Anim, first & 1, F(base, kConstA80), speed, F(base, kBlend));
+  AnimStartCall(ctx, base, model, kAction18Anim, first & 1, F(base, kConstA80), speed, F(base, kConst378C));
   SetEndFrame(ctx, base, model, F(base, kTurnEnd));
 }

@@ -6,6 +6,7 @@
 #include "characters/action_calls.h"
 #include "front_end_setup/front_end_setup.h"
 #include "rex/logging.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -13,11 +14,6 @@ using namespace tb::action;
 namespace tb {
 namespace {
 
-constexpr uint32_t kFireFullTurn = 0x820019BC;
-constexpr uint32_t kFireSpeedBase = 0x82000A84;
-constexpr uint32_t kFireSpeedScale = 0x82006F40;
-constexpr uint32_t kFireSkillTop = 0x82000B80;
-constexpr uint32_t kFireBlend = 0x8200378C;
 constexpr uint32_t kSectors = 32;
 constexpr uint32_t kFireEntrySize = 72;
 constexpr uint32_t kSingleShotFlag = 0x80;  // target flag: one shot per firing hand
@@ -42,7 +38,7 @@ TB_GUEST_FUNCTION(StartAttackAction) {
   c.action = static_cast<int8_t>(kActionFiring);
   CallGuest(ctx, base, slots::ActionTargetHeading, {chr, target_flags, target_value});
   const float bearing = FloatResult(ctx);
-  const float x = hand == 0 ? bearing : F(base, kFireFullTurn) - bearing;
+  const float x = hand == 0 ? bearing : F(base, kFullTurnRadians) - bearing;
   const int32_t rounded = ToIntSaturating(x * F(base, kFireSectorScale) + F(base, kFireSectorRounding));
   // A bearing that rounds up to the full turn is straight ahead again; one
   // that is no bearing at all (NaN) has no sector either.
@@ -115,9 +111,9 @@ TB_GUEST_FUNCTION(StartAttackAction) {
   TB_CALL(AnimationRateForDifficulty);
   const float rate = FloatResult(ctx);
   const float speed =
-      F(base, kFireSpeedBase) + (s3 + rate * (F(base, kFireSkillTop) - s3)) * F(base, kFireSpeedScale);
+      F(base, kImageHalf) + (s3 + rate * (F(base, kConstB80) - s3)) * F(base, kConst6F40);
   AnimStartCall(ctx, base, Model(base, chr), Load32(base, entry), hand, LoadF32(base, entry + 16), speed,
-                F(base, kFireBlend));
+                F(base, kConst378C));
   CallGuest(ctx, base, slots::CharacterAnimEndStep, {chr});
 }
 

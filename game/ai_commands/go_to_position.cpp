@@ -7,6 +7,9 @@
 #include "characters/action_calls.h"
 #include "characters/characters.h"
 #include "game_menus/game_menus.h"
+#include "stage_objects/setup_records.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -21,7 +24,7 @@ constexpr uint32_t kPreviousPosition = 188, kHandlerStamp = 200, kMoveStamp = 20
 constexpr uint32_t kPathMask = 16;
 constexpr uint8_t kSkipStraightTests = 0x02;
 
-int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kGameTicks)); }
+int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kGameTime)); }
 uint32_t position_of(const uint8_t* base, uint32_t chr) { return View<CharacterRecord>(base, chr).position; }
 bool skips_straight_tests(const uint8_t* base, uint32_t chr) {
   return (Load8(base, position_of(base, chr) + 1) & kSkipStraightTests) != 0;
@@ -74,7 +77,7 @@ bool short_cut_clear(PPCContext& ctx, uint8_t* base, uint32_t chr, Goal to) {
   if (CallGuest(ctx, base, slots::CharacterLineClear, {chr, pos + 12, room, to.point, to.room, kPathMask}) == 0) {
     return false;
   }
-  ctx.f1.f64 = c.radius * F(base, kShortCutWidthFactor);
+  ctx.f1.f64 = c.radius * F(base, kConst3C6C);
   return CallGuest(ctx, base, slots::CharacterCorridorClear, {chr, pos + 12, room, to.point, to.room, kPathMask}) !=
          0;
 }
@@ -158,7 +161,7 @@ TB_GUEST_FUNCTION(CharacterRouteRefreshStep) {
     Store16(base, chr + kReplanTimer, v > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(v));
     return;
   }
-  const uint32_t step = Load32(base, kFrameStepTicks) & 0xFFFF;
+  const uint32_t step = Load32(base, kFrameStep) & 0xFFFF;
   if (timer > step) {
     Store16(base, chr + kReplanTimer, static_cast<uint16_t>(timer - step));
   } else {
@@ -170,7 +173,7 @@ TB_GUEST_FUNCTION(CharacterGoToStep) {
   const uint32_t chr = ctx.r3.u32;
   const uint32_t mover = chr + kMover;
   Store32(base, chr + kTickCounter, Load32(base, chr + kTickCounter) + 1);
-  Store32(base, chr + kHandlerStamp, Load32(base, kGameTicks));
+  Store32(base, chr + kHandlerStamp, Load32(base, kGameTime));
   if (static_cast<int32_t>(Load32(base, chr + kMoveStamp)) < ticks(base) - kStaleMoveTicks) replan(ctx, base, chr);
   CallGuest(ctx, base, slots::CharacterRouteRefreshStep, {chr});
 
@@ -198,7 +201,7 @@ TB_GUEST_FUNCTION(CharacterGoToStep) {
       CallGuest(ctx, base, slots::CharacterPathSegmentStep, {chr, mover, 0, point, room});
     } else {
       CallGuest(ctx, base, slots::CharacterSetGoToWaypoint, {chr});
-      Store32(base, chr + kGiveUp, Load32(base, kGameTicks));
+      Store32(base, chr + kGiveUp, Load32(base, kGameTime));
     }
     return;
   }

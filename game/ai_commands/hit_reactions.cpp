@@ -16,13 +16,14 @@
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kHitAnimGroups = 0x82C869A0;
 constexpr uint32_t kHitGroupSize = 44;
 constexpr uint32_t kHitChoiceSize = 28;
 constexpr uint32_t kWallFallA = 0x82C87DF0;
@@ -33,8 +34,6 @@ constexpr uint32_t kShortFall = 0x82C7AC54;
 constexpr uint32_t kBlastDirections = 0x82C888B0;
 constexpr uint32_t kBlastChoices = 0x82C885B0;
 constexpr uint32_t kBlastChoiceSize = 28;
-constexpr uint32_t kBlend = 0x8200378C;
-constexpr uint32_t kFullTurn = 0x820019BC;
 constexpr uint8_t kPlayerBodyType = 6;
 constexpr int8_t kActionFall = 4, kActionDead = 5, kActionFlinch = 6, kActionHitDeferred = 7;
 constexpr uint32_t kKnockBackFlag = 0x8000, kSecondCounterFlag = 0x00100000;
@@ -73,7 +72,7 @@ void start_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t choice, u
   Store32(base, chr + 52, Load32(base, choice + 24));
   StoreF32(base, chr + 56, F(base, kConstA80));
   AnimStartCaptureCall(ctx, base, Model(base, chr), Load32(base, choice), Load32(base, choice + 4), F(base, kConstA80),
-                       LoadF32(base, choice + 12), F(base, kBlend), capture);
+                       LoadF32(base, choice + 12), F(base, kConst378C), capture);
 }
 
 void start_flinch(PPCContext& ctx, uint8_t* base, uint32_t chr) {
@@ -112,7 +111,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
   const uint32_t capture = repeat ? 0 : 1;
   uint32_t g = 0;
   for (uint32_t i = 0;; ++i) {
-    const int32_t key = static_cast<int32_t>(Load32(base, kHitAnimGroups + kHitGroupSize * i));
+    const int32_t key = static_cast<int32_t>(Load32(base, kHitAnimTable + kHitGroupSize * i));
     if (key == location) {
       g = i;
       break;
@@ -129,7 +128,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
       const uint32_t anim = a ? kSpecialFlinchA : kSpecialFlinchB;
       const uint32_t mirror = (Rand32(ctx, base) >> 1) & 1;
       AnimStartCaptureCall(ctx, base, model, anim, mirror, F(base, a ? kConstB88 : kConstA80), F(base, 0x82000A84),
-                           F(base, kBlend), capture);
+                           F(base, kConst378C), capture);
       float end;
       if (k == 4) {
         end = static_cast<float>(frame_count(base, anim)) - 1.0f;
@@ -141,19 +140,19 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
       set_flinch_end(ctx, base, chr, end);
       return;
     }
-    uint32_t group = kHitAnimGroups + kHitGroupSize * g;
+    uint32_t group = kHitAnimTable + kHitGroupSize * g;
     if (Load32(base, group + 36) == 0 || static_cast<int32_t>(Load32(base, group + 40)) <= 0) return;
     const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
     if (g == 9 && h1 != 0) g = 10;
     if (g == 12 && h0 != 0) g = 13;
-    group = kHitAnimGroups + kHitGroupSize * g;
+    group = kHitAnimTable + kHitGroupSize * g;
     const int32_t count = static_cast<int32_t>(Load32(base, group + 40));
     // A remapped group without flinches gives no reaction.
     if (Load32(base, group + 36) == 0 || count <= 0) return;
     const uint32_t choice = Load32(base, group + 36) + kHitChoiceSize * (Rand32(ctx, base) % static_cast<uint32_t>(count));
     start_flinch(ctx, base, chr);
     AnimStartCaptureCall(ctx, base, model, Load32(base, choice), Load32(base, choice + 4), F(base, kConstA80),
-                         LoadF32(base, choice + 12), F(base, kBlend), capture);
+                         LoadF32(base, choice + 12), F(base, kConst378C), capture);
     float end = LoadF32(base, choice + 8);
     if (end < F(base, kConstA80)) end = static_cast<float>(frame_count(base, Load32(base, choice))) - 1.0f;
     set_flinch_end(ctx, base, chr, end);
@@ -162,7 +161,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
 
   if ((angle < F(base, 0x82002ECC) || angle > F(base, 0x820036D4)) && Rand32(ctx, base) % 20 == 0) {
     const float y = Facing(ctx, base, model);
-    const float full = F(base, kFullTurn);
+    const float full = F(base, kFullTurnRadians);
     float a1 = F(base, 0x82007018) + y;
     float a2 = (F(base, 0x820036D0) + y) - F(base, 0x82003698);
     if (a1 >= full) a1 -= full;
@@ -185,7 +184,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
     }
   }
 
-  const uint32_t group = kHitAnimGroups + kHitGroupSize * g;
+  const uint32_t group = kHitAnimTable + kHitGroupSize * g;
   const int32_t count = static_cast<int32_t>(Load32(base, group + 32));
   if (Load32(base, group + 28) == 0 || count <= 0) {
     end_of_fall(ctx, base, chr, false);
@@ -250,7 +249,7 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   c.velocity[1] = dy * s;
   c.velocity[2] = dz * s;
   float r = h - y;
-  if (r < F(base, kConstA80)) r += F(base, kFullTurn);
+  if (r < F(base, kConstA80)) r += F(base, kFullTurnRadians);
   int32_t o = ToIntSaturating(std::fmaf(F(base, 0x82007024), r, F(base, 0x82000A84)));
   // An angle that is not a number gives no index before the table.
   if (o >= 8 || o < 0) o = 0;
@@ -270,7 +269,7 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   c.action = static_cast<int8_t>(kActionFall);
   Store32(base, chr + 48, Load32(base, choice + 20));
   c.ai_delay = 0;
-  StoreF32(base, chr + 52, F(base, kNoFrame));
+  StoreF32(base, chr + 52, F(base, kImageMinusOne));
   StoreF32(base, chr + 56, F(base, kConstA80));
   AnimStartCall(ctx, base, model, Load32(base, choice), Load32(base, choice + 4), LoadF32(base, choice + 12),
                 LoadF32(base, choice + 8), F(base, 0x82002FF0));
@@ -378,7 +377,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
     }
     c.flags20 |= kDamageLatch;
     if (c.damage < F(base, kConstA80)) {
-      StoreF32(base, frame_word, F(base, kNoFrame));
+      StoreF32(base, frame_word, F(base, kImageMinusOne));
       if (CallGuest(ctx, base, slots::CharacterHitMustWait, {chr, frame_word}) == 0) {
         CallGuest(ctx, base, slots::CharacterAlertOnce, {chr});
         ctx.r3.u64 = 0;
@@ -391,7 +390,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
     return;
   }
   CallGuest(ctx, base, slots::CharacterNoticesPlayer, {chr});
-  StoreF32(base, frame_word, F(base, kNoFrame));
+  StoreF32(base, frame_word, F(base, kImageMinusOne));
   if (CallGuest(ctx, base, slots::CharacterHitMustWait, {chr, frame_word}) == 0) {
     ctx.f1.f64 = bearing;
     CallGuest(ctx, base, slots::CharacterReactToHit,

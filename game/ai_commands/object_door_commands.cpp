@@ -127,7 +127,7 @@ AiNext damage(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (object != 0 && CallGuest(ctx, base, slots::ObjectDestroyedTest, {object}) == 0) {
     const float amount = (obj.strength - obj.damage +
                           ImageFloat(base, kDamageMargin)) *
-                         ImageFloat(base, kDamageScale);
+                         ImageFloat(base, kAiDamageScale);
     ctx.f1.f64 = amount;
     CallGuest(ctx, base, slots::DamageObject, {object, object + kObjPlace, kAiDamageKind, 0xFFFFFFFFu});
   }

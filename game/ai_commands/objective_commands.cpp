@@ -9,6 +9,8 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "player_support/player_support.h"
+#include "stage_objects/setup_records.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -149,7 +151,7 @@ TB_GUEST_FUNCTION(FindWaypointInDirection) {
   }
   const int slot = mode == 1 ? 0 : mode == 2 ? 1 : mode == 4 ? 2 : -1;
   if (slot >= 0) direction += ImageFloat(base, kModeAngles + 4 * slot);
-  const float full = ImageFloat(base, kAiFullTurn);
+  const float full = ImageFloat(base, kFullTurnRadians);
   if (!(full > direction)) direction -= full;
   const auto in_direction = [&](uint32_t waypoint) {
     ctx.f1.f64 = direction;
@@ -186,7 +188,7 @@ TB_GUEST_FUNCTION(WaypointInDirection) {
   ctx.f2.f64 = LoadF32(base, pad + 8) - LoadF32(base, position + 8);
   TB_CALL(AngleOfVector2);
   float d = direction - static_cast<float>(ctx.f1.f64);
-  if (d < ImageFloat(base, kConstA80)) d += ImageFloat(base, kAiFullTurn);
+  if (d < ImageFloat(base, kConstA80)) d += ImageFloat(base, kFullTurnRadians);
   ctx.r3.u64 = d < ImageFloat(base, kModeAngles + 4) || d > ImageFloat(base, kFarSide);
 }
 

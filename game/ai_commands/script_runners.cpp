@@ -6,6 +6,7 @@
 #include "game_frame/game_frame.h"
 #include "game_pools/pools.h"
 #include "rex/logging.h"
+#include "game_state.h"
 
 using namespace tb;
 

@@ -13,13 +13,15 @@
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/object_motion.h"
+#include "stage_objects/setup_records.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
 constexpr uint32_t kLookedAround = 0x8;
-constexpr uint32_t kAimRadiusScale = 0x82003720;
 // The distance to a pad that does not exist: no comparison holds with it,
 // so neither the nearer nor the farther test jumps.
 constexpr double kNoPadDistance = std::numeric_limits<double>::quiet_NaN();
@@ -100,7 +102,7 @@ template <bool kBelow>
 AiNext character_pad_distance(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t other = find(ctx, base, run, 1);
   if (other == 0) return AiAdvance(run, 7);
-  const float threshold = AiScaled(base, AiOperand16(base, run, 2), kDistanceUnit);
+  const float threshold = AiScaled(base, AiOperand16(base, run, 2), kConstB88);
   CallGuest(ctx, base, slots::CharacterDistanceToPad, {other, AiOperand16(base, run, 4)});
   return AiCondition(run, ctx, base, compare<kBelow>(result_float(ctx), threshold));
 }
@@ -108,21 +110,21 @@ AiNext character_pad_distance(AiRun& run, PPCContext& ctx, uint8_t* base) {
 template <bool kBelow>
 AiNext character_distance(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 5);
-  const float threshold = AiScaled(base, AiOperand16(base, run, 1), kDistanceUnit);
+  const float threshold = AiScaled(base, AiOperand16(base, run, 1), kConstB88);
   CallGuest(ctx, base, slots::CharacterDistanceToCharacter, {run.character, AiOperand8(base, run, 3)});
   return AiCondition(run, ctx, base, compare<kBelow>(result_float(ctx), threshold));
 }
 
 AiNext nearby(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 4);
-  ctx.f1.f64 = AiScaled(base, AiOperand16(base, run, 1), kDistanceUnit);
+  ctx.f1.f64 = AiScaled(base, AiOperand16(base, run, 1), kConstB88);
   return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::AiCharacterNearby, {run.character}) != 0);
 }
 
 template <bool kBelow>
 AiNext player_pad_distance(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 6);
-  const float threshold = AiScaled(base, AiOperand16(base, run, 1), kDistanceUnit);
+  const float threshold = AiScaled(base, AiOperand16(base, run, 1), kConstB88);
   CallGuest(ctx, base, slots::AiPlayerDistanceToPad, {run.character, AiOperand16(base, run, 3)});
   return AiCondition(run, ctx, base, compare<kBelow>(result_float(ctx), threshold));
 }
@@ -147,12 +149,12 @@ TB_AI_COMMAND(0x43, own_room_flag)
 TB_AI_COMMAND(0x44, pad_room_flag)
 TB_AI_COMMAND(0x45, own_test<slots::AiPlayerAimsAtCharacter>)
 TB_AI_COMMAND(0x46, own_test<slots::AiPerStepFlagTest>)
-TB_AI_COMMAND(0x47, own_measure<slots::CharacterBearingToPlayer, false, kAngleUnit, true>)
-TB_AI_COMMAND(0x48, own_measure<slots::CharacterBearingToPlayer, false, kAngleUnit, false>)
-TB_AI_COMMAND(0x49, own_measure<slots::AiBearingFromPlayer, false, kAngleUnit, true>)
-TB_AI_COMMAND(0x4A, own_measure<slots::AiBearingFromPlayer, false, kAngleUnit, false>)
-TB_AI_COMMAND(0x4B, own_measure<slots::AiDistanceToPlayer, true, kDistanceUnit, true>)
-TB_AI_COMMAND(0x4C, own_measure<slots::AiDistanceToPlayer, true, kDistanceUnit, false>)
+TB_AI_COMMAND(0x47, own_measure<slots::CharacterBearingToPlayer, false, kConst4558, true>)
+TB_AI_COMMAND(0x48, own_measure<slots::CharacterBearingToPlayer, false, kConst4558, false>)
+TB_AI_COMMAND(0x49, own_measure<slots::AiBearingFromPlayer, false, kConst4558, true>)
+TB_AI_COMMAND(0x4A, own_measure<slots::AiBearingFromPlayer, false, kConst4558, false>)
+TB_AI_COMMAND(0x4B, own_measure<slots::AiDistanceToPlayer, true, kConstB88, true>)
+TB_AI_COMMAND(0x4C, own_measure<slots::AiDistanceToPlayer, true, kConstB88, false>)
 TB_AI_COMMAND(0x4D, character_pad_distance<true>)
 TB_AI_COMMAND(0x4E, character_pad_distance<false>)
 TB_AI_COMMAND(0x4F, character_distance<true>)
@@ -170,7 +172,7 @@ uint32_t own_pad_record(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t num
 }
 
 float wrap_bearing(const uint8_t* base, float angle) {
-  return angle < ImageFloat(base, kConstA80) ? angle + ImageFloat(base, kAiFullTurn) : angle;
+  return angle < ImageFloat(base, kConstA80) ? angle + ImageFloat(base, kFullTurnRadians) : angle;
 }
 
 }  // namespace
@@ -212,7 +214,7 @@ TB_GUEST_FUNCTION(CharacterDistanceToCharacter) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, ctx.r4.u32});
   if (other == 0 || chr(base, other).model.get() == 0 || chr(base, other).position.get() == 0) {
-    ctx.f1.f64 = ImageFloat(base, kFarDistance);
+    ctx.f1.f64 = ImageFloat(base, kAbsentDistance);
     return;
   }
   ctx.f1.f64 = distance(base, chr(base, other).position.get() + 12, chr(base, c).position.get() + 12);
@@ -317,7 +319,7 @@ TB_GUEST_FUNCTION(AiPlayerAimsAtCharacter) {
   }
   const uint32_t model = chr(base, c).model.get();
   CallGuest(ctx, base, slots::ModelEffectiveScale, {model});
-  const float radius = result_float(ctx) * ImageFloat(base, kAimRadiusScale);
+  const float radius = result_float(ctx) * ImageFloat(base, kConst3720);
   GuestFrame frame(ctx, 48);
   const uint32_t origin = frame.locals();
   const uint32_t direction = frame.locals() + 16;

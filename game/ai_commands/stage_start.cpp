@@ -8,14 +8,13 @@
 #include "player_control/player_control.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
 // Loader arguments of the two body models of 0xBD and 0xBE.
-constexpr uint32_t kFirstBodyLoad = 0x82003680;
-constexpr uint32_t kSecondBodyLoad = 0x82003BD0;
 constexpr std::array<uint32_t, 8> kPropAssets = {186, 196, 199, 200, 201, 202, 203, 209};
 
 void report_loaded(const char* what, uint32_t n) {
@@ -28,10 +27,10 @@ void load_asset(PPCContext& ctx, uint8_t* base, uint32_t n, const char* what) {
 
 void load_bodies(PPCContext& ctx, uint8_t* base, uint32_t command) {
   const uint8_t first = Load8(base, command + 1);
-  if (CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {first, kFirstBodyLoad}) != 0) report_loaded("body", first);
+  if (CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {first, kConst3680}) != 0) report_loaded("body", first);
   const int8_t second = static_cast<int8_t>(Load8(base, command + 2));
   if (second >= 0 &&
-      CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(second), kSecondBodyLoad}) != 0) {
+      CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(second), kConst3BD0}) != 0) {
     report_loaded("body", static_cast<uint32_t>(second));
   }
 }

@@ -5,31 +5,22 @@
 
 #include "ai_commands/ai_commands.h"
 #include "characters/action_calls.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kIdleBlend = 0x82002FF0;
-constexpr uint32_t kTurnMin = 0x820045C8;
 constexpr uint32_t kTurnMax = 0x820070B4;
-constexpr uint32_t kOneHandTurnAnim = 0x82C7BE2C;
-constexpr uint32_t kTurnAnim = 0x82C8004C;
-constexpr uint32_t kUnitSpeed = 0x82000A84;
-constexpr uint32_t kBlend = 0x8200378C;
-constexpr uint32_t kFullTurn = 0x820019BC;
-constexpr uint32_t kProbeStep = 0x8200374C;
-constexpr uint32_t kProbeLength = 0x8200371C;
 constexpr uint32_t kAheadOpen = 0x820070B0;
-constexpr uint32_t kAllBlocked = 0x82000B7C;
 constexpr uint32_t kHeadingToInteger = 0x820070AC;
 constexpr uint32_t kNoLookAround = 0x00000080;
 constexpr uint32_t kFixedHeadingTarget = 0x10;
 constexpr int kDirections = 8;
 
 void idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  ctx.f1.f64 = F(base, kIdleBlend);
+  ctx.f1.f64 = F(base, kConst2FF0);
   CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
 }
 
@@ -38,15 +29,15 @@ float frames_less_one(const uint8_t* base, uint32_t anim) { return static_cast<f
 // A turn animation on the spot: by the one held object's hand, else random.
 void start_turn(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
-  uint32_t anim = kTurnAnim, mirror;
+  uint32_t anim = kWalkA, mirror;
   if ((h0 != 0) != (h1 != 0) && ItemAllowsOneHanded(ctx, base, h1 != 0 ? h1 : h0)) {
-    anim = kOneHandTurnAnim;
+    anim = kWalkB;
     mirror = h1 != 0 ? 1 : 0;
   } else {
     mirror = RandomBitOfSecond(ctx, base);
   }
   const uint32_t model = Model(base, chr);
-  AnimStartCall(ctx, base, model, anim, mirror, F(base, kConstA80), F(base, kUnitSpeed), F(base, kBlend));
+  AnimStartCall(ctx, base, model, anim, mirror, F(base, kConstA80), F(base, kImageHalf), F(base, kConst378C));
   SetEndFrame(ctx, base, model, frames_less_one(base, anim));
 }
 
@@ -56,7 +47,7 @@ void step_target(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   if (Load32(base, chr + 56) == 0) {
     CallGuest(ctx, base, slots::ActionTargetHeading, {chr, Load32(base, chr + 48), Load32(base, chr + 52)});
     const float h = FloatResult(ctx);
-    if (h > F(base, kTurnMin) && h < F(base, kTurnMax)) {
+    if (h > F(base, kConst45C8) && h < F(base, kTurnMax)) {
       Store32(base, chr + 56, 1);
       Store32(base, chr + 60, 1);
       start_turn(ctx, base, chr);
@@ -86,13 +77,13 @@ void look_around(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr), pos = c.position;
   const float facing = Facing(ctx, base, model);
-  const float step = F(base, kProbeStep), full = F(base, kFullTurn);
+  const float step = F(base, kConst374C), full = F(base, kFullTurnRadians);
   float dist[kDirections];
   for (int i = 0; i < kDirections; ++i) {
     float angle = facing + static_cast<float>(i) * step;
     if (angle >= full) angle -= full;
     ctx.f1.f64 = angle;
-    ctx.f2.f64 = F(base, kProbeLength);
+    ctx.f2.f64 = F(base, kConst371C);
     ctx.f3.f64 = F(base, kConstA80);
     ctx.f4.f64 = F(base, kConstAD8);
     CallGuest(ctx, base, slots::CharacterShotLineTest, {pos, 0, 0, 0});
@@ -118,7 +109,7 @@ void look_around(PPCContext& ctx, uint8_t* base, uint32_t chr) {
     return;
   }
   int k;
-  if (dist[order[4]] < F(base, kAllBlocked)) {
+  if (dist[order[4]] < F(base, kConstB7C)) {
     k = 7;
   } else if (place_of(0, 0, 2) >= 0) {
     const int behind = place_of(4, 3, 4);

@@ -12,6 +12,8 @@
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -23,12 +25,8 @@ constexpr int32_t kMovementGateLimit = 10;
 // Image constants of the sight check.
 constexpr uint32_t kSightConeLow = 0x82007064;
 constexpr uint32_t kSightConeHigh = 0x82007068;
-constexpr uint32_t kSightRangeFactor = 0x820036E8;
-constexpr uint32_t kSightNear = 0x82004564;
 constexpr uint32_t kSightOddsPerDistance = 0x82007060;
-constexpr uint32_t kSightSideLow = 0x8200374C;
 constexpr uint32_t kSightSideHigh = 0x8200705C;
-constexpr uint32_t kSightHalfTurn = 0x820036D0;
 constexpr uint32_t kSightSideRate = 0x82007058;
 
 CharacterRecord& chr(uint8_t* base, uint32_t address) { return View<CharacterRecord>(base, address); }
@@ -142,7 +140,7 @@ TB_AI_COMMAND(0x3E, own_test<slots::AiSawPlayerRecently>)
 TB_AI_COMMAND(0x3F, own_test<slots::CharacterStamp240Recent>)
 
 bool recent(const uint8_t* base, int32_t stamp) {
-  return stamp > 0 && static_cast<int32_t>(Load32(base, kGameTicks) - static_cast<uint32_t>(stamp)) < kRecentTicks;
+  return stamp > 0 && static_cast<int32_t>(Load32(base, kGameTime) - static_cast<uint32_t>(stamp)) < kRecentTicks;
 }
 
 bool may_move(const uint8_t* base, uint32_t c) {
@@ -269,14 +267,14 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
   ctx.f2.f64 = dz;
   TB_CALL(AngleOfVector2);
   float rel = static_cast<float>(ctx.f1.f64) - facing;
-  if (rel < ImageFloat(base, kConstA80)) rel = rel + ImageFloat(base, kAiFullTurn);
+  if (rel < ImageFloat(base, kConstA80)) rel = rel + ImageFloat(base, kFullTurnRadians);
   const float d = std::fma(dx, dx, std::fma(dz, dz, dy * dy));
   if (!recent(base, chr(base, c).player_note.get())) {
     const bool in_cone = rel < ImageFloat(base, kSightConeLow) || rel > ImageFloat(base, kSightConeHigh);
     const float range = chr(base, c).sight_range.get();
     const float range2 = range * range;
     const bool in_range =
-        d < range2 * ImageFloat(base, kSightRangeFactor) || d < ImageFloat(base, kSightNear);
+        d < range2 * ImageFloat(base, kConst36E8) || d < ImageFloat(base, kConst4564);
     if (!in_cone || !in_range) {
       ctx.r3.u64 = 0;
       return;
@@ -288,9 +286,9 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
     }
     const int32_t odds = truncate(ImageFloat(base, kSightOddsPerDistance) * std::sqrt(d));
     int32_t n = odds;
-    if (ImageFloat(base, kSightSideLow) < rel && rel < ImageFloat(base, kSightSideHigh)) {
-      const float a = rel > ImageFloat(base, kSightHalfTurn) ? ImageFloat(base, kAiFullTurn) - rel : rel;
-      const int32_t q = truncate(ImageFloat(base, kSightSideRate) * (a - ImageFloat(base, kSightSideLow)));
+    if (ImageFloat(base, kConst374C) < rel && rel < ImageFloat(base, kSightSideHigh)) {
+      const float a = rel > ImageFloat(base, kHalfTurn) ? ImageFloat(base, kFullTurnRadians) - rel : rel;
+      const int32_t q = truncate(ImageFloat(base, kSightSideRate) * (a - ImageFloat(base, kConst374C)));
       n = static_cast<int32_t>(static_cast<uint32_t>(odds) * (1u - static_cast<uint32_t>(q)));
     }
     const uint32_t m =
@@ -308,7 +306,7 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
   const uint32_t seen = CallGuest(ctx, base, slots::CharacterCanSeePlayer, {c});
   if (seen != 0) {
     const uint32_t now = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-    chr(base, c).player_note = static_cast<int32_t>(Load32(base, kGameTicks));
+    chr(base, c).player_note = static_cast<int32_t>(Load32(base, kGameTime));
     for (uint32_t k = 0; k < 16; k += 4) Store32(base, c + 216 + k, Load32(base, now + 12 + k));
   }
   ctx.r3.u64 = seen;

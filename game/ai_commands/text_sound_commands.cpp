@@ -10,6 +10,7 @@
 #include "player_control/player_control.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -184,5 +185,5 @@ TB_GUEST_FUNCTION(PlayAiSound) {
   }
   CallGuest(ctx, base, slots::PlaySoundEffect,
             {Load32(base, kAudioEngineRecordWord), sound, handle_address, Load32(base, kEffectsBankWord),
-             kWeaponSoundSource, kSoundLine});
+             kConst3C80, kSoundLine});
 }

@@ -7,14 +7,14 @@
 #include "characters/action_calls.h"
 #include "game_items/items.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kFullTurn = 0x820019BC;
-constexpr uint32_t kHalfTurn = 0x820036D0;
 constexpr uint32_t kObjectThrown = 0x00000800;
 constexpr uint16_t kFuseTicks = 180;
 constexpr uint16_t kReleasedFlag = 0x0001;
@@ -65,7 +65,7 @@ TB_GUEST_FUNCTION(CharacterTurnTowardTarget) {
   const uint32_t model = Model(base, chr);
   const float f = CurrentFrame(ctx, base, model);
   const float a = Facing(ctx, base, model);
-  const float step = LoadF32(base, items::kFrameStepFloat) * LoadF32(base, model + 164) * factor * F(base, kTurnScale);
+  const float step = LoadF32(base, kFrameStepFloat) * LoadF32(base, model + 164) * factor * F(base, kTurnScale);
   const uint8_t action = static_cast<uint8_t>(ch.action);
   if (action == 8 || action == 1) {
     const uint32_t at = action == 8 ? 76 : 48;
@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(CharacterTurnTowardTarget) {
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, body + 12});
   }
-  const float full = F(base, kFullTurn);
+  const float full = F(base, kFullTurnRadians);
   float d = FloatResult(ctx) - offset;
   if (d < F(base, kConstA80)) d += full;
   float angle;

@@ -5,6 +5,7 @@
 #include "characters/characters.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -72,14 +73,14 @@ AiNext timer_stopped(AiRun& run, PPCContext& ctx, uint8_t* base) {
 template <bool kBelow>
 AiNext timer_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 5);
-  const float threshold = AiScaled(base, AiOperand24(base, run, 1), kTimerScale);
+  const float threshold = AiScaled(base, AiOperand24(base, run, 1), kConst19B0);
   CallGuest(ctx, base, slots::AiStepTimerScaled, {run.character});
   const float value = static_cast<float>(ctx.f1.f64);
   return AiCondition(run, ctx, base, kBelow ? value < threshold : value > threshold);
 }
 
 AiNext countdown_set(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  ctx.f1.f64 = AiScaled(base, AiOperand16(base, run, 1), kStageFloatScale);
+  ctx.f1.f64 = AiScaled(base, AiOperand16(base, run, 1), kConst4184);
   TB_CALL(SetStageFloat380);
   return AiAdvance(run, 3);
 }
@@ -96,7 +97,7 @@ AiNext countdown_stopped(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 template <bool kBelow>
 AiNext countdown_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const float threshold = AiScaled(base, AiOperand16(base, run, 1), kStageFloatScale);
+  const float threshold = AiScaled(base, AiOperand16(base, run, 1), kConst4184);
   TB_CALL(GetStageFloat380);
   const float value = static_cast<float>(ctx.f1.f64);
   return AiCondition(run, ctx, base, kBelow ? value < threshold : value > threshold);
@@ -148,7 +149,7 @@ TB_GUEST_FUNCTION(StartCharacterTimer) {
 
 TB_GUEST_FUNCTION(AiStepTimerScaled) {
   const auto& rec = View<CharacterRecord>(base, ctx.r3.u32);
-  ctx.f1.f64 = static_cast<float>(static_cast<float>(rec.timer.get()) * ImageFloat(base, kTimerScale));
+  ctx.f1.f64 = static_cast<float>(static_cast<float>(rec.timer.get()) * ImageFloat(base, kConst19B0));
 }
 
 TB_GUEST_FUNCTION(SetCharacterPadNumber) {

@@ -3,6 +3,7 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "player_support/player_support.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -25,7 +26,7 @@ AiNext state_byte_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 template <bool kBelow>
 AiNext health_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const float threshold = AiScaled(base, AiOperand8(base, run, 2), kHealthScale);
+  const float threshold = AiScaled(base, AiOperand8(base, run, 2), kConst4180);
   const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
   if (other == 0) return AiAdvance(run, 4);
   const auto& rec = View<CharacterRecord>(base, other);
@@ -35,7 +36,7 @@ AiNext health_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 template <bool kBelow>
 AiNext player_float_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const float threshold = AiScaled(base, AiOperand8(base, run, 1), kPlayerFloatScale);
+  const float threshold = AiScaled(base, AiOperand8(base, run, 1), kConst4188);
   TB_CALL(GetCurrentPlayerFloat484);
   const float value = static_cast<float>(ctx.f1.f64);
   return AiCondition(run, ctx, base, kBelow ? value < threshold : value > threshold);
@@ -111,7 +112,7 @@ AiNext set_id(AiRun& run, PPCContext&, uint8_t* base) {
 template <rex::GuestFunctionSlot& kStep>
 AiNext health_step(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 3);
-  ctx.f1.f64 = AiScaled(base, AiOperand16(base, run, 1), kHealthScale);
+  ctx.f1.f64 = AiScaled(base, AiOperand16(base, run, 1), kConst4180);
   CallGuest(ctx, base, kStep, {run.character});
   return AiAdvance(run, 3);
 }

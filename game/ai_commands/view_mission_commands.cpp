@@ -9,6 +9,8 @@
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 
@@ -127,7 +129,7 @@ AiNext fade(AiRun& run, PPCContext& ctx, uint8_t* base) {
     const double zero = ImageFloat(base, kConstA80), unit = ImageFloat(base, kUnitLevel);
     ctx.f1.f64 = kToBlack ? zero : unit;
     CallGuest(ctx, base, slots::SetViewTint, {0, 0, 0});
-    ctx.f1.f64 = ImageFloat(base, kStageFloatScale);
+    ctx.f1.f64 = ImageFloat(base, kConst4184);
     ctx.f2.f64 = kToBlack ? unit : zero;
     TB_CALL(StartViewTintAlphaFade);
   }
@@ -180,7 +182,7 @@ AiNext camera_by_values(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext text_panel_finished(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, word(base, kAiLatchWordB) == kTextPanelFinished);
+  return AiCondition(run, ctx, base, word(base, kTextPanelState) == kTextPanelFinished);
 }
 
 AiNext objectives_complete(AiRun& run, PPCContext& ctx, uint8_t* base) {
@@ -213,7 +215,7 @@ TB_AI_COMMAND(0xEA, mission_over)
 TB_AI_COMMAND(0xEB, player_down)
 TB_AI_COMMAND(0xEC, raise<kAiLatchWordA>)
 TB_AI_COMMAND(0xEE, camera_by_values)
-TB_AI_COMMAND(0xEF, raise<kAiLatchWordB>)
+TB_AI_COMMAND(0xEF, raise<kTextPanelState>)
 TB_AI_COMMAND(0xF0, text_panel_finished)
 TB_AI_COMMAND(0xF1, objectives_complete)
 TB_AI_COMMAND(0xF3, hits_blocked)

@@ -11,6 +11,9 @@
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/setup_records.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -26,11 +29,10 @@ constexpr uint32_t kMoverWalked = 56, kMoverLength = 60;
 constexpr uint8_t kSkipStraightTests = 0x02;  // flag byte +1 of the position record
 constexpr uint32_t kGroundPending = 0x00000001;
 constexpr uint32_t kSegmentEndMask = 31;
-constexpr uint32_t kPadFrontLimit = 0x82000A84;  // pads facing down more than this get a front point
 
 std::shared_ptr<spdlog::logger> log() { return rex::GetLogger("game"); }
 
-int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kGameTicks)); }
+int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kGameTime)); }
 uint32_t position_of(const uint8_t* base, uint32_t chr) { return View<CharacterRecord>(base, chr).position; }
 bool skips_straight_tests(const uint8_t* base, uint32_t chr) {
   return (Load8(base, position_of(base, chr) + 1) & kSkipStraightTests) != 0;
@@ -98,7 +100,7 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
   auto& p = View<PositionRecord>(base, pos);
   const uint32_t triangle = p.triangle;
   const float x = p.x, z = p.z;
-  const float range = F(base, kPatrolStartRangeSq);
+  const float range = F(base, kConst36E8);
   // The first waypoint on the character's own triangle and near it.
   int32_t start = -1;
   const uint32_t list = Load32(base, path);
@@ -163,9 +165,9 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
   const uint32_t triangle = Load32(base, pad + 40);
   if (triangle == 0) return 0;
   uint32_t started = 0;
-  if (LoadF32(base, pad + 16) < F(base, kPadFrontLimit)) {
+  if (LoadF32(base, pad + 16) < F(base, kImageHalf)) {
     // A point in front of the pad, one scaled body radius along its direction.
-    const float r = c.radius, scale = F(base, kPadFrontScale);
+    const float r = c.radius, scale = F(base, kConst3254);
     GuestFrame frame(ctx, 32);
     const uint32_t target = frame.locals(), word = frame.locals() + 16;
     for (uint32_t k = 0; k < 12; k += 4) {
@@ -200,10 +202,10 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   auto& c = View<CharacterRecord>(base, chr);
   const float factor = static_cast<float>(ctx.f1.f64);
   c.stop_request = 0;
-  Store32(base, chr + kMoveStamp, Load32(base, kGameTicks));
+  Store32(base, chr + kMoveStamp, Load32(base, kGameTime));
   const uint32_t model = Model(base, chr);
   CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
-  const float step = LoadF32(base, kFrameStepMove) * FloatResult(ctx);
+  const float step = LoadF32(base, kFrameStepFloat) * FloatResult(ctx);
   const float walked = std::fma(step, factor, LoadF32(base, mover + kMoverWalked));
   StoreF32(base, mover + kMoverWalked, walked);
   if (walked < LoadF32(base, mover + kMoverLength)) return;
@@ -258,10 +260,10 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
     // Blocked: the segment counts as walked and the mover re-plans from its target.
     Store32(base, mover + kMoverWalked, Load32(base, mover + kMoverLength));
     if (action == kActionPatrol) {
-      Store32(base, chr + kPatrolGiveUp, Load32(base, kGameTicks));
+      Store32(base, chr + kPatrolGiveUp, Load32(base, kGameTime));
       CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
     } else {
-      Store32(base, chr + kGoToGiveUp, Load32(base, kGameTicks));
+      Store32(base, chr + kGoToGiveUp, Load32(base, kGameTime));
       CallGuest(ctx, base, slots::CharacterSetGoToWaypoint, {chr});
     }
   }
@@ -273,7 +275,7 @@ TB_GUEST_FUNCTION(CharacterPatrolStep) {
   const uint32_t path = Load32(base, chr + kPatrolPath);
   uint32_t pad = path_pad(base, path, patrol_index(ctx, base, chr));
   Store32(base, chr + kPatrolCounter, Load32(base, chr + kPatrolCounter) + 1);
-  Store32(base, chr + kHandlerStamp, Load32(base, kGameTicks));
+  Store32(base, chr + kHandlerStamp, Load32(base, kGameTime));
   const uint32_t mover = chr + kPatrolMover;
   bool adjusted = false;
   if (Load8(base, mover) != kApproachMode &&
@@ -286,7 +288,7 @@ TB_GUEST_FUNCTION(CharacterPatrolStep) {
     if (adjusted || (!skips_straight_tests(base, chr) && rooms_open(ctx, base, chr, pad, Load32(base, pad + 40)))) {
       approach(ctx, base, chr, mover, pad, Load32(base, pad + 40), LoadF32(base, kWalkCycleTravel));
     } else {
-      Store32(base, chr + kPatrolGiveUp, Load32(base, kGameTicks));
+      Store32(base, chr + kPatrolGiveUp, Load32(base, kGameTime));
       CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
     }
     return;
@@ -325,7 +327,7 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
   CallGuest(ctx, base, slots::CharacterRootFollow, {chr, chr + 44, 1, chr + 64});
   const int32_t left = static_cast<int32_t>(Load32(base, chr + 60));
   if (left > 0) {
-    Store32(base, chr + 60, static_cast<uint32_t>(left - static_cast<int32_t>(Load32(base, kFrameStepTicks))));
+    Store32(base, chr + 60, static_cast<uint32_t>(left - static_cast<int32_t>(Load32(base, kFrameStep))));
     return;
   }
   // Past the expected walking time the reach grows by the walk cycle's travel.
@@ -333,5 +335,5 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
   const float speed = FloatResult(ctx);
   const bool armed = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model}) == kSideWalkArmedAnim;
   const float travel = LoadF32(base, kWalkCycleTravel + 4 * (armed ? 4 : 1));
-  StoreF32(base, chr + 56, LoadF32(base, chr + 56) + LoadF32(base, kFrameStepMove) * speed * travel);
+  StoreF32(base, chr + 56, LoadF32(base, chr + 56) + LoadF32(base, kFrameStepFloat) * speed * travel);
 }

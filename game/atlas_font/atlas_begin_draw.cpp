@@ -6,6 +6,7 @@
 #include "core_matrix4/matrix4.h"
 #include "render_device/render_device.h"
 #include "rex/guest_support.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ using namespace tb;
 
 constexpr uint32_t kSamplerConstant0 = 0x480, kFetchPendingWord = 0x18;
 constexpr uint32_t kVertexConstants = 0x780, kPixelConstants = 0x1780;
-constexpr uint32_t kScaleC = 0x82000BF4;
-constexpr uint32_t kOffsetD = 0x82016114;
 constexpr uint32_t kTable = 0x82063818;
 constexpr uint64_t kGroup0 = 1ull << 63, kGroup1 = 1ull << 62;
 
@@ -39,7 +38,7 @@ TB_GUEST_FUNCTION(GlyphCacheFontBeginDraw) {
   GuestFrame frame(ctx, 64 + 16);
   const uint32_t matrix = (frame.locals() + 15) & ~15u;
   CallGuest(ctx, base, slots::CrtMemcpy, {matrix, style, 64});
-  const float k = LoadF32(base, kOneConstant), z = LoadF32(base, kZeroConstant);
+  const float k = LoadF32(base, kConstAD8), z = LoadF32(base, kConstA80);
   StoreF32(base, style + 264, k);
   StoreF32(base, style + 268, k);
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ViewportEnable, {dev(), 1});
@@ -74,8 +73,8 @@ TB_GUEST_FUNCTION(GlyphCacheFontBeginDraw) {
   SetArguments(ctx, {dev(), 2, matrix, 4});
   ctx.r7.u64 = kGroup0 | kGroup1;
   slots::D3DDevice_SetVertexShaderConstantFN.Call(ctx, base);
-  const float cw = LoadF32(base, kScaleC) * w;
-  set_constant(base, dev(), kPixelConstants, 1, {k / cw - LoadF32(base, kOffsetD), z, z, z}, 8, kGroup0);
+  const float cw = LoadF32(base, kImageTwo) * w;
+  set_constant(base, dev(), kPixelConstants, 1, {k / cw - LoadF32(base, kConst16114), z, z, z}, 8, kGroup0);
   const float t0 = LoadF32(base, kTable), t1 = LoadF32(base, kTable + 4);
   const float t4 = LoadF32(base, kTable + 16), t9 = LoadF32(base, kTable + 36);
   set_constant(base, dev(), kPixelConstants, 2, {t0, t1, t0, t1}, 8, kGroup0);

@@ -2,6 +2,7 @@
 // vertices from the atlas, its channel picked by a pixel constant mask.
 #include "atlas_font/atlas_font.h"
 #include "rex/guest_support.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TB_GUEST_FUNCTION(AtlasDrawGlyph) {
   const float line = float(ctx.f1.f64);
   const float gs = float(View<AtlasGlyphCursor>(base, cursor).scale) * g;
   if (slot == 0 || Load8(base, slot) == kSlotAwaitingHeader) {
-    ctx.f1.f64 = f32(base, kZeroConstant);
+    ctx.f1.f64 = f32(base, kConstA80);
     return;
   }
   const auto& s = View<GlyphSlot>(base, slot);
@@ -66,7 +67,7 @@ TB_GUEST_FUNCTION(AtlasDrawGlyph) {
   const float row = float(uint32_t(s.top)), col = float(uint32_t(s.left));
   const float cell_h = float(Load32(base, Load32(base, kGlyphAtlasWord) + 20));
   const float sx = f32(base, t + 348), sy = f32(base, t + 352);
-  const float k_half = f32(base, kHalfConstant), k1 = f32(base, kOneConstant), z = f32(base, kZeroConstant);
+  const float k_half = f32(base, kImageHalf), k1 = f32(base, kConstAD8), z = f32(base, kConstA80);
   const float h = float(f32(base, t + 308) * gs) * line;
   float top = yb - h * sy;
   const float left = x + float(a * gs) * sx;
@@ -137,7 +138,7 @@ TB_GUEST_FUNCTION(AtlasDrawText) {
       x = float(x + float(ctx.f1.f64));
       continue;
     }
-    float g = f32(base, kOneConstant);
+    float g = f32(base, kConstAD8);
     if (Load8(base, t + 450) != 0 && lower_to_capital(c)) {
       c -= 0x20;
       g = f32(base, t + 400);

@@ -79,7 +79,7 @@ TB_GUEST_FUNCTION(GlyphLookupFind) {
 TB_GUEST_FUNCTION(GlyphLookupAdvance) {
   const auto& cur = View<AtlasGlyphCursor>(base, ctx.r3.u32);
   if (cur.slot == 0) {
-    ctx.f1.f64 = LoadF32(base, kZeroConstant);
+    ctx.f1.f64 = LoadF32(base, kConstA80);
     return;
   }
   const auto& s = View<GlyphSlot>(base, cur.slot);
@@ -87,7 +87,7 @@ TB_GUEST_FUNCTION(GlyphLookupAdvance) {
   ctx.f1.f64 = float(sum * float(cur.scale));
 }
 
-TB_GUEST_FUNCTION(FontConstantScale) { ctx.f1.f64 = LoadF32(base, kOneConstant); }
+TB_GUEST_FUNCTION(FontConstantScale) { ctx.f1.f64 = LoadF32(base, kConstAD8); }
 
 TB_GUEST_FUNCTION(LoadGlyphAtlas) {
   const uint32_t name = ctx.r3.u32, length = ctx.r4.u32;
@@ -131,7 +131,7 @@ TB_GUEST_FUNCTION(CreateAtlasFontElement) {
   CallGuest(ctx, base, slots::FontElementInit, {element});
   auto& e = View<AtlasFontElement>(base, element);
   e.base.table = kAtlasElementTable;
-  e.height = LoadF32(base, kZeroConstant);
+  e.height = LoadF32(base, kConstA80);
   e.found = 0;
   e.definition = 0;
   e.height_cached = 0;
@@ -166,7 +166,7 @@ TB_GUEST_FUNCTION(AtlasSpaceAdvance) {
     CallGuest(ctx, base, slots::GlyphLookupAdvance, {cursor});
     return;
   }
-  ctx.f1.f64 = LoadF32(base, kMissingAdvanceConstant);
+  ctx.f1.f64 = LoadF32(base, kConstB88);
 }
 
 TB_GUEST_FUNCTION(AtlasEndDraw) {

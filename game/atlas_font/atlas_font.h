@@ -16,8 +16,6 @@ inline constexpr uint32_t kTextureLoadHookWord = 0x830934F0;
 inline constexpr uint32_t kNoFontPack = 255;
 inline constexpr uint32_t kMaxFontPacks = 255;
 inline constexpr uint32_t kFontPackHeaderSize = 5;
-// Game data: the float used where a definition gives none.
-inline constexpr uint32_t kOneConstant = 0x82000AD8;
 
 struct FontDefinition {
   uint8_t id, pack_low, pack_high, extra;
@@ -185,8 +183,6 @@ inline constexpr uint32_t kAtlasSeparators = 0x82022444;
 inline constexpr uint32_t kGlyphAtlasFailedByte = 0x830934F4;
 inline constexpr uint32_t kAtlasSizeWord = 0x82F043DC;
 inline constexpr uint32_t kAtlasCellWord = 0x82F043E0;
-inline constexpr uint32_t kZeroConstant = 0x82000A80;
-inline constexpr uint32_t kMissingAdvanceConstant = 0x82000B88;
 // The local copy of the definitions file name.
 inline constexpr uint32_t kAtlasNameBuffer = 280;
 // The preload's copy of its text, and its rounds.
@@ -219,7 +215,7 @@ inline uint32_t MakeAtlasGlyphCursor(uint8_t* base, GuestFrame& frame, uint32_t 
   auto& c = View<AtlasGlyphCursor>(base, at);
   c.element = element;
   c.slot = 0;
-  c.scale = LoadF32(base, kOneConstant);
+  c.scale = LoadF32(base, kConstAD8);
   c.character = 0;
   c.pack = 255;
   return at;
@@ -245,7 +241,6 @@ TB_DECLARE_GUEST(AtlasSpaceAdvance, 0x8238E9D8)
 TB_DECLARE_GUEST(AtlasEndDraw, 0x8238F330)
 
 namespace tb {
-inline constexpr uint32_t kHalfConstant = 0x82000A84;
 inline constexpr uint32_t kAtlasDrawTableOffset = 32;  // the block's drawing handler table
 }  // namespace tb
 

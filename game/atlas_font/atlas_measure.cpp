@@ -27,7 +27,7 @@ TB_GUEST_FUNCTION(GlyphCacheFontMeasureChar) {
   const uint32_t advance = ctx.r8.u32, line = ctx.r9.u32, third = ctx.r10.u32;
   uint32_t c = ctx.r4.u32 & 0xFFFF;
   auto st = [&](uint32_t offset) { return LoadF32(base, s + offset); };
-  StoreF32(base, advance, LoadF32(base, kZeroConstant));
+  StoreF32(base, advance, LoadF32(base, kConstA80));
   const float h = text::CallFloatSlot(ctx, base, font, kSlotHeight);
   StoreF32(base, line, std::fmaf(st(368) * h, st(352), st(364)));
   const float t = text::CallFloatSlot(ctx, base, font, kSlotThird);
@@ -48,7 +48,7 @@ TB_GUEST_FUNCTION(GlyphCacheFontMeasureChar) {
     StoreF32(base, advance, c == 9 ? a * st(392) : a);
     return;
   }
-  float f = LoadF32(base, kOneConstant);
+  float f = LoadF32(base, kConstAD8);
   if (Load8(base, s + 450) != 0 && lower_to_capital(c)) {
     c = (c - 0x20) & 0xFFFF;
     f = st(400);
@@ -64,7 +64,7 @@ TB_GUEST_FUNCTION(GlyphCacheFontMeasureChar) {
         have = found(ctx, base, lookup, text::CallSlot(ctx, base, font, kSlotDefault, {font}));
     }
     if (!have) {
-      const float m = LoadF32(base, kMissingAdvanceConstant);
+      const float m = LoadF32(base, kConstB88);
       StoreF32(base, advance, std::fmaf(st(360), st(356), m * st(348)) * f);
       return;
     }

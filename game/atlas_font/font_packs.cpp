@@ -151,7 +151,7 @@ PackResult load_pack(PPCContext& ctx, uint8_t* base, const std::string& path,
 // The definitions of the text at `p` (0-terminated) into the map; false
 // when the text is broken.
 bool parse_definitions(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t defs) {
-  const float fallback = LoadF32(base, kOneConstant);
+  const float fallback = LoadF32(base, kConstAD8);
   int id = 0;
   while (p != 0 && Load8(base, p) != 0) {
     if (Load8(base, p) == ';' && (p = next_line(base, p)) == 0) return false;

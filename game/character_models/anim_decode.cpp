@@ -2,6 +2,7 @@
 // the key frames' left-aligned joint angles. Both read most significant bit
 // first and touch only the bytes that hold the field.
 #include "character_models/character_models.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ uint32_t joint_channel(const uint8_t* base, uint32_t joint, uint32_t variant, ui
 }
 
 float angle_of(const uint8_t* base, uint32_t w, bool mirrored) {
-  const float unit = ImageFloat(base, kImageAngleUnit);
+  const float unit = ImageFloat(base, kConst414C);
   if (!mirrored) return static_cast<float>(w) * unit;
   return w == 0 ? 0.0f : static_cast<float>(65536 - w) * unit;
 }

@@ -5,6 +5,7 @@
 #include "character_models/node_tree.h"
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
+#include "image_constants.h"
 
 namespace tb::anim_detail {
 
@@ -12,13 +13,13 @@ namespace tb::anim_detail {
 struct Constants {
   float zero, one, half, two, no_end, full_turn, half_turn;
   explicit Constants(const uint8_t* base)
-      : zero(ImageFloat(base, kImageZero)),
-        one(ImageFloat(base, kImageOne)),
+      : zero(ImageFloat(base, kConstA80)),
+        one(ImageFloat(base, kConstAD8)),
         half(ImageFloat(base, kImageHalf)),
         two(ImageFloat(base, kImageTwo)),
         no_end(ImageFloat(base, kImageMinusOne)),
-        full_turn(ImageFloat(base, kImageTwoPi)),
-        half_turn(ImageFloat(base, kImagePi)) {}
+        full_turn(ImageFloat(base, kFullTurnRadians)),
+        half_turn(ImageFloat(base, kHalfTurn)) {}
 };
 
 inline AnimatedModel& Model(uint8_t* base, uint32_t model) { return View<AnimatedModel>(base, model); }

@@ -6,6 +6,7 @@
 
 #include "character_models/anim_internal.h"
 #include "core_math/math_types.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -151,13 +152,13 @@ TB_GUEST_FUNCTION(AnimSetEndFrame) {
 TB_GUEST_FUNCTION(AnimRampSpeed) {
   AnimationSlot& s = Model(base, ctx.r3.u32).current;
   start_ramp(s.speed_ramp, s.speed, static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64),
-             ImageFloat(base, kImageZero));
+             ImageFloat(base, kConstA80));
 }
 
 TB_GUEST_FUNCTION(AnimRampTimeRate) {
   AnimatedModel& m = Model(base, ctx.r3.u32);
   start_ramp(m.rate_ramp, m.time_rate, static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64),
-             ImageFloat(base, kImageZero));
+             ImageFloat(base, kConstA80));
 }
 
 TB_GUEST_FUNCTION(AnimSetEndCallback) { Model(base, ctx.r3.u32).loop_callback = ctx.r4.u32; }
@@ -166,7 +167,7 @@ TB_GUEST_FUNCTION(AnimCaptureBlendSource) {
   const uint32_t model = ctx.r3.u32;
   const float duration = static_cast<float>(ctx.f1.f64);
   AnimatedModel& m = Model(base, model);
-  if (!(duration > ImageFloat(base, kImageZero)) || m.anim == 0) {
+  if (!(duration > ImageFloat(base, kConstA80)) || m.anim == 0) {
     m.previous_anim = 0;
     return;
   }

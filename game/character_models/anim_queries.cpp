@@ -10,7 +10,7 @@ namespace {
 
 using namespace tb;
 
-float image_zero(const uint8_t* base) { return ImageFloat(base, kImageZero); }
+float image_zero(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
 }  // namespace
 

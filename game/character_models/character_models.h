@@ -43,7 +43,6 @@ TB_DECLARE_GUEST(DecodeJointAngle1, 0x8211A758)
 
 namespace tb {
 // Angle per packed unit, in the game image.
-inline constexpr uint32_t kImageAngleUnit = 0x8200414C;
 }  // namespace tb
 
 // Model record pools.
@@ -180,7 +179,6 @@ inline constexpr uint32_t kJointMatrixHook = 0x830612CC;  // g_JointMatrixHook
 inline constexpr uint32_t kMatrixPassRecord = 0x830612D0;
 // Image floats of the joint builders.
 inline constexpr uint32_t kImageBendLimit = 0x82006E00;  // largest folded angle stretched
-inline constexpr uint32_t kImageBendCap = 0x82003260;    // stretch beyond it
 // The view selector's two cell scales (float, radians -> cell) and its cell
 // table (g_ViewCellTable: 12-byte rows of base, value, shift per elevation
 // cell). Where the image keeps them is not known yet: these addresses are

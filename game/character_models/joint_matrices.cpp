@@ -7,6 +7,7 @@
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ void place(PPCContext& ctx, uint8_t* base, const Joint& j, uint32_t target) {
 
 // Half of a bend angle the shorter way round.
 float half_bend(const uint8_t* base, float a) {
-  const float h = ImageFloat(base, kImageHalf), t = ImageFloat(base, kImagePi);
-  const float k = ImageFloat(base, kImageTwoPi);
+  const float h = ImageFloat(base, kImageHalf), t = ImageFloat(base, kHalfTurn);
+  const float k = ImageFloat(base, kFullTurnRadians);
   if (a < t) return a * h;
   return -FusedMulAdd(k - a, h, -k);
 }
@@ -59,11 +60,11 @@ void build_bend(PPCContext& ctx, uint8_t* base, const Joint& j, float half) {
   const uint32_t x = build_at(j, target);
   ctx.f1.f64 = half;
   CallGuest(ctx, base, slots::MatrixRotationY, {0, x});
-  const float t = ImageFloat(base, kImagePi), k = ImageFloat(base, kImageTwoPi);
+  const float t = ImageFloat(base, kHalfTurn), k = ImageFloat(base, kFullTurnRadians);
   const float folded = half < t ? half : k - half;
   const float stretch = folded < ImageFloat(base, kImageBendLimit)
                             ? CallF1(ctx, base, slots::SqrtOnePlusTangent, folded)
-                            : ImageFloat(base, kImageBendCap);
+                            : ImageFloat(base, kImageOneAndHalf);
   ctx.f1.f64 = stretch;
   CallGuest(ctx, base, slots::MatrixScaleRow2, {0, x});
   CallGuest(ctx, base, slots::MatrixSetTranslation, {j.data, x});

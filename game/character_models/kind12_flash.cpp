@@ -10,19 +10,14 @@
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "render_front/render_front.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kSizeStep = 0x820040DC;
-constexpr uint32_t kSizeBase = 0x82003258;
-constexpr uint32_t kHalf = 0x82000A84;
-constexpr uint32_t kRollScale = 0x820036CC;
-constexpr uint32_t kFullTurn = 0x820019BC;
 constexpr uint32_t kTexRadius = 0x82006E10;  // double
 constexpr uint32_t kTexCentre = 0x82006E08;  // double
-constexpr uint32_t kDrawRecord = 0x82062EB0;
 constexpr uint32_t kVertexSize = 28;
 constexpr uint32_t kFlashPass = 0x2;
 
@@ -76,12 +71,12 @@ TB_GUEST_FUNCTION(DrawModelNodeKind12) {
   ctx.f1.f64 = -ez / sp;
   CallGuest(ctx, base, slots::AngleFromCosine, {});
   float yaw = static_cast<float>(ctx.f1.f64);
-  if (ex > 0.0f) yaw = ImageFloat(base, kFullTurn) - yaw;
+  if (ex > 0.0f) yaw = ImageFloat(base, kFullTurnRadians) - yaw;
   const float sy = guest_trig(ctx, base, slots::CrtSin, yaw), cy = guest_trig(ctx, base, slots::CrtCos, yaw);
 
   const uint32_t i = draw_pair(ctx, base) & 127;
-  const float f = std::fma(static_cast<float>(i), ImageFloat(base, kSizeStep), ImageFloat(base, kSizeBase));
-  const float h = ImageFloat(base, kHalf);
+  const float f = std::fma(static_cast<float>(i), ImageFloat(base, kConst40DC), ImageFloat(base, kConst3258));
+  const float h = ImageFloat(base, kImageHalf);
   const float yh = h * ((f * d[4]) * sp);
   const float cx = std::fma(-h, f * d[3], d[0]);
   const float u[3] = {h * ((f * d[3]) * cy), 0.0f, -(h * ((f * d[5]) * sy))};
@@ -90,7 +85,7 @@ TB_GUEST_FUNCTION(DrawModelNodeKind12) {
   const float su[4] = {-1, -1, 1, 1}, sv[4] = {-1, 1, 1, -1};
 
   const uint64_t n = draw_pair(ctx, base);
-  const float roll = (ImageFloat(base, kRollScale) * static_cast<float>(static_cast<double>(n))) * ImageFloat(base, kFullTurn);
+  const float roll = (ImageFloat(base, kConst36CC) * static_cast<float>(static_cast<double>(n))) * ImageFloat(base, kFullTurnRadians);
   const float rc = guest_trig(ctx, base, slots::CrtCos, roll), rs = guest_trig(ctx, base, slots::CrtSin, roll);
   const float tr = static_cast<float>(LoadF64(base, kTexRadius)), tm = static_cast<float>(LoadF64(base, kTexCentre));
   const float uv[4][2] = {{std::fma(-rc, tr, tm), std::fma(-rs, tr, tm)},
@@ -110,7 +105,7 @@ TB_GUEST_FUNCTION(DrawModelNodeKind12) {
   }
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {Load32(base, data + 36)});
   CallGuest(ctx, base, slots::ImmediateBatchBeginTextured,
-            {texture, kDrawRecord, CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 2, 1, 2, 0});
+            {texture, kConst62EB0, CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 2, 1, 2, 0});
   for (uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u})
     CallGuest(ctx, base, slots::ImmediateBatchVertexTransformed, {m, verts + k * kVertexSize});
   CallGuest(ctx, base, slots::ImmediateBatchFinish, {});

@@ -137,7 +137,7 @@ TB_GUEST_FUNCTION(ModelLayoutNodeStates) { ctx.r3.u64 = layout_states(ctx, base,
 TB_GUEST_FUNCTION(ModelInitNodeStates) {
   const uint32_t record = ctx.r3.u32, first = ctx.r4.u32;
   if (first == 0) return;
-  const uint32_t zero = rex::Load32(base, kImageZero);
+  const uint32_t zero = rex::Load32(base, kConstA80);
   bounded_walk(base, first, [&](uint32_t node) {
     const uint32_t kind = kind_of(base, node);
     if (kind < 1 || kind > 23) return;

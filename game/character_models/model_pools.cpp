@@ -5,6 +5,7 @@
 #include "core_math/math_types.h"
 #include "game_pools/pools.h"
 #include "rex/logging.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TB_GUEST_FUNCTION(AnimatedModelInit) {
   const uint32_t m = ctx.r3.u32;
   CallGuest(ctx, base, slots::ModelRecordInit, {m, ctx.r4.u32, ctx.r5.u32});
   const uint32_t one = rex::Load32(base, kConstAD8);
-  const uint32_t zero = rex::Load32(base, kImageZero);
+  const uint32_t zero = rex::Load32(base, kConstA80);
   const uint32_t minus_one = rex::Load32(base, kImageMinusOne);
   for (uint32_t at : {64u, 112u, 164u, 184u}) rex::Store32(base, m + at, one);
   for (uint32_t at : {32u, 84u, 152u, 156u, 160u}) rex::Store32(base, m + at, 0);

@@ -11,6 +11,7 @@
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using namespace tb;
 using namespace tb::model_tree;
 using tb::anim_detail::LerpAngle;
 
-float zero_of(const uint8_t* base) { return ImageFloat(base, kImageZero); }
+float zero_of(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
 // The animation slots of an animated model: the current one and the
 // previous one a cross-fade blends from.
@@ -90,7 +91,7 @@ TB_GUEST_FUNCTION(ModelPlacementMatrix) {
   if (root.turn_rate != zero_of(base)) angle = LerpAngle(ctx, base, angle, root.turn_target, root.turn_rate);
   ctx.f1.f64 = angle;
   CallGuest(ctx, base, slots::MatrixRotationYTranslation, {s + kRootPositionAt, 0, local});
-  if (scale != ImageFloat(base, kImageOne)) {
+  if (scale != ImageFloat(base, kConstAD8)) {
     ctx.f1.f64 = scale;
     CallGuest(ctx, base, slots::MatrixScaleRotation, {0, local});
   }
@@ -201,7 +202,7 @@ TB_GUEST_FUNCTION(ModelViewSelectStep) {
   const float sine = CallF1(ctx, base, slots::CrtSin, elevation);
   float azimuth = CallF1(ctx, base, slots::AngleFromCosine, along(32) / sine);
   const float zero = zero_of(base);
-  if (along(0) < zero && azimuth > zero) azimuth = ImageFloat(base, kImageTwoPi) - azimuth;
+  if (along(0) < zero && azimuth > zero) azimuth = ImageFloat(base, kFullTurnRadians) - azimuth;
 
   ctx.f1.f64 = elevation * ImageFloat(base, kImageViewElevationScale);
   TB_CALL(FloatToIntClamped);

@@ -13,7 +13,7 @@ namespace {
 using namespace tb;
 using namespace tb::model_tree;
 
-float zero_of(const uint8_t* base) { return ImageFloat(base, kImageZero); }
+float zero_of(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
 uint32_t state_word(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t node) {
   return Load32(base, CallGuest(ctx, base, slots::ModelNodeState, {record, node}));

@@ -9,6 +9,8 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_main/game_main.h"
+#include "core_view/view.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ using namespace tb::model_tree;
 constexpr uint32_t kRootKind = 1;
 constexpr uint32_t kPlayerViewIndex = 4420;
 
-float zero_of(const uint8_t* base) { return ImageFloat(base, kImageZero); }
+float zero_of(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
 uint32_t root_state(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t node) {
   return CallGuest(ctx, base, slots::ModelNodeState, {record, node});
@@ -123,7 +125,7 @@ TB_GUEST_FUNCTION(ModelSetRootAngle) {
   const uint32_t first = FirstNode(base, record);
   if (first == 0 || Kind(base, first) != kRootKind) return;
   auto& root = View<RootState>(base, root_state(ctx, base, record, first));
-  const float full = ImageFloat(base, kImageTwoPi);
+  const float full = ImageFloat(base, kFullTurnRadians);
   float d = a - root.angle;
   if (d < zero_of(base)) d += full;
   root.angle_a = turn_heading(root.angle_a, d, full);
@@ -163,7 +165,7 @@ TB_GUEST_FUNCTION(ModelEyeDirection) {
     const float vx = -LoadF32(base, w + 48), vy = -LoadF32(base, w + 52), vz = -LoadF32(base, w + 56);
     const float len = std::sqrt(FusedMulAdd(vx, vx, FusedMulAdd(vz, vz, vy * vy)));
     if (len > zero_of(base)) {
-      const float f = ImageFloat(base, kImageOne) / (scale * len);
+      const float f = ImageFloat(base, kConstAD8) / (scale * len);
       out.x = vx * f;
       out.y = vy * f;
       out.z = vz * f;
@@ -174,7 +176,7 @@ TB_GUEST_FUNCTION(ModelEyeDirection) {
   const float zero = zero_of(base);
   out.x = zero;
   out.y = zero;
-  out.z = ImageFloat(base, kImageOne) / scale;
+  out.z = ImageFloat(base, kConstAD8) / scale;
 }
 
 TB_GUEST_FUNCTION(ModelFindNodeByPart) {
@@ -218,5 +220,5 @@ TB_GUEST_FUNCTION(ModelRootNegatedZ) {
 }
 
 TB_GUEST_FUNCTION(SetCurrentPlayerViewIndex) {
-  Store32(base, Load32(base, game_main::kCurrentPlayer) + kPlayerViewIndex, ctx.r3.u32);
+  Store32(base, Load32(base, tb::kCurrentPlayerWord) + kPlayerViewIndex, ctx.r3.u32);
 }

@@ -9,6 +9,7 @@
 #include "character_models/anim_internal.h"
 #include "consolelib/crt.h"
 #include "core_math/math_types.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TB_GUEST_FUNCTION(AnimRootChannelAtFrame) {
   const uint32_t w = CallGuest(ctx, base, slots::AnimChannelValue, {group, mirror, map, anim, key, buffer});
   for (uint32_t i = 0; i < 3; ++i)
     StoreF32(base, out + 4 * i, static_cast<float>(int16_t(Load16(base, buffer + 2 * i))));
-  ctx.f1.f64 = static_cast<float>(w & 0xFFFF) * ImageFloat(base, kImageAngleUnit);
+  ctx.f1.f64 = static_cast<float>(w & 0xFFFF) * ImageFloat(base, kConst414C);
 }
 
 TB_GUEST_FUNCTION(AngleLerpShortest) {

@@ -8,20 +8,14 @@
 #include "game_frame/game_frame.h"
 #include "game_hooks/game_hooks.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kStandOneHanded = 0x82C77DD8;
-constexpr uint32_t kStandGeneric = 0x82C7FFDC;
-constexpr uint32_t kReactionAnim = 0x82C7DB20;
-constexpr uint32_t kPoseAnim = 0x82C7C304;
-constexpr uint32_t kBackingAnim = 0x82C7C180;
-constexpr uint32_t kFullTurn = 0x820019BC;
-constexpr uint32_t kHalfTurn = 0x820036D0;
-constexpr uint32_t kLastFrame = 0x820019B4;
 constexpr int32_t kFadeTicks = 90;
 constexpr uint16_t kRemoveRequest = 0x0020;
 
@@ -72,7 +66,7 @@ TB_GUEST_FUNCTION(CharacterStartActionAnimC) {
   }
   const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82003268), F(base, 0x82006F3C));
   const uint32_t model = Model(base, chr);
-  AnimStartCall(ctx, base, model, kReactionAnim, mirror, F(base, kConstB88), speed, blend);
+  AnimStartCall(ctx, base, model, kTurnReactionAnim, mirror, F(base, kConstB88), speed, blend);
   SetEndFrame(ctx, base, model, F(base, 0x82003B2C));
 }
 
@@ -84,7 +78,7 @@ TB_GUEST_FUNCTION(CharacterAnimEndStep) {
   float end;
   if ((Load32(base, chr + 76) & 0x20) == 0) {
     if (Load8(base, chr + 54) == 0) {
-      end = e32 <= zero ? e32 : e20 <= zero ? e20 : F(base, kLastFrame);
+      end = e32 <= zero ? e32 : e20 <= zero ? e20 : F(base, kImageMinusOne);
     } else {
       end = e32 <= zero ? e32 : e24;
     }
@@ -150,7 +144,7 @@ TB_GUEST_FUNCTION(CharacterDisarmedPoseStep) {
   if (c.ai_delay >= 1) return;
   c.ai_delay = 16;
   const uint32_t model = Model(base, chr);
-  if (Load32(base, model + 32) != kPoseAnim) return;
+  if (Load32(base, model + 32) != kDisarmedAnim) return;
   if (CurrentFrame(ctx, base, model) < F(base, 0x8200327C)) return;
   const float yaw = Facing(ctx, base, model);
   GuestFrame frame(ctx, 16);
@@ -173,7 +167,7 @@ TB_GUEST_FUNCTION(CharacterTurnToPoint) {
   const uint32_t model = Model(base, chr);
   const float h = heading_to(ctx, base, chr, point);
   const float f = Facing(ctx, base, model);
-  const float full = F(base, kFullTurn);
+  const float full = F(base, kFullTurnRadians);
   float e = h - f;
   if (e < F(base, kConstA80)) e += full;
   if (e > F(base, kHalfTurn)) e = full - e;
@@ -215,6 +209,6 @@ TB_GUEST_FUNCTION(CharacterHeadingToPoint) {
   const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32;
   const float h = heading_to(ctx, base, chr, point);
   float d = h - Facing(ctx, base, Model(base, chr));
-  if (d < F(base, kConstA80)) d += F(base, kFullTurn);
+  if (d < F(base, kConstA80)) d += F(base, kFullTurnRadians);
   ctx.f1.f64 = d;
 }

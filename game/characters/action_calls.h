@@ -117,4 +117,9 @@ inline void ResetAction(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   CallGuest(ctx, base, slots::CharacterResetAction, {chr});
 }
 
+// Animations the action starters and handlers share.
+inline constexpr uint32_t kTurnReactionAnim = 0x82C7DB20;
+inline constexpr uint32_t kBackingAnim = 0x82C7C180;
+inline constexpr uint32_t kDisarmedAnim = 0x82C7C304;
+
 }  // namespace tb::action

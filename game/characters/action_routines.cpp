@@ -7,6 +7,8 @@
 #include "characters/characters.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
+#include "stage_objects/setup_records.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
@@ -123,8 +125,8 @@ TB_GUEST_FUNCTION(BlendByCharacterRating) {
   const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
   const float g = static_cast<float>(View<CharacterRecord>(base, chr).rating);
   const float r = difficulty_rate(ctx, base);
-  const float p = g + r * (ImageFloat(base, kRatingFullScale) - g);
-  ctx.f1.f64 = a + (p * (b - a)) * ImageFloat(base, kRatingPercentScale);
+  const float p = g + r * (ImageFloat(base, kConst3C44) - g);
+  ctx.f1.f64 = a + (p * (b - a)) * ImageFloat(base, kConst3C48);
 }
 
 TB_GUEST_FUNCTION(ReduceByCharacterRating) {

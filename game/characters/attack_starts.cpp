@@ -4,6 +4,7 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/action_calls.h"
 #include "front_end_setup/front_end_setup.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -11,12 +12,7 @@ using namespace tb::action;
 namespace {
 
 constexpr uint32_t kAttackItemFlag = 0x200, kSecondStyleFlag = 0x100;
-constexpr uint32_t kUnitSpeed = 0x82000A84;
-constexpr uint32_t kBlend = 0x8200378C;
-constexpr uint32_t kInPlaceDelayScale = 0x82003F34, kAiDelayFactor = kAiFactors + 12;
-constexpr uint32_t kSideRateScale = 0x82006F40;
-constexpr uint32_t kSkillTop = 0x82000B80;
-constexpr uint32_t kSideEntries = 0x82C89FC8;
+constexpr uint32_t kAiDelayFactor = kAiFactors + 12;
 constexpr uint32_t kSideStyleStride = 0x120;
 constexpr uint32_t kEntrySize = 0x48;
 constexpr uint32_t kInPlaceEntries[4][2] = {
@@ -77,7 +73,7 @@ Choice choose_hands(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 void start_entry(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t entry, uint32_t mirror, float speed) {
   AnimStartCall(ctx, base, Model(base, chr), Load32(base, entry), mirror, LoadF32(base, entry + 16), speed,
-                F(base, kBlend));
+                F(base, kConst378C));
 }
 
 }  // namespace
@@ -100,7 +96,7 @@ TB_GUEST_FUNCTION(CharacterStartAttackInPlace) {
   Store32(base, chr + 48, 0);
   ch.action = static_cast<int8_t>(kActionAttackInPlace);
   const uint32_t v = Rand32(ctx, base);
-  const int32_t n = ToIntSaturating(F(base, kInPlaceDelayScale) * LoadF32(base, kAiDelayFactor));
+  const int32_t n = ToIntSaturating(F(base, kConst3F34) * LoadF32(base, kAiDelayFactor));
   Store32(base, chr + 56, 0);
   Store32(base, chr + 60, entry);
   Store32(base, chr + 64, 0);
@@ -115,7 +111,7 @@ TB_GUEST_FUNCTION(CharacterStartAttackInPlace) {
   }
   ch.ai_delay = 0;
   StoreF32(base, chr + 84, F(base, kConstA80));
-  start_entry(ctx, base, chr, entry, c.hand, F(base, kUnitSpeed));
+  start_entry(ctx, base, chr, entry, c.hand, F(base, kImageHalf));
 }
 
 TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
@@ -126,9 +122,9 @@ TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
   const uint32_t b = RandomBitOfSecond(ctx, base);
   uint32_t entry;
   if ((c.hand == 0) == (side == 0)) {
-    entry = b == 0 ? kSideEntries + 3 * kEntrySize : kSideEntries + kEntrySize;
+    entry = b == 0 ? kAnimStepTable + 3 * kEntrySize : kAnimStepTable + kEntrySize;
   } else {
-    entry = b == 0 ? kSideEntries + 2 * kEntrySize : kSideEntries;
+    entry = b == 0 ? kAnimStepTable + 2 * kEntrySize : kAnimStepTable;
   }
   if (!plain) entry += kSideStyleStride;
   bool keep_end = true, any_non_neg = false;
@@ -177,7 +173,7 @@ TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
   ch.ai_delay = 0;
   TB_CALL(AnimationRateForDifficulty);
   const float rate = FloatResult(ctx);
-  const float speed = F(base, kUnitSpeed) + F(base, kSideRateScale) * (s + rate * (F(base, kSkillTop) - s));
+  const float speed = F(base, kImageHalf) + F(base, kConst6F40) * (s + rate * (F(base, kConstB80) - s));
   start_entry(ctx, base, chr, entry, c.hand, speed);
   if (!plain) return;
   const float zero = F(base, kConstA80);

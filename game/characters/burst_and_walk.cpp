@@ -1,22 +1,18 @@
 // Animation restarts of an attack's bursts and the patrol walk that fits
 // what the character holds.
 #include "characters/action_calls.h"
+#include "ai_commands/ai_commands.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
 
 namespace {
 
-constexpr uint32_t kBurstBlend = 0x82002FF0;
 constexpr uint32_t kSwitchBlend = 0x82006390;
-constexpr uint32_t kBlend = 0x8200378C;
-constexpr uint32_t kUnitSpeed = 0x82000A84;
 constexpr uint32_t kSwitchFromA = 0x82C8A058;
 constexpr uint32_t kSwitchFromB = 0x82C8A0A0;
 constexpr uint32_t kSwitchTo = 0x82C8A010;
-constexpr uint32_t kWalkA = 0x82C8004C;
-constexpr uint32_t kWalkB = 0x82C7BE2C;
-constexpr uint32_t kDefaultMoveFactor = 0x83062BD0;
 constexpr uint32_t kWalkAMoveFactor = 0x83062BDC;
 
 uint32_t mirror_of(const uint8_t* base, uint32_t model) {
@@ -33,11 +29,11 @@ void end_if_set(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t entry) 
 TB_GUEST_FUNCTION(CharacterAttackRestartBurst) {
   const uint32_t chr = ctx.r3.u32;
   const uint32_t entry = Load32(base, chr + 44), model = Model(base, chr);
-  const float speed = LerpBySkill(ctx, base, chr, F(base, kUnitSpeed), F(base, 0x82003720));
+  const float speed = LerpBySkill(ctx, base, chr, F(base, kImageHalf), F(base, 0x82003720));
   const float loop = LoadF32(base, entry + 36);
   const float start = loop > F(base, kConstA80) ? loop : LoadF32(base, entry + 28);
   AnimStartCall(ctx, base, model, Load32(base, model + 32), mirror_of(base, model), start, speed,
-                F(base, kBurstBlend));
+                F(base, kConst2FF0));
   end_if_set(ctx, base, model, entry);
 }
 
@@ -72,8 +68,8 @@ TB_GUEST_FUNCTION(CharacterStartPatrolWalk) {
     mirror = RandomBitOfSecond(ctx, base);
   }
   const uint32_t model = Model(base, chr);
-  const float speed = walk_a ? F(base, kUnitSpeed) * (LoadF32(base, kDefaultMoveFactor) /
+  const float speed = walk_a ? F(base, kImageHalf) * (LoadF32(base, kWalkCycleTravel) /
                                                       LoadF32(base, kWalkAMoveFactor))
-                             : F(base, kUnitSpeed);
-  AnimStartCall(ctx, base, model, walk_a ? kWalkA : kWalkB, mirror, F(base, kConstA80), speed, F(base, kBlend));
+                             : F(base, kImageHalf);
+  AnimStartCall(ctx, base, model, walk_a ? kWalkA : kWalkB, mirror, F(base, kConstA80), speed, F(base, kConst378C));
 }

@@ -19,6 +19,8 @@
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/setup_records.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -31,14 +33,9 @@ constexpr uint32_t kFileFormatA = 0x82006EB0;
 constexpr uint32_t kFileFormatB = 0x82006E7C;
 constexpr uint32_t kFileFormatC = 0x82006E50;
 constexpr uint32_t kFileFormatD = 0x82006E20;
-constexpr uint32_t kBodyPrefix = 0x82003680;
-constexpr uint32_t kHeadPrefix = 0x82003BD0;
 constexpr uint32_t kNoAttachPointFormat = 0x8200730C;
 constexpr uint32_t kManyStatesFormat = 0x82006DD8;
 constexpr int32_t kStateWordWarning = 140;
-constexpr uint32_t kBodyScaleFactor = 0x82003760;  // float
-constexpr uint32_t kModifierScale = 0x82003720;    // float
-constexpr uint32_t kTimeScaleRamp = 0x82003B30;    // float
 constexpr uint32_t kBigHeadsModifier = 12;
 constexpr uint32_t kHeadAttachEntry = 16;  // byte offset in a body's special-node list
 
@@ -154,13 +151,13 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
   const uint32_t bh = ctx.r5.u32, hh = ctx.r6.u32, keep = ctx.r7.u32;
   uint32_t r = ctx.r8.u32;
   const uint32_t e = body_entry(b);
-  float scale = LoadF32(base, e + 16) * ImageFloat(base, kBodyScaleFactor);
+  float scale = LoadF32(base, e + 16) * ImageFloat(base, kConst3760);
   const float root = LoadF32(base, e + 20);
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
       CallGuest(ctx, base, slots::CharacterModifierScaleAllowed,
                 {static_cast<uint32_t>(b), static_cast<uint32_t>(h)}) != 0)
-    scale *= ImageFloat(base, kModifierScale);
-  CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(b), kBodyPrefix});
+    scale *= ImageFloat(base, kConst3720);
+  CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(b), kConst3680});
   CallGuest(ctx, base, slots::ModelPrepareStates, {bh});
 
   uint32_t attach = 0;
@@ -170,7 +167,7 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
     if (attach == 0) {
       debug_print(ctx, base, kNoAttachPointFormat, static_cast<uint32_t>(b + 1));
     } else {
-      CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(h), kHeadPrefix});
+      CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(h), kConst3BD0});
       CallGuest(ctx, base, slots::ModelPrepareStates, {hh});
       Store16(base, bh + 20, static_cast<uint16_t>(Load16(base, bh + 20) + Load16(base, hh + 20)));
       head_prepared = true;
@@ -257,7 +254,7 @@ TB_GUEST_FUNCTION(SetCharacterAnimTimeScale) {
     const uint32_t model = Load32(base, CharacterSlotAddress(base, i) + 28);
     if (model == 0) continue;
     ctx.f1.f64 = LoadF32(base, kCharacterTimeScaleWord);
-    ctx.f2.f64 = ImageFloat(base, kTimeScaleRamp);
+    ctx.f2.f64 = ImageFloat(base, kConst3B30);
     CallGuest(ctx, base, slots::AnimRampTimeRate, {model});
   }
 }
@@ -266,9 +263,9 @@ TB_GUEST_FUNCTION(CharacterAnimTimeScale) { ctx.f1.f64 = LoadF32(base, kCharacte
 
 TB_GUEST_FUNCTION(PreloadStageBodies) {
   for (uint32_t i = 0; i < Load32(base, kCyclingHeadCountWord); ++i)
-    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {Load32(base, kCyclingHeadList + 4 * i), kHeadPrefix});
+    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {Load32(base, kCyclingHeadList + 4 * i), kConst3BD0});
   for (uint32_t i = 0; i < Load32(base, kFixedHeadCountWord); ++i)
-    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {Load32(base, kFixedHeadList + 4 * i), kHeadPrefix});
+    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {Load32(base, kFixedHeadList + 4 * i), kConst3BD0});
   // An empty list gives pick 0, which the pickers then refuse to use.
   const uint32_t picks[3][2] = {{kCyclingHeadNextWord, kCyclingHeadCountWord},
                                 {kFixedHeadPickWord, kFixedHeadCountWord},

@@ -8,18 +8,15 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kCollisionRadius = 0x82000B84;  // float
-constexpr uint32_t kCollisionHeight = 0x82003AF8;  // float
-constexpr uint32_t kInitialWord208 = 0x82003B24;   // float
-constexpr uint32_t kHealthFactor = 0x820030B4;     // float, times the difficulty rate
 constexpr uint32_t kFirstCharacterId = 5000;
 constexpr uint32_t kGroundPlacementAddress = 0x82120820;
-constexpr uint32_t kDebugAnimWords = 0x830612DC;  // six words cleared at stage set-up
 constexpr uint32_t kStaysAttachedFlag = 0x2000;   // object flag word +8
 
 void store_f32_run(uint8_t* base, uint32_t at, unsigned count, float value) {
@@ -102,15 +99,15 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   Store32(base, r + 24, p);
   Store32(base, r + 28, m);
   Store32(base, r + 32, 0);
-  StoreF32(base, r + 36, ImageFloat(base, kCollisionRadius));
-  StoreF32(base, r + 40, ImageFloat(base, kCollisionHeight));
+  StoreF32(base, r + 36, ImageFloat(base, kConstB84));
+  StoreF32(base, r + 40, ImageFloat(base, kConst3AF8));
   store_f32_run(base, r + 164, 6, zero);
   StoreF32(base, r + 188, sx);
   StoreF32(base, r + 192, sy);
   StoreF32(base, r + 196, sz);
   Store32(base, r + 200, 0);
-  Store32(base, r + 204, Load32(base, kTickCountWord));
-  StoreF32(base, r + 208, ImageFloat(base, kInitialWord208));
+  Store32(base, r + 204, Load32(base, kGameTime));
+  StoreF32(base, r + 208, ImageFloat(base, kConst3B24));
   Store32(base, r + 212, 0);
   store_f32_run(base, r + 216, 3, zero);
   store_u32_run(base, r + 228, 2, 0);
@@ -118,7 +115,7 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   Store32(base, r + 240, 0);
   StoreF32(base, r + 252, zero);
   CallGuest(ctx, base, slots::AnimationRateForDifficultyAlt, {});
-  StoreF32(base, r + 256, ImageFloat(base, kHealthFactor) * static_cast<float>(ctx.f1.f64));
+  StoreF32(base, r + 256, ImageFloat(base, kConst30B4) * static_cast<float>(ctx.f1.f64));
   Store32(base, r + 260, list);
   Store16(base, r + 264, 0);
   Store16(base, r + 266, 0xFFFF);
@@ -140,7 +137,7 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
 
 TB_GUEST_FUNCTION(ResetCharacterGlobals) {
   StoreF32(base, kCharacterTimeScaleWord, ImageFloat(base, kConstAD8));
-  store_u32_run(base, kDebugAnimWords, 6, 0);
+  store_u32_run(base, kDebugForcedAnim, 6, 0);
   Store32(base, kNextCharacterIdWord, kFirstCharacterId);
   Store32(base, kChrSlotsWord, 0);
   Store32(base, kChrSlotCountWord, 0);

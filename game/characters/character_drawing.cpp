@@ -15,6 +15,7 @@
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -24,13 +25,10 @@ constexpr uint32_t kOverlayAlphaWord = 0x82C8681C;  // g_ModelOverlayAlpha
 constexpr uint32_t kModelDisplayWord = 0x82C86690;  // g_ModelDisplayFlag
 constexpr uint32_t kDrawPathByte = 0x82F0CB9B;     // 0: own drawing, else the scene layer
 constexpr uint32_t kOwnDrawsCharacters = 0x8242023B;
-constexpr uint32_t kAssetSetFlag = 0x82F0DF11;
 constexpr uint32_t kBodyMatrices = 0x83061B40;
 constexpr uint32_t kWornMatrices = 0x83061300;
 constexpr uint32_t kShotMatrices = 0x83062380;
 constexpr uint32_t kMatrixCount = 33;
-constexpr uint32_t kSceneTable = 0x82062EB0;
-constexpr uint32_t kTintScale = 0x820019C0;  // float
 constexpr uint32_t kTintFloats = 0x17F0;     // in the render state block
 constexpr uint64_t kTintDirty = 0x4000000000000000ull;
 constexpr uint32_t kNoOverlayFlag = 0x2000;  // flag of +20
@@ -38,7 +36,6 @@ constexpr uint32_t kOverlayAlpha = 80;
 constexpr uint32_t kHideWornModifier = 77;
 constexpr uint8_t kOwnDrawn = 255;
 constexpr uint8_t kOnScreenBit = 0x02;
-constexpr uint32_t kSegmentLength = 0x82003F1C;  // float
 constexpr uint32_t kNoHitDistance = 0x82006F34;  // float
 constexpr int32_t kZoneWorn = 110, kZoneHeld = 100, kZoneBody = 15;
 constexpr uint32_t kNearMissFlag = 0x00000004;
@@ -48,7 +45,7 @@ uint32_t object_model(const uint8_t* base, uint32_t position) { return Load32(ba
 
 uint32_t instance_of(PPCContext& ctx, uint8_t* base, uint32_t header) {
   const uint32_t first = Load32(base, header + 36);
-  if (Load8(base, kAssetSetFlag) != 0 && CallGuest(ctx, base, slots::ModelHasData, {first}) != 0) return first;
+  if (Load8(base, kGraphicsMode) != 0 && CallGuest(ctx, base, slots::ModelHasData, {first}) != 0) return first;
   return Load32(base, header + 44);
 }
 
@@ -75,10 +72,10 @@ TB_GUEST_FUNCTION(DrawCharacterModel) {
 
   if (Load8(base, kDrawPathByte) != 0) {
     if (q != 0) return;
-    const uint32_t body = Load32(base, bh + (Load8(base, kAssetSetFlag) != 0 ? 36 : 44));
+    const uint32_t body = Load32(base, bh + (Load8(base, kGraphicsMode) != 0 ? 36 : 44));
     CallGuest(ctx, base, slots::ComputeModelNodeMatrices, {m, kBodyMatrices, kMatrixCount, 0, 0});
     CallGuest(ctx, base, slots::BindModelSceneNodes,
-              {body, kBodyMatrices, Load32(base, bh + 48), kSceneTable,
+              {body, kBodyMatrices, Load32(base, bh + 48), kConst62EB0,
                CallGuest(ctx, base, slots::CurrentPlayerWord4496, {})});
     const uint32_t w = Load32(base, cr + 472);
     if (w == 0) return;
@@ -91,7 +88,7 @@ TB_GUEST_FUNCTION(DrawCharacterModel) {
   }
   if (Load8(base, kOwnDrawsCharacters) == 0 || Load8(base, p + 76) != kOwnDrawn) return;
   const uint32_t state = Load32(base, kRenderDeviceWord);
-  const float scale = ImageFloat(base, kTintScale);
+  const float scale = ImageFloat(base, kImageByteToUnit);
   for (uint32_t i = 0; i < 4; ++i)
     StoreF32(base, state + kTintFloats + 4 * i, static_cast<float>(Load8(base, cr + 244 + i)) * scale);
   Store64(base, state + 8, Load64(base, state + 8) | kTintDirty);
@@ -131,7 +128,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
   const uint32_t seg_end = frame.locals(), hit = seg_end + 16, best_hit = hit + 48, inverse = best_hit + 32;
   ctx.f1.f64 = reach + radius;
   const bool near = CallGuest(ctx, base, slots::RayHitsSphere, {s, s + 12, root + 48}) != 0;
-  const float length = ImageFloat(base, kSegmentLength);
+  const float length = ImageFloat(base, kConst3F1C);
   for (uint32_t i = 0; i < 3; ++i)
     StoreF32(base, seg_end + 4 * i, LoadF32(base, s + 4 * i) + LoadF32(base, s + 12 + 4 * i) * length);
 

@@ -25,6 +25,8 @@
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -32,20 +34,7 @@ using namespace tb::action;
 namespace tb {
 namespace {
 
-constexpr uint32_t kMuzzleHeight = 0x82000C28;
-constexpr uint32_t kMuzzleSide = 0x82000B88;
-constexpr uint32_t kShotLength = 0x82003F1C;
 constexpr uint32_t kWallStandOff = 0x82003F18;
-constexpr uint32_t kLaunchMinDistanceSq = 0x8200456C;
-constexpr uint32_t kGrenadeSpeed = 0x820036D8;
-constexpr uint32_t kRocketSpeed = 0x820037DC;
-constexpr uint32_t kRocketBlock140 = 0x820036C0;
-constexpr uint32_t kRocketBlock148 = 0x820036BC;
-constexpr uint32_t kPlayerReach = 0x82003864;
-constexpr uint32_t kNearImpactDistanceSq = 0x820036E8;
-constexpr uint32_t kHitAngleFactor = 0x820045D0;
-constexpr uint32_t kHitDamageScale = 0x82000BF4;
-constexpr uint32_t kHitWaitPreset = 0x820019B4;
 constexpr uint32_t kHitAngleBounds[6] = {0x820037EC, 0x82007020, 0x82004568, 0x8200701C, 0x82003264, 0x82000A84};
 // The shot-launch sound has no tag of its own in the image known yet.
 constexpr uint32_t kLaunchSoundSource = 0x8200A000;
@@ -110,7 +99,7 @@ float item_damage(PPCContext& ctx, uint8_t* base, int32_t item) {
 
 bool attack_action(int8_t action) { return action == 8 || action == 10; }
 
-uint32_t tick(const uint8_t* base) { return Load32(base, kTickCountWord); }
+uint32_t tick(const uint8_t* base) { return Load32(base, kGameTime); }
 
 // Everything one call of the shot works with.
 struct Shot {
@@ -158,8 +147,8 @@ struct Shot {
     flash = 1;
     if (CallGuest(ctx, base, slots::CharacterHeldItemPoint, {chr, hand, frame + kFrMuzzle}) != 0) return;
     Vec3 m = load_vec(base, pos() + 12);
-    m.y += F(base, kMuzzleHeight);
-    const float s = F(base, kMuzzleSide);
+    m.y += F(base, kConstC28);
+    const float s = F(base, kConstB88);
     const float c = crt(ctx, base, false, yaw), sn = crt(ctx, base, true, yaw);
     if (hand == 1) {
       m.x += c * s;
@@ -188,7 +177,7 @@ struct Shot {
     const float cp = crt(ctx, base, false, pitch);
     const Vec3 d{crt(ctx, base, true, yaw) * cp, crt(ctx, base, true, pitch), crt(ctx, base, false, yaw) * cp};
     store_vec(base, frame + kFrDirection, d);
-    const float k = F(base, kShotLength);
+    const float k = F(base, kConst3F1C);
     Vec3 e{m.x + d.x * k, m.y + d.y * k, m.z + d.z * k};
     store_vec(base, frame + kFrImpact, e);
     CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 0});
@@ -214,7 +203,7 @@ struct Shot {
 
   // Items 24 and 25 launch an object along the shot instead of a bullet.
   void launch(bool grenade) {
-    if (!(len2 > F(base, kLaunchMinDistanceSq))) {
+    if (!(len2 > F(base, kConst456C))) {
       fired = 0;
       flash = 0;
       return;
@@ -229,9 +218,9 @@ struct Shot {
     CallGuest(ctx, base, slots::MatrixRotationY, {0, frame + kFrTurn});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {frame + kFrTurn, frame + kFrOrient});
     const Vec3 d = dir();
-    const float speed = F(base, grenade ? kGrenadeSpeed : kRocketSpeed);
+    const float speed = F(base, grenade ? kConst36D8 : kConst37DC);
     const Vec3 v{d.x * speed, d.y * speed, d.z * speed};
-    const float step = grenade ? LoadF32(base, items::kFrameStepFloat) : 1.0f;
+    const float step = grenade ? LoadF32(base, tb::kFrameStepFloat) : 1.0f;
     store_vec(base, frame + kFrVelocity, grenade ? Vec3{v.x * step, v.y * step, v.z * step} : v);
     CallGuest(ctx, base, slots::MatrixIdentity, {frame + kFrIdentity});
     if (!grenade) Store16(base, object + 130, 180);
@@ -240,8 +229,8 @@ struct Shot {
     if ((Load32(base, object + 100) & kProjectileLive) == 0) return;
     const uint32_t block = Load32(base, object + 108);
     if (!grenade) {
-      StoreF32(base, block + 140, F(base, kRocketBlock140));
-      StoreF32(base, block + 148, F(base, kRocketBlock148));
+      StoreF32(base, block + 140, F(base, kConst36C0));
+      StoreF32(base, block + 148, F(base, kConst36BC));
       Store32(base, block + 188, 60);
       return;
     }
@@ -268,7 +257,7 @@ struct Shot {
       return false;
     }
     const Vec3 b = load_vec(base, body + 12), m = muzzle(), d = dir();
-    const float reach = F(base, kPlayerReach);
+    const float reach = F(base, kConst3864);
     const float qx = (b.x - m.x) - d.x * reach, qy = (b.y - m.y) - d.y * reach, qz = (b.z - m.z) - d.z * reach;
     if (qx * qx + qy * qy + qz * qz > len2) return false;  // the player stands beyond the impact
     CallGuest(ctx, base, slots::CharacterShotHitsPlayer,
@@ -285,7 +274,7 @@ struct Shot {
     if (!player_took_it) {
       const uint32_t h = Load32(base, kLineTestHitPositionWord);
       const bool on_body = h != 0 && (Load8(base, h) == kThingCharacter || Load8(base, h) == kThingPlayerBody);
-      if (!on_body && len2 < F(base, kNearImpactDistanceSq)) return;
+      if (!on_body && len2 < F(base, kConst36E8)) return;
     }
     if (CallGuest(ctx, base, slots::tb_guard_miss_spark, {frame, kMissSparkRegisterBase}) != 0 || player_took_it)
       return;
@@ -317,7 +306,7 @@ struct Shot {
   }
 
   bool hit_must_wait(uint32_t x) {
-    StoreF32(base, frame + kFrCone, F(base, kHitWaitPreset));
+    StoreF32(base, frame + kFrCone, F(base, kImageMinusOne));
     return CallGuest(ctx, base, slots::CharacterHitMustWait, {x, frame + kFrCone}) != 0;
   }
 
@@ -336,7 +325,7 @@ struct Shot {
     store_vec(base, frame + kFrBack, {p.x - d.x, p.y - d.y, p.z - d.z});
     CallGuest(ctx, base, slots::CharacterHeadingToPoint, {x, frame + kFrBack});
     const float angle = FloatResult(ctx);
-    const float f = F(base, kHitAngleFactor);
+    const float f = F(base, kConst45D0);
     const bool scaled_action = !(xa == 1 || xa == 14 || xa == 16 || xa == 3 || (xa == 15 && Load8(base, x + 89) == 0));
     if (item == kItemAngleScaled && scaled_action) {
       float a[6];
@@ -349,7 +338,7 @@ struct Shot {
         damage *= a[5];
       }
     }
-    damage *= F(base, kHitDamageScale);
+    damage *= F(base, kImageTwo);
     if (Load8(base, xpos) == kThingPlayerBody) {
       hit_player_body(xpos, damage * f, d);
     } else {
@@ -362,7 +351,7 @@ struct Shot {
         return;
       }
     }
-    StoreF32(base, frame + kFrCone, F(base, kHitWaitPreset));
+    StoreF32(base, frame + kFrCone, F(base, kImageMinusOne));
     CallGuest(ctx, base, slots::CharacterPlayHitSound, {x});
     if (CallGuest(ctx, base, slots::CharacterHitMustWait, {x, frame + kFrCone}) == 0) {
       ctx.f1.f64 = angle;
@@ -430,7 +419,7 @@ struct Shot {
     CallGuest(ctx, base, slots::CharacterFacingYaw, {chr});
     yaw = FloatResult(ctx);
     pitch = LoadF32(base, chr + 324) + LoadF32(base, chr + 328);
-    if (pitch < F(base, kConstA80)) pitch += F(base, kFullTurn);
+    if (pitch < F(base, kConstA80)) pitch += F(base, kFullTurnRadians);
     place_muzzle();
     if (!muzzle_clear()) return false;
     room = Load32(base, frame + kFrRoom);
@@ -463,7 +452,7 @@ TB_GUEST_FUNCTION(CharacterShootAt) {
 
 TB_GUEST_FUNCTION(CharacterFacingYaw) {
   const uint32_t chr = ctx.r3.u32;
-  const float full = F(base, kFullTurn), zero = F(base, kConstA80);
+  const float full = F(base, kFullTurnRadians), zero = F(base, kConstA80);
   float yaw = Facing(ctx, base, Model(base, chr)) + LoadF32(base, chr + 332);
   if (!(yaw < full)) {
     yaw -= full;

@@ -15,18 +15,17 @@
 #include "player_control/player_record.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/object_motion.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kHiddenRadius = 0x82000B7C;   // float
 constexpr uint32_t kSearchStep = 0x8200980C;     // float, angle between candidates
 constexpr uint32_t kClearanceSize = 0x82009820;  // float
 constexpr uint32_t kClearanceLow = 0x82009824;   // float
 constexpr uint32_t kClearanceHigh = 0x82009828;  // float
-constexpr uint32_t kFullTurn = 0x820019BC;       // float
-constexpr uint32_t kRoomStateTable = 0x82F6D980;  // g_RoomStateTable
 constexpr uint32_t kRoomStateSize = 156;
 constexpr uint32_t kSpotMask = 31;
 constexpr uint32_t kSearchLineMask = 19;
@@ -80,7 +79,7 @@ TB_GUEST_FUNCTION(SpawnPointHidden) {
   GuestFrame frame(ctx, 16);
   const uint32_t entry = frame.locals();
   const uint32_t found = CallGuest(ctx, base, slots::DrawPassHelper7709, {room, entry});
-  ctx.f1.f64 = ImageFloat(base, kHiddenRadius);
+  ctx.f1.f64 = ImageFloat(base, kConstB7C);
   const uint32_t seen = found == 0 ? CallGuest(ctx, base, slots::PlaneSideTest, {point})
                                    : CallGuest(ctx, base, slots::ClosestPointsBetweenSegments, {point, 0, entry});
   ctx.r3.u64 = seen == 0 ? 1 : 0;
@@ -99,8 +98,8 @@ TB_GUEST_FUNCTION(FindSpawnSpot) {
     ctx.r3.u64 = 1;
     return;
   }
-  const float radius = ImageFloat(base, kStageFloatScale), step = ImageFloat(base, kSearchStep);
-  const float full = ImageFloat(base, kFullTurn);
+  const float radius = ImageFloat(base, kConst4184), step = ImageFloat(base, kSearchStep);
+  const float full = ImageFloat(base, kFullTurnRadians);
   for (int i = 0; i < kSpotCandidates; ++i) {
     ctx.f1.f64 = angle;
     CallGuest(ctx, base, slots::CrtSin, {});

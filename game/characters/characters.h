@@ -16,23 +16,18 @@ inline constexpr uint32_t kExtraCharacterSlots = 10;  // slots beyond the stage'
 inline constexpr uint32_t kCharFixedHeight = 0x82003C00;      // collision height of a character
 inline constexpr uint32_t kCharNearWidthFactor = 0x82003C04;  // band half-width at a move's start
 inline constexpr uint32_t kCharFarWidthFactor = 0x82003C08;   // band half-width at a move's end
-inline constexpr uint32_t kAimSpreadThresholds = 0x82003C10;  // four squared distances
 inline constexpr uint32_t kAimSpreadValues = 0x82003C20;      // five spreads
 inline constexpr uint32_t kActionEndMargin = 0x82003C40;      // frames before an animation's end
-inline constexpr uint32_t kRatingFullScale = 0x82003C44;      // plays the part of 100
-inline constexpr uint32_t kRatingPercentScale = 0x82003C48;   // plays the part of 1/100
 inline constexpr uint32_t kEarlyStopAnimations = 0x82003C50;  // first of four 72-byte entries
 
 // Section addresses of the loaded stage set-up data: +0 waypoints (16-byte
 // records led by a pad number), +24 pads (44-byte records, position first).
-inline constexpr uint32_t kSetupSections = 0x82F303A0;
 inline constexpr uint32_t kWaypointRecordSize = 16;
 inline constexpr uint32_t kPadRecordSize = 44;
 inline constexpr uint32_t kActionAnimEntrySize = 72;
 
 // Command 0x11 and the watcher scan.
 inline constexpr uint32_t kEngageDistanceSq = 0x82003C60;  // float
-inline constexpr uint32_t kNoticeDistanceSq = 0x82003C64;  // float
 inline constexpr int32_t kEngageQuietTicks = 180;
 inline constexpr int32_t kWatcherTestsPerCall = 4;
 
@@ -40,20 +35,13 @@ inline constexpr int32_t kWatcherTestsPerCall = 4;
 inline constexpr uint32_t kAimHeightFactor = 0x82003C68;  // float
 
 // Weapon sounds and random animations.
-inline constexpr uint32_t kAudioEngineRecordWord = 0x83064DE0;
-inline constexpr uint32_t kWeaponSoundSource = 0x82003C80;  // source-file text kept by the sound slot
 inline constexpr uint32_t kWeaponSoundLine = 4949;
 inline constexpr uint16_t kFiringSoundStarted = 0x8000;    // flag of +18
-inline constexpr uint32_t kRandomAnimConstA = 0x82003C6C;  // float
-inline constexpr uint32_t kRandomAnimConstB = 0x82003C70;  // float
 // Animation records G1..G5 then H1..H3, 72 bytes apart.
 inline constexpr uint32_t kRandomAnimRecords = 0x82003D00;
 inline constexpr uint32_t kRandomAnimRecordSize = 72;
 
 // Shot impact on characters.
-inline constexpr uint32_t kImpactOffset = 0x82003C74;      // float: impact point moved toward the eye
-inline constexpr uint32_t kMarkRed = 0x82003C78;           // float
-inline constexpr uint32_t kMarkAlpha = 0x82003C7C;         // float
 inline constexpr uint32_t kHitKindEffectTable = 0x82003E40;  // 44-byte entries, key -1 ends
 inline constexpr uint32_t kImpactEffectList = 0x82004000;    // +4 kinds, +10 s16 count
 inline constexpr uint32_t kBodyPartNameList = 0x82004010;    // name pointers, 0 ends
@@ -68,7 +56,6 @@ inline constexpr uint32_t kSightKindMask = 0x113;
 // Character creation, bodies and spawning.
 inline constexpr uint32_t kNextCharacterIdWord = 0x82C86CE4;     // g_NextCharacterId
 inline constexpr uint32_t kCharacterTimeScaleWord = 0x830612D8;  // g_CharacterTimeScale, f32
-inline constexpr uint32_t kTickCountWord = 0x82F1E718;           // g_TickCount
 inline constexpr uint32_t kCharPutOnGround = 0x00000001;         // flag of +20
 inline constexpr uint16_t kCharDropRequest = 0x0001;             // flag of +18
 inline constexpr uint32_t kBodyModelTable = 0x82729020;          // g_BodyModelTable
@@ -211,6 +198,12 @@ inline bool CharacterReferenceValid(const uint8_t* base, uint32_t chr) {
 inline uint32_t CharacterSlotAddress(const uint8_t* base, int32_t index) {
   return Load32(base, kChrSlotsWord) + kCharacterRecordSize * static_cast<uint32_t>(index);
 }
+
+inline constexpr uint32_t kHeadVoiceTable = 0x82729038;  // g_BodyModelTable +24
+inline constexpr uint32_t kStandOneHanded = 0x82C77DD8;
+inline constexpr uint32_t kStandGeneric = 0x82C7FFDC;
+inline constexpr uint32_t kPartCallbackCharacter = 0x830612D4;  // g_PartCallbackCharacter
+inline constexpr uint32_t kDebugForcedAnim = 0x830612DC;  // six words cleared at stage set-up
 
 }  // namespace tb
 

@@ -3,6 +3,8 @@
 #include "characters/characters.h"
 #include "game_frame/game_frame.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -62,7 +64,7 @@ TB_GUEST_FUNCTION(CharacterNotifyWatchers) {
     if (watcher.model.get() != 0) {
       const float d2 = distance_sq(View<PositionRecord>(base, watcher.position.get()),
                                    View<PositionRecord>(base, own_position));
-      if (d2 < ImageFloat(base, kNoticeDistanceSq)) {
+      if (d2 < ImageFloat(base, kConst3C64)) {
         ++tests;
         const uint32_t triangle = View<PositionRecord>(base, own_position).triangle.get();
         if (CallGuest(ctx, base, slots::CharacterCanSeePoint, {other, own_position + 12, triangle}) != 0) {

@@ -18,30 +18,22 @@
 #include "player_control/player_record.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
+#include "render_models/render_models.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kFrameStepWord = 0x82F1E710;
-constexpr uint32_t kFrameStepFactorWord = 0x82F1E714;
-constexpr uint32_t kPartCallbackCharacter = 0x830612D4;  // g_PartCallbackCharacter
-constexpr uint32_t kDebugForcedAnim = 0x830612DC;
 constexpr uint32_t kDebugForcedAnimIndex = 0x830612E0;
 constexpr uint32_t kDebugAnimTrace = 0x830612E4;
 constexpr uint32_t kDebugAnimStep = 0x830612E8;
-constexpr uint32_t kDebugAnimTable = 0x82B0DAC0;  // g_DebugAnimTable
 constexpr uint32_t kDebugTraceFormat = 0x82006F14;
 constexpr uint32_t kDebugRootFormat = 0x82006EF8;
-constexpr uint32_t kDebugAimFactor = 0x820037E4;
-constexpr uint32_t kDebugAnimSpeed = 0x82000A84;
 constexpr uint32_t kWornObjectPlacement = 0x82729B88;
 constexpr uint32_t kWornOffsetScale = 0x82006EF0;
-constexpr uint32_t kAssetSetFlag = 0x82F0DF11;
 constexpr uint32_t kModifierPartScale = 0x82006EF4;
-constexpr uint32_t kModifierOnceScale = 0x82002EF8;
-constexpr uint32_t kRefreshRadius = 0x82000B90;
-constexpr uint32_t kRefreshHeadroom = 0x82000B80;
 constexpr uint32_t kPartCallbackAddress = 0x8211E318;
 constexpr uint32_t kBigHeadsModifier = 12;
 constexpr int8_t kFlinchEnd = 30;
@@ -84,7 +76,7 @@ uint32_t part_block(PPCContext& ctx, uint8_t* base, uint32_t header) {
 class FrameUpdate {
  public:
   FrameUpdate(PPCContext& ctx, uint8_t* base, uint32_t p)
-      : ctx_(ctx), base_(base), p_(p), cr_(Load32(base, p + 8)), step_(static_cast<int32_t>(Load32(base, kFrameStepWord))) {}
+      : ctx_(ctx), base_(base), p_(p), cr_(Load32(base, p + 8)), step_(static_cast<int32_t>(Load32(base, kFrameStep))) {}
 
   uint32_t Run() {
     uint32_t f = flags();
@@ -134,17 +126,17 @@ class FrameUpdate {
       return Load32(base_, cr_ + 28) != 0;
     }
     const uint32_t m = Load32(base_, cr_ + 28);
-    const uint32_t anim = Load32(base_, kDebugAnimTable + 4 * Load32(base_, kDebugForcedAnimIndex));
+    const uint32_t anim = Load32(base_, kAiAnimationTable + 4 * Load32(base_, kDebugForcedAnimIndex));
     if (anim != 1 && Load32(base_, m + 32) != anim) {
       ctx_.f1.f64 = ImageFloat(base_, kConstA80);
-      ctx_.f2.f64 = ImageFloat(base_, kDebugAnimSpeed);
+      ctx_.f2.f64 = ImageFloat(base_, kImageHalf);
       ctx_.f3.f64 = ImageFloat(base_, kConstA80);
       CallGuest(ctx_, base_, slots::AnimStart, {m, anim, 0});
     }
     if (Load32(base_, kDebugAnimTrace) != 0) {
       step_ = Load32(base_, kDebugAnimStep) != 0 ? 1 : 0;
       ctx_.f1.f64 = LoadF32(base_, m + 40);
-      ctx_.f2.f64 = ImageFloat(base_, kDebugAimFactor) * LoadF32(base_, cr_ + 332);
+      ctx_.f2.f64 = ImageFloat(base_, kRadiansToDegrees) * LoadF32(base_, cr_ + 332);
       CallGuest(ctx_, base_, slots::CrtDebugPrint, {kDebugTraceFormat, Load32(base_, kDebugForcedAnimIndex)});
     }
     return true;
@@ -204,7 +196,7 @@ class FrameUpdate {
     if (action == 14 || action == 15) {
       animate_and_move();
       const bool vis = visible();
-      if (vis) Store32(base_, cr_ + (action == 14 ? 120 : 156), Load32(base_, kTickCountWord));
+      if (vis) Store32(base_, cr_ + (action == 14 ? 120 : 156), Load32(base_, kGameTime));
       return vis;
     }
     if (action3_rule) {
@@ -248,7 +240,7 @@ class FrameUpdate {
     Store32(base_, dc + 16, part_block(ctx_, base_, Load32(base_, m_ + 8)));
     int8_t flinch = static_cast<int8_t>(Load8(base_, cr_ + 17));
     if (flinch >= 0) {
-      flinch = static_cast<int8_t>(flinch + static_cast<int8_t>(Load32(base_, kFrameStepWord)));
+      flinch = static_cast<int8_t>(flinch + static_cast<int8_t>(Load32(base_, kFrameStep)));
       if (flinch >= kFlinchEnd) flinch = -1;
       Store8(base_, cr_ + 17, static_cast<uint8_t>(flinch));
     }
@@ -280,7 +272,7 @@ class FrameUpdate {
       const uint32_t f = flags();
       if (f & kOnceSizeChange) {
         Store32(base_, cr_ + 20, f & ~kOnceSizeChange);
-        ctx_.f1.f64 = LoadF32(base_, m_ + 20) * ImageFloat(base_, kModifierOnceScale);
+        ctx_.f1.f64 = LoadF32(base_, m_ + 20) * ImageFloat(base_, kConst2EF8);
         CallGuest(ctx_, base_, slots::StoreFloatAt20, {m_});
       }
     }
@@ -310,7 +302,7 @@ class FrameUpdate {
     float offset[3] = {0, 0, 0}, scales[3] = {1, 1, 1};
     for (float& s : scales) s = ImageFloat(base_, kConstAD8);
     for (float& o : offset) o = ImageFloat(base_, kConstA80);
-    if (Load8(base_, kAssetSetFlag) != 0) {
+    if (Load8(base_, kGraphicsMode) != 0) {
       const uint32_t e = kWornObjectPlacement + 144 * static_cast<uint32_t>(head - kFirstPlacedHead) + 24 * g;
       for (uint32_t i = 0; i < 3; ++i) {
         offset[i] = LoadF32(base_, e + 4 * i) * ImageFloat(base_, kWornOffsetScale);
@@ -360,14 +352,14 @@ TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
 
 TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
   const uint32_t cr = ctx.r3.u32, p = Load32(base, cr + 24);
-  const float r = ImageFloat(base, kRefreshRadius);
+  const float r = ImageFloat(base, kConstB90);
   GuestFrame frame(ctx, 32);
   const uint32_t lo = frame.locals(), hi = lo + 12;
   StoreF32(base, lo, LoadF32(base, p + 12) - r);
   StoreF32(base, lo + 4, LoadF32(base, cr + 172) - ImageFloat(base, kConstAD8));
   StoreF32(base, lo + 8, LoadF32(base, p + 20) - r);
   StoreF32(base, hi, LoadF32(base, p + 12) + r);
-  StoreF32(base, hi + 4, LoadF32(base, p + 16) + ImageFloat(base, kRefreshHeadroom));
+  StoreF32(base, hi + 4, LoadF32(base, p + 16) + ImageFloat(base, kConstB80));
   StoreF32(base, hi + 8, LoadF32(base, p + 20) + r);
   CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
   ctx.f1.f64 = r;
@@ -382,12 +374,12 @@ TB_GUEST_FUNCTION(CharacterBlendAim) {
     for (uint32_t i = 0; i < 4; ++i) Store32(base, cr + 320 + 4 * i, Load32(base, cr + 336 + 4 * i));
     return;
   }
-  float t = LoadF32(base, kFrameStepFactorWord) / static_cast<float>(n);
+  float t = LoadF32(base, kFrameStepFactor) / static_cast<float>(n);
   const float one = ImageFloat(base, kConstAD8);
   if (t > one) t = one;
   for (uint32_t i = 0; i < 4; ++i) {
     const float v = LoadF32(base, cr + 320 + 4 * i), target = LoadF32(base, cr + 336 + 4 * i);
     StoreF32(base, cr + 320 + 4 * i, std::fma(target - v, t, v));
   }
-  Store8(base, cr + 14, static_cast<uint8_t>(n - static_cast<int8_t>(Load32(base, kFrameStepWord))));
+  Store8(base, cr + 14, static_cast<uint8_t>(n - static_cast<int8_t>(Load32(base, kFrameStep))));
 }

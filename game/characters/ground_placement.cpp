@@ -9,20 +9,14 @@
 #include "characters/collision_calls.h"
 #include "game_menus/game_menus.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kFrameStepWord = 0x82F1E710;  // g_FrameStep
-constexpr uint32_t kDriftStepWord = 0x82F1E714;     // float
-constexpr uint32_t kVelocityStepWord = 0x82F1E720;  // float
-constexpr uint32_t kLineMargin = 0x82000B84;
-constexpr uint32_t kHeightScale = 0x82003CFC;
 constexpr uint32_t kHeightScaleInverse = 0x82003B1C;
-constexpr uint32_t kSettleDecay = 0x820036F0;
-constexpr uint32_t kDeadBandLow = 0x820036DC;
-constexpr uint32_t kDeadBandHigh = 0x8200368C;
 constexpr uint32_t kMoveMask = 0x1F;
 constexpr uint32_t kKeepGroundHeight = 0x00001000;  // flag of +20
 constexpr uint32_t kNoOutline = 0x20000000 | 0x00010000 | 0x00000400;
@@ -68,7 +62,7 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
   const uint32_t tri_word = frame.locals(), edge_p = tri_word + 16, edge_q = tri_word + 32;
   Store16(base, r + 18, Load16(base, r + 18) | kCharNotCollidable);
   const uint32_t o = Load32(base, Load32(base, r + 24) + 8);
-  const float margin = ImageFloat(base, kLineMargin);
+  const float margin = ImageFloat(base, kConstB84);
   Move move{ctx, base, r, tri_word, ctx.r4.u32, LoadF32(base, o + 36), LoadF32(base, o + 40) - margin, margin};
   const float ax = LoadF32(base, a), az = LoadF32(base, a + 8);
   const float bx = LoadF32(base, b), bz = LoadF32(base, b + 8);
@@ -77,7 +71,7 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
   if (move.clear_to(ax, az, bx, bz)) {
     if (record != 0) {
       Store8(base, r + 9, kMoveFree);
-      Store32(base, r + 204, Load32(base, kTickCountWord));
+      Store32(base, r + 204, Load32(base, kGameTime));
     }
     result = Load32(base, tri_word);
   } else if (CallGuest(ctx, base, slots::GetCollisionResult, {edge_p, edge_q}) != 0) {
@@ -131,13 +125,13 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
     const float time = LoadF32(base, m + 164);
     if (static_cast<int8_t>(Load8(base, r + 7)) == kActionFall && LoadF32(base, r + 56) > zero) {
       const float duration = LoadF32(base, r + 56), elapsed = LoadF32(base, r + 60);
-      const float f = ((duration - elapsed) / duration) * time * LoadF32(base, kDriftStepWord);
+      const float f = ((duration - elapsed) / duration) * time * LoadF32(base, kFrameStepFactor);
       for (uint32_t i = 0; i < 3; ++i) StoreF32(base, next + 4 * i, LoadF32(base, next + 4 * i) + LoadF32(base, r + 64 + 4 * i) * f);
-      const float now = elapsed + time * LoadF32(base, kDriftStepWord);
+      const float now = elapsed + time * LoadF32(base, kFrameStepFactor);
       StoreF32(base, r + 60, now);
       if (now > duration) StoreF32(base, r + 56, zero);
     }
-    const float dt = LoadF32(base, kVelocityStepWord);
+    const float dt = LoadF32(base, kFrameStepFloat);
     StoreF32(base, next, LoadF32(base, next) + LoadF32(base, r + 176) * dt);
     StoreF32(base, next + 8, LoadF32(base, next + 8) + LoadF32(base, r + 184) * dt);
     const uint32_t t = CallGuest(ctx, base, slots::CharacterResolveMove, {r, Load32(base, p + 24), cur, next, 1});
@@ -154,7 +148,7 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
       CallGuest(ctx, base, slots::CollisionTriangleTest, {Load32(base, p + 24)});
       h = static_cast<float>(ctx.f1.f64);
       StoreF32(base, r + 172, h);
-      const float scale = ImageFloat(base, kHeightScale);
+      const float scale = ImageFloat(base, kConst3CFC);
       const uint32_t f20 = Load32(base, r + 20);
       if (f20 & kCharPutOnGround) {
         const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {m, Load32(base, Load32(base, m + 8))});
@@ -173,15 +167,15 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
           }
         }
         if (LoadF32(base, r + 168) <= h) {
-          const float decay = ImageFloat(base, kSettleDecay);
-          const int32_t steps = static_cast<int32_t>(Load32(base, kFrameStepWord));
+          const float decay = ImageFloat(base, kConst36F0);
+          const int32_t steps = static_cast<int32_t>(Load32(base, kFrameStep));
           for (int32_t i = 0; i < steps; ++i) {
             StoreF32(base, r + 164, std::fma(LoadF32(base, r + 164), decay, h));
             StoreF32(base, r + 176, LoadF32(base, r + 176) * decay);
             StoreF32(base, r + 184, LoadF32(base, r + 184) * decay);
           }
           StoreF32(base, r + 168, ImageFloat(base, kHeightScaleInverse) * LoadF32(base, r + 164));
-          const float lo = ImageFloat(base, kDeadBandLow), hi = ImageFloat(base, kDeadBandHigh);
+          const float lo = ImageFloat(base, kConst36DC), hi = ImageFloat(base, kConst368C);
           const float vx = LoadF32(base, r + 176), vz = LoadF32(base, r + 184);
           if (lo < vx && vx < hi && lo < vz && vz < hi) {
             StoreF32(base, r + 176, zero);

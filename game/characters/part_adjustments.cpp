@@ -6,28 +6,23 @@
 #include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
 #include "core_view/view.h"
+#include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
+#include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kScaleRestrictedWord = 0x83062CE0;  // 0: every character may be resized
-constexpr uint32_t kFlinchTurn = 0x82000B88;           // float, counter of the envelope's peak
 constexpr uint32_t kFlinchRise = 0x82006EE0;           // float
-constexpr uint32_t kFlinchFall = 0x82003B44;           // float
 constexpr uint16_t kFlinchDirections = 0xF000;
-constexpr uint32_t kPartCallbackCharacter = 0x830612D4;
 constexpr uint32_t kBigHeadsModifier = 12;
-constexpr uint32_t kHeadPartScale = 0x820030B4;    // float, part 0
-constexpr uint32_t kUpperPartScale = 0x82003734;   // float, parts 2 and 3
 constexpr uint32_t kPitchUpper = 0x820037EC;       // float U
 constexpr uint32_t kPitchLower = 0x82006EEC;       // float L
 constexpr uint32_t kPitchLowerBase = 0x82006EE8;   // float
 constexpr uint32_t kFlinchPitch = 0x82006EE4;      // float
-constexpr uint32_t kFlinchRollA = 0x82003698;      // float
 constexpr uint32_t kFlinchRollB = 0x820037E8;      // float
-constexpr uint32_t kFullTurn = 0x820019BC;         // float
 constexpr uint16_t kPitchSplit = 0x0400;
 constexpr uint32_t kKeepUpperSize = 0x08000000;
 
@@ -50,16 +45,16 @@ uint32_t draw_mod3(PPCContext& ctx, uint8_t* base) {
 
 TB_GUEST_FUNCTION(CharacterModifierScaleAllowed) {
   const int32_t body = ctx.r3.s32, head = ctx.r4.s32;
-  ctx.r3.u64 = Load32(base, kScaleRestrictedWord) == 0 || (!fixed_size_body(body) && !fixed_size_head(head)) ? 1 : 0;
+  ctx.r3.u64 = Load32(base, kVariantMode) == 0 || (!fixed_size_body(body) && !fixed_size_head(head)) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(CharacterFlinchEnvelope) {
   const float n = static_cast<float>(static_cast<int8_t>(Load8(base, ctx.r3.u32 + 17)));
-  const float turn = ImageFloat(base, kFlinchTurn);
+  const float turn = ImageFloat(base, kConstB88);
   if (n < turn) {
     ctx.f1.f64 = guest_sin(ctx, base, ImageFloat(base, kFlinchRise) * n);
   } else {
-    ctx.f1.f64 = 1.0f - guest_sin(ctx, base, ImageFloat(base, kFlinchFall) * (n - turn));
+    ctx.f1.f64 = 1.0f - guest_sin(ctx, base, ImageFloat(base, kConst3B44) * (n - turn));
   }
 }
 
@@ -97,8 +92,8 @@ TB_GUEST_FUNCTION(CharacterPartCallback) {
       CallGuest(ctx, base, slots::CharacterModifierScaleAllowed,
                 {static_cast<uint32_t>(static_cast<int8_t>(Load8(base, cr + 15))),
                  static_cast<uint32_t>(static_cast<int8_t>(Load8(base, cr + 6)))}) != 0) {
-    if (part == 0) s = ImageFloat(base, kHeadPartScale);
-    if ((part == 2 || part == 3) && (Load32(base, cr + 20) & kKeepUpperSize) == 0) s = ImageFloat(base, kUpperPartScale);
+    if (part == 0) s = ImageFloat(base, kConst30B4);
+    if ((part == 2 || part == 3) && (Load32(base, cr + 20) & kKeepUpperSize) == 0) s = ImageFloat(base, kConst3734);
   }
   if (part < 0 || part > 3) return;
   const uint16_t f18 = Load16(base, cr + 18);
@@ -148,7 +143,7 @@ TB_GUEST_FUNCTION(CharacterPartCallback) {
         twist -= d;
       }
       if (f18 & 0x4000) {
-        roll = ImageFloat(base, kFlinchRollA) * e;
+        roll = ImageFloat(base, kConst3698) * e;
       } else if (f18 & 0x8000) {
         roll = ImageFloat(base, kFlinchRollB) * e;
       }
@@ -157,7 +152,7 @@ TB_GUEST_FUNCTION(CharacterPartCallback) {
   if (pitch == zero && twist == zero && roll == zero && s == s0) return;
   CallGuest(ctx, base, slots::CharacterFacingYaw, {cr});
   const float facing = static_cast<float>(ctx.f1.f64);
-  const float full = ImageFloat(base, kFullTurn);
+  const float full = ImageFloat(base, kFullTurnRadians);
   pitch = pitch < zero ? -pitch : full - pitch;
   if (twist < zero) twist += full;
 

@@ -1,6 +1,7 @@
 // Ground-plane proximity of rays and segments to a point, and the shot
 // spread by distance band.
 #include "characters/characters.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
@@ -49,7 +50,7 @@ TB_GUEST_FUNCTION(SegmentPassesNearPointXZ) {
 TB_GUEST_FUNCTION(AimSpreadForDistance) {
   const float s = static_cast<float>(ctx.f1.f64);
   unsigned band = 0;
-  while (band < 4 && !(s > ImageFloat(base, kAimSpreadThresholds + 4 * band))) ++band;
+  while (band < 4 && !(s > ImageFloat(base, kConst3C10 + 4 * band))) ++band;
   ctx.f1.f64 = ImageFloat(base, kAimSpreadValues + 4 * band);
 }
 

@@ -9,6 +9,8 @@
 #include "characters/collision_calls.h"
 #include "core_matrix/matrix.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using tb::characters_detail::HeightBand;
@@ -27,22 +29,7 @@ constexpr unsigned kDetourMaskPosition = 10;
 constexpr unsigned kDetourStorePosition = 11;
 constexpr unsigned kSteerLastPosition = 11;
 
-constexpr uint32_t kTurnFull = 0x820019BC;
-constexpr uint32_t kTurnHalf = 0x820036D0;
-constexpr uint32_t kStartSideFactor = 0x820037C8;
-constexpr uint32_t kEndSideFactor = 0x82003C6C;
-constexpr uint32_t kNearGrazeAngle = 0x8200374C;
 constexpr uint32_t kProbeLengthFactor = 0x82006FA0;
-constexpr uint32_t kExtraLengthFactor = 0x82003254;
-constexpr uint32_t kDoorDistanceSq = 0x82004564;
-constexpr uint32_t kDoorStopBlend = 0x8200378C;
-constexpr uint32_t kSpeedWalk = 0x82000A84;
-constexpr uint32_t kSpeedFastRun = 0x82004548;
-constexpr uint32_t kSpeedRunTurning = 0x82003264;
-constexpr uint32_t kSpeedWalkTurning = 0x82003894;
-constexpr uint32_t kStandAnimA = 0x82C77DD8;
-constexpr uint32_t kStandAnimB = 0x82C7FFDC;
-constexpr uint32_t kHeadClassBytes = 0x82729038;  // g_BodyModelTable +24
 constexpr uint32_t kRouteMask = 0x801D, kRouteMaskWide = 31, kDirectMask = 16;
 constexpr uint32_t kDoorVolumeMask = 0x5000;
 constexpr uint16_t kWideMaskFlag = 0x0010;   // +18
@@ -88,8 +75,8 @@ void orient(uint8_t* base, uint32_t e, uint32_t f, float ux, float uz, float zer
 
 float fold(const uint8_t* base, float x) {
   const float zero = ImageFloat(base, kConstA80);
-  if (x < zero) x += ImageFloat(base, kTurnFull);
-  if (!(x < ImageFloat(base, kTurnHalf))) x -= ImageFloat(base, kTurnFull);
+  if (x < zero) x += ImageFloat(base, kFullTurnRadians);
+  if (!(x < ImageFloat(base, kHalfTurn))) x -= ImageFloat(base, kFullTurnRadians);
   if (x < zero) x = -x;
   return x;
 }
@@ -121,7 +108,7 @@ uint32_t detour(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t p, uint32
 
 bool is_standing(const uint8_t* base, uint32_t model) {
   const uint32_t anim = Load32(base, model + 32);
-  return anim == kStandAnimA || anim == kStandAnimB;
+  return anim == kStandOneHanded || anim == kStandGeneric;
 }
 
 }  // namespace
@@ -148,7 +135,7 @@ TB_GUEST_FUNCTION(CharacterCorridorToWaypoint) {
   const float ux = dx * k, uz = dz * k;
   store_point(base, dir, {ux, zero, uz});
   const float nx = uz, nz = -ux;
-  const float s1 = w * ImageFloat(base, kStartSideFactor), s2 = w * ImageFloat(base, kEndSideFactor);
+  const float s1 = w * ImageFloat(base, kConst37C8), s2 = w * ImageFloat(base, kConst3C6C);
   const float end_x = pt.x + v * ux, end_z = pt.z + v * uz;
   // Edge buffers start zeroed: a blocked line without a recorded edge must
   // not hand out old stack words as detour points.
@@ -228,9 +215,9 @@ TB_GUEST_FUNCTION(DetourSideProbe) {
     TB_CALL(AngleFromCosine);
     a = static_cast<float>(ctx.f1.f64);
   } else {
-    a = ImageFloat(base, kNearGrazeAngle);
+    a = ImageFloat(base, kConst374C);
   }
-  if (side == 0 && !(a == zero)) a = ImageFloat(base, kTurnFull) - a;
+  if (side == 0 && !(a == zero)) a = ImageFloat(base, kFullTurnRadians) - a;
   const float cs = std::cos(a), sn = std::sin(a);
   const Pt n{pp.x + (sn * uz * length - cs * ux * length), pp.y, pp.z - (cs * uz * length + sn * ux * length)};
   store_point(base, n_point, n);
@@ -326,7 +313,7 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
       break;
     case 5: {
       const float length = radius * ImageFloat(base, kProbeLengthFactor);
-      const float extra = length * ImageFloat(base, kExtraLengthFactor);
+      const float extra = length * ImageFloat(base, kConst3254);
       const Pt here = load_point(base, p);
       const float hw = heading_to(ctx, base, here, load_point(base, st + 4));
       const float da = fold(base, hw - heading_to(ctx, base, here, load_point(base, a)));
@@ -378,7 +365,7 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
         const Pt d = load_point(base, hit + 12);
         const float ddx = d.x - here.x, ddy = d.y - here.y, ddz = d.z - here.z;
         const float d2 = ddx * ddx + (ddz * ddz + ddy * ddy);
-        if (!(d2 < ImageFloat(base, kDoorDistanceSq))) door = 0;
+        if (!(d2 < ImageFloat(base, kConst4564))) door = 0;
       }
     }
     bool upkeep = true;
@@ -387,9 +374,9 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
       CallGuest(ctx, base, slots::ObjectPairStep, {pos, obj});
       CallGuest(ctx, base, slots::ObjectStateRequestAi, {obj, 1});
       if ((ch.flags18 & kWideMaskFlag) == 0 && !is_standing(base, model)) {
-        ctx.fpr(1).f64 = ImageFloat(base, kDoorStopBlend);
+        ctx.fpr(1).f64 = ImageFloat(base, kConst378C);
         CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
-        ch.stamp204 = static_cast<int32_t>(Load32(base, kTickCountWord));
+        ch.stamp204 = static_cast<int32_t>(Load32(base, kGameTime));
       }
       upkeep = (ch.flags18 & kWideMaskFlag) != 0;
     }
@@ -400,7 +387,7 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
         } else {
           const int32_t body = static_cast<int8_t>(ch.body);
           CallGuest(ctx, base, slots::CharacterRandomAnim,
-                    {chr, gait, Load8(base, kHeadClassBytes + kBodyModelEntrySize * static_cast<uint32_t>(body))});
+                    {chr, gait, Load8(base, kHeadVoiceTable + kBodyModelEntrySize * static_cast<uint32_t>(body))});
         }
       }
       if (door == 0) ch.flags18 &= ~kWideMaskFlag;
@@ -416,9 +403,9 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
   const bool turning = !(ch.turn_rate == ImageFloat(base, kConstA80));
   uint32_t speed = 0;
   if (gait == 2) {
-    speed = turning ? kSpeedRunTurning : (ch.flags20 & kFastRunFlag) != 0 ? kSpeedFastRun : kSpeedWalk;
+    speed = turning ? kConst3264 : (ch.flags20 & kFastRunFlag) != 0 ? kConst4548 : kImageHalf;
   } else if (gait == 1) {
-    speed = turning ? kSpeedWalkTurning : kSpeedWalk;
+    speed = turning ? kConst3894 : kImageHalf;
   }
   if (speed != 0) {
     ctx.fpr(1).f64 = ImageFloat(base, speed);

@@ -10,21 +10,16 @@
 #include "game_items/items.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kFullTurn = 0x820019BC;
-constexpr uint32_t kFullChanceRange = 0x82002EF4;
 constexpr uint32_t kBaseChance = 0x820045F4;
-constexpr uint32_t kAccuracyGain = 0x8200368C;
-constexpr uint32_t kNegativeAccuracyScale = 0x82000F40;
 constexpr uint32_t kStrongAccuracyBase = 0x82006F88;
 constexpr uint32_t kStrongAccuracyScale = 0x82003EA0;
-constexpr uint32_t kWeaponPenalty = 0x82000BF4;
-constexpr uint32_t kShotDamageScale = 0x820045D0;
-constexpr uint32_t kHeavyDamageScale = 0x82000F44;
 constexpr uint32_t kAccumulator = 316;
 constexpr int kUnableToHit = -100;
 
@@ -58,7 +53,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   const float d2 = dx * dx + (dz * dz + dy * dy);
   ctx.f1.f64 = d2;
   const float half = float_call(ctx, base, slots::AimConeHalfAngle);
-  const float full = f(base, kFullTurn), zero = f(base, kConstA80);
+  const float full = f(base, kFullTurnRadians), zero = f(base, kConstA80);
   float rel = angle - facing;
   if (rel < zero) rel += full;
   const bool in_cone = rel < half || rel > full - half;
@@ -68,17 +63,17 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
 
   const float dist = std::sqrt(d2);
   const float scale = static_cast<float>(static_cast<int32_t>(CallGuest(ctx, base, slots::ItemScaleWord, {})));
-  float c = scale * LoadF32(base, items::kFrameStepFloat);
+  float c = scale * LoadF32(base, tb::kFrameStepFloat);
   c = c * f(base, kBaseChance);
-  const float range = f(base, kFullChanceRange);
+  const float range = f(base, kConst2EF4);
   if (dist > range) c = c / dist * range;
   const int32_t accuracy = static_cast<int8_t>(ch.byte2);
   if (accuracy > 0) {
-    c = (static_cast<float>(accuracy) * f(base, kAccuracyGain) + f(base, kConstAD8)) * c;
+    c = (static_cast<float>(accuracy) * f(base, kConst368C) + f(base, kConstAD8)) * c;
   } else if (accuracy <= kUnableToHit) {
     c = zero;
   } else if (accuracy < 0) {
-    c = static_cast<float>(accuracy + 100) * c * f(base, kNegativeAccuracyScale);
+    c = static_cast<float>(accuracy + 100) * c * f(base, kConstF40);
   }
   if (float_call(ctx, base, slots::ShotAccuracyFactor) > f(base, kConstAD8)) {
     const float s = float_call(ctx, base, slots::ShotAccuracyFactor);
@@ -89,8 +84,8 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   c = LoadF32(base, kAiFactors) * c;
   const int8_t property =
       static_cast<int8_t>(CallGuest(ctx, base, slots::ItemPropertyByteScaled, {static_cast<uint32_t>(item)}));
-  if (property <= 0) c *= f(base, kWeaponPenalty);
-  if (heavy_item(item)) c *= f(base, kWeaponPenalty);
+  if (property <= 0) c *= f(base, kImageTwo);
+  if (heavy_item(item)) c *= f(base, kImageTwo);
 
   const float total = LoadF32(base, chr + kAccumulator) + c;
   StoreF32(base, chr + kAccumulator, total);
@@ -99,8 +94,8 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   float damage = float_call(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
   damage = damage * float_call(ctx, base, slots::ShotDamageFactor);
   damage = damage * LoadF32(base, kAiFactors + 4);
-  damage = damage * f(base, kShotDamageScale);
-  if (heavy_item(item)) damage *= f(base, kHeavyDamageScale);
+  damage = damage * f(base, kConst45D0);
+  if (heavy_item(item)) damage *= f(base, kImageThree);
   ctx.f1.f64 = damage;
   ctx.f2.f64 = facing;
   CallGuest(ctx, base, slots::PlayerTakeHitChecked, {0, 0, 0xFFFFFFFFu, 1});

@@ -16,6 +16,8 @@
 #include "game_menus/game_menus.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
+#include "render_models/render_models.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -74,7 +76,7 @@ TB_GUEST_FUNCTION(CharacterShotImpact) {
   const float p[3] = {LoadF32(base, shot) - LoadF32(base, shot + 12) * d / vz,
                       LoadF32(base, shot + 4) - LoadF32(base, shot + 16) * d / vz, LoadF32(base, shot + 8) - d};
   for (unsigned k = 0; k < 3; ++k) StoreF32(base, view + 4 * k, p[k]);
-  scale_by_offset(base, world, p, -ImageFloat(base, kImpactOffset));
+  scale_by_offset(base, world, p, -ImageFloat(base, kConst3C74));
   to_world(ctx, base, world);
   CallGuest(ctx, base, slots::SetPlayerImpactPoint, {world});
   const uint32_t weapon = Load32(base, shot + 24);
@@ -139,7 +141,7 @@ TB_GUEST_FUNCTION(SpawnHitKindEffects) {
   if (const uint32_t id_b = Load32(base, entry + 16); id_b != 0) {
     if ((RandomWord32(ctx, base) & 4) == 0) {
       const float p[3] = {LoadF32(base, view), LoadF32(base, view + 4), LoadF32(base, view + 8)};
-      scale_by_offset(base, behind, p, ImageFloat(base, kImpactOffset));
+      scale_by_offset(base, behind, p, ImageFloat(base, kConst3C74));
       to_world(ctx, base, behind);
       register_effect(ctx, base, behind, id_b, room, LoadF32(base, entry + 24));
     }
@@ -152,10 +154,10 @@ TB_GUEST_FUNCTION(SpawnHitKindEffects) {
 TB_GUEST_FUNCTION(PickHitMarkColour) {
   const uint32_t out = ctx.r3.u32;
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBodyMarkModifier}) == 0) {
-    StoreF32(base, out, ImageFloat(base, kMarkRed));
+    StoreF32(base, out, ImageFloat(base, kConst3C78));
     StoreF32(base, out + 4, ImageFloat(base, kConstA80));
     StoreF32(base, out + 8, ImageFloat(base, kConstA80));
-    StoreF32(base, out + 12, ImageFloat(base, kMarkAlpha));
+    StoreF32(base, out + 12, ImageFloat(base, kConst3C7C));
     return;
   }
   for (unsigned c = 0; c < 3; ++c) {
@@ -170,7 +172,7 @@ TB_GUEST_FUNCTION(BodyPartHitKind) {
   const uint32_t chr = ctx.r3.u32;
   const int32_t node_id = ctx.r4.s32;
   const uint32_t header = Load32(base, View<CharacterRecord>(base, chr).model.get() + 8);
-  const uint32_t ids = Load32(base, header + (Load8(base, draw::kGraphicsMode) != 0 ? 52 : 56));
+  const uint32_t ids = Load32(base, header + (Load8(base, tb::kGraphicsMode) != 0 ? 52 : 56));
   const int32_t parts = static_cast<int32_t>(Load32(base, header + 48));
   int32_t i = 0;
   while (i < parts && static_cast<int32_t>(Load32(base, ids + 4 * i)) != node_id) ++i;

@@ -17,6 +17,8 @@
 #include "player_control/player_record.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "render_models/render_models.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -49,10 +51,7 @@ TB_GUEST_FUNCTION(IntersectLineWithRayXZ) {
 namespace tb {
 namespace {
 
-constexpr uint32_t kHearingScale = 0x82000B80;
-constexpr uint32_t kHeadVoiceTable = 0x82729038;
 constexpr uint32_t kHeadVoiceEntrySize = 36;
-constexpr uint32_t kCrySource = 0x82006F44;
 constexpr uint32_t kPlayerNoCry = 480;  // player record word: that player's body makes no cry
 constexpr uint32_t kPlayerSlotCount = 4;
 
@@ -138,7 +137,7 @@ TB_GUEST_FUNCTION(AlertCharactersToNoise) {
     if (c.model == 0) continue;
     CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
     const float d = static_cast<float>(ctx.f1.f64);
-    if (c.hearing_range * noise * ImageFloat(base, kHearingScale) > d) {
+    if (c.hearing_range * noise * ImageFloat(base, kConstB80) > d) {
       CallGuest(ctx, base, slots::CharacterHearPlayer, {chr});
     }
   }
@@ -168,7 +167,7 @@ TB_GUEST_FUNCTION(CharacterPlayHitSound) {
   const uint32_t handle =
       CallGuest(ctx, base, slots::PlaySoundEffect,
                 {Load32(base, kAudioEngineRecordWord), set.first_id + turn, 0, Load32(base, kEffectsBankWord),
-                 kCrySource, set.line});
+                 kConst6F44, set.line});
   Store32(base, set.counter, turn + 1 == set.size ? 0 : turn + 1);
   CallGuest(ctx, base, slots::SetSoundPositionForward, {handle, pos + 12});
 }

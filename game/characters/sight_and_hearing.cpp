@@ -10,6 +10,8 @@
 #include "core_matrix/matrix.h"
 #include "game_frame/game_frame.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::characters_detail;
@@ -17,8 +19,6 @@ using namespace tb::characters_detail;
 namespace {
 
 constexpr uint32_t kSightMask = 283, kPlayerSightMask = 19;
-constexpr uint32_t kEyeDrop = 0x82000B84;
-constexpr uint32_t kFullTurn = 0x820019BC;
 constexpr uint32_t kViewConeLeft = 0x82006F64;
 constexpr uint32_t kViewConeRight = 0x82006F60;
 constexpr uint16_t kHeardFlag = 0x0002;
@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(CharacterCanSeePlayer) {
   const Spot p = spot_of(base, ch.position);
   const uint32_t b_pos = body(ctx, base);
   const Spot b = spot_of(base, b_pos);
-  const float h = ch.height_ref - ImageFloat(base, kEyeDrop);
+  const float h = ch.height_ref - ImageFloat(base, kConstB84);
   GuestFrame frame(ctx, 16, kLineTestLastPosition);
   const uint32_t word = frame.locals();
   SetCollidable(ctx, base, chr, 0);
@@ -110,7 +110,7 @@ TB_GUEST_FUNCTION(CharacterCanSeePoint) {
   ctx.f2.f64 = LoadF32(base, point + 8) - p.z;
   TB_CALL(AngleOfVector2);
   float rel = static_cast<float>(ctx.f1.f64) - yaw;
-  if (rel < ImageFloat(base, kConstA80)) rel += ImageFloat(base, kFullTurn);
+  if (rel < ImageFloat(base, kConstA80)) rel += ImageFloat(base, kFullTurnRadians);
   if (!(rel < ImageFloat(base, kViewConeLeft) || rel > ImageFloat(base, kViewConeRight))) {
     ctx.r3.u64 = 0;
     return;

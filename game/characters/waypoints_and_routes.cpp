@@ -4,13 +4,15 @@
 // the walk being played, and an aim angle split within an attack's limits.
 #include "characters/characters.h"
 #include "world_geometry/world_geometry.h"
+#include "ai_commands/ai_commands.h"
+#include "stage_objects/object_motion.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 
 namespace tb {
 namespace {
 
-constexpr uint32_t kRoomStates = 0x82F6D980;  // 156-byte entries by room number
 constexpr uint32_t kRoomStateBytes = 156;
 constexpr uint32_t kRoomListCapacity = 20;
 // Plain pad numbers are below 10000, so a waypoint list that runs longer has
@@ -45,7 +47,6 @@ constexpr MoveFactor kMoveFactors[] = {
     {0x82C7BE84, 0x83062BD8}, {0x82C7BEE8, 0x83062BD4}, {0x82C7F60C, 0x83062BE4}, {0x82C7F5B4, 0x83062BE0},
     {0x82C8004C, 0x83062BDC}, {0x82C80368, 0x83062BEC}, {0x82C8030C, 0x83062BE8},
 };
-constexpr uint32_t kDefaultMoveFactor = 0x83062BD0;
 
 }  // namespace
 }  // namespace tb
@@ -117,7 +118,7 @@ TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
   if (n < 1 || n >= static_cast<int32_t>(kRoomListCapacity)) return;
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t room = Load32(base, rooms + 4 * static_cast<uint32_t>(i));
-    if (Load8(base, kRoomStates + kRoomStateBytes * room) != 0) return;
+    if (Load8(base, kRoomStateTable + kRoomStateBytes * room) != 0) return;
   }
   ctx.r3.u64 = 1;
 }
@@ -199,7 +200,7 @@ TB_GUEST_FUNCTION(CharacterRoutePad) {
 TB_GUEST_FUNCTION(CharacterAnimMoveSpeed) {
   const uint32_t model = Load32(base, ctx.r3.u32 + 28);
   const uint32_t anim = Load32(base, model + 32);
-  uint32_t factor = kDefaultMoveFactor;
+  uint32_t factor = kWalkCycleTravel;
   for (const MoveFactor& m : kMoveFactors) {
     if (m.animation == anim) {
       factor = m.factor;

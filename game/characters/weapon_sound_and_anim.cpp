@@ -7,6 +7,8 @@
 #include "game_frame/game_frame.h"
 #include "game_items/items.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -57,7 +59,7 @@ TB_GUEST_FUNCTION(CharacterWeaponSoundStep) {
   }
   CallGuest(ctx, base, slots::PlaySoundEffect,
             {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(static_cast<int32_t>(sound)), handle,
-             Load32(base, kEffectsBankWord), kWeaponSoundSource, kWeaponSoundLine});
+             Load32(base, kEffectsBankWord), kConst3C80, kWeaponSoundLine});
   if (const uint32_t slot = Load32(base, handle); slot != 0) {
     CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, rec.position.get() + 12});
   }
@@ -91,7 +93,7 @@ TB_GUEST_FUNCTION(CharacterRandomAnim) {
   ctx.r4.u64 = kRandomAnimRecords + kRandomAnimRecordSize * row;
   ctx.r5.u64 = mirror;
   ctx.f1.f64 = ImageFloat(base, kConstA80);
-  ctx.f2.f64 = ImageFloat(base, kRandomAnimConstA);
-  ctx.f3.f64 = ImageFloat(base, kRandomAnimConstB);
+  ctx.f2.f64 = ImageFloat(base, kConst3C6C);
+  ctx.f3.f64 = ImageFloat(base, kConst3C70);
   TB_CALL(AnimStart);
 }

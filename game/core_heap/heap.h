@@ -25,7 +25,6 @@ inline constexpr uint32_t kHeapPendingLine = 0x830B7E5C;
 inline constexpr uint32_t kHeapTagMax = 0x82F049B0;
 inline constexpr uint32_t kHeapContextWord = 0x82F049B4;
 // Guest data of the image used by the heap layer.
-inline constexpr uint32_t kHeapDefaultSource = 0x8200091E;
 inline constexpr uint32_t kHeapLeadGuardMessage = 0x820678C4;
 inline constexpr uint32_t kHeapTrailGuardMessage = 0x820678A8;
 inline constexpr uint32_t kHeapFormatSourceLine = 0x82067870;

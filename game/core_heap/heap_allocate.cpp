@@ -4,6 +4,7 @@
 
 #include "core_containers/guest_frame.h"
 #include "core_heap/heap_access.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
         for (uint32_t i = 0; i < 4; ++i) t.context_bytes[i] = Load8(base, bytes + i);
         t.stamp = Record(base, heap).stamp;
         t.serial = Record(base, heap).serial;
-        t.source = source != 0 ? source : kHeapDefaultSource;
+        t.source = source != 0 ? source : kConst91E;
         t.line = line;
         t.label = record + sizeof(HeapTrackRecord) + n;
         t.context = n != 0 ? record + uint32_t(sizeof(HeapTrackRecord)) : 0;

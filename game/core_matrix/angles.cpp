@@ -5,6 +5,7 @@
 #include "consolelib/crt.h"
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ void return_int(PPCContext& ctx, int32_t v) { ctx.r3.s64 = v; }
 TB_GUEST_FUNCTION(AngleFromCosine) {
   const float x = static_cast<float>(ctx.f1.f64);
   int32_t u;
-  if (!(x < ImageFloat(base, kImageOne))) {  // NaN lands here too
+  if (!(x < ImageFloat(base, kConstAD8))) {  // NaN lands here too
     u = 0x7FFF;
   } else if (x <= ImageFloat(base, kImageMinusOne)) {
     u = -0x7FFF;
   } else {
-    const float scaled = x * ImageFloat(base, kImageAcosScale);
+    const float scaled = x * ImageFloat(base, kConstA88);
     u = truncate_saturating(scaled);
   }
   ctx.r3.u64 = static_cast<uint32_t>(u) & 0xFFFF;
@@ -84,14 +85,14 @@ TB_GUEST_FUNCTION(AcosTableLookup) {
 TB_GUEST_FUNCTION(AngleOfVector2) {
   const float s = static_cast<float>(ctx.f1.f64);
   const float c = static_cast<float>(ctx.f2.f64);
-  const float zero = ImageFloat(base, kImageZero);
-  const float pi = ImageFloat(base, kImagePi);
-  const float two_pi = ImageFloat(base, kImageTwoPi);
+  const float zero = ImageFloat(base, kConstA80);
+  const float pi = ImageFloat(base, kHalfTurn);
+  const float two_pi = ImageFloat(base, kFullTurnRadians);
   float result;
   if (s == zero) {
     result = c >= zero ? zero : pi;
   } else if (c == zero) {
-    result = s > zero ? ImageFloat(base, kImageHalfPi) : ImageFloat(base, kImageThreeHalvesPi);
+    result = s > zero ? ImageFloat(base, kImageHalfPi) : ImageFloat(base, kThreeQuarterTurn);
   } else {
     const float len = std::sqrt(FusedMulAdd(s, s, c * c));
     // Which cosine goes through the table depends on a signed comparison of

@@ -21,12 +21,8 @@ struct CircleRecord {
 static_assert(sizeof(CircleRecord) == 12);
 
 // Image constants of the angle chain and the sweep tests.
-inline constexpr uint32_t kImageAcosScale = 0x82000A88;      // float cosine -> fixed point
 inline constexpr uint32_t kImageAcosUnit = 0x82006488;       // 16-bit angle unit -> radians
 inline constexpr uint32_t kImageGimbalThreshold = 0x8200648C;
-inline constexpr uint32_t kImageNoContact = 0x82006484;      // miss distance of the sweeps
-inline constexpr uint32_t kImageOneAndHalf = 0x82003260;
-inline constexpr uint32_t kImageTwoAndHalf = 0x82003734;
 
 // Arc cosine tables: big-endian u16 angles, finer steps toward 1.0.
 inline constexpr uint32_t kAcosCoarseTable = 0x8272D3E0;  // 61 entries, step 512

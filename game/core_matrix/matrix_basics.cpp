@@ -24,8 +24,8 @@ float rotate_component(const Vec3& v, const Matrix4x4& m, int j) {
 
 TB_GUEST_FUNCTION(MatrixIdentity) {
   auto& m = matrix(base, ctx.r3.u32);
-  const float zero = ImageFloat(base, kImageZero);
-  const float one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80);
+  const float one = ImageFloat(base, kConstAD8);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) m.m[i][j] = i == j ? one : zero;
 }
@@ -59,11 +59,11 @@ TB_GUEST_FUNCTION(MatrixMultiply) {
       out.m[i][j] = r;
     }
   }
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   out.m[0][3] = zero;
   out.m[1][3] = zero;
   out.m[2][3] = zero;
-  out.m[3][3] = ImageFloat(base, kImageOne);
+  out.m[3][3] = ImageFloat(base, kConstAD8);
 }
 
 TB_GUEST_FUNCTION(MatrixMultiplyAlt) {
@@ -100,13 +100,13 @@ TB_GUEST_FUNCTION(Matrix3To4x4) {
   float e[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) e[i][j] = src.a[i][j];
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) dst.m[i][j] = e[i][j];
     dst.m[i][3] = zero;
     dst.m[3][i] = zero;
   }
-  dst.m[3][3] = ImageFloat(base, kImageOne);
+  dst.m[3][3] = ImageFloat(base, kConstAD8);
 }
 
 TB_GUEST_FUNCTION(Matrix4x4To3) {

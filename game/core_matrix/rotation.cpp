@@ -24,20 +24,20 @@ CosSin cos_sin(PPCContext& ctx, uint8_t* base, float angle) {
 
 void write_rows(uint8_t* base, uint32_t out, const float (&rows)[3][3]) {
   auto& m = View<Matrix4x4>(base, out);
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) m.m[i][j] = rows[i][j];
     m.m[i][3] = zero;
     m.m[3][i] = zero;
   }
-  m.m[3][3] = ImageFloat(base, kImageOne);
+  m.m[3][3] = ImageFloat(base, kConstAD8);
 }
 
 // Rotation about Y: +Z turns toward +X.
 void write_rotation_y(PPCContext& ctx, uint8_t* base, float angle, uint32_t out) {
   const auto [c, s] = cos_sin(ctx, base, angle);
-  const float zero = ImageFloat(base, kImageZero);
-  const float one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80);
+  const float one = ImageFloat(base, kConstAD8);
   write_rows(base, out, {{c, zero, -s}, {zero, one, zero}, {s, zero, c}});
 }
 
@@ -55,8 +55,8 @@ TB_GUEST_FUNCTION(MatrixRotationX) {
   const float angle = static_cast<float>(ctx.f1.f64);
   const uint32_t out = ctx.r4.u32;
   const auto [c, s] = cos_sin(ctx, base, angle);
-  const float zero = ImageFloat(base, kImageZero);
-  const float one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80);
+  const float one = ImageFloat(base, kConstAD8);
   write_rows(base, out, {{one, zero, zero}, {zero, c, s}, {zero, -s, c}});
 }
 
@@ -68,8 +68,8 @@ TB_GUEST_FUNCTION(MatrixRotationZ) {
   const float angle = static_cast<float>(ctx.f1.f64);
   const uint32_t out = ctx.r4.u32;
   const auto [c, s] = cos_sin(ctx, base, angle);
-  const float zero = ImageFloat(base, kImageZero);
-  const float one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80);
+  const float one = ImageFloat(base, kConstAD8);
   write_rows(base, out, {{c, s, zero}, {-s, c, zero}, {zero, zero, one}});
 }
 
@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(MatrixFacingDirection) {
   } else {
     // cos y is close to 0: x and z turn about the same axis, so all of it
     // goes into z.
-    x = ImageFloat(base, kImageZero);
+    x = ImageFloat(base, kConstA80);
     y = angle_of_vector(ctx, base, -m02, q);
     z = angle_of_vector(ctx, base, -m10, m11);
   }

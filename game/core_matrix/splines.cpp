@@ -2,6 +2,7 @@
 // only the same component of the inputs, so out may be any input.
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ TB_GUEST_FUNCTION(Vec3CatmullRom) {
   const float t3 = t2 * t;
   Weights w;
   w.w[0] = FusedMulAdd(-half, t + t3, t2);
-  w.w[1] = ImageFloat(base, kImageOne) -
-           FusedMulAdd(-one_half, t3, ImageFloat(base, kImageTwoAndHalf) * t2);
+  w.w[1] = ImageFloat(base, kConstAD8) -
+           FusedMulAdd(-one_half, t3, ImageFloat(base, kConst3734) * t2);
   w.w[2] = FusedMulAdd(-one_half, t3, FusedMulAdd(ImageFloat(base, kImageTwo), t2, half * t));
   w.w[3] = half * (t3 - t2);
   blend(base, points, w, out);
@@ -56,7 +57,7 @@ TB_GUEST_FUNCTION(Vec3CardinalSpline) {
   const uint32_t out = ctx.r9.u32;
   const float t = static_cast<float>(ctx.f1.f64);
   const float s = static_cast<float>(ctx.f2.f64);
-  const float one = ImageFloat(base, kImageOne);
+  const float one = ImageFloat(base, kConstAD8);
   const float two = ImageFloat(base, kImageTwo);
   const float three = ImageFloat(base, kImageThree);
   const float t2 = t * t;

@@ -2,6 +2,7 @@
 // against a point and against a wall segment.
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -34,13 +35,13 @@ float point_hit(PPCContext& ctx, uint8_t* base, uint32_t circle, uint32_t dir, u
 TB_GUEST_FUNCTION(InterpolateFloatPair) {
   const P2 a = load(base, ctx.r3.u32), b = load(base, ctx.r4.u32);
   const P2 c = load(base, ctx.r5.u32), d = load(base, ctx.r6.u32);
-  const float one = ImageFloat(base, kImageOne);
+  const float one = ImageFloat(base, kConstAD8);
   const float den = FusedMulAdd(b.x - a.x, c.y - d.y, (b.y - a.y) * (d.x - c.x));
-  if (den == ImageFloat(base, kImageZero)) return return_float(ctx, one);
+  if (den == ImageFloat(base, kConstA80)) return return_float(ctx, one);
   const float num = FusedMulAdd(c.y - a.y, d.x - c.x, (c.x - a.x) * (c.y - d.y));
   const float t = num / den;
   // A crossing at b reads the same as none: the whole segment is free.
-  if (t < ImageFloat(base, kImageZero) || t > one) return return_float(ctx, one);
+  if (t < ImageFloat(base, kConstA80) || t > one) return return_float(ctx, one);
   return_float(ctx, t);
 }
 
@@ -51,15 +52,15 @@ TB_GUEST_FUNCTION(CirclePointHitDistance) {
   const P2 rel = {p.x - circle.x, p.y - circle.y};
   const float side = FusedMulAdd(dir.x, rel.y, -(dir.y * rel.x));  // off the centre's path
   const float ahead = FusedMulAdd(dir.x, rel.x, dir.y * rel.y);
-  const float no_contact = ImageFloat(base, kImageNoContact);
+  const float no_contact = ImageFloat(base, kConst6484);
   const float disc = (r - side) * (r + side);
-  if (disc < ImageFloat(base, kImageZero)) return return_float(ctx, no_contact);
+  if (disc < ImageFloat(base, kConstA80)) return return_float(ctx, no_contact);
   const float h = ahead - std::sqrt(disc);
-  if (h >= ImageFloat(base, kImageZero)) return return_float(ctx, h);
+  if (h >= ImageFloat(base, kConstA80)) return return_float(ctx, h);
   // Already past the first contact: an overlapped point ahead stops the
   // circle at once, one behind the centre does not hold it back.
   if (FusedMulAdd(h, h, side * side) > r * r) return return_float(ctx, no_contact);
-  return_float(ctx, ImageFloat(base, kImageZero));
+  return_float(ctx, ImageFloat(base, kConstA80));
 }
 
 TB_GUEST_FUNCTION(SweptCircleWallTest) {
@@ -69,8 +70,8 @@ TB_GUEST_FUNCTION(SweptCircleWallTest) {
   const float r = circle.radius;
   const P2 ctr = {circle.x, circle.y};
   const P2 p = load(base, p_address), q = load(base, q_address), v = load(base, ctx.r6.u32);
-  const float zero = ImageFloat(base, kImageZero);
-  const float one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80);
+  const float one = ImageFloat(base, kConstAD8);
 
   const float len_v = length(v);
   if (len_v == zero) return return_float(ctx, one);

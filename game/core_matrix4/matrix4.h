@@ -7,13 +7,6 @@
 // low four bits of each row address, as the guest's vector loads do.
 #include "tb_pch.h"
 
-namespace tb {
-
-// Image constants the projections read.
-inline constexpr uint32_t kImageFovToRadians = 0x8200369C;  // with 0.5: fov -> half-angle
-
-}  // namespace tb
-
 // --- basics ---
 // (src, dst): sixteen words bit for bit, column by column; nothing when dst is src.
 TB_DECLARE_GUEST(Matrix4Copy, 0x8238ADD8)

@@ -11,8 +11,8 @@ using namespace tb::matrix4_detail;
 // `translation`, zeros elsewhere; +60 is 1.0.
 void write_diagonal_translation(uint8_t* base, uint32_t m, const float (&diagonal)[3],
                                 const float (&translation)[3]) {
-  const float zero = ImageFloat(base, kImageZero);
-  const float one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80);
+  const float one = ImageFloat(base, kConstAD8);
   for (unsigned i = 0; i < 3; ++i)
     for (unsigned j = 0; j < 4; ++j) SetElement(base, m, i, j, i == j ? diagonal[i] : zero);
   for (unsigned j = 0; j < 3; ++j) SetElement(base, m, 3, j, translation[j]);
@@ -35,8 +35,8 @@ TB_GUEST_FUNCTION(Matrix4Copy) {
 }
 
 TB_GUEST_FUNCTION(Matrix4Identity) {
-  const float one = ImageFloat(base, kImageOne);
-  const float zero = ImageFloat(base, kImageZero);
+  const float one = ImageFloat(base, kConstAD8);
+  const float zero = ImageFloat(base, kConstA80);
   write_diagonal_translation(base, ctx.r3.u32, {one, one, one}, {zero, zero, zero});
 }
 
@@ -50,13 +50,13 @@ TB_GUEST_FUNCTION(Matrix4Transpose) {
 }
 
 TB_GUEST_FUNCTION(Matrix4Scaling) {
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   write_diagonal_translation(base, ctx.r3.u32, {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3)},
                              {zero, zero, zero});
 }
 
 TB_GUEST_FUNCTION(Matrix4Translation) {
-  const float one = ImageFloat(base, kImageOne);
+  const float one = ImageFloat(base, kConstAD8);
   write_diagonal_translation(base, ctx.r3.u32, {one, one, one},
                              {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3)});
 }

@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(Matrix4Inverse) {
 
   StoreRows(base, dst, LoadRows(base, result));
   const float d = LoadF32(base, determinant);
-  ctx.r3.u64 = d == ImageFloat(base, kImageZero) ? 0 : 1;
+  ctx.r3.u64 = d == ImageFloat(base, kConstA80) ? 0 : 1;
 }
 
 TB_GUEST_FUNCTION(Matrix4InverseTranspose) {

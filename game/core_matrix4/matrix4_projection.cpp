@@ -3,6 +3,7 @@
 #include "core_math/math_types.h"
 #include "core_matrix4/matrix4_access.h"
 #include "core_vector/scalar.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ using namespace tb;
 using namespace tb::matrix4_detail;
 
 void write_zeros(uint8_t* base, uint32_t m) {
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   for (unsigned i = 0; i < 4; ++i)
     for (unsigned j = 0; j < 4; ++j) SetElement(base, m, i, j, zero);
 }
@@ -24,11 +25,11 @@ TB_GUEST_FUNCTION(Matrix4Perspective) {
   // The two image constants turn the callers' field-of-view unit into the
   // half-angle in radians.
   const float half_angle =
-      ImageFloat(base, kImageFovToRadians) * (ImageFloat(base, kImageHalf) * fov);
+      ImageFloat(base, kDegreesToRadians) * (ImageFloat(base, kImageHalf) * fov);
   SetFloatArg(ctx, 1, half_angle);
   TB_CALL(FloatTangent);
   const float t = FloatArg(ctx, 1);
-  const float y_scale = ImageFloat(base, kImageOne) / t;
+  const float y_scale = ImageFloat(base, kConstAD8) / t;
   const float x_scale = y_scale / aspect;
   const float depth = near - far;
   // No argument is tested: equal planes give infinities or NaNs.
@@ -46,7 +47,7 @@ TB_GUEST_FUNCTION(Matrix4Orthographic) {
   const float top = FloatArg(ctx, 1), bottom = FloatArg(ctx, 2);
   const float left = FloatArg(ctx, 3), right = FloatArg(ctx, 4);
   const float near = FloatArg(ctx, 5), far = FloatArg(ctx, 6);
-  const float one = ImageFloat(base, kImageOne);
+  const float one = ImageFloat(base, kConstAD8);
   const float two = ImageFloat(base, kImageTwo);
   const float rx = one / (right - left);
   const float ry = one / (top - bottom);

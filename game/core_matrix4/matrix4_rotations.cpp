@@ -38,8 +38,8 @@ SineCosine sin_cos(PPCContext& ctx, uint8_t* base, float angle) {
 void write_rotation(PPCContext& ctx, uint8_t* base, unsigned p, unsigned q) {
   const uint32_t m = ctx.r3.u32;
   const SineCosine sc = scalar_sin_cos(ctx, base, FloatArg(ctx, 1));
-  const float zero = ImageFloat(base, kImageZero);
-  const float one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80);
+  const float one = ImageFloat(base, kConstAD8);
   Rows r;
   for (unsigned i = 0; i < 4; ++i)
     for (unsigned j = 0; j < 4; ++j) r.m[i][j] = i == j ? one : zero;
@@ -94,8 +94,8 @@ TB_GUEST_FUNCTION(Matrix4Compose) {
   const SineCosine x = sin_cos(ctx, base, f[3]);
   const SineCosine y = sin_cos(ctx, base, f[4]);
   const SineCosine z = sin_cos(ctx, base, f[5]);
-  const float one = ImageFloat(base, kImageOne);
-  const float zero = ImageFloat(base, kImageZero);
+  const float one = ImageFloat(base, kConstAD8);
+  const float zero = ImageFloat(base, kConstA80);
 
   const float sxsy = x.s * y.s;
   const float cxsy = x.c * y.s;

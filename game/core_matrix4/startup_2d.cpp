@@ -4,6 +4,7 @@
 #include "core_matrix4/startup_2d.h"
 
 #include "core_matrix4/matrix4_access.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr uint32_t kRectOffset = 16;
 
 TB_GUEST_FUNCTION(TextPrintStateInit) {
   auto& state = View<TextPrintState>(base, ctx.r3.u32);
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   const float two = ImageFloat(base, kImageTwo);
   state.floats_12[0] = zero;
   state.floats_12[1] = zero;
@@ -75,12 +76,12 @@ TB_GUEST_FUNCTION(Init2DProjection) {
   state.buffer_size = kTextPrintBufferSize;
   CallGuest(ctx, base, slots::CreateFontResources, {kFontBitmap, kFontBitmapWidth, kFontBitmapHeight});
 
-  const float zero = ImageFloat(base, kImageZero);
-  const float one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80);
+  const float one = ImageFloat(base, kConstAD8);
   // Pixel space: origin at the top-left corner, y pointing down.
   ctx.r3.u64 = k2DProjectionMatrix;
-  const float ortho[6] = {zero, ImageFloat(base, kImage2DHeight), zero,
-                          ImageFloat(base, kImage2DWidth), zero, one};
+  const float ortho[6] = {zero, ImageFloat(base, kConst3BE0), zero,
+                          ImageFloat(base, kConst62C34), zero, one};
   for (unsigned k = 0; k < 6; ++k) SetFloatArg(ctx, 1 + k, ortho[k]);
   TB_CALL(Matrix4Orthographic);
 
@@ -88,7 +89,7 @@ TB_GUEST_FUNCTION(Init2DProjection) {
 
   ctx.r3.u64 = k2DScalingMatrix;
   SetFloatArg(ctx, 1, ImageFloat(base, kImage2DScaleX));
-  SetFloatArg(ctx, 2, ImageFloat(base, kImage2DScaleY));
+  SetFloatArg(ctx, 2, ImageFloat(base, kConst4544));
   SetFloatArg(ctx, 3, one);
   TB_CALL(Matrix4Scaling);
 

@@ -63,10 +63,7 @@ inline constexpr uint32_t kFontResources = 0x83092F90;
 
 // What the image holds for it: the 2D space's size and scaling, the font
 // bitmap (64 x 1024 texels, two bytes each) and the font's shaders.
-inline constexpr uint32_t kImage2DWidth = 0x82062C34;
-inline constexpr uint32_t kImage2DHeight = 0x82003BE0;
 inline constexpr uint32_t kImage2DScaleX = 0x8201B800;
-inline constexpr uint32_t kImage2DScaleY = 0x82004544;
 inline constexpr uint32_t kFontBitmap = 0x82EEC2D8;
 inline constexpr uint32_t kFontBitmapWidth = 64;
 inline constexpr uint32_t kFontBitmapHeight = 1024;

@@ -14,11 +14,11 @@ void finish_inverse(uint8_t* base, const Matrix4x4& m, Matrix4x4& out) {
   for (int j = 0; j < 3; ++j) {
     out.m[3][j] = -tb::quat::Dot3(tx, ty, tz, out.m[0][j], out.m[1][j], out.m[2][j]);
   }
-  float zero = ImageFloat(base, kImageZero);
+  float zero = ImageFloat(base, kConstA80);
   out.m[0][3] = zero;
   out.m[1][3] = zero;
   out.m[2][3] = zero;
-  out.m[3][3] = ImageFloat(base, kImageOne);
+  out.m[3][3] = ImageFloat(base, kConstAD8);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ TB_GUEST_FUNCTION(MatrixInverse) {
   float c1 = MulSub(a[1][0], a[2][2], a[1][2], a[2][0]);
   float c2 = MulSub(a[1][0], a[2][1], a[1][1], a[2][0]);
   float det = FusedMulAdd(a[0][2], c2, FusedMulAdd(-a[0][1], c1, a[0][0] * c0));
-  float k = ImageFloat(base, kImageOne) / det;
+  float k = ImageFloat(base, kConstAD8) / det;
   out.m[0][0] = MulSub(a[1][1], a[2][2], a[2][1], a[1][2]) * k;
   out.m[0][1] = MulSub(a[0][2], a[2][1], a[2][2], a[0][1]) * k;
   out.m[0][2] = MulSub(a[1][2], a[0][1], a[0][2], a[1][1]) * k;
@@ -52,7 +52,7 @@ TB_GUEST_FUNCTION(MatrixInverseUniformScale) {
   auto& out = View<Matrix4x4>(base, ctx.r4.u32);
   // 1 / scale^2 from column 0; a non-uniform scale is not detected.
   float c0x = m.m[0][0], c0y = m.m[1][0], c0z = m.m[2][0];
-  float k = ImageFloat(base, kImageOne) / tb::quat::Dot3(c0x, c0y, c0z, c0x, c0y, c0z);
+  float k = ImageFloat(base, kConstAD8) / tb::quat::Dot3(c0x, c0y, c0z, c0x, c0y, c0z);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) out.m[i][j] = m.m[j][i] * k;
   finish_inverse(base, m, out);
@@ -61,11 +61,11 @@ TB_GUEST_FUNCTION(MatrixInverseUniformScale) {
 TB_GUEST_FUNCTION(MatrixTransposeRotation) {
   const auto& m = View<Matrix4x4>(base, ctx.r3.u32);
   auto& out = View<Matrix4x4>(base, ctx.r4.u32);
-  float zero = ImageFloat(base, kImageZero);
+  float zero = ImageFloat(base, kConstA80);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) out.m[i][j] = m.m[j][i];
     out.m[i][3] = zero;
     out.m[3][i] = zero;
   }
-  out.m[3][3] = ImageFloat(base, kImageOne);
+  out.m[3][3] = ImageFloat(base, kConstAD8);
 }

@@ -3,16 +3,12 @@
 #include "core_quaternion/quaternion.h"
 #include "core_quaternion/quaternion_internal.h"
 #include "core_vector/vector.h"
+#include "image_constants.h"
 #include "stage_objects/vector_parts.h"
 
 namespace {
 
 using namespace tb;
-
-// The game's angle unit and the second scale of the Scaled entry, as the
-// loaded image holds them.
-constexpr uint32_t kAngleUnit = 0x8272D4F4;
-constexpr uint32_t kAngleScale = 0x820037E4;
 
 struct Axes {
   float x[3], y[3], z[3];
@@ -26,9 +22,9 @@ Axes roll_axes(PPCContext& ctx, uint8_t* base, float angle, const float d[3]) {
   float s = quat::Sine(ctx, base, angle);
   float c = quat::Cosine(ctx, base, angle);
   float h = std::sqrt(FusedMulAdd(d[2], d[2], d[0] * d[0]));
-  ax.vertical = h == ImageFloat(base, kImageZero);
+  ax.vertical = h == ImageFloat(base, kConstA80);
   if (ax.vertical) return ax;
-  float inv = ImageFloat(base, kImageOne) / h;
+  float inv = ImageFloat(base, kConstAD8) / h;
   float dxdy = d[0] * d[1], dzdy = d[2] * d[1];
   ax.x[0] = -FusedMulAdd(s, dxdy, c * d[2]) * inv;
   ax.x[1] = h * s;
@@ -42,8 +38,8 @@ Axes roll_axes(PPCContext& ctx, uint8_t* base, float angle, const float d[3]) {
 
 void write_axes(uint8_t* base, uint32_t out, const Axes& ax, bool as_columns) {
   auto& m = View<Matrix4x4>(base, out);
-  float zero = ImageFloat(base, kImageZero);
-  float one = ImageFloat(base, kImageOne);
+  float zero = ImageFloat(base, kConstA80);
+  float one = ImageFloat(base, kConstAD8);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) m.m[i][j] = i == j ? one : zero;
   if (ax.vertical) return;
@@ -76,7 +72,7 @@ TB_GUEST_FUNCTION(MatrixLookAlongWithRoll) {
 
 TB_GUEST_FUNCTION(MatrixOrientAlongWithRoll) {
   uint32_t out = ctx.r3.u32;
-  float angle = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kAngleUnit);
+  float angle = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kLookAlongAngleUnit);
   GuestFrame frame(ctx, 16);
   uint32_t x = frame.locals(), y = x + 4, z = x + 8;
   StoreF32(base, x, static_cast<float>(ctx.f2.f64));
@@ -88,6 +84,6 @@ TB_GUEST_FUNCTION(MatrixOrientAlongWithRoll) {
 }
 
 TB_GUEST_FUNCTION(MatrixOrientAlongWithRollScaled) {
-  ctx.f1.f64 = static_cast<float>(static_cast<float>(ctx.f1.f64) * ImageFloat(base, kAngleScale));
+  ctx.f1.f64 = static_cast<float>(static_cast<float>(ctx.f1.f64) * ImageFloat(base, kRadiansToDegrees));
   TB_CALL(MatrixOrientAlongWithRoll);
 }

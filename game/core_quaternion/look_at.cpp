@@ -1,6 +1,7 @@
 // Camera and object frames from an eye point, a direction and an up vector.
 #include "core_quaternion/quaternion.h"
 #include "core_quaternion/quaternion_internal.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ Frame build_frame(const uint8_t* base, const float args[9]) {
   scale(ImageFloat(base, kImageMinusOne) / length(d), d, fr.f);
   float side[3];
   cross(u, fr.f, side);
-  scale(ImageFloat(base, kImageOne) / length(side), side, fr.s);
+  scale(ImageFloat(base, kConstAD8) / length(side), side, fr.s);
   float up[3];
   cross(fr.f, fr.s, up);
-  scale(ImageFloat(base, kImageOne) / length(up), up, fr.v);
+  scale(ImageFloat(base, kConstAD8) / length(up), up, fr.v);
   return fr;
 }
 
@@ -53,7 +54,7 @@ float dot_eye(const float axis[3], const float eye[3]) {
 
 void write_view(uint8_t* base, uint32_t out, const Frame& fr) {
   auto& m = View<Matrix4x4>(base, out);
-  float zero = ImageFloat(base, kImageZero);
+  float zero = ImageFloat(base, kConstA80);
   for (int i = 0; i < 3; ++i) {
     m.m[i][0] = fr.s[i];
     m.m[i][1] = fr.v[i];
@@ -63,19 +64,19 @@ void write_view(uint8_t* base, uint32_t out, const Frame& fr) {
   m.m[3][0] = -dot_eye(fr.s, fr.eye);
   m.m[3][1] = -dot_eye(fr.v, fr.eye);
   m.m[3][2] = -dot_eye(fr.f, fr.eye);
-  m.m[3][3] = ImageFloat(base, kImageOne);
+  m.m[3][3] = ImageFloat(base, kConstAD8);
 }
 
 void write_object(uint8_t* base, uint32_t out, const Frame& fr) {
   auto& m = View<Matrix4x4>(base, out);
-  float zero = ImageFloat(base, kImageZero);
+  float zero = ImageFloat(base, kConstA80);
   const float* rows[3] = {fr.s, fr.v, fr.f};
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) m.m[i][j] = rows[i][j];
     m.m[i][3] = zero;
   }
   for (int j = 0; j < 3; ++j) m.m[3][j] = fr.eye[j];
-  m.m[3][3] = ImageFloat(base, kImageOne);
+  m.m[3][3] = ImageFloat(base, kConstAD8);
 }
 
 // The target forms pass target - eye on as the direction.

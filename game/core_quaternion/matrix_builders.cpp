@@ -24,8 +24,8 @@ TB_GUEST_FUNCTION(MatrixCopyTo) { TB_CALL(Matrix4Copy); }
 TB_GUEST_FUNCTION(MatrixTranslation) {
   const auto& v = View<Vec3>(base, ctx.r3.u32);
   auto& m = View<Matrix4x4>(base, ctx.r4.u32);
-  float zero = ImageFloat(base, kImageZero);
-  float one = ImageFloat(base, kImageOne);
+  float zero = ImageFloat(base, kConstA80);
+  float one = ImageFloat(base, kConstAD8);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 4; ++j) m.m[i][j] = i == j ? one : zero;
   m.m[3][0] = v.x;
@@ -55,5 +55,5 @@ TB_GUEST_FUNCTION(SqrtOnePlusTangent) {
   float s = quat::Sine(ctx, base, x);
   float c = quat::Cosine(ctx, base, x);
   // Unguarded: a tangent below -1 gives NaN, a zero cosine infinity.
-  ctx.f1.f64 = std::sqrt(s / c + ImageFloat(base, kImageOne));
+  ctx.f1.f64 = std::sqrt(s / c + ImageFloat(base, kConstAD8));
 }

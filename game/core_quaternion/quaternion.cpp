@@ -2,6 +2,7 @@
 // matrices.
 #include "core_quaternion/quaternion.h"
 #include "core_quaternion/quaternion_internal.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TB_GUEST_FUNCTION(QuaternionBlendLinear) {
   const auto& a = View<Quaternion>(base, ctx.r3.u32);
   auto& b = View<Quaternion>(base, ctx.r4.u32);
   // Strictly below: a dot of 0 or NaN leaves b as it is.
-  if (quat::Dot4(a, b) < ImageFloat(base, kImageZero)) {
+  if (quat::Dot4(a, b) < ImageFloat(base, kConstA80)) {
     b.w = -b.w;
     b.x = -b.x;
     b.y = -b.y;
@@ -55,8 +56,8 @@ TB_GUEST_FUNCTION(QuaternionBlendLinear) {
 
 TB_GUEST_FUNCTION(MatrixFromQuaternion) {
   Q q = quat::Load(View<Quaternion>(base, ctx.r3.u32));
-  float one = ImageFloat(base, kImageOne);
-  float zero = ImageFloat(base, kImageZero);
+  float one = ImageFloat(base, kConstAD8);
+  float zero = ImageFloat(base, kConstA80);
   // Scaling by 2 / |q|^2 takes quaternions of any non-zero length.
   float norm = FusedMulAdd(q.z, q.z, FusedMulAdd(q.y, q.y, FusedMulAdd(q.x, q.x, q.w * q.w)));
   float s = ImageFloat(base, kImageTwo) / norm;

@@ -76,3 +76,9 @@ TB_DECLARE_GUEST(MatrixInverseUniformScale, 0x8210C3C8)
 // (m, out): transpose of the 3x3 block, no translation.
 TB_DECLARE_GUEST(MatrixTransposeRotation, 0x8210C350)
 
+
+namespace tb {
+
+inline constexpr uint32_t kLookAlongAngleUnit = 0x8272D4F4;
+
+}  // namespace tb

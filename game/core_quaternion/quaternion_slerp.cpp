@@ -3,6 +3,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_quaternion/quaternion_internal.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TB_GUEST_FUNCTION(QuaternionSlerp) {
   Q q1 = quat::Load(View<Quaternion>(base, ctx.r4.u32));
   float t = static_cast<float>(ctx.f1.f64);
   float d = FusedMulAdd(q0.z, q1.z, FusedMulAdd(q0.y, q1.y, FusedMulAdd(q0.x, q1.x, q0.w * q1.w)));
-  float one = ImageFloat(base, kImageOne);
+  float one = ImageFloat(base, kConstAD8);
   float a, b;
   // Strict tests: NaN and both thresholds themselves take the spherical path.
   if (d < ImageFloat(base, kOppositeThreshold)) {
@@ -54,10 +55,10 @@ TB_GUEST_FUNCTION(QuaternionSlerpAlt) {
   uint32_t out = ctx.r5.u32;
   Q q = quat::Load(View<Quaternion>(base, ctx.r3.u32));
   float t = static_cast<float>(ctx.f1.f64);
-  float one = ImageFloat(base, kImageOne);
+  float one = ImageFloat(base, kConstAD8);
   // The identity's sign is chosen so the shorter arc is taken.
   float d = q.w, s = one;
-  if (q.w < ImageFloat(base, kImageZero)) {
+  if (q.w < ImageFloat(base, kConstA80)) {
     d = -q.w;
     s = ImageFloat(base, kImageMinusOne);
   }
@@ -81,7 +82,7 @@ TB_GUEST_FUNCTION(QuaternionSlerpAlt) {
 TB_GUEST_FUNCTION(QuaternionLog) {
   uint32_t out = ctx.r4.u32;
   Q q = quat::Load(View<Quaternion>(base, ctx.r3.u32));
-  float zero = ImageFloat(base, kImageZero);
+  float zero = ImageFloat(base, kConstA80);
   float theta = angle_from_cosine(ctx, base, q.w);
   float s = quat::Sine(ctx, base, theta);
   Q r{zero, zero, zero, zero};
@@ -96,9 +97,9 @@ TB_GUEST_FUNCTION(QuaternionExp) {
   uint32_t out = ctx.r4.u32;
   const auto& v = View<Quaternion>(base, ctx.r3.u32);
   float x = v.x, y = v.y, z = v.z;  // w is not part of the vector
-  float zero = ImageFloat(base, kImageZero);
+  float zero = ImageFloat(base, kConstA80);
   float theta = std::sqrt(quat::Dot3(x, y, z, x, y, z));
-  Q r{ImageFloat(base, kImageOne), zero, zero, zero};
+  Q r{ImageFloat(base, kConstAD8), zero, zero, zero};
   if (theta != zero) {
     float k = quat::Sine(ctx, base, theta) / theta;
     r = Q{quat::Cosine(ctx, base, theta), x * k, y * k, z * k};

@@ -1,6 +1,7 @@
 // Spherical quadrangle interpolation over four keys and its control points.
 #include "core_quaternion/quaternion.h"
 #include "core_quaternion/quaternion_internal.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void negate(Quaternion& q) {
 // Brings b into a's hemisphere in b's own record.
 void align(uint8_t* base, uint32_t a, uint32_t b) {
   auto& qb = View<Quaternion>(base, b);
-  if (quat::Dot4(View<Quaternion>(base, a), qb) < ImageFloat(base, kImageZero)) negate(qb);
+  if (quat::Dot4(View<Quaternion>(base, a), qb) < ImageFloat(base, kConstA80)) negate(qb);
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ TB_GUEST_FUNCTION(QuaternionSquad) {
   call_slerp(ctx, base, q1, q2, t, a);
   align(base, s1, s2);
   call_slerp(ctx, base, s1, s2, t, b);
-  float one = ImageFloat(base, kImageOne);
+  float one = ImageFloat(base, kConstAD8);
   float u = (one - t) * t * ImageFloat(base, kImageTwo);
   align(base, a, b);
   call_slerp(ctx, base, a, b, u, out);

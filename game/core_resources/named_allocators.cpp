@@ -2,6 +2,7 @@
 // allocation routine words.
 #include "core_resources/resources.h"
 #include "rex/logging.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TB_GUEST_FUNCTION(RegisterNamedEntry) {
     e.free = free;
     e.shrink = shrink;
   }
-  if (names_equal(base, entry, tb::kDefaultAllocatorName))
+  if (names_equal(base, entry, tb::kConst918))
     std::memcpy(rex::GuestToHost(base, tb::kAllocatorDefaultSlot), rex::GuestToHost(base, entry),
                 tb::kAllocatorEntrySize);
 }

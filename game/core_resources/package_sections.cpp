@@ -1,6 +1,7 @@
 // Sections: their blocks from the named allocators, their reads, prefixes
 // and expansion, and the end of the load.
 #include "core_resources/loader_internal.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -128,7 +129,7 @@ TB_GUEST_FUNCTION(AllocateSections) {
   h.swapped[0] = h.swapped[1] = 0;
   h.relocated[0] = h.relocated[1] = 0;
   h.default_section = static_cast<uint8_t>(
-      tb::CallGuest(ctx, base, tb::slots::FindSectionByAllocator, {handle, tb::kDefaultAllocatorName}));
+      tb::CallGuest(ctx, base, tb::slots::FindSectionByAllocator, {handle, tb::kConst918}));
   ctx.r3.u64 = 0;
 }
 

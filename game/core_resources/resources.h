@@ -13,7 +13,6 @@ inline constexpr uint32_t kAllocatorCapacity = 8;
 inline constexpr uint32_t kAllocatorDefaultSlot = 0x830B7F28;
 inline constexpr uint32_t kAllocatorCount = 0x830B7F40;  // u8
 inline constexpr uint32_t kAllocatorNameSize = 12;
-inline constexpr uint32_t kDefaultAllocatorName = 0x82000918;
 
 struct AllocatorEntry {
   char name[12];      // +0

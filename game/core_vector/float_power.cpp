@@ -6,6 +6,7 @@
 #include "core_math/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/scalar.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -23,15 +24,15 @@ int32_t truncate_to_int32(float v) {
 // 0 to the power y; also a negative base with an exponent that is no
 // integer, which has no real result.
 float zero_base(const uint8_t* base, float y) {
-  const float zero = ImageFloat(base, kImageZero);
-  if (y < zero) return ImageFloat(base, kPowerOverflow);
-  if (y == zero) return ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80);
+  if (y < zero) return ImageFloat(base, kConst6484);
+  if (y == zero) return ImageFloat(base, kConstAD8);
   return zero;
 }
 
 float power(const uint8_t* base, float x, float y) {
-  const float zero = ImageFloat(base, kImageZero);
-  const float one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80);
+  const float one = ImageFloat(base, kConstAD8);
   if (x < zero) {
     const int32_t k = truncate_to_int32(y);
     if (std::isnan(y) || static_cast<float>(k) != y) return zero_base(base, y);
@@ -55,7 +56,7 @@ float power(const uint8_t* base, float x, float y) {
   const float l = (p + e) * y;
 
   if (!(l > ImageFloat(base, kPowerLogLower))) return zero;
-  if (!(l < ImageFloat(base, kPowerLogUpper))) return ImageFloat(base, kPowerOverflow);
+  if (!(l < ImageFloat(base, kPowerLogUpper))) return ImageFloat(base, kConst6484);
 
   const int32_t i = static_cast<int16_t>(truncate_to_int32(l));
   const float f = l - static_cast<float>(i);
@@ -66,9 +67,9 @@ float power(const uint8_t* base, float x, float y) {
     for (size_t k = 2; k < std::size(kPowerExpCoefficients); ++k) w = FusedMulAdd(w, f, ec(k));
     // Keep w inside [0.5, 2) so adding i to its exponent field lands in the
     // binade the result needs.
-    if (w < ImageFloat(base, kPowerExpClampLow)) {
-      w = ImageFloat(base, kPowerExpClampLow);
-    } else if (!(w < ImageFloat(base, kPowerExpClampHigh))) {
+    if (w < ImageFloat(base, kImageHalf)) {
+      w = ImageFloat(base, kImageHalf);
+    } else if (!(w < ImageFloat(base, kImageTwo))) {
       w = ImageFloat(base, kPowerExpReplacement);
     }
   }

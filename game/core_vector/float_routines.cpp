@@ -4,6 +4,7 @@
 #include "core_math/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/scalar.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::vector_detail;
@@ -22,12 +23,12 @@ TB_GUEST_FUNCTION(FloatToIntTruncate) {
 }
 
 TB_GUEST_FUNCTION(FloatReciprocal) {
-  ReturnFloat(ctx, ImageFloat(base, kImageOne) / FloatArg(ctx, 1));
+  ReturnFloat(ctx, ImageFloat(base, kConstAD8) / FloatArg(ctx, 1));
 }
 
 TB_GUEST_FUNCTION(FloatReciprocalSqrt) {
   const float root = static_cast<float>(std::sqrt(ctx.f1.f64));
-  ReturnFloat(ctx, ImageFloat(base, kImageOne) / root);
+  ReturnFloat(ctx, ImageFloat(base, kConstAD8) / root);
 }
 
 TB_GUEST_FUNCTION(FloatTangent) {
@@ -37,7 +38,7 @@ TB_GUEST_FUNCTION(FloatTangent) {
 
 TB_GUEST_FUNCTION(FloatIsNearlyZero) {
   const float magnitude = std::fabs(FloatArg(ctx, 1));
-  ReturnInt(ctx, magnitude < ImageFloat(base, kNearlyZeroThreshold) ? 1 : 0);
+  ReturnInt(ctx, magnitude < ImageFloat(base, kConst16114) ? 1 : 0);
 }
 
 TB_GUEST_FUNCTION(NextPowerOfTwo) {

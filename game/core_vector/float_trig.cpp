@@ -4,6 +4,7 @@
 #include "core_math/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/scalar.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -15,24 +16,24 @@ using namespace tb::vector_detail;
 // way.
 double sine_kernel(const uint8_t* base, double a, bool cosine) {
   // Rounded to nearest, ties to even, as the guest's conversion rounds.
-  const int64_t n = ToInt64Saturated(std::nearbyint(a * ImageDouble(base, kSineInvPi)));
+  const int64_t n = ToInt64Saturated(std::nearbyint(a * ImageDouble(base, kConst62F70)));
   double m = static_cast<double>(n);
-  if (cosine) m -= ImageFloat(base, kCosinePhase);
-  double r = std::fma(-m, ImageDouble(base, kSinePiHigh), a);
-  r = std::fma(-m, ImageDouble(base, kSinePiLow), r);
+  if (cosine) m -= ImageFloat(base, kConst62F94);
+  double r = std::fma(-m, ImageDouble(base, kConst62F98), a);
+  r = std::fma(-m, ImageDouble(base, kConst62FA0), r);
   const double s = r * r;
   double p = ImageDouble(base, kSineCoefficients[0]);
   for (size_t k = 1; k < std::size(kSineCoefficients); ++k) {
     p = std::fma(p, s, ImageDouble(base, kSineCoefficients[k]));
   }
-  p = std::fma(p, s, ImageFloat(base, kSinePositive));
+  p = std::fma(p, s, ImageFloat(base, kConst62F8C));
   double v = p * r;
   if (n & 1) v = -v;
   return v;
 }
 
 bool out_of_range(const uint8_t* base, double a) {
-  return a - ImageDouble(base, kSineLargest) >= 0.0;
+  return a - ImageDouble(base, kConst62F78) >= 0.0;
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ TB_GUEST_FUNCTION(FloatCosine) {
   const double a = std::fabs(ctx.f1.f64);
   const double v = sine_kernel(base, a, true);
   ReturnFloat(ctx,
-              static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kSineOutOfRange) : v));
+              static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kConst62F80) : v));
 }
 
 TB_GUEST_FUNCTION(FloatSine) {
@@ -49,15 +50,15 @@ TB_GUEST_FUNCTION(FloatSine) {
   // Either zero comes back as it was, keeping its sign.
   if (x == 0.0) return;
   const double a = std::fabs(x);
-  const double f = ImageFloat(base, x >= 0.0 ? kSinePositive : kSineNegative);
+  const double f = ImageFloat(base, x >= 0.0 ? kConst62F8C : kConst62F90);
   const double v = sine_kernel(base, a, false) * f;
   ReturnFloat(ctx,
-              static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kSineOutOfRange) : v));
+              static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kConst62F80) : v));
 }
 
 TB_GUEST_FUNCTION(ArcTangentApprox) {
   const float y = FloatArg(ctx, 1), x = FloatArg(ctx, 2);
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   if (y == zero && x == zero) {
     ReturnFloat(ctx, zero);
     return;
@@ -75,7 +76,7 @@ TB_GUEST_FUNCTION(ArcTangentApprox) {
   p = FusedMulAdd(p, s, -c(5));
   p = FusedMulAdd(p, s, c(6));
   const float q = x_major ? p * t : FusedMulAdd(-p, t, ImageFloat(base, kImageHalfPi));
-  const float pi = ImageFloat(base, kImagePi);
+  const float pi = ImageFloat(base, kHalfTurn);
   float angle;
   if (!(x < zero)) {
     angle = y < zero ? -q : q;

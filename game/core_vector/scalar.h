@@ -9,26 +9,16 @@
 namespace tb {
 
 // Image constants the scalar routines read.
-inline constexpr uint32_t kNearlyZeroThreshold = 0x82016114;  // S
 
 // Sine kernel.
-inline constexpr uint32_t kSineInvPi = 0x82062F70;    // D
-inline constexpr uint32_t kSinePiHigh = 0x82062F98;   // D
-inline constexpr uint32_t kSinePiLow = 0x82062FA0;    // D
-inline constexpr uint32_t kCosinePhase = 0x82062F94;  // S
 inline constexpr uint32_t kSineCoefficients[] = {     // D, highest first
     0x82062FE0, 0x82062FD8, 0x82062FD0, 0x82062FC8, 0x82062FC0, 0x82062FB8, 0x82062FB0, 0x82062FA8};
-inline constexpr uint32_t kSinePositive = 0x82062F8C;    // S, also the constant term
-inline constexpr uint32_t kSineNegative = 0x82062F90;    // S
-inline constexpr uint32_t kSineLargest = 0x82062F78;     // D
-inline constexpr uint32_t kSineOutOfRange = 0x82062F80;  // D
 
 // Arctangent polynomial magnitudes, highest first (signs alternate).
 inline constexpr uint32_t kArcTangentCoefficients[] = {
     0x82062F20, 0x82062F1C, 0x82062F18, 0x82062F14, 0x82062F10, 0x82062F0C, 0x82062F08};
 
 // Power function.
-inline constexpr uint32_t kPowerOverflow = 0x82006484;
 // Logarithm polynomial magnitudes, highest first (signs in the routine).
 inline constexpr uint32_t kPowerLogCoefficients[] = {0x82062F64, 0x82062F60, 0x82062F5C,
                                                      0x82062F58, 0x82062F54, 0x82062F50,
@@ -38,8 +28,6 @@ inline constexpr uint32_t kPowerLogUpper = 0x82003E94;
 // Exponential polynomial, highest first.
 inline constexpr uint32_t kPowerExpCoefficients[] = {0x82062F3C, 0x82062F38, 0x82062F34,
                                                      0x82062F30, 0x82062F2C, 0x82062F28};
-inline constexpr uint32_t kPowerExpClampLow = 0x82000A84;
-inline constexpr uint32_t kPowerExpClampHigh = 0x82000BF4;
 inline constexpr uint32_t kPowerExpReplacement = 0x82062F24;
 
 }  // namespace tb

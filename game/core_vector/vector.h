@@ -7,7 +7,6 @@
 
 namespace tb {
 
-inline constexpr uint32_t kVec3NearlyZeroThreshold = 0x82062DFC;  // squared length
 
 }  // namespace tb
 

@@ -15,7 +15,7 @@ void set_from_floats(PPCContext& ctx, uint8_t* base, unsigned count) {
 
 // Zero comes from the image's word, copied as it is.
 void zero(uint8_t* base, uint32_t dst, unsigned count) {
-  const uint32_t word = ImageWord(base, kImageZero);
+  const uint32_t word = ImageWord(base, kConstA80);
   for (unsigned k = 0; k < count; ++k) Store32(base, dst + 4 * k, word);
 }
 

@@ -3,6 +3,7 @@
 #include "core_math/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/vector.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TB_GUEST_FUNCTION(Vec3DistanceSquared) {
 
 TB_GUEST_FUNCTION(Vec3IsNearlyZero) {
   // A NaN length compares below nothing and so is not "nearly zero".
-  ReturnInt(ctx, q3_at(base, ctx.r3.u32) < ImageFloat(base, kVec3NearlyZeroThreshold) ? 1 : 0);
+  ReturnInt(ctx, q3_at(base, ctx.r3.u32) < ImageFloat(base, kConst62DFC) ? 1 : 0);
 }
 
 TB_GUEST_FUNCTION(Vec3Distance) {

@@ -3,6 +3,7 @@
 #include "consolelib/crt.h"
 #include "core_view/side_plane.h"
 #include "core_view/view.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ TB_GUEST_FUNCTION(CurrentPlayerSetViewLens) {
 // scales, which the zoom level then saturates.
 TB_GUEST_FUNCTION(RecalcPlayerViewScales) {
   const uint32_t player_view = Load32(base, kCurrentPlayerWord) + kPlayerViewBlockOffset;
-  const float one = ImageFloat(base, kImageOne);
-  const float zero = ImageFloat(base, kImageZero);
+  const float one = ImageFloat(base, kConstAD8);
+  const float zero = ImageFloat(base, kConstA80);
 
   float hw, hh, aspect, angle;
   {
@@ -69,9 +70,9 @@ TB_GUEST_FUNCTION(RecalcPlayerViewScales) {
   const double reference_angle = ImageDouble(base, kImageReferenceAngle);
   const float sin_d = crt_sin(ctx, base, reference_angle);
   const float cos_d = crt_cos(ctx, base, reference_angle);
-  const float reference = sin_d / (cos_d * ImageFloat(base, kImageReferenceHalfHeight));
+  const float reference = sin_d / (cos_d * ImageFloat(base, kConst30B0));
   const float zoom = sy / reference;
-  const float level = zoom * ImageFloat(base, kImageZoomLevelFactor);
+  const float level = zoom * ImageFloat(base, kConst3F1C);
 
   auto& view = View<PlayerViewBlock>(base, player_view);
   view.scale_y = sy;
@@ -96,7 +97,7 @@ TB_GUEST_FUNCTION(RecalcPlayerViewScales) {
 TB_GUEST_FUNCTION(SetClampedViewLevel) {
   float level = FloatArg(ctx, 1);
   const float bound = ImageFloat(base, kImageViewLevelBound);
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   if (level > bound) level = bound;
   if (level < zero) level = zero;
   Store32(base, kViewLevel, static_cast<uint32_t>(TruncateToS32(level)));

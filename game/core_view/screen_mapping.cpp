@@ -2,6 +2,7 @@
 // the right and y downwards, the view looks along its negative z axis.
 #include "core_math/math_types.h"
 #include "core_view/view.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TB_GUEST_FUNCTION(ScreenPointToViewVector) {
   const float a = static_cast<float>(view.scale_x) * ((x - view.origin_x) - view.half_width);
   const float b = (view.half_height - (y - view.origin_y)) * view.scale_y;
   const float k =
-      length / std::sqrt(FusedMulAdd(b, b, FusedMulAdd(a, a, ImageFloat(base, kImageOne))));
+      length / std::sqrt(FusedMulAdd(b, b, FusedMulAdd(a, a, ImageFloat(base, kConstAD8))));
   StoreF32(base, out, a * k);
   StoreF32(base, out + 4, b * k);
   StoreF32(base, out + 8, ImageFloat(base, kImageMinusOne) * k);
@@ -36,19 +37,19 @@ TB_GUEST_FUNCTION(ScreenPointToViewVector) {
 // A point at z = 0 maps to infinities here.
 TB_GUEST_FUNCTION(ViewPointToScreen) {
   const float z = LoadF32(base, ctx.r3.u32 + 8);
-  to_screen(base, ctx.r3.u32, ctx.r4.u32, ImageFloat(base, kImageOne) / z);
+  to_screen(base, ctx.r3.u32, ctx.r4.u32, ImageFloat(base, kConstAD8) / z);
 }
 
 TB_GUEST_FUNCTION(ViewPointToScreenSafe) {
   const float z = LoadF32(base, ctx.r3.u32 + 8);
-  const float q = z == 0.0f ? ImageFloat(base, kImageZeroDepthFactor) : ImageFloat(base, kImageOne) / z;
+  const float q = z == 0.0f ? ImageFloat(base, kImageZeroDepthFactor) : ImageFloat(base, kConstAD8) / z;
   to_screen(base, ctx.r3.u32, ctx.r4.u32, q);
 }
 
 TB_GUEST_FUNCTION(ViewSizeToScreen) {
   const auto& view = CurrentPlayerView(base);
   const uint32_t size = ctx.r3.u32, out = ctx.r5.u32;
-  const float q = ImageFloat(base, kImageOne) / FloatArg(ctx, 1);
+  const float q = ImageFloat(base, kConstAD8) / FloatArg(ctx, 1);
   const float w = LoadF32(base, size), h = LoadF32(base, size + 4);
   StoreF32(base, out, (w * static_cast<float>(view.inverse_scale_x)) * q);
   StoreF32(base, out + 4, (static_cast<float>(view.inverse_scale_y) * h) * q);

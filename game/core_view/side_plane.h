@@ -13,7 +13,7 @@ struct SidePlane {
   float c, s;
 };
 inline SidePlane SidePlaneOf(const uint8_t* base, float t) {
-  const float one = ImageFloat(base, kImageOne);
+  const float one = ImageFloat(base, kConstAD8);
   const float c = one / std::sqrt(FusedMulAdd(t, t, one));
   return {c, t * c};
 }

@@ -66,8 +66,6 @@ inline PlayerViewBlock& CurrentPlayerView(uint8_t* base) {
 // Image constants of the view scales.
 inline constexpr uint32_t kImageViewAngleFactor = 0x820064A8;      // f32: field of view -> angle
 inline constexpr uint32_t kImageReferenceAngle = 0x820064A0;       // f64
-inline constexpr uint32_t kImageReferenceHalfHeight = 0x820030B0;  // f32
-inline constexpr uint32_t kImageZoomLevelFactor = 0x82003F1C;      // f32
 inline constexpr uint32_t kImageZoomLevelThreshold = 0x82003F14;   // f32
 inline constexpr uint32_t kImageViewLevelBound = 0x820064C0;       // f32
 
@@ -111,8 +109,6 @@ inline constexpr uint32_t kStageNearDistance = 0x82858804;  // f32
 
 // Image constants of the viewport.
 inline constexpr uint32_t kImagePixelsPerUnitX = 0x82002EEC;  // times the screen width
-inline constexpr uint32_t kImagePixelsPerUnitY = 0x82002EE8;  // times the screen height
-inline constexpr uint32_t kImageAspectWidthFactor = 0x82003258;
 
 // --- the view frustum ---
 

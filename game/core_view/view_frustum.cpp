@@ -60,7 +60,7 @@ bool behind_camera(uint8_t* base, const Float3& centre, float radius) {
 
 TB_GUEST_FUNCTION(ComputePlayerViewData) {
   const auto& view = CurrentPlayerView(base);
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   const SidePlane v = SidePlaneOf(base, static_cast<float>(view.half_height) * view.scale_y);
   const SidePlane h = SidePlaneOf(base, static_cast<float>(view.half_width) * view.scale_x);
   const Camera camera = load_camera(base);
@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(ClosestPointsBetweenSegments) {
   const uint32_t rect = ctx.r5.u32;
   const float x0 = LoadF32(base, rect), y0 = LoadF32(base, rect + 4);
   const float x1 = LoadF32(base, rect + 8), y1 = LoadF32(base, rect + 12);
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
 
   if (behind_camera(base, centre, radius)) {
     ctx.r3.u64 = 0;

@@ -5,6 +5,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_menus/player_options.h"
 #include "render_device/render_device.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using namespace tb::view_detail;
 // The extent width times the display aspect factor, as its low 16 bits.
 uint16_t aspect_width(PPCContext& ctx, uint8_t* base) {
   TB_CALL(DisplayAspectFactor);
-  const float factor = FloatArg(ctx, 1) * ImageFloat(base, kImageAspectWidthFactor);
+  const float factor = FloatArg(ctx, 1) * ImageFloat(base, kConst3258);
   const float width = static_cast<float>(static_cast<int16_t>(CurrentViewport(base).extent_width));
   return static_cast<uint16_t>(TruncateToS32(width * factor));
 }
@@ -48,7 +49,7 @@ TB_GUEST_FUNCTION(ApplyViewportAndProjection) {
   const float sx = static_cast<float>(static_cast<int32_t>(Load32(base, screen_width))) *
                    ImageFloat(base, kImagePixelsPerUnitX);
   const float sy = static_cast<float>(static_cast<int32_t>(Load32(base, screen_height))) *
-                   ImageFloat(base, kImagePixelsPerUnitY);
+                   ImageFloat(base, kConst2EE8);
 
   // The depth range stays as the device has it.
   const uint32_t device = Load32(base, kRenderDeviceWord);

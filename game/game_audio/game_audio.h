@@ -8,6 +8,8 @@ namespace tb {
 // The sound bank of the sound effects.
 inline constexpr uint32_t kEffectsBankWord = 0x83064DE8;
 
+inline constexpr uint32_t kAudioEngineRecordWord = 0x83064DE0;
+
 }  // namespace tb
 
 // (engine record, sound number, address of the caller's handle word, sound

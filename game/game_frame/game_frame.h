@@ -10,17 +10,12 @@
 #include "game_render/game_render.h"
 #include "render_models/render_models.h"
 #include "tb_pch.h"
+#include "render_draw/render_draw.h"
 
 namespace tb {
 
 // --- the game state block ---
-inline constexpr uint32_t kLoadedStage = 0x82F1E704;     // s32, 90 = the front end
 inline constexpr uint32_t kPauseWord = 0x82F1E70C;       // non-zero while paused
-inline constexpr uint32_t kFrameStep = 0x82F1E710;       // s32 ticks of this frame
-inline constexpr uint32_t kFrameStepFloat = 0x82F1E714;  // f32
-inline constexpr uint32_t kGameTime = 0x82F1E718;        // s32 ticks
-inline constexpr uint32_t kRunFrameCount = 0x82F1E71C;   // frames whose clock advanced
-inline constexpr uint32_t kFrameStepFloatB = 0x82F1E720;  // f32, read by the world steps
 inline constexpr uint32_t kDifficulty = 0x82F1E724;      // s32 0..3
 inline constexpr uint32_t kMatchTime = 0x82F1E734;       // s32 ticks since the stage started
 inline constexpr uint32_t kCountdownSound = 0x82F1E738;  // sound slot, 0 = none
@@ -32,18 +27,14 @@ inline constexpr uint32_t kMatchSecondsB = 0x82F1E744;   // f32
 
 // --- what the logic step reads ---
 inline constexpr uint32_t kFrameTicks = 0x82C8AAA8;       // s32 ticks of the displayed frame
-inline constexpr uint32_t kMatchEndPending = 0x830633F0;  // written through SetMatchEndPending
 inline constexpr uint32_t kMatchTimeLimit = 0x82420478;   // s32 ticks, 0 or less = none
 inline constexpr uint32_t kMatchScoreLimit = 0x8242047C;  // s32, 0 or less = none
 inline constexpr uint32_t kModifierSwitch = 0x82F60FB8;
 inline constexpr uint32_t kModifierSelection = 0x82F60DD8;  // + m, m = 1..80
 inline constexpr uint32_t kModifierCount = 80;
-inline constexpr uint32_t kPlayerSlots = 0x82F1FA98;  // four player record words
-inline constexpr uint32_t kPlayerStats = 0x82F1FAB0;  // four 112-byte records
 inline constexpr uint32_t kPlayerStatsSize = 112;
 inline constexpr uint32_t kStatsKillsOffset = 36;  // + 4 x victim
 inline constexpr uint32_t kStatsPlaceOffset = 104;  // u8, 0 = not eliminated
-inline constexpr uint32_t kDifficultyFlag = 0x83062CE0;
 
 // Player record fields of the death sequence.
 inline constexpr uint32_t kPlayerDeathState = 480;
@@ -52,7 +43,6 @@ inline constexpr uint32_t kPlayerDeathStageA = 1356;
 inline constexpr uint32_t kPlayerDeathStageB = 1360;
 
 // Image constants of the logic step.
-inline constexpr uint32_t kImageTickSeconds = 0x820019B0;  // f32
 inline constexpr uint32_t kImageCountdownSource = 0x8200326C;  // source-file string
 inline constexpr uint32_t kCountdownSourceLine = 886;
 inline constexpr uint32_t kCountdownSoundNumber = 161;
@@ -73,10 +63,8 @@ inline constexpr uint32_t kLowFrameRateAge = 0x82ED6A48;    // s32 frames
 inline constexpr int32_t kLowFrameRateShown = 120;
 inline constexpr uint32_t kRenderPausedByte = 0x82F1F0F8;
 inline constexpr uint32_t kSafeFrameByte = 0x82F0CBA4;
-inline constexpr uint32_t kRenderMode = 0x8242043C;  // bit 2: resolve and swap here
 inline constexpr uint32_t kRenderModeOwnPresent = 2;
 inline constexpr uint32_t kViewFrameOn = 2;
-inline constexpr uint32_t kImageFrameRateFormat = 0x8200091E;
 inline constexpr uint32_t kImageSafeLineHalfWidth = 0x82ED6A4C;  // f32
 inline constexpr uint32_t kImageSafeAreaFraction = 0x82ED6A50;  // f32
 inline constexpr uint32_t kFrameRateTextSize = 20;
@@ -111,7 +99,6 @@ inline constexpr uint32_t kPostTintShader = 0x82F0DD64;
 inline constexpr uint32_t kPostStepShaderA = 0x82F0DEF0;
 inline constexpr uint32_t kPostStepShaderB = 0x82F0DEF8;
 inline constexpr uint32_t kPostCompositeShader = 0x82F0DF00;
-inline constexpr uint32_t kPostOverlayTextures = 0x83066B38;  // default, alternate
 inline constexpr uint32_t kPostVectorFlags = 0x83088518;
 inline constexpr uint32_t kStepVectorA1 = 0x830884E8;
 inline constexpr uint32_t kStepVectorA2 = 0x830884D8;
@@ -121,7 +108,6 @@ inline constexpr uint32_t kImageTintVector = 0x82ED6A7C;
 inline constexpr uint32_t kImageTintSecondVector = 0x82ED6A6C;
 inline constexpr uint32_t kImageTintCompositeVector = 0x82ED6A5C;
 inline constexpr uint32_t kImagePlainCompositeVector = 0x82ED6A8C;
-inline constexpr uint32_t kImageOverlayLevelScale = 0x82003838;  // f32
 inline constexpr uint32_t kImageOverlayColourScale = 0x82ED6A58;  // f32
 inline constexpr uint32_t kImageOverlayAlphaScale = 0x82ED6A54;  // f32
 inline constexpr uint32_t kImageOverlayColour = 0x8201B148;  // three f64 downwards
@@ -141,7 +127,6 @@ inline constexpr uint32_t kActiveThingsRespawnStep = 0x820CF580;
 // In-game menus, options and text bank.
 inline constexpr uint32_t kFindPlayerIndexByObject = 0x820C9B90;
 inline constexpr uint32_t kPauseMenuDraw = 0x8213C680;
-inline constexpr uint32_t kTextById = 0x82136AD8;
 inline constexpr uint32_t kReadMatchEnded = 0x8213B200;
 inline constexpr uint32_t kGameStateTransition = 0x82139AD8;
 inline constexpr uint32_t kSetMatchEndPending = 0x82139AA8;

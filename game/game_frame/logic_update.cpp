@@ -9,6 +9,10 @@
 #include "render_draw/render_draw.h"
 #include "game_frame/game_frame.h"
 #include "player_support/player_support.h"
+#include "player_control/player_record.h"
+#include "render_text/render_text.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -25,7 +29,7 @@ uint32_t call_address(PPCContext& ctx, uint8_t* base, uint32_t address,
 }
 
 // The record of entry i of the player slots; 0 for an empty slot.
-uint32_t player_record(uint8_t* base, uint32_t i) { return Load32(base, kPlayerSlots + 4 * i); }
+uint32_t player_record(uint8_t* base, uint32_t i) { return Load32(base, kPlayerRecords + 4 * i); }
 
 bool is_dead(uint8_t* base, uint32_t player) {
   return Load32(base, player + kPlayerDeathState) != 0;
@@ -52,15 +56,15 @@ int32_t advance_clock(PPCContext& ctx, uint8_t* base) {
   }
   Store32(base, kFrameStep, static_cast<uint32_t>(step));
   Store32(base, kGameTime, static_cast<uint32_t>(add_ticks(load_s32(base, kGameTime), step)));
+  StoreF32(base, kFrameStepFactor, static_cast<float>(step));
   StoreF32(base, kFrameStepFloat, static_cast<float>(step));
-  StoreF32(base, kFrameStepFloatB, static_cast<float>(step));
   return step;
 }
 
 // On a stage's first advancing frame every selected modifier is applied and
 // every other one reverted; modifier 28 has its own turn at stage set-up.
 void start_modifiers(PPCContext& ctx, uint8_t* base, int32_t step) {
-  if (load_s32(base, kLoadedStage) == kFrontEndStage || Load32(base, kMatchTime) != 0 ||
+  if (load_s32(base, kGameStateBlock) == kFrontEndStage || Load32(base, kMatchTime) != 0 ||
       step <= 0 || Load32(base, kModifierSwitch) == 0)
     return;
   for (uint32_t m = 1; m <= kModifierCount; ++m) {
@@ -94,7 +98,7 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
   if (old_time < warning && warning <= new_time) {
     for (uint32_t i = 0; i < count; ++i) {
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
-      const uint32_t text = call_address(ctx, base, calls::kTextById, {kTimeWarningText});
+      const uint32_t text = call_address(ctx, base, tb::kTextById, {kTimeWarningText});
       call_address(ctx, base, calls::kShowOnScreenMessage, {text});
     }
   }
@@ -148,10 +152,10 @@ void elimination(PPCContext& ctx, uint8_t* base) {
   for (int32_t j = 0; j < n; ++j) {
     int32_t deaths = 0;
     for (int32_t i = 0; i < n; ++i)
-      deaths = add_ticks(deaths, load_s32(base, kPlayerStats + kPlayerStatsSize * uint32_t(i) +
+      deaths = add_ticks(deaths, load_s32(base, kPlayerStatsRecords + kPlayerStatsSize * uint32_t(i) +
                                                     kStatsKillsOffset + 4 * uint32_t(j)));
     if (deaths < 2) continue;
-    const uint32_t place = kPlayerStats + kPlayerStatsSize * uint32_t(j) + kStatsPlaceOffset;
+    const uint32_t place = kPlayerStatsRecords + kPlayerStatsSize * uint32_t(j) + kStatsPlaceOffset;
     if (Load8(base, place) == 0) Store8(base, place, static_cast<uint8_t>(alive + 1));
     ++out;
     const uint32_t p = player_record(base, static_cast<uint32_t>(j));
@@ -165,7 +169,7 @@ void elimination(PPCContext& ctx, uint8_t* base) {
 
 void advance_match_timers(uint8_t* base) {
   const int32_t step = load_s32(base, kFrameStep);
-  const float tick_seconds = ImageFloat(base, kImageTickSeconds);
+  const float tick_seconds = ImageFloat(base, kConst19B0);
   const int32_t match_time = add_ticks(load_s32(base, kMatchTime), step);
   const int32_t match_time_b = add_ticks(load_s32(base, kMatchTimeB), step);
   Store32(base, kMatchTime, static_cast<uint32_t>(match_time));
@@ -181,7 +185,7 @@ TB_GUEST_FUNCTION(GameLogicUpdate) {
   start_modifiers(ctx, base, step);
 
   const uint32_t count = CallGuest(ctx, base, slots::CountPlayers, {});
-  if (static_cast<int32_t>(count) >= 2 && load_s32(base, kLoadedStage) != kFrontEndStage) {
+  if (static_cast<int32_t>(count) >= 2 && load_s32(base, kGameStateBlock) != kFrontEndStage) {
     music_after_deaths(ctx, base, count);
     time_limit(ctx, base, count);
     score_limit(ctx, base, count);
@@ -190,7 +194,7 @@ TB_GUEST_FUNCTION(GameLogicUpdate) {
 
   advance_match_timers(base);
 
-  if (load_s32(base, kLoadedStage) == kFrontEndStage) {
+  if (load_s32(base, kGameStateBlock) == kFrontEndStage) {
     TB_CALL(FrontEndUpdateDispatch);
     return;
   }

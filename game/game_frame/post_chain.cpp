@@ -8,6 +8,7 @@
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
 #include "render_device/render_device.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void RunOverlayPostChain(PPCContext& ctx, uint8_t* base, float level) {
   const uint32_t vector = frame.locals();
   const float zero = ImageFloat(base, kConstA80);
   const float text_scale = ImageFloat(base, kConstB88);
-  const float strength = level * ImageFloat(base, kImageOverlayLevelScale);
+  const float strength = level * ImageFloat(base, kConst3838);
 
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_HalfPixelOffset, {device(base), 1});
   bind_overlay_texture(ctx, base);

@@ -21,6 +21,7 @@
 #include "render_models/render_models.h"
 #include "render_text/render_text.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ struct FigureStyle {
 void draw_rate_figure(PPCContext& ctx, uint8_t* base, const FigureLocals& l, float rate,
                       const FigureStyle& style) {
   const double value = rate;
-  SetArguments(ctx, {l.text, kFrameRateTextSize, kImageFrameRateFormat});
+  SetArguments(ctx, {l.text, kFrameRateTextSize, kConst91E});
   ctx.r6.u64 = std::bit_cast<uint64_t>(value);  // a variadic double also fills its word
   ctx.f1.f64 = value;
   TB_CALL(CrtSnprintf);

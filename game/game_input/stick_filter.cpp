@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "local_players/local_players.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -126,9 +127,9 @@ TB_GUEST_FUNCTION(StickFilter) {
   const uint32_t x_address = ctx.r4.u32;
   const uint32_t y_address = ctx.r5.u32;
   auto& rec = View<StickFilterRecord>(base, StickFilterRecordAddress(r));
-  const Constants k{ImageFloat(base, kStickNeutral), ImageFloat(base, kStickRounding),
-                    ImageFloat(base, kStickRangeTop), ImageFloat(base, kStickRangeBottom),
-                    ImageFloat(base, kStickRestScale)};
+  const Constants k{ImageFloat(base, kConstA80), ImageFloat(base, kImageHalf),
+                    ImageFloat(base, kConstA88), ImageFloat(base, kStickRangeBottom),
+                    ImageFloat(base, kConstA90)};
 
   rec.dead_band[0] = static_cast<float>(k.neutral);
   rec.dead_band[1] = static_cast<float>(k.neutral);

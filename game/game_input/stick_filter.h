@@ -34,11 +34,7 @@ inline constexpr uint32_t kStickFilterRecords = 8;
 inline constexpr uint32_t StickFilterRecordAddress(uint32_t r) { return kStickFilterTable + 64 * r; }
 
 // Image constants the filter reads.
-inline constexpr uint32_t kStickNeutral = 0x82000A80;
-inline constexpr uint32_t kStickRounding = 0x82000A84;
-inline constexpr uint32_t kStickRangeTop = 0x82000A88;
 inline constexpr uint32_t kStickRangeBottom = 0x82000A8C;
-inline constexpr uint32_t kStickRestScale = 0x82000A90;
 
 }  // namespace tb
 

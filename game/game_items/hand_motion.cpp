@@ -4,6 +4,8 @@
 #include "consolelib/crt.h"
 #include "core_math/math_types.h"
 #include "game_items/items.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -20,14 +22,14 @@ TB_GUEST_FUNCTION(StepHandRaise) {
   const float step = frame_step(base);
   float v = hand.raise;
   if (mode == 0) {
-    const float zero = ImageFloat(base, kImageZero);
-    if (v > zero) v = FusedMulAdd(-step, ImageFloat(base, kImageRaiseDown), v);
+    const float zero = ImageFloat(base, kConstA80);
+    if (v > zero) v = FusedMulAdd(-step, ImageFloat(base, kDegreesToRadians), v);
     if (v < zero) v = zero;
   } else {
     const int32_t item = hand.current_item;
     const float cap = ImageFloat(base, item == kItemShortRaiseA || item == kItemShortRaiseB
                                            ? kImageRaiseCapShort
-                                           : kImageRaiseCap);
+                                           : kConst3698);
     if (v < cap) v = FusedMulAdd(step, ImageFloat(base, kImageRaiseUp), v);
     if (v > cap) v = cap;
   }
@@ -40,7 +42,7 @@ TB_GUEST_FUNCTION(StepHandCycle) {
   const float rate = frame_step(base) * cap;
   float w = hand.cycle;
   if (hand.cycle_rising != 0) {
-    if (w < cap) w = FusedMulAdd(rate, ImageFloat(base, kImageCycleRise), w);
+    if (w < cap) w = FusedMulAdd(rate, ImageFloat(base, kConst3264), w);
     if (w >= cap) {
       w = cap;
       hand.cycle_rising = 0;
@@ -48,7 +50,7 @@ TB_GUEST_FUNCTION(StepHandCycle) {
   } else {
     // An empty item stays where it is.
     if (!(hand.loaded_rounds > 0)) return;
-    const float zero = ImageFloat(base, kImageZero);
+    const float zero = ImageFloat(base, kConstA80);
     if (w > zero) w = FusedMulAdd(-rate, ImageFloat(base, kImageCycleFall), w);
     if (w < zero) w = zero;
   }
@@ -61,7 +63,7 @@ TB_GUEST_FUNCTION(SetHandBob) {
   for (uint32_t h = 0; h < 2; ++h) {
     ctx.f1.f64 = angle;
     TB_CALL(CrtCos);
-    const float lift = static_cast<float>(ImageFloat(base, kImageOne) - ctx.f1.f64);
-    Hand(base, player, h).bob = lift * ImageFloat(base, kImageBobScale);
+    const float lift = static_cast<float>(ImageFloat(base, kConstAD8) - ctx.f1.f64);
+    Hand(base, player, h).bob = lift * ImageFloat(base, kConstADC);
   }
 }

@@ -87,7 +87,7 @@ TB_GUEST_FUNCTION(ApplyHandPosePreset) {
   if (Load32(base, kHandPosePending) == 0) return;
   const uint32_t player = CurrentPlayer(base);
   Hand(base, player, 0).matrix_set = 1;
-  const uint32_t entry = entry_address(kHandPoseTable, Load32(base, kHandPoseIndex));
+  const uint32_t entry = entry_address(kSwingBUpgraded, Load32(base, kMatrixWordB));
   pose_from_entry(ctx, base, entry, HandBlockAddress(player, 0) + offsetof(HandBlock, matrix));
   Store32(base, kHandPosePending, 0);
 }

@@ -3,6 +3,7 @@
 // nothing), so quick changes of mind load nothing.
 #include "character_models/character_models.h"
 #include "game_items/items.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TB_GUEST_FUNCTION(LoadItemModel) {
     const auto& record = View<ItemModelRecord>(base, model);
     if (record.files == 0) {
       // The name follows the argument, not the code it stands for.
-      const uint32_t name = item == kItemWithOwnName ? kItem84ModelName : kItemModelName;
+      const uint32_t name = item == kItemWithOwnName ? kConst3680 : kConst367C;
       CallGuest(ctx, base, slots::LoadCharacterModelFiles,
                 {model, file, name, record.word8, record.word0});
     }

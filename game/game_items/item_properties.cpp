@@ -2,6 +2,7 @@
 // of the current player's per-item factors.
 #include "core_math/math_types.h"
 #include "game_items/items.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ uint32_t factor_address(uint32_t player, int32_t item) {
 }
 
 float factor_step(uint8_t* base, double amount) {
-  return FusedMulAdd(static_cast<float>(amount), ImageFloat(base, kImageFactorRate),
-                     ImageFloat(base, kImageOne));
+  return FusedMulAdd(static_cast<float>(amount), ImageFloat(base, kConst368C),
+                     ImageFloat(base, kConstAD8));
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ float factor_step(uint8_t* base, double amount) {
 TB_GUEST_FUNCTION(ItemScaleWord) { ctx.r3.u64 = Load32(base, kItemScaleWord); }
 
 TB_GUEST_FUNCTION(HeldItemSetupWord) {
-  ctx.r3.u64 = Load32(base, kHeldItemSetupWords + 4 * ctx.r3.u32);
+  ctx.r3.u64 = Load32(base, kWorkBufferSize + 4 * ctx.r3.u32);
 }
 
 TB_GUEST_FUNCTION(HandSideOffset) {
@@ -51,7 +52,7 @@ TB_GUEST_FUNCTION(RaiseHandItemFactor) {
   const uint32_t own = factor_address(player, EffectiveItem(Hand(base, player, 0)));
   if (!own) return;
   float f = LoadF32(base, own) * factor_step(base, ctx.f1.f64);
-  const float max = ImageFloat(base, kImageFactorMax);
+  const float max = ImageFloat(base, kConst3688);
   if (f > max) f = max;
   StoreF32(base, own, f);
 }
@@ -61,7 +62,7 @@ TB_GUEST_FUNCTION(LowerHandItemFactor) {
   const uint32_t own = factor_address(player, EffectiveItem(Hand(base, player, 0)));
   if (!own) return;
   float f = LoadF32(base, own) / factor_step(base, ctx.f1.f64);
-  const float min = ImageFloat(base, kImageFactorMin);
+  const float min = ImageFloat(base, kConst3690);
   if (f < min) f = min;
   StoreF32(base, own, f);
 }

@@ -4,41 +4,25 @@
 // poses and per-hand motion values of the held items.
 #include "game_hands/hands.h"  // PlayerHandWord, HandStartAction
 #include "tb_pch.h"
+#include "core_view/view.h"
 
 namespace tb::items {
 
-inline constexpr uint32_t kCurrentPlayerWord = 0x82F1FAAC;  // word: the current player record
-inline constexpr uint32_t kFrameStepFloat = 0x82F1E720;     // the game step in ticks, as a float
 
 // --- the item table and the property records ---
 inline constexpr uint32_t kItemTable = 0x82421968;
 inline constexpr uint32_t kDefaultItemProperties = 0x824204D8;
 inline constexpr uint32_t kItemScaleWord = 0x82420498;
-inline constexpr uint32_t kHeldItemSetupWords = 0x8242049C;
 // Name words handed to the model loader: item 84 has a name of its own.
-inline constexpr uint32_t kItemModelName = 0x8200367C;
-inline constexpr uint32_t kItem84ModelName = 0x82003680;
 inline constexpr int32_t kItemOwnCode = 1;  // stands for the player's own item
 inline constexpr int32_t kItemWithOwnName = 84;
 inline constexpr int32_t kItemFactorA = 17;
 inline constexpr int32_t kItemFactorB = 40;
 
-// Image floats of the per-item factor: rate, upper and lower bound.
-inline constexpr uint32_t kImageFactorRate = 0x8200368C;
-inline constexpr uint32_t kImageFactorMax = 0x82003688;
-inline constexpr uint32_t kImageFactorMin = 0x82003690;
-
 // --- poses and motion ---
-inline constexpr uint32_t kHandPoseTable = 0x82423948;
-inline constexpr uint32_t kHandPosePending = 0x82F1F0EC;
-inline constexpr uint32_t kHandPoseIndex = 0x82F1F0F0;
 inline constexpr uint32_t kImageRaiseCapShort = 0x82003694;  // items 23 and 30
-inline constexpr uint32_t kImageRaiseCap = 0x82003698;
-inline constexpr uint32_t kImageRaiseDown = 0x8200369C;
 inline constexpr uint32_t kImageRaiseUp = 0x820036A0;
-inline constexpr uint32_t kImageCycleRise = 0x82003264;
 inline constexpr uint32_t kImageCycleFall = 0x820036A4;
-inline constexpr uint32_t kImageBobScale = 0x82000ADC;
 inline constexpr int32_t kItemShortRaiseA = 23;
 inline constexpr int32_t kItemShortRaiseB = 30;
 inline constexpr uint32_t kHandPathEnd = 1;  // flag bit of a path's last entry
@@ -302,3 +286,12 @@ TB_DECLARE_GUEST(StepHandRaise, 0x820A1300)
 TB_DECLARE_GUEST(StepHandCycle, 0x820A1418)
 // (f1 angle): the bob value of both hands.
 TB_DECLARE_GUEST(SetHandBob, 0x820A1278)
+
+namespace tb {
+
+inline constexpr uint32_t kWorkBufferSize = 0x8242049C;
+inline constexpr uint32_t kSwingBUpgraded = 0x82423948;
+inline constexpr uint32_t kHandPosePending = 0x82F1F0EC;
+inline constexpr uint32_t kMatrixWordB = 0x82F1F0F0;
+
+}  // namespace tb

@@ -13,12 +13,9 @@ inline constexpr uint32_t kNextStage = 0x82423DFC;          // s32, negative: no
 inline constexpr uint32_t kCurrentStage = 0x82423E00;       // s32
 inline constexpr uint32_t kFrameStepOverride = 0x82423E04;  // s32, positive: next step
 inline constexpr uint32_t kStageSwitchDelay = 0x82423E08;   // s32, image data
-inline constexpr uint32_t kSwitchDelayCounter = 0x82F1F108;
 inline constexpr uint32_t kPostSwitchCounter = 0x82F1F10C;
 inline constexpr uint32_t kStagePlayerCountWord = 0x82F1F104;
-inline constexpr uint32_t kRenderPausedByte = 0x82F1F0F8;
 inline constexpr uint32_t kMissionComplete = 0x82F1F0F9;  // byte
-inline constexpr uint32_t kCurrentPlayer = 0x82F1FAAC;  // word: the current player record
 
 // The game state block that every stage set-up resets.
 struct GameStateBlock {
@@ -43,7 +40,6 @@ struct GameStateBlock {
 static_assert(offsetof(GameStateBlock, difficulty) == 0x20);
 static_assert(offsetof(GameStateBlock, match_time_seconds) == 0x38);
 static_assert(offsetof(GameStateBlock, float_74c) == 0x48);
-inline constexpr uint32_t kGameStateBlock = 0x82F1E704;
 
 // One player's statistics of the stage.
 struct PlayerStatsRecord {
@@ -70,40 +66,21 @@ struct PlayerStatsRecord {
 };
 static_assert(sizeof(PlayerStatsRecord) == 112);
 static_assert(offsetof(PlayerStatsRecord, factor_a) == 92 && offsetof(PlayerStatsRecord, byte_107) == 107);
-inline constexpr uint32_t kPlayerStats = 0x82F1FAB0;
 
 // The stage set-up record.
 inline constexpr uint32_t kStageSetupRecord = 0x82420474;  // +0 float
-inline constexpr uint32_t kMatchTimeLimit = 0x82420478;
-inline constexpr uint32_t kMatchScoreLimit = 0x8242047C;
-inline constexpr uint32_t kStageSetupFlagWord = 0x82420480;
 
 // Main loop globals.
 inline constexpr uint32_t kFrameCounter = 0x8308851C;
 inline constexpr uint32_t kFixedStepByte = 0x82F0CBA5;
 inline constexpr uint32_t kRandomSoundByte = 0x82F0CBA7;
-inline constexpr uint32_t kFrameRate = 0x830884D0;
-inline constexpr uint32_t kLowFrameRate = 0x82ED6A44;
-inline constexpr uint32_t kLowFrameRateAge = 0x82ED6A48;
-inline constexpr uint32_t kPostTargetSurface = 0x830884C0;
-inline constexpr uint32_t kFrontBufferTexture = 0x830884C4;
-inline constexpr uint32_t kSceneCopyTexture = 0x830884B8;
-inline constexpr uint32_t kMainFont = 0x830884BC;
-inline constexpr uint32_t kSecondFont = 0x830884C8;
 inline constexpr uint32_t kStartupResourceWord = 0x830884CC;
-inline constexpr uint32_t kScreenWidthWord = 0x83093434;
-inline constexpr uint32_t kScreenHeightWord = 0x83093428;
 
 // Image constants of the main loop.
-inline constexpr uint32_t kTickFrameTime = 0x820019B0;       // float
-inline constexpr uint32_t kLowFrameRateLimit = 0x82003688;   // float
-inline constexpr uint32_t kMainFontParameter = 0x8200378C;   // float
-inline constexpr uint32_t kTextScale = 0x82000B88;           // float
 inline constexpr uint32_t kMainFontName = 0x8201B1C4;
 inline constexpr uint32_t kSecondFontName = 0x8201B198;
 inline constexpr uint32_t kStartupResourceName = 0x8201B164;
 inline constexpr uint32_t kMainSourceTag = 0x8201B150;
-inline constexpr uint32_t kGameType4Factor = 0x82000B7C;     // float
 // Import word holding the kernel record whose word +16 is a running count.
 inline constexpr uint32_t kTickCountRecordImport = 0x820005D8;
 

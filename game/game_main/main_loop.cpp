@@ -21,6 +21,10 @@
 #include "net_transport/net_transport.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
+#include "active_objects/active_objects.h"
+#include "game_frame/game_frame.h"
+#include "render_text/render_text.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -101,9 +105,9 @@ int32_t pass_step(PPCContext& ctx, uint8_t* base, uint64_t last_frame_time, uint
 }
 
 void update_frame_rate(uint8_t* base, float frame_time) {
-  const float rate = ImageFloat(base, kImageOne) / frame_time;
+  const float rate = ImageFloat(base, kConstAD8) / frame_time;
   StoreF32(base, kFrameRate, rate);
-  if (rate < ImageFloat(base, kLowFrameRateLimit) && rate < LoadF32(base, kLowFrameRate)) {
+  if (rate < ImageFloat(base, kConst3688) && rate < LoadF32(base, kLowFrameRate)) {
     Store32(base, kLowFrameRateAge, 0);
     StoreF32(base, kLowFrameRate, rate);
     return;
@@ -124,7 +128,7 @@ void pad_buttons(PPCContext& ctx, uint8_t* base, uint32_t pressed_word, uint32_t
       CallGuest(ctx, base, slots::DebugMenuSetOpen, {pad, open});
     }
     if ((pressed & kOptionButton) != 0 &&
-        static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != kFrontEndStage)
+        static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != game_main::kFrontEndStage)
       TB_CALL(TogglePlayerOption19);
   }
 }
@@ -161,8 +165,8 @@ MainLoopClock GameMainStartUp(PPCContext& ctx, uint8_t* base) {
   TB_CALL(NetStartup);
   TB_CALL(InitPlayerSlots);
   TB_CALL(ReadStartupFile);
-  Store32(base, kMainFont, load_font(ctx, base, kMainFontName, ImageFloat(base, kMainFontParameter)));
-  Store32(base, kSecondFont, load_font(ctx, base, kSecondFontName, ImageFloat(base, kTextScale)));
+  Store32(base, kMainFontWord, load_font(ctx, base, kMainFontName, ImageFloat(base, kConst378C)));
+  Store32(base, kMessageWord, load_font(ctx, base, kSecondFontName, ImageFloat(base, kConstB88)));
   {
     GuestFrame frame(ctx, 16);
     CallGuest(ctx, base, slots::FindNamedResource, {kStartupResourceName, frame.locals(), kStartupResourceWord});
@@ -191,7 +195,7 @@ void GameMainPass(PPCContext& ctx, uint8_t* base, MainLoopClock& clock) {
   const uint64_t this_frame_time = clock.now;
 
   const int32_t step = pass_step(ctx, base, clock.last_frame_time, this_frame_time);
-  const float frame_time = static_cast<float>(step) * ImageFloat(base, kTickFrameTime);
+  const float frame_time = static_cast<float>(step) * ImageFloat(base, kConst19B0);
   update_frame_rate(base, frame_time);
 
   call_with_frame_time(ctx, base, slots::NetFrameReceive, frame_time);

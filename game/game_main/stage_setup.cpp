@@ -21,6 +21,11 @@
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_frame/game_frame.h"
+#include "player_control/player_record.h"
+#include "render_models/render_models.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -28,8 +33,6 @@ using namespace tb;
 using namespace tb::game_main;
 
 constexpr uint32_t kFrontEndModifierListWord = 0x82F60AEC;
-constexpr uint32_t kModifierSwitchWord = 0x82F60FB8;
-constexpr uint32_t kModifierSelection = 0x82F60DD8;  // one byte per modifier
 // The one modifier the set-up brings in line itself; the game logic does
 // the others on the first advancing frame.
 constexpr uint32_t kStageStartModifier = 28;
@@ -38,8 +41,8 @@ constexpr int32_t kNoLimit = 0x7FFFFFFF;
 
 void reset_game_state(uint8_t* base, int32_t stage) {
   auto& state = View<GameStateBlock>(base, kGameStateBlock);
-  const float one = ImageFloat(base, kImageOne);
-  const float zero = ImageFloat(base, kImageZero);
+  const float one = ImageFloat(base, kConstAD8);
+  const float zero = ImageFloat(base, kConstA80);
   state.loaded_stage = stage;
   state.pause = 0;
   state.frame_step = 1;
@@ -53,15 +56,15 @@ void reset_game_state(uint8_t* base, int32_t stage) {
   state.match_time_seconds = zero;
   state.word_748 = 0;
   state.float_74c = zero;
-  Store32(base, kStageSetupFlagWord, 1);
+  Store32(base, kGameWord0480, 1);
 }
 
 PlayerStatsRecord& stats(uint8_t* base, uint32_t player) {
-  return View<PlayerStatsRecord>(base, kPlayerStats + 112 * player);
+  return View<PlayerStatsRecord>(base, kPlayerStatsRecords + 112 * player);
 }
 
 void reset_stats(uint8_t* base, PlayerStatsRecord& r) {
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   for (auto& k : r.kills) k = 0;
   r.word_52 = 0;
   r.float_56 = zero;
@@ -83,7 +86,7 @@ void stats_from_setup(PPCContext& ctx, uint8_t* base) {
   for (uint32_t j = 0; j < 4; ++j) {
     float factor_a;
     if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == kGameTypeWithFixedFactor) {
-      factor_a = ImageFloat(base, kGameType4Factor);
+      factor_a = ImageFloat(base, kConstB7C);
     } else {
       CallGuest(ctx, base, slots::PlayerSetupValueA, {j});
       factor_a = static_cast<float>(ctx.f1.f64);
@@ -101,8 +104,8 @@ void setup_statistics(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 0; k < 4; ++k) {
     if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
       auto& r = stats(base, k);
-      r.factor_a = ImageFloat(base, kImageOne);
-      r.factor_b = ImageFloat(base, kImageOne);
+      r.factor_a = ImageFloat(base, kConstAD8);
+      r.factor_b = ImageFloat(base, kConstAD8);
       r.byte_106 = 0;
       r.byte_107 = 0;
     } else {
@@ -114,7 +117,7 @@ void setup_statistics(PPCContext& ctx, uint8_t* base) {
 
 void setup_stage_branch(PPCContext& ctx, uint8_t* base, uint32_t stage) {
   Store32(base, kFrontEndModifierListWord, 0);
-  if (Load32(base, kModifierSwitchWord) != 0) {
+  if (Load32(base, kModifierSwitch) != 0) {
     if (Load8(base, kModifierSelection + kStageStartModifier) == 0)
       CallGuest(ctx, base, slots::RevertModifier, {kStageStartModifier});
     else
@@ -182,6 +185,6 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   CallGuest(ctx, base, slots::NetStageObjectsSetup, {CallGuest(ctx, base, slots::LobbyStateRecordGet, {})});
   TB_CALL(PreloadAiPropModels);
   TB_CALL(PreloadAiListModels);
-  StoreF32(base, kStageSetupRecord, ImageFloat(base, kImageOne));
+  StoreF32(base, kStageSetupRecord, ImageFloat(base, kConstAD8));
   Store32(base, kGameStateBlock + offsetof(GameStateBlock, pause), 0);
 }

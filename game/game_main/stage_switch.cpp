@@ -17,6 +17,8 @@
 #include "render_device/render_device.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_frame/game_frame.h"
+#include "game_state.h"
 
 namespace {
 
@@ -87,7 +89,7 @@ TB_GUEST_FUNCTION(GameFrameUpdate) {
   for (int32_t i = 0; i < static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})); ++i) {
     const uint32_t player = CallGuest(ctx, base, slots::NthPresentPlayer, {static_cast<uint32_t>(i)});
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {player});
-    const uint32_t record = Load32(base, kCurrentPlayer);
+    const uint32_t record = Load32(base, kCurrentPlayerWord);
     CallGuest(ctx, base, slots::ViewportSetExtent,
               {Load16(base, record + kPlayerViewWidth), Load16(base, record + kPlayerViewHeight)});
     CallGuest(ctx, base, slots::ViewportSetOrigin,

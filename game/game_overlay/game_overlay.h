@@ -8,8 +8,6 @@ namespace tb {
 // The memory statistics overlay.
 inline constexpr uint32_t kMemoryOverlayLineY = 0x82F0E820;  // word: y of the next line
 inline constexpr uint32_t kMemoryOverlayByteScale = 0x82002FF8;  // double
-inline constexpr uint32_t kMemoryOverlayLineX = 0x82000ADC;      // float
-inline constexpr uint32_t kMemoryOverlayTextScale = 0x82002FF0;  // float
 inline constexpr uint32_t kMemoryOverlaySystemFormat = 0x82003000;
 inline constexpr uint32_t kMemoryOverlayPoolFormat = 0x82002FA0;
 inline constexpr int32_t kMemoryOverlayFirstLineY = 30;

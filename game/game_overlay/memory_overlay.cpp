@@ -8,6 +8,7 @@
 #include "game_overlay/game_overlay.h"
 #include "game_pools/pools.h"
 #include "render_text/render_text.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -40,12 +41,12 @@ void draw_line(PPCContext& ctx, uint8_t* base, const Locals& l) {
                  scaled = l.handles + 12;
   CallGuest(ctx, base, slots::TextCreate, {created, Load32(base, kMainFontWord), l.text});
   SetArguments(ctx, {placed, created});
-  ctx.f1.f64 = ImageFloat(base, kMemoryOverlayLineX);
+  ctx.f1.f64 = ImageFloat(base, kConstADC);
   ctx.f2.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, kMemoryOverlayLineY)));
   TB_CALL(TextSetPosition);
   CallGuest(ctx, base, slots::TextSetColourRgba, {coloured, placed, 255, 255, 255, 255});
   SetArguments(ctx, {scaled, coloured});
-  ctx.f1.f64 = ImageFloat(base, kMemoryOverlayTextScale);
+  ctx.f1.f64 = ImageFloat(base, kConst2FF0);
   TB_CALL(TextSetScale);
   for (uint32_t handle : {scaled, coloured, placed, created})
     CallGuest(ctx, base, slots::ObjectRelease, {handle});

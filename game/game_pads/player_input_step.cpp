@@ -12,14 +12,14 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
+#include "core_view/view.h"
+#include "player_control/player_record.h"
+#include "game_state.h"
 
 namespace {
 
 using namespace tb;
 
-constexpr uint32_t kCurrentPlayer = 0x82F1FAAC;  // word: the current player record
-constexpr uint32_t kMissionStats = 0x82F1FC74;   // word: its statistics record
-constexpr uint32_t kFrameStep = 0x82F1E710;      // ticks of this game step
 
 // Player record.
 constexpr uint32_t kPlayerBody = 428;
@@ -87,7 +87,7 @@ void update_player(PPCContext& ctx, uint8_t* base, const PadInput& in) {
 // A body whose flag record carries the no-input flag gets no input in a
 // network game.
 bool body_takes_no_input(const uint8_t* base) {
-  uint32_t player = Load32(base, kCurrentPlayer);
+  uint32_t player = Load32(base, kCurrentPlayerWord);
   if (player == 0) return false;
   uint32_t body = Load32(base, player + kPlayerBody);
   if (body == 0) return false;
@@ -139,7 +139,7 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
 }
 
 void set_filter_flags(PPCContext& ctx, uint8_t* base, uint32_t player_index) {
-  uint32_t player = Load32(base, kCurrentPlayer);
+  uint32_t player = Load32(base, kCurrentPlayerWord);
   uint32_t learning = (player == 0 || Load32(base, player + kPlayerAim) == 0) ? 1 : 0;
   // Indexed by the player, not by the pad.
   CallGuest(ctx, base, slots::SetStickFilterFlag, {player_index, 0, learning});
@@ -148,7 +148,7 @@ void set_filter_flags(PPCContext& ctx, uint8_t* base, uint32_t player_index) {
 
 // Distance on the ground plane since the position the movement step saved.
 void add_distance(uint8_t* base) {
-  uint32_t player = Load32(base, kCurrentPlayer);
+  uint32_t player = Load32(base, kCurrentPlayerWord);
   if (player == 0) return;
   uint32_t body = Load32(base, player + kPlayerBody);
   if (body == 0) return;
@@ -175,7 +175,7 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
   }
   if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kHoldItem) {
     CallGuest(ctx, base, slots::HandStartAction, {0, kHoldItem});
-    const uint32_t player = Load32(base, kCurrentPlayer);
+    const uint32_t player = Load32(base, kCurrentPlayerWord);
     if (Load32(base, player + kPlayerHand0Word44) == 2)
       Store32(base, player + kPlayerHand0Word44, 5);
   }

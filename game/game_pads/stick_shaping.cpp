@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "game_pads/pads.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ bool in_band(double v, double low, double high) { return low < v && v < high; }
 // Empty when either axis lies inside the pass-through band (which also
 // keeps the division by y away from zero).
 std::optional<Shaped> shape_to_square(const uint8_t* base, double x, double y) {
-  const double reference = ImageDouble(base, kSquareSignReference);
+  const double reference = ImageDouble(base, kConstAC0);
   const double sx = sign_of(x, reference);
   const double sy = sign_of(y, reference);
   const double low = ImageDouble(base, kSquareBandLow);
@@ -57,7 +58,7 @@ TB_GUEST_FUNCTION(StickSquareBlend) {
   if (!shaped) return;
   const float sx = static_cast<float>(shaped->x);
   const float sy = static_cast<float>(shaped->y);
-  const float k = ImageFloat(base, kSquareBlendShaped);
+  const float k = ImageFloat(base, kConstAA0);
   const double w = ImageDouble(base, kSquareBlendInput);
   // The input's share is added to the rounded shaped share in one fused step.
   StoreF32(base, xa, static_cast<float>(std::fma(x, w, static_cast<float>(sx * k))));

@@ -5,6 +5,8 @@
 #include "debug_menu/debug_menu.h"
 #include "scene/scene.h"
 #include "game_resource_startup/resource_startup.h"
+#include "render_models/render_models.h"
+#include "image_constants.h"
 
 TB_GUEST_FUNCTION(FindNamedResource) {
   uint32_t name = ctx.r3.u32, resource_out = ctx.r4.u32, entry_out = ctx.r5.u32;
@@ -29,7 +31,7 @@ TB_GUEST_FUNCTION(FindNamedResource) {
     tb::CallGuest(ctx, base, tb::slots::RegistryNextEntry, {resource, entry_word});
     uint32_t entry = Load32(base, entry_word);
     if (entry == 0) continue;
-    if (tb::CallGuest(ctx, base, tb::slots::CallTypeHandler, {tb::kTypeHandlerContext, entry}) != 0)
+    if (tb::CallGuest(ctx, base, tb::slots::CallTypeHandler, {tb::kConst91E, entry}) != 0)
       return;
   }
   Store32(base, entry_out, Load32(base, entry_word));
@@ -52,7 +54,7 @@ TB_GUEST_FUNCTION(ForEachRegisteredEntry) {
 TB_GUEST_FUNCTION(OpenNamedResource) {
   uint32_t record = ctx.r3.u32, name = ctx.r4.u32, fallback = ctx.r5.u32;
   auto& r = tb::View<tb::NamedResourceRecord>(base, record);
-  r.class_word = tb::kNamedResourceClass;
+  r.class_word = tb::kConst3074;
   r.resource = 0;
   r.entry = 0;
   tb::CallGuest(ctx, base, tb::slots::FindNamedResource, {name, record + 4, record + 8});
@@ -60,7 +62,7 @@ TB_GUEST_FUNCTION(OpenNamedResource) {
   // The field keeps its terminator even for a name that fills it.
   Store8(base, record + 16 + tb::kNamedResourceNameCapacity - 1, 0);
   if (r.entry != 0) {
-    tb::CallGuest(ctx, base, tb::slots::LoadSceneResource, {r.entry, record + 12, tb::kSceneLoaderContext});
+    tb::CallGuest(ctx, base, tb::slots::LoadSceneResource, {r.entry, record + 12, tb::kGameMemoryCallbacks});
     ctx.r3.u64 = record;
     return;
   }

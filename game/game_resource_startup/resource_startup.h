@@ -10,10 +10,7 @@ inline constexpr uint32_t kAllocatorNames[5] = {0x82000918, 0x82000910, 0x820009
                                                 0x820008F4};
 inline constexpr uint32_t kTypeNameStrings[6] = {0x820008EC, 0x820008E4, 0x820008D8,
                                                  0x820008D0, 0x820008C8, 0x820008C0};
-inline constexpr uint32_t kTypeHandlerContext = 0x8200091E;
 inline constexpr uint32_t kResourceNotFoundFormat = 0x82003050;
-inline constexpr uint32_t kNamedResourceClass = 0x82003074;
-inline constexpr uint32_t kSceneLoaderContext = 0x82420440;
 inline constexpr uint32_t kNotFoundMessageSize = 500;
 
 // Routines of other subsystems that start-up only hands over.

@@ -5,6 +5,7 @@
 #include "core_math/math_types.h"
 #include "core_vector/scalar.h"
 #include "game_view/game_view.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ TB_GUEST_FUNCTION(MotionProfileStep) {
   const float speed_tolerance = float_arg(ctx, 6);
   const float distance_tolerance = float_arg(ctx, 7);
   float t = float_arg(ctx, 8);
-  const Constants k{ImageFloat(base, kImageZero), ImageFloat(base, kImageHalf),
-                    ImageFloat(base, kImageOne), ImageFloat(base, kImageTwo),
+  const Constants k{ImageFloat(base, kConstA80), ImageFloat(base, kImageHalf),
+                    ImageFloat(base, kConstAD8), ImageFloat(base, kImageTwo),
                     ImageFloat(base, kImageMinusOne)};
 
   if (!(t > k.zero)) return;

@@ -6,6 +6,7 @@
 
 #include "core_math/math_types.h"
 #include "game_view/game_view.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ TB_GUEST_FUNCTION(ScalarSinCos) {
   const float half_turn = std::copysign(std::bit_cast<float>(kSinCosHalfTurnBits), static_cast<float>(a));
   const float turns = static_cast<float>(a + half_turn) * ImageFloat(base, kSinCosTurnsPerRadian);
   const int32_t q = truncate_word(turns);
-  const float y = reduce(a, q, ImageFloat(base, kImageTwoPi));
+  const float y = reduce(a, q, ImageFloat(base, kFullTurnRadians));
 
-  const float one = ImageFloat(base, kImageOne);
+  const float one = ImageFloat(base, kConstAD8);
   const float y2 = y * y;
   const Quad powers = {{one, y, y2, y2 * y}};
   const Quad p0 = {{powers.l[0] * powers.l[0], powers.l[1] * powers.l[1], powers.l[2] * powers.l[2],

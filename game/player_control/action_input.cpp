@@ -15,6 +15,8 @@
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
@@ -31,7 +33,7 @@ class MenuSequence {
     if (p().menu_state != 0) {
       const int32_t held0 = static_cast<int32_t>(Held(0));
       two_handed_ = held0 == 30 || held0 == 23;
-      p().menu_ticks = p().menu_ticks + static_cast<int32_t>(Load32(base_, kGameFrameStep));
+      p().menu_ticks = p().menu_ticks + static_cast<int32_t>(Load32(base_, kFrameStep));
       p().menu_calls = p().menu_calls + 1;
       p().menu_shown = 0;
       Raise();
@@ -130,7 +132,7 @@ class MenuSequence {
     if (!State(3)) return;
     if (First()) {
       const float frame = p().arm_model.current.frame;
-      const float end = F(kArmEndFrame);
+      const float end = F(kConstB84);
       float t = F(kDefaultArmDuration);
       if (!RampIdle(p().arm_state)) t = (end - frame) * F(kArmTimeScale);
       if (p().tilt_state != 1) {
@@ -201,9 +203,9 @@ class MenuSequence {
       const float d = TiltDuration(0);
       if (!RampIdle(p().arm_state)) t = frame * F(kArmTimeScale);
       p().tilt_time = F(kRampStart);
-      p().tilt_length = std::max(d, t + F(kArmEndFrame));
+      p().tilt_length = std::max(d, t + F(kConstB84));
       p().tilt_state = 2;
-      const float r = p().arm_state == 3 ? F(kArmEndFrame) : frame;
+      const float r = p().arm_state == 3 ? F(kConstB84) : frame;
       p().arm_rate = r / t;
       p().arm_state = 2;
       p().arm_duration = t;

@@ -19,6 +19,8 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -42,8 +44,8 @@ struct Carry {
   }
   float image(uint32_t a) const { return ImageFloat(base, a); }
   void PlayBump(uint32_t sound, uint32_t line, uint32_t at) {
-    const uint32_t slot = call(slots::PlaySoundEffect, {Load32(base, kSoundEngineWord), sound, 0,
-                                                        Load32(base, kSoundBankWord), kHitSourceName, line});
+    const uint32_t slot = call(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), sound, 0,
+                                                        Load32(base, kEffectsBankWord), kHitSourceName, line});
     if (slot != 0) call(slots::SetSoundPositionForward, {slot, at});
   }
   void Character(uint32_t position, uint32_t scratch);
@@ -64,7 +66,7 @@ void Carry::Character(uint32_t position, uint32_t scratch) {
   if (inside && Load8(base, character + 7) == kCharacterWalking && (flags & kBumpedBit) == 0 &&
       call(slots::PauseWord) == 0) {
     Store32(base, character + 20, flags | kBumpedBit);
-    const int32_t n = static_cast<int32_t>(Load32(base, kBumpSoundCounter)) % 3;
+    const int32_t n = static_cast<int32_t>(Load32(base, kRunFrameCount)) % 3;
     if (n < 2) PlayBump(kBumpSoundA, kBumpLineA, position + 12);
     if (n > 0) PlayBump(kBumpSoundB, kBumpLineB, position + 12);
   }
@@ -72,7 +74,7 @@ void Carry::Character(uint32_t position, uint32_t scratch) {
   StoreF32(base, origin, LoadF32(base, object + 88));
   StoreF32(base, origin + 4, pr.y);
   StoreF32(base, origin + 8, LoadF32(base, object + 96));
-  CallWithFloats(ctx, base, slots::CharacterBlastKnockdown, {character, origin, 0, 1}, {image(kBumpReaction)});
+  CallWithFloats(ctx, base, slots::CharacterBlastKnockdown, {character, origin, 0, 1}, {image(kImageThree)});
 }
 
 void Carry::Object(uint32_t position, uint32_t scratch) {
@@ -84,7 +86,7 @@ void Carry::Object(uint32_t position, uint32_t scratch) {
   if (call(slots::OutlinesOverlap, {points, static_cast<uint32_t>(count), corners, kFootprintCorners}) == 0) return;
   const uint32_t owner = pr.owner;
   CallWithFloats(ctx, base, slots::DamageObjectTree,
-                 {position, 0, owner + 88, kDamageKind, call(slots::GetCurrentPlayerIndex)}, {image(kImpactDamage)});
+                 {position, 0, owner + 88, kDamageKind, call(slots::GetCurrentPlayerIndex)}, {image(kConst36E8)});
   Store32(base, kAltImpactTimer, kImpactTicks);
 }
 
@@ -125,14 +127,14 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
   CallWithFloats(ctx, base, slots::CollisionTriangleTest, {Load32(base, own + 24)}, {px, pz});
   const float ground = FloatResult(ctx);
   o.f(212, ground);
-  const int32_t ticks = static_cast<int32_t>(Load32(base, frame::kFrameStep));
+  const int32_t ticks = static_cast<int32_t>(Load32(base, tb::kFrameStep));
   for (int32_t k = 0; k < ticks; ++k) o.f(208, o.f(208) * ImageFloat(base, kGroundKeep) + ground);
 
   const uint32_t node = Load32(base, Load32(base, Load32(base, Load32(base, model + 8) + 8) + 20) + 4);
   CallGuest(ctx, base, slots::FloatAt12, {node});
   const float clearance = FloatResult(ctx);
   const float py =
-      ImageFloat(base, kAltRateWeight) - (clearance * scale - ImageFloat(base, kGroundWeight) * o.f(208));
+      ImageFloat(base, kConst30B4) - (clearance * scale - ImageFloat(base, kGroundWeight) * o.f(208));
 
   CallGuest(ctx, base, slots::MatrixCopy, {m, object + 24});
   const float pivot[3] = {px, py, pz};
@@ -148,11 +150,11 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
   CallGuest(ctx, base, slots::RoomVisibilityQuery, {list});
 
   Carry carry{ctx, base, object, own, corners};
-  const uint32_t found = Load32(base, kPositionListWord);
+  const uint32_t found = Load32(base, kRoomQueryListWord);
   for (uint32_t i = 0;; ++i) {
     const uint16_t index = Load16(base, found + 2 * i);
     if (index & 0x8000) break;
-    const uint32_t position = kPositionRecords + kPositionRecordBytes * index;
+    const uint32_t position = kPositionPool + kPositionRecordBytes * index;
     if (position == own) continue;
     const uint8_t type = Load8(base, position);
     if (type == kContactCharacter) carry.Character(position, scratch);

@@ -19,6 +19,8 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -29,8 +31,8 @@ struct AltStep {
   PPCContext& ctx;
   uint8_t* base;
   float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  float dt = LoadF32(base, frame::kFrameStepFloat);
-  int32_t ticks = static_cast<int32_t>(Load32(base, frame::kFrameStep));
+  float dt = LoadF32(base, tb::kFrameStepFloat);
+  int32_t ticks = static_cast<int32_t>(Load32(base, tb::kFrameStep));
   float full = ImageFloat(base, kFullTurnRadians);
 
   RecordWords p() const { return {base, CurrentPlayerAddress(base)}; }
@@ -93,7 +95,7 @@ float AltStep::PushDepth(uint32_t b1, uint32_t b2, uint32_t e0, uint32_t e1, flo
     sa = -sa;
   }
   const float ds = ax * (px - x(e0)) + az * (pz - z(e0));
-  float d = sa > ds ? sa - ds : image(kNoDepth);
+  float d = sa > ds ? sa - ds : image(kImageMinusOne);
   nx = ax;
   nz = az;
 
@@ -125,18 +127,18 @@ void AltStep::SmoothAim() {
   g(kAltAimAngle, WrapOnce(g(kAltAimAngle) + g(kAltAimRate), full));
   float target = WrapOnce(g(kAltAimAngle) + p().f(600) * image(kAltRateLead), full);
   const float e = target - old;
-  if (e >= image(kUnwrapHigh)) target -= full;
-  else if (e < image(kUnwrapLow)) target += full;
+  if (e >= image(kHalfTurn)) target -= full;
+  else if (e < image(kConst386C)) target += full;
 
   float accum = g(kAltAimAccum);
-  for (int32_t k = 0; k < ticks; ++k) accum = accum * image(kAltSmoothKeep) + target;
-  float smoothed = accum * image(kAltSmoothOut);
+  for (int32_t k = 0; k < ticks; ++k) accum = accum * image(kConst3C48) + target;
+  float smoothed = accum * image(kConst3C44);
   if (!(smoothed < full)) {
     smoothed -= full;
-    accum = smoothed * image(kAltSmoothIn);
+    accum = smoothed * image(kConst3C64);
   } else if (smoothed < zero) {
     smoothed += full;
-    accum = smoothed * image(kAltSmoothIn);
+    accum = smoothed * image(kConst3C64);
   }
   g(kAltAimAccum, accum);
   g(kAltAimSmoothed, smoothed);
@@ -145,17 +147,17 @@ void AltStep::SmoothAim() {
   if (!FootprintClear(0, 0, g(kAltHeading))) {
     g(kAltAimSmoothed, old);
     g(kAltAimAngle, old);
-    g(kAltAimAccum, old * image(kAltSmoothIn));
+    g(kAltAimAccum, old * image(kConst3C64));
   }
 }
 
 void AltStep::Sounds(float& q) {
   const RecordWords r = p();
-  q = std::max(std::fabs(r.f(640) * image(kDriveSpeedScale)), std::fabs(r.f(600) * image(kDriveTurnScale)));
-  const float limit = image(kDriveLimit);
+  q = std::max(std::fabs(r.f(640) * image(kImpulseDecay)), std::fabs(r.f(600) * image(kConst3CA8)));
+  const float limit = image(kConst36F0);
   auto start = [&](uint32_t handle, uint32_t sound, uint32_t line) {
     if (Load32(base, handle) == 0 && call(slots::PauseWord) == 0)
-      call(slots::PlaySoundEffect, {Load32(base, kSoundEngineWord), sound, handle, Load32(base, kSoundBankWord),
+      call(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
                                     kHitSourceName, line});
   };
   if (q > zero) {
@@ -164,9 +166,9 @@ void AltStep::Sounds(float& q) {
     const uint32_t move = Load32(base, frame::kAltSoundMove);
     if (call(slots::GetSoundState, {move}) != 0) {
       int32_t level = kFullSoundLevel;
-      if (q < image(kMoveLevelSlow)) level = TruncToInt(q * image(kMoveLevelLow));
+      if (q < image(kConst383C)) level = TruncToInt(q * image(kMoveLevelLow));
       else if (q < limit)
-        level = TruncToInt((q - image(kMoveLevelSlow)) * image(kMoveLevelRise) + image(kMoveLevelBase));
+        level = TruncToInt((q - image(kConst383C)) * image(kMoveLevelRise) + image(kMoveLevelBase));
       call(slots::SharedEmptyRoutine, {move, 8, static_cast<uint32_t>(level)});
     }
   } else if (const uint32_t move = Load32(base, frame::kAltSoundMove); call(slots::GetSoundState, {move}) != 0) {
@@ -201,7 +203,7 @@ TB_GUEST_FUNCTION(AltControlHeadingPhase) {
     const float d = s.PushDepth(b1, b2, e0, e1, nx, nz);
     bool turned = false;
     if (d >= s.zero) {
-      const float k = s.image(kAltPushScale);
+      const float k = s.image(kProbeRadiusB);
       s.Move(v, d * nx * k, d * nz * k);
       turned = s.FootprintClear(0, 0, a);
       if (turned) s.g(kAltHeading, a);
@@ -229,15 +231,15 @@ TB_GUEST_FUNCTION(AltControlHeadingPhase) {
 
   if (s.ticks > 0) {
     float accum = s.g(kAltRateAccum);
-    for (int32_t k = 0; k < s.ticks; ++k) accum = accum * s.image(kAltSmoothKeep) + s.g(kAltAimRate) / s.dt;
+    for (int32_t k = 0; k < s.ticks; ++k) accum = accum * s.image(kConst3C48) + s.g(kAltAimRate) / s.dt;
     s.g(kAltRateAccum, accum);
   }
 
   const RecordWords r = s.p();
   float heading = (s.g(kAltHeading) + s.g(kAltAimSmoothed) +
-                   s.g(kAltRateAccum) * s.image(kAltSmoothOut) * s.image(kAltRateWeight) +
+                   s.g(kAltRateAccum) * s.image(kConst3C44) * s.image(kConst30B4) +
                    r.f(600) * s.image(kAltRateLead)) *
-                  s.image(kRadiansToDegreesAlt);
+                  s.image(kRadiansToDegrees);
   const float turn = s.image(kFullTurnDegrees);
   // Broken or far-out values would keep the wrap loop from ending.
   if (std::isfinite(heading) && turn > s.zero) {
@@ -265,16 +267,16 @@ TB_GUEST_FUNCTION(AltControlMotionPhase) {
       const float seat_x = LoadF32(base, object + 88) + LoadF32(base, v);
       const float seat_z = LoadF32(base, object + 96) + LoadF32(base, v + 8);
 
-      float hd = (s.g(kAltAimSmoothed) + s.g(kAltHeading)) * s.image(kRadiansToDegreesAlt);
+      float hd = (s.g(kAltAimSmoothed) + s.g(kAltHeading)) * s.image(kRadiansToDegrees);
       const float pt = std::max(r.f(612), s.image(kAltEntryPitchFloor));
-      const float progress = std::min(s.g(kAltEntryProgress) + s.dt * s.image(kAltEntryRate), s.one);
+      const float progress = std::min(s.g(kAltEntryProgress) + s.dt * s.image(kConst3B10), s.one);
       s.g(kAltEntryProgress, progress);
-      const float w = (s.one + std::cos(progress * s.image(kUnwrapHigh))) * s.image(kHalf);
+      const float w = (s.one + std::cos(progress * s.image(kHalfTurn))) * s.image(kImageHalf);
       s.g(kAltEntryWeight, w);
       r.f(612, (s.one - w) * pt + w * s.g(kAltEntryStartPitch));
       const float start = s.g(kAltEntryStartHeading);
-      if (hd - start > s.image(kEntryUnwrapHigh)) hd -= turn;
-      else if (hd - start < s.image(kEntryUnwrapLow)) hd += turn;
+      if (hd - start > s.image(kConst3788)) hd -= turn;
+      else if (hd - start < s.image(kConst3B08)) hd += turn;
       r.f(596, s.WrapOnce((s.one - w) * hd + w * start, turn));
       ox = (s.one - w) * seat_x + w * s.g(kAltEntryStartX) - r.f(1460);
       oz = (s.one - w) * seat_z + w * s.g(kAltEntryStartZ) - r.f(1468);
@@ -283,14 +285,14 @@ TB_GUEST_FUNCTION(AltControlMotionPhase) {
   } else if (state == 1) {
     Store32(base, frame::kAltControlState, 2);
     if (Load32(base, frame::kAltSoundIdle) == 0 && s.call(slots::PauseWord) == 0)
-      s.call(slots::PlaySoundEffect, {Load32(base, kSoundEngineWord), kAltStartSound, frame::kAltSoundIdle,
-                                      Load32(base, kSoundBankWord), kHitSourceName, kAltStartLine});
+      s.call(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), kAltStartSound, frame::kAltSoundIdle,
+                                      Load32(base, kEffectsBankWord), kHitSourceName, kAltStartLine});
     s.call(slots::SharedEmptyRoutine, {Load32(base, frame::kAltSoundIdle), 8, kStartSoundLevel});
     Store32(base, frame::kAltSoundLevel, kStartSoundLevel);
   } else {
     float q = s.zero;
     s.Sounds(q);
-    float view = s.call(slots::PlayerHandWord, {0}) == kAltControlItem ? r.f(8328) + s.image(kViewLevelItemOffset)
+    float view = s.call(slots::PlayerHandWord, {0}) == kAltControlItem ? r.f(8328) + s.image(kConst3698)
                                                                          : s.g(kAltViewLevel);
     view = std::min(std::max(view, s.image(kViewLevelMin)), s.image(kViewLevelMax));
     float accum = s.g(kAltViewAccum);
@@ -299,7 +301,7 @@ TB_GUEST_FUNCTION(AltControlMotionPhase) {
     s.g(kAltViewLevel, accum * s.image(kViewLevelOut));
   }
 
-  r.f(700, std::max(s.zero, r.f(700) - s.dt * s.image(kMotionLevelFall)));
+  r.f(700, std::max(s.zero, r.f(700) - s.dt * s.image(kConst3784)));
   CallWithFloats(ctx, base, slots::ViewOrientStep, {}, {s.zero, s.zero, s.zero});
   const float h = s.full - s.g(kAltHeading);
   const float speed = s.p().f(640);

@@ -18,6 +18,9 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "render_models/render_models.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -28,27 +31,11 @@ using namespace tb::life;
 
 constexpr uint32_t kBodyAnimFrameCount = 0x82F1F96C;
 constexpr uint32_t kBodyAnimTable = 0x824241B8;  // 4 carry styles x 6 motion states x 20 bytes
-constexpr uint32_t kBodyStageFrameCounter = 0x82F1E71C;
 
 // Image constants.
 constexpr uint32_t kForwardFast = 0x82003BC4;
-constexpr uint32_t kForwardSlow = 0x820036DC;  // also the lower side of the lateral band
-constexpr uint32_t kLateralBand = 0x8200368C;  // upper side of the band; lower backward bound
-constexpr uint32_t kBackwardFast = 0x8200325C;
 constexpr uint32_t kLateralLeft = 0x82000E20;
 constexpr uint32_t kLateralLeftFast = 0x82003BC0;
-constexpr uint32_t kTurnFactor = 0x82000BF4;
-constexpr uint32_t kStillLimit = 0x82003724;
-constexpr uint32_t kLateralRightFast = 0x82003894;
-constexpr uint32_t kYawOffsetHigh = 0x820030A0;
-constexpr uint32_t kYawOffsetLow = 0x82003B20;
-constexpr uint32_t kYawOffsetStep = 0x82003864;
-constexpr uint32_t kNoFrame = 0x820019B4;
-constexpr uint32_t kPoseSpeed = 0x82000A84;
-constexpr uint32_t kBodyBlend = 0x8200378C;
-constexpr uint32_t kEyeHeightFactor = 0x82003690;
-constexpr uint32_t kHeadingOrigin = 0x820036C4;
-constexpr uint32_t kDegreesToRoot = 0x8200369C;
 
 constexpr uint8_t kDrawnBit = 0x02;
 constexpr uint16_t kNoPoseFlag = 0x0400;
@@ -89,9 +76,9 @@ struct Choice {
 void choose_motion(PPCContext& ctx, uint8_t* base, const RecordWords& p, int32_t index, uint32_t style, Choice& c) {
   auto& pl = View<PlayerRecord>(base, p.address);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  const float k1 = ImageFloat(base, kForwardFast), k2 = ImageFloat(base, kForwardSlow);
-  const float k3 = ImageFloat(base, kLateralBand), k4 = ImageFloat(base, kBackwardFast);
-  const float step = ImageFloat(base, kYawOffsetStep), none = ImageFloat(base, kNoFrame);
+  const float k1 = ImageFloat(base, kForwardFast), k2 = ImageFloat(base, kConst36DC);
+  const float k3 = ImageFloat(base, kConst368C), k4 = ImageFloat(base, kConst325C);
+  const float step = ImageFloat(base, kConst3864), none = ImageFloat(base, kImageMinusOne);
   const int32_t s = std::min(pl.stance.get(), static_cast<int32_t>(pl.headroom.get()));
   const float F = pl.strafe_speed, L = pl.walk_speed;
   float Y = pl.body_yaw_offset;
@@ -107,15 +94,15 @@ void choose_motion(PPCContext& ctx, uint8_t* base, const RecordWords& p, int32_t
   } else if ((F < k1 || (F < k2 && in_band)) && Load32(base, anim_entry(style, 4)) != 0) {
     m = 4;
     f = -F;
-    if (Y < ImageFloat(base, kYawOffsetHigh)) Y += step;
+    if (Y < ImageFloat(base, kConst30A0)) Y += step;
   } else if ((F > k4 || (k3 < F && F <= k4 && in_band)) && Load32(base, anim_entry(style, 3)) != 0) {
     m = 3;
     f = F;
-    if (Y > ImageFloat(base, kYawOffsetLow)) Y -= step;
+    if (Y > ImageFloat(base, kConst3B20)) Y -= step;
   } else {
     float t = pl.turn_rate;
     if (t < zero) t = -t;
-    const float k7 = ImageFloat(base, kTurnFactor), k8 = ImageFloat(base, kStillLimit);
+    const float k7 = ImageFloat(base, kImageTwo), k8 = ImageFloat(base, kConst3724);
     if (L < ImageFloat(base, kLateralLeft)) {
       const float v = std::min(-t, L);
       if (fast_allowed() && L <= ImageFloat(base, kLateralLeftFast)) {
@@ -130,7 +117,7 @@ void choose_motion(PPCContext& ctx, uint8_t* base, const RecordWords& p, int32_t
       f = one;
     } else {
       const float v = std::max(t, L);
-      if (fast_allowed() && L >= ImageFloat(base, kLateralRightFast)) {
+      if (fast_allowed() && L >= ImageFloat(base, kConst3894)) {
         m = 2;
         f = v;
       } else {
@@ -163,7 +150,7 @@ void choose_pose(PPCContext& ctx, uint8_t* base, const RecordWords& p, Choice& c
   for (int32_t k = 0; k < count && !listed; ++k) listed = Load32(base, kBodyPoseList + 4 * static_cast<uint32_t>(k)) == playing;
   c.anim = listed ? playing
                   : Load32(base, kBodyPoseList + 4 * (RandomWord(ctx, base) % static_cast<uint32_t>(count)));
-  c.speed = ImageFloat(base, kPoseSpeed);
+  c.speed = ImageFloat(base, kImageHalf);
   c.pose = 0;
   c.decided = true;
 }
@@ -171,7 +158,7 @@ void choose_pose(PPCContext& ctx, uint8_t* base, const RecordWords& p, Choice& c
 void start_animation(PPCContext& ctx, uint8_t* base, const RecordWords& p, const Choice& c) {
   auto& pl = View<PlayerRecord>(base, p.address);
   const uint32_t model = pl.body_model;
-  const float zero = ImageFloat(base, kConstA80), blend = ImageFloat(base, kBodyBlend);
+  const float zero = ImageFloat(base, kConstA80), blend = ImageFloat(base, kConst378C);
   const bool looped = Load8(base, model + 38) != 0;
   const bool restart = c.anim != pl.body_anim || (c.loop >= zero && (!looped || LoadF32(base, model + 144) != c.loop)) ||
                        (c.loop < zero && looped);
@@ -217,7 +204,7 @@ uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t play
     const uint32_t m = frame.locals();
     const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
     CallGuest(ctx, base, slots::MatrixMultiply, {view, Load32(base, pl.body_model + 12), m});
-    const float e = ImageFloat(base, kEyeHeightFactor);
+    const float e = ImageFloat(base, kConst3690);
     for (uint32_t i = 0; i < 3; ++i)
       p.f(1500 + 4 * i, std::fma(LoadF32(base, m + 4 * (4 + i)), e, LoadF32(base, m + 4 * (12 + i))));
   }
@@ -235,7 +222,7 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   const uint32_t h0 = CallGuest(ctx, base, slots::CharacterHeldItem, {character, 0});
   const uint32_t o1 = h1 == 0 ? 0 : Load32(base, h1 + 8), o0 = h0 == 0 ? 0 : Load32(base, h0 + 8);
   Choice c;
-  c.loop = c.end = ImageFloat(base, kNoFrame);
+  c.loop = c.end = ImageFloat(base, kImageMinusOne);
   if (first_view) Store32(base, kBodyAnimFrameCount, Load32(base, kBodyAnimFrameCount) + 1);
   if (static_cast<int32_t>(Load32(base, kBodyAnimFrameCount)) >= 2) {
     float a1 = pl.aim_elevation, a2 = pl.aim_heading;
@@ -271,8 +258,8 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   StoreF32(base, root, b.x);
   StoreF32(base, root + 8, b.z);
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, root});
-  const float turn = pl.body_yaw_offset + (ImageFloat(base, kHeadingOrigin) - pl.yaw);
-  CallWithFloats(ctx, base, slots::ModelSetRootAngle, {model}, {ImageFloat(base, kDegreesToRoot) * turn});
+  const float turn = pl.body_yaw_offset + (ImageFloat(base, kFullTurnDegrees) - pl.yaw);
+  CallWithFloats(ctx, base, slots::ModelSetRootAngle, {model}, {ImageFloat(base, kDegreesToRadians) * turn});
 
   Store32(base, character + 44, c.pose);
   Store8(base, character + 7, kFollowAction);
@@ -281,7 +268,7 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 1, Load8(base, player + 3293)});
   const uint32_t r = CallGuest(ctx, base, slots::CharacterFrameUpdate, {body});
 
-  const int32_t frame_counter = static_cast<int32_t>(Load32(base, kBodyStageFrameCounter));
+  const int32_t frame_counter = static_cast<int32_t>(Load32(base, kRunFrameCount));
   for (uint32_t h = 0; h < 2; ++h) {
     const uint32_t point = player + 8344 + 12 * h, stamp = 8368 + 4 * h;
     if (CallGuest(ctx, base, slots::CharacterHeldItemPoint, {character, h, point}) != 0) {

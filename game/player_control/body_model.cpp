@@ -14,6 +14,7 @@
 #include "player_control/player_view.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
@@ -55,7 +56,7 @@ void SetCharacterBit0(uint8_t* base, uint32_t character) {
 TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
-  const float heading = ImageFloat(base, kDegreesToRadians) * (ImageFloat(base, kHeadingOffset) - p().yaw);
+  const float heading = ImageFloat(base, kViewDegreesToRadians) * (ImageFloat(base, kHeadingOffset) - p().yaw);
   const uint32_t body = p().body_object.get();
   auto& b = View<PositionRecord>(base, body);
 

@@ -23,6 +23,8 @@
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::frame;
@@ -78,8 +80,8 @@ void Step::Menu() {
 void Step::ImpulseAndPush() {
   const RecordWords r = p();
   if (std::min(r.s(416), r.s(8316)) == 0) {
-    r.f(640, r.f(640) * image(kHalf));
-    r.f(632, r.f(632) * image(kHalf));
+    r.f(640, r.f(640) * image(kImageHalf));
+    r.f(632, r.f(632) * image(kImageHalf));
   }
   const float dx = r.f(604), dz = r.f(608);
   if (r.f(664) != zero || r.f(672) != zero) {
@@ -111,7 +113,7 @@ void Step::ImpulseAndPush() {
 void Step::Heading() {
   const RecordWords r = p();
   float heading = r.f(596) + r.f(600) * dt * image(kHeadingRateScale);
-  const float full = image(kFullTurn);
+  const float full = image(kFullTurnDegrees);
   // Far-out or broken values would keep the wrap loop from ending.
   if (std::isfinite(heading) && full > zero) {
     if (std::fabs(heading) > 64.0f * full) heading = std::fmod(heading, full);
@@ -124,11 +126,11 @@ void Step::Heading() {
 void Step::StanceHeight() {
   const RecordWords r = p();
   const int32_t s = std::min(r.s(416), r.s(8316));
-  const float target = s == 0 ? image(kStanceTarget0) : s == 1 ? image(kStanceTarget1) : zero;
+  const float target = s == 0 ? image(kConst3B40) : s == 1 ? image(kConst3714) : zero;
   if (r.f(420) != target) {
-    const float rate = image(kHalf);
+    const float rate = image(kImageHalf);
     CallWithFloats(ctx, base, slots::SpeedApproachStep, {r.address + 420, 0, r.address + 424},
-                   {target, rate, rate, image(kStanceSpeedLimit)});
+                   {target, rate, rate, image(kConstADC)});
   }
   if (p().f(420) == target) p().f(424, zero);
 }
@@ -137,7 +139,7 @@ void Step::AltSoundsDown() {
   const uint32_t idle = Load32(base, kAltSoundIdle);
   if (idle != 0 && call(slots::GetSoundState, {idle}) != 0) {
     const int32_t level = static_cast<int32_t>(Load32(base, kAltSoundLevel)) -
-                          TruncToInt(dt * image(kAltSoundFade));
+                          TruncToInt(dt * image(kConst371C));
     Store32(base, kAltSoundLevel, static_cast<uint32_t>(level));
     if (level < 1) call(slots::StopSound, {idle});
     else call(slots::SharedEmptyRoutine, {idle, 8, static_cast<uint32_t>(level)});
@@ -182,10 +184,10 @@ void Step::Slide(uint32_t scratch, float x0, float z0, uint32_t room0, float& ex
   }
   const float move = std::sqrt(dx * dx + dz * dz);
   if (move > zero) {
-    slide = (one - f) * move * image(kSlideScale);
+    slide = (one - f) * move * image(kConst3264);
     if (!(q(2, 1) > slide + r.f(376))) {
       slide = q(2, 1) - r.f(376);
-      f = f + ((one - f) * move - slide * image(kSlideShare)) / move;
+      f = f + ((one - f) * move - slide * image(kConst30B4)) / move;
     }
   }
   r.f(1460, x0);
@@ -214,9 +216,9 @@ void Step::GroundMotion() {
   const float c = r.f(1472), s = r.f(1480);
   const float tx = -(r.f(4892) * s * k), tz = r.f(4892) * c * k;
   const float diff_x = tx - r.f(4896), diff_z = tz - r.f(4900);
-  const float corr_x = diff_x * image(kDriftCorrection), corr_z = diff_z * image(kDriftCorrection);
+  const float corr_x = diff_x * image(kConst3894), corr_z = diff_z * image(kConst3894);
 
-  const float g = image(kTurnSpeedScale);
+  const float g = image(kConst3720);
   float measure = std::max({std::fabs(r.f(640)), std::fabs(r.f(632) * g), std::fabs(r.f(600) * g)});
   const float diff2 = diff_x * diff_x + diff_z * diff_z;
   if (diff2 > zero) {
@@ -225,14 +227,14 @@ void Step::GroundMotion() {
   }
   speed = measure;
 
-  const float th = image(kAspectScale);
+  const float th = image(kConst3258);
   float level = r.f(700);
-  if (th > measure) level -= (th - measure) * dt * image(kLevelFall);
-  else level += (measure - th) * dt * image(kLevelRise);
+  if (th > measure) level -= (th - measure) * dt * image(kConst3C7C);
+  else level += (measure - th) * dt * image(kConst3C80);
   r.f(700, std::min(std::max(level, zero), one));
 
   CallWithFloats(ctx, base, slots::ViewOrientStep, {},
-                 {measure, r.f(640), image(kRootTravel) * dt * image(kHalf) * r.f(632)});
+                 {measure, r.f(640), image(kRootTravel) * dt * image(kImageHalf) * r.f(632)});
 
   r = p();
   const float x0 = r.f(1460), z0 = r.f(1468);
@@ -241,7 +243,7 @@ void Step::GroundMotion() {
   float dx = (cc * m2 - ss * m1) * dt + corr_x;
   float dz = (ss * m2 + cc * m1) * dt + corr_z;
   if (call(slots::ReadWord3063D0) != 0) {
-    const float u = p().f(632), v = p().f(640), extra = image(kExtraSpeedScale);
+    const float u = p().f(632), v = p().f(640), extra = image(kConstB88);
     dx += dt * (cc * v - ss * u) * extra;
     dz += dt * (ss * v + cc * u) * extra;
   }
@@ -255,10 +257,10 @@ void Step::GroundMotion() {
   float ex = dx, ez = dz;
 
   const float radius = p().f(1496);
-  Probe(room0, x0, z0, radius * image(kProbeRadiusA), result);
+  Probe(room0, x0, z0, radius * image(kConst3C78), result);
   Probe(p().u(1456), p().f(1460), p().f(1468), radius * image(kProbeRadiusB), result);
   bool last = Probe(p().u(1456), p().f(1460), p().f(1468), radius, result);
-  if (!last) last = Probe(room0, x0, z0, radius * image(kProbeRadiusD), result);
+  if (!last) last = Probe(room0, x0, z0, radius * image(kConst3C74), result);
   if (last) Slide(scratch, x0, z0, room0, ex, ez, dx, dz);
 
   r = p();
@@ -274,13 +276,13 @@ void Step::GroundMotion() {
 
 void Step::SwayAndHands() {
   const RecordWords r = p();
-  float blend = r.f(424) * image(kSwayStanceWeight) + r.f(620) * image(kSwayPitchWeight);
+  float blend = r.f(424) * image(kConst325C) + r.f(620) * image(kConst3C70);
   TB_CALL(PlayerControlModelStep);
   float phase = FloatResult(ctx);
-  blend = std::min(std::max(blend, image(kFadeDone)), one);
-  if (p().s(1552) == 1) phase *= image(kSwayPhaseScale1);
+  blend = std::min(std::max(blend, image(kImageMinusOne)), one);
+  if (p().s(1552) == 1) phase *= image(kConst3C6C);
   CallWithFloats(ctx, base, slots::HandSwayStep, {}, {phase, speed, blend, p().f(600)});
-  CallWithFloats(ctx, base, slots::SetHandBob, {}, {image(kHandTiltScale) * p().f(616)});
+  CallWithFloats(ctx, base, slots::SetHandBob, {}, {image(kDegreesToRadians) * p().f(616)});
 }
 
 }  // namespace

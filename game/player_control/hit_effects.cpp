@@ -11,6 +11,7 @@
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
 
 using namespace tb;
 namespace {
@@ -79,7 +80,7 @@ void TintStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
     for (int c = 0; c < 3; ++c) p().tint_colour[c] = row.colour[c].get();
     p().tint_alpha = strength;
   }
-  const float step = p().menu_state == 0 ? F(base, kGameFrameStepMove) : F(base, kMenuTimeStep);
+  const float step = p().menu_state == 0 ? F(base, kFrameStepFloat) : F(base, kMenuTimeStep);
   p().hit_tint_timer = t + step;
 }
 
@@ -98,11 +99,11 @@ void DisplayStep(uint8_t* base, PlayerRecord& p) {
   if (begin <= t && t <= change) {
     p.shown_health = p.health_before.get();
     p.shown_armour = p.armour_before.get();
-    p.hit_display_timer = t + F(base, kGameFrameStepMove);
+    p.hit_display_timer = t + F(base, kFrameStepFloat);
   } else if (begin <= t && t <= end) {
     p.shown_health = p.health.get();
     p.shown_armour = p.armour.get();
-    p.hit_display_timer = t + F(base, kGameFrameStepMove);
+    p.hit_display_timer = t + F(base, kFrameStepFloat);
   } else {
     p.hit_display_timer = F(base, kRampOff);
   }

@@ -12,6 +12,7 @@
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
 
 using namespace tb;
 namespace {
@@ -88,7 +89,7 @@ TB_GUEST_FUNCTION(BlinkTextTimerStep) {
   int32_t ticks = S32(base, kBlinkTextTicks);
   int32_t phases = S32(base, kBlinkTextPhases);
   if (ticks >= 0) {
-    ticks -= S32(base, kGameFrameStep);
+    ticks -= S32(base, kFrameStep);
     if (ticks >= 0) {
       if (phases >= 2 && ticks > 60) ticks = 60;
       Store32(base, kBlinkTextTicks, static_cast<uint32_t>(ticks));
@@ -102,7 +103,7 @@ TB_GUEST_FUNCTION(BlinkTextTimerStep) {
   Store32(base, kBlinkTextTicks, phases == 1 ? 240u : 60u);
 }
 
-TB_GUEST_FUNCTION(GetFrameStamp) { ctx.r3.u64 = Load32(base, kStageTickCount); }
+TB_GUEST_FUNCTION(GetFrameStamp) { ctx.r3.u64 = Load32(base, kFrameStamp); }
 
 TB_GUEST_FUNCTION(SetCurrentPlayerFlagsC) {
   PlayerRecord& p = CurrentPlayerRecord(base);
@@ -124,7 +125,7 @@ TB_GUEST_FUNCTION(ClearGlobalPlayerFlags) {
 
 TB_GUEST_FUNCTION(StartTimedPlayerEffect) {
   Store32(base, kPlayerExplosionArmed, 1);
-  Store32(base, kPlayerExplosionStart, Load32(base, kGameTicks) + ctx.r3.u32);
+  Store32(base, kPlayerExplosionStart, Load32(base, kGameTime) + ctx.r3.u32);
   Store32(base, kPlayerExplosionCounter, 0);
 }
 

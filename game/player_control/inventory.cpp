@@ -9,6 +9,7 @@
 #include "player_control/pad_control.h"
 #include "player_control/player_record.h"
 #include "rex/logging.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 namespace {

@@ -9,6 +9,7 @@
 #include "player_control/player_control.h"
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 namespace tb {

@@ -9,6 +9,8 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "player_control/player_control.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -23,7 +25,7 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) 
   auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
   StoreF32(base, kMenuLevel,
-           std::min(LoadF32(base, kMenuLevel) * ImageFloat(base, kMenuLevelScale), ImageFloat(base, kMenuLevelLimit)));
+           std::min(LoadF32(base, kMenuLevel) * ImageFloat(base, kConst3254), ImageFloat(base, kConst3C10)));
   uint32_t state = 13;
   if (CallGuest(ctx, base, slots::HandModelReady, {1}) != 0 && CallGuest(ctx, base, slots::HandModelReady, {0}) != 0 &&
       !HandChanging(p.s(items::kPlayerHandBlocks + items::kHandBlockSize + 44)))
@@ -34,7 +36,7 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) 
   pl.menu_saved_pitch = plr.pitch;
   pl.tilt_time = ImageFloat(base, kConstA80);
   pl.tilt_state = static_cast<uint32_t>(0);
-  CallWithFloats(ctx, base, slots::StartZoomRamp, {}, {ImageFloat(base, kMenuOpenViewField)});
+  CallWithFloats(ctx, base, slots::StartZoomRamp, {}, {ImageFloat(base, kConst3688)});
   CallWithFloats(ctx, base, slots::PlayerFloatCalculation, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
   CallWithFloats(ctx, base, slots::PlayerFloatCalculation,
                  {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});

@@ -10,28 +10,22 @@
 #include "player_control/player_record.h"
 #include "player_control/player_view.h"
 #include "world_geometry/world_geometry.h"
+#include "active_objects/active_objects.h"
+#include "render_text/render_text.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kMessageHoldWord = 0x824241A8;  // negative hides the message
-constexpr uint32_t kMessageIndex = 0x82F1F960;
 constexpr uint32_t kMessageTable = 0x82F1F1C0;
 constexpr uint32_t kMessageEntryBytes = 302;
 constexpr uint32_t kFixedPlacement = 0x82F1F8B8;
 constexpr uint32_t kMessageOffsetX = 0x824241AC;
 constexpr uint32_t kMessageOffsetY = 0x824241B0;
-constexpr uint32_t kMessageFontWord = 0x830884BC;
-constexpr uint32_t kMessageTextWord = 0x83063B14;
-constexpr uint32_t kReadoutFontWord = 0x830884C8;
-constexpr uint32_t kReadoutTextWord = 0x83063B10;
 constexpr uint32_t kReadoutSwitch = 0x82F0CBA3;  // byte of the debug menu's state
-constexpr uint32_t kTextSize = 0x820019B4;
 constexpr uint32_t kBarStyle = 100;
 
-constexpr uint32_t kRadiansToDegrees = 0x820037E4;
-constexpr uint32_t kPositionScale = 0x82857F40;
 constexpr uint32_t kCompassLabels = 0x82003BA0;  // nine labels of three bytes
 constexpr uint32_t kCompassLabelBytes = 27;
 constexpr uint32_t kAreaFormat = 0x82003B94;
@@ -67,7 +61,7 @@ void text_block(PPCContext& ctx, uint8_t* base, uint32_t x_word, uint32_t y_word
 }
 
 bool message_due(uint8_t* base, uint32_t entry) {
-  return Load32(base, kGlobalPlayerFlags) == 0 && static_cast<int32_t>(Load32(base, kMessageHoldWord)) >= 0 &&
+  return Load32(base, kGlobalPlayerFlags) == 0 && static_cast<int32_t>(Load32(base, kMessageSlotWord)) >= 0 &&
          Load16(base, entry) != 0 && CurrentPlayerRecord(base).pause_word == 0;
 }
 
@@ -76,9 +70,9 @@ void draw_message(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   const uint32_t height = frame.locals(), x_word = height + 8, y_word = height + 12;
   Store32(base, height, 0);
   Store32(base, height + 4, 0);
-  ctx.f1.f64 = ImageFloat(base, kTextSize);
+  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
   CallGuest(ctx, base, slots::MeasureText,
-            {height, height + 4, entry, Load32(base, kMessageFontWord), Load32(base, kMessageTextWord), 0});
+            {height, height + 4, entry, Load32(base, kMainFontWord), Load32(base, kMessageTextWord), 0});
   const int32_t h = static_cast<int32_t>(Load32(base, height));
   const int32_t left = viewport16(ctx, base, slots::ViewportOriginX);
   const int32_t top = viewport16(ctx, base, slots::ViewportOriginY);
@@ -94,7 +88,7 @@ void draw_message(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   selection_bar(ctx, base, y - 2, y + h);
   Store32(base, x_word, static_cast<uint32_t>(x));
   Store32(base, y_word, static_cast<uint32_t>(y));
-  text_block(ctx, base, x_word, y_word, entry, kMessageFontWord, kMessageTextWord);
+  text_block(ctx, base, x_word, y_word, entry, kMainFontWord, kMessageTextWord);
 }
 
 void print_double(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t format, float value) {
@@ -121,7 +115,7 @@ void draw_readout(PPCContext& ctx, uint8_t* base) {
 
   const uint32_t area = CallGuest(ctx, base, slots::DrawPassTextDebug, {Load8(base, p().floor_triangle.get() + 3)});
   CallGuest(ctx, base, slots::CrtSnprintf, {texts, kReadoutBuffer, kAreaFormat, area});
-  const float scale = ImageFloat(base, kPositionScale);
+  const float scale = ImageFloat(base, kOriginScale);
   for (uint32_t n = 0; n < 3; ++n)
     print_double(ctx, base, texts + kReadoutBuffer * (n + 1), kPositionFormats[n], p().position[n] * scale);
   CallGuest(ctx, base, slots::CrtSnprintf,
@@ -134,7 +128,7 @@ void draw_readout(PPCContext& ctx, uint8_t* base) {
   for (uint32_t n = 0; n < 5; ++n) {
     Store32(base, xy, static_cast<uint32_t>(left + kReadoutColumns[n]));
     Store32(base, xy + 4, static_cast<uint32_t>(top + 18));
-    text_block(ctx, base, xy, xy + 4, texts + kReadoutBuffer * n, kReadoutFontWord, kReadoutTextWord);
+    text_block(ctx, base, xy, xy + 4, texts + kReadoutBuffer * n, kMessageWord, kReadoutTextWord);
   }
 }
 
@@ -142,7 +136,7 @@ void draw_readout(PPCContext& ctx, uint8_t* base) {
 }  // namespace tb
 
 TB_GUEST_FUNCTION(ViewFrameMessagePanel) {
-  const uint32_t entry = kMessageTable + kMessageEntryBytes * Load32(base, kMessageIndex);
+  const uint32_t entry = kMessageTable + kMessageEntryBytes * Load32(base, kShortMessageHead);
   if (message_due(base, entry)) {
     draw_message(ctx, base, entry);
     return;

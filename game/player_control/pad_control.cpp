@@ -28,6 +28,7 @@
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 using namespace tb;
 namespace {
@@ -488,9 +489,9 @@ bool PadStep::AltControlEntry() {
   call(slots::GiveAmmoForItem, {kAltControlItem, Load32(base_, object + 216)});
   Store32(base_, object + 216, 0);
   const float pitch = LoadF32(base_, object + 200), yaw = LoadF32(base_, object + 204);
-  StoreF32(base_, kAltControlPitch, pitch);
+  StoreF32(base_, kAltViewLevel, pitch);
   StoreF32(base_, kAltControlPitchScaled, pitch * image(kAltPitchScale));
-  StoreF32(base_, kAltControlAngle, yaw);
+  StoreF32(base_, kAltAimAngle, yaw);
   StoreF32(base_, kAltControlYaw, yaw);
   StoreF32(base_, kAltControlYawScaled, yaw * image(kAltYawScale));
   StoreF32(base_, kAltControlSpin, 0.0f);
@@ -569,8 +570,8 @@ float clamp_unit(float v, float low, float high) { return v < low ? low : v > hi
 
 void PadStep::WalkingRates() {
   PlayerRecord& pl = p();
-  const float s = LoadF32(base_, kGameFrameStepMove);
-  const int32_t ticks = static_cast<int32_t>(Load32(base_, kGameFrameStep));
+  const float s = LoadF32(base_, kFrameStepFloat);
+  const int32_t ticks = static_cast<int32_t>(Load32(base_, kFrameStep));
   const float n = negative_unit(), one = unit(), full = stick_full_scale();
 
   pl.strafe_ramp = ramp(pl.strafe_ramp, w_.strafe_left, w_.strafe_right, s, n, one);
@@ -603,9 +604,9 @@ void PadStep::WalkingRates() {
 }
 
 void PadStep::AltSteering() {
-  StoreF32(base_, kAltControlTurn, 0.0f);
+  StoreF32(base_, kAltHeading, 0.0f);
   if (Load32(base_, kAltControlSubMode) != 2) return;
-  const float s = LoadF32(base_, kGameFrameStepMove);
+  const float s = LoadF32(base_, kFrameStepFloat);
   const float n = negative_unit(), one = unit(), full = stick_full_scale();
   float t = 0;
   if (w_.alt_turn_right > 0)
@@ -617,7 +618,7 @@ void PadStep::AltSteering() {
     const float v = clamp_unit(w_.strafe_analog / (full - static_cast<float>(w_.dz_strafe)), n, one);
     a = v * s * image(kAltRightTurnGain);
   }
-  StoreF32(base_, kAltControlTurn, std::fabs(t) > std::fabs(a) ? t : a);
+  StoreF32(base_, kAltHeading, std::fabs(t) > std::fabs(a) ? t : a);
   if (p().aim_flag != 0) return;
 
   float walk = 0;
@@ -633,7 +634,7 @@ void PadStep::AltSteering() {
   const int32_t countdown = static_cast<int32_t>(Load32(base_, kAltControlCountdown));
   if (countdown > 0) {
     Store32(base_, kAltControlCountdown,
-            static_cast<uint32_t>(countdown - static_cast<int32_t>(Load32(base_, kGameFrameStep))));
+            static_cast<uint32_t>(countdown - static_cast<int32_t>(Load32(base_, kFrameStep))));
     target = target * b;
     f = image(kAltCountdownFactor);
   }
@@ -650,7 +651,7 @@ void PadStep::AltSteering() {
 
 void PadStep::RunMultiplier() {
   PlayerRecord& pl = p();
-  const float step = LoadF32(base_, kGameFrameStepMove) * image(kRunRampRate);
+  const float step = LoadF32(base_, kFrameStepFloat) * image(kRunRampRate);
   const float one = unit(), top = image(kRunMaximum);
   if (pl.full_forward_ticks < kRunBuildTicks) {
     if (pl.run_multiplier > one) pl.run_multiplier = pl.run_multiplier - step;
@@ -760,7 +761,7 @@ void PadStep::LookAndPitch() {
     }
   }
   call(slots::PadLookRateClearHook, {player_});
-  const float s = LoadF32(base_, kGameFrameStepMove);
+  const float s = LoadF32(base_, kFrameStepFloat);
   if (p().auto_centre != 0) {
     if (Load32(base_, kAltControlMode) != 0) return;
     const float rate = p().pitch_rate;
@@ -831,7 +832,7 @@ void PadStep::AltTurnRate() {
   }
   float rate = LoadF32(base_, kAltControlTurnRate);
   const float relax = image(kAltRelaxFactor);
-  for (int32_t k = static_cast<int32_t>(Load32(base_, kGameFrameStep)); k > 0; --k) rate = rate * relax + a;
+  for (int32_t k = static_cast<int32_t>(Load32(base_, kFrameStep)); k > 0; --k) rate = rate * relax + a;
   StoreF32(base_, kAltControlTurnRate, rate);
   p().turn_rate = rate * image(kAltOutputFactor);
 }

@@ -10,9 +10,9 @@ namespace tb {
 // Globals of the alternate control mode.
 inline constexpr uint32_t kAltControlMode = 0x82F1F8D4;    // 1 while in force
 inline constexpr uint32_t kAltControlRecord = 0x82F1F8DC;  // position record offering an object
-inline constexpr uint32_t kAltControlTurn = 0x82F1F8F0;    // f32, turn amount of the frame
-inline constexpr uint32_t kAltControlPitch = 0x82F1F8F8;   // f32, object pitch at entry
-inline constexpr uint32_t kAltControlAngle = 0x82F1F910;   // f32, object yaw, radians
+inline constexpr uint32_t kAltHeading = 0x82F1F8F0;    // f32, turn amount of the frame
+inline constexpr uint32_t kAltViewLevel = 0x82F1F8F8;   // f32, object pitch at entry
+inline constexpr uint32_t kAltAimAngle = 0x82F1F910;   // f32, object yaw, radians
 
 // Words whose image addresses are not known yet: placeholders in a free
 // data range, to be pointed at the image's words.
@@ -40,10 +40,7 @@ inline constexpr uint32_t kCollisionHitThing = 0x82F3F058;  // last collision te
 inline constexpr uint32_t kFloorTriangleBase = 0x82F3F05C;
 inline constexpr uint32_t kProbeKindSwitch = 0x82F3F060;   // non-zero: line tests mask 31
 // Non-zero keeps item 2 out of what the all-items word covers.
-inline constexpr uint32_t kVariantMode = 0x83062CE0;
 
-inline constexpr uint32_t kGameFrameStep = 0x82F1E710;        // s32 ticks of this step
-inline constexpr uint32_t kGameFrameStepMove = 0x82F1E720;    // f32, the step for movement
 
 // Image constants. The image's zero and one are known; the others sit at
 // placeholder addresses until their image addresses are found.

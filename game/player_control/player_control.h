@@ -102,3 +102,27 @@ TB_DECLARE_GUEST(PlayerTakeHitChecked, 0x820BF428)
 
 // (part matrices, part count).
 TB_DECLARE_GUEST(PlayerModelMatrixStep, 0x820B5768)
+
+namespace tb {
+
+inline constexpr uint32_t kProbeRadiusB = 0x82003CB4;
+inline constexpr uint32_t kImpulseDecay = 0x82003CB8;
+inline constexpr uint32_t kViewScale = 0x824240C8;  // f32, set by the draw pass
+inline constexpr uint32_t kPlayerScale = 0x824240CC;
+inline constexpr uint32_t kBodyPoseList = 0x824240D4;  // words ended by 0
+inline constexpr uint32_t kMenuLevel = 0x82424198;  // f32, scaled and limited on opening
+inline constexpr uint32_t kMessageSlotWord = 0x824241A8;  // negative hides the message
+inline constexpr uint32_t kOriginScale = 0x82857F40;  // f32
+inline constexpr uint32_t kAltSeatOffset = 0x82F1F19C;  // f32 x, y, z
+inline constexpr uint32_t kFloatClock = 0x82F1F8A4;  // f32
+inline constexpr uint32_t kAltAimSmoothed = 0x82F1F900;  // f32
+inline constexpr uint32_t kPathPoints = 0x82F1F934;
+inline constexpr uint32_t kBodyPoseCount = 0x82F1F948;  // entries of the one-off table
+inline constexpr uint32_t kViewCycleCount = 0x82F1F94C;  // s32
+inline constexpr uint32_t kPlayerSetupStage = 0x82F1F950;
+inline constexpr uint32_t kShortMessageHead = 0x82F1F960;
+inline constexpr uint32_t kPlayerDiedFlag = 0x82F60FD4;  // s32
+inline constexpr uint32_t kReadoutTextWord = 0x83063B10;
+inline constexpr uint32_t kMessageTextWord = 0x83063B14;
+
+}  // namespace tb

@@ -26,6 +26,10 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
+#include "game_audio/game_audio.h"
+#include "player_control/player_view.h"
+#include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb {
 namespace {
@@ -100,7 +104,7 @@ void KillBookkeeping(HitCalls& c, int32_t attacker) {
 void Knockback(const RecordWords& p, uint8_t* base, float x, float z) {
   auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
-  const float k = ImageFloat(base, kKnockbackScale);
+  const float k = ImageFloat(base, kImageTwo);
   pl.alternate_a[0] = plr.alternate_a[0] + x * k;
   pl.alternate_a[2] = plr.alternate_a[2] + z * k;
 }
@@ -130,15 +134,15 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   }
   const bool several = c.call(slots::CountPlayers) >= 2;
   if (several && (Load32(base, kGameStateChangeA) != 0 || Load32(base, kGameStateChangeB) != 0)) return;
-  if (Load32(base, kAltControlMode) == 1) d = d * ImageFloat(base, kAltDamageScale);
+  if (Load32(base, kAltControlMode) == 1) d = d * ImageFloat(base, kConst3264);
   const bool invulnerable = Load8(base, p.address + 4998) != 0;
   if (pl.death_state == 0 && !invulnerable) {
     const uint32_t user = c.call(slots::UserIndexForPlayer, {c.call(slots::GetCurrentPlayerIndex)});
-    CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kAltDamageScale)});
+    CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kConst3264)});
   }
   if (several && c.call(slots::GetGameTypeIndex) == 4) d = p.f(8380) * pl.health + plr.armour_divisor * pl.armour;
 
-  if (invulnerable || pl.death_state != 0 || Load32(base, kHitsBlockedByScript) != 0) return;
+  if (invulnerable || pl.death_state != 0 || Load32(base, kAiLatchWordA) != 0) return;
   const float timer = pl.hit_tint_timer;
   // Hits of the same frame all count with two or more players; after that
   // the shown hit shields the player until its timer runs out.
@@ -151,10 +155,10 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   if (several && IsPresentPlayer(base, attacker)) {
     CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {dir_x, dir_z});
     const float angle = FloatResult(ctx);
-    const float r = ImageFloat(base, kFacingBase) - angle * ImageFloat(base, kRadiansToDegrees);
+    const float r = ImageFloat(base, kFullTurnDegrees) - angle * ImageFloat(base, kRadiansToDegrees);
     const float yaw = LoadF32(base, PlayerRecordAddress(base, v) + 596);
     const float t = std::fabs(yaw - r);
-    if (t < ImageFloat(base, kFacingLow) || t > ImageFloat(base, kFacingHigh)) {
+    if (t < ImageFloat(base, kConst30A0) || t > ImageFloat(base, kFacingHigh)) {
       const RecordWords s = c.stats_of(static_cast<uint32_t>(attacker));
       s.u(kStatFacingHits, s.u(kStatFacingHits) + 1);
     }
@@ -193,8 +197,8 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   pl.hit_display_timer = zero;
 
   if (c.call(slots::PauseWord) == 0) {
-    c.call(slots::PlaySoundAtCurrentPlayer, {Load32(base, kSoundEngineWord), kHurtSound, 0,
-                                             Load32(base, kSoundBankWord), kHitSourceName, kHurtSoundLine});
+    c.call(slots::PlaySoundAtCurrentPlayer, {Load32(base, kAudioEngineRecordWord), kHurtSound, 0,
+                                             Load32(base, kEffectsBankWord), kHitSourceName, kHurtSoundLine});
   }
 
   if (c.running_net_game()) {
@@ -224,7 +228,7 @@ TB_GUEST_FUNCTION(PlayerDeath) {
   c.call(slots::HandStartAction, {0, 0});
 
   const RecordWords s = c.stats();
-  const int32_t stamp = static_cast<int32_t>(Load32(base, frame::kFrameStamp));
+  const int32_t stamp = static_cast<int32_t>(Load32(base, tb::kFrameStamp));
   const int32_t life = static_cast<int32_t>(static_cast<uint32_t>(stamp) - static_cast<uint32_t>(plr.life_start.get()));
   if (life < s.s(kStatShortestLife)) s.s(kStatShortestLife, life);
   plr.life_start = stamp;
@@ -277,8 +281,8 @@ TB_GUEST_FUNCTION(PlayerTakeNetworkHit) {
     Knockback(p, base, dir_x, dir_z);
   pl.hit_tint_timer = zero;
   pl.hit_display_timer = zero;
-  c.call(slots::PlayNetworkHitSound, {Load32(base, kSoundEngineWord), kHurtSound, 0,
-                                      Load32(base, kSoundBankWord), kHitSourceName, kNetHurtSoundLine});
+  c.call(slots::PlayNetworkHitSound, {Load32(base, kAudioEngineRecordWord), kHurtSound, 0,
+                                      Load32(base, kEffectsBankWord), kHitSourceName, kNetHurtSoundLine});
   c.call(slots::SelectCurrentPlayer, {saved});
 }
 

@@ -14,6 +14,7 @@
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb::life {
 
@@ -62,7 +63,7 @@ SpawnPoint ChooseSpawnPoint(PPCContext& ctx, uint8_t* base, uint32_t position) {
     // left over from another stage.
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base, position + 4 * i, zero);
     s.room = CallWithFloats(ctx, base, slots::FindRoomAtPoint, {position, position + 4, position + 8},
-                            {ImageFloat(base, kRoomSearchValue)});
+                            {ImageFloat(base, kConstC28)});
   } else {
     int32_t k = 0;
     if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2) k = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerSpawnPointPick, {}));
@@ -85,7 +86,7 @@ SpawnPoint ChooseSpawnPoint(PPCContext& ctx, uint8_t* base, uint32_t position) {
 
 void ScaleViewPoint(uint8_t* base, uint32_t player) {
   const RecordWords p{base, player};
-  const float scale = ImageFloat(base, kViewPointScale);
+  const float scale = ImageFloat(base, kConst3CFC);
   for (uint32_t i = 0; i < 3; ++i) p.f(1248 + 4 * i, p.f(1500 + 4 * i) * scale);
 }
 

@@ -11,13 +11,8 @@
 namespace tb::life {
 
 // Hits and death.
-inline constexpr uint32_t kHitsBlockedByScript = 0x82F1F938;  // s32, the AI's hit latch
-inline constexpr uint32_t kPlayerDiedFlag = 0x82F60FD4;       // s32
 inline constexpr uint32_t kAltDeathWord = 0x82F1F918;         // s32, 1: died while steering
-inline constexpr uint32_t kGameStateChangeA = 0x830633F0;     // s32
 inline constexpr uint32_t kGameStateChangeB = 0x830633F8;     // s32, counts down from 90
-inline constexpr uint32_t kSoundEngineWord = 0x83064DE0;
-inline constexpr uint32_t kSoundBankWord = 0x83064DE8;
 inline constexpr uint32_t kPlayerStateClass = 0x820039A4;     // image word: the player-state class
 inline constexpr uint32_t kHitSourceName = 0x82003BF8;        // the sound start's source string
 inline constexpr uint32_t kHurtSound = 68;
@@ -27,11 +22,6 @@ inline constexpr int32_t kNetModeRunning = 4;
 inline constexpr uint32_t kNetQueryRecordBytes = 20;
 
 // Image constants of the hit.
-inline constexpr uint32_t kAltDamageScale = 0x82003264;  // also the rumble level
-inline constexpr uint32_t kKnockbackScale = 0x82000BF4;
-inline constexpr uint32_t kFacingBase = 0x820036C4;
-inline constexpr uint32_t kRadiansToDegrees = 0x820037E4;
-inline constexpr uint32_t kFacingLow = 0x820030A0;
 inline constexpr uint32_t kFacingHigh = 0x82003CD8;
 
 // Statistics record fields.
@@ -48,17 +38,10 @@ inline constexpr uint32_t kNetStateCarrier = 1004;  // property
 inline constexpr uint32_t kNetStateKillsOf = 1648;  // + 52 x victim
 
 // In-game menu.
-inline constexpr uint32_t kMenuLevel = 0x82424198;     // f32, scaled and limited on opening
-inline constexpr uint32_t kMenuLevelScale = 0x82003254;
-inline constexpr uint32_t kMenuLevelLimit = 0x82003C10;
-inline constexpr uint32_t kMenuOpenViewField = 0x82003688;
 inline constexpr uint32_t kMenuArcVertices = 46;
 
 // Alternate control mode.
-inline constexpr uint32_t kAltHeading = 0x82F1F8F0;        // f32 radians
-inline constexpr uint32_t kAltAimAngle = 0x82F1F910;   // f32 radians
 inline constexpr uint32_t kAltAimRate = 0x82F1F914;        // f32
-inline constexpr uint32_t kAltAimSmoothed = 0x82F1F900;    // f32
 inline constexpr uint32_t kAltAimAccum = 0x82F1F904;       // f32
 inline constexpr uint32_t kAltRateAccum = 0x82F1F908;      // f32
 inline constexpr uint32_t kAltEntryProgress = 0x82F1F1A8;  // f32
@@ -67,54 +50,26 @@ inline constexpr uint32_t kAltEntryStartX = 0x82F1F470;    // f32
 inline constexpr uint32_t kAltEntryStartZ = 0x82F1F478;    // f32
 inline constexpr uint32_t kAltEntryStartHeading = 0x82F1F898;
 inline constexpr uint32_t kAltEntryStartPitch = 0x82F1F8B0;
-inline constexpr uint32_t kAltSeatOffset = 0x82F1F19C;     // f32 x, y, z
-inline constexpr uint32_t kAltViewLevel = 0x82F1F8F8;      // f32
 inline constexpr uint32_t kAltViewAccum = 0x82F1F8FC;      // f32
 inline constexpr uint32_t kAltImpactTimer = 0x82F1F91C;    // s32 ticks
-inline constexpr uint32_t kPositionListWord = 0x82F2F700;  // word: the visibility list
-inline constexpr uint32_t kBumpSoundCounter = 0x82F1E71C;  // s32
-inline constexpr uint32_t kPositionRecords = 0x82F1FCF0;
 inline constexpr uint32_t kPositionRecordBytes = 80;
 inline constexpr uint32_t kBumpedBit = 0x01000000;
 
 // Image constants of the alternate control mode.
-inline constexpr uint32_t kFullTurnRadians = 0x820019BC;  // T2
-inline constexpr uint32_t kFullTurnDegrees = 0x820036C4;  // H
-inline constexpr uint32_t kNoDepth = 0x820019B4;
 inline constexpr uint32_t kAltTurnScale = 0x82003CB0;
-inline constexpr uint32_t kAltPushScale = 0x82003CB4;
 inline constexpr uint32_t kAltRateLead = 0x82003CAC;
-inline constexpr uint32_t kUnwrapHigh = 0x820036D0;      // also the entry blend's angle scale
-inline constexpr uint32_t kUnwrapLow = 0x8200386C;
-inline constexpr uint32_t kAltSmoothKeep = 0x82003C48;
-inline constexpr uint32_t kAltSmoothOut = 0x82003C44;
-inline constexpr uint32_t kAltSmoothIn = 0x82003C64;
-inline constexpr uint32_t kAltRateWeight = 0x820030B4;   // also the carry's height base
-inline constexpr uint32_t kRadiansToDegreesAlt = 0x820037E4;
 inline constexpr uint32_t kAltEntryPitchFloor = 0x82000BD4;
-inline constexpr uint32_t kAltEntryRate = 0x82003B10;
-inline constexpr uint32_t kHalf = 0x82000A84;
-inline constexpr uint32_t kEntryUnwrapHigh = 0x82003788;
-inline constexpr uint32_t kEntryUnwrapLow = 0x82003B08;
-inline constexpr uint32_t kDriveSpeedScale = 0x82003CB8;
-inline constexpr uint32_t kDriveTurnScale = 0x82003CA8;
-inline constexpr uint32_t kDriveLimit = 0x820036F0;
-inline constexpr uint32_t kMoveLevelSlow = 0x8200383C;
 inline constexpr uint32_t kMoveLevelLow = 0x82003CA4;
 inline constexpr uint32_t kMoveLevelRise = 0x82003CA0;
 inline constexpr uint32_t kMoveLevelBase = 0x82003C9C;
 inline constexpr uint32_t kIdleLevelScale = 0x82003C98;
 inline constexpr uint32_t kIdleLevelBase = 0x82003C94;
-inline constexpr uint32_t kViewLevelItemOffset = 0x82003698;
 inline constexpr uint32_t kViewLevelMin = 0x82003C8C;
 inline constexpr uint32_t kViewLevelMax = 0x82003C90;
 inline constexpr uint32_t kViewLevelKeep = 0x82003C88;
 inline constexpr uint32_t kViewLevelOut = 0x82003C84;
-inline constexpr uint32_t kMotionLevelFall = 0x82003784;
 inline constexpr uint32_t kGroundKeep = 0x82003C34;
 inline constexpr uint32_t kGroundWeight = 0x82003C30;
-inline constexpr uint32_t kBumpReaction = 0x82000F44;
-inline constexpr uint32_t kImpactDamage = 0x820036E8;
 
 inline constexpr uint32_t kAltStartSound = 66, kAltStartLine = 6832;
 inline constexpr uint32_t kAltMoveSound = 62, kAltMoveLine = 6859;
@@ -126,25 +81,17 @@ inline constexpr int32_t kStartSoundLevel = 25000;
 inline constexpr int32_t kImpactTicks = 90;
 // Game words.
 inline constexpr uint32_t kPlayerSetupListWord = 0x82F303A8;  // the list, 0 = none
-inline constexpr uint32_t kPadTableWord = 0x82F303B8;         // 44-byte pad records
 inline constexpr uint32_t kPadRecordBytes = 44;
 inline constexpr uint32_t kSpawnPads = 0x82F1F150;
 inline constexpr uint32_t kSpawnPadCapacity = 27;
 inline constexpr uint32_t kSpawnPadCount = 0x82F1F89C;
 inline constexpr uint32_t kStartItemHand0 = 0x82F1F42C;
 inline constexpr uint32_t kStartItemHand1 = 0x82F1F430;
-inline constexpr uint32_t kFloatClockWord = 0x82F1F8A4;
-inline constexpr uint32_t kBodyPoseList = 0x824240D4;  // words ended by 0
-inline constexpr uint32_t kBodyPoseCount = 0x82F1F948;
-inline constexpr uint32_t kGlobalPlayerFlagsWord = 0x82F1F968;
 inline constexpr uint8_t kPlayerBodyType = 6;
 
 // Image constants.
 inline constexpr uint32_t kStandLevel = 0x82003CDC;
 inline constexpr uint32_t kFloorLevelScale = 0x82003C38;
-inline constexpr uint32_t kRoomSearchValue = 0x82000C28;
-inline constexpr uint32_t kViewPointScale = 0x82003CFC;
-inline constexpr uint32_t kFullTurnFloat = 0x820019BC;
 inline constexpr uint32_t kSetupListFormat = 0x82003CE0;  // text of the unknown-entry report
 
 // Entry types of the player set-up list.
@@ -256,3 +203,9 @@ void GiveListItem(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t secon
 }
 
 }  // namespace tb::life
+
+namespace tb {
+
+inline constexpr uint32_t kGameStateChangeA = 0x830633F0;  // written through SetMatchEndPending
+
+}  // namespace tb

@@ -15,6 +15,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 using namespace tb;
 namespace {
@@ -291,7 +292,7 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
   }
   float extent = LoadF32(base, kAltControlExtent);
   if (!alt && extent < limit) {
-    extent = extent + LoadF32(base, kGameFrameStepMove) * ImageFloat(base, kExtentStepFactor);
+    extent = extent + LoadF32(base, kFrameStepFloat) * ImageFloat(base, kExtentStepFactor);
     if (!(extent > limit)) {
       StoreF32(base, kAltControlExtent, extent);
       return false;

@@ -9,6 +9,7 @@
 #include "core_view/view.h"      // PlayerViewBlock (+4424)
 #include "game_items/items.h"    // HandBlock (+2336)
 #include "tb_pch.h"
+#include "render_models/render_models.h"
 
 namespace tb {
 
@@ -16,7 +17,6 @@ struct PositionRecord;
 
 // The four player record words (0 = absent), the index made current with
 // the record, and the per-player statistics records.
-inline constexpr uint32_t kPlayerRecords = 0x82F1FA98;
 inline constexpr uint32_t kMaxLocalPlayers = 4;
 inline constexpr uint32_t kControlPlayerIndex = 0x82F1FC70;
 inline constexpr uint32_t kMissionStats = 0x82F1FC74;

@@ -15,6 +15,7 @@
 #include "player_control/player_view.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -24,14 +25,6 @@ namespace {
 using namespace tb::life;
 
 constexpr uint32_t kPlayerSoundHandles[] = {0x82F1F8E4, 0x82F1F8E8};
-constexpr uint32_t kRespawnFrameStamp = 0x82F1F41C;
-
-// Image constants.
-constexpr uint32_t kHeadingScale = 0x820036CC;
-constexpr uint32_t kBodyFadeDuration = 0x820030B0;
-constexpr uint32_t kByteToLevel = 0x820019C0;
-constexpr uint32_t kEyeLevelFactor = 0x82003AF8;
-constexpr uint32_t kEyeLevelBase = 0x82000B88;
 
 void respawn_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type) {
   if (type != kSetupItem && type != kSetupAmmo) return;
@@ -53,7 +46,7 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const float x = LoadF32(base, position), y = LoadF32(base, position + 4), z = LoadF32(base, position + 8);
 
   const float w = static_cast<float>(RandomWord(ctx, base));
-  const float h = (w * ImageFloat(base, kHeadingScale)) * ImageFloat(base, kFullTurnFloat);
+  const float h = (w * ImageFloat(base, kConst36CC)) * ImageFloat(base, kFullTurnRadians);
   pl.yaw = h * ImageFloat(base, kRadiansToDegrees);
   pl.ground_height = spawn.floor;
   pl.rise_smoothing = ImageFloat(base, kFloorLevelScale) * spawn.floor;
@@ -71,7 +64,7 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
   pl.view_up[0] = zero;
   pl.view_up[1] = one;
   pl.view_up[2] = zero;
-  pl.collision_radius = ImageFloat(base, kRoomSearchValue);
+  pl.collision_radius = ImageFloat(base, kConstC28);
   pl.facing_x = -static_cast<float>(std::sin(h));
   p.f(1476, zero);
   pl.facing_z = static_cast<float>(std::cos(h));
@@ -109,7 +102,7 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
   pl.flag_word_a = 0;
   pl.flag_word_b = 2;
   pl.flag_word_c = static_cast<uint32_t>(0);
-  Store32(base, kGlobalPlayerFlagsWord, 0);
+  Store32(base, kGlobalPlayerFlags, 0);
 
   // In a running network game with a network mode the network code places
   // the player.
@@ -128,8 +121,8 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
   const uint32_t character = body == 0 ? 0 : View<PositionRecord>(base, body).owner;
   if (character != 0) {
     pl.body_fade_time = zero;
-    pl.body_fade_duration = ImageFloat(base, kBodyFadeDuration);
-    pl.body_fade_from = static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kByteToLevel);
+    pl.body_fade_duration = ImageFloat(base, kConst30B0);
+    pl.body_fade_from = static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kImageByteToUnit);
     pl.body_fade_to = ImageFloat(base, kConstAD8);
   }
 }
@@ -158,9 +151,9 @@ TB_GUEST_FUNCTION(PlayerBodyStageSetup) {
   auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
   const float s = LoadF32(base, Load32(base, kMissionStats) + 100);
-  pl.head_height_2 = std::fma(s, ImageFloat(base, kEyeLevelFactor), -ImageFloat(base, kEyeLevelBase));
+  pl.head_height_2 = std::fma(s, ImageFloat(base, kConst3AF8), -ImageFloat(base, kConstB88));
   p.s(8312, 0);
-  plr.life_start = static_cast<int32_t>(Load32(base, kRespawnFrameStamp));
+  plr.life_start = static_cast<int32_t>(Load32(base, kFrameStamp));
   pl.health_display_ticks = 0;
   CallGuest(ctx, base, slots::GiveInventoryItem, {1});
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2) return;

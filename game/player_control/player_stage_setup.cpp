@@ -19,6 +19,8 @@
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/player_view.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -28,20 +30,12 @@ namespace {
 using namespace tb::life;
 
 // Words of the player code that only receive their start values here.
-constexpr uint32_t kPlayerDiedFlag = 0x82F60FD4;
 constexpr uint32_t kStage54Flag = 0x82F1F8BC;
-constexpr uint32_t kFirstType3Entry = 0x82F1F934;
 constexpr uint32_t kIntroEntryList = 0x82F1F93C;
 constexpr uint32_t kIntroEntryCount = 0x82F1F940;
 constexpr uint32_t kIntroEntry = 0x82F1F944;
-constexpr uint32_t kStageWord = 0x82F1F950;
-constexpr uint32_t kViewRecordTable = 0x82F1F8CC;
-constexpr uint32_t kViewCycleCount = 0x82F1F94C;
 constexpr uint32_t kClearedWords = 0x82F1F11C;  // ten words
-constexpr uint32_t kMessageSlotWord = 0x824241A8;
 constexpr uint32_t kShortMessageCount = 0x82F1F964;
-constexpr uint32_t kShortMessageHead = 0x82F1F960;
-constexpr uint32_t kPlayerScaleFloat = 0x824240CC;
 
 constexpr uint32_t kZeroWords[] = {0x82F1F8B4, 0x82F1F8B8, 0x82F1F8C0, 0x82F1F8C4, 0x82F1F8C8, 0x82F1F8CC,
                                    0x82F1F8D0, 0x82F1F8D4, 0x82F1F8D8, 0x82F1F8DC, 0x82F1F8E4, 0x82F1F8E8,
@@ -51,11 +45,8 @@ constexpr uint32_t kZeroFloats[] = {0x82F1F434, 0x82F1F438, 0x82F1F43C, 0x82F1F8
                                     0x82F1F8F0, 0x82F1F8F4, 0x82F1F8F8, 0x82F1F8FC, 0x82F1F900,
                                     0x82F1F904, 0x82F1F908, 0x82F1F910, 0x82F1F914, 0x82F1F930};
 constexpr uint32_t kViewFlagWords[] = {0x824240B8, 0x824240BC};
-constexpr uint32_t kViewFloat = 0x82424198;
 
 // Image constants.
-constexpr uint32_t kSetupValueScale = 0x82003D04;
-constexpr uint32_t kIntroPositionScale = 0x82000F40;
 constexpr uint32_t kViewFloatStart = 0x82003D08;
 
 constexpr int32_t kStageWithFlag = 54;
@@ -73,15 +64,15 @@ void write_global_start_values(PPCContext& ctx, uint8_t* base) {
   for (uint32_t a : kZeroWords) Store32(base, a, 0);
   for (uint32_t a : kZeroFloats) StoreF32(base, a, zero);
   for (uint32_t a : kViewFlagWords) Store32(base, a, 1);
-  StoreF32(base, kViewFloat, ImageFloat(base, kViewFloatStart));
+  StoreF32(base, kMenuLevel, ImageFloat(base, kViewFloatStart));
   Store32(base, kSpawnPadCount, 0);
   Store32(base, kIntroEntryList, 0);
   Store32(base, kIntroEntryCount, 0);
   Store32(base, kIntroEntry, 0);
-  Store32(base, kFirstType3Entry, 0);
+  Store32(base, kPathPoints, 0);
   Store32(base, kStartItemHand0, 0);
   Store32(base, kStartItemHand1, 0);
-  StoreF32(base, kFloatClockWord, zero);
+  StoreF32(base, kFloatClock, zero);
 }
 
 // Item code to the asset it needs; 0 = none.
@@ -111,7 +102,7 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
   auto& pl = View<PlayerRecord>(base, player);
   switch (type) {
     case kSetupSpawnPad: {
-      const uint32_t pads = Load32(base, kPadTableWord);
+      const uint32_t pads = Load32(base, kSetupPadsWord);
       if (pads == 0 || s32_at(base, e + 8) != SetupSelector(ctx, base)) return;
       const int32_t count = s32_at(base, kSpawnPadCount);
       // The pad table has 27 places; further pads of an oversized list are
@@ -138,16 +129,16 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
         CallGuest(ctx, base, slots::GivePlayerAmmo, {Load32(base, e + 4), Load32(base, e + 8)});
       return;
     case kSetupValues: {
-      if (Load32(base, kFirstType3Entry) == 0) Store32(base, kFirstType3Entry, e);
+      if (Load32(base, kPathPoints) == 0) Store32(base, kPathPoints, e);
       // The values are converted in place, so only the first player's walk
       // may convert them: a second walk would scale floats read as integers.
       if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) != 0) return;
-      const float scale = ImageFloat(base, kSetupValueScale);
+      const float scale = ImageFloat(base, kConst3D04);
       for (uint32_t o = 8; o <= 24; o += 4) int_to_scaled_float(base, e + o, scale);
       return;
     }
     case kSetupStageWord:
-      Store32(base, kStageWord, Load32(base, e + 4));
+      Store32(base, kPlayerSetupStage, Load32(base, e + 4));
       return;
     case kSetupPlayerWord:
       pl.outfit = static_cast<int32_t>(Load32(base, e + 4));
@@ -157,7 +148,7 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       Store32(base, e + 36, Load32(base, kIntroEntryList));
       Store32(base, kIntroEntryList, e);
       Store32(base, kIntroEntryCount, Load32(base, kIntroEntryCount) + 1);
-      const float position = ImageFloat(base, kIntroPositionScale), scale = ImageFloat(base, kSetupValueScale);
+      const float position = ImageFloat(base, kConstF40), scale = ImageFloat(base, kConst3D04);
       for (uint32_t o : {4u, 8u, 12u}) int_to_scaled_float(base, e + o, position);
       for (uint32_t o : {16u, 20u}) int_to_scaled_float(base, e + o, scale);
       Store32(base, e + 28, CallGuest(ctx, base, slots::TextById, {Load32(base, e + 28) >> 16}));
@@ -170,11 +161,11 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       float clock = ImageFloat(base, kConstA80);
       if (minutes > 0) clock = static_cast<float>((minutes % 60) * 3600);
       if (hours > 0) clock = static_cast<float>((hours % 12) * 216000) + clock;
-      StoreF32(base, kFloatClockWord, clock);
+      StoreF32(base, kFloatClock, clock);
       return;
     }
     case kSetupViewTable:
-      Store32(base, kViewRecordTable, Load32(base, e + 4));
+      Store32(base, kTextPanelList, Load32(base, e + 4));
       return;
     default:
       return;
@@ -219,7 +210,7 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   const SpawnPoint spawn = ChooseSpawnPoint(ctx, base, position);
   if (spawn.pad != 0) {
     CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {LoadF32(base, spawn.pad + 24), LoadF32(base, spawn.pad + 32)});
-    heading = ImageFloat(base, kFullTurnFloat) - FloatResult(ctx);
+    heading = ImageFloat(base, kFullTurnRadians) - FloatResult(ctx);
   }
   plr.yaw = heading * ImageFloat(base, kRadiansToDegrees);
   plr.ground_height = spawn.floor;
@@ -230,7 +221,7 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   p.f(1476, zero);
   plr.facing_z = static_cast<float>(std::cos(heading));
 
-  CallWithFloats(ctx, base, slots::PlayerStageSetupLeaf, {}, {ImageFloat(base, kPlayerScaleFloat)});
+  CallWithFloats(ctx, base, slots::PlayerStageSetupLeaf, {}, {ImageFloat(base, kPlayerScale)});
   for (uint32_t i = 0; i < 10; ++i) Store32(base, kClearedWords + 4 * i, 0);
   CallGuest(ctx, base, slots::PlayerStageResetWords, {});
   CallGuest(ctx, base, slots::ResetStageMessages, {});
@@ -279,7 +270,7 @@ TB_GUEST_FUNCTION(InitPlayerPlacement) {
   m.f(16, zero);
   m.f(20, zero);
   m.f(24, one);
-  m.f(40, ImageFloat(base, kRoomSearchValue));
+  m.f(40, ImageFloat(base, kConstC28));
   m.f(56, one);
   m.f(60, zero);
   m.f(64, zero);
@@ -297,5 +288,5 @@ TB_GUEST_FUNCTION(ResetStageMessages) {
   Store32(base, kMessageSlotWord, 0xFFFFFFFFu);
   Store32(base, kShortMessageCount, 0);
   Store32(base, kShortMessageHead, 0);
-  Store32(base, kGlobalPlayerFlagsWord, 0);
+  Store32(base, kGlobalPlayerFlags, 0);
 }

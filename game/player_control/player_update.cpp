@@ -19,6 +19,9 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/player_view.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::frame;
@@ -43,7 +46,7 @@ void start_closing_fade(uint8_t* base, const RecordWords& p) {
     for (uint32_t o : {1272u, 1276u, 1280u}) p.s(o, 0);
     pl.tint_alpha = zero;
     pl.tint_fade_time = zero;
-    pl.tint_fade_duration = ImageFloat(base, kViewParameter);
+    pl.tint_fade_duration = ImageFloat(base, kConst3688);
     for (uint32_t o = 1296; o <= 1316; o += 4) p.s(o, 0);
     pl.tint_fade_alpha[0] = zero;
     pl.tint_fade_alpha[1] = one;
@@ -70,12 +73,12 @@ TB_GUEST_FUNCTION(PlayerUpdateAll) {
   const uint32_t held = ctx.r5.u32;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
 
-  const float v = ImageFloat(base, kViewParameter);
+  const float v = ImageFloat(base, kConst3688);
   CallWithFloats(ctx, base, slots::SetCurrentPlayerFactor, {}, {v});
   CallWithFloats(ctx, base, slots::ViewportSetFloat8, {}, {v});
 
   TB_CALL(DisplayAspectFactor);
-  const float k = FloatResult(ctx) * ImageFloat(base, kAspectScale);
+  const float k = FloatResult(ctx) * ImageFloat(base, kConst3258);
   const int32_t w = half(CallGuest(ctx, base, slots::PlayerPaneWidth, {}));
   const int32_t h = half(CallGuest(ctx, base, slots::PlayerPaneHeight, {}));
   const float ratio = static_cast<float>(w) / static_cast<float>(h);
@@ -117,7 +120,7 @@ TB_GUEST_FUNCTION(PlayerUpdateAll) {
 
   const int32_t mode = word(base, kViewMode);
   const uint32_t previous = CurrentPlayerRecord(base).previous_buttons;
-  if (mode == 0 || mode == 10 || (mode == 4 && Load32(base, kInteractiveMode4) != 0)) {
+  if (mode == 0 || mode == 10 || (mode == 4 && Load32(base, kPlayerControlActive) != 0)) {
     if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) == 0) {
       Store32(base, kFrameStamp, Load32(base, kFrameStamp) + Load32(base, kFrameStep));
     }
@@ -179,7 +182,7 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
   auto& pl = View<PlayerRecord>(base, p.address);
   const float t = LoadF32(base, kFrameStepFloat);
   float drift_x = zero, drift_z = zero;
-  const float gx = LoadF32(base, kDriftVector), gz = LoadF32(base, kDriftVector + 8);
+  const float gx = LoadF32(base, kAiViewVector), gz = LoadF32(base, kAiViewVector + 8);
   if (gx != zero || gz != zero) {
     drift_x = gx * t;
     drift_z = gz * t;
@@ -286,14 +289,14 @@ TB_GUEST_FUNCTION(PlayerUpdatePostStep) {
     level = std::fmaf(slope, elapsed, start);
   } else {
     level = end;
-    pl.body_fade_duration = ImageFloat(base, kFadeDone);
+    pl.body_fade_duration = ImageFloat(base, kImageMinusOne);
   }
   const uint32_t body = pl.body_object.get();
   auto& bp = View<PositionRecord>(base, body);
   if (body == 0) return;
   const uint32_t character = bp.owner;
   if (character == 0) return;
-  Store8(base, character + 12, static_cast<uint8_t>(TruncToInt(level * ImageFloat(base, kLevelToByte)) & 0xFF));
+  Store8(base, character + 12, static_cast<uint8_t>(TruncToInt(level * ImageFloat(base, kConst19C4)) & 0xFF));
 }
 
 TB_GUEST_FUNCTION(StartPlayerBodyFade) {
@@ -309,7 +312,7 @@ TB_GUEST_FUNCTION(StartPlayerBodyFade) {
   if (character == 0) return;
   pl.body_fade_time = ImageFloat(base, kConstA80);
   pl.body_fade_duration = duration;
-  pl.body_fade_from = static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kByteToLevel);
+  pl.body_fade_from = static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kImageByteToUnit);
   pl.body_fade_to = level;
 }
 

@@ -13,6 +13,7 @@
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 using namespace tb;
 namespace {
@@ -31,7 +32,7 @@ void adopt_pending_floor(PlayerRecord& p) {
   p.pending_floor = 0;
 }
 
-int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kGameFrameStep)); }
+int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kFrameStep)); }
 
 // The rise smoothing accumulator, stepped once per tick toward the ground.
 float smooth(const uint8_t* base, PlayerRecord& p) {
@@ -109,13 +110,13 @@ TB_GUEST_FUNCTION(PlayerVerticalStep) {
   }
 
   if (p().height > p().ground_height) {
-    const float s = LoadF32(base, kGameFrameStepMove);
+    const float s = LoadF32(base, kFrameStepFloat);
     const bool modified = CallGuest(ctx, base, slots::ModifierStateWord, {}) != 0 &&
                           LoadF32(base, kAiViewVector) == zero && LoadF32(base, kAiViewVector + 8) == zero;
-    const float gravity = ImageFloat(base, modified ? kGravityModified : kGravity);
+    const float gravity = ImageFloat(base, modified ? kGravityModified : kPlayerGravity);
     const float speed = p().vertical_speed, height = p().height, ground = p().ground_height;
     const float new_speed = speed - gravity * s;
-    const float new_height = height + (speed + new_speed) * s * ImageFloat(base, kUnitSpeed);
+    const float new_height = height + (speed + new_speed) * s * ImageFloat(base, kMovesUnitSpeed);
     if (new_height >= ground) {
       p().height = new_height;
       p().vertical_speed = new_speed;
@@ -130,7 +131,7 @@ TB_GUEST_FUNCTION(PlayerVerticalStep) {
   if (p().vertical_speed < zero && p().height <= p().ground_height) {
     if (p().vertical_speed < ImageFloat(base, kHardLandingSpeed)) {
       p().dip_hold_ticks = kLandingDipHoldTicks;
-      p().dip_speed = ImageFloat(base, kMpStartValueA);
+      p().dip_speed = ImageFloat(base, kMovesMpStartValueA);
     } else if (p().vertical_speed < ImageFloat(base, kLandingSpeed)) {
       p().dip_hold_ticks = kLandingDipHoldTicks;
       p().dip_speed = ImageFloat(base, kLandingDipFactor) * (ImageFloat(base, kLandingSpeed) - p().vertical_speed);
@@ -157,7 +158,7 @@ TB_GUEST_FUNCTION(PlayerCollisionExtent) {
   const uint32_t record = PlayerRecordAddress(base, static_cast<uint32_t>(index));
   if (record == 0) return;
   const PlayerRecord& p = View<PlayerRecord>(base, record);
-  const float lead = ImageFloat(base, kPathFadeLead);
+  const float lead = ImageFloat(base, kMovesPathFadeLead);
   StoreF32(base, radius_out, p.collision_radius);
   const float heads = p.head_height_2 + p.head_height;
   StoreF32(base, top_out, ((p.dip_offset + heads) + ImageFloat(base, kCylinderTop)) - lead);

@@ -11,6 +11,9 @@
 #include "player_control/player_record.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
+#include "stage_objects/setup_records.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
@@ -69,7 +72,7 @@ bool SkipPressed(PPCContext& ctx, uint8_t* base, uint32_t pressed) {
 void StageIntro(PPCContext& ctx, uint8_t* base, const Results& out, uint32_t pressed) {
   const uint32_t spot = Load32(base, kIntroRecord);
   const CameraSpot& s = View<CameraSpot>(base, spot);
-  const float t = F(base, kIntroPathTime), step = F(base, kGameFrameStepMove);
+  const float t = F(base, kIntroPathTime), step = F(base, kFrameStepFloat);
   const uint32_t style = Load32(base, kHudMessageParam);
   if (Crossed(t, step, F(base, kIntroTextTimeA))) CallGuest(ctx, base, slots::ShowOnScreenMessage, {s.text[0], style});
   float end = F(base, kIntroTextTimeB);
@@ -101,7 +104,7 @@ void ReplayCamera(uint8_t* base, const Results& out, const PlayerRecord& p) {
 }
 
 void ReplayView(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord& p, uint32_t pressed) {
-  const float t = F(base, kIntroPathTime) + F(base, kGameFrameStepMove);
+  const float t = F(base, kIntroPathTime) + F(base, kFrameStepFloat);
   StoreF32(base, kIntroPathTime, t);
   const uint32_t model = p.body_model;
   if (model != 0) {
@@ -122,7 +125,7 @@ void ReplayView(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord
 }
 
 void ReplayFade(uint8_t* base, const Results& out, PlayerRecord& p, uint32_t pressed) {
-  StoreF32(base, kIntroPathTime, F(base, kIntroPathTime) + F(base, kGameFrameStepMove));
+  StoreF32(base, kIntroPathTime, F(base, kIntroPathTime) + F(base, kFrameStepFloat));
   if (p.tint_fade_duration < F(base, kViewZero)) Pending(base);
   if (ReplaySkipAllowed(p, pressed)) Store32(base, kDeathReplayCount, 2);
   ReplayCamera(base, out, p);
@@ -152,8 +155,8 @@ void ScriptedCamera(uint8_t* base, const Results& out, const PlayerRecord& p) {
   const float r = F(base, kScriptCameraValueA), ht = F(base, kScriptCameraValueD), he = F(base, kScriptCameraValueB);
   Set3(base, out.target, x, y + ht, z);
   Set3(base, out.eye, x + r * std::sin(a), y + ht + he, z + r * std::cos(a));
-  a = a + F(base, kScriptCameraValueC) * F(base, kGameFrameStepMove);
-  const float turn = F(base, kViewFullTurn), zero = F(base, kViewZero);
+  a = a + F(base, kScriptCameraValueC) * F(base, kFrameStepFloat);
+  const float turn = F(base, kFullTurnRadians), zero = F(base, kViewZero);
   // A turn of 0 (or NaN) would never leave these loops.
   if (turn > zero) {
     while (a >= turn) a -= turn;
@@ -168,7 +171,7 @@ const CameraPathPoint& PathStep(const uint8_t* base, int32_t k) {
 bool PathEndsAt(const uint8_t* base, int32_t k) { return (PathStep(base, k + 3).flags & 1u) != 0; }
 
 void IntroPath(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord& p, uint32_t pressed) {
-  const float step = F(base, kGameFrameStepMove);
+  const float step = F(base, kFrameStepFloat);
   int32_t idx = S32(base, kIntroPathStep);
   float t = F(base, kIntroPathTime) + step;
   StoreF32(base, kIntroPathTime, t);
@@ -186,20 +189,20 @@ void IntroPath(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord&
   float remaining = PathStep(base, idx).duration - t;
   for (int32_t j = idx; !PathEndsAt(base, j);) remaining = remaining + PathStep(base, ++j).duration;
 
-  const float lead = F(base, kPathFadeLead), zero = F(base, kViewZero);
+  const float lead = F(base, kViewPathFadeLead), zero = F(base, kViewZero);
   if (remaining < lead && remaining + step >= lead) {
     ctx.f1.f64 = lead;
     ctx.f2.f64 = zero;
     TB_CALL(StartBodyFade);
   }
   if (S32(base, kViewFadeInFromBlack) != 0 && p.tint_fade_duration < zero) Pending(base);
-  if (remaining > F(base, kViewFadeLength) && S32(base, kViewFadeInFromBlack) == 0 &&
+  if (remaining > F(base, kConst4184) && S32(base, kViewFadeInFromBlack) == 0 &&
       SkipPressed(ctx, base, pressed)) {
     Store32(base, kViewFadeInFromBlack, 1);
     for (int c = 0; c < 3; ++c) p.tint_colour[c] = 0;
     if (p.tint_fade_duration < zero) {
       p.tint_fade_time = zero;
-      p.tint_fade_duration = F(base, kViewFadeLength);
+      p.tint_fade_duration = F(base, kConst4184);
     } else {
       // Back to black in the time the running fade has had so far.
       p.tint_fade_duration = p.tint_fade_time.get();
@@ -227,11 +230,11 @@ void IntroPath(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord&
 void MultiplayerStart(PPCContext& ctx, uint8_t* base, const Results& out, const PlayerRecord& p) {
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const int32_t ordinal = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerOrdinal, {index}));
-  float a = F(base, kMpStartValueA), ra = F(base, kMpStartRateA);
+  float a = F(base, kViewMpStartValueA), ra = F(base, kMpStartRateA);
   float d = F(base, kMpStartValueB), rd = F(base, kMpStartRateB);
   if (ordinal == 0) {
-    const float step = F(base, kViewRateStep), turn_end = F(base, kMpStartTurnEnd);
-    for (int32_t k = S32(base, kGameFrameStep); k > 0; --k) {
+    const float step = F(base, kConst4180), turn_end = F(base, kMpStartTurnEnd);
+    for (int32_t k = S32(base, kFrameStep); k > 0; --k) {
       if (a < turn_end) {
         const float before = a;
         if (before < F(base, kMpStartSpeedUpEnd)) ra = ra + step;
@@ -246,19 +249,19 @@ void MultiplayerStart(PPCContext& ctx, uint8_t* base, const Results& out, const 
         zoom = true;
       }
       if (zoom) {
-        rd = d > F(base, kViewFadeLength) ? rd - step : rd + F(base, kMpStartZoomUp);
+        rd = d > F(base, kConst4184) ? rd - step : rd + F(base, kMpStartZoomUp);
         d = d + rd;
         if (d < F(base, kViewUnit)) d = F(base, kViewUnit);
       }
     }
-    StoreF32(base, kMpStartValueA, a);
+    StoreF32(base, kViewMpStartValueA, a);
     StoreF32(base, kMpStartRateA, ra);
     StoreF32(base, kMpStartRateB, rd);
     StoreF32(base, kMpStartValueB, d);
   }
   const float px = p.view_eye[0], py = p.view_eye[1], pz = p.view_eye[2];
   const float h = d * F(base, kMpStartHeightFactor);
-  const float angle = (a - p.yaw) * F(base, kDegreesToRadians);
+  const float angle = (a - p.yaw) * F(base, kViewDegreesToRadians);
   Set3(base, out.eye, px + d * std::sin(angle), py + h, pz + d * std::cos(angle));
   Set3(base, out.target, px, py, pz);
   Store32(base, out.room, Load32(base, p.body_object.get() + 24));

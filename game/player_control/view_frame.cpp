@@ -21,6 +21,8 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
@@ -97,7 +99,7 @@ void DeathStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
   if (p().death_fade_started == 0) {
     p().death_fade_started = 1;
     p().tint_fade_time = zero;
-    p().tint_fade_duration = F(base, kViewFadeLength);
+    p().tint_fade_duration = F(base, kConst4184);
     for (int c = 0; c < 3; ++c) {
       p().tint_fade_colour[c][0] = p().tint_colour[c].get();
       p().tint_fade_colour[c][1] = 0;
@@ -136,7 +138,7 @@ TB_GUEST_FUNCTION(PlayerViewFrame) {
   } else if (Ask(ctx, base, slots::ViewOverlayActive) != 0) {
     TB_CALL(DrawGaugeStrips);
     if (p().health_display_ticks > 0) {
-      const int32_t left = p().health_display_ticks - static_cast<int32_t>(Load32(base, kGameFrameStep));
+      const int32_t left = p().health_display_ticks - static_cast<int32_t>(Load32(base, kFrameStep));
       p().health_display_ticks = left < 0 ? 0 : left;
     }
   }

@@ -12,8 +12,6 @@
 using namespace tb;
 namespace {
 
-constexpr uint32_t kViewScale = 0x824240C8;     // f32, set by the draw pass
-constexpr uint32_t kOriginScale = 0x82857F40;   // f32
 constexpr uint32_t kClampHigh = 0x82003CBC;
 constexpr uint32_t kClampLow = 0x82003CC0;
 

@@ -18,6 +18,7 @@
 #include "player_support/player_support.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace tb {
@@ -39,18 +40,10 @@ constexpr uint32_t kLightColour = 4244;
 constexpr uint32_t kModelHeaderSlot = 1;
 
 // Image constants and game words.
-constexpr uint32_t kForwardBias = 0x8200389C;
-constexpr uint32_t kHeadingBase = 0x820036C4;
-constexpr uint32_t kHeadingUnit = 0x8200369C;
-constexpr uint32_t kBlendRate = 0x82003724;
 constexpr uint32_t kDialSeconds = 0x82003CCC;
-constexpr uint32_t kDialSixty = 0x820019B0;
-constexpr uint32_t kDialMinutes = 0x82003CC8;
 constexpr uint32_t kDialHourA = 0x82003CD0;
 constexpr uint32_t kDialHourB = 0x82003CD4;
 constexpr uint32_t kDialHours = 0x82003CC4;
-constexpr uint32_t kFullTurn = 0x820019BC;
-constexpr uint32_t kMenuTilt = 0x82002ECC;
 constexpr uint32_t kMenuScale = 0x82424584;  // game word
 
 constexpr int32_t kMenuOpenA = 5, kMenuOpenB = 12;
@@ -80,7 +73,7 @@ void fill_pose(uint8_t* base, uint32_t pose, uint32_t root, uint32_t parts, bool
 // An angle below zero raised by whole turns. A turn that is not positive
 // would never get there; the angle is then left as it is.
 float raised(const uint8_t* base, float angle) {
-  const float zero = image(base, kConstA80), turn = image(base, kFullTurn);
+  const float zero = image(base, kConstA80), turn = image(base, kFullTurnRadians);
   if (!(turn > zero)) return angle;
   while (angle < zero) angle += turn;
   return angle;
@@ -91,12 +84,12 @@ struct DialAngles {
 };
 
 DialAngles dial_angles(const uint8_t* base) {
-  const int32_t t = TruncToInt(LoadF32(base, frame::kFloatClock));
+  const int32_t t = TruncToInt(LoadF32(base, tb::kFloatClock));
   const int32_t a = t % 60, q = t / 60;
   const int32_t b = q % 60, c = (q / 60) % 60, h = (q / 3600) % 12;
-  const float sixty = image(base, kDialSixty);
+  const float sixty = image(base, kConst19B0);
   const float sa = image(base, kDialSeconds) * (static_cast<float>(a) * sixty + static_cast<float>(b));
-  const float mb = sa * sixty - image(base, kDialMinutes) * static_cast<float>(c);
+  const float mb = sa * sixty - image(base, kConst3CC8) * static_cast<float>(c);
   const float hc =
       (sa * image(base, kDialHourA) + mb * image(base, kDialHourB)) - image(base, kDialHours) * static_cast<float>(h);
   return {raised(base, sa), raised(base, mb), raised(base, hc)};
@@ -110,7 +103,7 @@ uint32_t node_offset(const uint8_t* base, uint32_t list, uint32_t index) {
 // point and the upright rotation as the frame runs, then takes the scale.
 void blend_root(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t frame_base, uint32_t list,
                 uint32_t root) {
-  float t = p.f(kModelFrame) * image(base, kBlendRate);
+  float t = p.f(kModelFrame) * image(base, kConst3724);
   if (t > image(base, kConstAD8)) t = image(base, kConstAD8);
   const float s = p.f(kModelScale);
   const uint32_t offset = node_offset(base, list, 0);
@@ -156,12 +149,12 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
 
   // The root in front of the camera, turned with the player's heading.
   const float a = p.f(kModelOffset), b = p.f(kModelOffset + 4);
-  const float d = p.f(kModelOffset + 8) - image(base, kForwardBias);
+  const float d = p.f(kModelOffset + 8) - image(base, kConst389C);
   const float c = p.f(kHeadingCos), s = p.f(kHeadingSin);
   StoreF32(base, f + kBlended, (p.f(kCamera) + d * c) - a * s);
   StoreF32(base, f + kBlended + 4, p.f(kCamera + 4) + b);
   StoreF32(base, f + kBlended + 8, (p.f(kCamera + 8) + d * s) + a * c);
-  const float heading = (image(base, kHeadingBase) - pl.yaw) * image(base, kHeadingUnit);
+  const float heading = (image(base, kFullTurnDegrees) - pl.yaw) * image(base, kDegreesToRadians);
   CallWithFloats(ctx, base, slots::MatrixRotationYTranslation, {f + kBlended, 0, root}, {heading});
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, root});
@@ -199,7 +192,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   // The menu plane: tilted about its own x axis at the third dial's point,
   // in the root's frame, its columns scaled.
   CallGuest(ctx, base, slots::MatrixTranslation, {node_offset(base, list, 2), f + kMenu});
-  CallWithFloats(ctx, base, slots::Matrix4RotationAxis, {f + kTilt, 'x'}, {image(base, kMenuTilt)});
+  CallWithFloats(ctx, base, slots::Matrix4RotationAxis, {f + kTilt, 'x'}, {image(base, kImageHalfPi)});
   CallGuest(ctx, base, slots::Matrix4MultiplySimd, {f + kMenu, f + kTilt, f + kMenu});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parts, f + kMenu});
   const float k = LoadF32(base, kMenuScale);

@@ -8,6 +8,7 @@
 #include "player_control/player_record.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
@@ -53,8 +54,8 @@ TB_GUEST_FUNCTION(PlayerViewSetupPass) {
   CallGuest(ctx, base, slots::ViewMatrixBuild, {eye, dir, up});
   CallGuest(ctx, base, slots::AimRayFromScreenPoint, {dir, eye});
   const float dx = LoadF32(base, eye), dy = LoadF32(base, eye + 4), dz = LoadF32(base, eye + 8);
-  const float wrap = ImageFloat(base, kAngleWrapThreshold), turn = ImageFloat(base, kViewFullTurn);
-  float elevation = Angle(ctx, base, dy, std::sqrt(dx * dx + dz * dz)) + ImageFloat(base, kDegreesToRadians) * p().pitch;
+  const float wrap = ImageFloat(base, kAngleWrapThreshold), turn = ImageFloat(base, kFullTurnRadians);
+  float elevation = Angle(ctx, base, dy, std::sqrt(dx * dx + dz * dz)) + ImageFloat(base, kViewDegreesToRadians) * p().pitch;
   if (!(elevation > wrap)) elevation -= turn;
   p().aim_elevation = elevation;
   float heading = Angle(ctx, base, -dx, -dz);

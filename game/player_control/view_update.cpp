@@ -16,6 +16,7 @@
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
@@ -38,12 +39,12 @@ void SetTint(PlayerRecord& p, float alpha, float duration, float from_alpha, flo
 
 void FadeInFromBlack(const uint8_t* base, PlayerRecord& p) {
   const float zero = F(base, kViewZero), unit = F(base, kViewUnit);
-  SetTint(p, unit, F(base, kViewFadeLength), unit, zero, zero);
+  SetTint(p, unit, F(base, kConst4184), unit, zero, zero);
 }
 
 void FadeToBlack(const uint8_t* base, PlayerRecord& p) {
   const float zero = F(base, kViewZero), unit = F(base, kViewUnit);
-  SetTint(p, zero, F(base, kViewFadeLength), zero, unit, zero);
+  SetTint(p, zero, F(base, kConst4184), zero, unit, zero);
 }
 
 void SelectEnvironment(PPCContext& ctx, uint8_t* base, uint32_t intro) {
@@ -60,7 +61,7 @@ void BodyFade(PPCContext& ctx, uint8_t* base, float duration, float target) {
 }
 
 float BodyHeading(const uint8_t* base, const PlayerRecord& p) {
-  return F(base, kDegreesToRadians) * (F(base, kHeadingOffset) - p.yaw);
+  return F(base, kViewDegreesToRadians) * (F(base, kHeadingOffset) - p.yaw);
 }
 
 // Mode 3 answers false when it fell back to play.
@@ -143,7 +144,7 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
   const uint32_t animation = CallGuest(ctx, base, slots::AnimCurrentAnimation, {view_model});
   const uint32_t flag = CallGuest(ctx, base, slots::AnimatedModelByte36, {view_model});
   ctx.f1.f64 = zero;
-  ctx.f2.f64 = F(base, kUnitSpeed);
+  ctx.f2.f64 = F(base, kViewUnitSpeed);
   ctx.f3.f64 = zero;
   CallGuest(ctx, base, slots::AnimStart, {p().body_model, animation, flag});
   if (const uint32_t character = b.owner) {
@@ -251,7 +252,7 @@ TB_GUEST_FUNCTION(PlayerViewUpdate) {
       case 9: {
         const float zero = F(base, kViewZero);
         StoreF32(base, kMpStartRateA, zero);
-        StoreF32(base, kMpStartValueA, F(base, kMpStartAngle));
+        StoreF32(base, kViewMpStartValueA, F(base, kMpStartAngle));
         StoreF32(base, kMpStartRateB, zero);
         StoreF32(base, kMpStartValueB, F(base, kMpStartZoomStart));
         SelectEnvironment(ctx, base, 0);

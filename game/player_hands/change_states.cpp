@@ -10,21 +10,19 @@
 #include "game_menus/player_items.h"
 #include "player_control/inventory.h"
 #include "player_hands/held_item_run.h"
+#include "ai_commands/view_mission_globals.h"
+#include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb::hands {
 namespace {
 
-constexpr uint32_t kP0 = 0x82000A80;
-constexpr uint32_t kP1 = 0x82000AD8;
 constexpr uint32_t kFullAngle = 0x82003860;        // Pa
 constexpr uint32_t kFullAngleDouble = 0x82003858;  // Pd
-constexpr uint32_t kDropScale = 0x82003864;        // Pb
-constexpr uint32_t kLiftScale = 0x82003714;        // Pc
 constexpr uint32_t kLiftScaleItem25 = 0x82003710;  // Pc'
 constexpr uint32_t kReloadLowerRate = 0x82003854;  // Pr
 constexpr uint32_t kReloadRaiseRate = 0x8200384C;  // Pu
 constexpr uint32_t kHand1Tilt = 0x82003850;        // Pz
-constexpr uint32_t kHeldTiltDouble = 0x82000AC0;   // Ps
 constexpr int32_t kLowerTicks = 16;
 constexpr int32_t kRaiseTicks = 23;
 constexpr int32_t kSplitTicks = 12;
@@ -35,16 +33,16 @@ struct PoseConstants {
   double pd, ps;
   explicit PoseConstants(const HeldItemRun& run) {
     const uint8_t* b = run.base;
-    p0 = ImageFloat(b, kP0);
-    p1 = ImageFloat(b, kP1);
+    p0 = ImageFloat(b, kConstA80);
+    p1 = ImageFloat(b, kConstAD8);
     pa = ImageFloat(b, kFullAngle);
-    pb = ImageFloat(b, kDropScale);
-    pc = ImageFloat(b, run.local == 25 ? kLiftScaleItem25 : kLiftScale);
+    pb = ImageFloat(b, kConst3864);
+    pc = ImageFloat(b, run.local == 25 ? kLiftScaleItem25 : kConst3714);
     pr = ImageFloat(b, kReloadLowerRate);
     pu = ImageFloat(b, kReloadRaiseRate);
     pz = ImageFloat(b, kHand1Tilt);
     pd = LoadF64(b, kFullAngleDouble);
-    ps = LoadF64(b, kHeldTiltDouble);
+    ps = LoadF64(b, kConstAC0);
   }
 };
 
@@ -58,7 +56,7 @@ void set_offset(HandBlock& h, float x, float y, float z) {
 // The pose lowered by angle x.
 void lowered_pose(HeldItemRun& run, float x) {
   const PoseConstants k(run);
-  const float lift = ImageFloat(run.base, kLiftScale);
+  const float lift = ImageFloat(run.base, kConst3714);
   run.ctx.f1.f64 = x;
   run.Call(slots::MatrixRotationX, {0, run.pose_address()});
   set_offset(run.block(), k.p0, (k.p1 - std::cos(x)) * lift, std::sin(x) * k.pb);
@@ -67,7 +65,7 @@ void lowered_pose(HeldItemRun& run, float x) {
 // Fully lowered: the angle Pa, the offset from its double Pd.
 void fully_lowered_pose(HeldItemRun& run) {
   const PoseConstants k(run);
-  const float lift = ImageFloat(run.base, kLiftScale);
+  const float lift = ImageFloat(run.base, kConst3714);
   run.ctx.f1.f64 = k.pa;
   run.Call(slots::MatrixRotationX, {0, run.pose_address()});
   set_offset(run.block(), k.p0, (k.p1 - static_cast<float>(std::cos(k.pd))) * lift,
@@ -96,7 +94,7 @@ float side(const HeldItemRun& run, float v) { return run.hand == 0 ? v : -v; }
 // The sounds play only on a live, interactive player whose hand is ready.
 bool sound_allowed(HeldItemRun& run) {
   return run.FrameStep() > 0 && run.PlayerWord(128) != 1 && run.HandBusy() &&
-         Load32(run.base, kHitsBlockedWord) == 0 && run.PlayerWord(480) == 0;
+         Load32(run.base, kAiLatchWordA) == 0 && run.PlayerWord(480) == 0;
 }
 
 void raise_sound(HeldItemRun& run) {

@@ -14,6 +14,8 @@
 #include "net_transport/net_transport.h"
 #include "player_hands/held_item_run.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::hands {
 namespace {
@@ -23,7 +25,6 @@ constexpr int32_t kHoldLimit = 30;
 constexpr int32_t kLoopSoundTicks = 300;
 constexpr uint32_t kLoopSound = 246;
 constexpr uint32_t kLoopSoundLine = 6476;
-constexpr uint32_t kDecayScale = 0x82003688;
 constexpr uint32_t kNetTriggerProperty = 2220;
 
 struct Hands {
@@ -114,8 +115,8 @@ void loop_sound(const Hands& hands, int32_t step) {
   if (handle != 0 && playing()) return;
   if (CallGuest(hands.ctx, hands.base, slots::PauseWord, {}) != 0) return;
   CallGuest(hands.ctx, hands.base, slots::PlaySoundEffect,
-            {Load32(hands.base, kAudioRecordWord), kLoopSound, handle_word, Load32(hands.base, kSoundBankWord),
-             kHandSoundSource, kLoopSoundLine});
+            {Load32(hands.base, kAudioEngineRecordWord), kLoopSound, handle_word, Load32(hands.base, kEffectsBankWord),
+             kConst36A8, kLoopSoundLine});
 }
 
 }  // namespace
@@ -140,7 +141,7 @@ TB_GUEST_FUNCTION(HandsUpdate) {
   }
   if (s.trigger == 0 && s.trigger_previous != 0) s.trigger_released = 1;
 
-  const int32_t step = static_cast<int32_t>(Load32(base, kHandsFrameStep));
+  const int32_t step = static_cast<int32_t>(Load32(base, kFrameStep));
   if (s.trigger == 0) {
     s.hold_ticks = 0;
   } else {
@@ -161,8 +162,8 @@ TB_GUEST_FUNCTION(HandsUpdate) {
 
 TB_GUEST_FUNCTION(HandFireAccumulatorStep) {
   const uint32_t player = CurrentPlayerAddress(base);
-  const float c = ImageFloat(base, kDecayScale);
-  const float t = LoadF32(base, kHandsFrameStepFloat);
+  const float c = ImageFloat(base, kConst3688);
+  const float t = LoadF32(base, kFrameStepFloat);
   for (uint32_t n = 0; n < kHandCount; ++n) {
     HandBlock& h = Hand(base, player, n);
     const int32_t item = h.item;

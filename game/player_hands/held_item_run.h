@@ -7,17 +7,11 @@
 #include "player_hands/hand_block.h"
 #include "player_hands/player_hands.h"
 #include "tb_pch.h"
+#include "game_state.h"
 
 namespace tb::hands {
 
-inline constexpr uint32_t kHandsFrameStep = 0x82F1E710;
-inline constexpr uint32_t kHandsFrameStepFloat = 0x82F1E720;
-inline constexpr uint32_t kHandsGameClock = 0x82F1E718;
-inline constexpr uint32_t kHitsBlockedWord = 0x82F1F938;
 inline constexpr uint32_t kAmmoRefillWord = 0x82F1F0E8;
-inline constexpr uint32_t kAudioRecordWord = 0x83064DE0;
-inline constexpr uint32_t kSoundBankWord = 0x83064DE8;
-inline constexpr uint32_t kHandSoundSource = 0x820036A8;  // the source-file string of the sounds
 
 // Recoil timings of an item record, in recoil_ticks[].
 inline constexpr uint32_t kRecoilKick = 0, kRecoilReturn = 1, kRecoilEarliest = 2, kRecoilShortened = 3;
@@ -46,7 +40,7 @@ struct HeldItemRun {
   uint32_t pose_address() const { return block_address() + offsetof(HandBlock, pose); }
   int32_t PlayerWord(uint32_t offset) const { return static_cast<int32_t>(Load32(base, player + offset)); }
   void SetPlayerWord(uint32_t offset, int32_t v) const { Store32(base, player + offset, static_cast<uint32_t>(v)); }
-  int32_t FrameStep() const { return static_cast<int32_t>(Load32(base, kHandsFrameStep)); }
+  int32_t FrameStep() const { return static_cast<int32_t>(Load32(base, kFrameStep)); }
 
   void TakeLocalItem() {
     local = LocalItem(block());

@@ -10,6 +10,7 @@
 #include "game_menus/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_hands/held_item_run.h"
+#include "image_constants.h"
 
 namespace tb::hands {
 
@@ -26,12 +27,12 @@ uint32_t HeldItemRun::Random() const { return Call(slots::RandomInt, {}); }
 
 void HeldItemRun::Sound(uint32_t id, uint32_t handle_word, uint32_t line) const {
   Call(slots::PlaySoundEffect,
-       {Load32(base, kAudioRecordWord), id, handle_word, Load32(base, kSoundBankWord), kHandSoundSource, line});
+       {Load32(base, kAudioEngineRecordWord), id, handle_word, Load32(base, kEffectsBankWord), kConst36A8, line});
 }
 
 void HeldItemRun::SoundAtPlayer(uint32_t id, uint32_t line) const {
   Call(slots::PlaySoundAtCurrentPlayer,
-       {Load32(base, kAudioRecordWord), id, 0, Load32(base, kSoundBankWord), kHandSoundSource, line});
+       {Load32(base, kAudioEngineRecordWord), id, 0, Load32(base, kEffectsBankWord), kConst36A8, line});
 }
 
 bool HeldItemRun::Play(uint32_t table, float time) const {
@@ -46,9 +47,6 @@ bool HeldItemRun::Play(uint32_t table, float time) const {
 namespace {
 
 constexpr uint32_t kItemOneCharge = 0x82423AD8;  // key table of item 31's charge
-constexpr uint32_t kImageOne = 0x82000AD8;
-constexpr uint32_t kImageZero = 0x82000A80;
-constexpr uint32_t kTargetingBlend = 0x82002FF0;
 constexpr int32_t kItem22UseLimit = 200;
 constexpr int32_t kChargeLimit = 240;
 constexpr int32_t kWindUpTicks = 6;
@@ -77,13 +75,13 @@ int32_t first_state(HeldItemRun& run) {
   if (item == 31) return run.Play(kItemOneCharge, static_cast<float>(int32_t(h.ticks))) ? -1 : kFiring;
   if (item == 40) {
     if (h.frames == 0) {
-      run.ctx.f1.f64 = ImageFloat(run.base, kImageOne);
+      run.ctx.f1.f64 = ImageFloat(run.base, kConstAD8);
       run.Call(slots::SetViewTint, {0, 0, 0});
       return -1;
     }
     if (h.ticks <= 0) return -1;
-    run.ctx.f1.f64 = ImageFloat(run.base, kTargetingBlend);
-    run.ctx.f2.f64 = ImageFloat(run.base, kImageZero);
+    run.ctx.f1.f64 = ImageFloat(run.base, kConst2FF0);
+    run.ctx.f2.f64 = ImageFloat(run.base, kConstA80);
     run.Call(slots::StartViewTintFade, {0, 0, 0, 0});
     return kFiring;
   }

@@ -9,20 +9,14 @@
 #include "game_menus/present_players.h"
 #include "game_pads/pads.h"
 #include "player_hands/held_item_run.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::hands {
 namespace {
 
 constexpr uint32_t kItem31Table = 0x82423BB0;
-constexpr uint32_t kImageZero = 0x82000A80;       // c0
-constexpr uint32_t kRumbleLevel = 0x8200368C;
-constexpr uint32_t kRecoilPitchScale = 0x8200369C;  // c1
-constexpr uint32_t kRecoilPitchBase = 0x820019BC;   // c2
 constexpr uint32_t kRecoilOffsetScale = 0x82003868; // c3
-constexpr uint32_t kKickPhase = 0x82002ECC;         // c4
-constexpr uint32_t kReturnPhase = 0x820036D0;       // c5
-constexpr uint32_t kImageOne = 0x82000AD8;          // c6
-constexpr uint32_t kImageHalf = 0x82000A84;         // c7
 constexpr uint32_t kDryFireSound = 89;
 constexpr uint32_t kDryFireLine = 5242;
 constexpr int32_t kDryFireTicks = 20;
@@ -42,7 +36,7 @@ void fire_round(HeldItemRun& run, bool effects) {
 // first free voice after the playing ones are stopped.
 void fire_sound(HeldItemRun& run, bool effects) {
   HandBlock& h = run.block();
-  const int32_t clock = static_cast<int32_t>(Load32(run.base, kHandsGameClock));
+  const int32_t clock = static_cast<int32_t>(Load32(run.base, kGameTime));
   const uint8_t spacing = run.Info().sound_byte;
   bool play = h.shot != 0;
   if (spacing != 0) {
@@ -112,7 +106,7 @@ void firing(HeldItemRun& run) {
     if (released) {
       stop = true;
     } else {
-      run.Play(kItem31Table, ImageFloat(run.base, kImageZero));
+      run.Play(kItem31Table, ImageFloat(run.base, kConstA80));
       h.pose_active = 1;
       h.shot = 0;
       h.flash = 0;
@@ -136,7 +130,7 @@ void firing(HeldItemRun& run) {
   if (h.shot != 0) {
     if (item != 40) {
       const uint32_t user = run.Call(slots::UserIndexForPlayer, {run.Call(slots::GetCurrentPlayerIndex, {})});
-      run.ctx.f1.f64 = ImageFloat(run.base, kRumbleLevel);
+      run.ctx.f1.f64 = ImageFloat(run.base, kConst368C);
       run.Call(slots::PadRumble, {user});
     }
     h.rounds = h.rounds - 1;
@@ -192,9 +186,9 @@ void recoil(HeldItemRun& run) {
     h.short_recoil = shortened;
   } else if (t < length) {
     const uint8_t* b = run.base;
-    const float c0 = ImageFloat(b, kImageZero);
+    const float c0 = ImageFloat(b, kConstA80);
     if (t == 0) copy_start_pose(h);
-    h.recoil_target[3] = ImageFloat(b, kRecoilPitchBase) - float(info.recoil[1]) * ImageFloat(b, kRecoilPitchScale);
+    h.recoil_target[3] = ImageFloat(b, kFullTurnRadians) - float(info.recoil[1]) * ImageFloat(b, kDegreesToRadians);
     run.Call(slots::HandSideOffset, {run.hand});
     const float side = static_cast<float>(run.ctx.f1.f64);
     const float scale = ImageFloat(b, kRecoilOffsetScale) * float(info.recoil[0]);
@@ -204,10 +198,10 @@ void recoil(HeldItemRun& run) {
     const float tf = static_cast<float>(t);
     float k;
     if (t < kick) {
-      k = std::sin(tf * ImageFloat(b, kKickPhase) / static_cast<float>(kick));
+      k = std::sin(tf * ImageFloat(b, kImageHalfPi) / static_cast<float>(kick));
     } else {
-      const float phase = (tf - static_cast<float>(kick)) * ImageFloat(b, kReturnPhase) / static_cast<float>(back);
-      k = (std::cos(phase) + ImageFloat(b, kImageOne)) * ImageFloat(b, kImageHalf);
+      const float phase = (tf - static_cast<float>(kick)) * ImageFloat(b, kHalfTurn) / static_cast<float>(back);
+      k = (std::cos(phase) + ImageFloat(b, kConstAD8)) * ImageFloat(b, kImageHalf);
     }
     recoil_pose(run, k);
   }
@@ -219,13 +213,13 @@ void short_recoil(HeldItemRun& run) {
   const int32_t t = h.ticks, length = h.short_recoil;
   if (t == 0) {
     copy_start_pose(h);
-    const float c0 = ImageFloat(b, kImageZero);
+    const float c0 = ImageFloat(b, kConstA80);
     for (uint32_t i = 0; i < 3; ++i) h.recoil_target[i] = c0;
     h.recoil_target[3] = c0;
   }
   if (t < length) {
-    const float phase = static_cast<float>(t) * ImageFloat(b, kKickPhase) / static_cast<float>(length);
-    recoil_pose(run, (std::cos(phase) + ImageFloat(b, kImageOne)) * ImageFloat(b, kImageHalf));
+    const float phase = static_cast<float>(t) * ImageFloat(b, kImageHalfPi) / static_cast<float>(length);
+    recoil_pose(run, (std::cos(phase) + ImageFloat(b, kConstAD8)) * ImageFloat(b, kImageHalf));
   } else {
     run.Enter(kIdle);
   }

@@ -12,14 +12,12 @@ constexpr uint32_t kStrikeBTable = 0x82422E48;
 constexpr uint32_t kSwingATable = 0x824234E8;
 constexpr uint32_t kSwingAUpgraded = 0x824237B8;
 constexpr uint32_t kSwingBTable = 0x82423650;
-constexpr uint32_t kSwingBUpgraded = 0x82423948;
 constexpr uint32_t kHeldThrowTable = 0x82422FB0;
 constexpr uint32_t kHeldFollowTable = 0x82423088;
 constexpr uint32_t kChargedThrowTable = 0x82423160;
 constexpr uint32_t kChargedFollowTable = 0x82423238;
 constexpr uint32_t kThrowTable = 0x82423310;
 constexpr uint32_t kThrowFollowTable = 0x824233E8;
-constexpr uint32_t kImageZero = 0x82000A80;
 constexpr int32_t kStrikeSoundTicks = 16;
 constexpr int32_t kStrikeHitTicks = 24;
 constexpr int32_t kSwingHitTicks = 30;
@@ -100,7 +98,7 @@ void held_throw(HeldItemRun& run) {
     } else if (h.rearmed != 0) {
       h.state = kHeldThrow;  // let go: the throw goes on from the time counted
     } else if (!run.PlayAtTicks(kHeldThrowTable) &&
-               !run.Play(kHeldFollowTable, ImageFloat(run.base, kImageZero))) {
+               !run.Play(kHeldFollowTable, ImageFloat(run.base, kConstA80))) {
       run.Enter(kHeldThrow);
     }
   }

@@ -11,18 +11,13 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
 
 constexpr uint32_t kSearchRadiusExtra = 0x82003AF4;
-constexpr uint32_t kSearchBearingStep = 0x82003748;
-constexpr uint32_t kSearchFullTurn = 0x820019BC;
-constexpr uint32_t kSearchRandomScale = 0x820036CC;
-constexpr uint32_t kSearchFactorStep = 0x82003264;
-constexpr uint32_t kSearchHeightTop = 0x82003AF8;
 constexpr uint32_t kSearchRiseLow = 0x82003AFC;
-constexpr uint32_t kSearchRiseHigh = 0x8200371C;
 constexpr uint32_t kSearchLineMask = 19;
 constexpr uint32_t kSearchPlaceMask = 31;
 constexpr uint32_t kSearchAttempts = 128;
@@ -34,7 +29,7 @@ struct Search {
   uint32_t ignored, room_word;
   float zero, one;
 
-  float fraction() { return static_cast<float>(life::RandomWord(ctx, base)) * ImageFloat(base, kSearchRandomScale); }
+  float fraction() { return static_cast<float>(life::RandomWord(ctx, base)) * ImageFloat(base, kConst36CC); }
   // The line from (sx, sz) to (ex, ez) with the ignored object out of the
   // test; true when clear.
   bool line_clear(float sx, float sz, float ex, float ez) {
@@ -71,8 +66,8 @@ TB_GUEST_FUNCTION(FindClearPointAround) {
   Search s{ctx, base, ignored, room_word, ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)};
   const float cx = LoadF32(base, centre), cy = LoadF32(base, centre + 4), cz = LoadF32(base, centre + 8);
   const float sx = LoadF32(base, start), sz = LoadF32(base, start + 8);
-  const float turn = ImageFloat(base, kSearchFullTurn), bearing_step = ImageFloat(base, kSearchBearingStep);
-  const float factor_step = ImageFloat(base, kSearchFactorStep);
+  const float turn = ImageFloat(base, kFullTurnRadians), bearing_step = ImageFloat(base, kConst3748);
+  const float factor_step = ImageFloat(base, kConst3264);
   const RecordWords p{base, CurrentPlayerAddress(base)};
   auto& pl = View<PlayerRecord>(base, p.address);
 
@@ -108,10 +103,10 @@ TB_GUEST_FUNCTION(FindClearPointAround) {
         if (s.line_clear(sx, sz, qx, qz) && s.room_to_stand(qx, qz, margin)) {
           CallWithFloats(ctx, base, slots::CollisionTriangleTest, {Load32(base, room_word)}, {qx, qz});
           const float ground = FloatResult(ctx);
-          const float qy = ground + margin + s.fraction() * (ImageFloat(base, kSearchHeightTop) - margin);
+          const float qy = ground + margin + s.fraction() * (ImageFloat(base, kConst3AF8) - margin);
           StoreF32(base, kViewSearchPoint + 4, qy);
           const float rise = qy - cy;
-          found = ImageFloat(base, kSearchRiseLow) < rise && rise < ImageFloat(base, kSearchRiseHigh);
+          found = ImageFloat(base, kSearchRiseLow) < rise && rise < ImageFloat(base, kConst371C);
         }
         // A factor step that cannot bring the factor down allows one pass.
         if (!(factor_step > 0.0f)) break;

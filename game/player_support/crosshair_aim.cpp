@@ -10,19 +10,13 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
 
-constexpr uint32_t kHalf = 0x82000A84;        // H
-constexpr uint32_t kMarginLow = 0x82000F44;   // L
-constexpr uint32_t kMarginHigh = 0x820030B4;  // R
-constexpr uint32_t kAimLength = 0x8200371C;   // V
-constexpr uint32_t kNear = 0x82003724;        // T1
-constexpr uint32_t kFar = 0x82003264;         // T2
 constexpr uint32_t kNearExponent = 0x82423DF0;  // G
-constexpr uint32_t kRampSlope = 0x82000ADC;     // J
-constexpr uint32_t kSmoothBase = 0x82003720;    // C
 constexpr uint32_t kHandAim = 2336 + 460;       // hand block +460
 constexpr uint32_t kHandBlockBytes = 936;
 
@@ -42,7 +36,7 @@ float item_factor(uint8_t* base) {
 
 void smooth(uint8_t* base, const RecordWords& p, uint32_t offset, float tx, float ty, float factor) {
   const float keep = ImageFloat(base, kConstAD8) - factor;
-  for (int32_t n = static_cast<int32_t>(Load32(base, frame::kFrameStep)); n > 0; --n) {
+  for (int32_t n = static_cast<int32_t>(Load32(base, tb::kFrameStep)); n > 0; --n) {
     p.f(offset, std::fmaf(tx - p.f(offset), keep, p.f(offset)));
     p.f(offset + 4, std::fmaf(ty - p.f(offset + 4), keep, p.f(offset + 4)));
   }
@@ -53,7 +47,7 @@ void smooth(uint8_t* base, const RecordWords& p, uint32_t offset, float tx, floa
 TB_GUEST_FUNCTION(CrosshairAimUpdate) {
   const float tx = static_cast<float>(ctx.f1.f64), ty = static_cast<float>(ctx.f2.f64);
   const float a = static_cast<float>(ctx.f3.f64), b = static_cast<float>(ctx.f4.f64);
-  const float one = ImageFloat(base, kConstAD8), h = ImageFloat(base, kHalf);
+  const float one = ImageFloat(base, kConstAD8), h = ImageFloat(base, kImageHalf);
   const float w = call_float(ctx, base, slots::CurrentPlayerFloat4424);
   const float ht = call_float(ctx, base, slots::CurrentPlayerFloat4428);
   const RecordWords p = current(base);
@@ -61,7 +55,7 @@ TB_GUEST_FUNCTION(CrosshairAimUpdate) {
   p.f(4272, a);
   smooth(base, p, 4264, tx, ty, a);
   float sx = h * ((pl.crosshair[0] + one) * w), sy = ((pl.crosshair[1] + one) * ht) * h;
-  const float low = ImageFloat(base, kMarginLow), margin = ImageFloat(base, kMarginHigh);
+  const float low = ImageFloat(base, kImageThree), margin = ImageFloat(base, kConst30B4);
   if (sx < low) sx = low;
   else if (sx > w - margin) sx = w - margin;
   if (sy < low) sy = low;
@@ -78,7 +72,7 @@ TB_GUEST_FUNCTION(CrosshairAimUpdate) {
 
   GuestFrame frame(ctx, 16);
   const uint32_t d = frame.locals();
-  CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {p.address + 4276, d}, {ImageFloat(base, kAimLength)});
+  CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {p.address + 4276, d}, {ImageFloat(base, kConst371C)});
   const RecordWords q = current(base);
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const uint32_t o = kHandAim + kHandBlockBytes * hand;
@@ -99,16 +93,16 @@ TB_GUEST_FUNCTION(PadAimHelperB) {
   const float item = item_factor(base);
   const RecordWords p = current(base);
   auto& pl = View<PlayerRecord>(base, p.address);
-  const float h = ImageFloat(base, kHalf);
+  const float h = ImageFloat(base, kImageHalf);
   const float dx = h * (tx - pl.crosshair[0]), dy = h * (ty - pl.crosshair[1]);
   CallWithFloats(ctx, base, slots::FloatSqrt, {}, {dx * dx + dy * dy});
   const float dist = FloatResult(ctx);
   const float g = ImageFloat(base, kNearExponent), one = ImageFloat(base, kConstAD8);
   float e;
-  if (dist < ImageFloat(base, kNear)) e = g;
-  else if (dist > ImageFloat(base, kFar)) e = one;
-  else e = std::fmaf((one - g) * (dist - ImageFloat(base, kNear)), ImageFloat(base, kRampSlope), g);
-  CallWithFloats(ctx, base, slots::FloatPower, {}, {ImageFloat(base, kSmoothBase), e});
+  if (dist < ImageFloat(base, kConst3724)) e = g;
+  else if (dist > ImageFloat(base, kConst3264)) e = one;
+  else e = std::fmaf((one - g) * (dist - ImageFloat(base, kConst3724)), ImageFloat(base, kConstADC), g);
+  CallWithFloats(ctx, base, slots::FloatPower, {}, {ImageFloat(base, kConst3720), e});
   const float a = FloatResult(ctx);
   CallWithFloats(ctx, base, slots::CrosshairAimUpdate, {}, {tx, ty, a, item});
 }

@@ -14,14 +14,12 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/player_control.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
 
-constexpr uint32_t kFootprintHeading = 0x82F1F8F0;
-constexpr uint32_t kFootprintAimSmoothed = 0x82F1F900;
-constexpr uint32_t kFootprintSeatOffset = 0x82F1F19C;
-constexpr uint32_t kFootprintFullTurn = 0x820019BC;
 constexpr uint32_t kFootprintKindMask = 531;
 constexpr uint32_t kMatrixBytes = 64;
 constexpr uint8_t kLoopKindA = 39, kLoopKindB = 40;
@@ -50,7 +48,7 @@ TB_GUEST_FUNCTION(PlayerFootprintUpdate) {
   auto& pl = View<PlayerRecord>(base, p.address);
   if (static_cast<int32_t>(Load32(base, kAltControlMode)) == 1) {
     CallWithFloats(ctx, base, slots::AltFootprintCorners, {p.address + 436, p.address + 1460},
-                   {LoadF32(base, kFootprintHeading)});
+                   {LoadF32(base, kAltHeading)});
     return;
   }
   const float x = pl.position[0], z = pl.position[2], r = pl.collision_radius;
@@ -72,7 +70,7 @@ TB_GUEST_FUNCTION(AltFootprintCorners) {
     }
     return;
   }
-  const float seat_x = LoadF32(base, kFootprintSeatOffset), seat_z = LoadF32(base, kFootprintSeatOffset + 8);
+  const float seat_x = LoadF32(base, kAltSeatOffset), seat_z = LoadF32(base, kAltSeatOffset + 8);
   const float x1 = LoadF32(base, box + 4) - seat_x, x2 = LoadF32(base, box + 8) - seat_x;
   const float z1 = LoadF32(base, box + 20) - seat_z, z2 = LoadF32(base, box + 24) - seat_z;
   const float k = ModelScale(base, object);
@@ -133,13 +131,13 @@ TB_GUEST_FUNCTION(AltFootprintClear) {
     const auto point = [&](uint32_t slot, uint32_t component) {
       return LoadF32(base, Load32(base, Load32(base, nodes + slot) + 4) + component);
     };
-    const float zero = ImageFloat(base, kConstA80), turn = ImageFloat(base, kFootprintFullTurn);
+    const float zero = ImageFloat(base, kConstA80), turn = ImageFloat(base, kFullTurnRadians);
     const float vx = point(12, 0) + point(16, 0) - point(8, 0);
     const float vz = point(12, 8) + point(16, 8) - point(8, 8);
     StoreF32(base, v, vx);
     StoreF32(base, v + 4, zero);
     StoreF32(base, v + 8, vz);
-    float b = LoadF32(base, kFootprintAimSmoothed) + a;
+    float b = LoadF32(base, kAltAimSmoothed) + a;
     if (!(b < turn)) b -= turn;
     if (b < zero) b += turn;
     CallWithFloats(ctx, base, slots::MatrixRotationY, {0, m}, {turn - b});

@@ -17,30 +17,25 @@
 #include "player_support/hand_effects.h"
 #include "player_support/hand_items.h"
 #include "render_front/render_front.h"
+#include "player_support/player_support.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kLandSoundWord = 0x82F1E8C0;
-constexpr uint32_t kAudioEngineWord = 0x83064DE0;
 constexpr uint32_t kPieceSourceTag = 0x8200C800;  // source-file text kept with the sound
 constexpr uint32_t kLandSound = 122;
 constexpr uint32_t kLandSoundLine = 6919;
 constexpr int32_t kHandStateNoLandSound = 2;
 
-constexpr uint32_t kGravity = 0x82003744;
-constexpr uint32_t kHalf = 0x82000A84;        // on the summed old and new vertical speeds
-constexpr uint32_t kPieceScale = 0x82003760;
 constexpr uint32_t kViewLower = 0x82003764;
 constexpr uint32_t kViewUpper = 0x82003768;
-constexpr uint32_t kRandomScale = 0x820036CC;  // unsigned 32-bit value to [0, 1)
 constexpr uint32_t kSubTickScale = 0x82003730;
 // Kick of the small-calibre items and of the rest: x = -(r a + b), y = r c + d.
 constexpr uint32_t kKickSmall[4] = {0x82003740, 0x8200373C, 0x82003738, 0x82003734};
 constexpr uint32_t kKickOther[4] = {0x8200375C, 0x82003758, 0x82003754, 0x82003750};
-constexpr uint32_t kSpinRange = 0x8200374C;
-constexpr uint32_t kSpinOffset = 0x82003748;
 
 constexpr uint32_t kHandMatrix = 624;           // world-space item matrix
 constexpr uint32_t kHandPosition = 672;         // its translation
@@ -51,7 +46,7 @@ constexpr uint32_t kInfoEjectModel = 40;
 constexpr uint32_t kRecordOrientation = offsetof(HandEffectRecord, orientation);
 constexpr uint32_t kRecordSpin = offsetof(HandEffectRecord, spin);
 
-float frame_step_float(const uint8_t* base) { return LoadF32(base, kFrameStepFloatB); }
+float frame_step_float(const uint8_t* base) { return LoadF32(base, kFrameStepFloat); }
 int32_t frame_step(const uint8_t* base) { return int32_t(Load32(base, kFrameStep)); }
 
 uint32_t random_u32(PPCContext& ctx, uint8_t* base) {
@@ -61,7 +56,7 @@ uint32_t random_u32(PPCContext& ctx, uint8_t* base) {
 }
 
 float random01(PPCContext& ctx, uint8_t* base) {
-  return float(random_u32(ctx, base)) * LoadF32(base, kRandomScale);
+  return float(random_u32(ctx, base)) * LoadF32(base, kConst36CC);
 }
 
 bool hand_blocks_land_sound(uint8_t* base) {
@@ -87,14 +82,14 @@ TB_GUEST_FUNCTION(HandEffectPieceStep) {
   const uint32_t record = ctx.r3.u32;
   const float dt = frame_step_float(base);
   const float vy = piece.velocity[1];
-  const float vy_next = std::fmaf(-dt, ImageFloat(base, kGravity), vy);
+  const float vy_next = std::fmaf(-dt, ImageFloat(base, kPieceGravity), vy);
   const float rise = float(float(vy + vy_next) * dt);
-  const float y = std::fmaf(rise, ImageFloat(base, kHalf), float(piece.position[1]));
+  const float y = std::fmaf(rise, ImageFloat(base, kImageHalf), float(piece.position[1]));
   piece.position[1] = y;
   if (y < float(piece.floor)) {
     if (Load32(base, kLandSoundWord) == 0 && frame_step(base) > 0 && !hand_blocks_land_sound(base)) {
       CallGuest(ctx, base, slots::PlaySoundEffect,
-                {Load32(base, kAudioEngineWord), kLandSound, kLandSoundWord, Load32(base, kEffectsBankWord),
+                {Load32(base, kAudioEngineRecordWord), kLandSound, kLandSoundWord, Load32(base, kEffectsBankWord),
                  kPieceSourceTag, kLandSoundLine});
     }
     View<HandEffectRecord>(base, record).model = 0;
@@ -121,7 +116,7 @@ TB_GUEST_FUNCTION(HandEffectPieceDraw) {
   CallGuest(ctx, base, slots::ModelRecordInit, {model, header, 0});
   Store32(base, model + 12, mats);
   CallGuest(ctx, base, slots::Matrix3To4x4, {record + kRecordOrientation, local});
-  ctx.f1.f64 = ImageFloat(base, kPieceScale);
+  ctx.f1.f64 = ImageFloat(base, kConst3760);
   CallGuest(ctx, base, slots::MatrixScale3x3, {0, local});
   CallGuest(ctx, base, slots::MatrixSetTranslation, {record + uint32_t(offsetof(HandEffectRecord, position)), local});
   const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
@@ -149,7 +144,7 @@ TB_GUEST_FUNCTION(HandEffectDraw) {
   if (node0 == 0) {
     CallGuest(ctx, base, slots::MatrixCopy, {block + kHandMatrix, start});
   } else {
-    const float scale = ImageFloat(base, kPieceScale);
+    const float scale = ImageFloat(base, kConst3760);
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base, offset + 4 * i, LoadF32(base, node0 + 4 * i) * scale);
     CallGuest(ctx, base, slots::MatrixTranslation, {offset, start});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {block + kHandMatrix, start});
@@ -172,7 +167,7 @@ TB_GUEST_FUNCTION(HandEffectDraw) {
   CallGuest(ctx, base, slots::MatrixRotateVector, {block + kHandMatrix, velocity});
   for (uint32_t i = 0; i < 3; ++i) {
     const float r = random01(ctx, base);
-    StoreF32(base, angles + 4 * i, std::fmaf(r, ImageFloat(base, kSpinRange), -ImageFloat(base, kSpinOffset)));
+    StoreF32(base, angles + 4 * i, std::fmaf(r, ImageFloat(base, kConst374C), -ImageFloat(base, kConst3748)));
   }
   CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, rotation});
   CallGuest(ctx, base, slots::Matrix4x4To3, {rotation, record + kRecordSpin});
@@ -182,18 +177,18 @@ TB_GUEST_FUNCTION(HandEffectDraw) {
   const uint32_t divisor = (((u >> 24) * 30303u) >> 10) + 30303u;
   const uint32_t m = random_u32(ctx, base) % divisor;
   const float tau = float(m) * ImageFloat(base, kSubTickScale);
-  const float g = ImageFloat(base, kGravity);
+  const float g = ImageFloat(base, kPieceGravity);
   float v[3] = {LoadF32(base, velocity), LoadF32(base, velocity + 4), LoadF32(base, velocity + 8)};
   const float vy_next = std::fmaf(-tau, g, v[1]);
   StoreF32(base, velocity + 4, vy_next);
   piece.position[0] = std::fmaf(v[0], tau, float(piece.position[0]));
   piece.position[2] = std::fmaf(v[2], tau, float(piece.position[2]));
   piece.position[1] =
-      std::fmaf(float(tau * float(vy_next + v[1])), ImageFloat(base, kHalf), float(piece.position[1]));
+      std::fmaf(float(tau * float(vy_next + v[1])), ImageFloat(base, kImageHalf), float(piece.position[1]));
   v[1] = vy_next;
 
   if (frame_step(base) > 0) {
-    const float step = LoadF32(base, kFrameStepFloatB);
+    const float step = LoadF32(base, kFrameStepFloat);
     for (uint32_t i = 0; i < 3; ++i) {
       const float moved = LoadF32(base, block + kHandPosition + 4 * i) - LoadF32(base, block + kHandPreviousPosition + 4 * i);
       StoreF32(base, velocity + 4 * i, moved / step + v[i]);

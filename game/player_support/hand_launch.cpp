@@ -23,31 +23,16 @@
 #include "player_hands/hand_block.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace tb {
 namespace {
 
 // Game words and image constants.
-constexpr uint32_t kAudioEngineWord = 0x83064DE0;
-constexpr uint32_t kLaunchSourceText = 0x820036A8;
-constexpr uint32_t kFixedMessageVector = 0x82062E20;
-constexpr uint32_t kGridScale = 0x82000B88;
-constexpr uint32_t kGridRound = 0x82000A84;
-constexpr uint32_t kGridStep = 0x8200368C;
-constexpr uint32_t kLift = 0x82000ADC;
-constexpr uint32_t kThrowSpeed = 0x820037D0;   // also the timed object's
-constexpr uint32_t kCarriedThrowSpeed = 0x820037D8;
 constexpr uint32_t kSpinSpeed = 0x820037D4;
-constexpr uint32_t kLaunchSpeed = 0x820037DC;
 constexpr uint32_t kAltFireSpeed = 0x820037E0;
-constexpr uint32_t kFireEffectSpeed = 0x820036D8;
-constexpr uint32_t kMotionWordA = 0x820036C0;
-constexpr uint32_t kMotionWordB = 0x820036BC;
-constexpr uint32_t kTiltX = 0x820036D0;
-constexpr uint32_t kTiltZ = 0x820036D4;
-constexpr uint32_t kSpinTurn = 0x820036C4;
-constexpr uint32_t kSpinScale = 0x820036CC;
 constexpr uint32_t kSpinBase = 0x820036C8;
 
 // Hand block fields past the typed view.
@@ -123,10 +108,10 @@ void aimed_direction(PPCContext& ctx, uint8_t* base, const LaunchFrame& f, uint3
 
 // The player's own motion of this step, added so the object leaves with it.
 void add_player_motion(PPCContext& ctx, uint8_t* base, uint32_t velocity) {
-  if (static_cast<int32_t>(Load32(base, frame::kFrameStep)) <= 0) return;
+  if (static_cast<int32_t>(Load32(base, tb::kFrameStep)) <= 0) return;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   const uint32_t reference = CallGuest(ctx, base, slots::CurrentPlayerSubRecord1328, {});
-  const float k = image(base, kConstAD8) / LoadF32(base, frame::kFrameStepFloat);
+  const float k = image(base, kConstAD8) / LoadF32(base, tb::kFrameStepFloat);
   const Vec b = load_vec(base, body + 12), r = load_vec(base, reference);
   Vec v = load_vec(base, velocity);
   v.x = v.x + (b.x - r.x) * k;
@@ -139,15 +124,15 @@ void grid_velocity(PPCContext& ctx, uint8_t* base, uint32_t velocity) {
   if (!network_play(ctx, base)) return;
   for (uint32_t i = 0; i < 3; ++i) {
     const float c = LoadF32(base, velocity + 4 * i);
-    CallWithFloats(ctx, base, slots::FloatToIntTruncate, {}, {c * image(base, kGridScale) + image(base, kGridRound)});
-    StoreF32(base, velocity + 4 * i, FloatResult(ctx) * image(base, kGridStep));
+    CallWithFloats(ctx, base, slots::FloatToIntTruncate, {}, {c * image(base, kConstB88) + image(base, kImageHalf)});
+    StoreF32(base, velocity + 4 * i, FloatResult(ctx) * image(base, kConst368C));
   }
 }
 
 // (d.x k, d.y k + lift, d.z k), or without the lift.
 void scaled_velocity(uint8_t* base, const LaunchFrame& f, float k, bool lift) {
   const Vec d = load_vec(base, f.direction());
-  store_vec(base, f.velocity(), {d.x * k, lift ? d.y * k + image(base, kLift) : d.y * k, d.z * k});
+  store_vec(base, f.velocity(), {d.x * k, lift ? d.y * k + image(base, kConstADC) : d.y * k, d.z * k});
 }
 
 // The hand matrix without its translation.
@@ -171,7 +156,7 @@ bool placed(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t start, uin
 
 uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t handle, uint32_t line) {
   return CallGuest(ctx, base, slots::PlaySoundEffect,
-                   {Load32(base, kAudioEngineWord), sound, handle, Load32(base, kEffectsBankWord), kLaunchSourceText,
+                   {Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord), kConst36A8,
                     line});
 }
 
@@ -217,7 +202,7 @@ void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
     store_vec(base, f.start(), load_vec(base, body + 12));
   }
   CallGuest(ctx, base, slots::HandFireEffectLeaf, {});
-  store_vec(base, f.motion_velocity(), load_vec(base, kFixedMessageVector));
+  store_vec(base, f.motion_velocity(), load_vec(base, kConst62E20));
 }
 
 }  // namespace
@@ -237,12 +222,12 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
     alt_fire_aim(ctx, base, f);
   } else {
     aimed_direction(ctx, base, f, hand);
-    const float k = image(base, kFireEffectSpeed);
+    const float k = image(base, kConst36D8);
     const Vec d = load_vec(base, f.direction());
     const Vec u{d.x * k, d.y * k, d.z * k};
     store_vec(base, f.motion_velocity(), u);
     store_vec(base, f.start(), load_vec(base, block + kHandFlashPoint));
-    const float g = LoadF32(base, frame::kFrameStepFloat);
+    const float g = LoadF32(base, tb::kFrameStepFloat);
     store_vec(base, f.velocity(), {u.x * g, u.y * g, u.z * g});
     add_player_motion(ctx, base, f.velocity());
     grid_velocity(ctx, base, f.velocity());
@@ -288,7 +273,7 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
   LaunchFrame f(ctx);
   CallGuest(ctx, base, slots::RandomVectorInRange, {f.scratch(), f.second()});
   aimed_direction(ctx, base, f, hand);
-  scaled_velocity(base, f, image(base, kThrowSpeed), true);
+  scaled_velocity(base, f, image(base, kHandThrowSpeed), true);
   add_player_motion(ctx, base, f.velocity());
   grid_velocity(ctx, base, f.velocity());
   hand_rotation(ctx, base, block, f.orientation());
@@ -303,8 +288,8 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
   claim_for_player(ctx, base, object);
   store_vec(base, f.start(), load_vec(base, block + kHandPoint));
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
-    thrown_motion(base, object, kMotionWordA);
-    StoreF32(base, Load32(base, object + kObjectMotion) + kMotionFloat148, image(base, kMotionWordB));
+    thrown_motion(base, object, kConst36C0);
+    StoreF32(base, Load32(base, object + kObjectMotion) + kMotionFloat148, image(base, kConst36BC));
     positioned_sound_4(ctx, base, object, 1849);
   }
   if (network_play(ctx, base)) {
@@ -324,8 +309,8 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   add_player_motion(ctx, base, f.velocity());
   grid_velocity(ctx, base, f.velocity());
   hand_rotation(ctx, base, block, f.orientation());
-  CallWithFloats(ctx, base, slots::MatrixRotationX, {0, f.spare()}, {image(base, kTiltX)});
-  CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, f.spare2()}, {image(base, kTiltZ)});
+  CallWithFloats(ctx, base, slots::MatrixRotationX, {0, f.spare()}, {image(base, kHalfTurn)});
+  CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, f.spare2()}, {image(base, kThreeQuarterTurn)});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare2(), f.spare()});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
 
@@ -333,7 +318,7 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
   const uint32_t r = (second & 0x7FFFFFFFu) * 2u + (first & 1u);
   const float angle =
-      image(base, kSpinTurn) / (static_cast<float>(r) * image(base, kSpinScale) + image(base, kSpinBase));
+      image(base, kFullTurnDegrees) / (static_cast<float>(r) * image(base, kConst36CC) + image(base, kSpinBase));
   const Vec axis = load_vec(base, f.orientation() + 16);
   CallWithFloats(ctx, base, slots::ObjectGeometryLeaf, {f.second()}, {angle, axis.x, axis.y, axis.z});
 
@@ -342,7 +327,7 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   claim_for_player(ctx, base, object);
   store_vec(base, f.start(), load_vec(base, block + kHandPoint));
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
-    thrown_motion(base, object, kGridStep);
+    thrown_motion(base, object, kConst368C);
     Store32(base, object + kObjectState, Load32(base, object + kObjectState) | kSpinningBit);
   }
   CallGuest(ctx, base, slots::ObjectSoundUpdate, {object});
@@ -405,7 +390,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
   const uint32_t block = hand_block(base, hand);
   const int32_t item = View<hands::HandBlock>(base, block).item;
   LaunchFrame f(ctx);
-  const float speed = image(base, item == kCarriedItem ? kCarriedThrowSpeed : kThrowSpeed);
+  const float speed = image(base, item == kCarriedItem ? kConst37D8 : kHandThrowSpeed);
   CallGuest(ctx, base, slots::RandomVectorInRange, {f.scratch(), f.second()});
   aimed_direction(ctx, base, f, hand);
   scaled_velocity(base, f, speed, true);
@@ -427,7 +412,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
   Store16(base, object + kObjectTimer, count);
   claim_for_player(ctx, base, object);
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
-    thrown_motion(base, object, kGridStep);
+    thrown_motion(base, object, kConst368C);
     positioned_sound_4(ctx, base, object, 2218);
   }
   if (network_play(ctx, base)) {
@@ -448,7 +433,7 @@ TB_GUEST_FUNCTION(HandLaunchObject) {
   const uint32_t block = hand_block(base, hand);
   LaunchFrame f(ctx);
   aimed_direction(ctx, base, f, hand);
-  scaled_velocity(base, f, image(base, kLaunchSpeed), false);
+  scaled_velocity(base, f, image(base, kConst37DC), false);
   add_player_motion(ctx, base, f.velocity());
   grid_velocity(ctx, base, f.velocity());
   store_vec(base, f.start(), load_vec(base, block + kHandFlashPoint));
@@ -461,8 +446,8 @@ TB_GUEST_FUNCTION(HandLaunchObject) {
   claim_for_player(ctx, base, object);
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
     const RecordWords m{base, Load32(base, object + kObjectMotion)};
-    m.f(kMotionFloat140, image(base, kMotionWordA));
-    m.f(kMotionFloat148, image(base, kMotionWordB));
+    m.f(kMotionFloat140, image(base, kConst36C0));
+    m.f(kMotionFloat148, image(base, kConst36BC));
     m.u(kMotionWord188, kMotionWord188Value);
   }
   if (network_play(ctx, base)) {

@@ -11,26 +11,21 @@
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "active_objects/active_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace tb {
 namespace {
 
-constexpr uint32_t kAudioEngine = 0x83064DE0;
-constexpr uint32_t kEffects = 0x83064DE8;
-constexpr uint32_t kMessageWord = 0x830884C8;
 
 constexpr uint32_t kBundleAmmoType = 0x82420C64;  // +28 of the bundle's item record
 constexpr uint32_t kBundleClipSize = 0x82420C68;  // +32, s16
 
-constexpr uint32_t kLandSound = 0x82F1E8C0;
 constexpr uint32_t kEffectWords = 0x82F1E8B0;  // four words
-constexpr uint32_t kMatrixWordA = 0x82F1F0EC;
-constexpr uint32_t kMatrixWordB = 0x82F1F0F0;
 constexpr uint32_t kModelsLoaded = 0x82F1F0F4;  // byte
 constexpr uint32_t kModelPairs = 0x824204AC;    // {entry, second word} until an entry of 0
-constexpr uint32_t kModelFileFormat = 0x8200367C;
 constexpr int32_t kLastItemCode = 88;
 
 constexpr uint32_t kHandStateRequest = 48, kHandPreviousItem = 16, kHandNextItem = 68, kHandWait = 76;
@@ -72,7 +67,7 @@ TB_GUEST_FUNCTION(HeldItemAction46) {
   if (CallGuest(ctx, base, slots::InventoryLeafB, {}) != 0) {
     show_text(ctx, base, 39128);
     Store32(base, CurrentPlayerAddress(base) + 4376, 1);
-    CallGuest(ctx, base, slots::PlaySoundEffect, {Load32(base, kAudioEngine), 245, 0, Load32(base, kEffects), 0, 6173});
+    CallGuest(ctx, base, slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), 245, 0, Load32(base, kEffectsBankWord), 0, 6173});
     request(base, player, 0, 61);
     request(base, player, 1, 0);
   } else {
@@ -83,9 +78,9 @@ TB_GUEST_FUNCTION(HeldItemAction46) {
 }
 
 TB_GUEST_FUNCTION(HeldItemStageSetupA) {
-  Store32(base, kLandSound, 0);
+  Store32(base, kLandSoundWord, 0);
   for (uint32_t i = 0; i < 4; ++i) Store32(base, kEffectWords + 4 * i, 0);
-  Store32(base, kMatrixWordA, 0);
+  Store32(base, kHandPosePending, 0);
   Store32(base, kMatrixWordB, 0);
   if (Load8(base, kModelsLoaded) != 0) return;
   Store8(base, kModelsLoaded, 1);
@@ -93,7 +88,7 @@ TB_GUEST_FUNCTION(HeldItemStageSetupA) {
     const uint32_t entry = Load32(base, pair);
     if (entry == 0) break;
     CallGuest(ctx, base, slots::LoadCharacterModelFiles,
-              {entry, Load32(base, pair + 4), kModelFileFormat, Load32(base, entry + 8), Load32(base, entry)});
+              {entry, Load32(base, pair + 4), kConst367C, Load32(base, entry + 8), Load32(base, entry)});
   }
   for (int32_t code = 0; code <= kLastItemCode; ++code)
     CallGuest(ctx, base, slots::LoadItemModel, {static_cast<uint32_t>(code)});

@@ -22,6 +22,8 @@
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace tb {
@@ -50,21 +52,17 @@ constexpr uint32_t kFlagMirror = 0x400, kFlagShown = 0x800, kFlagNeverShown = 0x
 constexpr uint32_t kModelA = 0x82ED6460;
 constexpr uint32_t kModelB = 0x82ED654C;
 
-constexpr uint32_t kRandomScale = 0x820036CC;
 constexpr uint32_t kSideShiftRate = 0x82003848;
-constexpr uint32_t kSideShiftMax0 = 0x82000BF4;
 constexpr uint32_t kSideShiftMin1 = 0x820037B8;
-constexpr uint32_t kSmoothKeep = 0x820037C8;
 constexpr uint32_t kSmoothScale = 0x820037C4;
-constexpr uint32_t kHalf = 0x82000A84;
 
-float frame_step_float(const uint8_t* base) { return LoadF32(base, kFrameStepFloatB); }
+float frame_step_float(const uint8_t* base) { return LoadF32(base, kFrameStepFloat); }
 float k(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
 
 float random01(PPCContext& ctx, uint8_t* base) {
   const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
   const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
-  return float((first & 1u) + 2u * second) * k(base, kRandomScale);
+  return float((first & 1u) + 2u * second) * k(base, kConst36CC);
 }
 
 int32_t drawn_code(const RecordWords& block) {
@@ -146,7 +144,7 @@ void HeldItemDrawer::SideShift() {
     if (other_shown) {
       v = v + step;
       block_.f(kSideShift, v);
-      if (v > k(base_, kSideShiftMax0)) block_.f(kSideShift, k(base_, kSideShiftMax0));
+      if (v > k(base_, kImageTwo)) block_.f(kSideShift, k(base_, kImageTwo));
     } else {
       v = v - step;
       block_.f(kSideShift, v);
@@ -181,7 +179,7 @@ void HeldItemDrawer::Smooth() {
   targets[1] = targets[1] + block_.f(kLookOffset);
   targets[0] = targets[0] + block_.f(kSideShift);
   const int32_t ticks = int32_t(Load32(base_, kFrameStep));
-  const float keep = k(base_, kSmoothKeep);
+  const float keep = k(base_, kConst37C8);
   for (int32_t n = 0; n < ticks; ++n) {
     for (uint32_t c = 0; c < 9; ++c) {
       const uint32_t at = kAccumulators + 4 * c;
@@ -232,7 +230,7 @@ void HeldItemDrawer::Shake() {
 }
 
 void HeldItemDrawer::ScreenFollow() {
-  const float h = k(base_, kHalf);
+  const float h = k(base_, kImageHalf);
   const float left = current_float(slots::CurrentPlayerFloat4432);
   const float width = current_float(slots::CurrentPlayerFloat4424);
   const float dx = std::fmaf(-width, h, player_.f(kScreenPointX) - left);

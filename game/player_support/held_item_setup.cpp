@@ -12,30 +12,19 @@
 #include "player_control/player_record.h"
 #include "player_support/hand_items.h"
 #include "player_support/player_support.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace tb {
 namespace {
 
 // Image floats of the template and the rings.
-constexpr uint32_t kHalfTurnSign = 0x820019B4;  // a2, also the z of ring A and the mirror of C.x
 constexpr uint32_t kTemplate256 = 0x82003874;
 constexpr uint32_t kTemplate264 = 0x82003870;
-constexpr uint32_t kTemplate472 = 0x8200371C;
-constexpr uint32_t kAimWords4272 = 0x820036F0;
-constexpr uint32_t kAimWord4300 = 0x8200386C;
 constexpr uint32_t kFactor4412 = 0x82420C7C;
 constexpr uint32_t kFactor4416 = 0x824216FC;
-constexpr uint32_t kRandomScale = 0x820036CC;   // k1
-constexpr uint32_t kRandomOffset = 0x82000A84;  // k0
 constexpr uint32_t kRingA_X = 0x820037B4;       // c1
-constexpr uint32_t kRingSide = 0x8200368C;      // c2
-constexpr uint32_t kRingC_XScale = 0x82003258;  // c3
-constexpr uint32_t kRingC_XBase = 0x82003260;   // c4
-constexpr uint32_t kRingC_YBase = 0x82000BF4;   // c5
-constexpr uint32_t kRingC_ZScale = 0x82003734;  // c6
 // Sizes of the two work buffers.
-constexpr uint32_t kWorkBufferSize = 0x8242049C;
 constexpr uint32_t kSecondBufferSize = 0x824204A0;
 constexpr uint32_t kGamePool = 1;
 
@@ -86,7 +75,7 @@ void build_template(HandTemplate& t) {
   t.Floats(132, 192, kConstA80);
   for (uint32_t offset : {132u, 152u, 172u, 192u}) t.Floats(offset, offset, kConstAD8);
   t.Floats(200, 216, kConstA80);
-  t.Floats(220, 220, kHalfTurnSign);
+  t.Floats(220, 220, kImageMinusOne);
   t.Floats(224, 224, kConstA80);
   t.Floats(228, 228, kConstAD8);
   t.Floats(232, 252, kConstA80);
@@ -94,12 +83,12 @@ void build_template(HandTemplate& t) {
   t.Floats(260, 260, kConstA80);
   t.Floats(264, 264, kTemplate264);
   t.Floats(268, 412, kConstA80);
-  for (uint32_t offset : {328u, 340u, 352u, 364u}) t.Floats(offset, offset, kHalfTurnSign);  // ring A's z
+  for (uint32_t offset : {328u, 340u, 352u, 364u}) t.Floats(offset, offset, kImageMinusOne);  // ring A's z
   for (uint32_t offset : {372u, 384u, 396u, 408u}) t.Floats(offset, offset, kConstAD8);     // ring B's y
   t.Floats(420, 420, kConstA80);
   t.Floats(424, 428, kConstAD8);
   t.Floats(436, 468, kConstA80);
-  t.Floats(472, 472, kTemplate472);
+  t.Floats(472, 472, kConst371C);
   t.Byte(492, 255);
   t.Floats(496, 544, kConstA80);
 }
@@ -120,21 +109,21 @@ TB_GUEST_FUNCTION(HandRandomSlotRefill) {
   HandRings& rings = View<HandRings>(base, rings_address);
   const uint32_t s = uint32_t(((rings.index + 1) % 4 + 4) % 4);
   rings.index = int32_t(s);
-  const float k1 = ImageFloat(base, kRandomScale), k0 = ImageFloat(base, kRandomOffset);
-  const float c1 = ImageFloat(base, kRingA_X), c2 = ImageFloat(base, kRingSide);
+  const float k1 = ImageFloat(base, kConst36CC), k0 = ImageFloat(base, kImageHalf);
+  const float c1 = ImageFloat(base, kRingA_X), c2 = ImageFloat(base, kConst368C);
   const auto centred = [&] { return std::fma(random_value(ctx, base), k1, -k0); };
   const float ax = centred() * scale * c1;
   const float ay = centred() * scale * c2;
   const float bx = centred() * scale * c2;
   const float bz = centred() * scale * c2;
-  const float cx = std::fma(random_value(ctx, base) * k1, ImageFloat(base, kRingC_XScale), ImageFloat(base, kRingC_XBase));
-  const float cy_base = std::fma(random_value(ctx, base), k1, ImageFloat(base, kRingC_YBase));
-  const float cz = centred() * ImageFloat(base, kRingC_ZScale);
+  const float cx = std::fma(random_value(ctx, base) * k1, ImageFloat(base, kConst3258), ImageFloat(base, kImageOneAndHalf));
+  const float cy_base = std::fma(random_value(ctx, base), k1, ImageFloat(base, kImageTwo));
+  const float cz = centred() * ImageFloat(base, kConst3734);
   HandRings& r = View<HandRings>(base, rings_address);
   const float width = r.width;
   r.a[s][0] = ax;
   r.a[s][1] = ay;
-  r.a[s][2] = ImageFloat(base, kHalfTurnSign);
+  r.a[s][2] = ImageFloat(base, kImageMinusOne);
   r.b[s][0] = bx;
   r.b[s][1] = ImageFloat(base, kConstAD8);
   r.b[s][2] = bz;
@@ -144,7 +133,7 @@ TB_GUEST_FUNCTION(HandRandomSlotRefill) {
   // The side cycles 2, -1, -2, 1; on the negative steps C.x is mirrored.
   const int32_t side = r.side;
   if (side < 0) {
-    r.c[s][0] = float(r.c[s][0]) * ImageFloat(base, kHalfTurnSign);
+    r.c[s][0] = float(r.c[s][0]) * ImageFloat(base, kImageMinusOne);
     r.side = side == -2 ? 1 : -2;
   } else {
     r.side = side == 2 ? -1 : 2;
@@ -188,9 +177,9 @@ TB_GUEST_FUNCTION(HeldItemStageSetupB) {
   pl.aim_word = 0;
   for (uint32_t offset : {4256u, 4260u, 4264u, 4268u, 4276u, 4280u, 4284u, 4288u, 4296u, 4304u})
     Store32(base, player + offset, zero);
-  Store32(base, player + 4272, Load32(base, kAimWords4272));
-  Store32(base, player + 4292, Load32(base, kAimWords4272));
-  Store32(base, player + 4300, Load32(base, kAimWord4300));
+  Store32(base, player + 4272, Load32(base, kConst36F0));
+  Store32(base, player + 4292, Load32(base, kConst36F0));
+  Store32(base, player + 4300, Load32(base, kConst386C));
   Store32(base, player + 4376, 0);
   for (uint32_t offset : {4388u, 4392u, 4396u, 4404u, 4408u}) Store32(base, player + offset, zero);
   Store32(base, player + 4400, 0);

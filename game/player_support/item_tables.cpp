@@ -12,7 +12,6 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kMenuConstant = 0x82003718;
 constexpr int32_t kItemLeavesObject = 25;
 constexpr int32_t kPairedItemA = 15;
 constexpr int32_t kPairedItemB = 16;
@@ -49,7 +48,7 @@ TB_GUEST_FUNCTION(ItemTextAt18) { text_of(ctx, base, entry_arg(base, ctx).screen
 TB_GUEST_FUNCTION(ItemTextAt42) { text_of(ctx, base, entry_arg(base, ctx).entry_text); }
 TB_GUEST_FUNCTION(ItemNameText) { text_of(ctx, base, entry_arg(base, ctx).name_text); }
 
-TB_GUEST_FUNCTION(MenuConstantFloat) { ctx.f1.f64 = LoadF32(base, kMenuConstant); }
+TB_GUEST_FUNCTION(MenuConstantFloat) { ctx.f1.f64 = LoadF32(base, kZoomStepTime); }
 
 TB_GUEST_FUNCTION(GetCurrentPlayerWord4376) { ctx.r3.u64 = Load32(base, CurrentPlayerAddress(base) + 4376); }
 

@@ -18,6 +18,7 @@
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
+#include "active_objects/active_objects.h"
 
 namespace tb {
 namespace {
@@ -188,7 +189,7 @@ TB_GUEST_FUNCTION(CarrierKillCount) {
 
 TB_GUEST_FUNCTION(ShowOnScreenMessage) {
   const uint32_t text = ctx.r3.u32;
-  CallGuest(ctx, base, slots::QueueOnScreenMessage, {text, Load32(base, game_main::kSecondFont)});
+  CallGuest(ctx, base, slots::QueueOnScreenMessage, {text, Load32(base, tb::kMessageWord)});
 }
 
 TB_GUEST_FUNCTION(QueueOnScreenMessage) {

@@ -8,17 +8,14 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "scene/scene.h"
+#include "characters/characters.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
 
-constexpr uint32_t kMotionTable = 0x82423E0C;
 constexpr uint32_t kMotionEntryBytes = 24;
-constexpr uint32_t kModelHeader = 0x82423F78;
-constexpr uint32_t kReferencePose = 0x82C77DD8;
 constexpr uint32_t kChannelWorkArea = 0x8272AD18;
-constexpr uint32_t kModelScale = 0x82003760;
-constexpr uint32_t kCycleFlipRoutine = 0x820AE540;
 
 }  // namespace
 
@@ -39,10 +36,10 @@ TB_GUEST_FUNCTION(AnimRootTravel) {
 
 TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  const float scale = ImageFloat(base, kModelScale), speed = ImageFloat(base, frame::kHalf);
+  const float scale = ImageFloat(base, kConst3760), speed = ImageFloat(base, tb::kImageHalf);
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t model = player + 1728;
-  CallGuest(ctx, base, slots::AnimatedModelInit, {model, kModelHeader, player + 1916});
+  CallGuest(ctx, base, slots::AnimatedModelInit, {model, kStageDefaultsWord, player + 1916});
   CallWithFloats(ctx, base, slots::StoreFloatAt20, {model}, {scale});
   CallWithFloats(ctx, base, slots::AnimRampTimeRate, {model}, {one, zero});
   for (uint32_t m = 0; m < 4; ++m) CallGuest(ctx, base, slots::MatrixIdentity, {player + 2048 + 64 * m});
@@ -78,7 +75,7 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
     StoreF32(base, e + 12, (t * scale) / (end - first));
   }
 
-  CallWithFloats(ctx, base, slots::AnimStart, {model, kReferencePose, 0}, {zero, speed, zero});
+  CallWithFloats(ctx, base, slots::AnimStart, {model, kStandOneHanded, 0}, {zero, speed, zero});
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
   CallGuest(ctx, base, slots::MatrixIdentity, {identity});
   GuestFrame request_frame(ctx, 48);

@@ -8,18 +8,15 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
 
-constexpr uint32_t kRateFactor = 0x820019B0;
 constexpr uint32_t kGainNegative = 0x82003B14;
 constexpr uint32_t kGainPositive = 0x82003B18;
-constexpr uint32_t kRelease = 0x82003724;
 constexpr uint32_t kReversal = 0x820038A0;
-constexpr uint32_t kRampTime = 0x82000A84;
-constexpr uint32_t kZoomStepTime = 0x82003718;
-constexpr uint32_t kDefaultZoom = 0x82003688;
 
 RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
 float viewport_float(PPCContext& ctx, uint8_t* base) {
@@ -45,12 +42,12 @@ float target(PPCContext& ctx, uint8_t* base, float x) {
 void ramp(PPCContext& ctx, uint8_t* base, uint32_t offset, float x, float k, bool scaled) {
   const float zero = ImageFloat(base, kConstA80);
   const float v = viewport_float(ctx, base);
-  const float rate = scaled ? ImageFloat(base, kRateFactor) * (v * k) : ImageFloat(base, kRateFactor) * v;
+  const float rate = scaled ? ImageFloat(base, kConst19B0) * (v * k) : ImageFloat(base, kConst19B0) * v;
   const float t = target(ctx, base, x);
   const RecordWords p = current(base);
   const float s = p.f(offset);
-  const float step = LoadF32(base, frame::kFrameStepFloat) * rate;
-  const float release = ImageFloat(base, kRelease), reversal = ImageFloat(base, kReversal);
+  const float step = LoadF32(base, tb::kFrameStepFloat) * rate;
+  const float release = ImageFloat(base, kConst3724), reversal = ImageFloat(base, kReversal);
   if (x > zero) {
     const float next = std::fmaf(-step, s > zero ? release : reversal, s);
     p.f(offset, next);
@@ -97,7 +94,7 @@ TB_GUEST_FUNCTION(StartZoomRamp) {
   if (z == (running ? pl.field_ramp_to : pl.field_ramp_value)) return;
   const float now = pl.field_ramp_value;
   const float d = now > z ? now - z : z - now;
-  start_ramp(base, p, ImageFloat(base, kRampTime) * d, z);
+  start_ramp(base, p, ImageFloat(base, kImageHalf) * d, z);
 }
 
 TB_GUEST_FUNCTION(PlayerActionHelperC) {
@@ -106,7 +103,7 @@ TB_GUEST_FUNCTION(PlayerActionHelperC) {
   const RecordWords p = current(base);
   auto& pl = View<PlayerRecord>(base, p.address);
   const float span = ImageFloat(base, kZoomStepTime) * (z - pl.field_ramp_value);
-  float d = span / (z - ImageFloat(base, kDefaultZoom));
+  float d = span / (z - ImageFloat(base, kConst3688));
   if (d < 0) d = -d;
   start_ramp(base, p, d, z);
 }

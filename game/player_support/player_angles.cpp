@@ -12,24 +12,14 @@
 #include "player_support/player_support.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/player_control.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
 
-constexpr uint32_t kZero = 0x82000A80;
-constexpr uint32_t kOne = 0x82000AD8;
-constexpr uint32_t kPitchWrapLow = 0x82003B08;
-constexpr uint32_t kPitchWrapHigh = 0x82003788;
-constexpr uint32_t kFullTurnDegrees = 0x820036C4;
-constexpr uint32_t kPitchHighest = 0x820030A0;
-constexpr uint32_t kPitchLowest = 0x82003B20;
-constexpr uint32_t kDegreesToRadians = 0x8200369C;
-constexpr uint32_t kFullTurnRadians = 0x820019BC;
 constexpr uint32_t kAheadScale = 0x82000B8C;
 
-constexpr uint32_t kPathPoints = 0x82F1F934;
-constexpr uint32_t kAltControlHeading = 0x82F1F900;
-constexpr uint32_t kAltControlMountPoint = 0x82F1F19C;
 
 constexpr uint32_t kPathRecordSize = 32;
 constexpr uint8_t kPathBreak = 0x01, kPathFacingOffset = 0x02, kPathBlend = 0x04;
@@ -76,13 +66,13 @@ TB_GUEST_FUNCTION(PlayerAngleStep) {
   // A pitch that is not a number, or a turn that cannot move it, would never
   // leave these loops.
   if (std::isfinite(pl.pitch) && full > 0.0f) {
-    while (pl.pitch < k(base, kPitchWrapLow)) pl.pitch = plr.pitch + full;
-    while (pl.pitch >= k(base, kPitchWrapHigh)) pl.pitch = plr.pitch - full;
+    while (pl.pitch < k(base, kConst3B08)) pl.pitch = plr.pitch + full;
+    while (pl.pitch >= k(base, kConst3788)) pl.pitch = plr.pitch - full;
   }
-  if (pl.pitch > k(base, kPitchHighest)) {
-    pl.pitch = k(base, kPitchHighest);
-  } else if (pl.pitch < k(base, kPitchLowest)) {
-    pl.pitch = k(base, kPitchLowest);
+  if (pl.pitch > k(base, kConst30A0)) {
+    pl.pitch = k(base, kConst30A0);
+  } else if (pl.pitch < k(base, kConst3B20)) {
+    pl.pitch = k(base, kConst3B20);
   }
   const float to_radians = k(base, kDegreesToRadians);
   const float a = to_radians * pl.yaw;
@@ -90,12 +80,12 @@ TB_GUEST_FUNCTION(PlayerAngleStep) {
   p.f(608, std::sin(a));
   const float pitch = pl.pitch;
   plr.tilt_input = pitch;
-  if (pitch < k(base, kZero)) plr.tilt_input = pitch + full;
+  if (pitch < k(base, kConstA80)) plr.tilt_input = pitch + full;
   const float b = to_radians * plr.tilt_input;
   p.f(624, std::cos(b));
   p.f(628, std::sin(b));
   pl.facing_x = -p.f(608);
-  p.f(1476, k(base, kZero));
+  p.f(1476, k(base, kConstA80));
   pl.facing_z = p.f(604);
 }
 
@@ -133,8 +123,8 @@ TB_GUEST_FUNCTION(PlayerPathPoint) {
   const bool a = (Load8(base, e + 4) & kPathBlend) != 0;
   const bool b = (Load8(base, e + kPathRecordSize + 4) & kPathBlend) != 0;
   float w;
-  if (!a) w = b ? k(base, kOne) - t : k(base, kOne);
-  else w = b ? k(base, kZero) : t;
+  if (!a) w = b ? k(base, kConstAD8) - t : k(base, kConstAD8);
+  else w = b ? k(base, kConstA80) : t;
   const float scale = k(base, kAheadScale);
   for (uint32_t i = 0; i < 3; ++i) {
     const float along = p.f(1512 + 4 * i) * w;
@@ -146,14 +136,14 @@ TB_GUEST_FUNCTION(AltControlMountPoint) {
   if (Load32(base, kAltControlRecord) == 0) return;
   GuestFrame frame(ctx, 64, 2);
   const uint32_t m = frame.locals();
-  ctx.f1.f64 = k(base, kFullTurnRadians) - LoadF32(base, kAltControlHeading);
+  ctx.f1.f64 = k(base, kFullTurnRadians) - LoadF32(base, kAltAimSmoothed);
   CallGuest(ctx, base, slots::MatrixRotationY, {0, m});
   const uint32_t mount = node_offset(base, 2);
-  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, kAltControlMountPoint + 4 * i, LoadF32(base, mount + 4 * i));
-  CallGuest(ctx, base, slots::MatrixRotateVector, {m, kAltControlMountPoint});
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, kAltSeatOffset + 4 * i, LoadF32(base, mount + 4 * i));
+  CallGuest(ctx, base, slots::MatrixRotateVector, {m, kAltSeatOffset});
   const uint32_t root = node_offset(base, 1);
   for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t a = kAltControlMountPoint + 4 * i;
+    const uint32_t a = kAltSeatOffset + 4 * i;
     StoreF32(base, a, LoadF32(base, a) + LoadF32(base, root + 4 * i));
   }
 }
@@ -161,10 +151,10 @@ TB_GUEST_FUNCTION(AltControlMountPoint) {
 TB_GUEST_FUNCTION(AltControlAimDirection) {
   const uint32_t v = ctx.r3.u32;
   const float full = k(base, kFullTurnRadians);
-  float a = LoadF32(base, kAltControlTurn) + LoadF32(base, kAltControlHeading);
+  float a = LoadF32(base, kAltHeading) + LoadF32(base, kAltAimSmoothed);
   if (a >= full) a = a - full;
   if (a < 0.0f) a = a + full;
-  const float pitch = LoadF32(base, kAltControlPitch);
+  const float pitch = LoadF32(base, kAltViewLevel);
   const float cp = std::cos(pitch);
   StoreF32(base, v, -(cp * std::sin(a)));
   StoreF32(base, v + 4, std::sin(pitch));
@@ -179,7 +169,7 @@ TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
   GuestFrame frame(ctx, 16, 10);
   const uint32_t w = frame.locals();
   Store32(base, w, pl.floor_triangle);
-  const float zero = k(base, kZero), one = k(base, kOne);
+  const float zero = k(base, kConstA80), one = k(base, kConstAD8);
   ctx.r8.u64 = 0;
   SetStackArgument(base, ctx, 10, 0);
   const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest, {w, pass, out_cell},

@@ -20,16 +20,13 @@
 #include "render_text/render_text.h"
 #include "stage_objects/stage_objects.h"
 #include "consolelib/crt.h"
+#include "active_objects/active_objects.h"
+#include "player_control/player_control.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace tb {
 namespace {
-
-// Text settings of every HUD line: the font word, the second text word and
-// the size (the image's "use the font's own size" value).
-constexpr uint32_t kHudFontWord = 0x830884C8;
-constexpr uint32_t kHudTextWord = 0x83063B10;
-constexpr uint32_t kHudTextSize = 0x820019B4;
 
 constexpr uint32_t kMenuColour = 0x00FF00B0;
 constexpr uint32_t kLineColour = 0xFFFFFFFF;
@@ -37,12 +34,8 @@ constexpr uint32_t kLineShadow = 0x646464FF;
 
 constexpr uint32_t kNumberFormat = 0x8200376C;  // one integer
 constexpr uint32_t kClockFormat = 0x82003774;   // minutes, seconds
-constexpr uint32_t kTicksToMinutes = 0x82003784;
-constexpr uint32_t kTicksToSeconds = 0x820019B0;
 constexpr uint32_t kNameLimitFlagged = 0x82423DF4;  // the top game flag bit set
 constexpr uint32_t kNameLimit = 0x82423DF8;
-constexpr uint32_t kMenuIconX = 0x82000B7C;
-constexpr uint32_t kMenuIconMode = 0x82003788;
 
 constexpr uint32_t kTimeCounterOffset = 96;  // the item-88 clock of a statistics record
 constexpr int32_t kClockItem = 88;
@@ -139,8 +132,8 @@ int32_t measured_width(PPCContext& ctx, uint8_t* base, uint32_t text) {
   const uint32_t handle = frame.locals(), width = handle + 4, height = handle + 8;
   Store32(base, width, 0);
   Store32(base, height, 0);
-  ctx.f1.f64 = ImageFloat(base, kHudTextSize);
-  CallGuest(ctx, base, slots::TextCreateSized, {handle, Load32(base, kHudFontWord), text, width, height});
+  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
+  CallGuest(ctx, base, slots::TextCreateSized, {handle, Load32(base, kMessageWord), text, width, height});
   CallGuest(ctx, base, slots::ObjectRelease, {handle});
   return static_cast<int32_t>(Load32(base, width));
 }
@@ -149,8 +142,8 @@ void clock_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y) {
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const float ticks = static_cast<float>(static_cast<int32_t>(
       Load32(base, kPlayerStatsRecords + kPlayerStatsRecordSize * index + kTimeCounterOffset)));
-  const int32_t minutes = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kTicksToMinutes)));
-  const int32_t seconds = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kTicksToSeconds)));
+  const int32_t minutes = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kConst3784)));
+  const int32_t seconds = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kConst19B0)));
   GuestFrame frame(ctx, kClockBuffer);
   const uint32_t buffer = frame.locals();
   CallGuest(ctx, base, slots::CrtSnprintf,
@@ -191,10 +184,10 @@ TB_GUEST_FUNCTION(HudTextLine) {
   const uint32_t hmode = ctx.r5.u32, vmode = ctx.r7.u32, style = ctx.r8.u32;
   GuestFrame frame(ctx, 16, 12);
   const uint32_t height = frame.locals(), width = height + 4, x_word = height + 8, y_word = height + 12;
-  const uint32_t font = Load32(base, kHudFontWord), word = Load32(base, kHudTextWord);
+  const uint32_t font = Load32(base, kMessageWord), word = Load32(base, kReadoutTextWord);
   Store32(base, height, 0);
   Store32(base, width, 0);
-  ctx.f1.f64 = ImageFloat(base, kHudTextSize);
+  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
   CallGuest(ctx, base, slots::MeasureText, {height, width, text, font, word, 0});
   Store32(base, x_word, static_cast<uint32_t>(anchored(x, hmode, static_cast<int32_t>(Load32(base, width)))));
   Store32(base, y_word, static_cast<uint32_t>(anchored(y, vmode, static_cast<int32_t>(Load32(base, height)))));
@@ -235,7 +228,7 @@ TB_GUEST_FUNCTION(HudIconDraw) {
   const float half_w = static_cast<float>(w) * k, half_h = static_cast<float>(h) * k;
   float dx = half_w - static_cast<float>(w / 2);
   if (mirror) dx = -dx;
-  const float qy = mode < ImageFloat(base, kImageZero) ? (y - (half_h - static_cast<float>(h / 2))) + offset
+  const float qy = mode < ImageFloat(base, kConstA80) ? (y - (half_h - static_cast<float>(h / 2))) + offset
                                                        : y - half_h;
   GuestFrame frame(ctx, 16, 13);
   const uint32_t position = frame.locals(), size = position + 8;
@@ -259,7 +252,7 @@ TB_GUEST_FUNCTION(PlayerHudDraw) {
   const Margins m = side_margins(ctx, base);
   const int32_t text_y = v.y + v.h - kTextLift;
   const float icon_y = static_cast<float>(v.y + v.h - kIconLift);
-  const float icon_mode = ImageFloat(base, kHudTextSize);
+  const float icon_mode = ImageFloat(base, kImageMinusOne);
   int32_t shift = 0;
 
   const hands::HandBlock& hand0 = HandItems(base, 0);
@@ -315,7 +308,7 @@ TB_GUEST_FUNCTION(MenuHudPanelDraw) {
   const uint32_t icon = ammo.icon;
   if (icon != 0) {
     const ViewArea v = view_area(ctx, base);
-    icon_draw(ctx, base, icon, ImageFloat(base, kMenuIconX), ImageFloat(base, kMenuIconMode),
+    icon_draw(ctx, base, icon, ImageFloat(base, kConstB7C), ImageFloat(base, kConst3788),
               static_cast<float>(v.y + v.h - kIconLift), ammo.icon_offset, 0);
   }
   const int32_t iw = icon_width_or_default(base, icon);

@@ -273,7 +273,6 @@ namespace tb {
 // The scrolling text panel: a stage script sets the state to rolling and
 // waits for finished; the counter is the scroll position.
 inline constexpr uint32_t kTextPanelCounter = 0x82F1F8C4;  // s32
-inline constexpr uint32_t kTextPanelState = 0x82F1F8C8;    // s32
 inline constexpr uint32_t kTextPanelList = 0x82F1F8CC;     // first TextPanelEntry, 0 = none
 inline constexpr int32_t kTextPanelRolling = 1;
 inline constexpr int32_t kTextPanelFinished = 2;
@@ -286,6 +285,15 @@ struct TextPanelEntry {
   } column[2];
 };
 static_assert(sizeof(TextPanelEntry) == 12);
+inline constexpr uint32_t kZoomStepTime = 0x82003718;
+inline constexpr uint32_t kShotAspectScale = 0x82003728;
+inline constexpr uint32_t kPieceGravity = 0x82003744;
+inline constexpr uint32_t kHandThrowSpeed = 0x820037D0;  // also the timed object's
+inline constexpr uint32_t kCycleFlipRoutine = 0x820AE540;
+inline constexpr uint32_t kMotionTable = 0x82423E0C;  // two 24-byte entries
+inline constexpr uint32_t kStageDefaultsWord = 0x82423F78;
+inline constexpr uint32_t kLandSoundWord = 0x82F1E8C0;
+
 }  // namespace tb
 // (item) -> non-zero when the item takes ammo.
 TB_DECLARE_GUEST(ItemAmmoType, 0x820A55E0)

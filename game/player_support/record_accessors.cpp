@@ -9,12 +9,14 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "player_control/player_control.h"
+#include "player_control/player_view.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
 
 constexpr uint32_t kSharedGameWordAddress = 0x824240C0;
-constexpr uint32_t kStageDefaultsWord = 0x82423F78;
 constexpr uint32_t kStageDefaults = 0x82423F60;
 
 RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
@@ -32,7 +34,7 @@ TB_GUEST_FUNCTION(PlayerEyeLevel) {
 }
 TB_GUEST_FUNCTION(GetPlayerBodyObject) { answer(ctx, current(base).u(428)); }
 TB_GUEST_FUNCTION(CurrentPlayerHeadingRadians) {
-  answer_float(ctx, (ImageFloat(base, frame::kFullTurn) - current(base).f(596)) * ImageFloat(base, 0x8200369C));
+  answer_float(ctx, (ImageFloat(base, tb::kFullTurnDegrees) - current(base).f(596)) * ImageFloat(base, 0x8200369C));
 }
 TB_GUEST_FUNCTION(GetCurrentPlayerWord468) { answer(ctx, current(base).u(468)); }
 TB_GUEST_FUNCTION(GetCurrentPlayerWord472) { answer(ctx, current(base).u(472)); }
@@ -69,7 +71,7 @@ TB_GUEST_FUNCTION(SetPlayerPositionEnabled) {
 
 TB_GUEST_FUNCTION(GetCurrentPlayerFloat484) { answer_float(ctx, current(base).f(484)); }
 TB_GUEST_FUNCTION(GetCurrentPlayerFloat488) { answer_float(ctx, current(base).f(488)); }
-TB_GUEST_FUNCTION(GetControlStateWord) { answer(ctx, Load32(base, frame::kViewMode)); }
+TB_GUEST_FUNCTION(GetControlStateWord) { answer(ctx, Load32(base, tb::kViewMode)); }
 TB_GUEST_FUNCTION(SetCurrentPlayerFlag752) { current(base).u(752, 1); }
 TB_GUEST_FUNCTION(ToggleCurrentPlayerByte1764) {
   const uint32_t a = current(base).address + 1764;
@@ -79,11 +81,8 @@ TB_GUEST_FUNCTION(GetStageSettingFloat) { answer_float(ctx, LoadF32(base, frame:
 TB_GUEST_FUNCTION(StageDefaultsInit) { Store32(base, kStageDefaultsWord, kStageDefaults); }
 
 namespace {
-constexpr uint32_t kSharedGameFloat = 0x824240C8;
-constexpr uint32_t kPlayerScale = 0x824240CC;
 constexpr uint32_t kPlayerScaleInverse = 0x824240D0;
 constexpr uint32_t kBodyHidden = 0x20000000;
-constexpr uint32_t kShapeTopLift = 0x82000B88;
 }  // namespace
 
 TB_GUEST_FUNCTION(GetCurrentPlayerFloats4256) {
@@ -104,7 +103,7 @@ TB_GUEST_FUNCTION(ObjectPlayerTestB) {
   if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) return answer(ctx, current(base).u(580));
   answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
 }
-TB_GUEST_FUNCTION(SetSharedGameFloat) { StoreF32(base, kSharedGameFloat, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_FUNCTION(SetSharedGameFloat) { StoreF32(base, kViewScale, static_cast<float>(ctx.f1.f64)); }
 TB_GUEST_FUNCTION(CurrentPlayerGaugeNonNegative) {
   answer(ctx, current(base).f(508) < ImageFloat(base, kConstA80) ? 0 : 1);
 }
@@ -138,7 +137,7 @@ TB_GUEST_FUNCTION(PlayerCollisionShape) {
   const float inner = p.f(420) + p.f(8252);
   const float middle = p.f(396) + inner;
   const float sum = p.f(372) + middle;
-  StoreF32(base, top, ImageFloat(base, kShapeTopLift) + sum);
+  StoreF32(base, top, ImageFloat(base, kConstB88) + sum);
 }
 
 TB_GUEST_FUNCTION(PlayerStageSetupLeaf) {

@@ -18,7 +18,6 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kBlendRate = 0x82424198;  // image float: blend speed outside the menus
 constexpr int32_t kMenuStatePlainTimeA = 5;
 constexpr int32_t kMenuStatePlainTimeB = 12;
 constexpr uint32_t kImpactPointA = 3268;
@@ -43,7 +42,7 @@ TB_GUEST_FUNCTION(ViewAngleBlendStep) {
     const int32_t menu = p.menu_state;
     elapsed = (menu == kMenuStatePlainTimeA || menu == kMenuStatePlainTimeB)
                   ? elapsed + dt
-                  : std::fma(LoadF32(base, kBlendRate), dt, elapsed);
+                  : std::fma(LoadF32(base, kMenuLevel), dt, elapsed);
     if (elapsed > duration) elapsed = duration;
     p.field_ramp_time = elapsed;
     const float from = p.field_ramp_from, to = p.field_ramp_to;

@@ -7,18 +7,12 @@
 #include "player_control/record_words.h"
 #include "player_hands/hand_block.h"
 #include "player_support/player_support.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace {
 
-constexpr uint32_t kBurstSpreadScale = 0x82003264;
-constexpr uint32_t kSpreadScale = 0x820030B0;
-constexpr uint32_t kHalf = 0x82000A84;
-constexpr uint32_t kRandomScale = 0x820036CC;
 constexpr uint32_t kWidthScale = 0x8200372C;
-constexpr uint32_t kAspectScale = 0x82003728;
-constexpr uint32_t kHeightScale = 0x82002EE8;
-constexpr uint32_t kOne = 0x82000AD8;
 constexpr uint32_t kSpreadInBurst = 0x1000;
 
 float float_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
@@ -48,10 +42,10 @@ TB_GUEST_FUNCTION(ShotEffectTransform) {
   float spread = LoadF32(base, items::ItemInfoAddress(base, hand.item) + 48);
   const items::ItemInfo& drawn = items::ItemProperties(base, drawn_item(hand));
   if ((uint32_t(drawn.flags) & kSpreadInBurst) && int32_t(hand.burst) == 1) {
-    spread *= ImageFloat(base, kBurstSpreadScale);
+    spread *= ImageFloat(base, kConst3264);
   }
-  const float g = (ImageFloat(base, kSpreadScale) * spread) / float_call(ctx, base, slots::ViewportFloat8);
-  const float s = ImageFloat(base, kRandomScale), half = ImageFloat(base, kHalf);
+  const float g = (ImageFloat(base, kConst30B0) * spread) / float_call(ctx, base, slots::ViewportFloat8);
+  const float s = ImageFloat(base, kConst36CC), half = ImageFloat(base, kImageHalf);
   const RecordWords p{base, player};
   auto& pl = View<PlayerRecord>(base, p.address);
 
@@ -61,18 +55,18 @@ TB_GUEST_FUNCTION(ShotEffectTransform) {
   const float width = float_call(ctx, base, slots::CurrentPlayerFloat4424);
   const float aspect = float_call(ctx, base, slots::CurrentPlayerFloat4448);
   const float x =
-      (ImageFloat(base, kWidthScale) * ((width * jx) * g)) / (ImageFloat(base, kAspectScale) * aspect) + pl.aim_point[0];
+      (ImageFloat(base, kWidthScale) * ((width * jx) * g)) / (ImageFloat(base, kShotAspectScale) * aspect) + pl.aim_point[0];
 
   const float u3 = random_u32(ctx, base);
   const float u4 = random_u32(ctx, base);
   const float jy = (u3 * s - half) * (u4 * s);
   const float height = float_call(ctx, base, slots::CurrentPlayerFloat4428);
-  const float y = ((height * jy) * g) * ImageFloat(base, kHeightScale) + pl.aim_point[1];
+  const float y = ((height * jy) * g) * ImageFloat(base, kConst2EE8) + pl.aim_point[1];
 
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, origin + 4 * i, 0.0f);
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
   StoreF32(base, point, x);
   StoreF32(base, point + 4, y);
-  CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {point, direction}, {ImageFloat(base, kOne)});
+  CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {point, direction}, {ImageFloat(base, kConstAD8)});
 }

@@ -13,6 +13,7 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
@@ -21,12 +22,7 @@ using life::kSpawnPadCapacity;
 using life::kSpawnPadCount;
 using life::kSpawnPads;
 
-constexpr uint32_t kIdleTimer = 0x820019B4;     // the value of a timer or fade that is not running
 constexpr uint32_t kStartPitch = 0x82003AF0;
-constexpr uint32_t kViewAngleOffset = 0x820036C4;
-constexpr uint32_t kStartSink = 0x82003864;
-constexpr uint32_t kSpawnDistanceStrict = 0x8200371C;
-constexpr uint32_t kSpawnDistanceLoose = 0x82000B80;
 constexpr uint32_t kLastSpawnTried = 8288;  // s32 of the player record
 
 // A start value: a word, or a float copied from the image.
@@ -37,7 +33,7 @@ struct StartValue {
   uint32_t count = 1;  // consecutive fields of 4 bytes with the same value
 };
 
-constexpr uint32_t Z = kConstA80, U = kConstAD8, T = kIdleTimer;
+constexpr uint32_t Z = kConstA80, U = kConstAD8, T = kImageMinusOne;
 constexpr StartValue kStartValues[] = {
     {StartValue::kWord, 128, 0},       {StartValue::kImage, 132, Z, 5}, {StartValue::kImage, 152, U},
     {StartValue::kImage, 156, Z},      {StartValue::kImage, 160, U},    {StartValue::kImage, 164, Z, 4},
@@ -62,7 +58,7 @@ constexpr StartValue kStartValues[] = {
     {StartValue::kImage, 1260, Z, 2},  {StartValue::kImage, 1268, U},   {StartValue::kWord, 1272, 255, 3},
     {StartValue::kImage, 1284, Z},     {StartValue::kImage, 1288, T, 2}, {StartValue::kWord, 1296, 255, 6},
     {StartValue::kImage, 1320, Z, 2},  {StartValue::kWord, 1364, 2},    {StartValue::kWord, 1368, 0},
-    {StartValue::kImage, 4892, Z, 3},  {StartValue::kImage, 8256, kStartSink}, {StartValue::kWord, 8316, 2},
+    {StartValue::kImage, 4892, Z, 3},  {StartValue::kImage, 8256, kConst3864}, {StartValue::kWord, 8316, 2},
     {StartValue::kHalf, 8324, 0xFFFF}, {StartValue::kImage, 8328, Z, 2}, {StartValue::kImage, 8396, Z},
     {StartValue::kWord, 8428, 0, 2},   {StartValue::kImage, 8512, Z, 2}, {StartValue::kByte, 8520, 0},
     {StartValue::kWord, 8524, 8},
@@ -121,7 +117,7 @@ TB_GUEST_FUNCTION(PlayerSpawnSetup) {
       }
     }
   }
-  pl.tilt_input = ImageFloat(base, kStartPitch) + ImageFloat(base, kViewAngleOffset);
+  pl.tilt_input = ImageFloat(base, kStartPitch) + ImageFloat(base, kFullTurnDegrees);
 }
 
 TB_GUEST_FUNCTION(GetSpawnPad) {
@@ -147,7 +143,7 @@ TB_GUEST_FUNCTION(PlayerSpawnPointPick) {
   p.s(kLastSpawnTried, start);
   rex::GetLogger("player")->debug("Spawn choice for player {}: random start {}", me + 1, start);
 
-  const float strict = ImageFloat(base, kSpawnDistanceStrict), loose = ImageFloat(base, kSpawnDistanceLoose);
+  const float strict = ImageFloat(base, kConst371C), loose = ImageFloat(base, kConstB80);
   for (int32_t tries = 0; tries < 2 * count; ++tries) {
     // A stale index from a table that has since shrunk still walks the pads
     // in order.

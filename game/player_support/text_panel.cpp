@@ -6,6 +6,10 @@
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
 #include "player_support/player_support.h"
+#include "ai_commands/view_mission_globals.h"
+#include "player_control/player_control.h"
+#include "render_text/render_text.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace tb {
@@ -14,9 +18,6 @@ namespace {
 constexpr int32_t kRollStage = 54;
 constexpr uint32_t kAchievementsRoll = 0x82F6106C;  // set when the front end started the roll
 constexpr uint32_t kAllButtons = 0xFFFFFFFF;
-constexpr uint32_t kPanelFontWord = 0x830884BC;
-constexpr uint32_t kPanelTextWord = 0x83063B14;
-constexpr uint32_t kPanelTextSize = 0x820019B4;
 constexpr uint16_t kEmptyColumn = 0x5011;
 constexpr int32_t kLineSpacing = 16;
 constexpr int16_t kStartX = 220;
@@ -49,12 +50,12 @@ int32_t viewport16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot&
 
 void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column, int32_t y) {
   const uint32_t text = CallGuest(ctx, base, slots::TextById, {id});
-  const uint32_t font = Load32(base, kPanelFontWord), word = Load32(base, kPanelTextWord);
+  const uint32_t font = Load32(base, kMainFontWord), word = Load32(base, kMessageTextWord);
   GuestFrame frame(ctx, 16, 11);
   const uint32_t height = frame.locals(), width = height + 4, left_word = height + 8, y_word = height + 12;
   Store32(base, height, 0);
   Store32(base, width, 0);
-  ctx.f1.f64 = ImageFloat(base, kPanelTextSize);
+  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
   CallGuest(ctx, base, slots::MeasureText, {height, width, text, font, word, 0});
   const int32_t w = static_cast<int32_t>(Load32(base, width)), h = static_cast<int32_t>(Load32(base, height));
   const int32_t left = column.Left(w);

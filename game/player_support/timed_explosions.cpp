@@ -10,6 +10,10 @@
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
+#include "ai_commands/view_mission_globals.h"
+#include "game_state.h"
+#include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb {
 namespace {
@@ -17,17 +21,11 @@ namespace {
 constexpr uint32_t kExplosionStepCount = 0x82F1F190;  // s32
 constexpr uint32_t kTimedExplosionsOn = 0x82F1F8D0;
 constexpr uint32_t kNextExplosionTime = 0x82F1F45C;   // s32 game ticks
-constexpr uint32_t kExplosionHold = 0x82F1F938;
-constexpr uint32_t kRandomToFraction = 0x820036CC;    // U
-constexpr uint32_t kSideSpread = 0x82000BD8;          // S
-constexpr uint32_t kSideOffset = 0x82003B24;          // O
-constexpr uint32_t kHeightSpread = 0x82000B7C;        // V
-constexpr uint32_t kHeightDrop = 0x82000B80;          // D
 constexpr uint32_t kTimedExplosionKind = 18;
 constexpr uint32_t kExplosionGapTicks = 15;
 
 float Fraction(PPCContext& ctx, uint8_t* base) {
-  return static_cast<float>(life::RandomWord(ctx, base)) * ImageFloat(base, kRandomToFraction);
+  return static_cast<float>(life::RandomWord(ctx, base)) * ImageFloat(base, kConst36CC);
 }
 
 }  // namespace
@@ -39,7 +37,7 @@ TB_GUEST_FUNCTION(PlayerExplosionStep) {
   const int32_t count = static_cast<int32_t>(Load32(base, kExplosionStepCount) + 1);
   Store32(base, kExplosionStepCount, static_cast<uint32_t>(count));
   const int32_t now = static_cast<int32_t>(Load32(base, kGameTime));
-  if (Load32(base, kTimedExplosionsOn) == 0 || Load32(base, kExplosionHold) != 0 ||
+  if (Load32(base, kTimedExplosionsOn) == 0 || Load32(base, kAiLatchWordA) != 0 ||
       !(static_cast<int32_t>(Load32(base, kNextExplosionTime)) < now))
     return;
   const uint32_t body = Load32(base, CurrentPlayerAddress(base) + 428);
@@ -50,7 +48,7 @@ TB_GUEST_FUNCTION(PlayerExplosionStep) {
     return;
   }
   float x = b.x, y = b.y, z = b.z;
-  const float spread = ImageFloat(base, kSideSpread), offset = ImageFloat(base, kSideOffset);
+  const float spread = ImageFloat(base, kConstBD8), offset = ImageFloat(base, kConst3B24);
   switch (count % 4) {
     case 0: x = std::fmaf(Fraction(ctx, base), spread, x) + offset; break;
     case 1: x = x - std::fmaf(Fraction(ctx, base), spread, offset); break;
@@ -58,7 +56,7 @@ TB_GUEST_FUNCTION(PlayerExplosionStep) {
     case 3: z = z - std::fmaf(Fraction(ctx, base), spread, offset); break;
     default: break;  // a count past the top of the word
   }
-  const float lift = std::fmaf(Fraction(ctx, base), ImageFloat(base, kHeightSpread), -ImageFloat(base, kHeightDrop));
+  const float lift = std::fmaf(Fraction(ctx, base), ImageFloat(base, kConstB7C), -ImageFloat(base, kConstB80));
   y = y + lift;
 
   {

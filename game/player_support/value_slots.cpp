@@ -7,13 +7,13 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb {
 namespace {
 
 constexpr int32_t kSlotHoldTicks = 30;
-constexpr uint32_t kMenuProgressScale = 0x82003B10;
-constexpr uint32_t kMenuProgressBase = 0x82003718;
 constexpr uint32_t kStatPlayerValueByte = 106;
 
 RecordWords Current(const uint8_t* base) { return {const_cast<uint8_t*>(base), CurrentPlayerAddress(base)}; }
@@ -23,7 +23,7 @@ RecordWords Current(const uint8_t* base) { return {const_cast<uint8_t*>(base), C
 void SlotStep(const uint8_t* base, uint32_t value_at, int32_t id, float value) {
   const RecordWords p = Current(base);
   const uint32_t id_at = value_at + 4, timer_at = value_at + 8;
-  if (p.s(timer_at) >= 0) p.s(timer_at, p.s(timer_at) - static_cast<int32_t>(Load32(base, frame::kFrameStep)));
+  if (p.s(timer_at) >= 0) p.s(timer_at, p.s(timer_at) - static_cast<int32_t>(Load32(base, tb::kFrameStep)));
   if (id == p.s(id_at)) {
     p.f(value_at, value);
   } else if (p.s(timer_at) < 0) {
@@ -53,11 +53,11 @@ TB_GUEST_FUNCTION(ObjectPlayerLeaf) { SlotStep(base, 584, ctx.r3.s32, static_cas
 TB_GUEST_FUNCTION(MenuPlayerLeaf) {
   const RecordWords p = Current(base);
   auto& pl = View<PlayerRecord>(base, p.address);
-  const float scale = ImageFloat(base, kMenuProgressScale);
+  const float scale = ImageFloat(base, kConst3B10);
   float v;
   switch (pl.menu_state) {
     case 4: {
-      const float rest = ImageFloat(base, kMenuProgressBase) - pl.field_ramp_length;
+      const float rest = ImageFloat(base, kZoomStepTime) - pl.field_ramp_length;
       const float sum = rest + pl.field_ramp_time;
       v = scale * sum;
       break;

@@ -8,20 +8,19 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
 
 using namespace tb;
 namespace {
 
-constexpr uint32_t kCycleTable = 0x82423E0C;  // two 24-byte entries
 constexpr uint32_t kCycleEntryBytes = 24;
 constexpr uint32_t kHandBlocks = 2336, kHandBlockBytes = 936;
-constexpr uint32_t kCycleFlipRoutine = 0x820AE540;
 
 RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
 float k(const uint8_t* base, uint32_t low) { return ImageFloat(base, 0x82000000u | low); }
-int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, frame::kFrameStep)); }
+int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, tb::kFrameStep)); }
 float entry(const uint8_t* base, int32_t n, uint32_t offset) {
-  return LoadF32(base, kCycleTable + kCycleEntryBytes * static_cast<uint32_t>(n) + offset);
+  return LoadF32(base, kMotionTable + kCycleEntryBytes * static_cast<uint32_t>(n) + offset);
 }
 uint32_t hand(const RecordWords& p, uint32_t n, uint32_t offset) { return kHandBlocks + kHandBlockBytes * n + offset; }
 
@@ -52,7 +51,7 @@ TB_GUEST_FUNCTION(HandSwayStep) {
   if (k(base, 0x19B0) * s > driven) driven = k(base, 0x19B0) * s;
   for (int32_t n = ticks(base); n > 0; --n) p.f(4404, std::fmaf(p.f(4404), decay, driven));
   const float r = p.f(4404) * gain;
-  const float step = LoadF32(base, frame::kFrameStepFloat);
+  const float step = LoadF32(base, tb::kFrameStepFloat);
   const float d0 = r * step;
 
   float t0 = p.f(hand(p, 0, 420)) + d0;
@@ -166,7 +165,7 @@ TB_GUEST_FUNCTION(CycleAnimSelect) {
     }
     const uint32_t mirror = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, p.address + 1764))));
     CallWithFloats(ctx, base, slots::AnimStart,
-                   {model, Load32(base, kCycleTable + kCycleEntryBytes * static_cast<uint32_t>(pick)), mirror},
+                   {model, Load32(base, kMotionTable + kCycleEntryBytes * static_cast<uint32_t>(pick)), mirror},
                    {start, unit, k(base, 0x389C)});
     CallWithFloats(ctx, base, slots::AnimSetLoop, {model}, {entry(base, pick, 4), ImageFloat(base, kConstA80)});
     CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {entry(base, pick, 8)});

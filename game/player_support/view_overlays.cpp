@@ -14,6 +14,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace tb {
@@ -24,7 +25,6 @@ constexpr uint32_t kGaugeStripB = 6288;
 constexpr uint32_t kGaugeVertices = 46;
 constexpr uint32_t kGaugeProjection[6] = {0x82003B30, 0x82003B34, 0x82003B38, 0x82003B3C, 0x82003B40, 0x8200371C};
 constexpr uint32_t kGaugeEyeHeight = 0x820036E4;
-constexpr uint32_t kGaugeUp = 0x820019B4;
 
 constexpr uint32_t kVignetteColour = 0x824243A8;  // DrawBox colour word; the level adds to it
 constexpr uint32_t kVignetteMaximum = 0x824243AC;
@@ -32,15 +32,11 @@ constexpr uint32_t kVignetteStep = 0x824243B0;
 constexpr uint32_t kOpeningA = 0x8242419C;
 constexpr uint32_t kOpeningB = 0x824241A0;
 constexpr uint32_t kOpeningScale = 0x82003B50;
-constexpr uint32_t kWideScale = 0x82003258;  // also the screen's aspect widening
-constexpr uint32_t kFanAngle = 0x82003B44;
 constexpr uint32_t kFanColourScale = 0x82003B48;  // a double
 constexpr uint32_t kFanTriangles = 80;
 constexpr uint32_t kFanSteps = 20;
 
 constexpr uint32_t kAimSprite = 0x83066D08;  // texture record, 32 x 32
-constexpr uint32_t kAimSpriteSize = 0x8200378C;
-constexpr int32_t kFrontEndStage = 90;
 
 float f1_of(PPCContext& ctx) { return static_cast<float>(ctx.f1.f64); }
 
@@ -77,8 +73,8 @@ TB_GUEST_FUNCTION(DrawGaugeStrips) {
   const uint32_t view = frame.locals(), projection = view + 64;
   for (unsigned n = 0; n < 6; ++n) ctx.fpr(1 + n).f64 = ImageFloat(base, kGaugeProjection[n]);
   CallGuest(ctx, base, slots::Matrix4Orthographic, {projection});
-  const float z = ImageFloat(base, kImageZero);
-  const float look[9] = {z, ImageFloat(base, kGaugeEyeHeight), z, z, z, z, z, z, ImageFloat(base, kGaugeUp)};
+  const float z = ImageFloat(base, kConstA80);
+  const float look[9] = {z, ImageFloat(base, kGaugeEyeHeight), z, z, z, z, z, z, ImageFloat(base, kImageMinusOne)};
   for (unsigned n = 0; n < 9; ++n) ctx.fpr(1 + n).f64 = look[n];
   CallGuest(ctx, base, slots::MatrixLookAt, {view});
   CallGuest(ctx, base, slots::DrawSegmentedStrip, {view, projection, player + kGaugeStripB, kGaugeVertices});
@@ -100,7 +96,7 @@ TB_GUEST_FUNCTION(DrawAimVignette) {
   const float ratio = a / b, scaled_b = ImageFloat(base, kOpeningScale) * b;
   const float rx = (hw * ratio) * scaled_b, ry = (hh * ratio) * scaled_b;
   CallGuest(ctx, base, slots::DisplayAspectFactor, {});
-  const float ex = (ImageFloat(base, kWideScale) * f1_of(ctx)) * hw;
+  const float ex = (ImageFloat(base, kConst3258) * f1_of(ctx)) * hw;
 
   const int32_t step = static_cast<int32_t>(Load32(base, kVignetteStep));
   int32_t level = p().vignette_level;
@@ -125,8 +121,8 @@ TB_GUEST_FUNCTION(DrawAimVignette) {
   const uint32_t bytes[4] = {colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF};
   for (unsigned n = 0; n < 4; ++n) ctx.fpr(1 + n).f64 = static_cast<float>(static_cast<double>(bytes[n]) * scale);
   CallGuest(ctx, base, slots::ImmediateBatchBeginSolidColour, {kFanTriangles, bytes[0], bytes[1], bytes[2], bytes[3], 0, 0});
-  const float angle_step = ImageFloat(base, kFanAngle);
-  const float one = ImageFloat(base, kImageOne);
+  const float angle_step = ImageFloat(base, kConst3B44);
+  const float one = ImageFloat(base, kConstAD8);
   for (float sy : {-one, one}) {
     for (float sx : {-one, one}) {
       const float sxr = sx * rx, syr = sy * ry;
@@ -153,8 +149,8 @@ TB_GUEST_FUNCTION(DrawAimPointSprite) {
   const float aspect = f1_of(ctx);
   const PlayerRecord& p = CurrentPlayerRecord(base);
   const float x = static_cast<float>(left_edge) +
-                  ((p.aim_point[0] - static_cast<float>(view_left)) * ImageFloat(base, kWideScale)) * aspect;
-  const float size = ImageFloat(base, kAimSpriteSize);
+                  ((p.aim_point[0] - static_cast<float>(view_left)) * ImageFloat(base, kConst3258)) * aspect;
+  const float size = ImageFloat(base, kConst378C);
 
   GuestFrame frame(ctx, 16, 13);
   const uint32_t position = frame.locals(), extent = position + 8;

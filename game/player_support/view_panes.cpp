@@ -11,6 +11,7 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
 
 using namespace tb;
 using namespace tb::frame;

@@ -20,6 +20,9 @@
 #include "rex/cvar.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/player_control.h"
+#include "player_control/player_view.h"
+#include "game_state.h"
 
 using namespace tb;
 using namespace tb::frame;
@@ -175,10 +178,10 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
   }
 
   p.s(1548, 0);
-  const uint32_t saved = Load32(base, kAnimStepSwitch);
-  Store32(base, kAnimStepSwitch, 0);
+  const uint32_t saved = Load32(base, kRootMotionBlend);
+  Store32(base, kRootMotionBlend, 0);
   CallGuest(ctx, base, slots::AnimAdvance, {model, static_cast<uint32_t>(ticks(base)), 1});
-  Store32(base, kAnimStepSwitch, saved);
+  Store32(base, kRootMotionBlend, saved);
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
   for (uint32_t i = 0; i < 16; ++i) StoreF32(base, identity + 4 * i, i % 5 == 0 ? one : zero);
   const uint32_t words[12] = {identity, 1, 3, 0, player + 2048, 0, 0, 0, 0, 0, 0, 0};
@@ -260,10 +263,10 @@ TB_GUEST_FUNCTION(ViewOrientStep) {
   if (pl.death_state != 0) {
     if (plr.random_view_anim != 0) {
       const uint32_t r1 = random_word(ctx, base), r2 = random_word(ctx, base);
-      const uint32_t count = Load32(base, kViewAnimCount);
+      const uint32_t count = Load32(base, kBodyPoseCount);
       // No table entries: nothing to start.
       if (count != 0) {
-        const uint32_t id = Load32(base, kViewAnimTable + 4 * (r2 % count));
+        const uint32_t id = Load32(base, kBodyPoseList + 4 * (r2 % count));
         CallWithFloats(ctx, base, slots::StartViewAnimation, {id, r1 & 1}, {zero, one});
       }
       CurrentPlayerRecord(base).random_view_anim = 0;

@@ -5,15 +5,13 @@
 
 #include "render_device/render_device.h"
 #include "rex/logging.h"
+#include "image_constants.h"
+#include "text_engine/text_engine.h"
 
 namespace {
 
 using namespace tb;
 
-constexpr uint32_t kImageZero = 0x82000A80;
-constexpr uint32_t kImageByteToUnit = 0x820019C0;
-constexpr uint32_t kTextTagCount = 0x83093550;
-constexpr uint32_t kTextTags = 0x83093558;
 constexpr uint32_t kTextTagsBytes = 256 * 68;
 constexpr uint32_t kFrontTextureType = 3;
 
@@ -112,7 +110,7 @@ TB_GUEST_FUNCTION(CreateRenderDevice) {
   }
   g.screen_width = p.width;
   g.screen_height = p.height;
-  const uint32_t zero = Load32(base, kImageZero);
+  const uint32_t zero = Load32(base, kConstA80);
   for (unsigned i = 0; i < 4; ++i)
     Store32(base, kDeviceGlobals + offsetof(DeviceGlobals, clear_colour_floats) + 4 * i, zero);
   g.clear_colour = 0;

@@ -5,8 +5,6 @@ namespace {
 
 using namespace tb;
 
-constexpr uint32_t kImageZero = 0x82000A80;
-constexpr uint32_t kImageOne = 0x82000AD8;
 constexpr uint32_t kClearDepthStencil = 0x30;
 constexpr uint32_t kClearColourTargets = 0xF;
 constexpr uint32_t kResolveFlags = 0x300;
@@ -31,14 +29,14 @@ TB_GUEST_FUNCTION(ClearViewport) {
   viewport.y = 0;
   viewport.width = g.screen_width;
   viewport.height = g.screen_height;
-  viewport.min_z = ImageFloat(base, kImageZero);
-  viewport.max_z = ImageFloat(base, kImageOne);
+  viewport.min_z = ImageFloat(base, kConstA80);
+  viewport.max_z = ImageFloat(base, kConstAD8);
   CallGuest(ctx, base, slots::D3DDevice_SetViewport, {g.device, frame.locals()});
   const uint32_t flags =
       kClearDepthStencil | (g.clear_colour_target != 0 ? kClearColourTargets : 0u);
   // The depth takes f1; its register slot (r8) is skipped.
   SetArguments(ctx, {g.device, 0, 0, flags, g.clear_colour});
-  ctx.f1.f64 = ImageFloat(base, kImageOne);
+  ctx.f1.f64 = ImageFloat(base, kConstAD8);
   ctx.r9.u64 = 0;
   ctx.r10.u64 = 0;
   TB_CALL(D3DDevice_Clear);
@@ -51,7 +49,7 @@ TB_GUEST_FUNCTION(BeginTiledFrame) {
   CallGuest(ctx, base, slots::D3DDevice_SetDepthStencilSurface, {g.device, g.tiled_depth});
   if (g.tile_count == 1) return;
   SetArguments(ctx, {g.device, 0, g.tile_count, tile_rects(), clear_colour_vector()});
-  ctx.f1.f64 = ImageFloat(base, kImageOne);
+  ctx.f1.f64 = ImageFloat(base, kConstAD8);
   ctx.r9.u64 = 0;
   TB_CALL(D3DDevice_BeginTiling);
   if (g.z_pass != 0) CallGuest(ctx, base, slots::D3DDevice_BeginZPass, {g.device, 0});
@@ -66,7 +64,7 @@ TB_GUEST_FUNCTION(EndTiledFrame) {
     // the parameters go in the stack slots of positions 10 and 11.
     GuestFrame frame(ctx, 0, 11);
     SetArguments(ctx, {g.device, kResolveFlags, 0, target, 0, 0, 0, clear_colour_vector()});
-    ctx.f1.f64 = ImageFloat(base, kImageOne);
+    ctx.f1.f64 = ImageFloat(base, kConstAD8);
     SetStackArgument(base, ctx, 10, 0);
     SetStackArgument(base, ctx, 11, 0);
     TB_CALL(D3DDevice_Resolve);
@@ -74,7 +72,7 @@ TB_GUEST_FUNCTION(EndTiledFrame) {
   }
   if (g.z_pass != 0) CallGuest(ctx, base, slots::D3DDevice_EndZPass, {g.device});
   SetArguments(ctx, {g.device, kResolveFlags, 0, target, clear_colour_vector()});
-  ctx.f1.f64 = ImageFloat(base, kImageOne);
+  ctx.f1.f64 = ImageFloat(base, kConstAD8);
   ctx.r9.u64 = 0;
   ctx.r10.u64 = 0;
   TB_CALL(D3DDevice_EndTiling);

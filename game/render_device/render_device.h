@@ -101,6 +101,8 @@ inline constexpr uint32_t kScreenWidthWord = 0x83093434;
 inline constexpr uint32_t kScreenHeightWord = 0x83093428;
 inline constexpr uint32_t kDepthFormatD24S8 = 0x2D200196;
 
+inline constexpr uint32_t kSinCosP0 = 0x82062FA8;
+
 }  // namespace tb
 
 // (params): the 56 bytes filled with the defaults.

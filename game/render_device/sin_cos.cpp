@@ -4,20 +4,13 @@
 #include <limits>
 
 #include "core_matrix4/matrix4.h"
+#include "render_device/render_device.h"
+#include "image_constants.h"
 
 namespace {
 
 using namespace tb;
 
-constexpr uint32_t kMultiplier = 0x82062F70;
-constexpr uint32_t kLimit = 0x82062F78;
-constexpr uint32_t kLimitResult = 0x82062F80;
-constexpr uint32_t kPlusOne = 0x82062F8C;
-constexpr uint32_t kMinusOne = 0x82062F90;
-constexpr uint32_t kOffset = 0x82062F94;
-constexpr uint32_t kC1 = 0x82062F98;
-constexpr uint32_t kC2 = 0x82062FA0;
-constexpr uint32_t kP0 = 0x82062FA8;
 
 // Rounded to the nearest integer as the console converts: NaN to -2^63,
 // too large to 2^63 - 1.
@@ -30,13 +23,13 @@ int64_t to_integer(double v) {
 
 double series(const uint8_t* base, double r) {
   const double z = r * r;
-  double p = LoadF64(base, kP0 + 8 * 7);
-  for (int k = 6; k >= 0; --k) p = std::fma(p, z, LoadF64(base, kP0 + 8 * k));
-  return (z * p + double(ImageFloat(base, kPlusOne))) * r;
+  double p = LoadF64(base, kSinCosP0 + 8 * 7);
+  for (int k = 6; k >= 0; --k) p = std::fma(p, z, LoadF64(base, kSinCosP0 + 8 * k));
+  return (z * p + double(ImageFloat(base, kConst62F8C))) * r;
 }
 
 double reduce(const uint8_t* base, double a, double v) {
-  const double c1 = LoadF64(base, kC1), c2 = LoadF64(base, kC2);
+  const double c1 = LoadF64(base, kConst62F98), c2 = LoadF64(base, kConst62FA0);
   return -std::fma(c2, v, std::fma(c1, v, -a));
 }
 
@@ -45,10 +38,10 @@ double reduce(const uint8_t* base, double a, double v) {
 TB_GUEST_FUNCTION(SinCos) {
   const double x = ctx.f1.f64;
   const double a = std::fabs(x);
-  const double sign = double(ImageFloat(base, x >= 0 ? kPlusOne : kMinusOne));
-  const int64_t n = to_integer(a * LoadF64(base, kMultiplier));
+  const double sign = double(ImageFloat(base, x >= 0 ? kConst62F8C : kConst62F90));
+  const int64_t n = to_integer(a * LoadF64(base, kConst62F70));
   const double v = static_cast<double>(n);
-  const double w = v - double(ImageFloat(base, kOffset));
+  const double w = v - double(ImageFloat(base, kConst62F94));
   double s1 = series(base, reduce(base, a, v));
   double s2 = series(base, reduce(base, a, w));
   if (n & 1) {
@@ -56,7 +49,7 @@ TB_GUEST_FUNCTION(SinCos) {
     s2 = -s2;
   }
   double sine = s1 * sign, cosine = s2;
-  if (a - LoadF64(base, kLimit) >= 0) sine = cosine = LoadF64(base, kLimitResult);
+  if (a - LoadF64(base, kConst62F78) >= 0) sine = cosine = LoadF64(base, kConst62F80);
   if (x == 0) sine = x;
   StoreF32(base, ctx.r3.u32, static_cast<float>(sine));
   StoreF32(base, ctx.r4.u32, static_cast<float>(cosine));

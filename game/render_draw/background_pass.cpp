@@ -10,6 +10,8 @@
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
 #include "world_geometry/world_geometry.h"
+#include "render_models/render_models.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -19,7 +21,6 @@ constexpr uint32_t kOpaquePass = 0x4001;
 constexpr uint32_t kImageRowScale = 0x824202E8;
 constexpr uint32_t kImageSkyScaleXZ = 0x824202E4;
 constexpr uint32_t kImageSkyScaleY = 0x824202E0;
-constexpr uint32_t kSkyTranslation = 0x82062E20;
 constexpr uint32_t kDebugBindOnly = 0x82F0CB9A;
 constexpr uint32_t kSkyToggle = 0x82420239;
 constexpr uint32_t kEnvironmentToggle = 0x82420234;
@@ -47,7 +48,7 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
   const float e = call_float(ctx, base, slots::EnvironmentFloat);
   const float r = ImageFloat(base, kImageRowScale) * static_cast<float>(a * e);
   const float e2 = call_float(ctx, base, slots::EnvironmentFloat);
-  const float c1 = ImageFloat(base, kImageOne);
+  const float c1 = ImageFloat(base, kConstAD8);
   const float q = c1 / e2;
   const float o = c1 / q;
 
@@ -56,13 +57,13 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
   const uint32_t n = m + 64;
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4480, {});
   for (uint32_t k = 0; k < 16; ++k) Store32(base, m + 4 * k, Load32(base, view + 4 * k));
-  const uint32_t player = Load32(base, draw::kCurrentPlayerWord);
+  const uint32_t player = Load32(base, tb::kCurrentPlayerWord);
   call_xyz(ctx, base, slots::Matrix4PreTranslate, m, m, -(LoadF32(base, player + 184) * o),
            -(LoadF32(base, player + 188) * o), -(LoadF32(base, player + 192) * o));
   call_xyz(ctx, base, slots::Matrix4PreScale, m, m, r, r, r);
   call_xyz(ctx, base, slots::Matrix4PostScale, m, m, q, q, q);
 
-  const uint32_t mode = Load8(base, draw::kGraphicsMode);
+  const uint32_t mode = Load8(base, tb::kGraphicsMode);
   if (Load8(base, kDebugBindOnly) != 0) {
     if (id == kOpaquePass) {
       const uint32_t instance = CallGuest(ctx, base, slots::DrawPassSelectWord70, {mode});
@@ -77,7 +78,7 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
     if (sky != 0) {
       const float xz = ImageFloat(base, kImageSkyScaleXZ);
       call_xyz(ctx, base, slots::Matrix4PreScale, m, n, xz, ImageFloat(base, kImageSkyScaleY), xz);
-      CallGuest(ctx, base, slots::MatrixSetTranslationFromVector, {n, kSkyTranslation});
+      CallGuest(ctx, base, slots::MatrixSetTranslationFromVector, {n, kConst62E20});
       CallGuest(ctx, base, slots::SceneParamsReset, {0});
       const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
       CallGuest(ctx, base, slots::DrawModelParts, {sky, 0, n, camera, kOpaquePass, 0});

@@ -10,6 +10,8 @@
 #include "render_immediate/render_immediate.h"
 #include "tb_pch/guest_calls.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -17,16 +19,12 @@ using namespace tb;
 
 // Game data of the image.
 constexpr uint32_t kScrollPeriod = 0x820187F4;
-constexpr uint32_t kPositionScale = 0x820187E0;
 constexpr uint32_t kScrollScale = 0x820187F8;
 constexpr uint32_t kFirstTiling = 0x820187E4;
 constexpr uint32_t kSecondTiling = 0x820187EC;
 constexpr uint32_t kMatrixScale = 0x82ED6578;
 constexpr uint32_t kFirstAlpha = 0x82ED6574;   // byte
 constexpr uint32_t kSecondAlpha = 0x82ED6575;  // byte
-constexpr uint32_t kBaseFourth = 0x820019C4;
-constexpr uint32_t kCornerLow = 0x820019B4;
-constexpr uint32_t kCornerHigh = 0x82000AD8;
 
 constexpr uint32_t kBatchVertexSize = 28;
 
@@ -70,7 +68,7 @@ void draw_layer(PPCContext& ctx, uint8_t* base, uint32_t texture, uint32_t matri
 }  // namespace
 
 TB_GUEST_FUNCTION(AdvanceEnvironmentScroll) {
-  float p = LoadF32(base, draw::kEnvironmentScrollPhase) + LoadF32(base, draw::kFrameStepFloatB);
+  float p = LoadF32(base, draw::kEnvironmentScrollPhase) + LoadF32(base, tb::kFrameStepFloat);
   StoreF32(base, draw::kEnvironmentScrollPhase, p);
   const float period = ImageFloat(base, kScrollPeriod);
   if (p > period) StoreF32(base, draw::kEnvironmentScrollPhase, p - period);
@@ -82,7 +80,7 @@ TB_GUEST_FUNCTION(MakeEnvironmentLayerVertex) {
   const float y = static_cast<float>(ctx.f3.f64), s = static_cast<float>(ctx.f4.f64);
   const uint32_t colour = ctx.r9.u32;
   const uint32_t alpha = ctx.r10.u32;
-  const float scale = ImageFloat(base, kPositionScale);
+  const float scale = ImageFloat(base, kEnvironmentPositionScale);
   StoreF32(base, v + 4, y);
   StoreF32(base, v + 0, x * scale);
   StoreF32(base, v + 8, scale * z);
@@ -98,7 +96,7 @@ TB_GUEST_FUNCTION(MakeEnvironmentLayerVertex) {
 TB_GUEST_FUNCTION(DrawEnvironmentLayerQuad) {
   const uint32_t texture = ctx.r3.u32, matrix = ctx.r4.u32, colour = ctx.r8.u32, alpha = ctx.r9.u32;
   const double height = ctx.f1.f64, tiling = ctx.f2.f64, unused = ctx.f3.f64;
-  const float a = ImageFloat(base, kCornerLow), b = ImageFloat(base, kCornerHigh);
+  const float a = ImageFloat(base, kImageMinusOne), b = ImageFloat(base, kConstAD8);
   const float xs[4] = {a, b, a, b};
   const float zs[4] = {a, a, b, b};
   GuestFrame frame(ctx, 4 * kBatchVertexSize);
@@ -145,7 +143,7 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayers) {
   }
   if (rec.first_on != 0) {
     for (uint32_t k = 0; k < 3; ++k) StoreF32(base, c + 4 * k, static_cast<float>(rec.base_colour[k]));
-    StoreF32(base, c + 12, LoadF32(base, kBaseFourth));
+    StoreF32(base, c + 12, LoadF32(base, kConst19C4));
     const float h = rec.height, tiling = LoadF32(base, kFirstTiling);
     // The base quad keeps whatever blend state is current.
     draw_layer(ctx, base, t0, m, c, 255, h, tiling);

@@ -6,6 +6,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
+#include "render_models/render_models.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TB_GUEST_FUNCTION(OptionBit19ForStage) {
                static_cast<uint8_t>(screen == kModeScreen), 0};
     TB_CALL(FrontEndModeBranchHook);
     if (ctx.r3.u32 == 0) {
-      Store8(base, draw::kGraphicsMode, Load8(base, draw::kFrontEndGraphicsMode));
+      Store8(base, tb::kGraphicsMode, Load8(base, draw::kFrontEndGraphicsMode));
       return;
     }
   }
@@ -41,5 +42,5 @@ TB_GUEST_FUNCTION(OptionBit19ForStage) {
   const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   if (slot == 0) return;
   const uint32_t v = CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, kGraphicsOption});
-  Store8(base, draw::kGraphicsMode, static_cast<uint8_t>(v));
+  Store8(base, tb::kGraphicsMode, static_cast<uint8_t>(v));
 }

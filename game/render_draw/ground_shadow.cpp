@@ -9,15 +9,13 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
+#include "image_constants.h"
 
 namespace {
 
 using namespace tb;
 
 constexpr uint32_t kShadowTexturePair = 0x83066B48;
-constexpr uint32_t kImageLowHeight = 0x82000B90;
-constexpr uint32_t kImageFadeHeight = 0x82002EF4;
-constexpr uint32_t kImageLowFactor = 0x82002EF8;
 constexpr uint32_t kImageFadeFactor = 0x82002EF0;
 
 // A BatchVertex as the emitter reads it.
@@ -46,8 +44,8 @@ TB_GUEST_FUNCTION(DrawModelGroundShadow) {
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::ModelOverlayAlpha, {})) <= 0) return;
 
   const uint32_t d = Load32(base, node + 4);
-  const float c0 = ImageFloat(base, kImageZero);
-  const float c1 = ImageFloat(base, kImageOne);
+  const float c0 = ImageFloat(base, kConstA80);
+  const float c1 = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 4 * sizeof(ShadowVertex));
   ShadowVertex* corner[4];
   for (unsigned k = 0; k < 4; ++k) {
@@ -72,15 +70,15 @@ TB_GUEST_FUNCTION(DrawModelGroundShadow) {
       static_cast<float>(static_cast<int16_t>(to_int32_truncated(lift / LoadF32(base, model + 20))));
 
   float dx, dz;
-  if (h < ImageFloat(base, kImageLowHeight)) {
-    const float k = ImageFloat(base, kImageLowFactor);
+  if (h < ImageFloat(base, kConstB90)) {
+    const float k = ImageFloat(base, kConst2EF8);
     dx = sx * k;
     dz = k * sz;
-  } else if (h < ImageFloat(base, kImageFadeHeight)) {
+  } else if (h < ImageFloat(base, kConst2EF4)) {
     dx = sx * c0;
     dz = c0 * sz;
   } else {
-    const float k = ImageFloat(base, kImageFadeHeight) - h;
+    const float k = ImageFloat(base, kConst2EF4) - h;
     const float fade = ImageFloat(base, kImageFadeFactor);
     dx = static_cast<float>(sx * k) * fade;
     dz = fade * static_cast<float>(k * sz);

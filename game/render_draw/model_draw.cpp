@@ -6,6 +6,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
+#include "render_models/render_models.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
   if (body < 0 || Load8(base, kBodyPassToggle) == 0) return;
   const uint32_t body_header =
       CallGuest(ctx, base, slots::BodyModelOf, {static_cast<uint32_t>(static_cast<int32_t>(body))});
-  Store32(base, draw::kModelSceneOverride, draw::SceneResourceOf(base, body_header));
+  Store32(base, tb::kModelSceneOverride, draw::SceneResourceOf(base, body_header));
   CallGuest(ctx, base, slots::ModelRefreshSelectors, {model});
 
   // The body's two switch elements follow the model's switch node 4.
@@ -127,7 +128,7 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
         const uint32_t sub_state = CallGuest(ctx, base, slots::ModelNodeState, {model, sub});
         const uint32_t on = Load32(base, sub_state) != 0 ? 1 : 0;
         CallGuest(ctx, base, slots::SelectShaderTechnique,
-                  {Load32(base, draw::kModelSceneOverride), name, on});
+                  {Load32(base, tb::kModelSceneOverride), name, on});
       };
       sync(Load32(base, x + 4), kElementSwitchA);
       sync(Load32(base, x + 0), kElementSwitchB);
@@ -142,4 +143,4 @@ TB_GUEST_FUNCTION(SetModelDrawFlag) {
   ctx.r3.u64 = v;
 }
 
-TB_GUEST_FUNCTION(SetModelDrawParameter) { Store32(base, draw::kModelSceneOverride, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SetModelDrawParameter) { Store32(base, tb::kModelSceneOverride, ctx.r3.u32); }

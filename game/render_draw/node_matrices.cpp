@@ -11,6 +11,7 @@
 #include "render_front/render_front.h"
 #include "scene/scene.h"
 #include "tb_pch/guest_calls.h"
+#include "render_models/render_models.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ constexpr uint32_t kNoSlotModifier = 77;
 
 // Special models of UpdateModelMatrices.
 constexpr uint8_t kOwnerKindHeld = 4;
-constexpr uint32_t kHeldDescriptor = 0x825C0D80;
-constexpr uint32_t kHeldExceptionA = 0x8247707C;
-constexpr uint32_t kHeldExceptionB = 0x8248EC90;
-constexpr uint32_t kSlot4Descriptor = 0x825C0DA8;
 
 void call_with_floats(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
                       std::initializer_list<uint32_t> args, float x, float y, float z) {
@@ -58,7 +55,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
   const uint32_t left = ctx.r6.u32;
   const uint32_t right = ctx.r7.u32;
   const uint32_t header = Load32(base, model + 8);
-  const bool first_set = Load8(base, draw::kGraphicsMode) != 0;
+  const bool first_set = Load8(base, tb::kGraphicsMode) != 0;
   const uint32_t resource = Load32(base, header + (first_set ? 32 : 40));
   const float s = ImageFloat(base, kImageNodeScale) * LoadF32(base, header + 24);
   const uint32_t parts = Load32(base, model + 12);
@@ -82,7 +79,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
         if (slot_list != 0) {
           const int32_t slot = static_cast<int32_t>(Load32(base, slot_list + 4 * k));
           CallGuest(ctx, base, slots::Matrix4MultiplySimd,
-                    {m, draw::kMatrixSlots + 64 * static_cast<uint32_t>(slot), m});
+                    {m, tb::kMatrixSlots + 64 * static_cast<uint32_t>(slot), m});
         }
         const uint32_t transforms = CallGuest(ctx, base, slots::ModelSceneTransforms, {resource});
         CallGuest(ctx, base, slots::PivotMatrix,
@@ -95,7 +92,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
   GuestFrame frame(ctx, 16);
   const uint32_t root = frame.locals();
   CallGuest(ctx, base, slots::ModelRootPosition, {model, Load32(base, header + 0), root});
-  const float f = ImageFloat(base, kImageOne) / s;
+  const float f = ImageFloat(base, kConstAD8) / s;
   const float tx = -(LoadF32(base, root + 0) * f);
   const float ty = -(LoadF32(base, root + 4) * f);
   const float tz = -(LoadF32(base, root + 8) * f);
@@ -136,11 +133,11 @@ TB_GUEST_FUNCTION(UpdateModelMatrices) {
   const int32_t n = ctx.r6.s32;
   const uint32_t header = Load32(base, model + 8);
   const uint32_t descriptor = Load32(base, header + 4);
-  if (Load8(base, owner) == kOwnerKindHeld && descriptor == kHeldDescriptor &&
-      header != kHeldExceptionA && header != kHeldExceptionB) {
+  if (Load8(base, owner) == kOwnerKindHeld && descriptor == kSpecialKindA &&
+      header != kSpecialModelA && header != kSpecialModelB) {
     compute(ctx, base, model, out, n, draw::kMatrixSlot5, 0);
     return;
   }
-  const uint32_t left = descriptor == kSlot4Descriptor ? draw::kMatrixSlot4 : 0;
+  const uint32_t left = descriptor == kPlainKind ? draw::kMatrixSlot4 : 0;
   compute(ctx, base, model, out, n, left, 0);
 }

@@ -3,13 +3,13 @@
 #include "render_draw/render_draw.h"
 
 TB_GUEST_FUNCTION(NextRandomFromTable) {
-  uint32_t c = Load32(base, tb::draw::kRandomCursor);
+  uint32_t c = Load32(base, tb::kRandomCursor);
   const uint32_t word = Load32(base, c);
   c += 4;
-  Store32(base, tb::draw::kRandomCursor, c);
+  Store32(base, tb::kRandomCursor, c);
   // The wrap comes with the last word, so the cursor never rests at the end.
-  if (c >= Load32(base, tb::draw::kRandomEndWord)) {
-    Store32(base, tb::draw::kRandomCursor, c - Load32(base, tb::draw::kRandomTableSize));
+  if (c >= Load32(base, tb::kRandomEndWord)) {
+    Store32(base, tb::kRandomCursor, c - Load32(base, tb::draw::kRandomTableSize));
   }
   ctx.r3.u64 = word;
 }

@@ -3,25 +3,18 @@
 // the character passes, the graphics-mode byte, the ground shadow, the
 // background pass and the font loader.
 #include "tb_pch.h"
+#include "render_models/render_models.h"
 
 namespace tb::draw {
 
 // Render globals the model drawing shares.
-inline constexpr uint32_t kMatrixSlots = 0x82F0DD70;  // six matrices, 64 bytes each
 inline constexpr uint32_t kMatrixSlot4 = 0x82F0DE70;
 inline constexpr uint32_t kMatrixSlot5 = 0x82F0DEB0;
 inline constexpr uint32_t kFrontEndGraphicsMode = 0x82F0DF10;  // byte
-inline constexpr uint32_t kGraphicsMode = 0x82F0DF11;          // byte: 1 first set, 0 second
-inline constexpr uint32_t kModelSceneOverride = 0x82F0DF14;    // word
-inline constexpr uint32_t kNodeMatrices = 0x82F0DF20;          // 33 matrices
 inline constexpr int kMarkedNodeCount = 33;
-
-// The current player record (its +184.. position).
-inline constexpr uint32_t kCurrentPlayerWord = 0x82F1FAAC;
 
 // The environment layers.
 inline constexpr uint32_t kEnvironmentScrollPhase = 0x83077144;  // f32
-inline constexpr uint32_t kFrameStepFloatB = 0x82F1E720;         // the frame step as a float
 // Front-end texture entries, 16 bytes each; the base quad's is entry 122.
 inline constexpr uint32_t kFrontEndTextures = 0x830667B8;
 inline constexpr uint32_t kEnvironmentBaseTexture = 0x83066F58;
@@ -31,15 +24,9 @@ inline constexpr uint32_t kViewEffectRecord = 0x82F0E824;
 inline constexpr uint32_t kViewEffectObject = 0x82F0E830;
 
 // Scene textures and the post effect's pixel shader (words).
-inline constexpr uint32_t kSceneColourTexture = 0x82F0DF0C;
-inline constexpr uint32_t kSceneDepthTexture = 0x82F0DD60;
-inline constexpr uint32_t kDepthColourView = 0x82F0DEFC;
 inline constexpr uint32_t kScenePixelShader1 = 0x82F0DF08;
 
 // The pre-computed random table: cursor, end address word, size word.
-inline constexpr uint32_t kRandomTable = 0x82F0E840;
-inline constexpr uint32_t kRandomCursor = 0x82420438;
-inline constexpr uint32_t kRandomEndWord = 0x82F0EC40;
 inline constexpr uint32_t kRandomTableSize = 0x82420434;
 
 // The model header's scene resource of the current graphics mode.
@@ -138,3 +125,19 @@ TB_DECLARE_GUEST(DrawTextureRecordQuad, 0x8214AB68)
 // (key mask): the loose key nearest the world list's head that fits the mask
 // becomes the view-effect word's hint target.
 TB_DECLARE_GUEST(MarkKeyHint, 0)
+
+namespace tb {
+
+inline constexpr uint32_t kEnvironmentPositionScale = 0x820187E0;
+inline constexpr uint32_t kRandomCursor = 0x82420438;
+inline constexpr uint32_t kSceneDepthTexture = 0x82F0DD60;
+inline constexpr uint32_t kMatrixSlots = 0x82F0DD70;  // six matrices, 64 bytes each
+inline constexpr uint32_t kDepthColourView = 0x82F0DEFC;
+inline constexpr uint32_t kSceneColourTexture = 0x82F0DF0C;
+inline constexpr uint32_t kRandomTable = 0x82F0E840;
+inline constexpr uint32_t kRandomEndWord = 0x82F0EC40;
+inline constexpr uint32_t kSceneBlock = 0x82F0EC50;
+
+inline constexpr uint32_t kPostOverlayTextures = 0x83066B38;  // default, alternate
+
+}  // namespace tb

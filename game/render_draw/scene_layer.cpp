@@ -18,27 +18,23 @@
 #include "scene/scene.h"
 #include "scene/scene_globals.h"
 #include "tb_pch/guest_calls.h"
+#include "image_constants.h"
 
 namespace {
 
 using namespace tb;
 
-constexpr uint32_t kK1 = 0x82000AD8;
-constexpr uint32_t kDirectionScale = 0x820019B4;
-constexpr uint32_t kPhaseStep = 0x820019B0;
 
 constexpr uint32_t kSceneVectorA = 0x82F0E7EC;
 constexpr uint32_t kSceneVectorB = 0x82F0E7FC;
 constexpr uint32_t kSceneDirection = 0x82F0E80C;
 constexpr uint32_t kInverseSizes = 0x82F0EC48;  // two i32
-constexpr uint32_t kSceneBlock = 0x82F0EC50;
 constexpr uint32_t kSceneBlockCapacity = 100;
 constexpr uint32_t kTextureOverrides = 0x82F0ECD8;  // seven words
 constexpr uint32_t kPhase = 0x82F0ECF4;
 constexpr uint32_t kSceneScratch = 0x82F0ED00;
 constexpr uint32_t kSceneScratchSize = 64000;
 constexpr uint32_t kPartDrawRoutine = 0x82420470;
-constexpr uint32_t kSceneTexturePair = 0x83066B38;
 
 // Names of the image the resolvers compare with, and the miss message.
 constexpr uint32_t kNameNoBlend = 0x82003210;
@@ -104,10 +100,10 @@ TB_GUEST_FUNCTION(InitSceneLayer) {
 }
 
 TB_GUEST_FUNCTION(InitSceneShaderVectors) {
-  const float k0 = ImageFloat(base, kImageZero), k1 = ImageFloat(base, kK1);
+  const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   set4(ctx, base, kSceneVectorA, k1, k1, k1, k0);
   set4(ctx, base, kSceneVectorB, k0, k0, k0, k0);
-  set4(ctx, base, kSceneDirection, k0, k0, ImageFloat(base, kDirectionScale), k0);
+  set4(ctx, base, kSceneDirection, k0, k0, ImageFloat(base, kImageMinusOne), k0);
   CallGuest(ctx, base, slots::UploadSceneShaderVectors, {0});
 }
 
@@ -115,7 +111,7 @@ TB_GUEST_FUNCTION(UploadSceneShaderVectors) {
   const uint32_t matrix = ctx.r3.u32;
   GuestFrame frame(ctx, 16);
   const uint32_t d = frame.locals();
-  ctx.f1.f64 = ImageFloat(base, kDirectionScale);
+  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
   CallGuest(ctx, base, slots::Vec4Scale, {kSceneDirection, d});
   if (matrix != 0) {
     CallGuest(ctx, base, slots::Matrix4TransformNormal, {matrix, d, d});
@@ -180,7 +176,7 @@ TB_GUEST_FUNCTION(FillDefaultTextureSet) {
   slot(12, 8, slots::SceneGlobalGetA);
   CallGuest(ctx, base, slots::CopyRenderWord, {set + 20});
   if (Load32(base, set + 20) == 0) Store32(base, set + 20, fallback_texture(slots::SceneGlobalGetA));
-  const uint32_t record = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kSceneTexturePair});
+  const uint32_t record = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPostOverlayTextures});
   CallGuest(ctx, base, slots::GetTextureResource, {record, set + 108});
 }
 
@@ -192,7 +188,7 @@ TB_GUEST_FUNCTION(SceneCallbackNoBlend) {
 TB_GUEST_FUNCTION(SceneCallbackPhaseConstants) {
   const uint32_t object = ctx.r3.u32;
   const uint32_t r = Load32(base, ctx.r4.u32);
-  const float phase = LoadF32(base, kPhase) + ImageFloat(base, kPhaseStep);
+  const float phase = LoadF32(base, kPhase) + ImageFloat(base, kConst19B0);
   StoreF32(base, kPhase, phase);
   const uint32_t i = CallGuest(ctx, base, slots::GetDrawPassIndex, {object});
   StoreF32(base, r + 4, phase);
@@ -228,7 +224,7 @@ TB_GUEST_FUNCTION(SceneCallbackBindTexture) {
 
 TB_GUEST_FUNCTION(SceneCallbackViewRect) {
   const uint32_t dst = ctx.r4.u32, offset = ctx.r5.u32, count = ctx.r6.u32;
-  const float k0 = ImageFloat(base, kImageZero), k1 = ImageFloat(base, kK1);
+  const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 32);
   const uint32_t l = frame.locals();
   Store32(base, l, 0);
@@ -251,7 +247,7 @@ TB_GUEST_FUNCTION(SceneCallbackViewRect) {
 
 TB_GUEST_FUNCTION(SceneCallbackInverseSize) {
   const uint32_t dst = ctx.r4.u32, offset = ctx.r5.u32, count = ctx.r6.u32;
-  const float k0 = ImageFloat(base, kImageZero), k1 = ImageFloat(base, kK1);
+  const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   const float v[4] = {k1 / static_cast<float>(static_cast<int32_t>(Load32(base, kInverseSizes + 4))),
                       k1 / static_cast<float>(static_cast<int32_t>(Load32(base, kInverseSizes))), k0, k0};
   hand_out(base, dst, offset, count, v);

@@ -10,6 +10,7 @@
 #include "render_immediate/render_immediate.h"
 #include "scene/scene.h"
 #include "tb_pch/guest_calls.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void resolve(PPCContext& ctx, uint8_t* base, uint32_t flags, uint32_t target) {
   // parameters in the stack slots of positions 10 and 11.
   GuestFrame frame(ctx, 0, 11);
   SetArguments(ctx, {device(base), flags, 0, target, 0, 0, 0, 0});
-  ctx.f1.f64 = ImageFloat(base, kImageZero);
+  ctx.f1.f64 = ImageFloat(base, kConstA80);
   SetStackArgument(base, ctx, 10, 0);
   SetStackArgument(base, ctx, 11, 0);
   slots::D3DDevice_Resolve.Call(ctx, base);
@@ -57,8 +58,8 @@ TB_GUEST_FUNCTION(ResolveSceneTextures) {
   state(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, 0);
   state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 0);
   state(ctx, base, slots::D3DDevice_SetRenderState_StencilPass, 0);
-  resolve(ctx, base, kResolveColour, Load32(base, draw::kSceneColourTexture));
-  resolve(ctx, base, kResolveDepth, Load32(base, draw::kSceneDepthTexture));
+  resolve(ctx, base, kResolveColour, Load32(base, tb::kSceneColourTexture));
+  resolve(ctx, base, kResolveDepth, Load32(base, tb::kSceneDepthTexture));
 }
 
 TB_GUEST_FUNCTION(DrawScenePostEffect) {
@@ -69,8 +70,8 @@ TB_GUEST_FUNCTION(DrawScenePostEffect) {
   state(ctx, base, slots::D3DDevice_SetRenderState_SrcBlend, 6);
   state(ctx, base, slots::D3DDevice_SetRenderState_DestBlend, 7);
   state(ctx, base, slots::D3DDevice_SetRenderState_CullMode, 0);
-  const uint32_t textures[3] = {Load32(base, draw::kSceneColourTexture), Load32(base, draw::kSceneDepthTexture),
-                                Load32(base, draw::kDepthColourView)};
+  const uint32_t textures[3] = {Load32(base, tb::kSceneColourTexture), Load32(base, tb::kSceneDepthTexture),
+                                Load32(base, tb::kDepthColourView)};
   for (uint32_t n = 0; n < 3; ++n)
     CallGuest(ctx, base, slots::D3DDevice_SetTexture, {device(base), n, textures[n], sampler_bit(n)});
   for (uint32_t n = 0; n < 3; ++n) {
@@ -85,12 +86,12 @@ TB_GUEST_FUNCTION(DrawScenePostEffect) {
   }
   CallGuest(ctx, base, slots::UseBuiltinVertexShader, {2});
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device(base), Load32(base, draw::kScenePixelShader1)});
-  CallGuest(ctx, base, slots::StoreWordAt4, {front::kImmediateDrawState, 20});
+  CallGuest(ctx, base, slots::StoreWordAt4, {tb::kImmediateDrawState, 20});
   const uint32_t unit = CallGuest(ctx, base, slots::GetScreenUnitMatrix, {});
   CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {unit});
-  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {front::kDefaultImmediateMatrix});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {front::kDefaultImmediateMatrix});
-  const double c0 = ImageFloat(base, kImageZero), c1 = ImageFloat(base, kImageOne);
+  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {tb::kConst62EB0});
+  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {tb::kConst62EB0});
+  const double c0 = ImageFloat(base, kConstA80), c1 = ImageFloat(base, kConstAD8);
   ctx.f1.f64 = c0, ctx.f2.f64 = c0, ctx.f3.f64 = c1, ctx.f4.f64 = c1;
   ctx.f5.f64 = c0, ctx.f6.f64 = c0, ctx.f7.f64 = c1, ctx.f8.f64 = c1;
   CallGuest(ctx, base, slots::DrawImmediateQuad2D, {});

@@ -6,13 +6,12 @@
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"
 #include "tb_pch/guest_calls.h"
+#include "image_constants.h"
 
 namespace {
 
 using namespace tb;
 
-constexpr uint32_t kTexelsPerUnit = 0x82000BF4;
-constexpr uint32_t kColourScale = 0x820019C0;
 
 }  // namespace
 
@@ -22,16 +21,16 @@ TB_GUEST_FUNCTION(DrawTextureRecordQuad) {
   uint32_t colour[4];
   for (unsigned k = 0; k < 4; ++k) colour[k] = StackArgument(base, ctx, 9 + k);
   const uint32_t address_mode = StackArgument(base, ctx, 13);
-  const float zero = ImageFloat(base, kImageZero), one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const float w = LoadF32(base, half), h = LoadF32(base, half + 4);
   if (!(w > zero) || !(h > zero)) return;
-  const float q = ImageFloat(base, kTexelsPerUnit);
+  const float q = ImageFloat(base, kImageTwo);
   float u = (w * q) / static_cast<float>(static_cast<int32_t>(Load32(base, record + 8)));
   if (mirror_u) u = one - u;
   float v = (h * q) / static_cast<float>(static_cast<int32_t>(Load32(base, record + 12)));
   if (mirror_v) v = one - v;
   const float x = LoadF32(base, centre), y = LoadF32(base, centre + 4);
-  const float k = ImageFloat(base, kColourScale);
+  const float k = ImageFloat(base, kImageByteToUnit);
 
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {record});
   GuestFrame frame(ctx, 0, 18);

@@ -33,11 +33,11 @@ TB_GUEST_FUNCTION(ViewEffectWord) { ctx.r3.u64 = record(base).object; }
 
 TB_GUEST_FUNCTION(ResetViewEffectState) {
   record(base).object = 0;
-  record(base).strength = ImageFloat(base, kImageZero);
+  record(base).strength = ImageFloat(base, kConstA80);
 }
 
 TB_GUEST_FUNCTION(UpdateViewEffect) {
-  const uint32_t player = Load32(base, draw::kCurrentPlayerWord);
+  const uint32_t player = Load32(base, tb::kCurrentPlayerWord);
   if (Load32(base, player + kPlayerNoEffectWord) != 0) return;
   ViewEffectRecord& r = record(base);
   uint32_t position;
@@ -46,7 +46,7 @@ TB_GUEST_FUNCTION(UpdateViewEffect) {
     position = r.object + 12;
     strength = LoadF32(base, kFollowedStrength);
   } else {
-    const float k0 = ImageFloat(base, kImageZero);
+    const float k0 = ImageFloat(base, kConstA80);
     if (!(r.strength > k0)) return;
     GuestFrame frame(ctx, 16);
     const uint32_t d = frame.locals();

@@ -9,6 +9,7 @@
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "tb_pch/guest_calls.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -23,13 +24,10 @@ constexpr uint32_t kColourB = 0x8242039C;
 constexpr uint32_t kWidthA = 0x824203A0;
 constexpr uint32_t kColourA = 0x824203A4;
 constexpr uint32_t kArrowSize = 0x824203A8;
-constexpr uint32_t kLeftBound = 0x82000C28;  // also the top bound
 constexpr uint32_t kRightBound = 0x820030A8;
 constexpr uint32_t kBottomBound = 0x82000B94;
 constexpr uint32_t kEllipseCentreX = 0x820030AC;
-constexpr uint32_t kEllipseCentreY = 0x820030B0;
 constexpr uint32_t kEllipseHalfX = 0x820030A4;
-constexpr uint32_t kEllipseHalfY = 0x820030A0;
 
 void ring(PPCContext& ctx, uint8_t* base, uint32_t colour, float x, float y, float r, float width) {
   ctx.f1.f64 = x, ctx.f2.f64 = y, ctx.f3.f64 = r, ctx.f4.f64 = width;
@@ -63,11 +61,11 @@ TB_GUEST_FUNCTION(DrawViewEffectMarker) {
   float r = d2 > d1 ? d1 : d2;
 
   const float cx = LoadF32(base, c), cy = LoadF32(base, c + 4), depth = LoadF32(base, c + 8);
-  const float left = ImageFloat(base, kLeftBound);
-  const float zero = ImageFloat(base, kImageZero), one = ImageFloat(base, kImageOne);
+  const float left = ImageFloat(base, kConstC28);
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const bool on_screen = cx > left && cx < ImageFloat(base, kRightBound) && cy > left &&
                          cy < ImageFloat(base, kBottomBound) && w > zero;
-  const float centre_x = ImageFloat(base, kEllipseCentreX), centre_y = ImageFloat(base, kEllipseCentreY);
+  const float centre_x = ImageFloat(base, kEllipseCentreX), centre_y = ImageFloat(base, kConst30B0);
   float mx = cx, my = cy;
   if (!on_screen) {
     CallGuest(ctx, base, slots::Matrix4TransformPoint, {a, target, v});
@@ -77,7 +75,7 @@ TB_GUEST_FUNCTION(DrawViewEffectMarker) {
     if (vz > zero) y += vz;
     const float k = std::fabs(y) < std::fabs(vx) ? one / std::fabs(vx) : one / std::fabs(y);
     mx = std::fma(vx * k, ImageFloat(base, kEllipseHalfX), centre_x);
-    my = std::fma(y * k, ImageFloat(base, kEllipseHalfY), centre_y);
+    my = std::fma(y * k, ImageFloat(base, kConst30A0), centre_y);
   }
 
   CallGuest(ctx, base, slots::ApplyFlatDrawStatesNoUv, {0, 0});

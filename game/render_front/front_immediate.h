@@ -5,11 +5,11 @@
 #include "console_d3d/console_d3d.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
 
 namespace tb::front {
 
 // The front end's immediate batch record: +0 write pointer, +4 stride.
-inline constexpr uint32_t kImmediateDrawState = 0x82F0CCA0;
 inline constexpr uint32_t kScreenPixelMatrix = 0x82F0CCC0;
 inline constexpr uint32_t kScreenUnitMatrix = 0x82F0CD00;
 inline constexpr uint32_t kImmediateVertexCount = 0x82F0CD40;
@@ -18,17 +18,8 @@ inline constexpr uint32_t kDepthOffsetActive = 0x82F0CD48;
 inline constexpr uint32_t kScreenTopInset = 0x82F0DCF8;
 inline constexpr uint32_t kDepthOffsetWorldMatrix = 0x82F0DD10;
 inline constexpr uint32_t kDepthOffsetBias = 0x82F0DD50;
-// The image's matrix for "none given" in the view and projection slots.
-inline constexpr uint32_t kDefaultImmediateMatrix = 0x82062EB0;
 
 // Image constants.
-inline constexpr uint32_t kImageZero = 0x82000A80;
-inline constexpr uint32_t kImageHalf = 0x82000A84;
-inline constexpr uint32_t kImageOne = 0x82000AD8;
-inline constexpr uint32_t kImageTwo = 0x82000BF4;
-inline constexpr uint32_t kImageNear = 0x820019B4;
-inline constexpr uint32_t kImageViewportYScale = 0x820019B8;
-inline constexpr uint32_t kImageColourScale = 0x820019C4;
 inline constexpr uint32_t kImageDepthOffsetRaise = 0x82420288;
 // The c7 vector while the depth offset is on (w is the zero constant) and off.
 inline constexpr uint32_t kImageC7On[4] = {0x82420254, 0x82420258, 0x8242025C, 0x82000A80};

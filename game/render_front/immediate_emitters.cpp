@@ -7,6 +7,7 @@
 #include "core_math/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "render_front/front_immediate.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TB_GUEST_FUNCTION(EmitTexturedRect) {
   const float x0 = FloatArg(ctx, 1), y0 = FloatArg(ctx, 2);
   const float x1 = FloatArg(ctx, 3), y1 = FloatArg(ctx, 4);
   const float u1 = FloatArg(ctx, 7), v1 = FloatArg(ctx, 8);
-  const float z = ImageFloat(base, kImageZero);
+  const float z = ImageFloat(base, kConstA80);
   const float vertices[6][4] = {{x0, y0, z, z},   {x1, y0, u1, z}, {x1, y1, u1, v1},
                                 {x0, y0, z, z},   {x1, y1, u1, v1}, {x0, y1, z, v1}};
   uint32_t p = WritePointer(base);
@@ -127,7 +128,7 @@ TB_GUEST_FUNCTION(EmitTexturedRect) {
 }
 
 TB_GUEST_FUNCTION(EmitColouredTexturedRect) {
-  const float scale = ImageFloat(base, kImageColourScale);
+  const float scale = ImageFloat(base, kConst19C4);
   const uint32_t r = channel_byte(FloatArg(ctx, 1), scale);
   const uint32_t g = channel_byte(FloatArg(ctx, 2), scale);
   const uint32_t b = channel_byte(FloatArg(ctx, 3), scale);
@@ -137,7 +138,7 @@ TB_GUEST_FUNCTION(EmitColouredTexturedRect) {
   const float x1 = FloatArg(ctx, 7), y1 = FloatArg(ctx, 8);
   const float u0 = FloatArg(ctx, 9), v0 = FloatArg(ctx, 10);
   const float u1 = FloatArg(ctx, 11), v1 = FloatArg(ctx, 12);
-  const float z = ImageFloat(base, kImageZero);
+  const float z = ImageFloat(base, kConstA80);
   const float vertices[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1},
                                 {x0, y0, u0, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
   for (const auto& v : vertices) write_vertex24(base, v[0], v[1], z, colour, v[2], v[3]);

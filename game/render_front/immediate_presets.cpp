@@ -4,6 +4,8 @@
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "render_front/front_immediate.h"
+#include "image_constants.h"
+#include "render_immediate/render_immediate.h"
 #include "scene/scene.h"
 
 namespace tb::front {
@@ -41,8 +43,8 @@ void mark_vertex_constants(uint8_t* base) {
 }
 
 void view_and_projection(PPCContext& ctx, uint8_t* base, uint32_t view) {
-  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {view ? view : kDefaultImmediateMatrix});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kDefaultImmediateMatrix});
+  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {view ? view : kConst62EB0});
+  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
 }
 
 void textured_shaders(PPCContext& ctx, uint8_t* base) {

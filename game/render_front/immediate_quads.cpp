@@ -3,6 +3,7 @@
 // caller's pixel shader.
 #include "core_math/math_types.h"
 #include "render_front/front_immediate.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TB_GUEST_FUNCTION(DrawQuadImmediate) {
   const uint32_t view = StackArgument(base, ctx, 9), world = StackArgument(base, ctx, 10);
   constant_colour_setup(ctx, base, colour, view, world);
   BeginTriangles(ctx, base, 2);
-  const float z = ImageFloat(base, kImageZero);
+  const float z = ImageFloat(base, kConstA80);
   uint32_t p = WritePointer(base);
   write_position(base, p, x0, y0, z);
   write_position(base, p, x1, y0, z);
@@ -73,11 +74,11 @@ TB_GUEST_FUNCTION(DrawFullScreenPass) {
   CallGuest(ctx, base, slots::UseBuiltinVertexShader, {2});
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {Device(base), shader});
   CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {kScreenUnitMatrix});
-  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {kDefaultImmediateMatrix});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kDefaultImmediateMatrix});
+  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {kConst62EB0});
+  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
   SetStride(ctx, base, 20);
   BeginTriangles(ctx, base, 2);
-  const float z = ImageFloat(base, kImageZero), k = ImageFloat(base, kImageOne);
+  const float z = ImageFloat(base, kConstA80), k = ImageFloat(base, kConstAD8);
   // The unit square: texture coordinates equal the position.
   const float corners[6][2] = {{z, z}, {k, z}, {k, k}, {z, z}, {k, k}, {z, k}};
   uint32_t p = WritePointer(base);

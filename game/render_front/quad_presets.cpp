@@ -3,29 +3,29 @@
 // that callers fill themselves.
 #include "render_front/front_immediate.h"
 #include "render_immediate/render_immediate.h"
+#include "image_constants.h"
 
 namespace {
 
 using namespace tb;
 using namespace tb::front;
 
-constexpr uint32_t kImageByteScale = 0x820019C0;
 
 void colour_floats(PPCContext& ctx, const uint8_t* base, uint32_t colour) {
-  const float k = ImageFloat(base, kImageByteScale);
+  const float k = ImageFloat(base, kImageByteToUnit);
   for (unsigned i = 0; i < 4; ++i)
     ctx.fpr(1 + i).f64 = static_cast<float>(static_cast<float>((colour >> (24 - 8 * i)) & 0xFF) * k);
 }
 
 // The preset quad: the colour already in f1..f4.
 void unit_quad(PPCContext& ctx, uint8_t* base) {
-  const double c0 = ImageFloat(base, kImageZero), c1 = ImageFloat(base, kImageOne);
+  const double c0 = ImageFloat(base, kConstA80), c1 = ImageFloat(base, kConstAD8);
   ctx.f5.f64 = c0;
   ctx.f6.f64 = c0;
   ctx.f7.f64 = c1;
   ctx.f8.f64 = c1;
   GuestFrame frame(ctx, 0, 10);
-  SetStackArgument(base, ctx, 9, kDefaultImmediateMatrix);
+  SetStackArgument(base, ctx, 9, kConst62EB0);
   SetStackArgument(base, ctx, 10, kScreenUnitMatrix);
   TB_CALL(DrawQuadImmediate);
 }
@@ -34,10 +34,10 @@ void one_quad_batch(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot
   // The emitter's float arguments stay in their registers across the begin.
   double saved[12];
   for (unsigned i = 0; i < 12; ++i) saved[i] = ctx.fpr(1 + i).f64;
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {front::kImmediateDrawState, kTriangleList, 2});
+  CallGuest(ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, kTriangleList, 2});
   for (unsigned i = 0; i < 12; ++i) ctx.fpr(1 + i).f64 = saved[i];
   emitter.Call(ctx, base);
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {front::kImmediateDrawState});
+  CallGuest(ctx, base, slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
 }
 
 void face(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& emitter,
@@ -81,7 +81,7 @@ TB_GUEST_FUNCTION(DrawBoxFaces) {
   const uint32_t box = ctx.r3.u32;
   SetArguments(ctx, {box, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r8.u32, ctx.r9.u32});
   TB_CALL(ApplyFlatColourStates);
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {front::kImmediateDrawState, kTriangleList, 12});
+  CallGuest(ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, kTriangleList, 12});
   const float x0 = LoadF32(base, box + 4), x1 = LoadF32(base, box + 8);
   const float y0 = LoadF32(base, box + 12), y1 = LoadF32(base, box + 16);
   const float z0 = LoadF32(base, box + 20), z1 = LoadF32(base, box + 24);
@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(DrawBoxFaces) {
   face(ctx, base, slots::EmitAxisQuad, {x1, y1, z1}, {x0, y0, z1});
   face(ctx, base, slots::EmitAxisQuad, {x1, y1, z1}, {x0, y1, z0});
   face(ctx, base, slots::EmitQuadConstantX, {x1, y1, z1}, {x1, y0, z0});
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {front::kImmediateDrawState});
+  CallGuest(ctx, base, slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
 }
 
 TB_GUEST_FUNCTION(ImmediateBatchBeginTextured) {
@@ -99,11 +99,11 @@ TB_GUEST_FUNCTION(ImmediateBatchBeginTextured) {
   CallGuest(ctx, base, slots::ApplyTexturedDrawStates,
             {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r7.u32, ctx.r8.u32, ctx.r9.u32});
   Store32(base, front::kImmediateVertexTarget, 3 * n);
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {front::kImmediateDrawState, kTriangleList, n});
+  CallGuest(ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, kTriangleList, n});
 }
 
 TB_GUEST_FUNCTION(ImmediateBatchFinish) {
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {front::kImmediateDrawState});
+  CallGuest(ctx, base, slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
   Store32(base, front::kImmediateVertexCount, 0);
   Store32(base, front::kImmediateVertexTarget, 0);
 }

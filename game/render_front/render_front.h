@@ -143,3 +143,9 @@ TB_DECLARE_GUEST(DrawIndexedTriangles, 0x82098E58)
 TB_DECLARE_GUEST(EmitIndexedTriangles, 0x82099060)
 // (texture, matrix, camera matrix, triangle count, three state arguments).
 TB_DECLARE_GUEST(ImmediateBatchBeginTextured, 0x82098748)
+
+namespace tb {
+
+inline constexpr uint32_t kRenderMode = 0x8242043C;  // bit 2: resolve and swap here
+
+}  // namespace tb

@@ -8,20 +8,16 @@
 #include "game_pools/pools.h"
 #include "render_front/front_immediate.h"
 #include "rex/logging.h"
+#include "render_draw/render_draw.h"
+#include "image_constants.h"
 
 namespace {
 
 using namespace tb;
 using namespace tb::front;
 
-constexpr uint32_t kMatrixSlots = 0x82F0DD70;
-constexpr uint32_t kSceneDepthTexture = 0x82F0DD60;
-constexpr uint32_t kDepthColourView = 0x82F0DEFC;
 constexpr uint32_t kRuntimeVertexShader = 0x82F0DF04;
-constexpr uint32_t kSceneColourTexture = 0x82F0DF0C;
 // The two rotation angles and the translations of slots 4 and 5.
-constexpr uint32_t kImageAngleA = 0x82002ECC;
-constexpr uint32_t kImageAngleB = 0x82002EC8;
 constexpr uint32_t kImageSlot4Offset = 0x824202D0;
 constexpr uint32_t kImageSlot5Offset = 0x824202C4;
 // Nine HLSL source pointers: eight pixel shaders, then the vertex shader.
@@ -82,14 +78,14 @@ std::string guest_text(const uint8_t* base, uint32_t address, size_t limit) {
 }  // namespace
 
 TB_GUEST_FUNCTION(InitDefaultMatrices) {
-  const float a = ImageFloat(base, kImageAngleA), b = ImageFloat(base, kImageAngleB);
+  const float a = ImageFloat(base, kImageHalfPi), b = ImageFloat(base, kConst2EC8);
   CallGuest(ctx, base, slots::Matrix4Identity, {slot(0)});
   rotation(ctx, base, slot(1), 'z', a);
   rotation(ctx, base, slot(2), 'z', b);
   rotation(ctx, base, slot(3), 'x', a);
   // Slot 3 = slot 1 x slot 3: the z rotation applies first.
   CallGuest(ctx, base, slots::Matrix4MultiplySimd, {slot(3), slot(1), slot(3)});
-  copy_matrix(base, kDefaultImmediateMatrix, slot(4));
+  copy_matrix(base, kConst62EB0, slot(4));
   translate_in_place(ctx, base, slot(4), kImageSlot4Offset);
   copy_matrix(base, slot(2), slot(5));
   translate_in_place(ctx, base, slot(5), kImageSlot5Offset);

@@ -5,17 +5,14 @@
 #include "game_pools/pools.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
+#include "render_draw/render_draw.h"
+#include "render_models/render_models.h"
+#include "game_state.h"
 
 namespace {
 
 using namespace tb;
 
-constexpr uint32_t kRenderTargetMode = 0x8242043C;
-constexpr uint32_t kRandomTable = 0x82F0E840;
-constexpr uint32_t kRandomCursor = 0x82420438;
-constexpr uint32_t kRandomEndWord = 0x82F0EC40;
-constexpr uint32_t kGameWord0480 = 0x82420480;
-constexpr uint32_t kGameWordE704 = 0x82F1E704;
 // Tile rectangle entries of the image: 64 bytes each, entry n for n tiles.
 constexpr uint32_t kImageTileRects = 0x820030B8;
 constexpr uint32_t kNoHighestAddress = 0xFFFFFFFFu;
@@ -31,7 +28,7 @@ uint32_t physical_alloc(PPCContext& ctx, uint8_t* base, uint32_t protection) {
 
 TB_GUEST_FUNCTION(InitRenderTargets) {
   const int32_t mode = ctx.r3.s32;
-  Store32(base, kRenderTargetMode, static_cast<uint32_t>(mode));
+  Store32(base, kRenderMode, static_cast<uint32_t>(mode));
   GuestFrame frame(ctx, sizeof(RenderDeviceParams));
   const uint32_t params = frame.locals();
   CallGuest(ctx, base, slots::DefaultPresentParameters, {params});
@@ -62,7 +59,7 @@ TB_GUEST_FUNCTION(InitRenderTargets) {
             {kImageTileRects + 64 * tiles, tiles, p.back_buffer_format, kDepthFormatD24S8, msaa, 0});
 }
 
-TB_GUEST_FUNCTION(RenderTargetMode) { ctx.r3.u64 = Load32(base, kRenderTargetMode); }
+TB_GUEST_FUNCTION(RenderTargetMode) { ctx.r3.u64 = Load32(base, kRenderMode); }
 
 TB_GUEST_FUNCTION(FillRandomTable) {
   while (Load32(base, kRandomCursor) < Load32(base, kRandomEndWord)) {
@@ -77,7 +74,7 @@ TB_GUEST_FUNCTION(FillRandomTable) {
 
 TB_GUEST_FUNCTION(GameWord0480) { ctx.r3.u64 = Load32(base, kGameWord0480); }
 
-TB_GUEST_FUNCTION(GameWordE704) { ctx.r3.u64 = Load32(base, kGameWordE704); }
+TB_GUEST_FUNCTION(GameWordE704) { ctx.r3.u64 = Load32(base, kGameStateBlock); }
 
 TB_GUEST_FUNCTION(PoolFreeDefault) { CallGuest(ctx, base, slots::PoolFree, {ctx.r3.u32, 0}); }
 

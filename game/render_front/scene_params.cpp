@@ -2,34 +2,34 @@
 #include "core_matrix4/matrix4.h"
 #include "render_front/render_front.h"
 #include "scene/scene.h"
+#include "render_models/render_models.h"
+#include "render_text/render_text.h"
 
 namespace {
 
 using namespace tb;
 
-constexpr uint32_t kSceneParams = 0x824202EC;
-constexpr uint32_t kTextMatrix = 0x82F0E7A0;
 constexpr uint32_t kRenderWord = 0x82F0E790;
 
 }  // namespace
 
 TB_GUEST_FUNCTION(SceneParamsSetA) {
   // The two floats stay in f1 and f2; the block goes in r3.
-  ctx.r3.u64 = kSceneParams;
+  ctx.r3.u64 = kSceneParamWord;
   TB_CALL(StoreFloatPairAt12);
 }
 
 TB_GUEST_FUNCTION(SceneParamsSetColour) {
   CallGuest(ctx, base, slots::StoreColourBytes,
-            {kSceneParams, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32});
+            {kSceneParamWord, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32});
 }
 
 TB_GUEST_FUNCTION(SceneParamsSetC) {
-  CallGuest(ctx, base, slots::StoreWordAt4, {kSceneParams, ctx.r3.u32});
+  CallGuest(ctx, base, slots::StoreWordAt4, {kSceneParamWord, ctx.r3.u32});
 }
 
 TB_GUEST_FUNCTION(SceneParamsApply) {
-  ctx.r3.u64 = CallGuest(ctx, base, slots::UploadSceneParamConstants, {kSceneParams, ctx.r3.u32});
+  ctx.r3.u64 = CallGuest(ctx, base, slots::UploadSceneParamConstants, {kSceneParamWord, ctx.r3.u32});
 }
 
 TB_GUEST_FUNCTION(StoreTextMatrix) {

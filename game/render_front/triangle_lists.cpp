@@ -3,6 +3,7 @@
 #include <array>
 
 #include "render_front/front_immediate.h"
+#include "render_immediate/render_immediate.h"
 
 namespace {
 

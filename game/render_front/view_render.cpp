@@ -9,6 +9,7 @@
 #include "core_view/view.h"
 #include "game_menus/player_options.h"
 #include "render_front/front_immediate.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ TB_GUEST_FUNCTION(ApplyViewRender) {
   oy = int_result(ctx, base, slots::ViewportOriginY);
   const float top = inset + oy;
 
-  const float zero = ImageFloat(base, kImageZero), one = ImageFloat(base, kImageOne);
-  const float near = ImageFloat(base, kImageNear);
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  const float near = ImageFloat(base, kImageMinusOne);
   GuestFrame frame(ctx, 64);
   const uint32_t pixels = frame.locals();
   orthographic(ctx, base, pixels, top, bottom, left, right, near, one);
@@ -70,8 +71,8 @@ TB_GUEST_FUNCTION(ProjectPointToScreen) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, point = ctx.r5.u32, out = ctx.r6.u32;
   GuestFrame frame(ctx, 64 + 16 + 64);
   const uint32_t combined = frame.locals(), v = combined + 64, viewport = v + 16;
-  const float zero = ImageFloat(base, kImageZero), half = ImageFloat(base, kImageHalf);
-  const float one = ImageFloat(base, kImageOne);
+  const float zero = ImageFloat(base, kConstA80), half = ImageFloat(base, kImageHalf);
+  const float one = ImageFloat(base, kConstAD8);
   // A then B for a row vector.
   CallGuest(ctx, base, slots::Matrix4MultiplySimd, {b, a, combined});
   for (unsigned i = 0; i < 3; ++i) Store32(base, v + 4 * i, Load32(base, point + 4 * i));
@@ -87,7 +88,7 @@ TB_GUEST_FUNCTION(ProjectPointToScreen) {
   const float hp = int_result(ctx, base, slots::ViewportExtentHeight);
   for (unsigned i = 0; i < 16; ++i) StoreF32(base, viewport + 4 * i, zero);
   StoreF32(base, viewport + 0, half * wp);
-  StoreF32(base, viewport + 20, ImageFloat(base, kImageViewportYScale) * hp);
+  StoreF32(base, viewport + 20, ImageFloat(base, kConst19B8) * hp);
   StoreF32(base, viewport + 40, one);
   StoreF32(base, viewport + 48, half * wp);
   StoreF32(base, viewport + 52, half * hp);

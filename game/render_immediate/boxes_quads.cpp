@@ -2,6 +2,7 @@
 // call, in a batch of its own.
 #include "core_math/math_types.h"
 #include "render_immediate/immediate_internal.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TB_GUEST_FUNCTION(DrawTexturedQuadCore) {
   CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, view, world, filter, address_mode});
   const uint32_t colour = VertexColour(base, c);
   BatchBegin(ctx, base, kPrimitiveTriangleList, 2);
-  const float z = ImageFloat(base, kImageZero);
+  const float z = ImageFloat(base, kConstA80);
   EmitColourTex(base, r.x0, r.y0, z, colour, t.ua, t.va);
   EmitColourTex(base, r.x1, r.y0, z, colour, t.ub, t.va);
   EmitColourTex(base, r.x1, r.y1, z, colour, t.ub, t.vb);

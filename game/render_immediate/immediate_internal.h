@@ -10,6 +10,7 @@
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
+#include "image_constants.h"
 
 namespace tb::immediate_detail {
 
@@ -51,7 +52,7 @@ inline void SetPixelConstant0(uint8_t* base, const Channels& c) {
 
 // Colour word (red in the top byte, alpha in the low one) to channel floats.
 inline Channels ChannelsFromColourWord(const uint8_t* base, uint32_t word) {
-  const float k = ImageFloat(base, kImageInverseColourScale);
+  const float k = ImageFloat(base, kImageByteToUnit);
   return {static_cast<float>(word >> 24) * k, static_cast<float>((word >> 16) & 0xFF) * k,
           static_cast<float>((word >> 8) & 0xFF) * k, static_cast<float>(word & 0xFF) * k};
 }
@@ -67,7 +68,7 @@ inline uint32_t TruncateToS32(float v) {
 // Channel floats to a vertex colour (alpha in the top byte); each channel
 // keeps its low byte unclamped, so 256 wraps to 0.
 inline uint32_t VertexColour(const uint8_t* base, const Channels& c) {
-  const float k = ImageFloat(base, kImageColourScale);
+  const float k = ImageFloat(base, kConst19C4);
   auto byte = [k](float v) { return TruncateToS32(v * k) & 0xFFu; };
   return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
 }
@@ -82,8 +83,8 @@ inline void SelectMatrices(PPCContext& ctx, uint8_t* base, uint32_t view, uint32
   }
   CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {w});
   CallGuest(ctx, base, slots::SetImmediateViewMatrix,
-            {view != 0 ? view : kImmediateIdentityMatrix});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kImmediateIdentityMatrix});
+            {view != 0 ? view : kConst62EB0});
+  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
 }
 
 inline void BatchBegin(PPCContext& ctx, uint8_t* base, uint32_t kind, uint32_t count) {

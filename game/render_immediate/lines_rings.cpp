@@ -6,6 +6,7 @@
 #include "core_math/math_types.h"
 #include "core_vector/vector.h"
 #include "render_immediate/immediate_internal.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TB_GUEST_FUNCTION(DrawThickLine) {
     dy = LoadF32(base, d + 4);
   }
   const float half = ImageFloat(base, kImageHalf);
-  const float z = ImageFloat(base, kImageZero);
+  const float z = ImageFloat(base, kConstA80);
   const float hx = half * (dx * width);
   const float hy = half * (dy * width);
   const float sx = x0 - hx, sy = y0 - hy;
@@ -80,13 +81,13 @@ TB_GUEST_FUNCTION(DrawRing) {
   const uint32_t ready = Load32(base, kRingStepReady);
   if ((ready & 1u) == 0) {
     Store32(base, kRingStepReady, ready | 1u);
-    const double turn = ImageFloat(base, kImageTwoPi);
+    const double turn = ImageFloat(base, kFullTurnRadians);
     const int32_t n = static_cast<int32_t>(Load32(base, kRingSegments));
     StoreF32(base, kRingStep, static_cast<float>(turn / static_cast<double>(n)));
   }
 
   const float half = ImageFloat(base, kImageHalf);
-  const float z = ImageFloat(base, kImageZero);
+  const float z = ImageFloat(base, kConstA80);
   const float half_width = half * width;
   float r_in = radius - half_width;
   if (r_in < z) r_in = z;
@@ -122,7 +123,7 @@ TB_GUEST_FUNCTION(DrawRing) {
 
 // Counters untouched: the caller's batch accounts for these vertices.
 TB_GUEST_FUNCTION(EmitOverlayVertices) {
-  const float z = ImageFloat(base, kImageZero);
+  const float z = ImageFloat(base, kConstA80);
   const float p[6] = {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3),
                       FloatArg(ctx, 4), FloatArg(ctx, 5), FloatArg(ctx, 6)};
   for (unsigned i = 0; i < 6; i += 2) EmitPosition(base, p[i], p[i + 1], z);

@@ -2,6 +2,7 @@
 // constant 0 and the vertices carry positions only.
 #include "core_math/math_types.h"
 #include "render_immediate/immediate_internal.h"
+#include "image_constants.h"
 #include "scene/scene.h"
 
 namespace {
@@ -58,7 +59,7 @@ TB_GUEST_FUNCTION(DrawAxisCross) {
   CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {world});
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
   CallGuest(ctx, base, slots::SetImmediateViewMatrix, {view});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kImmediateIdentityMatrix});
+  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
 
   BatchBegin(ctx, base, kPrimitiveLineList, to_origin ? 4 : 3);
   EmitPosition(base, cx - half, cy, cz);
@@ -68,7 +69,7 @@ TB_GUEST_FUNCTION(DrawAxisCross) {
   EmitPosition(base, cx, cy, cz - half);
   EmitPosition(base, cx, cy, cz + half);
   if (to_origin) {
-    const float z = ImageFloat(base, kImageZero);
+    const float z = ImageFloat(base, kConstA80);
     EmitPosition(base, cx, cy, cz);
     EmitPosition(base, z, z, z);
   }

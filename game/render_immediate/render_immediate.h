@@ -19,12 +19,6 @@ inline constexpr uint32_t kImmediateScreenMatrix = 32;
 inline constexpr uint32_t kImmediateVerticesWritten = 160;
 inline constexpr uint32_t kImmediateVerticesExpected = 164;
 
-// The matrix that stands for "none given" in the view and projection slots.
-inline constexpr uint32_t kImmediateIdentityMatrix = 0x82062EB0;
-// Colour byte to channel float, and channel float to colour byte.
-inline constexpr uint32_t kImageInverseColourScale = 0x820019C0;
-inline constexpr uint32_t kImageColourScale = 0x820019C4;
-
 // Pixel-shader constant 0 in the device's shadow, and its pending bit.
 inline constexpr uint32_t kDevicePixelConstant0 = 6016;
 inline constexpr uint32_t kDevicePendingConstants = 8;

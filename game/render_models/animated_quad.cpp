@@ -13,6 +13,8 @@
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "tb_pch/guest_calls.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -39,12 +41,6 @@ static_assert(sizeof(AnimatedQuadState) == kAnimatedQuadStateSize &&
               offsetof(AnimatedQuadState, colour_rate) == 112);
 
 // Image constants.
-constexpr uint32_t kRest = 0x82000A80;
-constexpr uint32_t kFull = 0x82000AD8;
-constexpr uint32_t kUnit = 0x82004544;
-constexpr uint32_t kAngleUnit = 0x8200414C;
-constexpr uint32_t kAngleWrap = 0x820019BC;
-constexpr uint32_t kHalfExtent = 0x82000A84;
 constexpr uint32_t kRotateScale = 0x820036F4;
 constexpr uint32_t kMaxAnisotropy = 0x82426060;
 constexpr uint32_t kDepthBias = 0x8242605C;
@@ -53,8 +49,8 @@ constexpr uint32_t kSlopeScaleDepthBias = 0x82426058;
 constexpr uint32_t kBatchVertexSize = 28;
 constexpr uint32_t kDepthBiasedPass = 8;
 
-float rest(const uint8_t* b) { return ImageFloat(b, kRest); }
-float full(const uint8_t* b) { return ImageFloat(b, kFull); }
+float rest(const uint8_t* b) { return ImageFloat(b, kConstA80); }
+float full(const uint8_t* b) { return ImageFloat(b, kConstAD8); }
 
 void start_ramp(const uint8_t* b, QuadRamp& r, float target, uint32_t ticks) {
   r.start = static_cast<float>(r.value);
@@ -83,7 +79,7 @@ void step_ramp(const uint8_t* b, QuadRamp& r, float step) {
 // does not know, or a loop without a wait, would never stop: both end this
 // call's run where they are.
 void run_script(PPCContext& ctx, uint8_t* base, AnimatedQuadState& st) {
-  const float unit = ImageFloat(base, kUnit);
+  const float unit = ImageFloat(base, kConst4544);
   for (unsigned steps = 0; steps < kAnimatedQuadStepCap; ++steps) {
     const uint32_t s = st.script;
     const uint32_t i = st.index;
@@ -127,7 +123,7 @@ void run_script(PPCContext& ctx, uint8_t* base, AnimatedQuadState& st) {
         }
         const int16_t left =
             static_cast<int16_t>(static_cast<uint32_t>(static_cast<int16_t>(st.wait)) -
-                                 Load32(base, kFrameStepWord));
+                                 Load32(base, kFrameStep));
         st.wait = left;
         if (left >= 0) return;
         next = i + 2;
@@ -162,13 +158,13 @@ void run_script(PPCContext& ctx, uint8_t* base, AnimatedQuadState& st) {
         next = i + 3;
         break;
       case 14:
-        st.angle = signed1 * ImageFloat(base, kAngleUnit);
+        st.angle = signed1 * ImageFloat(base, kConst414C);
         next = i + 2;
         break;
       case 15: {
-        const float wrap = ImageFloat(base, kAngleWrap);
-        const float turn = LoadF32(base, kFrameStepFloatWord) * signed1;
-        float a = std::fma(turn, ImageFloat(base, kAngleUnit), static_cast<float>(st.angle));
+        const float wrap = ImageFloat(base, kFullTurnRadians);
+        const float turn = LoadF32(base, kFrameStepFactor) * signed1;
+        float a = std::fma(turn, ImageFloat(base, kConst414C), static_cast<float>(st.angle));
         if (!(a < wrap)) a -= wrap;
         st.angle = a;
         if (a < rest(base)) a += wrap;
@@ -207,7 +203,7 @@ TB_GUEST_FUNCTION(RunAnimatedQuadNode) {
   AnimatedQuadState& st = View<AnimatedQuadState>(base, state);
 
   run_script(ctx, base, st);
-  const float step = LoadF32(base, kFrameStepFloatWord);
+  const float step = LoadF32(base, kFrameStepFactor);
   for (QuadRamp* r : {&st.u_extent, &st.v_extent, &st.u_centre, &st.v_position}) step_ramp(base, *r, step);
   step_colour(base, st, step);
 
@@ -218,7 +214,7 @@ TB_GUEST_FUNCTION(RunAnimatedQuadNode) {
 
   const uint32_t n = st.image;
   const uint32_t entry = n <= kQuadImageNumbers ? kQuadImageEntries + 16 * n : n;
-  const float half = ImageFloat(base, kHalfExtent);
+  const float half = ImageFloat(base, kImageHalf);
   const float a = half * static_cast<float>(st.u_extent.value);
   const float b = half * static_cast<float>(st.v_extent.value);
   const float u = st.u_centre.value, w = st.v_position.value;

@@ -12,6 +12,7 @@
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "scene/scene.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ void copy_matrix(uint8_t* base, uint32_t from, uint32_t to) {
 
 // Opaque red axis crosses at the instance block's node positions.
 void draw_node_markers(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t block) {
-  const float red = ImageFloat(base, kImageOne);
-  const float zero = ImageFloat(base, kImageZero);
+  const float red = ImageFloat(base, kConstAD8);
+  const float zero = ImageFloat(base, kConstA80);
   const auto nodes = static_cast<int32_t>(Load32(base, model + kModelNodeCountOffset));
   for (int32_t i = 0; i < nodes; ++i) {
     const uint32_t centre = block + kMatrixBytes * static_cast<uint32_t>(i) + 48;
@@ -40,7 +41,7 @@ void draw_node_markers(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t 
     ctx.f5.f64 = LoadF32(base, centre);
     ctx.f6.f64 = LoadF32(base, centre + 4);
     ctx.f7.f64 = LoadF32(base, centre + 8);
-    ctx.f8.f64 = ImageFloat(base, kImageNodeMarkerHalfLength);
+    ctx.f8.f64 = ImageFloat(base, kConstB88);
     SetStackArgument(base, ctx, kMarkerFlagPosition, 0);
     TB_CALL(DrawAxisCross);
   }
@@ -68,9 +69,9 @@ TB_GUEST_FUNCTION(DrawModel) {
   CallGuest(ctx, base, slots::NoteDrawnModelHook, {instance_word});
 
   const uint32_t model = View<ModelInstance>(base, instance).model_data;
-  uint32_t parts = Load8(base, kPrimaryPartsChoice) != 0 ? Load32(base, model + kModelPrimaryPartsOffset)
+  uint32_t parts = Load8(base, kGraphicsMode) != 0 ? Load32(base, model + kModelPrimaryPartsOffset)
                                                           : Load32(base, model + kModelAlternativePartsOffset);
-  if (flags & kDrawFlagOverrideParts) parts = Load32(base, kOverridePartList);
+  if (flags & kDrawFlagOverrideParts) parts = Load32(base, kModelSceneOverride);
 
   if (stencil_ref < 255)
     CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilRef,
@@ -89,7 +90,7 @@ TB_GUEST_FUNCTION(DrawModel) {
         CallGuest(ctx, base, slots::Matrix4Identity, {kNodeMatrixBuffer + kMatrixBytes * i});
       base_matrix = local_base;
     } else if (Load8(base, kNodeMarkerDisplay) == 0) {
-      base_matrix = kImagePaletteBaseMatrix;
+      base_matrix = kConst62EB0;
     } else {
       draw_node_markers(ctx, base, model, View<ModelInstance>(base, instance).block);
       return;

@@ -6,6 +6,7 @@
 #include "game_resource_startup/resource_startup.h"
 #include "render_models/render_models.h"
 #include "scene/scene.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ int32_t node_count(const uint8_t* base, uint32_t model) {
 
 void walk(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t walk_matrix, uint32_t matrix_a) {
   CallGuest(ctx, base, slots::SetSceneMatrixA, {matrix_a});
-  CallGuest(ctx, base, slots::SetSceneMatrixB, {kImagePaletteBaseMatrix});
-  CallGuest(ctx, base, slots::DrawSceneTree, {model, walk_matrix, kImagePaletteBaseMatrix});
+  CallGuest(ctx, base, slots::SetSceneMatrixB, {kConst62EB0});
+  CallGuest(ctx, base, slots::DrawSceneTree, {model, walk_matrix, kConst62EB0});
 }
 
 }  // namespace
@@ -79,9 +80,9 @@ TB_GUEST_FUNCTION(ModelInstanceDestroy) {
 
 TB_GUEST_FUNCTION(NamedResourceDestroy) {
   const uint32_t object = ctx.r3.u32, flags = ctx.r4.u32;
-  Store32(base, object, kNamedResourceVtable);
+  Store32(base, object, kConst3074);
   const uint32_t data = Load32(base, object + 8);
-  if (data != 0) CallGuest(ctx, base, slots::UnloadModelData, {data, Load32(base, object + 12), kSceneAllocatorTable});
+  if (data != 0) CallGuest(ctx, base, slots::UnloadModelData, {data, Load32(base, object + 12), kGameMemoryCallbacks});
   const uint32_t resource = Load32(base, object + 4);
   if (resource != 0) CallGuest(ctx, base, slots::ForEachRegisteredEntry, {resource});
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {object});

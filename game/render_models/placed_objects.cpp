@@ -6,6 +6,7 @@
 #include "render_device/render_device.h"
 #include "render_models/render_models.h"
 #include "tb_pch/guest_calls.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ struct ObjectDrawParams {
 };
 static_assert(sizeof(ObjectDrawParams) == 48);
 
-constexpr uint32_t kTintScale = 0x820019C0;
-constexpr uint32_t kFadeBase = 0x82003688;
-constexpr uint32_t kFadeStep = 0x820019B0;
-constexpr uint32_t kFadeScale = 0x820019C4;
-constexpr uint32_t kHealthFactor = 0x82000F44;
-constexpr uint32_t kHealthOffset = 0x820030B4;
 constexpr uint32_t kObjectFadeFloat = 0x82426088;
 
 constexpr uint32_t kTranslucentFlag = 0x10000;
@@ -78,7 +73,7 @@ TB_GUEST_FUNCTION(DrawPlacedObject) {
   // The tint goes straight into the device's copy of pixel constant 7; it
   // reaches the hardware with the next draw.
   const uint32_t device = Load32(base, kRenderDeviceWord);
-  const float scale = ImageFloat(base, kTintScale);
+  const float scale = ImageFloat(base, kImageByteToUnit);
   for (uint32_t k = 0; k < 4; ++k)
     StoreF32(base, device + kDevicePixelC7 + 4 * k, static_cast<float>(Load8(base, obj + 120 + k)) * scale);
   Store64(base, device + kDevicePixelDirty, Load64(base, device + kDevicePixelDirty) | kPixelC4To7Group);
@@ -96,10 +91,10 @@ TB_GUEST_FUNCTION(PlacedObjectFadeLevel) {
   const int32_t c = static_cast<int32_t>(Load32(base, pos + 4));
   float f = LoadF32(base, kObjectFadeFloat);
   if (c > 0 && c < 60) {
-    const float left = ImageFloat(base, kFadeBase) - static_cast<float>(c);
-    f = (ImageFloat(base, kFadeStep) * left) * f;
+    const float left = ImageFloat(base, kConst3688) - static_cast<float>(c);
+    f = (ImageFloat(base, kConst19B0) * left) * f;
   }
-  ctx.r3.u64 = static_cast<uint32_t>(to_int32_truncated(ImageFloat(base, kFadeScale) * f));
+  ctx.r3.u64 = static_cast<uint32_t>(to_int32_truncated(ImageFloat(base, kConst19C4) * f));
 }
 
 TB_GUEST_FUNCTION(ObjectHealthTest) {
@@ -109,10 +104,10 @@ TB_GUEST_FUNCTION(ObjectHealthTest) {
   const uint32_t obj = Load32(base, pos + 8);
   const float h = LoadF32(base, obj + 112);
   if ((Load8(base, obj + 2) & 0x80) == 0) {
-    const float v = (ImageFloat(base, kHealthFactor) * h) / LoadF32(base, obj + 116);
+    const float v = (ImageFloat(base, kImageThree) * h) / LoadF32(base, obj + 116);
     ctx.r3.u64 = to_int32_truncated(v) != 0 ? 1 : 0;
   } else {
-    const int32_t v = to_int32_truncated(ImageFloat(base, kHealthOffset) + h);
+    const int32_t v = to_int32_truncated(ImageFloat(base, kConst30B4) + h);
     const int32_t w = (to_int32_truncated(h) >> 2) + 1;
     ctx.r3.u64 = static_cast<uint32_t>(v) + static_cast<uint32_t>(w) != 0 ? 1 : 0;
   }

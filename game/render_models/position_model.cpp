@@ -12,6 +12,7 @@
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "tb_pch/guest_calls.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ constexpr uint32_t kObjectsDrawn = 0x8242023E;
 constexpr uint32_t kSilhouettes = 0x82420241;
 constexpr uint32_t kBindMatrices = 0x82F35420;  // 33 matrices
 constexpr uint32_t kDamageTintScale = 0x82426084;
-constexpr uint32_t kTintScale = 0x820019C0;
 constexpr uint32_t kDamageTintA = 0x82426074;
 constexpr uint32_t kDamageTintB = 0x82426064;
 constexpr uint64_t kGroupBit61 = uint64_t{1} << 61;
@@ -50,14 +50,14 @@ void mark(uint8_t* base, uint32_t mask_offset) {
 
 void damage_tint(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t d) {
   const uint32_t dev = device(base);
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   set_floats(base, dev + 2048, {LoadF32(base, x + 68), LoadF32(base, x + 72), zero, zero});
   mark(base, 0);
   const int32_t v = static_cast<int32_t>(Load32(base, kDamageTintScale)) *
                     static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectDamageRatio, {d}));
   const int32_t t = v > 255 ? 0 : 255 - v;
-  const float c = static_cast<float>(t) * ImageFloat(base, kTintScale);
-  set_floats(base, dev + 6144, {c, c, c, ImageFloat(base, kImageOne)});
+  const float c = static_cast<float>(t) * ImageFloat(base, kImageByteToUnit);
+  set_floats(base, dev + 6144, {c, c, c, ImageFloat(base, kConstAD8)});
   mark(base, 8);
   float a[4], b[4];
   for (uint32_t k = 0; k < 4; ++k) a[k] = LoadF32(base, kDamageTintA + 4 * k), b[k] = LoadF32(base, kDamageTintB + 4 * k);
@@ -84,7 +84,7 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
   if (Load8(base, kBindOnly) != 0) {
     if (n == 0) {
       const uint32_t offset =
-          Load8(base, kPrimaryPartsChoice) != 0 && CallGuest(ctx, base, slots::ModelHasData, {Load32(base, data + 36)}) != 0
+          Load8(base, kGraphicsMode) != 0 && CallGuest(ctx, base, slots::ModelHasData, {Load32(base, data + 36)}) != 0
               ? 36
               : 44;
       const uint32_t list = Load32(base, data + offset);
@@ -93,7 +93,7 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
       if (CallGuest(ctx, base, slots::IsSpecialModelData, {x, m}) != 0 &&
           static_cast<int32_t>(CallGuest(ctx, base, slots::ModelDataWord28, {list})) >= 1) {
         CallGuest(ctx, base, slots::BindModelSceneNodes,
-                  {list, kBindMatrices, Load32(base, data + 48), kImagePaletteBaseMatrix, camera});
+                  {list, kBindMatrices, Load32(base, data + 48), kConst62EB0, camera});
       } else {
         CallGuest(ctx, base, slots::BindModelScene, {list, kBindMatrices, camera});
       }
@@ -107,7 +107,7 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
       state(ctx, base, slots::D3DDevice_SetRenderState_StencilPass, 2);
       state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 128);
       state(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, 0);
-      const float zero = ImageFloat(base, kImageZero);
+      const float zero = ImageFloat(base, kConstA80);
       const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
       ctx.f1.f64 = zero, ctx.f2.f64 = zero, ctx.f3.f64 = zero, ctx.f4.f64 = zero;
       CallGuest(ctx, base, slots::DrawBoxFaces, {d + 204, 0, 0, 0, 0, Load32(base, m + 12), camera});

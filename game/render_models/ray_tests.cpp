@@ -10,6 +10,7 @@
 #include "scene/scene.h"
 #include "scene/scene_queries.h"
 #include "tb_pch/guest_calls.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -104,9 +105,9 @@ bool query(PPCContext& ctx, uint8_t* base, uint32_t instance, uint32_t locals, u
     ctx.f1.f64 = parameter;
     // The radius takes the third position, so the model data comes in r6.
     hit = CallGuest(ctx, base, slots::ModelSphereSweepTest,
-                    {start, d, 0, data, front::kDefaultImmediateMatrix, record});
+                    {start, d, 0, data, tb::kConst62EB0, record});
   } else {
-    hit = CallGuest(ctx, base, slots::ModelRayTest, {start, end, data, front::kDefaultImmediateMatrix, record});
+    hit = CallGuest(ctx, base, slots::ModelRayTest, {start, end, data, tb::kConst62EB0, record});
   }
   return hit != 0 && View<RayLocals>(base, locals).record.hits != 0;
 }
@@ -205,7 +206,7 @@ TB_GUEST_FUNCTION(RayTestModelParts) {
     const uint32_t inverse = locals + offsetof(RayLocals, matrix);
     CallGuest(ctx, base, slots::Matrix4Inverse, {source, inverse});
     uint32_t from = point;
-    if (Load8(base, kPrimaryPartsChoice) != 0) {
+    if (Load8(base, kGraphicsMode) != 0) {
       // The corner of the hit triangle nearest the hit point; the first of equals.
       const uint32_t corners = locals + offsetof(RayLocals, entry) + offsetof(HitEntry, corner);
       double best = 0;

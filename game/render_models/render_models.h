@@ -53,21 +53,18 @@ inline constexpr uint32_t kTransformListCountOffset = 26;
 inline constexpr uint32_t kTransformListArrayOffset = 52;
 
 // The named-resource object that loads model data.
-inline constexpr uint32_t kNamedResourceVtable = 0x82003074;
-inline constexpr uint32_t kSceneAllocatorTable = 0x82420440;
+inline constexpr uint32_t kGameMemoryCallbacks = 0x82420440;
 
 // --- model drawing ---
 
-inline constexpr uint32_t kPrimaryPartsChoice = 0x82F0DF11;  // u8
-inline constexpr uint32_t kOverridePartList = 0x82F0DF14;    // u32
+inline constexpr uint32_t kGraphicsMode = 0x82F0DF11;  // u8
+inline constexpr uint32_t kModelSceneOverride = 0x82F0DF14;    // u32
 inline constexpr uint32_t kNodeMatrixBuffer = 0x82F0DF20;    // 33 x 64 bytes
 inline constexpr uint32_t kNodeMatrixLimit = 33;
 inline constexpr uint32_t kNodeMarkerDisplay = 0x82F0CB99;   // u8
 inline constexpr uint32_t kTranslucentPasses = 0x8242023A;   // u8
 inline constexpr uint32_t kWorldPassSwitches = 0x82420235;   // four u8
 inline constexpr uint32_t kModelDrawColour = 0x82420378;     // four f32
-inline constexpr uint32_t kImagePaletteBaseMatrix = 0x82062EB0;
-inline constexpr uint32_t kImageNodeMarkerHalfLength = 0x82000B88;
 
 inline constexpr uint16_t kPassOpaqueFirst = 0x4001;
 inline constexpr uint16_t kPassOpaqueSecond = 0x4002;
@@ -96,9 +93,8 @@ inline constexpr uint64_t kDeviceColourDirty = uint64_t{1} << 62;
 
 // --- scene pass ---
 
-inline constexpr uint32_t kStageWord = 0x82F1E704;  // s32
 inline constexpr int32_t kFrontEndStage = 90;
-inline constexpr uint32_t kPlayerSlotsWord = 0x82F1FA98;  // four player records
+inline constexpr uint32_t kPlayerRecords = 0x82F1FA98;  // four player records
 inline constexpr uint32_t kPlayerViewMode = 128;
 inline constexpr uint32_t kPlayerViewWidth = 2304;   // u16 each, screen units
 inline constexpr uint32_t kPlayerViewHeight = 2306;
@@ -133,8 +129,6 @@ inline constexpr unsigned kAnimatedQuadStepCap = 256;
 // address of one.
 inline constexpr uint32_t kQuadImageNumbers = 99;
 inline constexpr uint32_t kQuadImageEntries = 0x830667F8;
-inline constexpr uint32_t kFrameStepWord = 0x82F1E710;       // u32 ticks
-inline constexpr uint32_t kFrameStepFloatWord = 0x82F1E714;  // the same as a float
 
 // --- viewport clear ---
 

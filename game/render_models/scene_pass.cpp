@@ -20,6 +20,7 @@
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void full_screen_pass(PPCContext& ctx, uint8_t* base) {
 }
 
 void clear_depth(PPCContext& ctx, uint8_t* base) {
-  ctx.f1.f64 = ImageFloat(base, kImageOne);
+  ctx.f1.f64 = ImageFloat(base, kConstAD8);
   call(ctx, base, slots::D3DDevice_Clear, {Load32(base, kRenderDeviceWord), 0, 0, kClearDepth, 0, 0, 0, 0});
 }
 
@@ -105,7 +106,7 @@ void clear_depth(PPCContext& ctx, uint8_t* base) {
 
 TB_GUEST_FUNCTION(ScenePass) {
   const bool keep_active_things = ctx.r3.u8 != 0;
-  if (static_cast<int32_t>(Load32(base, kStageWord)) == kFrontEndStage) {
+  if (static_cast<int32_t>(Load32(base, kGameStateBlock)) == kFrontEndStage) {
     call(ctx, base, slots::FrontEndDrawDispatch);
     return;
   }

@@ -6,6 +6,7 @@
 #include "render_device/render_device.h"
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -34,13 +35,13 @@ TB_GUEST_FUNCTION(ClearPlayerViewports) {
   const auto width = static_cast<int32_t>(Load32(base, size_words));
   const auto height = static_cast<int32_t>(Load32(base, size_words + 4));
   const float fx = static_cast<float>(static_cast<float>(width) * ImageFloat(base, kImagePixelsPerUnitX));
-  const float fy = static_cast<float>(static_cast<float>(height) * ImageFloat(base, kImagePixelsPerUnitY));
+  const float fy = static_cast<float>(static_cast<float>(height) * ImageFloat(base, kConst2EE8));
 
   // The game reads the first n slots blindly; an empty slot has no viewport
   // to clear, and the list holds four rectangles at most.
   uint32_t count = 0;
   for (uint32_t slot = 0; slot < kMaxPlayers && static_cast<int32_t>(count) < players; ++slot) {
-    const uint32_t player = Load32(base, kPlayerSlotsWord + 4 * slot);
+    const uint32_t player = Load32(base, kPlayerRecords + 4 * slot);
     if (player == 0) continue;
     const int32_t w = static_cast<int16_t>(Load16(base, player + kPlayerViewWidth));
     const int32_t h = static_cast<int16_t>(Load16(base, player + kPlayerViewHeight));
@@ -54,7 +55,7 @@ TB_GUEST_FUNCTION(ClearPlayerViewports) {
     ++count;
   }
 
-  ctx.f1.f64 = ImageFloat(base, kImageOne);
+  ctx.f1.f64 = ImageFloat(base, kConstAD8);
   CallGuest(ctx, base, slots::D3DDevice_Clear,
             {Load32(base, kRenderDeviceWord), count, rects, kClearTarget | kClearDepth, colour, 0, 0, 0});
 }

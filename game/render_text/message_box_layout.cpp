@@ -6,6 +6,7 @@
 
 #include "core_math/math_types.h"
 #include "render_text/render_text.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ struct BoxSizeRecord {
 };
 static_assert(offsetof(BoxSizeRecord, min_height) == 12);
 
-constexpr uint32_t kImageBoxHeightPad = 0x82000AD4;
 
 }  // namespace
 
@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(LayoutMessageBox) {
   const float tx = bx + static_cast<float>(extra_width);
   const float ty = std::fmaf(bh - static_cast<float>(text_h), ImageFloat(base, kImageHalf), by);
   const float lead = -std::fmaf(e.y_factor, ImageFloat(base, kImageTwo), -z);
-  const float iy = std::fmaf(lead, bh + ImageFloat(base, kImageBoxHeightPad), y0);
+  const float iy = std::fmaf(lead, bh + ImageFloat(base, kImageBoxPadWidth), y0);
 
   StoreF32(base, box_w, bw);
   StoreF32(base, box_h, bh);

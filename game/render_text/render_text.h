@@ -53,8 +53,6 @@ inline constexpr uint32_t kImageTimedOverlayRate = 0x82420314;
 // Its two lines: texts, position constants and text size.
 inline constexpr uint32_t kImageOverlayTextFirst = 0x82002F58;
 inline constexpr uint32_t kImageOverlayTextSecond = 0x82002F4C;
-inline constexpr uint32_t kImageOverlayTextX = 0x82000B80;
-inline constexpr uint32_t kImageOverlaySecondY = 0x82000BD8;
 inline constexpr uint32_t kImageOverlayTextSize = 0x82420318;
 
 // The timed message.
@@ -81,6 +79,9 @@ inline constexpr uint32_t kSuppressedMessageLast = 40353;
 // The port's filter at the start of posting a timed message: true when the
 // text id in r3 is one the port does not show.
 bool TimedMessageFilterHook(const PPCContext& ctx);
+
+inline constexpr uint32_t kImageBoxPadWidth = 0x82000AD4;
+inline constexpr uint32_t kTextById = 0x82136AD8;
 
 }  // namespace tb
 

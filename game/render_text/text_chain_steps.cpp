@@ -42,7 +42,7 @@ TB_GUEST_FUNCTION(TextSetPosition) {
   if (s.object != 0) {
     SetArguments(ctx, {s.block});
     ctx.f1.f64 = x;
-    ctx.f2.f64 = y - ImageFloat(base, kImageOne);
+    ctx.f2.f64 = y - ImageFloat(base, kConstAD8);
     TB_CALL(DrawStateSetPosition);
   }
   end_step(ctx, base, s);
@@ -86,7 +86,7 @@ TB_GUEST_FUNCTION(TextSetScale) {
   const Step s = begin_step(ctx, base);
   const float size = static_cast<float>(ctx.f1.f64);
   // Not above zero (or NaN): the block keeps the size it has.
-  if (s.object != 0 && size > ImageFloat(base, kImageZero)) {
+  if (s.object != 0 && size > ImageFloat(base, kConstA80)) {
     SetArguments(ctx, {s.block});
     ctx.f1.f64 = size;
     TB_CALL(DrawStateSetSize);

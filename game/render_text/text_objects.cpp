@@ -63,7 +63,7 @@ TB_GUEST_FUNCTION(TextResetDrawState) {
   if (block == 0) return;  // the font did not load
   const uint32_t element = font.element;
   const float size = font.default_size;
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   CallGuest(ctx, base, slots::DrawStateSetFontElement, {block, element});
   SetArguments(ctx, {block});
   ctx.f1.f64 = zero;
@@ -90,7 +90,7 @@ TB_GUEST_FUNCTION(TextCreateSized) {
   const uint32_t width_out = ctx.r6.u32, height_out = ctx.r7.u32;
   const float size = static_cast<float>(ctx.f1.f64);
   CallGuest(ctx, base, slots::TextResetDrawState, {font});
-  if (size > ImageFloat(base, kImageZero) && View<FontRecord>(base, font).block != 0)
+  if (size > ImageFloat(base, kConstA80) && View<FontRecord>(base, font).block != 0)
     call_block_float(ctx, base, slots::DrawStateSetSize, View<FontRecord>(base, font).block, size);
   const uint32_t object =
       create_object(ctx, base, handle, font, text, kTextMeasureObjectSize, kTextMeasureTable);

@@ -9,18 +9,14 @@
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
+#include "image_constants.h"
 
 namespace {
 
 using namespace tb;
 
-constexpr uint32_t kTextById = 0x82136AD8;
 constexpr uint32_t kReleaseButtons = 0x3010;
 constexpr uint32_t kPadCount = 4;
-// Margin and padding of the box around the layout.
-constexpr uint32_t kImageBoxMargin = 0x82000BF4;
-constexpr uint32_t kImageBoxPadHeight = 0x820030B4;
-constexpr uint32_t kImageBoxPadWidth = 0x82000AD4;
 
 TimedMessageRecord& message(uint8_t* base) { return View<TimedMessageRecord>(base, kTimedMessage); }
 
@@ -51,12 +47,12 @@ TB_GUEST_FUNCTION(PostTimedMessage) {
 
 TB_GUEST_FUNCTION(TimedMessageActive) {
   const auto& m = message(base);
-  ctx.r3.u64 = (m.hold != 0 || m.time_left > ImageFloat(base, kImageZero)) ? 1 : 0;
+  ctx.r3.u64 = (m.hold != 0 || m.time_left > ImageFloat(base, kConstA80)) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(UpdateTimedMessage) {
   const float dt = static_cast<float>(ctx.f1.f64);
-  const float zero = ImageFloat(base, kImageZero);
+  const float zero = ImageFloat(base, kConstA80);
   if (message(base).time_left > zero) {
     const float left = message(base).time_left - dt;
     message(base).time_left = left > zero ? left : zero;
@@ -73,12 +69,12 @@ TB_GUEST_FUNCTION(UpdateTimedMessage) {
 
 TB_GUEST_FUNCTION(DrawTimedMessage) {
   if (CallGuest(ctx, base, slots::TimedMessageActive, {}) == 0) {
-    ctx.f1.f64 = ImageFloat(base, kImageZero);
+    ctx.f1.f64 = ImageFloat(base, kConstA80);
     return;
   }
   const auto& m = message(base);
   SetArguments(ctx, {0, m.text_id, uint32_t(m.style)});
-  ctx.f1.f64 = ImageFloat(base, kImageZero);
+  ctx.f1.f64 = ImageFloat(base, kConstA80);
   TB_CALL(DrawTimedMessageBody);
 }
 
@@ -101,8 +97,8 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
   TB_CALL(LayoutMessageBox);
 
   // The box, a margin outside the layout's rectangle.
-  const float k0 = ImageFloat(base, kImageZero), k1 = ImageFloat(base, kImageOne);
-  const float margin = ImageFloat(base, kImageBoxMargin);
+  const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
+  const float margin = ImageFloat(base, kImageTwo);
   const float left = out(0) - margin, top = out(1) - margin;
   ctx.f1.f64 = k0;
   ctx.f2.f64 = k0;
@@ -111,7 +107,7 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
   ctx.f5.f64 = left;
   ctx.f6.f64 = top;
   ctx.f7.f64 = (out(2) + ImageFloat(base, kImageBoxPadWidth)) + left;
-  ctx.f8.f64 = (out(3) + ImageFloat(base, kImageBoxPadHeight)) + top;
+  ctx.f8.f64 = (out(3) + ImageFloat(base, kConst30B4)) + top;
   SetStackArgument(base, ctx, 9, 0);
   SetStackArgument(base, ctx, 10, 0);
   TB_CALL(DrawQuadImmediate);

@@ -8,6 +8,7 @@
 #include "game_pads/pads.h"
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TB_GUEST_FUNCTION(ShowTimedOverlay) {
 
 TB_GUEST_FUNCTION(TimedOverlayActive) {
   const bool up = Load8(base, kTimedOverlayShown) != 0 ||
-                  LoadF32(base, kTimedOverlayFadeLevel) > ImageFloat(base, kImageZero);
+                  LoadF32(base, kTimedOverlayFadeLevel) > ImageFloat(base, kConstA80);
   ctx.r3.u64 = up ? 1 : 0;
 }
 
@@ -54,7 +55,7 @@ TB_GUEST_FUNCTION(UpdateTimedOverlay) {
   const float dt = static_cast<float>(ctx.f1.f64);
   const float level = LoadF32(base, kTimedOverlayFadeLevel);
   const float rate = ImageFloat(base, kImageTimedOverlayRate);
-  const float full = ImageFloat(base, kImageOne);
+  const float full = ImageFloat(base, kConstAD8);
   if (Load8(base, kTimedOverlayShown) != 0) {
     const float sum = std::fmaf(rate, dt, level);
     if (sum > full) {
@@ -65,8 +66,8 @@ TB_GUEST_FUNCTION(UpdateTimedOverlay) {
     }
   } else {
     const float rest = std::fmaf(-rate, dt, level);
-    if (rest < ImageFloat(base, kImageZero)) {
-      StoreF32(base, kTimedOverlayFadeLevel, ImageFloat(base, kImageZero));
+    if (rest < ImageFloat(base, kConstA80)) {
+      StoreF32(base, kTimedOverlayFadeLevel, ImageFloat(base, kConstA80));
       return;
     }
     StoreF32(base, kTimedOverlayFadeLevel, rest);
@@ -77,10 +78,10 @@ TB_GUEST_FUNCTION(UpdateTimedOverlay) {
 
 TB_GUEST_FUNCTION(DrawTimedOverlayText) {
   // Exactly full strength: no text while it fades.
-  if (!(LoadF32(base, kTimedOverlayFadeLevel) == ImageFloat(base, kImageOne))) return;
+  if (!(LoadF32(base, kTimedOverlayFadeLevel) == ImageFloat(base, kConstAD8))) return;
   GuestFrame frame(ctx, 16);
-  const float x = ImageFloat(base, kImageOverlayTextX);
+  const float x = ImageFloat(base, kConstB80);
   overlay_line(ctx, base, frame.locals(), kImageOverlayTextFirst, x, x);
   overlay_line(ctx, base, frame.locals(), kImageOverlayTextSecond, x,
-               ImageFloat(base, kImageOverlaySecondY));
+               ImageFloat(base, kConstBD8));
 }

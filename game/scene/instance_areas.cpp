@@ -5,6 +5,8 @@
 #include "core_vector/vector.h"
 #include "rex/logging.h"
 #include "scene/scene.h"
+#include "render_models/render_models.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::scene;
@@ -24,7 +26,7 @@ bool plain_name(const uint8_t* base, uint32_t record) {
 }
 
 uint32_t template_size(rex::PPCContext& ctx, uint8_t* base, uint32_t table) {
-  return (CallGuest(ctx, base, slots::NamedSectionSize, {table, kImageMainSectionName}) + 3) & ~3u;
+  return (CallGuest(ctx, base, slots::NamedSectionSize, {table, kConst918}) + 3) & ~3u;
 }
 
 // Header and item sizes of a descriptor.
@@ -40,7 +42,7 @@ void header_and_item(rex::PPCContext& ctx, uint8_t* base, uint32_t x, uint64_t& 
 
 void place_template(rex::PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t dest) {
   CallGuest(ctx, base, slots::LoadNamedSection,
-            {table, kImageMainSectionName, Load32(base, kGameMemoryCallbacks + kCallbackFill),
+            {table, kConst918, Load32(base, kGameMemoryCallbacks + kCallbackFill),
              Load32(base, kGameMemoryCallbacks + kCallbackCopy), dest});
 }
 

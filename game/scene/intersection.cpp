@@ -2,6 +2,7 @@
 // triangles, the first root of a quadratic, rays against boxes and moving
 // spheres against each other.
 #include "scene/query_internal.h"
+#include "image_constants.h"
 
 namespace tb::scene::q {
 
@@ -71,7 +72,7 @@ bool QuadraticFirstRootInRange(const uint8_t* base, float a, float b, float c, f
 bool ClipRayToBoxSlabs(const uint8_t* base, const F3& p, const F3& b, const F3& min, const F3& max,
                        const F3& a, float& tnear, float& tfar) {
   const F3 d = Sub(b, a);
-  const float eps = ImageFloat(base, kImageSweepEpsilon);
+  const float eps = ImageFloat(base, kConst4074);
   for (unsigned k = 0; k < 3; ++k) {
     if (std::fabs(d[k]) <= eps) {
       if (p[k] < min[k] || p[k] > max[k]) return false;
@@ -107,7 +108,7 @@ bool MovingSpheresContact(const uint8_t* base, const F3& c0, const F3& m0, const
   const F3 d = Sub(m0, m1);
   const float dd = LengthSquared(d);
   const float c = std::fmaf(-r, r, LengthSquared(m));
-  if (dd < ImageFloat(base, kImageSweepEpsilon)) {
+  if (dd < ImageFloat(base, kConst4074)) {
     if (c > 0.0f) return false;
     *t = Zero(base);
     return true;

@@ -2,6 +2,7 @@
 // for a box moving along a segment and for a standing box. The far (or
 // upper) child is taken by looping; only the child entered first recurses.
 #include "scene/query_internal.h"
+#include "image_constants.h"
 
 namespace tb::scene::q {
 
@@ -85,7 +86,7 @@ IntervalNode read_interval_node(const uint8_t* base, uint32_t node, const F3& mi
   n.both_bit = (flags & kKdBothChildrenBit) != 0;
   n.child_b = Load32(base, node + 4);
   n.child_a = n.both_bit ? node + kKdIntervalNodeSize : 0;
-  const float s = (max[n.k] - min[n.k]) * ImageFloat(base, kImageByteScale);
+  const float s = (max[n.k] - min[n.k]) * ImageFloat(base, kImageByteToUnit);
   const uint8_t b8 = Load8(base, node + 8), b9 = Load8(base, node + 9);
   const uint8_t b10 = Load8(base, node + 10), b11 = Load8(base, node + 11);
   const Interval a = {lower_end(min[n.k], b9, s), upper_end(max[n.k], b8, s)};
@@ -95,7 +96,7 @@ IntervalNode read_interval_node(const uint8_t* base, uint32_t node, const F3& mi
   } else if (n.both_bit) {
     n.ia = a;
     if (box) {
-      const float high = ImageFloat(base, kImageHighLimit);
+      const float high = ImageFloat(base, kConst6484);
       n.ib = {high, high};
     } else {
       n.ib = a;

@@ -5,6 +5,7 @@
 
 #include "scene/query_internal.h"
 #include "scene/scene.h"
+#include "image_constants.h"
 
 namespace tb::scene::q {
 
@@ -106,7 +107,7 @@ uint32_t VisitKdLeaf(PPCContext& ctx, uint8_t* base, uint32_t leaf, const F3& mi
 
 bool ClipSegmentToHalfSpace(const uint8_t* base, const F3& a, const F3& b, bool upper_side,
                             const F3& extent, unsigned axis, F3& out_a, F3& out_b, float p) {
-  const float widen = ImageFloat(base, kImageClipWidening);
+  const float widen = ImageFloat(base, kConst3254);
   const float q = upper_side ? std::fmaf(-extent[axis], widen, p) : std::fmaf(extent[axis], widen, p);
   const bool a_in = upper_side ? a[axis] >= q : a[axis] <= q;
   const bool b_in = upper_side ? b[axis] >= q : b[axis] <= q;

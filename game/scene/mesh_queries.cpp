@@ -3,6 +3,7 @@
 // with the matching triangle leaf test.
 #include "scene/query_internal.h"
 #include "scene/scene.h"
+#include "image_constants.h"
 
 namespace tb::scene::q {
 
@@ -52,13 +53,13 @@ uint32_t QueryMeshSegment(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_
   const F3 start = Load3(base, shape + kSegmentStart), end = Load3(base, shape + kSegmentEnd);
   const F3 dir = Sub(end, start);
   const float n = Distance(start, end);
-  const float tol = ImageFloat(base, kImageTolerance), half = ImageFloat(base, kImageHalf);
+  const float tol = ImageFloat(base, kConst16114), half = ImageFloat(base, kImageHalf);
   const bool moving = n > LoadF32(base, kKdRayLengthThreshold);
   const F3 extent = {tol, tol, tol};
   const F3 size = {std::fmaf(std::fabs(dir.x), half, tol), std::fmaf(std::fabs(dir.y), half, tol),
                    std::fmaf(std::fabs(dir.z), half, tol)};
   const F3 centre = Scale(Add(start, end), half);
-  const F3 constant = Load3(base, kImageSectionTestVector);
+  const F3 constant = Load3(base, kConst62E20);
   const uint32_t leaf = slots::SegmentTriangleLeaf.guest_address();
   return each_section(base, node, record, [&](uint32_t sec) -> uint32_t {
     float t = One(base);
@@ -78,12 +79,12 @@ uint32_t QueryMeshSphere(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t
   const F3 motion = Load3(base, shape + kSphereMotion), start = Load3(base, shape + kSphereStart);
   const F3 end = Add(start, motion);
   const float n = Distance(start, end);
-  const float tol = ImageFloat(base, kImageTolerance), half = ImageFloat(base, kImageHalf);
+  const float tol = ImageFloat(base, kConst16114), half = ImageFloat(base, kImageHalf);
   const bool moving = n > radius;
   const float h = std::fmaf(n, half, radius) + tol;
   const F3 size = {h, h, h}, extent = {radius, radius, radius};
   const F3 centre = Scale(Add(start, end), half);
-  const F3 constant = Load3(base, kImageSectionTestVector);
+  const F3 constant = Load3(base, kConst62E20);
   const uint32_t leaf = slots::SphereTriangleLeaf.guest_address();
   return each_section(base, node, record, [&](uint32_t sec) -> uint32_t {
     float t = One(base);
@@ -104,7 +105,7 @@ uint32_t QueryMeshEllipsoid(PPCContext& ctx, uint8_t* base, uint32_t node, uint3
   const F3 radii = Load3(base, shape + kEllipsoidRadii);
   const F3 end = Add(start, motion);
   const F3 bmin = Sub(start, radii), bmax = Add(start, radii);
-  const F3 constant = Load3(base, kImageSectionTestVector);
+  const F3 constant = Load3(base, kConst62E20);
   const uint32_t leaf = slots::EllipsoidTriangleLeaf.guest_address();
   return each_section(base, node, record, [&](uint32_t sec) -> uint32_t {
     float t = Zero(base);

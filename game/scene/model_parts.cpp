@@ -2,6 +2,7 @@
 // shown and hidden through the block's bit sets.
 #include "rex/logging.h"
 #include "scene/scene.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::scene;
@@ -51,7 +52,7 @@ TB_GUEST_FUNCTION(InitModelBlock) {
       Store32(base, b.material_table + 4 * i, Load32(base, Load32(base, r + kResourceMaterialWords) + 4 * i));
   if (Load32(base, r + kResourceInstanceArea) != 0) {
     const uint32_t main_size =
-        CallGuest(ctx, base, slots::NamedSectionSize, {Load32(base, r + kResourceSectionTable), kImageMainSectionName});
+        CallGuest(ctx, base, slots::NamedSectionSize, {Load32(base, r + kResourceSectionTable), kConst918});
     b.instance_area = block + ((main_size + 15) & ~15u);
     CallGuest(ctx, base, slots::InitInstanceArea, {r, block});
   } else {

@@ -9,6 +9,7 @@
 
 #include "rex/logging.h"
 #include "scene/scene.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::scene;
@@ -163,7 +164,7 @@ TB_GUEST_FUNCTION(ApplySectionRelocations) {
 TB_GUEST_FUNCTION(LoadSceneResource) {
   const uint32_t resource = ctx.r3.u32, result = ctx.r4.u32, callbacks = ctx.r5.u32;
   const uint32_t table = Load32(base, resource + kResourceSectionTable);
-  const uint32_t main = aligned(table) ? find_section(ctx, base, table, kImageMainSectionName) : 0;
+  const uint32_t main = aligned(table) ? find_section(ctx, base, table, kConst918) : 0;
   // The loader writes each placed section's address into its descriptor;
   // descriptors that overlap would change each other's sizes after the
   // blocks were sized for them.
@@ -254,7 +255,7 @@ TB_GUEST_FUNCTION(LoadModelData) {
     sizes[k] = d != 0 ? Load32(base, d) : 0;
   }
   if (CallGuest(ctx, base, slots::LoadNamedSection,
-                {table, kImageMainSectionName, callback(base, callbacks, 0, kCallbackFill),
+                {table, kConst918, callback(base, callbacks, 0, kCallbackFill),
                  callback(base, callbacks, 0, kCallbackCopy), block}) == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -279,7 +280,7 @@ TB_GUEST_FUNCTION(LoadModelData) {
   }
   CallGuest(ctx, base, slots::ApplySectionRelocations, {table});
   const uint32_t list = Load32(base, resource + kResourceDeviceObjects);
-  const uint32_t main_size = CallGuest(ctx, base, slots::NamedSectionSize, {table, kImageMainSectionName});
+  const uint32_t main_size = CallGuest(ctx, base, slots::NamedSectionSize, {table, kConst918});
   if (!aligned(list) || main_size < sizeof(DeviceObjectList) || list > main_size - sizeof(DeviceObjectList)) {
     log().error("Model: the device object list at +{} lies outside the main section of {} bytes; not loaded",
                 list, main_size);

@@ -7,6 +7,7 @@
 #include "rex/logging.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::scene;
@@ -60,7 +61,7 @@ TB_GUEST_FUNCTION(ShapeDrawPrepare) {
   const uint32_t m1 = ctx.r3.u32, m2 = ctx.r4.u32;
   CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {m2});
   CallGuest(ctx, base, slots::SetImmediateViewMatrix, {m1});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kImageIdentityMatrix});
+  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
   CallGuest(ctx, base, slots::UseBuiltinVertexShader, {4});
   CallGuest(ctx, base, slots::UseBuiltinPixelShader, {0});
   set_state(ctx, base, slots::D3DDevice_SetRenderState_CullMode, 0);
@@ -146,7 +147,7 @@ TB_GUEST_FUNCTION(ShapeDrawSphere) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t centre = frame.locals();
-  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, centre + 4 * k, ImageFloat(base, kImageZero));
+  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, centre + 4 * k, ImageFloat(base, kConstA80));
   const float radius = ImageFloat(base, kConstAD8);
   CallGuest(ctx, base, slots::ImmediateBatchBegin, {kShapeDrawState, 4, (1u << (2 * level)) << 3});
   static constexpr uint32_t kFaces[8][3] = {{3, 2, 0}, {4, 3, 0}, {5, 4, 0}, {2, 5, 0},
@@ -176,7 +177,7 @@ TB_GUEST_FUNCTION(ShapeDrawSphereFace) {
     for (uint32_t k = 0; k < 3; ++k) put_point(base, m + 12 * k, col);
     return;
   }
-  const float factor = ImageFloat(base, kImageMidpointFactor) * radius;
+  const float factor = ImageFloat(base, kImageHalf) * radius;
   const uint32_t ab = m, bc = m + 12, ca = m + 24;
   const uint32_t pairs[3][3] = {{a, b, ab}, {b, c, bc}, {c, a, ca}};
   for (const auto& p : pairs) {

@@ -18,7 +18,7 @@ void multiply(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t y, uint32_t o
 
 // The uniform scaling by the model scale.
 void model_scaling(PPCContext& ctx, uint8_t* base, uint32_t out) {
-  const double s = LoadF32(base, kModelScale);
+  const double s = LoadF32(base, kSceneModelScale);
   ctx.f1.f64 = s;
   ctx.f2.f64 = s;
   ctx.f3.f64 = s;

@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(AddQueryResult) {
 
 TB_GUEST_FUNCTION(InitQueryRecord) {
   const uint32_t record = ctx.r3.u32;
-  Store32(base, record + kRecordNearest, ImageWord(base, kImageOne));
+  Store32(base, record + kRecordNearest, ImageWord(base, kConstAD8));
   Store32(base, record + kRecordHitCount, 0);
   Store32(base, record + kRecordWord32, 0);
   Store32(base, record + kRecordMinTime, ImageWord(base, kImageLowLimit));

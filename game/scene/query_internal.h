@@ -18,16 +18,11 @@ inline constexpr uint32_t kOneSidedSegmentTriangle = 0x830C8618;  // g_OneSidedS
 inline constexpr uint32_t kSphereContactRejectNegative = 0x830C861C;  // g_SphereContactRejectNegative
 
 // --- image constants of the intersection tests ---
-inline constexpr uint32_t kImageSweepEpsilon = 0x82004074;  // kSweepEpsilon
 inline constexpr uint32_t kImageNegativeDetLimit = 0x8206A908;  // kNegativeDetLimit
 inline constexpr uint32_t kImageDetToleranceFactor = 0x8206A90C;  // kDetToleranceFactor
 inline constexpr uint32_t kImageVectorSweepEpsilon = 0x8206A910;  // kVectorSweepEpsilon, four lanes
 inline constexpr uint32_t kImageVectorDetToleranceFactor = 0x8206A920;  // kVectorDetToleranceFactor, four lanes
-inline constexpr uint32_t kImageNearZero = 0x82016114;  // kNearZero
-inline constexpr uint32_t kImageNearZeroSquared = 0x82062DFC;  // kNearZeroSquared
 inline constexpr uint32_t kImageMinNormalSquared = 0x82000E18;  // kMinNormalSquared
-inline constexpr uint32_t kImageBackFaceNormalScale = 0x820019B4;  // kBackFaceNormalScale
-inline constexpr uint32_t kImageExtentFactor = 0x82000A84;  // kExtentFactor
 
 // --- k-d tree queries ---
 inline constexpr uint32_t kKdQuery = 0x830C56E8;  // g_KdQuery, KdQueryState, 112 bytes
@@ -35,15 +30,9 @@ inline constexpr uint32_t kKdRayLengthThreshold = 0x830C5740;  // g_KdRayLengthT
 inline constexpr uint32_t kKdQueryStamp = 0x82F049E8;  // g_KdQueryStamp
 inline constexpr uint32_t kQueryTime = 0x830BD0DC;  // g_QueryTime
 inline constexpr uint32_t kQueryLeafTime = 0x830BD0D8;  // g_QueryLeafTime
-inline constexpr uint32_t kImageClipWidening = 0x82003254;  // W
 inline constexpr uint32_t kImageSplitScale = 0x8206A70C;    // S
-inline constexpr uint32_t kImageByteScale = 0x820019C0;     // B
 inline constexpr uint32_t kImageLowLimit = 0x82006774;      // L-
-inline constexpr uint32_t kImageHighLimit = 0x82006484;     // L+
-inline constexpr uint32_t kImageHalf = 0x82000A84;          // H
-inline constexpr uint32_t kImageTolerance = 0x82016114;     // T
 inline constexpr uint32_t kImageDefaultLimit = 0x8206A708;  // K
-inline constexpr uint32_t kImageSectionTestVector = 0x82062E20;
 inline constexpr uint32_t kImageSegmentLimitVector = 0x8206A710;
 inline constexpr uint32_t kImageHitNormalTolerance = 0x82062E04;
 
@@ -130,8 +119,8 @@ namespace tb::scene::q {
 using qmath::F3;
 
 inline bool Option(const uint8_t* base, uint32_t word) { return Load32(base, word) != 0; }
-inline float Zero(const uint8_t* base) { return ImageFloat(base, kImageZero); }
-inline float One(const uint8_t* base) { return ImageFloat(base, kImageOne); }
+inline float Zero(const uint8_t* base) { return ImageFloat(base, kConstA80); }
+inline float One(const uint8_t* base) { return ImageFloat(base, kConstAD8); }
 
 // Intersection maths.
 bool BoxesOverlap(const F3& min_a, const F3& max_a, const F3& min_b, const F3& max_b);

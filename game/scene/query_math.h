@@ -10,6 +10,7 @@
 #include "core_vector/scalar.h"
 #include "core_vector/vector.h"
 #include "tb_pch.h"
+#include "image_constants.h"
 
 namespace tb::scene::qmath {
 
@@ -74,12 +75,12 @@ inline F3 Normalise(const F3& v) {
   return {v.x * r, v.y * r, v.z * r};
 }
 
-inline float Reciprocal(const uint8_t* base, float x) { return ImageFloat(base, kImageOne) / x; }
+inline float Reciprocal(const uint8_t* base, float x) { return ImageFloat(base, kConstAD8) / x; }
 inline bool IsNearZero(const uint8_t* base, const F3& v) {
-  return LengthSquared(v) < ImageFloat(base, kVec3NearlyZeroThreshold);
+  return LengthSquared(v) < ImageFloat(base, kConst62DFC);
 }
 inline bool FloatIsNearZero(const uint8_t* base, float x) {
-  return std::fabs(x) < ImageFloat(base, kNearlyZeroThreshold);
+  return std::fabs(x) < ImageFloat(base, kConst16114);
 }
 // Normalised unless near zero (then left as it is).
 inline F3 NormaliseUnlessNearZero(const uint8_t* base, const F3& v) {

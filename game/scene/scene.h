@@ -387,3 +387,9 @@ TB_DECLARE_GUEST(SceneGlobalSetF, 0x823A53D0)
 
 // (record, word): record +4 = the word.
 TB_DECLARE_GUEST(StoreWordAt4, 0x823ADA60)
+
+namespace tb {
+
+inline constexpr uint32_t kSceneModelScale = 0x830BD16C;
+
+}  // namespace tb

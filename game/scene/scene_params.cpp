@@ -6,6 +6,7 @@
 #include "render_device/render_device.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::scene;
@@ -34,13 +35,13 @@ TB_GUEST_FUNCTION(UploadSceneParamConstants) {
     const float s = LoadF32(base, p + 12), e = LoadF32(base, p + 16);
     float scale, bias;
     if (mode == 0) {
-      scale = ImageFloat(base, kImageSceneKL) / (e - s);
+      scale = ImageFloat(base, kImageMinusOne) / (e - s);
       bias = -(scale * e);
     } else if (!(flags & 0x40000000u)) {
       scale = LoadF32(base, p + 20);
       bias = zero;
     } else {
-      const float v = mode == 1 ? ImageFloat(base, kImageSceneKE1) : one;
+      const float v = mode == 1 ? ImageFloat(base, kImageTwo) : one;
       scale = ImageFloat(base, kImageSceneKE2) * (v / e);
       bias = -(scale * s);
     }
@@ -48,7 +49,7 @@ TB_GUEST_FUNCTION(UploadSceneParamConstants) {
     f[1] = bias;
     f[2] = LoadF32(base, p + 24);
     f[3] = LoadF32(base, p + 28);
-    const float kc = ImageFloat(base, kImageSceneKC);
+    const float kc = ImageFloat(base, kImageByteToUnit);
     for (int i = 0; i < 4; ++i) c[i] = static_cast<float>(Load8(base, p + 8 + i)) * kc;
     if (c3 != 255) {
       const float a = static_cast<float>(c3) * kc;

@@ -51,7 +51,6 @@ struct Relocation {
 static_assert(sizeof(Relocation) == 16);
 
 // The three section names and the model record's type name, in the image.
-inline constexpr uint32_t kImageMainSectionName = 0x82000918;
 inline constexpr uint32_t kImageSecondSectionName = 0x82000910;
 inline constexpr uint32_t kImageThirdSectionName = 0x820008FC;
 inline constexpr uint32_t kImageModelTypeName = 0x8206A5C0;
@@ -224,7 +223,6 @@ inline constexpr uint32_t kCallbackResolver = 0x830B871C;
 inline constexpr uint32_t kCommandResolverAlt = 0x830B8720;
 inline constexpr uint32_t kCallbackResolverAlt = 0x830B8724;
 inline constexpr uint32_t kPreDrawCallbackAlt = 0x830B8728;
-inline constexpr uint32_t kGameDynamicTextures = 0x82F0EC50;
 inline constexpr uint32_t kKeyedTextureList = 0x830C5758;
 inline constexpr uint32_t kColourWriteMaskWord = 0x830C821C;
 
@@ -234,10 +232,7 @@ inline constexpr uint32_t kImageVariantCallbackName = 0x8206A6C0;
 inline constexpr uint32_t kImageDrawWordCallbackName = 0x8206A598;
 inline constexpr uint32_t kImageTessellationTable = 0x820007C0;  // two words per type
 inline constexpr uint32_t kImageBitMaskTable = 0x82F0C8E8;
-inline constexpr uint32_t kImageSceneKL = 0x820019B4;
-inline constexpr uint32_t kImageSceneKE1 = 0x82000BF4;
 inline constexpr uint32_t kImageSceneKE2 = 0x8206A720;
-inline constexpr uint32_t kImageSceneKC = 0x820019C0;
 
 // Default textures.
 inline constexpr uint32_t kDefaultTextureFormat = 0x18280186;
@@ -270,15 +265,11 @@ inline uint64_t StreamMask(uint32_t stream) {
 // The name a plain (not sectioned) instance descriptor or shape record
 // carries, in the image.
 inline constexpr uint32_t kImagePlainAreaName = 0x8206A6E8;
-// The game's own memory callbacks, whose fill and copy place templates.
-inline constexpr uint32_t kGameMemoryCallbacks = 0x82420440;
 // The octree being initialised: its node array and state bytes per node.
 inline constexpr uint32_t kOctreeNodes = 0x830C8254;
 inline constexpr uint32_t kOctreeStateBytes = 0x830C8250;
 inline constexpr uint32_t kOctreeNodeSize = 44;
 inline constexpr uint32_t kStaticDescriptor = 0x830C8638;
-inline constexpr uint32_t kImageStaticPairValue = 0x82000A88;
-inline constexpr uint32_t kImageZero = 0x82000A80;
 inline constexpr uint32_t kStaticDescriptorData = 0x8206A930;
 
 
@@ -362,14 +353,11 @@ inline constexpr uint32_t kNodeStackCapacity = 32;
 inline constexpr uint32_t kNodeStackDepth = 0x830BD160;
 inline constexpr uint32_t kCurrentAttachTable = 0x830BD164;
 inline constexpr uint32_t kCurrentScene = 0x830BD168;
-inline constexpr uint32_t kModelScale = 0x830BD16C;
 inline constexpr uint32_t kModelMatrix = 0x830BD170;
 // The scene matrices, back to back: A, C, B.
 inline constexpr uint32_t kSceneMatrixA = 0x830C51D0;
 inline constexpr uint32_t kSceneMatrixC = 0x830C5210;
 inline constexpr uint32_t kSceneMatrixB = 0x830C5250;
-// The image's identity matrix, passed wherever no transform is wanted.
-inline constexpr uint32_t kImageIdentityMatrix = 0x82062EB0;
 
 // --- tree drawing ---
 struct DebugBoxEntry {
@@ -416,7 +404,6 @@ inline constexpr uint32_t kOutlineRecordBytes = 96;
 inline constexpr uint32_t kShapeDrawState = 0x830CC0BC;  // an immediate batch state
 inline constexpr uint32_t kShapeColour = 0x830CC0DC;
 inline constexpr uint32_t kImageOctahedron = 0x82F0C8F4;  // six points, 12 bytes apart
-inline constexpr uint32_t kImageMidpointFactor = 0x82000A84;
 // From this sphere level on the batch's byte count passes 32 bits.
 inline constexpr uint32_t kSphereLevelLimit = 11;
 

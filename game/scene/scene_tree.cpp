@@ -209,8 +209,8 @@ TB_GUEST_FUNCTION(NodeStackPop) {
   Store32(base, ctx.r3.u32, Load32(base, kNodeStack + 4 * (depth - 1)));
 }
 
-TB_GUEST_FUNCTION(SetModelScale) { StoreF32(base, kModelScale, static_cast<float>(ctx.f1.f64)); }
-TB_GUEST_FUNCTION(GetModelScale) { ctx.f1.f64 = LoadF32(base, kModelScale); }
+TB_GUEST_FUNCTION(SetModelScale) { StoreF32(base, kSceneModelScale, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_FUNCTION(GetModelScale) { ctx.f1.f64 = LoadF32(base, kSceneModelScale); }
 
 TB_GUEST_FUNCTION(SetModelMatrix) {
   const uint32_t from = ctx.r3.u32;

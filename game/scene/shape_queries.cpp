@@ -4,6 +4,7 @@
 #include "core_matrix4/matrix4.h"
 #include "scene/query_internal.h"
 #include "scene/scene.h"
+#include "image_constants.h"
 
 namespace tb::scene::q {
 
@@ -36,7 +37,7 @@ uint32_t local_sphere(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t sh
   CallGuest(ctx, base, slots::Matrix4TransformPoint, {inv, shape + kSphereStart, p});
   CallGuest(ctx, base, slots::Matrix4TransformNormal, {inv, shape + kSphereMotion, d});
   const F3 s = Load3(base, scale);
-  const float tol = ImageFloat(base, kImageTolerance);
+  const float tol = ImageFloat(base, kConst16114);
   const bool uniform = std::fabs(s.x - s.y) < tol && std::fabs(s.x - s.z) < tol && std::fabs(s.y - s.z) < tol;
   const float radius = LoadF32(base, shape + kSphereRadius);
   const uint32_t type = Load32(base, node + kNodeType);

@@ -4,6 +4,7 @@
 #include "core_math/math_types.h"
 #include "core_vector/vector.h"
 #include "scene/scene.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::scene;
@@ -87,8 +88,8 @@ TB_GUEST_FUNCTION(GetStaticDescriptor) {
 }
 
 TB_GUEST_FUNCTION(StaticInitFloatPair) {
-  Store32(base, ctx.r3.u32 + 24, Load32(base, kImageStaticPairValue));
-  Store32(base, ctx.r3.u32 + 28, Load32(base, kImageZero));
+  Store32(base, ctx.r3.u32 + 24, Load32(base, kConstA88));
+  Store32(base, ctx.r3.u32 + 28, Load32(base, kConstA80));
 }
 
 // The run-time library's allocation: the system's default heap, no

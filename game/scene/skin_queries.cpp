@@ -18,7 +18,7 @@ constexpr uint32_t kPartJoint = 0, kPartRadius = 4, kPartTriangles = 8, kPartTri
                    kSkinPartSize = 16, kSkinTriangleSize = 92, kJointWeightsSize = 28;
 constexpr uint32_t kAttachMatrix = 96, kAttachPivotBase = 188, kAttachPivot = 200;
 
-float model_scale(const uint8_t* base) { return LoadF32(base, kModelScale); }
+float model_scale(const uint8_t* base) { return LoadF32(base, kSceneModelScale); }
 
 uint32_t attach_node(const uint8_t* base, uint32_t index) {
   return Load32(base, Load32(base, kCurrentAttachTable) + (index & 0x3FFFFFFF) * 4);

@@ -1,6 +1,7 @@
 // Moving spheres and ellipsoids against a triangle (face, edges, corners),
 // and moving spheres and boxes against a box.
 #include "scene/query_internal.h"
+#include "image_constants.h"
 
 namespace tb::scene::q {
 
@@ -106,7 +107,7 @@ bool SweptSphereTriangle(const uint8_t* base, const F3& s, float r, const F3& m,
   F3 touch;
   const bool overlap = SphereTriangleOverlapPoint(base, s, r, v0, v1, v2, &touch);
   const float ww = LengthSquared(w);
-  if (ww < ImageFloat(base, kImageSweepEpsilon)) {
+  if (ww < ImageFloat(base, kConst4074)) {
     if (!overlap) return false;
     *time = zero;
     return true;
@@ -139,7 +140,7 @@ bool SweptSphereTriangle(const uint8_t* base, const F3& s, float r, const F3& m,
         !(reject_negative && tf < 0.0f)) {
       best = tf;
       hit = true;
-      normal = Scale(n, ImageFloat(base, kImageBackFaceNormalScale));
+      normal = Scale(n, ImageFloat(base, kImageMinusOne));
     }
   }
 
@@ -218,7 +219,7 @@ bool SweptSphereBox(const uint8_t* base, const F3& c, float r, const F3& a, cons
                     const F3& max, const F3& b, float tmax, float* time) {
   const float zero = Zero(base);
   const F3 d = Sub(a, b);
-  if (LengthSquared(d) < ImageFloat(base, kImageSweepEpsilon)) {
+  if (LengthSquared(d) < ImageFloat(base, kConst4074)) {
     const bool overlap = SphereBoxOverlap(c, r, min, max);
     if (overlap) *time = zero;
     return overlap;
@@ -278,7 +279,7 @@ bool SweptBoxBox(const uint8_t* base, const F3& gmin, const F3& gmax, const F3& 
     if (overlap) *time = Zero(base);
     return overlap;
   }
-  const F3 h = Scale(Sub(kmax, kmin), ImageFloat(base, kImageExtentFactor));
+  const F3 h = Scale(Sub(kmax, kmin), ImageFloat(base, kImageHalf));
   const F3 centre = Add(kmin, h);
   return RayBoxFirstHit(base, centre, b, Sub(gmin, h), Add(gmax, h), a, tmax, time);
 }

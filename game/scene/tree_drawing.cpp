@@ -198,7 +198,7 @@ TB_GUEST_FUNCTION(DrawDebugSphere) {
   CallGuest(ctx, base, slots::ShapeDrawSetColour, {red, green, blue, alpha});
   GuestFrame frame(ctx, 128);
   const uint32_t s = frame.locals(), t = frame.locals() + 64;
-  const double zero = ImageFloat(base, kImageZero);
+  const double zero = ImageFloat(base, kConstA80);
   const double f[9] = {radius, radius, radius, zero, zero, zero, LoadF32(base, centre), LoadF32(base, centre + 4),
                        LoadF32(base, centre + 8)};
   for (uint32_t k = 0; k < 9; ++k) ctx.fpr(1 + k).f64 = f[k];

@@ -1,5 +1,6 @@
 // Segments and static spheres against one triangle.
 #include "scene/query_internal.h"
+#include "image_constants.h"
 
 namespace tb::scene::q {
 
@@ -14,7 +15,7 @@ bool SegmentTriangleTwoSided(const uint8_t* base, const F3& t, const F3& e1, con
   const bool reject_negative = Option(base, kRejectNegativeHitTime);
   float wq;
   if (!(det < 0.0f)) {
-    if (ImageFloat(base, kImageSweepEpsilon) > det) return false;
+    if (ImageFloat(base, kConst4074) > det) return false;
     const float u = Dot(t, p);
     if (z > u || u > det) return false;
     const F3 q = Cross(t, e1);
@@ -47,7 +48,7 @@ bool SegmentTriangleTolerant(const uint8_t* base, const F3& s, const F3& p1, con
   const float tol = ImageFloat(base, kImageDetToleranceFactor) * std::fabs(det);
   float u, v, wq;
   if (tol <= det) {
-    if (ImageFloat(base, kImageSweepEpsilon) > det) return false;
+    if (ImageFloat(base, kConst4074) > det) return false;
     const F3 t = Sub(s, v0);
     u = Dot(t, p);
     if (u < -tol || u > det + tol) return false;
@@ -162,7 +163,7 @@ bool SphereTriangleOverlapPoint(const uint8_t* base, const F3& s, float r, const
   const F3 n = Cross(e1, e2);
   const float nt = Dot(n, t), rr = r * r, nn = LengthSquared(n);
   bool v1_open = true, v2_open = true;
-  if (ImageFloat(base, kImageNearZero) > nn) return false;
+  if (ImageFloat(base, kConst16114) > nn) return false;
   if (nt * nt > rr * nn) return false;
   if (LengthSquared(t) <= rr) {
     *point = v0;

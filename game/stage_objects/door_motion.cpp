@@ -9,13 +9,14 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace tb {
 namespace {
 
-constexpr uint32_t kGameTimeWord = 0x82F1E718;
 // Image constants of the door shapes.
 constexpr uint32_t kDoorAngleFactor = 0x8200D000;   // open amount -> radians
 constexpr uint32_t kDoorZRowFactor = 0x8200D004;
@@ -77,7 +78,7 @@ TB_GUEST_FUNCTION(ObjectMatrixBuild) {
     for (uint32_t k = 0; k < 3; ++k) to_door[k] = d.object.place[k] - h[k];
     translate_by(ctx, base, out, scratch, to_door);
     float angle = open * ImageFloat(base, kDoorAngleFactor);
-    if ((flags & kHingeFar) != 0) angle = ImageFloat(base, kFullTurn) - angle;
+    if ((flags & kHingeFar) != 0) angle = ImageFloat(base, kFullTurnRadians) - angle;
     ctx.f1.f64 = angle;
     CallGuest(ctx, base, type == 5 ? slots::MatrixRotationY : slots::MatrixRotationZ, {0, scratch});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {scratch, out});
@@ -170,7 +171,7 @@ TB_GUEST_FUNCTION(DoorGroupStep) {
       ok = CallGuest(ctx, base, slots::ActiveObjectContactStep, {View<DoorRecord>(base, d).object.position}) != 0;
     });
   }
-  const uint32_t now = Load32(base, kGameTimeWord);
+  const uint32_t now = Load32(base, kGameTime);
   for_each_in_ring(base, door, [&](uint32_t d) {
     auto& r = View<DoorRecord>(base, d);
     if (moved && !ok) {

@@ -16,6 +16,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -23,8 +24,6 @@ namespace {
 
 constexpr uint32_t kDoorPortal = 0x10000000, kDoorSideRooms = 0x40000000, kDoorStartsOpen = 0x80000000;
 constexpr uint32_t kDoorNoLight = 0x400;
-constexpr uint32_t kDoorTurnAngle = 0x82002ECC;
-constexpr uint32_t kDoorSideStep = 0x82000B90;
 constexpr uint32_t kPortalOffset = 0x82007F44;
 constexpr uint32_t kOutlineSize = 80, kStagePool = 1;
 
@@ -76,7 +75,7 @@ TB_GUEST_FUNCTION(DoorSideRooms) {
   P3 side{up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x};
   const float length = std::sqrt(side.x * side.x + side.y * side.y + side.z * side.z);
   // Parallel axes give no side: both side points are the base point.
-  const float k = length > 0.0f ? ImageFloat(base, kConstAD8) / length * ImageFloat(base, kDoorSideStep) : 0.0f;
+  const float k = length > 0.0f ? ImageFloat(base, kConstAD8) / length * ImageFloat(base, kConstB90) : 0.0f;
   side = {side.x * k, side.y * k, side.z * k};
   const P3 a{c.x + side.x, c.y, c.z + side.z}, b{c.x - side.x, c.y, c.z - side.z};
   store(base, point_a, a);
@@ -212,7 +211,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
   ctx.f4.f64 = -look.x, ctx.f5.f64 = -look.y, ctx.f6.f64 = -look.z;
   ctx.f7.f64 = up.x, ctx.f8.f64 = up.y, ctx.f9.f64 = up.z;
   CallGuest(ctx, base, slots::MatrixLookAtAlt, {m});
-  const float turn = ImageFloat(base, kDoorTurnAngle);
+  const float turn = ImageFloat(base, kImageHalfPi);
   rotation(ctx, base, slots::MatrixRotationX, turn, r1);
   rotation(ctx, base, slots::MatrixRotationZ, turn, r2);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {r2, r1});
@@ -240,7 +239,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
       sx = up_span / wx;
       sy = look_span / wy;
       sz = side_span / wz;
-      const float smallest = ImageFloat(base, kSmallestFit);
+      const float smallest = ImageFloat(base, kConst4074);
       fitted = sx > smallest && sy > smallest && sz > smallest && std::isfinite(sx) && std::isfinite(sy) &&
                std::isfinite(sz);
     }
@@ -275,7 +274,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
   const P3 v = type == 4 || type == 8 ? P3{look.x * look_span, look.y * look_span, look.z * look_span}
                                       : P3{up.x * -up_span, up.y * -up_span, up.z * -up_span};
   store(base, travel, v);
-  const float unit = ImageFloat(base, kSetupUnit);
+  const float unit = ImageFloat(base, kConst3D04);
   for (be<float>* field : {&d.full_open, &d.pass_amount, &d.acceleration, &d.deceleration, &d.top_speed})
     SetupIntegerToFloat(*field, unit);
   const uint32_t q =

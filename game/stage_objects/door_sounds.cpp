@@ -10,19 +10,15 @@
 #include "player_control/player_record.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "render_models/render_models.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace tb {
 namespace {
 
-constexpr uint32_t kAudioEngine = 0x83064DE0;
-constexpr uint32_t kEffects = 0x83064DE8;
-constexpr uint32_t kDoorSoundSource = 0x82004570;  // source-file text of the sound calls
-constexpr uint32_t kPlayers = 0x82F1FA98;
-constexpr uint32_t kFullLevelDistance = 0x82000B7C;
 constexpr uint32_t kNearRangeLoss = 0x820045B4;
-constexpr uint32_t kNearLevel = 0x820036E8;
 constexpr uint32_t kDoorNear = 0x820045B8;
 constexpr uint32_t kDoorFar = 0x820045BC;
 
@@ -74,8 +70,8 @@ int32_t sound_kind(const uint8_t* base, uint32_t door) {
 
 uint32_t play(PPCContext& ctx, uint8_t* base, Sound s, uint32_t handle_at) {
   return CallGuest(ctx, base, slots::PlaySoundEffect,
-                   {Load32(base, kAudioEngine), static_cast<uint32_t>(s.id), handle_at, Load32(base, kEffects),
-                    kDoorSoundSource, s.line});
+                   {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(s.id), handle_at, Load32(base, kEffectsBankWord),
+                    kConst4570, s.line});
 }
 
 void play_spot(PPCContext& ctx, uint8_t* base, uint32_t door, Sound s) {
@@ -123,11 +119,11 @@ int32_t to_level(float v) {
 }
 
 int32_t level_curve(const uint8_t* base, float d, float n, float f) {
-  const float c = ImageFloat(base, kFullLevelDistance);
+  const float c = ImageFloat(base, kConstB7C);
   if (!(d > c)) return 0x7fff;
   if (!(d < f)) return 0;
   if (d < n) return 0x7fff - to_level(std::sqrt(d - c) * ImageFloat(base, kNearRangeLoss) / std::sqrt(n - c));
-  return to_level(ImageFloat(base, kNearLevel) * (f - d) / (f - n));
+  return to_level(ImageFloat(base, kConst36E8) * (f - d) / (f - n));
 }
 
 }  // namespace
@@ -170,7 +166,7 @@ TB_GUEST_FUNCTION(ObjectProximityStep) {
   float m = f;
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   for (int32_t i = 0; i < players && i < 4; ++i) {
-    const uint32_t player = Load32(base, kPlayers + 4 * static_cast<uint32_t>(i));
+    const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(i));
     const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
     if (body == 0) continue;  // an empty entry among the present players measures nothing
     const auto& b = View<PositionRecord>(base, body);
@@ -181,7 +177,7 @@ TB_GUEST_FUNCTION(ObjectProximityStep) {
     if (d < m) m = d;
   }
   // Out of hearing still counts as level 1 so followed sounds keep their place.
-  ctx.r3.u64 = static_cast<uint32_t>(!(m < f) && m > ImageFloat(base, kFullLevelDistance) ? 1 : level_curve(base, m, n, f));
+  ctx.r3.u64 = static_cast<uint32_t>(!(m < f) && m > ImageFloat(base, kConstB7C) ? 1 : level_curve(base, m, n, f));
 }
 
 TB_GUEST_FUNCTION(SoundLevelAtDistance) {

@@ -8,15 +8,13 @@
 #include "core_view/view.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 #include "stage_objects/vector_parts.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kAngleUnit = 0x82426054;
-constexpr uint32_t kYawOffset = 0x82002ECC;
-constexpr uint32_t kPitchOffset = 0x82002EC8;
 constexpr uint8_t kBoxKind = 10;
 constexpr uint32_t kNodeLimit = 4096;  // nodes of one model at most
 
@@ -101,7 +99,7 @@ TB_GUEST_FUNCTION(ProjectExtentToScreen) {
 
 TB_GUEST_FUNCTION(ObjectGeometryLeaf) {
   const uint32_t out = ctx.r3.u32;
-  const float a = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kAngleUnit);
+  const float a = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kGeometryAngleUnit);
   float nx = static_cast<float>(ctx.f2.f64), ny = static_cast<float>(ctx.f3.f64), nz = static_cast<float>(ctx.f4.f64);
   const float len = std::sqrt(fused(nz, nz, fused(nx, nx, ny * ny)));
   const float one = ImageFloat(base, kConstAD8);
@@ -161,9 +159,9 @@ TB_GUEST_FUNCTION(OrientationFromVector) {
   CallGuest(ctx, base, slots::MatrixRotationY, {0, r});
   CallGuest(ctx, base, slots::MatrixRotateVector, {r, w});
   const float pitch = angle(ctx, base, LoadF32(base, w), LoadF32(base, w + 4));
-  ctx.f1.f64 = static_cast<float>(yaw - ImageFloat(base, kYawOffset));
+  ctx.f1.f64 = static_cast<float>(yaw - ImageFloat(base, kImageHalfPi));
   CallGuest(ctx, base, slots::MatrixRotationY, {0, ym});
-  ctx.f1.f64 = static_cast<float>(ImageFloat(base, kPitchOffset) - pitch);
+  ctx.f1.f64 = static_cast<float>(ImageFloat(base, kConst2EC8) - pitch);
   CallGuest(ctx, base, slots::MatrixRotationX, {0, xm});
   CallGuest(ctx, base, slots::MatrixMultiplyAlt, {ym, xm, out});
 }

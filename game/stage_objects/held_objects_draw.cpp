@@ -12,6 +12,7 @@
 #include "game_pools/pools.h"
 #include "player_control/record_words.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 namespace tb {
@@ -23,7 +24,6 @@ constexpr uint32_t kNotDrawnWhenHeld = 0x00080000, kObjectHidden = 0x800;
 constexpr uint8_t kEffectObjectKind = 13;
 constexpr uint32_t kCharacterModel = 28, kCharacterEffectA = 384, kCharacterEffectB = 428;
 constexpr uint32_t kModelParentNode = 28;
-constexpr uint32_t kHand1Turn = 0x820036D0;
 constexpr uint32_t kWalkFrameBytes = 48;
 
 void draw_body_effects(PPCContext& ctx, uint8_t* base, uint32_t owner) {
@@ -58,7 +58,7 @@ TB_GUEST_FUNCTION(HeldObjectMatrices) {
                                     {character_model, Load32(base, model + kModelParentNode)});
   Store32(base, walk, parent);
   if (hand == 1) {
-    CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, turn}, {ImageFloat(base, kHand1Turn)});
+    CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, turn}, {ImageFloat(base, kHalfTurn)});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parent, turn});
     Store32(base, walk, turn);
   }

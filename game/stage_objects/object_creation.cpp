@@ -18,6 +18,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -102,7 +103,7 @@ void fit_to_box(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t index, 
     if ((flags & kObjFlagFitZ) == 0 && zmax == zmin) (swap ? sy : sz) = hi;
   }
   float rx = one, ry = one, rz = one;
-  const float smallest = ImageFloat(base, kSmallestFit);
+  const float smallest = ImageFloat(base, kConst4074);
   // A zero or non-finite largest factor has no inverse: the fit is degenerate.
   if (hi > zero && std::isfinite(hi)) {
     const float inverse = one / hi;
@@ -140,8 +141,8 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
   }
   CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
   const uint32_t header = Load32(base, entry);
-  SetupIntegerToFloat(o.strength, ImageFloat(base, kSetupUnit));
-  const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(o.extra_scale.get());
+  SetupIntegerToFloat(o.strength, ImageFloat(base, kConst3D04));
+  const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(o.extra_scale.get());
   if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) {
     const bool shared = (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 2 && model == kSharedModelA) ||
                         (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 3 && model == kSharedModelB);
@@ -183,7 +184,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
     store_vec(base, probe, load_vec(base, pad));
     Store32(base, triangle, Load32(base, pad + kPadFloor));
   } else {
-    const float half = ImageFloat(base, kHalf);
+    const float half = ImageFloat(base, kImageHalf);
     const Point3 up = load_vec(base, pad + 12);
     const float height = LoadF32(base, pad + 52) - LoadF32(base, pad + 56);
     CallGuest(ctx, base, slots::BoundPadCentre, {pad, probe});
@@ -271,7 +272,7 @@ TB_GUEST_FUNCTION(BoundPadCentre) {
   // Parallel axes give no side axis; the side limits then add nothing.
   const float k = length > 0.0f ? ImageFloat(base, kConstAD8) / length : 0.0f;
   side = {side.x * k, side.y * k, side.z * k};
-  const float half = ImageFloat(base, kHalf);
+  const float half = ImageFloat(base, kImageHalf);
   const float u = LoadF32(base, pad + 52) + LoadF32(base, pad + 56);
   const float l = LoadF32(base, pad + 60) + LoadF32(base, pad + 64);
   const float s = LoadF32(base, pad + 44) + LoadF32(base, pad + 48);

@@ -15,6 +15,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::motion_detail;
@@ -31,7 +32,7 @@ float random_fraction(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {});
   const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {});
   const uint32_t u = 2u * b + (a & 1u);
-  return static_cast<float>(u) * ImageFloat(base, kRandomScale);
+  return static_cast<float>(u) * ImageFloat(base, kConst36CC);
 }
 
 // Three random angles turned into the motion record's spin matrix.
@@ -57,13 +58,13 @@ void starting_motion(PPCContext& ctx, uint8_t* base, uint32_t motion, uint32_t h
     b.velocity[0] = speed * std::sin(yaw);
     b.velocity[1] = ImageFloat(base, kDropUp2) * random_fraction(ctx, base);
     b.velocity[2] = speed * std::cos(yaw);
-    random_spin(ctx, base, motion, angles, kDropSpinWidth, kDropSpinOffset);
+    random_spin(ctx, base, motion, angles, kDropSpinWidth, kConst4558);
   } else if (mode == 3 && character) {
     const float yaw = holder_yaw(ctx, base, holder), speed = ImageFloat(base, kDropSpeed3);
-    b.velocity[1] = ImageFloat(base, kDropUp3);
+    b.velocity[1] = ImageFloat(base, kConst37D8);
     b.velocity[0] = speed * std::sin(yaw);
     b.velocity[2] = speed * std::cos(yaw);
-    random_spin(ctx, base, motion, angles, kDropSpinWidth, kDropSpinOffset);
+    random_spin(ctx, base, motion, angles, kDropSpinWidth, kConst4558);
     b.flags = b.flags.get() | kMotionBandFromMove;
   } else if (mode == 4) {
     // Away from the current player's body.
@@ -73,7 +74,7 @@ void starting_motion(PPCContext& ctx, uint8_t* base, uint32_t motion, uint32_t h
     ctx.f1.f64 = h.x - q.x;
     ctx.f2.f64 = h.z - q.z;
     TB_CALL(AngleOfVector2);
-    const float angle = static_cast<float>(ctx.f1.f64), s4 = ImageFloat(base, kDropSpeed4);
+    const float angle = static_cast<float>(ctx.f1.f64), s4 = ImageFloat(base, kConst3CA8);
     const float one = ImageFloat(base, kConstAD8);
     const float f1 = random_fraction(ctx, base);
     b.velocity[0] = s4 * (f1 + one) * std::sin(angle);
@@ -146,7 +147,7 @@ TB_GUEST_FUNCTION(DropObject) {
     CallGuest(ctx, base, slots::MatrixMultiply, {view_to_world, root, x});
     const uint32_t mask = (b.flags.get() & kMotionBandFromMove) != 0 ? kMotionKindMaskMode3 : kMotionKindMask;
     const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-    const float radius = ImageFloat(base, obj.kind == 4 ? kGroundRadiusKind4 : kGroundRadius);
+    const float radius = ImageFloat(base, obj.kind == 4 ? kConstB84 : kConstB88);
     CallGuest(ctx, base, slots::SetPositionEnabled, {top, 0});
     const bool placed = LineTest(ctx, base, cell, t.x, t.z, l.x[12], l.x[14], zero, one, mask) != 0 &&
                         PlaceTest(ctx, base, cell, l.x[12], l.x[14], radius, zero, one, mask) < 0;

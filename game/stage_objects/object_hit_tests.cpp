@@ -6,6 +6,7 @@
 #include "game_audio/game_audio.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -16,9 +17,6 @@ constexpr uint32_t kHitPickupAllowed = 0x10000, kHitRefused = 0x20000;  // flag 
 constexpr uint8_t kDestroyedBit = 0x80;                                // flag byte +2
 constexpr uint32_t kGlassBroken = 0x4;                                 // state word +100
 constexpr uint8_t kNeverHitKind = 1, kLastPickupKind = 21;
-constexpr uint32_t kDamageScale = 0x82000F44;
-constexpr uint32_t kDestroyedLevelOffset = 0x820030B4;
-constexpr uint32_t kZero = 0x82000A80;
 // Pick-up kinds by kind - 4.
 constexpr uint8_t kPickupKinds[18] = {1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1};
 
@@ -80,10 +78,10 @@ TB_GUEST_FUNCTION(ObjectDamageRatio) {
   const float damage = obj.damage;
   float level;
   if (!destroyed(base, object)) {
-    const float scaled = LoadF32(base, kDamageScale) * damage;
+    const float scaled = LoadF32(base, kImageThree) * damage;
     level = scaled / obj.strength;
   } else {
-    level = damage + LoadF32(base, kDestroyedLevelOffset);
+    level = damage + LoadF32(base, kConst30B4);
   }
   ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(truncate_saturating(level)));
 }
@@ -107,7 +105,7 @@ TB_GUEST_FUNCTION(BreakGlassObject) {
   ctx.r5.u64 = object + kObjMatrix + 16;
   ctx.r6.u64 = object + kObjMatrix + 32;
   slots::GlassPaneShatter.Call(ctx, base);
-  obj.damage = LoadF32(base, kZero);
+  obj.damage = LoadF32(base, kConstA80);
   obj.state |= kGlassBroken;
   obj.flag_byte |= kDestroyedBit;
 }

@@ -10,6 +10,7 @@
 #include "scene/scene.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -102,7 +103,7 @@ TB_GUEST_FUNCTION(CreateAttachedInstance) {
     ctx.r3.u64 = position;
     return;
   }
-  const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(View<ObjectRecord>(base, record).extra_scale.get());
+  const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(View<ObjectRecord>(base, record).extra_scale.get());
   store_scale(ctx, base, instance, LoadF32(base, instance + 20) * extra);
   auto& chr = View<CharacterRecord>(base, character);
   const uint32_t character_model = chr.model;
@@ -181,7 +182,7 @@ TB_GUEST_FUNCTION(CreateHeldObjectInstance) {
   CallGuest(ctx, base, slots::ObjectModelKindCheck, {position, 0});
   const auto& o = View<ObjectRecord>(base, record);
   if (const uint32_t instance = o.model; instance != 0) {
-    const float extra = static_cast<float>(o.extra_scale.get()) * ImageFloat(base, kExtraScale);
+    const float extra = static_cast<float>(o.extra_scale.get()) * ImageFloat(base, kConst40DC);
     store_scale(ctx, base, instance, extra * LoadF32(base, instance + 20));
   }
   CallGuest(ctx, base, slots::PutObjectInCharacterHand, {record, character});
@@ -191,7 +192,7 @@ TB_GUEST_FUNCTION(CreateHeldObjectInstance) {
 TB_GUEST_FUNCTION(CreateKind8Extra) {
   const uint32_t record = ctx.r3.u32, character = ctx.r4.u32;
   auto& o = View<ObjectRecord>(base, record);
-  SetupIntegerToFloat(o.strength, ImageFloat(base, kSetupUnit));
+  SetupIntegerToFloat(o.strength, ImageFloat(base, kConst3D04));
   const int32_t model = o.model_number;
   if (AssetEntry(base, model) == 0) {
     rex::GetLogger("stage")->warn("Stage set-up: carried item with model {} outside the asset table", model);

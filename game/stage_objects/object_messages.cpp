@@ -4,16 +4,15 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/text16.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 
 namespace tb {
 namespace {
 
-constexpr uint32_t kMessageOrderWord = 0x83062CE0;  // non-zero: the lead-in closes the line
 // 16-bit texts of the image whose addresses are not known yet.
 constexpr uint32_t kBaseText = 0x82010010;     // start of a line without a lead-in
-constexpr uint32_t kClosingText = 0x82010030;  // after a closing lead-in
 constexpr uint16_t kTextLeadIn = 0xA400;
 constexpr uint16_t kTextGeneralName = 0xA43B;
 constexpr uint16_t kLineFeed = 0x000A;
@@ -72,7 +71,7 @@ uint16_t unit_word(int32_t type, int32_t amount) {
 TB_GUEST_FUNCTION(FormatObjectMessage) {
   const uint32_t buffer = ctx.r3.u32;
   const int32_t size = ctx.r4.s32, code = ctx.r5.s32;
-  const bool closes = Load32(base, kMessageOrderWord) != 0;
+  const bool closes = Load32(base, kVariantMode) != 0;
   bool closing = false;
   if (!closes) {
     const bool lead_in = CallGuest(ctx, base, slots::GameSetupValueIsThreeOrOne, {}) == 1;
@@ -91,7 +90,7 @@ TB_GUEST_FUNCTION(FormatObjectMessage) {
   const uint32_t length = Text16Length(base, buffer, static_cast<uint32_t>(size));
   if (length > 0 && Load16(base, buffer + 2 * (length - 1)) == kLineFeed) Store16(base, buffer + 2 * (length - 1), 0);
   AppendText16(base, buffer, size, text(ctx, base, kTextLeadIn));
-  AppendText16(base, buffer, size, kClosingText);
+  AppendText16(base, buffer, size, kObjectClosingText);
 }
 
 TB_GUEST_FUNCTION(AppendAmmoUnitText) {

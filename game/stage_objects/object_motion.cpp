@@ -13,6 +13,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::motion_detail;
@@ -125,10 +126,10 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   uint32_t result = 1;
   bool environment_hit = false;
   const uint32_t environment =
-      CallGuest(ctx, base, slots::DrawPassSelectWord70, {Load8(base, kModelSetSelectByte)});
+      CallGuest(ctx, base, slots::DrawPassSelectWord70, {Load8(base, kGraphicsMode)});
   if (environment != 0) {
     TB_CALL(EnvironmentCurrentValue);
-    const float s = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kEnvironmentScale);
+    const float s = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kConstF40);
     const float k = ImageFloat(base, kConstAD8) / s;
     store3(base, f.addr(l.start), {old.x * k, old.y * k, old.z * k});
     store3(base, f.addr(l.end), {w.x * k, w.y * k, w.z * k});
@@ -143,8 +144,8 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
       store3(base, normal, unit_normal(base, load3(base, f.addr(l.v))));
       const Point3 d{w.x - old.x, w.y - old.y, w.z - old.z};
       const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-      const float clearance = ImageFloat(base, kFlightClearance);
-      const float back = len > clearance ? clearance / len : ImageFloat(base, kPullBackDefault);
+      const float clearance = ImageFloat(base, kConst368C);
+      const float back = len > clearance ? clearance / len : ImageFloat(base, kImageHalf);
       h = {h.x - back * d.x, h.y - back * d.y, h.z - back * d.z};
       store3(base, hit, h);
       w = h;
@@ -225,7 +226,7 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position;
   auto& p = View<PositionRecord>(base, position);
-  const float radius = ImageFloat(base, obj.kind == 4 ? kGroundRadiusKind4 : kGroundRadius);
+  const float radius = ImageFloat(base, obj.kind == 4 ? kConstB84 : kConstB88);
   Store32(base, kModelHitFound, 0);
   const Point3 t = load3(base, target);
   const Point3 at{p.x, p.y, p.z};

@@ -6,50 +6,28 @@
 
 namespace tb {
 
-inline constexpr uint32_t kModelSetSelectByte = 0x82F0DF11;  // picks the environment model
-inline constexpr uint32_t kModelHitFound = 0x82F3439C;       // position of the nearest thing hit
-inline constexpr uint32_t kSegmentHitPart = 0x82424BCC;
 inline constexpr uint32_t kSegmentHitModel = 0x82F330DC;
 inline constexpr uint32_t kSegmentHitNode = 0x82F34350;
 inline constexpr uint32_t kSegmentObjectMatrices = 0x82F343A0;     // 33 matrices
 inline constexpr uint32_t kSegmentCharacterMatrices = 0x82F34BE0;  // 33 matrices
-inline constexpr uint32_t kMotionFrameStepFloat = 0x82F1E720;
 
-inline constexpr uint32_t kPullBackDefault = 0x82000A84;    // also the mode-3 height fraction
-inline constexpr uint32_t kEnvironmentScale = 0x82000F40;
-inline constexpr uint32_t kFlightClearance = 0x8200368C;
-inline constexpr uint32_t kGroundRadiusKind4 = 0x82000B84;
-inline constexpr uint32_t kGroundRadius = 0x82000B88;
 inline constexpr uint32_t kSlideFraction = 0x82003890;
 inline constexpr uint32_t kFlightRoomsText = 0x82004514;  // debug text of an overlong room walk
 
-inline constexpr uint32_t kUpsideDownUp = 0x820019B4;
 inline constexpr uint32_t kTurnRateA = 0x82004540;
-inline constexpr uint32_t kTurnRateB = 0x82003724;
-inline constexpr uint32_t kTurnRateLowest = 0x82003838;
-inline constexpr uint32_t kTurnRateHighest = 0x8200383C;
 
-inline constexpr uint32_t kRandomScale = 0x820036CC;
 inline constexpr uint32_t kDropSpeed2 = 0x82003750;
 inline constexpr uint32_t kDropUp2 = 0x82004560;
 inline constexpr uint32_t kDropSpeed3 = 0x82004554;
-inline constexpr uint32_t kDropUp3 = 0x820037D8;
-inline constexpr uint32_t kDropSpeed4 = 0x82003CA8;
 inline constexpr uint32_t kDropSpinWidth = 0x8200455C;
-inline constexpr uint32_t kDropSpinOffset = 0x82004558;
 inline constexpr uint32_t kDropSpinWidth4 = 0x82004550;
 inline constexpr uint32_t kDropSpinOffset4 = 0x8200454C;
 
-inline constexpr uint32_t kSegmentLengthFactor = 0x82003F1C;
 
 inline constexpr uint32_t kSquaredViewLimit = 0x820045C0;
-inline constexpr uint32_t kDepthFactor = 0x82000B80;  // also the height numerator of the node step
-inline constexpr uint32_t kDrawPassRooms = 0x82F6D980;  // 156-byte records, +0 draw mark
+inline constexpr uint32_t kRoomStateTable = 0x82F6D980;  // 156-byte records, +0 draw mark
 inline constexpr uint32_t kDrawPassRoomSize = 156;
 
-inline constexpr uint32_t kExtentFraction1 = 0x82003720;
-inline constexpr uint32_t kExtentFraction2 = 0x82004548;
-inline constexpr uint32_t kExtentFraction4 = 0x820036C0;
 inline constexpr uint32_t kModel98Offset = 0x8242608C;
 inline constexpr uint32_t kExcludeOneNode = 0x825C0F80;
 inline constexpr uint32_t kExcludeFourNodes = 0x825C0F64;

@@ -5,6 +5,7 @@
 #include "active_objects/world_records.h"
 #include "character_models/character_models.h"
 #include "stage_objects/object_motion.h"
+#include "image_constants.h"
 #include "stage_objects/object_records.h"
 
 using namespace tb;
@@ -73,7 +74,7 @@ TB_GUEST_FUNCTION(ObjectModelNodeStep) {
   const uint32_t object = ctx.r3.u32, mode = ctx.r4.u32;
   auto& obj = View<ObjectRecord>(base, object);
   // Only modes 1 to 4 have a fraction; any other leaves the extent as it is.
-  const uint32_t fractions[] = {kExtentFraction1, kExtentFraction2, kPullBackDefault, kExtentFraction4};
+  const uint32_t fractions[] = {kConst3720, kConst4548, kImageHalf, kConst36C0};
   if (mode < 1 || mode > 4) return;
   const uint32_t instance = obj.model, header = Load32(base, instance + 8);
   const uint32_t node = CallGuest(ctx, base, slots::FindModelNodeKind24, {object});
@@ -92,7 +93,7 @@ TB_GUEST_FUNCTION(ObjectModelNodeStep) {
   const uint32_t root = frame.locals();
   CallGuest(ctx, base, slots::ModelRootPosition, {instance, Load32(base, header), root});
   const float y = LoadF32(base, root + 4);
-  const float u = ImageFloat(base, kDepthFactor) / LoadF32(base, header + 24);
+  const float u = ImageFloat(base, kConstB80) / LoadF32(base, header + 24);
   const float bottom = u * (static_cast<float>(lo) + y), top = u * (static_cast<float>(hi) + y);
   const float level = (top - bottom) * ImageFloat(base, fractions[mode - 1]) + bottom;
   const uint32_t position = obj.position;

@@ -8,12 +8,12 @@
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kKind40Drop = 0x82000B7C;
 constexpr uint8_t kDroppedOutlineKind = 40;
 
 float fused(float a, float b, float c) { return static_cast<float>(std::fma(a, b, c)); }
@@ -125,7 +125,7 @@ TB_GUEST_FUNCTION(ObjectMatrixStep) {
   StoreF32(base, outline + 72, y + box_bound(base, box, local, 4, false));
   StoreF32(base, outline + 68, y + box_bound(base, box, local, 4, true));
   if (obj.kind == kDroppedOutlineKind)
-    StoreF32(base, outline + 72, LoadF32(base, outline + 72) - ImageFloat(base, kKind40Drop));
+    StoreF32(base, outline + 72, LoadF32(base, outline + 72) - ImageFloat(base, kConstB7C));
 }
 
 TB_GUEST_FUNCTION(ObjectCollisionData) {

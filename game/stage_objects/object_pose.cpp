@@ -11,15 +11,12 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kTurnZ = 0x820036D0;
-constexpr uint32_t kTurnX = 0x820036D4;
-constexpr uint32_t kFloorLift = 0x820030B4;
-constexpr uint32_t kDarknessFactor = 0x82003258;
 constexpr uint32_t kTurnAndSeatByTop = 0x4, kSeatExactly = 0x8;
 constexpr uint32_t kNoColourRefresh = 0x400;
 constexpr uint32_t kSeatedOnObject = 0x8000;
@@ -95,7 +92,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
   const uint32_t flags = obj.flags;
   P3 s;
   if ((flags & kTurnAndSeatByTop) != 0) {
-    ctx.f1.f64 = ImageFloat(base, kTurnZ);
+    ctx.f1.f64 = ImageFloat(base, kHalfTurn);
     CallGuest(ctx, base, slots::MatrixRotationZ, {0, m});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
     s = {fused_sub(g.x, ymax, LoadF32(base, m + 16)), fused_sub(g.y, ymax, LoadF32(base, m + 20)),
@@ -115,7 +112,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
       const float t4 = LoadF32(base, m + 16), t5 = LoadF32(base, m + 20), t6 = LoadF32(base, m + 24);
       s.x = fused_sub(g.x, ymin, t4);
       s.z = fused_sub(g.z, ymin, t6);
-      const float lift = ImageFloat(base, kFloorLift);
+      const float lift = ImageFloat(base, kConst30B4);
       const uint32_t other =
           t != 0 ? CallGuest(ctx, base, slots::FindObjectAtPoint, {ref, Load8(base, t + 3)}) : 0;
       bool on_other = false;
@@ -155,9 +152,9 @@ TB_GUEST_FUNCTION(SeatObjectAlongZ) {
     return;
   }
   const float zmin = LoadF32(base, box + 20);
-  ctx.f1.f64 = ImageFloat(base, kTurnX);
+  ctx.f1.f64 = ImageFloat(base, kThreeQuarterTurn);
   CallGuest(ctx, base, slots::MatrixRotationX, {0, m});
-  ctx.f1.f64 = ImageFloat(base, kTurnZ);
+  ctx.f1.f64 = ImageFloat(base, kHalfTurn);
   CallGuest(ctx, base, slots::MatrixRotationY, {0, turn});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {turn, m});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
@@ -203,7 +200,7 @@ TB_GUEST_FUNCTION(PositionLightColour) {
   CallGuest(ctx, base, slots::FloorTriangleColour, {triangle, c});
   uint32_t v[3] = {Load8(base, c), Load8(base, c + 1), Load8(base, c + 2)};
   const uint32_t lum = (79 * v[0] + 156 * v[1] + 21 * v[2]) >> 8;
-  const float dark = ImageFloat(base, kDarknessFactor) * static_cast<float>(255 - static_cast<int32_t>(lum));
+  const float dark = ImageFloat(base, kConst3258) * static_cast<float>(255 - static_cast<int32_t>(lum));
   Store8(base, c + 3, static_cast<uint8_t>(static_cast<int32_t>(dark)));
   uint32_t hi = v[0] >= v[1] ? 0 : 1, lo = 1 - hi, mid;
   if (v[2] > v[hi]) {

@@ -8,6 +8,8 @@
 #include "game_audio/game_audio.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "render_models/render_models.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -30,8 +32,6 @@ constexpr uint16_t kDoorReverseSide = 0x0008;
 constexpr uint32_t kInterlocked = 0x400;
 constexpr uint32_t kHeld = 352;  // CharacterRecord: two PositionRecord words
 constexpr uint32_t kLinkFirst = 4, kLinkThird = 12, kLinkNext = 16;
-constexpr uint32_t kInterlockThreshold = 0x82000A84;  // image float
-constexpr uint32_t kSwitchModelId = 0x825C0D80;       // ModelHeader +4 of the model with switch nodes
 constexpr uint32_t kBoundPadSize = 68;
 constexpr unsigned kMaxSteps = 4 * kPositionCount;  // a chain longer than the pool is broken data
 
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(DoorLinkOpenTest) {
     if (Load32(base, link + kLinkFirst) != object) continue;
     const uint32_t third = Load32(base, link + kLinkThird);
     if (third != 0 && View<ObjectRecord>(base, third).position != 0 &&
-        !(LoadF32(base, third + kDoorOpen) > ImageFloat(base, kInterlockThreshold))) {
+        !(LoadF32(base, third + kDoorOpen) > ImageFloat(base, kImageHalf))) {
       ctx.r3.u64 = 0;
       return;
     }
@@ -171,7 +171,7 @@ TB_GUEST_FUNCTION(ObjectModelKindCheck) {
   const uint32_t value = ctx.r4.u32;
   if (model == 0) return;
   const uint32_t header = Load32(base, model + 8);
-  if (Load32(base, header + 4) != kSwitchModelId) return;
+  if (Load32(base, header + 4) != kSpecialKindA) return;
   const uint32_t nodes = Load32(base, header + 8);
   if (const uint32_t node = Load32(base, nodes + 0); node != 0)
     Store16(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}), static_cast<uint16_t>(value));

@@ -6,6 +6,8 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "stage_objects/object_motion.h"
+#include "game_state.h"
+#include "image_constants.h"
 #include "stage_objects/object_records.h"
 
 using namespace tb;
@@ -82,7 +84,7 @@ TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
     l.rest[8] = -hz;
     l.rest[10] = hx;
   } else {
-    l.rest[5] = ImageFloat(base, kUpsideDownUp);
+    l.rest[5] = ImageFloat(base, kImageMinusOne);
     l.rest[8] = hz;
     l.rest[10] = -hx;
   }
@@ -97,15 +99,15 @@ TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
   const float vx = LoadF32(base, v), vy = LoadF32(base, v + 4), vz = LoadF32(base, v + 8);
   float rate;
   if (heading > zero && ((c > zero && c > vy) || (c < zero && c < vy))) {
-    rate = ImageFloat(base, kTurnRateB) / (ImageFloat(base, kTurnRateA) * heading);
+    rate = ImageFloat(base, kConst3724) / (ImageFloat(base, kTurnRateA) * heading);
   } else {
     const float scale = LoadF32(base, obj.model + 20);
     const float dot = obj.matrix[0] * vx + c * vy + obj.matrix[2] * vz;
     const float b = call_angle(ctx, base, dot / (scale * scale));
-    rate = heading == zero ? one : b / LoadF32(base, kMotionFrameStepFloat) / heading;
+    rate = heading == zero ? one : b / LoadF32(base, kFrameStepFloat) / heading;
   }
   if (rate < zero) rate = -rate;
-  const float lowest = ImageFloat(base, kTurnRateLowest), highest = ImageFloat(base, kTurnRateHighest);
+  const float lowest = ImageFloat(base, kConst3838), highest = ImageFloat(base, kConst383C);
   if (rate < lowest) rate = lowest;
   if (rate > highest) rate = highest;
   m.turn_rate = rate;

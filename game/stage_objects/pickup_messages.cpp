@@ -11,21 +11,17 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/text16.h"
+#include "active_objects/active_objects.h"
+#include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 
 namespace tb {
 namespace {
 
-constexpr uint32_t kAudioEngine = 0x83064DE0;
-constexpr uint32_t kEffects = 0x83064DE8;
-constexpr uint32_t kPickupSoundSource = 0x82004570;  // source-file text of the sound calls
-constexpr uint32_t kPickupFactor = 0x82424BE4;       // float, one-player scale
 constexpr uint32_t kMessageStartChar = 0x82000CDC;   // u16
-constexpr uint32_t kMessageOrderWord = 0x83062CE0;   // non-zero: the lead-in closes the line
-constexpr uint32_t kClosingText = 0x82003E64;        // 16-bit text
 constexpr uint32_t kEndingText = 0x82004588;         // 16-bit text
-constexpr uint32_t kMessageWord = 0x830884C8;        // passed along with a message line
 constexpr int32_t kMessageChars = 100;
 
 constexpr uint16_t kTextLeadIn = 0xA400;
@@ -42,7 +38,7 @@ int32_t truncate_saturating(float v) {
 
 void play(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t line) {
   CallGuest(ctx, base, slots::PlaySoundEffect,
-            {Load32(base, kAudioEngine), id, 0, Load32(base, kEffects), kPickupSoundSource, line});
+            {Load32(base, kAudioEngineRecordWord), id, 0, Load32(base, kEffectsBankWord), kConst4570, line});
 }
 
 void append_text_id(PPCContext& ctx, uint8_t* base, uint32_t buffer, int32_t size, uint16_t id) {
@@ -167,11 +163,11 @@ TB_GUEST_FUNCTION(FormatAmmoMessage) {
   const uint32_t buffer = ctx.r3.u32, type = ctx.r5.u32, amount = ctx.r6.u32;
   const int32_t size = ctx.r4.s32;
   if (size > 0) Store16(base, buffer, 0);
-  if (Load32(base, kMessageOrderWord) != 0) {
+  if (Load32(base, kVariantMode) != 0) {
     CallGuest(ctx, base, slots::AppendAmmoName, {buffer, static_cast<uint32_t>(size), type, amount});
     if (CallGuest(ctx, base, slots::GameSetupValueIsThreeOrOne, {}) != 0)
       append_text_id(ctx, base, buffer, size, kTextLeadIn);
-    AppendText16(base, buffer, size, kClosingText);
+    AppendText16(base, buffer, size, kPickupClosingText);
   } else {
     if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) <= 2) {
       append_text_id(ctx, base, buffer, size, kTextLeadIn);

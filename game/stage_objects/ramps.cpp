@@ -4,6 +4,8 @@
 // depend on the frame rate.
 #include "active_objects/world_records.h"
 #include "stage_objects/stage_objects.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -12,11 +14,11 @@ TB_GUEST_FUNCTION(RampToTarget) {
   const float target = static_cast<float>(ctx.f1.f64), acceleration = static_cast<float>(ctx.f2.f64);
   const float deceleration = static_cast<float>(ctx.f3.f64), largest = static_cast<float>(ctx.f4.f64);
   float v = LoadF32(base, speed_at);
-  if (static_cast<int32_t>(Load32(base, kWorldFrameStep)) > 0) {
+  if (static_cast<int32_t>(Load32(base, kFrameStep)) > 0) {
     const float zero = ImageFloat(base, kConstA80);
     const float inv = ImageFloat(base, kConstAD8) / deceleration;
-    const float factor = ImageFloat(base, kSequenceFactor);
-    for (int32_t tick = 0; tick < static_cast<int32_t>(Load32(base, kWorldFrameStep)); ++tick) {
+    const float factor = ImageFloat(base, kImageHalf);
+    for (int32_t tick = 0; tick < static_cast<int32_t>(Load32(base, kFrameStep)); ++tick) {
       const float value = LoadF32(base, value_at);
       const float d = target - value;
       const float stopping = inv * v * v * factor;
@@ -49,12 +51,12 @@ TB_GUEST_FUNCTION(RampToTarget) {
 
 TB_GUEST_FUNCTION(RampAngleToTarget) {
   const uint32_t angle_at = ctx.r3.u32;
-  const float full = ImageFloat(base, kFullTurn);
+  const float full = ImageFloat(base, kFullTurnRadians);
   float target = static_cast<float>(ctx.f1.f64);
   const float d = target - LoadF32(base, angle_at);
   if (d < ImageFloat(base, kRampWrapLower))
     target = target + full;
-  else if (d >= ImageFloat(base, kRampWrapUpper))
+  else if (d >= ImageFloat(base, kHalfTurn))
     target = target - full;
   ctx.f1.f64 = target;
   CallGuest(ctx, base, slots::RampToTarget, {angle_at, ctx.r4.u32});

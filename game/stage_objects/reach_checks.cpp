@@ -11,6 +11,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -19,19 +20,10 @@ namespace {
 
 constexpr uint32_t kNearbyThing = 0x82F30388;
 
-constexpr uint32_t kHalfTurn = 0x820036D0;
-constexpr uint32_t kObjectHeight = 0x82000B7C;
-constexpr uint32_t kObjectReach = 0x82004564;
-constexpr uint32_t kObjectAngle = 0x82003748;
-constexpr uint32_t kTallHeight = 0x82003F34;
-constexpr uint32_t kTallReach = 0x8200456C;
 constexpr uint32_t kTallAngle = 0x82004568;
 constexpr uint32_t kDoorBelow = 0x82000D7C;
-constexpr uint32_t kPadMargin = 0x82000BD8;
 constexpr uint32_t kWindowLow = 0x820045CC;
-constexpr uint32_t kWindowHigh = 0x820045C8;
 constexpr uint32_t kEyeAhead = 0x820045C4;
-constexpr uint32_t kOpenAngleScale = 0x8200369C;
 
 constexpr uint32_t kUsedUp = 0x02000000;
 constexpr uint32_t kTallObject = 0x20000000;   // +8 of a kind-40 object; of a door: swing direction
@@ -81,7 +73,7 @@ Offset offset_from_body(const uint8_t* base, uint32_t object, uint32_t body) {
 
 // The bearing of a point from the eye point, folded into (-T/2, T/2].
 float bearing(PPCContext& ctx, uint8_t* base, float x, float z, float ex, float ez, float head) {
-  const float full = ImageFloat(base, kFullTurn), half = ImageFloat(base, kHalfTurn);
+  const float full = ImageFloat(base, kFullTurnRadians), half = ImageFloat(base, kHalfTurn);
   float d = angle_of(ctx, base, x - ex, z - ez) - head;
   if (d < zero(base)) d += full;
   if (d > half) d -= full;
@@ -116,8 +108,8 @@ void edge_angles(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mode, f
   const auto& d = View<DoorRecord>(base, door);
   if (d.type == kTurningDoor) {
     // The leaf turns about edge 1 by the open amount.
-    float theta = d.open * ImageFloat(base, kOpenAngleScale);
-    if ((d.object.flags & kTallObject) != 0) theta = ImageFloat(base, kFullTurn) - theta;
+    float theta = d.open * ImageFloat(base, kDegreesToRadians);
+    if ((d.object.flags & kTallObject) != 0) theta = ImageFloat(base, kFullTurnRadians) - theta;
     const float w = hi - lo;
     const float c = std::cos(theta), s = std::sin(theta);
     x2 = x1 + w * (ax * c + az * s);
@@ -137,7 +129,7 @@ uint32_t facing_check(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mo
   if (Load32(base, kNearbyThing) != 0) return 1;
   float a, b;
   edge_angles(ctx, base, door, mode, a, b);
-  const float low = ImageFloat(base, kWindowLow), high = ImageFloat(base, kWindowHigh), k0 = zero(base);
+  const float low = ImageFloat(base, kWindowLow), high = ImageFloat(base, kConst45C8), k0 = zero(base);
   bool found = low <= a && a <= high && low <= b && b <= high;
   if (!found) {
     uint32_t p = View<DoorRecord>(base, door).next;
@@ -181,12 +173,12 @@ bool object_in_reach(PPCContext& ctx, uint8_t* base, uint32_t position) {
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   const Offset off = offset_from_body(base, object, body);
   const bool tall = kind == 40 && (flags & kTallObject) != 0;
-  const float h = ImageFloat(base, tall ? kTallHeight : kObjectHeight);
-  const float r = ImageFloat(base, tall ? kTallReach : kObjectReach);
-  const float limit = ImageFloat(base, tall ? kTallAngle : kObjectAngle);
+  const float h = ImageFloat(base, tall ? kConst3F34 : kConstB7C);
+  const float r = ImageFloat(base, tall ? kConst456C : kConst4564);
+  const float limit = ImageFloat(base, tall ? kTallAngle : kConst3748);
   if (!(off.d2 < r && off.dy < h && off.dy > -h)) return false;
   const float angle = angle_of(ctx, base, off.dx, off.dz);
-  const float full = ImageFloat(base, kFullTurn);
+  const float full = ImageFloat(base, kFullTurnRadians);
   float diff = angle - heading(ctx, base);
   if (diff < zero(base)) diff += full;
   if (diff > ImageFloat(base, kHalfTurn)) diff = full - diff;
@@ -225,7 +217,7 @@ TB_GUEST_FUNCTION(DoorRangeCheck) {
     return go_on();
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   const Offset o = offset_from_body(base, door, body);
-  const bool near = o.d2 < ImageFloat(base, kObjectReach) && o.dy < ImageFloat(base, kObjectHeight) &&
+  const bool near = o.d2 < ImageFloat(base, kConst4564) && o.dy < ImageFloat(base, kConstB7C) &&
                     o.dy > ImageFloat(base, kDoorBelow);
   if (!near) {
     GuestFrame frame(ctx, 2 * 4 * 16);
@@ -233,7 +225,7 @@ TB_GUEST_FUNCTION(DoorRangeCheck) {
     CallGuest(ctx, base, slots::PositionTypeStep, {position, door_rooms});
     CallGuest(ctx, base, slots::PositionTypeStep, {body, body_rooms});
     if (CallGuest(ctx, base, slots::RoomListsIntersect, {door_rooms, body_rooms}) == 0) return go_on();
-    ctx.f1.f64 = ImageFloat(base, kPadMargin);
+    ctx.f1.f64 = ImageFloat(base, kConstBD8);
     if (CallGuest(ctx, base, slots::PointInBoundPad, {body + kPositionPoint, 0, bound_pad(base, door)}) == 0)
       return go_on();
   }

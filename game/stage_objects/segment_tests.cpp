@@ -15,6 +15,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -51,7 +52,7 @@ struct HitModel {
 };
 HitModel hit_model(PPCContext& ctx, uint8_t* base, uint32_t instance) {
   const uint32_t header = Load32(base, instance + 8);
-  const bool first = Load8(base, kModelSetSelectByte) != 0;
+  const bool first = Load8(base, kGraphicsMode) != 0;
   const uint32_t first_model = Load32(base, header + 36);
   const bool use_first = first && CallGuest(ctx, base, slots::ModelHasData, {first_model}) != 0;
   return {use_first ? first_model : Load32(base, header + 44), Load32(base, header + (first ? 52 : 56))};
@@ -168,7 +169,7 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
   const HitModel g = hit_model(ctx, base, instance);
   GuestFrame frame(ctx, 80, 10);
   const uint32_t end = frame.locals(), point = end + 16, normal = end + 32, copy = end + 48, part = end + 64;
-  const float factor = ImageFloat(base, kSegmentLengthFactor);
+  const float factor = ImageFloat(base, kConst3F1C);
   const P3 s = load(base, va), dir = load(base, vu);
   store(base, end, {std::fma(dir.x, factor, s.x), std::fma(dir.y, factor, s.y), std::fma(dir.z, factor, s.z)});
   CallGuest(ctx, base, slots::UpdateModelMatrices, {position, instance, kSegmentObjectMatrices, kSegmentMatrixCount});

@@ -7,6 +7,7 @@
 // table.
 #include "stage_objects/object_records.h"
 #include "tb_pch.h"
+#include "game_state.h"
 
 namespace tb {
 
@@ -16,14 +17,12 @@ inline constexpr uint32_t kSetupHeaderSize = 72;
 inline constexpr uint32_t kSetupSectionCount = 8;
 inline constexpr uint32_t kSetupSizesOffset = 40;
 // Section table: ten words, the copies of the eight sections then the two words.
-inline constexpr uint32_t kSetupSectionTable = 0x82F303A0;
-inline constexpr uint32_t kSetupIdListsWord = 0x82F303B0;
+inline constexpr uint32_t kSetupSections = 0x82F303A0;
+inline constexpr uint32_t kStagePathsWord = 0x82F303B0;
 inline constexpr uint32_t kSetupListWord = 0x82F303AC;
 inline constexpr uint32_t kSetupListSection = 3;
 inline constexpr uint32_t kSetupPadSection = 6;
 inline constexpr uint32_t kSetupBoundPadSection = 7;
-inline constexpr uint32_t kSetupPadTableWord = 0x82F303B8;
-inline constexpr uint32_t kSetupBoundPadTableWord = 0x82F303BC;
 // A section larger than this is not a stage's: the copy is refused.
 inline constexpr uint32_t kSetupSectionLimit = 0x400000;
 // More records than this are not a stage's; walks stop there (every
@@ -63,10 +62,8 @@ inline constexpr uint32_t kAssetTable = 0x825BF1E0;
 // Rows of the table; a number past them, or a row with no model header, is
 // not a model.
 inline constexpr int32_t kAssetTableEntries = 1024;
-inline constexpr uint32_t kAttachmentSlots = 0x82F30968;  // g_AttachmentSlots: 40 of 72 bytes
 inline constexpr uint32_t kAttachmentSlotCount = 40;
 inline constexpr uint32_t kCarriedModelOverride = 0x827275C4;  // g_CarriedModelOverride, -1 none
-inline constexpr uint32_t kPanelBlockTemplate = 0x82F31528;  // g_PanelBlockTemplate
 
 // World list words cleared by the reset before set-up (the pool itself,
 // g_PositionPool, is the world's).
@@ -83,10 +80,6 @@ inline constexpr uint32_t kSetupPositionScale = 0x82F3FF08;  // float
 inline constexpr uint32_t kModeItemSlotsWord = 0x82F3FF0C;   // the mode's 8 slot records
 
 // Image floats of the set-up code.
-inline constexpr uint32_t kSetupUnit = 0x82003D04;        // integer fields to floats; strengths
-inline constexpr uint32_t kExtraScale = 0x820040DC;       // u16 +0 to a scale factor
-inline constexpr uint32_t kHalf = 0x82000A84;
-inline constexpr uint32_t kSmallestFit = 0x82004074;
 inline constexpr uint32_t kSetupDefaultC0 = 0x82004A00;
 inline constexpr uint32_t kSetupDefaultC1 = 0x82004A04;
 inline constexpr uint32_t kSetupFullTurnC2 = 0x82004A08;
@@ -137,7 +130,7 @@ inline uint32_t PadAddress(const uint8_t* base, int32_t number) {
   const uint32_t header = Load32(base, kSetupHeaderWord);
   if (header == 0 || number < 0) return 0;
   const bool bound = number >= kBoundPadBase;
-  const uint32_t table = Load32(base, bound ? kSetupBoundPadTableWord : kSetupPadTableWord);
+  const uint32_t table = Load32(base, bound ? kSetupBoundPadsWord : kSetupPadsWord);
   const uint32_t size =
       Load32(base, header + kSetupSizesOffset + 4 * (bound ? kSetupBoundPadSection : kSetupPadSection));
   const uint32_t stride = bound ? kBoundPadSize : kPadSize;
@@ -156,5 +149,9 @@ inline uint32_t AssetEntry(const uint8_t* base, int32_t model) {
   const uint32_t entry = kAssetTable + 16u * static_cast<uint32_t>(model);
   return Load32(base, entry) != 0 ? entry : 0;
 }
+
+inline constexpr uint32_t kVariantMode = 0x83062CE0;
+
+inline constexpr uint32_t kAiLatchWordA = 0x82F1F938;     // s32: hits leave the player's health alone
 
 }  // namespace tb

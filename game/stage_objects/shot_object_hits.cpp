@@ -17,6 +17,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -83,7 +84,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
 
   const uint32_t model = obj.model;
   const uint32_t header = Load32(base, model + 8);
-  const bool first_set = Load8(base, kModelSetSelectByte) != 0;
+  const bool first_set = Load8(base, kGraphicsMode) != 0;
   const uint32_t first_model = Load32(base, header + 36);
   const uint32_t hit_model = first_set && CallGuest(ctx, base, slots::ModelHasData, {first_model}) != 0
                                  ? first_model
@@ -91,7 +92,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
 
   GuestFrame frame(ctx, kFrameSize, kLastCallPosition);
   const uint32_t fr = ctx.r1.u32;
-  const float length = ImageFloat(base, kSegmentLengthFactor);
+  const float length = ImageFloat(base, kConst3F1C);
   for (uint32_t k = 0; k < 12; k += 4) {
     const float a = LoadF32(base, shot + k);
     StoreF32(base, fr + kFrStart + k, a);

@@ -12,12 +12,12 @@
 #include "scene/scene.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kAimAngleFactor = 0x8200414C;
 constexpr uint32_t kMountAngle = 0x82004154;
 constexpr uint32_t kSequenceBlockSize = 116;
 constexpr uint32_t kSetPositionFlag = 0x40000000;
@@ -26,7 +26,7 @@ constexpr uint32_t kNoOverride = 0xFFFFFFFF;
 auto log() { return rex::GetLogger("stage"); }
 
 void copy_template(uint8_t* base, uint32_t to) {
-  for (uint32_t k = 0; k < kSequenceBlockSize; k += 4) Store32(base, to + k, Load32(base, kPanelBlockTemplate + k));
+  for (uint32_t k = 0; k < kSequenceBlockSize; k += 4) Store32(base, to + k, Load32(base, kSequenceTemplate + k));
 }
 
 // Entry k of the node table of an object's model, 0 when a link is missing.
@@ -38,7 +38,7 @@ uint32_t model_node(const uint8_t* base, uint32_t object, uint32_t k) {
 }
 
 void convert_strength(uint8_t* base, uint32_t record) {
-  SetupIntegerToFloat(View<ObjectRecord>(base, record).strength, ImageFloat(base, kSetupUnit));
+  SetupIntegerToFloat(View<ObjectRecord>(base, record).strength, ImageFloat(base, kConst3D04));
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   if (c.converted == 0) {
     c.converted = 1;
     SetupIntegerToFloat(c.range);
-    const float factor = ImageFloat(base, kAimAngleFactor);
+    const float factor = ImageFloat(base, kConst414C);
     for (be<float>* field : {&c.sweep_targets[0], &c.sweep_targets[1], &c.top_sweep_speed})
       SetupIntegerToFloat(*field, factor);
   }
@@ -112,7 +112,7 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
     }
     CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
     convert_strength(base, record);
-    const float extra = ImageFloat(base, kExtraScale) * static_cast<float>(o.extra_scale.get());
+    const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(o.extra_scale.get());
     if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) o.flag_byte |= kObjByteMultiplayer;
     const uint32_t t = CallGuest(ctx, base, slots::CreateObjectInstanceFromAsset, {record});
     const uint32_t s = CallGuest(ctx, base, slots::TakeAttachmentSlot, {});

@@ -26,6 +26,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -38,7 +39,7 @@ constexpr uint32_t kSlotPairs = 13;
 
 auto log() { return rex::GetLogger("stage"); }
 
-float setup_unit(const uint8_t* base) { return ImageFloat(base, kSetupUnit); }
+float setup_unit(const uint8_t* base) { return ImageFloat(base, kConst3D04); }
 float int_field(const uint8_t* base, uint32_t at) { return static_cast<float>(static_cast<int32_t>(Load32(base, at))); }
 
 struct Record {
@@ -75,15 +76,15 @@ void copy_sections(PPCContext& ctx, uint8_t* base, uint32_t header) {
       copy = CallGuest(ctx, base, slots::PoolDuplicateBlock, {from, size, kStagePool});
     else if (from != 0 || size != 0)
       log()->warn("Stage set-up: section {} ({} bytes) is left out", i, size);
-    Store32(base, kSetupSectionTable + 4 * i, copy);
+    Store32(base, kSetupSections + 4 * i, copy);
     if (copy == 0) Store32(base, header + kSetupSizesOffset + 4 * i, 0);
   }
-  Store32(base, kSetupSectionTable + 32, Load32(base, header + 32));
-  Store32(base, kSetupSectionTable + 36, Load32(base, header + 36));
+  Store32(base, kSetupSections + 32, Load32(base, header + 32));
+  Store32(base, kSetupSections + 36, Load32(base, header + 36));
 }
 
 void count_id_lists(uint8_t* base, uint32_t header) {
-  const uint32_t table = Load32(base, kSetupIdListsWord);
+  const uint32_t table = Load32(base, kStagePathsWord);
   const uint32_t size = Load32(base, header + kSetupSizesOffset + 16);
   if (table == 0) return;
   for (uint32_t at = table; at + 8 <= table + size && Load32(base, at) != 0; at += 8) {
@@ -97,7 +98,7 @@ void count_id_lists(uint8_t* base, uint32_t header) {
 }
 
 void resolve_pads(PPCContext& ctx, uint8_t* base, uint32_t header, bool bound) {
-  const uint32_t table = Load32(base, bound ? kSetupBoundPadTableWord : kSetupPadTableWord);
+  const uint32_t table = Load32(base, bound ? kSetupBoundPadsWord : kSetupPadsWord);
   const uint32_t size =
       Load32(base, header + kSetupSizesOffset + 4 * (bound ? kSetupBoundPadSection : kSetupPadSection));
   const uint32_t stride = bound ? kBoundPadSize : kPadSize;
@@ -441,7 +442,7 @@ TB_GUEST_FUNCTION(StageObjectSetup) {
     header = CallGuest(ctx, base, slots::PoolDuplicateBlock, {data, kSetupHeaderSize, kStagePool});
   Store32(base, kSetupHeaderWord, header);
   if (header == 0) {
-    for (uint32_t i = 0; i < 10; ++i) Store32(base, kSetupSectionTable + 4 * i, 0);
+    for (uint32_t i = 0; i < 10; ++i) Store32(base, kSetupSections + 4 * i, 0);
     CallGuest(ctx, base, slots::AllocCharacterSlots, {0});
     CallGuest(ctx, base, slots::AllocModelRecordPool, {0});
     CallGuest(ctx, base, slots::AllocAnimatedModelPool, {0});
@@ -449,7 +450,7 @@ TB_GUEST_FUNCTION(StageObjectSetup) {
     CallGuest(ctx, base, slots::LoadTextBank, {CallGuest(ctx, base, slots::TextBankForStage, {stage})});
     copy_sections(ctx, base, header);
     count_id_lists(base, header);
-    if (const uint32_t pads = Load32(base, kSetupPadTableWord); pads != 0 && Load32(base, pads + 36) != 0)
+    if (const uint32_t pads = Load32(base, kSetupPadsWord); pads != 0 && Load32(base, pads + 36) != 0)
       resolve_pads(ctx, base, header, false);
     resolve_pads(ctx, base, header, true);
     CallGuest(ctx, base, slots::AllocCharacterSlots, {count_kind(ctx, base, 9)});

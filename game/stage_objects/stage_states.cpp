@@ -15,48 +15,26 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/object_motion.h"
+#include "game_state.h"
+#include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 
 namespace tb {
 namespace {
 
-constexpr uint32_t kStateA = 0x82F34354;          // s32
-constexpr uint32_t kStateASound = 0x82F34358;     // handle word
-constexpr uint32_t kBLevel = 0x82F3435C;          // f32
-constexpr uint32_t kStateB = 0x82F34360;          // s32, rising
-constexpr uint32_t kBSoundPos = 0x82F34364;       // 3 x f32
-constexpr uint32_t kBLastHurt = 0x82F34370;       // s32 game time
-constexpr uint32_t kBSoundTime = 0x82F34374;      // f32
-constexpr uint32_t kBSound = 0x82F34378;          // handle word
-constexpr uint32_t kTimerRunning = 0x82F3437C;    // s32
-constexpr uint32_t kTimer = 0x82F34380;           // f32
-constexpr uint32_t kPlayerEventBits = 0x82F34384;
 constexpr uint32_t kBLimit = 0x82F3161C;          // f32
 constexpr uint32_t kBHurtEnabled = 0x82F330D8;    // s32
-constexpr uint32_t kTimerHideBits = 0x82424BC8;
-constexpr uint32_t kStateBSuspended = 0x82F1F938;
 
-constexpr uint32_t kFrameStep = 0x82F1E710;       // s32 ticks
-constexpr uint32_t kGameTime = 0x82F1E718;        // s32 ticks
-constexpr uint32_t kFrameStepFloat = 0x82F1E720;  // f32
 
-constexpr uint32_t kAudioEngine = 0x83064DE0;
-constexpr uint32_t kEffects = 0x83064DE8;
-constexpr uint32_t kSoundSource = 0x82004570;
 
 constexpr int32_t kStateATicks = 1800;
 constexpr int32_t kHurtInterval = 225;
 constexpr int32_t kQuietStage = 32;  // state B there neither hurts nor stops at the usual limit
 
-constexpr uint32_t kQuietStageLimit = 0x820030B0;
-constexpr uint32_t kStageLimit = 0x82000A90;
-constexpr uint32_t kHurtSoundLevel = 0x82003B30;
 constexpr uint32_t kHurtLevel = 0x820045D4;
-constexpr uint32_t kHurtAmount = 0x820045D0;
-constexpr uint32_t kMinutesScale = 0x82003784;
-constexpr uint32_t kSecondsScale = 0x820019B0;
-constexpr uint32_t kHundredthsScale = 0x82003750;
 constexpr uint32_t kTimerSeparator = 0x820045D8;
 constexpr uint16_t kCharacterTriggersProximity = 0x0200;
 
@@ -64,7 +42,7 @@ float zero(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
 uint32_t play(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t handle, uint32_t line) {
   return CallGuest(ctx, base, slots::PlaySoundEffect,
-                   {Load32(base, kAudioEngine), id, handle, Load32(base, kEffects), kSoundSource, line});
+                   {Load32(base, kAudioEngineRecordWord), id, handle, Load32(base, kEffectsBankWord), kConst4570, line});
 }
 
 void stop_if_playing(PPCContext& ctx, uint8_t* base, uint32_t handle_word) {
@@ -89,15 +67,15 @@ int32_t floor_scaled(const uint8_t* base, float t, uint32_t scale) {
 }  // namespace tb
 
 TB_GUEST_FUNCTION(StartStageStateA) {
-  if (static_cast<int32_t>(Load32(base, kStateA)) <= 0) Store32(base, kStateA, 1);
+  if (static_cast<int32_t>(Load32(base, kStageStateA)) <= 0) Store32(base, kStageStateA, 1);
 }
 
-TB_GUEST_FUNCTION(StageStateAActive) { ctx.r3.u64 = static_cast<int32_t>(Load32(base, kStateA)) > 0 ? 1 : 0; }
+TB_GUEST_FUNCTION(StageStateAActive) { ctx.r3.u64 = static_cast<int32_t>(Load32(base, kStageStateA)) > 0 ? 1 : 0; }
 
 TB_GUEST_FUNCTION(StopStageStateASound) { stop_if_playing(ctx, base, kStateASound); }
 
 TB_GUEST_FUNCTION(StopStageStateA) {
-  Store32(base, kStateA, 0);
+  Store32(base, kStageStateA, 0);
   stop_if_playing(ctx, base, kStateASound);
 }
 
@@ -105,9 +83,9 @@ TB_GUEST_FUNCTION(StartStageStateB) {
   const uint32_t position = ctx.r3.u32;
   Store32(base, kStateB, 1);
   StoreF32(base, kBSoundTime, zero(base));
-  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, kBSoundPos + 4 * i, LoadF32(base, position + 4 * i));
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, kStageStateBPosition + 4 * i, LoadF32(base, position + 4 * i));
   const bool quiet = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kQuietStage;
-  StoreF32(base, kBLimit, ImageFloat(base, quiet ? kQuietStageLimit : kStageLimit));
+  StoreF32(base, kBLimit, ImageFloat(base, quiet ? kConst30B0 : kConstA90));
   Store32(base, kBHurtEnabled, quiet ? 0 : 1);
 }
 
@@ -119,15 +97,15 @@ TB_GUEST_FUNCTION(SetStageWord37C) { Store32(base, kTimerRunning, ctx.r3.u32); }
 TB_GUEST_FUNCTION(GetStageWord37C) { ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(Load32(base, kTimerRunning)))); }
 
 TB_GUEST_FUNCTION(ChangeGameFlagBits) {
-  const uint32_t bits = ctx.r3.u32, word = Load32(base, kTimerHideBits);
-  Store32(base, kTimerHideBits, ctx.r4.u32 == 0 ? word | bits : word & ~bits);
+  const uint32_t bits = ctx.r3.u32, word = Load32(base, kGameFlagWord);
+  Store32(base, kGameFlagWord, ctx.r4.u32 == 0 ? word | bits : word & ~bits);
 }
 
-TB_GUEST_FUNCTION(GameFlagsAllClear) { ctx.r3.u64 = Load32(base, kTimerHideBits) == 0 ? 1 : 0; }
+TB_GUEST_FUNCTION(GameFlagsAllClear) { ctx.r3.u64 = Load32(base, kGameFlagWord) == 0 ? 1 : 0; }
 
 TB_GUEST_FUNCTION(SetPlayerBitAndPlaySound) {
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  Store32(base, kPlayerEventBits, Load32(base, kPlayerEventBits) | (1u << (index & 31)));
+  Store32(base, kDetonatePlayerBits, Load32(base, kDetonatePlayerBits) | (1u << (index & 31)));
   play(ctx, base, 229, 0, 11241);
 }
 
@@ -143,7 +121,7 @@ TB_GUEST_FUNCTION(StageStateBTick) {
     }
   }
   const float level = LoadF32(base, kBLevel);
-  if (!(level > zero(base)) || Load32(base, kStateBSuspended) != 0) return;
+  if (!(level > zero(base)) || Load32(base, kAiLatchWordA) != 0) return;
   ctx.f1.f64 = level / limit;
   TB_CALL(DrawPassHelper5036);
   if (Load32(base, kBHurtEnabled) == 0) return;
@@ -151,9 +129,9 @@ TB_GUEST_FUNCTION(StageStateBTick) {
   const int32_t now = static_cast<int32_t>(Load32(base, kGameTime));
   if (static_cast<int32_t>(Load32(base, kBLastHurt)) < now - kHurtInterval) {
     Store32(base, kBLastHurt, static_cast<uint32_t>(now));
-    if (!(level < ImageFloat(base, kHurtSoundLevel))) play(ctx, base, 98, 0, 13301);
+    if (!(level < ImageFloat(base, kConst3B30))) play(ctx, base, 98, 0, 13301);
     if (!(level < ImageFloat(base, kHurtLevel))) {
-      ctx.f1.f64 = ImageFloat(base, kHurtAmount);
+      ctx.f1.f64 = ImageFloat(base, kConst45D0);
       ctx.f2.f64 = zero(base);
       ctx.f3.f64 = zero(base);
       ctx.r6.s64 = -1;
@@ -166,33 +144,33 @@ TB_GUEST_FUNCTION(StageStateBTick) {
     StoreF32(base, kBSoundTime, played + step);
     if (Load32(base, kBSound) == 0 && !paused(ctx, base)) play(ctx, base, 102, kBSound, 13314);
     const uint32_t sound = Load32(base, kBSound);
-    if (sound != 0) CallGuest(ctx, base, slots::SetSoundPosition, {sound, kBSoundPos});
+    if (sound != 0) CallGuest(ctx, base, slots::SetSoundPosition, {sound, kStageStateBPosition});
   } else {
     stop_if_playing(ctx, base, kBSound);
   }
 }
 
 TB_GUEST_FUNCTION(StageStateTick) {
-  if (static_cast<int32_t>(Load32(base, kStateA)) > 0) {
+  if (static_cast<int32_t>(Load32(base, kStageStateA)) > 0) {
     if (Load32(base, kStateASound) == 0 && !paused(ctx, base)) play(ctx, base, 163, kStateASound, 13420);
-    const int32_t counter = static_cast<int32_t>(Load32(base, kStateA) + Load32(base, kFrameStep));
-    Store32(base, kStateA, static_cast<uint32_t>(counter));
+    const int32_t counter = static_cast<int32_t>(Load32(base, kStageStateA) + Load32(base, kFrameStep));
+    Store32(base, kStageStateA, static_cast<uint32_t>(counter));
     if (counter > kStateATicks) TB_CALL(StopStageStateA);
   }
   TB_CALL(StageStateBTick);
   if (Load32(base, kTimerRunning) != 0)
     StoreF32(base, kTimer, LoadF32(base, kTimer) - LoadF32(base, kFrameStepFloat));
   TB_CALL(CharacterProximityTriggers);
-  Store32(base, kPlayerEventBits, 0);
+  Store32(base, kDetonatePlayerBits, 0);
 }
 
 TB_GUEST_FUNCTION(StageTimerDisplay) {
-  if (Load32(base, kTimerHideBits) != 0) return;
+  if (Load32(base, kGameFlagWord) != 0) return;
   float t = LoadF32(base, kTimer);
   if (t < zero(base)) t = -t;
-  const int32_t minutes = floor_scaled(base, t, kMinutesScale);
-  const int32_t seconds = floor_scaled(base, t, kSecondsScale) - 60 * minutes;
-  const int32_t hundredths = floor_scaled(base, t, kHundredthsScale) - 100 * (seconds + 60 * minutes);
+  const int32_t minutes = floor_scaled(base, t, kConst3784);
+  const int32_t seconds = floor_scaled(base, t, kConst19B0) - 60 * minutes;
+  const int32_t hundredths = floor_scaled(base, t, kDropSpeed2) - 100 * (seconds + 60 * minutes);
   const int32_t y = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportExtentHeight, {})) +
                     static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportOriginY, {})) - 23;
   const auto digit = [&](int32_t value, int32_t x) {

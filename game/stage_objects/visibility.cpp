@@ -6,6 +6,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/object_motion.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -20,7 +21,7 @@ TB_GUEST_FUNCTION(PositionVisibleTest) {
   for (uint32_t w = rooms;; w += 4) {
     const int32_t room = static_cast<int32_t>(Load32(base, w));
     if (room < 0) break;
-    if (Load8(base, kDrawPassRooms + kDrawPassRoomSize * static_cast<uint32_t>(room)) != 0) {
+    if (Load8(base, kRoomStateTable + kDrawPassRoomSize * static_cast<uint32_t>(room)) != 0) {
       marked = true;
       break;
     }
@@ -75,6 +76,6 @@ TB_GUEST_FUNCTION(ViewDepthTest) {
   }
   TB_CALL(CurrentPlayerFloat4524);
   const float scale = static_cast<float>(ctx.f1.f64);
-  const float limit = ((depth - from) / radius * ImageFloat(base, kDepthFactor) + from) * scale;
+  const float limit = ((depth - from) / radius * ImageFloat(base, kConstB80) + from) * scale;
   ctx.r3.u64 = LoadF32(base, record + 4) > limit;
 }

@@ -5,6 +5,7 @@
 #include "core_vector/scalar.h"
 #include "core_vector/vector.h"
 #include "text_engine/text_engine.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ float sqrt_of(PPCContext& ctx, uint8_t* base, float v) {
 TB_GUEST_FUNCTION(TextStateInit) {
   const uint32_t at = ctx.r3.u32;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  const float width = ImageFloat(base, kImageInitialWidth);
-  const float height = ImageFloat(base, kImageInitialHeight);
+  const float width = ImageFloat(base, kConst62C34);
+  const float height = ImageFloat(base, kConst3BE0);
   {
     auto& s = View<TextState>(base, at);
     s.design_width = width;
@@ -51,14 +52,14 @@ TB_GUEST_FUNCTION(TextStateInit) {
     s.char_spacing = zero;
     s.line_spacing = zero;
     s.line_height_factor = one;
-    s.shadow_dx = ImageFloat(base, kImageShadowOffset);
-    s.shadow_dy = ImageFloat(base, kImageShadowOffset);
+    s.shadow_dx = ImageFloat(base, kConst3734);
+    s.shadow_dy = ImageFloat(base, kConst3734);
     s.f380 = one;
     s.depth_z = zero;
     s.box_right = width;
-    s.tab_width = ImageFloat(base, kImageTabWidth);
+    s.tab_width = ImageFloat(base, kConst30B4);
     s.alignment = 0;
-    s.small_caps_scale = ImageFloat(base, kImageSmallCapsScale);
+    s.small_caps_scale = ImageFloat(base, kConst3720);
     s.break_flags = 0;
     s.pair[0] = zero;
     s.pair[1] = zero;
@@ -85,7 +86,7 @@ TB_GUEST_FUNCTION(TextStateInit) {
     s.f464 = zero;
   }
   vec4_set(ctx, base, at + offsetof(TextState, f468), one);
-  const float numerator = ImageFloat(base, kImageVectorNumerator);
+  const float numerator = ImageFloat(base, kImageMinusOne);
   const float q0 = numerator / sqrt_of(ctx, base, ImageFloat(base, kImageTwo));
   const float q1 = numerator / sqrt_of(ctx, base, ImageFloat(base, kImageTwo));
   SetArguments(ctx, {at + uint32_t(offsetof(TextState, f484))});
@@ -113,7 +114,7 @@ TB_GUEST_FUNCTION(DrawStateComputeScreenMatrix) {
   ctx.f3.f64 = zero;
   ctx.f4.f64 = s.screen_width;
   ctx.f5.f64 = one;
-  ctx.f6.f64 = ImageFloat(base, kImageFarPlane);
+  ctx.f6.f64 = ImageFloat(base, kConst3B40);
   CallGuest(ctx, base, slots::Matrix4Orthographic, {projection});
   CallGuest(ctx, base, slots::Matrix4Identity, {out});
   StoreF32(base, out + 20, one);

@@ -4,6 +4,7 @@
 
 #include "core_vector/vector.h"
 #include "text_engine/text_engine.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TB_GUEST_FUNCTION(DrawStateSetPosition) {
 TB_GUEST_FUNCTION(DrawStateSetAlpha) {
   auto& s = block_of(base, ctx).state;
   s.colour_bytes[3] = ctx.r4.u8;
-  s.colour[3] = static_cast<float>(ctx.r4.u8) * ImageFloat(base, kImageColourScale);
+  s.colour[3] = static_cast<float>(ctx.r4.u8) * ImageFloat(base, kImageByteToUnit);
 }
 
 TB_GUEST_FUNCTION(DrawStateSetColourRgb) {
@@ -61,7 +62,7 @@ TB_GUEST_FUNCTION(DrawStateSetColourRgb) {
   auto& s = View<DrawStateBlock>(base, block).state;
   const uint8_t rgb[3] = {ctx.r4.u8, ctx.r5.u8, ctx.r6.u8};
   for (int i = 0; i < 3; ++i) s.colour_bytes[i] = rgb[i];
-  const float k = ImageFloat(base, kImageColourScale);
+  const float k = ImageFloat(base, kImageByteToUnit);
   const float alpha = s.colour[3];
   SetArguments(ctx, {block + kTextStateOffset + uint32_t(offsetof(TextState, colour))});
   ctx.f1.f64 = static_cast<float>(rgb[0]) * k;

@@ -105,9 +105,6 @@ inline constexpr uint32_t kMeshShaderData = 0x82063840;
 inline constexpr uint32_t kMeshDeclaration4Elements = 0x8206584C;
 
 // Image constants of the mesh font.
-inline constexpr uint32_t kImageHalfExtent = 0x82000A84;
-inline constexpr uint32_t kImageViewportYFactor = 0x820019B8;
-inline constexpr uint32_t kImageLineFallback = 0x82000AC0;   // double
 inline constexpr uint32_t kImageLineFallbackW = 0x820658F0;  // double
 inline constexpr uint32_t kImageLineThreshold = 0x820658F8;  // double
 
@@ -197,7 +194,6 @@ inline constexpr uint32_t kFontSlotProjection = 33;
 
 // The clip mask's image data.
 inline constexpr uint32_t kImageClipTint = 0x820660CC;
-inline constexpr uint32_t kImageClipMatrix = 0x82062EB0;
 
 namespace text {
 // A style's record and header of a mesh (or geometry) font element.

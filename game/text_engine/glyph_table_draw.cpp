@@ -5,6 +5,7 @@
 #include "console_d3d/console_d3d.h"
 #include "core_vector/scalar.h"
 #include "text_engine/text_engine.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TB_GUEST_FUNCTION(DrawFontGlyph) {
   }
   if (t.switches453[1] != 0 && t.projection == 0) {
     const float width = p10.x - p00.x;
-    ctx.f1.f64 = p00.x + ImageFloat(base, kImageHalfExtent);
+    ctx.f1.f64 = p00.x + ImageFloat(base, kImageHalf);
     CallGuest(ctx, base, slots::FloatToIntTruncate, {});
     const float left = static_cast<float>(ctx.f1.f64);
     p00.x = p01.x = left;

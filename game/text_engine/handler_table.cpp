@@ -1,6 +1,7 @@
 // The per-character handler tables of a block (an open-addressed hash of 256
 // entries keyed by a 16-bit id) and the room left to the wrap limit.
 #include "text_engine/text_engine.h"
+#include "image_constants.h"
 
 TB_GUEST_FUNCTION(HandlerTableDispatch) {
   const uint32_t table = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, id = ctx.r6.u32;
@@ -39,5 +40,5 @@ TB_GUEST_FUNCTION(TextAvailableWidth) {
   const auto& s = View<DrawStateBlock>(base, ctx.r3.u32).state;
   const float x = static_cast<float>(ctx.f1.f64);
   ctx.f1.f64 = s.wrap != 0 ? static_cast<float>(s.box_right - x)
-                           : ImageFloat(base, kImageUnwrappedWidth);
+                           : ImageFloat(base, kConst6484);
 }

@@ -3,6 +3,7 @@
 // insertion (the zero float in the three results).
 #include "consolelib/crt.h"
 #include "text_engine/text_engine.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ bool number_or_percentage(PPCContext& ctx, uint8_t* base, const Tag& t, float& v
   if (t.argument == 0) return false;
   if (CallGuest(ctx, base, slots::CrtWcschr, {t.argument, '%'}) != 0) {
     CallGuest(ctx, base, slots::CrtWcstod, {t.argument});
-    value = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kImagePercentFactor);
+    value = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kConstF40);
     return true;
   }
   GuestFrame frame(ctx, 16);

@@ -4,6 +4,7 @@
 // the begin-draw picks from is created once at start-up.
 #include "console_d3d/console_d3d.h"
 #include "text_engine/text_engine.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TB_GUEST_FUNCTION(MeshBeginDraw) {
     GuestFrame frame(ctx, 32);
     CallGuest(ctx, base, slots::D3DDevice_GetViewport, {device, frame.locals()});
     const auto& vp = View<DeviceViewport>(base, frame.locals());
-    const float h = ImageFloat(base, kImageHalfExtent), n = ImageFloat(base, kImageViewportYFactor);
+    const float h = ImageFloat(base, kImageHalf), n = ImageFloat(base, kConst19B8);
     const float w = float(uint32_t(vp.width)), ht = float(uint32_t(vp.height));
     const float rows[16] = {w * h, z, z, z,
                             z, ht * n, z, z,
@@ -172,7 +173,7 @@ TB_GUEST_FUNCTION(MeshDrawGlyph) {
 
   const float z = ImageFloat(base, kConstA80);
   const float sx = float(t.screen_scale_x) * float(t.scale_x) * a * g;
-  const float sy = ImageFloat(base, kImageVectorNumerator) * float(t.screen_scale_y) * float(t.scale_y) * a * g;
+  const float sy = ImageFloat(base, kImageMinusOne) * float(t.screen_scale_y) * float(t.scale_y) * a * g;
   const float px = float(t.screen_scale_x) * x, py = float(t.screen_scale_y) * y;
   float rows[4][4];
   for (int j = 0; j < 4; ++j) {
@@ -196,7 +197,7 @@ TB_GUEST_FUNCTION(MeshDrawGlyph) {
     const float C = p[0][0] * p[1][1] - p[0][1] * p[1][0];
     const double L = double(A) * A + double(B) * B;
     const double k = ImageDouble(base, kImageLineThreshold);
-    const double s = L - k >= 0.0 ? 1.0 / std::sqrt(L) : ImageDouble(base, kImageLineFallback);
+    const double s = L - k >= 0.0 ? 1.0 / std::sqrt(L) : ImageDouble(base, kConstAC0);
     const float w = L > k ? float(C * s) : float(ImageDouble(base, kImageLineFallbackW));
     store_constant(base, device + kVertexConstant + 16 * 9, float(A * s), float(B * s), z, w);
     set_pending(base, device, 0, 1ull << 61);

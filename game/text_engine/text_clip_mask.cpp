@@ -5,6 +5,7 @@
 #include "console_d3d/console_d3d.h"
 #include "scene/scene.h"
 #include "text_engine/text_engine.h"
+#include "image_constants.h"
 
 using namespace tb;
 
@@ -44,8 +45,8 @@ TB_GUEST_FUNCTION(ApplyTextClipMask) {
     const uint32_t batch = frame.locals(), matrix = frame.locals() + sizeof(ImmediateDrawState);
     text::CallSlot(ctx, base, element, kFontSlotProjection, {element, state, matrix});
     CallGuest(ctx, base, slots::UseBuiltinVertexShader, {0});
-    CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {kImageClipMatrix});
-    CallGuest(ctx, base, slots::SetImmediateViewMatrix, {kImageClipMatrix});
+    CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {kConst62EB0});
+    CallGuest(ctx, base, slots::SetImmediateViewMatrix, {kConst62EB0});
     CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {matrix});
     set(slots::D3DDevice_SetRenderState_ViewportEnable, 1);
     CallGuest(ctx, base, slots::UseBuiltinPixelShader, {1});

@@ -193,17 +193,7 @@ inline constexpr uint32_t kMeshFontSize = 112;
 inline constexpr uint32_t kAtlasFontSize = 32;
 
 // Image constants of the text engine.
-inline constexpr uint32_t kImageColourScale = 0x820019C0;  // byte -> float colour
 inline constexpr uint32_t kImageCentreFactor = 0x82000984;
-inline constexpr uint32_t kImageVectorNumerator = 0x820019B4;
-inline constexpr uint32_t kImageTabWidth = 0x820030B4;
-inline constexpr uint32_t kImageSmallCapsScale = 0x82003720;
-inline constexpr uint32_t kImageShadowOffset = 0x82003734;
-inline constexpr uint32_t kImageFarPlane = 0x82003B40;
-inline constexpr uint32_t kImageInitialHeight = 0x82003BE0;
-inline constexpr uint32_t kImageInitialWidth = 0x82062C34;
-inline constexpr uint32_t kImageUnwrappedWidth = 0x82006484;
-inline constexpr uint32_t kImagePercentFactor = 0x82000F40;
 // Tag syntax: the open and close code units (u16 each).
 inline constexpr uint32_t kImageTagOpen = 0x82065EA8;
 inline constexpr uint32_t kImageTagClose = 0x82065EAC;

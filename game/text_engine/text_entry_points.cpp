@@ -4,6 +4,7 @@
 #include "consolelib/crt.h"
 #include "core_vector/vector.h"
 #include "text_engine/text_engine.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TB_GUEST_FUNCTION(DrawStateSetColourRgba) {
   const uint8_t c[4] = {ctx.r4.u8, ctx.r5.u8, ctx.r6.u8, ctx.r7.u8};
   auto& s = View<DrawStateBlock>(base, block).state;
   for (int i = 0; i < 4; ++i) s.colour_bytes[i] = c[i];
-  const float k = ImageFloat(base, kImageColourScale);
+  const float k = ImageFloat(base, kImageByteToUnit);
   SetArguments(ctx, {block + kTextStateOffset + uint32_t(offsetof(TextState, colour))});
   ctx.f1.f64 = static_cast<float>(c[0]) * k;
   ctx.f2.f64 = static_cast<float>(c[1]) * k;

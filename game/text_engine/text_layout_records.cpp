@@ -4,6 +4,7 @@
 // layout (tag handlers change the live state while measuring).
 #include "core_math/math_types.h"
 #include "text_engine/text_engine.h"
+#include "image_constants.h"
 
 namespace {
 

@@ -129,7 +129,7 @@ bool names_a_source_path(const std::string& span) {
 bool source_path_exists(const fs::path& root, const std::string& span) {
   std::string path = span;
   while (!path.empty() && path.back() == '/') path.pop_back();
-  for (const char* under : {"", "game", "tests", "src", "src/tb_native_gpu", "rexruntime/include",
+  for (const char* under : {"", "game", "tests", "src", "launcher", "src/tb_native_gpu", "rexruntime/include",
                             "rexruntime/render/include", "consolelib/include"}) {
     if (fs::exists(root / under / path)) return true;
   }

@@ -6,6 +6,7 @@
 
 #include "rex/memory.h"
 #include "scene/query_internal.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -53,7 +54,7 @@ class TreeWriter {
   TreeWriter(Writer& w, const std::vector<KdTriangle>& tris, const KdMeshOptions& o, KdMesh& mesh)
       : w_(w), tris_(tris), o_(o), mesh_(mesh) {
     split_scale_ = rex::LoadF32(w.base, s::kImageSplitScale);
-    byte_scale_ = rex::LoadF32(w.base, s::kImageByteScale);
+    byte_scale_ = rex::LoadF32(w.base, tb::kImageByteToUnit);
   }
 
   // Writes the subtree of `ids` for the cell at `at`, laid out in preorder
@@ -286,7 +287,7 @@ void WriteQueryConstants(uint8_t* base) {
   auto f = [base](uint32_t a, float v) { rex::StoreF32(base, a, v); };
   f(kConstA80, 0.0f);
   f(kConstAD8, 1.0f);
-  f(s::kImageSweepEpsilon, 1e-9f);
+  f(tb::kConst4074, 1e-9f);
   f(s::kImageNegativeDetLimit, -1e-9f);
   f(s::kImageDetToleranceFactor, 1e-5f);
   for (uint32_t k = 0; k < 4; ++k) {
@@ -294,21 +295,21 @@ void WriteQueryConstants(uint8_t* base) {
     f(s::kImageVectorDetToleranceFactor + 4 * k, 1e-5f);
     f(s::kImageSegmentLimitVector + 4 * k, 1.0f);
   }
-  f(s::kImageNearZero, 1e-6f);
-  f(s::kImageNearZeroSquared, 1e-12f);
+  f(tb::kConst16114, 1e-6f);
+  f(tb::kConst62DFC, 1e-12f);
   f(s::kImageMinNormalSquared, 1e-12f);
-  f(s::kImageBackFaceNormalScale, -1.0f);
-  f(s::kImageExtentFactor, 0.5f);
+  f(tb::kImageMinusOne, -1.0f);
+  f(tb::kImageHalf, 0.5f);
   f(s::kImageHitNormalTolerance, 1e-4f);
   f(s::kImageLowLimit, -1e30f);
-  f(s::kImageHighLimit, 1e30f);
+  f(tb::kConst6484, 1e30f);
   f(s::kImageSplitScale, 1.0f / 65535.0f);
-  f(s::kImageByteScale, 1.0f / 255.0f);
-  f(s::kImageClipWidening, 1.0f);
+  f(tb::kImageByteToUnit, 1.0f / 255.0f);
+  f(tb::kConst3254, 1.0f);
   f(s::kImageDefaultLimit, 1.0f);
   f(s::kKdRayLengthThreshold, 0.5f);
   rex::Store32(base, s::kKdQueryStamp, 1);
-  for (uint32_t m : {s::kQueryIdentityMatrix, s::kImageIdentityMatrix})
+  for (uint32_t m : {s::kQueryIdentityMatrix, tb::kConst62EB0})
     for (uint32_t i = 0; i < 16; ++i) f(m + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
 }
 

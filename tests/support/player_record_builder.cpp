@@ -1,4 +1,5 @@
 #include "support/player_record_builder.h"
+#include "render_models/render_models.h"
 
 #include <cstring>
 

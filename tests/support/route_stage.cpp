@@ -7,6 +7,7 @@
 #include "characters/characters.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb::test {
 namespace {

@@ -6,6 +6,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
 #include "render_front/render_front.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -116,7 +117,7 @@ void WorldBench::SetUp() {
   WriteF32(kConstA80, 0.0f);
   WriteF32(kConstAD8, 1.0f);
   WriteF32(kPositionSettingA, 0.5f);
-  WriteF32(kPositionSettingB, 0.25f);
+  WriteF32(kConst3F0C, 0.25f);
   ResetPositionPool(base());
   InstallRoomTables(base(), 8);
   play_sound = &Double(slots::PlaySoundEffect, [this](PPCContext& c, uint8_t* b) {

@@ -68,6 +68,9 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   // What the player reads when no game data folder was found (beside: the
   // folder the runtime looked for), and when the entry module does not load
   // (the status goes to the log). The defaults speak of the runtime's options.
+  // The game data folder the paths name, else the "assets" folder beside the
+  // program when there is one; empty when there is neither.
+  std::filesystem::path GameDataRoot(const PathConfig& paths) const;
   virtual std::string MissingGameDataText(const std::filesystem::path& beside) const;
   virtual std::string EntryModuleFailedText(const std::string& module_path) const;
   // The window's title; the runtime's version goes to the log.

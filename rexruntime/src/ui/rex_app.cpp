@@ -96,6 +96,9 @@ std::function<void(PathConfig)> ReXApp::MakeResumeCallback() {
 
 bool ReXApp::OnInitialize() {
   if (!SetupEnvironment()) return false;
+  // Without game data nothing else is worth setting up (a window, a GPU
+  // plugin): the one box that says what to do comes first.
+  if (GameDataRoot(stored_paths_).empty()) return ConstructRuntime(stored_paths_);
   if (!SetupPresentation()) return false;
   std::optional<PathConfig> paths = ConfirmPaths(stored_paths_, MakeResumeCallback());
   if (!paths) return true;  // the app resumes through the callback
@@ -174,17 +177,19 @@ std::string ReXApp::EntryModuleFailedText(const std::string& module_path) const 
   return "The game program " + module_path + " could not be loaded (the log names the status).";
 }
 
+std::filesystem::path ReXApp::GameDataRoot(const PathConfig& paths) const {
+  if (!paths.game_data_root.empty()) return paths.game_data_root;
+  std::error_code ec;
+  const auto beside = filesystem::GetExecutableFolder() / "assets";
+  return std::filesystem::is_directory(beside, ec) ? beside : std::filesystem::path{};
+}
+
 bool ReXApp::ConstructRuntime(const PathConfig& paths) {
   auto log = core();
   std::error_code ec;
-  std::filesystem::path game_root = paths.game_data_root;
-  if (game_root.empty()) {
-    auto beside = filesystem::GetExecutableFolder() / "assets";
-    if (std::filesystem::is_directory(beside, ec)) {
-      game_root = beside;
-      log->info("--game_data_root not given; defaulting to {}", game_root.string());
-    }
-  }
+  const std::filesystem::path game_root = GameDataRoot(paths);
+  if (paths.game_data_root.empty() && !game_root.empty())
+    log->info("--game_data_root not given; defaulting to {}", game_root.string());
   if (game_root.empty()) {
     const std::string text = MissingGameDataText(filesystem::GetExecutableFolder() / "assets");
     log->error("No game data folder: {}", text);

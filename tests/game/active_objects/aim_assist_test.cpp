@@ -13,6 +13,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -33,7 +34,7 @@ class AimAssistBench : public GuestBench {
     w.u(428, kAimBody);
     WriteF32(kConstA80, 0.0f);
     WriteF32(kConstAD8, 1.0f);
-    WriteF32(kHalf, 0.5f);
+    WriteF32(kImageHalf, 0.5f);
     Double(slots::ObjectPlayerTestB, [this](PPCContext& c, uint8_t*) { c.r3.u64 = option_b_; });
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
   }

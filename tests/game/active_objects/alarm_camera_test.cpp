@@ -7,6 +7,8 @@
 #include "core_matrix/matrix.h"
 #include "core_math/math_types.h"
 #include "object_step_bench.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -20,17 +22,17 @@ class AlarmCameraTest : public ObjectStepBench {
   void SetUp() override {
     ObjectStepBench::SetUp();
     // Turns of 8 keep the angle sums exact, so the bounds can be hit exactly.
-    WriteF32(kFullTurn, 8.0f);
-    WriteF32(kRampWrapUpper, 4.0f);
-    WriteF32(kImageZero, 0.0f);
-    WriteF32(kImageOne, 1.0f);
+    WriteF32(kFullTurnRadians, 8.0f);
+    WriteF32(kHalfTurn, 4.0f);
+    WriteF32(kConstA80, 0.0f);
+    WriteF32(kConstAD8, 1.0f);
     WriteF32(kImageCameraSightTime, 10.0f);
     WriteF32(kDifficultyFactors, 0.5f);  // sight time 5 ticks
     WriteF32(kImageCameraViewLow, -0.5f);
     WriteF32(kImageCameraViewHigh, 0.25f);
     WriteF32(kImageCameraSweepAccel, 0.01f);
     WriteF32(kImageCameraBrake, 10.0f);
-    WriteU32(kObjectFrameStep, 2);
+    WriteU32(kFrameStep, 2);
     WriteU32(kStageStateA, 0);
     Double(slots::AngleOfVector2, [this](PPCContext& c, uint8_t*) {
       angle_args.push_back({static_cast<float>(c.f1.f64), static_cast<float>(c.f2.f64)});
@@ -216,7 +218,7 @@ TEST_F(AlarmCameraTest, TheHeadIsTurnedByTheSweepOnItsBaseAndPlacedAtItsNodeInTh
   WriteF32(o + 88, 10.0f);
   WriteF32(o + 92, 20.0f);
   WriteF32(o + 96, 30.0f);
-  WriteF32(kFullTurn, 2 * kPi);
+  WriteF32(kFullTurnRadians, 2 * kPi);
   const float w = -0.5f;  // drawn as a full turn less 0.5
   WriteF32(o + 200, w);
   WriteF32(o + 204, w);

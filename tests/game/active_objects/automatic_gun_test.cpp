@@ -12,6 +12,8 @@
 #include "core_matrix/matrix.h"
 #include "object_step_bench.h"
 #include "support/item_table_builder.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -31,10 +33,10 @@ class AutomaticGunTest : public ObjectStepBench {
 
   void SetUp() override {
     ObjectStepBench::SetUp();
-    WriteF32(kFullTurn, 2 * kPi);
-    WriteF32(kRampWrapUpper, kPi);
-    WriteF32(kImageZero, 0.0f);
-    WriteF32(kImageOne, 1.0f);
+    WriteF32(kFullTurnRadians, 2 * kPi);
+    WriteF32(kHalfTurn, kPi);
+    WriteF32(kConstA80, 0.0f);
+    WriteF32(kConstAD8, 1.0f);
     WriteF32(kImageObjectAngleFactor, 0.1f);
     WriteF32(kImageObjectRange, 0.5f);
     WriteF32(kImageGunPitchRange, 2.0f);
@@ -63,7 +65,7 @@ class AutomaticGunTest : public ObjectStepBench {
     WriteF32(kImageGunAimHeight, 2.0f);
     WriteF32(kDifficultyFactors + 8, 0.5f);
     WriteF32(kDifficultyFactors + 12, 1.5f);
-    WriteU32(kObjectGameTime, 1000);
+    WriteU32(kGameTime, 1000);
 
     Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) {
       float a = std::atan2(static_cast<float>(c.f1.f64), static_cast<float>(c.f2.f64));
@@ -168,7 +170,7 @@ class AutomaticGunTest : public ObjectStepBench {
   }
   void Step() { Call(slots::UpdateActiveObject, {gun}); }
   void StepAt(uint32_t time) {
-    WriteU32(kObjectGameTime, time);
+    WriteU32(kGameTime, time);
     Step();
   }
   void Reset() {
@@ -374,7 +376,7 @@ TEST_F(AutomaticGunTest, TheBarrelSpinsUpOnTargetToItsTopAndWindsDownPerTickToAS
   EXPECT_NEAR(ReadF32(o + 180), 6.0f + 1.2f - 2 * kPi, 1e-5);
   // Out of range: two ticks of decay per step, then below the floor it stops.
   WriteF32(o + 168, 10.0f);
-  WriteU32(kObjectFrameStep, 2);
+  WriteU32(kFrameStep, 2);
   Step();
   EXPECT_FLOAT_EQ(ReadF32(o + 176), 0.3f);
   EXPECT_EQ(ReadU32(o + 208), 0u);
@@ -420,7 +422,7 @@ TEST_F(AutomaticGunTest, TheFiringSoundStartsAtMostEveryFourTicksOnAFreeHandle) 
   EXPECT_EQ(play_sound->count(), 2u);
   EXPECT_EQ(stop_sound->count(), 2u);
   EXPECT_EQ(ReadU32(o + 192), 15u);
-  WriteU32(kObjectFrameStep, 1);
+  WriteU32(kFrameStep, 1);
   paused = 1;
   StepAt(20);
   EXPECT_EQ(play_sound->count(), 2u);
@@ -615,8 +617,8 @@ class AutomaticGunAimPairTest : public AutomaticGunTest {
     real_aim = true;
     AutomaticGunTest::SetUp();
     WriteF32(kRampWrapLower, -kPi);
-    WriteF32(kSequenceFactor, 0.5f);
-    for (uint32_t i = 0; i < 4; ++i) WriteF32(kAimSpreadThresholds + 4 * i, 1.0f);
+    WriteF32(kImageHalf, 0.5f);
+    for (uint32_t i = 0; i < 4; ++i) WriteF32(kConst3C10 + 4 * i, 1.0f);
     WriteF32(kAimSpreadValues, 0.05f);  // the nearest band
     WriteF32(kImageGunSwaySize, 0.0f);
   }
@@ -627,7 +629,7 @@ TEST_F(AutomaticGunAimPairTest, TheRealRampTurnsTheHeadOntoThePlayerWithinTheBan
   std::vector<float> yaws;
   std::vector<uint32_t> tight;
   for (int i = 0; i < 5; ++i) {
-    WriteU32(kObjectGameTime, 1000 + i);
+    WriteU32(kGameTime, 1000 + i);
     Step();
     yaws.push_back(ReadF32(o + 144));
     tight.push_back(ReadU32(o + 188));
@@ -652,7 +654,7 @@ class AutomaticGunHitPairTest : public AutomaticGunTest {
     AutomaticGunTest::SetUp();
     ItemTableBuilder(base()).Info(14).property_float = 3.0f;
   }
-  void Gauge(float v) { WriteF32(ReadU32(items::kCurrentPlayerWord) + 508, v); }
+  void Gauge(float v) { WriteF32(ReadU32(tb::kCurrentPlayerWord) + 508, v); }
 };
 
 TEST_F(AutomaticGunHitPairTest, TheGunsItemPropertyAndThePlayersGaugeComeFromTheRealRecords) {

@@ -3,6 +3,8 @@
 
 #include "game/active_objects/object_step_bench.h"
 #include "net_transport/net_transport.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -24,9 +26,9 @@ class DoorStepBench : public ObjectStepBench {
     Double(slots::DoorSoundsFollow);
     Players(1, 0);
     Time(1000);
-    WriteU32(kObjectFrameStep, 1);
+    WriteU32(kFrameStep, 1);
   }
-  void Time(int32_t t) { WriteU32(kObjectGameTime, static_cast<uint32_t>(t)); }
+  void Time(int32_t t) { WriteU32(kGameTime, static_cast<uint32_t>(t)); }
   // n doors in a ring, shut and at rest.
   std::vector<uint32_t> Ring(int n) {
     std::vector<uint32_t> things;
@@ -91,10 +93,10 @@ TEST_F(DoorStepBench, RingStepsOncePerTickAndType8OpensOnItsLink) {
   WriteU32(d + 248, 1000);
   Call(slots::UpdateActiveObject, {t[0]});
   EXPECT_EQ(group->count(), 0u);
-  WriteU32(kObjectFrameStep, 0);  // a paused step still moves
+  WriteU32(kFrameStep, 0);  // a paused step still moves
   Call(slots::UpdateActiveObject, {t[0]});
   EXPECT_EQ(group->count(), 1u);
-  WriteU32(kObjectFrameStep, 1);
+  WriteU32(kFrameStep, 1);
   WriteU32(d + 248, 999);
   Call(slots::UpdateActiveObject, {t[0]});
   EXPECT_EQ(group->count(), 2u);
@@ -139,7 +141,7 @@ TEST_F(DoorStepBench, RoomBehindAShutDoorHidesByDistanceWithOnePlayer) {
 }
 
 TEST_F(DoorStepBench, DoubleLeavesTurnOppositeWaysAndTheShutterSoundsOncePerPass) {
-  WriteF32(kFullTurn, 6.2831855f);
+  WriteF32(kFullTurnRadians, 6.2831855f);
   WriteF32(0x8200D018, 0.01f);
   WriteF32(0x8200D01C, 0.5f);
   const auto t = Ring(1);

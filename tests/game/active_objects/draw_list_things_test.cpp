@@ -45,7 +45,7 @@ class DrawListThingsTest : public WorldBench {
     Double(slots::PlayerBodyDraw, recorder("body", false));
     for (int32_t r : {4, 5, 6}) DrawRoom(r);
   }
-  void DrawRoom(int32_t r, uint8_t on = 1) { WriteU8(kDrawPassRooms + kDrawPassRoomSize * r, on); }
+  void DrawRoom(int32_t r, uint8_t on = 1) { WriteU8(kRoomStateTable + kDrawPassRoomSize * r, on); }
   uint32_t Thing(int32_t index, uint8_t type, uint8_t flags, std::vector<uint8_t> rooms) {
     const uint32_t p = PutPosition(base(), index, {type, kFixture + 0x200, 0, 0, 0, rooms, kGround});
     View<PositionRecord>(base(), p).flags = flags;

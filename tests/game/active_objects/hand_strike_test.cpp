@@ -39,7 +39,7 @@ class HandStrikeBench : public GuestBench {
     w.u(4492, kStrikeViewMatrix);
     w.f(8252, 1), w.f(420, 2), w.f(396, 3);  // eye level 6
     WriteF32(kShotOrigin, 0.0f);
-    WriteF32(kShotUnit, 1.0f);
+    WriteF32(kConstAD8, 1.0f);
   }
   uint32_t Thing(unsigned n, uint8_t type, float depth) {
     const uint32_t p = PositionAddress(static_cast<int32_t>(n));

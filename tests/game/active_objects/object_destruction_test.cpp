@@ -15,6 +15,7 @@
 #include "support/scripted_draws.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -39,7 +40,7 @@ class ObjectDestructionTest : public WorldBench {
     WriteF32(kConstAD8, 1.0f);
     WriteF32(kConstA80, 0.0f);
     WriteF32(0x820030B4, 0.0f);  // destroyed level = the truncated account
-    WriteF32(kRandomScale, 1.0f / 64);
+    WriteF32(kConst36CC, 1.0f / 64);
     WriteF32(kLaunchA, 2.0f), WriteF32(kLaunchB, 1.0f), WriteF32(kLaunchC, 4.0f);
     WriteF32(kLaunchD, 8.0f), WriteF32(kLaunchE, 3.0f);
     WriteU8(kExplosionTypes + 12, 0xFB);  // model 12 explodes with type -5

@@ -11,6 +11,8 @@
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "support/collision_stage.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -21,15 +23,15 @@ class ObjectMotionPairTest : public CollisionBench {
  protected:
   void SetUp() override {
     CollisionBench::SetUp();
-    WriteF32(kGroundRadius, 0.5f);
-    WriteF32(kGroundRadiusKind4, 2.0f);
+    WriteF32(kConstB88, 0.5f);
+    WriteF32(kConstB84, 2.0f);
     WriteF32(kSlideFraction, 0.5f);
     WriteF32(kImageLift, 0.25f);
     WriteF32(kImageSlideDamping, 0.5f);
     WriteF32(kImageStopLow, -0.01f);
     WriteF32(kImageStopHigh, 0.01f);
-    WriteU32(kObjectFrameStep, 1);
-    WriteF32(kObjectFrameStepScale, 1.0f);
+    WriteU32(kFrameStep, 1);
+    WriteF32(kFrameStepFloat, 1.0f);
     Double(slots::CharacterGeometryTest1893);
     Double(slots::CountPlayers, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
@@ -85,12 +87,12 @@ TEST_F(ObjectMotionPairTest, AnObjectAtRestHandsItsRecordBackToThePool) {
 TEST_F(ObjectMotionPairTest, ALandingWithoutBounceHandsTheSettlingTurnTheOrientationItHad) {
   WriteF32(kImageGravity, 0.25f);
   WriteF32(kImageAveraging, 0.5f);
-  WriteF32(kUpsideDownUp, -1.0f);
+  WriteF32(kImageMinusOne, -1.0f);
   WriteF32(kTurnRateA, 2.0f);
-  WriteF32(kTurnRateB, 1.0f);
-  WriteF32(kTurnRateLowest, 0.01f);
-  WriteF32(kTurnRateHighest, 2.0f);
-  WriteF32(kMotionFrameStepFloat, 1.0f);
+  WriteF32(kConst3724, 1.0f);
+  WriteF32(kConst3838, 0.01f);
+  WriteF32(kConst383C, 2.0f);
+  WriteF32(kFrameStepFloat, 1.0f);
   Double(slots::ApplySpinSteps);
   Double(slots::RandomVectorNetwork);
   const CallRecorder& damage = Double(slots::DamageObject);

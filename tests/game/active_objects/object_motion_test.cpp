@@ -1,4 +1,5 @@
 #include "game/active_objects/object_step_bench.h"
+#include "game_state.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(ObjectMotionTest, ObjectsAgeOutAfter2400Ticks) {
   for (const Case& c : cases) {
     Thrown();
     WriteU32(m + 224, static_cast<uint32_t>(c.age));
-    WriteU32(kObjectFrameStep, static_cast<uint32_t>(c.ticks));
+    WriteU32(kFrameStep, static_cast<uint32_t>(c.ticks));
     Frame(thing);
     EXPECT_EQ((State() & kObjectRemoveNextUpdate) != 0, c.removed) << c.age << "+" << c.ticks;
     log.Clear();
@@ -58,7 +59,7 @@ TEST_F(ObjectMotionTest, ObjectsAgeOutAfter2400Ticks) {
 TEST_F(ObjectMotionTest, FlightFallsUnderGravityAndSpinsOncePerTick) {
   Thrown();
   Velocity(1, 0, 2);
-  WriteU32(kObjectFrameStep, 3);
+  WriteU32(kFrameStep, 3);
   EXPECT_EQ(Frame(thing), 0);
   // S = 0, T = -g: the height moves by the average of the two speeds.
   EXPECT_FLOAT_EQ(ReadF32(o + 88), 1);
@@ -79,7 +80,7 @@ TEST_F(ObjectMotionTest, HittingTheFloorBouncesWithLandingDamageAndAnImpactSound
   Thrown(2, kMoveFlight, 0.1f);
   Velocity(0, -1, 0);
   WriteF32(m + 140, 0.5f);
-  WriteU32(kObjectStepCount, 10);
+  WriteU32(kRunFrameCount, 10);
   EXPECT_EQ(Frame(thing), 0);
   // Below ground - bottom (0.5): set on the floor with the lift.
   EXPECT_FLOAT_EQ(ReadF32(o + 92), 0.0f + 0.5f + 0.5f);
@@ -129,7 +130,7 @@ TEST_F(ObjectMotionTest, ImpactSoundWaitsForAGapInTheContact) {
   const int32_t steps[] = {10, 11, 12, 15, 16};
   const size_t heard[] = {1, 1, 1, 2, 2};
   for (size_t i = 0; i < std::size(steps); ++i) {
-    WriteU32(kObjectStepCount, static_cast<uint32_t>(steps[i]));
+    WriteU32(kRunFrameCount, static_cast<uint32_t>(steps[i]));
     collisions = {0};
     Frame(thing);
     EXPECT_EQ(play_sound->count(), heard[i]) << steps[i];
@@ -138,7 +139,7 @@ TEST_F(ObjectMotionTest, ImpactSoundWaitsForAGapInTheContact) {
   // Items 2 and 3 sound different.
   Thrown(8);
   WriteU8(o + 128, 3);
-  WriteU32(kObjectStepCount, 100);
+  WriteU32(kRunFrameCount, 100);
   collisions = {0};
   Frame(thing);
   EXPECT_EQ(Sounds().back(), 3u);
@@ -218,8 +219,8 @@ TEST_F(ObjectMotionTest, SlidingStandsStillWithoutTicksAndDecaysWithThem) {
     WriteF32(m + 200, 1);
     WriteF32(m + 104 + 12, 1);  // both quaternions the identity
     WriteF32(m + 120 + 12, 1);
-    WriteU32(kObjectFrameStep, static_cast<uint32_t>(ticks));
-    WriteF32(kObjectFrameStepScale, static_cast<float>(ticks));
+    WriteU32(kFrameStep, static_cast<uint32_t>(ticks));
+    WriteF32(kFrameStepFloat, static_cast<float>(ticks));
     Frame(thing);
     EXPECT_FLOAT_EQ(ReadF32(o + 88), static_cast<float>(ticks)) << ticks;
     EXPECT_FLOAT_EQ(ReadF32(m + 100), ticks == 0 ? 0.2f : 0.1f) << ticks;

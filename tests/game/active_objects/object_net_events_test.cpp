@@ -12,6 +12,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/peer_link.h"
 #include "support/world_bench.h"
+#include "render_models/render_models.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "game/active_objects/object_step_bench.h"
+#include "game_state.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ class ObjectSoundTest : public ObjectStepBench {
     thing = Object(1, 8, kObjectMayHurt);
     o = Owner(thing);
     m = Motion(thing, 0, 1);
-    WriteU32(kObjectGameTime, 100);
+    WriteU32(kGameTime, 100);
     WriteU32(m + 160, 100);
   }
   void Update() { Call(slots::ObjectSoundUpdate, {o}); }
@@ -41,7 +42,7 @@ TEST_F(ObjectSoundTest, WhirlAlternatesSlotsWithARandomSoundOfThree) {
   ASSERT_EQ(log.Count("SetSoundPosition"), 1u);
   EXPECT_EQ(log.Calls("SetSoundPosition")[0].r[0], Slot(0));
   EXPECT_EQ(log.Calls("SetSoundPosition")[0].r[1], thing + 12);
-  WriteU32(kObjectGameTime, 103);
+  WriteU32(kGameTime, 103);
   Update();
   ASSERT_EQ(play_sound->count(), 2u);
   EXPECT_EQ(play_sound->last().r[1], 97u);

@@ -24,6 +24,8 @@
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
 #include "support/scripted_draws.h"
+#include "render_models/render_models.h"
+#include "game_state.h"
 
 namespace tb::test {
 
@@ -53,8 +55,8 @@ class ObjectStepBench : public WorldBench {
     WriteF32(kImageStopLow, -0.01f);
     WriteF32(kImageStopHigh, 0.01f);
     WriteF32(kImageProximityTrigger, 4.0f);
-    WriteU32(kObjectFrameStep, 1);
-    WriteF32(kObjectFrameStepScale, 1.0f);
+    WriteU32(kFrameStep, 1);
+    WriteF32(kFrameStepFloat, 1.0f);
     Players(1, 0);
 
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players; });
@@ -99,7 +101,7 @@ class ObjectStepBench : public WorldBench {
       StoreF32(b, normal, 0.0f);
       StoreF32(b, normal + 4, 1.0f);
       StoreF32(b, normal + 8, 0.0f);
-      Store32(b, kObjectHitThing, hit_thing);
+      Store32(b, kModelHitFound, hit_thing);
       c.r3.u64 = collisions.empty() ? 1 : collisions.front();
       if (!collisions.empty()) collisions.pop_front();
     };
@@ -153,7 +155,7 @@ class ObjectStepBench : public WorldBench {
       WriteU32(kPlayerRecords + 0x1000u * i + 428, Body(i));
       PutPosition(base(), kBodyIndex + i, {kThingPlayerBody, BodyOwner(i), 100.0f * (i + 1), 0, 0, {0}});
     }
-    WriteU32(items::kCurrentPlayerWord, kPlayerRecords + 0x1000u * now);
+    WriteU32(tb::kCurrentPlayerWord, kPlayerRecords + 0x1000u * now);
   }
   void Pass(int now) { Players(players, now); }
   static uint32_t Body(int i) { return PositionAddress(kBodyIndex + i); }

@@ -2,6 +2,7 @@
 
 #include "game/active_objects/object_step_bench.h"
 #include "active_objects/machines.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ TEST_F(ObjectPartsTest, PartsHangOnTheirNodesOffsetsAndFollowTheObject) {
 
 TEST_F(ObjectPartsTest, MountTurnsItsSwivelAndTiltPartsTheOtherWay) {
   constexpr float kTurn = 6.28318548f;
-  WriteF32(kFullTurn, kTurn);
+  WriteF32(kFullTurnRadians, kTurn);
   WriteF32(kImageMountPartAngle, 0.25f);
   const uint32_t mount = Object(1, 45, 0, 5);
   for (uint32_t e = 0; e < 4; ++e) PartNode(mount, e, 0, 0, 0);

@@ -1,4 +1,5 @@
 #include "game/active_objects/object_step_bench.h"
+#include "game_state.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST_F(PlacedItemsTest, FusesBurnDownAndGoOff) {
   for (const Case& c : cases) {
     const uint32_t thing = Item(index++, c.item, c.timer);
     if (c.held) WriteU32(Owner(thing) + 136, 1);
-    WriteU32(kObjectFrameStep, c.step);
+    WriteU32(kFrameStep, c.step);
     explosions_start = c.starts;
     explosions.clear();
     StepItem(thing);
@@ -84,7 +85,7 @@ TEST_F(PlacedItemsTest, FusesBurnDownAndGoOff) {
 TEST_F(PlacedItemsTest, LargeExplosionBitAndTheMarkedPropChooseTheirTypes) {
   const uint32_t big = Item(1, 26, 0);
   WriteU32(Owner(big) + 12, 0x80000000u);
-  WriteU32(kObjectFrameStep, 1);
+  WriteU32(kFrameStep, 1);
   StepItem(big);
   const uint32_t prop = Object(2, 7);
   WriteU32(Owner(prop) + 8, 0x10000000u);
@@ -120,7 +121,7 @@ TEST_F(PlacedItemsTest, ProximityMineArmsListsItselfAndGoesOffNearThePlayer) {
 
 TEST_F(PlacedItemsTest, RemoteChargeGoesOffOnlyForItsOwnersDetonator) {
   const uint32_t charge = Item(1, 29, 5, 2u << 17);  // placed by player 2
-  WriteU32(kObjectFrameStep, 10);
+  WriteU32(kFrameStep, 10);
   StepItem(charge);
   EXPECT_EQ(Timer(charge), 1);
   WriteU32(kDetonatePlayerBits, 0x3);
@@ -139,7 +140,7 @@ TEST_F(PlacedItemsTest, RemoteChargeGoesOffOnlyForItsOwnersDetonator) {
 TEST_F(PlacedItemsTest, NoTimerMovesInALaterPlayersPass) {
   Players(2, 1);
   const uint32_t fuse = Item(1, 26, 3), mine = Item(2, 28, 2);
-  WriteU32(kObjectFrameStep, 5);
+  WriteU32(kFrameStep, 5);
   StepItem(fuse);
   StepItem(mine);
   EXPECT_EQ(Timer(fuse), 3);

@@ -6,6 +6,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
+#include "render_models/render_models.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(PositionQueriesTest, BaseHeights) {
   WriteF32(kOwner + 172, 2.5f);
   EXPECT_EQ(Call(slots::PositionBaseHeight, {PutPosition(base(), 1, {kThingCharacter, kOwner})}).f32(), 2.5f);
   const uint32_t player = kFixture + 0x3000;
-  WriteU32(kWorldPlayerSlots + 4, player);
+  WriteU32(kPlayerRecords + 4, player);
   WriteF32(player + 376, 1.25f);
   int32_t index = 1;
   Double(slots::FindPlayerIndexByObject, [&](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(index); });

@@ -10,6 +10,8 @@
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "support/world_bench.h"
+#include "render_models/render_models.h"
+#include "game_state.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ class RespawnStepTest : public WorldBench {
     WriteF32(kRestoreA, 3.0f);
     WriteF32(kRestoreB, 4.0f);
     WriteF32(kRadius, 10.0f);
-    WriteU32(kWorldFrameStep, 1);
+    WriteU32(kFrameStep, 1);
     log.Watch(*this,
               {&slots::TickStageScriptRunners, &slots::RandomEffectVariant, &slots::PlaceObject,
                &slots::ObjectModelNodesStep, &slots::UpdatePositionRooms, &slots::RespawnEventSend,
@@ -101,7 +103,7 @@ TEST_F(RespawnStepTest, TheCountdownReturnsAnObjectOnceItFallsBelowSixtyWithTheS
     Call(slots::ActiveListRemove, {PositionAddress(index - 1)});
     const uint32_t p = Held(index++, k.start);
     PlayerAt(k.player_x);
-    WriteU32(kWorldFrameStep, static_cast<uint32_t>(k.ticks));
+    WriteU32(kFrameStep, static_cast<uint32_t>(k.ticks));
     ASSERT_FALSE(Step().stopped);
     EXPECT_EQ(static_cast<int32_t>(ReadU32(p + 4)), k.after);
     EXPECT_EQ(PlacedBack(p), k.returns);

@@ -6,6 +6,8 @@
 #include "active_objects/machines.h"
 #include "core_math/math_types.h"
 #include "object_step_bench.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -19,10 +21,10 @@ class RotorObjectTest : public ObjectStepBench {
 
   void SetUp() override {
     ObjectStepBench::SetUp();
-    WriteF32(kFullTurn, 8.0f);
-    WriteF32(kRampWrapUpper, 4.0f);
-    WriteF32(kImageZero, 0.0f);
-    WriteF32(kImageOne, 1.0f);
+    WriteF32(kFullTurnRadians, 8.0f);
+    WriteF32(kHalfTurn, 4.0f);
+    WriteF32(kConstA80, 0.0f);
+    WriteF32(kConstAD8, 1.0f);
     WriteF32(kImageRotorSpecialSpeed, 2.0f);
     WriteF32(kImageRotorNormalSpeed, 0.5f);
     WriteF32(kImageRotorTurnStage22, 1.5f);
@@ -133,18 +135,18 @@ TEST_F(RotorObjectTest, TheRotorAdvancesByItsSpeedOncePerFrameInTheOwningPassAnd
     Step();
   }
   EXPECT_FLOAT_EQ(ReadF32(o + 136), 3.0f);
-  WriteU32(kObjectFrameStep, 4);  // a longer frame turns it no further
+  WriteU32(kFrameStep, 4);  // a longer frame turns it no further
   Pass(0);
   Step();
   EXPECT_FLOAT_EQ(ReadF32(o + 136), 6.0f);
   Step();
   EXPECT_FLOAT_EQ(ReadF32(o + 136), 1.0f);  // 9 less a full turn of 8
-  WriteU32(kObjectFrameStep, 0);
+  WriteU32(kFrameStep, 0);
   Step();
   EXPECT_FLOAT_EQ(ReadF32(o + 136), 1.0f);
 
   // Destroyed: stopped, unless the damage account still reads -1 in fours.
-  WriteU32(kObjectFrameStep, 1);
+  WriteU32(kFrameStep, 1);
   WriteU8(o + 2, 0x80);
   WriteF32(o + 112, -4.0f);
   Step();
@@ -162,7 +164,7 @@ TEST_F(RotorObjectTest, TheRotorPartTurnsAtItsNodeOnPartOneAboutYOrZ) {
   WriteF32(offset + 4, 2.0f);
   WriteF32(offset + 8, 3.0f);
   WriteF32(o + 88, 10.0f);
-  WriteF32(kFullTurn, 8.0f);
+  WriteF32(kFullTurnRadians, 8.0f);
   WriteF32(o + 140, 0.5f);
   for (const uint32_t flags : {0u, kRotorAboutZ}) {
     SCOPED_TRACE(flags);

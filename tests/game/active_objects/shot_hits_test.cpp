@@ -20,6 +20,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/scripted_draws.h"
 #include "support/world_bench.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -46,7 +47,7 @@ class ShotHitsTest : public WorldBench {
     WriteF32(kShotPullBack, 2.0f);
     WriteF32(kLens, 3.0f), WriteF32(kKind13, 5.0f), WriteF32(kKind6, 7.0f);
     WriteF32(kSpread, 4.0f), WriteF32(kSpeed, 10.0f), WriteF32(kSpinSpread, 2.0f), WriteF32(kSpinOffset, 1.0f);
-    WriteF32(kRandomScale, 1.0f / 64);
+    WriteF32(kConst36CC, 1.0f / 64);
     // Material 0 lists effects 30, 31, 32.
     WriteU32(kImpactEffectTable, kEffects);
     WriteU32(kEffects + 4, kIds);

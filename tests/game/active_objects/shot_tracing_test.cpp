@@ -27,6 +27,7 @@
 #include "support/scripted_draws.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -59,8 +60,8 @@ class TraceShotTest : public GuestBench {
     WriteU8(kTraceTriangle + 3, 12);
     const float constants[] = {0.0f, 100.0f, 500.0f, 40.0f, 0.5f};  // origin, range, far depth, cap, pull-back
     for (unsigned i = 0; i < 5; ++i) WriteF32(kShotOrigin + 4 * i, constants[i]);
-    WriteF32(kShotSurfaceScale, 0.5f);
-    WriteF32(kShotUnit, 1.0f);
+    WriteF32(kConstF40, 0.5f);
+    WriteF32(kConstAD8, 1.0f);
     WriteU32(kImpactEffectTable + 4 * kSurfaceMaterial, kImpactRecord);
     WriteU32(kImpactRecord + 4, kImpactIds);
     WriteU16(kImpactRecord + 10, 3);
@@ -293,7 +294,7 @@ TEST_F(TraceShotTest, ObjectHitRunsThroughTheRealObjectTestAndHitRoutines) {
   WriteU32(kHeader + 44, 0x40530180);
   WriteU32(kHeader + 48, 1);
   WriteU32(kHeader + 56, kPartIds);
-  WriteF32(kSegmentLengthFactor, 100.0f);
+  WriteF32(kConst3F1C, 100.0f);
   // Stopping object hits take material 0's effects.
   WriteU32(kImpactEffectTable, kImpactRecord);
   draws_ = {1, 2};  // 1 + 2 x 2 = 5; 5 mod 3 = 2

@@ -1,5 +1,6 @@
 #include "active_objects/active_objects.h"
 #include "support/world_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ class StageResetTest : public WorldBench {
  protected:
   void SetUp() override {
     WorldBench::SetUp();
-    WriteF32(kSequenceFactor, 2.0f);
+    WriteF32(kImageHalf, 2.0f);
   }
 };
 
@@ -24,7 +25,7 @@ TEST_F(StageResetTest, PoolsRingsAndStatesStartOver) {
   WriteU32(kSpawnSlots8Next, 12);
   WriteU32(kSpawnSlots17Next, 3);
   WriteU32(kSpawnedObjectRecords + 132 * 19 + 16, 0x99);
-  WriteU32(kLinkRecords72 + 72 * 39, 0);
+  WriteU32(kAttachmentSlots + 72 * 39, 0);
   WriteU32(kArmedProximityItems + 4 * 29, 0x99);
   WriteU32(kStageStateA, 5);
   WriteF32(kStageStateBPosition + 8, 4.0f);
@@ -37,13 +38,13 @@ TEST_F(StageResetTest, PoolsRingsAndStatesStartOver) {
   EXPECT_EQ(ReadU32(kSpawnSlots8 + 140 * 29 + 16), 0u);
   EXPECT_EQ(ReadU32(kSpawnSlots8Next) | ReadU32(kSpawnSlots17Next), 0u);
   EXPECT_EQ(ReadU32(kSpawnedObjectRecords + 132 * 19 + 16), 0u);
-  EXPECT_EQ(ReadU32(kLinkRecords72 + 72 * 39), 1u);
+  EXPECT_EQ(ReadU32(kAttachmentSlots + 72 * 39), 1u);
   EXPECT_EQ(ReadU32(kArmedProximityItems + 4 * 29), 0u);
   EXPECT_EQ(ReadU32(kStageStateA), 0u);
   EXPECT_EQ(ReadF32(kStageStateBPosition + 8), 0.0f);
   EXPECT_EQ(ReadU32(kDoorLinkListB), 0u);
   EXPECT_EQ(ReadU32(kGameFlagWord), 1u);
-  EXPECT_EQ(ReadU32(kObjectHitPart), 0xFFFFFFFFu);
+  EXPECT_EQ(ReadU32(kSegmentHitPart), 0xFFFFFFFFu);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(ReadF32(kDifficultyFactors + 4 * i), 1.0f);
 }
 

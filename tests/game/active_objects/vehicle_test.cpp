@@ -10,6 +10,9 @@
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
 #include "object_step_bench.h"
+#include "stage_objects/setup_records.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -28,10 +31,10 @@ class VehicleTest : public ObjectStepBench {
 
   void SetUp() override {
     ObjectStepBench::SetUp();
-    WriteF32(kFullTurn, 2 * kPi);
-    WriteF32(kRampWrapUpper, kPi);
-    WriteF32(kImageZero, 0.0f);
-    WriteF32(kImageOne, 1.0f);
+    WriteF32(kFullTurnRadians, 2 * kPi);
+    WriteF32(kHalfTurn, kPi);
+    WriteF32(kConstA80, 0.0f);
+    WriteF32(kConstAD8, 1.0f);
     WriteF32(kImageObjectRange, 900.0f);
     WriteF32(kImageVehicleSoundNear, 100.0f);
     WriteF32(kImageVehicleTurnAccel, 0.1f);
@@ -186,7 +189,7 @@ TEST_F(VehicleTest, TheSpeedRampsTowardItsTargetAndAFinishedOrAbsentRampLeavesIt
     WriteF32(o + 136, 0.0f);
     WriteF32(o + 160, 8.0f);
     WriteF32(o + 164, c.left);
-    WriteF32(kObjectFrameStepScale, c.dt);
+    WriteF32(kFrameStepFloat, c.dt);
     Step();  // a free drive leaves the speed to the ramp
     EXPECT_FLOAT_EQ(ReadF32(o + 136), c.speed_after);
     EXPECT_FLOAT_EQ(ReadF32(o + 164), c.left_after);
@@ -492,7 +495,7 @@ class VehicleRampPairTest : public VehicleTest {
     real_ramp = true;
     VehicleTest::SetUp();
     WriteF32(kRampWrapLower, -kPi);
-    WriteF32(kSequenceFactor, 0.5f);
+    WriteF32(kImageHalf, 0.5f);
   }
 };
 

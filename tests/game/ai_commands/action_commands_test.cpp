@@ -4,6 +4,9 @@
 #include "active_objects/active_objects.h"
 #include "command_bench.h"
 #include "core_random/random.h"
+#include "game_state.h"
+#include "image_constants.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/vector_parts.h"
 
 namespace tb::test {
@@ -205,20 +208,20 @@ TEST_F(ActionCommandsTest, StandDropAndAttackStarters) {
   Chr().action = 1;
 
   // 0x12: more than 180 ticks after the stamp and not too close.
-  WriteF32(kAttackInPlaceNearest, 4.0f);
+  WriteF32(kConst3F0C, 4.0f);
   CallRecorder& in_place = Double(slots::CharacterStartAttackInPlace);
-  WriteU32(kGameTicks, 1180);
+  WriteU32(kGameTime, 1180);
   Chr().stamp200 = 1000;
   PlaceBody(3, 0, 0, 1);
   EXPECT_FALSE(Jumps(0x12, {B(9)}));
-  WriteU32(kGameTicks, 1181);
+  WriteU32(kGameTime, 1181);
   EXPECT_TRUE(Jumps(0x12, {B(9)}));
   EXPECT_EQ(in_place.last().r[1], 1u);
   PlaceBody(1, 0, 0, 1);
   EXPECT_FALSE(Jumps(0x12, {B(9)}));
 
   // 0x13: the drawn side first, the other when only that one is clear.
-  WriteF32(kAttackToSideNearest, 0.0f);
+  WriteF32(kConst4564, 0.0f);
   Double(slots::RandomInt, Answer(made = 0));  // second draw even: side 1
   uint64_t clear_side = 0;
   CallRecorder& side_test = Double(slots::CharacterSideStepClear,

@@ -11,6 +11,7 @@
 #include "support/ai_list_assembler.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -46,10 +47,10 @@ class AiBench : public GuestBench {
     WriteU32(kChrSlotsWord, kSlots);
     WriteU32(kChrSlotCountWord, kSlotCount);
     WriteU32(kStageAiListsWord, kStageTable);
-    WriteF32(kTimerScale, 0.5f);
-    WriteF32(kHealthScale, 0.25f);
-    WriteF32(kStageFloatScale, 2.0f);
-    WriteF32(kPlayerFloatScale, 0.125f);
+    WriteF32(kConst19B0, 0.5f);
+    WriteF32(kConst4180, 0.25f);
+    WriteF32(kConst4184, 2.0f);
+    WriteF32(kConst4188, 0.125f);
     WriteF32(kObjectAnimSpeed, 1.5f);
     PlayerRecordBuilder(base(), kPlayer).Slot(0).Current().Body(kBody);
     Double(slots::CharacterSlotCount, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, kChrSlotCountWord); });

@@ -19,6 +19,7 @@
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"
 #include "support/scripted_draws.h"
+#include "game_state.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class AttackActionsTest : public GuestBench {
     WriteF32(0x82000A84, 1.0f);
     WriteF32(kFullTurnConst, kTwoPi);
     WriteF32(kHalfTurnConst, 3.1415927f);
-    WriteU32(items::kCurrentPlayerWord, kPlayer);
+    WriteU32(tb::kCurrentPlayerWord, kPlayer);
     WriteU32(kPlayer + 428, kBody);
     WriteU32(kFrameStep, 1);
     WriteU32(kGameTime, 1000);

@@ -23,6 +23,8 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/scripted_draws.h"
+#include "stage_objects/setup_records.h"
+#include "game_state.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "ai_bench.h"
 #include "game_frame/game_frame.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {

@@ -5,6 +5,8 @@
 // jumped.
 #include "ai_bench.h"
 #include "player_support/player_support.h"
+#include "stage_objects/setup_records.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -29,10 +31,10 @@ class AiCommandBench : public AiBench {
     body_ = &DoubleReturning(slots::GetPlayerBodyObject, kBody);
     WriteU32(kSetupSections + 24, kPads);
     WriteU32(kSetupSections + 28, kBoundPads);
-    WriteF32(kDistanceUnit, 2.0f);
-    WriteF32(kAngleUnit, 0.5f);
-    WriteF32(kAiFullTurn, 360.0f);
-    WriteF32(kFarDistance, 1.0e6f);
+    WriteF32(kConstB88, 2.0f);
+    WriteF32(kConst4558, 0.5f);
+    WriteF32(kFullTurnRadians, 360.0f);
+    WriteF32(kAbsentDistance, 1.0e6f);
   }
 
   uint32_t Position(uint32_t i) const { return kPositions + 0x100 * i; }

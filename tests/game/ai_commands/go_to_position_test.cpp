@@ -6,6 +6,7 @@
 #include "core_random/random.h"
 #include "game_menus/game_menus.h"
 #include "game/ai_commands/walk_bench.h"
+#include "game_state.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST_F(GoToTest, WalkFollowsTheRouteReplanningAtMostSixWaypointsAtATime) {
   ASSERT_EQ(Go(), 1u);
   std::vector<int32_t> visited;  // waypoint numbers, -1 for the target
   for (int run = 0; run < 40 && idle_->count() == 0; ++run) {
-    WriteU32(kGameTicks, static_cast<uint32_t>(kNow + run));
+    WriteU32(kGameTime, static_cast<uint32_t>(kNow + run));
     Step();
     if (idle_->count() != 0) break;
     const uint32_t goal = static_cast<uint32_t>(move_->last().r[1]);

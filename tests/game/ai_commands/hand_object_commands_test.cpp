@@ -16,6 +16,8 @@
 #include "support/item_table_builder.h"
 #include "player_control/player_record.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/setup_records.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {

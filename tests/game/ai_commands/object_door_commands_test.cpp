@@ -144,7 +144,7 @@ TEST_F(ObjectDoorCommandsTest, RequestsDamageAndHandingOver) {
   EXPECT_EQ(request.calls[1].r[1], 2u);
   // 0x5F: (high - low + margin) x scale, unless destroyed.
   WriteF32(kDamageMargin, 1);
-  WriteF32(kDamageScale, 2);
+  WriteF32(kAiDamageScale, 2);
   WriteF32(Object(1) + 112, 3);
   WriteF32(Object(1) + 116, 7);
   uint64_t destroyed = 0;

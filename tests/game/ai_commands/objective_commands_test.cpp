@@ -7,6 +7,7 @@
 #include "core_matrix/matrix.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb::test {
 namespace {

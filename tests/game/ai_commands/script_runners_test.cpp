@@ -2,6 +2,7 @@
 #include "game_frame/game_frame.h"
 #include "core_heap/heap.h"
 #include "game_pools/pools.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {

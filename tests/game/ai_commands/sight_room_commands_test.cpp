@@ -8,6 +8,9 @@
 #include "stage_objects/stage_objects.h"
 #include "command_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/object_motion.h"
+#include "stage_objects/setup_records.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -193,8 +196,8 @@ TEST_F(SightRoomCommandsTest, BearingsAndDistanceWithTheAngleRoutine) {
   WriteF32(0x82002ECC, pi / 2);
   WriteF32(0x820036D0, pi);
   WriteF32(0x820036D4, 3 * pi / 2);
-  WriteF32(kAiFullTurn, 2 * pi);
-  WriteF32(kAngleUnit, 0.05f);
+  WriteF32(kFullTurnRadians, 2 * pi);
+  WriteF32(kConst4558, 0.05f);
   double facing = 1.0;
   Double(slots::ModelRootStateValue, AnswerFloat(facing));
   Place(0, 5, 0, 5, 1);

@@ -16,6 +16,7 @@
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"
 #include "support/scripted_draws.h"
+#include "game_state.h"
 
 namespace {
 
@@ -637,7 +638,7 @@ class TurnTest : public StandAndStartersTest {
   void SetUp() override {
     StandAndStartersTest::SetUp();
     WriteF32(0x820036D0, 3.1415927f);
-    WriteF32(items::kFrameStepFloat, 1.0f);
+    WriteF32(tb::kFrameStepFloat, 1.0f);
     WriteF32(kModel + 164, 0.5f);
     WriteF32(kTurnScale, 0.2f);  // step = 1 x 0.5 x factor x 0.2
     roots_ = &Double(slots::ModelAdjustRootState);

@@ -7,6 +7,7 @@
 #include "core_random/random.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(StateTestCommandsTest, FieldTestsStampsAndRandomByte) {
   EXPECT_FALSE(Jumps(0x3B, {B(9)}));
   Chr().noticed[1] = 3;
   EXPECT_TRUE(Jumps(0x3B, {B(9)}));
-  WriteU32(kGameTicks, 5000);
+  WriteU32(kGameTime, 5000);
   for (const auto& [byte, field] : {std::pair<uint8_t, uint32_t>{0x3E, 212}, {0x3F, 240}}) {
     SCOPED_TRACE(int(byte));
     WriteU32(Slot(0) + field, 0);
@@ -236,7 +237,7 @@ class PlayerSightTest : public AiCommandBench {
     draws_ = &Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });
     Double(slots::CharacterSkillScaleCount, [this](PPCContext& c, uint8_t*) { c.r3.u64 = scaled_; });
     sight_ = &Double(slots::CharacterCanSeePlayer, Answer(seen_));
-    WriteU32(kGameTicks, 10000);
+    WriteU32(kGameTime, 10000);
   }
   double view_ = 1000;
   uint64_t scaled_ = 0;
@@ -255,11 +256,11 @@ TEST_F(PlayerSightTest, ConeRangeViewDistanceOddsAndTheLineOfSight) {
   EXPECT_EQ(ReadU32(Slot(0) + 228), ReadU32(kBody + 24));
   // Seen 599 ticks ago: the line of sight alone, even from behind.
   PlaceBody(-10, 0, 0, 4);
-  WriteU32(kGameTicks, 10000 + 599);
+  WriteU32(kGameTime, 10000 + 599);
   EXPECT_TRUE(Jumps(0x32, {B(9)}));
   EXPECT_EQ(draws_->count(), 2u);
   // 600 ticks: behind the character is outside the cone; no draw.
-  WriteU32(kGameTicks, 10000 + 599 + 600);
+  WriteU32(kGameTime, 10000 + 599 + 600);
   EXPECT_FALSE(Jumps(0x32, {B(9)}));
   EXPECT_EQ(draws_->count(), 2u);
   const size_t looks = sight_->count();

@@ -8,6 +8,7 @@
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb::test {
 namespace {
@@ -70,8 +71,8 @@ TEST_F(ViewMissionCommandsTest, ConditionsOnTheViewAndTheSignals) {
       {"fade runs", [&] { Player().tint_fade_duration = 0.0f; }, 0xDC, false},
       {"player down", [&] { Player().death_state = 2; }, 0xEB, true},
       {"player up", [&] { Player().death_state = 0; }, 0xEB, false},
-      {"panel finished", [&] { WriteU32(kAiLatchWordB, 2); }, 0xF0, true},
-      {"panel rolling", [&] { WriteU32(kAiLatchWordB, 1); }, 0xF0, false},
+      {"panel finished", [&] { WriteU32(kTextPanelState, 2); }, 0xF0, true},
+      {"panel rolling", [&] { WriteU32(kTextPanelState, 1); }, 0xF0, false},
       {"objectives", [&] { complete = 1; }, 0xF1, true},
       {"objectives open", [&] { complete = 0; }, 0xF1, false},
       {"hits blocked", [&] { WriteU32(kAiLatchWordA, 5); }, 0xF3, true},
@@ -103,7 +104,7 @@ TEST_F(ViewMissionCommandsTest, MissionEndAndItsSignals) {
   RunList(AiList().Cmd(0xEA).Cmd(0xEC).Cmd(0xEF).Cmd(0xF9));
   EXPECT_EQ(ReadU32(kMissionEndState), 1u);
   EXPECT_EQ(ReadU32(kAiLatchWordA), 1u);
-  EXPECT_EQ(ReadU32(kAiLatchWordB), 1u);
+  EXPECT_EQ(ReadU32(kTextPanelState), 1u);
   EXPECT_EQ(ReadU32(kAiLatchWordC), 1u);
   EXPECT_FALSE(Jumps(0xF0, {B(9)}));  // 0xEF alone never finishes the panel
   WriteU32(kMissionEndState, 2);

@@ -7,6 +7,8 @@
 #include "game/ai_commands/walk_bench.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ class PatrolTest : public WalkBench {
 };
 
 TEST_F(PatrolTest, StartTakesTheFirstNearWaypointOnTheCharactersOwnTriangle) {
-  WriteF32(kPatrolStartRangeSq, 40.0f);
+  WriteF32(kConst36E8, 40.0f);
   struct Case {
     float x, z;
     int32_t start;
@@ -60,7 +62,7 @@ TEST_F(PatrolTest, TwoWaypointsInRangeOnOneTriangleTakeTheFirstInListOrder) {
   const int32_t a = stage_.WaypointAt(8, 5), b = stage_.WaypointAt(3, 5);
   const int32_t route = stage_.Route(3, {a, b}, false);
   Build();
-  WriteF32(kPatrolStartRangeSq, 100.0f);
+  WriteF32(kConst36E8, 100.0f);
   Place(4, 5);  // nearer to b
   ASSERT_EQ(Start(route), 1u);
   EXPECT_EQ(ReadU32(kChr + 48), 0u);
@@ -162,7 +164,7 @@ TEST_F(PatrolTest, StraightApproachRunsWhileReachableAndIsGivenUpOtherwise) {
   rooms_open_ = 1;
   Call(slots::CharacterPatrolStep, {kChr});
   EXPECT_EQ(segment.count(), 1u);
-  WriteU32(kGameTicks, kNow + 181);
+  WriteU32(kGameTime, kNow + 181);
   Call(slots::CharacterPatrolStep, {kChr});
   EXPECT_EQ(segment.count(), 2u);
 }
@@ -357,7 +359,7 @@ class GoToPadTest : public PatrolTest {
     Double(slots::AiPadNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32; });
     go_ = &Double(slots::CharacterGoToPosition, [this](PPCContext& c, uint8_t*) { c.r3.u64 = planned_; });
     WriteF32(0x82000A84, 1.0f);
-    WriteF32(kPadFrontScale, 4.0f);
+    WriteF32(kConst3254, 4.0f);
   }
   uint32_t Go(int32_t pad, uint32_t gait = 1) {
     return Call(slots::AiStartGoToPad, {kChr, static_cast<uint32_t>(pad), gait}).u32();

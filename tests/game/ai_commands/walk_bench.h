@@ -10,6 +10,8 @@
 #include "characters/characters.h"
 #include "support/guest_bench.h"
 #include "support/route_stage.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -31,16 +33,16 @@ class WalkBench : public GuestBench {
     WriteU32(kPos + 8, kChr);
     WriteU32(kModel + 32, kAnim);
     WriteU16(kAnim + 4, 20);  // frames
-    WriteU32(kGameTicks, kNow);
-    WriteU32(kFrameStepTicks, 2);
-    WriteF32(kFrameStepMove, 2.0f);
+    WriteU32(kGameTime, kNow);
+    WriteU32(kFrameStep, 2);
+    WriteF32(kFrameStepFloat, 2.0f);
     WriteF32(kArrivalRadius, 1.0f);
-    WriteF32(kShortCutWidthFactor, 3.0f);
+    WriteF32(kConst3C6C, 3.0f);
     for (uint32_t i = 0; i < kWalkCycleCount; ++i) WriteF32(kWalkCycleTravel + 4 * i, 0.5f + 0.25f * i);
     Double(slots::AnimSpeedMagnitude, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
     Double(slots::CharacterSetCollidable);
     move_ = &Double(slots::CharacterMoveStep, [](PPCContext& c, uint8_t* b) {
-      Store32(b, c.r3.u32 + 204, Load32(b, kGameTicks));  // the steering refreshes the stamp
+      Store32(b, c.r3.u32 + 204, Load32(b, kGameTime));  // the steering refreshes the stamp
     });
     adjust_ = &Double(slots::CharacterAdjustRoot, [](PPCContext& c, uint8_t* b) { Store8(b, c.r4.u32, 6); });
     open_ = &Double(slots::CharacterRoomsOnLineOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = rooms_open_; });

@@ -6,6 +6,7 @@
 #include "atlas_font_bench.h"
 #include "consolelib/completions.h"
 #include "render_device/render_device.h"
+#include "image_constants.h"
 
 TB_DECLARE_GUEST(TestAtlasReplacement, 0x0000DA30)
 TB_DECLARE_GUEST(TestAtlasMetric, 0x0000DA40)
@@ -24,9 +25,9 @@ class AtlasDrawingTest : public tb::test::AtlasFontBench {
     AtlasFontBench::SetUp();
     completions::Reset();
     WriteString(kAtlasSeparators, "|");
-    WriteF32(kZeroConstant, 0.0f);
-    WriteF32(kHalfConstant, 0.5f);
-    WriteF32(kMissingAdvanceConstant, 0.5f);
+    WriteF32(kConstA80, 0.0f);
+    WriteF32(kImageHalf, 0.5f);
+    WriteF32(kConstB88, 0.5f);
     WriteF32(0x820019C0, 1.0f / 255.0f);
     WriteU32(kAtlasSizeWord, 64);
     WriteU32(kAtlasCellWord, 16);

@@ -20,8 +20,8 @@ class AtlasElementTest : public tb::test::AtlasFontBench {
     AtlasFontBench::SetUp();
     completions::Reset();
     WriteString(kAtlasSeparators, "|");
-    WriteF32(kZeroConstant, 0.0f);
-    WriteF32(kMissingAdvanceConstant, 0.5f);
+    WriteF32(kConstA80, 0.0f);
+    WriteF32(kConstB88, 0.5f);
     WriteF32(kTexelsPerByteDividend, 8.0f);
     WriteU32(kAtlasSizeWord, 64);
     WriteU32(kAtlasCellWord, 16);

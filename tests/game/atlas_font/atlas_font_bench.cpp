@@ -55,7 +55,7 @@ void AtlasFontBench::SetUp() {
   heap_ = sysheap::Create(base(), 0, 0x100000, 0);
   WriteU32(kAllocHookWord, slots::TestAtlasAlloc.guest_address());
   WriteU32(kReleaseHookWord, slots::TestAtlasFree.guest_address());
-  WriteF32(kOneConstant, 1.0f);
+  WriteF32(kConstAD8, 1.0f);
   Double(slots::TestAtlasAlloc, [this](PPCContext& c, uint8_t* m) {
     const uint32_t size = c.r3.u32;
     c.r3.u64 = 0;

@@ -3,6 +3,7 @@
 
 #include "character_models/character_models.h"
 #include "game/character_models/anim_builders.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(AnimDecodeTest, ChannelValueReadsTheBoneAndMirrors) {
 }
 
 TEST_F(AnimDecodeTest, JointAnglesScaleLeftAlignedFieldsAndMirrorAllButTheFirst) {
-  WriteF32(tb::kImageAngleUnit, 1.0f / 65536.0f);
+  WriteF32(tb::kConst414C, 1.0f / 65536.0f);
   WriteU8(kAnim + 6, 4);  // 4-bit angles
   WriteBoneMap(base(), kMap, {{0, 0}, {1, 4}});
   BitPacker p;

@@ -1,6 +1,7 @@
 #include "characters/characters.h"
 #include "core_random/random.h"
 #include "game/character_models/playback_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -230,8 +231,8 @@ TEST_F(AnimPlaybackTest, LoopRestartCarriesTheOvershootAndKeepsEndFrameAndRamp) 
 TEST_F(AnimPlaybackTest, CharacterRandomAnimationStartsWithABlend) {
   constexpr uint32_t kChr = 0x82E40000;
   WriteU32(kChr + 28, kModel);  // empty hands
-  WriteF32(kRandomAnimConstA, 0.5f);
-  WriteF32(kRandomAnimConstB, 8.0f);
+  WriteF32(kConst3C6C, 0.5f);
+  WriteF32(kConst3C70, 8.0f);
   WriteWalk(kRandomAnimRecords, 10);
   Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });  // mirrored
   Start(kAnimA, 4.0f, 1.0f, 0.0f);

@@ -12,7 +12,7 @@ class AnimQueriesTest : public GuestBench {
   static constexpr uint32_t kAnim = 0x82E01000;
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF32(tb::kImageZero, 0.0f);
+    WriteF32(tb::kConstA80, 0.0f);
   }
   void SetAnim(uint16_t count, bool loops) {
     WriteU16(kAnim + 4, count);

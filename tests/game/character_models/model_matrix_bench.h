@@ -11,6 +11,7 @@
 #include "core_math/math_types.h"
 #include "game/character_models/model_builders.h"
 #include "game/core_matrix/matrix_bench.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -32,7 +33,7 @@ class ModelMatrixBench : public MatrixBench {
   void SetUp() override {
     MatrixBench::SetUp();
     WriteF32(kImageBendLimit, kBendLimit);
-    WriteF32(kImageAngleUnit, kTwoPi / 65536.0f);
+    WriteF32(kConst414C, kTwoPi / 65536.0f);
     rex::FillBytes(base(), kModel, 0, 192);
     WriteU16(kModel + 2, 200);
     WriteU32(kModel + 8, kHeader);

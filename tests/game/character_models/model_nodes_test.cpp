@@ -18,7 +18,7 @@ class ModelNodesTest : public GuestBench {
 
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF32(tb::kImageZero, 0.0f);
+    WriteF32(tb::kConstA80, 0.0f);
     WriteU32(kRecord + 16, kBuffer);
     WriteU16(kRecord + 2, 40);
   }

@@ -4,6 +4,7 @@
 #include "core_math/math_types.h"
 #include "game_pools/pools.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class ModelPoolsTest : public GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     WriteF32(tb::kConstAD8, 1.0f);
-    WriteF32(tb::kImageZero, 0.0f);
+    WriteF32(tb::kConstA80, 0.0f);
     WriteF32(tb::kImageMinusOne, -1.0f);
     WriteU32(kHeader, kTree);
     Double(tb::slots::PoolAllocRaw, [this](PPCContext& ctx, uint8_t*) {

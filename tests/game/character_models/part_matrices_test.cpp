@@ -1,5 +1,6 @@
 #include "game_main/game_main.h"
 #include "game/character_models/model_matrix_bench.h"
+#include "core_view/view.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(PartMatricesTest, PartNodeIsATranslationInItsParentsFrame) {
 
 TEST_F(PartMatricesTest, ViewIndexGoesToTheCurrentPlayer) {
   constexpr uint32_t kPlayer = 0x82ED0000;
-  WriteU32(tb::game_main::kCurrentPlayer, kPlayer);
+  WriteU32(tb::kCurrentPlayerWord, kPlayer);
   Call(tb::slots::SetCurrentPlayerViewIndex, {3});
   EXPECT_EQ(ReadU32(kPlayer + 4420), 3u);
 }

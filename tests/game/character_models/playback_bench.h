@@ -12,6 +12,7 @@
 #include "game/character_models/anim_builders.h"
 #include "game/character_models/model_builders.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -36,14 +37,14 @@ class PlaybackBench : public GuestBench {
 
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF32(kImageZero, 0.0f);
-    WriteF32(kImageOne, 1.0f);
+    WriteF32(kConstA80, 0.0f);
+    WriteF32(kConstAD8, 1.0f);
     WriteF32(kImageHalf, 0.5f);
     WriteF32(kImageTwo, 2.0f);
     WriteF32(kImageMinusOne, -1.0f);
-    WriteF32(kImageTwoPi, kTurn);
-    WriteF32(kImagePi, 3.1415927f);
-    WriteF32(kImageAngleUnit, kUnit);
+    WriteF32(kFullTurnRadians, kTurn);
+    WriteF32(kHalfTurn, 3.1415927f);
+    WriteF32(kConst414C, kUnit);
     WriteBoneMap(base(), kMap, {{0, 4}});
   }
 

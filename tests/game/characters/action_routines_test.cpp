@@ -4,6 +4,8 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "game/characters/character_bench.h"
+#include "stage_objects/setup_records.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -21,8 +23,8 @@ class ActionRoutinesTest : public CharacterBench {
       c.f1.f64 = target_point_[2];
     });
     Double(slots::AnimationRateForDifficulty, [this](PPCContext& c, uint8_t*) { c.f1.f64 = rate_; });
-    WriteF32(kRatingFullScale, 100.0f);
-    WriteF32(kRatingPercentScale, 0.01f);
+    WriteF32(kConst3C44, 100.0f);
+    WriteF32(kConst3C48, 0.01f);
     WriteF32(kActionEndMargin, 2.0f);
   }
   CallRecorder* target_ = nullptr;

@@ -24,6 +24,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ class ShootTest : public GuestBench {
     WriteF32(0x82000BF4, 2.0f);       // damage scale
     WriteF32(0x820019B4, -1.0f);      // hit-wait preset
     WriteF32(0x820036D8, 3.0f);       // grenade speed
-    WriteF32(items::kFrameStepFloat, 2.0f);
-    WriteU32(kTickCountWord, kTick);
+    WriteF32(tb::kFrameStepFloat, 2.0f);
+    WriteU32(kGameTime, kTick);
 
     WriteU32(kChr + 24, kPos);
     WriteU32(kChr + 28, kModel);

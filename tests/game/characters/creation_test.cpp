@@ -9,6 +9,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
+#include "game_state.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class CreationBench : public GuestBench {
     WriteF32(0x82003B24, 40.0f);
     WriteF32(0x820030B4, 3.0f);
     WriteF32(kCharacterTimeScaleWord, 1.25f);
-    WriteU32(kTickCountWord, 777);
+    WriteU32(kGameTime, 777);
     WriteU32(kNextCharacterIdWord, 5000);
     WriteF32(kStart, 1.0f);
     WriteF32(kStart + 4, 2.0f);

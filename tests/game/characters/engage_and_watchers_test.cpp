@@ -1,6 +1,8 @@
 #include "game_frame/game_frame.h"
 #include "game/characters/character_bench.h"
 #include "player_support/player_support.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ class WatcherTest : public CharacterBench {
  protected:
   void SetUp() override {
     CharacterBench::SetUp();
-    WriteF32(kNoticeDistanceSq, 100.0f);
+    WriteF32(kConst3C64, 100.0f);
     WriteU32(kChrSlotsWord, kArray);
     Double(slots::CharacterSlotCount, [](PPCContext& c, uint8_t*) { c.r3.u64 = 6; });
     for (uint32_t i = 0; i < 6; ++i) {

@@ -7,6 +7,7 @@
 #include "support/call_log.h"
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class GroundBench : public GuestBench {
     WriteU32(0x82F1E710, 1);
     WriteF32(0x82F1E714, 1.0f);
     WriteF32(0x82F1E720, 1.0f);
-    WriteU32(kTickCountWord, 321);
+    WriteU32(kGameTime, 321);
     WriteU32(kModel + 4, kChr);
     WriteU32(kModel + 8, kHeader);
     WriteU32(kHeader, 0x31007000);

@@ -12,6 +12,7 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ class ShotHitChanceTest : public GuestBench {
     WriteF32(0x82000BF4, 0.5f);     // weapon penalty
     WriteF32(0x820045D0, 2.0f);     // damage scale
     WriteF32(0x82000F44, 3.0f);
-    WriteF32(items::kFrameStepFloat, 1.0f);
+    WriteF32(tb::kFrameStepFloat, 1.0f);
     WriteF32(kAiFactors, 1.0f);
     WriteF32(kAiFactors + 4, 1.0f);
     WriteF32(kBody + 12, 30.0f);  // 30 ahead along x

@@ -1,4 +1,5 @@
 #include "game/characters/character_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(CharacterBench, SegmentRejectsBySquareThenTestsTheRay) {
 
 TEST_F(CharacterBench, AimSpreadByDistanceBand) {
   const float thresholds[4] = {400, 100, 25, 4};
-  for (unsigned k = 0; k < 4; ++k) WriteF32(kAimSpreadThresholds + 4 * k, thresholds[k]);
+  for (unsigned k = 0; k < 4; ++k) WriteF32(kConst3C10 + 4 * k, thresholds[k]);
   for (unsigned k = 0; k < 5; ++k) WriteF32(kAimSpreadValues + 4 * k, 0.1f * (k + 1));
   const std::pair<float, float> cases[] = {{401, 0.1f}, {400, 0.2f}, {100.5f, 0.2f}, {30, 0.3f},
                                            {5, 0.4f},   {4, 0.5f},   {0, 0.5f}};

@@ -11,6 +11,7 @@
 #include "support/guest_bench.h"
 #include "support/route_stage.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class SteeringStageTest : public GuestBench {
     WriteF32(0x82004548, 1.5f);
     WriteF32(0x82003264, 0.75f);
     WriteF32(0x82003894, 0.5f);
-    WriteU32(kTickCountWord, 777);
+    WriteU32(kGameTime, 777);
     WriteU32(kChr + 24, kPos);
     WriteU32(kChr + 28, kModel);
     WriteF32(kChr + 36, 2.0f);

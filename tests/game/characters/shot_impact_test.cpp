@@ -12,6 +12,8 @@
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
 #include "support/call_log.h"
+#include "render_models/render_models.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ class ShotImpactTest : public CharacterBench {
  protected:
   void SetUp() override {
     CharacterBench::SetUp();
-    WriteF32(kImpactOffset, 1.0f);
+    WriteF32(kConst3C74, 1.0f);
     WriteVec(kShot, 0, 0, 0);
     WriteVec(kShot + 12, 0, 0, -1);
     WriteU32(kShot + 24, 7);  // weapon item code
@@ -153,7 +155,7 @@ TEST_F(ShotImpactTest, EmptyEffectListSpawnsNothing) {
 
 TEST_F(CharacterBench, HitKindEffectsFromTheTable) {
   constexpr uint32_t kView = 0x30011000, kWorld = 0x30011010;
-  WriteF32(kImpactOffset, 1.0f);
+  WriteF32(kConst3C74, 1.0f);
   WriteU8(kTriangle + 3, 12);
   // Entry 0: A 0x51 (0.5), B 0x52 (0.25); entry 1: kind 9, A only; then the end.
   const uint32_t t = kHitKindEffectTable;
@@ -197,7 +199,7 @@ TEST_F(CharacterBench, HitKindEffectsFromTheTable) {
 }
 
 TEST_F(CharacterBench, HitMarkColours) {
-  WriteF32(kMarkRed, 0.75f), WriteF32(kMarkAlpha, 0.5f);
+  WriteF32(kConst3C78, 0.75f), WriteF32(kConst3C7C, 0.5f);
   bool modifier = false;
   auto& mod = Double(slots::IsModifierActiveForCurrentPlayer, [&](PPCContext& c, uint8_t*) { c.r3.u64 = modifier; });
   Call(slots::PickHitMarkColour, {kOut});
@@ -237,7 +239,7 @@ TEST_F(CharacterBench, BodyPartHitKindByNodeName) {
   };
   // Default ids while the switch is set: 4 head (2), 5 arm (not listed: 0), 6 no name (0).
   for (const Case& c : {Case{1, 4, 2}, Case{1, 5, 0}, Case{1, 6, 0}, Case{1, 9, 0}, Case{0, 6, 2}, Case{0, 4, 0}}) {
-    WriteU8(draw::kGraphicsMode, c.mode);
+    WriteU8(tb::kGraphicsMode, c.mode);
     EXPECT_EQ(Call(slots::BodyPartHitKind, {kChr, static_cast<uint32_t>(c.id)}).u32(), c.kind)
         << int(c.mode) << " " << c.id;
   }

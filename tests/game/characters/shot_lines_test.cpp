@@ -12,6 +12,7 @@
 #include "player_control/player_record.h"
 #include "stage_objects/stage_objects.h"
 #include "game/characters/character_bench.h"
+#include "render_models/render_models.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace {
 

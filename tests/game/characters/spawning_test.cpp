@@ -10,6 +10,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -132,7 +133,7 @@ class SpotBench : public SpawnBase {
  protected:
   void SetUp() override {
     SpawnBase::SetUp();
-    WriteF32(kStageFloatScale, 2.0f);
+    WriteF32(kConst4184, 2.0f);
     WriteF32(0x8200980C, 0.5f);  // step
     WriteF32(0x820019BC, 6.25f);
     Double(slots::CollisionLineTestHit, [this](PPCContext& c, uint8_t*) {

@@ -3,6 +3,7 @@
 #include "characters/characters.h"
 #include "support/guest_bench.h"
 #include "support/route_stage.h"
+#include "stage_objects/setup_records.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include "game/characters/character_bench.h"
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ TEST_F(WeaponSoundTest, PlaysIntoTheFirstFreeHandleAtThePosition) {
   EXPECT_EQ(log_.Calls("ItemSoundByte")[0].r[0], static_cast<uint32_t>(-13));
   const RecordedCall p = log_.Calls("PlaySoundEffect")[0];
   EXPECT_EQ((std::vector<uint64_t>{p.r[0], p.r[1] & 0xFFFFFFFF, p.r[2], p.r[3], p.r[4], p.r[5]}),
-            (std::vector<uint64_t>{0x3400000, 0x1234, kChr + 368, 0x3300000, kWeaponSoundSource, 4949}));
+            (std::vector<uint64_t>{0x3400000, 0x1234, kChr + 368, 0x3300000, kConst3C80, 4949}));
   const RecordedCall at = log_.Calls("SetSoundPositionForward")[0];
   EXPECT_EQ((std::vector<uint64_t>{at.r[0], at.r[1]}), (std::vector<uint64_t>{kNewSlot, kPos + 12}));
   EXPECT_TRUE(Started());
@@ -121,7 +123,7 @@ TEST_F(WeaponSoundTest, Pacing) {
 TEST_F(CharacterBench, RandomAnimationByWhatIsHeld) {
   WriteU32(kObject0 + 8, kOwner0), WriteU32(kObject1 + 8, kOwner1);
   WriteU8(kOwner0 + 128, 0x21), WriteU8(kOwner1 + 128, 0xF3);
-  WriteF32(kRandomAnimConstA, 0.5f), WriteF32(kRandomAnimConstB, 8.0f);
+  WriteF32(kConst3C6C, 0.5f), WriteF32(kConst3C70, 8.0f);
   struct Case {
     const char* what;
     uint32_t hand0, hand1;

@@ -3,6 +3,7 @@
 #include "consolelib/system_heap.h"
 #include "core_heap/heap.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ TEST_F(HeapTrackingTest, RecordsCarryLabelContextAndTag) {
   EXPECT_EQ(ReadU32(record + 12), 2u);
   EXPECT_EQ(ReadU32(record + 16), 0x01020304u);
   EXPECT_EQ(ReadU32(record + 24), 2u) << "serial";
-  EXPECT_EQ(ReadU32(record + 28), tb::kHeapDefaultSource);
+  EXPECT_EQ(ReadU32(record + 28), tb::kConst91E);
   EXPECT_EQ(ReadU32(record + 32), 0u) << "the line went with the first allocation";
   EXPECT_EQ(ReadU32(record + 40), record + 52);
   EXPECT_EQ(ReadU32(record + 52), 0xAAAA0001u);

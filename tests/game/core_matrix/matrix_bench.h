@@ -8,6 +8,7 @@
 #include "core_math/math_types.h"
 #include "core_matrix/matrix.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -35,13 +36,13 @@ class MatrixBench : public GuestBench {
     WriteF32(kImageTwo, 2.0f);
     WriteF32(kImageThree, 3.0f);
     WriteF32(kImageMinusOne, -1.0f);
-    WriteF32(kImageTwoPi, kTwoPi);
+    WriteF32(kFullTurnRadians, kTwoPi);
     WriteF32(kImageHalfPi, kPi / 2);
-    WriteF32(kImagePi, kPi);
-    WriteF32(kImageThreeHalvesPi, 3 * kPi / 2);
+    WriteF32(kHalfTurn, kPi);
+    WriteF32(kThreeQuarterTurn, 3 * kPi / 2);
     WriteF32(kImageOneAndHalf, 1.5f);
-    WriteF32(kImageTwoAndHalf, 2.5f);
-    WriteF32(kImageNoContact, kNoContact);
+    WriteF32(kConst3734, 2.5f);
+    WriteF32(kConst6484, kNoContact);
     WriteF32(kImageGimbalThreshold, kGimbal);
     WriteAcosTables();
   }
@@ -49,7 +50,7 @@ class MatrixBench : public GuestBench {
   // Tables consistent with their scales: entry k is the arc cosine of its
   // sample point, in units where 0xFFFF is pi.
   void WriteAcosTables() {
-    WriteF32(kImageAcosScale, 32767.0f);
+    WriteF32(kConstA88, 32767.0f);
     WriteF32(kImageAcosUnit, static_cast<float>(std::numbers::pi / 65535.0));
     const auto fill = [&](uint32_t table, int entries, int first, int step) {
       for (int k = 0; k < entries; ++k) WriteU16(table + 2 * k, AcosUnits(first + step * k));

@@ -1,4 +1,5 @@
 #include "matrix_bench.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(Sweep2dTest, CircleAgainstPoint) {
   for (const auto& c : cases)
     EXPECT_FLOAT_EQ(PointHit(1, c.cx, c.cy, c.dx, c.dy, c.px, c.py), c.want) << c.what;
   // The miss is the image's own distance, bit for bit.
-  WriteF32(kImageNoContact, 123456.0f);
+  WriteF32(kConst6484, 123456.0f);
   EXPECT_EQ(PointHit(1, 0, 0, 1, 0, 5, 3), 123456.0f);
 }
 

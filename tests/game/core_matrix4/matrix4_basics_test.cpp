@@ -49,8 +49,8 @@ TEST_F(Matrix4BasicsTest, BuildersWriteAllSixteenElements) {
 
 TEST_F(Matrix4BasicsTest, BuildersWriteTheImageConstants) {
   // The zeros and ones are the image's words, not literals.
-  WriteF32(tb::kImageZero, 0.25f);
-  WriteF32(tb::kImageOne, 7.0f);
+  WriteF32(tb::kConstA80, 0.25f);
+  WriteF32(tb::kConstAD8, 7.0f);
   Call(tb::slots::Matrix4Identity, {kOut});
   EXPECT_EQ(ReadF32(kOut + 0), 7.0f);
   EXPECT_EQ(ReadF32(kOut + 60), 7.0f);

@@ -10,6 +10,7 @@
 #include "core_vector/scalar.h"
 #include "rex/thread.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace tb::test {
 

@@ -2,6 +2,7 @@
 #include <numbers>
 
 #include "matrix4_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ class Matrix4ProjectionTest : public tb::test::Matrix4Bench {
   void SetUp() override {
     Matrix4Bench::SetUp();
     // Callers' field of view in degrees: degrees -> radians.
-    WriteF32(tb::kImageFovToRadians, std::numbers::pi_v<float> / 180.0f);
+    WriteF32(tb::kDegreesToRadians, std::numbers::pi_v<float> / 180.0f);
   }
 
   // (x, y, z, 1) x m, divided by w.

@@ -3,6 +3,7 @@
 
 #include "core_matrix4/startup_2d.h"
 #include "matrix4_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -18,10 +19,10 @@ class Startup2DTest : public tb::test::Matrix4Bench {
  protected:
   void SetUp() override {
     Matrix4Bench::SetUp();
-    WriteF32(tb::kImage2DWidth, 1280.0f);
-    WriteF32(tb::kImage2DHeight, 720.0f);
+    WriteF32(tb::kConst62C34, 1280.0f);
+    WriteF32(tb::kConst3BE0, 720.0f);
     WriteF32(tb::kImage2DScaleX, 0.75f);
-    WriteF32(tb::kImage2DScaleY, 1.25f);
+    WriteF32(tb::kConst4544, 1.25f);
     WriteF32(tb::kConstB88, 0.6f);
   }
 

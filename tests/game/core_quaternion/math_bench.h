@@ -7,6 +7,7 @@
 
 #include "core_math/math_types.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace tb::test {
 

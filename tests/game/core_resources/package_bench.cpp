@@ -6,6 +6,7 @@
 #include "core_resources/resources.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -16,7 +17,7 @@ void PackageBench::SetUp() {
   for (int i = 0; i < 5; ++i) WriteString(tb::kAllocatorNames[i], names[i]);
   const char* types[6] = {"dev", "tx2", "scene", "node", "nil", "mdl"};
   for (int i = 0; i < 6; ++i) WriteString(tb::kTypeNameStrings[i], types[i]);
-  WriteString(tb::kTypeHandlerContext, "ctx");
+  WriteString(tb::kConst91E, "ctx");
   WriteString(tb::kPackageMagic, kMagic);
   WriteString(tb::kPatchMagic, kPatch);
   rex::WriteBytes(base(), tb::kPackageSignature, kSignature, 13);

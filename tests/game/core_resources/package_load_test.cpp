@@ -10,6 +10,8 @@
 #include "game_resource_startup/resource_startup.h"
 #include "game/core_resources/package_bench.h"
 #include "support/block_encoder.h"
+#include "render_models/render_models.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -289,12 +291,12 @@ TEST_F(NamedResourceTest, OpenNamedResourceLoadsFallsBackOrReports) {
 
   uint32_t name = GuestString(WriteStandard("pkg.bin"));
   EXPECT_EQ(Call(tb::slots::OpenNamedResource, {kRecord, name, 0}).u32(), kRecord);
-  EXPECT_EQ(ReadU32(kRecord), tb::kNamedResourceClass);
+  EXPECT_EQ(ReadU32(kRecord), tb::kConst3074);
   ASSERT_NE(ReadU32(kRecord + 8), 0u);
   ASSERT_EQ(scene.count(), 1u);
   EXPECT_EQ(scene.last().r[0], ReadU32(kRecord + 8));
   EXPECT_EQ(scene.last().r[1], kRecord + 12);
-  EXPECT_EQ(scene.last().r[2], tb::kSceneLoaderContext);
+  EXPECT_EQ(scene.last().r[2], tb::kGameMemoryCallbacks);
   EXPECT_EQ(ReadString(kRecord + 16), "game:\\pkg.bin");
   Call(tb::slots::ForEachRegisteredEntry, {ReadU32(kRecord + 4)});
 

@@ -3,6 +3,7 @@
 #include "core_resources/resources.h"
 #include "game/core_resources/package_bench.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class AllocatorTableTest : public GuestBench {
 
 TEST_F(AllocatorTableTest, RegistersFindsAndReplaces) {
   EXPECT_EQ(Find("main"), 0u) << "empty table";
-  WriteString(tb::kDefaultAllocatorName, "main");
+  WriteString(tb::kConst918, "main");
   Register("main", 1, 2, 3);
   Register("elevenchars", 4, 5, 6);
   EXPECT_EQ(Find("main"), tb::kAllocatorTable);
@@ -80,7 +81,7 @@ TEST_F(AllocatorTableTest, RegistersFindsAndReplaces) {
 
 TEST_F(AllocatorTableTest, NinthNameIsRefusedAndLongNamesAreCut) {
   LogCapture log;
-  WriteString(tb::kDefaultAllocatorName, "main");
+  WriteString(tb::kConst918, "main");
   Register("main", 1, 2, 3);
   for (int i = 1; i < 8; ++i) Register("a" + std::to_string(i), 10, 11, 12);
   Register("ninth", 20, 21, 22);
@@ -105,7 +106,7 @@ TEST_F(AllocatorTableTest, IoWordsStayWhileALoadIsInProgress) {
 }
 
 TEST_F(AllocatorTableTest, AllocZeroedDefaultFillsOnlyWhatItGot) {
-  WriteString(tb::kDefaultAllocatorName, "main");
+  WriteString(tb::kConst918, "main");
   uint32_t alloc = tb::slots::TestTypeHandler.guest_address();
   Register("main", alloc, 0, 0);
   rex::FillBytes(base(), 0x31000000, 0x77, 64);

@@ -7,6 +7,7 @@
 #include "core_math/math_types.h"
 #include "core_vector/scalar.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class PowerTest : public tb::test::GuestBench {
     for (size_t k = 0; k < 6; ++k) WriteF32(tb::kPowerExpCoefficients[k], exp_coefficients[k]);
     WriteF32(tb::kPowerLogLower, -126.0f);
     WriteF32(tb::kPowerLogUpper, 128.0f);
-    WriteF32(tb::kPowerOverflow, kOverflow);
+    WriteF32(tb::kConst6484, kOverflow);
     WriteF32(tb::kImageHalf, 0.5f);
     WriteF32(tb::kImageTwo, 2.0f);
     WriteF32(tb::kPowerExpReplacement, std::nextafter(2.0f, 0.0f));

@@ -8,6 +8,7 @@
 
 #include "consolelib/crt.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class ScalarTest : public tb::test::GuestBench {
  protected:
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF32(tb::kNearlyZeroThreshold, kThreshold);
+    WriteF32(tb::kConst16114, kThreshold);
   }
   // The float result's bit pattern, so signed zeros and NaNs compare exactly.
   uint32_t Unary(const rex::GuestFunctionSlot& slot, double x) {

@@ -8,6 +8,7 @@
 #include "core_math/math_types.h"
 #include "core_vector/scalar.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -29,14 +30,14 @@ class TrigTest : public tb::test::GuestBench {
  protected:
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF64(tb::kSineInvPi, 1.0 / kPi);
-    WriteF64(tb::kSinePiHigh, kPi);
-    WriteF64(tb::kSinePiLow, 1.2246467991473532e-16);
-    WriteF32(tb::kCosinePhase, 0.5f);
-    WriteF32(tb::kSinePositive, 1.0f);
-    WriteF32(tb::kSineNegative, -1.0f);
-    WriteF64(tb::kSineLargest, kLargest);
-    WriteF64(tb::kSineOutOfRange, kOutOfRange);
+    WriteF64(tb::kConst62F70, 1.0 / kPi);
+    WriteF64(tb::kConst62F98, kPi);
+    WriteF64(tb::kConst62FA0, 1.2246467991473532e-16);
+    WriteF32(tb::kConst62F94, 0.5f);
+    WriteF32(tb::kConst62F8C, 1.0f);
+    WriteF32(tb::kConst62F90, -1.0f);
+    WriteF64(tb::kConst62F78, kLargest);
+    WriteF64(tb::kConst62F80, kOutOfRange);
     // The coefficient of s^k is (-1)^k / (2k + 1)!, highest (k = 8) first.
     double factorial = 1.0;
     for (int k = 1; k <= 8; ++k) {
@@ -45,7 +46,7 @@ class TrigTest : public tb::test::GuestBench {
     }
     for (size_t k = 0; k < 7; ++k) WriteF32(tb::kArcTangentCoefficients[k], kAtanMagnitudes[k]);
     WriteF32(tb::kImageHalfPi, static_cast<float>(kPi / 2));
-    WriteF32(tb::kImagePi, static_cast<float>(kPi));
+    WriteF32(tb::kHalfTurn, static_cast<float>(kPi));
   }
   float Sine(double x) { return Call(tb::slots::FloatSine, {}, {x}).f32(); }
   float Cosine(double x) { return Call(tb::slots::FloatCosine, {}, {x}).f32(); }
@@ -81,7 +82,7 @@ TEST_F(TrigTest, ArgumentsBeyondTheLargestGiveTheImagesConstant) {
 }
 
 TEST_F(TrigTest, SineUsesTheImagesSignFactors) {
-  WriteF32(tb::kSineNegative, 1.0f);
+  WriteF32(tb::kConst62F90, 1.0f);
   EXPECT_EQ(Sine(-1.0), Sine(1.0));
 }
 

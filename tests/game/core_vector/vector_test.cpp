@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class VectorTest : public tb::test::GuestBench {
  protected:
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF32(tb::kVec3NearlyZeroThreshold, kThreshold);
+    WriteF32(tb::kConst62DFC, kThreshold);
   }
   void Write(uint32_t address, const Floats& v) {
     for (size_t k = 0; k < v.size(); ++k) WriteF32(address + 4 * k, v[k]);
@@ -71,7 +72,7 @@ TEST_F(VectorTest, SettersTakeFloatArgumentsAndLeaveTheRestAlone) {
 
 TEST_F(VectorTest, ZeroCopiesTheImageWord) {
   // The image's word is copied as it is.
-  WriteU32(tb::kImageZero, 0x80000000u);
+  WriteU32(tb::kConstA80, 0x80000000u);
   Write(kOut, {1, 2, 3, 4});
   Call(tb::slots::Vec2Zero, {kOut});
   EXPECT_EQ(ReadBits(kOut, 3), (std::vector<uint32_t>{0x80000000u, 0x80000000u, Bits(3)}));

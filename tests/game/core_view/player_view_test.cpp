@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "view_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(PlayerViewTest, ZoomLevelAgainstTheThreshold) {
       {-2.5f, -5.0f, -2},  // truncated toward zero
   };
   for (const Case& c : cases) {
-    WriteF32(tb::kImageZoomLevelFactor, c.factor);
+    WriteF32(tb::kConst3F1C, c.factor);
     WriteF32(tb::kImageZoomLevelThreshold, c.threshold);
     SetExtentAndLens(320, 2 * kReferenceHalfHeight, 64.0f, 1.0f);
     EXPECT_EQ(view().zoom_ratio, 1.0f);

@@ -7,6 +7,7 @@
 #include "core_math/math_types.h"
 #include "core_view/view.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -31,8 +32,8 @@ class ViewBench : public GuestBench {
     WriteF32(kImageMinusOne, -1.0f);
     WriteF32(kImageViewAngleFactor, kAngleFactor);
     WriteF64(kImageReferenceAngle, kReferenceAngle);
-    WriteF32(kImageReferenceHalfHeight, kReferenceHalfHeight);
-    WriteF32(kImageZoomLevelFactor, kZoomFactor);
+    WriteF32(kConst30B0, kReferenceHalfHeight);
+    WriteF32(kConst3F1C, kZoomFactor);
     WriteF32(kImageZoomLevelThreshold, kZoomThreshold);
     WriteF32(kImageViewLevelBound, kLevelBound);
     WriteU32(kCurrentPlayerWord, kPlayer);

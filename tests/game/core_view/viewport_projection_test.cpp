@@ -3,6 +3,7 @@
 #include "game_menus/player_options.h"
 #include "render_device/render_device.h"
 #include "view_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST_F(ViewportAspectTest, WidthAndCentredLeft) {
   };
   for (const Case& c : cases) {
     factor_ = c.factor;
-    WriteF32(tb::kImageAspectWidthFactor, c.constant);
+    WriteF32(tb::kConst3258, c.constant);
     viewport().extent_width = c.width;
     viewport().origin_x = c.x;
     EXPECT_EQ(Call(tb::slots::ViewportAspectWidth).u32(), c.scaled) << c.width;
@@ -45,7 +46,7 @@ class ApplyViewportTest : public tb::test::ViewBench {
   void SetUp() override {
     ViewBench::SetUp();
     WriteF32(tb::kImagePixelsPerUnitX, 1.0f / 320.0f);
-    WriteF32(tb::kImagePixelsPerUnitY, 1.0f / 240.0f);
+    WriteF32(tb::kConst2EE8, 1.0f / 240.0f);
     WriteU32(tb::kRenderDeviceWord, kDevice);
     WriteF32(tb::kStageNearDistance, 8.0f);
     WriteU32(tb::kStageFarDistance, 30000);

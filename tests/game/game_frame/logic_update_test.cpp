@@ -15,6 +15,12 @@
 #include "game_frame/game_frame.h"
 #include "player_support/player_support.h"
 #include "frame_bench.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_record.h"
+#include "render_text/render_text.h"
+#include "game_state.h"
+#include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 namespace {
 
@@ -30,9 +36,9 @@ class GameLogicTest : public tb::test::FrameBench {
  protected:
   void SetUp() override {
     FrameBench::SetUp();
-    WriteF32(tb::kImageTickSeconds, kTickSeconds);
+    WriteF32(tb::kConst19B0, kTickSeconds);
     WriteU32(tb::kEffectsBankWord, kEffectsBank);
-    WriteU32(tb::kLoadedStage, 5);
+    WriteU32(tb::kGameStateBlock, 5);
     WriteU32(tb::kFrameTicks, 1);
 
     Stub(calls::kReadMatchEnded, "ReadMatchEnded",
@@ -52,7 +58,7 @@ class GameLogicTest : public tb::test::FrameBench {
     Stub(tb::slots::GetSoundState, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = playing_; });
     Stub(tb::slots::StopSound);
     Stub(tb::slots::SelectCurrentPlayer.guest_address(), "SelectCurrentPlayer");
-    Stub(calls::kTextById, "TextById",
+    Stub(tb::kTextById, "TextById",
          [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0x82F50000 + c.r3.u32; });
     Stub(calls::kShowOnScreenMessage, "ShowOnScreenMessage");
     Stub(calls::kNetModeGet, "NetModeGet", [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = net_; });
@@ -78,7 +84,7 @@ class GameLogicTest : public tb::test::FrameBench {
 
   void AddPlayers(uint32_t n) {
     players_ = n;
-    for (uint32_t i = 0; i < n; ++i) WriteU32(tb::kPlayerSlots + 4 * i, Player(i));
+    for (uint32_t i = 0; i < n; ++i) WriteU32(tb::kPlayerRecords + 4 * i, Player(i));
   }
   static uint32_t Player(uint32_t i) { return kPlayers + 0x4000 * i; }
   void Kill(uint32_t i, bool settled) {
@@ -88,9 +94,9 @@ class GameLogicTest : public tb::test::FrameBench {
     WriteF32(Player(i) + tb::kPlayerDeathFloat, settled ? -1.0f : 1.0f);
   }
   void Kills(uint32_t killer, uint32_t victim, uint32_t n) {
-    WriteU32(tb::kPlayerStats + 112 * killer + 36 + 4 * victim, n);
+    WriteU32(tb::kPlayerStatsRecords + 112 * killer + 36 + 4 * victim, n);
   }
-  uint8_t Place(uint32_t i) { return ReadU8(tb::kPlayerStats + 112 * i + 104); }
+  uint8_t Place(uint32_t i) { return ReadU8(tb::kPlayerStatsRecords + 112 * i + 104); }
 
   void Frame() {
     events_.clear();
@@ -120,8 +126,8 @@ TEST_F(GameLogicTest, ClockAdvancesOnlyWhileRunning) {
     EXPECT_EQ(S32(tb::kFrameStep), c.step);
     EXPECT_EQ(S32(tb::kGameTime), 100 + c.step);
     EXPECT_EQ(ReadU32(tb::kRunFrameCount), c.pause || c.ended ? 7u : 8u);
+    EXPECT_EQ(ReadF32(tb::kFrameStepFactor), float(c.step));
     EXPECT_EQ(ReadF32(tb::kFrameStepFloat), float(c.step));
-    EXPECT_EQ(ReadF32(tb::kFrameStepFloatB), float(c.step));
     EXPECT_EQ(S32(tb::kMatchTime), 60 + c.step);
     EXPECT_EQ(S32(tb::kMatchTimeB), 120 + c.step);
     EXPECT_EQ(ReadF32(tb::kMatchSeconds), float(60 + c.step) * kTickSeconds);
@@ -138,7 +144,7 @@ TEST_F(GameLogicTest, DispatchRunsTheFrontEndOrTheWorldSteps) {
   EXPECT_EQ(Names(), (NameList{"ReadMatchEnded", "CountPlayers", "ApplyDifficultySettings",
                             "AdvanceCycleTimer", "StepTimedSlots", "ModelPoolUpdateStep",
                             "WorldEffectStep", "WorldParticleStep", "ActiveThingsRespawnStep"}));
-  WriteU32(tb::kLoadedStage, 90);
+  WriteU32(tb::kGameStateBlock, 90);
   AddPlayers(2);
   WriteU32(tb::kMatchTimeLimit, 10);
   Frame();
@@ -173,7 +179,7 @@ TEST_F(GameLogicTest, FirstAdvancingFrameOfAStageAppliesTheSelectedModifiers) {
   for (const Case& c : none) {
     SCOPED_TRACE(c.what);
     WriteU32(tb::kMatchTime, 0);
-    WriteU32(tb::kLoadedStage, static_cast<uint32_t>(c.stage));
+    WriteU32(tb::kGameStateBlock, static_cast<uint32_t>(c.stage));
     WriteU32(tb::kFrameTicks, c.ticks);
     WriteU32(tb::kModifierSwitch, c.switch_word);
     Frame();
@@ -407,7 +413,7 @@ TEST_F(DifficultyTest, EachLevelCopiesItsColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << " flag " << c.flag);
     WriteU32(tb::kDifficulty, static_cast<uint32_t>(c.level));
-    WriteU32(tb::kDifficultyFlag, c.flag);
+    WriteU32(tb::kVariantMode, c.flag);
     ASSERT_FALSE(Call(tb::slots::ApplyDifficultySettings).stopped);
     EXPECT_EQ(Sources(), c.sources);
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "render_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(PostChainTest, StepChainIsTwoPassesAndOneCopy) {
 }
 
 TEST_F(PostChainTest, OverlayChainFollowsTheLevel) {
-  WriteF32(tb::kImageOverlayLevelScale, 0.3f);
+  WriteF32(tb::kConst3838, 0.3f);
   WriteF32(tb::kImageOverlayColourScale, 0.7f);
   WriteF32(tb::kImageOverlayAlphaScale, 0.9f);
   WriteF64(tb::kImageOverlayColour, 0.1);

@@ -30,6 +30,7 @@
 #include "render_text/render_text.h"
 #include "world_geometry/world_geometry.h"
 #include "frame_bench.h"
+#include "image_constants.h"
 
 namespace tb::test {
 

@@ -4,6 +4,7 @@
 
 #include "game_menus/present_players.h"
 #include "render_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(RenderFrameTest, DebugMenuPauseReachesTheSceneAndTheMenuIsDrawn) {
 TEST_F(RenderFrameTest, FrameRateFiguresAndTheLowFigureWhileItIsRecent) {
   WriteF32(tb::kFrameRate, 59.5f);
   WriteF32(tb::kLowFrameRate, 31.25f);
-  WriteString(tb::kImageFrameRateFormat, "%.1f");
+  WriteString(tb::kConst91E, "%.1f");
   struct Case {
     int32_t age;
     size_t figures;
@@ -139,7 +140,7 @@ TEST_F(RenderFrameTest, FrameRateFiguresAndTheLowFigureWhileItIsRecent) {
   EXPECT_EQ(printed_[1], 31.25);
   const auto print = Calls("CrtSnprintf")[1];
   EXPECT_EQ(print.u(4), 20u);
-  EXPECT_EQ(print.u(5), tb::kImageFrameRateFormat);
+  EXPECT_EQ(print.u(5), tb::kConst91E);
 
   const auto created = Calls("TextCreate");
   const auto placed = Calls("TextPlaceHelper");

@@ -6,6 +6,7 @@
 
 #include "local_players/local_players.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -19,10 +20,10 @@ class StickFilterTest : public tb::test::GuestBench {
 
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF32(tb::kStickRounding, 0.5f);
-    WriteF32(tb::kStickRangeTop, kTop);
+    WriteF32(tb::kImageHalf, 0.5f);
+    WriteF32(tb::kConstA88, kTop);
     WriteF32(tb::kStickRangeBottom, -32768.0f);
-    WriteF32(tb::kStickRestScale, 3600.0f);
+    WriteF32(tb::kConstA90, 3600.0f);
     connected_ = &Double(tb::slots::IsPadConnected,
                          [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = pad_connected_; });
     for (uint32_t r = 0; r < tb::kStickFilterRecords; ++r) Start(r);

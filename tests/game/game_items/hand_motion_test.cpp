@@ -11,7 +11,7 @@ namespace {
 using namespace tb::test::held_items;
 namespace slots = tb::slots;
 
-constexpr uint32_t kImageZero = 0x82000A80;
+constexpr uint32_t kConstA80 = 0x82000A80;
 constexpr uint32_t kRaiseCapShort = 0x82003694;
 constexpr uint32_t kRaiseCap = 0x82003698;
 constexpr uint32_t kRaiseDown = 0x8200369C;
@@ -24,7 +24,7 @@ class HandMotionTest : public HeldItemsBench {
  protected:
   void SetUp() override {
     HeldItemsBench::SetUp();
-    WriteF32(kImageZero, 0.25f);  // the image's zero, made visible
+    WriteF32(kConstA80, 0.25f);  // the image's zero, made visible
     WriteF32(kRaiseCapShort, 1.0f);
     WriteF32(kRaiseCap, 2.0f);
     WriteF32(kRaiseDown, 0.5f);
@@ -71,7 +71,7 @@ TEST_F(HandMotionTest, RaiseMovesTowardsItsBound) {
 }
 
 TEST_F(HandMotionTest, RaiseStepsAreFused) {
-  WriteF32(kImageZero, 0.0f);
+  WriteF32(kConstA80, 0.0f);
   const float step = 0.1f, down = 0.1f, from = 0.013f;
   WriteF32(kRaiseDown, down);
   SetFrameStep(step);
@@ -118,7 +118,7 @@ TEST_F(HandMotionTest, CycleRisesToTheItemCapAndFallsWhileLoaded) {
 }
 
 TEST_F(HandMotionTest, CycleRoundsTheRateThenFuses) {
-  WriteF32(kImageZero, 0.0f);
+  WriteF32(kConstA80, 0.0f);
   const float step = 0.7f, cap = 3.3f, rise = 0.3f, from = 0.1f;
   WriteF32(Record(1) + 80, cap);
   WriteF32(kCycleRise, rise);

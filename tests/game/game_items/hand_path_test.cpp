@@ -5,6 +5,7 @@
 #include "core_math/math_types.h"
 #include "game_items/items.h"
 #include "held_items_fixture.h"
+#include "image_constants.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "game_items/items.h"
 #include "support/guest_bench.h"
+#include "core_view/view.h"
 
 namespace tb::test::held_items {
 

@@ -4,6 +4,7 @@
 
 #include "game_items/items.h"
 #include "held_items_fixture.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ struct Properties {
 
 constexpr Properties kDefault{1.5f, -7, 0x21, 0x42, 0x1234, 2.25f, 0.75f, 9.5f, 0x10};
 constexpr Properties kOwn{-4.0f, 5, 0x81, 0x99, 0xBEEF, -1.25f, 3.5f, 6.0f, 0x80000001};
-constexpr uint32_t kImageFactorRate = 0x8200368C;
-constexpr uint32_t kImageFactorMax = 0x82003688;
-constexpr uint32_t kImageFactorMin = 0x82003690;
+constexpr uint32_t kConst368C = 0x8200368C;
+constexpr uint32_t kConst3688 = 0x82003688;
+constexpr uint32_t kConst3690 = 0x82003690;
 
 class ItemPropertiesTest : public HeldItemsBench {
  protected:
@@ -118,9 +119,9 @@ TEST_F(ItemPropertiesTest, FactorOfItems17And40IsThePlayers) {
 
 TEST_F(ItemPropertiesTest, RaiseAndLowerTheFactorWithinItsBounds) {
   const float rate = 0.37f, max = 3.0f, min = 0.5f;
-  WriteF32(kImageFactorRate, rate);
-  WriteF32(kImageFactorMax, max);
-  WriteF32(kImageFactorMin, min);
+  WriteF32(kConst368C, rate);
+  WriteF32(kConst3688, max);
+  WriteF32(kConst3690, min);
   const float amount = 0.7f;
   const float m = std::fmaf(amount, rate, 1.0f);
   ASSERT_NE(m, float(amount * rate) + 1.0f) << "pick values where fusing shows";
@@ -148,9 +149,9 @@ TEST_F(ItemPropertiesTest, RaiseAndLowerTheFactorWithinItsBounds) {
 }
 
 TEST_F(ItemPropertiesTest, FactorRoutinesLeaveOtherItemsAlone) {
-  WriteF32(kImageFactorRate, 0.1f);
-  WriteF32(kImageFactorMax, 3.0f);
-  WriteF32(kImageFactorMin, 0.5f);
+  WriteF32(kConst368C, 0.1f);
+  WriteF32(kConst3688, 3.0f);
+  WriteF32(kConst3690, 0.5f);
   WriteF32(kFactor17, 1.3f);
   WriteF32(kFactor40, 1.7f);
   SetHandItems(0, 11, -1);

@@ -22,6 +22,10 @@
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "support/call_log.h"
+#include "active_objects/active_objects.h"
+#include "game_frame/game_frame.h"
+#include "render_text/render_text.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -37,9 +41,9 @@ class MainLoopTest : public tb::test::GuestBench {
  protected:
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF32(gm::kTickFrameTime, kTick);
-    WriteF32(gm::kLowFrameRateLimit, kLowLimit);
-    WriteF32(gm::kLowFrameRate, 1000.0f);
+    WriteF32(tb::kConst19B0, kTick);
+    WriteF32(tb::kConst3688, kLowLimit);
+    WriteF32(tb::kLowFrameRate, 1000.0f);
     WriteU32(tb::kEffectsBankWord, 0x83100000);
     WriteU32(tb::game_main::kFrameStepOverride, static_cast<uint32_t>(-1));
     WriteU32(gm::kCurrentStage, 5);
@@ -108,8 +112,8 @@ TEST_F(MainLoopTest, StartUpBringsEveryServiceUpInOrder) {
                }},
               {"GameAlloc", [n = 0u](PPCContext& c, uint8_t*) mutable { c.r3.u64 = 0x43000000 + 0x100 * n++; }},
               {"NetTimeSinceBase", [&time](PPCContext& c, uint8_t*) { c.r3.u64 = time++; }}});
-  WriteF32(gm::kMainFontParameter, 0.75f);
-  WriteF32(gm::kTextScale, 1.25f);
+  WriteF32(tb::kConst378C, 0.75f);
+  WriteF32(tb::kConstB88, 1.25f);
 
   ctx().r1.u64 = kStackBase + kStackSize - 256;
   gm::MainLoopClock clock = gm::GameMainStartUp(ctx(), base());
@@ -137,9 +141,9 @@ TEST_F(MainLoopTest, StartUpBringsEveryServiceUpInOrder) {
     EXPECT_EQ(textures[0].r[i], front[i]) << i;
     EXPECT_EQ(textures[1].r[i], copy[i]) << i;
   }
-  EXPECT_EQ(ReadU32(gm::kPostTargetSurface), 0x41000000u);
-  EXPECT_EQ(ReadU32(gm::kFrontBufferTexture), 0x42000000u);
-  EXPECT_EQ(ReadU32(gm::kSceneCopyTexture), 0x42001000u);
+  EXPECT_EQ(ReadU32(tb::kPostTargetSurface), 0x41000000u);
+  EXPECT_EQ(ReadU32(tb::kFrontBufferTexture), 0x42000000u);
+  EXPECT_EQ(ReadU32(tb::kSceneCopyTexture), 0x42001000u);
 
   auto shaders = log_.Calls("InitShaders")[0];
   EXPECT_EQ(shaders.r[0], 1280u);
@@ -153,8 +157,8 @@ TEST_F(MainLoopTest, StartUpBringsEveryServiceUpInOrder) {
   EXPECT_EQ(fonts[1].r[1], gm::kSecondFontName);
   EXPECT_EQ(fonts[1].f[0], 1.25);
   EXPECT_EQ(log_.Calls("GameAlloc")[0].r[0], 12u);
-  EXPECT_EQ(ReadU32(gm::kMainFont), 0x43000000u);
-  EXPECT_EQ(ReadU32(gm::kSecondFont), 0x43000100u);
+  EXPECT_EQ(ReadU32(tb::kMainFontWord), 0x43000000u);
+  EXPECT_EQ(ReadU32(tb::kMessageWord), 0x43000100u);
 
   auto lookup = log_.Calls("FindNamedResource")[0];
   EXPECT_EQ(lookup.r[0], gm::kStartupResourceName);
@@ -174,13 +178,13 @@ TEST_F(MainLoopTest, AFontWithoutAPoolBlockIsLeftOut) {
   // The first block cannot be had, the second can.
   Double(s::GameAlloc, [n = 0u](PPCContext& c, uint8_t*) mutable { c.r3.u64 = n++ == 0 ? 0 : 0x43000200; });
   auto& font = Double(s::LoadFont);
-  WriteU32(gm::kMainFont, 0xDEAD);
+  WriteU32(tb::kMainFontWord, 0xDEAD);
 
   ctx().r1.u64 = kStackBase + kStackSize - 256;
   gm::GameMainStartUp(ctx(), base());
 
-  EXPECT_EQ(ReadU32(gm::kMainFont), 0u);
-  EXPECT_EQ(ReadU32(gm::kSecondFont), 0x43000200u);
+  EXPECT_EQ(ReadU32(tb::kMainFontWord), 0u);
+  EXPECT_EQ(ReadU32(tb::kMessageWord), 0x43000200u);
   ASSERT_EQ(font.count(), 1u);
   EXPECT_EQ(font.last().r[1], gm::kSecondFontName);
 }
@@ -266,7 +270,7 @@ TEST_F(MainLoopTest, StepFollowsTheClockTheFixedToggleAndTheOverride) {
     EXPECT_EQ(static_cast<int32_t>(runner.r[0]), c.step);
     EXPECT_EQ(static_cast<float>(runner.f[0]), static_cast<float>(c.step) * kTick);
     EXPECT_EQ(ReadU32(gm::kFrameCounter), c.counter_after);
-    EXPECT_EQ(ReadF32(gm::kFrameRate), 1.0f / (static_cast<float>(c.step) * kTick));
+    EXPECT_EQ(ReadF32(tb::kFrameRate), 1.0f / (static_cast<float>(c.step) * kTick));
     // The override is used once.
     EXPECT_LE(static_cast<int32_t>(ReadU32(gm::kFrameStepOverride)), 0);
   }
@@ -291,13 +295,13 @@ TEST_F(MainLoopTest, LowFrameRateIsHeldThenFollowsTheRate) {
   WatchPass();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteF32(gm::kLowFrameRate, c.low);
-    WriteU32(gm::kLowFrameRateAge, static_cast<uint32_t>(c.age));
+    WriteF32(tb::kLowFrameRate, c.low);
+    WriteU32(tb::kLowFrameRateAge, static_cast<uint32_t>(c.age));
     WriteU32(gm::kFrameStepOverride, static_cast<uint32_t>(c.step));
     gm::MainLoopClock clock{1000000, 1016667};
     Pass(clock);
-    EXPECT_FLOAT_EQ(ReadF32(gm::kLowFrameRate), c.low_after);
-    EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kLowFrameRateAge)), c.age_after);
+    EXPECT_FLOAT_EQ(ReadF32(tb::kLowFrameRate), c.low_after);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(tb::kLowFrameRateAge)), c.age_after);
   }
 }
 

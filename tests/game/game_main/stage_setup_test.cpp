@@ -23,6 +23,11 @@
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "world_geometry/world_geometry.h"
+#include "game_frame/game_frame.h"
+#include "player_control/player_record.h"
+#include "render_models/render_models.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -41,12 +46,12 @@ class StageSetupTest : public tb::test::GuestBench {
  protected:
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF32(gm::kGameType4Factor, 0.5f);
+    WriteF32(tb::kConstB7C, 0.5f);
     // Everything the set-up writes starts as a pattern.
-    for (uint32_t a = gm::kGameStateBlock; a < gm::kGameStateBlock + 0x50; a += 4) WriteU32(a, 0xAAAAAAAA);
-    for (uint32_t a = gm::kPlayerStats; a < gm::kPlayerStats + 4 * 112; a += 4) WriteU32(a, 0xAAAAAAAA);
-    WriteU32(gm::kMatchTimeLimit, 1111);
-    WriteU32(gm::kMatchScoreLimit, 2222);
+    for (uint32_t a = tb::kGameStateBlock; a < tb::kGameStateBlock + 0x50; a += 4) WriteU32(a, 0xAAAAAAAA);
+    for (uint32_t a = tb::kPlayerStatsRecords; a < tb::kPlayerStatsRecords + 4 * 112; a += 4) WriteU32(a, 0xAAAAAAAA);
+    WriteU32(tb::kMatchTimeLimit, 1111);
+    WriteU32(tb::kMatchScoreLimit, 2222);
     WriteU32(gm::kStageSetupRecord, 0xAAAAAAAA);
     WriteU32(kModifierListWord, 5);
     log_.Watch(*this,
@@ -77,8 +82,8 @@ class StageSetupTest : public tb::test::GuestBench {
     WriteU32(gm::kCurrentStage, static_cast<uint32_t>(stage));
     Call(s::StageSetupBody, {static_cast<uint32_t>(stage)});
   }
-  uint32_t Stat(uint32_t player, uint32_t offset) const { return ReadU32(gm::kPlayerStats + 112 * player + offset); }
-  float StatF(uint32_t player, uint32_t offset) const { return ReadF32(gm::kPlayerStats + 112 * player + offset); }
+  uint32_t Stat(uint32_t player, uint32_t offset) const { return ReadU32(tb::kPlayerStatsRecords + 112 * player + offset); }
+  float StatF(uint32_t player, uint32_t offset) const { return ReadF32(tb::kPlayerStatsRecords + 112 * player + offset); }
 
   CallLog log_;
   uint32_t players_ = 1;
@@ -128,7 +133,7 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
   EXPECT_EQ(ReadU32(kModifierListWord), 0u);
   EXPECT_EQ(log_.Count("RevertModifier") + log_.Count("ApplyModifiersForAllPlayers"), 0u);
   EXPECT_EQ(ReadF32(gm::kStageSetupRecord), 1.0f);
-  EXPECT_EQ(ReadU32(gm::kStageSetupFlagWord), 1u);
+  EXPECT_EQ(ReadU32(tb::kGameWord0480), 1u);
 }
 
 TEST_F(StageSetupTest, GameStateAndStatisticsAreReset) {
@@ -142,7 +147,7 @@ TEST_F(StageSetupTest, GameStateAndStatisticsAreReset) {
                         {0x14, 0},  {0x18, 0},       {0x1C, one},     {0x20, pattern}, {0x24, 0},
                         {0x28, 0},  {0x2C, 0},       {0x30, 0},       {0x34, 0},       {0x38, 0},
                         {0x3C, pattern}, {0x40, pattern}, {0x44, 0},  {0x48, 0}};
-  for (const auto& w : state) EXPECT_EQ(ReadU32(gm::kGameStateBlock + w.offset), w.value) << std::hex << w.offset;
+  for (const auto& w : state) EXPECT_EQ(ReadU32(tb::kGameStateBlock + w.offset), w.value) << std::hex << w.offset;
 
   const Word stats[] = {{36, 0}, {40, 0}, {44, 0}, {48, 0}, {52, 0}, {56, 0}, {60, 0}, {64, 0},
                         {68, 0x7FFFFFFF}, {72, 0}, {76, 0}, {80, 0x7FFFFFFF}, {84, 0}, {88, 0},
@@ -152,8 +157,8 @@ TEST_F(StageSetupTest, GameStateAndStatisticsAreReset) {
     // Bytes +104, +106 and +107 cleared; +105 kept.
     EXPECT_EQ(Stat(k, 104), 0x00AA0000u) << k;
   }
-  EXPECT_EQ(ReadU32(gm::kMatchTimeLimit), 1111u);
-  EXPECT_EQ(ReadU32(gm::kMatchScoreLimit), 2222u);
+  EXPECT_EQ(ReadU32(tb::kMatchTimeLimit), 1111u);
+  EXPECT_EQ(ReadU32(tb::kMatchScoreLimit), 2222u);
 }
 
 TEST_F(StageSetupTest, SeveralPlayersTakeFactorsAndLimitsFromTheFrontEnd) {
@@ -165,10 +170,10 @@ TEST_F(StageSetupTest, SeveralPlayersTakeFactorsAndLimitsFromTheFrontEnd) {
     for (uint32_t j = 0; j < 4; ++j) {
       EXPECT_EQ(StatF(j, 92), type == 4 ? 0.5f : 10.0f + j) << j;
       EXPECT_EQ(StatF(j, 100), 20.0f + j) << j;
-      EXPECT_EQ(ReadU8(gm::kPlayerStats + 112 * j + 106), 0xAA) << j;  // kept with several players
+      EXPECT_EQ(ReadU8(tb::kPlayerStatsRecords + 112 * j + 106), 0xAA) << j;  // kept with several players
     }
-    EXPECT_EQ(ReadU32(gm::kMatchTimeLimit), 3600u);
-    EXPECT_EQ(ReadU32(gm::kMatchScoreLimit), 25u);
+    EXPECT_EQ(ReadU32(tb::kMatchTimeLimit), 3600u);
+    EXPECT_EQ(ReadU32(tb::kMatchScoreLimit), 25u);
     EXPECT_EQ(log_.Count("ApplyPlayerOptionsAtStageStart"), 4u);
     EXPECT_EQ(log_.Count("PlayerModelStageSetup"), 2u);
     auto select = log_.Calls("SelectCurrentPlayer");
@@ -212,7 +217,7 @@ TEST_F(StageSetupTest, TheFrontEndSetsUpItsScreensAndNoPlayers) {
     EXPECT_EQ(log_.Count(n), 1u) << n;
   EXPECT_EQ(Stat(0, 68), 0xAAAAAAAAu);
   EXPECT_EQ(ReadU32(kModifierListWord), 5u);
-  EXPECT_EQ(ReadU32(gm::kGameStateBlock), 90u);
+  EXPECT_EQ(ReadU32(tb::kGameStateBlock), 90u);
 }
 
 }  // namespace

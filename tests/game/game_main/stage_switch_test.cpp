@@ -21,6 +21,8 @@
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "world_geometry/world_geometry.h"
+#include "game_frame/game_frame.h"
+#include "game_state.h"
 
 namespace {
 
@@ -37,12 +39,12 @@ class StageSwitchTest : public tb::test::GuestBench {
 };
 
 TEST_F(StageSwitchTest, AccessorsReadAndWriteTheirWords) {
-  constexpr uint32_t kState = gm::kGameStateBlock;
-  WriteS32(gm::kSwitchDelayCounter, 2);
+  constexpr uint32_t kState = tb::kGameStateBlock;
+  WriteS32(tb::kSwitchDelayCounter, 2);
   EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 1u);
-  WriteS32(gm::kSwitchDelayCounter, 0);
+  WriteS32(tb::kSwitchDelayCounter, 0);
   EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 0u);
-  WriteS32(gm::kSwitchDelayCounter, -1);
+  WriteS32(tb::kSwitchDelayCounter, -1);
   EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 0u);
 
   EXPECT_EQ(Call(s::SetFrameStepOverride, {7}).u32(), 7u);
@@ -59,7 +61,7 @@ TEST_F(StageSwitchTest, AccessorsReadAndWriteTheirWords) {
   WriteS32(gm::kCurrentStage, 12);
   EXPECT_EQ(Call(s::IsFrontEndStage).u32(), 0u);
 
-  WriteU8(gm::kRenderPausedByte, 1);
+  WriteU8(tb::kRenderPausedByte, 1);
   WriteU8(gm::kMissionComplete, 1);
   EXPECT_EQ(Call(s::FrameFlagByte).u32(), 1u);
   EXPECT_EQ(Call(s::MissionCompleteFlag).u32(), 1u);
@@ -106,7 +108,7 @@ TEST_F(RunnerTest, IdleFramesUpdateWithTheStepAndFrameTime) {
 TEST_F(RunnerTest, ARequestWaitsTheDelayThenSwitchesThenUpdates) {
   WriteS32(gm::kNextStage, 12);
   EXPECT_FALSE(Run());  // waiting
-  EXPECT_EQ(S32(gm::kSwitchDelayCounter), 1);
+  EXPECT_EQ(S32(tb::kSwitchDelayCounter), 1);
   EXPECT_TRUE(log_.names().empty());
   EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 1u);
 
@@ -117,7 +119,7 @@ TEST_F(RunnerTest, ARequestWaitsTheDelayThenSwitchesThenUpdates) {
   EXPECT_EQ(S32(gm::kPostSwitchCounter), 1);
 
   EXPECT_TRUE(Run());  // counters reset before the frame is drawn
-  EXPECT_EQ(S32(gm::kSwitchDelayCounter), 0);
+  EXPECT_EQ(S32(tb::kSwitchDelayCounter), 0);
   EXPECT_EQ(S32(gm::kPostSwitchCounter), 0);
   EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 0u);
 }
@@ -134,7 +136,7 @@ TEST_F(RunnerTest, ARequestRightAfterASwitchIsHeldForTheDelay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.delay);
     WriteS32(gm::kStageSwitchDelay, c.delay);
-    WriteS32(gm::kSwitchDelayCounter, c.delay);
+    WriteS32(tb::kSwitchDelayCounter, c.delay);
     WriteS32(gm::kPostSwitchCounter, 1);
     WriteS32(gm::kNextStage, 20);
     std::vector<bool> updates;
@@ -151,7 +153,7 @@ TEST_F(RunnerTest, AStageStartThatAsksForAnotherStageSwitchesAgainInTheSameFrame
     if (started.size() < 3) WriteS32(gm::kNextStage, 40 + static_cast<int32_t>(started.size()));
   });
   WriteS32(gm::kNextStage, 5);  // the loaded stage itself: unloaded and restarted
-  WriteS32(gm::kSwitchDelayCounter, 1);
+  WriteS32(tb::kSwitchDelayCounter, 1);
   EXPECT_FALSE(Run());
   EXPECT_EQ(started, (std::vector<int32_t>{5, 41, 42}));
   EXPECT_EQ(log_.Count("UnloadStage"), 3u);
@@ -221,7 +223,7 @@ class FrameUpdateTest : public StageSwitchTest {
                 // The order table puts player 3 first, then player 1.
                 {"NthPresentPlayer", [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? 3 : 1; }},
                 {"SelectCurrentPlayer",
-                 [this](PPCContext& c, uint8_t*) { WriteU32(gm::kCurrentPlayer, kRecords + 0x4000 * c.r3.u32); }},
+                 [this](PPCContext& c, uint8_t*) { WriteU32(tb::kCurrentPlayerWord, kRecords + 0x4000 * c.r3.u32); }},
                 // Calls that pass no frame time leave f1 as they like.
                 {"ViewportSetOrigin", [](PPCContext& c, uint8_t*) { c.f1.f64 = -7.0; }}});
   }
@@ -281,8 +283,8 @@ class UnloadTest : public StageSwitchTest {
 };
 
 TEST_F(UnloadTest, AStageIsUnloadedInOrder) {
-  WriteS32(gm::kGameStateBlock, 12);
-  WriteU32(gm::kGameStateBlock + 0x34, 0x83200000);  // countdown sound slot
+  WriteS32(tb::kGameStateBlock, 12);
+  WriteU32(tb::kGameStateBlock + 0x34, 0x83200000);  // countdown sound slot
   playing_ = 2;
   Call(s::UnloadStage);
   EXPECT_EQ(log_.names(),
@@ -304,8 +306,8 @@ TEST_F(UnloadTest, FrontEndAndSilentCountdownLeaveTheirStepsOut) {
   const Case cases[] = {{0, 1, 0}, {0x83200000, 0, 1}};
   for (const auto& c : cases) {
     log_.Clear();
-    WriteS32(gm::kGameStateBlock, 90);
-    WriteU32(gm::kGameStateBlock + 0x34, c.slot);
+    WriteS32(tb::kGameStateBlock, 90);
+    WriteU32(tb::kGameStateBlock + 0x34, c.slot);
     playing_ = c.playing;
     Call(s::UnloadStage);
     EXPECT_EQ(log_.Count("GetSoundState"), c.state_queries);

@@ -10,6 +10,7 @@
 #include "game_pools/pools.h"
 #include "render_text/render_text.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ class MemoryOverlayTest : public tb::test::GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     WriteF64(tb::kMemoryOverlayByteScale, 1.0 / 1024);
-    WriteF32(tb::kMemoryOverlayLineX, 40.0f);
-    WriteF32(tb::kMemoryOverlayTextScale, 0.75f);
+    WriteF32(tb::kConstADC, 40.0f);
+    WriteF32(tb::kConst2FF0, 0.75f);
     WriteString(tb::kMemoryOverlaySystemFormat, "MEM %.1f/%.1f");
     WriteString(tb::kMemoryOverlayPoolFormat, "%s %.1f %.1f %d");
     WriteU32(tb::kMainFontWord, kFont);

@@ -8,6 +8,7 @@
 #include "game_pads/pads.h"
 #include "local_players/local_players.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class PadSetupTest : public tb::test::GuestBench {
     GuestBench::SetUp();
     WriteF32(tb::kConstA80, -0.5f);  // the image's zero, made visible
     // A band of +-10, sign about 0, threshold 1, as the shaping cases need.
-    WriteF64(tb::kSquareSignReference, 0.0);
+    WriteF64(tb::kConstAC0, 0.0);
     WriteF64(tb::kSquareBandLow, -10.0);
     WriteF64(tb::kSquareBandHigh, 10.0);
     WriteF64(tb::kSquareRatioThreshold, 1.0);
@@ -163,7 +164,7 @@ TEST_F(PadSetupTest, StickToSquareKeepsTheGuestRounding) {
 }
 
 TEST_F(PadSetupTest, SquareBlendMixesInputAndShapedPairs) {
-  WriteF32(tb::kSquareBlendShaped, 0.3f);
+  WriteF32(tb::kConstAA0, 0.3f);
   WriteF64(tb::kSquareBlendInput, 0.7);
   auto [x, y] = Shape(tb::slots::StickSquareBlend, 30, 40);
   EXPECT_EQ(x, static_cast<float>(std::fma(30.0, 0.7, double(37.5f * 0.3f))));

@@ -6,6 +6,7 @@
 #include "core_math/math_types.h"
 #include "game_view/game_view.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class SinCosTest : public tb::test::GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     WriteF32(tb::kSinCosTurnsPerRadian, static_cast<float>(1 / (2 * std::numbers::pi)));
-    WriteF32(tb::kImageTwoPi, static_cast<float>(2 * std::numbers::pi));
+    WriteF32(tb::kFullTurnRadians, static_cast<float>(2 * std::numbers::pi));
     for (unsigned v = 0; v < 3; ++v)
       for (unsigned lane = 0; lane < 4; ++lane) {
         unsigned even = 2 * (4 * v + lane);
@@ -59,7 +60,7 @@ TEST_F(SinCosTest, ZeroGivesTheLeadingCoefficients) {
 TEST_F(SinCosTest, WholeTurnsAreTakenOffBeforeThePolynomials) {
   // One turn and a bit: the result is that of the bit, reduced with the
   // image's own 2 pi.
-  const float two_pi = ReadF32(tb::kImageTwoPi);
+  const float two_pi = ReadF32(tb::kFullTurnRadians);
   const float small = 0.25f;
   auto [s, c] = SinCos(double(two_pi + small));
   const float y = std::fmaf(-1.0f, two_pi, two_pi + small);

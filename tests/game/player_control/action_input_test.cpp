@@ -15,6 +15,8 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -27,11 +29,11 @@ class MenuSequenceTest : public GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     PlayerRecordBuilder(base(), kRecord).Slot(0).Current();
-    WriteU32(kGameFrameStep, 4);
+    WriteU32(kFrameStep, 4);
     WriteF32(kRampStart, 0.0f);
     WriteF32(kMinimumTiltLength, 2.0f);
     WriteF32(kArmTimeScale, 1.0f);
-    WriteF32(kArmEndFrame, 10.0f);
+    WriteF32(kConstB84, 10.0f);
     WriteF32(kDefaultArmDuration, 6.0f);
     WriteF32(kTiltLeadTime, 1.0f);
     Double(slots::PlayerHandWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = held_[c.r3.u32]; });
@@ -192,7 +194,7 @@ class MenuSequenceRealHelpersTest : public MenuSequenceTest {
   MenuSequenceRealHelpersTest() { real_helpers_ = true; }
   void SetUp() override {
     MenuSequenceTest::SetUp();
-    WriteF32(frame::kFrameStepFloat, 4.0f);
+    WriteF32(tb::kFrameStepFloat, 4.0f);
     WriteF32(0x82000A84, 0.5f);    // half factor
     WriteF32(0x82003688, 10.0f);   // tilt threshold, zoom default
     WriteF32(0x82003B00, -20.0f);  // rest angle

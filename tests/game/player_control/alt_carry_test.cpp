@@ -15,6 +15,8 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -24,7 +26,7 @@ using namespace life;
 constexpr uint32_t kCarryPlayer = 0x40490000;
 constexpr uint32_t kCarryObject = 0x404A0000, kCarryModel = 0x404A1000, kCarryChain = 0x404A2000;
 constexpr uint32_t kCarryList = 0x404B0000, kCarryCharacters = 0x404C0000, kCarryPolygon = 0x404D0000;
-constexpr uint32_t Position(uint16_t index) { return kPositionRecords + kPositionRecordBytes * index; }
+constexpr uint32_t Position(uint16_t index) { return kPositionPool + kPositionRecordBytes * index; }
 constexpr uint16_t kOwnIndex = 5;
 
 class AltCarryBench : public GuestBench {
@@ -35,10 +37,10 @@ class AltCarryBench : public GuestBench {
     WriteF32(kFullTurnRadians, 2 * 3.14159265f);
     WriteF32(kGroundKeep, 0.5f);
     WriteF32(kGroundWeight, 0.25f);
-    WriteF32(kAltRateWeight, 1.0f);
-    WriteF32(kBumpReaction, 9.0f);
-    WriteF32(kImpactDamage, 4.0f);
-    WriteU32(frame::kFrameStep, 1);
+    WriteF32(kConst30B4, 1.0f);
+    WriteF32(kImageThree, 9.0f);
+    WriteF32(kConst36E8, 4.0f);
+    WriteU32(tb::kFrameStep, 1);
     WriteF32(kAltHeading, 0.0f);
     WriteF32(kAltSeatOffset + 8, 2.0f);
     WriteF32(kAltViewLevel, 0.3f);
@@ -59,7 +61,7 @@ class AltCarryBench : public GuestBench {
     p.hands[0].current_item = static_cast<int32_t>(kAltControlItem);
     p.hands[0].signed_byte = 1;
 
-    WriteU32(kPositionListWord, kCarryList);
+    WriteU32(kRoomQueryListWord, kCarryList);
     WriteU16(kCarryList, 0xFFFF);
     walk_ = &Double(slots::CollisionWalkTrianglesPlain,
                     [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, Load32(b, c.r3.u32) + 1); });
@@ -134,7 +136,7 @@ TEST_F(AltCarryBench, ObjectIsPlacedUnderThePlayerAndFollowsTheGround) {
   EXPECT_EQ(corners_->last().r[1], kCarryPlayer + 1460);
 
   // No tick: the accumulator stays, the ground height is still refreshed.
-  WriteU32(frame::kFrameStep, 0);
+  WriteU32(tb::kFrameStep, 0);
   Double(slots::CollisionTriangleTest, [](PPCContext& c, uint8_t*) { c.f1.f64 = 5.0; });
   Step();
   EXPECT_FLOAT_EQ(ReadF32(kCarryObject + 208), 4.0f);
@@ -156,7 +158,7 @@ TEST_F(AltCarryBench, FootprintPushesCharactersAndDamagesObjects) {
   points_[Position(kOwnIndex)] = 4;
   WriteU8(Position(9), 2);  // another kind: nothing
   List({1, 2, kOwnIndex, 3, 4, 6, 7, 8, 9});
-  WriteU32(kBumpSoundCounter, 4);  // 4 mod 3 = 1: both cries
+  WriteU32(kRunFrameCount, 4);  // 4 mod 3 = 1: both cries
   Step();
 
   std::vector<uint32_t> pushed;
@@ -191,7 +193,7 @@ TEST_F(AltCarryBench, BumpCryFollowsTheCounter) {
   for (const auto& [counter, expected] : cases) {
     Character(1, 4, 0, 1, 0);
     List({1});
-    WriteU32(kBumpSoundCounter, counter);
+    WriteU32(kRunFrameCount, counter);
     sounds_->calls.clear();
     Step();
     std::vector<uint64_t> ids;

@@ -12,6 +12,8 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -28,21 +30,21 @@ class AltControlBench : public GuestBench {
     GuestBench::SetUp();
     PlayerRecordBuilder(base(), kAltPlayer).Slot(0).Current().Position(0.0f, 0.0f, 0.0f, 0x99);
     const std::pair<uint32_t, float> constants[] = {
-        {kFullTurnRadians, 2 * kPi}, {kFullTurnDegrees, 360.0f}, {kRadiansToDegreesAlt, 180.0f / kPi},
-        {kAltTurnScale, 1.0f},       {kAltPushScale, 1.0f},      {kAltRateLead, 0.0f},
-        {kUnwrapHigh, kPi},          {kUnwrapLow, -kPi},         {kAltSmoothKeep, 0.5f},
-        {kAltSmoothOut, 0.5f},       {kAltSmoothIn, 2.0f},       {kAltRateWeight, 0.0f},
-        {kNoDepth, -1.0f},           {kAltEntryRate, 0.5f},      {kHalf, 0.5f},
-        {kAltEntryPitchFloor, -10.0f}, {kEntryUnwrapHigh, 180.0f}, {kEntryUnwrapLow, -180.0f},
-        {kDriveSpeedScale, 1.0f},    {kDriveTurnScale, 0.0f},    {kDriveLimit, 0.9f},
-        {kMoveLevelSlow, 0.5f},      {kMoveLevelLow, 1000.0f},   {kMoveLevelRise, 100.0f},
+        {kFullTurnRadians, 2 * kPi}, {kFullTurnDegrees, 360.0f}, {kRadiansToDegrees, 180.0f / kPi},
+        {kAltTurnScale, 1.0f},       {kProbeRadiusB, 1.0f},      {kAltRateLead, 0.0f},
+        {kHalfTurn, kPi},          {kConst386C, -kPi},         {kConst3C48, 0.5f},
+        {kConst3C44, 0.5f},       {kConst3C64, 2.0f},       {kConst30B4, 0.0f},
+        {kImageMinusOne, -1.0f},           {kConst3B10, 0.5f},      {kImageHalf, 0.5f},
+        {kAltEntryPitchFloor, -10.0f}, {kConst3788, 180.0f}, {kConst3B08, -180.0f},
+        {kImpulseDecay, 1.0f},    {kConst3CA8, 0.0f},    {kConst36F0, 0.9f},
+        {kConst383C, 0.5f},      {kMoveLevelLow, 1000.0f},   {kMoveLevelRise, 100.0f},
         {kMoveLevelBase, 20000.0f},  {kIdleLevelScale, 10000.0f}, {kIdleLevelBase, 5000.0f},
-        {kViewLevelItemOffset, 1.0f}, {kViewLevelMin, -1.0f},    {kViewLevelMax, 2.0f},
-        {kViewLevelKeep, 0.5f},      {kViewLevelOut, 0.5f},      {kMotionLevelFall, 0.25f},
+        {kConst3698, 1.0f}, {kViewLevelMin, -1.0f},    {kViewLevelMax, 2.0f},
+        {kViewLevelKeep, 0.5f},      {kViewLevelOut, 0.5f},      {kConst3784, 0.25f},
     };
     for (const auto& [address, value] : constants) WriteF32(address, value);
-    WriteF32(frame::kFrameStepFloat, 1.0f);
-    WriteU32(frame::kFrameStep, 1);
+    WriteF32(tb::kFrameStepFloat, 1.0f);
+    WriteU32(tb::kFrameStep, 1);
     WriteU32(kAltControlMode, 1);
     WriteU32(kAltControlRecord, kAltPosition);
     WriteU32(kAltPosition + 8, kAltObject);
@@ -143,7 +145,7 @@ TEST_F(AltControlBench, BlockedTurnPushesThePlayerOutOrStays) {
   // A turn that cannot be resolved moves the seat by nothing.
   WriteU32(kAltControlRecord, kAltPosition);
   WriteF32(kAltSeatOffset, 1.0f);
-  WriteF32(kNoDepth, -1.0f);
+  WriteF32(kImageMinusOne, -1.0f);
   WriteF32(kAltHeading, 1.0f);
   P().position[2] = 0.0f;
   clear_answers_ = {0, 0};
@@ -168,7 +170,7 @@ TEST_F(AltControlBench, AimIsSmoothedPerTickAndFallsBackWhenTheFootprintIsBlocke
   EXPECT_NEAR(P().yaw, (0.0f + 1.25f) * 180.0f / kPi, 1e-3f);
 
   // No tick: the accumulators keep their values, the smoothed angle is recomputed.
-  WriteU32(frame::kFrameStep, 0);
+  WriteU32(tb::kFrameStep, 0);
   WriteF32(kAltAimRate, 0.0f);
   WriteF32(kAltAimSmoothed, 0.0f);
   Heading();
@@ -177,7 +179,7 @@ TEST_F(AltControlBench, AimIsSmoothedPerTickAndFallsBackWhenTheFootprintIsBlocke
   EXPECT_FLOAT_EQ(ReadF32(kAltRateAccum), 0.5f);
 
   // The footprint refuses the object's heading: the aim goes back to the old value.
-  WriteU32(frame::kFrameStep, 1);
+  WriteU32(tb::kFrameStep, 1);
   WriteF32(kAltAimSmoothed, 0.75f);
   clear_answers_ = {1, 0};
   Heading();

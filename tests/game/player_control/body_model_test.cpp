@@ -12,6 +12,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -33,7 +34,7 @@ class BodyModelTest : public GuestBench {
     player().body_room = 0x21;
     WriteU32(kBody + 24, 0x7000);
     WriteF32(kViewZero, 0.0f);
-    WriteF32(kDegreesToRadians, 2.0f);
+    WriteF32(kViewDegreesToRadians, 2.0f);
     WriteF32(kHeadingOffset, 180.0f);
     WriteF32(kBodyScale, 0.5f);
     for (uint32_t n = 0; n < 100; ++n) {

@@ -22,6 +22,8 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -41,25 +43,25 @@ class ControlStepTest : public GuestBench {
     words().f(1496, 1.0f);
     WriteU32(kFrameStep, 1);
     WriteF32(kFrameStepFloat, 1.0f);
-    WriteF32(kHalf, 0.5f);
-    WriteF32(kStanceTarget0, -2.0f);
-    WriteF32(kStanceTarget1, -1.0f);
-    WriteF32(kStanceSpeedLimit, 4.0f);
-    WriteF32(kSwayStanceWeight, 1.0f);
-    WriteF32(kSwayPitchWeight, 1.0f);
-    WriteF32(kSwayPhaseScale1, 3.0f);
-    WriteF32(kHandTiltScale, 2.0f);
-    WriteF32(kFadeDone, -1.0f);
+    WriteF32(kImageHalf, 0.5f);
+    WriteF32(kConst3B40, -2.0f);
+    WriteF32(kConst3714, -1.0f);
+    WriteF32(kConstADC, 4.0f);
+    WriteF32(kConst325C, 1.0f);
+    WriteF32(kConst3C70, 1.0f);
+    WriteF32(kConst3C6C, 3.0f);
+    WriteF32(kDegreesToRadians, 2.0f);
+    WriteF32(kImageMinusOne, -1.0f);
     WriteF32(kHeadingRateScale, 1.0f);
-    WriteF32(kFullTurn, 360.0f);
-    WriteF32(kAltSoundFade, 4.0f);
-    WriteF32(kTurnSpeedScale, 1.0f);
-    WriteF32(kDriftCorrection, 0.5f);
-    WriteF32(kLevelFall, 0.1f);
-    WriteF32(kLevelRise, 0.1f);
-    WriteF32(kExtraSpeedScale, 1.0f);
-    WriteF32(kAspectScale, 0.5f);
-    for (uint32_t a : {kProbeRadiusA, kProbeRadiusB, kProbeRadiusD, kSlideScale, kImpulseDecay, kSlideShare}) {
+    WriteF32(kFullTurnDegrees, 360.0f);
+    WriteF32(kConst371C, 4.0f);
+    WriteF32(kConst3720, 1.0f);
+    WriteF32(kConst3894, 0.5f);
+    WriteF32(kConst3C7C, 0.1f);
+    WriteF32(kConst3C80, 0.1f);
+    WriteF32(kConstB88, 1.0f);
+    WriteF32(kConst3258, 0.5f);
+    for (uint32_t a : {kConst3C78, kProbeRadiusB, kConst3C74, kConst3264, kImpulseDecay, kConst30B4}) {
       WriteF32(a, 1.0f);
     }
     WriteF32(kDriftScale, 2.0f);

@@ -7,6 +7,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -22,7 +23,7 @@ class HitEffectsTest : public GuestBench {
     WriteF32(kRampStart, 0.0f);
     WriteF32(kRampOff, -1.0f);
     WriteF32(kHitIndexScale, 8.0f);
-    WriteF32(kGameFrameStepMove, 1.0f);
+    WriteF32(kFrameStepFloat, 1.0f);
     WriteF32(kMenuTimeStep, 0.5f);
     for (uint32_t r = 0; r < 8; ++r) {
       const uint32_t row = kHitTintTable + 44 * r;

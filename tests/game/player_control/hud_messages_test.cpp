@@ -12,6 +12,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(HudMessagesTest, ResetClearsTheMessageState) {
 }
 
 TEST_F(HudMessagesTest, BlinkPhasesRunSixtyTicksThenTheLastTwoHundredForty) {
-  WriteU32(kGameFrameStep, 20);
+  WriteU32(kFrameStep, 20);
   WriteU32(kBlinkTextTicks, 200);  // cut back to 60 while two phases remain
   WriteU32(kBlinkTextPhases, 2);
   WriteU32(kBlinkTextIndex, 1);
@@ -144,7 +145,7 @@ TEST_F(HudMessagesTest, BlinkPhasesRunSixtyTicksThenTheLastTwoHundredForty) {
 }
 
 TEST_F(HudMessagesTest, BlinkTimerStopsWhileHeldOrPaused) {
-  WriteU32(kGameFrameStep, 5);
+  WriteU32(kFrameStep, 5);
   WriteU32(kBlinkTextTicks, 30);
   WriteU32(kBlinkTextPhases, 1);
   WriteU32(kGlobalPlayerFlags, 2);
@@ -166,9 +167,9 @@ TEST_F(HudMessagesTest, FlagWordsAndTheStageClock) {
   EXPECT_EQ(Call(slots::SetGlobalPlayerFlags, {0x12}).u32(), 0x12u);
   Call(slots::ClearGlobalPlayerFlags, {2});
   EXPECT_EQ(ReadU32(kGlobalPlayerFlags), 0x10u);
-  WriteU32(kStageTickCount, 777);
+  WriteU32(kFrameStamp, 777);
   EXPECT_EQ(Call(slots::GetFrameStamp).u32(), 777u);
-  WriteU32(kGameTicks, 1000);
+  WriteU32(kGameTime, 1000);
   WriteU32(kPlayerExplosionCounter, 9);
   Call(slots::StartTimedPlayerEffect, {120});
   EXPECT_EQ(ReadU32(kPlayerExplosionArmed), 1u);

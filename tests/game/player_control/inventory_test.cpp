@@ -5,6 +5,7 @@
 #include "player_control/pad_control.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb::test {
 namespace {

@@ -5,6 +5,8 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "player_control/player_control.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -18,9 +20,9 @@ class MenuStateBench : public GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     PlayerRecordBuilder(base(), kMenuPlayer).Slot(0).Current().Health(0.75f, 0.25f);
-    WriteF32(kMenuLevelScale, 2.0f);
-    WriteF32(kMenuLevelLimit, 5.0f);
-    WriteF32(kMenuOpenViewField, 40.0f);
+    WriteF32(kConst3254, 2.0f);
+    WriteF32(kConst3C10, 5.0f);
+    WriteF32(kConst3688, 40.0f);
     reset_ = &Double(slots::ResetMenuPageState);
     zoom_ = &Double(slots::StartZoomRamp);
     arcs_ = &Double(slots::PlayerFloatCalculation);

@@ -23,6 +23,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -73,8 +74,8 @@ class PadControlTest : public GuestBench {
     WriteF32(kRunMaximum, 1.5f);
     WriteF32(kAltPitchScale, 2.0f);
     WriteF32(kAltYawScale, 3.0f);
-    WriteU32(kGameFrameStep, 1);
-    WriteF32(kGameFrameStepMove, 1.0f);
+    WriteU32(kFrameStep, 1);
+    WriteF32(kFrameStepFloat, 1.0f);
 
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::GetPlayerOptionBit3, [this](PPCContext& c, uint8_t*) { c.r3.u64 = inverted_; });
@@ -350,7 +351,7 @@ TEST_F(PadControlTest, MenuToggleGates) {
 }
 
 TEST_F(PadControlTest, DigitalStrafeAndWalkRampInAndOut) {
-  WriteF32(kGameFrameStepMove, 0.25f);
+  WriteF32(kFrameStepFloat, 0.25f);
   struct Step {
     uint32_t buttons;
     float strafe, walk;
@@ -375,7 +376,7 @@ TEST_F(PadControlTest, DigitalStrafeAndWalkRampInAndOut) {
 }
 
 TEST_F(PadControlTest, RunMultiplierGrowsAfter180TicksOfFullForward) {
-  WriteU32(kGameFrameStep, 60);
+  WriteU32(kFrameStep, 60);
   struct Case {
     float stick;
     std::vector<float> multiplier;
@@ -418,9 +419,9 @@ TEST_F(PadControlTest, AlternateControlEntryAndExitCarryItem32AndItsRounds) {
   EXPECT_EQ(give_ammo_->last().r[0], 32u);
   EXPECT_EQ(give_ammo_->last().r[1], 12u);
   EXPECT_EQ(ReadU32(kAltObject + 216), 0u);
-  EXPECT_FLOAT_EQ(ReadF32(kAltControlPitch), 0.5f);
+  EXPECT_FLOAT_EQ(ReadF32(kAltViewLevel), 0.5f);
   EXPECT_FLOAT_EQ(ReadF32(kAltControlPitchScaled), 1.0f);
-  EXPECT_FLOAT_EQ(ReadF32(kAltControlAngle), 1.5f);
+  EXPECT_FLOAT_EQ(ReadF32(kAltAimAngle), 1.5f);
   EXPECT_FLOAT_EQ(ReadF32(kAltControlYawScaled), 4.5f);
   EXPECT_FLOAT_EQ(ReadF32(kAltControlValue), 4.0f);
   EXPECT_FLOAT_EQ(ReadF32(kAltSavedYaw), 30.0f);
@@ -673,7 +674,7 @@ TEST_F(PadAutoCentreTest, LookAheadSetsTheTargetPitch) {
   WriteF32(kLookAheadWrap, 100.0f);
   WriteF32(kLookAheadDamping, 0.5f);
   WriteF32(kCylinderTop, 3.0f);
-  WriteF32(kPathFadeLead, 0.25f);
+  WriteF32(kMovesPathFadeLead, 0.25f);
   Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == kBody ? 0u : ~0ull; });
   Double(slots::ClearCollisionResult);
   uint32_t blocked = 0;
@@ -771,12 +772,12 @@ TEST_F(PadControlTest, AlternateControlSteersTheObject) {
   layout_ = 3;
   player().walk_speed = 0.75f;
   Frame(0, 0, 0, 80, 0x0200 | 0x10);
-  EXPECT_FLOAT_EQ(ReadF32(kAltControlTurn), 3.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kAltHeading), 3.0f);
   EXPECT_FLOAT_EQ(player().walk_speed, 0.75f);
   // Outside sub-mode 2 the object gets no turn and the player no turn rate.
   WriteU32(kAltControlSubMode, 0);
   Frame(40, 0, 0, 0, 0x0200);
-  EXPECT_EQ(ReadF32(kAltControlTurn), 0.0f);
+  EXPECT_EQ(ReadF32(kAltHeading), 0.0f);
   EXPECT_EQ(player().turn_rate, 0.0f);
 }
 
@@ -792,7 +793,7 @@ TEST_F(PadControlTest, AlternateTurnRateRelaxesOncePerTick) {
   };
   // Digital left: the response curve's 1.0 times the transfer each tick.
   for (const Case& c : {Case{0, 0.25f}, Case{1, 0.5f * 0.25f + 0.5f}, Case{8, 0}}) {
-    WriteU32(kGameFrameStep, c.ticks);
+    WriteU32(kFrameStep, c.ticks);
     WriteF32(kAltControlTurnRate, 0.25f);
     Frame(0, 0, 0, 0, 0x0200);
     float want = c.rate;

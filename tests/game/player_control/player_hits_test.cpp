@@ -22,6 +22,9 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "game_audio/game_audio.h"
+#include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb::test {
 namespace {
@@ -34,14 +37,14 @@ class PlayerHitsBench : public GuestBench {
  protected:
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF32(kAltDamageScale, 0.5f);
-    WriteF32(kKnockbackScale, 2.0f);
-    WriteF32(kFacingBase, 360.0f);
+    WriteF32(kConst3264, 0.5f);
+    WriteF32(kImageTwo, 2.0f);
+    WriteF32(kFullTurnDegrees, 360.0f);
     WriteF32(kRadiansToDegrees, 1.0f);  // the hit direction's angle comes in degrees here
-    WriteF32(kFacingLow, 45.0f);
+    WriteF32(kConst30A0, 45.0f);
     WriteF32(kFacingHigh, 315.0f);
-    WriteU32(kSoundBankWord, 0x7777);
-    WriteU32(kSoundEngineWord, 0x6666);
+    WriteU32(kEffectsBankWord, 0x7777);
+    WriteU32(kAudioEngineRecordWord, 0x6666);
     // The player selection and counts as the menu code keeps them.
     Double(slots::CountPlayers, [](PPCContext& c, uint8_t* b) {
       uint32_t n = 0;
@@ -175,7 +178,7 @@ TEST_F(PlayerHitsBench, IgnoredHitsLeaveHealthAloneButSomeStillRumble) {
   const Case cases[] = {
       {"invulnerable", 1, [this] { WriteU8(kHitRecords[0] + 4998, 1); }, 0},
       {"dead", 1, [this] { P(0).death_state = 1; }, 0},
-      {"script latch", 1, [this] { WriteU32(kHitsBlockedByScript, 1); }, 1},
+      {"script latch", 1, [this] { WriteU32(kAiLatchWordA, 1); }, 1},
       {"hit shown, one player", 1, [this] { P(0).hit_tint_timer = 0.0f; }, 1},
       {"hit running, two players", 2, [this] { P(0).hit_tint_timer = 3.0f; }, 1},
       {"menu state 5", 1, [this] { P(0).menu_state = 5; }, 1},
@@ -184,7 +187,7 @@ TEST_F(PlayerHitsBench, IgnoredHitsLeaveHealthAloneButSomeStillRumble) {
   };
   for (const Case& k : cases) {
     Players(k.players);
-    WriteU32(kHitsBlockedByScript, 0);
+    WriteU32(kAiLatchWordA, 0);
     WriteU32(kGameStateChangeB, 0);
     const size_t rumbles = rumble_->count(), sounds = sound_->count();
     k.setup();
@@ -373,7 +376,7 @@ TEST_F(PlayerHitsBench, DeathKeepsThePlaceStopsTheHandsAndTimesTheLife) {
   p.pitch = -4.0f;
   p.menu_state = 3;
   WriteU32(kHitRecords[0] + 8308, 100);
-  WriteU32(frame::kFrameStamp, 160);
+  WriteU32(tb::kFrameStamp, 160);
   WriteU32(Stats(0) + kStatShortestLife, 1000);
   WriteU32(kAltControlRecord, 0x4444);
   Call(slots::PlayerDeath);
@@ -394,11 +397,11 @@ TEST_F(PlayerHitsBench, DeathKeepsThePlaceStopsTheHandsAndTimesTheLife) {
   EXPECT_EQ(ReadU32(kHitRecords[0] + 8308), 160u);
 
   // A longer life keeps the shortest; a second death does nothing.
-  WriteU32(frame::kFrameStamp, 900);
+  WriteU32(tb::kFrameStamp, 900);
   p.death_state = 0;
   Call(slots::PlayerDeath);
   EXPECT_EQ(ReadU32(Stats(0) + kStatShortestLife), 60u);
-  WriteU32(frame::kFrameStamp, 905);
+  WriteU32(tb::kFrameStamp, 905);
   Call(slots::PlayerDeath);
   EXPECT_EQ(ReadU32(kHitRecords[0] + 8308), 900u);
 }

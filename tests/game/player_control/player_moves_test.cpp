@@ -15,6 +15,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -66,7 +67,7 @@ class PlayerMovesTest : public GuestBench {
     WriteF32(kApproachFactor, 0.99f);
     WriteF32(kRampStartValue, 0.0f);
     WriteF32(kHeightMarker, 1.0f);
-    WriteF32(kGameFrameStepMove, 1.0f);
+    WriteF32(kFrameStepFloat, 1.0f);
     WriteU8(kTriangle + 3, 7);
 
     Double(slots::SetPositionEnabled);

@@ -1,6 +1,7 @@
 #include "support/player_record_builder.h"
 
 #include "support/guest_bench.h"
+#include "render_models/render_models.h"
 
 namespace tb::test {
 namespace {

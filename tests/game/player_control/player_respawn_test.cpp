@@ -22,6 +22,7 @@
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -56,12 +57,12 @@ class PlayerRespawnTest : public GuestBench {
     WriteF32(kConstA80, 0.0f);
     WriteF32(kConstAD8, 1.0f);
     WriteF32(0x820036CC, 1.0f / 1024.0f);  // heading scale
-    WriteF32(kFullTurnFloat, 2.0f);
+    WriteF32(kFullTurnRadians, 2.0f);
     WriteF32(kRadiansToDegrees, 10.0f);
     WriteF32(kFloorLevelScale, 2.0f);
     WriteF32(kStandLevel, 7.0f);
-    WriteF32(kViewPointScale, 4.0f);
-    WriteF32(kRoomSearchValue, 3.0f);
+    WriteF32(kConst3CFC, 4.0f);
+    WriteF32(kConstC28, 3.0f);
     WriteF32(0x820030B0, 30.0f);    // fade duration
     WriteF32(0x820019C0, 0.5f);     // byte to level
     WriteF32(0x82003AF8, 3.0f);     // eye level factor

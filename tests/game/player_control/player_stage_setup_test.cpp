@@ -20,6 +20,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -47,16 +48,16 @@ class PlayerStageSetupTest : public GuestBench {
     WriteF32(kConstAD8, 1.0f);
     WriteF32(0x82003D04, 0.5f);  // set-up value scale
     WriteF32(0x82000F40, 0.25f);
-    WriteF32(kRoomSearchValue, 3.0f);
-    WriteF32(kFullTurnFloat, 6.0f);
+    WriteF32(kConstC28, 3.0f);
+    WriteF32(kFullTurnRadians, 6.0f);
     WriteF32(kRadiansToDegrees, 10.0f);
     WriteF32(kFloorLevelScale, 2.0f);
     WriteF32(kStandLevel, 7.0f);
-    WriteF32(kViewPointScale, 4.0f);
+    WriteF32(kConst3CFC, 4.0f);
     WriteF32(0x82003D08, 9.0f);
     WriteF32(0x824240CC, 1.5f);
     WriteString(kSetupListFormat, "unknown entry");
-    WriteU32(kPadTableWord, kStagePads);
+    WriteU32(kSetupPadsWord, kStagePads);
     WriteU32(kBodyPoseList, 0x111);
     WriteU32(kBodyPoseList + 4, 0x222);
     WriteU32(kBodyPoseList + 8, 0);
@@ -178,7 +179,7 @@ TEST_F(PlayerStageSetupTest, WalksEveryEntryTypeOfTheList) {
   EXPECT_EQ(ReadU32(intro0 + 28), 0x50000007u);
   EXPECT_EQ(ReadU32(intro0 + 32), 0u);
   EXPECT_EQ(ReadU32(intro1 + 32), 0x50000009u);
-  EXPECT_EQ(ReadF32(kFloatClockWord), 270000.0f);
+  EXPECT_EQ(ReadF32(kFloatClock), 270000.0f);
   EXPECT_EQ(ReadU32(0x82F1F8CC), 0x40500000u);
 
   // Start values of the globals and the message reset.
@@ -228,7 +229,7 @@ TEST_F(PlayerStageSetupTest, ItemsAndClockWithoutApplyingEntries) {
   EXPECT_EQ(S(kStartItemHand1), 0);
   EXPECT_EQ(log_->Count("GiveInventoryItem"), 1u);
   EXPECT_EQ(log_->Calls("GiveInventoryItem")[0].r[0], 1u);
-  EXPECT_EQ(ReadF32(kFloatClockWord), 0.0f);
+  EXPECT_EQ(ReadF32(kFloatClock), 0.0f);
 
   // A pair with a second code of 0 is still a pair and names hand 1's item.
   List({1, 30, 0, kSelector, 9});

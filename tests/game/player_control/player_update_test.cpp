@@ -18,6 +18,9 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/player_view.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -35,12 +38,12 @@ class PlayerUpdateTest : public GuestBench {
     PlayerRecordBuilder(base(), kRecord).Slot(0).Current().Body(kBody);
     WriteU32(kBody + 8, kCharacter);
     WriteU32(kRecord + 8528, 0);
-    WriteF32(kViewParameter, 60.0f);
-    WriteF32(kAspectScale, 0.75f);
-    WriteF32(kFadeDone, -1.0f);
+    WriteF32(kConst3688, 60.0f);
+    WriteF32(kConst3258, 0.75f);
+    WriteF32(kImageMinusOne, -1.0f);
     WriteF32(0x82001AB4, -1.0f);
-    WriteF32(kByteToLevel, 1.0f / 255.0f);
-    WriteF32(kLevelToByte, 255.0f);
+    WriteF32(kImageByteToUnit, 1.0f / 255.0f);
+    WriteF32(kConst19C4, 255.0f);
     WriteF32(kFloatClockStep, 0.5f);
     WriteU32(kFrameStep, 1);
     WriteF32(kFrameStepFloat, 1.0f);
@@ -156,7 +159,7 @@ TEST_F(PlayerUpdateTest, ViewModeChoosesTheUpdateAndTheStampMovesWithPlayerZeroO
   for (const Case& c : {Case{0, 0, 0, true, 3}, Case{10, 0, 0, true, 3}, Case{4, 1, 0, true, 3},
                         Case{4, 0, 0, false, 0}, Case{1, 1, 0, false, 0}, Case{0, 0, 1, true, 0}}) {
     WriteU32(kViewMode, static_cast<uint32_t>(c.mode));
-    WriteU32(kInteractiveMode4, c.mode4_word);
+    WriteU32(kPlayerControlActive, c.mode4_word);
     WriteU32(kFrameStep, 3);
     WriteU32(kFrameStamp, 100);
     index_ = c.index;
@@ -210,20 +213,20 @@ TEST_F(PlayerUpdateTest, OptionBitsAreCopiedAndSplitFlagFollowsPlayerCount) {
 
 TEST_F(PlayerUpdateTest, MissionEndFadeStartsOnNewlyPressedButtonsOnly) {
   auto& end = Double(slots::EndMissionToFrontEnd);
-  WriteU32(frame::kMissionEndState, 1);
+  WriteU32(tb::kMissionEndState, 1);
   words().u(1240, 0x1000);
   Update(0x1000);  // held since before: nothing
-  EXPECT_EQ(ReadU32(frame::kMissionEndState), 1u);
+  EXPECT_EQ(ReadU32(tb::kMissionEndState), 1u);
   Update(0x0001);  // outside the mask
-  EXPECT_EQ(ReadU32(frame::kMissionEndState), 1u);
+  EXPECT_EQ(ReadU32(tb::kMissionEndState), 1u);
   pause_ = 1;
   words().u(1240, 0);
   Update(0x2000);  // the pause word blocks it
-  EXPECT_EQ(ReadU32(frame::kMissionEndState), 1u);
+  EXPECT_EQ(ReadU32(tb::kMissionEndState), 1u);
   pause_ = 0;
   words().u(1240, 0);
   Update(0x2000);
-  EXPECT_EQ(ReadU32(frame::kMissionEndState), 2u);
+  EXPECT_EQ(ReadU32(tb::kMissionEndState), 2u);
   EXPECT_FLOAT_EQ(player().tint_fade_duration, 60.0f);
   EXPECT_FLOAT_EQ(player().tint_fade_alpha[1], 1.0f);
   EXPECT_EQ(end.count(), 0u);
@@ -236,7 +239,7 @@ TEST_F(PlayerUpdateTest, MissionEndFadeStartsOnNewlyPressedButtonsOnly) {
 }
 
 TEST_F(PlayerUpdateTest, ClosingFadeTurnsRoundAFadeTowardClear) {
-  WriteU32(frame::kMissionEndState, 1);
+  WriteU32(tb::kMissionEndState, 1);
   player().tint_colour[0] = 200;
   player().tint_alpha = 0.6f;
   player().tint_fade_time = 4.0f;
@@ -390,8 +393,8 @@ TEST_F(ScriptedUpdateTest, MovesByTheOffsetAndSkipsMovementInModes8And4And10) {
   words().f(1580, 3.0f);
   for (float step : {0.0f, 1.0f, 3.0f, 1000.0f}) {
     WriteF32(kFrameStepFloat, step);
-    WriteF32(kDriftVector, 0.5f);
-    WriteF32(kDriftVector + 8, 0.0f);
+    WriteF32(kAiViewVector, 0.5f);
+    WriteF32(kAiViewVector + 8, 0.0f);
     WriteU32(kViewMode, 1);
     log->Clear();
     ASSERT_FALSE(Call(slots::PlayerUpdateOne, {0, 0, 0x12345, 0x54321}, {0.25, 0.5}).stopped);

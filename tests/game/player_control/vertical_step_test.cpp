@@ -11,6 +11,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -33,21 +34,21 @@ class VerticalStepTest : public GuestBench {
     WriteF32(kRiseSmoothPre, 2.0f);
     WriteF32(kRiseSmoothDecay, 0.5f);
     WriteF32(kRiseSmoothPost, 0.5f);
-    WriteF32(kGravity, 1.0f);
+    WriteF32(kPlayerGravity, 1.0f);
     WriteF32(kGravityModified, 0.25f);
-    WriteF32(kUnitSpeed, 0.5f);
+    WriteF32(kMovesUnitSpeed, 0.5f);
     WriteF32(kImpactFactor, 2.0f);
     WriteF32(kHardLandingSpeed, -10.0f);
     WriteF32(kLandingSpeed, -2.0f);
     WriteF32(kLandingDipFactor, -0.5f);
-    WriteF32(kMpStartValueA, -3.0f);
+    WriteF32(kMovesMpStartValueA, -3.0f);
     WriteF32(kDipRecover, -0.25f);
     WriteF32(kDipDecay, 0.5f);
     WriteF32(kDipViewScale, 2.0f);
     WriteF32(kCylinderTop, 0.75f);
-    WriteF32(kPathFadeLead, 0.5f);
-    WriteU32(kGameFrameStep, 1);
-    WriteF32(kGameFrameStepMove, 1.0f);
+    WriteF32(kMovesPathFadeLead, 0.5f);
+    WriteU32(kFrameStep, 1);
+    WriteF32(kFrameStepFloat, 1.0f);
 
     Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) {
       c.r3.u64 = c.r3.u32 == kBody ? 1 : static_cast<uint64_t>(-1);
@@ -103,7 +104,7 @@ TEST_F(VerticalStepTest, GravityIsModifiedOnlyWithTheAiViewVectorAtZero) {
 // recovers toward 0 by a fixed step per tick.
 TEST_F(VerticalStepTest, LandingDipIsHeldFor15Ticks) {
   for (uint32_t ticks : {1u, 4u}) {
-    WriteU32(kGameFrameStep, ticks);
+    WriteU32(kFrameStep, ticks);
     player().height = 1.0f;
     player().vertical_speed = -5.0f;
     player().dip_value = 0.0f;
@@ -137,7 +138,7 @@ TEST_F(VerticalStepTest, LandingSpeedChoosesTheDip) {
     player().vertical_speed = c.speed;
     player().dip_hold_ticks = 0;
     player().dip_speed = 0.0f;
-    WriteU32(kGameFrameStep, 0);  // no dip ticks: the landing values stay visible
+    WriteU32(kFrameStep, 0);  // no dip ticks: the landing values stay visible
     Step();
     EXPECT_EQ(player().height, 0.0f);
     EXPECT_EQ(player().vertical_speed, 0.0f);

@@ -9,6 +9,9 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "stage_objects/setup_records.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -32,17 +35,17 @@ class ViewCameraTest : public GuestBench {
     WriteU32(kSetupSections + 28, kBoundPads);
     WriteF32(kViewZero, 0.0f);
     WriteF32(kViewUnit, 1.0f);
-    WriteF32(kViewFadeLength, 30.0f);
-    WriteF32(kViewRateStep, 0.5f);
-    WriteF32(kViewFullTurn, 6.2831855f);
+    WriteF32(kConst4184, 30.0f);
+    WriteF32(kConst4180, 0.5f);
+    WriteF32(kFullTurnRadians, 6.2831855f);
     WriteF32(kIntroTextTimeA, 10.0f);
     WriteF32(kIntroTextTimeB, 40.0f);
     WriteF32(kIntroEndTime, 80.0f);
     WriteF32(kReplayViewTime, 90.0f);
-    WriteF32(kPathFadeLead, 20.0f);
-    WriteF32(kDegreesToRadians, 0.017453292f);
-    WriteF32(kGameFrameStepMove, 1.0f);
-    WriteU32(kGameFrameStep, 1);
+    WriteF32(kViewPathFadeLead, 20.0f);
+    WriteF32(kViewDegreesToRadians, 0.017453292f);
+    WriteF32(kFrameStepFloat, 1.0f);
+    WriteU32(kFrameStep, 1);
     hud_ = &Double(slots::ShowOnScreenMessage);
     Double(slots::InGameMenuOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
     body_fade_ = &Double(slots::StartBodyFade);
@@ -104,7 +107,7 @@ class ViewCameraTest : public GuestBench {
 TEST_F(ViewCameraTest, IntroShowsEachTextOnceAndEndsAfterTheTimerPassesTheEnd) {
   WriteU32(kIntroRecord, kSpot);
   WriteU32(kHudMessageParam, 0x55);
-  WriteF32(kGameFrameStepMove, 4.0f);
+  WriteF32(kFrameStepFloat, 4.0f);
   std::vector<int> shown_at, pending_at;
   for (int frame = 0; frame < 25; ++frame) {
     const size_t before = hud_->count();
@@ -202,7 +205,7 @@ class IntroPathTest : public ViewCameraTest {
 
 TEST_F(IntroPathTest, ALongFrameCrossesSeveralStepsKeepingTheRemainder) {
   Path({0, 10, 5, 5, 50});
-  WriteF32(kGameFrameStepMove, 22.0f);
+  WriteF32(kFrameStepFloat, 22.0f);
   Step(3);
   EXPECT_EQ(ReadU32(kIntroPathStep), 4u);
   EXPECT_FLOAT_EQ(ReadF32(kIntroPathTime), 2.0f);
@@ -218,7 +221,7 @@ TEST_F(IntroPathTest, ALongFrameCrossesSeveralStepsKeepingTheRemainder) {
 
 TEST_F(IntroPathTest, TheLastStepHoldsItsDurationAndEndsTheMode) {
   Path({0, 10, 0, 5});  // step 2 of duration 0 is passed over at once
-  WriteF32(kGameFrameStepMove, 12.0f);
+  WriteF32(kFrameStepFloat, 12.0f);
   Step(3);
   EXPECT_EQ(ReadU32(kIntroPathStep), 3u);
   EXPECT_FLOAT_EQ(ReadF32(kIntroPathTime), 2.0f);
@@ -231,7 +234,7 @@ TEST_F(IntroPathTest, TheLastStepHoldsItsDurationAndEndsTheMode) {
 
 TEST_F(IntroPathTest, BodyFadeStartsOnceWhenTheRemainingTimeCrossesTheLead) {
   Path({0, 30, 10});
-  WriteF32(kGameFrameStepMove, 7.0f);
+  WriteF32(kFrameStepFloat, 7.0f);
   std::vector<int> faded_at;
   for (int frame = 0; frame < 6; ++frame) {
     const size_t before = body_fade_->count();
@@ -428,7 +431,7 @@ TEST_F(ViewCameraTest, ScriptedCircleUsesTheAngleBeforeItsAdvanceAndWrapsBothWay
   EXPECT_NEAR(ReadF32(kScriptCameraValueE), 0.25f - 0.5f + 6.2831855f, 1e-5);
   WriteF32(kScriptCameraValueC, 4.0f);
   WriteF32(kScriptCameraValueE, 6.0f);
-  WriteF32(kGameFrameStepMove, 4.0f);  // 6 + 16 wraps three times
+  WriteF32(kFrameStepFloat, 4.0f);  // 6 + 16 wraps three times
   Step(7);
   EXPECT_NEAR(ReadF32(kScriptCameraValueE), 22.0f - 3 * 6.2831855f, 1e-4);
 }
@@ -448,7 +451,7 @@ class MultiplayerStartTest : public ViewCameraTest {
     WriteF32(kMpStartZoomUp, 0.25f);
     WriteF32(kMpStartHeightFactor, 0.5f);
     WriteF32(kMpStartEndDistance, 2.0f);
-    WriteF32(kMpStartValueA, 0.0f);
+    WriteF32(kViewMpStartValueA, 0.0f);
     WriteF32(kMpStartValueB, 100.0f);
     Double(slots::GetCurrentPlayerIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = index_; });
     Double(slots::PlayerOrdinal, [](PPCContext& c, uint8_t*) {});  // the index is the ordinal
@@ -459,28 +462,28 @@ class MultiplayerStartTest : public ViewCameraTest {
     WriteU32(kCurrentPlayerWord, index == 0 ? kRecord : kRecord2);
   }
   std::array<float, 4> Values() {
-    return {ReadF32(kMpStartValueA), ReadF32(kMpStartRateA), ReadF32(kMpStartValueB), ReadF32(kMpStartRateB)};
+    return {ReadF32(kViewMpStartValueA), ReadF32(kMpStartRateA), ReadF32(kMpStartValueB), ReadF32(kMpStartRateB)};
   }
   uint32_t index_ = 0;
 };
 
 TEST_F(MultiplayerStartTest, TicksInOneFrameEqualTicksSpreadOverFrames) {
   Make(0);
-  WriteU32(kGameFrameStep, 25);
+  WriteU32(kFrameStep, 25);
   Step(9);
   const auto together = Values();
-  WriteF32(kMpStartValueA, 0.0f);
+  WriteF32(kViewMpStartValueA, 0.0f);
   WriteF32(kMpStartRateA, 0.0f);
   WriteF32(kMpStartValueB, 100.0f);
   WriteF32(kMpStartRateB, 0.0f);
-  WriteU32(kGameFrameStep, 1);
+  WriteU32(kFrameStep, 1);
   for (int i = 0; i < 25; ++i) Step(9);
   EXPECT_EQ(Values(), together);
   // Second player's update does not advance; frame step 0 does not either.
   Make(1);
   Step(9);
   Make(0);
-  WriteU32(kGameFrameStep, 0);
+  WriteU32(kFrameStep, 0);
   Step(9);
   EXPECT_EQ(Values(), together);
 }
@@ -489,15 +492,15 @@ TEST_F(MultiplayerStartTest, TurnHoldsAtItsEndAndTheDistanceNeverDropsBelowTheLe
   Make(0);
   WriteF32(kMpStartSlowDownStart, 200.0f);
   WriteF32(kReplayViewTime, 95.0f);
-  WriteU32(kGameFrameStep, 400);
+  WriteU32(kFrameStep, 400);
   Step(9);
-  EXPECT_FLOAT_EQ(ReadF32(kMpStartValueA), 95.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kViewMpStartValueA), 95.0f);
   EXPECT_GE(ReadF32(kMpStartValueB), 1.0f);
 }
 
 TEST_F(MultiplayerStartTest, CameraCirclesEachPlayerFromItsOwnYawAndTheLastPlayerEnds) {
-  WriteU32(kGameFrameStep, 0);
-  WriteF32(kMpStartValueA, 30.0f);
+  WriteU32(kFrameStep, 0);
+  WriteF32(kViewMpStartValueA, 30.0f);
   WriteF32(kMpStartValueB, 10.0f);
   View<PlayerRecord>(base(), kRecord).yaw = 0.0f;
   View<PlayerRecord>(base(), kRecord2).yaw = 90.0f;

@@ -22,6 +22,8 @@
 #include "stage_objects/stage_objects.h"
 #include "support/d3d_fixture.h"
 #include "support/player_record_builder.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -40,10 +42,10 @@ class ViewFrameTest : public D3DBench {
     WriteU32(kBody + 8, kCharacter);
     WriteF32(kViewZero, 0.0f);
     WriteF32(kViewUnit, 1.0f);
-    WriteF32(kViewFadeLength, 30.0f);
+    WriteF32(kConst4184, 30.0f);
     WriteF32(kDeathTintAlpha, 0.6f);
     WriteF32(kIntroTextTimeA, 12.0f);
-    WriteU32(kGameFrameStep, 3);
+    WriteU32(kFrameStep, 3);
     for (auto* slot : {&slots::PlayerMessageDraw, &slots::BlinkTextDraw, &slots::ViewFrameMessagePanel,
                        &slots::DrawAimVignette, &slots::DrawAimPointSprite, &slots::PlayerHudDraw, &slots::PlayerViewObjectOverlay,
                        &slots::DrawPlayerOverlayIcons, &slots::PlayerFrameOverlayStep, &slots::ViewFrameTextPanel,

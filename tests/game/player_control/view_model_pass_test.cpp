@@ -196,7 +196,7 @@ TEST_F(ViewModelPassTest, DialHandsFollowTheStageClock) {
   // 100. -3570 (q -59) gives -59.5 and -119, the latter raised twice.
   for (const Case& c : {Case{big, {29.375f, 57, 31.5f}}, Case{big + 0.75f, {29.375f, 57, 31.5f}},
                         Case{-30.5f, {62.5f, 40, 70}}, Case{-3570, {25.625f, 81, 40.5f}}}) {
-    WriteF32(frame::kFloatClock, c.clock);
+    WriteF32(tb::kFloatClock, c.clock);
     Run();
     const auto d = Dials();
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(d[i], c.dials[i]) << c.clock << " " << i;

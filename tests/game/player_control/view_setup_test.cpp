@@ -6,6 +6,7 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -20,9 +21,9 @@ class ViewSetupTest : public GuestBench {
     PlayerRecordBuilder(base(), kRecord).Slot(0).Current();
     WriteF32(kViewZero, 0.0f);
     WriteF32(kViewUnit, 1.0f);
-    WriteF32(kDegreesToRadians, 0.5f);
+    WriteF32(kViewDegreesToRadians, 0.5f);
     WriteF32(kAngleWrapThreshold, 3.0f);
-    WriteF32(kViewFullTurn, 6.0f);
+    WriteF32(kFullTurnRadians, 6.0f);
     range_ = &Double(slots::SetSceneRangeWord);
     Double(slots::ViewMatrixBuild, [this](PPCContext& c, uint8_t* b) {
       auto read = [b](uint32_t a) { return Vec{LoadF32(b, a), LoadF32(b, a + 4), LoadF32(b, a + 8)}; };

@@ -16,6 +16,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -36,11 +37,11 @@ class ViewUpdateTest : public GuestBench {
     WriteU32(kBody + 8, kCharacter);
     WriteF32(kViewZero, 0.0f);
     WriteF32(kViewUnit, 1.0f);
-    WriteF32(kViewFadeLength, 30.0f);
+    WriteF32(kConst4184, 30.0f);
     WriteF32(kMpStartAngle, 12.0f);
     WriteF32(kMpStartZoomStart, 45.0f);
-    WriteF32(kUnitSpeed, 0.5f);
-    WriteF32(kDegreesToRadians, 2.0f);
+    WriteF32(kViewUnitSpeed, 0.5f);
+    WriteF32(kViewDegreesToRadians, 2.0f);
     WriteF32(kHeadingOffset, 180.0f);
     WriteF32(kPlayerSearchRadius, 7.0f);
     WriteF32(kAltSearchRadius, 9.0f);
@@ -279,7 +280,7 @@ TEST_F(ViewUpdateTest, MultiplayerStartAndEveryPlayerToBlack) {
   WriteF32(kMpStartRateA, 3.0f);
   Enter(9);
   EXPECT_FLOAT_EQ(ReadF32(kMpStartRateA), 0.0f);
-  EXPECT_FLOAT_EQ(ReadF32(kMpStartValueA), 12.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kViewMpStartValueA), 12.0f);
   EXPECT_FLOAT_EQ(ReadF32(kMpStartValueB), 45.0f);
   EXPECT_EQ(environment_->last().r[1], 0u);
 

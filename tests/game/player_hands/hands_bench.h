@@ -24,6 +24,7 @@
 #include "support/guest_bench.h"
 #include "support/hand_block_builder.h"
 #include "support/player_record_builder.h"
+#include "game_state.h"
 
 namespace tb::test {
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "hands_bench.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "hands_bench.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {

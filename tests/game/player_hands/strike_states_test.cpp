@@ -1,4 +1,5 @@
 #include "hands_bench.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {

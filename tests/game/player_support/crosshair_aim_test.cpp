@@ -8,6 +8,7 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -33,7 +34,7 @@ class CrosshairAimTest : public GuestBench {
     WriteF32(0x82000A84, 0.5f);
     WriteF32(0x82000F44, 8.0f);
     WriteF32(0x820030B4, 8.0f);
-    WriteU32(frame::kFrameStep, 1);
+    WriteU32(tb::kFrameStep, 1);
     // Hand 0 holds item 5 with its own record, factor 0.6.
     words().s(2344, 5);
     WriteU32(items::kItemTable + 56 * 5 + 8, 0);
@@ -79,7 +80,7 @@ TEST_F(CrosshairAimTest, HelpersChooseTheFactors) {
 TEST_F(CrosshairUpdateTest, PointsFollowPerTickAndTheHandsAimThroughTheSecond) {
   words().f(2336 + 460, 0.5f);
   for (uint32_t ticks : {0u, 1u, 3u}) {
-    WriteU32(frame::kFrameStep, ticks);
+    WriteU32(tb::kFrameStep, ticks);
     words().f(4264, 0.0f);
     words().f(4268, 0.0f);
     words().f(4284, 0.0f);

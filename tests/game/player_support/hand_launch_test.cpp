@@ -19,6 +19,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -122,8 +123,8 @@ class HandLaunchTest : public GuestBench {
   }
   Vec3 ReadVec(uint32_t a) const { return {ReadF32(a), ReadF32(a + 4), ReadF32(a + 8)}; }
   void Step(int32_t ticks) {
-    WriteU32(frame::kFrameStep, static_cast<uint32_t>(ticks));
-    WriteF32(frame::kFrameStepFloat, static_cast<float>(ticks));
+    WriteU32(tb::kFrameStep, static_cast<uint32_t>(ticks));
+    WriteF32(tb::kFrameStepFloat, static_cast<float>(ticks));
   }
   // A network send that records its vectors and its integer arguments.
   void SendDouble(rex::GuestFunctionSlot& slot, int vectors, int words) {

@@ -14,6 +14,7 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "active_objects/active_objects.h"
 
 namespace tb::test {
 namespace {
@@ -266,7 +267,7 @@ TEST_F(MessageQueueBench, SeveralPlayersEachHaveTheirOwnSlotForTwoSeconds) {
 }
 
 TEST_F(MessageQueueBench, ShowQueuesInTheSecondFont) {
-  WriteU32(game_main::kSecondFont, 0x5EC0);
+  WriteU32(tb::kMessageWord, 0x5EC0);
   Players(2, 1);
   // The real show and queue behind a kill notice.
   Double(slots::ShowOnScreenMessage, [](PPCContext& c, uint8_t* b) { slots::ShowOnScreenMessage.CallOriginal(c, b); });

@@ -7,6 +7,7 @@
 #include "scene/scene.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -35,8 +36,8 @@ class MenuMovesTest : public GuestBench {
   }
   PlayerRecord& p() { return View<PlayerRecord>(base(), kMenuMovePlayer); }
   void Step(int32_t ticks) {
-    WriteU32(frame::kFrameStep, static_cast<uint32_t>(ticks));
-    WriteF32(frame::kFrameStepFloat, static_cast<float>(ticks));
+    WriteU32(tb::kFrameStep, static_cast<uint32_t>(ticks));
+    WriteF32(tb::kFrameStepFloat, static_cast<float>(ticks));
   }
   void Tilt(uint32_t state, float a, float b, float time, float length, float pitch) {
     p().tilt_state = state;

@@ -15,6 +15,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "support/scripted_draws.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {

@@ -7,6 +7,7 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -24,13 +25,13 @@ class PadResponseTest : public GuestBench {
     WriteF32(0x82003B14, -0.5f);  // T = x for x < 0
     WriteF32(0x82003724, 1.0f);   // release
     WriteF32(0x820038A0, 3.0f);   // reversal
-    WriteF32(frame::kFrameStepFloat, 1.0f);
+    WriteF32(tb::kFrameStepFloat, 1.0f);
     WriteF32(0x82000A84, 2.0f);
   }
   RecordWords words() { return {base(), kRecord}; }
   float Curve(const rex::GuestFunctionSlot& slot, uint32_t offset, float s, float x, float step) {
     words().f(offset, s);
-    WriteF32(frame::kFrameStepFloat, step);
+    WriteF32(tb::kFrameStepFloat, step);
     EXPECT_FALSE(Call(slot, {}, {x, 1.0}).stopped);
     return words().f(offset);
   }
@@ -54,7 +55,7 @@ TEST_F(PadResponseTest, LookSpeedRampTable) {
   EXPECT_FLOAT_EQ(words().f(8512), 4.0f);
   // D's rate carries the extra factor: 5 - 1 x 0.5.
   words().f(8516, 5.0f);
-  WriteF32(frame::kFrameStepFloat, 1.0f);
+  WriteF32(tb::kFrameStepFloat, 1.0f);
   ASSERT_FALSE(Call(slots::PadResponseCurveD, {}, {1.0, 0.5}).stopped);
   EXPECT_FLOAT_EQ(words().f(8516), 4.5f);
   EXPECT_FLOAT_EQ(Call(slots::PadResponseCurveC, {}, {-3.0}).f32(), -3.0f);

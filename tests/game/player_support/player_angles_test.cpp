@@ -240,9 +240,9 @@ TEST_F(AltControlPointsTest, AimDirectionWrapsTheTurnedHeading) {
                                          {0.25f, 0.5f, 0.75f},
                                          {4.0f, 3.0f, 7.0f - 2 * kPi}}) {
     SCOPED_TRACE(c.turn);
-    WriteF32(kAltControlTurn, c.turn);
+    WriteF32(kAltHeading, c.turn);
     WriteF32(kHeading, c.heading);
-    WriteF32(kAltControlPitch, 0.3f);
+    WriteF32(kAltViewLevel, 0.3f);
     Call(slots::AltControlAimDirection, {kOut});
     const float cp = std::cos(0.3f);
     ExpectVec(kOut, -(cp * std::sin(c.angle)), std::sin(0.3f), cp * std::cos(c.angle), "direction");

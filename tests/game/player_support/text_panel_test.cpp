@@ -11,6 +11,7 @@
 #include "game_pads/pads.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
+#include "ai_commands/view_mission_globals.h"
 
 namespace tb::test {
 namespace {

@@ -4,6 +4,7 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -21,7 +22,7 @@ class ValueSlotsBench : public GuestBench {
   }
   RecordWords P() const { return {base(), kSlotsRecord}; }
   void Report(const rex::GuestFunctionSlot& slot, int32_t id, float value, int32_t step = 1) {
-    WriteU32(frame::kFrameStep, static_cast<uint32_t>(step));
+    WriteU32(tb::kFrameStep, static_cast<uint32_t>(step));
     Call(slot, {static_cast<uint32_t>(id)}, {value});
   }
   uint32_t players_ = 1;

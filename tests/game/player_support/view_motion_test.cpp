@@ -9,6 +9,7 @@
 #include "support/call_log.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -22,8 +23,8 @@ class ViewMotionTest : public GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     PlayerRecordBuilder(base(), kRecord).Slot(0).Current();
-    WriteU32(frame::kFrameStep, 1);
-    WriteF32(frame::kFrameStepFloat, 1.0f);
+    WriteU32(tb::kFrameStep, 1);
+    WriteF32(tb::kFrameStepFloat, 1.0f);
     log_ = std::make_unique<CallLog>();
     log_->Watch(*this, {&slots::HandRandomSlotRefill, &slots::AnimStart, &slots::AnimSetLoop, &slots::AnimSetEndFrame,
                         &slots::AnimSetEndCallback, &slots::AnimRampSpeed});
@@ -39,7 +40,7 @@ TEST_F(ViewMotionTest, SmoothingFilterRestartsAndKeepsItsOutputAcrossAFactorChan
   words().f(1556, 0.5f);
   words().u(1544, 1);
   for (uint32_t ticks : {0u, 1u, 3u}) {
-    WriteU32(frame::kFrameStep, ticks);
+    WriteU32(tb::kFrameStep, ticks);
     words().u(1544, 1);
     ASSERT_FALSE(Call(slots::SmoothViewVectors, {kIn, kIn + 12}).stopped);
     // Restarted at the input: a constant input stays put whatever the ticks.
@@ -48,7 +49,7 @@ TEST_F(ViewMotionTest, SmoothingFilterRestartsAndKeepsItsOutputAcrossAFactorChan
     EXPECT_EQ(words().u(1544), 0u);
   }
   WriteF32(kIn, 3.0f);
-  WriteU32(frame::kFrameStep, 2);
+  WriteU32(tb::kFrameStep, 2);
   ASSERT_FALSE(Call(slots::SmoothViewVectors, {kIn, kIn + 12}).stopped);
   EXPECT_FLOAT_EQ(words().f(1584), ((2.0f * 0.5f + 3) * 0.5f + 3) * 0.5f);
   const float before = words().f(1584);

@@ -17,6 +17,7 @@
 #include "render_immediate/render_immediate.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -30,7 +31,7 @@ class ViewOverlaysTest : public GuestBench {
     GuestBench::SetUp();
     PlayerRecordBuilder(base(), kOverlayRecord).Slot(0).Current();
     WriteF32(kImageHalf, 0.5f);
-    WriteF32(kImageOne, 1.0f);
+    WriteF32(kConstAD8, 1.0f);
     WriteF32(kImageTwo, 2.0f);
     WriteF32(0x82003258, 1.25f);
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });

@@ -16,6 +16,9 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/player_control.h"
+#include "player_control/player_view.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {
@@ -359,12 +362,12 @@ TEST_F(ViewSwayTest, IdleDriftAdvancesPerTickAndDrawsTheNextTarget) {
 TEST_F(ViewSwayTest, OneOffAnimationWithAnEmptyTableIsSkipped) {
   player().death_state = 1;
   words().s(1352, 1);
-  WriteU32(kViewAnimCount, 0);
+  WriteU32(kBodyPoseCount, 0);
   ASSERT_FALSE(Call(slots::ViewOrientStep, {}, {0, 0, 0}).stopped);
   EXPECT_EQ(log_->Count("AnimStart"), 0u);
   EXPECT_EQ(words().s(1352), 0);
-  WriteU32(kViewAnimCount, 1);
-  WriteU32(kViewAnimTable, 0x1234);
+  WriteU32(kBodyPoseCount, 1);
+  WriteU32(kBodyPoseList, 0x1234);
   words().s(1352, 1);
   SetK(0x389C, 7.0f);
   ASSERT_FALSE(Call(slots::ViewOrientStep, {}, {0, 0, 0}).stopped);

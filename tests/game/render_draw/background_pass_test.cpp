@@ -1,5 +1,7 @@
 #include "draw_bench.h"
 #include "render_device/render_device.h"
+#include "core_view/view.h"
+#include "render_models/render_models.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ class BackgroundPassTest : public DrawBench {
  protected:
   void SetUp() override {
     DrawBench::SetUp();
-    WriteU32(draw::kCurrentPlayerWord, kPlayer);
+    WriteU32(tb::kCurrentPlayerWord, kPlayer);
     WriteU32(kPlayer + 4480, kView);
     WriteU32(kPlayer + 4496, kCamera);
     WriteF32(kPlayer + 184, 2.0f);
@@ -49,7 +51,7 @@ const Rows kBackground = Diagonal(6, -2, -4, -6);
 TEST_F(BackgroundPassTest, OpaquePassDrawsSkyClearsDepthThenEnvironment) {
   WriteU8(0x82420239, 1);
   WriteU8(0x82420234, 1);
-  WriteU8(draw::kGraphicsMode, 1);
+  WriteU8(tb::kGraphicsMode, 1);
 
   ASSERT_FALSE(Call(slots::DrawBackgroundPass, {0x4001}).stopped);
 

@@ -11,6 +11,7 @@
 #include "render_front/render_front.h"
 #include "support/d3d_fixture.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_F(EnvironmentLayersTest, ScrollWrapsOnlyPastThePeriod) {
   } cases[] = {{2.0f, 1.0f, 3.0f}, {9.0f, 1.0f, 10.0f}, {10.0f, 1.0f, 1.0f}, {9.5f, 2.0f, 1.5f}};
   for (const Case& c : cases) {
     WriteF32(draw::kEnvironmentScrollPhase, c.phase);
-    WriteF32(draw::kFrameStepFloatB, c.step);
+    WriteF32(tb::kFrameStepFloat, c.step);
     Call(slots::AdvanceEnvironmentScroll);
     EXPECT_EQ(ReadF32(draw::kEnvironmentScrollPhase), c.after) << c.phase;
   }

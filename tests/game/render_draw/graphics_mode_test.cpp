@@ -1,4 +1,5 @@
 #include "draw_bench.h"
+#include "render_models/render_models.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(GraphicsModeTest, ModeFollowsTheOptionUnlessTheHookDeclines) {
   };
   WriteU32(0x8272B35C, 25);
   for (const Case& c : cases) {
-    WriteU8(draw::kGraphicsMode, 7);
+    WriteU8(tb::kGraphicsMode, 7);
     WriteU8(draw::kFrontEndGraphicsMode, 5);
     DoubleReturning(slots::CurrentStage, c.stage);
     uint8_t hook_saw_equal = 0;
@@ -52,7 +53,7 @@ TEST_F(GraphicsModeTest, ModeFollowsTheOptionUnlessTheHookDeclines) {
     DoubleReturning(slots::PrimaryPlayerSlot, c.slot);
     DoubleReturning(slots::TestPlayerOptionBit, c.bit);
     ASSERT_FALSE(Call(slots::OptionBit19ForStage).stopped);
-    EXPECT_EQ(ReadU8(draw::kGraphicsMode), c.expected) << c.stage << " " << c.hook;
+    EXPECT_EQ(ReadU8(tb::kGraphicsMode), c.expected) << c.stage << " " << c.hook;
     EXPECT_EQ(hook.count(), c.stage == 90 ? 1u : 0u);
     if (c.stage == 90) {
       EXPECT_EQ(hook_saw_equal, 1);

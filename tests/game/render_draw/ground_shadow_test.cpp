@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "draw_bench.h"
+#include "core_view/view.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ class GroundShadowTest : public DrawBench {
     WriteF32(kData + 8, 4.0f);
     WriteF32(kData + 12, 8.0f);
     WriteU32(kData + 16, 0x30000400);
-    WriteU32(draw::kCurrentPlayerWord, kPlayer);
+    WriteU32(tb::kCurrentPlayerWord, kPlayer);
     WriteU32(kPlayer + 4496, kCamera);
     DoubleReturning(slots::ModelNodeState, kState);
     DoubleReturning(slots::ModelFindPartNumber, 3);

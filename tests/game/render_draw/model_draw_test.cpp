@@ -1,6 +1,7 @@
 #include "characters/characters.h"
 #include "draw_bench.h"
 #include "render_device/render_device.h"
+#include "render_models/render_models.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(ModelDrawTest, LightsFillTheConstantsAndMarkTheirGroups) {
 }
 
 TEST_F(ModelDrawTest, BodyPassDrawsAgainWithTheBodySceneAndItsSwitches) {
-  WriteU8(draw::kGraphicsMode, 1);
+  WriteU8(tb::kGraphicsMode, 1);
   WriteU8(kChr + 6, 2);
   WriteU8(0x8242023F, 1);
   WriteU32(kBodyHeader + 32, 0x33000000);
@@ -134,7 +135,7 @@ TEST_F(ModelDrawTest, BodyPassDrawsAgainWithTheBodySceneAndItsSwitches) {
 
   EXPECT_EQ(body.last().r[0], 2u);
   EXPECT_EQ(walk.last().r[0], kModel);
-  EXPECT_EQ(ReadU32(draw::kModelSceneOverride), 0x33000000u);
+  EXPECT_EQ(ReadU32(tb::kModelSceneOverride), 0x33000000u);
   ASSERT_EQ(draw_->count(), 2u);
   EXPECT_EQ(draw_->calls[0].r[6], 0x50u);
   EXPECT_EQ(draw_->calls[1].r[6], 0x48u);
@@ -156,7 +157,7 @@ TEST_F(ModelDrawTest, FrontEndSettersKeepTheirValues) {
   EXPECT_EQ(Call(slots::SetModelDrawFlag, {0x1234}).u32(), 0x34u);
   EXPECT_EQ(ReadU8(draw::kFrontEndGraphicsMode), 0x34u);
   EXPECT_EQ(Call(slots::SetModelDrawParameter, {0x30005000}).u32(), 0x30005000u);
-  EXPECT_EQ(ReadU32(draw::kModelSceneOverride), 0x30005000u);
+  EXPECT_EQ(ReadU32(tb::kModelSceneOverride), 0x30005000u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "draw_bench.h"
 #include "game_menus/modifiers.h"
+#include "render_models/render_models.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(NodeMatricesTest, PresetsAttachedPartsAndRecentredEntries) {
   Attach(56, {-1, 2});  // graphics mode 0: the second list
   WriteU32(kDescriptor + 16, kSlotList);
   WriteU32(kSlotList + 4, 1);
-  WriteMatrix(draw::kMatrixSlots + 64, Diagonal(2));
+  WriteMatrix(tb::kMatrixSlots + 64, Diagonal(2));
   WriteMatrix(kOut + 3 * 64, Diagonal(1));  // not preset, still re-centred
   auto& modifier = DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 0);
 
@@ -85,7 +86,7 @@ TEST_F(NodeMatricesTest, ModifierGraphicsModeAndNothingPastTheBuffer) {
   // Mode 1: the first list and resource; the modifier skips slot and scene.
   // Index 33 and a part count of 34 reach past the 33-entry buffer: the word
   // behind it stays as it was.
-  WriteU8(draw::kGraphicsMode, 1);
+  WriteU8(tb::kGraphicsMode, 1);
   WriteU16(kHeader + 14, 34);
   Attach(52, {33, 1});
   WriteMatrix(kOut + 33 * 64, Diagonal(7, 7, 7, 7));

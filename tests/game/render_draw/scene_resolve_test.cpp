@@ -24,9 +24,9 @@ class SceneResolveTest : public tb::test::D3DBench {
     device_ = CreateDevice(1280, 720, kRenderDeviceWord);
     WriteF32(0x82000A80, 0.0f);
     WriteF32(0x82000AD8, 1.0f);
-    WriteU32(draw::kSceneColourTexture, 0x30000000);
-    WriteU32(draw::kSceneDepthTexture, 0x30001000);
-    WriteU32(draw::kDepthColourView, 0x30002000);
+    WriteU32(tb::kSceneColourTexture, 0x30000000);
+    WriteU32(tb::kSceneDepthTexture, 0x30001000);
+    WriteU32(tb::kDepthColourView, 0x30002000);
     WriteU32(draw::kScenePixelShader1, 0x30003000);
   }
   uint32_t device_ = 0;

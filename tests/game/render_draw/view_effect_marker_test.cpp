@@ -37,7 +37,7 @@ class ViewEffectMarkerTest : public tb::test::GuestBench {
     WriteF32(0x82000C28, 0.0f), WriteF32(0x820030A8, 640.0f), WriteF32(0x82000B94, 480.0f);
     WriteF32(0x820030AC, 320.0f), WriteF32(0x820030B0, 240.0f);
     WriteF32(0x820030A4, 300.0f), WriteF32(0x820030A0, 200.0f);
-    WriteU32(draw::kCurrentPlayerWord, kPlayer);
+    WriteU32(tb::kCurrentPlayerWord, kPlayer);
     WriteU32(draw::kViewEffectObject, kObject);
     DoubleReturning(slots::CurrentPlayerWord4484, kMatrixA);
     DoubleReturning(slots::CurrentPlayerWord4496, 0x30003000);

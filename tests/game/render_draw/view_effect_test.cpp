@@ -25,7 +25,7 @@ class ViewEffectTest : public tb::test::GuestBench {
     GuestBench::SetUp();
     WriteF32(0x82000A80, 0.0f);
     WriteF32(0x824203B0, 3.5f);
-    WriteU32(draw::kCurrentPlayerWord, kPlayer);
+    WriteU32(tb::kCurrentPlayerWord, kPlayer);
     WriteF32(kPlayer + 1460, 0), WriteF32(kPlayer + 1464, 0), WriteF32(kPlayer + 1468, 0);
     // Origin (3, 4, 0): 5 from the player; strength 2, radius 5.
     WriteF32(draw::kViewEffectRecord, 3), WriteF32(draw::kViewEffectRecord + 4, 4);

@@ -14,6 +14,7 @@
 #include "rex/thread.h"
 #include "scene/scene.h"
 #include "support/guest_bench.h"
+#include "render_immediate/render_immediate.h"
 
 namespace tb::test {
 
@@ -31,7 +32,7 @@ class FrontBench : public GuestBench {
     WriteF32(0x820019B4, 0.0f);
     WriteF32(0x820019B8, -0.5f);
     WriteF32(0x820019C4, 255.0f);
-    WriteU32(front::kImmediateDrawState, kWriteArea);
+    WriteU32(tb::kImmediateDrawState, kWriteArea);
   }
 
   // Records every device-layer call that the presets and quads make, with

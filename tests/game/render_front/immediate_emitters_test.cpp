@@ -1,4 +1,5 @@
 #include "front_bench.h"
+#include "render_immediate/render_immediate.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST_F(ImmediateEmittersTest, BatchVertexReordersColourAndCounts) {
   Call(slots::ImmediateBatchVertex, {kSource});
   Call(slots::ImmediateBatchVertex, {kSource});
   EXPECT_EQ(ReadU32(front::kImmediateVertexCount), 9u);
-  EXPECT_EQ(ReadU32(front::kImmediateDrawState), kWriteArea + 48);
+  EXPECT_EQ(ReadU32(tb::kImmediateDrawState), kWriteArea + 48);
   for (uint32_t p : {kWriteArea, kWriteArea + 24}) {
     EXPECT_EQ(ReadFloats(p, 3), (std::vector<float>{1, 2, 3}));
     EXPECT_EQ(ReadU32(p + 12), 0x44112233u);
@@ -71,11 +72,11 @@ TEST_F(ImmediateEmittersTest, ColouredRectTruncatesChannelsWithoutClamping) {
                {257.0f / 255.0f, -127.0f / 255.0f, 0, 1, 0xFF018100},
                {NAN, 1e20f, -1e20f, 0, 0x0000FF00}};
   for (const auto& c : cases) {
-    WriteU32(front::kImmediateDrawState, kWriteArea);
+    WriteU32(tb::kImmediateDrawState, kWriteArea);
     Call(slots::EmitColouredTexturedRect, {},
          {c.r, c.g, c.b, c.a, 1, 2, 3, 4, 0.1, 0.2, 0.3, 0.4});
     EXPECT_EQ(ReadU32(kWriteArea + 12), c.want) << c.r;
-    EXPECT_EQ(ReadU32(front::kImmediateDrawState), kWriteArea + 144);
+    EXPECT_EQ(ReadU32(tb::kImmediateDrawState), kWriteArea + 144);
   }
   const float u0 = 0.1f, v0 = 0.2f, u1 = 0.3f, v1 = 0.4f;
   const std::vector<std::vector<float>> want = {{1, 2, u0, v0}, {3, 2, u1, v0}, {3, 4, u1, v1},
@@ -93,15 +94,15 @@ TEST_F(ImmediateEmittersTest, FixedShapesIgnoreTheirUnreadArguments) {
   const std::vector<std::vector<float>> face = {{1, 2, 3}, {1, 5, 3}, {1, 5, 6},
                                                 {1, 2, 3}, {1, 2, 6}, {1, 5, 6}};
   for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(ReadFloats(kWriteArea + 12 * i, 3), face[i]);
-  EXPECT_EQ(ReadU32(front::kImmediateDrawState), kWriteArea + 72);
+  EXPECT_EQ(ReadU32(tb::kImmediateDrawState), kWriteArea + 72);
 
-  WriteU32(front::kImmediateDrawState, kWriteArea);
+  WriteU32(tb::kImmediateDrawState, kWriteArea);
   Call(slots::EmitTexturedRect, {}, {1, 2, 3, 4, 777, 888, 0.5, 0.25});
   const std::vector<std::vector<float>> rect = {{1, 2, 0, 0, 0},      {3, 2, 0, 0.5f, 0},
                                                 {3, 4, 0, 0.5f, 0.25f}, {1, 2, 0, 0, 0},
                                                 {3, 4, 0, 0.5f, 0.25f}, {1, 4, 0, 0, 0.25f}};
   for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(ReadFloats(kWriteArea + 20 * i, 5), rect[i]);
-  EXPECT_EQ(ReadU32(front::kImmediateDrawState), kWriteArea + 120);
+  EXPECT_EQ(ReadU32(tb::kImmediateDrawState), kWriteArea + 120);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "front_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class ImmediatePresetsTest : public FrontBench {
             S("blend", 1),   S("atest", 0), S("zwrite", 0)};
   }
   std::vector<std::string> Slots(uint32_t world, uint32_t view) {
-    return {S("world", world), S("view", view), S("proj", front::kDefaultImmediateMatrix)};
+    return {S("world", world), S("view", view), S("proj", tb::kConst62EB0)};
   }
   static std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> all;
@@ -41,7 +42,7 @@ TEST_F(ImmediatePresetsTest, FlagsSelectCullingAndAdditiveBlending) {
 
 TEST_F(ImmediatePresetsTest, MatrixSlotsFallBackToScreenOrCamera) {
   constexpr uint32_t kView = 0x63000000, kWorld = 0x63000100;
-  const uint32_t screen = front::kScreenPixelMatrix, none = front::kDefaultImmediateMatrix;
+  const uint32_t screen = front::kScreenPixelMatrix, none = tb::kConst62EB0;
   struct Case {
     uint32_t view, world, want_world, want_view;
     size_t camera_calls;
@@ -62,7 +63,7 @@ TEST_F(ImmediatePresetsTest, MatrixSlotsFallBackToScreenOrCamera) {
 TEST_F(ImmediatePresetsTest, NoUvPresetSetsStride16Last) {
   Call(slots::ApplyFlatDrawStatesNoUv, {0, 0});
   EXPECT_EQ(log, Join({States(0, 7), {S("vs#", 4), S("ps#", 0)},
-                       Slots(front::kScreenPixelMatrix, front::kDefaultImmediateMatrix),
+                       Slots(front::kScreenPixelMatrix, tb::kConst62EB0),
                        {S("stride", 16)}}));
 }
 
@@ -91,7 +92,7 @@ TEST_F(ImmediatePresetsTest, TexturedPresetsWriteSamplerFieldsInPlace) {
     const auto sampler = std::vector<std::string>{S("tex", kTexture), S("mag", c.filter),
                                                   S("min", c.filter)};
     const auto shaders = std::vector<std::string>{S("vs#", 6), S("ps#", 3)};
-    const auto slots_ = Slots(front::kScreenPixelMatrix, front::kDefaultImmediateMatrix);
+    const auto slots_ = Slots(front::kScreenPixelMatrix, tb::kConst62EB0);
     if (c.textured)
       EXPECT_EQ(log, Join({{S("stride", 24)}, sampler, States(0, 1), shaders, slots_}));
     else

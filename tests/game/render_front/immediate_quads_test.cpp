@@ -2,6 +2,7 @@
 
 #include "front_bench.h"
 #include "render_immediate/render_immediate.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -36,25 +37,25 @@ TEST_F(ImmediateQuadsTest, QuadPutsColourInC0AndWritesSixPositions) {
   const std::vector<std::vector<float>> want = {{10, 20, 0}, {5, 20, 0}, {5, 40, 0},
                                                 {10, 20, 0}, {5, 40, 0}, {10, 40, 0}};
   for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(ReadFloats(kWriteArea + 12 * i, 3), want[i]);
-  EXPECT_EQ(ReadU32(front::kImmediateDrawState), kWriteArea + 72);
+  EXPECT_EQ(ReadU32(tb::kImmediateDrawState), kWriteArea + 72);
 }
 
 TEST_F(ImmediateQuadsTest, QuadReadsItsMatricesFromTheStack) {
   struct Case {
     uint32_t view, world, want_world, want_view;
-  } cases[] = {{0, 0, front::kScreenPixelMatrix, front::kDefaultImmediateMatrix},
+  } cases[] = {{0, 0, front::kScreenPixelMatrix, tb::kConst62EB0},
                {0x63000000, 0, kCamera, 0x63000000},
                {0x63000000, 0x63000100, 0x63000100, 0x63000000}};
   for (const auto& c : cases) {
     log.clear();
-    WriteU32(front::kImmediateDrawState, kWriteArea);
+    WriteU32(tb::kImmediateDrawState, kWriteArea);
     SetStackMatrices(c.view, c.world);
     // Garbage in the registers of positions 9 and 10 must not be read.
     Call(slots::DrawQuadImmediate, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 1, 0, 0, 1, 1});
     const std::vector<std::string> want = {
         S("stride", 12), S("cull", 0),  S("src", 6),    S("dest", 7),  S("blend", 1),
         S("atest", 0),   S("zwrite", 0), S("vs#", 0),    S("ps#", 1),   S("world", c.want_world),
-        S("view", c.want_view), S("proj", front::kDefaultImmediateMatrix), "begin=4,2", "end"};
+        S("view", c.want_view), S("proj", tb::kConst62EB0), "begin=4,2", "end"};
     EXPECT_EQ(log, want);
   }
 }
@@ -62,11 +63,11 @@ TEST_F(ImmediateQuadsTest, QuadReadsItsMatricesFromTheStack) {
 TEST_F(ImmediateQuadsTest, BoxHandsItsMatricesToTheQuadInTheStackSlots) {
   struct Case {
     uint32_t view, world, want_world, want_view;
-  } cases[] = {{0, 0, front::kScreenPixelMatrix, front::kDefaultImmediateMatrix},
+  } cases[] = {{0, 0, front::kScreenPixelMatrix, tb::kConst62EB0},
                {0x63000000, 0x63000100, 0x63000100, 0x63000000}};
   for (const auto& c : cases) {
     log.clear();
-    WriteU32(front::kImmediateDrawState, kWriteArea);
+    WriteU32(tb::kImmediateDrawState, kWriteArea);
     // Stale words wherever the box's frame may put its outgoing slots.
     const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
     for (uint32_t a = sp - 0x400; a < sp + 0x100; a += 4) WriteU32(a, 0x5A5A5A5A);
@@ -82,7 +83,7 @@ TEST_F(ImmediateQuadsTest, SolidColourBatchTakesMatricesInR8AndR9) {
   EXPECT_EQ(ReadFloats(kDevice + 0x1780, 4), (std::vector<float>{1, 0.5f, 0.25f, 0.125f}));
   EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
             (std::vector<std::string>{S("world", 0x63000100), S("view", 0x63000000),
-                                      S("proj", front::kDefaultImmediateMatrix), "begin=4,5"}));
+                                      S("proj", tb::kConst62EB0), "begin=4,5"}));
   log.clear();
   Call(slots::SubmitOverlayBatch);
   EXPECT_EQ(log, (std::vector<std::string>{"end"}));
@@ -97,8 +98,8 @@ TEST_F(ImmediateQuadsTest, FullScreenPassDrawsTheUnitSquareClamped) {
   const std::vector<std::string> want = {
       S("mag", 4),  S("min", 4),    S("cull", 0),  S("src", 6),     S("dest", 7),
       S("blend", 1), S("atest", 0), S("zwrite", 0), S("vs#", 2),     S("ps", 0x66000000),
-      S("world", front::kScreenUnitMatrix), S("view", front::kDefaultImmediateMatrix),
-      S("proj", front::kDefaultImmediateMatrix), S("stride", 20), "begin=4,2", "end"};
+      S("world", front::kScreenUnitMatrix), S("view", tb::kConst62EB0),
+      S("proj", tb::kConst62EB0), S("stride", 20), "begin=4,2", "end"};
   EXPECT_EQ(log, want);
   const std::vector<std::vector<float>> corners = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
   for (unsigned i = 0; i < 6; ++i) {
@@ -106,7 +107,7 @@ TEST_F(ImmediateQuadsTest, FullScreenPassDrawsTheUnitSquareClamped) {
     const float x = corners[i][0], y = corners[i][1];
     EXPECT_EQ(ReadFloats(p, 5), (std::vector<float>{x, y, 0, x, y}));
   }
-  EXPECT_EQ(ReadU32(front::kImmediateDrawState), kWriteArea + 120);
+  EXPECT_EQ(ReadU32(tb::kImmediateDrawState), kWriteArea + 120);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "render_front/front_immediate.h"
 #include "support/d3d_fixture.h"
+#include "render_immediate/render_immediate.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST_F(PresetsOnDeviceTest, TheTexturedPresetLeavesStatesSamplerAndShadersOnTheD
   WriteU32(kRecord + 52, texture);
   WriteU32(0x82F04990 + 8 * 3, 0x82FE1000);  // built-in pixel shader 3's function
   Call(slots::ApplyTexturedDrawStates, {kRecord, 0, 0, 1, 3, 1});
-  EXPECT_EQ(ReadU32(front::kImmediateDrawState + 4), 24u);
+  EXPECT_EQ(ReadU32(tb::kImmediateDrawState + 4), 24u);
   EXPECT_EQ(Word(kModeControl) & 7, 2u);           // clockwise culled
   EXPECT_EQ(Word(kBlendControl) & 0x1F, 6u);
   EXPECT_EQ((Word(kBlendControl) >> 8) & 0x1F, 7u);

@@ -5,6 +5,7 @@
 #include "render_front/front_immediate.h"
 #include "rex/thread.h"
 #include "support/d3d_fixture.h"
+#include "render_immediate/render_immediate.h"
 
 namespace {
 
@@ -71,12 +72,12 @@ TEST_F(TriangleListsTest, AllZeroTriplesAreLeftOutAndTheRestDrawn) {
 
   // Into a batch the caller opened; nothing at all when every slot is empty.
   d3d::ResetStandIn();
-  WriteU32(front::kImmediateDrawState + 4, 24);
-  Call(slots::ImmediateBatchBegin, {front::kImmediateDrawState, 4, 2});
+  WriteU32(tb::kImmediateDrawState + 4, 24);
+  Call(slots::ImmediateBatchBegin, {tb::kImmediateDrawState, 4, 2});
   for (unsigned i = 0; i < 5; ++i) WriteU32(StackArgumentSlot(sp, 9 + i) + 4, 0);
   Call(slots::EmitIndexedTriangles, {kVertices, 0, 1, 0, 7, 6, 5, 0});
   Call(slots::EmitIndexedTriangles, {kVertices, 0, 0, 0, 0, 0, 0, 0});
-  Call(slots::ImmediateBatchEnd, {front::kImmediateDrawState});
+  Call(slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
   ASSERT_EQ(d3d::Draws().size(), 1u);
   EXPECT_EQ(Xs(0), (std::vector<float>{0, 1, 0, 7, 6, 5}));
 }

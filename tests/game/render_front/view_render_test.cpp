@@ -1,5 +1,6 @@
 #include "front_bench.h"
 #include "game_menus/player_options.h"
+#include "render_immediate/render_immediate.h"
 #include "scene/scene.h"
 
 namespace {
@@ -44,7 +45,7 @@ class ViewRenderTest : public FrontBench {
 TEST_F(ViewRenderTest, PixelMatrixCoversTheAspectWidthCentredOnTheViewport) {
   SetViewport(640, 480, 1280, 720, 16, 8, 1.5f);
   WriteF32(front::kScreenTopInset, 3.0f);
-  WriteU32(front::kImmediateDrawState + 4, 24);
+  WriteU32(tb::kImmediateDrawState + 4, 24);
   Call(slots::ApplyViewRender);
   const auto m = ReadFloats(front::kScreenPixelMatrix, 16);
   // left -64, right 1376, top 11, bottom 722.
@@ -54,7 +55,7 @@ TEST_F(ViewRenderTest, PixelMatrixCoversTheAspectWidthCentredOnTheViewport) {
   EXPECT_EQ(m[13], -((1.0f / (11.0f - 722.0f)) * (11.0f + 722.0f)));
   EXPECT_EQ(m[10], -1.0f);
   EXPECT_EQ(m[15], 1.0f);
-  EXPECT_EQ(ReadU32(front::kImmediateDrawState + 4), 20u);
+  EXPECT_EQ(ReadU32(tb::kImmediateDrawState + 4), 20u);
   EXPECT_EQ(text_->count(), 1u);
   EXPECT_EQ(ReadFloats(kTextMatrixCopy, 16), m);
   const auto unit = ReadFloats(front::kScreenUnitMatrix, 16);

@@ -16,6 +16,7 @@
 #include "support/call_log.h"
 #include "support/guest_bench.h"
 #include "support/immediate_batch_recorder.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -34,9 +35,9 @@ class ImmediateBench : public GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     WriteF32(kImageHalf, 0.5f);
-    WriteF32(kImageTwoPi, 6.28318548f);
-    WriteF32(kImageInverseColourScale, 1.0f / 255.0f);
-    WriteF32(kImageColourScale, 255.0f);
+    WriteF32(kFullTurnRadians, 6.28318548f);
+    WriteF32(kImageByteToUnit, 1.0f / 255.0f);
+    WriteF32(kConst19C4, 255.0f);
     WriteU32(kRenderDeviceWord, kDevice);
     batches.Install(*this, base());
     log.Watch(*this,

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "immediate_bench.h"
+#include "image_constants.h"
 #include "scene/scene.h"
 
 namespace tb::test {
@@ -65,10 +66,10 @@ TEST_F(MarkerShapesTest, MatrixSelectionRule) {
   };
   const uint32_t screen = kState + kImmediateScreenMatrix;
   const Case cases[] = {
-      {0, 0, screen, kImmediateIdentityMatrix},
+      {0, 0, screen, kConst62EB0},
       {0x1000, 0, kPlayerProjection, 0x1000},
       {0x1000, 0x2000, 0x2000, 0x1000},
-      {0, 0x2000, 0x2000, kImmediateIdentityMatrix},
+      {0, 0x2000, 0x2000, kConst62EB0},
   };
   for (const Case& c : cases) {
     log.Clear();
@@ -80,7 +81,7 @@ TEST_F(MarkerShapesTest, MatrixSelectionRule) {
     EXPECT_EQ(FirstArguments("SetImmediateWorldMatrix"), std::vector<uint32_t>{c.want_world});
     EXPECT_EQ(FirstArguments("SetImmediateViewMatrix"), std::vector<uint32_t>{c.want_view});
     EXPECT_EQ(FirstArguments("SetImmediateProjectionMatrix"),
-              std::vector<uint32_t>{kImmediateIdentityMatrix});
+              std::vector<uint32_t>{kConst62EB0});
   }
 }
 
@@ -109,7 +110,7 @@ TEST_F(MarkerShapesTest, AxisCrossDrawsThreeLinesOrFourWithTheOriginLine) {
     EXPECT_EQ(FirstArguments("SetImmediateWorldMatrix"), std::vector<uint32_t>{kPlayerProjection});
     EXPECT_EQ(FirstArguments("SetImmediateViewMatrix"), std::vector<uint32_t>{kPlayerView});
     EXPECT_EQ(FirstArguments("SetImmediateProjectionMatrix"),
-              std::vector<uint32_t>{kImmediateIdentityMatrix});
+              std::vector<uint32_t>{kConst62EB0});
     ASSERT_EQ(batches.batches().size(), 1u);
     EXPECT_EQ(batches.batches()[0].kind, kPrimitiveLineList);
     EXPECT_EQ(batches.batches()[0].count, flag ? 4u : 3u);

@@ -12,6 +12,7 @@
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "support/d3d_fixture.h"
+#include "game_state.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ class AnimatedQuadTest : public tb::test::D3DBench {
     });
   }
   void Step(uint32_t ticks) {
-    WriteU32(kFrameStepWord, ticks);
-    WriteF32(kFrameStepFloatWord, static_cast<float>(ticks));
+    WriteU32(kFrameStep, ticks);
+    WriteF32(kFrameStepFactor, static_cast<float>(ticks));
   }
   void Script(uint32_t at, std::vector<uint32_t> words) {
     for (uint32_t w : words) WriteU32(at, w), at += 4;

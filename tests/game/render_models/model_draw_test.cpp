@@ -11,6 +11,7 @@
 #include "rex/thread.h"
 #include "scene/scene.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -109,13 +110,13 @@ TEST_F(ModelDrawingTest, PassesOfEachSetAndThePartListChoice) {
 
   order_.clear();
   WriteU8(tb::kTranslucentPasses, 1);
-  WriteU8(tb::kPrimaryPartsChoice, 1);
+  WriteU8(tb::kGraphicsMode, 1);
   Draw(1, 255, 0, 0x41);
   EXPECT_EQ(order_, (std::vector<int>{0x4002, 1, 0x2002, 2}));
   EXPECT_EQ(parts.last().r[0], kPrimary);
   EXPECT_EQ(parts.last().r[5], 0x41u);
 
-  WriteU32(tb::kOverridePartList, 0x82E05000);
+  WriteU32(tb::kModelSceneOverride, 0x82E05000);
   Draw(0, 255, 0, tb::kDrawFlagOverrideParts);
   EXPECT_EQ(parts.last().r[0], 0x82E05000u);
 }
@@ -144,7 +145,7 @@ TEST_F(ModelDrawingTest, PaletteModes) {
   auto& parts = DoubleParts();
   Draw(0, 255, 1, 0);
   EXPECT_EQ(parts.last().r[1], tb::kNodeMatrixBuffer);
-  EXPECT_EQ(parts.last().r[2], tb::kImagePaletteBaseMatrix);
+  EXPECT_EQ(parts.last().r[2], tb::kConst62EB0);
 }
 
 TEST_F(ModelDrawingTest, NodeMarkersInPlaceOfTheModel) {
@@ -155,7 +156,7 @@ TEST_F(ModelDrawingTest, NodeMarkersInPlaceOfTheModel) {
     crosses.push_back({c.f1.f64, c.f2.f64, c.f3.f64, c.f4.f64, c.f5.f64, c.f6.f64, c.f7.f64, c.f8.f64});
     flags.push_back(tb::StackArgument(b, c, 9));
   });
-  WriteF32(tb::kImageNodeMarkerHalfLength, 3.5f);
+  WriteF32(tb::kConstB88, 3.5f);
   WriteU8(tb::kNodeMarkerDisplay, 1);
   part_count_ = 1;
   WriteU32(kModel + tb::kModelNodeCountOffset, 0);

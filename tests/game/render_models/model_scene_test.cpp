@@ -7,6 +7,7 @@
 #include "render_models/render_models.h"
 #include "scene/scene.h"
 #include "support/guest_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ TEST_F(ModelSceneTest, BindingSetsTheSceneAndWalksTheTree) {
                                               "DrawSceneTree"}));
   EXPECT_EQ(args_[0][0], kBlock);
   EXPECT_EQ(args_[1][0], 0x200u);
-  EXPECT_EQ(args_[2][0], tb::kImagePaletteBaseMatrix);
-  EXPECT_EQ(args_[3], (std::vector<uint32_t>{kModel, 0x100, tb::kImagePaletteBaseMatrix}));
+  EXPECT_EQ(args_[2][0], tb::kConst62EB0);
+  EXPECT_EQ(args_[3], (std::vector<uint32_t>{kModel, 0x100, tb::kConst62EB0}));
 }
 
 TEST_F(ModelSceneTest, NodeMatricesNeverExceedTheNodeCount) {
@@ -129,11 +130,11 @@ TEST_F(ModelSceneTest, DestroyReleasesBlockThenHandleThenStorage) {
   WriteU32(kObject + 8, 0x82E08000);
   WriteU32(kObject + 12, 0x82E09000);
   EXPECT_EQ(Call(tb::slots::NamedResourceDestroy, {kObject, 1}).u32(), kObject);
-  EXPECT_EQ(ReadU32(kObject), tb::kNamedResourceVtable);
+  EXPECT_EQ(ReadU32(kObject), tb::kConst3074);
   EXPECT_EQ(order, (std::vector<std::string>{"data", "handle", "storage"}));
   EXPECT_EQ(free_scene.last().r[0], 0x82E08000u);
   EXPECT_EQ(free_scene.last().r[1], 0x82E09000u);
-  EXPECT_EQ(free_scene.last().r[2], tb::kSceneAllocatorTable);
+  EXPECT_EQ(free_scene.last().r[2], tb::kGameMemoryCallbacks);
   EXPECT_EQ(release.last().r[0], 0x99u);
 }
 

@@ -241,7 +241,7 @@ TEST_F(RayTestsTest, PartsSetNodeMatricesAndMapTheHitIntoThePart) {
   // Part 0, graphics mode 1, no matrices: the hit entry's own matrix, and
   // the nearest corner (1, 2, 4).
   WriteU32(kPart, 0);
-  WriteU8(kPrimaryPartsChoice, 1);
+  WriteU8(kGraphicsMode, 1);
   r = Call(slots::RayTestModelParts, {kInstance, kStart, kEnd, kMatrices, 0, kPoint, kNormal, kSecond});
   EXPECT_EQ(r.u32(), 1u);
   EXPECT_EQ(node.count(), 3u);

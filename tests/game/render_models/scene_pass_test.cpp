@@ -20,6 +20,7 @@
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ class ScenePassTest : public tb::test::ViewBench {
 };
 
 TEST_F(ScenePassTest, FrontEndStageOnlyDispatches) {
-  WriteU32(tb::kStageWord, 90);
+  WriteU32(tb::kGameStateBlock, 90);
   AddPlayer(kPlayerA, 320, 240, 0, 0);
   ASSERT_FALSE(Call(tb::slots::ScenePass, {0}).stopped);
   EXPECT_EQ(names_, std::vector<std::string>{"FrontEndDrawDispatch"});

@@ -8,6 +8,7 @@
 #include "render_models/render_models.h"
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -49,11 +50,11 @@ class ViewportClearTest : public tb::test::GuestBench {
     screen_w_ = w;
     screen_h_ = h;
     WriteF32(tb::kImagePixelsPerUnitX, kx);
-    WriteF32(tb::kImagePixelsPerUnitY, ky);
+    WriteF32(tb::kConst2EE8, ky);
   }
 
   void SetPlayer(uint32_t slot, uint32_t record, Viewport v) {
-    WriteU32(tb::kPlayerSlotsWord + 4 * slot, record);
+    WriteU32(tb::kPlayerRecords + 4 * slot, record);
     WriteU16(record + tb::kPlayerViewWidth, static_cast<uint16_t>(v.width));
     WriteU16(record + tb::kPlayerViewHeight, static_cast<uint16_t>(v.height));
     WriteU16(record + tb::kPlayerViewLeft, static_cast<uint16_t>(v.left));

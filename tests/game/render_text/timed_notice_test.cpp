@@ -11,6 +11,7 @@
 #include "local_players/local_players.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ class TimedOverlayTest : public TextBench {
  protected:
   void SetUp() override {
     TextBench::SetUp();
-    WriteF32(tb::kImageOverlayTextX, 40.0f);
-    WriteF32(tb::kImageOverlaySecondY, 60.0f);
+    WriteF32(tb::kConstB80, 40.0f);
+    WriteF32(tb::kConstBD8, 60.0f);
     WriteF32(tb::kImageOverlayTextSize, 0.6f);
     WriteF32(tb::kImageTimedOverlayRate, 2.0f);
     WriteU32(tb::kTimedOverlayPad, 2);
@@ -154,7 +155,7 @@ class TimedMessageTest : public TextBench {
     for (uint32_t a = sp - 0x800; a < sp; a += 4) WriteU32(a, 0x5A5A5A5A);
     // The icon goes through the textured quad core itself, so what it draws
     // shows that both sides agree on the stack arguments.
-    WriteF32(tb::kImageColourScale, 255.0f);
+    WriteF32(tb::kConst19C4, 255.0f);
     batches_.Install(*this, base());
     icons_ = &Double(slots::ApplyTextureAndShaders);
   }

@@ -2,6 +2,8 @@
 // descriptors with their octree node bytes and shape state blocks.
 #include "consolelib/system_heap.h"
 #include "game/scene/scene_bench.h"
+#include "render_models/render_models.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ class InstanceAreaTest : public SceneBench {
 
   void SetUp() override {
     SceneBench::SetUp();
-    WriteString(scene::kImageMainSectionName, tb::test::kMainSectionName);
+    WriteString(tb::kConst918, tb::test::kMainSectionName);
     WriteString(scene::kImageSecondSectionName, tb::test::kSecondSectionName);
     WriteString(scene::kImageThirdSectionName, tb::test::kThirdSectionName);
     WriteString(scene::kImagePlainAreaName, "plain");
@@ -250,15 +252,15 @@ TEST_F(InstanceAreaTest, StaticDescriptorIsFilledOnce) {
 TEST_F(InstanceAreaTest, SectionedObjectPlacesItsTemplates) {
   constexpr uint32_t kHeaderTable = 0x84205000, kItemTable = 0x84205100;
   constexpr uint32_t kHeaderBytes = 0x84206000, kItemBytes = 0x84207000;
-  WriteU32(scene::kGameMemoryCallbacks + scene::kCallbackFill, slots::TestSceneFill.guest_address());
-  WriteU32(scene::kGameMemoryCallbacks + scene::kCallbackCopy, slots::TestSceneCopy.guest_address());
+  WriteU32(tb::kGameMemoryCallbacks + scene::kCallbackFill, slots::TestSceneFill.guest_address());
+  WriteU32(tb::kGameMemoryCallbacks + scene::kCallbackCopy, slots::TestSceneCopy.guest_address());
   // A table of one main section: header 0x102 bytes (rounded to 0x104),
   // items 0x100 whose word +0x20 the fix-up points at +0x24.
   auto table = [&](uint32_t at, uint32_t size, uint32_t bytes, uint32_t marker_at) {
     WriteU32(at, at + 0x20);
     WriteU32(at + 4, 1);
     WriteU32(at + 0x20, at + 0x40);
-    WriteU32(at + 0x24, scene::kImageMainSectionName);
+    WriteU32(at + 0x24, tb::kConst918);
     WriteU32(at + 0x40, size);
     WriteU32(at + 0x44, 16);
     WriteU32(at + 0x48, bytes);
@@ -278,7 +280,7 @@ TEST_F(InstanceAreaTest, SectionedObjectPlacesItsTemplates) {
   WriteU32(kDescriptor + 84, 0x10);
   WriteU32(kNodes, 0x40000020);  // a lone leaf
   WriteU32(kImage + scene::kResourceInstanceArea, kDescriptor);
-  EXPECT_EQ(Call(slots::NamedSectionSize, {kItemTable, scene::kImageMainSectionName}).u32(), 0x100u);
+  EXPECT_EQ(Call(slots::NamedSectionSize, {kItemTable, tb::kConst918}).u32(), 0x100u);
   EXPECT_EQ(Call(slots::InstanceAreaSize, {kImage}).u32(), 16u + 0x104 + 2 * 0x100);
   const uint32_t block = Load();
   const uint32_t a = tb::View<scene::ModelBlock>(base(), block).instance_area + 16;
@@ -299,7 +301,7 @@ TEST_F(InstanceAreaTest, SectionedObjectPlacesItsTemplates) {
 
 TEST_F(InstanceAreaTest, StaticPairTakesTheImageConstants) {
   constexpr uint32_t kRecord = 0x830C84E0;
-  WriteF32(scene::kImageStaticPairValue, 0.75f);
+  WriteF32(tb::kConstA88, 0.75f);
   WriteU32(kRecord + 24, 0xFFFFFFFFu);
   WriteU32(kRecord + 28, 0xFFFFFFFFu);
   Call(slots::StaticInitFloatPair, {kRecord});

@@ -7,6 +7,7 @@
 
 #include "game/scene/query_bench.h"
 #include "scene/scene.h"
+#include "image_constants.h"
 
 TB_DECLARE_GUEST(TestTriangleCallback, 0x0000E400)
 
@@ -83,7 +84,7 @@ TEST_F(LeafTest, SurfaceFilterPassesEverythingUnlessTableStrideAndSwitchAreAllSe
 
 TEST_F(LeafTest, ReportShapeHitKeepsTheNearestAndTheSmallestFraction) {
   const uint32_t c0 = Vec(0, 0, 0), c1 = Vec(1, 0, 0), c2 = Vec(0, 1, 0), attrs = Words(12),
-                 normal = Vec(0, 0, 0), pos = Vec(5, 6, 7), frame = s::kImageIdentityMatrix;
+                 normal = Vec(0, 0, 0), pos = Vec(5, 6, 7), frame = tb::kConst62EB0;
   auto report = [&](float t) {
     Stack(9, record_), Stack(11, 9);
     return Call(slots::ReportShapeHit, {c0, c1, c2, attrs, normal, pos, 0x1234, frame}, {t}).u32();
@@ -121,7 +122,7 @@ TEST_F(LeafTest, SurfaceNormalIsTheTestsWhenUnitOrNonZeroElseTheFaceNormal) {
     WriteU32(record_ + s::kRecordHitCount, 0);
     Stack(9, 3), Stack(10, 77);
     ASSERT_EQ(Call(slots::AddQueryResult, {record_, c0, c1, c2, attrs, c.null ? 0 : Vec(c.normal), 5,
-                                           s::kImageIdentityMatrix})
+                                           tb::kConst62EB0})
                   .u32(),
               1u);
     EXPECT_NEAR(ReadF32(hits_ + 124 + 4), c.expected.y, 1e-6f);
@@ -247,7 +248,7 @@ TEST_F(VisitTest, StampsTestATriangleOnceAndFirstHitStopsTheLeaf) {
 TEST_F(VisitTest, IntervalDescentCountsDroppedBranchesAndSingleSteps) {
   // Root: interval node on x with A = [0, 0.5] and B = [0.5, 1] of the cell
   // [0, 1]; both children are the visit's leaf.
-  WriteF32(s::kImageByteScale, 1.0f / 8.0f);
+  WriteF32(tb::kImageByteToUnit, 1.0f / 8.0f);
   const uint32_t root = Words(24);
   WriteU16(root, 8);
   WriteU8(root + 8, 4), WriteU8(root + 9, 0), WriteU8(root + 10, 4), WriteU8(root + 11, 0);

@@ -2,6 +2,7 @@
 // through the game's draw entry, restored after a device reset (its draw
 // list bound again), released and unloaded, in both layouts.
 #include "game/scene/model_draw_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class SceneModelTest : public tb::test::ModelDrawBench, public ::testing::WithPa
 };
 
 TEST_P(SceneModelTest, LoadDrawRestoreRelease) {
-  WriteString(scene::kImageMainSectionName, tb::test::kMainSectionName);
+  WriteString(tb::kConst918, tb::test::kMainSectionName);
   WriteString(scene::kImageSecondSectionName, tb::test::kSecondSectionName);
   WriteString(scene::kImageThirdSectionName, tb::test::kThirdSectionName);
   WriteString(scene::kImageModelTypeName, "ModelRecord");

@@ -46,7 +46,7 @@ class ModelQueryTest : public QueryBench {
     Double(slots::SwitchNodeIsOn, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = switch_on_; });
     Double(slots::SetModelMatrix);
     Double(slots::SetModelScale, [](tb::PPCContext& c, uint8_t* b) {
-      tb::StoreF32(b, s::kModelScale, static_cast<float>(c.f1.f64));
+      tb::StoreF32(b, tb::kSceneModelScale, static_cast<float>(c.f1.f64));
     });
     WriteU32(s::kSegmentRecordHits, 1);
     record_ = Words(48);
@@ -240,7 +240,7 @@ class SkinQueryTest : public ModelQueryTest {
     table_ = Words(8);
     WriteU32(table_, attach[0]), WriteU32(table_ + 4, attach[1]);
     WriteU32(s::kCurrentAttachTable, table_);
-    WriteF32(s::kModelScale, 1.0f);
+    WriteF32(tb::kSceneModelScale, 1.0f);
     vertices_ = Words(12 * 3 * parts);
     const uint32_t part_table = Words(16 * parts), tris = Words(92 * parts);
     for (uint32_t i = 0; i < parts; ++i) {
@@ -313,13 +313,13 @@ TEST_F(SkinQueryTest, SkinnedCornersFollowTheirJointAndDrawAsOutlines) {
   WriteU16(w, 1), WriteF32(w + 8, 1.0f), WriteU32(w + 24, 1);
   Call(slots::SkinVertex, {p, w, out});
   EXPECT_EQ(Read3(out).y, 4.0f) << "joint 1 moves by (0, 1, 0)";
-  WriteF32(s::kModelScale, 2.0f);
+  WriteF32(tb::kSceneModelScale, 2.0f);
   Call(slots::SkinVertex, {p, w, out});
   EXPECT_EQ(Read3(out).x, 4.0f) << "positions are scaled by the model scale first";
   WriteU32(w + 24, 0);
   Call(slots::SkinVertex, {p, w, out});
   EXPECT_EQ(Read3(out).x, 2.0f) << "no joints: unscaled";
-  WriteF32(s::kModelScale, 1.0f);
+  WriteF32(tb::kSceneModelScale, 1.0f);
 
   std::vector<F3> outlines;
   for (auto* slot : {&slots::ApplySceneMatrices, &slots::SetSceneMatrixC, &slots::SetChunkColour,

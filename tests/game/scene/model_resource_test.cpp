@@ -2,6 +2,7 @@
 // device objects and the block's run-time fields; restore, release and
 // unload; and images that cannot be loaded.
 #include "game/scene/scene_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ class ModelResourceTest : public SceneBench {
 
   void SetUp() override {
     SceneBench::SetUp();
-    WriteString(scene::kImageMainSectionName, tb::test::kMainSectionName);
+    WriteString(tb::kConst918, tb::test::kMainSectionName);
     WriteString(scene::kImageSecondSectionName, tb::test::kSecondSectionName);
     WriteString(scene::kImageThirdSectionName, tb::test::kThirdSectionName);
     area_ = &Double(slots::InstanceAreaSize, [this](PPCContext& c, uint8_t*) { c.r3.u64 = area_size_; });

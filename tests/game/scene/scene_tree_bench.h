@@ -7,6 +7,7 @@
 #include "scene/scene.h"
 #include "support/d3d_fixture.h"
 #include "support/scene_tree.h"
+#include "image_constants.h"
 
 // Kept apart from the other tests' matrix helpers of the same names.
 namespace tb::test::treemath {
@@ -54,7 +55,7 @@ class TreeBench : public D3DBench {
   void SetUp() override {
     D3DBench::SetUp();
     tree = SceneTreeBuilder(base(), kTreeArea);
-    for (uint32_t i = 0; i < 16; ++i) WriteF32(scene::kImageIdentityMatrix + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    for (uint32_t i = 0; i < 16; ++i) WriteF32(tb::kConst62EB0 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
   }
 
   // The tree under test, laid out in its own area.

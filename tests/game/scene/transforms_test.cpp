@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/scene/model_draw_bench.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -203,10 +204,10 @@ class SceneParamConstantsTest : public tb::test::SceneBench {
   static constexpr uint32_t kParams = 0x82E40000, kRecord = 0x82E41000;
   void SetUp() override {
     SceneBench::SetUp();
-    WriteF32(scene::kImageSceneKL, 1.0f);
-    WriteF32(scene::kImageSceneKE1, 4.0f);
+    WriteF32(tb::kImageMinusOne, 1.0f);
+    WriteF32(tb::kImageTwo, 4.0f);
     WriteF32(scene::kImageSceneKE2, 0.5f);
-    WriteF32(scene::kImageSceneKC, 1.0f / 255.0f);
+    WriteF32(tb::kImageByteToUnit, 1.0f / 255.0f);
     WriteU32(kRecord + scene::kHeaderFactorRegister, 4);
     WriteU32(kRecord + scene::kHeaderColourRegister, 9);
   }

@@ -6,6 +6,7 @@
 
 #include "game/scene/scene_tree_bench.h"
 #include "render_device/render_device.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -28,7 +29,7 @@ class TreeDrawBench : public TreeBench {
     const float octahedron[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
     for (uint32_t i = 0; i < 6; ++i)
       for (uint32_t k = 0; k < 3; ++k) WriteF32(scene::kImageOctahedron + 12 * i + 4 * k, octahedron[i][k]);
-    WriteF32(scene::kImageMidpointFactor, 0.5f);
+    WriteF32(tb::kImageHalf, 0.5f);
     WriteU8(scene::kFirstLockedChunk, 0xFF);  // the image's: none locked
     Double(slots::SetVertexDecodeFormat, [this](PPCContext& c, uint8_t*) {
       decode_format = c.r3.u32;

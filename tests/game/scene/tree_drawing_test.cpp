@@ -5,6 +5,7 @@
 #include "core_matrix4/matrix4.h"
 #include "render_models/render_models.h"
 #include "scene/scene_queries.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class TreeDrawingTest : public TreeDrawBench {
     WriteMatrix(kModel, Turn(0.4f, 1, 2, 3));
     WriteMatrix(kA, Identity());
     Call(slots::SetSceneMatrixA, {kA});
-    Call(slots::SetSceneMatrixB, {scene::kImageIdentityMatrix});
+    Call(slots::SetSceneMatrixB, {tb::kConst62EB0});
   }
   uint32_t Prepare(float scale = 1.0f) {
     const uint32_t record = tree.Finish(scale);
@@ -177,7 +178,7 @@ TEST_F(TreeDrawingTest, WalkFollowsNodeTypesSwitchesAndTheStackLimit) {
   EXPECT_EQ(skins, (std::vector<uint32_t>{skin}));
   EXPECT_EQ(skin_b.at(0), ReadMatrix(kModel)) << "skinned nodes get no model scale";
   EXPECT_EQ(ReadU32(scene::kNodeStackDepth), 0u);
-  EXPECT_FLOAT_EQ(ReadF32(scene::kModelScale), 2.0f);
+  EXPECT_FLOAT_EQ(ReadF32(tb::kSceneModelScale), 2.0f);
 
   meshes.clear();
   Call(slots::SetCurrentScene, {0});

@@ -9,6 +9,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class DoorMotionBench : public WorldBench {
   void SetUp() override {
     WorldBench::SetUp();
     WriteF32(kConstA80, 0.0f);
-    WriteF32(kFullTurn, 6.2831855f);
+    WriteF32(kFullTurnRadians, 6.2831855f);
     WriteF32(0x8200D000, 0.01f);  // angle factor
     WriteF32(0x8200D004, 2.0f);   // z-row factor
     WriteF32(0x8200D008, 0.5f);   // margin

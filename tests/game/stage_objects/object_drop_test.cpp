@@ -11,6 +11,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "support/collision_stage.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -23,11 +24,11 @@ class ObjectDropTest : public CollisionBench {
 
   void SetUp() override {
     CollisionBench::SetUp();
-    WriteF32(kRandomScale, std::ldexp(1.0f, -32));
+    WriteF32(kConst36CC, std::ldexp(1.0f, -32));
     const std::pair<uint32_t, float> images[] = {
-        {kDropSpeed2, 2}, {kDropUp2, 4},      {kDropSpeed3, 3},      {kDropUp3, 5},
-        {kDropSpeed4, 6}, {kDropSpinWidth, 1}, {kDropSpinOffset, 0.25f}, {kDropSpinWidth4, 2},
-        {kDropSpinOffset4, 1}, {kGroundRadius, 0.5f}, {kGroundRadiusKind4, 0.5f}};
+        {kDropSpeed2, 2}, {kDropUp2, 4},      {kDropSpeed3, 3},      {kConst37D8, 5},
+        {kConst3CA8, 6}, {kDropSpinWidth, 1}, {kConst4558, 0.25f}, {kDropSpinWidth4, 2},
+        {kDropSpinOffset4, 1}, {kConstB88, 0.5f}, {kConstB84, 0.5f}};
     for (auto [at, v] : images) WriteF32(at, v);
     for (unsigned k = 0; k < 16; ++k) WriteF32(kIdentity + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
     Double(slots::CurrentPlayerWord4492, [](PPCContext& c, uint8_t*) { c.r3.u64 = kIdentity; });

@@ -7,6 +7,7 @@
 #include "stage_objects/object_motion.h"
 #include "support/collision_stage.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -18,11 +19,11 @@ class ObjectFlightTest : public CollisionBench {
 
   void SetUp() override {
     CollisionBench::SetUp();
-    WriteF32(kFlightClearance, 0.5f);
-    WriteF32(kPullBackDefault, 0.25f);
-    WriteF32(kEnvironmentScale, 1.0f);
-    WriteF32(kGroundRadius, 0.5f);
-    WriteF32(kGroundRadiusKind4, 2.0f);
+    WriteF32(kConst368C, 0.5f);
+    WriteF32(kImageHalf, 0.25f);
+    WriteF32(kConstF40, 1.0f);
+    WriteF32(kConstB88, 0.5f);
+    WriteF32(kConstB84, 2.0f);
     WriteF32(kSlideFraction, 0.5f);
     Double(slots::DrawPassSelectWord70, [this](PPCContext& c, uint8_t*) { c.r3.u64 = environment; });
     Double(slots::EnvironmentCurrentValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });

@@ -4,6 +4,8 @@
 #include "core_matrix/matrix.h"
 #include "stage_objects/object_motion.h"
 #include "support/collision_stage.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -14,12 +16,12 @@ class ObjectSettlingTest : public CollisionBench {
 
   void SetUp() override {
     CollisionBench::SetUp();
-    WriteF32(kUpsideDownUp, -1.0f);
+    WriteF32(kImageMinusOne, -1.0f);
     WriteF32(kTurnRateA, 2.0f);
-    WriteF32(kTurnRateB, 1.0f);
-    WriteF32(kTurnRateLowest, 0.01f);
-    WriteF32(kTurnRateHighest, 2.0f);
-    WriteF32(kMotionFrameStepFloat, 2.0f);
+    WriteF32(kConst3724, 1.0f);
+    WriteF32(kConst3838, 0.01f);
+    WriteF32(kConst383C, 2.0f);
+    WriteF32(kFrameStepFloat, 2.0f);
     // The present orientation reads as no turn, so the heading angle is
     // the angle of the rest matrix's first row from the x axis.
     Double(slots::MatrixFacingDirection, [this](PPCContext& c, uint8_t* b) {
@@ -118,8 +120,8 @@ TEST_F(ObjectSettlingTest, TheRateIsPositiveAndWithinItsLimits) {
   };
   for (const auto& c : cases) {
     facing.clear();
-    WriteF32(kMotionFrameStepFloat, c.step);
-    WriteF32(kTurnRateHighest, c.highest);
+    WriteF32(kFrameStepFloat, c.step);
+    WriteF32(kConst383C, c.highest);
     const uint32_t o = Landed({0.6f, 0, 0.8f}, {0, 1, 0}, {-0.8f, 0, 0.6f});
     Settle(o, {0, 0, 1});
     EXPECT_FLOAT_EQ(View<MotionRecord>(base(), MotionOf(o)).turn_rate.get(), c.rate) << c.step;

@@ -6,6 +6,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "render_models/render_models.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ class SegmentThingsTest : public WorldBench {
     Double(slots::MatrixTransformPointTo);
     Double(slots::MatrixRotateVectorTo);
     Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    WriteU32(kWorldPlayerSlots, kFixture + 0x3000);
+    WriteU32(kPlayerRecords, kFixture + 0x3000);
     WriteU32(kFixture + 0x3000 + 432, 1);
     hits = &Double(slots::SegmentVersusObjectTree, [this](PPCContext& c, uint8_t* b) {
       tested.push_back(c.r3.u32);

@@ -3,6 +3,8 @@
 #include "active_objects/world_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
+#include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -14,13 +16,13 @@ class RampTest : public WorldBench {
   static constexpr uint32_t kValue = kFixture, kSpeed = kFixture + 4;
   void SetUp() override {
     WorldBench::SetUp();
-    WriteF32(kSequenceFactor, 0.5f);  // stopping distance v * v / (2 deceleration)
-    WriteF32(kFullTurn, 360.0f);
-    WriteF32(kRampWrapUpper, 180.0f);
+    WriteF32(kImageHalf, 0.5f);  // stopping distance v * v / (2 deceleration)
+    WriteF32(kFullTurnRadians, 360.0f);
+    WriteF32(kHalfTurn, 180.0f);
     WriteF32(kRampWrapLower, -180.0f);
     Ticks(1);
   }
-  void Ticks(int32_t n) { WriteU32(kWorldFrameStep, static_cast<uint32_t>(n)); }
+  void Ticks(int32_t n) { WriteU32(kFrameStep, static_cast<uint32_t>(n)); }
   void Ramp(float value, float speed, float target, float accel, float decel, float largest) {
     WriteF32(kValue, value);
     WriteF32(kSpeed, speed);

@@ -17,6 +17,7 @@
 #include "stage_objects/object_motion.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -306,7 +307,7 @@ TEST_F(SegmentTestsTest, AModelHitNamesItsPartsNodeAndFacesTheNormalBack) {
   WriteU32(header + 48, 3);
   WriteU32(header + 56, table);
   WriteU32(table, 11), WriteU32(table + 4, 22), WriteU32(table + 8, 33);
-  WriteF32(kSegmentLengthFactor, 100);
+  WriteF32(kConst3F1C, 100);
   Double(slots::UpdateModelMatrices);
   Double(slots::ModelDataWord28, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   uint32_t part_id = 22;

@@ -12,6 +12,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -37,7 +38,7 @@ class ShotObjectHitsTest : public WorldBench {
     WorldBench::SetUp();
     WriteF32(kConstAD8, 1.0f);
     WriteF32(kConstA80, 0.0f);
-    WriteF32(kSegmentLengthFactor, 100.0f);
+    WriteF32(kConst3F1C, 100.0f);
     Put3(kShot, {0, 0, 0});
     Put3(kShot + 12, {0, 0, -1});
     WriteF32(kShot + 52, 50.0f);
@@ -142,7 +143,7 @@ TEST_F(ShotObjectHitsTest, ALocalHitIsRecordedOnItsPartWithThePartLocalPointAndU
   const uint32_t o = ReadU32(p + 8);
   // Ids 40, 41, 42: the struck id 42 is part 2, whose matrix is shifted by (1, 2, 3).
   for (uint32_t k = 0; k < 3; ++k) WriteU32(kSecondTable + 4 * k, 40 + k);
-  WriteU8(kModelSetSelectByte, 0);
+  WriteU8(kGraphicsMode, 0);
   part_id = 42;
   root_shift = {0, 0, -5};  // the model lies 5 further down the view
   Hit(p);
@@ -282,7 +283,7 @@ TEST_F(ShotObjectHitsTest, TheSelectorPicksTheHitModelAndThePartTableOnItsOwn) {
   };
   for (const auto& c : cases) {
     hits.clear(), tested_models.clear();
-    WriteU8(kModelSetSelectByte, c.select);
+    WriteU8(kGraphicsMode, c.select);
     first_has_data = c.first_data;
     part_id = c.id;
     Hit(p);

@@ -14,6 +14,7 @@
 #include "stage_objects/vector_parts.h"
 #include "support/setup_builder.h"
 #include "support/world_bench.h"
+#include "image_constants.h"
 #include "world_geometry/world_geometry.h"
 
 namespace {
@@ -35,10 +36,10 @@ class ObjectSetupTest : public WorldBench {
     world.instances = kInstances, world.instances_end = kInstances + 0x80000;
     for (auto& [slot, body] : StageSetupDoubles(world)) Double(*slot, body);
     WriteF32(kImageMinusOne, -1.0f);
-    WriteF32(kSetupUnit, 0.5f);
-    WriteF32(kExtraScale, 1.0f / 256);
-    WriteF32(kHalf, 0.5f);
-    WriteF32(kSmallestFit, 0.01f);
+    WriteF32(kConst3D04, 0.5f);
+    WriteF32(kConst40DC, 1.0f / 256);
+    WriteF32(kImageHalf, 0.5f);
+    WriteF32(kConst4074, 0.01f);
     WriteF32(kSetupPositionScale, 1.0f);
     WriteF32(kPlacementMargin, 0.0f);
     PutAsset(base(), kModelA, kAssets, {-1, 0, -1}, {1, 2, 1});
@@ -530,7 +531,7 @@ TEST_F(ObjectSetupTest, MountedObjectHangsOnItsCarriersNode) {
   for (uint32_t k = 0; k < 4; ++k) WriteU32(table + 4 * k, 0x3C651000 + 0x10 * k);
   WriteU32(kAssets + 0x1000 + 8, table);
   for (uint32_t k = 0; k < 52; ++k) WriteU32(kBuiltinSequenceTable + 4 * k, 0x3C660000 + k);
-  WriteF32(kImagePi, 3.1415927f);
+  WriteF32(kHalfTurn, 3.1415927f);
   for (uint32_t k = 0; k < kAttachmentSlotCount; ++k) WriteU32(kAttachmentSlots + 72 * k, 1);  // all free
   const int32_t carrier = Plain(setup.Pad({0, 0, 0}, flat), 0, kModelB);
   const int32_t mounted = setup.Object(10, kModelA, -5);
@@ -736,7 +737,7 @@ TEST_F(ObjectSetupTest, StageValuesWidenLaterDoorsAndScalePoints) {
   setup.Set32(point, 16, 6);
   Run();
   ASSERT_NE(Position(door), 0u);
-  const uint32_t pad = ReadU32(kSetupBoundPadTableWord);
+  const uint32_t pad = ReadU32(kSetupBoundPadsWord);
   EXPECT_FLOAT_EQ(ReadF32(kDoorPadScale), 2.0f);
   EXPECT_FLOAT_EQ(ReadF32(pad), 2.0f);  // moved off the portal plane x = 0 by (2 - 1) x 1
   EXPECT_FLOAT_EQ(ReadF32(pad + 44), -2.0f);

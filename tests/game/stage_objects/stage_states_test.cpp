@@ -85,14 +85,14 @@ TEST_F(StageStatesBench, StageTickSetsOffProximityItemsAfterTheTimerAndBeforeThe
   slot_count = 3;
   Character(1, 0x1000, 0x0200);
   Character(2, 0x1000, 0x0100);
-  WriteU32(kStageScriptWord, 1);
-  WriteF32(kStageScriptFloat, 10.0f);
+  WriteU32(kTimerRunning, 1);
+  WriteF32(kTimer, 10.0f);
   WriteF32(0x82F1E720, 2.0f);  // frame step
   WriteU32(kDetonatePlayerBits, 0x4);
   std::vector<std::pair<float, uint32_t>> seen;  // timer and event bits at each trigger
   Double(slots::ProximityItemTrigger, [&](PPCContext& c, uint8_t* b) {
     triggered_at.push_back(LoadF32(b, c.r3.u32));
-    seen.emplace_back(LoadF32(b, kStageScriptFloat), Load32(b, kDetonatePlayerBits));
+    seen.emplace_back(LoadF32(b, kTimer), Load32(b, kDetonatePlayerBits));
   });
   Call(slots::StageStateTick);
   EXPECT_EQ(triggered_at, (std::vector<float>{1.0f}));
@@ -117,17 +117,17 @@ TEST_F(StageStatesBench, StateBStopsOnlyAPlayingSoundAndLeavesItsWords) {
     SCOPED_TRACE(c.name);
     log.Clear();
     playing = c.playing ? std::vector<uint32_t>{c.handle} : std::vector<uint32_t>{};
-    WriteU32(kStageStateBSound, c.handle);
-    WriteU32(kStageStateB, 1);
+    WriteU32(kBSound, c.handle);
+    WriteU32(kStateB, 1);
     Call(slots::StopStageStateB);
     EXPECT_EQ(Stopped(), c.stopped);
-    EXPECT_EQ(ReadU32(kStageStateBSound), c.handle);
-    EXPECT_EQ(ReadU32(kStageStateB), 1u);
+    EXPECT_EQ(ReadU32(kBSound), c.handle);
+    EXPECT_EQ(ReadU32(kStateB), 1u);
   }
 }
 
 TEST_F(StageStatesBench, StoppingBothStopsStateAThenStateBsSound) {
-  WriteU32(kStageStateBSound, 0x4010);
+  WriteU32(kBSound, 0x4010);
   playing = {0x4010};
   Call(slots::StopStageStates);
   EXPECT_EQ(log.names(), (std::vector<std::string>{"StopStageStateA", "StopSound"}));

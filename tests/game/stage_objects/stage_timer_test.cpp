@@ -9,6 +9,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "game_state.h"
 
 namespace tb::test {
 namespace {

@@ -5,6 +5,7 @@
 #include "stage_objects/object_motion.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -17,7 +18,7 @@ class VisibilityTest : public WorldBench {
   void SetUp() override {
     WorldBench::SetUp();
     WriteF32(kSquaredViewLimit, 25.0f);
-    WriteF32(kDepthFactor, 2.0f);
+    WriteF32(kConstB80, 2.0f);
     for (unsigned k = 0; k < 3; ++k) WriteF32(kCentre + 4 * k, 0), WriteF32(kEye + 4 * k, 0), WriteF32(kDir + 4 * k, 0);
     WriteF32(kDir + 8, 1);
     sphere = &Double(slots::DrawPassHelper1686, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pass_sphere; });
@@ -32,7 +33,7 @@ class VisibilityTest : public WorldBench {
     WriteF32(kDepthRecord + 8, 4.0f);   // from this depth on
   }
   uint32_t Placed(std::vector<uint8_t> rooms) { return PutPosition(base(), 3, {kThingObject, 0, 0, 0, 0, rooms, kCell}); }
-  void Mark(uint32_t room) { WriteU8(kDrawPassRooms + kDrawPassRoomSize * room, 1); }
+  void Mark(uint32_t room) { WriteU8(kRoomStateTable + kDrawPassRoomSize * room, 1); }
   uint64_t Visible(uint32_t p, uint32_t flag, float r = 1) { return Call(slots::PositionVisibleTest, {p, kCentre, 0, flag}, {r}).r3; }
   uint64_t Depth(float z, float r) {
     WriteF32(kCentre + 8, z);
@@ -94,8 +95,8 @@ class ObjectNodesTest : public WorldBench {
   void SetUp() override {
     WorldBench::SetUp();
     const std::pair<uint32_t, float> images[] = {
-        {kDepthFactor, 4}, {kExtentFraction1, 0.5f}, {kExtentFraction2, 0.75f}, {kPullBackDefault, 0.25f},
-        {kExtentFraction4, 1}, {kModel98Offset, 10}};
+        {kConstB80, 4}, {kConst3720, 0.5f}, {kConst4548, 0.75f}, {kImageHalf, 0.25f},
+        {kConst36C0, 1}, {kModel98Offset, 10}};
     for (auto [at, v] : images) WriteF32(at, v);
     position = PutPosition(base(), 4, {kThingObject, kObject});
     PutObject(base(), kObject, {3, position, kModel});

@@ -1,4 +1,5 @@
 #include "font_kinds_bench.h"
+#include "image_constants.h"
 
 namespace tb::test {
 
@@ -8,10 +9,10 @@ void FontKindsBench::SetUp() {
   WriteF32(kConstA80, 0.0f);
   WriteF32(kConstAD8, 1.0f);
   WriteF32(kConstB88, kFallback);
-  WriteF32(kImageHalfExtent, 0.5f);
-  WriteF32(kImageViewportYFactor, -0.5f);
-  WriteF32(kImageVectorNumerator, -1.0f);
-  WriteF64(kImageLineFallback, 1.0);
+  WriteF32(kImageHalf, 0.5f);
+  WriteF32(kConst19B8, -0.5f);
+  WriteF32(kImageMinusOne, -1.0f);
+  WriteF64(kConstAC0, 1.0);
   WriteF64(kImageLineFallbackW, 0.0);
   WriteF64(kImageLineThreshold, 1.0e-6);
   WriteF32(kImageClipTint, 0.25f);

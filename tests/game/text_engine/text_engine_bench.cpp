@@ -1,5 +1,6 @@
 #include "core_math/math_types.h"
 #include "text_engine_bench.h"
+#include "image_constants.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,19 +22,19 @@ void TextEngineBench::SetUp() {
   uint8_t* b = base();
   WriteF32(kConstA80, 0.0f);
   WriteF32(kConstAD8, 1.0f);
-  WriteF32(kImageColourScale, 1.0f / 255.0f);
+  WriteF32(kImageByteToUnit, 1.0f / 255.0f);
   WriteF32(kImageHalf, 0.5f);
   WriteF32(kImageCentreFactor, 0.5f);
   WriteF32(kImageTwo, 2.0f);
-  WriteF32(kImageVectorNumerator, 1.0f);
-  WriteF32(kImageTabWidth, 4.0f);
-  WriteF32(kImageSmallCapsScale, 0.8f);
-  WriteF32(kImageShadowOffset, 2.0f);
-  WriteF32(kImageFarPlane, 100.0f);
-  WriteF32(kImageInitialWidth, 1280.0f);
-  WriteF32(kImageInitialHeight, 720.0f);
-  WriteF32(kImageUnwrappedWidth, 1.0e30f);
-  WriteF32(kImagePercentFactor, 0.01f);
+  WriteF32(kImageMinusOne, 1.0f);
+  WriteF32(kConst30B4, 4.0f);
+  WriteF32(kConst3720, 0.8f);
+  WriteF32(kConst3734, 2.0f);
+  WriteF32(kConst3B40, 100.0f);
+  WriteF32(kConst62C34, 1280.0f);
+  WriteF32(kConst3BE0, 720.0f);
+  WriteF32(kConst6484, 1.0e30f);
+  WriteF32(kConstF40, 0.01f);
   WriteU16(kImageTagOpen, '{');
   WriteU16(kImageTagClose, '}');
   write_u16(b, kImageFormatFloat, u"%f");

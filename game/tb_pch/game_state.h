@@ -1,0 +1,21 @@
+#pragma once
+// The game state block: loaded stage, pause word, frame step and its float
+// copies, game time. Reset by the stage set-up, advanced by the game logic
+// update, read all over the game.
+
+#include <cstdint>
+
+namespace tb {
+
+inline constexpr uint32_t kGameStateBlock = 0x82F1E704;  // first word: the loaded stage, 90 = the front end
+inline constexpr uint32_t kFrameStep = 0x82F1E710;  // s32 ticks since the last game step
+inline constexpr uint32_t kFrameStepFactor = 0x82F1E714;  // f32, the step as a float for drifts and rates
+inline constexpr uint32_t kGameTime = 0x82F1E718;  // s32 ticks
+inline constexpr uint32_t kRunFrameCount = 0x82F1E71C;  // s32 game steps
+inline constexpr uint32_t kFrameStepFloat = 0x82F1E720;  // f32, the step as a float for movement and timers
+
+// The loaded stage's pad tables, which the world, the set-up and the AI read.
+inline constexpr uint32_t kSetupPadsWord = 0x82F303B8;       // 44-byte pad records
+inline constexpr uint32_t kSetupBoundPadsWord = 0x82F303BC;  // 68-byte pad records
+
+}  // namespace tb
