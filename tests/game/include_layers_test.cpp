@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +36,18 @@ std::vector<std::string> read_lines(const fs::path& path) {
 
 std::string folder_of(const std::string& file) { return file.substr(0, file.find('/')); }
 
+// The name in #include "name", empty for any other line.
+std::string quoted_include(const std::string& line) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return {};
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+  at = line.find_first_not_of(" \t", at + 7);
+  if (at == std::string::npos || line[at] != '"') return {};
+  const size_t end = line.find('"', at + 1);
+  return end == std::string::npos ? std::string{} : line.substr(at + 1, end - at - 1);
+}
+
 // Files of game/ by their path below it, each with the game files it includes.
 using IncludeMap = std::map<std::string, std::vector<std::string>>;
 
@@ -48,14 +59,13 @@ IncludeMap read_game_tree(const fs::path& game) {
       files[fs::relative(entry.path(), game).generic_string()];
     }
   }
-  const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\")");
   for (auto& [file, includes] : files) {
     const fs::path dir = fs::path(file).parent_path();
     for (const auto& line : read_lines(game / file)) {
-      std::smatch m;
-      if (!std::regex_search(line, m, include)) continue;
+      const std::string named = quoted_include(line);
+      if (named.empty()) continue;
       // As the compiler looks: beside the file, then game/, then the shared header's folder.
-      for (const fs::path& candidate : {dir / m[1].str(), fs::path(m[1].str()), "tb_pch" / fs::path(m[1].str())}) {
+      for (const fs::path& candidate : {dir / named, fs::path(named), "tb_pch" / fs::path(named)}) {
         const std::string name = candidate.lexically_normal().generic_string();
         if (files.count(name)) {
           includes.push_back(name);
@@ -77,9 +87,11 @@ struct Layers {
 
 std::vector<std::string> ticked(const std::string& text) {
   std::vector<std::string> out;
-  const std::regex tick("`([^`]+)`");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), tick); it != std::sregex_iterator(); ++it) {
-    out.push_back((*it)[1].str());
+  for (size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open)) {
+    const size_t close = text.find('`', open + 1);
+    if (close == std::string::npos) break;
+    if (close > open + 1) out.push_back(text.substr(open + 1, close - open - 1));
+    open = close + 1;
   }
   return out;
 }
