@@ -40,15 +40,15 @@ endif()
 include(CheckPIESupported)
 check_pie_supported()
 
-# The headers nearly every file of the game's code and of the tests reads,
-# compiled once per target (CMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns them
-# off, to check that each file includes what it uses).
+# The headers nearly every file of the game's code reads, compiled once
+# (CMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns them off, to check that each
+# file includes what it uses). The test programs go without: with them,
+# g++ 12 warns falsely (-Warray-bounds) on strings built in test tables.
 set(TB_PRECOMPILED_HEADERS
   <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map> <memory> <optional>
   <string> <string_view> <vector>
   ${PROJECT_SOURCE_DIR}/rexruntime/include/rex/logging.h
   ${PROJECT_SOURCE_DIR}/game/tb_pch/tb_pch.h)
-set(TB_TEST_PRECOMPILED_HEADERS ${TB_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 
 # tb_unity_by_folder(<target> <size>): compiles the target's sources in
 # batches of up to <size> files of one folder, one translation unit per
