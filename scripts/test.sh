@@ -49,7 +49,12 @@ source scripts/deps.sh
 phase deps tb_install_deps
 if command -v ccache >/dev/null; then cache_before=$(cache_counts); fi
 
-jobs=$(nproc)
+# TB_JOBS caps the compile and test jobs (default: every core).
+jobs=${TB_JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "TB_JOBS must be a positive whole number, not '$jobs'" >&2
+  exit 2
+fi
 run_tree() {
   local tree=$1 dir=$2
   shift 2
@@ -58,10 +63,15 @@ run_tree() {
   phase "$tree: test" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
 }
 
+# Both trees carry line tables only (-g1): enough for every stack trace and
+# sanitizer report to name files and lines, at a fraction of the compile time
+# and disk of full debug info. The sanitizer tree is built -Og, which costs
+# its compiles less than half of what -O1 does.
 echo "== normal build"
-run_tree normal build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTB_BUILD_BENCH=ON
+run_tree normal build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTB_BUILD_BENCH=ON \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_tree sanitizer build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-  -DTB_SANITIZE=ON -DTB_BUILD_BENCH=OFF
+  run_tree sanitizer build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-Og -g1" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DTB_SANITIZE=ON -DTB_BUILD_BENCH=OFF
 echo "== all tests passed"

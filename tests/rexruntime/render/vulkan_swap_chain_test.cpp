@@ -1,12 +1,12 @@
 // A swap chain on an X11 window (Xvfb in the test machine): frames cleared
-// and presented one after another with validation on. Skipped without a
-// display.
+// and presented one after another with validation on. Without a display it
+// runs on a virtual one.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "rex/render/vulkan.h"
+#include "support/virtual_display.h"
 #include "support/vulkan_bench.h"
 
 namespace {
@@ -14,7 +14,12 @@ namespace {
 using namespace rex::render;
 
 TEST(VulkanSwapChainTest, FramesAreClearedAndPresentedOnAWindow) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  switch (tb::test::RunOnADisplay()) {
+    case tb::test::DisplayRun::kHere: break;
+    case tb::test::DisplayRun::kNoXvfb: GTEST_SKIP() << "needs an X display or Xvfb";
+    case tb::test::DisplayRun::kSkippedElsewhere: GTEST_SKIP() << "skipped on the virtual display";
+    default: return;
+  }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
   SDL_Window* window = SDL_CreateWindow("swap chain", 0, 0, 320, 240, SDL_WINDOW_SHOWN);

@@ -1,26 +1,30 @@
 // The game program's start-up with the default GPU plugin and the compiler
 // library beside the program: the native renderer takes over, and a small
 // console image whose main clears and swaps in a loop puts its clear colour
-// in the game window. Runs under xvfb-run when there is no display; needs
+// in the game window. Runs on a virtual display when there is none; needs
 // ImageMagick for the screenshot.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console_d3d/console_d3d.h"
 #include "rex/function_table.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "rex/ui/window.h"
 #include "rex/ui/windowed_app_context.h"
 #include "support/app_harness.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
+#include "support/virtual_display.h"
 #include "support/xex_image.h"
 #include "tb_app/app_tb_app.h"
 #include "tb_pch/guest_calls.h"
@@ -53,7 +57,8 @@ void clear_and_swap_main(rex::PPCContext& ctx, uint8_t* base) {
 
 // Pixels of the root window as "r,g,b r,g,b ..." through ImageMagick's text
 // output, from one screenshot.
-std::string root_pixels(std::initializer_list<std::pair<int, int>> points, const std::filesystem::path& shot) {
+std::string root_pixels(const std::vector<std::pair<int, int>>& points, const std::filesystem::path& shot) {
+  if (points.empty()) return "no window on the screen";
   std::string full = "import -window root '" + shot.string() + "' 2>/dev/null";
   if (std::system(full.c_str()) != 0) return "no screenshot";
   std::string all;
@@ -69,6 +74,25 @@ std::string root_pixels(std::initializer_list<std::pair<int, int>> points, const
     all += std::string(text, n);
   }
   return all;
+}
+
+// Three points of the game window's client area where the screen shows it:
+// two corners, 2 pixels in, and the middle.
+std::vector<std::pair<int, int>> client_points() {
+  rex::ui::Window* window = tb::FindGameWindow();
+  if (!window || !window->sdl_window()) return {};
+  SDL_Window* native = window->sdl_window();
+  SDL_Rect client{};
+  SDL_GetWindowPosition(native, &client.x, &client.y);
+  SDL_GetWindowSize(native, &client.w, &client.h);
+  SDL_Rect screen{};
+  SDL_Rect shown{};
+  if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(native), 0), &screen) != 0 ||
+      !SDL_IntersectRect(&client, &screen, &shown) || shown.w < 8 || shown.h < 8)
+    return {};
+  return {{shown.x + 2, shown.y + 2},
+          {shown.x + shown.w - 3, shown.y + shown.h - 3},
+          {shown.x + shown.w / 2, shown.y + shown.h / 2}};
 }
 
 // The program's start-up and loop in this process, reporting on stderr.
@@ -89,9 +113,9 @@ std::string root_pixels(std::initializer_list<std::pair<int, int>> points, const
   tb::TbApp app(context, info);
   if (!app.OnInitialize()) std::_Exit(4);
   bool framed = tb::test::PumpUntil(context, [] { return g_frames.load() >= 30; }, std::chrono::seconds(60));
-  // The 1280x720 window lies in the 1280x800 screen, at its top or centred:
-  // these points are inside it either way (two near its corners).
-  const std::string pixel = root_pixels({{2, 42}, {1277, 717}, {640, 400}}, shot);
+  // Where the window's client area shows on the screen, whatever the screen's
+  // size: points near two of its corners and its middle.
+  const std::string pixel = root_pixels(client_points(), shot);
   const uint32_t frames = g_frames.load();
   g_stop.store(true);
   std::fprintf(stderr, "framed=%d plugin_failed=%d headless=%d frames_ok=%d pixel=%s\n", int(framed),
@@ -104,15 +128,11 @@ std::string root_pixels(std::initializer_list<std::pair<int, int>> points, const
 }
 
 TEST(GameWindowDeathTest, DefaultPluginWithTheCompilerBesideClearsTheWindowFrameAfterFrame) {
-  if (!std::getenv("DISPLAY")) {
-    // Without a display the test runs itself again under a virtual one.
-    if (std::system("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "needs an X display or xvfb-run";
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string again = std::string("xvfb-run -a -s '-screen 0 1280x800x24' '") +
-                              std::filesystem::read_symlink("/proc/self/exe").string() + "' --gtest_filter=" +
-                              test->test_suite_name() + "." + test->name();
-    EXPECT_EQ(std::system(again.c_str()), 0);
-    return;
+  switch (tb::test::RunOnADisplay()) {
+    case tb::test::DisplayRun::kHere: break;
+    case tb::test::DisplayRun::kNoXvfb: GTEST_SKIP() << "needs an X display or Xvfb";
+    case tb::test::DisplayRun::kSkippedElsewhere: GTEST_SKIP() << "skipped on the virtual display";
+    default: return;
   }
   if (std::system("command -v import >/dev/null && command -v convert >/dev/null") != 0)
     GTEST_SKIP() << "needs ImageMagick";
