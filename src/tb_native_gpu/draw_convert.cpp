@@ -49,14 +49,21 @@ bool ReadGuestIndices(const uint8_t* base, uint32_t address, uint32_t count, boo
 }
 
 std::vector<uint32_t> SequentialIndices(uint32_t start, uint32_t count) {
-  std::vector<uint32_t> out(count);
-  for (uint32_t i = 0; i < count; ++i) out[i] = start + i;
+  std::vector<uint32_t> out;
+  SequentialIndices(start, count, &out);
   return out;
+}
+
+void SequentialIndices(uint32_t start, uint32_t count, std::vector<uint32_t>* out) {
+  out->resize(count);
+  for (uint32_t i = 0; i < count; ++i) (*out)[i] = start + i;
 }
 
 bool ConvertPrimitive(uint32_t primitive, const std::vector<uint32_t>& in, uint32_t restart,
                       DrawTopology* topology, std::vector<uint32_t>* out) {
   out->clear();
+  // Quads give six indices for four, the rest at most three for one.
+  out->reserve(primitive == kPrimQuadList ? in.size() / 4 * 6 : in.size() * 3);
   switch (primitive) {
     case kPrimPointList:
     case kPrimLineList:

@@ -1,6 +1,7 @@
 #pragma once
 // What the draw path keeps between draws: the geometry and index caches, the
 // vertex shaders' fetch layouts, the pipelines and the per-draw figures.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,25 @@ struct RetiredResolve {
   uint32_t descriptor = 0;
 };
 
+// What one draw works in, kept between draws so a draw allocates nothing
+// once the vectors have grown to the frame's largest.
+struct DrawScratch {
+  DecodeLayout layout;
+  std::vector<uint32_t> guest_indices, list, hidden, slots;
+  // The descriptors the draw's texture look-up answered, for the textures
+  // captured then; cleared once the draw is recorded.
+  std::array<uint32_t, 16> texture_slots{};
+  std::array<uint32_t, 32> texture_slots_for{};
+  bool texture_slots_known = false;
+  // The render state of the draw before, and its hash for the pipeline key.
+  RenderStateRecord last_state;
+  uint64_t last_state_hash = 0;
+  bool last_state_known = false;
+  // The shader pair of the draw before, and its part of the pipeline key.
+  uint64_t last_vs = 0, last_ps = 0, last_shader_hash = 0;
+  bool last_shaders_known = false;
+};
+
 struct DrawCaches {
   std::unordered_map<uint64_t, GeometryEntry> geometry;
   std::unordered_map<uint64_t, IndexEntry> indices;
@@ -65,6 +85,7 @@ struct DrawCaches {
   bool skip_ps_copied = false;
   std::string skip_ps;
   DrawStats stats;
+  DrawScratch scratch;
   std::unordered_map<uint32_t, ResolvedImage> resolved;
   std::vector<uint32_t> pending_depth;  // destinations owed a depth copy, in order
   std::vector<RetiredResolve> retired_resolves;

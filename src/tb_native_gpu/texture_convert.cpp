@@ -34,8 +34,8 @@ uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// The colour block's 16 texels as RGBA words.
-inline void decode_colour_block(const uint8_t* block, bool punch_through, uint32_t out[16]) {
+// The colour block's four palette colours as RGBA words.
+inline void colour_palette(const uint8_t* block, bool punch_through, uint32_t words[4]) {
   uint16_t v0 = le16(block);
   uint16_t v1 = le16(block + 2);
   uint8_t palette[4][4];
@@ -52,8 +52,13 @@ inline void decode_colour_block(const uint8_t* block, bool punch_through, uint32
     palette[2][3] = 255;
     std::memset(palette[3], 0, 4);
   }
+  std::memcpy(words, palette, 16);
+}
+
+// The colour block's 16 texels as RGBA words.
+inline void decode_colour_block(const uint8_t* block, bool punch_through, uint32_t out[16]) {
   uint32_t words[4];
-  std::memcpy(words, palette, sizeof words);
+  colour_palette(block, punch_through, words);
   const uint32_t indices = le32(block + 4);
   for (int i = 0; i < 16; ++i) out[i] = words[(indices >> (2 * i)) & 3];
 }
@@ -65,10 +70,11 @@ inline void decode_bc2_alpha(const uint8_t* block, uint32_t out[16]) {
   }
 }
 
-inline void decode_bc3_alpha(const uint8_t* block, uint32_t out[16]) {
+inline void bc3_alpha_table(const uint8_t* block, uint8_t table[8]) {
   uint32_t a0 = block[0];
   uint32_t a1 = block[1];
-  uint8_t table[8] = {uint8_t(a0), uint8_t(a1)};
+  table[0] = uint8_t(a0);
+  table[1] = uint8_t(a1);
   if (a1 < a0) {
     for (uint32_t k = 1; k <= 6; ++k) table[k + 1] = uint8_t(((7 - k) * a0 + k * a1) / 7);
   } else {
@@ -76,8 +82,18 @@ inline void decode_bc3_alpha(const uint8_t* block, uint32_t out[16]) {
     table[6] = 0;
     table[7] = 255;
   }
+}
+
+inline uint64_t bc3_alpha_bits(const uint8_t* block) {
   uint64_t bits = 0;
   for (int b = 0; b < 6; ++b) bits |= uint64_t(block[2 + b]) << (8 * b);
+  return bits;
+}
+
+inline void decode_bc3_alpha(const uint8_t* block, uint32_t out[16]) {
+  uint8_t table[8];
+  bc3_alpha_table(block, table);
+  const uint64_t bits = bc3_alpha_bits(block);
   for (int i = 0; i < 16; ++i) {
     out[i] = (out[i] & 0x00FFFFFFu) | (uint32_t(table[(bits >> (3 * i)) & 7]) << 24);
   }
@@ -238,10 +254,135 @@ bool convert_texels(const LevelShape& s, const Swizzle& swizzle) {
                            });
 }
 
+// The same block decode a row of four texels at a time with byte shuffles:
+// the palette (and BC3's alpha table) computed as above, each texel then
+// picked from it by its index. Generic vectors: one shuffle instruction each
+// where the caller's target has them (see convert_blocks).
+using untile::Bytes16;
+
+struct RowPicks {
+  uint8_t colour[256][16];  // a row's index byte: texel k takes palette word (byte >> 2k) & 3
+  uint8_t alpha[64][8];     // two 3-bit alpha indices: the table byte into byte 3, 8 (a zero) elsewhere
+};
+
+constexpr RowPicks make_row_picks() {
+  RowPicks p{};
+  for (uint32_t b = 0; b < 256; ++b) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      for (uint32_t j = 0; j < 4; ++j) p.colour[b][4 * k + j] = uint8_t(((b >> (2 * k)) & 3) * 4 + j);
+    }
+  }
+  for (uint32_t v = 0; v < 64; ++v) {
+    for (uint32_t k = 0; k < 2; ++k) {
+      for (uint32_t j = 0; j < 3; ++j) p.alpha[v][4 * k + j] = 8;
+      p.alpha[v][4 * k + 3] = uint8_t((v >> (3 * k)) & 7);
+    }
+  }
+  return p;
+}
+
+inline constexpr RowPicks kRowPicks = make_row_picks();
+
+template <uint32_t Format>
+[[gnu::always_inline]] inline void decode_bc_rows(const uint8_t* b, Bytes16 rows[4]) {
+  const uint8_t* colour = Format == 18 ? b : b + 8;
+  uint32_t words[4];
+  colour_palette(colour, Format == 18, words);
+  Bytes16 palette;
+  std::memcpy(&palette, words, 16);
+  const uint32_t indices = le32(colour + 4);
+#pragma GCC unroll 4
+  for (uint32_t r = 0; r < 4; ++r) {
+    Bytes16 pick;
+    std::memcpy(&pick, kRowPicks.colour[(indices >> (8 * r)) & 0xFF], 16);
+    rows[r] = __builtin_shuffle(palette, pick);
+  }
+  if constexpr (Format == 19 || Format == 20) {
+    const Bytes16 colour_bytes = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
+    Bytes16 alpha[4];
+    if constexpr (Format == 19) {
+      Bytes16 raw = {};
+      std::memcpy(&raw, b, 8);
+      const Bytes16 low = raw & 15;
+      const Bytes16 high = raw >> 4;
+      Bytes16 nibbles = __builtin_shufflevector(low, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+      nibbles = nibbles | (nibbles << 4);  // n x 17
+      const Bytes16 zero = {};
+      alpha[0] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3);
+      alpha[1] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16, 16, 16, 7);
+      alpha[2] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 8, 16, 16, 16, 9, 16, 16, 16, 10, 16, 16, 16, 11);
+      alpha[3] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 12, 16, 16, 16, 13, 16, 16, 16, 14, 16, 16, 16, 15);
+    } else {
+      Bytes16 table = {};
+      uint8_t t[8];
+      bc3_alpha_table(b, t);
+      std::memcpy(&table, t, 8);
+      const uint64_t bits = bc3_alpha_bits(b);
+#pragma GCC unroll 4
+      for (uint32_t r = 0; r < 4; ++r) {
+        const uint32_t v = uint32_t(bits >> (12 * r)) & 0xFFF;
+        Bytes16 pick;
+        std::memcpy(&pick, kRowPicks.alpha[v & 63], 8);
+        std::memcpy(reinterpret_cast<uint8_t*>(&pick) + 8, kRowPicks.alpha[v >> 6], 8);
+        alpha[r] = __builtin_shuffle(table, pick);
+      }
+    }
+#pragma GCC unroll 4
+    for (uint32_t r = 0; r < 4; ++r) rows[r] = (rows[r] & colour_bytes) | alpha[r];
+  }
+}
+
+template <uint32_t Format, uint32_t Endian, bool Checked>
+struct BlockRowSink {
+  static constexpr uint32_t kBytes = Format == 18 ? 8 : 16;
+  const LevelShape& s;
+  const Swizzle& swizzle;
+
+  [[gnu::always_inline]] bool Run(uint32_t bx, uint32_t by, uint64_t index, uint32_t count) {
+    if (Checked && (index + count) * kBytes > s.src.size) return false;
+    const uint32_t y = by * 4;
+    const uint32_t rows = std::min(4u, s.height - y);
+    uint8_t* const row = s.out + size_t(y) * s.out_row_pitch;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t block[kBytes];
+      untile::CopySwapped<Endian, true>(s.src.data + (index + i) * kBytes, block, kBytes);
+      Bytes16 decoded[4];
+      decode_bc_rows<Format>(block, decoded);
+      const uint32_t x = (bx + i) * 4;
+      const uint32_t columns = std::min(4u, s.width - x);
+      if (swizzle.identity && columns == 4 && rows == 4) {
+        for (uint32_t ty = 0; ty < 4; ++ty) std::memcpy(row + size_t(ty) * s.out_row_pitch + size_t(x) * 4, &decoded[ty], 16);
+        continue;
+      }
+      uint32_t texels[16];
+      std::memcpy(texels, decoded, sizeof texels);
+      if (!swizzle.identity) {
+        for (uint32_t& t : texels) t = swizzle.Apply(t);
+      }
+      for (uint32_t ty = 0; ty < rows; ++ty) {
+        std::memcpy(row + size_t(ty) * s.out_row_pitch + size_t(x) * 4, texels + 4 * ty, 4 * columns);
+      }
+    }
+    return true;
+  }
+};
+
+// No lambda in here: a lambda would not take the target with it.
+template <uint32_t Format, uint32_t Endian, bool Checked>
+TB_BYTE_SHUFFLE_TARGET bool convert_blocks_shuffled(const LevelShape& s, const Swizzle& swizzle) {
+  return untile::ForEachRun<Format == 18 ? 8 : 16>(s.tiled, s.pitch_blocks, s.x0, s.y0, s.blocks_wide,
+                                                   s.block_rows, BlockRowSink<Format, Endian, Checked>{s, swizzle});
+}
+
 // Formats of 4x4 blocks: every block decoded once and its rows stored
 // whole unless the level's edge cuts them.
 template <uint32_t Format, bool Checked>
 bool convert_blocks(const LevelShape& s, const Swizzle& swizzle) {
+  if (untile::UseByteShuffle()) {
+    return WithEndian(s.endian, [&](auto e) {
+      return convert_blocks_shuffled<Format, decltype(e)::value, Checked>(s, swizzle);
+    });
+  }
   constexpr uint32_t bytes = Format == 18 ? 8 : 16;
   return WithEndian(s.endian, [&](auto e) {
     return ForEachRunOf<bytes>(
