@@ -61,11 +61,14 @@ struct RetiredResolve {
 struct DrawScratch {
   DecodeLayout layout;
   std::vector<uint32_t> guest_indices, list, hidden, slots;
-  // The descriptors the draw's texture look-up answered, for the textures
-  // captured then; cleared once the draw is recorded.
+  // The descriptors the draw's texture look-up answered; known only until
+  // the draw is recorded.
   std::array<uint32_t, 16> texture_slots{};
-  std::array<uint32_t, 32> texture_slots_for{};
   bool texture_slots_known = false;
+  // What the layout was last planned for (planning again gives the same).
+  std::vector<VertexElement> planned_elements;
+  std::vector<VertexSource> planned_sources;
+  std::vector<uint32_t> planned_source_of;
   // The render state of the draw before, and its hash for the pipeline key.
   RenderStateRecord last_state;
   uint64_t last_state_hash = 0;

@@ -342,7 +342,14 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     slots.push_back(e.slot);
     layout.sources.push_back(src);
   }
-  PlaceElements(&layout);
+  // Draws of one layout and stream follow each other: their plan is the same.
+  if (!layout.planned || layout.elements != scratch.planned_elements || layout.sources != scratch.planned_sources ||
+      layout.source_of != scratch.planned_source_of) {
+    PlaceElements(&layout);
+    scratch.planned_elements = layout.elements;
+    scratch.planned_sources = layout.sources;
+    scratch.planned_source_of = layout.source_of;
+  }
 
   // A texture still being prepared: draw it once it is there, not with a blank.
   // The slots it answers serve this draw's constants and no later ones.

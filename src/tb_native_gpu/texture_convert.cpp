@@ -19,8 +19,8 @@ static_assert(std::endian::native == std::endian::little);
 
 constexpr uint32_t kPhysicalView = 0xA0000000u;
 
-uint32_t expand5(uint32_t x) { return (x * 2156535u) >> 18; }
-uint32_t expand6(uint32_t x) { return (x * 4244475u) >> 20; }
+constexpr uint32_t expand5(uint32_t x) { return (x * 2156535u) >> 18; }
+constexpr uint32_t expand6(uint32_t x) { return (x * 4244475u) >> 20; }
 
 void rgb565(uint16_t v, uint8_t out[4]) {
   out[0] = uint8_t(expand5(v >> 11));
@@ -283,13 +283,87 @@ constexpr RowPicks make_row_picks() {
 
 inline constexpr RowPicks kRowPicks = make_row_picks();
 
+// The expansions of rgb565 as tables, and the divisions of the palettes as
+// multiplications: x / 3, x / 5 and x / 7 are (x * m) >> 16 exactly over the
+// sums the palettes make (at most 765, 1275 and 1785).
+struct Expansions {
+  uint8_t five[32], six[64];
+};
+constexpr Expansions make_expansions() {
+  Expansions e{};
+  for (uint32_t x = 0; x < 32; ++x) e.five[x] = uint8_t(expand5(x));
+  for (uint32_t x = 0; x < 64; ++x) e.six[x] = uint8_t(expand6(x));
+  return e;
+}
+inline constexpr Expansions kExpand = make_expansions();
+
+using Words16 = uint16_t __attribute__((vector_size(16)));
+using Shorts16 = short __attribute__((vector_size(16)));
+using Longs = uint64_t __attribute__((vector_size(16)));
+
+// pmulhuw and packuswb where they exist (SSE2 on x86); the same values
+// elsewhere (the lanes packed never pass 255).
+[[gnu::always_inline]] inline Words16 mul_high(Words16 a, Words16 b) {
+#if defined(__x86_64__) || defined(__i386__)
+  return Words16(__builtin_ia32_pmulhuw128(Shorts16(a), Shorts16(b)));
+#else
+  Words16 r;
+  for (int i = 0; i < 8; ++i) r[i] = uint16_t((uint32_t(a[i]) * b[i]) >> 16);
+  return r;
+#endif
+}
+
+[[gnu::always_inline]] inline Bytes16 pack_bytes(Words16 a, Words16 b) {
+#if defined(__x86_64__) || defined(__i386__)
+  return Bytes16(__builtin_ia32_packuswb128(Shorts16(a), Shorts16(b)));
+#else
+  Bytes16 r;
+  for (int i = 0; i < 8; ++i) {
+    r[i] = uint8_t(a[i]);
+    r[8 + i] = uint8_t(b[i]);
+  }
+  return r;
+#endif
+}
+
+[[gnu::always_inline]] inline uint64_t rgb565_lanes(uint16_t v) {
+  return uint64_t(kExpand.five[v >> 11]) | uint64_t(kExpand.six[(v >> 5) & 0x3F]) << 16 |
+         uint64_t(kExpand.five[v & 0x1F]) << 32 | uint64_t(255) << 48;
+}
+
+// Bytes of the four palette colours, RGBA each, as colour_palette makes them.
+[[gnu::always_inline]] inline Bytes16 palette_vector(const uint8_t* block, bool punch_through) {
+  const uint16_t v0 = le16(block), v1 = le16(block + 2);
+  const Words16 ends = Words16(Longs{rgb565_lanes(v0), rgb565_lanes(v1)});     // c0 | c1
+  const Words16 swapped = __builtin_shufflevector(ends, ends, 4, 5, 6, 7, 0, 1, 2, 3);  // c1 | c0
+  const Words16 thirds = mul_high(ends + ends + swapped, Words16{} + 21846);         // c2 | c3
+  Words16 middle = thirds;
+  if (punch_through && v0 <= v1) {
+    const Words16 half = (ends + swapped) >> 1;
+    middle = Words16(Longs(half) & Longs{~uint64_t(0), 0});  // (c0 + c1) / 2 | transparent black
+  }
+  return pack_bytes(ends, middle);
+}
+
+// BC3's eight alpha values in the low bytes, zeros after them.
+[[gnu::always_inline]] inline Bytes16 bc3_alpha_vector(const uint8_t* block) {
+  const uint16_t a0 = block[0], a1 = block[1];
+  const Words16 va0 = Words16{} + a0, va1 = Words16{} + a1;
+  // Both tables, then the one the block asks for: a data-dependent branch
+  // here would go the wrong way half the time.
+  const Words16 sevenths =
+      mul_high(va0 * Words16{7, 0, 6, 5, 4, 3, 2, 1} + va1 * Words16{0, 7, 1, 2, 3, 4, 5, 6}, Words16{} + 9363);
+  const Words16 fifths =
+      mul_high(va0 * Words16{5, 0, 4, 3, 2, 1, 0, 0} + va1 * Words16{0, 5, 1, 2, 3, 4, 0, 0}, Words16{} + 13108) |
+      Words16{0, 0, 0, 0, 0, 0, 0, 255};
+  const Words16 seven = Words16{} + uint16_t(-uint16_t(a1 < a0));
+  return pack_bytes((sevenths & seven) | (fifths & ~seven), Words16{});
+}
+
 template <uint32_t Format>
 [[gnu::always_inline]] inline void decode_bc_rows(const uint8_t* b, Bytes16 rows[4]) {
   const uint8_t* colour = Format == 18 ? b : b + 8;
-  uint32_t words[4];
-  colour_palette(colour, Format == 18, words);
-  Bytes16 palette;
-  std::memcpy(&palette, words, 16);
+  const Bytes16 palette = palette_vector(colour, Format == 18);
   const uint32_t indices = le32(colour + 4);
 #pragma GCC unroll 4
   for (uint32_t r = 0; r < 4; ++r) {
@@ -313,18 +387,17 @@ template <uint32_t Format>
       alpha[2] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 8, 16, 16, 16, 9, 16, 16, 16, 10, 16, 16, 16, 11);
       alpha[3] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 12, 16, 16, 16, 13, 16, 16, 16, 14, 16, 16, 16, 15);
     } else {
-      Bytes16 table = {};
-      uint8_t t[8];
-      bc3_alpha_table(b, t);
-      std::memcpy(&table, t, 8);
-      const uint64_t bits = bc3_alpha_bits(b);
+      const Bytes16 table = bc3_alpha_vector(b);
+      uint64_t bits;
+      std::memcpy(&bits, b, 8);
+      bits >>= 16;  // the 48 index bits after a0 and a1
 #pragma GCC unroll 4
       for (uint32_t r = 0; r < 4; ++r) {
         const uint32_t v = uint32_t(bits >> (12 * r)) & 0xFFF;
-        Bytes16 pick;
-        std::memcpy(&pick, kRowPicks.alpha[v & 63], 8);
-        std::memcpy(reinterpret_cast<uint8_t*>(&pick) + 8, kRowPicks.alpha[v >> 6], 8);
-        alpha[r] = __builtin_shuffle(table, pick);
+        uint64_t lo, hi;
+        std::memcpy(&lo, kRowPicks.alpha[v & 63], 8);
+        std::memcpy(&hi, kRowPicks.alpha[v >> 6], 8);
+        alpha[r] = __builtin_shuffle(table, Bytes16(Longs{lo, hi}));
       }
     }
 #pragma GCC unroll 4

@@ -18,10 +18,12 @@ struct VertexElement {
   uint8_t usage = 0, usage_index = 0;
   int8_t exponent = 0;
   uint16_t swizzle = kIdentitySwizzle;
+  bool operator==(const VertexElement&) const = default;
 };
 
 struct VertexSource {
   uint32_t address = 0, stride = 0, endian = 0;  // hashed as these three words
+  bool operator==(const VertexSource&) const = default;
 };
 
 enum class HostVertexFormat : uint32_t {
