@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "rex/memory.h"
@@ -17,6 +18,18 @@
 #include "tb_native_gpu/vertex_decode.h"
 
 namespace {
+
+// This thread's processor time: what another program on a shared machine
+// takes from it does not count, so turns of the two loops compare fairly.
+struct ThreadClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<ThreadClock, duration>;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+  }
+};
 
 using namespace tb::native;
 
@@ -91,7 +104,7 @@ void BM_DecodeAgainstCopy(benchmark::State& bench) {
   std::vector<uint8_t> out(size_t(kDraws) * kVertsPerDraw * f.layout.host_stride), copy(bytes);
   const bool general = bench.range(0) != 0;
   double best_decode = 1e30, best_copy = 1e30;
-  using clock = std::chrono::steady_clock;
+  using clock = ThreadClock;
   for (auto _ : bench) {
     const auto t0 = clock::now();
     for (uint32_t d = 0; d < kDraws; ++d) {

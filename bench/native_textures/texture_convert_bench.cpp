@@ -6,12 +6,25 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "rex/memory.h"
 #include "tb_native_gpu/texture_convert.h"
 
 namespace {
+
+// This thread's processor time: what another program on a shared machine
+// takes from it does not count, so turns of the two loops compare fairly.
+struct ThreadClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<ThreadClock, duration>;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+  }
+};
 
 using namespace tb::native_gpu;
 
@@ -95,7 +108,7 @@ void PrepareDxtAgainstCopy(benchmark::State& state) {
   ctx.options.bc_textures = state.range(1) != 0;
   std::vector<uint8_t> rgba(kSide * kSide * 4), copy(kSide * kSide * 4);
   double best_prepare = 1e30, best_copy = 1e30;
-  using clock = std::chrono::steady_clock;
+  using clock = ThreadClock;
   for (auto _ : state) {
     const auto t0 = clock::now();
     PreparedTexture out;

@@ -411,29 +411,45 @@ struct BlockRowSink {
   const LevelShape& s;
   const Swizzle& swizzle;
 
+  // One block at block column bx, block row by.
+  [[gnu::always_inline]] void Block(const uint8_t* at, uint32_t bx, uint32_t by) {
+    uint8_t block[kBytes];
+    untile::CopySwapped<Endian, true>(at, block, kBytes);
+    Bytes16 decoded[4];
+    decode_bc_rows<Format>(block, decoded);
+    const uint32_t x = bx * 4, y = by * 4;
+    const uint32_t rows = std::min(4u, s.height - y);
+    const uint32_t columns = std::min(4u, s.width - x);
+    uint8_t* const out = s.out + size_t(y) * s.out_row_pitch + size_t(x) * 4;
+    if (swizzle.identity && columns == 4 && rows == 4) {
+      for (uint32_t ty = 0; ty < 4; ++ty) std::memcpy(out + size_t(ty) * s.out_row_pitch, &decoded[ty], 16);
+      return;
+    }
+    uint32_t texels[16];
+    std::memcpy(texels, decoded, sizeof texels);
+    if (!swizzle.identity) {
+      for (uint32_t& t : texels) t = swizzle.Apply(t);
+    }
+    for (uint32_t ty = 0; ty < rows; ++ty) std::memcpy(out + size_t(ty) * s.out_row_pitch, texels + 4 * ty, 4 * columns);
+  }
+
   [[gnu::always_inline]] bool Run(uint32_t bx, uint32_t by, uint64_t index, uint32_t count) {
     if (Checked && (index + count) * kBytes > s.src.size) return false;
-    const uint32_t y = by * 4;
-    const uint32_t rows = std::min(4u, s.height - y);
-    uint8_t* const row = s.out + size_t(y) * s.out_row_pitch;
-    for (uint32_t i = 0; i < count; ++i) {
-      uint8_t block[kBytes];
-      untile::CopySwapped<Endian, true>(s.src.data + (index + i) * kBytes, block, kBytes);
-      Bytes16 decoded[4];
-      decode_bc_rows<Format>(block, decoded);
-      const uint32_t x = (bx + i) * 4;
-      const uint32_t columns = std::min(4u, s.width - x);
-      if (swizzle.identity && columns == 4 && rows == 4) {
-        for (uint32_t ty = 0; ty < 4; ++ty) std::memcpy(row + size_t(ty) * s.out_row_pitch + size_t(x) * 4, &decoded[ty], 16);
-        continue;
-      }
-      uint32_t texels[16];
-      std::memcpy(texels, decoded, sizeof texels);
-      if (!swizzle.identity) {
-        for (uint32_t& t : texels) t = swizzle.Apply(t);
-      }
-      for (uint32_t ty = 0; ty < rows; ++ty) {
-        std::memcpy(row + size_t(ty) * s.out_row_pitch + size_t(x) * 4, texels + 4 * ty, 4 * columns);
+    for (uint32_t i = 0; i < count; ++i) Block(s.src.data + (index + i) * kBytes, bx + i, by);
+    return true;
+  }
+
+  // Two block rows of a whole tile at once (see untile::PairTable): a short
+  // loop where one run at a time would unroll into a great deal of code.
+  [[gnu::always_inline]] bool TilePair(uint32_t bx, uint32_t by, uint64_t stretch, uint32_t pair) {
+    if (Checked && (stretch + 64) * kBytes > s.src.size) return false;
+    const uint8_t* const src = s.src.data + stretch * kBytes;
+    const uint16_t* const group = untile::kPairs<kBytes>.group[pair];
+    constexpr uint32_t kPer = 16 / kBytes;  // blocks in a 16-byte group
+    for (uint32_t c = 0; c < 2 * kBytes; ++c) {
+      for (uint32_t k = 0; k < kPer; ++k) {
+        Block(src + group[c] + k * kBytes, bx + c * kPer + k, by);
+        Block(src + group[c] + 16 + k * kBytes, bx + c * kPer + k, by + 1);
       }
     }
     return true;
