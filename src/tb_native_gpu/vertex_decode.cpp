@@ -415,9 +415,41 @@ inline __m128i widen_halves(__m128i h) {
 }
 #endif
 
+#if defined(__x86_64__)
+// The halves put into the low half of their lanes in the element's byte
+// order by one shuffle (the high halves zero).
+__attribute__((target("ssse3"))) void widen_run_shuffled(const CopyRun& run, const uint8_t* src, uint32_t src_stride,
+                                                         uint8_t* dst, uint32_t dst_stride, uint32_t count) {
+  alignas(16) uint8_t pick[16];
+  std::memset(pick, 0x80, sizeof pick);
+  for (uint32_t w = 0; w < run.words; ++w) {
+    for (uint32_t h = 0; h < 2; ++h) {
+      pick[8 * w + 4 * h] = uint8_t(4 * w + kOrderBytes[run.order[w]][2 * h]);
+      pick[8 * w + 4 * h + 1] = uint8_t(4 * w + kOrderBytes[run.order[w]][2 * h + 1]);
+    }
+  }
+  const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(pick));
+  const __m128i tail = run.words == 1 ? _mm_setr_epi32(0, 0, 0, 0x3F800000) : _mm_setzero_si128();
+  if (run.words == 1) {
+    for (uint32_t i = 0; i < count; ++i, src += src_stride, dst += dst_stride) {
+      int32_t w;
+      std::memcpy(&w, src, 4);
+      const __m128i h = _mm_shuffle_epi8(_mm_cvtsi32_si128(w), mask);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(widen_halves(h), tail));
+    }
+  } else {
+    for (uint32_t i = 0; i < count; ++i, src += src_stride, dst += dst_stride) {
+      const __m128i h = _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)), mask);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), widen_halves(h));
+    }
+  }
+}
+#endif
+
 void widen_run(const CopyRun& run, const uint8_t* src, uint32_t src_stride, uint8_t* dst, uint32_t dst_stride,
                uint32_t count) {
 #if defined(__x86_64__)
+  if (has_shuffle()) return widen_run_shuffled(run, src, src_stride, dst, dst_stride, count);
   // One half pair ends in (0, 1.0).
   const __m128i tail = run.words == 1 ? _mm_setr_epi32(0, 0, 0, 0x3F800000) : _mm_setzero_si128();
   const __m128i zero = _mm_setzero_si128();
