@@ -1,9 +1,14 @@
 // A frame of 2,000 small draws: recorded through the draw path on the null
 // back end, their vertices decoded one draw at a time on this thread and as
 // one range with the parallel decode, against copying the same bytes.
+// BM_DecodeAgainstCopy times the decode and the copy in the same run,
+// alternating, and reports their ratio (best of the repetitions of each).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "rex/memory.h"
@@ -13,6 +18,18 @@
 #include "tb_native_gpu/vertex_decode.h"
 
 namespace {
+
+// This thread's processor time: what another program on a shared machine
+// takes from it does not count, so turns of the two loops compare fairly.
+struct ThreadClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<ThreadClock, duration>;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+  }
+};
 
 using namespace tb::native;
 
@@ -78,8 +95,43 @@ void BM_CopyVertexBytes(benchmark::State& bench) {
 }
 BENCHMARK(BM_CopyVertexBytes)->Unit(benchmark::kMicrosecond);
 
-// Whole draws recorded on the null back end; range(0) = 1 changes every
-// draw's vertices each frame (decode path), 0 keeps them (cache hits).
+// The decode of the whole frame draw by draw on this thread, and the copy of
+// its bytes, taken in turns so both see the same machine; range(0) = 1 runs
+// the per-element path alone (the plan's reference).
+void BM_DecodeAgainstCopy(benchmark::State& bench) {
+  Frame f;
+  const size_t bytes = size_t(kDraws) * kVertsPerDraw * kStride;
+  std::vector<uint8_t> out(size_t(kDraws) * kVertsPerDraw * f.layout.host_stride), copy(bytes);
+  const bool general = bench.range(0) != 0;
+  double best_decode = 1e30, best_copy = 1e30;
+  using clock = ThreadClock;
+  for (auto _ : bench) {
+    const auto t0 = clock::now();
+    for (uint32_t d = 0; d < kDraws; ++d) {
+      uint8_t* dest = out.data() + size_t(d) * kVertsPerDraw * f.layout.host_stride;
+      if (general)
+        DecodeRangeGeneral(f.base, f.layout, d * kVertsPerDraw, kVertsPerDraw, dest);
+      else
+        DecodeVertices(f.base, f.layout, d * kVertsPerDraw, kVertsPerDraw, dest);
+    }
+    benchmark::DoNotOptimize(out.data());
+    const auto t1 = clock::now();
+    std::memcpy(copy.data(), rex::GuestToHost(f.base, kVertices), bytes);
+    benchmark::DoNotOptimize(copy.data());
+    const auto t2 = clock::now();
+    best_decode = std::min(best_decode, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    best_copy = std::min(best_copy, std::chrono::duration<double, std::milli>(t2 - t1).count());
+  }
+  bench.counters["decode_ms"] = best_decode;
+  bench.counters["copy_ms"] = best_copy;
+  bench.counters["decode_per_copy"] = best_decode / best_copy;
+}
+BENCHMARK(BM_DecodeAgainstCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Whole draws recorded on the null back end (its text lines off, so the
+// draw path is timed and not the test recorder; range(1) = 1 keeps them);
+// range(0) = 1 changes every draw's vertices each frame (decode path), 0
+// keeps them (cache hits).
 void BM_SubmitFrame(benchmark::State& bench) {
   Frame f;
   rex::render::NullRecorder recorder;
@@ -109,9 +161,13 @@ void BM_SubmitFrame(benchmark::State& bench) {
   rex::StoreBE<uint32_t>(f.base, kBuffer + 28, 2);
   s.streams[0] = {kBuffer, 0, kStride};
   const bool changing = bench.range(0) != 0;
+  recorder.KeepCommandLines(bench.range(1) != 0);
   uint32_t frame = 0;
   for (auto _ : bench) {
+    // What the frame end resets.
     s.upload_cursor = 0;
+    s.constant_cursor = 0;
+    s.constant_offsets.clear();
     recorder.Clear();
     for (uint32_t d = 0; d < kDraws; ++d) {
       if (changing) rex::StoreBE<uint32_t>(f.base, kVertices + d * kVertsPerDraw * kStride + 8, frame);
@@ -123,6 +179,6 @@ void BM_SubmitFrame(benchmark::State& bench) {
   s.Reset();
   Host() = saved;
 }
-BENCHMARK(BM_SubmitFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SubmitFrame)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

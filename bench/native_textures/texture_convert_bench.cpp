@@ -3,13 +3,28 @@
 // within twice of).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "rex/memory.h"
 #include "tb_native_gpu/texture_convert.h"
 
 namespace {
+
+// This thread's processor time: what another program on a shared machine
+// takes from it does not count, so turns of the two loops compare fairly.
+struct ThreadClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<ThreadClock, duration>;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+  }
+};
 
 using namespace tb::native_gpu;
 
@@ -76,5 +91,42 @@ void DecodeDxt(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 BENCHMARK(DecodeDxt)->Arg(18)->Arg(20);
+
+// A 1024x1024 DXT texture made ready for upload, against a copy of the
+// RGBA8 image a decode gives, taken in turns in the same run: range(0) the
+// format (18 DXT1, 20 DXT5), range(1) = 1 with a device that samples BC
+// (the blocks are copied, nothing decoded), 0 without (decoded to RGBA8).
+void PrepareDxtAgainstCopy(benchmark::State& state) {
+  const uint32_t format = uint32_t(state.range(0));
+  GuestTextureFetchConstant fetch;
+  fetch.words[0] = 0x80000000u | ((kSide / 32) << 22);
+  fetch.words[1] = format | (1u << 6) | (kTexels & 0x1FFFF000u);
+  fetch.words[2] = (kSide - 1) | ((kSide - 1) << 13);
+  fetch.words[3] = kIdentitySwizzle << 1;
+  fetch.words[5] = 1u << 9;
+  ConversionContext ctx;
+  ctx.options.bc_textures = state.range(1) != 0;
+  std::vector<uint8_t> rgba(kSide * kSide * 4), copy(kSide * kSide * 4);
+  double best_prepare = 1e30, best_copy = 1e30;
+  using clock = ThreadClock;
+  for (auto _ : state) {
+    const auto t0 = clock::now();
+    PreparedTexture out;
+    PrepareTexture(guest(), fetch, kTexels, 0x40001000, ctx, out);
+    benchmark::DoNotOptimize(out.data.data());
+    const auto t1 = clock::now();
+    std::memcpy(copy.data(), rgba.data(), rgba.size());
+    benchmark::DoNotOptimize(copy.data());
+    const auto t2 = clock::now();
+    if (!out.ready) state.SkipWithError("the texture was not prepared");
+    best_prepare = std::min(best_prepare, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    best_copy = std::min(best_copy, std::chrono::duration<double, std::milli>(t2 - t1).count());
+  }
+  state.counters["prepare_ms"] = best_prepare;
+  state.counters["copy_rgba_ms"] = best_copy;
+  state.counters["prepare_per_copy"] = best_prepare / best_copy;
+}
+BENCHMARK(PrepareDxtAgainstCopy)->Args({18, 0})->Args({20, 0})->Args({18, 1})->Args({20, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

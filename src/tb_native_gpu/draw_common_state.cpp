@@ -37,13 +37,20 @@ uint8_t* ring(NativeRendererState& s, int64_t offset) {
 int64_t UploadConstants(NativeRendererState& s, const uint8_t* base, uint32_t address, uint32_t size) {
   const uint32_t n = (std::clamp<uint32_t>(size, 16, 4096) + 3) & ~3u;
   if (!inside(address, n)) return -1;
-  std::vector<uint32_t> words(n / 4);
-  for (uint32_t i = 0; i < n / 4; ++i) words[i] = rex::LoadBE<uint32_t>(base, address + 4 * i);
-  const uint64_t hash = XXH3_64bits_withSeed(words.data(), n, n);
+  // The guest's bytes identify the block as well as the swapped words do, so
+  // a block staged before costs one hash and no swap.
+  const uint8_t* guest = rex::GuestToHost(base, address);
+  const uint64_t hash = XXH3_64bits_withSeed(guest, n, n);
   if (auto it = s.constant_offsets.find(hash); it != s.constant_offsets.end()) return int64_t(it->second);
   const int64_t at = reserve_constants(s, n);
   if (at < 0) return -1;
-  std::memcpy(ring(s, at), words.data(), n);
+  uint8_t* out = ring(s, at);
+  for (uint32_t i = 0; i < n; i += 4) {
+    uint32_t w;
+    std::memcpy(&w, guest + i, 4);
+    w = __builtin_bswap32(w);
+    std::memcpy(out + i, &w, 4);
+  }
   s.constant_offsets[hash] = uint64_t(at);
   return at;
 }

@@ -49,9 +49,14 @@ bool ReadGuestIndices(const uint8_t* base, uint32_t address, uint32_t count, boo
 }
 
 std::vector<uint32_t> SequentialIndices(uint32_t start, uint32_t count) {
-  std::vector<uint32_t> out(count);
-  for (uint32_t i = 0; i < count; ++i) out[i] = start + i;
+  std::vector<uint32_t> out;
+  SequentialIndices(start, count, &out);
   return out;
+}
+
+void SequentialIndices(uint32_t start, uint32_t count, std::vector<uint32_t>* out) {
+  out->resize(count);
+  for (uint32_t i = 0; i < count; ++i) (*out)[i] = start + i;
 }
 
 bool ConvertPrimitive(uint32_t primitive, const std::vector<uint32_t>& in, uint32_t restart,
@@ -67,33 +72,53 @@ bool ConvertPrimitive(uint32_t primitive, const std::vector<uint32_t>& in, uint3
       *out = in;
       return true;
     case kPrimTriangleList:
+    case kPrimTriangleFan:
+    case kPrimTriangleStrip:
+    case kPrimQuadList:
+      break;
+    default:
+      return false;
+  }
+  // Written through a pointer into room for the most a list can give (three
+  // indices per input index, six per quad), then cut to what was written.
+  out->resize(primitive == kPrimQuadList ? in.size() / 4 * 6 : in.size() * 3);
+  uint32_t* w = out->data();
+  auto put = [&w](uint32_t a, uint32_t b, uint32_t c) {
+    w[0] = a;
+    w[1] = b;
+    w[2] = c;
+    w += 3;
+  };
+  switch (primitive) {
+    case kPrimTriangleList:
       for (size_t i = 0; i + 3 <= in.size(); i += 3) {
         if (in[i] == restart || in[i + 1] == restart || in[i + 2] == restart) continue;
-        out->insert(out->end(), {in[i], in[i + 1], in[i + 2]});
+        put(in[i], in[i + 1], in[i + 2]);
       }
       break;
     case kPrimTriangleFan:
       for_each_run(in, restart, [&](size_t f, size_t end) {
-        for (size_t j = f; j + 2 < end; ++j) out->insert(out->end(), {in[f], in[j + 1], in[j + 2]});
+        for (size_t j = f; j + 2 < end; ++j) put(in[f], in[j + 1], in[j + 2]);
       });
       break;
     case kPrimTriangleStrip:
       for_each_run(in, restart, [&](size_t f, size_t end) {
         for (size_t j = f; j + 2 < end; ++j) {
           if ((j - f) & 1)
-            out->insert(out->end(), {in[j + 1], in[j], in[j + 2]});
+            put(in[j + 1], in[j], in[j + 2]);
           else
-            out->insert(out->end(), {in[j], in[j + 1], in[j + 2]});
+            put(in[j], in[j + 1], in[j + 2]);
         }
       });
       break;
-    case kPrimQuadList:
-      for (size_t i = 0; i + 4 <= in.size(); i += 4)
-        out->insert(out->end(), {in[i], in[i + 1], in[i + 3], in[i + 1], in[i + 2], in[i + 3]});
+    default:  // quads
+      for (size_t i = 0; i + 4 <= in.size(); i += 4) {
+        put(in[i], in[i + 1], in[i + 3]);
+        put(in[i + 1], in[i + 2], in[i + 3]);
+      }
       break;
-    default:
-      return false;
   }
+  out->resize(size_t(w - out->data()));
   *topology = DrawTopology::kTriangleList;
   return true;
 }
@@ -138,12 +163,15 @@ RangeResult ComputeRange(const std::vector<uint32_t>& indices, int32_t base_vert
 uint32_t WriteHostIndices(const std::vector<uint32_t>& indices, int32_t base_vertex, int64_t lowest,
                           uint32_t vertex_count, uint8_t* dest, bool* wide) {
   *wide = vertex_count >= 0xFFFF;
-  for (size_t i = 0; i < indices.size(); ++i) {
-    const uint32_t v = uint32_t(int64_t(indices[i]) + base_vertex - lowest);
-    if (*wide) {
+  const uint32_t shift = uint32_t(int64_t(base_vertex) - lowest);  // added modulo 2^32
+  if (*wide) {
+    for (size_t i = 0; i < indices.size(); ++i) {
+      const uint32_t v = indices[i] + shift;
       std::memcpy(dest + 4 * i, &v, 4);
-    } else {
-      const uint16_t h = uint16_t(v);
+    }
+  } else {
+    for (size_t i = 0; i < indices.size(); ++i) {
+      const uint16_t h = uint16_t(indices[i] + shift);
       std::memcpy(dest + 2 * i, &h, 2);
     }
   }

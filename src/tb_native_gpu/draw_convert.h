@@ -21,6 +21,7 @@ bool ReadGuestIndices(const uint8_t* base, uint32_t address, uint32_t count, boo
 
 // The indices start, start + 1, ... of a draw without an index buffer.
 std::vector<uint32_t> SequentialIndices(uint32_t start, uint32_t count);
+void SequentialIndices(uint32_t start, uint32_t count, std::vector<uint32_t>* out);
 
 // Converts a guest primitive's index list into `out` (cleared first); false
 // for a primitive type the host cannot draw.

@@ -1,6 +1,7 @@
 #pragma once
 // What the draw path keeps between draws: the geometry and index caches, the
 // vertex shaders' fetch layouts, the pipelines and the per-draw figures.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +81,28 @@ struct DepthCopyPass {
   }
 };
 
+// What one draw works in, kept between draws so a draw allocates nothing
+// once the vectors have grown to the frame's largest.
+struct DrawScratch {
+  DecodeLayout layout;
+  std::vector<uint32_t> guest_indices, list, hidden, slots;
+  // The descriptors the draw's texture look-up answered; known only until
+  // the draw is recorded.
+  std::array<uint32_t, 16> texture_slots{};
+  bool texture_slots_known = false;
+  // What the layout was last planned for (planning again gives the same).
+  std::vector<VertexElement> planned_elements;
+  std::vector<VertexSource> planned_sources;
+  std::vector<uint32_t> planned_source_of;
+  // The render state of the draw before, and its hash for the pipeline key.
+  RenderStateRecord last_state;
+  uint64_t last_state_hash = 0;
+  bool last_state_known = false;
+  // The shader pair of the draw before, and its part of the pipeline key.
+  uint64_t last_vs = 0, last_ps = 0, last_shader_hash = 0;
+  bool last_shaders_known = false;
+};
+
 struct DrawCaches {
   std::unordered_map<uint64_t, GeometryEntry> geometry;
   std::unordered_map<uint64_t, IndexEntry> indices;
@@ -90,6 +113,7 @@ struct DrawCaches {
   bool skip_ps_copied = false;
   std::string skip_ps;
   DrawStats stats;
+  DrawScratch scratch;
   std::unordered_map<uint32_t, ResolvedImage> resolved;
   std::vector<uint32_t> pending_depth;  // destinations owed a depth copy, in order
   std::vector<RetiredResolve> retired_resolves;

@@ -203,8 +203,9 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     skip(s, Skip::kShader);
     return;
   }
-  ShaderRecord& vs_record = s.shader_records[vs_object];
-  ShaderRecord& ps_record = s.shader_records[ps_object];
+  // HostShader answered from these records; found again, not created.
+  const ShaderRecord& vs_record = s.shader_records.find(vs_object)->second;
+  const ShaderRecord& ps_record = s.shader_records.find(ps_object)->second;
 
   if (!d.skip_ps_copied) {
     d.skip_ps = cfg::skip_ps.Get();
@@ -213,16 +214,24 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
   if (!d.skip_ps.empty() && d.skip_ps == fmt::format("{:016X}", ps_record.key)) return;
 
   // Elements: the vertex shader's own fetches, else the declaration.
-  FetchLayout& fetch = d.fetch_layouts[vs_object];
+  static const FetchLayout kNoFetches;
+  const FetchLayout* fetch = &kNoFetches;
   if (!vs_record.blob.empty() && inside(vs_object + 32, 4) && be32(base, vs_object + 32) != 0) {
+    FetchLayout& built = d.fetch_layouts[vs_object];
     uint32_t live = be32(base, vs_object + 32);
-    BuildFetchLayout(vs_record.blob, base, live, &fetch);
+    BuildFetchLayout(vs_record.blob, base, live, &built);
+    fetch = &built;
+  } else if (auto it = d.fetch_layouts.find(vs_object); it != d.fetch_layouts.end()) {
+    fetch = &it->second;
   }
   const uint32_t decl = be32(base, a.device + kDeviceDeclarationWord);
-  DecodeLayout layout;
-  const bool from_fetch = !fetch.elements.empty();
+  DrawScratch& scratch = d.scratch;
+  DecodeLayout& layout = scratch.layout;
+  layout.sources.clear();
+  layout.source_of.clear();
+  const bool from_fetch = !fetch->elements.empty();
   if (from_fetch) {
-    layout.elements = fetch.elements;
+    layout.elements = fetch->elements;
   } else if (!declaration_elements(base, decl, &layout.elements)) {
     warn_empty_decl(s, base, decl);
     skip(s, Skip::kDecl);
@@ -246,10 +255,11 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     index_entry->last_frame = frame;
   }
 
-  const std::string hide = cfg::hide.Get();
+  const std::string hide = cfg::hide.Empty() ? std::string() : cfg::hide.Get();
   const bool reuse_indices = !traced && hide.empty() && index_entry && index_entry->buffer &&
                              index_entry->content_hash == index_hash;
-  std::vector<uint32_t> list;
+  std::vector<uint32_t>& list = scratch.list;
+  list.clear();
   DrawTopology topology = DrawTopology::kTriangleList;
   int64_t lowest = 0;
   uint32_t vertex_count = 0, index_count = 0;
@@ -260,18 +270,19 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     topology = index_entry->topology;
     d.stats.index_hits += 1;
   } else {
-    std::vector<uint32_t> guest;
+    std::vector<uint32_t>& guest = scratch.guest_indices;
     if (indexed)
       ReadGuestIndices(base, a.index_data, a.count, wide, &guest);
     else
-      guest = SequentialIndices(a.start_vertex, a.count);
+      SequentialIndices(a.start_vertex, a.count, &guest);
     // A draw without indices has no restart value: its own numbering may pass 0xFFFF.
     const uint32_t restart = indexed && !wide ? 0xFFFFu : 0xFFFFFFFFu;
     if (!ConvertPrimitive(a.primitive, guest, restart, &topology, &list)) {
       skip(s, Skip::kPrim);
       return;
     }
-    std::vector<uint32_t> hidden;
+    std::vector<uint32_t>& hidden = scratch.hidden;
+    hidden.clear();
     if (ApplyHide(hide, s.counters.draw_number, a.primitive, &list, &hidden) == HideResult::kDrop) {
       s.counters.draw_number += 1;
       return;
@@ -288,7 +299,8 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
   }
 
   // Sources, one per distinct stream or fetch slot in order of first use.
-  std::vector<uint32_t> slots;
+  std::vector<uint32_t>& slots = scratch.slots;
+  slots.clear();
   const bool immediate = a.immediate_data != 0;
   for (const auto& e : layout.elements) {
     auto it = std::find(slots.begin(), slots.end(), e.slot);
@@ -316,7 +328,8 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
       }
       const uint32_t physical = be32(base, constant) & 0x1FFFFFFC;
       src.endian = be32(base, constant + 4) & 3;
-      src.stride = fetch.strides[e.slot];
+      auto stride = fetch->strides.find(e.slot);
+      src.stride = stride == fetch->strides.end() ? 0 : stride->second;
       src.address = physical | 0xA0000000u;
       if (!inside(src.address, uint64_t(src.stride) * (uint64_t(lowest) + vertex_count))) {
         skip(s, Skip::kStream);
@@ -331,9 +344,21 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     slots.push_back(e.slot);
     layout.sources.push_back(src);
   }
-  PlaceElements(&layout);
+  // Draws of one layout and stream follow each other: their plan is the same.
+  if (!layout.planned || layout.elements != scratch.planned_elements || layout.sources != scratch.planned_sources ||
+      layout.source_of != scratch.planned_source_of) {
+    PlaceElements(&layout);
+    scratch.planned_elements = layout.elements;
+    scratch.planned_sources = layout.sources;
+    scratch.planned_source_of = layout.source_of;
+  }
 
   // A texture still being prepared: draw it once it is there, not with a blank.
+  // The slots it answers serve this draw's constants and no later ones.
+  struct ForgetSlots {
+    DrawScratch& scratch;
+    ~ForgetSlots() { scratch.texture_slots_known = false; }
+  } forget_slots{scratch};
   if (!LookUpDrawTextures(s, base)) {
     skip(s, Skip::kOther);
     return;
@@ -415,9 +440,24 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     s.depth_generation += 1;
   }
 
+  // The key's shader and state parts change far less often than draws come.
   PipelineKeyInputs key_in;
   key_in.vertex_shader = uint64_t(reinterpret_cast<uintptr_t>(vs));
   key_in.pixel_shader = uint64_t(reinterpret_cast<uintptr_t>(ps));
+  if (!scratch.last_shaders_known || scratch.last_vs != key_in.vertex_shader ||
+      scratch.last_ps != key_in.pixel_shader) {
+    scratch.last_vs = key_in.vertex_shader;
+    scratch.last_ps = key_in.pixel_shader;
+    scratch.last_shader_hash = ShaderPairHash(key_in.vertex_shader, key_in.pixel_shader);
+    scratch.last_shaders_known = true;
+  }
+  if (!scratch.last_state_known || scratch.last_state.bytes != d.render_state.bytes) {
+    scratch.last_state = d.render_state;
+    scratch.last_state_hash = RenderStateHash(d.render_state);
+    scratch.last_state_known = true;
+  }
+  key_in.shader_hash = &scratch.last_shader_hash;
+  key_in.state_hash = &scratch.last_state_hash;
   key_in.layout_source = from_fetch ? vs_object : decl;
   key_in.elements = &layout.elements;
   key_in.topology = topology;

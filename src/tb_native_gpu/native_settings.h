@@ -3,6 +3,7 @@
 // variable that the registry changes through the setting's parse and that the
 // renderer reads directly; text values are read as copies under a lock, as
 // the menus may replace them from another thread.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -12,7 +13,7 @@ namespace tb::native {
 
 class LockedText {
  public:
-  explicit LockedText(std::string_view initial) : text_(initial) {}
+  explicit LockedText(std::string_view initial) : text_(initial), empty_(initial.empty()) {}
   std::string Get() const {
     std::lock_guard lock(mutex_);
     return text_;
@@ -20,11 +21,15 @@ class LockedText {
   void Set(std::string_view text) {
     std::lock_guard lock(mutex_);
     text_ = std::string(text);
+    empty_.store(text.empty(), std::memory_order_release);
   }
+  // Without the lock: the draw path asks this on every draw.
+  bool Empty() const { return empty_.load(std::memory_order_acquire); }
 
  private:
   mutable std::mutex mutex_;
   std::string text_;
+  std::atomic<bool> empty_;
 };
 
 namespace cfg {

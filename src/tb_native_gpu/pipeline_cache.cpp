@@ -63,12 +63,18 @@ bool ReadRenderState(const uint8_t* base, uint32_t device, RenderStateRecord* re
   return true;
 }
 
+uint64_t ShaderPairHash(uint64_t vertex_shader, uint64_t pixel_shader) {
+  return fnv1a_u64(vertex_shader) ^ (fnv1a_u64(pixel_shader) * 3);
+}
+
+uint64_t RenderStateHash(const RenderStateRecord& state) { return fnv1a(state.bytes.data(), 24); }
+
 uint64_t PipelineKey(const PipelineKeyInputs& in) {
-  const uint64_t v = fnv1a_u64(in.vertex_shader), p = fnv1a_u64(in.pixel_shader);
-  uint64_t h = v ^ (p * 3) ^ (uint64_t(in.layout_source) << 8) ^ uint64_t(in.topology);
+  const uint64_t shaders = in.shader_hash ? *in.shader_hash : ShaderPairHash(in.vertex_shader, in.pixel_shader);
+  uint64_t h = shaders ^ (uint64_t(in.layout_source) << 8) ^ uint64_t(in.topology);
   if (in.elements)
     for (const auto& e : *in.elements) h = h * 31 + ((uint64_t(e.format) << 16) | (e.usage << 8) | e.usage_index);
-  const uint64_t r = in.state ? fnv1a(in.state->bytes.data(), 24) : fnv1a(nullptr, 0);
+  const uint64_t r = in.state_hash ? *in.state_hash : in.state ? RenderStateHash(*in.state) : fnv1a(nullptr, 0);
   return (h * 1000003 + r) ^ (in.scene_bound ? uint64_t(in.sample_count) << 56 : 0x5A5A5A5A5A5A5A5Aull);
 }
 
@@ -162,9 +168,14 @@ std::vector<PipelineInput> PipelineInputs(const std::vector<VertexElement>& elem
 }
 
 rex::render::Pipeline* PipelineCache::Find(uint64_t key, const Create& create) {
+  Recent& recent = recent_[(key ^ (key >> 29)) % kRecent];
+  if (recent.known && recent.key == key) return recent.pipeline;
+  ++map_lookups_;
   auto [it, inserted] = entries_.try_emplace(key);
+  if (inserted) it->second = create ? create() : nullptr;
+  // A failed key stays failed: its null answers from here too.
+  recent = {key, it->second.get(), true};
   if (!inserted) return it->second.get();
-  it->second = create ? create() : nullptr;
   ++created_;
   if (!it->second)
     rex::GetLogger("gpu")->warn("TBNATIVE pipeline {:016X} failed to create; its draws are skipped", key);

@@ -42,6 +42,10 @@ bool ReadRenderState(const uint8_t* base, uint32_t device, RenderStateRecord* re
 
 struct PipelineKeyInputs {
   uint64_t vertex_shader = 0, pixel_shader = 0;  // host shader identities
+  // Parts a caller kept from the draw before (ShaderPairHash,
+  // RenderStateHash); computed here when null.
+  const uint64_t* shader_hash = nullptr;
+  const uint64_t* state_hash = nullptr;
   uint32_t layout_source = 0;
   const std::vector<VertexElement>* elements = nullptr;
   DrawTopology topology = DrawTopology::kTriangleList;
@@ -50,6 +54,8 @@ struct PipelineKeyInputs {
   uint32_t sample_count = 1;
 };
 uint64_t PipelineKey(const PipelineKeyInputs& in);
+uint64_t ShaderPairHash(uint64_t vertex_shader, uint64_t pixel_shader);
+uint64_t RenderStateHash(const RenderStateRecord& state);
 
 enum class CompareFunction : uint32_t { kNever = 1, kLess, kEqual, kLessEqual, kGreater, kNotEqual, kGreaterEqual, kAlways };
 enum class CullMode : uint32_t { kNone, kFront, kBack };
@@ -94,13 +100,26 @@ class PipelineCache {
   // The cached pipeline for `key`, created through `create` the first time
   // the key is seen; null when that creation failed, then and for good.
   rex::render::Pipeline* Find(uint64_t key, const Create& create);
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    recent_ = {};
+  }
   size_t size() const { return entries_.size(); }
   uint32_t created() const { return created_; }
+  uint64_t map_lookups() const { return map_lookups_; }
 
  private:
+  // The keys a frame's draws switch between answer from here, without the map.
+  struct Recent {
+    uint64_t key = 0;
+    rex::render::Pipeline* pipeline = nullptr;
+    bool known = false;
+  };
+  static constexpr size_t kRecent = 64;
   std::unordered_map<uint64_t, std::unique_ptr<rex::render::Pipeline>> entries_;
+  std::array<Recent, kRecent> recent_{};
   uint32_t created_ = 0;
+  uint64_t map_lookups_ = 0;
 };
 
 }  // namespace tb::native

@@ -171,7 +171,7 @@ uint32_t TextureCache::NewTexture(const uint8_t* base, const GuestTextureFetchCo
     job->data_address = data_address;
     job->texture_object = texture_object;
     job->base = base;
-    job->conversion = conversion_;
+    job->conversion = DeviceConversion();
     entry.job = job;
     TextureWorker& worker = services_.worker ? *services_.worker : ProcessTextureWorker();
     worker.Queue(std::move(job));
@@ -186,8 +186,14 @@ void TextureCache::PrepareNow(const uint8_t* base, const GuestTextureFetchConsta
                               const TextureCacheEntry& entry, uint32_t texture_object,
                               PreparedTexture& out) {
   const double started = Now();
-  PrepareTexture(base, fetch, entry.data_address, texture_object, conversion_, out);
+  PrepareTexture(base, fetch, entry.data_address, texture_object, DeviceConversion(), out);
   frame_sync_ms_ += Now() - started;
+}
+
+ConversionContext TextureCache::DeviceConversion() const {
+  ConversionContext ctx = conversion_;
+  if (services_.device && !services_.device->SamplesBcTextures()) ctx.options.bc_textures = false;
+  return ctx;
 }
 
 uint32_t TextureCache::UploadIcon(TextureCacheEntry& entry, PreparedTexture& prepared) {

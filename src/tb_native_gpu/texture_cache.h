@@ -44,6 +44,9 @@ class TextureUploadDevice {
   virtual void CopyLevel(TextureHandle texture, uint32_t level, uint64_t staging_offset,
                          uint32_t width, uint32_t height, uint32_t row_length_texels) = 0;
   virtual void FinishCopies(TextureHandle texture, uint32_t descriptor) = 0;
+  // Whether BC1-3 textures can be made; where not, DXT textures are decoded
+  // to RGBA8 whatever the bc_textures setting says.
+  virtual bool SamplesBcTextures() const { return true; }
 };
 
 struct TextureCacheEntry {
@@ -115,6 +118,8 @@ class TextureCache {
   uint32_t Upload(TextureCacheEntry& entry, PreparedTexture& prepared);
   uint32_t UploadIcon(TextureCacheEntry& entry, PreparedTexture& prepared);
   void Retire(TextureCacheEntry& entry);
+  // The conversion settings with what the device cannot sample turned off.
+  ConversionContext DeviceConversion() const;
   void PrepareNow(const uint8_t* base, const GuestTextureFetchConstant& fetch,
                   const TextureCacheEntry& entry, uint32_t texture_object, PreparedTexture& out);
   uint32_t NewTexture(const uint8_t* base, const GuestTextureFetchConstant& fetch,

@@ -19,8 +19,8 @@ static_assert(std::endian::native == std::endian::little);
 
 constexpr uint32_t kPhysicalView = 0xA0000000u;
 
-uint32_t expand5(uint32_t x) { return (x * 2156535u) >> 18; }
-uint32_t expand6(uint32_t x) { return (x * 4244475u) >> 20; }
+constexpr uint32_t expand5(uint32_t x) { return (x * 2156535u) >> 18; }
+constexpr uint32_t expand6(uint32_t x) { return (x * 4244475u) >> 20; }
 
 void rgb565(uint16_t v, uint8_t out[4]) {
   out[0] = uint8_t(expand5(v >> 11));
@@ -34,8 +34,8 @@ uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// The colour block's 16 texels as RGBA words.
-inline void decode_colour_block(const uint8_t* block, bool punch_through, uint32_t out[16]) {
+// The colour block's four palette colours as RGBA words.
+inline void colour_palette(const uint8_t* block, bool punch_through, uint32_t words[4]) {
   uint16_t v0 = le16(block);
   uint16_t v1 = le16(block + 2);
   uint8_t palette[4][4];
@@ -52,8 +52,13 @@ inline void decode_colour_block(const uint8_t* block, bool punch_through, uint32
     palette[2][3] = 255;
     std::memset(palette[3], 0, 4);
   }
+  std::memcpy(words, palette, 16);
+}
+
+// The colour block's 16 texels as RGBA words.
+inline void decode_colour_block(const uint8_t* block, bool punch_through, uint32_t out[16]) {
   uint32_t words[4];
-  std::memcpy(words, palette, sizeof words);
+  colour_palette(block, punch_through, words);
   const uint32_t indices = le32(block + 4);
   for (int i = 0; i < 16; ++i) out[i] = words[(indices >> (2 * i)) & 3];
 }
@@ -65,10 +70,11 @@ inline void decode_bc2_alpha(const uint8_t* block, uint32_t out[16]) {
   }
 }
 
-inline void decode_bc3_alpha(const uint8_t* block, uint32_t out[16]) {
+inline void bc3_alpha_table(const uint8_t* block, uint8_t table[8]) {
   uint32_t a0 = block[0];
   uint32_t a1 = block[1];
-  uint8_t table[8] = {uint8_t(a0), uint8_t(a1)};
+  table[0] = uint8_t(a0);
+  table[1] = uint8_t(a1);
   if (a1 < a0) {
     for (uint32_t k = 1; k <= 6; ++k) table[k + 1] = uint8_t(((7 - k) * a0 + k * a1) / 7);
   } else {
@@ -76,8 +82,18 @@ inline void decode_bc3_alpha(const uint8_t* block, uint32_t out[16]) {
     table[6] = 0;
     table[7] = 255;
   }
+}
+
+inline uint64_t bc3_alpha_bits(const uint8_t* block) {
   uint64_t bits = 0;
   for (int b = 0; b < 6; ++b) bits |= uint64_t(block[2 + b]) << (8 * b);
+  return bits;
+}
+
+inline void decode_bc3_alpha(const uint8_t* block, uint32_t out[16]) {
+  uint8_t table[8];
+  bc3_alpha_table(block, table);
+  const uint64_t bits = bc3_alpha_bits(block);
   for (int i = 0; i < 16; ++i) {
     out[i] = (out[i] & 0x00FFFFFFu) | (uint32_t(table[(bits >> (3 * i)) & 7]) << 24);
   }
@@ -238,10 +254,224 @@ bool convert_texels(const LevelShape& s, const Swizzle& swizzle) {
                            });
 }
 
+// The same block decode a row of four texels at a time with byte shuffles:
+// the palette (and BC3's alpha table) computed as above, each texel then
+// picked from it by its index. Generic vectors: one shuffle instruction each
+// where the caller's target has them (see convert_blocks).
+using untile::Bytes16;
+
+struct RowPicks {
+  uint8_t colour[256][16];  // a row's index byte: texel k takes palette word (byte >> 2k) & 3
+  uint8_t alpha[64][8];     // two 3-bit alpha indices: the table byte into byte 3, 8 (a zero) elsewhere
+};
+
+constexpr RowPicks make_row_picks() {
+  RowPicks p{};
+  for (uint32_t b = 0; b < 256; ++b) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      for (uint32_t j = 0; j < 4; ++j) p.colour[b][4 * k + j] = uint8_t(((b >> (2 * k)) & 3) * 4 + j);
+    }
+  }
+  for (uint32_t v = 0; v < 64; ++v) {
+    for (uint32_t k = 0; k < 2; ++k) {
+      for (uint32_t j = 0; j < 3; ++j) p.alpha[v][4 * k + j] = 8;
+      p.alpha[v][4 * k + 3] = uint8_t((v >> (3 * k)) & 7);
+    }
+  }
+  return p;
+}
+
+inline constexpr RowPicks kRowPicks = make_row_picks();
+
+// The expansions of rgb565 as tables, and the divisions of the palettes as
+// multiplications: x / 3, x / 5 and x / 7 are (x * m) >> 16 exactly over the
+// sums the palettes make (at most 765, 1275 and 1785).
+struct Expansions {
+  uint8_t five[32], six[64];
+};
+constexpr Expansions make_expansions() {
+  Expansions e{};
+  for (uint32_t x = 0; x < 32; ++x) e.five[x] = uint8_t(expand5(x));
+  for (uint32_t x = 0; x < 64; ++x) e.six[x] = uint8_t(expand6(x));
+  return e;
+}
+inline constexpr Expansions kExpand = make_expansions();
+
+using Words16 = uint16_t __attribute__((vector_size(16)));
+using Shorts16 = short __attribute__((vector_size(16)));
+using Longs = uint64_t __attribute__((vector_size(16)));
+
+// pmulhuw and packuswb where they exist (SSE2 on x86); the same values
+// elsewhere (the lanes packed never pass 255).
+[[gnu::always_inline]] inline Words16 mul_high(Words16 a, Words16 b) {
+#if defined(__x86_64__) || defined(__i386__)
+  return Words16(__builtin_ia32_pmulhuw128(Shorts16(a), Shorts16(b)));
+#else
+  Words16 r;
+  for (int i = 0; i < 8; ++i) r[i] = uint16_t((uint32_t(a[i]) * b[i]) >> 16);
+  return r;
+#endif
+}
+
+[[gnu::always_inline]] inline Bytes16 pack_bytes(Words16 a, Words16 b) {
+#if defined(__x86_64__) || defined(__i386__)
+  return Bytes16(__builtin_ia32_packuswb128(Shorts16(a), Shorts16(b)));
+#else
+  Bytes16 r;
+  for (int i = 0; i < 8; ++i) {
+    r[i] = uint8_t(a[i]);
+    r[8 + i] = uint8_t(b[i]);
+  }
+  return r;
+#endif
+}
+
+[[gnu::always_inline]] inline uint64_t rgb565_lanes(uint16_t v) {
+  return uint64_t(kExpand.five[v >> 11]) | uint64_t(kExpand.six[(v >> 5) & 0x3F]) << 16 |
+         uint64_t(kExpand.five[v & 0x1F]) << 32 | uint64_t(255) << 48;
+}
+
+// Bytes of the four palette colours, RGBA each, as colour_palette makes them.
+[[gnu::always_inline]] inline Bytes16 palette_vector(const uint8_t* block, bool punch_through) {
+  const uint16_t v0 = le16(block), v1 = le16(block + 2);
+  const Words16 ends = Words16(Longs{rgb565_lanes(v0), rgb565_lanes(v1)});     // c0 | c1
+  const Words16 swapped = __builtin_shufflevector(ends, ends, 4, 5, 6, 7, 0, 1, 2, 3);  // c1 | c0
+  const Words16 thirds = mul_high(ends + ends + swapped, Words16{} + 21846);         // c2 | c3
+  Words16 middle = thirds;
+  if (punch_through && v0 <= v1) {
+    const Words16 half = (ends + swapped) >> 1;
+    middle = Words16(Longs(half) & Longs{~uint64_t(0), 0});  // (c0 + c1) / 2 | transparent black
+  }
+  return pack_bytes(ends, middle);
+}
+
+// BC3's eight alpha values in the low bytes, zeros after them.
+[[gnu::always_inline]] inline Bytes16 bc3_alpha_vector(const uint8_t* block) {
+  const uint16_t a0 = block[0], a1 = block[1];
+  const Words16 va0 = Words16{} + a0, va1 = Words16{} + a1;
+  // Both tables, then the one the block asks for: a data-dependent branch
+  // here would go the wrong way half the time.
+  const Words16 sevenths =
+      mul_high(va0 * Words16{7, 0, 6, 5, 4, 3, 2, 1} + va1 * Words16{0, 7, 1, 2, 3, 4, 5, 6}, Words16{} + 9363);
+  const Words16 fifths =
+      mul_high(va0 * Words16{5, 0, 4, 3, 2, 1, 0, 0} + va1 * Words16{0, 5, 1, 2, 3, 4, 0, 0}, Words16{} + 13108) |
+      Words16{0, 0, 0, 0, 0, 0, 0, 255};
+  const Words16 seven = Words16{} + uint16_t(-uint16_t(a1 < a0));
+  return pack_bytes((sevenths & seven) | (fifths & ~seven), Words16{});
+}
+
+template <uint32_t Format>
+[[gnu::always_inline]] inline void decode_bc_rows(const uint8_t* b, Bytes16 rows[4]) {
+  const uint8_t* colour = Format == 18 ? b : b + 8;
+  const Bytes16 palette = palette_vector(colour, Format == 18);
+  const uint32_t indices = le32(colour + 4);
+#pragma GCC unroll 4
+  for (uint32_t r = 0; r < 4; ++r) {
+    Bytes16 pick;
+    std::memcpy(&pick, kRowPicks.colour[(indices >> (8 * r)) & 0xFF], 16);
+    rows[r] = __builtin_shuffle(palette, pick);
+  }
+  if constexpr (Format == 19 || Format == 20) {
+    const Bytes16 colour_bytes = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
+    Bytes16 alpha[4];
+    if constexpr (Format == 19) {
+      Bytes16 raw = {};
+      std::memcpy(&raw, b, 8);
+      const Bytes16 low = raw & 15;
+      const Bytes16 high = raw >> 4;
+      Bytes16 nibbles = __builtin_shufflevector(low, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+      nibbles = nibbles | (nibbles << 4);  // n x 17
+      const Bytes16 zero = {};
+      alpha[0] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3);
+      alpha[1] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16, 16, 16, 7);
+      alpha[2] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 8, 16, 16, 16, 9, 16, 16, 16, 10, 16, 16, 16, 11);
+      alpha[3] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 12, 16, 16, 16, 13, 16, 16, 16, 14, 16, 16, 16, 15);
+    } else {
+      const Bytes16 table = bc3_alpha_vector(b);
+      uint64_t bits;
+      std::memcpy(&bits, b, 8);
+      bits >>= 16;  // the 48 index bits after a0 and a1
+#pragma GCC unroll 4
+      for (uint32_t r = 0; r < 4; ++r) {
+        const uint32_t v = uint32_t(bits >> (12 * r)) & 0xFFF;
+        uint64_t lo, hi;
+        std::memcpy(&lo, kRowPicks.alpha[v & 63], 8);
+        std::memcpy(&hi, kRowPicks.alpha[v >> 6], 8);
+        alpha[r] = __builtin_shuffle(table, Bytes16(Longs{lo, hi}));
+      }
+    }
+#pragma GCC unroll 4
+    for (uint32_t r = 0; r < 4; ++r) rows[r] = (rows[r] & colour_bytes) | alpha[r];
+  }
+}
+
+template <uint32_t Format, uint32_t Endian, bool Checked>
+struct BlockRowSink {
+  static constexpr uint32_t kBytes = Format == 18 ? 8 : 16;
+  const LevelShape& s;
+  const Swizzle& swizzle;
+
+  // One block at block column bx, block row by.
+  [[gnu::always_inline]] void Block(const uint8_t* at, uint32_t bx, uint32_t by) {
+    uint8_t block[kBytes];
+    untile::CopySwapped<Endian, true>(at, block, kBytes);
+    Bytes16 decoded[4];
+    decode_bc_rows<Format>(block, decoded);
+    const uint32_t x = bx * 4, y = by * 4;
+    const uint32_t rows = std::min(4u, s.height - y);
+    const uint32_t columns = std::min(4u, s.width - x);
+    uint8_t* const out = s.out + size_t(y) * s.out_row_pitch + size_t(x) * 4;
+    if (swizzle.identity && columns == 4 && rows == 4) {
+      for (uint32_t ty = 0; ty < 4; ++ty) std::memcpy(out + size_t(ty) * s.out_row_pitch, &decoded[ty], 16);
+      return;
+    }
+    uint32_t texels[16];
+    std::memcpy(texels, decoded, sizeof texels);
+    if (!swizzle.identity) {
+      for (uint32_t& t : texels) t = swizzle.Apply(t);
+    }
+    for (uint32_t ty = 0; ty < rows; ++ty) std::memcpy(out + size_t(ty) * s.out_row_pitch, texels + 4 * ty, 4 * columns);
+  }
+
+  [[gnu::always_inline]] bool Run(uint32_t bx, uint32_t by, uint64_t index, uint32_t count) {
+    if (Checked && (index + count) * kBytes > s.src.size) return false;
+    for (uint32_t i = 0; i < count; ++i) Block(s.src.data + (index + i) * kBytes, bx + i, by);
+    return true;
+  }
+
+  // Two block rows of a whole tile at once (see untile::PairTable): a short
+  // loop where one run at a time would unroll into a great deal of code.
+  [[gnu::always_inline]] bool TilePair(uint32_t bx, uint32_t by, uint64_t stretch, uint32_t pair) {
+    if (Checked && (stretch + 64) * kBytes > s.src.size) return false;
+    const uint8_t* const src = s.src.data + stretch * kBytes;
+    const uint16_t* const group = untile::kPairs<kBytes>.group[pair];
+    constexpr uint32_t kPer = 16 / kBytes;  // blocks in a 16-byte group
+    for (uint32_t c = 0; c < 2 * kBytes; ++c) {
+      for (uint32_t k = 0; k < kPer; ++k) {
+        Block(src + group[c] + k * kBytes, bx + c * kPer + k, by);
+        Block(src + group[c] + 16 + k * kBytes, bx + c * kPer + k, by + 1);
+      }
+    }
+    return true;
+  }
+};
+
+// No lambda in here: a lambda would not take the target with it.
+template <uint32_t Format, uint32_t Endian, bool Checked>
+TB_BYTE_SHUFFLE_TARGET bool convert_blocks_shuffled(const LevelShape& s, const Swizzle& swizzle) {
+  return untile::ForEachRun<Format == 18 ? 8 : 16>(s.tiled, s.pitch_blocks, s.x0, s.y0, s.blocks_wide,
+                                                   s.block_rows, BlockRowSink<Format, Endian, Checked>{s, swizzle});
+}
+
 // Formats of 4x4 blocks: every block decoded once and its rows stored
 // whole unless the level's edge cuts them.
 template <uint32_t Format, bool Checked>
 bool convert_blocks(const LevelShape& s, const Swizzle& swizzle) {
+  if (untile::UseByteShuffle()) {
+    return WithEndian(s.endian, [&](auto e) {
+      return convert_blocks_shuffled<Format, decltype(e)::value, Checked>(s, swizzle);
+    });
+  }
   constexpr uint32_t bytes = Format == 18 ? 8 : 16;
   return WithEndian(s.endian, [&](auto e) {
     return ForEachRunOf<bytes>(

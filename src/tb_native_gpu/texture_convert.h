@@ -55,6 +55,11 @@ bool CopyBcLevel(const GuestTexels& src, uint32_t endian, bool tiled, uint32_t b
 // `pixels` are width x height RGBA8 texels, rows tightly packed.
 void BuildRgbaMips(PreparedTexture& texture, const uint8_t* pixels, uint32_t width,
                    uint32_t height, uint32_t level_count);
+// BuildRgbaMips in two steps, for a caller that writes level 0 into the
+// record itself: the levels laid out (data zeroed), then levels 1 and up
+// filtered from level 0 and the record made ready.
+void LayOutRgbaLevels(PreparedTexture& texture, uint32_t width, uint32_t height, uint32_t level_count);
+void FilterRgbaMips(PreparedTexture& texture);
 
 uint32_t FullMipCount(uint32_t width, uint32_t height);
 

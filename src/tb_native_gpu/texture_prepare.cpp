@@ -149,10 +149,15 @@ void prepare_rgba(const uint8_t* base, const GuestTextureFetchConstant& fetch,
   if (fetch.packed_mips() && std::min(lw, lh) < 5) {
     (lh < lw ? y : x) = (format >= 18 && format <= 20) ? 4 : 16;
   }
-  std::vector<uint8_t> pixels(size_t(width) * height * 4, 0);
+  // Level 0 is decoded straight into its place in the record, the levels
+  // after it filtered there: no image is made twice.
+  LayOutRgbaLevels(out, width, height, level_count);
+  const PreparedLevel& top = out.levels[0];
+  uint8_t* pixels = out.data.data() + top.offset;
   const uint32_t pitch = std::max(width, fetch.pitch_texels());
   if (!ConvertLevelRgba(TexelsAt(base, data_address), format, fetch.endian(), fetch.tiled(),
-                        width, height, pitch, fetch.swizzle(), pixels.data(), width * 4, x, y)) {
+                        width, height, pitch, fetch.swizzle(), pixels, top.row_pitch, x, y)) {
+    out = PreparedTexture{};
     if (TextureFormatInfo(format).block_bytes != 0) {
       rex::GetLogger("krnl")->warn(
           "TBNATIVE texture {:08X}: its texels at {:08X} lie outside guest memory, not used",
@@ -169,10 +174,9 @@ void prepare_rgba(const uint8_t* base, const GuestTextureFetchConstant& fetch,
         fetch.words[4], fetch.words[5], level_count);
   }
   if (ctx.options.dump_textures) {
-    DumpTextureBmp(program_folder(ctx), texture_object, format, width, height, pixels.data(),
-                   width * 4);
+    DumpTextureBmp(program_folder(ctx), texture_object, format, width, height, pixels, top.row_pitch);
   }
-  BuildRgbaMips(out, pixels.data(), width, height, level_count);
+  FilterRgbaMips(out);
 }
 
 bool is_power_of_two(uint32_t v) { return std::has_single_bit(v); }
@@ -191,8 +195,7 @@ uint32_t FullMipCount(uint32_t width, uint32_t height) {
   return uint32_t(std::bit_width(std::max({width, height, 1u})));
 }
 
-void BuildRgbaMips(PreparedTexture& texture, const uint8_t* pixels, uint32_t width,
-                   uint32_t height, uint32_t level_count) {
+void LayOutRgbaLevels(PreparedTexture& texture, uint32_t width, uint32_t height, uint32_t level_count) {
   level_count = std::max(level_count, 1u);
   texture.format = TextureFormat::kRgba8Unorm;
   texture.block_bytes = 4;
@@ -211,37 +214,38 @@ void BuildRgbaMips(PreparedTexture& texture, const uint8_t* pixels, uint32_t wid
     h = h < 2 ? 1 : h / 2;
   }
   texture.data.assign(total, 0);
+}
 
-  // Each level is filtered from the one before, kept tightly packed here.
-  std::vector<uint8_t> previous(pixels, pixels + size_t(width) * height * 4);
-  std::vector<uint8_t> current;
-  for (uint32_t i = 0; i < level_count; ++i) {
+void FilterRgbaMips(PreparedTexture& texture) {
+  // Each level is filtered from the one before, both in place in the data.
+  for (size_t i = 1; i < texture.levels.size(); ++i) {
+    const PreparedLevel& src = texture.levels[i - 1];
     const PreparedLevel& level = texture.levels[i];
-    if (i > 0) {
-      const PreparedLevel& src = texture.levels[i - 1];
-      current.assign(size_t(level.width) * level.height * 4, 0);
-      for (uint32_t y = 0; y < level.height; ++y) {
-        const uint32_t y0 = std::min(2 * y, src.height - 1) * src.width;
-        const uint32_t y1 = std::min(2 * y + 1, src.height - 1) * src.width;
-        for (uint32_t x = 0; x < level.width; ++x) {
-          const uint32_t x0 = std::min(2 * x, src.width - 1);
-          const uint32_t x1 = std::min(2 * x + 1, src.width - 1);
-          const uint8_t* a = &previous[(y0 + x0) * 4];
-          const uint8_t* b = &previous[(y0 + x1) * 4];
-          const uint8_t* c = &previous[(y1 + x0) * 4];
-          const uint8_t* d = &previous[(y1 + x1) * 4];
-          uint8_t* o = &current[(size_t(y) * level.width + x) * 4];
-          for (int k = 0; k < 4; ++k) o[k] = uint8_t((a[k] + b[k] + c[k] + d[k] + 2) >> 2);
-        }
-      }
-      previous.swap(current);
-    }
+    const uint8_t* previous = texture.data.data() + src.offset;
+    uint8_t* current = texture.data.data() + level.offset;
     for (uint32_t y = 0; y < level.height; ++y) {
-      std::memcpy(texture.data.data() + level.offset + uint64_t(y) * level.row_pitch,
-                  previous.data() + size_t(y) * level.width * 4, size_t(level.width) * 4);
+      const uint8_t* row0 = previous + size_t(std::min(2 * y, src.height - 1)) * src.row_pitch;
+      const uint8_t* row1 = previous + size_t(std::min(2 * y + 1, src.height - 1)) * src.row_pitch;
+      uint8_t* o = current + size_t(y) * level.row_pitch;
+      for (uint32_t x = 0; x < level.width; ++x, o += 4) {
+        const uint32_t x0 = std::min(2 * x, src.width - 1) * 4;
+        const uint32_t x1 = std::min(2 * x + 1, src.width - 1) * 4;
+        for (int k = 0; k < 4; ++k) o[k] = uint8_t((row0[x0 + k] + row0[x1 + k] + row1[x0 + k] + row1[x1 + k] + 2) >> 2);
+      }
     }
   }
   texture.ready = true;
+}
+
+void BuildRgbaMips(PreparedTexture& texture, const uint8_t* pixels, uint32_t width,
+                   uint32_t height, uint32_t level_count) {
+  LayOutRgbaLevels(texture, width, height, level_count);
+  const PreparedLevel& top = texture.levels[0];
+  for (uint32_t y = 0; y < height; ++y) {
+    std::memcpy(texture.data.data() + top.offset + uint64_t(y) * top.row_pitch, pixels + size_t(y) * width * 4,
+                size_t(width) * 4);
+  }
+  FilterRgbaMips(texture);
 }
 
 void PrepareTexture(const uint8_t* base, const GuestTextureFetchConstant& fetch,

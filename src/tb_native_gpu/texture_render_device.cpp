@@ -11,6 +11,12 @@ rex::render::Format RenderFormat(TextureFormat format) {
   }
 }
 
+RenderTextureDevice::RenderTextureDevice(rex::render::Device& device) : device_(device) {
+  using rex::render::Format;
+  bc_ = device.SupportsSampledFormat(Format::kBC1Unorm) && device.SupportsSampledFormat(Format::kBC2Unorm) &&
+        device.SupportsSampledFormat(Format::kBC3Unorm);
+}
+
 const rex::render::Texture* RenderTextureDevice::Get(TextureHandle texture) const {
   auto it = textures_.find(texture);
   return it == textures_.end() ? nullptr : it->second.get();

@@ -25,7 +25,7 @@ class RenderTextureDevice final : public TextureUploadDevice {
     rex::render::DescriptorSet* textures = nullptr;
   };
 
-  explicit RenderTextureDevice(rex::render::Device& device) : device_(device) {}
+  explicit RenderTextureDevice(rex::render::Device& device);
   void SetFrame(const Frame& frame) { frame_ = frame; }
   const rex::render::Texture* Get(TextureHandle texture) const;
 
@@ -39,9 +39,11 @@ class RenderTextureDevice final : public TextureUploadDevice {
   void CopyLevel(TextureHandle texture, uint32_t level, uint64_t staging_offset, uint32_t width,
                  uint32_t height, uint32_t row_length_texels) override;
   void FinishCopies(TextureHandle texture, uint32_t descriptor) override;
+  bool SamplesBcTextures() const override { return bc_; }
 
  private:
   rex::render::Device& device_;
+  bool bc_ = false;
   Frame frame_;
   std::unordered_map<TextureHandle, std::unique_ptr<rex::render::Texture>> textures_;
   TextureHandle next_ = 1;

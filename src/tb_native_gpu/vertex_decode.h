@@ -18,10 +18,12 @@ struct VertexElement {
   uint8_t usage = 0, usage_index = 0;
   int8_t exponent = 0;
   uint16_t swizzle = kIdentitySwizzle;
+  bool operator==(const VertexElement&) const = default;
 };
 
 struct VertexSource {
   uint32_t address = 0, stride = 0, endian = 0;  // hashed as these three words
+  bool operator==(const VertexSource&) const = default;
 };
 
 enum class HostVertexFormat : uint32_t {
@@ -47,6 +49,23 @@ void DecodeElement(const VertexElement& element, const uint8_t* guest, uint32_t 
 // Bytes of guest memory one element reads (0 for a format not decoded).
 uint32_t GuestElementBytes(uint32_t format);
 
+// Elements whose host bytes are their guest words in another byte order
+// (floats, bytes, normalised shorts, halves, packed normals, all with the
+// identity swizzle), merged where they follow each other in both layouts:
+// decoded as a strided byte shuffle instead of element by element.
+inline constexpr uint32_t kMaxRunWords = 16;
+struct CopyRun {
+  uint32_t source = 0;
+  uint32_t guest_offset = 0, host_offset = 0;
+  uint32_t words = 0;
+  uint8_t order[kMaxRunWords] = {};  // per word: 0 as is, 1 bytes of each half, 2 all four, 3 halves
+  // The run as 16-byte pieces (the last one may overlap the one before) and
+  // each piece's byte shuffle, made from `order` by the plan.
+  uint32_t pieces = 0;
+  uint8_t piece_at[kMaxRunWords / 4 + 1] = {};
+  uint8_t shuffle[kMaxRunWords / 4 + 1][16] = {};
+};
+
 // A draw's decode layout: elements, their sources and host placement.
 struct DecodeLayout {
   std::vector<VertexElement> elements;
@@ -55,15 +74,30 @@ struct DecodeLayout {
   std::vector<HostFormat> host;
   std::vector<uint32_t> host_offsets;
   uint32_t host_stride = 0;
+  // The decode plan: copy runs, half-float pairs widened to four floats
+  // (runs of one or two words), and the elements left to the general path.
+  bool planned = false;
+  std::vector<CopyRun> runs;
+  std::vector<CopyRun> halves;
+  std::vector<uint32_t> general;
 };
 
-// Host formats, offsets and stride from the elements.
+// Host formats, offsets and stride from the elements, and the decode plan
+// (so the sources and source_of must be filled first).
 void PlaceElements(DecodeLayout* layout);
 
 // Decodes `count` vertices from `first` into `dest`; false when a read would
 // leave guest memory (nothing is read then).
 bool DecodeRange(const uint8_t* base, const DecodeLayout& layout, uint32_t first, uint32_t count,
                  uint8_t* dest);
+// The same through the per-element path alone, whatever the plan says; the
+// planned decode must match it byte for byte.
+bool DecodeRangeGeneral(const uint8_t* base, const DecodeLayout& layout, uint32_t first, uint32_t count,
+                        uint8_t* dest);
+// Whether the copy runs use the processor's byte shuffle (else plain
+// loops); tests turn it off to hold the plain loops to the same bytes.
+bool DecodeUsesShuffle();
+void SetDecodeShuffle(bool on);
 
 inline constexpr uint32_t kDecodeBatch = 2048;
 inline constexpr uint32_t kParallelDecodeFrom = 4096;

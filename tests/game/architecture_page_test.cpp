@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -109,10 +109,40 @@ std::vector<std::string> code_spans(const std::vector<std::string>& page) {
 
 // Names that only code has: CamelCase with two humps or more, kConstants and
 // g_words. Plain words and snake_case file stems are prose.
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool is_code_name(const std::string& w) {
+  if (w.size() > 2 && w[0] == 'g' && w[1] == '_') return true;
+  if (w.size() > 1 && w[0] == 'k' && std::isupper(static_cast<unsigned char>(w[1]))) return true;
+  if (!std::isupper(static_cast<unsigned char>(w[0]))) return false;
+  // An upper-case letter after a lower-case letter or digit: a second hump.
+  for (size_t i = 1; i < w.size(); ++i)
+    if (std::isupper(static_cast<unsigned char>(w[i])) &&
+        (std::islower(static_cast<unsigned char>(w[i - 1])) || std::isdigit(static_cast<unsigned char>(w[i - 1]))))
+      return true;
+  return false;
+}
+std::vector<std::string> words_in(const std::string& text) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < text.size();) {
+    if (!is_word_char(text[i]) || std::isdigit(static_cast<unsigned char>(text[i]))) {
+      // Skip a number or a separator whole, so "0x12Ab" gives no word.
+      if (std::isdigit(static_cast<unsigned char>(text[i])))
+        while (i < text.size() && is_word_char(text[i])) ++i;
+      else
+        ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < text.size() && is_word_char(text[j])) ++j;
+    words.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
 std::vector<std::string> code_names(const std::string& span) {
-  static const std::regex name(R"(\b(?:[A-Z][a-z0-9]+[A-Z][A-Za-z0-9_]*|k[A-Z][A-Za-z0-9_]+|g_[A-Za-z0-9_]+)\b)");
   std::vector<std::string> names;
-  for (std::sregex_iterator it(span.begin(), span.end(), name), end; it != end; ++it) names.push_back(it->str());
+  for (const std::string& w : words_in(span))
+    if (is_code_name(w)) names.push_back(w);
   return names;
 }
 
@@ -122,8 +152,12 @@ bool names_a_source_path(const std::string& span) {
   // A folder or file under one of the tree's folders: two parts at least.
   const size_t slash = span.find('/');
   if (slash == std::string::npos || slash + 1 == span.size()) return false;
-  static const std::regex source(R"(.*\.(h|cpp|comp|cmake|sh)$|.*/$)");
-  return std::regex_match(span, source);
+  if (span.back() == '/') return true;
+  for (const char* ext : {".h", ".cpp", ".comp", ".cmake", ".sh"}) {
+    const std::string e(ext);
+    if (span.size() > e.size() && span.compare(span.size() - e.size(), e.size(), e) == 0) return true;
+  }
+  return false;
 }
 
 bool source_path_exists(const fs::path& root, const std::string& span) {
@@ -139,7 +173,6 @@ bool source_path_exists(const fs::path& root, const std::string& span) {
 // Every identifier-like word of the tree's sources.
 std::set<std::string> words_of_tree(const fs::path& root) {
   std::set<std::string> words;
-  static const std::regex word(R"([A-Za-z_][A-Za-z0-9_]*)");
   for (const char* folder : {"game", "src", "rexruntime", "consolelib", "launcher", "tests", "bench", "fuzz"}) {
     if (!fs::exists(root / folder)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
@@ -148,8 +181,7 @@ std::set<std::string> words_of_tree(const fs::path& root) {
       std::ifstream in(entry.path());
       std::stringstream text;
       text << in.rdbuf();
-      const std::string s = text.str();
-      for (std::sregex_iterator it(s.begin(), s.end(), word), end; it != end; ++it) words.insert(it->str());
+      for (std::string& w : words_in(text.str())) words.insert(std::move(w));
     }
   }
   return words;

@@ -125,21 +125,24 @@ class NullCommandList final : public CommandList {
   NullCommandList(NullRecorder& recorder) : r_(recorder), named_(this, "list") {}
   void Begin() override {
     open_ = true;
-    rec("Begin");
+    if (keep()) rec("Begin");
   }
   void End() override {
     open_ = false;
-    rec("End");
+    if (keep()) rec("End");
   }
   bool IsOpen() const override { return open_; }
   void Barriers(std::span<const TextureBarrier> textures, std::span<const BufferBarrier> buffers) override {
-    for (const auto& b : textures) rec(fmt::format("Barrier {} {}", NullName(b.texture), layout_name(b.layout)));
-    for (const auto& b : buffers)
-      rec(fmt::format("BufferBarrier {} {}", NullName(b.buffer), b.to_shader_read ? "read" : "copy-dest"));
+    for (const auto& b : textures) {
+      if (keep()) rec(fmt::format("Barrier {} {}", NullName(b.texture), layout_name(b.layout)));
+    }
+    for (const auto& b : buffers) {
+      if (keep()) rec(fmt::format("BufferBarrier {} {}", NullName(b.buffer), b.to_shader_read ? "read" : "copy-dest"));
+    }
   }
   void CopyBuffer(const Buffer* dst, uint64_t dst_offset, const Buffer* src, uint64_t src_offset,
                   uint64_t size) override {
-    rec(fmt::format("CopyBuffer {}+{} {}+{} {}", NullName(dst), dst_offset, NullName(src), src_offset, size));
+    if (keep()) rec(fmt::format("CopyBuffer {}+{} {}+{} {}", NullName(dst), dst_offset, NullName(src), src_offset, size));
     auto* d = dynamic_cast<const NullBuffer*>(dst);
     auto* s = dynamic_cast<const NullBuffer*>(src);
     if (d && s && d->memory_ && s->memory_ && dst_offset + size <= d->desc().size &&
@@ -149,67 +152,72 @@ class NullCommandList final : public CommandList {
   }
   void CopyBufferToTexture(const Texture* dst, TextureRegion region, const Buffer* src,
                            BufferFootprint fp) override {
-    rec(fmt::format("CopyBufferToTexture {} {}+{} {}x{} row {}", NullName(dst), NullName(src), fp.offset, fp.width,
+    if (keep()) rec(fmt::format("CopyBufferToTexture {} {}+{} {}x{} row {}", NullName(dst), NullName(src), fp.offset, fp.width,
                     fp.height, fp.row_texels));
   }
   void CopyTextureToBuffer(const Buffer* dst, BufferFootprint fp, const Texture* src, TextureRegion) override {
-    rec(fmt::format("CopyTextureToBuffer {}+{} {}", NullName(dst), fp.offset, NullName(src)));
+    if (keep()) rec(fmt::format("CopyTextureToBuffer {}+{} {}", NullName(dst), fp.offset, NullName(src)));
   }
   void CopyTexture(const Texture* dst, const Texture* src) override {
-    rec(fmt::format("CopyTexture {} {}", NullName(dst), NullName(src)));
+    if (keep()) rec(fmt::format("CopyTexture {} {}", NullName(dst), NullName(src)));
   }
   void ResolveTexture(const Texture* dst, const Texture* src) override {
-    rec(fmt::format("ResolveTexture {} {}", NullName(dst), NullName(src)));
+    if (keep()) rec(fmt::format("ResolveTexture {} {}", NullName(dst), NullName(src)));
   }
-  void SetFramebuffer(const Framebuffer* fb) override { rec(fmt::format("SetFramebuffer {}", NullName(fb))); }
+  void SetFramebuffer(const Framebuffer* fb) override { if (keep()) rec(fmt::format("SetFramebuffer {}", NullName(fb))); }
   void ClearColor(uint32_t attachment, std::array<float, 4> c, std::span<const Rect> rects) override {
-    rec(fmt::format("ClearColor {} {} {} {} {}", attachment, c[0], c[1], c[2], c[3]));
+    if (keep()) rec(fmt::format("ClearColor {} {} {} {} {}", attachment, c[0], c[1], c[2], c[3]));
   }
   void ClearDepthStencil(bool depth, bool stencil, float d, uint32_t s, std::span<const Rect>) override {
-    rec(fmt::format("ClearDepthStencil {} {} {} {}", depth, stencil, d, s));
+    if (keep()) rec(fmt::format("ClearDepthStencil {} {} {} {}", depth, stencil, d, s));
   }
-  void SetViewports(std::span<const Viewport> v) override { rec(fmt::format("SetViewports {}", v.size())); }
-  void SetScissors(std::span<const Rect> r) override { rec(fmt::format("SetScissors {}", r.size())); }
-  void SetPipeline(const Pipeline* p) override { rec(fmt::format("SetPipeline {}", NullName(p))); }
+  void SetViewports(std::span<const Viewport> v) override { if (keep()) rec(fmt::format("SetViewports {}", v.size())); }
+  void SetScissors(std::span<const Rect> r) override { if (keep()) rec(fmt::format("SetScissors {}", r.size())); }
+  void SetPipeline(const Pipeline* p) override { if (keep()) rec(fmt::format("SetPipeline {}", NullName(p))); }
   void SetGraphicsPipelineLayout(const PipelineLayout* l) override {
-    rec(fmt::format("SetGraphicsPipelineLayout {}", NullName(l)));
+    if (keep()) rec(fmt::format("SetGraphicsPipelineLayout {}", NullName(l)));
   }
   void SetComputePipelineLayout(const PipelineLayout* l) override {
-    rec(fmt::format("SetComputePipelineLayout {}", NullName(l)));
+    if (keep()) rec(fmt::format("SetComputePipelineLayout {}", NullName(l)));
   }
   void SetGraphicsDescriptorSet(uint32_t i, const DescriptorSet* s) override {
-    rec(fmt::format("SetGraphicsDescriptorSet {} {}", i, NullName(s)));
+    if (keep()) rec(fmt::format("SetGraphicsDescriptorSet {} {}", i, NullName(s)));
   }
   void SetComputeDescriptorSet(uint32_t i, const DescriptorSet* s) override {
-    rec(fmt::format("SetComputeDescriptorSet {} {}", i, NullName(s)));
+    if (keep()) rec(fmt::format("SetComputeDescriptorSet {} {}", i, NullName(s)));
   }
   void SetGraphicsPushConstants(uint32_t offset, std::span<const uint8_t> b) override {
-    rec(fmt::format("SetGraphicsPushConstants {} {}", offset, b.size()));
+    if (keep()) rec(fmt::format("SetGraphicsPushConstants {} {}", offset, b.size()));
   }
   void SetComputePushConstants(uint32_t offset, std::span<const uint8_t> b) override {
-    rec(fmt::format("SetComputePushConstants {} {}", offset, b.size()));
+    if (keep()) rec(fmt::format("SetComputePushConstants {} {}", offset, b.size()));
   }
   void SetVertexBuffer(uint32_t binding, const Buffer* b, uint64_t offset) override {
-    rec(fmt::format("SetVertexBuffer {} {}+{}", binding, NullName(b), offset));
+    if (keep()) rec(fmt::format("SetVertexBuffer {} {}+{}", binding, NullName(b), offset));
   }
   void SetIndexBuffer(const Buffer* b, uint64_t offset, bool i32) override {
-    rec(fmt::format("SetIndexBuffer {}+{} {}", NullName(b), offset, i32 ? 32 : 16));
+    if (keep()) rec(fmt::format("SetIndexBuffer {}+{} {}", NullName(b), offset, i32 ? 32 : 16));
   }
   void Draw(uint32_t count, uint32_t instances, uint32_t first, uint32_t first_instance) override {
-    rec(fmt::format("Draw {} {} {} {}", count, instances, first, first_instance));
+    if (keep()) rec(fmt::format("Draw {} {} {} {}", count, instances, first, first_instance));
   }
   void DrawIndexed(uint32_t count, uint32_t instances, uint32_t first, int32_t offset, uint32_t fi) override {
-    rec(fmt::format("DrawIndexed {} {} {} {} {}", count, instances, first, offset, fi));
+    if (keep()) rec(fmt::format("DrawIndexed {} {} {} {} {}", count, instances, first, offset, fi));
   }
-  void Dispatch(uint32_t x, uint32_t y, uint32_t z) override { rec(fmt::format("Dispatch {} {} {}", x, y, z)); }
+  void Dispatch(uint32_t x, uint32_t y, uint32_t z) override { if (keep()) rec(fmt::format("Dispatch {} {} {}", x, y, z)); }
   void WriteTimestamp(QueryPool* pool, uint32_t index) override {
-    rec(fmt::format("WriteTimestamp {} {}", NullName(pool), index));
+    if (keep()) rec(fmt::format("WriteTimestamp {} {}", NullName(pool), index));
   }
   void ResetQueries(QueryPool* pool, uint32_t first, uint32_t count) override {
-    rec(fmt::format("ResetQueries {} {} {}", NullName(pool), first, count));
+    if (keep()) rec(fmt::format("ResetQueries {} {} {}", NullName(pool), first, count));
   }
 
  private:
+  bool keep() {
+    if (r_.KeepsCommandLines()) return true;
+    r_.Skip();
+    return false;
+  }
   void rec(std::string_view what) { r_.Record(fmt::format("{} {}", what, named_.name())); }
   NullRecorder& r_;
   bool open_ = false;
@@ -271,6 +279,10 @@ class NullDevice final : public Device {
   NullDevice(NullRecorder& r, const NullOptions& o) : r_(r), o_(o) {}
   const DeviceDescription& Description() const override { return o_.description; }
   uint32_t SampleCountsSupported(Format) const override { return o_.sample_counts; }
+  bool SupportsSampledFormat(Format f) const override {
+    const bool bc = f == Format::kBC1Unorm || f == Format::kBC2Unorm || f == Format::kBC3Unorm;
+    return !bc || o_.bc_textures;
+  }
   std::unique_ptr<CommandQueue> CreateCommandQueue() override {
     auto q = std::make_unique<NullQueue>(r_);
     r_.Record("CreateCommandQueue " + q->named_.name());

@@ -128,6 +128,7 @@ struct Context {
   // set per layout); slots past the cut are ignored.
   bool after_bind = false;
   bool external_memory = false;  // VK_KHR_external_memory_fd is on
+  bool bc_textures = false;      // textureCompressionBC is on
   uint32_t texture_cap = 0, sampler_cap = 0;
   uint32_t cap(const DescriptorRange& r) const {
     if (r.type == DescriptorType::kTexture) return std::min(r.count, texture_cap);
@@ -824,6 +825,16 @@ class VkDeviceImpl final : public Device {
     const auto& l = c_->properties.limits;
     return IsDepthFormat(format) ? l.framebufferDepthSampleCounts : l.framebufferColorSampleCounts;
   }
+  bool SupportsSampledFormat(Format format) const override {
+    const VkFormat vk = to_vk(format);
+    if (vk == VK_FORMAT_UNDEFINED) return false;
+    const bool bc = format == Format::kBC1Unorm || format == Format::kBC2Unorm || format == Format::kBC3Unorm;
+    if (bc && !c_->bc_textures) return false;
+    VkFormatProperties p{};
+    vkGetPhysicalDeviceFormatProperties(c_->physical, vk, &p);
+    const VkFormatFeatureFlags need = VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT | VK_FORMAT_FEATURE_TRANSFER_DST_BIT;
+    return (p.optimalTilingFeatures & need) == need;
+  }
   std::unique_ptr<CommandQueue> CreateCommandQueue() override { return std::make_unique<VkQueueImpl>(*c_); }
   std::unique_ptr<CommandList> CreateCommandList(CommandQueue*) override {
     auto l = std::make_unique<VkCommandListImpl>(*c_);
@@ -1431,6 +1442,9 @@ class VkInterfaceImpl final : public RenderInterface {
     VkPhysicalDeviceFeatures2 enabled{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     enabled.pNext = &e12;
     enabled.features.textureCompressionBC = supported.features.textureCompressionBC;
+    c->bc_textures = supported.features.textureCompressionBC;
+    // Shaders pick a draw's textures from the table by an index they read.
+    enabled.features.shaderSampledImageArrayDynamicIndexing = supported.features.shaderSampledImageArrayDynamicIndexing;
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
     queue.queueFamilyIndex = c->family;

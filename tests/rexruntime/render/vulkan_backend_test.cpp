@@ -165,6 +165,11 @@ TEST_F(VulkanBackendTest, ReportsDeviceAndSampleCounts) {
   EXPECT_FALSE(device_->Description().name.empty());
   EXPECT_TRUE(device_->SampleCountsSupported(Format::kB8G8R8A8Unorm) & 4);
   EXPECT_TRUE(device_->SampleCountsSupported(Format::kD32Float) & 1);
+  // Mesa's software driver samples the BC formats; nothing samples Unknown.
+  EXPECT_TRUE(device_->SupportsSampledFormat(Format::kR8G8B8A8Unorm));
+  for (Format bc : {Format::kBC1Unorm, Format::kBC2Unorm, Format::kBC3Unorm})
+    EXPECT_TRUE(device_->SupportsSampledFormat(bc)) << int(bc);
+  EXPECT_FALSE(device_->SupportsSampledFormat(Format::kUnknown));
 }
 
 TEST_F(VulkanBackendTest, RefusesBadShaderCode) {

@@ -42,6 +42,7 @@ class RecordingDevice final : public TextureUploadDevice {
   double* clock = nullptr;
   double create_ms = 0;
   bool refuse = false;
+  bool bc = true;
 
   void FlushUploads(uint64_t bytes) override { flushes.push_back(bytes); }
   uint64_t& UploadCursor() override { return cursor; }
@@ -66,6 +67,7 @@ class RecordingDevice final : public TextureUploadDevice {
   void FinishCopies(TextureHandle t, uint32_t descriptor) override {
     finished.push_back({t, descriptor});
   }
+  bool SamplesBcTextures() const override { return bc; }
 };
 
 class TextureCacheTest : public test::TextureBench {
@@ -142,6 +144,28 @@ TEST_F(TextureCacheTest, NewTextureIsPreparedOnFirstUseAndStaged) {
   Texture(kObject + 0x100, {.format = 6, .width = 8, .height = 4, .mip_max_level = 3});
   EXPECT_EQ(Slot(kObject + 0x100), 1u);
   EXPECT_EQ(device_.created.size(), 1u);
+}
+
+// DXT stays compressed on a device that samples BC formats and is decoded to
+// RGBA8 on one that does not, with the setting on both times; the setting
+// off decodes everywhere.
+TEST_F(TextureCacheTest, DxtStaysCompressedOnlyWhereTheDeviceSamplesIt) {
+  struct Case {
+    bool device_bc, setting;
+    TextureFormat expected;
+  } cases[] = {{true, true, TextureFormat::kBc3Unorm},
+               {false, true, TextureFormat::kRgba8Unorm},
+               {true, false, TextureFormat::kRgba8Unorm}};
+  for (const Case& c : cases) {
+    device_ = RecordingDevice{};
+    device_.bc = c.device_bc;
+    cache_.reset();
+    Cache().conversion().options.bc_textures = c.setting;
+    Texture(kObject, {.format = 20, .width = 16, .height = 16});
+    ASSERT_EQ(Slot(kObject), 1u);
+    ASSERT_EQ(device_.created.size(), 1u);
+    EXPECT_EQ(device_.created[0].format, c.expected) << c.device_bc << " " << c.setting;
+  }
 }
 
 TEST_F(TextureCacheTest, UnsupportedShapesWarnOncePerFormatAndSampleTheFallback) {

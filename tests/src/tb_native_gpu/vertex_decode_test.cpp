@@ -162,6 +162,84 @@ TEST_F(VertexDecodeMemory, ParallelDecodeMatchesSingleThreaded) {
   EXPECT_EQ(DecodePoolJobs(), jobs);  // small draws never wake the pool
 }
 
+// The planned decode (copy runs, widened halves) against the per-element
+// path, over every format with each flag, usage kind, exponent, swizzle,
+// endian mode and a few strides, on bytes that hold every kind of value
+// (half NaNs and denormals among them); with and without the shuffle.
+TEST_F(VertexDecodeMemory, PlannedDecodeMatchesGeneralPathEverywhere) {
+  test::LogCapture quiet;  // the formats not decoded warn once each
+  const uint32_t kAddress = 0x41000000, kCount = 37;
+  uint32_t seed = 12345;
+  for (uint32_t i = 0; i < 64 * 1024; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    WriteU8(kAddress + i, uint8_t(seed >> 16));
+  }
+  size_t compared = 0, planned = 0;
+  for (bool shuffle : {true, false}) {
+    SetDecodeShuffle(shuffle);
+    for (uint32_t format = 0; format < 64; ++format) {
+      for (uint32_t flags : {0u, 0x100u, 0x200u, 0x300u}) {
+        for (uint8_t usage : {0, 2, 3, 5, 10}) {
+          for (int8_t exponent : {0, 3}) {
+            for (uint16_t swizzle : {kIdentitySwizzle, uint16_t(0x0D1)}) {
+              for (uint32_t endian = 0; endian < 8; ++endian) {
+                for (uint32_t stride : {4u, 28u, 52u}) {
+                  // The element between two float runs it may merge with.
+                  VertexElement e = element(format | flags, usage, 12);
+                  e.exponent = exponent;
+                  e.swizzle = swizzle;
+                  DecodeLayout l;
+                  l.elements = {element(57, 0, 0), e, element(6, 10, uint16_t(12 + GuestElementBytes(format)))};
+                  l.sources = {{kAddress + 3, stride, endian}};
+                  l.source_of = {0, 0, 0};
+                  PlaceElements(&l);
+                  ASSERT_TRUE(l.planned);
+                  planned += l.general.empty();
+                  std::vector<uint8_t> fast(kCount * l.host_stride, 0xCD), slow(kCount * l.host_stride, 0xCD);
+                  ASSERT_TRUE(DecodeRange(base(), l, 2, kCount, fast.data()));
+                  ASSERT_TRUE(DecodeRangeGeneral(base(), l, 2, kCount, slow.data()));
+                  ASSERT_EQ(fast, slow) << "format " << format << " flags " << flags << " usage " << int(usage)
+                                        << " exponent " << int(exponent) << " swizzle " << swizzle << " endian "
+                                        << endian << " stride " << stride << " shuffle " << shuffle;
+                  ++compared;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  SetDecodeShuffle(true);
+  EXPECT_GT(planned, compared / 40);  // the fast paths did take part
+}
+
+TEST_F(VertexDecodeMemory, PlanMergesNeighboursAndLeavesConversions) {
+  DecodeLayout l;
+  // Three floats, colour bytes, normalised shorts: one run; 16_16 integers
+  // (converted to floats) and a swizzled colour stay general; halves used as
+  // a normal widen to four floats.
+  l.elements = {element(57, 0, 0), element(6, 10, 12), element(25, 5, 16), element(25 | 0x200, 5, 20),
+                element(31, 3, 24), element(6, 10, 28)};
+  l.elements[5].swizzle = 0x0D1;
+  l.sources = {{0x41000000, 32, 2}};
+  l.source_of.assign(6, 0);
+  PlaceElements(&l);
+  ASSERT_EQ(l.runs.size(), 1u);
+  EXPECT_EQ(l.runs[0].words, 5u);
+  EXPECT_EQ(l.runs[0].pieces, 2u);
+  ASSERT_EQ(l.halves.size(), 1u);
+  EXPECT_EQ(l.halves[0].host_offset, 28u);
+  EXPECT_EQ(l.general, (std::vector<uint32_t>{3, 5}));
+  // Elements of different sources never share a run.
+  DecodeLayout two;
+  two.elements = {element(57, 0, 0, 0), element(6, 10, 12, 1)};
+  two.sources = {{0x41000000, 16, 2}, {0x41100000, 16, 2}};
+  two.source_of = {0, 1};
+  PlaceElements(&two);
+  EXPECT_EQ(two.runs.size(), 2u);
+}
+
 TEST_F(VertexDecodeMemory, ReadsPastGuestMemoryFail) {
   std::vector<uint8_t> dest(4096 * 16, 0xAB);
   const DecodeLayout at_end = layout(0xDFFFFF40, 20);

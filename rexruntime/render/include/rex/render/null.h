@@ -18,11 +18,18 @@ struct NullOptions {
   uint32_t sample_counts = 0b111;  // 1, 2 and 4 samples
   bool fail_device = false;        // CreateDevice answers null
   bool fail_shaders = false;       // CreateShader answers null
+  bool bc_textures = true;         // the BC formats can be sampled
 };
 
 class NullRecorder {
  public:
   void Record(std::string line);
+  // Command lists skip writing their lines while this is off (benchmarks
+  // time the caller, not the text); they still count their calls.
+  void KeepCommandLines(bool keep) { keep_command_lines_ = keep; }
+  bool KeepsCommandLines() const { return keep_command_lines_; }
+  uint64_t SkippedCommandLines() const { return skipped_; }
+  void Skip() { ++skipped_; }
   std::vector<std::string> Calls() const;
   // Lines that start with `prefix`.
   std::vector<std::string> CallsStartingWith(std::string_view prefix) const;
@@ -32,6 +39,8 @@ class NullRecorder {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
+  bool keep_command_lines_ = true;
+  uint64_t skipped_ = 0;  // only the recording thread counts
 };
 
 // The recorder must outlive the interface and everything made from it.

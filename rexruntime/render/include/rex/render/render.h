@@ -402,6 +402,9 @@ class Device {
   virtual const DeviceDescription& Description() const = 0;
   // Bit n set: 1 << n samples are supported for render targets of the format.
   virtual uint32_t SampleCountsSupported(Format format) const = 0;
+  // Whether textures of the format can be made and sampled (block-compressed
+  // formats are optional on some devices).
+  virtual bool SupportsSampledFormat(Format format) const = 0;
 
   virtual std::unique_ptr<CommandQueue> CreateCommandQueue() = 0;
   virtual std::unique_ptr<CommandList> CreateCommandList(CommandQueue* queue) = 0;
