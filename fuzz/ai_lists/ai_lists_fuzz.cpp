@@ -97,7 +97,8 @@ void install_stand_ins() {
         &slots::SetObjectPartDisplay, &slots::ObjectFrameGeometry, &slots::ObjectWord236Step,
         &slots::StopDoorSounds, &slots::SetHeldObjectFlag, &slots::CountPlayers, &slots::AiHandItemQuery,
         &slots::HandStartAction, &slots::ChangeHandItem, &slots::HandResetState, &slots::BlendDrawSettings,
-        &slots::GetStatisticsWord108, &slots::ObjectReleaseStep, &slots::ObjectLinkStep, &slots::MatrixIdentity}) {
+        &slots::GetStatisticsWord108, &slots::ObjectReleaseStep, &slots::ObjectLinkStep, &slots::MatrixIdentity,
+        &slots::CollisionLineTestHit, &slots::CollisionLineTest}) {
     rex::SetDouble(*s, answer(0));
   }
   rex::SetDouble(slots::GetPlayerBodyObject, answer(kBody));

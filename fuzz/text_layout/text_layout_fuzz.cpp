@@ -1,14 +1,21 @@
-// Input: one byte of options (wrap, alignment, break flags, tags, shadow),
-// one byte of wrap width, then the text as big-endian UTF-16 units. The text
-// is measured, then drawn, through a font element of fixed advances that
-// checks every run it is handed lies inside the text, and every result
-// address inside the engine's own stack.
+// Input: one byte of options (wrap, alignment, break flags, tags, shadow,
+// font kinds), one byte of wrap width, then the text as big-endian UTF-16
+// units. The text is measured, then drawn, through a font element of fixed
+// advances that checks every run it is handed lies inside the text, and
+// every result address inside the engine's own stack. With option bit 7 the
+// text is then measured and drawn again with each real font kind on the
+// device: a mesh font, and a glyph-table font whose character map is the
+// two-level form when the wrap byte is odd.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "../fuzz_guest_memory.h"
+#include "consolelib/d3d/device_record.h"
+#include "rex/function_table.h"
+#include "rex/logging.h"
+#include "support/test_fonts.h"
 #include "core_math/math_types.h"
 #include "text_engine/text_engine.h"
 #include "image_constants.h"
@@ -18,6 +25,7 @@ TB_DECLARE_GUEST(FuzzFontDrawRun, 0x0000F010)
 TB_DECLARE_GUEST(FuzzFontMetric, 0x0000F020)
 TB_DECLARE_GUEST(FuzzFontNothing, 0x0000F030)
 TB_DECLARE_GUEST(FuzzRealloc, 0x0000F040)
+TB_DECLARE_GUEST(FuzzFontScale, 0x0000F050)
 
 namespace {
 
@@ -26,6 +34,8 @@ using namespace tb;
 constexpr uint32_t kBlock = 0x82F00000;
 constexpr uint32_t kElement = 0x82F02000;
 constexpr uint32_t kTable = 0x82F02100;
+constexpr uint32_t kRealElement = 0x82F03000;
+constexpr uint32_t kArena = 0x82E00000;
 constexpr uint32_t kText = 0x82F10000;
 constexpr uint32_t kMaxUnits = 0x4000;
 constexpr uint32_t kHeap = 0x90000000;
@@ -74,6 +84,7 @@ TB_GUEST_FUNCTION(FuzzFontMetric) {
   ctx.f1.f64 = 12.0;
   ctx.r3.u64 = '?';
 }
+TB_GUEST_FUNCTION(FuzzFontScale) { ctx.f1.f64 = 1.0; }
 TB_GUEST_FUNCTION(FuzzFontNothing) {}
 // A reallocation keeps the old array's bytes, as the engine expects: each
 // block is preceded by 16 bytes holding its size. Memory is handed out
@@ -141,6 +152,93 @@ void set_up(uint8_t* b) {
     Store32(b, kTable + 4 * slot, slots::FuzzFontMetric.guest_address());
 }
 
+// Glyphs of a few Latin letters, the space, the replacement and one kana,
+// with kerning pairs after 'A'.
+const char16_t kGlyphCharacters[] = u"ABW?a e\u3042";
+
+// A kind's routine table: the kind's own routines over stand-ins.
+void fill_slots(uint8_t* b, uint32_t table) {
+  for (uint32_t slot = 0; slot < 40; ++slot) Store32(b, table + 4 * slot, slots::FuzzFontNothing.guest_address());
+  for (uint32_t slot : {kFontSlotFixedAdvance, kFontSlotSpaceAdvance, kFontSlotReplacement})
+    Store32(b, table + 4 * slot, slots::FuzzFontMetric.guest_address());
+}
+
+void use_mesh_font(PPCContext& ctx, uint8_t* b, uint32_t device) {
+  test::GuestArena arena(b, kArena);
+  fill_slots(b, kMeshFontTable);
+  test::MeshFontSpec spec;
+  spec.vertex_count = 12;
+  spec.index_count = 18;
+  for (uint32_t i = 0; kGlyphCharacters[i]; ++i)
+    spec.glyphs.push_back({kGlyphCharacters[i], 3.0f + float(i), int16_t(i == 0 ? 0 : -1), 8 * (i % 4), 3 * (i % 4), 1 + i % 2,
+                           {1, 2, 3, 4}});
+  spec.kerning = {1, 3, 2, 5, 255, 0};
+  spec.styles = 2;
+  const auto font = test::WriteMeshFont(arena, spec);
+  test::WriteSlots(b, kMeshFontTable,
+                   {{kFontSlotDestroy, slots::FuzzFontNothing.guest_address()},
+                    {kFontSlotDrawRun, slots::MeshDrawEntry.guest_address()},
+                    {kFontSlotMeasure, slots::MeshMeasureEntry.guest_address()},
+                    {kFontSlotHeight, slots::MeshFontHeight.guest_address()},
+                    {kFontSlotSpaceAdvance, slots::FuzzFontMetric.guest_address()},
+                    {kFontSlotDepth, slots::MeshFontScaledHeight.guest_address()},
+                    {kFontSlotAdvanceScale, slots::FuzzFontScale.guest_address()},
+                    {kFontSlotReplacement, slots::FuzzFontMetric.guest_address()},
+                    {kFontSlotBeginDraw, slots::MeshBeginDraw.guest_address()},
+                    {kFontSlotEndDraw, slots::FuzzFontNothing.guest_address()}});
+  CallGuest(ctx, b, slots::CreateMeshFontElement, {kRealElement, font.resource});
+  View<FontElement>(b, kRealElement).device = device;
+}
+
+void use_table_font(PPCContext& ctx, uint8_t* b, uint32_t device, bool two_level) {
+  test::GuestArena arena(b, kArena);
+  fill_slots(b, kGlyphTableFontTable);
+  test::GlyphTableFontSpec spec;
+  for (uint32_t i = 0; kGlyphCharacters[i]; ++i) {
+    test::TableGlyphSpec g{kGlyphCharacters[i]};
+    g.advance = int16_t(6 + 2 * i);
+    g.first_pair = i == 0 ? 0 : -1;
+    spec.glyphs.push_back(g);
+  }
+  spec.kerning = {'B', 3, 'W', 255, 0xFF, 0};
+  spec.two_level = two_level;
+  spec.texture = arena.Take(64);
+  Store16(b, spec.texture + 36, 256);
+  Store16(b, spec.texture + 38, 128);
+  const auto font = test::WriteGlyphTableFont(arena, spec);
+  test::WriteSlots(b, kGlyphTableFontTable,
+                   {{kFontSlotDestroy, slots::FuzzFontNothing.guest_address()},
+                    {kFontSlotDrawRun, slots::ShaderDrawEntry.guest_address()},
+                    {kFontSlotMeasure, slots::ShaderMeasureEntry.guest_address()},
+                    {kFontSlotHeight, slots::FontMetric0.guest_address()},
+                    {kFontSlotSpaceAdvance, slots::FuzzFontMetric.guest_address()},
+                    {kFontSlotDepth, slots::FontMetric4.guest_address()},
+                    {kFontSlotAdvanceScale, slots::FuzzFontScale.guest_address()},
+                    {kFontSlotReplacement, slots::FuzzFontMetric.guest_address()},
+                    {kFontSlotStyleValue, slots::FuzzFontMetric.guest_address()},
+                    {kFontSlotBeginDraw, slots::ShaderBeginDraw.guest_address()},
+                    {kFontSlotEndDraw, slots::ShaderEndDraw.guest_address()}});
+  CallGuest(ctx, b, slots::CreateShaderFontElement, {kRealElement, font.resource});
+  View<FontElement>(b, kRealElement).device = device;
+}
+
+// The device the real font kinds draw on, made once.
+uint32_t device_once(PPCContext& ctx, uint8_t* b) {
+  static uint32_t device = 0;
+  static std::vector<rex::GuestFunctionPair> table;
+  if (table.empty()) {
+    spdlog::set_level(spdlog::level::off);
+    table = rex::BuildFunctionTable();
+    rex::SetFunctionTable(table.data());
+    rex::FillIndirectTable(b, table.data());
+    Store32(b, 0x82F80000, 1280);
+    Store32(b, 0x82F80004, 720);
+    CallGuest(ctx, b, slots::Direct3D_CreateDevice, {0, 1, 0, 0, 0x82F80000, 0x82F80100});
+    device = Load32(b, 0x82F80100);
+  }
+  return device;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -176,5 +274,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CallGuest(ctx, b, slots::DrawStateDrawText, {kBlock, kText});
   CallGuest(ctx, b, slots::DrawStateEnd, {kBlock});
   check(View<DrawStateBlock>(b, kBlock).busy == 0 && ctx.r1.u32 == kStackTop);
+  if (!(options & 0x80)) return 0;
+
+  const uint32_t device = device_once(ctx, b);
+  d3d::ResetStandIn();
+  for (int kind = 0; kind < 2; ++kind) {
+    if (kind == 0) {
+      use_mesh_font(ctx, b, device);
+    } else {
+      use_table_font(ctx, b, device, data[1] & 1);
+    }
+    CallGuest(ctx, b, slots::DrawStateSetFontElement, {kBlock, kRealElement});
+    CallGuest(ctx, b, slots::DrawStateMeasureText, {kBlock, kText, out, out + 4});
+    CallGuest(ctx, b, slots::DrawStateBegin, {device, kBlock});
+    CallGuest(ctx, b, slots::DrawStateDrawText, {kBlock, kText});
+    CallGuest(ctx, b, slots::DrawStateEnd, {kBlock});
+    check(View<DrawStateBlock>(b, kBlock).busy == 0 && ctx.r1.u32 == kStackTop);
+  }
+  d3d::ResetStandIn();
   return 0;
 }

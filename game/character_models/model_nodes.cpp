@@ -193,16 +193,20 @@ TB_GUEST_FUNCTION(ModelAttachSubModel) {
   // record's buffer, or it would overwrite the next pool entry's states.
   const int32_t capacity = static_cast<int16_t>(rex::Load16(base, record + 2));
   const uint32_t buffer = rex::Load32(base, record + 16);
-  if (m != 0 && (buffer == 0 || used < 0 || used + int32_t(m) > capacity)) {
+  // The mount's own two words must lie among the words used so far: a mount
+  // the layout never reached has none, and the sub-area would start over
+  // the words that point at it.
+  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  const bool mount_laid = buffer != 0 && used >= 0 && s >= buffer && uint64_t(s) + 8 <= buffer + 4ull * uint32_t(used);
+  if (!mount_laid || (m != 0 && used + int32_t(m) > capacity)) {
     rex::GetLogger("models")->warn(
-        "Models: sub-model 0x{:08X} needs {} state words after {}; the record holds {}; not attached",
-        sub, m, used, buffer == 0 ? 0 : capacity);
+        "Models: sub-model 0x{:08X} needs {} state words after {}; the record holds {}{}; not attached",
+        sub, m, used, buffer == 0 ? 0 : capacity, mount_laid ? "" : " and the mount has no words of its own");
     // A refused sub-model keeps its links: hung below the node, its states
     // would be looked up in a sub-area that was never given.
     for (const auto& [n, parent] : parents) rex::Store32(base, n + 8, parent);
     return;
   }
-  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
   rex::Store32(base, s, sub);
   rex::Store32(base, s + 4, buffer + 4 * uint32_t(used));
   set_child(base, node, first);

@@ -105,6 +105,28 @@ TEST_F(ModelNodesTest, AttachRefusesASubModelBeyondTheRecordsBuffer) {
   EXPECT_EQ(Child(mount), 0u);
 }
 
+TEST_F(ModelNodesTest, AttachRefusesAMountTheLayoutNeverReached) {
+  // The ordering node's child lists are empty, so the layout unlinks the
+  // mount below it before visiting it: the body uses 1 word and the mount
+  // has none of its own (offset 0, the ordering node's word).
+  NodeTreeBuilder tree(base(), kNodes);
+  const uint32_t order = tree.Add(9);
+  const uint32_t mount = tree.Add(23, order);
+  WriteModelHeader(base(), kHeader, tree.first());
+  ASSERT_EQ(Call(tb::slots::ModelPrepareStates, {kHeader}).u32(), 1u);
+  NodeTreeBuilder head(base(), kSubNodes);
+  const uint32_t eye = head.Add(7);
+  WriteModelHeader(base(), kSubHeader, head.first());
+  WriteU32(kBuffer, 0x12345678);
+  LogCapture log;
+  Call(tb::slots::ModelAttachSubModel, {kRecord, kHeader, mount, kSubHeader});
+  EXPECT_TRUE(log.Contains("the mount has no words of its own"));
+  EXPECT_EQ(ReadU16(kHeader + 20), 1);
+  EXPECT_EQ(ReadU32(kBuffer), 0x12345678u);
+  EXPECT_EQ(ReadU32(kBuffer + 4), 0u);
+  EXPECT_EQ(ReadU32(eye + 8), 0u) << "the head's nodes are not relinked";
+}
+
 TEST_F(ModelNodesTest, OrderedChildListsFollowTheSelector) {
   NodeTreeBuilder tree(base(), kNodes);
   const uint32_t order = tree.Add(9);
