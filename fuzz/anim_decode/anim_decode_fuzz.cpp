@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image_constants.h"
 #include "../fuzz_guest_memory.h"
 #include "character_models/character_models.h"
 
@@ -136,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // key-frame angles of fields numbered from it.
   const uint32_t angle_bits = frame_bits & 31;
   rex::Store8(base, kAnim + 6, uint8_t(angle_bits));
-  rex::StoreF32(base, tb::kImageAngleUnit, kAngleUnit);
+  rex::StoreF32(base, tb::kConst414C, kAngleUnit);
   rex::Store32(base, kMap + 4, kMapEntries);
   auto first_channel = [&](uint32_t j, uint32_t variant) { return variant == 0 ? j : table[j].base % channels; };
   for (uint32_t j = 0; j < channels; ++j) {

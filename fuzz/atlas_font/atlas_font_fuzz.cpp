@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "image_constants.h"
 #include "../fuzz_guest_memory.h"
 #include "atlas_font/atlas_font.h"
 #include "consolelib/completions.h"
@@ -157,9 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Store32(base, kTextureLoadHookWord, slots::FuzzAtlasRead.guest_address());
   StoreF32(base, kConstAD8, 1.0f);
   StoreF32(base, kTexelsPerByteDividend, 8.0f);
-  StoreF32(base, kZeroConstant, 0.0f);
-  StoreF32(base, kHalfConstant, 0.5f);
-  StoreF32(base, kMissingAdvanceConstant, 0.5f);
+  StoreF32(base, kConstA80, 0.0f);
+  StoreF32(base, kImageHalf, 0.5f);
+  StoreF32(base, kConstB88, 0.5f);
   StoreF32(base, 0x820019C0, 1.0f / 255.0f);  // the colour bytes' scale
   rex::WriteBytes(base, kAtlasSeparators, "|", 2);
   Store32(base, kAtlasSizeWord, 64);

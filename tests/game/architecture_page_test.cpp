@@ -153,7 +153,7 @@ bool names_a_source_path(const std::string& span) {
   const size_t slash = span.find('/');
   if (slash == std::string::npos || slash + 1 == span.size()) return false;
   if (span.back() == '/') return true;
-  for (const char* ext : {".h", ".cpp", ".comp", ".cmake", ".sh"}) {
+  for (const char* ext : {".h", ".cpp", ".comp", ".cmake", ".sh", ".txt"}) {
     const std::string e(ext);
     if (span.size() > e.size() && span.compare(span.size() - e.size(), e.size(), e) == 0) return true;
   }
