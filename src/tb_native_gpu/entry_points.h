@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "rex/ppc_context.h"
+#include "render_models/render_models.h"
 
 namespace tb::native {
 
@@ -28,7 +29,7 @@ inline constexpr uint32_t kDrawIndexedVertices = 0x8219A6A0;
 inline constexpr uint32_t kSwap = 0x821996F8;
 // Not the library's: the game's graphics-mode step, and the byte it stores.
 inline constexpr uint32_t kWarmModeFlip = 0x82099708;
-inline constexpr uint32_t kGraphicsModeByte = 0x82F0DF11;
+inline constexpr uint32_t kGraphicsModeByte = tb::kGraphicsMode;
 
 // The device word that holds the guest index buffer.
 inline constexpr uint32_t kDeviceIndexBufferWord = 12428;

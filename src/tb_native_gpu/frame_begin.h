@@ -5,10 +5,11 @@
 #include <string>
 
 #include "tb_native_gpu/native_state.h"
+#include "game_main/game_main.h"
 
 namespace tb::native {
 
-inline constexpr uint32_t kCurrentStageWord = 0x82423E00;
+inline constexpr uint32_t kCurrentStageWord = game_main::kCurrentStage;
 
 void BeginFrame(NativeRendererState& s);
 void BindRenderTarget(NativeRendererState& s);

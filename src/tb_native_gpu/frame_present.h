@@ -6,11 +6,12 @@
 #include <string>
 
 #include "tb_native_gpu/native_state.h"
+#include "game_main/game_main.h"
 
 namespace tb::native {
 
 // The game's frame counter (big-endian u32), read once per present.
-inline constexpr uint32_t kGameFrameCounterAddress = 0x8308851C;
+inline constexpr uint32_t kGameFrameCounterAddress = game_main::kFrameCounter;
 
 void PresentFrame(NativeRendererState& s);
 

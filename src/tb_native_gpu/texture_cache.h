@@ -14,12 +14,13 @@
 #include "tb_native_gpu/texture_convert.h"
 #include "tb_native_gpu/texture_slots.h"
 #include "tb_native_gpu/texture_worker.h"
+#include "game_main/game_main.h"
 
 namespace tb::native_gpu {
 
 inline constexpr uint32_t kNotUploadable = 0xFFFFFFFFu;
 inline constexpr uint64_t kUploadRegionBytes = 0x6000000;  // 96 MiB a frame
-inline constexpr uint32_t kStageWord = 0x82423E00;
+inline constexpr uint32_t kStageWord = game_main::kCurrentStage;
 inline constexpr uint32_t kFrontEndStage = 90;
 inline constexpr uint32_t kMaxTextureSide = 4096;
 inline constexpr uint32_t kMaxAsyncTexturesPerFrame = 24;

@@ -9,13 +9,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include "game_main/game_main.h"
 
 namespace tb::native {
 
 struct PresentBookkeeping;
 
 // Guest address of the game's current stage number (big-endian u32).
-inline constexpr uint32_t kGameCurrentStageAddress = 0x82423E00;
+inline constexpr uint32_t kGameCurrentStageAddress = game_main::kCurrentStage;
 inline constexpr double kStallMs = 1500.0;
 inline constexpr double kMemoryReportMs = 60000.0;
 
