@@ -2,36 +2,19 @@
 // stand in the file it names, so the page cannot drift from what builds.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/source_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// The source tree: from ctest's data folder setting, else the first folder
-// up from the working folder that holds the page.
-fs::path source_root() {
-  if (const char* data = std::getenv("TB_TEST_DATA")) return fs::path(data).parent_path().parent_path();
-  for (fs::path at = fs::current_path(); !at.empty(); at = at.parent_path()) {
-    if (fs::exists(at / "docs" / "architecture.md")) return at;
-    if (at == at.parent_path()) break;
-  }
-  return {};
-}
-
-std::vector<std::string> read_lines(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 struct Quote {
   std::string file;                               // relative to the root
@@ -76,14 +59,14 @@ bool stands_in(const Quote& quote, const std::vector<std::string>& file) {
 }
 
 TEST(ArchitecturePage, EveryQuoteStandsInItsFile) {
-  const fs::path root = source_root();
+  const fs::path root = tb::test::SourceRoot();
   ASSERT_FALSE(root.empty()) << "no source tree found (run from it, or through ctest)";
-  const auto quotes = quotes_of(read_lines(root / "docs" / "architecture.md"));
+  const auto quotes = quotes_of(tb::test::ReadLines(root / "docs" / "architecture.md"));
   EXPECT_GE(quotes.size(), 4u);
   for (const Quote& quote : quotes) {
     SCOPED_TRACE("docs/architecture.md:" + std::to_string(quote.page_line) + " quotes " + quote.file);
     ASSERT_TRUE(fs::exists(root / quote.file));
-    EXPECT_TRUE(stands_in(quote, read_lines(root / quote.file)));
+    EXPECT_TRUE(stands_in(quote, tb::test::ReadLines(root / quote.file)));
   }
 }
 
@@ -188,9 +171,9 @@ std::set<std::string> words_of_tree(const fs::path& root) {
 }
 
 TEST(ArchitecturePage, EveryCodeNameAndSourcePathOnThePageExists) {
-  const fs::path root = source_root();
+  const fs::path root = tb::test::SourceRoot();
   ASSERT_FALSE(root.empty()) << "no source tree found (run from it, or through ctest)";
-  const auto spans = code_spans(read_lines(root / "docs" / "architecture.md"));
+  const auto spans = code_spans(tb::test::ReadLines(root / "docs" / "architecture.md"));
   const auto words = words_of_tree(root);
   for (const std::string& span : spans) {
     if (names_a_source_path(span)) {

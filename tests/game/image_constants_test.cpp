@@ -14,20 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "support/source_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// The source tree: from ctest's data folder setting, else the first folder
-// up from the working folder that holds the game's code.
-fs::path source_root() {
-  if (const char* data = std::getenv("TB_TEST_DATA")) return fs::path(data).parent_path().parent_path();
-  for (fs::path at = fs::current_path(); !at.empty(); at = at.parent_path()) {
-    if (fs::exists(at / "game" / "tb_pch" / "tb_pch.h")) return at;
-    if (at == at.parent_path()) break;
-  }
-  return {};
-}
 
 struct Definition {
   std::string name;
@@ -135,7 +126,7 @@ TEST(ImageConstants, ClashesAreNamedBothWays) {
 }
 
 TEST(ImageConstants, EachIsDefinedOnceInTheGame) {
-  const fs::path root = source_root();
+  const fs::path root = tb::test::SourceRoot();
   ASSERT_FALSE(root.empty()) << "no source tree found (run from it, or through ctest)";
   const auto defs = definitions_of_game(root);
   EXPECT_GT(defs.size(), 1000u);  // the scan reached the game's code

@@ -14,25 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "support/source_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path source_root() {
-  if (const char* data = std::getenv("TB_TEST_DATA")) return fs::path(data).parent_path().parent_path();
-  for (fs::path at = fs::current_path(); !at.empty(); at = at.parent_path()) {
-    if (fs::exists(at / "docs" / "architecture.md")) return at;
-    if (at == at.parent_path()) break;
-  }
-  return {};
-}
-
-std::vector<std::string> read_lines(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::string folder_of(const std::string& file) { return file.substr(0, file.find('/')); }
 
@@ -61,7 +47,7 @@ IncludeMap read_game_tree(const fs::path& game) {
   }
   for (auto& [file, includes] : files) {
     const fs::path dir = fs::path(file).parent_path();
-    for (const auto& line : read_lines(game / file)) {
+    for (const auto& line : tb::test::ReadLines(game / file)) {
       const std::string named = quoted_include(line);
       if (named.empty()) continue;
       // As the compiler looks: beside the file, then game/, then the shared header's folder.
@@ -198,9 +184,9 @@ struct Tree {
 
 const Tree& tree() {
   static const Tree t = [] {
-    const fs::path root = source_root();
+    const fs::path root = tb::test::SourceRoot();
     if (root.empty()) return Tree{};
-    return Tree{read_game_tree(root / "game"), read_layers(read_lines(root / "docs" / "architecture.md"))};
+    return Tree{read_game_tree(root / "game"), read_layers(tb::test::ReadLines(root / "docs" / "architecture.md"))};
   }();
   return t;
 }
