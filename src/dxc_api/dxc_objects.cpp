@@ -1,37 +1,9 @@
 #include "dxc_api/dxc_objects.h"
 
-#include <atomic>
 #include <new>
 
 namespace tb::dxc {
 namespace {
-
-template <typename Interface>
-class RefCounted : public Interface {
- public:
-  uint32_t AddRef() override { return ++references_; }
-  uint32_t Release() override {
-    const uint32_t left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  virtual ~RefCounted() = default;
-
- protected:
-  HRESULT Answer(bool matches, void** out) {
-    if (!out) return kFail;
-    if (!matches) {
-      *out = nullptr;
-      return kNoInterface;
-    }
-    AddRef();
-    *out = this;
-    return kOk;
-  }
-
- private:
-  std::atomic<uint32_t> references_{1};
-};
 
 class Blob final : public RefCounted<IDxcBlob> {
  public:

@@ -6,7 +6,6 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv-tools/libspirv.h>
 
-#include <atomic>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -126,23 +125,10 @@ void initialise_once() {
   std::call_once(once, [] { glslang::InitializeProcess(); });
 }
 
-class Compiler final : public IDxcCompiler3 {
+class Compiler final : public RefCounted<IDxcCompiler3> {
  public:
   HRESULT QueryInterface(const Guid& iid, void** out) override {
-    if (!out) return kFail;
-    if (!(iid == kIidUnknown || iid == kIidCompiler3)) {
-      *out = nullptr;
-      return kNoInterface;
-    }
-    AddRef();
-    *out = this;
-    return kOk;
-  }
-  uint32_t AddRef() override { return ++references_; }
-  uint32_t Release() override {
-    const uint32_t left = --references_;
-    if (left == 0) delete this;
-    return left;
+    return Answer(iid == kIidUnknown || iid == kIidCompiler3, out);
   }
 
   HRESULT Compile(const DxcBuffer* source, const wchar_t** arguments, uint32_t argument_count,
@@ -163,9 +149,6 @@ class Compiler final : public IDxcCompiler3 {
     return hr;
   }
   HRESULT Disassemble(const DxcBuffer*, const Guid&, void**) override { return kFail; }
-
- private:
-  std::atomic<uint32_t> references_{1};
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "src/dxc_api/structural_compiler.h"
 
-#include <atomic>
 #include <new>
 #include <string>
 #include <string_view>
@@ -99,23 +98,10 @@ uint64_t fnv1a(uint64_t hash, const void* data, size_t size) {
   return hash;
 }
 
-class StructuralCompiler final : public IDxcCompiler3 {
+class StructuralCompiler final : public RefCounted<IDxcCompiler3> {
  public:
   HRESULT QueryInterface(const Guid& iid, void** out) override {
-    if (!out) return kFail;
-    if (!(iid == kIidUnknown || iid == kIidCompiler3)) {
-      *out = nullptr;
-      return kNoInterface;
-    }
-    AddRef();
-    *out = this;
-    return kOk;
-  }
-  uint32_t AddRef() override { return ++references_; }
-  uint32_t Release() override {
-    const uint32_t left = --references_;
-    if (left == 0) delete this;
-    return left;
+    return Answer(iid == kIidUnknown || iid == kIidCompiler3, out);
   }
 
   HRESULT Compile(const DxcBuffer* source, const wchar_t** arguments, uint32_t argument_count,
@@ -153,9 +139,6 @@ class StructuralCompiler final : public IDxcCompiler3 {
     if (result) *result = nullptr;
     return kFail;
   }
-
- private:
-  std::atomic<uint32_t> references_{1};
 };
 
 }  // namespace
