@@ -71,6 +71,8 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   // The game data folder the paths name, else the "assets" folder beside the
   // program when there is one; empty when there is neither.
   std::filesystem::path GameDataRoot(const PathConfig& paths) const;
+  // The one box that says the game data is missing; always false.
+  bool ReportMissingGameData() const;
   virtual std::string MissingGameDataText(const std::filesystem::path& beside) const;
   virtual std::string EntryModuleFailedText(const std::string& module_path) const;
   // The window's title; the runtime's version goes to the log.

@@ -98,7 +98,7 @@ bool ReXApp::OnInitialize() {
   if (!SetupEnvironment()) return false;
   // Without game data nothing else is worth setting up (a window, a GPU
   // plugin): the one box that says what to do comes first.
-  if (GameDataRoot(stored_paths_).empty()) return ConstructRuntime(stored_paths_);
+  if (GameDataRoot(stored_paths_).empty()) return ReportMissingGameData();
   if (!SetupPresentation()) return false;
   std::optional<PathConfig> paths = ConfirmPaths(stored_paths_, MakeResumeCallback());
   if (!paths) return true;  // the app resumes through the callback
@@ -184,18 +184,20 @@ std::filesystem::path ReXApp::GameDataRoot(const PathConfig& paths) const {
   return std::filesystem::is_directory(beside, ec) ? beside : std::filesystem::path{};
 }
 
+bool ReXApp::ReportMissingGameData() const {
+  const std::string text = MissingGameDataText(filesystem::GetExecutableFolder() / "assets");
+  core()->error("No game data folder: {}", text);
+  error_box(text);
+  return false;
+}
+
 bool ReXApp::ConstructRuntime(const PathConfig& paths) {
   auto log = core();
   std::error_code ec;
   const std::filesystem::path game_root = GameDataRoot(paths);
   if (paths.game_data_root.empty() && !game_root.empty())
     log->info("--game_data_root not given; defaulting to {}", game_root.string());
-  if (game_root.empty()) {
-    const std::string text = MissingGameDataText(filesystem::GetExecutableFolder() / "assets");
-    log->error("No game data folder: {}", text);
-    error_box(text);
-    return false;
-  }
+  if (game_root.empty()) return ReportMissingGameData();
   if (!std::filesystem::is_directory(game_root, ec)) {
     std::string text = fmt::format("--game_data_root does not exist: {}", game_root.string());
     log->error("{}", text);
