@@ -13,6 +13,7 @@
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr uint32_t kEngineSound = 58;
 constexpr uint32_t kEngineSourceLine = 5183;
-constexpr int32_t kBoundPadBase = 10000;
 
 uint32_t animation_of(const uint8_t* base, uint32_t model) { return Load32(base, model + 32); }
 

@@ -10,6 +10,7 @@
 #include "game_menus/present_players.h"
 #include "player_support/player_support.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
@@ -18,7 +19,6 @@ using namespace tb;
 
 namespace {
 
-constexpr int32_t kBoundPadBase = 10000;
 constexpr uint32_t kPadRoom = 40;
 constexpr uint32_t kRoomKey = 3;  // rooms with one key byte are one room
 

@@ -9,6 +9,7 @@
 #include "game_menus/text_bank.h"
 #include "player_control/player_control.h"
 #include "rex/logging.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr uint32_t kSoundLine = 117;
 constexpr int32_t kFullLevel = 32767;
-constexpr int32_t kBoundPadBase = 10000;
 
 // One channel of the AI's sounds.
 struct AiSoundChannel {

@@ -21,7 +21,6 @@ constexpr uint32_t kViewModeScriptedEnd = 8;
 constexpr int32_t kMissionOver = 1;
 constexpr int32_t kMissionFading = 2;
 constexpr int32_t kTextPanelFinished = 2;
-constexpr int32_t kBoundPadBase = 10000;
 
 // Locks of a cut-scene, one bit per holder word.
 constexpr uint32_t kCutSceneFlagsA = 0x2;

@@ -13,6 +13,7 @@
 #include "core_view/view.h"
 #include "game_menus/modifiers.h"
 #include "player_control/player_record.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "stage_objects/object_motion.h"
@@ -30,7 +31,6 @@ constexpr uint32_t kRoomStateSize = 156;
 constexpr uint32_t kSpotMask = 31;
 constexpr uint32_t kSearchLineMask = 19;
 constexpr int kSpotCandidates = 8;
-constexpr int32_t kBoundPadBase = 10000;
 constexpr int16_t kCloneIdOffset = 10000;
 constexpr uint32_t kSecondHandFlag = 0x10000000;
 

@@ -16,7 +16,6 @@ constexpr uint32_t kAttachPositionOnly = 0x20000000;  // object flag word +8
 constexpr uint32_t kSecondHand = 0x10000000;
 constexpr uint32_t kPairWithOtherHand = 0x80000000;
 constexpr uint32_t kHandNodes[2] = {3, 5};
-constexpr int32_t kBoundPadBase = 10000;
 
 }  // namespace
 
