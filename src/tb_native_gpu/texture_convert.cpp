@@ -262,7 +262,6 @@ using untile::Bytes16;
 
 struct RowPicks {
   uint8_t colour[256][16];  // a row's index byte: texel k takes palette word (byte >> 2k) & 3
-  uint8_t alpha[64][8];     // two 3-bit alpha indices: the table byte into byte 3, 8 (a zero) elsewhere
 };
 
 constexpr RowPicks make_row_picks() {
@@ -272,31 +271,14 @@ constexpr RowPicks make_row_picks() {
       for (uint32_t j = 0; j < 4; ++j) p.colour[b][4 * k + j] = uint8_t(((b >> (2 * k)) & 3) * 4 + j);
     }
   }
-  for (uint32_t v = 0; v < 64; ++v) {
-    for (uint32_t k = 0; k < 2; ++k) {
-      for (uint32_t j = 0; j < 3; ++j) p.alpha[v][4 * k + j] = 8;
-      p.alpha[v][4 * k + 3] = uint8_t((v >> (3 * k)) & 7);
-    }
-  }
   return p;
 }
 
 inline constexpr RowPicks kRowPicks = make_row_picks();
 
-// The expansions of rgb565 as tables, and the divisions of the palettes as
-// multiplications: x / 3, x / 5 and x / 7 are (x * m) >> 16 exactly over the
-// sums the palettes make (at most 765, 1275 and 1785).
-struct Expansions {
-  uint8_t five[32], six[64];
-};
-constexpr Expansions make_expansions() {
-  Expansions e{};
-  for (uint32_t x = 0; x < 32; ++x) e.five[x] = uint8_t(expand5(x));
-  for (uint32_t x = 0; x < 64; ++x) e.six[x] = uint8_t(expand6(x));
-  return e;
-}
-inline constexpr Expansions kExpand = make_expansions();
-
+// The divisions of the palettes as multiplications: x / 3, x / 5 and x / 7
+// are (x * m) >> 16 exactly over the sums the palettes make (at most 765,
+// 1275 and 1785).
 using Words16 = uint16_t __attribute__((vector_size(16)));
 using Shorts16 = short __attribute__((vector_size(16)));
 using Longs = uint64_t __attribute__((vector_size(16)));
@@ -326,23 +308,32 @@ using Longs = uint64_t __attribute__((vector_size(16)));
 #endif
 }
 
-[[gnu::always_inline]] inline uint64_t rgb565_lanes(uint16_t v) {
-  return uint64_t(kExpand.five[v >> 11]) | uint64_t(kExpand.six[(v >> 5) & 0x3F]) << 16 |
-         uint64_t(kExpand.five[v & 0x1F]) << 32 | uint64_t(255) << 48;
+// Both end colours of a block, RGBA words: c0 | c1. Each field is taken out
+// with a multiply pair and widened as expand5 and expand6 do (8f + f * 59383
+// >> 18 and 4f + f * 50171 >> 20), all in lanes: table reads and shifts in
+// general registers made up most of a block's work.
+[[gnu::always_inline]] inline Words16 rgb565_ends(uint16_t v0, uint16_t v1) {
+  const Words16 v = {v0, v0, v0, 0, v1, v1, v1, 0};
+  const Words16 field = mul_high(v * Words16{1, 32, 2048, 0, 1, 32, 2048, 0},
+                                 Words16{32, 64, 32, 0, 32, 64, 32, 0});
+  const Words16 widened = field * Words16{8, 4, 8, 0, 8, 4, 8, 0} +
+                          mul_high(mul_high(field, Words16{59383, 50171, 59383, 0, 59383, 50171, 59383, 0}),
+                                   Words16{16384, 4096, 16384, 0, 16384, 4096, 16384, 0});
+  return widened | Words16{0, 0, 0, 255, 0, 0, 0, 255};
 }
 
 // Bytes of the four palette colours, RGBA each, as colour_palette makes them.
 [[gnu::always_inline]] inline Bytes16 palette_vector(const uint8_t* block, bool punch_through) {
   const uint16_t v0 = le16(block), v1 = le16(block + 2);
-  const Words16 ends = Words16(Longs{rgb565_lanes(v0), rgb565_lanes(v1)});     // c0 | c1
+  const Words16 ends = rgb565_ends(v0, v1);                                           // c0 | c1
   const Words16 swapped = __builtin_shufflevector(ends, ends, 4, 5, 6, 7, 0, 1, 2, 3);  // c1 | c0
   const Words16 thirds = mul_high(ends + ends + swapped, Words16{} + 21846);         // c2 | c3
-  Words16 middle = thirds;
-  if (punch_through && v0 <= v1) {
-    const Words16 half = (ends + swapped) >> 1;
-    middle = Words16(Longs(half) & Longs{~uint64_t(0), 0});  // (c0 + c1) / 2 | transparent black
-  }
-  return pack_bytes(ends, middle);
+  if (!punch_through) return pack_bytes(ends, thirds);
+  // (c0 + c1) / 2 | transparent black where v0 <= v1; chosen by mask, as
+  // the order of the end colours follows no pattern a branch could learn.
+  const Words16 half = Words16(Longs((ends + swapped) >> 1) & Longs{~uint64_t(0), 0});
+  const Words16 three = Words16{} + uint16_t(-uint16_t(v0 <= v1));
+  return pack_bytes(ends, (half & three) | (thirds & ~three));
 }
 
 // BC3's eight alpha values in the low bytes, zeros after them.
@@ -388,17 +379,21 @@ template <uint32_t Format>
       alpha[3] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 12, 16, 16, 16, 13, 16, 16, 16, 14, 16, 16, 16, 15);
     } else {
       const Bytes16 table = bc3_alpha_vector(b);
-      uint64_t bits;
-      std::memcpy(&bits, b, 8);
-      bits >>= 16;  // the 48 index bits after a0 and a1
-#pragma GCC unroll 4
-      for (uint32_t r = 0; r < 4; ++r) {
-        const uint32_t v = uint32_t(bits >> (12 * r)) & 0xFFF;
-        uint64_t lo, hi;
-        std::memcpy(&lo, kRowPicks.alpha[v & 63], 8);
-        std::memcpy(&hi, kRowPicks.alpha[v >> 6], 8);
-        alpha[r] = __builtin_shuffle(table, Bytes16(Longs{lo, hi}));
-      }
+      // The 48 index bits: texel t's three at bit 3t from byte 2 on. Each
+      // word lane takes the two bytes holding its texel's bits, and a
+      // multiply lifts those bits to bit 8; both halves have the same
+      // shifts, three bytes apart.
+      Bytes16 raw;
+      std::memcpy(&raw, b, 16);
+      const Words16 lift = {256, 32, 4, 128, 16, 2, 64, 8};
+      const Words16 first = Words16(__builtin_shufflevector(raw, raw, 2, 3, 2, 3, 2, 3, 3, 4, 3, 4, 3, 4, 4, 5, 4, 5));
+      const Words16 second = Words16(__builtin_shufflevector(raw, raw, 5, 6, 5, 6, 5, 6, 6, 7, 6, 7, 6, 7, 7, 8, 7, 8));
+      const Bytes16 index = pack_bytes(((first * lift) >> 8) & 7, ((second * lift) >> 8) & 7);
+      const Bytes16 zero_pick = Bytes16{} + 8;  // a zero byte of the table
+      alpha[0] = __builtin_shuffle(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3));
+      alpha[1] = __builtin_shuffle(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16, 16, 16, 7));
+      alpha[2] = __builtin_shuffle(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 8, 16, 16, 16, 9, 16, 16, 16, 10, 16, 16, 16, 11));
+      alpha[3] = __builtin_shuffle(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 12, 16, 16, 16, 13, 16, 16, 16, 14, 16, 16, 16, 15));
     }
 #pragma GCC unroll 4
     for (uint32_t r = 0; r < 4; ++r) rows[r] = (rows[r] & colour_bytes) | alpha[r];
