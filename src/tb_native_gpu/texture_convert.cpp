@@ -312,8 +312,8 @@ using Longs = uint64_t __attribute__((vector_size(16)));
 // with a multiply pair and widened as expand5 and expand6 do (8f + f * 59383
 // >> 18 and 4f + f * 50171 >> 20), all in lanes: table reads and shifts in
 // general registers made up most of a block's work.
-[[gnu::always_inline]] inline Words16 rgb565_ends(uint16_t v0, uint16_t v1) {
-  const Words16 v = {v0, v0, v0, 0, v1, v1, v1, 0};
+// `v` holds v0 in lanes 0 to 2 and v1 in lanes 4 to 6.
+[[gnu::always_inline]] inline Words16 rgb565_ends(Words16 v) {
   const Words16 field = mul_high(v * Words16{1, 32, 2048, 0, 1, 32, 2048, 0},
                                  Words16{32, 64, 32, 0, 32, 64, 32, 0});
   const Words16 widened = field * Words16{8, 4, 8, 0, 8, 4, 8, 0} +
@@ -323,22 +323,24 @@ using Longs = uint64_t __attribute__((vector_size(16)));
 }
 
 // Bytes of the four palette colours, RGBA each, as colour_palette makes them.
-[[gnu::always_inline]] inline Bytes16 palette_vector(const uint8_t* block, bool punch_through) {
-  const uint16_t v0 = le16(block), v1 = le16(block + 2);
-  const Words16 ends = rgb565_ends(v0, v1);                                           // c0 | c1
+// Lane First of `words` is v0, the next v1.
+template <int First>
+[[gnu::always_inline]] inline Bytes16 palette_vector(Words16 words, bool punch_through) {
+  const Words16 zero = {};
+  const Words16 v = __builtin_shufflevector(words, zero, First, First, First, 8, First + 1, First + 1, First + 1, 8);
+  const Words16 ends = rgb565_ends(v);                                                // c0 | c1
   const Words16 swapped = __builtin_shufflevector(ends, ends, 4, 5, 6, 7, 0, 1, 2, 3);  // c1 | c0
   const Words16 thirds = mul_high(ends + ends + swapped, Words16{} + 21846);         // c2 | c3
   if (!punch_through) return pack_bytes(ends, thirds);
   // (c0 + c1) / 2 | transparent black where v0 <= v1; chosen by mask, as
   // the order of the end colours follows no pattern a branch could learn.
   const Words16 half = Words16(Longs((ends + swapped) >> 1) & Longs{~uint64_t(0), 0});
-  const Words16 three = Words16{} + uint16_t(-uint16_t(v0 <= v1));
+  const Words16 three = Words16{} + uint16_t(-uint16_t(words[First] <= words[First + 1]));
   return pack_bytes(ends, (half & three) | (thirds & ~three));
 }
 
 // BC3's eight alpha values in the low bytes, zeros after them.
-[[gnu::always_inline]] inline Bytes16 bc3_alpha_vector(const uint8_t* block) {
-  const uint16_t a0 = block[0], a1 = block[1];
+[[gnu::always_inline]] inline Bytes16 bc3_alpha_vector(uint16_t a0, uint16_t a1) {
   const Words16 va0 = Words16{} + a0, va1 = Words16{} + a1;
   // Both tables, then the one the block asks for: a data-dependent branch
   // here would go the wrong way half the time.
@@ -352,10 +354,14 @@ using Longs = uint64_t __attribute__((vector_size(16)));
 }
 
 template <uint32_t Format>
-[[gnu::always_inline]] inline void decode_bc_rows(const uint8_t* b, Bytes16 rows[4]) {
-  const uint8_t* colour = Format == 18 ? b : b + 8;
-  const Bytes16 palette = palette_vector(colour, Format == 18);
-  const uint32_t indices = le32(colour + 4);
+// A block's rows from its bytes in the low half (DXT1) or the whole of
+// `raw`, read in lanes: a copy through memory would stall each read on the
+// store before it.
+[[gnu::always_inline]] inline void decode_bc_rows(Bytes16 raw, Bytes16 rows[4]) {
+  constexpr uint32_t colour = Format == 18 ? 0 : 2;  // the colour half's word pair
+  const Words16 words = Words16(raw);
+  const Bytes16 palette = palette_vector<2 * colour>(words, Format == 18);
+  const uint32_t indices = uint32_t(Longs(raw)[colour / 2] >> 32);
 #pragma GCC unroll 4
   for (uint32_t r = 0; r < 4; ++r) {
     Bytes16 pick;
@@ -366,8 +372,6 @@ template <uint32_t Format>
     const Bytes16 colour_bytes = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
     Bytes16 alpha[4];
     if constexpr (Format == 19) {
-      Bytes16 raw = {};
-      std::memcpy(&raw, b, 8);
       const Bytes16 low = raw & 15;
       const Bytes16 high = raw >> 4;
       Bytes16 nibbles = __builtin_shufflevector(low, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
@@ -378,13 +382,11 @@ template <uint32_t Format>
       alpha[2] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 8, 16, 16, 16, 9, 16, 16, 16, 10, 16, 16, 16, 11);
       alpha[3] = __builtin_shufflevector(nibbles, zero, 16, 16, 16, 12, 16, 16, 16, 13, 16, 16, 16, 14, 16, 16, 16, 15);
     } else {
-      const Bytes16 table = bc3_alpha_vector(b);
+      const Bytes16 table = bc3_alpha_vector(raw[0], raw[1]);
       // The 48 index bits: texel t's three at bit 3t from byte 2 on. Each
       // word lane takes the two bytes holding its texel's bits, and a
       // multiply lifts those bits to bit 8; both halves have the same
       // shifts, three bytes apart.
-      Bytes16 raw;
-      std::memcpy(&raw, b, 16);
       const Words16 lift = {256, 32, 4, 128, 16, 2, 64, 8};
       const Words16 first = Words16(__builtin_shufflevector(raw, raw, 2, 3, 2, 3, 2, 3, 3, 4, 3, 4, 3, 4, 4, 5, 4, 5));
       const Words16 second = Words16(__builtin_shufflevector(raw, raw, 5, 6, 5, 6, 5, 6, 6, 7, 6, 7, 6, 7, 7, 8, 7, 8));
@@ -408,16 +410,20 @@ struct BlockRowSink {
 
   // One block at block column bx, block row by.
   [[gnu::always_inline]] void Block(const uint8_t* at, uint32_t bx, uint32_t by) {
-    uint8_t block[kBytes];
-    untile::CopySwapped<Endian, true>(at, block, kBytes);
+    Bytes16 raw = {};
+    std::memcpy(&raw, at, kBytes);
     Bytes16 decoded[4];
-    decode_bc_rows<Format>(block, decoded);
+    decode_bc_rows<Format>(untile::ShuffleWords<Endian>(raw), decoded);
     const uint32_t x = bx * 4, y = by * 4;
     const uint32_t rows = std::min(4u, s.height - y);
     const uint32_t columns = std::min(4u, s.width - x);
     uint8_t* const out = s.out + size_t(y) * s.out_row_pitch + size_t(x) * 4;
     if (swizzle.identity && columns == 4 && rows == 4) {
-      for (uint32_t ty = 0; ty < 4; ++ty) std::memcpy(out + size_t(ty) * s.out_row_pitch, &decoded[ty], 16);
+      const size_t pitch = s.out_row_pitch;
+      std::memcpy(out, &decoded[0], 16);
+      std::memcpy(out + pitch, &decoded[1], 16);
+      std::memcpy(out + 2 * pitch, &decoded[2], 16);
+      std::memcpy(out + 3 * pitch, &decoded[3], 16);
       return;
     }
     uint32_t texels[16];
