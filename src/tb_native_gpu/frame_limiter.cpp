@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+
+#include "rex/diagnostics.h"
 
 #include "native_renderer/native_renderer.h"
 #include "tb_native_gpu/native_host.h"
@@ -28,13 +31,17 @@ thread_local ThreadTimer t_timer;
 
 }  // namespace
 
-uint64_t LimiterSleepTicks(uint64_t now, uint64_t frame_start, uint64_t ticks_per_second) {
-  const uint64_t period = ticks_per_second / 60;
+uint64_t LimiterSleepTicks(uint64_t now, uint64_t frame_start, uint64_t ticks_per_second,
+                           double vblank_rate_hz) {
+  const bool own_rate = vblank_rate_hz > 0.0 && std::fabs(vblank_rate_hz - 60.0) >= 0.0005;
+  const uint64_t period = own_rate ? uint64_t(double(ticks_per_second) / vblank_rate_hz) : ticks_per_second / 60;
   if (now < frame_start) return 0;  // the clock's base moved
   const uint64_t elapsed = now - frame_start;
   if (elapsed >= period) return 0;
   const uint64_t remaining = period - elapsed;
-  if (ticks_per_second >= kMaxTicksPerSecond || remaining <= kLimiterMarginTicks) return 0;
+  if (ticks_per_second >= kMaxTicksPerSecond) return 0;
+  if (own_rate) return remaining;
+  if (remaining <= kLimiterMarginTicks) return 0;
   return remaining - kLimiterMarginTicks;
 }
 
@@ -66,7 +73,8 @@ TB_GUEST_FUNCTION(frame_limiter_sleep) {
   auto& active = Host().renderer_active;
   if (!active || !active()) return;
   const uint64_t ticks_per_second = rex::Load64(base, ctx.r5.u32);
-  const uint64_t ticks = LimiterSleepTicks(ctx.r3.u64, rex::Load64(base, ctx.r4.u32), ticks_per_second);
+  const uint64_t ticks =
+      LimiterSleepTicks(ctx.r3.u64, rex::Load64(base, ctx.r4.u32), ticks_per_second, rex::VblankRateHz());
   if (ticks == 0) return;
   // In nanoseconds at the clock's own rate (rates below 6 MHz: no overflow).
   const uint64_t nanoseconds = ticks * 1000000000u / ticks_per_second;

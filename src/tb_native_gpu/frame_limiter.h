@@ -12,8 +12,12 @@ namespace tb::native {
 inline constexpr uint64_t kLimiterMarginTicks = 1500;
 
 // Clock ticks to sleep now, 0 for no sleep: the remaining part of the frame
-// less the margin, when the clock is sane and slow enough to pace by.
-uint64_t LimiterSleepTicks(uint64_t now, uint64_t frame_start, uint64_t ticks_per_second);
+// less the margin, when the clock is sane and slow enough to pace by. A
+// vertical-blank rate other than 60 Hz (0 stands for 60) sets the frame's
+// length, and then the whole remaining part is slept: the game's own spin
+// ends at the 1/60 s boundary, which a slower rate has already passed.
+uint64_t LimiterSleepTicks(uint64_t now, uint64_t frame_start, uint64_t ticks_per_second,
+                           double vblank_rate_hz = 0.0);
 
 // What the hook does for a sleep of the given nanoseconds; false when the
 // thread's timer could not be made or set (the spin then does the waiting).

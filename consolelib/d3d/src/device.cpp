@@ -47,6 +47,7 @@ TB_GUEST_FUNCTION(Direct3D_CreateDevice) {
   }
   const uint32_t width = Load32(base, params + kPresentWidth);
   const uint32_t height = Load32(base, params + kPresentHeight);
+  Store32(base, device + kIdBlockAddress, device + kStandInIdBlock);
   Store32(base, device + kVertexRing, ring);
   Store32(base, device + kVertexRingSize, kVertexRingBytes);
   Store32(base, device + kBehaviourFlags, flags);

@@ -17,6 +17,8 @@ inline constexpr uint32_t kFail = 0x80004005u;
 // Logs the call; false (with a warning) when its device argument is 0, so
 // a device that was never created is not written at address 0.
 bool LiveDevice(const char* name, const rex::PPCContext& ctx);
+// The frame's fence, the wait for the GPU and the hook after presenting.
+void SwapFrame(rex::PPCContext& ctx, uint8_t* base, uint32_t device);
 void RememberSource(uint32_t code, std::string text);
 
 inline void CopyGuest(uint8_t* base, uint32_t to, uint32_t from, size_t size) {

@@ -66,7 +66,7 @@ TB_GUEST_FUNCTION(D3DDevice_SetViewport) {
 
 TB_GUEST_FUNCTION(D3DDevice_Swap) {
   if (!LiveDevice("D3DDevice_Swap", ctx)) return;
-  Store32(base, ctx.r3.u32 + kFrameCount, Load32(base, ctx.r3.u32 + kFrameCount) + 1);
+  SwapFrame(ctx, base, ctx.r3.u32);
 }
 
 TB_GUEST_FUNCTION(D3DDevice_SynchronizeToPresentationInterval) {

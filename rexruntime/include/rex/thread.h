@@ -40,6 +40,10 @@ class ThreadState {
   uint32_t stack_base() const { return stack_base_; }
   uint32_t stack_size() const { return stack_size_; }
   uint32_t stack_top() const { return stack_base_ + stack_size_; }
+  // The guest entry the thread was started at; 0 for host code that runs
+  // guest functions on its own thread.
+  uint32_t start_address() const { return start_address_; }
+  void set_start_address(uint32_t address) { start_address_ = address; }
 
   // Thread-local slots of the console kernel (KeTls*), one word each.
   static constexpr size_t kTlsSlots = 64;
@@ -50,6 +54,7 @@ class ThreadState {
   uint32_t thread_id_;
   uint32_t stack_base_;
   uint32_t stack_size_;
+  uint32_t start_address_ = 0;
   std::unique_ptr<PPCContext> context_;
   std::array<uint32_t, kTlsSlots> tls_{};
 };
@@ -84,6 +89,7 @@ class GuestThread {
 
   uint8_t* base_;
   std::function<void(PPCContext&, uint8_t*)> entry_;
+  uint32_t entry_address_ = 0;
   std::array<uint64_t, 8> args_;
   uint32_t stack_size_;
   uint32_t thread_id_;

@@ -23,6 +23,18 @@ StackPool& stack_pool() {
 
 }  // namespace
 
+namespace detail {
+// Every live thread state, for the diagnostics' thread list.
+struct ThreadList {
+  std::mutex mutex;
+  std::vector<ThreadState*> states;
+};
+ThreadList& thread_list() {
+  static ThreadList* list = new ThreadList;
+  return *list;
+}
+}  // namespace detail
+
 ThreadState::ThreadState(uint8_t* base, uint32_t thread_id, uint32_t stack_base,
                          uint32_t stack_size)
     : base_(base),
@@ -32,10 +44,16 @@ ThreadState::ThreadState(uint8_t* base, uint32_t thread_id, uint32_t stack_base,
       context_(std::make_unique<PPCContext>()) {
   *context_ = PPCContext{};
   context_->r1.u64 = stack_top() - kGuestStackTopReserve;
+  auto& list = detail::thread_list();
+  std::lock_guard lock(list.mutex);
+  list.states.push_back(this);
 }
 
 ThreadState::~ThreadState() {
   if (g_thread_state == this) g_thread_state = nullptr;
+  auto& list = detail::thread_list();
+  std::lock_guard lock(list.mutex);
+  std::erase(list.states, this);
 }
 
 ThreadState* ThreadState::Get() { return g_thread_state; }
@@ -73,6 +91,7 @@ GuestThread::GuestThread(uint8_t* base, const GuestFunctionSlot& entry,
                          std::array<uint64_t, 8> args, uint32_t stack_size)
     : base_(base),
       entry_([&entry](PPCContext& ctx, uint8_t* b) { entry.Call(ctx, b); }),
+      entry_address_(entry.guest_address()),
       args_(args),
       stack_size_(stack_size),
       thread_id_(NextGuestThreadId()) {}
@@ -99,6 +118,7 @@ void GuestThread::Run() {
   uint32_t stack = AllocateGuestStack(stack_size_);
   if (stack) {
     ThreadState state(base_, thread_id_, stack, (stack_size_ + 0xFFFu) & ~0xFFFu);
+    state.set_start_address(entry_address_);
     ThreadState::Bind(&state);
     PPCContext& ctx = state.context();
     for (unsigned i = 0; i < args_.size(); ++i) ctx.gpr(3 + i).u64 = args_[i];

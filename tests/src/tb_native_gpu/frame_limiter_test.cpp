@@ -29,6 +29,14 @@ TEST(FrameLimiterMaths, SleepsUntilTheMarginBeforeTheBoundary) {
     EXPECT_EQ(LimiterSleepTicks(c.now, c.start, c.rate), c.ticks) << c.now << " " << c.start << " " << c.rate;
 }
 
+// At a display's own rate the frame is longer than 1/60 s and slept whole.
+TEST(FrameLimiterMaths, AnOwnVblankRateSetsTheFrame) {
+  EXPECT_EQ(LimiterSleepTicks(1010000, 1000000, 1000000, 59.94), 16683u - 10000u);
+  EXPECT_EQ(LimiterSleepTicks(1016670, 1000000, 1000000, 59.94), 13u);  // past 1/60 s, not yet 1/59.94
+  EXPECT_EQ(LimiterSleepTicks(1010000, 1000000, 1000000, 60.0), 5166u);  // 60 keeps the margin
+  EXPECT_EQ(LimiterSleepTicks(1010000, 1000000, 1000000, 0.0), 5166u);
+}
+
 class FrameLimiterHook : public tb::test::NativeFixture {
  protected:
   static constexpr uint32_t kStartWord = 0x40001000, kRateWord = 0x40001008;

@@ -13,7 +13,7 @@
 namespace tb::d3d {
 
 // --- device record ---
-inline constexpr uint32_t kDeviceRecordSize = 0x3500;
+inline constexpr uint32_t kDeviceRecordSize = 0x5800;
 // Pending masks, 64-bit big-endian: vertex constant group g (registers
 // 4g..4g+3) is bit 63 - g of +0, pixel groups likewise at +8; sampler s's
 // fetch constant is bit 31 - s of +0x18.
@@ -73,7 +73,32 @@ inline constexpr uint32_t kStencilMask = 0x3398;
 inline constexpr uint32_t kTwoSidedStencil = 0x339C;
 inline constexpr uint32_t kPresentCopy = 0x3400;       // 124 bytes
 inline constexpr uint32_t kPresentCopySize = 124;
-static_assert(kPresentCopy + kPresentCopySize <= kDeviceRecordSize);
+static_assert(kPresentCopy + kPresentCopySize <= 0x3500);
+// Fences and frames, as the library keeps them: the id block's first word is
+// the completed-fence value (its +0x3C the ring's read index written back).
+inline constexpr uint32_t kIdBlockAddress = 10896;
+inline constexpr uint32_t kIssuedFence = 10908;
+inline constexpr uint32_t kWaitFlags = 10941;  // bit value 2: waits skip the blocking check's hook
+inline constexpr uint32_t kSubmitCount = 16544;
+inline constexpr uint32_t kPresentedCount = 16552;
+// The stand-in's id block and the blocker object of its waits.
+inline constexpr uint32_t kStandInIdBlock = 0x5780;  // 0x40 bytes
+inline constexpr uint32_t kStandInBlocker = 0x57C0;  // 0x10 bytes
+static_assert(kStandInBlocker + 0x10 <= kDeviceRecordSize);
+
+// The port's hooks in the blocking check that every wait for the GPU runs,
+// and right after a swap's vertical-blank call (see gpu_wait.cpp).
+using BlockingCheckHook = void (*)(rex::PPCRegister* thread_block, rex::PPCRegister* tick);
+using SwapHook = void (*)(rex::PPCRegister* device);
+void SetGpuWaitHooks(BlockingCheckHook blocking_check, SwapHook after_swap);
+// What stands for the GPU: it completes fences. The stand-in's own one
+// completes each fence as it is issued (the native renderer draws on the
+// CPU's time); tests put one that completes late or never.
+using FenceCompleter = void (*)(uint8_t* base, uint32_t device);
+void SetFenceCompleter(FenceCompleter completer);
+// Waits until the fence is reached, running the blocking check meanwhile
+// (at least once per wait, as the library's loops do).
+void BlockOnFence(rex::PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t fence);
 
 // The room BeginVertices hands out from; a request beyond it fails.
 inline constexpr uint32_t kVertexRingBytes = 1u << 20;
