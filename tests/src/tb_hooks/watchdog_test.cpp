@@ -1,0 +1,244 @@
+// The watchdog's duties on a fake clock: refresh matching, the GPU clock
+// log, the stall check, the stall sampler and the stuck-character log.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "diagnostics_fixture.h"
+
+namespace tb::test {
+namespace {
+
+class Watchdog : public DiagnosticsTest {};
+
+TEST_F(Watchdog, TheGameClockFollowsDisplaysNear60HzOnly) {
+  const struct {
+    double rate;
+    const char* written;
+  } cases[] = {{59.94, "59.940000"}, {119.88, "59.940000"}, {239.76, "59.940000"}, {60.0, "0.000000"},
+               {240.0, "0.000000"},  {75.0, "0.000000"},    {144.0, "0.000000"},   {165.0, "0.000000"},
+               {300.0, "0.000000"},  {50.0, "0.000000"},    {60.5, "60.500000"},   {60.61, "0.000000"}};
+  for (const auto& c : cases) {
+    diag::ResetWatchdogForTesting();
+    written_.clear();
+    refresh_ = c.rate;
+    diag::tb_match_display_refresh();
+    ASSERT_EQ(written_.size(), 1u) << c.rate;
+    EXPECT_EQ(written_[0].first, "vblank_rate_hz");
+    EXPECT_EQ(written_[0].second, c.written) << c.rate;
+  }
+}
+
+TEST_F(Watchdog, ANetworkGameHoldsSixtyAndMatchingOffReturnsWithinTwoSeconds) {
+  refresh_ = 59.94;
+  diag::WatchdogPass();
+  ASSERT_EQ(written_.back().second, "59.940000");
+  EXPECT_EQ(Count("Game clock follows the display: 59.940 Hz"), 1u);
+  network_game_ = true;
+  for (int i = 0; i < 8; ++i) diag::WatchdogPass();
+  EXPECT_EQ(written_.back().second, "0.000000");
+  EXPECT_EQ(Count("Network game started: game clock held at 60 Hz"), 1u);
+  network_game_ = false;
+  for (int i = 0; i < 8; ++i) diag::WatchdogPass();
+  EXPECT_EQ(written_.back().second, "59.940000");
+  matching_ = false;
+  for (int i = 0; i < 8; ++i) diag::WatchdogPass();  // 2 s of passes
+  EXPECT_EQ(written_.back().second, "0.000000");
+  EXPECT_EQ(written_.size(), 4u) << "a write only on change";
+}
+
+TEST_F(Watchdog, GpuClockChangesAreLoggedFortyAMinute) {
+  flags_["vblank_timing_log"] = "true";
+  for (uint32_t i = 0; i < 41; ++i) {
+    clocks_ = diag::GpuClocks{1000 + i, 500, 0};
+    diag::tb_log_gpu_clock_changes();
+  }
+  EXPECT_EQ(Count("tb gpu clock: memory"), 40u);
+  clocks_->graphics_mhz = 900;  // the graphics clock alone is not a change
+  for (int i = 0; i < 240; ++i) diag::tb_log_gpu_clock_changes();
+  EXPECT_EQ(Count("tb gpu clock: memory"), 40u);
+  clocks_->memory_mhz = 7000;
+  diag::tb_log_gpu_clock_changes();
+  EXPECT_EQ(Count("tb gpu clock: 1 more changes not logged"), 1u);
+  EXPECT_EQ(Count("tb gpu clock: memory 7000 MHz, graphics 900 MHz, P0"), 1u);
+}
+
+class StallCheck : public DiagnosticsTest {
+ protected:
+  static constexpr uint32_t kDevice = 0x40100000, kIdBlock = 0x40108000;
+  void SetUp() override {
+    DiagnosticsTest::SetUp();
+    diag::GpuWait().device = kDevice;
+    diag::GpuWait().id_block = kIdBlock;
+    cp_ = rex::CommandProcessorCounters{0, 4, 9};
+    regions_.push_back({0x40000000, 0x01000000});
+  }
+  // A check after the swap count moved while the ring stood still.
+  void StalledCheck() {
+    diag::GpuWait().swap_count += 1;
+    diag::StallCheck();
+  }
+};
+
+TEST_F(StallCheck, AShortStallRecoversOnceWithoutADump) {
+  diag::StallCheck();  // the first look: the previous values
+  for (int i = 0; i < 3; ++i) {
+    rex::Store32(base(), kIdBlock, 5);
+    StalledCheck();
+  }
+  EXPECT_EQ(Count("TBWATCHDOG RECOVERY: released CP semaphore (idblk=0x40108000 := 0)"), 1u);
+  EXPECT_EQ(rex::Load32(base(), kIdBlock), 0u) << "the release is written at each stalled check";
+  EXPECT_EQ(Count("TBWATCHDOG STALL"), 0u);
+  cp_->read_index = 5;  // the ring moves: the stall is over
+  diag::StallCheck();
+  StalledCheck();
+  StalledCheck();
+  EXPECT_EQ(Count("TBWATCHDOG RECOVERY"), 2u) << "a new stall logs its own recovery";
+}
+
+TEST_F(StallCheck, ALongStallDumpsOnceAtItsSixthCheck) {
+  rex::GuestThreadSnapshot main_thread;
+  main_thread.thread_id = 7;
+  main_thread.start_address = 0x8235E4A8;
+  main_thread.context.lr = 0x82100010;
+  main_thread.context.r1.u64 = 0x70000100;
+  rex::GuestThreadSnapshot low_stack;
+  low_stack.start_address = 0x82200000;
+  low_stack.context.r1.u64 = 0x8000;
+  threads_ = {main_thread, low_stack};
+  regions_.push_back({0x70000000, 0x10000});
+  rex::Store32(base(), 0x70000108, 0x82123456);
+  diag::StallCheck();
+  for (int i = 0; i < 5; ++i) StalledCheck();
+  EXPECT_EQ(Count("TBWATCHDOG STALL"), 0u);
+  StalledCheck();
+  for (int i = 0; i < 4; ++i) StalledCheck();
+  EXPECT_EQ(Count("TBWATCHDOG STALL: ring rpi=0x4 wpi=0x9 [PENDING]"), 1u);
+  EXPECT_EQ(Count("TBWATCHDOG THREAD start="), 2u);
+  EXPECT_EQ(Count("TBWATCHDOG   STACK start=0x8235e4a8 sp=0x70000100: 82123456"), 1u);
+  EXPECT_EQ(Count("TBWATCHDOG   STACK start=0x82200000"), 0u) << "a stack below 0x10000 has no stack line";
+  EXPECT_EQ(Count("TBWATCHDOG MAINPATH (unique lr x1): 82100010"), 1u);
+  EXPECT_EQ(Count("TBWATCHDOG FRAMEWORK["), 12u);
+}
+
+TEST_F(StallCheck, NothingWithTheNativeRenderer) {
+  native_ = true;
+  diag::StallCheck();
+  for (int i = 0; i < 8; ++i) StalledCheck();
+  EXPECT_TRUE(log_.lines().empty() || Count("TBWATCHDOG") == 0u);
+  EXPECT_EQ(Count("TBWATCHDOG"), 0u);
+}
+
+class StallSampler : public DiagnosticsTest {
+ protected:
+  void SetUp() override {
+    DiagnosticsTest::SetUp();
+    flags_["vblank_timing_log"] = "true";
+    rex::GuestThreadSnapshot main_thread;
+    main_thread.start_address = 0x8235E4A8;
+    main_thread.context.lr = 0x82111110;
+    threads_ = {main_thread};
+  }
+  void Stamp() {
+    const uint32_t n = diag::g_FrameStampCount.load();
+    diag::g_FrameStamps[n & 1023] = qpc_;
+    diag::g_FrameStampCount = n + 1;
+  }
+};
+
+TEST_F(StallSampler, AHundredMillisecondGapGivesThreeReports) {
+  Stamp();
+  qpc_ += 16000;
+  Stamp();
+  for (int ms = 1; ms <= 100; ++ms) {
+    qpc_ += 1000;
+    diag::StallSamplerCycle();
+  }
+  EXPECT_EQ(Count("tb stall sample: no frame for 28 ms"), 1u);
+  EXPECT_EQ(Count("tb stall sample: no frame for 53 ms"), 1u);
+  EXPECT_EQ(Count("tb stall sample: no frame for 78 ms"), 1u);
+  EXPECT_EQ(Count("tb stall sample"), 3u);
+  Stamp();  // the next frame starts a new gap
+  for (int ms = 1; ms <= 30; ++ms) {
+    qpc_ += 1000;
+    diag::StallSamplerCycle();
+  }
+  EXPECT_EQ(Count("tb stall sample"), 4u);
+}
+
+TEST_F(StallSampler, TheHistogramNamesWhereTheMainThreadRuns) {
+  for (int ms = 0; ms <= 10000; ms += 1) {
+    qpc_ += 1000;
+    diag::StallSamplerCycle();
+  }
+  EXPECT_EQ(Count("tb main thread lr: 82111110:100% "), 1u);
+  flags_["vblank_timing_log"] = "false";
+  diag::ResetStallSamplerForTesting();
+  EXPECT_FALSE(diag::StallSamplerCycle());
+}
+
+// A stage with one character standing in a go-to action, as the guest
+// holds it: the stage table entry, its AI list table, the player's world
+// list with the character's position record.
+class StuckCharacters : public DiagnosticsTest {
+ protected:
+  static constexpr uint32_t kSetup = 0x82C10000, kAiTable = 0x82C20000, kList = 0x82D00000;
+  static constexpr uint32_t kPlayer = 0x41000000, kRecord = 0x82E90000, kCharacter = 0x42000000;
+  void SetUp() override {
+    DiagnosticsTest::SetUp();
+    flags_["npc_path_log"] = "yes";
+    rex::Store32(base(), diag::kCurrentStageWord, 7);
+    rex::Store32(base(), 0x82857E40, 7);
+    rex::Store32(base(), 0x82857E44, 0x82001000);
+    rex::Store32(base(), 0x82857E40 + 24, kSetup);
+    rex::Store32(base(), kSetup + 20, kAiTable);
+    rex::Store32(base(), kAiTable, kList);
+    rex::Store32(base(), kAiTable + 4, 0x0402);
+    rex::Store32(base(), kAiTable + 8, kList + 0x100);
+    rex::Store32(base(), kAiTable + 12, 0x0403);
+    rex::Store32(base(), 0x82F1FA98, kPlayer);
+    rex::Store32(base(), kPlayer + 428, kRecord);
+    rex::Store8(base(), kRecord, 3);
+    rex::Store32(base(), kRecord + 8, kCharacter);
+    rex::StoreF32(base(), kRecord + 12, 100.0f);
+    rex::Store32(base(), kCharacter + 24, kRecord);
+    rex::Store16(base(), kCharacter, 12);
+    rex::Store8(base(), kCharacter + 7, 13);
+    rex::Store32(base(), kCharacter + 260, kList + 0x10);
+    rex::Store16(base(), kCharacter + 264, 2);
+    rex::Store8(base(), kList + 0x12, 0x2A);
+  }
+  void Seconds(int n) {
+    for (int i = 0; i < 4 * n; ++i) diag::tb_log_npc_paths();
+  }
+};
+
+TEST_F(StuckCharacters, StandingSeventySecondsLogsAtFifteenAndSixty) {
+  Seconds(70);
+  EXPECT_EQ(Count("tb npc: stage 7, AI list table 82C20000"), 1u);
+  EXPECT_EQ(Count("tb npc stuck: chr 12 has not moved for 15 s at 100,0,0; action 13, AI list 0402 step 2 (command 2A)"), 1u);
+  EXPECT_EQ(Count("has not moved for 60 s"), 1u);
+  EXPECT_EQ(Count("tb npc stuck"), 2u);
+  EXPECT_EQ(Count("now on AI list"), 0u) << "the first sight is no change";
+  rex::Store32(base(), kCharacter + 260, kList + 0x180);
+  Seconds(1);
+  EXPECT_EQ(Count("tb npc: chr 12 now on AI list 0403"), 1u);
+  rex::Store32(base(), kCharacter + 260, kList - 4);
+  Seconds(1);
+  EXPECT_EQ(Count("now on AI list FFFFFFFF"), 1u) << "below every entry";
+}
+
+TEST_F(StuckCharacters, TheFrontEndAndMovingCharactersGiveNothing) {
+  rex::Store32(base(), diag::kCurrentStageWord, 90);
+  Seconds(20);
+  EXPECT_EQ(Count("tb npc"), 0u);
+  rex::Store32(base(), diag::kCurrentStageWord, 7);
+  for (int s = 0; s < 20; ++s) {
+    rex::StoreF32(base(), kRecord + 12, 100.0f + 3.0f * float(s));
+    Seconds(1);
+  }
+  EXPECT_EQ(Count("tb npc stuck"), 0u);
+}
+
+}  // namespace
+}  // namespace tb::test
