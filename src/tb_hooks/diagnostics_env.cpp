@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "consolelib/system_heap.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
@@ -61,7 +62,15 @@ DiagnosticsEnv DefaultEnv() {
   e.guest_threads = [] { return rex::ListGuestThreads(); };
   e.foreground_is_ours = [] { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetKeyboardFocus() != nullptr; };
   e.guest_base = [] { return rex::CurrentGuestBase(); };
-  e.region = [](uint32_t address) { return rex::QueryGuestRegion(address); };
+  e.region = [](uint32_t address) -> std::optional<rex::GuestRegion> {
+    if (auto region = rex::QueryGuestRegion(address)) return region;
+    // The system heap's range, up to what it has handed out so far.
+    uint8_t* base = rex::CurrentGuestBase();
+    if (!base || address < sysheap::kRangeBase) return std::nullopt;
+    const uint32_t high_water = sysheap::RangeHighWater(base);
+    if (address >= high_water) return std::nullopt;
+    return rex::GuestRegion{sysheap::kRangeBase, high_water - sysheap::kRangeBase};
+  };
   e.start_thread = [](std::function<void()> body) {
     try {
       std::thread(std::move(body)).detach();

@@ -1,0 +1,78 @@
+// What the runtime tells the diagnostics: its thread list with start
+// addresses and registers, the guest memory in use, the guest clock's rate.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "rex/cvar.h"
+#include "rex/diagnostics.h"
+#include "rex/thread.h"
+#include "support/guest_bench.h"
+
+// Holds its thread until told, with a register the list should show.
+TB_DECLARE_GUEST(DiagnosticsThreadWaits, 0x40001230)
+
+namespace {
+std::atomic<bool> g_release{false};
+std::atomic<bool> g_running{false};
+}  // namespace
+
+TB_GUEST_FUNCTION(DiagnosticsThreadWaits) {
+  ctx.r28.u64 = 0x1234;
+  g_running = true;
+  while (!g_release) std::this_thread::yield();
+}
+
+namespace {
+
+class RuntimeDiagnostics : public tb::test::GuestBench {};
+
+TEST_F(RuntimeDiagnostics, ARunningThreadIsListedWithItsEntryAndStack) {
+  g_release = false;
+  g_running = false;
+  rex::GuestThread thread(base(), tb::slots::DiagnosticsThreadWaits);
+  ASSERT_TRUE(thread.Start());
+  while (!g_running) std::this_thread::yield();
+  const auto threads = rex::ListGuestThreads();
+  const rex::GuestThreadSnapshot* found = nullptr;
+  for (const auto& t : threads)
+    if (t.thread_id == thread.thread_id()) found = &t;
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->start_address, 0x40001230u);
+  EXPECT_EQ(found->context.r28.u64, 0x1234u);
+  const auto region = rex::QueryGuestRegion(found->context.r1.u32);
+  ASSERT_TRUE(region.has_value()) << "the stack is memory in use";
+  EXPECT_EQ(region->base, found->stack_base);
+  g_release = true;
+  ASSERT_TRUE(thread.Join());
+  for (const auto& t : rex::ListGuestThreads()) EXPECT_NE(t.thread_id, thread.thread_id());
+  EXPECT_FALSE(rex::QueryGuestRegion(found->context.r1.u32).has_value()) << "a finished thread's stack is not";
+}
+
+TEST_F(RuntimeDiagnostics, RegionsAreTheImageAndWhatOwnersRegister) {
+  EXPECT_TRUE(rex::QueryGuestRegion(0x82000000).has_value());
+  EXPECT_FALSE(rex::QueryGuestRegion(0x830F0000).has_value());
+  EXPECT_FALSE(rex::QueryGuestRegion(0x50000000).has_value());
+  rex::RegisterGuestRegion(0x50000000, 0x1000);
+  EXPECT_TRUE(rex::QueryGuestRegion(0x50000FFF).has_value());
+  EXPECT_FALSE(rex::QueryGuestRegion(0x50001000).has_value());
+  rex::UnregisterGuestRegion(0x50000000);
+  EXPECT_FALSE(rex::QueryGuestRegion(0x50000000).has_value());
+}
+
+TEST_F(RuntimeDiagnostics, TheGuestClockRunsAt49875000TicksASecond) {
+  const uint64_t t0 = rex::chrono::QueryGuestTickCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const uint64_t t1 = rex::chrono::QueryGuestTickCount();
+  EXPECT_GE(t1 - t0, 20u * 49875u);
+  EXPECT_EQ(rex::VblankRateHz(), 0.0);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "59.940060"));
+  EXPECT_DOUBLE_EQ(rex::VblankRateHz(), 59.94006);
+  EXPECT_FALSE(rex::cvar::SetFlagByName("vblank_rate_hz", "fast"));
+  EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "0"));
+  EXPECT_FALSE(rex::kernel::xam::TbNetworkGameActive());
+}
+
+}  // namespace
