@@ -123,6 +123,28 @@ TEST_F(SwapHook, TheMinuteLineComesWithLoggingOffAndPresentLinesEvery64) {
   EXPECT_EQ(Count("TBGPU present#65 "), 1u);
 }
 
+TEST_F(SwapHook, TenSecondsOfFramesGiveTheirStatistics) {
+  flags_["vblank_timing_log"] = "true";
+  for (int i = 0; i <= 625; ++i) Swap(16.0);
+  EXPECT_EQ(Count("tb frames: 625 frames, 62.50 fps, frame time mean 16.000 ms sd 0.000 min 16.000 max 16.000, 0 hitches"), 1u);
+}
+
+TEST_F(SwapHook, TheInputPollTimerReportsEveryTenSeconds) {
+  flags_["vblank_timing_log"] = "true";
+  for (int i = 0; i < 700; ++i) {
+    diag::PollTimer timer;
+    qpc_ += 40;  // the tick's own work
+    (void)timer;
+  }
+  for (int i = 0; i < 626; ++i) {
+    { diag::PollTimer timer; qpc_ += 40; }
+    qpc_ += 16000;
+  }
+  EXPECT_EQ(Count("tb input poll:"), 1u);
+  EXPECT_EQ(Count("hook 40.0 us avg, 40.0 us max"), 1u);
+  EXPECT_EQ(Count("focus true"), 1u);
+}
+
 TEST_F(SwapHook, TheRingGivesAtMost1022TimesOldestFirst) {
   for (int i = 0; i < 1440; ++i) Swap(i < 1000 ? 7.0 : 6.0);
   std::vector<double> times;
