@@ -107,7 +107,9 @@ void PrepareDxtAgainstCopy(benchmark::State& state) {
   ConversionContext ctx;
   ctx.options.bc_textures = state.range(1) != 0;
   std::vector<uint8_t> rgba(kSide * kSide * 4), copy(kSide * kSide * 4);
-  double best_prepare = 1e30, best_copy = 1e30;
+  // Totals, not the best turn: on a busy machine the thread clock can miss a
+  // whole short turn, and a best of zero says nothing.
+  double prepare_total = 0, copy_total = 0;
   using clock = ThreadClock;
   for (auto _ : state) {
     const auto t0 = clock::now();
@@ -119,12 +121,13 @@ void PrepareDxtAgainstCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
     const auto t2 = clock::now();
     if (!out.ready) state.SkipWithError("the texture was not prepared");
-    best_prepare = std::min(best_prepare, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    best_copy = std::min(best_copy, std::chrono::duration<double, std::milli>(t2 - t1).count());
+    prepare_total += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    copy_total += std::chrono::duration<double, std::milli>(t2 - t1).count();
   }
-  state.counters["prepare_ms"] = best_prepare;
-  state.counters["copy_rgba_ms"] = best_copy;
-  state.counters["prepare_per_copy"] = best_prepare / best_copy;
+  const double turns = double(state.iterations());
+  state.counters["prepare_ms"] = prepare_total / turns;
+  state.counters["copy_rgba_ms"] = copy_total / turns;
+  state.counters["prepare_per_copy"] = prepare_total / copy_total;
 }
 BENCHMARK(PrepareDxtAgainstCopy)->Args({18, 0})->Args({20, 0})->Args({18, 1})->Args({20, 1})
     ->Unit(benchmark::kMillisecond);

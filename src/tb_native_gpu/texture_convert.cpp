@@ -410,8 +410,16 @@ struct BlockRowSink {
 
   // One block at block column bx, block row by.
   [[gnu::always_inline]] void Block(const uint8_t* at, uint32_t bx, uint32_t by) {
-    Bytes16 raw = {};
-    std::memcpy(&raw, at, kBytes);
+    // Into a register as one load of the block's size: a narrow store to
+    // memory read back wide would not forward and stall the block.
+    Bytes16 raw;
+    if constexpr (kBytes == 8) {
+      uint64_t low;
+      std::memcpy(&low, at, 8);
+      raw = Bytes16(Longs{low, 0});
+    } else {
+      std::memcpy(&raw, at, 16);
+    }
     Bytes16 decoded[4];
     decode_bc_rows<Format>(untile::ShuffleWords<Endian>(raw), decoded);
     const uint32_t x = bx * 4, y = by * 4;
