@@ -82,6 +82,10 @@ struct CueState {
   std::vector<PreparedWave> waves;
   std::vector<std::shared_ptr<Voice>> voices;
   float values[3] = {0, 1, 0};
+  // The last matrix set, folded to left and right per source channel; its
+  // voices get it when they start.
+  uint32_t matrix_sources = 0;
+  float matrix[kMaxSourceChannels][2] = {};
 };
 
 struct EngineState {
@@ -267,6 +271,19 @@ bool prepare(SoundBankState& bank, uint32_t index, CueState& cue) {
   return !cue.waves.empty();
 }
 
+void apply_matrix(const CueState& cue, Voice& v) {
+  if (cue.matrix_sources == 0) return;
+  const uint32_t ch = std::min(v.pcm().channels, kMaxSourceChannels);
+  for (uint32_t k = 0; k < ch; ++k) {
+    // A one-row matrix places the wave folded to one channel.
+    if (cue.matrix_sources == 1) {
+      v.SetPan(k, cue.matrix[0][0] / ch, cue.matrix[0][1] / ch);
+    } else if (k < cue.matrix_sources) {
+      v.SetPan(k, cue.matrix[k][0], cue.matrix[k][1]);
+    }
+  }
+}
+
 void start_voices(CueState& cue) {
   EngineState& e = *cue.engine;
   for (const PreparedWave& w : cue.waves) {
@@ -274,6 +291,7 @@ void start_voices(CueState& cue) {
     voice->SetGain(w.gain);
     if (w.category < e.category_volume.size()) voice->SetCategoryVolume(e.category_volume[w.category]);
     voice->SetRateScale(cue.values[kCueDoppler]);
+    apply_matrix(cue, *voice);
     cue.voices.push_back(voice);
     Mixer::Get().Add(std::move(voice));
   }
@@ -282,6 +300,10 @@ void start_voices(CueState& cue) {
 void stop_voices(CueState& cue) {
   std::lock_guard lock(Mixer::Get().lock());
   for (auto& v : cue.voices) v->Stop();
+}
+
+void end_voices(CueState& cue) {
+  for (auto& v : cue.voices) v->End();
 }
 
 bool voices_done(const CueState& cue) {
@@ -309,7 +331,7 @@ uint32_t new_cue(uint8_t* base, SoundBankState& bank, uint32_t index, uint32_t o
 }
 
 void destroy_cue(uint8_t* base, CueState* cue) {
-  stop_voices(*cue);
+  end_voices(*cue);
   const uint32_t record = cue->record;
   registry().cues.erase(Load32(base, record + kRecordId));
   free_record(base, record);
@@ -448,7 +470,7 @@ TB_GUEST_FUNCTION(AudioEngineShutDown) {
   }
   for (auto it = r.cues.begin(); it != r.cues.end();) {
     if (it->second->engine == e) {
-      stop_voices(*it->second);
+      end_voices(*it->second);
       free_record(base, it->second->record);
       it = r.cues.erase(it);
     } else {
@@ -744,26 +766,18 @@ TB_GUEST_FUNCTION(CueSetMatrix) {
   // Each row folds the final mix's channels (front pair, centre, low
   // frequencies, back pair, then side pair) to left and right.
   constexpr float kFold[8][2] = {{1, 0}, {0, 1}, {0.70710678f, 0.70710678f}, {0, 0}, {1, 0}, {0, 1}, {1, 0}, {0, 1}};
-  float rows[audio::kMaxSourceChannels][2] = {};
-  for (uint32_t s = 0; s < sources; ++s)
+  cue->matrix_sources = sources;
+  for (uint32_t s = 0; s < sources; ++s) {
+    cue->matrix[s][0] = cue->matrix[s][1] = 0;
     for (uint32_t d = 0; d < outputs; ++d) {
       const float m = LoadF32(base, block + 4 * (s * outputs + d));
       if (!std::isfinite(m)) continue;
-      rows[s][0] += m * kFold[d][0];
-      rows[s][1] += m * kFold[d][1];
-    }
-  std::lock_guard mix(audio::Mixer::Get().lock());
-  for (auto& v : cue->voices) {
-    const uint32_t ch = std::min(v->pcm().channels, audio::kMaxSourceChannels);
-    for (uint32_t k = 0; k < ch; ++k) {
-      // A one-row matrix places the wave folded to one channel.
-      if (sources == 1) {
-        v->SetPan(k, rows[0][0] / ch, rows[0][1] / ch);
-      } else if (k < sources) {
-        v->SetPan(k, rows[k][0], rows[k][1]);
-      }
+      cue->matrix[s][0] += m * kFold[d][0];
+      cue->matrix[s][1] += m * kFold[d][1];
     }
   }
+  std::lock_guard mix(audio::Mixer::Get().lock());
+  for (auto& v : cue->voices) apply_matrix(*cue, *v);
   ctx.r3.u64 = audio::kStatusOk;
 }
 

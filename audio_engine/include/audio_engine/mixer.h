@@ -27,6 +27,8 @@ class Voice {
   void SetCategoryVolume(std::shared_ptr<std::atomic<float>> volume) { category_ = std::move(volume); }
   void SetRateScale(float scale) { rate_scale_ = scale; }
   void Stop() { stopping_ = true; }
+  // Ends at once, without a fade (a destroyed cue).
+  void End() { done_.store(true, std::memory_order_release); }
   bool done() const { return done_.load(std::memory_order_acquire); }
   const Pcm& pcm() const { return *pcm_; }
 
