@@ -226,6 +226,7 @@ TEST_F(EngineBench, CuePlaysThroughTheDeviceIntoItsFile) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "1", 1);
+  StopOutput();
   SetOutputMode(OutputMode::kDevice);
   Build({ConstantWave(8192, 48000)}, {{.track = 0}}, {{"a", {0}}});
   ASSERT_EQ(ActiveOutput(), OutputMode::kDevice);

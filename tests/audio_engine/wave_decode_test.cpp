@@ -56,7 +56,9 @@ TEST(WaveDecode, XmaDataOfNoValidPacketDecodesToNothingOrIsRefused) {
   std::vector<int16_t> out;
   std::string why;
   const bool ok = DecodeXma(junk, 2, 48000, 512, out, &why);
-  if (!XmaDecoderAvailable()) EXPECT_FALSE(ok);
+  if (!XmaDecoderAvailable()) {
+    EXPECT_FALSE(ok);
+  }
   EXPECT_LE(out.size(), 1024u);
 }
 

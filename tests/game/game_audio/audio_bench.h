@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "active_objects/active_objects.h"
 #include "audio_engine/engine.h"
+#include "consolelib/crt.h"
+#include "core_random/random.h"
 #include "consolelib/file_io.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
 #include "game_menus/present_players.h"
+#include "game_pools/pools.h"
 #include "image_constants.h"
 #include "support/audio_banks.h"
 #include "support/guest_bench.h"

@@ -1,5 +1,5 @@
 // The music state machine, the music slots and the stage's tracks.
-#include "game_audio/audio_bench.h"
+#include "game/game_audio/audio_bench.h"
 #include "game_hooks/game_hooks.h"
 
 namespace {
@@ -59,8 +59,9 @@ TEST_F(MusicTest, TransitionsStartAndStopTheSlotsOfTheirTable) {
     Call(slots::SetMusicState, {c.to});
     EXPECT_EQ(log, c.want) << c.from << " to " << c.to;
     EXPECT_EQ(Call(slots::GetMusicState).u32(), c.to);
-    if (!c.want.empty() && c.want[0].rfind("play", 0) == 0)
+    if (!c.want.empty() && c.want[0].rfind("play", 0) == 0) {
       EXPECT_EQ(ReadU32(kMusicSlotWords + 4 * (c.want[0][4] - '0')), 0u) << c.from << " to " << c.to;
+    }
   }
   EXPECT_EQ(print.count(), 3u);
   EXPECT_EQ(print.last().r[0], kMusicStateText);

@@ -1,6 +1,6 @@
 // Sounds at points and at things: the main sound by kind, the second from a
 // sound set, four shared handle words, nothing on a frame without a step.
-#include "game_audio/audio_bench.h"
+#include "game/game_audio/audio_bench.h"
 #include "game_menus/sound_options.h"
 #include "game_state.h"
 #include "stage_objects/stage_objects.h"
@@ -19,9 +19,9 @@ class PointSoundsTest : public tb::test::AudioBench {
     AudioBench::SetUp();
     WriteU32(kFrameStep, 1);
     for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
-    // Each played sound takes slot address 0x83064E00 + 32 n.
+    // The n-th played sound (from 0) takes the slot at 0x83064E00 + 32 n.
     sounds_ = &Double(slots::PlaySoundEffect, [this](PPCContext& c, uint8_t* b) {
-      const uint32_t slot = kSoundSlotTable + 32 * static_cast<uint32_t>(sounds_->count());
+      const uint32_t slot = kSoundSlotTable + 32 * static_cast<uint32_t>(sounds_->count() - 1);
       if (c.r5.u32 != 0) Store32(b, c.r5.u32, slot);
       c.r3.u64 = slot;
     });

@@ -1,6 +1,6 @@
 // Start-up of the two banks from their files, cues by game number, and the
 // failures that leave a bank silent.
-#include "game_audio/audio_bench.h"
+#include "game/game_audio/audio_bench.h"
 
 namespace {
 

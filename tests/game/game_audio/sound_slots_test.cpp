@@ -1,7 +1,7 @@
 // Sound slots and the frame update: slots taken by played cues, prepared
 // cues started, stopped ones freed with their owners' handle words, the
 // listeners and the 3D mix of positional slots.
-#include "game_audio/audio_bench.h"
+#include "game/game_audio/audio_bench.h"
 #include "player_control/player_record.h"
 
 namespace {
