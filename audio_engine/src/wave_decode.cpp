@@ -24,6 +24,7 @@ constexpr int kAdpcmAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
 // per channel.
 constexpr uint32_t kAdpcmBlockAlignOffset = 22;
 constexpr uint32_t kAdpcmHeaderPerChannel = 7;
+constexpr int64_t kAdpcmMaxDelta = 1 << 24;
 constexpr size_t kXmaPacketSize = 2048;
 constexpr size_t kXmaExtraSize = 34;
 
@@ -39,7 +40,9 @@ struct AdpcmChannel {
     const int16_t sample = clamp16(predicted + signed_nibble * delta);
     s2 = s1;
     s1 = sample;
-    delta = std::max(16, (kAdpcmAdaptation[nibble] * delta) / 256);
+    // Damaged data can drive the step past any real one; it is held where
+    // the products stay in range.
+    delta = static_cast<int>(std::clamp<int64_t>((int64_t(kAdpcmAdaptation[nibble]) * delta) / 256, 16, kAdpcmMaxDelta));
     return sample;
   }
 };
