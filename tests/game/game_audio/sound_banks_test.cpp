@@ -82,6 +82,16 @@ TEST_F(SoundBanksTest, DamagedSoundBankIsRefusedWithALogLineAndPlaysNothing) {
   EXPECT_EQ(Call(slots::PlaySoundEffect, {0, 5, 0, ReadU32(kEffectsBankWord), 0, 1}).u32(), 0u);
 }
 
+TEST_F(SoundBanksTest, FailedRecordAllocationLeavesBothBankWordsZero) {
+  EffectsFiles({ConstantWave(100, 480)}, {5});
+  WriteU32(kEffectsBankWord, 0x1234);
+  DoubleReturning(slots::GameAlloc, 0);
+  Call(slots::AudioInit);
+  EXPECT_EQ(ReadU32(kEffectsBankWord), 0u);
+  EXPECT_EQ(ReadU32(kMusicBankWord), 0u);
+  EXPECT_EQ(Call(slots::PlaySoundEffect, {0, 5, kHandle, 0, 0, 1}).u32(), 0u);
+}
+
 TEST_F(SoundBanksTest, NegativeCountBuildsNoTable) {
   EffectsFiles({ConstantWave(100, 480)}, {5});
   const uint32_t record = Call(slots::GameAlloc, {28}).u32();
