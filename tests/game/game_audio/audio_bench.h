@@ -31,6 +31,7 @@ class AudioBench : public GuestBench {
     GuestBench::SetUp();
     InstallFunctionTable();
     audio::SetOutputMode(audio::OutputMode::kManual);
+    saved_root_ = fileio::GameDataRoot();
     fileio::SetGameDataRoot(folder_.path());
     WriteString(kEffectsWaveBankName, "fx.xwb");
     WriteString(kEffectsSoundBankName, "fx.xsb");
@@ -66,6 +67,7 @@ class AudioBench : public GuestBench {
     Call(slots::ReleaseAllSounds);
     for (uint32_t word : {kEffectsBankWord, kMusicBankWord})
       if (ReadU32(word) != 0) Call(slots::ReleaseSoundBank, {ReadU32(word)});
+    fileio::SetGameDataRoot(saved_root_);
     GuestBench::TearDown();
   }
 
@@ -117,6 +119,7 @@ class AudioBench : public GuestBench {
   uint32_t SlotAddress(uint32_t i) const { return kSoundSlotTable + 32 * i; }
 
   ScratchFolder folder_;
+  std::filesystem::path saved_root_;
   CallRecorder* players_ = nullptr;
   uint32_t player_count_ = 0;
   uint32_t strings_used_ = 0;
