@@ -36,7 +36,7 @@ constexpr uint32_t kOverlayAlpha = 80;
 constexpr uint32_t kHideWornModifier = 77;
 constexpr uint8_t kOwnDrawn = 255;
 constexpr uint8_t kOnScreenBit = 0x02;
-constexpr uint32_t kNoHitDistance = 0x82006F34;  // float
+constexpr uint32_t kNoHitDistance = kConst6F34;  // float
 constexpr int32_t kZoneWorn = 110, kZoneHeld = 100, kZoneBody = 15;
 constexpr uint32_t kNearMissFlag = 0x00000004;
 constexpr int8_t kActionDying = 5;

@@ -81,6 +81,24 @@ inline constexpr uint32_t kMusicSlotSize = 24;
 inline constexpr uint32_t kMusicLastState = kMusicSlots + kMusicSlotCount * kMusicSlotSize;
 }  // namespace tb
 
+// Audio hooks of the port. (emitter of the 3D-audio block): the curve
+// distance scaler set to kAudioDistanceScale.
+TB_DECLARE_GUEST(SetAudioDistanceScale, 0)
+// (sound id, handle word) inside PlayRandomSoundAtObject, with its
+// registers: the sound of a hit body played without a position, then the
+// second sound (PlaySecondarySoundAt).
+TB_DECLARE_GUEST(HitSoundUnpositionedHook, 0)
+// (random music list, its count) -> r3 non-zero and r4 the music number when
+// the lobby host chose the match music.
+TB_DECLARE_GUEST(tb_match_music, 0)
+
+namespace tb {
+// The match music the lobby host chose: an index into the random music
+// list, -1 for none.
+void SetMatchMusicChoice(int32_t index);
+int32_t MatchMusicChoice();
+}  // namespace tb
+
 // () -> non-zero when the hook chose the last network hit's sound.
 TB_DECLARE_GUEST(HitSoundOverrideActive, 0)
 

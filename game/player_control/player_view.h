@@ -45,7 +45,6 @@ inline constexpr uint32_t kPlayerExplosionArmed = 0x82F3F7AC;
 inline constexpr uint32_t kPlayerExplosionStart = 0x82F3F7B0;
 inline constexpr uint32_t kPlayerExplosionCounter = 0x82F3F7B4;
 inline constexpr uint32_t kMenuTimeStep = 0x82F3F7B8;       // f32
-inline constexpr uint32_t kMusicSlotWords = 0x82F3F7C0;    // slots 0 and 1
 inline constexpr uint32_t kMessageSlots = 0x82F3F800;       // 5 x 202 bytes
 inline constexpr uint32_t kMessageSlotBytes = 202;
 inline constexpr uint32_t kMessageSlotCount = 5;

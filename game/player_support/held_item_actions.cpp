@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t kBundleAmmoType = 0x82420C64;  // +28 of the bundle's item record
 constexpr uint32_t kBundleClipSize = 0x82420C68;  // +32, s16
 
-constexpr uint32_t kEffectWords = 0x82F1E8B0;  // four words
+constexpr uint32_t kEffectWords = kPointSoundHandles;  // four words
 constexpr uint32_t kModelsLoaded = 0x82F1F0F4;  // byte
 constexpr uint32_t kModelPairs = 0x824204AC;    // {entry, second word} until an entry of 0
 constexpr int32_t kLastItemCode = 88;

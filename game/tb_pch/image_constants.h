@@ -10,6 +10,8 @@
 namespace tb {
 
 inline constexpr uint32_t kConst918 = 0x82000918;
+inline constexpr uint32_t kConst45B8 = 0x820045B8;
+inline constexpr uint32_t kConst6F34 = 0x82006F34;
 inline constexpr uint32_t kConst91E = 0x8200091E;
 inline constexpr uint32_t kImageHalf = 0x82000A84;
 inline constexpr uint32_t kConstA88 = 0x82000A88;

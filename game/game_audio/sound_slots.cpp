@@ -1,0 +1,368 @@
+// Audio start-up and the 200 sound slots: every started cue lives in a slot
+// until the frame update finds it stopped; the frame update also places the
+// listeners and gives positional slots their 3D mix.
+#include "audio_engine/engine.h"
+#include "consolelib/crt.h"
+#include "game_audio/audio_calls.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_main/game_main.h"
+#include "game_menus/present_players.h"
+#include "game_pools/pools.h"
+#include "image_constants.h"
+#include "player_control/player_record.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kBankRecordSize = 28;
+constexpr uint32_t kMatrixBlockSize = 24;
+constexpr uint32_t kDistanceCurvePointCount = 2;
+
+SoundSlot& slot_at(uint8_t* base, uint32_t i) { return View<SoundSlot>(base, kSoundSlotTable + 32 * i); }
+
+uint32_t state_block(uint32_t offset) { return kAudio3DState + offset; }
+
+void store3(uint8_t* base, uint32_t at, float x, float y, float z) {
+  StoreF32(base, at, x);
+  StoreF32(base, at + 4, y);
+  StoreF32(base, at + 8, z);
+}
+
+// The slot freed: the owner's handle word cleared only while it still names
+// this slot, the cue destroyed.
+void release_slot(PPCContext& ctx, uint8_t* base, uint32_t address) {
+  SoundSlot& s = View<SoundSlot>(base, address);
+  const uint32_t handle = s.handle_word;
+  if (handle != 0 && Load32(base, handle) == address) {
+    Store32(base, handle, 0);
+    s.handle_word = 0;
+  }
+  CallInterface(ctx, base, s.cue, audio::slot::kCueDestroy, {});
+  s.cue = 0;
+}
+
+uint32_t create_bank(PPCContext& ctx, uint8_t* base, uint32_t wave, uint32_t sound, uint32_t settings,
+                     uint32_t names, uint32_t count_word) {
+  const uint32_t record = CallGuest(ctx, base, slots::GameAlloc, {kBankRecordSize});
+  if (record == 0) return 0;
+  return CallGuest(ctx, base, slots::CreateAudioEngine, {record, wave, sound, settings, names, Load32(base, count_word)});
+}
+
+void set_volume(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t scale, uint32_t bank_word, uint32_t name) {
+  const double value = static_cast<double>(level & 0xFFFF) * static_cast<double>(ImageFloat(base, scale));
+  ctx.f1.f64 = static_cast<float>(value);
+  CallGuest(ctx, base, slots::SetAudioCategoryVolume, {Load32(base, bank_word), name});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(AudioInit) {
+  for (uint32_t i = 0; i < kSoundSlotCount; ++i) slot_at(base, i).cue = 0;
+  Store32(base, kEffectSoundCount, kSoundBankCount);
+  Store32(base, kMusicSoundCount, kMusicCount);
+  Store32(base, kEffectsBankWord,
+          create_bank(ctx, base, kEffectsWaveBankName, kEffectsSoundBankName, kEffectsSettingsName, kEffectCueNames,
+                      kEffectSoundCount));
+  Store32(base, kMusicBankWord,
+          create_bank(ctx, base, kMusicWaveBankName, kMusicSoundBankName, kMusicSettingsName, kMusicCueNames,
+                      kMusicSoundCount));
+  // Without an effects bank there is no engine to set up the 3D audio with;
+  // Init3DAudio answers its null-engine status.
+  const uint32_t effects = Load32(base, kEffectsBankWord);
+  const uint32_t engine = effects == 0 ? 0 : uint32_t(View<SoundBankRecord>(base, effects).engine);
+  CallGuest(ctx, base, slots::Init3DAudio, {engine, state_block(k3DInstanceOffset)});
+
+  for (uint32_t n = 0; n < kListenerCount; ++n) Store32(base, state_block(kListenerPlayersOffset + 4 * n), 0xFFFFFFFF);
+  Store32(base, state_block(kListenerPlayersOffset), 0);
+  const float a = ImageFloat(base, kConstA80), b = ImageFloat(base, kConstAD8), c = ImageFloat(base, kListenerStartZ);
+  for (uint32_t n = 0; n < kListenerCount; ++n) {
+    const uint32_t l = state_block(kListenersOffset + kListenerSize * n);
+    store3(base, l, a, a, b);
+    store3(base, l + 12, a, b, a);
+    store3(base, l + 24, a, a, c);
+    store3(base, l + 36, a, a, a);
+    Store32(base, l + 48, 0);
+  }
+  const uint32_t e = kAudio3DState;
+  Store32(base, e + kEmitterConeOffset, state_block(kConeOffset));
+  store3(base, e + kEmitterFrontOffset, a, a, b);
+  store3(base, e + kEmitterTopOffset, a, b, a);
+  store3(base, e + kEmitterPositionOffset, a, a, a);
+  store3(base, e + kEmitterVelocityOffset, a, a, a);
+  StoreF32(base, e + 52, a);
+  StoreF32(base, e + 56, a);
+  Store32(base, e + kEmitterChannelCountOffset, 1);
+  StoreF32(base, e + 64, a);
+  Store32(base, e + kEmitterAzimuthsOffset, kEmitterAzimuth);
+  Store32(base, e + kEmitterVolumeCurveOffset, state_block(kDistanceCurveOffset));
+  Store32(base, e + 76, state_block(kDistanceCurveOffset));
+  Store32(base, e + 80, 0);
+  Store32(base, e + 84, 0);
+  Store32(base, e + 88, 0);
+  StoreF32(base, e + 96, b);
+  StoreF32(base, e + kEmitterScalerOffset, ImageFloat(base, kConst45B8));
+  CallGuest(ctx, base, slots::SetAudioDistanceScale, {kAudio3DState});
+  const float cone[8] = {a, a, a, b, a, b, a, b};
+  for (uint32_t i = 0; i < 8; ++i) StoreF32(base, state_block(kConeOffset + 4 * i), cone[i]);
+  Store32(base, state_block(kDistanceCurveOffset), kDistanceCurvePoints);
+  Store32(base, state_block(kDistanceCurveOffset + 4), kDistanceCurvePointCount);
+  Store32(base, state_block(kListenerCountOffset), 1);
+  const uint32_t dsp = state_block(kDspSettingsOffset);
+  Store32(base, dsp + 8, 1);
+  Store32(base, dsp + 12, kDspOutputChannels);
+  Store32(base, dsp, CallGuest(ctx, base, slots::GameAlloc, {kMatrixBlockSize}));
+}
+
+TB_GUEST_FUNCTION(AllocSoundSlot) {
+  const uint32_t cue = ctx.r3.u32, handle = ctx.r4.u32, file = ctx.r5.u32;
+  const int32_t line = ctx.r6.s32;
+  for (uint32_t i = 0; i < kSoundSlotCount; ++i) {
+    SoundSlot& s = slot_at(base, i);
+    if (s.cue != 0) continue;
+    s.source_line = line;
+    s.handle_word = handle;
+    s.position[0] = LoadF32(base, kSlotDefaultX);
+    s.position[1] = ImageFloat(base, kConstA80);
+    s.position[2] = LoadF32(base, kSlotDefaultZ);
+    s.source_file = file;
+    s.cue = cue;
+    s.positional = 0;
+    const uint32_t address = kSoundSlotTable + 32 * i;
+    if (handle != 0) Store32(base, handle, address);
+    ctx.r3.u64 = address;
+    return;
+  }
+  CallGuest(ctx, base, slots::CrtDebugPrint, {kSlotsFullText});
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(AudioRestart) {
+  TB_CALL(ReleaseAllSounds);
+  for (uint32_t word : {kEffectsBankWord, kMusicBankWord}) {
+    const uint32_t record = Load32(base, word);
+    if (record == 0) continue;
+    CallGuest(ctx, base, slots::ReleaseSoundBank, {record});
+    CallGuest(ctx, base, slots::GameFree, {record});
+    Store32(base, word, 0);
+  }
+  TB_CALL(AudioInit);
+}
+
+TB_GUEST_FUNCTION(Init3DAudio) {
+  const uint32_t engine = ctx.r3.u32, instance = ctx.r4.u32;
+  if (engine == 0) {
+    ctx.r3.u64 = kStatusNullPointer;
+    return;
+  }
+  GuestFrame frame(ctx, 16 + kFinalMixFormatBytes);
+  const uint32_t speed = frame.locals();
+  const uint32_t format = speed + 16;
+  const uint32_t index = CallInterface(ctx, base, engine, audio::slot::kEngineValueIndex, {kSpeedOfSoundName}) & 0xFFFF;
+  uint32_t status = CallInterface(ctx, base, engine, audio::slot::kEngineGetValue, {index, speed});
+  if (static_cast<int32_t>(status) < 0) {
+    ctx.r3.u64 = status;
+    return;
+  }
+  status = CallInterface(ctx, base, engine, audio::slot::kEngineFinalMixFormat, {format});
+  if (static_cast<int32_t>(status) < 0) {
+    ctx.r3.u64 = status;
+    return;
+  }
+  // (channel mask, f1 speed of sound, instance): the float takes position 2.
+  ctx.f1.f64 = LoadF32(base, speed);
+  ctx.r3.u64 = Load32(base, format + 20);
+  ctx.r5.u64 = instance;
+  TB_CALL(PositionalInitialize);
+}
+
+TB_GUEST_FUNCTION(AudioFrameUpdate) {
+  for (uint32_t n = 0; n < kListenerCount; ++n) Store32(base, state_block(kListenerPlayersOffset + 4 * n), 0xFFFFFFFF);
+  const float k = ImageFloat(base, kConstA80);
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == game_main::kFrontEndStage) {
+    Store32(base, state_block(kListenerCountOffset), 1);
+    Store32(base, state_block(kListenerPlayersOffset), 0);
+    const uint32_t l = state_block(kListenersOffset);
+    store3(base, l, ImageFloat(base, kConstAD8), k, k);
+    store3(base, l + 12, k, ImageFloat(base, kImageMinusOne), k);
+    store3(base, l + 24, k, k, k);
+    store3(base, l + 36, k, k, k);
+  } else {
+    const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < players && count < kListenerCount; ++i) {
+      const uint32_t p = PlayerRecordAddress(base, i);
+      if (p == 0 || static_cast<int32_t>(Load32(base, p + kPlayerListenerWord)) == -1) continue;
+      Store32(base, state_block(kListenerPlayersOffset + 4 * count), i);
+      ++count;
+    }
+    Store32(base, state_block(kListenerCountOffset), count);
+    for (uint32_t n = 0; n < count; ++n) {
+      const auto& p = View<PlayerRecord>(base, PlayerRecordAddress(base, Load32(base, state_block(kListenerPlayersOffset + 4 * n))));
+      const uint32_t l = state_block(kListenersOffset + kListenerSize * n);
+      store3(base, l, p.view_direction[0], -p.view_direction[1], p.view_direction[2]);
+      store3(base, l + 12, p.view_up[0], -p.view_up[1], p.view_up[2]);
+      store3(base, l + 24, p.view_eye[0], -p.view_eye[1], p.view_eye[2]);
+      store3(base, l + 36, k, k, k);
+    }
+  }
+  store3(base, kAudio3DState + kEmitterVelocityOffset, k, k, k);
+
+  GuestFrame frame(ctx, 16);
+  const uint32_t state_word = frame.locals();
+  for (uint32_t i = 0; i < kSoundSlotCount; ++i) {
+    const uint32_t address = kSoundSlotTable + 32 * i;
+    SoundSlot& s = slot_at(base, i);
+    if (s.cue == 0) continue;
+    if (s.positional != 0) {
+      store3(base, kAudio3DState + kEmitterPositionOffset, s.position[0], -s.position[1], s.position[2]);
+      const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::NearestListener, {kAudio3DState}));
+      // Without a listener there is nothing to place the sound against.
+      if (n >= 0) {
+        CallGuest(ctx, base, slots::Calculate3DAudio,
+                  {state_block(k3DInstanceOffset), state_block(kListenersOffset + kListenerSize * static_cast<uint32_t>(n)),
+                   kAudio3DState, state_block(kDspSettingsOffset)});
+        CallGuest(ctx, base, slots::Apply3DAudio, {state_block(kDspSettingsOffset), s.cue});
+      }
+    }
+    Store32(base, state_word, 0);
+    const uint32_t status = CallInterface(ctx, base, s.cue, audio::slot::kCueGetState, {state_word});
+    // A failed query leaves the slot as it is for this frame.
+    if (static_cast<int32_t>(status) < 0) continue;
+    const uint32_t state = Load32(base, state_word);
+    if (state == kCueStatePrepared) {
+      CallInterface(ctx, base, s.cue, audio::slot::kCuePlay, {});
+    } else if (state == kCueStateStopped) {
+      release_slot(ctx, base, address);
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(SetSoundPosition) {
+  SoundSlot& s = View<SoundSlot>(base, ctx.r3.u32);
+  const uint32_t point = ctx.r4.u32;
+  s.positional = 1;
+  for (uint32_t i = 0; i < 3; ++i) s.position[i] = LoadF32(base, point + 4 * i);
+}
+
+TB_GUEST_FUNCTION(GetSoundState) {
+  const uint32_t address = ctx.r3.u32;
+  if (address == 0 || View<SoundSlot>(base, address).cue == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t state_word = frame.locals();
+  Store32(base, state_word, 0);
+  const uint32_t status = CallInterface(ctx, base, View<SoundSlot>(base, address).cue, audio::slot::kCueGetState, {state_word});
+  const uint32_t state = Load32(base, state_word);
+  if (static_cast<int32_t>(status) < 0) {
+    ctx.r3.u64 = 0;
+  } else if (state == kCueStateStopping) {
+    ctx.r3.u64 = 2;
+  } else if (state == kCueStatePlaying || state == kCueStatePrepared || state == kCueStatePreparing) {
+    ctx.r3.u64 = 1;
+  } else {
+    ctx.r3.u64 = 0;
+  }
+}
+
+TB_GUEST_FUNCTION(ReleaseAllSounds) {
+  for (uint32_t i = 0; i < kSoundSlotCount; ++i)
+    if (slot_at(base, i).cue != 0) release_slot(ctx, base, kSoundSlotTable + 32 * i);
+}
+
+TB_GUEST_FUNCTION(PlaySoundEffect) {
+  const uint32_t id = ctx.r4.u32, handle = ctx.r5.u32, bank = ctx.r6.u32, file = ctx.r7.u32, line = ctx.r8.u32;
+  const uint32_t cue = CallGuest(ctx, base, slots::PlayBankCue, {bank, id});
+  if (cue == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t slot = CallGuest(ctx, base, slots::AllocSoundSlot, {cue, handle, file, line});
+  // A cue that finds no slot would be unreachable: it is destroyed at once.
+  if (slot == 0) CallInterface(ctx, base, cue, audio::slot::kCueDestroy, {});
+  ctx.r3.u64 = slot;
+}
+
+TB_GUEST_FUNCTION(StopSound) {
+  const uint32_t address = ctx.r3.u32;
+  if (address == 0) return;
+  const uint32_t cue = View<SoundSlot>(base, address).cue;
+  if (cue != 0) CallInterface(ctx, base, cue, audio::slot::kCueStop, {0});
+}
+
+TB_GUEST_FUNCTION(SetSoundEffectsVolume) {
+  set_volume(ctx, base, ctx.r3.u32, kEffectsVolumeScale, kEffectsBankWord, kEffectsCategoryName);
+}
+
+TB_GUEST_FUNCTION(SetMusicVolume) {
+  set_volume(ctx, base, ctx.r3.u32, kMusicVolumeScale, kMusicBankWord, kMusicCategoryName);
+}
+
+TB_GUEST_FUNCTION(NearestListener) {
+  const uint32_t emitter = ctx.r3.u32;
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == game_main::kFrontEndStage) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  int32_t best = -1;
+  float best_distance = ImageFloat(base, kConst6F34);
+  const float ex = LoadF32(base, emitter + kEmitterPositionOffset), ey = LoadF32(base, emitter + kEmitterPositionOffset + 4),
+              ez = LoadF32(base, emitter + kEmitterPositionOffset + 8);
+  const int32_t count = static_cast<int32_t>(Load32(base, state_block(kListenerCountOffset)));
+  for (int32_t i = 0; i < count && i < static_cast<int32_t>(kListenerCount); ++i) {
+    const uint32_t l = state_block(kListenersOffset + kListenerSize * static_cast<uint32_t>(i)) + 24;
+    const float dx = LoadF32(base, l) - ex, dy = LoadF32(base, l + 4) - ey, dz = LoadF32(base, l + 8) - ez;
+    const float d = std::fma(dz, dz, std::fma(dy, dy, dx * dx));
+    // Strictly nearer wins, so a tie keeps the earlier listener.
+    if (d < best_distance) {
+      best = i;
+      best_distance = d;
+    }
+  }
+  ctx.r3.u64 = static_cast<uint32_t>(best);
+}
+
+TB_GUEST_FUNCTION(Calculate3DAudio) {
+  const uint32_t instance = ctx.r3.u32, listener = ctx.r4.u32, emitter = ctx.r5.u32, dsp = ctx.r6.u32;
+  if (listener == 0 || emitter == 0 || dsp == 0) {
+    ctx.r3.u64 = kStatusNullPointer;
+    return;
+  }
+  const uint32_t channels = Load32(base, emitter + kEmitterChannelCountOffset);
+  if (channels > 1 && Load32(base, emitter + kEmitterAzimuthsOffset) == 0) {
+    // The standard speaker layouts are for emitters of several channels; the
+    // game's has one.
+    ctx.r3.u64 = kStatusUnsupportedChannels;
+    return;
+  }
+  if (Load32(base, emitter + kEmitterVolumeCurveOffset) == 0) Store32(base, emitter + kEmitterVolumeCurveOffset, kDefaultDistanceCurve);
+  if (Load32(base, emitter + 76) == 0) Store32(base, emitter + 76, kDefaultDistanceCurve);
+  CallGuest(ctx, base, slots::PositionalCalculate, {instance, listener, emitter, k3DCalculateFlags, dsp});
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(Apply3DAudio) {
+  const uint32_t dsp = ctx.r3.u32, cue = ctx.r4.u32;
+  if (dsp == 0 || cue == 0) {
+    ctx.r3.u64 = kStatusNullPointer;
+    return;
+  }
+  uint32_t status = CallInterface(ctx, base, cue, audio::slot::kCueSetMatrix,
+                                  {Load32(base, dsp + 8), Load32(base, dsp + 12), Load32(base, dsp)});
+  const struct {
+    uint32_t name;
+    float value;
+  } values[] = {{kCueDistanceName, LoadF32(base, dsp + 36)},
+                {kCueDopplerName, LoadF32(base, dsp + 28)},
+                {kCueAngleName, static_cast<float>(LoadF32(base, dsp + 32) * ImageFloat(base, kRadiansToDegrees))}};
+  for (const auto& v : values) {
+    if (static_cast<int32_t>(status) < 0) break;
+    const uint32_t index = CallInterface(ctx, base, cue, audio::slot::kCueVariableIndex, {v.name}) & 0xFFFF;
+    ctx.f1.f64 = v.value;
+    status = CallInterface(ctx, base, cue, audio::slot::kCueSetVariable, {index});
+  }
+  ctx.r3.u64 = status;
+}

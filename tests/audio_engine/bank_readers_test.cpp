@@ -1,0 +1,179 @@
+// The three bank readers: what they read from well-formed files in either
+// byte order, and the damaged files they refuse.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "audio_engine/banks.h"
+#include "support/audio_banks.h"
+
+namespace {
+
+using namespace tb::audio;
+using namespace tb::test;
+
+std::vector<TestWave> two_waves() {
+  TestWave adpcm;
+  adpcm.codec = 2;
+  adpcm.channels = 2;
+  adpcm.rate = 22050;
+  adpcm.block_align = 14;  // 36 bytes per channel
+  adpcm.duration = 64;
+  adpcm.data.assign(72, 0);
+  TestWave pcm = ConstantWave(1000, 10, 1, 44100);
+  pcm.loop_start = 2;
+  pcm.loop_length = 4;
+  return {pcm, adpcm};
+}
+
+class ByteOrder : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ByteOrder, WaveBankEntriesKeepTheirFormatsAndRegions) {
+  const auto file = WriteWaveBank("effects", two_waves(), GetParam());
+  const auto read = ReadWaveBank(file);
+  ASSERT_TRUE(read) << read.error;
+  const WaveBankFile& bank = *read.value;
+  EXPECT_EQ(bank.big_endian, GetParam());
+  EXPECT_EQ(bank.name, "effects");
+  ASSERT_EQ(bank.entries.size(), 2u);
+  const WaveEntry& pcm = bank.entries[0];
+  EXPECT_EQ(pcm.format.codec, WaveCodec::kPcm);
+  EXPECT_EQ(pcm.format.channels, 1u);
+  EXPECT_EQ(pcm.format.sample_rate, 44100u);
+  EXPECT_EQ(pcm.format.bits_per_sample, 16u);
+  EXPECT_EQ(pcm.duration, 10u);
+  EXPECT_EQ(pcm.data_length, 20u);
+  EXPECT_EQ(pcm.loop_start, 2u);
+  EXPECT_EQ(pcm.loop_length, 4u);
+  const WaveEntry& adpcm = bank.entries[1];
+  EXPECT_EQ(adpcm.format.codec, WaveCodec::kAdpcm);
+  EXPECT_EQ(adpcm.format.channels, 2u);
+  EXPECT_EQ(adpcm.format.sample_rate, 22050u);
+  EXPECT_EQ(adpcm.format.block_align, 14u);
+  // Offsets are into the file: the second entry follows the first's data.
+  EXPECT_EQ(adpcm.data_offset, pcm.data_offset + 20);
+  EXPECT_EQ(adpcm.data_offset + adpcm.data_length, file.size());
+}
+
+TEST_P(ByteOrder, SoundBankCuesReachTheirSoundsAndWaves) {
+  const std::vector<TestSound> sounds = {{.volume = 200, .pitch = -1200, .category = 1, .track = 3, .wave_bank = 1},
+                                         {.track_waves = {0, 1}}};
+  const auto file = WriteSoundBank("sfx", {"music", "effects"}, sounds,
+                                   {{"shot", {0}}, {"door", {1}}, {"either", {0, 1}}}, GetParam());
+  const auto read = ReadSoundBank(file);
+  ASSERT_TRUE(read) << read.error;
+  const SoundBankFile& bank = *read.value;
+  EXPECT_EQ(bank.wave_banks, (std::vector<std::string>{"music", "effects"}));
+  ASSERT_EQ(bank.cues.size(), 3u);
+  EXPECT_EQ(bank.cues[0].name, "shot");
+  EXPECT_EQ(bank.cues[1].name, "door");
+  EXPECT_EQ(bank.cues[2].name, "either");
+  ASSERT_EQ(bank.cues[2].variations.size(), 2u);
+  EXPECT_EQ(bank.cues[2].variations[1].sound, 1u);
+  ASSERT_EQ(bank.sounds.size(), 2u);
+  const Sound& simple = bank.sounds[0];
+  EXPECT_EQ(simple.volume, 200);
+  EXPECT_EQ(simple.pitch, -1200);
+  EXPECT_EQ(simple.category, 1);
+  ASSERT_EQ(simple.tracks.size(), 1u);
+  EXPECT_EQ(simple.tracks[0].events[0].waves[0].track, 3);
+  EXPECT_EQ(simple.tracks[0].events[0].waves[0].wave_bank, 1);
+  const Sound& tracks = bank.sounds[1];
+  ASSERT_EQ(tracks.tracks.size(), 2u);
+  EXPECT_EQ(tracks.tracks[1].events[0].waves[0].track, 1);
+}
+
+TEST_P(ByteOrder, GlobalSettingsNameTheirCategoriesAndVariables) {
+  const auto file = WriteGlobalSettings({{"Global", 240}, {"Music", 100}}, {{"SpeedOfSound", 340, 0, 1000}}, GetParam());
+  const auto read = ReadGlobalSettings(file);
+  ASSERT_TRUE(read) << read.error;
+  ASSERT_EQ(read.value->categories.size(), 2u);
+  EXPECT_EQ(read.value->categories[1].name, "Music");
+  EXPECT_EQ(read.value->categories[1].volume, 100);
+  ASSERT_EQ(read.value->variables.size(), 1u);
+  EXPECT_EQ(read.value->variables[0].name, "SpeedOfSound");
+  EXPECT_EQ(read.value->variables[0].initial, 340.0f);
+  EXPECT_EQ(read.value->variables[0].maximum, 1000.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, ByteOrder, ::testing::Bool());
+
+void put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+struct Damage {
+  const char* what;
+  std::function<void(std::vector<uint8_t>&)> apply;
+};
+
+// Offsets of the big-endian wave bank the writer lays out: five segments
+// from 12, bank data at 52, entries at 148 (24 bytes each), data after.
+TEST(WaveBankReader, RefusesDamagedFiles) {
+  const Damage cases[] = {
+      {"no signature", [](auto& f) { f[0] = 'X'; }},
+      {"header cut", [](auto& f) { f.resize(40); }},
+      {"segment past the end", [](auto& f) { put32(f, 12 + 8 * 4 + 4, 0x10000); }},
+      {"entry data past its segment", [](auto& f) { put32(f, 148 + 12, 21); }},
+      {"entry offset past its segment", [](auto& f) { put32(f, 148 + 8, 0xFFFFFFF0); }},
+      {"streaming bank", [](auto& f) { put32(f, 52, 1); }},
+      {"more entries than the segment", [](auto& f) { put32(f, 56, 3); }},
+      {"an entry count past the bound", [](auto& f) { put32(f, 56, 0x7FFFFFFF); }},
+      {"an entry of no channels", [](auto& f) { put32(f, 148 + 4, (44100u << 5) | (1u << 31)); }},
+      {"an entry size too small", [](auto& f) { put32(f, 52 + 72, 8); }},
+  };
+  const auto good = WriteWaveBank("w", {ConstantWave(1, 10)});
+  ASSERT_TRUE(ReadWaveBank(good));
+  for (const Damage& d : cases) {
+    auto file = good;
+    d.apply(file);
+    const auto read = ReadWaveBank(file);
+    EXPECT_FALSE(read) << d.what;
+    EXPECT_FALSE(read.error.empty()) << d.what;
+  }
+}
+
+TEST(WaveBankReader, EntryDataReachingTheSegmentsEndIsRead) {
+  auto file = WriteWaveBank("w", {ConstantWave(1, 10)});
+  put32(file, 148 + 12, 20);  // exactly the data segment
+  EXPECT_TRUE(ReadWaveBank(file));
+}
+
+TEST(SoundBankReader, RefusesDamagedFiles) {
+  const auto good = WriteSoundBank("s", {"w"}, {{.track = 0}, {.track_waves = {0}}}, {{"a", {0}}, {"b", {0, 1}}});
+  ASSERT_TRUE(ReadSoundBank(good));
+  // Header fields: simple cue offset at 34, sounds offset at 70, total cue
+  // count at 25, wave bank count at 27; the first sound at 202.
+  const Damage cases[] = {
+      {"no signature", [](auto& f) { f[1] = 'X'; }},
+      {"header cut", [](auto& f) { f.resize(100); }},
+      {"cue counts that do not add up", [](auto& f) { f[26] = 5; }},
+      {"simple cues past the end", [](auto& f) { put32(f, 34, 0xFFFFFF00); }},
+      {"a cue naming no sound", [](auto& f) { put32(f, 70, 203); }},
+      {"a sound on a missing wave bank", [](auto& f) { f[27] = 0; }},
+      {"cut inside the cues", [](auto& f) { f.resize(f.size() - 12); }},
+  };
+  for (const Damage& d : cases) {
+    auto file = good;
+    d.apply(file);
+    EXPECT_FALSE(ReadSoundBank(file)) << d.what;
+  }
+}
+
+TEST(GlobalSettingsReader, RefusesDamagedFiles) {
+  const auto good = WriteGlobalSettings({{"Global"}}, {{"V"}});
+  ASSERT_TRUE(ReadGlobalSettings(good));
+  const Damage cases[] = {
+      {"no signature", [](auto& f) { f[3] = 'Y'; }},
+      {"header cut", [](auto& f) { f.resize(30); }},
+      {"categories past the end", [](auto& f) { put32(f, 33, 0xFFFFFFF0); }},
+      {"a name without its end", [](auto& f) { f.resize(f.size() - 1); }},
+  };
+  for (const Damage& d : cases) {
+    auto file = good;
+    d.apply(file);
+    EXPECT_FALSE(ReadGlobalSettings(file)) << d.what;
+  }
+}
+
+}  // namespace

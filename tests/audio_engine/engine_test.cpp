@@ -1,0 +1,249 @@
+// The engine's objects through their guest tables, as the game calls them:
+// banks built from files in guest memory, cues prepared, played, stopped and
+// destroyed, values set, and the sum heard in the mix.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "audio_engine/engine.h"
+#include "consolelib/physical_memory.h"
+#include "support/audio_banks.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::audio;
+using tb::test::ConstantWave;
+
+constexpr uint32_t kWords = 0x7FE00000;  // out words of the calls
+constexpr uint32_t kNames = 0x7FE01000;
+
+class EngineBench : public tb::test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    InstallFunctionTable();
+    SetOutputMode(OutputMode::kManual);
+  }
+  void TearDown() override {
+    if (engine_ != 0) Slot(engine_, slot::kEngineShutDown, {});
+    GuestBench::TearDown();
+  }
+
+  uint32_t Slot(uint32_t object, uint32_t index, std::initializer_list<uint64_t> args, double f1 = 0) {
+    std::vector<uint64_t> all = {object};
+    all.insert(all.end(), args);
+    const uint32_t fn = ReadU32(ReadU32(object) + 4 * index);
+    switch (all.size()) {
+      case 1: return Call(fn, {all[0]}, {f1}).u32();
+      case 2: return Call(fn, {all[0], all[1]}, {f1}).u32();
+      case 3: return Call(fn, {all[0], all[1], all[2]}, {f1}).u32();
+      case 4: return Call(fn, {all[0], all[1], all[2], all[3]}, {f1}).u32();
+      case 5: return Call(fn, {all[0], all[1], all[2], all[3], all[4]}, {f1}).u32();
+      default: return Call(fn, {all[0], all[1], all[2], all[3], all[4], all[5]}, {f1}).u32();
+    }
+  }
+  uint32_t Put(const std::vector<uint8_t>& bytes) {
+    const uint32_t at = physmem::Allocate(base(), static_cast<uint32_t>(bytes.size()), 0);
+    rex::WriteBytes(base(), at, bytes.data(), bytes.size());
+    return at;
+  }
+  uint32_t Name(const std::string& s) {
+    const uint32_t at = kNames + names_used_;
+    WriteString(at, s);
+    names_used_ += static_cast<uint32_t>(s.size()) + 1;
+    return at;
+  }
+
+  // An engine with settings, one wave bank and one sound bank.
+  void Build(const std::vector<tb::test::TestWave>& waves, const std::vector<tb::test::TestSound>& sounds,
+             const std::vector<tb::test::TestCue>& cues) {
+    ASSERT_EQ(Call(slots::AudioEngineCreate, {0, kWords}).u32(), kStatusOk);
+    engine_ = ReadU32(kWords);
+    const auto settings = tb::test::WriteGlobalSettings({{"Global"}, {"Effects"}}, {});
+    const uint32_t params = kWords + 0x100;
+    for (uint32_t i = 0; i < 32; i += 4) WriteU32(params + i, 0);
+    WriteU32(params, 250);
+    WriteU32(params + 4, Put(settings));
+    WriteU32(params + 8, static_cast<uint32_t>(settings.size()));
+    ASSERT_EQ(Slot(engine_, slot::kEngineInitialize, {params}), kStatusOk);
+    const auto wave_file = tb::test::WriteWaveBank("waves", waves);
+    ASSERT_EQ(Slot(engine_, slot::kEngineCreateWaveBank, {Put(wave_file), wave_file.size(), 0, 0, kWords + 4}), kStatusOk);
+    wave_bank_ = ReadU32(kWords + 4);
+    const auto sound_file = tb::test::WriteSoundBank("sounds", {"waves"}, sounds, cues);
+    ASSERT_EQ(Slot(engine_, slot::kEngineCreateSoundBank, {Put(sound_file), sound_file.size(), 0, 0, kWords + 8}),
+              kStatusOk);
+    sound_bank_ = ReadU32(kWords + 8);
+  }
+  uint32_t Prepare(uint32_t index) {
+    WriteU32(kWords + 12, 0);
+    const uint32_t status = Slot(sound_bank_, slot::kSoundBankPrepare, {index, 0, 0, kWords + 12});
+    return status == kStatusOk ? ReadU32(kWords + 12) : 0;
+  }
+  uint32_t State(uint32_t cue) {
+    EXPECT_EQ(Slot(cue, slot::kCueGetState, {kWords + 16}), kStatusOk);
+    return ReadU32(kWords + 16);
+  }
+  std::vector<float> Mix(size_t frames) {
+    std::vector<float> out(2 * frames);
+    MixForTest(out.data(), frames);
+    return out;
+  }
+
+  uint32_t engine_ = 0, wave_bank_ = 0, sound_bank_ = 0;
+  uint32_t names_used_ = 0;
+};
+
+TEST_F(EngineBench, CueGoesFromPreparedThroughPlayingToStoppedWhenItsWaveEnds) {
+  Build({ConstantWave(8192, 480)}, {{.track = 0}}, {{"hit", {0}}});
+  const uint32_t cue = Prepare(Slot(sound_bank_, slot::kSoundBankCueIndex, {Name("hit")}));
+  ASSERT_NE(cue, 0u);
+  EXPECT_EQ(State(cue), kCuePrepared);
+  EXPECT_EQ(Slot(cue, slot::kCuePlay, {}), kStatusOk);
+  EXPECT_EQ(State(cue), kCuePlaying);
+  const auto out = Mix(480);
+  EXPECT_FLOAT_EQ(out[0], 0.25f);
+  EXPECT_FLOAT_EQ(out[1], 0.25f);
+  Mix(16);
+  EXPECT_EQ(State(cue), kCueStopped);
+  EXPECT_EQ(Slot(cue, slot::kCueDestroy, {}), kStatusOk);
+}
+
+TEST_F(EngineBench, StoppedCueFadesThroughStoppingAndAPreparedOneStopsAtOnce) {
+  Build({ConstantWave(8192, 48000)}, {{.track = 0}}, {{"loop", {0}}});
+  const uint32_t playing = Prepare(0);
+  Slot(playing, slot::kCuePlay, {});
+  Slot(playing, slot::kCueStop, {0});
+  EXPECT_EQ(State(playing), kCueStopping);
+  Mix(480);
+  EXPECT_EQ(State(playing), kCueStopped);
+  const uint32_t prepared = Prepare(0);
+  Slot(prepared, slot::kCueStop, {0});
+  EXPECT_EQ(State(prepared), kCueStopped);
+  EXPECT_EQ(Slot(prepared, slot::kCuePlay, {}), kStatusFail);
+}
+
+TEST_F(EngineBench, NamesPastTheBankAndCuesPastItsTableGiveNothing) {
+  Build({ConstantWave(1, 10)}, {{.track = 0}}, {{"a", {0}}});
+  EXPECT_EQ(Slot(sound_bank_, slot::kSoundBankCueIndex, {Name("missing")}), kInvalidIndex);
+  EXPECT_EQ(Slot(sound_bank_, slot::kSoundBankPrepare, {1, 0, 0, kWords + 12}), kStatusInvalidArgument);
+  EXPECT_EQ(Slot(sound_bank_, slot::kSoundBankPrepare, {0xFFFF, 0, 0, kWords + 12}), kStatusInvalidArgument);
+}
+
+TEST_F(EngineBench, ASoundOnAWaveTheBankLacksCannotBePrepared) {
+  Build({ConstantWave(1, 10)}, {{.track = 5}}, {{"a", {0}}});
+  EXPECT_EQ(Slot(sound_bank_, slot::kSoundBankPrepare, {0, 0, 0, kWords + 12}), kStatusFail);
+}
+
+TEST_F(EngineBench, CategoryVolumeScalesItsSoundsInTheMix) {
+  Build({ConstantWave(8192, 4800)}, {{.category = 1, .track = 0}}, {{"a", {0}}});
+  const uint32_t index = Slot(engine_, slot::kEngineValueIndex, {Name("Effects")});
+  EXPECT_EQ(index, 1u);
+  EXPECT_EQ(Slot(engine_, slot::kEngineSetValue, {index}, 0.5), kStatusOk);
+  Slot(Prepare(0), slot::kCuePlay, {});
+  EXPECT_FLOAT_EQ(Mix(4)[0], 0.125f);
+  EXPECT_EQ(Slot(engine_, slot::kEngineGetValue, {index, kWords + 20}), kStatusOk);
+  EXPECT_EQ(ReadF32(kWords + 20), 0.5f);
+}
+
+TEST_F(EngineBench, BuiltInSpeedOfSoundFollowsTheCategories) {
+  Build({ConstantWave(1, 10)}, {{.track = 0}}, {{"a", {0}}});
+  const uint32_t index = Slot(engine_, slot::kEngineValueIndex, {Name("SpeedOfSound")});
+  EXPECT_EQ(index, 2u);
+  EXPECT_EQ(Slot(engine_, slot::kEngineGetValue, {index, kWords + 20}), kStatusOk);
+  EXPECT_FLOAT_EQ(ReadF32(kWords + 20), 343.5f);
+  EXPECT_EQ(Slot(engine_, slot::kEngineSetValue, {77}, 1.0), kStatusInvalidArgument);
+}
+
+TEST_F(EngineBench, MatrixOfOneSourcePansTheWave) {
+  Build({ConstantWave(8192, 4800)}, {{.track = 0}}, {{"a", {0}}});
+  const uint32_t cue = Prepare(0);
+  Slot(cue, slot::kCuePlay, {});
+  const float matrix[6] = {0, 1, 0, 0, 0, 0};  // front right only
+  for (int i = 0; i < 6; ++i) WriteF32(kWords + 0x200 + 4 * i, matrix[i]);
+  EXPECT_EQ(Slot(cue, slot::kCueSetMatrix, {1, 6, kWords + 0x200}), kStatusOk);
+  const auto out = Mix(4);
+  EXPECT_FLOAT_EQ(out[0], 0.0f);
+  EXPECT_FLOAT_EQ(out[1], 0.25f);
+  EXPECT_EQ(Slot(cue, slot::kCueSetMatrix, {7, 6, kWords + 0x200}), kStatusInvalidArgument);
+}
+
+TEST_F(EngineBench, BadBanksAreRefusedWithALogLine) {
+  ASSERT_EQ(Call(slots::AudioEngineCreate, {0, kWords}).u32(), kStatusOk);
+  engine_ = ReadU32(kWords);
+  const uint32_t params = kWords + 0x100;
+  for (uint32_t i = 0; i < 32; i += 4) WriteU32(params + i, 0);
+  // Creating a bank before the engine is initialised fails too.
+  const std::vector<uint8_t> junk(200, 0x55);
+  EXPECT_EQ(Slot(engine_, slot::kEngineCreateWaveBank, {Put(junk), junk.size(), 0, 0, kWords + 4}), kStatusFail);
+  ASSERT_EQ(Slot(engine_, slot::kEngineInitialize, {params}), kStatusOk);
+  tb::test::LogCapture log;
+  WriteU32(kWords + 4, 0);
+  EXPECT_EQ(Slot(engine_, slot::kEngineCreateWaveBank, {Put(junk), junk.size(), 0, 0, kWords + 4}), kStatusFail);
+  EXPECT_EQ(ReadU32(kWords + 4), 0u);
+  EXPECT_EQ(Slot(engine_, slot::kEngineCreateSoundBank, {Put(junk), junk.size(), 0, 0, kWords + 8}), kStatusFail);
+  EXPECT_TRUE(log.Contains("Wave bank refused"));
+  EXPECT_TRUE(log.Contains("Sound bank refused"));
+}
+
+TEST_F(EngineBench, UnusedSlotsAnswerNotImplemented) {
+  ASSERT_EQ(Call(slots::AudioEngineCreate, {0, kWords}).u32(), kStatusOk);
+  engine_ = ReadU32(kWords);
+  EXPECT_EQ(Slot(engine_, 0, {}), kStatusNotImplemented);
+  EXPECT_EQ(Slot(engine_, 12, {}), kStatusNotImplemented);
+}
+
+TEST_F(EngineBench, PositionalCalculationPutsAnEmitterOnTheRightIntoTheRightChannels) {
+  const uint32_t instance = kWords + 0x300, listener = kWords + 0x400, emitter = kWords + 0x500, dsp = kWords + 0x600;
+  const uint32_t matrix = kWords + 0x700;
+  ASSERT_EQ(Call(slots::PositionalInitialize, {0x3F, 0, instance}, {343.5}).u32(), kStatusOk);
+  const float l[13] = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};  // facing +z, up +y, at the origin
+  for (int i = 0; i < 13; ++i) WriteF32(listener + 4 * i, l[i]);
+  for (uint32_t i = 0; i < 100; i += 4) WriteU32(emitter + i, 0);
+  WriteF32(emitter + 28, 10);  // at +x: the right
+  WriteF32(emitter + 92, 100);
+  WriteF32(emitter + 96, 1);
+  WriteU32(dsp, matrix);
+  WriteU32(dsp + 8, 1);
+  WriteU32(dsp + 12, 6);
+  ASSERT_EQ(Call(slots::PositionalCalculate, {instance, listener, emitter, 0x61, dsp}).u32(), kStatusOk);
+  EXPECT_FLOAT_EQ(ReadF32(dsp + 36), 10.0f);
+  EXPECT_NEAR(ReadF32(dsp + 32), static_cast<float>(M_PI / 2), 1e-5);
+  EXPECT_FLOAT_EQ(ReadF32(dsp + 28), 1.0f);
+  EXPECT_NEAR(ReadF32(matrix + 0), 0.0f, 1e-6);           // front left
+  EXPECT_NEAR(ReadF32(matrix + 4), 0.45f, 1e-5);          // front right: 0.9 volume, half ahead
+  EXPECT_NEAR(ReadF32(matrix + 20), 0.45f, 1e-5);         // back right
+  EXPECT_EQ(Call(slots::PositionalCalculate, {instance, 0, emitter, 0x61, dsp}).u32(), kStatusNullPointer);
+}
+
+// The real output: SDL's disk driver writes what the device would play.
+TEST_F(EngineBench, CuePlaysThroughTheDeviceIntoItsFile) {
+  const auto file = std::filesystem::temp_directory_path() / ("tb_audio_out_" + std::to_string(getpid()) + ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "1", 1);
+  StopOutput();
+  SetOutputMode(OutputMode::kDevice);
+  Build({ConstantWave(8192, 48000)}, {{.track = 0}}, {{"a", {0}}});
+  ASSERT_EQ(ActiveOutput(), OutputMode::kDevice);
+  const uint64_t start = MixedFrames();
+  Slot(Prepare(0), slot::kCuePlay, {});
+  EXPECT_TRUE(WaitForMixedFrames(start + 4800, std::chrono::seconds(10)));
+  StopOutput();
+  SetOutputMode(OutputMode::kManual);
+  unsetenv("SDL_AUDIODRIVER");
+  std::ifstream in(file, std::ios::binary);
+  std::vector<float> samples;
+  for (float f; in.read(reinterpret_cast<char*>(&f), sizeof f);) samples.push_back(f);
+  std::filesystem::remove(file);
+  ASSERT_GE(samples.size(), 2u * 4800);
+  size_t heard = 0;
+  for (float s : samples) heard += s == 0.25f ? 1 : 0;
+  EXPECT_GE(heard, 2u * 4000);
+}
+
+}  // namespace

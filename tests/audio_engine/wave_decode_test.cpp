@@ -1,0 +1,110 @@
+// Decoding of wave entries and the mixer's voices.
+#include <gtest/gtest.h>
+
+#include "audio_engine/mixer.h"
+#include "audio_engine/wave_decode.h"
+#include "support/audio_banks.h"
+
+namespace {
+
+using namespace tb::audio;
+
+WaveEntry entry_of(WaveCodec codec, uint32_t channels, uint32_t length, uint32_t bits = 16) {
+  WaveEntry e;
+  e.format.codec = codec;
+  e.format.channels = channels;
+  e.format.sample_rate = 48000;
+  e.format.bits_per_sample = bits;
+  e.data_length = length;
+  return e;
+}
+
+TEST(WaveDecode, PcmFollowsTheBanksByteOrderAndWidth) {
+  const std::vector<uint8_t> be = tb::test::PcmBytes({0x1234, -2}, true);
+  std::string why;
+  auto pcm = DecodeWave(entry_of(WaveCodec::kPcm, 1, 4), be, true, &why);
+  ASSERT_TRUE(pcm) << why;
+  EXPECT_EQ(pcm->samples, (std::vector<int16_t>{0x1234, -2}));
+  const std::vector<uint8_t> le = tb::test::PcmBytes({0x1234, -2}, false);
+  pcm = DecodeWave(entry_of(WaveCodec::kPcm, 1, 4), le, false, &why);
+  EXPECT_EQ(pcm->samples, (std::vector<int16_t>{0x1234, -2}));
+  const std::vector<uint8_t> eight = {0, 128, 255};
+  pcm = DecodeWave(entry_of(WaveCodec::kPcm, 1, 3, 8), eight, true, &why);
+  EXPECT_EQ(pcm->samples, (std::vector<int16_t>{-32768, 0, 32512}));
+}
+
+TEST(WaveDecode, AdpcmBlockStartsWithItsTwoSamplesThenStepsByDelta) {
+  // Predictor 0, delta 16, first sample 100, second 50, then nibbles 1, -1.
+  const std::vector<uint8_t> block = {0, 16, 0, 100, 0, 50, 0, 0x1F};
+  std::vector<int16_t> out;
+  std::string why;
+  ASSERT_TRUE(DecodeAdpcm(block, 1, 0, out, &why)) << why;
+  EXPECT_EQ(out, (std::vector<int16_t>{50, 100, 116, 100}));
+}
+
+TEST(WaveDecode, AdpcmRefusesAPredictorPastTheTable) {
+  const std::vector<uint8_t> block = {7, 16, 0, 100, 0, 50, 0, 0};
+  std::vector<int16_t> out;
+  std::string why;
+  EXPECT_FALSE(DecodeAdpcm(block, 1, 0, out, &why));
+  EXPECT_NE(why.find("predictor"), std::string::npos);
+}
+
+TEST(WaveDecode, XmaDataOfNoValidPacketDecodesToNothingOrIsRefused) {
+  // Junk packets: the decoder must neither crash nor grow past the bound.
+  std::vector<uint8_t> junk(4096, 0xA5);
+  std::vector<int16_t> out;
+  std::string why;
+  const bool ok = DecodeXma(junk, 2, 48000, 512, out, &why);
+  if (!XmaDecoderAvailable()) {
+    EXPECT_FALSE(ok);
+  }
+  EXPECT_LE(out.size(), 1024u);
+}
+
+std::shared_ptr<Pcm> ramp(uint32_t frames, uint32_t rate) {
+  auto p = std::make_shared<Pcm>();
+  p->sample_rate = rate;
+  for (uint32_t i = 0; i < frames; ++i) p->samples.push_back(static_cast<int16_t>(i * 1000));
+  return p;
+}
+
+TEST(Voice, HalfRateWaveIsInterpolatedBetweenFrames) {
+  Voice v(ramp(4, kOutputRate / 2), 0, 1.0f);
+  std::vector<float> out(2 * 4, 0.0f);
+  v.MixInto(out.data(), 4);
+  const float unit = 1000.0f / 32768.0f;
+  EXPECT_FLOAT_EQ(out[0], 0.0f);
+  EXPECT_FLOAT_EQ(out[2], 0.5f * unit);
+  EXPECT_FLOAT_EQ(out[4], 1.0f * unit);
+  EXPECT_FLOAT_EQ(out[3], out[2]);  // mono in the centre
+  EXPECT_FALSE(v.done());
+}
+
+TEST(Voice, LoopsRepeatTheLoopRegionThenTheWaveEnds) {
+  auto p = ramp(4, kOutputRate);
+  p->loop_start = 1;
+  p->loop_length = 2;
+  Voice v(p, 1, 1.0f);
+  std::vector<float> out(2 * 8, 0.0f);
+  v.MixInto(out.data(), 8);
+  const float unit = 1000.0f / 32768.0f;
+  // 0 1 2 | 1 2 | 3, then done.
+  const float want[] = {0, 1, 2, 1, 2, 3, 0, 0};
+  for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(out[2 * i], want[i] * unit) << i;
+  EXPECT_TRUE(v.done());
+}
+
+TEST(Voice, StoppedVoiceFadesOutAndEnds) {
+  auto p = std::make_shared<Pcm>();
+  p->sample_rate = kOutputRate;
+  p->samples.assign(kOutputRate, 16384);
+  Voice v(p, 0, 1.0f);
+  v.Stop();
+  std::vector<float> out(2 * kOutputRate / 100, 0.0f);  // 10 ms
+  v.MixInto(out.data(), kOutputRate / 100);
+  EXPECT_TRUE(v.done());
+  EXPECT_LT(out[2 * 200], out[0]);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Sounds at points and at things: the main sound by kind, the second from a
+// sound set, four shared handle words, nothing on a frame without a step.
+#include "game/game_audio/audio_bench.h"
+#include "game_menus/sound_options.h"
+#include "game_state.h"
+#include "stage_objects/stage_objects.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kThing = 0x7FE00200;
+constexpr uint32_t kSetRecord = 0x7FE00300;
+constexpr uint32_t kSetIds = 0x7FE00340;
+
+class PointSoundsTest : public tb::test::AudioBench {
+ protected:
+  void SetUp() override {
+    AudioBench::SetUp();
+    WriteU32(kFrameStep, 1);
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
+    // The n-th played sound (from 0) takes the slot at 0x83064E00 + 32 n.
+    sounds_ = &Double(slots::PlaySoundEffect, [this](PPCContext& c, uint8_t* b) {
+      const uint32_t slot = kSoundSlotTable + 32 * static_cast<uint32_t>(sounds_->count() - 1);
+      if (c.r5.u32 != 0) Store32(b, c.r5.u32, slot);
+      c.r3.u64 = slot;
+    });
+    placed_ = &Double(slots::SetSoundPosition);
+    forward_ = &Double(slots::SetSoundPositionForward);
+    Double(slots::ObjectStepWithConstantsB);
+    Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
+      c.r3.u64 = draws_.empty() ? 0 : draws_.front();
+      if (!draws_.empty()) draws_.erase(draws_.begin());
+    });
+    WriteU32(kSoundSetTable + 4 * 3, kSetRecord);
+    WriteU32(kSetRecord, kSetIds);
+    WriteU16(kSetRecord + 8, 2);
+    WriteU16(kSetIds, 150);
+    WriteU16(kSetIds + 2, 151);
+    WriteU32(kSoundSetTable + 4 * 4, 0);
+  }
+  std::vector<uint32_t> ids() const {
+    std::vector<uint32_t> out;
+    for (const auto& c : sounds_->calls) out.push_back(static_cast<uint32_t>(c.r[1]));
+    return out;
+  }
+
+  tb::test::CallRecorder* sounds_ = nullptr;
+  tb::test::CallRecorder* placed_ = nullptr;
+  tb::test::CallRecorder* forward_ = nullptr;
+  std::vector<uint32_t> draws_;
+};
+
+TEST_F(PointSoundsTest, PointSoundPicksByKindAndAddsTheSetsSound) {
+  struct Case {
+    int32_t kind;
+    std::vector<uint32_t> draws;  // a1, a2, b1, b2
+    std::vector<uint32_t> want;
+  };
+  const Case cases[] = {
+      {5, {1, 20, 1, 0}, {24, 151}},   // A = 41: entry 5; B = 1: the set's second
+      {22, {0, 3, 0, 0}, {92, 150}},   // A even
+      {22, {1, 3, 0, 0}, {93, 150}},   // A odd
+      {23, {1, 3, 0, 0}, {150}},       // no first sound
+  };
+  for (const Case& c : cases) {
+    sounds_->calls.clear();
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
+    draws_ = c.draws;
+    Call(slots::PlayRandomSoundAtPoint, {static_cast<uint32_t>(c.kind), kPoint, 3});
+    EXPECT_EQ(ids(), c.want) << "kind " << c.kind;
+    EXPECT_EQ(ReadU32(kLastSoundSet), 3u);
+  }
+  EXPECT_EQ(sounds_->last().r[3], ReadU32(kEffectsBankWord));
+  EXPECT_EQ(sounds_->last().r[4], kConst36A8);
+  EXPECT_EQ(sounds_->last().r[5], 4716u);
+  EXPECT_EQ(forward_->last().r[1], kPoint);
+}
+
+TEST_F(PointSoundsTest, FrameWithoutAStepDrawsAndRecordsButPlaysNothing) {
+  WriteU32(kFrameStep, 0);
+  draws_ = {1, 2, 3, 4, 5};
+  Call(slots::PlayRandomSoundAtPoint, {5, kPoint, 7});
+  EXPECT_EQ(sounds_->count(), 0u);
+  EXPECT_EQ(ReadU32(kLastSoundSet), 7u);
+  EXPECT_EQ(draws_.size(), 1u);  // four draws taken
+  Call(slots::PlayObjectSound, {kPoint});
+  EXPECT_EQ(sounds_->count(), 0u);
+}
+
+TEST_F(PointSoundsTest, HandlesAreTakenInOrderAndFourBusyOnesSilenceTheCall) {
+  WriteU32(kPointSoundHandles, 0x1234);
+  Call(slots::PlayRandomSoundAtPoint, {5, kPoint, 3});
+  ASSERT_EQ(sounds_->count(), 2u);
+  EXPECT_EQ(sounds_->calls[0].r[2], kPointSoundHandles + 4);
+  EXPECT_EQ(sounds_->calls[1].r[2], kPointSoundHandles + 8);
+  WriteU32(kPointSoundHandles + 12, 0x5678);
+  Call(slots::PlayRandomSoundAtPoint, {5, kPoint, 3});
+  Call(slots::PlayObjectSound, {kPoint});
+  Call(slots::PlayRandomSoundAtObject, {5, kThing, 3});
+  EXPECT_EQ(sounds_->count(), 2u);
+}
+
+TEST_F(PointSoundsTest, SetsThatAreEmptyOrAbsentGiveNoSecondSound) {
+  for (int32_t set : {-1, 4}) {
+    sounds_->calls.clear();
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
+    Call(slots::PlayRandomSoundAtPoint, {5, kPoint, static_cast<uint32_t>(set)});
+    EXPECT_EQ(sounds_->count(), 1u) << set;
+  }
+  WriteU16(kSetRecord + 8, 0);
+  sounds_->calls.clear();
+  for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
+  Call(slots::PlayRandomSoundAtPoint, {5, kPoint, 3});
+  EXPECT_EQ(sounds_->count(), 1u);
+}
+
+TEST_F(PointSoundsTest, ThingSoundDependsOnWhatWasHit) {
+  struct Case {
+    uint8_t type;
+    int32_t kind;
+    uint32_t want;
+    uint32_t line;
+    bool positioned;
+  };
+  const Case cases[] = {
+      {3, 2, 74, 4593, true},  {6, 9, 69, 4609, true},  {8, 22, 91, 4568, true},
+      {8, 5, 28, 4580, true},  // R = 2 x 0 + (1 & 1)... see the draws below: R = 1
+      {3, 1, 48, 4601, false},  // the port's hook: no position
+  };
+  for (const Case& c : cases) {
+    sounds_->calls.clear();
+    placed_->calls.clear();
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
+    WriteU8(kThing, c.type);
+    draws_ = {1, 0, 0, 0};  // R = 1, S = 0
+    Call(slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(c.kind), kThing, 3});
+    ASSERT_EQ(sounds_->count(), 2u) << int(c.type) << "/" << c.kind;
+    EXPECT_EQ(sounds_->calls[0].r[1], c.want) << int(c.type) << "/" << c.kind;
+    EXPECT_EQ(sounds_->calls[0].r[5], c.line);
+    EXPECT_EQ(placed_->count(), c.positioned ? 1u : 0u);
+    EXPECT_EQ(sounds_->calls[1].r[1], 150u);
+    EXPECT_EQ(sounds_->calls[1].r[5], 4629u);
+    EXPECT_EQ(forward_->last().r[1], kThing + 12);
+  }
+}
+
+TEST_F(PointSoundsTest, SilentKindsMakeNoSoundAtAllButStillRecordTheSet) {
+  WriteU8(kThing, 8);
+  auto& print = Double(slots::CrtDebugPrint);
+  WriteU32(kSoundDebugWordB, 1);
+  Call(slots::PlayRandomSoundAtObject, {27, kThing, 3});
+  EXPECT_EQ(sounds_->count(), 0u);
+  EXPECT_EQ(ReadU32(kLastSoundSet), 3u);
+  ASSERT_EQ(print.count(), 1u);
+  EXPECT_EQ(print.last().r[0], kSoundSetText);
+}
+
+TEST_F(PointSoundsTest, ObjectSoundIsTheFixedHitSoundAtThePoint) {
+  Call(slots::PlayObjectSound, {kPoint});
+  ASSERT_EQ(sounds_->count(), 1u);
+  EXPECT_EQ(sounds_->last().r[1], 70u);
+  EXPECT_EQ(sounds_->last().r[5], 4650u);
+  EXPECT_EQ(forward_->last().r[0], kSoundSlotTable);
+}
+
+}  // namespace
