@@ -10,6 +10,11 @@ inline constexpr uint32_t kEffectsBankWord = 0x83064DE8;
 
 inline constexpr uint32_t kAudioEngineRecordWord = 0x83064DE0;
 
+// Sound-effect ids run 0 .. count - 1; the table holds one 8-bit name
+// address (or 0) per id.
+inline constexpr uint32_t kSoundIdCount = 0x83064CB0;
+inline constexpr uint32_t kSoundNameTable = 0x82DEE4D8;
+
 }  // namespace tb
 
 // (engine record, sound number, address of the caller's handle word, sound
@@ -43,6 +48,8 @@ TB_DECLARE_GUEST(WorldParticleStep, 0x82140740)
 TB_DECLARE_GUEST(AudioInit, 0x82144128)
 TB_DECLARE_GUEST(AudioFrameUpdate, 0x821445C0)
 TB_DECLARE_GUEST(ReleaseAllSounds, 0x82144880)
+// (): every sound released, both banks freed and the audio started again.
+TB_DECLARE_GUEST(AudioRestart, 0x82144B20)
 TB_DECLARE_GUEST(EffectMatrixReset, 0x82143A48)
 TB_DECLARE_GUEST(EffectObjectTick, 0x82143960)
 // (stage): the stage's music tracks.
