@@ -1,0 +1,35 @@
+#pragma once
+// The probe's CSV files in logs/native_probe_<stamp>/ beside the program,
+// opened at the first frame end that has something to write.
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tb::probe {
+
+// A field as the CSV files write it: quoted, with quotes doubled, when it
+// holds a comma, a quote or a line break.
+std::string CsvField(std::string_view text);
+
+// logs/native_probe_YYYYMMDD_HHMMSS under `logs`, with "_2", "_3" ... when
+// that name is taken, so a restart within the second keeps the first run's
+// files.
+std::filesystem::path NewProbeFolder(const std::filesystem::path& logs, const std::tm& local);
+
+// The folder the probe's logs folder lies in (the program's folder unless
+// set); the probe's folder once the files are open, else empty.
+void SetProgramFolder(const std::filesystem::path& folder);
+std::filesystem::path ProbeFolder();
+uint64_t ProbeFrame();
+bool SampleFrame();
+
+// The frame end: writes the counters taken at this swap; false when the
+// files cannot be opened (the counters then keep their values).
+bool WriteFrameEnd();
+
+// Closes the files and forgets the folder and frame number (tests).
+void ResetProbeLogs();
+
+}  // namespace tb::probe
