@@ -57,7 +57,7 @@ void hooked(rex::PPCContext& ctx, uint8_t* base) {
   if (I == kSwap) {
     SwapHook();
   } else {
-    Hook(I, ctx);
+    Hook(I, ctx, base);
   }
   g_bodies[I](ctx, base);
 }
@@ -93,7 +93,7 @@ bool ParseProbeText(std::string_view text, uint8_t& value) {
   return true;
 }
 
-void Hook(size_t index, rex::PPCContext& ctx) {
+void Hook(size_t index, rex::PPCContext& ctx, const uint8_t* base) {
   if (!on() || index >= kD3dEntryCount) return;
   add(g_calls[index], 1);
   if (!on()) return;
@@ -123,17 +123,33 @@ void Hook(size_t index, rex::PPCContext& ctx) {
       break;
     case kResolve:
       add(g_stats.resolves, 1);
+      if (base) CaptureResolve(base, reg(ctx, 4), reg(ctx, 5), reg(ctx, 6), reg(ctx, 7), reg(ctx, 8), reg(ctx, 9));
       break;
     case kQueryIssue:
       if (reg(ctx, 4) & 2) add(g_stats.query_begin, 1);
       if (reg(ctx, 4) & 1) add(g_stats.query_end, 1);
+      if (base) CaptureQueryIssue(base, reg(ctx, 3), reg(ctx, 4));
       break;
     case kSetPixelShaderHeader:
     case kRegisterVertexShader:
+      add(g_stats.shader_events, 1);
+      if (base) CaptureRegisterShader(base, index == kSetPixelShaderHeader ? 0 : 1, reg(ctx, 3), reg(ctx, 4));
+      break;
+    case kSetPixelShader:
+    case kSetVertexShader:
+      if (base) CaptureSetShader(base, index == kSetPixelShader ? 0 : 1, reg(ctx, 4));
+      break;
     case kCreatePixelShader:
     case kCreateVertexShader:
+      add(g_stats.shader_events, 1);
+      if (base) CaptureCreateShader(base, index == kCreatePixelShader ? 0 : 1, reg(ctx, 3));
+      break;
     case kCompileShader:
       add(g_stats.shader_events, 1);
+      if (base) CaptureCompileShader(base, reg(ctx, 3), reg(ctx, 4), reg(ctx, 7), reg(ctx, 8));
+      break;
+    case kSetTexture:
+      if (base) CaptureSetTexture(base, reg(ctx, 3), reg(ctx, 4), reg(ctx, 5));
       break;
     default:
       break;

@@ -31,8 +31,9 @@ uint8_t ProbeEnabled();
 // "1", "yes" and "true" turn it on; every other text off.
 bool ParseProbeText(std::string_view text, uint8_t& value);
 
-// The hook of entry `index`, with the function's registers.
-void Hook(size_t index, rex::PPCContext& ctx);
+// The hook of entry `index`, with the function's registers; with the guest
+// memory the capture hooks also write their rows.
+void Hook(size_t index, rex::PPCContext& ctx, const uint8_t* base = nullptr);
 // The swap's hook: refreshes the flag, counts the swap itself only when it
 // is on, and runs the frame end; answers whether that wrote the frame.
 bool SwapHook();

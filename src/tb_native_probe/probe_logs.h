@@ -1,6 +1,7 @@
 #pragma once
 // The probe's CSV files in logs/native_probe_<stamp>/ beside the program,
 // opened at the first frame end that has something to write.
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +29,20 @@ bool SampleFrame();
 // The frame end: writes the counters taken at this swap; false when the
 // files cannot be opened (the counters then keep their values).
 bool WriteFrameEnd();
+
+// Captures of the hooks that write rows (the counters are the hooks' own).
+// kind: 0 pixel, 1 vertex.
+void CaptureRegisterShader(const uint8_t* base, int kind, uint32_t object, uint32_t microcode);
+void CaptureSetShader(const uint8_t* base, int kind, uint32_t object);
+void CaptureCreateShader(const uint8_t* base, int kind, uint32_t blob);
+void CaptureCompileShader(const uint8_t* base, uint32_t source, uint32_t length, uint32_t entry, uint32_t profile);
+void CaptureQueryIssue(const uint8_t* base, uint32_t query, uint32_t flags);
+void CaptureResolve(const uint8_t* base, uint32_t flags, uint32_t source_rect, uint32_t texture, uint32_t point,
+                    uint32_t level, uint32_t slice);
+void CaptureSetTexture(const uint8_t* base, uint32_t device, uint32_t sampler, uint32_t texture);
+
+// FNV-1a 64 of the bytes; 0 for none.
+uint64_t Fnv1a64(const uint8_t* data, size_t size);
 
 // Closes the files and forgets the folder and frame number (tests).
 void ResetProbeLogs();

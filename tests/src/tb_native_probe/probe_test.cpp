@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "console_d3d/console_d3d.h"
 #include "support/guest_bench.h"
@@ -226,6 +227,130 @@ TEST_F(ProbeTest, ControlFlowCountEndsAtTheFirstExecSlot) {
   WriteU32(0x40003004, 1u << 12);
   EXPECT_EQ(p::CfMicrocodeDwords(base(), 0x40003000), 0u);
   EXPECT_EQ(p::CfMicrocodeDwords(base(), 0), 0u);
+}
+
+// Captures: rows read back once the files are closed.
+class ProbeCaptureTest : public ProbeTest {
+ protected:
+  void SetUp() override {
+    ProbeTest::SetUp();
+    Switch(1);  // frame 0's end opens the files
+    dir_ = p::ProbeFolder();
+  }
+  void Run(size_t index, std::initializer_list<uint32_t> regs) {
+    rex::PPCContext c{};
+    unsigned r = 3;
+    for (uint32_t v : regs) c.gpr(r++).u64 = v;
+    p::Hook(index, c, base());
+  }
+  std::vector<std::string> Rows(const char* name) {
+    p::ResetProbeLogs();
+    std::ifstream in(dir_ / name);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
+  }
+  // A pixel shader object whose container has the given virtual size and 8
+  // bytes of microcode.
+  void PixelShader(uint32_t object, uint32_t virtual_size) {
+    WriteU32(object + 24, kMicrocode);
+    WriteU32(object + 40, 0x102A1100);
+    WriteU32(object + 44, virtual_size);
+    WriteU32(object + 48, 8);
+    WriteU32(kMicrocode, 0xAABBCCDD);
+    WriteU32(kMicrocode + 4, 0x11223344);
+  }
+  static constexpr uint32_t kMicrocode = 0x40050000;
+  std::filesystem::path dir_;
+};
+
+TEST_F(ProbeCaptureTest, AShaderSetTwiceIsRegisteredAndCapturedOnce) {
+  PixelShader(0x40010000, 37);
+  Run(p::kSetPixelShaderHeader, {0x40010000, kMicrocode});
+  Run(p::kSetVertexShader, {0, 0x40010000});  // the other kind: stays pending
+  Run(p::kSetPixelShader, {0, 0x40010000});
+  Run(p::kSetPixelShader, {0, 0x40010000});
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "1,ps,40010000,40050000,,,,,,registered");
+  EXPECT_EQ(rows[1].substr(0, 37), "1,ps,40010000,40050000,102A1100,37,8,");
+  EXPECT_EQ(rows[1].substr(rows[1].size() - 12), ",1,container");
+}
+
+TEST_F(ProbeCaptureTest, AContainerOfThirtySixIsNotTakenWhole) {
+  PixelShader(0x40010000, 36);
+  Run(p::kSetPixelShaderHeader, {0x40010000, kMicrocode});
+  Run(p::kSetPixelShader, {0, 0x40010000});
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], "1,ps,40010000,40050000,102A1100,36,8,0000000000000000,0,unreadable");
+}
+
+TEST_F(ProbeCaptureTest, ACreatedBlobAndTheSameContainerShareOneFile) {
+  // The blob: the container's 40 bytes, then the same 8 bytes of microcode.
+  PixelShader(0x40010000, 40);
+  const uint32_t blob = 0x40020000;
+  for (uint32_t i = 0; i < 40; i += 4) WriteU32(blob + i, ReadU32(0x40010000 + 40 + i));
+  WriteU32(blob + 40, 0xAABBCCDD);
+  WriteU32(blob + 44, 0x11223344);
+  Run(p::kCreatePixelShader, {blob});
+  Run(p::kSetPixelShaderHeader, {0x40010000, kMicrocode});
+  Run(p::kSetPixelShader, {0, 0x40010000});
+  const auto shaders = Rows("shaders.csv");
+  const auto microcode = Rows("microcode.csv");
+  ASSERT_EQ(shaders.size(), 1u);
+  EXPECT_EQ(shaders[0].rfind("1,create_ps,,,", 0), 0u);
+  ASSERT_EQ(microcode.size(), 2u);
+  EXPECT_EQ(microcode[1].substr(microcode[1].size() - 12), ",0,container");  // seen before
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_ / "shaders")) {
+    ++files;
+    EXPECT_EQ(e.path().extension(), ".bin");
+    EXPECT_EQ(e.path().filename().string().size(), 16u + 4u);
+    EXPECT_EQ(std::filesystem::file_size(e.path()), 48u);
+  }
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(ProbeCaptureTest, QueriesAreFirstSeenOnceAndResolvedTexturesBindInSampleFrames) {
+  WriteU32(0x40030004, 5);
+  Run(p::kQueryIssue, {0x40030000, 3});
+  Run(p::kQueryIssue, {0x40030000, 1});
+  for (int i = 1; i < 300; ++i) p::SwapHook();  // frame 300 samples
+  ASSERT_TRUE(p::SampleFrame());
+  WriteU32(0x40040000 + 28, 0x12345678);
+  Run(p::kResolve, {0, 7, 0x40041000, 0x40040000, 0x40042000, 1, 2});
+  Run(p::kSetTexture, {0x40060000, 3, 0x40040000});
+  p::SwapHook();
+  Run(p::kSetTexture, {0x40060000, 3, 0x40040000});  // the next frame: nothing
+  const auto queries = Rows("queries.csv");
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_EQ(queries[0], "1,40030000,5,3,1");
+  EXPECT_EQ(queries[1], "1,40030000,5,1,0");
+  p::SettingValue() = 0;
+  const auto resolves = Rows("resolves.csv");
+  ASSERT_EQ(resolves.size(), 2u);
+  EXPECT_EQ(resolves[0], "300,0,resolve,00000007,40040000,40041000,40042000,1,2,12345678,00000000,00000000,00000000,"
+                         "00000000,00000000");
+  EXPECT_EQ(resolves[1].substr(0, 41), "300,1,bind,00000003,40040000,40060000,000");
+}
+
+TEST_F(ProbeCaptureTest, HighMicrocodeIsReadAPageFurtherAndAProgramAtSixtyFourIsTaken) {
+  const uint32_t object = 0x40010000, code = 0xE0001000;
+  WriteU32(object + 24, code);
+  WriteU32(code + 64, 1 | (2u << 12));  // exec-end of 2 at slot 1
+  WriteU32(code + 68, 2u << 12);
+  Run(p::kSetPixelShaderHeader, {object, code});
+  Run(p::kSetPixelShader, {0, object});
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].substr(0, 23), "1,ps,40010000,E0002000,");
+  EXPECT_EQ(rows[1].substr(rows[1].size() - 8), ",1,cf@64");
+  for (const auto& e : std::filesystem::directory_iterator(dir_ / "shaders")) {
+    EXPECT_EQ(e.path().extension(), ".phys");
+    EXPECT_EQ(std::filesystem::file_size(e.path()), 64u + 4u * 9u);
+  }
 }
 
 }  // namespace
