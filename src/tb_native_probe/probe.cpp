@@ -11,8 +11,9 @@
 namespace tb::probe {
 namespace {
 
-uint8_t g_setting = 0;
-uint8_t g_enabled = 0;
+// Written by the settings registry and the swap, read by every hook.
+std::atomic<uint8_t> g_setting{0};
+std::atomic<uint8_t> g_enabled{0};
 std::array<std::atomic<uint32_t>, kD3dEntryCount> g_calls{};
 
 struct Statistics {
@@ -26,7 +27,7 @@ Statistics g_stats;
 void add(std::atomic<uint32_t>& counter, uint32_t n) { counter.fetch_add(n, std::memory_order_relaxed); }
 uint32_t take(std::atomic<uint32_t>& counter) { return counter.exchange(0, std::memory_order_relaxed); }
 
-bool on() { return (g_enabled & 1) != 0; }
+bool on() { return (g_enabled.load(std::memory_order_relaxed) & 1) != 0; }
 
 uint32_t reg(rex::PPCContext& ctx, unsigned n) { return ctx.gpr(n).u32; }
 
@@ -76,8 +77,13 @@ rex::cvar::FlagEntry setting_entry() {
   e.description =
       "Native-renderer probe: count D3D calls per frame and capture shaders to logs\\native_probe_*\\ (research aid, "
       "slows the game)";
-  e.parse = [](std::string_view text) { return ParseProbeText(text, g_setting); };
-  e.format = [] { return std::string(g_setting == 1 ? "true" : "false"); };
+  e.parse = [](std::string_view text) {
+    uint8_t value = 0;
+    ParseProbeText(text, value);
+    g_setting.store(value, std::memory_order_relaxed);
+    return true;
+  };
+  e.format = [] { return std::string(g_setting.load(std::memory_order_relaxed) == 1 ? "true" : "false"); };
   e.default_value = "false";
   return e;
 }
@@ -85,8 +91,8 @@ const rex::cvar::FlagRegistrar g_registration{setting_entry()};
 
 }  // namespace
 
-uint8_t& SettingValue() { return g_setting; }
-uint8_t ProbeEnabled() { return g_enabled; }
+std::atomic<uint8_t>& SettingValue() { return g_setting; }
+uint8_t ProbeEnabled() { return g_enabled.load(std::memory_order_relaxed); }
 
 bool ParseProbeText(std::string_view text, uint8_t& value) {
   value = text == "1" || text == "yes" || text == "true" ? 1 : 0;
@@ -157,8 +163,9 @@ void Hook(size_t index, rex::PPCContext& ctx, const uint8_t* base) {
 }
 
 bool SwapHook() {
-  g_enabled = g_setting;
-  if (g_enabled != 1) return false;
+  const uint8_t value = g_setting.load(std::memory_order_relaxed);
+  g_enabled.store(value, std::memory_order_relaxed);
+  if (value != 1) return false;
   add(g_calls[kSwap], 1);
   return WriteFrameEnd();
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 #include "rex/ppc_context.h"
 #include "tb_native_probe/d3d_names.h"
@@ -26,7 +27,7 @@ struct FrameCounts {
 };
 
 // The setting's byte and the flag the hooks test (copied at each swap).
-uint8_t& SettingValue();
+std::atomic<uint8_t>& SettingValue();
 uint8_t ProbeEnabled();
 // "1", "yes" and "true" turn it on; every other text off.
 bool ParseProbeText(std::string_view text, uint8_t& value);
