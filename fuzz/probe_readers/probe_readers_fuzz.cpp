@@ -24,7 +24,7 @@ rex::GuestMemory& memory() {
 void lay(uint8_t* base, uint32_t address, const uint8_t* data, size_t size) {
   const uint64_t end = address >= rex::kHighRangeStart ? rex::kGuestAddressSpace : uint64_t(rex::kHighRangeStart);
   const size_t n = static_cast<size_t>(std::min<uint64_t>(size, end - address));
-  std::memcpy(base + rex::GuestOffset(address), data, n);
+  if (n != 0) std::memcpy(base + rex::GuestOffset(address), data, n);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ bool ends(uint32_t opcode) { return opcode == 2 || opcode == 4 || opcode == 6 ||
 bool ReadGuestBytes(const uint8_t* base, void* destination, uint32_t address, uint32_t length) {
   if (base == nullptr || address == 0) return false;
   if (uint64_t(address) + length > window_end(address)) return false;
+  if (length == 0) return true;  // the destination may be no buffer at all
   std::memcpy(destination, base + rex::GuestOffset(address), length);
   return true;
 }
