@@ -36,13 +36,31 @@ void draw(uint32_t type) {
   add(g_stats.buckets[type - 1 < 7 ? type : 0], 1);
 }
 
-// Addresses from the table, else from the tree's declaration of the name.
+std::string without_underscores(std::string_view name) {
+  std::string out;
+  for (char c : name)
+    if (c != '_') out.push_back(c);
+  return out;
+}
+
+// Addresses from the table, else from the tree's declaration of the name
+// (the tree writes a few names without some of their underscores).
 std::array<uint32_t, kD3dEntryCount> resolve_addresses() {
   std::array<uint32_t, kD3dEntryCount> out{};
   for (size_t i = 0; i < kD3dEntryCount; ++i) {
     out[i] = kD3dNames[i].address;
-    if (out[i] == 0)
-      if (const auto* slot = rex::FindGuestSlot(kD3dNames[i].name)) out[i] = slot->guest_address();
+    if (out[i] != 0) continue;
+    if (const auto* slot = rex::FindGuestSlot(kD3dNames[i].name)) {
+      out[i] = slot->guest_address();
+      continue;
+    }
+    const std::string plain = without_underscores(kD3dNames[i].name);
+    for (const auto* slot : rex::GuestSlots()) {
+      if (slot->guest_address() != 0 && without_underscores(slot->name()) == plain) {
+        out[i] = slot->guest_address();
+        break;
+      }
+    }
   }
   return out;
 }

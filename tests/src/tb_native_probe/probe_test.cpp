@@ -186,6 +186,7 @@ TEST_F(ProbeTest, HooksStandBeforeTheDeclaredFunctionsAndUnknownNamesNeverCount)
   EXPECT_EQ(p::InstallProbeHooks(), p::InstallProbeHooks());  // once only
   EXPECT_EQ(p::EntryAddress(p::kDrawIndexedVertices), tb::slots::D3DDevice_DrawIndexedVertices.guest_address());
   EXPECT_EQ(p::EntryAddress(p::kD3dEntryCount), 0u);
+  EXPECT_EQ(p::EntryAddress(257), tb::slots::D3DDevice_SetRenderTargetThunk.guest_address());  // _Thunk
   Switch(1);
   p::TakeFrameCounts();
   // Device 0: the stand-in ignores the call, the hook has counted it.
