@@ -44,3 +44,11 @@ TB_DECLARE_GUEST(ShotAccuracyFactor, 0x82108D08)
 TB_DECLARE_GUEST(ShotDamageFactor, 0x82108CC0)
 // (): the stage completion recorded for the menu player.
 TB_DECLARE_GUEST(RecordMissionResult, 0x82108D50)
+// () -> the player slot of the menu pad's user.
+TB_DECLARE_GUEST(MenuPlayerSlot, 0x820EA630)
+// (slot, stage, difficulty) -> 0..3, 3 once completed on that difficulty.
+TB_DECLARE_GUEST(StageCompletionState, 0x820E96C8)
+// (slot, stage, difficulty, time): completed there and on every lower one.
+TB_DECLARE_GUEST(RecordStageCompletion, 0x820E9910)
+// (16-bit buffer, units, 16-bit format, values...).
+TB_DECLARE_GUEST(FormatText, 0x820EA440)

@@ -173,7 +173,6 @@ TB_DECLARE_GUEST(ReleaseSoundBank, 0x82090708)
 // --- sound slots, volumes and the 3D steps ---
 // (cue, handle word or 0, source file, line) -> the slot or 0.
 TB_DECLARE_GUEST(AllocSoundSlot, 0x82144058)
-TB_DECLARE_GUEST(AudioRestart, 0x82144B20)
 // (engine, 20-byte instance) -> status.
 TB_DECLARE_GUEST(Init3DAudio, 0x82143CE8)
 // (volume level): the level into the bank's category.
@@ -237,6 +236,8 @@ TB_DECLARE_GUEST(WorldParticleStep, 0x82140740)
 TB_DECLARE_GUEST(AudioInit, 0x82144128)
 TB_DECLARE_GUEST(AudioFrameUpdate, 0x821445C0)
 TB_DECLARE_GUEST(ReleaseAllSounds, 0x82144880)
+// (): every sound released, both banks freed and the audio started again.
+TB_DECLARE_GUEST(AudioRestart, 0x82144B20)
 TB_DECLARE_GUEST(EffectMatrixReset, 0x82143A48)
 TB_DECLARE_GUEST(EffectObjectTick, 0x82143960)
 // (stage): the stage's music tracks.

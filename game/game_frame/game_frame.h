@@ -133,9 +133,8 @@ inline constexpr uint32_t kSetMatchEndPending = 0x82139AA8;
 inline constexpr uint32_t kPlayerScore = 0x8213A720;
 inline constexpr uint32_t kIsModifier28 = 0x82136F40;
 inline constexpr uint32_t kStepTimedSlots = 0x8213DFD0;
-// Network and debug menu.
+// Network.
 inline constexpr uint32_t kNetModeGet = 0x8215FC88;
-inline constexpr uint32_t kDebugMenuDraw = 0x82092030;
 }  // namespace frame_calls
 
 }  // namespace tb

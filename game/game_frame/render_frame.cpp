@@ -135,7 +135,7 @@ void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
   }
   CallGuest(ctx, base, slots::DrawTimedMessage, {});
   if (CallGuest(ctx, base, slots::DebugMenuIsOpen, {}) != 0)
-    call_address(ctx, base, calls::kDebugMenuDraw);
+    CallGuest(ctx, base, slots::DebugMenuDraw, {});
 
   GuestFrame frame(ctx, kFrameRateTextSize + 12 + 16, kLastArgumentPosition);
   const uint32_t text = frame.locals();

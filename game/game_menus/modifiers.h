@@ -4,6 +4,8 @@
 
 // (modifier)
 TB_DECLARE_GUEST(RevertModifier, 0x82137968)
+// (modifier): on for the current player, with its effect.
+TB_DECLARE_GUEST(ApplyModifier, 0x82136FE8)
 
 TB_DECLARE_GUEST(ApplyModifiersForAllPlayers, 0x82138080)
 

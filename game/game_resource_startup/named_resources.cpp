@@ -86,6 +86,6 @@ TB_GUEST_FUNCTION(OpenNamedResource) {
   Store16(base, wide + 2 * i, 0);
   tb::CallGuest(ctx, base, tb::slots::CrtSnprintf,
                 {message, tb::kNotFoundMessageSize, tb::kResourceNotFoundFormat, wide});
-  tb::CallGuest(ctx, base, tb::slots::MakeWideStringObject, {message});
+  tb::CallGuest(ctx, base, tb::slots::DebugMenuAddMessage, {message});
   ctx.r3.u64 = record;
 }

@@ -6,6 +6,7 @@
 // set-up list, the spawn pads and the placement on one of them.
 #include <cstdint>
 
+#include "image_constants.h"
 #include "tb_pch.h"
 
 namespace tb::life {
@@ -58,7 +59,7 @@ inline constexpr uint32_t kBumpedBit = 0x01000000;
 // Image constants of the alternate control mode.
 inline constexpr uint32_t kAltTurnScale = 0x82003CB0;
 inline constexpr uint32_t kAltRateLead = 0x82003CAC;
-inline constexpr uint32_t kAltEntryPitchFloor = 0x82000BD4;
+inline constexpr uint32_t kAltEntryPitchFloor = kConstBD4;
 inline constexpr uint32_t kMoveLevelLow = 0x82003CA4;
 inline constexpr uint32_t kMoveLevelRise = 0x82003CA0;
 inline constexpr uint32_t kMoveLevelBase = 0x82003C9C;

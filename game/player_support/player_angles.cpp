@@ -18,7 +18,7 @@
 using namespace tb;
 namespace {
 
-constexpr uint32_t kAheadScale = 0x82000B8C;
+constexpr uint32_t kAheadScale = kConstB8C;
 
 
 constexpr uint32_t kPathRecordSize = 32;

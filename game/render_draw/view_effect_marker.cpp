@@ -25,7 +25,7 @@ constexpr uint32_t kWidthA = 0x824203A0;
 constexpr uint32_t kColourA = 0x824203A4;
 constexpr uint32_t kArrowSize = 0x824203A8;
 constexpr uint32_t kRightBound = 0x820030A8;
-constexpr uint32_t kBottomBound = 0x82000B94;
+constexpr uint32_t kBottomBound = kConstB94;
 constexpr uint32_t kEllipseCentreX = 0x820030AC;
 constexpr uint32_t kEllipseHalfX = 0x820030A4;
 

@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(AttachModelByName) {
   const uint32_t buffer = entry_word + 16;
   for (size_t i = 0; i < text.size(); ++i) Store16(base, buffer + 2 * static_cast<uint32_t>(i), text[i]);
   Store16(base, buffer + 2 * static_cast<uint32_t>(text.size()), 0);
-  CallGuest(ctx, base, slots::MakeWideStringObject, {buffer});
+  CallGuest(ctx, base, slots::DebugMenuAddMessage, {buffer});
   ctx.r3.u64 = 0xFFFFFFFFu;
 }
 

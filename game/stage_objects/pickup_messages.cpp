@@ -20,7 +20,7 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kMessageStartChar = 0x82000CDC;   // u16
+constexpr uint32_t kMessageStartChar = kConstCDC;   // u16
 constexpr uint32_t kEndingText = 0x82004588;         // 16-bit text
 constexpr int32_t kMessageChars = 100;
 

@@ -147,3 +147,6 @@ TB_DECLARE_GUEST(FindRoomAtPoint, 0x82111CA0)
 // (number) -> the number printed into the next of the pass's rotating text
 // buffers.
 TB_DECLARE_GUEST(DrawPassTextDebug, 0x821134B0)
+// (step +1 or -1): the next stage that the present players can play, in
+// that direction through the stage table, asked for.
+TB_DECLARE_GUEST(DebugStepStage, 0x821131D0)

@@ -14,6 +14,7 @@
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/keybinds.h"
 #include "tb_app/app_services.h"
+#include "tb_native_probe/probe.h"
 #include "tb_app/crash_handlers.h"
 #include "tb_app/pause_menu_callbacks.h"
 #include "tb_app/saves_location.h"
@@ -58,7 +59,10 @@ rex::PPCImageInfo GameImageInfo() {
   info.image_base = rex::kImageBase;
   info.image_size = rex::kImageSize;
   auto& table = function_table();
-  if (table.empty()) table = rex::BuildFunctionTable();
+  if (table.empty()) {
+    probe::InstallProbeHooks();  // before the table takes the functions
+    table = rex::BuildFunctionTable();
+  }
   info.function_table = reinterpret_cast<uint64_t>(table.data());
   return info;
 }

@@ -31,7 +31,7 @@ TEST(GameFunctionRegistry, GuestAddressesReachTheirDeclaredFunctions) {
   // Function pointers of the game are guest addresses: each must find its
   // declared slot.
   const std::pair<uint32_t, const rex::GuestFunctionSlot*> cases[] = {
-      {0x820920A8, &tb::slots::MakeWideStringObject},
+      {0x820920A8, &tb::slots::DebugMenuAddMessage},
       {0x823A64B0, &tb::slots::LoadSceneResource},
       {0x8214C5A8, &tb::slots::NetStatsOverlayDraw},
   };

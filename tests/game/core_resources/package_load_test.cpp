@@ -285,7 +285,7 @@ TEST_F(NamedResourceTest, PointerFixupsOutOfRangeLeaveTheWord) {
 TEST_F(NamedResourceTest, OpenNamedResourceLoadsFallsBackOrReports) {
   constexpr uint32_t kRecord = 0x30D00000, kFallback = 0x30D01000;
   auto& scene = Double(tb::slots::LoadSceneResource);
-  auto& message = Double(tb::slots::MakeWideStringObject);
+  auto& message = Double(tb::slots::DebugMenuAddMessage);
   auto& format = DoubleReturning(tb::slots::CrtSnprintf, 0);
   WriteString(tb::kResourceNotFoundFormat, "no %S");
 

@@ -96,7 +96,7 @@ class RenderBench : public FrameBench {
              {calls::kPauseMenuDraw, "PauseMenuDraw"},
              {slots::DrawTimedOverlayText.guest_address(), "DrawTimedOverlayText"},
              {slots::DrawTimedMessage.guest_address(), "DrawTimedMessage"},
-             {calls::kDebugMenuDraw, "DebugMenuDraw"},
+             {slots::DebugMenuDraw.guest_address(), "DebugMenuDraw"},
              {slots::TextSetColourRgb.guest_address(), "TextSetColourRgb"},
              {slots::DrawQuadImmediate.guest_address(), "DrawQuadImmediate"},
              {slots::EnableStencilReplace.guest_address(), "SetPrePassStencil"},

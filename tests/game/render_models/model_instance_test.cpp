@@ -80,7 +80,7 @@ TEST_F(ModelInstanceTest, AttachFindsPartsAndReportsMissingOnes) {
   // The entry's word +8 through the scene layer's own accessor.
   rex::Store32(base(), 0x82E05000 + 8, 77);
   std::u16string message;
-  auto& report = Double(tb::slots::MakeWideStringObject,
+  auto& report = Double(tb::slots::DebugMenuAddMessage,
                         [&](PPCContext& c, uint8_t*) { message = ReadWide(c.r3.u32); });
 
   // No model, no name or an empty name: -1 without a lookup.
@@ -112,7 +112,7 @@ TEST_F(ModelInstanceTest, AttachFindsPartsAndReportsMissingOnes) {
 TEST_F(ModelInstanceTest, MissingPartMessageStaysWithinItsBuffer) {
   Double(tb::slots::FindModelEntry);
   std::u16string message;
-  Double(tb::slots::MakeWideStringObject, [&](PPCContext& c, uint8_t*) { message = ReadWide(c.r3.u32); });
+  Double(tb::slots::DebugMenuAddMessage, [&](PPCContext& c, uint8_t*) { message = ReadWide(c.r3.u32); });
   instance().model_data = kModel;
   WriteWide(tb::kImageMissingPartFormat, u"%s%s%s%s");
   WriteString(kOwner + tb::kOwnerModelNameOffset, std::string(300, 'm'));

@@ -1,0 +1,148 @@
+// The Activate operations of the items that are not value items: flags,
+// switches, links, modifiers, body and model overrides, the sound and stage
+// steps, and the single actions.
+#include "debug_menu/debug_menu.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/player_options.h"
+#include "image_constants.h"
+#include "rex/logging.h"
+#include "stage_objects/setup_records.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kSoundLine = 199;
+constexpr uint32_t kCompletionStages = 20;
+constexpr uint32_t kNoTime = 99999999;
+constexpr uint32_t kStatusNameMax = kDebugMenuStatusUnits - 1;
+
+void flip_row(uint8_t* base, uint32_t word, int32_t row) {
+  Store32(base, word, static_cast<int32_t>(Load32(base, word)) == row ? 0xFFFFFFFFu : static_cast<uint32_t>(row));
+}
+
+bool sound_in_range(const uint8_t* base, int32_t id) {
+  return id >= 0 && id < static_cast<int32_t>(Load32(base, kEffectSoundCount));
+}
+
+void complete_stages(PPCContext& ctx, uint8_t* base, uint32_t tested_difficulty, bool first_only) {
+  for (uint32_t stage = 0; stage < kCompletionStages; ++stage) {
+    const uint32_t slot = CallGuest(ctx, base, slots::MenuPlayerSlot, {});
+    if (CallGuest(ctx, base, slots::StageCompletionState, {slot, stage, tested_difficulty}) == 3) continue;
+    CallGuest(ctx, base, slots::RecordStageCompletion,
+              {CallGuest(ctx, base, slots::MenuPlayerSlot, {}), stage, 3, kNoTime});
+    if (first_only) return;
+  }
+}
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(DebugMenuItemNoUpdate) {}
+
+TB_GUEST_FUNCTION(DebugMenuToggleItemActivate) {
+  const uint32_t flag = View<DebugMenuToggleItem>(base, ctx.r3.u32).flag;
+  Store8(base, flag, Load8(base, flag) == 0 ? 1 : 0);
+}
+
+TB_GUEST_FUNCTION(DebugMenuCallbackItemActivate) {
+  const uint32_t item = ctx.r3.u32;
+  auto& c = View<DebugMenuCallbackItem>(base, item);
+  c.state = c.state == 0 ? 1 : 0;
+  CallRoutine(ctx, base, c.state == 1 ? uint32_t(c.on) : uint32_t(c.off), {item});
+}
+
+TB_GUEST_FUNCTION(DebugMenuLinkItemActivate) {
+  const uint32_t target = View<DebugMenuLinkItem>(base, ctx.r3.u32).target;
+  View<DebugMenuPage>(base, target).back = Load32(base, kDebugMenuCurrentPage);
+  Store32(base, kDebugMenuCurrentPage, target);
+}
+
+TB_GUEST_FUNCTION(DebugMenuModifierItemActivate) {
+  const uint32_t code = View<DebugMenuModifierItem>(base, ctx.r3.u32).code;
+  const bool active = CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {code}) != 0;
+  CallGuest(ctx, base, active ? slots::RevertModifier : slots::ApplyModifier, {code});
+}
+
+TB_GUEST_FUNCTION(DebugMenuBodyItemActivate) {
+  flip_row(base, kBodyOverrideRow, View<DebugMenuRowItem>(base, ctx.r3.u32).row);
+}
+
+TB_GUEST_FUNCTION(DebugMenuModelItemActivate) {
+  flip_row(base, kCarriedModelOverride, View<DebugMenuRowItem>(base, ctx.r3.u32).row);
+}
+
+TB_GUEST_FUNCTION(DebugMenuSoundStep) {
+  const int32_t count = static_cast<int32_t>(Load32(base, kEffectSoundCount));
+  int32_t id = static_cast<int32_t>(Load32(base, kDebugMenuSoundId)) + View<DebugMenuStepItem>(base, ctx.r3.u32).step;
+  if (id > count - 1) {
+    id = 0;
+  } else if (id < 0) {
+    id = count - 1;
+  }
+  Store32(base, kDebugMenuSoundId, static_cast<uint32_t>(id));
+  CallGuest(ctx, base, slots::DebugMenuShowSoundName, {static_cast<uint32_t>(id)});
+}
+
+TB_GUEST_FUNCTION(DebugMenuPlaySelectedSound) {
+  const int32_t id = static_cast<int32_t>(Load32(base, kDebugMenuSoundId));
+  // The bank's cue table holds the ids 0 .. count - 1 only.
+  if (sound_in_range(base, id)) {
+    CallGuest(ctx, base, slots::PlaySoundEffect,
+              {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(id), 0, Load32(base, kEffectsBankWord),
+               kDebugMenuSoundSource, kSoundLine});
+  } else {
+    rex::GetLogger("game")->warn("Debug menu: sound {} is outside the {} sound ids; not played", id,
+                                 static_cast<int32_t>(Load32(base, kEffectSoundCount)));
+  }
+  CallGuest(ctx, base, slots::DebugMenuShowSoundName, {static_cast<uint32_t>(id)});
+}
+
+TB_GUEST_FUNCTION(DebugMenuShowSoundName) {
+  const int32_t id = ctx.r3.s32;
+  const uint32_t name = sound_in_range(base, id) ? Load32(base, kEffectCueNames + 4 * static_cast<uint32_t>(id)) : 0;
+  if (name != 0) {
+    // The buffer holds 49 characters and the terminator; a longer name is cut.
+    uint32_t n = 0;
+    for (; n < kStatusNameMax; ++n) {
+      const uint8_t c = Load8(base, name + n);
+      if (c == 0) break;
+      Store16(base, kDebugMenuStatusBuffer + 2 * n, c);
+    }
+    Store16(base, kDebugMenuStatusBuffer + 2 * n, 0);
+  } else {
+    CallGuest(ctx, base, slots::FormatText,
+              {kDebugMenuStatusBuffer, kDebugMenuStatusUnits, kDebugMenuSoundNumberFormat, static_cast<uint32_t>(id)});
+  }
+  StoreF32(base, kDebugMenuStatusTime, ImageFloat(base, kImageTwo));
+  Store32(base, kDebugMenuStatusText, kDebugMenuStatusBuffer);
+}
+
+TB_GUEST_FUNCTION(DebugMenuStageStep) {
+  CallGuest(ctx, base, slots::DebugStepStage, {static_cast<uint32_t>(View<DebugMenuStepItem>(base, ctx.r3.u32).step)});
+  Store8(base, kDebugMenuOpenByte, 0);
+  g_debug_menu_closed_by_item = true;
+}
+
+TB_GUEST_FUNCTION(DebugMenuCompleteAllStages) { complete_stages(ctx, base, 3, false); }
+
+TB_GUEST_FUNCTION(DebugMenuCompleteNextStage) { complete_stages(ctx, base, 2, true); }
+
+TB_GUEST_FUNCTION(DebugMenuToggleFreeCamera) {
+  if (CallGuest(ctx, base, slots::ReadControlMode, {}) != 0) {
+    TB_CALL(DebugModeWordsOff);
+  } else {
+    TB_CALL(DebugModeWordsOn);
+  }
+}
+
+TB_GUEST_FUNCTION(DebugMenuRestartAudio) { TB_CALL(AudioRestart); }
+
+TB_GUEST_FUNCTION(NetDebugSwitchAOn) { Store8(base, kNetDebugSwitchA, 1); }
+TB_GUEST_FUNCTION(NetDebugSwitchAOff) { Store8(base, kNetDebugSwitchA, 0); }
+TB_GUEST_FUNCTION(NetDebugSwitchCOn) { Store8(base, kNetDebugSwitchC, 1); }
+TB_GUEST_FUNCTION(NetDebugSwitchCOff) { Store8(base, kNetDebugSwitchC, 0); }
+TB_GUEST_FUNCTION(NetDebugSwitchBOn) { Store8(base, kNetDebugSwitchB, 1); }
+TB_GUEST_FUNCTION(NetDebugSwitchBOff) { Store8(base, kNetDebugSwitchB, 0); }

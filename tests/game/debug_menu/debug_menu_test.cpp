@@ -1,0 +1,529 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "debug_menu_bench.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/player_options.h"
+#include "render_front/render_front.h"
+#include "world_geometry/world_geometry.h"
+
+namespace {
+
+using rex::PPCContext;
+namespace s = tb::slots;
+
+class DebugMenuTest : public tb::test::DebugMenuBench {
+ protected:
+  // One input step on the page with the stick as given; axes 2 and 3 hold
+  // the previous frame's values, as the pad block does.
+  void Frame(uint32_t page, double x, double y, uint32_t buttons = 0) {
+    axes[2] = axes[0];
+    axes[3] = axes[1];
+    axes[0] = x;
+    axes[1] = y;
+    pressed = buttons;
+    Call(s::DebugMenuInput, {page});
+  }
+  uint32_t Index(uint32_t page, uint32_t item) {
+    auto items = Items(page);
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i] == item) return static_cast<uint32_t>(i);
+    return 999;
+  }
+  void Build(std::vector<std::string> bodies = {"alpha", "beta"}) {
+    WriteBodyRows(bodies);
+    Call(s::DebugMenuBuild);
+  }
+};
+
+// --- state and navigation ---
+
+TEST_F(DebugMenuTest, PausesOnlyOutsideNetworkMatches) {
+  uint32_t network = 0, flag = 0;
+  auto& net = Double(s::IsNetworkGame, [&](PPCContext& c, uint8_t*) { c.r3.u64 = network; });
+  Double(s::NetMultiplayerFlagGet, [&](PPCContext& c, uint8_t*) { c.r3.u64 = flag; });
+  EXPECT_EQ(Call(s::DebugMenuPausesGame).u32(), 0u);
+  EXPECT_EQ(net.count(), 0u);
+  Call(s::DebugMenuSetOpen, {0, 1});
+  EXPECT_EQ(Call(s::DebugMenuPausesGame).u32(), 1u);
+  network = 1;
+  EXPECT_EQ(Call(s::DebugMenuPausesGame).u32(), 1u);
+  flag = 1;
+  EXPECT_EQ(Call(s::DebugMenuPausesGame).u32(), 0u);
+}
+
+TEST_F(DebugMenuTest, SetOpenKeepsPadAndLowByte) {
+  Call(s::DebugMenuSetOpen, {2, 0x101});
+  EXPECT_EQ(ReadU32(tb::kDebugMenuPad), 2u);
+  EXPECT_EQ(Call(s::DebugMenuIsOpen).u32(), 1u);
+  Call(s::DebugMenuSetOpen, {0, 0x100});
+  EXPECT_EQ(Call(s::DebugMenuIsOpen).u32(), 0u);
+}
+
+TEST_F(DebugMenuTest, HeldStickMovesAtOnceThenAfterTheDelaysAndStopsAtTheTop) {
+  const uint32_t page = MakePage(40);
+  Page(page).cursor = Items(page).back();
+  std::vector<int> moved_on;
+  uint32_t before = Index(page, Page(page).cursor);
+  for (int frame = 0; frame < 30; ++frame) {
+    Frame(page, 0, 1.0);
+    const uint32_t now = Index(page, Page(page).cursor);
+    if (now != before) moved_on.push_back(frame);
+    before = now;
+  }
+  EXPECT_EQ(moved_on, (std::vector<int>{0, 12, 16, 20, 24, 28}));
+  // Released and pushed again: at once.
+  Frame(page, 0, 0);
+  Frame(page, 0, 1.0);
+  EXPECT_EQ(Index(page, Page(page).cursor), 32u);
+  // Up from the top leaves the cursor.
+  Page(page).cursor = Page(page).top;
+  Frame(page, 0, 0);
+  Frame(page, 0, 1.0);
+  EXPECT_EQ(Page(page).cursor, Page(page).top);
+}
+
+TEST_F(DebugMenuTest, HorizontalJumpIsOnePerPushAndNeedsThirtyOneItems) {
+  const uint32_t page = MakePage(40);
+  Frame(page, 1.0, 0);
+  EXPECT_EQ(Index(page, Page(page).cursor), 31u);
+  Frame(page, 1.0, 0);  // held: no second jump
+  EXPECT_EQ(Index(page, Page(page).cursor), 31u);
+  Frame(page, 0, 0);
+  Frame(page, 1.0, 0);  // fewer than 31 below: stays
+  EXPECT_EQ(Index(page, Page(page).cursor), 31u);
+  Frame(page, 0, 0);
+  Frame(page, -1.0, 0);
+  EXPECT_EQ(Index(page, Page(page).cursor), 0u);
+}
+
+TEST_F(DebugMenuTest, BackReturnsWithoutUpdateAndDoesNothingOnARootPage) {
+  auto& update = Double(s::DebugMenuItemNoUpdate);
+  const uint32_t root = MakePage(2), page = MakePage(2);
+  WriteU32(tb::kDebugMenuCurrentPage, root);
+  Frame(root, 0, 0, tb::kDebugMenuButtonBack);
+  EXPECT_EQ(Current(), root);
+  EXPECT_EQ(update.count(), 1u);
+  Page(page).back = root;
+  WriteU32(tb::kDebugMenuCurrentPage, page);
+  Frame(page, 0, 0, tb::kDebugMenuButtonBack);
+  EXPECT_EQ(Current(), root);
+  EXPECT_EQ(update.count(), 1u);
+}
+
+TEST_F(DebugMenuTest, ActivateGoesToTheItemUnderTheCursorBeforeItMoves) {
+  const uint32_t page = MakePage(3, tb::kToggleItemOps);
+  const uint32_t first = Items(page)[0];
+  WriteU32(first + 16, 0x82F0CBA4);
+  Call(s::DebugMenuSetOpen, {0, 1});
+  std::vector<uint32_t> activated;
+  Double(s::DebugMenuToggleItemActivate, [&](PPCContext& c, uint8_t* b) {
+    activated.push_back(c.r3.u32);
+    EXPECT_EQ(rex::Load8(b, tb::kDebugMenuOpenByte), 0u);  // seen as closed
+  });
+  Frame(page, 0, -1.0, tb::kDebugMenuButtonActivate);
+  EXPECT_EQ(activated, std::vector<uint32_t>{first});
+  EXPECT_EQ(Index(page, Page(page).cursor), 1u);
+  EXPECT_EQ(Call(s::DebugMenuIsOpen).u32(), 1u);
+}
+
+TEST_F(DebugMenuTest, StageStepClosesTheMenuFromInsideTheInputStep) {
+  const uint32_t page = MakePage(1, tb::kStageStepOps);
+  WriteU32(Page(page).top + 16, 1);
+  auto& step = Double(s::DebugStepStage);
+  Call(s::DebugMenuSetOpen, {0, 1});
+  Frame(page, 0, 0, tb::kDebugMenuButtonActivate);
+  ASSERT_EQ(step.count(), 1u);
+  EXPECT_EQ(step.last().r[0], 1u);
+  EXPECT_EQ(Call(s::DebugMenuIsOpen).u32(), 0u);
+}
+
+TEST_F(DebugMenuTest, StatusTextRunsDownWhileOpenAndGoesBelowTheFloor) {
+  const uint32_t page = MakePage(0);
+  WriteU32(tb::kDebugMenuCurrentPage, page);
+  WriteU32(tb::kDebugMenuStatusText, tb::kDebugMenuStatusBuffer);
+  WriteF32(tb::kDebugMenuStatusTime, 1.0f);
+  int frames = 0;
+  while (ReadU32(tb::kDebugMenuStatusText) != 0 && frames < 10) {
+    Call(s::DebugMenuUpdate);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 3);  // 0.5, 0.0, then -0.5 is below the floor
+}
+
+// --- the tree ---
+
+TEST_F(DebugMenuTest, BuildMakesTheRootAndItsPagesInOrder) {
+  Build();
+  ASSERT_NE(Root(), 0u);
+  EXPECT_EQ(Current(), Root());
+  const auto root = Items(Root());
+  ASSERT_EQ(root.size(), 16u);
+  EXPECT_EQ(Page(Root()).cursor, root[0]);
+  EXPECT_EQ(Item(root[0]).label, 0x82001980u);
+  EXPECT_EQ(Item(root[15]).operations, tb::kRestartAudioOps);
+  EXPECT_EQ(Page(Root()).back, 0u);
+
+  const auto a = Items(LinkedPage(0x82001980));
+  ASSERT_EQ(a.size(), 23u);
+  EXPECT_EQ(Item(a[0]).operations, tb::kCompleteAllOps);
+  EXPECT_EQ(Item(a[1]).operations, tb::kCompleteNextOps);
+  std::vector<uint32_t> codes;
+  for (size_t i = 2; i < a.size(); ++i) codes.push_back(ReadU32(a[i] + 16));
+  std::vector<uint32_t> expected{80};
+  for (uint32_t c = 35; c <= 54; ++c) expected.push_back(c);
+  EXPECT_EQ(codes, expected);
+
+  const auto back = Items(LinkedPage(0x82000C90));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(ReadU32(back[0] + 16), Root());
+  EXPECT_EQ(Items(LinkedPage(0x8200135C)).size(), 24u);
+  EXPECT_EQ(Items(LinkedPage(0x82000F48)).size(), 15u);
+  EXPECT_EQ(Items(LinkedPage(0x82000F9C)).size(), 2u);
+  const uint32_t messages = ReadU32(tb::kDebugMenuMessagePage);
+  EXPECT_EQ(Page(messages).title, tb::kDebugMenuMessageTitle);
+  EXPECT_EQ(Item(ReadU32(tb::kDebugMenuMessageLink)).label, tb::kDebugMenuMessageTitle);
+  EXPECT_EQ(ReadWide(tb::kDebugMenuMessageTitle), u"Messages");
+}
+
+TEST_F(DebugMenuTest, SortedPagesOrderLabelsWithEqualAndPrefixLabelsAbove) {
+  const uint32_t page = MakePage(0);
+  const std::u16string labels[] = {u"beta", u"alpha", u"beta", u"alp"};
+  std::vector<uint32_t> items;
+  for (size_t i = 0; i < 4; ++i) {
+    const uint32_t label = kText + 64 * static_cast<uint32_t>(i);
+    WriteWide(label, labels[i]);
+    const uint32_t item = Bump(16);
+    Item(item) = {};
+    Item(item).label = label;
+    Call(s::DebugMenuPageInsertSorted, {page, item});
+    items.push_back(item);
+  }
+  EXPECT_EQ(Items(page), (std::vector<uint32_t>{items[3], items[1], items[2], items[0]}));
+  EXPECT_EQ(Page(page).cursor, items[0]);
+  EXPECT_EQ(Page(page).bottom, items[0]);
+  EXPECT_EQ(Item(items[1]).above, items[3]);
+}
+
+TEST_F(DebugMenuTest, BodyNamesOfNineteenFitAndLongerLeaveTheLabelEmpty) {
+  Build({std::string(19, 'b'), std::string(20, 'a')});
+  const auto bodies = Items(LinkedPage(0x82000F9C));
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(ReadWide(Item(bodies[0]).label), u"");  // empty sorts first
+  EXPECT_EQ(ReadWide(Item(bodies[1]).label), std::u16string(19, u'b'));
+  EXPECT_EQ(Item(bodies[1]).label, bodies[1] + 16);
+}
+
+TEST_F(DebugMenuTest, AllocationFailureStopsTheBuildAndKeepsWhatIsLinked) {
+  fail_after = 10;  // inside modifier page A
+  tb::test::LogCapture log;
+  Build();
+  EXPECT_TRUE(log.Contains("Debug menu: the game pool has no"));
+  EXPECT_EQ(Current(), Root());
+  EXPECT_TRUE(Items(Root()).empty());  // page A's link never joined
+  EXPECT_EQ(ReadU32(tb::kDebugMenuMessagePage), 0u);
+  // A message before the page exists updates only the count.
+  WriteWide(kText, u"lost");
+  Call(s::DebugMenuAddMessage, {kText});
+  EXPECT_EQ(ReadU32(tb::kDebugMenuMessageCount), 1u);
+}
+
+// --- drawing ---
+
+struct Drawn {
+  uint32_t item, colour;
+  double x, y;
+};
+
+TEST_F(DebugMenuTest, CursorIsDrawnOverItsShadowAndColumnsBreakPastTheLimit) {
+  const uint32_t page = MakePage(6);
+  Page(page).cursor = Items(page)[1];
+  std::vector<Drawn> drawn;
+  Double(s::DebugMenuItemDrawLabel, [&](PPCContext& c, uint8_t*) {
+    drawn.push_back({c.r3.u32, c.r4.u32, c.fpr(1).f64, c.fpr(2).f64});
+  });
+  auto& title = Double(s::TextCreate);
+  Call(s::DebugMenuDrawPage, {page});
+  ASSERT_EQ(title.count(), 1u);
+  EXPECT_EQ(title.last().r[1], kFont0);
+  ASSERT_EQ(drawn.size(), 7u);
+  EXPECT_EQ(drawn[1].colour, 0x000000FFu);
+  EXPECT_EQ(drawn[1].x, kX0 + 1.0);
+  EXPECT_EQ(drawn[1].y, kY0 + kLineStep + 1.0);
+  EXPECT_EQ(drawn[2].colour, kCursorColour);
+  EXPECT_EQ(drawn[2].y, kY0 + kLineStep);
+  EXPECT_EQ(drawn[0].colour, kItemColour);
+  // Lines at 60, 70, 80, 90, 100 (at the limit stays), then a new column.
+  EXPECT_EQ(drawn[5].y, 100.0);
+  EXPECT_EQ(drawn[6].x, kX0 + kColumn);
+  EXPECT_EQ(drawn[6].y, kY0);
+}
+
+TEST_F(DebugMenuTest, IntegerValuesAreFormattedFromTheirSinglePrecisionValue) {
+  const uint32_t item = Bump(40), value = Bump(16), format = Bump(32);
+  WriteWide(format, u"%.0f");
+  auto& it = tb::View<tb::DebugMenuIntItem>(base(), item);
+  it.head.operations = tb::kIntItemOps;
+  it.head.label = kText;
+  it.variable = value;
+  it.format = format;
+  WriteU32(value, 16777217);
+  auto& line = Double(s::DebugMenuDrawLine);
+  std::u16string shown;
+  Double(s::TextCreate, [&](PPCContext& c, uint8_t*) { shown = ReadWide(c.r5.u32); });
+  Call(s::DebugMenuIntItemDraw, {item, kItemColour}, {40.0, 60.0});
+  EXPECT_EQ(line.count(), 1u);
+  EXPECT_EQ(shown, u"16777216");
+  // A value that needs 20 characters or more shows nothing.
+  WriteWide(format, u"%020.0f");
+  Call(s::DebugMenuIntItemDraw, {item, kItemColour}, {40.0, 60.0});
+  EXPECT_EQ(shown, u"");
+}
+
+TEST_F(DebugMenuTest, ToggleBoxFollowsItsByteAndTakesTheLabelsColour) {
+  const uint32_t item = Bump(20), flag = Bump(16);
+  WriteU32(item + 16, flag);
+  WriteU32(tb::kCheckBoxOnTexture + 4, 0x1111);
+  WriteU32(tb::kCheckBoxOffTexture + 4, 0x2222);
+  Double(s::PickAlternateOrDefault, [](PPCContext& c, uint8_t* b) { c.r3.u64 = rex::Load32(b, c.r3.u32 + 4); });
+  auto& quad = Double(s::DrawDebugTexturedQuad);
+  auto& line = Double(s::DebugMenuDrawLine);
+  WriteU8(flag, 1);
+  Call(s::DebugMenuToggleItemDraw, {item, kCursorColour}, {40.0, 60.0});
+  WriteU8(flag, 0);
+  Call(s::DebugMenuToggleItemDraw, {item, kCursorColour}, {40.0, 60.0});
+  ASSERT_EQ(quad.count(), 2u);
+  EXPECT_EQ(quad.calls[0].r[0], 0x1111u);
+  EXPECT_EQ(quad.calls[1].r[0], 0x2222u);
+  EXPECT_EQ(quad.last().r[1], kCursorColour);
+  EXPECT_EQ(quad.last().f[2], 48.0);  // right edge
+  EXPECT_EQ(line.last().f[0], 48.0);  // the label after the box
+}
+
+TEST_F(DebugMenuTest, MessagesAppendInOrderAndTheTitleCounts) {
+  Build();
+  WriteU32(tb::kDebugMenuMessageCount, 4);
+  for (const char16_t* text : {u"one", u"two", u"three"}) {
+    WriteWide(kText, text);
+    Call(s::DebugMenuAddMessage, {kText});
+  }
+  WriteWide(kText, u"changed");  // the page keeps copies
+  const auto lines = Items(ReadU32(tb::kDebugMenuMessagePage));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(ReadWide(Item(lines[0]).label), u"one");
+  EXPECT_EQ(ReadWide(Item(lines[2]).label), u"three");
+  EXPECT_EQ(Item(lines[2]).operations, tb::kMessageItemOps);
+  EXPECT_EQ(ReadWide(tb::kDebugMenuMessageTitle), u"Messages 7");
+}
+
+// --- value items ---
+
+class ValueItemTest : public DebugMenuTest {
+ protected:
+  void SetUp() override {
+    DebugMenuTest::SetUp();
+    WriteF32(tb::kConstBD4, -0.2f);  // dead zone D- .. D+
+    WriteF32(tb::kConstB84, 0.2f);
+    WriteF32(tb::kDebugMenuFloatRate, 100.0f);
+    WriteF32(tb::kDebugMenuByteRate, 100.0f);
+    WriteF32(tb::kDebugMenuIntRate, 100.0f);
+  }
+  uint32_t FloatItem(float value, float step, float lower, float upper) {
+    const uint32_t item = Bump(40), variable = Bump(16);
+    auto& f = tb::View<tb::DebugMenuFloatItem>(base(), item);
+    f.variable = variable;
+    f.step = step;
+    f.lower = lower;
+    f.upper = upper;
+    f.accumulator = 0;
+    WriteF32(variable, value);
+    return item;
+  }
+  float Var(uint32_t item) { return ReadF32(ReadU32(item + 16)); }
+};
+
+TEST_F(ValueItemTest, CentredStickRestsTheAccumulator) {
+  const uint32_t item = FloatItem(0.5f, 0.25f, 0, 1);
+  WriteF32(item + 24, 7.0f);
+  axes[0] = 0.1;
+  Call(s::DebugMenuFloatItemUpdate, {item});
+  EXPECT_EQ(ReadF32(item + 24), 0.0f);
+  axes[0] = std::nan("");
+  WriteF32(item + 24, 7.0f);
+  Call(s::DebugMenuFloatItemUpdate, {item});
+  EXPECT_EQ(ReadF32(item + 24), 0.0f);
+  EXPECT_EQ(Var(item), 0.5f);
+}
+
+TEST_F(ValueItemTest, FloatStepsWholePastTheLimitOnceAndKeepsTheRemainder) {
+  const uint32_t item = FloatItem(0.9f, 0.25f, 0, 1.0f);
+  axes[0] = 1.0;
+  Call(s::DebugMenuFloatItemUpdate, {item});
+  EXPECT_FLOAT_EQ(Var(item), 0.9f + 0.25f);
+  const float kept = ReadF32(item + 24);
+  EXPECT_GT(kept, 0.25f);  // the stopped steps stay in the accumulator
+  Call(s::DebugMenuFloatItemUpdate, {item});
+  EXPECT_FLOAT_EQ(Var(item), 1.15f);
+  EXPECT_GT(ReadF32(item + 24), kept);
+  axes[0] = -1.0;
+  WriteF32(item + 24, 0);
+  Call(s::DebugMenuFloatItemUpdate, {item});
+  EXPECT_LT(Var(item), 0.0f + 0.25f);  // down in whole steps to at most one step below
+}
+
+TEST_F(ValueItemTest, ByteWrapsOnActivateAndStopsAtItsLimitsOnTheStick) {
+  const uint32_t item = Bump(36), variable = Bump(16);
+  auto& b = tb::View<tb::DebugMenuByteItem>(base(), item);
+  b.variable = variable;
+  b.step = 1;
+  b.lower = 0;
+  b.upper = 255;
+  WriteU8(variable, 250);
+  axes[0] = 1.0;
+  Call(s::DebugMenuByteItemUpdate, {item});
+  EXPECT_EQ(ReadU8(variable), 255u);
+  Call(s::DebugMenuByteItemActivate, {item});
+  EXPECT_EQ(ReadU8(variable), 0u);
+  axes[0] = -1.0;
+  WriteF32(item + 24, 0);
+  Call(s::DebugMenuByteItemUpdate, {item});
+  EXPECT_EQ(ReadU8(variable), 0u);
+}
+
+TEST_F(ValueItemTest, IntegerActivatePassesTheLimitAndTheStickThenWaits) {
+  const uint32_t item = Bump(40), variable = Bump(16);
+  auto& n = tb::View<tb::DebugMenuIntItem>(base(), item);
+  n.variable = variable;
+  n.step = 1;
+  n.lower = 0;
+  n.upper = 200000;
+  WriteU32(variable, 200000);
+  Call(s::DebugMenuIntItemActivate, {item});
+  EXPECT_EQ(ReadU32(variable), 200001u);
+  axes[0] = 1.0;
+  WriteF32(item + 24, 0);
+  Call(s::DebugMenuIntItemUpdate, {item});
+  EXPECT_EQ(ReadU32(variable), 200001u);
+  // A step of 0 takes no step at all.
+  n.step = 0;
+  WriteU32(variable, 5);
+  Call(s::DebugMenuIntItemUpdate, {item});
+  EXPECT_EQ(ReadU32(variable), 5u);
+}
+
+// --- actions ---
+
+TEST_F(DebugMenuTest, SoundStepWrapsBothWaysAndShowsTheName) {
+  WriteString(kSoundNames, "door creak");
+  WriteU32(tb::kEffectCueNames + 4 * 261, kSoundNames);
+  Double(s::FormatText, [this](PPCContext& c, uint8_t*) { WriteWide(c.r3.u32, u"#" + std::u16string(1, u'0' + c.r6.u32)); });
+  const uint32_t item = Bump(20);
+  WriteU32(item + 16, 0xFFFFFFFF);
+  WriteU32(tb::kDebugMenuSoundId, 0);
+  Call(s::DebugMenuSoundStep, {item});
+  EXPECT_EQ(ReadU32(tb::kDebugMenuSoundId), 261u);
+  EXPECT_EQ(ReadWide(tb::kDebugMenuStatusBuffer), u"door creak");
+  EXPECT_EQ(ReadU32(tb::kDebugMenuStatusText), tb::kDebugMenuStatusBuffer);
+  EXPECT_EQ(ReadF32(tb::kDebugMenuStatusTime), 2.0f);
+  WriteU32(item + 16, 1);
+  Call(s::DebugMenuSoundStep, {item});
+  EXPECT_EQ(ReadU32(tb::kDebugMenuSoundId), 0u);
+  EXPECT_EQ(ReadWide(tb::kDebugMenuStatusBuffer), u"#0");
+}
+
+TEST_F(DebugMenuTest, PlayChecksTheIdAndLongNamesAreCut) {
+  WriteString(kSoundNames, std::string(60, 'x'));
+  WriteU32(tb::kEffectCueNames + 4 * 7, kSoundNames);
+  auto& play = Double(s::PlaySoundEffect);
+  Double(s::FormatText);
+  WriteU32(tb::kDebugMenuSoundId, 7);
+  Call(s::DebugMenuPlaySelectedSound, {0});
+  ASSERT_EQ(play.count(), 1u);
+  EXPECT_EQ(play.last().r[1], 7u);
+  EXPECT_EQ(play.last().r[5], 199u);
+  EXPECT_EQ(ReadWide(tb::kDebugMenuStatusBuffer), std::u16string(49, u'x'));
+  WriteU32(tb::kDebugMenuSoundId, kSoundCount);
+  Call(s::DebugMenuPlaySelectedSound, {0});
+  EXPECT_EQ(play.count(), 1u);
+}
+
+TEST_F(DebugMenuTest, RowItemsSetClearAndReplaceTheOverride) {
+  const uint32_t a = Bump(60), b = Bump(60);
+  WriteU32(a + 56, 3);
+  WriteU32(b + 56, 5);
+  Call(s::DebugMenuBodyItemActivate, {a});
+  EXPECT_EQ(ReadU32(tb::kBodyOverrideRow), 3u);
+  Call(s::DebugMenuBodyItemActivate, {b});
+  EXPECT_EQ(ReadU32(tb::kBodyOverrideRow), 5u);
+  Call(s::DebugMenuBodyItemActivate, {b});
+  EXPECT_EQ(ReadU32(tb::kBodyOverrideRow), 0xFFFFFFFFu);
+  Call(s::DebugMenuModelItemActivate, {a});
+  EXPECT_EQ(ReadU32(0x827275C4), 3u);
+}
+
+TEST_F(DebugMenuTest, CallbackItemsSwitchOnThenOff) {
+  Build();
+  const uint32_t item = Items(Root())[2];  // switch A
+  Call(s::DebugMenuCallbackItemActivate, {item});
+  EXPECT_EQ(ReadU8(tb::kNetDebugSwitchA), 1u);
+  Call(s::DebugMenuCallbackItemActivate, {item});
+  EXPECT_EQ(ReadU8(tb::kNetDebugSwitchA), 0u);
+  Call(s::DebugMenuCallbackItemActivate, {Items(Root())[4]});
+  EXPECT_EQ(ReadU8(tb::kNetDebugSwitchB), 1u);
+}
+
+TEST_F(DebugMenuTest, CompleteNextRecordsTheFirstOpenStageAndCompleteAllOnlyTheMissing) {
+  Double(s::MenuPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x40009000; });
+  Double(s::StageCompletionState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 < 5 ? 3 : 1; });
+  auto& record = Double(s::RecordStageCompletion);
+  Call(s::DebugMenuCompleteNextStage, {0});
+  ASSERT_EQ(record.count(), 1u);
+  EXPECT_EQ(record.last().r[0], 0x40009000u);
+  EXPECT_EQ(record.last().r[1], 5u);
+  EXPECT_EQ(record.last().r[2], 3u);
+  EXPECT_EQ(record.last().r[3], 99999999u);
+  Call(s::DebugMenuCompleteAllStages, {0});
+  EXPECT_EQ(record.count(), 1u + 15u);  // stages 5..19; the completed keep their times
+}
+
+TEST_F(DebugMenuTest, ModifierAndFreeCameraActionsFollowTheirState) {
+  uint32_t active = 1, mode = 2;
+  Double(s::IsModifierActiveForCurrentPlayer, [&](PPCContext& c, uint8_t*) { c.r3.u64 = active; });
+  auto& revert = Double(s::RevertModifier);
+  auto& apply = Double(s::ApplyModifier);
+  const uint32_t item = Bump(20);
+  WriteU32(item + 16, 44);
+  Call(s::DebugMenuModifierItemActivate, {item});
+  active = 0;
+  Call(s::DebugMenuModifierItemActivate, {item});
+  EXPECT_EQ(revert.count(), 1u);
+  EXPECT_EQ(apply.count(), 1u);
+  EXPECT_EQ(apply.last().r[0], 44u);
+  Double(s::ReadControlMode, [&](PPCContext& c, uint8_t*) { c.r3.u64 = mode; });
+  auto& enter = Double(s::DebugModeWordsOff);
+  auto& leave = Double(s::DebugModeWordsOn);
+  Call(s::DebugMenuToggleFreeCamera, {0});
+  mode = 0;
+  Call(s::DebugMenuToggleFreeCamera, {0});
+  EXPECT_EQ(enter.count(), 1u);
+  EXPECT_EQ(leave.count(), 1u);
+}
+
+// The built tree driven through the image's tables: a link opens its page
+// with the root as its back page, and back returns.
+TEST_F(DebugMenuTest, BuiltLinksAndBackWorkThroughTheOperationsTables) {
+  Build();
+  Call(s::DebugMenuSetOpen, {0, 1});
+  pressed = tb::kDebugMenuButtonActivate;
+  Call(s::DebugMenuUpdate);
+  const uint32_t page_a = LinkedPage(0x82001980);
+  EXPECT_EQ(Current(), page_a);
+  EXPECT_EQ(Page(page_a).back, Root());
+  pressed = tb::kDebugMenuButtonBack;
+  Call(s::DebugMenuUpdate);
+  EXPECT_EQ(Current(), Root());
+  EXPECT_EQ(Call(s::DebugMenuIsOpen).u32(), 1u);
+}
+
+}  // namespace

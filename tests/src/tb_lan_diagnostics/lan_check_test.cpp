@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tb_lan_diagnostics/lan_check.h"
+#include "tb_lan_diagnostics/local_addresses.h"
+
+namespace {
+
+using tb::InterfaceList;
+using tb::NetworkInterface;
+
+constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a << 24 | b << 16 | c << 8 | d; }
+
+// The kernel's route table as it prints it on a little-endian machine.
+constexpr const char* kRoutes =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+    "eth0\t0001A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+    "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+    "eth0\t00000000\t0201A8C0\t0003\t0\t0\t200\t00000000\t0\t0\t0\n";
+
+tb::NetworkSource Source(std::vector<NetworkInterface> interfaces, std::string routes = kRoutes, int error = 0) {
+  return {[=] { return InterfaceList{error, interfaces}; }, [=] { return routes; }};
+}
+
+NetworkInterface Up(std::string name, std::vector<tb::InterfaceAddress> addresses) {
+  return {std::move(name), true, false, std::move(addresses)};
+}
+
+std::vector<std::string> Texts(const std::vector<tb::LanCheckLine>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines) out.push_back((l.warning ? "W " : "I ") + l.text);
+  return out;
+}
+
+const std::string kFirewall = "I [lan-check] Windows Firewall settings not readable (another firewall?)";
+
+TEST(LocalAddresses, KeepsUsableAddressesOfUpInterfacesInOrder) {
+  NetworkInterface loopback{"lo", true, true, {{Ip(127, 0, 0, 1), 8}}};
+  NetworkInterface unplugged{"eth1", false, false, {{Ip(10, 0, 0, 5), 8}}};
+  auto source = Source({loopback, unplugged, Up("wlan0", {{Ip(169, 254, 3, 4), 16}, {0, 0}}),
+                        Up("eth0", {{Ip(192, 168, 1, 20), 24}, {Ip(10, 0, 0, 7), 8}})});
+  const auto list = tb::ListLocalIPv4Addresses(source);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].address, Ip(192, 168, 1, 20));
+  EXPECT_EQ(list[0].name, "eth0");
+  EXPECT_EQ(list[1].address, Ip(10, 0, 0, 7));
+  EXPECT_TRUE(tb::ListLocalIPv4Addresses(Source({loopback})).empty());
+  EXPECT_TRUE(tb::ListLocalIPv4Addresses(Source({Up("eth0", {{Ip(10, 0, 0, 5), 8}})}, kRoutes, 5)).empty());
+}
+
+TEST(LocalAddresses, FormatsAndMeasuresMasks) {
+  EXPECT_EQ(tb::FormatIPv4(0), "0.0.0.0");
+  EXPECT_EQ(tb::FormatIPv4(0xFFFFFFFF), "255.255.255.255");
+  EXPECT_EQ(tb::FormatIPv4(0x0A000005), "10.0.0.5");
+  EXPECT_EQ(tb::PrefixLength(0xFFFFFF00), 24u);
+  EXPECT_EQ(tb::PrefixLength(0xFFFFFFFF), 32u);
+  EXPECT_EQ(tb::PrefixLength(0), 0u);
+}
+
+TEST(LocalAddresses, RouteTableGivesTheFirstGatewayOfEachInterface) {
+  const auto g = tb::ParseRouteGateways(kRoutes);
+  ASSERT_EQ(g.size(), 1u);
+  EXPECT_EQ(g.at("eth0"), Ip(192, 168, 1, 1));
+  // Short, non-hex and gateway-less lines are passed over.
+  EXPECT_TRUE(tb::ParseRouteGateways("Iface\n\nwlan0 00000000 ZZ 0003\nx\t0\t0101A8C0\t0001\n").empty());
+  EXPECT_TRUE(tb::ParseRouteGateways("").empty());
+}
+
+TEST(LanCheck, NetworkLinesNameAddressesGatewayAndProfile) {
+  auto lines = Texts(tb::LanCheckLines(Source({Up("eth0", {{Ip(192, 168, 1, 20), 24}}),
+                                               Up("wlan0", {{Ip(169, 254, 3, 4), 16}, {Ip(10, 1, 2, 3), 8}})})));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "I [lan-check] network 'eth0' (eth0): 192.168.1.20/24, gateway 192.168.1.1, no network profile",
+                       "I [lan-check] network 'wlan0' (wlan0): 169.254.3.4/16, 10.1.2.3/8, gateway none, no network "
+                       "profile",
+                       kFirewall}));
+}
+
+TEST(LanCheck, NoUsableAdapterAndUnreadableListWarnOnce) {
+  NetworkInterface empty = Up("eth0", {});
+  NetworkInterface down{"eth1", false, false, {{Ip(10, 0, 0, 5), 8}}};
+  EXPECT_EQ(Texts(tb::LanCheckLines(Source({empty, down}))),
+            (std::vector<std::string>{"W [lan-check] no connected network with an IPv4 address", kFirewall}));
+  EXPECT_EQ(Texts(tb::LanCheckLines(Source({}, kRoutes, 13))),
+            (std::vector<std::string>{"W [lan-check] could not list this PC's networks (error 13)", kFirewall}));
+}
+
+TEST(LanCheck, ProfileTexts) {
+  EXPECT_EQ(tb::ProfileTypesText(6), "Private+Public");
+  EXPECT_EQ(tb::ProfileTypesText(5), "Public+Domain");
+  EXPECT_EQ(tb::ProfileTypesText(0x7FFFFFFF), "all networks");
+  EXPECT_EQ(tb::ProfileTypesText(0x7FFFFFFE), "Private+Public");
+  EXPECT_EQ(tb::ProfileTypesText(8), "none");
+}
+
+TEST(LanCheck, TheSystemSourceReadsThisMachine) {
+  // The machine's own interfaces: whatever they are, the list keeps its rules.
+  for (const auto& a : tb::ListLocalIPv4Addresses()) {
+    EXPECT_NE(a.address >> 24, 127u);
+    EXPECT_NE(a.address >> 16, 0xA9FEu);
+    EXPECT_FALSE(a.name.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "console_d3d/console_d3d.h"
+#include "support/guest_bench.h"
+#include "tb_native_probe/probe.h"
+#include "tb_native_probe/probe_logs.h"
+#include "tb_native_probe/guest_readers.h"
+#include "support/scratch_folder.h"
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace p = tb::probe;
+
+class ProbeTest : public tb::test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    p::ResetProbeLogs();
+    p::SetProgramFolder(folder_.path());
+    Switch(0);
+    p::TakeFrameCounts();
+  }
+  void TearDown() override {
+    Switch(0);
+    p::TakeFrameCounts();
+    p::ResetProbeLogs();
+    p::SetProgramFolder({});
+    GuestBench::TearDown();
+  }
+  // The setting as given, taken over at the next swap.
+  void Switch(uint8_t on) {
+    p::SettingValue() = on;
+    p::SwapHook();
+  }
+  std::string Read(const char* name) {
+    std::ifstream in(p::ProbeFolder() / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  tb::test::ScratchFolder folder_;
+  void Hook(size_t index, std::initializer_list<uint32_t> regs) {
+    rex::PPCContext c{};
+    unsigned r = 3;
+    for (uint32_t v : regs) c.gpr(r++).u64 = v;
+    p::Hook(index, c);
+  }
+};
+
+TEST_F(ProbeTest, OffCountsNothing) {
+  for (int i = 0; i < 5; ++i) {
+    Hook(p::kDrawIndexedVertices, {0, 4, 0, 0, 300});
+    Hook(p::kSetTexture, {});
+  }
+  const auto counts = p::TakeFrameCounts();
+  EXPECT_EQ(counts.calls[p::kDrawIndexedVertices], 0u);
+  EXPECT_EQ(counts.statistics.draws, 0u);
+}
+
+TEST_F(ProbeTest, IndexedDrawAddsItsStatisticsAndOddTypesGoToBucketZero) {
+  Switch(1);
+  p::TakeFrameCounts();
+  Hook(p::kDrawIndexedVertices, {0, 4, 0, 0, 300});
+  auto s = p::TakeFrameCounts();
+  EXPECT_EQ(s.calls[p::kDrawIndexedVertices], 1u);
+  EXPECT_EQ(s.statistics.draws, 1u);
+  EXPECT_EQ(s.statistics.draws_indexed, 1u);
+  EXPECT_EQ(s.statistics.indices, 300u);
+  EXPECT_EQ(s.statistics.vertices, 0u);
+  EXPECT_EQ(s.statistics.buckets[4], 1u);
+  for (uint32_t type : {8u, 13u, 0u}) Hook(p::kDrawVertices, {0, type, 0, 12});
+  Hook(p::kBeginVertices, {0, 7, 9});
+  s = p::TakeFrameCounts();
+  EXPECT_EQ(s.statistics.buckets[0], 3u);
+  EXPECT_EQ(s.statistics.buckets[7], 1u);
+  EXPECT_EQ(s.statistics.vertices, 3u * 12 + 9);
+  EXPECT_EQ(s.statistics.draws, 4u);
+}
+
+TEST_F(ProbeTest, RenderTargetIndexFourIsDepth) {
+  Switch(1);
+  Hook(p::kSetRenderTarget, {0, 4});
+  Hook(p::kSetRenderTarget, {0, 3});
+  Hook(p::kSetDepthStencilSurface, {});
+  Hook(p::kBeginTiling, {0, 0, 6});
+  const auto s = p::TakeFrameCounts().statistics;
+  EXPECT_EQ(s.rt_sets, 1u);
+  EXPECT_EQ(s.ds_sets, 2u);
+  EXPECT_EQ(s.tiles, 6u);
+}
+
+TEST_F(ProbeTest, TwoThreadsBothCount) {
+  Switch(1);
+  p::TakeFrameCounts();
+  auto run = [this] {
+    for (int i = 0; i < 10000; ++i) Hook(p::kSetTexture, {});
+  };
+  std::thread a(run), b(run);
+  a.join();
+  b.join();
+  EXPECT_EQ(p::TakeFrameCounts().calls[p::kSetTexture], 20000u);
+}
+
+TEST_F(ProbeTest, NothingCountsBeforeTheFirstSwapAndTheFirstFrameEndOpensTheFiles) {
+  p::SettingValue() = 1;
+  Hook(p::kCreatePixelShader, {});
+  EXPECT_TRUE(p::ProbeFolder().empty());
+  EXPECT_TRUE(p::SwapHook());
+  EXPECT_EQ(p::ProbeFolder().parent_path(), folder_.path() / "logs");
+  EXPECT_EQ(p::ProbeFolder().filename().string().rfind("native_probe_", 0), 0u);
+  p::SwapHook();  // flushes nothing yet: read after closing
+  const auto dir = p::ProbeFolder();
+  p::ResetProbeLogs();
+  std::ifstream counts(dir / "counts.csv");
+  std::stringstream text;
+  text << counts.rdbuf();
+  EXPECT_EQ(text.str(), "frame,name,count\n0,D3DDevice_Swap,1\n1,D3DDevice_Swap,1\n");
+  std::ifstream frames(dir / "frames.csv");
+  std::string header, row;
+  std::getline(frames, header);
+  std::getline(frames, row);
+  EXPECT_EQ(header.substr(0, 9), "frame,ms,");
+  EXPECT_EQ(row.substr(0, 2), "0,");
+  EXPECT_EQ(row.substr(row.find(',', 2)), ",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "shaders"));
+  // Off: the swap writes nothing and counts nothing.
+  p::SettingValue() = 0;
+  EXPECT_FALSE(p::SwapHook());
+  EXPECT_EQ(p::TakeFrameCounts().calls[p::kSwap], 0u);
+}
+
+TEST_F(ProbeTest, FramesZeroAndThreeHundredSample) {
+  EXPECT_TRUE(p::SampleFrame());
+  p::SettingValue() = 1;
+  for (int frame = 0; frame < 301; ++frame) {
+    p::SwapHook();
+    if (frame == 0 || frame == 298) {
+      EXPECT_FALSE(p::SampleFrame()) << frame;
+    }
+    if (frame == 299) {
+      EXPECT_TRUE(p::SampleFrame());
+    }
+  }
+  EXPECT_EQ(p::ProbeFrame(), 301u);
+  EXPECT_FALSE(p::SampleFrame());
+}
+
+TEST_F(ProbeTest, FolderNamesTakeASuffixAndFieldsAreQuoted) {
+  std::tm t{};
+  t.tm_year = 126;
+  t.tm_mon = 11;
+  t.tm_mday = 19;
+  t.tm_hour = 21;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  const auto logs = folder_.path() / "logs";
+  const auto first = p::NewProbeFolder(logs, t);
+  EXPECT_EQ(first.filename(), "native_probe_20261219_210509");
+  std::filesystem::create_directories(first);
+  EXPECT_EQ(p::NewProbeFolder(logs, t).filename(), "native_probe_20261219_210509_2");
+  EXPECT_EQ(p::CsvField("plain"), "plain");
+  EXPECT_EQ(p::CsvField("a,b"), "\"a,b\"");
+  EXPECT_EQ(p::CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+  EXPECT_EQ(p::CsvField("two\nlines"), "\"two\nlines\"");
+}
+
+TEST_F(ProbeTest, OnlyOneYesAndTrueTurnItOn) {
+  uint8_t v = 7;
+  for (const char* on : {"1", "yes", "true"}) {
+    EXPECT_TRUE(p::ParseProbeText(on, v));
+    EXPECT_EQ(v, 1) << on;
+  }
+  for (const char* off : {"TRUE", "on", "yes ", "", "0", "false"}) {
+    EXPECT_TRUE(p::ParseProbeText(off, v));
+    EXPECT_EQ(v, 0) << off;
+  }
+}
+
+TEST_F(ProbeTest, HooksStandBeforeTheDeclaredFunctionsAndUnknownNamesNeverCount) {
+  EXPECT_GT(p::InstallProbeHooks(), 0u);
+  EXPECT_EQ(p::InstallProbeHooks(), p::InstallProbeHooks());  // once only
+  EXPECT_EQ(p::EntryAddress(p::kDrawIndexedVertices), tb::slots::D3DDevice_DrawIndexedVertices.guest_address());
+  EXPECT_EQ(p::EntryAddress(p::kD3dEntryCount), 0u);
+  EXPECT_EQ(p::EntryAddress(257), tb::slots::D3DDevice_SetRenderTargetThunk.guest_address());  // _Thunk
+  Switch(1);
+  p::TakeFrameCounts();
+  // Device 0: the stand-in ignores the call, the hook has counted it.
+  Call(tb::slots::D3DDevice_DrawIndexedVertices, {0, 4, 0, 0, 30});
+  const auto s = p::TakeFrameCounts();
+  EXPECT_EQ(s.calls[p::kDrawIndexedVertices], 1u);
+  EXPECT_EQ(s.statistics.indices, 30u);
+}
+
+TEST_F(ProbeTest, GuestReadersStayInsideTheirWindow) {
+  uint8_t* b = base();
+  WriteU32(0x40001000, 0x11223344);
+  EXPECT_EQ(p::ReadGuestWord(b, 0x40001000), 0x11223344u);
+  EXPECT_EQ(p::ReadGuestWord(b, 0), 0u);
+  // From 0xE0000000 the mapping lies one page further, as guest memory has it.
+  WriteU32(0xE0000010, 0xCAFEF00D);
+  EXPECT_EQ(p::ReadGuestWord(b, 0xE0000010), 0xCAFEF00Du);
+  EXPECT_EQ(b[0xE0000010ull + 4096], 0xCA);
+  uint8_t buffer[8];
+  EXPECT_FALSE(p::ReadGuestBytes(b, buffer, 0xDFFFFFFC, 8));  // crosses into the high window
+  EXPECT_TRUE(p::ReadGuestBytes(b, buffer, 0xDFFFFFF8, 8));
+  EXPECT_FALSE(p::ReadGuestBytes(b, buffer, 0xFFFFFFFC, 8));  // past the space
+  EXPECT_FALSE(p::ReadGuestBytes(nullptr, buffer, 0x40001000, 4));
+  WriteString(0x40002000, std::string(80, 'a'));
+  EXPECT_EQ(p::ReadGuestCString(b, 0x40002000).size(), 64u);
+  b[0xFFFFFFFEull + 4096] = 'x';
+  b[0xFFFFFFFFull + 4096] = 'y';
+  b[0x100000000ull + 4096] = 'z';  // past the space: never read
+  EXPECT_EQ(p::ReadGuestCString(b, 0xFFFFFFFE), "xy");
+}
+
+TEST_F(ProbeTest, ControlFlowCountEndsAtTheFirstExecSlot) {
+  // One pair: an exec-end of 2 instructions at slot 1, then the program.
+  WriteU32(0x40003000, 1 | (2u << 12));
+  WriteU32(0x40003004, 2u << 12);
+  WriteU32(0x40003008, 0);
+  EXPECT_EQ(p::CfMicrocodeDwords(base(), 0x40003000), 9u);
+  // Without an ending exec there is no program.
+  WriteU32(0x40003004, 1u << 12);
+  EXPECT_EQ(p::CfMicrocodeDwords(base(), 0x40003000), 0u);
+  EXPECT_EQ(p::CfMicrocodeDwords(base(), 0), 0u);
+}
+
+// Captures: rows read back once the files are closed.
+class ProbeCaptureTest : public ProbeTest {
+ protected:
+  void SetUp() override {
+    ProbeTest::SetUp();
+    Switch(1);  // frame 0's end opens the files
+    dir_ = p::ProbeFolder();
+  }
+  void Run(size_t index, std::initializer_list<uint32_t> regs) {
+    rex::PPCContext c{};
+    unsigned r = 3;
+    for (uint32_t v : regs) c.gpr(r++).u64 = v;
+    p::Hook(index, c, base());
+  }
+  std::vector<std::string> Rows(const char* name) {
+    p::ResetProbeLogs();
+    std::ifstream in(dir_ / name);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
+  }
+  // A pixel shader object whose container has the given virtual size and 8
+  // bytes of microcode.
+  void PixelShader(uint32_t object, uint32_t virtual_size) {
+    WriteU32(object + 24, kMicrocode);
+    WriteU32(object + 40, 0x102A1100);
+    WriteU32(object + 44, virtual_size);
+    WriteU32(object + 48, 8);
+    WriteU32(kMicrocode, 0xAABBCCDD);
+    WriteU32(kMicrocode + 4, 0x11223344);
+  }
+  static constexpr uint32_t kMicrocode = 0x40050000;
+  std::filesystem::path dir_;
+};
+
+TEST_F(ProbeCaptureTest, AShaderSetTwiceIsRegisteredAndCapturedOnce) {
+  PixelShader(0x40010000, 37);
+  Run(p::kSetPixelShaderHeader, {0x40010000, kMicrocode});
+  Run(p::kSetVertexShader, {0, 0x40010000});  // the other kind: stays pending
+  Run(p::kSetPixelShader, {0, 0x40010000});
+  Run(p::kSetPixelShader, {0, 0x40010000});
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "1,ps,40010000,40050000,,,,,,registered");
+  EXPECT_EQ(rows[1].substr(0, 37), "1,ps,40010000,40050000,102A1100,37,8,");
+  EXPECT_EQ(rows[1].substr(rows[1].size() - 12), ",1,container");
+}
+
+TEST_F(ProbeCaptureTest, AContainerOfThirtySixIsNotTakenWhole) {
+  PixelShader(0x40010000, 36);
+  Run(p::kSetPixelShaderHeader, {0x40010000, kMicrocode});
+  Run(p::kSetPixelShader, {0, 0x40010000});
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], "1,ps,40010000,40050000,102A1100,36,8,0000000000000000,0,unreadable");
+}
+
+TEST_F(ProbeCaptureTest, ACreatedBlobAndTheSameContainerShareOneFile) {
+  // The blob: the container's 40 bytes, then the same 8 bytes of microcode.
+  PixelShader(0x40010000, 40);
+  const uint32_t blob = 0x40020000;
+  for (uint32_t i = 0; i < 40; i += 4) WriteU32(blob + i, ReadU32(0x40010000 + 40 + i));
+  WriteU32(blob + 40, 0xAABBCCDD);
+  WriteU32(blob + 44, 0x11223344);
+  Run(p::kCreatePixelShader, {blob});
+  Run(p::kSetPixelShaderHeader, {0x40010000, kMicrocode});
+  Run(p::kSetPixelShader, {0, 0x40010000});
+  const auto shaders = Rows("shaders.csv");
+  const auto microcode = Rows("microcode.csv");
+  ASSERT_EQ(shaders.size(), 1u);
+  EXPECT_EQ(shaders[0].rfind("1,create_ps,,,", 0), 0u);
+  ASSERT_EQ(microcode.size(), 2u);
+  EXPECT_EQ(microcode[1].substr(microcode[1].size() - 12), ",0,container");  // seen before
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_ / "shaders")) {
+    ++files;
+    EXPECT_EQ(e.path().extension(), ".bin");
+    EXPECT_EQ(e.path().filename().string().size(), 16u + 4u);
+    EXPECT_EQ(std::filesystem::file_size(e.path()), 48u);
+  }
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(ProbeCaptureTest, QueriesAreFirstSeenOnceAndResolvedTexturesBindInSampleFrames) {
+  WriteU32(0x40030004, 5);
+  Run(p::kQueryIssue, {0x40030000, 3});
+  Run(p::kQueryIssue, {0x40030000, 1});
+  for (int i = 1; i < 300; ++i) p::SwapHook();  // frame 300 samples
+  ASSERT_TRUE(p::SampleFrame());
+  WriteU32(0x40040000 + 28, 0x12345678);
+  Run(p::kResolve, {0, 7, 0x40041000, 0x40040000, 0x40042000, 1, 2});
+  Run(p::kSetTexture, {0x40060000, 3, 0x40040000});
+  p::SwapHook();
+  Run(p::kSetTexture, {0x40060000, 3, 0x40040000});  // the next frame: nothing
+  const auto queries = Rows("queries.csv");
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_EQ(queries[0], "1,40030000,5,3,1");
+  EXPECT_EQ(queries[1], "1,40030000,5,1,0");
+  p::SettingValue() = 0;
+  const auto resolves = Rows("resolves.csv");
+  ASSERT_EQ(resolves.size(), 2u);
+  EXPECT_EQ(resolves[0], "300,0,resolve,00000007,40040000,40041000,40042000,1,2,12345678,00000000,00000000,00000000,"
+                         "00000000,00000000");
+  EXPECT_EQ(resolves[1].substr(0, 41), "300,1,bind,00000003,40040000,40060000,000");
+}
+
+TEST_F(ProbeCaptureTest, HighMicrocodeIsReadAPageFurtherAndAProgramAtSixtyFourIsTaken) {
+  const uint32_t object = 0x40010000, code = 0xE0001000;
+  WriteU32(object + 24, code);
+  WriteU32(code + 64, 1 | (2u << 12));  // exec-end of 2 at slot 1
+  WriteU32(code + 68, 2u << 12);
+  Run(p::kSetPixelShaderHeader, {object, code});
+  Run(p::kSetPixelShader, {0, object});
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].substr(0, 23), "1,ps,40010000,E0002000,");
+  EXPECT_EQ(rows[1].substr(rows[1].size() - 8), ",1,cf@64");
+  for (const auto& e : std::filesystem::directory_iterator(dir_ / "shaders")) {
+    EXPECT_EQ(e.path().extension(), ".phys");
+    EXPECT_EQ(std::filesystem::file_size(e.path()), 64u + 4u * 9u);
+  }
+}
+
+}  // namespace
