@@ -209,8 +209,9 @@ TB_DECLARE_GUEST(PushDoorLinkC, 0x820E83F8)
 // (kind-23 record): objective +4 starts at it.
 TB_DECLARE_GUEST(RegisterObjectiveStart, 0)
 TB_DECLARE_GUEST(FreezeObjectiveMessages, 0)
-// (section) -> the briefing text of that section.
-TB_DECLARE_GUEST(BriefingText, 0)
+// (section) -> the text of that section: 0 the mission's title, 1..4 the
+// briefing; the menus knew it as ObjectiveText.
+TB_DECLARE_GUEST(BriefingText, 0x820CBFB8)
 // (n) -> objective n's text, or 0; its minimum difficulty byte, or 0.
 TB_DECLARE_GUEST(ObjectiveDescription, 0x820CC060)
 TB_DECLARE_GUEST(ObjectiveStartField, 0x820CC098)
