@@ -1,7 +1,9 @@
 # The game program in an installed layout of its own: resources/runtime/.
 # MODE no_data: no assets, so start-up stops with exit code 1.
 # MODE image: a small console executable in resources/assets, no GPU plugin;
-# the guest main thread is launched, ends at once, and the program exits 0.
+# the guest main thread starts at the title entry and runs the game's main
+# function until a routine that is not built: the program names it and exits
+# with 3.
 # MODE native: the same image with the default GPU plugin and the shader
 # compiler library (COMPILER) beside the program: the native renderer takes
 # the plugin's place, so start-up does not stop at the plugin.
@@ -13,8 +15,9 @@ set(ENV{SDL_VIDEODRIVER} offscreen)
 set(ENV{SDL_AUDIODRIVER} dummy)
 if(MODE STREQUAL "image" OR MODE STREQUAL "native")
   # Header: signature, data at 0x400, security info at 0x100, three optional headers.
-  set(hex "58455832000000000000040000000000000001000000000300000" "3FF00000300000101008241"
-          "0DDC000400060000032000000000")
+  # Entry point 0x8235E4A8, the title entry.
+  set(hex "58455832000000000000040000000000000001000000000300000" "3FF00000300000101008235"
+          "E4A8000400060000032000000000")
   string(CONCAT hex ${hex})
   string(LENGTH ${hex} len)
   math(EXPR pad "2048 - ${len}")
@@ -57,8 +60,11 @@ if(MODE STREQUAL "no_data")
     message(FATAL_ERROR "the not-imported message is missing")
   endif()
 else()
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "expected exit code 0, got ${code}")
+  if(NOT code EQUAL 3)
+    message(FATAL_ERROR "expected exit code 3, got ${code}")
+  endif()
+  if(NOT "${out}${err}" MATCHES "The game's main thread stopped at [A-Za-z_0-9]+ \\(guest 0x[0-9A-F]+\\), which is not built")
+    message(FATAL_ERROR "the routine that stopped the game is not named")
   endif()
   if(MODE STREQUAL "native" AND "${out}${err}" MATCHES "Failed to load GPU plugin|dxcompiler.dll not found")
     message(FATAL_ERROR "the native renderer did not take the plugin's place")

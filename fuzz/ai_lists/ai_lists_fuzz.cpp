@@ -116,7 +116,7 @@ void install_stand_ins() {
         &slots::CharacterCanSeePlayer, &slots::AiPlayerReachable, &slots::AiPlayerAimsAtCharacter,
         &slots::FindKind8ObjectInWorld, &slots::PlayerListHasValue, &slots::CharacterIsDown, &slots::ObjectiveCount,
         &slots::ObjectiveStatus, &slots::CollisionCallbackFilter, &slots::ObjectAiStep,
-        &slots::CharacterSkillScaleCount, &slots::CharacterSideStepClear, &slots::CharacterLineCheckToPoint,
+        &slots::ReduceByCharacterRating, &slots::CharacterSideStepClear, &slots::CharacterLineCheckToPoint,
         &slots::AiCommand11Step}) {
     rex::SetDouble(*s, answer(1));
   }
@@ -125,7 +125,7 @@ void install_stand_ins() {
         &slots::WaypointPathStep, &slots::GiveObjectToPlayer, &slots::CharacterAnimEndStep,
         &slots::CharacterDropAttachedObjects, &slots::CharacterResetAction, &slots::CharacterStartAttackA,
         &slots::CharacterStartAttackB, &slots::CharacterStartAttackInPlace, &slots::CharacterStartAttackToSide,
-        &slots::StartAction19, &slots::CharacterStopToIdle, &slots::CharacterTakeHit, &slots::DamageObject,
+        &slots::StartAction19, &slots::CharacterReturnToStand, &slots::CharacterTakeHit, &slots::DamageObject,
         &slots::MoveObjectToPlacement, &slots::NormalizeVectorParts, &slots::ObjectCollectStep,
         &slots::ObjectDestroyedTest, &slots::ObjectStateRequestAi, &slots::ObjectStateRequestNet,
         &slots::StartAction16, &slots::StartStageStateA, &slots::StopStageStateA, &slots::AttachChildPosition,

@@ -47,7 +47,7 @@ void install() {
   const auto zero = [](PPCContext& c, uint8_t*) { c.r3.u64 = 0, c.f1.f64 = 0; };
   for (rex::GuestFunctionSlot* s :
        {&slots::CurrentStage, &slots::GiveInventoryItem, &slots::GiveInventoryPair, &slots::GivePlayerAmmo,
-        &slots::AssetLoadOnce, &slots::PlayerStageSetupLeaf, &slots::PlayerStageResetWords, &slots::ActiveListAppend,
+        &slots::AssetLoadOnce, &slots::PlayerStageSetupLeaf, &slots::ResetPlayerMessages, &slots::ActiveListAppend,
         &slots::SetPositionFlag4, &slots::PlayerViewUpdate, &slots::AltControlProbe, &slots::AngleOfVector2,
         &slots::FindRoomAtPoint, &slots::RandomInt, &slots::PlayerSpawnSetup, &slots::HandStartAction,
         &slots::PlayerBodyModelStep, &slots::IsNetworkGame, &slots::NetModeGet})

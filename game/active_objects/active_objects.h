@@ -19,16 +19,16 @@ TB_DECLARE_GUEST(HandFireSteps, 0x820CDDE0)
 TB_DECLARE_GUEST(ObjectPassStep, 0x820CF4F0)
 TB_DECLARE_GUEST(ObjectPassStepB, 0x820CFD38)
 TB_DECLARE_GUEST(FixedViewMatrixBuild, 0x820E8C18)
-// (object, f1 damage, point, weapon item code, player index).
+// (object, f1 damage, point, weapon item code, player index): r3, f1, r5, r6, r7.
 TB_DECLARE_GUEST(DamageObject, 0x820E3598)
 // (position, f1 damage, point, weapon item code, player index): the position's
-// children, then its owner.
+// children, then its owner; the same registers as DamageObject.
 TB_DECLARE_GUEST(DamageObjectTree, 0x820E7EB0)
 // (object, point, player index): breaks the object once its damage passed its limit.
 TB_DECLARE_GUEST(ObjectDestructionStep, 0)
 // (lobby state record, network id, level byte, destroyed): the damage notice to the peers.
 TB_DECLARE_GUEST(ObjectDamageSend, 0x821822C8)
-// (object, f1 level, destroyed): a peer's damage notice applied.
+// (object, f1 level, r5 destroyed): a peer's damage notice applied.
 TB_DECLARE_GUEST(RemoteObjectStep, 0x820E16F0)
 // (object): the first destruction for a notice from the network.
 TB_DECLARE_GUEST(DestroyObjectRemote, 0)
@@ -205,15 +205,16 @@ TB_DECLARE_GUEST(PushKind33Condition, 0)
 TB_DECLARE_GUEST(PushKind35Record, 0)
 TB_DECLARE_GUEST(PushDoorLinkA, 0)
 TB_DECLARE_GUEST(PushDoorLinkB, 0)
-TB_DECLARE_GUEST(PushDoorLinkC, 0)
+TB_DECLARE_GUEST(PushDoorLinkC, 0x820E83F8)
 // (kind-23 record): objective +4 starts at it.
 TB_DECLARE_GUEST(RegisterObjectiveStart, 0)
 TB_DECLARE_GUEST(FreezeObjectiveMessages, 0)
-// (section) -> the briefing text of that section.
-TB_DECLARE_GUEST(BriefingText, 0)
+// (section) -> the text of that section: 0 the mission's title, 1..4 the
+// briefing; the menus knew it as ObjectiveText.
+TB_DECLARE_GUEST(BriefingText, 0x820CBFB8)
 // (n) -> objective n's text, or 0; its minimum difficulty byte, or 0.
-TB_DECLARE_GUEST(ObjectiveDescription, 0)
-TB_DECLARE_GUEST(ObjectiveStartField, 0)
+TB_DECLARE_GUEST(ObjectiveDescription, 0x820CC060)
+TB_DECLARE_GUEST(ObjectiveStartField, 0x820CC098)
 
 // (need position, need model record, model header) -> the record to fill, or 0.
 TB_DECLARE_GUEST(TakeSpawnSlot8, 0)
@@ -274,7 +275,7 @@ TB_DECLARE_GUEST(NearbyObjectCheck, 0x820CDE10)
 
 // Hand firing of the current player.
 // (hand): the shot, strike or item action of a hand whose fire byte is set.
-TB_DECLARE_GUEST(HandFireStep, 0)
+TB_DECLARE_GUEST(HandFireStep, 0x820CDC70)
 // (): item 40 completes the use conditions whose object it sees whole.
 TB_DECLARE_GUEST(HandItemAction, 0)
 // (position, root out, x extent out, y extent out) -> 1 when the drawn

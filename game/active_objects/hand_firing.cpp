@@ -95,7 +95,7 @@ struct Extent {
   float larger, smaller;
 };
 Extent box_extent(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t out, uint32_t axis) {
-  CallGuest(ctx, base, slots::ModelBoxAxisExtent, {model, out, out + 4, axis});
+  CallGuest(ctx, base, slots::ModelAxisExtent, {model, out, out + 4, axis});
   return {LoadF32(base, out), LoadF32(base, out + 4)};
 }
 
@@ -133,7 +133,7 @@ TB_GUEST_FUNCTION(HandItemAction) {
     if ((p.flags & kPositionFlagDrawn) == 0 || !(p.depth.get() >= origin)) continue;
     if (CallGuest(ctx, base, slots::ObjectStateTest, {object}) == 0) continue;
     if (CallGuest(ctx, base, slots::ObjectViewExtents, {position, root, x_extent, y_extent}) != 1) continue;
-    CallGuest(ctx, base, slots::ProjectObjectExtents, {root, x_extent, y_extent, a, b});
+    CallGuest(ctx, base, slots::ProjectExtentToScreen, {root, x_extent, y_extent, a, b});
     const float w = call_float(ctx, base, slots::CurrentPlayerFloat4424);
     const float h = call_float(ctx, base, slots::CurrentPlayerFloat4428);
     const float x0 = call_float(ctx, base, slots::CurrentPlayerFloat4432);
@@ -162,8 +162,8 @@ TB_GUEST_FUNCTION(ObjectViewExtents) {
   StoreF32(base, root, LoadF32(base, m + 48));
   StoreF32(base, root + 4, LoadF32(base, m + 52));
   for (uint32_t o = 0; o < 8; o += 4) StoreF32(base, x_extent + o, origin), StoreF32(base, y_extent + o, origin);
-  CallGuest(ctx, base, slots::ModelBoxAxisExtent, {model, x_extent + 4, x_extent, 0});
-  CallGuest(ctx, base, slots::ModelBoxAxisExtent, {model, y_extent + 4, y_extent, 1});
+  CallGuest(ctx, base, slots::ModelAxisExtent, {model, x_extent + 4, x_extent, 0});
+  CallGuest(ctx, base, slots::ModelAxisExtent, {model, y_extent + 4, y_extent, 1});
   ctx.r3.u64 = 1;
 }
 

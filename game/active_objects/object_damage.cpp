@@ -235,8 +235,9 @@ void send_notice(Damage& d) {
 }  // namespace
 }  // namespace tb
 
+// The damage is the second argument, a float: r4 carries nothing.
 TB_GUEST_FUNCTION(DamageObject) {
-  const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, weapon = ctx.r5.u32, source = ctx.r6.u32;
+  const uint32_t object = ctx.r3.u32, point = ctx.r5.u32, weapon = ctx.r6.u32, source = ctx.r7.u32;
   const float damage = static_cast<float>(ctx.f1.f64);
   Damage d{ctx, base, object};
   record_source(base, object, source);
@@ -256,16 +257,17 @@ TB_GUEST_FUNCTION(DamageObject) {
   send_notice(d);
 }
 
-// The caller leaves r4 free: the arguments after the object sit one register on.
+// The arguments stay in the registers they came in: both routines take the
+// same layout.
 TB_GUEST_FUNCTION(DamageObjectForward) {
   const uint32_t object = ctx.r3.u32;
   auto& obj = View<ObjectRecord>(base, object);
   if (obj.exclusion & kIgnoresDirectShots) return;
-  CallGuest(ctx, base, slots::DamageObject, {object, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32});
+  TB_CALL(DamageObject);
 }
 
 TB_GUEST_FUNCTION(DamageObjectTree) {
-  const uint32_t position = ctx.r3.u32, point = ctx.r4.u32, weapon = ctx.r5.u32, source = ctx.r6.u32;
+  const uint32_t position = ctx.r3.u32, point = ctx.r5.u32, weapon = ctx.r6.u32, source = ctx.r7.u32;
   const double damage = ctx.f1.f64;
   const uint32_t object = View<PositionRecord>(base, position).owner;
   auto& obj = View<ObjectRecord>(base, object);
@@ -274,17 +276,18 @@ TB_GUEST_FUNCTION(DamageObjectTree) {
   for (uint32_t child = View<PositionRecord>(base, position).last_child; child != 0;) {
     const uint32_t next = View<PositionRecord>(base, child).previous;
     ctx.f1.f64 = damage;
-    CallGuest(ctx, base, slots::DamageObjectTree, {child, point, weapon, source});
+    CallGuest(ctx, base, slots::DamageObjectTree, {child, 0, point, weapon, source});
     child = next;
   }
   ctx.f1.f64 = damage;
-  CallGuest(ctx, base, slots::DamageObject, {object, point, weapon, source});
+  CallGuest(ctx, base, slots::DamageObject, {object, 0, point, weapon, source});
 }
 
 // The level comes from another machine: only a finite level, clamped to the
 // range a notice can carry, reaches the account of an object that may be hit.
 TB_GUEST_FUNCTION(RemoteObjectStep) {
-  const uint32_t object = ctx.r3.u32, destroyed = ctx.r4.u32 & 0xFF;
+  // The level is the second argument, a float: the flag is the third, in r5.
+  const uint32_t object = ctx.r3.u32, destroyed = ctx.r5.u32 & 0xFF;
   auto& obj = View<ObjectRecord>(base, object);
   float level = static_cast<float>(ctx.f1.f64);
   if (object == 0 || !std::isfinite(level)) return;

@@ -245,7 +245,7 @@ void Step::contact_with(uint32_t hit, bool& done) {
       CallGuest(ctx, base, slots::CharacterBlastKnockdown, {owner, f.object + 88, 0, 1});
     } else if (h.type == kThingObject || h.type == kThingModelObject) {
       ctx.f1.f64 = image(kImageContact);
-      CallGuest(ctx, base, slots::DamageObject, {owner, f.object + 88, 86, (state() >> 17) & 3u});
+      CallGuest(ctx, base, slots::DamageObject, {owner, 0, f.object + 88, 86, (state() >> 17) & 3u});
     }
     set_timer(0);
     done = true;

@@ -171,7 +171,7 @@ void landing_damage(ObjectFrame& f) {
   obj.state = state & ~kObjectLandingDamage;
   const float u = static_cast<float>(Random32(ctx, base, slots::RandomInt)) * ImageFloat(base, kImageRandomScale);
   ctx.f1.f64 = ImageFloat(base, kImageImpact) + u * ImageFloat(base, kImageLift);
-  CallGuest(ctx, base, slots::DamageObject, {f.object, f.thing + 12, 0, (state >> 17) & 3u});
+  CallGuest(ctx, base, slots::DamageObject, {f.object, 0, f.thing + 12, 0, (state >> 17) & 3u});
 }
 
 }  // namespace

@@ -293,5 +293,6 @@ TB_GUEST_FUNCTION(ObjectiveDescription) {
 
 TB_GUEST_FUNCTION(ObjectiveStartField) {
   const uint32_t start = objective_start(base, ctx.r3.s32);
-  ctx.r3.u64 = start != 0 ? Load8(base, start + 15) : 0;
+  // A signed byte: the lowest difficulty at which the objective applies.
+  ctx.r3.u64 = start != 0 ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(Load8(base, start + 15)))) : 0;
 }

@@ -71,7 +71,7 @@ void animate(ObjectFrame& f) {
   ctx.f1.f64 = ImageFloat(base, special ? kImageRotorSpecialSpeed : kImageRotorNormalSpeed);
   CallGuest(ctx, base, slots::AnimSetRootScale, {model});
   ctx.f1.f64 = turn;
-  CallGuest(ctx, base, slots::ModelAdjustRootState, {model});
+  CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
   CallGuest(ctx, base, slots::AnimAdvance, {model, Load32(base, kFrameStep), 1});
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, o + kObjPlace});

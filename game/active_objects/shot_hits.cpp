@@ -181,7 +181,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   const float damage = shot_damage(ctx, base, object, item, m, special);
   if ((obj.exclusion & kNoDamageFromShots) == 0) {
     const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-    SetArguments(ctx, {object, point, static_cast<uint32_t>(item), player});
+    SetArguments(ctx, {object, 0, point, static_cast<uint32_t>(item), player});
     ctx.f1.f64 = damage;
     TB_CALL(DamageObject);
   }

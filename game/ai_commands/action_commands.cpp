@@ -156,7 +156,7 @@ TB_GUEST_FUNCTION(TryStandWithParameters) {
     ctx.r3.u64 = 0;
     return;
   }
-  if (chr(base, c).action != 1) CallGuest(ctx, base, slots::CharacterStopToIdle, {c});
+  if (chr(base, c).action != 1) CallGuest(ctx, base, slots::CharacterReturnToStand, {c});
   Store32(base, c + 48, a);
   Store32(base, c + 52, b);
   Store32(base, c + 56, 0);

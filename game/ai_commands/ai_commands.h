@@ -341,6 +341,7 @@ TB_DECLARE_GUEST(CharacterInitFirstAction, 0x82127718)
 TB_DECLARE_GUEST(CharacterStartPlayAnimation, 0x82127AB8)
 TB_DECLARE_GUEST(CharacterStartReaction, 0x82127E20)
 // (record): standing again; from a held pose the rest of the pose plays first.
+// The action handlers knew it as CharacterStopToIdle.
 TB_DECLARE_GUEST(CharacterReturnToStand, 0x82127808)
 TB_DECLARE_GUEST(CharacterStartHoldPose, 0x82127970)
 // (record): lets go of the held objects for good (action 16).
@@ -483,7 +484,6 @@ TB_DECLARE_GUEST(TryStandWithParameters, 0)
 TB_DECLARE_GUEST(CharacterDropNewObject, 0)
 TB_DECLARE_GUEST(TryStartAction16, 0)
 TB_DECLARE_GUEST(StartAction16, 0)
-TB_DECLARE_GUEST(CharacterStopToIdle, 0)
 // (character) -> 1 when the attack in place (action 9) / toward a side (action 10) started.
 TB_DECLARE_GUEST(AiTryAttackInPlace, 0x82123828)
 TB_DECLARE_GUEST(AiTryAttackToSide, 0x82123920)

@@ -64,7 +64,7 @@ void replan(PPCContext& ctx, uint8_t* base, uint32_t chr) {
             {chr, chr + kRouteFinalTarget, Load32(base, chr + kTargetRoom), Load8(base, chr + kMode)});
 }
 void stop_to_idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  CallGuest(ctx, base, slots::CharacterStopToIdle, {chr});
+  CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
   Store32(base, chr + 64, 1);
 }
 

@@ -129,7 +129,7 @@ AiNext damage(AiRun& run, PPCContext& ctx, uint8_t* base) {
                           ImageFloat(base, kDamageMargin)) *
                          ImageFloat(base, kAiDamageScale);
     ctx.f1.f64 = amount;
-    CallGuest(ctx, base, slots::DamageObject, {object, object + kObjPlace, kAiDamageKind, 0xFFFFFFFFu});
+    CallGuest(ctx, base, slots::DamageObject, {object, 0, object + kObjPlace, kAiDamageKind, 0xFFFFFFFFu});
   }
   return AiAdvance(run, 2);
 }

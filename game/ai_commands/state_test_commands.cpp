@@ -292,7 +292,7 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
       n = static_cast<int32_t>(static_cast<uint32_t>(odds) * (1u - static_cast<uint32_t>(q)));
     }
     const uint32_t m =
-        CallGuest(ctx, base, slots::CharacterSkillScaleCount, {c, static_cast<uint32_t>(n)}) + 1u;
+        CallGuest(ctx, base, slots::ReduceByCharacterRating, {c, static_cast<uint32_t>(n)}) + 1u;
     const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
     const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
     const uint32_t draw = (first & 1) + 2 * second;

@@ -93,6 +93,6 @@ TB_GUEST_FUNCTION(CharacterTurnTowardTarget) {
     r = mode;
   }
   ctx.f1.f64 = angle;
-  CallGuest(ctx, base, slots::ModelAdjustRootState, {model});
+  CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
   ctx.r3.u64 = f < limit ? r : kDone;
 }

@@ -76,7 +76,7 @@ void approach(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t mover, uint
   CallGuest(ctx, base, slots::CharacterPathSegmentStep, {chr, mover, 0, point, room});
 }
 void stop_to_idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  CallGuest(ctx, base, slots::CharacterStopToIdle, {chr});
+  CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
   Store32(base, chr + 64, 1);
 }
 

@@ -162,8 +162,6 @@ TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
 // Animation queries the characters use.
 // (model) -> the root angle.
 TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
-// (model, f1 angle): turns the model's root to the angle.
-TB_DECLARE_GUEST(ModelAdjustRootState, 0)
 // (model, animation, mirror, f1 start, f2, f3): starts an animation.
 TB_DECLARE_GUEST(AnimStart, 0x8211D710)
 
@@ -199,7 +197,8 @@ TB_DECLARE_GUEST(ModelGetRootPosition, 0x82119108)
 TB_DECLARE_GUEST(ModelSetNodePosition, 0x82118FB0)
 // (record, address of 3 floats): ModelSetNodePosition of the first node.
 TB_DECLARE_GUEST(ModelSetRootPosition, 0x82119118)
-// (record, f1 angle): turns the kind-1 root and its key headings.
+// (record, f1 angle): turns the kind-1 root and its key headings; also known
+// as ModelAdjustRootState.
 TB_DECLARE_GUEST(ModelSetRootAngle, 0x82119178)
 // (animated model): the root-motion step when the first node is of kind 1.
 TB_DECLARE_GUEST(ModelUpdateRootNode, 0x82119948)

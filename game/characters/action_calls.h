@@ -103,7 +103,7 @@ inline int32_t ToIntSaturating(double v) {
 inline float LerpBySkill(PPCContext& ctx, uint8_t* base, uint32_t chr, float a, float b) {
   ctx.f1.f64 = a;
   ctx.f2.f64 = b;
-  CallGuest(ctx, base, slots::CharacterLerpBySkill, {chr});
+  CallGuest(ctx, base, slots::BlendByCharacterRating, {chr});
   return FloatResult(ctx);
 }
 inline float LerpBySecondSkill(PPCContext& ctx, uint8_t* base, uint32_t chr, float a, float b) {

@@ -125,8 +125,9 @@ TB_GUEST_FUNCTION(BlendByCharacterRating) {
   const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
   const float g = static_cast<float>(View<CharacterRecord>(base, chr).rating);
   const float r = difficulty_rate(ctx, base);
-  const float p = g + r * (ImageFloat(base, kConst3C44) - g);
-  ctx.f1.f64 = a + (p * (b - a)) * ImageFloat(base, kConst3C48);
+  // The full scale (100) and the percent scale (1/100) of the image.
+  const float p = g + r * (ImageFloat(base, kConstB80) - g);
+  ctx.f1.f64 = a + (p * (b - a)) * ImageFloat(base, kConstF40);
 }
 
 TB_GUEST_FUNCTION(ReduceByCharacterRating) {

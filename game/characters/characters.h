@@ -271,10 +271,12 @@ TB_DECLARE_GUEST(CharacterSetRouteTarget, 0x82122908)
 TB_DECLARE_GUEST(CharacterFramesToTarget, 0)
 // (record, out limit) -> 1 while the action's animation is before its limit.
 TB_DECLARE_GUEST(CharacterActionFrameLimit, 0)
-// (record, a, b) -> a blended toward b by the rating.
-TB_DECLARE_GUEST(BlendByCharacterRating, 0)
-// (record, n) -> the part of n the rating keeps.
-TB_DECLARE_GUEST(ReduceByCharacterRating, 0)
+// (record, f1 a, f2 b) -> f1 a blended toward b by the rating (skill byte +3)
+// and the difficulty; the action starters knew it as CharacterLerpBySkill.
+TB_DECLARE_GUEST(BlendByCharacterRating, 0x82121140)
+// (record, n) -> the part of n the rating keeps; also known as
+// CharacterSkillScaleCount.
+TB_DECLARE_GUEST(ReduceByCharacterRating, 0x821211C0)
 // (record, amount): lowers the damage taken.
 TB_DECLARE_GUEST(AiCommand90Step, 0)
 // (record, f1 amount): health = the amount scaled by the difficulty rate.
@@ -422,8 +424,7 @@ TB_DECLARE_GUEST(CharacterAnimForAction, 0x82121008)
 TB_DECLARE_GUEST(CharacterStartActionAnimC, 0x821212D0)
 // (record in action 8): the attack animation's end frame from its entry.
 TB_DECLARE_GUEST(CharacterAnimEndStep, 0x82121388)
-// (record, f1 a, f2 b) -> f1 between a and b by the first or the second skill.
-TB_DECLARE_GUEST(CharacterLerpBySkill, 0x82121140)
+// (record, f1 a, f2 b) -> f1 between a and b by the second skill.
 TB_DECLARE_GUEST(CharacterLerpBySecondSkill, 0x82121250)
 // (record) -> 1 while falling or dead.
 TB_DECLARE_GUEST(CharacterIsDown, 0x82123708)
@@ -458,8 +459,6 @@ TB_DECLARE_GUEST(CharacterNoticesPlayer, 0)
 TB_DECLARE_GUEST(CharacterCanSeePlayer, 0x82122E28)
 // (character) -> non-zero when the current player can see the character.
 TB_DECLARE_GUEST(PlayerCanSeeCharacter, 0x82123080)
-// (character, n) -> n scaled down by the character's skill and the difficulty.
-TB_DECLARE_GUEST(CharacterSkillScaleCount, 0x821211C0)
 TB_DECLARE_GUEST(CharacterTwoLegClear, 0x82124CB0)
 // (character, r4) -> the attack in place (action 9) / toward side r4 (action 10).
 TB_DECLARE_GUEST(CharacterStartAttackInPlace, 0x82121420)

@@ -171,3 +171,26 @@ TB_DECLARE_GUEST(D3DDevice_BeginZPass, 0)
 TB_DECLARE_GUEST(D3DDevice_EndZPass, 0)
 // (device): the device's own present.
 TB_DECLARE_GUEST(D3DDevice_Present, 0)
+
+// Library routines the scene layer and the start-up call; the stand-in
+// answers them (textures are linear there, so tiling is a copy by rows).
+// (device, primitive type, base vertex, start index, index count).
+TB_DECLARE_GUEST(D3DDevice_DrawIndexedTessellatedVertices, 0)
+// (device, sampler, value) each; the bias is a float's bits.
+TB_DECLARE_GUEST(D3DDevice_SetSamplerState_MipMapLodBias, 0)
+TB_DECLARE_GUEST(D3DDevice_SetSamplerState_MaxMipLevel, 0)
+// (destination, width, height, source, pitch, texel bytes): a linear image
+// into a tiled surface.
+TB_DECLARE_GUEST(XGTileSurface, 0)
+// (destination bits, width in blocks, height in blocks, destination point or
+// 0, source, source pitch, source rectangle or 0, texel bytes).
+TB_DECLARE_GUEST(SurfaceTilingCopy, 0)
+// (shader object, microcode) each.
+TB_DECLARE_GUEST(XGSetPixelShaderHeader, 0x8218DE00)
+TB_DECLARE_GUEST(XGRegisterVertexShader, 0x8218DFF8)
+// (length, usage, pool, base address, header).
+TB_DECLARE_GUEST(FillVertexBufferHeader, 0)
+// (length, usage, index format, pool, base address, header).
+TB_DECLARE_GUEST(FillIndexBufferHeader, 0)
+// (query, flags).
+TB_DECLARE_GUEST(D3DQuery_Issue, 0)

@@ -83,7 +83,3 @@ TB_DECLARE_GUEST(TextPrintStateInit, 0x8238AB88)
 // the font resources block.
 TB_DECLARE_GUEST(CreateFontResources, 0x8238ACF0)
 
-// --- the console graphics library's routine these call ---
-// (destination bits, width, height, 0, source, source pitch, rect, 2): a
-// linear image into the GPU's tiled layout.
-TB_DECLARE_GUEST(SurfaceTilingCopy, 0)

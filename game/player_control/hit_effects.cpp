@@ -117,13 +117,14 @@ TB_GUEST_FUNCTION(PlayerHitEffectsStep) {
   DisplayStep(base, View<PlayerRecord>(base, player));
 }
 
-TB_GUEST_FUNCTION(PlayerTakeHitAtAngle) {
-  const uint32_t w1 = ctx.r3.u32, w2 = ctx.r4.u32, w3 = ctx.r5.u32, w4 = ctx.r6.u32;
+// Floats at positions 1 and 2 leave r3 and r4 empty on both sides.
+TB_GUEST_FUNCTION(PlayerTakeHitChecked) {
+  const uint32_t attacker = ctx.r5.u32, armour_first = ctx.r6.u32;
   const float amount = static_cast<float>(ctx.f1.f64), angle = static_cast<float>(ctx.f2.f64);
   ctx.f1.f64 = amount;
   ctx.f2.f64 = std::sin(angle);
   ctx.f3.f64 = std::cos(angle);
-  CallGuest(ctx, base, slots::PlayerTakeHit, {w1, w2, w3, w3, w4});
+  CallGuest(ctx, base, slots::PlayerTakeHit, {0, 0, 0, attacker, armour_first});
 }
 
 TB_GUEST_FUNCTION(ObjectPlayerRecordCopy) {

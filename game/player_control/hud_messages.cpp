@@ -8,6 +8,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/present_players.h"
 #include "player_control/pad_control.h"
+#include "player_control/player_frame.h"
 #include "player_control/player_record.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
@@ -31,14 +32,14 @@ TB_GUEST_FUNCTION(PlayerMessageDraw) {
   if (p.flag_word_c != 0 || p.hud_message_ticks < 0 || p.pause_word != 0) return;
   uint32_t slot;
   if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
-    slot = Load32(base, kMessageShown);
-    if (Load16(base, kMessageSlots + kMessageSlotBytes * slot) == 0) return;
+    slot = Load32(base, frame::kMessageHead);
+    if (Load16(base, frame::kMessageTexts + frame::kMessageSlotBytes * slot) == 0) return;
   } else {
     slot = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-    Store32(base, kMessageShown, slot);
+    Store32(base, frame::kMessageHead, slot);
   }
-  const uint32_t text = kMessageSlots + kMessageSlotBytes * slot;
-  const uint32_t style = Load32(base, kMessageSlotStyle + 4 * slot);
+  const uint32_t text = frame::kMessageTexts + frame::kMessageSlotBytes * slot;
+  const uint32_t style = Load32(base, frame::kMessageFonts + 4 * slot);
 
   GuestFrame frame(ctx, 16, 12);
   const uint32_t measures = frame.locals(), x_word = measures + 8, y_word = measures + 12;
@@ -80,8 +81,8 @@ TB_GUEST_FUNCTION(ResetPlayerMessages) {
   PlayerRecord& p = CurrentPlayerRecord(base);
   p.flag_word_c = 0;
   p.hud_message_ticks = -1;
-  Store32(base, kMessageQueued, 0);
-  Store32(base, kMessageShown, 0);
+  Store32(base, frame::kMessageCount, 0);
+  Store32(base, frame::kMessageHead, 0);
 }
 
 TB_GUEST_FUNCTION(BlinkTextTimerStep) {
@@ -124,9 +125,9 @@ TB_GUEST_FUNCTION(ClearGlobalPlayerFlags) {
 }
 
 TB_GUEST_FUNCTION(StartTimedPlayerEffect) {
-  Store32(base, kPlayerExplosionArmed, 1);
-  Store32(base, kPlayerExplosionStart, Load32(base, kGameTime) + ctx.r3.u32);
-  Store32(base, kPlayerExplosionCounter, 0);
+  Store32(base, kTimedExplosionsOn, 1);
+  Store32(base, kNextExplosionTime, Load32(base, kGameTime) + ctx.r3.u32);
+  Store32(base, kExplosionStepCount, 0);
 }
 
 TB_GUEST_FUNCTION(AiPlayerHelper) {

@@ -18,8 +18,6 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kMessageTable = 0x82F1F1C0;
-constexpr uint32_t kMessageEntryBytes = 302;
 constexpr uint32_t kFixedPlacement = 0x82F1F8B8;
 constexpr uint32_t kMessageOffsetX = 0x824241AC;
 constexpr uint32_t kMessageOffsetY = 0x824241B0;
@@ -61,7 +59,7 @@ void text_block(PPCContext& ctx, uint8_t* base, uint32_t x_word, uint32_t y_word
 }
 
 bool message_due(uint8_t* base, uint32_t entry) {
-  return Load32(base, kGlobalPlayerFlags) == 0 && static_cast<int32_t>(Load32(base, kMessageSlotWord)) >= 0 &&
+  return Load32(base, kGlobalPlayerFlags) == 0 && static_cast<int32_t>(Load32(base, kBlinkTextTicks)) >= 0 &&
          Load16(base, entry) != 0 && CurrentPlayerRecord(base).pause_word == 0;
 }
 
@@ -136,7 +134,7 @@ void draw_readout(PPCContext& ctx, uint8_t* base) {
 }  // namespace tb
 
 TB_GUEST_FUNCTION(ViewFrameMessagePanel) {
-  const uint32_t entry = kMessageTable + kMessageEntryBytes * Load32(base, kShortMessageHead);
+  const uint32_t entry = kBlinkTexts + kBlinkTextBytes * Load32(base, kBlinkTextIndex);
   if (message_due(base, entry)) {
     draw_message(ctx, base, entry);
     return;

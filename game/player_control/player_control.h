@@ -18,8 +18,9 @@ TB_DECLARE_GUEST(PlayerSoundsStop, 0x820BFD90)
 TB_DECLARE_GUEST(InitPlayerPlacement, 0x820B0998)
 // (): the two-slot message queue and the global player flags emptied.
 TB_DECLARE_GUEST(ResetStageMessages, 0x820B45D0)
-// (): per-player words reset at stage set-up.
-TB_DECLARE_GUEST(PlayerStageResetWords, 0x820B40E8)
+// (): the HUD message state reset at stage set-up (the player's +4736 and
+// +4740, the message ring); its caller knew it as PlayerStageResetWords.
+TB_DECLARE_GUEST(ResetPlayerMessages, 0x820B40E8)
 // Per-player render steps of the scene pass.
 TB_DECLARE_GUEST(PlayerViewSetupPass, 0x820BE390)
 TB_DECLARE_GUEST(ViewModelRenderPass, 0x820BE560)
@@ -59,7 +60,9 @@ TB_DECLARE_GUEST(SetCurrentPlayerFactorB, 0x820C9C40)
 // (width, height), (left, top) -> player +2304.. / +2308..
 TB_DECLARE_GUEST(SetPlayerViewportSize, 0x820C9C00)
 TB_DECLARE_GUEST(SetPlayerViewportOrigin, 0x820C9C18)
-TB_DECLARE_GUEST(ShortMessageQueueStep, 0x820B46A8)
+// (): the phase timer of the two blink texts (60 / 240 ticks); also known
+// as ShortMessageQueueStep.
+TB_DECLARE_GUEST(BlinkTextTimerStep, 0x820B46A8)
 TB_DECLARE_GUEST(PlayerFlagsStep, 0x820BBC20)
 // (displacement, no-drift flag): moves the player.
 TB_DECLARE_GUEST(ApplyPlayerMotion, 0x820B82A0)
@@ -97,7 +100,9 @@ TB_DECLARE_GUEST(StartTimedPlayerEffect, 0x820B5808)
 // (text): queued as the next blink text.
 TB_DECLARE_GUEST(AiPlayerHelper, 0)
 
-// (f1 damage, f2 the yaw the hit comes from, r5 player index or -1, r6 1).
+// (f1 damage, f2 the angle the hit comes from, r5 player index or -1, r6
+// armour first): the hit with the angle's sine and cosine as its direction;
+// built as PlayerTakeHitAtAngle before its address was known.
 TB_DECLARE_GUEST(PlayerTakeHitChecked, 0x820BF428)
 
 // (part matrices, part count).
@@ -111,7 +116,6 @@ inline constexpr uint32_t kViewScale = 0x824240C8;  // f32, set by the draw pass
 inline constexpr uint32_t kPlayerScale = 0x824240CC;
 inline constexpr uint32_t kBodyPoseList = 0x824240D4;  // words ended by 0
 inline constexpr uint32_t kMenuLevel = 0x82424198;  // f32, scaled and limited on opening
-inline constexpr uint32_t kMessageSlotWord = 0x824241A8;  // negative hides the message
 inline constexpr uint32_t kOriginScale = 0x82857F40;  // f32
 inline constexpr uint32_t kAltSeatOffset = 0x82F1F19C;  // f32 x, y, z
 inline constexpr uint32_t kFloatClock = 0x82F1F8A4;  // f32
@@ -120,9 +124,16 @@ inline constexpr uint32_t kPathPoints = 0x82F1F934;
 inline constexpr uint32_t kBodyPoseCount = 0x82F1F948;  // entries of the one-off table
 inline constexpr uint32_t kViewCycleCount = 0x82F1F94C;  // s32
 inline constexpr uint32_t kPlayerSetupStage = 0x82F1F950;
-inline constexpr uint32_t kShortMessageHead = 0x82F1F960;
 inline constexpr uint32_t kPlayerDiedFlag = 0x82F60FD4;  // s32
 inline constexpr uint32_t kReadoutTextWord = 0x83063B10;
 inline constexpr uint32_t kMessageTextWord = 0x83063B14;
+
+// The two alternating blink texts: the AI queues them, the timer flips
+// them, the view frame's message panel draws the current one.
+inline constexpr uint32_t kBlinkTextTicks = 0x824241A8;   // s32 left in this phase, negative = none
+inline constexpr uint32_t kBlinkTexts = 0x82F1F1C0;       // 2 x 302 bytes of 16-bit characters
+inline constexpr uint32_t kBlinkTextBytes = 302;
+inline constexpr uint32_t kBlinkTextIndex = 0x82F1F960;   // s32, the text shown, 0 or 1
+inline constexpr uint32_t kBlinkTextPhases = 0x82F1F964;  // s32, phases still to show
 
 }  // namespace tb

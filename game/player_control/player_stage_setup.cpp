@@ -35,7 +35,6 @@ constexpr uint32_t kIntroEntryList = 0x82F1F93C;
 constexpr uint32_t kIntroEntryCount = 0x82F1F940;
 constexpr uint32_t kIntroEntry = 0x82F1F944;
 constexpr uint32_t kClearedWords = 0x82F1F11C;  // ten words
-constexpr uint32_t kShortMessageCount = 0x82F1F964;
 
 constexpr uint32_t kZeroWords[] = {0x82F1F8B4, 0x82F1F8B8, 0x82F1F8C0, 0x82F1F8C4, 0x82F1F8C8, 0x82F1F8CC,
                                    0x82F1F8D0, 0x82F1F8D4, 0x82F1F8D8, 0x82F1F8DC, 0x82F1F8E4, 0x82F1F8E8,
@@ -223,7 +222,7 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
 
   CallWithFloats(ctx, base, slots::PlayerStageSetupLeaf, {}, {ImageFloat(base, kPlayerScale)});
   for (uint32_t i = 0; i < 10; ++i) Store32(base, kClearedWords + 4 * i, 0);
-  CallGuest(ctx, base, slots::PlayerStageResetWords, {});
+  CallGuest(ctx, base, slots::ResetPlayerMessages, {});
   CallGuest(ctx, base, slots::ResetStageMessages, {});
 
   const float x = LoadF32(base, position), y = LoadF32(base, position + 4), z = LoadF32(base, position + 8);
@@ -285,8 +284,8 @@ TB_GUEST_FUNCTION(EnsureItemAssetLoaded) {
 }
 
 TB_GUEST_FUNCTION(ResetStageMessages) {
-  Store32(base, kMessageSlotWord, 0xFFFFFFFFu);
-  Store32(base, kShortMessageCount, 0);
-  Store32(base, kShortMessageHead, 0);
+  Store32(base, kBlinkTextTicks, 0xFFFFFFFFu);
+  Store32(base, kBlinkTextPhases, 0);
+  Store32(base, kBlinkTextIndex, 0);
   Store32(base, kGlobalPlayerFlags, 0);
 }

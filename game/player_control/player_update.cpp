@@ -101,7 +101,7 @@ TB_GUEST_FUNCTION(PlayerUpdateAll) {
   TB_CALL(PlayerUpdatePreStep);
   TB_CALL(PlayerUpdatePostStep);
   TB_CALL(MessageQueueStep);
-  TB_CALL(ShortMessageQueueStep);
+  TB_CALL(BlinkTextTimerStep);
 
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   CurrentPlayerRecord(base).vertical_aim_enable = CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index});

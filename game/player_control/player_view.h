@@ -34,22 +34,8 @@ inline constexpr uint32_t kIntroBodyAnimIndex = 0x82F3F768;
 inline constexpr uint32_t kAltControlPlacement = 0x82F3F76C;
 inline constexpr uint32_t kStartHandItems = 0x82F3F770;     // hand 0, hand 1
 inline constexpr uint32_t kBodyRemoved = 0x82F3F778;
-inline constexpr uint32_t kMessageShown = 0x82F3F77C;
-inline constexpr uint32_t kMessageQueued = 0x82F3F780;
 inline constexpr uint32_t kMessageInsetWord = 0x82F3F784;
-inline constexpr uint32_t kMessageSlotStyle = 0x82F3F788;   // five words
-inline constexpr uint32_t kBlinkTextTicks = 0x82F3F7A0;     // s32, negative = none
-inline constexpr uint32_t kBlinkTextPhases = 0x82F3F7A4;
-inline constexpr uint32_t kBlinkTextIndex = 0x82F3F7A8;
-inline constexpr uint32_t kPlayerExplosionArmed = 0x82F3F7AC;
-inline constexpr uint32_t kPlayerExplosionStart = 0x82F3F7B0;
-inline constexpr uint32_t kPlayerExplosionCounter = 0x82F3F7B4;
 inline constexpr uint32_t kMenuTimeStep = 0x82F3F7B8;       // f32
-inline constexpr uint32_t kMessageSlots = 0x82F3F800;       // 5 x 202 bytes
-inline constexpr uint32_t kMessageSlotBytes = 202;
-inline constexpr uint32_t kMessageSlotCount = 5;
-inline constexpr uint32_t kBlinkTexts = 0x82F3FC00;         // 2 x 302 bytes
-inline constexpr uint32_t kBlinkTextBytes = 302;
 
 // --- image constants (the zero, one and scale constants are the tree's) ---
 inline constexpr uint32_t kViewZero = kConstA80;   // R0
@@ -153,19 +139,15 @@ TB_DECLARE_GUEST(ViewModeCameraStep, 0)
 TB_DECLARE_GUEST(RemovePlayerBodyCharacter, 0)
 TB_DECLARE_GUEST(PlayerViewFrame, 0x820BF968)
 TB_DECLARE_GUEST(PlayerMessageDraw, 0)
-// (): the current message on a bar near the view's top, or else, when the
-// debug menu asks for it, the player's area, position and heading.
+// (): the current blink text on a bar near the view's top, or else, when the
+// debug menu asks for it, the player's area, position and heading; the view
+// frame's draw list knew it as BlinkTextDraw.
 TB_DECLARE_GUEST(ViewFrameMessagePanel, 0x820B4768)
-TB_DECLARE_GUEST(ResetPlayerMessages, 0)
-TB_DECLARE_GUEST(BlinkTextTimerStep, 0)
-TB_DECLARE_GUEST(BlinkTextDraw, 0)
 TB_DECLARE_GUEST(GetFrameStamp, 0x820B57F8)
 TB_DECLARE_GUEST(PlayerBodyModelStep, 0x820B5A38)
 // (body object).
 TB_DECLARE_GUEST(PlayerBodyDraw, 0x820B5750)
 TB_DECLARE_GUEST(PlayerHitEffectsStep, 0)
-// (w1, w2, w3, w4, f1 amount, f2 angle).
-TB_DECLARE_GUEST(PlayerTakeHitAtAngle, 0)
 // (f1 amount): armour from a picked-up object.
 TB_DECLARE_GUEST(ObjectPlayerRecordCopy, 0x820B40C0)
 // (player, f1 amount): the port's pick-up hook; non-zero leaves the display alone.

@@ -121,7 +121,7 @@ TB_GUEST_FUNCTION(PlayerViewFrame) {
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
   if (p().view_mode_word == 1) {
     TB_CALL(PlayerMessageDraw);
-    TB_CALL(BlinkTextDraw);
+    TB_CALL(ViewFrameMessagePanel);
     TB_CALL(PlayerViewObjectOverlay);
     TB_CALL(ViewFrameRenderHelper);
     TB_CALL(ViewFrameTextPanel);
@@ -146,7 +146,6 @@ TB_GUEST_FUNCTION(PlayerViewFrame) {
   if (p().death_state != 0) DeathStep(ctx, base, player);
 
   TB_CALL(PlayerMessageDraw);
-  TB_CALL(BlinkTextDraw);
   TB_CALL(ViewFrameMessagePanel);
   TB_CALL(DrawAimVignette);
   TB_CALL(DrawAimPointSprite);

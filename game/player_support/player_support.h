@@ -266,7 +266,7 @@ TB_DECLARE_GUEST(HudIconDraw, 0x820A56C0)
 TB_DECLARE_GUEST(GameSetupValueIsThreeOrOne, 0x820B30A8)
 // (counter) -> that 32-bit counter of the current statistics record.
 TB_DECLARE_GUEST(GetStatisticCounter, 0x820A6670)
-TB_DECLARE_GUEST(ViewFrameRenderHelper, 0)
+TB_DECLARE_GUEST(ViewFrameRenderHelper, 0x820B1FA0)
 TB_DECLARE_GUEST(ViewFrameTextPanel, 0x820B3440)
 
 namespace tb {
@@ -293,6 +293,11 @@ inline constexpr uint32_t kCycleFlipRoutine = 0x820AE540;
 inline constexpr uint32_t kMotionTable = 0x82423E0C;  // two 24-byte entries
 inline constexpr uint32_t kStageDefaultsWord = 0x82423F78;
 inline constexpr uint32_t kLandSoundWord = 0x82F1E8C0;
+// The timed explosions around the player: armed by a stage script or an
+// object, stepped by the player update.
+inline constexpr uint32_t kExplosionStepCount = 0x82F1F190;  // s32
+inline constexpr uint32_t kNextExplosionTime = 0x82F1F45C;   // s32 game ticks
+inline constexpr uint32_t kTimedExplosionsOn = 0x82F1F8D0;
 
 }  // namespace tb
 // (item) -> non-zero when the item takes ammo.

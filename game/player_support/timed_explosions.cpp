@@ -18,9 +18,6 @@
 namespace tb {
 namespace {
 
-constexpr uint32_t kExplosionStepCount = 0x82F1F190;  // s32
-constexpr uint32_t kTimedExplosionsOn = 0x82F1F8D0;
-constexpr uint32_t kNextExplosionTime = 0x82F1F45C;   // s32 game ticks
 constexpr uint32_t kTimedExplosionKind = 18;
 constexpr uint32_t kExplosionGapTicks = 15;
 

@@ -11,7 +11,9 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "render_front/render_front.h"
 #include "game_state.h"
+#include "image_constants.h"
 
 using namespace tb;
 using namespace tb::frame;
@@ -81,6 +83,16 @@ TB_GUEST_FUNCTION(PlayerViewBarAmount) {
 }
 
 TB_GUEST_FUNCTION(GameSetupValueIsTwo) { ctx.r3.u64 = layout(ctx, base) == 2 ? 1 : 0; }
+
+// The tint over the whole view: byte components scaled to 0..1, the opacity
+// as it is.
+TB_GUEST_FUNCTION(ViewFrameRenderHelper) {
+  const auto& plr = View<PlayerRecord>(base, CurrentPlayerAddress(base));
+  const float scale = ImageFloat(base, kImageByteToUnit);
+  for (unsigned k = 0; k < 3; ++k) ctx.fpr(1 + k).f64 = static_cast<float>(plr.tint_colour[k].get()) * scale;
+  ctx.f4.f64 = plr.tint_alpha.get();
+  TB_CALL(DrawQuadPreset);
+}
 
 TB_GUEST_FUNCTION(SetViewTint) {
   const RecordWords p = current(base);

@@ -96,6 +96,9 @@ TB_GUEST_FUNCTION(HideDoorPortal) {
   if (portal >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(portal), 0});
 }
 
+TB_GUEST_FUNCTION(DoorEmptyRoutineA) {}
+TB_GUEST_FUNCTION(DoorEmptyRoutineB) {}
+
 TB_GUEST_FUNCTION(CreateDoorInstance) {
   const uint32_t door = ctx.r3.u32, centre = ctx.r4.u32, matrix = ctx.r5.u32, triangle = ctx.r6.u32;
   const uint32_t travel = ctx.r7.u32, box_centre = ctx.r8.u32;

@@ -18,7 +18,7 @@ inline constexpr uint32_t kSetupSectionCount = 8;
 inline constexpr uint32_t kSetupSizesOffset = 40;
 // Section table: ten words, the copies of the eight sections then the two words.
 inline constexpr uint32_t kSetupSections = 0x82F303A0;
-inline constexpr uint32_t kStagePathsWord = 0x82F303B0;
+inline constexpr uint32_t kStagePathsWord = kSetupSections + 16;  // the stage paths section
 inline constexpr uint32_t kSetupListWord = 0x82F303AC;
 inline constexpr uint32_t kSetupListSection = 3;
 inline constexpr uint32_t kSetupPadSection = 6;
@@ -97,7 +97,7 @@ inline constexpr uint32_t kObjectiveStarts = 0x82F3FF20;         // 10 words
 inline constexpr uint32_t kLastObjectiveIndex = 0x82F3FF48;      // s32
 inline constexpr uint32_t kObjectiveDefaultStatus = 0x82F3FF50;  // 10 words
 inline constexpr uint32_t kObjectiveStatusFrozen = 0x82F3FF78;
-inline constexpr uint32_t kTagListWord = 0x82F3FF80;
+inline constexpr uint32_t kTagListWord = 0x82F1FCE8;
 inline constexpr uint32_t kUseConditionListWord = 0x82F3FF84;
 inline constexpr uint32_t kReachConditionListWord = 0x82F3FF88;
 inline constexpr uint32_t kBriefingTextListWord = 0x82F3FF8C;

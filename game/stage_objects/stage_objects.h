@@ -41,12 +41,6 @@ TB_DECLARE_GUEST(PositionPlacementUpdate, 0x820CEDF8)
 TB_DECLARE_GUEST(ShotVersusObject, 0x820DB2F0)
 // (door position) -> 0 when it acted on the door for the current player.
 TB_DECLARE_GUEST(DoorUseCheck, 0)
-// (model instance, larger out, smaller out, axis 0..2): the model's box on
-// that view axis.
-TB_DECLARE_GUEST(ModelBoxAxisExtent, 0)
-// (root point, x extent, y extent, corner A out, corner B out): the box's
-// corners on the screen, A (smaller x, larger y), B (larger x, smaller y).
-TB_DECLARE_GUEST(ProjectObjectExtents, 0)
 // (model header) -> the data of its box node, 0 when none is near the top.
 TB_DECLARE_GUEST(ModelInstanceQuery, 0x820D4A60)
 
@@ -289,13 +283,18 @@ TB_DECLARE_GUEST(DoorSideRooms, 0x820D1C88)
 TB_DECLARE_GUEST(CreateDoorInstance, 0x820DD4F8)
 // (door): its portal hidden when it covers one.
 TB_DECLARE_GUEST(HideDoorPortal, 0x820DD4E0)
+// Two empty routines beside the door set-up; they return at once.
+TB_DECLARE_GUEST(DoorEmptyRoutineA, 0x820DD4DC)
+TB_DECLARE_GUEST(DoorEmptyRoutineB, 0x820DD4F4)
 // (position, out four colour bytes).
 TB_DECLARE_GUEST(PositionLightColour, 0x820D4AD0)
 
 // Geometry routines of the object code.
-// (model record, out largest, out smallest, axis 0 x / 1 y / other z).
+// (model record, out largest, out smallest, axis 0 x / 1 y / other z); the
+// hand code knew it as ModelBoxAxisExtent.
 TB_DECLARE_GUEST(ModelAxisExtent, 0x820D43E8)
-// (view-space centre, x pair, y pair, out corner A, out corner B).
+// (view-space centre, x pair, y pair, out corner A, out corner B): A (smaller
+// x, larger y), B (larger x, smaller y); also known as ProjectObjectExtents.
 TB_DECLARE_GUEST(ProjectExtentToScreen, 0x820D4698)
 // (out matrix, f1 angle, f2..f4 axis): the turn about the axis.
 TB_DECLARE_GUEST(ObjectGeometryLeaf, 0x820D3760)

@@ -2,6 +2,8 @@
 // the resources it hands out and the compiler's answers.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "rex/thread.h"
 #include "support/d3d_fixture.h"
 
@@ -89,6 +91,20 @@ TEST_F(D3DStandInTest, SamplerStatesWriteTheFetchWordsAndMarkTheSampler) {
   // A sampler past the last is refused without touching the record.
   Call(slots::D3DDevice_SetSamplerState_MagFilter, {device, 32, 1});
   EXPECT_EQ(ReadU32(device + kFetchConstants + 32 * 24 + 12), 0u);
+}
+
+TEST_F(D3DStandInTest, MipLevelAndLodBiasGoToTheFourthFetchWord) {
+  const uint32_t word4 = device + kFetchConstants + 3 * 24 + 16;
+  Call(slots::D3DDevice_SetSamplerState_MaxMipLevel, {device, 3, 5});
+  EXPECT_EQ(ReadU32(word4), 5u << 6);
+  struct Case {
+    float bias;
+    uint32_t field;  // 1/32 steps, ten bits with the sign
+  } cases[] = {{0.5f, 16}, {-1.0f, 0x3E0}, {100.0f, 511}, {-100.0f, 0x200}};
+  for (const Case& c : cases) {
+    Call(slots::D3DDevice_SetSamplerState_MipMapLodBias, {device, 3, std::bit_cast<uint32_t>(c.bias)});
+    EXPECT_EQ(ReadU32(word4), (5u << 6) | (c.field << 12)) << c.bias;
+  }
 }
 
 TEST_F(D3DStandInTest, StateSetterTablesReachTheSettersByIdentifier) {
@@ -213,6 +229,58 @@ TEST_F(D3DStandInTest, BuffersLockToGuestAddresses) {
   ASSERT_EQ(Draws().size(), 1u);
   EXPECT_EQ(Draws()[0].data, (ReadU32(indices + 24) & ~3u) + 12);
   EXPECT_EQ(Draws()[0].stride, 4u);
+}
+
+// Headers over the game's own memory: nothing allocated, locks reach the
+// game's data, and the index format picks the width.
+TEST_F(D3DStandInTest, BufferHeadersFilledOverTheGamesMemory) {
+  constexpr uint32_t kHeaders = 0x40500000, kData = 0x40510000;
+  Call(slots::FillVertexBufferHeader, {94, 0, 0, kData, kHeaders});
+  EXPECT_EQ(ReadU32(kHeaders) & 0xF, 5u);
+  EXPECT_EQ(ReadU32(kHeaders + 4), 1u);
+  EXPECT_EQ(ReadU32(kHeaders + 24), kData);
+  EXPECT_EQ(ReadU32(kHeaders + 28), 96u | 2u);
+  WriteU32(kHeaders + 32, 0xABCD);  // the next thing in the game's memory
+  EXPECT_EQ(Call(slots::D3DVertexBuffer_Lock, {kHeaders, 8, 0, 0}).u32(), kData + 8);
+  EXPECT_EQ(ReadU32(kHeaders + 32), 0xABCDu);
+  Call(slots::FillIndexBufferHeader, {12, 0, 6, 0, kData + 0x100, kHeaders + 0x40});
+  Call(slots::FillIndexBufferHeader, {12, 0, 1, 0, kData + 0x100, kHeaders + 0x80});
+  EXPECT_EQ(ReadU32(kHeaders + 0x40) >> 31, 1u);
+  EXPECT_EQ(ReadU32(kHeaders + 0x80) >> 31, 0u);
+  Call(slots::D3DDevice_SetIndices, {device, kHeaders + 0x40});
+  Call(slots::D3DDevice_DrawIndexedTessellatedVertices, {device, 4, 0, 1, 2});
+  ASSERT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(Draws()[0].data, kData + 0x100 + 4);
+  EXPECT_EQ(Draws()[0].stride, 4u);
+}
+
+TEST_F(D3DStandInTest, TilingCopiesRowsIntoTheSurfacePitch) {
+  constexpr uint32_t kSource = 0x40520000, kSurface = 0x40530000, kRect = 0x40540000;
+  for (uint32_t i = 0; i < 64; ++i) WriteU8(kSource + i, static_cast<uint8_t>(i + 1));
+  // 4 x 4 texels of 4 bytes, source pitch 16: the surface pitch is 256.
+  Call(slots::XGTileSurface, {kSurface, 4, 4, kSource, 16, 4});
+  EXPECT_EQ(ReadU32(kSurface), 0x01020304u);
+  EXPECT_EQ(ReadU32(kSurface + 256 + 12), 0x1D1E1F20u);
+  EXPECT_EQ(ReadU32(kSurface + 16), 0u);
+  // A rectangle of 2-byte texels: columns 1..2 of rows 2..3 into (0, 0); a
+  // rectangle past the surface is cut at its edge.
+  WriteU32(kRect, 1), WriteU32(kRect + 4, 2), WriteU32(kRect + 8, 3), WriteU32(kRect + 12, 9);
+  Call(slots::SurfaceTilingCopy, {kSurface + 0x1000, 4, 3, 0, kSource, 8, kRect, 2});
+  EXPECT_EQ(ReadU16(kSurface + 0x1000), 0x1314u);
+  EXPECT_EQ(ReadU16(kSurface + 0x1000 + 256 + 2), 0x1D1Eu);
+  EXPECT_EQ(ReadU16(kSurface + 0x1000 + 512), 0x2324u);  // source row 4, surface row 2
+  EXPECT_EQ(ReadU16(kSurface + 0x1000 + 768), 0u);       // no fourth row
+}
+
+TEST_F(D3DStandInTest, ShaderHeadersTakeTheirMicrocode) {
+  constexpr uint32_t kPixel = 0x40550000, kVertex = 0x40550100;
+  Call(slots::XGSetPixelShaderHeader, {kPixel, 0x40560000});
+  Call(slots::XGRegisterVertexShader, {kVertex, 0x40570000});
+  EXPECT_EQ(ReadU32(kPixel + 24), 0x40560000u);
+  EXPECT_EQ(ReadU32(kVertex + 32), 0x40570000u);
+  EXPECT_EQ(ReadU32(kVertex + 4), 1u);
+  Call(slots::D3DQuery_Issue, {0x40580000, 2});
+  EXPECT_EQ(Calls("D3DQuery_Issue").size(), 1u);
 }
 
 TEST_F(D3DStandInTest, BeginVerticesHandsOutTheRingAndEndDrawsIt) {

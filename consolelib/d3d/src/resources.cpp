@@ -87,14 +87,15 @@ uint32_t lock_buffer(uint8_t* base, uint32_t object, uint32_t offset) {
     rex::GetLogger("gpu")->error("Buffer lock at {} past its {} bytes", offset, size);
     return 0;
   }
-  buffer.locks = buffer.locks + 1;
+  // A header the game filled in its own memory ends before the count.
+  if (buffer.header.common & kOwnedFlag) buffer.locks = buffer.locks + 1;
   return (buffer.address & ~3u) + offset;
 }
 
 void unlock_buffer(uint8_t* base, uint32_t object) {
   if (object == 0) return;
   auto& buffer = View<BufferObject>(base, object);
-  if (buffer.locks != 0) buffer.locks = buffer.locks - 1;
+  if ((buffer.header.common & kOwnedFlag) && buffer.locks != 0) buffer.locks = buffer.locks - 1;
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   bool OnInitialize() override;
   void OnDestroy() override;
 
+  // The program's exit code when the guest main thread stopped at a call of
+  // a function that is not built.
+  static constexpr int kExitMainThreadStopped = 3;
+
   // Hooks for the game's app; each does nothing here unless said otherwise.
   virtual void OnPreSetup(RuntimeConfig& config) {}
   virtual void OnSelectEntryModule(std::string& module_path) {}

@@ -49,6 +49,12 @@ void XThread::Run() {
     } catch (const GuestCallStopped& stop) {
       GetLogger("core")->error("Guest thread {} stopped: {} (guest 0x{:08X}) is not built", thread_id_,
                                stop.function, stop.guest_address);
+      {
+        std::lock_guard lock(mutex_);
+        stopped_function_ = stop.function ? stop.function : "";
+      }
+      stopped_address_ = stop.guest_address;
+      stopped_ = true;
     }
     exit_code_ = ctx.r3.u64;
     ThreadState::Bind(nullptr);
@@ -68,6 +74,11 @@ void XThread::Run() {
   }
   signalled_cv_.notify_all();
   Release();
+}
+
+std::string XThread::stopped_function() const {
+  std::lock_guard lock(mutex_);
+  return stopped_function_;
 }
 
 bool XThread::signalled() const {

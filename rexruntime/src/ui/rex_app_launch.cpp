@@ -76,6 +76,12 @@ void ReXApp::RunLaunch() {
   module_thread_ = std::thread([this, thread] {
     thread->Wait(0, 0, false, nullptr);
     OnModuleExited(thread);
+    if (thread->stopped()) {
+      // The game cannot go on without that routine: the run did not succeed.
+      core()->error("The game's main thread stopped at {} (guest 0x{:08X}), which is not built; ending with exit code {}",
+                    thread->stopped_function(), thread->stopped_address(), kExitMainThreadStopped);
+      app_context().SetExitCode(kExitMainThreadStopped);
+    }
     core()->info("Execution complete");
     // The request may run after the app is gone (the context outlives it):
     // it holds only the context.

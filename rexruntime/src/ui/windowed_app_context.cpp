@@ -157,7 +157,7 @@ int SDLWindowedAppContext::RunMainMessageLoop() {
   // events and queued work, with a short timeout for the presenter.
   while (PumpOnce(16)) {
   }
-  return 0;
+  return exit_code();
 }
 
 }  // namespace rex::ui

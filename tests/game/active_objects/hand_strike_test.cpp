@@ -75,11 +75,12 @@ class MeleeStrikeTest : public HandStrikeBench {
     Double(slots::FindPlayerIndexByObject, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_[c.r3.u32]; });
     Double(slots::CurrentPlayerItemWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = item_word_; });
     Double(slots::ShotPlayerLeaf, [this](PPCContext& c, uint8_t*) { c.r3.u64 = stance_; });
-    Double(slots::ModelBoxAxisExtent, [this](PPCContext& c, uint8_t* b) {
-      const Box& box = boxes_[c.r3.u32];
-      StoreF32(b, c.r4.u32, box.larger[c.r6.u32]);
-      StoreF32(b, c.r5.u32, box.smaller[c.r6.u32]);
-    });
+    if (!real_boxes_)
+      Double(slots::ModelAxisExtent, [this](PPCContext& c, uint8_t* b) {
+        const Box& box = boxes_[c.r3.u32];
+        StoreF32(b, c.r4.u32, box.larger[c.r6.u32]);
+        StoreF32(b, c.r5.u32, box.smaller[c.r6.u32]);
+      });
     line_ = &Double(slots::CollisionLineTest, [this](PPCContext& c, uint8_t* b) {
       line_floats_ = {c.f1.f64, c.f2.f64, c.f3.f64, c.f4.f64, c.f5.f64, c.f6.f64, c.f7.f64, c.f8.f64};
       line_mask_ = StackArgument(b, c, 10);
@@ -114,11 +115,45 @@ class MeleeStrikeTest : public HandStrikeBench {
   std::map<uint32_t, uint32_t> players_;
   std::map<int, int> blocked_;  // 1 line blocked, 2 ends on another triangle
   uint32_t item_word_ = 0, stance_ = 2, line_mask_ = 0;
-  bool take_ = true;
+  bool take_ = true, real_boxes_ = false;
   std::vector<double> line_floats_;
   std::vector<std::vector<float>> directions_;
   CallRecorder *spread_, *line_, *take_hit_, *hit_sound_, *swing_sound_;
 };
+
+// The strike measures its targets with the object code's own box routine.
+class MeleeStrikeOnModelBoxesTest : public MeleeStrikeTest {
+ protected:
+  void SetUp() override {
+    real_boxes_ = true;
+    MeleeStrikeTest::SetUp();
+    for (unsigned k = 0; k < 16; ++k) WriteF32(kPart + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+    WriteF32(0x82000A80, 0.0f);
+    Double(slots::ModelPartMatrix, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPart; });
+  }
+  // One box node, x and y -1..1, z from -far to -near.
+  void ModelBox(uint32_t thing, unsigned n, float near, float far) {
+    const uint32_t model = kPart + 0x100 * (n + 1);
+    WriteU32(Load32(base(), thing + 8) + 28, model);
+    const uint32_t header = model + 0x40, node = model + 0x80, box = model + 0xC0;
+    WriteU32(model + 8, header);
+    WriteU32(header, node);
+    WriteU8(node + 1, 10);
+    WriteU32(node + 4, box);
+    const float b[6] = {-1, 1, -1, 1, -far, -near};
+    for (unsigned k = 0; k < 6; ++k) WriteF32(box + 4 + 4 * k, b[k]);
+  }
+  static constexpr uint32_t kPart = 0x40460000;
+};
+
+TEST_F(MeleeStrikeOnModelBoxesTest, MeasuresEachTargetsBox) {
+  const uint32_t near_one = Thing(0, kThingCharacter, 5), far_one = Thing(1, kThingCharacter, 5);
+  ModelBox(near_one, 0, 0.5f, 1.5f);
+  ModelBox(far_one, 1, 2.5f, 3.0f);  // past the reach of 2
+  List({near_one, far_one});
+  ASSERT_FALSE(Call(slots::HandMeleeStrike, {1, 2}).stopped);
+  EXPECT_EQ(Struck(), (std::vector<uint32_t>{kStrikeOwners}));
+}
 
 TEST_F(MeleeStrikeTest, StrikesEveryOtherTargetInReachAndSight) {
   const uint32_t a = Thing(0, kThingCharacter, 10), far_one = Thing(1, kThingCharacter, 40);
@@ -205,7 +240,7 @@ TEST_F(HandStrikeBench, ViewExtentsOfAnObjectInFrontOfTheView) {
     EXPECT_EQ(c.r3.u32, 0x40470000u);
     c.r3.u64 = matrix;
   });
-  auto& extent = Double(slots::ModelBoxAxisExtent, [](PPCContext& c, uint8_t* b) {
+  auto& extent = Double(slots::ModelAxisExtent, [](PPCContext& c, uint8_t* b) {
     StoreF32(b, c.r4.u32, 2.0f + c.r6.u32), StoreF32(b, c.r5.u32, -2.0f - c.r6.u32);
   });
   WriteF32(matrix + 48, 3), WriteF32(matrix + 52, 4), WriteF32(matrix + 56, -9);
@@ -284,7 +319,7 @@ TEST_F(HandStrikeBench, ItemActionCompletesConditionsWhoseObjectIsSeenWhole) {
     seen = Load32(b, c.r3.u32 + 8);
     c.r3.u64 = by_object[seen]->extents;
   });
-  Double(slots::ProjectObjectExtents, [&](PPCContext& c, uint8_t* b) {
+  Double(slots::ProjectExtentToScreen, [&](PPCContext& c, uint8_t* b) {
     const Case& k = *by_object[seen];
     StoreF32(b, c.r6.u32, k.ax), StoreF32(b, c.r6.u32 + 4, k.ay);
     StoreF32(b, c.r7.u32, k.bx), StoreF32(b, c.r7.u32 + 4, k.by);

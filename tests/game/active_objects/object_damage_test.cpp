@@ -55,7 +55,7 @@ class ObjectDamageTest : public WorldBench {
   }
   void Destroyed(uint32_t at = kObject) { WriteU8(at + 2, 0x80); }
   void Damage(float damage, uint32_t weapon, uint32_t source = 1, uint32_t at = kObject) {
-    Call(slots::DamageObject, {at, kPoint, weapon, source}, {damage});
+    Call(slots::DamageObject, {at, 0, kPoint, weapon, source}, {damage});
   }
   float Account(uint32_t at = kObject) const { return ReadF32(at + 112); }
   CallRecorder *destruction = nullptr, *release = nullptr, *glass = nullptr, *send = nullptr;
@@ -352,7 +352,7 @@ TEST_F(ObjectDamageTest, TreeDamagesChildrenFirstAndStopsAtTreeProof) {
   LinkChildPosition(base(), child, root);
   std::vector<uint32_t> order;
   Double(slots::ObjectDestructionStep, [&](PPCContext& c, uint8_t*) { order.push_back(c.r3.u32); });
-  Call(slots::DamageObjectTree, {root, kPoint, 32, 1}, {1.0});
+  Call(slots::DamageObjectTree, {root, 0, kPoint, 32, 1}, {1.0});
   EXPECT_EQ(order, (std::vector<uint32_t>{kObject + 0x200, kObject}));
   EXPECT_EQ(Account(), kScale);
   EXPECT_EQ(Account(kObject + 0x200), kScale);
@@ -360,7 +360,7 @@ TEST_F(ObjectDamageTest, TreeDamagesChildrenFirstAndStopsAtTreeProof) {
   // The AI's source -1 leaves bits 17..31 set, the tree-proof bit among them.
   Damage(1, 29, 0xFFFFFFFF);
   EXPECT_EQ(ReadU32(kObject + 100) & 0xFFFE0000u, 0xFFFE0000u);
-  Call(slots::DamageObjectTree, {root, kPoint, 32, 0xFFFFFFFF}, {1.0});
+  Call(slots::DamageObjectTree, {root, 0, kPoint, 32, 0xFFFFFFFF}, {1.0});
   EXPECT_EQ(Account(), 2 * kScale);
   EXPECT_EQ(Account(kObject + 0x200), kScale);
 }
@@ -377,7 +377,7 @@ class RemoteObjectDamageTest : public ObjectDamageTest {
     destroy = &Double(slots::DestroyObjectRemote);
   }
   void Notice(float level, uint32_t destroyed, uint32_t at = kObject) {
-    Call(slots::RemoteObjectStep, {at, destroyed}, {level});
+    Call(slots::RemoteObjectStep, {at, 0, destroyed}, {level});
   }
   CallRecorder* destroy = nullptr;
 };

@@ -265,7 +265,7 @@ TEST_F(ObjectDestructionTest, APeersDestructionBreaksTheObjectWithoutAnExplosion
 TEST_F(ObjectDestructionTest, TheDamageRoutineBreaksTheObjectThroughTheDestructionStep) {
   WriteF32(0x8200C400, 1.0f);
   Double(slots::ReleaseAttachedObject);
-  Call(slots::DamageObject, {kObject, kHit, 12, 1}, {10.5});
+  Call(slots::DamageObject, {kObject, 0, kHit, 12, 1}, {10.5});
   EXPECT_EQ(ReadU8(kObject + 2), 0x80);
   ASSERT_EQ(explosions.size(), 1u);
   EXPECT_EQ(explosions[0].point, kHit);

@@ -193,9 +193,9 @@ TEST_F(ObjectUpdateTest, LandingDamageComesOnceWithARandomSpread) {
   ASSERT_EQ(log.Count("DamageObject"), 1u);
   const auto call = log.Calls("DamageObject")[0];
   EXPECT_EQ(call.r[0], Owner(thing));
-  EXPECT_EQ(call.r[1], thing + 12);
-  EXPECT_EQ(call.r[2], 0u);
-  EXPECT_EQ(call.r[3], 2u);
+  EXPECT_EQ(call.r[2], thing + 12);
+  EXPECT_EQ(call.r[3], 0u);
+  EXPECT_EQ(call.r[4], 2u);
   EXPECT_FLOAT_EQ(static_cast<float>(call.f[0]), 10.0f + 0.5f * 0.5f);
   EXPECT_EQ(State(thing), 2u << 17);
   Step(thing);

@@ -46,7 +46,7 @@ class RotorObjectTest : public ObjectStepBench {
     Double(slots::ModelSetRootPosition, note("set root"));
     Double(slots::AnimRampTimeRate, note("rate"));
     Double(slots::AnimSetRootScale, note("speed"));
-    Double(slots::ModelAdjustRootState, note("turn"));
+    Double(slots::ModelSetRootAngle, note("turn"));
     Double(slots::AnimAdvance, note("advance"));
     Double(slots::ModelUpdateRootNode, note("root node"));
     Double(slots::AnimUpdateMatrices, note("matrices"));

@@ -86,7 +86,7 @@ class ShotHitsTest : public WorldBench {
     effect = &Double(slots::SpawnImpactEffect);
     Double(slots::ItemPropertyFloat, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
-    damage = &Double(slots::DamageObject, [this](PPCContext& c, uint8_t*) { damage_at = Read3(c.r4.u32); });
+    damage = &Double(slots::DamageObject, [this](PPCContext& c, uint8_t*) { damage_at = Read3(c.r5.u32); });
     shatter = &Double(slots::tb_door_window_shatter, [this](PPCContext& c, uint8_t* b) {
       counter_seen_by_shatter = Load8(b, c.r3.u32 + 189);
     });
@@ -136,8 +136,8 @@ TEST_F(ShotHitsTest, AStoppingHitMarksTheWorldPointCountsSoundsShowsAndDamages) 
   ASSERT_EQ(damage->count(), 1u);
   EXPECT_EQ(damage->last().r[0], kObject);
   EXPECT_DOUBLE_EQ(damage->last().f[0], 1.5);
-  EXPECT_EQ(damage->last().r[2], static_cast<uint64_t>(kItem));
-  EXPECT_EQ(damage->last().r[3], 2u);
+  EXPECT_EQ(damage->last().r[3], static_cast<uint64_t>(kItem));
+  EXPECT_EQ(damage->last().r[4], 2u);
   for (unsigned k = 0; k < 3; ++k) EXPECT_NEAR(damage_at[k], world[k], 1e-4) << k;
   ASSERT_EQ(shatter->count(), 1u);
   EXPECT_EQ(shatter->last().r[0], kObject);

@@ -353,7 +353,7 @@ TEST_F(TraceShotTest, ObjectHitRunsThroughTheRealObjectTestAndHitRoutines) {
   EXPECT_EQ(object_sound.last().r[1], p);
   ASSERT_EQ(damage.count(), 1u);
   EXPECT_EQ(damage.last().r[0], kObject);
-  EXPECT_EQ(damage.last().r[2], 5u);
+  EXPECT_EQ(damage.last().r[3], 5u);  // the weapon, after the point (the damage float leaves r4)
   EXPECT_EQ(knock.count(), 0u);
   // The one stopping hit used up the item's limit: no world impact of its own.
   EXPECT_EQ(sound_->count() + explosion_->count(), 0u);

@@ -156,9 +156,22 @@ TEST_F(ActionCommandsTest, HitsAndShotsBetweenCharacters) {
   EXPECT_EQ(hit.count(), 2u);
 }
 
+// From another action the stand goes through the standing starter itself.
+TEST_F(ActionCommandsTest, StandFromAnotherActionRunsTheStandingStarter) {
+  Double(slots::CharacterResetAction);
+  Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  CallRecorder& anim = Double(slots::CharacterAnimForAction);
+  Chr().action = 3;
+  EXPECT_TRUE(Jumps(0x17, {W(5), W(6), B(9)}));
+  EXPECT_EQ(Chr().action, 1);
+  EXPECT_EQ(anim.count(), 1u);
+  EXPECT_EQ(ReadU32(Slot(0) + 48), 5u);
+  EXPECT_EQ(ReadU32(Slot(0) + 60), 2u);  // the standing handler's turn state
+}
+
 TEST_F(ActionCommandsTest, StandDropAndAttackStarters) {
   // Standing already: only the words change.
-  CallRecorder& stop = Double(slots::CharacterStopToIdle);
+  CallRecorder& stop = Double(slots::CharacterReturnToStand);
   WriteU32(Slot(0) + 56, 9);
   EXPECT_TRUE(Jumps(0x17, {W(5), W(6), B(9)}));
   EXPECT_EQ(stop.count(), 0u);

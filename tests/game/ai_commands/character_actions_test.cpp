@@ -73,7 +73,7 @@ class CharacterActionsTest : public GuestBench {
       c.r3.u64 = NextScriptedDraw(random_);
     });
     // Skill blends answer their first bound.
-    Double(slots::CharacterLerpBySkill, [](PPCContext&, uint8_t*) {});
+    Double(slots::BlendByCharacterRating, [](PPCContext&, uint8_t*) {});
     Double(slots::AnimCurrentFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = current_; });
     Double(slots::AnimEndFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = end_; });
     Double(slots::ItemHasFlag, [this](PPCContext& c, uint8_t*) { c.r3.u64 = item_flag_; });

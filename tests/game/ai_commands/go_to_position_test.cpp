@@ -47,7 +47,7 @@ class GoToTest : public WalkBench {
       c.r3.u64 = single_point_route_ ? 1 : n + 1;
     });
     anim_ = &Double(slots::CharacterRandomAnim);
-    idle_ = &Double(slots::CharacterStopToIdle);
+    idle_ = &Double(slots::CharacterReturnToStand);
     line_ = &Double(slots::CharacterLineClear, [this](PPCContext& c, uint8_t*) { c.r3.u64 = line_clear_; });
     corridor_ =
         &Double(slots::CharacterCorridorClear, [this](PPCContext& c, uint8_t*) { c.r3.u64 = corridor_clear_; });

@@ -153,9 +153,9 @@ TEST_F(ObjectDoorCommandsTest, RequestsDamageAndHandingOver) {
   Steps(AiList().Cmd(0x5F, {B(1)}).Yield().End());
   ASSERT_EQ(damage.count(), 1u);
   EXPECT_EQ(damage.last().f[0], 10.0);
-  EXPECT_EQ(damage.last().r[1], Object(1) + 88);
-  EXPECT_EQ(damage.last().r[2], 29u);
-  EXPECT_EQ(static_cast<int32_t>(damage.last().r[3]), -1);
+  EXPECT_EQ(damage.last().r[2], Object(1) + 88);
+  EXPECT_EQ(damage.last().r[3], 29u);
+  EXPECT_EQ(static_cast<int32_t>(damage.last().r[4]), -1);
   destroyed = 1;
   Steps(AiList().Cmd(0x5F, {B(1)}).Yield().End());
   EXPECT_EQ(damage.count(), 1u);

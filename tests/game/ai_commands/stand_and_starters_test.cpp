@@ -56,7 +56,7 @@ class StandAndStartersTest : public GuestBench {
       c.r3.u64 = NextScriptedDraw(random_);
     });
     // Skill blends answer their first bound.
-    Double(slots::CharacterLerpBySkill, [](PPCContext&, uint8_t*) {});
+    Double(slots::BlendByCharacterRating, [](PPCContext&, uint8_t*) {});
     Double(slots::AnimCurrentFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = current_; });
     Double(slots::AnimEndFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = end_; });
     Double(slots::ModelRootStateValue, [this](PPCContext& c, uint8_t*) { c.f1.f64 = facing_; });
@@ -641,7 +641,7 @@ class TurnTest : public StandAndStartersTest {
     WriteF32(tb::kFrameStepFloat, 1.0f);
     WriteF32(kModel + 164, 0.5f);
     WriteF32(kTurnScale, 0.2f);  // step = 1 x 0.5 x factor x 0.2
-    roots_ = &Double(slots::ModelAdjustRootState);
+    roots_ = &Double(slots::ModelSetRootAngle);
   }
   uint32_t Turn(uint32_t mode, float limit = 100.0f, float factor = 1.0f, float offset = 0.0f) {
     return Call(slots::CharacterTurnTowardTarget, {kChr, mode}, {limit, factor, offset}).u32();

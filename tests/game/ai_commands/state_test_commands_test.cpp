@@ -235,7 +235,7 @@ class PlayerSightTest : public AiCommandBench {
       c.f1.f64 = view_ * view_;
     });
     draws_ = &Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });
-    Double(slots::CharacterSkillScaleCount, [this](PPCContext& c, uint8_t*) { c.r3.u64 = scaled_; });
+    Double(slots::ReduceByCharacterRating, [this](PPCContext& c, uint8_t*) { c.r3.u64 = scaled_; });
     sight_ = &Double(slots::CharacterCanSeePlayer, Answer(seen_));
     WriteU32(kGameTime, 10000);
   }

@@ -417,7 +417,7 @@ class MoveToPointTest : public WalkBench {
     WriteF32(kStopFraction, 0.5f);
     WriteF32(kPlayOnTicks, 8.0f);
     follow_ = &Double(slots::CharacterRootFollow);
-    idle_ = &Double(slots::CharacterStopToIdle);
+    idle_ = &Double(slots::CharacterReturnToStand);
     play_ = &Double(slots::AnimPlayToFrame);
     Double(slots::AnimCurrentAnimation, [this](PPCContext& c, uint8_t*) { c.r3.u64 = animation_; });
   }

@@ -1,6 +1,8 @@
 #include <limits>
 
+#include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "core_random/random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "game/characters/character_bench.h"
@@ -23,8 +25,8 @@ class ActionRoutinesTest : public CharacterBench {
       c.f1.f64 = target_point_[2];
     });
     Double(slots::AnimationRateForDifficulty, [this](PPCContext& c, uint8_t*) { c.f1.f64 = rate_; });
-    WriteF32(kConst3C44, 100.0f);
-    WriteF32(kConst3C48, 0.01f);
+    WriteF32(kConstB80, 100.0f);
+    WriteF32(kConstF40, 0.01f);
     WriteF32(kActionEndMargin, 2.0f);
   }
   CallRecorder* target_ = nullptr;
@@ -164,6 +166,22 @@ TEST_F(ActionRoutinesTest, RatingBlendAndReduction) {
     EXPECT_EQ(Call(slots::ReduceByCharacterRating, {kChr, static_cast<uint32_t>(c.n)}).s32(), c.reduced)
         << int(c.rating) << " " << c.n;
   }
+}
+
+// The rise from a held pose plays at the speed the rating blend gives, its
+// caller and the blend together.
+TEST_F(ActionRoutinesTest, RiseFromAHeldPoseTakesTheBlendedSpeed) {
+  WriteF32(0x82000A84, 1.0f);
+  WriteF32(0x82003720, 3.0f);
+  WriteU8(kChr + 3, 25);
+  WriteU8(kChr + 7, 2);  // the held pose
+  Double(slots::CharacterResetAction);
+  Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::AnimSetEndFrame);
+  CallRecorder& start = Double(slots::AnimStart);
+  ASSERT_FALSE(Call(slots::CharacterReturnToStand, {kChr}).stopped);
+  ASSERT_EQ(start.count(), 1u);
+  EXPECT_FLOAT_EQ(static_cast<float>(start.last().f[1]), 1.5f);  // 1 + 25 % of (3 - 1)
 }
 
 TEST_F(ActionRoutinesTest, Command90LowersDamageByTheDifficultyRate) {

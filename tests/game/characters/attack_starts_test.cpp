@@ -180,7 +180,7 @@ TEST_F(AttackStartTest, SideAttackShotCountsForSpecialItemsAndNoEndOutsideThePla
 
 TEST_F(AttackStartTest, BurstRestartsFromTheLoopFrameOrTheFireWindowEnd) {
   constexpr uint32_t kEntry = 0x30005000;
-  Double(slots::CharacterLerpBySkill, [](PPCContext&, uint8_t*) {});
+  Double(slots::BlendByCharacterRating, [](PPCContext&, uint8_t*) {});
   WriteU32(kChr + 44, kEntry);
   WriteU32(kModel + 32, 0x82C10000);
   WriteU8(kModel + 36, 1);
@@ -201,7 +201,7 @@ TEST_F(AttackStartTest, BurstRestartsFromTheLoopFrameOrTheFireWindowEnd) {
 }
 
 TEST_F(AttackStartTest, OnlyTwoEntriesSwitchToTheThirdBeforeRestarting) {
-  Double(slots::CharacterLerpBySkill, [](PPCContext&, uint8_t*) {});
+  Double(slots::BlendByCharacterRating, [](PPCContext&, uint8_t*) {});
   WriteU32(0x82C8A010, 0x82C11000);
   WriteF32(0x82C8A010 + 28, 12.0f);
   WriteF32(0x82C8A010 + 20, 20.0f);

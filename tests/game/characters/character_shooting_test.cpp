@@ -493,17 +493,40 @@ TEST_F(ShootTest, ObjectDamageReachesTheDamageRoutineThroughTheForward) {
   HitAt(kObjPos);
   rex::ClearDouble(slots::DamageObjectForward);
   std::vector<float> point;
-  auto& damage = Double(slots::DamageObject, [&point, this](PPCContext& c, uint8_t*) { point = ReadVec(c.r4.u32); });
+  auto& damage = Double(slots::DamageObject, [&point, this](PPCContext& c, uint8_t*) { point = ReadVec(c.r5.u32); });
   Shoot();
   ASSERT_EQ(damage.count(), 1u);
   EXPECT_EQ(damage.last().r[0], kObjRecord);
   EXPECT_EQ(point, (std::vector<float>{-10, 50, 1000}));
-  EXPECT_EQ(damage.last().r[2], 5u);
-  EXPECT_EQ(damage.last().r[3], 1u);
+  EXPECT_EQ(damage.last().r[3], 5u);
+  EXPECT_EQ(damage.last().r[4], 1u);
   EXPECT_EQ(damage.last().f[0], 10.0);
   WriteU32(kObjRecord + 12, 0x4000);  // ignores direct shots
   Shoot();
   EXPECT_EQ(damage.count(), 1u);
+}
+
+// Both routines of the object code behind the shot: the damage reaches the
+// destruction step with the impact point and the shooter.
+TEST_F(ShootTest, AShotObjectGetsItsPointWeaponAndSource) {
+  constexpr uint32_t kObjPos = 0x3100C000, kObjRecord = 0x3100C400;
+  WriteU8(kObjPos, kThingObject);
+  WriteU32(kObjPos + 8, kObjRecord);
+  WriteF32(kObjRecord + 116, 100.0f);  // the object's strength
+  HitAt(kObjPos);
+  rex::ClearDouble(slots::DamageObjectForward);
+  CallRecorder& allowed = DoubleReturning(slots::ObjectHitAllowed, 1);
+  DoubleReturning(slots::IsNetworkGame, 0);
+  Double(slots::ReleaseAttachedObject);
+  std::vector<float> point;
+  CallRecorder& destruction = Double(slots::ObjectDestructionStep,
+                                     [&point, this](PPCContext& c, uint8_t*) { point = ReadVec(c.r4.u32); });
+  ASSERT_FALSE(Call(slots::CharacterShootAt, {kChr, 0}).stopped);
+  ASSERT_EQ(destruction.count(), 1u);
+  EXPECT_EQ(allowed.count(), 1u);  // a weapon's hit asks whether the object may be hit
+  EXPECT_EQ(point, (std::vector<float>{-10, 50, 1000}));
+  EXPECT_EQ(destruction.last().r[2], 1u);
+  EXPECT_EQ(ReadU32(kObjRecord + 100) >> 17 & 3, 1u);
 }
 
 TEST_F(ShootTest, LaunchersPlaceAnObjectAlongTheShot) {

@@ -10,6 +10,8 @@
 #include "game_menus/modifiers.h"
 #include "game_menus/present_players.h"
 #include "player_support/player_support.h"
+#include "front_end_setup/front_end_setup.h"
+#include "stage_objects/object_records.h"
 #include "render_draw/render_draw.h"
 #include "support/call_log.h"
 #include "render_models/render_models.h"
@@ -101,6 +103,22 @@ TEST_F(ShotImpactTest, BodyHitsFillTheSevenMarkRing) {
   const RecordedCall sound = log_.Calls("PlayRandomSoundAtObject")[0];
   EXPECT_EQ((std::vector<uint64_t>{sound.r[0], sound.r[1], sound.r[2] & 0xFFFFFFFF}),
             (std::vector<uint64_t>{7, kPos, 0xFFFFFFFF}));
+}
+
+// The held object goes through the object code's own damage routine: it
+// takes the shooting player as its source and the weapon's hit.
+TEST_F(ShotImpactTest, AHeldObjectTakesTheShotsWeaponAndSource) {
+  WriteU32(kChr + 356, kHeld);
+  WriteU32(kHeld + 8, kHeldOwner);
+  WriteU32(kHeldOwner + 20, kStruckModel);
+  WriteU8(kHeldOwner + 128, 28);
+  View<ObjectRecord>(base(), kHeldOwner).kind = 8;
+  WriteU16(kHeldOwner + 130, 0x1234);
+  rex::ClearDouble(slots::DamageObject);
+  DoubleReturning(slots::IsNetworkGame, 0);
+  Impact(100);
+  EXPECT_EQ(ReadU16(kHeldOwner + 130), 0u);  // a weapon's hit on a dropped item
+  EXPECT_EQ(View<ObjectRecord>(base(), kHeldOwner).state >> 17 & 7, 2u);  // player 2 and nothing more
 }
 
 TEST_F(ShotImpactTest, HeldAndAttachedObjects) {

@@ -141,14 +141,14 @@ TEST_F(HitEffectsTest, DisplayShowsTheValuesBeforeThenAfterTheHit) {
 
 TEST_F(HitEffectsTest, HitFromAnAngleHandsSineAndCosineToTheHit) {
   auto& hit = Double(slots::PlayerTakeHit);
-  Call(slots::PlayerTakeHitAtAngle, {1, 2, 3, 4}, {7.5, 0.0});
+  Call(slots::PlayerTakeHitChecked, {0, 0, 3, 4}, {7.5, 0.0});
   const RecordedCall& c = hit.last();
-  EXPECT_EQ((std::array<uint64_t, 5>{c.r[0], c.r[1], c.r[2], c.r[3], c.r[4]}),
-            (std::array<uint64_t, 5>{1, 2, 3, 3, 4}));
+  EXPECT_EQ(c.r[3], 3u);  // the attacker and the armour flag where the hit reads them
+  EXPECT_EQ(c.r[4], 4u);
   EXPECT_DOUBLE_EQ(c.f[0], 7.5);
   EXPECT_DOUBLE_EQ(c.f[1], 0.0);
   EXPECT_DOUBLE_EQ(c.f[2], 1.0);
-  Call(slots::PlayerTakeHitAtAngle, {1, 2, 3, 4}, {1.0, 0.5});
+  Call(slots::PlayerTakeHitChecked, {0, 0, 3, 4}, {1.0, 0.5});
   EXPECT_DOUBLE_EQ(hit.last().f[1], static_cast<float>(std::sin(0.5f)));
 }
 

@@ -7,6 +7,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/present_players.h"
 #include "player_control/pad_control.h"
+#include "player_control/player_frame.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
@@ -50,8 +51,8 @@ class HudMessagesTest : public GuestBench {
   }
   PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
   void Slot(uint32_t slot, char16_t first, uint32_t style) {
-    WriteU16(kMessageSlots + kMessageSlotBytes * slot, first);
-    WriteU32(kMessageSlotStyle + 4 * slot, style);
+    WriteU16(frame::kMessageTexts + frame::kMessageSlotBytes * slot, first);
+    WriteU32(frame::kMessageFonts + 4 * slot, style);
   }
 
   uint32_t players_ = 1, index_ = 0, layout_ = 1, ammo_ = 0;
@@ -62,11 +63,11 @@ class HudMessagesTest : public GuestBench {
 
 TEST_F(HudMessagesTest, OnePlayerDrawsTheOldestRingSlotAboveTheViewBottom) {
   Slot(2, u'A', 0x77);
-  WriteU32(kMessageShown, 2);
+  WriteU32(frame::kMessageHead, 2);
   Call(slots::PlayerMessageDraw);
   ASSERT_EQ(draw_->count(), 1u);
   const RecordedCall& c = draw_->last();
-  EXPECT_EQ(c.r[2], kMessageSlots + 2 * kMessageSlotBytes);
+  EXPECT_EQ(c.r[2], frame::kMessageTexts + 2 * frame::kMessageSlotBytes);
   EXPECT_EQ(c.r[3], 0x77u);
   EXPECT_EQ(c.r[5], 0xFFFFFFFFu);
   EXPECT_EQ(c.r[6], 0x646464FFu);
@@ -101,8 +102,8 @@ TEST_F(HudMessagesTest, MultiplayerMessagesUseThePlayerSlotAndSplitLayoutMargins
     index_ = index;
     Slot(index, 0, 0);  // the slot is drawn even when its first character is 0
     Call(slots::PlayerMessageDraw);
-    EXPECT_EQ(ReadU32(kMessageShown), index);
-    EXPECT_EQ(draw_->last().r[2], kMessageSlots + index * kMessageSlotBytes);
+    EXPECT_EQ(ReadU32(frame::kMessageHead), index);
+    EXPECT_EQ(draw_->last().r[2], frame::kMessageTexts + index * frame::kMessageSlotBytes);
     EXPECT_EQ(drawn_at_[0], 161 + (index == 0 ? 30 : 10));
     EXPECT_EQ(drawn_at_[1], 121 + 16 - 12);
   }
@@ -113,13 +114,13 @@ TEST_F(HudMessagesTest, MultiplayerMessagesUseThePlayerSlotAndSplitLayoutMargins
 
 TEST_F(HudMessagesTest, ResetClearsTheMessageState) {
   player().flag_word_c = 4;
-  WriteU32(kMessageQueued, 3);
-  WriteU32(kMessageShown, 2);
+  WriteU32(frame::kMessageCount, 3);
+  WriteU32(frame::kMessageHead, 2);
   Call(slots::ResetPlayerMessages);
   EXPECT_EQ(player().flag_word_c, 0u);
   EXPECT_EQ(player().hud_message_ticks, -1);
-  EXPECT_EQ(ReadU32(kMessageQueued), 0u);
-  EXPECT_EQ(ReadU32(kMessageShown), 0u);
+  EXPECT_EQ(ReadU32(frame::kMessageCount), 0u);
+  EXPECT_EQ(ReadU32(frame::kMessageHead), 0u);
 }
 
 TEST_F(HudMessagesTest, BlinkPhasesRunSixtyTicksThenTheLastTwoHundredForty) {
@@ -159,6 +160,43 @@ TEST_F(HudMessagesTest, BlinkTimerStopsWhileHeldOrPaused) {
   EXPECT_EQ(ReadU32(kBlinkTextTicks), 25u);
 }
 
+// The writers' words are the ones the drawers read: a message queued by the
+// notices and a blink text queued by the AI each reach the screen.
+TEST_F(HudMessagesTest, AQueuedMessageIsDrawnFromTheRing) {
+  WriteU16(kText, u'H');
+  WriteU16(kText + 2, 0);
+  WriteU32(frame::kMessageHead, 3);
+  player().hud_message_ticks = -1;
+  Call(slots::QueueOnScreenMessage, {kText, 0x55});
+  Call(slots::MessageQueueStep);
+  EXPECT_EQ(player().hud_message_ticks, 120);
+  Call(slots::PlayerMessageDraw);
+  ASSERT_EQ(draw_->count(), 1u);
+  const uint32_t slot3 = frame::kMessageTexts + 3 * frame::kMessageSlotBytes;
+  EXPECT_EQ(draw_->last().r[2], slot3);
+  EXPECT_EQ(draw_->last().r[3], 0x55u);
+  EXPECT_EQ(ReadU16(slot3), u'H');
+}
+
+TEST_F(HudMessagesTest, AnAiBlinkTextLandsInThePanel) {
+  Double(slots::ViewportAspectLeft);
+  Double(slots::ViewportAspectWidth);
+  Double(slots::DrawSelectionBar);
+  CallRecorder& block = Double(slots::DrawMenuTextBlock);
+  WriteU32(kBlinkTextTicks, 0xFFFFFFFFu);
+  WriteU16(kText, u'Z');
+  WriteU16(kText + 2, 0);
+  Call(slots::AiPlayerHelper, {kText});
+  Call(slots::ViewFrameMessagePanel);  // queued, but no phase has started
+  EXPECT_EQ(block.count(), 0u);
+  Call(slots::BlinkTextTimerStep);
+  EXPECT_EQ(ReadU32(kBlinkTextTicks), 240u);
+  Call(slots::ViewFrameMessagePanel);
+  ASSERT_EQ(block.count(), 1u);
+  EXPECT_EQ(block.last().r[2], kBlinkTexts);
+  EXPECT_EQ(ReadU16(kBlinkTexts), u'Z');
+}
+
 TEST_F(HudMessagesTest, FlagWordsAndTheStageClock) {
   player().flag_word_c = 1;
   EXPECT_EQ(Call(slots::SetCurrentPlayerFlagsC, {6}).u32(), 7u);
@@ -170,11 +208,11 @@ TEST_F(HudMessagesTest, FlagWordsAndTheStageClock) {
   WriteU32(kFrameStamp, 777);
   EXPECT_EQ(Call(slots::GetFrameStamp).u32(), 777u);
   WriteU32(kGameTime, 1000);
-  WriteU32(kPlayerExplosionCounter, 9);
+  WriteU32(kExplosionStepCount, 9);
   Call(slots::StartTimedPlayerEffect, {120});
-  EXPECT_EQ(ReadU32(kPlayerExplosionArmed), 1u);
-  EXPECT_EQ(ReadU32(kPlayerExplosionStart), 1120u);
-  EXPECT_EQ(ReadU32(kPlayerExplosionCounter), 0u);
+  EXPECT_EQ(ReadU32(kTimedExplosionsOn), 1u);
+  EXPECT_EQ(ReadU32(kNextExplosionTime), 1120u);
+  EXPECT_EQ(ReadU32(kExplosionStepCount), 0u);
 }
 
 TEST_F(HudMessagesTest, BlinkTextsQueueTwoCutToOneHundredFiftyCharacters) {

@@ -424,7 +424,7 @@ TEST_F(PlayerHitsBench, HitFromAnAngleReachesTheHitWithItsAttackerAndArmourFlag)
   P(0).yaw = 270.0f;  // r = 360 - 90: facing the hit
   WriteF32(kRadiansToDegrees, 180.0f / 3.14159265f);
   Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = std::atan2(c.f1.f64, c.f2.f64); });
-  Call(slots::PlayerTakeHitAtAngle, {0, 0, 1, 1}, {0.5, 3.14159265 / 2});
+  Call(slots::PlayerTakeHitChecked, {0, 0, 1, 1}, {0.5, 3.14159265 / 2});
   EXPECT_FLOAT_EQ(P(0).armour, 0.0f);
   EXPECT_FLOAT_EQ(P(0).health, 0.75f);
   EXPECT_NEAR(P(0).alternate_a[0], 2.0f, 1e-5f);

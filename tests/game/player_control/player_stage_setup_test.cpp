@@ -71,7 +71,7 @@ class PlayerStageSetupTest : public GuestBench {
     }
     log_ = std::make_unique<CallLog>();
     log_->Watch(*this, {&slots::GiveInventoryItem, &slots::GiveInventoryPair, &slots::GivePlayerAmmo,
-                        &slots::AssetLoadOnce, &slots::PlayerStageSetupLeaf, &slots::PlayerStageResetWords,
+                        &slots::AssetLoadOnce, &slots::PlayerStageSetupLeaf, &slots::ResetPlayerMessages,
                         &slots::ActiveListAppend, &slots::SetPositionFlag4, &slots::PlayerViewUpdate});
     log_->Watch(*this, slots::CurrentStage, [this](PPCContext& c, uint8_t*) { c.r3.u64 = stage_; });
     log_->Watch(*this, slots::GetActiveSetupValue, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSelector; });

@@ -51,7 +51,7 @@ class PlayerUpdateTest : public GuestBench {
     for (rex::GuestFunctionSlot* s :
          {&slots::SetCurrentPlayerFactor, &slots::ViewportSetFloat8, &slots::SetCurrentPlayerFactorB,
           &slots::ViewportSetFloat12, &slots::ViewportSetPair24, &slots::ViewportSetExtent,
-          &slots::ViewportSetOrigin, &slots::ShortMessageQueueStep, &slots::ChangeCurrentPlayerFlagsB,
+          &slots::ViewportSetOrigin, &slots::BlinkTextTimerStep, &slots::ChangeCurrentPlayerFlagsB,
           &slots::HandStartAction, &slots::RequestFrontEndStage, &slots::EndMissionToFrontEnd,
           &slots::DetachPlayerBodyModel, &slots::NetMultiplayerFlagGet}) {
       Double(*s);

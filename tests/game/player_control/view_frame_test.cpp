@@ -46,7 +46,7 @@ class ViewFrameTest : public D3DBench {
     WriteF32(kDeathTintAlpha, 0.6f);
     WriteF32(kIntroTextTimeA, 12.0f);
     WriteU32(kFrameStep, 3);
-    for (auto* slot : {&slots::PlayerMessageDraw, &slots::BlinkTextDraw, &slots::ViewFrameMessagePanel,
+    for (auto* slot : {&slots::PlayerMessageDraw, &slots::ViewFrameMessagePanel,
                        &slots::DrawAimVignette, &slots::DrawAimPointSprite, &slots::PlayerHudDraw, &slots::PlayerViewObjectOverlay,
                        &slots::DrawPlayerOverlayIcons, &slots::PlayerFrameOverlayStep, &slots::ViewFrameTextPanel,
                        &slots::DrawGaugeStrips, &slots::ObjectiveStatusText, &slots::ViewFrameRenderHelper,
@@ -94,14 +94,14 @@ class ViewFrameTest : public D3DBench {
   CallRecorder *death_step_, *death_apply_, *music_state_, *music_cue_, *body_fade_, *respawn_;
 };
 
-const std::vector<std::string> kOverlays = {"PlayerMessageDraw",  "BlinkTextDraw",      "ViewFrameMessagePanel",
+const std::vector<std::string> kOverlays = {"PlayerMessageDraw",  "ViewFrameMessagePanel",
                                             "DrawAimVignette",    "DrawAimPointSprite", "PlayerHudDraw",
                                             "PlayerViewObjectOverlay"};
 
 TEST_F(ViewFrameTest, ReducedFrameDrawsFiveStepsAndNothingOfTheDeath) {
   player().view_mode_word = 1;
   Dead(1, 0, 0);
-  EXPECT_EQ(Frame(), (std::vector<std::string>{"PlayerMessageDraw", "BlinkTextDraw", "PlayerViewObjectOverlay",
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"PlayerMessageDraw", "ViewFrameMessagePanel", "PlayerViewObjectOverlay",
                                                 "ViewFrameRenderHelper", "ViewFrameTextPanel"}));
   EXPECT_EQ(death_step_->count(), 0u);
   EXPECT_EQ(player().death_state, 1);

@@ -10,6 +10,7 @@
 #include "game_frame/game_frame.h"
 #include "game_main/game_main.h"
 #include "lobby_control/lobby_control.h"
+#include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
@@ -107,6 +108,18 @@ TEST_F(TimedExplosionsBench, SideFollowsTheCallCountAndGapsStayWithin15To29) {
     time += 50;
   }
   EXPECT_EQ(blast_->count(), 8u);
+}
+
+// The script's arming routine and the player's step meet at the same words.
+TEST_F(TimedExplosionsBench, AnArmedSequenceReachesTheStep) {
+  WriteU32(kGameTime, 500);
+  WriteU32(kStepCount, 7);
+  Call(slots::StartTimedPlayerEffect, {0});
+  Step(500);  // the tick has not moved on yet
+  EXPECT_EQ(blast_->count(), 0u);
+  for (uint32_t w : {0u, 0u, 0u}) QueueWord(w);
+  Step(501);
+  EXPECT_EQ(blast_->count(), 1u);
 }
 
 TEST_F(TimedExplosionsBench, APlayerWithoutABodyStartsNone) {

@@ -11,9 +11,11 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "render_front/render_front.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "game_state.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -165,6 +167,18 @@ TEST_F(PlayerQueriesTest, PositionEnabledOnlyForAPlayersBody) {
   EXPECT_EQ(ReadU32(kOther + 432), 1u);
   EXPECT_EQ(collidable.count(), 1u);
   EXPECT_EQ(enabled.count(), 1u);
+}
+
+TEST_F(PlayerQueriesTest, TheViewTintIsDrawnInUnitColours) {
+  WriteF32(kImageByteToUnit, 1.0f / 255.0f);
+  auto& quad = Double(slots::DrawQuadPreset);
+  ASSERT_FALSE(Call(slots::SetViewTint, {255, 51, 0}, {0.25}).stopped);
+  ASSERT_FALSE(Call(slots::ViewFrameRenderHelper).stopped);
+  ASSERT_EQ(quad.count(), 1u);
+  EXPECT_FLOAT_EQ(static_cast<float>(quad.last().f[0]), 1.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(quad.last().f[1]), 0.2f);
+  EXPECT_FLOAT_EQ(static_cast<float>(quad.last().f[2]), 0.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(quad.last().f[3]), 0.25f);
 }
 
 TEST_F(PlayerQueriesTest, TintFadeStepsToTheTargetsExactly) {

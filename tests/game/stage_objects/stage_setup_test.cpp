@@ -702,6 +702,8 @@ TEST_F(ObjectSetupTest, BriefingsAndDescriptions) {
   EXPECT_EQ(Call(slots::ObjectiveDescription, {3}).u32(), 0u);
   EXPECT_EQ(Call(slots::ObjectiveStartField, {4}).u32(), 2u);
   EXPECT_EQ(Call(slots::ObjectiveStartField, {12}).u32(), 0u);
+  WriteU8(ReadU32(kObjectiveStarts + 16) + 15, 0xFF);  // the byte is signed
+  EXPECT_EQ(Call(slots::ObjectiveStartField, {4}).s32(), -1);
 }
 
 }  // namespace

@@ -150,9 +150,11 @@ TEST_F(RexAppTest, StartUpRunsEveryStepInOrderAndTheLaunchWaitsForTheLoop) {
   EXPECT_EQ(app.game_data_root(), scratch_ / "game");
   EXPECT_EQ(app.config_path(), scratch_ / "bin" / "rec.toml");
 
-  // Nothing is built at the entry point, so the guest main thread ends by
-  // itself and the module thread asks the loop to quit.
-  EXPECT_EQ(context_.RunMainMessageLoop(), 0);
+  // Nothing is built at the entry point, so the guest main thread stops at
+  // once, the module thread asks the loop to quit, and the run has failed.
+  EXPECT_EQ(context_.RunMainMessageLoop(), rex::ReXApp::kExitMainThreadStopped);
+  EXPECT_TRUE(log.Contains("error|core|The game's main thread stopped at (indirect) (guest 0x82410DDC), which is "
+                           "not built; ending with exit code 3"));
   std::vector<std::string> launched(start_up);
   for (const char* step : {"CreateAchievementToast", "OnBeforeLaunch", "OnModuleThreadCreated", "OnModuleExited"})
     launched.push_back(step);

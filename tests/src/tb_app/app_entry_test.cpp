@@ -12,6 +12,7 @@
 #include "support/app_harness.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
+#include "support/xex_image.h"
 #include "tb_app/app_tb_app.h"
 
 namespace {
@@ -174,6 +175,26 @@ TEST_F(GameAppTest, GameFileThatDoesNotLoadAsksForANewImport) {
                                (scratch_ / "Tamberlyn Q88").string() +
                                "\",\nwith --setup and choose it. The log in resources/runtime/logs names the error.");
   EXPECT_TRUE(log.Contains("Failed to load XEX (game:\\default.xex): C000007B"));
+  app.OnDestroy();
+}
+
+// The guest main thread starts at the title entry, which runs the game's main
+// function; on the tree's test image, which holds none of the game's data, it
+// goes until a routine that is not built, names it and fails the run.
+TEST_F(GameAppTest, TheTitleEntryRunsTheGameUntilARoutineThatIsNotBuilt) {
+  scratch_.Write("resources/userdata/tb.toml", "gpu_plugin = \"\"\n");
+  tb::test::XexImageSpec image;
+  image.entry_point = 0x8235E4A8;
+  tb::test::WriteXexImage(resources_ / "assets" / "default.xex", image);
+  MessageBoxRecorder boxes;
+  tb::test::LogCapture log;
+  tb::TbApp app(context_, tb::GameImageInfo());
+  ASSERT_TRUE(app.OnInitialize());
+  ASSERT_TRUE(tb::test::PumpUntil(context_, [&] { return context_.quit_requested(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(context_.exit_code(), rex::ReXApp::kExitMainThreadStopped);
+  EXPECT_TRUE(log.Contains("error|core|The game's main thread stopped at ")) << testing::PrintToString(log.lines());
+  EXPECT_FALSE(log.Contains("stopped at (indirect) (guest 0x8235E4A8)")) << "the title entry is built";
+  EXPECT_FALSE(log.Contains("stopped at (indirect) (guest 0x821898D0)")) << "GameMain is reached";
   app.OnDestroy();
 }
 

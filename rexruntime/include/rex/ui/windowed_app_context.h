@@ -36,12 +36,17 @@ class WindowedAppContext {
   // Asks the message loop to end; safe from any thread.
   virtual void QuitFromUIThread() = 0;
   bool quit_requested() const { return quit_requested_.load(); }
+  // The code the message loop answers when it ends (0 until set); safe from
+  // any thread.
+  void SetExitCode(int code) { exit_code_.store(code); }
+  int exit_code() const { return exit_code_.load(); }
 
  protected:
   // Wakes the message loop so it runs the queue.
   virtual void NotifyUILoopOfPendingFunctions() = 0;
 
   std::atomic<bool> quit_requested_{false};
+  std::atomic<int> exit_code_{0};
 
  private:
   std::thread::id ui_thread_;
@@ -59,7 +64,8 @@ class SDLWindowedAppContext : public WindowedAppContext {
   ~SDLWindowedAppContext() override;
 
   bool Initialize();
-  // Runs until QuitFromUIThread; the result is the exit code (0).
+  // Runs until QuitFromUIThread; the result is the exit code (0 unless
+  // SetExitCode gave another).
   int RunMainMessageLoop();
   // One pass of the loop without waiting: events, then the queue. False once
   // a quit was asked for. For callers that drive the loop themselves.
