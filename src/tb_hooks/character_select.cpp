@@ -10,6 +10,7 @@
 #include "tb_hooks/game_words.h"
 #include "tb_hooks/hook_settings.h"
 #include "tb_hooks/input_flags.h"
+#include "tb_hooks/key_mapping.h"
 #include "tb_input/input_source.h"
 
 namespace tb::hooks {
@@ -67,7 +68,8 @@ void CharacterSelectTick(uint8_t* base) {
     rex::GetLogger("krnl")->info("TBCHARSEL open, character {}", cur);
   }
   PadState& pad = Pad0(base);
-  const bool back = (pad.buttons & kPadB) != 0 || (front && (in.KeyDown(vk::kEscape) || in.KeyDown(vk::kRButton)));
+  const bool back = (pad.buttons & kPadB) != 0 || KeyBindingHeld(Binding::kB) ||
+                    (front && (in.KeyDown(vk::kEscape) || in.KeyDown(vk::kRButton)));
   auto& shared = Shared();
   if (busy) {
     s.target = -1;
@@ -108,28 +110,30 @@ void CharacterSelectTick(uint8_t* base) {
   if (s.pulse_phase > 0) {
     s.pulse_phase = s.pulse_phase == 1 ? -kGapFrames : s.pulse_phase - 1;
     if (s.pulse_phase >= 0) press = s.pulse_button;
-  } else if (s.pulse_phase < 0) {
-    ++s.pulse_phase;
-  } else if (s.target >= 0) {
-    if (s.pulse_delay > 0) {
-      --s.pulse_delay;
-    } else if (cur == s.target) {
-      if (s.confirm) {
-        s.pulse_button = kPadA;
+  } else {
+    // A step: 6 frames held, 6 released, 6 more of wait.
+    if (s.pulse_phase < 0) ++s.pulse_phase;
+    if (s.pulse_phase == 0 && s.target >= 0) {
+      if (s.pulse_delay > 0) {
+        --s.pulse_delay;
+      } else if (cur == s.target) {
+        if (s.confirm) {
+          s.pulse_button = kPadA;
+          s.pulse_phase = kHoldFrames;
+          press = kPadA;
+        }
+        s.target = -1;
+        s.confirm = false;
+      } else if (s.pulse_count < s.max_pulses) {
+        ++s.pulse_count;
+        s.pulse_button = cur < s.target ? kPadRightButton : kPadLeftButton;
         s.pulse_phase = kHoldFrames;
-        press = kPadA;
+        s.pulse_delay = kGapFrames;
+        press = s.pulse_button;
+      } else {
+        s.target = -1;
+        s.confirm = false;
       }
-      s.target = -1;
-      s.confirm = false;
-    } else if (s.pulse_count < s.max_pulses) {
-      ++s.pulse_count;
-      s.pulse_button = cur < s.target ? kPadRightButton : kPadLeftButton;
-      s.pulse_phase = kHoldFrames;
-      s.pulse_delay = kGapFrames;
-      press = s.pulse_button;
-    } else {
-      s.target = -1;
-      s.confirm = false;
     }
   }
   if (press != 0) pad.buttons = static_cast<uint16_t>(pad.buttons | press);

@@ -115,7 +115,12 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
     if (settings.keyboard_enable && !shared.pc_menu_open && input::Input().Foreground()) MapKeysToPad(base);
     SniperZoomDrive(base);
     WatchControlsTab(base);
-    if (CharacterSelectOnScreen() && input::Input().KeyDown(rex::ui::vk::kLButton)) Pad0(base).right_trigger = 0;
+    if (CharacterSelectOnScreen()) {
+      // The screen's back is the host's: B from the keys must not reach
+      // the game there either.
+      if (input::Input().KeyDown(rex::ui::vk::kLButton)) Pad0(base).right_trigger = 0;
+      Pad0(base).buttons = static_cast<uint16_t>(Pad0(base).buttons & ~kPadB);
+    }
   }
   if (g_steps.statistics) g_steps.statistics(entry);
 }

@@ -100,10 +100,20 @@ void UpdateMouseCapture() {
   }
 }
 
-void StartMouseThread() {
+namespace {
+void start_timer(input::TimerClock& clock) {
   if (g_timer_started.exchange(true)) return;
-  if (!capture_timer().Start(kCapturePeriod, [] { UpdateMouseCapture(); }))
+  if (!capture_timer().Start(kCapturePeriod, [] { UpdateMouseCapture(); }, clock))
     rex::GetLogger("krnl")->error("TBMOUSE the capture timer could not start: the cursor stays free");
+}
+}  // namespace
+
+void StartMouseThread() { start_timer(input::SteadyTimerClock()); }
+
+void StartMouseThreadForTesting(input::TimerClock& clock) {
+  capture_timer().Stop();
+  g_timer_started = false;
+  start_timer(clock);
 }
 
 void InitMouseLook() {
@@ -114,7 +124,7 @@ void InitMouseLook() {
 
 void ResetInputFlagsForTesting() {
   capture_timer().Stop();
-  g_timer_started = false;
+  g_timer_started = true;  // held back: a test starts it on a clock of its own
   g_capture_logged_on = false;
   auto& s = Shared();
   s.mouse_dx = s.mouse_dy = s.wheel_up = s.wheel_down = 0;

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
+namespace tb::input {
+class TimerClock;
+}
+
 namespace tb::hooks {
 
 struct SharedInput {
@@ -41,7 +45,9 @@ void StartMouseThread();
 // At dialog creation: logs and starts the timer.
 void InitMouseLook();
 
-// Tests: everything back to the start of a run (the timer is stopped).
+// Tests: everything back to the start of a run; the timer is stopped and
+// not started again until a test starts it on its own clock.
 void ResetInputFlagsForTesting();
+void StartMouseThreadForTesting(input::TimerClock& clock);
 
 }  // namespace tb::hooks

@@ -20,12 +20,14 @@ KeyMappingState g_state;
 // game's edge detection sees every step.
 constexpr int32_t kWheelHoldFrames = 4;
 
+// The next step is taken on the frame the release gap ends.
 void advance_wheel_press(int32_t& press, std::atomic<int32_t>& steps) {
   if (press > 0) {
     if (--press == 0) press = -kWheelHoldFrames;
-  } else if (press < 0) {
-    ++press;
-  } else if (steps.load() > 0) {
+    return;
+  }
+  if (press < 0) ++press;
+  if (press == 0 && steps.load() > 0) {
     steps.fetch_sub(1);
     press = kWheelHoldFrames;
   }

@@ -72,14 +72,16 @@ bool busy() { return g_watch.press_timer != 0 || !g_watch.queue.empty(); }
 
 void apply_queue(uint8_t* base) {
   auto& w = g_watch;
+  // Each press is held 6 frames; the next starts when 6 of release are over.
   if (w.press_timer > 0) {
     if (--w.press_timer == 0) w.press_timer = -kReleaseFrames;
-  } else if (w.press_timer < 0) {
-    ++w.press_timer;
-  } else if (!w.queue.empty()) {
-    w.current_press = w.queue.front();
-    w.queue.pop_front();
-    w.press_timer = kHoldFrames;
+  } else {
+    if (w.press_timer < 0) ++w.press_timer;
+    if (w.press_timer == 0 && !w.queue.empty()) {
+      w.current_press = w.queue.front();
+      w.queue.pop_front();
+      w.press_timer = kHoldFrames;
+    }
   }
   if (w.press_timer <= 0) return;
   PadState& pad = Pad0(base);
