@@ -12,6 +12,7 @@ tb_install_deps() {
     libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers spirv-tools glslang-tools glslang-dev
     libcpp-httplib-dev xvfb xauth imagemagick zenity xdg-user-dirs
     nlohmann-json3-dev libzip-dev
+    xdotool
   )
   local missing=()
   local p
