@@ -11,6 +11,7 @@
 #include "player_control/player_life.h"      // kAltAimAccum
 #include "player_control/player_record.h"    // PlayerRecord, kPlayerRecords, kCurrentPlayerWord
 #include "stage_objects/setup_records.h"     // kSetupHeaderWord
+#include "tb_hooks/pad_bits.h"
 #include "image_constants.h"  // kConst3C64
 #include "tb_pch.h"
 
@@ -75,10 +76,5 @@ struct PadState {
 static_assert(sizeof(PadState) == kPadStateSize && offsetof(PadState, left_x) == 8);
 inline PadState& Pad0(uint8_t* base) { return View<PadState>(base, kPadStateWords); }
 
-inline constexpr uint16_t kPadUpButton = 0x0001, kPadDownButton = 0x0002, kPadLeftButton = 0x0004,
-                          kPadRightButton = 0x0008, kPadStart = 0x0010, kPadBack = 0x0020, kPadL3 = 0x0040,
-                          kPadR3 = 0x0080, kPadLb = 0x0100, kPadRb = 0x0200, kPadA = 0x1000, kPadB = 0x2000,
-                          kPadXButton = 0x4000, kPadYButton = 0x8000;
-inline constexpr int16_t kFullTilt = 32767;
 
 }  // namespace tb::hooks
