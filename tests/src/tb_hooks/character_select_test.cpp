@@ -1,4 +1,5 @@
 // The character select screen with the mouse and the back inputs.
+#include "game_hooks/game_hooks.h"
 #include "input_hook_bench.h"
 #include "rex/ui/keybinds.h"
 #include "tb_hooks/character_select.h"
@@ -99,6 +100,28 @@ TEST_F(CharacterSelect, LeavingTheScreenForgetsItAll) {
   Screen(15);
   Run(1);
   EXPECT_FALSE(hooks::CharacterSelectOnScreen());
+}
+
+TEST_F(CharacterSelect, TheCursorIsDrawnWhileTheMouseDrivesAndTheRegistersStay) {
+  static int draws = 0;
+  draws = 0;
+  rex::GuestFunctionPair pairs[2] = {
+      {hooks::kDrawFrontEndBackground,
+       reinterpret_cast<uint64_t>(+[](PPCContext& c, uint8_t*) {
+         ++draws;
+         c.r3.u64 = 99;
+         c.r31.u64 = 99;
+       })},
+      {}};
+  rex::FillIndirectTable(base(), pairs);
+  ctx().r31.u64 = 7;
+  ASSERT_FALSE(Call(slots::CharSelCursorDrawHook, {5}).stopped);
+  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(ctx().r3.u64, 5u);
+  EXPECT_EQ(ctx().r31.u64, 7u);
+  Set("tb_mouselook_enable", "false");
+  ASSERT_FALSE(Call(slots::CharSelCursorDrawHook).stopped);
+  EXPECT_EQ(draws, 1);
 }
 
 }  // namespace
