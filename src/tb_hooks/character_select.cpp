@@ -92,8 +92,8 @@ void CharacterSelectTick(uint8_t* base) {
     if ((mouse_down && !s.prev_mouse) || s.script_click) {
       const float x = LoadF32(base, kFrontEndCursorWords), y = LoadF32(base, kFrontEndCursorWords + 4);
       const int32_t d = static_cast<int32_t>(std::round((x - kPortraitCentreX) / kPortraitSpacing));
-      const bool hit = std::abs(d) <= 2 && y >= kPortraitTop &&
-                       std::fabs(x - (kPortraitCentreX + kPortraitSpacing * static_cast<float>(d))) <= kPortraitHalfWidth &&
+      const float centre = kPortraitCentreX + kPortraitSpacing * static_cast<float>(d);
+      const bool hit = std::abs(d) <= 2 && y >= kPortraitTop && std::fabs(x - centre) <= kPortraitHalfWidth &&
                        y <= (d == 0 ? kCentreBottom : kSideBottom);
       if (hit) {
         const int32_t from = s.target >= 0 ? s.target : cur;

@@ -76,7 +76,8 @@ void ApplyScriptLine(const ScriptLine& line) {
         } else if constexpr (std::is_same_v<T, Pointer>) {
           SetScriptPointer(c.x, c.y);
         } else if constexpr (std::is_same_v<T, Fire>) {
-          g_script.fire = static_cast<int32_t>(std::clamp<int64_t>(int64_t{c.shots} * kFireCycle, INT32_MIN, INT32_MAX));
+          const int64_t frames = int64_t{c.shots} * kFireCycle;
+          g_script.fire = static_cast<int32_t>(std::clamp<int64_t>(frames, INT32_MIN, INT32_MAX));
         } else if constexpr (std::is_same_v<T, Aim>) {
           g_script.aim = c.frames;
         } else if constexpr (std::is_same_v<T, Wheel>) {

@@ -89,9 +89,9 @@ std::optional<MenuBounds> MenuBoundsFromWindow() {
   if (!size || size->width <= 0 || size->height <= 0) return std::nullopt;
   const ViewRect m = MenuRect(PresentedViewRect(size->width, size->height));
   if (m.w < 1 || m.h < 1) return std::nullopt;
-  return MenuBounds{(0.5f - m.x0) * kMenuWidth / m.w, (static_cast<float>(size->width) - m.x0 - 0.5f) * kMenuWidth / m.w,
-                    (0.5f - m.y0) * kMenuHeight / m.h,
-                    (static_cast<float>(size->height) - m.y0 - 0.5f) * kMenuHeight / m.h};
+  const float w = static_cast<float>(size->width), h = static_cast<float>(size->height);
+  return MenuBounds{(0.5f - m.x0) * kMenuWidth / m.w, (w - m.x0 - 0.5f) * kMenuWidth / m.w,
+                    (0.5f - m.y0) * kMenuHeight / m.h, (h - m.y0 - 0.5f) * kMenuHeight / m.h};
 }
 
 void StopMenuPointerTracking() { g_menu.last_pointer = {-1, -1}; }

@@ -127,8 +127,9 @@ TEST_F(WatchPointer, TheVolumeSliderFollowsTheHeldButtonToItsEnd) {
   for (int frame = 0; frame < 200; ++frame) {
     input_.Hold(vk::kLButton);
     Tick();
+    const int volume = ReadU8(kSlot + hooks::kSlotVolumeB);
     if (Pad0().buttons & hooks::kPadRightButton)
-      WriteU8(kSlot + hooks::kSlotVolumeB, static_cast<uint8_t>(std::min(255, ReadU8(kSlot + hooks::kSlotVolumeB) + 3)));
+      WriteU8(kSlot + hooks::kSlotVolumeB, static_cast<uint8_t>(std::min(255, volume + 3)));
     if (frame >= 190) tail += (Pad0().buttons & (hooks::kPadRightButton | hooks::kPadLeftButton)) ? 'P' : '.';
   }
   EXPECT_GE(ReadU8(kSlot + hooks::kSlotVolumeB), 247);
@@ -161,7 +162,8 @@ TEST(WatchLayout, HitsAndChoicesOfTheTabs) {
     int entry;
   } cases[] = {{2, 700, 553 + 20, 0}, {2, 700, 553 + 21, -1}, {2, 700, 598, 2}, {3, 230, 88, 0},
                {3, 229, 88, -1},      {3, 700, 200, 1},       {3, 700, 268 + 45 * 7, 10}, {4, 700, 360, -1}};
-  for (const auto& c : cases) EXPECT_EQ(hooks::WatchHitTest(ctx, nullptr, c.tab, c.vx, c.vy), c.entry) << c.tab << " " << c.vy;
+  for (const auto& c : cases)
+    EXPECT_EQ(hooks::WatchHitTest(ctx, nullptr, c.tab, c.vx, c.vy), c.entry) << c.tab << " " << c.vy;
   EXPECT_EQ(hooks::WatchClickTargets(2, 0).size(), 4u);
   EXPECT_EQ(hooks::WatchClickTargets(3, 10), (std::vector<float>{803, 1002}));
   EXPECT_TRUE(hooks::WatchClickTargets(3, 2).empty());
