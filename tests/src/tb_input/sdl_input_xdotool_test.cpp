@@ -20,6 +20,10 @@
 // Last: the X11 headers behind it define words such as None and Bool.
 #include <SDL2/SDL_syswm.h>
 
+// The session bus library keeps a buffer of its own to the end of the
+// process once SDL's video start-up has used it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -37,6 +41,8 @@ bool pump_until(rex::ui::SDLWindowedAppContext& context, Done&& done) {
   return false;
 }
 
+void run_window_test();
+
 TEST(SdlInputOnADisplay, XdotoolKeysWheelAndMotionReachTheCounts) {
   switch (tb::test::RunOnADisplay()) {
     case tb::test::DisplayRun::kHere: break;
@@ -46,6 +52,12 @@ TEST(SdlInputOnADisplay, XdotoolKeysWheelAndMotionReachTheCounts) {
   }
   if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
   tb::hooks::ResetInputHooksForTesting();
+  run_window_test();
+  SDL_Quit();
+  tb::hooks::ResetInputHooksForTesting();
+}
+
+void run_window_test() {
   rex::ui::SDLWindowedAppContext context;
   ASSERT_TRUE(context.Initialize());
   ASSERT_FALSE(context.headless());
@@ -99,7 +111,6 @@ TEST(SdlInputOnADisplay, XdotoolKeysWheelAndMotionReachTheCounts) {
     tb::input::SetInputSource(nullptr);
   }
   window.reset();
-  tb::hooks::ResetInputHooksForTesting();
 }
 
 }  // namespace
