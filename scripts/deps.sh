@@ -13,6 +13,7 @@ tb_install_deps() {
     libcpp-httplib-dev xvfb xauth imagemagick zenity xdg-user-dirs
     nlohmann-json3-dev libzip-dev
     libavcodec-dev
+    xdotool
   )
   local missing=()
   local p

@@ -36,6 +36,21 @@ TB_DECLARE_GUEST(tb_pad_look, 0)
 // (player record): clears its +524 when the look was taken over.
 TB_DECLARE_GUEST(PadLookRateClearHook, 0)
 
+// The port's once-a-frame tick, called by the pad poll between reading the
+// four pad states and turning them into button edges; it may rewrite them.
+TB_DECLARE_GUEST(tb_inject_keyboard, 0)
+// In the menu stick routine, right after it moved the cursor's x, then y:
+// the clamp becomes the visible window.
+TB_DECLARE_GUEST(ClampMenuCursorX, 0)
+TB_DECLARE_GUEST(ClampMenuCursorY, 0)
+// In the character select screen's draw: the cursor while the mouse drives.
+TB_DECLARE_GUEST(CharSelCursorDrawHook, 0)
+// (address of the in-game options screen's state word), at each examination.
+TB_DECLARE_GUEST(OptionsScreenStateHook, 0)
+// () -> r3 non-zero once the options screen settled: the routine that calls
+// it then returns true at once.
+TB_DECLARE_GUEST(OptionsPageSettledHook, 0)
+
 // (the arguments of the player's outline routine): gives the player's
 // outline unless the port's flag leaves the player out.
 TB_DECLARE_GUEST(PlayerOutlineHook, 0)

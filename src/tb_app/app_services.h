@@ -8,6 +8,7 @@
 namespace rex::ui {
 class ImGuiDialog;
 class ImGuiDrawer;
+class Window;
 }  // namespace rex::ui
 struct ImFontAtlas;
 
@@ -29,6 +30,10 @@ struct AppServices {
   std::function<bool()> migrate_keymap;  // true when a binding changed
   std::function<void()> init_mouse_look;
   std::function<void(bool)> set_menu_open;
+  // The game window's input reaches the hooks from its opening (UI thread)
+  // until it closes.
+  std::function<void(rex::ui::Window&)> attach_input;
+  std::function<void()> detach_input;
   // PC menus and overlays.
   std::function<void(bool)> set_native_renderer_active;
   std::function<void()> apply_render_scale;

@@ -18,6 +18,7 @@ class TbApp : public rex::ReXApp {
 
   void OnPreSetup(rex::RuntimeConfig& config) override;
   void OnWindowOpened() override;
+  void OnWindowClosed() override;
   void OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) override;
   void OnDestroyDialogs() override;
   void OnConfigurePaths(rex::PathConfig& paths) override;

@@ -88,7 +88,14 @@ void TbApp::UnregisterDialogCallbacks() {
 
 // The native renderer runs without a drawer, so the dialogs (which also
 // publish the window) may never be made: the window is known once it opens.
-void TbApp::OnWindowOpened() { g_game_window = window(); }
+void TbApp::OnWindowOpened() {
+  g_game_window = window();
+  if (auto& attach = Services().attach_input; attach && window()) attach(*window());
+}
+
+void TbApp::OnWindowClosed() {
+  if (auto& detach = Services().detach_input) detach();
+}
 
 void TbApp::RegisterDialogCallbacks() {
   g_game_window = window();

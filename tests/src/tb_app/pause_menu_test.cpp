@@ -66,6 +66,11 @@ class PauseMenuTest : public ::testing::Test {
       host_restart_ = std::move(restart);
     };
     s.set_window_resize_callback = [this](auto resize) { resize_ = std::move(resize); };
+    // The menu alone: no key map migration, mouse look or window input.
+    s.migrate_keymap = {};
+    s.init_mouse_look = {};
+    s.attach_input = {};
+    s.detach_input = {};
     FakeMenu::made = FakeMenu::deleted = 0;
     std::filesystem::create_directories(resources_ / "runtime");
     std::filesystem::create_directories(resources_ / "assets");

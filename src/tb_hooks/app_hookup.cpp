@@ -1,0 +1,39 @@
+// The hooks' share of the app's services: the key map migration, mouse look
+// and the PC menu's open state, and the game window as the input source.
+#include "tb_app/app_services.h"
+#include "tb_app/pause_menu_callbacks.h"
+#include "tb_hooks/input_flags.h"
+#include "tb_hooks/keymap_autoaim.h"
+#include "tb_input/sdl_input.h"
+
+namespace tb::hooks {
+namespace {
+
+// Kept once made: the game's thread and the capture timer may still read
+// the source while the window closes.
+input::SdlInput* g_window_input = nullptr;  // UI thread
+
+void detach() {
+  input::SetInputSource(nullptr);
+  if (g_window_input) g_window_input->Detach();
+}
+
+void attach(rex::ui::Window& window) {
+  detach();
+  g_window_input = new input::SdlInput(window, input::InputEvents{TakeMouseMotion, TakeMouseWheel});
+  input::SetInputSource(g_window_input);
+}
+
+const bool g_filled = [] {
+  auto& s = Services();
+  s.migrate_keymap = MigrateKeymap;
+  s.init_mouse_look = InitMouseLook;
+  s.set_menu_open = SetMenuOpen;
+  s.attach_input = attach;
+  s.detach_input = detach;
+  SetSaveSettingsCallback(SaveSettingsFile);
+  return true;
+}();
+
+}  // namespace
+}  // namespace tb::hooks

@@ -1,0 +1,17 @@
+#pragma once
+// Users 1 to 3 as pads the input script plays, so one PC runs a test of up
+// to four local players (tb_debug_pads above 1 and a script file set).
+// Every other read goes on to the console's own pad state.
+#include "tb_pch.h"
+
+namespace tb::hooks {
+
+// In place of the console's pad-state entry: r3 user, r4 state address;
+// r3 = 0 when a pad answered.
+void ScriptedXamInputGetState(rex::PPCContext& ctx, uint8_t* base);
+// The console's own entry the reads of real pads go to.
+void SetPadStatePassThrough(rex::PPCFunc* pass_through);
+
+void ResetExtraPadsForTesting();
+
+}  // namespace tb::hooks

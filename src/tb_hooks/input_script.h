@@ -1,0 +1,65 @@
+#pragma once
+// The test input script: a text file that an automated test appends lines to
+// while the game runs (tb_debug_input_file; empty, the default, turns it
+// off). Each complete line is read once and turned into queued pad presses
+// for pad 1 and the extra pads, wheel steps, pointer moves and clicks,
+// trigger pulses and setting changes. Lines are only ever parsed, never run
+// as commands.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "tb_hooks/script_lines.h"
+
+namespace tb::hooks {
+
+// One pad's queue: above 0 frames of the current press left, below 0 frames
+// of release left.
+struct ScriptPad {
+  std::deque<ScriptPress> queue;
+  ScriptPress current;
+  int32_t counter = 0;
+};
+
+struct ScriptState {
+  uint64_t consumed = 0;  // bytes of the file already read
+  int64_t last_look_ns = 0;
+  bool looked = false;
+  int32_t aim = 0;   // frames of left trigger
+  int32_t fire = 0;  // frames of the fire pattern
+  std::array<ScriptPad, 4> pads;
+  bool click_pending = false;
+  float click_x = 0, click_y = 0;
+};
+ScriptState& Script();
+
+// What later parts of the port do for a few lines; empty ones are skipped.
+struct ScriptServices {
+  std::function<void()> toggle_ready;
+  std::function<void(const std::string&)> commit_text;
+  std::function<void(const std::string&)> apply_name;
+  std::function<void(int32_t ms)> sleep;  // the game's thread stalls
+};
+ScriptServices& ScriptHooks();
+
+// Reads the lines added since the last look (at most every 100 ms).
+void InputScriptPlayer();
+// Acts on one parsed line.
+void ApplyScriptLine(const ScriptLine& line);
+// The four pads' counters advance one frame (pads 2 to 4 only when not
+// suspended); pad 1's running press goes into pad 0.
+void AdvanceScriptPads(uint8_t* base);
+// The aim and fire pulses into pad 0's triggers.
+void ScriptTriggerPulses(uint8_t* base);
+// The running pad-1 press is cut short.
+void CutScriptPad1();
+
+// Tests: the steady clock in nanoseconds.
+void SetScriptClockForTesting(std::function<int64_t()> now);
+void ResetInputScriptForTesting();
+
+}  // namespace tb::hooks

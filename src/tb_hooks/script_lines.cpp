@@ -1,0 +1,135 @@
+#include "tb_hooks/script_lines.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "rex/cvar.h"
+#include "tb_hooks/pad_bits.h"
+
+namespace tb::hooks {
+namespace {
+
+// Pointer and click positions beyond this are no place on any window.
+constexpr double kMaxPosition = 100000;
+
+bool starts(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// A decimal integer at the start of the text, as atoi reads it (no digits:
+// 0), held inside the 32-bit range.
+int32_t leading_integer(std::string_view s) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  int64_t v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = std::min<int64_t>(v * 10 + (s[i] - '0'), INT32_MAX);
+  return static_cast<int32_t>(negative ? -v : v);
+}
+
+std::optional<float> whole_float(std::string_view s) {
+  auto v = rex::cvar::ParseDoubleText(s);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return static_cast<float>(std::clamp(*v, -kMaxPosition, kMaxPosition));
+}
+
+std::optional<int64_t> whole_integer(std::string_view s) {
+  int64_t v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+std::vector<std::string_view> split_commas(std::string_view s) {
+  std::vector<std::string_view> out;
+  for (;;) {
+    const size_t c = s.find(',');
+    out.push_back(s.substr(0, c));
+    if (c == std::string_view::npos) return out;
+    s.remove_prefix(c + 1);
+  }
+}
+
+std::optional<std::pair<float, float>> float_pair(std::string_view s) {
+  const auto parts = split_commas(s);
+  if (parts.size() != 2) return std::nullopt;
+  auto x = whole_float(parts[0]), y = whole_float(parts[1]);
+  if (!x || !y) return std::nullopt;
+  return std::make_pair(*x, *y);
+}
+
+struct Word {
+  std::string_view word;
+  ScriptPress press;
+};
+ScriptPress buttons(uint16_t b) { return {.buttons = b}; }
+const Word kWords[] = {
+    {"A", buttons(kPadA)},          {"B", buttons(kPadB)},           {"X", buttons(kPadXButton)},
+    {"Y", buttons(kPadYButton)},    {"START", buttons(kPadStart)},   {"BACK", buttons(kPadBack)},
+    {"UP", buttons(kPadUpButton)},  {"DOWN", buttons(kPadDownButton)}, {"LEFT", buttons(kPadLeftButton)},
+    {"RIGHT", buttons(kPadRightButton)}, {"LB", buttons(kPadLb)},    {"RB", buttons(kPadRb)},
+    {"LT", {.left_trigger = 255}},  {"RT", {.right_trigger = 255}},  {"SUP", {.left_y = kFullTilt}},
+    {"SDOWN", {.left_y = -kFullTilt}}, {"SLEFT", {.left_x = -kFullTilt}}, {"SRIGHT", {.left_x = kFullTilt}},
+    {"WAIT", {}},
+};
+
+ScriptCommand parse_command(std::string_view l) {
+  using namespace script;
+  if (l == "TRACE") return Trace{};
+  if (l == "READY") return Ready{};
+  if (starts(l, "STALL=")) return Stall{leading_integer(l.substr(6))};
+  if (starts(l, "TEXT=")) return Text{std::string(l.substr(5))};
+  if (starts(l, "NAME=")) return Name{std::string(l.substr(5))};
+  if (starts(l, "POINTER=")) {
+    if (auto p = float_pair(l.substr(8))) return Pointer{p->first, p->second};
+    return {};
+  }
+  if (starts(l, "FIRE=")) return Fire{leading_integer(l.substr(5))};
+  if (starts(l, "AIM=")) return Aim{leading_integer(l.substr(4))};
+  if (l == "WHEELUP") return Wheel{true};
+  if (l == "WHEELDOWN") return Wheel{false};
+  if (starts(l, "CVAR=")) {
+    const std::string_view rest = l.substr(5);
+    const size_t eq = rest.find('=');
+    if (eq == std::string_view::npos) return {};
+    return Setting{std::string(rest.substr(0, eq)), std::string(rest.substr(eq + 1))};
+  }
+  if (starts(l, "CLICK=")) {
+    if (auto p = float_pair(l.substr(6))) return Click{p->first, p->second, true};
+    return Click{};
+  }
+  for (const auto& w : kWords)
+    if (l == w.word) return Press{w.press};
+  if (starts(l, "R=")) {
+    const auto parts = split_commas(l.substr(2));
+    if (parts.size() < 2 || parts.size() > 3) return {};
+    auto x = whole_integer(parts[0]), y = whole_integer(parts[1]);
+    if (!x || !y) return {};
+    ScriptPress p;
+    p.right_x = static_cast<int16_t>(std::clamp<int64_t>(*x, -kFullTilt, kFullTilt));
+    p.right_y = static_cast<int16_t>(std::clamp<int64_t>(*y, -kFullTilt, kFullTilt));
+    if (parts.size() == 3) {
+      auto f = whole_integer(parts[2]);
+      if (!f) return {};
+      p.frames = static_cast<int32_t>(std::clamp<int64_t>(*f, 1, 6000));
+    }
+    return Press{p};
+  }
+  return {};
+}
+
+}  // namespace
+
+ScriptLine ParseScriptLine(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
+  ScriptLine out;
+  if (line.size() >= 4 && line[0] == 'P' && line[1] >= '2' && line[1] <= '4' && line[2] == ':') {
+    out.pad = line[1] - '0';
+    line.remove_prefix(3);
+  }
+  out.command = parse_command(line);
+  return out;
+}
+
+}  // namespace tb::hooks

@@ -1,0 +1,390 @@
+#include "tb_hooks/watch_pointer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "rex/logging.h"
+#include "rex/ui/keybinds.h"
+#include "tb_app/app_tb_app.h"
+#include "tb_hooks/game_words.h"
+#include "tb_hooks/hook_settings.h"
+#include "tb_hooks/input_flags.h"
+#include "tb_hooks/input_script.h"
+#include "tb_hooks/menu_cursor.h"
+#include "tb_input/input_source.h"
+
+namespace tb::hooks {
+namespace {
+
+namespace vk = rex::ui::vk;
+
+constexpr int32_t kHoldFrames = 6, kReleaseFrames = 6;
+constexpr int32_t kWeaponStepDelay = 8;
+constexpr uint32_t kMaxWeaponSteps = 40;
+constexpr float kVirtualWidth = 1280, kVirtualHeight = 720;
+constexpr float kMenuAspect = 1.3333334f;
+constexpr int16_t kStickRowThreshold = 16001;
+
+struct Watch {
+  std::deque<uint32_t> queue;
+  int32_t press_timer = 0;
+  uint32_t current_press = 0;
+  input::Point last_pointer{-1, -1};
+  bool prev_left = false, prev_right = false;
+  int32_t slider_row = -1;
+  int32_t weapon_target = -1;
+  bool weapon_confirm = false;
+  uint32_t weapon_steps = 0, weapon_delay = 0;
+  bool controls_tab_seen = false;
+  uint16_t row_keys = 0xFFFF;
+};
+Watch g_watch;
+RebindRows g_rows;
+
+uint32_t selection_word(int tab) {
+  switch (tab) {
+    case 0: return kWatchSelectionTab0;
+    case 1: return kWatchSelectionTab1;
+    case 2: return kWatchSelectionTab2;
+    case 3: return kWatchSelectionTab3;
+    default: return 0;
+  }
+}
+
+int32_t count_inventory(rex::PPCContext& ctx, uint8_t* base) {
+  rex::PPCContext copy = ctx;
+  return static_cast<int32_t>(CallGuestAddress(copy, base, kCountInventoryEntries, {}));
+}
+
+// The first view's player when its own menu is open in a split game.
+uint32_t menu_player(const uint8_t* base) {
+  if (LoadS32(base, kCurrentStage) == kFrontEndStage || Load32(base, kPlayerRecords + 4) == 0) return 0;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t p = Load32(base, kPlayerRecords + 4 * i);
+    if (p != 0 && Load32(base, p + kPlayerViewCorner) == 0)
+      return View<PlayerRecord>(base, p).pause_word != 0 ? p : 0;
+  }
+  return 0;
+}
+
+bool busy() { return g_watch.press_timer != 0 || !g_watch.queue.empty(); }
+
+void apply_queue(uint8_t* base) {
+  auto& w = g_watch;
+  // Each press is held 6 frames; the next starts when 6 of release are over.
+  if (w.press_timer > 0) {
+    if (--w.press_timer == 0) w.press_timer = -kReleaseFrames;
+  } else {
+    if (w.press_timer < 0) ++w.press_timer;
+    if (w.press_timer == 0 && !w.queue.empty()) {
+      w.current_press = w.queue.front();
+      w.queue.pop_front();
+      w.press_timer = kHoldFrames;
+    }
+  }
+  if (w.press_timer <= 0) return;
+  PadState& pad = Pad0(base);
+  pad.buttons = static_cast<uint16_t>(pad.buttons | (w.current_press & 0xFFFF));
+  if (w.current_press & kPressLeftTrigger) pad.left_trigger = 255;
+  if (w.current_press & kPressRightTrigger) pad.right_trigger = 255;
+}
+
+void step_weapon(rex::PPCContext& ctx, uint8_t* base) {
+  auto& w = g_watch;
+  if (w.weapon_target == -1 || !w.queue.empty() || w.press_timer != 0) return;
+  if (w.weapon_delay > 0) {
+    --w.weapon_delay;
+    return;
+  }
+  const int32_t selection = LoadS32(base, kWatchSelectionTab1);
+  if (selection == w.weapon_target) {
+    if (w.weapon_confirm) QueuePresses(kPadA, 1);
+    w.weapon_target = -1;
+    w.weapon_confirm = false;
+    return;
+  }
+  if (w.weapon_steps++ < kMaxWeaponSteps) {
+    QueuePresses(w.weapon_target > selection ? kPadDownButton : kPadUpButton, 1);
+    w.weapon_delay = kWeaponStepDelay;
+  } else {
+    w.weapon_target = -1;  // the game does not get there
+  }
+  (void)ctx;
+}
+
+struct Strip {
+  float y, first, spacing;
+};
+Strip tab_strip(int tab) {
+  if (tab == 0) return {584, 409, 116};
+  if (tab == 1 || tab == 4) return {647, 344, 149};
+  return {695, 294, 174};
+}
+
+void open_changed(bool open, int32_t tab, bool left, bool right) {
+  Shared().watch_open = open;
+  rex::GetLogger("krnl")->info("TBWATCH {} (tab {})", open ? "open, pointer shown" : "closed", tab);
+  CallCursorVisible(open);
+  auto& w = g_watch;
+  w.queue.clear();
+  w.press_timer = 0;
+  w.slider_row = -1;
+  w.last_pointer = {-1, -1};
+  w.prev_left = left;
+  w.prev_right = right;
+}
+
+void split_menu(uint8_t* base, uint32_t player, bool inside, float px_virtual, float vy, bool moved, bool click) {
+  const uint32_t selection_address = player + kPlayerMenuSelection;
+  const uint32_t selection = Load32(base, selection_address);
+  if (!inside) return;
+  const int32_t n = std::min<int32_t>(LoadS32(base, kMenuTableCount), 64);
+  if (n < 1) return;
+  std::optional<uint32_t> group;
+  for (int32_t i = 0; i < n; ++i)
+    if (Load32(base, kMenuTable + 12 * i) == selection) group = Load32(base, kMenuTable + 12 * i + 4);
+  if (!group || px_virtual < 440 || px_virtual > 900) return;
+  const int32_t row_base = LoadS32(base, kMenuRowBase), row_step = LoadS32(base, kMenuRowStep);
+  std::optional<uint32_t> entry;
+  int32_t k = 0;
+  for (int32_t i = 0; i < n && !entry; ++i) {
+    if (Load32(base, kMenuTable + 12 * i + 4) != *group) continue;
+    const float row_y = static_cast<float>((k * row_step + row_base) * 3 + 373);
+    if (std::fabs(row_y - vy) <= 18) entry = Load32(base, kMenuTable + 12 * i);
+    ++k;
+  }
+  if (!entry) return;
+  if (moved && !busy() && *entry != selection) Store32(base, selection_address, *entry);
+  if (click && !busy()) {
+    Store32(base, selection_address, *entry);
+    QueuePresses(kPadA, 1);
+  }
+}
+
+}  // namespace
+
+RebindRows& WatchRebindRows() { return g_rows; }
+
+void QueuePresses(uint32_t code, int count) {
+  for (int i = 0; i < count; ++i) g_watch.queue.push_back(code);
+}
+
+int WatchHitTest(rex::PPCContext& ctx, uint8_t* base, int tab, float vx, float vy) {
+  switch (tab) {
+    case 0: {
+      if (vx < 300 || vx > 730) return -1;
+      const int32_t selection = LoadS32(base, kWatchSelectionTab0);
+      const int rows = selection >= 10 ? 2 : 4;
+      static constexpr int kFirst[] = {0, 1, 2, 5}, kSecond[] = {6, 7, 8, 9}, kThird[] = {10, 11};
+      for (int i = 0; i < rows; ++i) {
+        if (std::fabs(vy - (260.0f + 36.0f * static_cast<float>(i))) > 18) continue;
+        return selection < 6 ? kFirst[i] : selection < 10 ? kSecond[i] : kThird[i];
+      }
+      return -1;
+    }
+    case 1: {
+      if (vx < 380 || vx > 610 || vy < 380 || vy > 640) return -1;
+      const int entry = static_cast<int>(std::floor((vy - 488) / 36)) + LoadS32(base, kWatchSelectionTab1);
+      return entry >= 0 && entry < count_inventory(ctx, base) ? entry : -1;
+    }
+    case 2:
+      if (std::fabs(vy - 553) <= 20) return 0;
+      if (std::fabs(vy - 598) <= 20) return 2;
+      return -1;
+    case 3:
+      if (vx < 230 || vx > 1160) return -1;
+      if (vy >= 88 && vy <= 136) return 0;
+      if (vy >= 150 && vy <= 200) return 1;
+      for (int k = 0; k < 8; ++k)
+        if (std::fabs(vy - (268.0f + 45.0f * static_cast<float>(k))) <= 22) return k + 3;
+      return -1;
+    default: return -1;
+  }
+}
+
+std::vector<float> WatchClickTargets(int tab, int entry) {
+  if (tab == 2 && entry == 0) return {543, 733, 937, 1103};
+  if (tab == 2 && entry == 2) return {802, 1000};
+  if (tab == 3 && entry >= 3 && entry <= 10) return {803, 1002};
+  return {};
+}
+
+void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
+  auto& w = g_watch;
+  auto& shared = Shared();
+  auto& in = input::Input();
+  const uint32_t player = menu_player(base);
+  const int32_t tab = LoadS32(base, kWatchTabWord);
+  bool open = Settings().mouselook_enable &&
+              (player != 0 || (Load32(base, kPauseWord) == 1 && Load32(base, kPlayerRecords + 4) == 0 && tab < 5));
+  if (LoadS32(base, kCurrentStage) == kFrontEndStage) open = false;
+  if (open != shared.watch_open) open_changed(open, tab, in.KeyDown(vk::kLButton), in.KeyDown(vk::kRButton));
+
+  if (shared.options_page_settled) {
+    if (tab == 2) {
+      w.controls_tab_seen = true;
+    } else if (tab > 2 || w.controls_tab_seen) {
+      shared.options_page_settled.exchange(false);
+      w.controls_tab_seen = false;
+    }
+  } else {
+    w.controls_tab_seen = false;
+  }
+  auto& script = Script();
+  if (!open) {
+    script.click_pending = false;
+    return;
+  }
+
+  const int32_t d = shared.wheel_down.exchange(0) - shared.wheel_up.exchange(0);
+  const bool weapon_list = tab == 1 && player == 0;
+  if (weapon_list) {
+    if (d != 0) {
+      const int32_t count = std::max(1, count_inventory(ctx, base));
+      const int32_t from = w.weapon_target != -1 ? w.weapon_target : LoadS32(base, kWatchSelectionTab1);
+      w.weapon_target = std::clamp(from + d, 0, count - 1);
+      w.weapon_confirm = false;
+      w.weapon_steps = 0;
+    }
+  } else if (d != 0 && (player != 0 || tab < 4) && w.queue.size() <= 3 && w.press_timer == 0) {
+    QueuePresses(d > 0 ? kPadDownButton : kPadUpButton, std::min(std::abs(d), 2));
+  }
+  if (weapon_list) {
+    step_weapon(ctx, base);
+  } else {
+    w.weapon_target = -1;
+  }
+
+  // Where the pointer is and what the buttons do.
+  input::Point p;
+  input::Size size;
+  bool left = false, right = false, click = false;
+  if (script.click_pending) {
+    script.click_pending = false;
+    p = {static_cast<int>(script.click_x), static_cast<int>(script.click_y)};
+    size = {1280, 720};
+    left = click = true;
+  } else {
+    const auto pointer = in.Pointer();
+    const auto client = in.ClientSize();
+    if (!in.HasWindow() || !in.Foreground() || !pointer || !client || client->width <= 0 || client->height <= 0) {
+      apply_queue(base);
+      return;
+    }
+    p = *pointer;
+    size = *client;
+    left = in.KeyDown(vk::kLButton);
+    right = in.KeyDown(vk::kRButton);
+    click = left && !w.prev_left;
+  }
+  const ViewRect view = PresentedViewRect(size.width, size.height);
+  const bool moved = !(p == w.last_pointer);
+  w.last_pointer = p;
+  const float px_virtual = (static_cast<float>(p.x) - view.x0) * kVirtualWidth / view.w;
+  const float vx = (px_virtual - 640) / (kMenuAspect / (view.w / view.h)) + 640;
+  const float vy = (static_cast<float>(p.y) - view.y0) * kVirtualHeight / view.h;
+  const bool inside = vx >= 0 && vx < kVirtualWidth && vy >= 0 && vy < kVirtualHeight;
+  if (right && !w.prev_right && !busy() && inside) QueuePresses(kPadB, 1);
+  w.prev_left = left;
+  w.prev_right = right;
+
+  if (player != 0) {
+    split_menu(base, player, inside, px_virtual, vy, moved, click);
+    apply_queue(base);
+    return;
+  }
+  uint16_t frame_press = 0;
+  if (w.slider_row != -1) {
+    const uint32_t slot = FirstPlayerSlot(base);
+    if (slot != 0 && left && tab == 3) {
+      const float target = std::clamp((vx - 256) / 800, 0.0f, 1.0f) * 255;
+      const float value = Load8(base, slot + (w.slider_row == 0 ? kSlotVolumeB : kSlotVolumeA));
+      if (value < target - 8) frame_press = kPadRightButton;
+      if (value > target + 8) frame_press = kPadLeftButton;
+    } else {
+      w.slider_row = -1;
+    }
+  } else if (inside) {
+    const Strip strip = tab_strip(tab);
+    const uint32_t selection_address = selection_word(tab);
+    if (std::fabs(vy - strip.y) <= 22) {
+      if (click && !busy()) {
+        const int t = static_cast<int>(std::floor((vx - strip.first) / strip.spacing + 0.5f));
+        if (t >= 0 && t <= 4 && t != tab)
+          QueuePresses(t > tab ? kPressRightTrigger : kPressLeftTrigger, std::abs(t - tab));
+      }
+    } else if (tab == 2 && shared.options_page_settled) {
+      const int row = static_cast<int>(std::floor((vy - 159) / 31.5f));
+      const int rows = g_rows.count ? g_rows.count() : 0;
+      if (row > 0 && row < rows && !busy() && px_virtual > 320 && px_virtual < 900) {
+        if (moved && g_rows.select) g_rows.select(row);
+        if (click && g_rows.begin) g_rows.begin(row);
+      }
+    } else if (selection_address != 0) {
+      const int e = WatchHitTest(ctx, base, tab, vx, vy);
+      if (e >= 0 && !busy() && tab != 1 && moved && e != LoadS32(base, selection_address))
+        Store32(base, selection_address, static_cast<uint32_t>(e));
+      if (click && !busy() && e >= 0) {
+        if (tab == 1) {
+          w.weapon_target = e;
+          w.weapon_confirm = true;
+          w.weapon_steps = 0;
+        } else if (tab == 0) {
+          Store32(base, selection_address, static_cast<uint32_t>(e));
+          QueuePresses(kPadA, 1);
+        } else if (tab == 3 && (e == 0 || e == 1)) {
+          Store32(base, selection_address, static_cast<uint32_t>(e));
+          w.slider_row = e;
+        } else {
+          Store32(base, selection_address, static_cast<uint32_t>(e));
+          const auto targets = WatchClickTargets(tab, e);
+          for (size_t i = 0; i < targets.size(); ++i) {
+            if (std::fabs(targets[i] - vx) > 90) continue;
+            QueuePresses(kPadLeftButton, static_cast<int>(targets.size()));
+            QueuePresses(kPadRightButton, static_cast<int>(i));
+            break;
+          }
+        }
+      }
+    }
+  }
+  apply_queue(base);
+  if (frame_press != 0) Pad0(base).buttons = static_cast<uint16_t>(Pad0(base).buttons | frame_press);
+}
+
+void WatchControlsTab(uint8_t* base) {
+  auto& w = g_watch;
+  auto& shared = Shared();
+  const bool rebinding = g_rows.active && g_rows.active();
+  if (!(shared.options_page_settled && shared.watch_open && LoadS32(base, kWatchTabWord) == 2 && !rebinding &&
+        g_rows.count && g_rows.selected && g_rows.select)) {
+    w.row_keys = 0xFFFF;
+    return;
+  }
+  PadState& pad = Pad0(base);
+  auto& in = input::Input();
+  const bool enter = in.Foreground() && in.KeyDown(vk::kReturn);
+  uint16_t keys = pad.buttons;
+  if (enter) keys = static_cast<uint16_t>((keys & ~kPadStart) | kPadA);
+  if (pad.left_y >= kStickRowThreshold) keys |= kPadUpButton;
+  if (pad.left_y <= -kStickRowThreshold) keys |= kPadDownButton;
+  const uint16_t fresh = keys & static_cast<uint16_t>(~w.row_keys);
+  w.row_keys = keys;
+  const int c = g_rows.count();
+  int s = g_rows.selected();
+  if (fresh & kPadUpButton) s = s <= 1 ? c - 1 : s - 1;
+  if (fresh & kPadDownButton) s = s >= c - 1 ? 1 : s + 1;
+  if (fresh & (kPadUpButton | kPadDownButton)) g_rows.select(s);
+  if ((fresh & kPadA) && g_rows.begin) g_rows.begin(s);
+  uint16_t drop = kPadStart | kPadLb | kPadRb;
+  if (enter) drop |= kPadA;
+  pad.buttons = static_cast<uint16_t>(pad.buttons & ~drop);
+}
+
+void ResetWatchPointerForTesting() {
+  g_watch = {};
+  g_rows = {};
+}
+
+}  // namespace tb::hooks

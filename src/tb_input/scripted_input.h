@@ -1,0 +1,42 @@
+#pragma once
+// An input source that a test or benchmark sets by hand: keys held, focus,
+// pointer and client size; warps and capture changes are recorded.
+#include <array>
+#include <vector>
+
+#include "tb_input/input_source.h"
+
+namespace tb::input {
+
+class ScriptedInput final : public InputSource {
+ public:
+  bool KeyDown(int key) const override { return key > 0 && key < 256 && keys[key]; }
+  bool HasWindow() const override { return window; }
+  bool Foreground() const override { return window && foreground; }
+  std::optional<Size> ClientSize() const override { return client; }
+  std::optional<Point> Pointer() const override { return pointer; }
+  void WarpPointer(Point p) override {
+    warps.push_back(p);
+    pointer = p;
+  }
+  bool PointerBusy() const override { return busy; }
+  void SetCapture(bool on) override {
+    if (on != captured) capture_changes.push_back(on);
+    captured = on;
+  }
+  bool Captured() const override { return captured; }
+
+  void Hold(int key, bool down = true) { keys[key] = down; }
+
+  std::array<bool, 256> keys{};
+  bool window = true;
+  bool foreground = true;
+  bool busy = false;
+  bool captured = false;
+  std::optional<Size> client = Size{1280, 720};
+  std::optional<Point> pointer;
+  std::vector<Point> warps;
+  std::vector<bool> capture_changes;
+};
+
+}  // namespace tb::input

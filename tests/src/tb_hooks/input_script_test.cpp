@@ -1,0 +1,168 @@
+// The test input script: lines read once as the file grows, presses played
+// frame by frame into pad 0 and the extra pads.
+#include <fstream>
+
+#include "input_hook_bench.h"
+#include "support/scratch_folder.h"
+#include "tb_hooks/extra_pads.h"
+#include "tb_hooks/input_script.h"
+
+namespace tb::test {
+namespace {
+
+using hooks::ParseScriptLine;
+using hooks::ScriptPress;
+namespace script = hooks::script;
+
+TEST(ScriptLines, TargetsAndPresses) {
+  struct Case {
+    const char* line;
+    int pad;
+    std::optional<ScriptPress> press;
+  } cases[] = {
+      {"A", 1, ScriptPress{.buttons = 0x1000}},
+      {"P2:A", 2, ScriptPress{.buttons = 0x1000}},
+      {"P4:SLEFT", 4, ScriptPress{.left_x = -32767}},
+      {"P5:A", 1, std::nullopt},
+      {"P2:", 1, std::nullopt},
+      {"A  \r", 1, ScriptPress{.buttons = 0x1000}},
+      {" A", 1, std::nullopt},  // leading spaces stay
+      {"a", 1, std::nullopt},
+      {"R=40000,-40000", 1, ScriptPress{.right_x = 32767, .right_y = -32767}},
+      {"R=5,6,9000", 1, ScriptPress{.right_x = 5, .right_y = 6, .frames = 6000}},
+      {"R=5,6,0", 1, ScriptPress{.right_x = 5, .right_y = 6, .frames = 1}},
+      {"R=5", 1, std::nullopt},
+      {"R=x,1", 1, std::nullopt},
+      {"WAIT", 1, ScriptPress{}},
+      {"RT", 1, ScriptPress{.right_trigger = 255}},
+  };
+  for (const auto& c : cases) {
+    const auto line = ParseScriptLine(c.line);
+    EXPECT_EQ(line.pad, c.pad) << c.line;
+    const auto* press = std::get_if<script::Press>(&line.command);
+    ASSERT_EQ(press != nullptr, c.press.has_value()) << c.line;
+    if (press) {
+      EXPECT_EQ(press->press, *c.press) << c.line;
+    }
+  }
+}
+
+TEST(ScriptLines, WordsWithValues) {
+  EXPECT_EQ(std::get<script::Fire>(ParseScriptLine("FIRE=3").command).shots, 3);
+  EXPECT_EQ(std::get<script::Stall>(ParseScriptLine("STALL=500ms").command).ms, 500);
+  EXPECT_EQ(std::get<script::Aim>(ParseScriptLine("AIM=x").command).frames, 0);
+  EXPECT_EQ(std::get<script::Fire>(ParseScriptLine("FIRE=99999999999").command).shots, INT32_MAX);
+  const auto cvar = std::get<script::Setting>(ParseScriptLine("CVAR=tb_mouselook_enable=false").command);
+  EXPECT_EQ(cvar.name, "tb_mouselook_enable");
+  EXPECT_EQ(cvar.value, "false");
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(ParseScriptLine("CVAR=nothing").command));
+  const auto click = std::get<script::Click>(ParseScriptLine("CLICK=1,2.5").command);
+  EXPECT_TRUE(click.at);
+  EXPECT_FALSE(std::get<script::Click>(ParseScriptLine("CLICK=nan,2").command).at);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(ParseScriptLine("POINTER=1").command));
+  EXPECT_TRUE(std::holds_alternative<script::Wheel>(ParseScriptLine("WHEELDOWN").command));
+}
+
+class InputScript : public InputHookBench {
+ protected:
+  void SetUp() override {
+    InputHookBench::SetUp();
+    path_ = folder_ / "script.txt";
+    Set("tb_debug_input_file", path_.string());
+    hooks::SetScriptClockForTesting([this] { return now_; });
+  }
+  void Append(const std::string& text) {
+    std::ofstream(path_, std::ios::app | std::ios::binary) << text;
+    now_ += 100'000'000;
+  }
+  ScratchFolder folder_;
+  std::filesystem::path path_;
+  int64_t now_ = 1'000'000'000;
+};
+
+TEST_F(InputScript, AnUnfinishedLineWaitsForItsLineFeed) {
+  Append("A\nB");
+  hooks::InputScriptPlayer();
+  EXPECT_EQ(hooks::Script().pads[0].queue.size(), 1u);
+  Append("\n");
+  now_ -= 50'000'000;  // looked too soon: nothing read
+  hooks::InputScriptPlayer();
+  EXPECT_EQ(hooks::Script().pads[0].queue.size(), 1u);
+  now_ += 50'000'000;
+  hooks::InputScriptPlayer();
+  EXPECT_EQ(hooks::Script().pads[0].queue.size(), 2u);
+}
+
+TEST_F(InputScript, APressIsHeldItsFramesThenNineFramesPass) {
+  Append("A\nB\n");
+  std::string seen;
+  for (int frame = 0; frame < 24; ++frame) {
+    Tick();
+    seen += Pad0().buttons == hooks::kPadA ? 'A' : Pad0().buttons == hooks::kPadB ? 'B' : '.';
+  }
+  EXPECT_EQ(seen, "AAAAAA.........BBBBBB...");
+}
+
+TEST_F(InputScript, FireGivesThreeFourFramePullsOverThirtySixFrames) {
+  Append("FIRE=3\n");
+  std::string seen;
+  for (int frame = 0; frame < 38; ++frame) {
+    Tick();
+    seen += Pad0().right_trigger == 255 ? 'F' : '.';
+  }
+  EXPECT_EQ(seen, "FFFF........FFFF........FFFF..........");
+}
+
+TEST_F(InputScript, SettingsChangeByNameAndSuspensionCutsThePress) {
+  Set("tb_mouselook_enable", "true");  // put back after the test
+  Append("CVAR=tb_mouselook_enable=false\nCVAR=nothing\nR=100,200,50\n");
+  Tick();
+  EXPECT_EQ(rex::cvar::GetFlagByName("tb_mouselook_enable"), "false");
+  EXPECT_EQ(Pad0().right_x.get(), 100);
+  hooks::SuspendKeyMapping(true);
+  Tick();
+  EXPECT_EQ(Pad0().right_x.get(), 0);
+  EXPECT_EQ(hooks::Script().pads[0].counter, -8);
+}
+
+class ExtraPads : public InputScript {
+ protected:
+  static constexpr uint32_t kState = 0x40500000;
+  hooks::PadState& State() { return View<hooks::PadState>(base(), kState); }
+  uint32_t Read(uint32_t user) {
+    PPCContext& c = ctx();
+    c.r3.u64 = user;
+    c.r4.u64 = kState;
+    hooks::ScriptedXamInputGetState(c, base());
+    return c.r3.u32;
+  }
+};
+
+TEST_F(ExtraPads, NeedMoreThanOneDebugPad) {
+  hooks::SetPadStatePassThrough([](PPCContext& c, uint8_t*) { c.r3.u64 = 0x77; });
+  EXPECT_EQ(Read(1), 0x77u);  // the default: every user is the console's
+  Set("tb_debug_pads", "3");
+  EXPECT_EQ(Read(1), 0u);
+  EXPECT_EQ(Read(2), 0u);
+  EXPECT_EQ(State().packet.get(), 2u);  // counted per extra-pad read
+  EXPECT_EQ(Read(3), 0x77u);  // only users below tb_debug_pads
+  EXPECT_EQ(Read(0), 0x77u);  // user 0 never
+  Set("tb_debug_input_file", "");
+  EXPECT_EQ(Read(1), 0x77u);
+  hooks::SetPadStatePassThrough(nullptr);
+}
+
+TEST_F(ExtraPads, ReadTheirScriptedPressesAndIdleBetween) {
+  Set("tb_debug_pads", "4");
+  Append("P3:X\n");
+  Tick();
+  EXPECT_EQ(Read(2), 0u);
+  EXPECT_EQ(State().buttons.get(), hooks::kPadXButton);
+  EXPECT_EQ(Pad0().buttons.get(), 0);  // not pad 1's
+  for (int i = 0; i < 6; ++i) Tick();
+  EXPECT_EQ(Read(2), 0u);
+  EXPECT_EQ(State().buttons.get(), 0);
+}
+
+}  // namespace
+}  // namespace tb::test

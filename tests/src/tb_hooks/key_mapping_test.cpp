@@ -1,0 +1,176 @@
+// Keys, mouse buttons and the wheel to pad 0 through the bindings, and the
+// wheel as the sniper rifle's zoom.
+#include "input_hook_bench.h"
+#include "rex/ui/keybinds.h"
+#include "tb_hooks/key_bindings.h"
+#include "tb_hooks/key_mapping.h"
+
+namespace tb::test {
+namespace {
+
+namespace vk = rex::ui::vk;
+using hooks::kFullTilt;
+
+TEST(KeyBindingText, NamesAreTrimmedAndUnknownOnesDropOut) {
+  struct Case {
+    const char* text;
+    std::vector<int> keys;
+  } cases[] = {
+      {" E , Q", {'E', 'Q'}},
+      {",,", {}},
+      {" , \t,", {}},
+      {"", {}},
+      {"WheelUp,WheelDown", {hooks::kWheelUpKey, hooks::kWheelDownKey}},
+      {"wheelup", {}},  // the wheel names are exact
+      {"Nokey,RMB", {vk::kRButton}},
+      {"Return,Escape", {vk::kReturn, vk::kEscape}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hooks::ParseKeyBinding(c.text).keys, c.keys) << c.text;
+}
+
+class KeyMapping : public InputHookBench {};
+
+TEST_F(KeyMapping, ABindingOfTwoNamesHoldsOnEitherKey) {
+  Set("tb_key_a", " E , Q");
+  Set("tb_key_b", ",,");
+  for (int held : {'E', 'Q'}) {
+    input_.keys = {};
+    input_.Hold(held);
+    Tick();
+    EXPECT_EQ(Pad0().buttons & hooks::kPadA, hooks::kPadA) << char(held);
+  }
+  input_.keys = {};
+  Tick();
+  EXPECT_EQ(Pad0().buttons.get(), 0);
+}
+
+TEST_F(KeyMapping, RightButtonAimsInPlayAndIsBackInTheFrontEnd) {
+  input_.Hold(vk::kRButton);
+  Tick();
+  EXPECT_EQ(Pad0().left_trigger, 255);
+  EXPECT_EQ(Pad0().buttons.get(), hooks::kPadLb);
+  Stage(90);
+  Tick();
+  EXPECT_EQ(Pad0().left_trigger, 0);
+  EXPECT_EQ(Pad0().buttons.get(), hooks::kPadB);
+}
+
+TEST_F(KeyMapping, OpposedKeysGiveTheSecondDirection) {
+  for (int k : {'A', 'D', 'W', 'S'}) input_.Hold(k);
+  Tick();
+  EXPECT_EQ(Pad0().left_x.get(), kFullTilt);
+  EXPECT_EQ(Pad0().left_y.get(), -kFullTilt);
+  input_.keys = {};
+  input_.Hold('W');
+  Pad0() = {};
+  Pad0().left_y = 1234;  // a real pad's stick stays where no key asks
+  ASSERT_FALSE(Call(slots::tb_inject_keyboard).stopped);
+  EXPECT_EQ(Pad0().left_y.get(), kFullTilt);
+  EXPECT_EQ(Pad0().left_x.get(), 0);
+}
+
+TEST_F(KeyMapping, EachWheelStepHoldsYFourFramesThenReleasesFour) {
+  hooks::TakeMouseWheel(1);
+  hooks::TakeMouseWheel(1);
+  hooks::TakeMouseWheel(-1);
+  std::string seen;
+  for (int frame = 0; frame < 26; ++frame) {
+    Tick();
+    seen += (Pad0().buttons & hooks::kPadYButton) ? 'Y' : '.';
+  }
+  // Up and down run their own press machines side by side.
+  EXPECT_EQ(seen, "YYYY....YYYY..............");
+  hooks::ResetInputHooksForTesting();
+  input::SetInputSource(&input_);
+  for (int i = 0; i < 6; ++i) hooks::TakeMouseWheel(1);  // at most 4 wait
+  seen.clear();
+  for (int frame = 0; frame < 34; ++frame) {
+    Tick();
+    seen += (Pad0().buttons & hooks::kPadYButton) ? 'Y' : '.';
+  }
+  EXPECT_EQ(seen, "YYYY....YYYY....YYYY....YYYY......");
+}
+
+TEST_F(KeyMapping, TheWheelZoomsTheAimedSniperRifleSixFramesAStepAtMostFortyEight) {
+  MakePlayer();
+  WriteU32(kPlayer + hooks::kPlayerWeapon, 17);
+  input_.Hold(vk::kRButton);
+  hooks::TakeMouseWheel(1);
+  int pushed = 0;
+  for (int frame = 0; frame < 20; ++frame) {
+    Tick();
+    if (Pad0().left_y.get() == kFullTilt) ++pushed;
+    EXPECT_EQ(Pad0().buttons & hooks::kPadYButton, 0);
+  }
+  EXPECT_EQ(pushed, 6);
+  for (int step = 0; step < 10; ++step) {
+    hooks::Shared().wheel_up = 1;  // steps as fast as they come
+    Tick();
+  }
+  EXPECT_EQ(hooks::KeyMapping().sniper_zoom_drive, 48 - 1);
+  input_.Hold(vk::kRButton, false);  // aiming stops: the push is dropped
+  Tick();
+  EXPECT_EQ(hooks::KeyMapping().sniper_zoom_drive, 0);
+  WriteU32(kPlayer + hooks::kPlayerWeapon, 16);
+  input_.Hold(vk::kRButton);
+  hooks::TakeMouseWheel(-1);
+  Tick();
+  EXPECT_EQ(hooks::KeyMapping().sniper_zoom_drive, 0);  // another weapon: the wheel is Y
+}
+
+TEST_F(KeyMapping, ASuspendedMappingLeavesPadZeroIdleButForItsPacket) {
+  hooks::SuspendKeyMapping(true);
+  input_.Hold('E');
+  Pad0() = {};
+  Pad0().packet = 77;
+  Pad0().buttons = 0x1234;
+  Pad0().left_trigger = 200;
+  Pad0().right_y = -5;
+  ASSERT_FALSE(Call(slots::tb_inject_keyboard).stopped);
+  EXPECT_EQ(Pad0().packet.get(), 77u);
+  EXPECT_EQ(Pad0().buttons.get(), 0);
+  EXPECT_EQ(Pad0().left_trigger, 0);
+  EXPECT_EQ(Pad0().right_y.get(), 0);
+}
+
+TEST_F(KeyMapping, KeysHeldAsTheMenuClosesWaitForRelease) {
+  hooks::SetMenuOpen(true);
+  input_.Hold('E');
+  Tick();
+  EXPECT_EQ(Pad0().buttons.get(), 0);  // the PC menu has the keys
+  hooks::SetMenuOpen(false);
+  Tick();
+  EXPECT_EQ(Pad0().buttons.get(), 0);
+  input_.Hold('E', false);
+  Tick();
+  input_.Hold('E');
+  Tick();
+  EXPECT_EQ(Pad0().buttons.get(), hooks::kPadA);
+}
+
+TEST_F(KeyMapping, OffOrOutOfFocusTheKeysDoNothingButTheZoomRunsOut) {
+  MakePlayer();
+  WriteU32(kPlayer + hooks::kPlayerWeapon, 17);
+  Set("tb_keyboard_enable", "false");
+  input_.Hold('E');
+  hooks::KeyMapping().sniper_zoom_drive = -2;
+  std::vector<int> pushes;
+  for (int frame = 0; frame < 3; ++frame) {
+    Pad0() = {};
+    Pad0().left_trigger = 100;  // a real pad aims
+    ASSERT_FALSE(Call(slots::tb_inject_keyboard).stopped);
+    EXPECT_EQ(Pad0().buttons.get(), 0);
+    pushes.push_back(Pad0().left_y.get());
+  }
+  EXPECT_EQ(pushes, (std::vector<int>{-kFullTilt, -kFullTilt, 0}));
+  Set("tb_keyboard_enable", "true");
+  input_.foreground = false;
+  Tick();
+  EXPECT_EQ(Pad0().buttons.get(), 0);
+  input_.foreground = true;
+  Tick();
+  EXPECT_EQ(Pad0().buttons.get(), hooks::kPadA);
+}
+
+}  // namespace
+}  // namespace tb::test

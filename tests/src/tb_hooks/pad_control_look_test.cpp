@@ -1,0 +1,178 @@
+// The pad step of the game with the port's look hooks in it: the modern
+// look turns the player by the stick pair the pad step hands over, pitch
+// inverted exactly when the game's own look is, and the game's own look
+// then sees no stick.
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_hands/hands.h"
+#include "game_items/items.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "game_pads/pads.h"
+#include "game_state.h"
+#include "input_hook_bench.h"
+#include "player_control/inventory.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_control.h"
+#include "player_control/player_moves.h"
+#include "player_support/player_support.h"
+#include "render_front/render_front.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kRecord = 0x40100000;
+constexpr uint32_t kPool = 0x40110000;
+constexpr float kFull = 80.0f;
+constexpr float kHalf = 10.0f;
+constexpr float kLayoutDz = 25.0f;
+
+class PadControlLook : public InputHookBench {
+ protected:
+  void SetUp() override {
+    InputHookBench::SetUp();
+    Set("tb_pad_modern_look", "true");
+    PlayerRecordBuilder(base(), kRecord).Slot(0).Current().Position(1, 2, 3);
+    player().inventory_pool = kPool;
+    player().inventory_count = 4;
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPool + 20 * i, static_cast<uint32_t>(kInventoryFree));
+
+    WriteF32(kPadZero, 0.0f);
+    WriteF32(kPadUnit, 1.0f);
+    WriteF32(kPadNegativeUnit, -1.0f);
+    WriteF32(kLookDeadZoneHalf, kHalf);
+    WriteF32(kLookDeadZoneLow, -kHalf);
+    WriteF32(kRadialLookThreshold, 5.0f);
+    WriteU32(kLayoutMoveDeadZone, static_cast<uint32_t>(kLayoutDz));
+    WriteU32(kLookFullScale, 80);
+    WriteF32(kStickFullScale, kFull);
+    WriteF32(kDigitalTurnAmount, 0.5f);
+    WriteF32(kSlowDigitalTurn, 0.25f);
+    WriteF32(kAimInnerRadius, 10.0f);
+    WriteF32(kAimOuterRadius, 70.0f);
+    WriteF32(kAimMinimumGain, 0.2f);
+    WriteF32(kDefaultViewField, 60.0f);
+    WriteF32(kPitchUpperTolerance, 5.0f);
+    WriteF32(kManualPitchStep, 1.0f);
+    WriteF32(kLookGain, 1.0f);
+    WriteF32(kLayoutPitchFactor, 2.0f);
+    WriteF32(kSwayScale, 1.0f);
+    WriteF32(kVerticalSwayScale, 1.0f);
+    WriteF32(kCrosshairStickScale, 1.0f);
+    WriteF32(kCrosshairSpeedLimit, 3.0f);
+    WriteF32(kWalkFactor, 1.0f);
+    WriteF32(kRunRampRate, 0.1f);
+    WriteF32(kRunMaximum, 1.5f);
+    WriteF32(kAltPitchScale, 2.0f);
+    WriteF32(kAltYawScale, 3.0f);
+    WriteU32(kFrameStep, 1);
+    WriteF32(kFrameStepFloat, 1.0f);
+
+    Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    Double(slots::GetPlayerOptionBit3, [this](PPCContext& c, uint8_t*) { c.r3.u64 = inverted_; });
+    Double(slots::GetPlayerOptionBit5, [this](PPCContext& c, uint8_t*) { c.r3.u64 = toggle_aim_; });
+    Double(slots::GetCurrentPlayerControlLayout, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
+    Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
+    Double(slots::InGameMenuOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
+    Double(slots::PlayerInputAllowed, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    Double(slots::TimedOverlayActive, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    curve_a_ = &Double(slots::StickResponseCurveA);
+    curve_b_ = &Double(slots::StickResponseCurveB);
+    menu_step_ = &Double(slots::MenuStateStep);
+    Double(slots::PlayerHandWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? hand0_ : 0; });
+    Double(slots::ItemHasFlag, [this](PPCContext& c, uint8_t*) {
+      c.r3.u64 = (item_flags_[c.r3.u32] & c.r4.u32) != 0 ? 1 : 0;
+    });
+    hands_update_ = &Double(slots::HandsUpdate);
+    Double(slots::PlayerHandByte, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    flags_b_ = &Double(slots::ChangeCurrentPlayerFlagsB);
+    zoom_out_ = &Double(slots::LookScaleA);
+    zoom_in_ = &Double(slots::LookScaleB);
+    Double(slots::HandItemFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
+    view_field_ = &Double(slots::StartZoomRamp);
+    Double(slots::ViewAngleBlendStep);
+    stance_ = &Double(slots::ChangeStanceLevel);
+    // The rate ramps jump straight to their targets.
+    Double(slots::PadResponseCurveA, [](PPCContext& c, uint8_t* b) {
+      CurrentPlayerRecord(b).pitch_rate = static_cast<float>(c.f1.f64);
+    });
+    Double(slots::PadResponseCurveB, [](PPCContext& c, uint8_t* b) {
+      CurrentPlayerRecord(b).digital_pitch_rate = static_cast<float>(c.f1.f64);
+    });
+    Double(slots::PadResponseCurveD, [](PPCContext& c, uint8_t* b) {
+      CurrentPlayerRecord(b).digital_turn_rate = static_cast<float>(c.f1.f64 * c.f2.f64);
+    });
+    Double(slots::PadResponseCurveC, [](PPCContext&, uint8_t*) {});
+    Double(slots::ViewportFloat8, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+    Double(slots::SetCurrentPlayerWord4252);
+    aim_a_ = &Double(slots::PadAimHelperA);
+    aim_b_ = &Double(slots::PadAimHelperB);
+    Double(slots::GetPrimaryOption13, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    cycle_a_ = &Double(slots::PadItemCycleA);
+    cycle_b_ = &Double(slots::PadItemCycleB);
+    cycle_c_ = &Double(slots::PadItemCycleC);
+    cycle_d_ = &Double(slots::PadItemCycleD);
+    item29_sound_ = &Double(slots::SetPlayerBitAndPlaySound);
+    Double(slots::GetGameTypeIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    Double(slots::PlayerHasItem88Free, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    give_ammo_ = &Double(slots::GiveAmmoForItem);
+    Double(slots::GetAmmoCountForItem, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
+    Double(slots::GetHandLoadedRounds, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });
+    aim_matrix_ = &Double(slots::AltControlMountPoint);
+  }
+
+  PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
+  void Frame(float look_x, float look_y, float move_x, float move_y, uint32_t buttons = 0) {
+    const uint32_t previous = player().previous_buttons;
+    ASSERT_FALSE(Call(slots::PadControl, {0, 0, buttons, previous}, {look_x, look_y, move_x, move_y}).stopped);
+    player().previous_buttons = buttons;
+  }
+
+  uint32_t layout_ = 0, players_ = 1, inverted_ = 0, toggle_aim_ = 0, menu_open_ = 0, hand0_ = 0;
+  std::map<uint32_t, uint32_t> item_flags_;
+  CallRecorder *curve_a_, *curve_b_, *menu_step_, *hands_update_, *flags_b_;
+  CallRecorder *zoom_out_, *zoom_in_, *view_field_, *stance_, *aim_a_, *aim_b_;
+  CallRecorder *cycle_a_, *cycle_b_, *cycle_c_, *cycle_d_, *item29_sound_, *give_ammo_, *aim_matrix_;
+};
+
+TEST_F(PadControlLook, TheHookTurnsThePlayerAndTheGamesLookSeesNoStick) {
+  player().yaw = 10;
+  Frame(kFull, 0, 0, 0);
+  EXPECT_FLOAT_EQ(player().yaw, 10 + 3.5000002f);
+  EXPECT_EQ(player().turn_rate, 0.0f);  // the game's own look had no input
+  Set("tb_pad_modern_look", "false");
+  Frame(kFull, 0, 0, 0);
+  EXPECT_NE(player().turn_rate, 0.0f);
+}
+
+TEST_F(PadControlLook, PitchInvertsExactlyWhenTheGamesOwnLookDoes) {
+  for (uint32_t inverted : {0u, 1u}) {
+    inverted_ = inverted;
+    player().pitch = 0;
+    Frame(0, kFull, 0, 0);
+    const float expected = 3.5000002f * 0.7f;
+    EXPECT_FLOAT_EQ(player().pitch, inverted ? -expected : expected) << inverted;
+  }
+}
+
+TEST_F(PadControlLook, LayoutTwoLooksWithTheSwappedPair) {
+  layout_ = 2;
+  player().yaw = 0;
+  Frame(0, 0, kFull, 0);  // the second pair is the look stick in layout 2
+  EXPECT_FLOAT_EQ(player().yaw, 3.5000002f);
+  layout_ = 1;  // the game's own look stays in layout 1
+  player().yaw = 0;
+  Frame(0, 0, kFull, 0);
+  EXPECT_EQ(player().yaw, 0.0f);
+}
+
+}  // namespace
+}  // namespace tb::test

@@ -1,0 +1,83 @@
+// The key map migration, the auto-aim setting against the game's option,
+// the wheel as a key name and the options screen's settled state.
+#include "game_hooks/game_hooks.h"
+#include "input_hook_bench.h"
+#include "tb_hooks/keymap_autoaim.h"
+
+namespace tb::test {
+namespace {
+
+class SettingsSync : public InputHookBench {
+ protected:
+  std::string Text(const char* name) { return rex::cvar::GetFlagByName(name).value_or("?"); }
+};
+
+TEST_F(SettingsSync, LayoutZeroResetsTheActionKeysAndAnOldBackButton) {
+  Set("tb_keymap_version", "0");
+  Set("tb_key_a", "Space");
+  Set("tb_key_r3", "G");
+  Set("tb_key_back", "MMB");
+  EXPECT_TRUE(hooks::MigrateKeymap());
+  EXPECT_EQ(Text("tb_key_a"), "E");
+  EXPECT_EQ(Text("tb_key_r3"), "");
+  EXPECT_EQ(Text("tb_key_y"), "WheelUp,WheelDown");
+  EXPECT_EQ(Text("tb_key_back"), "Tab");
+  EXPECT_EQ(Text("tb_keymap_version"), "2");
+  EXPECT_FALSE(hooks::MigrateKeymap());  // current: left alone
+}
+
+TEST_F(SettingsSync, LayoutOneKeepsItsActionKeys) {
+  Set("tb_keymap_version", "1");
+  Set("tb_key_a", "Space");
+  Set("tb_key_back", "MMB,Tab");
+  EXPECT_TRUE(hooks::MigrateKeymap());
+  EXPECT_EQ(Text("tb_key_a"), "Space");
+  EXPECT_EQ(Text("tb_key_back"), "MMB,Tab");
+  EXPECT_EQ(Text("tb_keymap_version"), "2");
+}
+
+TEST_F(SettingsSync, AutoAimIsAppliedAfterSixtyStableFramesThenFollowsTheGame) {
+  Set("tb_autoaim", "true");
+  int saves = 0;
+  hooks::SetSaveSettingsCallback([&] { ++saves; });
+  MakeSlot(0x100);
+  hooks::AutoAimTick(base());  // the slot is new
+  for (int i = 0; i < 30; ++i) hooks::AutoAimTick(base());
+  WriteU32(kSlot + hooks::kSlotOptions, 0x101);  // the profile still loads
+  hooks::AutoAimTick(base());
+  for (int i = 0; i < 59; ++i) hooks::AutoAimTick(base());
+  EXPECT_EQ(ReadU32(kSlot + hooks::kSlotOptions), 0x101u);
+  hooks::AutoAimTick(base());
+  EXPECT_EQ(ReadU32(kSlot + hooks::kSlotOptions), 0x111u);
+  WriteU32(kSlot + hooks::kSlotOptions, 0x101);  // turned off in the game's menus
+  hooks::AutoAimTick(base());
+  EXPECT_EQ(Text("tb_autoaim"), "false");
+  EXPECT_EQ(saves, 1);
+  Set("tb_autoaim", "true");  // the setting alone changes nothing now
+  hooks::AutoAimTick(base());
+  EXPECT_EQ(ReadU32(kSlot + hooks::kSlotOptions), 0x101u);
+  hooks::SetSaveSettingsCallback({});
+}
+
+TEST_F(SettingsSync, AWheelKeyTakesEveryStepOfItsDirection) {
+  hooks::Shared().wheel_up = 3;
+  hooks::Shared().wheel_down = 2;
+  EXPECT_EQ(hooks::TakeWheelKey(), "WheelUp");
+  EXPECT_EQ(hooks::TakeWheelKey(), "");
+  hooks::Shared().wheel_down = 1;
+  EXPECT_EQ(hooks::TakeWheelKey(), "WheelDown");
+}
+
+TEST_F(SettingsSync, TheOptionsScreenSettlesOneLookAfterStateEight) {
+  constexpr uint32_t kState = 0x40600000;
+  WriteU32(kState, 6);
+  std::vector<std::pair<uint32_t, bool>> seen;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_FALSE(Call(slots::OptionsScreenStateHook, {kState}).stopped);
+    seen.emplace_back(ReadU32(kState), Call(slots::OptionsPageSettledHook).u32() != 0);
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, bool>>{{7, false}, {8, false}, {8, true}, {8, true}}));
+}
+
+}  // namespace
+}  // namespace tb::test

@@ -1,0 +1,173 @@
+// The watch with the mouse: tab clicks, the weapon list, the sliders and
+// right clicks, all as timed presses of pad 0.
+#include "input_hook_bench.h"
+#include "rex/ui/keybinds.h"
+#include "tb_hooks/input_script.h"
+#include "tb_hooks/watch_pointer.h"
+
+namespace tb::test {
+namespace {
+
+namespace vk = rex::ui::vk;
+
+class WatchPointer : public InputHookBench {
+ protected:
+  void SetUp() override {
+    InputHookBench::SetUp();
+    WriteU32(kPauseWord, 1);  // the watch is up
+    Tab(0);
+    Virtual(640, 360);
+    Tick();  // it opens with the button up
+  }
+  void Tab(int tab) { WriteU32(hooks::kWatchTabWord, static_cast<uint32_t>(tab)); }
+  // The pointer at a point of the watch's virtual 1280 x 720 (a 1280 x 720
+  // client shows the 4:3 watch stretched to 16:9).
+  void Virtual(float vx, float vy) {
+    input_.pointer = input::Point{static_cast<int>(std::lround((vx - 640) * 0.75f + 640)), static_cast<int>(vy)};
+  }
+  // The game's inventory count, not built yet, answered at its address.
+  void InventoryOf(uint32_t count) {
+    inventory_ = count;
+    static WatchPointer* self = nullptr;
+    self = this;
+    pairs_[0] = {hooks::kCountInventoryEntries,
+                 reinterpret_cast<uint64_t>(+[](PPCContext& c, uint8_t*) { c.r3.u64 = self->inventory_; })};
+    rex::FillIndirectTable(base(), pairs_);
+  }
+  uint32_t inventory_ = 0;
+  rex::GuestFunctionPair pairs_[2] = {};
+
+  // Frames of pad 0 as the tick leaves them, one letter per frame.
+  std::string Frames(int n, const std::function<char()>& letter, const std::function<void()>& between = {}) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+      Tick();
+      out += letter();
+      input_.Hold(vk::kLButton, false);
+      input_.Hold(vk::kRButton, false);
+      if (between) between();
+    }
+    return out;
+  }
+};
+
+TEST_F(WatchPointer, OpensWithThePointerShownAndClosesWithTheWatch) {
+  EXPECT_TRUE(hooks::Shared().watch_open);
+  WriteU32(kPauseWord, 0);
+  Tick();
+  EXPECT_FALSE(hooks::Shared().watch_open);
+  Set("tb_mouselook_enable", "false");
+  WriteU32(kPauseWord, 1);
+  Tick();
+  EXPECT_FALSE(hooks::Shared().watch_open);
+}
+
+TEST_F(WatchPointer, AClickTwoTabsRightGivesTwoRightTriggerPresses) {
+  Virtual(409 + 2 * 116, 584);
+  input_.Hold(vk::kLButton);
+  const std::string seen = Frames(26, [&] { return Pad0().right_trigger == 255 ? 'R' : '.'; });
+  EXPECT_EQ(seen, "RRRRRR......RRRRRR........");
+}
+
+TEST_F(WatchPointer, AClickedWeaponIsSteppedToThenTaken) {
+  Tab(1);
+  WriteU32(hooks::kWatchSelectionTab1, 2);
+  InventoryOf(10);
+  Virtual(500, 488 + 3 * 36 + 10);  // three entries below the selection
+  input_.Hold(vk::kLButton);
+  int downs = 0, a = 0, last_down = -100, closest = 100;
+  bool was_down = false;
+  for (int frame = 0; frame < 120; ++frame) {
+    Tick();
+    input_.Hold(vk::kLButton, false);
+    const bool down = (Pad0().buttons & hooks::kPadDownButton) != 0;
+    if (down && !was_down) {  // the game steps its selection on the edge
+      ++downs;
+      closest = std::min(closest, frame - last_down);
+      last_down = frame;
+      WriteU32(hooks::kWatchSelectionTab1, ReadU32(hooks::kWatchSelectionTab1) + 1);
+    }
+    was_down = down;
+    if (Pad0().buttons & hooks::kPadA) ++a;
+  }
+  EXPECT_EQ(downs, 3);
+  EXPECT_GE(closest, 8);
+  EXPECT_EQ(a, 6);  // one press, held 6 frames
+}
+
+TEST_F(WatchPointer, AWeaponTheGameNeverReachesIsGivenUp) {
+  Tab(1);
+  WriteU32(hooks::kWatchSelectionTab1, 0);
+  InventoryOf(10);
+  Virtual(500, 488 + 10);
+  WriteU32(hooks::kWatchSelectionTab1, 0);
+  hooks::Shared().wheel_down = 3;  // the wheel aims at entry 3; the game stays at 0
+  int downs = 0, a = 0;
+  bool was_down = false;
+  for (int frame = 0; frame < 1200; ++frame) {
+    Tick();
+    const bool down = (Pad0().buttons & hooks::kPadDownButton) != 0;
+    downs += down && !was_down;
+    was_down = down;
+    a += (Pad0().buttons & hooks::kPadA) != 0;
+  }
+  EXPECT_EQ(downs, 40);
+  EXPECT_EQ(a, 0);
+}
+
+TEST_F(WatchPointer, TheVolumeSliderFollowsTheHeldButtonToItsEnd) {
+  Tab(3);
+  MakeSlot(0);
+  WriteU8(kSlot + hooks::kSlotVolumeB, 40);
+  Virtual(600, 110);
+  input_.Hold(vk::kLButton);
+  Tick();
+  Virtual(1150, 110);  // dragged to the right end, still held
+  std::string tail;
+  for (int frame = 0; frame < 200; ++frame) {
+    input_.Hold(vk::kLButton);
+    Tick();
+    const int volume = ReadU8(kSlot + hooks::kSlotVolumeB);
+    if (Pad0().buttons & hooks::kPadRightButton)
+      WriteU8(kSlot + hooks::kSlotVolumeB, static_cast<uint8_t>(std::min(255, volume + 3)));
+    if (frame >= 190) tail += (Pad0().buttons & (hooks::kPadRightButton | hooks::kPadLeftButton)) ? 'P' : '.';
+  }
+  EXPECT_GE(ReadU8(kSlot + hooks::kSlotVolumeB), 247);
+  EXPECT_EQ(tail, "..........");
+}
+
+TEST_F(WatchPointer, ARightClickOutsideTheWatchDoesNothing) {
+  Virtual(-100, 360);
+  input_.Hold(vk::kRButton);
+  EXPECT_EQ(Frames(8, [&] { return Pad0().buttons & hooks::kPadB ? 'B' : '.'; }), "........");
+  Virtual(640, 360);
+  input_.Hold(vk::kRButton);
+  EXPECT_EQ(Frames(8, [&] { return Pad0().buttons & hooks::kPadB ? 'B' : '.'; }), "BBBBBB..");
+}
+
+TEST_F(WatchPointer, AScriptClickIsAtTheVirtualPointAsOnA1280By720Window) {
+  input_.client = input::Size{2560, 1080};  // not what the click uses
+  auto& script = hooks::Script();
+  script.click_pending = true;
+  script.click_x = (409 + 116 - 640) * 0.75f + 640;  // tab 1 on the strip, on 1280 x 720
+  script.click_y = 584;
+  EXPECT_EQ(Frames(7, [&] { return Pad0().right_trigger == 255 ? 'R' : '.'; }), "RRRRRR.");
+}
+
+TEST(WatchLayout, HitsAndChoicesOfTheTabs) {
+  rex::PPCContext ctx{};
+  struct Case {
+    int tab;
+    float vx, vy;
+    int entry;
+  } cases[] = {{2, 700, 553 + 20, 0}, {2, 700, 553 + 21, -1}, {2, 700, 598, 2}, {3, 230, 88, 0},
+               {3, 229, 88, -1},      {3, 700, 200, 1},       {3, 700, 268 + 45 * 7, 10}, {4, 700, 360, -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(hooks::WatchHitTest(ctx, nullptr, c.tab, c.vx, c.vy), c.entry) << c.tab << " " << c.vy;
+  EXPECT_EQ(hooks::WatchClickTargets(2, 0).size(), 4u);
+  EXPECT_EQ(hooks::WatchClickTargets(3, 10), (std::vector<float>{803, 1002}));
+  EXPECT_TRUE(hooks::WatchClickTargets(3, 2).empty());
+}
+
+}  // namespace
+}  // namespace tb::test

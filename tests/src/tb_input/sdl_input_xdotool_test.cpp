@@ -1,0 +1,116 @@
+// The game window's input as the desktop delivers it: xdotool's keys, wheel
+// and motion on a real X display (a virtual one when there is none) reach
+// the key table and the hooks' counts through the SDL source.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "rex/ui/keybinds.h"
+#include "rex/ui/window.h"
+#include "rex/ui/windowed_app_context.h"
+#include "support/virtual_display.h"
+#include "tb_hooks/host_tick.h"
+#include "tb_hooks/input_flags.h"
+#include "tb_input/sdl_input.h"
+
+// Last: the X11 headers behind it define words such as None and Bool.
+#include <SDL2/SDL_syswm.h>
+
+// The session bus library keeps a buffer of its own to the end of the
+// process once SDL's video start-up has used it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool xdotool(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Runs the window's events until `done` or a second passes.
+template <class Done>
+bool pump_until(rex::ui::SDLWindowedAppContext& context, Done&& done) {
+  const auto end = std::chrono::steady_clock::now() + 1s;
+  while (std::chrono::steady_clock::now() < end) {
+    context.PumpOnce(5);
+    if (done()) return true;
+  }
+  return false;
+}
+
+void run_window_test();
+
+TEST(SdlInputOnADisplay, XdotoolKeysWheelAndMotionReachTheCounts) {
+  switch (tb::test::RunOnADisplay()) {
+    case tb::test::DisplayRun::kHere: break;
+    case tb::test::DisplayRun::kNoXvfb: GTEST_SKIP() << "needs an X display or Xvfb";
+    case tb::test::DisplayRun::kSkippedElsewhere: GTEST_SKIP() << "skipped on the virtual display";
+    default: return;
+  }
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+  tb::hooks::ResetInputHooksForTesting();
+  run_window_test();
+  SDL_Quit();
+  tb::hooks::ResetInputHooksForTesting();
+}
+
+void run_window_test() {
+  rex::ui::SDLWindowedAppContext context;
+  ASSERT_TRUE(context.Initialize());
+  ASSERT_FALSE(context.headless());
+  auto window = rex::ui::Window::Create(context, "input", 320, 240);
+  ASSERT_TRUE(window && window->Open());
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window->sdl_window(), &wm));
+  ASSERT_EQ(wm.subsystem, SDL_SYSWM_X11);
+  const std::string id = std::to_string(static_cast<unsigned long>(wm.info.x11.window));
+  {
+    tb::input::SdlInput input(*window, {tb::hooks::TakeMouseMotion, tb::hooks::TakeMouseWheel});
+    tb::input::SetInputSource(&input);
+    ASSERT_TRUE(xdotool("windowfocus --sync " + id));
+    ASSERT_TRUE(pump_until(context, [&] { return input.Foreground(); }));
+
+    ASSERT_TRUE(xdotool("mousemove --window " + id + " 100 100"));
+    ASSERT_TRUE(pump_until(context, [&] { return input.Pointer() == tb::input::Point{100, 100}; }));
+    tb::hooks::Shared().mouse_dx = 0;
+    tb::hooks::Shared().mouse_dy = 0;
+    ASSERT_TRUE(xdotool("mousemove_relative -- 30 12"));
+    EXPECT_TRUE(pump_until(context, [&] {
+      return tb::hooks::Shared().mouse_dx == 30 && tb::hooks::Shared().mouse_dy == 12;
+    })) << tb::hooks::Shared().mouse_dx.load() << " " << tb::hooks::Shared().mouse_dy.load();
+
+    ASSERT_TRUE(xdotool("keydown e"));
+    EXPECT_TRUE(pump_until(context, [&] { return input.KeyDown('E'); }));
+    ASSERT_TRUE(xdotool("keyup e"));
+    EXPECT_TRUE(pump_until(context, [&] { return !input.KeyDown('E'); }));
+
+    ASSERT_TRUE(xdotool("click 4"));  // the wheel, one step up
+    ASSERT_TRUE(xdotool("click 5"));
+    ASSERT_TRUE(xdotool("click 5"));
+    EXPECT_TRUE(pump_until(context, [&] {
+      return tb::hooks::Shared().wheel_up == 1 && tb::hooks::Shared().wheel_down == 2;
+    })) << tb::hooks::Shared().wheel_up.load() << " " << tb::hooks::Shared().wheel_down.load();
+
+    // Captured: relative motion, the desktop pointer stays, ours follows
+    // inside the client area.
+    input.SetCapture(true);
+    context.PumpOnce(5);
+    EXPECT_TRUE(SDL_GetRelativeMouseMode());
+    tb::hooks::Shared().mouse_dx = 0;
+    ASSERT_TRUE(xdotool("mousemove_relative -- 500 0"));
+    EXPECT_TRUE(pump_until(context, [&] { return tb::hooks::Shared().mouse_dx >= 500; }))
+        << tb::hooks::Shared().mouse_dx.load();
+    EXPECT_EQ(input.Pointer()->x, 319);
+    input.SetCapture(false);
+    context.PumpOnce(5);
+    EXPECT_FALSE(SDL_GetRelativeMouseMode());
+    tb::input::SetInputSource(nullptr);
+  }
+  window.reset();
+}
+
+}  // namespace
