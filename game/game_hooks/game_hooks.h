@@ -27,11 +27,6 @@ TB_DECLARE_GUEST(RestoreDrawPatchHook, 0)
 // the graphics mode follows the player's option on the front end too.
 TB_DECLARE_GUEST(FrontEndModeBranchHook, 0)
 
-// (address of a word holding the pad states' address): the port's per-frame
-// host tick inside the pad poll, between the fetch and the conversion; it may
-// merge keyboard input into user 0's state.
-TB_DECLARE_GUEST(FrameTick, 0)
-
 // Pad look of the port, inside the pad control.
 // (control layout): kept for the look hook.
 TB_DECLARE_GUEST(PadLookStyleHook, 0)

@@ -1,6 +1,6 @@
 // The per-frame pad poll: fetch, the host tick, conversion of every pad into
 // its input record, the hold and repeat timers and the vibration sends.
-#include "game_hooks/game_hooks.h"
+#include "game_hooks/player_hooks.h"
 #include "local_players/pad_layer.h"
 
 namespace {
