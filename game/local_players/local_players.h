@@ -1,12 +1,25 @@
 #pragma once
 // Local players, profiles, save data and pads: the player slots and their
-// settings, the slot strings, and the pad layer.
+// settings, identities, presence, profile and save, the slot strings, and
+// the pad layer.
 #include "local_players/pad_layer.h"
+#include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
+#include "local_players/profile_settings.h"
+#include "local_players/save_content.h"
 #include "local_players/slot_strings.h"
+#include "local_players/user_presence.h"
 #include "tb_pch.h"
 
-// The save picture, read at start-up.
-TB_DECLARE_GUEST(ReadStartupFile, 0x82188028)
 // f1 frame time: the system notifications, and one state of every slot.
 TB_DECLARE_GUEST(PollSystemNotifications, 0x821872B0)
+// (slot): one step of the slot's sign-in, save and profile state machine.
+TB_DECLARE_GUEST(UpdatePlayerSlots, 0x82185C18)
+// (slot) -> 1 while an operation of the slot is in flight.
+TB_DECLARE_GUEST(PlayerSlotBusy, 0x82183F68)
+// (slot) -> 1 when another in-use slot is busy.
+TB_DECLARE_GUEST(AnyOtherSlotBusy, 0x82184158)
+// (unused, user index): a save check for the user's slot.
+TB_DECLARE_GUEST(RequestSaveCheck, 0x82185660)
+// (slot): looks for the slot's save on its device.
+TB_DECLARE_GUEST(FindSaveOnDevice, 0x82185B18)

@@ -91,3 +91,5 @@ TB_DECLARE_GUEST(BoundedNarrowCopy, 0x82183490)
 // (data, count) -> the checksum; 0 for no bytes.
 TB_DECLARE_GUEST(Crc32Block, 0x821828F0)
 TB_DECLARE_GUEST(SlotModuleNoOp, 0x82182BCC)
+// (destination string, format string or 0, values...) -> 1
+TB_DECLARE_GUEST(StringFormat, 0x82183170)
