@@ -11,6 +11,16 @@
 #include "local_players/user_presence.h"
 #include "tb_pch.h"
 
+namespace tb {
+
+// The notification poll's own words.
+inline constexpr uint32_t kForceSigninCheck = 0x82ED6A34;  // u8
+inline constexpr uint32_t kFrameSystemFlag = 0x83088370;   // u8
+inline constexpr uint32_t kUserNoticeSize = 12;
+inline constexpr uint32_t kPlayerQueryDoneWord = 0x8200399C;
+
+}  // namespace tb
+
 // f1 frame time: the system notifications, and one state of every slot.
 TB_DECLARE_GUEST(PollSystemNotifications, 0x821872B0)
 // (slot): one step of the slot's sign-in, save and profile state machine.

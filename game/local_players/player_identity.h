@@ -45,6 +45,13 @@ inline constexpr uint32_t kBitStreamWrite = 0x823B2AF8;
 inline constexpr uint32_t kBitStreamWriteBytes = 0x823B2FB0;
 inline constexpr uint32_t kBitStreamRead = 0x823B2D28;
 inline constexpr uint32_t kBitStreamReadBytes = 0x823B2E98;
+inline constexpr uint32_t kNetTitleWordGet = 0x8215F9E0;
+inline constexpr uint32_t kSessionOptionApplyA = 0x821550E0;
+inline constexpr uint32_t kNotificationDataCopy = 0x8215FB38;
+inline constexpr uint32_t kId8Compare = 0x823BC0A8;
+inline constexpr uint32_t kSetFrontEndNoticeByte = 0x820EA488;
+inline constexpr uint32_t kNetSessionObjectGetAlias = 0x82151C68;
+inline constexpr uint32_t kNetStateActiveTest = 0x8217F200;
 
 // Bits 48..51 hold 9 and bits 54..55 are not both 0.
 inline bool IdKindTest(uint64_t id) { return ((id >> 48) & 0xF) == 9 && ((id >> 54) & 3) != 0; }

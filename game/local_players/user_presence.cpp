@@ -12,8 +12,6 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kOnlineNetMode = 4;
-constexpr uint32_t kSessionOptionApplyA = 0x821550E0;
-constexpr uint32_t kNetTitleWordGet = 0x8215F9E0;
 constexpr uint32_t kSessionInterfaceOffset = 596;
 constexpr uint32_t kVirtualSlot6 = 6 * 4;
 

@@ -47,3 +47,5 @@ TB_GUEST_FUNCTION(__imp__XMsgStartIORequest) {
   StartRequest(base, record, kSuccess);
   ctx.r3.u64 = kPending;
 }
+
+TB_GUEST_FUNCTION(__imp__XMsgInProcessCall) { ctx.r3.u64 = tb::user_services::kFailed; }

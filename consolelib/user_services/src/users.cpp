@@ -41,6 +41,10 @@ void SetUser(uint32_t index, const LocalUser& user) {
   s.notifications.emplace_back(kNotifySigninChanged, 1u << index);
 }
 
+void SetUpLocalPlayer(std::string name) {
+  SetUser(0, {kSignedInLocally, std::move(name), kLocalPlayerId, {}});
+}
+
 LocalUser User(uint32_t index) {
   auto& s = services();
   std::lock_guard lock(s.mutex);

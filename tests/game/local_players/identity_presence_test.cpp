@@ -11,6 +11,8 @@
 #include "game_pools/pools.h"
 #include "local_players/local_players.h"
 #include "matchmaking/matchmaking.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
 #include "render_text/render_text.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
@@ -313,6 +315,120 @@ TEST_F(SlotServicesTest, SettingsFromASave) {
   Call(tb::slots::SetPlayerSlotSettings, {a, 0});
   EXPECT_EQ(Slot(3).in_use, 0);
   EXPECT_EQ(ReadU8(a + 652 + 100), 100);
+}
+
+// The poll over a script of notifications; the slots' state machine is a
+// double that records which slots it stepped.
+class NotificationPollTest : public SlotServicesTest {
+ protected:
+  void SetUp() override {
+    SlotServicesTest::SetUp();
+    InstallFunctionTable();
+    tb::PPCFunc* none = [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; };
+    for (uint32_t address : {tb::kNetObjectFindByUserWord, 0x820EA488u, 0x82151C68u})
+      std::memcpy(base() + rex::IndirectEntryOffset(address), &none, sizeof none);
+    steps = &Double(tb::slots::UpdatePlayerSlots);
+    DoubleReturning(tb::slots::NetModeGet, 0);
+    Double(tb::slots::NetObjectQueryFirst, [this](tb::PPCContext& c, uint8_t*) { WriteU32(c.r3.u32 + 12, 0); });
+    Double(tb::slots::PostTimedMessage, [this](tb::PPCContext& c, uint8_t*) { posted.push_back(c.r3.u32); });
+    Double(tb::slots::TimedMessageActive, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = message_active; });
+  }
+  void Poll() { ASSERT_FALSE(Call(tb::slots::PollSystemNotifications, {}, {0.016}).stopped); }
+
+  tb::test::CallRecorder* steps = nullptr;
+  std::vector<uint32_t> posted;
+  uint32_t message_active = 0;
+};
+
+TEST_F(NotificationPollTest, EveryInUseSlotTakesOneStepAFrame) {
+  Slot(5).in_use = 0;
+  Poll();
+  EXPECT_EQ(steps->count(), 7u);
+  EXPECT_EQ(steps->calls[0].r[0], SlotAddress(0));
+  Poll();
+  EXPECT_EQ(steps->count(), 14u);
+}
+
+TEST_F(NotificationPollTest, StatusNotificationsSetTheirWordsAndFlags) {
+  us::PostNotification(9, 1);
+  us::PostNotification(0x2000001, tb::kLiveConnected);
+  us::PostNotification(0x2000003, 1);
+  us::PostNotification(14, 0b0101);
+  Poll();
+  EXPECT_EQ(ReadU32(tb::kSystemUiNotifyValue), 1u);
+  EXPECT_EQ(Call(tb::slots::AnySlotFlagSet).u32(), 1u);
+  EXPECT_EQ(ReadU32(tb::kLiveConnectionStatus), tb::kLiveConnected);
+  const uint8_t changed[8] = {1, 0, 1, 0, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(Slot(i).profile_changed_elsewhere, changed[i]) << i;
+  // Friends changes mark only online users' slots, and only while the service is up.
+  for (uint32_t i = 0; i < 8; ++i) Slot(i).friends_refresh = 0;
+  WriteU32(tb::kUserSigninState + 4, 2);
+  us::PostNotification(0x2000001, 7);
+  us::PostNotification(0x4000002, 0);
+  Poll();
+  EXPECT_EQ(Slot(1).friends_refresh, 0);
+  us::PostNotification(0x2000001, tb::kLiveConnected);
+  us::PostNotification(0x4000003, 0);
+  Poll();
+  EXPECT_EQ(Slot(1).friends_refresh, 1);
+  EXPECT_EQ(Slot(0).friends_refresh, 0);
+  // A storage change marks the slots that keep a profile.
+  Slot(3).keeps_profile = 1;
+  Slot(3).device_chosen = 1;
+  us::PostNotification(11, 0);
+  Poll();
+  EXPECT_EQ(Slot(3).storage_changed, 1);
+  EXPECT_EQ(Slot(3).storage_recheck, 1);
+  EXPECT_EQ(Slot(2).storage_changed, 0);
+}
+
+TEST_F(NotificationPollTest, SignInSetsTheSlotUpAndSignOutReleasesIt) {
+  us::SetUser(0, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+  Poll();
+  EXPECT_EQ(ReadU32(tb::kUserSigninState), 1u);
+  const uint32_t slot = Call(tb::slots::FindPlayerSlot, {0}).u32();
+  EXPECT_EQ(Name(slot), "Kestrel");
+  EXPECT_EQ(tb::SlotAt(base(), slot).keeps_profile, 1);
+  EXPECT_EQ(tb::SlotAt(base(), slot).requested_state, 1);
+  // Signed out while idle: the profile leaves the slot at once.
+  tb::SlotAt(base(), slot).state = 30;
+  us::SetUser(0, {});
+  Poll();
+  EXPECT_EQ(ReadU32(tb::kUserSigninState), 0u);
+  EXPECT_EQ(tb::SlotAt(base(), slot).keeps_profile, 0);
+  EXPECT_EQ(tb::SlotAt(base(), slot).user_index, tb::kNoUser);
+  // The forced check reads every user again without a notification.
+  us::SetUser(2, {us::kSignedInOnline, "Online", kOnlineId, {254}});
+  Poll();  // the notification of the change
+  EXPECT_EQ(ReadU32(tb::kUserSigninState + 8), 2u);
+  EXPECT_EQ(ReadU32(tb::kLinkState), 1u);
+  WriteU32(tb::kUserSigninState + 8, 0);
+  WriteU8(tb::kForceSigninCheck, 1);
+  Poll();
+  EXPECT_EQ(ReadU32(tb::kUserSigninState + 8), 2u);
+  EXPECT_EQ(ReadU8(tb::kForceSigninCheck), 0);
+}
+
+TEST_F(NotificationPollTest, OneNoticeEndsAFrameAndUserZeroGoesFirst) {
+  WriteU8(tb::kUserNotices + 12 + 8, 1);  // user 1: no device chosen
+  WriteU8(tb::kUserNotices + 0, 1);       // user 0: device gone
+  WriteU8(tb::kUserNotices + 4, 1);       // user 0: profile not writable, shown first
+  Poll();
+  EXPECT_EQ(posted, (std::vector<uint32_t>{40347}));
+  EXPECT_EQ(ReadU8(tb::kUserNotices + 4), 0);
+  Poll();
+  EXPECT_EQ(posted.back(), 40349u);
+  Poll();
+  EXPECT_EQ(posted.back(), 40351u);
+  EXPECT_EQ(ReadU8(tb::kUserNotices + 12 + 8), 0);
+  // While the message shows, a later user's notice replaces it.
+  message_active = 1;
+  WriteU8(tb::kUserNotices + 2, 1);
+  WriteU8(tb::kUserNotices + 12 + 6, 1);
+  Poll();
+  EXPECT_EQ(posted.size(), 5u);
+  EXPECT_EQ(posted[3], 40350u);
+  EXPECT_EQ(posted[4], 40348u);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ struct LocalUser {
   std::set<uint32_t> privileges;  // the privilege ids the user holds
 };
 
+// The PC's player: user 0 signed in locally under a fixed offline id (its
+// saves keep their folder from run to run), the other users signed out.
+inline constexpr uint64_t kLocalPlayerId = 0xE000000000000001ull;
+void SetUpLocalPlayer(std::string name = "Player");
+
 // The user's record; changing one posts a sign-in change notification.
 void SetUser(uint32_t index, const LocalUser& user);
 LocalUser User(uint32_t index);
@@ -143,3 +148,6 @@ TB_DECLARE_GUEST(__imp__XamUserReadProfileSettings, 0)
 // (user, count, address of the setting records, completion record or 0)
 // -> 0, 997 or 1245.
 TB_DECLARE_GUEST(__imp__XamUserWriteProfileSettings, 0)
+// (service, message, parameter 1, parameter 2) -> 0, or 1627 for a request
+// the port does not answer (no accepted invitation is ever waiting).
+TB_DECLARE_GUEST(__imp__XMsgInProcessCall, 0)
