@@ -1,5 +1,8 @@
 // The settings taken from a checked save, and the per-user notices.
 #include "consolelib/crt.h"
+#include "consolelib/file_io.h"
+#include "consolelib/file_size.h"
+#include "game_pools/pools.h"
 #include "local_players/player_slots.h"
 #include "local_players/save_content.h"
 #include "render_text/render_text.h"
@@ -31,4 +34,45 @@ TB_GUEST_FUNCTION(ShowUserNotice) {
   Store8(base, pair, 0);
   Store8(base, pair + 1, 0);
   ctx.r3.u64 = 1;
+}
+
+// The picture every save carries, read once at start-up; after a failure
+// its address and size are 0.
+TB_GUEST_FUNCTION(ReadStartupFile) {
+  constexpr uint32_t kShareRead = 1, kOpenExisting = 3;
+  const uint32_t name = ImageWord(base, kThumbnailFileName);
+  ctx.r3.u64 = name;
+  ctx.r4.u64 = fileio::kGenericRead;
+  ctx.r5.u64 = kShareRead;
+  ctx.r6.u64 = 0;
+  ctx.r7.u64 = kOpenExisting;
+  ctx.r8.u64 = 0;
+  ctx.r9.u64 = 0;
+  TB_CALL(SystemFileOpen);
+  const uint32_t file = ctx.r3.u32;
+  if (file == fileio::kInvalidHandle) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t size = CallGuest(ctx, base, slots::SystemFileSize, {file, 0});
+  Store32(base, kSaveThumbnail + 8, size);
+  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {size});
+  Store32(base, kSaveThumbnail, block);
+  if (block == 0) {
+    CallGuest(ctx, base, slots::SystemHandleClose, {file});
+    Store32(base, kSaveThumbnail + 8, 0);
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const bool read = CallGuest(ctx, base, slots::SystemFileRead, {file, block, size, 0, 0}) != 0;
+  CallGuest(ctx, base, slots::SystemHandleClose, {file});
+  if (read) {
+    Store8(base, kSaveThumbnail + 4, 1);
+    ctx.r3.u64 = 1;
+    return;
+  }
+  CallGuest(ctx, base, slots::GameFree, {block});
+  Store32(base, kSaveThumbnail, 0);
+  Store32(base, kSaveThumbnail + 8, 0);
+  ctx.r3.u64 = 0;
 }

@@ -12,6 +12,7 @@ inline constexpr uint32_t kSaveCheckedBytes = 228;  // +4..+231
 inline constexpr uint32_t kContentRootName = 0x82ED6938;
 inline constexpr uint32_t kSaveThumbnail = 0x830884AC;  // address, +4 loaded, +8 size
 inline constexpr uint32_t kSavePathFormat = 0x8201B11C;
+inline constexpr uint32_t kThumbnailFileName = 0x82ED6A40;  // address of the picture's file name
 
 }  // namespace tb
 

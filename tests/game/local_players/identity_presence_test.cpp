@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "consolelib/file_io.h"
 #include "consolelib/user_services.h"
 #include "game_hooks/player_hooks.h"
 #include "game_menus/text_bank.h"
@@ -315,6 +316,26 @@ TEST_F(SlotServicesTest, SettingsFromASave) {
   Call(tb::slots::SetPlayerSlotSettings, {a, 0});
   EXPECT_EQ(Slot(3).in_use, 0);
   EXPECT_EQ(ReadU8(a + 652 + 100), 100);
+}
+
+TEST_F(SlotServicesTest, TheSavePictureIsReadOnceAtStartUp) {
+  auto& frees = Double(tb::slots::GameFree);
+  tb::fileio::SetGameDataRoot(folder.path());
+  constexpr uint32_t kName = 0x82F00000;
+  WriteString(kName, "game:\\media\\savepic.png");
+  WriteU32(tb::kThumbnailFileName, kName);
+  EXPECT_EQ(Call(tb::slots::ReadStartupFile).u32(), 0u);  // no file yet
+  EXPECT_EQ(ReadU32(tb::kSaveThumbnail), 0u);
+  EXPECT_EQ(ReadU32(tb::kSaveThumbnail + 8), 0u);
+  folder.Write("media/savepic.png", "PICTURE");
+  EXPECT_EQ(Call(tb::slots::ReadStartupFile).u32(), 1u);
+  const uint32_t picture = ReadU32(tb::kSaveThumbnail);
+  EXPECT_EQ(ReadU32(tb::kSaveThumbnail + 8), 7u);
+  EXPECT_EQ(ReadU8(tb::kSaveThumbnail + 4), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::GuestToHost(base(), picture)), 7), "PICTURE");
+  EXPECT_EQ(frees.count(), 0u);
+  EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
+  tb::fileio::SetGameDataRoot({});
 }
 
 // The poll over a script of notifications; the slots' state machine is a
