@@ -16,7 +16,6 @@ constexpr uint32_t kAllUsers = 15;
 constexpr uint32_t kNotifyLinkState = 0x2000003, kNotifyLiveStatus = 0x2000001, kNotifyInvitation = 0x2000002;
 constexpr uint32_t kNotifyFriendAdded = 0x4000002, kNotifyFriendRemoved = 0x4000003;
 constexpr uint32_t kInvitationService = 252, kInvitationMessage = 0x58023;
-constexpr uint32_t kOnlineNetMode = 4;
 constexpr uint32_t kObjectRefresh = 864, kObjectUser = 820, kObjectOnlineId = 784;
 constexpr uint32_t kLastNoticeText = 40352;
 

@@ -24,6 +24,8 @@ static_assert(offsetof(PlayerNameMessage, object_id) == 40 && sizeof(PlayerNameM
 inline constexpr uint32_t kPlayerNameClassId = 19;
 inline constexpr uint32_t kLiveConnected = 1380592;
 inline constexpr int32_t kSignedInOnline = 2;
+// The network mode of an online session.
+inline constexpr uint32_t kOnlineNetMode = 4;
 
 // Image data of the identities and the message class.
 inline constexpr uint32_t kPlayerNameMethods = 0x8201B088;

@@ -11,7 +11,6 @@ namespace {
 
 using namespace tb;
 
-constexpr uint32_t kOnlineNetMode = 4;
 constexpr uint32_t kSessionInterfaceOffset = 596;
 constexpr uint32_t kVirtualSlot6 = 6 * 4;
 

@@ -49,3 +49,16 @@ TB_GUEST_FUNCTION(__imp__XMsgStartIORequest) {
 }
 
 TB_GUEST_FUNCTION(__imp__XMsgInProcessCall) { ctx.r3.u64 = tb::user_services::kFailed; }
+
+TB_GUEST_FUNCTION(__imp__XGetOverlappedResult) {
+  using namespace tb::user_services;
+  const uint32_t record = ctx.r3.u32;
+  const uint32_t count = ctx.r4.u32;
+  const uint32_t result = record != 0 ? Load32(base, record) : kBadArguments;
+  if (result == kPending) {
+    ctx.r3.u64 = kIncomplete;
+    return;
+  }
+  if (count != 0 && record != 0) Store32(base, count, Load32(base, record + 4));
+  ctx.r3.u64 = result;
+}

@@ -452,4 +452,99 @@ TEST_F(NotificationPollTest, OneNoticeEndsAFrameAndUserZeroGoesFirst) {
   EXPECT_EQ(posted[4], 40348u);
 }
 
+// The slot's state machine along its path from sign-in to idle: the
+// storage and save steps are doubles that answer as a console with one
+// device holding the user's save would.
+class SlotPathTest : public NotificationPollTest {
+ protected:
+  void SetUp() override {
+    NotificationPollTest::SetUp();
+    ClearDouble(*steps);
+    tb::PPCFunc* none = [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; };
+    for (uint32_t address : {0x823B3600u, 0x820E9158u, 0x823BC3A8u, 0x823BC338u})
+      std::memcpy(base() + rex::IndirectEntryOffset(address), &none, sizeof none);
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      WriteU32(tb::kCrc32Table + 4 * n, c);
+    }
+    Double(tb::slots::FindSaveContent, [this](tb::PPCContext& c, uint8_t*) {
+      tb::SlotAt(base(), c.r3.u32).device_id = 1;
+      c.r3.u64 = 1;
+    });
+    DoubleReturning(tb::slots::QueryStorageDeviceState, 1);
+    DoubleReturning(tb::slots::PollSlotRequest, 0);
+    Double(tb::slots::StartReadSaveContent, [this](tb::PPCContext& c, uint8_t*) {
+      WriteU32(c.r3.u32 + 888, kSave);
+      c.r3.u64 = 1;
+    });
+    DoubleReturning(tb::slots::ReadSaveContent, 0);
+    Double(tb::slots::ForceOptionBit3Hook);
+  }
+  static void ClearDouble(tb::test::CallRecorder&) { rex::ClearDouble(tb::slots::UpdatePlayerSlots); }
+  // A save of the slot's settings with saving left on, checked as written.
+  void WriteSave(uint32_t from, bool good) {
+    for (uint32_t i = 0; i < 232; ++i) WriteU8(kSave + i, ReadU8(from + 652 + i));
+    WriteU32(kSave + 12, 0x000401D2);  // option 2 (saving off) clear
+    WriteU8(kSave + 8, 77);
+    WriteU32(kSave + 4, tb::kSaveMagic);
+    WriteU32(kSave, Call(tb::slots::Crc32Block, {kSave + 4, 228}).u32() ^ (good ? 0 : 1));
+  }
+  std::vector<int32_t> Run(uint32_t frames) {
+    std::vector<int32_t> states;
+    for (uint32_t i = 0; i < frames; ++i) {
+      Poll();
+      states.push_back(Slot(0).state);
+    }
+    return states;
+  }
+  static constexpr uint32_t kSave = 0x82F50000;
+};
+
+TEST_F(SlotPathTest, SignInReadsProfileAndSaveThenSettles) {
+  us::SetUser(0, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+  WriteSave(SlotAddress(0), true);
+  EXPECT_EQ(Run(10), (std::vector<int32_t>{0, 1, 20, 20, 10, 12, 19, 19, 29, 30}));
+  EXPECT_EQ(Slot(0).settings.volume_a, 77);  // the save's settings
+  EXPECT_EQ(Slot(0).in_use, 1);
+  EXPECT_EQ(Slot(0).signin_flow_running, 0);
+  EXPECT_EQ(Run(2), (std::vector<int32_t>{30, 30}));
+}
+
+TEST_F(SlotPathTest, ACorruptSaveIsRefused) {
+  us::SetUser(0, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+  WriteSave(SlotAddress(0), false);
+  // Refused at 19; the save check finds saving off in the defaults, and the
+  // settled state asks for a device check for the chosen device.
+  EXPECT_EQ(Run(11), (std::vector<int32_t>{0, 1, 20, 20, 10, 12, 19, 19, 4, 29, 9}));
+  EXPECT_EQ(Slot(0).settings.volume_a, 128);
+}
+
+TEST_F(SlotPathTest, AWaitingStateWithoutAnExitTimesOut) {
+  Run(1);
+  Slot(0).state = 14;
+  Slot(0).requested_state = -1;
+  Run(1);
+  EXPECT_EQ(Slot(0).state, 15);
+  uint32_t frames = 1;
+  while (Slot(0).state == 15 && frames < 1000) {
+    Run(1);
+    ++frames;
+  }
+  EXPECT_EQ(Slot(0).state, 30);
+  EXPECT_GT(frames, 500u);
+}
+
+TEST_F(SlotPathTest, ReenteringAStateCountsAsEnteringAgain) {
+  Run(1);
+  Slot(0).state = 30;
+  Slot(0).previous_state = 30;
+  Slot(0).requested_state = 30;
+  Run(1);
+  EXPECT_EQ(Slot(0).previous_state, -1);
+  EXPECT_EQ(Slot(0).state, 30);
+  Run(1);
+  EXPECT_EQ(Slot(0).previous_state, 30);
+}
+
 }  // namespace

@@ -151,3 +151,6 @@ TB_DECLARE_GUEST(__imp__XamUserWriteProfileSettings, 0)
 // (service, message, parameter 1, parameter 2) -> 0, or 1627 for a request
 // the port does not answer (no accepted invitation is ever waiting).
 TB_DECLARE_GUEST(__imp__XMsgInProcessCall, 0)
+// (completion record, address of the count word or 0, wait) -> the
+// record's result, 996 while it runs; the count takes its second word.
+TB_DECLARE_GUEST(__imp__XGetOverlappedResult, 0)
