@@ -2,6 +2,7 @@
 #include "consolelib/crt.h"
 #include "consolelib/file_io.h"
 #include "consolelib/file_size.h"
+#include "consolelib/user_services.h"
 #include "game_pools/pools.h"
 #include "local_players/player_slots.h"
 #include "local_players/save_content.h"
@@ -75,4 +76,46 @@ TB_GUEST_FUNCTION(ReadStartupFile) {
   Store32(base, kSaveThumbnail, 0);
   Store32(base, kSaveThumbnail + 8, 0);
   ctx.r3.u64 = 0;
+}
+
+namespace {
+
+constexpr uint32_t kDeviceRecord = 1620;
+constexpr uint32_t kSavedGames = 1, kSelectorFlags = 512, kBytesWanted = 0x20000;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ShowStorageDeviceSelector) {
+  const uint32_t slot = ctx.r3.u32;
+  rex::FillBytes(base, slot + kDeviceRecord, 0, 28);
+  const uint32_t answer =
+      CallGuest(ctx, base, slots::__imp__XamShowDeviceSelectorUI,
+                {static_cast<uint32_t>(SlotAt(base, slot).user_index.get()), kSavedGames, kSelectorFlags, kBytesWanted,
+                 slot + static_cast<uint32_t>(offsetof(PlayerSlot, device_id)), slot + kDeviceRecord});
+  ctx.r3.u64 = answer == user_services::kRefused ? 0 : 1;
+}
+
+TB_GUEST_FUNCTION(QueryStorageDeviceState) {
+  const uint32_t slot = ctx.r3.u32;
+  const uint32_t device = SlotAt(base, slot).device_id;
+  if (device == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  rex::FillBytes(base, slot + kDeviceRecord, 0, 28);
+  const uint32_t answer = CallGuest(ctx, base, slots::__imp__XamContentGetDeviceState, {device, slot + kDeviceRecord});
+  ctx.r3.u64 = answer == 0 || answer == user_services::kPending ? 1 : 0;
+}
+
+// A failure gives the low half of the extended error; the record is then clear.
+TB_GUEST_FUNCTION(PollSlotRequest) {
+  const uint32_t record = ctx.r3.u32 + kDeviceRecord;
+  uint32_t result = Load32(base, record);
+  if (result == user_services::kPending) {
+    ctx.r3.u64 = result;
+    return;
+  }
+  if (result == user_services::kFailed) result = Load32(base, record + 24) & 0xFFFF;
+  rex::FillBytes(base, record, 0, 28);
+  ctx.r3.u64 = result;
 }

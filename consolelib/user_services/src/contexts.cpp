@@ -62,3 +62,28 @@ TB_GUEST_FUNCTION(__imp__XGetOverlappedResult) {
   if (count != 0 && record != 0) Store32(base, count, Load32(base, record + 4));
   ctx.r3.u64 = result;
 }
+
+TB_GUEST_FUNCTION(__imp__XamShowDeviceSelectorUI) {
+  using namespace tb::user_services;
+  const uint32_t user = ctx.r3.u32;
+  const uint32_t device_word = ctx.r7.u32;
+  const uint32_t record = ctx.r8.u32;
+  if (user >= kUserCount || device_word == 0) {
+    ctx.r3.u64 = kBadArguments;
+    return;
+  }
+  Store32(base, device_word, kStorageDevice);
+  StartRequest(base, record, kSuccess);
+  ctx.r3.u64 = kPending;
+}
+
+TB_GUEST_FUNCTION(__imp__XamContentGetDeviceState) {
+  using namespace tb::user_services;
+  const uint32_t device = ctx.r3.u32;
+  const uint32_t record = ctx.r4.u32;
+  if (device == kStorageDevice)
+    StartRequest(base, record, kSuccess);
+  else
+    StartRequest(base, record, kDeviceNotConnected, 0, kDeviceNotConnected);
+  ctx.r3.u64 = kPending;
+}

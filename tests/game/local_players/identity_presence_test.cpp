@@ -338,6 +338,28 @@ TEST_F(SlotServicesTest, TheSavePictureIsReadOnceAtStartUp) {
   tb::fileio::SetGameDataRoot({});
 }
 
+TEST_F(SlotServicesTest, TheStorageDeviceIsChosenAndQueriedThroughTheSlotsRecord) {
+  const uint32_t a = SlotAddress(1);
+  EXPECT_EQ(Call(tb::slots::QueryStorageDeviceState, {a}).u32(), 0u);  // none chosen
+  EXPECT_EQ(Call(tb::slots::ShowStorageDeviceSelector, {a}).u32(), 1u);
+  EXPECT_EQ(Slot(1).device_id, us::kStorageDevice);
+  EXPECT_EQ(Call(tb::slots::PollSlotRequest, {a}).u32(), us::kPending);
+  us::EndFrame(base());
+  EXPECT_EQ(Call(tb::slots::PollSlotRequest, {a}).u32(), 0u);
+  ASSERT_EQ(Call(tb::slots::QueryStorageDeviceState, {a}).u32(), 1u);
+  us::EndFrame(base());
+  EXPECT_EQ(Call(tb::slots::PollSlotRequest, {a}).u32(), 0u);
+  // A device that is gone answers 1167; a failure gives its extended error.
+  Slot(1).device_id = 9;
+  ASSERT_EQ(Call(tb::slots::QueryStorageDeviceState, {a}).u32(), 1u);
+  us::EndFrame(base());
+  EXPECT_EQ(Call(tb::slots::PollSlotRequest, {a}).u32(), us::kDeviceNotConnected);
+  WriteU32(a + 1620, us::kFailed);
+  WriteU32(a + 1620 + 24, 0x80070015);
+  EXPECT_EQ(Call(tb::slots::PollSlotRequest, {a}).u32(), 0x15u);
+  EXPECT_EQ(ReadU32(a + 1620), 0u);
+}
+
 // The poll over a script of notifications; the slots' state machine is a
 // double that records which slots it stepped.
 class NotificationPollTest : public SlotServicesTest {

@@ -154,3 +154,13 @@ TB_DECLARE_GUEST(__imp__XMsgInProcessCall, 0)
 // (completion record, address of the count word or 0, wait) -> the
 // record's result, 996 while it runs; the count takes its second word.
 TB_DECLARE_GUEST(__imp__XGetOverlappedResult, 0)
+
+namespace tb::user_services {
+// The one storage device: the content root.
+inline constexpr uint32_t kStorageDevice = 1;
+}  // namespace tb::user_services
+// (user, content type, flags, bytes wanted, address of the device id word,
+// completion record) -> 997: the player's one device is chosen at once.
+TB_DECLARE_GUEST(__imp__XamShowDeviceSelectorUI, 0)
+// (device, completion record) -> 997; the record ends 0 for the device, 1167 for any other.
+TB_DECLARE_GUEST(__imp__XamContentGetDeviceState, 0)
