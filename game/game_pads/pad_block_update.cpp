@@ -56,12 +56,12 @@ TB_GUEST_FUNCTION(UpdatePadBlock) {
     block.previous_right_y[pad] = block.right_y[pad];
     block.previous_held[pad] = block.held[pad];
 
-    read_stick(ctx, base, slots::PadLeftStickRaw, pad, words, block.left_x[pad], block.left_y[pad]);
-    read_stick(ctx, base, slots::PadRightStickRaw, pad, words, block.right_x[pad],
+    read_stick(ctx, base, slots::PadRecordWord276, pad, words, block.left_x[pad], block.left_y[pad]);
+    read_stick(ctx, base, slots::PadRecordWord284, pad, words, block.right_x[pad],
                block.right_y[pad]);
 
     uint32_t held = game_buttons(CallGuest(ctx, base, slots::PadHeldButtons, {pad}));
-    CallGuest(ctx, base, slots::PadTriggers, {pad, triggers, triggers + 1});
+    CallGuest(ctx, base, slots::PadRecordByte316, {pad, triggers, triggers + 1});
     if (Load8(base, triggers) > kTriggerThreshold) held |= kGameButtonLeftTrigger;
     if (Load8(base, triggers + 1) > kTriggerThreshold) held |= kGameButtonFire;
     block.held[pad] = held;

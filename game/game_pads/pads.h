@@ -68,7 +68,6 @@ inline constexpr uint32_t kRumbleLevelB = 0x82420490;
 // Image constants of the stick shaping.
 inline constexpr uint32_t kSquareBandHigh = 0x82000AB8;        // f64
 inline constexpr uint32_t kSquareBandLow = 0x82000AB0;         // f64
-inline constexpr uint32_t kSquareRatioThreshold = 0x82000AA8;  // f64
 inline constexpr uint32_t kSquareBlendInput = 0x82000A98;      // f64
 inline constexpr uint32_t kStickFloatFactor = 0x82000A94;      // f32
 

@@ -33,7 +33,7 @@ std::optional<Shaped> shape_to_square(const uint8_t* base, double x, double y) {
   if (in_band(x, low, high) || in_band(y, low, high)) return std::nullopt;
   const double ratio = std::fabs(x / y);
   const double length = std::sqrt(std::fma(y, y, x * x));
-  if (ratio > ImageDouble(base, kSquareRatioThreshold))
+  if (ratio > ImageDouble(base, kConstAA8))
     return Shaped{length * sx, (length / ratio) * sy};
   return Shaped{ratio * length * sx, length * sy};
 }

@@ -1,52 +1,35 @@
 #pragma once
-// The pad layer of the local players: one record per pad, polled once a
-// frame, with hook words through which the game filters every stick sample.
+// Local players, profiles, save data and pads: the player slots and their
+// settings, identities, presence, profile and save, the slot strings, and
+// the pad layer.
+#include "local_players/pad_layer.h"
+#include "local_players/player_identity.h"
+#include "local_players/player_slots.h"
+#include "local_players/profile_settings.h"
+#include "local_players/save_content.h"
+#include "local_players/slot_strings.h"
+#include "local_players/user_presence.h"
 #include "tb_pch.h"
 
 namespace tb {
 
-// Stick hook words: each holds the guest address of a game routine, 0 for none.
-inline constexpr uint32_t kLeftStickRawHook = 0x830C8654;
-inline constexpr uint32_t kLeftStickFloatHook = 0x830C8650;
-inline constexpr uint32_t kRightStickRawHook = 0x830C8B64;
-inline constexpr uint32_t kRightStickFloatHook = 0x830C8648;
+// The notification poll's own words.
+inline constexpr uint32_t kForceSigninCheck = 0x82ED6A34;  // u8
+inline constexpr uint32_t kFrameSystemFlag = 0x83088370;   // u8
+inline constexpr uint32_t kUserNoticeSize = 12;
+inline constexpr uint32_t kPlayerQueryDoneWord = 0x8200399C;
 
 }  // namespace tb
 
-// (pad) -> the pad's connected byte
-TB_DECLARE_GUEST(IsPadConnected, 0x823B19B0)
-// (pad) -> held buttons, XInput layout
-TB_DECLARE_GUEST(PadHeldButtons, 0x823B1E98)
-// (pad, address of x, address of y): the two 32-bit stick integers
-TB_DECLARE_GUEST(PadLeftStickRaw, 0x823B1AA0)
-TB_DECLARE_GUEST(PadRightStickRaw, 0x823B1BA0)
-// (pad, address of left byte, address of right byte): trigger values 0..255
-TB_DECLARE_GUEST(PadTriggers, 0x823B1C70)
-// (pad, f1 and f2 motor levels, f3 time)
-TB_DECLARE_GUEST(PadRumbleStep, 0x823B28E0)
-// Starting state of the pad layer, its own default stick hooks included.
-TB_DECLARE_GUEST(ResetPads, 0x823B24C0)
-// (routine address) into the left raw, right raw, left float and right float
-// stick hook words.
-TB_DECLARE_GUEST(SetPadConfigA, 0x823B1928)
-TB_DECLARE_GUEST(SetPadConfigB, 0x823B1938)
-TB_DECLARE_GUEST(SetPadConfigC, 0x823B1948)
-TB_DECLARE_GUEST(SetPadConfigD, 0x823B1958)
-
-// The system-notification listener and the eight player slots.
-TB_DECLARE_GUEST(InitPlayerSlots, 0x821859A8)
-TB_DECLARE_GUEST(ReadStartupFile, 0x82188028)
-// f1 frame time: the four pads polled into their records.
-TB_DECLARE_GUEST(PollPads, 0x823B2548)
-// (pad) -> the buttons pressed in this frame
-TB_DECLARE_GUEST(PadPressedButtons, 0x823B1F88)
-// f1 frame time.
+// f1 frame time: the system notifications, and one state of every slot.
 TB_DECLARE_GUEST(PollSystemNotifications, 0x821872B0)
-
-// Player options.
-// () -> the player slot of user 0, or 0.
-TB_DECLARE_GUEST(PrimaryPlayerSlot, 0x82184A38)
-// (slot, bit) -> the option bit, 0 or 1.
-TB_DECLARE_GUEST(TestPlayerOptionBit, 0x82183F28)
-// (slot, bit, 0 or 1).
-TB_DECLARE_GUEST(SetPlayerOptionBit, 0x82184F98)
+// (slot): one step of the slot's sign-in, save and profile state machine.
+TB_DECLARE_GUEST(UpdatePlayerSlots, 0x82185C18)
+// (slot) -> 1 while an operation of the slot is in flight.
+TB_DECLARE_GUEST(PlayerSlotBusy, 0x82183F68)
+// (slot) -> 1 when another in-use slot is busy.
+TB_DECLARE_GUEST(AnyOtherSlotBusy, 0x82184158)
+// (unused, user index): a save check for the user's slot.
+TB_DECLARE_GUEST(RequestSaveCheck, 0x82185660)
+// (slot): looks for the slot's save on its device.
+TB_DECLARE_GUEST(FindSaveOnDevice, 0x82185B18)

@@ -9,3 +9,6 @@ TB_DECLARE_GUEST(NetPlayersStageStartA, 0x82159248)
 TB_DECLARE_GUEST(NetPlayersStageStartB, 0x821592C0)
 // (player-state object) -> its player index setting.
 TB_DECLARE_GUEST(NetPlayerSettingGet, 0x82159128)
+
+// (address of a player slot's online-session record) -> the record, reset.
+TB_DECLARE_GUEST(PlayerSlotSessionReset, 0x823BC450)

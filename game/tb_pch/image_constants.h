@@ -17,6 +17,7 @@ inline constexpr uint32_t kImageHalf = 0x82000A84;
 inline constexpr uint32_t kConstA88 = 0x82000A88;
 inline constexpr uint32_t kConstA90 = 0x82000A90;
 inline constexpr uint32_t kConstAA0 = 0x82000AA0;
+inline constexpr uint32_t kConstAA8 = 0x82000AA8;  // f64
 inline constexpr uint32_t kConstAC0 = 0x82000AC0;
 inline constexpr uint32_t kConstADC = 0x82000ADC;
 inline constexpr uint32_t kConstB7C = 0x82000B7C;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "consolelib/user_services.h"
 #include "rex/cvar.h"
 #include "rex/filesystem.h"
 #include "rex/logging.h"
@@ -179,6 +180,9 @@ void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
   paths.user_data_root = saves;
   paths.cache_root = saves / "cache";
   paths.config_path = SettingsFilePath(program_folder);
+  // The player's saves and profile live in the saves folder too.
+  user_services::SetContentRoot(saves / "content");
+  user_services::SetUpLocalPlayer();
   rex::cvar::SetFlagByName("gpu_plugin", "xenos");
   rex::cvar::SetFlagByName("window_width", "1280");
   rex::cvar::SetFlagByName("window_height", "720");

@@ -2,6 +2,8 @@
 // and the PC menu's open state, and the game window as the input source.
 #include "tb_app/app_services.h"
 #include "tb_app/pause_menu_callbacks.h"
+#include "consolelib/pads.h"
+#include "tb_hooks/extra_pads.h"
 #include "tb_hooks/input_flags.h"
 #include "tb_hooks/keymap_autoaim.h"
 #include "tb_input/sdl_input.h"
@@ -32,8 +34,13 @@ const bool g_filled = [] {
   s.attach_input = attach;
   s.detach_input = detach;
   SetSaveSettingsCallback(SaveSettingsFile);
+  // Real pads are read by the console pad stand-in under the script's users.
+  SetPadStatePassThrough(+[](rex::PPCContext& c, uint8_t* b) { slots::XInputGetState.CallOriginal(c, b); });
   return true;
 }();
 
 }  // namespace
 }  // namespace tb::hooks
+
+// Users 1 to 3 can be the input script's pads (tb_debug_pads above 1).
+TB_REPLACE_GUEST(XInputGetState, tb::hooks::ScriptedXamInputGetState)

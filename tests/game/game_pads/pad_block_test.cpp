@@ -33,17 +33,17 @@ class PadBlockTest : public tb::test::GuestBench {
     GuestBench::SetUp();
     WriteF32(tb::kStickScaleFirst, kScaleFirst);
     WriteF32(tb::kStickScaleSecond, kScaleSecond);
-    Double(tb::slots::PadLeftStickRaw, [this](tb::PPCContext& c, uint8_t*) {
+    Double(tb::slots::PadRecordWord276, [this](tb::PPCContext& c, uint8_t*) {
       WriteU32(c.r4.u32, pads[c.r3.u32].left[0]);
       WriteU32(c.r5.u32, pads[c.r3.u32].left[1]);
     });
-    Double(tb::slots::PadRightStickRaw, [this](tb::PPCContext& c, uint8_t*) {
+    Double(tb::slots::PadRecordWord284, [this](tb::PPCContext& c, uint8_t*) {
       WriteU32(c.r4.u32, pads[c.r3.u32].right[0]);
       WriteU32(c.r5.u32, pads[c.r3.u32].right[1]);
     });
     Double(tb::slots::PadHeldButtons,
            [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = pads[c.r3.u32].xinput; });
-    Double(tb::slots::PadTriggers, [this](tb::PPCContext& c, uint8_t*) {
+    Double(tb::slots::PadRecordByte316, [this](tb::PPCContext& c, uint8_t*) {
       WriteU8(c.r4.u32, pads[c.r3.u32].triggers[0]);
       WriteU8(c.r5.u32, pads[c.r3.u32].triggers[1]);
     });

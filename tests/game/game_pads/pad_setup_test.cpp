@@ -26,23 +26,23 @@ class PadSetupTest : public tb::test::GuestBench {
     WriteF64(tb::kConstAC0, 0.0);
     WriteF64(tb::kSquareBandLow, -10.0);
     WriteF64(tb::kSquareBandHigh, 10.0);
-    WriteF64(tb::kSquareRatioThreshold, 1.0);
+    WriteF64(tb::kConstAA8, 1.0);
   }
   // The pad layer's setters keep their words as the real ones do.
   void DoublePadLayer(std::vector<std::string>& order) {
     Double(tb::slots::ResetPads, [this, &order](tb::PPCContext&, uint8_t*) {
       order.push_back("reset");
-      for (uint32_t w : {tb::kLeftStickRawHook, tb::kRightStickRawHook, tb::kLeftStickFloatHook,
-                         tb::kRightStickFloatHook})
+      for (uint32_t w : {tb::kPadConfigA, tb::kPadConfigB, tb::kPadConfigC,
+                         tb::kPadConfigD})
         WriteU32(w, 0x823B0000);
     });
     const struct {
       rex::GuestFunctionSlot* slot;
       uint32_t word;
-    } setters[] = {{&tb::slots::SetPadConfigA, tb::kLeftStickRawHook},
-                   {&tb::slots::SetPadConfigB, tb::kRightStickRawHook},
-                   {&tb::slots::SetPadConfigC, tb::kLeftStickFloatHook},
-                   {&tb::slots::SetPadConfigD, tb::kRightStickFloatHook}};
+    } setters[] = {{&tb::slots::SetPadConfigA, tb::kPadConfigA},
+                   {&tb::slots::SetPadConfigB, tb::kPadConfigB},
+                   {&tb::slots::SetPadConfigC, tb::kPadConfigC},
+                   {&tb::slots::SetPadConfigD, tb::kPadConfigD}};
     for (const auto& s : setters) {
       Double(*s.slot, [this, &order, s](tb::PPCContext& c, uint8_t*) {
         order.push_back(s.slot->name());
@@ -64,10 +64,10 @@ TEST_F(PadSetupTest, InstallsTheGameHooksAfterTheReset) {
   ASSERT_FALSE(Call(tb::slots::PadSetup).stopped);
   EXPECT_EQ(order, (std::vector<std::string>{"reset", "SetPadConfigA", "SetPadConfigC",
                                              "SetPadConfigB", "SetPadConfigD"}));
-  EXPECT_EQ(ReadU32(tb::kLeftStickRawHook), 0x82090FB8u);
-  EXPECT_EQ(ReadU32(tb::kRightStickRawHook), 0x82090FC0u);
-  EXPECT_EQ(ReadU32(tb::kLeftStickFloatHook), 0x82090FC8u);
-  EXPECT_EQ(ReadU32(tb::kRightStickFloatHook), 0x82090FC8u);
+  EXPECT_EQ(ReadU32(tb::kPadConfigA), 0x82090FB8u);
+  EXPECT_EQ(ReadU32(tb::kPadConfigB), 0x82090FC0u);
+  EXPECT_EQ(ReadU32(tb::kPadConfigC), 0x82090FC8u);
+  EXPECT_EQ(ReadU32(tb::kPadConfigD), 0x82090FC8u);
 }
 
 TEST_F(PadSetupTest, HooksReachTheFilterAndTheFloatScale) {
@@ -78,8 +78,8 @@ TEST_F(PadSetupTest, HooksReachTheFilterAndTheFloatScale) {
   auto& left = Double(tb::slots::StickFilterLeft);
   auto& right = Double(tb::slots::StickFilterRight);
   // The pad layer calls its hook words as function pointers.
-  tb::CallGuestAddress(ctx(), base(), ReadU32(tb::kLeftStickRawHook), {2, kX, kY});
-  tb::CallGuestAddress(ctx(), base(), ReadU32(tb::kRightStickRawHook), {3, kX, kY});
+  tb::CallGuestAddress(ctx(), base(), ReadU32(tb::kPadConfigA), {2, kX, kY});
+  tb::CallGuestAddress(ctx(), base(), ReadU32(tb::kPadConfigB), {3, kX, kY});
   ASSERT_EQ(left.count(), 1u);
   ASSERT_EQ(right.count(), 1u);
   EXPECT_EQ(uint32_t(left.last().r[0]), 2u);
@@ -89,7 +89,7 @@ TEST_F(PadSetupTest, HooksReachTheFilterAndTheFloatScale) {
   WriteF32(tb::kStickFloatFactor, 0.5f);
   WriteF32(kX, 3.0f);
   WriteF32(kY, -7.0f);
-  tb::CallGuestAddress(ctx(), base(), ReadU32(tb::kRightStickFloatHook), {1, kX, kY});
+  tb::CallGuestAddress(ctx(), base(), ReadU32(tb::kPadConfigD), {1, kX, kY});
   EXPECT_EQ(ReadF32(kX), 1.5f);
   EXPECT_EQ(ReadF32(kY), -3.5f);
 }

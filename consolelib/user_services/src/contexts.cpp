@@ -1,0 +1,89 @@
+// The users' context values (what the system shows to a user's friends).
+#include <map>
+#include <mutex>
+
+#include "consolelib/user_services.h"
+
+namespace tb::user_services {
+namespace {
+
+std::mutex g_mutex;
+std::map<std::pair<uint32_t, uint32_t>, uint32_t> g_values;
+
+}  // namespace
+
+std::optional<uint32_t> ContextValue(uint32_t user, uint32_t context_id) {
+  std::lock_guard lock(g_mutex);
+  auto it = g_values.find({user, context_id});
+  if (it == g_values.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace tb::user_services
+
+TB_GUEST_FUNCTION(__imp__XMsgStartIORequest) {
+  using namespace tb::user_services;
+  const uint32_t service = ctx.r3.u32;
+  const uint32_t message = ctx.r4.u32;
+  const uint32_t record = ctx.r5.u32;
+  const uint32_t block = ctx.r6.u32;
+  const uint32_t size = ctx.r7.u32;
+  if (service != kContextService || message != kSetContextMessage || block == 0 || size < 24) {
+    ctx.r3.u64 = kBadArguments;
+    return;
+  }
+  const uint32_t user = Load32(base, block);
+  const uint32_t id = Load32(base, block + 16);
+  const uint32_t value = Load32(base, block + 20);
+  if (user >= kUserCount) {
+    StartRequest(base, record, kBadArguments, 0, kBadArguments);
+    ctx.r3.u64 = kPending;
+    return;
+  }
+  {
+    std::lock_guard lock(g_mutex);
+    g_values[{user, id}] = value;
+  }
+  StartRequest(base, record, kSuccess);
+  ctx.r3.u64 = kPending;
+}
+
+TB_GUEST_FUNCTION(__imp__XMsgInProcessCall) { ctx.r3.u64 = tb::user_services::kFailed; }
+
+TB_GUEST_FUNCTION(__imp__XGetOverlappedResult) {
+  using namespace tb::user_services;
+  const uint32_t record = ctx.r3.u32;
+  const uint32_t count = ctx.r4.u32;
+  const uint32_t result = record != 0 ? Load32(base, record) : kBadArguments;
+  if (result == kPending) {
+    ctx.r3.u64 = kIncomplete;
+    return;
+  }
+  if (count != 0 && record != 0) Store32(base, count, Load32(base, record + 4));
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(__imp__XamShowDeviceSelectorUI) {
+  using namespace tb::user_services;
+  const uint32_t user = ctx.r3.u32;
+  const uint32_t device_word = ctx.r7.u32;
+  const uint32_t record = ctx.r8.u32;
+  if (user >= kUserCount || device_word == 0) {
+    ctx.r3.u64 = kBadArguments;
+    return;
+  }
+  Store32(base, device_word, kStorageDevice);
+  StartRequest(base, record, kSuccess);
+  ctx.r3.u64 = kPending;
+}
+
+TB_GUEST_FUNCTION(__imp__XamContentGetDeviceState) {
+  using namespace tb::user_services;
+  const uint32_t device = ctx.r3.u32;
+  const uint32_t record = ctx.r4.u32;
+  if (device == kStorageDevice)
+    StartRequest(base, record, kSuccess);
+  else
+    StartRequest(base, record, kDeviceNotConnected, 0, kDeviceNotConnected);
+  ctx.r3.u64 = kPending;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The save of a slot: storage devices, the saved-game content holding one
+// 512-byte file (settings block, checksum, magic), and the start-up picture
+// every save carries.
+#include "tb_pch.h"
+
+namespace tb {
+
+inline constexpr uint32_t kSaveMagic = 0x601DE9E0;
+inline constexpr uint32_t kSaveDataSize = 512;
+inline constexpr uint32_t kSaveCheckedBytes = 228;  // +4..+231
+inline constexpr uint32_t kContentRootName = 0x82ED6938;
+inline constexpr uint32_t kSaveThumbnail = 0x830884AC;  // address, +4 loaded, +8 size
+inline constexpr uint32_t kSavePathFormat = 0x8201B11C;
+inline constexpr uint32_t kThumbnailFileName = 0x82ED6A40;  // address of the picture's file name
+
+}  // namespace tb
+
+TB_DECLARE_GUEST(ShowStorageDeviceSelector, 0x821839F0)
+TB_DECLARE_GUEST(QueryStorageDeviceState, 0x82184060)
+TB_DECLARE_GUEST(PollSlotRequest, 0x821840D8)
+TB_DECLARE_GUEST(EnumerateSaveContent, 0x82183718)
+TB_DECLARE_GUEST(FindSaveContent, 0x82184800)
+TB_DECLARE_GUEST(StartReadSaveContent, 0x82184D90)
+TB_DECLARE_GUEST(StartOpenSaveContent, 0x82187D38)
+TB_DECLARE_GUEST(ReadSaveContent, 0x82187E30)
+TB_DECLARE_GUEST(StartWriteSaveContent, 0x82185500)
+TB_DECLARE_GUEST(StartCreateSaveContent, 0x82187C10)
+TB_DECLARE_GUEST(WriteSaveContent, 0x82188270)
+TB_DECLARE_GUEST(DeleteSaveContent, 0x82188108)
+TB_DECLARE_GUEST(PollDeleteSaveContent, 0x821881F0)
+// (slot, address of 232 settings bytes or 0): the settings, and in use when given.
+TB_DECLARE_GUEST(SetPlayerSlotSettings, 0x82183860)
+// (address of a pending/posted byte pair, text id, f1 duration) -> 1 when over.
+TB_DECLARE_GUEST(ShowUserNotice, 0x82183A58)
+// () -> 1 when the save picture was read at start-up.
+TB_DECLARE_GUEST(ReadStartupFile, 0x82188028)

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "consolelib/pads.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using tb::pads::PadState;
+
+constexpr uint32_t kRecord = 0x82F00000;
+
+class PadInterfaceTest : public tb::test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    tb::pads::ResetInterface();
+    tb::pads::SetPadSource(source);
+  }
+  void TearDown() override {
+    tb::pads::SetPadSource(nullptr);
+    GuestBench::TearDown();
+  }
+  uint32_t Get(uint32_t user) { return Call(tb::slots::XInputGetState, {user, kRecord}).u32(); }
+  std::shared_ptr<tb::pads::ScriptedPadSource> source = std::make_shared<tb::pads::ScriptedPadSource>();
+};
+
+TEST_F(PadInterfaceTest, AStateIsWrittenBigEndianWithAPacketPerChange) {
+  PadState s{0x1234, 7, 250, -32768, 32767, -1, 2};
+  source->Set(3, s);
+  ASSERT_EQ(Get(3), 0u);
+  const auto& r = tb::View<tb::pads::StateRecord>(base(), kRecord);
+  EXPECT_EQ(ReadU16(kRecord + 4), 0x1234);
+  EXPECT_EQ(ReadU8(kRecord + 6), 7);
+  EXPECT_EQ(ReadU8(kRecord + 7), 250);
+  EXPECT_EQ(static_cast<int16_t>(ReadU16(kRecord + 8)), -32768);
+  EXPECT_EQ(static_cast<int16_t>(ReadU16(kRecord + 14)), 2);
+  const uint32_t first = r.packet;
+  Get(3);
+  EXPECT_EQ(r.packet, first);
+  s.buttons = 0;
+  source->Set(3, s);
+  Get(3);
+  EXPECT_EQ(r.packet, first + 1);
+}
+
+TEST_F(PadInterfaceTest, MissingPadsAndUsersAreRefused) {
+  WriteU32(kRecord, 0xAAAAAAAA);
+  EXPECT_EQ(Get(0), tb::pads::kDeviceNotConnected);
+  EXPECT_EQ(ReadU32(kRecord), 0xAAAAAAAAu);  // left as it was
+  EXPECT_EQ(Get(4), tb::pads::kBadArguments);
+  EXPECT_EQ(Call(tb::slots::XInputSetState, {4, kRecord}).u32(), tb::pads::kBadArguments);
+}
+
+TEST_F(PadInterfaceTest, ConnectionChangesAreEventsAndRumbleReachesTheSource) {
+  tb::test::LogCapture log;
+  source->Set(1, PadState{});
+  Get(1);
+  Get(1);
+  source->Unplug(1);
+  Get(1);
+  const auto events = tb::pads::TakeConnectionEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].user, 1u);
+  EXPECT_TRUE(events[0].connected);
+  EXPECT_FALSE(events[1].connected);
+  EXPECT_TRUE(tb::pads::TakeConnectionEvents().empty());
+  EXPECT_TRUE(log.Contains("Pad of user 1 disconnected"));
+
+  WriteU16(kRecord, 0xFFFF);
+  WriteU16(kRecord + 2, 0x0100);
+  EXPECT_EQ(Call(tb::slots::XInputSetState, {1, kRecord}).u32(), tb::pads::kDeviceNotConnected);
+  source->Set(1, PadState{});
+  EXPECT_EQ(Call(tb::slots::XInputSetState, {1, kRecord}).u32(), 0u);
+  const auto rumbles = source->Rumbles();
+  ASSERT_EQ(rumbles.size(), 2u);
+  EXPECT_EQ(rumbles[1].left, 0xFFFF);
+  EXPECT_EQ(rumbles[1].right, 0x0100);
+}
+
+}  // namespace
+
+namespace {
+
+// The machine running the tests has no game controller: the host source
+// answers no pad for any user and takes vibration without a controller.
+TEST(HostPadSource, AnswersNoPadWithoutControllers) {
+  auto source = tb::pads::MakeHostPadSource();
+  for (uint32_t user = 0; user < 5; ++user) EXPECT_FALSE(source->Read(user).has_value()) << user;
+  source->Rumble(0, 100, 100);
+}
+
+}  // namespace
