@@ -12,7 +12,7 @@
 
 #include "../fuzz_guest_memory.h"
 #include "consolelib/pads.h"
-#include "game_hooks/player_hooks.h"
+#include "game_hooks/game_hooks.h"
 #include "image_constants.h"
 #include "local_players/local_players.h"
 #include "rex/logging.h"
@@ -40,7 +40,7 @@ State& state() {
     n->table = rex::BuildFunctionTable();
     rex::SetFunctionTable(n->table.data());
     rex::FillIndirectTable(n->base, n->table.data());
-    rex::SetDouble(slots::FrameTick, [](PPCContext&, uint8_t*) {});
+    rex::SetDouble(slots::tb_inject_keyboard, [](PPCContext&, uint8_t*) {});
     return n;
   }();
   return *s;

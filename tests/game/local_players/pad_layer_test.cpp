@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "consolelib/pads.h"
+#include "game_hooks/game_hooks.h"
 #include "game_hooks/player_hooks.h"
 #include "image_constants.h"
 #include "local_players/local_players.h"

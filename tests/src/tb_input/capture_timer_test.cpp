@@ -88,6 +88,7 @@ TEST_F(CaptureRule, TheMenuLetsGoAtOnceAndDropsTheCounts) {
 }
 
 TEST_F(CaptureRule, TheWheelCountsWithMouseLookOffAtMostFourSteps) {
+  hooks::TakeMouseMotion(0, 0);  // the setting is read once, at the first motion
   hooks::Shared().mouse_look = false;
   for (int i = 0; i < 6; ++i) hooks::TakeMouseWheel(-1);
   EXPECT_EQ(hooks::Shared().wheel_down, 4);
