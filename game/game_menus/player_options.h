@@ -11,10 +11,6 @@ TB_DECLARE_GUEST(SetCurrentPlayerControlLayout, 0x820C2B30)
 
 TB_DECLARE_GUEST(ApplyPlayerSettingsAtStageStart, 0x820C2900)
 
-TB_DECLARE_GUEST(ReadControlMode, 0x82139330)
-
-TB_DECLARE_GUEST(ReadControlSubMode, 0x82139340)
-
 // () -> the view-frame switch word.
 TB_DECLARE_GUEST(ReadWordDED824, 0x82139320)
 
