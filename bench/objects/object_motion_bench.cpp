@@ -60,7 +60,7 @@ struct Flight {
     uint8_t* base = memory.base();
     rex::SetCurrentGuestBase(base);
     for (auto* s : {&slots::StageStateTick, &slots::CompactRoomLists, &slots::GetCurrentPlayerIndex,
-                    &slots::PlayerOrdinal, &slots::ApplySpinSteps, &slots::ObjectMatrixStep, &slots::PlaceObject,
+                    &slots::PlayerOrdinal, &slots::MatrixMultiplyRepeat, &slots::ObjectMatrixStep, &slots::PlaceObject,
                     &slots::ObjectColourRefresh, &slots::ProximityItemTrigger, &slots::ModelRefreshSubtreeSelectors,
                     &slots::ModelInstanceQuery, &slots::RandomInt})
       rex::SetDouble(*s, nothing);

@@ -121,7 +121,7 @@ void install_stand_ins() {
     rex::SetDouble(*s, answer(1));
   }
   for (rex::GuestFunctionSlot* s :
-       {&slots::FindActiveObjectByNumber, &slots::SpawnObjectFromModel, &slots::FindWaypointNearPoint, &slots::RouteNextWaypoint,
+       {&slots::FindActiveObjectByNumber, &slots::SpawnObjectFromModel, &slots::FindWaypointNearPoint, &slots::NextWaypointAwayFrom,
         &slots::WaypointPathStep, &slots::GiveObjectToPlayer, &slots::CharacterAnimEndStep,
         &slots::CharacterDropAttachedObjects, &slots::CharacterResetAction, &slots::CharacterStartAttackA,
         &slots::CharacterStartAttackB, &slots::CharacterStartAttackInPlace, &slots::CharacterStartAttackToSide,

@@ -53,7 +53,7 @@ void install() {
         &slots::PlayerBodyModelStep, &slots::IsNetworkGame, &slots::NetModeGet})
     rex::SetDouble(*s, zero);
   rex::SetDouble(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x3C400000u + c.r3.u32; });
-  rex::SetDouble(slots::GetActiveSetupValue, [](PPCContext& c, uint8_t*) { c.r3.u64 = answers.selector; });
+  rex::SetDouble(slots::TimedSpriteWordPick, [](PPCContext& c, uint8_t*) { c.r3.u64 = answers.selector; });
   rex::SetDouble(slots::CountPlayers, [](PPCContext& c, uint8_t*) { c.r3.u64 = answers.players; });
   rex::SetDouble(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = answers.index; });
   rex::SetDouble(slots::PlayerSpawnPointPick, [](PPCContext& c, uint8_t*) { c.r3.u64 = answers.pick; });

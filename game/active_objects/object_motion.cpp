@@ -313,7 +313,7 @@ void Step::flight() {
   x += m.f(kVx) * dt;
   z += m.f(kVz) * dt;
   store_p(x, y, z);
-  CallGuest(ctx, base, slots::ApplySpinSteps, {f.object + 24, m.at + kSpin, static_cast<uint32_t>(ticks)});
+  CallGuest(ctx, base, slots::MatrixMultiplyRepeat, {f.object + 24, m.at + kSpin, static_cast<uint32_t>(ticks)});
 
   const int8_t code = item();
   const bool sticks = kind() == kKindItem && (code == 27 || code == 28 || code == 29 || code == 33 || code == 34 ||

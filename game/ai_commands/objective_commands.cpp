@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(CharacterPickPad) {
           static_cast<int32_t>(CallGuest(ctx, base, slots::WaypointPathStep, {from, to, buffer, kRouteBuffer}));
       if (count >= static_cast<int32_t>(kRouteBuffer)) chosen = Load32(base, buffer + 4);
     } else {
-      chosen = CallGuest(ctx, base, slots::RouteNextWaypoint, {from, to});
+      chosen = CallGuest(ctx, base, slots::NextWaypointAwayFrom, {from, to});
     }
     ctx.r3.u64 = chosen != 0 ? store_pad(base, c, static_cast<int32_t>(waypoint_pad(base, chosen))) : 0;
     return;

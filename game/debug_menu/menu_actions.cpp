@@ -131,7 +131,7 @@ TB_GUEST_FUNCTION(DebugMenuCompleteAllStages) { complete_stages(ctx, base, 3, fa
 TB_GUEST_FUNCTION(DebugMenuCompleteNextStage) { complete_stages(ctx, base, 2, true); }
 
 TB_GUEST_FUNCTION(DebugMenuToggleFreeCamera) {
-  if (CallGuest(ctx, base, slots::ReadControlMode, {}) != 0) {
+  if (CallGuest(ctx, base, slots::ReadWordDEDBC4, {}) != 0) {
     TB_CALL(DebugModeWordsOff);
   } else {
     TB_CALL(DebugModeWordsOn);

@@ -44,11 +44,11 @@ TB_DECLARE_GUEST(ShotAccuracyFactor, 0x82108D08)
 TB_DECLARE_GUEST(ShotDamageFactor, 0x82108CC0)
 // (): the stage completion recorded for the menu player.
 TB_DECLARE_GUEST(RecordMissionResult, 0x82108D50)
-// () -> the player slot of the menu pad's user.
-TB_DECLARE_GUEST(MenuPlayerSlot, 0x820EA630)
-// (slot, stage, difficulty) -> 0..3, 3 once completed on that difficulty.
-TB_DECLARE_GUEST(StageCompletionState, 0x820E96C8)
-// (slot, stage, difficulty, time): completed there and on every lower one.
-TB_DECLARE_GUEST(RecordStageCompletion, 0x820E9910)
+// () -> 1 in a network kind of game whose set-up restricts the modes.
+TB_DECLARE_GUEST(NetworkKindCheck, 0x820EBBB0)
+// () -> how many players the split layout holds: 4, 2 or 1.
+TB_DECLARE_GUEST(PlayerLimitFromSetup, 0x820EB810)
+// (player index) -> the local user (0..3) that plays it, -1 none.
+TB_DECLARE_GUEST(LocalUserIndexForPlayer, 0x820EA6A8)
 // (16-bit buffer, units, 16-bit format, values...).
 TB_DECLARE_GUEST(FormatText, 0x820EA440)

@@ -7,6 +7,8 @@
 // through their guest addresses (listed below); a missing one stops the
 // guest call as any missing function does.
 #include "game_logic/game_logic.h"
+#include "front_end_setup/modifier_selection.h"  // kModifierSwitch, kModifierSelection
+#include "game_menus/game_menus.h"  // kFrameTicks
 #include "game_render/game_render.h"
 #include "render_models/render_models.h"
 #include "tb_pch.h"
@@ -26,11 +28,8 @@ inline constexpr uint32_t kMatchSecondsB = 0x82F1E744;   // f32
 // kFrontEndStage comes from the render models' header.
 
 // --- what the logic step reads ---
-inline constexpr uint32_t kFrameTicks = 0x82C8AAA8;       // s32 ticks of the displayed frame
 inline constexpr uint32_t kMatchTimeLimit = 0x82420478;   // s32 ticks, 0 or less = none
 inline constexpr uint32_t kMatchScoreLimit = 0x8242047C;  // s32, 0 or less = none
-inline constexpr uint32_t kModifierSwitch = 0x82F60FB8;
-inline constexpr uint32_t kModifierSelection = 0x82F60DD8;  // + m, m = 1..80
 inline constexpr uint32_t kModifierCount = 80;
 inline constexpr uint32_t kPlayerStatsSize = 112;
 inline constexpr uint32_t kStatsKillsOffset = 36;  // + 4 x victim
@@ -131,7 +130,6 @@ inline constexpr uint32_t kReadMatchEnded = 0x8213B200;
 inline constexpr uint32_t kGameStateTransition = 0x82139AD8;
 inline constexpr uint32_t kSetMatchEndPending = 0x82139AA8;
 inline constexpr uint32_t kPlayerScore = 0x8213A720;
-inline constexpr uint32_t kIsModifier28 = 0x82136F40;
 inline constexpr uint32_t kStepTimedSlots = 0x8213DFD0;
 // Network.
 inline constexpr uint32_t kNetModeGet = 0x8215FC88;

@@ -68,7 +68,7 @@ void start_modifiers(PPCContext& ctx, uint8_t* base, int32_t step) {
       step <= 0 || Load32(base, kModifierSwitch) == 0)
     return;
   for (uint32_t m = 1; m <= kModifierCount; ++m) {
-    if (call_address(ctx, base, calls::kIsModifier28, {m}) != 0) continue;
+    if (CallGuest(ctx, base, slots::IsModifierCode28, {m}) != 0) continue;
     const bool selected = Load8(base, kModifierSelection + m) != 0;
     CallGuest(ctx, base, selected ? slots::ApplyModifiersForAllPlayers : slots::RevertModifier, {m});
   }

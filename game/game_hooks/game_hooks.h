@@ -13,6 +13,11 @@ TB_DECLARE_GUEST(ScreenSizeArgsHook, 0)
 TB_DECLARE_GUEST(DebugMenuKeyHook, 0)
 // (stage): the port's switch byte of the stage, before the stage set-up.
 TB_DECLARE_GUEST(StageSetupHook, 0)
+// (text id) -> for the port's own ids (61440..61695) r3 the text and r4 a
+// non-zero low byte; otherwise r3 the id (it may turn 40335 into one of the
+// port's ids) and r4 a zero low byte. The text lookup asks it first once the
+// port installs it.
+TB_DECLARE_GUEST(CustomTextLookupHook, 0)
 
 // Model fixes around model drawing.
 // (address of the drawn instance word): kept for the two hooks below.

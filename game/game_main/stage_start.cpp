@@ -39,8 +39,8 @@ int32_t stage_player_count(PPCContext& ctx, uint8_t* base) {
 
 TB_GUEST_FUNCTION(FirstStageStart) {
   TB_CALL(LoadAllTextBanks);
-  TB_CALL(PlayerStatFactorsInit);
-  TB_CALL(FrameTimingInit);
+  TB_CALL(ResetPlayerStatFloats);
+  TB_CALL(FrameClockReset);
   TB_CALL(EffectMatrixReset);
   TB_CALL(CharacterTablesStartEntry);
   TB_CALL(AiStartupStep);
@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(StageStart) {
   const int32_t players = stage_player_count(ctx, base);
   CallGuest(ctx, base, slots::BuildPlayerOrder, {static_cast<uint32_t>(players)});
   CallGuest(ctx, base, slots::StageSetup, {Load32(base, kCurrentStage)});
-  if (CallGuest(ctx, base, slots::NetworkPlayActive, {}) != 0) TB_CALL(PlayerNetFlagStep);
+  if (CallGuest(ctx, base, slots::NetworkPlayActive, {}) != 0) TB_CALL(SetPlayerCharacterNetFlag);
   const bool front_end = load_s32(base, kCurrentStage) == kFrontEndStage;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
     if (front_end) {

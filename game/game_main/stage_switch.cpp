@@ -77,14 +77,14 @@ TB_GUEST_FUNCTION(FrameUpdateRunner) {
 
 TB_GUEST_FUNCTION(GameFrameUpdate) {
   const double frame_time = ctx.f1.f64;
-  CallGuest(ctx, base, slots::FrameTimingStep, {ctx.r3.u32});
+  CallGuest(ctx, base, slots::FrameClockTick, {ctx.r3.u32});
   TB_CALL(UpdatePadBlock);
   TB_CALL(FlipFramePool);
   TB_CALL(GameLogicUpdate);
   TB_CALL(ShufflePlayerOrder);
   if (load_s32(base, kCurrentStage) == kFrontEndStage) return;
   TB_CALL(LobbyLocalPlayerCheck);
-  TB_CALL(PlayerLocalNumberStep);
+  TB_CALL(NumberLocalPlayers);
   // The count is asked again after every player: one may leave in the loop.
   for (int32_t i = 0; i < static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})); ++i) {
     const uint32_t player = CallGuest(ctx, base, slots::NthPresentPlayer, {static_cast<uint32_t>(i)});

@@ -4,58 +4,169 @@
 // own beside this one.
 #include "tb_pch.h"
 
-TB_DECLARE_GUEST(PlayerStatFactorsInit, 0)
-TB_DECLARE_GUEST(FrameTimingInit, 0)
-// (step): the frame's ticks for the game clock
-TB_DECLARE_GUEST(FrameTimingStep, 0)
+namespace tb {
+
+// The step clock.
+inline constexpr uint32_t kFrameStampLast = 0x83062E5C;  // u32 microseconds
+inline constexpr uint32_t kFrameStampPrev = 0x83062E58;
+inline constexpr uint32_t kTickTotal = 0x83062E54;       // s32
+inline constexpr uint32_t kTickTotalPrev = 0x82C8AAA4;
+inline constexpr uint32_t kFrameTicks = 0x82C8AAA8;       // s32 ticks of the displayed frame
+inline constexpr uint32_t kFrameTicksFloatA = 0x82C8AAAC;  // the same as a float (B: frame::kFloatClockStep)
+inline constexpr uint32_t kFrameTickFlag = 0x82C8AAB4;
+
+// Game-state words of the menus, modifiers and results.
+inline constexpr uint32_t kDebugModeWordA = 0x82DED824;
+inline constexpr uint32_t kDebugModeWordB = 0x82DEDBC4;
+inline constexpr uint32_t kDebugModeWordC = 0x82DEDBC8;
+inline constexpr uint32_t kSoundDiagnosticWord = 0x830633A0;
+inline constexpr uint32_t kSoundDiagnosticWordB = 0x830633A4;
+inline constexpr uint32_t kQ88ModeOpen = 0x830633B0;
+inline constexpr uint32_t kStagesOpenAtDifficulty0 = 0x830633B4;
+inline constexpr uint32_t kStagesOpenAtAllDifficulties = 0x830633B8;
+inline constexpr uint32_t kItemViewEditWord = 0x830633C0;
+inline constexpr uint32_t kModifierSwitchWord = 0x830633D0;
+inline constexpr uint32_t kGamePausedWord = 0x830633EC;
+inline constexpr uint32_t kNetEndWaitStart = 0x830633FC;
+// 0x830633F0 (the input hold word) and 0x830633F8 (the results countdown)
+// are kGameStateChangeA and life::kGameStateChangeB (player_life.h).
+inline constexpr uint32_t kViewStateWord = 0x83063794;
+inline constexpr uint32_t kSpriteWordA = 0x83063788;
+inline constexpr uint32_t kSpriteWordB = 0x83063790;
+inline constexpr uint32_t kSpriteRecordWord = 0x8306377C;
+inline constexpr uint32_t kIteratorBaseTable = 0x820160DC;
+
+// The pending entries: 20 records of 44 bytes.
+inline constexpr uint32_t kPendingEntries = 0x830637A0;
+inline constexpr uint32_t kPendingEntrySize = 44;
+inline constexpr uint32_t kPendingEntryCount = 20;
+inline constexpr uint32_t kPendingColours = 0x82DEDD70;  // 4 bytes per kind
+
+struct PendingEntry {
+  be<int32_t> age;           // +0 ticks; not drawn while negative
+  be<int16_t> lifetime;      // +4 ticks, 0 = free
+  be<int16_t> value;         // +6 the registering caller's value (the room index)
+  be<float> size;            // +8
+  be<uint32_t> frames;       // +12 texture record / frame table
+  be<float> position[3];     // +16
+  be<float> velocity[2];     // +28 (the size factors of the quad)
+  be<float> speed;           // +36 (the radius of the visibility test)
+  uint8_t colour[4];         // +40
+};
+static_assert(sizeof(PendingEntry) == kPendingEntrySize && offsetof(PendingEntry, colour) == 40);
+
+// Menu text.
+inline constexpr uint32_t kMenuTextRotated = 0x83063B18;  // byte
+inline constexpr uint32_t kOutlineSwitch = 0x82420240;    // byte
+inline constexpr uint32_t kOutlineRadius = 0x82DEDD94;    // s32
+inline constexpr uint32_t kOutlineStep = 0x82DEDD90;      // f32
+inline constexpr uint32_t kRotatedTextAngle = 0x82DEDD8C; // f32
+inline constexpr uint32_t kTimeTextOffset = 0x82DEDD08;   // s32
+inline constexpr uint32_t kClockFormat = 0x82003774;  // minutes, seconds
+
+// The player carry pairs kept across stages: two words per player.
+inline constexpr uint32_t kPlayerCarryPairs = 0x82F60F70;
+
+}  // namespace tb
+
+// Step clock: () the stamps; (ticks) the step's ticks; (ticks) the per-step
+// entry that also raises the tick flag.
+TB_DECLARE_GUEST(FrameClockReset, 0x82136B88)
+TB_DECLARE_GUEST(StepTicksSet, 0x82136BC0)
+TB_DECLARE_GUEST(FrameClockTick, 0x82136C50)
 TB_DECLARE_GUEST(MenuStageSetupA, 0)
 TB_DECLARE_GUEST(MenuStageSetupB, 0)
-TB_DECLARE_GUEST(RouteNetworkSetup, 0x82138C98)
 TB_DECLARE_GUEST(UnloadPlayersStep, 0x820C21D8)
 
-// () -> the selector of the set-up entries that apply to the game being set up.
-TB_DECLARE_GUEST(GetActiveSetupValue, 0x8213D740)
-// (player index)
-TB_DECLARE_GUEST(ButtonComboLog, 0x82137F30)
-TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
-// (1).
-TB_DECLARE_GUEST(ScenePassMenuOverlay, 0x8213DFD8)
+// The route network: () checks the stage's network and groups its nodes;
+// the search pieces below.
+TB_DECLARE_GUEST(RouteNetworkSetup, 0x82138C98)
+// (index list, mark, group) -> first listed node of the group with the mark.
+TB_DECLARE_GUEST(FindRouteNode, 0x821383F8)
+// (index list, level, group) -> 1 when a listed node of the level had links.
+TB_DECLARE_GUEST(ExpandRouteLevel, 0x82138450)
+TB_DECLARE_GUEST(MarkRouteNodePath, 0x821385C0)
+// (group A, group B, out word A, out word B): the first node link A -> B.
+TB_DECLARE_GUEST(FindRouteGroupLink, 0x82138720)
+TB_DECLARE_GUEST(MarkRouteGroupPath, 0x82138370)
+// (index list, mark) -> a listed node / group with the mark from a random start.
+TB_DECLARE_GUEST(RandomRouteNode, 0x82138900)
+TB_DECLARE_GUEST(RandomRouteGroup, 0x821389E8)
+// (start, target, fill): breadth-first distances in the start's group.
+TB_DECLARE_GUEST(WaypointDistancesInGroup, 0x82138500)
+// (start group, target group, group array, fill) -> 1 when the target was reached.
+TB_DECLARE_GUEST(GroupDistances, 0x821382D8)
+// (neighbour group list, mark) -> the first listed group with the mark.
+TB_DECLARE_GUEST(FindNeighbourGroupWithMark, 0x821381F8)
+// (group array, distance) -> 1 when a group at that distance exists.
+TB_DECLARE_GUEST(ExpandGroupLayer, 0)
+// (from, to, buffer, capacity) -> entries written, the end included.
+TB_DECLARE_GUEST(WaypointRouteInGroup, 0)
 // (from waypoint, to waypoint, buffer, capacity): a path toward the destination.
 TB_DECLARE_GUEST(WaypointPathStep, 0)
-// (point, effect id, room byte, f1 value) -> the pending record, or 0 when all are in use.
+// (where the mover stands, what it moves away from) -> the next waypoint, 0 none.
+TB_DECLARE_GUEST(NextWaypointAwayFrom, 0)
+
+// () -> the selector of the set-up entries that apply to the game being set up.
+TB_DECLARE_GUEST(TimedSpriteWordPick, 0x8213D740)
+// (player index)
+TB_DECLARE_GUEST(ModifierCodeInputStep, 0x82137F30)
+TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
+
+// Pending entries (the timed sprites).
+// (point, kind, -, value, f1 speed scale) -> the entry, or 0 when all are in use.
 TB_DECLARE_GUEST(RegisterPendingEntry, 0x8213D980)
+// (entry, point, kind, -, value, f1 speed scale).
+TB_DECLARE_GUEST(InitPendingEntry, 0x8213D778)
+TB_DECLARE_GUEST(ClearPendingEntries, 0x8213DFA0)
+// (pass value): every entry drawn.
+TB_DECLARE_GUEST(DrawPendingEntries, 0x8213DFD8)
+// (): one game step of ageing; the second entry runs into it.
+TB_DECLARE_GUEST(TimedSpriteTick, 0x8213DA00)
+TB_DECLARE_GUEST(TimedSpriteTickEntry, 0x8213DFD0)
+// (entry, pass value): one live entry as a quad facing the viewer.
+TB_DECLARE_GUEST(TimedSpriteDraw, 0x8213DA58)
 
 // (matrix, step matrix, count): the matrix times the step matrix count times.
-TB_DECLARE_GUEST(ApplySpinSteps, 0)
+TB_DECLARE_GUEST(MatrixMultiplyRepeat, 0x82136F00)
 // (spin matrix): a new random spin, the same on every machine.
 TB_DECLARE_GUEST(RandomVectorNetwork, 0x82136C60)
-// () -> the word at 0x830633D0.
-TB_DECLARE_GUEST(ReadWord3063D0, 0x821393A0)
 
 // (coordinate, speed, f1 time step): both advanced under the constant pull.
 TB_DECLARE_GUEST(StepUnderConstantPull, 0x82136EC8)
-// (from, to) -> the next waypoint of the route, 0 none.
-TB_DECLARE_GUEST(RouteNextWaypoint, 0)
 
-TB_DECLARE_GUEST(MenuStateWordA, 0)
-TB_DECLARE_GUEST(MenuStateWordB, 0)
 TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0)
-// () -> non-zero while the health display is to be drawn.
-TB_DECLARE_GUEST(ViewOverlayActive, 0)
-// (text, style, size out, f1 scale): r3/r4 the two measures.
+// (height out, width out, text, font, -, 0, f1 size): the two measures.
 TB_DECLARE_GUEST(MeasureText, 0x8213E098)
+// (x word, y word, text, font, -, colour, outline colour, width, stack:
+// advance, y offset, -, size): one line, with outline copies when switched on.
 TB_DECLARE_GUEST(DrawMenuTextLines, 0x8213E398)
 // (x word address, y word address, text, font, text word, colour, clip
-// width, clip height, stack 0, 0, -1).
+// width, clip height, stack y offset, -, size).
 TB_DECLARE_GUEST(DrawMenuTextBlock, 0x8213E0D8)
-// (left, top, right, bottom, colour style): the filled bar behind a text.
+// (left, top, right, bottom, colour): the filled bar behind a text.
 TB_DECLARE_GUEST(DrawSelectionBar, 0x8213E018)
+// (flag): the next text blocks rotated.
+TB_DECLARE_GUEST(SetTextDrawFlag, 0x8213E380)
+// (x, y, text, style 0..6, centred, scale) -> 0 for style 0, else 1.
+TB_DECLARE_GUEST(DrawMenuTextStyled, 0x8213A2D8)
+// (x, y, ticks, style, scale): the ticks as a two-field time.
+TB_DECLARE_GUEST(DrawTimeText, 0x8213A650)
+// (x, y, value, style, size) -> drawn.
+TB_DECLARE_GUEST(NumberCellDraw, 0x8213A5F0)
+// (buffer, size, player): the player's placement text.
+TB_DECLARE_GUEST(PlayerLabelText, 0x8213A8A8)
+// (player index) -> the player's value for the results' ranking.
+TB_DECLARE_GUEST(PlayerScore, 0x8213A720)
+// () -> 0 for game type 1, 1 for the others up to 6.
+TB_DECLARE_GUEST(GameTypeCheckB, 0x8213AB28)
 
 TB_DECLARE_GUEST(InGameOptionsInput, 0x820C7C20)
 
-// Stage set-up services.
-// (pad, location name, out collision word) -> 0 none, 1 found, 2 by position only.
-TB_DECLARE_GUEST(PadRoomLookup, 0)
+// (position, room query, out room word) -> 0 none, 1 found, 2 by position only.
+TB_DECLARE_GUEST(FindRoomForPosition, 0x82138120)
+// (count, four values) -> the index of the greatest, ties at random.
+TB_DECLARE_GUEST(PickHighestOfFour, 0x821396D8)
 
 // (46 menu vertices, 46, direction 1 or -1, f1 radius): one gauge arc.
 TB_DECLARE_GUEST(PlayerFloatCalculation, 0x820C90D0)
@@ -70,5 +181,29 @@ TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
 // (vector A, vector B): A a random launch velocity, B a random spin.
 TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)
 
+// Game-state words: readers answer the word, unchanged.
+TB_DECLARE_GUEST(ReadWordDEDBC4, 0x82139330)
+TB_DECLARE_GUEST(ReadWordDEDBC8, 0x82139340)
+TB_DECLARE_GUEST(ReadSoundDiagnosticWord, 0x82139350)
+TB_DECLARE_GUEST(ReadWord0633A4, 0x82139360)
+TB_DECLARE_GUEST(ReadQ88ModeOpen, 0x82139370)
+TB_DECLARE_GUEST(ReadStagesOpenAtDifficulty0, 0x82139380)
+TB_DECLARE_GUEST(ReadStagesOpenAtAllDifficulties, 0x82139390)
+TB_DECLARE_GUEST(ReadModifierSwitchWord, 0x821393A0)
+TB_DECLARE_GUEST(ItemViewEditMode, 0x821393C0)
 // () -> the word that keeps flashes and fire sounds off in split games.
 TB_DECLARE_GUEST(ReadWord3063EC, 0x8213B200)
+TB_DECLARE_GUEST(ReadViewStateWord, 0x8213D720)
+TB_DECLARE_GUEST(ReadWord3788, 0x8213D710)
+TB_DECLARE_GUEST(FrontEndScreen12Update, 0x8213D730)
+TB_DECLARE_GUEST(SetModifierSwitchWord, 0x821393B0)
+TB_DECLARE_GUEST(SetInputHoldWord, 0x82139AA8)
+TB_DECLARE_GUEST(DebugModeWordsOff, 0x821392D0)
+TB_DECLARE_GUEST(DebugModeWordsOn, 0x82139308)
+TB_DECLARE_GUEST(ClearGameWords0633EC, 0x821396B0)
+TB_DECLARE_GUEST(ResultsCountdownRunning, 0x82139AB8)
+// () -> 0 during the results countdown, else the player's menu word or its
+// health-display countdown being set.
+TB_DECLARE_GUEST(PlayerMenuShowing, 0x8213B1C0)
+// (iterator, flags) -> the iterator: the base table back, freed on bit 0.
+TB_DECLARE_GUEST(IteratorBaseDelete, 0x821393D0)

@@ -9,11 +9,11 @@ TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)
 
 // (item code) -> its position in the current player's inventory, -1 none;
 // (position) -> the text of that entry's name.
-TB_DECLARE_GUEST(InventoryPositionOfItem, 0x820C18B8)
+TB_DECLARE_GUEST(InventoryPositionOfKey, 0x820C18B8)
 TB_DECLARE_GUEST(InventoryEntryText, 0x820C1A28)
 
 // (item code) -> the model asset type, -1 none.
-TB_DECLARE_GUEST(MapItemCodeToType, 0)
+TB_DECLARE_GUEST(MapItemCodeToType, 0x820C9C50)
 
 // (entries): the current player's inventory list.
 TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
@@ -28,14 +28,14 @@ TB_DECLARE_GUEST(ScanPlayerItemList, 0x820C2240)
 // Held objects of the player's body and the held-item bookkeeping, for the
 // hands. (hand): marks the body's object of that hand for removal; (hand):
 // spawns the body's object of the hand's item when it holds none.
-TB_DECLARE_GUEST(ReleaseBodyHeldObject, 0x820C9F20)
+TB_DECLARE_GUEST(RemoveHeldItemObject, 0x820C9F20)
 TB_DECLARE_GUEST(SpawnHeldItemObject, 0x820C9F38)
 
 // (hand 0 item, hand 1 item): the time the pair is held.
-TB_DECLARE_GUEST(HeldItemPairTimeStep, 0x820C1EC0)
+TB_DECLARE_GUEST(RecordHeldPairTime, 0x820C1EC0)
 
 // (): the inventory position of hand 0's item.
-TB_DECLARE_GUEST(UpdateCurrentItemSlot, 0x820C2750)
+TB_DECLARE_GUEST(SyncItemListSelection, 0x820C2750)
 
 // The current player's keyed list: (key) -> the entry whose +36 is the key, 0
 // none; (object) -> the text of its entry, 0 none; (item code) -> the text of
@@ -43,3 +43,7 @@ TB_DECLARE_GUEST(UpdateCurrentItemSlot, 0x820C2750)
 TB_DECLARE_GUEST(FindPlayerEntryByKey, 0x820C1830)
 TB_DECLARE_GUEST(PlayerEntryTextByKey, 0x820C1E28)
 TB_DECLARE_GUEST(LookupEntryText, 0x820C1E70)
+
+// (first word out, second word out): the current player's item pair used
+// the longest, (0, 0) when none.
+TB_DECLARE_GUEST(MostUsedItemPair, 0x820C1FE0)

@@ -11,13 +11,6 @@ TB_DECLARE_GUEST(SetCurrentPlayerControlLayout, 0x820C2B30)
 
 TB_DECLARE_GUEST(ApplyPlayerSettingsAtStageStart, 0x820C2900)
 
-TB_DECLARE_GUEST(ReadControlMode, 0x82139330)
-// (): the free camera seeded, both control-mode words 0; both words 2.
-TB_DECLARE_GUEST(DebugModeWordsOff, 0x821392D0)
-TB_DECLARE_GUEST(DebugModeWordsOn, 0x82139308)
-
-TB_DECLARE_GUEST(ReadControlSubMode, 0x82139340)
-
 // () -> the view-frame switch word.
 TB_DECLARE_GUEST(ReadWordDED824, 0x82139320)
 

@@ -1,11 +1,50 @@
 #pragma once
-// The present players and the current player: the player order, player
-// indexes, users and the network state of each player.
+// The player table and the current player: the player order, player records
+// and their creation, player indexes, users and the network state of each
+// player, and the mode table's index.
 #include "tb_pch.h"
+
+namespace tb {
+
+// The block of player globals beside the four record words (kPlayerRecords)
+// and the current record word (kCurrentPlayerWord).
+inline constexpr uint32_t kModeIndexWord = 0x82F1FA94;
+inline constexpr uint32_t kNextPlayerSerial = 0x82F1FAA8;
+inline constexpr uint32_t kPlayerOrder = 0x82F1FC78;  // four s32, a permutation of 0..3
+inline constexpr uint32_t kModeTable = 0x8241CDE8;     // image data, 12-byte entries
+inline constexpr uint32_t kModeEntrySize = 12;
+inline constexpr uint32_t kModeEntryNetworkFlag = 8;  // byte
+
+// PlayerRecord fields these routines own beyond the typed view's.
+inline constexpr uint32_t kPlayerRecordSize = 8576;
+inline constexpr uint32_t kPlayerFactorA = 4728;
+inline constexpr uint32_t kPlayerFactorB = 4732;
+inline constexpr uint32_t kPlayerNetStat = 8280;
+inline constexpr uint32_t kPlayerSerial = 8288;
+inline constexpr uint32_t kPlayerLocalOrdinal = 8528;
+inline constexpr uint32_t kPlayerName = 8532;  // 16 wide characters with the end
+inline constexpr uint32_t kPlayerNameUnits = 16;
+
+// PlayerStatsRecord fields.
+inline constexpr uint32_t kStatFloatA = 92;
+inline constexpr uint32_t kStatFloatB = 100;
+inline constexpr uint32_t kStatKillsAgainst = 36;  // 4 x u32, by victim
+inline constexpr uint32_t kStatNetByte = 104;
+
+// The name a player gets when nothing better is known (a wide text).
+inline constexpr uint32_t kDefaultPlayerName = 0x82003EAC;
+// Network-player objects (the class descriptor is life::kPlayerStateClass).
+inline constexpr uint32_t kNetPlayerUserIndex = 820;
+inline constexpr uint32_t kNetPlayerName = 768;  // 8-bit text
+inline constexpr uint32_t kNetPlayerProperties = 1336;  // 52-byte properties
+inline constexpr uint32_t kNetPropertySize = 52;
+
+}  // namespace tb
 
 TB_DECLARE_GUEST(ShufflePlayerOrder, 0x820C9FC8)
 
-TB_DECLARE_GUEST(PlayerLocalNumberStep, 0)
+// (): +8528 of every match player, the running number of this console's players.
+TB_DECLARE_GUEST(NumberLocalPlayers, 0x820CAB70)
 
 // -> present players
 TB_DECLARE_GUEST(CountPlayers, 0x820C9AF0)
@@ -16,10 +55,13 @@ TB_DECLARE_GUEST(NthPresentPlayer, 0x820CA0B0)
 // (player index): that player becomes current
 TB_DECLARE_GUEST(SelectCurrentPlayer, 0x820C9B40)
 
-// (players): the player order table
+// (players): the stage's player records, player 0 current.
 TB_DECLARE_GUEST(BuildPlayerOrder, 0x820CB848)
+// (player index): a fresh record in the table.
+TB_DECLARE_GUEST(CreatePlayerRecord, 0x820CAC08)
 
-TB_DECLARE_GUEST(PlayerNetFlagStep, 0)
+// (): the network flag on every placed player's character.
+TB_DECLARE_GUEST(SetPlayerCharacterNetFlag, 0x820CA888)
 
 // -> index of the current player
 TB_DECLARE_GUEST(GetCurrentPlayerIndex, 0x820C9B80)
@@ -35,7 +77,7 @@ TB_DECLARE_GUEST(UserIndexForPlayer, 0x820CA110)
 TB_DECLARE_GUEST(FindNetPlayerStateForCurrentPlayer, 0x820CA338)
 
 // -> 0 while several players are present and this one's input is held
-TB_DECLARE_GUEST(PlayerInputAllowed, 0)
+TB_DECLARE_GUEST(CheckPlayerWord8260, 0x82139A38)
 
 TB_DECLARE_GUEST(CurrentPlayerNetValue, 0x820CA520)
 
@@ -47,3 +89,40 @@ TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
 
 // (player index) -> that player's replicated player-state object, 0 when none.
 TB_DECLARE_GUEST(FindNetPlayerStateForPlayer, 0x820CA3E8)
+// (user index) -> its network-player object, 0 none; the game's player
+// number of that user (-1 none).
+TB_DECLARE_GUEST(FindNetPlayerByUserIndex, 0x820CA490)
+TB_DECLARE_GUEST(NetPlayerNumberForUser, 0x820CA240)
+// (): the replicated statistics of every network player into its records.
+TB_DECLARE_GUEST(CopyNetPlayerStats, 0x820CA958)
+
+// (f1) -> player +4728 / +4732.
+TB_DECLARE_GUEST(SetCurrentPlayerFactor, 0x820C9C30)
+TB_DECLARE_GUEST(SetCurrentPlayerFactorB, 0x820C9C40)
+// (width, height), (left, top) -> player +2304.. / +2308..
+TB_DECLARE_GUEST(SetPlayerViewportSize, 0x820C9C00)
+TB_DECLARE_GUEST(SetPlayerViewportOrigin, 0x820C9C18)
+
+// (): +92 and +100 of the four statistics records to 1.0.
+TB_DECLARE_GUEST(ResetPlayerStatFloats, 0x820C9AC0)
+
+// The mode table: () -> the selected entry; (index) -> entry; (index) -> 0
+// when a network kind of game may not choose it; () -> index; (index).
+TB_DECLARE_GUEST(CurrentModeEntry, 0x820C9990)
+TB_DECLARE_GUEST(ModeEntry, 0x820C99B8)
+TB_DECLARE_GUEST(ModeEntryAvailable, 0x820C99D8)
+TB_DECLARE_GUEST(GetModeIndex, 0x820C9AB0)
+TB_DECLARE_GUEST(SetModeIndex, 0x820C9AA0)
+
+// (player index) -> 1 when the player's +480 is set and, in a network game of
+// type 1, more than one kill stands against it.
+TB_DECLARE_GUEST(PlayerWord480Check, 0x820CAAA8)
+
+// (texture, f1, f2 centre, f3 width, f4 height, f5..f8 texture corners, then
+// the quad core's last five words): one icon quad.
+TB_DECLARE_GUEST(DrawIconQuad, 0x820CB948)
+
+// (position, -, -, room key, room id, f1 yaw, f2 pitch): the current player
+// moved there; the fuller form also takes the ground height and view.
+TB_DECLARE_GUEST(PlaceNetworkPlayerAtPosition, 0x820CA5A0)
+TB_DECLARE_GUEST(NetworkPlayerRoutine, 0x820CA6D0)

@@ -110,7 +110,7 @@ void network_step(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time
 // A player without a pad gets zero input on every path, not only the
 // network one, so no pad query sees a negative pad.
 void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time) {
-  const int32_t mode = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadControlMode, {}));
+  const int32_t mode = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadWordDEDBC4, {}));
   if (mode == kModeDebugView) {
     double left_x = ImageFloat(base, kConstA80), left_y = left_x;
     uint32_t held = 0;
@@ -127,7 +127,7 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
   }
   if (mode != kModePlayerControl) return;
 
-  const int32_t sub = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadControlSubMode, {}));
+  const int32_t sub = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadWordDEDBC8, {}));
   if (sub == kSubModeButtons && CallGuest(ctx, base, slots::NetworkPlayActive, {}) != 0) {
     network_step(ctx, base, pad, frame_time);
   } else {
@@ -189,7 +189,7 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(PlayerInputStep) {
   const double frame_time = ctx.f1.f64;
   const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  CallGuest(ctx, base, slots::ButtonComboLog, {player});
+  CallGuest(ctx, base, slots::ModifierCodeInputStep, {player});
   // The index goes on as a signed byte; it is 0..3.
   const int32_t pad = static_cast<int32_t>(CallGuest(
       ctx, base, slots::UserIndexForPlayer, {static_cast<uint32_t>(static_cast<int8_t>(player))}));

@@ -242,7 +242,7 @@ void Step::GroundMotion() {
   const float cc = r.f(1472), ss = r.f(1480), m1 = r.f(1572), m2 = r.f(1580);
   float dx = (cc * m2 - ss * m1) * dt + corr_x;
   float dz = (ss * m2 + cc * m1) * dt + corr_z;
-  if (call(slots::ReadWord3063D0) != 0) {
+  if (call(slots::ReadModifierSwitchWord) != 0) {
     const float u = p().f(632), v = p().f(640), extra = image(kConstB88);
     dx += dt * (cc * v - ss * u) * extra;
     dz += dt * (ss * v + cc * u) * extra;

@@ -106,7 +106,7 @@ class PadStep {
   uint32_t player_index() { return call(slots::GetCurrentPlayerIndex); }
   bool single_player() { return call(slots::CountPlayers) == 1; }
   bool mapping_allowed() {
-    return call(slots::InGameMenuOpen) == 0 && call(slots::PlayerInputAllowed) != 0 &&
+    return call(slots::InGameMenuOpen) == 0 && call(slots::CheckPlayerWord8260) != 0 &&
            call(slots::TimedOverlayActive) == 0;
   }
   float stick_full_scale() const { return image(kStickFullScale); }

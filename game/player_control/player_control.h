@@ -54,12 +54,6 @@ TB_DECLARE_GUEST(ViewMatrixNodeStep, 0x820B30E8)
 TB_DECLARE_GUEST(ViewMatrixBuild, 0x820BE148)
 
 // Services of the update built elsewhere.
-// (f1) -> player +4728 / +4732.
-TB_DECLARE_GUEST(SetCurrentPlayerFactor, 0x820C9C30)
-TB_DECLARE_GUEST(SetCurrentPlayerFactorB, 0x820C9C40)
-// (width, height), (left, top) -> player +2304.. / +2308..
-TB_DECLARE_GUEST(SetPlayerViewportSize, 0x820C9C00)
-TB_DECLARE_GUEST(SetPlayerViewportOrigin, 0x820C9C18)
 // (): the phase timer of the two blink texts (60 / 240 ticks); also known
 // as ShortMessageQueueStep.
 TB_DECLARE_GUEST(BlinkTextTimerStep, 0x820B46A8)

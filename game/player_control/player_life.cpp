@@ -35,7 +35,7 @@ void ReportUnclosedSetupList(uint32_t list) {
       list, kSetupListMaxBytes);
 }
 
-int32_t SetupSelector(PPCContext& ctx, uint8_t* base) { return static_cast<int32_t>(CallGuest(ctx, base, slots::GetActiveSetupValue, {})); }
+int32_t SetupSelector(PPCContext& ctx, uint8_t* base) { return static_cast<int32_t>(CallGuest(ctx, base, slots::TimedSpriteWordPick, {})); }
 
 uint32_t RandomWord(PPCContext& ctx, uint8_t* base) {
   const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {}) & 1;

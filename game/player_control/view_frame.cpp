@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(PlayerViewFrame) {
   const float zero = F(base, kViewZero);
   if (p().hit_display_timer > zero && p().menu_state == 0) {
     TB_CALL(DrawGaugeStrips);
-  } else if (Ask(ctx, base, slots::ViewOverlayActive) != 0) {
+  } else if (Ask(ctx, base, slots::PlayerMenuShowing) != 0) {
     TB_CALL(DrawGaugeStrips);
     if (p().health_display_ticks > 0) {
       const int32_t left = p().health_display_ticks - static_cast<int32_t>(Load32(base, kFrameStep));

@@ -214,8 +214,8 @@ TB_GUEST_FUNCTION(PlayerViewUpdate) {
     Store32(base, kViewSequencePending, 0);
     switch (mode) {
       case 1: {
-        if (Load32(base, kIntroRecord) == 0 || CallGuest(ctx, base, slots::MenuStateWordB, {}) != 0 ||
-            CallGuest(ctx, base, slots::MenuStateWordA, {}) != 0) {
+        if (Load32(base, kIntroRecord) == 0 || CallGuest(ctx, base, slots::ReadViewStateWord, {}) != 0 ||
+            CallGuest(ctx, base, slots::ReadWord3788, {}) != 0) {
           mode = 3;
           continue;
         }

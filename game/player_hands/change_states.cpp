@@ -145,7 +145,7 @@ void put_away(HeldItemRun& run) {
   const uint32_t pool = AmmoPoolAddress(run.player, run.ammo_type);
   Store32(run.base, pool, Load32(run.base, pool) + static_cast<uint32_t>(int32_t(h.rounds)));
   h.rounds = 0;
-  if (players >= 2) run.Call(slots::ReleaseBodyHeldObject, {run.hand});
+  if (players >= 2) run.Call(slots::RemoveHeldItemObject, {run.hand});
   run.Call(slots::ReleaseHandObject, {run.hand});
   h.state = kItemAway;
   const bool upgraded = run.Call(slots::InventoryHasItemC, {uint32_t(kOwnItemUpgrade)}) != 0;

@@ -155,7 +155,7 @@ TB_GUEST_FUNCTION(HandsUpdate) {
   CallGuest(ctx, base, slots::HandLoadItemModel, {1});
   CallGuest(ctx, base, slots::HandFireAccumulatorStep, {});
   light_colour(hands, s);
-  CallGuest(ctx, base, slots::HeldItemPairTimeStep,
+  CallGuest(ctx, base, slots::RecordHeldPairTime,
             {uint32_t(int32_t(hands.hand(0).item)), uint32_t(int32_t(hands.hand(1).item))});
   loop_sound(hands, step);
 }
@@ -197,7 +197,7 @@ TB_GUEST_FUNCTION(ChangeHandItem) {
     Store32(base, pool, Load32(base, pool) + static_cast<uint32_t>(int32_t(h.rounds)));
   }
   if (old < 33 && old != 1) h.previous_item = old;
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) CallGuest(ctx, base, slots::ReleaseBodyHeldObject, {hand});
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) CallGuest(ctx, base, slots::RemoveHeldItemObject, {hand});
   if (h.model_object != 0) {
     CallGuest(ctx, base, slots::RemoveObjectPlain, {h.model_object});
     h.model_object = 0;
@@ -206,7 +206,7 @@ TB_GUEST_FUNCTION(ChangeHandItem) {
   h.rounds = 0;
   h.sound_next = 0;
   h.sound_last = 0;
-  CallGuest(ctx, base, slots::UpdateCurrentItemSlot, {});
+  CallGuest(ctx, base, slots::SyncItemListSelection, {});
 }
 
 TB_GUEST_FUNCTION(HandHasRoundsLoaded) {

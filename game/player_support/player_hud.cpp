@@ -33,7 +33,6 @@ constexpr uint32_t kLineColour = 0xFFFFFFFF;
 constexpr uint32_t kLineShadow = 0x646464FF;
 
 constexpr uint32_t kNumberFormat = 0x8200376C;  // one integer
-constexpr uint32_t kClockFormat = 0x82003774;   // minutes, seconds
 constexpr uint32_t kNameLimitFlagged = 0x82423DF4;  // the top game flag bit set
 constexpr uint32_t kNameLimit = 0x82423DF8;
 
@@ -155,7 +154,7 @@ void clock_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y) {
 // The item's name; answers how far a name past the width limit pushes the
 // group to the right.
 int32_t name_text(PPCContext& ctx, uint8_t* base, int32_t item, int32_t x, int32_t y) {
-  const uint32_t position = CallGuest(ctx, base, slots::InventoryPositionOfItem, {static_cast<uint32_t>(item)});
+  const uint32_t position = CallGuest(ctx, base, slots::InventoryPositionOfKey, {static_cast<uint32_t>(item)});
   const uint32_t text = CallGuest(ctx, base, slots::InventoryEntryText, {position});
   const int32_t width = measured_width(ctx, base, text);
   const uint32_t limit_word = CallGuest(ctx, base, slots::GameFlagsAllClear, {}) == 0 ? kNameLimitFlagged : kNameLimit;

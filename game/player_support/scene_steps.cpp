@@ -7,6 +7,7 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game_items/items.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_record.h"

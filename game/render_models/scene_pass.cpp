@@ -78,7 +78,7 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   draw_list_entries(ctx, base);
   if (Load8(base, kEnvironmentSwitch) != 0) call(ctx, base, slots::SceneEnvironmentPass, {kEnvironmentPassWord});
   call(ctx, base, slots::DrawActiveThingsPass);
-  call(ctx, base, slots::ScenePassMenuOverlay, {1});
+  call(ctx, base, slots::DrawPendingEntries, {1});
   call(ctx, base, slots::SceneEffectDrawC);
   call(ctx, base, slots::SceneEffectDrawB);
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAllAmmoModifier}) != 0) {

@@ -111,7 +111,7 @@ void resolve_pads(PPCContext& ctx, uint8_t* base, uint32_t header, bool bound) {
     for (uint32_t k = 0; k < 3; ++k) StoreF32(base, pad + 4 * k, LoadF32(base, pad + 4 * k) * scale);
     if (bound)
       for (uint32_t k = 0; k < 6; ++k) StoreF32(base, pad + 44 + 4 * k, LoadF32(base, pad + 44 + 4 * k) * scale);
-    const uint32_t found = CallGuest(ctx, base, slots::PadRoomLookup, {pad, name, pad + kPadFloor});
+    const uint32_t found = CallGuest(ctx, base, slots::FindRoomForPosition, {pad, name, pad + kPadFloor});
     if (found == 0) {
       log()->warn("Stage set-up: {}pad {} ({:#x}) has no floor", bound ? "bound " : "", n + 1, name);
     } else if (found == 2) {

@@ -193,7 +193,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
     const auto it = world->characters.find(c.r3.s32);
     c.r3.u64 = it == world->characters.end() ? 0 : it->second;
   });
-  d.emplace_back(&slots::PadRoomLookup, [world](PPCContext& c, uint8_t*) { c.r3.s64 = world->pad_lookup; });
+  d.emplace_back(&slots::FindRoomForPosition, [world](PPCContext& c, uint8_t*) { c.r3.s64 = world->pad_lookup; });
   for (S* s : {&slots::AllocModelRecord, &slots::AllocAnimatedModel})
     d.emplace_back(s, [world](PPCContext& c, uint8_t* b) {
       if (world->instances + 0x40 > world->instances_end) {

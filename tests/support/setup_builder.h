@@ -79,7 +79,7 @@ struct SetupWorld {
   uint32_t instances = 0, instances_end = 0;  // model instances, 0x40 apart
   std::map<int32_t, uint32_t> characters;    // by id
   uint32_t item_slots = 0;                    // the mode's slot records
-  int32_t pad_lookup = 1;                     // PadRoomLookup's answer
+  int32_t pad_lookup = 1;                     // FindRoomForPosition's answer
   bool walk_arrives = true;
   uint32_t walk_left = 0, walk_right = 0;     // triangles the walk reaches
   float walk_split = 0;                       // by the end x

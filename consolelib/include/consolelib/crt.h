@@ -103,6 +103,9 @@ TB_DECLARE_GUEST(CrtMemset, 0)
 TB_DECLARE_GUEST(CrtStrcmp, 0x823F3A50)
 TB_DECLARE_GUEST(CrtStrncmp, 0x823EE630)
 TB_DECLARE_GUEST(CrtStrncpy, 0)
+// (key, first element, count, element size, comparator) -> the matching
+// element or 0; the comparator (a guest routine) gets (key, element).
+TB_DECLARE_GUEST(CrtBsearch, 0x8240BAC8)
 
 // Wide strings: (s) -> units; (s, unit) -> address of the first or 0;
 // (s) -> f1; (s, end address or 0) -> f1; (s) -> base-10 integer,

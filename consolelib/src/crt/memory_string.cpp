@@ -81,3 +81,39 @@ TB_GUEST_FUNCTION(CrtStrncmp) {
 TB_GUEST_FUNCTION(CrtStrncpy) {
   ctx.r3.u64 = crt::Strncpy(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
 }
+
+// The console library's bisection, step for step: which element a search
+// compares first decides which of equal keys it finds.
+TB_GUEST_FUNCTION(CrtBsearch) {
+  const uint32_t key = ctx.r3.u32;
+  const uint32_t size = ctx.r6.u32;
+  const uint32_t compare = ctx.r7.u32;
+  uint32_t count = ctx.r5.u32;
+  uint32_t lo = ctx.r4.u32;
+  uint32_t hi = lo + (count - 1) * size;
+  auto compare_at = [&](uint32_t element) {
+    return static_cast<int32_t>(tb::CallGuestAddress(ctx, base, compare, {key, element}));
+  };
+  while (lo <= hi) {
+    const uint32_t half = count / 2;
+    if (half == 0) {
+      ctx.r3.u64 = (count != 0 && compare_at(lo) == 0) ? lo : 0;
+      return;
+    }
+    const uint32_t m = (count & 1) ? half : half - 1;
+    const uint32_t mid = lo + m * size;
+    const int32_t r = compare_at(mid);
+    if (r == 0) {
+      ctx.r3.u64 = mid;
+      return;
+    }
+    if (r < 0) {
+      hi = mid - size;
+      count = m;
+    } else {
+      lo = mid + size;
+      count = half;
+    }
+  }
+  ctx.r3.u64 = 0;
+}

@@ -2,6 +2,7 @@
 
 #include "active_objects/active_objects.h"
 #include "game_hands/hands.h"
+#include "game_menus/present_players.h"
 #include "player_control/player_control.h"
 #include "player_control/player_record.h"
 #include "player_control/player_view.h"

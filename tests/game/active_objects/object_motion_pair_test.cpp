@@ -93,7 +93,7 @@ TEST_F(ObjectMotionPairTest, ALandingWithoutBounceHandsTheSettlingTurnTheOrienta
   WriteF32(kConst3838, 0.01f);
   WriteF32(kConst383C, 2.0f);
   WriteF32(kFrameStepFloat, 1.0f);
-  Double(slots::ApplySpinSteps);
+  Double(slots::MatrixMultiplyRepeat);
   Double(slots::RandomVectorNetwork);
   const CallRecorder& damage = Double(slots::DamageObject);
   std::vector<std::array<float, 3>> rows;

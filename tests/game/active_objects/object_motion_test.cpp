@@ -66,10 +66,10 @@ TEST_F(ObjectMotionTest, FlightFallsUnderGravityAndSpinsOncePerTick) {
   EXPECT_FLOAT_EQ(ReadF32(o + 92), 10 - 0.125f);
   EXPECT_FLOAT_EQ(ReadF32(o + 96), 2);
   EXPECT_FLOAT_EQ(ReadF32(m + 8), -0.25f);
-  ASSERT_EQ(log.Count("ApplySpinSteps"), 1u);
-  EXPECT_EQ(log.Calls("ApplySpinSteps")[0].r[0], o + 24);
-  EXPECT_EQ(log.Calls("ApplySpinSteps")[0].r[1], m + 32);
-  EXPECT_EQ(log.Calls("ApplySpinSteps")[0].r[2], 3u);
+  ASSERT_EQ(log.Count("MatrixMultiplyRepeat"), 1u);
+  EXPECT_EQ(log.Calls("MatrixMultiplyRepeat")[0].r[0], o + 24);
+  EXPECT_EQ(log.Calls("MatrixMultiplyRepeat")[0].r[1], m + 32);
+  EXPECT_EQ(log.Calls("MatrixMultiplyRepeat")[0].r[2], 3u);
   EXPECT_EQ(ReadU32(m + 168), 3u);
   EXPECT_EQ(log.Only({"ObjectMatrixStep", "PlaceObject", "ObjectColourRefresh", "ProximityItemTrigger"}),
             (std::vector<std::string>{"ObjectMatrixStep", "PlaceObject", "ObjectColourRefresh", "ProximityItemTrigger"}));

@@ -113,7 +113,7 @@ class ObjectStepBench : public WorldBench {
     log.Watch(*this, slots::GamePausedWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = paused; });
     log.Watch(*this, {&slots::RemoveObject, &slots::DropObject, &slots::DamageObject, &slots::ReleaseMotionRecord,
                       &slots::MarkArrivalConditions, &slots::ObjectLandedStep, &slots::ActiveObjectRotateStep,
-                      &slots::ApplySpinSteps, &slots::RandomVectorNetwork, &slots::ObjectMatrixStep,
+                      &slots::MatrixMultiplyRepeat, &slots::RandomVectorNetwork, &slots::ObjectMatrixStep,
                       &slots::PlaceObject, &slots::ObjectColourRefresh, &slots::ProximityItemTrigger,
                       &slots::SetPositionEnabled, &slots::PlayRandomSoundAtObject, &slots::CharacterBlastKnockdown,
                       &slots::EffectObjectQuery, &slots::SetSoundPosition, &slots::ModelRefreshSubtreeSelectors,

@@ -68,7 +68,7 @@ TEST_F(ObjectUpdateTest, AnObjectInMotionIsSteppedAfterEveryOtherThingOfTheWalk)
   EXPECT_EQ(tested, (std::vector<uint32_t>{c, a, moving}));
   EXPECT_EQ(Age(m), 1);
   EXPECT_EQ(State(moving) & kObjectDeferred, 0u);
-  EXPECT_EQ(log.Count("ApplySpinSteps"), 1u);
+  EXPECT_EQ(log.Count("MatrixMultiplyRepeat"), 1u);
 }
 
 TEST_F(ObjectUpdateTest, MotionRunsOnlyInTheOwningPass) {

@@ -139,7 +139,7 @@ TEST_F(PadChoiceTest, RoutesTowardThePlayerAndChoicesNearThePlayer) {
   EXPECT_FALSE(Jumps(0x6E, {B(16), B(9)}));
   EXPECT_EQ(Chr().own_pad.get(), 99);
   uint64_t next = Waypoint(3);
-  Double(slots::RouteNextWaypoint, Answer(next));
+  Double(slots::NextWaypointAwayFrom, Answer(next));
   EXPECT_TRUE(Jumps(0x6E, {B(32), B(9)}));
   EXPECT_EQ(Chr().own_pad.get(), 23);
   next = 0;

@@ -500,7 +500,7 @@ TEST_F(DebugMenuTest, ModifierAndFreeCameraActionsFollowTheirState) {
   EXPECT_EQ(revert.count(), 1u);
   EXPECT_EQ(apply.count(), 1u);
   EXPECT_EQ(apply.last().r[0], 44u);
-  Double(s::ReadControlMode, [&](PPCContext& c, uint8_t*) { c.r3.u64 = mode; });
+  Double(s::ReadWordDEDBC4, [&](PPCContext& c, uint8_t*) { c.r3.u64 = mode; });
   auto& enter = Double(s::DebugModeWordsOff);
   auto& leave = Double(s::DebugModeWordsOn);
   Call(s::DebugMenuToggleFreeCamera, {0});

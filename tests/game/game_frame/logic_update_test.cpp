@@ -45,7 +45,7 @@ class GameLogicTest : public tb::test::FrameBench {
          [](tb::PPCContext& c, uint8_t* b) { c.r3.u64 = tb::Load32(b, 0x830633EC); });
     Stub(tb::slots::CountPlayers.guest_address(), "CountPlayers",
          [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
-    Stub(calls::kIsModifier28, "IsModifier28",
+    Stub(tb::slots::IsModifierCode28.guest_address(), "IsModifier28",
          [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 28; });
     Stub(tb::slots::ApplyModifiersForAllPlayers.guest_address(), "ApplyModifier");
     Stub(tb::slots::RevertModifier.guest_address(), "RevertModifier");

@@ -38,7 +38,7 @@ class FirstStageStartTest : public tb::test::GuestBench {
     WriteU32(kKernelRecord + 16, 0x12345678);
   }
   void WatchSteps() {
-    log_.Watch(*this, {&s::LoadAllTextBanks, &s::PlayerStatFactorsInit, &s::FrameTimingInit,
+    log_.Watch(*this, {&s::LoadAllTextBanks, &s::ResetPlayerStatFloats, &s::FrameClockReset,
                        &s::EffectMatrixReset, &s::CharacterTablesStartEntry, &s::AiStartupStep, &s::StageDefaultsInit,
                        &s::InitFrontEndState, &s::StageStart});
   }
@@ -49,7 +49,7 @@ TEST_F(FirstStageStartTest, StepsRunInOrderAndSeedFromTheRunningCount) {
   WatchSteps();
   log_.Watch(*this, s::SeedRandom, {});
   Call(s::FirstStageStart);
-  EXPECT_EQ(log_.names(), (std::vector<std::string>{"LoadAllTextBanks", "PlayerStatFactorsInit", "FrameTimingInit",
+  EXPECT_EQ(log_.names(), (std::vector<std::string>{"LoadAllTextBanks", "ResetPlayerStatFloats", "FrameClockReset",
                                                     "EffectMatrixReset", "CharacterTablesStartEntry", "AiStartupStep",
                                                     "StageDefaultsInit", "InitFrontEndState", "SeedRandom",
                                                     "StageStart"}));
@@ -78,7 +78,7 @@ class StageStartTest : public tb::test::GuestBench {
     GuestBench::SetUp();
     log_.Watch(*this,
                {&s::IsNetworkGame, &s::GetMatchPlayerCount, &s::NetMultiplayerFlagGet, &s::BuildPlayerOrder,
-                &s::StageSetup, &s::NetworkPlayActive, &s::PlayerNetFlagStep, &s::SessionStageStartFlags,
+                &s::StageSetup, &s::NetworkPlayActive, &s::SetPlayerCharacterNetFlag, &s::SessionStageStartFlags,
                 &s::SessionStageStartFlagsB, &s::NetPlayersStageStartA, &s::NetPlayersStageStartB,
                 &s::SessionControlGet, &s::NetStageStartPlayers},
                {{"IsNetworkGame", [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_; }},
@@ -136,7 +136,7 @@ TEST_F(StageStartTest, NetworkStepsFollowTheSetUp) {
   playing_ = 1;
   match_players_ = 2;
   const std::vector<std::string> kLater = {
-      "NetworkPlayActive", "PlayerNetFlagStep", "SessionStageStartFlags", "SessionStageStartFlagsB",
+      "NetworkPlayActive", "SetPlayerCharacterNetFlag", "SessionStageStartFlags", "SessionStageStartFlagsB",
       "NetPlayersStageStartA", "NetPlayersStageStartB", "SessionControlGet", "NetStageStartPlayers"};
   auto later = [&] {
     std::vector<std::string> v;
@@ -145,12 +145,12 @@ TEST_F(StageStartTest, NetworkStepsFollowTheSetUp) {
     return v;
   };
   Start(12);
-  EXPECT_EQ(later(), (std::vector<std::string>{"NetworkPlayActive", "PlayerNetFlagStep", "SessionStageStartFlags",
+  EXPECT_EQ(later(), (std::vector<std::string>{"NetworkPlayActive", "SetPlayerCharacterNetFlag", "SessionStageStartFlags",
                                                "NetPlayersStageStartA", "SessionControlGet",
                                                "NetStageStartPlayers"}));
   EXPECT_EQ(log_.Calls("NetStageStartPlayers")[0].r[0], 0x830850E8u);
   Start(90);
-  EXPECT_EQ(later(), (std::vector<std::string>{"NetworkPlayActive", "PlayerNetFlagStep",
+  EXPECT_EQ(later(), (std::vector<std::string>{"NetworkPlayActive", "SetPlayerCharacterNetFlag",
                                                "SessionStageStartFlagsB", "NetPlayersStageStartB"}));
   network_ = 0;
   playing_ = 0;

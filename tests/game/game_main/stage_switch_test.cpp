@@ -195,7 +195,7 @@ TEST_F(RunnerTest, SwitchEmptiesTheStagePoolAndUpdatesFlipTheFramePool) {
   EXPECT_EQ(blocks(tb::kPoolGeneral), 1u);
 
   rex::ClearDouble(s::GameFrameUpdate);
-  log_.Watch(*this, {&s::FrameTimingStep, &s::UpdatePadBlock, &s::GameLogicUpdate, &s::ShufflePlayerOrder});
+  log_.Watch(*this, {&s::FrameClockTick, &s::UpdatePadBlock, &s::GameLogicUpdate, &s::ShufflePlayerOrder});
   WriteU32(tb::kCurrentPoolIndex, 3);
   Run();
   EXPECT_EQ(ReadU32(tb::kCurrentPoolIndex), 2u);
@@ -215,8 +215,8 @@ class FrameUpdateTest : public StageSwitchTest {
       WriteU16(r + 2310, static_cast<uint16_t>(400 + p));
     }
     log_.Watch(*this,
-               {&s::FrameTimingStep, &s::UpdatePadBlock, &s::FlipFramePool, &s::GameLogicUpdate,
-                &s::ShufflePlayerOrder, &s::LobbyLocalPlayerCheck, &s::PlayerLocalNumberStep, &s::CountPlayers,
+               {&s::FrameClockTick, &s::UpdatePadBlock, &s::FlipFramePool, &s::GameLogicUpdate,
+                &s::ShufflePlayerOrder, &s::LobbyLocalPlayerCheck, &s::NumberLocalPlayers, &s::CountPlayers,
                 &s::NthPresentPlayer, &s::SelectCurrentPlayer, &s::ViewportSetExtent, &s::ViewportSetOrigin,
                 &s::PlayerInputStep},
                {{"CountPlayers", [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; }},
@@ -235,12 +235,12 @@ TEST_F(FrameUpdateTest, OnAStageEveryPresentPlayerGetsItsViewportAndInputStep) {
   Call(s::GameFrameUpdate, {3}, {0.25});
   const std::vector<std::string> player = {"NthPresentPlayer", "SelectCurrentPlayer", "ViewportSetExtent",
                                            "ViewportSetOrigin", "PlayerInputStep", "CountPlayers"};
-  std::vector<std::string> expected = {"FrameTimingStep",      "UpdatePadBlock",        "FlipFramePool",
+  std::vector<std::string> expected = {"FrameClockTick",      "UpdatePadBlock",        "FlipFramePool",
                                        "GameLogicUpdate",      "ShufflePlayerOrder",    "LobbyLocalPlayerCheck",
-                                       "PlayerLocalNumberStep", "CountPlayers"};
+                                       "NumberLocalPlayers", "CountPlayers"};
   for (int i = 0; i < 2; ++i) expected.insert(expected.end(), player.begin(), player.end());
   EXPECT_EQ(log_.names(), expected);
-  EXPECT_EQ(log_.Calls("FrameTimingStep")[0].r[0], 3u);
+  EXPECT_EQ(log_.Calls("FrameClockTick")[0].r[0], 3u);
   auto select = log_.Calls("SelectCurrentPlayer");
   EXPECT_EQ(select[0].r[0], 3u);
   EXPECT_EQ(select[1].r[0], 1u);
@@ -263,7 +263,7 @@ TEST_F(FrameUpdateTest, APlayerLeavingDuringTheLoopShortensIt) {
 TEST_F(FrameUpdateTest, TheFrontEndRunsNoPlayerSteps) {
   WriteS32(gm::kCurrentStage, 90);
   Call(s::GameFrameUpdate, {1}, {0.25});
-  EXPECT_EQ(log_.names(), (std::vector<std::string>{"FrameTimingStep", "UpdatePadBlock", "FlipFramePool",
+  EXPECT_EQ(log_.names(), (std::vector<std::string>{"FrameClockTick", "UpdatePadBlock", "FlipFramePool",
                                                     "GameLogicUpdate", "ShufflePlayerOrder"}));
 }
 

@@ -41,11 +41,11 @@ class PlayerInputStepTest : public tb::test::GuestBench {
     WriteU32(kBody + 8, kBodyFlags);
     Double(tb::slots::GetCurrentPlayerIndex,
            [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = player; });
-    combo = &Double(tb::slots::ButtonComboLog);
+    combo = &Double(tb::slots::ModifierCodeInputStep);
     user = &Double(tb::slots::UserIndexForPlayer,
                    [this](tb::PPCContext& c, uint8_t*) { c.r3.s64 = pad; });
-    Double(tb::slots::ReadControlMode, [this](tb::PPCContext& c, uint8_t*) { c.r3.s64 = mode; });
-    Double(tb::slots::ReadControlSubMode, [this](tb::PPCContext& c, uint8_t*) { c.r3.s64 = sub; });
+    Double(tb::slots::ReadWordDEDBC4, [this](tb::PPCContext& c, uint8_t*) { c.r3.s64 = mode; });
+    Double(tb::slots::ReadWordDEDBC8, [this](tb::PPCContext& c, uint8_t*) { c.r3.s64 = sub; });
     // Each axis answers its own value plus the pad, so the pad shows too.
     const struct {
       rex::GuestFunctionSlot* slot;

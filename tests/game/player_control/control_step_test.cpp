@@ -80,7 +80,7 @@ class ControlStepTest : public GuestBench {
     log_->Watch(*this, slots::IsNetworkGame, [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_; });
     log_->Watch(*this, slots::GetMenuPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
     log_->Watch(*this, slots::PadConnected, [this](PPCContext& c, uint8_t*) { c.r3.u64 = connected_; });
-    log_->Watch(*this, slots::ReadWord3063D0, [this](PPCContext& c, uint8_t*) { c.r3.u64 = extra_; });
+    log_->Watch(*this, slots::ReadModifierSwitchWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = extra_; });
     log_->Watch(*this, slots::GetSoundState, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     log_->Watch(*this, slots::AltControlMotionPhase, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.75; });
     log_->Watch(*this, slots::SpeedApproachStep, [this](PPCContext& c, uint8_t* b) {

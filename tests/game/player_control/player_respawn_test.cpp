@@ -84,7 +84,7 @@ class PlayerRespawnTest : public GuestBench {
     log_ = std::make_unique<CallLog>();
     log_->Watch(*this, {&slots::PlayerSpawnSetup, &slots::PlayerBodyModelStep});
     if (!real_items_) log_->Watch(*this, {&slots::GiveInventoryPair, &slots::GivePlayerAmmo, &slots::HandStartAction});
-    log_->Watch(*this, slots::GetActiveSetupValue, [](PPCContext& c, uint8_t*) { c.r3.u64 = kRespawnSelector; });
+    log_->Watch(*this, slots::TimedSpriteWordPick, [](PPCContext& c, uint8_t*) { c.r3.u64 = kRespawnSelector; });
     log_->Watch(*this, slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     log_->Watch(*this, slots::IsNetworkGame, [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_; });
     log_->Watch(*this, slots::NetModeGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = net_mode_; });

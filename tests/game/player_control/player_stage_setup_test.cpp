@@ -74,7 +74,7 @@ class PlayerStageSetupTest : public GuestBench {
                         &slots::AssetLoadOnce, &slots::PlayerStageSetupLeaf, &slots::ResetPlayerMessages,
                         &slots::ActiveListAppend, &slots::SetPositionFlag4, &slots::PlayerViewUpdate});
     log_->Watch(*this, slots::CurrentStage, [this](PPCContext& c, uint8_t*) { c.r3.u64 = stage_; });
-    log_->Watch(*this, slots::GetActiveSetupValue, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSelector; });
+    log_->Watch(*this, slots::TimedSpriteWordPick, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSelector; });
     log_->Watch(*this, slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     log_->Watch(*this, slots::GetCurrentPlayerIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = index_; });
     log_->Watch(*this, slots::PlayerSpawnPointPick, [this](PPCContext& c, uint8_t* b) {

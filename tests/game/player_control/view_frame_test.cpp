@@ -55,7 +55,7 @@ class ViewFrameTest : public D3DBench {
       Double(*slot, [this, name](PPCContext&, uint8_t*) { order_.push_back(name); });
     }
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
-    Double(slots::ViewOverlayActive, [this](PPCContext& c, uint8_t*) { c.r3.u64 = overlay_active_; });
+    Double(slots::PlayerMenuShowing, [this](PPCContext& c, uint8_t*) { c.r3.u64 = overlay_active_; });
     Double(slots::CurrentPlayerNetValue, [this](PPCContext& c, uint8_t*) { c.r3.u64 = local_; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::AnimCurrentFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = frame_; });

@@ -47,8 +47,8 @@ class ViewUpdateTest : public GuestBench {
     WriteF32(kAltSearchRadius, 9.0f);
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     Double(slots::CurrentStage, [this](PPCContext& c, uint8_t*) { c.r3.u64 = stage_; });
-    Double(slots::MenuStateWordA, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_a_; });
-    Double(slots::MenuStateWordB, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    Double(slots::ReadWord3788, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_a_; });
+    Double(slots::ReadViewStateWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     environment_ = &Double(slots::SelectStageEnvironment);
     body_fade_ = &Double(slots::StartBodyFade);

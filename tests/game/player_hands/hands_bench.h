@@ -88,12 +88,12 @@ class HandsBench : public GuestBench {
       pair_ = &Double(slots::InventoryPairStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pairs_ok_ ? 1 : 0; });
     }
     Double(slots::InventoryHasItemC, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    release_body_ = &Double(slots::ReleaseBodyHeldObject);
+    release_body_ = &Double(slots::RemoveHeldItemObject);
     spawn_body_ = &Double(slots::SpawnHeldItemObject);
     release_hand_ = &Double(slots::ReleaseHandObject);
-    Double(slots::UpdateCurrentItemSlot);
+    Double(slots::SyncItemListSelection);
     remove_ = &Double(slots::RemoveObjectPlain);
-    pair_time_ = &Double(slots::HeldItemPairTimeStep);
+    pair_time_ = &Double(slots::RecordHeldPairTime);
     Double(slots::GetPlayerBodyObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x40A70000; });
     light_ = &Double(slots::PositionLightColour, [](PPCContext& c, uint8_t* b) { Store32(b, c.r4.u32, 0x80808080); });
     blend_ = &Double(slots::BlendColourTowards);

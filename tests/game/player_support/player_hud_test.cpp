@@ -87,7 +87,7 @@ class PlayerHudTest : public TextBench {
     Double(slots::ReadFrontEndWord424, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
     Double(slots::GetCurrentPlayerIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = index_; });
     Double(slots::GameFlagsAllClear, [this](PPCContext& c, uint8_t*) { c.r3.u64 = flag_bit_; });
-    Double(slots::InventoryPositionOfItem, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 + 100; });
+    Double(slots::InventoryPositionOfKey, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 + 100; });
     entry_text_ = &Double(slots::InventoryEntryText, [](PPCContext& c, uint8_t*) { c.r3.u64 = kHudNames; });
     // Six pixels per character, eight high.
     Double(slots::MeasureText, [this](PPCContext& c, uint8_t* b) {

@@ -95,7 +95,7 @@ class ScenePassTest : public tb::test::ViewBench {
       &tb::slots::UpdateActiveThings, &tb::slots::BuildThingDrawList, &tb::slots::AimAssistStep,
       &tb::slots::HandFireSteps, &tb::slots::ObjectPassStep, &tb::slots::HandIdleState9Step,
       &tb::slots::ObjectPassStepB, &tb::slots::ScenePassModelStep, &tb::slots::DrawListEntryStep,
-      &tb::slots::SceneEnvironmentPass, &tb::slots::DrawActiveThingsPass, &tb::slots::ScenePassMenuOverlay,
+      &tb::slots::SceneEnvironmentPass, &tb::slots::DrawActiveThingsPass, &tb::slots::DrawPendingEntries,
       &tb::slots::SceneEffectDrawC, &tb::slots::SceneEffectDrawB, &tb::slots::GiveAllAmmo,
       &tb::slots::DrawScenePostEffect, &tb::slots::D3DDevice_Clear, &tb::slots::HandsDrawPass,
       &tb::slots::ModelPoolDrawStep, &tb::slots::SceneEffectPass, &tb::slots::ViewModelRenderPass};
@@ -149,7 +149,7 @@ TEST_F(ScenePassTest, PlayerPassesRunInOrderInsideThePlayersViewport) {
       "ApplyViewRender", "PlayerViewSetupPass", "DrawEnvironmentLayers", "DrawPassForPlayer",
       "UpdateActiveThings", "BuildThingDrawList", "AimAssistStep", "HandFireSteps",
       "ObjectPassStep", "HandIdleState9Step", "HandIdleState9Step", "ObjectPassStepB",
-      "ScenePassModelStep", "SceneEnvironmentPass", "DrawActiveThingsPass", "ScenePassMenuOverlay",
+      "ScenePassModelStep", "SceneEnvironmentPass", "DrawActiveThingsPass", "DrawPendingEntries",
       "SceneEffectDrawC", "SceneEffectDrawB",
       // full-screen step and depth clear
       "ApplyViewRender", "DrawScenePostEffect", "D3DDevice_Clear",

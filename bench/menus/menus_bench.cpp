@@ -1,0 +1,121 @@
+// The menus module's per-frame queries against the 16.7 ms frame: the
+// button-code check over 80 coded modifier records with a full press ring,
+// texts by id from a bank of 1024 records, and the stage-list's completion
+// states of 20 stages at four difficulties.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "front_end_setup/profile_progress.h"
+#include "game/game_menus/text_bank_builder.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/modifier_codes.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
+#include "player_control/player_record.h"
+#include "render_front/render_front.h"
+#include "rex/function_table.h"
+#include "rex/thread.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kStackTop = 0x7FF40000 - rex::kGuestStackTopReserve;
+constexpr uint32_t kRecord = 0x3A000000, kCodes = 0x3A100000, kBank = 0x3A200000, kHandle = 0x3A300000;
+constexpr uint32_t kSlot = 0x3A400000;
+
+void answer_zero(PPCContext& c, uint8_t*) { c.r3.u64 = 0; }
+void answer_slot(PPCContext& c, uint8_t*) { c.r3.u64 = kSlot; }
+
+struct Menus {
+  rex::GuestMemory memory;
+  std::vector<rex::GuestFunctionPair> table;
+  PPCContext ctx{};
+
+  bool Open() {
+    if (!memory.Reserve()) return false;
+    uint8_t* base = memory.base();
+    rex::SetCurrentGuestBase(base);
+    // One player with a full ring that matches no code until the last press.
+    Store32(base, kPlayerRecords, kRecord);
+    Store32(base, kCurrentPlayerWord, kRecord);
+    for (uint32_t i = 0; i < kPressRingSlots; ++i) Store32(base, kRecord + kPlayerPressRing + 4 * i, 0x100u << (i % 4));
+    Store8(base, kRecord + kPlayerPressCount, kPressRingSlots);
+    for (uint32_t id = 1; id <= 80; ++id) {
+      const uint32_t e = kModifierRecords + 16 * id, code = kCodes + 32 * id;
+      Store8(base, e, static_cast<uint8_t>(id));
+      Store8(base, e + 1, 5 + id % 4);
+      Store32(base, e + 4, code);
+      Store32(base, e + 12, 0x02);
+      for (uint32_t k = 0; k < 8; ++k) Store16(base, code + 2 * k, static_cast<uint16_t>(0x100u << ((k + id) % 4)));
+    }
+    // Bank 2 with 1024 texts.
+    std::vector<std::pair<uint16_t, std::u16string>> texts;
+    for (uint32_t i = 0; i < 1024; ++i) texts.push_back({static_cast<uint16_t>(2048 + i), u"text"});
+    const auto bytes = test::TextBankFile(kBank, texts);
+    rex::WriteBytes(base, kBank, bytes.data(), bytes.size());
+    Store32(base, kTextBankResources + 8, kBank);
+    Store32(base, kTextBankHandles + 8, kHandle);
+    const rex::GuestFunctionPair extra[] = {
+        {0x821838B0, reinterpret_cast<uint64_t>(&answer_slot)},  // FindPlayerSlot
+        {0x82183FC8, reinterpret_cast<uint64_t>(&answer_zero)},  // MarkPlayerSettingsChanged
+        {0x82185AB0, reinterpret_cast<uint64_t>(&answer_zero)},  // SavePlayerSettingsIfChanged
+    };
+    table = rex::BuildFunctionTable(extra);
+    rex::SetFunctionTable(table.data());
+    rex::FillIndirectTable(base, table.data());
+    rex::SetDouble(slots::GameWordE704, answer_zero);
+    rex::SetDouble(slots::ApplyModifier, answer_zero);
+    rex::SetDouble(slots::RevertModifier, answer_zero);
+    rex::SetDouble(slots::ReadStagesOpenAtDifficulty0, answer_zero);
+    rex::SetDouble(slots::ReadStagesOpenAtAllDifficulties, answer_zero);
+    ctx.r1.u64 = kStackTop;
+    CallGuest(ctx, base, slots::TextBankBind, {kBank, kHandle});
+    for (uint32_t s = 0; s < 12; ++s) CallGuest(ctx, base, slots::RecordStageCompletion, {kSlot, s, 1, 60 + s});
+    return true;
+  }
+  uint32_t Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
+    ctx.r1.u64 = kStackTop;
+    return CallGuest(ctx, memory.base(), slot, args);
+  }
+};
+
+Menus& menus() {
+  static Menus* m = [] {
+    auto* made = new Menus;
+    if (!made->Open()) std::abort();
+    return made;
+  }();
+  return *m;
+}
+
+void BM_ModifierCodeCheck80(benchmark::State& state) {
+  Menus& m = menus();
+  for (auto _ : state) {
+    Store8(m.memory.base(), kRecord + kPlayerPressCount, kPressRingSlots);
+    m.Call(slots::MatchModifierButtonCodes, {});
+  }
+}
+BENCHMARK(BM_ModifierCodeCheck80);
+
+void BM_TextById(benchmark::State& state) {
+  Menus& m = menus();
+  uint32_t id = 2048;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(m.Call(slots::TextById, {id}));
+    id = 2048 + (id * 7 + 13) % 1024;
+  }
+}
+BENCHMARK(BM_TextById);
+
+void BM_StageListStates(benchmark::State& state) {
+  Menus& m = menus();
+  for (auto _ : state)
+    for (uint32_t s = 0; s < 20; ++s)
+      for (uint32_t d = 0; d < 4; ++d) benchmark::DoNotOptimize(m.Call(slots::StageCompletionState, {kSlot, s, d}));
+}
+BENCHMARK(BM_StageListStates);
+
+}  // namespace

@@ -1,0 +1,286 @@
+// Each profile's single-player progress (best stage times, the Q88 flag, the
+// modifier unlocks) and the profile slot routines of the menus. A saved
+// profile is outside input: every stage, difficulty and modifier number is
+// checked before a bit is touched.
+#include <cmath>
+
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/option_setters.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "game_menus/slot_calls.h"
+#include "local_players/local_players.h"
+#include "player_control/player_record.h"
+#include "image_constants.h"
+
+using namespace tb;
+
+namespace {
+
+// The local players' slot routines, reached by address until their owner
+// declares them.
+constexpr uint32_t kFindPlayerSlot = 0x821838B0;
+constexpr uint32_t kMarkPlayerSettingsChanged = 0x82183FC8;
+constexpr uint32_t kSavePlayerSettingsIfChanged = 0x82185AB0;
+// The audio's two volume setters, likewise.
+constexpr uint32_t kSetMusicVolume = 0x82144AD0;
+constexpr uint32_t kSetSoundEffectsVolume = 0x82144A30;
+
+constexpr uint32_t kNoTimeStored = 79;
+constexpr uint32_t kLongestTime = 1023;
+constexpr int32_t kLowerDifficultyTime = 99999999;
+constexpr uint32_t kQ88Difficulty = 3;
+constexpr uint32_t kOptionPrimaryProfile = 2;
+
+uint32_t call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
+  return CallGuest(ctx, base, slot, args);
+}
+
+void mark_changed(PPCContext& ctx, uint8_t* base, uint32_t slot) {
+  CallGuestAddress(ctx, base, kMarkPlayerSettingsChanged, {slot});
+}
+uint32_t save(PPCContext& ctx, uint8_t* base, uint32_t slot) {
+  return CallGuestAddress(ctx, base, kSavePlayerSettingsIfChanged, {slot});
+}
+uint32_t find_slot(PPCContext& ctx, uint8_t* base, uint32_t user) {
+  return CallGuestAddress(ctx, base, kFindPlayerSlot, {user});
+}
+
+bool time_at(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t stage, uint32_t difficulty) {
+  return call(ctx, base, slots::StageRecordFor, {slot, stage, difficulty}) != 0;
+}
+
+bool all_stages_before(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t count, uint32_t difficulty) {
+  for (uint32_t s = 0; s < count; ++s)
+    if (!time_at(ctx, base, slot, s, difficulty)) return false;
+  return true;
+}
+
+bool all_modifiers_open(PPCContext& ctx, uint8_t* base) {
+  return call(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAllModifiersOpen}) != 0;
+}
+
+uint32_t any_user(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& test) {
+  for (uint32_t u = 0; u < 4; ++u)
+    if (call(ctx, base, test, {find_slot(ctx, base, u)}) == 1) return 1;
+  return 0;
+}
+
+uint32_t finished(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t stage, uint32_t from_difficulty) {
+  for (uint32_t d = from_difficulty; d < kProgressDifficulties; ++d)
+    if (call(ctx, base, slots::StageCompletionState, {slot, stage, d}) == 3) return 1;
+  return 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(IsQ88ModeUnlocked) {
+  const uint32_t slot = ctx.r3.u32;
+  if (slot == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  bool open = (Load8(base, slot + kSlotQ88Flag) & 1) != 0;
+  for (uint32_t s = 0; !open && s < kProgressStages; ++s) {
+    if (ReadStageTimeEntry(base, slot + kSlotStageTimes, 2 * kProgressStages + s) == 0) break;
+    if (s + 1 == kProgressStages) open = true;
+  }
+  ctx.r3.u64 = open ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(StageRecordFor) {
+  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
+  if (slot == 0 || stage >= kProgressStages || difficulty > kQ88Difficulty) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (difficulty == kQ88Difficulty) {
+    ctx.r3.u64 = call(ctx, base, slots::IsQ88ModeUnlocked, {slot}) ? kLongestTime : 0;
+    return;
+  }
+  ctx.r3.u64 = ReadStageTimeEntry(base, slot + kSlotStageTimes, difficulty * kProgressStages + stage);
+}
+
+TB_GUEST_FUNCTION(StoreStageTime) {
+  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
+  const int32_t time = ctx.r6.s32;
+  if (slot == 0) return;
+  if (stage < kProgressStages && difficulty < kProgressDifficulties) {
+    uint32_t value = static_cast<uint32_t>(time);
+    if (time == 0) value = kNoTimeStored;
+    else if (time >= 1024) value = kLongestTime;
+    WriteStageTimeEntry(base, slot + kSlotStageTimes, difficulty * kProgressStages + stage, value);
+  }
+  mark_changed(ctx, base, slot);
+}
+
+TB_GUEST_FUNCTION(HasStageTime) {
+  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
+  ctx.r3.u64 = stage < kProgressStages && difficulty <= kQ88Difficulty && time_at(ctx, base, slot, stage, difficulty);
+}
+
+TB_GUEST_FUNCTION(StoreStageTimeIfBetter) {
+  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
+  const int32_t time = ctx.r6.s32;
+  if (stage >= kProgressStages || difficulty > kQ88Difficulty) return;
+  const int32_t old = static_cast<int32_t>(call(ctx, base, slots::StageRecordFor, {slot, stage, difficulty}));
+  if (old == 0 || time < old) call(ctx, base, slots::StoreStageTime, {slot, stage, difficulty, static_cast<uint32_t>(time)});
+}
+
+TB_GUEST_FUNCTION(RecordStageCompletion) {
+  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
+  const uint32_t time = ctx.r6.u32;
+  if (slot == 0 || stage >= kProgressStages || difficulty > kQ88Difficulty) return;
+  for (int32_t d = static_cast<int32_t>(difficulty); d >= 0; --d)
+    call(ctx, base, slots::StoreStageTimeIfBetter,
+         {slot, stage, static_cast<uint32_t>(d), d == static_cast<int32_t>(difficulty) ? time : static_cast<uint32_t>(kLowerDifficultyTime)});
+  mark_changed(ctx, base, slot);
+  save(ctx, base, slot);
+}
+
+TB_GUEST_FUNCTION(StageCompletionState) {
+  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
+  auto answer = [&](uint32_t v) { ctx.r3.u64 = v; };
+  if (stage >= kProgressStages || difficulty > kQ88Difficulty) return answer(0);
+  if (call(ctx, base, slots::HasStageTime, {slot, stage, difficulty})) return answer(3);
+  if ((stage == 18 && difficulty < 1) || (stage == 19 && difficulty < 2)) return answer(0);
+  if (stage == 0) return answer(1);
+  for (uint32_t d = difficulty; d <= kQ88Difficulty; ++d)
+    if (all_stages_before(ctx, base, slot, stage, d)) return answer(1);
+  if (difficulty < kProgressDifficulties) {
+    if (stage <= 17)
+      for (uint32_t d2 = difficulty; d2 <= kQ88Difficulty; ++d2)
+        if (call(ctx, base, slots::HasStageTime, {slot, stage - 1, d2})) return answer(1);
+    if (all_stages_before(ctx, base, slot, 18, 0)) {
+      if (difficulty == 0) return answer(1);
+      bool lower = true;
+      for (uint32_t d3 = 0; d3 < difficulty && lower; ++d3) lower = time_at(ctx, base, slot, stage, d3);
+      if (lower) return answer(1);
+    }
+  }
+  if (difficulty == 0 && call(ctx, base, slots::ReadStagesOpenAtDifficulty0, {}) != 0) return answer(1);
+  if (call(ctx, base, slots::ReadStagesOpenAtAllDifficulties, {}) != 0) return answer(1);
+  answer(0);
+}
+
+TB_GUEST_FUNCTION(StageCompletionAnyPlayer) {
+  const uint32_t stage = ctx.r3.u32, difficulty = ctx.r4.u32;
+  uint32_t best = 0;
+  for (uint32_t u = 0; u < 4; ++u) {
+    const uint32_t state = call(ctx, base, slots::StageCompletionState, {find_slot(ctx, base, u), stage, difficulty});
+    if (static_cast<int32_t>(state) > static_cast<int32_t>(best)) best = state;
+  }
+  ctx.r3.u64 = best;
+}
+
+TB_GUEST_FUNCTION(FinishedStage17) { ctx.r3.u64 = finished(ctx, base, ctx.r3.u32, 17, 0); }
+TB_GUEST_FUNCTION(FinishedStage18) { ctx.r3.u64 = finished(ctx, base, ctx.r3.u32, 18, 1); }
+TB_GUEST_FUNCTION(FinishedStage19) { ctx.r3.u64 = finished(ctx, base, ctx.r3.u32, 19, 2); }
+TB_GUEST_FUNCTION(AnyUserFinishedStage17) { ctx.r3.u64 = any_user(ctx, base, slots::FinishedStage17); }
+TB_GUEST_FUNCTION(AnyUserFinishedStage18) { ctx.r3.u64 = any_user(ctx, base, slots::FinishedStage18); }
+TB_GUEST_FUNCTION(AnyUserFinishedStage19) { ctx.r3.u64 = any_user(ctx, base, slots::FinishedStage19); }
+
+TB_GUEST_FUNCTION(IsModifierAvailable) {
+  const uint32_t slot = ctx.r3.u32, n = ctx.r4.u32;
+  if (all_modifiers_open(ctx, base)) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  ctx.r3.u64 = slot != 0 && n < kUnlockableModifiers ? (Load8(base, slot + kSlotModifierMask + (n >> 3)) >> (n & 7)) & 1 : 0;
+}
+
+TB_GUEST_FUNCTION(UnlockModifier) {
+  const uint32_t slot = ctx.r3.u32, n = ctx.r4.u32;
+  if (slot == 0 || n >= kUnlockableModifiers) return;
+  if (call(ctx, base, slots::IsModifierAvailable, {slot, n}) == 1) return;
+  const uint32_t at = slot + kSlotModifierMask + (n >> 3);
+  Store8(base, at, static_cast<uint8_t>(Load8(base, at) | (1u << (n & 7))));
+  mark_changed(ctx, base, slot);
+  save(ctx, base, slot);
+}
+
+TB_GUEST_FUNCTION(ProfileCompletionScore) {
+  const uint32_t slot = ctx.r3.u32;
+  int32_t count = 0;
+  for (uint32_t s = 0; s < kProgressStages; ++s)
+    for (uint32_t d = 0; d < kProgressDifficulties; ++d) count += call(ctx, base, slots::StageCompletionState, {slot, s, d}) == 3;
+  for (uint32_t n = 0; n < kUnlockableModifiers; ++n)
+    count += all_modifiers_open(ctx, base) ||
+             (slot != 0 && ((Load8(base, slot + kSlotModifierMask + (n >> 3)) >> (n & 7)) & 1) != 0);
+  count += call(ctx, base, slots::FinishedStage17, {slot}) == 1;
+  count += call(ctx, base, slots::FinishedStage18, {slot}) == 1;
+  count += call(ctx, base, slots::FinishedStage19, {slot}) == 1;
+  const float scaled = static_cast<float>(count) * ImageFloat(base, kScoreFactorA);
+  const float score = scaled * ImageFloat(base, kConstB80);
+  ctx.r3.s64 = std::isfinite(score) && std::fabs(score) < 2147483648.0f ? static_cast<int32_t>(score) : 0;
+}
+
+// --- profile slot routines ---
+
+TB_GUEST_FUNCTION(ActiveProfileSlot) { ctx.r3.u64 = call(ctx, base, slots::PrimaryPlayerSlot, {}); }
+
+TB_GUEST_FUNCTION(MenuPlayerSlot) {
+  const uint32_t slot = find_slot(ctx, base, Load32(base, kMenuPadWord));
+  if (slot != 0 && (call(ctx, base, slots::TestPlayerOptionBit, {slot, kOptionPrimaryProfile}) & 0xFF) != 0) {
+    ctx.r3.u64 = call(ctx, base, slots::PrimaryPlayerSlot, {});
+    return;
+  }
+  ctx.r3.u64 = slot;
+}
+
+TB_GUEST_FUNCTION(SlotControlLayout) {
+  const uint32_t slot = ctx.r3.u32;
+  ctx.r3.u64 = slot == 0 ? 0 : Load8(base, slot + kSlotControlLayout) & 7;
+}
+
+// The layout is compared before it is masked: 9 on layout 1 stores 1 and
+// still marks the settings changed.
+TB_GUEST_FUNCTION(SetSlotControlLayout) {
+  const uint32_t slot = ctx.r3.u32;
+  const int32_t layout = ctx.r4.s32;
+  if (slot == 0) return;
+  const uint8_t byte = Load8(base, slot + kSlotControlLayout);
+  if (layout == static_cast<int32_t>(byte & 7)) return;
+  Store8(base, slot + kSlotControlLayout, static_cast<uint8_t>((byte & ~7u) | (static_cast<uint32_t>(layout) & 7)));
+  mark_changed(ctx, base, slot);
+}
+
+TB_GUEST_FUNCTION(GetPlayerControlLayout) {
+  const uint32_t slot = CallGuestAddress(ctx, base, kPlayerSlotByPlayer, {ctx.r3.u32});
+  ctx.r3.u64 = slot == 0 ? 0 : call(ctx, base, slots::SlotControlLayout, {slot});
+}
+
+TB_GUEST_FUNCTION(SetPlayerControlLayout) {
+  const uint32_t layout = ctx.r4.u32;
+  const uint32_t slot = CallGuestAddress(ctx, base, kPlayerSlotByPlayer, {ctx.r3.u32});
+  if (slot != 0) call(ctx, base, slots::SetSlotControlLayout, {slot, layout});
+}
+
+TB_GUEST_FUNCTION(ApplyProfileSettings) {
+  CallGuestAddress(ctx, base, kSetMusicVolume, {call(ctx, base, slots::GetPrimaryVolumeB, {})});
+  CallGuestAddress(ctx, base, kSetSoundEffectsVolume, {call(ctx, base, slots::GetPrimaryVolumeA, {})});
+  if (call(ctx, base, slots::CountPlayers, {}) == 1)
+    call(ctx, base, slots::SetCurrentPlayerControlLayout, {call(ctx, base, slots::GetCurrentPlayerControlLayout, {})});
+}
+
+TB_GUEST_FUNCTION(StoreProfileSlot) { ctx.r3.u64 = save(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(SaveAllPlayerProfiles) {
+  for (uint32_t u = 0; u < 4; ++u) {
+    const uint32_t slot = find_slot(ctx, base, u);
+    if (slot != 0 && (call(ctx, base, slots::TestPlayerOptionBit, {slot, kOptionPrimaryProfile}) & 0xFF) == 0) save(ctx, base, slot);
+  }
+  if (const uint32_t primary = call(ctx, base, slots::PrimaryPlayerSlot, {})) save(ctx, base, primary);
+}
+
+TB_GUEST_FUNCTION(ApplyPlayerOptionsAtStageStart) {
+  const uint8_t flags = Load8(base, kSetupFlagsByte);
+  for (uint32_t p = 0; p < kMaxLocalPlayers; ++p) {
+    const uint32_t stats = kPlayerStatsRecords + kPlayerStatsRecordSize * p;
+    Store8(base, stats + 106, call(ctx, base, slots::GetPlayerOptionBit4, {p}) != 0 && (flags & 4) == 0);
+    Store8(base, stats + 107, call(ctx, base, slots::GetPlayerOptionBit6, {p}) != 0 && (flags & 8) == 0);
+  }
+}

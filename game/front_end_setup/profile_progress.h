@@ -1,0 +1,76 @@
+#pragma once
+// Each profile's progress block inside its player slot (stage times at three
+// difficulties, the Q88 flag, the modifier unlock mask) and the profile slot
+// routines of the menus (menu slot, control layout, apply, save).
+#include "tb_pch.h"
+
+namespace tb {
+
+// ProgressBlock fields, as offsets in the PlayerSlot.
+inline constexpr uint32_t kSlotQ88Flag = 792;        // bit 0
+inline constexpr uint32_t kSlotControlLayout = 796;  // bits 0..2 of the byte
+inline constexpr uint32_t kSlotModifierMask = 798;   // three bytes, modifier n = bit n & 7 of +798 + n / 8
+inline constexpr uint32_t kSlotStageTimes = 802;     // 60 entries of 10 bits, a big-endian bit stream
+inline constexpr uint32_t kProgressStages = 20;
+inline constexpr uint32_t kProgressDifficulties = 3;  // difficulty 3 keeps no times
+inline constexpr uint32_t kUnlockableModifiers = 20;
+inline constexpr uint32_t kAllModifiersOpen = 80;     // a modifier that opens every other one
+inline constexpr uint32_t kMenuPadWord = 0x82F61070;
+inline constexpr uint32_t kSetupFlagsByte = 0x8272B3BD;
+inline constexpr uint32_t kScoreFactorA = 0x82005FF4;
+
+// The ten bits of entry i of a stage-time table that starts at `table`.
+inline uint32_t ReadStageTimeEntry(const uint8_t* base, uint32_t table, uint32_t i) {
+  const uint32_t p = 10 * i, k = p >> 3, s = p & 7;
+  const uint32_t pair = (static_cast<uint32_t>(Load8(base, table + k)) << 8) | Load8(base, table + k + 1);
+  return (pair >> (6 - s)) & 1023;
+}
+inline void WriteStageTimeEntry(uint8_t* base, uint32_t table, uint32_t i, uint32_t value) {
+  const uint32_t p = 10 * i, k = p >> 3, s = p & 7;
+  uint32_t pair = (static_cast<uint32_t>(Load8(base, table + k)) << 8) | Load8(base, table + k + 1);
+  const uint32_t mask = 1023u << (6 - s);
+  pair = (pair & ~mask) | ((value & 1023u) << (6 - s));
+  Store8(base, table + k, static_cast<uint8_t>(pair >> 8));
+  Store8(base, table + k + 1, static_cast<uint8_t>(pair));
+}
+
+}  // namespace tb
+
+// (slot, stage, difficulty) -> the stored time 0..1023 (1023 at difficulty 3
+// once Q88 mode is open).
+TB_DECLARE_GUEST(StageRecordFor, 0x820E92C0)
+TB_DECLARE_GUEST(IsQ88ModeUnlocked, 0x820E9220)
+// (slot, stage, difficulty, time): 0 stored as 79, 1024 and more as 1023.
+TB_DECLARE_GUEST(StoreStageTime, 0x820E9428)
+TB_DECLARE_GUEST(HasStageTime, 0x820E9580)
+TB_DECLARE_GUEST(StoreStageTimeIfBetter, 0x820E95D0)
+// (slot, stage, difficulty, time): the time there, every lower difficulty
+// completed, and the profile saved.
+TB_DECLARE_GUEST(RecordStageCompletion, 0x820E9910)
+// (slot, stage, difficulty) -> 0 locked, 1 open, 3 completed.
+TB_DECLARE_GUEST(StageCompletionState, 0x820E96C8)
+TB_DECLARE_GUEST(StageCompletionAnyPlayer, 0x820E98B8)
+TB_DECLARE_GUEST(FinishedStage17, 0x820E9A28)
+TB_DECLARE_GUEST(FinishedStage18, 0x820E9DE0)
+TB_DECLARE_GUEST(FinishedStage19, 0x820EA048)
+TB_DECLARE_GUEST(AnyUserFinishedStage17, 0x820EA1B8)
+TB_DECLARE_GUEST(AnyUserFinishedStage18, 0x820EA218)
+TB_DECLARE_GUEST(AnyUserFinishedStage19, 0x820EA278)
+TB_DECLARE_GUEST(ProfileCompletionScore, 0x820EA300)
+// (slot, modifier) -> 1 when unlocked; (slot, modifier): unlocked and saved.
+TB_DECLARE_GUEST(IsModifierAvailable, 0x820E9630)
+TB_DECLARE_GUEST(UnlockModifier, 0x820E9990)
+
+// () -> the primary profile's slot; the slot the menus work on.
+TB_DECLARE_GUEST(ActiveProfileSlot, 0x820E9130)
+TB_DECLARE_GUEST(MenuPlayerSlot, 0x820EA630)
+// (slot) -> its control layout; (slot, layout).
+TB_DECLARE_GUEST(SlotControlLayout, 0x820E9148)
+TB_DECLARE_GUEST(SetSlotControlLayout, 0x820EA2D8)
+// (player index, layout).
+TB_DECLARE_GUEST(SetPlayerControlLayout, 0x820EB840)
+// (slot): the primary profile's volumes and, alone, its control layout.
+TB_DECLARE_GUEST(ApplyProfileSettings, 0x820E9158)
+// (slot) -> 1 when a write was started; (): every changed profile saved.
+TB_DECLARE_GUEST(StoreProfileSlot, 0x820E91A0)
+TB_DECLARE_GUEST(SaveAllPlayerProfiles, 0x820E91A8)

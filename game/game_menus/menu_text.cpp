@@ -1,0 +1,280 @@
+// Menu text on the text object chain: bars, measures, wrapped blocks, lines
+// with outline copies, the six styles of the in-game menus, time and number
+// cells and a player's placement text.
+#include <cmath>
+
+#include "consolelib/crt.h"
+#include "core_matrix4/matrix4.h"
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
+#include "player_control/player_control.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+#include "render_text/render_text.h"
+#include "text_engine/text_engine.h"
+#include "active_objects/active_objects.h"
+#include "image_constants.h"
+
+using namespace tb;
+
+namespace {
+
+// A text object passed through its set steps: each step hands the object
+// on to a new handle word, and every handle is released, the last made
+// first, when the chain ends (the last release draws or measures).
+class TextChain {
+ public:
+  TextChain(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base), frame_(ctx, 4 * kHandles) {
+    for (uint32_t i = 0; i < kHandles; ++i) Store32(base, handle(i), 0);
+  }
+  ~TextChain() {
+    for (uint32_t i = used_; i-- > 0;) CallGuest(ctx_, base_, slots::ObjectRelease, {handle(i)});
+  }
+  void Create(uint32_t font, uint32_t text) { CallGuest(ctx_, base_, slots::TextCreate, {next(), font, text}); }
+  void CreateSized(uint32_t font, uint32_t text, uint32_t width_out, uint32_t height_out, float size) {
+    ctx_.f1.f64 = size;
+    CallGuest(ctx_, base_, slots::TextCreateSized, {next(), font, text, width_out, height_out});
+  }
+  void Step(const rex::GuestFunctionSlot& slot, std::initializer_list<double> floats, uint32_t word = 0) {
+    const uint32_t in = handle(used_ - 1);
+    unsigned f = 1;
+    for (double v : floats) ctx_.fpr(f++).f64 = v;
+    CallGuest(ctx_, base_, slot, {next(), in, word});
+  }
+
+ private:
+  static constexpr uint32_t kHandles = 8;
+  uint32_t handle(uint32_t i) const { return frame_.locals() + 4 * i; }
+  uint32_t next() { return handle(used_++); }
+  PPCContext& ctx_;
+  uint8_t* base_;
+  GuestFrame frame_;
+  uint32_t used_ = 0;
+};
+
+float as_float(int32_t v) { return static_cast<float>(v); }
+
+constexpr uint32_t kStyleColours[7][2] = {
+    {0, 0},
+    {0x00FF00B0, 0},
+    {0xA0FFA0F0, 0x007000A0},
+    {0xFF4040B0, 0},
+    {0xFFA0A0F0, 0x700000A0},
+    {0x4040FFB0, 0},
+    {0xA0A0FFF0, 0x000070A0},
+};
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawSelectionBar) {
+  const int32_t l = ctx.r3.s32, t = ctx.r4.s32, r = ctx.r5.s32, b = ctx.r6.s32;
+  const uint32_t colour = ctx.r7.u32;
+  ctx.f1.f64 = as_float(l);
+  ctx.f2.f64 = as_float(t);
+  ctx.f3.f64 = as_float(r);
+  ctx.f4.f64 = as_float(b);
+  CallGuest(ctx, base, slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0});
+}
+
+TB_GUEST_FUNCTION(MeasureText) {
+  const uint32_t height = ctx.r3.u32, width = ctx.r4.u32, text = ctx.r5.u32, font = ctx.r6.u32;
+  const float size = static_cast<float>(ctx.f1.f64);
+  TextChain chain(ctx, base);
+  chain.CreateSized(font, text, width, height, size);
+}
+
+TB_GUEST_FUNCTION(SetTextDrawFlag) { Store8(base, kMenuTextRotated, ctx.r3.u32 != 0 ? 1 : 0); }
+
+TB_GUEST_FUNCTION(DrawMenuTextBlock) {
+  const uint32_t x_word = ctx.r3.u32, y_word = ctx.r4.u32, text = ctx.r5.u32, font = ctx.r6.u32;
+  const uint32_t colour = ctx.r8.u32;
+  const int32_t width = ctx.r9.s32;
+  const int32_t y_offset = static_cast<int32_t>(StackArgument(base, ctx, 9));
+  const float size = as_float(static_cast<int32_t>(StackArgument(base, ctx, 11)));
+  GuestFrame frame(ctx, 16 + 128);
+  const uint32_t measured_w = frame.locals(), measured_h = measured_w + 4;
+  const uint32_t rotation = (frame.locals() + 16 + 15) & ~15u, matrix = rotation + 64;
+  Store32(base, measured_w, 0);
+  Store32(base, measured_h, 0);
+  {
+    const int32_t x = static_cast<int32_t>(Load32(base, x_word));
+    TextChain chain(ctx, base);
+    chain.CreateSized(font, text, measured_w, measured_h, ImageFloat(base, kImageMinusOne));
+    chain.Step(slots::TextSetWrapWidth, {as_float(x + width + 1)});
+    chain.Step(slots::TextSetScale, {size});
+  }
+  const int32_t x = static_cast<int32_t>(Load32(base, x_word));
+  const int32_t y = static_cast<int32_t>(Load32(base, y_word));
+  const int32_t draw_y = y + y_offset;
+  if (Load8(base, kMenuTextRotated) == 0) {
+    TextChain chain(ctx, base);
+    chain.Create(font, text);
+    chain.Step(slots::TextSetPosition, {as_float(x), as_float(draw_y)});
+    chain.Step(slots::TextSetColour, {}, colour);
+    chain.Step(slots::TextSetWrapWidth, {as_float(x + width + 1)});
+    chain.Step(slots::TextSetScale, {size});
+  } else {
+    ctx.f1.f64 = static_cast<float>(ImageFloat(base, kDegreesToRadians) * ImageFloat(base, kRotatedTextAngle));
+    CallGuest(ctx, base, slots::Matrix4RotationAxis, {rotation, 'z'});
+    const uint32_t style = CallGuest(ctx, base, slots::TextMatrixAddress, {});
+    CallGuest(ctx, base, slots::Matrix4MultiplySimd, {style, rotation, matrix});
+    TextChain chain(ctx, base);
+    chain.Create(font, text);
+    chain.Step(slots::TextSetPosition, {as_float(x), as_float(-draw_y)});
+    chain.Step(slots::TextSetColour, {}, colour);
+    chain.Step(slots::TextSetWrapWidth, {as_float(x + width + 1)});
+    chain.Step(slots::TextSetMatrix, {}, matrix);
+    chain.Step(slots::TextSetScale, {size});
+  }
+  Store32(base, y_word, static_cast<uint32_t>(y + static_cast<int32_t>(Load32(base, measured_h))));
+}
+
+TB_GUEST_FUNCTION(DrawMenuTextLines) {
+  const uint32_t x_word = ctx.r3.u32, y_word = ctx.r4.u32, text = ctx.r5.u32, font = ctx.r6.u32;
+  const uint32_t colour = ctx.r8.u32, outline = ctx.r9.u32;
+  const int32_t width = ctx.r10.s32;
+  const int32_t advance = static_cast<int32_t>(StackArgument(base, ctx, 9));
+  const int32_t y_offset = static_cast<int32_t>(StackArgument(base, ctx, 10));
+  const float size = as_float(static_cast<int32_t>(StackArgument(base, ctx, 12)));
+  const int32_t x = static_cast<int32_t>(Load32(base, x_word));
+  const int32_t y = static_cast<int32_t>(Load32(base, y_word));
+  const int32_t draw_y = y + y_offset;
+  auto radius = [&] { return static_cast<int32_t>(Load32(base, kOutlineRadius)); };
+  if (Load8(base, kOutlineSwitch) != 0 && radius() >= -radius()) {
+    for (int32_t j = -radius(); j <= radius(); ++j) {
+      for (int32_t i = -radius(); i <= radius(); ++i) {
+        const float k = ImageFloat(base, kOutlineStep);
+        TextChain chain(ctx, base);
+        chain.Create(font, text);
+        chain.Step(slots::TextSetPosition,
+                   {std::fma(as_float(j), k, as_float(x)), std::fma(as_float(i), k, as_float(draw_y))});
+        chain.Step(slots::TextSetColour, {}, outline);
+        chain.Step(slots::TextSetWrapWidth, {std::fma(as_float(j), k, as_float(x + width))});
+        chain.Step(slots::TextSetScale, {size});
+      }
+    }
+  }
+  {
+    TextChain chain(ctx, base);
+    chain.Create(font, text);
+    chain.Step(slots::TextSetPosition, {as_float(x), as_float(draw_y)});
+    chain.Step(slots::TextSetColour, {}, colour);
+    chain.Step(slots::TextSetWrapWidth, {as_float(x + width)});
+    chain.Step(slots::TextSetScale, {size});
+  }
+  Store32(base, y_word, static_cast<uint32_t>(y + advance));
+}
+
+TB_GUEST_FUNCTION(DrawMenuTextStyled) {
+  const int32_t x = ctx.r3.s32, y = ctx.r4.s32;
+  const uint32_t text = ctx.r5.u32, style = ctx.r6.u32;
+  const bool centred = (ctx.r7.u32 & 0xFF) != 0;
+  const int32_t scale = ctx.r8.s32;
+  const uint32_t font = Load32(base, kMessageWord);
+  GuestFrame frame(ctx, 16, 12);
+  const uint32_t width = frame.locals(), height = width + 4, x_word = width + 8, y_word = width + 12;
+  Store32(base, width, 0);
+  Store32(base, height, 0);
+  {
+    TextChain chain(ctx, base);
+    chain.CreateSized(font, text, width, height, ImageFloat(base, kImageMinusOne));
+    chain.Step(slots::TextSetScale, {as_float(scale)});
+  }
+  const int32_t w = static_cast<int32_t>(Load32(base, width));
+  Store32(base, x_word, static_cast<uint32_t>(centred ? x - (w >> 1) : x));
+  Store32(base, y_word, static_cast<uint32_t>(y));
+  if (style == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (style > 6) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const uint32_t view_h = CallGuest(ctx, base, slots::ViewportHeight, {}) & 0xFFFF;
+  const int32_t vh = static_cast<int16_t>(view_h);
+  const int32_t vw = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportWidth, {}) & 0xFFFF);
+  const uint32_t style_word = Load32(base, kReadoutTextWord);
+  if (style % 2 == 1) {
+    SetStackArgument(base, ctx, 9, 0);
+    SetStackArgument(base, ctx, 10, 0);
+    SetStackArgument(base, ctx, 11, static_cast<uint32_t>(scale));
+    CallGuest(ctx, base, slots::DrawMenuTextBlock,
+              {x_word, y_word, text, font, style_word, kStyleColours[style][0], static_cast<uint32_t>(vw),
+               static_cast<uint32_t>(vh)});
+  } else {
+    SetStackArgument(base, ctx, 9, static_cast<uint32_t>(vh));
+    SetStackArgument(base, ctx, 10, 0);
+    SetStackArgument(base, ctx, 11, 0);
+    SetStackArgument(base, ctx, 12, static_cast<uint32_t>(scale));
+    CallGuest(ctx, base, slots::DrawMenuTextLines,
+              {x_word, y_word, text, font, style_word, kStyleColours[style][0], kStyleColours[style][1],
+               static_cast<uint32_t>(vw)});
+  }
+  ctx.r3.u64 = 1;
+}
+
+namespace {
+
+int32_t to_int(float v) {
+  if (std::isnan(v)) return INT32_MIN;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawTimeText) {
+  const int32_t x = ctx.r3.s32, y = ctx.r4.s32;
+  const float t = static_cast<float>(ctx.r5.s32);
+  const uint32_t style = ctx.r6.u32, scale = ctx.r7.u32;
+  const int32_t m = to_int(static_cast<float>(std::floor(static_cast<float>(t * ImageFloat(base, kConst3784)))));
+  const int32_t s = to_int(static_cast<float>(std::floor(static_cast<float>(t * ImageFloat(base, kConst19B0)))));
+  GuestFrame frame(ctx, 32);
+  const uint32_t buffer = frame.locals();
+  CallGuest(ctx, base, slots::CrtSnprintf,
+            {buffer, 20, kClockFormat, static_cast<uint32_t>(m), static_cast<uint32_t>(s - 60 * m)});
+  const int32_t offset = static_cast<int32_t>(Load32(base, kTimeTextOffset));
+  CallGuest(ctx, base, slots::DrawMenuTextStyled, {static_cast<uint32_t>(x + offset), static_cast<uint32_t>(y), buffer, style, 0, scale});
+}
+
+TB_GUEST_FUNCTION(NumberCellDraw) {
+  const uint32_t x = ctx.r3.u32, y = ctx.r4.u32, value = ctx.r5.u32, style = ctx.r6.u32, size = ctx.r7.u32;
+  GuestFrame frame(ctx, 16);
+  const uint32_t buffer = frame.locals();
+  CallGuest(ctx, base, slots::CrtSnprintf, {buffer, 8, kImageFormatInt, value});
+  ctx.r3.u64 = CallGuest(ctx, base, slots::DrawMenuTextStyled, {x, y, buffer, style, 1, size});
+}
+
+TB_GUEST_FUNCTION(PlayerLabelText) {
+  const uint32_t buffer = ctx.r3.u32, size = ctx.r4.u32;
+  const int32_t player = ctx.r5.s32;
+  const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
+  const int32_t n = std::min<int32_t>(static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})), 4);
+  int32_t value[4] = {}, order[4] = {};
+  for (int32_t i = 0; i < n; ++i) {
+    value[i] = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerScore, {static_cast<uint32_t>(i)}));
+    order[i] = i;
+  }
+  for (int32_t pass = 0; pass < n; ++pass)
+    for (int32_t k = 0; k + 1 < n; ++k)
+      if (value[order[k + 1]] > value[order[k]]) std::swap(order[k], order[k + 1]);
+  int32_t e = -1;
+  for (int32_t k = 0; k < n; ++k)
+    if (order[k] == player) e = k;
+  // A player that is not present has no placement.
+  if (e < 0) return;
+  int32_t f = 0;
+  while (value[order[f]] != value[order[e]]) ++f;
+  if (f > 3) return;
+  uint32_t id = 40977;
+  if (f == 1) id = 40978;
+  if (f == 2) id = (type == 5 || type == 6) ? 40978 : 40979;
+  if (f == 3) id = type == 6 ? 40978 : 40980;
+  const uint32_t label = CallGuest(ctx, base, slots::TextById, {id});
+  CallGuest(ctx, base, slots::CrtSnprintf, {buffer, size, label});
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Switching modifiers on and off: for one player, for every player, and by
+// the button codes a player enters.
+#include "tb_pch.h"
+
+namespace tb {
+
+// The current player's ring of recorded presses.
+inline constexpr uint32_t kPlayerPressRing = 4916;     // 20 words
+inline constexpr uint32_t kPlayerPressSlot = 4996;     // byte, the next slot
+inline constexpr uint32_t kPlayerPressCount = 4997;    // byte, presses since the last match
+inline constexpr uint32_t kPressRingSlots = 20;
+inline constexpr uint32_t kChordKeys = 0x30;
+
+}  // namespace tb
+
+// (modifier id): on for the current player, its effect applied.
+TB_DECLARE_GUEST(ApplyModifier, 0x82136FE8)
+// (): the current player's ring against every modifier's code.
+TB_DECLARE_GUEST(MatchModifierButtonCodes, 0x82137DA8)

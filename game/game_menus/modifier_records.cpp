@@ -1,0 +1,37 @@
+// The modifier records of the image and the per-player active bits: the
+// queries the menus, the front end and gameplay ask.
+#include "game_menus/modifiers.h"
+#include "game_menus/text_bank.h"
+#include "player_control/player_record.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kLastModifierId = 80;
+uint32_t record_of(uint32_t id) { return kModifierRecords + 16 * id; }
+bool known(uint32_t id) { return id >= 1 && id <= kLastModifierId; }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ModifierNameText) {
+  const uint32_t id = ctx.r3.u32;
+  const uint16_t text = known(id) ? Load16(base, record_of(id) + 8) : 0;
+  CallGuest(ctx, base, slots::TextById, {text != 0 ? text : kDefaultModifierName});
+}
+
+TB_GUEST_FUNCTION(ModifierFlagBit2) {
+  const uint32_t id = ctx.r3.u32;
+  ctx.r3.u64 = known(id) ? (Load32(base, record_of(id) + 12) >> 2) & 1 : 0;
+}
+
+// An id outside 1..80 names no active byte (the bytes past them are other
+// game words), so it is never active.
+TB_GUEST_FUNCTION(IsModifierActiveForCurrentPlayer) {
+  const uint32_t id = ctx.r3.u32;
+  uint32_t player = Load32(base, kControlPlayerIndex);
+  if (player >= 32) player = 0;
+  ctx.r3.u64 = known(id) ? (Load8(base, kModifierActiveBits + id) >> player) & 1 : 0;
+}
+
+TB_GUEST_FUNCTION(IsModifierCode28) { ctx.r3.u64 = ctx.r3.u32 == 28 ? 1 : 0; }

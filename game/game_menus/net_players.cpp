@@ -1,0 +1,135 @@
+// Network-player objects and the players they stand for: lookups by player
+// number and by user index, the local-owner test, and the per-frame copy of
+// the replicated statistics into the players' records.
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/present_players.h"
+#include "matchmaking/matchmaking.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_life.h"
+#include "player_control/player_record.h"
+#include "rex/logging.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kQueryBytes = 20;
+constexpr uint32_t kQueryObject = 12;
+constexpr uint32_t kQueryEnd = 16;
+constexpr uint32_t kQueryMode = 2;
+
+// Walks the network-player objects with a query record on the guest stack
+// and answers the first object `match` accepts, 0 at the end of the walk.
+template <typename Match>
+uint32_t walk_net_players(PPCContext& ctx, uint8_t* base, uint32_t argument, Match match) {
+  GuestFrame frame(ctx, kQueryBytes);
+  const uint32_t query = frame.locals();
+  for (uint32_t k = 0; k < kQueryBytes; k += 4) Store32(base, query + k, 0);
+  Store32(base, query, Load32(base, life::kPlayerStateClass));
+  CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, argument, 0, kQueryMode});
+  for (;;) {
+    const uint32_t object = Load32(base, query + kQueryObject);
+    if (object == 0 || object == Load32(base, query + kQueryEnd)) return 0;
+    if (match(object)) return object;
+    CallGuest(ctx, base, slots::NetObjectQueryNext, {query});
+  }
+}
+
+uint32_t player_number(PPCContext& ctx, uint8_t* base, uint32_t object) {
+  return CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
+}
+
+uint32_t find_by_player(PPCContext& ctx, uint8_t* base, uint32_t player) {
+  const uint32_t low = player & 0xFF;
+  return walk_net_players(ctx, base, 0, [&](uint32_t o) { return player_number(ctx, base, o) == low; });
+}
+
+struct StatCopy {
+  uint32_t property;  // index of the 52-byte property in the object
+  uint32_t offset;    // in the statistics record, or the player record for 11
+};
+constexpr StatCopy kStatCopies[] = {{4, 28}, {5, 32}, {6, 36}, {7, 40}, {8, 44}, {9, 48}};
+constexpr uint32_t kNetByteProperty = 10;
+constexpr uint32_t kRecordProperty = 11;
+constexpr uint32_t kPropertyValueSlot = 24;
+
+uint32_t property_value(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t index) {
+  const uint32_t property = object + kNetPlayerProperties + kNetPropertySize * index;
+  return CallGuestAddress(ctx, base, Load32(base, Load32(base, property) + kPropertyValueSlot), {property});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FindNetPlayerStateForCurrentPlayer) {
+  ctx.r3.u64 = find_by_player(ctx, base, Load32(base, kControlPlayerIndex));
+}
+
+TB_GUEST_FUNCTION(FindNetPlayerStateForPlayer) { ctx.r3.u64 = find_by_player(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(FindNetPlayerByUserIndex) {
+  const uint32_t user = ctx.r3.u32;
+  ctx.r3.u64 = walk_net_players(ctx, base, 0, [&](uint32_t o) { return Load32(base, o + kNetPlayerUserIndex) == user; });
+}
+
+TB_GUEST_FUNCTION(NetPlayerNumberForUser) {
+  const uint32_t user = ctx.r3.u32;
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) == 0) {
+    ctx.r3.u64 = user;
+    return;
+  }
+  const uint32_t low = user & 0xFF;
+  const uint32_t found =
+      walk_net_players(ctx, base, 2, [&](uint32_t o) { return Load32(base, o + kNetPlayerUserIndex) == low; });
+  ctx.r3.s64 = found != 0 ? static_cast<int32_t>(player_number(ctx, base, found)) : -1;
+}
+
+TB_GUEST_FUNCTION(CurrentPlayerNetValue) {
+  const uint32_t object = find_by_player(ctx, base, Load32(base, kControlPlayerIndex));
+  ctx.r3.u64 = object == 0 ? 1 : CallGuest(ctx, base, slots::NetObjectIsLocal, {object});
+}
+
+TB_GUEST_FUNCTION(PlayerNetValue) {
+  const uint32_t object = find_by_player(ctx, base, ctx.r3.u32);
+  ctx.r3.u64 = object == 0 ? 1 : CallGuest(ctx, base, slots::NetObjectIsLocal, {object});
+}
+
+TB_GUEST_FUNCTION(UserIndexForPlayer) {
+  const uint32_t player = ctx.r3.u32;
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
+    const int32_t menu_user = static_cast<int32_t>(CallGuest(ctx, base, slots::GetMenuPlayerIndex, {}));
+    ctx.r3.s64 = menu_user < 0 ? 0 : menu_user;
+    return;
+  }
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) == 0) {
+    ctx.r3.s64 = static_cast<int32_t>(CallGuest(ctx, base, slots::LocalUserIndexForPlayer, {player}));
+    return;
+  }
+  const uint32_t low = player & 0xFF;
+  const uint32_t found =
+      walk_net_players(ctx, base, 2, [&](uint32_t o) { return (player_number(ctx, base, o) & 0xFF) == low; });
+  ctx.r3.s64 = found != 0 ? static_cast<int32_t>(Load32(base, found + kNetPlayerUserIndex)) : -1;
+}
+
+// The player number comes from a network property: an object that names no
+// player of the table (0..3, with a record for +8280) is passed over.
+TB_GUEST_FUNCTION(CopyNetPlayerStats) {
+  walk_net_players(ctx, base, 1, [&](uint32_t object) {
+    const uint32_t n = player_number(ctx, base, object) & 0xFF;
+    if (n >= kMaxLocalPlayers) {
+      rex::GetLogger("game")->debug("TBPLAYERS network player number {} is outside the table; its statistics are skipped", n);
+      return false;
+    }
+    const uint32_t stats = kPlayerStatsRecords + kPlayerStatsRecordSize * n;
+    for (const StatCopy& c : kStatCopies) Store32(base, stats + c.offset, property_value(ctx, base, object, c.property));
+    Store8(base, stats + kStatNetByte, static_cast<uint8_t>(property_value(ctx, base, object, kNetByteProperty)));
+    const uint32_t value = property_value(ctx, base, object, kRecordProperty);
+    const uint32_t record = Load32(base, kPlayerRecords + 4 * n);
+    if (record != 0) Store32(base, record + kPlayerNetStat, value);
+    return false;
+  });
+}

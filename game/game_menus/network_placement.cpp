@@ -1,0 +1,101 @@
+// The current player put at a position that came over the network (or its
+// start position): body, model, room and view angles; and the players' item
+// pairs recorded at stage unload.
+#include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/player_items.h"
+#include "game_menus/present_players.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "image_constants.h"
+
+using namespace tb;
+
+namespace {
+
+// The world geometry's room lookup by id and the lobby's carry-pair store,
+// reached by address until their owners declare them.
+constexpr uint32_t kRoomEntryById = 0x82110D08;
+constexpr uint32_t kSetPlayerItemPair = 0x82108ED0;
+
+constexpr uint32_t kBodyPosition = 12;
+constexpr uint32_t kBodyRoom = 24;
+constexpr uint32_t kBodyOwner = 8;
+constexpr uint32_t kOwnerFlags = 20;
+constexpr uint32_t kOwnerModel = 28;
+
+void place(PPCContext& ctx, uint8_t* base, bool full) {
+  const uint32_t position = ctx.r3.u32;
+  const uint32_t key = ctx.r6.u32, id = ctx.r7.u32;
+  const float yaw = static_cast<float>(ctx.f1.f64), pitch = static_cast<float>(ctx.f2.f64);
+  const float x = LoadF32(base, position), y = LoadF32(base, position + 4), z = LoadF32(base, position + 8);
+  const uint32_t room = CallGuestAddress(ctx, base, kRoomEntryById, {key, id});
+  const float angle = ImageFloat(base, kDegreesToRadians) * (ImageFloat(base, kFullTurnDegrees) - yaw);
+  const uint32_t record = CurrentPlayerAddress(base);
+  auto& player = View<PlayerRecord>(base, record);
+  const uint32_t body = player.body_object.get();
+  if (body == 0) return;
+  GuestFrame frame(ctx, 16);
+  const uint32_t triple = frame.locals();
+  StoreF32(base, triple, x);
+  StoreF32(base, triple + 4, y);
+  StoreF32(base, triple + 8, z);
+  CallGuest(ctx, base, slots::SetPositionEnabled, {body, 0});
+  for (int i = 0; i < 3; ++i) player.previous_position[i] = player.position[i].get();
+  StoreF32(base, body + kBodyPosition, x);
+  StoreF32(base, body + kBodyPosition + 4, y);
+  StoreF32(base, body + kBodyPosition + 8, z);
+  if (room != 0) {
+    Store32(base, body + kBodyRoom, room);
+    if (full) {
+      ctx.f1.f64 = x;
+      ctx.f2.f64 = z;
+      CallGuest(ctx, base, slots::AltControlProbe, {room});
+      const float height = static_cast<float>(ctx.f1.f64);
+      player.height = height;
+      player.ground_height = height;
+      player.rise_smoothing = height * ImageFloat(base, 0x82003C38);
+      CallGuest(ctx, base, slots::InitPlayerPlacement, {record + 1456, triple, room});
+    }
+  }
+  const uint32_t owner = Load32(base, body + kBodyOwner);
+  Store32(base, owner + kOwnerFlags, Load32(base, owner + kOwnerFlags) | 1);
+  ctx.f1.f64 = angle;
+  CallGuest(ctx, base, slots::ModelAdjustRootState, {Load32(base, owner + kOwnerModel)});
+  CallGuest(ctx, base, slots::ModelSetRootPosition, {Load32(base, owner + kOwnerModel), body + kBodyPosition});
+  CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
+  player.position[0] = x;
+  player.floor_triangle = room;
+  player.position[1] = y;
+  player.position[2] = z;
+  player.yaw = yaw;
+  player.pitch = pitch;
+  if (full) {
+    const float k4 = ImageFloat(base, 0x82003CFC);
+    StoreF32(base, record + 1248, player.view_eye[0] * k4);
+    StoreF32(base, record + 1252, player.view_eye[1] * k4);
+    StoreF32(base, record + 1256, player.view_eye[2] * k4);
+  }
+  CallGuest(ctx, base, slots::SetPositionEnabled, {body, 1});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlaceNetworkPlayerAtPosition) { place(ctx, base, false); }
+TB_GUEST_FUNCTION(NetworkPlayerRoutine) { place(ctx, base, true); }
+
+TB_GUEST_FUNCTION(UnloadPlayersStep) {
+  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  GuestFrame frame(ctx, 16);
+  const uint32_t pair = frame.locals();
+  for (int32_t i = 0; i < n; ++i) {
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(i)});
+    CallGuest(ctx, base, slots::MostUsedItemPair, {pair, pair + 4});
+    CallGuestAddress(ctx, base, kSetPlayerItemPair, {Load32(base, pair), Load32(base, pair + 4)});
+  }
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+}

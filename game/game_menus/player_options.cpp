@@ -1,0 +1,128 @@
+// Each player's option bits, the primary profile's two tri-state options and
+// volume levels, and the option table by index for the table-driven pages.
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/option_setters.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "game_menus/slot_calls.h"
+#include "local_players/local_players.h"
+
+using namespace tb;
+
+namespace {
+
+// The player-slot lookups and the volume bytes of the local players' slots,
+// reached by address until their owner declares them.
+constexpr uint32_t kGetPlayerVolumeA = 0x82183D48;
+constexpr uint32_t kGetPlayerVolumeB = 0x82183D40;
+constexpr uint32_t kSetPlayerVolumeA = 0x82184E48;
+constexpr uint32_t kSetPlayerVolumeB = 0x82184E18;
+
+uint32_t slot_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
+  return CallGuestAddress(ctx, base, kPlayerSlotByPlayer, {player});
+}
+
+uint32_t test_bit(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t bit) {
+  return slot != 0 && (CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, bit}) & 0xFF) != 0 ? 1 : 0;
+}
+
+void get_bit(PPCContext& ctx, uint8_t* base, uint32_t bit) {
+  ctx.r3.u64 = test_bit(ctx, base, slot_of(ctx, base, ctx.r3.u32), bit);
+}
+
+// Only the value 1 sets a bit.
+void set_bit(PPCContext& ctx, uint8_t* base, uint32_t bit) {
+  const uint32_t value = ctx.r4.u32;
+  const uint32_t slot = slot_of(ctx, base, ctx.r3.u32);
+  if (slot != 0) CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, bit, value == 1 ? 1u : 0u});
+}
+
+uint32_t primary(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::PrimaryPlayerSlot, {}); }
+
+void set_primary_pair(PPCContext& ctx, uint8_t* base, uint32_t high, bool high_on, uint32_t low, bool low_on) {
+  const uint32_t slot = primary(ctx, base);
+  if (slot == 0) return;
+  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, high, high_on ? 1u : 0u});
+  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, low, low_on ? 1u : 0u});
+}
+
+void get_volume(PPCContext& ctx, uint8_t* base, uint32_t getter) {
+  const uint32_t slot = primary(ctx, base);
+  ctx.r3.u64 = slot == 0 ? 0 : ((CallGuestAddress(ctx, base, getter, {slot}) & 0xFF) * 256u) & 0xFFFF;
+}
+
+void set_volume(PPCContext& ctx, uint8_t* base, uint32_t setter) {
+  const uint32_t level = ctx.r3.u32;
+  const uint32_t slot = primary(ctx, base);
+  if (slot != 0) CallGuestAddress(ctx, base, setter, {slot, (level >> 8) & 0xFF});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(GetPlayerOptionBit3) { get_bit(ctx, base, 3); }
+TB_GUEST_FUNCTION(GetPlayerOptionBit4) { get_bit(ctx, base, 4); }
+TB_GUEST_FUNCTION(GetPlayerOptionBit5) { get_bit(ctx, base, 5); }
+TB_GUEST_FUNCTION(GetPlayerOptionBit6) { get_bit(ctx, base, 6); }
+TB_GUEST_FUNCTION(GetPlayerOptionBit7) { get_bit(ctx, base, 7); }
+TB_GUEST_FUNCTION(GetPlayerOptionBit8) { get_bit(ctx, base, 8); }
+TB_GUEST_FUNCTION(GetPlayerOptionBit9) { get_bit(ctx, base, 9); }
+TB_GUEST_FUNCTION(GetPlayerOptionBit18) { get_bit(ctx, base, 18); }
+TB_GUEST_FUNCTION(SetPlayerOptionBit3) { set_bit(ctx, base, 3); }
+TB_GUEST_FUNCTION(SetPlayerOptionBit4) { set_bit(ctx, base, 4); }
+TB_GUEST_FUNCTION(SetPlayerOptionBit5) { set_bit(ctx, base, 5); }
+TB_GUEST_FUNCTION(SetPlayerOptionBit6) { set_bit(ctx, base, 6); }
+TB_GUEST_FUNCTION(SetPlayerOptionBit7) { set_bit(ctx, base, 7); }
+TB_GUEST_FUNCTION(SetPlayerOptionBit8) { set_bit(ctx, base, 8); }
+TB_GUEST_FUNCTION(SetPlayerOptionBit9) { set_bit(ctx, base, 9); }
+TB_GUEST_FUNCTION(SetPlayerOptionBit18) { set_bit(ctx, base, 18); }
+
+TB_GUEST_FUNCTION(GetPrimaryOptionBit) { ctx.r3.u64 = test_bit(ctx, base, primary(ctx, base), ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(GetPrimaryOption11) {
+  if (test_bit(ctx, base, primary(ctx, base), 11)) {
+    ctx.r3.u64 = 2;
+    return;
+  }
+  ctx.r3.u64 = CallGuest(ctx, base, slots::GetPrimaryOptionBit, {10}) != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(GetPrimaryOption13) {
+  if (test_bit(ctx, base, primary(ctx, base), 13)) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  ctx.r3.u64 = CallGuest(ctx, base, slots::GetPrimaryOptionBit, {12}) != 0 ? 2 : 0;
+}
+
+TB_GUEST_FUNCTION(SetPrimaryOption11) {
+  const uint32_t v = ctx.r3.u32;
+  set_primary_pair(ctx, base, 11, v == 2, 10, v == 1);
+}
+
+TB_GUEST_FUNCTION(SetPrimaryOption13) {
+  const uint32_t v = ctx.r3.u32;
+  set_primary_pair(ctx, base, 13, v == 1, 12, v == 2);
+}
+
+TB_GUEST_FUNCTION(GetPrimaryVolumeA) { get_volume(ctx, base, kGetPlayerVolumeA); }
+TB_GUEST_FUNCTION(GetPrimaryVolumeB) { get_volume(ctx, base, kGetPlayerVolumeB); }
+TB_GUEST_FUNCTION(SetPrimaryVolumeA) { set_volume(ctx, base, kSetPlayerVolumeA); }
+TB_GUEST_FUNCTION(SetPrimaryVolumeB) { set_volume(ctx, base, kSetPlayerVolumeB); }
+
+TB_GUEST_FUNCTION(GetPlayerOptionByIndex) {
+  static const rex::GuestFunctionSlot* const kGetters[] = {
+      &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5,
+      &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8,
+      &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11,
+      &slots::GetPrimaryOption13};
+  const uint32_t index = ctx.r4.u32;
+  if (index >= 10) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  kGetters[index]->Call(ctx, base);
+}
+
+TB_GUEST_FUNCTION(GetCurrentPlayerControlLayout) {
+  ctx.r3.u64 = CallGuest(ctx, base, slots::GetPlayerControlLayout, {CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {})});
+}

@@ -1,0 +1,228 @@
+// The player table: which players are present, the current player, the
+// order they are processed in each frame, the stage's player records, and
+// the mode table's index that lives in the same block of globals.
+#include <algorithm>
+
+#include "core_random/random.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/present_players.h"
+#include "net_replication/net_replication.h"
+#include "player_control/player_record.h"
+#include "render_immediate/render_immediate.h"
+#include "rex/logging.h"
+#include "image_constants.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t player_word(const uint8_t* base, uint32_t index) { return Load32(base, kPlayerRecords + 4 * index); }
+
+uint32_t stats_record(uint32_t index) { return kPlayerStatsRecords + kPlayerStatsRecordSize * index; }
+
+void make_current(uint8_t* base, uint32_t index) {
+  Store32(base, kCurrentPlayerWord, player_word(base, index));
+  Store32(base, kControlPlayerIndex, index);
+  Store32(base, kMissionStats, stats_record(index));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CountPlayers) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) n += player_word(base, i) != 0;
+  ctx.r3.u64 = n;
+}
+
+// Network events hand in player numbers from peers: an index that names no
+// present player is refused, so the current player never becomes a record
+// the table does not hold (or a word past the table).
+TB_GUEST_FUNCTION(SelectCurrentPlayer) {
+  const uint32_t index = ctx.r3.u32;
+  if (index >= kMaxLocalPlayers || player_word(base, index) == 0) {
+    rex::GetLogger("game")->warn("TBPLAYERS player {} is not present; the current player stays {}", ctx.r3.s32,
+                static_cast<int32_t>(Load32(base, kControlPlayerIndex)));
+    return;
+  }
+  make_current(base, index);
+}
+
+TB_GUEST_FUNCTION(GetCurrentPlayerIndex) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kControlPlayerIndex)); }
+
+TB_GUEST_FUNCTION(SetPlayerViewportSize) {
+  auto& player = CurrentPlayerRecord(base);
+  player.view_width = static_cast<uint16_t>(ctx.r3.u32);
+  player.view_height = static_cast<uint16_t>(ctx.r4.u32);
+}
+
+TB_GUEST_FUNCTION(SetPlayerViewportOrigin) {
+  auto& player = CurrentPlayerRecord(base);
+  player.view_left = static_cast<uint16_t>(ctx.r3.u32);
+  player.view_top = static_cast<uint16_t>(ctx.r4.u32);
+}
+
+TB_GUEST_FUNCTION(SetCurrentPlayerFactor) {
+  StoreF32(base, CurrentPlayerAddress(base) + kPlayerFactorA, static_cast<float>(ctx.f1.f64));
+}
+
+TB_GUEST_FUNCTION(SetCurrentPlayerFactorB) {
+  StoreF32(base, CurrentPlayerAddress(base) + kPlayerFactorB, static_cast<float>(ctx.f1.f64));
+}
+
+TB_GUEST_FUNCTION(PlayerOrdinal) {
+  const int32_t p = ctx.r3.s32;
+  uint32_t count = 0;
+  for (uint32_t k = 0; k < kMaxLocalPlayers; ++k) {
+    const int32_t e = static_cast<int32_t>(Load32(base, kPlayerOrder + 4 * k));
+    if (e == p) break;
+    // Order entries are always 0..3; anything else counts as absent.
+    if (static_cast<uint32_t>(e) < kMaxLocalPlayers && player_word(base, e) != 0) ++count;
+  }
+  ctx.r3.u64 = count;
+}
+
+// The index of the n-th present player in the processing order (the frame
+// loop selects it), 0 when there are fewer.
+TB_GUEST_FUNCTION(NthPresentPlayer) {
+  int32_t n = ctx.r3.s32;
+  for (uint32_t k = 0; k < kMaxLocalPlayers; ++k) {
+    const uint32_t idx = Load32(base, kPlayerOrder + 4 * k);
+    if (idx >= kMaxLocalPlayers || player_word(base, idx) == 0) continue;
+    if (n == 0) {
+      ctx.r3.u64 = idx;
+      return;
+    }
+    --n;
+  }
+  ctx.r3.u64 = 0;
+}
+
+// Eight draws every call, also at the last position where the swap is a no-op.
+TB_GUEST_FUNCTION(ShufflePlayerOrder) {
+  for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) Store32(base, kPlayerOrder + 4 * i, i);
+  for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) {
+    const uint32_t x = RandomWord32(ctx, base);
+    const uint32_t j = i + x % (kMaxLocalPlayers - i);
+    const uint32_t a = Load32(base, kPlayerOrder + 4 * i);
+    Store32(base, kPlayerOrder + 4 * i, Load32(base, kPlayerOrder + 4 * j));
+    Store32(base, kPlayerOrder + 4 * j, a);
+  }
+}
+
+TB_GUEST_FUNCTION(ResetPlayerStatFloats) {
+  const float one = ImageFloat(base, kConstAD8);
+  for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) {
+    StoreF32(base, stats_record(i) + kStatFloatA, one);
+    StoreF32(base, stats_record(i) + kStatFloatB, one);
+  }
+}
+
+TB_GUEST_FUNCTION(CurrentModeEntry) { ctx.r3.u64 = kModeTable + kModeEntrySize * Load32(base, kModeIndexWord); }
+TB_GUEST_FUNCTION(ModeEntry) { ctx.r3.u64 = static_cast<uint32_t>(kModeTable + kModeEntrySize * ctx.r3.u32); }
+TB_GUEST_FUNCTION(GetModeIndex) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kModeIndexWord)); }
+TB_GUEST_FUNCTION(SetModeIndex) { Store32(base, kModeIndexWord, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(ModeEntryAvailable) {
+  const uint32_t entry = kModeTable + kModeEntrySize * ctx.r3.u32;
+  const bool network_kind = CallGuest(ctx, base, slots::NetworkKindCheck, {}) != 0;
+  ctx.r3.u64 = (network_kind && Load8(base, entry + kModeEntryNetworkFlag) == 0) ? 0 : 1;
+}
+
+TB_GUEST_FUNCTION(FindPlayerIndexByObject) {
+  const uint32_t object = ctx.r3.u32;
+  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  for (int32_t i = 0; i < n && i < static_cast<int32_t>(kMaxLocalPlayers); ++i) {
+    const uint32_t player = player_word(base, i);
+    if (player != 0 && View<PlayerRecord>(base, player).body_object.get() == object) {
+      ctx.r3.s64 = i;
+      return;
+    }
+  }
+  ctx.r3.s64 = -1;
+}
+
+TB_GUEST_FUNCTION(PlayerWord480Check) {
+  const uint32_t p = ctx.r3.u32;
+  const uint32_t player = p < kMaxLocalPlayers ? player_word(base, p) : 0;
+  if (player == 0 || View<PlayerRecord>(base, player).death_state == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) != 1) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    sum += Load32(base, stats_record(i) + kStatKillsAgainst + 4 * p);
+    if (sum > 1) {
+      ctx.r3.u64 = 1;
+      return;
+    }
+  }
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(NumberLocalPlayers) {
+  const int32_t limit = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerLimitFromSetup, {}));
+  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::GetMatchPlayerCount, {}));
+  int32_t ordinal = 0;
+  for (int32_t e = 0; e < count && e < static_cast<int32_t>(kMaxLocalPlayers); ++e) {
+    const uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {static_cast<uint32_t>(e)});
+    bool local = limit >= count;
+    if (!local && state != 0) local = CallGuest(ctx, base, slots::NetObjectIsLocal, {state}) != 0;
+    const uint32_t player = player_word(base, e);
+    // A match player whose record is missing has nothing to number.
+    if (player == 0) continue;
+    Store32(base, player + kPlayerLocalOrdinal, local ? static_cast<uint32_t>(ordinal++) : 0xFFFFFFFFu);
+  }
+}
+
+TB_GUEST_FUNCTION(BuildPlayerOrder) {
+  const int32_t n = ctx.r3.s32;
+  for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) Store32(base, kPlayerRecords + 4 * i, 0);
+  Store32(base, kNextPlayerSerial, RandomWord32(ctx, base) & 0xFF);
+  const int32_t made = n > 0 ? std::min<int32_t>(n, kMaxLocalPlayers) : 1;
+  for (int32_t i = 0; i < made; ++i) CallGuest(ctx, base, slots::CreatePlayerRecord, {static_cast<uint32_t>(i)});
+  make_current(base, 0);
+  if (n > 0) {
+    TB_CALL(NumberLocalPlayers);
+    return;
+  }
+  auto& player = CurrentPlayerRecord(base);
+  player.view_width = 640;
+  player.view_height = 480;
+  player.view_left = 0;
+  player.view_top = 0;
+}
+
+// The quad core's last five words (the unread word, view, world, filter and
+// address mode) follow the eight floats as positions 10..14 and are passed on
+// as its positions 14..18.
+TB_GUEST_FUNCTION(DrawIconQuad) {
+  const float half = ImageFloat(base, kImageHalf);
+  const float x = static_cast<float>(ctx.f1.f64), y = static_cast<float>(ctx.f2.f64);
+  const float hw = static_cast<float>(ctx.f3.f64) * half, hh = static_cast<float>(ctx.f4.f64) * half;
+  const double tail[4] = {ctx.f5.f64, ctx.f6.f64, ctx.f7.f64, ctx.f8.f64};
+  uint32_t words[5];
+  for (unsigned i = 0; i < 5; ++i) words[i] = StackArgument(base, ctx, 10 + i);
+  GuestFrame frame(ctx, 16, 18);
+  const double one = ImageFloat(base, kConstAD8);
+  ctx.f1.f64 = ctx.f2.f64 = ctx.f3.f64 = ctx.f4.f64 = one;
+  ctx.f5.f64 = static_cast<float>(x - hw);
+  ctx.f6.f64 = static_cast<float>(y - hh);
+  ctx.f7.f64 = static_cast<float>(x + hw);
+  ctx.f8.f64 = static_cast<float>(y + hh);
+  ctx.f9.f64 = tail[0];
+  ctx.f10.f64 = tail[1];
+  ctx.f11.f64 = tail[2];
+  ctx.f12.f64 = tail[3];
+  for (unsigned i = 0; i < 5; ++i) SetStackArgument(base, ctx, 14 + i, words[i]);
+  TB_CALL(DrawTexturedQuadCore);
+}

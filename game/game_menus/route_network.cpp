@@ -1,0 +1,359 @@
+// The route network's check at stage set-up and the search pieces the route
+// planner is built from: breadth-first levels kept in the records' mark
+// words, path marking by +10000, and random picks among marked neighbours.
+#include "core_random/random.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/route_network.h"
+#include <string>
+
+#include "rex/logging.h"
+
+using namespace tb;
+using namespace tb::routes;
+
+namespace tb::routes {
+
+Tables ReadTables(const uint8_t* base) {
+  Tables t;
+  t.nodes = Load32(base, kNodeTableWord);
+  t.groups = Load32(base, kGroupTableWord);
+  if (t.nodes != 0)
+    while (t.node_count < kMaxNodes && static_cast<int32_t>(Load32(base, t.nodes + kNodeSize * t.node_count)) >= 0)
+      ++t.node_count;
+  if (t.groups != 0)
+    while (t.group_count < kMaxGroups && Load32(base, t.groups + kGroupSize * t.group_count) != 0) ++t.group_count;
+  return t;
+}
+
+int32_t ListLength(const uint8_t* base, uint32_t list) {
+  if (list == 0) return 0;
+  int32_t n = 0;
+  while (n < kMaxListEntries && ListEntry(base, list, n) >= 0) ++n;
+  return n;
+}
+
+}  // namespace tb::routes
+
+namespace {
+
+// The tables with the group array a caller passes in place of the stage's.
+Tables with_groups(const uint8_t* base, uint32_t groups) {
+  Tables t = ReadTables(base);
+  if (groups != t.groups) {
+    t.groups = groups;
+    t.group_count = 0;
+    if (groups != 0)
+      while (t.group_count < kMaxGroups && Load32(base, groups + kGroupSize * t.group_count) != 0) ++t.group_count;
+  }
+  return t;
+}
+
+uint32_t find_node(uint8_t* base, const Tables& t, uint32_t list, int32_t mark, int32_t group) {
+  const int32_t n = ListLength(base, list);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t node = NodeAt(t, ListEntry(base, list, i));
+    if (node != 0 && Node(base, node).group == group && Node(base, node).mark == mark) return node;
+  }
+  return 0;
+}
+
+uint32_t find_group(uint8_t* base, const Tables& t, uint32_t list, int32_t mark) {
+  const int32_t n = ListLength(base, list);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t group = GroupAt(t, ListEntry(base, list, i));
+    if (group != 0 && Group(base, group).mark == mark) return group;
+  }
+  return 0;
+}
+
+bool expand_nodes(uint8_t* base, const Tables& t, uint32_t list, int32_t level, int32_t group) {
+  bool any = false;
+  const int32_t n = ListLength(base, list);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t node = NodeAt(t, ListEntry(base, list, i));
+    if (node == 0 || Node(base, node).mark != level || Node(base, node).links == 0) continue;
+    any = true;
+    const uint32_t links = Node(base, node).links;
+    const int32_t m = ListLength(base, links);
+    for (int32_t j = 0; j < m; ++j) {
+      const uint32_t next = NodeAt(t, ListEntry(base, links, j));
+      if (next != 0 && Node(base, next).group == group && Node(base, next).mark < 0) Node(base, next).mark = level + 1;
+    }
+  }
+  return any;
+}
+
+uint32_t random_pick(PPCContext& ctx, uint8_t* base, const Tables& t, uint32_t list, int32_t mark, bool groups) {
+  const int32_t n = ListLength(base, list);
+  if (n == 0) return 0;
+  const uint32_t start = RandomWord32(ctx, base) % static_cast<uint32_t>(n);
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t index = ListEntry(base, list, (static_cast<int32_t>(start) + k) % n);
+    if (groups) {
+      const uint32_t g = GroupAt(t, index);
+      if (g != 0 && Group(base, g).mark == mark) return g;
+    } else {
+      const uint32_t node = NodeAt(t, index);
+      if (node != 0 && Node(base, node).mark == mark) return node;
+    }
+  }
+  return 0;
+}
+
+bool list_holds(const uint8_t* base, uint32_t list, int32_t value) {
+  const int32_t n = ListLength(base, list);
+  for (int32_t i = 0; i < n; ++i)
+    if (ListEntry(base, list, i) == value) return true;
+  return false;
+}
+
+int32_t label(const uint8_t* base, uint32_t labels_word, int32_t index) {
+  const uint32_t labels = Load32(base, labels_word);
+  return labels != 0 ? static_cast<int32_t>(Load32(base, labels + 4 * index)) : index + 1;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FindRouteNode) {
+  ctx.r3.u64 = find_node(base, ReadTables(base), ctx.r3.u32, ctx.r4.s32, ctx.r5.s32);
+}
+
+TB_GUEST_FUNCTION(ExpandRouteLevel) {
+  ctx.r3.u64 = expand_nodes(base, ReadTables(base), ctx.r3.u32, ctx.r4.s32, ctx.r5.s32) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(FindNeighbourGroupWithMark) {
+  ctx.r3.u64 = find_group(base, ReadTables(base), ctx.r3.u32, ctx.r4.s32);
+}
+
+TB_GUEST_FUNCTION(RandomRouteNode) {
+  const uint32_t list = ctx.r3.u32;
+  const int32_t mark = ctx.r4.s32;
+  ctx.r3.u64 = random_pick(ctx, base, ReadTables(base), list, mark, false);
+}
+
+TB_GUEST_FUNCTION(RandomRouteGroup) {
+  const uint32_t list = ctx.r3.u32;
+  const int32_t mark = ctx.r4.s32;
+  ctx.r3.u64 = random_pick(ctx, base, ReadTables(base), list, mark, true);
+}
+
+TB_GUEST_FUNCTION(WaypointDistancesInGroup) {
+  const uint32_t start = ctx.r3.u32, target = ctx.r4.u32;
+  const bool fill = ctx.r5.u32 != 0;
+  const Tables t = ReadTables(base);
+  const int32_t g = Node(base, start).group;
+  const uint32_t group = GroupAt(t, g);
+  const uint32_t members = group != 0 ? Group(base, group).members : 0;
+  const int32_t n = ListLength(base, members);
+  for (int32_t i = 0; i < n; ++i)
+    if (const uint32_t node = NodeAt(t, ListEntry(base, members, i))) Node(base, node).mark = -1;
+  Node(base, start).mark = 0;
+  // Each level reaches at least one more member, so the levels end by the
+  // member count even when a list is bad.
+  for (int32_t d = 0; d <= n; ++d) {
+    if (!fill && Node(base, target).mark >= 0) break;
+    if (!expand_nodes(base, t, members, d, g)) break;
+  }
+}
+
+TB_GUEST_FUNCTION(ExpandGroupLayer) {
+  const Tables t = with_groups(base, ctx.r3.u32);
+  const int32_t d = ctx.r4.s32;
+  bool any = false;
+  for (int32_t i = 0; i < t.group_count; ++i) {
+    const uint32_t group = GroupAt(t, i);
+    if (Group(base, group).mark != d) continue;
+    any = true;
+    const uint32_t links = Group(base, group).links;
+    const int32_t m = ListLength(base, links);
+    for (int32_t j = 0; j < m; ++j) {
+      const uint32_t next = GroupAt(t, ListEntry(base, links, j));
+      if (next != 0 && Group(base, next).mark < 0) Group(base, next).mark = d + 1;
+    }
+  }
+  ctx.r3.u64 = any ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(GroupDistances) {
+  const uint32_t start = ctx.r3.u32, target = ctx.r4.u32, array = ctx.r5.u32;
+  const bool fill = ctx.r6.u32 != 0;
+  const Tables t = with_groups(base, array);
+  for (int32_t i = 0; i < t.group_count; ++i) Group(base, GroupAt(t, i)).mark = -1;
+  Group(base, start).mark = 0;
+  uint32_t result = 1;
+  for (int32_t d = 0; d <= t.group_count; ++d) {
+    if (!fill && Group(base, target).mark >= 0) break;
+    if (result == 0) break;
+    result = CallGuest(ctx, base, slots::ExpandGroupLayer, {array, static_cast<uint32_t>(d)});
+  }
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(MarkRouteNodePath) {
+  const uint32_t start = ctx.r3.u32, target = ctx.r4.u32;
+  CallGuest(ctx, base, slots::WaypointDistancesInGroup, {start, target, 0});
+  const Tables t = ReadTables(base);
+  const int32_t group = Node(base, start).group;
+  uint32_t cur = target;
+  for (int32_t k = Node(base, target).mark - 1; k >= 0; --k) {
+    Node(base, cur).mark += kOnRoute;
+    const uint32_t next = find_node(base, t, Node(base, cur).links, k, group);
+    if (next == 0) {
+      rex::GetLogger("game")->warn("TBROUTES node link at distance {} is listed on one side only; route cut", k);
+      return;
+    }
+    cur = next;
+  }
+  Node(base, cur).mark += kOnRoute;
+}
+
+TB_GUEST_FUNCTION(FindRouteGroupLink) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out_a = ctx.r5.u32, out_b = ctx.r6.u32;
+  const Tables t = ReadTables(base);
+  const uint32_t members = Group(base, a).members;
+  const int32_t n = ListLength(base, members);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t node = NodeAt(t, ListEntry(base, members, i));
+    if (node == 0) continue;
+    const uint32_t links = Node(base, node).links;
+    const int32_t m = ListLength(base, links);
+    for (int32_t j = 0; j < m; ++j) {
+      const uint32_t next = NodeAt(t, ListEntry(base, links, j));
+      if (next != 0 && GroupAt(t, Node(base, next).group) == b && b != 0) {
+        Store32(base, out_a, node);
+        Store32(base, out_b, next);
+        return;
+      }
+    }
+  }
+  Store32(base, out_a, 0);
+  Store32(base, out_b, 0);
+}
+
+TB_GUEST_FUNCTION(MarkRouteGroupPath) {
+  const uint32_t start = ctx.r3.u32, target = ctx.r4.u32, array = ctx.r5.u32;
+  const uint32_t reached = CallGuest(ctx, base, slots::GroupDistances, {start, target, array, 0});
+  if (reached == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const Tables t = with_groups(base, array);
+  uint32_t cur = target;
+  for (int32_t k = Group(base, target).mark - 1; k >= 0; --k) {
+    Group(base, cur).mark += kOnRoute;
+    const uint32_t next = find_group(base, t, Group(base, cur).links, k);
+    if (next == 0) {
+      rex::GetLogger("game")->warn("TBROUTES group link at distance {} is listed on one side only; route cut", k);
+      ctx.r3.u64 = reached;
+      return;
+    }
+    cur = next;
+  }
+  Group(base, cur).mark += kOnRoute;
+  ctx.r3.u64 = reached;
+}
+
+// The checks report every fault; a network with faults is dropped (both
+// table words cleared), so no search of this stage reads it.
+TB_GUEST_FUNCTION(RouteNetworkSetup) {
+  const Tables t = ReadTables(base);
+  auto log = rex::GetLogger("game");
+  bool fault = false;
+  auto report = [&](const std::string& line) {
+    log->warn("{}", line);
+    fault = true;
+  };
+  if ((t.nodes != 0 && t.node_count == kMaxNodes) || (t.groups != 0 && t.group_count == kMaxGroups))
+    report(fmt::format("TBROUTES the route tables do not end within {} nodes and {} groups", kMaxNodes, kMaxGroups));
+  const auto node_label = [&](int32_t i) { return label(base, kNodeLabelsWord, i); };
+  const auto group_label = [&](int32_t g) { return label(base, kGroupLabelsWord, g); };
+  for (int32_t i = 0; i < t.node_count; ++i) {
+    const uint32_t links = Node(base, NodeAt(t, i)).links;
+    const int32_t n = ListLength(base, links);
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t j = ListEntry(base, links, k);
+      if (j == i) report(fmt::format("TBROUTES node {} links to itself", node_label(i)));
+      else if (NodeAt(t, j) == 0) report(fmt::format("TBROUTES node {} links to node index {}, past the table", node_label(i), j));
+      else if (!list_holds(base, Node(base, NodeAt(t, j)).links, i))
+        report(fmt::format("TBROUTES node {} links to node {} one way only", node_label(i), node_label(j)));
+    }
+  }
+  // Nodes learn their groups before the group links are checked: the
+  // set-up data leaves every node's group negative, and the check of a
+  // group link looks for a node pair between the two groups.
+  if (t.nodes != 0 && t.groups != 0) {
+    for (int32_t g = 0; g < t.group_count; ++g) {
+      const uint32_t members = Group(base, GroupAt(t, g)).members;
+      const int32_t n = ListLength(base, members);
+      for (int32_t k = 0; k < n; ++k) {
+        const int32_t index = ListEntry(base, members, k);
+        const uint32_t node = NodeAt(t, index);
+        if (node == 0) {
+          report(fmt::format("TBROUTES group {} lists node index {}, past the table", group_label(g), index));
+        } else if (Node(base, node).group < 0) {
+          Node(base, node).group = g;
+        } else if (Node(base, node).group != g) {
+          report(fmt::format("TBROUTES node {} is in groups {} and {}", node_label(index), group_label(Node(base, node).group),
+                 group_label(g)));
+        }
+      }
+    }
+  }
+  for (int32_t g = 0; g < t.group_count; ++g) {
+    const uint32_t links = Group(base, GroupAt(t, g)).links;
+    const int32_t n = ListLength(base, links);
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t h = ListEntry(base, links, k);
+      if (h == g) {
+        report(fmt::format("TBROUTES group {} links to itself", group_label(g)));
+      } else if (GroupAt(t, h) == 0) {
+        report(fmt::format("TBROUTES group {} links to group index {}, past the table", group_label(g), h));
+      } else if (!list_holds(base, Group(base, GroupAt(t, h)).links, g)) {
+        report(fmt::format("TBROUTES group {} links to group {} one way only", group_label(g), group_label(h)));
+      } else if (t.nodes != 0) {
+        GuestFrame frame(ctx, 16);
+        CallGuest(ctx, base, slots::FindRouteGroupLink, {GroupAt(t, g), GroupAt(t, h), frame.locals(), frame.locals() + 4});
+        if (Load32(base, frame.locals()) == 0)
+          report(fmt::format("TBROUTES groups {} and {} are linked but no node links them", group_label(g), group_label(h)));
+      }
+    }
+  }
+  if (t.nodes != 0 && t.groups != 0) {
+    for (int32_t i = 0; i < t.node_count; ++i)
+      if (Node(base, NodeAt(t, i)).group < 0) report(fmt::format("TBROUTES node {} is in no group", node_label(i)));
+    for (int32_t g = 0; g < t.group_count; ++g) {
+      const uint32_t members = Group(base, GroupAt(t, g)).members;
+      const int32_t n = ListLength(base, members);
+      for (int32_t k = 0; k < n; ++k)
+        if (const uint32_t node = NodeAt(t, ListEntry(base, members, k))) Node(base, node).mark = k == 0 ? 1 : 0;
+      for (;;) {
+        bool changed = false;
+        for (int32_t k = 0; k < n; ++k) {
+          const uint32_t node = NodeAt(t, ListEntry(base, members, k));
+          if (node == 0 || Node(base, node).mark != 1) continue;
+          const uint32_t links = Node(base, node).links;
+          const int32_t m = ListLength(base, links);
+          for (int32_t j = 0; j < m; ++j)
+            if (const uint32_t next = NodeAt(t, ListEntry(base, links, j)); next != 0 && Node(base, next).mark != 1) {
+              Node(base, next).mark = 1;
+              changed = true;
+            }
+        }
+        bool all = true;
+        for (int32_t k = 0; k < n && all; ++k)
+          if (const uint32_t node = NodeAt(t, ListEntry(base, members, k))) all = Node(base, node).mark == 1;
+        if (all) break;
+        if (!changed) {
+          report(fmt::format("TBROUTES group {} is not connected", group_label(g)));
+          break;
+        }
+      }
+    }
+  }
+  if (fault) {
+    log->error("TBROUTES the stage's route network has faults; characters on this stage walk without routes");
+    Store32(base, kNodeTableWord, 0);
+    Store32(base, kGroupTableWord, 0);
+  }
+}

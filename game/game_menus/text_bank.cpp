@@ -1,0 +1,158 @@
+// Texts by id: the port's own texts first, then the game's 45 text banks,
+// each loaded once and searched by bisection over its sorted records.
+#include "consolelib/crt.h"
+#include "game_hooks/game_hooks.h"
+#include "game_menus/text_bank.h"
+#include "game_pools/pools.h"
+#include "game_resource_startup/resource_startup.h"
+#include "rex/logging.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kNameBufferBytes = 200;
+constexpr uint32_t kBankContentWord = 20;  // resource +20: the bank's contents B
+constexpr uint32_t kTableOffsetWord = 20;  // B +20: offset of the string table
+constexpr uint32_t kRecordCountWord = 4;   // H +4: records searched
+// The handle size the network layer's constant routine answers.
+constexpr uint32_t kHandleBytes = sizeof(TextBankHandle);
+
+uint32_t bank_word(const uint8_t* base, uint32_t table, int32_t bank) { return Load32(base, table + 4 * bank); }
+
+bool custom_hook_installed() {
+  const auto& hook = slots::CustomTextLookupHook;
+  return hook.resolved() != nullptr || hook.has_double();
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TextById) {
+  if (custom_hook_installed()) {
+    TB_CALL(CustomTextLookupHook);
+    if ((ctx.r4.u32 & 0xFF) != 0) return;
+  }
+  const uint32_t id = ctx.r3.u32;
+  const int32_t bank = static_cast<int32_t>(id) >> 10;
+  // Only banks 0..44 are ever loaded; any other id (negative, or past the
+  // tables from 47104 on) answers the not-loaded text, not a word past them.
+  if (bank < 0 || bank >= kTextBankCount) {
+    ctx.r3.u64 = kTextNotLoaded;
+    return;
+  }
+  const uint32_t resource = bank_word(base, kTextBankResources, bank);
+  const uint32_t handle = bank_word(base, kTextBankHandles, bank);
+  if (resource == 0 || handle == 0) {
+    ctx.r3.u64 = kTextNotLoaded;
+    return;
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t out = frame.locals();
+  Store32(base, out, 0);
+  CallGuest(ctx, base, slots::StringTableFind, {resource, handle, id, out});
+  ctx.r3.u64 = Load32(base, out);
+}
+
+TB_GUEST_FUNCTION(StringTableFind) {
+  const uint32_t out = ctx.r6.u32;
+  const uint32_t id = ctx.r5.u32;
+  const uint32_t text = CallGuest(ctx, base, slots::StringTableLookup, {ctx.r4.u32, id});
+  Store32(base, out, text);
+  ctx.r3.s64 = Load16(base, text) != 0 ? static_cast<int64_t>(id) : -1;
+}
+
+TB_GUEST_FUNCTION(StringTableLookup) {
+  const uint32_t handle_address = ctx.r3.u32;
+  const uint32_t id = ctx.r4.u32;
+  const uint32_t miss = Load32(base, kTextMissWord);
+  if (handle_address == 0) {
+    ctx.r3.u64 = miss;
+    return;
+  }
+  const auto& handle = View<TextBankHandle>(base, handle_address);
+  if (handle.blocked != 0) {
+    ctx.r3.u64 = miss;
+    return;
+  }
+  const uint32_t count = Load32(base, handle.header + kRecordCountWord);
+  const uint32_t found =
+      CallGuest(ctx, base, slots::CrtBsearch, {id, handle.records, count, kTextRecordSize, slots::TextIdCompare.guest_address()});
+  ctx.r3.u64 = found == 0 ? miss : handle.strings + 2 * Load32(base, found + 2);
+}
+
+TB_GUEST_FUNCTION(TextIdCompare) {
+  ctx.r3.s64 = static_cast<int32_t>(ctx.r3.u32 & 0xFFFF) - static_cast<int32_t>(Load16(base, ctx.r4.u32));
+}
+
+TB_GUEST_FUNCTION(TextBankBind) {
+  const uint32_t resource = ctx.r3.u32;
+  auto& handle = View<TextBankHandle>(base, ctx.r4.u32);
+  handle = TextBankHandle{};
+  const uint32_t contents = Load32(base, resource + kBankContentWord);
+  const uint32_t header = contents + Load32(base, contents + kTableOffsetWord);
+  const uint32_t n = Load32(base, header + kRecordCountWord);
+  handle.header = header;
+  handle.records = header + 8;
+  handle.blocked = 0;
+  handle.unused = 0;
+  handle.strings = header + 8 + kTextRecordSize * (n + 1);
+}
+
+TB_GUEST_FUNCTION(LoadTextBank) {
+  const int32_t bank = ctx.r3.s32;
+  if (bank < 0 || bank >= kTextBankCount) {
+    rex::GetLogger("game")->error("TBTEXT text bank {} asked for; banks 0 to 44 exist", bank);
+    return;
+  }
+  const uint32_t resource_word = kTextBankResources + 4 * bank;
+  if (Load32(base, resource_word) != 0) return;
+  GuestFrame frame(ctx, kNameBufferBytes + 16, 12);
+  const uint32_t name = frame.locals();
+  const uint32_t found_word = name + kNameBufferBytes;
+  SetArguments(ctx, {name, kNameBufferBytes, kTextBankNameFormat, kTextBankNamePrefix,
+                     Load32(base, kTextBankNames + 4 * bank)});
+  TB_CALL(CrtSnprintf);
+  CallGuest(ctx, base, slots::FindNamedResource, {name, found_word, resource_word});
+  const uint32_t resource = Load32(base, resource_word);
+  if (resource == 0) return;
+  const uint32_t handle = CallGuest(ctx, base, slots::PoolAllocRaw, {kHandleBytes, 0});
+  if (handle == 0) {
+    // Without a handle the bank answers the not-loaded text, as one whose
+    // resource is missing; a later call tries again.
+    Store32(base, resource_word, 0);
+    rex::GetLogger("game")->error("TBTEXT no room in pool 0 for the handle of text bank {}", bank);
+    return;
+  }
+  Store32(base, kTextBankHandles + 4 * bank, handle);
+  CallGuest(ctx, base, slots::TextBankBind, {resource, handle});
+}
+
+TB_GUEST_FUNCTION(LoadAllTextBanks) {
+  for (int32_t bank = 0; bank < kTextBankCount; ++bank) CallGuest(ctx, base, slots::LoadTextBank, {static_cast<uint32_t>(bank)});
+}
+
+namespace {
+
+// Stages 9..54 and the bank of their mission texts; 0 marks a stage number
+// with no bank.
+constexpr uint8_t kStageBanks[46] = {
+    30, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  34, 0, 35, 8,  2,  36, 13, 29, 5, 25, 12, 26,
+    10, 11, 3,  28, 31, 18, 14, 7,  0,  9,  0,  32, 0,  17, 4,  0,  1,  0,  23, 0, 0,  0,  20};
+constexpr int32_t kFirstBankStage = 9;
+
+}  // namespace
+
+// A stage without a bank is a caller's fault; the port logs it and answers
+// bank 0 instead of stopping the game as the console's assertion does.
+TB_GUEST_FUNCTION(TextBankForStage) {
+  const int32_t stage = ctx.r3.s32;
+  const int32_t i = stage - kFirstBankStage;
+  if (i >= 0 && i < static_cast<int32_t>(sizeof kStageBanks) && kStageBanks[i] != 0) {
+    ctx.r3.u64 = kStageBanks[i];
+    return;
+  }
+  SetArguments(ctx, {kTextBankStageFormat, static_cast<uint32_t>(stage)});
+  TB_CALL(CrtDebugPrint);
+  rex::GetLogger("game")->error("TBTEXT stage {} has no mission text bank", stage);
+  ctx.r3.u64 = 0;
+}

@@ -1,0 +1,84 @@
+// The option accessors over a slot whose option words and volume bytes the
+// doubles of the local players' slot routines keep.
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/option_setters.h"
+#include "game_menus/player_options.h"
+#include "local_players/local_players.h"
+#include "menus_bench.h"
+
+namespace {
+
+using namespace tb;
+using tb::test::MenusBench;
+
+class PlayerOptionsTest : public MenusBench {
+ protected:
+  static constexpr uint32_t kSlot = 0x42200000, kPrimary = 0x42300000;
+  uint32_t Word(uint32_t slot) const { return ReadU32(slot + 664); }
+  void SetUp() override {
+    MenusBench::SetUp();
+    Stub(0x82183908, "PlayerSlotByPlayer", [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 1 ? kSlot : 0; });
+    Stub(0x82183D48, "GetPlayerVolumeA", [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load8(b, c.r3.u32 + 660); });
+    Stub(0x82183D40, "GetPlayerVolumeB", [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load8(b, c.r3.u32 + 661); });
+    Stub(0x82184E48, "SetPlayerVolumeA", [](PPCContext& c, uint8_t* b) { Store8(b, c.r3.u32 + 660, c.r4.u32); });
+    Stub(0x82184E18, "SetPlayerVolumeB", [](PPCContext& c, uint8_t* b) { Store8(b, c.r3.u32 + 661, c.r4.u32); });
+    Install();
+    Double(slots::PrimaryPlayerSlot, [this](PPCContext& c, uint8_t*) { c.r3.u64 = primary_; });
+    Double(slots::TestPlayerOptionBit, [](PPCContext& c, uint8_t* b) { c.r3.u64 = (Load32(b, c.r3.u32 + 664) >> c.r4.u32) & 1; });
+    Double(slots::SetPlayerOptionBit, [](PPCContext& c, uint8_t* b) {
+      const uint32_t w = Load32(b, c.r3.u32 + 664), bit = 1u << c.r4.u32;
+      Store32(b, c.r3.u32 + 664, c.r5.u32 ? w | bit : w & ~bit);
+    });
+  }
+  uint32_t primary_ = kPrimary;
+};
+
+TEST_F(PlayerOptionsTest, OnlyTheValueOneSetsABit) {
+  Call(slots::SetPlayerOptionBit3, {1, 1});
+  EXPECT_EQ(Word(kSlot), 0x8u);
+  EXPECT_EQ(Call(slots::GetPlayerOptionBit3, {1}).u32(), 1u);
+  Call(slots::SetPlayerOptionBit3, {1, 2});
+  EXPECT_EQ(Word(kSlot), 0u);
+  Call(slots::SetPlayerOptionBit18, {1, 1});
+  EXPECT_EQ(Word(kSlot), 1u << 18);
+  Call(slots::SetPlayerOptionBit9, {0, 1});  // no slot: nothing written
+  EXPECT_EQ(Call(slots::GetPlayerOptionBit18, {0}).u32(), 0u);
+}
+
+TEST_F(PlayerOptionsTest, TriStateOptionsReadTheirBitsInOppositeOrder) {
+  WriteU32(kPrimary + 664, (1u << 10) | (1u << 11) | (1u << 12) | (1u << 13));
+  EXPECT_EQ(Call(slots::GetPrimaryOption11).u32(), 2u);
+  EXPECT_EQ(Call(slots::GetPrimaryOption13).u32(), 1u);
+  Call(slots::SetPrimaryOption11, {1});
+  Call(slots::SetPrimaryOption13, {2});
+  EXPECT_EQ(Word(kPrimary), (1u << 10) | (1u << 12));
+  EXPECT_EQ(Call(slots::GetPrimaryOption11).u32(), 1u);
+  EXPECT_EQ(Call(slots::GetPrimaryOption13).u32(), 2u);
+  Call(slots::SetPrimaryOption11, {7});
+  EXPECT_EQ(Call(slots::GetPrimaryOption11).u32(), 0u);
+  primary_ = 0;
+  EXPECT_EQ(Call(slots::GetPrimaryOption13).u32(), 0u);
+}
+
+TEST_F(PlayerOptionsTest, VolumeBytesAreHighBytesOfLevels) {
+  WriteU8(kPrimary + 661, 255);
+  EXPECT_EQ(Call(slots::GetPrimaryVolumeB).u32(), 65280u);
+  Call(slots::SetPrimaryVolumeA, {65535});
+  EXPECT_EQ(ReadU8(kPrimary + 660), 255);
+  Call(slots::SetPrimaryVolumeA, {255});
+  EXPECT_EQ(ReadU8(kPrimary + 660), 0);
+  primary_ = 0;
+  EXPECT_EQ(Call(slots::GetPrimaryVolumeB).u32(), 0u);
+}
+
+TEST_F(PlayerOptionsTest, OptionByIndexMapsTheTableAndAnswersZeroOutside) {
+  WriteU32(kSlot + 664, 1u << 7);
+  WriteU32(kPrimary + 664, 1u << 11);
+  EXPECT_EQ(Call(slots::GetPlayerOptionByIndex, {1, 4}).u32(), 1u);   // bit 7
+  EXPECT_EQ(Call(slots::GetPlayerOptionByIndex, {1, 3}).u32(), 0u);   // bit 6
+  EXPECT_EQ(Call(slots::GetPlayerOptionByIndex, {3, 8}).u32(), 2u);   // primary's option 11
+  EXPECT_EQ(Call(slots::GetPlayerOptionByIndex, {1, 10}).u32(), 0u);
+  EXPECT_EQ(Call(slots::GetPlayerOptionByIndex, {1, 0xFFFFFFFF}).u32(), 0u);
+}
+
+}  // namespace
