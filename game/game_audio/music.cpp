@@ -6,7 +6,7 @@
 #include "game_audio/audio_calls.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/sound_options.h"
+#include "game_menus/option_setters.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/sound_options.h"
+#include "game_menus/game_menus.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/stage_objects.h"
@@ -88,7 +88,7 @@ TB_GUEST_FUNCTION(PlayRandomSoundAtObject) {
   const uint32_t r = random_word(ctx, base);
   const uint32_t s = random_word(ctx, base);
   Store32(base, kLastSoundSet, static_cast<uint32_t>(set));
-  if (CallGuest(ctx, base, slots::SoundDebugFlagA, {}) != 0 || CallGuest(ctx, base, slots::SoundDebugFlagB, {}) != 0)
+  if (CallGuest(ctx, base, slots::ReadSoundDiagnosticWord, {}) != 0 || CallGuest(ctx, base, slots::ReadWord0633A4, {}) != 0)
     CallGuest(ctx, base, slots::CrtDebugPrint, {kSoundSetText, static_cast<uint32_t>(set)});
   const bool silent = std::find(std::begin(kSilentKinds), std::end(kSilentKinds), static_cast<uint32_t>(kind)) != std::end(kSilentKinds);
   if (!silent && frame_has_step(base)) {

@@ -1,6 +1,7 @@
 #pragma once
 // Switching modifiers on and off: for one player, for every player, and by
 // the button codes a player enters.
+#include "game_menus/modifiers.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -14,7 +15,6 @@ inline constexpr uint32_t kChordKeys = 0x30;
 
 }  // namespace tb
 
-// (modifier id): on for the current player, its effect applied.
-TB_DECLARE_GUEST(ApplyModifier, 0x82136FE8)
+// ApplyModifier is declared in modifiers.h.
 // (): the current player's ring against every modifier's code.
 TB_DECLARE_GUEST(MatchModifierButtonCodes, 0x82137DA8)

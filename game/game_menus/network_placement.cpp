@@ -64,7 +64,7 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
   const uint32_t owner = Load32(base, body + kBodyOwner);
   Store32(base, owner + kOwnerFlags, Load32(base, owner + kOwnerFlags) | 1);
   ctx.f1.f64 = angle;
-  CallGuest(ctx, base, slots::ModelAdjustRootState, {Load32(base, owner + kOwnerModel)});
+  CallGuest(ctx, base, slots::ModelSetRootAngle, {Load32(base, owner + kOwnerModel)});
   CallGuest(ctx, base, slots::ModelSetRootPosition, {Load32(base, owner + kOwnerModel), body + kBodyPosition});
   CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
   player.position[0] = x;

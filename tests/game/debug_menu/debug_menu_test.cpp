@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "debug_menu_bench.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/player_options.h"
 #include "render_front/render_front.h"

@@ -1,7 +1,7 @@
 // Sounds at points and at things: the main sound by kind, the second from a
 // sound set, four shared handle words, nothing on a frame without a step.
 #include "game/game_audio/audio_bench.h"
-#include "game_menus/sound_options.h"
+#include "game_menus/game_menus.h"
 #include "game_state.h"
 #include "stage_objects/stage_objects.h"
 
@@ -148,7 +148,7 @@ TEST_F(PointSoundsTest, ThingSoundDependsOnWhatWasHit) {
 TEST_F(PointSoundsTest, SilentKindsMakeNoSoundAtAllButStillRecordTheSet) {
   WriteU8(kThing, 8);
   auto& print = Double(slots::CrtDebugPrint);
-  WriteU32(kSoundDebugWordB, 1);
+  WriteU32(kSoundDiagnosticWordB, 1);
   Call(slots::PlayRandomSoundAtObject, {27, kThing, 3});
   EXPECT_EQ(sounds_->count(), 0u);
   EXPECT_EQ(ReadU32(kLastSoundSet), 3u);

@@ -82,7 +82,7 @@ class PadControlLook : public InputHookBench {
     Double(slots::GetCurrentPlayerControlLayout, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     Double(slots::InGameMenuOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
-    Double(slots::PlayerInputAllowed, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    Double(slots::CheckPlayerWord8260, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::TimedOverlayActive, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     curve_a_ = &Double(slots::StickResponseCurveA);
     curve_b_ = &Double(slots::StickResponseCurveB);
