@@ -40,11 +40,11 @@ struct Stage {
     rex::SetDouble(slots::DrawPassHelper6958, one_room);
     rex::SetDouble(slots::StageSetupDrawPassStep, answer_zero);
     rex::SetDouble(slots::SegmentVersusThings, answer_zero);
-    rex::SetDouble(slots::CollisionWalkTrianglesPlain, answer_one);
-    rex::SetDouble(slots::CollisionTriangleTest, floor_height);
+    rex::SetDouble(slots::CollisionWalkTilesPlain, answer_one);
+    rex::SetDouble(slots::TileFloorHeight, floor_height);
     rex::SetDouble(slots::ClearCollisionResult, answer_zero);
     rex::SetDouble(slots::CollisionLineTest, answer_one);
-    rex::SetDouble(slots::CollisionLineTestHit, answer_clear);
+    rex::SetDouble(slots::CollisionDiscTest, answer_clear);
     StoreF32(base, kConstA80, 0.0f);
     StoreF32(base, kConstAD8, 1.0f);
     StoreF32(base, kConstB88, 0.5f);

@@ -82,7 +82,7 @@ struct Room {
                     &slots::SetPlayerImpactPoint, &slots::RegisterPendingEntry, &slots::GetCurrentPlayerIndex,
                     &slots::FindPlayerIndexByObject, &slots::CharacterShotTest, &slots::RandomInt})
       rex::SetDouble(*s, nothing);
-    rex::SetDouble(slots::CollisionWalkTrianglesPlain, walls);
+    rex::SetDouble(slots::CollisionWalkTilesPlain, walls);
     rex::SetDouble(slots::ItemPropertyFlagByte, stopping_limit);
     rex::SetDouble(slots::GetPlayerBodyObject, player_body);
     rex::SetDouble(slots::CurrentPlayerWord4492, view_to_world);

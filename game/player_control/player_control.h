@@ -1,6 +1,7 @@
 #pragma once
 // Player control and view: the per-player update and the current player's
 // item tests.
+#include "image_constants.h"
 #include "tb_pch.h"
 
 // f1, f2 right stick x and y; f3, f4 left stick x and y; r5 held buttons in
@@ -105,7 +106,7 @@ TB_DECLARE_GUEST(PlayerModelMatrixStep, 0x820B5768)
 
 namespace tb {
 
-inline constexpr uint32_t kProbeRadiusB = 0x82003CB4;
+inline constexpr uint32_t kProbeRadiusB = kConst3CB4;
 inline constexpr uint32_t kImpulseDecay = 0x82003CB8;
 inline constexpr uint32_t kViewScale = 0x824240C8;  // f32, set by the draw pass
 inline constexpr uint32_t kPlayerScale = 0x824240CC;

@@ -44,10 +44,10 @@ void call_xyz(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot
 
 TB_GUEST_FUNCTION(DrawBackgroundPass) {
   const uint32_t id = ctx.r3.u32;
-  const float a = call_float(ctx, base, slots::EnvironmentCurrentValue);
-  const float e = call_float(ctx, base, slots::EnvironmentFloat);
+  const float a = call_float(ctx, base, slots::CurrentStageRatio);
+  const float e = call_float(ctx, base, slots::CurrentStageFloat12);
   const float r = ImageFloat(base, kImageRowScale) * static_cast<float>(a * e);
-  const float e2 = call_float(ctx, base, slots::EnvironmentFloat);
+  const float e2 = call_float(ctx, base, slots::CurrentStageFloat12);
   const float c1 = ImageFloat(base, kConstAD8);
   const float q = c1 / e2;
   const float o = c1 / q;

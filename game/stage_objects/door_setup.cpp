@@ -45,7 +45,7 @@ bool walk(PPCContext& ctx, uint8_t* base, uint32_t word, float x0, float z0, flo
   ctx.f2.f64 = z0;
   ctx.f3.f64 = x1;
   ctx.f4.f64 = z1;
-  return CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) != 0;
+  return CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) != 0;
 }
 
 int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? Load8(base, triangle + 3) : -1; }

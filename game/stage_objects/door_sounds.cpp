@@ -19,7 +19,7 @@ namespace tb {
 namespace {
 
 constexpr uint32_t kNearRangeLoss = 0x820045B4;
-constexpr uint32_t kDoorNear = 0x820045B8;
+constexpr uint32_t kDoorNear = kConst45B8;
 constexpr uint32_t kDoorFar = 0x820045BC;
 
 struct Sound {

@@ -55,7 +55,7 @@ inline int32_t PlaceTest(PPCContext& ctx, uint8_t* base, uint32_t word, float x,
   const float f[5] = {x, z, radius, hi, lo};
   for (unsigned i = 0; i < 5; ++i) ctx.fpr(1 + i).f64 = f[i];
   return static_cast<int32_t>(
-      CallGuest(ctx, base, slots::CollisionLineTestHit, {word, 0, 0, 0, mask, 0, mask}));
+      CallGuest(ctx, base, slots::CollisionDiscTest, {word, 0, 0, 0, mask, 0, mask}));
 }
 
 }  // namespace motion_detail

@@ -30,8 +30,8 @@ class BackgroundPassTest : public DrawBench {
     WriteF32(0x824202E0, 7.0f);
     for (uint32_t k = 0; k < 3; ++k) WriteF32(0x82062E20 + 4 * k, 11.0f + k);
     WriteU8(0x82420242, 9);
-    Double(slots::EnvironmentCurrentValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
-    Double(slots::EnvironmentFloat, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
+    Double(slots::CurrentStageRatio, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
+    Double(slots::CurrentStageFloat12, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
     log_.Watch(*this, {&slots::SceneParamsReset, &slots::D3DDevice_Clear, &slots::BindModelScene});
     log_.Watch(*this, slots::DrawModelParts, [this](PPCContext& c, uint8_t*) {
       drawn_.push_back(ReadMatrix(c.r5.u32));
