@@ -36,7 +36,7 @@ struct Stage {
     if (!memory.Reserve()) return false;
     uint8_t* base = memory.base();
     rex::SetCurrentGuestBase(base);
-    rex::SetDouble(slots::DrawPassSelectWord70, answer_zero);
+    rex::SetDouble(slots::StageModelForMode, answer_zero);
     rex::SetDouble(slots::DrawPassHelper6958, one_room);
     rex::SetDouble(slots::StageSetupDrawPassStep, answer_zero);
     rex::SetDouble(slots::SegmentVersusThings, answer_zero);

@@ -112,7 +112,7 @@ TB_GUEST_FUNCTION(TraceShot) {
     // A walk that ends on no triangle leaves no room to read.
     room = ground_record != 0 ? Load8(base, ground_record + 3) : 0;
 
-    const uint32_t model = CallGuest(ctx, base, slots::DrawPassSelectWord70, {Load8(base, kGraphicsMode)});
+    const uint32_t model = CallGuest(ctx, base, slots::StageModelForMode, {Load8(base, kGraphicsMode)});
     if (model != 0) {
       CallGuest(ctx, base, slots::CurrentStageRatio, {});
       const float scale = ImageFloat(base, kConstF40) * static_cast<float>(ctx.f1.f64);

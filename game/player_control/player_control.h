@@ -113,7 +113,6 @@ inline constexpr uint32_t kPlayerScale = 0x824240CC;
 inline constexpr uint32_t kBodyPoseList = 0x824240D4;  // words ended by 0
 inline constexpr uint32_t kMenuLevel = 0x82424198;  // f32, scaled and limited on opening
 inline constexpr uint32_t kMessageSlotWord = 0x824241A8;  // negative hides the message
-inline constexpr uint32_t kOriginScale = 0x82857F40;  // f32
 inline constexpr uint32_t kAltSeatOffset = 0x82F1F19C;  // f32 x, y, z
 inline constexpr uint32_t kFloatClock = 0x82F1F8A4;  // f32
 inline constexpr uint32_t kAltAimSmoothed = 0x82F1F900;  // f32

@@ -2,6 +2,7 @@
 // Image constants and shared words of the moves of objects in motion: flight,
 // ground slides, settling, drops and the segment tests they run.
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/room_data.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb {
@@ -25,7 +26,6 @@ inline constexpr uint32_t kDropSpinOffset4 = 0x8200454C;
 
 
 inline constexpr uint32_t kSquaredViewLimit = 0x820045C0;
-inline constexpr uint32_t kRoomStateTable = 0x82F6D980;  // 156-byte records, +0 draw mark
 inline constexpr uint32_t kDrawPassRoomSize = 156;
 
 inline constexpr uint32_t kModel98Offset = 0x8242608C;

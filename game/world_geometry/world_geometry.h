@@ -10,18 +10,12 @@ TB_DECLARE_GUEST(SetStageSceneParams, 0x82118168)
 // (stage, 0): draw-pass update of the front end's set-up.
 TB_DECLARE_GUEST(DrawPassStageUpdate, 0)
 TB_DECLARE_GUEST(DrawPassWorldUpdate, 0)
-TB_DECLARE_GUEST(DrawPassFrameReset, 0)
 // () -> the draw-pass state record; +8, +9, +10 the clear colour.
 TB_DECLARE_GUEST(DrawPassStateRecord, 0x82117908)
 TB_DECLARE_GUEST(DrawPassForPlayer, 0x82117788)
 // (entry index, -1).
 TB_DECLARE_GUEST(DrawListEntryStep, 0x82114428)
 TB_DECLARE_GUEST(ScenePassModelStep, 0x82117338)
-// (byte) -> the draw pass's word chosen by it.
-TB_DECLARE_GUEST(DrawPassSelectWord70, 0x821131A8)
-TB_DECLARE_GUEST(DrawPassSelectWord74, 0x82113160)
-// (byte) -> the sky scene resource when the byte is 0, else 0.
-TB_DECLARE_GUEST(DrawPassWord78IfClear, 0x82113188)
 
 // Collision tiles (collision_tiles.h). Floats in f registers in argument
 // order; world units at every interface unless a comment says tile units.
@@ -187,8 +181,6 @@ TB_DECLARE_GUEST(PlacementCollisionQuery, 0)
 TB_DECLARE_GUEST(PlacementGeometryTest, 0)
 // (room, out rectangle of four floats) -> non-zero when the room has one.
 TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
-// (room, hidden).
-TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
 
 // (point, f1 extra distance) -> 1 when the point lies within the player's view distance.
 TB_DECLARE_GUEST(DrawPassHelper1686, 0x821182F0)
@@ -202,18 +194,47 @@ TB_DECLARE_GUEST(SelectStageEnvironment, 0)
 
 // (point A, point B) -> f1 the placement value of the segment.
 TB_DECLARE_GUEST(DrawPassModelPlacement, 0)
-// (room A, room B, point A, point B) -> the portal between the rooms, negative none.
-TB_DECLARE_GUEST(DrawPassDebugStep, 0x82117110)
-// (portal, out plane of four floats).
-TB_DECLARE_GUEST(DrawPassFlagUpdate, 0x82113F88)
 
 // Room walks and cell search of things in flight.
 // (from, to, current rooms, out rooms, out word list, count address, capacity).
 TB_DECLARE_GUEST(DrawPassHelper6958, 0x821159B8)
 // (end of a word list, limit) -> words appended.
 TB_DECLARE_GUEST(StageSetupDrawPassStep, 0x82113740)
-// () -> the draw pass's depth record, 0 none.
+
+// The stage's room and portal data (room_data.h).
+// () -> the room table's N (rooms 1..N-1); () -> the draw pass's depth record, 0 none.
+TB_DECLARE_GUEST(GetRoomCount, 0x82113540)
 TB_DECLARE_GUEST(DrawPassStateWord, 0x821183A0)
-// (number) -> the number printed into the next of the pass's rotating text
-// buffers.
-TB_DECLARE_GUEST(DrawPassTextDebug, 0x821134B0)
+// (stage): the stage's settings, scale, objects, rooms and portals; a stage
+// without a record or past the tables' limits is refused with a log line.
+TB_DECLARE_GUEST(LoadStageRooms, 0x82114EF8)
+// (): releases the five stage objects.
+TB_DECLARE_GUEST(UnloadStageRooms, 0x82115860)
+TB_DECLARE_GUEST(ResetRoomDrawState, 0x821183B0)
+// (polygon address) -> its portal index, 0 when none.
+TB_DECLARE_GUEST(PortalIndexOfPolygon, 0x82113550)
+TB_DECLARE_GUEST(MarkStagePortals, 0x82112F80)
+// (portal, out 5 floats: unit normal, lowest and highest plane distance).
+TB_DECLARE_GUEST(GetPortalPlane, 0x82113F88)
+// (portal): its two rooms put in the order of its normal.
+TB_DECLARE_GUEST(OrientPortal, 0x82114238)
+// (room): the room's box from its vertices or tiles; then grown by its portals.
+TB_DECLARE_GUEST(ComputeRoomBounds, 0x821139E8)
+TB_DECLARE_GUEST(GrowRoomBoundsByPortals, 0x82113E58)
+// (portal, a, b: three floats each) -> 0 not crossed, 1 from the side of
+// its first room, 2 from the other.
+TB_DECLARE_GUEST(SegmentCrossesPortal, 0x821147C0)
+// (a, b) -> the nearest portal the segment crosses, -1 none.
+TB_DECLARE_GUEST(FindPortalCrossedBySegment, 0x82117238)
+// (room, room, a, b) -> the portal between the rooms that the segment crosses, -1 none.
+TB_DECLARE_GUEST(FindPortalBetweenRooms, 0x82117110)
+// (mode byte) -> stage object 1 or 3, 2 or 5, 0 or 4.
+TB_DECLARE_GUEST(StageResourceForMode, 0x82113160)
+TB_DECLARE_GUEST(StageModelForMode, 0x821131A8)
+TB_DECLARE_GUEST(StageResourceFourForMode, 0x82113188)
+// (portal, open): clears or sets the portal's closed bit; an index outside the table is ignored.
+TB_DECLARE_GUEST(SetPortalOpen, 0x821143F8)
+// (room) -> its number printed into the next of ten rotating buffers.
+TB_DECLARE_GUEST(RoomDebugText, 0x821134B0)
+// (step +1 or -1): the next stage of the table for the present players.
+TB_DECLARE_GUEST(DebugStepStage, 0x821131D0)

@@ -214,12 +214,12 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
       Store32(b, c.r3.u32, static_cast<float>(c.f3.f64) < world->walk_split ? world->walk_left : world->walk_right);
     c.r3.u64 = world->walk_arrives ? 1 : 0;
   });
-  d.emplace_back(&slots::DrawPassDebugStep, [world](PPCContext& c, uint8_t*) { c.r3.s64 = world->portal; });
-  d.emplace_back(&slots::DrawPassFlagUpdate, [](PPCContext& c, uint8_t* b) {
+  d.emplace_back(&slots::FindPortalBetweenRooms, [world](PPCContext& c, uint8_t*) { c.r3.s64 = world->portal; });
+  d.emplace_back(&slots::GetPortalPlane, [](PPCContext& c, uint8_t* b) {
     StoreF32(b, c.r4.u32, 1.0f);  // the plane x = 0
     for (uint32_t k = 1; k < 4; ++k) StoreF32(b, c.r4.u32 + 4 * k, 0.0f);
   });
-  d.emplace_back(&slots::SetRoomHiddenBit, [world](PPCContext& c, uint8_t*) { world->hidden.push_back(c.r3.s32); });
+  d.emplace_back(&slots::SetPortalOpen, [world](PPCContext& c, uint8_t*) { world->hidden.push_back(c.r3.s32); });
   d.emplace_back(&slots::TileFloorHeight, [](PPCContext& c, uint8_t* b) {
     c.f1.f64 = FloorHeight(b, c.r3.u32, static_cast<float>(c.f1.f64));
   });

@@ -79,7 +79,7 @@ class TraceShotTest : public GuestBench {
       c.r3.u64 = first ? muzzle_open_ : !wall_;
     });
     Double(slots::ClearCollisionResult);
-    Double(slots::DrawPassSelectWord70, [this](PPCContext& c, uint8_t*) { c.r3.u64 = surface_ ? kSurfaceModel : 0; });
+    Double(slots::StageModelForMode, [this](PPCContext& c, uint8_t*) { c.r3.u64 = surface_ ? kSurfaceModel : 0; });
     Double(slots::CurrentStageRatio, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
     ray_ = &Double(slots::RayTestModelLocal, [this](PPCContext& c, uint8_t* b) {
       ray_end_z_ = LoadF32(b, c.r5.u32 + 8);

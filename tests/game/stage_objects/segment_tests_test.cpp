@@ -263,7 +263,7 @@ TEST_F(SegmentTestsTest, AFlightIntoAnOutlineIsStoppedByTheRoomSearch) {
   Double(slots::MatrixTransformPointTo);
   Double(slots::MatrixRotateVectorTo);
   Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-  Double(slots::DrawPassSelectWord70, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::StageModelForMode, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   Double(slots::DrawPassHelper6958, [](PPCContext& c, uint8_t* b) {
     Store8(b, c.r6.u32, 1), Store8(b, c.r6.u32 + 1, kNoRoom);
     Store32(b, c.r7.u32, 1);
