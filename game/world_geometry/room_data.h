@@ -77,7 +77,8 @@ inline constexpr uint32_t kPortalBoxMin = 0x82F6BF60;  // 200 x 3 floats
 inline constexpr uint32_t kPortalSteep = 0x82F72F00;   // 200 bytes
 inline constexpr uint32_t kStageObjects = 0x82F6D96C;  // five words
 inline constexpr uint32_t kStageScale = 0x82857F40;    // f32
-inline constexpr uint32_t kStagePortalMarks = 0x82857F6C, kStagePortalMarksEnd = 0x82857F80;
+inline constexpr uint32_t kStagePortalMarks = 0x82857F6C;
+inline constexpr uint32_t kStagePortalMarksEnd = kStagePortalMarks + 20;
 inline constexpr uint32_t kPassModeWord = 0x82F72E34;
 inline constexpr uint32_t kPortalCrossDistance = 0x82F73038;  // f32
 inline constexpr uint32_t kRoomTextBuffers = 0x82F730A0;      // 10 x 9 bytes

@@ -1,0 +1,52 @@
+#pragma once
+// The stage's draw-list program and the rectangle and room-list steps it
+// drives: the visibility rules a stage adds to the portal traversal.
+#include <cstdint>
+
+#include "world_geometry/room_data.h"
+
+namespace tb {
+
+// Interpreter state, kept between runs.
+inline constexpr uint32_t kProgramValueStack = 0x82F72FE0;  // 20 words, circular
+inline constexpr uint32_t kProgramStackTop = 0x82F73030;
+inline constexpr uint32_t kProgramClipEmpty = 0x82F73034;
+inline constexpr uint32_t kProgramClipRect = 0x82F73100;  // x0, y0, x1, y1
+inline constexpr uint32_t kProgramBreakFlag = 0x82F73110;
+inline constexpr uint32_t kProgramRoomList = 0x82F6D8E0;  // 140 room bytes
+inline constexpr uint32_t kProgramRoomCount = 0x82F6BF5C;
+inline constexpr uint32_t kProgramRoomCapacity = 140;
+inline constexpr uint32_t kViewRoom = 0x82857F80;  // the room that holds the view point
+
+// The visible-room list of a player's pass: 840 entries of 24 bytes.
+struct VisibleRoom {
+  uint8_t room;
+  uint8_t unused1;
+  be<int16_t> depth;
+  uint8_t flags;  // 1 listed directly, 2 reached through a portal showing the whole view
+  uint8_t unused5[3];
+  be<float> rect[4];
+};
+static_assert(sizeof(VisibleRoom) == 24);
+inline constexpr uint32_t kVisibleRoomList = 0x82F67098;
+inline constexpr uint32_t kVisibleRoomCount = 0x82F72FC8;
+inline constexpr uint32_t kVisibleRoomsAdded = 0x82F72FCC;
+inline constexpr uint32_t kVisibleRoomCapacity = 840;
+
+inline constexpr uint32_t kPlayerViewportRect = 4556;  // four floats of the player record
+
+}  // namespace tb
+
+// (record address, enable) -> where the run stopped.
+TB_DECLARE_GUEST(RunDrawListProgram, 0x82116728)
+// (a, b: rectangles): a := a and b, 1 when not empty; a := the bounds of both.
+TB_DECLARE_GUEST(ClipRectIntersect, 0x82113310)
+TB_DECLARE_GUEST(ClipRectUnion, 0x821133B8)
+// (portal) -> f1 the margin of its screen rectangle.
+TB_DECLARE_GUEST(PortalMargin, 0x821141D8)
+// (portal, out rectangle) -> points seen, 0 not seen.
+TB_DECLARE_GUEST(PortalScreenRect, 0x82116230)
+// (room, rectangle) -> 1 when the room's box may be seen inside it.
+TB_DECLARE_GUEST(RoomBoxVisibleInRect, 0x82115DA0)
+// (room, depth, rectangle, flags) -> 0 when new or suppressed, else the entry's old flags.
+TB_DECLARE_GUEST(MarkRoomVisible, 0x82114BA8)
