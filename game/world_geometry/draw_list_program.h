@@ -35,6 +35,10 @@ inline constexpr uint32_t kVisibleRoomCapacity = 840;
 
 inline constexpr uint32_t kPlayerViewportRect = 4556;  // four floats of the player record
 
+// Each portal's rectangle of the current pass: +0 s32 points seen (-1 not
+// yet worked out), +4 the rectangle.
+inline constexpr uint32_t kPortalRectCache = 0x82F6C940;
+
 }  // namespace tb
 
 // (record address, enable) -> where the run stopped.
@@ -50,3 +54,8 @@ TB_DECLARE_GUEST(PortalScreenRect, 0x82116230)
 TB_DECLARE_GUEST(RoomBoxVisibleInRect, 0x82115DA0)
 // (room, depth, rectangle, flags) -> 0 when new or suppressed, else the entry's old flags.
 TB_DECLARE_GUEST(MarkRoomVisible, 0x82114BA8)
+// (portal, f1 margin, out points) -> points the caller may use, 0 when none
+// or all beyond the far distance.
+TB_DECLARE_GUEST(PortalViewVertices, 0x82115F70)
+// (room-space point, out screen x, y and view depth) -> 1 when in front.
+TB_DECLARE_GUEST(ProjectRoomPoint, 0x82113270)
