@@ -59,3 +59,36 @@ TB_DECLARE_GUEST(MarkRoomVisible, 0x82114BA8)
 TB_DECLARE_GUEST(PortalViewVertices, 0x82115F70)
 // (room-space point, out screen x, y and view depth) -> 1 when in front.
 TB_DECLARE_GUEST(ProjectRoomPoint, 0x82113270)
+
+namespace tb {
+// The portal traversal's ring of 250 steps (room left, portal, depth, clip rectangle).
+struct PortalStep {
+  uint8_t room;
+  uint8_t portal;
+  be<int16_t> depth;
+  be<float> rect[4];
+};
+static_assert(sizeof(PortalStep) == 20);
+inline constexpr uint32_t kPortalWorkQueue = 0x82F65D10;
+inline constexpr uint32_t kPortalQueueSlots = 250;
+inline constexpr uint32_t kPortalQueueTail = 0x82F72FD8;
+inline constexpr uint32_t kPortalQueueHead = 0x82F72FDC;
+inline constexpr uint32_t kPortalStepsDone = 0x82F72FD4;
+inline constexpr uint32_t kPortalDepthLimit = 0x82857F88;
+inline constexpr uint32_t kPortalPassDepth = 0x82F72E38;  // 200 bytes
+inline constexpr uint32_t kPassCounter = 0x82F72FD0;
+inline constexpr uint32_t kPassWord = 0x82F653A8;
+inline constexpr uint32_t kScreenMargins = 0x82857F50;  // four s32
+}  // namespace tb
+
+// () -> 0 when the queue is empty, else 1 after one step.
+TB_DECLARE_GUEST(ProcessNextPortalStep, 0x82117340)
+// (room left, portal, depth, clip rectangle): the room behind listed and its portals queued.
+TB_DECLARE_GUEST(PortalTraversalStep, 0x82116438)
+TB_DECLARE_GUEST(EnqueuePortalStep, 0x82113630)
+// (portal) -> its number printed into the next of ten rotating buffers.
+TB_DECLARE_GUEST(PortalDebugText, 0x82113420)
+// The per-player pass: the visible-room list of the current player.
+TB_DECLARE_GUEST(BuildVisibleRoomList, 0x821173E8)
+TB_DECLARE_GUEST(AgeRoomStates, 0x821135D0)
+TB_DECLARE_GUEST(ComputePlayerViewportRect, 0x821137F8)
