@@ -67,7 +67,7 @@ struct Flight {
     rex::SetDouble(slots::CountPlayers, one);
     rex::SetDouble(slots::PositionVisibleTest, one);
     rex::SetDouble(slots::ModelEffectiveScale, unit_scale);
-    rex::SetDouble(slots::CollisionTriangleTest, far_floor);
+    rex::SetDouble(slots::TileFloorHeight, far_floor);
     rex::SetDouble(slots::CurrentPlayerWord4484, view_matrix);
     rex::SetDouble(slots::CurrentPoolAlloc, pool_alloc);
     rex::SetDouble(slots::ActiveObjectCollisionStep, free_move);

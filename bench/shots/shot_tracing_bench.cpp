@@ -77,12 +77,12 @@ struct Room {
     if (!memory.Reserve()) return false;
     uint8_t* base = memory.base();
     rex::SetCurrentGuestBase(base);
-    for (auto* s : {&slots::ClearCollisionResult, &slots::DrawPassSelectWord70, &slots::ShotHitsObject,
+    for (auto* s : {&slots::ClearCollisionResult, &slots::StageModelForMode, &slots::ShotHitsObject,
                     &slots::CharacterShotImpact, &slots::PlayRandomSoundAtPoint, &slots::StartExplosion,
                     &slots::SetPlayerImpactPoint, &slots::RegisterPendingEntry, &slots::GetCurrentPlayerIndex,
                     &slots::FindPlayerIndexByObject, &slots::CharacterShotTest, &slots::RandomInt})
       rex::SetDouble(*s, nothing);
-    rex::SetDouble(slots::CollisionWalkTrianglesPlain, walls);
+    rex::SetDouble(slots::CollisionWalkTilesPlain, walls);
     rex::SetDouble(slots::ItemPropertyFlagByte, stopping_limit);
     rex::SetDouble(slots::GetPlayerBodyObject, player_body);
     rex::SetDouble(slots::CurrentPlayerWord4492, view_to_world);

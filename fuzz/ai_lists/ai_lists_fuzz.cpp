@@ -98,7 +98,7 @@ void install_stand_ins() {
         &slots::StopDoorSounds, &slots::SetHeldObjectFlag, &slots::CountPlayers, &slots::AiHandItemQuery,
         &slots::HandStartAction, &slots::ChangeHandItem, &slots::HandResetState, &slots::BlendDrawSettings,
         &slots::GetStatisticsWord108, &slots::ObjectReleaseStep, &slots::ObjectLinkStep, &slots::MatrixIdentity,
-        &slots::CollisionLineTestHit, &slots::CollisionLineTest}) {
+        &slots::CollisionDiscTest, &slots::CollisionLineTest}) {
     rex::SetDouble(*s, answer(0));
   }
   rex::SetDouble(slots::GetPlayerBodyObject, answer(kBody));
@@ -115,7 +115,7 @@ void install_stand_ins() {
         &slots::StageStateAActive, &slots::StageFloat35CTest, &slots::ObjectStateTest,
         &slots::CharacterCanSeePlayer, &slots::AiPlayerReachable, &slots::AiPlayerAimsAtCharacter,
         &slots::FindKind8ObjectInWorld, &slots::PlayerListHasValue, &slots::CharacterIsDown, &slots::ObjectiveCount,
-        &slots::ObjectiveStatus, &slots::CollisionCallbackFilter, &slots::ObjectAiStep,
+        &slots::ObjectiveStatus, &slots::RoomsShareLink, &slots::ObjectAiStep,
         &slots::ReduceByCharacterRating, &slots::CharacterSideStepClear, &slots::CharacterLineCheckToPoint,
         &slots::AiCommand11Step}) {
     rex::SetDouble(*s, answer(1));

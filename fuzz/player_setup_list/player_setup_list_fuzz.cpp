@@ -49,7 +49,7 @@ void install() {
        {&slots::CurrentStage, &slots::GiveInventoryItem, &slots::GiveInventoryPair, &slots::GivePlayerAmmo,
         &slots::AssetLoadOnce, &slots::PlayerStageSetupLeaf, &slots::ResetPlayerMessages, &slots::ActiveListAppend,
         &slots::SetPositionFlag4, &slots::PlayerViewUpdate, &slots::AltControlProbe, &slots::AngleOfVector2,
-        &slots::FindRoomAtPoint, &slots::RandomInt, &slots::PlayerSpawnSetup, &slots::HandStartAction,
+        &slots::SnapPointToTiles, &slots::RandomInt, &slots::PlayerSpawnSetup, &slots::HandStartAction,
         &slots::PlayerBodyModelStep, &slots::IsNetworkGame, &slots::NetModeGet})
     rex::SetDouble(*s, zero);
   rex::SetDouble(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x3C400000u + c.r3.u32; });

@@ -94,6 +94,8 @@ TB_DECLARE_GUEST(PositionRoomsByType, 0x820CED08)
 // (room word list ended by a negative word): fills the gather table with the
 // indices of the things of those rooms, each once, ended by -1.
 TB_DECLARE_GUEST(RoomVisibilityQuery, 0x820CEF38)
+// (f1 scale): the positions' scale and its reciprocal set, the kept points rescaled.
+TB_DECLARE_GUEST(SetPositionScale, 0x820E8C30)
 // (position, kind mask) -> 1 when the thing takes part in a query with it.
 TB_DECLARE_GUEST(ThingMatchesKindMask, 0x820CE830)
 // (word list, word list) -> 1 when they share a value.

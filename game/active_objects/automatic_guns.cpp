@@ -313,7 +313,7 @@ Vec muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
   ctx.f2.f64 = place.z;
   ctx.f3.f64 = m.x;
   ctx.f4.f64 = m.z;
-  if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) == 0) return place;
+  if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) return place;
   return m;
 }
 

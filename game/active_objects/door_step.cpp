@@ -125,7 +125,7 @@ void door_rooms(ObjectFrame& f) {
     if (node != 0 && CallGuest(ctx, base, slots::ModelNodeState, {f.model, node}) == 0) hide = false;
   }
   const int32_t room = d.portal;
-  if (room >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(room), hide ? 0u : 1u});
+  if (room >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(room), hide ? 0u : 1u});
 }
 
 void door_parts(ObjectFrame& f) {

@@ -102,7 +102,7 @@ void start_explosion(PPCContext& ctx, uint8_t* base, const Obj& o, uint32_t hit,
     ctx.f2.f64 = r.z.get();
     ctx.f3.f64 = LoadF32(base, hit);
     ctx.f4.f64 = LoadF32(base, hit + 8);
-    walked = CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {ground}) != 0;
+    walked = CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {ground}) != 0;
   }
   const uint32_t triangle = walked ? Load32(base, ground) : r.triangle.get();
   const uint32_t mode = walked && (o.word(kObjFlags) & kExplosionModeBits) == 0 ? 1 : 0;

@@ -79,7 +79,7 @@ struct Step {
   float ground_height() {
     ctx.f1.f64 = thing().x.get();
     ctx.f2.f64 = thing().z.get();
-    CallGuest(ctx, base, slots::CollisionTriangleTest, {thing().triangle.get()});
+    CallGuest(ctx, base, slots::TileFloorHeight, {thing().triangle.get()});
     return static_cast<float>(ctx.f1.f64);
   }
   // Depth of the object's lowest point below its origin; a model without a

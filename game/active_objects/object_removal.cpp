@@ -44,7 +44,7 @@ TB_GUEST_FUNCTION(RemoveObject) {
     }
   } else if (kind == kKindRoomSwitch) {
     const int32_t room = static_cast<int32_t>(Load32(base, object + 140));
-    if (room >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(room), 1});
+    if (room >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(room), 1});
   }
   const uint32_t position = obj.position;
   // Without a position record the object is already out of play; going on

@@ -215,7 +215,7 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
     Store32(base, object + 136, CallGuest(ctx, base, slots::PlayerDistanceLevel, {object + 88}));
     const int32_t room = static_cast<int32_t>(Load32(base, object + 140));
     if (room >= 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) == 1)
-      CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(room), 1});
+      CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(room), 1});
     f.view_test = false;
   } else if (kind == kKindDoor) {
     run(steps.rooms, f);

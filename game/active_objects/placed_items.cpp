@@ -247,7 +247,7 @@ TB_GUEST_FUNCTION(ExplodeObject) {
     ctx.f2.f64 = r.z.get();
     ctx.f3.f64 = LoadF32(base, point);
     ctx.f4.f64 = LoadF32(base, point + 8);
-    walked = CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {ground}) != 0;
+    walked = CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {ground}) != 0;
   }
   const uint32_t mode = walked && (kind_flags & kQuietMode) == 0 ? 1 : 0;
   ctx.r3.u64 = start(point, Load32(base, ground), mode, root + 48, walked ? 0 : 1);

@@ -49,7 +49,7 @@ uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t ground, float x0, float z
   ctx.f2.f64 = z0;
   ctx.f3.f64 = x1;
   ctx.f4.f64 = z1;
-  return CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {ground});
+  return CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {ground});
 }
 
 // The frame's locals: the shot record first, then the world test's values.
@@ -112,9 +112,9 @@ TB_GUEST_FUNCTION(TraceShot) {
     // A walk that ends on no triangle leaves no room to read.
     room = ground_record != 0 ? Load8(base, ground_record + 3) : 0;
 
-    const uint32_t model = CallGuest(ctx, base, slots::DrawPassSelectWord70, {Load8(base, kGraphicsMode)});
+    const uint32_t model = CallGuest(ctx, base, slots::StageModelForMode, {Load8(base, kGraphicsMode)});
     if (model != 0) {
-      CallGuest(ctx, base, slots::EnvironmentCurrentValue, {});
+      CallGuest(ctx, base, slots::CurrentStageRatio, {});
       const float scale = ImageFloat(base, kConstF40) * static_cast<float>(ctx.f1.f64);
       const float inverse = ImageFloat(base, kConstAD8) / scale;
       store_vec(base, f.ray_start, scaled(ws, inverse));

@@ -119,7 +119,7 @@ bool footprint_on_floor(ObjectFrame& f) {
     ctx.f2.f64 = thing.z;
     ctx.f3.f64 = thing.x + c[0] * ax + c[1] * cx;
     ctx.f4.f64 = thing.z + c[0] * az + c[1] * cz;
-    if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) == 0) return false;
+    if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) return false;
   }
   return true;
 }
@@ -222,7 +222,7 @@ void VehicleStep(ObjectFrame& f) {
   if (CallGuest(ctx, base, slots::CollisionLineTest, {word, 0, 0, 0, 0, kDriveMask}) != 0) {
     const float hit[5] = {nx, nz, ImageFloat(base, kImageVehicleLookAhead), zero, one};
     for (unsigned i = 0; i < 5; ++i) ctx.fpr(1 + i).f64 = hit[i];
-    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionLineTestHit, {word, 0, 0, 0, kDriveMask, 0, kDriveMask})) <
+    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {word, 0, 0, 0, kDriveMask, 0, kDriveMask})) <
         0) {
       set_place(f, Load32(base, word), nx, nz, nx, nz);
       moved = true;

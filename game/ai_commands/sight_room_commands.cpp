@@ -262,7 +262,7 @@ TB_GUEST_FUNCTION(AiCharacterNearby) {
     if (!inside) continue;
     const uint32_t triangle = Load32(base, q + 24);
     const uint8_t room = triangle != 0 ? room_number(base, triangle) : 0;
-    if (room == own_room || CallGuest(ctx, base, slots::CollisionCallbackFilter, {own_room, room}) != 0) {
+    if (room == own_room || CallGuest(ctx, base, slots::RoomsShareLink, {own_room, room}) != 0) {
       chr(base, c).target_id = other.id.get();
       ctx.r3.u64 = 1;
       return;

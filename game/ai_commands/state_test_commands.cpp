@@ -326,7 +326,7 @@ TB_GUEST_FUNCTION(AiPlayerReachable) {
   ctx.f2.f64 = LoadF32(base, own + 20);
   ctx.f3.f64 = LoadF32(base, body + 12);
   ctx.f4.f64 = LoadF32(base, body + 20);
-  if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {triangle}) != 0) {
+  if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {triangle}) != 0) {
     ctx.r3.u64 = 0;
     return;
   }

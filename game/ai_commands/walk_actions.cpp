@@ -179,7 +179,7 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
     ctx.f2.f64 = LoadF32(base, pad + 8);
     ctx.f3.f64 = LoadF32(base, target);
     ctx.f4.f64 = LoadF32(base, target + 8);
-    if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) == 0) {
+    if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) {
       log()->debug("Go-to: the point in front of pad {} cannot be reached over the floor", number);
       return 0;
     }
@@ -220,7 +220,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   ctx.f4.f64 = F(base, kConstA80);
   ctx.f5.f64 = F(base, kConstAD8);
   const bool clear =
-      static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionLineTestHit, {word, 0, 0, 0, kSegmentEndMask})) < 0;
+      static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {word, 0, 0, 0, 0, 0, kSegmentEndMask})) < 0;
   const uint8_t action = static_cast<uint8_t>(c.action);
   if (clear && CallGuest(ctx, base, slots::PointClearOfObjects, {end, Load32(base, word)}) != 0) {
     const uint32_t pos = position_of(base, chr);

@@ -316,7 +316,7 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   const uint32_t pad_room = Load32(base, pad + 40);
   ctx.f1.f64 = ImageFloat(base, kPlacementTolerance);
   if (CallGuest(ctx, base, slots::PlacementGroundLookup, {pad, pad_room, 0, ground, room}) == 0) {
-    const uint32_t report = CallGuest(ctx, base, slots::CollisionDebugReport, {pad_room});
+    const uint32_t report = CallGuest(ctx, base, slots::TileDebugLabel, {pad_room});
     CallGuest(ctx, base, slots::CrtDebugPrint,
               {kNoGroundFormat, index + 1, static_cast<uint32_t>(Load16(base, setup + 4)) + 1, report});
     return;

@@ -39,7 +39,7 @@ constexpr uint32_t kHitAngleBounds[6] = {0x820037EC, 0x82007020, 0x82004568, 0x8
 // The shot-launch sound has no tag of its own in the image known yet.
 constexpr uint32_t kLaunchSoundSource = 0x8200A000;
 constexpr uint32_t kLaunchSoundLine = 0;
-constexpr uint32_t kMissSparkRegisterBase = kLineTestHitPositionWord - 21268;
+constexpr uint32_t kMissSparkRegisterBase = kLineHitPosition - 21268;
 
 constexpr uint32_t kWallKindMask = 2, kShotKindMask = 27;
 constexpr int32_t kSeenPlayerWindow = 120;
@@ -272,7 +272,7 @@ struct Shot {
 
   void impact(bool player_took_it) {
     if (!player_took_it) {
-      const uint32_t h = Load32(base, kLineTestHitPositionWord);
+      const uint32_t h = Load32(base, kLineHitPosition);
       const bool on_body = h != 0 && (Load8(base, h) == kThingCharacter || Load8(base, h) == kThingPlayerBody);
       if (!on_body && len2 < F(base, kConst36E8)) return;
     }
@@ -287,7 +287,7 @@ struct Shot {
       ctx.f1.f64 = back;
       TB_CALL(RegisterPendingEntry);
     }
-    const uint32_t h = Load32(base, kLineTestHitPositionWord);
+    const uint32_t h = Load32(base, kLineHitPosition);
     if (h == 0) {
       CallGuest(ctx, base, slots::PlayRandomSoundAtPoint, {static_cast<uint32_t>(item), frame + kFrImpact, 0xFFFFFFFFu});
       return;

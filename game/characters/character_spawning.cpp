@@ -53,7 +53,7 @@ int32_t spot_test(PPCContext& ctx, uint8_t* base, uint32_t word, float x, float 
   ctx.f3.f64 = ImageFloat(base, kClearanceSize);
   ctx.f4.f64 = ImageFloat(base, kClearanceLow);
   ctx.f5.f64 = ImageFloat(base, kClearanceHigh);
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionLineTestHit, {word, 0, 0, 0, 0, 0, kSpotMask}));
+  return static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {word, 0, 0, 0, 0, 0, kSpotMask}));
 }
 
 uint32_t spawn_at(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t head, uint32_t point, uint32_t triangle,

@@ -41,7 +41,7 @@ struct Move {
     ctx.f3.f64 = radius;
     ctx.f4.f64 = band;
     ctx.f5.f64 = margin;
-    return static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionLineTestHit, {tri_word, 0, 0, 0, 0, 0, kMoveMask})) <
+    return static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {tri_word, 0, 0, 0, 0, 0, kMoveMask})) <
            0;
   }
 
@@ -145,7 +145,7 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
     } else {
       ctx.f1.f64 = LoadF32(base, point);
       ctx.f2.f64 = LoadF32(base, point + 8);
-      CallGuest(ctx, base, slots::CollisionTriangleTest, {Load32(base, p + 24)});
+      CallGuest(ctx, base, slots::TileFloorHeight, {Load32(base, p + 24)});
       h = static_cast<float>(ctx.f1.f64);
       StoreF32(base, r + 172, h);
       const float scale = ImageFloat(base, kConst3CFC);

@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(CorridorDetourTest) {
       ctx.f4.f64 = band.low;
       ctx.f5.f64 = band.high;
       ctx.r9.u64 = mask;
-      TB_CALL(CollisionLineTestHit);
+      TB_CALL(CollisionDiscTest);
       if (ctx.r3.s32 < 0) {
         result = 1;
       } else {

@@ -154,7 +154,7 @@ TB_GUEST_FUNCTION(CharacterCorridorToWaypoint) {
     }
     CallGuest(ctx, base, slots::GetCollisionResult, {a, b});
     orient(base, a, b, ux, uz, zero);
-    fraction = LoadF32(base, kLineReachFraction);
+    fraction = LoadF32(base, kLineHitFraction);
     return true;
   };
   float frac_p = 0, frac_m = 0;
@@ -173,7 +173,7 @@ TB_GUEST_FUNCTION(CharacterCorridorToWaypoint) {
       ctx.fpr(4).f64 = band.low;
       ctx.fpr(5).f64 = band.high;
       ctx.r9.u64 = mask;
-      TB_CALL(CollisionLineTestHit);
+      TB_CALL(CollisionDiscTest);
       clear = ctx.r3.s32 < 0;
     }
     if (clear) {
@@ -353,7 +353,7 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
     ctx.fpr(4).f64 = steer.z;
     ctx.r8.u64 = kDoorVolumeMask;
     ctx.r3.u64 = triangle;
-    TB_CALL(CollisionVolumeTest);
+    TB_CALL(CollisionFirstThingOnLine);
     const uint32_t hit = ctx.r3.u32;
     uint32_t door = hit;
     uint32_t obj = 0;

@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(TriangleHasWaypoint) {
 TB_GUEST_FUNCTION(FindWaypointNearPoint) {
   const uint32_t point = ctx.r3.u32, start = ctx.r4.u32;
   const float px = LoadF32(base, point), pz = LoadF32(base, point + 8);
-  const uint32_t found = CallGuest(ctx, base, slots::CollisionHelperForActions,
+  const uint32_t found = CallGuest(ctx, base, slots::FindNearestTileWhere,
                                    {start, slots::TriangleHasWaypoint.guest_address()});
   const uint32_t w = found == 0 ? 0 : CallGuest(ctx, base, slots::FindWaypointForTriangle, {found});
   ctx.r3.u64 = w;
@@ -112,7 +112,7 @@ TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
   ctx.r6.u64 = word;
   ctx.r9.u64 = rooms;
   ctx.r10.u64 = kRoomListCapacity;
-  TB_CALL(CollisionCallbackQuery);
+  TB_CALL(CollectPathRooms);
   const int32_t n = ctx.r3.s32;
   ctx.r3.u64 = 0;
   if (n < 1 || n >= static_cast<int32_t>(kRoomListCapacity)) return;

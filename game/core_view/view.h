@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "image_constants.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -66,7 +67,7 @@ inline PlayerViewBlock& CurrentPlayerView(uint8_t* base) {
 // Image constants of the view scales.
 inline constexpr uint32_t kImageViewAngleFactor = 0x820064A8;      // f32: field of view -> angle
 inline constexpr uint32_t kImageReferenceAngle = 0x820064A0;       // f64
-inline constexpr uint32_t kImageZoomLevelThreshold = 0x82003F14;   // f32
+inline constexpr uint32_t kImageZoomLevelThreshold = kConst3F14;   // f32
 inline constexpr uint32_t kImageViewLevelBound = 0x820064C0;       // f32
 
 // The pair SetClampedViewLevel writes.

@@ -5,6 +5,7 @@
 // pair inside the full-range circle.
 #include <cstddef>
 
+#include "image_constants.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -34,7 +35,7 @@ inline constexpr uint32_t kStickFilterRecords = 8;
 inline constexpr uint32_t StickFilterRecordAddress(uint32_t r) { return kStickFilterTable + 64 * r; }
 
 // Image constants the filter reads.
-inline constexpr uint32_t kStickRangeBottom = 0x82000A8C;
+inline constexpr uint32_t kStickRangeBottom = kConstA8C;
 
 }  // namespace tb
 

@@ -114,5 +114,5 @@ TB_GUEST_FUNCTION(UnloadStage) {
   CallGuest(ctx, base, slots::RemoveSetupObjects, {static_cast<uint32_t>(state.loaded_stage.get())});
   TB_CALL(ObjectiveDefaultStatusUpdate);
   TB_CALL(PlayerSoundsStop);
-  TB_CALL(DrawPassFrameReset);
+  TB_CALL(UnloadStageRooms);
 }

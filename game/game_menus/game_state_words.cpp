@@ -133,7 +133,7 @@ TB_GUEST_FUNCTION(FindRoomForPosition) {
   const uint32_t copy = frame.locals();
   for (uint32_t i = 0; i < 12; i += 4) Store32(base, copy + i, Load32(base, p + i));
   ctx.f1.f64 = ImageFloat(base, kConstA80);
-  room = CallGuest(ctx, base, slots::FindRoomAtPoint, {copy, copy + 4, copy + 8});
+  room = CallGuest(ctx, base, slots::SnapPointToTiles, {copy, copy + 4, copy + 8});
   Store32(base, out, room);
   if (room != 0) {
     ctx.f1.f64 = LoadF32(base, copy);

@@ -123,8 +123,8 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
   const float px = LoadF32(base, v) + pl.position[0], pz = LoadF32(base, v + 8) + pl.position[2];
 
   Store32(base, own + 24, pl.floor_triangle);
-  CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {own + 24}, {pl.position[0], pl.position[2], px, pz});
-  CallWithFloats(ctx, base, slots::CollisionTriangleTest, {Load32(base, own + 24)}, {px, pz});
+  CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {own + 24}, {pl.position[0], pl.position[2], px, pz});
+  CallWithFloats(ctx, base, slots::TileFloorHeight, {Load32(base, own + 24)}, {px, pz});
   const float ground = FloatResult(ctx);
   o.f(212, ground);
   const int32_t ticks = static_cast<int32_t>(Load32(base, tb::kFrameStep));

@@ -161,7 +161,7 @@ bool Step::Probe(uint32_t room, float x, float z, float radius, uint32_t result)
 void Step::Slide(uint32_t scratch, float x0, float z0, uint32_t room0, float& ex, float& ez, float dx,
                  float dz) {
   const uint32_t out_a = scratch, out_b = scratch + 64, contact = scratch + 128;
-  call(slots::PlayerShotCollisionTest, {out_a, out_b, contact});
+  call(slots::FindFlaggedTileQuad, {out_a, out_b, contact});
   auto q = [&](uint32_t point, uint32_t axis) { return LoadF32(base, contact + 12 * point + 4 * axis); };
   const RecordWords r = p();
   if (r.f(376) > q(2, 1)) return;

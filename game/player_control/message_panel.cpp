@@ -9,6 +9,7 @@
 #include "game_menus/game_menus.h"
 #include "player_control/player_record.h"
 #include "player_control/player_view.h"
+#include "world_geometry/room_data.h"
 #include "world_geometry/world_geometry.h"
 #include "active_objects/active_objects.h"
 #include "render_text/render_text.h"
@@ -111,9 +112,9 @@ void draw_readout(PPCContext& ctx, uint8_t* base) {
   for (uint32_t n = 0; n < kCompassLabelBytes; ++n) Store8(base, labels + n, Load8(base, kCompassLabels + n));
   const int32_t label = (heading + 22) / 45;
 
-  const uint32_t area = CallGuest(ctx, base, slots::DrawPassTextDebug, {Load8(base, p().floor_triangle.get() + 3)});
+  const uint32_t area = CallGuest(ctx, base, slots::RoomDebugText, {Load8(base, p().floor_triangle.get() + 3)});
   CallGuest(ctx, base, slots::CrtSnprintf, {texts, kReadoutBuffer, kAreaFormat, area});
-  const float scale = ImageFloat(base, kOriginScale);
+  const float scale = ImageFloat(base, kStageScale);
   for (uint32_t n = 0; n < 3; ++n)
     print_double(ctx, base, texts + kReadoutBuffer * (n + 1), kPositionFormats[n], p().position[n] * scale);
   CallGuest(ctx, base, slots::CrtSnprintf,

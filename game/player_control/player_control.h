@@ -1,6 +1,7 @@
 #pragma once
 // Player control and view: the per-player update and the current player's
 // item tests.
+#include "image_constants.h"
 #include "tb_pch.h"
 
 // f1, f2 right stick x and y; f3, f4 left stick x and y; r5 held buttons in
@@ -104,13 +105,12 @@ TB_DECLARE_GUEST(PlayerModelMatrixStep, 0x820B5768)
 
 namespace tb {
 
-inline constexpr uint32_t kProbeRadiusB = 0x82003CB4;
+inline constexpr uint32_t kProbeRadiusB = kConst3CB4;
 inline constexpr uint32_t kImpulseDecay = 0x82003CB8;
 inline constexpr uint32_t kViewScale = 0x824240C8;  // f32, set by the draw pass
 inline constexpr uint32_t kPlayerScale = 0x824240CC;
 inline constexpr uint32_t kBodyPoseList = 0x824240D4;  // words ended by 0
 inline constexpr uint32_t kMenuLevel = 0x82424198;  // f32, scaled and limited on opening
-inline constexpr uint32_t kOriginScale = 0x82857F40;  // f32
 inline constexpr uint32_t kAltSeatOffset = 0x82F1F19C;  // f32 x, y, z
 inline constexpr uint32_t kFloatClock = 0x82F1F8A4;  // f32
 inline constexpr uint32_t kAltAimSmoothed = 0x82F1F900;  // f32

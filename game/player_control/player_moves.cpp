@@ -119,7 +119,7 @@ TB_GUEST_FUNCTION(PlayerMoveProbe) {
     ctx.f4.f64 = test_base;
     ctx.f5.f64 = span;
     ctx.r9.u64 = mask;
-    TB_CALL(CollisionLineTestHit);
+    TB_CALL(CollisionDiscTest);
     blocked = ctx.r3.s32 >= 0;
   }
   if (!blocked) blocked = p().head_height != ImageFloat(base, kHeightMarker) && query >= 0;
@@ -321,7 +321,7 @@ bool point_in_triangle(PPCContext& ctx, uint8_t* base, uint32_t triangle, float 
   ctx.r3.u64 = triangle;
   ctx.f1.f64 = x;
   ctx.f2.f64 = z;
-  TB_CALL(PointInFloorTriangle);
+  TB_CALL(PointInTilePlaneTriangleTol);
   return ctx.r3.u32 != 0;
 }
 

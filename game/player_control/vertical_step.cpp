@@ -143,7 +143,7 @@ TB_GUEST_FUNCTION(PlayerVerticalStep) {
     ctx.r3.u64 = p().floor_triangle;
     ctx.f1.f64 = p().position[0];
     ctx.f2.f64 = p().position[2];
-    TB_CALL(CollisionTriangleTest);
+    TB_CALL(TileFloorHeight);
     if (static_cast<float>(ctx.f1.f64) > head_height(p())) adopt_pending_floor(p());
   }
   dip_ticks(base, p());
@@ -185,7 +185,7 @@ TB_GUEST_FUNCTION(PlayerEdgePushStep) {
   ctx.f4.f64 = LoadF32(base, extent + 4);
   ctx.f5.f64 = LoadF32(base, extent + 8);
   ctx.r9.u64 = kEdgeSweepKind;
-  TB_CALL(CollisionSweepTest);
+  TB_CALL(CollisionDiscThingTest);
   if (ctx.r3.s32 < 0) {
     for (auto& v : p().edge_push) v = zero;
     return;

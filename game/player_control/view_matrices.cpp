@@ -8,6 +8,7 @@
 #include "player_control/player_control.h"
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
+#include "world_geometry/room_data.h"
 
 using namespace tb;
 namespace {
@@ -30,7 +31,7 @@ TB_GUEST_FUNCTION(ViewMatrixNodeStep) {
   const uint32_t area = ctx.r3.u32 & 0xFF;
   const RecordWords p = current(base);
   CallGuest(ctx, base, slots::RoomPositionScaled, {area, p.address + 184});
-  const float scale = LoadF32(base, kOriginScale);
+  const float scale = LoadF32(base, kStageScale);
   for (uint32_t i = 0; i < 3; ++i) p.f(208 + 4 * i, p.f(184 + 4 * i) * scale);
   CallGuest(ctx, base, slots::SetCurrentPlayerWord4420, {area});
 }

@@ -43,7 +43,7 @@ struct Search {
   }
   bool room_to_stand(float x, float z, float margin) {
     const int32_t hit = static_cast<int32_t>(CallWithFloats(
-        ctx, base, slots::CollisionLineTestHit, {room_word, 0, 0, 0, kSearchPlaceMask, 0, kSearchPlaceMask},
+        ctx, base, slots::CollisionDiscTest, {room_word, 0, 0, 0, kSearchPlaceMask, 0, kSearchPlaceMask},
         {x, z, margin, zero, one}));
     return hit < 0;
   }
@@ -101,7 +101,7 @@ TB_GUEST_FUNCTION(FindClearPointAround) {
         StoreF32(base, kViewSearchPoint, qx);
         StoreF32(base, kViewSearchPoint + 8, qz);
         if (s.line_clear(sx, sz, qx, qz) && s.room_to_stand(qx, qz, margin)) {
-          CallWithFloats(ctx, base, slots::CollisionTriangleTest, {Load32(base, room_word)}, {qx, qz});
+          CallWithFloats(ctx, base, slots::TileFloorHeight, {Load32(base, room_word)}, {qx, qz});
           const float ground = FloatResult(ctx);
           const float qy = ground + margin + s.fraction() * (ImageFloat(base, kConst3AF8) - margin);
           StoreF32(base, kViewSearchPoint + 4, qy);

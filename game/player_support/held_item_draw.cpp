@@ -53,7 +53,7 @@ constexpr uint32_t kModelA = 0x82ED6460;
 constexpr uint32_t kModelB = 0x82ED654C;
 
 constexpr uint32_t kSideShiftRate = 0x82003848;
-constexpr uint32_t kSideShiftMin1 = 0x820037B8;
+constexpr uint32_t kSideShiftMin1 = kConst37B8;
 constexpr uint32_t kSmoothScale = 0x820037C4;
 
 float frame_step_float(const uint8_t* base) { return LoadF32(base, kFrameStepFloat); }

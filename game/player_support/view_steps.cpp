@@ -74,12 +74,12 @@ TB_GUEST_FUNCTION(PlayerGroundStep) {
   const uint32_t walk = frame.locals(), second = walk + 4;
   const float ax = LoadF32(base, a), az = LoadF32(base, a + 8);
   Store32(base, walk, start);
-  const bool reached = CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {walk},
+  const bool reached = CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {walk},
                                       {LoadF32(base, m), LoadF32(base, m + 8), ax, az}) != 0;
   uint32_t ground = Load32(base, walk);
   if (!reached && pl.word180 != 0) {
     Store32(base, second, pl.word180);
-    if (CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {second}, {pl.fixed_eye[0], pl.fixed_eye[2], ax, az}) != 0) {
+    if (CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {second}, {pl.fixed_eye[0], pl.fixed_eye[2], ax, az}) != 0) {
       ground = Load32(base, second);
     }
   }
@@ -89,7 +89,7 @@ TB_GUEST_FUNCTION(PlayerGroundStep) {
   copy3(base, p.address + 156, c);
   p.f(168, ax);
   p.f(176, az);
-  CallWithFloats(ctx, base, slots::CollisionTriangleTest, {ground}, {ax, az});
+  CallWithFloats(ctx, base, slots::TileFloorHeight, {ground}, {ax, az});
   p.f(172, FloatResult(ctx));
 }
 
@@ -303,14 +303,14 @@ TB_GUEST_FUNCTION(AltControlProbe) {
     const RecordWords p = current(base);
     auto& pl = View<PlayerRecord>(base, p.address);
     if (pl.pending_floor_armed != 0) triangle = pl.pending_floor;
-    CallWithFloats(ctx, base, slots::CollisionTriangleTest, {triangle}, {x, z});
+    CallWithFloats(ctx, base, slots::TileFloorHeight, {triangle}, {x, z});
     return;
   }
   const uint32_t object = Load32(base, record + 8);
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position;
   auto& pr = View<PositionRecord>(base, position);
-  CallWithFloats(ctx, base, slots::CollisionTriangleTest, {pr.triangle},
+  CallWithFloats(ctx, base, slots::TileFloorHeight, {pr.triangle},
                  {pr.x, pr.z});
   ctx.f1.f64 = FloatResult(ctx) + LoadF32(base, kAltHeightOffset);
 }
@@ -340,7 +340,7 @@ TB_GUEST_FUNCTION(PlayerViewPositionStep) {
   const uint32_t debug = Load32(base, kCollisionDebugSwitch);
   Store32(base, kCollisionDebugSwitch, 0);
   Store32(base, walk, pl.floor_triangle);
-  CallWithFloats(ctx, base, slots::CollisionWalkTrianglesPlain, {walk},
+  CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {walk},
                  {pl.position[0], pl.position[2], pl.view_eye[0], pl.view_eye[2]});
   Store32(base, kCollisionDebugSwitch, debug);
   p = current(base);

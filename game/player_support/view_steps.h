@@ -6,6 +6,5 @@ namespace tb::view_steps {
 
 inline constexpr uint32_t kMotionModel = 1728;               // player record offset
 inline constexpr uint32_t kAltHeightOffset = 0x82F1F8E0;     // f32
-inline constexpr uint32_t kCollisionDebugSwitch = 0x82F6532C;
 
 }  // namespace tb::view_steps

@@ -44,10 +44,10 @@ void call_xyz(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot
 
 TB_GUEST_FUNCTION(DrawBackgroundPass) {
   const uint32_t id = ctx.r3.u32;
-  const float a = call_float(ctx, base, slots::EnvironmentCurrentValue);
-  const float e = call_float(ctx, base, slots::EnvironmentFloat);
+  const float a = call_float(ctx, base, slots::CurrentStageRatio);
+  const float e = call_float(ctx, base, slots::CurrentStageFloat12);
   const float r = ImageFloat(base, kImageRowScale) * static_cast<float>(a * e);
-  const float e2 = call_float(ctx, base, slots::EnvironmentFloat);
+  const float e2 = call_float(ctx, base, slots::CurrentStageFloat12);
   const float c1 = ImageFloat(base, kConstAD8);
   const float q = c1 / e2;
   const float o = c1 / q;
@@ -66,7 +66,7 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
   const uint32_t mode = Load8(base, tb::kGraphicsMode);
   if (Load8(base, kDebugBindOnly) != 0) {
     if (id == kOpaquePass) {
-      const uint32_t instance = CallGuest(ctx, base, slots::DrawPassSelectWord70, {mode});
+      const uint32_t instance = CallGuest(ctx, base, slots::StageModelForMode, {mode});
       const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
       CallGuest(ctx, base, slots::BindModelScene, {instance, m, camera});
     }
@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
   }
 
   if (Load8(base, kSkyToggle) != 0 && id == kOpaquePass) {
-    const uint32_t sky = CallGuest(ctx, base, slots::DrawPassWord78IfClear, {mode});
+    const uint32_t sky = CallGuest(ctx, base, slots::StageResourceFourForMode, {mode});
     if (sky != 0) {
       const float xz = ImageFloat(base, kImageSkyScaleXZ);
       call_xyz(ctx, base, slots::Matrix4PreScale, m, n, xz, ImageFloat(base, kImageSkyScaleY), xz);
@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
   }
 
   if (Load8(base, kEnvironmentToggle) != 0) {
-    const uint32_t environment = CallGuest(ctx, base, slots::DrawPassSelectWord74, {mode});
+    const uint32_t environment = CallGuest(ctx, base, slots::StageResourceForMode, {mode});
     const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
     CallGuest(ctx, base, slots::DrawModelParts, {environment, 0, m, camera, id, 0});
   }

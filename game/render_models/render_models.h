@@ -104,7 +104,6 @@ inline constexpr uint32_t kPlayerFieldOfView = 4728;  // f32
 inline constexpr uint32_t kPlayerAspectRatio = 4732;  // f32
 inline constexpr uint32_t kPlayerHeldItemState = 4228;
 inline constexpr uint32_t kDrawListSwitch = 0x82F0CBA2;  // u8
-inline constexpr uint32_t kDrawListArray = 0x82F653AC;   // 8-byte entries, 0-ended
 inline constexpr uint32_t kEnvironmentSwitch = 0x82F0CBA1;  // u8
 inline constexpr uint32_t kEnvironmentPassWord = 0xFFFF8040;
 inline constexpr uint32_t kSceneParamWord = 0x824202EC;

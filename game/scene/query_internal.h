@@ -5,6 +5,7 @@
 // over these; the tests call each other through them).
 #include <cstdint>
 
+#include "image_constants.h"
 #include "scene/query_math.h"
 #include "scene/scene.h"
 #include "scene/scene_queries.h"
@@ -22,7 +23,7 @@ inline constexpr uint32_t kImageNegativeDetLimit = 0x8206A908;  // kNegativeDetL
 inline constexpr uint32_t kImageDetToleranceFactor = 0x8206A90C;  // kDetToleranceFactor
 inline constexpr uint32_t kImageVectorSweepEpsilon = 0x8206A910;  // kVectorSweepEpsilon, four lanes
 inline constexpr uint32_t kImageVectorDetToleranceFactor = 0x8206A920;  // kVectorDetToleranceFactor, four lanes
-inline constexpr uint32_t kImageMinNormalSquared = 0x82000E18;  // kMinNormalSquared
+inline constexpr uint32_t kImageMinNormalSquared = kConstE18;  // kMinNormalSquared
 
 // --- k-d tree queries ---
 inline constexpr uint32_t kKdQuery = 0x830C56E8;  // g_KdQuery, KdQueryState, 112 bytes
@@ -31,7 +32,7 @@ inline constexpr uint32_t kKdQueryStamp = 0x82F049E8;  // g_KdQueryStamp
 inline constexpr uint32_t kQueryTime = 0x830BD0DC;  // g_QueryTime
 inline constexpr uint32_t kQueryLeafTime = 0x830BD0D8;  // g_QueryLeafTime
 inline constexpr uint32_t kImageSplitScale = 0x8206A70C;    // S
-inline constexpr uint32_t kImageLowLimit = 0x82006774;      // L-
+inline constexpr uint32_t kImageLowLimit = kConst6774;      // L-
 inline constexpr uint32_t kImageDefaultLimit = 0x8206A708;  // K
 inline constexpr uint32_t kImageSegmentLimitVector = 0x8206A710;
 inline constexpr uint32_t kImageHitNormalTolerance = 0x82062E04;

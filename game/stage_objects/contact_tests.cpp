@@ -130,14 +130,14 @@ TB_GUEST_FUNCTION(CircleTouchesOutline) {
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t p = outline + 8u * static_cast<uint32_t>(i), q = outline + 8u * static_cast<uint32_t>((i + 1) % n);
     const float px = LoadF32(base, p), pz = LoadF32(base, p + 4), qx = LoadF32(base, q), qz = LoadF32(base, q + 4);
-    const float d = std::fabs(floats_call(ctx, base, slots::StageSetupGeometryStepB, {px, pz, qx, qz, cx, cz}));
+    const float d = std::fabs(floats_call(ctx, base, slots::SignedDistanceToLine, {px, pz, qx, qz, cx, cz}));
     if (!(r > d)) continue;
     if (r > floats_call(ctx, base, slots::Distance2D, {cx, cz, px, pz}) ||
         r > floats_call(ctx, base, slots::Distance2D, {cx, cz, qx, qz})) {
       ctx.r3.u64 = 1;
       return;
     }
-    floats_call(ctx, base, slots::StageSetupGeometryStepA, {px, pz, qx, qz, cx, cz});
+    floats_call(ctx, base, slots::ProjectionInsideSegment, {px, pz, qx, qz, cx, cz});
     if (ctx.r3.u32 != 0) {
       ctx.r3.u64 = 1;
       return;

@@ -193,7 +193,7 @@ TB_GUEST_FUNCTION(DoorGroupStep) {
         r.opened_at = 0;
         CallGuest(ctx, base, slots::DoorClosedSound, {d});
         const int32_t room = r.portal;
-        if (room >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(room), 0});
+        if (room >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(room), 0});
       }
       if ((r.object.flags & kKeepColour) == 0) {
         CallGuest(ctx, base, slots::PositionLightColour, {r.object.position, d + kObjTargetColour});

@@ -71,7 +71,7 @@ TB_GUEST_FUNCTION(ObjectStateChange) {
   d.object.state |= kOpeningStarted;
   CallGuest(ctx, base, slots::DoorOpenSound, {door});
   const int32_t portal = d.portal;
-  if (portal >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(portal), 1});
+  if (portal >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(portal), 1});
   if (d.type == 8) {
     d.pass_amount = 0.0f;
     d.object.flags |= kType8Opened;
@@ -129,7 +129,7 @@ TB_GUEST_FUNCTION(StopDoorSounds) {
 
 TB_GUEST_FUNCTION(ObjectWord236Step) {
   const int32_t portal = View<DoorRecord>(base, ctx.r3.u32).portal;
-  if (portal >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(portal), 1});
+  if (portal >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(portal), 1});
 }
 
 TB_GUEST_FUNCTION(ObjectStateRequestNet) {

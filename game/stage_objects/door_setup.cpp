@@ -45,7 +45,7 @@ bool walk(PPCContext& ctx, uint8_t* base, uint32_t word, float x0, float z0, flo
   ctx.f2.f64 = z0;
   ctx.f3.f64 = x1;
   ctx.f4.f64 = z1;
-  return CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) != 0;
+  return CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) != 0;
 }
 
 int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? Load8(base, triangle + 3) : -1; }
@@ -93,7 +93,7 @@ TB_GUEST_FUNCTION(DoorSideRooms) {
 
 TB_GUEST_FUNCTION(HideDoorPortal) {
   const int32_t portal = View<DoorRecord>(base, ctx.r3.u32).portal;
-  if (portal >= 0) CallGuest(ctx, base, slots::SetRoomHiddenBit, {static_cast<uint32_t>(portal), 0});
+  if (portal >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(portal), 0});
 }
 
 TB_GUEST_FUNCTION(DoorEmptyRoutineA) {}
@@ -175,14 +175,14 @@ TB_GUEST_FUNCTION(SetupDoor) {
     CallGuest(ctx, base, slots::DoorSideRooms, {pad, room_a, room_b, point_a, point_b});
     const int32_t a = static_cast<int32_t>(Load32(base, room_a)), b = static_cast<int32_t>(Load32(base, room_b));
     if ((flags & kDoorPortal) != 0 && a >= 0 && b >= 0)
-      portal = static_cast<int32_t>(CallGuest(ctx, base, slots::DrawPassDebugStep,
+      portal = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPortalBetweenRooms,
                                               {static_cast<uint32_t>(a), static_cast<uint32_t>(b), point_a, point_b}));
   }
   const float s = LoadF32(base, kDoorPadScale);
   if (s != one) {
     bool scale_sides = true;
     if (portal >= 0) {
-      CallGuest(ctx, base, slots::DrawPassFlagUpdate, {static_cast<uint32_t>(portal), plane});
+      CallGuest(ctx, base, slots::GetPortalPlane, {static_cast<uint32_t>(portal), plane});
       const P3 n = load(base, plane);
       const float plane_d = LoadF32(base, plane + 12);
       const P3 p = load(base, pad);

@@ -200,7 +200,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
       ctx.f2.f64 = from.z;
       ctx.f3.f64 = c.x;
       ctx.f4.f64 = c.z;
-      if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {triangle}) == 0) {
+      if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {triangle}) == 0) {
         store_vec(base, point, from);
         Store32(base, triangle, Load32(base, pad + kPadFloor));
         if ((flags & (kObjFlagSwapAxes | kObjFlagQuietOffFloor)) == 0)
@@ -238,7 +238,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
 }
 
 TB_GUEST_FUNCTION(PlacementGroundLookup) {
-  const uint32_t point = ctx.r3.u32, triangle = ctx.r4.u32, word = ctx.r5.u32;
+  const uint32_t point = ctx.r3.u32, triangle = ctx.r4.u32;
   const uint32_t out_point = ctx.r6.u32, out_triangle = ctx.r7.u32;
   const float height = static_cast<float>(ctx.f1.f64);
   const float zero = ImageFloat(base, kConstA80);
@@ -255,7 +255,7 @@ TB_GUEST_FUNCTION(PlacementGroundLookup) {
     ctx.f3.f64 = height;
     ctx.f4.f64 = zero;
     ctx.f5.f64 = ImageFloat(base, kConstAD8);
-    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionLineTestHit, {out_triangle, word, 0, 0, 31})) >= 0) {
+    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {out_triangle, 0, 0, 0, 0, 0, 31})) >= 0) {
       log()->warn("Stage set-up: a placement is obstructed");
       ctx.r3.u64 = 0;
       return;

@@ -126,9 +126,9 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   uint32_t result = 1;
   bool environment_hit = false;
   const uint32_t environment =
-      CallGuest(ctx, base, slots::DrawPassSelectWord70, {Load8(base, kGraphicsMode)});
+      CallGuest(ctx, base, slots::StageModelForMode, {Load8(base, kGraphicsMode)});
   if (environment != 0) {
-    TB_CALL(EnvironmentCurrentValue);
+    TB_CALL(CurrentStageRatio);
     const float s = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kConstF40);
     const float k = ImageFloat(base, kConstAD8) / s;
     store3(base, f.addr(l.start), {old.x * k, old.y * k, old.z * k});
@@ -195,7 +195,7 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
     l.cell = p.triangle.get();
     const float fl[4] = {p.x, p.z, ox, oz};
     for (unsigned i = 0; i < 4; ++i) ctx.fpr(1 + i).f64 = fl[i];
-    const uint32_t reached = CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {f.addr(&l.cell)});
+    const uint32_t reached = CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {f.addr(&l.cell)});
     if (reached == 1 && l.cell.get() != 0) {
       p.triangle = l.cell.get();
       p.x = ox;
@@ -206,7 +206,7 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
     }
   }
   if ((m.flags.get() & kMotionOffMesh) != 0) {
-    const uint32_t cell = CallGuest(ctx, base, slots::CollisionPathTest411, {object + 88, f.addr(l.rooms), 0});
+    const uint32_t cell = CallGuest(ctx, base, slots::FindFloorTileBelowPoint, {object + 88, f.addr(l.rooms), 0});
     if (cell != 0) {
       p.triangle = cell;
       p.x = ox;
@@ -241,7 +241,7 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   Store32(base, cell, p.triangle.get());
   ctx.f1.f64 = at.x;
   ctx.f2.f64 = at.z;
-  CallGuest(ctx, base, slots::CollisionTriangleTest, {p.triangle.get()});
+  CallGuest(ctx, base, slots::TileFloorHeight, {p.triangle.get()});
   const float ground = static_cast<float>(ctx.f1.f64);
   float hi = zero, lo = one;
   if ((View<MotionRecord>(base, obj.linked).flags.get() & kMotionBandFromMove) != 0) {

@@ -2,6 +2,7 @@
 // Image constants and shared words of the moves of objects in motion: flight,
 // ground slides, settling, drops and the segment tests they run.
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/room_data.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb {
@@ -25,7 +26,6 @@ inline constexpr uint32_t kDropSpinOffset4 = 0x8200454C;
 
 
 inline constexpr uint32_t kSquaredViewLimit = 0x820045C0;
-inline constexpr uint32_t kRoomStateTable = 0x82F6D980;  // 156-byte records, +0 draw mark
 inline constexpr uint32_t kDrawPassRoomSize = 156;
 
 inline constexpr uint32_t kModel98Offset = 0x8242608C;
@@ -55,7 +55,7 @@ inline int32_t PlaceTest(PPCContext& ctx, uint8_t* base, uint32_t word, float x,
   const float f[5] = {x, z, radius, hi, lo};
   for (unsigned i = 0; i < 5; ++i) ctx.fpr(1 + i).f64 = f[i];
   return static_cast<int32_t>(
-      CallGuest(ctx, base, slots::CollisionLineTestHit, {word, 0, 0, 0, mask, 0, mask}));
+      CallGuest(ctx, base, slots::CollisionDiscTest, {word, 0, 0, 0, mask, 0, mask}));
 }
 
 }  // namespace motion_detail

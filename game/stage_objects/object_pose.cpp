@@ -48,7 +48,7 @@ bool walk_and_pose(PPCContext& ctx, uint8_t* base, uint32_t object, P3 r, P3 s, 
   if ((obj.exclusion & kObjExclPadPoint) != 0) return false;
   Store32(base, word, t);
   ctx.f1.f64 = r.x, ctx.f2.f64 = r.z, ctx.f3.f64 = s.x, ctx.f4.f64 = s.z;
-  if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {word}) == 0) return false;
+  if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) return false;
   store(base, seated, s);
   pose(ctx, base, object, seated, matrix, Load32(base, word));
   return true;
@@ -106,7 +106,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
       float floor = ImageFloat(base, kConstA80);
       if (t != 0) {
         ctx.f1.f64 = r.x, ctx.f2.f64 = r.z;
-        CallGuest(ctx, base, slots::CollisionTriangleTest, {t});
+        CallGuest(ctx, base, slots::TileFloorHeight, {t});
         floor = static_cast<float>(ctx.f1.f64);
       }
       const float t4 = LoadF32(base, m + 16), t5 = LoadF32(base, m + 20), t6 = LoadF32(base, m + 24);
@@ -197,7 +197,7 @@ TB_GUEST_FUNCTION(PositionLightColour) {
     for (uint32_t k = 0; k < 4; ++k) Store8(base, c + k, 0);
     return;
   }
-  CallGuest(ctx, base, slots::FloorTriangleColour, {triangle, c});
+  CallGuest(ctx, base, slots::TileColour, {triangle, 0, 0, c});
   uint32_t v[3] = {Load8(base, c), Load8(base, c + 1), Load8(base, c + 2)};
   const uint32_t lum = (79 * v[0] + 156 * v[1] + 21 * v[2]) >> 8;
   const float dark = ImageFloat(base, kConst3258) * static_cast<float>(255 - static_cast<int32_t>(lum));

@@ -192,7 +192,7 @@ bool object_in_reach(PPCContext& ctx, uint8_t* base, uint32_t position) {
     ctx.f2.f64 = b.z;
     ctx.f3.f64 = pos.x;
     ctx.f4.f64 = pos.z;
-    TB_CALL(CollisionWalkTrianglesPlain);
+    TB_CALL(CollisionWalkTilesPlain);
     if (ctx.r3.u32 == 0) return false;
   }
   return true;

@@ -243,7 +243,7 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
     const float f[8] = {a.x, a.z, e.x, e.z, LoadF32(base, p0), LoadF32(base, p0 + 4), LoadF32(base, p1),
                         LoadF32(base, p1 + 4)};
     for (unsigned k = 0; k < 8; ++k) ctx.fpr(1 + k).f64 = f[k];
-    if (CallGuest(ctx, base, slots::CollisionTrianglesNearPoint, {}) == 0) continue;
+    if (CallGuest(ctx, base, slots::SegmentsCross2D, {}) == 0) continue;
     CallGuest(ctx, base, slots::InterpolateFloatPair, {seg, seg + 8, edge, edge + 8});
     const float fraction = static_cast<float>(ctx.f1.f64);
     if (fraction < best) {

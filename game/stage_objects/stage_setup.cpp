@@ -115,7 +115,7 @@ void resolve_pads(PPCContext& ctx, uint8_t* base, uint32_t header, bool bound) {
     if (found == 0) {
       log()->warn("Stage set-up: {}pad {} ({:#x}) has no floor", bound ? "bound " : "", n + 1, name);
     } else if (found == 2) {
-      CallGuest(ctx, base, slots::CollisionDebugReport, {Load32(base, pad + kPadFloor)});
+      CallGuest(ctx, base, slots::TileDebugLabel, {Load32(base, pad + kPadFloor)});
       log()->warn("Stage set-up: {}pad {} found only by its position", bound ? "bound " : "", n + 1);
     }
   }
@@ -299,7 +299,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       if (const uint32_t ground = position != 0 ? pr.triangle : 0; ground != 0) {
         ctx.f1.f64 = pr.x;
         ctx.f2.f64 = pr.z;
-        CallGuest(ctx, base, slots::CollisionTriangleTest, {ground});
+        CallGuest(ctx, base, slots::TileFloorHeight, {ground});
         h = static_cast<float>(ctx.f1.f64);
       }
       StoreF32(base, record + 212, h);
@@ -435,8 +435,8 @@ TB_GUEST_FUNCTION(StageObjectSetup) {
   if (network) CallGuest(ctx, base, slots::NetSetupByteStore, {1});
   StoreF32(base, kDoorPadScale, ImageFloat(base, kConstAD8));
   const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
-  const uint32_t data = CallGuest(ctx, base, static_cast<int32_t>(players) < 2 ? slots::EnvironmentWord24
-                                                                                : slots::EnvironmentWord28, {});
+  const uint32_t data = CallGuest(ctx, base, static_cast<int32_t>(players) < 2 ? slots::CurrentStageWord24
+                                                                                : slots::CurrentStageWord28, {});
   uint32_t header = 0;
   if (stage < kLastStage && data != 0)
     header = CallGuest(ctx, base, slots::PoolDuplicateBlock, {data, kSetupHeaderSize, kStagePool});

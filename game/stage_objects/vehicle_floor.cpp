@@ -55,7 +55,7 @@ void rotation_y_scaled(PPCContext& ctx, uint8_t* base, float yaw, float scale, u
 float floor_height(PPCContext& ctx, uint8_t* base, uint32_t triangle, float x, float z) {
   ctx.f1.f64 = x;
   ctx.f2.f64 = z;
-  CallGuest(ctx, base, slots::CollisionTriangleTest, {triangle});
+  CallGuest(ctx, base, slots::TileFloorHeight, {triangle});
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -102,7 +102,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
     ctx.f2.f64 = z;
     ctx.f3.f64 = p[i].x;
     ctx.f4.f64 = p[i].z;
-    if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {scratch}) == 0) {
+    if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {scratch}) == 0) {
       grounded = 0;
     } else {
       p[i].y = floor_height(ctx, base, Load32(base, scratch), p[i].x, p[i].z);

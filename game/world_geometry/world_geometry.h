@@ -1,11 +1,7 @@
 #pragma once
 // World geometry queries and the draw-list pass.
 #include "tb_pch.h"
-
-namespace tb {
-// Fraction of the last line test's line that was reached (f32).
-inline constexpr uint32_t kLineReachFraction = 0x82F65318;
-}  // namespace tb
+#include "world_geometry/collision_tiles.h"
 
 // (f1 fraction 0..1): the stage's environment record blended between its two entries.
 TB_DECLARE_GUEST(DrawPassHelper5036, 0x82117F10)
@@ -14,59 +10,167 @@ TB_DECLARE_GUEST(SetStageSceneParams, 0x82118168)
 // (stage, 0): draw-pass update of the front end's set-up.
 TB_DECLARE_GUEST(DrawPassStageUpdate, 0)
 TB_DECLARE_GUEST(DrawPassWorldUpdate, 0)
-TB_DECLARE_GUEST(DrawPassFrameReset, 0)
 // () -> the draw-pass state record; +8, +9, +10 the clear colour.
 TB_DECLARE_GUEST(DrawPassStateRecord, 0x82117908)
 TB_DECLARE_GUEST(DrawPassForPlayer, 0x82117788)
 // (entry index, -1).
 TB_DECLARE_GUEST(DrawListEntryStep, 0x82114428)
 TB_DECLARE_GUEST(ScenePassModelStep, 0x82117338)
-// (pass word).
-TB_DECLARE_GUEST(SceneEnvironmentPass, 0x82112DD0)
-// () -> f1 the current environment entry's value.
-TB_DECLARE_GUEST(EnvironmentCurrentValue, 0x821130E0)
-// () -> f1 the environment float.
-TB_DECLARE_GUEST(EnvironmentFloat, 0x82113110)
-// (byte) -> the draw pass's word chosen by it.
-TB_DECLARE_GUEST(DrawPassSelectWord70, 0x821131A8)
-TB_DECLARE_GUEST(DrawPassSelectWord74, 0x82113160)
-// (byte) -> the sky scene resource when the byte is 0, else 0.
-TB_DECLARE_GUEST(DrawPassWord78IfClear, 0x82113188)
 
-// Collision queries of the stage's room geometry (ground plane x, z).
-namespace tb {
-// g_LineTestHitPosition: the position at which the last line test stopped, 0 none.
-inline constexpr uint32_t kLineTestHitPositionWord = 0x82F65314;
-}  // namespace tb
+// Collision tiles (collision_tiles.h). Floats in f registers in argument
+// order; world units at every interface unless a comment says tile units.
+// (tile) -> its room byte.
+TB_DECLARE_GUEST(TileRoom, 0x82110D78)
+// Plane of a tile's three plane vertices C, A, B.
+// (tile, f1 x, f2 z) -> f1 height of the plane there.
+TB_DECLARE_GUEST(TileFloorHeight, 0x821108B0)
+// (tile, plane edge 0..2, f1 x, f2 z in tile units) -> f1 signed distance,
+// positive inside; the Tol form answers 0 for a zero-length edge.
+TB_DECLARE_GUEST(PlaneEdgeDistance, 0x8210EAA0)
+TB_DECLARE_GUEST(PlaneEdgeDistanceTol, 0x8210ED58)
+// (tile, f1 x, f2 z) -> 1 inside the plane triangle (edges count inside).
+TB_DECLARE_GUEST(PointInTilePlaneTriangle, 0x8210ECE0)
+// The same within the ground steps' tolerance.
+TB_DECLARE_GUEST(PointInTilePlaneTriangleTol, 0x8210EE60)
+// (tile, out three floats): the scaled centroid of the plane triangle.
+TB_DECLARE_GUEST(TilePlaneCentroid, 0x8210E710)
+// (tile, plane vertex 0..2, out three floats): that vertex blended with the centroid.
+TB_DECLARE_GUEST(TileCornerPoint, 0x8210E868)
+
+// Walks along a segment.
+// (address of the start tile word, f1 x0, f2 z0, f3 x1, f4 z1, r8 routine
+// called per tile entered (tile, previous, data) or 0, r9 data) -> 1 when the
+// end lies in the tile the word then names, 0 at a wall or the tile limit.
+TB_DECLARE_GUEST(CollisionWalkTiles, 0x8210F2F0)
+TB_DECLARE_GUEST(CollisionWalkTilesPlain, 0x8210F7C8)
+// (f1..f8 segment P then segment E, threshold in the stack slot of
+// position 9) -> 1 when both orientation products are below it.
+TB_DECLARE_GUEST(SegmentsCrossWalk, 0x8210F0D8)
+// (f1..f8 the (x, z) ends of two segments) -> 1 when they cross or touch.
+TB_DECLARE_GUEST(SegmentsCross2D, 0x8210EED0)
+
+// Breadth-first search of the tiles within a radius.
+// (address of the start tile word, f1 x, f2 z, f3 radius, r7 tile routine
+// (tile, data), r8 edge routine (tile, edge, f1 distance, f2 distance to the
+// edge's first end, -, data) -> non-zero blocks, r9 finish routine (tile
+// list, count, data) -> 1 passes a hit over, r10 data) -> 2 hit, 5 more than
+// 801 tiles, -2 nothing hit.
+TB_DECLARE_GUEST(CollisionRadiusSearch, 0x8210FA18)
+// (tile, edge k, f1 x, f2 z in tile units) -> f1 signed distance from the
+// edge's line; 1 when the point's foot lies strictly inside the edge.
+TB_DECLARE_GUEST(TileEdgeDistance, 0x8210E960)
+TB_DECLARE_GUEST(TileEdgeProjectionInside, 0x8210EBE8)
+
+// Lookups over the whole stream.
+// (&x, &y, &z, f1 clearance) -> the tile of the nearest clear reference
+// point, written over the point; 0 and the point unchanged when none.
+TB_DECLARE_GUEST(SnapPointToTiles, 0x82111CA0)
+// (sub-id byte, id) -> the first tile with both, 0 none.
+TB_DECLARE_GUEST(FindTileById, 0x82110D08)
+// (start tile, f1 x0, f2 z0, r6 address of the end tile word (0 = fill it),
+// f3 x1, f4 z1, r9 room words, r10 capacity) -> rooms written, 0 when the
+// path is blocked or does not end on the end tile.
+TB_DECLARE_GUEST(CollectPathRooms, 0x82111E60)
+// (room, room) -> 1 when a portal joins them.
+TB_DECLARE_GUEST(RoomsShareLink, 0x82113788)
+
+// The last hit and tile labels.
 // () -> none: forgets the last recorded hit.
 TB_DECLARE_GUEST(ClearCollisionResult, 0x8210F8F0)
-// (triangle word address, start x, start z, end x, end z, band 1, band 2,
-// float 3, float 4, kind mask in the stack slot of position 10) -> non-zero
-// when clear; the word ends on the line's last triangle.
-TB_DECLARE_GUEST(CollisionLineTest, 0x82112020)
-// (triangle word address, x, z, radius, band 1, band 2, kind mask) -> negative
-// when nothing lies within the radius, else a hit index.
-TB_DECLARE_GUEST(CollisionLineTestHit, 0x821126C0)
-// (a, b) -> 1 with the last hit's edge written to a and b, else 0.
+// (a, b: three floats each) -> 1 with the last hit's edge written to a and b, else 0.
 TB_DECLARE_GUEST(GetCollisionResult, 0x82110500)
+// (tile, edge k, out a, out b): the edge's two ends in world units.
+TB_DECLARE_GUEST(TileEdgeEndpoints, 0x8210F910)
+// (tile) -> its label text ("p12c3") in the next of eight rotating buffers.
+TB_DECLARE_GUEST(TileDebugLabel, 0x8210E480)
+TB_DECLARE_GUEST(TileDebugLabelB, 0x8210E518)
+// (text, out u16 id, out sub-id byte): 0xFFFF, 0xFF when the text is no label.
+TB_DECLARE_GUEST(ParseTileLabel, 0x82110B18)
+// (text) -> the first tile with that label, 0 none.
+TB_DECLARE_GUEST(FindTileByLabel, 0x82110C68)
 
-// Queries of the player's moves.
+// Line and disc tests against walls and placed things.
+// (address of the start tile word, f1 x0, f2 z0, f3 x1, f4 z1, f5 top0,
+// f6 bottom0, f7 top1, f8 bottom1, kind mask in the stack slot of position
+// 10) -> 1 clear, 0 stopped; the word ends on the tile reached.
+TB_DECLARE_GUEST(CollisionLineTest, 0x82112020)
+// Per-tile routine of the line walks: (tile, previous, room list record).
+TB_DECLARE_GUEST(CollisionCollectRoomInOrder, 0x8210F7D8)
+// (address of the start tile word, f1 x, f2 z, f3 radius, f4 top, f5 bottom,
+// r9 kind mask) -> 2 touched, 5 search overflow (disc test only), -2 clear.
+TB_DECLARE_GUEST(CollisionDiscTest, 0x821126C0)
+TB_DECLARE_GUEST(CollisionDiscThingTest, 0x82112A50)
+// (start tile, f1 x0, f2 z0, f3 x1, f4 z1, r8 kind mask) -> the position
+// record of the nearest thing whose outline the segment crosses, or 0.
+TB_DECLARE_GUEST(CollisionFirstThingOnLine, 0x821124B8)
+// (point, room bytes ended by 0xFF or 0, out height or 0) -> the highest
+// tile floor at or below the point, 0 none.
+TB_DECLARE_GUEST(FindFloorTileBelowPoint, 0x821117B0)
+// Routines of the radius searches: (tile, room list record) -> 0;
+// (tile list, count, room list record) -> 1.
+TB_DECLARE_GUEST(CollisionCollectRoomOnce, 0x8210FD10)
+TB_DECLARE_GUEST(CollisionCountCall, 0x8210FD78)
+
+// Queries of moves and surfaces.
+// (address of the tile word, f1 x, f2 z, f3 radius, r7 16-word result:
+// word 0 blocking surface met, word 1 flagged surface met) -> the search's result.
+TB_DECLARE_GUEST(PlayerMoveCollisionQuery, 0x8210FEC0)
+// (address of the tile word, f1 x, f2 z, f3 radius, f4 height) -> the
+// search's result; edges with both ends above the height block.
+TB_DECLARE_GUEST(PlayerMoveCollisionProbe, 0x82110378)
+// (address of the tile word, f1 x, f2 z, f3 radius, r7 room words, r8 address
+// of their count, r9 capacity) -> 2 when a wall lies within the radius.
+TB_DECLARE_GUEST(CollisionRoomsInRadius, 0x8210FD90)
+// (in/out tile word, out tile word, out four points): the quad of the two
+// flagged triangles beside the last flagged neighbour.
+TB_DECLARE_GUEST(FindFlaggedTileQuad, 0x8210FEF8)
+// (start tile, routine (tile) -> non-zero accepts) -> the first accepted tile
+// in breadth-first order, 0 within 350 tiles.
+TB_DECLARE_GUEST(FindNearestTileWhere, 0x821103C0)
+// (tile, f1 x, f2 z, r6 out three colour bytes).
+TB_DECLARE_GUEST(TileColour, 0x82110AC8)
+// (f1..f4 a line A to B, f5 px, f6 pz) -> f1 signed distance of the point.
+TB_DECLARE_GUEST(SignedDistanceToLine, 0x8210F828)
+// (f1..f4) -> f1 distance of the two points.
+TB_DECLARE_GUEST(Distance2D, 0x8210F880)
+// (f1..f4 a segment, f5 px, f6 pz) -> 1 when the foot lies strictly inside it.
+TB_DECLARE_GUEST(ProjectionInsideSegment, 0x8210F898)
+TB_DECLARE_GUEST(TileKindFlagCallback, 0x8210FE08)
+TB_DECLARE_GUEST(NeighbourKindFlagCallback, 0x8210FE40)
+TB_DECLARE_GUEST(EdgeAboveHeightCallback, 0x821102E8)
+
+// The stage settings table (collision_tiles.h).
+// (stage, -1 the default) -> the stage's 16-byte picture record.
+TB_DECLARE_GUEST(StageSettingsPicture, 0x82115958)
+// () -> f1 the current stage's +12 float; f1 its +16 / +8.
+TB_DECLARE_GUEST(CurrentStageFloat12, 0x82113110)
+TB_DECLARE_GUEST(CurrentStageRatio, 0x821130E0)
+// () -> the current stage's one-player and several-player set-up words.
+TB_DECLARE_GUEST(CurrentStageWord24, 0x82113120)
+TB_DECLARE_GUEST(CurrentStageWord28, 0x82113140)
+
+// The collision view, a debug drawing of the tiles round the current player.
+// (tile colour).
+TB_DECLARE_GUEST(CollisionViewPass, 0x82112DD0)
+// (colour, start tile, mark 0 or 1, stack, capacity).
+TB_DECLARE_GUEST(CollisionViewFlood, 0x821115A0)
+// (start tile, mark, stack, capacity) -> tiles with a plane of non-zero area.
+TB_DECLARE_GUEST(CollisionViewRestoreMarks, 0x82111B38)
+// (tile, colour); (tile, edge, next edge, colour).
+TB_DECLARE_GUEST(CollisionViewDrawTile, 0x82110D80)
+TB_DECLARE_GUEST(CollisionViewDrawWall, 0x821111B0)
+
+// Stage collision set-up.
+// (collision header).
+TB_DECLARE_GUEST(LoadStageCollision, 0x82111AE8)
+TB_DECLARE_GUEST(IndexCollisionTilesByRoom, 0x8210E520)
+// (f1 world-to-tile scale).
+TB_DECLARE_GUEST(SetWorldScale, 0x821105C0)
+
+// The draw pass and its neighbours.
 // (start, direction, result: three floats each): the line's hit point on
 // the last result's edge.
 TB_DECLARE_GUEST(CollisionHitPoint, 0)
-// (triangle, f1 x, f2 z) -> f1 the triangle's plane height there.
-TB_DECLARE_GUEST(CollisionTriangleTest, 0x821108B0)
-// (triangle word address, f1 x, f2 z, f3 radius, f4 top) -> 0 or more when
-// the column stands against something.
-TB_DECLARE_GUEST(PlayerMoveCollisionProbe, 0x82110378)
-// (triangle word address, f1 x, f2 z, f3 radius, r7 two-word result) ->
-// negative when nothing blocks.
-TB_DECLARE_GUEST(PlayerMoveCollisionQuery, 0x8210FEC0)
-// (position block, f1 x, f2 z, f3 radius, f4 top, f5 bottom, r9 kind) ->
-// negative when nothing is touched, else the edge is the last result.
-TB_DECLARE_GUEST(CollisionSweepTest, 0)
-// (triangle, f1 x, f2 z) -> 1 when the point lies in the triangle.
-TB_DECLARE_GUEST(PointInFloorTriangle, 0)
 
 // Rooms around a placed thing. (ground word, minimum corner, maximum corner,
 // room words, address of their count, limit, x, z, radius in f1..f3): adds
@@ -77,16 +181,7 @@ TB_DECLARE_GUEST(PlacementCollisionQuery, 0)
 TB_DECLARE_GUEST(PlacementGeometryTest, 0)
 // (room, out rectangle of four floats) -> non-zero when the room has one.
 TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
-// (room, hidden).
-TB_DECLARE_GUEST(SetRoomHiddenBit, 0x821143F8)
-// (triangle word in/out, f1 x0, f2 z0, f3 x1, f4 z1) -> non-zero when the
-// walk reached the end point.
-TB_DECLARE_GUEST(CollisionWalkTrianglesPlain, 0x8210F7C8)
-// (out a, out b, out contact record of four points).
-TB_DECLARE_GUEST(PlayerShotCollisionTest, 0x8210FEF8)
 
-// (triangle) -> a text describing its collision values, for diagnostics.
-TB_DECLARE_GUEST(CollisionDebugReport, 0)
 // (point, f1 extra distance) -> 1 when the point lies within the player's view distance.
 TB_DECLARE_GUEST(DrawPassHelper1686, 0x821182F0)
 // (f1 fraction): the stage's two draw settings blended and applied.
@@ -94,59 +189,52 @@ TB_DECLARE_GUEST(BlendDrawSettings, 0)
 
 // () -> f0 the view distance, f1 its square.
 TB_DECLARE_GUEST(DrawPassFloatAndSquare, 0x82117918)
-// (room, room) -> non-zero when the rooms see each other.
-TB_DECLARE_GUEST(CollisionCallbackFilter, 0x82113788)
 // (stage, intro flag).
 TB_DECLARE_GUEST(SelectStageEnvironment, 0)
 
-// Stage set-up services.
-// () -> the current environment's set-up header for few / many players, 0 none.
-TB_DECLARE_GUEST(EnvironmentWord24, 0)
-TB_DECLARE_GUEST(EnvironmentWord28, 0)
 // (point A, point B) -> f1 the placement value of the segment.
 TB_DECLARE_GUEST(DrawPassModelPlacement, 0)
-// (room A, room B, point A, point B) -> the portal between the rooms, negative none.
-TB_DECLARE_GUEST(DrawPassDebugStep, 0x82117110)
-// (portal, out plane of four floats).
-TB_DECLARE_GUEST(DrawPassFlagUpdate, 0x82113F88)
-// (floor triangle, out three colour bytes).
-TB_DECLARE_GUEST(FloorTriangleColour, 0x82110AC8)
-
-// Searches and sweeps of the walking characters.
-// (start triangle, guest address of a test (triangle) -> non-zero found) ->
-// the first triangle in breadth-first order that passes, 0 within its limit.
-TB_DECLARE_GUEST(CollisionHelperForActions, 0x821103C0)
-// (start triangle, f1/f2 start x/z, f3/f4 end x/z, r6 target triangle word
-// address, r9 room list, r10 its capacity) -> the number of rooms written, 0
-// when the walk does not end on the target (a target word of 0 receives the
-// triangle reached).
-TB_DECLARE_GUEST(CollisionCallbackQuery, 0x82111E60)
-// (ground triangle, f1/f2 start x/z, f3/f4 end x/z, r8 kind mask) -> the
-// position record of an object in the swept volume, or 0.
-TB_DECLARE_GUEST(CollisionVolumeTest, 0x821124B8)
 
 // Room walks and cell search of things in flight.
 // (from, to, current rooms, out rooms, out word list, count address, capacity).
 TB_DECLARE_GUEST(DrawPassHelper6958, 0x821159B8)
 // (end of a word list, limit) -> words appended.
 TB_DECLARE_GUEST(StageSetupDrawPassStep, 0x82113740)
-// (point, room bytes, 0) -> the cell under the point, 0 none.
-TB_DECLARE_GUEST(CollisionPathTest411, 0x821117B0)
-// (f1..f8 the (x, z) ends of two segments) -> non-zero when they cross.
-TB_DECLARE_GUEST(CollisionTrianglesNearPoint, 0x8210EED0)
-// (f1..f4 a line, f5 px, f6 pz) -> f1 signed distance of the point.
-TB_DECLARE_GUEST(StageSetupGeometryStepB, 0x8210F828)
-// (f1..f4) -> f1 distance of the two points.
-TB_DECLARE_GUEST(Distance2D, 0x8210F880)
-// (f1..f4 a segment, f5 px, f6 pz) -> non-zero when the foot lies on it.
-TB_DECLARE_GUEST(StageSetupGeometryStepA, 0x8210F898)
-// () -> the draw pass's depth record, 0 none.
+
+// The stage's room and portal data (room_data.h).
+// () -> the room table's N (rooms 1..N-1); () -> the draw pass's depth record, 0 none.
+TB_DECLARE_GUEST(GetRoomCount, 0x82113540)
 TB_DECLARE_GUEST(DrawPassStateWord, 0x821183A0)
-// (&x, &y, &z, f1 search value) -> the room word at the point.
-TB_DECLARE_GUEST(FindRoomAtPoint, 0x82111CA0)
-// (number) -> the number printed into the next of the pass's rotating text
-// buffers.
-TB_DECLARE_GUEST(DrawPassTextDebug, 0x821134B0)
-// (step +1 or -1): the next stage that the present players can play, in
-// that direction through the stage table, asked for.
+// (stage): the stage's settings, scale, objects, rooms and portals; a stage
+// without a record or past the tables' limits is refused with a log line.
+TB_DECLARE_GUEST(LoadStageRooms, 0x82114EF8)
+// (): releases the five stage objects.
+TB_DECLARE_GUEST(UnloadStageRooms, 0x82115860)
+TB_DECLARE_GUEST(ResetRoomDrawState, 0x821183B0)
+// (polygon address) -> its portal index, 0 when none.
+TB_DECLARE_GUEST(PortalIndexOfPolygon, 0x82113550)
+TB_DECLARE_GUEST(MarkStagePortals, 0x82112F80)
+// (portal, out 5 floats: unit normal, lowest and highest plane distance).
+TB_DECLARE_GUEST(GetPortalPlane, 0x82113F88)
+// (portal): its two rooms put in the order of its normal.
+TB_DECLARE_GUEST(OrientPortal, 0x82114238)
+// (room): the room's box from its vertices or tiles; then grown by its portals.
+TB_DECLARE_GUEST(ComputeRoomBounds, 0x821139E8)
+TB_DECLARE_GUEST(GrowRoomBoundsByPortals, 0x82113E58)
+// (portal, a, b: three floats each) -> 0 not crossed, 1 from the side of
+// its first room, 2 from the other.
+TB_DECLARE_GUEST(SegmentCrossesPortal, 0x821147C0)
+// (a, b) -> the nearest portal the segment crosses, -1 none.
+TB_DECLARE_GUEST(FindPortalCrossedBySegment, 0x82117238)
+// (room, room, a, b) -> the portal between the rooms that the segment crosses, -1 none.
+TB_DECLARE_GUEST(FindPortalBetweenRooms, 0x82117110)
+// (mode byte) -> stage object 1 or 3, 2 or 5, 0 or 4.
+TB_DECLARE_GUEST(StageResourceForMode, 0x82113160)
+TB_DECLARE_GUEST(StageModelForMode, 0x821131A8)
+TB_DECLARE_GUEST(StageResourceFourForMode, 0x82113188)
+// (portal, open): clears or sets the portal's closed bit; an index outside the table is ignored.
+TB_DECLARE_GUEST(SetPortalOpen, 0x821143F8)
+// (room) -> its number printed into the next of ten rotating buffers.
+TB_DECLARE_GUEST(RoomDebugText, 0x821134B0)
+// (step +1 or -1): the next stage of the table for the present players.
 TB_DECLARE_GUEST(DebugStepStage, 0x821131D0)

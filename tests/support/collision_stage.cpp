@@ -37,17 +37,17 @@ void CollisionBench::SetUp() {
   WorldBench::SetUp();
   WriteU8(kFloorCell + 3, 1);
   WriteU8(kSlopeCell + 3, 2);
-  Double(slots::CollisionTriangleTest, [](PPCContext& c, uint8_t*) {
+  Double(slots::TileFloorHeight, [](PPCContext& c, uint8_t*) {
     c.f1.f64 = CellHeight(c.r3.u32, static_cast<float>(c.f1.f64));
   });
-  walks = &Double(slots::CollisionWalkTrianglesPlain, [](PPCContext& c, uint8_t* b) {
+  walks = &Double(slots::CollisionWalkTilesPlain, [](PPCContext& c, uint8_t* b) {
     const float x0 = static_cast<float>(c.f1.f64), x1 = static_cast<float>(c.f3.f64);
     const uint32_t end = CellAt(x1, static_cast<float>(c.f4.f64));
     const bool reached = !CrossesWall(x0, x1) && end != 0;
     if (reached) Store32(b, c.r3.u32, end);
     c.r3.u64 = reached;
   });
-  cell_searches = &Double(slots::CollisionPathTest411, [](PPCContext& c, uint8_t* b) {
+  cell_searches = &Double(slots::FindFloorTileBelowPoint, [](PPCContext& c, uint8_t* b) {
     c.r3.u64 = CellAt(LoadF32(b, c.r3.u32), LoadF32(b, c.r3.u32 + 8));
   });
   Double(slots::ClearCollisionResult, [this](PPCContext&, uint8_t*) { wall_recorded_ = false; });
@@ -64,7 +64,7 @@ void CollisionBench::SetUp() {
     if (end != 0) Store32(b, c.r3.u32, end);
     c.r3.u64 = 1;
   });
-  place_tests = &Double(slots::CollisionLineTestHit, [](PPCContext& c, uint8_t*) {
+  place_tests = &Double(slots::CollisionDiscTest, [](PPCContext& c, uint8_t*) {
     const float x = static_cast<float>(c.f1.f64), radius = static_cast<float>(c.f3.f64);
     c.r3.u64 = x - kWallX >= radius ? ~0ull : 0;
   });

@@ -11,9 +11,9 @@
 //   edge   past z = 10 (and past x = 20) there is no floor: walks there fail
 //          and cell look-ups answer 0, line tests still pass (things drop off)
 //
-// CollisionBench (a WorldBench) answers CollisionTriangleTest,
-// CollisionWalkTrianglesPlain, CollisionPathTest411, ClearCollisionResult,
-// CollisionLineTest, CollisionLineTestHit and GetCollisionResult from that
+// CollisionBench (a WorldBench) answers TileFloorHeight,
+// CollisionWalkTilesPlain, FindFloorTileBelowPoint, ClearCollisionResult,
+// CollisionLineTest, CollisionDiscTest and GetCollisionResult from that
 // stage, and RandomInt from `random_draws` in order (0 once they run out;
 // `draws_taken` counts the draws). PutMovingObject puts an object in motion
 // on the floor: its position record (pool index, room 1, the cell under it)
@@ -51,9 +51,9 @@ class CollisionBench : public WorldBench {
   size_t draws_taken = 0;
   CallRecorder* line_tests = nullptr;  // CollisionLineTest
   float line_band[2] = {};            // its last height band (f5, f6)
-  CallRecorder* place_tests = nullptr;  // CollisionLineTestHit
-  CallRecorder* walks = nullptr;  // CollisionWalkTrianglesPlain
-  CallRecorder* cell_searches = nullptr;  // CollisionPathTest411
+  CallRecorder* place_tests = nullptr;  // CollisionDiscTest
+  CallRecorder* walks = nullptr;  // CollisionWalkTilesPlain
+  CallRecorder* cell_searches = nullptr;  // FindFloorTileBelowPoint
 
  private:
   bool wall_recorded_ = false;

@@ -247,13 +247,13 @@ std::vector<std::pair<rex::GuestFunctionSlot*, RouteStageDoubleBody>> RouteStage
     const float sx = f(c, 1), sz = f(c, 2), ex = f(c, 3), ez = f(c, 4);
     const auto hit = s.FirstHit(sx, sz, ex, ez);
     const float t = hit ? hit->fraction : 1.0f;
-    StoreF32(b, kLineReachFraction, t);
+    StoreF32(b, kLineHitFraction, t);
     const uint32_t end = s.TriangleAt(sx + t * (ex - sx), sz + t * (ez - sz));
     if (end != 0) Store32(b, c.r3.u32, end);
     if (hit) s.last_hit = hit->edge;
     c.r3.u64 = hit ? 0 : 1;
   });
-  d.emplace_back(&slots::CollisionLineTestHit, [&s, f](PPCContext& c, uint8_t* b) {
+  d.emplace_back(&slots::CollisionDiscTest, [&s, f](PPCContext& c, uint8_t* b) {
     const float x = f(c, 1), z = f(c, 2);
     if (auto wall = s.WallNear(x, z, f(c, 3))) {
       s.last_hit = wall;
@@ -273,7 +273,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, RouteStageDoubleBody>> RouteStage
     put_point(b, c.r4.u32, s.last_hit->x1, 0, s.last_hit->z1);
     c.r3.u64 = 1;
   });
-  d.emplace_back(&slots::CollisionHelperForActions, [&s](PPCContext& c, uint8_t* b) {
+  d.emplace_back(&slots::FindNearestTileWhere, [&s](PPCContext& c, uint8_t* b) {
     ++s.searches;
     const uint32_t start = c.r3.u32, test = c.r4.u32;
     std::deque<uint32_t> queue{start};
@@ -292,7 +292,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, RouteStageDoubleBody>> RouteStage
     }
     c.r3.u64 = 0;
   });
-  d.emplace_back(&slots::CollisionCallbackQuery, [&s, f](PPCContext& c, uint8_t* b) {
+  d.emplace_back(&slots::CollectPathRooms, [&s, f](PPCContext& c, uint8_t* b) {
     const float sx = f(c, 1), sz = f(c, 2), ex = f(c, 3), ez = f(c, 4);
     const uint32_t target_word = c.r6.u32, list = c.r9.u32, capacity = c.r10.u32;
     const uint32_t end = s.TriangleAt(ex, ez);
@@ -307,7 +307,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, RouteStageDoubleBody>> RouteStage
     for (uint32_t i = 0; i < n; ++i) Store32(b, list + 4 * i, rooms[i]);
     c.r3.u64 = n;
   });
-  d.emplace_back(&slots::CollisionVolumeTest, [&s, f](PPCContext& c, uint8_t*) {
+  d.emplace_back(&slots::CollisionFirstThingOnLine, [&s, f](PPCContext& c, uint8_t*) {
     const auto hit = s.FirstHit(f(c, 1), f(c, 2), f(c, 3), f(c, 4));
     c.r3.u64 = hit && hit->door >= 0 ? s.DoorPosition(hit->door) : 0;
   });

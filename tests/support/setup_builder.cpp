@@ -172,8 +172,8 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
     rex::FillBytes(b, at, 0, size);
     return at;
   };
-  answer(slots::EnvironmentWord24, [world] { return world->data; });
-  answer(slots::EnvironmentWord28, [world] { return world->data; });
+  answer(slots::CurrentStageWord24, [world] { return world->data; });
+  answer(slots::CurrentStageWord28, [world] { return world->data; });
   answer(slots::CountPlayers, [world] { return world->players; });
   answer(slots::CurrentDifficulty, [world] { return world->difficulty; });
   answer(slots::GetGameTypeIndex, [world] { return world->game_type; });
@@ -209,18 +209,18 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
     });
   // The walk reaches the left or right triangle by the end point's x, when
   // the world has them.
-  d.emplace_back(&slots::CollisionWalkTrianglesPlain, [world](PPCContext& c, uint8_t* b) {
+  d.emplace_back(&slots::CollisionWalkTilesPlain, [world](PPCContext& c, uint8_t* b) {
     if (world->walk_left != 0)
       Store32(b, c.r3.u32, static_cast<float>(c.f3.f64) < world->walk_split ? world->walk_left : world->walk_right);
     c.r3.u64 = world->walk_arrives ? 1 : 0;
   });
-  d.emplace_back(&slots::DrawPassDebugStep, [world](PPCContext& c, uint8_t*) { c.r3.s64 = world->portal; });
-  d.emplace_back(&slots::DrawPassFlagUpdate, [](PPCContext& c, uint8_t* b) {
+  d.emplace_back(&slots::FindPortalBetweenRooms, [world](PPCContext& c, uint8_t*) { c.r3.s64 = world->portal; });
+  d.emplace_back(&slots::GetPortalPlane, [](PPCContext& c, uint8_t* b) {
     StoreF32(b, c.r4.u32, 1.0f);  // the plane x = 0
     for (uint32_t k = 1; k < 4; ++k) StoreF32(b, c.r4.u32 + 4 * k, 0.0f);
   });
-  d.emplace_back(&slots::SetRoomHiddenBit, [world](PPCContext& c, uint8_t*) { world->hidden.push_back(c.r3.s32); });
-  d.emplace_back(&slots::CollisionTriangleTest, [](PPCContext& c, uint8_t* b) {
+  d.emplace_back(&slots::SetPortalOpen, [world](PPCContext& c, uint8_t*) { world->hidden.push_back(c.r3.s32); });
+  d.emplace_back(&slots::TileFloorHeight, [](PPCContext& c, uint8_t* b) {
     c.f1.f64 = FloorHeight(b, c.r3.u32, static_cast<float>(c.f1.f64));
   });
   // Placement geometry: the rooms of the floor triangle.
@@ -235,7 +235,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
     for (uint32_t k = 0; k < 3; ++k) Store32(b, c.r4.u32 + 4 * k, Load32(b, c.r3.u32 + 4 * k));
   });
   d.emplace_back(&slots::DrawPassModelPlacement, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0; });
-  for (S* s : {&slots::CollisionDebugReport, &slots::TextBankForStage, &slots::LoadTextBank,
+  for (S* s : {&slots::TileDebugLabel, &slots::TextBankForStage, &slots::LoadTextBank,
                &slots::AllocCharacterSlots, &slots::AllocModelRecordPool, &slots::AllocAnimatedModelPool,
                &slots::SelectCurrentPlayer, &slots::AllocPlayerInventory, &slots::NetSetupByteStore,
                &slots::CreateStageScriptRunners, &slots::SpawnGuardFromSetup, &slots::LoadCharacterModelFiles,
@@ -243,7 +243,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
                &slots::PushPlayerEntry, &slots::EnsureItemAssetLoaded, &slots::LoadItemModel, &slots::ModelNodeState,
                &slots::PlacementGeometryTest, &slots::PlayerListHasValue, &slots::AiGlobalFlagsTest,
                &slots::GetCurrentPlayerWord4376, &slots::PutObjectInCharacterHand,
-               &slots::ObjectFrameGeometry, &slots::FloorTriangleColour})
+               &slots::ObjectFrameGeometry, &slots::TileColour})
     nothing(*s);
   d.emplace_back(&slots::FindAiList, [](PPCContext& c, uint8_t*) {});
   return d;

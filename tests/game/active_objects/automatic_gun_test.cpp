@@ -108,7 +108,7 @@ class AutomaticGunTest : public ObjectStepBench {
       part_nodes.push_back(c.r4.u32);
       c.r3.u64 = part_matrix;
     });
-    Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t*) { c.r3.u64 = walk; });
+    Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t*) { c.r3.u64 = walk; });
     Double(slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 0x30; });
     if (!real_player_items) {
       Double(slots::ItemPropertyFloat, [](PPCContext& c, uint8_t*) {

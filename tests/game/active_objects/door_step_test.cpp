@@ -118,7 +118,7 @@ TEST_F(DoorStepBench, RoomBehindAShutDoorHidesByDistanceWithOnePlayer) {
   WriteU32(d + 192, 100);
   WriteU32(d + 196, 300);
   const auto last_room = [&]() {
-    const auto c = log.Calls("SetRoomHiddenBit");
+    const auto c = log.Calls("SetPortalOpen");
     return c.empty() ? -1 : static_cast<int>(c.back().r[1]);
   };
   level = 255;
@@ -133,11 +133,11 @@ TEST_F(DoorStepBench, RoomBehindAShutDoorHidesByDistanceWithOnePlayer) {
   WriteU32(d + 160, 1000000);
   Call(slots::UpdateActiveObject, {t[0]});
   EXPECT_EQ(last_room(), 1);
-  const size_t n = log.Count("SetRoomHiddenBit");
+  const size_t n = log.Count("SetPortalOpen");
   Players(2, 0);
   WriteF32(d + 180, 0.0f);
   Call(slots::UpdateActiveObject, {t[0]});
-  EXPECT_EQ(log.Count("SetRoomHiddenBit"), n);
+  EXPECT_EQ(log.Count("SetPortalOpen"), n);
 }
 
 TEST_F(DoorStepBench, DoubleLeavesTurnOppositeWaysAndTheShutterSoundsOncePerPass) {

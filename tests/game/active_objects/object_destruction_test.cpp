@@ -54,7 +54,7 @@ class ObjectDestructionTest : public WorldBench {
       explosions.push_back({c.r3.u32, c.r4.u32, c.r5.u32, c.r6.u32, c.r7.u32, c.r8.u32, c.r9.u32, c.r10.u32,
                             StackArgument(b, c, 9), StackArgument(b, c, 10)});
     });
-    walk = &Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t* b) {
+    walk = &Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t* b) {
       if (walk_ok) Store32(b, c.r3.u32, kWalkedGround);
       c.r3.u64 = walk_ok;
     });

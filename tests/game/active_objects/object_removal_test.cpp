@@ -18,7 +18,7 @@ class ObjectRemovalTest : public WorldBench {
   void SetUp() override {
     WorldBench::SetUp();
     log.Watch(*this, {&slots::ClearObjectGlass, &slots::ReleaseObjectLinks, &slots::ObjectModelNodesStep,
-                      &slots::ModelRecordClearHeader, &slots::SetRoomHiddenBit});
+                      &slots::ModelRecordClearHeader, &slots::SetPortalOpen});
   }
   uint32_t Object(int32_t index, uint8_t kind = 1, std::vector<uint8_t> rooms = {2}) {
     const uint32_t object = kObjects + 0x200u * index;
@@ -103,7 +103,7 @@ TEST_F(ObjectRemovalTest, KindsTidyTheirOwnLinks) {
   WriteU32(no_room + 140, 0xFFFFFFFF);
   Call(slots::RemoveObject, {room_switch, 1, 0});
   Call(slots::RemoveObject, {no_room, 1, 0});
-  const auto hidden = log.Calls("SetRoomHiddenBit");
+  const auto hidden = log.Calls("SetPortalOpen");
   ASSERT_EQ(hidden.size(), 1u);
   EXPECT_EQ(hidden[0].r[0], 6u);
   EXPECT_EQ(hidden[0].r[1], 1u);

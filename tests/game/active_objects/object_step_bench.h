@@ -86,7 +86,7 @@ class ObjectStepBench : public WorldBench {
       ++random_draws;
       c.r3.u64 = NextScriptedDraw(randoms);
     });
-    Double(slots::CollisionTriangleTest, [this](PPCContext& c, uint8_t*) { c.f1.f64 = ground; });
+    Double(slots::TileFloorHeight, [this](PPCContext& c, uint8_t*) { c.f1.f64 = ground; });
     Double(slots::BoundsLowestY, [this](PPCContext& c, uint8_t*) { c.f1.f64 = lowest; });
     Double(slots::ModelInstanceQuery, [](PPCContext& c, uint8_t*) { c.r3.u64 = kBoxData; });
     const auto collide = [this](PPCContext& c, uint8_t* b) {
@@ -117,8 +117,8 @@ class ObjectStepBench : public WorldBench {
                       &slots::PlaceObject, &slots::ObjectColourRefresh, &slots::ProximityItemTrigger,
                       &slots::SetPositionEnabled, &slots::PlayRandomSoundAtObject, &slots::CharacterBlastKnockdown,
                       &slots::EffectObjectQuery, &slots::SetSoundPosition, &slots::ModelRefreshSubtreeSelectors,
-                      &slots::SetRoomHiddenBit, &slots::StartTimedPlayerEffect, &slots::CurrentStage,
-                      &slots::ModelRootMatrix, &slots::CollisionWalkTrianglesPlain, &slots::ModelPartMatrix,
+                      &slots::SetPortalOpen, &slots::StartTimedPlayerEffect, &slots::CurrentStage,
+                      &slots::ModelRootMatrix, &slots::CollisionWalkTilesPlain, &slots::ModelPartMatrix,
                       &slots::DoorOpenedSound, &slots::ObjectReleaseStep});
   }
 

@@ -223,11 +223,11 @@ TEST_F(ObjectUpdateTest, RoomSwitchSetsItsLevelAndHidesItsRoomWithOnePlayer) {
   EXPECT_EQ(ReadU32(o + 136), 77u);
   EXPECT_EQ(args, (std::vector<double>{5.0, -3.0, 0.25}));
   EXPECT_EQ(flags, (std::vector<uint32_t>{0}));
-  ASSERT_EQ(log.Count("SetRoomHiddenBit"), 1u);
-  EXPECT_EQ(log.Calls("SetRoomHiddenBit")[0].r[0], 6u);
+  ASSERT_EQ(log.Count("SetPortalOpen"), 1u);
+  EXPECT_EQ(log.Calls("SetPortalOpen")[0].r[0], 6u);
   Players(2, 0);
   Step(thing);
-  EXPECT_EQ(log.Count("SetRoomHiddenBit"), 1u);
+  EXPECT_EQ(log.Count("SetPortalOpen"), 1u);
   // Other kinds keep the drawing-test flag.
   Step(Object(2, 2));
   EXPECT_EQ(flags.back(), 1u);

@@ -184,7 +184,7 @@ TEST_F(PlacedItemsTest, ExplosionOfACarriedObjectStartsAtItsTopmostCarrier) {
   WriteF32(top + 20, 6);
   WriteU32(top + 24, 0x777);
   uint32_t walk = 0;
-  Double(slots::CollisionWalkTrianglesPlain, [&](PPCContext& c, uint8_t* b) {
+  Double(slots::CollisionWalkTilesPlain, [&](PPCContext& c, uint8_t* b) {
     Store32(b, c.r3.u32, 0x888);
     c.r3.u64 = walk;
   });

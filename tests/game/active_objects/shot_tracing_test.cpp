@@ -72,15 +72,15 @@ class TraceShotTest : public GuestBench {
       StoreF32(b, c.r4.u32 + 8, -1);
     });
     Double(slots::PlayerHandWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(item_); });
-    walks_ = &Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t* b) {
+    walks_ = &Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t* b) {
       walk_starts_.push_back(Load32(b, c.r3.u32));
       const bool first = walks_->count() % 2 == 1;
       if (!first) Store32(b, c.r3.u32, kTraceTriangle);
       c.r3.u64 = first ? muzzle_open_ : !wall_;
     });
     Double(slots::ClearCollisionResult);
-    Double(slots::DrawPassSelectWord70, [this](PPCContext& c, uint8_t*) { c.r3.u64 = surface_ ? kSurfaceModel : 0; });
-    Double(slots::EnvironmentCurrentValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
+    Double(slots::StageModelForMode, [this](PPCContext& c, uint8_t*) { c.r3.u64 = surface_ ? kSurfaceModel : 0; });
+    Double(slots::CurrentStageRatio, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
     ray_ = &Double(slots::RayTestModelLocal, [this](PPCContext& c, uint8_t* b) {
       ray_end_z_ = LoadF32(b, c.r5.u32 + 8);
       if (surface_depth_ == 0) return void(c.r3.u64 = 0);

@@ -83,7 +83,7 @@ class VehicleTest : public ObjectStepBench {
       Store32(b, c.r3.u32, kAhead);
       c.r3.u64 = clear;
     });
-    Double(slots::CollisionLineTestHit, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::CollisionDiscTest, [this](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(Load32(b, c.r3.u32), kAhead);
       for (unsigned i = 0; i < 5; ++i) hit_args[i] = static_cast<float>(c.fpr(1 + i).f64);
       hit_mask = c.r9.u32;
@@ -93,7 +93,7 @@ class VehicleTest : public ObjectStepBench {
       EXPECT_EQ(c.r3.u32, vehicle);
       c.r3.u64 = contact_free;
     });
-    Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t* b) {
       if (!real_floor) {
         EXPECT_EQ(Load32(b, c.r3.u32), kAhead);
       }

@@ -170,7 +170,7 @@ TEST_F(SightRoomCommandsTest, PlayerAimsAtTheCharacterAlongTheViewRay) {
 
 TEST_F(SightRoomCommandsTest, NearbyCharacters) {
   uint64_t rooms_see = 0;
-  Double(slots::CollisionCallbackFilter, Answer(rooms_see));
+  Double(slots::RoomsShareLink, Answer(rooms_see));
   for (uint32_t i = 0; i < kSlotCount; ++i) Place(i, 50, 0, 0, 1);
   Place(0, 0, 0, 0, 1);
   EXPECT_FALSE(Jumps(0x51, {W(0), B(9)}));

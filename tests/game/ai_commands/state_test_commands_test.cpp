@@ -183,7 +183,7 @@ TEST_F(StateTestCommandsTest, PlayerReachableStraightOrAroundACorner) {
   Place(0, 1, 0, 2, 1);
   PlaceBody(7, 0, 9, 3);
   uint64_t walked = 1;
-  CallRecorder& walk = Double(slots::CollisionWalkTrianglesPlain, Answer(walked));
+  CallRecorder& walk = Double(slots::CollisionWalkTilesPlain, Answer(walked));
   Double(slots::ClearCollisionResult);
   Double(slots::GetCollisionResult, [](PPCContext& c, uint8_t* b) {
     StoreF32(b, c.r3.u32, 11);

@@ -347,7 +347,7 @@ class GoToPadTest : public PatrolTest {
  protected:
   void SetUp() override {
     PatrolTest::SetUp();
-    Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t* b) {
       const auto f = [&c](unsigned i) { return static_cast<float>(c.fpr(i).f64); };
       if (stage_.FirstHit(f(1), f(2), f(3), f(4))) {
         c.r3.u64 = 0;

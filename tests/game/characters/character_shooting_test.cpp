@@ -148,7 +148,7 @@ class ShootTest : public GuestBench {
   }
   void Shoot(uint32_t hand = 0) { Call(slots::CharacterShootAt, {kChr, hand}); }
   // The line the shot hits: the position at which the line test stopped.
-  void HitAt(uint32_t position) { WriteU32(kLineTestHitPositionWord, position); }
+  void HitAt(uint32_t position) { WriteU32(kLineHitPosition, position); }
   void TargetCharacter(int8_t action) {
     WriteU8(kTargetPos, kThingCharacter);
     WriteU32(kTargetPos + 8, kTarget);

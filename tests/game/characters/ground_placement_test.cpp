@@ -58,7 +58,7 @@ class GroundBench : public GuestBench {
       Store32(b, c.r3.u32, kTri + 0x100 * static_cast<uint32_t>(lines_.size()));
       c.r3.u64 = Next(line_answers_, 1u);
     });
-    Double(slots::CollisionLineTestHit, [this](PPCContext& c, uint8_t*) { c.r3.s64 = Next(hit_answers_, int64_t{-1}); });
+    Double(slots::CollisionDiscTest, [this](PPCContext& c, uint8_t*) { c.r3.s64 = Next(hit_answers_, int64_t{-1}); });
     Double(slots::GetCollisionResult, [this](PPCContext& c, uint8_t* b) {
       for (uint32_t i = 0; i < 3; ++i) {
         StoreF32(b, c.r3.u32 + 4 * i, edge_[i]);
@@ -66,7 +66,7 @@ class GroundBench : public GuestBench {
       }
       c.r3.u64 = edge_found_;
     });
-    Double(slots::CollisionTriangleTest, [this](PPCContext& c, uint8_t*) {
+    Double(slots::TileFloorHeight, [this](PPCContext& c, uint8_t*) {
       ground_at_.push_back(static_cast<float>(c.f1.f64));
       c.f1.f64 = ground_;
     });

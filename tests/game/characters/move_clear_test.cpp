@@ -38,7 +38,7 @@ class MoveClearTest : public CharacterBench {
       for (unsigned k = 0; k < 3; ++k) StoreF32(b, c.r3.u32 + 4 * k, e.a[k]), StoreF32(b, c.r4.u32 + 4 * k, e.b[k]);
       c.r3.u64 = 1;
     });
-    circle_ = &Double(slots::CollisionLineTestHit, [this](PPCContext& c, uint8_t* b) {
+    circle_ = &Double(slots::CollisionDiscTest, [this](PPCContext& c, uint8_t* b) {
       circle_word_ = Load32(b, c.r3.u32);
       c.r3.s64 = circle_answer_;
     });

@@ -136,7 +136,7 @@ class SpotBench : public SpawnBase {
     WriteF32(kConst4184, 2.0f);
     WriteF32(0x8200980C, 0.5f);  // step
     WriteF32(0x820019BC, 6.25f);
-    Double(slots::CollisionLineTestHit, [this](PPCContext& c, uint8_t*) {
+    Double(slots::CollisionDiscTest, [this](PPCContext& c, uint8_t*) {
       hits_.push_back({static_cast<float>(c.f1.f64), static_cast<float>(c.f2.f64)});
       c.r3.s64 = hits_.size() == static_cast<size_t>(free_at_hit_) ? -1 : 0;
     });
@@ -251,7 +251,7 @@ class GuardBench : public SpawnBench {
       Store32(b, c.r7.u32, kTri + 0x30);
       c.r3.u64 = ground_;
     });
-    Double(slots::CollisionDebugReport);
+    Double(slots::TileDebugLabel);
     Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.125; });
     Double(slots::FindAiList, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x34000000 + c.r3.u32; });
     print_ = &Double(slots::CrtDebugPrint);

@@ -276,7 +276,7 @@ class UnloadTest : public StageSwitchTest {
                {&s::D3DDevice_UnsetAll, &s::GetSoundState, &s::StopSound, &s::UnloadPlayersStep,
                 &s::RevertModifiersForAllPlayers, &s::CharacterSlotsCleanup, &s::AiStopSounds,
                 &s::EffectObjectTick, &s::StopStageStates, &s::RemoveSetupObjects,
-                &s::ObjectiveDefaultStatusUpdate, &s::PlayerSoundsStop, &s::DrawPassFrameReset},
+                &s::ObjectiveDefaultStatusUpdate, &s::PlayerSoundsStop, &s::UnloadStageRooms},
                {{"GetSoundState", [this](PPCContext& c, uint8_t*) { c.r3.u64 = playing_; }}});
   }
   uint32_t playing_ = 0;
@@ -291,7 +291,7 @@ TEST_F(UnloadTest, AStageIsUnloadedInOrder) {
             (std::vector<std::string>{"D3DDevice_UnsetAll", "GetSoundState", "StopSound", "UnloadPlayersStep",
                                       "RevertModifiersForAllPlayers", "CharacterSlotsCleanup", "AiStopSounds",
                                       "EffectObjectTick", "StopStageStates", "RemoveSetupObjects",
-                                      "ObjectiveDefaultStatusUpdate", "PlayerSoundsStop", "DrawPassFrameReset"}));
+                                      "ObjectiveDefaultStatusUpdate", "PlayerSoundsStop", "UnloadStageRooms"}));
   EXPECT_EQ(log_.Calls("D3DDevice_UnsetAll")[0].r[0], 0x7E000000u);
   EXPECT_EQ(log_.Calls("StopSound")[0].r[0], 0x83200000u);
   EXPECT_EQ(log_.Calls("RemoveSetupObjects")[0].r[0], 12u);

@@ -63,9 +63,9 @@ class AltCarryBench : public GuestBench {
 
     WriteU32(kRoomQueryListWord, kCarryList);
     WriteU16(kCarryList, 0xFFFF);
-    walk_ = &Double(slots::CollisionWalkTrianglesPlain,
+    walk_ = &Double(slots::CollisionWalkTilesPlain,
                     [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, Load32(b, c.r3.u32) + 1); });
-    Double(slots::CollisionTriangleTest, [](PPCContext& c, uint8_t*) { c.f1.f64 = 3.0; });
+    Double(slots::TileFloorHeight, [](PPCContext& c, uint8_t*) { c.f1.f64 = 3.0; });
     place_ = &Double(slots::PlaceObject);
     Double(slots::ObjectMatrixStep);
     corners_ = &Double(slots::AltFootprintCorners);
@@ -137,7 +137,7 @@ TEST_F(AltCarryBench, ObjectIsPlacedUnderThePlayerAndFollowsTheGround) {
 
   // No tick: the accumulator stays, the ground height is still refreshed.
   WriteU32(tb::kFrameStep, 0);
-  Double(slots::CollisionTriangleTest, [](PPCContext& c, uint8_t*) { c.f1.f64 = 5.0; });
+  Double(slots::TileFloorHeight, [](PPCContext& c, uint8_t*) { c.f1.f64 = 5.0; });
   Step();
   EXPECT_FLOAT_EQ(ReadF32(kCarryObject + 208), 4.0f);
   EXPECT_FLOAT_EQ(ReadF32(kCarryObject + 212), 5.0f);

@@ -74,7 +74,7 @@ class ControlStepTest : public GuestBench {
                  &slots::PlayerAngleStep, &slots::ViewOrientStep, &slots::PlayerControlModelStep,
                  &slots::HandSwayStep, &slots::SetHandBob, &slots::AltControlObjectPhase, &slots::PlayerVerticalStep,
                  &slots::PlayerViewPositionStep, &slots::PlayerFootprintUpdate, &slots::PlayerEdgePushStep,
-                 &slots::ChangeHandItem, &slots::StopSound, &slots::SharedEmptyRoutine, &slots::PlayerShotCollisionTest});
+                 &slots::ChangeHandItem, &slots::StopSound, &slots::SharedEmptyRoutine, &slots::FindFlaggedTileQuad});
     log_->Watch(*this, slots::PlayerHandWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 40 + c.r3.u32; });
     log_->Watch(*this, slots::PauseWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pause_; });
     log_->Watch(*this, slots::IsNetworkGame, [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_; });
@@ -101,7 +101,7 @@ class ControlStepTest : public GuestBench {
       const float x = static_cast<float>(c.f1.f64), r = static_cast<float>(c.f3.f64);
       Store32(b, c.r7.u32 + 4, wall_ && std::fabs(x - kWallX) < r ? 1 : 0);
     });
-    log_->Watch(*this, slots::PlayerShotCollisionTest, [this](PPCContext& c, uint8_t* b) {
+    log_->Watch(*this, slots::FindFlaggedTileQuad, [this](PPCContext& c, uint8_t* b) {
       const float q[12] = {kWallX, 0, 0, kWallX, 0, 20, kWallX, wall_top_, 2, kWallX, wall_top_, 20};
       for (uint32_t i = 0; i < 12; ++i) StoreF32(b, c.r5.u32 + 4 * i, q[i]);
     });

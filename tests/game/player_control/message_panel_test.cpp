@@ -105,7 +105,7 @@ TEST_F(MessagePanelTest, MessageSitsOnABarAtItsPlacement) {
 
 TEST_F(MessagePanelTest, AMessageNotDueLeavesThePanelToTheReadoutOrToNothing) {
   Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
-  Double(slots::DrawPassTextDebug, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPanelAreaText; });
+  Double(slots::RoomDebugText, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPanelAreaText; });
   player().floor_triangle = kPanelRoom;
   struct Case {
     const char* what;
@@ -146,7 +146,7 @@ TEST_F(MessagePanelTest, ReadoutShowsAreaPositionAndCompassHeading) {
   player().floor_triangle = kPanelRoom;
   WriteU8(kPanelRoom + 3, 17);
   WriteString(kPanelAreaText, "17");
-  CallRecorder& area = Double(slots::DrawPassTextDebug, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPanelAreaText; });
+  CallRecorder& area = Double(slots::RoomDebugText, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPanelAreaText; });
   player().position[0] = 10.0f;
   player().position[1] = 20.0f;
   player().position[2] = -3.0f;

@@ -88,7 +88,7 @@ class PlayerMovesTest : public GuestBench {
       if (best >= 0) last_hit_ = best;
       c.r3.u64 = best >= 0 ? 0 : 1;
     });
-    Double(slots::CollisionLineTestHit, [this](PPCContext& c, uint8_t*) {
+    Double(slots::CollisionDiscTest, [this](PPCContext& c, uint8_t*) {
       const float x = static_cast<float>(c.f1.f64), z = static_cast<float>(c.f2.f64);
       const float r = static_cast<float>(c.f3.f64);
       c.r3.u64 = static_cast<uint64_t>(-1);
@@ -128,7 +128,7 @@ class PlayerMovesTest : public GuestBench {
       }
       c.f1.f64 = f;
     });
-    in_triangle_ = &Double(slots::PointInFloorTriangle, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    in_triangle_ = &Double(slots::PointInTilePlaneTriangleTol, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     room_leave_ = &Double(slots::PositionRoomStep);
     room_enter_ = &Double(slots::PositionRoomStepB);
     reach_ = &Double(slots::CheckReachConditions);
@@ -353,7 +353,7 @@ TEST_F(PlayerMovesTest, FloorTriangleFollowsTheLinkedNeighbours) {
   std::vector<uint32_t> draws = {1, 0};  // (1 & 1) + 2 * 0 = 1: the second link
   size_t draw = 0;
   Double(slots::RandomInt, [&](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = draws[draw++ % draws.size()]; });
-  Double(slots::PointInFloorTriangle, [&](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = ctx.r3.u32 == second; });
+  Double(slots::PointInTilePlaneTriangleTol, [&](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = ctx.r3.u32 == second; });
   player().floor_triangle = c;
   Move(0.5f, 0, 1);
   EXPECT_EQ(player().floor_triangle, second);
@@ -441,7 +441,7 @@ TEST_F(PlayerMovesTest, AnOutlineWithinTheBodysRadiusHoldsTheMove) {
   });
   Double(slots::PositionRangeScan, [](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 0; });
   std::vector<std::array<double, 4>> edges;
-  Double(slots::StageSetupGeometryStepB, [&](PPCContext& ctx, uint8_t*) {
+  Double(slots::SignedDistanceToLine, [&](PPCContext& ctx, uint8_t*) {
     edges.push_back({ctx.f1.f64, ctx.f2.f64, ctx.f3.f64, ctx.f4.f64});
     ctx.f1.f64 = 0.0;
   });

@@ -90,7 +90,7 @@ class PlayerRespawnTest : public GuestBench {
     log_->Watch(*this, slots::NetModeGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = net_mode_; });
     log_->Watch(*this, slots::PlayerSpawnPointPick, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pick_; });
     log_->Watch(*this, slots::AltControlProbe, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
-    log_->Watch(*this, slots::FindRoomAtPoint, [](PPCContext& c, uint8_t*) { c.r3.u64 = 77; });
+    log_->Watch(*this, slots::SnapPointToTiles, [](PPCContext& c, uint8_t*) { c.r3.u64 = 77; });
     log_->Watch(*this, slots::RandomInt, [this](PPCContext& c, uint8_t*) {
       c.r3.u64 = randoms_.empty() ? 0 : randoms_.front();
       if (!randoms_.empty()) randoms_.erase(randoms_.begin());
@@ -230,7 +230,7 @@ TEST_F(PlayerRespawnTest, PlacementCases) {
       EXPECT_EQ(p().f(1460), -5.0f);
       continue;
     }
-    EXPECT_EQ(log_->Count("FindRoomAtPoint"), c.room == 77 ? 1u : 0u);
+    EXPECT_EQ(log_->Count("SnapPointToTiles"), c.room == 77 ? 1u : 0u);
     EXPECT_EQ(p().u(1456), c.room);
     EXPECT_EQ(p().f(1460), c.room == 77 ? 0.0f : 10.0f * static_cast<float>(c.room - 49));
   }

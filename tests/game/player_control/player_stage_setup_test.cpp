@@ -86,7 +86,7 @@ class PlayerStageSetupTest : public GuestBench {
     });
     log_->Watch(*this, slots::AltControlProbe, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.5; });
     log_->Watch(*this, slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
-    log_->Watch(*this, slots::FindRoomAtPoint, [](PPCContext& c, uint8_t*) { c.r3.u64 = 77; });
+    log_->Watch(*this, slots::SnapPointToTiles, [](PPCContext& c, uint8_t*) { c.r3.u64 = 77; });
     log_->Watch(*this, slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x50000000u + c.r3.u32; });
     log_->Watch(*this, slots::RandomInt, [this](PPCContext& c, uint8_t*) {
       c.r3.u64 = randoms_.empty() ? 0 : randoms_.front();
@@ -287,8 +287,8 @@ TEST_F(PlayerStageSetupTest, PlacementByNumberOfSpawnPads) {
     EXPECT_EQ(log_->Count("PlayerSpawnPointPick"), c.picks);
     const auto probe = log_->Calls("AltControlProbe").at(0);
     if (c.pad == ~0u) {
-      EXPECT_EQ(log_->Count("FindRoomAtPoint"), 1u);
-      EXPECT_EQ(static_cast<float>(log_->Calls("FindRoomAtPoint")[0].f[0]), 3.0f);
+      EXPECT_EQ(log_->Count("SnapPointToTiles"), 1u);
+      EXPECT_EQ(static_cast<float>(log_->Calls("SnapPointToTiles")[0].f[0]), 3.0f);
       EXPECT_EQ(probe.r[0], 77u);
       EXPECT_EQ(p().f(1460), 0.0f);
       EXPECT_EQ(p().f(1468), 0.0f);
@@ -296,7 +296,7 @@ TEST_F(PlayerStageSetupTest, PlacementByNumberOfSpawnPads) {
       EXPECT_EQ(p().u(1456), 77u);
       EXPECT_EQ(log_->Count("AngleOfVector2"), 0u);
     } else {
-      EXPECT_EQ(log_->Count("FindRoomAtPoint"), 0u);
+      EXPECT_EQ(log_->Count("SnapPointToTiles"), 0u);
       EXPECT_EQ(probe.r[0], 60 + c.pad);
       EXPECT_EQ(p().f(1460), static_cast<float>(c.pad));
       EXPECT_EQ(p().f(1468), 100.0f + static_cast<float>(c.pad));

@@ -58,7 +58,7 @@ class VerticalStepTest : public GuestBench {
       c.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(column_result_));
     });
     Double(slots::ModifierStateWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = modifier_; });
-    Double(slots::CollisionTriangleTest, [this](PPCContext& c, uint8_t*) { c.f1.f64 = plane_; });
+    Double(slots::TileFloorHeight, [this](PPCContext& c, uint8_t*) { c.f1.f64 = plane_; });
   }
   PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
   void Step(uint32_t step_up = 0, float step_height = 0) {
@@ -236,7 +236,7 @@ class EdgePushTest : public VerticalStepTest {
     Double(slots::NetMultiplayerFlagGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::CurrentPlayerNetValue, [this](PPCContext& c, uint8_t*) { c.r3.u64 = local_; });
     Double(slots::ClearCollisionResult);
-    sweep_ = &Double(slots::CollisionSweepTest, [this](PPCContext& c, uint8_t*) {
+    sweep_ = &Double(slots::CollisionDiscThingTest, [this](PPCContext& c, uint8_t*) {
       c.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(sweep_result_));
     });
     Double(slots::GetCollisionResult, [this](PPCContext& c, uint8_t* b) {

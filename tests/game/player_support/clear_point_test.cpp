@@ -50,10 +50,10 @@ class ClearPointBench : public GuestBench {
       EXPECT_EQ(StackArgument(b, c, 10), 19u);
       c.r3.u64 = line_script_.empty() ? line_default_ : NextScriptedDraw(line_script_);
     });
-    places_ = &Double(slots::CollisionLineTestHit, [this](PPCContext& c, uint8_t*) {
+    places_ = &Double(slots::CollisionDiscTest, [this](PPCContext& c, uint8_t*) {
       c.r3.u64 = static_cast<uint32_t>(place_script_.empty() ? -1 : static_cast<int32_t>(NextScriptedDraw(place_script_)));
     });
-    Double(slots::CollisionTriangleTest, [this](PPCContext& c, uint8_t*) {
+    Double(slots::TileFloorHeight, [this](PPCContext& c, uint8_t*) {
       EXPECT_EQ(c.r3.u32, 0x77u);
       c.f1.f64 = ground_;
     });

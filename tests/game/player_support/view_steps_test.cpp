@@ -63,13 +63,13 @@ class ViewStepsTest : public GuestBench {
     });
     log_->Watch(*this, slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     log_->Watch(*this, slots::GetPlayerOptionBit18, [this](PPCContext& c, uint8_t*) { c.r3.u64 = roll_; });
-    log_->Watch(*this, slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t* b) {
+    log_->Watch(*this, slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t* b) {
       walks_.push_back({static_cast<float>(c.f1.f64), static_cast<float>(c.f3.f64)});
       const size_t n = walks_.size() - 1;
       Store32(b, c.r3.u32, Load32(b, c.r3.u32) + 0x10);
       c.r3.u64 = n < reach_.size() ? reach_[n] : 1;
     });
-    log_->Watch(*this, slots::CollisionTriangleTest, [](PPCContext& c, uint8_t*) {
+    log_->Watch(*this, slots::TileFloorHeight, [](PPCContext& c, uint8_t*) {
       c.f1.f64 = static_cast<double>(c.r3.u32 & 0xFFF) + c.f1.f64;
     });
     for (uint32_t i = 0; i < 16; ++i) root_[i] = i % 5 == 0 ? 1.0f : 0.0f;

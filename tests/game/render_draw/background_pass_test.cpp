@@ -30,15 +30,15 @@ class BackgroundPassTest : public DrawBench {
     WriteF32(0x824202E0, 7.0f);
     for (uint32_t k = 0; k < 3; ++k) WriteF32(0x82062E20 + 4 * k, 11.0f + k);
     WriteU8(0x82420242, 9);
-    Double(slots::EnvironmentCurrentValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
-    Double(slots::EnvironmentFloat, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
+    Double(slots::CurrentStageRatio, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
+    Double(slots::CurrentStageFloat12, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
     log_.Watch(*this, {&slots::SceneParamsReset, &slots::D3DDevice_Clear, &slots::BindModelScene});
     log_.Watch(*this, slots::DrawModelParts, [this](PPCContext& c, uint8_t*) {
       drawn_.push_back(ReadMatrix(c.r5.u32));
     });
-    log_.Watch(*this, slots::DrawPassWord78IfClear, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x31000000; });
-    log_.Watch(*this, slots::DrawPassSelectWord74, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x32000000; });
-    log_.Watch(*this, slots::DrawPassSelectWord70, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x33000000; });
+    log_.Watch(*this, slots::StageResourceFourForMode, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x31000000; });
+    log_.Watch(*this, slots::StageResourceForMode, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x32000000; });
+    log_.Watch(*this, slots::StageModelForMode, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x33000000; });
   }
   CallLog log_;
   std::vector<Rows> drawn_;
@@ -58,7 +58,7 @@ TEST_F(BackgroundPassTest, OpaquePassDrawsSkyClearsDepthThenEnvironment) {
   EXPECT_EQ(log_.Only({"SceneParamsReset", "DrawModelParts", "D3DDevice_Clear"}),
             (std::vector<std::string>{"SceneParamsReset", "DrawModelParts", "SceneParamsReset",
                                       "D3DDevice_Clear", "DrawModelParts"}));
-  EXPECT_EQ(log_.Calls("DrawPassWord78IfClear")[0].r[0], 1u);
+  EXPECT_EQ(log_.Calls("StageResourceFourForMode")[0].r[0], 1u);
   const auto resets = log_.Calls("SceneParamsReset");
   EXPECT_EQ(resets[0].r[0], 0u);
   EXPECT_EQ(resets[1].r[0], 9u);
@@ -85,10 +85,10 @@ TEST_F(BackgroundPassTest, OtherPassesDrawOnlyTheEnvironmentModel) {
   WriteU8(0x82420239, 1);
   WriteU8(0x82420234, 1);
   Call(slots::DrawBackgroundPass, {0x4002});
-  EXPECT_EQ(log_.Only({"DrawModelParts", "D3DDevice_Clear", "DrawPassWord78IfClear"}),
+  EXPECT_EQ(log_.Only({"DrawModelParts", "D3DDevice_Clear", "StageResourceFourForMode"}),
             (std::vector<std::string>{"DrawModelParts"}));
   EXPECT_EQ(log_.Calls("DrawModelParts")[0].r[4], 0x4002u);
-  EXPECT_EQ(log_.Calls("DrawPassSelectWord74")[0].r[0], 0u);
+  EXPECT_EQ(log_.Calls("StageResourceForMode")[0].r[0], 0u);
   EXPECT_EQ(drawn_[0], kBackground);
 }
 

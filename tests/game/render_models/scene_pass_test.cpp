@@ -40,7 +40,7 @@ class ScenePassTest : public tb::test::ViewBench {
   void SetUp() override {
     ViewBench::SetUp();
     WriteU32(tb::kRenderDeviceWord, kDevice);
-    WriteU32(tb::kDrawListArray, kDrawList);
+    WriteU32(tb::kPortalTable, kDrawList);
     Double(tb::slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_.size(); });
     Double(tb::slots::NthPresentPlayer, [](PPCContext& c, uint8_t*) {});
     Double(tb::slots::SelectCurrentPlayer, [this](PPCContext& c, uint8_t* b) {
@@ -95,7 +95,7 @@ class ScenePassTest : public tb::test::ViewBench {
       &tb::slots::UpdateActiveThings, &tb::slots::BuildThingDrawList, &tb::slots::AimAssistStep,
       &tb::slots::HandFireSteps, &tb::slots::ObjectPassStep, &tb::slots::HandIdleState9Step,
       &tb::slots::ObjectPassStepB, &tb::slots::ScenePassModelStep, &tb::slots::DrawListEntryStep,
-      &tb::slots::SceneEnvironmentPass, &tb::slots::DrawActiveThingsPass, &tb::slots::DrawPendingEntries,
+      &tb::slots::CollisionViewPass, &tb::slots::DrawActiveThingsPass, &tb::slots::DrawPendingEntries,
       &tb::slots::SceneEffectDrawC, &tb::slots::SceneEffectDrawB, &tb::slots::GiveAllAmmo,
       &tb::slots::DrawScenePostEffect, &tb::slots::D3DDevice_Clear, &tb::slots::HandsDrawPass,
       &tb::slots::ModelPoolDrawStep, &tb::slots::SceneEffectPass, &tb::slots::ViewModelRenderPass};
@@ -149,7 +149,7 @@ TEST_F(ScenePassTest, PlayerPassesRunInOrderInsideThePlayersViewport) {
       "ApplyViewRender", "PlayerViewSetupPass", "DrawEnvironmentLayers", "DrawPassForPlayer",
       "UpdateActiveThings", "BuildThingDrawList", "AimAssistStep", "HandFireSteps",
       "ObjectPassStep", "HandIdleState9Step", "HandIdleState9Step", "ObjectPassStepB",
-      "ScenePassModelStep", "SceneEnvironmentPass", "DrawActiveThingsPass", "DrawPendingEntries",
+      "ScenePassModelStep", "CollisionViewPass", "DrawActiveThingsPass", "DrawPendingEntries",
       "SceneEffectDrawC", "SceneEffectDrawB",
       // full-screen step and depth clear
       "ApplyViewRender", "DrawScenePostEffect", "D3DDevice_Clear",
@@ -183,7 +183,7 @@ TEST_F(ScenePassTest, SwitchesAndConditionsOfThePlayerLoops) {
   EXPECT_EQ(CountOf("UpdateActiveThings"), 0u);  // the argument keeps active things
   EXPECT_EQ(CountOf("ObjectPassStep"), 0u);
   EXPECT_EQ(CountOf("HandIdleState9Step"), 0u);
-  EXPECT_EQ(CountOf("SceneEnvironmentPass"), 0u);
+  EXPECT_EQ(CountOf("CollisionViewPass"), 0u);
   EXPECT_EQ(CountOf("GiveAllAmmo"), 1u);
   EXPECT_EQ(CountOf("DrawPassForPlayer"), 2u);
   // Player B is in view mode 1: the second loop passes run for A only.

@@ -33,7 +33,7 @@ class ContactTestsTest : public WorldBench {
     });
     Double(slots::PositionBaseHeight, [this](PPCContext& c, uint8_t*) { c.f1.f64 = base_height; });
     // Plane geometry of the circle test.
-    Double(slots::StageSetupGeometryStepB, [](PPCContext& c, uint8_t*) {
+    Double(slots::SignedDistanceToLine, [](PPCContext& c, uint8_t*) {
       const double x1 = c.f1.f64, z1 = c.f2.f64, x2 = c.f3.f64, z2 = c.f4.f64, px = c.f5.f64, pz = c.f6.f64;
       const double l = std::hypot(x2 - x1, z2 - z1);
       c.f1.f64 = static_cast<float>(((x2 - x1) * (pz - z1) - (z2 - z1) * (px - x1)) / l);
@@ -41,7 +41,7 @@ class ContactTestsTest : public WorldBench {
     Double(slots::Distance2D, [](PPCContext& c, uint8_t*) {
       c.f1.f64 = static_cast<float>(std::hypot(c.f3.f64 - c.f1.f64, c.f4.f64 - c.f2.f64));
     });
-    Double(slots::StageSetupGeometryStepA, [](PPCContext& c, uint8_t*) {
+    Double(slots::ProjectionInsideSegment, [](PPCContext& c, uint8_t*) {
       const double x1 = c.f1.f64, z1 = c.f2.f64, x2 = c.f3.f64, z2 = c.f4.f64, px = c.f5.f64, pz = c.f6.f64;
       const double t = ((px - x1) * (x2 - x1) + (pz - z1) * (z2 - z1)) / ((x2 - x1) * (x2 - x1) + (z2 - z1) * (z2 - z1));
       c.r3.u64 = t >= 0 && t <= 1;

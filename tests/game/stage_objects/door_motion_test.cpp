@@ -53,7 +53,7 @@ class DoorMotionBench : public WorldBench {
                       [this](PPCContext& c, uint8_t*) { c.r3.u64 = blocked.count(c.r3.u32) ? 0 : 1; });
     released = &Double(slots::ObjectStateReleaseStep);
     closed = &Double(slots::DoorClosedSound);
-    rooms = &Double(slots::SetRoomHiddenBit);
+    rooms = &Double(slots::SetPortalOpen);
     Double(slots::PositionLightColour, [](PPCContext& c, uint8_t* b) {
       for (uint32_t k = 0; k < 3; ++k) Store8(b, c.r4.u32 + k, 200);
     });

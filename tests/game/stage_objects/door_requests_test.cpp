@@ -26,7 +26,7 @@ class DoorRequestBench : public WorldBench {
   void SetUp() override {
     WorldBench::SetUp();
     WriteF32(kConstA80, 0.0f);
-    portals = &Double(slots::SetRoomHiddenBit);
+    portals = &Double(slots::SetPortalOpen);
     place = &Double(slots::SetSoundPosition);
     Double(slots::CountPlayers, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::PauseWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });

@@ -25,8 +25,8 @@ class ObjectFlightTest : public CollisionBench {
     WriteF32(kConstB88, 0.5f);
     WriteF32(kConstB84, 2.0f);
     WriteF32(kSlideFraction, 0.5f);
-    Double(slots::DrawPassSelectWord70, [this](PPCContext& c, uint8_t*) { c.r3.u64 = environment; });
-    Double(slots::EnvironmentCurrentValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
+    Double(slots::StageModelForMode, [this](PPCContext& c, uint8_t*) { c.r3.u64 = environment; });
+    Double(slots::CurrentStageRatio, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
     ray = &Double(slots::RayTestModelSegment, [this](PPCContext& c, uint8_t* b) {
       c.r3.u64 = ray_hit ? 0x101 : 0x100;  // only the low byte tells a hit
       if (!ray_hit) return;

@@ -53,7 +53,7 @@ class ReachBench : public WorldBench {
       if (a < 0) a += 2 * kPi;
       c.f1.f64 = a;
     });
-    walk = &Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t*) { c.r3.u64 = line_clear; });
+    walk = &Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t*) { c.r3.u64 = line_clear; });
     Double(slots::PositionTypeStep, [this](PPCContext& c, uint8_t*) {
       WriteU32(c.r4.u32, c.r3.u32 == kBody ? body_room : door_room);
       WriteU32(c.r4.u32 + 4, static_cast<uint32_t>(-1));

@@ -45,7 +45,7 @@ class SegmentTestsTest : public WorldBench {
       StoreF32(b, c.r6.u32, 2.0f);
       StoreF32(b, c.r7.u32, -2.0f);
     });
-    Double(slots::CollisionTrianglesNearPoint, [](PPCContext& c, uint8_t*) {
+    Double(slots::SegmentsCross2D, [](PPCContext& c, uint8_t*) {
       const double p[8] = {c.f1.f64, c.f2.f64, c.f3.f64, c.f4.f64, c.f5.f64, c.f6.f64, c.f7.f64, c.f8.f64};
       const auto side = [&](int i, int j, int k) {
         return (p[2 * j] - p[2 * i]) * (p[2 * k + 1] - p[2 * i + 1]) - (p[2 * j + 1] - p[2 * i + 1]) * (p[2 * k] - p[2 * i]);
@@ -263,14 +263,14 @@ TEST_F(SegmentTestsTest, AFlightIntoAnOutlineIsStoppedByTheRoomSearch) {
   Double(slots::MatrixTransformPointTo);
   Double(slots::MatrixRotateVectorTo);
   Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-  Double(slots::DrawPassSelectWord70, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::StageModelForMode, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   Double(slots::DrawPassHelper6958, [](PPCContext& c, uint8_t* b) {
     Store8(b, c.r6.u32, 1), Store8(b, c.r6.u32 + 1, kNoRoom);
     Store32(b, c.r7.u32, 1);
     Store32(b, c.r8.u32, 1);
   });
   Double(slots::StageSetupDrawPassStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-  Double(slots::CollisionWalkTrianglesPlain, [](PPCContext& c, uint8_t* b) {
+  Double(slots::CollisionWalkTilesPlain, [](PPCContext& c, uint8_t* b) {
     Store32(b, c.r3.u32, kFixture + 0x900);
     c.r3.u64 = 1;
   });

@@ -141,7 +141,7 @@ TEST_F(ObjectSetupTest, ADoorWhoseCentreIsOffTheFloorKeepsItsStartTriangle) {
   // goes back to its ground point and must stand on the triangle it started on.
   const int32_t pad = setup.BoundPad({0, 0, 0}, {-1, 1, 0, 2, -1, 1}, flat);
   const int32_t door = setup.Object(1, kModelA, pad - kBoundPadBase);  // a door names its bound pad by index
-  Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t* b) {
+  Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t* b) {
     Store32(b, c.r3.u32, stepped);
     c.r3.u64 = 0;
   });

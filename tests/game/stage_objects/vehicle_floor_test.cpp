@@ -34,10 +34,10 @@ class VehicleFloorTest : public WorldBench {
     Node(3, 1, 0, 0);
     Node(4, 1, 0, 1);
     Floor(0, 0, 2);
-    Double(slots::CollisionWalkTrianglesPlain, [this](PPCContext& c, uint8_t*) {
+    Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t*) {
       c.r3.u64 = c.f3.f64 <= edge ? 1 : 0;
     });
-    Double(slots::CollisionTriangleTest, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::TileFloorHeight, [this](PPCContext& c, uint8_t* b) {
       const uint32_t t = c.r3.u32;
       c.f1.f64 = LoadF32(b, t) * static_cast<float>(c.f1.f64) + LoadF32(b, t + 4) * static_cast<float>(c.f2.f64) +
                  LoadF32(b, t + 8);

@@ -1,0 +1,215 @@
+// The collision view: a debug drawing of the tiles joined to the stage's
+// first tile, flat triangles round the current player, a share of them per
+// frame. The flood marks tiles in bit 15 of their id and a second pass puts
+// the marks back.
+#include <vector>
+
+#include "core_random/random.h"
+#include "core_view/view.h"
+#include "render_front/render_front.h"
+#include "world_geometry/tile_geometry.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+using namespace tb::tiles;
+
+namespace {
+
+constexpr uint32_t kStackWords = 1024;
+constexpr uint32_t kWallColour = 0xFFFFFFC0;
+constexpr uint32_t kStepDecay = kConst3CB4, kStepRise = kConstF40;
+constexpr uint32_t kPhaseScale = kConst3D04;
+constexpr uint32_t kApexShare = kImageHalf, kApexRise = kConstC28;
+constexpr uint32_t kCubeLow = 0x82006744, kCubeHigh = kConst45B8;
+constexpr uint32_t kTexelEnd = 0x82006748;
+constexpr uint32_t kPlayerPosition = 184;  // three floats of the player record
+
+// The tiles the last flood marked, so the restoring pass flips back exactly
+// those and never a tile whose bit was already set before the pass. The
+// view runs on the game's main thread only.
+struct FloodMarks {
+  const uint8_t* base = nullptr;
+  std::vector<uint32_t> tiles;
+};
+FloodMarks g_marks;
+
+uint32_t mark(const uint8_t* base, uint32_t tile) { return Load16(base, tile) >> 15; }
+void set_mark(uint8_t* base, uint32_t tile, uint32_t v) {
+  Store16(base, tile, static_cast<uint16_t>((Load16(base, tile) & 0x7FFF) | (v << 15)));
+}
+
+uint32_t random32(PPCContext& ctx, uint8_t* base) {
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  return 2 * second + (first & 1);
+}
+
+// One element met: the phase decides whether it is drawn.
+bool element_drawn(uint8_t* base) {
+  bool drawn = false;
+  if (Load32(base, kCollisionViewHold) == 0) {
+    const float unit = CollisionUnit(base);
+    float phase = LoadF32(base, kCollisionViewPhase) + LoadF32(base, kCollisionViewStep);
+    if (phase > unit) {
+      phase -= unit;
+      drawn = true;
+    }
+    StoreF32(base, kCollisionViewPhase, phase);
+  }
+  Store32(base, kCollisionViewElements, Load32(base, kCollisionViewElements) + 1);
+  return drawn;
+}
+
+struct Corner {
+  float p[3];
+};
+
+Corner view_corner(const uint8_t* base, const TileVertex& v, float lift) {
+  const uint32_t player = Load32(base, kCurrentPlayerWord);
+  const float s = TileToWorld(base);
+  return {{static_cast<float>(v.x) * s - LoadF32(base, player + kPlayerPosition),
+           (static_cast<float>(v.y) * s + lift) - LoadF32(base, player + kPlayerPosition + 4),
+           static_cast<float>(v.z) * s - LoadF32(base, player + kPlayerPosition + 8)}};
+}
+
+bool in_cube(const uint8_t* base, const Corner& c) {
+  const float lo = ImageFloat(base, kCubeLow), hi = ImageFloat(base, kCubeHigh);
+  for (float v : c.p)
+    if (!(v >= lo && v <= hi)) return false;
+  return true;
+}
+
+// One triangle as its own immediate batch, scaled to the view's units.
+void draw_triangle(PPCContext& ctx, uint8_t* base, const Corner (&corners)[3], const uint32_t (&colours)[3]) {
+  TB_CALL(CurrentStageFloat12);
+  const float scale = static_cast<float>(ctx.f1.f64);
+  GuestFrame frame(ctx, 3 * 28);
+  const float zero = CollisionZero(base), end = ImageFloat(base, kTexelEnd);
+  const float uv[3][2] = {{zero, zero}, {end, zero}, {end, end}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t v = frame.locals() + 28 * i;
+    for (uint32_t j = 0; j < 3; ++j) StoreF32(base, v + 4 * j, corners[i].p[j] * scale);
+    Store16(base, v + 12, 0);
+    Store16(base, v + 14, 0);
+    StoreF32(base, v + 16, uv[i][0]);
+    StoreF32(base, v + 20, uv[i][1]);
+    Store32(base, v + 24, colours[i]);
+  }
+  CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});
+  for (uint32_t i = 0; i < 3; ++i) CallGuest(ctx, base, slots::ImmediateBatchVertex, {frame.locals() + 28 * i});
+  CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+}
+
+// Pushes a tile unless the stack is full: a flood of a larger stage then
+// leaves the rest undrawn instead of writing past its stack.
+bool push(uint8_t* base, uint32_t stack, uint32_t capacity, uint32_t& count, uint32_t tile, bool& overflowed) {
+  if (count >= capacity) {
+    overflowed = true;
+    return false;
+  }
+  Store32(base, stack + 4 * count++, tile);
+  return true;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CollisionViewPass) {
+  const uint32_t colour = ctx.r3.u32;
+  const uint32_t start =
+      Load32(base, Load32(base, kCollisionHeaderWord) + 4 * Load32(base, kCollisionViewStartIndex));
+  const uint32_t m = mark(base, start);
+  float step = LoadF32(base, kCollisionViewStep);
+  if (Load32(base, kCollisionViewHold) != 0) {
+    const uint32_t count_a = Load32(base, kCollisionViewCountA), elements = Load32(base, kCollisionViewElements);
+    if (count_a == 0 && random32(ctx, base) < 0xFFFFFF) Log()->debug("Collision view: no element was counted");
+    // A pass that met no element gives no share (0 / 0 would stick the step at NaN).
+    const float share = elements == 0 ? CollisionZero(base)
+                                      : static_cast<float>(count_a) / static_cast<float>(elements);
+    step = std::fma(share, ImageFloat(base, kCornerCentroidShare), step * ImageFloat(base, kCornerVertexShare));
+  } else {
+    step = std::fma(step, ImageFloat(base, kStepDecay), ImageFloat(base, kStepRise));
+  }
+  StoreF32(base, kCollisionViewStep, step);
+  Store32(base, kCollisionViewCountA, 0);
+  Store32(base, kCollisionViewElements, 0);
+  Store32(base, kCollisionViewHold, 0);
+  const uint32_t r = random32(ctx, base);
+  StoreF32(base, kCollisionViewPhase, ImageFloat(base, kPhaseScale) * static_cast<float>(r & 0xFFFF));
+  GuestFrame frame(ctx, 4 * kStackWords);
+  CallGuest(ctx, base, slots::CollisionViewFlood, {colour, start, m ^ 1, frame.locals(), kStackWords});
+  CallGuest(ctx, base, slots::CollisionViewRestoreMarks, {start, m, frame.locals(), kStackWords});
+}
+
+TB_GUEST_FUNCTION(CollisionViewFlood) {
+  const uint32_t colour = ctx.r3.u32, start = ctx.r4.u32, v = ctx.r5.u32 & 1, stack = ctx.r6.u32;
+  const uint32_t capacity = ctx.r7.u32;
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
+  const uint32_t world = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  CallGuest(ctx, base, slots::ApplyFlatDrawStates, {view, world, 0});
+  g_marks.base = base;
+  g_marks.tiles.clear();
+  uint32_t count = 0;
+  bool overflowed = false;
+  push(base, stack, capacity, count, start, overflowed);
+  while (count > 0) {
+    const uint32_t tile = Load32(base, stack + 4 * --count);
+    if (mark(base, tile) == v) continue;
+    set_mark(base, tile, v);
+    g_marks.tiles.push_back(tile);
+    if (element_drawn(base)) CallGuest(ctx, base, slots::CollisionViewDrawTile, {tile, colour});
+    const uint32_t n = TileVertexCount(base, tile);
+    for (uint32_t e = 0; e < n; ++e) {
+      const uint16_t link = Tile(base, tile).vertices[e].link;
+      if ((link >> 4) == 0) {
+        if (element_drawn(base))
+          CallGuest(ctx, base, slots::CollisionViewDrawWall, {tile, e, NextIndex(ctx, base, e, n), kWallColour});
+        continue;
+      }
+      const uint32_t neighbour = LinkedTile(base, link);
+      if (mark(base, neighbour) != v) push(base, stack, capacity, count, neighbour, overflowed);
+    }
+  }
+  if (overflowed) Log()->warn("Collision view: more than {} tiles waiting; the rest are not drawn", capacity);
+}
+
+TB_GUEST_FUNCTION(CollisionViewRestoreMarks) {
+  const uint32_t m = ctx.r4.u32 & 1;
+  uint32_t flat = 0;
+  if (g_marks.base == base) {
+    for (uint32_t tile : g_marks.tiles) {
+      set_mark(base, tile, m);
+      if (PlanCross(base, tile) != 0) ++flat;
+    }
+  }
+  g_marks.tiles.clear();
+  ctx.r3.u64 = flat;
+}
+
+TB_GUEST_FUNCTION(CollisionViewDrawTile) {
+  const uint32_t tile = ctx.r3.u32, colour = ctx.r4.u32;
+  const float lift = ImageFloat(base, kConstB88);
+  const Corner corners[3] = {view_corner(base, PlaneVertex(base, tile, 0), lift),
+                             view_corner(base, PlaneVertex(base, tile, 1), lift),
+                             view_corner(base, PlaneVertex(base, tile, 2), lift)};
+  for (const auto& c : corners)
+    if (!in_cube(base, c)) return;
+  const uint32_t colours[3] = {colour & ~0x0000FF00u, colour & ~0x00FF0000u, colour & ~0xFF000000u};
+  draw_triangle(ctx, base, corners, colours);
+}
+
+TB_GUEST_FUNCTION(CollisionViewDrawWall) {
+  const uint32_t tile = ctx.r3.u32, k = ctx.r4.u32 & 15, j = ctx.r5.u32 & 15, colour = ctx.r6.u32;
+  const auto& t = Tile(base, tile);
+  const TileVertex &a = t.vertices[k], &b = t.vertices[j];
+  const float lift = ImageFloat(base, kConstB88);
+  const float c = ImageFloat(base, kApexShare), s = TileToWorld(base);
+  const uint32_t player = Load32(base, kCurrentPlayerWord);
+  const Corner apex{{c * static_cast<float>(a.x + b.x) * s - LoadF32(base, player + kPlayerPosition),
+                     (c * static_cast<float>(a.y + b.y) * s + ImageFloat(base, kApexRise)) -
+                         LoadF32(base, player + kPlayerPosition + 4),
+                     c * static_cast<float>(a.z + b.z) * s - LoadF32(base, player + kPlayerPosition + 8)}};
+  const Corner corners[3] = {view_corner(base, a, lift), view_corner(base, b, lift), apex};
+  if (!in_cube(base, corners[0]) && !in_cube(base, corners[1]) && !in_cube(base, corners[2])) return;
+  const uint32_t colours[3] = {colour, colour, colour};
+  draw_triangle(ctx, base, corners, colours);
+}

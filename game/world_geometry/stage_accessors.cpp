@@ -1,0 +1,76 @@
+// The stage objects by graphics mode, the portal switch, room texts for
+// diagnostics and the debug menu's step to the previous or next stage.
+#include "consolelib/crt.h"
+#include "game_main/game_main.h"
+#include "game_menus/present_players.h"
+#include "world_geometry/room_data.h"
+#include "world_geometry/tile_geometry.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+using namespace tb::tiles;
+
+namespace {
+
+constexpr uint32_t kRoomTextSize = 9, kRoomTextCount = 10;
+constexpr uint32_t kRoomTextFormat = 0x820068B4;
+
+uint32_t stage_object(const uint8_t* base, uint32_t n) { return Load32(base, kStageObjects + 4 * (n - 1)); }
+
+uint32_t portal_count(const uint8_t* base) {
+  uint32_t n = 0;
+  while (n < kMaxPortals && Load32(base, Load32(base, kPortalTable) + 8 * n) != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StageResourceForMode) { ctx.r3.u64 = stage_object(base, (ctx.r3.u32 & 0xFF) != 0 ? 1 : 3); }
+TB_GUEST_FUNCTION(StageModelForMode) { ctx.r3.u64 = stage_object(base, (ctx.r3.u32 & 0xFF) != 0 ? 2 : 5); }
+TB_GUEST_FUNCTION(StageResourceFourForMode) { ctx.r3.u64 = (ctx.r3.u32 & 0xFF) != 0 ? 0 : stage_object(base, 4); }
+
+// An index the table does not hold (an object with no portal passes -1)
+// changes nothing.
+TB_GUEST_FUNCTION(SetPortalOpen) {
+  const int32_t portal = ctx.r3.s32;
+  const bool open = ctx.r4.u32 != 0;
+  if (portal < 0 || static_cast<uint32_t>(portal) >= portal_count(base)) {
+    Log()->debug("Stage rooms: portal {} is not in the table; left as it is", portal);
+    return;
+  }
+  auto& e = Portal(base, static_cast<uint32_t>(portal));
+  e.flags = static_cast<uint8_t>((e.flags | kPortalClosed) ^ (open ? kPortalClosed : 0));
+}
+
+TB_GUEST_FUNCTION(RoomDebugText) {
+  const int32_t room = ctx.r3.s32;
+  const uint32_t slot = (Load32(base, kRoomTextSlot) + 1) % kRoomTextCount;
+  Store32(base, kRoomTextSlot, slot);
+  const uint32_t buffer = kRoomTextBuffers + kRoomTextSize * slot;
+  CallGuest(ctx, base, slots::CrtSnprintf, {buffer, kRoomTextSize, kRoomTextFormat, static_cast<uint32_t>(room)});
+  ctx.r3.u64 = buffer;
+}
+
+// At most one pass round the table: a table with no stage for the present
+// players leaves the next stage as it is.
+TB_GUEST_FUNCTION(DebugStepStage) {
+  const int32_t step = ctx.r3.s32;
+  const int32_t current = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {}));
+  int32_t i = -1;
+  for (uint32_t k = 0; k < kStageSettingsCount && i < 0; ++k)
+    if (View<StageSettings>(base, kStageSettingsTable + 56 * k).key == current) i = static_cast<int32_t>(k);
+  for (uint32_t tries = 0; tries < kStageSettingsCount; ++tries) {
+    i += step;
+    if (i < 0)
+      i = kStageSettingsCount - 1;
+    else if (i >= static_cast<int32_t>(kStageSettingsCount))
+      i = 0;
+    const auto& s = View<StageSettings>(base, kStageSettingsTable + 56 * static_cast<uint32_t>(i));
+    const bool one = CallGuest(ctx, base, slots::CountPlayers, {}) == 1;
+    if ((one ? s.one_player.get() : s.several_players.get()) != 0) {
+      CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(s.key.get())});
+      return;
+    }
+  }
+  Log()->warn("Stage rooms: no stage of the table is playable by the present players");
+}

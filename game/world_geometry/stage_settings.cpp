@@ -1,0 +1,55 @@
+// Accessors of the stage settings table: the current stage's record, and
+// the front end's stage pictures by stage number.
+#include "world_geometry/collision_tiles.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+// The current stage's record, or 0 for a stage the table has no record of.
+uint32_t current_record(const uint8_t* base) {
+  const int32_t index = static_cast<int32_t>(Load32(base, kCurrentStageIndex));
+  if (index < 0 || index >= static_cast<int32_t>(kStageSettingsCount)) return 0;
+  return kStageSettingsTable + sizeof(StageSettings) * static_cast<uint32_t>(index);
+}
+
+}  // namespace
+
+// A stage the table does not hold gets the default picture, not the bytes
+// before the table.
+TB_GUEST_FUNCTION(StageSettingsPicture) {
+  const int32_t key = ctx.r3.s32;
+  uint32_t picture = kDefaultStagePicture;
+  for (uint32_t i = 0; key != -1 && i < kStageSettingsCount; ++i) {
+    const uint32_t record = kStageSettingsTable + sizeof(StageSettings) * i;
+    if (View<StageSettings>(base, record).key == key) {
+      picture = record + offsetof(StageSettings, picture);
+      break;
+    }
+  }
+  ctx.r3.u64 = picture;
+}
+
+TB_GUEST_FUNCTION(CurrentStageFloat12) { ctx.f1.f64 = LoadF32(base, kCurrentStageFloat12); }
+
+// Without a record the ratio is 1 and the words 0.
+TB_GUEST_FUNCTION(CurrentStageRatio) {
+  const uint32_t record = current_record(base);
+  if (record == 0) {
+    ctx.f1.f64 = CollisionUnit(base);
+    return;
+  }
+  const auto& s = View<StageSettings>(base, record);
+  ctx.f1.f64 = s.float16.get() / s.scale.get();
+}
+
+TB_GUEST_FUNCTION(CurrentStageWord24) {
+  const uint32_t record = current_record(base);
+  ctx.r3.u64 = record == 0 ? 0u : static_cast<uint32_t>(View<StageSettings>(base, record).one_player.get());
+}
+
+TB_GUEST_FUNCTION(CurrentStageWord28) {
+  const uint32_t record = current_record(base);
+  ctx.r3.u64 = record == 0 ? 0u : static_cast<uint32_t>(View<StageSettings>(base, record).several_players.get());
+}

@@ -1,0 +1,314 @@
+// The stage's room data: four rooms in a row joined by quad portals, loaded,
+// derived and unloaded; portal crossings, the portal switch and the stage
+// accessors.
+#include <string>
+#include <vector>
+
+#include "game/world_geometry/tile_bench.h"
+#include "game_main/game_main.h"
+#include "game_menus/present_players.h"
+#include "game_pools/pools.h"
+#include "game_resource_startup/resource_startup.h"
+#include "render_models/render_models.h"
+#include "world_geometry/room_data.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kBlock = 0x3D000000, kCollision = 0x3D100000, kObjects = 0x3D200000;
+constexpr uint32_t kBias = kRoomDataOffsetBias;
+
+class RoomDataTest : public TileBench {
+ protected:
+  void SetUp() override {
+    TileBench::SetUp();
+    WriteF32(0x82006484, 1e9f);  // start of a running minimum
+    WriteF32(kConst6774, -1e9f);
+    WriteF32(0x82003D80, 0.5f);  // portals steeper than this are not horizontal
+    WriteF32(kConst368C, 100.0f);
+    for (uint32_t k : {0x82006AB4u, 0x82006A70u, 0x82006A38u, 0x82006A08u, 0x820069C8u}) WriteString(k, "obj%d");
+    WriteString(0x820068B4, "r%d");
+    DoubleReturning(slots::CountPlayers, 1);
+    scale_calls = &Double(slots::SetPositionScale);
+    uint32_t next = kObjects;
+    Double(slots::GameAlloc, [next](PPCContext& c, uint8_t*) mutable {
+      c.r3.u64 = next;
+      next += 0x200;
+    });
+    opened = &Double(slots::OpenNamedResource, [this](PPCContext& c, uint8_t* b) {
+      names.push_back(ReadString(c.r4.u32));
+      Store32(b, c.r3.u32, kObjects + 0x10000);  // the object's table: slot 0 is its release
+      c.r3.u64 = c.r3.u32;
+    });
+    Double(slots::ModelInstanceCreate, [this](PPCContext& c, uint8_t* b) {
+      names.push_back(ReadString(c.r4.u32));
+      Store32(b, c.r3.u32, kObjects + 0x10000);
+      c.r3.u64 = c.r3.u32;
+    });
+    WriteU32(kObjects + 0x10000, slots::TileKindFlagCallback.guest_address());
+    released = &Double(slots::TileKindFlagCallback);
+    BuildBlock();
+    // Stage 7 at record 2 and stage 9 at record 3 share the block.
+    for (uint32_t i = 0; i < kStageSettingsCount; ++i) WriteU32(Record(i), 100 + i);
+    for (uint32_t i : {2u, 3u}) {
+      WriteU32(Record(i), i == 2 ? 7 : 9);
+      WriteU32(Record(i) + 4, 40 + i);
+      WriteF32(Record(i) + 8, 2.0f);
+      WriteF32(Record(i) + 12, 0.5f);
+      WriteU32(Record(i) + 20, kCollision - 1028);
+      WriteU32(Record(i) + 32, kBlock);
+    }
+    TileStream tiles(base(), kCollision);
+    tiles.Quad(0, 0, 10, 10, 0, 1);
+    tiles.Install(ctx(), 1.0f);
+  }
+  static uint32_t Record(uint32_t i) { return kStageSettingsTable + 56 * i; }
+
+  // Rooms 1..4 in a row along x, each 10 wide; portals at x = 10, 20, 30
+  // (vertical quads) and a horizontal one in room 4's floor to room 1.
+  void BuildBlock() {
+    const uint32_t rooms = 0x100, portals = 0x300, polys = 0x400, program = 0x600;
+    WriteU32(kBlock + 4, kBias + rooms);
+    WriteU32(kBlock + 8, kBias + portals);
+    WriteU32(kBlock + 12, kBias + program);
+    WriteU32(kBlock + 16, 0);
+    // Room table: entry 0 no room, 1..4 rooms, 5 the end marker. Room 1
+    // has no block A (its box comes from its tiles); B blocks everywhere,
+    // C blocks for rooms 1 and 3.
+    const uint32_t a[6] = {0, 0, 0x1000, 0x1100, 0x1200, 0x1300};
+    const uint32_t b[6] = {0, 0x2000, 0x2100, 0x2200, 0x2300, 0x2400};
+    const uint32_t c[6] = {0, 0x2080, 0, 0x2280, 0, 0x2480};
+    for (uint32_t i = 0; i < 6; ++i) {
+      const uint32_t e = kBlock + rooms + 24 * i;
+      WriteU32(e, a[i] ? kBias + a[i] : 0);
+      WriteU32(e + 4, b[i] ? kBias + b[i] : 0);
+      WriteU32(e + 8, c[i] ? kBias + c[i] : 0);
+      WriteF32(e + 12, 10.0f * i);
+    }
+    auto quad_x = [&](uint32_t at, float x) {
+      WriteU8(kBlock + at, 4);
+      const float v[4][3] = {{x, 0, 0}, {x, 8, 0}, {x, 8, 10}, {x, 0, 10}};
+      for (uint32_t i = 0; i < 4; ++i)
+        for (uint32_t k = 0; k < 3; ++k) WriteF32(kBlock + at + 4 + 12 * i + 4 * k, v[i][k]);
+    };
+    quad_x(polys, 10);
+    quad_x(polys + 0x40, 20);
+    quad_x(polys + 0x80, 30);
+    // The floor of room 4, y = 0 (its two rooms on opposite sides of it).
+    WriteU8(kBlock + polys + 0xC0, 4);
+    const float f[4][3] = {{32, 0, 2}, {38, 0, 2}, {38, 0, 8}, {32, 0, 8}};
+    for (uint32_t i = 0; i < 4; ++i)
+      for (uint32_t k = 0; k < 3; ++k) WriteF32(kBlock + polys + 0xC0 + 4 + 12 * i + 4 * k, f[i][k]);
+    const uint8_t sides[4][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}};
+    for (uint32_t p = 0; p < 4; ++p) {
+      WriteU32(kBlock + portals + 8 * p, kBias + polys + 0x40 * p);
+      WriteU8(kBlock + portals + 8 * p + 4, sides[p][0]);
+      WriteU8(kBlock + portals + 8 * p + 5, sides[p][1]);
+      WriteU8(kBlock + portals + 8 * p + 6, p == 1 ? 1 : 0);  // portal 1 closed before the load
+    }
+    WriteU32(kBlock + portals + 32, 0);
+    // A program with one portal argument (the polygon of portal 2).
+    WriteU8(kBlock + program, 32);
+    WriteU8(kBlock + program + 8, 100);
+    WriteU32(kBlock + program + 12, kBias + polys + 0x80);
+    WriteU8(kBlock + program + 16, 0);
+  }
+  PortalEntry& portal(uint32_t p) { return Portal(base(), p); }
+  RoomRecord& room(uint32_t r) { return Room(base(), r); }
+  void Load(int32_t stage) { Call(slots::LoadStageRooms, {static_cast<uint32_t>(stage)}); }
+
+  CallRecorder *scale_calls = nullptr, *opened = nullptr, *released = nullptr;
+  std::vector<std::string> names;
+};
+
+TEST_F(RoomDataTest, LoadRelocatesTheBlockOnceAndDerivesTheRooms) {
+  Load(7);
+  EXPECT_EQ(ReadU32(kCurrentStageIndex), 2u);
+  EXPECT_EQ(ReadU32(kRoomCount), 5u);
+  EXPECT_EQ(ReadU32(kRoomTable), kBlock + 0x100);
+  EXPECT_EQ(ReadU32(kPortalTable), kBlock + 0x300);
+  EXPECT_EQ(ReadU32(kDrawListProgram), kBlock + 0x600);
+  EXPECT_EQ(portal(0).polygon, kBlock + 0x400);
+  EXPECT_EQ(ReadU32(kBlock + 0x600 + 12), 2u);  // the program's portal argument became its index
+  EXPECT_EQ(ReadF32(kStageScale), 2.0f);
+  EXPECT_EQ(ReadF32(kStageInverseScale), 0.5f);
+  EXPECT_EQ(ReadF32(kWorldToTileScale), 2.0f);
+  EXPECT_EQ(scale_calls->count(), 1u);
+  EXPECT_EQ(names, (std::vector<std::string>{"obj42", "obj42", "obj42", "obj42", "obj42"}));
+  // Portal 0 faces -x: its first room (1) lay in front of it and its second
+  // behind, so the two are exchanged; the others stay as the data has them.
+  EXPECT_EQ(portal(0).room1, 2u);
+  EXPECT_EQ(portal(0).room2, 1u);
+  EXPECT_EQ(portal(1).room1, 2u);
+  // Block sizes: B to the next B or C, C to the next B, A to the next A.
+  EXPECT_EQ(room(1).size_b, 0x80u);
+  EXPECT_EQ(room(1).size_c, 0x80u);
+  EXPECT_EQ(room(1).size_a, 0u);
+  EXPECT_EQ(room(2).size_b, 0x100u);
+  EXPECT_EQ(room(2).size_c, 0u);
+  EXPECT_EQ(room(2).size_a, 0x100u);
+  EXPECT_EQ(room(3).size_b, 0x80u);
+  // Portal lists and flags: the closed one opened, none marked.
+  EXPECT_EQ(room(2).portal_count, 2u);
+  EXPECT_EQ(room(2).portals[0], 0u);
+  EXPECT_EQ(room(2).portals[1], 1u);
+  EXPECT_EQ(room(4).portal_count, 2u);
+  for (uint32_t p = 0; p < 4; ++p) EXPECT_EQ(portal(p).flags, 0u) << p;
+  // Room 1 takes its tiles' box and centre, grown by the floor portal it
+  // shares with room 4; room 3 the box of its portals.
+  EXPECT_EQ(room(1).box_min[0], 0.0f);
+  EXPECT_EQ(room(1).box_max[0], 38.0f);
+  EXPECT_EQ(room(1).box_max[2], 10.0f);
+  EXPECT_EQ(View<RoomTableEntry>(base(), kBlock + 0x100 + 24).origin[0], 5.0f);
+  EXPECT_EQ(room(3).box_min[0], 20.0f);
+  EXPECT_EQ(room(3).box_max[0], 30.0f);
+  EXPECT_EQ(room(3).box_max[1], 8.0f);
+  // Portal boxes and which portals are steep.
+  EXPECT_EQ(ReadF32(kPortalBoxMin + 12 * 2), 30.0f);
+  EXPECT_EQ(ReadF32(kPortalBoxMax + 12 * 2 + 8), 10.0f);
+  EXPECT_EQ(ReadU8(kPortalSteep + 0), 1);
+  EXPECT_EQ(ReadU8(kPortalSteep + 3), 0);
+  EXPECT_EQ(ReadU8(Record(2) + 52), 1);
+  EXPECT_EQ(ReadU8(Record(3) + 52), 1);  // the stage sharing the block
+  EXPECT_EQ(ReadU32(kPassModeWord), 200u);
+}
+
+TEST_F(RoomDataTest, SecondLoadOfTheSharedBlockPreparesNothingAgain) {
+  Load(7);
+  portal(0).room1 = 1;  // as the data had it
+  portal(0).room2 = 2;
+  portal(1).flags = 1;
+  Load(9);
+  EXPECT_EQ(portal(0).polygon, kBlock + 0x400);
+  EXPECT_EQ(ReadU32(kBlock + 0x600 + 12), 2u);
+  EXPECT_EQ(portal(0).room1, 1u);  // not oriented again
+  EXPECT_EQ(portal(1).flags, 0u);  // every load opens the portals
+}
+
+TEST_F(RoomDataTest, MarkedPortalsOfTheStage) {
+  const uint8_t marks[] = {5, 0, 0, 255, 2, 1, 2, 255};  // stage index 5: portal 0; index 2: portals 1, 2
+  for (uint32_t i = 0; i < sizeof marks; ++i) WriteU8(kStagePortalMarks + i, marks[i]);
+  for (uint32_t i = sizeof marks; i < 20; ++i) WriteU8(kStagePortalMarks + i, 0xEE);
+  Load(7);
+  EXPECT_EQ(portal(0).flags, 0u);
+  EXPECT_EQ(portal(1).flags, kPortalMarked);
+  EXPECT_EQ(portal(2).flags, kPortalMarked);
+}
+
+TEST_F(RoomDataTest, StagesPastTheTablesAreRefused) {
+  LogCapture log;
+  Load(8);  // no record
+  EXPECT_TRUE(log.Contains("stage 8 has no settings record"));
+  // 21 portals on room 2.
+  for (uint32_t p = 0; p < 21; ++p) {
+    WriteU32(kBlock + 0x300 + 8 * p, kBias + 0x400);
+    WriteU8(kBlock + 0x300 + 8 * p + 4, 2);
+    WriteU8(kBlock + 0x300 + 8 * p + 5, 0);
+  }
+  WriteU32(kBlock + 0x300 + 8 * 21, 0);
+  Load(7);
+  EXPECT_TRUE(log.Contains("room 2 has more than 20 portals"));
+  EXPECT_EQ(ReadU32(kRoomCount), 0u);
+  EXPECT_EQ(opened->count(), 0u);
+  // 140 rooms.
+  BuildBlock();
+  const uint32_t rooms = kBlock + 0x1000;
+  WriteU32(kBlock + 4, kBias + 0x1000);
+  for (uint32_t i = 1; i <= 141; ++i) WriteU32(rooms + 24 * i + 4, 1);
+  Load(7);
+  EXPECT_TRUE(log.Contains("more than 138 rooms"));
+  EXPECT_EQ(ReadU32(kRoomCount), 0u);
+  // A table before the block's start.
+  BuildBlock();
+  WriteU32(kBlock + 8, kBias - 0x100);
+  Load(7);
+  EXPECT_TRUE(log.Contains("tables lie outside its block"));
+  EXPECT_EQ(ReadU32(kRoomCount), 0u);
+}
+
+TEST_F(RoomDataTest, UnloadReleasesTheObjectsOnce) {
+  Load(7);
+  Call(slots::UnloadStageRooms);
+  ASSERT_EQ(released->count(), 5u);
+  EXPECT_EQ(released->last().r[1], 1u);
+  EXPECT_EQ(released->calls[0].r[0], kObjects);
+  for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(ReadU32(kStageObjects + 4 * k), 0u);
+  Call(slots::UnloadStageRooms);
+  EXPECT_EQ(released->count(), 5u);
+}
+
+TEST_F(RoomDataTest, SegmentsThroughPortals) {
+  Load(7);
+  WriteF32(kStageScale, 1.0f);
+  auto cross = [&](uint32_t p, std::array<float, 3> a, std::array<float, 3> b) {
+    for (uint32_t k = 0; k < 3; ++k) {
+      WriteF32(kScratch + 4 * k, a[k]);
+      WriteF32(kScratch + 16 + 4 * k, b[k]);
+    }
+    return Call(slots::SegmentCrossesPortal, {p, kScratch, kScratch + 16}).u32();
+  };
+  // Portal 0's first room is now 2: from room 2's side the answer is 1.
+  EXPECT_EQ(cross(0, {15, 4, 5}, {5, 4, 5}), 1u);
+  EXPECT_EQ(cross(0, {5, 4, 5}, {15, 4, 5}), 2u);
+  EXPECT_EQ(cross(0, {5, 4, 5}, {8, 4, 5}), 0u);    // short of the plane
+  EXPECT_EQ(cross(0, {5, 4, 5}, {10, 4, 5}), 2u);   // ending on it
+  EXPECT_EQ(cross(0, {5, 9, 5}, {15, 9, 5}), 0u);   // above the quad
+  EXPECT_EQ(cross(3, {35, 5, 5}, {35, -5, 5}), 2u);  // down through the floor
+  EXPECT_EQ(cross(3, {35, -5, 5}, {35, 5, 5}), 1u);
+  // The stage set-up's searches.
+  for (uint32_t k = 0; k < 3; ++k) {
+    WriteF32(kScratch + 4 * k, std::array<float, 3>{5, 4, 5}[k]);
+    WriteF32(kScratch + 16 + 4 * k, std::array<float, 3>{25, 4, 5}[k]);
+  }
+  LogCapture log;
+  EXPECT_EQ(Call(slots::FindPortalCrossedBySegment, {kScratch, kScratch + 16}).s32(), 0);  // x 10 and 20, both 5 off
+  EXPECT_TRUE(log.Contains("crosses portal 1 as well"));
+  EXPECT_EQ(Call(slots::FindPortalBetweenRooms, {3, 2, kScratch, kScratch + 16}).s32(), 1);
+  EXPECT_EQ(Call(slots::FindPortalBetweenRooms, {2, 3, kScratch, kScratch + 16}).s32(), 1);
+  EXPECT_EQ(Call(slots::FindPortalBetweenRooms, {1, 3, kScratch, kScratch + 16}).s32(), -1);
+  EXPECT_TRUE(log.Contains("no portal joins rooms 1 and 3"));
+}
+
+TEST_F(RoomDataTest, PortalSwitchIgnoresIndicesOutsideTheTable) {
+  Load(7);
+  portal(2).flags = 0xF6;
+  Call(slots::SetPortalOpen, {2, 0});
+  EXPECT_EQ(portal(2).flags, 0xF7);
+  Call(slots::SetPortalOpen, {2, 5});
+  EXPECT_EQ(portal(2).flags, 0xF6);
+  WriteU8(kBlock + 0x300 + 8 * 4 + 6, 0x55);  // the byte after the table
+  Call(slots::SetPortalOpen, {4, 0});
+  Call(slots::SetPortalOpen, {0xFFFFFFFF, 0});
+  EXPECT_EQ(ReadU8(kBlock + 0x300 + 8 * 4 + 6), 0x55);
+}
+
+TEST_F(RoomDataTest, StageObjectsByModeAndRoomTexts) {
+  for (uint32_t k = 0; k < 5; ++k) WriteU32(kStageObjects + 4 * k, 0x100 + k);
+  EXPECT_EQ(Call(slots::StageResourceForMode, {1}).u32(), 0x100u);
+  EXPECT_EQ(Call(slots::StageResourceForMode, {0x100}).u32(), 0x102u);
+  EXPECT_EQ(Call(slots::StageModelForMode, {1}).u32(), 0x101u);
+  EXPECT_EQ(Call(slots::StageModelForMode, {0}).u32(), 0x104u);
+  EXPECT_EQ(Call(slots::StageResourceFourForMode, {1}).u32(), 0u);
+  EXPECT_EQ(Call(slots::StageResourceFourForMode, {0}).u32(), 0x103u);
+  const uint32_t first = Call(slots::RoomDebugText, {12}).u32();
+  EXPECT_EQ(ReadString(first), "r12");
+  for (uint32_t i = 0; i < 9; ++i) EXPECT_NE(Call(slots::RoomDebugText, {i}).u32(), first);
+  EXPECT_EQ(Call(slots::RoomDebugText, {3}).u32(), first);
+}
+
+TEST_F(RoomDataTest, DebugStageStepGoesRoundTheTableAtMostOnce) {
+  auto& next = Double(slots::SetNextStage);
+  WriteU32(game_main::kCurrentStage, 100);  // record 0's stage
+  WriteU32(Record(36) + 24, 1);
+  Call(slots::DebugStepStage, {0xFFFFFFFF});
+  ASSERT_EQ(next.count(), 1u);
+  EXPECT_EQ(next.last().r[0], 136u);  // record 37 has no one-player stage
+  WriteU32(Record(36) + 24, 0);
+  LogCapture log;
+  Call(slots::DebugStepStage, {1});
+  EXPECT_EQ(next.count(), 1u);
+  EXPECT_TRUE(log.Contains("no stage of the table"));
+}
+
+}  // namespace
+}  // namespace tb::test

@@ -1,0 +1,146 @@
+// The per-player pass over four rooms in a row joined by quad portals: the
+// queue, the side and slab tests, closed portals, room aging and the
+// player's rectangle.
+#include <vector>
+
+#include "core_view/view.h"
+#include "game/world_geometry/tile_bench.h"
+#include "game_menus/present_players.h"
+#include "player_support/player_support.h"
+#include "world_geometry/draw_list_program.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kPlayer = 0x3D500000, kViewport = 0x3D520000, kPortals = 0x3D600000, kPolys = 0x3D610000;
+constexpr uint32_t kEye = 0x3D530000;
+
+class VisibilityPassTest : public TileBench {
+ protected:
+  void SetUp() override {
+    TileBench::SetUp();
+    WriteU32(kCurrentPlayerWord, kPlayer);
+    WriteU32(kCurrentViewportWord, kViewport);
+    Store16(base(), kViewport + 4, 320);  // screen
+    Store16(base(), kViewport + 6, 240);
+    Store16(base(), kViewport + 28, 320);  // extent
+    Store16(base(), kViewport + 30, 240);
+    WriteF32(kStageScale, 1.0f);
+    WriteF32(0x82006484, 1e9f);
+    WriteF32(kConst6774, -1e9f);
+    WriteU32(kPortalDepthLimit, 15);
+    WriteU32(kRoomCount, 5);
+    WriteU32(kPortalTable, kPortals);
+    // Portal j at x = 10 (j + 1), facing -x, joins room j + 2 (first side)
+    // and room j + 1.
+    for (uint32_t j = 0; j < 3; ++j) {
+      const uint32_t poly = kPolys + 0x40 * j;
+      const float x = 10.0f * (j + 1);
+      const float v[4][3] = {{x, 0, 0}, {x, 8, 0}, {x, 8, 10}, {x, 0, 10}};
+      WriteU8(poly, 4);
+      for (uint32_t i = 0; i < 4; ++i)
+        for (uint32_t k = 0; k < 3; ++k) WriteF32(poly + 4 + 12 * i + 4 * k, v[i][k]);
+      WriteU32(kPortals + 8 * j, poly);
+      WriteU8(kPortals + 8 * j + 4, static_cast<uint8_t>(j + 2));
+      WriteU8(kPortals + 8 * j + 5, static_cast<uint8_t>(j + 1));
+    }
+    WriteU32(kPortals + 24, 0);
+    WriteF32(kEye, 5);
+    WriteF32(kEye + 4, 4);
+    WriteF32(kEye + 8, 5);
+    DoubleReturning(slots::PlayerViewPosition, kEye);
+    DoubleReturning(slots::PlayerViewRoom, kEye);
+    DoubleReturning(slots::PlayerRoomKind, 1);
+    DoubleReturning(slots::GetControlStateWord, 0);
+    DoubleReturning(slots::GetCurrentPlayerIndex, 0);
+    DoubleReturning(slots::PlayerOrdinal, 0);
+    // Each portal shows as a strip narrower than the last.
+    Double(slots::PortalScreenRect, [](PPCContext& c, uint8_t* b) {
+      const float inset = 10.0f * (c.r3.u32 + 1);
+      const float r[4] = {inset, inset, 320 - inset, 240 - inset};
+      for (uint32_t i = 0; i < 4; ++i) StoreF32(b, c.r4.u32 + 4 * i, r[i]);
+      c.r3.u64 = 4;
+    });
+    Double(slots::RoomBoxVisibleInRect, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  }
+  std::vector<uint32_t> Listed() {
+    std::vector<uint32_t> rooms;
+    for (uint32_t i = 0; i < ReadU32(kVisibleRoomCount); ++i) rooms.push_back(ReadU8(kVisibleRoomList + 24 * i));
+    return rooms;
+  }
+  const VisibleRoom& Entry(uint32_t i) { return View<VisibleRoom>(base(), kVisibleRoomList + 24 * i); }
+};
+
+TEST_F(VisibilityPassTest, ViewRoomSeesThroughEveryOpenPortal) {
+  Call(slots::DrawPassForPlayer);
+  EXPECT_EQ(ReadU32(kViewRoom), 1u);
+  EXPECT_EQ(Listed(), (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(Entry(3).depth, 3);
+  EXPECT_EQ(Entry(3).rect[0], 30.0f);  // clipped by every portal on the way
+  EXPECT_EQ(Entry(0).flags, 1);
+  EXPECT_EQ(ReadF32(kPlayer + kPlayerViewportRect + 8), 320.0f);
+  EXPECT_EQ(ReadU32(kPassModeWord), 3u);
+}
+
+TEST_F(VisibilityPassTest, ClosedPortalHidesTheRoomsBehindIt) {
+  WriteU8(kPortals + 8 + 6, kPortalClosed);
+  Call(slots::DrawPassForPlayer);
+  EXPECT_EQ(Listed(), (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(Room(base(), 3).neighbour, 1);  // beside a visible room
+  EXPECT_EQ(Room(base(), 4).neighbour, 0);
+}
+
+TEST_F(VisibilityPassTest, ViewerInsideThePortalSlabAndAStageWithoutPortals) {
+  // A viewer standing in portal 0 (within its margin of 2) sees room 2
+  // through the whole view.
+  WriteF32(kConst3264, 1.0f);
+  WriteU8(kPortals + 7, 0x02);
+  WriteF32(kEye, 10);
+  Call(slots::DrawPassForPlayer);
+  ASSERT_GE(ReadU32(kVisibleRoomCount), 2u);
+  EXPECT_EQ(Entry(1).room, 2);
+  EXPECT_EQ(Entry(1).rect[0], 0.0f);
+  // Just outside the margin on room 1's side the portal is seen as usual.
+  WriteF32(kEye, 7.5f);
+  Call(slots::DrawPassForPlayer);
+  EXPECT_EQ(Entry(1).rect[0], 10.0f);
+  // No portals: every room whose box is in view.
+  WriteU32(kPortals, 0);
+  Call(slots::DrawPassForPlayer);
+  EXPECT_EQ(Listed(), (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(VisibilityPassTest, QueueDropsStepsPastItsRingAndRepeatArrivals) {
+  LogCapture log;
+  const uint32_t rect = kScratch;
+  for (uint32_t i = 0; i < 251; ++i) Call(slots::EnqueuePortalStep, {1, 0, 1, rect});
+  EXPECT_TRUE(log.Contains("queue of 250 steps is full"));
+  EXPECT_EQ(ReadU32(kPortalQueueTail), 249u);
+  // Depth 2 and more count the room's arrivals: the ninth is not queued.
+  WriteU32(kPortalQueueTail, 0);
+  WriteU32(kPortalQueueHead, 0);
+  for (uint32_t i = 0; i < 10; ++i) Call(slots::EnqueuePortalStep, {1, 0, 2, rect});
+  EXPECT_EQ(ReadU32(kPortalQueueTail), 8u);
+  EXPECT_EQ(Room(base(), 2).arrivals, 10);
+}
+
+TEST_F(VisibilityPassTest, RoomStatesAgeAndThePlayerRectangleIsClamped) {
+  const int8_t states[5] = {0, 3, 4, 0, 7};
+  for (uint32_t r = 1; r < 5; ++r) Room(base(), r).state = states[r];
+  Room(base(), 4).keep = 1;
+  Call(slots::AgeRoomStates);
+  Call(slots::AgeRoomStates);
+  EXPECT_EQ(Room(base(), 1).state, 4);
+  EXPECT_EQ(Room(base(), 2).state, 4);
+  EXPECT_EQ(Room(base(), 3).state, 0);
+  EXPECT_EQ(Room(base(), 4).state, 7);
+  WriteU32(kScreenMargins, 16);
+  WriteU32(kScreenMargins + 8, static_cast<uint32_t>(-16));
+  Store16(base(), kViewport + 32, 0);
+  Call(slots::ComputePlayerViewportRect);
+  EXPECT_EQ(ReadF32(kPlayer + kPlayerViewportRect), 16.0f);
+  EXPECT_EQ(ReadF32(kPlayer + kPlayerViewportRect + 8), 304.0f);
+}
+
+}  // namespace
+}  // namespace tb::test
