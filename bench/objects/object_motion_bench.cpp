@@ -17,6 +17,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "world_geometry/room_data.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ struct Flight {
     for (uint32_t i = 0; i < 16; ++i) StoreF32(base, kView + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
     Store32(base, kActiveHeadWord, 0);
     Store32(base, kActiveTailWord, 0);
-    Store32(base, kRoomCountWord, kRooms);
+    Store32(base, kRoomCount, kRooms);
     Store32(base, kRoomQueryListWord, kTables);
     Store32(base, kRoomListHeadsWord, kTables + 0x1000);
     Store32(base, kRoomListBlocksWord, kTables + 0x2000);

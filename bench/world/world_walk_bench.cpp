@@ -10,6 +10,7 @@
 #include "player_control/player_control.h"
 #include "rex/thread.h"
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/room_data.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct World {
       rex::SetDouble(*s, stays);
     Store32(base, kActiveHeadWord, 0);
     Store32(base, kActiveTailWord, 0);
-    Store32(base, kRoomCountWord, kRooms);
+    Store32(base, kRoomCount, kRooms);
     Store32(base, kRoomQueryListWord, kTables);
     Store32(base, kRoomListHeadsWord, kTables + 0x1000);
     Store32(base, kRoomListBlocksWord, kTables + 0x2000);

@@ -18,6 +18,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/setup_builder.h"
 #include "image_constants.h"
+#include "world_geometry/room_data.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StoreF32(base, kImageHalf, 0.5f);
   StoreF32(base, kConst4074, 0.01f);
   StoreF32(base, kSetupPositionScale, 1.0f);
-  Store32(base, kRoomCountWord, 8);
+  Store32(base, kRoomCount, 8);
   PutAsset(base, 0, kAssets, {-1, 0, -1}, {1, 2, 1});
   PutAsset(base, 1, kAssets + 0x1000, {0, 0, 0}, {0, 0, 0});
   lay_out(base, data, size);

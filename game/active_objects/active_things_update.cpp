@@ -12,6 +12,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/room_data.h"
 
 using namespace tb;
 
@@ -118,7 +119,7 @@ TB_GUEST_FUNCTION(DeactivatePosition) {
 }
 
 TB_GUEST_FUNCTION(CompactRoomLists) {
-  const int32_t count = static_cast<int32_t>(Load32(base, kRoomCountWord));
+  const int32_t count = static_cast<int32_t>(Load32(base, kRoomCount));
   const uint32_t heads = Load32(base, kRoomListHeadsWord), blocks = Load32(base, kRoomListBlocksWord);
   const auto block = [&](int32_t i) -> RoomListBlock& {
     return View<RoomListBlock>(base, blocks + 32u * static_cast<uint32_t>(i));

@@ -6,6 +6,7 @@
 #include "game_pools/pools.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/room_data.h"
 
 using namespace tb;
 
@@ -18,7 +19,7 @@ constexpr uint32_t kTablePool = 1;
 // The room tables of the stage as the code reads them.
 struct Rooms {
   uint8_t* base;
-  int32_t count() const { return static_cast<int32_t>(Load32(base, kRoomCountWord)); }
+  int32_t count() const { return static_cast<int32_t>(Load32(base, kRoomCount)); }
   be<int16_t>& head(int32_t room) const {
     return View<be<int16_t>>(base, Load32(base, kRoomListHeadsWord) + 2u * static_cast<uint32_t>(room));
   }

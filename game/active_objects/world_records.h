@@ -81,7 +81,6 @@ inline constexpr uint32_t kRoomListBlocksWord = 0x82F2F6F4;   // address of the 
 inline constexpr uint32_t kRoomListHeadsWord = 0x82F2F6FC;    // address of the s16 heads
 inline constexpr uint32_t kRoomQueryListWord = 0x82F2F700;    // address of the gather table
 inline constexpr uint32_t kRoomQueryCountWord = 0x82F2F704;   // s32 entries, the ending -1 included
-inline constexpr uint32_t kRoomCountWord = 0x82857F60;        // s32 rooms of the stage
 
 // Kind mask of the room queries.
 inline constexpr uint32_t kKindPlainObjects = 0x0001;

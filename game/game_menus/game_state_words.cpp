@@ -138,7 +138,7 @@ TB_GUEST_FUNCTION(FindRoomForPosition) {
   if (room != 0) {
     ctx.f1.f64 = LoadF32(base, copy);
     ctx.f2.f64 = LoadF32(base, copy + 8);
-    if (CallGuest(ctx, base, slots::CollisionWalkTrianglesPlain, {room}) != 0) {
+    if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {room}) != 0) {
       ctx.r3.u64 = 2;
       return;
     }

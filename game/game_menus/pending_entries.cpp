@@ -14,6 +14,7 @@
 #include "render_front/render_front.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "world_geometry/room_data.h"
 
 using namespace tb;
 
@@ -126,7 +127,7 @@ TB_GUEST_FUNCTION(TimedSpriteDraw) {
     o[k] = LoadF32(base, origin + 4 * k);
     p[k] = e.position[k];
   }
-  const float grid = ImageFloat(base, kOriginScale);
+  const float grid = ImageFloat(base, kStageScale);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const float uv[kQuadVertices][2] = {{one, zero}, {zero, zero}, {zero, one}, {one, one}};
   const float side[kQuadVertices][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};

@@ -137,7 +137,6 @@ inline constexpr uint32_t kConst4558 = 0x82004558;
 inline constexpr uint32_t kConst4564 = 0x82004564;
 inline constexpr uint32_t kConst456C = 0x8200456C;
 inline constexpr uint32_t kConst4570 = 0x82004570;
-inline constexpr uint32_t kConst45B8 = 0x820045B8;
 inline constexpr uint32_t kConst45C8 = 0x820045C8;
 inline constexpr uint32_t kConst45D0 = 0x820045D0;
 inline constexpr uint32_t kConst6484 = 0x82006484;

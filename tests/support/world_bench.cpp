@@ -7,6 +7,7 @@
 #include "net_transport/net_transport.h"
 #include "render_front/render_front.h"
 #include "image_constants.h"
+#include "world_geometry/room_data.h"
 
 namespace tb::test {
 
@@ -81,7 +82,7 @@ uint32_t PutModelWithBox(uint8_t* base, uint32_t at, std::array<float, 3> low, s
 }
 
 void InstallRoomTables(uint8_t* base, int32_t rooms) {
-  Store32(base, kRoomCountWord, static_cast<uint32_t>(rooms));
+  Store32(base, kRoomCount, static_cast<uint32_t>(rooms));
   Store32(base, kRoomQueryListWord, kQueryTable);
   Store32(base, kRoomListHeadsWord, kHeads);
   Store32(base, kRoomListBlocksWord, kBlocks);

@@ -3,6 +3,7 @@
 #include "game_pools/pools.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
+#include "world_geometry/room_data.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class RoomListsTest : public WorldBench {
 };
 
 TEST_F(RoomListsTest, AllocationSetsEveryRoomEmptyAndEveryBlockFree) {
-  WriteU32(kRoomCountWord, 5);
+  WriteU32(kRoomCount, 5);
   uint32_t next = kFixture;
   auto& alloc = Double(slots::PoolAllocRaw, [&](PPCContext& c, uint8_t*) {
     c.r3.u64 = next;

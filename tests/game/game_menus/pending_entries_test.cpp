@@ -7,6 +7,7 @@
 #include "render_front/render_front.h"
 #include "game_menus/game_menus.h"
 #include "menus_bench.h"
+#include "world_geometry/room_data.h"
 #include "game_state.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(PendingEntriesTest, OnlyLiveVisibleEntriesAreDrawn) {
     EXPECT_EQ(ReadF32(c.r6.u32 + 16), 1.0f);
     EXPECT_EQ(ReadF32(c.r6.u32 + 28 + 16), 0.0f);
   });
-  WriteF32(kOriginScale, 1.0f);
+  WriteF32(kStageScale, 1.0f);
   At(0).frames = 0x41440000;
   At(0).age = 3;
   Call(slots::DrawPendingEntries, {1});

@@ -197,6 +197,7 @@ TEST_F(RoomDataTest, MarkedPortalsOfTheStage) {
 
 TEST_F(RoomDataTest, StagesPastTheTablesAreRefused) {
   LogCapture log;
+  WriteU32(kRoomCount, 0);  // what a refused stage must leave as it is
   Load(8);  // no record
   EXPECT_TRUE(log.Contains("stage 8 has no settings record"));
   // 21 portals on room 2.

@@ -1,6 +1,7 @@
 #include "game/world_geometry/tile_bench.h"
 
 #include "rex/thread.h"
+#include "world_geometry/room_data.h"
 
 namespace tb::test {
 
@@ -23,7 +24,7 @@ void TileBench::SetUp() {
   WriteU32(kRoomListBlocksWord, kRoomBlocks);
   WriteU32(kRoomListHeadsWord, kRoomHeads);
   WriteU32(kRoomQueryListWord, kQueryList);
-  WriteU32(kRoomCountWord, 139);
+  WriteU32(kRoomCount, 139);
   for (uint32_t r = 0; r < 139; ++r) WriteU16(kRoomHeads + 2 * r, 0xFFFF);
   Double(slots::PositionCollisionData, [this](PPCContext& c, uint8_t* b) {
     for (const auto& [record, t] : things_) {
