@@ -275,6 +275,19 @@ TB_DECLARE_GUEST(ResendListInsert, 0)
 // (): every incoming list onto its received list, then the after-receive hook.
 TB_DECLARE_GUEST(ReceivedListsMerge, 0x823B3CF8)
 
+// Receiving and sending, once a frame.
+// (): the receive engine over both sockets, then the lists merged.
+TB_DECLARE_GUEST(ReceivePump, 0x823B70C8)
+// (): every waiting datagram of both sockets, for at most 100 ms.
+TB_DECLARE_GUEST(ReceiveDriver, 0x823B6DD0)
+// (socket, connection or -1) -> 1 when a datagram was taken, 0 when none waited.
+TB_DECLARE_GUEST(NetReceiveEngine, 0x823B5E88)
+// (): the statistics history, then every active connection's datagrams.
+TB_DECLARE_GUEST(SendPump, 0x823B70F0)
+TB_DECLARE_GUEST(NetSendAll, 0x823B5E20)
+// (connection): every due datagram of the connection.
+TB_DECLARE_GUEST(NetSendEngine, 0x823B4CB8)
+
 // Statistics.
 // (i, counter, first, second) on the connection and the totals.
 TB_DECLARE_GUEST(NetStatAdd, 0x823B41E8)

@@ -13,7 +13,6 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
-#include "render_front/render_front.h"
 #include "support/guest_bench.h"
 
 namespace tb::test {
