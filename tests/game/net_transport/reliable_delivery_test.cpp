@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "consolelib/net_envelope.h"
 #include "image_constants.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
@@ -21,7 +22,7 @@ constexpr uint32_t kHeap = 0x60000000;
 constexpr uint32_t kKeyId = 0x5E000000, kKey = 0x5E000008, kScratch = 0x5E000100;
 constexpr uint32_t kDataClass = 40, kSequencedClass = 80;
 uint64_t Ticks(uint64_t us) { return us * console::kTicksPerPeriod / console::kPeriodMicroseconds; }
-constexpr uint32_t kFieldClass = 40, kFieldPayload = 44, kFieldFailed = 48, kMessageSize = 52;
+constexpr uint32_t kFieldClass = 40, kFieldPayload = 44, kFieldFailed = 48, kFieldExtraBits = 52, kMessageSize = 56;
 
 // Where each operation of the fixture classes sits.
 rex::GuestFunctionSlot* const kOps[16] = {
@@ -106,12 +107,17 @@ class ReliableDeliveryTest : public GuestBench {
       bitstream::Write(b, s, k, 8);
       if (k <= 1) bitstream::Write(b, s, View<NetMessage>(b, m).value, 32);
       else bitstream::Write(b, s, Load16(b, m + kFieldPayload), 16);
+      if (k <= 1) return;
+      bitstream::Write(b, s, Load32(b, m + kFieldExtraBits), 16);
+      for (uint32_t n = Load32(b, m + kFieldExtraBits); n > 0; n -= std::min(n, 32u)) bitstream::Write(b, s, 0, std::min(n, 32u));
     });
     Double(slots::PlayerEventSendA, [=](PPCContext& c, uint8_t* b) {
       const uint32_t m = c.r3.u32, s = c.r4.u32, k = class_of(b, m);
       bitstream::Read(b, s, 8);
       if (k <= 1) View<NetMessage>(b, m).value = bitstream::Read(b, s, 32);
       else Store16(b, m + kFieldPayload, static_cast<uint16_t>(bitstream::Read(b, s, 16)));
+      if (k > 1)
+        for (uint32_t n = bitstream::Read(b, s, 16); n > 0; n -= std::min(n, 32u)) bitstream::Read(b, s, std::min(n, 32u));
       Store32(b, m + kFieldFailed, bitstream::Failed(View<BitStream>(b, s)) ? 1 : 0);
     });
     Double(slots::PlayerEventSendB, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
@@ -162,14 +168,35 @@ class ReliableDeliveryTest : public GuestBench {
     m.Call(slots::__imp__XNetRegisterKey, {kKeyId, kKey});
   }
 
-  // A reliable message of class k with the payload, queued on console 0's link.
-  void Queue(uint32_t k, uint16_t payload) {
+  // A message of class k with the payload, queued on console 0's link; its
+  // wire form takes `bits` in all when given.
+  uint32_t Queue(uint32_t k, uint16_t payload, bool reliable = true, uint32_t bits = 0) {
     PeerMachine& a = network_->console(0);
     const uint32_t m = make(a.base(), k);
     Store16(a.base(), m + kFieldPayload, payload);
-    a.Call(slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
+    if (bits) Store32(a.base(), m + kFieldExtraBits, bits - 40);
+    if (reliable) a.Call(slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
     a.Call(slots::NetMessageQueue, {m, static_cast<uint32_t>(link_)});
+    return m;
   }
+  // The game's bytes of each datagram console 0 sent.
+  std::vector<std::vector<uint8_t>> Wire() {
+    std::vector<std::vector<uint8_t>> out;
+    for (const auto& d : network_->sent(0))
+      out.emplace_back(d.bytes.begin() + static_cast<std::ptrdiff_t>(netlib::kEnvelopeHeaderSize), d.bytes.end());
+    return out;
+  }
+  // A datagram of console 0's to console 1, sealed as the library would.
+  void Forge(const std::vector<uint8_t>& game_bytes) {
+    netlib::KeyId id;
+    netlib::ExchangeKey key;
+    rex::ReadBytes(network_->console(0).base(), kKeyId, id.data(), 8);
+    rex::ReadBytes(network_->console(0).base(), kKey, key.data(), 16);
+    netlib::OutgoingDatagram d = network_->sent(0).back();
+    d.bytes = netlib::SealEnvelope(id, key, 1000 + forged_++, network_->address(0), network_->address(1), game_bytes);
+    ASSERT_TRUE(netlib::Transmit(d));
+  }
+  uint32_t forged_ = 0;
 
   // One frame of both consoles: clock, receive, send.
   void Frame() {
@@ -249,6 +276,95 @@ TEST_F(ReliableDeliveryTest, SequencedMessagesArriveOnceAndTheSenderHoldsBackPas
   std::vector<uint16_t> all(12);
   for (uint16_t i = 0; i < 12; ++i) all[i] = i;
   EXPECT_EQ(got, all);
+}
+
+TEST_F(ReliableDeliveryTest, TwoUnreliableMessagesMakeOneDatagramOfTwoPlusNineteenBytes) {
+  const uint32_t counter = Connection(network_->console(0).base(), link_).datagram_counter;
+  Queue(kDataClass, 1, false, 100);
+  Queue(kDataClass, 2, false, 50);
+  Frame();
+  const auto wire = Wire();
+  ASSERT_EQ(wire.size(), 1u);
+  EXPECT_EQ(wire[0].size(), 21u);
+  EXPECT_EQ(wire[0][0], 0x00);
+  EXPECT_EQ(wire[0][1], 19);
+  EXPECT_EQ(Connection(network_->console(0).base(), link_).datagram_counter.get(), counter);
+  EXPECT_EQ(Connection(network_->console(0).base(), link_).send_queue.count.get(), 0u);
+  EXPECT_EQ(Received().size(), 2u);
+}
+
+TEST_F(ReliableDeliveryTest, DatagramNumberFollowsTheFirstReliableMessage) {
+  Queue(kDataClass, 1, true, 100);
+  Queue(kDataClass, 2, false, 50);
+  Frame();
+  const auto wire = Wire();
+  ASSERT_EQ(wire.size(), 1u);
+  EXPECT_EQ(wire[0][1], (100 + 40 + 50 + 7) / 8);
+  // The class-0 message starts at bit 100 of the game data: its id, then number 0.
+  EXPECT_EQ((wire[0][2 + 12] >> 4) | ((wire[0][2 + 13] & 0x0F) << 4), 0);
+  const ConnectionRecord& a = Connection(network_->console(0).base(), link_);
+  EXPECT_EQ(a.datagram_counter.get(), 1u);
+  ASSERT_EQ(a.resend_list.count.get(), 1u);
+  const auto& d = View<NetDeliveryRecord>(network_->console(0).base(),
+                                          View<NetMessage>(network_->console(0).base(), a.resend_list.first).delivery);
+  EXPECT_EQ(d.send_count.get(), 1);
+  EXPECT_EQ(d.next_send.get(), static_cast<int32_t>((now_us_ - 1000000) / 1000 + 300));
+}
+
+TEST_F(ReliableDeliveryTest, MessageThatWouldPassTheDatagramGoesInTheNext) {
+  Queue(kDataClass, 1, false, 100);
+  Queue(kDataClass, 2, false, 8089);
+  Frame();
+  const auto wire = Wire();
+  ASSERT_EQ(wire.size(), 2u);
+  EXPECT_EQ(wire[0].size(), 2u + 13);
+  EXPECT_EQ(wire[1].size(), 2u + 1012);
+  EXPECT_EQ(Received().size(), 2u);
+}
+
+TEST_F(ReliableDeliveryTest, MessageLargerThanAnyDatagramIsDroppedWithALogLine) {
+  LogCapture log;
+  Queue(kDataClass, 1, true, 9000);
+  Queue(kDataClass, 2, false);
+  Frame();
+  EXPECT_TRUE(log.Contains("larger than a datagram"));
+  EXPECT_EQ(Wire().size(), 1u);
+  EXPECT_EQ(Received(), (std::vector<uint16_t>{2}));
+}
+
+TEST_F(ReliableDeliveryTest, ReceivedDatagramsAreCheckedAgainstWhatArrived) {
+  Queue(kDataClass, 1, false);
+  Frame();  // console 1 takes console 0 as a peer
+  const int32_t peer = 0;
+  PeerMachine& b = network_->console(1);
+  const uint32_t dropped = Stats(1, 0).first[25].get();
+  Forge({0x00, 0x09, 0x28, 0x05, 0x00});  // counts 9 game bytes, 3 arrived
+  std::vector<uint8_t> exactly(1024, 0);
+  Forge(exactly);  // no game data and 1,022 bytes behind it: read whole
+  std::vector<uint8_t> too_big(1025, 0);
+  Forge(too_big);
+  b.Call(slots::ReceivePump);
+  EXPECT_EQ(Stats(1, 0).first[25].get(), dropped + 2);
+  EXPECT_EQ(Stats(1, peer).first[19].get(), 2u);  // the first datagram and the 1,024-byte one
+}
+
+TEST_F(ReliableDeliveryTest, ReadShortOfBitsEndsTheDatagramAndKeepsWhatCameBefore) {
+  Queue(kDataClass, 1, false);
+  Frame();
+  // One whole message (class 40, payload 7, no extra bits), then one cut after its id.
+  Forge({0x00, 0x06, 40, 0x07, 0x00, 0x00, 0x00, 40});
+  network_->console(1).Call(slots::ReceivePump);
+  std::vector<uint16_t> got = Received();
+  EXPECT_EQ(got, (std::vector<uint16_t>{1, 7}));
+}
+
+TEST_F(ReliableDeliveryTest, NewSenderWhileNotListeningMakesNoRecord) {
+  PeerMachine& b = network_->console(1);
+  Store32(b.base(), kListeningWord, 0);
+  Queue(kDataClass, 1, false);
+  Frame();
+  EXPECT_EQ(Stats(1, 0).first[25].get(), 1u);
+  EXPECT_EQ(Connection(b.base(), 0).in_use.get(), 0u);
 }
 
 }  // namespace
