@@ -170,3 +170,18 @@ TB_GUEST_FUNCTION(NetHandlerCall) {
 TB_GUEST_FUNCTION(TransportFreeIfSet) {
   if (ctx.r3.u32 != 0) TB_CALL(TransportFree);
 }
+
+TB_GUEST_FUNCTION(NetClassListInstall) {
+  // The list is the image's own static records, each registered once; a walk
+  // longer than the class count has met a circle and stops.
+  uint32_t record = Load32(base, kClassListHead);
+  for (uint32_t n = 0; record != 0 && n <= Transport(base).class_count; ++n) {
+    const NetClassInfo& info = View<NetClassInfo>(base, record);
+    const uint32_t id = info.class_id, name = info.name, next = info.next;
+    if (id < Transport(base).class_count) {
+      CallGuest(ctx, base, slots::MessageClassSet, {id, info.factory, info.sequence_width, info.broadcast});
+      CallGuest(ctx, base, slots::MessageClassSetName, {id, name});
+    }
+    record = next;
+  }
+}

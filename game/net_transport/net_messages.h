@@ -95,6 +95,9 @@ TB_DECLARE_GUEST(MessageDueTimeSet, 0x8215C580)
 // (record, class id, name, factory, sequence width, broadcast byte): the
 // record filled and put at the head of the class list.
 TB_DECLARE_GUEST(NetClassRegister, 0x8215C868)
+// (): every registered class's factory, sequence width, broadcast byte and
+// name copied into the class tables.
+TB_DECLARE_GUEST(NetClassListInstall, 0x8215C890)
 // (message, resend interval, lifetime): its delivery record, made on first use.
 TB_DECLARE_GUEST(NetMessageSetDelivery, 0x823B7198)
 // (message, connection): stamped and put in the connection's send queue.

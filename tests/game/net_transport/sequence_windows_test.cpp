@@ -118,5 +118,21 @@ TEST_F(MessageBaseTest, DispatchNeedsEightBitsAndAClassTheConnectionTakes) {
   EXPECT_EQ(made.count(), 2u);
 }
 
+TEST_F(MessageBaseTest, RegisteredClassesReachTheTablesUnderTheirIds) {
+  constexpr uint32_t kRecords = 0x5E005000, kNames = 0x5E006000;
+  WriteString(kNames, "DatagramNumberClass");
+  WriteString(kNames + 32, "Seq");
+  Call(slots::NetClassRegister, {kRecords, 0, kNames, 0x8215F778, 0, 0});
+  Call(slots::NetClassRegister, {kRecords + 24, 80, kNames + 32, 0x8215C0A8, 4, 0});
+  Call(slots::NetClassRegister, {kRecords + 48, 3, kNames + 32, 0x8215E600, 0, 1});
+  EXPECT_EQ(ReadU32(kClassListHead), kRecords + 48);
+  Call(slots::NetClassListInstall);
+  EXPECT_EQ(ReadU32(Block().factories + 4 * 80), 0x8215C0A8u);
+  EXPECT_EQ(Call(slots::ClassIsSequenced, {80}).u32(), 1u);
+  EXPECT_EQ(Call(slots::ClassIsSequenced, {3}).u32(), 0u);
+  EXPECT_EQ(ReadU8(Block().broadcast_bytes + 3), 1u);
+  EXPECT_EQ(ReadString(Call(slots::MessageClassName, {0}).u32()), "DatagramNum");
+}
+
 }  // namespace
 }  // namespace tb::test
