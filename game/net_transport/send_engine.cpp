@@ -177,6 +177,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
         }
       };
       uint32_t game_end = position(ctx, base, game), secondary_end = position(ctx, base, secondary);
+      const uint32_t own_game_bits = game_end - game_at, own_secondary_bits = secondary_end - secondary_at;
       if (need(game_end, secondary_end, vdp) > kDatagramBits) {
         give_back();
         break;
@@ -214,8 +215,8 @@ TB_GUEST_FUNCTION(NetSendEngine) {
       }
       send_count(ctx, base, ci, 15, 1);
       send_count_class(ctx, base, k, 15, 1);
-      send_count_class(ctx, base, k, 2, game_end - game_at);
-      send_count_class(ctx, base, k, 3, secondary_end - secondary_at);
+      send_count_class(ctx, base, k, 2, own_game_bits);
+      send_count_class(ctx, base, k, 3, own_secondary_bits);
       CallGuest(ctx, base, slots::OrderedQueueRemove, {queue, m});
       {
         // Appended in order: the datagram's list keeps the order of writing.
@@ -231,8 +232,8 @@ TB_GUEST_FUNCTION(NetSendEngine) {
       }
       if (CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}) > 0) {
         send_count_both(ctx, base, ci, k, 16, 1);
-        send_count_both(ctx, base, ci, k, 17, game_end - game_at);
-        send_count_both(ctx, base, ci, k, 18, secondary_end - secondary_at);
+        send_count_both(ctx, base, ci, k, 17, own_game_bits);
+        send_count_both(ctx, base, ci, k, 18, own_secondary_bits);
         if (width > 0) {
           send_count_both(ctx, base, ci, k, 37, 1);
           send_count_both(ctx, base, ci, k, 38, width);
