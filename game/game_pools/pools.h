@@ -60,3 +60,5 @@ TB_DECLARE_GUEST(GameAlloc, 0x8209D088)
 TB_DECLARE_GUEST(PoolAlloc, 0x8209D0F0)
 // (block) into pool 0
 TB_DECLARE_GUEST(GameFree, 0x8209D150)
+// (block): freed to pool 0; the free routine the network and render start-ups install.
+TB_DECLARE_GUEST(PoolFreeDefault, 0x8209E328)

@@ -9,5 +9,3 @@ TB_DECLARE_GUEST(NetStartup, 0x8214C2D8)
 TB_DECLARE_GUEST(NetFrameReceive, 0x8214C3C0)
 TB_DECLARE_GUEST(NetPlayersFrameUpdate, 0x8214B898)
 TB_DECLARE_GUEST(NetFrameSend, 0x8214C700)
-// () -> a word of the network clock block that changes over time.
-TB_DECLARE_GUEST(NetWordC90Get, 0x823B34D8)

@@ -1,11 +1,10 @@
 #pragma once
 // Peer transport.
 #include "tb_pch.h"
+#include "net_transport/net_clock.h"
 
 // -> non-zero in a multiplayer game
 TB_DECLARE_GUEST(NetMultiplayerFlagGet, 0x82160588)
-// -> r3 the 64-bit time in microseconds since the transport's base time
-TB_DECLARE_GUEST(NetTimeSinceBase, 0x823B34F8)
 // -> the network object table
 TB_DECLARE_GUEST(NetObjectTableAddr, 0x8215CB90)
 // (table): refilled from the active list

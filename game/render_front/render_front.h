@@ -13,8 +13,6 @@ TB_DECLARE_GUEST(RenderTargetMode, 0x8209E1C0)
 // () -> the game words at 0x82420480 and 0x82F1E704.
 TB_DECLARE_GUEST(GameWord0480, 0x8209EBF8)
 TB_DECLARE_GUEST(GameWordE704, 0x8209EC18)
-// (block): freed to pool 0.
-TB_DECLARE_GUEST(PoolFreeDefault, 0x8209E328)
 // (size, alignment) -> physical block or 0; handed out by address.
 TB_DECLARE_GUEST(PhysicalAllocWriteCombined, 0x8209E330)
 TB_DECLARE_GUEST(PhysicalAllocReadWrite, 0x8209E348)

@@ -4,7 +4,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_quaternion/quaternion.h"
 #include "core_vector/vector.h"
-#include "net_core/net_core.h"
+#include "net_transport/net_clock.h"
 #include "render_front/front_immediate.h"
 #include "render_models/render_models.h"
 #include "scene/scene.h"
@@ -54,10 +54,10 @@ static_assert(offsetof(RayLocals, entry) == 48 && offsetof(RayLocals, matrix) ==
 // The scene layer's query state is reset once per change of the network
 // clock word, however many tests run in between.
 void refresh_query_cache(PPCContext& ctx, uint8_t* base) {
-  const uint32_t now = CallGuest(ctx, base, slots::NetWordC90Get, {});
+  const uint32_t now = CallGuest(ctx, base, slots::NetClockUpdateCountGet, {});
   if (now == Load32(base, kRayQueryCacheWord)) return;
   CallGuest(ctx, base, slots::ResetSceneBlock, {});
-  Store32(base, kRayQueryCacheWord, CallGuest(ctx, base, slots::NetWordC90Get, {}));
+  Store32(base, kRayQueryCacheWord, CallGuest(ctx, base, slots::NetClockUpdateCountGet, {}));
 }
 
 // The common start; false when the model is not loaded.

@@ -5,7 +5,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_quaternion/quaternion.h"
 #include "core_vector/vector.h"
-#include "net_core/net_core.h"
+#include "net_transport/net_clock.h"
 #include "render_models/render_models.h"
 #include "scene/scene.h"
 #include "rex/thread.h"
@@ -47,7 +47,7 @@ class RayTestsTest : public GuestBench {
     WriteU32(kPart, 2);
     WriteU8(kPart + 4, 0xC5);
     for (uint32_t a : {kPoint, kNormal, kSecond, kPartOut, kAttrOut}) WriteU32(a, 0xEEEEEEEE);
-    clock_ = &Double(slots::NetWordC90Get, [this](PPCContext& c, uint8_t*) { c.r3.u64 = clock_value_; });
+    clock_ = &Double(slots::NetClockUpdateCountGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = clock_value_; });
     reset_ = &Double(slots::ResetSceneBlock);
     scene_ = &Double(slots::SetCurrentScene);
     mode_ = &Double(slots::SetQueryMode);

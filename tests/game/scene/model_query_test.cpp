@@ -364,7 +364,7 @@ TEST_F(SkinQueryTest, AnEmptySkinnedNodeAnswersNothingAndWritesNoMarks) {
 
 }  // namespace
 
-#include "net_core/net_core.h"
+#include "net_transport/net_clock.h"
 #include "render_models/render_models.h"
 
 namespace {
@@ -373,7 +373,7 @@ namespace {
 // its arguments (the radius in the third position, so the model data in
 // r6) reach the query, and the hit comes back with its surface entry.
 TEST_F(ModelQueryTest, TheFrontEndsSweptSegmentTestReachesTheSphereSweep) {
-  Double(slots::NetWordC90Get);
+  Double(slots::NetClockUpdateCountGet);
   Double(slots::ResetSceneBlock);
   Double(slots::SetCurrentScene);
   const KdMesh m = tb::test::BuildKdMesh(base(), kMesh, Quad(0, 2), {});

@@ -1,0 +1,126 @@
+// The bit stream against a plain copy of the same bytes, and the secure
+// envelope against the loopback round trip it rides on.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "consolelib/net_envelope.h"
+#include "net_transport/bit_stream.h"
+#include "rex/memory.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kStream = 0x30000000;
+constexpr uint32_t kStorage = 0x30001000;
+// A message-like mix of field widths: class id, ids, flags, values.
+constexpr uint32_t kWidths[] = {8, 7, 1, 1, 13, 32, 5, 16, 3, 21, 8, 2};
+
+uint8_t* memory() {
+  static rex::GuestMemory* m = [] {
+    auto* g = new rex::GuestMemory;
+    if (!g->Reserve()) std::abort();
+    return g;
+  }();
+  return m->base();
+}
+
+void init(uint8_t* base, uint32_t capacity) {
+  auto& s = View<BitStream>(base, kStream);
+  s.bit_offset = 0;
+  s.byte_index = 0;
+  s.buffer = kStorage;
+  s.capacity = capacity;
+}
+
+// One 1024-byte datagram's worth of mixed-width fields written, then read.
+void BM_StreamWriteReadDatagram(benchmark::State& state) {
+  uint8_t* base = memory();
+  uint64_t bits = 0;
+  for (auto _ : state) {
+    init(base, 1024);
+    uint32_t v = 0x9E3779B9u, n = 0;
+    while (bitstream::Write(base, kStream, v, kWidths[n % 12])) {
+      v = v * 1664525u + 1013904223u;
+      ++n;
+    }
+    bits = bitstream::BitPosition(View<BitStream>(base, kStream));
+    init(base, 1024);
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < n; ++i) sum += bitstream::Read(base, kStream, kWidths[i % 12]);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (bits / 8) * 2));
+}
+BENCHMARK(BM_StreamWriteReadDatagram);
+
+// The floor: the same bytes copied in and out of guest memory.
+void BM_MemcpyDatagram(benchmark::State& state) {
+  uint8_t* base = memory();
+  std::vector<uint8_t> bytes(1024, 0x5A), back(1024);
+  for (auto _ : state) {
+    std::memcpy(rex::GuestToHost(base, kStorage), bytes.data(), bytes.size());
+    std::memcpy(back.data(), rex::GuestToHost(base, kStorage), back.size());
+    benchmark::DoNotOptimize(back.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2048));
+}
+BENCHMARK(BM_MemcpyDatagram);
+
+const netlib::KeyId kId{1, 2, 3, 4, 5, 6, 7, 8};
+const netlib::ExchangeKey kKey{};
+std::optional<netlib::ExchangeKey> lookup(const void*, const netlib::KeyId&) { return kKey; }
+netlib::ReplayWindow* window_of(void* w, const netlib::KeyId&) { return static_cast<netlib::ReplayWindow*>(w); }
+
+void BM_EnvelopeSealOpen(benchmark::State& state) {
+  const std::vector<uint8_t> payload(static_cast<size_t>(state.range(0)), 0x42);
+  netlib::ReplayWindow window;
+  uint64_t counter = 0;
+  for (auto _ : state) {
+    const auto sealed = netlib::SealEnvelope(kId, kKey, ++counter, 0x7F000001, 0x7F000002, payload);
+    const auto opened = netlib::OpenEnvelope(sealed, 0x7F000001, 0x7F000002, lookup, nullptr, window_of, &window);
+    if (opened.verdict != netlib::EnvelopeVerdict::kAccepted) state.SkipWithError("refused");
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_EnvelopeSealOpen)->Arg(64)->Arg(1024);
+
+// What every datagram costs anyway: one loopback sendmsg and recvmsg.
+void BM_LoopbackSendReceive(benchmark::State& state) {
+  const int a = socket(AF_INET, SOCK_DGRAM, 0), b = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(0x7F000001);
+  to.sin_port = 0;
+  bind(b, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  socklen_t length = sizeof to;
+  getsockname(b, reinterpret_cast<sockaddr*>(&to), &length);
+  std::vector<uint8_t> payload(static_cast<size_t>(state.range(0)) + netlib::kEnvelopeHeaderSize), in(2048);
+  for (auto _ : state) {
+    iovec out_vec{payload.data(), payload.size()};
+    msghdr out{};
+    out.msg_name = &to;
+    out.msg_namelen = sizeof to;
+    out.msg_iov = &out_vec;
+    out.msg_iovlen = 1;
+    sendmsg(a, &out, 0);
+    iovec in_vec{in.data(), in.size()};
+    msghdr got{};
+    got.msg_iov = &in_vec;
+    got.msg_iovlen = 1;
+    benchmark::DoNotOptimize(recvmsg(b, &got, 0));
+  }
+  close(a);
+  close(b);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_LoopbackSendReceive)->Arg(64)->Arg(1024);
+
+}  // namespace

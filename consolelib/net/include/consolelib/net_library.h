@@ -1,0 +1,140 @@
+#pragma once
+// The console's network library, standing in on real non-blocking UDP
+// sockets of the host. Each guest memory is one console with an IPv4
+// address of its own (net_address; 127.0.0.x when several run on one
+// machine); a console's port p is the host's port net_port_base + p. Secure
+// (VDP) sockets carry the envelope of net_envelope.h; broadcasts go to the
+// subnet's broadcast address and reach every console bound to the port.
+// Nothing runs on a thread of its own: every socket is read when the game
+// asks.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "tb_pch.h"
+
+namespace tb::netlib {
+
+// Host byte order.
+struct ConsoleConfig {
+  uint32_t address = 0x7F000001;
+  uint32_t broadcast = 0;  // 0: derived from the address (127.255.255.255 on loopback, else /24)
+  uint16_t port_base = 36000;
+  // Time base ticks after which a connected address that sent nothing
+  // reads as lost.
+  uint64_t lost_after_ticks = 10ull * 1000000 * 62347 / 1250;
+};
+
+// Before a console's first call: its address and ports. A console never
+// configured takes the settings net_address and net_port_base.
+void Configure(const uint8_t* base, const ConsoleConfig& config);
+// Closes the console's sockets and forgets its keys and addresses.
+void Forget(const uint8_t* base);
+
+// What a console dropped at its secure sockets.
+struct EnvelopeCounts {
+  uint64_t accepted = 0;
+  uint64_t malformed = 0;
+  uint64_t unknown_key = 0;
+  uint64_t bad_tag = 0;
+  uint64_t replayed = 0;
+};
+EnvelopeCounts Counts(const uint8_t* base);
+
+// A datagram on its way out: the host socket, the destination (host order)
+// and the bytes as they go on the wire.
+struct OutgoingDatagram {
+  int fd = -1;
+  uint32_t from_address = 0;
+  uint32_t to_address = 0;
+  uint16_t to_port = 0;  // host port
+  std::vector<uint8_t> bytes;
+};
+// With a tap, a console's sends go to the tap instead of the wire; the tap
+// puts them on the wire (now, later, twice or never) with Transmit. Tests
+// impair links this way.
+using SendTap = std::function<void(OutgoingDatagram&&)>;
+void SetSendTap(const uint8_t* base, SendTap tap);
+bool Transmit(const OutgoingDatagram& datagram);
+// Waits up to `milliseconds` until one of the console's sockets holds a
+// datagram; for test drivers whose peer runs in another process.
+bool WaitForDatagram(const uint8_t* base, int milliseconds);
+
+// Winsock error codes the library answers.
+inline constexpr uint32_t kWsaEWouldBlock = 10035;
+inline constexpr uint32_t kWsaEMsgSize = 10040;
+inline constexpr uint32_t kWsaEHostUnreach = 10065;
+inline constexpr uint32_t kWsaEInval = 10022;
+inline constexpr uint32_t kWsaENotSock = 10038;
+inline constexpr uint32_t kWsaEFault = 10014;
+inline constexpr uint32_t kWsaEAcces = 10013;
+inline constexpr uint32_t kWsaEAddrNotAvail = 10049;
+inline constexpr uint32_t kWsaEAddrInUse = 10048;
+inline constexpr uint32_t kWsaEAlready = 10037;
+inline constexpr uint32_t kWsaEAfNoSupport = 10047;
+inline constexpr uint32_t kWsaEProtoNoSupport = 10043;
+inline constexpr uint32_t kWsaEDestAddrReq = 10039;
+inline constexpr uint32_t kSocketError = 0xFFFFFFFF;
+inline constexpr uint32_t kProtocolUdp = 17;
+inline constexpr uint32_t kProtocolVdp = 254;
+inline constexpr uint32_t kFionbio = 0x8004667E;
+inline constexpr uint32_t kSolSocket = 0xFFFF;
+inline constexpr uint32_t kSoBroadcast = 0x20;
+inline constexpr uint32_t kInAddrBroadcast = 0xFFFFFFFF;
+
+// Connect states of XNetGetConnectStatus.
+inline constexpr uint32_t kConnectIdle = 0;
+inline constexpr uint32_t kConnectPending = 1;
+inline constexpr uint32_t kConnectConnected = 2;
+inline constexpr uint32_t kConnectLost = 3;
+
+// The 36-byte secure address of an IPv4 address (host order): the address,
+// no online address, and a locally administered link address made of it.
+void XnAddrOf(uint32_t address, uint8_t out[36]);
+
+}  // namespace tb::netlib
+
+// The library's imports, with the arguments the console passes. Results
+// that are error codes are Winsock codes; calls that answer -1 leave their
+// code for WSAGetLastError.
+// (parameters or 0) -> 0; (version, data or 0) -> 0.
+TB_DECLARE_GUEST(__imp__XNetStartup, 0)
+TB_DECLARE_GUEST(__imp__WSAStartup, 0)
+// (family 2, type 2, protocol 17 or 254) -> socket or -1.
+TB_DECLARE_GUEST(__imp__socket, 0)
+TB_DECLARE_GUEST(__imp__closesocket, 0)
+// (socket, command, argument address) -> 0 / -1: FIONBIO only.
+TB_DECLARE_GUEST(__imp__ioctlsocket, 0)
+// (socket, level, option, value address, length) -> 0 / -1.
+TB_DECLARE_GUEST(__imp__setsockopt, 0)
+// (socket, sockaddr_in address, length) -> 0 / -1.
+TB_DECLARE_GUEST(__imp__bind, 0)
+// (socket, buffers {length, address}, count, sent address, flags, to,
+// to length, overlapped 0) -> 0 / -1.
+TB_DECLARE_GUEST(__imp__WSASendTo, 0)
+// (socket, buffers, count, received address, flags address, from, from
+// length address, overlapped 0) -> 0 / -1 (10035 nothing waiting, 10040
+// cut to the buffers).
+TB_DECLARE_GUEST(__imp__WSARecvFrom, 0)
+TB_DECLARE_GUEST(__imp__WSAGetLastError, 0)
+// (buffer, length) -> 0: bytes from the host's random source.
+TB_DECLARE_GUEST(__imp__XNetRandom, 0)
+// (key id address, key address) -> 0; (key id, key) -> 0 / code; (key id) -> 0 / code.
+TB_DECLARE_GUEST(__imp__XNetCreateKey, 0)
+TB_DECLARE_GUEST(__imp__XNetRegisterKey, 0)
+TB_DECLARE_GUEST(__imp__XNetUnregisterKey, 0)
+// (secure address, key id, IPv4 address out) -> 0 / code.
+TB_DECLARE_GUEST(__imp__XNetXnAddrToInAddr, 0)
+// (IPv4 address, secure address out, key id out or 0) -> 0 / code.
+TB_DECLARE_GUEST(__imp__XNetInAddrToXnAddr, 0)
+// (IPv4 address) -> 0.
+TB_DECLARE_GUEST(__imp__XNetUnregisterInAddr, 0)
+// (IPv4 address) -> 0 / code; (IPv4 address) -> connect state.
+TB_DECLARE_GUEST(__imp__XNetConnect, 0)
+TB_DECLARE_GUEST(__imp__XNetGetConnectStatus, 0)
+// (secure address out) -> address flags.
+TB_DECLARE_GUEST(__imp__XNetGetTitleXnAddr, 0)
+// (IPv4 address, text out, length) -> 0 / code.
+TB_DECLARE_GUEST(__imp__XNetInAddrToString, 0)
+// () -> link flags.
+TB_DECLARE_GUEST(__imp__XNetGetEthernetLinkStatus, 0)

@@ -1,0 +1,618 @@
+// The console network library on host sockets. Every console (guest memory)
+// keeps its sockets, registered keys, known peers and last error here; each
+// call takes the library's lock, so consoles on several threads do not mix.
+#include "consolelib/net_library.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "consolelib/net_envelope.h"
+#include "consolelib/time_base.h"
+#include "rex/cvar.h"
+#include "rex/logging.h"
+
+namespace tb::netlib {
+namespace {
+
+std::string g_address_text = "127.0.0.1";
+int32_t g_port_base = 36000;
+rex::cvar::FlagRegistrar g_address_flag{rex::cvar::StringFlag(
+    "net_address", "Network", "IPv4 address this console's network sockets use", g_address_text)};
+rex::cvar::FlagRegistrar g_port_flag{rex::cvar::Int32Flag(
+    "net_port_base", "Network", "Host port of the console's port 0; the game's ports 1000 and 1001 lie above it",
+    g_port_base)};
+
+constexpr uint32_t kFirstHandle = 0x100;
+constexpr size_t kMaxDatagram = 1264;
+constexpr size_t kHostReceiveBuffer = 65536;
+constexpr uint32_t kMaxBuffers = 64;
+
+struct HostSocket {
+  int fd = -1;            // the console's address and port: sends and unicast
+  int broadcast_fd = -1;  // the subnet's broadcast address and the same port
+  uint32_t protocol = kProtocolUdp;
+  bool broadcast_allowed = false;
+  bool bound = false;
+  uint16_t port = 0;
+};
+
+struct Peer {
+  KeyId key{};
+  bool keyed = false;
+  bool connected = false;
+  uint64_t last_heard = 0;  // time base ticks
+  std::map<KeyId, ReplayWindow> windows;
+};
+
+struct Console {
+  ConsoleConfig config;
+  std::map<uint32_t, HostSocket> sockets;
+  uint32_t next_handle = kFirstHandle;
+  uint32_t last_error = 0;
+  std::map<KeyId, ExchangeKey> keys;
+  std::map<uint32_t, Peer> peers;
+  std::map<KeyId, uint64_t> send_counters;
+  EnvelopeCounts counts;
+  SendTap tap;
+};
+
+std::recursive_mutex g_lock;
+std::map<const uint8_t*, Console> g_consoles;
+
+uint32_t derived_broadcast(uint32_t address) {
+  return (address >> 24) == 127 ? 0x7FFFFFFF : (address | 0xFF);
+}
+
+ConsoleConfig settings_config() {
+  ConsoleConfig c;
+  in_addr a{};
+  if (inet_pton(AF_INET, g_address_text.c_str(), &a) == 1) c.address = ntohl(a.s_addr);
+  if (g_port_base > 0 && g_port_base < 65535 - 1001) c.port_base = static_cast<uint16_t>(g_port_base);
+  return c;
+}
+
+Console& console_of(const uint8_t* base) {
+  auto it = g_consoles.find(base);
+  if (it == g_consoles.end()) {
+    it = g_consoles.emplace(base, Console{}).first;
+    it->second.config = settings_config();
+  }
+  if (it->second.config.broadcast == 0) it->second.config.broadcast = derived_broadcast(it->second.config.address);
+  return it->second;
+}
+
+uint32_t fail(Console& c, uint32_t code) {
+  c.last_error = code;
+  return kSocketError;
+}
+
+void close_socket(HostSocket& s) {
+  if (s.fd >= 0) close(s.fd);
+  if (s.broadcast_fd >= 0) close(s.broadcast_fd);
+  s.fd = s.broadcast_fd = -1;
+}
+
+sockaddr_in host_address(uint32_t address, uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(address);
+  return a;
+}
+
+uint32_t error_of_errno() {
+  switch (errno) {
+    case EADDRINUSE: return kWsaEAddrInUse;
+    case EADDRNOTAVAIL: return kWsaEAddrNotAvail;
+    case EACCES: return kWsaEAcces;
+    case EMSGSIZE: return kWsaEMsgSize;
+    case ENETUNREACH:
+    case EHOSTUNREACH: return kWsaEHostUnreach;
+    default: return kWsaEInval;
+  }
+}
+
+int open_host_socket() { return ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
+
+// The receiving side of broadcasts: every console bound to the port gets a
+// copy, so each binds the broadcast address with address reuse.
+bool ensure_broadcast_fd(const Console& c, HostSocket& s) {
+  if (s.broadcast_fd >= 0 || !s.bound || !s.broadcast_allowed || s.protocol != kProtocolUdp) return true;
+  const int fd = open_host_socket();
+  if (fd < 0) return false;
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  const sockaddr_in a = host_address(c.config.broadcast, static_cast<uint16_t>(c.config.port_base + s.port));
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return false;
+  }
+  s.broadcast_fd = fd;
+  return true;
+}
+
+HostSocket* socket_of(Console& c, uint32_t handle) {
+  auto it = c.sockets.find(handle);
+  return it == c.sockets.end() ? nullptr : &it->second;
+}
+
+KeyId key_id_at(const uint8_t* base, uint32_t address) {
+  KeyId id;
+  rex::ReadBytes(base, address, id.data(), id.size());
+  return id;
+}
+
+std::optional<ExchangeKey> lookup_key(const void* context, const KeyId& id) {
+  const auto& keys = static_cast<const Console*>(context)->keys;
+  auto it = keys.find(id);
+  if (it == keys.end()) return std::nullopt;
+  return it->second;
+}
+
+struct WindowContext {
+  Console* console;
+  uint32_t sender;
+};
+ReplayWindow* window_for(void* context, const KeyId& id) {
+  auto* w = static_cast<WindowContext*>(context);
+  return &w->console->peers[w->sender].windows[id];
+}
+
+uint64_t now_ticks(const uint8_t* base) { return console::TimeBaseTicks(base); }
+
+}  // namespace
+
+void XnAddrOf(uint32_t address, uint8_t out[36]) {
+  std::memset(out, 0, 36);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(address >> (24 - 8 * i));
+  // A locally administered link address made of the IPv4 one.
+  out[10] = 0x02;
+  out[11] = 0x00;
+  for (int i = 0; i < 4; ++i) out[12 + i] = out[i];
+}
+
+void Configure(const uint8_t* base, const ConsoleConfig& config) {
+  std::lock_guard lock(g_lock);
+  Console& c = console_of(base);
+  c.config = config;
+  if (c.config.broadcast == 0) c.config.broadcast = derived_broadcast(c.config.address);
+}
+
+void Forget(const uint8_t* base) {
+  std::lock_guard lock(g_lock);
+  auto it = g_consoles.find(base);
+  if (it == g_consoles.end()) return;
+  for (auto& [handle, s] : it->second.sockets) close_socket(s);
+  g_consoles.erase(it);
+}
+
+EnvelopeCounts Counts(const uint8_t* base) {
+  std::lock_guard lock(g_lock);
+  return console_of(base).counts;
+}
+
+void SetSendTap(const uint8_t* base, SendTap tap) {
+  std::lock_guard lock(g_lock);
+  console_of(base).tap = std::move(tap);
+}
+
+bool Transmit(const OutgoingDatagram& d) {
+  const sockaddr_in to = host_address(d.to_address, d.to_port);
+  // A full host queue drops the datagram, as a busy link would.
+  return ::sendto(d.fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) >= 0 ||
+         errno == EAGAIN;
+}
+
+bool WaitForDatagram(const uint8_t* base, int milliseconds) {
+  std::vector<pollfd> fds;
+  {
+    std::lock_guard lock(g_lock);
+    for (const auto& [handle, s] : console_of(base).sockets)
+      for (int fd : {s.fd, s.broadcast_fd})
+        if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+  }
+  return !fds.empty() && ::poll(fds.data(), fds.size(), milliseconds) > 0;
+}
+
+namespace {
+
+uint32_t do_socket(Console& c, uint32_t family, uint32_t type, uint32_t protocol) {
+  if (family != AF_INET) return fail(c, kWsaEAfNoSupport);
+  if (type != SOCK_DGRAM) return fail(c, kWsaEProtoNoSupport);
+  if (protocol == 0) protocol = kProtocolUdp;
+  if (protocol != kProtocolUdp && protocol != kProtocolVdp) return fail(c, kWsaEProtoNoSupport);
+  HostSocket s;
+  s.protocol = protocol;
+  s.fd = open_host_socket();
+  if (s.fd < 0) return fail(c, kWsaEInval);
+  const uint32_t handle = c.next_handle++;
+  c.sockets[handle] = s;
+  return handle;
+}
+
+uint32_t do_bind(Console& c, const uint8_t* base, uint32_t handle, uint32_t name, uint32_t length) {
+  HostSocket* s = socket_of(c, handle);
+  if (!s) return fail(c, kWsaENotSock);
+  if (name == 0 || length < 16) return fail(c, kWsaEFault);
+  if (s->bound) return fail(c, kWsaEInval);
+  const uint16_t port = Load16(base, name + 2);
+  const uint32_t address = Load32(base, name + 4);
+  if (address != 0 && address != c.config.address) return fail(c, kWsaEAddrNotAvail);
+  const uint32_t host_port = uint32_t{c.config.port_base} + port;
+  if (port == 0 || host_port > 65535) return fail(c, kWsaEAddrNotAvail);
+  const sockaddr_in a = host_address(c.config.address, static_cast<uint16_t>(host_port));
+  if (::bind(s->fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return fail(c, error_of_errno());
+  s->bound = true;
+  s->port = port;
+  if (!ensure_broadcast_fd(c, *s)) return fail(c, error_of_errno());
+  return 0;
+}
+
+// The game's bytes of one send, gathered from its buffers.
+bool gather(const uint8_t* base, uint32_t buffers, uint32_t count, std::vector<uint8_t>& out) {
+  if (count > kMaxBuffers || (count > 0 && buffers == 0)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t length = Load32(base, buffers + 8 * i), at = Load32(base, buffers + 8 * i + 4);
+    if (length > kMaxDatagram || out.size() + length > kMaxDatagram) return false;
+    const size_t old = out.size();
+    out.resize(old + length);
+    if (length) rex::ReadBytes(base, at, out.data() + old, length);
+  }
+  return true;
+}
+
+uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
+  HostSocket* s = socket_of(c, ctx.r3.u32);
+  if (!s) return fail(c, kWsaENotSock);
+  if (!s->bound) return fail(c, kWsaEInval);
+  const uint32_t to = ctx.r8.u32, sent = ctx.r6.u32;
+  if (to == 0 || ctx.r9.u32 < 16) return fail(c, kWsaEDestAddrReq);
+  std::vector<uint8_t> payload;
+  if (!gather(base, ctx.r4.u32, ctx.r5.u32, payload)) return fail(c, kWsaEMsgSize);
+  uint32_t address = Load32(base, to + 4);
+  const uint16_t port = Load16(base, to + 2);
+  const bool broadcast = address == kInAddrBroadcast || address == c.config.broadcast;
+  if (broadcast) {
+    if (!s->broadcast_allowed || s->protocol != kProtocolUdp) return fail(c, kWsaEAcces);
+    address = c.config.broadcast;
+  }
+  const uint32_t host_port = uint32_t{c.config.port_base} + port;
+  if (host_port > 65535) return fail(c, kWsaEAddrNotAvail);
+  OutgoingDatagram d;
+  d.fd = s->fd;
+  d.from_address = c.config.address;
+  d.to_address = address;
+  d.to_port = static_cast<uint16_t>(host_port);
+  if (s->protocol == kProtocolVdp) {
+    // A secure send needs the key the peer's address was made under.
+    auto peer = c.peers.find(address);
+    if (peer == c.peers.end() || !peer->second.keyed) return fail(c, kWsaEHostUnreach);
+    auto key = c.keys.find(peer->second.key);
+    if (key == c.keys.end()) return fail(c, kWsaEHostUnreach);
+    const uint64_t counter = ++c.send_counters[key->first];
+    d.bytes = SealEnvelope(key->first, key->second, counter, c.config.address, address, payload);
+  } else {
+    d.bytes = payload;
+  }
+  if (c.tap) c.tap(std::move(d));
+  else if (!Transmit(d)) return fail(c, error_of_errno());
+  if (sent) Store32(base, sent, static_cast<uint32_t>(payload.size()));
+  return 0;
+}
+
+// The next datagram a socket holds that the console takes: its own
+// broadcasts and datagrams whose envelope fails are passed over (and
+// counted). Answers the game's bytes and the sender, or false when nothing
+// is waiting.
+bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, std::vector<uint8_t>& wire, size_t& offset,
+                   size_t& length, sockaddr_in& from) {
+  const int fds[2] = {s.fd, s.broadcast_fd};
+  for (int fd : fds) {
+    if (fd < 0) continue;
+    while (true) {
+      wire.resize(kHostReceiveBuffer);
+      socklen_t from_length = sizeof from;
+      const ssize_t n = ::recvfrom(fd, wire.data(), wire.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
+                                   &from_length);
+      if (n < 0) break;
+      const size_t got = std::min(static_cast<size_t>(n), wire.size());
+      const uint32_t sender = ntohl(from.sin_addr.s_addr);
+      if (fd == s.broadcast_fd && sender == c.config.address) continue;
+      if (s.protocol != kProtocolVdp) {
+        offset = 0;
+        length = static_cast<size_t>(n);
+        wire.resize(got);
+        return true;
+      }
+      WindowContext windows{&c, sender};
+      const OpenedEnvelope opened = OpenEnvelope(std::span<const uint8_t>(wire.data(), got), sender,
+                                                 c.config.address, lookup_key, &c, window_for, &windows);
+      const char* why = nullptr;
+      switch (opened.verdict) {
+        case EnvelopeVerdict::kAccepted: break;
+        case EnvelopeVerdict::kMalformed: ++c.counts.malformed; why = "no envelope"; break;
+        case EnvelopeVerdict::kUnknownKey: ++c.counts.unknown_key; why = "an unknown key"; break;
+        case EnvelopeVerdict::kBadTag: ++c.counts.bad_tag; why = "a tag that does not match"; break;
+        case EnvelopeVerdict::kReplayed: ++c.counts.replayed; why = "a counter already taken"; break;
+      }
+      if (why) {
+        rex::GetLogger("net")->debug("Secure datagram from {}.{}.{}.{} dropped: {}", sender >> 24, (sender >> 16) & 255,
+                                     (sender >> 8) & 255, sender & 255, why);
+        continue;
+      }
+      ++c.counts.accepted;
+      Peer& peer = c.peers[sender];
+      if (!peer.keyed) {
+        peer.key = opened.id;
+        peer.keyed = true;
+      }
+      peer.connected = true;
+      peer.last_heard = now_ticks(base);
+      offset = kEnvelopeHeaderSize;
+      length = opened.payload.size();
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t do_receive(Console& c, uint8_t* base, const PPCContext& ctx) {
+  HostSocket* s = socket_of(c, ctx.r3.u32);
+  if (!s) return fail(c, kWsaENotSock);
+  if (!s->bound) return fail(c, kWsaEInval);
+  const uint32_t buffers = ctx.r4.u32, count = ctx.r5.u32, received = ctx.r6.u32, flags = ctx.r7.u32;
+  const uint32_t from = ctx.r8.u32, from_length = ctx.r9.u32;
+  if (count > kMaxBuffers || (count > 0 && buffers == 0)) return fail(c, kWsaEFault);
+  std::vector<uint8_t> wire;
+  size_t offset = 0, length = 0;
+  sockaddr_in sender{};
+  if (!next_datagram(c, base, *s, wire, offset, length, sender)) return fail(c, kWsaEWouldBlock);
+  // What the wire cut short (MSG_TRUNC) counts as too large too.
+  const size_t available = std::min(length, wire.size() - std::min(offset, wire.size()));
+  size_t copied = 0;
+  for (uint32_t i = 0; i < count && copied < available; ++i) {
+    const uint32_t room = Load32(base, buffers + 8 * i), at = Load32(base, buffers + 8 * i + 4);
+    const size_t n = std::min<size_t>(room, available - copied);
+    if (n) rex::WriteBytes(base, at, wire.data() + offset + copied, n);
+    copied += n;
+  }
+  if (received) Store32(base, received, static_cast<uint32_t>(copied));
+  if (flags) Store32(base, flags, 0);
+  if (from) {
+    Store16(base, from, AF_INET);
+    Store16(base, from + 2, static_cast<uint16_t>(ntohs(sender.sin_port) - c.config.port_base));
+    Store32(base, from + 4, ntohl(sender.sin_addr.s_addr));
+    for (uint32_t i = 8; i < 16; ++i) Store8(base, from + i, 0);
+  }
+  if (from_length) Store32(base, from_length, 16);
+  if (copied < length) return fail(c, kWsaEMsgSize);
+  return 0;
+}
+
+uint32_t connect_status(Console& c, const uint8_t* base, uint32_t address) {
+  auto it = c.peers.find(address);
+  if (it == c.peers.end() || !it->second.keyed) return kConnectIdle;
+  if (!it->second.connected) return kConnectPending;
+  return now_ticks(base) - it->second.last_heard > c.config.lost_after_ticks ? kConnectLost : kConnectConnected;
+}
+
+}  // namespace
+}  // namespace tb::netlib
+
+using namespace tb;
+using namespace tb::netlib;
+
+#define TB_NET_CONSOLE                      \
+  std::lock_guard net_lock(g_lock); \
+  Console& c = console_of(base)
+
+TB_GUEST_FUNCTION(__imp__XNetStartup) { ctx.r3.u64 = 0; }
+
+TB_GUEST_FUNCTION(__imp__WSAStartup) {
+  if (ctx.r4.u32) {
+    Store16(base, ctx.r4.u32, 0x0202);
+    Store16(base, ctx.r4.u32 + 2, 0x0202);
+  }
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(__imp__socket) {
+  TB_NET_CONSOLE;
+  ctx.r3.u64 = do_socket(c, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
+}
+
+TB_GUEST_FUNCTION(__imp__closesocket) {
+  TB_NET_CONSOLE;
+  HostSocket* s = socket_of(c, ctx.r3.u32);
+  if (!s) {
+    ctx.r3.u64 = fail(c, kWsaENotSock);
+    return;
+  }
+  close_socket(*s);
+  c.sockets.erase(ctx.r3.u32);
+  ctx.r3.u64 = 0;
+}
+
+// Host sockets never block: the game polls once a frame and takes 10035 for
+// an empty socket whatever mode it asked for.
+TB_GUEST_FUNCTION(__imp__ioctlsocket) {
+  TB_NET_CONSOLE;
+  if (!socket_of(c, ctx.r3.u32)) ctx.r3.u64 = fail(c, kWsaENotSock);
+  else if (ctx.r4.u32 != kFionbio || ctx.r5.u32 == 0) ctx.r3.u64 = fail(c, kWsaEInval);
+  else ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(__imp__setsockopt) {
+  TB_NET_CONSOLE;
+  HostSocket* s = socket_of(c, ctx.r3.u32);
+  if (!s) {
+    ctx.r3.u64 = fail(c, kWsaENotSock);
+    return;
+  }
+  if (ctx.r4.u32 == kSolSocket && ctx.r5.u32 == kSoBroadcast) {
+    if (ctx.r6.u32 == 0 || ctx.r7.u32 < 4) {
+      ctx.r3.u64 = fail(c, kWsaEFault);
+      return;
+    }
+    s->broadcast_allowed = Load32(base, ctx.r6.u32) != 0;
+    const int on = s->broadcast_allowed ? 1 : 0;
+    ::setsockopt(s->fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    if (!ensure_broadcast_fd(c, *s)) {
+      ctx.r3.u64 = fail(c, error_of_errno());
+      return;
+    }
+  }
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(__imp__bind) {
+  TB_NET_CONSOLE;
+  ctx.r3.u64 = do_bind(c, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
+}
+
+TB_GUEST_FUNCTION(__imp__WSASendTo) {
+  TB_NET_CONSOLE;
+  ctx.r3.u64 = do_send(c, base, ctx);
+}
+
+TB_GUEST_FUNCTION(__imp__WSARecvFrom) {
+  TB_NET_CONSOLE;
+  ctx.r3.u64 = do_receive(c, base, ctx);
+}
+
+TB_GUEST_FUNCTION(__imp__WSAGetLastError) {
+  TB_NET_CONSOLE;
+  ctx.r3.u64 = c.last_error;
+}
+
+TB_GUEST_FUNCTION(__imp__XNetRandom) {
+  const uint32_t at = ctx.r3.u32, length = ctx.r4.u32;
+  std::vector<uint8_t> bytes(length);
+  size_t filled = 0;
+  while (filled < length) {
+    const ssize_t n = getrandom(bytes.data() + filled, length - filled, 0);
+    if (n > 0) filled += static_cast<size_t>(n);
+    else if (errno != EINTR) break;
+  }
+  if (length) rex::WriteBytes(base, at, bytes.data(), length);
+  ctx.r3.u64 = filled == length ? 0 : kWsaEInval;
+}
+
+TB_GUEST_FUNCTION(__imp__XNetCreateKey) {
+  const uint32_t id = ctx.r3.u32, key = ctx.r4.u32;
+  CallGuest(ctx, base, slots::__imp__XNetRandom, {id, 8});
+  if (ctx.r3.u32 == 0) CallGuest(ctx, base, slots::__imp__XNetRandom, {key, 16});
+}
+
+TB_GUEST_FUNCTION(__imp__XNetRegisterKey) {
+  TB_NET_CONSOLE;
+  if (ctx.r3.u32 == 0 || ctx.r4.u32 == 0) {
+    ctx.r3.u64 = kWsaEFault;
+    return;
+  }
+  const KeyId id = key_id_at(base, ctx.r3.u32);
+  ExchangeKey key;
+  rex::ReadBytes(base, ctx.r4.u32, key.data(), key.size());
+  ctx.r3.u64 = c.keys.emplace(id, key).second ? 0 : kWsaEAlready;
+}
+
+TB_GUEST_FUNCTION(__imp__XNetUnregisterKey) {
+  TB_NET_CONSOLE;
+  ctx.r3.u64 = ctx.r3.u32 && c.keys.erase(key_id_at(base, ctx.r3.u32)) ? 0 : kWsaEInval;
+}
+
+TB_GUEST_FUNCTION(__imp__XNetXnAddrToInAddr) {
+  TB_NET_CONSOLE;
+  const uint32_t xnaddr = ctx.r3.u32, id_at = ctx.r4.u32, out = ctx.r5.u32;
+  if (xnaddr == 0 || id_at == 0 || out == 0) {
+    ctx.r3.u64 = kWsaEFault;
+    return;
+  }
+  const KeyId id = key_id_at(base, id_at);
+  const uint32_t address = Load32(base, xnaddr);
+  if (!c.keys.count(id) || address == 0 || address == kInAddrBroadcast) {
+    ctx.r3.u64 = kWsaEInval;
+    return;
+  }
+  // The address now stands under this key; a session change moves it.
+  Peer& peer = c.peers[address];
+  peer.key = id;
+  peer.keyed = true;
+  Store32(base, out, address);
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(__imp__XNetInAddrToXnAddr) {
+  TB_NET_CONSOLE;
+  const uint32_t address = ctx.r3.u32, out = ctx.r4.u32, id_out = ctx.r5.u32;
+  auto peer = c.peers.find(address);
+  const bool own = address == c.config.address;
+  if (out == 0 || (!own && (peer == c.peers.end() || !peer->second.keyed))) {
+    ctx.r3.u64 = out == 0 ? kWsaEFault : kWsaEInval;
+    return;
+  }
+  uint8_t xnaddr[36];
+  XnAddrOf(address, xnaddr);
+  rex::WriteBytes(base, out, xnaddr, sizeof xnaddr);
+  if (id_out) {
+    KeyId id{};
+    if (!own) id = peer->second.key;
+    rex::WriteBytes(base, id_out, id.data(), id.size());
+  }
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(__imp__XNetUnregisterInAddr) {
+  TB_NET_CONSOLE;
+  c.peers.erase(ctx.r3.u32);
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(__imp__XNetConnect) {
+  TB_NET_CONSOLE;
+  auto peer = c.peers.find(ctx.r3.u32);
+  if (peer == c.peers.end() || !peer->second.keyed) {
+    ctx.r3.u64 = kWsaEInval;
+    return;
+  }
+  peer->second.connected = true;
+  peer->second.last_heard = now_ticks(base);
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(__imp__XNetGetConnectStatus) {
+  TB_NET_CONSOLE;
+  ctx.r3.u64 = connect_status(c, base, ctx.r3.u32);
+}
+
+TB_GUEST_FUNCTION(__imp__XNetGetTitleXnAddr) {
+  TB_NET_CONSOLE;
+  uint8_t xnaddr[36];
+  XnAddrOf(c.config.address, xnaddr);
+  if (ctx.r3.u32) rex::WriteBytes(base, ctx.r3.u32, xnaddr, sizeof xnaddr);
+  ctx.r3.u64 = 0x06;  // an Ethernet address, statically configured
+}
+
+TB_GUEST_FUNCTION(__imp__XNetInAddrToString) {
+  const uint32_t a = ctx.r3.u32, out = ctx.r4.u32, length = ctx.r5.u32;
+  const std::string text = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+                           std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+  if (out == 0 || length <= text.size()) {
+    ctx.r3.u64 = kWsaEFault;
+    return;
+  }
+  rex::WriteBytes(base, out, text.c_str(), text.size() + 1);
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(__imp__XNetGetEthernetLinkStatus) { ctx.r3.u64 = 0x01; }

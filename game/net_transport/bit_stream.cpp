@@ -1,0 +1,239 @@
+// The bit stream's writer and reader work a byte at a time. Writes that do
+// not fit whole are refused; reads stop at the capacity, which the receive
+// side sets to the bytes that arrived, so a datagram's reader never looks at
+// bytes beyond it.
+#include "net_transport/bit_stream.h"
+
+namespace tb::bitstream {
+namespace {
+
+BitStream& stream_at(uint8_t* base, uint32_t stream) { return View<BitStream>(base, stream); }
+
+// The stream's storage as host bytes. Guest addresses from 0xE0000000 on sit
+// one page higher, so a storage across that line is reached byte by byte.
+struct Storage {
+  uint8_t* base;
+  uint32_t buffer;
+  uint8_t* bytes;  // null when the storage crosses the line
+  Storage(uint8_t* b, const BitStream& s) : base(b), buffer(s.buffer) {
+    const uint64_t end = uint64_t{buffer} + s.capacity;
+    const bool crosses = buffer < rex::kHighRangeStart && end > rex::kHighRangeStart;
+    bytes = crosses ? nullptr : rex::GuestToHost(b, buffer);
+  }
+  uint8_t get(uint32_t i) const { return bytes ? bytes[i] : Load8(base, buffer + i); }
+  void put(uint32_t i, uint8_t v) const {
+    if (bytes) bytes[i] = v;
+    else Store8(base, buffer + i, v);
+  }
+};
+
+// The bytes a write of `width` bits needs in all, counted without wrapping.
+uint64_t bytes_needed(const BitStream& s, uint32_t width) {
+  return uint64_t{s.byte_index} + (uint64_t{s.bit_offset} + width + 7) / 8;
+}
+
+void mark_failed(BitStream& s) {
+  s.byte_index = s.capacity;
+  s.bit_offset = kStreamFailedOffset;
+}
+
+void write_bits(uint8_t* base, BitStream& s, uint32_t value, uint32_t width) {
+  const Storage m(base, s);
+  uint32_t k = s.bit_offset, index = s.byte_index;
+  if (k > 0 && k + width >= 8) {
+    const uint32_t room = 8 - k;
+    const uint8_t low = static_cast<uint8_t>((value & ((1u << room) - 1)) << k);
+    m.put(index, static_cast<uint8_t>(m.get(index) | low));
+    value = room < 32 ? value >> room : 0;
+    width -= room;
+    k = 0;
+    ++index;
+  }
+  while (width >= 8) {
+    m.put(index++, static_cast<uint8_t>(value));
+    value = static_cast<uint32_t>(uint64_t{value} >> 8);
+    width -= 8;
+  }
+  if (width > 0) {
+    const uint8_t bits = static_cast<uint8_t>(value & ((1u << width) - 1));
+    // A fresh byte is stored whole, so what the storage held before never
+    // shows in the stream.
+    if (k == 0) m.put(index, bits);
+    else m.put(index, static_cast<uint8_t>(m.get(index) | (bits << k)));
+    k += width;
+  }
+  s.bit_offset = k;
+  s.byte_index = index;
+}
+
+uint32_t read_bits(uint8_t* base, BitStream& s, uint32_t width) {
+  if (Failed(s) || BitsLeft(s) < width) {
+    if (width > 0) mark_failed(s);
+    return 0;
+  }
+  const Storage m(base, s);
+  uint64_t result = 0;
+  uint32_t shift = 0, k = s.bit_offset, index = s.byte_index;
+  if (k > 0 && k + width >= 8) {
+    result = m.get(index) >> k;
+    shift = 8 - k;
+    width -= shift;
+    k = 0;
+    ++index;
+  }
+  while (width >= 8) {
+    result |= uint64_t{m.get(index++)} << shift;
+    shift += 8;
+    width -= 8;
+  }
+  if (width > 0) {
+    result |= uint64_t((m.get(index) >> k) & ((1u << width) - 1)) << shift;
+    k += width;
+  }
+  s.bit_offset = k;
+  s.byte_index = index;
+  return static_cast<uint32_t>(result);
+}
+
+}  // namespace
+
+bool Write(uint8_t* base, uint32_t stream, uint32_t value, uint32_t width) {
+  BitStream& s = stream_at(base, stream);
+  if (bytes_needed(s, width) > s.capacity) return false;
+  write_bits(base, s, value, width);
+  return true;
+}
+
+bool Write64(uint8_t* base, uint32_t stream, uint64_t value, uint32_t width) {
+  BitStream& s = stream_at(base, stream);
+  if (bytes_needed(s, width) > s.capacity) return false;
+  if (width > 32) {
+    write_bits(base, s, static_cast<uint32_t>(value >> 32), width - 32);
+    write_bits(base, s, static_cast<uint32_t>(value), 32);
+  } else {
+    write_bits(base, s, static_cast<uint32_t>(value), width);
+  }
+  return true;
+}
+
+uint32_t Read(uint8_t* base, uint32_t stream, uint32_t width) {
+  return read_bits(base, stream_at(base, stream), width);
+}
+
+uint64_t Read64(uint8_t* base, uint32_t stream, uint32_t width) {
+  BitStream& s = stream_at(base, stream);
+  if (width <= 32) return read_bits(base, s, width);
+  const uint64_t high = read_bits(base, s, width - 32);
+  return high << 32 | read_bits(base, s, 32);
+}
+
+int32_t ReadSigned(uint8_t* base, uint32_t stream, uint32_t width) {
+  uint32_t v = Read(base, stream, width);
+  if (width > 0 && width < 32 && (v >> (width - 1)) & 1) v |= ~0u << width;
+  return static_cast<int32_t>(v);
+}
+
+bool WriteBytesAligned(uint8_t* base, uint32_t stream, uint32_t source, uint32_t count) {
+  BitStream& s = stream_at(base, stream);
+  if (s.bit_offset != 0 || uint64_t{s.byte_index} + count > s.capacity) return false;
+  const uint32_t at = s.buffer + s.byte_index;
+  for (uint32_t i = 0; i < count; ++i) Store8(base, at + i, Load8(base, source + i));
+  s.byte_index = s.byte_index + count;
+  return true;
+}
+
+bool WriteBytes(uint8_t* base, uint32_t stream, uint32_t source, uint32_t count) {
+  BitStream& s = stream_at(base, stream);
+  if (s.bit_offset == 0) return WriteBytesAligned(base, stream, source, count);
+  // At an offset the last byte is necessarily partial.
+  if (uint64_t{s.byte_index} + count + 1 > s.capacity) return false;
+  for (uint32_t i = 0; i < count; ++i) write_bits(base, s, Load8(base, source + i), 8);
+  return true;
+}
+
+void ReadBytes(uint8_t* base, uint32_t stream, uint32_t destination, uint32_t count) {
+  BitStream& s = stream_at(base, stream);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Failed(s)) break;
+    Store8(base, destination + i, static_cast<uint8_t>(read_bits(base, s, 8)));
+  }
+}
+
+uint32_t BitsNeededUnsigned(uint32_t value) { return value ? 32 - static_cast<uint32_t>(__builtin_clz(value)) : 0; }
+
+uint32_t BitsNeededSigned(int32_t value) {
+  const uint32_t u = static_cast<uint32_t>(value ^ (value >> 31));
+  return 1 + BitsNeededUnsigned(u);
+}
+
+}  // namespace tb::bitstream
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(BitStreamInit) {
+  auto& s = View<BitStream>(base, ctx.r3.u32);
+  s.buffer = ctx.r4.u32;
+  s.capacity = ctx.r5.u32;
+  s.bit_offset = 0;
+  s.byte_index = 0;
+}
+
+TB_GUEST_FUNCTION(BitStreamReset) {
+  auto& s = View<BitStream>(base, ctx.r3.u32);
+  s.bit_offset = 0;
+  s.byte_index = 0;
+}
+
+TB_GUEST_FUNCTION(BitStreamSeekByte) {
+  auto& s = View<BitStream>(base, ctx.r3.u32);
+  s.byte_index = ctx.r4.u32;
+  s.bit_offset = 0;
+}
+
+TB_GUEST_FUNCTION(BitStreamBytesUsed) {
+  const auto& s = View<BitStream>(base, ctx.r3.u32);
+  ctx.r3.u64 = uint32_t(s.byte_index + (s.bit_offset != 0 ? 1 : 0));
+}
+
+TB_GUEST_FUNCTION(BitStreamCapacity) { ctx.r3.u64 = View<BitStream>(base, ctx.r3.u32).capacity; }
+TB_GUEST_FUNCTION(BitStreamSetCapacity) { View<BitStream>(base, ctx.r3.u32).capacity = ctx.r4.u32; }
+
+TB_GUEST_FUNCTION(BitStreamBitPosition) {
+  ctx.r3.u64 = static_cast<uint32_t>(bitstream::BitPosition(View<BitStream>(base, ctx.r3.u32)));
+}
+
+TB_GUEST_FUNCTION(BitStreamCapacityBits) {
+  ctx.r3.u64 = static_cast<uint32_t>(bitstream::CapacityBits(View<BitStream>(base, ctx.r3.u32)));
+}
+
+TB_GUEST_FUNCTION(BitStreamWrite) { ctx.r3.u64 = bitstream::Write(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
+TB_GUEST_FUNCTION(BitStreamWrite64) { ctx.r3.u64 = bitstream::Write64(base, ctx.r3.u32, ctx.r4.u64, ctx.r5.u32); }
+
+TB_GUEST_FUNCTION(BitStreamWriteBytesAligned) {
+  ctx.r3.u64 = bitstream::WriteBytesAligned(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
+}
+
+TB_GUEST_FUNCTION(BitStreamRead) { ctx.r3.u64 = bitstream::Read(base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_FUNCTION(BitStreamRead64) { ctx.r3.u64 = bitstream::Read64(base, ctx.r3.u32, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(BitStreamReadSigned) {
+  ctx.r3.s64 = bitstream::ReadSigned(base, ctx.r3.u32, ctx.r4.u32);
+}
+
+TB_GUEST_FUNCTION(BitStreamReadBytes) { bitstream::ReadBytes(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
+
+TB_GUEST_FUNCTION(BitStreamPeek) {
+  auto& s = View<BitStream>(base, ctx.r3.u32);
+  const uint32_t offset = s.bit_offset, index = s.byte_index;
+  const uint32_t value = bitstream::Read(base, ctx.r3.u32, ctx.r4.u32);
+  s.bit_offset = offset;
+  s.byte_index = index;
+  ctx.r3.u64 = value;
+}
+
+TB_GUEST_FUNCTION(BitsNeededUnsigned) { ctx.r3.u64 = bitstream::BitsNeededUnsigned(ctx.r3.u32); }
+TB_GUEST_FUNCTION(BitsNeededSigned) { ctx.r3.u64 = bitstream::BitsNeededSigned(ctx.r3.s32); }
+
+TB_GUEST_FUNCTION(BitStreamWriteBytes) {
+  ctx.r3.u64 = bitstream::WriteBytes(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
+}

@@ -1,0 +1,187 @@
+#include "game_pools/pools.h"
+#include "net_replication/ordered_queue.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_state.h"
+
+using namespace tb;
+
+namespace {
+NetDeliveryRecord& delivery_of(uint8_t* base, uint32_t message) {
+  return View<NetDeliveryRecord>(base, View<NetMessage>(base, message).delivery);
+}
+}  // namespace
+
+TB_GUEST_FUNCTION(NetMessageDeliveryGet) {
+  const uint32_t delivery = View<NetMessage>(base, ctx.r3.u32).delivery;
+  ctx.r3.u64 = delivery ? static_cast<uint32_t>(View<NetDeliveryRecord>(base, delivery).send_count.get()) : 0;
+}
+
+TB_GUEST_FUNCTION(DeliveryDeadlineGet) {
+  ctx.r3.s64 = delivery_of(base, ctx.r3.u32).deadline;
+}
+
+TB_GUEST_FUNCTION(DeliveryNextSendTimeGet) {
+  ctx.r3.s64 = delivery_of(base, ctx.r3.u32).next_send;
+}
+
+// The block is cleared: a message's fields beyond those its factory sets
+// never carry what the pool held before.
+TB_GUEST_FUNCTION(AllocFromPoolZero) {
+  const uint32_t size = ctx.r3.u32;
+  const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {size, kPoolGeneral});
+  if (block != 0 && size != 0) std::memset(rex::GuestToHost(base, block), 0, size);
+  ctx.r3.u64 = block;
+}
+
+namespace {
+
+}  // namespace
+
+TB_GUEST_FUNCTION(NetClassRegister) {
+  const uint32_t record = ctx.r3.u32;
+  auto& info = View<NetClassInfo>(base, record);
+  info.class_id = ctx.r4.u32;
+  info.name = ctx.r5.u32;
+  info.factory = ctx.r6.u32;
+  info.sequence_width = ctx.r7.u32;
+  info.broadcast = static_cast<uint8_t>(ctx.r8.u32);
+  info.next = Load32(base, kClassListHead);
+  Store32(base, kClassListHead, record);
+}
+
+TB_GUEST_FUNCTION(NetMessageSetDelivery) {
+  const uint32_t m = ctx.r3.u32;
+  const int32_t interval = ctx.r4.s32, lifetime = ctx.r5.s32;
+  auto& message = View<NetMessage>(base, m);
+  if (message.delivery == 0) {
+    const uint32_t d = CallGuest(ctx, base, slots::TransportAlloc, {uint32_t{sizeof(NetDeliveryRecord)}});
+    if (d == 0) return;  // sent once, like an unreliable message
+    auto& r = View<NetDeliveryRecord>(base, d);
+    r.next_send = -1;
+    r.deadline = -1;
+    r.send_count = 0;
+    r.oldest = -1;
+    r.newest = -1;
+    View<NetMessage>(base, m).delivery = d;
+  }
+  auto& r = delivery_of(base, m);
+  r.resend_interval = interval;
+  r.lifetime = lifetime;
+}
+
+TB_GUEST_FUNCTION(NetMessageQueue) {
+  const uint32_t m = ctx.r3.u32, connection = ctx.r4.u32;
+  View<NetMessage>(base, m).connection = static_cast<int32_t>(connection);
+  CallGuest(ctx, base, slots::NetMessageQueueAt, {connection, m});
+}
+
+TB_GUEST_FUNCTION(NetMessageIsReliable) {
+  const uint32_t d = View<NetMessage>(base, ctx.r3.u32).delivery;
+  ctx.r3.u64 = d != 0 && View<NetDeliveryRecord>(base, d).resend_interval >= 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(DeliveryResendIntervalGet) {
+  const uint32_t d = View<NetMessage>(base, ctx.r3.u32).delivery;
+  ctx.r3.s64 = d != 0 ? View<NetDeliveryRecord>(base, d).resend_interval.get() : 0;
+}
+
+TB_GUEST_FUNCTION(DeliverySendCountIncrement) { delivery_of(base, ctx.r3.u32).send_count += 1; }
+
+TB_GUEST_FUNCTION(DeliveryScheduleNext) {
+  const uint32_t m = ctx.r3.u32;
+  const int32_t now = ctx.r4.s32;
+  const int32_t interval = static_cast<int32_t>(CallMessageOp(ctx, base, m, kMessageOpResendInterval));
+  auto& r = delivery_of(base, m);
+  r.next_send = now + interval;
+  if (r.lifetime >= 0 && r.deadline == -1) r.deadline = now + r.lifetime;
+}
+
+TB_GUEST_FUNCTION(DeliveryDatagramRecord) {
+  auto& r = delivery_of(base, ctx.r3.u32);
+  const int32_t ring = static_cast<int32_t>(kDeliveryRingSize);
+  const int32_t newest = (r.newest + 1) % ring;
+  if (r.oldest == -1 || newest == r.oldest) r.oldest = (r.oldest + 1) % ring;
+  r.newest = newest;
+  r.ring[newest] = ctx.r4.u32;
+}
+
+TB_GUEST_FUNCTION(DeliveryDatagramFind) {
+  const uint32_t d = View<NetMessage>(base, ctx.r3.u32).delivery, number = ctx.r4.u32;
+  ctx.r3.u64 = 0;
+  if (d == 0) return;
+  const auto& r = View<NetDeliveryRecord>(base, d);
+  if (r.oldest < 0 || r.newest < 0) return;
+  for (int32_t i = r.oldest, n = 0; n < static_cast<int32_t>(kDeliveryRingSize); i = (i + 1) % 20, ++n) {
+    if (r.ring[i] == number) {
+      ctx.r3.u64 = 1;
+      return;
+    }
+    if (i == r.newest) return;
+  }
+}
+
+TB_GUEST_FUNCTION(NetMessageRelease) {
+  const uint32_t m = ctx.r3.u32;
+  auto& message = View<NetMessage>(base, m);
+  message.class_word = kMessageBaseClass;
+  message.sequenced = 0;
+  message.sequence = 0;
+  const uint32_t d = message.delivery;
+  if (d != 0) {
+    CallGuest(ctx, base, slots::TransportFree, {d});
+    View<NetMessage>(base, m).delivery = 0;
+  }
+  const uint32_t list = View<NetMessage>(base, m).list;
+  if (list != 0) CallGuest(ctx, base, slots::OrderedQueueRemove, {list, m});
+}
+
+TB_GUEST_FUNCTION(NetMessageDestroy) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  View<NetMessage>(base, m).class_word = kMessageBaseClass;
+  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+}
+
+TB_GUEST_FUNCTION(NetMessageDispatch) {
+  const uint32_t stream = ctx.r3.u32;
+  const int32_t connection = ctx.r4.s32;
+  const TransportBlock& t = Transport(base);
+  ctx.r3.u64 = 0;
+  if (bitstream::BitsLeft(View<BitStream>(base, stream)) < kClassIdBits) return;
+  const uint32_t id = CallGuest(ctx, base, slots::BitStreamPeek, {stream, kClassIdBits});
+  if (id >= t.class_count) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const int32_t broadcast = static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}));
+  if (connection == broadcast && connection >= 0 && Load8(base, t.broadcast_bytes + id) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::NetHandlerCall, {id});
+}
+
+TB_GUEST_FUNCTION(NetHandlerCall) {
+  const uint32_t factory = Load32(base, Transport(base).factories + 4 * ctx.r3.u32);
+  CallRoutine(ctx, base, factory, {});
+}
+
+TB_GUEST_FUNCTION(TransportFreeIfSet) {
+  if (ctx.r3.u32 != 0) TB_CALL(TransportFree);
+}
+
+TB_GUEST_FUNCTION(NetClassListInstall) {
+  // The list is the image's own static records, each registered once; a walk
+  // longer than the class count has met a circle and stops.
+  uint32_t record = Load32(base, kClassListHead);
+  for (uint32_t n = 0; record != 0 && n <= Transport(base).class_count; ++n) {
+    const NetClassInfo& info = View<NetClassInfo>(base, record);
+    const uint32_t id = info.class_id, name = info.name, next = info.next;
+    if (id < Transport(base).class_count) {
+      CallGuest(ctx, base, slots::MessageClassSet, {id, info.factory, info.sequence_width, info.broadcast});
+      CallGuest(ctx, base, slots::MessageClassSetName, {id, name});
+    }
+    record = next;
+  }
+}

@@ -1,0 +1,336 @@
+// The receive side: every datagram waiting at the two sockets, read into a
+// bit stream over the bytes that arrived, its sender's record found or
+// made, its messages made by class and read, acknowledgements answered and
+// matched, sequence numbers checked, and each message handed to its class or
+// filed on the connection's incoming list. Reads never pass the datagram:
+// the header section ends at its count, which must lie inside what arrived.
+#include "consolelib/net_library.h"
+#include "net_replication/ordered_queue.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_state.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kReceiveBudgetMs = 100;
+constexpr uint32_t kStatReceiveDropped = 25, kStatNoFreeRecord = 26, kStatRefused = 27, kStatAccepted = 28;
+
+// The engine's locals in its guest frame.
+struct ReceiveFrame {
+  uint8_t buffer[kDatagramBytes];
+  BitStream stream;
+  be<uint32_t> wsabuf[2];
+  GuestSockaddrIn from;
+  be<uint32_t> from_length;
+  be<uint32_t> received;
+  be<uint32_t> flags;
+  MessageList pending;
+  uint8_t xnaddr[kXnAddrSize];
+  uint8_t key_id[8];
+};
+constexpr uint32_t kReceiveFrameSize = (sizeof(ReceiveFrame) + 15) & ~15u;
+
+void receive_count(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t counter, uint32_t first, uint32_t second = 0) {
+  CallGuest(ctx, base, slots::NetStatAdd, {static_cast<uint32_t>(c), counter, first, second});
+}
+void receive_count_class(PPCContext& ctx, uint8_t* base, uint32_t k, uint32_t counter, uint32_t first, uint32_t second = 0) {
+  CallGuest(ctx, base, slots::ExtraStatAdd, {k, counter, first, second});
+}
+
+// A plain append: the incoming and pending lists keep arrival order.
+void receive_append(uint8_t* base, uint32_t list_at, uint32_t m) {
+  auto& list = View<MessageList>(base, list_at);
+  auto& n = View<NetMessage>(base, m);
+  n.next = 0;
+  n.previous = list.last.get();
+  if (list.last != 0) View<NetMessage>(base, list.last).next = m;
+  else list.first = m;
+  list.last = m;
+  list.count = list.count + 1;
+  n.list = list_at;
+}
+
+uint32_t receive_list_of(uint8_t* base, int32_t c, size_t offset) {
+  return ConnectionAddress(base, c) + static_cast<uint32_t>(offset);
+}
+
+// An acknowledgement for datagram `number`: every message on the list that
+// a datagram with that number carried is delivered.
+void match_acknowledgement(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t list, uint32_t number, uint32_t now) {
+  uint32_t s = Load32(base, list);
+  while (s != 0) {
+    const uint32_t next = View<NetMessage>(base, s).next;
+    const uint32_t sends = CallGuest(ctx, base, slots::NetMessageDeliveryGet, {s});
+    if (sends == 0 || CallGuest(ctx, base, slots::DeliveryDatagramFind, {s, number}) == 0) {
+      s = next;
+      continue;
+    }
+    const uint32_t k = CallMessageOp(ctx, base, s, kMessageOpClassId);
+    if (CallMessageOp(ctx, base, s, kMessageOpIsAck) == 0 && CallMessageOp(ctx, base, s, kMessageOpWantsAck) == 0 &&
+        CallMessageOp(ctx, base, s, kMessageOpIsFiller) == 0) {
+      const uint32_t waited = now - View<NetMessage>(base, s).queued_ms;
+      receive_count(ctx, base, c, 44, sends, 1);
+      receive_count(ctx, base, c, 45, waited, 1);
+      receive_count_class(ctx, base, k, 44, sends, 1);
+      receive_count_class(ctx, base, k, 45, waited, 1);
+    }
+    if (CallGuest(ctx, base, slots::ClassIsSequenced, {k}) != 0) {
+      if (Transport(base).keep_sequenced == 0) {
+        CallGuest(ctx, base, slots::SequenceAckApply,
+                  {Connection(base, c).sequence_windows, k, View<NetMessage>(base, s).sequence});
+        CallGuest(ctx, base, slots::OrderedQueueRemove, {list, s});
+        Transport(base).deleting = 1;
+        DestroyMessage(ctx, base, s);
+        Transport(base).deleting = 0;
+      }
+    } else {
+      CallGuest(ctx, base, slots::OrderedQueueRemove, {list, s});
+      DestroyMessage(ctx, base, s);
+    }
+    s = next;
+  }
+}
+
+// A sender not seen before: a free record for it, if the console listens and
+// the accept hook takes it. Answers the record or -1.
+int32_t take_new_sender(PPCContext& ctx, uint8_t* base, uint32_t frame_at) {
+  auto& f = View<ReceiveFrame>(base, frame_at);
+  if (Load32(base, kListeningWord) == 0) {
+    receive_count(ctx, base, 0, kStatReceiveDropped, 1);
+    return -1;
+  }
+  const TransportBlock& t = Transport(base);
+  const int32_t records = t.records != 0 ? static_cast<int32_t>(t.record_count.get()) : 0;
+  int32_t c = 0;
+  while (c < records && Connection(base, c).in_use != 0) ++c;
+  if (c == records) {
+    receive_count(ctx, base, 0, kStatNoFreeRecord, 1);
+    return -1;
+  }
+  if (Load32(base, kDatagramSocket) == kInvalidSocket) OpenVdpSocket(ctx, base);
+  const uint32_t windows = CallGuest(ctx, base, slots::SequenceWindowsCreate, {});
+  ConnectionRecord& r = Connection(base, c);
+  r.sequence_windows = windows;
+  r.address = f.from;
+  std::memcpy(r.xnaddr, f.xnaddr, kXnAddrSize);
+  r.opened_locally = 0;
+  r.broadcast = 0;
+  r.datagram_counter = 0;
+  r.in_use = 1;
+  r.address_known = 1;
+  const uint32_t stream = frame_at + offsetof(ReceiveFrame, stream);
+  const uint32_t hook = Transport(base).accept_hook;
+  if (hook != 0) {
+    CallGuest(ctx, base, slots::BitStreamRead, {stream, 16});
+    const uint32_t accepted = CallGuestAddress(ctx, base, hook, {static_cast<uint32_t>(c), stream});
+    CallGuest(ctx, base, slots::BitStreamReset, {stream});
+    if (accepted == 0) {
+      receive_count(ctx, base, c, kStatRefused, 1);
+      CallGuest(ctx, base, slots::ConnectionClose, {static_cast<uint32_t>(c)});
+      return -1;
+    }
+  }
+  receive_count(ctx, base, c, kStatAccepted, 1);
+  return c;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ReceivePump) {
+  TB_CALL(ReceiveDriver);
+  TB_CALL(ReceivedListsMerge);
+}
+
+TB_GUEST_FUNCTION(ReceiveDriver) {
+  const uint32_t start = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  auto within_budget = [&] { return CallGuest(ctx, base, slots::NetTimeElapsedMs, {}) - start < kReceiveBudgetMs; };
+  const uint32_t vdp = Load32(base, kDatagramSocket);
+  if (vdp != kInvalidSocket) {
+    while (CallGuest(ctx, base, slots::NetReceiveEngine, {vdp, 0xFFFFFFFF}) != 0 && within_budget()) {
+    }
+  }
+  const uint32_t broadcast = Load32(base, kBroadcastSocket);
+  if (broadcast == kInvalidSocket) return;
+  const int32_t record = static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}));
+  if (record < 0) return;
+  while (CallGuest(ctx, base, slots::NetReceiveEngine, {broadcast, static_cast<uint32_t>(record)}) != 0 &&
+         within_budget()) {
+  }
+}
+
+TB_GUEST_FUNCTION(NetReceiveEngine) {
+  const uint32_t socket = ctx.r3.u32;
+  int32_t c = ctx.r4.s32;
+  GuestFrame frame(ctx, kReceiveFrameSize, 9);
+  const uint32_t at = frame.locals();
+  const uint32_t stream = at + offsetof(ReceiveFrame, stream);
+  const uint32_t pending = at + offsetof(ReceiveFrame, pending);
+  {
+    auto& f = View<ReceiveFrame>(base, at);
+    f.wsabuf[0] = kDatagramBytes;
+    f.wsabuf[1] = at + offsetof(ReceiveFrame, buffer);
+    f.from_length = 16;
+    f.received = 0;
+    f.flags = 0;
+    f.pending = {};
+  }
+  CallGuest(ctx, base, slots::BitStreamInit, {stream, at + uint32_t{offsetof(ReceiveFrame, buffer)}, kDatagramBytes});
+  SetArguments(ctx, {socket, at + uint32_t{offsetof(ReceiveFrame, wsabuf)}, 1, at + uint32_t{offsetof(ReceiveFrame, received)},
+                     at + uint32_t{offsetof(ReceiveFrame, flags)}, at + uint32_t{offsetof(ReceiveFrame, from)},
+                     at + uint32_t{offsetof(ReceiveFrame, from_length)}, 0});
+  SetStackArgument(base, ctx, 9, 0);
+  TB_CALL(__imp__WSARecvFrom);
+  if (ctx.r3.u32 != 0) {
+    const uint32_t error = CallGuest(ctx, base, slots::__imp__WSAGetLastError, {});
+    if (error == netlib::kWsaEMsgSize) {
+      receive_count(ctx, base, 0, kStatReceiveDropped, 1);
+      const uint32_t hook = Transport(base).error_hook;
+      if (hook != 0) CallGuestAddress(ctx, base, hook, {static_cast<uint32_t>(c), 0xFFFFFFFF});
+    }
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t bytes = View<ReceiveFrame>(base, at).received;
+  if (bytes == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::BitStreamSetCapacity, {stream, bytes});
+  const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  if (c < 0) {
+    const uint32_t sender = View<ReceiveFrame>(base, at).from.address;
+    if (CallGuest(ctx, base, slots::__imp__XNetInAddrToXnAddr,
+                  {sender, at + uint32_t{offsetof(ReceiveFrame, xnaddr)}, at + uint32_t{offsetof(ReceiveFrame, key_id)}}) != 0) {
+      receive_count(ctx, base, 0, kStatReceiveDropped, 1);
+      ctx.r3.u64 = 1;
+      return;
+    }
+    c = static_cast<int32_t>(CallGuest(ctx, base, slots::ConnectionFindByXnAddr, {at + uint32_t{offsetof(ReceiveFrame, xnaddr)}}));
+    if (c < 0) c = take_new_sender(ctx, base, at);
+    if (c < 0) {
+      ctx.r3.u64 = 1;
+      return;
+    }
+  }
+  const bool vdp = Connection(base, c).broadcast == 0;
+  const uint32_t seen = Transport(base).seen_hook;
+  if (seen != 0) {
+    if (vdp) CallGuest(ctx, base, slots::BitStreamRead, {stream, 16});
+    CallGuestAddress(ctx, base, seen, {static_cast<uint32_t>(c), stream});
+    CallGuest(ctx, base, slots::BitStreamReset, {stream});
+  }
+  // The header section's end. A count that reaches past the bytes that
+  // arrived names bytes that are not there: the datagram is dropped.
+  uint32_t end_bits = bytes * 8;
+  if (vdp) {
+    const uint32_t game_bytes = uint32_t{Load8(base, at + offsetof(ReceiveFrame, buffer))} << 8 |
+                                Load8(base, at + offsetof(ReceiveFrame, buffer) + 1);
+    if (bytes < 2 || game_bytes + 2 > bytes) {
+      receive_count(ctx, base, 0, kStatReceiveDropped, 1);
+      ctx.r3.u64 = 1;
+      return;
+    }
+    CallGuest(ctx, base, slots::BitStreamSeekByte, {stream, 2});
+    end_bits = (game_bytes + 2) * 8;
+  }
+  // Header fields are read against the section's end, payloads against the datagram's.
+  CallGuest(ctx, base, slots::BitStreamSetCapacity, {stream, end_bits / 8});
+  const TransportBlock& t = Transport(base);
+  const uint32_t minimum = t.filler_maker != 0 ? t.filler_min_bits.get() : kClassIdBits;
+  uint32_t position = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
+  uint32_t m = CallGuest(ctx, base, slots::NetMessageDispatch, {stream, static_cast<uint32_t>(c)});
+  bool failed = false;
+  while (m != 0) {
+    View<NetMessage>(base, m).connection = c;
+    CallMessageOp(ctx, base, m, kMessageOpRead, {stream});
+    const uint32_t k = CallMessageOp(ctx, base, m, kMessageOpClassId);
+    if (CallGuest(ctx, base, slots::ClassIsSequenced, {k}) != 0) {
+      const uint32_t width = CallGuest(ctx, base, slots::ClassSequenceBits, {k});
+      const uint32_t s = CallGuest(ctx, base, slots::BitStreamRead, {stream, width});
+      View<NetMessage>(base, m).sequenced = 1;
+      View<NetMessage>(base, m).sequence = static_cast<uint16_t>(s);
+      receive_count(ctx, base, c, 39, 1);
+      receive_count(ctx, base, c, 40, width);
+      receive_count_class(ctx, base, k, 39, 1);
+      receive_count_class(ctx, base, k, 40, width);
+    }
+    const uint32_t after = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
+    receive_count_class(ctx, base, k, 21, after - position);
+    // A read short of bits fails the stream; the message says so and ends
+    // the datagram, the ones before it still count.
+    if (bitstream::Failed(View<BitStream>(base, stream)) || CallMessageOp(ctx, base, m, kMessageOpIsFiller) != 0) {
+      DestroyMessage(ctx, base, m);
+      failed = true;
+      break;
+    }
+    receive_append(base, pending, m);
+    if (end_bits - after < minimum || after > end_bits) break;
+    position = after;
+    m = CallGuest(ctx, base, slots::NetMessageDispatch, {stream, static_cast<uint32_t>(c)});
+  }
+  if (!failed && Transport(base).error_hook != 0) {
+    const uint32_t last = View<MessageList>(base, pending).last;
+    const uint32_t last_class = last != 0 ? CallMessageOp(ctx, base, last, kMessageOpClassId) : 0xFFFFFFFF;
+    CallGuestAddress(ctx, base, Transport(base).error_hook, {static_cast<uint32_t>(c), last_class});
+  }
+  CallGuest(ctx, base, slots::BitStreamSetCapacity, {stream, bytes});
+  const uint32_t header_end = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
+  const uint32_t pad = header_end < end_bits ? end_bits - header_end : 0;
+  uint32_t secondary_bits = 0;
+  if (vdp) {
+    // The secondary parts start behind the game data, whatever stopped the
+    // header loop.
+    CallGuest(ctx, base, slots::BitStreamSeekByte, {stream, end_bits / 8});
+    for (uint32_t p = View<MessageList>(base, pending).first; p != 0; p = View<NetMessage>(base, p).next) {
+      const uint32_t before = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
+      CallMessageOp(ctx, base, p, kMessageOpReadSecondary, {stream});
+      const uint32_t read = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream}) - before;
+      receive_count_class(ctx, base, CallMessageOp(ctx, base, p, kMessageOpClassId), 22, read);
+      secondary_bits += read;
+    }
+  }
+  const uint32_t payload_bytes = vdp ? bytes - 2 : bytes;
+  const uint32_t q = (8 - payload_bytes % 8) % 8;
+  receive_count(ctx, base, c, 19, 1);
+  receive_count(ctx, base, c, 20, payload_bytes + q);
+  receive_count(ctx, base, c, 21, (vdp ? end_bits - 16 : end_bits) - pad);
+  receive_count(ctx, base, c, 22, secondary_bits);
+  receive_count(ctx, base, c, 23, 8 * q + pad);
+
+  // Delivery, in reading order.
+  while (View<MessageList>(base, pending).first != 0) {
+    const uint32_t p = View<MessageList>(base, pending).first;
+    CallGuest(ctx, base, slots::OrderedQueueRemove, {pending, p});
+    const uint32_t k = CallMessageOp(ctx, base, p, kMessageOpClassId);
+    if (CallMessageOp(ctx, base, p, kMessageOpWantsAck) != 0) {
+      const uint32_t maker = Transport(base).value_maker_b;
+      const uint32_t ack = maker != 0 ? CallGuestAddress(ctx, base, maker, {View<NetMessage>(base, p).value}) : 0;
+      if (ack != 0) {
+        View<NetMessage>(base, ack).connection = c;
+        CallMessageOp(ctx, base, ack, kMessageOpOnQueued, {now});
+        CallGuest(ctx, base, slots::OrderedQueueInsert, {receive_list_of(base, c, offsetof(ConnectionRecord, send_queue)), ack});
+      }
+    }
+    if (CallMessageOp(ctx, base, p, kMessageOpIsAck) != 0 && Transport(base).ack_ignore == 0) {
+      const uint32_t number = View<NetMessage>(base, p).value;
+      match_acknowledgement(ctx, base, c, receive_list_of(base, c, offsetof(ConnectionRecord, resend_list)), number, now);
+      match_acknowledgement(ctx, base, c, receive_list_of(base, c, offsetof(ConnectionRecord, send_queue)), number, now);
+    }
+    receive_count(ctx, base, c, 24, 1);
+    receive_count_class(ctx, base, k, 24, 1);
+    if (CallGuest(ctx, base, slots::ClassIsSequenced, {k}) != 0) {
+      CallGuest(ctx, base, slots::ReceiveConnectionSet, {static_cast<uint32_t>(c)});
+      if (CallGuest(ctx, base, slots::SequenceReceiveCheck,
+                    {Connection(base, c).sequence_windows, k, View<NetMessage>(base, p).sequence}) == 0) {
+        DestroyMessage(ctx, base, p);
+        continue;
+      }
+    }
+    if (CallMessageOp(ctx, base, p, kMessageOpOnReceived) != 0) DestroyMessage(ctx, base, p);
+    else receive_append(base, receive_list_of(base, c, offsetof(ConnectionRecord, incoming)), p);
+  }
+  ctx.r3.u64 = 1;
+}

@@ -1,0 +1,190 @@
+// The transport's start-up: the connection records, the network core's
+// slots, the per-class tables and the statistics; and the setters of the
+// transport block.
+#include "game_pools/pools.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/transport_state.h"
+#include "rex/logging.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kLargestRecordCount = 946028;  // more and n x 4540 + 4 passes 32 bits
+
+uint32_t transport_alloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  return CallRoutine(ctx, base, Transport(base).alloc, {size});
+}
+
+void clear_bytes(uint8_t* base, uint32_t at, uint32_t size) {
+  if (at != 0 && size != 0) std::memset(rex::GuestToHost(base, at), 0, size);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TransportInit) {
+  const uint32_t n = ctx.r3.u32, slot_size = ctx.r4.u32;
+  const uint32_t size = n > kLargestRecordCount ? 0xFFFFFFFFu : n * kConnectionRecordSize + 4;
+  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {size});
+  TransportBlock& t = Transport(base);
+  if (block != 0) {
+    Store32(base, block, n);
+    t.records = block + 4;
+    for (uint32_t i = 0; i < n; ++i) {
+      ConnectionRecord& r = Connection(base, static_cast<int32_t>(i));
+      r.send_queue = {};
+      r.resend_list = {};
+      r.incoming = {};
+      r.received = {};
+      r.in_use = 0;
+    }
+    t.record_count = n;
+  } else {
+    // Without records there are no connections: a count of 0 keeps every
+    // walk over the table from reading records that do not exist.
+    t.records = 0;
+    t.record_count = 0;
+    rex::GetLogger("net")->error("The network's {} connection records could not be allocated; network play is off", n);
+  }
+  t.slot_size = slot_size;
+  if (slot_size > 0) {
+    const uint32_t bytes = n * slot_size;
+    const uint32_t slots_at = transport_alloc(ctx, base, bytes);
+    t.slots = slots_at;
+    clear_bytes(base, slots_at, bytes);
+  }
+  TB_CALL(TransportStatsReset);
+}
+
+TB_GUEST_FUNCTION(TransportStatsReset) {
+  TB_CALL(NetStatsResetAll);
+  TransportBlock& t = Transport(base);
+  t.history_slot = 0;
+  TB_CALL(NetTimeElapsedMs);
+  t.history_second = ctx.r3.u32 / 1000;
+  CallGuest(ctx, base, slots::NetStatsEnableSet, {1});
+}
+
+TB_GUEST_FUNCTION(NetStatsResetAll) {
+  TB_CALL(GlobalStatsClear);
+  const TransportBlock& t = Transport(base);
+  if (t.records != 0)
+    for (uint32_t i = 0; i < t.record_count; ++i) CallGuest(ctx, base, slots::ConnectionStatsClear, {i});
+  if (t.class_stats != 0)
+    for (uint32_t k = 0; k < t.class_stat_count; ++k)
+      CallGuest(ctx, base, slots::StatsBlockClear, {t.class_stats + k * uint32_t{sizeof(StatsBlock)}});
+}
+
+TB_GUEST_FUNCTION(MessageTableInit) {
+  const uint32_t n = ctx.r3.u32, width = ctx.r4.u32;
+  TransportBlock& t = Transport(base);
+  t.class_count = n;
+  t.class_id_width = width;
+  const uint32_t factories = transport_alloc(ctx, base, n * 4);
+  const uint32_t widths = transport_alloc(ctx, base, n * 4);
+  const uint32_t broadcast = transport_alloc(ctx, base, n);
+  t.factories = factories;
+  t.sequence_widths = widths;
+  t.broadcast_bytes = broadcast;
+  clear_bytes(base, factories, n * 4);
+  clear_bytes(base, widths, n * 4);
+  clear_bytes(base, broadcast, n);
+  if (factories == 0 || widths == 0 || broadcast == 0) {
+    // No class ids then: a dispatch refuses every id instead of reading a
+    // table that was never made.
+    t.class_count = 0;
+    rex::GetLogger("net")->error("The network's message class tables could not be allocated; no message is read");
+  }
+  t.class_tables_in_use = 0;
+  CallGuest(ctx, base, slots::ClassStatTablesInit, {n});
+}
+
+TB_GUEST_FUNCTION(ClassStatTablesInit) {
+  const uint32_t n = ctx.r3.u32;
+  TransportBlock& t = Transport(base);
+  t.class_stat_count = n;
+  const uint32_t blocks = CallGuest(ctx, base, slots::TransportAlloc, {n * uint32_t{sizeof(StatsBlock)}});
+  const uint32_t names = CallGuest(ctx, base, slots::TransportAlloc, {n * kClassNameSize});
+  t.class_stats = blocks;
+  t.class_names = names;
+  if (blocks == 0 || names == 0) {
+    t.class_stat_count = 0;
+    return;
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    CallGuest(ctx, base, slots::StatsBlockClear, {blocks + k * uint32_t{sizeof(StatsBlock)}});
+    Store8(base, names + k * kClassNameSize, 0);
+  }
+}
+
+TB_GUEST_FUNCTION(MessageClassSet) {
+  const uint32_t k = ctx.r3.u32;
+  const TransportBlock& t = Transport(base);
+  Store32(base, t.factories + 4 * k, ctx.r4.u32);
+  Store32(base, t.sequence_widths + 4 * k, ctx.r5.u32);
+  Store8(base, t.broadcast_bytes + k, static_cast<uint8_t>(ctx.r6.u32));
+}
+
+TB_GUEST_FUNCTION(ClassIsSequenced) {
+  ctx.r3.u64 = static_cast<int32_t>(Load32(base, Transport(base).sequence_widths + 4 * ctx.r3.u32)) > 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(MessageClassSetName) {
+  const int32_t k = ctx.r3.s32;
+  const uint32_t text = ctx.r4.u32;
+  const TransportBlock& t = Transport(base);
+  if (k < 0 || static_cast<uint32_t>(k) >= t.class_stat_count) return;
+  const uint32_t name = t.class_names + static_cast<uint32_t>(k) * kClassNameSize;
+  uint32_t i = 0;
+  for (; i < kClassNameSize - 1; ++i) {
+    const uint8_t c = Load8(base, text + i);
+    Store8(base, name + i, c);
+    if (c == 0) break;
+  }
+  Store8(base, name + kClassNameSize - 1, 0);
+  if (i < kClassNameSize - 1) Store8(base, name + i, 0);
+}
+
+TB_GUEST_FUNCTION(MessageClassName) {
+  ctx.r3.u64 = Transport(base).class_names + ctx.r3.u32 * kClassNameSize;
+}
+
+TB_GUEST_FUNCTION(TransportAlloc) {
+  const TransportBlock& t = Transport(base);
+  CallRoutine(ctx, base, t.alloc_b != 0 ? t.alloc_b.get() : t.alloc.get(), {ctx.r3.u32});
+}
+
+TB_GUEST_FUNCTION(TransportFree) { CallRoutine(ctx, base, Transport(base).free, {ctx.r3.u32}); }
+
+// Each setter stores its argument and leaves it in r3.
+#define TB_TRANSPORT_SETTER(name, field) \
+  TB_GUEST_FUNCTION(name) { Transport(base).field = ctx.r3.u32; }
+
+TB_TRANSPORT_SETTER(TransportAcceptHookSet, accept_hook)
+TB_TRANSPORT_SETTER(TransportErrorHookSet, error_hook)
+TB_TRANSPORT_SETTER(TransportAfterReceiveHookSet, after_receive_hook)
+TB_TRANSPORT_SETTER(TransportValueMakerSetA, value_maker_a)
+TB_TRANSPORT_SETTER(TransportValueMakerSetB, value_maker_b)
+TB_TRANSPORT_SETTER(TransportSendHookSet, send_hook)
+TB_TRANSPORT_SETTER(TransportSeenHookSet, seen_hook)
+TB_TRANSPORT_SETTER(TransportWordSetA, word_a)
+TB_TRANSPORT_SETTER(TransportWordSetB, trace)
+TB_TRANSPORT_SETTER(TransportWordSetC, ack_ignore)
+TB_TRANSPORT_SETTER(TransportWordSetD, keep_sequenced)
+TB_TRANSPORT_SETTER(TransportCallbackSetA, callback_a)
+TB_TRANSPORT_SETTER(TransportCallbackSetB, callback_b)
+TB_TRANSPORT_SETTER(TransportCallbackSetC, callback_c)
+TB_TRANSPORT_SETTER(TransportAllocSet, alloc)
+TB_TRANSPORT_SETTER(TransportFreeSet, free)
+TB_TRANSPORT_SETTER(TransportAllocSetB, alloc_b)
+TB_TRANSPORT_SETTER(TransportFreeSetB, free_b)
+TB_TRANSPORT_SETTER(NetStatsEnableSet, stats_enabled)
+TB_TRANSPORT_SETTER(ReceiveConnectionSet, receive_connection)
+
+TB_GUEST_FUNCTION(TransportFillerMakerSet) {
+  Transport(base).filler_maker = ctx.r3.u32;
+  Transport(base).filler_min_bits = ctx.r4.u32;
+}
+
+TB_GUEST_FUNCTION(ReceiveConnectionGet) { ctx.r3.s64 = Transport(base).receive_connection; }
+TB_GUEST_FUNCTION(TransportDeletingSet) { Transport(base).deleting = static_cast<uint8_t>(ctx.r3.u32); }

@@ -1,0 +1,308 @@
+#pragma once
+// The transport's state: its block of hooks, switches and table words, the
+// 64 connection records with their message lists and statistics, and the
+// statistics blocks. All of it lives in guest memory; the network start-up
+// fills it once.
+#include "tb_pch.h"
+
+namespace tb {
+
+// A list of messages: the links live in the messages themselves.
+struct MessageList {
+  be<uint32_t> first;
+  be<uint32_t> last;
+  be<uint32_t> count;
+};
+static_assert(sizeof(MessageList) == 12);
+
+// The header every network message starts with; a class's fields follow.
+struct NetMessage {
+  be<uint32_t> class_word;     // +0 the class's table of operations
+  be<int32_t> queue_key;       // +4 send order: earlier keys leave first
+  be<int32_t> connection;      // +8 -1 until queued, then the connection it uses
+  be<uint32_t> value;          // +12 the value of classes 0 and 1, a reference id elsewhere
+  uint8_t sequenced;           // +16
+  uint8_t pad17;
+  be<uint16_t> sequence;       // +18
+  be<uint32_t> list;           // +20 the list it is on, 0 when none
+  be<uint32_t> next;           // +24 toward the list's end
+  be<uint32_t> previous;       // +28
+  be<uint32_t> delivery;       // +32 its delivery record, 0 when none
+  be<uint32_t> queued_ms;      // +36 network time it was queued at
+};
+static_assert(sizeof(NetMessage) == 40 && offsetof(NetMessage, list) == 20);
+
+inline constexpr uint32_t kStatCounters = 46;
+inline constexpr uint32_t kStatHistorySlots = 11;
+
+struct StatsBlock {
+  be<uint32_t> first[kStatCounters];
+  be<uint32_t> second[kStatCounters];
+  be<uint32_t> first_history[kStatCounters * kStatHistorySlots];   // counter x 11 + slot
+  be<uint32_t> second_history[kStatCounters * kStatHistorySlots];
+};
+static_assert(sizeof(StatsBlock) == 4416 && offsetof(StatsBlock, first_history) == 368);
+
+// The console's IPv4 socket address, big-endian like every guest word.
+struct GuestSockaddrIn {
+  be<uint16_t> family;  // 2
+  be<uint16_t> port;
+  be<uint32_t> address;
+  uint8_t zero[8];
+};
+static_assert(sizeof(GuestSockaddrIn) == 16);
+
+inline constexpr uint32_t kXnAddrSize = 36;
+
+struct ConnectionRecord {
+  be<uint32_t> in_use;            // +0
+  be<uint32_t> opened_locally;    // +4 1 when ConnectionOpen opened it
+  be<uint32_t> address_known;     // +8 the secure and IPv4 addresses are known
+  be<uint32_t> broadcast;         // +12 1 only for the system-link broadcast record
+  GuestSockaddrIn address;        // +16 where the send engine sends
+  uint8_t xnaddr[kXnAddrSize];    // +32 the peer's secure address
+  MessageList send_queue;         // +68 by queue key
+  MessageList resend_list;        // +80 sent, not yet acknowledged, by next send time
+  MessageList incoming;           // +92 received this frame
+  MessageList received;           // +104 handed to the game
+  be<uint32_t> datagram_counter;  // +116 number of the next datagram with reliable messages
+  be<uint32_t> sequence_windows;  // +120
+  StatsBlock stats;               // +124
+};
+static_assert(offsetof(ConnectionRecord, xnaddr) == 32 && offsetof(ConnectionRecord, send_queue) == 68);
+static_assert(offsetof(ConnectionRecord, received) == 104 && offsetof(ConnectionRecord, stats) == 124);
+static_assert(sizeof(ConnectionRecord) == 4540);
+
+// The transport block.
+struct TransportBlock {
+  be<uint32_t> accept_hook;         // +0x00 (connection, stream) -> 0 refuses a new sender
+  be<uint32_t> error_hook;          // +0x04 (connection, class id or -1)
+  be<uint32_t> after_receive_hook;  // +0x08 () after the lists were merged
+  be<uint32_t> value_maker_a;       // +0x0C (value) -> class-0 message: the datagram number
+  be<uint32_t> value_maker_b;       // +0x10 (value) -> class-1 message: an acknowledgement
+  be<uint32_t> filler_maker;        // +0x14 () -> class-2 message
+  be<uint32_t> filler_min_bits;     // +0x18
+  be<uint32_t> send_hook;           // +0x1C (connection) before a datagram leaves
+  be<uint32_t> seen_hook;           // +0x20 (connection, stream) when a datagram arrives
+  be<uint32_t> word_a;              // +0x24
+  be<uint32_t> trace;               // +0x28 non-zero: trace lines of the engines
+  be<uint32_t> ack_ignore;          // +0x2C non-zero: acknowledgements remove nothing
+  be<uint32_t> keep_sequenced;      // +0x30 non-zero: acknowledged sequenced messages stay
+  be<uint32_t> callback_a;          // +0x34
+  be<uint32_t> callback_b;          // +0x38
+  be<uint32_t> callback_c;          // +0x3C
+  be<uint32_t> records;             // +0x40 ConnectionRecord array
+  be<uint32_t> record_count;        // +0x44 64 as started
+  be<uint32_t> slots;               // +0x48 the network core's ConnectionSlot array
+  be<uint32_t> slot_size;           // +0x4C 44 as started
+  be<uint32_t> stats_enabled;       // +0x50
+  be<uint32_t> history_slot;        // +0x54 0..10
+  be<uint32_t> history_second;      // +0x58 network time in whole seconds at the last advance
+  be<int32_t> receive_connection;   // +0x5C whose datagram the receive engine is reading
+  be<uint32_t> class_stat_count;    // +0x60
+  be<uint32_t> class_stats;         // +0x64 StatsBlock per class
+  be<uint32_t> class_names;         // +0x68 12 bytes per class
+  be<uint32_t> factories;           // +0x6C a word per class: the routine that makes one
+  be<uint32_t> sequence_widths;     // +0x70 a word per class, 0: not sequenced
+  be<uint32_t> broadcast_bytes;     // +0x74 a byte per class: may arrive on the broadcast record
+  be<uint32_t> class_count;         // +0x78 94 as started
+  be<uint32_t> class_id_width;      // +0x7C 8 as started
+  be<uint32_t> class_tables_in_use; // +0x80
+  uint8_t deleting;                 // +0x84 1 while an acknowledged sequenced message is destroyed
+  uint8_t pad85[3];
+  be<uint32_t> alloc;               // +0x88 (size) -> block
+  be<uint32_t> alloc_b;             // +0x8C preferred by TransportAlloc when set
+  be<uint32_t> free;                // +0x90 (block)
+  be<uint32_t> free_b;              // +0x94
+};
+static_assert(offsetof(TransportBlock, records) == 0x40 && offsetof(TransportBlock, alloc) == 0x88);
+static_assert(sizeof(TransportBlock) == 0x98);
+
+inline constexpr uint32_t kTransportBlock = 0x830CADF0;
+inline constexpr uint32_t kGlobalStats = 0x830C8CA8;
+inline constexpr uint32_t kDatagramSocket = 0x82F04CA8;   // the VDP socket, -1 while closed
+inline constexpr uint32_t kBroadcastSocket = 0x82F04CAC;  // -1 while closed
+inline constexpr uint32_t kListeningWord = 0x830CA5E8;    // new senders are taken only while set
+inline constexpr uint32_t kInvalidSocket = 0xFFFFFFFF;
+
+inline constexpr uint32_t kConnectionRecordSize = sizeof(ConnectionRecord);
+inline constexpr uint32_t kClassNameSize = 12;
+inline constexpr uint16_t kDatagramPort = 1000;
+inline constexpr uint16_t kBroadcastPort = 1001;
+
+// Statistics counters the transport base counts itself.
+inline constexpr uint32_t kStatRecordOpened = 29;
+inline constexpr uint32_t kStatRecordClosed = 30;
+
+inline TransportBlock& Transport(uint8_t* base) { return View<TransportBlock>(base, kTransportBlock); }
+inline uint32_t ConnectionAddress(uint8_t* base, int32_t index) {
+  return Transport(base).records + static_cast<uint32_t>(index) * kConnectionRecordSize;
+}
+inline ConnectionRecord& Connection(uint8_t* base, int32_t index) {
+  return View<ConnectionRecord>(base, ConnectionAddress(base, index));
+}
+// A connection index from outside the transport (the wire, a peer record)
+// names a record only when it lies in the table.
+inline bool ConnectionIndexValid(uint8_t* base, int32_t index) {
+  const TransportBlock& t = Transport(base);
+  return t.records != 0 && index >= 0 && static_cast<uint32_t>(index) < t.record_count;
+}
+
+// The VDP socket's three calls (socket, non-blocking, bind to port 1000),
+// shared by OpenDatagramSocket and ConnectionOpen.
+void OpenVdpSocket(PPCContext& ctx, uint8_t* base);
+
+}  // namespace tb
+
+// Set-up, called once by the network start-up.
+// (record count, slot size): records, slots and statistics.
+TB_DECLARE_GUEST(TransportInit, 0x823B6FA8)
+// (): every statistics block cleared, history at slot 0, statistics on.
+TB_DECLARE_GUEST(TransportStatsReset, 0x823B6F40)
+// (): the global, every connection's and every class's statistics cleared.
+TB_DECLARE_GUEST(NetStatsResetAll, 0x823B6EC8)
+// (class count, class-id width): the per-class tables, cleared.
+TB_DECLARE_GUEST(MessageTableInit, 0x823B7448)
+// (class count): a statistics block and a 12-byte name per class.
+TB_DECLARE_GUEST(ClassStatTablesInit, 0x823B3F78)
+// (class id, factory, sequence width, broadcast byte); no range check.
+TB_DECLARE_GUEST(MessageClassSet, 0x823B74E0)
+// (class id) -> 1 when its sequence width is above 0.
+TB_DECLARE_GUEST(ClassIsSequenced, 0x823B7A08)
+// (class id, text): at most 11 characters; ids past the count are ignored.
+TB_DECLARE_GUEST(MessageClassSetName, 0x823B4010)
+// (class id) -> the address of its 12-byte name.
+TB_DECLARE_GUEST(MessageClassName, 0x823B4088)
+// (size) -> block from the second allocate routine when set, else the first.
+TB_DECLARE_GUEST(TransportAlloc, 0x823B7F20)
+// (block): to the free routine.
+TB_DECLARE_GUEST(TransportFree, 0x823B7F10)
+
+// Setters of the transport block: each stores its argument.
+TB_DECLARE_GUEST(TransportAcceptHookSet, 0x823B38D8)
+TB_DECLARE_GUEST(TransportErrorHookSet, 0x823B38E8)
+TB_DECLARE_GUEST(TransportAfterReceiveHookSet, 0x823B38F8)
+TB_DECLARE_GUEST(TransportValueMakerSetA, 0x823B3908)
+TB_DECLARE_GUEST(TransportValueMakerSetB, 0x823B3918)
+// (maker, minimum bits).
+TB_DECLARE_GUEST(TransportFillerMakerSet, 0x823B3928)
+TB_DECLARE_GUEST(TransportSendHookSet, 0x823B3940)
+TB_DECLARE_GUEST(TransportSeenHookSet, 0x823B3950)
+TB_DECLARE_GUEST(TransportWordSetA, 0x823B44E8)
+TB_DECLARE_GUEST(TransportWordSetB, 0x823B4528)
+TB_DECLARE_GUEST(TransportWordSetC, 0x823B4538)
+TB_DECLARE_GUEST(TransportWordSetD, 0x823B4548)
+TB_DECLARE_GUEST(TransportCallbackSetA, 0x823B44F8)
+TB_DECLARE_GUEST(TransportCallbackSetB, 0x823B4508)
+TB_DECLARE_GUEST(TransportCallbackSetC, 0x823B4518)
+TB_DECLARE_GUEST(TransportAllocSet, 0x823B7EC0)
+TB_DECLARE_GUEST(TransportFreeSet, 0x823B7ED0)
+TB_DECLARE_GUEST(TransportAllocSetB, 0x823B7EE0)
+TB_DECLARE_GUEST(TransportFreeSetB, 0x823B7EF0)
+TB_DECLARE_GUEST(NetStatsEnableSet, 0x823B3ED8)
+TB_DECLARE_GUEST(ReceiveConnectionSet, 0x823B3EE8)
+// -> the connection whose datagram the receive engine is reading.
+TB_DECLARE_GUEST(ReceiveConnectionGet, 0x823B3EF8)
+// (byte).
+TB_DECLARE_GUEST(TransportDeletingSet, 0x823B7E18)
+
+// Sockets.
+// (): the console's network library and sockets started; not listening.
+TB_DECLARE_GUEST(NetSocketsStartup, 0x823B3750)
+// (): the shared VDP socket on port 1000 unless open; listening.
+TB_DECLARE_GUEST(OpenDatagramSocket, 0x823B3960)
+// () -> the broadcast record's index, made on first use, or -1.
+TB_DECLARE_GUEST(OpenBroadcastSocket, 0x823B4778)
+
+// Connection records; an index given by the game is trusted.
+TB_DECLARE_GUEST(ConnectionCount, 0x823B3828)
+// (i) -> connection slots + i x slot size.
+TB_DECLARE_GUEST(ConnectionSlotAddr, 0x823B3838)
+// (i) -> the record's secure address when in use, else 0.
+TB_DECLARE_GUEST(ConnectionXnAddrGet, 0x823B38B0)
+// (i, address of an IPv4 address): the addresses stored when the library
+// knows the secure address.
+TB_DECLARE_GUEST(ConnectionAddressSet, 0x823B3A30)
+// () -> the first record in use with its broadcast word set, or -1.
+TB_DECLARE_GUEST(FirstActiveConnection, 0x823B3AC0)
+// (i) -> the in-use word.
+TB_DECLARE_GUEST(ConnectionInUseGet, 0x823B3B18)
+// (i) -> 1 when in use and its address is known.
+TB_DECLARE_GUEST(ConnectionIsActive, 0x823B3B30)
+// (secure address) -> lowest record in use that holds it, or -1.
+TB_DECLARE_GUEST(ConnectionFindByXnAddr, 0x823B3C08)
+// (i): messages destroyed, window table freed, record free again.
+TB_DECLARE_GUEST(ConnectionClose, 0x823B4960)
+// () -> index of a newly opened record, or -1 when all are in use.
+TB_DECLARE_GUEST(ConnectionOpen, 0)
+// (address of an IPv4 address) -> the record of that peer, opened when new, or -1.
+TB_DECLARE_GUEST(ConnectionOpenForInAddr, 0)
+// (i) -> 1 when the address is known and the library reports it connected / lost.
+TB_DECLARE_GUEST(ConnectionIsConnected, 0)
+TB_DECLARE_GUEST(ConnectionIsLost, 0)
+// (i) -> address of the record's IPv4 address when in use, else 0.
+TB_DECLARE_GUEST(ConnectionInAddrGet, 0)
+// (i, address of an IPv4 address): the destination, port 1000.
+TB_DECLARE_GUEST(ConnectionInAddrSet, 0)
+// (i) -> the send queue header; the resend list header.
+TB_DECLARE_GUEST(ConnectionSendQueueGet, 0x823B3EA8)
+TB_DECLARE_GUEST(ConnectionResendListGet, 0)
+// (iterator {connection, current}) -> the first message of the send queue,
+// else of the resend list; QueueIterNext walks on through both.
+TB_DECLARE_GUEST(ConnectionQueueIterBegin, 0x823B3E30)
+TB_DECLARE_GUEST(QueueIterNext, 0x823B3E60)
+// (iterator): current := the first message of the connection's received list;
+// current := its next.
+TB_DECLARE_GUEST(ReceivedListIterBegin, 0)
+TB_DECLARE_GUEST(ReceivedListIterNext, 0)
+// (iterator) -> the current message, unlinked from the received list; the
+// iterator moves on.
+TB_DECLARE_GUEST(ReceivedListUnlink, 0x823B3D98)
+// (i): its statistics cleared.
+TB_DECLARE_GUEST(ConnectionStatsClear, 0x823B3F60)
+// (address of an index): the first record in use, or the count.
+TB_DECLARE_GUEST(ConnectionIndexFirst, 0x8215F2A8)
+// (address of an index): the next record in use after it, or the count.
+TB_DECLARE_GUEST(ConnectionIndexNext, 0x8215F318)
+
+// Message lists.
+// (destination, source): every message moved to the destination's end.
+TB_DECLARE_GUEST(ListAppendAll, 0x823B36C8)
+// (i, message): stamped and put in the connection's send queue by key.
+TB_DECLARE_GUEST(NetMessageQueueAt, 0)
+// (list, message): by next send time, after equal ones.
+TB_DECLARE_GUEST(ResendListInsert, 0)
+// (): every incoming list onto its received list, then the after-receive hook.
+TB_DECLARE_GUEST(ReceivedListsMerge, 0x823B3CF8)
+
+// Receiving and sending, once a frame.
+// (): the receive engine over both sockets, then the lists merged.
+TB_DECLARE_GUEST(ReceivePump, 0x823B70C8)
+// (): every waiting datagram of both sockets, for at most 100 ms.
+TB_DECLARE_GUEST(ReceiveDriver, 0x823B6DD0)
+// (socket, connection or -1) -> 1 when a datagram was taken, 0 when none waited.
+TB_DECLARE_GUEST(NetReceiveEngine, 0x823B5E88)
+// (): the statistics history, then every active connection's datagrams.
+TB_DECLARE_GUEST(SendPump, 0x823B70F0)
+TB_DECLARE_GUEST(NetSendAll, 0x823B5E20)
+// (connection): every due datagram of the connection.
+TB_DECLARE_GUEST(NetSendEngine, 0x823B4CB8)
+
+// Statistics.
+// (i, counter, first, second) on the connection and the totals.
+TB_DECLARE_GUEST(NetStatAdd, 0x823B41E8)
+TB_DECLARE_GUEST(NetStatCount, 0x823B42A0)
+// (class id, counter, first, second) on the class's block only.
+TB_DECLARE_GUEST(ExtraStatAdd, 0x823B42A8)
+TB_DECLARE_GUEST(ExtraStatCount, 0x823B4330)
+// (i, counter, value): the largest value kept.
+TB_DECLARE_GUEST(NetStatMax, 0)
+// (): the history moves one slot when the network second changed.
+TB_DECLARE_GUEST(NetStatsTick, 0x823B40A8)
+// (block, counter, seconds) -> f1 the mean over the completed seconds.
+TB_DECLARE_GUEST(StatsHistoryAverage, 0)
+// (i, counter, seconds) -> f1 the same over a connection's block.
+TB_DECLARE_GUEST(ConnectionStatsRead, 0)
+// (block).
+TB_DECLARE_GUEST(StatsBlockClear, 0x823B3F08)
+TB_DECLARE_GUEST(GlobalStatsClear, 0)

@@ -1,0 +1,421 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "consolelib/net_envelope.h"
+#include "consolelib/net_library.h"
+#include "consolelib/time_base.h"
+#include "support/peer_network.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kScratch = 0x50000000;  // where a console keeps the calls' records
+constexpr uint16_t kVdpPort = 1000;
+constexpr uint16_t kBroadcastPort = 1001;
+
+struct Received {
+  std::vector<uint8_t> bytes;
+  uint32_t from = 0;
+  uint16_t port = 0;
+};
+
+// The game's side of the library on one console: sockets, keys and
+// datagrams through the imports, with the records in guest memory.
+class Console {
+ public:
+  explicit Console(PeerMachine& m) : m_(m) {}
+
+  uint32_t Socket(uint32_t protocol, uint16_t port, bool broadcast = false) {
+    const uint32_t s = m_.Call(slots::__imp__socket, {2, 2, protocol}).u32();
+    rex::Store32(m_.base(), kScratch, 1);
+    m_.Call(slots::__imp__ioctlsocket, {s, netlib::kFionbio, kScratch});
+    if (broadcast) m_.Call(slots::__imp__setsockopt, {s, netlib::kSolSocket, netlib::kSoBroadcast, kScratch, 4});
+    PutAddress(kScratch + 16, 0, port);
+    bind_result_ = m_.Call(slots::__imp__bind, {s, kScratch + 16, 16}).u32();
+    return s;
+  }
+  uint32_t bind_result() const { return bind_result_; }
+
+  // The session key: made here, or taken from the console that made it.
+  void MakeKey() { m_.Call(slots::__imp__XNetCreateKey, {kKeyId, kKey}); }
+  void TakeKey(const Console& from) {
+    std::vector<uint8_t> bytes(24);
+    rex::ReadBytes(from.m_.base(), kKeyId, bytes.data(), 24);
+    rex::WriteBytes(m_.base(), kKeyId, bytes.data(), 24);
+  }
+  uint32_t RegisterKey() { return m_.Call(slots::__imp__XNetRegisterKey, {kKeyId, kKey}).u32(); }
+  // The peer's secure address made known under the session key.
+  uint32_t Know(uint32_t address) {
+    uint8_t xnaddr[36];
+    netlib::XnAddrOf(address, xnaddr);
+    rex::WriteBytes(m_.base(), kScratch + 64, xnaddr, 36);
+    return m_.Call(slots::__imp__XNetXnAddrToInAddr, {kScratch + 64, kKeyId, kScratch + 128}).u32();
+  }
+
+  uint32_t Send(uint32_t s, uint32_t to, uint16_t port, const std::vector<uint8_t>& bytes) {
+    rex::WriteBytes(m_.base(), kScratch + 0x1000, bytes.data(), bytes.size());
+    rex::Store32(m_.base(), kScratch + 0x200, static_cast<uint32_t>(bytes.size()));
+    rex::Store32(m_.base(), kScratch + 0x204, kScratch + 0x1000);
+    PutAddress(kScratch + 0x210, to, port);
+    return m_.Call(slots::__imp__WSASendTo, {s, kScratch + 0x200, 1, kScratch + 0x220, 0, kScratch + 0x210, 16, 0}).u32();
+  }
+
+  // One datagram, or none with the library's error in `error`.
+  std::optional<Received> Receive(uint32_t s, uint32_t room = 1024) {
+    rex::Store32(m_.base(), kScratch + 0x300, room);
+    rex::Store32(m_.base(), kScratch + 0x304, kScratch + 0x2000);
+    rex::Store32(m_.base(), kScratch + 0x31C, 0);
+    const uint32_t r = m_.Call(slots::__imp__WSARecvFrom, {s, kScratch + 0x300, 1, kScratch + 0x318, kScratch + 0x31C,
+                                                           kScratch + 0x320, kScratch + 0x330, 0})
+                           .u32();
+    error = r == 0 ? 0 : LastError();
+    if (r != 0 && error != netlib::kWsaEMsgSize) return std::nullopt;
+    Received got;
+    got.bytes.resize(rex::Load32(m_.base(), kScratch + 0x318));
+    rex::ReadBytes(m_.base(), kScratch + 0x2000, got.bytes.data(), got.bytes.size());
+    got.port = rex::Load16(m_.base(), kScratch + 0x322);
+    got.from = rex::Load32(m_.base(), kScratch + 0x324);
+    return got;
+  }
+  std::vector<Received> ReceiveAll(uint32_t s) {
+    std::vector<Received> out;
+    while (auto r = Receive(s)) out.push_back(*r);
+    return out;
+  }
+  uint32_t LastError() { return m_.Call(slots::__imp__WSAGetLastError).u32(); }
+  uint32_t Status(uint32_t address) { return m_.Call(slots::__imp__XNetGetConnectStatus, {address}).u32(); }
+
+  uint32_t error = 0;
+
+ private:
+  static constexpr uint32_t kKeyId = kScratch + 0x100;  // 8 bytes, the key's 16 behind it
+  static constexpr uint32_t kKey = kKeyId + 8;
+
+  void PutAddress(uint32_t at, uint32_t address, uint16_t port) {
+    rex::Store16(m_.base(), at, 2);
+    rex::Store16(m_.base(), at + 2, port);
+    rex::Store32(m_.base(), at + 4, address);
+    for (uint32_t i = 8; i < 16; ++i) rex::Store8(m_.base(), at + i, 0);
+  }
+
+  PeerMachine& m_;
+  uint32_t bind_result_ = 0;
+};
+
+std::vector<uint8_t> Numbered(uint32_t n) { return {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n), 0x5A}; }
+uint32_t NumberOf(const Received& r) { return uint32_t{r.bytes[0]} << 8 | r.bytes[1]; }
+
+// Consoles with the session key, each knowing every other's address, and a
+// VDP socket each.
+class NetLibraryTest : public ::testing::Test {
+ protected:
+  void Start(int consoles, uint32_t seed = 1) {
+    consoles_.clear();
+    sockets_.clear();
+    network_.reset();  // its sockets closed before the next network binds the same ports
+    network_ = std::make_unique<PeerNetwork>(consoles, seed);
+    ASSERT_TRUE(network_->ok());
+    for (int i = 0; i < consoles; ++i) consoles_.emplace_back(network_->console(i));
+    consoles_[0].MakeKey();
+    for (int i = 0; i < consoles; ++i) {
+      if (i) consoles_[i].TakeKey(consoles_[0]);
+      ASSERT_EQ(consoles_[i].RegisterKey(), 0u);
+      sockets_.push_back(consoles_[i].Socket(netlib::kProtocolVdp, kVdpPort));
+      ASSERT_EQ(consoles_[i].bind_result(), 0u);
+      for (int j = 0; j < consoles; ++j)
+        if (j != i) {
+          ASSERT_EQ(consoles_[i].Know(network_->address(j)), 0u);
+        }
+    }
+  }
+  Console& C(int i) { return consoles_[static_cast<size_t>(i)]; }
+  uint32_t S(int i) { return sockets_[static_cast<size_t>(i)]; }
+
+  // Console 0 sends `n` numbered datagrams to console 1, one a frame, and the
+  // frames run on until nothing is held back; the numbers console 1 took, in
+  // arrival order.
+  std::vector<uint32_t> Run(uint32_t n) {
+    std::vector<uint32_t> got;
+    for (uint32_t f = 0; f < n + 8; ++f) {
+      network_->Step([&](int i) {
+        if (i == 0 && f < n) {
+          EXPECT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(f)), 0u);
+        }
+        if (i == 1)
+          for (const Received& r : C(1).ReceiveAll(S(1))) got.push_back(NumberOf(r));
+      });
+    }
+    return got;
+  }
+
+  std::unique_ptr<PeerNetwork> network_;
+  std::vector<Console> consoles_;
+  std::vector<uint32_t> sockets_;
+};
+
+TEST_F(NetLibraryTest, CleanLinkDeliversEveryDatagramInOrderFromTheSendersAddress) {
+  Start(2);
+  EXPECT_EQ(Run(30), [] {
+    std::vector<uint32_t> all;
+    for (uint32_t i = 0; i < 30; ++i) all.push_back(i);
+    return all;
+  }());
+  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(7));
+  const auto r = C(1).Receive(S(1));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->from, network_->address(0));
+  EXPECT_EQ(r->port, kVdpPort);
+  EXPECT_EQ(netlib::Counts(network_->console(1).base()).accepted, 31u);
+}
+
+TEST_F(NetLibraryTest, ImpairedLinksLoseHoldOrDuplicateButNeverDeliverTwice) {
+  struct Case {
+    const char* name;
+    LinkImpairment link;
+  };
+  LinkImpairment loss, duplicate, reorder, delay, cut;
+  loss.loss = 0.3;
+  duplicate.duplicate = 0.5;
+  reorder.reorder = 0.5;
+  delay.delay_frames = 3;
+  cut.cut = true;
+  for (const Case& c : {Case{"loss", loss}, Case{"duplicate", duplicate}, Case{"reorder", reorder},
+                        Case{"delay", delay}, Case{"cut", cut}}) {
+    SCOPED_TRACE(c.name);
+    Start(2, 7);
+    network_->Impair(0, 1, c.link);
+    const std::vector<uint32_t> got = Run(40);
+    std::vector<uint32_t> sorted = got;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a datagram arrived twice";
+    const auto counts = netlib::Counts(network_->console(1).base());
+    if (c.link.cut) {
+      EXPECT_TRUE(got.empty());
+    }
+    if (c.link.loss > 0) {
+      EXPECT_LT(got.size(), 40u);
+      EXPECT_GT(got.size(), 10u);
+    }
+    if (c.link.duplicate > 0) {
+      EXPECT_EQ(got.size(), 40u);
+      EXPECT_GT(counts.replayed, 5u);  // each second copy is refused as a replay
+    }
+    if (c.link.reorder > 0) {
+      EXPECT_EQ(got.size(), 40u);  // late ones still fit the replay window
+      EXPECT_FALSE(std::is_sorted(got.begin(), got.end()));
+    }
+    if (c.link.delay_frames > 0) {
+      EXPECT_EQ(got.size(), 40u);
+      EXPECT_EQ(got, sorted);
+    }
+  }
+}
+
+TEST_F(NetLibraryTest, FourConsolesReachEachOtherAndOneBroadcastReachesTheOtherThree) {
+  Start(4);
+  std::vector<uint32_t> broadcast(4);
+  for (int i = 0; i < 4; ++i) broadcast[static_cast<size_t>(i)] = C(i).Socket(netlib::kProtocolUdp, kBroadcastPort, true);
+  network_->Step([&](int i) {
+    for (int j = 0; j < 4; ++j)
+      if (j != i) {
+        EXPECT_EQ(C(i).Send(S(i), network_->address(j), kVdpPort, Numbered(static_cast<uint32_t>(10 * i + j))), 0u);
+      }
+  });
+  EXPECT_EQ(C(2).Send(broadcast[2], netlib::kInAddrBroadcast, kBroadcastPort, {0x03, 0x42}), 0u);
+  for (int i = 0; i < 4; ++i) {
+    std::vector<uint32_t> got;
+    for (const Received& r : C(i).ReceiveAll(S(i))) got.push_back(NumberOf(r));
+    std::sort(got.begin(), got.end());
+    std::vector<uint32_t> expected;
+    for (int j = 0; j < 4; ++j)
+      if (j != i) expected.push_back(static_cast<uint32_t>(10 * j + i));
+    EXPECT_EQ(got, expected) << "console " << i;
+    const auto heard = C(i).ReceiveAll(broadcast[static_cast<size_t>(i)]);
+    if (i == 2) {
+      EXPECT_TRUE(heard.empty()) << "a console does not hear its own broadcast";
+    } else {
+      ASSERT_EQ(heard.size(), 1u) << "console " << i;
+      EXPECT_EQ(heard[0].from, network_->address(2));
+      EXPECT_EQ(heard[0].bytes, (std::vector<uint8_t>{0x03, 0x42}));
+    }
+  }
+}
+
+TEST_F(NetLibraryTest, ForgedAlteredReplayedAndForeignKeyDatagramsAreDroppedAndCounted) {
+  Start(2);
+  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(1));
+  ASSERT_TRUE(C(1).Receive(S(1)));
+  const netlib::OutgoingDatagram genuine = network_->sent(0).back();
+  auto wire = [&](std::vector<uint8_t> bytes) {
+    netlib::OutgoingDatagram d = genuine;
+    d.bytes = std::move(bytes);
+    ASSERT_TRUE(netlib::Transmit(d));
+  };
+  wire({0x00, 0x07, 0x16, 0x03});  // the game's bytes with no envelope
+  std::vector<uint8_t> altered = genuine.bytes;
+  ASSERT_GT(altered.size(), netlib::kEnvelopeHeaderSize);
+  altered[netlib::kEnvelopeHeaderSize] ^= 1;  // the game's first byte
+  wire(altered);
+  wire(genuine.bytes);  // the same datagram again
+  netlib::KeyId foreign{1, 2, 3, 4, 5, 6, 7, 8};
+  netlib::ExchangeKey foreign_key{};
+  wire(netlib::SealEnvelope(foreign, foreign_key, 99, network_->address(0), network_->address(1), Numbered(2)));
+  EXPECT_FALSE(C(1).Receive(S(1)));
+  EXPECT_EQ(C(1).error, netlib::kWsaEWouldBlock);
+  const auto counts = netlib::Counts(network_->console(1).base());
+  EXPECT_EQ(counts.malformed, 1u);
+  EXPECT_EQ(counts.bad_tag, 1u);
+  EXPECT_EQ(counts.replayed, 1u);
+  EXPECT_EQ(counts.unknown_key, 1u);
+  EXPECT_EQ(counts.accepted, 1u);
+}
+
+// A datagram sealed for one console and sent on to another does not pass:
+// the tag covers both addresses.
+TEST_F(NetLibraryTest, DatagramRelayedToAThirdConsoleIsRefused) {
+  Start(3);
+  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(1));
+  netlib::OutgoingDatagram relayed = network_->sent(0).back();
+  relayed.to_address = network_->address(2);
+  ASSERT_TRUE(netlib::Transmit(relayed));
+  EXPECT_FALSE(C(2).Receive(S(2)));
+  EXPECT_EQ(netlib::Counts(network_->console(2).base()).bad_tag, 1u);
+}
+
+TEST_F(NetLibraryTest, EmptySocketWouldBlockAndAShortBufferTakesThePartThatFits) {
+  Start(2);
+  EXPECT_FALSE(C(1).Receive(S(1)));
+  EXPECT_EQ(C(1).error, netlib::kWsaEWouldBlock);
+  std::vector<uint8_t> big(100);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i);
+  C(0).Send(S(0), network_->address(1), kVdpPort, big);
+  const auto cut = C(1).Receive(S(1), 40);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(C(1).error, netlib::kWsaEMsgSize);
+  EXPECT_EQ(cut->bytes, std::vector<uint8_t>(big.begin(), big.begin() + 40));
+  EXPECT_FALSE(C(1).Receive(S(1)));  // the rest is gone with it
+  EXPECT_EQ(C(1).error, netlib::kWsaEWouldBlock);
+}
+
+TEST_F(NetLibraryTest, SecureSendToAnAddressWithoutAKeyIsUnreachable) {
+  Start(2);
+  EXPECT_EQ(C(0).Send(S(0), 0x7F7F7F7F, kVdpPort, {1}), netlib::kSocketError);
+  EXPECT_EQ(C(0).LastError(), netlib::kWsaEHostUnreach);
+}
+
+TEST_F(NetLibraryTest, BroadcastNeedsTheSocketOption) {
+  Start(1);
+  const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  EXPECT_EQ(C(0).Send(plain, netlib::kInAddrBroadcast, kBroadcastPort, {3}), netlib::kSocketError);
+  EXPECT_EQ(C(0).LastError(), netlib::kWsaEAcces);
+}
+
+TEST_F(NetLibraryTest, ConnectStatusFollowsWhatTheConsoleHears) {
+  Start(2);
+  PeerMachine& m = network_->console(0);
+  console::ScriptTimeBase(m.base(), 1000);
+  EXPECT_EQ(C(0).Status(0x7F7F7F7F), netlib::kConnectIdle);
+  EXPECT_EQ(C(0).Status(network_->address(1)), netlib::kConnectPending);
+  EXPECT_EQ(m.Call(slots::__imp__XNetConnect, {network_->address(1)}).u32(), 0u);
+  EXPECT_EQ(C(0).Status(network_->address(1)), netlib::kConnectConnected);
+  const netlib::ConsoleConfig defaults;
+  console::ScriptTimeBase(m.base(), 1000 + defaults.lost_after_ticks + 1);
+  EXPECT_EQ(C(0).Status(network_->address(1)), netlib::kConnectLost);
+  C(1).Send(S(1), network_->address(0), kVdpPort, {1});
+  ASSERT_TRUE(C(0).Receive(S(0)));
+  EXPECT_EQ(C(0).Status(network_->address(1)), netlib::kConnectConnected);
+  m.Call(slots::__imp__XNetUnregisterInAddr, {network_->address(1)});
+  EXPECT_EQ(C(0).Status(network_->address(1)), netlib::kConnectIdle);
+  console::ReleaseTimeBase(m.base());
+}
+
+TEST_F(NetLibraryTest, RandomBytesDiffer) {
+  Start(1);
+  PeerMachine& m = network_->console(0);
+  EXPECT_EQ(m.Call(slots::__imp__XNetRandom, {kScratch, 32}).u32(), 0u);
+  EXPECT_EQ(m.Call(slots::__imp__XNetRandom, {kScratch + 32, 32}).u32(), 0u);
+  std::vector<uint8_t> a(32), b(32);
+  rex::ReadBytes(m.base(), kScratch, a.data(), 32);
+  rex::ReadBytes(m.base(), kScratch + 32, b.data(), 32);
+  EXPECT_NE(a, b);
+}
+
+TEST_F(NetLibraryTest, SecondKeyRegistrationAndUnknownUnregistrationAreRefused) {
+  Start(1);
+  EXPECT_EQ(C(0).RegisterKey(), netlib::kWsaEAlready);
+  EXPECT_EQ(network_->console(0).Call(slots::__imp__XNetUnregisterKey, {kScratch + 0x400}).u32(), netlib::kWsaEInval);
+}
+
+// One console here, one in a process of its own that echoes what it hears.
+TEST_F(NetLibraryTest, RunSpansTwoProcesses) {
+  Start(2);
+  std::vector<uint8_t> key(24);
+  rex::ReadBytes(network_->console(0).base(), kScratch + 0x100, key.data(), key.size());
+  std::string key_text;
+  for (uint8_t b : key) key_text += "0123456789abcdef"[b >> 4], key_text += "0123456789abcdef"[b & 15];
+  // Console 1's place and key go to the other process; this one closes its
+  // console 1 so the other can bind that address.
+  const uint32_t peer = network_->address(1);
+  consoles_.pop_back();
+  netlib::Forget(network_->console(1).base());
+  const pid_t child = SpawnPeerProcess("NetLibraryPeerProcess.Echo",
+                                       {{"TB_PEER_ECHO", key_text},
+                                        {"TB_PEER_ADDRESS", std::to_string(peer)},
+                                        {"TB_PEER_PARTNER", std::to_string(network_->address(0))},
+                                        {"TB_PEER_PORT_BASE", std::to_string(network_->port_base())}});
+  ASSERT_GT(child, 0);
+  std::vector<uint32_t> echoed;
+  for (int round = 0; round < 500 && echoed.size() < 5; ++round) {
+    if (round % 2 == 0) C(0).Send(S(0), peer, kVdpPort, Numbered(static_cast<uint32_t>(round / 2)));
+    netlib::WaitForDatagram(network_->console(0).base(), 10);
+    for (const Received& r : C(0).ReceiveAll(S(0))) echoed.push_back(NumberOf(r));
+  }
+  EXPECT_GE(echoed.size(), 5u);
+  EXPECT_EQ(WaitPeerProcess(child), 0);
+}
+
+TEST(NetLibraryPeerProcess, Echo) {
+  const char* key_text = std::getenv("TB_PEER_ECHO");
+  if (!key_text) GTEST_SKIP() << "run by NetLibraryTest.RunSpansTwoProcesses";
+  PeerMachine m;
+  ASSERT_TRUE(m.ok());
+  netlib::ConsoleConfig config;
+  config.address = static_cast<uint32_t>(std::strtoul(std::getenv("TB_PEER_ADDRESS"), nullptr, 10));
+  config.port_base = static_cast<uint16_t>(std::strtoul(std::getenv("TB_PEER_PORT_BASE"), nullptr, 10));
+  const uint32_t partner = static_cast<uint32_t>(std::strtoul(std::getenv("TB_PEER_PARTNER"), nullptr, 10));
+  netlib::Configure(m.base(), config);
+  for (uint32_t i = 0; i < 24; ++i)
+    rex::Store8(m.base(), kScratch + 0x100 + i, static_cast<uint8_t>(std::stoi(std::string(key_text + 2 * i, 2), nullptr, 16)));
+  Console c(m);
+  ASSERT_EQ(c.RegisterKey(), 0u);
+  ASSERT_EQ(c.Know(partner), 0u);
+  const uint32_t s = c.Socket(netlib::kProtocolVdp, kVdpPort);
+  ASSERT_EQ(c.bind_result(), 0u);
+  // Five echoes, or two seconds of silence.
+  int echoed = 0;
+  for (int quiet = 0; echoed < 5 && quiet < 200;) {
+    if (!netlib::WaitForDatagram(m.base(), 10)) {
+      ++quiet;
+      continue;
+    }
+    for (const Received& r : c.ReceiveAll(s)) {
+      EXPECT_EQ(c.Send(s, r.from, kVdpPort, r.bytes), 0u);
+      ++echoed;
+    }
+  }
+  netlib::Forget(m.base());
+  EXPECT_EQ(echoed, 5);
+}
+
+}  // namespace
+}  // namespace tb::test

@@ -1,0 +1,205 @@
+#include <vector>
+
+#include "net_transport/bit_stream.h"
+#include "support/guest_bench.h"
+
+namespace tb::test {
+namespace {
+
+class BitStreamTest : public GuestBench {
+ protected:
+  static constexpr uint32_t kStream = 0x40000000;
+  static constexpr uint32_t kStorage = 0x40001000;
+  static constexpr uint32_t kSource = 0x40002000;
+
+  void Init(uint32_t capacity) {
+    for (uint32_t i = 0; i < 64; ++i) WriteU8(kStorage + i, 0xEE);  // what the storage held before
+    Call(slots::BitStreamInit, {kStream, kStorage, capacity});
+  }
+  bool Write(uint32_t value, uint32_t width) { return Call(slots::BitStreamWrite, {kStream, value, width}).u32() == 1; }
+  uint32_t Read(uint32_t width) { return Call(slots::BitStreamRead, {kStream, width}).u32(); }
+  uint32_t Position() { return Call(slots::BitStreamBitPosition, {kStream}).u32(); }
+  void Rewind() { Call(slots::BitStreamReset, {kStream}); }
+  std::vector<uint8_t> Bytes(uint32_t n) {
+    std::vector<uint8_t> out(n);
+    for (uint32_t i = 0; i < n; ++i) out[i] = ReadU8(kStorage + i);
+    return out;
+  }
+  BitStream& Stream() { return View<BitStream>(base(), kStream); }
+};
+
+TEST_F(BitStreamTest, MixedWidthsPackLeastSignificantBitFirstAndReadBack) {
+  Init(16);
+  EXPECT_TRUE(Write(5, 3));
+  EXPECT_TRUE(Write(0x1FF, 9));
+  EXPECT_TRUE(Write(1, 1));
+  EXPECT_TRUE(Write(0xABCD, 16));
+  EXPECT_EQ(Bytes(4), (std::vector<uint8_t>{0xFD, 0xBF, 0x79, 0x15}));
+  EXPECT_EQ(Position(), 29u);
+  EXPECT_EQ(Call(slots::BitStreamBytesUsed, {kStream}).u32(), 4u);
+  Rewind();
+  EXPECT_EQ(Read(3), 5u);
+  EXPECT_EQ(Read(9), 0x1FFu);
+  EXPECT_EQ(Read(1), 1u);
+  EXPECT_EQ(Read(16), 0xABCDu);
+}
+
+TEST_F(BitStreamTest, ExactFillThenAnyFurtherBitIsRefusedWhole) {
+  Init(2);
+  EXPECT_TRUE(Write(0x7F, 7));
+  EXPECT_TRUE(Write(0x1FF, 9));
+  EXPECT_EQ(Bytes(2), (std::vector<uint8_t>{0xFF, 0xFF}));
+  EXPECT_FALSE(Write(1, 1));
+  EXPECT_EQ(Position(), 16u);
+  EXPECT_TRUE(Write(0, 0));  // no bits always fit
+}
+
+TEST_F(BitStreamTest, WriteStraddlingTheCapacityLeavesStreamAndStorageAsTheyWere) {
+  Init(2);
+  EXPECT_TRUE(Write(0x7FF, 11));  // 3 bits used in the last byte, 5 free
+  const auto before = Bytes(3);
+  EXPECT_FALSE(Write(0x3F, 6));
+  EXPECT_EQ(Position(), 11u);
+  EXPECT_EQ(Bytes(3), before);
+  EXPECT_TRUE(Write(0x1F, 5));
+}
+
+TEST_F(BitStreamTest, WideWriteAtAnOffsetTouchesFiveBytes) {
+  Init(8);
+  Write(0, 3);
+  EXPECT_TRUE(Write(0xFFFFFFFF, 32));
+  EXPECT_EQ(Stream().bit_offset.get(), 3u);
+  EXPECT_EQ(Stream().byte_index.get(), 4u);
+  EXPECT_EQ(Bytes(5), (std::vector<uint8_t>{0xF8, 0xFF, 0xFF, 0xFF, 0x07}));
+  Rewind();
+  Read(3);
+  EXPECT_EQ(Read(32), 0xFFFFFFFFu);
+}
+
+TEST_F(BitStreamTest, SignedReadsExtendFromTheTopBitOfTheirWidth) {
+  struct Case {
+    uint32_t bits, width;
+    int32_t expected;
+  };
+  for (const Case c : {Case{0b101, 3, -3}, Case{0b011, 3, 3}, Case{0x80000000u, 32, INT32_MIN}, Case{1, 1, -1}}) {
+    Init(8);
+    Write(c.bits, c.width);
+    Rewind();
+    EXPECT_EQ(Call(slots::BitStreamReadSigned, {kStream, c.width}).s32(), c.expected) << c.bits;
+  }
+}
+
+TEST_F(BitStreamTest, SixtyFourBitValuesGoUpperPartFirst) {
+  Init(16);
+  EXPECT_EQ(Call(slots::BitStreamWrite64, {kStream, 0x100000002ull, 33}).u32(), 1u);
+  EXPECT_EQ(ReadU8(kStorage), 0x05);
+  EXPECT_EQ(Call(slots::BitStreamWrite64, {kStream, 0x0123456789ABCDEFull, 64}).u32(), 1u);
+  EXPECT_EQ(Call(slots::BitStreamWrite64, {kStream, ~0ull, 64}).u32(), 0u);  // 97 bits used, 64 more do not fit
+  Rewind();
+  EXPECT_EQ(Call(slots::BitStreamRead64, {kStream, 33}).r3, 0x100000002ull);
+  EXPECT_EQ(Call(slots::BitStreamRead64, {kStream, 64}).r3, 0x0123456789ABCDEFull);
+}
+
+TEST_F(BitStreamTest, ByteRunsAtOffsetZeroAreCopiedAndAtAnOffsetShifted) {
+  const uint8_t run[] = {0x12, 0x34, 0x56};
+  rex::WriteBytes(base(), kSource, run, sizeof run);
+  Init(8);
+  EXPECT_EQ(Call(slots::BitStreamWriteBytes, {kStream, kSource, 3}).u32(), 1u);
+  EXPECT_EQ(Bytes(3), (std::vector<uint8_t>{0x12, 0x34, 0x56}));
+  Init(8);
+  Write(0, 3);
+  EXPECT_EQ(Call(slots::BitStreamWriteBytes, {kStream, kSource, 3}).u32(), 1u);
+  EXPECT_EQ(Bytes(4), (std::vector<uint8_t>{0x90, 0xA0, 0xB1, 0x02}));
+  Rewind();
+  Read(3);
+  Call(slots::BitStreamReadBytes, {kStream, kSource + 16, 3});
+  EXPECT_EQ(ReadU32(kSource + 16) >> 8, 0x123456u);
+  // At an offset the run needs one byte more than it holds.
+  Init(3);
+  Write(0, 3);
+  EXPECT_EQ(Call(slots::BitStreamWriteBytes, {kStream, kSource, 3}).u32(), 0u);
+}
+
+TEST_F(BitStreamTest, AlignedCopyRefusesAnOpenByteAndARunPastTheCapacity) {
+  Init(1024);
+  Stream().byte_index = 1020;
+  EXPECT_EQ(Call(slots::BitStreamWriteBytesAligned, {kStream, kSource, 5}).u32(), 0u);
+  EXPECT_EQ(Call(slots::BitStreamWriteBytesAligned, {kStream, kSource, 4}).u32(), 1u);
+  EXPECT_EQ(Stream().byte_index.get(), 1024u);
+  Init(16);
+  Write(1, 3);
+  EXPECT_EQ(Call(slots::BitStreamWriteBytesAligned, {kStream, kSource, 1}).u32(), 0u);
+  EXPECT_EQ(Position(), 3u);
+}
+
+TEST_F(BitStreamTest, PeekLeavesThePositionAndTheNextReadTakesTheSameValue) {
+  Init(4);
+  Write(0xA5, 8);
+  Rewind();
+  EXPECT_EQ(Call(slots::BitStreamPeek, {kStream, 8}).u32(), 0xA5u);
+  EXPECT_EQ(Call(slots::BitStreamPeek, {kStream, 8}).u32(), 0xA5u);
+  EXPECT_EQ(Position(), 0u);
+  EXPECT_EQ(Read(8), 0xA5u);
+  EXPECT_EQ(Position(), 8u);
+  EXPECT_EQ(Call(slots::BitStreamCapacityBits, {kStream}).u32(), 32u);
+}
+
+// A received datagram's stream ends at the bytes that arrived: a read short
+// of bits takes nothing from beyond and leaves the stream failed.
+TEST_F(BitStreamTest, ReadShortOfBitsFailsTheStreamWithoutLookingPastIt) {
+  Init(2);
+  WriteU8(kStorage, 0xFF);
+  WriteU8(kStorage + 1, 0xFF);
+  WriteU8(kStorage + 2, 0xFF);
+  EXPECT_EQ(Read(12), 0xFFFu);
+  EXPECT_EQ(Read(4), 0xFu);  // exactly the last bits
+  EXPECT_FALSE(bitstream::Failed(Stream()));
+  EXPECT_EQ(Read(1), 0u);
+  EXPECT_TRUE(bitstream::Failed(Stream()));
+  EXPECT_EQ(Read(8), 0u);
+  EXPECT_GT(Position(), Call(slots::BitStreamCapacityBits, {kStream}).u32());
+  Call(slots::BitStreamReadBytes, {kStream, kSource, 2});
+  EXPECT_EQ(ReadU16(kSource), 0u);
+}
+
+TEST_F(BitStreamTest, BitsNeededTables) {
+  struct Case {
+    int32_t value;
+    uint32_t bits;
+  };
+  for (const Case c : {Case{0, 1}, Case{-1, 1}, Case{1, 2}, Case{-2, 2}, Case{127, 8}, Case{-128, 8}, Case{255, 9},
+                       Case{-256, 9}, Case{INT32_MAX, 32}, Case{INT32_MIN, 32}})
+    EXPECT_EQ(Call(slots::BitsNeededSigned, {static_cast<uint32_t>(c.value)}).u32(), c.bits) << c.value;
+  for (const auto& [value, bits] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {0, 0}, {1, 1}, {2, 2}, {3, 2}, {255, 8}, {256, 9}, {0xFFFFFFFF, 32}})
+    EXPECT_EQ(Call(slots::BitsNeededUnsigned, {value}).u32(), bits) << value;
+}
+
+// One reliable class-22 message for object 3 and the datagram-number message
+// for datagram 5: 55 bits of game data behind the big-endian count.
+TEST_F(BitStreamTest, DatagramLayoutOfTheWorkedExample) {
+  constexpr uint32_t kGameData = 0x40003000, kGameStream = 0x40003800;
+  Call(slots::BitStreamInit, {kGameStream, kGameData, 2048});
+  auto write = [&](uint32_t v, uint32_t w) { Call(slots::BitStreamWrite, {kGameStream, v, w}); };
+  write(22, 8);
+  write(3, 7);
+  write(0, 8);
+  write(5, 32);
+  EXPECT_EQ(Call(slots::BitStreamBitPosition, {kGameStream}).u32(), 55u);
+  const uint32_t used = Call(slots::BitStreamBytesUsed, {kGameStream}).u32();
+  Init(1024);
+  Write(used >> 8, 8);
+  Write(used & 0xFF, 8);
+  EXPECT_EQ(Call(slots::BitStreamWriteBytes, {kStream, kGameData, used}).u32(), 1u);
+  EXPECT_EQ(Bytes(9), (std::vector<uint8_t>{0x00, 0x07, 0x16, 0x03, 0x80, 0x02, 0x00, 0x00, 0x00}));
+}
+
+TEST_F(BitStreamTest, ThirteenBitsOfGameDataTakeTwoBytesWithZeroHighBits) {
+  Init(4);
+  Write(0x1FFF, 13);
+  EXPECT_EQ(Call(slots::BitStreamBytesUsed, {kStream}).u32(), 2u);
+  EXPECT_EQ(ReadU8(kStorage + 1), 0x1F);
+}
+
+}  // namespace
+}  // namespace tb::test

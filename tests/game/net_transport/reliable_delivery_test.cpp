@@ -1,0 +1,371 @@
+// Two consoles, each with its own started transport, exchange messages
+// through both engines over real sockets of the network library. The
+// message classes are fixture data: their tables hold recording doubles of
+// routines these tests do not otherwise run, and every operation works from
+// the message record it is handed.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "consolelib/net_envelope.h"
+#include "image_constants.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+#include "support/peer_network.h"
+#include "transport_bench.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kTable = 0x5F000000;  // each console's class table
+constexpr uint32_t kHeap = 0x60000000;
+constexpr uint32_t kKeyId = 0x5E000000, kKey = 0x5E000008, kScratch = 0x5E000100;
+constexpr uint32_t kDataClass = 40, kSequencedClass = 80;
+uint64_t Ticks(uint64_t us) { return us * console::kTicksPerPeriod / console::kPeriodMicroseconds; }
+constexpr uint32_t kFieldClass = 40, kFieldPayload = 44, kFieldFailed = 48, kFieldExtraBits = 52, kMessageSize = 56;
+
+// Where each operation of the fixture classes sits.
+rex::GuestFunctionSlot* const kOps[16] = {
+    &slots::NetMessageDestroy,   &slots::NetObjectIsRemote, &slots::HandFireEventSend, &slots::PlayerEventSendA,
+    &slots::PlayerEventSendB,    &slots::PlayerEventSendB,  &slots::PlayerEventSendB,  &slots::PlayerEventSendC,
+    &slots::PlayerEventSendB,    &slots::PlayerEventSendD,  &slots::NetObjectIsLocal,  &slots::NetObjectQueryFirst,
+    &slots::NetObjectQueryNext,  &slots::PlayerHitSend,     &slots::PlayerEventSendB,  &slots::NetEventSendB};
+rex::GuestFunctionSlot* const kFactories[4] = {&slots::NetMultiplayerFlagGet, &slots::NetObjectTableAddr,
+                                               &slots::NetSessionActiveGet, &slots::NetEventSendA};
+constexpr uint32_t kFactoryClasses[4] = {0, 1, kDataClass, kSequencedClass};
+
+class ReliableDeliveryTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    InstallDoubles();
+    InstallFunctionTable();
+    network_ = std::make_unique<PeerNetwork>(2, 11);
+    ASSERT_TRUE(network_->ok());
+    for (int i = 0; i < 2; ++i) StartConsole(i);
+    // Console 0 knows console 1's address; console 1 learns console 0's from
+    // its first datagram.
+    uint8_t xnaddr[36];
+    netlib::XnAddrOf(network_->address(1), xnaddr);
+    PeerMachine& a = network_->console(0);
+    rex::WriteBytes(a.base(), kScratch, xnaddr, 36);
+    a.Call(slots::__imp__XNetXnAddrToInAddr, {kScratch, kKeyId, kScratch + 64});
+    link_ = a.Call(slots::ConnectionOpenForInAddr, {kScratch + 64}).s32();
+    ASSERT_EQ(link_, 0);
+  }
+  void TearDown() override {
+    for (int i = 0; i < 2; ++i) console::ReleaseTimeBase(network_->console(i).base());
+    // The runtime keeps the memory it filled last: the bench's again, before
+    // the consoles' memories go.
+    InstallFunctionTable();
+    network_.reset();
+    GuestBench::TearDown();
+  }
+
+  static uint32_t& next_block(uint8_t* b) {
+    static std::map<uint8_t*, uint32_t> heaps;
+    auto [it, fresh] = heaps.try_emplace(b, kHeap);
+    return it->second;
+  }
+  static uint32_t alloc(uint8_t* b, uint32_t size) {
+    uint32_t& next = next_block(b);
+    const uint32_t at = next;
+    next += (size + 15) & ~15u;
+    std::memset(rex::GuestToHost(b, at), 0, size);
+    return at;
+  }
+  static uint32_t make(uint8_t* b, uint32_t k) {
+    const uint32_t m = alloc(b, kMessageSize);
+    auto& message = View<NetMessage>(b, m);
+    message.class_word = kTable;
+    message.connection = -1;
+    Store32(b, m + kFieldClass, k);
+    return m;
+  }
+
+  void InstallDoubles() {
+    Double(slots::GameAlloc, [](PPCContext& c, uint8_t* b) { c.r3.u64 = alloc(b, c.r3.u32); });
+    Double(slots::PoolAllocRaw, [](PPCContext& c, uint8_t* b) { c.r3.u64 = alloc(b, c.r3.u32); });
+    Double(slots::PoolFree);
+    for (int f = 0; f < 4; ++f) {
+      const uint32_t k = kFactoryClasses[f];
+      Double(*kFactories[f], [k](PPCContext& c, uint8_t* b) { c.r3.u64 = make(b, k); });
+    }
+    auto maker = [](uint32_t k) {
+      return [k](PPCContext& c, uint8_t* b) {
+        const uint32_t m = make(b, k);
+        View<NetMessage>(b, m).value = c.r3.u32;
+        c.r3.u64 = m;
+      };
+    };
+    Double(slots::TransportValueMessageMakeA, maker(0));
+    Double(slots::TransportValueMessageMakeB, maker(1));
+    auto class_of = [](uint8_t* b, uint32_t m) { return Load32(b, m + kFieldClass); };
+    Double(slots::NetObjectIsRemote, [=](PPCContext& c, uint8_t* b) { c.r3.u64 = class_of(b, c.r3.u32); });
+    Double(slots::HandFireEventSend, [=](PPCContext& c, uint8_t* b) {
+      const uint32_t m = c.r3.u32, s = c.r4.u32, k = class_of(b, m);
+      bitstream::Write(b, s, k, 8);
+      if (k <= 1) bitstream::Write(b, s, View<NetMessage>(b, m).value, 32);
+      else bitstream::Write(b, s, Load16(b, m + kFieldPayload), 16);
+      if (k <= 1) return;
+      bitstream::Write(b, s, Load32(b, m + kFieldExtraBits), 16);
+      for (uint32_t n = Load32(b, m + kFieldExtraBits); n > 0; n -= std::min(n, 32u)) bitstream::Write(b, s, 0, std::min(n, 32u));
+    });
+    Double(slots::PlayerEventSendA, [=](PPCContext& c, uint8_t* b) {
+      const uint32_t m = c.r3.u32, s = c.r4.u32, k = class_of(b, m);
+      bitstream::Read(b, s, 8);
+      if (k <= 1) View<NetMessage>(b, m).value = bitstream::Read(b, s, 32);
+      else Store16(b, m + kFieldPayload, static_cast<uint16_t>(bitstream::Read(b, s, 16)));
+      if (k > 1)
+        for (uint32_t n = bitstream::Read(b, s, 16); n > 0; n -= std::min(n, 32u)) bitstream::Read(b, s, std::min(n, 32u));
+      Store32(b, m + kFieldFailed, bitstream::Failed(View<BitStream>(b, s)) ? 1 : 0);
+    });
+    Double(slots::PlayerEventSendB, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    // The control classes are finished on arrival; data stays for the game.
+    Double(slots::PlayerEventSendC, [=](PPCContext& c, uint8_t* b) { c.r3.u64 = class_of(b, c.r3.u32) <= 1; });
+    Double(slots::PlayerEventSendD, [=](PPCContext& c, uint8_t* b) { c.r3.u64 = class_of(b, c.r3.u32) == 0; });
+    Double(slots::NetObjectIsLocal, [=](PPCContext& c, uint8_t* b) { c.r3.u64 = class_of(b, c.r3.u32) == 1; });
+    Double(slots::NetObjectQueryFirst, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + kFieldFailed); });
+    Double(slots::NetObjectQueryNext, [](PPCContext& c, uint8_t* b) {
+      View<NetMessage>(b, c.r3.u32).queue_key = static_cast<int32_t>(c.r4.u32);
+    });
+    Double(slots::PlayerHitSend, [](PPCContext& c, uint8_t* b) {
+      const uint32_t d = View<NetMessage>(b, c.r3.u32).delivery;
+      c.r3.s64 = d ? View<NetDeliveryRecord>(b, d).resend_interval.get() : 0;
+    });
+    Double(slots::NetEventSendB, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  }
+
+  void StartConsole(int i) {
+    PeerMachine& m = network_->console(i);
+    uint8_t* b = m.base();
+    Store32(b, kDatagramSocket, kInvalidSocket);
+    Store32(b, kBroadcastSocket, kInvalidSocket);
+    StoreF32(b, kNetClockTimeScale, 1.0f);
+    StoreF32(b, kConst4074, 0.000001f);
+    StoreF32(b, kConst3F0C, 1000000.0f);
+    rex::FillIndirectTable(b, rex::BuildFunctionTable().data());
+    for (uint32_t op = 0; op < 16; ++op) Store32(b, kTable + 4 * op, kOps[op]->guest_address());
+    console::ScriptTimeBase(b, Ticks(1000000));
+    m.Call(slots::TransportAllocSet, {slots::AllocFromPoolZero.guest_address()});
+    m.Call(slots::TransportFreeSet, {slots::PoolFreeDefault.guest_address()});
+    m.Call(slots::NetClockInit, {0, 60});
+    m.Call(slots::TransportInit, {64, 44});
+    m.Call(slots::MessageTableInit, {94, 8});
+    for (int f = 0; f < 4; ++f)
+      m.Call(slots::MessageClassSet,
+             {kFactoryClasses[f], kFactories[f]->guest_address(), kFactoryClasses[f] == kSequencedClass ? 4u : 0u, 0});
+    m.Call(slots::TransportValueMakerSetA, {slots::TransportValueMessageMakeA.guest_address()});
+    m.Call(slots::TransportValueMakerSetB, {slots::TransportValueMessageMakeB.guest_address()});
+    m.Call(slots::NetSocketsStartup);
+    m.Call(slots::OpenDatagramSocket);
+    if (i == 0) m.Call(slots::__imp__XNetCreateKey, {kKeyId, kKey});
+    else {
+      uint8_t key[24];
+      rex::ReadBytes(network_->console(0).base(), kKeyId, key, 24);
+      rex::WriteBytes(b, kKeyId, key, 24);
+    }
+    m.Call(slots::__imp__XNetRegisterKey, {kKeyId, kKey});
+  }
+
+  // A message of class k with the payload, queued on console 0's link; its
+  // wire form takes `bits` in all when given.
+  uint32_t Queue(uint32_t k, uint16_t payload, bool reliable = true, uint32_t bits = 0) {
+    PeerMachine& a = network_->console(0);
+    const uint32_t m = make(a.base(), k);
+    Store16(a.base(), m + kFieldPayload, payload);
+    if (bits) Store32(a.base(), m + kFieldExtraBits, bits - 40);
+    if (reliable) a.Call(slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
+    a.Call(slots::NetMessageQueue, {m, static_cast<uint32_t>(link_)});
+    return m;
+  }
+  // The game's bytes of each datagram console 0 sent.
+  std::vector<std::vector<uint8_t>> Wire() {
+    std::vector<std::vector<uint8_t>> out;
+    for (const auto& d : network_->sent(0))
+      out.emplace_back(d.bytes.begin() + static_cast<std::ptrdiff_t>(netlib::kEnvelopeHeaderSize), d.bytes.end());
+    return out;
+  }
+  // A datagram of console 0's to console 1, sealed as the library would.
+  void Forge(const std::vector<uint8_t>& game_bytes) {
+    netlib::KeyId id;
+    netlib::ExchangeKey key;
+    rex::ReadBytes(network_->console(0).base(), kKeyId, id.data(), 8);
+    rex::ReadBytes(network_->console(0).base(), kKey, key.data(), 16);
+    netlib::OutgoingDatagram d = network_->sent(0).back();
+    d.bytes = netlib::SealEnvelope(id, key, 1000 + forged_++, network_->address(0), network_->address(1), game_bytes);
+    ASSERT_TRUE(netlib::Transmit(d));
+  }
+  uint32_t forged_ = 0;
+
+  // One frame of both consoles: clock, receive, send.
+  void Frame() {
+    now_us_ += 16667;
+    network_->Step([&](int i) {
+      PeerMachine& m = network_->console(i);
+      console::ScriptTimeBase(m.base(), Ticks(now_us_));
+      m.ctx().f1.f64 = 1.0 / 60;
+      m.Call(slots::NetTimerWrap);
+      m.Call(slots::ReceivePump);
+      m.Call(slots::SendPump);
+    });
+  }
+
+  // The payloads console 1's game has received, taken off its lists.
+  std::vector<uint16_t> Received() {
+    PeerMachine& b = network_->console(1);
+    std::vector<uint16_t> out;
+    for (int32_t c = 0; c < 64; ++c) {
+      ConnectionRecord& r = Connection(b.base(), c);
+      if (r.in_use == 0) continue;
+      for (uint32_t m = r.received.first; m != 0; m = View<NetMessage>(b.base(), m).next)
+        out.push_back(Load16(b.base(), m + kFieldPayload));
+    }
+    return out;
+  }
+  const StatsBlock& Stats(int console, int32_t c) { return Connection(network_->console(console).base(), c).stats; }
+
+  std::unique_ptr<PeerNetwork> network_;
+  int32_t link_ = -1;
+  uint64_t now_us_ = 1000000;
+};
+
+TEST_F(ReliableDeliveryTest, CleanLinkDeliversAndTheAcknowledgementEmptiesTheResendList) {
+  Queue(kDataClass, 7);
+  Frame();
+  const ConnectionRecord& a = Connection(network_->console(0).base(), link_);
+  EXPECT_EQ(a.resend_list.count.get(), 1u);
+  EXPECT_EQ(a.datagram_counter.get(), 1u);
+  Frame();  // console 1 reads it and answers; console 0 hears the answer next frame
+  Frame();
+  EXPECT_EQ(Received(), (std::vector<uint16_t>{7}));
+  EXPECT_EQ(a.resend_list.count.get(), 0u);
+  EXPECT_EQ(Stats(0, link_).first[44].get(), 1u);  // acknowledged after one send
+}
+
+TEST_F(ReliableDeliveryTest, ReliableMessagesCrossALossyDuplicatingReorderingLink) {
+  LinkImpairment bad;
+  bad.loss = 0.3;
+  bad.duplicate = 0.3;
+  bad.reorder = 0.3;
+  network_->Impair(0, 1, bad);
+  network_->Impair(1, 0, bad);
+  for (uint16_t i = 0; i < 20; ++i) {
+    Queue(kDataClass, i);
+    Frame();
+  }
+  for (int f = 0; f < 400 && Connection(network_->console(0).base(), link_).resend_list.count != 0; ++f) Frame();
+  EXPECT_EQ(Connection(network_->console(0).base(), link_).resend_list.count.get(), 0u);
+  std::set<uint16_t> got;
+  for (uint16_t p : Received()) got.insert(p);
+  EXPECT_EQ(got.size(), 20u);
+  EXPECT_GT(Stats(0, link_).first[16].get(), 0u);  // some were sent again
+}
+
+TEST_F(ReliableDeliveryTest, SequencedMessagesArriveOnceAndTheSenderHoldsBackPastTheQuarterWindow) {
+  LinkImpairment lossy;
+  lossy.loss = 0.3;
+  network_->Impair(1, 0, lossy);  // lost acknowledgements make resends, which must not show twice
+  for (uint16_t i = 0; i < 12; ++i) Queue(kSequencedClass, i);
+  Frame();
+  EXPECT_EQ(Stats(0, link_).first[15].get(), 5u);  // four sequenced messages and the datagram number
+  EXPECT_GT(Stats(0, link_).first[34].get(), 0u);  // the rest were held back
+  for (int f = 0; f < 600 && Connection(network_->console(0).base(), link_).resend_list.count != 0; ++f) Frame();
+  std::vector<uint16_t> got = Received();
+  std::sort(got.begin(), got.end());
+  std::vector<uint16_t> all(12);
+  for (uint16_t i = 0; i < 12; ++i) all[i] = i;
+  EXPECT_EQ(got, all);
+}
+
+TEST_F(ReliableDeliveryTest, TwoUnreliableMessagesMakeOneDatagramOfTwoPlusNineteenBytes) {
+  const uint32_t counter = Connection(network_->console(0).base(), link_).datagram_counter;
+  Queue(kDataClass, 1, false, 100);
+  Queue(kDataClass, 2, false, 50);
+  Frame();
+  const auto wire = Wire();
+  ASSERT_EQ(wire.size(), 1u);
+  EXPECT_EQ(wire[0].size(), 21u);
+  EXPECT_EQ(wire[0][0], 0x00);
+  EXPECT_EQ(wire[0][1], 19);
+  EXPECT_EQ(Connection(network_->console(0).base(), link_).datagram_counter.get(), counter);
+  EXPECT_EQ(Connection(network_->console(0).base(), link_).send_queue.count.get(), 0u);
+  EXPECT_EQ(Received().size(), 2u);
+}
+
+TEST_F(ReliableDeliveryTest, DatagramNumberFollowsTheFirstReliableMessage) {
+  Queue(kDataClass, 1, true, 100);
+  Queue(kDataClass, 2, false, 50);
+  Frame();
+  const auto wire = Wire();
+  ASSERT_EQ(wire.size(), 1u);
+  EXPECT_EQ(wire[0][1], (100 + 40 + 50 + 7) / 8);
+  // The class-0 message starts at bit 100 of the game data: its id, then number 0.
+  EXPECT_EQ((wire[0][2 + 12] >> 4) | ((wire[0][2 + 13] & 0x0F) << 4), 0);
+  const ConnectionRecord& a = Connection(network_->console(0).base(), link_);
+  EXPECT_EQ(a.datagram_counter.get(), 1u);
+  ASSERT_EQ(a.resend_list.count.get(), 1u);
+  const auto& d = View<NetDeliveryRecord>(network_->console(0).base(),
+                                          View<NetMessage>(network_->console(0).base(), a.resend_list.first).delivery);
+  EXPECT_EQ(d.send_count.get(), 1);
+  EXPECT_EQ(d.next_send.get(), static_cast<int32_t>((now_us_ - 1000000) / 1000 + 300));
+}
+
+TEST_F(ReliableDeliveryTest, MessageThatWouldPassTheDatagramGoesInTheNext) {
+  Queue(kDataClass, 1, false, 100);
+  Queue(kDataClass, 2, false, 8089);
+  Frame();
+  const auto wire = Wire();
+  ASSERT_EQ(wire.size(), 2u);
+  EXPECT_EQ(wire[0].size(), 2u + 13);
+  EXPECT_EQ(wire[1].size(), 2u + 1012);
+  EXPECT_EQ(Received().size(), 2u);
+}
+
+TEST_F(ReliableDeliveryTest, MessageLargerThanAnyDatagramIsDroppedWithALogLine) {
+  LogCapture log;
+  Queue(kDataClass, 1, true, 9000);
+  Queue(kDataClass, 2, false);
+  Frame();
+  EXPECT_TRUE(log.Contains("larger than a datagram"));
+  EXPECT_EQ(Wire().size(), 1u);
+  EXPECT_EQ(Received(), (std::vector<uint16_t>{2}));
+}
+
+TEST_F(ReliableDeliveryTest, ReceivedDatagramsAreCheckedAgainstWhatArrived) {
+  Queue(kDataClass, 1, false);
+  Frame();  // console 1 takes console 0 as a peer
+  const int32_t peer = 0;
+  PeerMachine& b = network_->console(1);
+  const uint32_t dropped = Stats(1, 0).first[25].get();
+  Forge({0x00, 0x09, 0x28, 0x05, 0x00});  // counts 9 game bytes, 3 arrived
+  std::vector<uint8_t> exactly(1024, 0);
+  Forge(exactly);  // no game data and 1,022 bytes behind it: read whole
+  std::vector<uint8_t> too_big(1025, 0);
+  Forge(too_big);
+  b.Call(slots::ReceivePump);
+  EXPECT_EQ(Stats(1, 0).first[25].get(), dropped + 2);
+  EXPECT_EQ(Stats(1, peer).first[19].get(), 2u);  // the first datagram and the 1,024-byte one
+}
+
+TEST_F(ReliableDeliveryTest, ReadShortOfBitsEndsTheDatagramAndKeepsWhatCameBefore) {
+  Queue(kDataClass, 1, false);
+  Frame();
+  // One whole message (class 40, payload 7, no extra bits), then one cut after its id.
+  Forge({0x00, 0x06, 40, 0x07, 0x00, 0x00, 0x00, 40});
+  network_->console(1).Call(slots::ReceivePump);
+  std::vector<uint16_t> got = Received();
+  EXPECT_EQ(got, (std::vector<uint16_t>{1, 7}));
+}
+
+TEST_F(ReliableDeliveryTest, NewSenderWhileNotListeningMakesNoRecord) {
+  PeerMachine& b = network_->console(1);
+  Store32(b.base(), kListeningWord, 0);
+  Queue(kDataClass, 1, false);
+  Frame();
+  EXPECT_EQ(Stats(1, 0).first[25].get(), 1u);
+  EXPECT_EQ(Connection(b.base(), 0).in_use.get(), 0u);
+}
+
+}  // namespace
+}  // namespace tb::test

@@ -1,0 +1,109 @@
+#include "support/peer_network.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+extern char** environ;
+
+namespace tb::test {
+
+NetworkPlace ProcessNetworkPlace() {
+  const uint32_t pid = static_cast<uint32_t>(getpid());
+  NetworkPlace p;
+  p.first_address = 0x7F000000u | ((pid & 0xFFFF) << 8) | 0x10;
+  p.port_base = static_cast<uint16_t>(20000 + (pid % 400) * 100);
+  return p;
+}
+
+PeerNetwork::PeerNetwork(int consoles, uint32_t seed) : place_(ProcessNetworkPlace()), random_(seed) {
+  for (int i = 0; i < consoles; ++i) {
+    machines_.push_back(std::make_unique<PeerMachine>());
+    if (!machines_.back()->ok()) continue;
+    netlib::ConsoleConfig config;
+    config.address = address(i);
+    config.port_base = place_.port_base;
+    netlib::Configure(console(i).base(), config);
+    netlib::SetSendTap(console(i).base(), [this, i](netlib::OutgoingDatagram&& d) { Tap(i, std::move(d)); });
+    sent_[i];
+  }
+}
+
+PeerNetwork::~PeerNetwork() {
+  for (auto& m : machines_)
+    if (m->ok()) netlib::Forget(m->base());
+}
+
+bool PeerNetwork::ok() const {
+  for (const auto& m : machines_)
+    if (!m->ok()) return false;
+  return true;
+}
+
+void PeerNetwork::Impair(int from, int to, const LinkImpairment& impairment) { links_[{from, to}] = impairment; }
+
+int PeerNetwork::ConsoleAt(uint32_t a) const {
+  const uint32_t i = a - place_.first_address;
+  return i < machines_.size() ? static_cast<int>(i) : -1;
+}
+
+void PeerNetwork::Tap(int from, netlib::OutgoingDatagram&& d) {
+  sent_[from].push_back(d);
+  const int to = ConsoleAt(d.to_address);
+  const auto link = links_.find({from, to});
+  if (link == links_.end()) {
+    netlib::Transmit(d);
+    return;
+  }
+  const LinkImpairment& l = link->second;
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  if (l.cut || chance(random_) < l.loss) return;
+  const int copies = chance(random_) < l.duplicate ? 2 : 1;
+  uint32_t delay = l.delay_frames;
+  if (chance(random_) < l.reorder) delay += 1 + random_() % 3;
+  for (int c = 0; c < copies; ++c) {
+    if (delay == 0) netlib::Transmit(d);
+    else held_.push_back({frame_ + delay, d});
+  }
+}
+
+void PeerNetwork::Step(const std::function<void(int console)>& frame) {
+  ++frame_;
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (it->due <= frame_) {
+      netlib::Transmit(it->datagram);
+      it = held_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (int i = 0; i < size(); ++i) frame(i);
+}
+
+pid_t SpawnPeerProcess(const std::string& test, const std::vector<std::pair<std::string, std::string>>& env) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return -1;
+  self[n] = 0;
+  std::vector<std::string> strings;
+  for (char** e = environ; *e; ++e) strings.emplace_back(*e);
+  for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string filter = "--gtest_filter=" + test;
+  char* argv[] = {self, filter.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  return pid;
+}
+
+int WaitPeerProcess(pid_t process) {
+  int status = 0;
+  if (waitpid(process, &status, 0) != process) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace tb::test
