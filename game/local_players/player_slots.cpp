@@ -2,6 +2,7 @@
 // keeping a profile and the release that waits for an idle slot, lookups,
 // the settings template and the change-marking setters.
 #include "consolelib/crt.h"
+#include "consolelib/net_library.h"
 #include "consolelib/user_services.h"
 #include "game_menus/present_players.h"
 #include "game_menus/text_bank.h"

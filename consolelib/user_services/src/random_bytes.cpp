@@ -26,8 +26,3 @@ bool RandomBytes(uint8_t* base, uint32_t buffer, uint32_t size) {
 }
 
 }  // namespace tb::user_services
-
-TB_GUEST_FUNCTION(__imp__XNetRandom) {
-  const bool ok = tb::user_services::RandomBytes(base, ctx.r3.u32, ctx.r4.u32);
-  ctx.r3.u64 = ok ? 0 : 1;
-}

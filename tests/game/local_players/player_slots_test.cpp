@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "consolelib/net_library.h"
 #include "consolelib/user_services.h"
 #include "game_menus/present_players.h"
 #include "game_menus/text_bank.h"

@@ -119,8 +119,6 @@ TB_DECLARE_GUEST(__imp__XamNotifyCreateListener, 0)
 // (listener, id filter or 0, address of the id word, address of the
 // parameter word) -> 1 when a notification was taken, 0 when none is left.
 TB_DECLARE_GUEST(__imp__XNotifyGetNext, 0)
-// (buffer, size) -> 0: random bytes.
-TB_DECLARE_GUEST(__imp__XNetRandom, 0)
 // (user) -> 0 signed out, 1 locally, 2 online.
 TB_DECLARE_GUEST(__imp__XamUserGetSigninState, 0)
 // (user, buffer, size) -> 0 or 1245: the name, narrow, cut to the buffer.
