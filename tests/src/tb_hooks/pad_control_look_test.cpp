@@ -25,15 +25,16 @@
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "support/pad_control_image.h"
 
 namespace tb::test {
 namespace {
 
 constexpr uint32_t kRecord = 0x40100000;
 constexpr uint32_t kPool = 0x40110000;
-constexpr float kFull = 80.0f;
-constexpr float kHalf = 10.0f;
-constexpr float kLayoutDz = 25.0f;
+constexpr float kFull = kPadFullScale;
+constexpr float kHalf = kPadDeadZoneHalf;
+constexpr float kLayoutDz = kPadLayoutDeadZone;
 
 class PadControlLook : public InputHookBench {
  protected:
@@ -45,36 +46,7 @@ class PadControlLook : public InputHookBench {
     player().inventory_count = 4;
     for (uint32_t i = 0; i < 4; ++i) WriteU32(kPool + 20 * i, static_cast<uint32_t>(kInventoryFree));
 
-    WriteF32(kPadZero, 0.0f);
-    WriteF32(kPadUnit, 1.0f);
-    WriteF32(kPadNegativeUnit, -1.0f);
-    WriteF32(kLookDeadZoneHalf, kHalf);
-    WriteF32(kLookDeadZoneLow, -kHalf);
-    WriteF32(kRadialLookThreshold, 5.0f);
-    WriteU32(kLayoutMoveDeadZone, static_cast<uint32_t>(kLayoutDz));
-    WriteU32(kLookFullScale, 80);
-    WriteF32(kStickFullScale, kFull);
-    WriteF32(kDigitalTurnAmount, 0.5f);
-    WriteF32(kSlowDigitalTurn, 0.25f);
-    WriteF32(kAimInnerRadius, 10.0f);
-    WriteF32(kAimOuterRadius, 70.0f);
-    WriteF32(kAimMinimumGain, 0.2f);
-    WriteF32(kDefaultViewField, 60.0f);
-    WriteF32(kPitchUpperTolerance, 5.0f);
-    WriteF32(kManualPitchStep, 1.0f);
-    WriteF32(kLookGain, 1.0f);
-    WriteF32(kLayoutPitchFactor, 2.0f);
-    WriteF32(kSwayScale, 1.0f);
-    WriteF32(kVerticalSwayScale, 1.0f);
-    WriteF32(kCrosshairStickScale, 1.0f);
-    WriteF32(kCrosshairSpeedLimit, 3.0f);
-    WriteF32(kWalkFactor, 1.0f);
-    WriteF32(kRunRampRate, 0.1f);
-    WriteF32(kRunMaximum, 1.5f);
-    WriteF32(kAltPitchScale, 2.0f);
-    WriteF32(kAltYawScale, 3.0f);
-    WriteU32(kFrameStep, 1);
-    WriteF32(kFrameStepFloat, 1.0f);
+    WritePadControlImage(base());
 
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::GetPlayerOptionBit3, [this](PPCContext& c, uint8_t*) { c.r3.u64 = inverted_; });
