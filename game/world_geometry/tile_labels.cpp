@@ -30,12 +30,13 @@ void edge_endpoints(PPCContext& ctx, uint8_t* base, uint32_t tile, uint32_t k, u
 }
 
 void label(PPCContext& ctx, uint8_t* base) {
-  const auto& t = Tile(base, ctx.r3.u32);
+  // Read byte-wise: a caller may hand any word it holds, aligned or not.
+  const uint32_t tile = ctx.r3.u32;
   const uint32_t i = Load32(base, kTileLabelNext) % kLabelBuffers;
   Store32(base, kTileLabelNext, (i + 1) % kLabelBuffers);
   const uint32_t buffer = kTileLabelBuffers + kLabelSize * i;
-  const uint16_t id = t.id;
-  const uint8_t sub = t.sub_id;
+  const uint16_t id = Load16(base, tile);
+  const uint8_t sub = Load8(base, tile + 2);
   char text[32];
   const int digit = sub & 7;
   std::snprintf(text, sizeof text, "%c%d%c", (id & kTileExcluded) != 0 ? 'q' : 'p', id & 0x7FFF, 'a' + (sub >> 3));
