@@ -141,3 +141,79 @@ TEST(ProfileText, ParsesOnlyWellFormedSettings) {
 }
 
 }  // namespace
+
+class ContentCallsTest : public UserServicesTest {
+ protected:
+  static constexpr uint32_t kRoot = 0x82F00000, kDescriptor = 0x82F00100, kRecord = 0x82F00300;
+  void SetUp() override {
+    UserServicesTest::SetUp();
+    us::SetCompletionFrames(0);
+    us::SetUser(0, {us::kSignedInLocally, "P", kXuid, {}});
+    WriteString(kRoot, "save");
+    WriteU32(kDescriptor + us::kDescriptorDevice, us::kStorageDevice);
+    WriteString(kDescriptor + us::kDescriptorFileName, "SAVEGAME");
+  }
+  uint32_t Open(uint32_t flags) {
+    const uint32_t answer = Call(tb::slots::__imp__XamContentCreateEx, {0, kRoot, kDescriptor, flags, 0, 0, kRecord}).u32();
+    EXPECT_EQ(answer, us::kPending);
+    return ReadU32(kRecord);
+  }
+  uint32_t Close() {
+    Call(tb::slots::__imp__XamContentClose, {kRoot, kRecord});
+    return ReadU32(kRecord);
+  }
+};
+
+TEST_F(ContentCallsTest, OpenFindsOnlyWhatCreateMadeAndCloseFreesTheRoot) {
+  EXPECT_EQ(Open(3), us::kFailed);  // nothing to open yet
+  EXPECT_FALSE(us::MountedContentFolder("save").has_value());
+  EXPECT_EQ(Open(50), 0u);
+  EXPECT_EQ(us::MountedContentFolder("save"), us::ContentFolder(kXuid, "SAVEGAME"));
+  EXPECT_EQ(Open(50), us::kFailed);  // the root is taken
+  EXPECT_EQ(Close(), 0u);
+  EXPECT_EQ(Close(), us::kBadArguments);
+  EXPECT_EQ(Open(3), 0u);
+  EXPECT_EQ(us::MountedContentCount(), 1u);
+  // An open content is not deleted under the game's feet.
+  Call(tb::slots::__imp__XamContentDelete, {0, kDescriptor, kRecord});
+  EXPECT_EQ(ReadU32(kRecord), us::kFailed);
+  EXPECT_EQ(Close(), 0u);
+  Call(tb::slots::__imp__XamContentDelete, {0, kDescriptor, kRecord});
+  EXPECT_EQ(ReadU32(kRecord), 0u);
+  EXPECT_EQ(Open(3), us::kFailed);
+}
+
+TEST_F(ContentCallsTest, NamesThatLeaveTheUsersFolderOrDoNotFitAreRefused) {
+  const char* names[] = {"../escape", "a\\b", "", "12345678901234567890123456789012345678901234"};
+  for (const char* name : names) {
+    for (uint32_t i = 0; i < 44; ++i) WriteU8(kDescriptor + us::kDescriptorFileName + i, 0);
+    for (uint32_t i = 0; name[i] != 0; ++i) WriteU8(kDescriptor + us::kDescriptorFileName + i, name[i]);
+    EXPECT_EQ(Open(50), us::kBadArguments) << name;
+  }
+  WriteString(kDescriptor + us::kDescriptorFileName, "SAVEGAME");
+  us::SetUser(0, {});
+  EXPECT_EQ(Open(50), us::kBadArguments);  // signed out
+  EXPECT_EQ(us::MountedContentCount(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escape"));
+}
+
+TEST_F(ContentCallsTest, TheEnumeratorListsTheUsersContentsUpToItsBatch) {
+  constexpr uint32_t kSize = 0x82F00400, kHandle = 0x82F00404, kCount = 0x82F00408, kItems = 0x82F01000;
+  for (const char* name : {"A", "B", "C"}) ASSERT_TRUE(us::WriteContentFile(kXuid, name, "f", {1}));
+  ASSERT_TRUE(us::WriteContentFile(0x1234, "OTHER", "f", {1}));  // another user's
+  const struct {
+    uint32_t device, items, count;
+  } cases[] = {{0, 5, 3}, {us::kStorageDevice, 2, 2}, {7, 5, 0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Call(tb::slots::__imp__XamContentCreateEnumerator, {0, c.device, 1, 0, c.items, kSize, kHandle}).u32(), 0u);
+    EXPECT_EQ(ReadU32(kSize), c.items * us::kDescriptorSize);
+    EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate, {ReadU32(kHandle), 0, kItems, ReadU32(kSize), kCount, 0}).u32(), 0u);
+    EXPECT_EQ(ReadU32(kCount), c.count) << c.device;
+  }
+  EXPECT_EQ(ReadString(kItems + us::kDescriptorFileName), "A");
+  EXPECT_EQ(ReadU32(kItems + us::kDescriptorDevice), us::kStorageDevice);
+  EXPECT_EQ(ReadString(kItems + us::kDescriptorSize + us::kDescriptorFileName), "B");
+  us::SetUser(0, {});
+  EXPECT_EQ(Call(tb::slots::__imp__XamContentCreateEnumerator, {0, 0, 1, 0, 5, kSize, kHandle}).u32(), us::kNotSignedIn);
+  EXPECT_EQ(ReadU32(kHandle), 0u);
+}

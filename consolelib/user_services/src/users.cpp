@@ -70,6 +70,7 @@ void Reset() {
   s.notifications.clear();
   s.requests.clear();
   s.completion_frames = 2;
+  CloseAllContent();
 }
 
 void SetCompletionFrames(uint32_t frames) {

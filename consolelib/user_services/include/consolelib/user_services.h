@@ -162,3 +162,40 @@ inline constexpr uint32_t kStorageDevice = 1;
 TB_DECLARE_GUEST(__imp__XamShowDeviceSelectorUI, 0)
 // (device, completion record) -> 997; the record ends 0 for the device, 1167 for any other.
 TB_DECLARE_GUEST(__imp__XamContentGetDeviceState, 0)
+
+namespace tb::user_services {
+// The content descriptor's fields the calls read (308 bytes in all).
+inline constexpr uint32_t kDescriptorDevice = 0;
+inline constexpr uint32_t kDescriptorType = 4;
+inline constexpr uint32_t kDescriptorDisplayName = 8;  // 128 UTF-16 characters
+inline constexpr uint32_t kDescriptorFileName = 264;
+inline constexpr uint32_t kDescriptorSize = 308;
+inline constexpr uint32_t kSavedGameContent = 1;
+inline constexpr uint32_t kEnumeratorHandle = 0xF0000100;  // + user
+inline constexpr uint32_t kDescriptorFileNameSize = 42;
+inline constexpr uint32_t kRootNameLimit = 32;
+inline constexpr uint32_t kContentDispositionMask = 0xF;
+inline constexpr uint32_t kContentOpenExisting = 3;
+// The file a content's picture is kept in.
+inline constexpr std::string_view kThumbnailFile = "thumbnail.png";
+// The folder of the content opened under `root`, nothing when none is.
+std::optional<std::filesystem::path> MountedContentFolder(std::string_view root);
+size_t MountedContentCount();
+void CloseAllContent();
+}  // namespace tb::user_services
+// (user, root name, descriptor, flags, 0, 0, completion record or 0) -> 997
+// with a record, else the result: flags 3 open an existing content, other
+// dispositions create it when missing. One content per root at a time.
+TB_DECLARE_GUEST(__imp__XamContentCreateEx, 0)
+// (root name, completion record or 0): the root names nothing afterwards.
+TB_DECLARE_GUEST(__imp__XamContentClose, 0)
+// (user, descriptor, completion record or 0): refused while the content is open.
+TB_DECLARE_GUEST(__imp__XamContentDelete, 0)
+// (user, descriptor, picture, size, completion record or 0)
+TB_DECLARE_GUEST(__imp__XamContentSetThumbnail, 0)
+// (user, device or 0 for all, content type, flags, items per batch, address
+// of the buffer size word, address of the handle word) -> 0, 87 or 1245.
+TB_DECLARE_GUEST(__imp__XamContentCreateEnumerator, 0)
+// (handle, flags, buffer, size, address of the count word, overlapped 0) ->
+// 0: the first batch of the user's contents (descriptors), at once.
+TB_DECLARE_GUEST(__imp__XamEnumerate, 0)
