@@ -1,0 +1,61 @@
+#include "net_transport/control_messages.h"
+
+#include "net_transport/bit_stream.h"
+#include "net_transport/transport_state.h"
+
+using namespace tb;
+
+namespace {
+uint32_t make_value_message(PPCContext& ctx, uint8_t* base, uint32_t class_word, uint32_t value) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kValueMessageBytes});
+  if (m == 0) return 0;
+  auto& message = View<NetMessage>(base, m);
+  message.class_word = class_word;
+  message.queue_key = 0;
+  message.connection = -1;
+  message.value = value;
+  return m;
+}
+}  // namespace
+
+TB_GUEST_FUNCTION(TransportValueMessageMakeA) {
+  ctx.r3.u64 = make_value_message(ctx, base, kDatagramNumberClass, ctx.r3.u32);
+}
+
+TB_GUEST_FUNCTION(TransportValueMessageMakeB) {
+  ctx.r3.u64 = make_value_message(ctx, base, kAcknowledgementClass, ctx.r3.u32);
+}
+
+TB_GUEST_FUNCTION(TransportValueMessageCreateA) {
+  ctx.r3.u64 = make_value_message(ctx, base, kDatagramNumberClass, 0);
+}
+
+TB_GUEST_FUNCTION(TransportValueMessageCreateB) {
+  ctx.r3.u64 = make_value_message(ctx, base, kAcknowledgementClass, 0);
+}
+
+TB_GUEST_FUNCTION(ReferenceMessageWrite) {
+  const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
+  const uint32_t id = CallMessageOp(ctx, base, m, kMessageOpClassId);
+  CallGuest(ctx, base, slots::BitStreamWrite, {stream, id, kClassIdBits});
+  CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<NetMessage>(base, m).value, 32});
+}
+
+TB_GUEST_FUNCTION(TransportValueMessageRead) {
+  const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
+  CallGuest(ctx, base, slots::BitStreamRead, {stream, kClassIdBits});
+  View<NetMessage>(base, m).value = CallGuest(ctx, base, slots::BitStreamRead, {stream, 32});
+}
+
+TB_GUEST_FUNCTION(TransportEmptyMessageRead) {
+  CallGuest(ctx, base, slots::BitStreamRead, {ctx.r4.u32, kClassIdBits});
+}
+
+TB_GUEST_FUNCTION(TransportEmptyMessageClassId) { ctx.r3.u64 = 2; }
+
+TB_GUEST_FUNCTION(ReceiveErrorHook) {
+  const int32_t connection = ctx.r3.s32, id = ctx.r4.s32;
+  const int32_t broadcast = static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}));
+  if (connection == broadcast || id < 0) return;
+  CallGuest(ctx, base, slots::MessageClassName, {static_cast<uint32_t>(id)});
+}

@@ -1,0 +1,91 @@
+#include "net_replication/net_replication.h"
+#include "net_transport/control_messages.h"
+#include "transport_bench.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kStream = 0x5E000000, kBuffer = 0x5E000100;
+
+class ControlMessagesTest : public TransportBench {
+ protected:
+  void SetUp() override {
+    TransportBench::SetUp();
+    // The image's class table of class 0, as far as the writer uses it: a
+    // routine of the image that answers the class id.
+    Double(slots::NetObjectIsRemote, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    WriteU32(kDatagramNumberClass + 4 * kMessageOpClassId, slots::NetObjectIsRemote.guest_address());
+  }
+  void Stream(uint32_t capacity) { Call(slots::BitStreamInit, {kStream, kBuffer, capacity}); }
+};
+
+TEST_F(ControlMessagesTest, MakersAndFactoriesFillTheHeader) {
+  struct Case {
+    rex::GuestFunctionSlot* routine;
+    uint32_t class_word, value;
+  };
+  const Case cases[] = {{&slots::TransportValueMessageMakeA, kDatagramNumberClass, 0x12345678},
+                        {&slots::TransportValueMessageMakeB, kAcknowledgementClass, 0xFFFFFFFF},
+                        {&slots::TransportValueMessageCreateA, kDatagramNumberClass, 0},
+                        {&slots::TransportValueMessageCreateB, kAcknowledgementClass, 0}};
+  for (const Case& k : cases) {
+    const uint32_t m = Call(*k.routine, {k.value}).u32();
+    ASSERT_NE(m, 0u);
+    const auto& message = View<NetMessage>(base(), m);
+    EXPECT_EQ(message.class_word.get(), k.class_word);
+    EXPECT_EQ(message.connection.get(), -1);
+    EXPECT_EQ(message.value.get(), k.value);
+    EXPECT_EQ(message.delivery.get(), 0u);
+    EXPECT_EQ(message.list.get(), 0u);
+  }
+}
+
+TEST_F(ControlMessagesTest, MakerWithoutMemoryAnswersZero) {
+  Double(slots::PoolAllocRaw, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  EXPECT_EQ(Call(slots::TransportValueMessageMakeA, {7}).u32(), 0u);
+  EXPECT_EQ(Call(slots::TransportValueMessageCreateB).u32(), 0u);
+}
+
+TEST_F(ControlMessagesTest, ValueCrossesAStreamAndAShortStreamFails) {
+  const uint32_t sent = Call(slots::TransportValueMessageMakeA, {0xA5C30F01}).u32();
+  Stream(5);
+  Call(slots::ReferenceMessageWrite, {sent, kStream});
+  EXPECT_EQ(Call(slots::BitStreamBitPosition, {kStream}).u32(), 40u);
+  EXPECT_EQ(ReadU8(kBuffer), 0u);  // the class id leads
+
+  const uint32_t got = Call(slots::TransportValueMessageCreateA).u32();
+  Stream(5);
+  Call(slots::TransportValueMessageRead, {got, kStream});
+  EXPECT_EQ(View<NetMessage>(base(), got).value.get(), 0xA5C30F01u);
+  EXPECT_FALSE(bitstream::Failed(View<BitStream>(base(), kStream)));
+
+  Stream(4);  // one byte short of the value
+  Call(slots::TransportValueMessageRead, {got, kStream});
+  EXPECT_TRUE(bitstream::Failed(View<BitStream>(base(), kStream)));
+}
+
+TEST_F(ControlMessagesTest, EmptyMessageReadTakesOnlyTheClassId) {
+  WriteU32(kBuffer, 0x02FFFFFF);
+  Stream(4);
+  Call(slots::TransportEmptyMessageRead, {0, kStream});
+  EXPECT_EQ(Call(slots::BitStreamBitPosition, {kStream}).u32(), 8u);
+}
+
+TEST_F(ControlMessagesTest, ReceiveErrorHookNamesClassesOfPeerConnectionsOnly) {
+  const int32_t peer = Open();
+  ASSERT_GE(peer, 0);
+  const uint32_t name = Call(slots::MessageClassName, {5}).u32();
+  EXPECT_EQ(Call(slots::ReceiveErrorHook, {static_cast<uint32_t>(peer), 5}).u32(), name);
+  EXPECT_EQ(Call(slots::ReceiveErrorHook, {static_cast<uint32_t>(peer), 0}).u32(),
+            Call(slots::MessageClassName, {0}).u32());
+  // Class -1 (a datagram too large) and the broadcast connection look no name up.
+  auto& named = Double(slots::MessageClassName);
+  Call(slots::ReceiveErrorHook, {static_cast<uint32_t>(peer), 0xFFFFFFFF});
+  Call(slots::ReceiveErrorHook, {0xFFFFFFFF, 5});  // no broadcast connection is open: -1
+  EXPECT_EQ(named.count(), 0u);
+  Call(slots::ReceiveErrorHook, {static_cast<uint32_t>(peer), 93});
+  EXPECT_EQ(named.count(), 1u);
+}
+
+}  // namespace
+}  // namespace tb::test
