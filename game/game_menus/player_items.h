@@ -47,3 +47,7 @@ TB_DECLARE_GUEST(LookupEntryText, 0x820C1E70)
 // (first word out, second word out): the current player's item pair used
 // the longest, (0, 0) when none.
 TB_DECLARE_GUEST(MostUsedItemPair, 0x820C1FE0)
+
+// (entry) -> the item code of a list entry: its own code, or the code of the
+// text record that names its object.
+TB_DECLARE_GUEST(ItemCodeOfEntry, 0x820C19C8)
