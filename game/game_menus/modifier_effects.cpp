@@ -13,6 +13,7 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 
 using namespace tb;

@@ -1,5 +1,6 @@
 // The current player's item storage, the item cycling of the two hands and
 // the ten records of how long each pair of items was held.
+#include "game_hands/hands.h"
 #include "game_items/items.h"
 #include "game_menus/player_items.h"
 #include "game_menus/present_players.h"
@@ -28,6 +29,54 @@ bool usable(PPCContext& ctx, uint8_t* base, uint32_t check, int32_t code) {
 }
 
 bool variant(const uint8_t* base) { return Load32(base, kVariantMode) != 0; }
+
+constexpr uint32_t kKeyedHead = 4764;
+constexpr uint32_t kObjectState = 100, kObjectFlags = 12, kObjectKeyByte = 128;
+constexpr uint32_t kListedByRecord = 0x400, kHiddenObject = 0x40000;
+constexpr uint32_t kLeadingRunWalkLimit = 0x10000;  // a list never holds more entries
+
+// Positions of the leading run of item codes in the all-items state: code 2
+// is left out with the item-set variant.
+int32_t leading_run(const uint8_t* base, uint32_t player) {
+  if (Load32(base, player + kAllItems) == 0) return 0;
+  return variant(base) ? kFixedCodes - 1 : kFixedCodes;
+}
+int32_t leading_code(const uint8_t* base, int32_t position) {
+  return variant(base) && position >= 1 ? position + 2 : position + 1;
+}
+
+// Whether a list entry takes a position of the numbered list.
+bool counted(const uint8_t* base, uint32_t player, uint32_t e) {
+  const int32_t kind = static_cast<int32_t>(Load32(base, e));
+  if (kind == kKindItem)
+    return Load32(base, player + kAllItems) == 0 || static_cast<int32_t>(Load32(base, e + 4)) > kFixedCodes;
+  if (kind != kKindObject) return false;
+  const uint32_t position = Load32(base, e + 4);
+  const uint32_t owner = Load32(base, position + 8);
+  const uint8_t type = Load8(base, position);
+  if (type == 4) return (Load32(base, owner + kObjectState) & kListedByRecord) != 0;
+  if (type == 1) return (Load32(base, owner + kObjectFlags) & kHiddenObject) == 0;
+  return false;
+}
+
+// Calls `visit` on each entry from the head once round; it answers true to stop.
+template <typename Visit>
+void walk_list(const uint8_t* base, uint32_t player, Visit visit) {
+  const uint32_t head = Load32(base, player + kInventoryHead);
+  uint32_t e = head;
+  for (uint32_t n = 0; e != 0 && n < kLeadingRunWalkLimit; ++n) {
+    if (visit(e)) return;
+    e = Load32(base, e + 12);
+    if (e == head) return;
+  }
+}
+
+uint32_t keyed_of_owner(const uint8_t* base, uint32_t player, uint32_t owner) {
+  uint32_t r = Load32(base, player + kKeyedHead);
+  for (uint32_t n = 0; r != 0 && n < kLeadingRunWalkLimit; ++n, r = Load32(base, r + 32))
+    if (Load32(base, r + 36) == owner) return r;
+  return 0;
+}
 
 }  // namespace
 
@@ -116,7 +165,7 @@ TB_GUEST_FUNCTION(ScanPlayerItemList) {
           a = k1, b = k2, chosen = true;
         }
       } else if (kind == kKindObject && group == 1) {
-        const int32_t k = static_cast<int32_t>(CallGuest(ctx, base, slots::ItemCodeOfEntry, {e}));
+        const int32_t k = static_cast<int32_t>(CallGuest(ctx, base, slots::InventoryEntryKey, {e}));
         if (k != 81 && k != 82 && k != 83 && k != 63 &&
             counter > static_cast<int32_t>(Load32(base, player + kSelectedPosition))) {
           a = k, b = 0, chosen = true;
@@ -156,4 +205,107 @@ TB_GUEST_FUNCTION(ScanPlayerItemList) {
     if (k == a) return write(a, b);
   }
   write(a, b);
+}
+
+TB_GUEST_FUNCTION(CountInventoryEntries) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  int32_t count = leading_run(base, player);
+  walk_list(base, player, [&](uint32_t e) {
+    count += counted(base, player, e);
+    return false;
+  });
+  ctx.r3.u64 = static_cast<uint32_t>(count);
+}
+
+TB_GUEST_FUNCTION(InventoryEntryKey) {
+  const uint32_t e = ctx.r3.u32;
+  const int32_t kind = static_cast<int32_t>(Load32(base, e));
+  uint32_t key = 0;
+  if (kind == kKindItem) {
+    key = Load32(base, e + 4);
+  } else if (kind == kKindObject) {
+    const uint32_t r = keyed_of_owner(base, CurrentPlayerAddress(base), Load32(base, Load32(base, e + 4) + 8));
+    key = r != 0 ? Load32(base, r + 8) : 0;
+  }
+  ctx.r3.u64 = key;
+}
+
+TB_GUEST_FUNCTION(ItemListEntryAt) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  int32_t q = static_cast<int32_t>(ctx.r3.u32) - leading_run(base, player);
+  uint32_t found = 0;
+  if (q >= 0) {
+    walk_list(base, player, [&](uint32_t e) {
+      if (!counted(base, player, e)) return false;
+      if (q-- == 0) found = e;
+      return found != 0;
+    });
+  }
+  ctx.r3.u64 = found;
+}
+
+TB_GUEST_FUNCTION(ItemCodeAtListIndex) {
+  const int32_t q = static_cast<int32_t>(ctx.r3.u32);
+  const uint32_t e = CallGuest(ctx, base, slots::ItemListEntryAt, {ctx.r3.u32});
+  if (e != 0) {
+    ctx.r3.u64 = CallGuest(ctx, base, slots::InventoryEntryKey, {e});
+    return;
+  }
+  const bool leading = q >= 0 && q < leading_run(base, CurrentPlayerAddress(base));
+  ctx.r3.u64 = leading ? static_cast<uint32_t>(leading_code(base, q)) : 0;
+}
+
+// The run is counted as the listing shows it: with the item-set variant it
+// holds 31 codes and code 2 is not in it, so a key keeps the position that
+// the item pages give it.
+TB_GUEST_FUNCTION(InventoryPositionOfKey) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  const int32_t key = static_cast<int32_t>(ctx.r3.u32);
+  const int32_t run = leading_run(base, player);
+  int32_t count = run;
+  if (run != 0 && key <= kFixedCodes) {
+    if (key < 1) count = -1;
+    else if (variant(base) && key == 2) count = -1;
+    else count = key == 1 || !variant(base) ? key - 1 : key - 2;
+    if (count >= 0 || key < 1) {
+      ctx.r3.u64 = static_cast<uint32_t>(count);
+      return;
+    }
+    count = run;
+  }
+  int32_t answer = -1;
+  walk_list(base, player, [&](uint32_t e) {
+    if (!counted(base, player, e)) return false;
+    const int32_t kind = static_cast<int32_t>(Load32(base, e));
+    int32_t k = 0;
+    if (kind == kKindItem) {
+      k = static_cast<int32_t>(Load32(base, e + 4));
+    } else {
+      const uint32_t position = Load32(base, e + 4), owner = Load32(base, position + 8);
+      if (Load8(base, position) == 4) {
+        k = static_cast<int8_t>(Load8(base, owner + kObjectKeyByte));
+      } else {
+        const uint32_t r = keyed_of_owner(base, player, owner);
+        if (r == 0) return ++count, false;
+        k = static_cast<int32_t>(Load32(base, r + 8));
+      }
+    }
+    if (k == key) return answer = count, true;
+    ++count;
+    return false;
+  });
+  ctx.r3.u64 = static_cast<uint32_t>(answer);
+}
+
+TB_GUEST_FUNCTION(SyncItemListSelection) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  const uint32_t held = CallGuest(ctx, base, slots::PlayerHandWord, {0});
+  Store32(base, player + kSelectedPosition, 0);
+  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountInventoryEntries, {}));
+  for (int32_t i = 0; i < n; ++i) {
+    if (CallGuest(ctx, base, slots::ItemCodeAtListIndex, {static_cast<uint32_t>(i)}) == held) {
+      Store32(base, player + kSelectedPosition, static_cast<uint32_t>(i));
+      return;
+    }
+  }
 }

@@ -48,6 +48,13 @@ TB_DECLARE_GUEST(LookupEntryText, 0x820C1E70)
 // the longest, (0, 0) when none.
 TB_DECLARE_GUEST(MostUsedItemPair, 0x820C1FE0)
 
-// (entry) -> the item code of a list entry: its own code, or the code of the
-// text record that names its object.
-TB_DECLARE_GUEST(ItemCodeOfEntry, 0x820C19C8)
+// (entry) -> the key of a list entry: its item code, or the id of the keyed
+// record that names its object, 0 none.
+TB_DECLARE_GUEST(InventoryEntryKey, 0x820C19C8)
+
+// The numbered item list: () -> its number of positions; (position) -> the
+// list entry there, 0 for the leading run or outside; (position) -> the item
+// code there, 0 outside.
+TB_DECLARE_GUEST(CountInventoryEntries, 0x820C1688)
+TB_DECLARE_GUEST(ItemListEntryAt, 0x820C1750)
+TB_DECLARE_GUEST(ItemCodeAtListIndex, 0x820C2538)

@@ -2,6 +2,7 @@
 // how long each item pair is held.
 #include <vector>
 
+#include "game_hands/hands.h"
 #include "game_items/items.h"
 #include "game_menus/player_items.h"
 #include "game_menus/present_players.h"
@@ -124,6 +125,48 @@ TEST_F(PlayerItemsTest, UsageRecordsAccumulateAndReplaceTheLeastUsed) {
   Call(slots::MostUsedItemPair, {kCodes, kCodes + 4});
   EXPECT_EQ(ReadU32(kCodes), 5u);
   EXPECT_EQ(ReadU32(kCodes + 4), 6u);
+}
+
+// The numbered list: the leading run in the all-items state, then items above
+// it and listed objects; pairs never get a position.
+TEST_F(PlayerItemsTest, ListingPutsTheLeadingRunFirstAndLeavesOutCodeTwoWithTheVariant) {
+  const uint32_t thing = 0x42520000, owner = 0x42521000;
+  List({{1, 20, 0}, {1, 40, 0}, {3, 40, 41}, {2, static_cast<int32_t>(thing), 0}});
+  WriteU8(thing, 1);
+  WriteU32(thing + 8, owner);  // type 1, not hidden, no keyed record: key 0
+  WriteU32(Player0() + 4756, 1);
+  EXPECT_EQ(Call(slots::CountInventoryEntries).u32(), 34u);
+  EXPECT_EQ(Call(slots::ItemCodeAtListIndex, {1}).u32(), 2u);
+  EXPECT_EQ(Call(slots::ItemCodeAtListIndex, {32}).u32(), 40u);
+  EXPECT_EQ(Call(slots::ItemListEntryAt, {33}).u32(), kEntries + 60);
+  EXPECT_EQ(Call(slots::ItemCodeAtListIndex, {34}).u32(), 0u);  // past the end
+  EXPECT_EQ(Call(slots::InventoryPositionOfKey, {20}).u32(), 19u);
+  EXPECT_EQ(Call(slots::InventoryPositionOfKey, {40}).u32(), 32u);
+  EXPECT_EQ(Call(slots::InventoryPositionOfKey, {41}).s32(), -1);
+  WriteU32(kVariantMode, 1);
+  EXPECT_EQ(Call(slots::CountInventoryEntries).u32(), 33u);
+  EXPECT_EQ(Call(slots::ItemCodeAtListIndex, {1}).u32(), 3u);
+  EXPECT_EQ(Call(slots::ItemCodeAtListIndex, {30}).u32(), 32u);
+  EXPECT_EQ(Call(slots::ItemCodeAtListIndex, {31}).u32(), 40u);  // the list from 31
+  EXPECT_EQ(Call(slots::InventoryPositionOfKey, {3}).u32(), 1u);  // as the listing shows it
+  EXPECT_EQ(Call(slots::InventoryPositionOfKey, {40}).u32(), 31u);
+  EXPECT_EQ(Call(slots::InventoryPositionOfKey, {2}).s32(), -1);
+  WriteU32(owner + 12, 0x40000);  // a hidden thing leaves the list
+  EXPECT_EQ(Call(slots::CountInventoryEntries).u32(), 32u);
+  WriteU32(Player0() + 4756, 0);
+  EXPECT_EQ(Call(slots::ItemCodeAtListIndex, {0}).u32(), 20u);
+  EXPECT_EQ(Call(slots::InventoryPositionOfKey, {40}).u32(), 1u);
+}
+
+TEST_F(PlayerItemsTest, SelectionFollowsTheItemInHandZero) {
+  List({{1, 4, 0}, {1, 7, 0}});
+  uint32_t held = 7;
+  Double(slots::PlayerHandWord, [&](PPCContext& c, uint8_t*) { c.r3.u64 = held; });
+  Call(slots::SyncItemListSelection);
+  EXPECT_EQ(ReadU32(Player0() + 4760), 1u);
+  held = 9;  // not listed: back to the first row
+  Call(slots::SyncItemListSelection);
+  EXPECT_EQ(ReadU32(Player0() + 4760), 0u);
 }
 
 }  // namespace
