@@ -91,7 +91,10 @@ TB_GUEST_FUNCTION(AllocPlayerInventory) {
   const uint32_t capacity = ctx.r3.u32 + kEntrySpare;
   Store32(base, player + kInventoryCapacity, capacity);
   const uint32_t size = (capacity * kEntrySize + 15) & ~15u;
-  Store32(base, player + kInventoryStorage, CallGuest(ctx, base, slots::PoolAllocRaw, {size, kInventoryPool}));
+  const uint32_t storage = CallGuest(ctx, base, slots::PoolAllocRaw, {size, kInventoryPool});
+  Store32(base, player + kInventoryStorage, storage);
+  // A full pool gives no storage: no entries, so nothing is cleared or added at address 0.
+  if (storage == 0) Store32(base, player + kInventoryCapacity, 0);
   CallGuest(ctx, base, slots::ClearPlayerInventory, {});
 }
 
