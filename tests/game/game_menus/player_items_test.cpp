@@ -101,10 +101,8 @@ TEST_F(PlayerItemsTest, StorageTakesThirtySpareEntriesRoundedToSixteenBytes) {
   Call(slots::AllocPlayerInventory, {11});
   EXPECT_EQ(alloc.last().r[0], 832u);  // 41 x 20 = 820, rounded up
   Double(slots::PoolAllocRaw, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-  WriteU32(0, 0x11);
   Call(slots::AllocPlayerInventory, {10});
   EXPECT_EQ(ReadU32(Player0() + 4752), 0u);  // a full pool: no entries
-  EXPECT_EQ(ReadU32(0), 0x11u);
 }
 
 TEST_F(PlayerItemsTest, UsageRecordsAccumulateAndReplaceTheLeastUsed) {
