@@ -312,3 +312,23 @@ TB_GUEST_FUNCTION(SyncItemListSelection) {
     }
   }
 }
+
+TB_GUEST_FUNCTION(PlayerListHasValue) {
+  const uint32_t player = CurrentPlayerAddress(base), position = ctx.r3.u32;
+  bool found = false;
+  walk_list(base, player, [&](uint32_t e) {
+    found = static_cast<int32_t>(Load32(base, e)) == kKindObject && Load32(base, e + 4) == position;
+    return found;
+  });
+  ctx.r3.u64 = found ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(FindPlayerEntryByKey) {
+  ctx.r3.u64 = keyed_of_owner(base, CurrentPlayerAddress(base), ctx.r3.u32);
+}
+
+TB_GUEST_FUNCTION(PushPlayerEntry) {
+  const uint32_t player = CurrentPlayerAddress(base), record = ctx.r3.u32;
+  Store32(base, record + 32, Load32(base, player + kKeyedHead));
+  Store32(base, player + kKeyedHead, record);
+}

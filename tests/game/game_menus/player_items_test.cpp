@@ -172,4 +172,20 @@ TEST_F(PlayerItemsTest, SelectionFollowsTheItemInHandZero) {
   EXPECT_EQ(ReadU32(Player0() + 4760), 0u);
 }
 
+TEST_F(PlayerItemsTest, KeyedRecordsAreFoundByTheirObjectAndHeldObjectsByPosition) {
+  const uint32_t first = 0x42530000, second = 0x42530100, thing = 0x42520000;
+  WriteU32(first + 36, 0x77);
+  WriteU32(second + 36, 0x77);
+  Call(slots::PushPlayerEntry, {first});
+  Call(slots::PushPlayerEntry, {second});
+  EXPECT_EQ(ReadU32(Player0() + 4764), second);
+  EXPECT_EQ(ReadU32(second + 32), first);
+  EXPECT_EQ(Call(slots::FindPlayerEntryByKey, {0x77}).u32(), second);  // the newest first
+  EXPECT_EQ(Call(slots::FindPlayerEntryByKey, {0x78}).u32(), 0u);
+  List({{1, static_cast<int32_t>(thing), 0}, {2, static_cast<int32_t>(thing), 0}});
+  EXPECT_EQ(Call(slots::PlayerListHasValue, {thing}).u32(), 1u);
+  List({{1, static_cast<int32_t>(thing), 0}});  // an item whose code matches is no object
+  EXPECT_EQ(Call(slots::PlayerListHasValue, {thing}).u32(), 0u);
+}
+
 }  // namespace
