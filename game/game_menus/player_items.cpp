@@ -33,7 +33,7 @@ bool variant(const uint8_t* base) { return Load32(base, kVariantMode) != 0; }
 constexpr uint32_t kKeyedHead = 4764;
 constexpr uint32_t kObjectState = 100, kObjectFlags = 12, kObjectKeyByte = 128;
 constexpr uint32_t kListedByRecord = 0x400, kHiddenObject = 0x40000;
-constexpr uint32_t kLeadingRunWalkLimit = 0x10000;  // a list never holds more entries
+constexpr uint32_t kListWalkLimit = 0x10000;  // a list never holds more entries
 
 // Positions of the leading run of item codes in the all-items state: code 2
 // is left out with the item-set variant.
@@ -64,7 +64,7 @@ template <typename Visit>
 void walk_list(const uint8_t* base, uint32_t player, Visit visit) {
   const uint32_t head = Load32(base, player + kInventoryHead);
   uint32_t e = head;
-  for (uint32_t n = 0; e != 0 && n < kLeadingRunWalkLimit; ++n) {
+  for (uint32_t n = 0; e != 0 && n < kListWalkLimit; ++n) {
     if (visit(e)) return;
     e = Load32(base, e + 12);
     if (e == head) return;
@@ -73,7 +73,7 @@ void walk_list(const uint8_t* base, uint32_t player, Visit visit) {
 
 uint32_t keyed_of_owner(const uint8_t* base, uint32_t player, uint32_t owner) {
   uint32_t r = Load32(base, player + kKeyedHead);
-  for (uint32_t n = 0; r != 0 && n < kLeadingRunWalkLimit; ++n, r = Load32(base, r + 32))
+  for (uint32_t n = 0; r != 0 && n < kListWalkLimit; ++n, r = Load32(base, r + 32))
     if (Load32(base, r + 36) == owner) return r;
   return 0;
 }
