@@ -52,3 +52,5 @@ TB_DECLARE_GUEST(PlayerLimitFromSetup, 0x820EB810)
 TB_DECLARE_GUEST(LocalUserIndexForPlayer, 0x820EA6A8)
 // (16-bit buffer, units, 16-bit format, values...).
 TB_DECLARE_GUEST(FormatText, 0x820EA440)
+// (): the front-end word that modifier 1 sets to 64.
+TB_DECLARE_GUEST(SetFrontEndWord64, 0x820EB958)

@@ -47,3 +47,14 @@ TB_DECLARE_GUEST(LookupEntryText, 0x820C1E70)
 // (first word out, second word out): the current player's item pair used
 // the longest, (0, 0) when none.
 TB_DECLARE_GUEST(MostUsedItemPair, 0x820C1FE0)
+
+// (entry) -> the key of a list entry: its item code, or the id of the keyed
+// record that names its object, 0 none.
+TB_DECLARE_GUEST(InventoryEntryKey, 0x820C19C8)
+
+// The numbered item list: () -> its number of positions; (position) -> the
+// list entry there, 0 for the leading run or outside; (position) -> the item
+// code there, 0 outside.
+TB_DECLARE_GUEST(CountInventoryEntries, 0x820C1688)
+TB_DECLARE_GUEST(ItemListEntryAt, 0x820C1750)
+TB_DECLARE_GUEST(ItemCodeAtListIndex, 0x820C2538)

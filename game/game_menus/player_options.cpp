@@ -1,11 +1,14 @@
 // Each player's option bits, the primary profile's two tri-state options and
 // volume levels, and the option table by index for the table-driven pages.
 #include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/profile_progress.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
 #include "game_menus/slot_calls.h"
 #include "local_players/local_players.h"
+#include "player_control/player_record.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 
@@ -125,4 +128,23 @@ TB_GUEST_FUNCTION(GetPlayerOptionByIndex) {
 
 TB_GUEST_FUNCTION(GetCurrentPlayerControlLayout) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::GetPlayerControlLayout, {CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {})});
+}
+
+namespace {
+// The record's layout word, then its float, list offset and mark word.
+constexpr uint32_t kPlayerControlLayout = 8412;
+}  // namespace
+
+// The layout reaches the profile slot and the current player's record; the
+// record keeps it as a word, a float and a list offset of one row per layout.
+TB_GUEST_FUNCTION(SetCurrentPlayerControlLayout) {
+  const uint32_t layout = ctx.r3.u32;
+  CallGuest(ctx, base, slots::SetPlayerControlLayout, {CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}), layout});
+  const uint32_t player = CurrentPlayerAddress(base);
+  const int32_t l = static_cast<int32_t>(layout);
+  const int32_t step = Load32(base, kVariantMode) != 0 ? 14 : 10;
+  Store32(base, player + kPlayerControlLayout, layout);
+  StoreF32(base, player + kPlayerControlLayout + 4, static_cast<float>(l));
+  Store32(base, player + kPlayerControlLayout + 8, static_cast<uint32_t>(-(l * step)));
+  Store32(base, player + kPlayerControlLayout + 12, 1);
 }

@@ -4,6 +4,8 @@
 #include "game_menus/option_setters.h"
 #include "game_menus/player_options.h"
 #include "local_players/local_players.h"
+#include "player_control/player_record.h"
+#include "stage_objects/setup_records.h"
 #include "menus_bench.h"
 
 namespace {
@@ -22,6 +24,7 @@ class PlayerOptionsTest : public MenusBench {
     Stub(0x82183D40, "GetPlayerVolumeB", [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load8(b, c.r3.u32 + 661); });
     Stub(0x82184E48, "SetPlayerVolumeA", [](PPCContext& c, uint8_t* b) { Store8(b, c.r3.u32 + 660, c.r4.u32); });
     Stub(0x82184E18, "SetPlayerVolumeB", [](PPCContext& c, uint8_t* b) { Store8(b, c.r3.u32 + 661, c.r4.u32); });
+    Stub(0x82183FC8, "MarkPlayerSettingsChanged");
     Install();
     Double(slots::PrimaryPlayerSlot, [this](PPCContext& c, uint8_t*) { c.r3.u64 = primary_; });
     Double(slots::TestPlayerOptionBit, [](PPCContext& c, uint8_t* b) { c.r3.u64 = (Load32(b, c.r3.u32 + 664) >> c.r4.u32) & 1; });
@@ -79,6 +82,28 @@ TEST_F(PlayerOptionsTest, OptionByIndexMapsTheTableAndAnswersZeroOutside) {
   EXPECT_EQ(Call(slots::GetPlayerOptionByIndex, {3, 8}).u32(), 2u);   // primary's option 11
   EXPECT_EQ(Call(slots::GetPlayerOptionByIndex, {1, 10}).u32(), 0u);
   EXPECT_EQ(Call(slots::GetPlayerOptionByIndex, {1, 0xFFFFFFFF}).u32(), 0u);
+}
+
+// The layout reaches the player's slot and its record's four layout words;
+// the list offset steps by 14 rows with the item-set variant, 10 without.
+TEST_F(PlayerOptionsTest, CurrentPlayerLayoutReachesSlotAndRecord) {
+  Player(1).Current();
+  const uint32_t record = RecordAddress(1);
+  WriteU8(kSlot + 796, 0xF8);
+  Call(slots::SetCurrentPlayerControlLayout, {3});
+  EXPECT_EQ(ReadU8(kSlot + 796), 0xFB);
+  EXPECT_EQ(Count("MarkPlayerSettingsChanged"), 1u);
+  EXPECT_EQ(ReadU32(record + 8412), 3u);
+  EXPECT_EQ(LoadF32(base(), record + 8416), 3.0f);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(record + 8420)), -30);
+  EXPECT_EQ(ReadU32(record + 8424), 1u);
+  WriteU32(kVariantMode, 1);
+  Call(slots::SetCurrentPlayerControlLayout, {3});
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(record + 8420)), -42);
+  EXPECT_EQ(Count("MarkPlayerSettingsChanged"), 1u);  // same layout: no change to save
+  Call(slots::SetCurrentPlayerControlLayout, {0});
+  EXPECT_EQ(ReadU32(record + 8420), 0u);
+  EXPECT_EQ(Call(slots::GetCurrentPlayerControlLayout).u32(), 0u);
 }
 
 }  // namespace

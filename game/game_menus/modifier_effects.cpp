@@ -1,0 +1,232 @@
+// Switching one modifier on or off for the current player: its active bits
+// and its effect on the player, the game words or the active profile.
+#include "characters/characters.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
+#include "player_control/inventory.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+#include "stage_objects/setup_records.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kFlagOneShot = 0x10, kFlagShared = 0x20;
+constexpr uint32_t kLastEffect = 74, kLastModifierId = 80;
+constexpr uint32_t kFrontEndWord64 = 0x8272B3E8;
+constexpr uint32_t kConfirmSound = 159;
+constexpr uint32_t kStatsFloat100 = 100;
+constexpr uint32_t kPlayerFloat484 = 484, kPlayerFloat488 = 488, kPlayerFloat8380 = 8380, kPlayerFloat8384 = 8384;
+constexpr uint32_t kPlayerByte4998 = 4998;
+constexpr uint32_t kUnlockFirst = 35, kUnlockLast = 54, kStageFirst = 55;
+constexpr uint32_t kRecordedTime = 99999999;
+
+uint32_t flags_of(const uint8_t* base, uint32_t m) { return Load32(base, kModifierRecords + 16 * m + 12); }
+
+// Ids past 80 name no active byte: the bytes after them are other game words.
+bool has_active_byte(uint32_t m) { return m >= 1 && m <= kLastModifierId; }
+
+struct Effects {
+  PPCContext& ctx;
+  uint8_t* base;
+  uint32_t call(const rex::GuestFunctionSlot& s, std::initializer_list<uint32_t> args = {}) {
+    return CallGuest(ctx, base, s, args);
+  }
+  void Show(uint32_t text) { call(slots::ShowOnScreenMessage, {call(slots::TextById, {text})}); }
+  void Sound() {
+    call(slots::PlaySoundEffect,
+         {Load32(base, kAudioEngineRecordWord), kConfirmSound, 0, Load32(base, kEffectsBankWord), 0, 0});
+  }
+  void Item(uint32_t code) { call(slots::GiveInventoryItem, {code}); }
+  void Pair(uint32_t a, uint32_t b) { call(slots::GiveInventoryPair, {a, b}); }
+  void Ammo(uint32_t type) { call(slots::GivePlayerAmmo, {type, call(slots::AmmoTypeAmount, {type})}); }
+  float Image(uint32_t a) const { return ImageFloat(base, a); }
+  uint32_t Player() const { return CurrentPlayerAddress(base); }
+  // Codes 8, 9 and 16: a player value raised to one and its partner set.
+  void RaisePair(uint32_t text, uint32_t marker, uint32_t value, uint32_t marker_value) {
+    const float one = Image(kConstAD8);
+    const uint32_t p = Player();
+    if (LoadF32(base, p + marker) == one || LoadF32(base, p + value) < one) {
+      Show(text);
+      StoreF32(base, p + value, one);
+      StoreF32(base, p + marker, Image(marker_value));
+    }
+  }
+};
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ApplyModifier) {
+  const uint32_t c = ctx.r3.u32;
+  const uint32_t flags = has_active_byte(c) ? flags_of(base, c) : kFlagOneShot;
+  const uint32_t cur = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t n = CallGuest(ctx, base, slots::CountPlayers, {});
+  if ((flags & kFlagOneShot) == 0) {
+    const uint32_t at = kModifierActiveBits + c;
+    if (flags & kFlagShared) Store8(base, at, static_cast<uint8_t>((1u << (n & 31)) - 1));
+    else if (cur < 32) Store8(base, at, Load8(base, at) | static_cast<uint8_t>(1u << cur));
+  }
+  if (c < 1 || c > kLastEffect) {
+    rex::GetLogger("game")->warn("no effect for modifier {}", c);
+    return;
+  }
+  Effects e{ctx, base};
+  const bool single = n == 1;
+  switch (c) {
+    case 1: e.call(slots::SetFrontEndWord64); break;
+    case 2:
+      if (e.call(slots::GetCurrentPlayerByte4998) == 0) e.Show(45071), e.call(slots::SetCurrentPlayerByte4998, {1});
+      break;
+    case 3:
+      if (e.call(slots::GetCurrentPlayerWord4756) == 0) e.Show(45072), e.call(slots::SetCurrentPlayerWord4756, {1});
+      break;
+    case 4: e.Show(45073), e.call(slots::GiveAllAmmo); break;
+    case 6: {
+      if (n < 2) break;
+      bool cleared = false;
+      for (uint32_t i = 0; i < n; ++i) {
+        if (i == cur) continue;
+        e.call(slots::SelectCurrentPlayer, {i});
+        const uint32_t p = e.Player();
+        if (Load8(base, p + kPlayerByte4998) != 0) Store8(base, p + kPlayerByte4998, 0), cleared = true;
+        e.call(slots::SelectCurrentPlayer, {cur});
+      }
+      if (cleared) e.Sound();
+      break;
+    }
+    case 8: e.RaisePair(45074, kPlayerFloat8380, kPlayerFloat484, kImageTwo); break;
+    case 9: e.RaisePair(45075, kPlayerFloat8384, kPlayerFloat488, kImageTwo); break;
+    case 10:
+      if (e.call(slots::GetSharedGameWord) != 0) e.Show(45076), e.call(slots::SetSharedGameWord, {0});
+      break;
+    case 11: e.Show(45078); break;
+    case 12: e.Show(45079); break;
+    case 13: {
+      if (!single) break;
+      uint32_t given = 0;
+      for (uint32_t item : {18u, 22u, 19u, 20u, 21u}) given += e.call(slots::GiveInventoryItem, {item});
+      for (uint32_t type : {12u, 13u, 1u}) e.Ammo(type);
+      if (static_cast<int32_t>(given) >= 1) e.Show(45080);
+      break;
+    }
+    case 14: {
+      if (!single) break;
+      const uint32_t stats = Load32(base, kMissionStats);
+      if (LoadF32(base, stats + kStatsFloat100) == e.Image(kConstAD8))
+        e.Show(45081), Store32(base, stats + kStatsFloat100, Load32(base, kImageHalf));
+      break;
+    }
+    case 15: e.Show(45082); break;
+    case 16: e.RaisePair(45083, kPlayerFloat8380, kPlayerFloat484, kConstB88); break;
+    case 17: if (single) e.Item(18), e.Ammo(12); break;
+    case 18: if (single) e.Item(22); break;
+    case 19: if (single) e.Item(19), e.Ammo(13); break;
+    case 20: if (single) e.Item(20), e.Ammo(1); break;
+    case 21: if (single) e.Item(21), e.Ammo(1); break;
+    case 22: {
+      CallWithFloats(ctx, base, slots::StartPlayerBodyFade, {}, {e.Image(kConst2EF4), e.Image(kConst3724)});
+      break;
+    }
+    case 24:
+      if (e.call(slots::ReadModifierSwitchWord) == 0) e.Show(45085), e.call(slots::SetModifierSwitchWord, {1});
+      break;
+    case 27: {
+      const float limit = e.Image(kConst3264);
+      e.call(slots::CharacterAnimTimeScale);
+      if (limit < static_cast<float>(ctx.f1.f64)) {
+        e.Show(45106);
+        CallWithFloats(ctx, base, slots::SetCharacterAnimTimeScale, {}, {limit});
+      }
+      break;
+    }
+    case 29: if (single) e.Item(25), e.Pair(25, 25), e.Ammo(6); break;
+    case 30: if (single) e.Item(24), e.Pair(24, 24), e.Ammo(11); break;
+    case 31: if (single) e.Item(14), e.Pair(14, 14), e.Ammo(1); break;
+    case 32: if (single) e.Item(3), e.Pair(3, 3), e.Ammo(10); break;
+    case 33:
+      if (!single) break;
+      if (Load32(base, kVariantMode) == 0) e.Item(2), e.Pair(2, 2);
+      else e.Item(25), e.Item(17), e.Pair(17, 25), e.Ammo(6), e.Ammo(3);
+      break;
+    case 34: if (single) e.Item(22), e.Pair(22, 22); break;
+    default:
+      if (c >= kUnlockFirst && c <= kUnlockLast) {
+        e.call(slots::UnlockModifier, {e.call(slots::ActiveProfileSlot), c - kUnlockFirst});
+        e.Sound();
+      } else if (c >= kStageFirst) {
+        const uint32_t s = c - kStageFirst;
+        if (s == 0) break;
+        const uint32_t slot = e.call(slots::ActiveProfileSlot);
+        uint32_t done = 0;
+        for (uint32_t i = 0; i < s; ++i) done += e.call(slots::StageCompletionState, {slot, i, 0}) == 3;
+        if (done == s - 1) {
+          e.call(slots::RecordStageCompletion, {slot, s - 1, 0, kRecordedTime});
+          e.Sound();
+        }
+      }
+      break;
+  }
+}
+
+TB_GUEST_FUNCTION(RevertModifier) {
+  const uint32_t m = ctx.r3.u32;
+  const uint32_t flags = has_active_byte(m) ? flags_of(base, m) : kFlagOneShot;
+  const uint32_t p = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t n = CallGuest(ctx, base, slots::CountPlayers, {});
+  if ((flags & kFlagOneShot) == 0) {
+    const uint32_t at = kModifierActiveBits + m;
+    if (flags & kFlagShared) Store8(base, at, 0);
+    else if (p < 32) Store8(base, at, Load8(base, at) & static_cast<uint8_t>(~(1u << p)));
+  }
+  if (m < 1 || m > kLastEffect) {
+    rex::GetLogger("game")->warn("no undo for modifier {}", m);
+    return;
+  }
+  Effects e{ctx, base};
+  switch (m) {
+    case 2:
+      if (e.call(slots::GetCurrentPlayerByte4998) != 0) e.Show(45086), e.call(slots::SetCurrentPlayerByte4998, {0});
+      break;
+    case 3:
+      if (e.call(slots::GetCurrentPlayerWord4756) != 0) e.Show(45087), e.call(slots::SetCurrentPlayerWord4756, {0});
+      break;
+    case 10:
+      if (e.call(slots::GetSharedGameWord) == 0) e.Show(45088), e.call(slots::SetSharedGameWord, {1});
+      break;
+    case 11: e.Show(45090); break;
+    case 12: e.Show(45091); break;
+    case 14: {
+      if (n != 1) break;
+      const uint32_t stats = Load32(base, kMissionStats);
+      if (!(LoadF32(base, stats + kStatsFloat100) == e.Image(kConstAD8)))
+        e.Show(45092), Store32(base, stats + kStatsFloat100, Load32(base, kConstAD8));
+      break;
+    }
+    case 15: e.Show(45093); break;
+    case 22:
+      CallWithFloats(ctx, base, slots::StartPlayerBodyFade, {}, {e.Image(kConst2EF4), e.Image(kConstAD8)});
+      break;
+    case 24:
+      if (e.call(slots::ReadModifierSwitchWord) != 0) e.Show(45095), e.call(slots::SetModifierSwitchWord, {0});
+      break;
+    case 27: {
+      const float one = e.Image(kConstAD8);
+      e.call(slots::CharacterAnimTimeScale);
+      if (static_cast<float>(ctx.f1.f64) < one) {
+        e.Show(45107);
+        CallWithFloats(ctx, base, slots::SetCharacterAnimTimeScale, {}, {one});
+      }
+      break;
+    }
+    default: break;
+  }
+}

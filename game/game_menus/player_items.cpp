@@ -1,0 +1,334 @@
+// The current player's item storage, the item cycling of the two hands and
+// the ten records of how long each pair of items was held.
+#include "game_hands/hands.h"
+#include "game_items/items.h"
+#include "game_menus/player_items.h"
+#include "game_menus/present_players.h"
+#include "game_pools/pools.h"
+#include "player_control/inventory.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "stage_objects/setup_records.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kInventoryHead = 4744, kInventoryStorage = 4748, kInventoryCapacity = 4752;
+constexpr uint32_t kAllItems = 4756, kSelectedPosition = 4760;
+constexpr uint32_t kUsageRecords = 4768, kUsageRecordCount = 10, kUsageRecordSize = 12;
+constexpr uint32_t kEntrySize = 20, kEntrySpare = 30, kInventoryPool = 1;
+constexpr int32_t kKindItem = 1, kKindObject = 2, kKindPair = 3;
+constexpr int32_t kFixedCodes = 32;  // the all-items run, codes 1..32
+constexpr uint32_t kSameItemBothHands = 0x100000, kPairTimed = 0x20000;
+
+uint32_t usage(const uint8_t* base, uint32_t i) { return CurrentPlayerAddress(base) + kUsageRecords + kUsageRecordSize * i; }
+
+bool usable(PPCContext& ctx, uint8_t* base, uint32_t check, int32_t code) {
+  return check == 0 || CallGuest(ctx, base, slots::ItemAmmoAvailable, {static_cast<uint32_t>(code)}) != 0;
+}
+
+bool variant(const uint8_t* base) { return Load32(base, kVariantMode) != 0; }
+
+constexpr uint32_t kKeyedHead = 4764;
+constexpr uint32_t kObjectState = 100, kObjectFlags = 12, kObjectKeyByte = 128;
+constexpr uint32_t kListedByRecord = 0x400, kHiddenObject = 0x40000;
+constexpr uint32_t kListWalkLimit = 0x10000;  // a list never holds more entries
+
+// Positions of the leading run of item codes in the all-items state: code 2
+// is left out with the item-set variant.
+int32_t leading_run(const uint8_t* base, uint32_t player) {
+  if (Load32(base, player + kAllItems) == 0) return 0;
+  return variant(base) ? kFixedCodes - 1 : kFixedCodes;
+}
+int32_t leading_code(const uint8_t* base, int32_t position) {
+  return variant(base) && position >= 1 ? position + 2 : position + 1;
+}
+
+// Whether a list entry takes a position of the numbered list.
+bool counted(const uint8_t* base, uint32_t player, uint32_t e) {
+  const int32_t kind = static_cast<int32_t>(Load32(base, e));
+  if (kind == kKindItem)
+    return Load32(base, player + kAllItems) == 0 || static_cast<int32_t>(Load32(base, e + 4)) > kFixedCodes;
+  if (kind != kKindObject) return false;
+  const uint32_t position = Load32(base, e + 4);
+  const uint32_t owner = Load32(base, position + 8);
+  const uint8_t type = Load8(base, position);
+  if (type == 4) return (Load32(base, owner + kObjectState) & kListedByRecord) != 0;
+  if (type == 1) return (Load32(base, owner + kObjectFlags) & kHiddenObject) == 0;
+  return false;
+}
+
+// Calls `visit` on each entry from the head once round; it answers true to stop.
+template <typename Visit>
+void walk_list(const uint8_t* base, uint32_t player, Visit visit) {
+  const uint32_t head = Load32(base, player + kInventoryHead);
+  uint32_t e = head;
+  for (uint32_t n = 0; e != 0 && n < kListWalkLimit; ++n) {
+    if (visit(e)) return;
+    e = Load32(base, e + 12);
+    if (e == head) return;
+  }
+}
+
+uint32_t keyed_of_owner(const uint8_t* base, uint32_t player, uint32_t owner) {
+  uint32_t r = Load32(base, player + kKeyedHead);
+  for (uint32_t n = 0; r != 0 && n < kListWalkLimit; ++n, r = Load32(base, r + 32))
+    if (Load32(base, r + 36) == owner) return r;
+  return 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ResetPlayerItemSlots) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  Store32(base, player + kAllItems, 0);
+  for (uint32_t i = 0; i < kUsageRecordCount; ++i) Store32(base, usage(base, i) + 8, 0xFFFFFFFFu);
+}
+
+TB_GUEST_FUNCTION(AllocPlayerInventory) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  const uint32_t capacity = ctx.r3.u32 + kEntrySpare;
+  Store32(base, player + kInventoryCapacity, capacity);
+  const uint32_t size = (capacity * kEntrySize + 15) & ~15u;
+  const uint32_t storage = CallGuest(ctx, base, slots::PoolAllocRaw, {size, kInventoryPool});
+  Store32(base, player + kInventoryStorage, storage);
+  // A full pool gives no storage: no entries, so nothing is cleared or added at address 0.
+  if (storage == 0) Store32(base, player + kInventoryCapacity, 0);
+  CallGuest(ctx, base, slots::ClearPlayerInventory, {});
+}
+
+TB_GUEST_FUNCTION(RecordHeldPairTime) {
+  const uint32_t x = ctx.r3.u32;
+  uint32_t y = ctx.r4.u32;
+  if (CallGuest(ctx, base, slots::ItemHasFlag, {x, kPairTimed}) == 0) return;
+  if (CallGuest(ctx, base, slots::ItemHasFlag, {y, kPairTimed}) == 0) y = 0;
+  const uint32_t step = Load32(base, kFrameStep);
+  int32_t best = INT32_MAX;
+  uint32_t victim = 0;
+  for (uint32_t i = 0; i < kUsageRecordCount; ++i) {
+    const uint32_t r = usage(base, i);
+    const int32_t ticks = static_cast<int32_t>(Load32(base, r + 8));
+    if (ticks < 0 || (Load32(base, r) == x && Load32(base, r + 4) == y)) {
+      Store32(base, r, x);
+      Store32(base, r + 4, y);
+      Store32(base, r + 8, ticks < 0 ? step : static_cast<uint32_t>(ticks) + step);
+      return;
+    }
+    if (ticks < best) {
+      best = ticks;
+      victim = i;
+    }
+  }
+  const uint32_t r = usage(base, victim);
+  Store32(base, r, x);
+  Store32(base, r + 4, y);
+  Store32(base, r + 8, step);
+}
+
+TB_GUEST_FUNCTION(MostUsedItemPair) {
+  const uint32_t first = ctx.r3.u32, second = ctx.r4.u32;
+  Store32(base, first, 0);
+  Store32(base, second, 0);
+  int32_t best = -1;
+  for (uint32_t i = 0; i < kUsageRecordCount; ++i) {
+    const uint32_t r = usage(base, i);
+    const int32_t ticks = static_cast<int32_t>(Load32(base, r + 8));
+    if (ticks < 0 || ticks <= best) continue;
+    best = ticks;
+    Store32(base, first, Load32(base, r));
+    Store32(base, second, Load32(base, r + 4));
+  }
+}
+
+TB_GUEST_FUNCTION(ScanPlayerItemList) {
+  const uint32_t pa = ctx.r3.u32, pb = ctx.r4.u32, check = ctx.r5.u32, group = ctx.r6.u32;
+  const uint32_t player = CurrentPlayerAddress(base);
+  const int32_t a0 = static_cast<int32_t>(Load32(base, pa)), b0 = static_cast<int32_t>(Load32(base, pb));
+  int32_t a = a0, b = b0;
+  const int32_t lo = group != 0 ? 33 : 0, hi = group != 0 ? 83 : kFixedCodes;
+  const uint32_t head = Load32(base, player + kInventoryHead);
+  bool second_pass = true;
+  bool chosen = head == 0;
+  while (!chosen) {
+    int32_t counter = 0;
+    uint32_t e = head;
+    do {
+      const int32_t kind = static_cast<int32_t>(Load32(base, e));
+      if (kind == kKindItem) {
+        const int32_t k = static_cast<int32_t>(Load32(base, e + 4));
+        ++counter;
+        if (k >= lo && k <= hi && k > a && usable(ctx, base, check, k)) {
+          a = k, b = 0, chosen = true;
+        }
+      } else if (kind == kKindPair && group == 0) {
+        const int32_t k1 = static_cast<int32_t>(Load32(base, e + 4)), k2 = static_cast<int32_t>(Load32(base, e + 8));
+        if ((k1 > a || (k1 == a && k2 > b)) &&
+            (check == 0 || usable(ctx, base, check, k1) || usable(ctx, base, check, k2))) {
+          a = k1, b = k2, chosen = true;
+        }
+      } else if (kind == kKindObject && group == 1) {
+        const int32_t k = static_cast<int32_t>(CallGuest(ctx, base, slots::InventoryEntryKey, {e}));
+        if (k != 81 && k != 82 && k != 83 && k != 63 &&
+            counter > static_cast<int32_t>(Load32(base, player + kSelectedPosition))) {
+          a = k, b = 0, chosen = true;
+        } else {
+          ++counter;
+        }
+      }
+      if (chosen) break;
+      e = Load32(base, e + 12);
+    } while (e != head);
+    if (chosen || check != 0) break;
+    if (group != 0 || !second_pass) {
+      a = 1, b = 0;
+      break;
+    }
+    a = -1, b = -1, second_pass = false;
+  }
+  auto write = [&](int32_t x, int32_t y) {
+    Store32(base, pa, static_cast<uint32_t>(x));
+    Store32(base, pb, static_cast<uint32_t>(y));
+  };
+  if (Load32(base, player + kAllItems) == 0 || a > kFixedCodes) return write(a, b);
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1 &&
+      CallGuest(ctx, base, slots::ItemHasFlag, {static_cast<uint32_t>(a0), kSameItemBothHands}) != 0 && b0 < a0 &&
+      usable(ctx, base, check, a0) && (a != a0 || b > a0) && (!variant(base) || a0 != 2))
+    return write(a0, a0);
+  if (a == a0 && b != b0) return write(a, b);
+  // The fixed codes in turn; coming back round to the scan's answer keeps it.
+  // A guest pair below code 0 climbs to 1 first; the bound ends the walk when
+  // no code is usable and the answer is not in the cycle.
+  const int64_t bound = (a0 < 0 ? -static_cast<int64_t>(a0) : 0) + 2 * (kFixedCodes + 1);
+  int32_t k = a0;
+  for (int64_t tries = 0; tries < bound; ++tries) {
+    k = (k + 1) % (kFixedCodes + 1);
+    if (k == 0) k = 1;
+    if (usable(ctx, base, check, k) && !(variant(base) && k == 2)) return write(k, 0);
+    if (k == a) return write(a, b);
+  }
+  write(a, b);
+}
+
+TB_GUEST_FUNCTION(CountInventoryEntries) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  int32_t count = leading_run(base, player);
+  walk_list(base, player, [&](uint32_t e) {
+    count += counted(base, player, e);
+    return false;
+  });
+  ctx.r3.u64 = static_cast<uint32_t>(count);
+}
+
+TB_GUEST_FUNCTION(InventoryEntryKey) {
+  const uint32_t e = ctx.r3.u32;
+  const int32_t kind = static_cast<int32_t>(Load32(base, e));
+  uint32_t key = 0;
+  if (kind == kKindItem) {
+    key = Load32(base, e + 4);
+  } else if (kind == kKindObject) {
+    const uint32_t r = keyed_of_owner(base, CurrentPlayerAddress(base), Load32(base, Load32(base, e + 4) + 8));
+    key = r != 0 ? Load32(base, r + 8) : 0;
+  }
+  ctx.r3.u64 = key;
+}
+
+TB_GUEST_FUNCTION(ItemListEntryAt) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  int32_t q = static_cast<int32_t>(ctx.r3.u32) - leading_run(base, player);
+  uint32_t found = 0;
+  if (q >= 0) {
+    walk_list(base, player, [&](uint32_t e) {
+      if (!counted(base, player, e)) return false;
+      if (q-- == 0) found = e;
+      return found != 0;
+    });
+  }
+  ctx.r3.u64 = found;
+}
+
+TB_GUEST_FUNCTION(ItemCodeAtListIndex) {
+  const int32_t q = static_cast<int32_t>(ctx.r3.u32);
+  const uint32_t e = CallGuest(ctx, base, slots::ItemListEntryAt, {ctx.r3.u32});
+  if (e != 0) {
+    ctx.r3.u64 = CallGuest(ctx, base, slots::InventoryEntryKey, {e});
+    return;
+  }
+  const bool leading = q >= 0 && q < leading_run(base, CurrentPlayerAddress(base));
+  ctx.r3.u64 = leading ? static_cast<uint32_t>(leading_code(base, q)) : 0;
+}
+
+// The run is counted as the listing shows it: with the item-set variant it
+// holds 31 codes and code 2 is not in it, so a key keeps the position that
+// the item pages give it.
+TB_GUEST_FUNCTION(InventoryPositionOfKey) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  const int32_t key = static_cast<int32_t>(ctx.r3.u32);
+  const int32_t run = leading_run(base, player);
+  int32_t count = run;
+  if (run != 0 && key <= kFixedCodes) {
+    if (key < 1) count = -1;
+    else if (variant(base) && key == 2) count = -1;
+    else count = key == 1 || !variant(base) ? key - 1 : key - 2;
+    if (count >= 0 || key < 1) {
+      ctx.r3.u64 = static_cast<uint32_t>(count);
+      return;
+    }
+    count = run;
+  }
+  int32_t answer = -1;
+  walk_list(base, player, [&](uint32_t e) {
+    if (!counted(base, player, e)) return false;
+    const int32_t kind = static_cast<int32_t>(Load32(base, e));
+    int32_t k = 0;
+    if (kind == kKindItem) {
+      k = static_cast<int32_t>(Load32(base, e + 4));
+    } else {
+      const uint32_t position = Load32(base, e + 4), owner = Load32(base, position + 8);
+      if (Load8(base, position) == 4) {
+        k = static_cast<int8_t>(Load8(base, owner + kObjectKeyByte));
+      } else {
+        const uint32_t r = keyed_of_owner(base, player, owner);
+        if (r == 0) return ++count, false;
+        k = static_cast<int32_t>(Load32(base, r + 8));
+      }
+    }
+    if (k == key) return answer = count, true;
+    ++count;
+    return false;
+  });
+  ctx.r3.u64 = static_cast<uint32_t>(answer);
+}
+
+TB_GUEST_FUNCTION(SyncItemListSelection) {
+  const uint32_t player = CurrentPlayerAddress(base);
+  const uint32_t held = CallGuest(ctx, base, slots::PlayerHandWord, {0});
+  Store32(base, player + kSelectedPosition, 0);
+  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountInventoryEntries, {}));
+  for (int32_t i = 0; i < n; ++i) {
+    if (CallGuest(ctx, base, slots::ItemCodeAtListIndex, {static_cast<uint32_t>(i)}) == held) {
+      Store32(base, player + kSelectedPosition, static_cast<uint32_t>(i));
+      return;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(PlayerListHasValue) {
+  const uint32_t player = CurrentPlayerAddress(base), position = ctx.r3.u32;
+  bool found = false;
+  walk_list(base, player, [&](uint32_t e) {
+    found = static_cast<int32_t>(Load32(base, e)) == kKindObject && Load32(base, e + 4) == position;
+    return found;
+  });
+  ctx.r3.u64 = found ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(FindPlayerEntryByKey) {
+  ctx.r3.u64 = keyed_of_owner(base, CurrentPlayerAddress(base), ctx.r3.u32);
+}
+
+TB_GUEST_FUNCTION(PushPlayerEntry) {
+  const uint32_t player = CurrentPlayerAddress(base), record = ctx.r3.u32;
+  Store32(base, record + 32, Load32(base, player + kKeyedHead));
+  Store32(base, player + kKeyedHead, record);
+}
