@@ -5,6 +5,7 @@
 #include "core_view/view.h"
 #include "game_main/game_main.h"
 #include "player_support/player_support.h"
+#include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "scene/scene.h"
@@ -14,7 +15,6 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kSceneSwitch = 0x82420242;  // u8, 0 turns the fade off
 constexpr uint32_t kFadeAlpha = 0x8285884C, kFadeNear = 0x82858850;
 constexpr uint32_t kRampExtent = 0x82858854, kRampHigh = 0x82858858, kRampLow = 0x8285885C;
 constexpr uint32_t kSceneFloat20 = 0x82858840, kSceneFloat28 = 0x82858844, kSceneFloat24 = 0x82858848;
@@ -29,7 +29,7 @@ void set_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slo
 }  // namespace
 
 TB_GUEST_FUNCTION(ApplyViewRangeSceneParams) {
-  if (Load8(base, kSceneSwitch) == 0) {
+  if (Load8(base, kSceneParamsAfterSky) == 0) {
     CallGuest(ctx, base, slots::SceneParamsReset, {0});
     return;
   }

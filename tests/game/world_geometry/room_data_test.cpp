@@ -3,6 +3,7 @@
 // accessors; room tracking through the portals.
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/world_geometry/tile_bench.h"
@@ -352,6 +353,9 @@ class RoomTrackingTest : public RoomDataTest {
 using Rooms = std::vector<uint32_t>;
 
 TEST_F(RoomTrackingTest, TraceFollowsEveryPortalCrossed) {
+  // Portals 1 and 2 given the sides of portal 0: the first room on +x.
+  std::swap(portal(1).room1, portal(1).room2);
+  std::swap(portal(2).room1, portal(2).room2);
   Points({5, 4, 5}, {8, 4, 5});  // stays in room 1
   auto t = TraceRooms({1});
   EXPECT_EQ(t.end, (Rooms{1}));
@@ -367,7 +371,7 @@ TEST_F(RoomTrackingTest, TraceFollowsEveryPortalCrossed) {
   // Backwards: 4 -> 1; a start list of two rooms.
   Points({35, 4, 5}, {15, 4, 5});
   t = TraceRooms({4, 3});
-  EXPECT_EQ(t.end, (Rooms{2}));
+  EXPECT_EQ(t.end, (Rooms{2, 3}));
   EXPECT_EQ(t.passed, (Rooms{4, 3, 2}));
 }
 
@@ -411,7 +415,9 @@ TEST_F(RoomTrackingTest, ProgramRoomsCopiedUpToCapacity) {
     WriteU32(kProgramRoomCount, static_cast<uint32_t>(c.count));
     EXPECT_EQ(Call(slots::AppendProgramRooms, {kPassed, c.capacity}).u32(), c.written) << c.count << " " << c.capacity;
     for (uint32_t i = 0; i < c.written; ++i) EXPECT_EQ(ReadU32(kPassed + 4 * i), 7 + i);
-    if (c.written == 0) EXPECT_EQ(ReadU32(kPassed), 0xAAAAAAAAu);
+    if (c.written == 0) {
+      EXPECT_EQ(ReadU32(kPassed), 0xAAAAAAAAu);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "active_objects/active_objects.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "render_front/render_front.h"
