@@ -256,7 +256,6 @@ inline constexpr uint32_t kRoomStateSize = 156;
 inline constexpr uint32_t kBoundPadRecordSize = 68;
 inline constexpr int32_t kFirstBoundPad = 10000;
 inline constexpr int32_t kRecentTicks = 600;
-inline constexpr uint32_t kViewDistance = 0x828587E8;
 // Image constants and game words whose addresses are not known yet.
 inline constexpr uint32_t kAbsentDistance = 0x82004300;       // an absent character's distance
 inline constexpr uint32_t kGameFloatBScale = 0x82004304;   // operands of 0x74 and 0x75

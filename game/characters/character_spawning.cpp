@@ -72,13 +72,13 @@ TB_GUEST_FUNCTION(SpawnPointHidden) {
     return;
   }
   ctx.f1.f64 = ImageFloat(base, kConstA80);
-  if (CallGuest(ctx, base, slots::DrawPassHelper1686, {point}) == 0) {
+  if (CallGuest(ctx, base, slots::WithinViewCutoff, {point}) == 0) {
     ctx.r3.u64 = 1;
     return;
   }
   GuestFrame frame(ctx, 16);
   const uint32_t entry = frame.locals();
-  const uint32_t found = CallGuest(ctx, base, slots::DrawPassHelper7709, {room, entry});
+  const uint32_t found = CallGuest(ctx, base, slots::GetVisibleRoomRect, {room, entry});
   ctx.f1.f64 = ImageFloat(base, kConstB7C);
   const uint32_t seen = found == 0 ? CallGuest(ctx, base, slots::PlaneSideTest, {point})
                                    : CallGuest(ctx, base, slots::ClosestPointsBetweenSegments, {point, 0, entry});

@@ -248,6 +248,9 @@ TB_DECLARE_GUEST(EffectPoolSetupB, 0)
 TB_DECLARE_GUEST(SceneEffectPass, 0x820A35A8)
 TB_DECLARE_GUEST(SceneEffectDrawB, 0x821409D0)
 TB_DECLARE_GUEST(SceneEffectDrawC, 0x82145ED8)
+// The world effect lists of the room drawing: ground marks, impact marks.
+TB_DECLARE_GUEST(DrawListEffectA, 0x82141390)
+TB_DECLARE_GUEST(DrawListEffectB, 0x821427A8)
 // (item code, position, handle address or -1): a random variant of the item's sound at the position.
 TB_DECLARE_GUEST(PlayRandomSoundAtObject, 0x820A3C20)
 // (effect thing, drawing mode): effect objects of types 7 and 8 drawn.

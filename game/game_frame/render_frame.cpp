@@ -163,7 +163,7 @@ TB_GUEST_FUNCTION(RenderFrame) {
 
   CallGuest(ctx, base, slots::BeginTiledFrame, {});
   CallGuest(ctx, base, slots::ClearPlayerViewports, {});
-  TB_CALL(SetStageSceneParams);
+  TB_CALL(ApplyViewRangeSceneParams);
   const uint32_t paused = CallGuest(ctx, base, slots::DebugMenuPausesGame, {});
   CallGuest(ctx, base, slots::RenderScene, {paused});
   CallGuest(ctx, base, slots::EndTiledFrame, {Load32(base, kSceneCopyTexture)});

@@ -141,3 +141,8 @@ inline constexpr uint32_t kSceneBlock = 0x82F0EC50;
 inline constexpr uint32_t kPostOverlayTextures = 0x83066B38;  // default, alternate
 
 }  // namespace tb
+
+namespace tb {
+// u8: the scene parameters after the sky; 0 turns the view range's fade off.
+inline constexpr uint32_t kSceneParamsAfterSky = 0x82420242;
+}  // namespace tb

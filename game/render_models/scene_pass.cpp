@@ -54,7 +54,7 @@ void draw_list_entries(PPCContext& ctx, uint8_t* base) {
   if (Load8(base, kDrawListSwitch) == 0) return;
   // The array word is read again before each test: a step may move it.
   for (uint32_t k = 0; Load32(base, Load32(base, kPortalTable) + 8 * k) != 0; ++k)
-    call(ctx, base, slots::DrawListEntryStep, {k, 0xFFFFFFFFu});
+    call(ctx, base, slots::DrawPortalDebug, {k, 0xFFFFFFFFu});
 }
 
 void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool keep_active_things) {
@@ -74,7 +74,7 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
     call(ctx, base, slots::HandIdleState9Step, {1});
   }
   call(ctx, base, slots::ObjectPassStepB);
-  call(ctx, base, slots::ScenePassModelStep);
+  call(ctx, base, slots::DrawVisibleRooms);
   draw_list_entries(ctx, base);
   if (Load8(base, kEnvironmentSwitch) != 0) call(ctx, base, slots::CollisionViewPass, {kEnvironmentPassWord});
   call(ctx, base, slots::DrawActiveThingsPass);

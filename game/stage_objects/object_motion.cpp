@@ -67,7 +67,7 @@ class Flight {
   // Rooms along the segment into the room bytes and the word list.
   void room_walk(uint32_t motion, uint32_t to) {
     l().count = 0;
-    CallGuest(ctx_, base_, slots::DrawPassHelper6958,
+    CallGuest(ctx_, base_, slots::TraceRoomsAlongSegment,
               {addr(l().old), to, motion + static_cast<uint32_t>(offsetof(MotionRecord, rooms)), addr(l().rooms), addr(l().words),
                addr(&l().count), kFlightRoomCapacity});
     uint32_t n = l().count.get();
@@ -75,7 +75,7 @@ class Flight {
       log()->debug("OBJ: {} (guest text 0x{:08X})", kFlightRoomCapacity, kFlightRoomsText);
       n = kFlightRoomCapacity;
     }
-    n += CallGuest(ctx_, base_, slots::StageSetupDrawPassStep, {addr(&l().words[n]), kFlightRoomExtra});
+    n += CallGuest(ctx_, base_, slots::AppendProgramRooms, {addr(&l().words[n]), kFlightRoomExtra});
     l().count = n;
     l().words[std::min<uint32_t>(n, kFlightRoomCapacity + kFlightRoomExtra)] = -1;
   }

@@ -115,7 +115,7 @@ TB_GUEST_FUNCTION(RoomRectUnion) {
   for (uint32_t w = rooms;; w += 4) {
     const int32_t room = static_cast<int32_t>(Load32(base, w));
     if (room < 0) break;
-    if (CallGuest(ctx, base, slots::DrawPassHelper7709, {static_cast<uint32_t>(room), rect}) == 0) continue;
+    if (CallGuest(ctx, base, slots::GetVisibleRoomRect, {static_cast<uint32_t>(room), rect}) == 0) continue;
     for (uint32_t k = 0; k < 4; ++k) {
       const float q = LoadF32(base, rect + 4 * k), o = LoadF32(base, out + 4 * k);
       if (!any || (k < 2 && q < o) || (k >= 2 && q > o)) StoreF32(base, out + 4 * k, q);

@@ -31,7 +31,7 @@ TB_GUEST_FUNCTION(PositionVisibleTest) {
     return;
   }
   ctx.f1.f64 = radius;
-  if (CallGuest(ctx, base, slots::DrawPassHelper1686, {centre}) == 0) {
+  if (CallGuest(ctx, base, slots::WithinViewCutoff, {centre}) == 0) {
     ctx.r3.u64 = 0;
     return;
   }

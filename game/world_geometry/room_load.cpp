@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kCollisionHeaderOffset = 1028;
 constexpr uint32_t kPortalSteepLimit = 0x82003D80;
-constexpr uint32_t kPlaneMinStart = kConst6484;
+constexpr uint32_t kRoomBoxMinStart = kConst6484;
 // The five stage objects: resource records (272 bytes) and model instances (16).
 constexpr struct {
   uint32_t format;
@@ -202,7 +202,7 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
     const uint32_t poly = Portal(base, p).polygon;
     float lo[3], hi[3];
     for (int k = 0; k < 3; ++k) {
-      lo[k] = ImageFloat(base, kPlaneMinStart);
+      lo[k] = ImageFloat(base, kRoomBoxMinStart);
       hi[k] = ImageFloat(base, kConst6774);
     }
     for (int32_t v = 0; v < PolygonCount(base, poly); ++v) {

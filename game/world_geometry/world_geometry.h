@@ -5,17 +5,21 @@
 
 // (f1 fraction 0..1): the stage's environment record blended between its two entries.
 TB_DECLARE_GUEST(DrawPassHelper5036, 0x82117F10)
-// (): the frame's scene parameter block for the stage; draws nothing.
-TB_DECLARE_GUEST(SetStageSceneParams, 0x82118168)
+// (): the view range's fade, distances and colour into the frame's scene
+// parameter block; draws nothing.
+TB_DECLARE_GUEST(ApplyViewRangeSceneParams, 0x82118168)
 // (stage, 0): draw-pass update of the front end's set-up.
 TB_DECLARE_GUEST(DrawPassStageUpdate, 0)
 TB_DECLARE_GUEST(DrawPassWorldUpdate, 0)
 // () -> the draw-pass state record; +8, +9, +10 the clear colour.
 TB_DECLARE_GUEST(DrawPassStateRecord, 0x82117908)
 TB_DECLARE_GUEST(DrawPassForPlayer, 0x82117788)
-// (entry index, -1).
-TB_DECLARE_GUEST(DrawListEntryStep, 0x82114428)
-TB_DECLARE_GUEST(ScenePassModelStep, 0x82117338)
+// (portal, colour RGBA word): the portal drawn on both sides of its plane.
+TB_DECLARE_GUEST(DrawPortalDebug, 0x82114428)
+// The room drawing of a player's view, after its visibility pass.
+TB_DECLARE_GUEST(DrawVisibleRooms, 0x82117338)
+TB_DECLARE_GUEST(DrawRoomsForStage, 0x82117040)
+TB_DECLARE_GUEST(DrawVisibleRoomsByDepth, 0x82114D90)
 
 // Collision tiles (collision_tiles.h). Floats in f registers in argument
 // order; world units at every interface unless a comment says tile units.
@@ -177,13 +181,15 @@ TB_DECLARE_GUEST(CollisionHitPoint, 0)
 // the rooms around that place, never more than the limit.
 TB_DECLARE_GUEST(PlacementCollisionQuery, 0)
 // (minimum corner, maximum corner, room words, address of their count,
-// limit): adds the rooms the box reaches.
-TB_DECLARE_GUEST(PlacementGeometryTest, 0)
-// (room, out rectangle of four floats) -> non-zero when the room has one.
-TB_DECLARE_GUEST(DrawPassHelper7709, 0x82113040)
+// capacity): adds the rooms the box reaches through open portals.
+TB_DECLARE_GUEST(GatherRoomsInBox, 0x821149D8)
+// (room, out rectangle of four floats) -> 1 when the room is listed in this
+// pass; else 0 and the rectangle filled with 0.
+TB_DECLARE_GUEST(GetVisibleRoomRect, 0x82113040)
 
-// (point, f1 extra distance) -> 1 when the point lies within the player's view distance.
-TB_DECLARE_GUEST(DrawPassHelper1686, 0x821182F0)
+// (point, f1 radius) -> 1 when the point lies within the view cutoff along
+// the current player's view axis, or no view range is active.
+TB_DECLARE_GUEST(WithinViewCutoff, 0x821182F0)
 // (f1 fraction): the stage's two draw settings blended and applied.
 TB_DECLARE_GUEST(BlendDrawSettings, 0)
 
@@ -196,10 +202,20 @@ TB_DECLARE_GUEST(SelectStageEnvironment, 0)
 TB_DECLARE_GUEST(DrawPassModelPlacement, 0)
 
 // Room walks and cell search of things in flight.
-// (from, to, current rooms, out rooms, out word list, count address, capacity).
-TB_DECLARE_GUEST(DrawPassHelper6958, 0x821159B8)
-// (end of a word list, limit) -> words appended.
-TB_DECLARE_GUEST(StageSetupDrawPassStep, 0x82113740)
+// (from, to, current rooms, out rooms, out word list, count address,
+// capacity): the rooms at the end of the move and every room passed, byte
+// lists ended by 0xFF.
+TB_DECLARE_GUEST(TraceRoomsAlongSegment, 0x821159B8)
+// (word list, capacity) -> the rooms the program listed this pass, words written.
+TB_DECLARE_GUEST(AppendProgramRooms, 0x82113740)
+
+namespace tb {
+// The stage's view range.
+inline constexpr uint32_t kViewRangeState = 0x828587F0;
+inline constexpr uint32_t kViewCutoffDistance = 0x828587E8;  // f32
+inline constexpr uint32_t kViewRangeActive = 0x82F73120;
+inline constexpr uint32_t kViewRangeParams = 0x82F73130;  // f32 +4 far, +8 second far; words +88, +92
+}  // namespace tb
 
 // The stage's room and portal data (room_data.h).
 // () -> the room table's N (rooms 1..N-1); () -> the draw pass's depth record, 0 none.

@@ -241,7 +241,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
                &slots::CreateStageScriptRunners, &slots::SpawnGuardFromSetup, &slots::LoadCharacterModelFiles,
                &slots::ModelPrepareStates, &slots::ObjectModelKindCheck, &slots::ModelRecordClearHeader,
                &slots::PushPlayerEntry, &slots::EnsureItemAssetLoaded, &slots::LoadItemModel, &slots::ModelNodeState,
-               &slots::PlacementGeometryTest, &slots::PlayerListHasValue, &slots::AiGlobalFlagsTest,
+               &slots::GatherRoomsInBox, &slots::PlayerListHasValue, &slots::AiGlobalFlagsTest,
                &slots::GetCurrentPlayerWord4376, &slots::PutObjectInCharacterHand,
                &slots::ObjectFrameGeometry, &slots::TileColour})
     nothing(*s);

@@ -202,8 +202,8 @@ TEST_F(SpawnBench, HiddenSpotTests) {
   WriteU8(kTri + 3, 7);
   const uint32_t room_state = 0x82F6D980 + 156 * 7;
   WriteF32(0x82000B7C, 1.5f);
-  auto& distance = Double(slots::DrawPassHelper1686, [&](PPCContext& c, uint8_t*) { c.r3.u64 = in_view_; });
-  auto& room = Double(slots::DrawPassHelper7709, [&](PPCContext& c, uint8_t*) { c.r3.u64 = room_entry_; });
+  auto& distance = Double(slots::WithinViewCutoff, [&](PPCContext& c, uint8_t*) { c.r3.u64 = in_view_; });
+  auto& room = Double(slots::GetVisibleRoomRect, [&](PPCContext& c, uint8_t*) { c.r3.u64 = room_entry_; });
   auto& frustum = Double(slots::PlaneSideTest, [&](PPCContext& c, uint8_t*) { c.r3.u64 = seen_; });
   auto& rect = Double(slots::ClosestPointsBetweenSegments, [&](PPCContext& c, uint8_t*) { c.r3.u64 = seen_; });
   WriteU8(room_state, 0);

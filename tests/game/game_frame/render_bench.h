@@ -133,7 +133,7 @@ class RenderBench : public FrameBench {
     Stub(slots::ActiveListTail.guest_address(), "ActiveListTail",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = tail_; });
 
-    Stub(slots::SetStageSceneParams);
+    Stub(slots::ApplyViewRangeSceneParams);
     Stub(slots::RenderScene);
     Stub(slots::PlayerViewsPrePass);
     StubReturning(slots::D3DDevice_GetDepthStencilSurface, kSavedDepth);

@@ -37,7 +37,7 @@ TEST_F(RenderFrameTest, InGameFrameRunsEveryStepInOrder) {
   Frame();
   NameList expected{"StageSwitchInProgress", "CurrentStage", "BeginTiledFrame",
                     "PlayerViewsPrePass", "EndTiledFrame", "BeginTiledFrame",
-                    "ClearPlayerViewports", "SetStageSceneParams", "DebugMenuPausesGame",
+                    "ClearPlayerViewports", "ApplyViewRangeSceneParams", "DebugMenuPausesGame",
                     "RenderScene", "EndTiledFrame", "D3DDevice_GetDepthStencilSurface",
                     "D3DDevice_SetRenderTargetThunk", "D3DDevice_SetDepthStencilSurface",
                     "D3DDevice_SetRenderState_HalfPixelOffset", "IsModifierActive",

@@ -94,7 +94,7 @@ class ScenePassTest : public tb::test::ViewBench {
       &tb::slots::PlayerViewSetupPass, &tb::slots::DrawEnvironmentLayers, &tb::slots::DrawPassForPlayer,
       &tb::slots::UpdateActiveThings, &tb::slots::BuildThingDrawList, &tb::slots::AimAssistStep,
       &tb::slots::HandFireSteps, &tb::slots::ObjectPassStep, &tb::slots::HandIdleState9Step,
-      &tb::slots::ObjectPassStepB, &tb::slots::ScenePassModelStep, &tb::slots::DrawListEntryStep,
+      &tb::slots::ObjectPassStepB, &tb::slots::DrawVisibleRooms, &tb::slots::DrawPortalDebug,
       &tb::slots::CollisionViewPass, &tb::slots::DrawActiveThingsPass, &tb::slots::DrawPendingEntries,
       &tb::slots::SceneEffectDrawC, &tb::slots::SceneEffectDrawB, &tb::slots::GiveAllAmmo,
       &tb::slots::DrawScenePostEffect, &tb::slots::D3DDevice_Clear, &tb::slots::HandsDrawPass,
@@ -149,7 +149,7 @@ TEST_F(ScenePassTest, PlayerPassesRunInOrderInsideThePlayersViewport) {
       "ApplyViewRender", "PlayerViewSetupPass", "DrawEnvironmentLayers", "DrawPassForPlayer",
       "UpdateActiveThings", "BuildThingDrawList", "AimAssistStep", "HandFireSteps",
       "ObjectPassStep", "HandIdleState9Step", "HandIdleState9Step", "ObjectPassStepB",
-      "ScenePassModelStep", "CollisionViewPass", "DrawActiveThingsPass", "DrawPendingEntries",
+      "DrawVisibleRooms", "CollisionViewPass", "DrawActiveThingsPass", "DrawPendingEntries",
       "SceneEffectDrawC", "SceneEffectDrawB",
       // full-screen step and depth clear
       "ApplyViewRender", "DrawScenePostEffect", "D3DDevice_Clear",
@@ -173,7 +173,7 @@ TEST_F(ScenePassTest, SwitchesAndConditionsOfThePlayerLoops) {
   hand_item_ = 23;
   WriteU32(kPlayerA + tb::kPlayerHeldItemState, 0);
   WriteU32(kPlayerB + tb::kPlayerHeldItemState, 5);  // keeps its ammunition
-  auto& steps = Double(tb::slots::DrawListEntryStep);
+  auto& steps = Double(tb::slots::DrawPortalDebug);
   WriteU8(tb::kDrawListSwitch, 1);
   for (uint32_t k = 0; k < 3; ++k) WriteU32(kDrawList + 8 * k, 0x100 + k);
 

@@ -32,13 +32,13 @@ class ObjectFlightTest : public CollisionBench {
       if (!ray_hit) return;
       for (unsigned k = 0; k < 3; ++k) StoreF32(b, c.r7.u32 + 4 * k, ray_point[k]), StoreF32(b, c.r8.u32 + 4 * k, ray_normal[k]);
     });
-    room_walks = &Double(slots::DrawPassHelper6958, [this](PPCContext& c, uint8_t* b) {
+    room_walks = &Double(slots::TraceRoomsAlongSegment, [this](PPCContext& c, uint8_t* b) {
       for (size_t k = 0; k <= walk_rooms.size(); ++k)
         Store8(b, c.r6.u32 + static_cast<uint32_t>(k), k < walk_rooms.size() ? walk_rooms[k] : kNoRoom);
       for (uint32_t k = 0; k < 3; ++k) Store32(b, c.r7.u32 + 4 * k, 10 + k);
       Store32(b, c.r8.u32, walk_count);
     });
-    Double(slots::StageSetupDrawPassStep, [](PPCContext& c, uint8_t* b) {
+    Double(slots::AppendProgramRooms, [](PPCContext& c, uint8_t* b) {
       Store32(b, c.r3.u32, 77);
       c.r3.u64 = 1;
     });

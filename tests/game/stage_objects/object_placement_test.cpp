@@ -27,7 +27,7 @@ class PlacementTest : public WorldBench {
     Double(slots::ObjectModelQuery, [](PPCContext& c, uint8_t* b) {
       CallGuest(c, b, slots::ModelInstanceQuery, {Load32(b, Load32(b, c.r3.u32 + 20) + 8)});
     });
-    Double(slots::PlacementGeometryTest, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::GatherRoomsInBox, [this](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(c.r7.u32, 7u);
       for (uint8_t room : box_rooms) Store32(b, c.r5.u32 + 4 * Load32(b, c.r6.u32), room), Store32(b, c.r6.u32, Load32(b, c.r6.u32) + 1);
     });

@@ -80,7 +80,7 @@ TEST_F(GeometryTestsTest, DoorOpeningClasses) {
 
 TEST_F(GeometryTestsTest, RoomBoundsJoinTheRectanglesOfTheRooms) {
   const uint32_t p = PutPosition(base(), 1, {kThingObject, 0, 0, 0, 0, {1, 2, 3}, kFixture + 0x3000});
-  Double(slots::DrawPassHelper7709, [](PPCContext& c, uint8_t* b) {
+  Double(slots::GetVisibleRoomRect, [](PPCContext& c, uint8_t* b) {
     const float r[4][4] = {{}, {10, 20, 30, 40}, {0, 0, 0, 0}, {5, 25, 35, 38}};
     if (c.r3.u32 == 2) {
       c.r3.u64 = 0;

@@ -264,12 +264,12 @@ TEST_F(SegmentTestsTest, AFlightIntoAnOutlineIsStoppedByTheRoomSearch) {
   Double(slots::MatrixRotateVectorTo);
   Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   Double(slots::StageModelForMode, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-  Double(slots::DrawPassHelper6958, [](PPCContext& c, uint8_t* b) {
+  Double(slots::TraceRoomsAlongSegment, [](PPCContext& c, uint8_t* b) {
     Store8(b, c.r6.u32, 1), Store8(b, c.r6.u32 + 1, kNoRoom);
     Store32(b, c.r7.u32, 1);
     Store32(b, c.r8.u32, 1);
   });
-  Double(slots::StageSetupDrawPassStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::AppendProgramRooms, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   Double(slots::CollisionWalkTilesPlain, [](PPCContext& c, uint8_t* b) {
     Store32(b, c.r3.u32, kFixture + 0x900);
     c.r3.u64 = 1;

@@ -21,7 +21,7 @@ class VisibilityTest : public WorldBench {
     WriteF32(kConstB80, 2.0f);
     for (unsigned k = 0; k < 3; ++k) WriteF32(kCentre + 4 * k, 0), WriteF32(kEye + 4 * k, 0), WriteF32(kDir + 4 * k, 0);
     WriteF32(kDir + 8, 1);
-    sphere = &Double(slots::DrawPassHelper1686, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pass_sphere; });
+    sphere = &Double(slots::WithinViewCutoff, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pass_sphere; });
     Double(slots::RoomRectUnion, [this](PPCContext& c, uint8_t*) { c.r3.u64 = rect_union; });
     plane = &Double(slots::PlaneSideTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = 5; });
     rect = &Double(slots::ClosestPointsBetweenSegments, [](PPCContext& c, uint8_t*) { c.r3.u64 = 6; });

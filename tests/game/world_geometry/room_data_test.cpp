@@ -1,7 +1,9 @@
 // The stage's room data: four rooms in a row joined by quad portals, loaded,
 // derived and unloaded; portal crossings, the portal switch and the stage
-// accessors.
+// accessors; room tracking through the portals.
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/world_geometry/tile_bench.h"
@@ -10,6 +12,7 @@
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_models/render_models.h"
+#include "world_geometry/draw_list_program.h"
 #include "world_geometry/room_data.h"
 
 namespace tb::test {
@@ -309,6 +312,113 @@ TEST_F(RoomDataTest, DebugStageStepGoesRoundTheTableAtMostOnce) {
   Call(slots::DebugStepStage, {1});
   EXPECT_EQ(next.count(), 1u);
   EXPECT_TRUE(log.Contains("no stage of the table"));
+}
+
+// Rooms kept through the portals: a move from A to B, a box, the program's list.
+class RoomTrackingTest : public RoomDataTest {
+ protected:
+  static constexpr uint32_t kA = kScratch, kB = kScratch + 16, kStart = kScratch + 32, kEndList = kScratch + 48;
+  static constexpr uint32_t kPassed = kScratch + 64, kCount = kScratch + 0x100;
+  void SetUp() override {
+    RoomDataTest::SetUp();
+    Load(7);
+    WriteF32(kStageScale, 1.0f);
+  }
+  void Points(std::array<float, 3> a, std::array<float, 3> b) {
+    for (uint32_t k = 0; k < 3; ++k) {
+      WriteF32(kA + 4 * k, a[k]);
+      WriteF32(kB + 4 * k, b[k]);
+    }
+  }
+  struct Trace {
+    std::vector<uint32_t> end, passed;
+  };
+  Trace TraceRooms(std::vector<uint8_t> start, uint32_t capacity = 16) {
+    for (uint32_t i = 0; i < 8; ++i) WriteU8(kStart + i, i < start.size() ? start[i] : 0xFF);
+    Call(slots::TraceRoomsAlongSegment, {kA, kB, kStart, kEndList, kPassed, kCount, capacity});
+    Trace t;
+    for (uint32_t i = 0; ReadU8(kEndList + i) != 0xFF; ++i) t.end.push_back(ReadU8(kEndList + i));
+    for (uint32_t i = 0; i < ReadU32(kCount); ++i) t.passed.push_back(ReadU32(kPassed + 4 * i));
+    return t;
+  }
+  std::vector<uint32_t> Gather(std::vector<uint32_t> rooms, uint32_t capacity = 8) {
+    for (uint32_t i = 0; i < rooms.size(); ++i) WriteU32(kPassed + 4 * i, rooms[i]);
+    WriteU32(kCount, static_cast<uint32_t>(rooms.size()));
+    Call(slots::GatherRoomsInBox, {kA, kB, kPassed, kCount, capacity});
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < ReadU32(kCount); ++i) out.push_back(ReadU32(kPassed + 4 * i));
+    return out;
+  }
+};
+using Rooms = std::vector<uint32_t>;
+
+TEST_F(RoomTrackingTest, TraceFollowsEveryPortalCrossed) {
+  // Portals 1 and 2 given the sides of portal 0: the first room on +x.
+  std::swap(portal(1).room1, portal(1).room2);
+  std::swap(portal(2).room1, portal(2).room2);
+  Points({5, 4, 5}, {8, 4, 5});  // stays in room 1
+  auto t = TraceRooms({1});
+  EXPECT_EQ(t.end, (Rooms{1}));
+  EXPECT_EQ(t.passed, (Rooms{1}));
+  Points({5, 4, 5}, {35, 4, 5});  // 1 -> 2 -> 3 -> 4
+  t = TraceRooms({1});
+  EXPECT_EQ(t.end, (Rooms{4}));
+  EXPECT_EQ(t.passed, (Rooms{1, 2, 3, 4}));
+  EXPECT_EQ(TraceRooms({1}, 2).passed, (Rooms{1, 2}));  // the word list keeps to its capacity
+  // A closed portal does not stop a move.
+  portal(1).flags = kPortalClosed;
+  EXPECT_EQ(TraceRooms({1}).end, (Rooms{4}));
+  // Backwards: 4 -> 1; a start list of two rooms.
+  Points({35, 4, 5}, {15, 4, 5});
+  t = TraceRooms({4, 3});
+  EXPECT_EQ(t.end, (Rooms{2, 3}));
+  EXPECT_EQ(t.passed, (Rooms{4, 3, 2}));
+}
+
+TEST_F(RoomTrackingTest, TraceCrossingTowardsTheRoomItStandsInIsNotFollowed) {
+  // From room 2 towards room 1 while the list names only room 1: portal 0
+  // is crossed from room 2's side, which is not in the list.
+  Points({15, 4, 5}, {5, 4, 5});
+  const auto t = TraceRooms({1});
+  EXPECT_EQ(t.end, (Rooms{1}));
+  EXPECT_EQ(t.passed, (Rooms{1}));
+}
+
+TEST_F(RoomTrackingTest, GatherAddsRoomsThroughOpenPortalsTheBoxReaches) {
+  struct Case {
+    float max_x;
+    uint32_t capacity;
+    Rooms rooms;
+  };
+  for (const Case& c : {Case{9.5f, 8, {1}},        // short of portal 0
+                        Case{10.0f, 8, {1, 2}},    // touching it
+                        Case{25.0f, 8, {1, 2, 3}},  // rooms appended are walked too
+                        Case{25.0f, 2, {1, 2}},     // the walk ends at capacity
+                        Case{25.0f, 1, {1}}}) {     // a full list gains nothing
+    Points({5, 1, 1}, {c.max_x, 2, 2});
+    EXPECT_EQ(Gather({1}, c.capacity), c.rooms) << c.max_x << " " << c.capacity;
+  }
+  portal(0).flags = kPortalClosed;
+  Points({5, 1, 1}, {25, 2, 2});
+  EXPECT_EQ(Gather({1}), (Rooms{1}));
+  EXPECT_EQ(Gather({2, 1}), (Rooms{2, 1, 3}));
+}
+
+TEST_F(RoomTrackingTest, ProgramRoomsCopiedUpToCapacity) {
+  for (uint32_t i = 0; i < 3; ++i) WriteU8(kProgramRoomList + i, static_cast<uint8_t>(7 + i));
+  struct Case {
+    int32_t count;
+    uint32_t capacity, written;
+  };
+  for (const Case& c : {Case{3, 8, 3}, Case{3, 2, 2}, Case{3, 0, 0}, Case{-1, 8, 0}}) {
+    WriteU32(kPassed, 0xAAAAAAAA);
+    WriteU32(kProgramRoomCount, static_cast<uint32_t>(c.count));
+    EXPECT_EQ(Call(slots::AppendProgramRooms, {kPassed, c.capacity}).u32(), c.written) << c.count << " " << c.capacity;
+    for (uint32_t i = 0; i < c.written; ++i) EXPECT_EQ(ReadU32(kPassed + 4 * i), 7 + i);
+    if (c.written == 0) {
+      EXPECT_EQ(ReadU32(kPassed), 0xAAAAAAAAu);
+    }
+  }
 }
 
 }  // namespace

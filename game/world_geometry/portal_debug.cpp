@@ -1,0 +1,66 @@
+// The portal debug view: each portal polygon drawn as translucent
+// triangles, once on each side of its plane at its margin.
+#include <cmath>
+
+#include "core_matrix4/matrix4.h"
+#include "core_view/view.h"
+#include "game_resource_startup/resource_startup.h"
+#include "render_front/render_front.h"
+#include "world_geometry/draw_list_program.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kPlayerCamera = 184;  // three floats of the player record
+constexpr uint8_t kColourMask = 0xCF, kAlpha = 0x40;
+constexpr uint32_t kVertexBytes = 28;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawPortalDebug) {
+  const uint32_t portal = ctx.r3.u32, colour = ctx.r4.u32;
+  CallGuest(ctx, base, slots::PortalMargin, {portal});
+  const float margin = static_cast<float>(ctx.f1.f64);
+  const uint8_t rgba[4] = {static_cast<uint8_t>((colour >> 24) & kColourMask), 0,
+                           static_cast<uint8_t>((colour >> 8) & kColourMask), kAlpha};
+  GuestFrame frame(ctx, 32 + 64 + 3 * kVertexBytes);
+  const uint32_t plane = frame.locals(), matrix = plane + 32, corners = matrix + 64;
+  const uint32_t player = Load32(base, kCurrentPlayerWord);
+  for (const float m : {margin, -margin}) {
+    CallGuest(ctx, base, slots::GetPortalPlane, {portal, plane});
+    float offset[3];
+    for (uint32_t k = 0; k < 3; ++k) offset[k] = LoadF32(base, plane + 4 * k) * m;
+    const uint32_t polygon = Portal(base, portal).polygon;
+    for (int32_t i = 1; i < PolygonCount(base, polygon) - 1; ++i) {
+      const int32_t corner[3] = {0, i, i + 1};
+      for (uint32_t c = 0; c < 3; ++c) {
+        const uint32_t at = corners + kVertexBytes * c;
+        const uint32_t v = polygon + kPortalVertices + 12 * static_cast<uint32_t>(corner[c]);
+        for (uint32_t k = 0; k < 3; ++k) {
+          const float p = LoadF32(base, v + 4 * k) + offset[k];
+          const float rel = std::fma(p, LoadF32(base, kStageInverseScale), -LoadF32(base, player + kPlayerCamera + 4 * k));
+          StoreF32(base, at + 4 * k, rel * LoadF32(base, kCurrentStageFloat12));
+        }
+        Store16(base, at + 12, 0);
+        Store32(base, at + 16, Load32(base, kConstA80));
+        Store32(base, at + 20, Load32(base, kConstA80));
+        for (uint32_t k = 0; k < 4; ++k) Store8(base, at + 24 + k, rgba[k]);
+      }
+      const uint32_t source = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
+      for (uint32_t k = 0; k < 16; ++k) Store32(base, matrix + 4 * k, Load32(base, source + 4 * k));
+      const float s = static_cast<float>(LoadF64(base, kConstAA8) / LoadF32(base, kCurrentStageFloat12));
+      ctx.f1.f64 = s;
+      ctx.f2.f64 = s;
+      ctx.f3.f64 = s;
+      CallGuest(ctx, base, slots::Matrix4PostScale, {matrix, matrix});
+      const uint32_t word = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+      CallGuest(ctx, base, slots::ApplyFlatDrawStates, {matrix, word, 0});
+      CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});
+      for (uint32_t c = 0; c < 3; ++c) CallGuest(ctx, base, slots::ImmediateBatchVertex, {corners + kVertexBytes * c});
+      TB_CALL(ImmediateBatchFinish);
+      TB_CALL(SharedEmptyRoutine);
+    }
+  }
+}

@@ -1,0 +1,71 @@
+// The stage's view range at work each frame: the fade handed to the
+// renderer's scene parameters, and the cutoff test of AI and object code.
+#include <cmath>
+
+#include "core_view/view.h"
+#include "game_main/game_main.h"
+#include "player_support/player_support.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "render_models/render_models.h"
+#include "scene/scene.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kFadeAlpha = 0x8285884C, kFadeNear = 0x82858850;
+constexpr uint32_t kRampExtent = 0x82858854, kRampHigh = 0x82858858, kRampLow = 0x8285885C;
+constexpr uint32_t kSceneFloat20 = 0x82858840, kSceneFloat28 = 0x82858844, kSceneFloat24 = 0x82858848;
+constexpr int32_t kRampStage = 33;  // its far distance grows with the player's height
+constexpr uint32_t kRampPlayerHeight = 1468;
+
+void set_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float v) {
+  ctx.f1.f64 = v;
+  CallGuest(ctx, base, slot, {kSceneParamWord});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ApplyViewRangeSceneParams) {
+  if (Load8(base, kSceneParamsAfterSky) == 0) {
+    CallGuest(ctx, base, slots::SceneParamsReset, {0});
+    return;
+  }
+  CallGuest(ctx, base, slots::SceneParamsReset, {Load32(base, kViewRangeActive)});
+  const bool mode = Load8(base, kGraphicsMode) != 0;
+  float far = LoadF32(base, kViewRangeParams + (mode ? 4 : 8));
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kRampStage && !mode) {
+    const float low = LoadF32(base, kRampLow), high = LoadF32(base, kRampHigh);
+    float r = (LoadF32(base, Load32(base, kCurrentPlayerWord) + kRampPlayerHeight) - low) / (high - low);
+    if (r > LoadF32(base, kConstAD8)) r = LoadF32(base, kConstAD8);
+    else if (r < LoadF32(base, kConstA80)) r = LoadF32(base, kConstA80);
+    far = std::fma(LoadF32(base, kRampExtent), r, far);
+  }
+  ctx.f1.f64 = LoadF32(base, kFadeNear);
+  ctx.f2.f64 = far;
+  CallGuest(ctx, base, slots::SceneParamsSetA, {});
+  const uint32_t colour = kViewRangeState + (mode ? 11 : 8);
+  CallGuest(ctx, base, slots::SceneParamsSetColour,
+            {Load8(base, colour), Load8(base, colour + 1), Load8(base, colour + 2), Load8(base, kFadeAlpha)});
+  CallGuest(ctx, base, slots::SceneParamsSetC, {Load32(base, kViewRangeParams + 92)});
+  CallGuest(ctx, base, slots::SetWordBit30, {kSceneParamWord, Load32(base, kViewRangeParams + 88)});
+  set_float(ctx, base, slots::StoreFloatAt24, LoadF32(base, kSceneFloat24));
+  set_float(ctx, base, slots::StoreFloatAt28, LoadF32(base, kSceneFloat28));
+  set_float(ctx, base, slots::StoreFloatAt20, LoadF32(base, kSceneFloat20));
+}
+
+TB_GUEST_FUNCTION(WithinViewCutoff) {
+  const uint32_t point = ctx.r3.u32;
+  const float radius = static_cast<float>(ctx.f1.f64);
+  if (Load32(base, kViewRangeActive) == 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const uint32_t v = CallGuest(ctx, base, slots::PlayerViewPosition, {});
+  const uint32_t u = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const auto d = [&](uint32_t k) { return LoadF32(base, point + 4 * k) - LoadF32(base, v + 4 * k); };
+  const float t = std::fma(LoadF32(base, u), d(0), std::fma(LoadF32(base, u + 8), d(2), LoadF32(base, u + 4) * d(1)));
+  ctx.r3.u64 = t > LoadF32(base, kViewCutoffDistance) + radius ? 0 : 1;
+}
