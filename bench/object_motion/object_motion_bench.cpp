@@ -37,8 +37,8 @@ struct Stage {
     uint8_t* base = memory.base();
     rex::SetCurrentGuestBase(base);
     rex::SetDouble(slots::StageModelForMode, answer_zero);
-    rex::SetDouble(slots::DrawPassHelper6958, one_room);
-    rex::SetDouble(slots::StageSetupDrawPassStep, answer_zero);
+    rex::SetDouble(slots::TraceRoomsAlongSegment, one_room);
+    rex::SetDouble(slots::AppendProgramRooms, answer_zero);
     rex::SetDouble(slots::SegmentVersusThings, answer_zero);
     rex::SetDouble(slots::CollisionWalkTilesPlain, answer_one);
     rex::SetDouble(slots::TileFloorHeight, floor_height);
