@@ -1,8 +1,10 @@
 #include "tb_hooks/diagnostics_env.h"
 
 #include <SDL2/SDL.h>
+#include <fmt/format.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -110,6 +112,25 @@ bool ReadGuestWord(uint32_t address, uint32_t& value) {
   const auto region = env.region(address);
   if (!region || uint64_t(address) + 4 > region->end()) return false;
   value = rex::Load32(base, address);
+  return true;
+}
+
+bool StackImageWords(uint32_t sp, uint32_t span, size_t max_words, size_t stop_at, std::string& text) {
+  text.clear();
+  if (sp < 0x10000 || sp > 0xBFFFFFFF) return false;
+  const auto& env = Env();
+  const auto region = env.region ? env.region(sp) : std::nullopt;
+  uint8_t* base = env.guest_base ? env.guest_base() : nullptr;
+  if (!region || !base) return false;
+  const uint64_t end = std::min<uint64_t>(region->end(), uint64_t(sp) + span);
+  size_t found = 0;
+  for (uint64_t a = sp; a + 4 <= end && found < max_words && text.size() < stop_at; a += 4) {
+    const uint32_t v = rex::Load32(base, uint32_t(a));
+    if ((v & 0xFE000000u) == 0x82000000u) {
+      text += fmt::format("{:x} ", v);
+      ++found;
+    }
+  }
   return true;
 }
 

@@ -59,4 +59,13 @@ bool FlagIsTrue(std::string_view name);
 // Guest words read only inside memory the runtime has in use.
 bool ReadGuestWord(uint32_t address, uint32_t& value);
 
+// The game's main thread starts at the title's entry point.
+inline constexpr uint32_t kMainThreadStart = 0x8235E4A8;
+
+// The game-image words (0x82000000..0x83FFFFFF) on a stack from sp up to
+// `span` bytes, inside the region the runtime has in use, as "%x " each: at
+// most `max_words`, none once the text holds `stop_at` characters. False,
+// with an empty text, when the stack is not readable.
+bool StackImageWords(uint32_t sp, uint32_t span, size_t max_words, size_t stop_at, std::string& text);
+
 }  // namespace tb::diag

@@ -13,7 +13,6 @@
 namespace tb::diag {
 namespace {
 
-constexpr uint32_t kMainThreadStart = 0x8235E4A8;
 constexpr uint32_t kRenderWorkerStart = 0x821A4A68;
 constexpr uint32_t kRenderGateWord = 0x8242043C;
 
@@ -40,23 +39,6 @@ uint32_t word_or_zero(uint32_t address) {
 uint8_t byte_or_zero(uint32_t address) {
   uint32_t v = 0;
   return ReadGuestWord(address & ~3u, v) ? uint8_t(v >> (8 * (3 - (address & 3)))) : 0;
-}
-
-// Image addresses found on a stack from sp up, in the region the runtime has
-// in use; false when the stack is not readable.
-bool stack_text(uint32_t sp, uint32_t span, size_t stop_at, std::string& text) {
-  text.clear();
-  if (sp < 0x10000 || sp > 0xBFFFFFFF) return false;
-  const auto& env = Env();
-  const auto region = env.region ? env.region(sp) : std::nullopt;
-  uint8_t* base = env.guest_base ? env.guest_base() : nullptr;
-  if (!region || !base) return false;
-  const uint64_t end = std::min<uint64_t>(region->end(), uint64_t(sp) + span);
-  for (uint64_t a = sp; a + 4 <= end && text.size() < stop_at; a += 4) {
-    const uint32_t v = rex::Load32(base, uint32_t(a));
-    if (in_image(v)) text += fmt::format("{:x} ", v);
-  }
-  return true;
 }
 
 void dump(const StallState& s, const rex::CommandProcessorCounters& cp, uint32_t swap_count, uint32_t polls,
@@ -116,7 +98,7 @@ void dump(const StallState& s, const rex::CommandProcessorCounters& cp, uint32_t
                 t.start_address, t.start_address == kRenderWorkerStart ? " [RENDER-WORKER]" : "", uint32_t(c.lr),
                 uint32_t(c.ctr), 0u, c.msr, c.r3.u32, c.r11.u32, c.r28.u32, c.r29.u32, c.r30.u32, c.r31.u32);
     std::string text;
-    if (stack_text(c.r1.u32, 9216, 460, text)) {
+    if (StackImageWords(c.r1.u32, 9216, SIZE_MAX, 460, text)) {
       if ((log = KernelLog())) log->info("TBWATCHDOG   STACK start={:#x} sp={:#x}: {}", t.start_address, c.r1.u32, text);
     }
     if (t.start_address == kRenderWorkerStart) {
@@ -171,7 +153,7 @@ void dump(const StallState& s, const rex::CommandProcessorCounters& cp, uint32_t
       const bool frame_wait = lr >= 0x82189DC0 && lr < 0x82189E14;
       if (in_image(lr) && !clock && !frame_wait) {
         std::string text = fmt::format("lr={:x} | ", lr), stack;
-        if (stack_text(c->r1.u32, 10240, 580 - text.size(), stack)) text += stack;
+        if (StackImageWords(c->r1.u32, 10240, SIZE_MAX, 580 - text.size(), stack)) text += stack;
         if ((log = KernelLog())) log->info("TBWATCHDOG FRAMEWORK[{}] {}", logged, text);
         ++logged;
       }

@@ -15,7 +15,6 @@
 namespace tb::diag {
 namespace {
 
-constexpr uint32_t kMainThreadStart = 0x8235E4A8;
 constexpr size_t kHistogramEntries = 256;
 
 struct SamplerState {
@@ -42,22 +41,8 @@ std::optional<rex::PPCContext> main_context(SamplerState& s) {
 }
 
 void report(const rex::PPCContext& c, double ms) {
-  const auto& env = Env();
-  const uint32_t sp = c.r1.u32;
   std::string text;
-  uint8_t* base = env.guest_base ? env.guest_base() : nullptr;
-  const auto region = sp >= 0x10000 && sp <= 0xBFFFFFFF && env.region ? env.region(sp) : std::nullopt;
-  if (region && base) {
-    const uint64_t end = std::min<uint64_t>(region->end(), uint64_t(sp) + 6144);
-    int found = 0;
-    for (uint64_t a = sp; a + 4 <= end && found < 14 && text.size() < 360; a += 4) {
-      const uint32_t v = rex::Load32(base, uint32_t(a));
-      if (v >= 0x82000000 && v <= 0x83FFFFFF) {
-        text += fmt::format("{:x} ", v);
-        ++found;
-      }
-    }
-  }
+  StackImageWords(c.r1.u32, 6144, 14, 360, text);
   if (auto* log = KernelLog())
     log->info("tb stall sample: no frame for {:.0f} ms; game thread lr={:#x} stack: {}", ms, uint32_t(c.lr), text);
 }

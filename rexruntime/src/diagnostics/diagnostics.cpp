@@ -11,16 +11,9 @@
 #include "rex/cvar.h"
 #include "rex/memory.h"
 #include "rex/thread.h"
+#include "../thread/thread_list.h"
 
 namespace rex {
-namespace detail {
-struct ThreadList {
-  std::mutex mutex;
-  std::vector<ThreadState*> states;
-};
-ThreadList& thread_list();
-}  // namespace detail
-
 namespace {
 
 std::mutex g_tick_mutex;

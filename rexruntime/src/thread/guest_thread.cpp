@@ -4,6 +4,7 @@
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "rex/thread.h"
+#include "thread_list.h"
 
 namespace rex {
 namespace {
@@ -24,11 +25,6 @@ StackPool& stack_pool() {
 }  // namespace
 
 namespace detail {
-// Every live thread state, for the diagnostics' thread list.
-struct ThreadList {
-  std::mutex mutex;
-  std::vector<ThreadState*> states;
-};
 ThreadList& thread_list() {
   static ThreadList* list = new ThreadList;
   return *list;
