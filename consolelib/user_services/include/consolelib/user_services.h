@@ -59,9 +59,6 @@ size_t PendingNotifications();
 // Forgets users, notifications, requests and the listener (tests start afresh).
 void Reset();
 
-// Fills `size` bytes at `buffer` from the host's random source; false when
-// it cannot answer (the bytes are then left as they were).
-bool RandomBytes(uint8_t* base, uint32_t buffer, uint32_t size);
 
 // The listener handle XamNotifyCreateListener answers; never 0.
 inline constexpr uint32_t kListenerHandle = 0xF0000010;
