@@ -75,4 +75,18 @@ TEST_F(RuntimeDiagnostics, TheGuestClockRunsAt49875000TicksASecond) {
   EXPECT_FALSE(rex::kernel::xam::TbNetworkGameActive());
 }
 
+TEST_F(RuntimeDiagnostics, TheStartUpTimeBaseSettingSetsTheClockRate) {
+  // The program sets the console's rate; a rate the clock cannot use is refused.
+  EXPECT_TRUE(rex::cvar::SetFlagByName("guest_timebase_hz", "49875000"));
+  EXPECT_FALSE(rex::cvar::SetFlagByName("guest_timebase_hz", "0"));
+  EXPECT_FALSE(rex::cvar::SetFlagByName("guest_timebase_hz", "50MHz"));
+  ASSERT_TRUE(rex::cvar::SetFlagByName("guest_timebase_hz", "1000000"));
+  const uint64_t t0 = rex::chrono::QueryGuestTickCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const uint64_t t1 = rex::chrono::QueryGuestTickCount();
+  EXPECT_GE(t1 - t0, 20u * 1000u);
+  EXPECT_LT(t1 - t0, 20u * 49875u);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("guest_timebase_hz", "49875000"));
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// The console's free-running time base: 62,347 ticks every 1,250
-// microseconds. Each guest memory (one console) reads it from the host's
-// monotonic clock unless a test scripts it.
+// The console's free-running time base: the runtime's guest tick count,
+// which the network turns into microseconds as 62,347 ticks every 1,250.
+// A test can script the reading of one guest memory (one console).
 #include <cstdint>
 
 namespace tb::console {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -19,13 +20,35 @@ namespace {
 std::mutex g_tick_mutex;
 std::function<uint64_t()> g_tick_source;
 
+// The rate the program sets at start-up ("guest_timebase_hz").
+std::atomic<uint64_t> g_ticks_per_second{chrono::kGuestTicksPerSecond};
+
 uint64_t monotonic_ticks() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
+  const uint64_t rate = g_ticks_per_second.load(std::memory_order_relaxed);
   // Seconds and the fraction apart, so the product stays inside 64 bits.
-  return uint64_t(t.tv_sec) * chrono::kGuestTicksPerSecond +
-         uint64_t(t.tv_nsec) * chrono::kGuestTicksPerSecond / 1000000000u;
+  return uint64_t(t.tv_sec) * rate + uint64_t(t.tv_nsec) * rate / 1000000000u;
 }
+
+cvar::FlagRegistrar g_flag_timebase = [] {
+  cvar::FlagEntry e;
+  e.name = "guest_timebase_hz";
+  e.type = cvar::FlagType::Uint64;
+  e.lifecycle = cvar::Lifecycle::kInitOnly;
+  e.category = "CPU";
+  e.description = "Guest time-base frequency in Hz";
+  e.parse = [](std::string_view text) {
+    uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < 1000 || v > 1000000000) return false;
+    g_ticks_per_second.store(v, std::memory_order_relaxed);
+    return true;
+  };
+  e.format = [] { return std::to_string(g_ticks_per_second.load(std::memory_order_relaxed)); };
+  e.default_value = std::to_string(chrono::kGuestTicksPerSecond);
+  return cvar::FlagRegistrar(std::move(e));
+}();
 
 struct RegionList {
   std::mutex mutex;
