@@ -245,9 +245,9 @@ TB_DECLARE_GUEST(EllipseStripVertices, 0)
 namespace tb {
 // The free camera's state (36 bytes with the previous buttons word) and its
 // view block (48 bytes), at placeholder words.
-inline constexpr uint32_t kFlyCameraState = 0x82F3F200;
-inline constexpr uint32_t kFlyCameraPrevButtons = 0x82F3F220;
-inline constexpr uint32_t kFlyCameraViewBlock = 0x82F3F230;
+inline constexpr uint32_t kFlyCameraState = kUnplacedBase + 0xF3F200;
+inline constexpr uint32_t kFlyCameraPrevButtons = kUnplacedBase + 0xF3F220;
+inline constexpr uint32_t kFlyCameraViewBlock = kUnplacedBase + 0xF3F230;
 }  // namespace tb
 
 // (drop id, item code): a peer's drop recreated at the body of the player
@@ -266,7 +266,7 @@ struct ItemDropSender {
 // id carries the sender's index; team-item ids (flag bit 0x04) come from the
 // host. Returns whether the drop was applied.
 bool ApplyItemDropMessage(PPCContext& ctx, uint8_t* base, uint32_t message, const ItemDropSender& sender);
-inline constexpr uint32_t kFlyUnit = 0x82010108;
+inline constexpr uint32_t kFlyUnit = kUnplacedBase + 0x10108;
 inline constexpr uint32_t kPickupFactor = 0x82424BE4;  // sixth difficulty factor
 inline constexpr uint32_t kMessageWord = 0x830884C8;  // passed along with a message line
 

@@ -19,13 +19,13 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kAimWindowTop = 0x8200E030;     // placeholder image floats: the aim window
-constexpr uint32_t kAimWindowBottom = 0x8200E034;  // as shares of the view rectangle
-constexpr uint32_t kAimWindowLeft = 0x8200E038;
-constexpr uint32_t kAimWindowRight = 0x8200E03C;
-constexpr uint32_t kAimTolerance = 0x8200E040;
-constexpr uint32_t kAimRatingFloor = 0x8200E044;
-constexpr uint32_t kAimRejected = 0x8200E048;
+constexpr uint32_t kAimWindowTop = kUnplacedBase + 0xE030;     // placeholder image floats: the aim window
+constexpr uint32_t kAimWindowBottom = kUnplacedBase + 0xE034;  // as shares of the view rectangle
+constexpr uint32_t kAimWindowLeft = kUnplacedBase + 0xE038;
+constexpr uint32_t kAimWindowRight = kUnplacedBase + 0xE03C;
+constexpr uint32_t kAimTolerance = kUnplacedBase + 0xE040;
+constexpr uint32_t kAimRatingFloor = kUnplacedBase + 0xE044;
+constexpr uint32_t kAimRejected = kUnplacedBase + 0xE048;
 constexpr uint32_t kAimLineKinds = 19;
 
 inline constexpr uint32_t kThingDrawList = kGatheredPositions;

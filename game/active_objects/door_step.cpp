@@ -27,13 +27,13 @@ constexpr uint32_t kSwing = 0x20000000u;
 constexpr uint16_t kHideRooms = 0x0002;
 // Model header of the windowed door (an entry of the image's model table):
 // through its window the room stays in view while the window node shows.
-constexpr uint32_t kWindowedDoorHeaderWord = 0x82F3ED04;
+constexpr uint32_t kWindowedDoorHeaderWord = kUnplacedBase + 0xF3ED04;
 // Model headers of the double-leaf and the shutter doors, whose leaves and
 // slats are parts of their own.
-constexpr uint32_t kDoubleLeafHeaderWord = 0x82F3ED08;
-constexpr uint32_t kShutterHeaderWord = 0x82F3ED0C;
-constexpr uint32_t kDoorPartAngleFactor = 0x8200D018;  // open amount -> radians
-constexpr uint32_t kShutterSplit = 0x8200D01C;         // fraction of the full-open amount
+constexpr uint32_t kDoubleLeafHeaderWord = kUnplacedBase + 0xF3ED08;
+constexpr uint32_t kShutterHeaderWord = kUnplacedBase + 0xF3ED0C;
+constexpr uint32_t kDoorPartAngleFactor = kUnplacedBase + 0xD018;  // open amount -> radians
+constexpr uint32_t kShutterSplit = kUnplacedBase + 0xD01C;         // fraction of the full-open amount
 
 // Part k turned about an axis at the offset of the node at entry k of the
 // part list and carried by matrix 0; parts the model lacks stay as they are.

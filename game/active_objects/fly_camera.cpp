@@ -16,23 +16,23 @@ namespace tb {
 namespace {
 
 // Image floats whose addresses are not known yet.
-constexpr uint32_t kDeadLow = 0x82010100;
-constexpr uint32_t kDeadHigh = 0x82010104;
-constexpr uint32_t kBoost = 0x8201010C;
-constexpr uint32_t kSpeedUp = 0x82010110;
-constexpr uint32_t kSlowDown = 0x82010114;
-constexpr uint32_t kStrafe = 0x82010118;
-constexpr uint32_t kTurn = 0x8201011C;
-constexpr uint32_t kPeriod = 0x82010120;
-constexpr uint32_t kAngleFactor = 0x82010124;
-constexpr uint32_t kFlyViewFactor = 0x82010128;
-constexpr uint32_t kScaleK = 0x8201012C;
-constexpr uint32_t kAngleSpan = 0x82010130;
-constexpr uint32_t kRadiusX = 0x82010134;
-constexpr uint32_t kRadiusZ = 0x82010138;
-constexpr uint32_t kShadeBase = 0x8201013C;
-constexpr uint32_t kShadeRange = 0x82010140;
-constexpr uint32_t kVertexBase = 0x82010144;
+constexpr uint32_t kDeadLow = kUnplacedBase + 0x10100;
+constexpr uint32_t kDeadHigh = kUnplacedBase + 0x10104;
+constexpr uint32_t kBoost = kUnplacedBase + 0x1010C;
+constexpr uint32_t kSpeedUp = kUnplacedBase + 0x10110;
+constexpr uint32_t kSlowDown = kUnplacedBase + 0x10114;
+constexpr uint32_t kStrafe = kUnplacedBase + 0x10118;
+constexpr uint32_t kTurn = kUnplacedBase + 0x1011C;
+constexpr uint32_t kPeriod = kUnplacedBase + 0x10120;
+constexpr uint32_t kAngleFactor = kUnplacedBase + 0x10124;
+constexpr uint32_t kFlyViewFactor = kUnplacedBase + 0x10128;
+constexpr uint32_t kScaleK = kUnplacedBase + 0x1012C;
+constexpr uint32_t kAngleSpan = kUnplacedBase + 0x10130;
+constexpr uint32_t kRadiusX = kUnplacedBase + 0x10134;
+constexpr uint32_t kRadiusZ = kUnplacedBase + 0x10138;
+constexpr uint32_t kShadeBase = kUnplacedBase + 0x1013C;
+constexpr uint32_t kShadeRange = kUnplacedBase + 0x10140;
+constexpr uint32_t kVertexBase = kUnplacedBase + 0x10144;
 
 // FlyCameraState.
 constexpr uint32_t kFrames = 0, kPosition = 4, kYaw = 16, kYawSine = 20, kPitch = 24, kPitchSine = 28;

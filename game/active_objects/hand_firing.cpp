@@ -21,11 +21,11 @@
 using namespace tb;
 namespace {
 
-constexpr uint32_t kMeleeDepthLimit = 0x8200E018;  // placeholder image floats: melee reach
-constexpr uint32_t kMeleeReach = 0x8200E01C;
-constexpr uint32_t kMeleeLongReach = 0x8200E020;
-constexpr uint32_t kSoundNearDistance = 0x8200E024;  // and the distances of a sound's volume
-constexpr uint32_t kSoundFarDistance = 0x8200E028;
+constexpr uint32_t kMeleeDepthLimit = kUnplacedBase + 0xE018;  // placeholder image floats: melee reach
+constexpr uint32_t kMeleeReach = kUnplacedBase + 0xE01C;
+constexpr uint32_t kMeleeLongReach = kUnplacedBase + 0xE020;
+constexpr uint32_t kSoundNearDistance = kUnplacedBase + 0xE024;  // and the distances of a sound's volume
+constexpr uint32_t kSoundFarDistance = kUnplacedBase + 0xE028;
 constexpr int32_t kLongReachItem = 17;
 constexpr int32_t kMeleeHitKind = 15, kMeleeHitKindLow = 200, kMeleeHitKindHigh = 201;
 constexpr int32_t kSwingSoundItem = 1;

@@ -8,63 +8,63 @@
 namespace tb {
 
 // Image constants of the machines (placeholders until their addresses are known).
-inline constexpr uint32_t kImageCameraSightTime = 0x8200D400;   // ticks, scaled by the first difficulty factor
-inline constexpr uint32_t kImageCameraViewLow = 0x8200D404;     // field of view, relative angle
-inline constexpr uint32_t kImageCameraViewHigh = 0x8200D408;
-inline constexpr uint32_t kImageCameraSweepAccel = 0x8200D40C;
-inline constexpr uint32_t kImageCameraBrake = 0x8200D410;
-inline constexpr uint32_t kImageRotorSpecialSpeed = 0x8200D414;
-inline constexpr uint32_t kImageRotorNormalSpeed = 0x8200D418;
-inline constexpr uint32_t kImageRotorTurnStage22 = 0x8200D41C;
-inline constexpr uint32_t kImageRotorTurnStage26 = 0x8200D420;
-inline constexpr uint32_t kImageRotorSoundNear = 0x8200D424;
-inline constexpr uint32_t kImageRotorSoundFar = 0x8200D428;
-inline constexpr uint32_t kImageMachineSource = 0x8200D480;  // source-file text of the sound calls
+inline constexpr uint32_t kImageCameraSightTime = kUnplacedBase + 0xD400;   // ticks, scaled by the first difficulty factor
+inline constexpr uint32_t kImageCameraViewLow = kUnplacedBase + 0xD404;     // field of view, relative angle
+inline constexpr uint32_t kImageCameraViewHigh = kUnplacedBase + 0xD408;
+inline constexpr uint32_t kImageCameraSweepAccel = kUnplacedBase + 0xD40C;
+inline constexpr uint32_t kImageCameraBrake = kUnplacedBase + 0xD410;
+inline constexpr uint32_t kImageRotorSpecialSpeed = kUnplacedBase + 0xD414;
+inline constexpr uint32_t kImageRotorNormalSpeed = kUnplacedBase + 0xD418;
+inline constexpr uint32_t kImageRotorTurnStage22 = kUnplacedBase + 0xD41C;
+inline constexpr uint32_t kImageRotorTurnStage26 = kUnplacedBase + 0xD420;
+inline constexpr uint32_t kImageRotorSoundNear = kUnplacedBase + 0xD424;
+inline constexpr uint32_t kImageRotorSoundFar = kUnplacedBase + 0xD428;
+inline constexpr uint32_t kImageMachineSource = kUnplacedBase + 0xD480;  // source-file text of the sound calls
 
 // Shared constants of the object update the machines read (placeholders).
-inline constexpr uint32_t kImageObjectAngleFactor = 0x8200F400;  // random fraction -> angle
-inline constexpr uint32_t kImageObjectRange = 0x8200F404;        // vehicle sound far, tracer width cap
+inline constexpr uint32_t kImageObjectAngleFactor = kUnplacedBase + 0xF400;  // random fraction -> angle
+inline constexpr uint32_t kImageObjectRange = kUnplacedBase + 0xF404;        // vehicle sound far, tracer width cap
 // Automatic guns.
-inline constexpr uint32_t kImageGunLookYawAccel = 0x8200F410;
-inline constexpr uint32_t kImageGunLookYawTop = 0x8200F414;
-inline constexpr uint32_t kImageGunLookPitchAccel = 0x8200F418;
-inline constexpr uint32_t kImageGunLookPitchTop = 0x8200F41C;
-inline constexpr uint32_t kImageGunPitchRange = 0x8200F420;
-inline constexpr uint32_t kImageGunWindowLow = 0x8200F424;   // facing window, relative to the yaw
-inline constexpr uint32_t kImageGunWindowHigh = 0x8200F428;
-inline constexpr uint32_t kImageGunTrackAccel = 0x8200F42C;
-inline constexpr uint32_t kImageGunSwayRate = 0x8200F430;
-inline constexpr uint32_t kImageGunSwaySize = 0x8200F434;
-inline constexpr uint32_t kImageGunSpinUp = 0x8200F438;
-inline constexpr uint32_t kImageGunSpinTop = 0x8200F43C;
-inline constexpr uint32_t kImageGunSpinDecay = 0x8200F440;
-inline constexpr uint32_t kImageGunSpinFloor = 0x8200F444;
-inline constexpr uint32_t kImageGunHeadYaw = 0x8200F448;
-inline constexpr uint32_t kImageGunShotRange = 0x8200F44C;
-inline constexpr uint32_t kImageGunPullBack = 0x8200F450;
-inline constexpr uint32_t kImageGunHitDistance = 0x8200F454;
-inline constexpr uint32_t kImageGunHitRate = 0x8200F458;
-inline constexpr uint32_t kImageGunDamage = 0x8200F45C;
-inline constexpr uint32_t kImageGunTracerLongest = 0x8200F460;
-inline constexpr uint32_t kImageGunTracerLeast = 0x8200F464;
-inline constexpr uint32_t kImageGunTracerWidth = 0x8200F468;
-inline constexpr uint32_t kImageGunAimHeight = 0x8200F46C;
+inline constexpr uint32_t kImageGunLookYawAccel = kUnplacedBase + 0xF410;
+inline constexpr uint32_t kImageGunLookYawTop = kUnplacedBase + 0xF414;
+inline constexpr uint32_t kImageGunLookPitchAccel = kUnplacedBase + 0xF418;
+inline constexpr uint32_t kImageGunLookPitchTop = kUnplacedBase + 0xF41C;
+inline constexpr uint32_t kImageGunPitchRange = kUnplacedBase + 0xF420;
+inline constexpr uint32_t kImageGunWindowLow = kUnplacedBase + 0xF424;   // facing window, relative to the yaw
+inline constexpr uint32_t kImageGunWindowHigh = kUnplacedBase + 0xF428;
+inline constexpr uint32_t kImageGunTrackAccel = kUnplacedBase + 0xF42C;
+inline constexpr uint32_t kImageGunSwayRate = kUnplacedBase + 0xF430;
+inline constexpr uint32_t kImageGunSwaySize = kUnplacedBase + 0xF434;
+inline constexpr uint32_t kImageGunSpinUp = kUnplacedBase + 0xF438;
+inline constexpr uint32_t kImageGunSpinTop = kUnplacedBase + 0xF43C;
+inline constexpr uint32_t kImageGunSpinDecay = kUnplacedBase + 0xF440;
+inline constexpr uint32_t kImageGunSpinFloor = kUnplacedBase + 0xF444;
+inline constexpr uint32_t kImageGunHeadYaw = kUnplacedBase + 0xF448;
+inline constexpr uint32_t kImageGunShotRange = kUnplacedBase + 0xF44C;
+inline constexpr uint32_t kImageGunPullBack = kUnplacedBase + 0xF450;
+inline constexpr uint32_t kImageGunHitDistance = kUnplacedBase + 0xF454;
+inline constexpr uint32_t kImageGunHitRate = kUnplacedBase + 0xF458;
+inline constexpr uint32_t kImageGunDamage = kUnplacedBase + 0xF45C;
+inline constexpr uint32_t kImageGunTracerLongest = kUnplacedBase + 0xF460;
+inline constexpr uint32_t kImageGunTracerLeast = kUnplacedBase + 0xF464;
+inline constexpr uint32_t kImageGunTracerWidth = kUnplacedBase + 0xF468;
+inline constexpr uint32_t kImageGunAimHeight = kUnplacedBase + 0xF46C;
 // AI-driven vehicles.
-inline constexpr uint32_t kImageVehicleSoundNear = 0x8200F480;
-inline constexpr uint32_t kImageVehicleTurnAccel = 0x8200F484;
-inline constexpr uint32_t kImageVehicleTurnBrake = 0x8200F488;
-inline constexpr uint32_t kImageVehicleTurnTop = 0x8200F48C;
-inline constexpr uint32_t kImageVehicleTurnStopLow = 0x8200F490;  // turn speeds inside (low, high) stop at the heading
-inline constexpr uint32_t kImageVehicleTurnStopHigh = 0x8200F494;
-inline constexpr uint32_t kImageVehicleLookAhead = 0x8200F498;
-inline constexpr uint32_t kImageVehicleRestart = 0x8200F49C;      // ramp time after a block
-inline constexpr uint32_t kImageVehicleSpreadFront = 0x8200F4A0;  // f64, wheels 1 and 2
-inline constexpr uint32_t kImageVehicleSpreadRear = 0x8200F4A8;   // f64, wheels 3 and 4
-inline constexpr uint32_t kImageVehicleSpinFactor = 0x8200F4B0;
+inline constexpr uint32_t kImageVehicleSoundNear = kUnplacedBase + 0xF480;
+inline constexpr uint32_t kImageVehicleTurnAccel = kUnplacedBase + 0xF484;
+inline constexpr uint32_t kImageVehicleTurnBrake = kUnplacedBase + 0xF488;
+inline constexpr uint32_t kImageVehicleTurnTop = kUnplacedBase + 0xF48C;
+inline constexpr uint32_t kImageVehicleTurnStopLow = kUnplacedBase + 0xF490;  // turn speeds inside (low, high) stop at the heading
+inline constexpr uint32_t kImageVehicleTurnStopHigh = kUnplacedBase + 0xF494;
+inline constexpr uint32_t kImageVehicleLookAhead = kUnplacedBase + 0xF498;
+inline constexpr uint32_t kImageVehicleRestart = kUnplacedBase + 0xF49C;      // ramp time after a block
+inline constexpr uint32_t kImageVehicleSpreadFront = kUnplacedBase + 0xF4A0;  // f64, wheels 1 and 2
+inline constexpr uint32_t kImageVehicleSpreadRear = kUnplacedBase + 0xF4A8;   // f64, wheels 3 and 4
+inline constexpr uint32_t kImageVehicleSpinFactor = kUnplacedBase + 0xF4B0;
 
 // Game words of the machines (placeholders).
-inline constexpr uint32_t kSpecialObjectAnimation = 0x82F3EE00;  // the animation played with the half-turn root
-inline constexpr uint32_t kWheelScratch = 0x82F3EE80;  // g_WheelScratch: four 28-byte wheel node copies
+inline constexpr uint32_t kSpecialObjectAnimation = kUnplacedBase + 0xF3EE00;  // the animation played with the half-turn root
+inline constexpr uint32_t kWheelScratch = kUnplacedBase + 0xF3EE80;  // g_WheelScratch: four 28-byte wheel node copies
 
 // Camera flag word (+8) bits.
 inline constexpr uint32_t kCameraSwitchedOff = 0x10000000;

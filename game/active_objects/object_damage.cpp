@@ -22,10 +22,10 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kDamageScaleK = 0x8200C400;    // placeholder image float: damage scale of whole objects
-constexpr uint32_t kReceiveScale = 0x8200C408;   // placeholder image float: notice level to a share of the limit
-constexpr uint32_t kSlotSpentRecord = 0x82F3EA00;  // placeholder game record the slots of kinds 10, 11 take
-constexpr uint32_t kReleasedLimit = 0x8200E43C;    // placeholder image float: limit of a released object
+constexpr uint32_t kDamageScaleK = kUnplacedBase + 0xC400;    // placeholder image float: damage scale of whole objects
+constexpr uint32_t kReceiveScale = kUnplacedBase + 0xC408;   // placeholder image float: notice level to a share of the limit
+constexpr uint32_t kSlotSpentRecord = kUnplacedBase + 0xF3EA00;  // placeholder game record the slots of kinds 10, 11 take
+constexpr uint32_t kReleasedLimit = kUnplacedBase + 0xE43C;    // placeholder image float: limit of a released object
 constexpr uint32_t kReleaseSlots = 13, kReleasedTemplateSize = 128;
 
 constexpr uint32_t kSourceBits = 0x60000, kTreeProof = 0x80000;  // state word +100

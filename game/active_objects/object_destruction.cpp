@@ -23,12 +23,12 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kExplosionTypes = 0x8200E500;  // placeholder image table: s8 per model number
-constexpr uint32_t kLaunchA = 0x8200E428;
-constexpr uint32_t kLaunchB = 0x8200E42C;
-constexpr uint32_t kLaunchC = 0x8200E430;  // placeholder floats
-constexpr uint32_t kLaunchSpinD = 0x8200E434;
-constexpr uint32_t kLaunchSpinE = 0x8200E438;  // placeholder floats
+constexpr uint32_t kExplosionTypes = kUnplacedBase + 0xE500;  // placeholder image table: s8 per model number
+constexpr uint32_t kLaunchA = kUnplacedBase + 0xE428;
+constexpr uint32_t kLaunchB = kUnplacedBase + 0xE42C;
+constexpr uint32_t kLaunchC = kUnplacedBase + 0xE430;  // placeholder floats
+constexpr uint32_t kLaunchSpinD = kUnplacedBase + 0xE434;
+constexpr uint32_t kLaunchSpinE = kUnplacedBase + 0xE438;  // placeholder floats
 
 constexpr uint8_t kDestroyed = 0x80, kRespawnable = 0x04, kWreckMemory = 0x10;  // flag byte +2
 constexpr uint32_t kMayLaunch = 0x1, kExplosionModeBits = 0xE, kCollisionBlock = 0x100;  // flag word +8

@@ -33,15 +33,15 @@ namespace tb {
 namespace {
 
 // Image constants whose addresses are not known yet.
-constexpr uint32_t kPitchLimit = 0x8200FC00;
-constexpr uint32_t kReachNear = 0x8200FC04;       // squared ground distance, first window
-constexpr uint32_t kReachNearLow = 0x8200FC08;
-constexpr uint32_t kReachNearHigh = 0x8200FC0C;
-constexpr uint32_t kReachFar = 0x8200FC10;        // second window (word +4888 of 60 or more)
-constexpr uint32_t kReachFarLow = 0x8200FC14;
-constexpr uint32_t kReachFarHigh = 0x8200FC18;
-constexpr uint32_t kLineHeight = 0x8200FC1C;
-constexpr uint32_t kDoorNearlyClosed = 0x8200FC20;
+constexpr uint32_t kPitchLimit = kUnplacedBase + 0xFC00;
+constexpr uint32_t kReachNear = kUnplacedBase + 0xFC04;       // squared ground distance, first window
+constexpr uint32_t kReachNearLow = kUnplacedBase + 0xFC08;
+constexpr uint32_t kReachNearHigh = kUnplacedBase + 0xFC0C;
+constexpr uint32_t kReachFar = kUnplacedBase + 0xFC10;        // second window (word +4888 of 60 or more)
+constexpr uint32_t kReachFarLow = kUnplacedBase + 0xFC14;
+constexpr uint32_t kReachFarHigh = kUnplacedBase + 0xFC18;
+constexpr uint32_t kLineHeight = kUnplacedBase + 0xFC1C;
+constexpr uint32_t kDoorNearlyClosed = kUnplacedBase + 0xFC20;
 
 constexpr int32_t kMessageChars = 100;
 

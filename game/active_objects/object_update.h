@@ -12,30 +12,30 @@ namespace tb {
 
 // Image constants of the object update (placeholders until their addresses
 // are known).
-inline constexpr uint32_t kImageProximityTrigger = 0x8200BC04;  // squared distance
-inline constexpr uint32_t kImageImpact = 0x8200BC08;            // landing damage base, item 86 reaction
-inline constexpr uint32_t kImageContact = 0x8200BC0C;           // item 86 contact damage
-inline constexpr uint32_t kImageLift = 0x8200BC10;              // ground lift, landing damage spread
-inline constexpr uint32_t kImageRandomScale = 0x8200BC14;       // 32-bit random -> [0, 1)
-inline constexpr uint32_t kImageBlendDecay = 0x8200BC1C;
-inline constexpr uint32_t kImageSlideDamping = 0x8200BC20;
-inline constexpr uint32_t kImageStopLow = 0x8200BC24;           // slow sliding stops inside (low, high)
-inline constexpr uint32_t kImageStopHigh = 0x8200BC28;
-inline constexpr uint32_t kImageGravity = 0x8200BC2C;           // also the cap of the rise's extra lift
-inline constexpr uint32_t kImageRiseGrowth = 0x8200BC30;
-inline constexpr uint32_t kImageRiseCatchUp = 0x8200BC34;
-inline constexpr uint32_t kImageAveraging = 0x8200BC38;
+inline constexpr uint32_t kImageProximityTrigger = kUnplacedBase + 0xBC04;  // squared distance
+inline constexpr uint32_t kImageImpact = kUnplacedBase + 0xBC08;            // landing damage base, item 86 reaction
+inline constexpr uint32_t kImageContact = kUnplacedBase + 0xBC0C;           // item 86 contact damage
+inline constexpr uint32_t kImageLift = kUnplacedBase + 0xBC10;              // ground lift, landing damage spread
+inline constexpr uint32_t kImageRandomScale = kUnplacedBase + 0xBC14;       // 32-bit random -> [0, 1)
+inline constexpr uint32_t kImageBlendDecay = kUnplacedBase + 0xBC1C;
+inline constexpr uint32_t kImageSlideDamping = kUnplacedBase + 0xBC20;
+inline constexpr uint32_t kImageStopLow = kUnplacedBase + 0xBC24;           // slow sliding stops inside (low, high)
+inline constexpr uint32_t kImageStopHigh = kUnplacedBase + 0xBC28;
+inline constexpr uint32_t kImageGravity = kUnplacedBase + 0xBC2C;           // also the cap of the rise's extra lift
+inline constexpr uint32_t kImageRiseGrowth = kUnplacedBase + 0xBC30;
+inline constexpr uint32_t kImageRiseCatchUp = kUnplacedBase + 0xBC34;
+inline constexpr uint32_t kImageAveraging = kUnplacedBase + 0xBC38;
 inline constexpr uint32_t kImageMinBounce = 0x82004664;  // the lowest rebound speed
-inline constexpr uint32_t kImageItem86SpeedLimit = 0x8200BC40;  // squared speed
-inline constexpr uint32_t kImagePuffOffset = 0x8200BC44;
-inline constexpr uint32_t kImagePuffDrop = 0x8200BC48;
-inline constexpr uint32_t kImageMountPartAngle = 0x8200BC4C;
-inline constexpr uint32_t kImageObjectSource = 0x8200BC80;      // source-file text of the sound calls
+inline constexpr uint32_t kImageItem86SpeedLimit = kUnplacedBase + 0xBC40;  // squared speed
+inline constexpr uint32_t kImagePuffOffset = kUnplacedBase + 0xBC44;
+inline constexpr uint32_t kImagePuffDrop = kUnplacedBase + 0xBC48;
+inline constexpr uint32_t kImageMountPartAngle = kUnplacedBase + 0xBC4C;
+inline constexpr uint32_t kImageObjectSource = kUnplacedBase + 0xBC80;      // source-file text of the sound calls
 
 // Game words of the object update (placeholders); the model and node that
 // the last collision step touched are the segment tests' kSegmentHitModel
 // and kSegmentHitNode.
-inline constexpr uint32_t kThrownHitRecord = 0x82F3E740;  // hit record of thrown item 3, 64 bytes
+inline constexpr uint32_t kThrownHitRecord = kUnplacedBase + 0xF3E740;  // hit record of thrown item 3, 64 bytes
 
 // Object state word (+100) bits of the frame step.
 inline constexpr uint32_t kObjectDeferred = 0x08;

@@ -17,12 +17,12 @@ namespace tb {
 namespace {
 
 constexpr uint32_t kPortraitTable = 0x83066B58;   // 16-byte picture records by marker number
-constexpr uint32_t kScreenScale = 0x82F3EA10;     // placeholder game float S of the screen set-up
-constexpr uint32_t kQuadTexture0 = 0x82F3EA14;    // placeholder game floats: the quad's texture corners
-constexpr uint32_t kQuadTextureU1 = 0x82F3EA18;
-constexpr uint32_t kQuadTextureV1 = 0x82F3EA1C;
-constexpr uint32_t kMarkerWidth = 0x8200E5F0;     // placeholder image float: half-width per S
-constexpr uint32_t kMarkerColour = 0x8200E5F4;    // placeholder image float: the quad's colour channels
+constexpr uint32_t kScreenScale = kUnplacedBase + 0xF3EA10;     // placeholder game float S of the screen set-up
+constexpr uint32_t kQuadTexture0 = kUnplacedBase + 0xF3EA14;    // placeholder game floats: the quad's texture corners
+constexpr uint32_t kQuadTextureU1 = kUnplacedBase + 0xF3EA18;
+constexpr uint32_t kQuadTextureV1 = kUnplacedBase + 0xF3EA1C;
+constexpr uint32_t kMarkerWidth = kUnplacedBase + 0xE5F0;     // placeholder image float: half-width per S
+constexpr uint32_t kMarkerColour = kUnplacedBase + 0xE5F4;    // placeholder image float: the quad's colour channels
 constexpr int32_t kHiddenModifier = 23;
 constexpr uint32_t kPlayerDeathWord = 480, kPlayerPauseWord = 8260;
 

@@ -33,9 +33,9 @@ constexpr int32_t kReturnWindow = 60;  // ticks before the end at which an objec
 constexpr uint32_t kRespawnSound = 82;
 constexpr uint32_t kRespawnSoundLine = 1557;
 // Image floats whose addresses are not known yet.
-constexpr uint32_t kRestoreSettingA = 0x82010000;  // PositionRecord +68 of a restored object
-constexpr uint32_t kRestoreSettingB = 0x82010004;  // +72
-constexpr uint32_t kClearanceRadius = 0x82010008;
+constexpr uint32_t kRestoreSettingA = kUnplacedBase + 0x10000;  // PositionRecord +68 of a restored object
+constexpr uint32_t kRestoreSettingB = kUnplacedBase + 0x10004;  // +72
+constexpr uint32_t kClearanceRadius = kUnplacedBase + 0x10008;
 
 // ObjectRecord fields.
 constexpr uint32_t kObjItem = 128;

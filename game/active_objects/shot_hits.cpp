@@ -27,13 +27,13 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kLensDamageFactor = 0x8200E404;    // placeholder image float
-constexpr uint32_t kKind13DamageFactor = 0x8200E408;  // placeholder image float
-constexpr uint32_t kKind6DamageFactor = 0x8200E40C;   // placeholder image float
-constexpr uint32_t kKnockSpread = 0x8200E410;         // placeholder image float: horizontal spread
-constexpr uint32_t kKnockSpeed = 0x8200E414;          // placeholder image float
-constexpr uint32_t kKnockSpinSpread = 0x8200E418;     // placeholder image float
-constexpr uint32_t kKnockSpinOffset = 0x8200E41C;     // placeholder image float
+constexpr uint32_t kLensDamageFactor = kUnplacedBase + 0xE404;    // placeholder image float
+constexpr uint32_t kKind13DamageFactor = kUnplacedBase + 0xE408;  // placeholder image float
+constexpr uint32_t kKind6DamageFactor = kUnplacedBase + 0xE40C;   // placeholder image float
+constexpr uint32_t kKnockSpread = kUnplacedBase + 0xE410;         // placeholder image float: horizontal spread
+constexpr uint32_t kKnockSpeed = kUnplacedBase + 0xE414;          // placeholder image float
+constexpr uint32_t kKnockSpinSpread = kUnplacedBase + 0xE418;     // placeholder image float
+constexpr uint32_t kKnockSpinOffset = kUnplacedBase + 0xE41C;     // placeholder image float
 constexpr uint32_t kCameraModelType = 0x825C0DD4;
 
 constexpr int32_t kQuietItem = 23;  // its shots leave no impact effect

@@ -65,14 +65,14 @@ namespace tb {
 
 // Image floats of the shot code (those at 0x8200E0xx are placeholders until
 // the image's own are known).
-inline constexpr uint32_t kShotOrigin = 0x8200E000;       // start of depth maxima; view origin
-inline constexpr uint32_t kShotRange = 0x8200E004;        // length of the traced world segment
-inline constexpr uint32_t kShotFarDepth = 0x8200E008;     // first depth limit of a bullet
-inline constexpr uint32_t kShotItem23Cap = 0x8200E00C;    // depth limit of item 23
-inline constexpr uint32_t kShotPullBack = 0x8200E010;     // impact point drawn back toward the shooter
+inline constexpr uint32_t kShotOrigin = kUnplacedBase + 0xE000;       // start of depth maxima; view origin
+inline constexpr uint32_t kShotRange = kUnplacedBase + 0xE004;        // length of the traced world segment
+inline constexpr uint32_t kShotFarDepth = kUnplacedBase + 0xE008;     // first depth limit of a bullet
+inline constexpr uint32_t kShotItem23Cap = kUnplacedBase + 0xE00C;    // depth limit of item 23
+inline constexpr uint32_t kShotPullBack = kUnplacedBase + 0xE010;     // impact point drawn back toward the shooter
 
 // The table of ImpactEffectRecord addresses by material number (+4 id list,
 // +10 s16 count).
-inline constexpr uint32_t kImpactEffectTable = 0x8200E100;
+inline constexpr uint32_t kImpactEffectTable = kUnplacedBase + 0xE100;
 
 }  // namespace tb

@@ -137,9 +137,9 @@ inline constexpr uint32_t kMotionOffMesh = 0x08;
 inline constexpr uint32_t kMotionBandFromMove = 0x40;
 inline constexpr uint32_t kReleaseFree = 0x80000000;
 inline constexpr uint32_t kReleaseHasSounds = 0x00000080;
-inline constexpr uint32_t kReleaseRecords = 0x82F3B000;  // 20 records
+inline constexpr uint32_t kReleaseRecords = kUnplacedBase + 0xF3B000;  // 20 records
 inline constexpr uint32_t kReleaseRecordCount = 20;
-inline constexpr uint32_t kReleaseConstant = 0x82004780;  // float stored at +140 when taken
+inline constexpr uint32_t kReleaseConstant = kUnplacedBase + 0x4780;  // float stored at +140 when taken
 
 // Object state word (+100) bits used by the world code.
 inline constexpr uint32_t kObjectOnModelPart = 0x40;
@@ -160,24 +160,24 @@ struct SequenceBlock {
 static_assert(offsetof(SequenceBlock, f12) == 12 && offsetof(SequenceBlock, bytes96) == 96 &&
               sizeof(SequenceBlock) == 116);
 inline constexpr unsigned kBuiltinSequenceCount = 52;
-inline constexpr uint32_t kBuiltinSequenceTable = 0x82004800;  // 52 sequence addresses
+inline constexpr uint32_t kBuiltinSequenceTable = kUnplacedBase + 0x4800;  // 52 sequence addresses
 
 
 // The scene pass's list of drawn things (the stage reset's gathered words).
-inline constexpr uint32_t kThingDrawFloor = 0x8200E04C;     // placeholder image float: sort floor
-inline constexpr uint32_t kChosenObjectWord = 0x82F3E904;   // placeholder: the thing the player may use
-inline constexpr uint32_t kPlayerScriptHoldWord = 0x82F3E900;  // placeholder: non-zero while a script holds the player  // four player record words
+inline constexpr uint32_t kThingDrawFloor = kUnplacedBase + 0xE04C;     // placeholder image float: sort floor
+inline constexpr uint32_t kChosenObjectWord = kUnplacedBase + 0xF3E904;   // placeholder: the thing the player may use
+inline constexpr uint32_t kPlayerScriptHoldWord = kUnplacedBase + 0xF3E900;  // placeholder: non-zero while a script holds the player  // four player record words
 
-inline constexpr uint32_t kPlacementMargin = 0x82004788;  // float widening an object's box in x and z
+inline constexpr uint32_t kPlacementMargin = kUnplacedBase + 0x4788;  // float widening an object's box in x and z
 
 // Placement geometry tests.
-inline constexpr uint32_t kDoubleZero = 0x820047A0;             // double
-inline constexpr uint32_t kSegmentHitDirection = 0x82F3A030;     // 3 floats
-inline constexpr uint32_t kSegmentHitViewDirection = 0x82F3A040;  // 3 floats
-inline constexpr uint32_t kArrivalConditionListWord = 0x82F3A050;
+inline constexpr uint32_t kDoubleZero = kUnplacedBase + 0x47A0;             // double
+inline constexpr uint32_t kSegmentHitDirection = kUnplacedBase + 0xF3A030;     // 3 floats
+inline constexpr uint32_t kSegmentHitViewDirection = kUnplacedBase + 0xF3A040;  // 3 floats
+inline constexpr uint32_t kArrivalConditionListWord = kUnplacedBase + 0xF3A050;
 
 // Ramped motion.
-inline constexpr uint32_t kRampWrapLower = 0x82004784;    // float, minus half a turn
+inline constexpr uint32_t kRampWrapLower = kUnplacedBase + 0x4784;    // float, minus half a turn
 
 // Stage-wide tables and words of the object code, reset at every stage start.
 inline constexpr uint32_t kSequenceTemplate = 0x82F31528;   // copied by set-up kinds 10 and 11
@@ -188,12 +188,12 @@ inline constexpr uint32_t kSceneSequenceBData = 0x82425F80;
 inline constexpr uint32_t kSceneSequenceAData = 0x82425FC8;
 inline constexpr uint32_t kArmedProximityItems = 0x82F308F0;  // 30 words
 inline constexpr uint32_t kAttachmentSlots = 0x82F30968;        // 40 records, +0 = 1 free
-inline constexpr uint32_t kSpawnSlots8 = 0x82F3C400;          // 30 records of 140 bytes
-inline constexpr uint32_t kSpawnSlots8Next = 0x82F3A004;
-inline constexpr uint32_t kSpawnSlots17 = 0x82F3D500;         // 10 records of 128 bytes
-inline constexpr uint32_t kSpawnSlots17Next = 0x82F3A008;
-inline constexpr uint32_t kSpawnedObjectRecords = 0x82F3DA00;  // 20 records of 132 bytes
-inline constexpr uint32_t kDifficultyFactors = 0x82F3A010;     // 6 floats
+inline constexpr uint32_t kSpawnSlots8 = kUnplacedBase + 0xF3C400;          // 30 records of 140 bytes
+inline constexpr uint32_t kSpawnSlots8Next = kUnplacedBase + 0xF3A004;
+inline constexpr uint32_t kSpawnSlots17 = kUnplacedBase + 0xF3D500;         // 10 records of 128 bytes
+inline constexpr uint32_t kSpawnSlots17Next = kUnplacedBase + 0xF3A008;
+inline constexpr uint32_t kSpawnedObjectRecords = kUnplacedBase + 0xF3DA00;  // 20 records of 132 bytes
+inline constexpr uint32_t kDifficultyFactors = kUnplacedBase + 0xF3A010;     // 6 floats
 inline constexpr uint32_t kStageStateA = 0x82F34354;
 inline constexpr uint32_t kStateASound = 0x82F34358;
 inline constexpr uint32_t kBLevel = 0x82F3435C;

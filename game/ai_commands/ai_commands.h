@@ -14,78 +14,78 @@ inline constexpr uint32_t kAiAnimationTableEntries = 1024;
 
 // Image constants and animations of the action starters and hit code that
 // have no known address yet (placeholders).
-inline constexpr uint32_t kTurnWindowLow = 0x82007F00;     // float: bearings below it turn
-inline constexpr uint32_t kTurnWindowHigh = 0x82007F04;    // float: bearings above it turn
-inline constexpr uint32_t kObjectUseStart = 0x82007F08;    // float start frame of action 19
-inline constexpr uint32_t kObjectUseSpeed = 0x82007F0C;    // float
-inline constexpr uint32_t kObjectUseEnd = 0x82007F10;      // float end frame
-inline constexpr uint32_t kObjectUseAnim = 0x82007F40;     // animation record of action 19
-inline constexpr uint32_t kObjectUseCue = 0x82007F14;     // float: from this frame stage state A starts
-inline constexpr uint32_t kAction23Split = 0x82007F18;    // float split frame of action 23
-inline constexpr uint32_t kAction23Blend = 0x82007F1C;    // float
-inline constexpr uint32_t kAction23End = 0x82007F20;      // float
-inline constexpr uint32_t kAction23Continuation = 0x82007F88;  // animation record
+inline constexpr uint32_t kTurnWindowLow = kUnplacedBase + 0x7F00;     // float: bearings below it turn
+inline constexpr uint32_t kTurnWindowHigh = kUnplacedBase + 0x7F04;    // float: bearings above it turn
+inline constexpr uint32_t kObjectUseStart = kUnplacedBase + 0x7F08;    // float start frame of action 19
+inline constexpr uint32_t kObjectUseSpeed = kUnplacedBase + 0x7F0C;    // float
+inline constexpr uint32_t kObjectUseEnd = kUnplacedBase + 0x7F10;      // float end frame
+inline constexpr uint32_t kObjectUseAnim = kUnplacedBase + 0x7F40;     // animation record of action 19
+inline constexpr uint32_t kObjectUseCue = kUnplacedBase + 0x7F14;     // float: from this frame stage state A starts
+inline constexpr uint32_t kAction23Split = kUnplacedBase + 0x7F18;    // float split frame of action 23
+inline constexpr uint32_t kAction23Blend = kUnplacedBase + 0x7F1C;    // float
+inline constexpr uint32_t kAction23End = kUnplacedBase + 0x7F20;      // float
+inline constexpr uint32_t kAction23Continuation = kUnplacedBase + 0x7F88;  // animation record
 // Hits on characters.
-inline constexpr uint32_t kDifficultyHitScale = 0x82F3F180;  // g_DifficultyHitScale (float)
-inline constexpr uint32_t kHitKind200Factor = 0x82007F24;
-inline constexpr uint32_t kHitKind201Factor = 0x82007F28;
-inline constexpr uint32_t kPlayerHitFactor = 0x82007F2C;
-inline constexpr uint32_t kHitKind8Factor = 0x82007F30;
-inline constexpr uint32_t kHitKind15Factor = 0x82007F34;
-inline constexpr uint32_t kHitBearingBounds = 0x82007F50;  // four floats A1..A4
-inline constexpr uint32_t kWornObjectSource = 0x82007F60;  // source text of the worn-object sound
+inline constexpr uint32_t kDifficultyHitScale = kUnplacedBase + 0xF3F180;  // g_DifficultyHitScale (float)
+inline constexpr uint32_t kHitKind200Factor = kUnplacedBase + 0x7F24;
+inline constexpr uint32_t kHitKind201Factor = kUnplacedBase + 0x7F28;
+inline constexpr uint32_t kPlayerHitFactor = kUnplacedBase + 0x7F2C;
+inline constexpr uint32_t kHitKind8Factor = kUnplacedBase + 0x7F30;
+inline constexpr uint32_t kHitKind15Factor = kUnplacedBase + 0x7F34;
+inline constexpr uint32_t kHitBearingBounds = kUnplacedBase + 0x7F50;  // four floats A1..A4
+inline constexpr uint32_t kWornObjectSource = kUnplacedBase + 0x7F60;  // source text of the worn-object sound
 // The conditional starters (floats unless said).
 inline constexpr uint32_t kWalkCycleTravel = 0x83062BD0;   // g_WalkCycleTravel: nine floats
-inline constexpr uint32_t kSideWindow = 0x82008000;        // four bearings: below, above, between
-inline constexpr uint32_t kDodgeSideDistance = 0x82008010;
-inline constexpr uint32_t kSidestepSideDistance = 0x82008014;
-inline constexpr uint32_t kDodgePlainSpeed = 0x82008018;   // two speed bounds
-inline constexpr uint32_t kDodgeArmedSpeed = 0x82008020;   // two speed bounds
-inline constexpr uint32_t kDodgeStart = 0x82008028;
-inline constexpr uint32_t kDodgePlainEnd = 0x8200802C;
-inline constexpr uint32_t kDodgeSameSideEnd = 0x82008030;
-inline constexpr uint32_t kDodgeOtherSideEnd = 0x82008034;
-inline constexpr uint32_t kSideWalkDistance = 0x82008038;  // D, B, S of D x (B + v x S)
-inline constexpr uint32_t kSideWalkReach = 0x82008044;
-inline constexpr uint32_t kSideWalkSpeed = 0x82008048;
-inline constexpr uint32_t kAiThrowSpeed = 0x8200804C;        // two speed bounds
-inline constexpr uint32_t kThrowStart = 0x82008054;
-inline constexpr uint32_t kThrowEnd = 0x82008058;
-inline constexpr uint32_t kThrowMinDistance = 0x8200805C;
-inline constexpr uint32_t kTurnSpeed = 0x82008060;         // two speed bounds of action 18
-inline constexpr uint32_t kTurnEnd = 0x82008068;
-inline constexpr uint32_t kTurnScale = 0x8200806C;         // one-step turn scale
-inline constexpr uint32_t kThrowArmFrame = 0x82008070;     // frame cues of the throw
-inline constexpr uint32_t kThrowFuseFrame = 0x82008074;
-inline constexpr uint32_t kThrowReleaseFrame = 0x82008078;
-inline constexpr uint32_t kThrowTurnStart = 0x8200807C;
-inline constexpr uint32_t kThrowTurnEnd = 0x82008080;
-inline constexpr uint32_t kThrowTurnRate = 0x82008084;     // two turn-factor bounds
-inline constexpr uint32_t kDodgePlainAnim = 0x82008100;    // animation records
-inline constexpr uint32_t kDodgeSameSideAnim = 0x82008140;
-inline constexpr uint32_t kDodgeOtherSideAnim = 0x82008180;
-inline constexpr uint32_t kThrowAnim = 0x820081C0;
+inline constexpr uint32_t kSideWindow = kUnplacedBase + 0x8000;        // four bearings: below, above, between
+inline constexpr uint32_t kDodgeSideDistance = kUnplacedBase + 0x8010;
+inline constexpr uint32_t kSidestepSideDistance = kUnplacedBase + 0x8014;
+inline constexpr uint32_t kDodgePlainSpeed = kUnplacedBase + 0x8018;   // two speed bounds
+inline constexpr uint32_t kDodgeArmedSpeed = kUnplacedBase + 0x8020;   // two speed bounds
+inline constexpr uint32_t kDodgeStart = kUnplacedBase + 0x8028;
+inline constexpr uint32_t kDodgePlainEnd = kUnplacedBase + 0x802C;
+inline constexpr uint32_t kDodgeSameSideEnd = kUnplacedBase + 0x8030;
+inline constexpr uint32_t kDodgeOtherSideEnd = kUnplacedBase + 0x8034;
+inline constexpr uint32_t kSideWalkDistance = kUnplacedBase + 0x8038;  // D, B, S of D x (B + v x S)
+inline constexpr uint32_t kSideWalkReach = kUnplacedBase + 0x8044;
+inline constexpr uint32_t kSideWalkSpeed = kUnplacedBase + 0x8048;
+inline constexpr uint32_t kAiThrowSpeed = kUnplacedBase + 0x804C;        // two speed bounds
+inline constexpr uint32_t kThrowStart = kUnplacedBase + 0x8054;
+inline constexpr uint32_t kThrowEnd = kUnplacedBase + 0x8058;
+inline constexpr uint32_t kThrowMinDistance = kUnplacedBase + 0x805C;
+inline constexpr uint32_t kTurnSpeed = kUnplacedBase + 0x8060;         // two speed bounds of action 18
+inline constexpr uint32_t kTurnEnd = kUnplacedBase + 0x8068;
+inline constexpr uint32_t kTurnScale = kUnplacedBase + 0x806C;         // one-step turn scale
+inline constexpr uint32_t kThrowArmFrame = kUnplacedBase + 0x8070;     // frame cues of the throw
+inline constexpr uint32_t kThrowFuseFrame = kUnplacedBase + 0x8074;
+inline constexpr uint32_t kThrowReleaseFrame = kUnplacedBase + 0x8078;
+inline constexpr uint32_t kThrowTurnStart = kUnplacedBase + 0x807C;
+inline constexpr uint32_t kThrowTurnEnd = kUnplacedBase + 0x8080;
+inline constexpr uint32_t kThrowTurnRate = kUnplacedBase + 0x8084;     // two turn-factor bounds
+inline constexpr uint32_t kDodgePlainAnim = kUnplacedBase + 0x8100;    // animation records
+inline constexpr uint32_t kDodgeSameSideAnim = kUnplacedBase + 0x8140;
+inline constexpr uint32_t kDodgeOtherSideAnim = kUnplacedBase + 0x8180;
+inline constexpr uint32_t kThrowAnim = kUnplacedBase + 0x81C0;
 inline constexpr uint32_t kSideWalkPlainAnim = 0x82C7BEE8;  // walk cycles 1 and 4 of the travel table
 inline constexpr uint32_t kSideWalkArmedAnim = 0x82C7F5B4;
 // The attack in place (floats; placeholders): the resting point of the
 // animation as a fraction of its frames, the time to play on to it, the
 // close-range square (both offsets between low and high) and the aim rate.
-inline constexpr uint32_t kAttackStopFraction = 0x8200A400;
-inline constexpr uint32_t kAttackPlayOnTime = 0x8200A404;
-inline constexpr uint32_t kAttackCloseLow = 0x8200A408;
-inline constexpr uint32_t kAttackCloseHigh = 0x8200A40C;
-inline constexpr uint32_t kAttackAimRate = 0x8200A410;
+inline constexpr uint32_t kAttackStopFraction = kUnplacedBase + 0xA400;
+inline constexpr uint32_t kAttackPlayOnTime = kUnplacedBase + 0xA404;
+inline constexpr uint32_t kAttackCloseLow = kUnplacedBase + 0xA408;
+inline constexpr uint32_t kAttackCloseHigh = kUnplacedBase + 0xA40C;
+inline constexpr uint32_t kAttackAimRate = kUnplacedBase + 0xA410;
 // The animation-sequence action: the step table (72-byte attack entries;
 // 4..7 entry steps, 8..19 loop steps), the step speed bounds and the blend
 // times of its steps (floats; placeholders).
 inline constexpr uint32_t kAnimStepTable = 0x82C89FC8;
-inline constexpr uint32_t kStepRateLow = 0x8200A414;
-inline constexpr uint32_t kStepRateHigh = 0x8200A418;
-inline constexpr uint32_t kStepBlend = 0x8200A41C;
-inline constexpr uint32_t kStepBlendW = 0x8200A420;
-inline constexpr uint32_t kStepBlendX = 0x8200A424;
-inline constexpr uint32_t kStepBlendY = 0x8200A428;
-inline constexpr uint32_t kStepBlendZ = 0x8200A42C;
+inline constexpr uint32_t kStepRateLow = kUnplacedBase + 0xA414;
+inline constexpr uint32_t kStepRateHigh = kUnplacedBase + 0xA418;
+inline constexpr uint32_t kStepBlend = kUnplacedBase + 0xA41C;
+inline constexpr uint32_t kStepBlendW = kUnplacedBase + 0xA420;
+inline constexpr uint32_t kStepBlendX = kUnplacedBase + 0xA424;
+inline constexpr uint32_t kStepBlendY = kUnplacedBase + 0xA428;
+inline constexpr uint32_t kStepBlendZ = kUnplacedBase + 0xA42C;
 
 // --- lists ---
 inline constexpr uint32_t kBuiltinAiLists = 0x82C8AEA0;  // {list, id} entries, list 0 ends
@@ -163,15 +163,15 @@ inline constexpr uint32_t kAiSoundRecords = 0x83062C00;  // eight 24-byte record
 inline constexpr uint32_t kAiSoundRecordCount = 8;
 inline constexpr uint32_t kAiSoundRecordSize = 24;
 // Placeholders until the image addresses of the runner words are known.
-inline constexpr uint32_t kScriptRunners = 0x82F3F100;      // first runner record
-inline constexpr uint32_t kScriptRunnerCount = 0x82F3F104;  // s32
+inline constexpr uint32_t kScriptRunners = kUnplacedBase + 0xF3F100;      // first runner record
+inline constexpr uint32_t kScriptRunnerCount = kUnplacedBase + 0xF3F104;  // s32
 inline constexpr int16_t kScriptRunnerId = 254;
 inline constexpr int32_t kPlayerNoteRecentTicks = 120;
 inline constexpr uint32_t kRunnerPool = 1;
 
 // --- image constants ---
 inline constexpr uint32_t kObjectAnimSpeed = 0x8200418C;   // object animations of 0x0A
-inline constexpr uint32_t kObjectAnimTable = 0x82004190;   // animation record words by number
+inline constexpr uint32_t kObjectAnimTable = kUnplacedBase + 0x4190;   // animation record words by number
 
 // --- the run of one list ---
 // What one call of the interpreter keeps while it runs: exactly one owner
@@ -257,14 +257,14 @@ inline constexpr uint32_t kBoundPadRecordSize = 68;
 inline constexpr int32_t kFirstBoundPad = 10000;
 inline constexpr int32_t kRecentTicks = 600;
 // Image constants and game words whose addresses are not known yet.
-inline constexpr uint32_t kAbsentDistance = 0x82004300;       // an absent character's distance
-inline constexpr uint32_t kGameFloatBScale = 0x82004304;   // operands of 0x74 and 0x75
-inline constexpr uint32_t kModeAngles = 0x82004308;        // three floats: modes 1, 2 and 4
-inline constexpr uint32_t kFarSide = 0x82004314;
-inline constexpr uint32_t kDamageMargin = 0x82004318;
-inline constexpr uint32_t kAiDamageScale = 0x8200431C;
-inline constexpr uint32_t kAiGameFloatA = 0x82F3F108;
-inline constexpr uint32_t kAiGameFloatB = 0x82F3F10C;
+inline constexpr uint32_t kAbsentDistance = kUnplacedBase + 0x4300;       // an absent character's distance
+inline constexpr uint32_t kGameFloatBScale = kUnplacedBase + 0x4304;   // operands of 0x74 and 0x75
+inline constexpr uint32_t kModeAngles = kUnplacedBase + 0x4308;        // three floats: modes 1, 2 and 4
+inline constexpr uint32_t kFarSide = kUnplacedBase + 0x4314;
+inline constexpr uint32_t kDamageMargin = kUnplacedBase + 0x4318;
+inline constexpr uint32_t kAiDamageScale = kUnplacedBase + 0x431C;
+inline constexpr uint32_t kAiGameFloatA = kUnplacedBase + 0xF3F108;
+inline constexpr uint32_t kAiGameFloatB = kUnplacedBase + 0xF3F10C;
 
 // --- walking: patrols, go-to and the animation measures ---
 inline constexpr uint32_t kHitAnimTable = 0x82C869A0;     // 44-byte groups, first word -1 ends
@@ -275,13 +275,13 @@ inline constexpr int32_t kStaleMoveTicks = 60;
 inline constexpr int32_t kApproachRetryTicks = 180;
 inline constexpr uint32_t kReplanBaseTicks = 300;
 // Image constants and tables whose addresses are not known yet (placeholders).
-inline constexpr uint32_t kArrivalRadius = 0x8200AC00;    // float
-inline constexpr uint32_t kStopFraction = 0x8200AC04;     // float: first stopping frame, of N
-inline constexpr uint32_t kPlayOnTicks = 0x8200AC08;      // float
-inline constexpr uint32_t kTravelScale = 0x8200AC0C;      // float
-inline constexpr uint32_t kSecondAnimTable = 0x8200AC80;  // measured as a whole
-inline constexpr uint32_t kAnimDecodeBuffer = 0x8200ACC0; // g_AnimDecodeBuffer
-inline constexpr uint32_t kRecordPointerTables = 0x8200AD00;  // six tables of 32 words, 128 bytes apart
+inline constexpr uint32_t kArrivalRadius = kUnplacedBase + 0xAC00;    // float
+inline constexpr uint32_t kStopFraction = kUnplacedBase + 0xAC04;     // float: first stopping frame, of N
+inline constexpr uint32_t kPlayOnTicks = kUnplacedBase + 0xAC08;      // float
+inline constexpr uint32_t kTravelScale = kUnplacedBase + 0xAC0C;      // float
+inline constexpr uint32_t kSecondAnimTable = kUnplacedBase + 0xAC80;  // measured as a whole
+inline constexpr uint32_t kAnimDecodeBuffer = kUnplacedBase + 0xACC0; // g_AnimDecodeBuffer
+inline constexpr uint32_t kRecordPointerTables = kUnplacedBase + 0xAD00;  // six tables of 32 words, 128 bytes apart
 inline constexpr uint32_t kRecordPointerTableCount = 6;
 inline constexpr uint32_t kRecordPointerTableEntries = 32;
 
@@ -296,9 +296,9 @@ inline constexpr uint32_t kAnimSetFireB = 0x82C89358;     // one hand, second ho
 inline constexpr uint32_t kAnimSetFireDual = 0x82C89630;  // both hands
 // Placeholders in the image until their addresses are known: the sector
 // scale and rounding (floats) and the animation a list never starts.
-inline constexpr uint32_t kFireSectorScale = 0x8200A004;
-inline constexpr uint32_t kFireSectorRounding = 0x8200A008;
-inline constexpr uint32_t kAnimFireSkip = 0x8200A010;
+inline constexpr uint32_t kFireSectorScale = kUnplacedBase + 0xA004;
+inline constexpr uint32_t kFireSectorRounding = kUnplacedBase + 0xA008;
+inline constexpr uint32_t kAnimFireSkip = kUnplacedBase + 0xA010;
 inline constexpr uint32_t kWalkB = 0x82C7BE2C;
 inline constexpr uint32_t kAction18Anim = 0x82C7DD04;
 inline constexpr uint32_t kStarterPoseAnim = 0x82C7EA3C;

@@ -11,24 +11,24 @@ inline constexpr uint32_t kAiViewVector = 0x82F1F434;     // three floats: drift
 inline constexpr uint32_t kPlayerControlActive = 0x824240BC;  // s32: play mode takes the pad
 
 // Placeholders until the image addresses of these words are known.
-inline constexpr uint32_t kScriptCameraPad = 0x82F3F600;     // pad record
-inline constexpr uint32_t kScriptCameraSetup = 0x82F3F604;   // camera spot record
-inline constexpr uint32_t kScriptCameraParamA = 0x82F3F608;  // 1: look at the player's reference point
-inline constexpr uint32_t kScriptCameraParamB = 0x82F3F60C;
-inline constexpr uint32_t kScriptCameraValueA = 0x82F3F610;  // float radius of the circle
-inline constexpr uint32_t kScriptCameraValueB = 0x82F3F614;  // float eye height above the target
-inline constexpr uint32_t kScriptCameraValueC = 0x82F3F618;  // float angular speed
-inline constexpr uint32_t kScriptCameraValueD = 0x82F3F61C;  // float target height above the pad
-inline constexpr uint32_t kScriptCameraValueE = 0x82F3F620;  // float start angle
-inline constexpr uint32_t kScriptCameraWord = 0x82F3F624;    // pad number circled
-inline constexpr uint32_t kMissionEndHold = 0x82F3F628;      // s32: non-zero defers the mission end
-inline constexpr uint32_t kMissionEndRequest = 0x82F3F62C;   // s32: a deferred mission end asked for
-inline constexpr uint32_t kAiLatchWordC = 0x82F3F630;        // s32
+inline constexpr uint32_t kScriptCameraPad = kUnplacedBase + 0xF3F600;     // pad record
+inline constexpr uint32_t kScriptCameraSetup = kUnplacedBase + 0xF3F604;   // camera spot record
+inline constexpr uint32_t kScriptCameraParamA = kUnplacedBase + 0xF3F608;  // 1: look at the player's reference point
+inline constexpr uint32_t kScriptCameraParamB = kUnplacedBase + 0xF3F60C;
+inline constexpr uint32_t kScriptCameraValueA = kUnplacedBase + 0xF3F610;  // float radius of the circle
+inline constexpr uint32_t kScriptCameraValueB = kUnplacedBase + 0xF3F614;  // float eye height above the target
+inline constexpr uint32_t kScriptCameraValueC = kUnplacedBase + 0xF3F618;  // float angular speed
+inline constexpr uint32_t kScriptCameraValueD = kUnplacedBase + 0xF3F61C;  // float target height above the pad
+inline constexpr uint32_t kScriptCameraValueE = kUnplacedBase + 0xF3F620;  // float start angle
+inline constexpr uint32_t kScriptCameraWord = kUnplacedBase + 0xF3F624;    // pad number circled
+inline constexpr uint32_t kMissionEndHold = kUnplacedBase + 0xF3F628;      // s32: non-zero defers the mission end
+inline constexpr uint32_t kMissionEndRequest = kUnplacedBase + 0xF3F62C;   // s32: a deferred mission end asked for
+inline constexpr uint32_t kAiLatchWordC = kUnplacedBase + 0xF3F630;        // s32
 
 // Image constants (placeholder addresses).
-inline constexpr uint32_t kUnitLevel = 0x82004F00;       // full alpha of a fade
-inline constexpr uint32_t kViewAngleScale = 0x82004F04;  // camera angle operands
-inline constexpr uint32_t kLinkValueA = 0x82004F08;      // a reset link's values
-inline constexpr uint32_t kLinkValueB = 0x82004F0C;
+inline constexpr uint32_t kUnitLevel = kUnplacedBase + 0x4F00;       // full alpha of a fade
+inline constexpr uint32_t kViewAngleScale = kUnplacedBase + 0x4F04;  // camera angle operands
+inline constexpr uint32_t kLinkValueA = kUnplacedBase + 0x4F08;      // a reset link's values
+inline constexpr uint32_t kLinkValueB = kUnplacedBase + 0x4F0C;
 
 }  // namespace tb

@@ -181,9 +181,9 @@ inline constexpr uint32_t kImageBendLimit = 0x82006E00;  // largest folded angle
 // table (g_ViewCellTable: 12-byte rows of base, value, shift per elevation
 // cell). Where the image keeps them is not known yet: these addresses are
 // placeholders in an unused stretch of the constant region.
-inline constexpr uint32_t kImageViewElevationScale = 0x82006C40;
-inline constexpr uint32_t kImageViewAzimuthScale = 0x82006C44;
-inline constexpr uint32_t kViewCellTable = 0x82006C80;
+inline constexpr uint32_t kImageViewElevationScale = kUnplacedBase + 0x6C40;
+inline constexpr uint32_t kImageViewAzimuthScale = kUnplacedBase + 0x6C44;
+inline constexpr uint32_t kViewCellTable = kUnplacedBase + 0x6C80;
 inline constexpr uint32_t kViewCellRowSize = 12;
 }  // namespace tb
 

@@ -37,7 +37,7 @@ namespace {
 constexpr uint32_t kWallStandOff = 0x82003F18;
 constexpr uint32_t kHitAngleBounds[6] = {0x820037EC, 0x82007020, 0x82004568, 0x8200701C, 0x82003264, 0x82000A84};
 // The shot-launch sound has no tag of its own in the image known yet.
-constexpr uint32_t kLaunchSoundSource = 0x8200A000;
+constexpr uint32_t kLaunchSoundSource = kUnplacedBase + 0xA000;
 constexpr uint32_t kLaunchSoundLine = 0;
 constexpr uint32_t kMissSparkRegisterBase = kLineHitPosition - 21268;
 

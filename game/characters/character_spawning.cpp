@@ -23,10 +23,10 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kSearchStep = 0x8200980C;     // float, angle between candidates
-constexpr uint32_t kClearanceSize = 0x82009820;  // float
-constexpr uint32_t kClearanceLow = 0x82009824;   // float
-constexpr uint32_t kClearanceHigh = 0x82009828;  // float
+constexpr uint32_t kSearchStep = kUnplacedBase + 0x980C;     // float, angle between candidates
+constexpr uint32_t kClearanceSize = kUnplacedBase + 0x9820;  // float
+constexpr uint32_t kClearanceLow = kUnplacedBase + 0x9824;   // float
+constexpr uint32_t kClearanceHigh = kUnplacedBase + 0x9828;  // float
 constexpr uint32_t kRoomStateSize = 156;
 constexpr uint32_t kSpotMask = 31;
 constexpr uint32_t kSearchLineMask = 19;

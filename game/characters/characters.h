@@ -13,12 +13,12 @@ inline constexpr uint32_t kCharacterRecordSize = 676;
 inline constexpr uint32_t kExtraCharacterSlots = 10;  // slots beyond the stage's set-up characters
 
 // Image constants of the character code (floats).
-inline constexpr uint32_t kCharFixedHeight = 0x82003C00;      // collision height of a character
-inline constexpr uint32_t kCharNearWidthFactor = 0x82003C04;  // band half-width at a move's start
-inline constexpr uint32_t kCharFarWidthFactor = 0x82003C08;   // band half-width at a move's end
-inline constexpr uint32_t kAimSpreadValues = 0x82003C20;      // five spreads
-inline constexpr uint32_t kActionEndMargin = 0x82003C40;      // frames before an animation's end
-inline constexpr uint32_t kEarlyStopAnimations = 0x82003C50;  // first of four 72-byte entries
+inline constexpr uint32_t kCharFixedHeight = kUnplacedBase + 0x3C00;      // collision height of a character
+inline constexpr uint32_t kCharNearWidthFactor = kUnplacedBase + 0x3C04;  // band half-width at a move's start
+inline constexpr uint32_t kCharFarWidthFactor = kUnplacedBase + 0x3C08;   // band half-width at a move's end
+inline constexpr uint32_t kAimSpreadValues = kUnplacedBase + 0x3C20;      // five spreads
+inline constexpr uint32_t kActionEndMargin = kUnplacedBase + 0x3C40;      // frames before an animation's end
+inline constexpr uint32_t kEarlyStopAnimations = kUnplacedBase + 0x3C50;  // first of four 72-byte entries
 
 // Section addresses of the loaded stage set-up data: +0 waypoints (16-byte
 // records led by a pad number), +24 pads (44-byte records, position first).
@@ -27,7 +27,7 @@ inline constexpr uint32_t kPadRecordSize = 44;
 inline constexpr uint32_t kActionAnimEntrySize = 72;
 
 // Command 0x11 and the watcher scan.
-inline constexpr uint32_t kEngageDistanceSq = 0x82003C60;  // float
+inline constexpr uint32_t kEngageDistanceSq = kUnplacedBase + 0x3C60;  // float
 inline constexpr int32_t kEngageQuietTicks = 180;
 inline constexpr int32_t kWatcherTestsPerCall = 4;
 
@@ -38,13 +38,13 @@ inline constexpr uint32_t kAimHeightFactor = 0x82003C68;  // float
 inline constexpr uint32_t kWeaponSoundLine = 4949;
 inline constexpr uint16_t kFiringSoundStarted = 0x8000;    // flag of +18
 // Animation records G1..G5 then H1..H3, 72 bytes apart.
-inline constexpr uint32_t kRandomAnimRecords = 0x82003D00;
+inline constexpr uint32_t kRandomAnimRecords = kUnplacedBase + 0x3D00;
 inline constexpr uint32_t kRandomAnimRecordSize = 72;
 
 // Shot impact on characters.
-inline constexpr uint32_t kHitKindEffectTable = 0x82003E40;  // 44-byte entries, key -1 ends
+inline constexpr uint32_t kHitKindEffectTable = kUnplacedBase + 0x3E40;  // 44-byte entries, key -1 ends
 inline constexpr uint32_t kImpactEffectList = 0x82004000;    // +4 kinds, +10 s16 count
-inline constexpr uint32_t kBodyPartNameList = 0x82004010;    // name pointers, 0 ends
+inline constexpr uint32_t kBodyPartNameList = kUnplacedBase + 0x4010;    // name pointers, 0 ends
 inline constexpr uint32_t kHitMarkSlots = 7;
 inline constexpr int32_t kHitKindHeldObject = 100;
 inline constexpr int32_t kHitKindAttachedObject = 110;
@@ -70,12 +70,12 @@ inline constexpr uint32_t kFixedHeadCountWord = 0x83062CC8;
 inline constexpr uint32_t kFixedHeadPickWord = 0x83062CD4;
 inline constexpr uint32_t kRandomBodyList = 0x82C8A8C8;  // the stage's random body
 inline constexpr uint32_t kRandomBodyCountWord = 0x83062CC0;
-inline constexpr uint32_t kRandomBodyPickWord = 0x83062CD8;
-inline constexpr uint32_t kForcedBodyNumber = 0x82009800;  // s32, -1 none
+inline constexpr uint32_t kRandomBodyPickWord = kUnplacedBase + 0x1062CD8;
+inline constexpr uint32_t kForcedBodyNumber = kUnplacedBase + 0x9800;  // s32, -1 none
 inline constexpr int32_t kForcedBodyDefaultHead = 78;
-inline constexpr uint32_t kPlacementTolerance = 0x82009804;  // float
-inline constexpr uint32_t kSetupHearingScale = 0x82009808;   // float
-inline constexpr uint32_t kNoGroundFormat = 0x82009810;      // text
+inline constexpr uint32_t kPlacementTolerance = kUnplacedBase + 0x9804;  // float
+inline constexpr uint32_t kSetupHearingScale = kUnplacedBase + 0x9808;   // float
+inline constexpr uint32_t kNoGroundFormat = kUnplacedBase + 0x9810;      // text
 // Set-up flags of a character set-up record (+20) and what they set in +20.
 inline constexpr uint32_t kSetupHeadPartOn = 0x0001;
 inline constexpr uint32_t kSetupHeadPartRandom = 0x0002;

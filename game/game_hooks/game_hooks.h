@@ -95,7 +95,7 @@ TB_DECLARE_GUEST(tb_set_mission_music_state, 0)
 namespace tb {
 // The four music slots of the port: 24 bytes each, the play flag byte at
 // +0, minimum +4 and total +8 (u32); then the last music state seen.
-inline constexpr uint32_t kMusicSlots = 0x82F3F680;  // placeholder: the port's own words
+inline constexpr uint32_t kMusicSlots = kUnplacedBase + 0xF3F680;  // placeholder: the port's own words
 inline constexpr uint32_t kMusicSlotCount = 4;
 inline constexpr uint32_t kMusicSlotSize = 24;
 inline constexpr uint32_t kMusicLastState = kMusicSlots + kMusicSlotCount * kMusicSlotSize;

@@ -16,29 +16,29 @@ inline constexpr uint32_t kAltAimAngle = 0x82F1F910;   // f32, object yaw, radia
 
 // Words whose image addresses are not known yet: placeholders in a free
 // data range, to be pointed at the image's words.
-inline constexpr uint32_t kAltControlEnabled = 0x82F3F000;
-inline constexpr uint32_t kAltControlSubMode = 0x82F3F004;  // 2 = pads steer
-inline constexpr uint32_t kAltControlTurnRate = 0x82F3F008;
-inline constexpr uint32_t kAltControlYaw = 0x82F3F00C;
-inline constexpr uint32_t kAltControlYawScaled = 0x82F3F010;
-inline constexpr uint32_t kAltControlPitchScaled = 0x82F3F014;
-inline constexpr uint32_t kAltControlSpin = 0x82F3F018;
-inline constexpr uint32_t kAltControlValue = 0x82F3F01C;
-inline constexpr uint32_t kAltControlCountdown = 0x82F3F020;  // s32 ticks
-inline constexpr uint32_t kAltSavedYaw = 0x82F3F024;
-inline constexpr uint32_t kAltSavedPitch = 0x82F3F028;
-inline constexpr uint32_t kAltSavedPosition = 0x82F3F02C;  // three floats
-inline constexpr uint32_t kViewBlendWord = 0x82F3F038;
-inline constexpr uint32_t kViewScaleWord = 0x82F3F03C;
-inline constexpr uint32_t kControlWarmupCount = 0x82F3F040;  // s32
-inline constexpr uint32_t kFrontEndLatch = 0x82F3F044;
-inline constexpr uint32_t kPauseEntryWord = 0x82F3F048;
-inline constexpr uint32_t kSharedGameWord = 0x82F3F04C;
-inline constexpr uint32_t kAltControlObject = 0x82F3F050;  // kind-45 object last touched
-inline constexpr uint32_t kAltControlExtent = 0x82F3F054;  // f32
-inline constexpr uint32_t kCollisionHitThing = 0x82F3F058;  // last collision test's thing
-inline constexpr uint32_t kFloorTriangleBase = 0x82F3F05C;
-inline constexpr uint32_t kProbeKindSwitch = 0x82F3F060;   // non-zero: line tests mask 31
+inline constexpr uint32_t kAltControlEnabled = kUnplacedBase + 0xF3F000;
+inline constexpr uint32_t kAltControlSubMode = kUnplacedBase + 0xF3F004;  // 2 = pads steer
+inline constexpr uint32_t kAltControlTurnRate = kUnplacedBase + 0xF3F008;
+inline constexpr uint32_t kAltControlYaw = kUnplacedBase + 0xF3F00C;
+inline constexpr uint32_t kAltControlYawScaled = kUnplacedBase + 0xF3F010;
+inline constexpr uint32_t kAltControlPitchScaled = kUnplacedBase + 0xF3F014;
+inline constexpr uint32_t kAltControlSpin = kUnplacedBase + 0xF3F018;
+inline constexpr uint32_t kAltControlValue = kUnplacedBase + 0xF3F01C;
+inline constexpr uint32_t kAltControlCountdown = kUnplacedBase + 0xF3F020;  // s32 ticks
+inline constexpr uint32_t kAltSavedYaw = kUnplacedBase + 0xF3F024;
+inline constexpr uint32_t kAltSavedPitch = kUnplacedBase + 0xF3F028;
+inline constexpr uint32_t kAltSavedPosition = kUnplacedBase + 0xF3F02C;  // three floats
+inline constexpr uint32_t kViewBlendWord = kUnplacedBase + 0xF3F038;
+inline constexpr uint32_t kViewScaleWord = kUnplacedBase + 0xF3F03C;
+inline constexpr uint32_t kControlWarmupCount = kUnplacedBase + 0xF3F040;  // s32
+inline constexpr uint32_t kFrontEndLatch = kUnplacedBase + 0xF3F044;
+inline constexpr uint32_t kPauseEntryWord = kUnplacedBase + 0xF3F048;
+inline constexpr uint32_t kSharedGameWord = kUnplacedBase + 0xF3F04C;
+inline constexpr uint32_t kAltControlObject = kUnplacedBase + 0xF3F050;  // kind-45 object last touched
+inline constexpr uint32_t kAltControlExtent = kUnplacedBase + 0xF3F054;  // f32
+inline constexpr uint32_t kCollisionHitThing = kUnplacedBase + 0xF3F058;  // last collision test's thing
+inline constexpr uint32_t kFloorTriangleBase = kUnplacedBase + 0xF3F05C;
+inline constexpr uint32_t kProbeKindSwitch = kUnplacedBase + 0xF3F060;   // non-zero: line tests mask 31
 // Non-zero keeps item 2 out of what the all-items word covers.
 
 
@@ -46,53 +46,53 @@ inline constexpr uint32_t kProbeKindSwitch = 0x82F3F060;   // non-zero: line tes
 // placeholder addresses until their image addresses are found.
 inline constexpr uint32_t kPadZero = kConstA80;
 inline constexpr uint32_t kPadUnit = kConstAD8;
-inline constexpr uint32_t kPadNegativeUnit = 0x82005800;
-inline constexpr uint32_t kLookDeadZoneHalf = 0x82005804;   // d
-inline constexpr uint32_t kLookDeadZoneLow = 0x82005808;    // L
-inline constexpr uint32_t kRadialLookThreshold = 0x8200580C;  // R, also the lower pitch tolerance
-inline constexpr uint32_t kLayoutMoveDeadZone = 0x82005810;   // s32 game word
-inline constexpr uint32_t kLookFullScale = 0x82005814;        // s32 game word W
-inline constexpr uint32_t kStickFullScale = 0x82005818;       // F
-inline constexpr uint32_t kDigitalTurnAmount = 0x8200581C;    // c
-inline constexpr uint32_t kSlowDigitalTurn = 0x82005820;      // also the auto-centre step
-inline constexpr uint32_t kAimInnerRadius = 0x82005824;       // T
-inline constexpr uint32_t kAimOuterRadius = 0x82005828;       // O
-inline constexpr uint32_t kAimMinimumGain = 0x8200582C;       // C
-inline constexpr uint32_t kDefaultViewField = 0x82005830;
-inline constexpr uint32_t kLevelPitch = 0x82005834;
-inline constexpr uint32_t kPitchUpperTolerance = 0x82005838;
-inline constexpr uint32_t kLookAheadDistance = 0x8200583C;
-inline constexpr uint32_t kLookAheadHeightLow = 0x82005840;
-inline constexpr uint32_t kLookAheadHeightHigh = 0x82005844;
-inline constexpr uint32_t kLookAheadAngleScale = 0x82005848;
-inline constexpr uint32_t kLookAheadAngleBase = 0x8200584C;
-inline constexpr uint32_t kLookAheadWrap = 0x82005850;
-inline constexpr uint32_t kLookAheadFullTurn = 0x82005854;
-inline constexpr uint32_t kLookAheadDamping = 0x82005858;
-inline constexpr uint32_t kManualPitchStep = 0x8200585C;
-inline constexpr uint32_t kLookGain = 0x82005860;             // also the alternate mode's gap gain
-inline constexpr uint32_t kLayoutPitchFactor = 0x82005864;
-inline constexpr uint32_t kSwayScale = 0x82005868;
-inline constexpr uint32_t kVerticalSwayScale = 0x8200586C;
-inline constexpr uint32_t kCrosshairStickScale = 0x82005870;
-inline constexpr uint32_t kCrosshairOptionFactor2 = 0x82005874;  // option 13 = 2
-inline constexpr uint32_t kCrosshairOptionFactor1 = 0x82005878;  // option 13 = 1
-inline constexpr uint32_t kCrosshairSpeedLimit = 0x8200587C;
-inline constexpr uint32_t kLowerPitchLimit = 0x82005880;
-inline constexpr uint32_t kWalkFactor = 0x82005884;
-inline constexpr uint32_t kRunRampRate = 0x82005888;
-inline constexpr uint32_t kRunMaximum = 0x8200588C;
-inline constexpr uint32_t kAltPitchScale = 0x82005890;
-inline constexpr uint32_t kAltYawScale = 0x82005894;
-inline constexpr uint32_t kAltRightTurnGain = 0x82005898;
-inline constexpr uint32_t kAltLeftTurnGain = 0x8200589C;
-inline constexpr uint32_t kAltAccelerationBase = 0x820058A0;
-inline constexpr uint32_t kAltCountdownFactor = 0x820058A4;
-inline constexpr uint32_t kAltRiseRate = 0x820058A8;
-inline constexpr uint32_t kAltFallRate = 0x820058AC;
-inline constexpr uint32_t kAltTurnTransfer = 0x820058B0;
-inline constexpr uint32_t kAltRelaxFactor = 0x820058B4;
-inline constexpr uint32_t kAltOutputFactor = 0x820058B8;
+inline constexpr uint32_t kPadNegativeUnit = kUnplacedBase + 0x5800;
+inline constexpr uint32_t kLookDeadZoneHalf = kUnplacedBase + 0x5804;   // d
+inline constexpr uint32_t kLookDeadZoneLow = kUnplacedBase + 0x5808;    // L
+inline constexpr uint32_t kRadialLookThreshold = kUnplacedBase + 0x580C;  // R, also the lower pitch tolerance
+inline constexpr uint32_t kLayoutMoveDeadZone = kUnplacedBase + 0x5810;   // s32 game word
+inline constexpr uint32_t kLookFullScale = kUnplacedBase + 0x5814;        // s32 game word W
+inline constexpr uint32_t kStickFullScale = kUnplacedBase + 0x5818;       // F
+inline constexpr uint32_t kDigitalTurnAmount = kUnplacedBase + 0x581C;    // c
+inline constexpr uint32_t kSlowDigitalTurn = kUnplacedBase + 0x5820;      // also the auto-centre step
+inline constexpr uint32_t kAimInnerRadius = kUnplacedBase + 0x5824;       // T
+inline constexpr uint32_t kAimOuterRadius = kUnplacedBase + 0x5828;       // O
+inline constexpr uint32_t kAimMinimumGain = kUnplacedBase + 0x582C;       // C
+inline constexpr uint32_t kDefaultViewField = kUnplacedBase + 0x5830;
+inline constexpr uint32_t kLevelPitch = kUnplacedBase + 0x5834;
+inline constexpr uint32_t kPitchUpperTolerance = kUnplacedBase + 0x5838;
+inline constexpr uint32_t kLookAheadDistance = kUnplacedBase + 0x583C;
+inline constexpr uint32_t kLookAheadHeightLow = kUnplacedBase + 0x5840;
+inline constexpr uint32_t kLookAheadHeightHigh = kUnplacedBase + 0x5844;
+inline constexpr uint32_t kLookAheadAngleScale = kUnplacedBase + 0x5848;
+inline constexpr uint32_t kLookAheadAngleBase = kUnplacedBase + 0x584C;
+inline constexpr uint32_t kLookAheadWrap = kUnplacedBase + 0x5850;
+inline constexpr uint32_t kLookAheadFullTurn = kUnplacedBase + 0x5854;
+inline constexpr uint32_t kLookAheadDamping = kUnplacedBase + 0x5858;
+inline constexpr uint32_t kManualPitchStep = kUnplacedBase + 0x585C;
+inline constexpr uint32_t kLookGain = kUnplacedBase + 0x5860;             // also the alternate mode's gap gain
+inline constexpr uint32_t kLayoutPitchFactor = kUnplacedBase + 0x5864;
+inline constexpr uint32_t kSwayScale = kUnplacedBase + 0x5868;
+inline constexpr uint32_t kVerticalSwayScale = kUnplacedBase + 0x586C;
+inline constexpr uint32_t kCrosshairStickScale = kUnplacedBase + 0x5870;
+inline constexpr uint32_t kCrosshairOptionFactor2 = kUnplacedBase + 0x5874;  // option 13 = 2
+inline constexpr uint32_t kCrosshairOptionFactor1 = kUnplacedBase + 0x5878;  // option 13 = 1
+inline constexpr uint32_t kCrosshairSpeedLimit = kUnplacedBase + 0x587C;
+inline constexpr uint32_t kLowerPitchLimit = kUnplacedBase + 0x5880;
+inline constexpr uint32_t kWalkFactor = kUnplacedBase + 0x5884;
+inline constexpr uint32_t kRunRampRate = kUnplacedBase + 0x5888;
+inline constexpr uint32_t kRunMaximum = kUnplacedBase + 0x588C;
+inline constexpr uint32_t kAltPitchScale = kUnplacedBase + 0x5890;
+inline constexpr uint32_t kAltYawScale = kUnplacedBase + 0x5894;
+inline constexpr uint32_t kAltRightTurnGain = kUnplacedBase + 0x5898;
+inline constexpr uint32_t kAltLeftTurnGain = kUnplacedBase + 0x589C;
+inline constexpr uint32_t kAltAccelerationBase = kUnplacedBase + 0x58A0;
+inline constexpr uint32_t kAltCountdownFactor = kUnplacedBase + 0x58A4;
+inline constexpr uint32_t kAltRiseRate = kUnplacedBase + 0x58A8;
+inline constexpr uint32_t kAltFallRate = kUnplacedBase + 0x58AC;
+inline constexpr uint32_t kAltTurnTransfer = kUnplacedBase + 0x58B0;
+inline constexpr uint32_t kAltRelaxFactor = kUnplacedBase + 0x58B4;
+inline constexpr uint32_t kAltOutputFactor = kUnplacedBase + 0x58B8;
 
 // Buttons of the held word as the pad control tests them.
 inline constexpr uint32_t kPadAimButtons = 0x0030;

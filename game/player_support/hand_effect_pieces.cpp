@@ -25,7 +25,7 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kPieceSourceTag = 0x8200C800;  // source-file text kept with the sound
+constexpr uint32_t kPieceSourceTag = kUnplacedBase + 0xC800;  // source-file text kept with the sound
 constexpr uint32_t kLandSound = 122;
 constexpr uint32_t kLandSoundLine = 6919;
 constexpr int32_t kHandStateNoLandSound = 2;

@@ -18,12 +18,12 @@ namespace tb {
 namespace {
 
 // Image constants of the door shapes.
-constexpr uint32_t kDoorAngleFactor = 0x8200D000;   // open amount -> radians
-constexpr uint32_t kDoorZRowFactor = 0x8200D004;
-constexpr uint32_t kDoorMargin = 0x8200D008;
-constexpr uint32_t kDoorCollapseFactor = 0x8200D00C;
-constexpr uint32_t kDoorCollapseHeight = 0x8200D010;
-constexpr uint32_t kDoorType8Drop = 0x8200D014;
+constexpr uint32_t kDoorAngleFactor = kUnplacedBase + 0xD000;   // open amount -> radians
+constexpr uint32_t kDoorZRowFactor = kUnplacedBase + 0xD004;
+constexpr uint32_t kDoorMargin = kUnplacedBase + 0xD008;
+constexpr uint32_t kDoorCollapseFactor = kUnplacedBase + 0xD00C;
+constexpr uint32_t kDoorCollapseHeight = kUnplacedBase + 0xD010;
+constexpr uint32_t kDoorType8Drop = kUnplacedBase + 0xD014;
 
 constexpr uint32_t kHingeFar = 0x20000000u;
 constexpr uint32_t kKeepColour = 0x400u;

@@ -12,7 +12,7 @@ namespace tb {
 namespace {
 
 // 16-bit texts of the image whose addresses are not known yet.
-constexpr uint32_t kBaseText = 0x82010010;     // start of a line without a lead-in
+constexpr uint32_t kBaseText = kUnplacedBase + 0x10010;     // start of a line without a lead-in
 constexpr uint16_t kTextLeadIn = 0xA400;
 constexpr uint16_t kTextGeneralName = 0xA43B;
 constexpr uint16_t kLineFeed = 0x000A;

@@ -74,36 +74,36 @@ inline constexpr uint32_t kWorldFactor = 0x82424BBC;
 
 // Stage-wide values.
 inline constexpr uint32_t kDoorPadScale = 0x82424BC0;  // g_DoorPadScale, also the kind-2 value
-inline constexpr uint32_t kCurrentItemSlot = 0x82F3FF00;   // s32, -1 none
-inline constexpr uint32_t kGameVariantWord = 0x82F3FF04;
-inline constexpr uint32_t kSetupPositionScale = 0x82F3FF08;  // float
-inline constexpr uint32_t kModeItemSlotsWord = 0x82F3FF0C;   // the mode's 8 slot records
+inline constexpr uint32_t kCurrentItemSlot = kUnplacedBase + 0xF3FF00;   // s32, -1 none
+inline constexpr uint32_t kGameVariantWord = kUnplacedBase + 0xF3FF04;
+inline constexpr uint32_t kSetupPositionScale = kUnplacedBase + 0xF3FF08;  // float
+inline constexpr uint32_t kModeItemSlotsWord = kUnplacedBase + 0xF3FF0C;   // the mode's 8 slot records
 
 // Image floats of the set-up code.
-inline constexpr uint32_t kSetupDefaultC0 = 0x82004A00;
-inline constexpr uint32_t kSetupDefaultC1 = 0x82004A04;
-inline constexpr uint32_t kSetupFullTurnC2 = 0x82004A08;
-inline constexpr uint32_t kSetupHeightC3 = 0x82004A0C;
-inline constexpr uint32_t kSetupHalfLengthL = 0x82004A10;
-inline constexpr uint32_t kSetupPositionUnit = 0x82004A14;
-inline constexpr uint32_t kGunAngleA = 0x82004A18;
-inline constexpr uint32_t kGunRateB = 0x82004A1C;
-inline constexpr uint32_t kSpawnDiagonal = 0x82004A20;  // spawned records' matrix diagonal
-inline constexpr uint32_t kSpawnFill = 0x82004A24;      // the rest, the place and the damage
-inline constexpr uint32_t kSpawnStrength = 0x82004A28;
+inline constexpr uint32_t kSetupDefaultC0 = kUnplacedBase + 0x4A00;
+inline constexpr uint32_t kSetupDefaultC1 = kUnplacedBase + 0x4A04;
+inline constexpr uint32_t kSetupFullTurnC2 = kUnplacedBase + 0x4A08;
+inline constexpr uint32_t kSetupHeightC3 = kUnplacedBase + 0x4A0C;
+inline constexpr uint32_t kSetupHalfLengthL = kUnplacedBase + 0x4A10;
+inline constexpr uint32_t kSetupPositionUnit = kUnplacedBase + 0x4A14;
+inline constexpr uint32_t kGunAngleA = kUnplacedBase + 0x4A18;
+inline constexpr uint32_t kGunRateB = kUnplacedBase + 0x4A1C;
+inline constexpr uint32_t kSpawnDiagonal = kUnplacedBase + 0x4A20;  // spawned records' matrix diagonal
+inline constexpr uint32_t kSpawnFill = kUnplacedBase + 0x4A24;      // the rest, the place and the damage
+inline constexpr uint32_t kSpawnStrength = kUnplacedBase + 0x4A28;
 
 // Objectives and lists.
-inline constexpr uint32_t kObjectiveStarts = 0x82F3FF20;         // 10 words
-inline constexpr uint32_t kLastObjectiveIndex = 0x82F3FF48;      // s32
-inline constexpr uint32_t kObjectiveDefaultStatus = 0x82F3FF50;  // 10 words
-inline constexpr uint32_t kObjectiveStatusFrozen = 0x82F3FF78;
+inline constexpr uint32_t kObjectiveStarts = kUnplacedBase + 0xF3FF20;         // 10 words
+inline constexpr uint32_t kLastObjectiveIndex = kUnplacedBase + 0xF3FF48;      // s32
+inline constexpr uint32_t kObjectiveDefaultStatus = kUnplacedBase + 0xF3FF50;  // 10 words
+inline constexpr uint32_t kObjectiveStatusFrozen = kUnplacedBase + 0xF3FF78;
 inline constexpr uint32_t kTagListWord = 0x82F1FCE8;
-inline constexpr uint32_t kUseConditionListWord = 0x82F3FF84;
-inline constexpr uint32_t kReachConditionListWord = 0x82F3FF88;
-inline constexpr uint32_t kBriefingTextListWord = 0x82F3FF8C;
+inline constexpr uint32_t kUseConditionListWord = kUnplacedBase + 0xF3FF84;
+inline constexpr uint32_t kReachConditionListWord = kUnplacedBase + 0xF3FF88;
+inline constexpr uint32_t kBriefingTextListWord = kUnplacedBase + 0xF3FF8C;
 inline constexpr uint32_t kObjectiveCount = 10;
-inline constexpr uint32_t kObjectiveFormatA = 0x82004A40;  // image texts: the number of a message
-inline constexpr uint32_t kObjectiveFormatB = 0x82004A50;
+inline constexpr uint32_t kObjectiveFormatA = kUnplacedBase + 0x4A40;  // image texts: the number of a message
+inline constexpr uint32_t kObjectiveFormatB = kUnplacedBase + 0x4A50;
 
 // The list section's extent: [start, end). Both 0 without a list.
 struct SetupListExtent {

@@ -415,10 +415,10 @@ TB_DECLARE_GUEST(PointInBoundPad, 0x820D4280)
 namespace tb {
 
 // Float that turns a distance-level fraction into the level number.
-inline constexpr uint32_t kImageDistanceLevelScale = 0x8200BC00;
+inline constexpr uint32_t kImageDistanceLevelScale = kUnplacedBase + 0xBC00;
 
 inline constexpr uint32_t kPickupClosingText = 0x82003E64;  // 16-bit text
-inline constexpr uint32_t kObjectClosingText = 0x82010030;  // after a closing lead-in
+inline constexpr uint32_t kObjectClosingText = kUnplacedBase + 0x10030;  // after a closing lead-in
 inline constexpr uint32_t kGeometryAngleUnit = 0x82426054;
 
 }  // namespace tb

@@ -9,6 +9,12 @@
 
 namespace tb {
 
+// Words and constants the game keeps in its image at places nothing tells
+// live in a block of the port's own outside the image, at their offset in
+// the image, so no guess reads or writes the player's copy. The constants
+// among them read 0 until their place is known; tests write what they need.
+inline constexpr uint32_t kUnplacedBase = 0x91000000;
+
 inline constexpr uint32_t kConst918 = 0x82000918;
 inline constexpr uint32_t kConst45B8 = 0x820045B8;
 inline constexpr uint32_t kConst6F34 = 0x82006F34;
@@ -128,9 +134,9 @@ inline constexpr uint32_t kConst3F34 = 0x82003F34;
 inline constexpr uint32_t kConst4074 = 0x82004074;
 inline constexpr uint32_t kConst40DC = 0x820040DC;
 inline constexpr uint32_t kConst414C = 0x8200414C;
-inline constexpr uint32_t kConst4180 = 0x82004180;
-inline constexpr uint32_t kConst4184 = 0x82004184;
-inline constexpr uint32_t kConst4188 = 0x82004188;
+inline constexpr uint32_t kConst4180 = kUnplacedBase + 0x4180;
+inline constexpr uint32_t kConst4184 = kUnplacedBase + 0x4184;
+inline constexpr uint32_t kConst4188 = kUnplacedBase + 0x4188;
 inline constexpr uint32_t kConst4544 = 0x82004544;
 inline constexpr uint32_t kConst4548 = 0x82004548;
 inline constexpr uint32_t kConst4558 = 0x82004558;

@@ -13,6 +13,7 @@
 #include "rex/memory.h"
 #include "rex/ppc_context.h"
 #include "guest_calls.h"
+#include "image_constants.h"
 
 namespace tb {
 

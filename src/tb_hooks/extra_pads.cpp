@@ -44,7 +44,11 @@ void ScriptedXamInputGetState(rex::PPCContext& ctx, uint8_t* base) {
   ctx.r3.u64 = 0;
 }
 
-void SetPadStatePassThrough(rex::PPCFunc* pass_through) { g_pass_through = pass_through; }
+rex::PPCFunc* SetPadStatePassThrough(rex::PPCFunc* pass_through) {
+  rex::PPCFunc* before = g_pass_through;
+  g_pass_through = pass_through;
+  return before;
+}
 
 void ResetExtraPadsForTesting() { g_extra_packet = 0; }
 

@@ -9,8 +9,9 @@ namespace tb::hooks {
 // In place of the console's pad-state entry: r3 user, r4 state address;
 // r3 = 0 when a pad answered.
 void ScriptedXamInputGetState(rex::PPCContext& ctx, uint8_t* base);
-// The console's own entry the reads of real pads go to.
-void SetPadStatePassThrough(rex::PPCFunc* pass_through);
+// The console's own entry the reads of real pads go to; answers the one it
+// replaces, so a test can put it back.
+rex::PPCFunc* SetPadStatePassThrough(rex::PPCFunc* pass_through);
 
 void ResetExtraPadsForTesting();
 

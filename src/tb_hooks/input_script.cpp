@@ -166,6 +166,7 @@ void SetScriptClockForTesting(std::function<int64_t()> now) { g_clock = std::mov
 void ResetInputScriptForTesting() {
   g_script = {};
   g_services = {};
+  g_clock = {};
 }
 
 }  // namespace tb::hooks

@@ -46,7 +46,7 @@ class AimAssistStepTest : public AimAssistBench {
  protected:
   void SetUp() override {
     AimAssistBench::SetUp();
-    WriteF32(0x8200E044, -5.0f);  // the rating floor
+    WriteF32(kUnplacedBase + 0xE044, -5.0f);  // the rating floor
     Double(slots::AimAssistOptionA, [this](PPCContext& c, uint8_t*) { c.r3.u64 = option_a_; });
     vertical_ = &Double(slots::AimTargetVertical);
     horizontal_ = &Double(slots::AimTargetHorizontal);
@@ -159,8 +159,8 @@ class AimRatingTest : public AimAssistBench {
   void SetUp() override {
     AimAssistBench::SetUp();
     const float window[] = {0.2f, 0.8f, 0.3f, 0.7f, 0.5f};  // top, bottom, left, right, tolerance
-    for (unsigned i = 0; i < 5; ++i) WriteF32(0x8200E030 + 4 * i, window[i]);
-    WriteF32(0x8200E048, -9.0f);  // rejected
+    for (unsigned i = 0; i < 5; ++i) WriteF32(kUnplacedBase + 0xE030 + 4 * i, window[i]);
+    WriteF32(kUnplacedBase + 0xE048, -9.0f);  // rejected
     WriteF32(kWorldFactor, 2.0f);
     // The screen is the view plane itself.
     Double(slots::ViewPointToScreen, [](PPCContext& c, uint8_t* b) {

@@ -142,8 +142,8 @@ TEST_F(DoorStepBench, RoomBehindAShutDoorHidesByDistanceWithOnePlayer) {
 
 TEST_F(DoorStepBench, DoubleLeavesTurnOppositeWaysAndTheShutterSoundsOncePerPass) {
   WriteF32(kFullTurnRadians, 6.2831855f);
-  WriteF32(0x8200D018, 0.01f);
-  WriteF32(0x8200D01C, 0.5f);
+  WriteF32(kUnplacedBase + 0xD018, 0.01f);
+  WriteF32(kUnplacedBase + 0xD01C, 0.5f);
   const auto t = Ring(1);
   const uint32_t d = Owner(t[0]), model = ReadU32(d + 20), header = ReadU32(model + 8);
   WriteU16(header + 14, 13);
@@ -153,7 +153,7 @@ TEST_F(DoorStepBench, DoubleLeavesTurnOppositeWaysAndTheShutterSoundsOncePerPass
     WriteU32(nodes + 0x20 * k + 4, nodes + 0x20 * k + 8);  // offset (k, 0, 0)
     WriteF32(nodes + 0x20 * k + 8, static_cast<float>(k));
   }
-  WriteU32(0x82F3ED08, header);
+  WriteU32(kUnplacedBase + 0xF3ED08, header);
   WriteF32(d + 180, 157.07964f);  // a quarter turn
   WriteU32(d + 160, 1000000);
   Call(slots::UpdateActiveObject, {t[0]});
@@ -164,8 +164,8 @@ TEST_F(DoorStepBench, DoubleLeavesTurnOppositeWaysAndTheShutterSoundsOncePerPass
   EXPECT_NEAR(std::fabs(ReadF32(parts + 64 + 24)), 1.0f, 1e-5f);
   EXPECT_FLOAT_EQ(ReadF32(parts + 128 + 48), 2.0f);
 
-  WriteU32(0x82F3ED08, 0);
-  WriteU32(0x82F3ED0C, header);
+  WriteU32(kUnplacedBase + 0xF3ED08, 0);
+  WriteU32(kUnplacedBase + 0xF3ED0C, header);
   const auto shutter_sounds = [&]() {
     std::vector<uint32_t> ids;
     for (const RecordedCall& c : play_sound->calls)

@@ -23,11 +23,11 @@ class FlyCameraTest : public GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     const std::pair<uint32_t, float> constants[] = {
-        {0x82010100, -0.2f}, {0x82010104, 0.2f},  {0x82010108, 1.0f},     {0x8201010C, 2.0f},
-        {0x82010110, 2.0f},  {0x82010114, 0.5f},  {0x82010118, 1.0f},     {0x8201011C, 1.0f},
-        {0x82010120, 360.0f}, {0x82010124, kPi / 180}, {0x82010128, 0.7f}, {0x8201012C, 10.0f},
-        {0x82010130, kPi},   {0x82010134, 2.0f},  {0x82010138, 3.0f},     {0x8201013C, 100.0f},
-        {0x82010140, 50.0f}, {0x82010144, 1.5f}};
+        {kUnplacedBase + 0x10100, -0.2f}, {kUnplacedBase + 0x10104, 0.2f},  {kUnplacedBase + 0x10108, 1.0f},     {kUnplacedBase + 0x1010C, 2.0f},
+        {kUnplacedBase + 0x10110, 2.0f},  {kUnplacedBase + 0x10114, 0.5f},  {kUnplacedBase + 0x10118, 1.0f},     {kUnplacedBase + 0x1011C, 1.0f},
+        {kUnplacedBase + 0x10120, 360.0f}, {kUnplacedBase + 0x10124, kPi / 180}, {kUnplacedBase + 0x10128, 0.7f}, {kUnplacedBase + 0x1012C, 10.0f},
+        {kUnplacedBase + 0x10130, kPi},   {kUnplacedBase + 0x10134, 2.0f},  {kUnplacedBase + 0x10138, 3.0f},     {kUnplacedBase + 0x1013C, 100.0f},
+        {kUnplacedBase + 0x10140, 50.0f}, {kUnplacedBase + 0x10144, 1.5f}};
     for (auto [at, v] : constants) WriteF32(at, v);
     WriteF32(kView + 44, 1.0f);  // speed
     WriteF32(kView + 40, 3.0f);  // its limit

@@ -65,9 +65,9 @@ class MeleeStrikeTest : public HandStrikeBench {
  protected:
   void SetUp() override {
     HandStrikeBench::SetUp();
-    WriteF32(0x8200E018, 30.0f);  // depth limit
-    WriteF32(0x8200E01C, 2.0f);   // reach
-    WriteF32(0x8200E020, 5.0f);   // long reach
+    WriteF32(kUnplacedBase + 0xE018, 30.0f);  // depth limit
+    WriteF32(kUnplacedBase + 0xE01C, 2.0f);   // reach
+    WriteF32(kUnplacedBase + 0xE020, 5.0f);   // long reach
     View<PositionRecord>(base(), kStrikeBody).triangle = 0x800;
     const float m[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 7, 7, 7, 1};
     for (unsigned i = 0; i < 16; ++i) WriteF32(kStrikeViewMatrix + 4 * i, m[i]);
@@ -329,8 +329,8 @@ TEST_F(HandStrikeBench, ItemActionCompletesConditionsWhoseObjectIsSeenWhole) {
 }
 
 TEST_F(HandStrikeBench, SoundVolumeUsesTheTwoDistances) {
-  WriteF32(0x8200E024, 3.0f);
-  WriteF32(0x8200E028, 40.0f);
+  WriteF32(kUnplacedBase + 0xE024, 3.0f);
+  WriteF32(kUnplacedBase + 0xE028, 40.0f);
   auto& step = Double(slots::ObjectProximityStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x1234; });
   EXPECT_EQ(Call(slots::ObjectStepWithConstantsB, {0x40490000}).u32(), 0x1234u);
   EXPECT_EQ(step.last().r[0], 0x40490000u);

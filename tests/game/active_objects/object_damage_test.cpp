@@ -30,7 +30,7 @@ class ObjectDamageTest : public WorldBench {
 
   void SetUp() override {
     WorldBench::SetUp();
-    WriteF32(0x8200C400, kScale);
+    WriteF32(kUnplacedBase + 0xC400, kScale);
     WriteF32(0x82000B80, kLevel);
     WriteF32(0x82000AD8, 1.0f);
     WriteF32(0x82000A80, 0.0f);
@@ -180,7 +180,7 @@ TEST_F(ObjectDamageTest, KindResults) {
   for (unsigned k = 0; k < 4; ++k) WriteU16(kObject + 132 + 116 * k, 7);
   Damage(1, 12);
   for (unsigned k = 0; k < 4; ++k) {
-    EXPECT_EQ(ReadU32(kObject + 128 + 116 * k), 0x82F3EA00u);
+    EXPECT_EQ(ReadU32(kObject + 128 + 116 * k), kUnplacedBase + 0xF3EA00);
     EXPECT_EQ(ReadU16(kObject + 132 + 116 * k), 0u);
   }
 
@@ -212,7 +212,7 @@ TEST_F(ObjectDamageTest, AJustDestroyedKindTwentyReleasesOneSmallerObject) {
     c.r3.u64 = created_position;
   });
   auto& attach = Double(slots::AttachChildPosition);
-  WriteF32(0x8200E43C, 40.0f);
+  WriteF32(kUnplacedBase + 0xE43C, 40.0f);
   WriteU32(kAssetTable + 16 * 300, kFixture + 0x6000);
   WriteU32(kAssetTable + 16 * 301, kFixture + 0x6100);
   const auto slots_of = [this](std::initializer_list<std::array<uint16_t, 2>> list) {
@@ -373,7 +373,7 @@ class RemoteObjectDamageTest : public ObjectDamageTest {
  protected:
   void SetUp() override {
     ObjectDamageTest::SetUp();
-    WriteF32(0x8200C408, 1.0f / 255.0f);
+    WriteF32(kUnplacedBase + 0xC408, 1.0f / 255.0f);
     destroy = &Double(slots::DestroyObjectRemote);
   }
   void Notice(float level, uint32_t destroyed, uint32_t at = kObject) {

@@ -22,9 +22,9 @@ namespace {
 
 using V3 = std::array<float, 3>;
 
-constexpr uint32_t kExplosionTypes = 0x8200E500;
-constexpr uint32_t kLaunchA = 0x8200E428, kLaunchB = 0x8200E42C, kLaunchC = 0x8200E430;
-constexpr uint32_t kLaunchD = 0x8200E434, kLaunchE = 0x8200E438;
+constexpr uint32_t kExplosionTypes = kUnplacedBase + 0xE500;
+constexpr uint32_t kLaunchA = kUnplacedBase + 0xE428, kLaunchB = kUnplacedBase + 0xE42C, kLaunchC = kUnplacedBase + 0xE430;
+constexpr uint32_t kLaunchD = kUnplacedBase + 0xE434, kLaunchE = kUnplacedBase + 0xE438;
 
 struct Explosion {
   uint32_t owner, point, triangle, type, mode, source, rooms, flag, extra_word, extra_byte;
@@ -263,7 +263,7 @@ TEST_F(ObjectDestructionTest, APeersDestructionBreaksTheObjectWithoutAnExplosion
 }
 
 TEST_F(ObjectDestructionTest, TheDamageRoutineBreaksTheObjectThroughTheDestructionStep) {
-  WriteF32(0x8200C400, 1.0f);
+  WriteF32(kUnplacedBase + 0xC400, 1.0f);
   Double(slots::ReleaseAttachedObject);
   Call(slots::DamageObject, {kObject, 0, kHit, 12, 1}, {10.5});
   EXPECT_EQ(ReadU8(kObject + 2), 0x80);

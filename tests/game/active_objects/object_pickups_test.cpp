@@ -49,15 +49,15 @@ class PickupBench : public WorldBench {
     WriteU32(kFrameStepWord, 1);
     WriteF32(0x82424BE4, 1.0f);
     // Reach: within 4 squared on the ground, -1..2 in height; far window 9, -2..3.
-    WriteF32(0x8200FC00, -0.5f);
-    WriteF32(0x8200FC04, 4.0f);
-    WriteF32(0x8200FC08, -1.0f);
-    WriteF32(0x8200FC0C, 2.0f);
-    WriteF32(0x8200FC10, 9.0f);
-    WriteF32(0x8200FC14, -2.0f);
-    WriteF32(0x8200FC18, 3.0f);
-    WriteF32(0x8200FC1C, 0.75f);
-    WriteF32(0x8200FC20, 0.1f);  // a door below this open amount is closed
+    WriteF32(kUnplacedBase + 0xFC00, -0.5f);
+    WriteF32(kUnplacedBase + 0xFC04, 4.0f);
+    WriteF32(kUnplacedBase + 0xFC08, -1.0f);
+    WriteF32(kUnplacedBase + 0xFC0C, 2.0f);
+    WriteF32(kUnplacedBase + 0xFC10, 9.0f);
+    WriteF32(kUnplacedBase + 0xFC14, -2.0f);
+    WriteF32(kUnplacedBase + 0xFC18, 3.0f);
+    WriteF32(kUnplacedBase + 0xFC1C, 0.75f);
+    WriteF32(kUnplacedBase + 0xFC20, 0.1f);  // a door below this open amount is closed
     WriteF32(kBodyPosition + 12, 0.0f);
     WriteF32(kBodyPosition + 16, 0.0f);
     WriteF32(kBodyPosition + 20, 0.0f);
@@ -283,8 +283,8 @@ class RealObjectLinePickupBench : public PickupBench {
 };
 
 TEST_F(RealObjectLinePickupBench, TakenItemsAreNamedByTheRealObjectLine) {
-  WriteU16(0x82010010, 'B');  // start of a line without a lead-in
-  WriteU16(0x82010012, 0);
+  WriteU16(kUnplacedBase + 0x10010, 'B');  // start of a line without a lead-in
+  WriteU16(kUnplacedBase + 0x10012, 0);
   // An ammunition item: the ammunition line for one unit of its type.
   Object(kItem);
   WriteU8(kObject + 128, 29);

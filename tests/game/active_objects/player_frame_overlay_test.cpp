@@ -22,10 +22,10 @@ class PlayerFrameOverlayTest : public WorldBench {
   void SetUp() override {
     WorldBench::SetUp();
     WriteU32(kCurrentPlayerWord, kPlayer);
-    WriteF32(0x82F3EA10, 8.0f);   // S
-    WriteF32(0x82F3EA14, 0.0f), WriteF32(0x82F3EA18, 0.5f), WriteF32(0x82F3EA1C, 0.75f);
-    WriteF32(0x8200E5F0, 1.5f);   // half-width per S
-    WriteF32(0x8200E5F4, 1.0f);
+    WriteF32(kUnplacedBase + 0xF3EA10, 8.0f);   // S
+    WriteF32(kUnplacedBase + 0xF3EA14, 0.0f), WriteF32(kUnplacedBase + 0xF3EA18, 0.5f), WriteF32(kUnplacedBase + 0xF3EA1C, 0.75f);
+    WriteF32(kUnplacedBase + 0xE5F0, 1.5f);   // half-width per S
+    WriteF32(kUnplacedBase + 0xE5F4, 1.0f);
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players; });
     Double(slots::IsModifierActiveForCurrentPlayer, [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 23 && hidden; });
     Double(slots::ViewportAspectLeft, [this](PPCContext& c, uint8_t*) { c.r3.u64 = left; });

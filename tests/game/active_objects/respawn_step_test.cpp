@@ -18,7 +18,7 @@ namespace {
 using namespace tb;
 using namespace tb::test;
 
-constexpr uint32_t kRestoreA = 0x82010000, kRestoreB = 0x82010004, kRadius = 0x82010008;
+constexpr uint32_t kRestoreA = kUnplacedBase + 0x10000, kRestoreB = kUnplacedBase + 0x10004, kRadius = kUnplacedBase + 0x10008;
 constexpr uint32_t kLobbyRecord = 0x3B400000;
 constexpr uint32_t kPlayer0 = 0x3B410000;
 

@@ -27,8 +27,8 @@ namespace {
 
 using V3 = std::array<float, 3>;
 
-constexpr uint32_t kLens = 0x8200E404, kKind13 = 0x8200E408, kKind6 = 0x8200E40C;
-constexpr uint32_t kSpread = 0x8200E410, kSpeed = 0x8200E414, kSpinSpread = 0x8200E418, kSpinOffset = 0x8200E41C;
+constexpr uint32_t kLens = kUnplacedBase + 0xE404, kKind13 = kUnplacedBase + 0xE408, kKind6 = kUnplacedBase + 0xE40C;
+constexpr uint32_t kSpread = kUnplacedBase + 0xE410, kSpeed = kUnplacedBase + 0xE414, kSpinSpread = kUnplacedBase + 0xE418, kSpinOffset = kUnplacedBase + 0xE41C;
 constexpr uint32_t kDoorType = 0x825C0DF0, kCameraType = 0x825C0DD4;
 
 class ShotHitsTest : public WorldBench {
@@ -267,7 +267,7 @@ TEST_F(ShotHitsTest, TheStatisticAndTheKnockFollowTheDestroyedStageAndTheFlags) 
 
 TEST_F(ShotHitsTest, TheHitDamagesThroughTheDamageRoutine) {
   // The real damage routine books 1.5 x K on a whole object.
-  WriteF32(0x8200C400, 2.0f);
+  WriteF32(kUnplacedBase + 0xC400, 2.0f);
   WriteF32(kObject + 116, 100.0f);
   Double(slots::ReleaseAttachedObject);
   V3 destruction_point{};

@@ -400,7 +400,7 @@ TEST_F(StandAndStartersTest, StartersRefuseFallingDeadOrHitCharactersAndAction6W
   WriteU8(kChr + 7, 1);
   random_ = {1, 0};
   starts_.clear();
-  WriteF32(0x82008068, 12.0f);
+  WriteF32(kUnplacedBase + 0x8068, 12.0f);
   Call(slots::TryStartAction18, {kChr});
   EXPECT_EQ(starts_[0].anim, 0x82C7DD04u);
   EXPECT_EQ(starts_[0].mirror, 1u);

@@ -134,7 +134,7 @@ class SpotBench : public SpawnBase {
   void SetUp() override {
     SpawnBase::SetUp();
     WriteF32(kConst4184, 2.0f);
-    WriteF32(0x8200980C, 0.5f);  // step
+    WriteF32(kUnplacedBase + 0x980C, 0.5f);  // step
     WriteF32(0x820019BC, 6.25f);
     Double(slots::CollisionDiscTest, [this](PPCContext& c, uint8_t*) {
       hits_.push_back({static_cast<float>(c.f1.f64), static_cast<float>(c.f2.f64)});

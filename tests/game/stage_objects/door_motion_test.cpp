@@ -31,12 +31,12 @@ class DoorMotionBench : public WorldBench {
     WorldBench::SetUp();
     WriteF32(kConstA80, 0.0f);
     WriteF32(kFullTurnRadians, 6.2831855f);
-    WriteF32(0x8200D000, 0.01f);  // angle factor
-    WriteF32(0x8200D004, 2.0f);   // z-row factor
-    WriteF32(0x8200D008, 0.5f);   // margin
-    WriteF32(0x8200D00C, 0.5f);   // collapse factor
-    WriteF32(0x8200D010, 0.1f);   // collapse height
-    WriteF32(0x8200D014, 3.0f);   // type-8 drop
+    WriteF32(kUnplacedBase + 0xD000, 0.01f);  // angle factor
+    WriteF32(kUnplacedBase + 0xD004, 2.0f);   // z-row factor
+    WriteF32(kUnplacedBase + 0xD008, 0.5f);   // margin
+    WriteF32(kUnplacedBase + 0xD00C, 0.5f);   // collapse factor
+    WriteF32(kUnplacedBase + 0xD010, 0.1f);   // collapse height
+    WriteF32(kUnplacedBase + 0xD014, 3.0f);   // type-8 drop
     // model record -> header -> first node -> bounds node -> data
     WriteU32(kModel + 8, kModel + 0x40);
     WriteU32(kModel + 0x40, kModel + 0x80);

@@ -11,7 +11,7 @@ using namespace tb;
 using namespace tb::test;
 
 constexpr uint32_t kOrderWord = 0x83062CE0;
-constexpr uint32_t kBaseText = 0x82010010, kClosingText = 0x82010030;
+constexpr uint32_t kBaseText = kUnplacedBase + 0x10010, kClosingText = kUnplacedBase + 0x10030;
 constexpr uint32_t kTexts = 0x3B500000;  // the text bank's texts, 0x40 apart by id
 constexpr uint32_t kBuffer = 0x3B510000;
 

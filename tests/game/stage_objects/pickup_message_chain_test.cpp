@@ -25,8 +25,8 @@ class PickupMessageChain : public WorldBench {
 
   void SetUp() override {
     WorldBench::SetUp();
-    Letter(0x82010010, 'B');
-    Letter(0x82010030, 'Z');
+    Letter(kUnplacedBase + 0x10010, 'B');
+    Letter(kUnplacedBase + 0x10030, 'Z');
     Letter(0x82003E64, 'C');
     Letter(0x82004588, 'E');
     Double(slots::TextById, [this](PPCContext& c, uint8_t*) {

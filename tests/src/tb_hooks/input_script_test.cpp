@@ -139,7 +139,7 @@ class ExtraPads : public InputScript {
 };
 
 TEST_F(ExtraPads, NeedMoreThanOneDebugPad) {
-  hooks::SetPadStatePassThrough([](PPCContext& c, uint8_t*) { c.r3.u64 = 0x77; });
+  rex::PPCFunc* real = hooks::SetPadStatePassThrough([](PPCContext& c, uint8_t*) { c.r3.u64 = 0x77; });
   EXPECT_EQ(Read(1), 0x77u);  // the default: every user is the console's
   Set("tb_debug_pads", "3");
   EXPECT_EQ(Read(1), 0u);
@@ -149,7 +149,7 @@ TEST_F(ExtraPads, NeedMoreThanOneDebugPad) {
   EXPECT_EQ(Read(0), 0x77u);  // user 0 never
   Set("tb_debug_input_file", "");
   EXPECT_EQ(Read(1), 0x77u);
-  hooks::SetPadStatePassThrough(nullptr);
+  hooks::SetPadStatePassThrough(real);  // the real pads of the tests that follow
 }
 
 TEST_F(ExtraPads, ReadTheirScriptedPressesAndIdleBetween) {
