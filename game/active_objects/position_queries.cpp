@@ -54,7 +54,7 @@ TB_GUEST_FUNCTION(PositionGroundValue) {
   const uint32_t position = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32;
   const auto& p = View<PositionRecord>(base, position);
   if (p.type == kThingCharacter)
-    CallGuest(ctx, base, slots::ModelHeaderVector36, {p.owner.get(), a, b, c});
+    CallGuest(ctx, base, slots::CharacterExtentForPosition, {position, a, b, c});
   else if (p.type == kThingPlayerBody)
     CallGuest(ctx, base, slots::PlayerSlotsRoomTest, {position, a, b, c});
   else

@@ -168,7 +168,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
     if (a2 >= full) a2 -= full;
     GuestFrame frame(ctx, 16);
     const uint32_t band = frame.locals();
-    CallGuest(ctx, base, slots::ModelHeaderVector36, {pos, band, band + 4, band + 8});
+    CallGuest(ctx, base, slots::CharacterExtentForPosition, {pos, band, band + 4, band + 8});
     const float top = c.height_ref - F(base, 0x82000B84), bottom = F(base, 0x82000B84);
     const float d1 = shot_line(ctx, base, pos, a1, top, bottom);
     const float d2 = shot_line(ctx, base, pos, a2, top, bottom);

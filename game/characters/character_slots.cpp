@@ -39,7 +39,7 @@ TB_GUEST_FUNCTION(CharacterHeldItem) {
 TB_GUEST_FUNCTION(CharacterExtentForPosition) {
   const auto& pos = View<PositionRecord>(base, ctx.r3.u32);
   const auto& chr = View<CharacterRecord>(base, pos.owner.get());
-  const float height = ImageFloat(base, kCharFixedHeight);
+  const float height = ImageFloat(base, kConstB84);
   StoreF32(base, ctx.r4.u32, chr.radius.get());
   StoreF32(base, ctx.r5.u32, chr.height_ref.get() - height);
   StoreF32(base, ctx.r6.u32, height);

@@ -13,7 +13,6 @@ inline constexpr uint32_t kCharacterRecordSize = 676;
 inline constexpr uint32_t kExtraCharacterSlots = 10;  // slots beyond the stage's set-up characters
 
 // Image constants of the character code (floats).
-inline constexpr uint32_t kCharFixedHeight = kUnplacedBase + 0x3C00;      // collision height of a character
 inline constexpr uint32_t kCharNearWidthFactor = kUnplacedBase + 0x3C04;  // band half-width at a move's start
 inline constexpr uint32_t kCharFarWidthFactor = kUnplacedBase + 0x3C08;   // band half-width at a move's end
 inline constexpr uint32_t kAimSpreadValues = kUnplacedBase + 0x3C20;      // five spreads
@@ -216,7 +215,7 @@ TB_DECLARE_GUEST(CharacterAimShape, 0)
 // (record, hand) -> the position of the object held in that hand, or 0.
 TB_DECLARE_GUEST(CharacterHeldItem, 0x82120290)
 // (position, out radius, out low, out height).
-TB_DECLARE_GUEST(CharacterExtentForPosition, 0)
+TB_DECLARE_GUEST(CharacterExtentForPosition, 0x821203D0)
 // () -> the slot count.
 TB_DECLARE_GUEST(CharacterSlotCount, 0x8211DD88)
 // (record, three floats out): the character's reference point for its action and state.
@@ -413,7 +412,6 @@ TB_DECLARE_GUEST(CharacterBlendAim, 0x8211E018)
 // (character): its rooms worked out after a move.
 TB_DECLARE_GUEST(PositionRefreshAfterMove, 0x8211E6F8)
 // (character, out a, out b, out c).
-TB_DECLARE_GUEST(ModelHeaderVector36, 0x821203D0)
 // (character, out vertices, out count, out top, out bottom).
 TB_DECLARE_GUEST(CharacterCollisionShape, 0x82120300)
 

@@ -46,7 +46,7 @@ TB_GUEST_FUNCTION(CharacterLineCheckToPoint) {
   const uint32_t word = frame.locals();
   const auto& rec = View<CharacterRecord>(base, chr);
   const auto& pos = View<PositionRecord>(base, rec.position.get());
-  const float h = rec.height_ref.get() - ImageFloat(base, kCharFixedHeight);
+  const float h = rec.height_ref.get() - ImageFloat(base, kConstB84);
   SetCollidable(ctx, base, chr, 0);
   Store32(base, word, pos.triangle.get());
   const uint32_t clear = LineTest(ctx, base, word, pos.x.get(), pos.z.get(), LoadF32(base, point),

@@ -63,7 +63,7 @@ void swap_points(uint8_t* base, uint32_t a, uint32_t b) {
 // The top and bottom of the character's vertical band.
 HeightBand band_of(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t scratch) {
   auto& ch = View<CharacterRecord>(base, chr);
-  CallGuest(ctx, base, slots::ModelHeaderVector36, {ch.position, scratch, scratch + 4, scratch + 8});
+  CallGuest(ctx, base, slots::CharacterExtentForPosition, {ch.position, scratch, scratch + 4, scratch + 8});
   return {LoadF32(base, scratch + 4), LoadF32(base, scratch + 8)};
 }
 

@@ -35,6 +35,22 @@ bool heavy_item(int32_t item) { return item == 15 || item == 16; }
 
 }  // namespace
 
+// The aim cone narrows with distance in four steps (squared distances).
+TB_GUEST_FUNCTION(AimConeHalfAngle) {
+  const double d = ctx.f1.f64;
+  uint32_t angle = 0x82006F6C;
+  if (d > ImageFloat(base, 0x82006F84)) {
+    angle = 0x82006F80;
+  } else if (d > ImageFloat(base, 0x82006F7C)) {
+    angle = 0x82006F78;
+  } else if (d > ImageFloat(base, kConst456C)) {
+    angle = 0x82006F74;
+  } else if (d > ImageFloat(base, kConst4564)) {
+    angle = 0x82006F70;
+  }
+  ctx.f1.f64 = ImageFloat(base, angle);
+}
+
 TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   const uint32_t chr = ctx.r3.u32, cone_word = ctx.r4.u32, hit_word = ctx.r5.u32;
   auto& ch = View<CharacterRecord>(base, chr);

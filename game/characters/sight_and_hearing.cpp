@@ -118,6 +118,33 @@ TB_GUEST_FUNCTION(CharacterCanSeePoint) {
   CallGuest(ctx, base, slots::CharacterLineCheckToPoint, {chr, point, expected});
 }
 
+// Up to four characters near a flinching or falling one that can see it note
+// its id; in actions 4 and 6 the scan goes on from where it stopped last frame.
+TB_GUEST_FUNCTION(CharacterAlertWitnesses) {
+  const uint32_t chr = ctx.r3.u32, fall = ctx.r4.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
+  const bool resumes = ch.action == 4 || ch.action == 6;
+  const uint32_t slots_base = Load32(base, kChrSlotsWord);
+  const uint32_t count = Load32(base, kChrSlotCountWord);
+  uint32_t index = resumes ? Load32(base, chr + 44) : 0;
+  const uint32_t me = ch.position;
+  const float mx = LoadF32(base, me + 12), my = LoadF32(base, me + 16), mz = LoadF32(base, me + 20);
+  const float limit = ImageFloat(base, 0x82006F68);
+  uint32_t candidates = 0;
+  for (; index < count && candidates < 4; ++index) {
+    const uint32_t other = slots_base + index * kCharacterRecordSize;
+    auto& o = View<CharacterRecord>(base, other);
+    if (o.model == 0) continue;
+    const uint32_t op = o.position;
+    const float dx = LoadF32(base, op + 12) - mx, dy = LoadF32(base, op + 16) - my, dz = LoadF32(base, op + 20) - mz;
+    if (!(dx * dx + dy * dy + dz * dz < limit)) continue;
+    ++candidates;
+    if (CallGuest(ctx, base, slots::CharacterCanSeePoint, {other, me + 12, Load32(base, me + 24)}) != 0)
+      o.noticed[fall != 0 ? 1 : 0] = ch.id.get();
+  }
+  if (resumes) Store32(base, chr + 44, index);
+}
+
 TB_GUEST_FUNCTION(CharacterNotePlayerPosition) {
   const uint32_t chr = ctx.r3.u32;
   auto& ch = View<CharacterRecord>(base, chr);

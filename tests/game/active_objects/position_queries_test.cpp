@@ -84,10 +84,14 @@ TEST_F(PositionQueriesTest, SwitchesAndSizes) {
   EXPECT_EQ(ReadF32(kOut), 0.0f);
   EXPECT_EQ(ReadF32(kOut + 4), 9.0f);
   EXPECT_EQ(ReadF32(kOut + 8), 9.0f);
-  auto& model = Double(slots::ModelHeaderVector36);
+  // A character's band comes from its record through the character code's extent.
+  WriteF32(kOwner + 36, 0.75f);
+  WriteF32(kOwner + 40, 4.0f);
+  WriteF32(kConstB84, 1.5f);
   Call(slots::PositionGroundValue, {PutPosition(base(), 1, {kThingCharacter, kOwner}), kOut, kOut + 4, kOut + 8});
-  ASSERT_EQ(model.count(), 1u);
-  EXPECT_EQ(model.last().r[0], kOwner);
+  EXPECT_EQ(ReadF32(kOut), 0.75f);
+  EXPECT_EQ(ReadF32(kOut + 4), 2.5f);
+  EXPECT_EQ(ReadF32(kOut + 8), 1.5f);
 }
 
 TEST_F(PositionQueriesTest, BaseHeights) {

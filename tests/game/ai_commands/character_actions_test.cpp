@@ -486,7 +486,7 @@ TEST_F(HitReactionTest, AFatalHitFromBehindNearAWallFallsAgainstIt) {
   WriteU32(0x82C87DF0, 0x82C13000);
   WriteF32(0x82C87DF0 + 8, 12.0f);
   WriteF32(0x82C87DF0 + 12, 1.25f);
-  Double(slots::ModelHeaderVector36);
+  Double(slots::CharacterExtentForPosition);
   std::vector<float> probes;
   size_t probe = 0;
   CallRecorder& lines = Double(slots::CharacterShotLineTest, [&](PPCContext& c, uint8_t*) {

@@ -236,6 +236,28 @@ TEST_F(StandLookAroundTest, OpenAheadOrAForbiddingFlagEndsTheLookAround) {
   EXPECT_EQ(probes_, 8);
 }
 
+// The look-around's chosen heading reaches the character through the real
+// target setter: a refused action keeps its words, a held pose stands first.
+TEST_F(StandAndStartersTest, AStandTargetIsRefusedWhileFallingDeadOrHitAndStandsOtherwise) {
+  auto& stands = Double(slots::CharacterReturnToStand);
+  const struct {
+    int8_t action;
+    uint32_t flags20;
+    uint32_t result;
+    size_t stands;
+  } cases[] = {{4, 0, 0, 0}, {5, 0, 0, 0}, {7, 0, 0, 0}, {6, 0, 0, 0}, {6, 0x200, 1, 1}, {1, 0, 1, 1}, {2, 0, 1, 2}};
+  for (const auto& c : cases) {
+    WriteU8(kChr + 7, static_cast<uint8_t>(c.action));
+    WriteU32(kChr + 20, c.flags20);
+    for (uint32_t off : {48u, 52u, 56u, 64u}) WriteU32(kChr + off, 9);
+    EXPECT_EQ(Call(slots::CharacterSetStandTarget, {kChr, 0x10, 1234}).u32(), c.result) << int(c.action);
+    EXPECT_EQ(stands.count(), c.stands) << int(c.action);
+    EXPECT_EQ(ReadU32(kChr + 48), c.result ? 0x10u : 9u);
+    EXPECT_EQ(ReadU32(kChr + 52), c.result ? 1234u : 9u);
+    EXPECT_EQ(ReadU32(kChr + 64), c.result ? 0u : 9u);
+  }
+}
+
 // The look-around through the real shot-line probe: eight clear lines at the
 // probe length, band and mask of the standing handler.
 class StandLookAroundLineTest : public StandAndStartersTest {};

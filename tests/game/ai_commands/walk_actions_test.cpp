@@ -203,13 +203,11 @@ TEST_F(PatrolTest, PatrolOpensADoorOnTheWayOnTheTenthCount) {
                      &slots::CharacterRandomAnim}) {
     Double(*slot);
   }
-  for (auto* slot : {&slots::ModelHeaderVector36, &slots::CharacterExtentForPosition}) {
-    Double(*slot, [](PPCContext& c, uint8_t* b) {
-      StoreF32(b, c.r4.u32, 1.0f);
-      StoreF32(b, c.r5.u32, 5.0f);
-      StoreF32(b, c.r6.u32, 0.0f);
-    });
-  }
+  Double(slots::CharacterExtentForPosition, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r4.u32, 1.0f);
+    StoreF32(b, c.r5.u32, 5.0f);
+    StoreF32(b, c.r6.u32, 0.0f);
+  });
   Place(14, 5);
   ASSERT_EQ(Start(route), 1u);
   WriteU32(kChr + 48, 2);  // heading past the door for waypoint 2

@@ -36,7 +36,7 @@ class CharacterBench : public GuestBench {
 
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF32(kCharFixedHeight, 1.5f);
+    WriteF32(kConstB84, 1.5f);
     WriteF32(kCharNearWidthFactor, 0.5f);
     WriteF32(kCharFarWidthFactor, 2.0f);
     WriteU32(kChr + 24, kPos);

@@ -33,7 +33,7 @@ class LineClearanceTest : public GuestBench {
     GuestBench::SetUp();
     WriteU32(kChr + 24, kPos);
     WriteF32(kConstAD8, 1.0f);
-    Double(slots::ModelHeaderVector36, [](PPCContext& c, uint8_t* b) {
+    Double(slots::CharacterExtentForPosition, [](PPCContext& c, uint8_t* b) {
       StoreF32(b, c.r5.u32, 7.0f);
       StoreF32(b, c.r6.u32, 1.5f);
     });
@@ -130,6 +130,23 @@ TEST_F(LineClearanceTest, TwoLegsCarryTheTriangleAndCheckTheEnd) {
   EXPECT_EQ(Call(slots::CharacterTwoLegClear, {kChr, kA, 0x400, kV, kB, 0, 9}).u32(), 0u);
   EXPECT_EQ(lines_.size(), 1u);
   ExpectCollidableBracket();
+}
+
+// Four squared-distance thresholds pick one of five half-angles; a distance
+// equal to a threshold falls to the band below.
+TEST_F(LineClearanceTest, TheAimConeNarrowsInFourSteps) {
+  WriteF32(kConst4564, 1.0f);
+  WriteF32(kConst456C, 4.0f);
+  WriteF32(0x82006F7C, 9.0f);
+  WriteF32(0x82006F84, 16.0f);
+  const uint32_t halves[] = {0x82006F6C, 0x82006F70, 0x82006F74, 0x82006F78, 0x82006F80};
+  for (uint32_t k = 0; k < 5; ++k) WriteF32(halves[k], 0.5f - 0.1f * float(k));
+  const struct {
+    double d;
+    uint32_t band;
+  } cases[] = {{0.5, 0}, {1.0, 0}, {1.5, 1}, {4.0, 1}, {5.0, 2}, {9.0, 2}, {10.0, 3}, {16.0, 3}, {17.0, 4}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Call(slots::AimConeHalfAngle, {}, {c.d}).f32(), 0.5f - 0.1f * float(c.band)) << c.d;
 }
 
 class ShotHitChanceTest : public GuestBench {

@@ -66,7 +66,7 @@ class SteeringStageTest : public GuestBench {
   void Build() {
     stage_->Write(base(), kStageAt);
     for (auto& [slot, body] : RouteStageDoubles(*stage_)) Double(*slot, body);
-    Double(slots::ModelHeaderVector36, [](PPCContext& c, uint8_t* b) {
+    Double(slots::CharacterExtentForPosition, [](PPCContext& c, uint8_t* b) {
       StoreF32(b, c.r4.u32, 2.0f);
       StoreF32(b, c.r5.u32, 5.0f);
       StoreF32(b, c.r6.u32, 0.0f);

@@ -1,4 +1,5 @@
 #include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "game/characters/character_bench.h"
 #include "game_pools/pools.h"
@@ -67,6 +68,73 @@ TEST_F(CharacterBench, HeldItemAndExtent) {
 
   Call(slots::CharacterExtentForPosition, {kPos, kOut, kOut + 4, kOut + 8});
   EXPECT_EQ(ReadVec(kOut), (std::vector<float>{1.0f, 2.5f, 1.5f}));
+}
+
+// Six slots in a row; the flinching character is slot 0. Slot 2 is free, slot 4
+// too far; the double of the sight test sees from every slot but slot 3.
+class WitnessBench : public CharacterBench {
+ protected:
+  static constexpr uint32_t kSlotPos = 0x31100000;
+  void SetUp() override {
+    CharacterBench::SetUp();
+    WriteU32(kChrSlotsWord, kArray);
+    WriteU32(kChrSlotCountWord, 6);
+    WriteF32(0x82006F68, 100.0f);  // within 10 units
+    for (uint32_t i = 0; i < 6; ++i) {
+      const uint32_t chr = Slot(i), pos = kSlotPos + 0x100 * i;
+      WriteU16(chr, static_cast<uint16_t>(500 + i));
+      WriteU32(chr + 24, pos);
+      WriteU32(chr + 28, i == 2 ? 0 : kModel);
+      WriteF32(pos + 12, i == 4 ? 20.0f : float(i));
+      WriteU32(pos + 24, kTriangle + i);
+      WriteU16(chr + 280, 0xFFFF);
+      WriteU16(chr + 282, 0xFFFF);
+    }
+    Double(slots::CharacterCanSeePoint, [this](PPCContext& c, uint8_t*) {
+      seen_by_.push_back(c.r3.u32);
+      EXPECT_EQ(c.r4.u32, kSlotPos + 12);
+      EXPECT_EQ(c.r5.u32, kTriangle);
+      c.r3.u64 = c.r3.u32 == Slot(3) ? 0 : 1;
+    });
+  }
+  static uint32_t Slot(uint32_t i) { return kArray + i * kCharacterRecordSize; }
+  std::vector<uint32_t> seen_by_;
+};
+
+TEST_F(WitnessBench, NearCharactersThatSeeTheFlinchNoteItsIdUpToFourCandidates) {
+  WriteU8(Slot(0) + 7, 3);
+  Call(slots::CharacterAlertWitnesses, {Slot(0), 0});
+  // Candidates 0, 1, 3, 5 (itself included); the free and the far slot are no candidates.
+  EXPECT_EQ(seen_by_, (std::vector<uint32_t>{Slot(0), Slot(1), Slot(3), Slot(5)}));
+  EXPECT_EQ(ReadU16(Slot(1) + 280), 500u);
+  EXPECT_EQ(ReadU16(Slot(1) + 282), 0xFFFFu);  // a flinch, not a fall
+  EXPECT_EQ(ReadU16(Slot(3) + 280), 0xFFFFu);  // did not see it
+  EXPECT_EQ(ReadU16(Slot(5) + 280), 500u);
+}
+
+TEST_F(WitnessBench, AFallingCharacterResumesTheScanWhereItStopped) {
+  WriteU8(Slot(0) + 7, 4);
+  WriteU32(Slot(0) + 44, 3);
+  WriteF32(0x82006F68, 1000.0f);  // every slot in use is near
+  Call(slots::CharacterAlertWitnesses, {Slot(0), 1});
+  EXPECT_EQ(seen_by_, (std::vector<uint32_t>{Slot(3), Slot(4), Slot(5)}));
+  EXPECT_EQ(ReadU16(Slot(4) + 282), 500u);
+  EXPECT_EQ(ReadU16(Slot(4) + 280), 0xFFFFu);
+  EXPECT_EQ(ReadU32(Slot(0) + 44), 6u);  // past the last slot
+  seen_by_.clear();
+  WriteU32(Slot(0) + 44, 0);
+  Call(slots::CharacterAlertWitnesses, {Slot(0), 1});
+  EXPECT_EQ(seen_by_.size(), 4u);
+  EXPECT_EQ(ReadU32(Slot(0) + 44), 5u);  // the slot after the fourth candidate
+}
+
+TEST_F(WitnessBench, AFlinchStillPlayingAlertsTheWitnessesThroughTheRealScan) {
+  Double(slots::AnimCurrentFrame, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  Double(slots::AnimEndFrame, [](PPCContext& c, uint8_t*) { c.f1.f64 = 5.0; });
+  WriteU8(Slot(0) + 7, 6);
+  Call(slots::CharacterFlinchStep, {Slot(0)});
+  EXPECT_EQ(seen_by_.size(), 4u);
+  EXPECT_EQ(ReadU16(Slot(1) + 280), 500u);  // r4 = 0 from the flinch
 }
 
 }  // namespace
