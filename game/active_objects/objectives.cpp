@@ -144,6 +144,9 @@ TB_GUEST_FUNCTION(ResetObjectives) {
 
 TB_GUEST_FUNCTION(ObjectiveStatus) { ctx.r3.s64 = objective_status(ctx, base, ctx.r3.s32); }
 
+// Marks the objective list changed for the pages that show it.
+TB_GUEST_FUNCTION(SetObjectivesChanged) { Store32(base, kObjectivesChangedWord, 1); }
+
 TB_GUEST_FUNCTION(ObjectiveCount) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) + 1; }
 
 TB_GUEST_FUNCTION(AllObjectivesComplete) {

@@ -27,6 +27,8 @@ void look_at(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
 
 }  // namespace
 
+TB_GUEST_FUNCTION(SetCurrentPlayerWord4420) { current(base).u(4420, ctx.r3.u32); }
+
 TB_GUEST_FUNCTION(ViewMatrixNodeStep) {
   const uint32_t area = ctx.r3.u32 & 0xFF;
   const RecordWords p = current(base);

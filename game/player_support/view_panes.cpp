@@ -117,6 +117,20 @@ TB_GUEST_FUNCTION(StartViewTintFade) {
   plr.tint_fade_alpha[1] = static_cast<float>(ctx.f2.f64);
 }
 
+// The colour stays; only the opacity fades toward f2 over f1.
+TB_GUEST_FUNCTION(StartViewTintAlphaFade) {
+  const RecordWords p = current(base);
+  auto& plr = View<PlayerRecord>(base, p.address);
+  plr.tint_fade_time = ImageFloat(base, kConstA80);
+  plr.tint_fade_duration = static_cast<float>(ctx.f1.f64);
+  for (uint32_t k = 0; k < 3; ++k) {
+    p.u(1296 + 8 * k, p.u(1272 + 4 * k));
+    p.u(1300 + 8 * k, p.u(1272 + 4 * k));
+  }
+  plr.tint_fade_alpha[0] = plr.tint_alpha;
+  plr.tint_fade_alpha[1] = static_cast<float>(ctx.f2.f64);
+}
+
 TB_GUEST_FUNCTION(PlayerUpdatePreStep) {
   const RecordWords p = current(base);
   auto& plr = View<PlayerRecord>(base, p.address);

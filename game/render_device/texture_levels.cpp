@@ -300,3 +300,7 @@ TB_GUEST_FUNCTION(TextureOperation) {
   if (mode != 0) CallGuest(ctx, base, slots::TextureFillLevels, {t, mode});
   ctx.r3.u64 = 0;
 }
+
+// The 16-bit width (+36) and height (+38) of a texture record, into a word of the caller.
+TB_GUEST_FUNCTION(TextureRecordWidth) { Store16(base, ctx.r4.u32, Load16(base, ctx.r3.u32 + 36)); }
+TB_GUEST_FUNCTION(TextureRecordHeight) { Store16(base, ctx.r4.u32, Load16(base, ctx.r3.u32 + 38)); }

@@ -98,6 +98,7 @@ inline constexpr uint32_t kLastObjectiveIndex = kUnplacedBase + 0xF3FF48;      /
 inline constexpr uint32_t kObjectiveDefaultStatus = kUnplacedBase + 0xF3FF50;  // 10 words
 inline constexpr uint32_t kObjectiveStatusFrozen = kUnplacedBase + 0xF3FF78;
 inline constexpr uint32_t kTagListWord = 0x82F1FCE8;
+inline constexpr uint32_t kObjectivesChangedWord = 0x82F1FCEC;  // set to 1 when the objective list changes
 inline constexpr uint32_t kUseConditionListWord = kUnplacedBase + 0xF3FF84;
 inline constexpr uint32_t kReachConditionListWord = kUnplacedBase + 0xF3FF88;
 inline constexpr uint32_t kBriefingTextListWord = kUnplacedBase + 0xF3FF8C;

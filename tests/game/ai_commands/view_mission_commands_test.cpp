@@ -159,6 +159,23 @@ TEST_F(ViewMissionCommandsTest, FadesStartFromBlackOrToBlack) {
   EXPECT_EQ(fades.count(), 2u);
 }
 
+// The fade through the real tint routines: the current player's tint goes
+// black at once and its opacity fades while the colour stays.
+TEST_F(ViewMissionCommandsTest, AFadeFromBlackSetsTheCurrentPlayersTint) {
+  for (int k = 0; k < 3; ++k) Player().tint_colour[k] = 200;
+  Player().tint_alpha = 0.25f;
+  RunList(AiList().Cmd(0xDA));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(Player().tint_colour[k].get(), 0);
+    EXPECT_EQ(Player().tint_fade_colour[k][0].get(), 0);
+    EXPECT_EQ(Player().tint_fade_colour[k][1].get(), 0);
+  }
+  EXPECT_EQ(Player().tint_fade_time.get(), 0.0f);
+  EXPECT_EQ(Player().tint_fade_duration.get(), 2.0f);
+  EXPECT_EQ(Player().tint_fade_alpha[0].get(), 0.0f);  // from the black tint just set
+  EXPECT_EQ(Player().tint_fade_alpha[1].get(), 1.0f);
+}
+
 TEST_F(ViewMissionCommandsTest, ScriptedCameras) {
   RunList(AiList().Cmd(0xD4, {W(10001)}).Cmd(0xD3));
   EXPECT_EQ(ReadU32(kScriptCameraPad), kBoundPads + 68u);

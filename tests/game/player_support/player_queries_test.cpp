@@ -58,9 +58,6 @@ class ViewMatrixTest : public PlayerQueriesTest {
       StoreF32(b, c.r4.u32 + 4, 2 * n);
       StoreF32(b, c.r4.u32 + 8, 3 * n);
     });
-    Double(slots::SetCurrentPlayerWord4420, [](PPCContext& c, uint8_t* b) {
-      Store32(b, CurrentPlayerAddress(b) + 4420, c.r3.u32);
-    });
     Double(slots::ComputePlayerViewData);
     WriteF32(0x824240C8, 1.0f);
     WriteF32(0x82857F40, 0.5f);

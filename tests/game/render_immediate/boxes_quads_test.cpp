@@ -13,11 +13,6 @@ class BoxesQuadsTest : public ImmediateBench {
  protected:
   void SetUp() override {
     ImmediateBench::SetUp();
-    // The render layer's size accessors read the record as the game lays it.
-    Double(slots::TextureRecordWidth,
-           [](PPCContext& c, uint8_t* b) { Store16(b, c.r4.u32, Load16(b, c.r3.u32 + 36)); });
-    Double(slots::TextureRecordHeight,
-           [](PPCContext& c, uint8_t* b) { Store16(b, c.r4.u32, Load16(b, c.r3.u32 + 38)); });
   }
 
   void SetTextureSize(uint16_t w, uint16_t h) {
