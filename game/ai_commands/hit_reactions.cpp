@@ -378,7 +378,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
     c.flags20 |= kDamageLatch;
     if (c.damage < F(base, kConstA80)) {
       StoreF32(base, frame_word, F(base, kImageMinusOne));
-      if (CallGuest(ctx, base, slots::CharacterHitMustWait, {chr, frame_word}) == 0) {
+      if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {chr, frame_word}) == 0) {
         CallGuest(ctx, base, slots::CharacterAlertOnce, {chr});
         ctx.r3.u64 = 0;
         return;
@@ -391,7 +391,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
   }
   CallGuest(ctx, base, slots::CharacterNoticesPlayer, {chr});
   StoreF32(base, frame_word, F(base, kImageMinusOne));
-  if (CallGuest(ctx, base, slots::CharacterHitMustWait, {chr, frame_word}) == 0) {
+  if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {chr, frame_word}) == 0) {
     ctx.f1.f64 = bearing;
     CallGuest(ctx, base, slots::CharacterReactToHit,
               {chr, vector, static_cast<uint32_t>(kind), static_cast<uint32_t>(kind), item});

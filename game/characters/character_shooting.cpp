@@ -307,7 +307,7 @@ struct Shot {
 
   bool hit_must_wait(uint32_t x) {
     StoreF32(base, frame + kFrCone, F(base, kImageMinusOne));
-    return CallGuest(ctx, base, slots::CharacterHitMustWait, {x, frame + kFrCone}) != 0;
+    return CallGuest(ctx, base, slots::CharacterActionFrameLimit, {x, frame + kFrCone}) != 0;
   }
 
   void hit_character(uint32_t x) {
@@ -353,7 +353,7 @@ struct Shot {
     }
     StoreF32(base, frame + kFrCone, F(base, kImageMinusOne));
     CallGuest(ctx, base, slots::CharacterPlayHitSound, {x});
-    if (CallGuest(ctx, base, slots::CharacterHitMustWait, {x, frame + kFrCone}) == 0) {
+    if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {x, frame + kFrCone}) == 0) {
       ctx.f1.f64 = angle;
       CallGuest(ctx, base, slots::CharacterReactToHit,
                 {x, frame + kFrDirection, 0, kDeferredHitLocation, static_cast<uint32_t>(item)});

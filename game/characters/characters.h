@@ -268,8 +268,9 @@ TB_DECLARE_GUEST(CharacterNextGoToWaypoint, 0x82122748)
 TB_DECLARE_GUEST(CharacterSetRouteTarget, 0x82122908)
 // (record) -> frames until the route target.
 TB_DECLARE_GUEST(CharacterFramesToTarget, 0)
-// (record, out limit) -> 1 while the action's animation is before its limit.
-TB_DECLARE_GUEST(CharacterActionFrameLimit, 0)
+// (record, out limit) -> 1 while a hit must wait for the running animation:
+// action 7, or action 10 before its frame limit (written to the float).
+TB_DECLARE_GUEST(CharacterActionFrameLimit, 0x82121E28)
 // (record, f1 a, f2 b) -> f1 a blended toward b by the rating (skill byte +3)
 // and the difficulty; the action starters knew it as CharacterLerpBySkill.
 TB_DECLARE_GUEST(BlendByCharacterRating, 0x82121140)
@@ -432,9 +433,6 @@ TB_DECLARE_GUEST(CharacterResetAction, 0x821240B8)
 TB_DECLARE_GUEST(CharacterTurnToPoint, 0x82124710)
 // (record, point) -> f1 the point's heading from the facing, 0..full turn.
 TB_DECLARE_GUEST(CharacterHeadingToPoint, 0x82126230)
-// (record, address of a float) -> 1 when a hit must wait for the running
-// animation (action 7, or action 10 before its frame limit, written there).
-TB_DECLARE_GUEST(CharacterHitMustWait, 0x82121E28)
 // (position, direction, f1 distance) -> non-zero when the way is clear.
 TB_DECLARE_GUEST(CharacterLineClearAlong, 0x821232E0)
 // (position, f1 heading, f2 limit, f3/f4 height band, r6 mask) -> f1 free distance.

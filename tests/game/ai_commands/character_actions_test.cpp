@@ -583,7 +583,7 @@ class TakeHitTest : public HitReactionTest {
 };
 
 TEST_F(TakeHitTest, AHitAddsDamageAndReactsThroughTheHitReaction) {
-  Double(slots::CharacterHitMustWait, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  // A standing character: the real frame limit lets the hit react at once.
   random_ = {0, 0};
   const CallResult r = Call(slots::CharacterTakeHit, {kChr, 3, kDir, 5, 1});
   EXPECT_EQ(r.u32(), 1u);
@@ -593,7 +593,7 @@ TEST_F(TakeHitTest, AHitAddsDamageAndReactsThroughTheHitReaction) {
 }
 
 TEST_F(TakeHitTest, AHitDuringAnAnimationThatMustFinishIsDeferred) {
-  Double(slots::CharacterHitMustWait, [](PPCContext& c, uint8_t* b) {
+  Double(slots::CharacterActionFrameLimit, [](PPCContext& c, uint8_t* b) {
     StoreF32(b, c.r4.u32, 14.0f);
     c.r3.u64 = 1;
   });
@@ -619,7 +619,7 @@ TEST_F(TakeHitTest, AHitDuringAnAnimationThatMustFinishIsDeferred) {
 
 TEST_F(TakeHitTest, HitsOnPlayersApplyOnlyOnTheMachineThatOwnsThem) {
   WriteU8(kPos, 6);
-  Double(slots::CharacterHitMustWait, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CharacterActionFrameLimit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   Double(slots::CharacterReactToHit);
   auto& player_hits = Double(slots::PlayerTakeHit);
   Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });

@@ -127,7 +127,7 @@ class ShootTest : public GuestBench {
     Double(slots::CharacterHeadingToPoint, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
     Double(slots::IsModifierActiveForCurrentPlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::CharacterPlayHitSound);
-    Double(slots::CharacterHitMustWait, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::CharacterActionFrameLimit, [this](PPCContext& c, uint8_t* b) {
       if (wait_) StoreF32(b, c.r4.u32, wait_frame_);
       c.r3.u64 = wait_ ? 1 : 0;
     });
