@@ -1,5 +1,6 @@
 #include "tb_native_menu/menu_settings.h"
 
+#include "rex/rex_app.h"
 #include "tb_app/settings_definition.h"
 
 namespace tb::menu {
@@ -33,6 +34,7 @@ void RegisterMenuPageSettings() {
   using settings::BoolEntry;
   using settings::StringEntry;
   static settings::SettingGroup group = [] {
+    rex::RegisterHostSettings();  // the stand-in's settings the pages read
     settings::SettingGroup g;
     g.Add(BoolEntry("tb_center_dot", "Controls", "Show a white dot at the centre of the screen when not aiming",
                     g_center_dot));

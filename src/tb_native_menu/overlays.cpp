@@ -43,7 +43,10 @@ constexpr uint64_t kBannerQuietMs = 500, kMatchStartLimitMs = 30000;
 constexpr uint64_t kFpsRefreshMs = 500;
 constexpr ImU32 kBannerBand = 0xC8000000, kBannerText = 0xFFB4DEEC;
 
-std::atomic<ImFont*> g_menu_font{nullptr};
+// UI thread. The font belongs to one drawer's atlas: a drawer made later
+// (tests make many) does not see a font of an earlier one.
+ImFont* g_menu_font = nullptr;
+ImFontAtlas* g_menu_atlas = nullptr;
 // Written by game threads, read on the UI thread.
 std::atomic<uint64_t> g_match_start_stamp{0};
 std::atomic<uint64_t> g_lobby_screen_stamp{0};
@@ -133,11 +136,14 @@ void AddMenuFonts(ImFontAtlas* atlas) {
     if (!std::filesystem::is_regular_file(file, ec)) continue;
     if (ImFont* font = atlas->AddFontFromFileTTF(file, 48.0f, &config, kAsciiRange)) {
       g_menu_font = font;
+      g_menu_atlas = atlas;
       return;
     }
   }
 }
-ImFont* MenuFont() { return g_menu_font.load(); }
+ImFont* MenuFont() {
+  return ImGui::GetCurrentContext() && ImGui::GetIO().Fonts == g_menu_atlas ? g_menu_font : nullptr;
+}
 
 void LobbyScreenTick(uint8_t* base) {
   const int32_t screen = static_cast<int32_t>(rex::Load32(base, kFrontEndScreen));

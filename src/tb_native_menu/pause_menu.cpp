@@ -162,7 +162,16 @@ int exact_index(const std::string& value, const Choice (&items)[N], int fallback
   return fallback;
 }
 
+constexpr Choice kScales[] = {
+    {"Auto", "auto"}, {"720p (native, 1x)", "1"}, {"1440p / 2K (2x)", "2"}, {"2160p / 4K (3x)", "3"}};
+constexpr Choice kFiltering[] = {{"Off (bilinear)", "0"}, {"4x", "3"}, {"8x", "4"}, {"16x", "5"}};
+// Every value but 5, 4 and 0 shows 4x, the game's own filtering among them.
+int filtering_index(const std::string& v) { return v == "5" ? 3 : v == "4" ? 2 : v == "0" ? 0 : 1; }
+
 }  // namespace
+
+const char* ShownRenderScale(const std::string& value) { return kScales[exact_index(value, kScales, 0)].label; }
+const char* ShownTextureFiltering(const std::string& value) { return kFiltering[filtering_index(value)].label; }
 
 int CaptureKeyFor(int virtual_key) {
   for (const CaptureKey& k : kCaptureKeys)
@@ -204,7 +213,19 @@ void TbMenuDialog::Save() {
   if (callbacks_.save_settings) callbacks_.save_settings();
 }
 
+const Rect* TbMenuDialog::WidgetRect(std::string_view name) const {
+  for (const auto& [n, r] : widget_rects_)
+    if (name == n) return &r;
+  return nullptr;
+}
+
+void TbMenuDialog::NoteWidget(const char* name) {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  widget_rects_.push_back({name, Rect{a.x, a.y, b.x, b.y}});
+}
+
 void TbMenuDialog::OnDraw(ImGuiIO& io) {
+  widget_rects_.clear();
   Layout(io);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::SetNextWindowPos(ImVec2(folder_rect_.x0, folder_rect_.y0));
@@ -356,6 +377,7 @@ void TbMenuDialog::DrawAudioPage() {
   if (ImGui::SliderFloat("Master Volume", &volume, 0.0f, 1.0f, "%.2f")) {
     write_float("master_volume", std::clamp(volume, 0.0f, 1.0f));
   }
+  NoteWidget("Master Volume");
   if (ImGui::IsItemDeactivatedAfterEdit()) Save();
   help("(applies instantly)");
 }
@@ -383,8 +405,6 @@ void TbMenuDialog::DrawVideoPage(float cw) {
   ImGui::Spacing();
 
   bool chose = false;
-  static constexpr Choice kScales[] = {
-      {"Auto", "auto"}, {"720p (native, 1x)", "1"}, {"1440p / 2K (2x)", "2"}, {"2160p / 4K (3x)", "3"}};
   choice_combo("Internal Resolution", "tb_render_scale", kScales, exact_index(text_of("tb_render_scale"), kScales, 0),
                chose);
   if (chose) Save();
@@ -397,10 +417,8 @@ void TbMenuDialog::DrawVideoPage(float cw) {
   choice_combo("Graphics API", "gpu", kApis, exact_index(text_of("gpu"), kApis, 0), chose);
   if (chose) Save();
   help("(AMD uses Vulkan automatically; applies after restart)");
-  static constexpr Choice kFiltering[] = {{"Off (bilinear)", "0"}, {"4x", "3"}, {"8x", "4"}, {"16x", "5"}};
-  const std::string filtering = text_of("anisotropic_override");
-  const int shown_filter = filtering == "5" ? 3 : filtering == "4" ? 2 : filtering == "0" ? 0 : 1;
-  choice_combo("Texture Filtering", "anisotropic_override", kFiltering, shown_filter, chose);
+  choice_combo("Texture Filtering", "anisotropic_override", kFiltering,
+               filtering_index(text_of("anisotropic_override")), chose);
   if (chose) Save();
   help("(anisotropic filtering; applies instantly)");
   static constexpr Choice kAa[] = {{"Off", "none"}, {"FXAA", "fxaa"}, {"FXAA (Extreme)", "fxaa_extreme"}};
@@ -489,6 +507,7 @@ void TbMenuDialog::DrawInputPage(float cw) {
       capture_setting_ = row.setting;
       capture_delay_ = 1;
     }
+    NoteWidget(row.setting);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
       write(row.setting, "");
       Save();
@@ -589,6 +608,7 @@ void TbMenuDialog::DrawOnlinePage(float cw) {
     Save();
     if (callbacks_.save_and_restart) callbacks_.save_and_restart();
   }
+  NoteWidget("SAVE & RESTART");
   ImGui::EndDisabled();
   help("(the game restarts to apply name, server & port changes)");
 }
@@ -596,11 +616,13 @@ void TbMenuDialog::DrawOnlinePage(float cw) {
 void TbMenuDialog::DrawSystemPage(float cw) {
   const ImVec2 wide(0.85f * cw, std::floor(0.07f * (folder_rect_.y1 - folder_rect_.y0)));
   if (ImGui::Button("RESUME GAME", wide)) Close();
+  NoteWidget("RESUME GAME");
   ImGui::Spacing();
   if (ImGui::Button("QUIT TO DESKTOP", wide)) {
     quit_requested_ = 1;
     Close();
   }
+  NoteWidget("QUIT TO DESKTOP");
 }
 
 void RequestPauseMenu() { CallTogglePauseMenu(); }

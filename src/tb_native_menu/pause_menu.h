@@ -4,6 +4,9 @@
 // name. UI thread only.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "rex/ui/imgui_drawer.h"
 #include "tb_app/pause_menu_callbacks.h"
@@ -55,6 +58,9 @@ class TbMenuDialog : public rex::ui::ImGuiDialog {
   const char* capture_setting() const { return capture_setting_; }
   int32_t online_port() const { return online_port_; }
   bool quit_requested() const { return quit_requested_ != 0; }
+  // Where a named widget (a slider's label, a rebind row's setting, a
+  // button's face) lay in the last frame; null when it was not drawn.
+  const Rect* WidgetRect(std::string_view name) const;
 
  private:
   void Layout(ImGuiIO& io);
@@ -69,6 +75,7 @@ class TbMenuDialog : public rex::ui::ImGuiDialog {
   void RunKeyCapture();
   void UpdateNavigationForCapture();
   void Save();
+  void NoteWidget(const char* name);
 
   MenuCallbacks callbacks_;
   int32_t current_tab_ = 0;
@@ -84,7 +91,12 @@ class TbMenuDialog : public rex::ui::ImGuiDialog {
   char name_buffer_[16] = {};
   char server_buffer_[64] = {};
   Rect tab_rects_[kMenuTabCount];
+  std::vector<std::pair<const char*, Rect>> widget_rects_;
 };
+
+// What the closed combos show for a setting's text.
+const char* ShownRenderScale(const std::string& value);
+const char* ShownTextureFiltering(const std::string& value);
 
 // The game's system-UI request arrived: opens the menu unless one is open.
 void RequestPauseMenu();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "rex/cvar.h"
+#include "rex/rex_app.h"
 
 namespace rex {
 namespace {
@@ -37,22 +38,24 @@ cvar::FlagEntry double_flag(std::string name, std::string category, std::string 
   return e;
 }
 
-cvar::FlagRegistrar g_flags[] = {
+}  // namespace
+
+// A static library keeps only what is reached: the program reaches these
+// through this call.
+void RegisterHostSettings() {
+  static cvar::FlagRegistrar flags[] = {
     std::move(cvar::FlagRegistrar(double_flag("master_volume", "Audio", "Master volume (0..1)", g_master_volume))
                   .range(0, 1)),
     cvar::FlagRegistrar(cvar::StringFlag("tb_username", "Online", "Player name shown to others (15 characters)",
                                          g_username)),
     cvar::FlagRegistrar(cvar::StringFlag("tb_online_server", "Online", "Address of the online server",
                                          g_online_server)),
-    std::move(cvar::FlagRegistrar(cvar::Int32Flag("tb_online_port", "Online", "Port of the online server",
-                                                  g_online_port))
-                  .range(0, 65535)),
+    // No range: the menu shows a port outside 1..65535 as the default.
+    cvar::FlagRegistrar(cvar::Int32Flag("tb_online_port", "Online", "Port of the online server", g_online_port)),
     cvar::FlagRegistrar(cvar::BoolFlag("tb_online_enable", "Online", "Play online through the server",
                                        g_online_enable)),
-    std::move(cvar::FlagRegistrar(cvar::Int32Flag("tb_gpu_throttle_us", "GPU",
-                                                  "Pause after each frame's submission, in microseconds",
-                                                  g_gpu_throttle_us))
-                  .range(0, 500)),
+    cvar::FlagRegistrar(cvar::Int32Flag("tb_gpu_throttle_us", "GPU",
+                                        "Pause after each frame's submission, in microseconds", g_gpu_throttle_us)),
     cvar::FlagRegistrar(cvar::Int32Flag("resolution_scale", "GPU", "Render scale of the classic renderer",
                                         g_resolution_scale)),
     cvar::FlagRegistrar(cvar::StringFlag("present_effect", "Display", "Upscaling of the output: fsr or bilinear",
@@ -66,7 +69,8 @@ cvar::FlagRegistrar g_flags[] = {
                                        "Keep the picture's aspect with bars around it", g_present_letterbox)),
     cvar::FlagRegistrar(cvar::StringFlag("swap_post_effect", "Display", "Anti-aliasing at swap: none, fxaa or "
                                          "fxaa_extreme", g_swap_post_effect)),
-};
+  };
+  (void)flags;
+}
 
-}  // namespace
 }  // namespace rex
