@@ -93,6 +93,21 @@ TEST_F(PauseMenuDialogTest, FolderSitsInTheMiddleAndTabsWrapWithTheArrows) {
   EXPECT_EQ(menu_->tab_rect(1).x0, f.x1 + 3);
 }
 
+TEST_F(PauseMenuDialogTest, PictureShowsTheFolderTabsAndStamp) {
+  for (int tab = 0; tab < kMenuTabCount; ++tab) {
+    Frame(1280, 720);
+    SDL_Surface* shot = bench_.Render(1280, 720);
+    tb::test::UiBench::Keep(shot, "pause_menu_tab" + std::to_string(tab));
+    if (tab == 0) {
+      EXPECT_EQ(tb::test::UiBench::Pixel(shot, 405, 640), 0xFFA2C9D6u);  // the folder's lower left
+      EXPECT_EQ(tb::test::UiBench::Pixel(shot, 872, 140), 0xFFB0D5E0u);  // the selected tab, beside its letters
+      EXPECT_EQ(tb::test::UiBench::Pixel(shot, 300, 360), 0xFF3C3C3Cu);  // the game around it
+    }
+    SDL_FreeSurface(shot);
+    Press(vk::kDown);
+  }
+}
+
 TEST_F(PauseMenuDialogTest, VolumeChangesWhileDraggedAndSavesOnceOnRelease) {
   SettingOverride volume("master_volume", "0.5");
   Frame();

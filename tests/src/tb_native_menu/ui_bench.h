@@ -3,6 +3,7 @@
 // size, scripted keys and mouse, the draw lists, and a picture of a frame
 // from SDL's software renderer.
 #include <SDL.h>
+#include <png.h>
 #include <imgui.h>
 
 #include <filesystem>
@@ -104,8 +105,8 @@ class UiBench {
   }
 
   // The last frame drawn by SDL's software renderer over a grey picture;
-  // `texture_of` turns a drawer texture id into the renderer's texture.
-  SDL_Surface* Render(int w, int h, const std::function<SDL_Texture*(void*)>& texture_of = {}) {
+  // `texture_of` turns a drawer texture id into a texture of that renderer.
+  SDL_Surface* Render(int w, int h, const std::function<SDL_Texture*(SDL_Renderer*, void*)>& texture_of = {}) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
     SDL_SetRenderDrawColor(r, 60, 60, 60, 255);
@@ -129,7 +130,7 @@ class UiBench {
         if (clip.w <= 0 || clip.h <= 0) continue;
         SDL_RenderSetClipRect(r, &clip);
         void* id = cmd.GetTexID();
-        SDL_Texture* t = id == font_id ? font : texture_of ? texture_of(id) : nullptr;
+        SDL_Texture* t = id == font_id ? font : texture_of ? texture_of(r, id) : nullptr;
         const ImDrawVert* v = list->VtxBuffer.Data + cmd.VtxOffset;
         SDL_RenderGeometryRaw(r, t, &v->pos.x, sizeof(ImDrawVert), reinterpret_cast<const SDL_Color*>(&v->col),
                               sizeof(ImDrawVert), &v->uv.x, sizeof(ImDrawVert),
@@ -147,10 +148,31 @@ class UiBench {
   static uint32_t Pixel(SDL_Surface* s, int x, int y) {
     return static_cast<const uint32_t*>(s->pixels)[y * (s->pitch / 4) + x];
   }
-  // Kept for a person to look at when TB_UI_PICTURES names a folder.
+  // Kept as a PNG for a person to look at when TB_UI_PICTURES names a folder.
   static void Keep(SDL_Surface* s, const std::string& name) {
-    if (const char* folder = std::getenv("TB_UI_PICTURES"))
-      SDL_SaveBMP(s, (std::filesystem::path(folder) / (name + ".bmp")).c_str());
+    const char* folder = std::getenv("TB_UI_PICTURES");
+    if (!folder) return;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(s->w);
+    image.height = static_cast<png_uint_32>(s->h);
+    image.format = PNG_FORMAT_RGBA;
+    const auto file = std::filesystem::path(folder) / (name + ".png");
+    png_image_write_to_file(&image, file.c_str(), 0, s->pixels, s->pitch, nullptr);
+  }
+  // A PNG file of one colour, for pictures the code under test reads.
+  static std::string PngBytes(uint32_t w, uint32_t h, uint32_t abgr) {
+    std::vector<uint32_t> texels(size_t(w) * h, abgr);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, texels.data(), 0, nullptr);
+    std::string bytes(size, '\0');
+    png_image_write_to_memory(&image, bytes.data(), &size, 0, texels.data(), 0, nullptr);
+    return bytes;
   }
 
  private:
