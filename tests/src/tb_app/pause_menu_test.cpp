@@ -17,6 +17,8 @@
 #include "tb_app/app_tb_app.h"
 #include "tb_app/crash_handlers.h"
 #include "tb_app/pause_menu_callbacks.h"
+#include "game_hooks/menu_hooks.h"
+#include "tb_native_menu/pause_menu.h"
 
 namespace {
 
@@ -153,6 +155,23 @@ TEST_F(PauseMenuTest, TheHooksToggleOnlyOpensAndOnlyOnTheUIThread) {
   tb::CallTogglePauseMenu();
   Pump();
   EXPECT_FALSE(last_menu_->closing());  // the game's menu routine never closes it
+}
+
+TEST_F(PauseMenuTest, GamesSystemUiRequestOpensThePcMenuOnItsAudioTabOnce) {
+  tb::Services().create_menu_dialog = saved_.create_menu_dialog;  // the real menu
+  MenuApp& app = Start();
+  rex::PPCContext ctx{};
+  ctx.r3.u64 = 5;
+  tb::slots::SystemUiRequestHook.Call(ctx, nullptr);
+  EXPECT_EQ(ctx.r3.u64, 0u);  // the game sees success
+  Pump();
+  auto* menu = dynamic_cast<tb::menu::TbMenuDialog*>(app.menu_dialog());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->current_tab(), tb::menu::MenuTab::kAudio);
+  tb::slots::SystemUiRequestHook.Call(ctx, nullptr);
+  Pump();
+  EXPECT_EQ(app.menu_dialog(), menu);
+  EXPECT_FALSE(menu->closing());
 }
 
 TEST_F(PauseMenuTest, EscapeClosesAnOpenMenuAndDoesNothingElse) {
