@@ -8,19 +8,27 @@
 #include "tb_native_menu/backdrop_switch.h"
 #include "tb_native_menu/controller_presence.h"
 #include "tb_native_menu/host_callbacks.h"
+#include "tb_native_menu/menu_ticks.h"
 #include "tb_native_menu/overlays.h"
 #include "tb_native_menu/pause_menu.h"
 #include "tb_native_menu/screen_ratio.h"
 
 namespace tb::menu {
-namespace {
 
-// Unlock-all runs ahead of these when its part filled the step first.
-void frame_ticks(rex::PPCContext&, uint8_t* base) {
+void MenuFrameTicks(rex::PPCContext&, uint8_t* base) {
   ControllerTick();
   SetBackdropActive(FrontEndScreenCheck(base));
   ScreenRatioTick(base);
 }
+
+void ResetMenuTicksForTesting() {
+  ResetControllerPresenceForTesting();
+  ResetBackdropSwitchForTesting();
+  ResetScreenRatioForTesting();
+  ResetOverlaysForTesting();
+}
+
+namespace {
 
 template <typename Step>
 Step after(Step earlier, void (*mine)(rex::PPCContext&, uint8_t*)) {
@@ -49,7 +57,8 @@ const bool g_filled = [] {
   };
   auto& steps = hooks::TickSteps();
   steps.lobby = after(std::move(steps.lobby), [](rex::PPCContext&, uint8_t* base) { LobbyScreenTick(base); });
-  steps.frame_ticks = after(std::move(steps.frame_ticks), frame_ticks);
+  // Unlock-all runs ahead of these when its part filled the step first.
+  steps.frame_ticks = after(std::move(steps.frame_ticks), MenuFrameTicks);
   return true;
 }();
 

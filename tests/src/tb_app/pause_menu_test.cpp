@@ -106,7 +106,8 @@ class PauseMenuTest : public ::testing::Test {
   std::filesystem::path resources_ = scratch_ / "resources";
   tb::test::ProgramPathOverride program_{resources_ / "runtime" / "Tamberlyn Q88"};
   SettingOverride plugin_{"gpu_plugin", ""}, fullscreen_{"fullscreen", "false"},
-      tb_width_{"tb_window_width", "1280"}, tb_height_{"tb_window_height", "720"};
+      tb_width_{"tb_window_width", "1280"}, tb_height_{"tb_window_height", "720"},
+      backdrop_aspect_{"tb_backdrop_window_aspect", "0"};  // the backdrop bars write it each frame
   rex::ui::SDLWindowedAppContext context_;
   tb::AppServices saved_;
   std::vector<bool> menu_open_;

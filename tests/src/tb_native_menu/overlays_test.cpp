@@ -86,7 +86,8 @@ class OverlaysTest : public test::GuestBench {
   std::map<void*, Pixels> pictures_;
   SettingOverride aspect_x_{"present_aspect_x", "0"}, aspect_y_{"present_aspect_y", "0"},
       ratio_{"tb_screen_ratio", "auto"}, ready_{"tb_backdrop_ready", "true"}, letterbox_{"present_letterbox", "true"},
-      fps_{"tb_show_fps", "false"}, dot_{"tb_center_dot", "false"}, postfx_{"postfx_enabled", "false"};
+      fps_{"tb_show_fps", "false"}, dot_{"tb_center_dot", "false"}, postfx_{"postfx_enabled", "false"},
+      window_aspect_{"tb_backdrop_window_aspect", "0"};
 };
 
 TEST_F(OverlaysTest, WideFrontEndWindowShowsSideBarsOfThe219Picture) {

@@ -180,7 +180,8 @@ TEST_F(PauseMenuDialogTest, CaptureTableFollowsTheKeyList) {
 }
 
 TEST_F(PauseMenuDialogTest, OnlinePageRepairsThePortAndSavesOnlyOnTheButton) {
-  SettingOverride name("tb_username", "Agent"), server("tb_online_server", ""), port("tb_online_port", "0");
+  SettingOverride name("tb_username", "Agent"), server("tb_online_server", ""), port("tb_online_port", "0"),
+      enable("tb_online_enable", "false");
   ClickTab(3);
   EXPECT_EQ(menu_->online_port(), 31000);
   rex::cvar::SetFlagByName("tb_online_port", "70000");
@@ -211,8 +212,11 @@ TEST_F(PauseMenuDialogTest, ResumeClosesWithoutQuitting) {
 }
 
 TEST(PostFxPresets, NoirWritesItsValuesWithoutSaving) {
-  SettingOverride enabled("postfx_enabled", "false"), saturation("postfx_saturation", "1"),
-      contrast("postfx_contrast", "1");
+  std::vector<std::unique_ptr<SettingOverride>> kept;
+  for (const char* name : {"postfx_enabled", "postfx_brightness", "postfx_contrast", "postfx_saturation",
+                           "postfx_vibrance", "postfx_temperature", "postfx_gamma", "postfx_tint_r", "postfx_tint_g",
+                           "postfx_tint_b", "postfx_tint", "postfx_vignette", "postfx_scanlines"})
+    kept.push_back(std::make_unique<SettingOverride>(name, text(name)));
   EXPECT_EQ(PostFxPresetCount(), 9);
   EXPECT_EQ(PostFxPresetName(3), "Noir");
   EXPECT_EQ(PostFxPresetName(9), "");
