@@ -1,10 +1,9 @@
 #include "tb_native_menu/controller_presence.h"
 
-#include <SDL.h>
-
 #include <filesystem>
 #include <system_error>
 
+#include "consolelib/pads.h"
 #include "rex/cvar.h"
 #include "rex/filesystem.h"
 #include "rex/logging.h"
@@ -34,11 +33,13 @@ bool fake_pad_file() {
 
 std::optional<int> ConnectedPadCount() {
   if (auto& f = pad_source()) return f();
-  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return std::nullopt;
-  // The UI thread's event pump keeps SDL's device list current.
-  int count = 0;
-  for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i) count += SDL_IsGameController(i) ? 1 : 0;
-  return count;
+  // The pads the game reads (SDL's controllers behind the console pad
+  // stand-in), users 0 to 3; the first connected one is enough.
+  auto source = pads::CurrentPadSource();
+  if (!source) return std::nullopt;
+  for (uint32_t user = 0; user < 4; ++user)
+    if (source->Read(user)) return 1;
+  return 0;
 }
 
 void ControllerTick() {

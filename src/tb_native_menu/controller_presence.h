@@ -10,7 +10,8 @@ namespace tb::menu {
 // Once a frame from the frame tick; checks on the first call and every 60th.
 void ControllerTick();
 
-// Pads the system lists now; none when pads cannot be asked for at all.
+// Connected pads now (0 or 1: the check stops at the first); none when
+// pads cannot be asked for at all.
 std::optional<int> ConnectedPadCount();
 
 // Tests: the pad count and the program's folder, and the state back to the

@@ -112,9 +112,12 @@ double frame_rate() {
 
 // The pictures live as textures of the presenter's SDL renderer, which the
 // drawer's own render pass samples.
+SDL_Renderer* sdl_renderer_of(rex::ui::ImGuiDrawer* drawer) {
+  return drawer && drawer->presenter() ? drawer->presenter()->sdl_renderer() : nullptr;
+}
+
 void* make_sdl_texture(rex::ui::ImGuiDrawer* drawer, uint32_t width, uint32_t height, const uint8_t* rgba) {
-  if (!drawer || !drawer->presenter()) return nullptr;
-  SDL_Renderer* renderer = drawer->presenter()->sdl_renderer();
+  SDL_Renderer* renderer = sdl_renderer_of(drawer);
   if (!renderer) return nullptr;
   SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
                                      static_cast<int>(width), static_cast<int>(height));
@@ -205,10 +208,12 @@ void PostFxOverlay::OnDraw(ImGuiIO& io) {
 BackdropBars::BackdropBars(rex::ui::ImGuiDrawer* drawer)
     : BackdropBars(drawer, {}, [](void* t) { SDL_DestroyTexture(static_cast<SDL_Texture*>(t)); }) {
   make_ = [this](uint32_t w, uint32_t h, const uint8_t* rgba) { return make_sdl_texture(imgui_drawer(), w, h, rgba); };
+  ready_ = [this] { return sdl_renderer_of(imgui_drawer()) != nullptr; };
 }
 
-BackdropBars::BackdropBars(rex::ui::ImGuiDrawer* drawer, TextureMaker make, TextureReleaser release)
-    : ImGuiDialog(drawer), make_(std::move(make)), release_(std::move(release)) {}
+BackdropBars::BackdropBars(rex::ui::ImGuiDrawer* drawer, TextureMaker make, TextureReleaser release,
+                           TextureReady ready)
+    : ImGuiDialog(drawer), make_(std::move(make)), release_(std::move(release)), ready_(std::move(ready)) {}
 
 BackdropBars::~BackdropBars() {
   for (auto& t : textures_)
@@ -219,14 +224,12 @@ bool BackdropBars::LoadBackdropPicture(int index) {
   if (index < 0 || index > 1) return false;
   if (textures_[index].id) return true;
   if (tried_[index]) return false;
+  if (!ready_ || !ready_()) return false;  // no renderer yet: next frame
   tried_[index] = true;
   auto picture = native::FindBackdropPicture(rex::filesystem::GetExecutableFolder(), index);
   if (!picture) return false;
   void* id = make_ ? make_(picture->width, picture->height, picture->rgba.data()) : nullptr;
-  if (!id) {
-    tried_[index] = false;  // no renderer yet: next frame
-    return false;
-  }
+  if (!id) return false;
   textures_[index] = {id, static_cast<float>(picture->width) / static_cast<float>(picture->height)};
   return true;
 }

@@ -40,15 +40,18 @@ struct BackdropTexture {
   void* id = nullptr;  // the drawer's texture id; null = none
   float aspect = 0;
 };
-// Makes a texture of RGBA pixels; a null id when no texture can be made
-// yet (the UI layer has no renderer): the load is tried again next frame.
+// Makes a texture of RGBA pixels; a null id when it cannot. While no
+// texture can be made yet (the UI layer has no renderer) nothing is read and
+// the load is tried again next frame.
+using TextureReady = std::function<bool()>;
 using TextureMaker = std::function<void*(uint32_t width, uint32_t height, const uint8_t* rgba)>;
 using TextureReleaser = std::function<void(void*)>;
 
 class BackdropBars : public rex::ui::ImGuiDialog {
  public:
   explicit BackdropBars(rex::ui::ImGuiDrawer* drawer);
-  BackdropBars(rex::ui::ImGuiDrawer* drawer, TextureMaker make, TextureReleaser release);
+  BackdropBars(rex::ui::ImGuiDrawer* drawer, TextureMaker make, TextureReleaser release,
+               TextureReady ready = [] { return true; });
   ~BackdropBars() override;
   void OnDraw(ImGuiIO& io) override;
   bool deleted_on_close() const override { return false; }
@@ -63,6 +66,7 @@ class BackdropBars : public rex::ui::ImGuiDialog {
 
   TextureMaker make_;
   TextureReleaser release_;
+  TextureReady ready_;
   BackdropTexture textures_[2];
   bool tried_[2] = {false, false};
   float last_window_aspect_ = 0;

@@ -170,6 +170,13 @@ int filtering_index(const std::string& v) { return v == "5" ? 3 : v == "4" ? 2 :
 
 }  // namespace
 
+std::string DebugMenuHelpText() {
+  // The key that really opens it, which the player may have changed.
+  std::string key = text_of("tb_debug_menu_key");
+  if (key.empty()) key = "F9";
+  return "(press " + key + " in-game to open it; the game freezes while it's up)";
+}
+
 const char* ShownRenderScale(const std::string& value) { return kScales[exact_index(value, kScales, 0)].label; }
 const char* ShownTextureFiltering(const std::string& value) { return kFiltering[filtering_index(value)].label; }
 
@@ -205,6 +212,12 @@ TbMenuDialog::~TbMenuDialog() {
 }
 
 void TbMenuDialog::OnClose() {
+  // Closed during a capture (the close key): the drawer's context is still
+  // current here, and the destructor no longer reaches it.
+  if (saved_nav_flags_ != -1 && ImGui::GetCurrentContext()) {
+    ImGui::GetIO().ConfigFlags |= saved_nav_flags_;
+    saved_nav_flags_ = -1;
+  }
   if (callbacks_.on_closed) callbacks_.on_closed();
   if (quit_requested_ == 1 && callbacks_.quit) callbacks_.quit();
 }
@@ -488,10 +501,7 @@ void TbMenuDialog::DrawInputPage(float cw) {
     write_bool("tb_debug_menu", debug);
     Save();
   }
-  // The key that really opens it, which the player may have changed.
-  std::string key = text_of("tb_debug_menu_key");
-  if (key.empty()) key = "F9";
-  help(("(press " + key + " in-game to open it; the game freezes while it's up)").c_str());
+  help(DebugMenuHelpText().c_str());
   section("REBIND KEYS");
   help("(click a binding, then press the new key; Esc cancels; right-click to unbind)");
   help("(tip: bind multiple keys to one action by comma-separating them in tb.toml, e.g. W,Up)");

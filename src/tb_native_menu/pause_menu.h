@@ -94,6 +94,9 @@ class TbMenuDialog : public rex::ui::ImGuiDialog {
   std::vector<std::pair<const char*, Rect>> widget_rects_;
 };
 
+// The debug menu's help line, naming the key that really opens it.
+std::string DebugMenuHelpText();
+
 // What the closed combos show for a setting's text.
 const char* ShownRenderScale(const std::string& value);
 const char* ShownTextureFiltering(const std::string& value);

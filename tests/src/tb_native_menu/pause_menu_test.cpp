@@ -137,6 +137,11 @@ TEST_F(PauseMenuDialogTest, CombosShowTheirItemForEachValue) {
   for (const auto& [value, shown] : filtering) EXPECT_STREQ(ShownTextureFiltering(value), shown) << value;
 }
 
+TEST(PauseMenuHelp, DebugMenuHelpNamesTheBoundKey) {
+  SettingOverride key("tb_debug_menu_key", "F7");
+  EXPECT_EQ(DebugMenuHelpText(), "(press F7 in-game to open it; the game freezes while it's up)");
+}
+
 TEST_F(PauseMenuDialogTest, KeyCaptureTakesTableKeysOnly) {
   SettingOverride forward("tb_key_mv_up", "W,Up");
   ClickTab(2);
