@@ -160,9 +160,9 @@ void StampMatchStart(bool starting) {
 bool MatchStartingElapsed() {
   const uint64_t lobby = g_lobby_screen_stamp.load(), start = g_match_start_stamp.load();
   if (lobby == 0 || start == 0) return false;
+  // The clock is read after both stamps, so neither lies ahead of it.
   const uint64_t now = now_ms();
-  // Stamps from the future (another thread's clock read late) count as 0 ms.
-  const uint64_t since_lobby = now > lobby ? now - lobby : 0, since_start = now > start ? now - start : 0;
+  const uint64_t since_lobby = now - lobby, since_start = now - start;
   return since_lobby > kBannerQuietMs && since_lobby < kMatchStartLimitMs && since_start < kMatchStartLimitMs;
 }
 

@@ -161,12 +161,14 @@ TEST_F(OverlaysTest, BannerComesHalfASecondAfterTheLastLobbyFrame) {
   Call(slots::StampMatchStarting, {1});
   now_ += 400;
   EXPECT_FALSE(MatchStartingElapsed());
-  now_ += 200;
+  now_ += 100;  // 500 ms: not yet
+  EXPECT_FALSE(MatchStartingElapsed());
+  now_ += 1;
   EXPECT_TRUE(MatchStartingElapsed());
-  now_ += 30000;
+  now_ += 29499;  // 30 s after the request
   EXPECT_FALSE(MatchStartingElapsed());
   // Frames on another screen take the banner away.
-  now_ -= 30000;
+  now_ -= 29499;
   WriteU32(kScreen, 26);
   LobbyScreenTick(base());
   EXPECT_FALSE(MatchStartingElapsed());
