@@ -10,6 +10,7 @@
 #include "support/app_harness.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
+#include "tb_hooks/host_tick.h"
 #include "tb_native_menu/backdrop_switch.h"
 #include "tb_native_menu/controller_presence.h"
 #include "tb_native_menu/menu_settings.h"
@@ -32,6 +33,11 @@ size_t count_lines(const test::LogCapture& log, const std::string& fragment) {
   const auto lines = log.lines();
   return static_cast<size_t>(
       std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(fragment) != l.npos; }));
+}
+
+TEST(MenuFrameTicks, RunFromTheHooksFrameTick) {
+  EXPECT_TRUE(hooks::TickSteps().frame_ticks);
+  EXPECT_TRUE(hooks::TickSteps().lobby);
 }
 
 class BackdropSwitchTest : public test::GuestBench {
