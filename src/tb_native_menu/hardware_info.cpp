@@ -54,22 +54,38 @@ struct Nvml {
 };
 Nvml g_nvml;  // the watchdog thread is its only caller
 
+struct VulkanInstance {
+  VkInstance instance = VK_NULL_HANDLE;
+  PFN_vkGetInstanceProcAddr get_proc = nullptr;
+};
+
+// Made once and kept for the run: destroying it unloads the driver, whose
+// one-time state then reads as a leak, and the renderer loads the same loader.
+const VulkanInstance& vulkan_instance() {
+  static const VulkanInstance made = [] {
+    VulkanInstance v;
+    void* loader = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!loader) return v;
+    auto get_proc = reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(loader, "vkGetInstanceProcAddr"));
+    auto create = get_proc ? reinterpret_cast<PFN_vkCreateInstance>(get_proc(nullptr, "vkCreateInstance")) : nullptr;
+    if (!create) return v;
+    VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+    app.apiVersion = VK_API_VERSION_1_1;
+    VkInstanceCreateInfo ci{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+    ci.pApplicationInfo = &app;
+    if (create(&ci, nullptr, &v.instance) != VK_SUCCESS) return VulkanInstance{};
+    v.get_proc = get_proc;
+    return v;
+  }();
+  return made;
+}
+
 }  // namespace
 
 GpuInfo GpuAdapterInfo() {
   GpuInfo info;
-  Library vulkan("libvulkan.so.1");
-  auto get_proc = vulkan.get<PFN_vkGetInstanceProcAddr>("vkGetInstanceProcAddr");
-  if (!get_proc) return info;
-  auto create = reinterpret_cast<PFN_vkCreateInstance>(get_proc(nullptr, "vkCreateInstance"));
-  if (!create) return info;
-  VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
-  app.apiVersion = VK_API_VERSION_1_1;
-  VkInstanceCreateInfo ci{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
-  ci.pApplicationInfo = &app;
-  VkInstance instance = VK_NULL_HANDLE;
-  if (create(&ci, nullptr, &instance) != VK_SUCCESS) return info;
-  auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(get_proc(instance, "vkDestroyInstance"));
+  const auto [instance, get_proc] = vulkan_instance();
+  if (!instance) return info;
   auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(get_proc(instance, "vkEnumeratePhysicalDevices"));
   auto properties =
       reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(get_proc(instance, "vkGetPhysicalDeviceProperties"));
@@ -98,7 +114,6 @@ GpuInfo GpuAdapterInfo() {
       }
     }
   }
-  if (destroy) destroy(instance, nullptr);
   return info;
 }
 

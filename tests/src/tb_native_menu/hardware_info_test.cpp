@@ -2,7 +2,7 @@
 // no NVIDIA library, and displays from SDL.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 
 #include "tb_native_menu/hardware_info.h"
 
@@ -31,7 +31,10 @@ TEST(HardwareInfo, LowMonitorIndicesAreThePrimary) {
   EXPECT_EQ(MonitorByIndex(1), 0);
   EXPECT_EQ(MonitorByIndex(5), 0);  // fewer displays than that
   const std::string d = MonitorDescription(1);
-  EXPECT_TRUE(d == "unknown" || std::regex_match(d, std::regex(R"(\d+x\d+ @ \d+ Hz)"))) << d;
+  int w = 0, h = 0, hz = 0;
+  char tail[4] = {};
+  const bool mode = std::sscanf(d.c_str(), "%dx%d @ %d %3s", &w, &h, &hz, tail) == 4 && std::string(tail) == "Hz";
+  EXPECT_TRUE(d == "unknown" || mode) << d;
 }
 
 TEST(HardwareInfo, WithoutTheNvidiaLibraryClocksAreUnreadAndItIsLookedForOnce) {
