@@ -129,6 +129,17 @@ TEST_F(PauseMenuDialogTest, VolumeChangesWhileDraggedAndSavesOnceOnRelease) {
   EXPECT_EQ(saves_, 1);
 }
 
+TEST_F(PauseMenuDialogTest, PostEffectSlidersAreGreyedWhileOff) {
+  SettingOverride enabled("postfx_enabled", "false");
+  ClickTab(1);
+  // Disabled widgets are drawn at the style's disabled alpha (0.6): frames of 0x99 alpha.
+  const ImU32 greyed = (0x99u << 24) | 0x84A8B4u;
+  EXPECT_GE(bench_.RectsOfColour(greyed).size(), 9u);  // the nine sliders at least
+  rex::cvar::SetFlagByName("postfx_enabled", "true");
+  Frame();
+  EXPECT_TRUE(bench_.RectsOfColour(greyed).empty());
+}
+
 TEST_F(PauseMenuDialogTest, CombosShowTheirItemForEachValue) {
   EXPECT_STREQ(ShownRenderScale("1.5"), "Auto");
   EXPECT_STREQ(ShownRenderScale("2"), "1440p / 2K (2x)");
