@@ -14,18 +14,16 @@
 #include "rex/render/vulkan.h"
 #include "rex/rex_app.h"
 #include "rex/ui/window.h"
-#include "tb_app/app_services.h"
 #include "tb_app/app_tb_app.h"
 #include "tb_app/pause_menu_callbacks.h"
 #include "tb_app/settings_native_shaders.h"
 #include "tb_native_shaders/output_kind.h"
 #include "tb_native_shaders/pool.h"
 #include "tb_native_shaders/shader_cache.h"
+#include "tb_native_menu/host_callbacks.h"
 
 namespace tb::native {
 namespace {
-
-std::atomic<bool> g_active{false};
 
 // Starts the program again with extra arguments, then ends this process
 // without running exit-time destruction (the render thread is mid-call).
@@ -49,7 +47,7 @@ void restart_with(std::vector<std::string> arguments) {
 
 NativeHost make_host() {
   NativeHost h;
-  h.renderer_active = [] { return g_active.load(std::memory_order_relaxed); };
+  h.renderer_active = [] { return menu::NativeRendererActive(); };
   h.game_window = [] { return FindGameWindow(); };
   h.sdl_window = []() -> void* {
     auto* w = FindGameWindow();
@@ -79,15 +77,6 @@ ShaderTranslation make_translation() {
   };
   return t;
 }
-
-// The PC menus own the active flag's setter; until they fill it, the app's
-// start-up step reaches this one.
-const bool g_hooked = [] {
-  auto& services = Services();
-  if (!services.set_native_renderer_active)
-    services.set_native_renderer_active = [](bool on) { g_active.store(on, std::memory_order_relaxed); };
-  return true;
-}();
 
 }  // namespace
 

@@ -39,6 +39,9 @@ inline constexpr const char* kRuntimeVersionTag = "[rexruntime-v0.10.0-dev.g795e
 bool ParseBoolSettingText(std::string_view text);
 // The text of a registered setting; empty when unknown.
 std::string SettingText(std::string_view name);
+// Registers, once, the stand-in's settings of sound, the online service, GPU
+// pacing and presentation that the port's menus read by name.
+void RegisterHostSettings();
 // A guest module path to the file below the game data root: "game:\" (on a
 // path longer than five characters) or "d:\" dropped, "\" turned into "/".
 std::filesystem::path MapEntryModulePath(const std::filesystem::path& game_data_root,

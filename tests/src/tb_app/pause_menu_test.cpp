@@ -17,6 +17,8 @@
 #include "tb_app/app_tb_app.h"
 #include "tb_app/crash_handlers.h"
 #include "tb_app/pause_menu_callbacks.h"
+#include "game_hooks/menu_hooks.h"
+#include "tb_native_menu/pause_menu.h"
 
 namespace {
 
@@ -104,7 +106,8 @@ class PauseMenuTest : public ::testing::Test {
   std::filesystem::path resources_ = scratch_ / "resources";
   tb::test::ProgramPathOverride program_{resources_ / "runtime" / "Tamberlyn Q88"};
   SettingOverride plugin_{"gpu_plugin", ""}, fullscreen_{"fullscreen", "false"},
-      tb_width_{"tb_window_width", "1280"}, tb_height_{"tb_window_height", "720"};
+      tb_width_{"tb_window_width", "1280"}, tb_height_{"tb_window_height", "720"},
+      backdrop_aspect_{"tb_backdrop_window_aspect", "0"};  // the backdrop bars write it each frame
   rex::ui::SDLWindowedAppContext context_;
   tb::AppServices saved_;
   std::vector<bool> menu_open_;
@@ -153,6 +156,23 @@ TEST_F(PauseMenuTest, TheHooksToggleOnlyOpensAndOnlyOnTheUIThread) {
   tb::CallTogglePauseMenu();
   Pump();
   EXPECT_FALSE(last_menu_->closing());  // the game's menu routine never closes it
+}
+
+TEST_F(PauseMenuTest, GamesSystemUiRequestOpensThePcMenuOnItsAudioTabOnce) {
+  tb::Services().create_menu_dialog = saved_.create_menu_dialog;  // the real menu
+  MenuApp& app = Start();
+  rex::PPCContext ctx{};
+  ctx.r3.u64 = 5;
+  tb::slots::SystemUiRequestHook.Call(ctx, nullptr);
+  EXPECT_EQ(ctx.r3.u64, 0u);  // the game sees success
+  Pump();
+  auto* menu = dynamic_cast<tb::menu::TbMenuDialog*>(app.menu_dialog());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->current_tab(), tb::menu::MenuTab::kAudio);
+  tb::slots::SystemUiRequestHook.Call(ctx, nullptr);
+  Pump();
+  EXPECT_EQ(app.menu_dialog(), menu);
+  EXPECT_FALSE(menu->closing());
 }
 
 TEST_F(PauseMenuTest, EscapeClosesAnOpenMenuAndDoesNothingElse) {

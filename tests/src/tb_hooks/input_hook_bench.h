@@ -14,6 +14,7 @@
 #include "tb_hooks/host_tick.h"
 #include "tb_hooks/input_flags.h"
 #include "tb_input/scripted_input.h"
+#include "tb_native_menu/menu_ticks.h"
 
 namespace tb::test {
 
@@ -25,6 +26,7 @@ class InputHookBench : public GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     hooks::ResetInputHooksForTesting();
+    menu::ResetMenuTicksForTesting();
     input::SetInputSource(&input_);
     Stage(20);
   }

@@ -1,0 +1,22 @@
+#pragma once
+// The menu module's own settings: the centre dot, upscaling, render scale,
+// performance diagnostics, and the transient flags through which the front
+// end, the renderer and the controller check talk to each other.
+#include <string>
+
+namespace tb::menu {
+
+// Registers the eight settings once; runs during static start-up.
+void RegisterMenuPageSettings();
+
+bool& CenterDotFlag();
+std::string& UpscalingText();
+std::string& RenderScaleText();
+bool& PerformanceDiagnosticsFlag();
+bool& BackdropActiveFlag();
+bool& BackdropReadyFlag();
+bool& BootCoverFlag();
+// Non-zero while no controller is connected: the renderer blanks the icons.
+bool& ButtonIconsHiddenFlag();
+
+}  // namespace tb::menu

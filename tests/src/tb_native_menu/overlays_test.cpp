@@ -1,0 +1,228 @@
+// The overlays drawn over the game: backdrop bars and the window aspect,
+// post effects, the match-start banner, the frame rate and the centre dot.
+#include <SDL.h>
+
+#include <fstream>
+#include <map>
+
+#include "game_hooks/menu_hooks.h"
+#include "rex/cvar.h"
+#include "support/app_harness.h"
+#include "support/guest_bench.h"
+#include "support/scratch_folder.h"
+#include "tb_native_menu/backdrop_switch.h"
+#include "tb_native_menu/overlays.h"
+#include "ui_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::menu;
+using tb::test::SettingOverride;
+using tb::test::UiBench;
+
+constexpr uint32_t kStage = 0x82423E00;
+constexpr uint32_t kScreen = 0x8272B35C;
+constexpr uint32_t kPlayers = 0x82F1FA98;
+constexpr uint32_t kPlayer = 0x40300000;
+constexpr ImU32 kRed = 0xFF2020D0, kBlue = 0xFFD02020;
+
+std::string text(const char* name) { return rex::cvar::GetFlagByName(name).value_or(""); }
+
+class OverlaysTest : public test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    ResetOverlaysForTesting();
+    SetOverlayClockForTesting([this] { return now_; });
+    std::filesystem::create_directories(folder_ / "resources");
+    WriteU32(kStage, 90);
+    WriteU32(kScreen, 26);
+  }
+  void TearDown() override {
+    ResetOverlaysForTesting();
+    GuestBench::TearDown();
+  }
+  // Pictures become textures of a software renderer made for the test.
+  std::unique_ptr<BackdropBars> Bars() {
+    return std::make_unique<BackdropBars>(
+        &ui_.drawer(),
+        [this](uint32_t w, uint32_t h, const uint8_t* rgba) {
+          made_.push_back({w, h});
+          pictures_[reinterpret_cast<void*>(made_.size())] = {w, h, std::vector<uint8_t>(rgba, rgba + 4 * w * h)};
+          return reinterpret_cast<void*>(made_.size());
+        },
+        [](void*) {});
+  }
+  void Picture(const char* name, uint32_t w, uint32_t h, uint32_t colour) {
+    std::ofstream(folder_ / "resources" / name, std::ios::binary) << UiBench::PngBytes(w, h, colour);
+  }
+  // The frame as the renderer would show it, with the pictures uploaded.
+  SDL_Surface* Shot(int w, int h) {
+    std::vector<SDL_Texture*> textures;
+    SDL_Surface* s = ui_.Render(w, h, [&](SDL_Renderer* r, void* id) -> SDL_Texture* {
+      const Pixels& p = pictures_.at(id);
+      SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, int(p.w), int(p.h));
+      SDL_UpdateTexture(t, nullptr, p.rgba.data(), int(p.w * 4));
+      textures.push_back(t);
+      return t;
+    });
+    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
+    return s;
+  }
+
+  UiBench ui_;
+  uint64_t now_ = 10000;
+  test::ScratchFolder folder_;
+  test::ProgramPathOverride program_{folder_ / "Tamberlyn Q88"};
+  struct Made {
+    uint32_t w, h;
+  };
+  struct Pixels {
+    uint32_t w, h;
+    std::vector<uint8_t> rgba;
+  };
+  std::vector<Made> made_;
+  std::map<void*, Pixels> pictures_;
+  SettingOverride aspect_x_{"present_aspect_x", "0"}, aspect_y_{"present_aspect_y", "0"},
+      ratio_{"tb_screen_ratio", "auto"}, ready_{"tb_backdrop_ready", "true"}, letterbox_{"present_letterbox", "true"},
+      fps_{"tb_show_fps", "false"}, dot_{"tb_center_dot", "false"}, postfx_{"postfx_enabled", "false"},
+      window_aspect_{"tb_backdrop_window_aspect", "0"};
+};
+
+TEST_F(OverlaysTest, WideFrontEndWindowShowsSideBarsOfThe219Picture) {
+  Picture("menu-backdrop-169.png", 32, 18, kBlue);
+  Picture("menu-backdrop-219.png", 42, 18, kRed);
+  auto bars = Bars();
+  ui_.Frame({bars.get()}, 2560, 1080);
+  EXPECT_NEAR(std::stod(text("tb_backdrop_window_aspect")), 2560.0 / 1080, 1e-5);
+  ASSERT_EQ(made_.size(), 1u);
+  EXPECT_EQ(made_[0].w, 42u);  // g >= 2.05 takes the 21:9 picture
+  const auto images = ui_.RectsOfColour(IM_COL32_WHITE);
+  ASSERT_EQ(images.size(), 2u);
+  // floor((2560 - 1920) / 2) + 1: one pixel over the picture's edge.
+  EXPECT_EQ(images[0].x0, 0);
+  EXPECT_EQ(images[0].x1, 321);
+  EXPECT_EQ(images[1].x0, 2560 - 321);
+  EXPECT_EQ(images[1].x1, 2560);
+  EXPECT_EQ(images[1].y1, 1080);
+  SDL_Surface* shot = Shot(2560, 1080);
+  UiBench::Keep(shot, "backdrop_bars_2560x1080");
+  EXPECT_EQ(UiBench::Pixel(shot, 100, 540), kRed);
+  EXPECT_EQ(UiBench::Pixel(shot, 2500, 540), kRed);
+  EXPECT_EQ(UiBench::Pixel(shot, 1280, 540) & 0xFFFFFF, 0x3C3C3Cu);  // the game's picture between them
+  SDL_FreeSurface(shot);
+}
+
+TEST_F(OverlaysTest, NoBarsWhereTheTargetIsNotWiderOrOutsideTheBackdropScreens) {
+  Picture("menu-backdrop.png", 32, 18, kBlue);
+  struct Case {
+    float w, h;
+    const char* ratio;
+    int32_t screen;
+    const char* aspect;
+  };
+  const Case cases[] = {
+      {1280, 720, "auto", 26, "1.777778"},   // the picture's own shape
+      {1280, 720, "4:3", 26, "1.777778"},    // a narrower target
+      {2560, 1080, "auto", 12, "2.370370"},  // bars wanted, but screen 12 keeps the game's backdrop
+  };
+  for (const Case& c : cases) {
+    auto bars = Bars();
+    SettingOverride ratio("tb_screen_ratio", c.ratio);
+    WriteU32(kScreen, static_cast<uint32_t>(c.screen));
+    ui_.Frame({bars.get()}, c.w, c.h);
+    EXPECT_EQ(text("tb_backdrop_window_aspect"), c.aspect) << c.w << " " << c.ratio << " " << c.screen;
+    EXPECT_TRUE(ui_.RectsOfColour(IM_COL32_WHITE).empty()) << c.w << " " << c.ratio << " " << c.screen;
+  }
+}
+
+TEST_F(OverlaysTest, ScanlinesEveryThirdRowAndNoVignetteBelowItsThreshold) {
+  SettingOverride on("postfx_enabled", "true"), scan("postfx_scanlines", "1"), vignette("postfx_vignette", "0.0005");
+  PostFxOverlay overlay(&ui_.drawer());
+  ui_.Frame({&overlay}, 1280, 720);
+  const auto lines = ui_.RectsOfColour(IM_COL32(0, 0, 0, 179));
+  ASSERT_EQ(lines.size(), 240u);
+  EXPECT_EQ(lines[1].y0, 3);
+  EXPECT_EQ(lines[1].y1 - lines[1].y0, 1);
+  EXPECT_EQ(ui_.VertexCount(), 240 * 4);  // nothing but the lines
+  SettingOverride off("postfx_enabled", "false");
+  ui_.Frame({&overlay}, 1280, 720);
+  EXPECT_EQ(ui_.VertexCount(), 0);
+}
+
+TEST_F(OverlaysTest, BannerComesHalfASecondAfterTheLastLobbyFrame) {
+  WriteU32(kScreen, 31);
+  LobbyScreenTick(base());
+  Call(slots::StampMatchStarting, {0x100});  // low byte clear: no start
+  now_ += 600;
+  EXPECT_FALSE(MatchStartingElapsed());
+  now_ -= 600;
+  Call(slots::StampMatchStarting, {1});
+  now_ += 400;
+  EXPECT_FALSE(MatchStartingElapsed());
+  now_ += 100;  // 500 ms: not yet
+  EXPECT_FALSE(MatchStartingElapsed());
+  now_ += 1;
+  EXPECT_TRUE(MatchStartingElapsed());
+  now_ += 29499;  // 30 s after the request
+  EXPECT_FALSE(MatchStartingElapsed());
+  // Frames on another screen take the banner away.
+  now_ -= 29499;
+  WriteU32(kScreen, 26);
+  LobbyScreenTick(base());
+  EXPECT_FALSE(MatchStartingElapsed());
+}
+
+TEST_F(OverlaysTest, FrameRateSitsTopRightAndChangesAtMostTwiceASecond) {
+  SettingOverride fps("tb_show_fps", "true");
+  double frame_ms = 16.0;
+  SetFrameTimeSourceForTesting([&](double, std::vector<double>& out) { out.assign(30, frame_ms); });
+  auto bars = Bars();
+  auto text_extent = [&] {
+    const auto glyphs = ui_.RectsOfColour(0xFFB4DEEC);
+    float x0 = 1e9f, x1 = 0;
+    for (const auto& g : glyphs) x0 = std::min(x0, g.x0), x1 = std::max(x1, g.x1);
+    return std::make_pair(x0, x1);
+  };
+  ui_.Frame({bars.get()}, 1280, 720);
+  const auto first = text_extent();
+  EXPECT_LT(first.second, 1280 - 0.6f * 21.6f + 1);  // e = 0.03 x 720
+  EXPECT_GT(first.second, 1280 - 0.6f * 21.6f - 4);
+  frame_ms = 8.0;  // "125 FPS" is wider than "62 FPS"
+  now_ += 499;
+  ui_.Frame({bars.get()}, 1280, 720);
+  EXPECT_EQ(text_extent().first, first.first);
+  now_ += 1;
+  ui_.Frame({bars.get()}, 1280, 720);
+  EXPECT_LT(text_extent().first, first.first);
+}
+
+TEST_F(OverlaysTest, CentreDotOnlyInNormalPlay) {
+  SettingOverride dot("tb_center_dot", "true");
+  WriteU32(kPlayers, kPlayer);
+  struct Case {
+    const char* what;
+    int32_t stage;
+    uint32_t pause, aim, view_mode;
+    bool shown;
+  };
+  const Case cases[] = {{"play", 63, 0, 0, 0, true},     {"front end", 90, 0, 0, 0, false},
+                        {"stage 64", 64, 0, 0, 0, false}, {"paused", 20, 1, 0, 0, false},
+                        {"aiming", 20, 0, 1, 0, false},   {"other view", 20, 0, 0, 2, false}};
+  for (const Case& c : cases) {
+    WriteU32(kStage, static_cast<uint32_t>(c.stage));
+    WriteU32(0x82F1E70C, c.pause);
+    WriteU32(kPlayer + 556, c.aim);
+    WriteU32(kPlayer + 128, c.view_mode);
+    EXPECT_EQ(CentreDotVisible(), c.shown) << c.what;
+  }
+  SettingOverride off("tb_center_dot", "false");
+  WriteU32(kStage, 20);
+  WriteU32(0x82F1E70C, 0);
+  WriteU32(kPlayer + 556, 0);
+  WriteU32(kPlayer + 128, 0);
+  EXPECT_FALSE(CentreDotVisible());
+}
+
+}  // namespace

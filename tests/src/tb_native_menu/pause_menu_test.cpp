@@ -1,0 +1,260 @@
+// The PC pause menu on a headless drawer: layout, tabs, the pages' settings
+// and saves, key capture and closing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game_hooks/menu_hooks.h"
+#include "rex/cvar.h"
+#include "rex/ui/keybinds.h"
+#include "support/app_harness.h"
+#include "tb_app/app_tb_app.h"
+#include "tb_hooks/input_flags.h"
+#include "tb_native_menu/pause_menu.h"
+#include "ui_bench.h"
+
+namespace {
+
+using namespace tb::menu;
+using tb::test::SettingOverride;
+namespace vk = rex::ui::vk;
+
+std::string text(const char* name) { return rex::cvar::GetFlagByName(name).value_or(""); }
+
+class PauseMenuDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reopen(); }
+  void TearDown() override {
+    if (bench_.drawer().HasDialog(menu_)) delete menu_;
+  }
+  // A fresh dialog, as every opening of the menu makes.
+  void Reopen() {
+    if (menu_ && bench_.drawer().HasDialog(menu_)) delete menu_;
+    tb::MenuCallbacks c;
+    c.on_closed = [this] { events_.push_back("on_closed"); };
+    c.quit = [this] { events_.push_back("quit"); };
+    c.save_settings = [this] { ++saves_; };
+    c.save_and_restart = [this] { events_.push_back("restart"); };
+    menu_ = new TbMenuDialog(&bench_.drawer(), std::move(c));
+    Frame();
+  }
+  // Tall enough for every page's rows, wide enough for the folder.
+  void Frame(float w = 3200, float h = 2600) { bench_.Frame({menu_}, w, h); }
+  void Press(int key) {
+    bench_.Key(key, true);
+    Frame();
+    bench_.Key(key, false);
+    Frame();
+  }
+  void ClickAt(float x, float y, int button = vk::kLButton) {
+    bench_.MoveTo(x, y);
+    Frame();
+    bench_.Button(button, true);
+    Frame();
+    bench_.Button(button, false);
+    Frame();
+  }
+  void Click(const char* widget, int button = vk::kLButton) {
+    const Rect* r = menu_->WidgetRect(widget);
+    ASSERT_NE(r, nullptr) << widget;
+    ClickAt((r->x0 + r->x1) / 2, (r->y0 + r->y1) / 2, button);
+  }
+  void ClickTab(int i) {
+    const Rect& r = menu_->tab_rect(i);
+    ClickAt((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+  }
+
+  tb::test::UiBench bench_;
+  TbMenuDialog* menu_ = nullptr;
+  std::vector<std::string> events_;
+  int saves_ = 0;
+};
+
+TEST_F(PauseMenuDialogTest, FolderSitsInTheMiddleAndTabsWrapWithTheArrows) {
+  Frame(1280, 720);
+  // H = floor(0.82 x 720), W = floor(0.72 H), tabs floor(0.13 W) wide.
+  const Rect& f = menu_->folder_rect();
+  EXPECT_EQ(f.x0, 400);
+  EXPECT_EQ(f.y0, 65);
+  EXPECT_EQ(f.x1, 824);
+  EXPECT_EQ(f.y1, 655);
+  EXPECT_EQ(menu_->tab_width(), 55);
+  EXPECT_EQ(menu_->current_tab(), MenuTab::kAudio);
+  Press(vk::kUp);
+  EXPECT_EQ(menu_->current_tab(), MenuTab::kSystem);
+  Press(vk::kDown);
+  EXPECT_EQ(menu_->current_tab(), MenuTab::kAudio);
+  ClickTab(2);
+  EXPECT_EQ(menu_->current_tab(), MenuTab::kInput);
+  // The selected tab reaches 4 pixels into the folder, the others start 3 past it.
+  EXPECT_EQ(menu_->tab_rect(2).x0, f.x1 - 4);
+  EXPECT_EQ(menu_->tab_rect(1).x0, f.x1 + 3);
+}
+
+TEST_F(PauseMenuDialogTest, PictureShowsTheFolderTabsAndStamp) {
+  for (int tab = 0; tab < kMenuTabCount; ++tab) {
+    Frame(1280, 720);
+    SDL_Surface* shot = bench_.Render(1280, 720);
+    tb::test::UiBench::Keep(shot, "pause_menu_tab" + std::to_string(tab));
+    if (tab == 0) {
+      EXPECT_EQ(tb::test::UiBench::Pixel(shot, 405, 640), 0xFFA2C9D6u);  // the folder's lower left
+      EXPECT_EQ(tb::test::UiBench::Pixel(shot, 872, 140), 0xFFB0D5E0u);  // the selected tab, beside its letters
+      EXPECT_EQ(tb::test::UiBench::Pixel(shot, 300, 360), 0xFF3C3C3Cu);  // the game around it
+    }
+    SDL_FreeSurface(shot);
+    Press(vk::kDown);
+  }
+}
+
+TEST_F(PauseMenuDialogTest, VolumeChangesWhileDraggedAndSavesOnceOnRelease) {
+  SettingOverride volume("master_volume", "0.5");
+  Frame();
+  const Rect r = *menu_->WidgetRect("Master Volume");
+  bench_.MoveTo(r.x0 + 20, (r.y0 + r.y1) / 2);
+  Frame();
+  bench_.Button(vk::kLButton, true);
+  std::vector<std::string> seen;
+  for (int step = 1; step <= 4; ++step) {
+    bench_.MoveTo(r.x0 + 20 + step * 40, (r.y0 + r.y1) / 2);
+    Frame();
+    seen.push_back(text("master_volume"));
+  }
+  EXPECT_EQ(saves_, 0);
+  EXPECT_NE(seen.front(), seen.back());
+  bench_.Button(vk::kLButton, false);
+  Frame();
+  Frame();
+  EXPECT_EQ(saves_, 1);
+}
+
+TEST_F(PauseMenuDialogTest, PostEffectSlidersAreGreyedWhileOff) {
+  SettingOverride enabled("postfx_enabled", "false");
+  ClickTab(1);
+  // Disabled widgets are drawn at the style's disabled alpha (0.6): frames of 0x99 alpha.
+  const ImU32 greyed = (0x99u << 24) | 0x84A8B4u;
+  EXPECT_GE(bench_.RectsOfColour(greyed).size(), 9u);  // the nine sliders at least
+  rex::cvar::SetFlagByName("postfx_enabled", "true");
+  Frame();
+  EXPECT_TRUE(bench_.RectsOfColour(greyed).empty());
+}
+
+TEST_F(PauseMenuDialogTest, CombosShowTheirItemForEachValue) {
+  EXPECT_STREQ(ShownRenderScale("1.5"), "Auto");
+  EXPECT_STREQ(ShownRenderScale("2"), "1440p / 2K (2x)");
+  const std::pair<const char*, const char*> filtering[] = {
+      {"-1", "4x"}, {"3", "4x"}, {"33", "4x"}, {"0", "Off (bilinear)"}, {"4", "8x"}, {"5", "16x"}};
+  for (const auto& [value, shown] : filtering) EXPECT_STREQ(ShownTextureFiltering(value), shown) << value;
+}
+
+TEST(PauseMenuHelp, DebugMenuHelpNamesTheBoundKey) {
+  SettingOverride key("tb_debug_menu_key", "F7");
+  EXPECT_EQ(DebugMenuHelpText(), "(press F7 in-game to open it; the game freezes while it's up)");
+}
+
+TEST_F(PauseMenuDialogTest, KeyCaptureTakesTableKeysOnly) {
+  SettingOverride forward("tb_key_mv_up", "W,Up");
+  ClickTab(2);
+  Click("tb_key_mv_up");
+  ASSERT_STREQ(menu_->capture_setting(), "tb_key_mv_up");
+  EXPECT_TRUE(tb::hooks::Shared().mapping_suspended);
+  Press(vk::kEscape);
+  EXPECT_EQ(menu_->capture_setting(), nullptr);
+  EXPECT_EQ(text("tb_key_mv_up"), "W,Up");
+  EXPECT_FALSE(tb::hooks::Shared().mapping_suspended);
+
+  Click("tb_key_mv_up");
+  Press(vk::kF1 + 12);  // F13 has no entry: still waiting
+  EXPECT_STREQ(menu_->capture_setting(), "tb_key_mv_up");
+  Press('W');
+  EXPECT_EQ(text("tb_key_mv_up"), "W");
+  EXPECT_EQ(menu_->capture_setting(), nullptr);
+  EXPECT_EQ(saves_, 1);
+
+  Click("tb_key_mv_up");
+  Press(vk::kLControl);  // either side's key is the side-less one
+  EXPECT_EQ(text("tb_key_mv_up"), "Control");
+}
+
+TEST_F(PauseMenuDialogTest, RightClickUnbinds) {
+  SettingOverride jump("tb_key_a", "E");
+  ClickTab(2);
+  Click("tb_key_a", vk::kRButton);
+  EXPECT_EQ(text("tb_key_a"), "");
+  EXPECT_EQ(saves_, 1);
+  EXPECT_EQ(menu_->capture_setting(), nullptr);
+}
+
+TEST_F(PauseMenuDialogTest, CaptureTableFollowsTheKeyList) {
+  const std::pair<int, int> keys[] = {{'A', 'A'},           {'9', '9'},           {vk::kF1 + 11, vk::kF1 + 11},
+                                      {vk::kRShift, vk::kShift}, {vk::kRAlt, vk::kAlt}, {vk::kNumpad0 + 7, vk::kNumpad0 + 7},
+                                      {vk::kDivide, vk::kDivide}, {vk::kBacktick, vk::kBacktick},
+                                      {vk::kEscape, 0},     {vk::kF1 + 12, 0},    {vk::kDecimal, 0},
+                                      {vk::kPause, 0}};
+  for (const auto& [seen, taken] : keys) EXPECT_EQ(CaptureKeyFor(seen), taken) << seen;
+}
+
+TEST_F(PauseMenuDialogTest, OnlinePageRepairsThePortAndSavesOnlyOnTheButton) {
+  SettingOverride name("tb_username", "Agent"), server("tb_online_server", ""), port("tb_online_port", "0"),
+      enable("tb_online_enable", "false");
+  ClickTab(3);
+  EXPECT_EQ(menu_->online_port(), 31000);
+  rex::cvar::SetFlagByName("tb_online_port", "70000");
+  Reopen();
+  ClickTab(3);
+  EXPECT_EQ(menu_->online_port(), 31000);
+  EXPECT_EQ(text("tb_online_port"), "70000");  // nothing written yet
+  Click("SAVE & RESTART");
+  EXPECT_EQ(text("tb_online_server"), "127.0.0.1");
+  EXPECT_EQ(text("tb_online_port"), "31000");
+  EXPECT_EQ(saves_, 1);
+  EXPECT_EQ(events_, std::vector<std::string>{"restart"});
+}
+
+TEST_F(PauseMenuDialogTest, QuitRunsOnClosedBeforeQuit) {
+  ClickTab(4);
+  Click("QUIT TO DESKTOP");
+  EXPECT_TRUE(menu_->closing());
+  bench_.drawer().BuildFrame();  // the drawer ends and deletes closed dialogs
+  EXPECT_EQ(events_, (std::vector<std::string>{"on_closed", "quit"}));
+}
+
+TEST_F(PauseMenuDialogTest, ResumeClosesWithoutQuitting) {
+  ClickTab(4);
+  Click("RESUME GAME");
+  bench_.drawer().BuildFrame();
+  EXPECT_EQ(events_, std::vector<std::string>{"on_closed"});
+}
+
+TEST(PostFxPresets, NoirWritesItsValuesWithoutSaving) {
+  std::vector<std::unique_ptr<SettingOverride>> kept;
+  for (const char* name : {"postfx_enabled", "postfx_brightness", "postfx_contrast", "postfx_saturation",
+                           "postfx_vibrance", "postfx_temperature", "postfx_gamma", "postfx_tint_r", "postfx_tint_g",
+                           "postfx_tint_b", "postfx_tint", "postfx_vignette", "postfx_scanlines"})
+    kept.push_back(std::make_unique<SettingOverride>(name, text(name)));
+  EXPECT_EQ(PostFxPresetCount(), 9);
+  EXPECT_EQ(PostFxPresetName(3), "Noir");
+  EXPECT_EQ(PostFxPresetName(9), "");
+  ApplyPostFxPreset(3);
+  EXPECT_EQ(text("postfx_enabled"), "true");
+  EXPECT_EQ(text("postfx_saturation"), "0.000000");
+  EXPECT_EQ(std::stod(text("postfx_contrast")), 1.35);
+  ApplyPostFxPreset(9);  // past the table: nothing
+  EXPECT_EQ(text("postfx_enabled"), "true");
+  ResetPostFx();
+  EXPECT_EQ(text("postfx_enabled"), "false");
+}
+
+TEST(SystemUiRequest, AnswersSuccessAndAsksForTheMenu) {
+  int asked = 0;
+  tb::SetTogglePauseMenuCallback([&] { ++asked; });
+  rex::PPCContext ctx{};
+  ctx.r3.u64 = 0x1234;
+  tb::slots::SystemUiRequestHook.Call(ctx, nullptr);
+  EXPECT_EQ(ctx.r3.u64, 0u);
+  EXPECT_EQ(asked, 1);
+  tb::SetTogglePauseMenuCallback({});
+}
+
+}  // namespace
