@@ -1,5 +1,8 @@
 #include "support/front_end_bench.h"
 
+#include <array>
+#include <utility>
+
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "debug_menu/debug_menu.h"
@@ -55,6 +58,19 @@ constexpr ImageValue kImage[] = {
 
 constexpr int32_t kColumns[5] = {60, 130, 200, 270, 340};
 constexpr int32_t kRows[4] = {80, 140, 200, 260};
+
+constexpr size_t kTrampolines = 8;
+std::array<DoubleBody, kTrampolines> g_stubs;
+
+template <size_t N>
+void trampoline(PPCContext& c, uint8_t* b) {
+  g_stubs[N](c, b);
+}
+template <size_t... N>
+constexpr std::array<PPCFunc*, kTrampolines> make_trampolines(std::index_sequence<N...>) {
+  return {&trampoline<N>...};
+}
+constexpr auto kTrampolineFns = make_trampolines(std::make_index_sequence<kTrampolines>{});
 
 std::string plain(const uint8_t* base, uint32_t address) {
   std::string s;
@@ -154,6 +170,28 @@ void FrontEndBench::SetUp() {
   Double(slots::Screen05TextIdHook, [](PPCContext& c, uint8_t*) { c.r3.u64 = (c.r3.u32 & ~0xFFFFu) | 40163; });
   Double(slots::PromptTextHook);
   Double(slots::PortraitTableHook);
+}
+
+void FrontEndBench::TearDown() {
+  for (auto& s : g_stubs) s = nullptr;
+  GuestBench::TearDown();
+}
+
+void FrontEndBench::StubAddress(uint32_t address, const std::string& name, DoubleBody body) {
+  ASSERT_LT(extras_.size(), kTrampolines);
+  g_stubs[extras_.size()] = [this, name, body](PPCContext& c, uint8_t* b) {
+    FrontEndCall call{name, {}, {}, {}, {}};
+    for (unsigned i = 0; i < 8; ++i) call.r[i] = c.gpr(3 + i).u64;
+    calls_.push_back(call);
+    if (body) body(c, b);
+  };
+  extras_.push_back({address, reinterpret_cast<uint64_t>(kTrampolineFns[extras_.size()])});
+}
+
+void FrontEndBench::Install() {
+  table_ = rex::BuildFunctionTable(extras_);
+  rex::SetFunctionTable(table_.data());
+  rex::FillIndirectTable(base(), table_.data());
 }
 
 void FrontEndBench::StageRows(const std::vector<StageRowSpec>& rows) {

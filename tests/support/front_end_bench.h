@@ -55,6 +55,12 @@ class FrontEndBench : public GuestBench {
   static constexpr uint32_t kNodeCount = 20;
 
   void SetUp() override;
+  void TearDown() override;
+
+  // A recording double at a bare guest address (a routine no header declares
+  // yet, such as one of the system library's); Install() after the last.
+  void StubAddress(uint32_t address, const std::string& name, DoubleBody body = {});
+  void Install();
 
   // The 30 rows: the list in use first, the rest empty. Default: rows 0..19,
   // row i stage 40 + i on grid cell i.
@@ -113,6 +119,7 @@ class FrontEndBench : public GuestBench {
   uint32_t next_text_ = kTexts;
   PadScript pads_[4];
   std::vector<int32_t> visited_;
+  std::vector<rex::GuestFunctionPair> extras_, table_;
 };
 
 }  // namespace tb::test
