@@ -2,6 +2,7 @@
 // spills its register arguments beside the caller's stack arguments so they
 // form one argument list.
 #include "consolelib/crt.h"
+#include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 
 using namespace tb;
