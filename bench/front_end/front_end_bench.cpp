@@ -44,9 +44,6 @@ void BM_StageListFrame(benchmark::State& state) {
   frame.Open();
   for (auto _ : state) frame.Frame();
   frame.Close();
-  // How many such frames one 16.7 ms frame holds.
-  state.counters["per_frame_budget"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 16.7e-3, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StageListFrame)->Unit(benchmark::kMicrosecond);
 
