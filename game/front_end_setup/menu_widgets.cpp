@@ -225,7 +225,7 @@ TB_GUEST_FUNCTION(NextSetupRow) {
 TB_GUEST_FUNCTION(SetFrontEndPlayerCount) {
   const int32_t n = ctx.r3.s32;
   Store32(base, kFrontEndPlayerCount, static_cast<uint32_t>(n));
-  for (int32_t p = 0; p < n && p < 8; ++p) {
+  for (int32_t p = 0; p < n; ++p) {
     const uint32_t at = 4 * static_cast<uint32_t>(p);
     if (LoadS32(base, kPlayerCharacter + at) == -1) Store32(base, kPlayerCharacter + at, static_cast<uint32_t>(p));
     if (LoadS32(base, kPlayerValueRow + at) == -1) Store32(base, kPlayerValueRow + at, 5);

@@ -85,7 +85,6 @@ void modifier_setup_enter(PPCContext& ctx, uint8_t* base, bool flagged_only) {
     const bool restrict = flagged_only || CallGuest(ctx, base, slots::ScreenHistoryContains, {kMultiplayerMenu}) != 0;
     if (restrict && CallGuest(ctx, base, slots::ModifierFlagBit2, {id}) == 0) continue;
     const uint32_t n = Load32(base, kModifierSetupCount);
-    if (n >= kModifierIds) break;
     Store32(base, kModifierSetupList + 4 * n, id);
     Store32(base, kModifierSetupCount, n + 1);
   }
