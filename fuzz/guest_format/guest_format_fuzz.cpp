@@ -3,13 +3,16 @@
 // terminated there. The same arguments then go to the guest entry points the
 // game calls: as an argument list, and as a call's arguments (the first five
 // after the buffer, its size and the format in registers, the rest in the
-// caller's stack argument area); each must write the same text.
+// caller's stack argument area); each must write the same text, and so must
+// the menus' two formatters, the short one cut at 4 bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "consolelib/crt.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/front_end_setup.h"
 
 namespace {
 
@@ -104,9 +107,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (index < 8) ctx.gpr(3 + index).u64 = v;
     else rex::Store64(base, kStack + 16 + 8 * index, v);
   }
+  const rex::PPCContext call = ctx;
   tb::slots::CrtSnprintf.Call(ctx, base);
   int32_t expect = length < bound ? static_cast<int32_t>(length) : -1;
   if (ctx.r3.s32 != expect) __builtin_trap();
   same_text();
+
+  // The menus' formatter takes the same call and answers by the C99 rules.
+  rex::FillBytes(base, kCallBuffer, kSentinel, kArea);
+  ctx = call;
+  tb::slots::FormatText.Call(ctx, base);
+  if (ctx.r3.u32 != length || ctx.r1.u64 != kStack) __builtin_trap();
+  same_text();
+
+  // The short formatter: the format one position earlier, into 4 bytes.
+  constexpr uint32_t kShort = 4;
+  const uint32_t short_length =
+      tb::crt::FormatBounded(base, kBuffer, kShort, kFormat, tb::crt::GuestArgs::FromList(kList));
+  rex::FillBytes(base, kCallBuffer, kSentinel, kArea);
+  ctx = {};
+  ctx.r1.u64 = kStack;
+  ctx.r3.u64 = kCallBuffer;
+  ctx.r4.u64 = kFormat;
+  for (uint32_t slot = 0; slot < kArea / 8; ++slot) {
+    uint64_t v = rex::Load64(base, kList + 8 * slot);
+    unsigned index = 2 + slot;
+    if (index < 8) ctx.gpr(3 + index).u64 = v;
+    else rex::Store64(base, kStack + 16 + 8 * index, v);
+  }
+  tb::slots::FormatShortText.Call(ctx, base);
+  if (ctx.r3.u32 != short_length) __builtin_trap();
+  for (uint32_t i = kShort; i < kArea; ++i)
+    if (rex::Load8(base, kCallBuffer + i) != kSentinel) __builtin_trap();
+  for (uint32_t i = 0; i < kShort; ++i)
+    if (rex::Load8(base, kCallBuffer + i) != rex::Load8(base, kBuffer + i)) __builtin_trap();
   return 0;
 }

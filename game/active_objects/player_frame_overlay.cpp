@@ -16,7 +16,6 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kPortraitTable = 0x83066B58;   // 16-byte picture records by marker number
 constexpr uint32_t kScreenScale = kUnplacedBase + 0xF3EA10;     // placeholder game float S of the screen set-up
 constexpr uint32_t kQuadTexture0 = kUnplacedBase + 0xF3EA14;    // placeholder game floats: the quad's texture corners
 constexpr uint32_t kQuadTextureU1 = kUnplacedBase + 0xF3EA18;

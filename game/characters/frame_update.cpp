@@ -276,7 +276,7 @@ class FrameUpdate {
         CallGuest(ctx_, base_, slots::StoreFloatAt20, {m_});
       }
     }
-    if (CallGuest(ctx_, base_, slots::GameOptionBit5Set, {}) != 0) return;
+    if (CallGuest(ctx_, base_, slots::UseCharacterFloats, {}) != 0) return;
     const uint32_t first = Load32(base_, Load32(base_, m_ + 8));
     for (const auto& fixed : kFixedSizes) {
       if (first != fixed[0]) continue;

@@ -156,7 +156,7 @@ TB_GUEST_FUNCTION(CharacterPlayHitSound) {
   uint32_t voice;
   if (body && CallGuest(ctx, base, slots::CountPlayers, {}) != 1) {
     const uint32_t index = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos});
-    voice = CallGuest(ctx, base, slots::MultiplayerCharacterFlag, {index}) & 0xFF;
+    voice = CallGuest(ctx, base, slots::PlayerCharacterByte2, {index}) & 0xFF;
   } else {
     const int32_t head = static_cast<int8_t>(c.body);
     voice = Load8(base, kHeadVoiceTable + kHeadVoiceEntrySize * static_cast<uint32_t>(head));

@@ -6,6 +6,10 @@
 TB_DECLARE_GUEST(FrontEndUpdateDispatch, 0x82107970)
 // Per-frame check of the primary player for the lobby.
 TB_DECLARE_GUEST(LobbyLocalPlayerCheck, 0x82103300)
+// (): the primary profile's volumes and control layout applied.
+TB_DECLARE_GUEST(ApplyPrimaryPlayerSettings, 0x82108E80)
+// (): the two named resources of front-end screen 3 opened.
+TB_DECLARE_GUEST(OpenFrontEndResources, 0x82109D98)
 
 // (advance) -> non-zero once the death view sequence has finished.
 TB_DECLARE_GUEST(DeathViewStep, 0)

@@ -1,40 +1,113 @@
-// The set-up words the players' routines ask: the network game, the menu
-// player, the split layout's player limit and the local users of the players.
+// The front end's state words: their start values, the screen history and the
+// small readers and setters the rest of the game calls.
+#include "ai_commands/ai_commands.h"
 #include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
+#include "net_transport/net_transport.h"
+#include "player_support/player_support.h"
+#include "render_draw/render_draw.h"
+#include "stage_objects/stage_objects.h"
+#include "image_constants.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kFrontEndMode = 0x8272B36C;     // 2 = a network game
-constexpr uint32_t kMenuPlayerIndex = 0x8272B3D8;  // the menu player's user index, negative none
-constexpr uint32_t kSplitLayoutWord = 0x8272B424;
-constexpr uint32_t kLocalUserPlayers = 0x8272B428;  // four words: the player of each local user
-constexpr uint32_t kLocalUsersKnown = 0x82F61023;   // byte
-constexpr int32_t kNetworkMode = 2;
+constexpr uint32_t kSetupRowBytes = 12;
+
+uint32_t setup_row(const uint8_t* base) {
+  return kSetupRows + kSetupRowBytes * Load32(base, kSetupRowIndex);
+}
 
 }  // namespace
 
-TB_GUEST_FUNCTION(IsNetworkGame) {
-  ctx.r3.u64 = static_cast<int32_t>(Load32(base, kFrontEndMode)) == kNetworkMode ? 1 : 0;
+TB_GUEST_FUNCTION(IsNetworkGame) { ctx.r3.u64 = LoadS32(base, kFrontEndMode) == kNetworkMode ? 1 : 0; }
+
+TB_GUEST_FUNCTION(NetworkGameStartFlag) {
+  ctx.r3.u64 = LoadS32(base, kFrontEndMode) == kNetworkMode && Load32(base, kNetworkMultiplayerChosen) != 0;
 }
 
-TB_GUEST_FUNCTION(GetMenuPlayerIndex) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kMenuPlayerIndex)); }
-
-TB_GUEST_FUNCTION(ReadFrontEndWord424) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kSplitLayoutWord)); }
-
-TB_GUEST_FUNCTION(PlayerLimitFromSetup) {
-  const int32_t layout = static_cast<int32_t>(Load32(base, kSplitLayoutWord));
-  ctx.r3.u64 = layout == 0 ? 4 : (layout == 1 || layout == 2) ? 2 : 1;
+TB_GUEST_FUNCTION(NetworkKindCheck) {
+  const bool kind = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 2;
+  ctx.r3.u64 = kind && Load8(base, kYesNoChoice) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(LocalUserIndexForPlayer) {
-  const uint32_t player = ctx.r3.u32;
-  if (Load8(base, kLocalUsersKnown) != 0)
-    for (uint32_t k = 0; k < 4; ++k)
-      if (Load32(base, kLocalUserPlayers + 4 * k) == player) {
-        ctx.r3.u64 = k;
-        return;
-      }
-  ctx.r3.s64 = -1;
+TB_GUEST_FUNCTION(GetGameTypeIndex) { ctx.r3.s64 = LoadS32(base, kGameTypeIndex); }
+TB_GUEST_FUNCTION(SetGameTypeIndex) { Store32(base, kGameTypeIndex, ctx.r3.u32); }
+TB_GUEST_FUNCTION(GetMenuPlayerIndex) { ctx.r3.s64 = LoadS32(base, kMenuPlayerIndex); }
+TB_GUEST_FUNCTION(SetFrontEndNoticeByte) { Store8(base, kNetStatusFlags, static_cast<uint8_t>(ctx.r3.u32)); }
+TB_GUEST_FUNCTION(SetFrontEndNetState) { Store32(base, kFrontEndNetState, ctx.r3.u32); }
+TB_GUEST_FUNCTION(ReadFrontEndWord424) { ctx.r3.s64 = LoadS32(base, kViewLayout); }
+
+TB_GUEST_FUNCTION(FrontEndViewCount) {
+  const uint32_t layout = Load32(base, kViewLayout);  // unsigned: negative layouts give 1
+  ctx.r3.u64 = layout == 0 ? 4 : layout <= 2 ? 2 : 1;
+}
+
+TB_GUEST_FUNCTION(CurrentSetupRowValue) { ctx.r3.s64 = LoadS32(base, setup_row(base) + 8); }
+TB_GUEST_FUNCTION(CurrentSetupRowTime) { ctx.r3.s64 = LoadS32(base, setup_row(base) + 4); }
+TB_GUEST_FUNCTION(CurrentSetupRowTimeMs) { ctx.r3.s64 = LoadS32(base, setup_row(base) + 4) / 60 * 1000; }
+
+TB_GUEST_FUNCTION(CurrentModeRowValue) {
+  ctx.r3.s64 = LoadS32(base, kModeRows + kSetupRowBytes * Load32(base, kModeIndexWord) + 4);
+}
+
+TB_GUEST_FUNCTION(UseCharacterFloats) { ctx.r3.u64 = (Load8(base, kSetupFlagsByte) >> 5) & 1; }
+TB_GUEST_FUNCTION(SetSelectableCharacterCount64) { Store32(base, kSelectableCharacterCount, 64); }
+
+TB_GUEST_FUNCTION(PlayerItemName) {
+  const uint32_t code = Load32(base, kPlayerCarryPairs + 4 * (2 * ctx.r3.u32 + ctx.r4.u32));
+  ctx.r3.u64 = CallGuest(ctx, base, slots::ItemNameText, {code});
+}
+
+TB_GUEST_FUNCTION(ClearScreenHistory) {
+  for (uint32_t i = 0; i < kScreenHistoryLength; ++i) Store32(base, kScreenHistory + 4 * i, 0);
+}
+
+TB_GUEST_FUNCTION(ScreenHistoryContains) {
+  uint32_t found = 0;
+  for (uint32_t i = 0; i < kScreenHistoryLength; ++i)
+    if (Load32(base, kScreenHistory + 4 * i) == ctx.r3.u32) found = 1;
+  ctx.r3.u64 = found;
+}
+
+TB_GUEST_FUNCTION(ScreenHistoryDistance) {
+  int32_t n = -1;
+  for (uint32_t i = 0; i < kScreenHistoryLength; ++i) {
+    const uint32_t word = Load32(base, kScreenHistory + 4 * i);
+    if (word == 0) break;
+    if (word == ctx.r3.u32) n = 0;
+    else if (n >= 0) ++n;
+  }
+  ctx.r3.s64 = n;
+}
+
+TB_GUEST_FUNCTION(ScreenHistoryDepth) {
+  uint32_t n = 0;
+  while (n < kScreenHistoryLength && Load32(base, kScreenHistory + 4 * n) != 0) ++n;
+  ctx.r3.u64 = n == kScreenHistoryLength ? 0 : n;
+}
+
+TB_GUEST_FUNCTION(InitFrontEndState) {
+  Store32(base, kQ88Rate4, ImageWord(base, kConstA80));
+  for (uint32_t rate : {kQ88Rate1, kQ88Rate2, kQ88Rate3}) Store32(base, rate, ImageWord(base, kConstAD8));
+  Store32(base, draw::kCurrentScreen, static_cast<uint32_t>(-1));
+  Store32(base, kJumpScreen, 1);
+  Store32(base, kRequestedScreen, static_cast<uint32_t>(-1));
+  Store32(base, kScreenTicks, 0);
+  for (uint32_t word : {kSelectedStage, kSelectedStageRow, kSelectedDifficulty})
+    Store32(base, word, static_cast<uint32_t>(-1));
+  for (uint32_t word : {kFrontEndWord102C, kScreen06Word, kScreen06CursorPoint, kQuitToFrontEnd, kScreen01Word})
+    Store32(base, word, 0);
+  Store32(base, kTitleScreensWord, 1);
+  Store32(base, kFirstScreensWord, 0);
+  Store32(base, kMenuMusicRestart, 1);
+  for (uint32_t i = 0; i < 5; ++i) Store32(base, kShowcaseWords + 4 * i, 0);
+  Store32(base, kShowcaseWords + 24, 0);
+  CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {5, kConst3680});
+  CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {78, kConst3BD0});
+  CallGuest(ctx, base, slots::AssetLoadOnce, {277});
+  CallGuest(ctx, base, slots::AssetLoadOnce, {319});
 }

@@ -82,6 +82,13 @@ TB_DECLARE_GUEST(tb_door_window_shatter, 0)
 // (address of the word holding the portrait table's address): may point it
 // at the port's enlarged copy of the table.
 TB_DECLARE_GUEST(PortraitTableHook, 0)
+// Front-end screens: () -> r3 non-zero when screen 2 is not to be drawn;
+// (register context): r3's low 16 bits become the text id screen 5 shows;
+// (register context): r3 may become the lobby's ready-state text for the
+// first prompt.
+TB_DECLARE_GUEST(Screen02DrawHook, 0)
+TB_DECLARE_GUEST(Screen05TextIdHook, 0)
+TB_DECLARE_GUEST(PromptTextHook, 0)
 // Music slots of the port, in place of two AI commands: each reads its
 // operands at the running list's current command and moves the offset on.
 TB_DECLARE_GUEST(tb_music_xtrack_play, 0)

@@ -32,7 +32,6 @@ namespace {
 using namespace tb;
 using namespace tb::game_main;
 
-constexpr uint32_t kFrontEndModifierListWord = 0x82F60AEC;
 // The one modifier the set-up brings in line itself; the game logic does
 // the others on the first advancing frame.
 constexpr uint32_t kStageStartModifier = 28;
@@ -88,11 +87,11 @@ void stats_from_setup(PPCContext& ctx, uint8_t* base) {
     if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == kGameTypeWithFixedFactor) {
       factor_a = ImageFloat(base, kConstB7C);
     } else {
-      CallGuest(ctx, base, slots::PlayerSetupValueA, {j});
+      CallGuest(ctx, base, slots::PlayerValueRowFloat, {j});
       factor_a = static_cast<float>(ctx.f1.f64);
     }
     stats(base, j).factor_a = factor_a;
-    CallGuest(ctx, base, slots::PlayerSetupValueB, {j});
+    CallGuest(ctx, base, slots::PlayerCharacterFloat, {j});
     stats(base, j).factor_b = static_cast<float>(ctx.f1.f64);
   }
   Store32(base, kMatchTimeLimit, CallGuest(ctx, base, slots::SetupMatchTimeLimit, {}));
@@ -116,7 +115,7 @@ void setup_statistics(PPCContext& ctx, uint8_t* base) {
 }
 
 void setup_stage_branch(PPCContext& ctx, uint8_t* base, uint32_t stage) {
-  Store32(base, kFrontEndModifierListWord, 0);
+  Store32(base, kModifierJustUnlocked, 0);
   if (Load32(base, kModifierSwitch) != 0) {
     if (Load8(base, kModifierSelection + kStageStartModifier) == 0)
       CallGuest(ctx, base, slots::RevertModifier, {kStageStartModifier});

@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(StageStart) {
   const int32_t players = stage_player_count(ctx, base);
   CallGuest(ctx, base, slots::BuildPlayerOrder, {static_cast<uint32_t>(players)});
   CallGuest(ctx, base, slots::StageSetup, {Load32(base, kCurrentStage)});
-  if (CallGuest(ctx, base, slots::NetworkPlayActive, {}) != 0) TB_CALL(SetPlayerCharacterNetFlag);
+  if (CallGuest(ctx, base, slots::NetworkGameStartFlag, {}) != 0) TB_CALL(SetPlayerCharacterNetFlag);
   const bool front_end = load_s32(base, kCurrentStage) == kFrontEndStage;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
     if (front_end) {

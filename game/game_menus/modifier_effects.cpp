@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint32_t kFlagOneShot = 0x10, kFlagShared = 0x20;
 constexpr uint32_t kLastEffect = 74, kLastModifierId = 80;
-constexpr uint32_t kFrontEndWord64 = 0x8272B3E8;
 constexpr uint32_t kConfirmSound = 159;
 constexpr uint32_t kStatsFloat100 = 100;
 constexpr uint32_t kPlayerFloat484 = 484, kPlayerFloat488 = 488, kPlayerFloat8380 = 8380, kPlayerFloat8384 = 8384;
@@ -82,7 +81,7 @@ TB_GUEST_FUNCTION(ApplyModifier) {
   Effects e{ctx, base};
   const bool single = n == 1;
   switch (c) {
-    case 1: e.call(slots::SetFrontEndWord64); break;
+    case 1: e.call(slots::SetSelectableCharacterCount64); break;
     case 2:
       if (e.call(slots::GetCurrentPlayerByte4998) == 0) e.Show(45071), e.call(slots::SetCurrentPlayerByte4998, {1});
       break;

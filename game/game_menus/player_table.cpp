@@ -170,7 +170,7 @@ TB_GUEST_FUNCTION(PlayerWord480Check) {
 }
 
 TB_GUEST_FUNCTION(NumberLocalPlayers) {
-  const int32_t limit = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerLimitFromSetup, {}));
+  const int32_t limit = static_cast<int32_t>(CallGuest(ctx, base, slots::FrontEndViewCount, {}));
   const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::GetMatchPlayerCount, {}));
   int32_t ordinal = 0;
   for (int32_t e = 0; e < count && e < static_cast<int32_t>(kMaxLocalPlayers); ++e) {

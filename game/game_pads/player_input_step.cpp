@@ -128,7 +128,7 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
   if (mode != kModePlayerControl) return;
 
   const int32_t sub = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadWordDEDBC8, {}));
-  if (sub == kSubModeButtons && CallGuest(ctx, base, slots::NetworkPlayActive, {}) != 0) {
+  if (sub == kSubModeButtons && CallGuest(ctx, base, slots::NetworkGameStartFlag, {}) != 0) {
     network_step(ctx, base, pad, frame_time);
   } else {
     // The sticks-only path hands on no buttons, whatever is held.

@@ -49,7 +49,7 @@ TB_GUEST_FUNCTION(PlayerMessageDraw) {
   CallGuest(ctx, base, slots::MeasureText, {measures, measures + 4, text, style, 0});
   const int32_t height = S32(base, measures);
 
-  const uint32_t layout = CallGuest(ctx, base, slots::GetViewLayoutWord, {});
+  const uint32_t layout = CallGuest(ctx, base, slots::ReadFrontEndWord424, {});
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const bool full_width = layout == 3 || layout == 1;
   const int32_t left = Viewport16(ctx, base, slots::ViewportOriginX);

@@ -17,7 +17,6 @@ namespace tb {
 namespace {
 
 constexpr uint32_t kSearchRadiusExtra = 0x82003AF4;
-constexpr uint32_t kSearchRiseLow = 0x82003AFC;
 constexpr uint32_t kSearchLineMask = 19;
 constexpr uint32_t kSearchPlaceMask = 31;
 constexpr uint32_t kSearchAttempts = 128;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint32_t kGainNegative = 0x82003B14;
 constexpr uint32_t kGainPositive = 0x82003B18;
-constexpr uint32_t kReversal = 0x820038A0;
 
 RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
 float viewport_float(PPCContext& ctx, uint8_t* base) {

@@ -2,6 +2,11 @@
 // Player support and held items.
 #include "tb_pch.h"
 
+namespace tb {
+// The aim sprite's texture record (32 x 32), also the menu cursor.
+inline constexpr uint32_t kAimSprite = 0x83066D08;
+}  // namespace tb
+
 // (): steps the world effect records that are in use.
 TB_DECLARE_GUEST(ModelPoolUpdateStep, 0x820A5390)
 // First-stage start-up defaults.

@@ -36,7 +36,6 @@ constexpr uint32_t kFanColourScale = 0x82003B48;  // a double
 constexpr uint32_t kFanTriangles = 80;
 constexpr uint32_t kFanSteps = 20;
 
-constexpr uint32_t kAimSprite = 0x83066D08;  // texture record, 32 x 32
 
 float f1_of(PPCContext& ctx) { return static_cast<float>(ctx.f1.f64); }
 

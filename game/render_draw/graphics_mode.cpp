@@ -14,7 +14,6 @@ using namespace tb;
 
 constexpr uint32_t kGraphicsOption = 19;
 constexpr uint32_t kFrontEndStage = 90;
-constexpr uint32_t kFrontEndScreenWord = 0x8272B35C;
 constexpr int32_t kModeScreen = 25;
 
 }  // namespace
@@ -29,7 +28,7 @@ TB_GUEST_FUNCTION(TogglePlayerOption19) {
 TB_GUEST_FUNCTION(OptionBit19ForStage) {
   if (CallGuest(ctx, base, slots::CurrentStage, {}) == kFrontEndStage) {
     // The hook sees the compare of the screen number as the guest left it.
-    const int32_t screen = static_cast<int32_t>(Load32(base, kFrontEndScreenWord));
+    const int32_t screen = static_cast<int32_t>(Load32(base, draw::kCurrentScreen));
     ctx.cr0 = {static_cast<uint8_t>(screen < kModeScreen), static_cast<uint8_t>(screen > kModeScreen),
                static_cast<uint8_t>(screen == kModeScreen), 0};
     TB_CALL(FrontEndModeBranchHook);

@@ -11,6 +11,7 @@ namespace tb::draw {
 inline constexpr uint32_t kMatrixSlot4 = 0x82F0DE70;
 inline constexpr uint32_t kMatrixSlot5 = 0x82F0DEB0;
 inline constexpr uint32_t kFrontEndGraphicsMode = 0x82F0DF10;  // byte
+inline constexpr uint32_t kCurrentScreen = 0x8272B35C;  // the front end's screen, -1 none
 inline constexpr int kMarkedNodeCount = 33;
 
 // The environment layers.

@@ -60,7 +60,7 @@ class FrameBench : public FrameBase {
   void SetUp() override {
     FrameBase::SetUp();
     DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 0);
-    DoubleReturning(slots::GameOptionBit5Set, 1);
+    DoubleReturning(slots::UseCharacterFloats, 1);
     Double(slots::CurrentPlayerWord4484, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x31020000; });
     Double(slots::CurrentPoolAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = kBlock + c.r3.u32; });
     Double(slots::PositionVisibleTest, [this](PPCContext& c, uint8_t*) { c.r3.u64 = visible_; });

@@ -160,7 +160,7 @@ TEST_F(ShotLinesTest, PlayersBodiesCryByTheirPlayer) {
   Double(slots::FindPlayerIndexByObject, [&](PPCContext& c, uint8_t*) { c.r3.u64 = uint32_t(index); });
   uint32_t players = 2;
   Double(slots::CountPlayers, [&](PPCContext& c, uint8_t*) { c.r3.u64 = players; });
-  auto& flag = Double(slots::MultiplayerCharacterFlag, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x101; });
+  auto& flag = Double(slots::PlayerCharacterByte2, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x101; });
   WriteU32(kPlayer + 480, 1);
   Call(slots::CharacterPlayHitSound, {kChr});
   EXPECT_TRUE(ids.empty());

@@ -78,13 +78,13 @@ class StageStartTest : public tb::test::GuestBench {
     GuestBench::SetUp();
     log_.Watch(*this,
                {&s::IsNetworkGame, &s::GetMatchPlayerCount, &s::NetMultiplayerFlagGet, &s::BuildPlayerOrder,
-                &s::StageSetup, &s::NetworkPlayActive, &s::SetPlayerCharacterNetFlag, &s::SessionStageStartFlags,
+                &s::StageSetup, &s::NetworkGameStartFlag, &s::SetPlayerCharacterNetFlag, &s::SessionStageStartFlags,
                 &s::SessionStageStartFlagsB, &s::NetPlayersStageStartA, &s::NetPlayersStageStartB,
                 &s::SessionControlGet, &s::NetStageStartPlayers},
                {{"IsNetworkGame", [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_; }},
                 {"GetMatchPlayerCount", [this](PPCContext& c, uint8_t*) { c.r3.u64 = match_players_; }},
                 {"NetMultiplayerFlagGet", [this](PPCContext& c, uint8_t*) { c.r3.u64 = multiplayer_; }},
-                {"NetworkPlayActive", [this](PPCContext& c, uint8_t*) { c.r3.u64 = playing_; }},
+                {"NetworkGameStartFlag", [this](PPCContext& c, uint8_t*) { c.r3.u64 = playing_; }},
                 {"SessionControlGet", [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x830850E8; }}});
   }
   void Start(int32_t stage) {
@@ -136,7 +136,7 @@ TEST_F(StageStartTest, NetworkStepsFollowTheSetUp) {
   playing_ = 1;
   match_players_ = 2;
   const std::vector<std::string> kLater = {
-      "NetworkPlayActive", "SetPlayerCharacterNetFlag", "SessionStageStartFlags", "SessionStageStartFlagsB",
+      "NetworkGameStartFlag", "SetPlayerCharacterNetFlag", "SessionStageStartFlags", "SessionStageStartFlagsB",
       "NetPlayersStageStartA", "NetPlayersStageStartB", "SessionControlGet", "NetStageStartPlayers"};
   auto later = [&] {
     std::vector<std::string> v;
@@ -145,17 +145,17 @@ TEST_F(StageStartTest, NetworkStepsFollowTheSetUp) {
     return v;
   };
   Start(12);
-  EXPECT_EQ(later(), (std::vector<std::string>{"NetworkPlayActive", "SetPlayerCharacterNetFlag", "SessionStageStartFlags",
+  EXPECT_EQ(later(), (std::vector<std::string>{"NetworkGameStartFlag", "SetPlayerCharacterNetFlag", "SessionStageStartFlags",
                                                "NetPlayersStageStartA", "SessionControlGet",
                                                "NetStageStartPlayers"}));
   EXPECT_EQ(log_.Calls("NetStageStartPlayers")[0].r[0], 0x830850E8u);
   Start(90);
-  EXPECT_EQ(later(), (std::vector<std::string>{"NetworkPlayActive", "SetPlayerCharacterNetFlag",
+  EXPECT_EQ(later(), (std::vector<std::string>{"NetworkGameStartFlag", "SetPlayerCharacterNetFlag",
                                                "SessionStageStartFlagsB", "NetPlayersStageStartB"}));
   network_ = 0;
   playing_ = 0;
   Start(12);
-  EXPECT_EQ(later(), (std::vector<std::string>{"NetworkPlayActive", "SessionControlGet", "NetStageStartPlayers"}));
+  EXPECT_EQ(later(), (std::vector<std::string>{"NetworkGameStartFlag", "SessionControlGet", "NetStageStartPlayers"}));
   // The set-up comes before every network step.
   EXPECT_EQ(log_.names()[0], "IsNetworkGame");
   EXPECT_EQ(log_.names()[1], "BuildPlayerOrder");

@@ -145,7 +145,7 @@ class StagePlayerRecordTest : public MenusBench {
     });
     Double(slots::IsNetworkGame, [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_; });
     Double(slots::NetModeGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = mode_; });
-    Double(slots::PlayerLimitFromSetup, [](PPCContext& c, uint8_t*) { c.r3.u64 = 4; });
+    Double(slots::FrontEndViewCount, [](PPCContext& c, uint8_t*) { c.r3.u64 = 4; });
     Double(slots::GetMatchPlayerCount, [this](PPCContext& c, uint8_t*) { c.r3.u64 = match_; });
     Double(slots::FindNetPlayerStateForPlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     WriteF32(0x82003AF0, 2.5f);

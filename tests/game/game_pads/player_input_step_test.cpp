@@ -62,7 +62,7 @@ class PlayerInputStepTest : public tb::test::GuestBench {
     update = &Double(tb::slots::PlayerUpdateAll);
     debug_view = &Double(tb::slots::DebugViewStep);
     pause = &Double(tb::slots::PauseMenuUpdate);
-    Double(tb::slots::NetworkPlayActive,
+    Double(tb::slots::NetworkGameStartFlag,
            [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = network; });
     Double(tb::slots::FindNetPlayerStateForCurrentPlayer,
            [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = net_state; });

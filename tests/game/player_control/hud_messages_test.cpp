@@ -30,7 +30,7 @@ class HudMessagesTest : public GuestBench {
     WriteF32(kUnsetValue, -1.0f);
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     Double(slots::GetCurrentPlayerIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = index_; });
-    Double(slots::GetViewLayoutWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
+    Double(slots::ReadFrontEndWord424, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
     Double(slots::PlayerHandWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 17; });
     Double(slots::ItemAmmoType, [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 17 ? ammo_ : 0; });
     Double(slots::GameFlagsAllClear, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });

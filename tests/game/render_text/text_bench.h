@@ -28,11 +28,12 @@ struct Finish {
 
 class TextBench : public GuestBench {
  protected:
-  static constexpr uint32_t kFont = 0x82F50000;
-  static constexpr uint32_t kBlock = 0x82F60000;
-  static constexpr uint32_t kElement = 0x82F61000;
-  static constexpr uint32_t kDevice = 0x82F62000;
-  static constexpr uint32_t kHeap = 0x82F70000;
+  // Outside the image: the front end's words lie from 0x82F60000 on.
+  static constexpr uint32_t kFont = 0x43000000;
+  static constexpr uint32_t kBlock = 0x43010000;
+  static constexpr uint32_t kElement = 0x43011000;
+  static constexpr uint32_t kDevice = 0x43012000;
+  static constexpr uint32_t kHeap = 0x43100000;
 
   void SetUp() override {
     GuestBench::SetUp();

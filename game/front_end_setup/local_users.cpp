@@ -1,0 +1,98 @@
+// The local users of a split-screen set-up and the per-player set-up tables:
+// which user plays which player index, each player's character row and row
+// of the player value table.
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/profile_progress.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kUsers = 4;
+constexpr int32_t kFreeValueRow = 5;
+
+int32_t user_player(const uint8_t* base, uint32_t u) { return LoadS32(base, kUserPlayerIndex + 4 * u); }
+
+// A negative character entry means the player shows its own index's row; so
+// does one past the table, which the set-up screens could otherwise leave.
+uint32_t character_row(const uint8_t* base, uint32_t p) {
+  const int32_t c = LoadS32(base, kPlayerCharacter + 4 * p);
+  return c >= 0 && static_cast<uint32_t>(c) < kCharacterRows ? static_cast<uint32_t>(c) : p;
+}
+
+const CharacterRow& row_of(const uint8_t* base, uint32_t p) {
+  return View<CharacterRow>(base, kCharacterTable + 12 * character_row(base, p));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(AssignedUserCount) {
+  uint32_t n = 0;
+  if (Load8(base, kUserAssignmentActive) != 0)
+    for (uint32_t u = 0; u < kUsers; ++u) n += user_player(base, u) != -1 ? 1 : 0;
+  ctx.r3.u64 = n;
+}
+
+TB_GUEST_FUNCTION(LocalUserIndexForPlayer) {
+  const int32_t player = ctx.r3.s32;
+  if (Load8(base, kUserAssignmentActive) != 0)
+    for (uint32_t u = 0; u < kUsers; ++u)
+      if (user_player(base, u) == player) {
+        ctx.r3.u64 = u;
+        return;
+      }
+  ctx.r3.s64 = -1;
+}
+
+TB_GUEST_FUNCTION(AssignUserToPlayer) {
+  const uint32_t u = ctx.r3.u32;
+  if (user_player(base, u) != -1) return;
+  const uint32_t k = CallGuest(ctx, base, slots::AssignedUserCount, {});
+  Store32(base, kUserPlayerIndex + 4 * u, k);
+  uint32_t c = u;
+  for (uint32_t j = 0; j < k;) {
+    if (character_row(base, j) == c) {
+      c = (c + 1) % kUsers;
+      j = 0;
+    } else {
+      ++j;
+    }
+  }
+  Store32(base, kPlayerCharacter + 4 * k, c);
+  TB_CALL(CompactUserAssignment);
+}
+
+TB_GUEST_FUNCTION(CompactUserAssignment) {
+  int32_t users[kUsers], characters[kUsers], values[kUsers];
+  for (uint32_t i = 0; i < kUsers; ++i) users[i] = characters[i] = -1, values[i] = kFreeValueRow;
+  uint32_t n = 0;
+  for (uint32_t u = 0; u < kUsers; ++u) {
+    const int32_t q = user_player(base, u);
+    if (q == -1) continue;
+    users[u] = static_cast<int32_t>(n);
+    // The player keeps the character it showed under its old index.
+    characters[n] = static_cast<int32_t>(character_row(base, static_cast<uint32_t>(q)));
+    values[n] = LoadS32(base, kPlayerValueRow + 4 * static_cast<uint32_t>(q));
+    ++n;
+  }
+  for (uint32_t i = 0; i < kUsers; ++i) {
+    Store32(base, kUserPlayerIndex + 4 * i, static_cast<uint32_t>(users[i]));
+    Store32(base, kPlayerValueRow + 4 * i, static_cast<uint32_t>(values[i]));
+    Store32(base, kPlayerCharacter + 4 * i, static_cast<uint32_t>(characters[i]));
+  }
+}
+
+TB_GUEST_FUNCTION(PlayerCharacterByte2) { ctx.r3.u64 = row_of(base, ctx.r3.u32).byte2; }
+TB_GUEST_FUNCTION(PlayerCharacterByte3) { ctx.r3.u64 = row_of(base, ctx.r3.u32).byte3; }
+TB_GUEST_FUNCTION(PlayerCharacterHalf4) { ctx.r3.u64 = row_of(base, ctx.r3.u32).half4; }
+TB_GUEST_FUNCTION(PlayerCharacterHalf6) { ctx.r3.u64 = row_of(base, ctx.r3.u32).half6; }
+
+TB_GUEST_FUNCTION(PlayerCharacterFloat) {
+  const bool own = (Load8(base, kSetupFlagsByte) >> 5) & 1;
+  ctx.f1.f64 = own ? static_cast<float>(row_of(base, ctx.r3.u32).value) : ImageFloat(base, kConstAD8);
+}
+
+TB_GUEST_FUNCTION(PlayerValueRowFloat) {
+  const uint32_t row = Load32(base, kPlayerValueRow + 4 * ctx.r3.u32);
+  ctx.f1.f64 = LoadF32(base, kPlayerValueTable + 8 * row + 4);
+}

@@ -1,0 +1,145 @@
+#pragma once
+// Calls the front-end screens make over and over: the menu sound, the text
+// measure and the text block with their stack words, the text object chain,
+// the shared menu model and its node table.
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+#include "active_objects/active_objects.h"
+#include "character_models/character_models.h"
+#include "core_view/view.h"
+#include "front_end_setup/front_end_words.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "render_text/render_text.h"
+#include "scene/scene.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "image_constants.h"
+
+namespace tb::menu {
+
+inline constexpr uint32_t kFontA = kMainFontWord, kFontB = kMessageWord;
+inline constexpr uint32_t kStyleA = kMessageTextWord, kStyleB = kReadoutTextWord;
+inline constexpr uint32_t kTextSize = kImageMinusOne;
+inline constexpr uint32_t kSmallTextSize = kConst389C;
+inline constexpr uint32_t kBarColour = 50;
+
+inline int32_t Truncate(float v) {
+  if (std::isnan(v)) return INT32_MIN;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+inline void Sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t line) {
+  CallGuest(ctx, base, slots::PlaySoundEffect,
+            {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord), kMenuSourceName, line});
+}
+
+inline int32_t ViewportWord(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
+  return static_cast<int16_t>(CallGuest(ctx, base, slot, {}));
+}
+
+// The two measures of a text: (first word, second word), the height and the
+// width as the measure answers them.
+inline std::pair<int32_t, int32_t> Measure(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t font,
+                                           uint32_t style, float size) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t a = frame.locals(), b = a + 4;
+  Store32(base, a, 0);
+  Store32(base, b, 0);
+  ctx.f1.f64 = size;
+  CallGuest(ctx, base, slots::MeasureText, {a, b, text, font, style, 0});
+  return {LoadS32(base, a), LoadS32(base, b)};
+}
+
+// DrawMenuTextBlock with its x and y in words of this frame and the three
+// stack words.
+inline void TextBlock(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t font,
+                      uint32_t style, uint32_t colour, uint32_t r9, uint32_t r10,
+                      std::initializer_list<uint32_t> stack = {0, 0, static_cast<uint32_t>(-1)}) {
+  GuestFrame frame(ctx, 16, 11);
+  Store32(base, frame.locals(), static_cast<uint32_t>(x));
+  Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
+  unsigned position = 9;
+  for (uint32_t word : stack) SetStackArgument(base, ctx, position++, word);
+  CallGuest(ctx, base, slots::DrawMenuTextBlock,
+            {frame.locals(), frame.locals() + 4, text, font, style, colour, r9, r10});
+}
+
+// A text object passed through set steps, every handle released when the
+// chain ends, the last made first (the last release draws).
+class TextChain {
+ public:
+  TextChain(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base), frame_(ctx, 4 * kHandles) {
+    for (uint32_t i = 0; i < kHandles; ++i) Store32(base, handle(i), 0);
+  }
+  ~TextChain() {
+    for (uint32_t i = used_; i-- > 0;) CallGuest(ctx_, base_, slots::ObjectRelease, {handle(i)});
+  }
+  TextChain(const TextChain&) = delete;
+  TextChain& operator=(const TextChain&) = delete;
+  void Create(uint32_t font, uint32_t text) { last_ = CallGuest(ctx_, base_, slots::TextCreate, {next(), font, text}); }
+  void Step(const rex::GuestFunctionSlot& slot, std::initializer_list<double> floats, uint32_t word = 0) {
+    unsigned f = 1;
+    for (double v : floats) ctx_.fpr(f++).f64 = v;
+    const uint32_t in = last_;
+    last_ = next();
+    CallGuest(ctx_, base_, slot, {last_, in, word});
+  }
+
+ private:
+  static constexpr uint32_t kHandles = 6;
+  uint32_t handle(uint32_t i) const { return frame_.locals() + 4 * i; }
+  uint32_t next() { return handle(used_++); }
+  PPCContext& ctx_;
+  uint8_t* base_;
+  GuestFrame frame_;
+  uint32_t used_ = 0;
+  uint32_t last_ = 0;
+};
+
+inline uint32_t AssetHeader(const uint8_t* base, uint32_t asset) { return Load32(base, kAssetTable + 16 * asset); }
+
+// The animated menu model of asset 278, made once and shared by the screens.
+inline void EnsureMenuModel(PPCContext& ctx, uint8_t* base) {
+  if (Load32(base, kFrontEndModel) != 0) return;
+  CallGuest(ctx, base, slots::AssetLoadOnce, {kMenuModelAsset});
+  Store32(base, kFrontEndModel, CallGuest(ctx, base, slots::AllocAnimatedModel, {AssetHeader(base, kMenuModelAsset)}));
+  ctx.f1.f64 = ImageFloat(base, kConstAD8);
+  CallGuest(ctx, base, slots::StoreFloatAt20, {Load32(base, kFrontEndModel)});
+}
+
+inline void ReleaseMenuModel(PPCContext& ctx, uint8_t* base) {
+  const uint32_t model = Load32(base, kFrontEndModel);
+  if (model == 0) return;
+  CallGuest(ctx, base, slots::ModelRecordClearHeader, {model});
+  Store32(base, kFrontEndModel, 0);
+}
+
+// The model's node table: record +8 the header, header +8 the table and +12
+// its 16-bit count.
+struct NodeTable {
+  uint32_t address;
+  int32_t count;
+};
+inline NodeTable Nodes(const uint8_t* base, uint32_t model) {
+  const uint32_t header = Load32(base, model + 8);
+  return {Load32(base, header + 8), static_cast<int16_t>(Load16(base, header + 12))};
+}
+
+// The node's run-time state word set, when the table has the entry and it
+// holds a node: the screens name fixed entries, which a shorter table lacks.
+inline void SetNodeState(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t entry, uint32_t value) {
+  const NodeTable t = Nodes(base, model);
+  if (t.count <= 0 || entry >= static_cast<uint32_t>(t.count)) return;
+  const uint32_t node = Load32(base, t.address + 4 * entry);
+  if (node == 0) return;
+  Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}), value);
+}
+
+}  // namespace tb::menu

@@ -1,0 +1,145 @@
+// The menu backdrop's camera, the slanted panel, the character portraits of
+// the select strip and the player card, and the lobby panel under the cursor.
+#include <bit>
+
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/menu_calls.h"
+#include "game_hooks/game_hooks.h"
+#include "game_menus/present_players.h"
+#include "render_device/render_device.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+
+using namespace tb;
+using namespace tb::menu;
+
+namespace {
+
+constexpr uint32_t kTriangles = 4, kTwoTriangles = 2;
+constexpr int32_t kFade = 40;
+constexpr uint32_t kTakenGrey = 110;
+// The port's enlarged copy holds records for its extra characters, at most
+// one per row of the character table.
+constexpr uint32_t kEnlargedPortraitRecords = kCharacterRows;
+
+struct Vertex {
+  float x, y, z;
+  uint32_t colour;
+  float u, v;
+};
+
+void emit(uint8_t* base, uint32_t& p, const Vertex& v) {
+  StoreF32(base, p, v.x);
+  StoreF32(base, p + 4, v.y);
+  StoreF32(base, p + 8, v.z);
+  Store32(base, p + 12, v.colour);
+  StoreF32(base, p + 16, v.u);
+  StoreF32(base, p + 20, v.v);
+  p += 24;
+}
+
+void batch(PPCContext& ctx, uint8_t* base, const Vertex (&v)[6]) {
+  const uint32_t state = CallGuest(ctx, base, slots::ImmediateDrawStateAddress, {});
+  CallGuest(ctx, base, slots::ImmediateBatchBegin, {state, kTriangles, kTwoTriangles});
+  uint32_t p = Load32(base, state);
+  for (const Vertex& x : v) emit(base, p, x);
+  Store32(base, state, p);
+  CallGuest(ctx, base, slots::ImmediateBatchEnd, {state});
+}
+
+uint32_t alpha_at(int32_t x, int32_t clip_left, int32_t clip_right) {
+  if (x <= clip_left || x >= clip_right) return 0;
+  if (x < clip_left + kFade) return static_cast<uint32_t>((x - clip_left) * 6 + 15);
+  if (x > clip_right - kFade) return static_cast<uint32_t>((clip_right - x) * 6 + 15);
+  return 255;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SetMenuCameraMatrices) {
+  const uint32_t out = ctx.r3.u32;
+  const uint32_t row = kCameraRows + 12 * Load32(base, kScreen06CursorPoint);
+  const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
+  const float ex = LoadF32(base, kCameraOffsetX) + LoadF32(base, row);
+  const float ey = LoadF32(base, kCameraOffsetY) + LoadF32(base, row + 4);
+  const float ez = ImageFloat(base, kMenuCameraZ) + LoadF32(base, kCameraOffsetZ);
+  GuestFrame frame(ctx, 64);
+  const uint32_t look = frame.locals();
+  const float floats[9] = {ex, ey, ez, ex, ey, k0, k0, k1, k0};
+  for (unsigned i = 0; i < 9; ++i) ctx.fpr(1 + i).f64 = floats[i];
+  CallGuest(ctx, base, slots::MatrixLookAt, {look});
+  CallGuest(ctx, base, slots::MatrixTranslation, {row, out});
+  ctx.f1.f64 = ImageFloat(base, kConst3264);
+  CallGuest(ctx, base, slots::MatrixScale3x3, {0, out});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {look, out});
+}
+
+TB_GUEST_FUNCTION(DrawSlantedPanel) {
+  const float x = static_cast<float>(ctx.f1.f64), y = static_cast<float>(ctx.f2.f64);
+  const float w = static_cast<float>(ctx.f3.f64), h = static_cast<float>(ctx.f4.f64);
+  const uint32_t colour = std::rotr(ctx.r7.u32, 8), word = ctx.r8.u32;
+  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPanelTexture});
+  CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, word, 0, 1, 0});
+  const float k0 = ImageFloat(base, kConstA80);
+  const float b = ImageFloat(base, kPanelSlantInset), s = ImageFloat(base, kPanelTextureScale);
+  const float bottom = y + h, right = x + w, v = s * h;
+  const Vertex v6[6] = {{x, y, k0, colour, k0, k0},
+                        {x + b, bottom, k0, colour, b * s, v},
+                        {right, y, k0, colour, w * s, k0},
+                        {x + b, bottom, k0, colour, b * s, v},
+                        {right - b, bottom, k0, colour, (w - b) * s, v},
+                        {right, y, k0, colour, w * s, k0}};
+  batch(ctx, base, v6);
+}
+
+TB_GUEST_FUNCTION(DrawCharacterPortrait) {
+  const int32_t clip_left = ctx.r3.s32, clip_right = ctx.r4.s32, cx = ctx.r5.s32, cy = ctx.r6.s32;
+  const uint32_t character = ctx.r7.u32, test = ctx.r9.u32;
+  const int32_t e = ctx.r8.s32;
+  // Character and portrait indexes come from the set-up screens: one past
+  // their tables draws nothing.
+  if (character >= kCharacterRows) return;
+  const uint32_t taken = CallGuestAddress(ctx, base, test, {character});
+  const uint32_t grey = taken != 0 && e == 0 ? kTakenGrey : 255;
+  const int32_t left = cx - e - 35, right = cx + e + 35, top = cy - (2 * e + 42), bottom = cy + 42;
+  const float width = static_cast<float>(2 * e + 70);
+  const int32_t xl = std::max(left, clip_left), xr = std::min(right, clip_right);
+  uint32_t table = kPortraitTable;
+  {
+    GuestFrame frame(ctx, 16);
+    Store32(base, frame.locals(), table);
+    CallGuest(ctx, base, slots::PortraitTableHook, {frame.locals()});
+    table = Load32(base, frame.locals());
+  }
+  const uint32_t k = View<CharacterRow>(base, kCharacterTable + 12 * character).byte3;
+  if (k >= (table == kPortraitTable ? kPortraitRecords : kEnlargedPortraitRecords)) return;
+  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {table + 16 * k});
+  CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, 0, 0, 1, 2});
+  const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
+  const float ul = static_cast<float>(xl - left) / width, ur = k1 - static_cast<float>(right - xr) / width;
+  const uint32_t rgb = grey << 16 | grey << 8 | grey;
+  const uint32_t cl = alpha_at(xl, clip_left, clip_right) << 24 | rgb, cr = alpha_at(xr, clip_left, clip_right) << 24 | rgb;
+  const float fl = static_cast<float>(xl), fr = static_cast<float>(xr);
+  const float ft = static_cast<float>(top), fb = static_cast<float>(bottom);
+  const Vertex v6[6] = {{fl, ft, k0, cl, ul, k0}, {fr, ft, k0, cr, ur, k0}, {fr, fb, k0, cr, ur, k1},
+                        {fl, ft, k0, cl, ul, k0}, {fr, fb, k0, cr, ur, k1}, {fl, fb, k0, cl, ul, k1}};
+  batch(ctx, base, v6);
+}
+
+TB_GUEST_FUNCTION(LobbyPlayerScan) {
+  Store32(base, kPointerLobbyPlayer, static_cast<uint32_t>(-1));
+  const double x = LoadF32(base, kFrontEndCursorX), y = LoadF32(base, kFrontEndCursorY);
+  if (!(y < ImageFloat(base, kLobbyGridBottom)) || !(x < ImageFloat(base, kLobbyGridRight))) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  uint32_t q = !(y < ImageFloat(base, kLobbyRowSplit)) ? 2 : 0;
+  if (x > ImageFloat(base, kLobbyColumnSplit)) q += 1;
+  if (CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {q}) != 0) Store32(base, kPointerLobbyPlayer, q);
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(FrontEndEmptyA) {}
+TB_GUEST_FUNCTION(FrontEndEmptyB) {}

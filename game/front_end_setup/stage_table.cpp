@@ -1,0 +1,64 @@
+// The stage table as the stage screens read it, and which difficulties the
+// menu player may start on a stage.
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/modifier_selection.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/text_bank.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kDifficultyNames = 39955;
+constexpr uint32_t kCompleted = 3;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ProgressIndexForStage) {
+  // Every row is compared: the in-use terminator is not looked at here.
+  for (uint32_t row = 0; row < kStageRowCount; ++row)
+    if (StageRowAt(base, row).stage == ctx.r3.s32) {
+      ctx.r3.s64 = StageRowAt(base, row).progress;
+      return;
+    }
+  ctx.r3.s64 = -1;
+}
+
+TB_GUEST_FUNCTION(StageRowForProgressIndex) {
+  for (uint32_t row = 0; row < kStageRowCount && StageRowAt(base, row).in_use != 0; ++row)
+    if (StageRowAt(base, row).progress == ctx.r3.s32) {
+      ctx.r3.u64 = row;
+      return;
+    }
+  ctx.r3.s64 = -1;
+}
+
+TB_GUEST_FUNCTION(StageAvailableState) {
+  const uint32_t progress = ctx.r3.u32;
+  const int32_t row = static_cast<int32_t>(CallGuest(ctx, base, slots::StageRowForProgressIndex, {progress}));
+  if (row < 0 || StageRowAt(base, static_cast<uint32_t>(row)).stage < 0) {
+    ctx.r3.s64 = -1;
+    return;
+  }
+  const uint32_t slot = CallGuest(ctx, base, slots::MenuPlayerSlot, {});
+  const bool q88 = CallGuest(ctx, base, slots::IsQ88ModeUnlocked, {slot}) == 1 ||
+                   CallGuest(ctx, base, slots::ReadQ88ModeOpen, {}) != 0;
+  const bool modifiers = Load32(base, kModifierSwitch) != 0;
+  for (int32_t d = q88 ? 3 : 2; d >= 0; --d) {
+    const uint32_t menu_slot = CallGuest(ctx, base, slots::MenuPlayerSlot, {});
+    const uint32_t s =
+        CallGuest(ctx, base, slots::StageCompletionState, {menu_slot, progress, static_cast<uint32_t>(d)});
+    // With modifiers only difficulties already completed may be played.
+    if (modifiers ? s == kCompleted : s != 0) {
+      ctx.r3.s64 = d;
+      return;
+    }
+  }
+  ctx.r3.s64 = -1;
+}
+
+TB_GUEST_FUNCTION(DifficultyNameText) {
+  const uint32_t n = ctx.r3.u32;
+  ctx.r3.u64 = n <= 3 ? CallGuest(ctx, base, slots::TextById, {kDifficultyNames + n}) : 0;
+}

@@ -1,0 +1,328 @@
+// The screens' handlers outside the solo road's own test: portraits, the
+// slanted panel, the lobby pointer, the first screens, screen 6, screens 9
+// to 14 and the modifier set-up entries.
+#include <set>
+
+#include "consolelib/user_services.h"
+#include "front_end_lobby/front_end_lobby.h"
+#include "game_hooks/game_hooks.h"
+#include "render_draw/front_end_textures.h"
+#include "stage_objects/setup_records.h"
+#include "active_objects/active_objects.h"
+#include "core_view/view.h"
+#include "front_end_setup/profile_progress.h"
+#include "render_text/render_text.h"
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/modifier_selection.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
+#include "render_device/render_device.h"
+#include "render_immediate/render_immediate.h"
+#include "support/front_end_bench.h"
+#include "support/immediate_batch_recorder.h"
+
+namespace {
+
+using namespace tb;
+
+class FrontEndScreensTest : public tb::test::FrontEndBench {
+ protected:
+  void SetUp() override {
+    FrontEndBench::SetUp();
+    RecordDrawing();
+    DoubleReturning(slots::TextBankForStage, 7);
+    Double(slots::ImmediateDrawStateAddress,
+           [](PPCContext& c, uint8_t*) { c.r3.u64 = tb::test::ImmediateBatchRecorder::kState; });
+    batches_.Install(*this, base());
+    Double(static_cast<uint32_t>(kTakenTest), [this](PPCContext& c, uint8_t*) { c.r3.u64 = taken_; });
+    InstallFunctionTable();
+  }
+  static constexpr uint32_t kTakenTest = 0x82108E80;  // any routine with a slot serves as the test
+  std::vector<tb::test::RecordedVertex> Portrait(int32_t clip_l, int32_t clip_r, int32_t cx, int32_t e = 0) {
+    const size_t before = batches_.batches().size();
+    Call(slots::DrawCharacterPortrait, {static_cast<uint32_t>(clip_l), static_cast<uint32_t>(clip_r),
+                                        static_cast<uint32_t>(cx), 100, 2, static_cast<uint32_t>(e), kTakenTest});
+    if (batches_.batches().size() == before) return {};
+    return batches_.Vertices(before, 24);
+  }
+  tb::test::ImmediateBatchRecorder batches_;
+  uint32_t taken_ = 0;
+};
+
+TEST_F(FrontEndScreensTest, PortraitsFadeAtTheClipEdges) {
+  WriteU8(kCharacterTable + 12 * 2 + 3, 4);
+  auto v = Portrait(0, 400, 200);
+  ASSERT_EQ(v.size(), 6u);
+  EXPECT_EQ(v[0].colour, 0xFFFFFFFFu);  // inside, 40 from both edges: opaque
+  EXPECT_EQ(v[0].u, 0.0f);
+  EXPECT_EQ(v[1].u, 1.0f);
+  EXPECT_EQ(v[0].x, 165.0f);
+  EXPECT_EQ(v[0].y, 58.0f);
+  EXPECT_EQ(v[5].y, 142.0f);
+  EXPECT_EQ(Calls("PickAlternateOrDefault").back().u(3), kPortraitTable + 16 * 4);
+  v = Portrait(0, 220, 200);  // cut at the right edge
+  EXPECT_EQ(v[1].x, 220.0f);
+  EXPECT_EQ(v[1].colour >> 24, 0u);
+  EXPECT_FLOAT_EQ(v[1].u, 1.0f - 15.0f / 70.0f);
+  v = Portrait(25, 400, 70);  // the left edge at 35: 10 inside the clip
+  EXPECT_EQ(v[0].colour >> 24, 75u);
+  taken_ = 1;
+  v = Portrait(0, 400, 200);
+  EXPECT_EQ(v[0].colour & 0xFFFFFF, 0x6E6E6Eu);  // a taken character is grey
+  v = Portrait(0, 400, 200, 5);
+  EXPECT_EQ(v[0].colour & 0xFFFFFF, 0xFFFFFFu);  // unless enlarged
+}
+
+TEST_F(FrontEndScreensTest, PortraitIndexesAreCheckedAgainstTheirTables) {
+  WriteU8(kCharacterTable + 12 * 2 + 3, kPortraitRecords);
+  EXPECT_TRUE(Portrait(0, 400, 200).empty());
+  WriteU8(kCharacterTable + 12 * 2 + 3, kPortraitRecords - 1);
+  EXPECT_EQ(Portrait(0, 400, 200).size(), 6u);
+  // The port's enlarged copy holds more records.
+  Double(slots::PortraitTableHook, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, 0x42900000); });
+  WriteU8(kCharacterTable + 12 * 2 + 3, 40);
+  EXPECT_EQ(Portrait(0, 400, 200).size(), 6u);
+  EXPECT_EQ(Calls("PickAlternateOrDefault").back().u(3), 0x42900000u + 16 * 40);
+  Call(slots::DrawCharacterPortrait, {0, 400, 200, 100, kCharacterRows, 0, kTakenTest});
+  EXPECT_EQ(batches_.batches().size(), 2u);
+}
+
+TEST_F(FrontEndScreensTest, TheSlantedPanelTurnsItsColour) {
+  ctx().f1.f64 = 10;
+  ctx().f2.f64 = 20;
+  ctx().f3.f64 = 100;
+  ctx().f4.f64 = 50;
+  Call(slots::DrawSlantedPanel, {0, 0, 0, 0, 0x11223344, 7}, {10, 20, 100, 50});
+  const auto v = batches_.Vertices(0, 24);
+  ASSERT_EQ(v.size(), 6u);
+  EXPECT_EQ(v[0].colour, 0x44112233u);
+  EXPECT_EQ(v[1].x, 20.0f);
+  EXPECT_EQ(v[4].x, 100.0f);
+  EXPECT_EQ(v[4].y, 70.0f);
+  EXPECT_FLOAT_EQ(v[4].u, 0.9f);
+  EXPECT_EQ(Calls("ApplyTextureAndShaders").at(0).u(4), 7u);
+}
+
+TEST_F(FrontEndScreensTest, LobbyPointerSplits) {
+  std::vector<uint32_t> asked;
+  Double(slots::FindNetPlayerStateForPlayer, [&asked](PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.u32);
+    c.r3.u64 = c.r3.u32 != 1;
+  });
+  const std::tuple<float, float, uint32_t, int32_t> cases[] = {
+      {100, 150, 1, 2}, {200, 100, 1, 0}, {201, 100, 1, -1}, {201, 150, 1, 3}, {100, 300, 0, -1}, {400, 100, 0, -1}};
+  for (auto [x, y, inside, player] : cases) {
+    Cursor(x, y);
+    EXPECT_EQ(Call(slots::LobbyPlayerScan).u32(), inside) << x << " " << y;
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kPointerLobbyPlayer)), player) << x << " " << y;
+  }
+}
+
+TEST_F(FrontEndScreensTest, TheMainMenuClearsModifiersAndPlaysMusicOnlyAfterTheTitle) {
+  WriteU8(kModifierSelection + 30, 1);
+  WriteU32(kModifierSwitch, 1);
+  Call(slots::MainMenuEnter);
+  Call(slots::MainMenuEnter);
+  EXPECT_EQ(Count("PlayMusicCue"), 1u);  // the start value raised it once
+  EXPECT_EQ(ReadU8(kModifierSelection + 30), 0);
+  EXPECT_EQ(ReadU32(kModifierSwitch), 0u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kFrontEndMode)), -1);
+  EXPECT_EQ(ReadU32(kFrontEndModel), kModel);
+}
+
+TEST_F(FrontEndScreensTest, MainMenuItems) {
+  uint32_t signed_in = 0;
+  Double(slots::__imp__XamUserGetSigninState, [&](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? signed_in : 1; });
+  EXPECT_EQ(Call(slots::MainMenuItemEnabled, {4}).u32(), 0u);
+  signed_in = 1;
+  EXPECT_EQ(Call(slots::MainMenuItemEnabled, {4}).u32(), 1u);
+  EXPECT_EQ(Call(slots::MainMenuItemEnabled, {1}).u32(), 0u);
+  WriteU32(kAnyModifierAvailable, 1);
+  EXPECT_EQ(Call(slots::MainMenuItemEnabled, {1}).u32(), 1u);
+  EXPECT_EQ(Call(slots::MainMenuItemEnabled, {3}).u32(), 0u);
+  EXPECT_EQ(Call(slots::MainMenuItemEnabled, {0}).u32(), 1u);
+  EXPECT_EQ(Call(slots::MainMenuItemEnabled, {2}).u32(), 1u);
+}
+
+TEST_F(FrontEndScreensTest, ScreenTwoDrawsOnlyWithoutTheHook) {
+  Record(slots::DrawTitleScreenText);
+  Call(slots::FrontEndScreen02Draw);
+  EXPECT_EQ(Count("DrawTitleScreenText"), 0u);
+  DoubleReturning(slots::Screen02DrawHook, 0);
+  WriteString(kScreen02TextA, "first");
+  Call(slots::FrontEndScreen02Draw);
+  const auto texts = Calls("DrawTitleScreenText");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].u(4), 120u);
+  EXPECT_EQ(texts[1].u(4), 150u);
+  EXPECT_EQ(texts[0].u(5), 0u);
+  EXPECT_EQ(ReadString(texts[0].u(7)), "first");
+}
+
+TEST_F(FrontEndScreensTest, ScreenFiveCentresByOneTextAndDrawsTheOther) {
+  Measures("T40343", 20, 80);
+  uint32_t measured = 0;
+  Double(slots::TextCreateSized, [&](PPCContext& c, uint8_t* b) {
+    measured = c.r5.u32;
+    Store32(b, c.r6.u32, 80);
+  });
+  WriteU32(kScreen05TextX, 220);
+  WriteU32(kScreen05TextY, 300);
+  WriteU32(kFirstScreenModel, kFirstModel);
+  Call(slots::FrontEndScreen05Draw);
+  EXPECT_EQ(TextAt(measured), "T40343");
+  EXPECT_EQ(Calls("TextCreate").at(0).text, "T40163");
+  EXPECT_EQ(Calls("TextSetPosition").at(0).f[0], 180.0);
+  EXPECT_EQ(Calls("TextSetPosition").at(0).f[1], 300.0);
+}
+
+TEST_F(FrontEndScreensTest, ScreenSixShowsTheCursorOnlyWithTheStageLine) {
+  Double(slots::ViewPointToScreen, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r4.u32, 200.7f);
+    StoreF32(b, c.r4.u32 + 4, 100.2f);
+  });
+  Record(slots::DrawMenuCursor);
+  Call(slots::FrontEndScreen06Enter);
+  Call(slots::FrontEndScreen06Draw);
+  EXPECT_EQ(Count("DrawMenuCursor"), 1u);
+  const auto first = Calls("DrawMenuTextBlock").at(0);
+  EXPECT_EQ(first.text, "T39955");  // difficulty 0's name, then the suffix
+  EXPECT_EQ(first.y, 121);
+  WriteU32(kScreen06Mode, 0);
+  ClearCalls();
+  Call(slots::FrontEndScreen06Draw);
+  EXPECT_EQ(Count("DrawMenuCursor"), 0u);
+  const auto blocks = Calls("DrawMenuTextBlock");
+  ASSERT_GE(blocks.size(), 3u);
+  EXPECT_EQ(blocks[1].text, "T39960");
+  EXPECT_EQ(blocks[1].u(8), 0xFFFFFFFFu);  // the first choice is lit after entry
+  EXPECT_EQ(blocks[2].u(8), 255u);
+  EXPECT_EQ(blocks[2].x, 198);
+  WriteU32(kVariantMode, 1);
+  ClearCalls();
+  Call(slots::FrontEndScreen06Draw);
+  EXPECT_EQ(Calls("DrawMenuTextBlock")[2].x, 222);
+}
+
+TEST_F(FrontEndScreensTest, ScreenSixKeepsTheModelForTheMainMenu) {
+  Call(slots::FrontEndScreen06Enter);
+  WriteU32(kJumpScreen, static_cast<uint32_t>(-1));  // the dispatcher took the first screen's jump
+  WriteU32(kRequestedScreen, 7);
+  Call(slots::FrontEndScreen06Leave);
+  EXPECT_EQ(ReadU32(kFrontEndModel), kModel);
+  WriteU32(kRequestedScreen, 1);
+  Call(slots::FrontEndScreen06Leave);
+  EXPECT_EQ(ReadU32(kFrontEndModel), 0u);
+}
+
+TEST_F(FrontEndScreensTest, DifficultyHighlightAndQ88Sliders) {
+  StageRows({{40, 5}});
+  WriteU32(kSelectedStageRow, 0);
+  Call(slots::FrontEndScreen09Enter);
+  EXPECT_EQ(ReadF32(kMenuHighlightY), 156.0f);  // nothing offered
+  Call(slots::FrontEndScreen10Enter);
+  const std::pair<float, uint32_t> rows[] = {
+      {163.9f, kPointerOnPrompt2}, {164.0f, kQ88Row1Hover}, {262.9f, kQ88Row3Hover}, {263.0f, kQ88Row4Hover}};
+  for (auto [y, word] : rows) {
+    Cursor(100, y);
+    Call(slots::FrontEndScreen10Update);
+    EXPECT_EQ(ReadU32(word), 1u) << y;
+  }
+  // Held select keeps the row lit when the buttons went down.
+  Cursor(100, 170);
+  Call(slots::FrontEndScreen10Update);
+  Pad(0).held = kSelectButtons;
+  Cursor(20, 270);
+  Call(slots::FrontEndScreen10Update);
+  EXPECT_EQ(ReadU32(kQ88Row1Hover), 1u);
+  EXPECT_EQ(ReadF32(kQ88Rate1), 0.0f);  // far left: clamped to 0
+  Cursor(110, 270);
+  Call(slots::FrontEndScreen10Update);
+  EXPECT_FLOAT_EQ(ReadF32(kQ88Rate1), 0.5f * 0.5f * 16.0f);
+  Pad(0).held = 0;
+  Pad(0).pressed = kSelectButtons;
+  Cursor(100, 200);
+  ClearCalls();
+  Call(slots::FrontEndScreen10Update);  // nothing lit that chooses: a sound, no change
+  EXPECT_EQ(Calls("PlaySoundEffect").at(0).u(8), 5519u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), -1);
+  WriteU32(kMenuConfirmed, 1);
+  WriteU32(kMenuBackChosen, 1);
+  Pad(0).pressed = kFurtherButton;
+  Call(slots::FrontEndScreen10Update);
+  EXPECT_EQ(ReadU32(kJumpScreen), 12u);  // the further choice comes first
+  EXPECT_EQ(ReadU32(kQ88AltFlag), 1u);
+}
+
+TEST_F(FrontEndScreensTest, ObjectiveScreensLoadTheStagesTexts) {
+  StageRows({{40, 0, 1, 0, 0, 0x42A00000}, {47, 1, 1, 0, 0, 0x42A00100}});
+  WriteU32(kSelectedStageRow, 1);
+  WriteU32(kModifierJustUnlocked, 1);
+  Call(slots::ModifierListEnter);
+  EXPECT_EQ(ReadU32(kStageObjectives), 0x42A00100u);
+  EXPECT_EQ(Calls("LoadTextBank").at(0).u(3), 7u);
+  EXPECT_EQ(Calls("PlaySoundEffect").at(0).u(8), 6186u);
+  Call(slots::FrontEndScreen11Enter);
+  EXPECT_EQ(ReadU32(kScreen11WordA), 5u);
+  WriteU32(kJumpScreen, static_cast<uint32_t>(-1));
+  Call(slots::FrontEndScreen11Leave);
+  EXPECT_EQ(ReadU32(kFrontEndModel), kModel);
+  WriteU32(kJumpScreen, 0);
+  Call(slots::FrontEndScreen11Leave);
+  EXPECT_EQ(ReadU32(kFrontEndModel), 0u);
+}
+
+TEST_F(FrontEndScreensTest, ModifierSetupLists) {
+  std::set<uint32_t> open = {3, 12, 30}, flagged = {12};
+  Double(slots::ModifierListEntry, [&](PPCContext& c, uint8_t*) { c.r3.u64 = open.count(c.r3.u32); });
+  Double(slots::ModifierFlagBit2, [&](PPCContext& c, uint8_t*) { c.r3.u64 = flagged.count(c.r3.u32); });
+  auto list = [this] {
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < ReadU32(kModifierSetupCount); ++i) ids.push_back(ReadU32(kModifierSetupList + 4 * i));
+    return ids;
+  };
+  Call(slots::ModifierSetupEnter);
+  EXPECT_EQ(list(), (std::vector<uint32_t>{3, 12, 30}));
+  EXPECT_EQ(ReadU32(kAnyModifierAvailable), 1u);
+  Call(slots::ModifierSetupAltEnter);
+  EXPECT_EQ(list(), (std::vector<uint32_t>{12}));
+  WriteU32(kScreenHistory, 27);
+  Call(slots::ModifierSetupEnter);
+  EXPECT_EQ(list(), (std::vector<uint32_t>{12}));
+  open.clear();
+  Call(slots::ModifierSetupEnter);
+  EXPECT_TRUE(list().empty());
+  EXPECT_EQ(ReadU32(kAnyModifierAvailable), 1u);  // never cleared here
+}
+
+TEST_F(FrontEndScreensTest, CountedSetupOptionsNeedWordAndFlag) {
+  WriteU16(kSetupOptionWords, 5);
+  WriteU16(kSetupOptionWords + 4, 6);
+  WriteU8(kSetupFlagsByte, 0x03);  // bit 1 without a word
+  WriteU8(kModifierSelection + 24, 1);
+  WriteU8(kModifierSelection + 30, 1);  // outside the pack
+  EXPECT_EQ(Call(slots::CountSelectedModifierFlags).u32(), 2u);
+}
+
+TEST_F(FrontEndScreensTest, ViewLayoutIconsStandSideBySide) {
+  WriteU8(kViewLayoutAvailable + 1, 1);
+  WriteU8(kViewLayoutAvailable + 3, 1);
+  WriteU32(kViewLayoutHighlight, 3);
+  WriteU32(kViewLayout, 1);
+  Call(slots::DrawViewLayoutRow, {}, {50});
+  const auto quads = Calls("DrawDebugTexturedQuad");
+  ASSERT_EQ(quads.size(), 2u);
+  EXPECT_EQ(quads[0].u(3), kFrontEndTextureTable + 16 * 15 + 0x100000);
+  EXPECT_EQ(quads[1].u(3), kFrontEndTextureTable + 16 * 14 + 0x100000);
+  EXPECT_EQ(quads[0].f[0], 50.0);
+  EXPECT_EQ(quads[1].f[0], 94.0);
+  EXPECT_EQ(quads[0].u(4), 0xFFFFFFFFu);
+  EXPECT_EQ(quads[1].u(4), 0x555555FFu);
+  ASSERT_EQ(Count("DrawQuadImmediate"), 1u);
+  EXPECT_EQ(Calls("DrawQuadImmediate")[0].f[4], 92.0);
+}
+
+}  // namespace

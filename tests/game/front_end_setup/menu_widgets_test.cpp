@@ -1,0 +1,248 @@
+// The menu widgets: the stick cursor, the pad indicator, the switch nodes,
+// the highlight placement, the modifier availability, the set-up routines,
+// the prompt regions and the dispatcher's small tests.
+#include "active_objects/active_objects.h"
+#include "debug_menu/debug_menu.h"
+#include "player_support/player_support.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_main/game_main.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_control.h"
+#include "render_draw/render_draw.h"
+#include "support/front_end_bench.h"
+#include "image_constants.h"
+
+namespace {
+
+using namespace tb;
+
+class MenuWidgetsTest : public tb::test::FrontEndBench {
+ protected:
+  void SetUp() override {
+    FrontEndBench::SetUp();
+    RecordDrawing();
+    InstallFunctionTable();
+    Cursor(200, 100);
+  }
+  float X() { return ReadF32(kFrontEndCursorX); }
+  float Y() { return ReadF32(kFrontEndCursorY); }
+  void Stick(float x, float y, float rx = 0, float ry = 0) {
+    Pad(0).axes[0] = x;
+    Pad(0).axes[1] = y;
+    Pad(0).axes[2] = rx;
+    Pad(0).axes[3] = ry;
+  }
+};
+
+TEST_F(MenuWidgetsTest, TheDeadZoneEndsAtItsBound) {
+  Stick(0.2499f, 0);
+  Call(slots::MenuStickInput, {0});
+  EXPECT_EQ(X(), 200.0f);
+  Stick(0.25f, 0);  // at the bound it passes
+  Call(slots::MenuStickInput, {0});
+  EXPECT_NE(X(), 200.0f);
+  EXPECT_EQ(Y(), 100.0f);  // y at rest: untouched
+}
+
+TEST_F(MenuWidgetsTest, EachAxisTakesItsStrongerStickAndTheScalePair) {
+  // Past the outer radius, with a gentle curve: x comes from the left stick,
+  // y (down is minus the axis) from the right one.
+  WriteU32(kStickOuterRadius, 21);
+  WriteF32(kReversal, 1.0f / 1024);
+  Stick(30, 0, 20, -24);
+  Call(slots::MenuStickInput, {0});
+  const float dx = X() - 200, dy = Y() - 100;
+  EXPECT_GT(dx, 0);
+  EXPECT_GT(dy, 0);
+  EXPECT_NEAR(dx / dy, 30.0 / 24.0, 1e-5);
+  Cursor(200, 100);
+  WriteF32(0x42500000, 0.5f);
+  WriteF32(0x42500004, 0.0f);
+  Call(slots::MenuStickInput, {0x42500000});
+  EXPECT_FLOAT_EQ(X() - 200, dx * 0.5f);
+  EXPECT_EQ(Y(), 100.0f);
+  WriteF32(kCursorSpeedY, 0.5f);  // the y factor holds only without a scale pair
+  Cursor(200, 100);
+  Call(slots::MenuStickInput, {0});
+  EXPECT_FLOAT_EQ(X() - 200, dx);
+  EXPECT_FLOAT_EQ(Y() - 100, dy * 0.5f);
+}
+
+TEST_F(MenuWidgetsTest, TheClampRunsAndTheDebugMenuStopsEverything) {
+  Stick(150, 0);
+  Cursor(437, 100);
+  Call(slots::MenuStickInput, {0});
+  EXPECT_EQ(X(), 438.0f);
+  DoubleReturning(slots::DebugMenuIsOpen, 1);
+  Cursor(200, 100);
+  Call(slots::MenuStickInput, {0});
+  EXPECT_EQ(X(), 200.0f);
+}
+
+TEST_F(MenuWidgetsTest, ThePadIndicatorBlinksWithItsPeriod) {
+  uint32_t shown = 0;
+  for (int32_t timer = 0; timer < 100; ++timer) {
+    WriteU32(kPadIndicatorTimer, static_cast<uint32_t>(timer));
+    ClearCalls();
+    Call(slots::DrawMenuCursor);
+    const auto quads = Calls("DrawTextureRecordQuad");
+    ASSERT_GE(quads.size(), 1u);
+    EXPECT_EQ(quads[0].u(3), kAimSprite);
+    if (quads.size() == 2) {
+      ++shown;
+      EXPECT_EQ(quads[1].u(3), kPadIndicatorTexture);
+      const int32_t r = timer % 50;
+      EXPECT_TRUE(r >= 26 && r <= 49) << timer;
+    }
+  }
+  EXPECT_EQ(shown, 48u);  // 24 of every 50, none at timer 0
+  WriteU32(kPadIndicatorPeriod, 0);
+  WriteU32(kPadIndicatorTimer, 30);
+  ClearCalls();
+  Call(slots::DrawMenuCursor);  // a period of 0 shows no indicator
+  EXPECT_EQ(Count("DrawTextureRecordQuad"), 1u);
+  const auto cursor = Calls("DrawTextureRecordQuad")[0];
+  EXPECT_EQ(cursor.stack[3], 220u);
+  EXPECT_EQ(cursor.stack[4], 2u);
+}
+
+TEST_F(MenuWidgetsTest, SwitchNodesCheckTheTable) {
+  WriteU8(kNodes + 32 * 3 + 1, 7);  // not a switch
+  SetNodeStates(5);
+  Call(slots::ResetModelNodesOfKind18, {kModel});
+  EXPECT_EQ(NodeState(0), 0u);
+  EXPECT_EQ(NodeState(3), 5u);
+  Call(slots::SetModelNodesOfKind18, {kModel});
+  EXPECT_EQ(NodeState(8), 1u);
+  EXPECT_EQ(NodeState(18), 0u);
+  SetNodeStates(5);
+  NodeCount(18);  // entry 18 lies past the table: the whole set is refused
+  Call(slots::SetModelNodesOfKind18, {kModel});
+  EXPECT_EQ(NodeState(8), 5u);
+  NodeCount(19);
+  Call(slots::SetModelNodesOfKind18, {kModel});
+  EXPECT_EQ(NodeState(8), 1u);
+  SetNodeStates(5);
+  NodeCount(0);
+  Call(slots::ResetModelNodesOfKind18, {kModel});
+  EXPECT_EQ(NodeState(0), 5u);
+}
+
+TEST_F(MenuWidgetsTest, LayoutCountsOutHiddenItems) {
+  WriteU32(kMenuListX, 50);
+  WriteU32(kMenuListY, 100);
+  WriteU32(kMenuLineHeight, 20);
+  const std::tuple<int32_t, uint32_t, float> cases[] = {
+      {0, 0, 106}, {1, 0, 126}, {2, 0, 126}, {2, 1, 146}, {7, 1, 226}, {7, 0, 206}};
+  for (auto [n, any, y] : cases) {
+    WriteU32(kAnyModifierAvailable, any);
+    Call(slots::LayoutMenuItems, {static_cast<uint32_t>(n)});
+    EXPECT_EQ(ReadF32(kMenuHighlightY), y) << n << " " << any;
+  }
+  EXPECT_EQ(ReadF32(kMenuHighlightX), 26.0f);
+}
+
+TEST_F(MenuWidgetsTest, ModifierEntriesByMenuId) {
+  std::vector<uint32_t> bits;
+  Double(slots::IsModifierAvailable, [&bits](PPCContext& c, uint8_t*) {
+    bits.push_back(c.r4.u32);
+    c.r3.u64 = 1;
+  });
+  DoubleReturning(slots::FinishedStage18, 1);
+  EXPECT_EQ(Call(slots::ModifierListEntry, {1}).u32(), 0u);
+  EXPECT_EQ(Call(slots::ModifierListEntry, {80}).u32(), 0u);
+  EXPECT_EQ(Call(slots::ModifierListEntry, {0}).u32(), 0u);
+  EXPECT_EQ(Call(slots::ModifierListEntry, {81}).u32(), 0u);
+  EXPECT_EQ(Call(slots::ModifierListEntry, {18}).u32(), 1u);
+  EXPECT_TRUE(bits.empty());
+  EXPECT_EQ(Call(slots::ModifierListEntry, {15}).u32(), 1u);
+  EXPECT_EQ(Call(slots::ModifierListEntry, {34}).u32(), 1u);
+  EXPECT_EQ(bits, (std::vector<uint32_t>{0, 18}));
+}
+
+TEST_F(MenuWidgetsTest, SetupRowsPlayersAndObjectives) {
+  WriteU32(kSetupRowIndex, 6);
+  Call(slots::NextSetupRow);
+  EXPECT_EQ(ReadU32(kSetupRowIndex), 0u);
+  WriteU32(kSetupRowIndex, 6);
+  WriteU32(kGameTypeIndex, 2);
+  Call(slots::NextSetupRow);
+  EXPECT_EQ(ReadU32(kSetupRowIndex), 3u);
+
+  WriteU32(kPlayerCharacter + 4, 9);
+  Call(slots::SetFrontEndPlayerCount, {0});
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kPlayerCharacter)), -1);
+  Call(slots::SetFrontEndPlayerCount, {2});
+  EXPECT_EQ(ReadU32(kPlayerCharacter), 0u);
+  EXPECT_EQ(ReadU32(kPlayerCharacter + 4), 9u);
+  EXPECT_EQ(ReadU32(kPlayerValueRow + 4), 5u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kPlayerValueRow + 8)), -1);
+
+  constexpr uint32_t kTable = 0x42600000;
+  WriteU32(kStageObjectives, kTable);
+  EXPECT_EQ(Call(slots::StageObjectivesAllComplete).u32(), 1u);  // no markers
+  WriteU16(kTable + 8 + 4 * 2, 1);
+  WriteU16(kTable + 10 + 4 * 2, 2);
+  uint32_t difficulty = 1, status = 0;
+  Double(slots::CurrentDifficulty, [&](PPCContext& c, uint8_t*) { c.r3.u64 = difficulty; });
+  Double(slots::ObjectiveStatus, [&](PPCContext& c, uint8_t*) { c.r3.u64 = status; });
+  EXPECT_EQ(Call(slots::StageObjectivesAllComplete).u32(), 1u);  // applies from difficulty 2
+  difficulty = 2;
+  EXPECT_EQ(Call(slots::StageObjectivesAllComplete).u32(), 0u);
+  status = 1;
+  EXPECT_EQ(Call(slots::StageObjectivesAllComplete).u32(), 1u);
+  WriteU32(kQuitToFrontEnd, 1);
+  EXPECT_EQ(Call(slots::StageObjectivesAllComplete).u32(), 0u);
+}
+
+TEST_F(MenuWidgetsTest, PromptRegionsAndTheirBounds) {
+  struct Case {
+    float x, y;
+    uint32_t back, second;
+  };
+  const Case cases[] = {{301, 291, 1, 0}, {301, 290, 0, 1}, {300, 291, 0, 0},
+                        {301, 240.5f, 0, 1}, {301, 240, 0, 0}, {100, 291, 0, 0}};
+  for (const Case& c : cases) {
+    Cursor(c.x, c.y);
+    EXPECT_EQ(Call(slots::CursorOnBackRegion).u32(), c.back) << c.x << " " << c.y;
+    EXPECT_EQ(Call(slots::CursorOnSecondPrompt).u32(), c.second) << c.x << " " << c.y;
+  }
+}
+
+TEST_F(MenuWidgetsTest, PadTakeoverIsRefusedOnTheSetupScreens) {
+  for (int32_t s = 0; s <= 45; ++s) {
+    const bool refused = (s >= 8 && s <= 14) || (s >= 16 && s <= 18) || s == 22;
+    EXPECT_EQ(Call(slots::ScreenAllowsPadTakeover, {static_cast<uint32_t>(s)}).u32(), refused ? 0u : 1u) << s;
+  }
+  EXPECT_EQ(Call(slots::ScreenAllowsPadTakeover, {static_cast<uint32_t>(-1)}).u32(), 1u);
+}
+
+TEST_F(MenuWidgetsTest, TheLobbyDelayPassesAcrossTheClocksWrap) {
+  uint32_t now = 0, session = 1;
+  Double(slots::NetSessionActiveGet, [&](PPCContext& c, uint8_t*) { c.r3.u64 = session; });
+  Double(slots::NetTimeCachedGet, [&](PPCContext& c, uint8_t*) { c.r3.u64 = now; });
+  const std::tuple<uint32_t, uint32_t, uint32_t> cases[] = {
+      {1000, 5999, 0}, {1000, 6000, 1}, {0xFFFFF000u, 904, 1}, {0xFFFFF000u, 903, 0}};
+  for (auto [stamp, at, passed] : cases) {
+    WriteU32(kLobbyEnterTime, stamp);
+    now = at;
+    EXPECT_EQ(Call(slots::LobbyEntryDelayPassed).u32(), passed) << stamp << " " << at;
+  }
+  session = 0;
+  EXPECT_EQ(Call(slots::LobbyEntryDelayPassed).u32(), 1u);
+}
+
+TEST_F(MenuWidgetsTest, StickSampleUsesAStrictDeadZone) {
+  EXPECT_EQ(Call(slots::MenuStickSample, {static_cast<uint32_t>(-1)}).u32(), 0u);
+  Pad(2).axes[3] = 0.25f;
+  EXPECT_EQ(Call(slots::MenuStickSample, {2}).u32(), 0u);
+  Pad(2).axes[3] = -0.26f;
+  EXPECT_EQ(Call(slots::MenuStickSample, {2}).u32(), 1u);
+  Pad(2).axes[3] = std::nanf("");
+  EXPECT_EQ(Call(slots::MenuStickSample, {2}).u32(), 0u);
+}
+
+}  // namespace
