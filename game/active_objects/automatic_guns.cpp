@@ -413,7 +413,7 @@ void AutomaticGunFire(ObjectFrame& f) {
     const Vec far = load_vec(base, end);
     uint32_t hit_word = 0;
     if (line_test(ctx, base, word, muzzle.x, muzzle.z, far.x, far.z, heights, kShotMask) == 0) {
-      CallGuest(ctx, base, slots::CharacterGeometryTest1893, {start, dir, end});
+      CallGuest(ctx, base, slots::LastHitWallCrossing, {start, dir, end});
       const float back = ImageFloat(base, kImageGunPullBack);
       const Vec e = load_vec(base, end);
       store_vec(base, end, {e.x - u.x * back, e.y - u.y * back, e.z - u.z * back});

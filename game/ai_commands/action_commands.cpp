@@ -117,7 +117,7 @@ TB_AI_COMMAND(0x13, own_starter<slots::AiTryAttackToSide>)
 TB_AI_COMMAND(0x14, two_value_starter<slots::AiTryAttackA>)
 TB_AI_COMMAND(0x15, two_value_starter<slots::AiTryAttackB>)
 TB_AI_COMMAND(0x16, two_value_starter<slots::AiRetargetAttack>)
-TB_AI_COMMAND(0x17, two_value_starter<slots::TryStandWithParameters>)
+TB_AI_COMMAND(0x17, two_value_starter<slots::CharacterSetStandTarget>)
 TB_AI_COMMAND(0x18, hit_character)
 TB_AI_COMMAND(0x19, shoot_character)
 TB_AI_COMMAND(0x1A, own_starter<slots::TryStartAction20>)
@@ -148,7 +148,7 @@ float player_distance_squared(PPCContext& ctx, uint8_t* base, uint32_t character
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TryStandWithParameters) {
+TB_GUEST_FUNCTION(CharacterSetStandTarget) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t a = ctx.r4.u32;
   const uint32_t b = ctx.r5.u32;
@@ -188,6 +188,32 @@ TB_GUEST_FUNCTION(TryStartAction16) {
   CallGuest(ctx, base, slots::StartAction16, {c});
   ctx.r3.u64 = 1;
 }
+
+namespace {
+
+// The guarded starters of the AI lists: nothing starts while the character
+// falls, lies dead, waits on a deferred hit or holds a pose that forbids it.
+bool guarded_start(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& starter) {
+  const uint32_t c = ctx.r3.u32;
+  if (!CharacterFreeForAction(base, c)) {
+    ctx.r3.u64 = 0;
+    return false;
+  }
+  CallGuest(ctx, base, starter, {c});
+  ctx.r3.u64 = 1;
+  return true;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(AiStartStanding) {
+  const uint32_t c = ctx.r3.u32;
+  if (guarded_start(ctx, base, slots::CharacterReturnToStand)) Store32(base, c + 64, 1);  // may look around once
+}
+
+TB_GUEST_FUNCTION(AiStartHoldPose) { guarded_start(ctx, base, slots::CharacterStartHoldPose); }
+
+TB_GUEST_FUNCTION(AiStartPlayerReaction) { guarded_start(ctx, base, slots::TurnTowardPlayerOrIdle); }
 
 TB_GUEST_FUNCTION(AiStartFadeOut) {
   const uint32_t c = ctx.r3.u32;

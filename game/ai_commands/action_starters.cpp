@@ -80,24 +80,6 @@ TB_GUEST_FUNCTION(CharacterReturnToStand) {
   }
 }
 
-// A standing target is refused while the character falls, lies dead or waits
-// on a deferred hit, and during a hold unless the hold allows turning (0x200).
-TB_GUEST_FUNCTION(CharacterSetStandTarget) {
-  const uint32_t chr = ctx.r3.u32, flags = ctx.r4.u32, value = ctx.r5.u32;
-  auto& ch = View<CharacterRecord>(base, chr);
-  const int8_t action = ch.action;
-  if (action == 4 || action == 5 || action == 7 || (action == 6 && (ch.flags20 & 0x200u) == 0)) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  if (action != kActionStand) CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
-  Store32(base, chr + 48, flags);
-  Store32(base, chr + 52, value);
-  Store32(base, chr + 56, 0);
-  Store32(base, chr + 64, 0);
-  ctx.r3.u64 = 1;
-}
-
 TB_GUEST_FUNCTION(CharacterStartHoldPose) {
   const uint32_t chr = ctx.r3.u32;
   auto& ch = View<CharacterRecord>(base, chr);

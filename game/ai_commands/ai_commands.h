@@ -478,7 +478,6 @@ TB_DECLARE_GUEST(EnsureBodyModelLoaded, 0x82135EA8)
 
 // --- commands 0x0E to 0x22 ---
 // (character, a, b) -> 1 when free: standing with +48 a, +52 b.
-TB_DECLARE_GUEST(TryStandWithParameters, 0)
 // (character, model number, argument byte) -> 1 when an object was made and dropped.
 TB_DECLARE_GUEST(CharacterDropNewObject, 0)
 TB_DECLARE_GUEST(TryStartAction16, 0)

@@ -222,7 +222,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   const bool clear =
       static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {word, 0, 0, 0, 0, 0, kSegmentEndMask})) < 0;
   const uint8_t action = static_cast<uint8_t>(c.action);
-  if (clear && CallGuest(ctx, base, slots::PointClearOfObjects, {end, Load32(base, word)}) != 0) {
+  if (clear && CallGuest(ctx, base, slots::RoomObjectsClear, {end, Load32(base, word)}) != 0) {
     const uint32_t pos = position_of(base, chr);
     auto& p = View<PositionRecord>(base, pos);
     p.triangle = Load32(base, word);

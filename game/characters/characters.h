@@ -300,11 +300,11 @@ TB_DECLARE_GUEST(CharacterCanSeePoint, 0x82122FC8)
 // (position, out point, out pair a, out pair b) -> 1 when the aim point is usable.
 TB_DECLARE_GUEST(CharacterAimPoint, 0)
 // (origin, direction, out): where the ray crosses the last wall hit.
-TB_DECLARE_GUEST(LastHitWallCrossing, 0)
+TB_DECLARE_GUEST(LastHitWallCrossing, 0x82121C20)
 // (origin, direction, out): where the ray crosses the edge of the last blocked test.
 TB_DECLARE_GUEST(CollisionEdgeCrossing, 0x82121C68)
 // (shape, triangle) -> 1 when no object of the triangle's room overlaps the shape.
-TB_DECLARE_GUEST(RoomObjectsClear, 0)
+TB_DECLARE_GUEST(RoomObjectsClear, 0x82122998)
 // (a, b, origin, direction, out): the ray's crossing of the line a-b in x, z.
 TB_DECLARE_GUEST(IntersectLineWithRayXZ, 0x82121B50)
 
@@ -369,8 +369,6 @@ TB_DECLARE_GUEST(DrawCharacterModel, 0x8211F230)
 TB_DECLARE_GUEST(CharacterShotTest, 0x8211F7D0)
 // (record, extra part) -> the hit zone of that part.
 TB_DECLARE_GUEST(CharacterHitPart, 0x8211F6F8)
-// (position, move, out point): the contact point of the last recorded wall along the move.
-TB_DECLARE_GUEST(CharacterGeometryTest1893, 0x82121C20)
 
 // Part adjustments.
 // (record) -> f1 the facing yaw: root heading plus twist, wrapped.
@@ -526,7 +524,6 @@ TB_DECLARE_GUEST(DetourSideProbe, 0x821256D0)
 
 // Walking toward points: the object test at a straight approach's end, turning to a point.
 // (point, its triangle) -> 1 when no object stands on the point.
-TB_DECLARE_GUEST(PointClearOfObjects, 0x82122998)
 // (record, point, mode, address of the turning state) -> 1 when facing the point.
 TB_DECLARE_GUEST(CharacterRootFollow, 0)
 

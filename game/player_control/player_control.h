@@ -63,7 +63,6 @@ TB_DECLARE_GUEST(PlayerFlagsStep, 0x820BBC20)
 TB_DECLARE_GUEST(ApplyPlayerMotion, 0x820B82A0)
 // (held16, previous16, a, b, c, d out, m out)
 TB_DECLARE_GUEST(PlayerMovementStep, 0x820B6A28)
-TB_DECLARE_GUEST(DetachPlayerBodyModel, 0x820B5EF0)
 TB_DECLARE_GUEST(PlayerActionInputStep, 0x820B8738)
 // The alternate control mode's heading, motion and controlled-object
 // phases of the control step, built with that mode.

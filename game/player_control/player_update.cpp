@@ -248,7 +248,7 @@ TB_GUEST_FUNCTION(AdvanceViewMode) {
       break;
     }
     case 3:
-      TB_CALL(DetachPlayerBodyModel);
+      TB_CALL(RemovePlayerBodyCharacter);
       CallWithFloats(ctx, base, slots::StartPlayerBodyFade, {},
                      {ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)});
       CallGuest(ctx, base, slots::PlayerViewUpdate, {4});

@@ -136,7 +136,7 @@ inline constexpr uint32_t kMenuHoldBit = 1, kHitHoldBit = 4, kScriptHoldBit = 2;
 
 // (buttons, previous buttons, eye, target, up, anchor room, anchor point).
 TB_DECLARE_GUEST(ViewModeCameraStep, 0)
-TB_DECLARE_GUEST(RemovePlayerBodyCharacter, 0)
+TB_DECLARE_GUEST(RemovePlayerBodyCharacter, 0x820B5EF0)
 TB_DECLARE_GUEST(PlayerViewFrame, 0x820BF968)
 TB_DECLARE_GUEST(PlayerMessageDraw, 0)
 // (): the current blink text on a bar near the view's top, or else, when the

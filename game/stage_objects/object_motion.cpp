@@ -276,7 +276,7 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   store3(base, normal, n);
   const Point3 d{t.x - at.x, t.y - at.y, t.z - at.z};
   store3(base, circle, d);
-  CallGuest(ctx, base, slots::CharacterGeometryTest1893, {position + 12, circle, contact});
+  CallGuest(ctx, base, slots::LastHitWallCrossing, {position + 12, circle, contact});
   // The sweep's circle and the wall's ends and the move, each (x, z).
   StoreF32(base, circle, radius);
   StoreF32(base, circle + 4, at.x);

@@ -99,7 +99,7 @@ class AutomaticGunTest : public ObjectStepBench {
       c.r3.u64 = clear;
     });
     Double(slots::ClearCollisionResult, [this](PPCContext&, uint8_t*) { events.push_back("clear result"); });
-    Double(slots::CharacterGeometryTest1893, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::LastHitWallCrossing, [this](PPCContext& c, uint8_t* b) {
       StoreF32(b, c.r5.u32, wall_x);
       StoreF32(b, c.r5.u32 + 4, 0.0f);
       StoreF32(b, c.r5.u32 + 8, 0.0f);

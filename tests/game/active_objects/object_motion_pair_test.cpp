@@ -32,7 +32,7 @@ class ObjectMotionPairTest : public CollisionBench {
     WriteF32(kImageStopHigh, 0.01f);
     WriteU32(kFrameStep, 1);
     WriteF32(kFrameStepFloat, 1.0f);
-    Double(slots::CharacterGeometryTest1893);
+    Double(slots::LastHitWallCrossing);
     Double(slots::CountPlayers, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::PlayerOrdinal, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });

@@ -46,7 +46,7 @@ TEST_F(ActionCommandsTest, StartersJumpWhenTheyStarted) {
       {0x14, {W(0x1234), W(0xBEEF), B(9)}, &slots::AiTryAttackA, 0x1234, 0xBEEF},
       {0x15, {W(0x0001), W(0xFFFF), B(9)}, &slots::AiTryAttackB, 1, 0xFFFF},
       {0x16, {W(0x0040), W(0x0002), B(9)}, &slots::AiRetargetAttack, 0x40, 2},
-      {0x17, {W(7), W(8), B(9)}, &slots::TryStandWithParameters, 7, 8},
+      {0x17, {W(7), W(8), B(9)}, &slots::CharacterSetStandTarget, 7, 8},
       {0x1A, {B(9)}, &slots::TryStartAction20, 0, 0},
       {0x1B, {W(300), B(5), B(9)}, &slots::CharacterDropNewObject, 300, 5},
       {0x24, {W(9000), B(9)}, &slots::AiStartObjectUse, 9000, 0},

@@ -85,6 +85,30 @@ TEST_F(ListControlCommandsTest, SimpleStartersIgnoreTheirResult) {
   EXPECT_EQ(Chr().ai_offset.get(), 5u);
 }
 
+// Through the real guarded starters: a character that falls, lies dead, waits
+// on a hit or holds a pose without the turn flag starts nothing.
+TEST_F(ListControlCommandsTest, GuardedStartersRefuseABusyCharacter) {
+  CallRecorder& stand = Double(slots::CharacterReturnToStand);
+  CallRecorder& hold = Double(slots::CharacterStartHoldPose);
+  CallRecorder& turn = Double(slots::TurnTowardPlayerOrIdle);
+  const struct {
+    int8_t action;
+    uint32_t flags20;
+    bool starts;
+  } cases[] = {{4, 0, false}, {5, 0, false}, {7, 0, false}, {6, 0, false}, {6, 0x200, true}, {1, 0, true}};
+  size_t started = 0;
+  for (const auto& c : cases) {
+    Chr().action = c.action;
+    Chr().flags20 = c.flags20;
+    WriteU32(Slot(0) + 64, 0);
+    Give(0, AiList().Cmd(0x08).Cmd(0x09).Cmd(0x0C).Yield().End());
+    Run();
+    if (c.starts) ++started;
+    for (CallRecorder* r : {&stand, &hold, &turn}) EXPECT_EQ(r->count(), started) << int(c.action);
+    EXPECT_EQ(ReadU32(Slot(0) + 64), c.starts ? 1u : 0u) << "the standing starter may look around once";
+  }
+}
+
 TEST_F(ListControlCommandsTest, AnimationActionTestJumpsOnlyInActionThree) {
   for (int8_t action : {int8_t{3}, int8_t{1}}) {
     Chr().action = action;

@@ -175,7 +175,7 @@ TEST_F(PatrolTest, ApproachEndThroughThePatrolStepPutsTheCharacterOnTheWaypoint)
   Double(slots::ModelSetRootPosition);
   Double(slots::CharacterGroundPlacement);
   Double(slots::PositionRefreshAfterMove);
-  Double(slots::PointClearOfObjects, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Double(slots::RoomObjectsClear, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   WriteU8(kChr + 56, 6);
   WriteF32(kChr + 112, 1.0f);  // walked
   WriteF32(kChr + 116, 1.5f);  // of the segment: 2 x 1.5 x 0.5 more ends it
@@ -236,7 +236,7 @@ class SegmentStepTest : public PatrolTest {
     place_ = &Double(slots::ModelSetRootPosition);
     ground_ = &Double(slots::CharacterGroundPlacement);
     refresh_ = &Double(slots::PositionRefreshAfterMove);
-    Double(slots::PointClearOfObjects, [this](PPCContext& c, uint8_t*) { c.r3.u64 = spot_free_; });
+    Double(slots::RoomObjectsClear, [this](PPCContext& c, uint8_t*) { c.r3.u64 = spot_free_; });
     route_target_ = &Double(slots::CharacterSetRouteTarget);
     go_to_target_ = &Double(slots::CharacterSetGoToWaypoint);
     WriteF32(kMover + 56, 0.0f);

@@ -53,7 +53,7 @@ class PlayerUpdateTest : public GuestBench {
           &slots::ViewportSetFloat12, &slots::ViewportSetPair24, &slots::ViewportSetExtent,
           &slots::ViewportSetOrigin, &slots::BlinkTextTimerStep, &slots::ChangeCurrentPlayerFlagsB,
           &slots::HandStartAction, &slots::RequestFrontEndStage, &slots::EndMissionToFrontEnd,
-          &slots::DetachPlayerBodyModel, &slots::NetMultiplayerFlagGet}) {
+          &slots::RemovePlayerBodyCharacter, &slots::NetMultiplayerFlagGet}) {
       Double(*s);
     }
     size_ = &Double(slots::SetPlayerViewportSize);

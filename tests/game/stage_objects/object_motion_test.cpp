@@ -178,7 +178,7 @@ class ObjectGroundTest : public ObjectFlightTest {
  protected:
   void SetUp() override {
     ObjectFlightTest::SetUp();
-    contact = &Double(slots::CharacterGeometryTest1893,
+    contact = &Double(slots::LastHitWallCrossing,
                       [this](PPCContext& c, uint8_t* b) { contact_move = LoadF32(b, c.r4.u32); });
   }
   uint32_t Slide(uint32_t object, float x, float y, float z) {
