@@ -112,7 +112,8 @@ TB_GUEST_FUNCTION(SpawnImpactEffect) {
   }
 
   const uint32_t ring = ring_address(base), which = ImpactRing(base);
-  const uint32_t i = Load32(base, kImpactQuadNext + 4 * which);
+  if (ring == 0) return;  // before the first stage's pools
+  const uint32_t i = Load32(base, kImpactQuadNext + 4 * which) % kImpactQuadCount;
   auto& quad = quad_at(base, ring, i);
   quad.owner = owner;
   quad.part = part;
@@ -154,6 +155,7 @@ TB_GUEST_FUNCTION(SpawnImpactEffect) {
 
 TB_GUEST_FUNCTION(FadeOldImpactQuads) {
   const uint32_t ring = ring_address(base);
+  if (ring == 0) return;
   uint32_t index = ctx.r3.u32;
   for (uint32_t k = 0; k < kImpactFadeSteps; ++k, ++index) {
     if (index >= kImpactQuadCount) index = 0;
@@ -187,6 +189,7 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
   }
 
   const uint32_t ring = ring_address(base);
+  if (ring == 0) return;
   uint32_t lists[kImpactKindCount][kImpactQuadCount];
   uint32_t counts[kImpactKindCount] = {};
   bool found = false;
@@ -252,6 +255,7 @@ TB_GUEST_FUNCTION(ClearImpactMarks) {
   const uint32_t thing = ctx.r3.u32;
   const auto part = static_cast<int8_t>(ctx.r4.u32);
   const uint32_t ring = ring_address(base);
+  if (ring == 0) return;
   for (uint32_t i = 0; i < kImpactQuadCount; ++i) {
     auto& q = quad_at(base, ring, i);
     if (q.owner == thing && static_cast<int8_t>(q.key) == part) q.room = -1;

@@ -2,6 +2,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "game/effects/effects_bench.h"
+#include "game_menus/modifiers.h"
 
 namespace {
 
@@ -88,6 +89,28 @@ TEST_F(EffectPoolsTest, EffectMatrixIsAScaling) {
   EXPECT_EQ(scaling.last().r[0], kEffectMatrix);
   EXPECT_EQ(scaling.last().f[0], 0.25);
   EXPECT_EQ(scaling.last().f[2], 0.25);
+}
+
+}  // namespace
+
+namespace {
+
+// Before the first stage lays out its pools every effect routine finds its
+// pool word 0 and leaves memory alone.
+TEST_F(EffectPoolsTest, NothingIsWrittenBeforeThePoolsAreLaidOut) {
+  WritePoint(kScratch + 0x900, 0.0f, 0.0f, 1.0f);
+  DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 0);
+  EXPECT_EQ(Start(0, kBang, 1).u32(), 0u);
+  EXPECT_FALSE(Call(slots::SpawnImpactEffect, {kPoint, kScratch + 0x900, 0, 1, 0, 0xFFFFFFFFu, 0}).stopped);
+  EXPECT_FALSE(Call(slots::ClearImpactMarks, {kPoint, 0}).stopped);
+  EXPECT_FALSE(Call(slots::SpawnGroundMark, {kPoint, 0, 1}, {1.0}).stopped);
+  EXPECT_FALSE(Call(slots::ExplosionDebrisSpawn, {kPoint}, {1, 1, 1, 1}).stopped);
+  EXPECT_FALSE(Call(slots::UpdateParticles).stopped);
+  EXPECT_FALSE(Call(slots::DrawParticles).stopped);
+  EXPECT_EQ(ReadU32(kImpactQuadNext), 0u);
+  EXPECT_EQ(ReadU32(kGroundMarkNext), 0u);
+  EXPECT_FLOAT_EQ(ReadF32(kPoint), 10.0f);  // the ground point not converted
+  EXPECT_EQ(ReadU32(0), 0u);
 }
 
 }  // namespace
