@@ -6,6 +6,7 @@
 // second of those stops it), so the cost measured is the shot code's own.
 #include <benchmark/benchmark.h>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "active_objects/world_records.h"

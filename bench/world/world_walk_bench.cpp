@@ -3,6 +3,7 @@
 // once-per-frame room list compaction of the first player's pass.
 #include <benchmark/benchmark.h>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
@@ -30,7 +31,7 @@ struct World {
     if (!memory.Reserve()) return false;
     uint8_t* base = memory.base();
     rex::SetCurrentGuestBase(base);
-    for (rex::GuestFunctionSlot* s : {&slots::CharacterFrameUpdate, &slots::UpdateActiveObject, &slots::EffectThingStep,
+    for (rex::GuestFunctionSlot* s : {&slots::CharacterFrameUpdate, &slots::UpdateActiveObject, &slots::EffectObjectDepthKey,
                                       &slots::PlayerBodyFrameUpdate, &slots::StageStateTick, &slots::GetCurrentPlayerIndex,
                                       &slots::PlayerOrdinal})
       rex::SetDouble(*s, stays);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
@@ -40,7 +41,7 @@ int32_t update_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
       return static_cast<int32_t>(CallGuest(ctx, base, slots::UpdateActiveObject, {thing}));
     case kThingExplosion:
     case kThingEffect:
-      return static_cast<int32_t>(CallGuest(ctx, base, slots::EffectThingStep, {thing}));
+      return static_cast<int32_t>(CallGuest(ctx, base, slots::EffectObjectDepthKey, {thing}));
     case kThingPlayerBody:
       return static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerBodyFrameUpdate, {thing}));
     default:

@@ -4,6 +4,7 @@
 // run-time object records that broken objects release smaller objects from.
 #include <cmath>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
 #include "core_math/math_types.h"

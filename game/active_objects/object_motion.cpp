@@ -4,6 +4,7 @@
 // items, impact sounds, trail effects and the end of the motion.
 #include <cmath>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/object_update.h"
 #include "ai_commands/ai_commands.h"

@@ -1,5 +1,6 @@
 // Taking an object out of play for good, and turning a carried object loose
 // with a release record from the pool of 20.
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
@@ -50,8 +51,8 @@ TB_GUEST_FUNCTION(RemoveObject) {
   // Without a position record the object is already out of play; going on
   // would hand its model record back a second time.
   if (position == 0) return;
-  CallGuest(ctx, base, slots::ClearObjectGlass, {position, 0});
-  CallGuest(ctx, base, slots::ClearObjectGlass, {position, 1});
+  CallGuest(ctx, base, slots::ClearImpactMarks, {position, 0});
+  CallGuest(ctx, base, slots::ClearImpactMarks, {position, 1});
   if (keep_place != 0) return;
   CallGuest(ctx, base, slots::ReleaseObjectLinks, {position});
   if (View<PositionRecord>(base, position).parent.get() != 0)

@@ -3,6 +3,7 @@
 // ends them; with the walks over an object's attached objects.
 #include <cmath>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/object_update.h"
 #include "character_models/character_models.h"

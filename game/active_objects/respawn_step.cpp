@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
 #include "ai_commands/ai_commands.h"
@@ -200,10 +201,10 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
       break;
     }
     case kThingExplosion:
-      r.code = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectEffectUpdate, {thing}));
+      r.code = static_cast<int32_t>(CallGuest(ctx, base, slots::ExplosionObjectStep, {thing}));
       break;
     case kThingEffect:
-      r.code = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectEffectSpawn, {thing}));
+      r.code = static_cast<int32_t>(CallGuest(ctx, base, slots::EmitterObjectStep, {thing}));
       break;
     case kThingObject:
     case kThingDoor:

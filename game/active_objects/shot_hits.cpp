@@ -3,6 +3,7 @@
 // doors, what falls off the hit part, and the knock that throws the object.
 #include <cmath>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "active_objects/world_records.h"

@@ -4,6 +4,7 @@
 // impact on the wall or surface where it ends.
 #include <cstring>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "active_objects/world_records.h"

@@ -2,6 +2,7 @@
 // sets, and the test of a player's shot against a character.
 #include <cmath>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "character_models/character_models.h"
@@ -98,13 +99,13 @@ TB_GUEST_FUNCTION(DrawCharacterModel) {
     if (!on_screen(base, h)) continue;
     CallGuest(ctx, base, slots::DrawModelIndirect, {h, q, kOwnDrawn, 64});
     CallGuest(ctx, base, slots::ModelWalkNodes, {dc, object_model(base, h)});
-    CallGuest(ctx, base, slots::DrawEffectBatch, {h, q});
+    CallGuest(ctx, base, slots::DrawImpactMarks, {h, q});
   }
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kHideWornModifier}) != 0) return;
   const uint32_t w = Load32(base, cr + 472);
   if (!on_screen(base, w)) return;
   CallGuest(ctx, base, slots::DrawModelDefault, {object_model(base, w), q, kOwnDrawn, 64});
-  CallGuest(ctx, base, slots::DrawEffectBatch, {w, q});
+  CallGuest(ctx, base, slots::DrawImpactMarks, {w, q});
 }
 
 TB_GUEST_FUNCTION(CharacterShotTest) {

@@ -2,6 +2,7 @@
 // itself, and then a dropped or marked held object or a coloured hit mark.
 #include <cmath>
 
+#include "effects/effects.h"
 #include "ai_commands/ai_commands.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/present_players.h"

@@ -230,7 +230,6 @@ TB_DECLARE_GUEST(SetMusicState, 0x82144C60)
 TB_DECLARE_GUEST(PickAlternateOrDefault, 0x821463F0)
 // In-game frame steps: ().
 TB_DECLARE_GUEST(WorldEffectStep, 0x82145CC0)
-TB_DECLARE_GUEST(WorldParticleStep, 0x82140740)
 
 // Start-up: the sound banks and the 3D audio.
 TB_DECLARE_GUEST(AudioInit, 0x82144128)
@@ -238,19 +237,12 @@ TB_DECLARE_GUEST(AudioFrameUpdate, 0x821445C0)
 TB_DECLARE_GUEST(ReleaseAllSounds, 0x82144880)
 // (): every sound released, both banks freed and the audio started again.
 TB_DECLARE_GUEST(AudioRestart, 0x82144B20)
-TB_DECLARE_GUEST(EffectMatrixReset, 0x82143A48)
-TB_DECLARE_GUEST(EffectObjectTick, 0x82143960)
 // (stage): the stage's music tracks.
 TB_DECLARE_GUEST(ResetStageMusic, 0x82145130)
-TB_DECLARE_GUEST(EffectPoolSetupA, 0x82143A68)
 TB_DECLARE_GUEST(EffectPoolSetupB, 0)
 // Effect drawing steps of the scene pass.
 TB_DECLARE_GUEST(SceneEffectPass, 0x820A35A8)
-TB_DECLARE_GUEST(SceneEffectDrawB, 0x821409D0)
 TB_DECLARE_GUEST(SceneEffectDrawC, 0x82145ED8)
-// The world effect lists of the room drawing: ground marks, impact marks.
-TB_DECLARE_GUEST(DrawListEffectA, 0x82141390)
-TB_DECLARE_GUEST(DrawListEffectB, 0x821427A8)
 // (item code, position, handle address or -1): a random variant of the item's sound at the position.
 TB_DECLARE_GUEST(PlayRandomSoundAtObject, 0x820A3C20)
 // (effect thing, drawing mode): effect objects of types 7 and 8 drawn.
@@ -274,19 +266,12 @@ TB_DECLARE_GUEST(ItemExtraEffectDraw, 0x820A2658)
 TB_DECLARE_GUEST(HandModelPlacement, 0x820A2028)
 // (effect block, 1): draws the effect the block describes.
 TB_DECLARE_GUEST(SceneEffectDraw, 0x820A28A8)
-// (position, direction, kind, 1, attached position, parameter, 0): an impact effect.
-TB_DECLARE_GUEST(SpawnImpactEffect, 0x82141A98)
-// (effect position) -> 0: the effect object's step of the world walk.
-TB_DECLARE_GUEST(EffectThingStep, 0)
-// (position, which): the glass tied to an object cleared.
-TB_DECLARE_GUEST(ClearObjectGlass, 0x821414D8)
 // (position, row A, row B, row C; f1..f6 x0, x1, y0, y1, z0, z1): the pane's
 // shards and its breaking sound.
 TB_DECLARE_GUEST(GlassPaneShatter, 0x82146040)
 
 // (slot, number).
 TB_DECLARE_GUEST(PlayMusicCue, 0x82144BA8)
-TB_DECLARE_GUEST(StartExplosion, 0x821427B8)
 // (point, ground reference, effect kind, room bytes, flag): a trail effect at the point.
 TB_DECLARE_GUEST(EffectObjectQuery, 0x8213F300)
 // (hand): the object a loaded item 25 leaves in the world.
@@ -296,7 +281,4 @@ TB_DECLARE_GUEST(SpawnItemObject, 0x820A2138)
 TB_DECLARE_GUEST(ReleaseHandObject, 0x820A21B0)
 // (effect-state block): picks the block's next random variant.
 TB_DECLARE_GUEST(RandomEffectVariant, 0)
-// (explosion position) -> result code of the game-step walk.
-TB_DECLARE_GUEST(ObjectEffectUpdate, 0x82142BE0)
-// (sprite effect position) -> result code of the game-step walk.
-TB_DECLARE_GUEST(ObjectEffectSpawn, 0x8213FAB0)
+

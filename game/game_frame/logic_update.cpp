@@ -1,6 +1,7 @@
 // The game logic step of one frame: the clock, the modifiers of a stage's
 // first frame, the match rules, the match timers and the per-frame steps of
 // the front end or of the world.
+#include "effects/effects.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
@@ -203,6 +204,6 @@ TB_GUEST_FUNCTION(GameLogicUpdate) {
   call_address(ctx, base, calls::kStepTimedSlots);
   TB_CALL(ModelPoolUpdateStep);
   TB_CALL(WorldEffectStep);
-  TB_CALL(WorldParticleStep);
+  TB_CALL(UpdateParticles);
   call_address(ctx, base, calls::kActiveThingsRespawnStep);
 }

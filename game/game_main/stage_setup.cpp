@@ -1,6 +1,7 @@
 // The stage set-up: the game state block, the players' statistics and the
 // game-wide state are reset, then the stage's world is created in a fixed
 // order: objects, characters, effects, players, network objects, models.
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"

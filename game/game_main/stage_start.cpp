@@ -1,5 +1,6 @@
 // Starting stages: the one-time start-up before the first stage, and the start
 // of the stage that g_CurrentStage names.
+#include "effects/effects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"

@@ -1,5 +1,6 @@
 // The per-frame runner: a requested stage is switched to a fixed number of
 // frames after the request, and every other frame is one game frame update.
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
@@ -109,7 +110,7 @@ TB_GUEST_FUNCTION(UnloadStage) {
   TB_CALL(RevertModifiersForAllPlayers);
   TB_CALL(CharacterSlotsCleanup);
   TB_CALL(AiStopSounds);
-  TB_CALL(EffectObjectTick);
+  TB_CALL(ReleaseEffectObjects);
   TB_CALL(StopStageStates);
   CallGuest(ctx, base, slots::RemoveSetupObjects, {static_cast<uint32_t>(state.loaded_stage.get())});
   TB_CALL(ObjectiveDefaultStatusUpdate);

@@ -12,6 +12,10 @@ TB_DECLARE_GUEST(NetObjectTableRebuild, 0)
 
 TB_DECLARE_GUEST(NetModeGet, 0x8215FC88)
 
+// (point, tile sub-id, tile id, type, ground flag, inherited flag, rooms,
+// destroyed object's id): one explosion message to every peer.
+TB_DECLARE_GUEST(ExplosionEventSend, 0x8215E370)
+
 // (table, request 0 close 1 open, door position id, swing bit, lead flag):
 // a door toggle handed to the network layer.
 TB_DECLARE_GUEST(ObjectStateSend, 0)

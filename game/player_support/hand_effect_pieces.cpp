@@ -30,8 +30,6 @@ constexpr uint32_t kLandSound = 122;
 constexpr uint32_t kLandSoundLine = 6919;
 constexpr int32_t kHandStateNoLandSound = 2;
 
-constexpr uint32_t kViewLower = 0x82003764;
-constexpr uint32_t kViewUpper = 0x82003768;
 constexpr uint32_t kSubTickScale = 0x82003730;
 // Kick of the small-calibre items and of the rest: x = -(r a + b), y = r c + d.
 constexpr uint32_t kKickSmall[4] = {0x82003740, 0x8200373C, 0x82003738, 0x82003734};
@@ -121,7 +119,7 @@ TB_GUEST_FUNCTION(HandEffectPieceDraw) {
   CallGuest(ctx, base, slots::MatrixSetTranslation, {record + uint32_t(offsetof(HandEffectRecord, position)), local});
   const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixMultiply, {camera, local, mats});
-  const float lower = ImageFloat(base, kViewLower), upper = ImageFloat(base, kViewUpper);
+  const float lower = ImageFloat(base, kConst3764), upper = ImageFloat(base, kConst3768);
   for (uint32_t i = 0; i < 3; ++i) {
     const float v = LoadF32(base, mats + 48 + 4 * i);
     if (v > upper || v < lower) return;

@@ -3,6 +3,7 @@
 // step's call count.
 #include <cmath>
 
+#include "effects/effects.h"
 #include "active_objects/world_records.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"

@@ -1,6 +1,7 @@
 // The model of one placed thing of the world list and, recursively, the
 // things attached to it: plain, silhouetted, damage-tinted or bound to the
 // scene layer without drawing; then its effect batch and animated quads.
+#include "effects/effects.h"
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
 #include "core_math/math_types.h"
@@ -137,7 +138,7 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
     CallGuest(ctx, base, slots::ModelWalkNodes, {p, m});
   }
 
-  if (n < 8 && (Load8(base, d + 2) & (1u << n)) != 0) CallGuest(ctx, base, slots::DrawEffectBatch, {x, n});
+  if (n < 8 && (Load8(base, d + 2) & (1u << n)) != 0) CallGuest(ctx, base, slots::DrawImpactMarks, {x, n});
 
   if ((Load32(base, p + 8) & 0x1) != 0) {
     const uint32_t table = Load32(base, data + 8);

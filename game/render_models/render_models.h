@@ -196,9 +196,6 @@ TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)
 // (position record, walk parameters, opaque-mode word, fade level, 64).
 TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
 
-// Services of the position model draw.
-// (position record, pass index).
-TB_DECLARE_GUEST(DrawEffectBatch, 0x821423A0)
 
 // (): colour and depth of the present players' viewports.
 TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)

@@ -1,6 +1,7 @@
 // The per-frame 3D pass: each present player's world and object passes in
 // that player's viewport, a full-screen pass, a depth clear, then each
 // player's hands, overlay, effect and view-model passes.
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "console_d3d/console_d3d.h"
 #include "core_math/math_types.h"
@@ -80,7 +81,7 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   call(ctx, base, slots::DrawActiveThingsPass);
   call(ctx, base, slots::DrawPendingEntries, {1});
   call(ctx, base, slots::SceneEffectDrawC);
-  call(ctx, base, slots::SceneEffectDrawB);
+  call(ctx, base, slots::DrawParticles);
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAllAmmoModifier}) != 0) {
     const bool keeps_ammo = CallGuest(ctx, base, slots::PlayerHandWord, {0}) == kAmmoKeepingHandItem &&
                             Load32(base, Load32(base, kCurrentPlayerWord) + kPlayerHeldItemState) != 0;

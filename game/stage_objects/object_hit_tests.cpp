@@ -3,6 +3,7 @@
 // glass object's pane.
 #include <cmath>
 
+#include "effects/effects.h"
 #include "game_audio/game_audio.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
@@ -97,8 +98,8 @@ TB_GUEST_FUNCTION(BreakGlassObject) {
   if (pane != 0)
     for (unsigned k = 0; k < 6; ++k) limits[k] = LoadF32(base, pane + 4 + 4 * k);
   const uint32_t position = obj.position;
-  CallGuest(ctx, base, slots::ClearObjectGlass, {position, 0});
-  CallGuest(ctx, base, slots::ClearObjectGlass, {position, 1});
+  CallGuest(ctx, base, slots::ClearImpactMarks, {position, 0});
+  CallGuest(ctx, base, slots::ClearImpactMarks, {position, 1});
   for (unsigned k = 0; k < 6; ++k) ctx.fpr(k + 1).f64 = limits[k];
   ctx.r3.u64 = object + kObjPlace;
   ctx.r4.u64 = object + kObjMatrix;

@@ -3,6 +3,7 @@
 // then far to near, with the world effect lists in between.
 #include <cmath>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
@@ -71,7 +72,7 @@ TB_GUEST_FUNCTION(DrawVisibleRoomsByDepth) {
     });
   CallGuest(ctx, base, slots::DrawModelPassesById, {1});
   if (CallGuest(ctx, base, slots::GameWord0480, {}) != 0) {
-    TB_CALL(DrawListEffectA);
+    TB_CALL(DrawRoomMarks);
     TB_CALL(DrawListEffectB);
   }
   for (int32_t k = hi; k >= lo; --k)

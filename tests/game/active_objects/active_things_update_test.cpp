@@ -1,5 +1,6 @@
 #include <map>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
@@ -22,7 +23,7 @@ class ActiveThingsTest : public WorldBench {
 
   void SetUp() override {
     WorldBench::SetUp();
-    for (auto* slot : {&slots::CharacterFrameUpdate, &slots::UpdateActiveObject, &slots::EffectThingStep,
+    for (auto* slot : {&slots::CharacterFrameUpdate, &slots::UpdateActiveObject, &slots::EffectObjectDepthKey,
                        &slots::PlayerBodyFrameUpdate}) {
       Double(*slot, [this, slot](PPCContext& c, uint8_t*) {
         const uint32_t thing = c.r3.u32;
@@ -72,7 +73,7 @@ TEST_F(ActiveThingsTest, EachTypeGoesToItsOwnUpdateNewestFirst) {
   for (int32_t i : {8, 9, 10}) Thing(i, static_cast<uint8_t>(i == 8 ? 0 : i == 9 ? 5 : 9));
   Call(slots::UpdateActiveThings);
   const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {"EffectThingStep", fx},         {"EffectThingStep", boom},    {"PlayerBodyFrameUpdate", pl},
+      {"EffectObjectDepthKey", fx},         {"EffectObjectDepthKey", boom},    {"PlayerBodyFrameUpdate", pl},
       {"UpdateActiveObject", model},   {"UpdateActiveObject", door}, {"UpdateActiveObject", obj},
       {"CharacterFrameUpdate", chr}};
   EXPECT_EQ(visits, expected);

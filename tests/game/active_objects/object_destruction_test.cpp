@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
 #include "core_matrix/matrix.h"

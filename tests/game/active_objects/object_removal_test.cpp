@@ -1,3 +1,4 @@
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
@@ -17,7 +18,7 @@ class ObjectRemovalTest : public WorldBench {
 
   void SetUp() override {
     WorldBench::SetUp();
-    log.Watch(*this, {&slots::ClearObjectGlass, &slots::ReleaseObjectLinks, &slots::ObjectModelNodesStep,
+    log.Watch(*this, {&slots::ClearImpactMarks, &slots::ReleaseObjectLinks, &slots::ObjectModelNodesStep,
                       &slots::ModelRecordClearHeader, &slots::SetPortalOpen});
   }
   uint32_t Object(int32_t index, uint8_t kind = 1, std::vector<uint8_t> rooms = {2}) {
@@ -53,7 +54,7 @@ TEST_F(ObjectRemovalTest, RemovingACarrierRemovesItsWholeChainDeepestFirst) {
   for (uint32_t o : {top, a, b, c}) EXPECT_EQ(ReadU32(o + 16), 0u);
   EXPECT_EQ(WorldWalk(base()), (std::vector<uint32_t>{PositionAddress(1)}));
   EXPECT_TRUE(RoomMembers(base(), 2).empty());
-  EXPECT_EQ(log.Count("ClearObjectGlass"), 8u);
+  EXPECT_EQ(log.Count("ClearImpactMarks"), 8u);
   EXPECT_EQ(log.Count("ObjectModelNodesStep"), 4u);
 }
 
@@ -85,7 +86,7 @@ TEST_F(ObjectRemovalTest, KeepPlaceStopsAfterTheSoundsAndTheGlass) {
   Call(slots::RemoveObject, {o, 1, 1});
   ASSERT_EQ(stop_sound->count(), 1u);
   EXPECT_EQ(stop_sound->last().r[0], 0x500u);
-  EXPECT_EQ(log.names(), (std::vector<std::string>{"ClearObjectGlass", "ClearObjectGlass"}));
+  EXPECT_EQ(log.names(), (std::vector<std::string>{"ClearImpactMarks", "ClearImpactMarks"}));
   EXPECT_EQ(ReadU32(o + 16), PositionOf(o));
   EXPECT_NE(ReadU32(o + 16), 0u);
   EXPECT_EQ(RoomMembers(base(), 2), (std::vector<int16_t>{1}));

@@ -4,6 +4,7 @@
 // under a scripted collision step and scripted random draws.
 #include <deque>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/object_update.h"
 #include "ai_commands/ai_commands.h"

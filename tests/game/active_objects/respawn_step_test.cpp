@@ -1,3 +1,4 @@
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "front_end_setup/front_end_setup.h"
@@ -44,8 +45,8 @@ class RespawnStepTest : public WorldBench {
     log.Watch(*this, slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t* b) {
       c.r3.s64 = Load32(b, kPlayerRecords) != 0 && Load32(b, kPlayer0 + 428) == c.r3.u32 ? 0 : -1;
     });
-    log.Watch(*this, slots::ObjectEffectUpdate, [this](PPCContext& c, uint8_t*) { c.r3.u64 = effect_code; });
-    log.Watch(*this, slots::ObjectEffectSpawn, [this](PPCContext& c, uint8_t*) { c.r3.u64 = effect_code; });
+    log.Watch(*this, slots::ExplosionObjectStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = effect_code; });
+    log.Watch(*this, slots::EmitterObjectStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = effect_code; });
     log.Watch(*this, slots::FindSetupRecordIndexB, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
     log.Watch(*this, slots::ObjectRecordByIndex,
               [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 9 ? carrier : 0; });

@@ -2,6 +2,7 @@
 #include <map>
 #include <vector>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "active_objects/world_records.h"

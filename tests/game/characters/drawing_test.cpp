@@ -1,4 +1,5 @@
 // Drawing a character and the shot test against it.
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "game_items/items.h"
@@ -58,7 +59,7 @@ class DrawBench : public GuestBench {
     DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 0);
     DoubleReturning(slots::ModelHasData, 1);
     log_.Watch(*this, {&slots::DrawModelInstancePasses, &slots::DrawModelIndirect, &slots::ModelWalkNodes,
-                       &slots::DrawEffectBatch, &slots::DrawModelDefault, &slots::ComputeModelNodeMatrices,
+                       &slots::DrawImpactMarks, &slots::DrawModelDefault, &slots::ComputeModelNodeMatrices,
                        &slots::BindModelSceneNodes, &slots::UpdateModelMatrices, &slots::BindModelScene,
                        &slots::CurrentPlayerWord4496});
   }
@@ -74,8 +75,8 @@ TEST_F(DrawBench, OwnPathTintsAndDrawsWhatIsOnScreen) {
   EXPECT_EQ(ReadF32(kState + 0x17FC), 4.0f);
   EXPECT_EQ(ReadU32(kState + 8), 0x40000000u);
   EXPECT_EQ(log_.names(), (std::vector<std::string>{"DrawModelInstancePasses", "DrawModelIndirect",
-                                                   "ModelWalkNodes", "DrawEffectBatch", "DrawModelDefault",
-                                                   "DrawEffectBatch"}));
+                                                   "ModelWalkNodes", "DrawImpactMarks", "DrawModelDefault",
+                                                   "DrawImpactMarks"}));
   EXPECT_EQ(log_.Calls("DrawModelInstancePasses")[0].r[1], 1u);
   EXPECT_EQ(log_.Calls("ModelWalkNodes")[0].r[1], kHand0 + 0x200);
   EXPECT_EQ(ReadU32(static_cast<uint32_t>(log_.Calls("ModelWalkNodes")[0].r[0]) + 8), 2u);  // second pass

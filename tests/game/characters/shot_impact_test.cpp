@@ -1,3 +1,4 @@
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "core_matrix/matrix.h"

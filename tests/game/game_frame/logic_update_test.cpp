@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/effects.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
@@ -77,7 +78,7 @@ class GameLogicTest : public tb::test::FrameBench {
     Stub(calls::kStepTimedSlots, "StepTimedSlots");
     Stub(tb::slots::ModelPoolUpdateStep);
     Stub(tb::slots::WorldEffectStep);
-    Stub(tb::slots::WorldParticleStep);
+    Stub(tb::slots::UpdateParticles);
     Stub(calls::kActiveThingsRespawnStep, "ActiveThingsRespawnStep");
     Install();
   }
@@ -143,7 +144,7 @@ TEST_F(GameLogicTest, DispatchRunsTheFrontEndOrTheWorldSteps) {
   Frame();
   EXPECT_EQ(Names(), (NameList{"ReadMatchEnded", "CountPlayers", "ApplyDifficultySettings",
                             "AdvanceCycleTimer", "StepTimedSlots", "ModelPoolUpdateStep",
-                            "WorldEffectStep", "WorldParticleStep", "ActiveThingsRespawnStep"}));
+                            "WorldEffectStep", "UpdateParticles", "ActiveThingsRespawnStep"}));
   WriteU32(tb::kGameStateBlock, 90);
   AddPlayers(2);
   WriteU32(tb::kMatchTimeLimit, 10);

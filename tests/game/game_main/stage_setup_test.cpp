@@ -3,6 +3,7 @@
 // and the order of the world's creation.
 #include <gtest/gtest.h>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "effects/effects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"

@@ -2,6 +2,7 @@
 // game's frame update and the stage unload.
 #include <gtest/gtest.h>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
@@ -275,7 +276,7 @@ class UnloadTest : public StageSwitchTest {
     log_.Watch(*this,
                {&s::D3DDevice_UnsetAll, &s::GetSoundState, &s::StopSound, &s::UnloadPlayersStep,
                 &s::RevertModifiersForAllPlayers, &s::CharacterSlotsCleanup, &s::AiStopSounds,
-                &s::EffectObjectTick, &s::StopStageStates, &s::RemoveSetupObjects,
+                &s::ReleaseEffectObjects, &s::StopStageStates, &s::RemoveSetupObjects,
                 &s::ObjectiveDefaultStatusUpdate, &s::PlayerSoundsStop, &s::UnloadStageRooms},
                {{"GetSoundState", [this](PPCContext& c, uint8_t*) { c.r3.u64 = playing_; }}});
   }
@@ -290,7 +291,7 @@ TEST_F(UnloadTest, AStageIsUnloadedInOrder) {
   EXPECT_EQ(log_.names(),
             (std::vector<std::string>{"D3DDevice_UnsetAll", "GetSoundState", "StopSound", "UnloadPlayersStep",
                                       "RevertModifiersForAllPlayers", "CharacterSlotsCleanup", "AiStopSounds",
-                                      "EffectObjectTick", "StopStageStates", "RemoveSetupObjects",
+                                      "ReleaseEffectObjects", "StopStageStates", "RemoveSetupObjects",
                                       "ObjectiveDefaultStatusUpdate", "PlayerSoundsStop", "UnloadStageRooms"}));
   EXPECT_EQ(log_.Calls("D3DDevice_UnsetAll")[0].r[0], 0x7E000000u);
   EXPECT_EQ(log_.Calls("StopSound")[0].r[0], 0x83200000u);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "core_random/random.h"
 #include "front_end_setup/front_end_setup.h"

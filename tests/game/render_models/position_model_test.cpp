@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/effects.h"
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
 #include "core_view/view.h"
@@ -48,7 +49,7 @@ class PositionModelTest : public tb::test::D3DBench {
     WriteU8(0x8242023C, 1), WriteU8(0x8242023E, 1);
     draw_ = &Double(slots::DrawModel);
     walk_ = &Double(slots::ModelWalkNodes);
-    effect_ = &Double(slots::DrawEffectBatch);
+    effect_ = &Double(slots::DrawImpactMarks);
     quads_ = &Double(slots::RunAnimatedQuadNode);
     DoubleReturning(slots::CurrentPlayerWord4496, 0x30008000);
     DoubleReturning(slots::CurrentPlayerWord4504, 0);

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "console_d3d/console_d3d.h"
 #include "front_end_menus/front_end_menus.h"
@@ -96,7 +97,7 @@ class ScenePassTest : public tb::test::ViewBench {
       &tb::slots::HandFireSteps, &tb::slots::ObjectPassStep, &tb::slots::HandIdleState9Step,
       &tb::slots::ObjectPassStepB, &tb::slots::DrawVisibleRooms, &tb::slots::DrawPortalDebug,
       &tb::slots::CollisionViewPass, &tb::slots::DrawActiveThingsPass, &tb::slots::DrawPendingEntries,
-      &tb::slots::SceneEffectDrawC, &tb::slots::SceneEffectDrawB, &tb::slots::GiveAllAmmo,
+      &tb::slots::SceneEffectDrawC, &tb::slots::DrawParticles, &tb::slots::GiveAllAmmo,
       &tb::slots::DrawScenePostEffect, &tb::slots::D3DDevice_Clear, &tb::slots::HandsDrawPass,
       &tb::slots::ModelPoolDrawStep, &tb::slots::SceneEffectPass, &tb::slots::ViewModelRenderPass};
 
@@ -150,7 +151,7 @@ TEST_F(ScenePassTest, PlayerPassesRunInOrderInsideThePlayersViewport) {
       "UpdateActiveThings", "BuildThingDrawList", "AimAssistStep", "HandFireSteps",
       "ObjectPassStep", "HandIdleState9Step", "HandIdleState9Step", "ObjectPassStepB",
       "DrawVisibleRooms", "CollisionViewPass", "DrawActiveThingsPass", "DrawPendingEntries",
-      "SceneEffectDrawC", "SceneEffectDrawB",
+      "SceneEffectDrawC", "DrawParticles",
       // full-screen step and depth clear
       "ApplyViewRender", "DrawScenePostEffect", "D3DDevice_Clear",
       // second loop

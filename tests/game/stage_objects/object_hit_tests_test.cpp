@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/effects.h"
 #include "game_audio/game_audio.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
@@ -110,7 +111,7 @@ TEST_F(ObjectHitTestsTest, GlassBreakShattersThePaneAndMarksTheObject) {
   CallRecorder& query = Double(slots::ModelInstanceQuery, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPane; });
   std::vector<std::string> order;
   double z_limits[2] = {};
-  CallRecorder& clear = Double(slots::ClearObjectGlass, [&](PPCContext&, uint8_t*) { order.push_back("clear"); });
+  CallRecorder& clear = Double(slots::ClearImpactMarks, [&](PPCContext&, uint8_t*) { order.push_back("clear"); });
   CallRecorder& shatter = Double(slots::GlassPaneShatter, [&](PPCContext& c, uint8_t* b) {
     order.push_back("shatter");
     z_limits[0] = c.f5.f64;

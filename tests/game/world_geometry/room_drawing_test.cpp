@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
@@ -29,7 +30,7 @@ class RoomDrawingTest : public GuestBench {
     Double(slots::DrawListThingStep, [this](PPCContext& c, uint8_t*) {
       log.push_back(std::to_string(c.r3.u32) + ":" + std::to_string(c.r4.u32));
     });
-    Double(slots::DrawListEffectA, [this](PPCContext&, uint8_t*) { log.push_back("A"); });
+    Double(slots::DrawRoomMarks, [this](PPCContext&, uint8_t*) { log.push_back("A"); });
     Double(slots::DrawListEffectB, [this](PPCContext&, uint8_t*) { log.push_back("B"); });
     Double(slots::GameWord0480, [this](PPCContext& c, uint8_t*) { c.r3.u64 = effects_on; });
     technique = &Double(slots::SelectShaderTechnique);

@@ -1,0 +1,153 @@
+// The effect pools of a stage: laid out once from the stage pool, never
+// grown, and the world positions of running effects given back at tear-down.
+#include "active_objects/active_objects.h"
+#include "core_matrix4/matrix4.h"
+#include "core_view/view.h"
+#include "effects/effects.h"
+#include "game_menus/present_players.h"
+#include "game_pools/pools.h"
+#include "game_state.h"
+#include "image_constants.h"
+#include "render_front/render_front.h"
+
+namespace {
+
+using namespace tb;
+
+// Stages whose particle budget is halved.
+constexpr uint32_t kHalfBudgetStageA = 29;
+constexpr uint32_t kHalfBudgetStageB = 30;
+
+uint32_t alloc_stage(PPCContext& ctx, uint8_t* base, uint32_t bytes) {
+  return CallGuest(ctx, base, slots::PoolAllocRaw, {bytes, kEffectStagePool});
+}
+
+void release_position(PPCContext& ctx, uint8_t* base, uint32_t position) {
+  CallGuest(ctx, base, slots::ActiveListRemove, {position});
+  CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
+  CallGuest(ctx, base, slots::ReleasePosition, {position});
+}
+
+}  // namespace
+
+// The particle ring is 400 records shared by the players; with no player
+// present it stays empty instead of dividing by zero.
+int32_t tb::DebrisBudget(PPCContext& ctx, uint8_t* base) {
+  const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  int32_t count = players > 0 ? kDebrisBudget / players : 0;
+  if (CallGuest(ctx, base, slots::GameWordE704, {}) == kHalfBudgetStageA ||
+      CallGuest(ctx, base, slots::GameWordE704, {}) == kHalfBudgetStageB)
+    count >>= 1;
+  return count;
+}
+
+TB_GUEST_FUNCTION(EffectPoolSetupA) {
+  StoreF32(base, kOnePlayerBlastFactor, ImageFloat(base, kConstAD8));
+  for (uint32_t word = kEffectSignalWord; word <= kImpactQuadNext + 4; word += 4) Store32(base, word, 0);
+
+  // A block the stage pool could not give is left unwritten.
+  const uint32_t explosions = alloc_stage(ctx, base, kExplosionCount * sizeof(ExplosionRecord));
+  Store32(base, kExplosionPool, explosions);
+  if (explosions != 0)
+    for (uint32_t i = 0; i < kExplosionCount; ++i) {
+      auto& r = View<ExplosionRecord>(base, explosions + sizeof(ExplosionRecord) * i);
+      r.position = 0;
+      for (auto& flame : r.flames) flame.state = 0;
+    }
+
+  const uint32_t emitters = alloc_stage(ctx, base, kEmitterCount * kEmitterRecordSize);
+  Store32(base, kEmitterPool, emitters);
+  if (emitters != 0)
+    for (uint32_t i = 0; i < kEmitterCount; ++i) {
+      const uint32_t e = emitters + kEmitterRecordSize * i;
+      Store32(base, e, 0);
+      for (uint32_t k = 0; k < kEmitterPieceCount; ++k)
+        StoreF32(base, e + 8 + kEmitterPieceSize * k + kEmitterPieceLife, ImageFloat(base, kConstA80));
+    }
+
+  const uint32_t marks = alloc_stage(ctx, base, kGroundMarkCount * sizeof(GroundMark));
+  Store32(base, kGroundMarks, marks);
+  if (marks != 0)
+    for (uint32_t i = 0; i < kGroundMarkCount; ++i) View<GroundMark>(base, marks + sizeof(GroundMark) * i).room = -1;
+
+  for (uint32_t ring = 0; ring < 2; ++ring) {
+    const uint32_t quads = alloc_stage(ctx, base, kImpactQuadCount * sizeof(ImpactQuad));
+    Store32(base, kImpactQuadLists + 4 * ring, quads);
+    if (quads != 0)
+      for (uint32_t i = 0; i < kImpactQuadCount; ++i) View<ImpactQuad>(base, quads + sizeof(ImpactQuad) * i).room = -1;
+  }
+
+  const int32_t count = DebrisBudget(ctx, base);
+  Store32(base, kDebrisParticleCount, static_cast<uint32_t>(count));
+  uint32_t particles = 0;
+  if (count > 0) {
+    particles = alloc_stage(ctx, base, (static_cast<uint32_t>(count) * sizeof(DebrisParticle) + 15) & ~15u);
+    if (particles != 0)
+      for (int32_t i = 0; i < count; ++i)
+        View<DebrisParticle>(base, particles + sizeof(DebrisParticle) * static_cast<uint32_t>(i)).age = 0;
+  }
+  Store32(base, kDebrisParticles, particles);
+}
+
+TB_GUEST_FUNCTION(EffectMatrixReset) {
+  const float s = ImageFloat(base, kConst368C);
+  ctx.f1.f64 = s;
+  ctx.f2.f64 = s;
+  ctx.f3.f64 = s;
+  CallGuest(ctx, base, slots::Matrix4Scaling, {kEffectMatrix});
+}
+
+TB_GUEST_FUNCTION(ReleaseEffectObjects) {
+  Store32(base, kEffectSignalWord, 0);
+  if (const uint32_t pool = Load32(base, kExplosionPool); pool != 0)
+    for (uint32_t i = 0; i < kExplosionCount; ++i) {
+      const uint32_t word = pool + sizeof(ExplosionRecord) * i + 4;
+      if (const uint32_t position = Load32(base, word); position != 0) {
+        release_position(ctx, base, position);
+        Store32(base, word, 0);
+      }
+    }
+  if (const uint32_t pool = Load32(base, kEmitterPool); pool != 0)
+    for (uint32_t i = 0; i < kEmitterCount; ++i) {
+      const uint32_t word = pool + kEmitterRecordSize * i;
+      if (const uint32_t position = Load32(base, word); position != 0) {
+        release_position(ctx, base, position);
+        Store32(base, word, 0);
+      }
+    }
+}
+
+TB_GUEST_FUNCTION(EffectObjectDepthKey) {
+  const uint32_t position = ctx.r3.u32;
+  const uint32_t m = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  auto& p = View<PositionRecord>(base, position);
+  const float x = p.x * LoadF32(base, m + 8), y = p.y * LoadF32(base, m + 24), z = p.z * LoadF32(base, m + 40);
+  const float depth = -(((x + y) + z) + LoadF32(base, m + 56));
+  p.depth = depth;
+  const float near = ImageFloat(base, kConstB80);
+  p.depth = depth < near ? depth * ImageFloat(base, kImageHalf) : depth - near;
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(EmitterObjectStep) {
+  const uint32_t position = ctx.r3.u32;
+  if (static_cast<int32_t>(Load32(base, kFrameStep)) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::SpriteEffectStep, {position});
+  CallGuest(ctx, base, slots::EmitterEmitStep, {position});
+  CallGuest(ctx, base, slots::SpriteEffectBounds, {position});
+  const uint32_t e = View<PositionRecord>(base, position).owner;
+  const auto age = static_cast<int16_t>(Load16(base, e + 4));
+  const auto kind = static_cast<int16_t>(Load16(base, e + 6));
+  const auto period = static_cast<int16_t>(
+      Load16(base, kEmitterKindTable + kEmitterKindSize * static_cast<uint32_t>(static_cast<int32_t>(kind)) + 4));
+  ctx.r3.u64 = 0;
+  if (age <= period) return;
+  const float free_life = ImageFloat(base, kConstA80);
+  for (uint32_t k = 0; k < kEmitterPieceCount; ++k)
+    if (LoadF32(base, e + 8 + kEmitterPieceSize * k + kEmitterPieceLife) > free_life) return;
+  Store32(base, e, 0);
+  ctx.r3.u64 = 1;
+}

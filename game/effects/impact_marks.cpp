@@ -1,0 +1,263 @@
+// Marks left by shots: a quad in the plane of the surface hit, in a ring of
+// 100 per graphics mode whose ten oldest fade out; world marks are kept in
+// their room's frame, marks on models in the frame of the part hit.
+#include <cmath>
+#include <cstring>
+
+#include "character_models/character_models.h"
+#include "consolelib/crt.h"
+#include "core_matrix/matrix.h"
+#include "core_matrix4/matrix4.h"
+#include "core_view/view.h"
+#include "effects/effects.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/modifiers.h"
+#include "image_constants.h"
+#include "active_objects/world_records.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "render_models/render_models.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/room_data.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint8_t kMarkAlpha = 255;
+constexpr uint8_t kDrawModeSecondPass = 2;
+constexpr uint8_t kModelMarked = 0x02;
+constexpr uint32_t kPartRemapMode0 = 0x38, kPartRemapMode1 = 0x34;
+constexpr uint32_t kMatrixBytes = 64;
+
+struct V3 {
+  float x, y, z;
+};
+V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 load_v3(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+float length(V3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+uint32_t ring_address(const uint8_t* base) { return Load32(base, kImpactQuadLists + 4 * ImpactRing(base)); }
+ImpactQuad& quad_at(uint8_t* base, uint32_t ring, uint32_t i) {
+  return View<ImpactQuad>(base, ring + sizeof(ImpactQuad) * i);
+}
+
+// The rotated length of a tangent under a part's matrix.
+float rotated_length(PPCContext& ctx, uint8_t* base, uint32_t matrix, V3 v) {
+  GuestFrame frame(ctx, 32);
+  const uint32_t in = frame.locals(), out = frame.locals() + 16;
+  StoreF32(base, in, v.x);
+  StoreF32(base, in + 4, v.y);
+  StoreF32(base, in + 8, v.z);
+  CallGuest(ctx, base, slots::MatrixRotateVector, {matrix, in, out});
+  return length(load_v3(base, out));
+}
+
+uint8_t kind_draw_mode(const uint8_t* base, const ImpactQuad& q) {
+  return Load8(base, kImpactKindTable + kImpactKindSize * static_cast<uint32_t>(static_cast<int32_t>(q.kind.get())) + 9);
+}
+
+}  // namespace
+
+uint32_t tb::ImpactRing(const uint8_t* base) { return Load8(base, kGraphicsMode) != 0 ? 1 : 0; }
+
+TB_GUEST_FUNCTION(SpawnImpactEffect) {
+  const uint32_t point = ctx.r3.u32, normal_at = ctx.r4.u32;
+  int16_t kind = ctx.r5.s16;
+  const int16_t room = ctx.r6.s16;
+  const uint32_t owner = ctx.r7.u32;
+  const auto part = static_cast<int8_t>(ctx.r8.u32);
+  const auto key = static_cast<uint8_t>(ctx.r9.u32);
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {static_cast<uint32_t>(kModifierGreyMarks)}) != 0)
+    kind = kGreyMarkKind;
+  const uint32_t entry = kImpactKindTable + kImpactKindSize * static_cast<uint32_t>(static_cast<int32_t>(kind));
+  const float w = LoadF32(base, entry), h = LoadF32(base, entry + 4);
+
+  V3 n = load_v3(base, normal_at);
+  const double minimum = ImageDouble(base, kImpactNormalMinimum);
+  const float len = length(n);
+  if (len < minimum) return;
+  n = n * (one / len);
+  V3 a_dir{one, zero, zero}, b_dir{zero, zero, one};
+  const float q = std::sqrt(n.x * n.x + n.z * n.z);
+  if (!(q < minimum)) {
+    const float g = one / q;
+    a_dir = {g * n.z, zero, -g * n.x};
+    b_dir = {g * n.x * n.y, -q, g * n.z * n.y};
+  }
+
+  V3 centre = load_v3(base, point);
+  float a, b;
+  if (owner == 0) {
+    const float k = LoadF32(base, kStageScale);
+    const V3 origin = load_v3(base, CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(static_cast<int32_t>(room))}));
+    centre = centre * k - origin;
+    a = k * w;
+    b = k * h;
+  } else {
+    const uint32_t model = Load32(base, owner + 8), data = Load32(base, model + 20);
+    CallGuest(ctx, base, slots::UpdateModelMatrices, {owner, data, kImpactPartMatrices, kImpactPartMatrixCount});
+    const uint32_t header = Load32(base, data + 8);
+    const uint32_t remap = Load32(base, header + (Load8(base, kGraphicsMode) == 0 ? 56 : 52));
+    const uint32_t node = remap != 0 ? Load32(base, remap + 4 * static_cast<uint32_t>(static_cast<int32_t>(part)))
+                                     : static_cast<uint32_t>(static_cast<int32_t>(part));
+    Store8(base, model + 2, static_cast<uint8_t>(Load8(base, model + 2) | kModelMarked));
+    const uint32_t matrix = kImpactPartMatrices + kMatrixBytes * node;
+    a = w / rotated_length(ctx, base, matrix, a_dir);
+    b = h / rotated_length(ctx, base, matrix, b_dir);
+  }
+
+  const uint32_t ring = ring_address(base), which = ImpactRing(base);
+  if (ring == 0) return;  // before the first stage's pools
+  const uint32_t i = Load32(base, kImpactQuadNext + 4 * which) % kImpactQuadCount;
+  auto& quad = quad_at(base, ring, i);
+  quad.owner = owner;
+  quad.part = part;
+  quad.key = key;
+  quad.room = room;
+  quad.kind = kind;
+  const V3 sa = a_dir * a, sb = b_dir * b;
+  const V3 corners[4] = {centre - sa - sb, centre - sa + sb, centre + sa + sb, centre + sa - sb};
+  const float us[4] = {zero, zero, one, one}, vs[4] = {zero, one, one, zero};
+  const uint8_t scheme = Load8(base, entry + 8);
+  for (uint32_t c = 0; c < 4; ++c) {
+    EffectVertex& v = quad.corners[c];
+    v.x = corners[c].x;
+    v.y = corners[c].y;
+    v.z = corners[c].z;
+    v.word12 = 0;
+    v.u = us[c];
+    v.v = vs[c];
+    uint8_t rgb[3] = {0, 0, 0};
+    if (scheme == 0 || scheme == 1) {
+      const auto grey = static_cast<uint8_t>(CallGuest(ctx, base, slots::NextRandomFromTable, {}) % 40);
+      rgb[0] = rgb[1] = rgb[2] = scheme == 0 ? grey : static_cast<uint8_t>(255 - grey);
+    } else if (scheme == 2) {
+      for (uint8_t& channel : rgb) channel = (CallGuest(ctx, base, slots::NextRandomFromTable, {}) & 1) != 0 ? 255 : 0;
+    } else {
+      CallGuest(ctx, base, slots::CrtDebugPrint, {kImpactColourText, scheme});
+    }
+    v.red = rgb[0];
+    v.green = rgb[1];
+    v.blue = rgb[2];
+    v.alpha = kMarkAlpha;
+  }
+
+  const uint32_t next = i + 1 > kImpactQuadCount - 1 ? 0 : i + 1;
+  Store32(base, kImpactQuadNext + 4 * which, next);
+  CallGuest(ctx, base, slots::FadeOldImpactQuads, {next});
+  quad_at(base, ring, next).room = -1;
+}
+
+TB_GUEST_FUNCTION(FadeOldImpactQuads) {
+  const uint32_t ring = ring_address(base);
+  if (ring == 0) return;
+  uint32_t index = ctx.r3.u32;
+  for (uint32_t k = 0; k < kImpactFadeSteps; ++k, ++index) {
+    if (index >= kImpactQuadCount) index = 0;
+    const auto alpha = static_cast<uint8_t>(std::floor(static_cast<double>(k) * 25.5));
+    for (auto& corner : quad_at(base, ring, index).corners) corner.alpha = alpha;
+  }
+}
+
+TB_GUEST_FUNCTION(ImpactMarkDrawTest) {
+  const auto& q = quad_at(base, ring_address(base), ctx.r3.u32);
+  const bool second_pass = ctx.r4.u32 != 0;
+  const auto limit = static_cast<float>(ctx.f1.f64);
+  ctx.r3.u64 = 0;
+  if ((kind_draw_mode(base, q) == kDrawModeSecondPass) != second_pass) return;
+  for (const auto& corner : q.corners)
+    if (corner.y > limit) return;
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(DrawImpactMarks) {
+  const uint32_t thing = ctx.r3.u32, pass = ctx.r4.u32;
+  float limit = ImageFloat(base, kConst3F0C);
+  uint32_t owner = 0, remap = 0;
+  if (thing != 0) {
+    owner = Load32(base, thing + 8);
+    const uint32_t model = Load32(base, owner + 20);
+    CallGuest(ctx, base, slots::UpdateModelMatrices, {thing, model, kImpactDrawMatrices, kImpactPartMatrixCount});
+    remap = Load32(base, Load32(base, model + 8) + (Load8(base, kGraphicsMode) == 0 ? kPartRemapMode0 : kPartRemapMode1));
+    if (Load8(base, thing) == kThingObject && CallGuest(ctx, base, slots::ObjectDamageRatio, {owner}) != 0)
+      limit = LoadF32(base, thing + 72);
+  }
+
+  const uint32_t ring = ring_address(base);
+  if (ring == 0) return;
+  uint32_t lists[kImpactKindCount][kImpactQuadCount];
+  uint32_t counts[kImpactKindCount] = {};
+  bool found = false;
+  for (uint32_t i = 0; i < kImpactQuadCount; ++i) {
+    const auto& q = quad_at(base, ring, i);
+    if (q.owner != thing || q.room < 0) continue;
+    ctx.f1.f64 = limit;
+    if (CallGuest(ctx, base, slots::ImpactMarkDrawTest, {i, pass}) == 0) continue;
+    found = true;
+    // Kinds past the texture list have no texture to draw with.
+    const auto kind = static_cast<uint32_t>(static_cast<int32_t>(q.kind.get()));
+    if (kind < kImpactKindCount) lists[kind][counts[kind]++] = i;
+  }
+
+  CallGuest(ctx, base, slots::ApplyModelRenderStatesA, {1});
+  GuestFrame frame(ctx, kMatrixBytes);
+  const uint32_t matrix = frame.locals();
+  for (uint32_t kind = 0; kind < kImpactKindCount; ++kind) {
+    const uint32_t n = counts[kind];
+    if (n == 0) continue;
+    const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kImpactKindTextures + 16 * kind});
+    const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+    CallGuest(ctx, base, slots::ImmediateBatchBeginTextured, {texture, kConst62EB0, camera, 2 * n, 1, 2, 0});
+    for (uint32_t k = n; k-- > 0;) {
+      const uint32_t i = lists[kind][k];
+      const uint32_t q = ring + sizeof(ImpactQuad) * i;
+      const auto& quad = View<ImpactQuad>(base, q);
+      uint32_t from = kConst62EB0;
+      if (quad.owner != 0) {
+        auto part = static_cast<uint32_t>(static_cast<int32_t>(quad.part));
+        if (remap != 0) part = Load32(base, remap + 4 * part);
+        from = kImpactDrawMatrices + kMatrixBytes * part;
+      } else {
+        from = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+      }
+      std::memmove(rex::GuestToHost(base, matrix), rex::GuestToHost(base, from), kMatrixBytes);
+      if (quad.owner == 0) {
+        const float s = LoadF32(base, kStageInverseScale);
+        ctx.f1.f64 = s;
+        ctx.f2.f64 = s;
+        ctx.f3.f64 = s;
+        CallGuest(ctx, base, slots::Matrix4PreScale, {matrix, matrix});
+        const uint32_t origin =
+            CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(static_cast<int32_t>(quad.room.get()))});
+        ctx.f1.f64 = LoadF32(base, origin);
+        ctx.f2.f64 = LoadF32(base, origin + 4);
+        ctx.f3.f64 = LoadF32(base, origin + 8);
+        CallGuest(ctx, base, slots::Matrix4PreTranslate, {matrix, matrix});
+      }
+      ctx.f1.f64 = limit;
+      if (CallGuest(ctx, base, slots::ImpactMarkDrawTest, {i, pass}) == 0) continue;
+      for (uint32_t c : {0u, 1u, 2u, 0u, 2u, 3u})
+        CallGuest(ctx, base, slots::ImmediateBatchVertexTransformed,
+                  {matrix, q + static_cast<uint32_t>(offsetof(ImpactQuad, corners) + sizeof(EffectVertex) * c)});
+    }
+    CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+  }
+  CallGuest(ctx, base, slots::ApplyModelRenderStatesB, {});
+  if (thing != 0 && !found && pass < 32) Store8(base, owner + 2, static_cast<uint8_t>(Load8(base, owner + 2) & ~(1u << pass)));
+}
+
+TB_GUEST_FUNCTION(ClearImpactMarks) {
+  const uint32_t thing = ctx.r3.u32;
+  const auto part = static_cast<int8_t>(ctx.r4.u32);
+  const uint32_t ring = ring_address(base);
+  if (ring == 0) return;
+  for (uint32_t i = 0; i < kImpactQuadCount; ++i) {
+    auto& q = quad_at(base, ring, i);
+    if (q.owner == thing && static_cast<int8_t>(q.key) == part) q.room = -1;
+  }
+}

@@ -1,0 +1,181 @@
+// A running explosion: its updates grow it, deal damage in area steps,
+// start its emitter and its ground mark at their ages, and end it.
+#include "ai_commands/ai_commands.h"
+#include "game/effects/effects_bench.h"
+#include "player_control/player_control.h"
+#include "player_support/player_support.h"
+
+namespace {
+
+using namespace tb;
+using tb::test::CallRecorder;
+
+constexpr uint32_t kThingList = 0x7FE01000;
+constexpr uint32_t kObject = 0x7FE02000;
+
+class ExplosionStepTest : public tb::test::EffectsBench {
+ protected:
+  void SetUp() override {
+    EffectsBench::SetUp();
+    WriteU32(kFrameStep, 1);
+    Double(slots::PositionTypeStep);
+    Double(slots::RoomVisibilityQuery, [](PPCContext&, uint8_t* b) { Store32(b, kRoomQueryListWord, kThingList); });
+    placement_ = &Double(slots::PositionPlacementUpdate);
+    emitters_ = &Double(slots::EffectObjectQuery);
+    objects_ = &Double(slots::DamageObjectTree);
+    characters_ = &Double(slots::CharacterBlastKnockdown);
+    players_ = &Double(slots::PlayerTakeHit);
+    DoubleReturning(slots::GetCurrentPlayerIndex, 1);
+    DoubleReturning(slots::FindPlayerIndexByObject, 0);
+    selected_ = &Double(slots::SelectCurrentPlayer);
+    DoubleReturning(slots::GetAltControlMode, 0);
+    WriteF32(kOnePlayerBlastFactor, 1.0f);
+    Things({});
+  }
+  uint32_t Thing(uint32_t index) const { return kPositionPool + 80 * index; }
+  // Things of the rooms: (index, type, offset from the explosion).
+  struct Placed {
+    uint32_t index;
+    uint8_t type;
+    float dx, dy, dz;
+  };
+  void Things(std::vector<Placed> things, uint32_t at = kPoint) {
+    uint32_t n = 0;
+    for (const Placed& t : things) {
+      const uint32_t p = Thing(t.index);
+      for (uint32_t i = 0; i < 80; i += 4) WriteU32(p + i, 0);
+      WriteU8(p, t.type);
+      const float x = ReadF32(at) + t.dx, y = ReadF32(at + 4) + t.dy, z = ReadF32(at + 8) + t.dz;
+      if (IsObjectThing(t.type)) {
+        WriteU32(p + 8, kObject);
+        WritePoint(kObject + 88, x, y, z);
+        WriteU32(kObject + 12, 0);
+        WriteU32(kObject + 100, 0);
+      } else {
+        WriteU32(p + 8, kObject + 0x200 + 0x10 * t.index);
+        WritePoint(p + 12, x, y, z);
+      }
+      WriteU16(kThingList + 2 * n++, static_cast<uint16_t>(t.index));
+    }
+    WriteU16(kThingList + 2 * n, 0xFFFF);
+  }
+  uint32_t Blast() { return ExplosionAt(0).position; }
+
+  CallRecorder* placement_ = nullptr;
+  CallRecorder* emitters_ = nullptr;
+  CallRecorder* objects_ = nullptr;
+  CallRecorder* characters_ = nullptr;
+  CallRecorder* players_ = nullptr;
+  CallRecorder* selected_ = nullptr;
+};
+
+TEST_F(ExplosionStepTest, ExplosionStepsDealsDamageLeavesItsMarkAndEnds) {
+  SetupPools();
+  ASSERT_EQ(Start(0, kBang, 1).u32(), 1u);
+  Things({{5, kThingCharacter, 1.0f, 0.0f, 0.0f}});
+  std::vector<int16_t> ended_at;
+  for (int i = 0; i < 40 && ExplosionAt(0).position != 0; ++i) {
+    const uint32_t p = Blast();
+    const auto r = Call(slots::ExplosionObjectStep, {p});
+    ASSERT_FALSE(r.stopped);
+    if (r.u32() == 1) ended_at.push_back(ExplosionAt(0).age);
+  }
+  // Growth from age 8 (40 steps, end margin 4): area steps at 8, 18, 28.
+  EXPECT_EQ(ended_at, std::vector<int16_t>{36});
+  ASSERT_EQ(characters_->count(), 3u);
+  const float m = 1.0f - 1.0f / 5.8f;  // radius 5 + 4 x 8 / 40 at the first step
+  EXPECT_NEAR(characters_->calls[0].f[0], 100.0f * m * m, 1e-3);
+  EXPECT_EQ(characters_->calls[0].r[3], 1u);
+  EXPECT_EQ(placement_->count(), 36u - 8u);
+
+  // One emitter at age 20, of the type's kind, at the explosion.
+  ASSERT_EQ(emitters_->count(), 1u);
+  EXPECT_EQ(emitters_->last().r[0], kPositions + kPositionPoint);
+  EXPECT_EQ(emitters_->last().r[2], 6u);
+  // One ground mark at age 20, in room 4's frame (origin x 400, scale 2).
+  const auto& mark = View<GroundMark>(base(), ReadU32(kGroundMarks));
+  EXPECT_EQ(mark.room.get(), 4);
+  EXPECT_FLOAT_EQ(mark.centre[0], 2.0f * 10.0f - 400.0f);
+  EXPECT_EQ(ReadU32(kGroundMarkNext), 1u);
+  // Flames thrown while growing: the budget is 2 x age / 40, plus one.
+  uint32_t flames = 0;
+  for (const auto& f : ExplosionAt(0).flames) flames += f.state > 0;
+  EXPECT_EQ(flames, 40u);
+}
+
+TEST_F(ExplosionStepTest, NoStepNoChange) {
+  SetupPools();
+  ASSERT_EQ(Start(0, kBang, 0).u32(), 1u);
+  ExplosionAt(0).age = 39;
+  WriteU32(kFrameStep, 0);
+  EXPECT_EQ(Call(slots::ExplosionObjectStep, {Blast()}).u32(), 0u);
+  EXPECT_EQ(ExplosionAt(0).age.get(), 39);
+  EXPECT_NE(ExplosionAt(0).position.get(), 0u);
+}
+
+TEST_F(ExplosionStepTest, MultiTickUpdateStillMeetsTheEmitterAge) {
+  SetupPools();
+  ASSERT_EQ(Start(0, kBang, 1).u32(), 1u);
+  ExplosionAt(0).age = 18;
+  WriteU32(kFrameStep, 3);  // 18 -> 21, each tick counted
+  Call(slots::ExplosionObjectStep, {Blast()});
+  EXPECT_EQ(ExplosionAt(0).age.get(), 21);
+  EXPECT_EQ(emitters_->count(), 1u);
+  EXPECT_EQ(ReadU32(kGroundMarkNext), 1u);
+  Call(slots::ExplosionObjectStep, {Blast()});
+  EXPECT_EQ(emitters_->count(), 1u);
+}
+
+TEST_F(ExplosionStepTest, AreaStepBoxFacesSourceAndSparedBodies) {
+  SetupPools();
+  constexpr uint32_t kSource = 11;
+  ASSERT_EQ(Start(Thing(kSource), kBang, 0).u32(), 1u);
+  Things({{3, kThingCharacter, 2.0f, 0.0f, 0.0f},     // on the face: inside, no damage
+          {4, kThingCharacter, 2.01f, 0.0f, 0.0f},    // just outside
+          {5, kThingCharacter, 0.0f, 0.0f, -2.0f},
+          {6, kThingObject, 0.0f, 2.0f, 0.0f},        // the top face
+          {7, kThingPlayerBody, 0.0f, 1.0f, 0.0f},    // straight above
+          {8, 9, 0.0f, 0.0f, 0.0f},                   // a kind that is not hit
+          {kSource, kThingCharacter, 0.0f, 0.0f, 0.0f}});
+  WriteU32(Thing(5) + 4, 1);  // not taking part
+  ExplosionAt(0).age = 8;
+  ExplosionAt(0).next_area_step = 8;
+  Call(slots::ExplosionAreaStep, {Blast()}, {2.0, 2.0});
+  ASSERT_EQ(characters_->count(), 1u);
+  EXPECT_EQ(characters_->last().r[0], kObject + 0x200 + 0x30);
+  EXPECT_EQ(characters_->last().f[0], 0.0);
+  EXPECT_EQ(characters_->last().r[1], Blast() + kPositionPoint);
+  ASSERT_EQ(objects_->count(), 1u);
+  EXPECT_EQ(objects_->last().r[0], Thing(6));
+  EXPECT_EQ(objects_->last().f[0], 0.0);
+  EXPECT_EQ(objects_->last().r[2], kObject + 88);
+  EXPECT_EQ(objects_->last().r[3], 29u);
+  ASSERT_EQ(players_->count(), 1u);
+  EXPECT_NEAR(players_->last().f[0], 100.0 * 0.25, 1e-4);
+  EXPECT_EQ(players_->last().f[1], 0.0);
+  EXPECT_EQ(players_->last().f[2], 0.0);
+  EXPECT_EQ(players_->last().r[3], 2u);
+  ASSERT_EQ(selected_->count(), 2u);
+  EXPECT_EQ(selected_->calls[1].r[0], 1u);  // the current player again
+  EXPECT_EQ(ExplosionAt(0).next_area_step.get(), 8 + 40 / 4);
+
+  // Not due yet: nothing.
+  characters_->calls.clear();
+  ExplosionAt(0).age = 17;
+  Call(slots::ExplosionAreaStep, {Blast()}, {2.0, 2.0});
+  EXPECT_EQ(characters_->count(), 0u);
+}
+
+TEST_F(ExplosionStepTest, PeerExplosionSparesBodiesAndShortIntervalsComeAtOnce) {
+  SetupPools();
+  WriteType(kBang, {.duration = 3, .debris = 0, .sound = 0, .damage = 10.0f});
+  ASSERT_EQ(Start(0, kBang, 0, kTile, 0, 0xFFFFFFFFu, 1).u32(), 1u);
+  Things({{3, kThingCharacter, 0.5f, 0.0f, 0.0f}, {6, kThingObject, 0.5f, 0.0f, 0.0f}});
+  ExplosionAt(0).age = 5;
+  Call(slots::ExplosionAreaStep, {Blast()}, {2.0, 2.0});
+  EXPECT_EQ(characters_->count(), 0u);
+  EXPECT_EQ(objects_->count(), 1u);
+  EXPECT_EQ(ExplosionAt(0).next_area_step.get(), 5);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Impact marks: placed in the surface's plane, ringed and faded, drawn by
+// kind and pass, cleared by owner and part; ground marks: ringed in their
+// room's frame and drawn in the rooms seen.
+#include "core_matrix/matrix.h"
+#include "core_matrix4/matrix4.h"
+#include "core_view/view.h"
+#include "game/effects/effects_bench.h"
+#include "game_menus/modifiers.h"
+#include "render_models/render_models.h"
+
+namespace {
+
+using namespace tb;
+using tb::test::CallRecorder;
+
+constexpr uint32_t kNormal = 0x7FE04000;
+constexpr uint32_t kOwner = 0x7FE05000;  // a thing's position record
+constexpr uint32_t kOwnerRecord = 0x7FE05100;
+constexpr uint32_t kModel = 0x7FE05200;
+constexpr uint32_t kModelData = 0x7FE05300;
+
+class MarksTest : public tb::test::EffectsBench {
+ protected:
+  void SetUp() override {
+    EffectsBench::SetUp();
+    SetupPools();
+    modifier_ = &DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 0);
+    prints_ = &Double(slots::CrtDebugPrint);
+    for (uint32_t kind = 0; kind < kImpactKindCount; ++kind) {
+      const uint32_t e = kImpactKindTable + kImpactKindSize * kind;
+      WriteF32(e, 1.0f);
+      WriteF32(e + 4, 2.0f);
+      WriteU8(e + 8, static_cast<uint8_t>(kind % 4));  // schemes 0..2 and one unknown
+      WriteU8(e + 9, kind == 2 ? 2 : 0);
+    }
+    WritePoint(kNormal, 0.0f, 0.0f, -5.0f);  // a wall facing -z
+  }
+  void Spawn(int16_t kind, int16_t room = 3, uint32_t owner = 0, int8_t part = -1, uint8_t key = 0) {
+    ASSERT_FALSE(Call(slots::SpawnImpactEffect,
+                      {kPoint, kNormal, static_cast<uint32_t>(kind), static_cast<uint32_t>(room), owner,
+                       static_cast<uint32_t>(static_cast<int32_t>(part)), key})
+                     .stopped);
+  }
+  ImpactQuad& Quad(uint32_t ring, uint32_t i) {
+    return View<ImpactQuad>(base(), ReadU32(kImpactQuadLists + 4 * ring) + sizeof(ImpactQuad) * i);
+  }
+  CallRecorder* modifier_ = nullptr;
+  CallRecorder* prints_ = nullptr;
+};
+
+TEST_F(MarksTest, WorldMarkLiesInTheSurfaceInItsRoomsFrame) {
+  Spawn(1);
+  const auto& q = Quad(0, 0);
+  EXPECT_EQ(q.room.get(), 3);
+  EXPECT_EQ(q.kind.get(), 1);
+  EXPECT_EQ(q.owner.get(), 0u);
+  EXPECT_EQ(q.part, -1);
+  // Centre 2 x (10, 20, 30) - (300, 0, 0); A = (-1, 0, 0) across the wall,
+  // B = (0, -1, 0); half sizes 2 x 1 and 2 x 2.
+  EXPECT_FLOAT_EQ(q.corners[0].x, -280.0f + 2.0f);
+  EXPECT_FLOAT_EQ(q.corners[0].y, 40.0f + 4.0f);
+  EXPECT_FLOAT_EQ(q.corners[2].x, -280.0f - 2.0f);
+  EXPECT_FLOAT_EQ(q.corners[2].y, 40.0f - 4.0f);
+  EXPECT_FLOAT_EQ(q.corners[1].z, 60.0f);
+  EXPECT_EQ(q.corners[2].u.get(), 1.0f);
+  EXPECT_EQ(q.corners[3].v.get(), 0.0f);
+  EXPECT_EQ(q.corners[0].alpha, 255);
+  // Scheme 1: light greys.
+  EXPECT_EQ(q.corners[0].red, 255 - (0x40000000u % 40));
+  EXPECT_EQ(ReadU32(kImpactQuadNext), 1u);
+
+  // A normal of no length leaves nothing.
+  WritePoint(kNormal, 0.0f, 0.0f, 0.0f);
+  Spawn(1);
+  EXPECT_EQ(ReadU32(kImpactQuadNext), 1u);
+}
+
+TEST_F(MarksTest, ColourSchemesAndTheGreyModifier) {
+  words_ = {1, 0, 1};  // scheme 2: red on, green off, blue on
+  Spawn(2);
+  EXPECT_EQ(Quad(0, 0).corners[0].red, 255);
+  EXPECT_EQ(Quad(0, 0).corners[0].green, 0);
+  EXPECT_EQ(Quad(0, 0).corners[0].blue, 255);
+  Spawn(3);  // unknown scheme: black and a diagnostic line
+  EXPECT_EQ(Quad(0, 1).corners[1].red, 0);
+  EXPECT_EQ(prints_->count(), 4u);
+  EXPECT_EQ(prints_->last().r[0], kImpactColourText);
+  modifier_ = &DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 1);
+  Spawn(5);
+  EXPECT_EQ(Quad(0, 2).kind.get(), kGreyMarkKind);
+  EXPECT_EQ(modifier_->last().r[0], 15u);
+}
+
+TEST_F(MarksTest, RingWrapsAndTheOldestTenFade) {
+  for (int i = 0; i < 100; ++i) Spawn(0);
+  EXPECT_EQ(ReadU32(kImpactQuadNext), 0u);
+  EXPECT_EQ(Quad(0, 0).room.get(), -1);  // the first mark freed
+  const uint8_t want[10] = {0, 25, 51, 76, 102, 127, 153, 178, 204, 229};
+  for (uint32_t k = 0; k < 10; ++k) EXPECT_EQ(Quad(0, k).corners[3].alpha, want[k]) << k;
+  EXPECT_EQ(Quad(0, 99).corners[0].alpha, 255);
+  Spawn(0);
+  EXPECT_EQ(Quad(0, 0).room.get(), 3);
+
+  // From 95 the fade wraps over the end of the ring.
+  WriteU32(kImpactQuadNext, 95);
+  Spawn(0);
+  EXPECT_EQ(Quad(0, 96).corners[0].alpha, 0);
+  EXPECT_EQ(Quad(0, 99).corners[0].alpha, 76);
+  EXPECT_EQ(Quad(0, 5).corners[0].alpha, 229);
+  EXPECT_EQ(Quad(0, 95).corners[0].alpha, 255);
+}
+
+TEST_F(MarksTest, AnyNonZeroGraphicsModeUsesTheSecondRing) {
+  for (uint8_t mode : {1, 2, 255}) {
+    WriteU8(kGraphicsMode, mode);
+    WriteU32(kImpactQuadNext + 4, 0);
+    Spawn(0, 7);
+    EXPECT_EQ(Quad(1, 0).room.get(), 7) << int(mode);
+    EXPECT_EQ(ReadU32(kImpactQuadNext + 4), 1u) << int(mode);
+  }
+  EXPECT_EQ(ReadU32(kImpactQuadNext), 0u);
+}
+
+TEST_F(MarksTest, ClearFreesOnlyTheOwnersPart) {
+  for (uint32_t i = 0; i < 4; ++i) {
+    auto& q = Quad(0, i);
+    q.room = 1;
+    q.owner = i < 3 ? kOwner : 0;
+    q.key = i == 1 ? 2 : 1;
+  }
+  Quad(1, 0).room = 1;
+  Quad(1, 0).owner = kOwner;
+  Quad(1, 0).key = 1;
+  Call(slots::ClearImpactMarks, {kOwner, 1});
+  EXPECT_EQ(Quad(0, 0).room.get(), -1);
+  EXPECT_EQ(Quad(0, 1).room.get(), 1);  // another part
+  EXPECT_EQ(Quad(0, 2).room.get(), -1);
+  EXPECT_EQ(Quad(0, 3).room.get(), 1);  // another owner
+  EXPECT_EQ(Quad(1, 0).room.get(), 1);  // the other ring
+}
+
+TEST_F(MarksTest, WorldMarksDrawnByKindAndPass) {
+  CallRecorder& begin = Double(slots::ImmediateBatchBeginTextured);
+  CallRecorder& vertex = Double(slots::ImmediateBatchVertexTransformed);
+  CallRecorder& finish = Double(slots::ImmediateBatchFinish);
+  CallRecorder& states = Double(slots::ApplyModelRenderStatesA);
+  Double(slots::ApplyModelRenderStatesB);
+  Double(slots::Matrix4PreScale);
+  CallRecorder& moved = Double(slots::Matrix4PreTranslate);
+  DoubleReturning(slots::CurrentPlayerWord4484, 0x7FE03000);
+  DoubleReturning(slots::CurrentPlayerWord4496, 0x7FE03100);
+  DoubleReturning(slots::PickAlternateOrDefault, 0xBEEF);
+  Spawn(0, 3);
+  Spawn(1, 4);
+  Spawn(0, 5);
+  Spawn(2, 6);  // drawn in pass 1 only
+  Call(slots::DrawListEffectB);  // pass 1 for the world
+  ASSERT_EQ(begin.count(), 1u);
+  EXPECT_EQ(begin.last().r[3], 2u);
+  EXPECT_EQ(vertex.count(), 6u);
+  EXPECT_FLOAT_EQ(static_cast<float>(moved.last().f[0]), 600.0f);  // room 6's origin
+  EXPECT_EQ(states.last().r[0], 1u);
+
+  begin.calls.clear();
+  vertex.calls.clear();
+  Call(slots::DrawImpactMarks, {0, 0});
+  ASSERT_EQ(begin.count(), 2u);          // kinds 0 and 1
+  EXPECT_EQ(begin.calls[0].r[3], 4u);    // two marks of kind 0
+  EXPECT_EQ(finish.count(), 3u);
+  // Within a kind the newest first: quad 2, then quad 0.
+  const uint32_t ring = ReadU32(kImpactQuadLists);
+  EXPECT_EQ(vertex.calls[0].r[1], ring + 124 * 2 + 4);
+  EXPECT_EQ(vertex.calls[6].r[1], ring + 4);
+}
+
+TEST_F(MarksTest, ThingWithoutMarksLosesItsPassBit) {
+  Double(slots::ApplyModelRenderStatesA);
+  Double(slots::ApplyModelRenderStatesB);
+  CallRecorder& begin = Double(slots::ImmediateBatchBeginTextured);
+  Double(slots::UpdateModelMatrices);
+  WriteU32(kOwner + 8, kOwnerRecord);
+  WriteU32(kOwnerRecord + 20, kModel);
+  WriteU32(kModel + 8, kModelData);
+  WriteU32(kModelData + 0x38, 0);
+  WriteU8(kOwnerRecord + 2, 0x03);
+  Call(slots::DrawImpactMarks, {kOwner, 1});
+  EXPECT_EQ(begin.count(), 0u);
+  EXPECT_EQ(ReadU8(kOwnerRecord + 2), 0x01);
+}
+
+TEST_F(MarksTest, GroundMarksRingInTheRoomsFrameAndDrawInSeenRooms) {
+  Call(slots::SpawnGroundMark, {kPoint, 0, 2}, {500.0});
+  const auto& m = View<GroundMark>(base(), ReadU32(kGroundMarks));
+  EXPECT_EQ(m.room.get(), 2);
+  // The caller's point now holds room-frame coordinates.
+  EXPECT_FLOAT_EQ(ReadF32(kPoint), 20.0f - 200.0f);
+  EXPECT_FLOAT_EQ(m.centre[1], 40.0f);
+  // A size over the largest is cut to it: R = 2 x 100 x (0.75 + 0.25 x 0.1).
+  EXPECT_FLOAT_EQ(m.half_size, 2.0f * 100.0f * (0.75f + 0.025f));
+  EXPECT_EQ(m.corners[0].alpha, m.corners[3].alpha);
+  EXPECT_FLOAT_EQ(m.corners[0].y, 40.0f);  // lifted by half a unit, then whole units
+  for (int i = 1; i < 21; ++i) Call(slots::SpawnGroundMark, {kPoint, 0, static_cast<uint32_t>(i % 5)}, {1.0});
+  EXPECT_EQ(ReadU32(kGroundMarkNext), 1u);
+  EXPECT_EQ(m.room.get(), 0);  // the 21st overwrote record 0
+
+  CallRecorder& drawn = Double(slots::DrawIndexedTriangles);
+  Double(slots::Matrix4PreScale);
+  Double(slots::Matrix4PreTranslate);
+  DoubleReturning(slots::CurrentPlayerWord4484, 0x7FE03000);
+  DoubleReturning(slots::CurrentPlayerWord4496, 0x7FE03100);
+  DoubleReturning(slots::PickAlternateOrDefault, 0xBEEF);
+  Room(base(), 3).visible = 1;
+  Call(slots::DrawRoomMarks);
+  // Rooms 3 seen: the marks of i = 3, 8, 13, 18.
+  ASSERT_EQ(drawn.count(), 4u);
+  EXPECT_EQ(drawn.last().r[3], ReadU32(kGroundMarks) + 132 * 18 + 20);
+  EXPECT_EQ(drawn.last().r[5], 1u);
+  EXPECT_EQ(drawn.last().r[6], 2u);
+}
+
+TEST_F(MarksTest, TexturePairPicksByGraphicsMode) {
+  struct Case {
+    uint8_t mode;
+    uint32_t alternate, want;
+  };
+  for (const Case& c : {Case{0, 0x22, 0x22}, Case{0, 0, 0x11}, Case{1, 0x22, 0x11}}) {
+    WriteU8(kGraphicsMode, c.mode);
+    WriteU32(kScratch + 0x800, 0x11);
+    WriteU32(kScratch + 0x804, c.alternate);
+    EXPECT_EQ(Call(slots::PickAlternateOrDefault, {kScratch + 0x800}).u32(), c.want);
+  }
+}
+
+}  // namespace
