@@ -14,6 +14,7 @@ tb_install_deps() {
     nlohmann-json3-dev libzip-dev
     libavcodec-dev
     xdotool
+    libstb-dev
   )
   local missing=()
   local p
