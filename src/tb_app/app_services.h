@@ -29,8 +29,6 @@ struct AppServices {
   // Hooks.
   std::function<bool()> migrate_keymap;  // true when a binding changed
   std::function<void()> init_mouse_look;
-  // The fixes' host threads may start from the next frame tick on.
-  std::function<void()> enable_fix_workers;
   std::function<void(bool)> set_menu_open;
   // The game window's input reaches the hooks from its opening (UI thread)
   // until it closes.

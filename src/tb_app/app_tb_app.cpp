@@ -246,7 +246,6 @@ void TbApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
     app_context().CallInUIThreadDeferred([this, width, height] { ResizeWindowToClient(width, height); });
   }
   if (services.init_mouse_look) services.init_mouse_look();
-  if (services.enable_fix_workers) services.enable_fix_workers();
   if (services.create_backdrop_bars) backdrop_bars_ = services.create_backdrop_bars(drawer);
   if (services.create_postfx_overlay) postfx_overlay_ = services.create_postfx_overlay(drawer);
 }

@@ -57,7 +57,9 @@ void rigid_head(uint8_t* base, uint32_t record, uint32_t start, uint32_t end) {
         if (command(h) == kPalette) {
           const uint32_t entries = Load32(base, b + 4), count_word = Load32(base, b + 8);
           const uint32_t count = count_word >> 16;
-          if (entries == b + 12 && count_word >= 0x20000 && count_word <= 0x8FFFF && length(h) == 12 + 8 * count) {
+          // A palette running past the list's end is not the list's to mend.
+          if (entries == b + 12 && count_word >= 0x20000 && count_word <= 0x8FFFF && length(h) == 12 + 8 * count &&
+              uint64_t(b) + length(h) <= end) {
             uint32_t neck = 0;
             for (uint32_t i = 0; i < count; ++i) neck += Load16(base, entries + 8 * i) == kNeckBone ? 1 : 0;
             if (neck > 0 && neck < count) {

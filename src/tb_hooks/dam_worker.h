@@ -22,6 +22,11 @@ uint32_t DamWorkerPass(uint8_t* base);
 // Starts the worker once per process; a thread that cannot start is logged.
 void StartDamWorker(uint8_t* base);
 
+// The frame tick starts the worker from the program's entry on: only the
+// program's guest memory lives as long as the worker (tests run passes on
+// demand instead).
+void EnableFixWorkers();
+
 void ResetDamWorkerForTesting();
 
 }  // namespace tb::hooks

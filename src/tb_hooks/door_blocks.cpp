@@ -97,6 +97,12 @@ const std::vector<uint8_t>& SolidifyDoorBlock(uint8_t* base, const FoundDoorBloc
   return ref;
 }
 
+void SetDoorReferencesForTesting(std::vector<std::vector<uint8_t>> blocks) {
+  blocks.resize(kDoorReferenceCount);
+  g_blocks = std::move(blocks);
+  g_loaded = true;
+}
+
 void ResetDoorBlocksForTesting() {
   g_loaded = false;
   g_blocks.clear();

@@ -40,5 +40,7 @@ const std::vector<std::vector<uint8_t>>& SeeThroughBlocks();
 const std::vector<uint8_t>& SolidifyDoorBlock(uint8_t* base, const FoundDoorBlock& block, bool classic);
 
 void ResetDoorBlocksForTesting();
+// Reference blocks in place of the files (fuzzing, benchmarks).
+void SetDoorReferencesForTesting(std::vector<std::vector<uint8_t>> blocks);
 
 }  // namespace tb::hooks

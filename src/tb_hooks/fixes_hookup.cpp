@@ -1,6 +1,5 @@
 // The fixes' share of the frame tick and of the app's start-up.
 #include "game_hooks/game_hooks.h"
-#include "tb_app/app_services.h"
 #include "tb_hit_fixes/draw_fixes.h"
 #include "tb_hit_fixes/hit_fixes.h"
 #include "tb_hooks/door_blocks.h"
@@ -28,14 +27,14 @@ const bool g_filled = [] {
   chain(steps.first_frame_fixes, [](rex::PPCContext&, uint8_t* base) { FirstFrameFixes(base); });
   chain(steps.stage_fixes, StageFixesTick);
   chain(steps.frame_ticks, [](rex::PPCContext&, uint8_t* base) { UnlockAllTick(base); });
-  // Only the program's own guest memory lives long enough for the worker.
-  Services().enable_fix_workers = [] {
-    chain(TickSteps().start_workers, [](rex::PPCContext&, uint8_t* base) { StartDamWorker(base); });
-  };
   return true;
 }();
 
 }  // namespace
+
+void EnableFixWorkers() {
+  chain(TickSteps().start_workers, [](rex::PPCContext&, uint8_t* base) { StartDamWorker(base); });
+}
 
 void ResetDebugMenuKeyForTesting();
 

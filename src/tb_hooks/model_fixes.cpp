@@ -90,7 +90,7 @@ void choose_cuffs(uint8_t* base, uint32_t model, bool remastered) {
     for (uint32_t b = start; end - b >= 4;) {
       const uint32_t h = Load32(base, b);
       const uint32_t length = h >> 16, type = (h >> 8) & 0xFF;
-      if (length < 4 || (h & 0xFF) != 0 || type == kEndRecord) break;
+      if (length < 4 || (h & 0xFF) != 0 || type == kEndRecord || uint64_t(b) + length > end) break;
       if (type == kBlockRecord) cuff.blocks.push_back(b);
       b += length;
       if (b >= end) break;

@@ -9,7 +9,8 @@ namespace {
 
 class DamWorker : public FixesBench {
  protected:
-  static constexpr uint32_t kArea = 0x40600000;
+  // Above where the heaps of earlier tests reach.
+  static constexpr uint32_t kArea = 0x6E000000;
   void SetUp() override {
     FixesBench::SetUp();
     Taken(kArea, 0x1000);
@@ -65,8 +66,8 @@ TEST_F(DamWorker, ScansOnlyTheDamStageAndTwoCollapsesAVisit) {
 
 TEST_F(DamWorker, ScansSkipSpaceNoRegionHolds) {
   // Outside any taken region the bytes are not looked at.
-  WriteBytes(0x4A000000, B());
-  EXPECT_EQ(hooks::CollapseDamRuns(base(), 0x49000000, 0x4B000000), 0u);
+  WriteBytes(0x6D000000, B());
+  EXPECT_EQ(hooks::CollapseDamRuns(base(), 0x6C000000, 0x6D800000), 0u);
   std::vector<std::pair<uint32_t, uint64_t>> spans;
   hooks::ForEachTakenSpan(kArea + 0x800, kArea + 0x10000, [&](uint32_t s, uint64_t e) { spans.emplace_back(s, e); });
   ASSERT_EQ(spans.size(), 1u);
