@@ -2,7 +2,8 @@
 // come back and write nothing outside the fixture's area (the guard bytes
 // after it stay as they were).
 //
-// Input: walk selector (u8), then the area's bytes (at most 8192).
+// Input: walk selector (u8: low bits mod 7 pick the walk), then the area's
+// bytes (at most 8192).
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tb_hooks/door_blocks.h"
 #include "tb_hooks/model_fixes.h"
 #include "tb_hooks/texture_swaps.h"
+#include "tb_hooks/watch_knob.h"
 
 using rex::Load8;
 using rex::Store32;
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rex::WriteBytes(base, kArea, data + 1, n);
   rex::PPCContext ctx{};
   ctx.r1.u64 = 0x7FF00000 + 0x30000;
-  switch (walk % 6) {
+  switch (walk % 7) {
     case 0:
       tb::hits::FindGlassBlock(base, kArea, kArea + n);
       break;
@@ -95,6 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 5:
       tb::hooks::CollapseDamRuns(base, kArea, kArea + n);
+      break;
+    case 6:
+      // The knob's list walk and the re-encode of its picture's blocks.
+      rex::FillBytes(base, kHeader, 0, 0x100);
+      tb::hooks::WatchKnobBlend(base, kHeader, kArea, kArea + n);
+      tb::hooks::KnobTextureTransparent(base, kArea);
       break;
   }
   for (uint32_t i = 0; i < kGuard; ++i)

@@ -5,6 +5,7 @@
 #include "tb_hooks/door_blocks.h"
 #include "tb_hooks/model_fixes.h"
 #include "tb_hooks/texture_swaps.h"
+#include "tb_hooks/watch_knob.h"
 #include "tb_portraits/portraits.h"
 #include "tb_hooks/dam_worker.h"
 #include "tb_hooks/data_fixes.h"
@@ -49,6 +50,7 @@ void ResetFixesForTesting() {
   hits::ResetHitFixesForTesting();
   hits::ResetDrawFixesForTesting();
   ResetTextureSwapsForTesting();
+  ResetWatchKnobForTesting();
   ResetPortraitsForTesting();
 }
 

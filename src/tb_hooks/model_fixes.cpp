@@ -16,6 +16,7 @@
 #include "tb_hooks/data_fixes.h"
 #include "tb_hooks/door_blocks.h"
 #include "tb_hooks/game_words.h"
+#include "tb_hooks/watch_knob.h"
 
 namespace tb::hooks {
 namespace {
@@ -100,6 +101,8 @@ void choose_cuffs(uint8_t* base, uint32_t model, bool remastered) {
       rex::GetLogger("krnl")->warn("TBCUFF {} arm: {} blocks, expected {}; sleeves left as they are",
                                    remastered ? "remastered" : "classic", cuff.blocks.size(), expected);
       cuff.blocks.clear();
+    } else if (!remastered) {
+      WatchKnobBlend(base, header, cuff.blocks.back(), end);
     }
   }
   if (cuff.blocks.empty() || static_cast<int32_t>(outfit) == cuff.last_outfit) return;
