@@ -43,12 +43,14 @@ int32_t g_last_stage = -1;
 uint32_t g_collapsed = 0;
 std::atomic<bool> g_started{false};
 
-// Each triangle (three vertices from `first`) onto its first vertex.
-void collapse(uint8_t* h, uint32_t triangles) {
+// Each triangle of the run at `run` onto its first vertex.
+void collapse(uint8_t* base, uint32_t run, uint32_t triangles) {
   for (uint32_t t = 0; t < triangles; ++t) {
-    uint8_t* v = h + 3 * kVertex * t;
-    std::memcpy(v + kVertex, v, kPosition);
-    std::memcpy(v + 2 * kVertex, v, kPosition);
+    const uint32_t v = run + 3 * kVertex * t;
+    uint8_t position[kPosition];
+    rex::ReadBytes(base, v, position, kPosition);
+    rex::WriteBytes(base, v + kVertex, position, kPosition);
+    rex::WriteBytes(base, v + 2 * kVertex, position, kPosition);
   }
 }
 
@@ -67,14 +69,15 @@ uint32_t CollapseDamRuns(uint8_t* base, uint32_t start, uint64_t end) {
   uint32_t count = 0;
   ForEachTakenSpan(start, end, [&](uint32_t from, uint64_t to) {
     for (uint64_t p = (uint64_t(from) + 3) & ~uint64_t(3); p + kDamRunB <= to; p += 4) {
-      uint8_t* h = rex::GuestToHost(base, static_cast<uint32_t>(p));
+      const auto a = static_cast<uint32_t>(p);
+      const uint8_t* h = rex::GuestToHost(base, a);
       if (h[0] != 0x45) continue;
       if (std::memcmp(h, kDamPatternA, 4) == 0 && p + kDamRunA <= to && std::memcmp(h, kDamPatternA, kDamRunA) == 0) {
-        collapse(h, 4);
+        collapse(base, a, 4);
         ++count;
       }
       if (std::memcmp(h, kDamPatternB, 4) == 0 && std::memcmp(h, kDamPatternB, kDamRunB) == 0) {
-        collapse(h, 1);
+        collapse(base, a, 1);
         ++count;
       }
     }
