@@ -15,6 +15,7 @@ tb_install_deps() {
     libavcodec-dev
     xdotool
     libx11-dev libxrandr-dev
+    libstb-dev
   )
   local missing=()
   local p

@@ -14,6 +14,8 @@
 //   links +8 next and +12 previous in its bin.
 #include "consolelib/system_heap.h"
 
+#include "rex/diagnostics.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -129,10 +131,17 @@ static_assert(kBinFloor[128] == 1024 && kBinFloor[133] == 2560);
 
 // --- range of segments ---------------------------------------------------
 
+// The runtime's region list holds the range up to its bump pointer, so
+// scans of guest memory pass over the part no heap took.
+void set_bump(Ctx c, uint32_t bump) {
+  c.st(kRangeBase + 4, bump);
+  rex::RegisterGuestRegion(kRangeBase, bump - kRangeBase);
+}
+
 void ensure_range(Ctx c) {
   if (c.ld(kRangeBase) == kRangeMagic) return;
   c.st(kRangeBase, kRangeMagic);
-  c.st(kRangeBase + 4, kFirstSegment);
+  set_bump(c, kFirstSegment);
   c.st(kRangeBase + 8, 0);
   c.st(kRangeBase + 12, 0);
 }
@@ -159,7 +168,7 @@ uint32_t reserve_segment(Ctx c, uint64_t size) {
   }
   uint32_t bump = c.ld(kRangeBase + 4);
   if (uint64_t(bump) + size > kRangeEnd) return 0;
-  c.st(kRangeBase + 4, bump + static_cast<uint32_t>(size));
+  set_bump(c, bump + static_cast<uint32_t>(size));
   return bump;
 }
 
@@ -183,7 +192,7 @@ void release_segment(Ctx c, uint32_t seg, uint32_t size) {
   }
   if (seg + size == c.ld(kRangeBase + 4)) {
     // The top of the used range comes back to the bump pointer.
-    c.st(kRangeBase + 4, seg);
+    set_bump(c, seg);
     c.st(prev ? prev + 4 : kRangeBase + 8, cur);
     return;
   }

@@ -3,8 +3,11 @@
 // music the lobby host chose.
 #include <atomic>
 
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
+#include "render_models/render_models.h"
 #include "image_constants.h"
 #include "rex/logging.h"
 
@@ -13,6 +16,11 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kHitSoundLine = 4601;
+// Set while the last hit sound was the port's, cleared by a sound at the
+// current player; the view frame asks it.
+constexpr uint32_t kHitSoundFlagWord = 0x824203AC;
+constexpr uint32_t kPositionedSoundMode = 3;  // the front end's split word: sounds are placed
+constexpr uint32_t kViewCornerWord = 2308, kBodyWord = 428;
 
 std::atomic<int32_t> g_match_music{-1};
 
@@ -22,6 +30,25 @@ namespace tb {
 void SetMatchMusicChoice(int32_t index) { g_match_music.store(index); }
 int32_t MatchMusicChoice() { return g_match_music.load(); }
 }  // namespace tb
+
+TB_GUEST_FUNCTION(PlaySoundAtCurrentPlayer) {
+  Store32(base, kHitSoundFlagWord, 0);
+  TB_CALL(PlaySoundEffect);
+  const uint32_t sound = ctx.r3.u32;
+  if (sound == 0) return;
+  PPCContext ask = ctx;
+  if (CallGuest(ask, base, slots::ReadFrontEndWord424, {}) != kPositionedSoundMode) return;
+  const bool split = Load32(base, kPlayerRecords + 4) != 0 ||
+                     (Load32(base, kPlayerRecords + 8) != 0 && Load32(base, kPlayerRecords + 12) != 0);
+  const uint32_t player = Load32(base, kCurrentPlayerWord);
+  if (!split || player == 0 || Load32(base, player + kViewCornerWord) == 0) return;
+  const uint32_t body = Load32(base, player + kBodyWord);
+  if (body == 0) return;
+  CallGuest(ctx, base, slots::SetSoundPosition, {sound, body + 12});
+  ctx.r3.u64 = sound;
+}
+
+TB_GUEST_FUNCTION(HitSoundOverrideActive) { ctx.r3.u64 = Load32(base, kHitSoundFlagWord) != 0 ? 1 : 0; }
 
 TB_GUEST_FUNCTION(SetAudioDistanceScale) {
   StoreF32(base, ctx.r3.u32 + kEmitterScalerOffset, kAudioDistanceScale);

@@ -1,5 +1,9 @@
 #pragma once
 // Host hooks of the port inside the game's own code.
+#include <array>
+#include <functional>
+#include <optional>
+
 #include "tb_pch.h"
 
 // (f1 the stage's near distance) -> f1 the near distance every projection
@@ -21,13 +25,13 @@ TB_DECLARE_GUEST(CustomTextLookupHook, 0)
 
 // Model fixes around model drawing.
 // (address of the drawn instance word): kept for the two hooks below.
-TB_DECLARE_GUEST(NoteDrawnModelHook, 0)
+TB_DECLARE_GUEST(RecordDrawnInstance, 0)
 // (address of the part-list word) -> r3 non-zero when it is not to be drawn.
 TB_DECLARE_GUEST(tb_model_draw_fixes, 0)
 // (address of the part-list word): may patch one draw-list word for the draw.
 TB_DECLARE_GUEST(tb_door_draw_begin, 0)
 // (): puts the patched word back.
-TB_DECLARE_GUEST(RestoreDrawPatchHook, 0)
+TB_DECLARE_GUEST(RestoreGlassBlock, 0)
 // (after the front-end screen number was compared with 25) -> r3 non-zero:
 // the graphics mode follows the player's option on the front end too.
 TB_DECLARE_GUEST(FrontEndModeBranchHook, 0)
@@ -89,6 +93,12 @@ TB_DECLARE_GUEST(PortraitTableHook, 0)
 TB_DECLARE_GUEST(Screen02DrawHook, 0)
 TB_DECLARE_GUEST(Screen05TextIdHook, 0)
 TB_DECLARE_GUEST(PromptTextHook, 0)
+// (address of the word holding r30 of the front-end texture load): the
+// port's character pictures into portrait textures of its own.
+TB_DECLARE_GUEST(tb_portraits_load, 0)
+// (address of the word holding the name text id, of the word holding the
+// character entry's byte offset): two characters' fixed names.
+TB_DECLARE_GUEST(PortraitNameTextHook, 0)
 // Music slots of the port, in place of two AI commands: each reads its
 // operands at the running list's current command and moves the offset on.
 TB_DECLARE_GUEST(tb_music_xtrack_play, 0)
@@ -99,13 +109,39 @@ TB_DECLARE_GUEST(tb_refresh_xtrack_state, 0)
 // primary cue.
 TB_DECLARE_GUEST(tb_set_mission_music_state, 0)
 
+// The X-track music slots, shared by the AI commands and the frame tick.
 namespace tb {
-// The four music slots of the port: 24 bytes each, the play flag byte at
-// +0, minimum +4 and total +8 (u32); then the last music state seen.
-inline constexpr uint32_t kMusicSlots = kUnplacedBase + 0xF3F680;  // placeholder: the port's own words
-inline constexpr uint32_t kMusicSlotCount = 4;
-inline constexpr uint32_t kMusicSlotSize = 24;
-inline constexpr uint32_t kMusicLastState = kMusicSlots + kMusicSlotCount * kMusicSlotSize;
+inline constexpr uint32_t kXtrackSlotCount = 4;
+inline constexpr uint32_t kPlayerViewCornerWord = 2308;     // 0 for a player with the first view
+
+// An X-track slot: busy while its total runs and it plays or waits out its
+// minimum (seconds).
+struct XtrackSlot {
+  uint8_t active = 0;
+  double minimum = 0;
+  double total = 0;
+  bool busy() const;
+};
+std::array<XtrackSlot, kXtrackSlotCount>& XtrackSlots();
+bool XtrackBusy();
+// Word 0 of a music slot's sound record (its cue), 0 when it has none.
+uint32_t MusicSlotCue(const uint8_t* base, uint32_t slot);
+bool MusicSlotHasSound(const uint8_t* base, uint32_t slot);
+// The cue's pause method (word 12 of its interface table) on a copy of the
+// registers: its result, nothing when the cue, table or method is missing.
+std::optional<int32_t> PauseCue(rex::PPCContext& ctx, uint8_t* base, uint32_t cue, bool pause);
+// Some player of the four entries exists with the first view.
+bool ActivePlayerExists(const uint8_t* base);
+// The stage's track picked again and played in music slot 0.
+void RestartStageMusic(rex::PPCContext& ctx, uint8_t* base);
+// Once a frame: the slots' timers, then tb_refresh_xtrack_state.
+void XtrackTimersTick(rex::PPCContext& ctx, uint8_t* base);
+// Once a frame after the timers: the Mission Select music on the return to
+// the front end, and the watch music while the watch is open.
+void MusicRepairsTick(rex::PPCContext& ctx, uint8_t* base);
+void ResetMusicForTesting();
+void ResetMusicRepairsForTesting();
+void SetMusicClockForTesting(std::function<uint64_t()> clock);
 }  // namespace tb
 
 // Audio hooks of the port. (emitter of the 3D-audio block): the curve

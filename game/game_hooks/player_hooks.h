@@ -6,7 +6,7 @@
 
 // (address of a word holding the identity value just computed): sets it
 // to 1 while the host tick applies a typed player name.
-TB_DECLARE_GUEST(IdentityRenameHook, 0)
+TB_DECLARE_GUEST(RenameIdentityHook, 0)
 // (address of a word holding the value about to become option bit 3 in the
 // settled state): the port sets it to 1.
 TB_DECLARE_GUEST(ForceOptionBit3Hook, 0)

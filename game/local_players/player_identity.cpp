@@ -26,7 +26,7 @@ uint32_t name_string(uint32_t slot) { return slot + static_cast<uint32_t>(offset
 // The host hook may force the value: handed the address of a word holding it.
 uint32_t through_rename_hook(PPCContext& ctx, uint8_t* base, uint32_t word, uint32_t value) {
   Store32(base, word, value);
-  CallGuest(ctx, base, slots::IdentityRenameHook, {word});
+  CallGuest(ctx, base, slots::RenameIdentityHook, {word});
   return Load32(base, word);
 }
 

@@ -66,7 +66,7 @@ TB_GUEST_FUNCTION(DrawModel) {
   const uint32_t instance_word = frame.locals();
   const uint32_t local_base = instance_word + 16;
   Store32(base, instance_word, instance);
-  CallGuest(ctx, base, slots::NoteDrawnModelHook, {instance_word});
+  CallGuest(ctx, base, slots::RecordDrawnInstance, {instance_word});
 
   const uint32_t model = View<ModelInstance>(base, instance).model_data;
   uint32_t parts = Load8(base, kGraphicsMode) != 0 ? Load32(base, model + kModelPrimaryPartsOffset)
@@ -151,7 +151,7 @@ TB_GUEST_FUNCTION(DrawModelParts) {
   CallGuest(ctx, base, slots::SetZFuncOne, {});
   CallGuest(ctx, base, slots::tb_door_draw_begin, {parts_word});
   CallGuest(ctx, base, slots::DrawModelPartThroughScene, {root, pass, scene_data});
-  CallGuest(ctx, base, slots::RestoreDrawPatchHook, {});
+  CallGuest(ctx, base, slots::RestoreGlassBlock, {});
   CallGuest(ctx, base, slots::SharedEmptyRoutine, {});
 
   if (flags & (kDrawFlagDrawMode | kDrawFlagCullTwo))

@@ -9,6 +9,7 @@
 #include "rex/ui/keybinds.h"
 #include "tb_hooks/bodies.h"
 #include "tb_hooks/character_select.h"
+#include "tb_hooks/data_fixes.h"
 #include "tb_hooks/extra_pads.h"
 #include "tb_hooks/game_words.h"
 #include "tb_hooks/hook_settings.h"
@@ -29,7 +30,7 @@ constexpr uint32_t kImageDumpStart = 0x82000000, kImageDumpBytes = 0x1200000;
 constexpr uint32_t kMenuEntrySize = 12;
 constexpr uint32_t kHiddenGroup = 99;
 
-HostTickSteps g_steps;
+
 bool g_first_call_done = false;
 bool g_image_dumped = false;
 
@@ -75,7 +76,11 @@ void zero_pad0(uint8_t* base) {
 
 }  // namespace
 
-HostTickSteps& TickSteps() { return g_steps; }
+// Built on first use: other files fill it during static initialisation.
+HostTickSteps& TickSteps() {
+  static HostTickSteps steps;
+  return steps;
+}
 
 void HostTick(rex::PPCContext& ctx, uint8_t* base) {
   const uint64_t entry = now_ns();
@@ -84,11 +89,11 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
   if (settings.debug_dump_image && !g_image_dumped) dump_image(base);
   if (!g_first_call_done) {
     g_first_call_done = true;
-    run(g_steps.first_frame_fixes, ctx, base);
+    run(TickSteps().first_frame_fixes, ctx, base);
   }
-  run(g_steps.stage_fixes, ctx, base);
+  run(TickSteps().stage_fixes, ctx, base);
   CorpseSlotsTick(base);
-  run(g_steps.lobby, ctx, base);
+  run(TickSteps().lobby, ctx, base);
 
   if (shared.mapping_suspended) {
     // Text entry or key capture: nothing reaches the game through pad 0.
@@ -97,7 +102,7 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
     zero_pad0(base);
   } else {
     StartMouseThread();
-    run(g_steps.start_workers, ctx, base);
+    run(TickSteps().start_workers, ctx, base);
     if (settings.mouselook_enable) {
       MouseLookTick(base);
     } else {
@@ -106,9 +111,9 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
     InputScriptPlayer();
     AdvanceScriptPads(base);
     hide_split_menu_items(base);
-    run(g_steps.controls_texts, ctx, base);
+    run(TickSteps().controls_texts, ctx, base);
     WatchPointerTick(ctx, base);
-    run(g_steps.frame_ticks, ctx, base);
+    run(TickSteps().frame_ticks, ctx, base);
     AutoAimTick(base);
     CharacterSelectTick(base);
     ScriptTriggerPulses(base);
@@ -123,7 +128,7 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
       Pad0(base).buttons = static_cast<uint16_t>(Pad0(base).buttons & ~kPadB);
     }
   }
-  if (g_steps.statistics) g_steps.statistics(entry);
+  if (TickSteps().statistics) TickSteps().statistics(entry);
 }
 
 void ResetInputHooksForTesting() {
@@ -140,6 +145,7 @@ void ResetInputHooksForTesting() {
   ResetBodiesForTesting();
   ResetCharacterSelectForTesting();
   ResetWatchPointerForTesting();
+  ResetFixesForTesting();
   InvalidateHookSettings();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "consolelib/system_heap.h"
+#include "rex/diagnostics.h"
 #include "support/guest_bench.h"
 
 namespace {
@@ -111,6 +112,18 @@ TEST_F(SystemHeapTest, GrowsPastItsInitialSizeAndDestroyGivesEverythingBack) {
   uint32_t again = sh::Create(base(), 0, 0x1000, 0);
   EXPECT_EQ(again, heap);
   EXPECT_FALSE(sh::Destroy(base(), 0x12345678));
+}
+
+TEST_F(SystemHeapTest, TheRuntimeSeesTheRangeUpToWhatHeapsTook) {
+  const uint32_t heap = sh::Create(base(), 0, 0x1000, 0);
+  const uint32_t block = sh::Allocate(base(), heap, 0, 0x300000);
+  ASSERT_NE(block, 0u);
+  const auto region = rex::QueryGuestRegion(block + 0x2FFFFF);
+  ASSERT_TRUE(region.has_value()) << "a taken block lies in a region";
+  EXPECT_EQ(region->base, sh::kRangeBase);
+  EXPECT_EQ(region->end(), sh::RangeHighWater(base()));
+  ASSERT_TRUE(sh::Destroy(base(), heap));
+  EXPECT_FALSE(rex::QueryGuestRegion(block).has_value()) << "given back: the region shrank";
 }
 
 TEST_F(SystemHeapTest, HeapsOfOneMemoryStayApart) {

@@ -62,6 +62,23 @@ TEST_F(RuntimeDiagnostics, RegionsAreTheImageAndWhatOwnersRegister) {
   EXPECT_FALSE(rex::QueryGuestRegion(0x50000000).has_value());
 }
 
+TEST_F(RuntimeDiagnostics, NextRegionStepsOverUntakenSpaceAndAnOwnerCanResizeItsRegion) {
+  rex::RegisterGuestRegion(0x50000000, 0x1000);
+  rex::RegisterGuestRegion(0x58000000, 0x2000);
+  const auto inside = rex::NextGuestRegion(0x50000800);
+  ASSERT_TRUE(inside.has_value());
+  EXPECT_EQ(inside->base, 0x50000800u) << "from the address to the region's end";
+  EXPECT_EQ(inside->size, 0x800u);
+  const auto after = rex::NextGuestRegion(0x50001000);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->base, 0x58000000u);
+  rex::RegisterGuestRegion(0x58000000, 0x3000);
+  EXPECT_EQ(rex::NextGuestRegion(0x58000000)->size, 0x3000u) << "registered again: the new size";
+  rex::RegisterGuestRegion(0x58000000, 0);
+  EXPECT_EQ(rex::NextGuestRegion(0x50001000)->base, rex::kImageBase) << "size 0 removed it";
+  rex::UnregisterGuestRegion(0x50000000);
+}
+
 TEST_F(RuntimeDiagnostics, TheGuestClockRunsAt49875000TicksASecond) {
   const uint64_t t0 = rex::chrono::QueryGuestTickCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -117,7 +117,13 @@ TB_GUEST_FUNCTION(D3DDevice_SetIndices) {
   Store32(base, ctx.r3.u32 + kIndexBuffer, ctx.r4.u32);
 }
 
+namespace {
+tb::d3d::TextureBindHook g_texture_bind_hook = nullptr;
+}  // namespace
+void tb::d3d::SetTextureBindHook(TextureBindHook hook) { g_texture_bind_hook = hook; }
+
 TB_GUEST_FUNCTION(D3DDevice_SetTexture) {
+  if (g_texture_bind_hook != nullptr && ctx.r5.u32 != 0) g_texture_bind_hook(base, ctx.r5.u64);
   if (!LiveDevice("D3DDevice_SetTexture", ctx)) return;
   const uint32_t device = ctx.r3.u32, sampler = ctx.r4.u32, texture = ctx.r5.u32;
   if (sampler >= kSamplerCount) {

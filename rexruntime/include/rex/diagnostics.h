@@ -39,10 +39,15 @@ struct GuestRegion {
   uint32_t size = 0;
   uint64_t end() const { return uint64_t(base) + size; }
 };
+// A region registered again at the same base takes the new size (an owner
+// whose part in use grows or shrinks); size 0 removes it.
 void RegisterGuestRegion(uint32_t base, uint32_t size);
 void UnregisterGuestRegion(uint32_t base);
 // The region holding `address`, none when no region does.
 std::optional<GuestRegion> QueryGuestRegion(uint32_t address);
+// From `address` to the end of the region holding it, else the lowest region
+// above it; none when no region lies there. Scans of a window step by it over space nothing took.
+std::optional<GuestRegion> NextGuestRegion(uint32_t address);
 
 // The classic renderer's command processor: a count that changes as it
 // works, and its ring's read and write index. This runtime has none (the

@@ -126,10 +126,10 @@ std::vector<GuestThreadSnapshot> ListGuestThreads() {
 }
 
 void RegisterGuestRegion(uint32_t base, uint32_t size) {
-  if (size == 0) return;
   auto& list = region_list();
   std::lock_guard lock(list.mutex);
-  list.regions.push_back({base, size});
+  std::erase_if(list.regions, [base](const GuestRegion& r) { return r.base == base; });
+  if (size != 0) list.regions.push_back({base, size});
 }
 
 void UnregisterGuestRegion(uint32_t base) {
@@ -154,6 +154,25 @@ std::optional<GuestRegion> QueryGuestRegion(uint32_t address) {
     if (address >= r.base && address < r.end()) return r;
   }
   return std::nullopt;
+}
+
+std::optional<GuestRegion> NextGuestRegion(uint32_t address) {
+  std::optional<GuestRegion> best;
+  auto consider = [&](GuestRegion r) {
+    if (r.size == 0 || r.end() <= address) return;
+    if (r.base <= address) r = {address, static_cast<uint32_t>(r.end() - address)};
+    if (!best || r.base < best->base) best = r;
+  };
+  consider({kImageBase, kImageSize});
+  {
+    auto& threads = detail::thread_list();
+    std::lock_guard lock(threads.mutex);
+    for (ThreadState* state : threads.states) consider({state->stack_base(), state->stack_size()});
+  }
+  auto& list = region_list();
+  std::lock_guard lock(list.mutex);
+  for (const GuestRegion& r : list.regions) consider(r);
+  return best;
 }
 
 void SetCommandProcessorSource(std::function<std::optional<CommandProcessorCounters>()> source) {

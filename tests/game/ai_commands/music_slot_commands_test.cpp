@@ -6,7 +6,8 @@ namespace tb::test {
 namespace {
 
 struct MusicSlot {
-  uint32_t playing, minimum, total;
+  uint32_t playing;
+  double minimum, total;
   bool operator==(const MusicSlot&) const = default;
 };
 
@@ -16,27 +17,36 @@ class MusicSlotCommandsTest : public AiBench {
  protected:
   void SetUp() override {
     AiBench::SetUp();
-    looks_ = &Double(slots::GetMusicState, [this](PPCContext& c, uint8_t*) { c.r3.u64 = music; });
-    moves_ = &Double(slots::tb_set_mission_music_state, [this](PPCContext& c, uint8_t*) { music = c.r3.s32; });
+    ResetMusicForTesting();
+    moves_ = &Double(slots::SetMusicState, [](PPCContext& c, uint8_t* b) { Store32(b, kMusicState, c.r3.u32); });
+    // No music cue plays here: pausing falls back to stopping, resuming to
+    // a stage track there is none of.
+    Double(slots::StopMusicSlot);
+    DoubleReturning(slots::PickStageMusicTrack, 0xFFFFFFFF);
+  }
+  void TearDown() override {
+    ResetMusicForTesting();
+    AiBench::TearDown();
   }
   MusicSlot Read(uint32_t i) {
-    const uint32_t a = kMusicSlots + kMusicSlotSize * i;
-    return {ReadU8(a), ReadU32(a + 4), ReadU32(a + 8)};
+    const XtrackSlot& s = XtrackSlots()[i];
+    return {s.active, s.minimum, s.total};
   }
   // Runs the commands and a marker after them: the hooks moved the list on.
+  // The game's music state is `music` while they run.
   void RunList(AiList l) {
+    WriteU32(kMusicState, static_cast<uint32_t>(music));
     Give(0, l.Cmd(0x86, {B(9)}).Yield().End());
     Chr().counter_b = 0;
     Run();
     EXPECT_EQ(Chr().counter_b, 9);
+    music = static_cast<int32_t>(ReadU32(kMusicState));
   }
-  CallRecorder& looks() { return *looks_; }
   CallRecorder& moves() { return *moves_; }
 
   int32_t music = 4;
 
  private:
-  CallRecorder* looks_ = nullptr;
   CallRecorder* moves_ = nullptr;
 };
 
@@ -47,17 +57,16 @@ TEST_F(MusicSlotCommandsTest, PlayTakesAFreeSlotAndTheMusicFollows) {
   EXPECT_EQ(music, 5);
   EXPECT_TRUE(log.Contains("TBXTRACK F4 play slot=1 minimum=2 total=3"));
 
-  // A playing slot keeps its values; the state is looked at again.
+  // A playing slot keeps its values and the music stays paused.
   RunList(AiList().Cmd(0xF4, {B(1), B(7), B(8)}));
   EXPECT_EQ(Read(1), (MusicSlot{1, 2, 3}));
-  EXPECT_EQ(looks().count(), 2u);
   EXPECT_EQ(moves().count(), 1u);
 
-  // MusicSlot 4 and above: refused, nothing looked at.
+  // Slot 4 and above: refused, nothing moved.
   RunList(AiList().Cmd(0xF4, {B(4), B(1), B(1)}).Cmd(0xF4, {B(0xFF), B(1), B(1)}));
   EXPECT_TRUE(log.Contains("TBXTRACK ignored F4 with invalid slot 4"));
   EXPECT_TRUE(log.Contains("TBXTRACK ignored F4 with invalid slot 255"));
-  EXPECT_EQ(looks().count(), 2u);
+  EXPECT_EQ(moves().count(), 1u);
   EXPECT_EQ(Read(0), (MusicSlot{0, 0, 0}));
 }
 
@@ -70,11 +79,9 @@ TEST_F(MusicSlotCommandsTest, StopOneOrAll) {
   EXPECT_EQ(music, 5);  // slot 0 still plays
   RunList(AiList().Cmd(0xF5, {B(4)}).Cmd(0xF5, {B(0x7F)}));
   EXPECT_TRUE(log.Contains("TBXTRACK ignored F5 with invalid slot 127"));
-  const size_t looked = looks().count();
-  RunList(AiList().Cmd(0xF5, {B(0xFF)}));
-  EXPECT_EQ(looks().count(), looked + 1);
+  RunList(AiList().Cmd(0xF5, {B(0x80)}));
   EXPECT_TRUE(log.Contains("TBXTRACK F5 stopped all slots"));
-  for (uint32_t i = 0; i < kMusicSlotCount; ++i) EXPECT_EQ(Read(i), (MusicSlot{0, 0, 0})) << i;
+  for (uint32_t i = 0; i < kXtrackSlotCount; ++i) EXPECT_EQ(Read(i), (MusicSlot{0, 0, 0})) << i;
   EXPECT_EQ(music, 4);  // back to the plain form
   // A slot that only waits out its minimum still counts.
   RunList(AiList().Cmd(0xF4, {B(2), B(3), B(4)}).Cmd(0xF5, {B(2)}));

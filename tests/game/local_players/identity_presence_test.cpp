@@ -45,7 +45,7 @@ class SlotServicesTest : public tb::test::GuestBench {
     Double(tb::slots::PoolAllocRaw, bump);
     Double(tb::slots::TextById, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = tb::kEmptyWideText; });
     Double(tb::slots::PlayerSlotSessionReset);
-    Double(tb::slots::IdentityRenameHook);
+    Double(tb::slots::RenameIdentityHook);
     WriteString(tb::kDefaultNameFormat, "P%d");
     ASSERT_FALSE(Call(tb::slots::InitPlayerSlots).stopped);
   }

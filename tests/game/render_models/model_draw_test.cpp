@@ -45,7 +45,7 @@ class ModelDrawingTest : public tb::test::GuestBench {
       WriteU32(list + tb::kPartListSceneRootOffset, list + 0x80);
       WriteU32(list + tb::kPartListSceneDataOffset, kSceneData);
     }
-    note_ = &Double(tb::slots::NoteDrawnModelHook,
+    note_ = &Double(tb::slots::RecordDrawnInstance,
                     [this](PPCContext& c, uint8_t* b) { noted_ = rex::Load32(b, c.r3.u32); });
     nodes_ = &Double(tb::slots::ComputeModelNodeMatrices);
     Double(tb::slots::ModelSceneTransformCount, [this](PPCContext& c, uint8_t*) { c.r3.u64 = part_count_; });
@@ -205,7 +205,7 @@ class ModelPartsDrawTest : public ModelDrawingTest {
     });
     zfunc_ = &Double(tb::slots::SetZFuncOne);
     door_ = &Double(tb::slots::tb_door_draw_begin);
-    restore_ = &Double(tb::slots::RestoreDrawPatchHook);
+    restore_ = &Double(tb::slots::RestoreGlassBlock);
     draw_ = &Double(tb::slots::DrawModelPartThroughScene, [this](PPCContext&, uint8_t*) {
       during_ = {ReadU32(kScene + tb::kSceneCullModeOffset), ReadU32(kScene + tb::kSceneDrawModeOffset)};
     });

@@ -333,3 +333,10 @@ inline constexpr uint32_t kContainerMicrocodeSize = 16;
 inline constexpr uint32_t kPixelShaderContainer = 40;
 inline constexpr uint32_t kVertexShaderContainer = 872;
 }  // namespace tb::d3d
+
+namespace tb::d3d {
+// Called first by every texture bind with the texture's register: the port's
+// texture substitutions may put another texture there. None by default.
+using TextureBindHook = void (*)(uint8_t* base, uint64_t& texture);
+void SetTextureBindHook(TextureBindHook hook);
+}  // namespace tb::d3d

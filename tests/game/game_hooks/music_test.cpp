@@ -1,0 +1,216 @@
+// The X-track slots' timers and pauses, and the music repairs of the frame
+// tick, against doubles of the game's music routines.
+#include "audio_engine/engine.h"
+#include "game_audio/game_audio.h"
+#include "game_frame/game_frame.h"
+#include "game_hooks/game_hooks.h"
+#include "game_main/game_main.h"
+#include "render_models/render_models.h"
+#include "support/guest_bench.h"
+
+namespace tb::test {
+namespace {
+
+class Music : public GuestBench {
+ protected:
+  static constexpr uint32_t kPlayer = 0x40100000;
+  static constexpr uint32_t kSound0 = 0x40200000, kSound1 = 0x40200100, kSound2 = 0x40200200;
+  static constexpr uint32_t kCue = 0x40300000, kTable = 0x40300100;
+  static constexpr uint32_t kPauseMethod = 0x823CE704;  // a routine of the audio engine stands in
+
+  void SetUp() override {
+    GuestBench::SetUp();
+    ResetMusicForTesting();
+    InstallFunctionTable();
+    SetMusicClockForTesting([this] { return now_ns_; });
+    WriteU32(game_main::kCurrentStage, 20);
+    WriteU32(game_main::kNextStage, 0xFFFFFFFF);
+    WriteU32(kPlayerRecords, kPlayer);
+    WriteU32(kCue, kTable);
+    WriteU32(kTable + 48, kPauseMethod);
+    Sound(0, kSound0, kCue);
+    set_state_ = &Double(slots::SetMusicState, [](PPCContext& c, uint8_t* b) { Store32(b, kMusicState, c.r3.u32); });
+    stops_ = &Double(slots::StopMusicSlot, [this](PPCContext& c, uint8_t* b) {
+      stopped_.push_back(c.r3.s32);
+      Store32(b, kMusicSlotSounds + 4 * c.r3.u32, 0);
+    });
+    plays_ = &Double(slots::PlayMusicCue, [this](PPCContext& c, uint8_t* b) {
+      played_.emplace_back(c.r3.s32, c.r4.s32);
+      if (play_gives_sound_) Store32(b, kMusicSlotSounds + 4 * c.r3.u32, kSound2);
+    });
+    pauses_ = &Double(*rex::FindGuestSlot(kPauseMethod), [this](PPCContext& c, uint8_t*) {
+      pause_calls_.emplace_back(c.r3.u32, c.r4.u32);
+      c.r3.s64 = pause_result_;
+    });
+    DoubleReturning(slots::PickStageMusicTrack, 11);
+    DoubleReturning(slots::StageMusicTrackC, 12);
+  }
+  void TearDown() override {
+    ResetMusicForTesting();
+    GuestBench::TearDown();
+  }
+  void Sound(uint32_t slot, uint32_t sound, uint32_t cue) {
+    WriteU32(kMusicSlotSounds + 4 * slot, sound);
+    if (sound != 0) WriteU32(sound, cue);
+  }
+  void State(int32_t s) { WriteU32(kMusicState, static_cast<uint32_t>(s)); }
+  int32_t State() { return static_cast<int32_t>(ReadU32(kMusicState)); }
+  // One frame of `seconds`: the timers, then the repairs.
+  void Frame(double seconds = 0.1) {
+    now_ns_ += static_cast<uint64_t>(seconds * 1e9);
+    XtrackTimersTick(ctx(), base());
+    MusicRepairsTick(ctx(), base());
+  }
+  void Frames(double seconds, double step = 0.1) {
+    for (double t = 0; t < seconds - 1e-9; t += step) Frame(step);
+  }
+
+  uint64_t now_ns_ = 1'000'000'000;
+  int64_t pause_result_ = 0;
+  bool play_gives_sound_ = true;
+  std::vector<int32_t> stopped_;
+  std::vector<std::pair<int32_t, int32_t>> played_;
+  std::vector<std::pair<uint32_t, uint32_t>> pause_calls_;
+  CallRecorder* set_state_ = nullptr;
+  CallRecorder* stops_ = nullptr;
+  CallRecorder* plays_ = nullptr;
+  CallRecorder* pauses_ = nullptr;
+};
+
+TEST_F(Music, SlotTwoPausesTheStageMusicUntilItsMinimumRunsOut) {
+  State(4);
+  Frame();
+  XtrackSlots()[2] = {1, 20, 90};  // what F4 2, 20, 90 leaves
+  LogCapture log;
+  Frame();
+  EXPECT_EQ(State(), 5);
+  ASSERT_EQ(pause_calls_.size(), 1u);
+  EXPECT_EQ(pause_calls_[0], (std::pair<uint32_t, uint32_t>{kCue, 1}));
+  EXPECT_TRUE(log.Contains("TBXTRACK paused primary cue=40300000"));
+  Frames(10);
+  XtrackSlots()[2].active = 0;  // F5 2 ten seconds in: the minimum holds it
+  Frames(9.5);
+  EXPECT_EQ(State(), 5);
+  Frames(1);
+  EXPECT_EQ(State(), 4);
+  EXPECT_EQ(stopped_, (std::vector<int32_t>{1}));
+  ASSERT_EQ(pause_calls_.size(), 2u);
+  EXPECT_EQ(pause_calls_[1], (std::pair<uint32_t, uint32_t>{kCue, 0}));
+  EXPECT_TRUE(log.Contains("TBXTRACK resumed primary cue=40300000"));
+}
+
+TEST_F(Music, TimeCountsAtMostAQuarterSecondAFrameAndNotWhilePaused) {
+  State(1);
+  Frame();
+  XtrackSlots()[0] = {1, 0, 1};
+  Frame(5.0);  // counts as 0.25
+  EXPECT_DOUBLE_EQ(XtrackSlots()[0].total, 0.75);
+  WriteU32(kPauseWord, 1);
+  Frame(0.2);
+  EXPECT_DOUBLE_EQ(XtrackSlots()[0].total, 0.75);
+  WriteU32(kPauseWord, 0);
+  Frames(0.75, 0.25);
+  EXPECT_EQ(XtrackSlots()[0].active, 0) << "the total ran out";
+  EXPECT_EQ(State(), 1);
+}
+
+TEST_F(Music, TotalZeroNeverPausesAndAFailedPauseStopsAndRestarts) {
+  State(4);
+  Frame();
+  XtrackSlots()[1] = {1, 30, 0};
+  Frame();
+  EXPECT_EQ(State(), 4);
+  EXPECT_TRUE(pause_calls_.empty());
+  XtrackSlots()[1] = {1, 0, 5};
+  pause_result_ = -1;
+  LogCapture log;
+  Frame();
+  EXPECT_EQ(State(), 5);
+  EXPECT_EQ(stopped_, (std::vector<int32_t>{0}));
+  EXPECT_TRUE(log.Contains("TBXTRACK could not pause primary cue; using restart fallback"));
+  XtrackSlots()[1] = {};
+  Frame();
+  EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 11})) << "the stage's track again";
+  EXPECT_TRUE(log.Contains("TBXTRACK could not resume primary cue; used restart fallback"));
+}
+
+TEST_F(Music, TheGameMovingTheStateItselfDropsTheSlots) {
+  State(4);
+  Frame();
+  XtrackSlots()[3] = {1, 0, 50};
+  Frame();
+  ASSERT_EQ(State(), 5);
+  State(4);  // the game resumed on its own
+  LogCapture log;
+  Frame();
+  EXPECT_FALSE(XtrackBusy());
+  EXPECT_TRUE(log.Contains("TBXTRACK cleared stale slots at native state 4"));
+  EXPECT_EQ(set_state_->count(), 1u) << "nothing is paused again";
+}
+
+TEST_F(Music, MissionSelectPlaysOnTheThirdFrontEndFrame) {
+  Frame();  // in a mission
+  LogCapture log;
+  WriteU32(game_main::kNextStage, 90);
+  Frame();
+  EXPECT_TRUE(log.Contains("TBMISSINGMUSIC armed Mission Select cue at stage transition current=20 pending=90"));
+  WriteU32(game_main::kCurrentStage, 90);
+  WriteU32(kPlayerRecords, 0);
+  Frame();
+  Frame();
+  EXPECT_TRUE(played_.empty());
+  Frame();
+  EXPECT_EQ(played_, (std::vector<std::pair<int32_t, int32_t>>{{0, 23}}));
+  EXPECT_EQ(stopped_, (std::vector<int32_t>{0, 1}));
+  EXPECT_TRUE(log.Contains("TBMISSINGMUSIC started native XACT Mission Select cue"));
+  Frame();
+  EXPECT_EQ(played_.size(), 1u);
+}
+
+TEST_F(Music, WatchDuringAnXtrackPausesSlotOneAndResumesIt) {
+  State(4);
+  Frame();
+  XtrackSlots()[0] = {1, 0, 60};
+  Frame();
+  Sound(1, kSound1, kCue + 0x40);
+  WriteU32(kCue + 0x40, kTable);
+  pause_calls_.clear();
+  WriteU32(kPauseWord, 1);
+  WriteU32(kPlayer + 744, 1);
+  LogCapture log;
+  Frame();
+  EXPECT_EQ(pause_calls_, (std::vector<std::pair<uint32_t, uint32_t>>{{kCue + 0x40, 1}}));
+  EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 24})) << "the watch in slot 0";
+  EXPECT_TRUE(log.Contains("TBWATCHMUSIC paused slot 1 cue=40300040; watch in slot 0"));
+  WriteU32(kPlayer + 744, 0);
+  Frame();
+  EXPECT_EQ(pause_calls_.back(), (std::pair<uint32_t, uint32_t>{kCue + 0x40, 0}));
+  EXPECT_TRUE(log.Contains("TBWATCHMUSIC resumed slot 1 cue=40300040"));
+}
+
+TEST_F(Music, AWatchOverMusicThatCannotPauseStopsItAndRestartsTheStageTrack) {
+  State(1);
+  WriteU32(kTable + 48, 0);  // no pause method
+  Frame();
+  WriteU32(kPauseWord, 1);
+  WriteU32(kPlayer + 744, 1);
+  LogCapture log;
+  Frame();
+  EXPECT_EQ(stopped_.front(), 0);
+  WriteU32(kPlayer + 744, 0);
+  Frame();
+  EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 11}));
+  EXPECT_TRUE(log.Contains("TBWATCHMUSIC restored primary level cue"));
+}
+
+TEST_F(Music, NoActivePlayerNoWatch) {
+  WriteU32(kPlayer + kPlayerViewCornerWord, 0x00100010);
+  WriteU32(kPauseWord, 1);
+  WriteU32(kPlayer + 744, 1);
+  WriteU32(kPlayerRecords, 0);
+  Frame();
+  EXPECT_TRUE(played_.empty());
+}
+
+}  // namespace
+}  // namespace tb::test

@@ -1,0 +1,181 @@
+// Command lists edited around a part draw: rigid classic heads and the
+// glass block of a broken window.
+#include "game_hooks/game_hooks.h"
+#include "rex/cvar.h"
+#include "support/guest_bench.h"
+#include "tb_hit_fixes/draw_fixes.h"
+#include "tb_hit_fixes/hit_fixes.h"
+
+namespace tb::test {
+namespace {
+
+using namespace tb::hits;
+
+// Writes command blocks one after another.
+class ListWriter {
+ public:
+  ListWriter(GuestBench& bench, uint8_t* base, uint32_t start) : base_(base), at_(start) {}
+  uint32_t Block(uint32_t command, std::vector<uint32_t> words) {
+    const uint32_t a = at_;
+    const uint32_t length = 4 + 4 * static_cast<uint32_t>(words.size());
+    Store32(base_, a, length << 16 | command << 8);
+    for (size_t i = 0; i < words.size(); ++i) Store32(base_, a + 4 + 4 * static_cast<uint32_t>(i), words[i]);
+    at_ += length;
+    return a;
+  }
+  uint32_t at() const { return at_; }
+
+ private:
+  uint8_t* base_;
+  uint32_t at_;
+};
+
+class DrawFixes : public GuestBench {
+ protected:
+  static constexpr uint32_t kRecord = 0x40100000, kHeader = 0x40100200, kPair = 0x40100400;
+  static constexpr uint32_t kList = 0x40110000, kWord = 0x40101000;
+  static constexpr uint32_t kDoor = 0x40120000, kInstance = 0x40120400, kInstanceHeader = 0x40120800;
+  void SetUp() override {
+    GuestBench::SetUp();
+    ResetHitFixesForTesting();
+    ResetDrawFixesForTesting();
+    ASSERT_TRUE(rex::cvar::SetFlagByName("tb_classic_heads_rigid", "true"));
+    WriteU32(kRecord + 8, kHeader);
+    WriteU32(kHeader + 236, kPair);
+  }
+  void TearDown() override {
+    ResetHitFixesForTesting();
+    ResetDrawFixesForTesting();
+    GuestBench::TearDown();
+  }
+  void Bounds(uint32_t start, uint32_t end) {
+    WriteU32(kPair, start);
+    WriteU32(kPair + 4, end);
+  }
+  void Begin() {
+    WriteU32(kWord, kRecord);
+    Call(slots::tb_door_draw_begin, {kWord});
+  }
+  // A palette block with these bones, then a draw and the end.
+  uint32_t HeadList(std::vector<uint16_t> bones) {
+    ListWriter w(*this, base(), kList);
+    const uint32_t count = static_cast<uint32_t>(bones.size());
+    std::vector<uint32_t> words = {kList + 12, count << 16};
+    for (uint16_t b : bones) words.push_back(uint32_t(b) << 16), words.push_back(0);
+    w.Block(18, words);
+    w.Block(22, {0});
+    w.Block(29, {});
+    Bounds(kList, w.at());
+    return kList + 12;
+  }
+  std::vector<uint16_t> Bones(uint32_t entries, size_t n) {
+    std::vector<uint16_t> out;
+    for (size_t i = 0; i < n; ++i) out.push_back(ReadU16(entries + 8 * static_cast<uint32_t>(i)));
+    return out;
+  }
+};
+
+TEST_F(DrawFixes, ClassicHeadPaletteNamesTheNeckBoneOnly) {
+  WriteString(kRecord + 16, "game:\\original\\head\\guard\\default.bin");
+  LogCapture log;
+  const uint32_t entries = HeadList({5, 7, 7});
+  Begin();
+  EXPECT_EQ(Bones(entries, 3), (std::vector<uint16_t>{7, 7, 7}));
+  EXPECT_TRUE(log.Contains("TBHEADS game:\\original\\head\\guard\\default.bin: head drawn rigid on the neck (3 bones"));
+  WriteU16(entries + 8, 2);  // rewritten by something: mended at the next draw
+  Begin();
+  EXPECT_EQ(Bones(entries, 3), (std::vector<uint16_t>{7, 7, 7}));
+}
+
+TEST_F(DrawFixes, PalettesLeftAloneWhenNotAHeadOrNotMixed) {
+  struct Case {
+    const char* path;
+    std::vector<uint16_t> bones;
+  } cases[] = {{"game:\\original\\head\\a.bin", {7, 7}},
+               {"game:\\original\\head\\b.bin", {1, 2, 3}},
+               {"game:\\original\\head\\c.bin", {5}},
+               {"game:\\original\\head\\d.bin", {5, 7, 7, 7, 7, 7, 7, 7, 7}},
+               {"game:\\new\\head\\e.bin", {5, 7, 7}}};
+  for (const auto& c : cases) {
+    ResetDrawFixesForTesting();
+    WriteString(kRecord + 16, c.path);
+    const uint32_t entries = HeadList(c.bones);
+    Begin();
+    EXPECT_EQ(Bones(entries, c.bones.size()), c.bones) << c.path;
+  }
+}
+
+TEST_F(DrawFixes, GlassBlockFoundOnlyWhenItIsTheOnlyOne) {
+  // A draw is glass when a state set of state 13 to 4 follows it, before
+  // the next draw, under texture 0x4702.
+  struct Built {
+    uint32_t first, second, end_block, end;
+  };
+  auto build = [&](bool first_glass, bool second_glass, uint32_t texture) {
+    ListWriter w(*this, base(), kList);
+    Built b{};
+    b.first = w.Block(22, {0});
+    w.Block(26, {texture});
+    w.Block(1, {first_glass ? 13u : 12u, 4});
+    b.second = w.Block(22, {0});
+    w.Block(21, {0, 0x4702});
+    w.Block(1, {second_glass ? 13u : 12u, 4});
+    b.end_block = w.Block(29, {});
+    b.end = w.at();
+    return b;
+  };
+  auto b = build(true, false, 0x4702);
+  EXPECT_EQ(FindGlassBlock(base(), kList, b.end).block, b.first);
+  EXPECT_EQ(FindGlassBlock(base(), kList, b.end).next, b.second);
+  b = build(false, true, 0x4702);
+  EXPECT_EQ(FindGlassBlock(base(), kList, b.end).block, b.second);
+  EXPECT_EQ(FindGlassBlock(base(), kList, b.end).next, b.end_block) << "the last draw: the end block follows";
+  b = build(true, true, 0x4702);
+  EXPECT_EQ(FindGlassBlock(base(), kList, b.end).block, 0u) << "two glass blocks";
+  b = build(true, false, 0x4701);
+  EXPECT_EQ(FindGlassBlock(base(), kList, b.end).block, 0u) << "another texture";
+  b = build(true, false, 0x4702);
+  EXPECT_EQ(FindGlassBlock(base(), kList, b.end_block).block, 0u) << "no end block inside the bounds";
+}
+
+TEST_F(DrawFixes, BrokenWindowsGlassSkippedForOneDrawAndRestoredByteForByte) {
+  // The door's broken window, drawn through instance kInstance.
+  WriteU32(kDoor + kObjectInstance, kInstance);
+  WriteU8(kDoor + kObjectHitCounter, 3);
+  WriteU32(kInstance + 8, kInstanceHeader);
+  WriteU32(kInstanceHeader + 32, kRecord);
+  DoorWindowStates()[kDoor] = {kInstance, {}, true};
+  BrokenGlassTable()[kInstance] = kDoor;
+  WriteString(kRecord + 16, "game:\\original\\prop\\door\\x.bin");
+  ListWriter w(*this, base(), kList);
+  w.Block(22, {0});
+  const uint32_t glass = w.Block(22, {0xAAAA});
+  w.Block(26, {0x4702});
+  w.Block(1, {13, 4});
+  const uint32_t next = w.Block(22, {0});
+  w.Block(29, {});
+  Bounds(kList, w.at());
+  std::vector<uint8_t> before(w.at() - kList);
+  rex::ReadBytes(base(), kList, before.data(), before.size());
+
+  WriteU32(kWord, kInstance);
+  Call(slots::RecordDrawnInstance, {kWord});
+  LogCapture log;
+  Begin();
+  EXPECT_EQ(ReadU32(glass), 0x00081900u);
+  EXPECT_EQ(ReadU32(glass + 4), next);
+  EXPECT_TRUE(log.Contains("TBHITS game:\\original\\prop\\door\\x.bin: broken glass = draw list block at +8"));
+  Call(slots::RestoreGlassBlock);
+  std::vector<uint8_t> after(before.size());
+  rex::ReadBytes(base(), kList, after.data(), after.size());
+  EXPECT_EQ(after, before);
+
+  // The door rebuilt with another instance: the entry goes, the glass draws.
+  WriteU32(kDoor + kObjectInstance, 0x40130000);
+  Begin();
+  EXPECT_EQ(ReadU32(glass) & 0xFF00, 22u << 8);
+  EXPECT_TRUE(BrokenGlassTable().empty());
+}
+
+}  // namespace
+}  // namespace tb::test

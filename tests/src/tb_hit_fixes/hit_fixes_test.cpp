@@ -1,0 +1,168 @@
+// Shots at door windows and camera lenses, and the window breaking.
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "rex/cvar.h"
+#include "support/guest_bench.h"
+#include "tb_hit_fixes/hit_fixes.h"
+
+namespace tb::test {
+namespace {
+
+using namespace tb::hits;
+
+class HitFixes : public GuestBench {
+ protected:
+  static constexpr uint32_t kObject = 0x40100000, kInstance = 0x40100400, kHeader = 0x40100800;
+  static constexpr uint32_t kNodes = 0x40100C00, kMatrices = 0x40101000, kWords = 0x40102000;
+  static constexpr uint32_t kFrame = 0x40103000, kPlayer = 0x40104000, kView = 0x40105000;
+  static constexpr uint32_t kShot = 0x40106000;
+  static constexpr uint32_t kWindowNode = 0x4010C000, kLensNode = 0x4010D000;
+
+  void SetUp() override {
+    GuestBench::SetUp();
+    ResetHitFixesForTesting();
+    SetFlag("tb_orrin_glass_hits", "true");
+    SetFlag("tb_hit_log", "false");
+  }
+  void TearDown() override {
+    SetFlag("tb_orrin_glass_hits", "true");
+    SetFlag("tb_hit_log", "false");
+    ResetHitFixesForTesting();
+    GuestBench::TearDown();
+  }
+  void SetFlag(const char* name, const char* value) { ASSERT_TRUE(rex::cvar::SetFlagByName(name, value)); }
+  void Identity(uint32_t m, float tx = 0) {
+    for (uint32_t i = 0; i < 16; ++i) WriteF32(m + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    WriteF32(m + 48, tx);
+  }
+  void Door(uint16_t model, bool player_matrix = true) {
+    WriteU16(kObject + 4, model);
+    WriteU32(kObject + kObjectInstance, kInstance);
+    WriteU32(kInstance + 8, kHeader);
+    WriteU32(kHeader + 4, kDoorDescriptor);
+    WriteU32(kHeader + 8, kNodes);
+    WriteU32(kNodes + 12, kWindowNode);
+    Identity(kMatrices + 64 * 2, 100);
+    WriteU32(0x82F1FAAC, kPlayer);
+    WriteU32(kPlayer + kPlayerViewMatrixWord, player_matrix ? kView : 0);
+    Identity(kView, 5);
+  }
+  void Camera() {
+    Door(0);
+    WriteU32(kHeader + 4, kCameraDescriptor);
+    WriteU32(kNodes + 4, kLensNode);
+  }
+  // One part test: returns the hook's answer; node and stop word after.
+  bool Hit(float x, float y, float z, uint32_t matrix = 2, uint32_t stop = 7) {
+    WriteF32(kFrame + 176, x), WriteF32(kFrame + 180, y), WriteF32(kFrame + 184, z);
+    WriteU32(kFrame + 92, stop);
+    WriteU32(kWords, kFrame);
+    WriteU32(kWords + 4, matrix);
+    WriteU32(kWords + 8, 0);
+    WriteU32(kWords + 12, kObject);
+    WriteU32(kWords + 16, kMatrices);
+    return (Call(slots::tb_obj_hit_part, {kWords, kWords + 4, kWords + 8, kWords + 12, kWords + 16}).u32() & 0xFF) != 0;
+  }
+  uint32_t Node() { return ReadU32(kWords + 8); }
+  uint32_t Stop() { return ReadU32(kFrame + 92); }
+  void CountedHit() {
+    WriteU8(kObject + kObjectHitCounter, static_cast<uint8_t>(ReadU8(kObject + kObjectHitCounter) + 1));
+    Call(slots::tb_door_window_shatter, {kObject, kShot});
+  }
+};
+
+TEST_F(HitFixes, Door138WindowLetsTheBulletThroughUnlessTheDoorSaysNot) {
+  Door(138);
+  EXPECT_FALSE(Hit(0, 400, -8.33f));
+  EXPECT_EQ(Node(), kWindowNode);
+  EXPECT_EQ(Stop(), 0u);
+  WriteU32(kObject + 8, 0x20000);
+  Hit(0, 400, -8.33f);
+  EXPECT_EQ(Stop(), 1u);
+  // The rectangle's bounds, half a unit each way.
+  struct Case {
+    float x, y, z;
+    bool window;
+  } cases[] = {{-33.83f, 400, -8.33f, true}, {-33.85f, 400, -8.33f, false}, {50.49f, 400, -8.33f, true},
+               {0, 432.5f, -8.33f, false}, {0, 400, -7.84f, true},   {0, 400, -7.8f, false}};
+  WriteU32(kObject + 8, 0);
+  for (const auto& c : cases) {
+    Hit(c.x, c.y, c.z);
+    EXPECT_EQ(Node() == kWindowNode, c.window) << c.x << " " << c.y << " " << c.z;
+    EXPECT_EQ(Stop(), c.window ? 0u : 1u);
+  }
+}
+
+TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
+  for (uint16_t model : {138, 140}) {
+    SCOPED_TRACE(model);
+    ResetHitFixesForTesting();
+    WriteU8(kObject + kObjectHitCounter, 0);
+    Door(model);
+    auto& shatter = Double(slots::GlassPaneShatter);
+    auto& clear = Double(slots::ClearObjectGlass);
+    WriteU32(kObject + 16, 0x40109000);
+    Hit(0, 400, -8.33f);  // records the window's state (138 only)
+    LogCapture log;
+    CountedHit();
+    CountedHit();
+    EXPECT_EQ(shatter.count(), 0u);
+    CountedHit();
+    CountedHit();
+    const bool breaks = model == 138;
+    ASSERT_EQ(shatter.count(), breaks ? 1u : 0u);
+    EXPECT_EQ(BrokenGlassTable().count(kInstance), breaks ? 1u : 0u);
+    if (!breaks) continue;
+    const auto& call = shatter.last();
+    EXPECT_FLOAT_EQ(call.f[0], -33.34f);
+    EXPECT_FLOAT_EQ(call.f[3], 431.89f);
+    // The window matrix: the part's, then the player's (translations 100, 5).
+    EXPECT_FLOAT_EQ(ReadF32(static_cast<uint32_t>(call.r[0])), 105.0f);
+    EXPECT_EQ(call.r[1], call.r[0] - 48);
+    EXPECT_EQ(clear.count(), 1u);
+    EXPECT_EQ(clear.last().r[0], 0x40109000u);
+    EXPECT_TRUE(log.Contains("TBHITS door 40100000 model 138 window broken, glass at 113 389 -8"));
+    EXPECT_TRUE(Hit(0, 400, -8.33f)) << "a broken window: the bullet goes on";
+    EXPECT_FALSE(Hit(0, 0, 0));
+  }
+}
+
+TEST_F(HitFixes, WithoutThePlayersMatrixTheHitGoesThroughButRecordsNothing) {
+  Door(138, false);
+  Hit(0, 400, -8.33f);
+  EXPECT_EQ(Node(), kWindowNode);
+  EXPECT_TRUE(DoorWindowStates().empty());
+  auto& shatter = Double(slots::GlassPaneShatter);
+  for (int i = 0; i < 4; ++i) CountedHit();
+  EXPECT_EQ(shatter.count(), 0u);
+}
+
+TEST_F(HitFixes, LensHitHandsTheGameTheLensPart) {
+  Camera();
+  struct Case {
+    float z;
+    uint32_t matrix;
+    bool lens;
+  } cases[] = {{13.0f, 1, true}, {13.6f, 1, false}, {13.0f, 0, false}, {2.58f, 1, true}};
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Hit(0, -80, c.z, c.matrix));
+    EXPECT_EQ(Node(), c.lens ? kLensNode : 0u) << c.z << " matrix " << c.matrix;
+    EXPECT_EQ(Stop(), 7u) << "a camera's stop word is the game's";
+  }
+}
+
+TEST_F(HitFixes, HitLogAloneChangesNothing) {
+  SetFlag("tb_orrin_glass_hits", "false");
+  SetFlag("tb_hit_log", "true");
+  Door(138);
+  LogCapture log;
+  EXPECT_FALSE(Hit(0, 400, -8.33f));
+  EXPECT_EQ(Node(), 0u);
+  EXPECT_EQ(Stop(), 7u);
+  EXPECT_TRUE(log.Contains("TBHITS door 40100000 model 138 matrix 2 at 0.00 400.00 -8.33: glass (bullet stops)"));
+  Hit(0, 0, 0, 2, 0);
+  EXPECT_TRUE(log.Contains("at 0.00 0.00 0.00: body (bullet goes on)"));
+}
+
+}  // namespace
+}  // namespace tb::test

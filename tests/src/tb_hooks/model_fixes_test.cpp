@@ -1,0 +1,139 @@
+// The model fixes at drawing: guard misses beside the player, the arm's
+// cuffs, heads over bodies that carry their own, and the debug menu's key.
+#include "fixes_bench.h"
+#include "rex/ui/keybinds.h"
+#include "render_models/render_models.h"
+#include "tb_hooks/model_fixes.h"
+
+namespace tb::test {
+namespace {
+
+class ModelFixes : public FixesBench {
+ protected:
+  static constexpr uint32_t kFrame = 0x40500000, kR30 = 0x40510000, kBody = 0x40520000;
+  static constexpr uint32_t kModel = 0x40530000, kHeader = 0x40530400, kPair = 0x40530800;
+  static constexpr uint32_t kList = 0x40540000, kWord = 0x40550000;
+  void SetUp() override {
+    FixesBench::SetUp();
+    WriteU32(kPlayerRecords, kPlayer);
+    WriteU32(kPlayer + 428, kBody);
+    WriteF32(kBody + 12, 100), WriteF32(kBody + 16, 50), WriteF32(kBody + 20, -200);
+  }
+  bool Spark(float dx, float dy, float dz) {
+    WriteF32(kFrame + 112, 100 + dx), WriteF32(kFrame + 116, 50 + dy), WriteF32(kFrame + 120, -200 + dz);
+    return Call(slots::tb_guard_miss_spark, {kFrame, kR30}).u32() == 0;
+  }
+  bool Drawn(const std::string& path) {
+    WriteString(kModel + 16, path);
+    WriteU32(kWord, kModel);
+    return (Call(slots::tb_model_draw_fixes, {kWord}).u32() & 0xFF) == 0;
+  }
+  // An arm list of `blocks` draw blocks (16 bytes each) and the end.
+  std::vector<uint32_t> Arm(uint32_t blocks) {
+    WriteU32(kModel + 8, kHeader);
+    WriteU32(kHeader + 236, kPair);
+    std::vector<uint32_t> out;
+    uint32_t a = kList;
+    for (uint32_t i = 0; i < blocks; ++i, a += 16) {
+      WriteU32(a, 0x00101600);
+      WriteU32(a + 4, 0xB0000000 + i);
+      out.push_back(a);
+    }
+    WriteU32(a, 0x00041D00);
+    WriteU32(kPair, kList);
+    WriteU32(kPair + 4, a + 4);
+    return out;
+  }
+  void Outfit(uint32_t outfit) {
+    WriteU32(kCurrentPlayerWord, kPlayer);
+    WriteU32(kPlayer + 1348, outfit);
+  }
+  bool Jumps(uint32_t block) { return ReadU32(block) == 0x00081900; }
+};
+
+TEST_F(ModelFixes, AMissBesideThePlayerMakesNoSpark) {
+  struct Case {
+    float dx, dy, dz;
+    bool spark;
+  } cases[] = {{59, 0, 0, false}, {61, 0, 0, true}, {0, 0, -59, false}, {0, 61, 0, true},
+               {0, 59, 0, false}, {0, -199, 0, false}, {0, -201, 0, true}};
+  for (const auto& c : cases) EXPECT_EQ(Spark(c.dx, c.dy, c.dz), c.spark) << c.dx << " " << c.dy << " " << c.dz;
+  WriteU32(kR30 + 21268, 1);
+  EXPECT_TRUE(Spark(0, 0, 0)) << "the shooter's hit word set";
+}
+
+TEST_F(ModelFixes, ClassicCuffsFollowTheOutfitAndComeBackExactly) {
+  const auto blocks = Arm(24);
+  Outfit(3);
+  EXPECT_TRUE(Drawn("game:\\original\\char\\suitlfhand\\default.bin"));
+  for (uint32_t i = 8; i <= 15; ++i) EXPECT_EQ(Jumps(blocks[i]), i != 8 && i != 9) << i;
+  EXPECT_EQ(ReadU32(blocks[10] + 4), blocks[11]);
+  Outfit(0);
+  Drawn("game:\\original\\char\\suitlfhand\\default.bin");
+  for (uint32_t i = 8; i <= 15; ++i) EXPECT_EQ(Jumps(blocks[i]), i != 10 && i != 13) << i;
+  EXPECT_EQ(ReadU32(blocks[10] + 4), 0xB000000Au) << "restored from the saved bytes";
+  EXPECT_EQ(ReadU32(blocks[7]), 0x00101600u);
+}
+
+TEST_F(ModelFixes, ARemasteredArmOfTheWrongBlockCountStaysAsItIs) {
+  const auto blocks = Arm(16);
+  Outfit(1);
+  LogCapture log;
+  Drawn("game:\\new\\char\\suitlfhand\\default.bin");
+  Drawn("game:\\new\\char\\suitlfhand\\default.bin");
+  for (uint32_t b : blocks) EXPECT_FALSE(Jumps(b));
+  size_t warnings = 0;
+  for (const auto& line : log.lines()) warnings += line.find("TBCUFF remastered arm: 16 blocks, expected 17") != std::string::npos;
+  EXPECT_EQ(warnings, 1u) << "once per reload";
+}
+
+TEST_F(ModelFixes, ASeparateHeadIsLeftOutOnlyOverABodyWithItsOwn) {
+  hooks::SetModelDataFolderForTesting(scratch_.path());
+  scratch_.Write("files/original/char/own/default.bin", "body bytes with a head");
+  scratch_.Write("files/original/char/child/default.bin", "a body with CP_HEADCHILD in it");
+  LogCapture log;
+  EXPECT_TRUE(Drawn("game:\\files\\original\\char\\own\\default.bin"));
+  EXPECT_FALSE(Drawn("game:\\original\\head\\h.bin"));
+  EXPECT_TRUE(log.Contains("TBHEADS game:\\files\\original\\char\\own\\default.bin has its own head"));
+  EXPECT_TRUE(Drawn("game:\\original\\head\\h.bin")) << "one head per body";
+  Drawn("game:\\files\\original\\char\\child\\default.bin");
+  EXPECT_TRUE(Drawn("game:\\original\\head\\h.bin"));
+  Drawn("game:\\files\\original\\char\\own\\default.bin");
+  Drawn("game:\\new\\prop\\tree.bin");
+  EXPECT_TRUE(Drawn("game:\\original\\head\\h.bin")) << "after another model";
+}
+
+TEST_F(ModelFixes, BodyFilesOpenOnlyInsideTheDataFolder) {
+  const std::filesystem::path root = "/data/assets";
+  EXPECT_EQ(hooks::BodyFileOfModelPath(root, "game:\\files\\a\\b.bin"), root / "files/a/b.bin");
+  EXPECT_EQ(hooks::BodyFileOfModelPath(root, "d:/files/a.bin"), root / "files/a.bin");
+  for (const char* bad : {"game:\\..\\..\\etc\\passwd", "game:\\files\\..\\..\\x", "nodevice\\files\\a.bin",
+                          "game:\\c:\\x.bin", "game:"})
+    EXPECT_FALSE(hooks::BodyFileOfModelPath(root, bad).has_value()) << bad;
+}
+
+TEST_F(ModelFixes, DebugMenuKeyTogglesOncePerPressOnPadZero) {
+  Set("tb_debug_menu", "true");
+  Set("tb_debug_menu_key", "F9");
+  const int kF9 = rex::ui::vk::kF1 + 8;
+  auto press = [&](uint32_t pad) {
+    WriteU32(0x40560004, pad);
+    return Call(slots::DebugMenuKeyHook, {0x40560000, 0x40560004}).u32() != 0;
+  };
+  input_.Hold(kF9, true);
+  EXPECT_TRUE(press(0));
+  EXPECT_FALSE(press(1));
+  EXPECT_FALSE(press(0)) << "held: once";
+  input_.Hold(kF9, false);
+  EXPECT_FALSE(press(0));
+  input_.Hold(kF9, true);
+  EXPECT_TRUE(press(0));
+  Set("tb_debug_menu_key", "NoSuchKey");
+  input_.Hold(kF9, false);
+  press(0);
+  input_.Hold(kF9, true);
+  EXPECT_FALSE(press(0)) << "an unknown key never toggles";
+}
+
+}  // namespace
+}  // namespace tb::test

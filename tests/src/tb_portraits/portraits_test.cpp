@@ -1,0 +1,152 @@
+// Character portraits: the enlarged table, pictures into portrait textures
+// in the tiled layout, slots by character, and the two fixed names.
+#include <png.h>
+
+#include "consolelib/system_heap.h"
+#include "game_hooks/game_hooks.h"
+#include "render_draw/front_end_textures.h"
+#include "support/guest_bench.h"
+#include "support/scratch_folder.h"
+#include "tb_portraits/portraits.h"
+
+namespace tb::test {
+namespace {
+
+std::string Png(uint32_t width, uint32_t height, std::array<uint8_t, 4> rgba) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> texels(size_t(width) * height * 4);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = rgba[i % 4];
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, texels.data(), 0, nullptr));
+  std::string bytes(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, texels.data(), 0, nullptr));
+  return bytes;
+}
+
+class Portraits : public GuestBench {
+ protected:
+  static constexpr uint32_t kR30Word = 0x40F00000;
+  static constexpr uint32_t kTextures = 0x40E00000;
+  void SetUp() override {
+    GuestBench::SetUp();
+    ResetPortraitsForTesting();
+    SetPortraitFolderForTesting(scratch_.path());
+    // The game's texture creation: a texture record whose data lies high.
+    Double(slots::LoadTextureByFormattedName, [this](PPCContext& c, uint8_t* b) {
+      created_.push_back(c);
+      const uint32_t texture = kTextures + 0x100 * static_cast<uint32_t>(created_.size());
+      Store32(b, texture + 92, 0xE0100000 + 0x20000 * static_cast<uint32_t>(created_.size()) + 0x123);
+      Store32(b, texture + 104, 0xFFFFFFFF);
+      Store32(b, c.r3.u32, texture);
+      Store32(b, c.r3.u32 + 8, width_);
+      Store32(b, c.r3.u32 + 12, 133);
+    });
+    WriteU32(kR30Word, 0x1234);
+  }
+  void TearDown() override {
+    ResetPortraitsForTesting();
+    CustomTextEnsurer() = nullptr;
+    GuestBench::TearDown();
+  }
+  void Picture(size_t index, std::string bytes) {
+    scratch_.Write(std::string(PortraitPictureTable()[index].name) + ".png", bytes);
+  }
+  uint8_t SlotOf(uint32_t character) { return ReadU8(kCharacterTable + 12 * character + 3); }
+  void Load() { ASSERT_FALSE(Call(slots::tb_portraits_load, {kR30Word}).stopped); }
+
+  ScratchFolder scratch_;
+  std::vector<PPCContext> created_;
+  uint32_t width_ = 129;
+};
+
+TEST_F(Portraits, TexelOffsetsFollowTheTiledLayout) {
+  EXPECT_EQ(PortraitTexelOffset(0, 0), 0u);
+  EXPECT_EQ(PortraitTexelOffset(32, 0), 4096u);
+  EXPECT_EQ(PortraitTexelOffset(0, 1), 16u);
+  EXPECT_EQ(PortraitTexelOffset(1, 0), 4u);
+  EXPECT_EQ(PortraitTexelOffset(0, 32), 5u * 4096u) << "five tiles a row";
+}
+
+TEST_F(Portraits, NoPicturesLeaveEveryListedCharacterOnSlot26) {
+  LogCapture log;
+  Load();
+  for (const auto& p : PortraitPictureTable()) EXPECT_EQ(SlotOf(p.character), 26) << p.character;
+  EXPECT_TRUE(log.Contains("TBPORTRAIT 0 new character pictures"));
+  EXPECT_TRUE(created_.empty());
+}
+
+TEST_F(Portraits, OnlyTheThirdAndFifthPicturesTakeSlots27And28) {
+  Picture(2, Png(512, 512, {10, 20, 30, 255}));
+  Picture(4, Png(16, 16, {1, 2, 3, 4}));
+  Picture(3, "not a picture");
+  LogCapture log;
+  Load();
+  EXPECT_EQ(SlotOf(16), 27);
+  EXPECT_EQ(SlotOf(23), 28);
+  EXPECT_EQ(SlotOf(21), 26);
+  EXPECT_EQ(SlotOf(14), 26);
+  EXPECT_TRUE(log.Contains("TBPORTRAIT 2 new character pictures"));
+  ASSERT_EQ(created_.size(), 2u);
+  const uint32_t block = PortraitBlock();
+  EXPECT_EQ(created_[0].r3.u32, block + 16 * 27);
+  EXPECT_EQ(created_[0].r4.u32, kPortraitNameFormat);
+  EXPECT_EQ(created_[0].r5.u32, 0x1234u);
+  EXPECT_EQ(created_[0].r6.s32, -1);
+  // Scratch stack below the caller's, whose registers come back after.
+  EXPECT_EQ(created_[0].r1.u32, (ctx().r1.u32 & ~0xFu) - 1024);
+  EXPECT_EQ(ctx().r3.u64, kR30Word) << "the registers are back";
+  // The 512 x 512 picture scaled down keeps its colour; bytes A, B, G, R.
+  const uint32_t data = 0xE0120000;
+  EXPECT_EQ(ReadU32(data), 0xFF1E140Au);
+  EXPECT_EQ(ReadU32(data + PortraitTexelOffset(128, 132)), 0xFF1E140Au);
+  EXPECT_EQ(ReadU32(kTextures + 0x100 + 104), 0xFFFFFC3Fu) << "format bits 6-9 cleared";
+  // A second load reuses the textures.
+  Load();
+  EXPECT_EQ(created_.size(), 2u);
+  EXPECT_EQ(SlotOf(23), 28);
+}
+
+TEST_F(Portraits, ATextureOfAnotherSizeIsWarnedOfAndItsCharacterStays) {
+  width_ = 128;
+  Picture(0, Png(8, 8, {1, 1, 1, 255}));
+  LogCapture log;
+  Load();
+  EXPECT_EQ(SlotOf(14), 26);
+  EXPECT_TRUE(log.Contains("TBPORTRAIT Scientist 1: could not place the picture"));
+}
+
+TEST_F(Portraits, TableHookPointsTheDrawersAtTheBlockOnceItExists) {
+  WriteU32(kPortraitTable + 16 * 3, 0xABCD);
+  WriteU32(0x40F00010, kPortraitTable);
+  Call(slots::PortraitTableHook, {0x40F00010});
+  EXPECT_EQ(ReadU32(0x40F00010), kPortraitTable) << "no block yet";
+  Load();
+  Call(slots::PortraitTableHook, {0x40F00010});
+  EXPECT_EQ(ReadU32(0x40F00010), PortraitBlock());
+  EXPECT_EQ(ReadU32(PortraitBlock() + 16 * 3), 0xABCDu) << "the game's entries copied in";
+}
+
+TEST_F(Portraits, ScientistNamesThroughTheCustomTexts) {
+  std::vector<std::pair<uint32_t, std::u16string>> made;
+  CustomTextEnsurer() = [&](uint8_t*, uint32_t id, const std::u16string& text) {
+    made.emplace_back(id, text);
+    return true;
+  };
+  struct Case {
+    uint32_t offset, id;
+  } cases[] = {{168, 61664}, {179, 61664}, {180, 61665}, {191, 61665}, {192, 500}, {167, 500}};
+  for (const auto& c : cases) {
+    WriteU32(0x40F00020, 500);
+    WriteU32(0x40F00024, c.offset);
+    Call(slots::PortraitNameTextHook, {0x40F00020, 0x40F00024});
+    EXPECT_EQ(ReadU32(0x40F00020), c.id) << c.offset;
+  }
+  EXPECT_EQ(made.front(), (std::pair<uint32_t, std::u16string>{61664, u"Scientist 1"}));
+}
+
+}  // namespace
+}  // namespace tb::test
