@@ -7,6 +7,9 @@ TB_DECLARE_GUEST(FrontEndUpdateDispatch, 0x82107970)
 // Per-frame check of the primary player for the lobby.
 TB_DECLARE_GUEST(LobbyLocalPlayerCheck, 0x82103300)
 
+// (): the active profile's settings applied to the game.
+TB_DECLARE_GUEST(ApplyPrimaryPlayerSettings, 0x82108E80)
+
 // (advance) -> non-zero once the death view sequence has finished.
 TB_DECLARE_GUEST(DeathViewStep, 0)
 TB_DECLARE_GUEST(DeathViewApply, 0)

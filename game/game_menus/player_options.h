@@ -9,6 +9,8 @@ TB_DECLARE_GUEST(DisplayAspectFactor, 0x820C32B8)
 // (layout): the current player's pad takes that control layout.
 TB_DECLARE_GUEST(SetCurrentPlayerControlLayout, 0x820C2B30)
 
+// (): the in-game menu closed and player 0's layout words reset, then the
+// primary profile's settings applied.
 TB_DECLARE_GUEST(ApplyPlayerSettingsAtStageStart, 0x820C2900)
 
 // () -> the view-frame switch word.
