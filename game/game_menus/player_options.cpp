@@ -8,6 +8,7 @@
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
 #include "game_menus/slot_calls.h"
+#include "game_menus/text_bank.h"
 #include "local_players/local_players.h"
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
@@ -132,6 +133,11 @@ TB_GUEST_FUNCTION(GetPlayerOptionByIndex) {
 
 TB_GUEST_FUNCTION(GetCurrentPlayerControlLayout) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::GetPlayerControlLayout, {CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {})});
+}
+
+TB_GUEST_FUNCTION(ControlLayoutNameText) {
+  const uint32_t row = kControlLayoutTable + 20 * ctx.r3.u32;
+  CallGuest(ctx, base, slots::TextById, {Load16(base, row)});
 }
 
 namespace {

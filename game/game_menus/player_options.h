@@ -23,6 +23,12 @@ TB_DECLARE_GUEST(GetPlayerOptionBit5, 0x820C2DF0)
 // -> control layout 0..3 of the current player
 TB_DECLARE_GUEST(GetCurrentPlayerControlLayout, 0x820C2B08)
 
+// (layout) -> the text of the layout's name.
+TB_DECLARE_GUEST(ControlLayoutNameText, 0x820C28E0)
+namespace tb {
+inline constexpr uint32_t kControlLayoutTable = 0x82424598;  // 20-byte rows, +0 the name's text id
+}  // namespace tb
+
 // -> option 13 of the primary player: 1, 2 or 0
 TB_DECLARE_GUEST(GetPrimaryOption13, 0x820C31D0)
 
