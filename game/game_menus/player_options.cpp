@@ -188,7 +188,7 @@ TB_GUEST_FUNCTION(ApplyPlayerSettingsAtStageStart) {
   for (uint32_t a : kMenuWordsCleared) Store32(base, a, 0);
   Store32(base, kItemPagePosition, zero_float);
   for (uint32_t a : kMenuFloatsAtZero) Store32(base, a, zero_float);
-  Store32(base, kMenuTextColourCopy, Load32(base, kMenuTextColour));
+  Store32(base, kMenuHighlightColour, Load32(base, kMenuTextColour));
   Store32(base, kMenuSection, kStartSection);
   for (const MenuWordValue& w : kMenuEffectStart) Store32(base, w.address, w.value);
   Store32(base, kMenuEffectFloatA, Load32(base, kZoomStepTime));

@@ -269,7 +269,7 @@ TEST_F(StageSetupTest, TheStageStartClosesTheMenuAndAppliesTheProfile) {
   EXPECT_EQ(ReadU32(tb::kMenuExtraSoundChance), 0xF800u);
   EXPECT_EQ(ReadU32(tb::kQuitToFrontEnd), 0u);
   EXPECT_EQ(ReadF32(tb::kItemPagePosition), 0.0f);
-  EXPECT_EQ(ReadU32(tb::kMenuTextColourCopy), 0x11223344u);
+  EXPECT_EQ(ReadU32(tb::kMenuHighlightColour), 0x11223344u);
   for (uint32_t p : {kRecords, kRecords + 0x2200}) {
     EXPECT_EQ(ReadU32(p + 4756), 0u);  // both players' item slots reset
     EXPECT_EQ(ReadU32(p + 4776), 0xFFFFFFFFu);
