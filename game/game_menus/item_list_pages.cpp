@@ -103,6 +103,7 @@ TB_GUEST_FUNCTION(InventoryEntryText) { item_page_text(ctx, base, 20, slots::Ite
 TB_GUEST_FUNCTION(PlayerEntryTextByKey) { own_text(ctx, base, item_text_of_key(base, ctx.r3.u32)); }
 TB_GUEST_FUNCTION(LookupEntryText) { own_text(ctx, base, CallGuest(ctx, base, slots::FindPlayerEntryById, {ctx.r3.u32})); }
 
+// One image constant for every position; the zoom steps read the same word.
 TB_GUEST_FUNCTION(ItemListFloatConst) { ctx.f1.f64 = ImageFloat(base, kZoomStepTime); }
 TB_GUEST_FUNCTION(InventoryItemFloatAt44) { item_page_float(ctx, base, slots::ItemFloatAt44); }
 TB_GUEST_FUNCTION(ItemListFloatAt48) { item_page_float(ctx, base, slots::ItemFloatAt48); }
