@@ -1,7 +1,8 @@
 // The menus module's per-frame queries against the 16.7 ms frame: the
 // button-code check over 80 coded modifier records with a full press ring,
 // texts by id from a bank of 1024 records, and the stage-list's completion
-// states of 20 stages at four difficulties.
+// states of 20 stages at four difficulties; and the item queries of one frame
+// on a 200-entry item list.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,12 +12,14 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/modifier_codes.h"
 #include "game_menus/modifiers.h"
+#include "game_menus/player_items.h"
 #include "game_menus/present_players.h"
 #include "game_menus/text_bank.h"
 #include "player_control/player_record.h"
 #include "render_front/render_front.h"
 #include "rex/function_table.h"
 #include "rex/thread.h"
+#include "stage_objects/setup_records.h"
 
 namespace {
 
@@ -25,6 +28,8 @@ using namespace tb;
 constexpr uint32_t kStackTop = 0x7FF40000 - rex::kGuestStackTopReserve;
 constexpr uint32_t kRecord = 0x3A000000, kCodes = 0x3A100000, kBank = 0x3A200000, kHandle = 0x3A300000;
 constexpr uint32_t kSlot = 0x3A400000;
+constexpr uint32_t kItems = 0x3A500000, kItemTexts = 0x3A600000, kThings = 0x3A700000, kPair = 0x3A800000;
+constexpr uint32_t kListEntries = 200;
 
 void answer_zero(PPCContext& c, uint8_t*) { c.r3.u64 = 0; }
 void answer_slot(PPCContext& c, uint8_t*) { c.r3.u64 = kSlot; }
@@ -71,10 +76,37 @@ struct Menus {
     rex::SetDouble(slots::RevertModifier, answer_zero);
     rex::SetDouble(slots::ReadStagesOpenAtDifficulty0, answer_zero);
     rex::SetDouble(slots::ReadStagesOpenAtAllDifficulties, answer_zero);
+    rex::SetDouble(slots::ItemHasFlag, answer_zero);
+    BuildItemList(base);
     ctx.r1.u64 = kStackTop;
     CallGuest(ctx, base, slots::TextBankBind, {kBank, kHandle});
     for (uint32_t s = 0; s < 12; ++s) CallGuest(ctx, base, slots::RecordStageCompletion, {kSlot, s, 1, 60 + s});
     return true;
+  }
+  // The all-items state and 200 entries in list order: items 33.., a pair
+  // after every fourth, and every tenth a picked-up object named by a record.
+  static void BuildItemList(uint8_t* base) {
+    Store32(base, kRecord + 4756, 1);
+    for (uint32_t i = 0; i < kListEntries; ++i) {
+      const uint32_t e = kItems + 20 * i;
+      const uint32_t kind = i % 10 == 9 ? 2 : i % 5 == 4 ? 3 : 1;
+      Store32(base, e, kind);
+      Store32(base, e + 4, kind == 2 ? kThings + 16 * i : 33 + i);
+      Store32(base, e + 8, kind == 3 ? 34 + i : 0);
+      Store32(base, e + 12, kItems + 20 * ((i + 1) % kListEntries));
+      Store32(base, e + 16, kItems + 20 * ((i + kListEntries - 1) % kListEntries));
+      if (kind == 2) {
+        const uint32_t thing = kThings + 16 * i, record = kItemTexts + 64 * i;
+        Store8(base, thing, 1);
+        Store32(base, thing + 8, thing + 8);  // its own key
+        Store32(base, record + 8, 300 + i);
+        Store32(base, record + 20, 2048 + i);
+        Store32(base, record + 36, thing + 8);
+        Store32(base, record + 32, Load32(base, kRecord + 4764));
+        Store32(base, kRecord + 4764, record);
+      }
+    }
+    Store32(base, kRecord + 4744, kItems);
   }
   uint32_t Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
     ctx.r1.u64 = kStackTop;
@@ -117,5 +149,34 @@ void BM_StageListStates(benchmark::State& state) {
       for (uint32_t d = 0; d < 4; ++d) benchmark::DoNotOptimize(m.Call(slots::StageCompletionState, {kSlot, s, d}));
 }
 BENCHMARK(BM_StageListStates);
+
+// The worst frame: the items page lists every position (its count asked again
+// after each row), the selected item's view asks its texts and values, the
+// HUD names hand 0's item, the hand changes item and the pad asks the next.
+void BM_ItemQueriesPerFrame200(benchmark::State& state) {
+  Menus& m = menus();
+  const rex::GuestFunctionSlot* const values[] = {
+      &slots::ItemListFloatConst, &slots::InventoryItemFloatAt44, &slots::ItemListFloatAt48,
+      &slots::ItemListFloatAt52,  &slots::ItemListFloatAt20,      &slots::InventoryItemFloatAt24,
+      &slots::ItemListFloatAt28,  &slots::InventoryItemFloatAt32, &slots::ItemListFloatAt36};
+  Store32(m.memory.base(), kRecord + 4760, 150);
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < m.Call(slots::CountInventoryEntries, {}); ++i)
+      benchmark::DoNotOptimize(m.Call(slots::InventoryEntryText, {i}));
+    const uint32_t s = m.Call(slots::GetItemListSelection, {});
+    benchmark::DoNotOptimize(m.Call(slots::ItemCodeAtListIndex, {s}));
+    for (const auto* v : values) m.Call(*v, {s});
+    m.Call(slots::ItemListTextAt16, {s});
+    m.Call(slots::InventoryNameTextAt, {s});
+    const uint32_t key = 33 + 198;
+    m.Call(slots::InventoryEntryText, {m.Call(slots::InventoryPositionOfKey, {key})});
+    m.Call(slots::SyncItemListSelection, {});
+    Store32(m.memory.base(), kPair, key);
+    Store32(m.memory.base(), kPair + 4, 0);
+    m.Call(slots::ScanPlayerItemList, {kPair, kPair + 4, 0, 1});
+  }
+  state.counters["positions"] = m.Call(slots::CountInventoryEntries, {});
+}
+BENCHMARK(BM_ItemQueriesPerFrame200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,10 +7,30 @@ TB_DECLARE_GUEST(ResetPlayerItemSlots, 0x820C27D0)
 // (position) -> 1 when the current player's carried list holds it.
 TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)
 
-// (item code) -> its position in the current player's inventory, -1 none;
-// (position) -> the text of that entry's name.
+// (item code) -> its position in the current player's inventory, -1 none.
 TB_DECLARE_GUEST(InventoryPositionOfKey, 0x820C18B8)
+
+// The item pages' texts of a position: (position) -> the text of that entry,
+// its record's own text word first, else the item table's.
 TB_DECLARE_GUEST(InventoryEntryText, 0x820C1A28)
+TB_DECLARE_GUEST(ItemListTextAt16, 0x820C1B68)
+TB_DECLARE_GUEST(InventoryNameTextAt, 0x820C1CA8)
+
+// The item pages' values of a position: (position) -> f1 the item table's
+// float of the item there (the first one the same for every item).
+TB_DECLARE_GUEST(ItemListFloatConst, 0x820C25E8)
+TB_DECLARE_GUEST(InventoryItemFloatAt44, 0x820C2610)
+TB_DECLARE_GUEST(ItemListFloatAt48, 0x820C2638)
+TB_DECLARE_GUEST(ItemListFloatAt52, 0x820C2660)
+TB_DECLARE_GUEST(ItemListFloatAt20, 0x820C2688)
+TB_DECLARE_GUEST(InventoryItemFloatAt24, 0x820C26B0)
+TB_DECLARE_GUEST(ItemListFloatAt28, 0x820C26D8)
+TB_DECLARE_GUEST(InventoryItemFloatAt32, 0x820C2700)
+TB_DECLARE_GUEST(ItemListFloatAt36, 0x820C2728)
+
+// () -> the item pages' selected position; (position): stores it.
+TB_DECLARE_GUEST(GetItemListSelection, 0x820C1E08)
+TB_DECLARE_GUEST(SetCurrentPlayerWord4760, 0x820C1E18)
 
 // (item code) -> the model asset type, -1 none.
 TB_DECLARE_GUEST(MapItemCodeToType, 0x820C9C50)
@@ -38,9 +58,11 @@ TB_DECLARE_GUEST(RecordHeldPairTime, 0x820C1EC0)
 TB_DECLARE_GUEST(SyncItemListSelection, 0x820C2750)
 
 // The current player's keyed list: (key) -> the entry whose +36 is the key, 0
-// none; (object) -> the text of its entry, 0 none; (item code) -> the text of
+// none; (item code) -> the entry found by that id (+4 0, +8 the id), 0 none;
+// (object) -> the text of its entry, 0 none; (item code) -> the text of
 // the entry with that id, 0 none.
 TB_DECLARE_GUEST(FindPlayerEntryByKey, 0x820C1830)
+TB_DECLARE_GUEST(FindPlayerEntryById, 0x820C1870)
 TB_DECLARE_GUEST(PlayerEntryTextByKey, 0x820C1E28)
 TB_DECLARE_GUEST(LookupEntryText, 0x820C1E70)
 

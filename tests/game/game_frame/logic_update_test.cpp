@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "core_view/view.h"
 #include "effects/effects.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "active_objects/active_objects.h"
 #include "game_menus/modifiers.h"
+#include "game_menus/player_items.h"
 #include "game_menus/present_players.h"
 #include "game_menus/text_bank.h"
 #include "render_draw/render_draw.h"
@@ -185,6 +187,31 @@ TEST_F(GameLogicTest, FirstAdvancingFrameOfAStageAppliesTheSelectedModifiers) {
     WriteU32(tb::kModifierSwitch, c.switch_word);
     Frame();
     EXPECT_EQ(Count("IsModifier28"), 0u);
+  }
+}
+
+// With two players the first frame applies a modifier of several players to
+// each in turn through the real walk: modifier 3 puts both in the all-items
+// state, so both numbered item lists start with the 32 fixed codes.
+TEST_F(GameLogicTest, TwoPlayersFirstFrameAppliesAModifierToEachAndTheirItemLists) {
+  for (auto* slot : {&tb::slots::IsModifierCode28, &tb::slots::ApplyModifiersForAllPlayers,
+                     &tb::slots::SelectCurrentPlayer})
+    rex::ClearDouble(*slot);
+  AddPlayers(2);
+  WriteU32(tb::kCurrentPlayerWord, Player(0));
+  WriteU32(tb::kModifierSwitch, 1);
+  WriteU32(tb::kModifierRecords + 16 * 3 + 12, 0x04);  // several players, each their own
+  WriteU8(tb::kModifierSelection + 3, 1);
+  Frame();
+  EXPECT_EQ(Count("ShowOnScreenMessage"), 2u);
+  EXPECT_EQ(ReadU8(tb::kModifierActiveBits + 3), 0x03);
+  EXPECT_EQ(Count("RevertModifier"), 78u);
+  EXPECT_EQ(ReadU32(tb::kCurrentPlayerWord), Player(0));  // the walk's player again
+  for (uint32_t i : {1u, 0u}) {
+    Call(tb::slots::SelectCurrentPlayer, {i});
+    EXPECT_EQ(ReadU32(Player(i) + 4756), 1u);
+    EXPECT_EQ(Call(tb::slots::CountInventoryEntries).u32(), 32u);
+    EXPECT_EQ(Call(tb::slots::ItemCodeAtListIndex, {31}).u32(), 32u);
   }
 }
 

@@ -8,10 +8,13 @@
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_main/game_main.h"
+#include "front_end_lobby/front_end_lobby.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/in_game_menu.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/player_items.h"
 #include "game_menus/player_options.h"
@@ -22,7 +25,9 @@
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
+#include "local_players/player_slots.h"
 #include "support/call_log.h"
+#include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
 #include "game_frame/game_frame.h"
 #include "player_control/player_record.h"
@@ -219,6 +224,72 @@ TEST_F(StageSetupTest, TheFrontEndSetsUpItsScreensAndNoPlayers) {
   EXPECT_EQ(Stat(0, 68), 0xAAAAAAAAu);
   EXPECT_EQ(ReadU32(kModifierListWord), 5u);
   EXPECT_EQ(ReadU32(tb::kGameStateBlock), 90u);
+}
+
+// The stage start runs the real player table, item slot reset, menu reset and
+// profile apply: the menu comes back closed whatever the last stage left, the
+// profile's volumes reach the audio code, and its control layout only reaches
+// a player alone.
+TEST_F(StageSetupTest, TheStageStartClosesTheMenuAndAppliesTheProfile) {
+  constexpr uint32_t kRecords = 0x40100000, kSlot = 0x42000000;
+  for (auto* slot : {&s::ApplyPlayerSettingsAtStageStart, &s::ResetPlayerItemSlots, &s::SelectCurrentPlayer,
+                     &s::CountPlayers})
+    rex::ClearDouble(*slot);
+  tb::test::PlayerRecordBuilder(base(), kRecords).Slot(0).Current();
+  tb::test::PlayerRecordBuilder(base(), kRecords + 0x2200).Slot(1);
+  Double(s::PrimaryPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSlot; });
+  Double(s::PlayerSlotByPlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? kSlot : 0; });
+  Double(s::GetPlayerVolumeA, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x40; });
+  Double(s::GetPlayerVolumeB, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x80; });
+  auto& music = Double(s::SetMusicVolume);
+  auto& effects = Double(s::SetSoundEffectsVolume);
+  auto& marked = Double(s::MarkPlayerSettingsChanged);
+  InstallFunctionTable();
+  WriteU8(kSlot + 796, 3);
+  auto leave_a_stage = [&] {
+    WriteU32(tb::kInGameMenuPage, 2);
+    WriteU32(tb::kMenuSection, 1);
+    WriteU32(tb::kMenuStickReadyV, 1);
+    WriteU32(tb::kMenuFlicker, 130);
+    WriteU32(tb::kQuitToFrontEnd, 1);
+    WriteF32(tb::kItemPagePosition, 7.0f);
+    WriteU32(tb::kMenuTextColour, 0x11223344);
+    for (uint32_t p : {kRecords, kRecords + 0x2200}) {
+      WriteU32(p + 4756, 1);
+      WriteU32(p + 4776, 5);
+    }
+    WriteU32(kRecords + 8412, 5);
+    WriteU32(kRecords + 8424, 0);
+  };
+  leave_a_stage();
+  Setup(12);
+  EXPECT_EQ(ReadU32(tb::kInGameMenuPage), 0u);
+  EXPECT_EQ(ReadU32(tb::kMenuSection), 4u);
+  EXPECT_EQ(ReadU32(tb::kMenuStickReadyV), 0u);
+  EXPECT_EQ(ReadU32(tb::kMenuFlicker), 224u);
+  EXPECT_EQ(ReadU32(tb::kMenuExtraSoundChance), 0xF800u);
+  EXPECT_EQ(ReadU32(tb::kQuitToFrontEnd), 0u);
+  EXPECT_EQ(ReadF32(tb::kItemPagePosition), 0.0f);
+  EXPECT_EQ(ReadU32(tb::kMenuHighlightColour), 0x11223344u);
+  for (uint32_t p : {kRecords, kRecords + 0x2200}) {
+    EXPECT_EQ(ReadU32(p + 4756), 0u);  // both players' item slots reset
+    EXPECT_EQ(ReadU32(p + 4776), 0xFFFFFFFFu);
+  }
+  ASSERT_EQ(music.count(), 1u);
+  EXPECT_EQ(music.last().r[0], 0x8000u);
+  EXPECT_EQ(effects.last().r[0], 0x4000u);
+  EXPECT_EQ(ReadU32(kRecords + 8412), 0u);  // two players: no layout from the profile
+  EXPECT_EQ(ReadU32(kRecords + 8424), 1u);
+
+  WriteU32(tb::kPlayerRecords + 4, 0);  // player 1 gone
+  leave_a_stage();
+  Setup(12);
+  EXPECT_EQ(ReadU32(kRecords + 8412), 3u);  // applied after the reset
+  EXPECT_EQ(ReadF32(kRecords + 8416), 3.0f);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kRecords + 8420)), -30);
+  EXPECT_EQ(ReadU32(kRecords + 8424), 1u);
+  EXPECT_EQ(ReadU32(tb::kInGameMenuPage), 0u);
+  EXPECT_EQ(marked.count(), 0u);  // the slot already holds layout 3
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game_menus/player_items.h"
 #include "game_menus/present_players.h"
 #include "game_pools/pools.h"
+#include "item_list_builder.h"
 #include "menus_bench.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
@@ -29,22 +30,7 @@ class PlayerItemsTest : public MenusBench {
     Double(slots::ItemAmmoAvailable, [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == usable_; });
   }
   uint32_t Player0() const { return RecordAddress(0); }
-  // A circular list of single items (kind 1) and pairs (kind 3, second > 0).
-  struct Entry {
-    int32_t kind, first, second;
-  };
-  void List(std::vector<Entry> entries) {
-    const uint32_t n = static_cast<uint32_t>(entries.size());
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t e = kEntries + 20 * i;
-      WriteU32(e, static_cast<uint32_t>(entries[i].kind));
-      WriteU32(e + 4, static_cast<uint32_t>(entries[i].first));
-      WriteU32(e + 8, static_cast<uint32_t>(entries[i].second));
-      WriteU32(e + 12, kEntries + 20 * ((i + 1) % n));
-      WriteU32(e + 16, kEntries + 20 * ((i + n - 1) % n));
-    }
-    WriteU32(Player0() + 4744, n == 0 ? 0 : kEntries);
-  }
+  void List(const std::vector<tb::test::ItemListEntry>& entries) { tb::test::WriteItemList(base(), Player0(), kEntries, entries); }
   std::pair<int32_t, int32_t> Scan(int32_t a, int32_t b, uint32_t check = 0, uint32_t group = 0) {
     WriteU32(kCodes, static_cast<uint32_t>(a));
     WriteU32(kCodes + 4, static_cast<uint32_t>(b));

@@ -3,6 +3,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/player_options.h"
+#include "game_menus/text_bank.h"
 #include "local_players/local_players.h"
 #include "player_control/player_record.h"
 #include "stage_objects/setup_records.h"
@@ -104,6 +105,14 @@ TEST_F(PlayerOptionsTest, CurrentPlayerLayoutReachesSlotAndRecord) {
   Call(slots::SetCurrentPlayerControlLayout, {0});
   EXPECT_EQ(ReadU32(record + 8420), 0u);
   EXPECT_EQ(Call(slots::GetCurrentPlayerControlLayout).u32(), 0u);
+}
+
+TEST_F(PlayerOptionsTest, LayoutNamesAreTextsOfTheLayoutTable) {
+  Double(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x50000000 + c.r3.u32; });
+  WriteU16(kControlLayoutTable, 0x8001);  // unsigned: no sign reaches the id
+  WriteU16(kControlLayoutTable + 20 * 3, 0x0123);
+  EXPECT_EQ(Call(slots::ControlLayoutNameText, {0}).u32(), 0x50008001u);
+  EXPECT_EQ(Call(slots::ControlLayoutNameText, {3}).u32(), 0x50000123u);
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+// The primary player's profile settings, applied where the game starts a
+// stage or enters the main menu.
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_setup/profile_progress.h"
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(ApplyPrimaryPlayerSettings) {
+  CallGuest(ctx, base, slots::ApplyProfileSettings, {CallGuest(ctx, base, slots::ActiveProfileSlot, {})});
+}

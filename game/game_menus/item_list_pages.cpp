@@ -1,0 +1,115 @@
+// What the item pages show of a position of the current player's numbered
+// item list: its texts, the item-table values of its item, the page's
+// selected position, and the texts of the player's item-text records.
+#include "game_menus/player_items.h"
+#include "game_menus/text_bank.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "stage_objects/setup_records.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kAllItemsWord = 4756, kSelectionWord = 4760, kItemTextHead = 4764;
+constexpr int32_t kSingleItem = 1, kPickedUpObject = 2;
+constexpr int32_t kFixedRun = 32;                 // codes 1..32 in the all-items state
+constexpr uint32_t kItemTextWalkLimit = 0x10000;  // the set-up never links more records
+
+// Fields of an item-text record.
+constexpr uint32_t kRecordByCode = 4, kRecordCode = 8, kRecordOwnText = 28, kRecordNext = 32, kRecordKey = 36;
+
+uint32_t player(const uint8_t* base) { return CurrentPlayerAddress(base); }
+
+// The first item-text record whose key is the object's record, 0 none.
+uint32_t item_text_of_key(const uint8_t* base, uint32_t key) {
+  uint32_t r = Load32(base, player(base) + kItemTextHead);
+  for (uint32_t n = 0; r != 0 && n < kItemTextWalkLimit; ++n, r = Load32(base, r + kRecordNext))
+    if (Load32(base, r + kRecordKey) == key) return r;
+  return 0;
+}
+
+// The code the all-items run holds at a position, 0 when it holds none.
+int32_t fixed_code_at(const uint8_t* base, int32_t q) {
+  if (Load32(base, player(base) + kAllItemsWord) == 0) return 0;
+  const bool variant = Load32(base, kVariantMode) != 0;
+  const int32_t run = variant ? kFixedRun - 1 : kFixedRun;
+  if (q < 0 || q >= run) return 0;
+  return variant && q >= 1 ? q + 2 : q + 1;
+}
+
+// One item-page text: the record's own text word when it has one, else the
+// item table's text of the position's item.
+void item_page_text(PPCContext& ctx, uint8_t* base, uint32_t record_word, const rex::GuestFunctionSlot& table_text) {
+  const int32_t q = ctx.r3.s32;
+  int32_t code = 0;
+  const uint32_t e = CallGuest(ctx, base, slots::ItemListEntryAt, {ctx.r3.u32});
+  const int32_t kind = e != 0 ? static_cast<int32_t>(Load32(base, e)) : 0;
+  uint32_t text = 0;
+  if (kind == kPickedUpObject) {
+    const uint32_t r = item_text_of_key(base, Load32(base, Load32(base, e + 4) + 8));
+    if (r != 0) {
+      text = Load32(base, r + record_word);
+      if (text == 0) code = static_cast<int32_t>(Load32(base, r + kRecordCode));
+    }
+  } else if (kind == kSingleItem) {
+    code = static_cast<int32_t>(Load32(base, e + 4));
+    const uint32_t r = CallGuest(ctx, base, slots::FindPlayerEntryById, {static_cast<uint32_t>(code)});
+    if (r != 0) text = Load32(base, r + record_word);
+  } else if (e == 0) {
+    code = fixed_code_at(base, q);
+  }
+  if (text != 0) {
+    CallGuest(ctx, base, slots::TextById, {text});
+    return;
+  }
+  CallGuest(ctx, base, table_text, {static_cast<uint32_t>(code)});
+}
+
+// One item-table value of the position's item, in f1.
+void item_page_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& table_float) {
+  const uint32_t code = CallGuest(ctx, base, slots::ItemCodeAtListIndex, {ctx.r3.u32});
+  CallGuest(ctx, base, table_float, {code});
+}
+
+// A record's own text (+28) through the text bank, 0 when it has none.
+void own_text(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  const uint32_t text = record != 0 ? Load32(base, record + kRecordOwnText) : 0;
+  if (text == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::TextById, {text});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FindPlayerEntryById) {
+  const uint32_t id = ctx.r3.u32;
+  uint32_t r = Load32(base, player(base) + kItemTextHead);
+  for (uint32_t n = 0; r != 0 && n < kItemTextWalkLimit; ++n, r = Load32(base, r + kRecordNext))
+    if (Load32(base, r + kRecordByCode) == 0 && Load32(base, r + kRecordCode) == id) break;
+  ctx.r3.u64 = r;
+}
+
+TB_GUEST_FUNCTION(GetItemListSelection) { ctx.r3.u64 = Load32(base, player(base) + kSelectionWord); }
+TB_GUEST_FUNCTION(SetCurrentPlayerWord4760) { Store32(base, player(base) + kSelectionWord, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(ItemListTextAt16) { item_page_text(ctx, base, 12, slots::ItemTextAt16); }
+TB_GUEST_FUNCTION(InventoryNameTextAt) { item_page_text(ctx, base, 16, slots::ItemTextAt18); }
+TB_GUEST_FUNCTION(InventoryEntryText) { item_page_text(ctx, base, 20, slots::ItemTextAt42); }
+
+// The first record with the key decides, even when it has no text.
+TB_GUEST_FUNCTION(PlayerEntryTextByKey) { own_text(ctx, base, item_text_of_key(base, ctx.r3.u32)); }
+TB_GUEST_FUNCTION(LookupEntryText) { own_text(ctx, base, CallGuest(ctx, base, slots::FindPlayerEntryById, {ctx.r3.u32})); }
+
+// One image constant for every position; the zoom steps read the same word.
+TB_GUEST_FUNCTION(ItemListFloatConst) { ctx.f1.f64 = ImageFloat(base, kZoomStepTime); }
+TB_GUEST_FUNCTION(InventoryItemFloatAt44) { item_page_float(ctx, base, slots::ItemFloatAt44); }
+TB_GUEST_FUNCTION(ItemListFloatAt48) { item_page_float(ctx, base, slots::ItemFloatAt48); }
+TB_GUEST_FUNCTION(ItemListFloatAt52) { item_page_float(ctx, base, slots::ItemFloatAt52); }
+TB_GUEST_FUNCTION(ItemListFloatAt20) { item_page_float(ctx, base, slots::ItemFloatAt20); }
+TB_GUEST_FUNCTION(InventoryItemFloatAt24) { item_page_float(ctx, base, slots::ItemFloatAt24); }
+TB_GUEST_FUNCTION(ItemListFloatAt28) { item_page_float(ctx, base, slots::ItemFloatAt28); }
+TB_GUEST_FUNCTION(InventoryItemFloatAt32) { item_page_float(ctx, base, slots::ItemFloatAt32); }
+TB_GUEST_FUNCTION(ItemListFloatAt36) { item_page_float(ctx, base, slots::ItemFloatAt36); }
