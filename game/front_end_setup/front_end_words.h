@@ -2,6 +2,7 @@
 // The front end's state words, its screen history and per-screen words, the
 // image's tables and constants the menu screens read, and the typed views of
 // the stage rows, the menu list area and the per-player set-up tables.
+#include "game_menus/in_game_menu.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -66,7 +67,7 @@ inline constexpr uint32_t kScreen06CursorPoint = 0x82F60FAC;
 inline constexpr uint32_t kNetworkMultiplayerChosen = 0x82F60FB4;
 inline constexpr uint32_t kScreen11WordB = 0x82F60FC8;
 inline constexpr uint32_t kScreen06Word = 0x82F60FCC;
-inline constexpr uint32_t kQuitToFrontEnd = 0x82F60FD0;
+// kQuitToFrontEnd (0x82F60FD0) is the in-game menu's word.
 inline constexpr uint32_t kScreenHistory = 0x82F60FD8;  // 15 words, oldest first, 0 ends
 inline constexpr uint32_t kScreenHistoryLength = 15;
 inline constexpr uint32_t kBackSteps = 0x82F61014;

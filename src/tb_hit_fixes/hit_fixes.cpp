@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/effects.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "rex/logging.h"
@@ -193,7 +194,7 @@ TB_GUEST_FUNCTION(tb_door_window_shatter) {
   if (position != 0) {
     call.r3.u64 = position;
     call.r4.u64 = 1;
-    tb::slots::ClearObjectGlass.Call(call, base);
+    tb::slots::ClearImpactMarks.Call(call, base);
   }
   const float cx = (rect->x_min + rect->x_max) / 2, cy = (rect->y_min + rect->y_max) / 2;
   const auto centre = WindowPoint(state.matrix, cx, cy, rect->depth);

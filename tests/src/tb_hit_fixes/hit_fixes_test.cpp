@@ -1,4 +1,5 @@
 // Shots at door windows and camera lenses, and the window breaking.
+#include "effects/effects.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "rex/cvar.h"
@@ -100,7 +101,7 @@ TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
     WriteU8(kObject + kObjectHitCounter, 0);
     Door(model);
     auto& shatter = Double(slots::GlassPaneShatter);
-    auto& clear = Double(slots::ClearObjectGlass);
+    auto& clear = Double(slots::ClearImpactMarks);
     WriteU32(kObject + 16, 0x40109000);
     Hit(0, 400, -8.33f);  // records the window's state (138 only)
     LogCapture log;
