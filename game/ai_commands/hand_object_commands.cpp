@@ -154,7 +154,7 @@ AiNext same_room(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext full_draw_settings(AiRun& run, PPCContext& ctx, uint8_t* base) {
   ctx.f1.f64 = ImageFloat(base, kUnitLevel);
-  TB_CALL(BlendDrawSettings);
+  TB_CALL(BlendViewRange);
   return AiAdvance(run, 1);
 }
 

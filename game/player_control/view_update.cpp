@@ -49,7 +49,7 @@ void FadeToBlack(const uint8_t* base, PlayerRecord& p) {
 
 void SelectEnvironment(PPCContext& ctx, uint8_t* base, uint32_t intro) {
   const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
-  CallGuest(ctx, base, slots::SelectStageEnvironment, {stage, intro});
+  CallGuest(ctx, base, slots::SelectStageViewRange, {stage, intro});
 }
 
 uint32_t PlayerCount(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::CountPlayers, {}); }
