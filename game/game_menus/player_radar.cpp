@@ -78,7 +78,8 @@ TB_GUEST_FUNCTION(DrawPlayerOverlayIcons) {
   if (count == 1 || own.pause_word != 0 || own.death_state != 0) return;
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoRadarModifier}) != 0) return;
 
-  int32_t cx = viewport_s16(ctx, base, slots::ViewportAspectLeft) - 16 + viewport_s16(ctx, base, slots::ViewportAspectWidth) - 30;
+  const int32_t left = viewport_s16(ctx, base, slots::ViewportAspectLeft);
+  int32_t cx = left - 16 + viewport_s16(ctx, base, slots::ViewportAspectWidth) - 30;
   const int32_t cy = viewport_s16(ctx, base, slots::ViewportOriginY) + 36;
   if (count >= 3 && (me & 1) == 0) cx += 15;
   const auto fx = static_cast<float>(cx), fy = static_cast<float>(cy);
