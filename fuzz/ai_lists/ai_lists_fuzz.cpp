@@ -96,7 +96,7 @@ void install_stand_ins() {
         &slots::StartViewTintAlphaFade, &slots::AllObjectivesComplete, &slots::StartTimedPlayerEffect,
         &slots::SetObjectPartDisplay, &slots::ObjectFrameGeometry, &slots::ObjectWord236Step,
         &slots::StopDoorSounds, &slots::SetHeldObjectFlag, &slots::CountPlayers, &slots::AiHandItemQuery,
-        &slots::HandStartAction, &slots::ChangeHandItem, &slots::HandResetState, &slots::BlendDrawSettings,
+        &slots::HandStartAction, &slots::ChangeHandItem, &slots::HandResetState, &slots::BlendViewRange,
         &slots::GetStatisticsWord108, &slots::ObjectReleaseStep, &slots::ObjectLinkStep, &slots::MatrixIdentity,
         &slots::CollisionDiscTest, &slots::CollisionLineTest}) {
     rex::SetDouble(*s, answer(0));
@@ -136,7 +136,7 @@ void install_stand_ins() {
   }
   rex::SetDouble(slots::GetPlayerBodyObject, answer(kBody));
   rex::SetDouble(slots::CharacterHeldItemUse, answer(kBody));
-  for (rex::GuestFunctionSlot* s : {&slots::DrawPassFloatAndSquare, &slots::CurrentPlayerHeadingRadians}) {
+  for (rex::GuestFunctionSlot* s : {&slots::ViewCutoffDistanceSquared, &slots::CurrentPlayerHeadingRadians}) {
     rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
   }
   rex::SetDouble(slots::TaggedObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = (c.r3.u32 & 1) ? kTagged : 0; });

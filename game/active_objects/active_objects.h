@@ -96,6 +96,11 @@ TB_DECLARE_GUEST(PositionRoomsByType, 0x820CED08)
 TB_DECLARE_GUEST(RoomVisibilityQuery, 0x820CEF38)
 // (f1 scale): the positions' scale and its reciprocal set, the kept points rescaled.
 TB_DECLARE_GUEST(SetPositionScale, 0x820E8C30)
+namespace tb {
+inline constexpr uint32_t kPositionScale = 0x825C1130;            // f32
+inline constexpr uint32_t kPositionScaleReciprocal = 0x825C1134;  // f32
+inline constexpr uint32_t kPositionScaledPoint = 0x82F48C18;      // three floats
+}  // namespace tb
 // (position, kind mask) -> 1 when the thing takes part in a query with it.
 TB_DECLARE_GUEST(ThingMatchesKindMask, 0x820CE830)
 // (word list, word list) -> 1 when they share a value.

@@ -140,3 +140,17 @@ TB_GUEST_FUNCTION(SetPositionFlag4) { at(base, ctx.r3.u32).flags |= kPositionFla
 TB_GUEST_FUNCTION(ClearPositionFlag4) {
   at(base, ctx.r3.u32).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
 }
+
+// The point kept in world units follows the new scale.
+TB_GUEST_FUNCTION(SetPositionScale) {
+  const float scale = static_cast<float>(ctx.f1.f64);
+  const float previous = LoadF32(base, kPositionScale);
+  const auto reciprocal = static_cast<float>(static_cast<double>(ImageFloat(base, kConstAD8)) / scale);
+  StoreF32(base, kPositionScaleReciprocal, reciprocal);
+  StoreF32(base, kPositionScale, scale);
+  const float factor = previous * reciprocal;
+  for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t at = kPositionScaledPoint + 4 * k;
+    StoreF32(base, at, LoadF32(base, at) * factor);
+  }
+}

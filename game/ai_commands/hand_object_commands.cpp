@@ -152,9 +152,9 @@ AiNext same_room(AiRun& run, PPCContext& ctx, uint8_t* base) {
   return AiCondition(run, ctx, base, holds);
 }
 
-AiNext full_draw_settings(AiRun& run, PPCContext& ctx, uint8_t* base) {
+AiNext full_view_range(AiRun& run, PPCContext& ctx, uint8_t* base) {
   ctx.f1.f64 = ImageFloat(base, kUnitLevel);
-  TB_CALL(BlendDrawSettings);
+  TB_CALL(BlendViewRange);
   return AiAdvance(run, 1);
 }
 
@@ -206,7 +206,7 @@ TB_AI_COMMAND(0xE2, ammo_below)
 TB_AI_COMMAND(0xE3, hands_take)
 TB_AI_COMMAND(0xE4, hands_switch)
 TB_AI_COMMAND(0xE6, same_room)
-TB_AI_COMMAND(0xE9, full_draw_settings)
+TB_AI_COMMAND(0xE9, full_view_range)
 TB_AI_COMMAND(0xED, hands_reset)
 TB_AI_COMMAND(0xF2, value_zero)
 TB_AI_COMMAND(0xF7, stats_above)

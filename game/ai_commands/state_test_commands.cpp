@@ -279,7 +279,7 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
       ctx.r3.u64 = 0;
       return;
     }
-    TB_CALL(DrawPassFloatAndSquare);
+    TB_CALL(ViewCutoffDistanceSquared);
     if (!(d < static_cast<float>(ctx.f1.f64))) {
       ctx.r3.u64 = 0;
       return;

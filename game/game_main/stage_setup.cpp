@@ -123,7 +123,7 @@ void setup_stage_branch(PPCContext& ctx, uint8_t* base, uint32_t stage) {
     else
       CallGuest(ctx, base, slots::ApplyModifiersForAllPlayers, {kStageStartModifier});
   }
-  TB_CALL(DrawPassWorldUpdate);
+  CallGuest(ctx, base, slots::LoadStageRooms, {stage});
   TB_CALL(ApplyPlayerSettingsAtStageStart);
   CallGuest(ctx, base, slots::ResetStageMusic, {stage});
   setup_statistics(ctx, base);
@@ -161,7 +161,9 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   TB_CALL(MenuStageSetupA);
   TB_CALL(LoadFrontEndTextures);
   if (static_cast<int32_t>(stage) == kFrontEndStage) {
-    CallGuest(ctx, base, slots::DrawPassStageUpdate, {CallGuest(ctx, base, slots::CurrentStage, {}), 0});
+    // The front end has rooms too; its view range reads the stage's scale.
+    CallGuest(ctx, base, slots::LoadStageRooms, {stage});
+    CallGuest(ctx, base, slots::SelectStageViewRange, {CallGuest(ctx, base, slots::CurrentStage, {}), 0});
     TB_CALL(ClearScreenHistory);
   } else {
     setup_stage_branch(ctx, base, stage);

@@ -135,7 +135,8 @@ TB_DECLARE_GUEST(RandomVectorNetwork, 0x82136C60)
 // (coordinate, speed, f1 time step): both advanced under the constant pull.
 TB_DECLARE_GUEST(StepUnderConstantPull, 0x82136EC8)
 
-TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0)
+// (): the radar of the current player's view in a game of several players.
+TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0x820CB9D8)
 // (height out, width out, text, font, -, 0, f1 size): the two measures.
 TB_DECLARE_GUEST(MeasureText, 0x8213E098)
 // (x word, y word, text, font, -, colour, outline colour, width, stack:

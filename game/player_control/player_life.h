@@ -91,7 +91,6 @@ inline constexpr uint32_t kStartItemHand1 = 0x82F1F430;
 inline constexpr uint8_t kPlayerBodyType = 6;
 
 // Image constants.
-inline constexpr uint32_t kStandLevel = 0x82003CDC;
 inline constexpr uint32_t kFloorLevelScale = 0x82003C38;
 inline constexpr uint32_t kSetupListFormat = 0x82003CE0;  // text of the unknown-entry report
 

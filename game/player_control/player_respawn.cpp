@@ -115,7 +115,7 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
 
   const float zero = ImageFloat(base, kConstA80);
   p.f(380, zero);
-  pl.vertical_speed = ImageFloat(base, kStandLevel);
+  pl.vertical_speed = ImageFloat(base, kConst3CDC);
   p.f(388, zero);
   const uint32_t body = pl.body_object.get();
   const uint32_t character = body == 0 ? 0 : View<PositionRecord>(base, body).owner;

@@ -203,7 +203,7 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   CallGuest(ctx, base, slots::GiveInventoryItem, {1});
   if (!walk.start_items_taken) Store32(base, kStartItemHand0, 1);
   p.f(380, zero);
-  plr.vertical_speed = ImageFloat(base, kStandLevel);
+  plr.vertical_speed = ImageFloat(base, kConst3CDC);
   p.f(388, zero);
 
   const SpawnPoint spawn = ChooseSpawnPoint(ctx, base, position);

@@ -48,9 +48,9 @@ void FadeToBlack(const uint8_t* base, PlayerRecord& p) {
   SetTint(p, zero, F(base, kConst4184), zero, unit, zero);
 }
 
-void SelectEnvironment(PPCContext& ctx, uint8_t* base, uint32_t intro) {
+void SelectViewRange(PPCContext& ctx, uint8_t* base, uint32_t intro) {
   const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
-  CallGuest(ctx, base, slots::SelectStageEnvironment, {stage, intro});
+  CallGuest(ctx, base, slots::SelectStageViewRange, {stage, intro});
 }
 
 uint32_t PlayerCount(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::CountPlayers, {}); }
@@ -70,7 +70,7 @@ bool EnterIntroPath(PPCContext& ctx, uint8_t* base) {
   PlayerRecord& p = CurrentPlayerRecord(base);
   Store32(base, kViewFadeInFromBlack, 0);
   FadeInFromBlack(base, p);
-  SelectEnvironment(ctx, base, 0);
+  SelectViewRange(ctx, base, 0);
   if (Load32(base, kIntroPath) == 0) return false;
   const float zero = F(base, kViewZero);
   StoreF32(base, kIntroPathTime, zero);
@@ -106,7 +106,7 @@ void EnterPlay(PPCContext& ctx, uint8_t* base) {
   } else if (S32(base, kViewFadeInFromBlack) != 0) {
     FadeInFromBlack(base, p);
   }
-  if (PlayerCount(ctx, base) >= 2) SelectEnvironment(ctx, base, 0);
+  if (PlayerCount(ctx, base) >= 2) SelectViewRange(ctx, base, 0);
   if (CurrentPlayerRecord(base).menu_state == 0) {
     CallGuest(ctx, base, slots::HandStartAction, {1, Load32(base, kStartHandItems + 4)});
     CallGuest(ctx, base, slots::HandStartAction, {0, Load32(base, kStartHandItems)});
@@ -222,7 +222,7 @@ TB_GUEST_FUNCTION(PlayerViewUpdate) {
         }
         StoreF32(base, kIntroPathTime, F(base, kViewZero));
         FadeInFromBlack(base, CurrentPlayerRecord(base));
-        SelectEnvironment(ctx, base, 1);
+        SelectViewRange(ctx, base, 1);
         CurrentPlayerRecord(base).word180 = 0;
         return;
       }
@@ -256,7 +256,7 @@ TB_GUEST_FUNCTION(PlayerViewUpdate) {
         StoreF32(base, kViewMpStartValueA, F(base, kMpStartAngle));
         StoreF32(base, kMpStartRateB, zero);
         StoreF32(base, kMpStartValueB, F(base, kMpStartZoomStart));
-        SelectEnvironment(ctx, base, 0);
+        SelectViewRange(ctx, base, 0);
         return;
       }
       case 10:

@@ -16,7 +16,6 @@ namespace tb::hands {
 namespace {
 
 constexpr uint32_t kItem31Table = 0x82423BB0;
-constexpr uint32_t kRecoilOffsetScale = 0x82003868; // c3
 constexpr uint32_t kDryFireSound = 89;
 constexpr uint32_t kDryFireLine = 5242;
 constexpr int32_t kDryFireTicks = 20;
@@ -191,7 +190,7 @@ void recoil(HeldItemRun& run) {
     h.recoil_target[3] = ImageFloat(b, kFullTurnRadians) - float(info.recoil[1]) * ImageFloat(b, kDegreesToRadians);
     run.Call(slots::HandSideOffset, {run.hand});
     const float side = static_cast<float>(run.ctx.f1.f64);
-    const float scale = ImageFloat(b, kRecoilOffsetScale) * float(info.recoil[0]);
+    const float scale = ImageFloat(b, kConst3868) * float(info.recoil[0]);
     h.recoil_target[0] = scale * (side - float(h.rest_x));
     h.recoil_target[1] = c0;
     h.recoil_target[2] = scale * (float(info.state_float) - float(h.rest_z));

@@ -118,7 +118,7 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayerQuad) {
 }
 
 TB_GUEST_FUNCTION(DrawEnvironmentLayers) {
-  const uint32_t r = CallGuest(ctx, base, slots::DrawPassStateRecord, {});
+  const uint32_t r = CallGuest(ctx, base, slots::GetViewRangeState, {});
   const EnvironmentRecord& rec = View<EnvironmentRecord>(base, r);
   const auto entry = [](int16_t i) { return draw::kFrontEndTextures + 16 * static_cast<uint32_t>(int32_t{i}); };
   const uint32_t t1 = CallGuest(ctx, base, slots::PickAlternateOrDefault, {entry(rec.first_texture)});

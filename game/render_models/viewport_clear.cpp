@@ -23,7 +23,7 @@ int32_t to_pixels(int32_t units, float scale) {
 }  // namespace
 
 TB_GUEST_FUNCTION(ClearPlayerViewports) {
-  const uint32_t state = CallGuest(ctx, base, slots::DrawPassStateRecord, {});
+  const uint32_t state = CallGuest(ctx, base, slots::GetViewRangeState, {});
   const uint32_t colour = (uint32_t{Load8(base, state + 8)} << 16) |
                           (uint32_t{Load8(base, state + 9)} << 8) | Load8(base, state + 10);
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));

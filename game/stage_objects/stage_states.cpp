@@ -123,7 +123,7 @@ TB_GUEST_FUNCTION(StageStateBTick) {
   const float level = LoadF32(base, kBLevel);
   if (!(level > zero(base)) || Load32(base, kAiLatchWordA) != 0) return;
   ctx.f1.f64 = level / limit;
-  TB_CALL(DrawPassHelper5036);
+  TB_CALL(BlendViewRange);
   if (Load32(base, kBHurtEnabled) == 0) return;
 
   const int32_t now = static_cast<int32_t>(Load32(base, kGameTime));

@@ -3,16 +3,21 @@
 #include "tb_pch.h"
 #include "world_geometry/collision_tiles.h"
 
-// (f1 fraction 0..1): the stage's environment record blended between its two entries.
-TB_DECLARE_GUEST(DrawPassHelper5036, 0x82117F10)
+// The stage's view range (ViewRangeState and the globals below).
+// (stage, alternate view flag): chosen by stage and player count from the
+// view range table, else the default view table's entry of the stage.
+TB_DECLARE_GUEST(SelectStageViewRange, 0x82117C90)
+// (ViewRangeEntry): clip range, fade, fade coefficients and the state.
+TB_DECLARE_GUEST(ApplyViewRangeEntry, 0x82117928)
+// (f1 t, 0 the chosen entry, 1 the next one): the blended entry applied.
+TB_DECLARE_GUEST(BlendViewRange, 0x82117F10)
+// () -> the address of ViewRangeState; () -> f1 the cutoff distance squared
+// (f0 the distance).
+TB_DECLARE_GUEST(GetViewRangeState, 0x82117908)
+TB_DECLARE_GUEST(ViewCutoffDistanceSquared, 0x82117918)
 // (): the view range's fade, distances and colour into the frame's scene
 // parameter block; draws nothing.
 TB_DECLARE_GUEST(ApplyViewRangeSceneParams, 0x82118168)
-// (stage, 0): draw-pass update of the front end's set-up.
-TB_DECLARE_GUEST(DrawPassStageUpdate, 0)
-TB_DECLARE_GUEST(DrawPassWorldUpdate, 0)
-// () -> the draw-pass state record; +8, +9, +10 the clear colour.
-TB_DECLARE_GUEST(DrawPassStateRecord, 0x82117908)
 TB_DECLARE_GUEST(DrawPassForPlayer, 0x82117788)
 // (portal, colour RGBA word): the portal drawn on both sides of its plane.
 TB_DECLARE_GUEST(DrawPortalDebug, 0x82114428)
@@ -190,13 +195,6 @@ TB_DECLARE_GUEST(GetVisibleRoomRect, 0x82113040)
 // (point, f1 radius) -> 1 when the point lies within the view cutoff along
 // the current player's view axis, or no view range is active.
 TB_DECLARE_GUEST(WithinViewCutoff, 0x821182F0)
-// (f1 fraction): the stage's two draw settings blended and applied.
-TB_DECLARE_GUEST(BlendDrawSettings, 0)
-
-// () -> f0 the view distance, f1 its square.
-TB_DECLARE_GUEST(DrawPassFloatAndSquare, 0x82117918)
-// (stage, intro flag).
-TB_DECLARE_GUEST(SelectStageEnvironment, 0)
 
 // (point A, point B) -> f1 the placement value of the segment.
 TB_DECLARE_GUEST(DrawPassModelPlacement, 0)
@@ -214,7 +212,93 @@ namespace tb {
 inline constexpr uint32_t kViewRangeState = 0x828587F0;
 inline constexpr uint32_t kViewCutoffDistance = 0x828587E8;  // f32
 inline constexpr uint32_t kViewRangeActive = 0x82F73120;
-inline constexpr uint32_t kViewRangeParams = 0x82F73130;  // f32 +4 far, +8 second far; words +88, +92
+// f32 +0 near, +4 far, +8 second far, +20 and +24 fade coefficients; words +88, +92
+inline constexpr uint32_t kViewRangeParams = 0x82F73130;
+inline constexpr uint32_t kViewFadeStart = 0x82F7314C;          // f32
+inline constexpr uint32_t kViewFadeStartFraction = 0x82F73118;  // f32
+inline constexpr uint32_t kViewFadeEndFraction = 0x82F73124;    // f32
+inline constexpr uint32_t kViewRangeEntry = 0x82F73114;         // the chosen entry, 0 after a default
+inline constexpr uint32_t kViewBlendSource = 0x82F73128;
+inline constexpr uint32_t kViewBlendTarget = 0x82F7311C;
+inline constexpr uint32_t kViewBlendEntry = 0x82F73150;  // 56 bytes
+// Image tables: entries of 56 bytes, a key of 0 ends each.
+inline constexpr uint32_t kViewRangeTable = 0x82858860;
+inline constexpr uint32_t kDefaultViewTable = 0x82859510;
+// Image floats of the view range's coefficients and the default far clip.
+inline constexpr uint32_t kViewFadeWidthScale = 0x82003E80;
+inline constexpr uint32_t kViewFadeCoeffNear = 0x82006DA8;
+inline constexpr uint32_t kViewFadeCoeffFar = 0x82006470;
+inline constexpr uint32_t kDefaultFarClip = 0x82006DAC;
+
+// Keys: stage + 100 x player-count index, stage + 900 for the alternate
+// view, 100 x index for the shared multi-player entry.
+struct ViewRangeEntry {
+  be<int16_t> key;
+  be<int16_t> near_clip, far_clip;  // +2, +4
+  uint8_t unread6[6];
+  be<int16_t> fade_start, fade_end;  // +12, +14
+  uint8_t colour1[3];                // +16
+  uint8_t layer1_on;                 // +19
+  be<int16_t> layer1_value;          // +20
+  int8_t layer1_index;               // +22
+  uint8_t layer1_colour[3];          // +23
+  uint8_t layer2_on;                 // +26
+  uint8_t unread27;
+  be<int16_t> layer2_value;  // +28
+  int8_t layer2_index;       // +30
+  uint8_t layer2_colour[3];  // +31
+  int8_t last_value;         // +34
+  uint8_t unread35;
+  be<int32_t> second_far;  // +36
+  uint8_t colour2[3];      // +40
+  uint8_t unread43;
+  be<uint32_t> word44;
+  be<float> float48, float52;
+};
+static_assert(sizeof(ViewRangeEntry) == 56 && offsetof(ViewRangeEntry, layer2_value) == 28 &&
+              offsetof(ViewRangeEntry, second_far) == 36 && offsetof(ViewRangeEntry, word44) == 44);
+
+struct DefaultViewEntry {
+  be<uint32_t> key;  // the stage
+  uint8_t colour[3];
+  uint8_t layer1_on;          // +7
+  be<float> layer1_value;     // +8
+  be<int16_t> layer1_index;   // +12
+  uint8_t unread14[2];
+  be<float> layer1_colour[3];  // +16
+  uint8_t layer2_on;           // +28
+  uint8_t unread29[3];
+  be<float> layer2_value;    // +32
+  be<int16_t> layer2_index;  // +36
+  uint8_t unread38[2];
+  be<float> layer2_colour[3];  // +40
+  be<float> last_value;        // +52
+};
+static_assert(sizeof(DefaultViewEntry) == 56 && offsetof(DefaultViewEntry, layer2_colour) == 40);
+
+// Colour 1 is the viewports' clear colour; the layer indices pick the
+// environment layers' textures.
+struct ViewRangeState {
+  be<int32_t> fade_start, fade_end;
+  uint8_t colour1[3], colour2[3];  // +8, +11
+  uint8_t unused14[2];
+  be<uint32_t> word16;
+  be<float> float20, float24;
+  uint8_t layer1_on;  // +28
+  uint8_t unused29[3];
+  be<float> layer1_value;    // +32
+  be<int16_t> layer1_index;  // +36
+  uint8_t unused38[2];
+  be<float> layer1_colour[3];  // +40
+  uint8_t layer2_on;           // +52
+  uint8_t unused53[3];
+  be<float> layer2_value;    // +56
+  be<int16_t> layer2_index;  // +60
+  uint8_t unused62[2];
+  be<float> layer2_colour[3];  // +64
+  be<float> last_value;        // +76
+};
+static_assert(sizeof(ViewRangeState) == 80 && offsetof(ViewRangeState, layer2_index) == 60);
 }  // namespace tb
 
 // The stage's room and portal data (room_data.h).

@@ -150,3 +150,19 @@ TEST_F(WorldListTest, FlagSettersTouchOnlyTheWorldBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldListTest, PositionScaleRescalesTheKeptPointByOldOverNew) {
+  WriteF32(tb::kPositionScale, 2.0f);
+  for (uint32_t k = 0; k < 3; ++k) WriteF32(tb::kPositionScaledPoint + 4 * k, 10.0f * static_cast<float>(k + 1));
+  Call(tb::slots::SetPositionScale, {}, {4.0});
+  EXPECT_EQ(ReadF32(tb::kPositionScale), 4.0f);
+  EXPECT_EQ(ReadF32(tb::kPositionScaleReciprocal), 0.25f);
+  EXPECT_EQ(ReadF32(tb::kPositionScaledPoint), 5.0f);
+  EXPECT_EQ(ReadF32(tb::kPositionScaledPoint + 8), 15.0f);
+  Call(tb::slots::SetPositionScale, {}, {4.0});  // the same scale again leaves the point
+  EXPECT_EQ(ReadF32(tb::kPositionScaledPoint + 4), 10.0f);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "core_random/random.h"
 #include "game_menus/game_menus.h"
+#include "stage_objects/setup_records.h"
 #include "game/ai_commands/walk_bench.h"
 #include "game_state.h"
 
@@ -21,6 +22,8 @@ class GoToTest : public WalkBench {
     WalkBench::SetUp();
     stage_ = RouteStage(16, 2, 10.0f);
     for (int32_t i = 0; i < kLine; ++i) stage_.WaypointAt(5.0f + 10.0f * static_cast<float>(i), 5);
+    if (real_plan_)
+      for (int32_t i = 0; i + 1 < kLine; ++i) stage_.Link(i, i + 1);
     Build();
     // The nearest waypoint along the line.
     near_ = &Double(slots::FindWaypointNearPoint, [this](PPCContext& c, uint8_t* b) {
@@ -33,8 +36,9 @@ class GoToTest : public WalkBench {
       i = std::clamp(i, 0, kLine - 1);
       c.r3.u64 = stage_.WaypointAddress(i);
     });
+    if (real_plan_) OneGroup();
     // Routes along the line: [from, ..., to, 0] within the capacity.
-    plan_ = &Double(slots::WaypointPathStep, [this](PPCContext& c, uint8_t* b) {
+    if (!real_plan_) plan_ = &Double(slots::WaypointPathStep, [this](PPCContext& c, uint8_t* b) {
       const int32_t from = Index(c.r3.u32), to = Index(c.r4.u32);
       const uint32_t buffer = c.r5.u32, capacity = c.r6.u32;
       uint32_t n = 0;
@@ -59,6 +63,18 @@ class GoToTest : public WalkBench {
     WriteF32(kTarget + 8, 5.0f);
     Chr().action = 1;
   }
+  // The whole line as one waypoint group, with no neighbour groups.
+  void OneGroup() {
+    constexpr uint32_t kGroups = 0x3B800000, kNoGroups = kGroups + 0x100, kMembers = kGroups + 0x200;
+    WriteU32(kGroups, kNoGroups);
+    WriteU32(kGroups + 4, kMembers);
+    WriteU32(kGroups + 8, 0xFFFFFFFF);
+    WriteU32(kGroups + 12, 0);
+    WriteU32(kNoGroups, 0xFFFFFFFF);
+    for (int32_t i = 0; i < kLine; ++i) WriteU32(kMembers + 4 * static_cast<uint32_t>(i), static_cast<uint32_t>(i));
+    WriteU32(kMembers + 4 * kLine, 0xFFFFFFFF);
+    WriteU32(kSetupSections + 4, kGroups);
+  }
   int32_t Index(uint32_t waypoint) const {
     return static_cast<int32_t>((waypoint - stage_.WaypointAddress(0)) / kWaypointRecordSize);
   }
@@ -69,7 +85,7 @@ class GoToTest : public WalkBench {
   uint32_t Slot(uint32_t i) { return ReadU32(kChr + 64 + 4 * i); }
 
   static constexpr uint32_t kTarget = 0x3B004000;
-  bool no_waypoint_ = false, single_point_route_ = false;
+  bool no_waypoint_ = false, single_point_route_ = false, real_plan_ = false;
   uint32_t line_clear_ = 0, corridor_clear_ = 0;
   int32_t ticks_ = 0;
   CallRecorder *near_ = nullptr, *plan_ = nullptr, *anim_ = nullptr, *idle_ = nullptr;
@@ -102,6 +118,20 @@ TEST_F(GoToTest, PlanningEntersActionFifteenWithTheFirstSixSlots) {
   EXPECT_EQ(ReadVec(kChr + 96), ReadVec(stage_.PadAddress(0))) << "the mover heads for slot 0";
   EXPECT_EQ(ReadU16(kChr + 90), 0u);
   EXPECT_EQ(adjust_->count(), 0u) << "rooms closed";
+}
+
+// The plan with the real route search over the stage's waypoint graph.
+class GoToPlanTest : public GoToTest {
+ protected:
+  GoToPlanTest() { real_plan_ = true; }
+};
+
+TEST_F(GoToPlanTest, ARealRouteStartsActionFifteenInTheOwnSlots) {
+  ASSERT_EQ(Go(2), 1u);
+  EXPECT_EQ(Chr().action, 15);
+  // Six slots: the first five waypoints of the line and the end.
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(Slot(i), stage_.WaypointAddress(static_cast<int32_t>(i))) << i;
+  EXPECT_EQ(Slot(5), 0u);
 }
 
 TEST_F(GoToTest, ReplansInTheSameModeKeepTheWalkAnimation) {

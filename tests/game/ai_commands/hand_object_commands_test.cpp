@@ -165,7 +165,7 @@ TEST_F(HandObjectCommandsTest, HandsInOrder) {
             "start(0,0) start(1,0) start(0,12) start(1,0) change(0,0) change(1,0) change(0,7) change(1,0) "
             "reset(0) reset(1) ");
 
-  CallRecorder& blend = Double(slots::BlendDrawSettings);
+  CallRecorder& blend = Double(slots::BlendViewRange);
   WriteF32(kUnitLevel, 0.75f);
   RunList(AiList().Cmd(0xE9));
   ASSERT_EQ(blend.count(), 1u);

@@ -230,16 +230,13 @@ class PlayerSightTest : public AiCommandBench {
       double a = std::atan2(c.f2.f64, c.f1.f64) * 180.0 / 3.14159265358979;
       c.f1.f64 = a < 0 ? a + 360 : a;
     });
-    Double(slots::DrawPassFloatAndSquare, [this](PPCContext& c, uint8_t*) {
-      c.f0.f64 = view_;
-      c.f1.f64 = view_ * view_;
-    });
+    // The real cutoff routine: the check compares with its squared result.
+    WriteF32(tb::kViewCutoffDistance, 1000);
     draws_ = &Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });
     Double(slots::ReduceByCharacterRating, [this](PPCContext& c, uint8_t*) { c.r3.u64 = scaled_; });
     sight_ = &Double(slots::CharacterCanSeePlayer, Answer(seen_));
     WriteU32(kGameTime, 10000);
   }
-  double view_ = 1000;
   uint64_t scaled_ = 0;
   uint64_t seen_ = 1;
   CallRecorder* draws_ = nullptr;
@@ -269,11 +266,11 @@ TEST_F(PlayerSightTest, ConeRangeViewDistanceOddsAndTheLineOfSight) {
   PlaceBody(200, 0, 0, 4);
   EXPECT_FALSE(Jumps(0x32, {B(9)}));
   PlaceBody(10, 0, 0, 4);
-  view_ = 5;
+  WriteF32(tb::kViewCutoffDistance, 5);
   EXPECT_FALSE(Jumps(0x32, {B(9)}));
   EXPECT_EQ(draws_->count(), 2u);
   EXPECT_EQ(sight_->count(), looks);
-  view_ = 1000;
+  WriteF32(tb::kViewCutoffDistance, 1000);
   // Odds: the draw (3 AND 1) + 2 x 3 = 7 against m = scaled + 1.
   scaled_ = 1;  // m 2: 7 mod 2 fails
   EXPECT_FALSE(Jumps(0x32, {B(9)}));

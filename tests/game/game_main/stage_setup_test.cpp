@@ -62,8 +62,8 @@ class StageSetupTest : public tb::test::GuestBench {
     WriteU32(kModifierListWord, 5);
     log_.Watch(*this,
                {&s::SetCharacterSetupWord, &s::MenuStageSetupA, &s::LoadFrontEndTextures,
-                &s::DrawPassStageUpdate, &s::ClearScreenHistory, &s::RevertModifier,
-                &s::ApplyModifiersForAllPlayers, &s::DrawPassWorldUpdate, &s::ApplyPlayerSettingsAtStageStart,
+                &s::SelectStageViewRange, &s::ClearScreenHistory, &s::RevertModifier,
+                &s::ApplyModifiersForAllPlayers, &s::LoadStageRooms, &s::ApplyPlayerSettingsAtStageStart,
                 &s::ResetStageMusic, &s::CountPlayers, &s::GetGameTypeIndex, &s::PlayerValueRowFloat,
                 &s::PlayerCharacterFloat, &s::SetupMatchTimeLimit, &s::CurrentSetupRowValue,
                 &s::ApplyPlayerOptionsAtStageStart, &s::ResetObjectives, &s::MenuStageSetupB,
@@ -111,7 +111,7 @@ TEST_F(StageSetupTest, TheHookRunsFirstAndTheBodyGetsTheStage) {
 TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
   Setup(12);
   std::vector<std::string> expected = {
-      "SetCharacterSetupWord", "MenuStageSetupA", "LoadFrontEndTextures", "DrawPassWorldUpdate",
+      "SetCharacterSetupWord", "MenuStageSetupA", "LoadFrontEndTextures", "LoadStageRooms",
       "ApplyPlayerSettingsAtStageStart", "ResetStageMusic"};
   for (int k = 0; k < 4; ++k) expected.push_back("CountPlayers");
   for (const char* n : {"ResetObjectives", "MenuStageSetupB", "ResetModelPoolWords", "ResetActiveWorld",
@@ -129,7 +129,7 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
   auto character = log_.Calls("SetCharacterSetupWord");
   EXPECT_EQ(character[0].r[0], 1u);
   EXPECT_EQ(character[1].r[0], 0u);
-  for (const char* n : {"ResetStageMusic", "PreloadStageBodies", "StageObjectSetup"})
+  for (const char* n : {"LoadStageRooms", "ResetStageMusic", "PreloadStageBodies", "StageObjectSetup"})
     EXPECT_EQ(log_.Calls(n)[0].r[0], 12u) << n;
   EXPECT_EQ(log_.Calls("NetObjectTableRebuild")[0].r[0], kNetTable);
   EXPECT_EQ(log_.Calls("NetStageObjectsSetup")[0].r[0], kLobbyState);
@@ -210,13 +210,16 @@ TEST_F(StageSetupTest, ModifierTwentyEightFollowsItsSelection) {
 TEST_F(StageSetupTest, TheFrontEndSetsUpItsScreensAndNoPlayers) {
   WriteU32(kSwitchWord, 1);
   Setup(90);
-  EXPECT_EQ(log_.Only({"LoadFrontEndTextures", "DrawPassStageUpdate", "ClearScreenHistory", "ResetObjectives"}),
-            (std::vector<std::string>{"LoadFrontEndTextures", "DrawPassStageUpdate", "ClearScreenHistory",
-                                      "ResetObjectives"}));
-  auto draw_pass = log_.Calls("DrawPassStageUpdate")[0];
-  EXPECT_EQ(draw_pass.r[0], 90u);
-  EXPECT_EQ(draw_pass.r[1], 0u);
-  for (const char* n : {"DrawPassWorldUpdate", "ResetStageMusic", "CountPlayers", "RevertModifier",
+  // The rooms come first: the view range reads the stage's scale they set.
+  EXPECT_EQ(log_.Only({"LoadFrontEndTextures", "LoadStageRooms", "SelectStageViewRange", "ClearScreenHistory",
+                       "ResetObjectives"}),
+            (std::vector<std::string>{"LoadFrontEndTextures", "LoadStageRooms", "SelectStageViewRange",
+                                      "ClearScreenHistory", "ResetObjectives"}));
+  EXPECT_EQ(log_.Calls("LoadStageRooms")[0].r[0], 90u);
+  auto view_range = log_.Calls("SelectStageViewRange")[0];
+  EXPECT_EQ(view_range.r[0], 90u);
+  EXPECT_EQ(view_range.r[1], 0u);
+  for (const char* n : {"ResetStageMusic", "CountPlayers", "RevertModifier",
                         "ApplyModifiersForAllPlayers", "RouteNetworkSetup", "SelectCurrentPlayer"})
     EXPECT_EQ(log_.Count(n), 0u) << n;
   for (const char* n : {"StageObjectSetup", "ResetAiRecordTable", "EffectPoolSetupA", "NetStageObjectsSetup"})

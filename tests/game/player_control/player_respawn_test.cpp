@@ -60,7 +60,7 @@ class PlayerRespawnTest : public GuestBench {
     WriteF32(kFullTurnRadians, 2.0f);
     WriteF32(kRadiansToDegrees, 10.0f);
     WriteF32(kFloorLevelScale, 2.0f);
-    WriteF32(kStandLevel, 7.0f);
+    WriteF32(kConst3CDC, 7.0f);
     WriteF32(kConst3CFC, 4.0f);
     WriteF32(kConstC28, 3.0f);
     WriteF32(0x820030B0, 30.0f);    // fade duration

@@ -52,7 +52,7 @@ class PlayerStageSetupTest : public GuestBench {
     WriteF32(kFullTurnRadians, 6.0f);
     WriteF32(kRadiansToDegrees, 10.0f);
     WriteF32(kFloorLevelScale, 2.0f);
-    WriteF32(kStandLevel, 7.0f);
+    WriteF32(kConst3CDC, 7.0f);
     WriteF32(kConst3CFC, 4.0f);
     WriteF32(0x82003D08, 9.0f);
     WriteF32(0x824240CC, 1.5f);

@@ -51,7 +51,7 @@ class ViewUpdateTest : public GuestBench {
     Double(slots::ReadWord3788, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_a_; });
     Double(slots::ReadViewStateWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    environment_ = &Double(slots::SelectStageEnvironment);
+    environment_ = &Double(slots::SelectStageViewRange);
     body_fade_ = &Double(slots::StartBodyFade);
     body_step_ = &Double(slots::PlayerBodyModelStep);
     anim_start_ = &Double(slots::AnimStart);

@@ -52,7 +52,7 @@ class EnvironmentLayersTest : public tb::test::D3DBench {
     WriteF32(kRecord + 40, 300.0f), WriteF32(kRecord + 44, 1.0f), WriteF32(kRecord + 48, 2.0f);
     WriteF32(kRecord + 56, 9.0f);
     WriteF32(kRecord + 64, 5.0f), WriteF32(kRecord + 68, 6.0f), WriteF32(kRecord + 72, 7.0f);
-    DoubleReturning(slots::DrawPassStateRecord, kRecord);
+    DoubleReturning(slots::GetViewRangeState, kRecord);
     DoubleReturning(slots::CurrentPlayerWord4484, kPlayerMatrix);
     DoubleReturning(slots::CurrentPlayerWord4496, kCamera);
     pick_ = &Double(slots::PickAlternateOrDefault, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 + 1; });

@@ -18,7 +18,7 @@ using Rect = std::array<int32_t, 4>;
 
 class ViewportClearTest : public tb::test::GuestBench {
  protected:
-  static constexpr uint32_t kState = 0x82E00000;
+  static constexpr uint32_t kState = tb::kViewRangeState;  // through the real accessor
   static constexpr uint32_t kDevice = 0x82E01000;
   static constexpr uint32_t kPlayer0 = 0x82E10000;
 
@@ -29,7 +29,6 @@ class ViewportClearTest : public tb::test::GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     WriteU32(tb::kRenderDeviceWord, kDevice);
-    Double(tb::slots::DrawPassStateRecord, [](PPCContext& c, uint8_t*) { c.r3.u64 = kState; });
     Double(tb::slots::GetScreenSize, [this](PPCContext& c, uint8_t* b) {
       rex::Store32(b, c.r3.u32, screen_w_);
       rex::Store32(b, c.r4.u32, screen_h_);

@@ -32,7 +32,7 @@ class StageStateBench : public WorldBench {
     Step(10);
     Double(slots::PauseWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = paused; });
     Double(slots::CurrentStage, [this](PPCContext& c, uint8_t*) { c.r3.u64 = stage; });
-    tint = &Double(slots::DrawPassHelper5036);
+    if (!real_blend) tint = &Double(slots::BlendViewRange);
     hurt = &Double(slots::PlayerTakeHit);
     characters = &Double(slots::CharacterProximityTriggers);
     placed = &Double(slots::SetSoundPosition);
@@ -50,6 +50,7 @@ class StageStateBench : public WorldBench {
   int32_t A() const { return static_cast<int32_t>(ReadU32(kStateA)); }
 
   uint32_t paused = 0, stage = 5;
+  bool real_blend = false;
   CallRecorder* tint = nullptr;
   CallRecorder* hurt = nullptr;
   CallRecorder* characters = nullptr;
@@ -135,6 +136,28 @@ TEST_F(StageStateBench, StateBRisesToItsLimitAndKeepsItsLevelOnASecondStart) {
   Call(slots::StageStateBTick);
   EXPECT_EQ(ReadF32(kBLevel), 100.0f);
   EXPECT_EQ(tint->count(), tints);
+}
+
+// The level's fraction reaches the real blend as its float argument.
+class StageStateBlendBench : public StageStateBench {
+ protected:
+  StageStateBlendBench() { real_blend = true; }
+};
+
+TEST_F(StageStateBlendBench, StateBBlendsTheViewRangeByItsLevel) {
+  const uint32_t from = kViewRangeTable, to = kViewRangeTable + 56;
+  WriteU16(from + 2, 10);
+  WriteU16(to + 2, 20);
+  WriteU32(kViewBlendSource, from);
+  WriteU32(kViewBlendTarget, to);
+  CallRecorder& apply = Double(slots::ApplyViewRangeEntry);
+  stage = 32;
+  Call(slots::StartStageStateB, {kFixture + 0x100});
+  Step(30);
+  Call(slots::StageStateBTick);  // 30 of 40
+  ASSERT_EQ(apply.count(), 1u);
+  EXPECT_EQ(apply.last().r[0], kViewBlendEntry);
+  EXPECT_EQ(ReadU16(kViewBlendEntry + 2), 17u);  // 17.5
 }
 
 TEST_F(StageStateBench, StateBHurtsAtIntervalsAndLoopsItsSoundWhileRising) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "active_objects/active_objects.h"
 #include "game/world_geometry/tile_bench.h"
 #include "game_main/game_main.h"
 #include "game_menus/present_players.h"
@@ -32,7 +33,6 @@ class RoomDataTest : public TileBench {
     for (uint32_t k : {0x82006AB4u, 0x82006A70u, 0x82006A38u, 0x82006A08u, 0x820069C8u}) WriteString(k, "obj%d");
     WriteString(0x820068B4, "r%d");
     DoubleReturning(slots::CountPlayers, 1);
-    scale_calls = &Double(slots::SetPositionScale);
     uint32_t next = kObjects;
     Double(slots::GameAlloc, [next](PPCContext& c, uint8_t*) mutable {
       c.r3.u64 = next;
@@ -120,7 +120,7 @@ class RoomDataTest : public TileBench {
   RoomRecord& room(uint32_t r) { return Room(base(), r); }
   void Load(int32_t stage) { Call(slots::LoadStageRooms, {static_cast<uint32_t>(stage)}); }
 
-  CallRecorder *scale_calls = nullptr, *opened = nullptr, *released = nullptr;
+  CallRecorder *opened = nullptr, *released = nullptr;
   std::vector<std::string> names;
 };
 
@@ -136,7 +136,7 @@ TEST_F(RoomDataTest, LoadRelocatesTheBlockOnceAndDerivesTheRooms) {
   EXPECT_EQ(ReadF32(kStageScale), 2.0f);
   EXPECT_EQ(ReadF32(kStageInverseScale), 0.5f);
   EXPECT_EQ(ReadF32(kWorldToTileScale), 2.0f);
-  EXPECT_EQ(scale_calls->count(), 1u);
+  EXPECT_EQ(ReadF32(kPositionScale), 2.0f);  // the positions take the scale too
   EXPECT_EQ(names, (std::vector<std::string>{"obj42", "obj42", "obj42", "obj42", "obj42"}));
   // Portal 0 faces -x: its first room (1) lay in front of it and its second
   // behind, so the two are exchanged; the others stay as the data has them.

@@ -1,0 +1,135 @@
+// The radar of a player's view in a game of several players: a picture near
+// the view's top right corner, the player's own marker at its centre and one
+// marker per other player by bearing and distance.
+#include <cmath>
+
+#include "active_objects/world_records.h"
+#include "consolelib/crt.h"
+#include "core_matrix/matrix.h"
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/present_players.h"
+#include "player_control/player_record.h"
+#include "render_immediate/render_immediate.h"
+#include "image_constants.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kRadarTexture = 0x83066D88;  // default, alternate
+constexpr uint32_t kRadarWidth = 0x82003E98, kRadarHeight = 0x82003ECC;
+constexpr uint32_t kRadarDistanceScale = 0x82003EC8;
+constexpr uint32_t kNoRadarModifier = 23;
+constexpr uint32_t kRadarBackingColour = 0x40;
+constexpr uint32_t kRadarStatsSize = 112, kRadarTeamByte = 105;
+
+struct RadarColours {
+  uint32_t own, inside, edge;
+};
+constexpr RadarColours kRadarTeamA{0xFF7777FF, 0xFF0000A0, 0xFF000060};
+constexpr RadarColours kRadarTeamB{0x8888FFFF, 0x2828FFFF, 0x2828FFB0};
+constexpr RadarColours kRadarNoTeams{0xFFFFFFA0, 0xFFFF00A0, 0xFFFF0060};
+
+float radar_const(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
+
+// Game types 2, 3, 5 and 6 colour each player by the team byte of his statistics.
+const RadarColours& radar_colours(const uint8_t* base, uint32_t type, uint32_t player) {
+  if (type != 2 && type != 3 && type != 5 && type != 6) return kRadarNoTeams;
+  return Load8(base, kPlayerStatsRecords + kRadarStatsSize * player + kRadarTeamByte) == 0 ? kRadarTeamA : kRadarTeamB;
+}
+
+int32_t viewport_s16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
+  return static_cast<int16_t>(CallGuest(ctx, base, slot, {}));
+}
+
+void radar_bar(PPCContext& ctx, uint8_t* base, int32_t cx, int32_t cy, int32_t half, uint32_t colour) {
+  CallGuest(ctx, base, slots::DrawSelectionBar,
+            {static_cast<uint32_t>(cx - half), static_cast<uint32_t>(cy - half), static_cast<uint32_t>(cx + half),
+             static_cast<uint32_t>(cy + half), colour});
+}
+
+void radar_box(PPCContext& ctx, uint8_t* base, float x, float y, float half, uint32_t colour) {
+  ctx.f1.f64 = x - half;
+  ctx.f2.f64 = y - half;
+  ctx.f3.f64 = x + half;
+  ctx.f4.f64 = y + half;
+  ctx.r8.u64 = 0;
+  ctx.r9.u64 = 0;
+  CallGuest(ctx, base, slots::DrawBox, {colour});
+}
+
+float radar_trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float t) {
+  ctx.f1.f64 = t;
+  CallGuest(ctx, base, slot, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawPlayerOverlayIcons) {
+  const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
+  const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const PlayerRecord& own = CurrentPlayerRecord(base);
+  if (count == 1 || own.pause_word != 0 || own.death_state != 0) return;
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoRadarModifier}) != 0) return;
+
+  const int32_t left = viewport_s16(ctx, base, slots::ViewportAspectLeft);
+  int32_t cx = left - 16 + viewport_s16(ctx, base, slots::ViewportAspectWidth) - 30;
+  const int32_t cy = viewport_s16(ctx, base, slots::ViewportOriginY) + 36;
+  if (count >= 3 && (me & 1) == 0) cx += 15;
+  const auto fx = static_cast<float>(cx), fy = static_cast<float>(cy);
+
+  {
+    GuestFrame frame(ctx, 0, 14);
+    const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kRadarTexture});
+    ctx.f1.f64 = fx;
+    ctx.f2.f64 = fy;
+    ctx.f3.f64 = radar_const(base, kRadarWidth);
+    ctx.f4.f64 = radar_const(base, kRadarHeight);
+    ctx.f5.f64 = ctx.f6.f64 = radar_const(base, kConstA80);
+    ctx.f7.f64 = ctx.f8.f64 = radar_const(base, kConstAD8);
+    const uint32_t words[5] = {0, 0, 1, 2, 0};
+    for (unsigned i = 0; i < 5; ++i) SetStackArgument(base, ctx, 10 + i, words[i]);
+    CallGuest(ctx, base, slots::DrawIconQuad, {texture});
+  }
+
+  const RadarColours& mine = radar_colours(base, type, me);
+  radar_bar(ctx, base, cx, cy, 2, kRadarBackingColour);
+  radar_bar(ctx, base, cx, cy, 1, mine.own);
+
+  // A player without a record or a body has no place to show.
+  const uint32_t own_body = own.body_object.get();
+  if (own_body == 0) return;
+  const auto& own_at = View<PositionRecord>(base, own_body);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t index = static_cast<uint32_t>(i);
+    const uint32_t record = PlayerRecordAddress(base, index);
+    if (index == me || record == 0) continue;
+    const PlayerRecord& other = View<PlayerRecord>(base, record);
+    if (other.death_state != 0 || other.body_object.get() == 0) continue;
+    const auto& at = View<PositionRecord>(base, other.body_object.get());
+    const float dx = at.x.get() - own_at.x.get(), dz = at.z.get() - own_at.z.get();
+    ctx.f1.f64 = dx;
+    ctx.f2.f64 = dz;
+    TB_CALL(AngleOfVector2);
+    const float angle = std::fmaf(static_cast<float>(ctx.f1.f64), radar_const(base, kRadiansToDegrees), own.yaw.get()) +
+                        radar_const(base, kConst3788);
+    const float t = angle * radar_const(base, kDegreesToRadians);
+    float r = std::sqrt(std::fmaf(dx, dx, dz * dz)) * radar_const(base, kRadarDistanceScale);
+    const RadarColours& theirs = radar_colours(base, type, index);
+    uint32_t colour = theirs.inside;
+    if (!(r < radar_const(base, kConst378C))) {
+      r = radar_const(base, kConst378C);
+      colour = theirs.edge;
+    }
+    const float x = std::fmaf(radar_trig(ctx, base, slots::CrtSin, t), r, fx);
+    const float y = std::fmaf(radar_trig(ctx, base, slots::CrtCos, t), r, fy);
+    radar_box(ctx, base, x, y, radar_const(base, kImageTwo), kRadarBackingColour);
+    radar_box(ctx, base, x, y, radar_const(base, kConstAD8), colour);
+  }
+}
