@@ -28,13 +28,19 @@ constexpr uint32_t kStackTop = 0x7FF00000;
 constexpr uint64_t kXuid = 0xE000000000000001ull;
 constexpr uint8_t kGuard = 0xA5;
 
+// Removed at exit; never destroyed before that.
 const fs::path& scratch() {
-  static const fs::path root = [] {
+  static const fs::path* root = [] {
     std::string pattern = (fs::temp_directory_path() / "tb-content-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return fs::path(pattern);
+    auto* path = new fs::path(pattern);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(scratch(), ec);
+    });
+    return path;
   }();
-  return root;
+  return *root;
 }
 
 std::string_view take_text(std::string_view& rest) {
