@@ -14,6 +14,25 @@ inline constexpr uint32_t kSaveThumbnail = 0x830884AC;  // address, +4 loaded, +
 inline constexpr uint32_t kSavePathFormat = 0x8201B11C;
 inline constexpr uint32_t kThumbnailFileName = 0x82ED6A40;  // address of the picture's file name
 
+// The request of one save read, write or delete (392 bytes at PlayerSlot +884).
+struct SaveRequest {
+  be<uint32_t> user;           // +0
+  be<uint32_t> buffer;         // +4, a borrowed work buffer
+  be<uint32_t> size;           // +8
+  be<uint32_t> event;          // +12
+  be<uint32_t> file;           // +16
+  uint8_t record[28];          // +20, of the content calls
+  uint8_t file_record[20];     // +48
+  be<uint32_t> device;         // +68
+  uint8_t descriptor[308];     // +72
+  be<uint32_t> bytes_read;     // +380
+  uint8_t denied;              // +384, content creation answered 5
+  uint8_t unused385[3];
+  be<uint32_t> step;           // +388: 0 content, 1 file, 2 thumbnail
+};
+static_assert(offsetof(SaveRequest, record) == 20 && offsetof(SaveRequest, descriptor) == 72);
+static_assert(offsetof(SaveRequest, denied) == 384 && sizeof(SaveRequest) == 392);
+
 }  // namespace tb
 
 TB_DECLARE_GUEST(ShowStorageDeviceSelector, 0x821839F0)

@@ -388,6 +388,12 @@ void waiting(const Step& t, int32_t state) {
   t.next_or_release(30);
 }
 
+// The buffer that the current friends list is not in.
+uint32_t other_friends_list(const Step& t) {
+  const uint32_t a = t.slot + static_cast<uint32_t>(offsetof(PlayerSlot, friends_a));
+  return t.s().friends_list == a ? t.slot + static_cast<uint32_t>(offsetof(PlayerSlot, friends_b)) : a;
+}
+
 void friends_list(const Step& t, uint32_t words) {
   auto& s = t.s();
   const uint32_t count = words, size = words + 4, block = words + 8;
@@ -396,9 +402,7 @@ void friends_list(const Step& t, uint32_t words) {
     if (Load32(t.base, record) == kPending) return;
     Store32(t.base, count, 0);
     const uint32_t result = t.call(slots::__imp__XGetOverlappedResult, {record, count, 0});
-    const uint32_t filling = s.friends_list == t.slot + offsetof(PlayerSlot, friends_a)
-                                 ? t.slot + static_cast<uint32_t>(offsetof(PlayerSlot, friends_b))
-                                 : t.slot + static_cast<uint32_t>(offsetof(PlayerSlot, friends_a));
+    const uint32_t filling = other_friends_list(t);
     if (result == 0 && t.s().discard_enumeration == 0) {
       t.s().friends_list = filling;
       t.s().friend_count = static_cast<int32_t>(std::min(Load32(t.base, count), kMaxFriends));
@@ -419,9 +423,20 @@ void friends_list(const Step& t, uint32_t words) {
     t.s().friends_enumerator = 0;
     return;
   }
-  if (Load32(t.base, size) >= kFriendsBufferSize + 1) return;
-  // Enumerating friends is not answered by the port's services yet.
-  t.call(slots::SystemHandleClose, {t.s().friends_enumerator});
+  const uint32_t handle = t.s().friends_enumerator;
+  if (Load32(t.base, size) < kFriendsBufferSize + 1) {
+    const uint32_t record = t.slot + static_cast<uint32_t>(offsetof(PlayerSlot, friends_overlapped));
+    rex::FillBytes(t.base, record, 0, 28);
+    if (t.call(slots::__imp__XamEnumerate, {handle, 0, other_friends_list(t), Load32(t.base, size), 0, record}) ==
+        kPending) {
+      t.s().enumeration_running = 1;
+      t.s().friends_refresh = 0;
+      t.s().discard_enumeration = 0;
+      return;
+    }
+  }
+  // A list too large for the buffers is not read; its enumerator is not kept either.
+  t.call(slots::SystemHandleClose, {handle});
   t.s().friends_enumerator = 0;
 }
 

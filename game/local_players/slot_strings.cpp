@@ -358,3 +358,27 @@ TB_GUEST_FUNCTION(Crc32Block) {
 }
 
 TB_GUEST_FUNCTION(SlotModuleNoOp) {}
+
+// The values follow the format in r5 on; a text longer than the buffer is cut.
+TB_GUEST_FUNCTION(StringFormat) {
+  constexpr uint32_t kFormatUnits = 8193;
+  const uint32_t s = ctx.r3.u32;
+  const uint32_t format = ctx.r4.u32;
+  if (format == 0) {
+    borrow_empty(ctx, base, s);
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const uint32_t format_chars = string_at(base, format).chars;
+  const crt::GuestArgs values = crt::GuestArgs::FromCall(ctx, 2);
+  GuestFrame frame(ctx, 2 * kFormatUnits);
+  const uint32_t text = frame.locals();
+  Store16(base, text, 0);
+  if (format_chars != 0) crt::FormatBoundedWide(base, text, kFormatUnits, format_chars, values);
+  ctx.r3.u64 = s;
+  ctx.r4.u64 = text;
+  ctx.r5.s64 = -1;
+  ctx.r6.u64 = 0;
+  TB_CALL(StringAssign);
+  ctx.r3.u64 = 1;
+}

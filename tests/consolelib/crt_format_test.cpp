@@ -181,3 +181,61 @@ TEST_F(CrtFormatTest, RoutinesAreReachedAtTheirGuestAddresses) {
 }
 
 }  // namespace
+
+namespace {
+
+class CrtWideFormatTest : public CrtFormatTest {
+ protected:
+  void WriteWide(uint32_t a, const std::u16string& s) {
+    for (size_t i = 0; i <= s.size(); ++i) WriteU16(a + 2 * static_cast<uint32_t>(i), i < s.size() ? s[i] : 0);
+  }
+  std::u16string Wide(uint32_t a) {
+    std::u16string s;
+    for (uint16_t u; (u = ReadU16(a + 2 * static_cast<uint32_t>(s.size()))) != 0;) s.push_back(u);
+    return s;
+  }
+  uint32_t Format(uint32_t units, const std::u16string& format, std::vector<uint64_t> values) {
+    WriteWide(kFormat, format);
+    rex::FillBytes(base(), kList, 0, 64);
+    for (size_t i = 0; i < values.size(); ++i) rex::Store64(base(), kList + 8 * static_cast<uint32_t>(i), values[i]);
+    return tb::crt::FormatBoundedWide(base(), kBuffer, units, kFormat, tb::crt::GuestArgs::FromList(kList));
+  }
+};
+
+TEST_F(CrtWideFormatTest, WideTextKeepsItsUnitsAndNarrowArgumentsWiden) {
+  WriteWide(kText, u"K\u263Ay");
+  WriteString(kText + 0x100, "narrow");
+  const struct {
+    std::u16string format;
+    std::vector<uint64_t> values;
+    std::u16string expected;
+  } cases[] = {
+      {u"\u00E9%s|%d", {kText, 42}, u"\u00E9K\u263Ay|42"},     // %s is wide here
+      {u"%S|%hs|%ls", {kText + 0x100, kText + 0x100, kText}, u"narrow|narrow|K\u263Ay"},
+      {u"%c%C%%", {0x263A, 'n'}, u"\u263An%"},
+      {u"%5.2s|", {kText}, u"   K\u263A|"},
+      {u"a%nb", {kText + 0x200}, u"ab"},                        // the count is never stored
+      {u"%\u0173", {kText}, u"%\u0173"},                        // no conversion, whatever its low byte
+  };
+  for (const auto& c : cases) {
+    rex::FillBytes(base(), kBuffer, kSentinel, 256);
+    WriteU32(kText + 0x200, 0x11111111);
+    Format(64, c.format, c.values);
+    EXPECT_EQ(Wide(kBuffer), c.expected);
+    EXPECT_EQ(ReadU32(kText + 0x200), 0x11111111u);
+  }
+}
+
+TEST_F(CrtWideFormatTest, TheBoundCountsUnits) {
+  for (uint32_t units : {6u, 5u, 1u}) {
+    rex::FillBytes(base(), kBuffer, kSentinel, 64);
+    EXPECT_EQ(Format(units, u"ab%d", {123}), 5u);
+    EXPECT_EQ(Wide(kBuffer), std::u16string(u"ab123").substr(0, units - 1)) << units;
+    EXPECT_EQ(ReadU8(kBuffer + 2 * units), kSentinel) << units;
+  }
+  rex::FillBytes(base(), kBuffer, kSentinel, 64);
+  Format(0, u"ab", {});
+  EXPECT_EQ(ReadU8(kBuffer), kSentinel);
+}
+
+}  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "consolelib/file_io.h"
+#include "consolelib/kernel.h"
+#include "consolelib/user_services.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
 
@@ -79,6 +83,142 @@ TEST_F(FileIoTest, OpenReadClose) {
             tb::fileio::kInvalidHandle)
       << "only existing files are opened";
   EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+namespace us = tb::user_services;
+
+constexpr uint64_t kXuid = 0xE000000000000005ull;
+constexpr uint32_t kRoot = 0x30000000, kDescriptor = 0x30000100, kRecord = 0x30000300;
+constexpr uint32_t kPath = 0x30000400, kOverlapped = 0x30000500, kCount = 0x30000520, kData = 0x30001000;
+
+// Files of a save content opened under the root "save".
+class ContentFileTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    us::Reset();
+    us::SetContentRoot(root_.path());
+    us::SetCompletionFrames(0);
+    us::SetUser(0, {us::kSignedInLocally, "P", kXuid, {}});
+    WriteString(kRoot, "save");
+    WriteU32(kDescriptor + us::kDescriptorDevice, us::kStorageDevice);
+    WriteString(kDescriptor + us::kDescriptorFileName, "SAVEGAME");
+    ASSERT_EQ(Call(tb::slots::__imp__XamContentCreateEx, {0, kRoot, kDescriptor, 50, 0, 0, kRecord}).u32(), us::kPending);
+    ASSERT_EQ(ReadU32(kRecord), 0u);
+    folder_ = *us::MountedContentFolder("save");
+  }
+  void TearDown() override {
+    us::Reset();
+    us::SetContentRoot({});
+    GuestBench::TearDown();
+  }
+  uint32_t Open(const std::string& path, uint32_t access, uint32_t disposition) {
+    WriteString(kPath, path);
+    return Call(tb::slots::SystemFileOpen, {kPath, access, 0, 0, disposition, 0x60000000, 0}).u32();
+  }
+  uint32_t OpenToWrite() { return Open("save:\\SAVEDATA", tb::fileio::kGenericWrite, tb::fileio::kCreateAlways); }
+  uint32_t Write(uint32_t h, uint32_t buffer, uint32_t count) {
+    rex::FillBytes(base(), kOverlapped, 0, tb::fileio::kOverlappedSize);
+    return Call(tb::slots::SystemFileWrite, {h, buffer, count, 0, kOverlapped}).u32();
+  }
+  std::string Saved() {
+    std::ifstream in(folder_ / "SAVEDATA", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool TemporaryLeft() { return fs::exists(folder_ / "SAVEDATA.writing"); }
+
+  ScratchFolder root_, outside_;
+  fs::path folder_;
+};
+
+TEST_F(ContentFileTest, ContentPathsNameOneFileOfTheOpenContent) {
+  const struct {
+    const char* path;
+    bool mapped;
+  } cases[] = {
+      {"save:\\SAVEDATA", true},       {"save:SAVEDATA", true},       {"save:/SAVEDATA", true},
+      {"save:\\..\\SAVEDATA", false},  {"save:\\sub\\SAVEDATA", false}, {"save:\\..", false},
+      {"save:\\", false},              {"save:\\a/b", false},           {"other:\\SAVEDATA", false},
+      {"save:\\x\x01y", false},
+  };
+  for (const auto& c : cases) {
+    const auto path = tb::fileio::MapContentPath(c.path);
+    EXPECT_EQ(path.has_value(), c.mapped) << c.path;
+    if (path) {
+      EXPECT_EQ(*path, folder_ / "SAVEDATA");
+    }
+  }
+  // A link in the content that leads out of it is not read through.
+  outside_.Write("secret", "secret");
+  fs::create_symlink(outside_ / "secret", folder_ / "LINK");
+  EXPECT_EQ(Open("save:\\LINK", tb::fileio::kGenericRead, tb::fileio::kOpenExisting), tb::fileio::kInvalidHandle);
+  EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorFileNotFound);
+  // The game's data is never written, and a closed content names nothing.
+  EXPECT_EQ(Open("game:\\SAVEDATA", tb::fileio::kGenericWrite, tb::fileio::kCreateAlways), tb::fileio::kInvalidHandle);
+  EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorAccessDenied);
+  Call(tb::slots::__imp__XamContentClose, {kRoot, 0});
+  EXPECT_FALSE(tb::fileio::MapContentPath("save:\\SAVEDATA"));
+}
+
+TEST_F(ContentFileTest, AWrittenFileTakesItsNameWhenItsHandleCloses) {
+  std::ofstream(folder_ / "SAVEDATA") << "OLD";
+  WriteString(kData, "NEW SAVE");
+  const uint32_t h = OpenToWrite();
+  ASSERT_NE(h, tb::fileio::kInvalidHandle);
+  EXPECT_EQ(OpenToWrite(), tb::fileio::kInvalidHandle) << "one writer a file";
+  EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorSharingViolation);
+  ASSERT_EQ(Write(h, kData, 8), 1u);
+  EXPECT_EQ(Call(tb::slots::SystemFileOverlappedResult, {h, kOverlapped, kCount, 0}).u32(), 1u);
+  EXPECT_EQ(ReadU32(kCount), 8u);
+  EXPECT_EQ(Saved(), "OLD") << "a write cut here loses nothing";
+  EXPECT_EQ(Call(tb::slots::SystemHandleClose, {h}).u32(), 1u);
+  EXPECT_EQ(Saved(), "NEW SAVE");
+  EXPECT_FALSE(TemporaryLeft());
+  // The written file reads back through the same path.
+  const uint32_t r = Open("save:\\SAVEDATA", tb::fileio::kGenericRead, tb::fileio::kOpenExisting);
+  ASSERT_NE(r, tb::fileio::kInvalidHandle);
+  EXPECT_EQ(Write(r, kData, 1), 0u) << "a file opened to read is not written";
+  Call(tb::slots::SystemHandleClose, {r});
+}
+
+TEST_F(ContentFileTest, AWriteThatDidNotGoThroughLeavesTheOldFile) {
+  std::ofstream(folder_ / "SAVEDATA") << "OLD";
+  // Nothing written, then a write whose buffer runs past the guest space.
+  for (bool write_fails : {false, true}) {
+    const uint32_t h = OpenToWrite();
+    ASSERT_NE(h, tb::fileio::kInvalidHandle);
+    if (write_fails) {
+      EXPECT_EQ(Write(h, 0xFFFFFF00u, 512), 0u);
+      EXPECT_EQ(Call(tb::slots::SystemFileOverlappedResult, {h, kOverlapped, kCount, 0}).u32(), 0u);
+      EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorWriteFault);
+    }
+    Call(tb::slots::SystemHandleClose, {h});
+    EXPECT_EQ(Saved(), "OLD") << write_fails;
+    EXPECT_FALSE(TemporaryLeft()) << write_fails;
+  }
+  EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
+}
+
+TEST(KernelEvents, AutoResetLetsOneWaitThroughAndHandlesClose) {
+  const uint32_t autoreset = tb::kernel::CreateEvent(false, true);
+  const uint32_t manual = tb::kernel::CreateEvent(true, true);
+  EXPECT_NE(autoreset, 0u);
+  EXPECT_NE(autoreset, manual);
+  EXPECT_TRUE(tb::kernel::WaitEvent(autoreset, 0));
+  EXPECT_FALSE(tb::kernel::WaitEvent(autoreset, 0));
+  EXPECT_TRUE(tb::kernel::WaitEvent(manual, 0));
+  EXPECT_TRUE(tb::kernel::WaitEvent(manual, 0));
+  EXPECT_TRUE(tb::kernel::SetEvent(autoreset));
+  EXPECT_TRUE(tb::kernel::WaitEvent(autoreset, 0));
+  // The system library's handle close takes events as well as files.
+  EXPECT_TRUE(tb::fileio::CloseHandle(autoreset));
+  EXPECT_FALSE(tb::kernel::SetEvent(autoreset));
+  EXPECT_TRUE(tb::kernel::CloseEvent(manual));
+  EXPECT_FALSE(tb::fileio::CloseHandle(manual));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
@@ -217,3 +218,51 @@ TEST_F(ContentCallsTest, TheEnumeratorListsTheUsersContentsUpToItsBatch) {
   EXPECT_EQ(Call(tb::slots::__imp__XamContentCreateEnumerator, {0, 0, 1, 0, 5, kSize, kHandle}).u32(), us::kNotSignedIn);
   EXPECT_EQ(ReadU32(kHandle), 0u);
 }
+
+namespace {
+
+TEST_F(ContentCallsTest, FriendsAreEnumeratedIntoTheirRecordsThroughACompletion) {
+  constexpr uint32_t kBlock = 0x82F00400, kSize = 0x82F00420, kHandle = 0x82F00424, kList = 0x82F01000;
+  us::SetCompletionFrames(1);
+  us::SetFriends(0, {{0x0009000000000042ull, "Wren"}, {0x0009000000000043ull, "A name past fifteen"}});
+  const uint32_t block[] = {0, 0, 100, kSize, kHandle};
+  for (uint32_t i = 0; i < 5; ++i) WriteU32(kBlock + 4 * i, block[i]);
+  ASSERT_EQ(Call(tb::slots::__imp__XMsgInProcessCall, {us::kFriendsService, us::kFriendsEnumeratorMessage, kBlock, 0}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kSize), 100 * us::kFriendRecordSize);
+  // Room for one record only, then for all.
+  for (uint32_t room : {us::kFriendRecordSize + 100, ReadU32(kSize)}) {
+    ASSERT_EQ(Call(tb::slots::__imp__XamEnumerate, {ReadU32(kHandle), 0, kList, room, 0, kRecord}).u32(), us::kPending);
+    EXPECT_EQ(Call(tb::slots::__imp__XGetOverlappedResult, {kRecord, 0, 0}).u32(), us::kIncomplete);
+    us::EndFrame(base());
+    WriteU32(kBlock, 0xFFFF);
+    EXPECT_EQ(Call(tb::slots::__imp__XGetOverlappedResult, {kRecord, kBlock, 0}).u32(), 0u);
+    EXPECT_EQ(ReadU32(kBlock), room == ReadU32(kSize) ? 2u : 1u);
+  }
+  EXPECT_EQ(rex::Load64(base(), kList), 0x0009000000000042ull);
+  EXPECT_EQ(ReadString(kList + 8), "Wren");
+  EXPECT_EQ(ReadString(kList + us::kFriendRecordSize + 8), "A name past fif");
+  // A signed-out user has no friends enumerator.
+  us::SetUser(0, {});
+  WriteU32(kBlock, 0);
+  EXPECT_EQ(Call(tb::slots::__imp__XMsgInProcessCall, {us::kFriendsService, us::kFriendsEnumeratorMessage, kBlock, 0}).u32(), us::kNotSignedIn);
+  EXPECT_EQ(ReadU32(kHandle), 0u);
+}
+
+TEST_F(UserServicesTest, AWaitFinishesARunningRequestAndARecordServesItsLatestRequest) {
+  constexpr uint32_t kRecord = 0x82F00000, kCount = 0x82F00100;
+  us::SetCompletionFrames(3);
+  const uint32_t event = tb::kernel::CreateEvent(false, false);
+  WriteU32(kRecord + 12, event);
+  us::StartRequest(base(), kRecord, us::kFailed, 0, 7);
+  us::StartRequest(base(), kRecord, 0, 5);  // the record again: only this one runs
+  EXPECT_EQ(us::RunningRequests(), 1u);
+  EXPECT_EQ(Call(tb::slots::__imp__XGetOverlappedResult, {kRecord, kCount, 0}).u32(), us::kIncomplete);
+  EXPECT_FALSE(tb::kernel::WaitEvent(event, 0));
+  EXPECT_EQ(Call(tb::slots::__imp__XGetOverlappedResult, {kRecord, kCount, 1}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kCount), 5u);
+  EXPECT_EQ(us::RunningRequests(), 0u);
+  EXPECT_TRUE(tb::kernel::WaitEvent(event, 0)) << "the record's event is signalled";
+  tb::kernel::CloseEvent(event);
+}
+
+}  // namespace

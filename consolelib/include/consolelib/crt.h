@@ -80,6 +80,10 @@ class GuestArgs {
 // cut).
 uint32_t FormatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t format,
                        GuestArgs args);
+// The same from a format of 16-bit units into `units` 16-bit units, where %s
+// and %c take wide arguments and %S and %C narrow ones (h and l force).
+uint32_t FormatBoundedWide(uint8_t* base, uint32_t dst, uint32_t units, uint32_t format,
+                           GuestArgs args);
 // The whole text as a host string (the debug print and host callers).
 std::string FormatToString(const uint8_t* base, uint32_t format, GuestArgs args);
 

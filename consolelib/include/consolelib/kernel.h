@@ -54,3 +54,21 @@ TB_DECLARE_GUEST(__imp__RtlInitializeCriticalSectionAndSpinCount, 0)
 TB_DECLARE_GUEST(__imp__RtlEnterCriticalSection, 0)
 TB_DECLARE_GUEST(__imp__RtlTryEnterCriticalSection, 0)
 TB_DECLARE_GUEST(__imp__RtlLeaveCriticalSection, 0)
+
+namespace tb::kernel {
+
+// Events: auto-reset ones let one wait through per signal, manual-reset ones
+// stay signalled until reset. Handles are never 0 and never a file's.
+uint32_t CreateEvent(bool manual_reset, bool initially_signalled);
+bool SetEvent(uint32_t handle);
+bool ResetEvent(uint32_t handle);
+// True when the event was signalled within the time (milliseconds).
+bool WaitEvent(uint32_t handle, uint32_t timeout_ms);
+bool CloseEvent(uint32_t handle);
+size_t OpenEventCount();
+
+}  // namespace tb::kernel
+
+// (security attributes, manual reset, initially signalled, name) -> handle
+// or 0; the game makes unnamed ones only. Closed by SystemHandleClose.
+TB_DECLARE_GUEST(SystemEventCreate, 0)

@@ -26,13 +26,20 @@ constexpr uint64_t kStringLimit = 1 << 20;
 // host string. Both count the whole length.
 class Sink {
  public:
-  Sink(uint8_t* base, uint32_t dst, uint64_t capacity)
-      : base_(base), dst_(dst), capacity_(capacity) {}
+  // `wide`: the guest output is of 16-bit units, the capacity counted in units.
+  Sink(uint8_t* base, uint32_t dst, uint64_t capacity, bool wide = false)
+      : base_(base), dst_(dst), capacity_(capacity), wide_(wide) {}
   explicit Sink(std::string* out) : out_(out), capacity_(kStringLimit) {}
 
   void Put(const char* s, uint64_t n) {
-    uint64_t room = total_ < capacity_ ? capacity_ - total_ : 0;
-    uint64_t stored = std::min(room, n);
+    if (wide_) {
+      const uint64_t stored = std::min(room(), n);
+      for (uint64_t i = 0; i < stored; ++i)
+        Store16(base_, dst_ + static_cast<uint32_t>(2 * (total_ + i)), static_cast<uint8_t>(s[i]));
+      total_ += n;
+      return;
+    }
+    uint64_t stored = std::min(room(), n);
     if (stored) {
       if (out_) {
         out_->append(s, stored);
@@ -44,6 +51,20 @@ class Sink {
     total_ += n;
   }
   void Put(const std::string& s) { Put(s.data(), s.size()); }
+  // Units keep their value in a wide output; a narrow one takes '?' for a
+  // unit past one byte.
+  void Put(const std::u16string& units) {
+    if (wide_) {
+      const uint64_t stored = std::min<uint64_t>(room(), units.size());
+      for (uint64_t i = 0; i < stored; ++i)
+        Store16(base_, dst_ + static_cast<uint32_t>(2 * (total_ + i)), units[i]);
+      total_ += units.size();
+      return;
+    }
+    std::string text;
+    for (char16_t u : units) text += u < 0x100 ? static_cast<char>(u) : '?';
+    Put(text);
+  }
   void Fill(char c, uint64_t n) {
     char chunk[256];
     std::fill(std::begin(chunk), std::end(chunk), c);
@@ -58,13 +79,25 @@ class Sink {
     }
   }
   uint64_t total() const { return total_; }
+  bool wide() const { return wide_; }
 
  private:
+  uint64_t room() const { return total_ < capacity_ ? capacity_ - total_ : 0; }
+
   uint8_t* base_ = nullptr;
   uint32_t dst_ = 0;
   std::string* out_ = nullptr;
   uint64_t capacity_;
+  bool wide_ = false;
   uint64_t total_ = 0;
+};
+
+// The format text: bytes, or 16-bit units for the wide print.
+struct FormatText {
+  const uint8_t* base;
+  bool wide;
+  uint16_t at(uint32_t p) const { return wide ? Load16(base, p) : Load8(base, p); }
+  uint32_t step() const { return wide ? 2 : 1; }
 };
 
 struct Spec {
@@ -101,7 +134,8 @@ std::string host_spec(const Spec& spec, bool with_width, const char* length) {
   return s;
 }
 
-void put_padded(Sink& sink, const Spec& spec, const std::string& text) {
+template <typename Text>
+void put_padded(Sink& sink, const Spec& spec, const Text& text) {
   uint64_t pad = spec.width > 0 && static_cast<uint64_t>(spec.width) > text.size()
                      ? spec.width - text.size()
                      : 0;
@@ -154,72 +188,79 @@ void put_integer(Sink& sink, const Spec& spec, uint64_t slot) {
   }
 }
 
-// A wide character as one byte of the narrow output.
-char narrow(uint16_t unit) { return unit < 0x100 ? static_cast<char>(unit) : '?'; }
+// Whether a string or character argument is wide: h forces narrow, l and w
+// wide; otherwise the capital conversion takes the other width than the
+// print's own, as the console library does.
+bool wide_argument(const Spec& spec, bool wide_print, char capital) {
+  if (spec.size == Spec::Size::kShort) return false;
+  if (spec.size == Spec::Size::kWide) return true;
+  return (spec.conversion == capital) != wide_print;
+}
 
 void put_string(const uint8_t* base, Sink& sink, const Spec& spec, uint32_t address) {
-  // h forces narrow, l and w wide; S and C are wide unless h says otherwise.
-  bool wide = spec.size == Spec::Size::kWide ||
-              (spec.conversion == 'S' && spec.size != Spec::Size::kShort);
+  bool wide = wide_argument(spec, sink.wide(), 'S');
   uint64_t limit = spec.precision >= 0 ? static_cast<uint64_t>(spec.precision) : UINT64_MAX;
-  std::string text;
+  std::u16string text;
   if (address == 0) {
-    text = "(null)";
+    text = u"(null)";
     if (text.size() > limit) text.resize(limit);
   } else if (wide) {
     for (uint32_t a = address; text.size() < limit; a += 2) {
       uint16_t unit = consolelib_detail::LoadAnywhere<uint16_t>(base, a);
       if (!unit) break;
-      text += narrow(unit);
+      text += static_cast<char16_t>(unit);
     }
   } else {
     for (uint32_t a = address; text.size() < limit; ++a) {
       uint8_t c = Load8(base, a);
       if (!c) break;
-      text += static_cast<char>(c);
+      text += static_cast<char16_t>(c);
     }
   }
   put_padded(sink, spec, text);
 }
 
-int read_count(const uint8_t* base, uint32_t& p) {
+int read_count(const FormatText& f, uint32_t& p) {
   int64_t n = 0;
   while (true) {
-    uint8_t c = Load8(base, p);
+    uint16_t c = f.at(p);
     if (c < '0' || c > '9') break;
     n = std::min<int64_t>(n * 10 + (c - '0'), 0x7FFFFFFF);
-    ++p;
+    p += f.step();
   }
   return static_cast<int>(n);
 }
 
 void format(const uint8_t* base, uint32_t format_text, GuestArgs& args, Sink& sink) {
+  const FormatText f{base, sink.wide()};
+  const uint32_t step = f.step();
   uint32_t p = format_text;
-  std::string run;
+  std::u16string run;
   while (true) {
-    uint8_t c = Load8(base, p);
+    uint16_t c = f.at(p);
     if (c == 0) break;
     if (c != '%') {
-      run += static_cast<char>(c);
-      ++p;
+      run += static_cast<char16_t>(c);
+      p += step;
       continue;
     }
     sink.Put(run);
     run.clear();
-    uint32_t start = p++;
+    uint32_t start = p;
+    p += step;
     Spec spec;
     for (bool flags = true; flags;) {
-      switch (Load8(base, p)) {
-        case '-': spec.left = true; ++p; break;
-        case '+': spec.plus = true; ++p; break;
-        case ' ': spec.space = true; ++p; break;
-        case '#': spec.alt = true; ++p; break;
-        case '0': spec.zero = true; ++p; break;
+      switch (f.at(p)) {
+        case '-': spec.left = true; p += step; break;
+        case '+': spec.plus = true; p += step; break;
+        case ' ': spec.space = true; p += step; break;
+        case '#': spec.alt = true; p += step; break;
+        case '0': spec.zero = true; p += step; break;
         default: flags = false;
       }
     }
-    if (Load8(base, p) == '*') {
-      ++p;
+    if (f.at(p) == '*') {
+      p += step;
       int32_t w = static_cast<int32_t>(args.Next(base));
       if (w < 0) {
         spec.left = true;
@@ -227,55 +268,57 @@ void format(const uint8_t* base, uint32_t format_text, GuestArgs& args, Sink& si
       }
       spec.width = w;
     } else {
-      spec.width = read_count(base, p);
+      spec.width = read_count(f, p);
     }
-    if (Load8(base, p) == '.') {
-      ++p;
-      if (Load8(base, p) == '*') {
-        ++p;
+    if (f.at(p) == '.') {
+      p += step;
+      if (f.at(p) == '*') {
+        p += step;
         int32_t prec = static_cast<int32_t>(args.Next(base));
         spec.precision = prec < 0 ? -1 : prec;
       } else {
-        spec.precision = read_count(base, p);
+        spec.precision = read_count(f, p);
       }
     }
-    switch (Load8(base, p)) {
+    switch (f.at(p)) {
       case 'h':
-        ++p;
-        if (Load8(base, p) == 'h') {
-          ++p;
+        p += step;
+        if (f.at(p) == 'h') {
+          p += step;
           spec.size = Spec::Size::kChar;
         } else {
           spec.size = Spec::Size::kShort;
         }
         break;
       case 'l':
-        ++p;
-        if (Load8(base, p) == 'l') {
-          ++p;
+        p += step;
+        if (f.at(p) == 'l') {
+          p += step;
           spec.size = Spec::Size::kLong;
         } else {
           spec.size = Spec::Size::kWide;  // long is 32-bit; l marks wide c and s
         }
         break;
-      case 'w': ++p; spec.size = Spec::Size::kWide; break;
-      case 'L': case 'q': case 'j': ++p; spec.size = Spec::Size::kLong; break;
-      case 'z': case 't': ++p; break;  // 32-bit on the guest
+      case 'w': p += step; spec.size = Spec::Size::kWide; break;
+      case 'L': case 'q': case 'j': p += step; spec.size = Spec::Size::kLong; break;
+      case 'z': case 't': p += step; break;  // 32-bit on the guest
       case 'I':
-        ++p;
-        if (Load8(base, p) == '6' && Load8(base, p + 1) == '4') {
-          p += 2;
+        p += step;
+        if (f.at(p) == '6' && f.at(p + step) == '4') {
+          p += 2 * step;
           spec.size = Spec::Size::kLong;
-        } else if (Load8(base, p) == '3' && Load8(base, p + 1) == '2') {
-          p += 2;
+        } else if (f.at(p) == '3' && f.at(p + step) == '2') {
+          p += 2 * step;
         }
         break;
       default: break;
     }
     if (spec.precision > kPrecisionLimit) spec.precision = kPrecisionLimit;
-    spec.conversion = static_cast<char>(Load8(base, p));
-    if (spec.conversion == 0) break;  // a cut-off conversion ends the text
-    ++p;
+    const uint16_t conversion = f.at(p);
+    if (conversion == 0) break;  // a cut-off conversion ends the text
+    // A unit past ASCII is no conversion, whatever its low byte.
+    spec.conversion = conversion < 0x80 ? static_cast<char>(conversion) : '\x7F';
+    p += step;
     switch (spec.conversion) {
       case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
         put_integer(sink, spec, args.Next(base));
@@ -285,9 +328,8 @@ void format(const uint8_t* base, uint32_t format_text, GuestArgs& args, Sink& si
         break;
       case 'c': case 'C': {
         uint16_t unit = static_cast<uint16_t>(args.Next(base));
-        bool wide = spec.size == Spec::Size::kWide ||
-                    (spec.conversion == 'C' && spec.size != Spec::Size::kShort);
-        put_padded(sink, spec, std::string(1, wide ? narrow(unit) : static_cast<char>(unit & 0xFF)));
+        const bool wide = wide_argument(spec, sink.wide(), 'C');
+        put_padded(sink, spec, std::u16string(1, wide ? unit : static_cast<char16_t>(unit & 0xFF)));
         break;
       }
       case 's': case 'S':
@@ -296,7 +338,7 @@ void format(const uint8_t* base, uint32_t format_text, GuestArgs& args, Sink& si
       case 'p': {
         char text[9];
         std::snprintf(text, sizeof text, "%08X", static_cast<uint32_t>(args.Next(base)));
-        put_padded(sink, spec, text);
+        put_padded(sink, spec, std::string(text));
         break;
       }
       case 'n':
@@ -309,7 +351,7 @@ void format(const uint8_t* base, uint32_t format_text, GuestArgs& args, Sink& si
         break;
       default:
         // Not a conversion: the text is kept as written.
-        for (uint32_t a = start; a < p; ++a) run += static_cast<char>(Load8(base, a));
+        for (uint32_t a = start; a < p; a += step) run += static_cast<char16_t>(f.at(a));
         break;
     }
   }
@@ -349,6 +391,14 @@ uint32_t FormatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t form
   Sink sink(base, dst, size ? size - 1 : 0);
   format(base, format_text, args, sink);
   if (size) Store8(base, dst + static_cast<uint32_t>(std::min<uint64_t>(sink.total(), size - 1)), 0);
+  return static_cast<uint32_t>(std::min<uint64_t>(sink.total(), 0x7FFFFFFF));
+}
+
+uint32_t FormatBoundedWide(uint8_t* base, uint32_t dst, uint32_t units, uint32_t format_text, GuestArgs args) {
+  units = consolelib_detail::ClampToSpace(dst, static_cast<uint32_t>(std::min<uint64_t>(units * 2ull, UINT32_MAX))) / 2;
+  Sink sink(base, dst, units ? units - 1 : 0, true);
+  format(base, format_text, args, sink);
+  if (units) Store16(base, dst + 2 * static_cast<uint32_t>(std::min<uint64_t>(sink.total(), units - 1)), 0);
   return static_cast<uint32_t>(std::min<uint64_t>(sink.total(), 0x7FFFFFFF));
 }
 

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "consolelib/file_io.h"
 #include "consolelib/file_size.h"
+#include "consolelib/kernel.h"
+#include "rex/logging.h"
 
 namespace tb::fileio {
 namespace {
@@ -15,11 +18,17 @@ namespace {
 struct OpenFileRecord {
   int fd;
   uint64_t position;
+  // A file being written: its bytes go to `temporary` until the close.
+  bool writing = false;
+  bool wrote = false;
+  bool failed = false;
+  std::filesystem::path target, temporary;
 };
 
 std::mutex g_mutex;
 std::map<uint32_t, OpenFileRecord> g_files;
 uint32_t g_next_handle = 0x10000;
+thread_local uint32_t t_last_error = 0;
 
 uint32_t new_handle() {
   // Never 0 or the invalid handle, never one in use.
@@ -30,19 +39,67 @@ uint32_t new_handle() {
   }
 }
 
+uint32_t add_record(OpenFileRecord record) {
+  std::lock_guard lock(g_mutex);
+  const uint32_t handle = new_handle();
+  g_files.emplace(handle, std::move(record));
+  return handle;
+}
+
+uint32_t fail(uint32_t error) {
+  t_last_error = error;
+  return kInvalidHandle;
+}
+
+uint32_t open_for_writing(std::string_view guest_path) {
+  const auto target = MapContentPath(guest_path);
+  if (!target) return fail(kErrorAccessDenied);
+  OpenFileRecord record{-1, 0, true, false, false, *target, *target};
+  record.temporary += ".writing";
+  {
+    std::lock_guard lock(g_mutex);
+    for (const auto& [h, r] : g_files)
+      if (r.writing && r.target == *target) return fail(kErrorSharingViolation);
+  }
+  // A temporary left by a cut write goes first; no link is followed.
+  ::unlink(record.temporary.c_str());
+  record.fd = ::open(record.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (record.fd < 0) return fail(kErrorAccessDenied);
+  return add_record(std::move(record));
+}
+
+// Puts a written file in place; a write that did not go through whole
+// leaves the old file.
+bool finish_writing(const OpenFileRecord& r) {
+  const bool keep = r.wrote && !r.failed;
+  const bool synced = keep && ::fsync(r.fd) == 0;
+  const bool closed = ::close(r.fd) == 0;
+  if (keep && synced && closed && ::rename(r.temporary.c_str(), r.target.c_str()) == 0) return true;
+  ::unlink(r.temporary.c_str());
+  if (keep) rex::GetLogger("system")->error("Content file {} could not be put in place", r.target.string());
+  return !keep && closed;
+}
+
+// The guest buffer of a transfer, when the whole of it lies in guest space.
+uint8_t* guest_buffer(uint8_t* base, uint32_t buffer, uint32_t count) {
+  if (uint64_t(buffer) + count > rex::kGuestAddressSpace) return nullptr;
+  return rex::GuestToHost(base, buffer);
+}
+
 }  // namespace
 
+uint32_t LastError() { return t_last_error; }
+void SetLastError(uint32_t error) { t_last_error = error; }
+
 uint32_t OpenFile(std::string_view guest_path, uint32_t access, uint32_t disposition) {
-  // The game only reads existing files.
-  if (disposition != kOpenExisting || (access & ~kGenericRead) != 0) return kInvalidHandle;
+  if (access == kGenericWrite && disposition == kCreateAlways) return open_for_writing(guest_path);
+  // Everything else only reads existing files.
+  if (disposition != kOpenExisting || (access & ~kGenericRead) != 0) return fail(kErrorAccessDenied);
   auto path = MapGuestPath(guest_path);
-  if (!path) return kInvalidHandle;
+  if (!path) return fail(kErrorFileNotFound);
   int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kInvalidHandle;
-  std::lock_guard lock(g_mutex);
-  uint32_t handle = new_handle();
-  g_files[handle] = OpenFileRecord{fd, 0};
-  return handle;
+  if (fd < 0) return fail(kErrorFileNotFound);
+  return add_record(OpenFileRecord{fd, 0});
 }
 
 bool ReadFile(uint8_t* base, uint32_t handle, uint32_t buffer, uint32_t count, uint64_t offset,
@@ -53,17 +110,25 @@ bool ReadFile(uint8_t* base, uint32_t handle, uint32_t buffer, uint32_t count, u
   {
     std::lock_guard lock(g_mutex);
     auto it = g_files.find(handle);
-    if (it == g_files.end()) return false;
+    if (it == g_files.end() || it->second.writing) {
+      t_last_error = kErrorInvalidHandle;
+      return false;
+    }
     fd = it->second.fd;
     at = positioned ? offset : it->second.position;
   }
-  // The buffer must lie in the guest space.
-  if (uint64_t(buffer) + count > rex::kGuestAddressSpace) return false;
-  uint8_t* dst = rex::GuestToHost(base, buffer);
+  uint8_t* dst = guest_buffer(base, buffer, count);
+  if (!dst) {
+    t_last_error = kErrorReadFault;
+    return false;
+  }
   uint32_t done = 0;
   while (done < count) {
     ssize_t n = ::pread(fd, dst + done, count - done, static_cast<off_t>(at + done));
-    if (n < 0) return false;
+    if (n < 0) {
+      t_last_error = kErrorReadFault;
+      return false;
+    }
     if (n == 0) break;
     done += static_cast<uint32_t>(n);
   }
@@ -76,16 +141,46 @@ bool ReadFile(uint8_t* base, uint32_t handle, uint32_t buffer, uint32_t count, u
   return true;
 }
 
+bool WriteFile(uint8_t* base, uint32_t handle, uint32_t buffer, uint32_t count, uint64_t offset,
+               bool positioned, uint32_t* bytes_written) {
+  if (bytes_written) *bytes_written = 0;
+  std::lock_guard lock(g_mutex);
+  auto it = g_files.find(handle);
+  if (it == g_files.end() || !it->second.writing) {
+    t_last_error = kErrorInvalidHandle;
+    return false;
+  }
+  OpenFileRecord& r = it->second;
+  const uint64_t at = positioned ? offset : r.position;
+  const uint8_t* src = guest_buffer(base, buffer, count);
+  uint32_t done = 0;
+  while (src && done < count) {
+    ssize_t n = ::pwrite(r.fd, src + done, count - done, static_cast<off_t>(at + done));
+    if (n <= 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  if (bytes_written) *bytes_written = done;
+  if (!positioned) r.position = at + done;
+  if (done != count) {
+    r.failed = true;
+    t_last_error = kErrorWriteFault;
+    return false;
+  }
+  r.wrote = true;
+  return true;
+}
+
 bool CloseHandle(uint32_t handle) {
-  int fd;
+  OpenFileRecord record{-1, 0};
   {
     std::lock_guard lock(g_mutex);
     auto it = g_files.find(handle);
-    if (it == g_files.end()) return false;
-    fd = it->second.fd;
+    if (it == g_files.end()) return kernel::CloseEvent(handle);
+    record = std::move(it->second);
     g_files.erase(it);
   }
-  return ::close(fd) == 0;
+  if (record.writing) return finish_writing(record);
+  return ::close(record.fd) == 0;
 }
 
 bool FileSize(uint32_t handle, uint64_t* size) {
@@ -103,6 +198,22 @@ size_t OpenHandleCount() {
   return g_files.size();
 }
 
+namespace {
+
+uint64_t overlapped_offset(const uint8_t* base, uint32_t overlapped) {
+  if (overlapped == 0) return 0;
+  return (uint64_t(Load32(base, overlapped + tb::fileio::kOverlappedOffsetHigh)) << 32) |
+         Load32(base, overlapped + tb::fileio::kOverlappedOffset);
+}
+
+// Transfers finish at once; the record tells the result poll so.
+void finish_overlapped(uint8_t* base, uint32_t overlapped, bool ok, uint32_t bytes) {
+  if (overlapped == 0) return;
+  Store32(base, overlapped + tb::fileio::kOverlappedStatus, ok ? 0 : 0xC0000000u | tb::fileio::LastError());
+  Store32(base, overlapped + tb::fileio::kOverlappedBytes, bytes);
+}
+
+}  // namespace
 }  // namespace tb::fileio
 
 TB_GUEST_FUNCTION(SystemFileOpen) {
@@ -113,15 +224,44 @@ TB_GUEST_FUNCTION(SystemFileOpen) {
 TB_GUEST_FUNCTION(SystemFileRead) {
   uint32_t handle = ctx.r3.u32, buffer = ctx.r4.u32, count = ctx.r5.u32;
   uint32_t bytes_word = ctx.r6.u32, overlapped = ctx.r7.u32;
-  uint64_t offset = 0;
-  if (overlapped)
-    offset = (uint64_t(Load32(base, overlapped + tb::fileio::kOverlappedOffsetHigh)) << 32) |
-             Load32(base, overlapped + tb::fileio::kOverlappedOffset);
   uint32_t got = 0;
-  bool ok = tb::fileio::ReadFile(base, handle, buffer, count, offset, overlapped != 0, &got);
+  bool ok = tb::fileio::ReadFile(base, handle, buffer, count, tb::fileio::overlapped_offset(base, overlapped), overlapped != 0,
+                                 &got);
   if (bytes_word) Store32(base, bytes_word, got);
+  tb::fileio::finish_overlapped(base, overlapped, ok, got);
   ctx.r3.u64 = ok ? 1 : 0;
 }
+
+TB_GUEST_FUNCTION(SystemFileWrite) {
+  uint32_t handle = ctx.r3.u32, buffer = ctx.r4.u32, count = ctx.r5.u32;
+  uint32_t bytes_word = ctx.r6.u32, overlapped = ctx.r7.u32;
+  uint32_t put = 0;
+  bool ok = tb::fileio::WriteFile(base, handle, buffer, count, tb::fileio::overlapped_offset(base, overlapped), overlapped != 0,
+                                  &put);
+  if (bytes_word) Store32(base, bytes_word, put);
+  tb::fileio::finish_overlapped(base, overlapped, ok, put);
+  ctx.r3.u64 = ok ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(SystemFileOverlappedResult) {
+  const uint32_t overlapped = ctx.r4.u32, bytes_word = ctx.r5.u32;
+  if (overlapped == 0) {
+    tb::fileio::SetLastError(tb::fileio::kErrorInvalidHandle);
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t status = Load32(base, overlapped + tb::fileio::kOverlappedStatus);
+  if (bytes_word) Store32(base, bytes_word, Load32(base, overlapped + tb::fileio::kOverlappedBytes));
+  if (status == tb::fileio::kStatusPending) {
+    tb::fileio::SetLastError(tb::fileio::kErrorIoIncomplete);
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (status != 0) tb::fileio::SetLastError(status & 0xFFFF);
+  ctx.r3.u64 = status == 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(SystemLastError) { ctx.r3.u64 = tb::fileio::LastError(); }
 
 TB_GUEST_FUNCTION(SystemHandleClose) { ctx.r3.u64 = tb::fileio::CloseHandle(ctx.r3.u32) ? 1 : 0; }
 

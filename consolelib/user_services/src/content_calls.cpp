@@ -189,14 +189,62 @@ TB_GUEST_FUNCTION(__imp__XamContentCreateEnumerator) {
   ctx.r3.u64 = kSuccess;
 }
 
+namespace {
+
+using tb::Store16;
+using tb::Store32;
+using tb::Store64;
+using tb::Store8;
+
+// The user's friends as records in the buffer; the count.
+uint32_t put_friends(uint8_t* base, uint32_t user, uint32_t buffer, uint32_t size) {
+  using namespace tb::user_services;
+  const auto friends = Friends(user);
+  uint32_t count = 0;
+  for (const Friend& f : friends) {
+    if ((count + 1) * kFriendRecordSize > size) break;
+    const uint32_t r = buffer + count * kFriendRecordSize;
+    rex::FillBytes(base, r, 0, kFriendRecordSize);
+    Store64(base, r, f.xuid);
+    rex::WriteBytes(base, r + 8, f.name.data(), std::min<size_t>(f.name.size(), 15));
+    ++count;
+  }
+  return count;
+}
+
+uint32_t put_contents(uint8_t* base, const Enumerator& e, uint32_t user, uint32_t buffer, uint32_t size) {
+  using namespace tb::user_services;
+  const uint32_t fit = std::min(e.items, size / kDescriptorSize);
+  uint32_t count = 0;
+  if (e.device != 0 && e.device != kStorageDevice) return 0;
+  for (const std::string& name : ListContents(User(user).xuid)) {
+    if (count == fit) break;
+    const uint32_t d = buffer + count * kDescriptorSize;
+    rex::FillBytes(base, d, 0, kDescriptorSize);
+    Store32(base, d + kDescriptorDevice, kStorageDevice);
+    Store32(base, d + kDescriptorType, kSavedGameContent);
+    // The display name is the content's name; the game sets its own on create.
+    for (size_t i = 0; i < name.size(); ++i) {
+      Store16(base, d + kDescriptorDisplayName + 2 * static_cast<uint32_t>(i), static_cast<uint8_t>(name[i]));
+      Store8(base, d + kDescriptorFileName + static_cast<uint32_t>(i), static_cast<uint8_t>(name[i]));
+    }
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
 TB_GUEST_FUNCTION(__imp__XamEnumerate) {
   using namespace tb::user_services;
   const uint32_t handle = ctx.r3.u32;
   const uint32_t buffer = ctx.r5.u32;
   const uint32_t size = ctx.r6.u32;
   const uint32_t count_word = ctx.r7.u32;
+  const uint32_t record = ctx.r8.u32;
+  const bool friends = handle >= kFriendsEnumeratorHandle && handle < kFriendsEnumeratorHandle + kUserCount;
   Enumerator e;
-  {
+  if (!friends) {
     std::lock_guard lock(g_enum_mutex);
     auto it = g_enumerators.find(handle);
     if (it == g_enumerators.end() || buffer == 0) {
@@ -205,24 +253,18 @@ TB_GUEST_FUNCTION(__imp__XamEnumerate) {
     }
     e = it->second;
   }
-  if (count_word != 0) Store32(base, count_word, 0);
-  const uint32_t fit = std::min(e.items, size / kDescriptorSize);
-  uint32_t count = 0;
-  if (e.device == 0 || e.device == kStorageDevice) {
-    for (const std::string& name : ListContents(User(handle - kEnumeratorHandle).xuid)) {
-      if (count == fit) break;
-      const uint32_t d = buffer + count * kDescriptorSize;
-      rex::FillBytes(base, d, 0, kDescriptorSize);
-      Store32(base, d + kDescriptorDevice, kStorageDevice);
-      Store32(base, d + kDescriptorType, kSavedGameContent);
-      // The display name is the content's name; the game sets its own on create.
-      for (size_t i = 0; i < name.size(); ++i) {
-        Store16(base, d + kDescriptorDisplayName + 2 * static_cast<uint32_t>(i), static_cast<uint8_t>(name[i]));
-        Store8(base, d + kDescriptorFileName + static_cast<uint32_t>(i), static_cast<uint8_t>(name[i]));
-      }
-      ++count;
-    }
+  if (buffer == 0) {
+    ctx.r3.u64 = kBadArguments;
+    return;
   }
+  if (count_word != 0) Store32(base, count_word, 0);
+  const uint32_t count = friends ? put_friends(base, handle - kFriendsEnumeratorHandle, buffer, size)
+                                 : put_contents(base, e, handle - kEnumeratorHandle, buffer, size);
   if (count_word != 0) Store32(base, count_word, count);
+  if (record != 0) {
+    StartRequest(base, record, kSuccess, count);
+    ctx.r3.u64 = kPending;
+    return;
+  }
   ctx.r3.u64 = kSuccess;
 }

@@ -9,8 +9,20 @@ namespace {
 
 std::mutex g_mutex;
 std::map<std::pair<uint32_t, uint32_t>, uint32_t> g_values;
+std::map<uint32_t, std::vector<Friend>> g_friends;
 
 }  // namespace
+
+void SetFriends(uint32_t user, std::vector<Friend> friends) {
+  std::lock_guard lock(g_mutex);
+  g_friends[user] = std::move(friends);
+}
+
+std::vector<Friend> Friends(uint32_t user) {
+  std::lock_guard lock(g_mutex);
+  auto it = g_friends.find(user);
+  return it == g_friends.end() ? std::vector<Friend>{} : it->second;
+}
 
 std::optional<uint32_t> ContextValue(uint32_t user, uint32_t context_id) {
   std::lock_guard lock(g_mutex);
@@ -48,12 +60,39 @@ TB_GUEST_FUNCTION(__imp__XMsgStartIORequest) {
   ctx.r3.u64 = kPending;
 }
 
-TB_GUEST_FUNCTION(__imp__XMsgInProcessCall) { ctx.r3.u64 = tb::user_services::kFailed; }
+TB_GUEST_FUNCTION(__imp__XMsgInProcessCall) {
+  using namespace tb::user_services;
+  const uint32_t service = ctx.r3.u32;
+  const uint32_t message = ctx.r4.u32;
+  const uint32_t block = ctx.r5.u32;
+  if (service != kFriendsService || message != kFriendsEnumeratorMessage || block == 0) {
+    ctx.r3.u64 = kFailed;
+    return;
+  }
+  const uint32_t user = Load32(base, block);
+  const uint32_t most = Load32(base, block + 8);
+  const uint32_t size_word = Load32(base, block + 12);
+  const uint32_t handle_word = Load32(base, block + 16);
+  if (handle_word != 0) Store32(base, handle_word, 0);
+  if (user >= kUserCount || User(user).signin == kSignedOut) {
+    ctx.r3.u64 = kNotSignedIn;
+    return;
+  }
+  if (most == 0 || handle_word == 0) {
+    ctx.r3.u64 = kBadArguments;
+    return;
+  }
+  if (size_word != 0) Store32(base, size_word, most * kFriendRecordSize);
+  Store32(base, handle_word, kFriendsEnumeratorHandle + user);
+  ctx.r3.u64 = kSuccess;
+}
 
 TB_GUEST_FUNCTION(__imp__XGetOverlappedResult) {
   using namespace tb::user_services;
   const uint32_t record = ctx.r3.u32;
   const uint32_t count = ctx.r4.u32;
+  const bool wait = ctx.r5.u32 != 0;
+  if (record != 0 && wait) FinishRequest(base, record);
   const uint32_t result = record != 0 ? Load32(base, record) : kBadArguments;
   if (result == kPending) {
     ctx.r3.u64 = kIncomplete;

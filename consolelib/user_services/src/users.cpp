@@ -1,8 +1,10 @@
 // Local users, the notification queue and the asynchronous requests.
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <mutex>
 
+#include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
 
 namespace tb::user_services {
@@ -29,6 +31,8 @@ void complete(uint8_t* base, const Request& r) {
   Store32(base, r.record + 4, r.second);
   Store32(base, r.record + 24, r.extended);
   Store32(base, r.record, r.result);
+  // The record's event, when it has one, tells a waiter.
+  if (const uint32_t event = Load32(base, r.record + 12)) kernel::SetEvent(event);
 }
 
 }  // namespace
@@ -71,6 +75,7 @@ void Reset() {
   s.requests.clear();
   s.completion_frames = 2;
   CloseAllContent();
+  for (uint32_t u = 0; u < kUserCount; ++u) SetFriends(u, {});
 }
 
 void SetCompletionFrames(uint32_t frames) {
@@ -84,6 +89,8 @@ void StartRequest(uint8_t* base, uint32_t record, uint32_t result, uint32_t seco
   std::lock_guard lock(s.mutex);
   const Request r{record, result, second, extended, s.completion_frames};
   if (record == 0) return;
+  // A record used again belongs to its new request only.
+  std::erase_if(s.requests, [record](const Request& old) { return old.record == record; });
   if (r.frames_left == 0) {
     complete(base, r);
     return;
@@ -103,6 +110,16 @@ void EndFrame(uint8_t* base) {
       running.push_back(r);
   }
   s.requests = std::move(running);
+}
+
+bool FinishRequest(uint8_t* base, uint32_t record) {
+  auto& s = services();
+  std::lock_guard lock(s.mutex);
+  auto it = std::find_if(s.requests.begin(), s.requests.end(), [record](const Request& r) { return r.record == record; });
+  if (it == s.requests.end()) return false;
+  complete(base, *it);
+  s.requests.erase(it);
+  return true;
 }
 
 size_t RunningRequests() {

@@ -2,10 +2,15 @@
 // values and profile settings, over the user services stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "consolelib/file_io.h"
+#include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
 #include "game_hooks/player_hooks.h"
 #include "game_menus/text_bank.h"
@@ -567,6 +572,204 @@ TEST_F(SlotPathTest, ReenteringAStateCountsAsEnteringAgain) {
   EXPECT_EQ(Slot(0).state, 30);
   Run(1);
   EXPECT_EQ(Slot(0).previous_state, 30);
+}
+
+// The save through the slot's state machine over the real content, file and
+// event calls: the save lands in the scratch content folder.
+class SaveRoundTripTest : public NotificationPollTest {
+ protected:
+  void SetUp() override {
+    NotificationPollTest::SetUp();
+    rex::ClearDouble(tb::slots::UpdatePlayerSlots);
+    tb::PPCFunc* none = [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; };
+    for (uint32_t address : {0x823B3600u, 0x820E9158u, 0x823BC3A8u, 0x823BC338u})
+      std::memcpy(base() + rex::IndirectEntryOffset(address), &none, sizeof none);
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      WriteU32(tb::kCrc32Table + 4 * n, c);
+    }
+    Double(tb::slots::ForceOptionBit3Hook);
+    WriteString(tb::kContentRootName, "save");
+    WriteString(tb::kSavePathFormat, "%s:\\%s");
+    WriteString(tb::kSaveFileName, "SAVEGAME");
+    WriteString(kPicture, "PICTURE");
+    WriteU32(tb::kSaveThumbnail, kPicture);
+    WriteU32(tb::kSaveThumbnail + 8, 7);
+    us::SetUser(0, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+  }
+  uint32_t A() { return SlotAddress(0); }
+  // The states the slot passes through until it is idle again.
+  std::vector<int32_t> RunToIdle() {
+    std::vector<int32_t> path;
+    for (uint32_t i = 0; i < 60; ++i) {
+      Poll();
+      const int32_t state = Slot(0).state;
+      if (path.empty() || path.back() != state) path.push_back(state);
+      if (state == 30 && Slot(0).requested_state == -1 && i > 0 && us::RunningRequests() == 0) break;
+    }
+    return path;
+  }
+  void Request(int32_t state) { Call(tb::slots::RequestPlayerSlotState, {A(), static_cast<uint32_t>(state)}); }
+  std::filesystem::path SaveFile() { return *us::ContentFolder(kOfflineId, "SAVEGAME") / "SAVEGAME"; }
+  std::string SaveBytes() {
+    std::ifstream in(SaveFile(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // A 512-byte save of the given volume: right or wrong in its checksum and magic.
+  std::string MakeSave(uint8_t volume, bool good_crc, bool good_magic, size_t size = 512) {
+    std::string bytes = SaveBytes();
+    bytes.resize(size);
+    bytes[8] = static_cast<char>(volume);
+    const uint32_t magic = good_magic ? tb::kSaveMagic : tb::kSaveMagic + 1;
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(magic >> (24 - 8 * i));
+    rex::WriteBytes(base(), kScratch, bytes.data(), 232);
+    const uint32_t crc = Call(tb::slots::Crc32Block, {kScratch + 4, 228}).u32() ^ (good_crc ? 0 : 1);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(crc >> (24 - 8 * i));
+    return bytes;
+  }
+  void PutSave(const std::string& bytes) { std::ofstream(SaveFile(), std::ios::binary) << bytes; }
+  // Nothing of a save request is left open or lent out.
+  void ExpectNothingHeld() {
+    EXPECT_EQ(us::MountedContentCount(), 0u);
+    EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
+    EXPECT_EQ(tb::kernel::OpenEventCount(), 0u);
+    EXPECT_EQ(ReadU32(tb::kSlotBuffersInUse), 0u);
+    EXPECT_FALSE(std::filesystem::exists(SaveFile().string() + ".writing"));
+  }
+  bool Visited(const std::vector<int32_t>& path, int32_t state) {
+    return std::find(path.begin(), path.end(), state) != path.end();
+  }
+
+  static constexpr uint32_t kPicture = 0x82F60000, kScratch = 0x82F61000;
+};
+
+TEST_F(SaveRoundTripTest, ASaveIsWrittenReadBackRefusedWhenBadAndAnOlderOneDeleted) {
+  // No save yet: a device is chosen and a new save written with the settings.
+  Slot(0).settings.volume_a = 0;
+  auto path = RunToIdle();
+  EXPECT_EQ(path, (std::vector<int32_t>{0, 1, 20, 2, 17, 8, 13, 29, 9, 11, 22, 21, 30}));
+  std::string saved = SaveBytes();
+  ASSERT_EQ(saved.size(), 512u);
+  EXPECT_EQ(saved, MakeSave(static_cast<uint8_t>(saved[8]), true, true));
+  EXPECT_EQ(ReadU32(A() + 652 + 4), tb::kSaveMagic);
+  std::ifstream picture(*us::ContentFolder(kOfflineId, "SAVEGAME") / "thumbnail.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(picture), {}), "PICTURE");
+  ExpectNothingHeld();
+
+  // Read back at the next sign-in flow: the save's settings replace the slot's.
+  PutSave(MakeSave(77, true, true));
+  Slot(0).settings.volume_a = 5;
+  Request(1);
+  path = RunToIdle();
+  EXPECT_EQ(path, (std::vector<int32_t>{1, 20, 10, 12, 19, 29, 30}));
+  EXPECT_EQ(Slot(0).settings.volume_a, 77);
+  ExpectNothingHeld();
+
+  // A save wrong in its checksum or its magic, or of another size, is refused.
+  const struct {
+    bool crc, magic;
+    size_t size;
+  } bad[] = {{false, true, 512}, {true, false, 512}, {true, true, 511}, {true, true, 513}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(testing::Message() << b.crc << b.magic << " " << b.size);
+    PutSave(MakeSave(200, b.crc, b.magic, b.size));
+    Slot(0).settings.volume_a = 9;
+    Request(1);
+    path = RunToIdle();
+    EXPECT_TRUE(Visited(path, 19) && Visited(path, 4));
+    EXPECT_EQ(Slot(0).settings.volume_a, 9);
+    ExpectNothingHeld();
+  }
+
+  // A save on another device goes once the new one is written.
+  ASSERT_TRUE(us::WriteContentFile(kOfflineId, "OLDSAVE", "OLDSAVE", {1, 2}));
+  Slot(0).found_device_id = 7;
+  WriteString(A() + 3192, "OLDSAVE");
+  Slot(0).device_chosen = 1;
+  Request(9);
+  path = RunToIdle();
+  EXPECT_EQ(path, (std::vector<int32_t>{9, 11, 22, 21, 18, 30}));
+  EXPECT_EQ(us::ListContents(kOfflineId), (std::vector<std::string>{"SAVEGAME"}));
+  ExpectNothingHeld();
+}
+
+TEST_F(SaveRoundTripTest, AWriteThatFailsAtAnyStepLeavesAWholeSave) {
+  RunToIdle();
+  Slot(0).settings.volume_a = 11;
+  Slot(0).device_chosen = 1;
+  Request(9);
+  RunToIdle();
+  const std::string old_save = SaveBytes();
+  ASSERT_EQ(static_cast<uint8_t>(old_save[8]), 11);
+  auto fail_with = [](uint32_t error) {
+    return [error](tb::PPCContext& c, uint8_t*) {
+      tb::fileio::SetLastError(error);
+      c.r3.u64 = 0;
+    };
+  };
+  auto answer_later = [](uint32_t result, uint32_t record_register) {
+    return [=](tb::PPCContext& c, uint8_t* b) {
+      us::StartRequest(b, c.gpr(record_register).u32, result, 0, result);
+      c.r3.u64 = us::kPending;
+    };
+  };
+  const struct {
+    const char* step;
+    rex::GuestFunctionSlot* call;
+    tb::test::DoubleBody body;
+    bool file_written;  // the failure comes after the whole file went to disk
+    uint8_t refused;
+  } steps[] = {
+      {"content refused", &tb::slots::__imp__XamContentCreateEx,
+       [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = us::kRefused; }, false, 1},
+      {"content creation fails", &tb::slots::__imp__XamContentCreateEx, answer_later(us::kFailed, 9), false, 0},
+      {"file not created", &tb::slots::SystemFileOpen,
+       [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = tb::fileio::kInvalidHandle; }, false, 0},
+      {"write refused", &tb::slots::SystemFileWrite, fail_with(tb::fileio::kErrorWriteFault), false, 0},
+      {"write result fails", &tb::slots::SystemFileOverlappedResult, fail_with(tb::fileio::kErrorWriteFault), true, 0},
+      {"picture refused", &tb::slots::__imp__XamContentSetThumbnail,
+       [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = us::kBadArguments; }, true, 0},
+      {"picture fails", &tb::slots::__imp__XamContentSetThumbnail, answer_later(us::kFailed, 7), true, 0},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    PutSave(old_save);
+    Double(*s.call, s.body);
+    Slot(0).settings.volume_a = 22;
+    Slot(0).device_chosen = 1;
+    Slot(0).content_refused = 0;
+    Request(9);
+    const auto path = RunToIdle();
+    rex::ClearDouble(*s.call);
+    EXPECT_TRUE(Visited(path, 22));
+    EXPECT_FALSE(Visited(path, 21)) << "the write counts as failed";
+    EXPECT_EQ(Slot(0).device_chosen, 0);
+    EXPECT_EQ(Slot(0).content_refused, s.refused);
+    const std::string now = SaveBytes();
+    EXPECT_EQ(now, s.file_written ? MakeSave(22, true, true) : old_save);
+    ExpectNothingHeld();
+  }
+}
+
+TEST_F(SaveRoundTripTest, TheFriendsListIsReadIntoTheOtherBuffer) {
+  constexpr uint64_t kPlainOnlineId = 0x0009000000000042ull;  // fails the id-kind test
+  us::SetUser(0, {us::kSignedInOnline, "Kestrel", kPlainOnlineId, {}});
+  us::SetFriends(0, {{0x0009000000000050ull, "Wren"}, {0x0009000000000051ull, "Rook"}});
+  Online();
+  RunToIdle();
+  const uint32_t first = Slot(0).friends_list;
+  EXPECT_EQ(Slot(0).friend_count, 2);
+  EXPECT_NE(first, A() + 3280) << "filled while the other list stayed current";
+  EXPECT_EQ(Call(tb::slots::PlayerSlotEntry3272, {A(), 0x0009000000000051ull}).u32(), 1u);
+  EXPECT_EQ(Slot(0).enumeration_running, 0);
+  EXPECT_EQ(Slot(0).friends_refresh, 0);
+  // A refresh fills the first buffer again.
+  us::SetFriends(0, {{0x0009000000000052ull, "Jay"}});
+  Slot(0).friends_refresh = 1;
+  RunToIdle();
+  EXPECT_EQ(Slot(0).friends_list, A() + 3280);
+  EXPECT_EQ(Slot(0).friend_count, 1);
 }
 
 }  // namespace

@@ -95,6 +95,22 @@ TEST_F(SlotStringTest, AnExhaustedPoolGivesEmptyTextsAndSaysSo) {
   EXPECT_EQ(tb::View<SlotString>(base(), kStrings + 12 * 10).length, 300);
 }
 
+TEST_F(SlotStringTest, FormatFillsTheStringFromItsValues) {
+  constexpr uint32_t kFormatString = 0x82F02000, kFormatText = 0x82F02100, kName = 0x82F02200;
+  WriteWide(kFormatText, u"%s: %d%%");
+  WriteWide(kName, u"Wren\u00E9");
+  tb::View<SlotString>(base(), kFormatString) = SlotString{};
+  tb::View<SlotString>(base(), kFormatString).chars = kFormatText;
+  EXPECT_EQ(Call(tb::slots::StringFormat, {kString, kFormatString, kName, 75}).u32(), 1u);
+  EXPECT_EQ(ReadWide(Str().chars), u"Wren\u00E9: 75%");
+  EXPECT_EQ(Str().length, 10);
+  EXPECT_NE(Str().capacity, tb::kBorrowedText);
+  // No format: the shared empty text, borrowed.
+  EXPECT_EQ(Call(tb::slots::StringFormat, {kString, 0}).u32(), 1u);
+  EXPECT_EQ(Str().chars, tb::kEmptyWideText);
+  EXPECT_EQ(Str().capacity, tb::kBorrowedText);
+}
+
 TEST_F(SlotStringTest, BorrowedTextIsNeverFreed) {
   WriteWide(kText, u"borrowed");
   Call(tb::slots::StringAssign, {kString, kText, static_cast<uint64_t>(-1), 1});

@@ -70,6 +70,9 @@ inline constexpr uint32_t kListenerHandle = 0xF0000010;
 void SetCompletionFrames(uint32_t frames);
 void StartRequest(uint8_t* base, uint32_t record, uint32_t result, uint32_t second = 0, uint32_t extended = 0);
 void EndFrame(uint8_t* base);
+// A wait for a running request: the system finishes it now. False when the
+// record has no running request.
+bool FinishRequest(uint8_t* base, uint32_t record);
 size_t RunningRequests();
 
 // Content: one folder per user and content below the content root (the
@@ -144,11 +147,31 @@ TB_DECLARE_GUEST(__imp__XamUserReadProfileSettings, 0)
 // -> 0, 997 or 1245.
 TB_DECLARE_GUEST(__imp__XamUserWriteProfileSettings, 0)
 // (service, message, parameter 1, parameter 2) -> 0, or 1627 for a request
-// the port does not answer (no accepted invitation is ever waiting).
+// the port does not answer (no accepted invitation is ever waiting). Service
+// 252 message 0x58020 makes a friends enumerator from the block at
+// parameter 1: +0 user, +4 first index, +8 most friends, +12 address of the
+// buffer size word, +16 address of the handle word.
 TB_DECLARE_GUEST(__imp__XMsgInProcessCall, 0)
 // (completion record, address of the count word or 0, wait) -> the
-// record's result, 996 while it runs; the count takes its second word.
+// record's result, 996 while it runs (a wait finishes it first); the count
+// takes its second word.
 TB_DECLARE_GUEST(__imp__XGetOverlappedResult, 0)
+
+namespace tb::user_services {
+inline constexpr uint32_t kFriendsService = 252;
+inline constexpr uint32_t kFriendsEnumeratorMessage = 0x58020;
+inline constexpr uint32_t kFriendsEnumeratorHandle = 0xF0000200;  // + user
+// A friend record is 196 bytes: +0 the 64-bit online id, +8 the name
+// (narrow, 16 bytes), the rest 0.
+inline constexpr uint32_t kFriendRecordSize = 196;
+struct Friend {
+  uint64_t xuid = 0;
+  std::string name;
+};
+// The user's friends list, as the enumerator hands it out.
+void SetFriends(uint32_t user, std::vector<Friend> friends);
+std::vector<Friend> Friends(uint32_t user);
+}  // namespace tb::user_services
 
 namespace tb::user_services {
 // The one storage device: the content root.
@@ -193,6 +216,8 @@ TB_DECLARE_GUEST(__imp__XamContentSetThumbnail, 0)
 // (user, device or 0 for all, content type, flags, items per batch, address
 // of the buffer size word, address of the handle word) -> 0, 87 or 1245.
 TB_DECLARE_GUEST(__imp__XamContentCreateEnumerator, 0)
-// (handle, flags, buffer, size, address of the count word, overlapped 0) ->
-// 0: the first batch of the user's contents (descriptors), at once.
+// (handle, flags, buffer, size, address of the count word, completion
+// record or 0) -> the first batch of the user's contents (descriptors) or
+// friends: 0 at once without a record, else 997 and the count in the
+// record's second word.
 TB_DECLARE_GUEST(__imp__XamEnumerate, 0)
