@@ -17,7 +17,7 @@ inline constexpr uint32_t kPeerRecordBaseClass = 0x82018AE8;
 inline constexpr uint32_t kPropertyValueClass = 0x820187FC;
 inline constexpr uint32_t kPeerPropertyListClass = 0x82018B74;
 // The float start value of the countdown, idle and session times.
-inline constexpr uint32_t kPeerStartFloat = 0x82000A80;
+inline constexpr uint32_t kPeerStartFloat = kConstA80;
 inline constexpr uint32_t kPeerAddressFallbackText = 0x82018BD8;
 
 inline constexpr uint32_t kLobbyManagerPtr = 0x830789E8;

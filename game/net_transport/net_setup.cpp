@@ -92,6 +92,35 @@ bool new_sender_allowed(PPCContext& ctx, uint8_t* base) {
   return true;
 }
 
+uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t stream) {
+  // Only a peer connection of the secure socket, whose envelope the
+  // console's library checked, may become a peer; never the broadcast record.
+  if (!ConnectionIndexValid(base, connection) || Connection(base, connection).broadcast != 0 ||
+      Transport(base).slots == 0)
+    return 0;
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 1) return 0;
+  auto& state = NetState(base);
+  if (state.mode != 4 || state.multiplayer == 0 || state.online_phase != 0) return 0;
+  if (CallGuest(ctx, base, slots::MembershipListCountGet, {}) != 0) return 0;
+  if (CallGuest(ctx, base, slots::LobbyHandlersPendingGet, {}) != 0) return 0;
+  if (CallGuest(ctx, base, slots::BitStreamPeek, {stream, kClassIdBits}) != kJoinRequestClass) return 0;
+  if (!new_sender_allowed(ctx, base)) {
+    rex::GetLogger("net")->warn("A new sender was refused: too many in this second");
+    return 0;
+  }
+  const uint32_t i = static_cast<uint32_t>(connection);
+  const uint32_t record = CallGuest(ctx, base, slots::SlotAllocate, {0, i});
+  if (record == 0) return 0;
+  CallGuest(ctx, base, slots::SlotListLinkAlias, {record});
+  auto& slot = slot_of(base, i);
+  for (auto& w : slot.words) w = 0;
+  slot.close_request = 0;
+  const uint32_t text = Transport(base).slots + i * Transport(base).slot_size + offsetof(ConnectionSlot, address_text);
+  CallGuest(ctx, base, slots::PeerAddressText,
+            {CallGuest(ctx, base, slots::ConnectionXnAddrGet, {i}), text, sizeof slot.address_text});
+  return 1;
+}
+
 }  // namespace
 
 TB_GUEST_FUNCTION(LobbyManagerInit) {
@@ -123,37 +152,7 @@ TB_GUEST_FUNCTION(LobbyManagerInit) {
   TB_CALL(LobbyHandlersStart);
 }
 
-TB_GUEST_FUNCTION(ConnectionAcceptHook) {
-  const int32_t connection = ctx.r3.s32;
-  const uint32_t stream = ctx.r4.u32;
-  ctx.r3.u64 = 0;
-  // Only a peer connection of the secure socket, whose envelope the
-  // console's library checked, may become a peer; never the broadcast record.
-  if (!ConnectionIndexValid(base, connection) || Connection(base, connection).broadcast != 0 ||
-      Transport(base).slots == 0)
-    return;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 1) return;
-  auto& state = NetState(base);
-  if (state.mode != 4 || state.multiplayer == 0 || state.online_phase != 0) return;
-  if (CallGuest(ctx, base, slots::MembershipListCountGet, {}) != 0) return;
-  if (CallGuest(ctx, base, slots::LobbyHandlersPendingGet, {}) != 0) return;
-  if (CallGuest(ctx, base, slots::BitStreamPeek, {stream, kClassIdBits}) != kJoinRequestClass) return;
-  if (!new_sender_allowed(ctx, base)) {
-    rex::GetLogger("net")->warn("A new sender was refused: too many in this second");
-    return;
-  }
-  const uint32_t i = static_cast<uint32_t>(connection);
-  const uint32_t record = CallGuest(ctx, base, slots::SlotAllocate, {0, i});
-  if (record == 0) return;
-  CallGuest(ctx, base, slots::SlotListLinkAlias, {record});
-  auto& slot = slot_of(base, i);
-  for (auto& w : slot.words) w = 0;
-  slot.close_request = 0;
-  const uint32_t text = Transport(base).slots + i * Transport(base).slot_size + offsetof(ConnectionSlot, address_text);
-  CallGuest(ctx, base, slots::PeerAddressText,
-            {CallGuest(ctx, base, slots::ConnectionXnAddrGet, {i}), text, sizeof slot.address_text});
-  ctx.r3.u64 = 1;
-}
+TB_GUEST_FUNCTION(ConnectionAcceptHook) { ctx.r3.u64 = accept_new_sender(ctx, base, ctx.r3.s32, ctx.r4.u32); }
 
 TB_GUEST_FUNCTION(ConnectionOrderSort) {
   const uint32_t pairs = ctx.r3.u32;

@@ -91,6 +91,46 @@ bool from_host_outside_migration(PPCContext& ctx, uint8_t* base, uint32_t m) {
   return CallGuest(ctx, base, slots::NetPendingTest, {}) == 0;
 }
 
+uint32_t object_flag_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {View<IdMessage>(base, m).id});
+  if (object == 0 || !sender_may_name(ctx, base, m, Load32(base, object + 12))) return 1;
+  CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
+  if (CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) {
+    const uint32_t id = Load32(base, object + kNetObjectMapId);
+    relay(ctx, base, m, sizeof(IdMessage), [&](uint32_t copy) { id_init(base, copy, kObjectFlagClassWord, id); });
+  }
+  return 1;
+}
+
+uint32_t player_announce_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  if (!from_host_outside_migration(ctx, base, m)) return 1;
+  const auto& msg = View<PlayerAnnounceMessage>(base, m);
+  const uint32_t network_id = msg.network_id;
+  if (CallGuest(ctx, base, slots::NetObjectFindById, {network_id}) != 0) return 1;
+  const uint32_t owner = CallGuest(ctx, base, slots::PeerFindById, {msg.owner_peer_id});
+  if (owner == 0) return 0;
+  SetArguments(ctx, {owner});
+  ctx.r4.u64 = View<PlayerAnnounceMessage>(base, m).user_id;
+  ctx.r5.u64 = View<PlayerAnnounceMessage>(base, m).user_flag;
+  ctx.r6.u64 = m + offsetof(PlayerAnnounceMessage, name);
+  ctx.r7.u64 = View<PlayerAnnounceMessage>(base, m).object_id;
+  TB_CALL(PlayerListSetup);
+  const uint32_t object = ctx.r3.u32;
+  if (object == 0) return 0;
+  Store32(base, object + kNetObjectStateWord, 2);
+  Store32(base, object + kNetObjectNetworkId, network_id);
+  if (View<PlayerAnnounceMessage>(base, m).activate != 0)
+    CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
+  CallGuest(ctx, base, slots::NetMarkFlagSet, {object});
+  CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, object + 76) + kNetPlayerNewFlag, 1});
+  return 1;
+}
+
+uint32_t ref_values_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  if (!from_host_outside_migration(ctx, base, m)) return 1;
+  return arrival_peer(ctx, base, m) != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 namespace tb {
@@ -274,57 +314,11 @@ TB_GUEST_FUNCTION(RefValuesMessageRead) {
 TB_GUEST_FUNCTION(PeerFlagAMessageHandle) { ctx.r3.u64 = peer_flag_handle(ctx, base, ctx.r3.u32, true); }
 TB_GUEST_FUNCTION(PeerFlagBMessageHandle) { ctx.r3.u64 = peer_flag_handle(ctx, base, ctx.r3.u32, false); }
 
-TB_GUEST_FUNCTION(ObjectFlagMessageHandle) {
-  const uint32_t m = ctx.r3.u32;
-  ctx.r3.u64 = 1;
-  const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {View<IdMessage>(base, m).id});
-  if (object == 0 || !sender_may_name(ctx, base, m, Load32(base, object + 12))) return;
-  CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
-  if (CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) {
-    const uint32_t id = Load32(base, object + kNetObjectMapId);
-    relay(ctx, base, m, sizeof(IdMessage), [&](uint32_t copy) { id_init(base, copy, kObjectFlagClassWord, id); });
-  }
-  ctx.r3.u64 = 1;
-}
+TB_GUEST_FUNCTION(ObjectFlagMessageHandle) { ctx.r3.u64 = object_flag_handle(ctx, base, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(PlayerAnnounceMessageHandle) {
-  const uint32_t m = ctx.r3.u32;
-  ctx.r3.u64 = 1;
-  if (!from_host_outside_migration(ctx, base, m)) return;
-  const auto& msg = View<PlayerAnnounceMessage>(base, m);
-  const uint32_t network_id = msg.network_id;
-  if (CallGuest(ctx, base, slots::NetObjectFindById, {network_id}) != 0) return;
-  const uint32_t owner = CallGuest(ctx, base, slots::PeerFindById, {msg.owner_peer_id});
-  if (owner == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  SetArguments(ctx, {owner});
-  ctx.r4.u64 = View<PlayerAnnounceMessage>(base, m).user_id;
-  ctx.r5.u64 = View<PlayerAnnounceMessage>(base, m).user_flag;
-  ctx.r6.u64 = m + offsetof(PlayerAnnounceMessage, name);
-  ctx.r7.u64 = View<PlayerAnnounceMessage>(base, m).object_id;
-  TB_CALL(PlayerListSetup);
-  const uint32_t object = ctx.r3.u32;
-  if (object == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  Store32(base, object + kNetObjectStateWord, 2);
-  Store32(base, object + kNetObjectNetworkId, network_id);
-  if (View<PlayerAnnounceMessage>(base, m).activate != 0)
-    CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
-  CallGuest(ctx, base, slots::NetMarkFlagSet, {object});
-  CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, object + 76) + kNetPlayerNewFlag, 1});
-  ctx.r3.u64 = 1;
-}
+TB_GUEST_FUNCTION(PlayerAnnounceMessageHandle) { ctx.r3.u64 = player_announce_handle(ctx, base, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(RefValuesMessageHandle) {
-  const uint32_t m = ctx.r3.u32;
-  ctx.r3.u64 = 1;
-  if (!from_host_outside_migration(ctx, base, m)) return;
-  if (arrival_peer(ctx, base, m) == 0) ctx.r3.u64 = 0;
-}
+TB_GUEST_FUNCTION(RefValuesMessageHandle) { ctx.r3.u64 = ref_values_handle(ctx, base, ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(DeleteIfSet) {
   const uint32_t object = ctx.r3.u32;
