@@ -20,8 +20,6 @@ using namespace tb;
 namespace {
 
 constexpr uint32_t kFillerMinBits = 8;
-// The hooks the start-up installs.
-constexpr uint32_t kPeerSendTimeHook = 0x8215F918, kPeerSeenTimeHook = 0x8215F968;
 
 struct OrderPair {
   be<uint32_t> connection;
@@ -132,8 +130,8 @@ TB_GUEST_FUNCTION(LobbyManagerInit) {
   CallGuest(ctx, base, slots::TransportValueMakerSetA, {slots::TransportValueMessageMakeA.guest_address()});
   CallGuest(ctx, base, slots::TransportValueMakerSetB, {slots::TransportValueMessageMakeB.guest_address()});
   CallGuest(ctx, base, slots::TransportFillerMakerSet, {slots::TransportEmptyMessageMake.guest_address(), kFillerMinBits});
-  CallGuest(ctx, base, slots::TransportSendHookSet, {kPeerSendTimeHook});
-  CallGuest(ctx, base, slots::TransportSeenHookSet, {kPeerSeenTimeHook});
+  CallGuest(ctx, base, slots::TransportSendHookSet, {slots::PeerSendTimeHook.guest_address()});
+  CallGuest(ctx, base, slots::TransportSeenHookSet, {slots::PeerSeenTimeHook.guest_address()});
   TB_CALL(NetClassListInstall);
   TB_CALL(LobbyHandlersPrepare);
   TB_CALL(LobbyManagerCreate);

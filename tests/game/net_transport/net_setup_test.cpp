@@ -134,6 +134,30 @@ TEST_F(NetSetupTest, StartupInstallsTheHooksAndMakesThisConsoleTheOwner) {
   EXPECT_EQ(Call(slots::LobbyOwnerIdGet).s32(), -1);
 }
 
+TEST_F(NetSetupTest, TimeHooksStampOnlyPeersOfPeerConnections) {
+  const int32_t c = NewSender(), stranger = NewSender();
+  ASSERT_EQ(Accept(c), 1u);
+  const uint32_t r = Call(slots::SlotPeerGet, {static_cast<uint32_t>(c)}).u32();
+  SetTime(7000000);
+  Call(slots::NetClockUpdate);
+  const uint32_t now = Call(slots::NetTimeCachedGet).u32();
+  ASSERT_NE(Peer(base(), r).send_time, now);
+  Call(slots::PeerSendTimeHook, {static_cast<uint32_t>(c)});
+  EXPECT_EQ(Peer(base(), r).send_time, now);
+  EXPECT_EQ(Peer(base(), r).seen, 0);
+  Call(slots::PeerSeenTimeHook, {static_cast<uint32_t>(c)});
+  EXPECT_EQ(Peer(base(), r).seen_time, now);
+  EXPECT_EQ(Peer(base(), r).seen, 1);
+  // Neither the broadcast record, a record without a peer nor a bad index
+  // reaches a record.
+  const int32_t broadcast = Call(slots::OpenBroadcastSocket).s32();
+  for (int32_t i : {broadcast, stranger, -1, 64}) {
+    Call(slots::PeerSendTimeHook, {static_cast<uint32_t>(i)});
+    Call(slots::PeerSeenTimeHook, {static_cast<uint32_t>(i)});
+  }
+  EXPECT_EQ(Peer(base(), r).send_time, now);
+}
+
 TEST_F(NetSetupTest, OrderSortIsAscendingUnsignedAndKeepsEveryPair) {
   std::mt19937 random(3);
   const uint32_t pairs = 0x5E500000;

@@ -10,6 +10,7 @@
 #include "net_core/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/net_setup.h"
+#include "net_transport/control_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
