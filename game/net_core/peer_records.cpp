@@ -100,16 +100,6 @@ void destroy(PPCContext& ctx, uint8_t* base, uint32_t r) {
 
 }  // namespace
 
-namespace tb {
-
-uint32_t PeerOfConnection(uint8_t* base, int32_t connection) {
-  if (!ConnectionIndexValid(base, connection)) return 0;
-  const TransportBlock& t = Transport(base);
-  if (t.slots == 0) return 0;
-  return Load32(base, t.slots + static_cast<uint32_t>(connection) * t.slot_size);
-}
-
-}  // namespace tb
 
 TB_GUEST_FUNCTION(SlotTableCreate) {
   const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {kPeerTableBytes});

@@ -40,9 +40,6 @@ inline constexpr uint32_t kPropertySyncState = 28;
 inline constexpr uint32_t kPropertyValueByte = 12;
 inline constexpr uint32_t kPropertyGetValueSlot = 24;
 
-// The record holding connection i, or 0 outside the table.
-uint32_t PeerOfConnection(uint8_t* base, int32_t connection);
-
 }  // namespace tb
 
 // (): the 64 records made and put on the free list, the last first to be taken.
