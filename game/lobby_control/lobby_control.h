@@ -52,9 +52,9 @@ TB_DECLARE_GUEST(WordVectorClear, 0)
 // told of a new peer; () -> non-zero while a handler run is pending.
 TB_DECLARE_GUEST(LobbyHandlersPrepare, 0x821777F0)
 TB_DECLARE_GUEST(LobbyHandlersStart, 0x821781C0)
-TB_DECLARE_GUEST(LobbyHandlersPendingGet, 0)
+TB_DECLARE_GUEST(LobbyHandlersPendingGet, 0x821754E8)
 // (): the voice engine created; (): its per-frame step.
 TB_DECLARE_GUEST(VoiceStart, 0x8217B6F8)
-TB_DECLARE_GUEST(VoiceFrameUpdate, 0)
+TB_DECLARE_GUEST(VoiceFrameUpdate, 0x8217B7A0)
 // (network object): its mark byte set.
 TB_DECLARE_GUEST(NetMarkFlagSet, 0x8217ED20)
