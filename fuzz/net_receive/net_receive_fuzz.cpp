@@ -149,8 +149,9 @@ void install(uint8_t* b) {
     if (p.read_at != p.read) {
       rex::GuestFunctionSlot* read = p.read;
       rex::SetDouble(*p.read_at, [read](PPCContext& c, uint8_t* m) {
+        const uint32_t stream = c.r4.u32;
         read->Call(c, m);
-        check_stream(m, c.r4.u32);
+        check_stream(m, stream);
       });
     }
   }
