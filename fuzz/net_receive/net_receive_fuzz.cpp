@@ -4,6 +4,9 @@
 // own reads; the engine must never read past the bytes that arrived, and
 // every message must end destroyed or on a list.
 //
+// Beside the fixture classes, the transport's peer classes (18, 20 to 23,
+// 77) are read by their own readers.
+//
 // Input: a flags byte (bit 0: the broadcast socket, bit 1: a known sender),
 // then the datagram (at most 1,100 bytes; more counts as too large).
 #include <cstdlib>
@@ -14,11 +17,13 @@
 #include "consolelib/net_library.h"
 #include "game_pools/pools.h"
 #include "net_replication/net_replication.h"
+#include "lobby_control/lobby_control.h"
 #include "net_replication/ordered_queue.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/transport_classes.h"
 #include "net_transport/transport_state.h"
 
 namespace {
@@ -59,6 +64,33 @@ rex::GuestFunctionSlot* const kOps[16] = {
 rex::GuestFunctionSlot* const kFactories[4] = {&slots::NetMultiplayerFlagGet, &slots::NetObjectTableAddr,
                                                &slots::NetSessionActiveGet, &slots::NetEventSendA};
 constexpr uint32_t kClasses[4] = {0, 1, 40, 80};  // 80 carries 4-bit sequence numbers; 40 is a broadcast class
+
+// The peer classes: their factories and readers are reached through
+// addressed routines this target does not otherwise run.
+constexpr uint32_t kPeerTables = 0x5F200000;
+struct PeerClass {
+  uint32_t id, word;
+  rex::GuestFunctionSlot* factory;
+  rex::GuestFunctionSlot* read;
+  rex::GuestFunctionSlot* factory_at;
+  rex::GuestFunctionSlot* read_at;
+};
+const PeerClass kPeerClasses[] = {
+    {18, kPeerIntroClassWord, &slots::PeerIntroMessageCreate, &slots::PeerIntroMessageRead, &slots::LobbyMainStep,
+     &slots::NetGameFrameUpdate},
+    {20, kPeerFlagAClassWord, &slots::PeerFlagAMessageCreate, &slots::IdMessageRead, &slots::LobbyFrameUpdate,
+     &slots::SessionControlGet},
+    {21, kPlayerAnnounceClassWord, &slots::PlayerAnnounceMessageCreate, &slots::PlayerAnnounceMessageRead,
+     &slots::MatchResultCollect, &slots::SessionStageStartFlags},
+    {22, kObjectFlagClassWord, &slots::ObjectFlagMessageCreate, &slots::IdMessageRead, &slots::SessionStageStartFlagsB,
+     &slots::SessionControlGet},
+    {23, kPeerFlagBClassWord, &slots::PeerFlagBMessageCreate, &slots::IdMessageRead, &slots::NetStageStartPlayers,
+     &slots::SessionControlGet},
+    {77, kRefValuesClassWord, &slots::RefValuesMessageCreate, &slots::RefValuesMessageRead, &slots::NetStageObjectsSetup,
+     &slots::RefValuesMessageRead},
+};
+rex::GuestFunctionSlot& g_peer_class_id = slots::NetCounterNext;
+rex::GuestFunctionSlot& g_peer_zero = slots::NetCounterTableNext;
 
 void check_stream(uint8_t* b, uint32_t s) {
   const BitStream& st = View<BitStream>(b, s);
@@ -111,6 +143,20 @@ void install(uint8_t* b) {
   });
   rex::SetDouble(slots::PlayerHitSend, [](PPCContext& c, uint8_t*) { c.r3.u64 = 300; });
   rex::SetDouble(slots::NetEventSendB, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  for (const PeerClass& p : kPeerClasses) {
+    rex::GuestFunctionSlot* factory = p.factory;
+    rex::SetDouble(*p.factory_at, [factory](PPCContext& c, uint8_t* m) { factory->Call(c, m); });
+    if (p.read_at != p.read) {
+      rex::GuestFunctionSlot* read = p.read;
+      rex::SetDouble(*p.read_at, [read](PPCContext& c, uint8_t* m) {
+        const uint32_t stream = c.r4.u32;
+        read->Call(c, m);
+        check_stream(m, stream);
+      });
+    }
+  }
+  rex::SetDouble(g_peer_class_id, [](PPCContext& c, uint8_t* m) { c.r3.u64 = Load32(m, Load32(m, c.r3.u32) + 64); });
+  rex::SetDouble(g_peer_zero, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   // The socket hands over the input once.
   rex::SetDouble(slots::__imp__WSARecvFrom, [](PPCContext& c, uint8_t* m) {
     if (g_served) {
@@ -180,6 +226,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int f = 0; f < 4; ++f)
     call(b, slots::MessageClassSet,
          {kClasses[f], kFactories[f]->guest_address(), kClasses[f] == 80 ? 4u : 0u, kClasses[f] == 40 ? 1u : 0u});
+  for (size_t i = 0; i < std::size(kPeerClasses); ++i) {
+    const PeerClass& p = kPeerClasses[i];
+    const uint32_t table = kPeerTables + 0x100 * static_cast<uint32_t>(i);
+    for (uint32_t op = 0; op < 18; ++op) Store32(b, table + 4 * op, g_peer_zero.guest_address());
+    Store32(b, table + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
+    Store32(b, table + 4 * kMessageOpClassId, g_peer_class_id.guest_address());
+    Store32(b, table + 4 * kMessageOpRead, p.read_at->guest_address());
+    Store32(b, table + 64, p.id);
+    Store32(b, p.word, table);
+    call(b, slots::MessageClassSet, {p.id, p.factory_at->guest_address(), 0, 0});
+  }
   const bool broadcast = data[0] & 1, known = data[0] & 2;
   int32_t connection = -1;
   if (broadcast) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "tb_pch.h"
+#include "net_core/net_core.h"
 
 namespace tb {
 
@@ -35,9 +36,7 @@ inline constexpr uint32_t kDebugMenuFirstDelay = 0x8242027C;
 
 // Game words that items change.
 inline constexpr uint32_t kBodyOverrideRow = 0x8272620C;  // s32, -1 none
-inline constexpr uint32_t kNetDebugSwitchA = 0x83077178;
 inline constexpr uint32_t kNetDebugSwitchC = 0x83077179;
-inline constexpr uint32_t kNetDebugSwitchB = 0x8307717F;
 // Texture records of the on and off boxes.
 inline constexpr uint32_t kCheckBoxOffTexture = 0x83066E48;
 inline constexpr uint32_t kCheckBoxOnTexture = 0x83066E58;

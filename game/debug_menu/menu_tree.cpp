@@ -88,7 +88,6 @@ constexpr uint32_t kStageUpLabel = 0x82001448;
 constexpr uint32_t kStageDownLabel = 0x82001430;
 constexpr uint32_t kFreeCameraLabel = 0x82001400;
 constexpr uint32_t kNetStatsToggleLabel = 0x8200137C;
-constexpr uint32_t kNetStatsFlag = 0x82F0CBA6;
 constexpr uint32_t kSwitchPageTitle = 0x8200135C;
 constexpr uint32_t kBodyPageTitle = 0x82000FC0;
 constexpr uint32_t kBodyPageLink = 0x82000F9C;
@@ -102,7 +101,7 @@ constexpr uint32_t kPlaySoundLabel = 0x82000CE0;
 constexpr uint32_t kReturnPageTitle = kConstCDC;
 constexpr uint32_t kReturnPageLink = 0x82000C90;
 // The root's two last toggles: label and flag.
-constexpr LabelledWord kRootToggles[] = {{0x82000C68, 0x82420260}, {0x82000C44, 0x82F0CBA7}};
+constexpr LabelledWord kRootToggles[] = {{0x82000C68, kSessionDebugSwitch}, {0x82000C44, 0x82F0CBA7}};
 constexpr uint32_t kRestartAudioLabel = 0x82000C2C;
 
 void head(uint8_t* base, uint32_t item, uint32_t operations, uint32_t label) {

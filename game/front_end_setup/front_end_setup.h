@@ -13,6 +13,9 @@ TB_DECLARE_GUEST(SetGameTypeIndex, 0x820EC278)
 TB_DECLARE_GUEST(InitFrontEndState, 0x820EA948)
 // -> 1 in a network game
 TB_DECLARE_GUEST(IsNetworkGame, 0x820EBB98)
+// (byte): the front end's notice byte; (word): its network state word.
+TB_DECLARE_GUEST(SetFrontEndNoticeByte, 0x820EA488)
+TB_DECLARE_GUEST(SetFrontEndNetState, 0x820EA498)
 // (player index) -> the player's marker number from the front end's player entry.
 TB_DECLARE_GUEST(PlayerMarkerNumber, 0)
 // (player index) -> the control layout chosen for that player's slot.

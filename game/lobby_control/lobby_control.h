@@ -40,3 +40,21 @@ TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)
 TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)
 // (lobby state record, network id): a returned object's state for the peers.
 TB_DECLARE_GUEST(RespawnStateSend, 0x82182158)
+
+// The property framework's steps the peer records run.
+// (block, definition table, owner reference): the block bound to its definitions.
+TB_DECLARE_GUEST(PropertyArrayInit, 0)
+// (block): every property back to its definition's default.
+TB_DECLARE_GUEST(PropertyBlockResetAll, 0)
+// (block): its property vector emptied.
+TB_DECLARE_GUEST(WordVectorClear, 0)
+// The four lobby handlers: (): each prepared (its second operation); (): each
+// told of a new peer; () -> non-zero while a handler run is pending.
+TB_DECLARE_GUEST(LobbyHandlersPrepare, 0x821777F0)
+TB_DECLARE_GUEST(LobbyHandlersStart, 0x821781C0)
+TB_DECLARE_GUEST(LobbyHandlersPendingGet, 0x821754E8)
+// (): the voice engine created; (): its per-frame step.
+TB_DECLARE_GUEST(VoiceStart, 0x8217B6F8)
+TB_DECLARE_GUEST(VoiceFrameUpdate, 0x8217B7A0)
+// (network object): its mark byte set.
+TB_DECLARE_GUEST(NetMarkFlagSet, 0x8217ED20)

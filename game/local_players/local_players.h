@@ -9,6 +9,7 @@
 #include "local_players/save_content.h"
 #include "local_players/slot_strings.h"
 #include "local_players/user_presence.h"
+#include "net_replication/net_objects.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -17,7 +18,7 @@ namespace tb {
 inline constexpr uint32_t kForceSigninCheck = 0x82ED6A34;  // u8
 inline constexpr uint32_t kFrameSystemFlag = 0x83088370;   // u8
 inline constexpr uint32_t kUserNoticeSize = 12;
-inline constexpr uint32_t kPlayerQueryDoneWord = 0x8200399C;
+inline constexpr uint32_t kPlayerQueryDoneWord = kNetObjectQueryBaseClass;
 
 }  // namespace tb
 

@@ -12,3 +12,23 @@ TB_DECLARE_GUEST(NetPlayerSettingGet, 0x82159128)
 
 // (address of a player slot's online-session record) -> the record, reset.
 TB_DECLARE_GUEST(PlayerSlotSessionReset, 0x823BC450)
+
+// Network start-up and the frame's network steps.
+// (): the 36 network-player objects.
+TB_DECLARE_GUEST(NetPlayerTableCreate, 0x82158030)
+// (object id) -> the registered object in state 2, or 0.
+TB_DECLARE_GUEST(NetObjectMapFind, 0x82158AB8)
+// (): the per-frame network-player step.
+TB_DECLARE_GUEST(NetPlayerInputUpdate, 0x82159660)
+// () -> the network flag byte; (user, byte): that user's network flag.
+TB_DECLARE_GUEST(NetFlagGet, 0x821581E8)
+TB_DECLARE_GUEST(NetUserFlagSet, 0x821584C0)
+// (): the Ethernet link state read and stamped; polled each frame.
+TB_DECLARE_GUEST(LinkStatusInit, 0x823BA710)
+TB_DECLARE_GUEST(LinkStatusPoll, 0x823BA758)
+TB_DECLARE_GUEST(SessionDebugPass, 0x823B83B8)
+// (network id) -> the network player with it, or 0.
+TB_DECLARE_GUEST(NetObjectFindById, 0)
+// (owner peer, user id as r4, user flag, name, object id) -> a remote
+// player's network object, or 0.
+TB_DECLARE_GUEST(PlayerListSetup, 0)

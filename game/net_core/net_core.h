@@ -2,6 +2,31 @@
 // The network core.
 #include "tb_pch.h"
 
+namespace tb {
+
+// Debug switches the receive driver hands to the transport each frame (A and
+// B have debug-menu entries; C, D and E only a debug facility sets).
+inline constexpr uint32_t kNetDebugSwitchA = 0x83077178;
+inline constexpr uint32_t kNetDebugSwitchB = 0x8307717F;
+inline constexpr uint32_t kNetSwitchE = 0x83077184;
+inline constexpr uint32_t kNetSwitchC = 0x83077185;
+inline constexpr uint32_t kNetSwitchD = 0x83077186;
+// A setting of the image copied into the status record every frame.
+inline constexpr uint32_t kNetStatusImageByte = 0x82ED657C;
+inline constexpr uint32_t kSessionDebugSwitch = 0x82420260;
+inline constexpr uint32_t kNetStatsFlag = 0x82F0CBA6;
+inline constexpr uint32_t kNetStatusRecordByte = 797;
+inline constexpr uint32_t kFrontEndNetStateLocalsGone = 27;
+// Network objects: the local user word and the user-gone byte.
+inline constexpr uint32_t kNetObjectUserWord = 820;
+inline constexpr uint32_t kNetObjectUserGone = 864;
+
+}  // namespace tb
+
+// (): the id lists and maps, and the message classes' registrations, that
+// the game's static initialisers make before the main program runs.
+TB_DECLARE_GUEST(NetStaticInit, 0)
+
 // (): the network figures over the frame while their debug toggle is on.
 TB_DECLARE_GUEST(NetStatsOverlayDraw, 0x8214C5A8)
 TB_DECLARE_GUEST(NetStartup, 0x8214C2D8)
@@ -9,3 +34,12 @@ TB_DECLARE_GUEST(NetStartup, 0x8214C2D8)
 TB_DECLARE_GUEST(NetFrameReceive, 0x8214C3C0)
 TB_DECLARE_GUEST(NetPlayersFrameUpdate, 0x8214B898)
 TB_DECLARE_GUEST(NetFrameSend, 0x8214C700)
+
+// (): the lobby manager and its properties, once at network start.
+TB_DECLARE_GUEST(LobbyManagerCreate, 0x8214EB18)
+// (): the 36 local indexes free.
+TB_DECLARE_GUEST(LocalIndexTableClear, 0x8214B280)
+// (record, id): the id taken off the session's removal list.
+TB_DECLARE_GUEST(SessionIdListRemove, 0x8214D4B8)
+// () -> f1 the send-rate tuning value of this frame's send step.
+TB_DECLARE_GUEST(NetTuningFloatGet, 0x8214C2B8)

@@ -16,7 +16,7 @@ TB_DECLARE_GUEST(PlayerEventSendD, 0x8216CF78)
 
 // (network object) -> 1 when this peer owns it.
 TB_DECLARE_GUEST(NetObjectIsLocal, 0x8216C140)
-// (query record, argument, owner filter, mode): the record's +12 moves to the
+// (query, mode, filter object, type): the query's current moves to the
 // first matching network object, 0 when none; Next moves it on.
 TB_DECLARE_GUEST(NetObjectQueryFirst, 0x8216C178)
 TB_DECLARE_GUEST(NetObjectQueryNext, 0x8216C2A8)
@@ -27,3 +27,12 @@ TB_DECLARE_GUEST(PlayerHitSend, 0x8216FA70)
 TB_DECLARE_GUEST(NetEventSendB, 0x8216BCE8)
 // (network id): a thing shown again here is put back on every other console.
 TB_DECLARE_GUEST(RespawnEventSend, 0)
+// (): the frame's network state into the lobby's boolean properties.
+TB_DECLARE_GUEST(SessionFlagsFromFrame, 0x82170B68)
+// () -> the number of live membership-list messages (class 15).
+TB_DECLARE_GUEST(MembershipListCountGet, 0)
+// (): each replica list's per-frame operation (its third), in list order.
+TB_DECLARE_GUEST(ReplicaListsFrame, 0)
+// (message, stream): the class id dropped, then 7 bits into the message's
+// one id field: the reader of classes 20, 22 and 23.
+TB_DECLARE_GUEST(IdMessageRead, 0)

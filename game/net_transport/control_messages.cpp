@@ -2,6 +2,8 @@
 
 #include "net_transport/bit_stream.h"
 #include "net_transport/transport_state.h"
+#include "net_core/peer_records.h"
+#include "net_transport/net_clock.h"
 
 using namespace tb;
 
@@ -58,4 +60,24 @@ TB_GUEST_FUNCTION(ReceiveErrorHook) {
   const int32_t broadcast = static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}));
   if (connection == broadcast || id < 0) return;
   CallGuest(ctx, base, slots::MessageClassName, {static_cast<uint32_t>(id)});
+}
+
+namespace {
+uint32_t hooked_peer(PPCContext& ctx, uint8_t* base, int32_t connection) {
+  if (!ConnectionIndexValid(base, connection)) return 0;
+  if (connection == static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}))) return 0;
+  return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+}
+}  // namespace
+
+TB_GUEST_FUNCTION(PeerSendTimeHook) {
+  if (const uint32_t peer = hooked_peer(ctx, base, ctx.r3.s32))
+    Peer(base, peer).send_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+}
+
+TB_GUEST_FUNCTION(PeerSeenTimeHook) {
+  if (const uint32_t peer = hooked_peer(ctx, base, ctx.r3.s32)) {
+    Peer(base, peer).seen_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+    if (Peer(base, peer).seen == 0) Peer(base, peer).seen = 1;
+  }
 }

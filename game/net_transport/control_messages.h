@@ -27,3 +27,8 @@ TB_DECLARE_GUEST(TransportEmptyMessageClassId, 0)
 // (connection, class id or -1) -> the class's 12-byte name for a class of a
 // peer's connection, else nothing: the receive engine's error hook.
 TB_DECLARE_GUEST(ReceiveErrorHook, 0x8215F728)
+// (connection): the peer's send time, or its seen time and seen flag, set to
+// the frame's network time; nothing for the broadcast connection or a slot
+// without a peer.
+TB_DECLARE_GUEST(PeerSendTimeHook, 0x8215F918)
+TB_DECLARE_GUEST(PeerSeenTimeHook, 0x8215F968)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "image_constants.h"
+#include "net_replication/net_objects.h"
 #include "tb_pch.h"
 
 namespace tb::life {
@@ -14,7 +15,7 @@ namespace tb::life {
 // Hits and death.
 inline constexpr uint32_t kAltDeathWord = 0x82F1F918;         // s32, 1: died while steering
 inline constexpr uint32_t kGameStateChangeB = 0x830633F8;     // s32, counts down from 90
-inline constexpr uint32_t kPlayerStateClass = 0x820039A4;     // image word: the player-state class
+inline constexpr uint32_t kPlayerStateClass = kNetObjectQueryClass;  // the object query class
 inline constexpr uint32_t kHitSourceName = 0x82003BF8;        // the sound start's source string
 inline constexpr uint32_t kHurtSound = 68;
 inline constexpr uint32_t kHurtSoundLine = 10084;

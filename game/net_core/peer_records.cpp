@@ -1,0 +1,347 @@
+#include "net_core/peer_records.h"
+
+#include "consolelib/net_library.h"
+#include "game_pools/pools.h"
+#include "lobby_control/lobby_control.h"
+#include "net_core/net_core.h"
+#include "net_replication/id_maps.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_state.h"
+#include "net_transport/transport_state.h"
+#include "rex/logging.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kPeerDefinitionBlock = 0x83078A74;
+constexpr uint32_t kProperty6 = 6, kProperty9 = 9, kProperty10 = 10;
+
+float start_float(uint8_t* base) { return LoadF32(base, kPeerStartFloat); }
+uint32_t now_ms(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTimeCachedGet, {}); }
+uint32_t property_block(uint32_t r) { return r + kPeerProperties; }
+
+void restart(PPCContext& ctx, uint8_t* base, uint32_t r) {
+  auto& p = Peer(base, r);
+  const uint32_t table = Load32(base, kPeerTableWord);
+  const float z = start_float(base);
+  p.live_state = 0;
+  p.float_a = kPeerFloatAStart;
+  p.lobby_owner = 0;
+  p.peer_key = 0;
+  p.record_index = table != 0 ? static_cast<int32_t>((r - table) / sizeof(PeerRecord)) : -1;
+  p.send_time = now_ms(ctx, base);
+  p.seen_time = now_ms(ctx, base);
+  p.seen = 0;
+  p.pending_heartbeat = 0;
+  p.latency = z;
+  p.hand_over_state = -1;
+  p.state_byte = 0;
+  p.time_base_flipped = 0;
+  p.local_base_selector = 0;
+  p.local_bases[0] = 0;
+  p.local_bases[1] = 0;
+  p.pending_time_base = 0;
+  p.time_base_delivered = 0;
+  p.remote_base_received = 0;
+  p.remote_base_selector = 0;
+  p.remote_bases[0] = 0;
+  p.remote_bases[1] = 0;
+  p.flag_a = 0;
+  p.flag_b = 0;
+  p.flag_c = 0;
+  p.connect_retries = 0;
+  p.retry_started = 0;
+  p.wait_flag = 0;
+  p.wait_start = 0;
+  p.registration_acked = 0;
+  p.send_budget = kPeerSendBudgetStart;
+  p.floats_bc[0] = kPeerSendFactorStart;
+  p.floats_bc[1] = kPeerSendFactorStart;
+  p.restart_time = now_ms(ctx, base);
+  p.word172 = 0;
+  p.countdown_active = 0;
+  p.countdown = z;
+  p.idle_time = z;
+  p.session_time = z;
+  p.two_bytes[0] = 0;
+  p.two_bytes[1] = 0;
+  p.send_interval_factor = kPeerSendFactorStart;
+  p.state_words[0] = 0;
+  p.state_words[1] = 0;
+  p.counted_vote = kPeerIdInvalid;
+  p.vote_seen_time = 0;
+  p.counter_byte = 0;
+  p.counter_word = 0;
+  p.counter_clear = 0;
+  p.check_byte = 0;
+  p.last_float = z;
+  CallGuest(ctx, base, slots::PropertyArrayInit,
+            {property_block(r), kPeerDefinitionBlock, r + static_cast<uint32_t>(offsetof(PeerRecord, self_ref))});
+  Peer(base, r).id_list_selector = 0;
+}
+
+void deactivate(PPCContext& ctx, uint8_t* base, uint32_t r) {
+  CallGuest(ctx, base, slots::IdMapEraseObject, {kPeerIdMap, r + static_cast<uint32_t>(offsetof(PeerRecord, id_entry))});
+  auto& p = Peer(base, r);
+  p.self_ref.kind = kPeerRefStale;
+  p.id_entry.key = kPeerIdInvalid;
+  CallGuest(ctx, base, slots::PropertyBlockResetAll, {property_block(r)});
+}
+
+void destroy(PPCContext& ctx, uint8_t* base, uint32_t r) {
+  auto& p = Peer(base, r);
+  p.class_word = kPeerRecordClass;
+  CallGuest(ctx, base, slots::PeerPropertyListDestroy, {property_block(r)});
+  Store32(base, r + offsetof(PeerRecord, self_ref), kPropertyValueClass);
+  Store32(base, r + offsetof(PeerRecord, id_entry), kPropertyValueClass);
+  p.class_word = kPeerRecordBaseClass;
+}
+
+}  // namespace
+
+
+TB_GUEST_FUNCTION(SlotTableCreate) {
+  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {kPeerTableBytes});
+  if (block == 0) {
+    Store32(base, kPeerTableWord, 0);
+    rex::GetLogger("net")->error("The peer table could not be allocated; the network stays off");
+    return;
+  }
+  Store32(base, block, kPeerRecords);
+  const uint32_t first = block + 8;
+  for (uint32_t i = 0; i < kPeerRecords; ++i)
+    CallGuest(ctx, base, slots::PeerRecordConstruct, {first + i * static_cast<uint32_t>(sizeof(PeerRecord))});
+  Store32(base, kPeerTableWord, first);
+  for (uint32_t i = 0; i < kPeerRecords; ++i)
+    CallGuest(ctx, base, slots::SlotFreeListPush, {first + i * static_cast<uint32_t>(sizeof(PeerRecord))});
+}
+
+TB_GUEST_FUNCTION(PeerRecordConstruct) {
+  const uint32_t r = ctx.r3.u32;
+  auto& p = Peer(base, r);
+  const float z = start_float(base);
+  p.connection = -1;
+  p.local = 1;
+  p.class_word = kPeerRecordClass;
+  p.next = 0;
+  p.previous = 0;
+  p.first_player = 0;
+  p.last_player = 0;
+  p.id_entry.class_word = kPropertyValueClass;
+  p.id_entry.object = 0;
+  p.id_entry.kind = static_cast<uint32_t>(-1);
+  p.id_entry.key = kPeerIdInvalid;
+  p.countdown = z;
+  p.idle_time = z;
+  p.record_index = -1;
+  p.session_time = z;
+  p.countdown_active = 0;
+  p.self_ref.class_word = kPropertyValueClass;
+  p.self_ref.kind = kPeerRefStale;
+  CallGuest(ctx, base, slots::PeerPropertyListConstruct, {property_block(r)});
+  auto& q = Peer(base, r);
+  q.id_entry.object = r;
+  q.id_entry.kind = 1;
+  q.owner = r;
+  ctx.r3.u64 = r;
+}
+
+TB_GUEST_FUNCTION(PeerRecordRestart) { restart(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(PeerRecordDestroy) {
+  destroy(ctx, base, ctx.r3.u32);
+  ctx.r3.u64 = ctx.r3.u32;
+}
+
+TB_GUEST_FUNCTION(PeerRecordBaseDelete) {
+  const uint32_t r = ctx.r3.u32, flags = ctx.r4.u32;
+  Peer(base, r).class_word = kPeerRecordBaseClass;
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {r});
+  ctx.r3.u64 = r;
+}
+
+TB_GUEST_FUNCTION(PeerRecordDelete) {
+  const uint32_t r = ctx.r3.u32, flags = ctx.r4.u32;
+  if ((flags & 2) == 0) {
+    destroy(ctx, base, r);
+    if (flags & 1) CallGuest(ctx, base, slots::GameFree, {r});
+    ctx.r3.u64 = r;
+    return;
+  }
+  const uint32_t block = r - 8;
+  const uint32_t count = Load32(base, block);
+  for (uint32_t i = count; i-- > 0;) destroy(ctx, base, r + i * static_cast<uint32_t>(sizeof(PeerRecord)));
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {block});
+  ctx.r3.u64 = block;
+}
+
+TB_GUEST_FUNCTION(SlotAllocate) {
+  const uint32_t local = ctx.r3.u8;
+  const int32_t connection = ctx.r4.s32;
+  const uint32_t r = CallGuest(ctx, base, slots::SlotTake, {local, static_cast<uint32_t>(connection)});
+  if (r != 0 && connection >= 0) {
+    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+    Store32(base, slot, r);
+  }
+  ctx.r3.u64 = r;
+}
+
+TB_GUEST_FUNCTION(SlotPeerGet) {
+  const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {ctx.r3.u32});
+  ctx.r3.u64 = Load32(base, slot);
+}
+
+TB_GUEST_FUNCTION(SlotListLinkAlias) { CallGuest(ctx, base, slots::SlotListLink, {ctx.r3.u32}); }
+
+TB_GUEST_FUNCTION(PeerActivate) {
+  const uint32_t r = ctx.r3.u32, id = ctx.r4.u32;
+  Peer(base, r).id_entry.key = id;
+  CallGuest(ctx, base, slots::IdListRemove, {kFreePeerIdList, id});
+  Peer(base, r).id_list_selector = 0;
+  CallGuest(ctx, base, slots::IdMapInsertObject, {kPeerIdMap, r + static_cast<uint32_t>(offsetof(PeerRecord, id_entry))});
+  auto& p = Peer(base, r);
+  p.self_ref.key = id;
+  p.self_ref.kind = kPeerRefLive;
+}
+
+TB_GUEST_FUNCTION(PeerDeactivate) { deactivate(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(PeerIdRelease) {
+  const uint32_t id = ctx.r3.u32, selector = ctx.r4.u8;
+  CallGuest(ctx, base, slots::SessionIdListRemove, {kGameSessionRecord, id});
+  const uint32_t list = selector != 0 ? kParkedPeerIdList : kFreePeerIdList;
+  // An id no node of the list can hold is not given back.
+  const uint32_t range = Load32(base, list + offsetof(IdList, count));
+  if (id - Load32(base, list + offsetof(IdList, first_key)) >= range) return;
+  if (CallGuest(ctx, base, slots::IdListLacks, {list, id}) != 0)
+    CallGuest(ctx, base, slots::IdListAddUnique, {list, id});
+}
+
+TB_GUEST_FUNCTION(PeerRecordClear) {
+  const uint32_t r = ctx.r3.u32;
+  if (Peer(base, r).id_entry.key != kPeerIdInvalid) deactivate(ctx, base, r);
+  CallGuest(ctx, base, slots::PropertyBlockResetAll, {property_block(r)});
+  CallGuest(ctx, base, slots::WordVectorClear, {property_block(r)});
+  CallGuest(ctx, base, slots::SlotListUnlink, {r});
+}
+
+TB_GUEST_FUNCTION(SlotRelease) {
+  const uint32_t r = ctx.r3.u32;
+  if (Load32(base, kLobbyManagerPtr) == r) Store32(base, kLobbyManagerPtr, 0);
+  if (Load32(base, kLobbyAuxWord) == r) Store32(base, kLobbyAuxWord, 0);
+  const int32_t connection = Peer(base, r).connection;
+  if (connection >= 0) {
+    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+    Store32(base, slot, 0);
+  }
+  CallGuest(ctx, base, slots::SlotFreeListPush, {r});
+}
+
+TB_GUEST_FUNCTION(LobbyManagerGet) { ctx.r3.u64 = Load32(base, kLobbyManagerPtr); }
+
+TB_GUEST_FUNCTION(LobbyManagerSetActive) {
+  const uint32_t r = ctx.r3.u32;
+  const uint8_t flag = ctx.r4.u8;
+  auto& p = Peer(base, r);
+  if (p.lobby_owner != 0) Store32(base, kLobbyManagerPtr, 0);
+  p.lobby_owner = flag;
+  if (flag != 0) Store32(base, kLobbyManagerPtr, r);
+}
+
+TB_GUEST_FUNCTION(LobbyAuxGet) { ctx.r3.u64 = Load32(base, kLobbyAuxWord); }
+TB_GUEST_FUNCTION(LobbyAuxSet) { Store32(base, kLobbyAuxWord, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(PeerHostRankKey) {
+  const uint32_t r = ctx.r3.u32;
+  const uint32_t id = Peer(base, r).id_entry.key;
+  const uint32_t p6 = PeerProperty(r, kProperty6);
+  if (id == kPeerIdInvalid || Load32(base, p6 + kPropertySyncState) == 0) {
+    ctx.r3.s64 = -1;
+    return;
+  }
+  const uint32_t get_value = Load32(base, Load32(base, p6) + kPropertyGetValueSlot);
+  int32_t k = 1;
+  if ((CallGuestAddress(ctx, base, get_value, {p6}) & 0xFF) != 0)
+    k = 1;
+  else if (Load8(base, PeerProperty(r, kProperty9) + kPropertyValueByte) != 0)
+    k = 3;
+  else if (Load8(base, PeerProperty(r, kProperty10) + kPropertyValueByte) != 0)
+    k = 2;
+  ctx.r3.s64 = static_cast<int32_t>(id) + 128 * k;
+}
+
+TB_GUEST_FUNCTION(PeerSlotSelect) {
+  const uint32_t r = ctx.r3.u32, out = ctx.r4.u32;
+  const auto& p = Peer(base, r);
+  uint32_t selector = p.local_base_selector;
+  if (p.pending_time_base != 0) selector = 1 - selector;
+  Store32(base, out, selector);
+  ctx.r3.u64 = p.local_bases[selector & 1];
+}
+
+TB_GUEST_FUNCTION(PeerSlotWordGet) { ctx.r3.u64 = Peer(base, ctx.r3.u32).remote_bases[ctx.r4.u32 & 1]; }
+TB_GUEST_FUNCTION(PeerByteGet) { ctx.r3.u64 = Peer(base, ctx.r3.u32).wait_flag; }
+TB_GUEST_FUNCTION(PeerStateSetThree) { Peer(base, ctx.r3.u32).connect_retries = 3; }
+
+TB_GUEST_FUNCTION(PeerRecordStateWrite) {
+  auto& p = Peer(base, ctx.r3.u32);
+  p.send_interval_factor = kPeerSendFactorStart;
+  p.state_byte = 0;
+  p.state_words[0] = 0;
+  p.state_words[1] = 0;
+}
+
+TB_GUEST_FUNCTION(PeerFindById) {
+  const uint32_t ref = CallGuest(ctx, base, slots::IdMapFind, {kPeerIdMap, ctx.r3.u32});
+  ctx.r3.u64 = ref != 0 ? Load32(base, ref + 8) : 0;
+}
+
+TB_GUEST_FUNCTION(FreePeerIdFirst) {
+  const uint32_t node = Load32(base, kFreePeerIdList + offsetof(IdList, first));
+  ctx.r3.u64 = node != 0 ? Load32(base, node) : kPeerIdInvalid;
+}
+
+TB_GUEST_FUNCTION(NetSessionObjectGetAlias) { ctx.r3.u64 = PeerList(base).local; }
+
+TB_GUEST_FUNCTION(PeerFlagSet) {
+  Peer(base, ctx.r3.u32).flag_a = ctx.r4.u8;
+  ctx.r3.u64 = ctx.r4.u8;
+}
+
+TB_GUEST_FUNCTION(PeerListFindWord) {
+  auto& p = Peer(base, ctx.r3.u32);
+  if (p.pending_heartbeat == ctx.r4.u32) p.pending_heartbeat = 0;
+}
+
+TB_GUEST_FUNCTION(PeerMessageTimeStamp) {
+  const uint32_t r = ctx.r3.u32;
+  if (Peer(base, r).pending_time_base != ctx.r4.u32) return;
+  Peer(base, r).pending_time_base = 0;
+  Peer(base, r).time_base_delivered = now_ms(ctx, base);
+}
+
+TB_GUEST_FUNCTION(PeerTimeStampRecord) {
+  auto& p = Peer(base, ctx.r3.u32);
+  const uint32_t s = ctx.r4.u32;
+  const uint32_t c = p.remote_base_selector & 1;
+  const bool accept = p.remote_base_received == 0 || s - p.remote_bases[c] - 1 <= 0x7FFFFFFEu;
+  if (!accept) return;
+  p.remote_base_received = 1;
+  p.remote_base_selector = 1 - c;
+  p.remote_bases[1 - c] = s;
+}
+
+TB_GUEST_FUNCTION(PeerAddressText) {
+  const uint32_t address = ctx.r3.u32, buffer = ctx.r4.u32, size = ctx.r5.u32;
+  if (size == 0) return;
+  if (CallGuest(ctx, base, slots::__imp__XNetInAddrToString, {Load32(base, address), buffer, size}) != 0) {
+    uint32_t i = 0;
+    for (; i + 1 < size; ++i) {
+      const uint8_t c = Load8(base, kPeerAddressFallbackText + i);
+      Store8(base, buffer + i, c);
+      if (c == 0) break;
+    }
+  }
+  Store8(base, buffer + size - 1, 0);
+}

@@ -1,0 +1,77 @@
+#include "net_replication/peer_key_messages.h"
+
+#include "net_core/peer_records.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/transport_classes.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t create_key_message(PPCContext& ctx, uint8_t* base, uint32_t class_word_at) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerKeyMessage)});
+  if (m != 0) {
+    MessageHeaderDefaults(base, m, Load32(base, class_word_at));
+    View<PeerKeyMessage>(base, m).key = 0;
+  }
+  return m;
+}
+
+uint32_t key_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  const int32_t connection = View<NetMessage>(base, m).connection;
+  if (!ConnectionIndexValid(base, connection)) return 1;
+  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  if (peer == 0) return 1;
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) {
+    if (Peer(base, peer).lobby_owner != 0) CallGuest(ctx, base, slots::PeerStateSetThree, {peer});
+    return 1;
+  }
+  const uint64_t key = View<PeerKeyMessage>(base, m).key;
+  if (Peer(base, peer).peer_key != key) return 1;
+  if (const uint32_t ack = create_key_message(ctx, base, kPeerKeyAckClassWord)) {
+    View<PeerKeyMessage>(base, ack).key = key;
+    CallGuest(ctx, base, slots::NetMessageQueue, {ack, static_cast<uint32_t>(connection)});
+  }
+  if (Peer(base, peer).check_byte == 0) {
+    Peer(base, peer).check_byte = 1;
+    CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+    Peer(base, peer).last_float = static_cast<float>(ctx.f1.f64);
+  }
+  return 1;
+}
+
+uint32_t key_ack_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return 1;
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 5) return 1;
+  if (View<NetMessage>(base, m).connection != static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {})))
+    return 1;
+  CallGuest(ctx, base, slots::NetWord64Get, {});
+  if (View<PeerKeyMessage>(base, m).key == ctx.r3.u64) CallGuest(ctx, base, slots::NetPendingFlagSet, {});
+  return 1;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PeerKeyMessageClassId) { ctx.r3.u64 = kPeerKeyClassId; }
+TB_GUEST_FUNCTION(PeerKeyAckMessageClassId) { ctx.r3.u64 = kPeerKeyAckClassId; }
+TB_GUEST_FUNCTION(PeerKeyMessageCreate) { ctx.r3.u64 = create_key_message(ctx, base, kPeerKeyClassWord); }
+TB_GUEST_FUNCTION(PeerKeyAckMessageCreate) { ctx.r3.u64 = create_key_message(ctx, base, kPeerKeyAckClassWord); }
+
+TB_GUEST_FUNCTION(PeerKeyMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  bitstream::Write64(base, s, View<PeerKeyMessage>(base, m).key, 64);
+}
+
+TB_GUEST_FUNCTION(PeerKeyMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
+  View<PeerKeyMessage>(base, m).key = bitstream::Read64(base, s, 64);
+}
+
+TB_GUEST_FUNCTION(PeerKeyMessageApply) { ctx.r3.u64 = key_apply(ctx, base, ctx.r3.u32); }
+TB_GUEST_FUNCTION(PeerKeyAckMessageApply) { ctx.r3.u64 = key_ack_apply(ctx, base, ctx.r3.u32); }

@@ -1,0 +1,32 @@
+#pragma once
+// Classes 9 and 10: a leaving console's key to every peer, and the peer's
+// echo of it, which tells the leaver its leave was heard.
+#include "net_transport/transport_state.h"
+
+namespace tb {
+
+struct PeerKeyMessage {
+  NetMessage header;
+  be<uint64_t> key;  // +40
+};
+static_assert(sizeof(PeerKeyMessage) == 48);
+
+inline constexpr uint32_t kPeerKeyClassId = 9, kPeerKeyAckClassId = 10;
+// Class words no image address is known for (0 until set).
+inline constexpr uint32_t kPeerKeyClassWord = 0x82F3ECC8;
+inline constexpr uint32_t kPeerKeyAckClassWord = 0x82F3ECCC;
+
+}  // namespace tb
+
+// () -> 9, 10.
+TB_DECLARE_GUEST(PeerKeyMessageClassId, 0)
+TB_DECLARE_GUEST(PeerKeyAckMessageClassId, 0)
+// () -> a message with key 0, or 0.
+TB_DECLARE_GUEST(PeerKeyMessageCreate, 0)
+TB_DECLARE_GUEST(PeerKeyAckMessageCreate, 0)
+// (message, stream): the class id, then the key, high half first; both classes.
+TB_DECLARE_GUEST(PeerKeyMessageWrite, 0)
+TB_DECLARE_GUEST(PeerKeyMessageRead, 0)
+// (message) -> 1.
+TB_DECLARE_GUEST(PeerKeyMessageApply, 0)
+TB_DECLARE_GUEST(PeerKeyAckMessageApply, 0)

@@ -1,0 +1,43 @@
+#pragma once
+// The game's side of the transport: the start-up that installs its hooks and
+// classes and takes this console's own peer record, the hook that decides
+// whether an unknown sender may become a peer, and the frame's dispatch of
+// received messages in a fresh random order of connections.
+#include "tb_pch.h"
+
+namespace tb {
+
+// The connection's slot beside its record, the network core's.
+struct ConnectionSlot {
+  be<uint32_t> peer;
+  be<uint32_t> words[4];
+  uint8_t close_request;
+  char address_text[20];
+  uint8_t pad41[3];
+};
+static_assert(sizeof(ConnectionSlot) == 44);
+
+inline constexpr uint32_t kJoinRequestClass = 5;
+inline constexpr uint32_t kDispatchOrderMax = 64;
+
+// The message operations dispatch uses beyond the base sixteen.
+inline constexpr uint32_t kMessageOpApplyTestLate = 16;
+inline constexpr uint32_t kMessageOpApplyTestEarly = 17;
+
+// New senders a host takes in one second of the network clock; past it the
+// accept hook refuses them until the next second.
+inline constexpr uint32_t kNewSendersPerSecond = 8;
+inline constexpr uint32_t kNewSenderSecond = 0x82F3ECA4;
+inline constexpr uint32_t kNewSenderCount = 0x82F3ECA8;
+
+}  // namespace tb
+
+// (): hooks, classes, lobby manager, peer table and this console's record.
+TB_DECLARE_GUEST(LobbyManagerInit, 0x82161A98)
+// (connection, stream after the datagram's length) -> 1 when a peer record
+// was taken for the sender.
+TB_DECLARE_GUEST(ConnectionAcceptHook, 0x821606F8)
+// (): closes, early pass, replica lists, late passes, closes.
+TB_DECLARE_GUEST(ReceivedMessagesDispatch, 0x821616F0)
+// (pairs, low, high): by key, unsigned, ascending.
+TB_DECLARE_GUEST(ConnectionOrderSort, 0)

@@ -1,0 +1,97 @@
+#pragma once
+// The network layer's state block: mode, session-change phase, host
+// migration, the 20 event flags and their per-user copies, and the words
+// beside them, with their accessors.
+#include "tb_pch.h"
+
+namespace tb {
+
+inline constexpr uint32_t kNetEventFlagCount = 20;
+inline constexpr uint32_t kLocalUsers = 4;
+
+struct NetStateBlock {
+  uint8_t invite_session_id[8];     // +0x00
+  uint8_t title_address[36];        // +0x08
+  uint8_t invite_host_address[36];  // +0x2C
+  uint8_t debug_address[36];        // +0x50
+  uint8_t invite_key[16];           // +0x74
+  be<uint32_t> config;              // +0x84
+  be<int32_t> mode;                 // +0x88
+  uint8_t join_refused;             // +0x8C
+  uint8_t title_address_known;      // +0x8D
+  uint8_t debug_address_known;      // +0x8E
+  uint8_t byte8f;                   // +0x8F
+  be<uint64_t> join_nonce;          // +0x90
+  be<uint32_t> pending;             // +0x98
+  be<uint32_t> system_link;         // +0x9C
+  be<uint32_t> host_migration;      // +0xA0
+  be<uint32_t> online_phase;        // +0xA4
+  be<uint32_t> migration_peers;     // +0xA8
+  be<uint32_t> connect;             // +0xAC
+  be<uint32_t> invite_pending;      // +0xB0
+  uint8_t ethernet_link_up;         // +0xB4
+  uint8_t padb5[3];
+  be<uint64_t> invite_user_id;      // +0xB8
+  uint8_t event_flags[kNetEventFlagCount];  // +0xC0
+  be<uint32_t> multiplayer;         // +0xD4
+  uint8_t user_event_flags[kLocalUsers * kNetEventFlagCount];  // +0xD8
+  be<uint64_t> host_user_id;        // +0x128
+};
+static_assert(offsetof(NetStateBlock, config) == 0x84 && offsetof(NetStateBlock, join_nonce) == 0x90);
+static_assert(offsetof(NetStateBlock, event_flags) == 0xC0 && offsetof(NetStateBlock, multiplayer) == 0xD4);
+static_assert(offsetof(NetStateBlock, host_user_id) == 0x128);
+
+inline constexpr uint32_t kNetStateBlock = 0x8307C7C0;
+// The search-status object inside the block (its layout is the sessions').
+inline constexpr uint32_t kNetStatusBlock = 0x8307C918;
+inline constexpr uint32_t kNetConfigValue = 0x00702016;
+// The current one of the two session records, 0 before the first session.
+inline constexpr uint32_t kCurrentSessionRecordPtr = 0x82ED6670;
+inline constexpr uint32_t kGameSessionRecord = 0x8307DF48;
+inline constexpr uint32_t kNetFrontEndRecord = 0x82ED65BC;
+
+inline NetStateBlock& NetState(uint8_t* base) { return View<NetStateBlock>(base, kNetStateBlock); }
+
+}  // namespace tb
+
+TB_DECLARE_GUEST(NetConfigGet, 0x8215F9D0)
+// -> CurrentSessionRecordPtr.
+TB_DECLARE_GUEST(NetTitleWordGet, 0x8215F9E0)
+TB_DECLARE_GUEST(NetConnectWordGet, 0x8215F9F0)
+TB_DECLARE_GUEST(NetStatusBlockAddr, 0x8215FA00)
+TB_DECLARE_GUEST(NetSessionInfoAddr, 0x8215FA10)
+TB_DECLARE_GUEST(JoinRefusedFlagSet, 0x8215FB28)
+// (session id, key, host address, user id as r6).
+TB_DECLARE_GUEST(NotificationDataCopy, 0x8215FB38)
+// (index): indices past 19 are ignored and read 0.
+TB_DECLARE_GUEST(NetEventFlagGet, 0x8215FB90)
+TB_DECLARE_GUEST(NetEventFlagClear, 0x8215FBB0)
+TB_DECLARE_GUEST(NetEventFlagSet, 0x8215FBD0)
+TB_DECLARE_GUEST(NetEventFlagsClearAll, 0x8215FBF0)
+// (mode).
+TB_DECLARE_GUEST(NetModeSet, 0x8215FC98)
+// () -> the join nonce.
+TB_DECLARE_GUEST(NetWord64Get, 0)
+TB_DECLARE_GUEST(NetLocalAddressAddr, 0)
+// (user, reason): users past 3 and reasons past 19 are ignored.
+TB_DECLARE_GUEST(UserEventFlagSet, 0)
+TB_DECLARE_GUEST(UserEventFlagClear, 0)
+// () -> the connection of the lobby owner's record, -1 when none or ours.
+TB_DECLARE_GUEST(LobbyOwnerIdGet, 0)
+// () -> 1 for a system-link game.
+TB_DECLARE_GUEST(NetSystemLinkGet, 0x8215FD20)
+TB_DECLARE_GUEST(TitleAddressKnownGet, 0x8215FD30)
+TB_DECLARE_GUEST(NetPendingFlagSet, 0x8215FD50)
+// (value).
+TB_DECLARE_GUEST(NetMultiplayerFlagSet, 0x82160598)
+// () -> 1 while a host migration runs.
+TB_DECLARE_GUEST(NetPendingTest, 0x821603D8)
+// () -> the network front-end record; (record, byte, w1, w2): +132, +136, +140.
+TB_DECLARE_GUEST(NetFrontEndRecordAddr, 0x8215B5F0)
+TB_DECLARE_GUEST(NetStatusRecordSet, 0x8215B670)
+// (network object): the boolean property +68 of its property list set.
+TB_DECLARE_GUEST(SessionFlagPropertySet, 0x821603C8)
+// (): the online state machine's step of the frame.
+TB_DECLARE_GUEST(OnlineStateUpdate, 0x82162528)
+// (): the lobby's messages to the lobby manager's peers.
+TB_DECLARE_GUEST(LobbyMessageSend, 0x82160DE0)

@@ -1,0 +1,120 @@
+#pragma once
+// The transport's classes that keep the peers informed about each other:
+// the peer introduction (18), the peer and object flag notices (20, 22, 23),
+// the network player announcement (21) and the pair of signed values
+// addressed to an object (77).
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_state.h"
+
+namespace tb {
+
+struct PeerIntroMessage {
+  NetMessage header;
+  be<uint64_t> peer_key;  // +40
+  be<uint32_t> peer_id;   // +48
+  uint8_t address[36];    // +52
+  uint8_t flag_a;         // +88
+  uint8_t flag_b;
+  uint8_t flag_c;
+  uint8_t flag_d;
+  uint8_t pad92[4];
+};
+static_assert(sizeof(PeerIntroMessage) == 96);
+
+// Classes 20, 22 and 23: one id, a peer's or an object's.
+struct IdMessage {
+  NetMessage header;
+  be<uint32_t> id;  // +40
+};
+static_assert(sizeof(IdMessage) == 44);
+
+inline constexpr uint32_t kPlayerNameBytes = 16;
+struct PlayerAnnounceMessage {
+  NetMessage header;
+  be<uint32_t> network_id;      // +40
+  be<uint32_t> object_id;       // +44
+  char name[kPlayerNameBytes];  // +48
+  be<uint64_t> user_id;         // +64
+  uint8_t user_flag;            // +72
+  uint8_t pad73[3];
+  be<uint32_t> owner_peer_id;   // +76
+  uint8_t activate;             // +80
+  uint8_t pad81[7];
+};
+static_assert(sizeof(PlayerAnnounceMessage) == 88);
+
+struct RefValuesMessage {
+  NetMessage header;
+  be<uint32_t> ref[5];  // +40 a network reference
+  be<int32_t> value_a;  // +60
+  be<int32_t> value_b;  // +64
+  uint8_t pad68[4];
+};
+static_assert(sizeof(RefValuesMessage) == 72);
+
+inline constexpr uint32_t kPeerIntroClassId = 18, kPeerFlagAClassId = 20, kPlayerAnnounceClassId = 21;
+inline constexpr uint32_t kObjectFlagClassId = 22, kPeerFlagBClassId = 23, kRefValuesClassId = 77;
+// Network ids are below this: owner peer id x 10000 + serial.
+inline constexpr uint32_t kNetworkIdLimit = 1280000;
+
+// The class words of the six classes. Their image addresses are not known
+// yet; these words hold them (0 until set) and the factories read them.
+inline constexpr uint32_t kPeerIntroClassWord = 0x82F3ECB0;
+inline constexpr uint32_t kPeerFlagAClassWord = 0x82F3ECB4;
+inline constexpr uint32_t kPlayerAnnounceClassWord = 0x82F3ECB8;
+inline constexpr uint32_t kObjectFlagClassWord = 0x82F3ECBC;
+inline constexpr uint32_t kPeerFlagBClassWord = 0x82F3ECC0;
+inline constexpr uint32_t kRefValuesClassWord = 0x82F3ECC4;
+
+// A network player object's fields the announcement reads and writes.
+inline constexpr uint32_t kNetObjectStateWord = 96;
+inline constexpr uint32_t kNetObjectMapId = 104;
+inline constexpr uint32_t kNetObjectNetworkId = 832;
+// The flag operation of a network object: (object, 0 or 1).
+inline constexpr uint32_t kNetObjectFlagSlot = 9;
+inline constexpr uint32_t kNetPlayerNewFlag = 68;
+
+// The message header as factories leave it.
+void MessageHeaderDefaults(uint8_t* base, uint32_t message, uint32_t class_word);
+
+}  // namespace tb
+
+// Class ids: () -> 18, 20, 21, 22, 23, 77.
+TB_DECLARE_GUEST(PeerIntroMessageClassId, 0)
+TB_DECLARE_GUEST(PeerFlagAMessageClassId, 0)
+TB_DECLARE_GUEST(PlayerAnnounceMessageClassId, 0)
+TB_DECLARE_GUEST(ObjectFlagMessageClassId, 0)
+TB_DECLARE_GUEST(PeerFlagBMessageClassId, 0)
+TB_DECLARE_GUEST(RefValuesMessageClassId, 0x8215AC78)
+// Factories: () -> a message with the class's defaults, or 0.
+TB_DECLARE_GUEST(PeerIntroMessageCreate, 0)
+TB_DECLARE_GUEST(PeerFlagAMessageCreate, 0)
+TB_DECLARE_GUEST(PlayerAnnounceMessageCreate, 0)
+TB_DECLARE_GUEST(ObjectFlagMessageCreate, 0)
+TB_DECLARE_GUEST(PeerFlagBMessageCreate, 0)
+TB_DECLARE_GUEST(RefValuesMessageCreate, 0)
+// (message, peer record, flags A, B, C, D) -> message.
+TB_DECLARE_GUEST(PeerIntroMessageInit, 0)
+// (message, peer record) -> message; (message, network object) -> message.
+TB_DECLARE_GUEST(PeerFlagAMessageInit, 0)
+TB_DECLARE_GUEST(PeerFlagBMessageInit, 0)
+TB_DECLARE_GUEST(ObjectFlagMessageInit, 0)
+// (message, stream).
+TB_DECLARE_GUEST(PeerIntroMessageWrite, 0)
+TB_DECLARE_GUEST(PeerIntroMessageRead, 0)
+// The shared write of classes 20, 22 and 23: the class id, then 7 bits of the id.
+TB_DECLARE_GUEST(IdMessageWrite, 0)
+// (message, stream, compact flag); the class's plain write passes 0.
+TB_DECLARE_GUEST(PlayerAnnounceMessageWrite, 0)
+TB_DECLARE_GUEST(MessageForwardA, 0)
+TB_DECLARE_GUEST(PlayerAnnounceMessageRead, 0)
+TB_DECLARE_GUEST(RefValuesMessageWrite, 0)
+TB_DECLARE_GUEST(RefValuesMessageRead, 0x8215AD60)
+// Applies: (message) -> 1 done with, 0 to be offered again.
+TB_DECLARE_GUEST(PeerFlagAMessageHandle, 0)
+TB_DECLARE_GUEST(ObjectFlagMessageHandle, 0)
+TB_DECLARE_GUEST(PeerFlagBMessageHandle, 0x8215AF08)
+TB_DECLARE_GUEST(PlayerAnnounceMessageHandle, 0)
+TB_DECLARE_GUEST(RefValuesMessageHandle, 0)
+// (object): its destroy operation with flags 1, unless 0.
+TB_DECLARE_GUEST(DeleteIfSet, 0)

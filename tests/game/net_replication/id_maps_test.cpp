@@ -1,0 +1,137 @@
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "game/net_transport/transport_bench.h"
+#include "net_replication/id_maps.h"
+
+namespace tb::test {
+namespace {
+
+class IdMapsTest : public TransportBench {
+ protected:
+  static constexpr uint32_t kList = 0x5EB00000, kMap = 0x5EB00100, kHandles = 0x5EC00000;
+  void SetUp() override {
+    TransportBench::SetUp();
+    frees_ = &Double(slots::GameFree);
+    allocs_ = &Double(slots::GameAlloc, [this](PPCContext& c, uint8_t*) { c.r3.u64 = Alloc(c.r3.u32); });
+    InstallFunctionTable();
+  }
+  std::vector<uint32_t> Keys() { return IdListKeys(base(), kList); }
+  uint32_t Handle(uint32_t key) {
+    const uint32_t h = kHandles + 16 * (key % 0x10000);
+    WriteU32(h + 4, key);
+    return h;
+  }
+  uint32_t Insert(uint32_t key) { return Call(slots::IdMapInsertObject, {kMap, Handle(key)}).u32(); }
+  uint32_t Erase(uint32_t key) { return Call(slots::IdMapEraseObject, {kMap, Handle(key)}).u32(); }
+  uint32_t Find(uint32_t key) { return Call(slots::IdMapFind, {kMap, key}).u32(); }
+  IdTree& Tree() { return View<IdMap>(base(), kMap).tree; }
+  std::vector<uint32_t> InOrder() {
+    std::vector<uint32_t> keys;
+    std::function<void(uint32_t)> walk = [&](uint32_t n) {
+      if (n == Tree().nil) return;
+      walk(View<IdNode>(base(), n).left);
+      keys.push_back(View<IdNode>(base(), n).key);
+      walk(View<IdNode>(base(), n).right);
+    };
+    walk(Tree().root);
+    return keys;
+  }
+  CallRecorder* frees_ = nullptr;
+  CallRecorder* allocs_ = nullptr;
+};
+
+TEST_F(IdMapsTest, RemovalMovesTheFirstKeyIntoTheGapAndAddsGoLast) {
+  Call(slots::IdListInit, {kList, 0, 4});
+  EXPECT_EQ(Keys(), (std::vector<uint32_t>{0, 1, 2, 3}));
+  Call(slots::IdListRemove, {kList, 2});
+  EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 0, 3}));
+  Call(slots::IdListAddUnique, {kList, 2});
+  EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 0, 3, 2}));
+  Call(slots::IdListAddUnique, {kList, 3});
+  EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 0, 3, 2}));
+  Call(slots::IdListAddUnique, {kList, 9});  // full: no node for it
+  EXPECT_EQ(Keys().size(), 4u);
+  EXPECT_EQ(Call(slots::IdListLacks, {kList, 2}).u32(), 0u);
+  EXPECT_EQ(Call(slots::IdListLacks, {kList, 7}).u32(), 1u);
+  for (uint32_t k : {3u, 1u, 0u, 2u}) Call(slots::IdListRemove, {kList, k});
+  EXPECT_TRUE(Keys().empty());
+  EXPECT_EQ(View<IdList>(base(), kList).last, 0u);
+  Call(slots::IdListAddUnique, {kList, 1});
+  EXPECT_EQ(View<IdList>(base(), kList).first, View<IdList>(base(), kList).last);
+  EXPECT_EQ(Keys(), (std::vector<uint32_t>{1}));
+}
+
+TEST_F(IdMapsTest, AThousandAscendingKeysStayBalancedAndLeaveAnEmptyTree) {
+  Call(slots::IdMapInit, {kMap});
+  for (uint32_t k = 1; k <= 1000; ++k) ASSERT_EQ(Insert(k), 1u) << k;
+  const uint32_t black = IdTreeBlackHeight(base(), kMap + 4);
+  ASSERT_NE(black, 0u) << "red-black rules hold";
+  EXPECT_LE(2 * black, 2 * std::log2(1001.0) + 2);
+  for (uint32_t k = 1; k <= 1000; ++k) ASSERT_EQ(Find(k), Handle(k)) << k;
+  EXPECT_EQ(Find(1001), 0u);
+  std::vector<uint32_t> order(1000);
+  for (uint32_t i = 0; i < 1000; ++i) order[i] = i + 1;
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  for (size_t i = 0; i < order.size(); ++i) {
+    ASSERT_EQ(Erase(order[i]), 1u);
+    if (i % 97 == 0) {
+      ASSERT_NE(IdTreeBlackHeight(base(), kMap + 4), 0u) << "after " << i;
+    }
+  }
+  EXPECT_EQ(Tree().root, Tree().nil);
+  EXPECT_EQ(Erase(5), 0u);
+}
+
+TEST_F(IdMapsTest, KeysCompareUnsignedAndAPresentKeyKeepsItsValue) {
+  Call(slots::IdMapInit, {kMap});
+  for (uint32_t k : {0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 1u}) Insert(k);
+  EXPECT_EQ(InOrder(), (std::vector<uint32_t>{1, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu}));
+  const uint32_t other = 0x5ED00000;
+  WriteU32(other + 4, 1);
+  EXPECT_EQ(Call(slots::IdMapInsertObject, {kMap, other}).u32(), 0u);
+  EXPECT_EQ(Find(1), Handle(1));
+}
+
+TEST_F(IdMapsTest, TheLastLookupIsCachedUntilTheTreeChanges) {
+  Call(slots::IdMapInit, {kMap});
+  Insert(4);
+  Insert(8);
+  const uint32_t out = 0x5ED00100;
+  EXPECT_EQ(Call(slots::IdMapLookup, {kMap + 4, 8, out}).u32(), 1u);
+  EXPECT_EQ(ReadU32(out), Handle(8));
+  const uint32_t cached = Tree().cache;
+  EXPECT_EQ(View<IdNode>(base(), cached).key, 8u);
+  WriteU32(cached + offsetof(IdNode, value), 0x1234);  // only the cache would still see this
+  EXPECT_EQ(Find(8), 0x1234u);
+  Insert(9);
+  EXPECT_EQ(Tree().cache, 0u);
+  WriteU32(out, 0xAAAA);
+  EXPECT_EQ(Call(slots::IdMapLookup, {kMap + 4, 5, out}).u32(), 0u);
+  EXPECT_EQ(ReadU32(out), 0xAAAAu) << "untouched when absent";
+}
+
+TEST_F(IdMapsTest, The129thKeyTakesASecondBlockAndEveryBlockGoesBack) {
+  Call(slots::IdMapInit, {kMap});
+  const size_t at_start = allocs_->count();
+  for (uint32_t k = 0; k < 128; ++k) Insert(k);
+  EXPECT_EQ(allocs_->count(), at_start);
+  Insert(128);
+  EXPECT_EQ(allocs_->count(), at_start + 1);
+  for (uint32_t k = 0; k <= 128; ++k) Erase(k);
+  EXPECT_EQ(frees_->count(), 2u);
+  EXPECT_EQ(Tree().blocks, 0u);
+  EXPECT_EQ(Insert(3), 1u) << "a new block on demand";
+}
+
+TEST_F(IdMapsTest, AFailedBlockRefusesTheInsert) {
+  Double(slots::GameAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  InstallFunctionTable();
+  Call(slots::IdMapInit, {kMap});
+  EXPECT_EQ(Insert(1), 0u);
+  EXPECT_EQ(Find(1), 0u);
+}
+
+}  // namespace
+}  // namespace tb::test
