@@ -42,9 +42,6 @@ TB_DECLARE_GUEST(AnimationRateForDifficultyAlt, 0x82108C78)
 // () -> the view layout 0..3; the menu player's index.
 TB_DECLARE_GUEST(ReadFrontEndWord424, 0x820EB800)
 TB_DECLARE_GUEST(GetMenuPlayerIndex, 0x820EA698)
-// (value): the network-status byte; the network state word.
-TB_DECLARE_GUEST(SetFrontEndNoticeByte, 0x820EA488)
-TB_DECLARE_GUEST(SetFrontEndNetState, 0x820EA498)
 
 // () -> 1 when set-up flag bit 5 picks the per-character floats.
 TB_DECLARE_GUEST(UseCharacterFloats, 0x820EBA90)

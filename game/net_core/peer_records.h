@@ -25,8 +25,8 @@ inline constexpr uint32_t kLobbyAuxWord = 0x830789EC;
 inline constexpr uint32_t kFreePeerIdList = 0x830789F4;
 inline constexpr uint32_t kPeerIdMap = 0x83078A10;
 // Words no image address is known for, in the network core's stretch.
-inline constexpr uint32_t kPeerTableWord = 0x82F3EC80;
-inline constexpr uint32_t kParkedPeerIdList = 0x82F3EC84;
+inline constexpr uint32_t kPeerTableWord = kUnplacedBase + 0xF3EC80;
+inline constexpr uint32_t kParkedPeerIdList = kUnplacedBase + 0xF3EC84;
 
 // Start values of the game data whose values are not known: the upper send
 // interval factor and the supervision time.

@@ -23,7 +23,7 @@ struct NetObjectList {
 static_assert(sizeof(NetObjectList) == 20);
 inline constexpr uint32_t kNetObjectList = 0x8307E924;
 // No image address is known for the spare list's head.
-inline constexpr uint32_t kNetObjectSpareHead = 0x82F3ECA0;
+inline constexpr uint32_t kNetObjectSpareHead = kUnplacedBase + 0xF3ECA0;
 
 inline constexpr uint32_t kNetObjectSlotTaken = 1;
 inline constexpr uint32_t kNetObjectSlotGetType = 5;

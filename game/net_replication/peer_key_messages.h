@@ -13,8 +13,8 @@ static_assert(sizeof(PeerKeyMessage) == 48);
 
 inline constexpr uint32_t kPeerKeyClassId = 9, kPeerKeyAckClassId = 10;
 // Class words no image address is known for (0 until set).
-inline constexpr uint32_t kPeerKeyClassWord = 0x82F3ECC8;
-inline constexpr uint32_t kPeerKeyAckClassWord = 0x82F3ECCC;
+inline constexpr uint32_t kPeerKeyClassWord = kUnplacedBase + 0xF3ECC8;
+inline constexpr uint32_t kPeerKeyAckClassWord = kUnplacedBase + 0xF3ECCC;
 
 }  // namespace tb
 

@@ -27,8 +27,8 @@ inline constexpr uint32_t kMessageOpApplyTestEarly = 17;
 // New senders a host takes in one second of the network clock; past it the
 // accept hook refuses them until the next second.
 inline constexpr uint32_t kNewSendersPerSecond = 8;
-inline constexpr uint32_t kNewSenderSecond = 0x82F3ECA4;
-inline constexpr uint32_t kNewSenderCount = 0x82F3ECA8;
+inline constexpr uint32_t kNewSenderSecond = kUnplacedBase + 0xF3ECA4;
+inline constexpr uint32_t kNewSenderCount = kUnplacedBase + 0xF3ECA8;
 
 }  // namespace tb
 

@@ -59,12 +59,12 @@ inline constexpr uint32_t kNetworkIdLimit = 1280000;
 
 // The class words of the six classes. Their image addresses are not known
 // yet; these words hold them (0 until set) and the factories read them.
-inline constexpr uint32_t kPeerIntroClassWord = 0x82F3ECB0;
-inline constexpr uint32_t kPeerFlagAClassWord = 0x82F3ECB4;
-inline constexpr uint32_t kPlayerAnnounceClassWord = 0x82F3ECB8;
-inline constexpr uint32_t kObjectFlagClassWord = 0x82F3ECBC;
-inline constexpr uint32_t kPeerFlagBClassWord = 0x82F3ECC0;
-inline constexpr uint32_t kRefValuesClassWord = 0x82F3ECC4;
+inline constexpr uint32_t kPeerIntroClassWord = kUnplacedBase + 0xF3ECB0;
+inline constexpr uint32_t kPeerFlagAClassWord = kUnplacedBase + 0xF3ECB4;
+inline constexpr uint32_t kPlayerAnnounceClassWord = kUnplacedBase + 0xF3ECB8;
+inline constexpr uint32_t kObjectFlagClassWord = kUnplacedBase + 0xF3ECBC;
+inline constexpr uint32_t kPeerFlagBClassWord = kUnplacedBase + 0xF3ECC0;
+inline constexpr uint32_t kRefValuesClassWord = kUnplacedBase + 0xF3ECC4;
 
 // A network player object's fields the announcement reads and writes.
 inline constexpr uint32_t kNetObjectStateWord = 96;
