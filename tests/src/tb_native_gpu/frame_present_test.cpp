@@ -10,6 +10,7 @@
 #include "tb_native_gpu/native_settings.h"
 #include "native_fixture.h"
 #include "src/tb_native_gpu/test_presenter.h"
+#include "support/app_harness.h"
 #include "support/vulkan_bench.h"
 #include "tb_native_gpu/render_targets.h"
 
@@ -252,6 +253,8 @@ TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevi
   ASSERT_NE(presenter_device, nullptr);
   if (!presenter_device->CanShareTextures()) GTEST_SKIP() << "the driver cannot share memory between devices";
   auto presenter = std::make_unique<tb::test::TestPresenter>(presenter_device.get(), 1280, 720);
+  // The game's first ratio tick lifts the boot cover; these frames come after it.
+  tb::test::SettingOverride cover("tb_boot_cover", "false");
   bool saved_presenter = cfg::presenter;
   cfg::presenter = true;
   Host().vulkan_presenter = [&presenter] { return presenter.get(); };
