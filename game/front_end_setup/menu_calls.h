@@ -15,6 +15,7 @@
 #include "game_menus/game_menus.h"
 #include "player_control/player_control.h"
 #include "render_text/render_text.h"
+#include "render_text/text_chain.h"
 #include "scene/scene.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
@@ -71,37 +72,6 @@ inline void TextBlock(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint
             {frame.locals(), frame.locals() + 4, text, font, style, colour, r9, r10});
 }
 
-// A text object passed through set steps, every handle released when the
-// chain ends, the last made first (the last release draws).
-class TextChain {
- public:
-  TextChain(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base), frame_(ctx, 4 * kHandles) {
-    for (uint32_t i = 0; i < kHandles; ++i) Store32(base, handle(i), 0);
-  }
-  ~TextChain() {
-    for (uint32_t i = used_; i-- > 0;) CallGuest(ctx_, base_, slots::ObjectRelease, {handle(i)});
-  }
-  TextChain(const TextChain&) = delete;
-  TextChain& operator=(const TextChain&) = delete;
-  void Create(uint32_t font, uint32_t text) { last_ = CallGuest(ctx_, base_, slots::TextCreate, {next(), font, text}); }
-  void Step(const rex::GuestFunctionSlot& slot, std::initializer_list<double> floats, uint32_t word = 0) {
-    unsigned f = 1;
-    for (double v : floats) ctx_.fpr(f++).f64 = v;
-    const uint32_t in = last_;
-    last_ = next();
-    CallGuest(ctx_, base_, slot, {last_, in, word});
-  }
-
- private:
-  static constexpr uint32_t kHandles = 6;
-  uint32_t handle(uint32_t i) const { return frame_.locals() + 4 * i; }
-  uint32_t next() { return handle(used_++); }
-  PPCContext& ctx_;
-  uint8_t* base_;
-  GuestFrame frame_;
-  uint32_t used_ = 0;
-  uint32_t last_ = 0;
-};
 
 inline uint32_t AssetHeader(const uint8_t* base, uint32_t asset) { return Load32(base, kAssetTable + 16 * asset); }
 

@@ -14,6 +14,7 @@
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
+#include "render_text/text_chain.h"
 #include "text_engine/text_engine.h"
 #include "active_objects/active_objects.h"
 #include "image_constants.h"
@@ -21,39 +22,6 @@
 using namespace tb;
 
 namespace {
-
-// A text object passed through its set steps: each step hands the object
-// on to a new handle word, and every handle is released, the last made
-// first, when the chain ends (the last release draws or measures).
-class TextChain {
- public:
-  TextChain(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base), frame_(ctx, 4 * kHandles) {
-    for (uint32_t i = 0; i < kHandles; ++i) Store32(base, handle(i), 0);
-  }
-  ~TextChain() {
-    for (uint32_t i = used_; i-- > 0;) CallGuest(ctx_, base_, slots::ObjectRelease, {handle(i)});
-  }
-  void Create(uint32_t font, uint32_t text) { CallGuest(ctx_, base_, slots::TextCreate, {next(), font, text}); }
-  void CreateSized(uint32_t font, uint32_t text, uint32_t width_out, uint32_t height_out, float size) {
-    ctx_.f1.f64 = size;
-    CallGuest(ctx_, base_, slots::TextCreateSized, {next(), font, text, width_out, height_out});
-  }
-  void Step(const rex::GuestFunctionSlot& slot, std::initializer_list<double> floats, uint32_t word = 0) {
-    const uint32_t in = handle(used_ - 1);
-    unsigned f = 1;
-    for (double v : floats) ctx_.fpr(f++).f64 = v;
-    CallGuest(ctx_, base_, slot, {next(), in, word});
-  }
-
- private:
-  static constexpr uint32_t kHandles = 8;
-  uint32_t handle(uint32_t i) const { return frame_.locals() + 4 * i; }
-  uint32_t next() { return handle(used_++); }
-  PPCContext& ctx_;
-  uint8_t* base_;
-  GuestFrame frame_;
-  uint32_t used_ = 0;
-};
 
 float as_float(int32_t v) { return static_cast<float>(v); }
 
