@@ -1,7 +1,6 @@
 // The output pass: the gamma-ramp re-encoding and the backdrop file search as
 // functions, and the pass itself on the installed Vulkan driver (mesa's
 // software one in the test machine) with its picture read back.
-#include <png.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "rex/render/vulkan.h"
+#include "support/solid_png.h"
 #include "support/vulkan_bench.h"
 #include "tb_native_gpu/output_pass.h"
 
@@ -43,21 +43,6 @@ TEST(OutputPassTest, GammaRampMovesFromTheSrgbCurveToTheBt709Curve) {
   EXPECT_EQ(texels[251 * 4 + 2], 65535);  // blue 255 - 4 held 65535
 }
 
-std::string png_bytes(uint32_t width, uint32_t height, std::array<uint8_t, 4> rgba) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> texels(size_t(width) * height * 4);
-  for (size_t i = 0; i < texels.size(); ++i) texels[i] = rgba[i % 4];
-  png_alloc_size_t size = 0;
-  EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, texels.data(), 0, nullptr));
-  std::string bytes(size, '\0');
-  EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, texels.data(), 0, nullptr));
-  return bytes;
-}
-
 class BackdropFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,7 +61,7 @@ class BackdropFolder : public ::testing::Test {
 
 TEST_F(BackdropFolder, CandidatesAreTriedInOrderAndTheFirstThatOpensWins) {
   // Only the generic picture: both indices load it.
-  Write("resources/menu-backdrop.png", png_bytes(4, 2, {1, 2, 3, 255}));
+  Write("resources/menu-backdrop.png", test::SolidPng(4, 2, {1, 2, 3, 255}));
   for (int index : {0, 1}) {
     auto p = FindBackdropPicture(root_, index);
     ASSERT_TRUE(p) << index;
@@ -84,9 +69,9 @@ TEST_F(BackdropFolder, CandidatesAreTriedInOrderAndTheFirstThatOpensWins) {
     EXPECT_EQ(p->rgba[0], 1);
   }
   // The own name beats the generic one; "resources" beats the program folder.
-  Write("menu-backdrop-219.png", png_bytes(7, 3, {9, 9, 9, 255}));
+  Write("menu-backdrop-219.png", test::SolidPng(7, 3, {9, 9, 9, 255}));
   EXPECT_EQ(FindBackdropPicture(root_, 1)->width, 4u);
-  Write("resources/menu-backdrop-219.png", png_bytes(21, 9, {5, 5, 5, 255}));
+  Write("resources/menu-backdrop-219.png", test::SolidPng(21, 9, {5, 5, 5, 255}));
   EXPECT_EQ(FindBackdropPicture(root_, 1)->width, 21u);
   EXPECT_EQ(FindBackdropPicture(root_, 0)->width, 4u);
   // A file that opens but does not decode ends the search with nothing.
@@ -252,7 +237,7 @@ TEST_F(OutputPassLavapipe, FxaaSoftensADiagonalEdgeOnly) {
 }
 
 TEST_F(OutputPassLavapipe, KeyedPixelsOfTheFrontEndShowTheShadowedDeskPicture) {
-  Write("resources/menu-backdrop-169.png", png_bytes(16, 9, {200, 100, 40, 255}));
+  Write("resources/menu-backdrop-169.png", test::SolidPng(16, 9, {200, 100, 40, 255}));
   std::map<std::string, std::string> settings;
   auto setting = [&](const std::string& name) -> std::optional<std::string> {
     auto it = settings.find(name);

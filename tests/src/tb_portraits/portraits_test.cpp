@@ -1,31 +1,15 @@
 // Character portraits: the enlarged table, pictures into portrait textures
 // in the tiled layout, slots by character, and the two fixed names.
-#include <png.h>
-
 #include "consolelib/system_heap.h"
 #include "game_hooks/game_hooks.h"
 #include "render_draw/front_end_textures.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
+#include "support/solid_png.h"
 #include "tb_portraits/portraits.h"
 
 namespace tb::test {
 namespace {
-
-std::string Png(uint32_t width, uint32_t height, std::array<uint8_t, 4> rgba) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> texels(size_t(width) * height * 4);
-  for (size_t i = 0; i < texels.size(); ++i) texels[i] = rgba[i % 4];
-  png_alloc_size_t size = 0;
-  EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, texels.data(), 0, nullptr));
-  std::string bytes(size, '\0');
-  EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, texels.data(), 0, nullptr));
-  return bytes;
-}
 
 class Portraits : public GuestBench {
  protected:
@@ -80,8 +64,8 @@ TEST_F(Portraits, NoPicturesLeaveEveryListedCharacterOnSlot26) {
 }
 
 TEST_F(Portraits, OnlyTheThirdAndFifthPicturesTakeSlots27And28) {
-  Picture(2, Png(512, 512, {10, 20, 30, 255}));
-  Picture(4, Png(16, 16, {1, 2, 3, 4}));
+  Picture(2, SolidPng(512, 512, {10, 20, 30, 255}));
+  Picture(4, SolidPng(16, 16, {1, 2, 3, 4}));
   Picture(3, "not a picture");
   LogCapture log;
   Load();
@@ -112,7 +96,7 @@ TEST_F(Portraits, OnlyTheThirdAndFifthPicturesTakeSlots27And28) {
 
 TEST_F(Portraits, ATextureOfAnotherSizeIsWarnedOfAndItsCharacterStays) {
   width_ = 128;
-  Picture(0, Png(8, 8, {1, 1, 1, 255}));
+  Picture(0, SolidPng(8, 8, {1, 1, 1, 255}));
   LogCapture log;
   Load();
   EXPECT_EQ(SlotOf(14), 26);
