@@ -44,6 +44,9 @@ TB_GUEST_FUNCTION(AnimSetLoop) {
   rex::Store8(base, m + 38, 1);
 }
 
+// The animation record the model plays, 0 when none.
+TB_GUEST_FUNCTION(AnimCurrentAnimation) { ctx.r3.u64 = rex::Load32(base, ctx.r3.u32 + 32); }
+
 TB_GUEST_FUNCTION(AnimCurrentFrame) { ctx.f1.f64 = rex::LoadF32(base, ctx.r3.u32 + 40); }
 
 TB_GUEST_FUNCTION(AnimEndFrame) {

@@ -267,11 +267,10 @@ TB_DECLARE_GUEST(SetPartScaleFactor, 0x82118AB8)
 TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)
 // (ignored): the front-end model display word set.
 TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)
-// (model) -> the animation record it plays; its flag byte +36.
+// (model) -> the animation record it plays, 0 when none.
 TB_DECLARE_GUEST(AnimCurrentAnimation, 0)
 // (model, f1 frame, f2 ticks): the animation runs on to the frame within the time.
 TB_DECLARE_GUEST(AnimPlayToFrame, 0)
-TB_DECLARE_GUEST(AnimatedModelByte36, 0)
 // (position record, model, ground position, room, AI list, f1 facing).
 TB_DECLARE_GUEST(PlaceCharacterInSlot, 0)
 

@@ -6,10 +6,6 @@
 TB_DECLARE_GUEST(PlayerHandWord, 0x820A0D30)
 // (hand, value): hand state 5 with the value as its argument
 TB_DECLARE_GUEST(HandStartAction, 0x820A0CF8)
-// (hand): the hand's state words cleared.
-
-// (hand) -> the hand's next item when set, else its held item.
-TB_DECLARE_GUEST(HandNextItem, 0)
 // (hand) -> 1 when the hand can change items.
 TB_DECLARE_GUEST(HandIsReady, 0)
 TB_DECLARE_GUEST(HandClearNextItem, 0)

@@ -46,3 +46,17 @@ TB_GUEST_FUNCTION(CommitHandItem) {
 }
 
 TB_GUEST_FUNCTION(PlayerHandByte) { ctx.r3.s64 = current_hand(base, ctx).signed_byte; }
+
+// The hand's model state, loaded item, requested item and lock back to the
+// start of a life: nothing loaded, no request, the hand locked.
+TB_GUEST_FUNCTION(HandResetState) {
+  const uint32_t player = CurrentPlayer(base), hand = 4 * ctx.r3.u32;
+  Store32(base, player + 2312 + hand, 0);
+  Store32(base, player + 2320 + hand, 0);
+  Store32(base, player + kPlayerHandRequests + hand, 0xFFFFFFFFu);
+  Store32(base, player + 8400 + hand, 1);
+}
+
+// For hand 0 the storage of the one-player body model.
+TB_GUEST_FUNCTION(HandWord2328) { ctx.r3.u64 = Load32(base, CurrentPlayer(base) + 2328 + 4 * ctx.r3.u32); }
+

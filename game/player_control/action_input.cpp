@@ -69,7 +69,7 @@ class MenuSequence {
     p().menu_ticks = 0;
   }
   uint32_t Held(uint32_t hand) { return CallGuest(ctx_, base_, slots::PlayerHandWord, {hand}); }
-  uint32_t Next(uint32_t hand) { return CallGuest(ctx_, base_, slots::HandNextItem, {hand}); }
+  uint32_t Next(uint32_t hand) { return CallGuest(ctx_, base_, slots::HandEffectiveItem, {hand}); }
   bool Ready(uint32_t hand) { return CallGuest(ctx_, base_, slots::HandIsReady, {hand}) == 1; }
   void Ask(uint32_t hand, uint32_t item) { CallGuest(ctx_, base_, slots::HandSetState14, {hand, item}); }
   void ClearNext(uint32_t hand) { CallGuest(ctx_, base_, slots::HandClearNextItem, {hand}); }

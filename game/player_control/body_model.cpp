@@ -8,6 +8,7 @@
 #include "core_quaternion/quaternion.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_hands/hands.h"
+#include "game_items/items.h"
 #include "game_menus/player_items.h"
 #include "game_menus/present_players.h"
 #include "player_control/player_record.h"
@@ -70,7 +71,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   }
 
   const uint32_t buffer_word = CallGuest(ctx, base, slots::HandWord2328, {0});
-  uint32_t item = CallGuest(ctx, base, slots::HandNextItem, {0});
+  uint32_t item = CallGuest(ctx, base, slots::HandEffectiveItem, {0});
   CallGuest(ctx, base, slots::PositionRoomStep, {body, p().body_room});
   p().body_room = 0xFFFF;
   const bool one_player = CallGuest(ctx, base, slots::CountPlayers, {}) == 1;

@@ -164,6 +164,8 @@ TB_GUEST_FUNCTION(GiveInventoryItem) {
 
 TB_GUEST_FUNCTION(InventoryHasItemA) { ctx.r3.u64 = has_item(ctx, base, ctx.r3.u32) != 0 ? 1 : 0; }
 
+TB_GUEST_FUNCTION(PlayerHasItem19) { ctx.r3.u64 = has_item(ctx, base, 19) != 0 ? 1 : 0; }
+
 TB_GUEST_FUNCTION(InventoryHasItemC) {
   const uint32_t item = ctx.r3.u32;
   if (item != 0 && covered_by_all_items(base, CurrentPlayerRecord(base), item)) {

@@ -143,7 +143,7 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
   // The body replays the animation the first-person view played.
   const uint32_t view_model = player + offsetof(PlayerRecord, view_anim_model);
   const uint32_t animation = CallGuest(ctx, base, slots::AnimCurrentAnimation, {view_model});
-  const uint32_t flag = CallGuest(ctx, base, slots::AnimatedModelByte36, {view_model});
+  const uint32_t flag = CallGuest(ctx, base, slots::AnimMirrored, {view_model});
   ctx.f1.f64 = zero;
   ctx.f2.f64 = F(base, kViewUnitSpeed);
   ctx.f3.f64 = zero;

@@ -36,6 +36,14 @@ TB_GUEST_FUNCTION(GetPlayerBodyObject) { answer(ctx, current(base).u(428)); }
 TB_GUEST_FUNCTION(CurrentPlayerHeadingRadians) {
   answer_float(ctx, (ImageFloat(base, tb::kFullTurnDegrees) - current(base).f(596)) * ImageFloat(base, 0x8200369C));
 }
+// Alone the player's own option word; with more players the match's byte.
+TB_GUEST_FUNCTION(AimAssistOptionA) {
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
+    answer(ctx, current(base).u(564));
+  } else {
+    answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
+  }
+}
 TB_GUEST_FUNCTION(GetCurrentPlayerWord468) { answer(ctx, current(base).u(468)); }
 TB_GUEST_FUNCTION(GetCurrentPlayerWord472) { answer(ctx, current(base).u(472)); }
 TB_GUEST_FUNCTION(GetCurrentPlayerByte4998) { answer(ctx, Load8(base, current(base).address + 4998)); }

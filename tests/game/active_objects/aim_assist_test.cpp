@@ -42,6 +42,19 @@ class AimAssistBench : public GuestBench {
   uint32_t option_b_ = 1, players_ = 2;
 };
 
+// The aim options come from the player alone, else from the match's statistics byte.
+TEST_F(AimAssistBench, TheAimOptionsOfOnePlayerAreItsOwnOfMoreTheMatchs) {
+  constexpr uint32_t kStats = 0x40700000;
+  WriteU32(kMissionStats, kStats);
+  WriteU8(kStats + 106, 1);
+  words().u(564, 0);
+  words().u(580, 2);
+  players_ = 1;
+  EXPECT_EQ(Call(slots::AimAssistOptionA).u32(), 0u);
+  players_ = 3;
+  EXPECT_EQ(Call(slots::AimAssistOptionA).u32(), 1u);
+}
+
 class AimAssistStepTest : public AimAssistBench {
  protected:
   void SetUp() override {

@@ -1076,7 +1076,6 @@ class AnimSequenceTest : public AttackActionsTest {
       WriteF32(s + 36, 12.0f);
     }
     fires_ = &Double(slots::CharacterAttackFireStep);
-    Double(slots::AnimCurrentAnimation, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 32); });
   }
   static uint32_t Step(uint32_t k) { return kAnimStepTable + 72 * k; }
   void Run() { Call(slots::CharacterAnimSequenceStep, {kChr}); }
@@ -1237,7 +1236,6 @@ class AttackOverFramesTest : public AttackActionsTest {
       if (action == 8 || action == 10) Store32(b, c.r3.u32 + 72, Load32(b, kGameTime));
     });
     WriteU32(kBody + 24, 0x44);
-    Double(slots::AnimCurrentAnimation, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 32); });
   }
   // One tick at the given frame, then the frame update's shot step; the hand
   // bits the tick left.

@@ -51,6 +51,10 @@ TEST_F(AnimQueriesTest, AnswersAndSettings) {
   EXPECT_FLOAT_EQ(Call(tb::slots::AnimSpeed, {kModel}).f32(), -2.0f);
   EXPECT_FLOAT_EQ(Call(tb::slots::AnimSpeedMagnitude, {kModel}).f32(), 2.0f);
   EXPECT_EQ(Call(tb::slots::AnimMirrored, {kModel}).s32(), -1);
+  EXPECT_EQ(Call(tb::slots::AnimCurrentAnimation, {kModel}).u32(), 0u);
+  WriteU32(kModel + 32, 0x40123400);
+  EXPECT_EQ(Call(tb::slots::AnimCurrentAnimation, {kModel}).u32(), 0x40123400u);
+  WriteU32(kModel + 32, 0);
 
   // End frame: its own when set, else the last frame, else zero without an animation.
   WriteF32(kModel + 60, 7.0f);

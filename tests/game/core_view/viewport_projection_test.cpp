@@ -65,7 +65,6 @@ class ApplyViewportTest : public tb::test::ViewBench {
       set_ = {rect.x, rect.y, rect.width, rect.height, rect.min_z, rect.max_z};
       set_device_ = c.r3.u32;
     });
-    near_hook_ = &Double(tb::slots::NearPlaneHook, [](tb::PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
     // Leaves a mark the copy must carry over.
     perspective_ = &Double(tb::slots::Matrix4Perspective, [](tb::PPCContext& c, uint8_t* b) {
       for (uint32_t i = 0; i < 16; ++i) tb::StoreF32(b, c.r3.u32 + 4 * i, static_cast<float>(i) + 0.5f);
@@ -88,7 +87,6 @@ class ApplyViewportTest : public tb::test::ViewBench {
   Rect set_{};
   uint32_t set_device_ = 0;
   uint32_t screen_width_ = 1280, screen_height_ = 720;
-  tb::test::CallRecorder* near_hook_ = nullptr;
   tb::test::CallRecorder* perspective_ = nullptr;
 };
 
@@ -130,14 +128,12 @@ TEST_F(ApplyViewportTest, PixelsTruncateTowardZero) {
 TEST_F(ApplyViewportTest, ProjectionFromTheLensAndTheHooksNearDistance) {
   SetView(0, 0, 320, 240);
   Call(tb::slots::ApplyViewportAndProjection);
-  ASSERT_EQ(near_hook_->count(), 1u);
-  EXPECT_EQ(near_hook_->last().f[0], 8.0);  // the stage's near distance goes in
   ASSERT_EQ(perspective_->count(), 1u);
   const auto& p = perspective_->last();
   EXPECT_EQ(p.r[0], tb::kProjectionMatrix);
   EXPECT_EQ(p.f[0], 60.0);
   EXPECT_EQ(p.f[1], 1.75);
-  EXPECT_EQ(p.f[2], 2.0);  // the hook's answer comes out
+  EXPECT_EQ(p.f[2], 2.0);  // the port's hook puts 2.0 in place of the stage's 8.0
   EXPECT_EQ(p.f[3], 30000.0);
 
   EXPECT_EQ(ReadU32(tb::kProjectionMatrixWord), tb::kProjectionMatrix);

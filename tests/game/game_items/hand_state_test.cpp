@@ -45,6 +45,25 @@ TEST_F(HandStateTest, ItemWordsAndSignedByte) {
   EXPECT_EQ(Call(slots::PlayerHandByte, {0}).r3, 0x7Fu);
 }
 
+TEST_F(HandStateTest, ResetClearsOneHandsSlotWordsAndLocksIt) {
+  for (uint32_t h : {0u, 1u}) {
+    WriteU32(SlotState(h), 3);
+    WriteU32(LoadedItem(h), 7);
+    WriteU32(RequestedItem(h), 9);
+    WriteU32(SlotLock(h), 0);
+    WriteU32(SlotWord(h), 0x40001000 + h);
+  }
+  Call(slots::HandResetState, {1});
+  EXPECT_EQ(ReadU32(SlotState(1)), 0u);
+  EXPECT_EQ(ReadU32(LoadedItem(1)), 0u);
+  EXPECT_EQ(int32_t(ReadU32(RequestedItem(1))), -1);
+  EXPECT_EQ(ReadU32(SlotLock(1)), 1u);
+  EXPECT_EQ(ReadU32(SlotState(0)), 3u);  // the other hand keeps its words
+  EXPECT_EQ(ReadU32(SlotLock(0)), 0u);
+  EXPECT_EQ(Call(slots::HandWord2328, {1}).u32(), 0x40001001u);
+  EXPECT_EQ(Call(slots::HandWord2328, {0}).u32(), 0x40001000u);
+}
+
 TEST_F(HandStateTest, CommitRequestsTheCurrentItemAndDropsThePending) {
   SetItem(20, Record(0), true, Model(20));
   WriteU32(SlotState(1), 1);

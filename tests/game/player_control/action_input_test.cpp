@@ -37,7 +37,7 @@ class MenuSequenceTest : public GuestBench {
     WriteF32(kDefaultArmDuration, 6.0f);
     WriteF32(kTiltLeadTime, 1.0f);
     Double(slots::PlayerHandWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = held_[c.r3.u32]; });
-    Double(slots::HandNextItem, [this](PPCContext& c, uint8_t*) { c.r3.u64 = next_[c.r3.u32]; });
+    Double(slots::HandEffectiveItem, [this](PPCContext& c, uint8_t*) { c.r3.u64 = next_[c.r3.u32]; });
     Double(slots::HandIsReady, [this](PPCContext& c, uint8_t*) { c.r3.u64 = ready_[c.r3.u32]; });
     ask_ = &Double(slots::HandSetState14, [this](PPCContext& c, uint8_t*) { next_[c.r3.u32] = c.r4.u32; });
     Double(slots::HandClearNextItem, [this](PPCContext& c, uint8_t*) { next_[c.r3.u32] = held_[c.r3.u32]; });

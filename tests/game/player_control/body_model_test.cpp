@@ -46,8 +46,7 @@ class BodyModelTest : public GuestBench {
     players_ = 1;
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-    Double(slots::HandWord2328, [](PPCContext& c, uint8_t* b) { c.r3.u64 = CurrentPlayerRecord(b).hand_model_buffer[0]; });
-    Double(slots::HandNextItem, [](PPCContext& c, uint8_t*) { c.r3.u64 = 12; });
+    Double(slots::HandEffectiveItem, [](PPCContext& c, uint8_t*) { c.r3.u64 = 12; });
     Double(slots::MultiplayerBodyChoice, [](PPCContext& c, uint8_t*) { c.r3.u64 = 40; });
     Double(slots::MultiplayerHeadChoice, [](PPCContext& c, uint8_t*) { c.r3.u64 = 41; });
     room_ = &Double(slots::PositionRoomStep);

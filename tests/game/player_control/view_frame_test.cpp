@@ -155,7 +155,7 @@ TEST_F(ViewFrameTest, OnePlayerDeathRunsTintSequenceFadeThenTheReplay) {
   Double(slots::AltControlStep);
   Double(slots::PlayerBodyModelStep);
   Double(slots::AnimCurrentAnimation);
-  Double(slots::AnimatedModelByte36);
+  Double(slots::AnimMirrored);
   Double(slots::AnimStart);
   Double(slots::ModelSetRootPosition);
   Double(slots::ModelSetRootAngle);

@@ -58,7 +58,7 @@ class ViewUpdateTest : public GuestBench {
     end_frame_ = &Double(slots::AnimSetEndFrame);
     hands_ = &Double(slots::HandStartAction);
     Double(slots::AnimCurrentAnimation, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5150; });
-    Double(slots::AnimatedModelByte36, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    Double(slots::AnimMirrored, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::PlayerAngleStep);
     Double(slots::ViewOrientStep);
     Double(slots::AltControlStep);

@@ -1,0 +1,6 @@
+// The port's hooks inside the game's view set-up.
+#include "game_hooks/game_hooks.h"
+
+// Every projection of a view is built with a near distance of 2.0, whatever
+// near distance the stage gives.
+TB_GUEST_FUNCTION(NearPlaneHook) { ctx.f1.f64 = 2.0; }
