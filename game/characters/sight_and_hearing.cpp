@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "character_models/character_models.h"
+#include "characters/action_calls.h"
 #include "characters/characters.h"
 #include "characters/collision_calls.h"
 #include "core_matrix/matrix.h"
@@ -116,6 +117,22 @@ TB_GUEST_FUNCTION(CharacterCanSeePoint) {
     return;
   }
   CallGuest(ctx, base, slots::CharacterLineCheckToPoint, {chr, point, expected});
+}
+
+// Once only, while the alert byte is negative: the alert set and the top
+// four flag bits drawn again, one of 0x1000, 0x2000 or neither, then one of
+// 0x4000, 0x8000 or neither.
+TB_GUEST_FUNCTION(CharacterAlertOnce) {
+  auto& ch = View<CharacterRecord>(base, ctx.r3.u32);
+  if (ch.alert >= 0) return;
+  ch.alert = 1;
+  uint16_t flags = ch.flags18.get() & 0x0FFF;
+  ch.flags18 = flags;
+  const uint32_t first = action::Rand32(ctx, base) % 3;
+  if (first < 2) flags |= first == 0 ? 0x1000 : 0x2000;
+  const uint32_t second = action::Rand32(ctx, base) % 3;
+  if (second < 2) flags |= second == 0 ? 0x4000 : 0x8000;
+  ch.flags18 = flags;
 }
 
 // Up to four characters near a flinching or falling one that can see it note

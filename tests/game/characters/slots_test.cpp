@@ -1,6 +1,9 @@
+#include <deque>
+
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "core_random/random.h"
 #include "game/characters/character_bench.h"
 #include "game_pools/pools.h"
 #include "support/call_log.h"
@@ -135,6 +138,29 @@ TEST_F(WitnessBench, AFlinchStillPlayingAlertsTheWitnessesThroughTheRealScan) {
   Call(slots::CharacterFlinchStep, {Slot(0)});
   EXPECT_EQ(seen_by_.size(), 4u);
   EXPECT_EQ(ReadU16(Slot(1) + 280), 500u);  // r4 = 0 from the flinch
+}
+
+TEST_F(CharacterBench, AnAlertRedrawsTheTopFlagBitsOnlyTheFirstTime) {
+  std::deque<uint32_t> draws;
+  Double(slots::RandomInt, [&](PPCContext& c, uint8_t*) {
+    c.r3.u64 = draws.front();
+    draws.pop_front();
+  });
+  const struct {
+    uint32_t draws[4];
+    uint16_t flags;
+  } cases[] = {{{0, 0, 0, 0}, 0x5123}, {{1, 0, 0, 2}, 0xA123}, {{0, 1, 0, 1}, 0x0123}};
+  for (const auto& c : cases) {
+    draws.assign(std::begin(c.draws), std::end(c.draws));
+    WriteU8(kChr + 17, 0xFF);
+    WriteU16(kChr + 18, 0xF123);
+    Call(slots::CharacterAlertOnce, {kChr});
+    EXPECT_EQ(ReadU8(kChr + 17), 1u);
+    EXPECT_EQ(ReadU16(kChr + 18), c.flags);
+  }
+  WriteU16(kChr + 18, 0xF123);
+  Call(slots::CharacterAlertOnce, {kChr});  // already alerted: nothing drawn, nothing changed
+  EXPECT_EQ(ReadU16(kChr + 18), 0xF123u);
 }
 
 }  // namespace
