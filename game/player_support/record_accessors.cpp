@@ -23,6 +23,12 @@ RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; 
 void answer_float(PPCContext& ctx, float v) { ctx.f1.f64 = v; }
 void answer(PPCContext& ctx, uint32_t v) { ctx.r3.u64 = v; }
 bool scripted(const RecordWords& p) { return p.s(128) == 1; }
+// An aim option: alone the player's own word, with more players the match's
+// statistics byte +106.
+void aim_option(PPCContext& ctx, uint8_t* base, uint32_t own_word) {
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) return answer(ctx, current(base).u(own_word));
+  answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
+}
 
 }  // namespace
 
@@ -36,14 +42,7 @@ TB_GUEST_FUNCTION(GetPlayerBodyObject) { answer(ctx, current(base).u(428)); }
 TB_GUEST_FUNCTION(CurrentPlayerHeadingRadians) {
   answer_float(ctx, (ImageFloat(base, tb::kFullTurnDegrees) - current(base).f(596)) * ImageFloat(base, 0x8200369C));
 }
-// Alone the player's own option word; with more players the match's byte.
-TB_GUEST_FUNCTION(AimAssistOptionA) {
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
-    answer(ctx, current(base).u(564));
-  } else {
-    answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
-  }
-}
+TB_GUEST_FUNCTION(AimAssistOptionA) { aim_option(ctx, base, 564); }
 TB_GUEST_FUNCTION(GetCurrentPlayerWord468) { answer(ctx, current(base).u(468)); }
 TB_GUEST_FUNCTION(GetCurrentPlayerWord472) { answer(ctx, current(base).u(472)); }
 TB_GUEST_FUNCTION(GetCurrentPlayerByte4998) { answer(ctx, Load8(base, current(base).address + 4998)); }
@@ -107,10 +106,7 @@ TB_GUEST_FUNCTION(ShotPlayerLeaf) {
   const RecordWords p = current(base);
   ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(std::min(p.s(416), p.s(8316))));
 }
-TB_GUEST_FUNCTION(ObjectPlayerTestB) {
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) return answer(ctx, current(base).u(580));
-  answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
-}
+TB_GUEST_FUNCTION(ObjectPlayerTestB) { aim_option(ctx, base, 580); }
 TB_GUEST_FUNCTION(SetSharedGameFloat) { StoreF32(base, kViewScale, static_cast<float>(ctx.f1.f64)); }
 TB_GUEST_FUNCTION(CurrentPlayerGaugeNonNegative) {
   answer(ctx, current(base).f(508) < ImageFloat(base, kConstA80) ? 0 : 1);

@@ -103,32 +103,35 @@ TB_GUEST_FUNCTION(SetViewTint) {
   plr.tint_alpha = static_cast<float>(ctx.f1.f64);
 }
 
-TB_GUEST_FUNCTION(StartViewTintFade) {
+namespace {
+
+// A fade of the current player's tint from its colour and opacity now toward
+// the given colour words and opacity, over the duration.
+void start_tint_fade(uint8_t* base, const uint32_t (&targets)[3], double duration, double alpha) {
   const RecordWords p = current(base);
   auto& plr = View<PlayerRecord>(base, p.address);
-  const uint32_t targets[3] = {ctx.r4.u32, ctx.r5.u32, ctx.r6.u32};
   plr.tint_fade_time = ImageFloat(base, kConstA80);
-  plr.tint_fade_duration = static_cast<float>(ctx.f1.f64);
+  plr.tint_fade_duration = static_cast<float>(duration);
   for (uint32_t k = 0; k < 3; ++k) {
     p.u(1296 + 8 * k, p.u(1272 + 4 * k));
     p.u(1300 + 8 * k, targets[k]);
   }
   plr.tint_fade_alpha[0] = plr.tint_alpha;
-  plr.tint_fade_alpha[1] = static_cast<float>(ctx.f2.f64);
+  plr.tint_fade_alpha[1] = static_cast<float>(alpha);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StartViewTintFade) {
+  const uint32_t targets[3] = {ctx.r4.u32, ctx.r5.u32, ctx.r6.u32};
+  start_tint_fade(base, targets, ctx.f1.f64, ctx.f2.f64);
 }
 
 // The colour stays; only the opacity fades toward f2 over f1.
 TB_GUEST_FUNCTION(StartViewTintAlphaFade) {
   const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
-  plr.tint_fade_time = ImageFloat(base, kConstA80);
-  plr.tint_fade_duration = static_cast<float>(ctx.f1.f64);
-  for (uint32_t k = 0; k < 3; ++k) {
-    p.u(1296 + 8 * k, p.u(1272 + 4 * k));
-    p.u(1300 + 8 * k, p.u(1272 + 4 * k));
-  }
-  plr.tint_fade_alpha[0] = plr.tint_alpha;
-  plr.tint_fade_alpha[1] = static_cast<float>(ctx.f2.f64);
+  const uint32_t colour[3] = {p.u(1272), p.u(1276), p.u(1280)};
+  start_tint_fade(base, colour, ctx.f1.f64, ctx.f2.f64);
 }
 
 TB_GUEST_FUNCTION(PlayerUpdatePreStep) {
