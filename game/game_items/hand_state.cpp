@@ -50,13 +50,14 @@ TB_GUEST_FUNCTION(PlayerHandByte) { ctx.r3.s64 = current_hand(base, ctx).signed_
 // The hand's model state, loaded item, requested item and lock back to the
 // start of a life: nothing loaded, no request, the hand locked.
 TB_GUEST_FUNCTION(HandResetState) {
-  const uint32_t player = CurrentPlayer(base), hand = 4 * ctx.r3.u32;
-  Store32(base, player + 2312 + hand, 0);
-  Store32(base, player + 2320 + hand, 0);
-  Store32(base, player + kPlayerHandRequests + hand, 0xFFFFFFFFu);
-  Store32(base, player + 8400 + hand, 1);
+  const uint32_t player = CurrentPlayer(base), hand = ctx.r3.u32;
+  auto& slots = ModelSlots(base, player);
+  auto& requests = ModelRequests(base, player);
+  slots.state[hand] = 0;
+  slots.loaded_item[hand] = 0;
+  requests.requested_item[hand] = -1;
+  requests.lock[hand] = 1;
 }
 
 // For hand 0 the storage of the one-player body model.
-TB_GUEST_FUNCTION(HandWord2328) { ctx.r3.u64 = Load32(base, CurrentPlayer(base) + 2328 + 4 * ctx.r3.u32); }
-
+TB_GUEST_FUNCTION(HandWord2328) { ctx.r3.u64 = ModelSlots(base, CurrentPlayer(base)).slot_word[ctx.r3.u32].get(); }
