@@ -15,26 +15,18 @@
 namespace tb::hooks {
 namespace {
 
-// Other parts may fill the same steps: theirs run after these.
-void chain(HostTickSteps::Step& step, HostTickSteps::Step mine) {
-  step = [mine = std::move(mine), theirs = step](rex::PPCContext& ctx, uint8_t* base) {
-    mine(ctx, base);
-    if (theirs) theirs(ctx, base);
-  };
-}
-
 const bool g_filled = [] {
   auto& steps = TickSteps();
-  chain(steps.first_frame_fixes, [](rex::PPCContext&, uint8_t* base) { FirstFrameFixes(base); });
-  chain(steps.stage_fixes, StageFixesTick);
-  chain(steps.frame_ticks, [](rex::PPCContext&, uint8_t* base) { UnlockAllTick(base); });
+  AppendStep(steps.first_frame_fixes, [](rex::PPCContext&, uint8_t* base) { FirstFrameFixes(base); });
+  AppendStep(steps.stage_fixes, StageFixesTick);
+  AppendStep(steps.unlock_all, [](rex::PPCContext&, uint8_t* base) { UnlockAllTick(base); });
   return true;
 }();
 
 }  // namespace
 
 void EnableFixWorkers() {
-  chain(TickSteps().start_workers, [](rex::PPCContext&, uint8_t* base) { StartDamWorker(base); });
+  AppendStep(TickSteps().start_workers, [](rex::PPCContext&, uint8_t* base) { StartDamWorker(base); });
 }
 
 void ResetDebugMenuKeyForTesting();

@@ -82,6 +82,17 @@ HostTickSteps& TickSteps() {
   return steps;
 }
 
+void AppendStep(HostTickSteps::Step& step, HostTickSteps::Step mine) {
+  if (!step) {
+    step = std::move(mine);
+    return;
+  }
+  step = [earlier = std::move(step), mine = std::move(mine)](rex::PPCContext& ctx, uint8_t* base) {
+    earlier(ctx, base);
+    mine(ctx, base);
+  };
+}
+
 void HostTick(rex::PPCContext& ctx, uint8_t* base) {
   const uint64_t entry = now_ns();
   const auto& settings = Settings();
@@ -113,6 +124,7 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
     hide_split_menu_items(base);
     run(TickSteps().controls_texts, ctx, base);
     WatchPointerTick(ctx, base);
+    run(TickSteps().unlock_all, ctx, base);
     run(TickSteps().frame_ticks, ctx, base);
     AutoAimTick(base);
     CharacterSelectTick(base);

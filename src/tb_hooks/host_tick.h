@@ -19,10 +19,13 @@ struct HostTickSteps {
   Step lobby;              // lobby time stamp, ready state and key rebinding
   Step start_workers;      // worker threads, once the mapping is not suspended
   Step controls_texts;     // the controls pages' texts
-  Step frame_ticks;        // unlock-all, controller presence, backdrop, screen ratio
+  Step unlock_all;         // unlock-all, ahead of the frame ticks that read the slots
+  Step frame_ticks;        // controller presence, backdrop, screen ratio
   std::function<void(uint64_t entry_ns)> statistics;  // with the time stamp taken at entry
 };
 HostTickSteps& TickSteps();
+// Adds a part's work to a step, after what other parts put there.
+void AppendStep(HostTickSteps::Step& step, HostTickSteps::Step mine);
 
 void HostTick(rex::PPCContext& ctx, uint8_t* base);
 

@@ -30,15 +30,6 @@ void ResetMenuTicksForTesting() {
 
 namespace {
 
-template <typename Step>
-Step after(Step earlier, void (*mine)(rex::PPCContext&, uint8_t*)) {
-  if (!earlier) return mine;
-  return [earlier = std::move(earlier), mine](rex::PPCContext& ctx, uint8_t* base) {
-    earlier(ctx, base);
-    mine(ctx, base);
-  };
-}
-
 const bool g_filled = [] {
   auto& s = Services();
   s.set_native_renderer_active = SetNativeRendererActive;
@@ -56,9 +47,8 @@ const bool g_filled = [] {
     return std::unique_ptr<rex::ui::ImGuiDialog>(std::make_unique<PostFxOverlay>(drawer));
   };
   auto& steps = hooks::TickSteps();
-  steps.lobby = after(std::move(steps.lobby), [](rex::PPCContext&, uint8_t* base) { LobbyScreenTick(base); });
-  // Unlock-all runs ahead of these when its part filled the step first.
-  steps.frame_ticks = after(std::move(steps.frame_ticks), MenuFrameTicks);
+  hooks::AppendStep(steps.lobby, [](rex::PPCContext&, uint8_t* base) { LobbyScreenTick(base); });
+  hooks::AppendStep(steps.frame_ticks, MenuFrameTicks);
   return true;
 }();
 
