@@ -386,7 +386,7 @@ void AutomaticGunFire(ObjectFrame& f) {
   uint8_t* base = f.base;
   auto& g = View<GunRecord>(base, f.object);
   if (g.on_target == 0 || (g.object.flags & kGunSwitchedOff) != 0) return;
-  if (CallGuest(ctx, base, slots::GamePausedWord, {}) != 0) return;
+  if (CallGuest(ctx, base, slots::ReadWord3063EC, {}) != 0) return;
   const uint32_t barrel = g.barrel;
   const uint32_t first = g.shots & 1u;
   const uint32_t count = g.shots + 1;

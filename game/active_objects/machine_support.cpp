@@ -7,6 +7,7 @@
 #include "core_quaternion/quaternion.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 
@@ -33,7 +34,7 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
     if (playing) CallGuest(ctx, base, slots::StopSound, {slot});
     return;
   }
-  if (!playing && CallGuest(ctx, base, slots::GamePausedWord, {}) == 0) {
+  if (!playing && CallGuest(ctx, base, slots::ReadWord3063EC, {}) == 0) {
     CallGuest(ctx, base, slots::PlaySoundEffect,
               {Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
                kImageMachineSource, line});

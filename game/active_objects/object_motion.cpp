@@ -87,7 +87,7 @@ struct Step {
   // box has none.
   float bottom(uint32_t bounds) {
     if (bounds == 0) return image(kConstA80);
-    CallGuest(ctx, base, slots::BoundsLowestY, {bounds, f.object + 24});
+    CallGuest(ctx, base, slots::BoxMinY, {bounds, f.object + 24});
     return static_cast<float>(ctx.f1.f64);
   }
   uint32_t bounds() { return CallGuest(ctx, base, slots::ModelInstanceQuery, {Load32(base, f.model + 8)}); }

@@ -6,6 +6,7 @@
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
 #include "game_state.h"
 #include "stage_objects/object_records.h"
 
@@ -47,7 +48,7 @@ TB_GUEST_FUNCTION(ObjectSoundUpdate) {
   const int32_t now = static_cast<int32_t>(Load32(base, kGameTime));
   const uint32_t slot_word = motion + 152 + 4 * k;
   if (m.word160.get() < now - kWhirlGap) stop_if_playing(ctx, base, Load32(base, slot_word));
-  if (Load32(base, slot_word) == 0 && CallGuest(ctx, base, slots::GamePausedWord, {}) == 0) {
+  if (Load32(base, slot_word) == 0 && CallGuest(ctx, base, slots::ReadWord3063EC, {}) == 0) {
     CallGuest(ctx, base, slots::PlaySoundEffect,
               {Load32(base, kAudioEngineRecordWord), sound, slot_word, Load32(base, kEffectsBankWord),
                kImageObjectSource, kWhirlSourceLine});

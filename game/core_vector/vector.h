@@ -57,7 +57,3 @@ TB_DECLARE_GUEST(Vec3Normalise, 0x8238C750)
 // (v) -> f1 |v|
 TB_DECLARE_GUEST(Vec3Length, 0x8238C7C0)
 
-// (circle record: radius, centre x, centre z; f1 a.x, f2 a.z, f3 b.x, f4 b.z,
-// f5 move x, f6 move z) -> f1 the fraction of the move after which the
-// moving circle touches the segment a-b.
-TB_DECLARE_GUEST(SweepCircleToSegment, 0)

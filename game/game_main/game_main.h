@@ -113,8 +113,6 @@ TB_DECLARE_GUEST(FrameStepOverride, 0x820AE108)
 TB_DECLARE_GUEST(FrameFlagByte, 0x820AE310)
 TB_DECLARE_GUEST(SetNextStage, 0x820AE350)
 TB_DECLARE_GUEST(CurrentStage, 0x820AE360)
-// () -> the pause menu's word, 0 while the game runs.
-TB_DECLARE_GUEST(GamePausedWord, 0)
 TB_DECLARE_GUEST(IsFrontEndStage, 0x820AE370)
 TB_DECLARE_GUEST(MissionCompleteFlag, 0x820AE388)
 TB_DECLARE_GUEST(RequestFrontEndStage, 0x820AE4C0)

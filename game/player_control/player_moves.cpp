@@ -8,6 +8,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "core_matrix/matrix.h"
 #include "core_random/random.h"
 #include "core_vector/vector.h"
 #include "player_control/pad_control.h"
@@ -171,19 +172,15 @@ TB_GUEST_FUNCTION(PlayerMoveToWall) {
   const Point t = read_point(base, target), a = read_point(base, wall_a), b = read_point(base, wall_b);
   const float px = p.position[0], pz = p.position[2];
   const float mx = t.x - px, mz = t.z - pz;
-  GuestFrame frame(ctx, 16);
-  const uint32_t circle = frame.locals();
+  // The circle (radius, x, z), then the wall's ends and the move as (x, z) pairs.
+  GuestFrame frame(ctx, 40);
+  const uint32_t circle = frame.locals(), wall = circle + 16, move = wall + 16;
   StoreF32(base, circle, p.collision_radius);
   StoreF32(base, circle + 4, px);
   StoreF32(base, circle + 8, pz);
-  ctx.r3.u64 = circle;
-  ctx.f1.f64 = a.x;
-  ctx.f2.f64 = a.z;
-  ctx.f3.f64 = b.x;
-  ctx.f4.f64 = b.z;
-  ctx.f5.f64 = mx;
-  ctx.f6.f64 = mz;
-  TB_CALL(SweepCircleToSegment);
+  const float pairs[6] = {a.x, a.z, b.x, b.z, mx, mz};
+  for (uint32_t k = 0; k < 6; ++k) StoreF32(base, wall + 4 * k, pairs[k]);
+  CallGuest(ctx, base, slots::SweptCircleWallTest, {circle, wall, wall + 8, move});
   const float f = static_cast<float>(ctx.f1.f64);
   const float approach = ImageFloat(base, kApproachFactor);
   const float nx = std::fma(mx * f, approach, px), nz = std::fma(mz * f, approach, pz);

@@ -81,8 +81,6 @@ TB_DECLARE_GUEST(ActiveObjectMotionStep, 0)
 TB_DECLARE_GUEST(PlayerDistanceLevel, 0)
 
 // Object steps of the frame update.
-// (bounds copy, matrix) -> f1 the lowest y of the box under the matrix's rotation.
-TB_DECLARE_GUEST(BoundsLowestY, 0)
 // (object, contact point, ground reference, normal): a landed object set down.
 TB_DECLARE_GUEST(ObjectLandedStep, 0)
 // (thing, target colour bytes): the place colour halved into the targets.

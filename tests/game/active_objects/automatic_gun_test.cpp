@@ -423,7 +423,7 @@ TEST_F(AutomaticGunTest, TheFiringSoundStartsAtMostEveryFourTicksOnAFreeHandle) 
   EXPECT_EQ(stop_sound->count(), 2u);
   EXPECT_EQ(ReadU32(o + 192), 15u);
   WriteU32(kFrameStep, 1);
-  paused = 1;
+  WriteU32(kGamePausedWord, 1);
   StepAt(20);
   EXPECT_EQ(play_sound->count(), 2u);
   EXPECT_EQ(ReadU32(o + 172), 7u);  // a paused game does not fire

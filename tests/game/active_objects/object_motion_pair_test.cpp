@@ -39,9 +39,16 @@ class ObjectMotionPairTest : public CollisionBench {
     Double(slots::PositionVisibleTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::ModelEffectiveScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
     Double(slots::ModelInstanceQuery, [](PPCContext& c, uint8_t*) { c.r3.u64 = kFixture + 0x800; });
-    Double(slots::BoundsLowestY, [](PPCContext& c, uint8_t*) { c.f1.f64 = -0.5; });
     log.Watch(*this, {&slots::ObjectMatrixStep, &slots::PlaceObject, &slots::ObjectColourRefresh,
                       &slots::ProximityItemTrigger});
+  }
+  // The model's box reaches 0.5 below the origin; the object stands upright,
+  // so the real box bound gives that depth.
+  void UprightWithBox(uint32_t object) {
+    const float box[7] = {0.0f, -1.0f, 1.0f, -0.5f, 0.5f, -1.0f, 1.0f};
+    for (uint32_t k = 0; k < 7; ++k) WriteF32(kFixture + 0x800 + 4 * k, box[k]);
+    for (uint32_t row = 0; row < 3; ++row)
+      for (uint32_t col = 0; col < 4; ++col) WriteF32(object + 24 + 16 * row + 4 * col, row == col ? 1.0f : 0.0f);
   }
   int32_t Frame(uint32_t thing) {
     const int32_t first = Call(slots::UpdateActiveObject, {thing}).s32();
@@ -53,6 +60,7 @@ class ObjectMotionPairTest : public CollisionBench {
 
 TEST_F(ObjectMotionPairTest, ASlideIntoTheWallStopsWhereTheMoveLeavesItAndRestsOnTheFloor) {
   const uint32_t o = PutMovingObject(1, 3, -8, 0, 0);
+  UprightWithBox(o);
   const uint32_t thing = PositionOf(o), m = MotionOf(o);
   WriteU32(o + 20, kFixture + 0x900);
   WriteU32(kFixture + 0x900 + 8, kFixture + 0x980);
@@ -73,6 +81,7 @@ TEST_F(ObjectMotionPairTest, ASlideIntoTheWallStopsWhereTheMoveLeavesItAndRestsO
 
 TEST_F(ObjectMotionPairTest, AnObjectAtRestHandsItsRecordBackToThePool) {
   const uint32_t o = PutMovingObject(2, 3, 0, 0, 0);
+  UprightWithBox(o);
   const uint32_t thing = PositionOf(o), m = MotionOf(o);
   WriteU32(o + 20, kFixture + 0x900);
   WriteU32(kFixture + 0x900 + 8, kFixture + 0x980);
@@ -103,6 +112,7 @@ TEST_F(ObjectMotionPairTest, ALandingWithoutBounceHandsTheSettlingTurnTheOrienta
   });
   Double(slots::AngleFromCosine, [](PPCContext& c, uint8_t*) { c.f1.f64 = std::acos(static_cast<float>(c.f1.f64)); });
   const uint32_t o = PutMovingObject(3, 3, 0, 0.2f, 0, kMoveFlight);
+  UprightWithBox(o);
   const uint32_t thing = PositionOf(o), m = MotionOf(o);
   const uint32_t model = kFixture + 0x900;
   WriteU32(o + 20, model);

@@ -62,7 +62,7 @@ TEST_F(ObjectSoundTest, ASecondCallInTheSameTickWaitsForItsSlot) {
 }
 
 TEST_F(ObjectSoundTest, PauseStartsNothingButStillCutsOverdueSounds) {
-  paused = 1;
+  WriteU32(kGamePausedWord, 1);
   WriteU32(m + 152, 0x5000);
   playing.insert(0x5000);
   WriteU32(m + 160, 93);  // more than six ticks ago

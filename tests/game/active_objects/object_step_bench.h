@@ -88,7 +88,7 @@ class ObjectStepBench : public WorldBench {
       c.r3.u64 = NextScriptedDraw(randoms);
     });
     Double(slots::TileFloorHeight, [this](PPCContext& c, uint8_t*) { c.f1.f64 = ground; });
-    Double(slots::BoundsLowestY, [this](PPCContext& c, uint8_t*) { c.f1.f64 = lowest; });
+    Double(slots::BoxMinY, [this](PPCContext& c, uint8_t*) { c.f1.f64 = lowest; });
     Double(slots::ModelInstanceQuery, [](PPCContext& c, uint8_t*) { c.r3.u64 = kBoxData; });
     const auto collide = [this](PPCContext& c, uint8_t* b) {
       const uint32_t object = c.r3.u32, target = c.r4.u32, contact = c.r5.u32, normal = c.r6.u32;
@@ -111,7 +111,6 @@ class ObjectStepBench : public WorldBench {
     log.Watch(*this, slots::ReattachToParent, [this](PPCContext& c, uint8_t*) { c.r3.u64 = reattaches; });
     log.Watch(*this, slots::CharacterTakeHit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     log.Watch(*this, slots::StartExplosion, [this](PPCContext& c, uint8_t*) { c.r3.u64 = explosions_start; });
-    log.Watch(*this, slots::GamePausedWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = paused; });
     log.Watch(*this, {&slots::RemoveObject, &slots::DropObject, &slots::DamageObject, &slots::ReleaseMotionRecord,
                       &slots::MarkArrivalConditions, &slots::ObjectLandedStep, &slots::ActiveObjectRotateStep,
                       &slots::MatrixMultiplyRepeat, &slots::RandomVectorNetwork, &slots::ObjectMatrixStep,
@@ -166,7 +165,7 @@ class ObjectStepBench : public WorldBench {
   std::deque<uint32_t> randoms, collisions;
   int random_draws = 0;
   int players = 1, current = 0;
-  uint32_t visible = 1, hit_thing = 0, reattaches = 0, explosions_start = 1, paused = 0;
+  uint32_t visible = 1, hit_thing = 0, reattaches = 0, explosions_start = 1;
   bool pool_spent = false;
   uint32_t pool_next = kFramePool;
   float ground = 0.0f, lowest = -0.5f, contact_y = 0.0f;

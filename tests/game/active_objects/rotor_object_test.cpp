@@ -231,7 +231,7 @@ TEST_F(RotorObjectTest, TheEngineSoundsWhileTheRotorRunsNearAPlayer) {
     WriteF32(o + 112, c.damage);
     WriteU32(o + 176, c.playing ? 0x5150 : 0);
     near = c.near;
-    paused = c.paused;
+    WriteU32(kGamePausedWord, c.paused);
     playing = c.playing;
     sounds.clear();
     log.Clear();

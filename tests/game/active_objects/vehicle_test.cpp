@@ -236,7 +236,7 @@ TEST_F(VehicleTest, TheEngineRunsNearAPlayerWhileMovingOrAboutToAndAWreckIsSilen
     WriteF32(o + 160, c.target);
     WriteF32(o + 164, -1.0f);
     near = c.near;
-    paused = c.paused;
+    WriteU32(kGamePausedWord, c.paused);
     log.Clear();
     Step();
     EXPECT_EQ(play_sound->count() - before, c.started);

@@ -68,6 +68,10 @@ class PlayerMovesTest : public GuestBench {
     WriteF32(kRampStartValue, 0.0f);
     WriteF32(kHeightMarker, 1.0f);
     WriteF32(kFrameStepFloat, 1.0f);
+    // The wall sweep's own constants: 0, 1 and its no-contact distance.
+    WriteF32(kConstA80, 0.0f);
+    WriteF32(kConstAD8, 1.0f);
+    WriteF32(kConst6484, 1.0e6f);
     WriteU8(kTriangle + 3, 7);
 
     Double(slots::SetPositionEnabled);
@@ -110,23 +114,6 @@ class PlayerMovesTest : public GuestBench {
       WritePoint(b, c.r3.u32, w.ax, w.az);
       WritePoint(b, c.r4.u32, w.bx, w.bz);
       c.r3.u64 = 1;
-    });
-    // The fraction of the move after which the circle first touches the
-    // segment, found in small steps.
-    Double(slots::SweepCircleToSegment, [this](PPCContext& c, uint8_t* b) {
-      const float r = LoadF32(b, c.r3.u32), cx = LoadF32(b, c.r3.u32 + 4), cz = LoadF32(b, c.r3.u32 + 8);
-      const Wall w{static_cast<float>(c.f1.f64), static_cast<float>(c.f2.f64), static_cast<float>(c.f3.f64),
-                   static_cast<float>(c.f4.f64)};
-      const float mx = static_cast<float>(c.f5.f64), mz = static_cast<float>(c.f6.f64);
-      float f = 1;
-      for (int k = 0; k <= 65536; ++k) {
-        const float t = static_cast<float>(k) / 65536;
-        if (distance_to(w, cx + mx * t, cz + mz * t) <= r) {
-          f = t;
-          break;
-        }
-      }
-      c.f1.f64 = f;
     });
     in_triangle_ = &Double(slots::PointInTilePlaneTriangleTol, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     room_leave_ = &Double(slots::PositionRoomStep);
