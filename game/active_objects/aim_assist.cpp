@@ -163,11 +163,11 @@ TB_GUEST_FUNCTION(AimTargetRating) {
   Store32(base, ground, b.triangle.get());
   CallGuest(ctx, base, slots::PlayerEyeLevel, {CurrentPlayerAddress(base)});
   const float eye = static_cast<float>(ctx.f1.f64);
-  CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 0});
+  CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 0});
   const bool clear = characters_detail::LineTest(ctx, base, ground, b.x.get(), b.z.get(), target.x.get(),
                                                  target.z.get(), {eye, eye}, kAimLineKinds) != 0;
   const bool visible = clear && Load32(base, ground) == target.triangle.get();
-  CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 1});
+  CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 1});
   if (!visible) return answer(rejected);
 
   StoreF32(base, out + 4, std::fmin(std::fmax(c.y, yt), yb));

@@ -188,7 +188,7 @@ void track(ObjectFrame& f, uint32_t body) {
     if (alerted || (facing > ImageFloat(base, kImageGunWindowLow) && facing < ImageFloat(base, kImageGunWindowHigh))) {
       tracking = true;
       const float r = into_lower(a - g.base_yaw, full, half);
-      CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 0});
+      CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 0});
       if (g.yaw_lower <= r && r <= g.yaw_upper) {
         const auto& gun = View<PositionRecord>(base, f.thing);
         GuestFrame frame(ctx, 16, 10);
@@ -212,7 +212,7 @@ void track(ObjectFrame& f, uint32_t body) {
           tracking = false;
         }
       }
-      CallGuest(ctx, base, slots::SetPlayerCollidable, {body, 1});
+      CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 1});
       if (tracking) t = tolerance(ctx, base, flat2);
     }
   }

@@ -83,7 +83,7 @@ TB_GUEST_FUNCTION(SetPositionEnabled) {
   if (p.type == kThingCharacter)
     CallGuest(ctx, base, slots::CharacterSetCollidable, {p.owner.get(), on});
   else if (p.type == kThingPlayerBody)
-    CallGuest(ctx, base, slots::SetPlayerCollidable, {position, on});
+    CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {position, on});
   else if (IsObjectThing(p.type))
     CallGuest(ctx, base, slots::SetObjectEnabled, {position, on});
 }

@@ -193,7 +193,7 @@ void IntroPath(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord&
   if (remaining < lead && remaining + step >= lead) {
     ctx.f1.f64 = lead;
     ctx.f2.f64 = zero;
-    TB_CALL(StartBodyFade);
+    TB_CALL(StartPlayerBodyFade);
   }
   if (S32(base, kViewFadeInFromBlack) != 0 && p.tint_fade_duration < zero) Pending(base);
   if (remaining > F(base, kConst4184) && S32(base, kViewFadeInFromBlack) == 0 &&

@@ -108,7 +108,7 @@ void DeathStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
     p().tint_fade_alpha[1] = F(base, kViewUnit);
     ctx.f1.f64 = F(base, kIntroTextTimeA);
     ctx.f2.f64 = zero;
-    TB_CALL(StartBodyFade);
+    TB_CALL(StartPlayerBodyFade);
   }
   if (!(p().tint_fade_duration < zero)) return;
   AfterDeathFade(ctx, base);

@@ -58,7 +58,7 @@ uint32_t PlayerCount(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, bas
 void BodyFade(PPCContext& ctx, uint8_t* base, float duration, float target) {
   ctx.f1.f64 = duration;
   ctx.f2.f64 = target;
-  TB_CALL(StartBodyFade);
+  TB_CALL(StartPlayerBodyFade);
 }
 
 float BodyHeading(const uint8_t* base, const PlayerRecord& p) {

@@ -112,8 +112,6 @@ TB_DECLARE_GUEST(CurrentPlayerPitchRadians, 0x820B3D08)
 
 // (position, out vertices, out count, out top, out bottom): the player's outline.
 TB_DECLARE_GUEST(PlayerCollisionShape, 0x820B3E90)
-// (body position, on): the player's collision switched.
-TB_DECLARE_GUEST(SetPlayerCollidable, 0)
 // () -> the record under the player's alternate control, or 0.
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
 
@@ -241,8 +239,6 @@ TB_DECLARE_GUEST(AnimRootTravel, 0x820AF3C8)
 // through the current player's aim point.
 
 // Services of the player view.
-// (f1 duration, f2 target level): fades the current player's body.
-TB_DECLARE_GUEST(StartBodyFade, 0)
 // (step, f1 time, eye out, target out): a point of the intro camera path.
 TB_DECLARE_GUEST(IntroCameraPathPoint, 0)
 TB_DECLARE_GUEST(AltControlStep, 0)

@@ -180,7 +180,7 @@ class AimRatingTest : public AimAssistBench {
       StoreF32(b, c.r4.u32, LoadF32(b, c.r3.u32));
       StoreF32(b, c.r4.u32 + 4, LoadF32(b, c.r3.u32 + 4));
     });
-    collidable_ = &Double(slots::SetPlayerCollidable);
+    collidable_ = &Double(slots::SetPlayerPositionEnabled);
     line_ = &Double(slots::CollisionLineTest, [this](PPCContext& c, uint8_t* b) {
       line_args_ = {c.f1.f64, c.f2.f64, c.f3.f64, c.f4.f64, c.f5.f64, c.f6.f64, c.f7.f64, c.f8.f64};
       line_mask_ = StackArgument(b, c, 10);

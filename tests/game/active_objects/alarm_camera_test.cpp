@@ -38,7 +38,7 @@ class AlarmCameraTest : public ObjectStepBench {
       angle_args.push_back({static_cast<float>(c.f1.f64), static_cast<float>(c.f2.f64)});
       c.f1.f64 = angle;
     });
-    Double(slots::SetPlayerCollidable, [this](PPCContext& c, uint8_t*) {
+    Double(slots::SetPlayerPositionEnabled, [this](PPCContext& c, uint8_t*) {
       events.push_back(c.r4.u32 == 0 ? "body out" : "body in");
     });
     Double(slots::CollisionLineTest, [this](PPCContext& c, uint8_t* b) {

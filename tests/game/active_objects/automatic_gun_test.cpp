@@ -83,7 +83,7 @@ class AutomaticGunTest : public ObjectStepBench {
         if (snap) StoreF32(b, c.r3.u32, static_cast<float>(c.f1.f64));
       });
     }
-    Double(slots::SetPlayerCollidable, [this](PPCContext& c, uint8_t*) {
+    Double(slots::SetPlayerPositionEnabled, [this](PPCContext& c, uint8_t*) {
       EXPECT_EQ(c.r3.u32, Body(0));
       events.push_back(c.r4.u32 == 0 ? "body out" : "body in");
     });

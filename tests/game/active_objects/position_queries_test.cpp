@@ -69,14 +69,17 @@ TEST_F(PositionQueriesTest, RoomListsAsWords) {
 
 TEST_F(PositionQueriesTest, SwitchesAndSizes) {
   auto& chars = Double(slots::CharacterSetCollidable);
-  auto& players = Double(slots::SetPlayerCollidable);
+  // A player's body goes through the player code, which switches the body's
+  // character as well.
+  Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   auto& objects = Double(slots::SetObjectEnabled);
   for (uint8_t type : {kThingCharacter, kThingPlayerBody, kThingObject, kThingDoor, kThingModelObject, kThingEffect})
     Call(slots::SetPositionEnabled, {PutPosition(base(), 1, {type, kOwner}), 2});
-  ASSERT_EQ(chars.count(), 1u);
-  EXPECT_EQ(chars.last().r[0], kOwner);
-  EXPECT_EQ(chars.last().r[1], 2u);  // any non-zero switches on
-  EXPECT_EQ(players.count(), 1u);
+  ASSERT_EQ(chars.count(), 2u);
+  for (const RecordedCall& call : chars.calls) {
+    EXPECT_EQ(call.r[0], kOwner);
+    EXPECT_EQ(call.r[1], 2u);  // any non-zero switches on
+  }
   EXPECT_EQ(objects.count(), 3u);
 
   for (uint32_t a : {kOut, kOut + 4, kOut + 8}) WriteF32(a, 9.0f);

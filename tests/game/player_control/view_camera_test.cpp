@@ -48,7 +48,7 @@ class ViewCameraTest : public GuestBench {
     WriteU32(kFrameStep, 1);
     hud_ = &Double(slots::ShowOnScreenMessage);
     Double(slots::InGameMenuOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
-    body_fade_ = &Double(slots::StartBodyFade);
+    body_fade_ = &Double(slots::StartPlayerBodyFade);
     path_point_ = &Double(slots::IntroCameraPathPoint, [](PPCContext& c, uint8_t* b) {
       StoreF32(b, c.r5.u32, 1.0f);  // marks the eye as written by the path curve
       StoreF32(b, c.r6.u32, 2.0f);

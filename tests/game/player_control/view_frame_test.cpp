@@ -65,7 +65,7 @@ class ViewFrameTest : public D3DBench {
     music_state_ = &Double(slots::SetMusicState);
     music_cue_ = &Double(slots::PlayMusicCue);
     Double(slots::HitSoundOverrideActive, [this](PPCContext& c, uint8_t*) { c.r3.u64 = hook_sound_; });
-    body_fade_ = &Double(slots::StartBodyFade);
+    body_fade_ = &Double(slots::StartPlayerBodyFade);
     Double(slots::GetGameTypeIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = game_type_; });
     Double(slots::IsNetworkGame, [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_; });
     Double(slots::NetModeGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_; });

@@ -52,7 +52,6 @@ class ViewUpdateTest : public GuestBench {
     Double(slots::ReadViewStateWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     environment_ = &Double(slots::SelectStageViewRange);
-    body_fade_ = &Double(slots::StartBodyFade);
     body_step_ = &Double(slots::PlayerBodyModelStep);
     anim_start_ = &Double(slots::AnimStart);
     end_frame_ = &Double(slots::AnimSetEndFrame);
@@ -93,7 +92,7 @@ class ViewUpdateTest : public GuestBench {
   }
 
   uint32_t players_ = 1, stage_ = 3, menu_a_ = 0, found_ = 1;
-  CallRecorder *environment_, *body_fade_, *body_step_, *anim_start_, *end_frame_, *hands_, *root_position_,
+  CallRecorder *environment_, *body_step_, *anim_start_, *end_frame_, *hands_, *root_position_,
       *root_angle_, *collision_, *front_end_, *explosion_, *remove_, *interact_, *select_;
   std::array<uint32_t, 2> explosion_stack_{};
 };
@@ -144,8 +143,8 @@ TEST_F(ViewUpdateTest, IntroPathShowsTheBodyPlayingItsIntroAnimation) {
   EXPECT_EQ(Mode(), 3);
   EXPECT_EQ(ReadU32(kIntroPathStep), 1u);
   EXPECT_EQ(ReadU32(kViewFadeInFromBlack), 0u);
-  ASSERT_EQ(body_fade_->count(), 1u);
-  EXPECT_DOUBLE_EQ(body_fade_->last().f[1], 1.0);
+  // The body fades in toward full level from its character's byte.
+  EXPECT_FLOAT_EQ(player().body_fade_to, 1.0f);
   EXPECT_EQ(body_step_->count(), 1u);
   ASSERT_EQ(anim_start_->count(), 1u);
   EXPECT_EQ(anim_start_->last().r[0], kBodyModel);
