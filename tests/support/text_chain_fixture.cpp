@@ -1,0 +1,158 @@
+#include "support/text_chain_fixture.h"
+
+#include <algorithm>
+#include <string>
+
+#include "consolelib/d3d/device_record.h"
+#include "console_d3d/console_d3d.h"
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "game_pools/pools.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+#include "render_text/render_text.h"
+#include "support/test_fonts.h"
+#include "text_engine/font_kinds.h"
+#include "text_engine/text_engine.h"
+#include "image_constants.h"
+
+// The test font's own answers, outside the image.
+TB_DECLARE_GUEST(TextChainFontSpace, 0x0000C800)
+TB_DECLARE_GUEST(TextChainFontScale, 0x0000C810)
+TB_DECLARE_GUEST(TextChainFontReplacement, 0x0000C820)
+
+namespace tb::test {
+
+namespace {
+
+// Outside the image and clear of the front-end bench's records.
+constexpr uint32_t kBlock = 0x43000000;
+constexpr uint32_t kElement = 0x43010000;
+constexpr uint32_t kParams = 0x43011000, kDeviceOut = 0x43011100;
+constexpr uint32_t kArena = 0x43020000;
+constexpr uint32_t kHeap = 0x43100000;
+constexpr float kSpaceAdvance = 5.0f;
+// The font's size in its records: the test font's own line height, so that
+// glyphs draw at their own size.
+constexpr float kFontPixels = 14.0f;
+
+}  // namespace
+
+void TextChainFixture::SetUp() {
+  FrontEndBench::SetUp();
+  d3d::ResetStandIn();
+  WriteU32(kParams, kScreenWidth);
+  WriteU32(kParams + 4, kScreenHeight);
+  Call(slots::Direct3D_CreateDevice, {0, 1, 0, 0, kParams, kDeviceOut});
+  device_ = ReadU32(kDeviceOut);
+  WriteU32(kRenderDeviceWord, device_);
+
+  // The text objects' tables, and a heap they are taken from and never
+  // given back to (a frame or a few).
+  WriteU32(kTextDrawTable, slots::TextObjectDraw.guest_address());
+  WriteU32(kTextDrawTable + 4, slots::TextObjectDestroy.guest_address());
+  WriteU32(kTextMeasureTable, slots::TextObjectMeasure.guest_address());
+  WriteU32(kTextMeasureTable + 4, slots::TextObjectDestroy.guest_address());
+  WriteF32(kImageMeasureFactor, 1.0f);
+  next_ = kHeap;
+  Double(slots::GameAlloc, [this](PPCContext& c, uint8_t*) {
+    const uint32_t size = c.r3.u32;
+    c.r3.u64 = next_;
+    next_ += (size + 15) & ~15u;
+  });
+  Double(slots::GameFree);
+  for (int i = 0; i < 4; ++i) WriteF32(kTextMatrix + 20 * i, 1.0f);
+
+  // The 2D routines that are not text stay recorded.
+  for (rex::GuestFunctionSlot* s : {&slots::DrawSelectionBar, &slots::DrawImageQuad, &slots::DrawTextureRecordQuad,
+                                    &slots::DrawDebugTexturedQuad, &slots::DrawQuadImmediate,
+                                    &slots::ApplyTextureAndShaders, &slots::DrawModel, &slots::PlaySoundEffect})
+    Record(*s);
+
+  Double(slots::TextChainFontSpace, [](PPCContext& c, uint8_t*) { c.f1.f64 = kSpaceAdvance; });
+  Double(slots::TextChainFontScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  Double(slots::TextChainFontReplacement, [](PPCContext& c, uint8_t*) { c.r3.u64 = '?'; });
+
+  // The screen the text state starts from, and the glyphs' fallback advance.
+  WriteF32(kConst62C34, float(kScreenWidth));
+  WriteF32(kConst3BE0, float(kScreenHeight));
+  WriteF32(kConstB88, 6.0f);
+  GuestArena arena(base(), kArena);
+  GlyphTableFontSpec spec;
+  for (char16_t ch : std::u16string(u"T0123456789?")) spec.glyphs.push_back({ch});
+  texture_ = arena.Take(64);
+  WriteU16(texture_ + 36, 256);
+  WriteU16(texture_ + 38, 128);
+  spec.texture = texture_;
+  const auto font = WriteGlyphTableFont(arena, spec);
+  WriteSlots(base(), kGlyphTableFontTable,
+             {{kFontSlotDestroy, slots::FontElementDelete.guest_address()},
+              {kFontSlotDrawRun, slots::ShaderDrawEntry.guest_address()},
+              {kFontSlotMeasure, slots::ShaderMeasureEntry.guest_address()},
+              {kFontSlotHeight, slots::FontMetric0.guest_address()},
+              {kFontSlotSpaceAdvance, slots::TextChainFontSpace.guest_address()},
+              {kFontSlotFixedAdvance, slots::TextChainFontSpace.guest_address()},
+              {kFontSlotDepth, slots::FontMetric4.guest_address()},
+              {kFontSlotAdvanceScale, slots::TextChainFontScale.guest_address()},
+              {kFontSlotReplacement, slots::TextChainFontReplacement.guest_address()},
+              {kFontSlotStyleValue, slots::TextChainFontReplacement.guest_address()},
+              {kFontSlotBeginDraw, slots::ShaderBeginDraw.guest_address()},
+              {kFontSlotEndDraw, slots::ShaderEndDraw.guest_address()}});
+  InstallFunctionTable();
+  Call(slots::CreateShaderFontElement, {kElement, font.resource});
+
+  // The block as the game's font loading leaves it: wrapping on, design and
+  // screen the same size, glyphs placed flat in screen pixels.
+  Call(slots::DrawStateBlockReset, {kBlock});
+  Call(slots::DrawStateSetFontElement, {kBlock, kElement});
+  Call(slots::DrawStateSetWrapFlag, {kBlock, 1});
+  Call(slots::DrawStateSetDesignSize, {kBlock}, {double(kScreenWidth), double(kScreenHeight)});
+  Call(slots::DrawStateSetScreenSize, {kBlock}, {double(kScreenWidth), double(kScreenHeight)});
+  Call(slots::DrawStateSetScreenProjection, {kBlock, 0});
+  for (uint32_t word : {kFontWordA, kFontWordB}) {
+    WriteU32(word, kBlock);
+    WriteU32(word + 4, kElement);
+    WriteF32(word + 8, kFontPixels);
+  }
+}
+
+void TextChainFixture::TearDown() {
+  d3d::ResetStandIn();
+  FrontEndBench::TearDown();
+}
+
+void TextChainFixture::RecordGlyphQuads() {
+  Double(slots::D3DDevice_DrawVerticesUP, [this](PPCContext& c, uint8_t* b) {
+    const uint32_t vertices = c.r6.u32, count = c.r5.u32, stride = c.r7.u32;
+    GlyphQuad q{1e30f, 1e30f, -1e30f, -1e30f, 0, 0, 0, 0};
+    for (uint32_t i = 0; i < count; ++i) {
+      const float x = rex::LoadF32(b, vertices + stride * i), y = rex::LoadF32(b, vertices + stride * i + 4);
+      q.left = std::min(q.left, x);
+      q.right = std::max(q.right, x);
+      q.top = std::min(q.top, y);
+      q.bottom = std::max(q.bottom, y);
+    }
+    q.alpha = rex::Load8(b, vertices + 12);
+    q.red = rex::Load8(b, vertices + 13);
+    q.green = rex::Load8(b, vertices + 14);
+    q.blue = rex::Load8(b, vertices + 15);
+    quads_.push_back(q);
+    slots::D3DDevice_DrawVerticesUP.CallOriginal(c, b);
+  });
+}
+
+void TextChainFixture::DrawStageListFrame(uint32_t highlighted) {
+  Call(slots::StageListEnter);
+  uint32_t rows[kListRows];
+  for (uint32_t i = 0; i < kListRows; ++i) rows[i] = TextAddress(50000 + i);
+  Call(slots::StageListUpdate);
+  Call(slots::DrawMenuCaption, {TextAddress(40000), uint32_t(kListX), uint32_t(kListTop), uint32_t(kRowHeight), 200, 112, 0});
+  for (uint32_t i = 0; i < kListRows; ++i) Call(slots::DrawLobbyPanel, {rows[i], i == highlighted ? 1u : 0u, 1, 0});
+  Call(slots::DrawMenuCursor);
+}
+
+}  // namespace tb::test

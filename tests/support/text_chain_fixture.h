@@ -1,0 +1,54 @@
+#pragma once
+// The front-end bench with the text chain left real: the Direct3D stand-in's
+// device, the text objects' tables, a bump heap for the text objects, and a
+// glyph-table test font ("T", digits and '?') in the font words, laid out as
+// the game's font loading lays out a font for a 1280 x 720 screen. Texts
+// drawn through the menus' routines reach D3DDevice_DrawVerticesUP as one
+// four-vertex fan per glyph. The 2D routines that are not text stay recorded.
+// Used by the game tests (recorded fans) and the host tests (the native
+// renderer draws the same fans).
+#include <cstdint>
+#include <vector>
+
+#include "support/front_end_bench.h"
+
+namespace tb::test {
+
+// One glyph fan as the device got it: its corners' extent and the colour
+// bytes of its first vertex.
+struct GlyphQuad {
+  float left, top, right, bottom;
+  uint8_t alpha, red, green, blue;
+};
+
+class TextChainFixture : public FrontEndBench {
+ protected:
+  static constexpr uint32_t kScreenWidth = 1280, kScreenHeight = 720;
+  // The stage list's caption and row area as a screen lays it out.
+  static constexpr int32_t kListX = 50, kListTop = 60, kRowHeight = 12;
+  static constexpr uint32_t kListRows = 20;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Keeps every glyph fan the device is given (a wrapper around the
+  // stand-in's DrawVerticesUP); a host test leaves the entry point alone.
+  void RecordGlyphQuads();
+  const std::vector<GlyphQuad>& Quads() const { return quads_; }
+
+  // One stage-list frame: the update, the caption opening the list area, 20
+  // rows ("T50000" .. "T50019", `highlighted` drawn with its bar) and the
+  // cursor.
+  void DrawStageListFrame(uint32_t highlighted = 3);
+
+  uint32_t device() const { return device_; }
+  uint32_t font_texture() const { return texture_; }
+
+ private:
+  uint32_t device_ = 0;
+  uint32_t texture_ = 0;
+  uint32_t next_ = 0;
+  std::vector<GlyphQuad> quads_;
+};
+
+}  // namespace tb::test
