@@ -1,6 +1,7 @@
 #include "support/text_chain_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "consolelib/d3d/device_record.h"
@@ -39,6 +40,29 @@ constexpr float kSpaceAdvance = 5.0f;
 // The font's size in its records: the test font's own line height, so that
 // glyphs draw at their own size.
 constexpr float kFontPixels = 14.0f;
+// The glyphs' texture in physical memory, seen at 0xA0000000 up.
+constexpr uint32_t kTexels = 0x00600000, kTexelsVirtual = 0xA0000000u + kTexels;
+constexpr uint32_t kTextureWidth = 128, kTextureHeight = 16;
+
+// The test font's characters and their 5 x 7 pictures.
+struct GlyphPicture {
+  char16_t character;
+  const char* picture[7];
+};
+constexpr std::array<GlyphPicture, 12> kGlyphs = {{
+    {u'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {u'0', {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "}},
+    {u'1', {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+    {u'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
+    {u'3', {"#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "}},
+    {u'4', {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "}},
+    {u'5', {"#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "}},
+    {u'6', {"  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "}},
+    {u'7', {"#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "}},
+    {u'8', {" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "}},
+    {u'9', {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "}},
+    {u'?', {" ### ", "#   #", "    #", "   # ", "  #  ", "     ", "  #  "}},
+}};
 
 }  // namespace
 
@@ -77,16 +101,36 @@ void TextChainFixture::SetUp() {
   Double(slots::TextChainFontScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
   Double(slots::TextChainFontReplacement, [](PPCContext& c, uint8_t*) { c.r3.u64 = '?'; });
 
-  // The screen the text state starts from, and the glyphs' fallback advance.
+  // The screen the text state starts from.
   WriteF32(kConst62C34, float(kScreenWidth));
   WriteF32(kConst3BE0, float(kScreenHeight));
-  WriteF32(kConstB88, 6.0f);
   GuestArena arena(base(), kArena);
   GlyphTableFontSpec spec;
-  for (char16_t ch : std::u16string(u"T0123456789?")) spec.glyphs.push_back({ch});
+  for (uint32_t i = 0; i < kGlyphs.size(); ++i) {
+    TableGlyphSpec g{kGlyphs[i].character};
+    g.left = 1, g.width = kGlyphWidth, g.height = kGlyphHeight, g.top = kGlyphHeight - 1, g.advance = 10;
+    g.u0 = uint16_t(kGlyphWidth * i), g.u1 = uint16_t(kGlyphWidth * (i + 1));
+    g.v0 = 0, g.v1 = kGlyphHeight;
+    spec.glyphs.push_back(g);
+  }
+  // The style's texture record (kind 0) and its texture: an 8_8_8_8 linear
+  // texture whose texels are the glyphs' pictures, opaque white on clear.
   texture_ = arena.Take(64);
-  WriteU16(texture_ + 36, 256);
-  WriteU16(texture_ + 38, 128);
+  WriteU16(texture_ + 36, kTextureWidth);
+  WriteU16(texture_ + 38, kTextureHeight);
+  const uint32_t header = arena.Take(64);
+  WriteU32(texture_ + 52, header);
+  const uint32_t fetch[6] = {0, 6u | kTexels, (kTextureWidth - 1) | (kTextureHeight - 1) << 13, 0x688u << 1, 0,
+                             1u << 9};
+  for (uint32_t w = 0; w < 6; ++w) WriteU32(header + 28 + 4 * w, fetch[w]);
+  rex::FillBytes(base(), kTexelsVirtual, 0, 4 * kTextureWidth * kTextureHeight);
+  for (uint32_t i = 0; i < kGlyphs.size(); ++i)
+    for (uint32_t row = 0; row < 7; ++row)
+      for (uint32_t column = 0; column < 5; ++column) {
+        if (kGlyphs[i].picture[row][column] == ' ') continue;
+        const uint32_t x = kGlyphWidth * i + 1 + column, y = 1 + row;
+        WriteU32(kTexelsVirtual + 4 * (y * kTextureWidth + x), 0xFFFFFFFFu);
+      }
   spec.texture = texture_;
   const auto font = WriteGlyphTableFont(arena, spec);
   WriteSlots(base(), kGlyphTableFontTable,
@@ -141,8 +185,22 @@ void TextChainFixture::RecordGlyphQuads() {
     q.green = rex::Load8(b, vertices + 14);
     q.blue = rex::Load8(b, vertices + 15);
     quads_.push_back(q);
-    slots::D3DDevice_DrawVerticesUP.CallOriginal(c, b);
+    // The entry point's replacement, where the program has one, still runs.
+    if (PPCFunc* draw = slots::D3DDevice_DrawVerticesUP.resolved()) draw(c, b);
   });
+}
+
+bool TextChainFixture::GlyphTexel(char16_t c, int column, int row) {
+  if (column < 0 || column >= 5 || row < 0 || row >= 7) return false;
+  for (const auto& g : kGlyphs)
+    if (g.character == c) return g.picture[row][column] != ' ';
+  return false;
+}
+
+std::u16string TextChainFixture::StageListFrameText() {
+  std::string text = "T40000";
+  for (uint32_t i = 0; i < kListRows; ++i) text += "T" + std::to_string(50000 + i);
+  return std::u16string(text.begin(), text.end());
 }
 
 void TextChainFixture::DrawStageListFrame(uint32_t highlighted) {
@@ -150,7 +208,8 @@ void TextChainFixture::DrawStageListFrame(uint32_t highlighted) {
   uint32_t rows[kListRows];
   for (uint32_t i = 0; i < kListRows; ++i) rows[i] = TextAddress(50000 + i);
   Call(slots::StageListUpdate);
-  Call(slots::DrawMenuCaption, {TextAddress(40000), uint32_t(kListX), uint32_t(kListTop), uint32_t(kRowHeight), 200, 112, 0});
+  Call(slots::DrawMenuCaption,
+       {TextAddress(40000), uint32_t(kListX), uint32_t(kListTop), uint32_t(kRowHeight), 200, 112, 0});
   for (uint32_t i = 0; i < kListRows; ++i) Call(slots::DrawLobbyPanel, {rows[i], i == highlighted ? 1u : 0u, 1, 0});
   Call(slots::DrawMenuCursor);
 }

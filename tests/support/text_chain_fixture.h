@@ -1,13 +1,15 @@
 #pragma once
 // The front-end bench with the text chain left real: the Direct3D stand-in's
 // device, the text objects' tables, a bump heap for the text objects, and a
-// glyph-table test font ("T", digits and '?') in the font words, laid out as
-// the game's font loading lays out a font for a 1280 x 720 screen. Texts
+// glyph-table test font ("T", digits and '?', with a texture of their
+// pictures) in the font words, laid out as the game's font loading lays out
+// a font for a 1280 x 720 screen. Texts
 // drawn through the menus' routines reach D3DDevice_DrawVerticesUP as one
 // four-vertex fan per glyph. The 2D routines that are not text stay recorded.
 // Used by the game tests (recorded fans) and the host tests (the native
 // renderer draws the same fans).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/front_end_bench.h"
@@ -27,12 +29,15 @@ class TextChainFixture : public FrontEndBench {
   // The stage list's caption and row area as a screen lays it out.
   static constexpr int32_t kListX = 50, kListTop = 60, kRowHeight = 12;
   static constexpr uint32_t kListRows = 20;
+  // The test font's glyph cell: its picture is 5 x 7 texels, 1 in from the
+  // cell's top left; the pen moves 10 a glyph.
+  static constexpr int8_t kGlyphWidth = 8, kGlyphHeight = 10;
 
   void SetUp() override;
   void TearDown() override;
 
-  // Keeps every glyph fan the device is given (a wrapper around the
-  // stand-in's DrawVerticesUP); a host test leaves the entry point alone.
+  // Keeps every glyph fan the device is given, then draws it as before
+  // (through the native renderer's entry point where the program has it).
   void RecordGlyphQuads();
   const std::vector<GlyphQuad>& Quads() const { return quads_; }
 
@@ -40,6 +45,13 @@ class TextChainFixture : public FrontEndBench {
   // rows ("T50000" .. "T50019", `highlighted` drawn with its bar) and the
   // cursor.
   void DrawStageListFrame(uint32_t highlighted = 3);
+
+  // Whether the test font's picture of `c` has a texel at (column, row) of
+  // the picture (false outside it and for a character the font lacks).
+  static bool GlyphTexel(char16_t c, int column, int row);
+  // The text of the stage-list frame's fans, six glyphs to a text: the
+  // caption, then the rows.
+  static std::u16string StageListFrameText();
 
   uint32_t device() const { return device_; }
   uint32_t font_texture() const { return texture_; }

@@ -21,18 +21,18 @@ TEST_F(StageListTextTest, EveryRowsGlyphsReachTheDeviceOnItsRow) {
     for (uint32_t k = 0; k < 6; ++k) {
       const GlyphQuad& q = quads[6 * (row + 1) + k];
       SCOPED_TRACE(testing::Message() << "row " << row << " glyph " << k);
-      // The glyphs' cell: 1 in from the pen, 8 x 12, 10 apart.
+      // The glyphs' cells: 1 in from the pen, 10 apart.
       EXPECT_FLOAT_EQ(q.left, float(kListX + 1 + 10 * k));
-      EXPECT_FLOAT_EQ(q.right - q.left, 8.0f);
+      EXPECT_FLOAT_EQ(q.right - q.left, float(kGlyphWidth));
       EXPECT_FLOAT_EQ(q.top, first_top + float(kRowHeight * row));
-      EXPECT_FLOAT_EQ(q.bottom - q.top, 12.0f);
+      EXPECT_FLOAT_EQ(q.bottom - q.top, float(kGlyphHeight));
       EXPECT_EQ(q.alpha, 255);  // an enabled row
     }
   }
   // The caption sits above the list; the rows' baselines lie inside it.
   EXPECT_LT(quads[0].bottom, first_top);
-  EXPECT_GT(first_top + 12.0f, float(kListTop));
-  EXPECT_LE(first_top + 12.0f, float(kListTop + kRowHeight));
+  EXPECT_GE(first_top + float(kGlyphHeight), float(kListTop));
+  EXPECT_LE(first_top + float(kGlyphHeight), float(kListTop + kRowHeight));
   // The highlighted row's bar spans that row.
   const auto bars = Calls("DrawSelectionBar");
   ASSERT_EQ(bars.size(), 1u);
