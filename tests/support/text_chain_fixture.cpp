@@ -91,9 +91,12 @@ void TextChainFixture::SetUp() {
   Double(slots::GameFree);
   for (int i = 0; i < 4; ++i) WriteF32(kTextMatrix + 20 * i, 1.0f);
 
-  // The 2D routines that are not text stay recorded.
-  for (rex::GuestFunctionSlot* s : {&slots::DrawSelectionBar, &slots::DrawImageQuad, &slots::DrawTextureRecordQuad,
-                                    &slots::DrawDebugTexturedQuad, &slots::DrawQuadImmediate,
+  // The selection bar is recorded and drawn (a constant-colour rectangle of
+  // the immediate batch); the image quads, models and sounds stay recorded.
+  Record(slots::DrawSelectionBar, [](PPCContext& c, uint8_t* b) {
+    if (PPCFunc* bar = slots::DrawSelectionBar.resolved()) bar(c, b);
+  });
+  for (rex::GuestFunctionSlot* s : {&slots::DrawImageQuad, &slots::DrawTextureRecordQuad, &slots::DrawDebugTexturedQuad,
                                     &slots::ApplyTextureAndShaders, &slots::DrawModel, &slots::PlaySoundEffect})
     Record(*s);
 
@@ -101,11 +104,15 @@ void TextChainFixture::SetUp() {
   Double(slots::TextChainFontScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
   Double(slots::TextChainFontReplacement, [](PPCContext& c, uint8_t*) { c.r3.u64 = '?'; });
 
-  // The screen the text state starts from.
+  // The screen the text state starts from, and the colour bytes' scale.
   WriteF32(kConst62C34, float(kScreenWidth));
   WriteF32(kConst3BE0, float(kScreenHeight));
+  WriteF32(kImageByteToUnit, 1.0f / 255.0f);
   GuestArena arena(base(), kArena);
   GlyphTableFontSpec spec;
+  // Line height 14 with the baseline 11 below a text's top, as the menus'
+  // bars (a row's y - 1 to y + 14) expect of their font.
+  spec.metrics[0] = 14, spec.metrics[1] = 11, spec.metrics[2] = 3;
   for (uint32_t i = 0; i < kGlyphs.size(); ++i) {
     TableGlyphSpec g{kGlyphs[i].character};
     g.left = 1, g.width = kGlyphWidth, g.height = kGlyphHeight, g.top = kGlyphHeight - 1, g.advance = 10;
@@ -133,6 +140,11 @@ void TextChainFixture::SetUp() {
       }
   spec.texture = texture_;
   const auto font = WriteGlyphTableFont(arena, spec);
+  // The bar's built-in shaders (vertex shader 0 and its declaration, pixel
+  // shader 1) as made before: empty objects a host test fills.
+  WriteU32(kBuiltinVertexShaders + 8, arena.Take(2048));
+  WriteU32(kBuiltinVertexShaders + 12, arena.Take(128));
+  WriteU32(kBuiltinPixelShaders + 8 + 4, arena.Take(2048));
   WriteSlots(base(), kGlyphTableFontTable,
              {{kFontSlotDestroy, slots::FontElementDelete.guest_address()},
               {kFontSlotDrawRun, slots::ShaderDrawEntry.guest_address()},

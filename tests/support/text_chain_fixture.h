@@ -5,7 +5,9 @@
 // pictures) in the font words, laid out as the game's font loading lays out
 // a font for a 1280 x 720 screen. Texts
 // drawn through the menus' routines reach D3DDevice_DrawVerticesUP as one
-// four-vertex fan per glyph. The 2D routines that are not text stay recorded.
+// four-vertex fan per glyph; selection bars are recorded and drawn as
+// immediate batches; image quads (the cursor's sprite), models and sounds
+// stay recorded.
 // Used by the game tests (recorded fans) and the host tests (the native
 // renderer draws the same fans).
 #include <cstdint>

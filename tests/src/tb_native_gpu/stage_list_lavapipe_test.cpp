@@ -26,6 +26,7 @@
 #include "tb_native_shaders/dxc_compiler.h"
 #include "tb_native_shaders/output_kind.h"
 #include "tb_native_shaders/pool.h"
+#include "render_device/render_device.h"
 #include "text_engine/font_kinds.h"
 
 namespace tb::test {
@@ -35,6 +36,7 @@ using namespace tb::test::cf;
 
 // Outside the image, clear of the fixture's records.
 constexpr uint32_t kVertexShader = 0x44000000, kPixelShader = 0x44010000, kDeclaration = 0x44020000;
+constexpr uint32_t kBoxVertexShader = 0x44030000, kBoxPixelShader = 0x44040000, kBoxDeclaration = 0x44050000;
 constexpr uint32_t kWidth = 1280, kHeight = 720;
 // The clear: a light grey, so the black rows show.
 constexpr float kClear[4] = {0.85f, 0.85f, 0.85f, 1.0f};
@@ -83,6 +85,34 @@ ShaderBlobSpec glyph_pixel_shader() {
   out.reg[0] = 0, out.reg[1] = 3;
   ps.microcode = {Pair(Exec(2, 1, 3, 0x2), Op(0)), scale.Encode(),
                   TextureFetch(1, 3, 2, 0, 1, Selectors(0, 1, 2, 3)), out.Encode()};
+  return ps;
+}
+
+// The immediate batch's constant-colour pair (built-in vertex shader 0,
+// pixel shader 1): 12-byte positions in pixels, oC0 = c0.
+ShaderBlobSpec box_vertex_shader() {
+  ShaderBlobSpec vs = glyph_vertex_shader();
+  vs.vertex_elements = {VertexElement(1, 0, 0)};
+  vs.outputs = {VertexOutput(5, 0)};
+  Alu position;
+  position.vector_opcode = 11, position.exported = true, position.vector_dest = 62, position.vector_mask = 0xF;
+  position.reg[0] = 0;
+  position.reg[1] = 100, position.is_register[1] = false;
+  position.reg[2] = 101, position.is_register[2] = false;
+  Alu copy;
+  copy.vector_opcode = 2, copy.exported = true, copy.vector_dest = 0, copy.vector_mask = 0xF;
+  vs.microcode = {Pair(Exec(2, 1, 3, 0x1), Op(0)), VertexFetch(0, Selectors(0, 1, 2, 5)), position.Encode(),
+                  copy.Encode()};
+  return vs;
+}
+ShaderBlobSpec box_pixel_shader() {
+  ShaderBlobSpec ps;
+  ps.constants = {{"BoxColour", 2, 0, 1}};
+  ps.interpolators = {Interpolator(5, 0, 0)};
+  Alu out;
+  out.vector_opcode = 2, out.exported = true, out.vector_mask = 0xF;
+  out.reg[0] = out.reg[1] = 0, out.is_register[0] = out.is_register[1] = false;
+  ps.microcode = {Pair(Exec(2, 1, 1), Op(0)), out.Encode()};
   return ps;
 }
 
@@ -162,6 +192,21 @@ class StageListLavapipeTest : public TextChainFixture {
     WriteU8(kDeclaration + 85, 5);
   }
 
+  // The built-in table's entries as a first use leaves them: vertex shader 0
+  // with its declaration (one position of three floats), pixel shader 1.
+  void PlaceBoxShaders() {
+    PlaceShader(kBoxVertexShader, box_vertex_shader());
+    PlaceShader(kBoxPixelShader, box_pixel_shader());
+    WriteU32(kBoxDeclaration + 24, 1);
+    WriteU16(kBoxDeclaration + 52, 0);
+    WriteU16(kBoxDeclaration + 54, 0);
+    WriteU32(kBoxDeclaration + 56, 57);
+    WriteU8(kBoxDeclaration + 61, 0);
+    WriteU32(kBuiltinVertexShaders + 8, kBoxVertexShader);
+    WriteU32(kBuiltinVertexShaders + 12, kBoxDeclaration);
+    WriteU32(kBuiltinPixelShaders + 8 + 4, kBoxPixelShader);
+  }
+
   // Writes the scene (BGRA texels) as an RGBA PNG; false when libpng fails.
   static bool WritePng(const std::filesystem::path& file, const std::vector<uint32_t>& scene) {
     std::vector<uint32_t> rgba(scene.size());
@@ -199,6 +244,7 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
   WriteU32(kGlyphTableVertexShader, kVertexShader);
   WriteU32(kGlyphTablePixelShaderA, kPixelShader);
   WriteU32(kGlyphTableDeclaration, kDeclaration);
+  PlaceBoxShaders();
   WriteU32(device() + 11852, 0xF);  // colour writes on
   WriteU32(0x82423E00, 90);          // front end: the texture is prepared inline
 
@@ -209,7 +255,7 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
   const uint64_t draws = s.counters.draws;
   Cursor(250, 200);
   DrawStageListFrame(3);
-  EXPECT_EQ(s.counters.draws - draws, Quads().size());
+  EXPECT_EQ(s.counters.draws - draws, Quads().size() + 1);  // the glyphs and the bar
   EXPECT_EQ(s.counters.skipped, 0u);
   s.command_list->End();
   native::ExecuteCommandLists(s, {}, {});
@@ -222,12 +268,30 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
   EXPECT_TRUE(WritePng(png, scene));
   if (const char* keep = std::getenv("TB_UI_PICTURES")) WritePng(std::filesystem::path(keep) / "stage_list.png", scene);
 
+  // The highlighted row's bar: its colour word's alpha over the clear. Its
+  // one-pixel border (where the rasteriser may round either way) is left
+  // out of the checks below.
+  const auto bars = Calls("DrawSelectionBar");
+  ASSERT_EQ(bars.size(), 1u);
+  const int bar_left = bars[0].s(3), bar_top = bars[0].s(4), bar_right = bars[0].s(5), bar_bottom = bars[0].s(6);
+  const auto red = [&](int x, int y) { return int((scene[size_t(y) * kWidth + size_t(x)] >> 16) & 0xFF); };
+  const int clear = int(kClear[0] * 255.0f + 0.5f);
+  const int under_bar = int(float(clear) * (1.0f - float(bars[0].u(7) & 0xFF) / 255.0f) + 0.5f);
+  EXPECT_NEAR(red(bar_left + 1, bar_top + 1), under_bar, 2);
+  EXPECT_NEAR(red(bar_right - 2, bar_bottom - 2), under_bar, 2);
+  EXPECT_NEAR(red(bar_left - 2, bar_top + 1), clear, 2);
+  // The background a pixel should show, or -1 on the bar's border.
+  const auto background = [&](int x, int y) {
+    const bool inside = x > bar_left && x < bar_right - 1 && y > bar_top && y < bar_bottom - 1;
+    const bool outside = x < bar_left - 1 || x > bar_right || y < bar_top - 1 || y > bar_bottom;
+    return inside ? under_bar : outside ? clear : -1;
+  };
+  const auto inked = [&](int x, int y) { return background(x, y) >= 0 && red(x, y) + 0x10 < background(x, y); };
+  const auto bare = [&](int x, int y) { return background(x, y) >= 0 && red(x, y) + 0x10 >= background(x, y); };
+
   // Each glyph's picture where its fan lies: a picture texel is inked, a
-  // pixel with no picture texel next to it keeps the clear (filtering moves
-  // ink by up to a pixel). Nothing is inked outside the glyphs' cells.
-  const auto red = [&](int x, int y) { return (scene[size_t(y) * kWidth + size_t(x)] >> 16) & 0xFF; };
-  const uint32_t clear = uint32_t(kClear[0] * 255.0f + 0.5f);
-  const auto inked = [&](int x, int y) { return red(x, y) + 0x10 < clear; };
+  // pixel with no picture texel next to it shows the background (filtering
+  // moves ink by up to a pixel). Nothing is inked outside the glyphs' cells.
   const std::u16string text = StageListFrameText();
   ASSERT_EQ(Quads().size(), text.size());
   std::vector<bool> in_cell(scene.size(), false);
@@ -239,11 +303,12 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
       for (int column = -1; column <= kGlyphWidth; ++column) {
         const int x = left + column, y = top + row;
         in_cell[size_t(y) * kWidth + size_t(x)] = true;
+        if (background(x, y) < 0) continue;
         const int c = column - 1, r = row - 1;  // the picture lies 1 in
         bool near = false;
         for (int dr = -1; dr <= 1; ++dr)
           for (int dc = -1; dc <= 1; ++dc) near = near || GlyphTexel(text[i], c + dc, r + dr);
-        if (GlyphTexel(text[i], c, r) ? !inked(x, y) : !near && inked(x, y)) ++wrong;
+        if (GlyphTexel(text[i], c, r) ? !inked(x, y) : !near && !bare(x, y)) ++wrong;
       }
     EXPECT_EQ(wrong, 0u) << "glyph " << i << " ('" << char(text[i]) << "') at " << left << ", " << top;
   }
