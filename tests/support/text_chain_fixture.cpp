@@ -122,11 +122,11 @@ void TextChainFixture::SetUp() {
   }
   // The style's texture record (kind 0) and its texture: an 8_8_8_8 linear
   // texture whose texels are the glyphs' pictures, opaque white on clear.
-  texture_ = arena.Take(64);
-  WriteU16(texture_ + 36, kTextureWidth);
-  WriteU16(texture_ + 38, kTextureHeight);
+  const uint32_t record = arena.Take(64);
+  WriteU16(record + 36, kTextureWidth);
+  WriteU16(record + 38, kTextureHeight);
   const uint32_t header = arena.Take(64);
-  WriteU32(texture_ + 52, header);
+  WriteU32(record + 52, header);
   const uint32_t fetch[6] = {0, 6u | kTexels, (kTextureWidth - 1) | (kTextureHeight - 1) << 13, 0x688u << 1, 0,
                              1u << 9};
   for (uint32_t w = 0; w < 6; ++w) WriteU32(header + 28 + 4 * w, fetch[w]);
@@ -138,7 +138,7 @@ void TextChainFixture::SetUp() {
         const uint32_t x = kGlyphWidth * i + 1 + column, y = 1 + row;
         WriteU32(kTexelsVirtual + 4 * (y * kTextureWidth + x), 0xFFFFFFFFu);
       }
-  spec.texture = texture_;
+  spec.texture = record;
   const auto font = WriteGlyphTableFont(arena, spec);
   // The bar's built-in shaders (vertex shader 0 and its declaration, pixel
   // shader 1) as made before: empty objects a host test fills.

@@ -3,13 +3,11 @@
 // device, the text objects' tables, a bump heap for the text objects, and a
 // glyph-table test font ("T", digits and '?', with a texture of their
 // pictures) in the font words, laid out as the game's font loading lays out
-// a font for a 1280 x 720 screen. Texts
-// drawn through the menus' routines reach D3DDevice_DrawVerticesUP as one
-// four-vertex fan per glyph; selection bars are recorded and drawn as
-// immediate batches; image quads (the cursor's sprite), models and sounds
-// stay recorded.
-// Used by the game tests (recorded fans) and the host tests (the native
-// renderer draws the same fans).
+// a font for a 1280 x 720 screen. Texts drawn through the menus' routines
+// reach D3DDevice_DrawVerticesUP as one four-vertex fan per glyph; selection
+// bars are recorded and drawn as immediate batches; image quads (the
+// cursor's sprite), models and sounds stay recorded. The game tests read the
+// fans; the host tests draw the same frame on the native renderer.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,9 +41,9 @@ class TextChainFixture : public FrontEndBench {
   void RecordGlyphQuads();
   const std::vector<GlyphQuad>& Quads() const { return quads_; }
 
-  // One stage-list frame: the update, the caption opening the list area, 20
-  // rows ("T50000" .. "T50019", `highlighted` drawn with its bar) and the
-  // cursor.
+  // The stage list entered, then one frame: the update, the caption opening
+  // the list area, 20 rows ("T50000" .. "T50019", `highlighted` drawn with
+  // its bar) and the cursor.
   void DrawStageListFrame(uint32_t highlighted = 3);
 
   // Whether the test font's picture of `c` has a texel at (column, row) of
@@ -56,11 +54,9 @@ class TextChainFixture : public FrontEndBench {
   static std::u16string StageListFrameText();
 
   uint32_t device() const { return device_; }
-  uint32_t font_texture() const { return texture_; }
 
  private:
   uint32_t device_ = 0;
-  uint32_t texture_ = 0;
   uint32_t next_ = 0;
   std::vector<GlyphQuad> quads_;
 };
