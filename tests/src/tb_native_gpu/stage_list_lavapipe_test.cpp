@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "rex/render/null.h"
+#include "consolelib/d3d/device_record.h"
+#include "game_main/game_main.h"
 #include "support/compiler_library.h"
 #include "support/scratch_folder.h"
 #include "support/shader_blob_writer.h"
@@ -245,8 +246,9 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
   WriteU32(kGlyphTablePixelShaderA, kPixelShader);
   WriteU32(kGlyphTableDeclaration, kDeclaration);
   PlaceBoxShaders();
-  WriteU32(device() + 11852, 0xF);  // colour writes on
-  WriteU32(0x82423E00, 90);          // front end: the texture is prepared inline
+  WriteU32(device() + d3d::kColourWriteMask, 0xF);
+  // The front end's stage: the glyphs' texture is prepared inline.
+  WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
 
   RecordGlyphQuads();
   native::BeginFrame(s);
@@ -265,8 +267,15 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
   ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
 
   const auto png = folder_ / "stage_list.png";
-  EXPECT_TRUE(WritePng(png, scene));
-  if (const char* keep = std::getenv("TB_UI_PICTURES")) WritePng(std::filesystem::path(keep) / "stage_list.png", scene);
+  ASSERT_TRUE(WritePng(png, scene));
+  png_image written{};
+  written.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&written, png.c_str()));
+  EXPECT_EQ(written.width, kWidth);
+  EXPECT_EQ(written.height, kHeight);
+  png_image_free(&written);
+  if (const char* keep = std::getenv("TB_UI_PICTURES"))
+    WritePng(std::filesystem::path(keep) / "stage_list.png", scene);
 
   // The highlighted row's bar: its colour word's alpha over the clear. Its
   // one-pixel border (where the rasteriser may round either way) is left
