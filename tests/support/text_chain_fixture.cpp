@@ -11,6 +11,7 @@
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
 #include "game_pools/pools.h"
+#include "player_support/player_support.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
@@ -43,6 +44,7 @@ constexpr float kFontPixels = 14.0f;
 // The glyphs' texture in physical memory, seen at 0xA0000000 up.
 constexpr uint32_t kTexels = 0x00600000, kTexelsVirtual = 0xA0000000u + kTexels;
 constexpr uint32_t kTextureWidth = 128, kTextureHeight = 16;
+constexpr uint32_t kSpriteTexels = 0x00610000, kSpriteSize = 16;
 
 // The test font's characters and their 5 x 7 pictures.
 struct GlyphPicture {
@@ -91,13 +93,15 @@ void TextChainFixture::SetUp() {
   Double(slots::GameFree);
   for (int i = 0; i < 4; ++i) WriteF32(kTextMatrix + 20 * i, 1.0f);
 
-  // The selection bar is recorded and drawn (a constant-colour rectangle of
-  // the immediate batch); the image quads, models and sounds stay recorded.
-  Record(slots::DrawSelectionBar, [](PPCContext& c, uint8_t* b) {
-    if (PPCFunc* bar = slots::DrawSelectionBar.resolved()) bar(c, b);
-  });
-  for (rex::GuestFunctionSlot* s : {&slots::DrawImageQuad, &slots::DrawTextureRecordQuad, &slots::DrawDebugTexturedQuad,
-                                    &slots::ApplyTextureAndShaders, &slots::DrawModel, &slots::PlaySoundEffect})
+  // The selection bar (a constant-colour rectangle of the immediate batch)
+  // and the cursor's sprite (a textured one) are recorded and drawn; image
+  // quads, models and sounds stay recorded.
+  for (rex::GuestFunctionSlot* s : {&slots::DrawSelectionBar, &slots::DrawTextureRecordQuad})
+    Record(*s, [s](PPCContext& c, uint8_t* b) {
+      if (PPCFunc* draw = s->resolved()) draw(c, b);
+    });
+  for (rex::GuestFunctionSlot* s : {&slots::DrawImageQuad, &slots::DrawDebugTexturedQuad, &slots::DrawModel,
+                                    &slots::PlaySoundEffect})
     Record(*s);
 
   Double(slots::TextChainFontSpace, [](PPCContext& c, uint8_t*) { c.f1.f64 = kSpaceAdvance; });
@@ -140,11 +144,29 @@ void TextChainFixture::SetUp() {
       }
   spec.texture = record;
   const auto font = WriteGlyphTableFont(arena, spec);
-  // The bar's built-in shaders (vertex shader 0 and its declaration, pixel
-  // shader 1) as made before: empty objects a host test fills.
-  WriteU32(kBuiltinVertexShaders + 8, arena.Take(2048));
-  WriteU32(kBuiltinVertexShaders + 12, arena.Take(128));
-  WriteU32(kBuiltinPixelShaders + 8 + 4, arena.Take(2048));
+  // The cursor's sprite: its pair (no alternate) with the picture's size,
+  // and a 16 x 16 texture of a ring.
+  const uint32_t sprite = arena.Take(64);
+  const uint32_t sprite_header = arena.Take(64);
+  WriteU32(sprite + 52, sprite_header);
+  const uint32_t sprite_fetch[6] = {0, 6u | kSpriteTexels, (kSpriteSize - 1) | (kSpriteSize - 1) << 13, 0x688u << 1,
+                                    0, 1u << 9};
+  for (uint32_t w = 0; w < 6; ++w) WriteU32(sprite_header + 28 + 4 * w, sprite_fetch[w]);
+  for (uint32_t y = 0; y < kSpriteSize; ++y)
+    for (uint32_t x = 0; x < kSpriteSize; ++x)
+      WriteU32(0xA0000000u + kSpriteTexels + 4 * (y * kSpriteSize + x), CursorTexel(x, y) ? 0xFFFFFFFFu : 0);
+  WriteU32(kAimSprite, sprite);
+  WriteU32(kAimSprite + 4, 0);
+  WriteU32(kAimSprite + 8, kSpriteSize);
+  WriteU32(kAimSprite + 12, kSpriteSize);
+  // The built-in shaders the bar (vertex shader 0 and its declaration, pixel
+  // shader 1) and the sprite (vertex shader 6, pixel shader 3) use, as made
+  // before: empty objects a host test fills.
+  for (uint32_t n : {0u, 6u}) {
+    WriteU32(kBuiltinVertexShaders + 16 * n + 8, arena.Take(2048));
+    WriteU32(kBuiltinVertexShaders + 16 * n + 12, arena.Take(128));
+  }
+  for (uint32_t n : {1u, 3u}) WriteU32(kBuiltinPixelShaders + 8 * n + 4, arena.Take(2048));
   WriteSlots(base(), kGlyphTableFontTable,
              {{kFontSlotDestroy, slots::FontElementDelete.guest_address()},
               {kFontSlotDrawRun, slots::ShaderDrawEntry.guest_address()},
@@ -200,6 +222,13 @@ void TextChainFixture::RecordGlyphQuads() {
     // The entry point's replacement, where the program has one, still runs.
     if (PPCFunc* draw = slots::D3DDevice_DrawVerticesUP.resolved()) draw(c, b);
   });
+}
+
+bool TextChainFixture::CursorTexel(uint32_t x, uint32_t y) {
+  // A ring between radii 5 and 7 about the picture's centre.
+  const int dx = 2 * int(x) + 1 - int(kSpriteSize), dy = 2 * int(y) + 1 - int(kSpriteSize);
+  const int d2 = dx * dx + dy * dy;
+  return d2 >= 100 && d2 <= 196;
 }
 
 bool TextChainFixture::GlyphTexel(char16_t c, int column, int row) {

@@ -5,8 +5,8 @@
 // pictures) in the font words, laid out as the game's font loading lays out
 // a font for a 1280 x 720 screen. Texts drawn through the menus' routines
 // reach D3DDevice_DrawVerticesUP as one four-vertex fan per glyph; selection
-// bars are recorded and drawn as immediate batches; image quads (the
-// cursor's sprite), models and sounds stay recorded. The game tests read the
+// bars and the cursor's sprite (a ring) are recorded and drawn as immediate
+// batches; image quads, models and sounds stay recorded. The game tests read the
 // fans; the host tests draw the same frame on the native renderer.
 #include <cstdint>
 #include <string>
@@ -52,6 +52,8 @@ class TextChainFixture : public FrontEndBench {
   // The text of the stage-list frame's fans, six glyphs to a text: the
   // caption, then the rows.
   static std::u16string StageListFrameText();
+  // Whether the cursor sprite's 16 x 16 picture has a texel at (x, y).
+  static bool CursorTexel(uint32_t x, uint32_t y);
 
   uint32_t device() const { return device_; }
 

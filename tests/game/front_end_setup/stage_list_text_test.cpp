@@ -45,14 +45,16 @@ TEST_F(StageListTextTest, EveryRowsGlyphsReachTheDeviceOnItsRow) {
     EXPECT_GE(q.top, float(bars[0].s(4)));
     EXPECT_LE(q.bottom, float(bars[0].s(6)));
   }
-  // ... and reaches the device as one two-triangle batch, under the row's
-  // glyphs (after the caption's and three rows' fans).
+  // The bar reaches the device as a two-triangle batch under the row's
+  // glyphs (after the caption's and three rows' fans); the cursor's sprite
+  // is the frame's last draw.
   std::vector<size_t> batches;
   for (size_t i = 0; i < d3d::Draws().size(); ++i)
     if (d3d::Draws()[i].kind == "vertices") batches.push_back(i);
-  ASSERT_EQ(batches.size(), 1u);
+  ASSERT_EQ(batches.size(), 2u);
   EXPECT_EQ(batches[0], 6u * (1 + 3));
-  EXPECT_EQ(d3d::Draws()[batches[0]].count, 6u);
+  EXPECT_EQ(batches[1], d3d::Draws().size() - 1);
+  for (size_t b : batches) EXPECT_EQ(d3d::Draws()[b].count, 6u);
 }
 
 TEST_F(StageListTextTest, AFrameDrawnAgainGivesTheSameGlyphs) {

@@ -28,6 +28,7 @@
 #include "tb_native_shaders/output_kind.h"
 #include "tb_native_shaders/pool.h"
 #include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
 #include "text_engine/font_kinds.h"
 
 namespace tb::test {
@@ -250,6 +251,10 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
   // The front end's stage: the glyphs' texture is prepared inline.
   WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
 
+  // The cursor's sprite stays recorded here: a texture and a sampler first
+  // used after other draws of the frame change descriptor sets the frame has
+  // bound, which validation refuses on this driver.
+  Record(slots::DrawTextureRecordQuad);
   RecordGlyphQuads();
   native::BeginFrame(s);
   native::BindRenderTarget(s);
