@@ -93,6 +93,9 @@ void TextChainFixture::SetUp() {
   Double(slots::GameFree);
   for (int i = 0; i < 4; ++i) WriteF32(kTextMatrix + 20 * i, 1.0f);
 
+  // Texts are measured through the chain with the test font, not answered.
+  rex::ClearDouble(slots::MeasureText);
+
   // The selection bar (a constant-colour rectangle of the immediate batch)
   // and the cursor's sprite (a textured one) are recorded and drawn; image
   // quads, models and sounds stay recorded.

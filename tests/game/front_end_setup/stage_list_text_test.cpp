@@ -38,6 +38,8 @@ TEST_F(StageListTextTest, EveryRowsGlyphsReachTheDeviceOnItsRow) {
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_EQ(bars[0].s(3), kListX - 2);
   EXPECT_EQ(bars[0].s(4), kListTop + 3 * kRowHeight - 1);
+  // Its right end: the row's measured width (six advances of 10) and 3.
+  EXPECT_EQ(bars[0].s(5), kListX + 60 + 3);
   for (uint32_t k = 0; k < 6; ++k) {
     const GlyphQuad& q = quads[6 * 4 + k];
     EXPECT_GE(q.left, float(bars[0].s(3)));
