@@ -1,0 +1,338 @@
+// One stage-list frame of the front end drawn by the native renderer on the
+// installed Vulkan driver: the text chain's glyph fans pass the Direct3D
+// entry points to the draw path with test shaders placed where the glyph
+// font's shader words point, the scene is read back, kept as a PNG (also in
+// TB_UI_PICTURES when that names a folder) and checked where the rows lie.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "consolelib/d3d/device_record.h"
+#include "game_main/game_main.h"
+#include "support/compiler_library.h"
+#include "support/scratch_folder.h"
+#include "support/shader_blob_writer.h"
+#include "support/text_chain_fixture.h"
+#include "support/vulkan_bench.h"
+#include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_submit.h"
+#include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/native_host.h"
+#include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/native_state.h"
+#include "tb_native_gpu/render_targets.h"
+#include "tb_native_gpu/upload_memory.h"
+#include "tb_native_shaders/dxc_compiler.h"
+#include "tb_native_shaders/output_kind.h"
+#include "tb_native_shaders/pool.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "text_engine/font_kinds.h"
+
+namespace tb::test {
+namespace {
+
+using namespace tb::test::cf;
+
+// Outside the image, clear of the fixture's records.
+constexpr uint32_t kVertexShader = 0x44000000, kPixelShader = 0x44010000, kDeclaration = 0x44020000;
+constexpr uint32_t kBoxVertexShader = 0x44030000, kBoxPixelShader = 0x44040000, kBoxDeclaration = 0x44050000;
+constexpr uint32_t kWidth = 1280, kHeight = 720;
+// The clear: a light grey, so the black rows show.
+constexpr float kClear[4] = {0.85f, 0.85f, 0.85f, 1.0f};
+
+// The glyph vertex's position (pixels) to clip space with two literals; its
+// colour bytes as interpolator 0, its texel coordinates as interpolator 1.
+ShaderBlobSpec glyph_vertex_shader() {
+  ShaderBlobSpec vs;
+  vs.vertex = true;
+  vs.vertex_elements = {VertexElement(1, 0, 0), VertexElement(2, 10, 0), VertexElement(3, 5, 0)};
+  vs.outputs = {VertexOutput(5, 0), VertexOutput(5, 1)};
+  const float scale[4] = {2.0f / kWidth, -2.0f / kHeight, 1.0f, 1.0f}, offset[4] = {-1.0f, 1.0f, 0.0f, 0.0f};
+  ShaderBlobSpec::FloatLiteral literals{100, {}};
+  for (float v : scale) literals.words.push_back(std::bit_cast<uint32_t>(v));
+  for (float v : offset) literals.words.push_back(std::bit_cast<uint32_t>(v));
+  vs.float_literals = {literals};
+  Alu position;
+  position.vector_opcode = 11, position.exported = true, position.vector_dest = 62, position.vector_mask = 0xF;
+  position.reg[0] = 0;
+  position.reg[1] = 100, position.is_register[1] = false;
+  position.reg[2] = 101, position.is_register[2] = false;
+  Alu colour;
+  colour.vector_opcode = 2, colour.exported = true, colour.vector_dest = 0, colour.vector_mask = 0xF;
+  colour.reg[0] = colour.reg[1] = 1;
+  Alu coordinate = colour;
+  coordinate.vector_dest = 1, coordinate.reg[0] = coordinate.reg[1] = 2;
+  // The colour word's bytes are alpha, red, green, blue in memory.
+  vs.microcode = {Pair(Exec(2, 1, 6, 0x7), Op(0)), VertexFetch(0, Selectors(0, 1, 2, 5)),
+                  VertexFetch(1, Selectors(2, 1, 0, 3)), VertexFetch(2, Selectors(0, 1, 4, 5)), position.Encode(),
+                  colour.Encode(), coordinate.Encode()};
+  return vs;
+}
+
+// oC0 = colour * texture(Glyphs, coordinate * c0), c0 holding the texture's
+// 1 / width and 1 / height as the glyph font's begin-draw sets them.
+ShaderBlobSpec glyph_pixel_shader() {
+  ShaderBlobSpec ps;
+  ps.constants = {{"Glyphs", 3, 0, 1}, {"TexelScale", 2, 0, 1}};
+  ps.interpolators = {Interpolator(5, 0, 0), Interpolator(5, 1, 1)};
+  Alu scale;
+  scale.vector_opcode = 1, scale.vector_dest = 2, scale.vector_mask = 0xF;
+  scale.reg[0] = 1;
+  scale.reg[1] = 0, scale.is_register[1] = false;
+  Alu out;
+  out.vector_opcode = 1, out.exported = true, out.vector_mask = 0xF;
+  out.reg[0] = 0, out.reg[1] = 3;
+  ps.microcode = {Pair(Exec(2, 1, 3, 0x2), Op(0)), scale.Encode(),
+                  TextureFetch(1, 3, 2, 0, 1, Selectors(0, 1, 2, 3)), out.Encode()};
+  return ps;
+}
+
+// The immediate batch's constant-colour pair (built-in vertex shader 0,
+// pixel shader 1): 12-byte positions in pixels, oC0 = c0.
+ShaderBlobSpec box_vertex_shader() {
+  ShaderBlobSpec vs = glyph_vertex_shader();
+  vs.vertex_elements = {VertexElement(1, 0, 0)};
+  vs.outputs = {VertexOutput(5, 0)};
+  Alu position;
+  position.vector_opcode = 11, position.exported = true, position.vector_dest = 62, position.vector_mask = 0xF;
+  position.reg[0] = 0;
+  position.reg[1] = 100, position.is_register[1] = false;
+  position.reg[2] = 101, position.is_register[2] = false;
+  Alu copy;
+  copy.vector_opcode = 2, copy.exported = true, copy.vector_dest = 0, copy.vector_mask = 0xF;
+  vs.microcode = {Pair(Exec(2, 1, 3, 0x1), Op(0)), VertexFetch(0, Selectors(0, 1, 2, 5)), position.Encode(),
+                  copy.Encode()};
+  return vs;
+}
+ShaderBlobSpec box_pixel_shader() {
+  ShaderBlobSpec ps;
+  ps.constants = {{"BoxColour", 2, 0, 1}};
+  ps.interpolators = {Interpolator(5, 0, 0)};
+  Alu out;
+  out.vector_opcode = 2, out.exported = true, out.vector_mask = 0xF;
+  out.reg[0] = out.reg[1] = 0, out.is_register[0] = out.is_register[1] = false;
+  ps.microcode = {Pair(Exec(2, 1, 1), Op(0)), out.Encode()};
+  return ps;
+}
+
+class StageListLavapipeTest : public TextChainFixture {
+ protected:
+  void SetUp() override {
+    TextChainFixture::SetUp();
+    saved_host_ = native::Host();
+    saved_translation_ = native::Translation();
+    saved_msaa_ = native::cfg::msaa;
+    native::State().Reset();
+    auto& h = native::Host();
+    h.renderer_active = [] { return true; };
+    h.game_window = [this] { return reinterpret_cast<rex::ui::Window*>(this); };
+    h.sdl_window = [] { return nullptr; };
+    h.presenter = [] { return nullptr; };
+    h.render_scale = [] { return 1.0; };
+    h.save_settings = [] {};
+    h.restart_self = [](std::vector<std::string>) {};
+    h.fix_texture = {};
+    h.create_vulkan = [this] { return rex::render::CreateVulkanInterface(vulkan_options()); };
+    native_shaders::set_spirv_output(true);
+    pool_ = std::make_unique<native_shaders::TranslationPool>(native_shaders::TranslationPool::Options{
+        folder_.path(), 1, [] { return native_shaders::Compiler(NewLibraryCompiler()); }, nullptr});
+    auto& t = native::Translation();
+    t.pool_submit = [this](uint64_t key, std::vector<uint8_t> blob) { pool_->Submit(key, std::move(blob)); };
+    t.pool_wait_for = [this](uint64_t key) { return pool_->WaitFor(key); };
+    t.cache_folder = [this] { return folder_.path(); };
+    t.output_extension = [] { return std::string("final.spv"); };
+    t.set_spirv_output = [](bool) {};
+    t.translate_enabled = [] { return true; };
+  }
+  void TearDown() override {
+    native::State().Reset();
+    pool_.reset();
+    native_shaders::set_spirv_output(false);
+    native::Host() = saved_host_;
+    native::Translation() = saved_translation_;
+    native::cfg::msaa = saved_msaa_;
+    TextChainFixture::TearDown();
+  }
+  rex::render::VulkanOptions vulkan_options() {
+    rex::render::VulkanOptions o;
+    o.validation = true;
+    o.surfaces = false;
+    o.on_validation_message = [this](const std::string& m) { vulkan_messages_.push_back(m); };
+    return o;
+  }
+  bool UseVulkan() {
+    auto probe = rex::render::CreateVulkanInterface(vulkan_options());
+    return probe && probe->CreateDevice("");
+  }
+
+  // The shader objects as the game's hold them: the container at +872
+  // (vertex) or +40 (pixel), the microcode after its header.
+  void PlaceShader(uint32_t object, const ShaderBlobSpec& spec) {
+    const auto blob = WriteShaderBlob(spec);
+    const uint32_t container = object + (spec.vertex ? 872 : 40);
+    for (size_t i = 0; i < blob.size(); ++i) WriteU8(container + uint32_t(i), blob[i]);
+    WriteU32(object + (spec.vertex ? 32 : 24), 0);
+  }
+  // The glyph vertex: three floats, the four colour bytes, two 16-bit texel
+  // coordinates.
+  void PlaceDeclaration() {
+    WriteU32(kDeclaration + 24, 3);
+    WriteU16(kDeclaration + 52, 0);
+    WriteU16(kDeclaration + 54, 0);
+    WriteU32(kDeclaration + 56, 57);
+    WriteU8(kDeclaration + 61, 0);
+    WriteU16(kDeclaration + 64, 0);
+    WriteU16(kDeclaration + 66, 12);
+    WriteU32(kDeclaration + 68, 6);
+    WriteU8(kDeclaration + 73, 10);
+    WriteU16(kDeclaration + 76, 0);
+    WriteU16(kDeclaration + 78, 16);
+    WriteU32(kDeclaration + 80, 25 | 0x200);
+    WriteU8(kDeclaration + 85, 5);
+  }
+
+  // The built-in table's entries as a first use leaves them: vertex shader 0
+  // with its declaration (one position of three floats), pixel shader 1.
+  void PlaceBoxShaders() {
+    PlaceShader(kBoxVertexShader, box_vertex_shader());
+    PlaceShader(kBoxPixelShader, box_pixel_shader());
+    WriteU32(kBoxDeclaration + 24, 1);
+    WriteU16(kBoxDeclaration + 52, 0);
+    WriteU16(kBoxDeclaration + 54, 0);
+    WriteU32(kBoxDeclaration + 56, 57);
+    WriteU8(kBoxDeclaration + 61, 0);
+    WriteU32(kBuiltinVertexShaders + 8, kBoxVertexShader);
+    WriteU32(kBuiltinVertexShaders + 12, kBoxDeclaration);
+    WriteU32(kBuiltinPixelShaders + 8 + 4, kBoxPixelShader);
+  }
+
+  // Writes the scene (BGRA texels) as an RGBA PNG; false when libpng fails.
+  static bool WritePng(const std::filesystem::path& file, const std::vector<uint32_t>& scene) {
+    std::vector<uint32_t> rgba(scene.size());
+    for (size_t i = 0; i < scene.size(); ++i) {
+      const uint32_t p = scene[i];
+      rgba[i] = ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16) | (p & 0xFF000000u);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, file.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+  }
+
+  ScratchFolder folder_;
+  std::unique_ptr<native_shaders::TranslationPool> pool_;
+  std::vector<std::string> vulkan_messages_;
+
+ private:
+  native::NativeHost saved_host_;
+  native::ShaderTranslation saved_translation_;
+  int32_t saved_msaa_ = 4;
+};
+
+TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  native::cfg::msaa = 1;
+  auto& s = native::State();
+  ASSERT_TRUE(native::EnsureDevice(s));
+  s.base = base();
+  PlaceShader(kVertexShader, glyph_vertex_shader());
+  PlaceShader(kPixelShader, glyph_pixel_shader());
+  PlaceDeclaration();
+  WriteU32(kGlyphTableVertexShader, kVertexShader);
+  WriteU32(kGlyphTablePixelShaderA, kPixelShader);
+  WriteU32(kGlyphTableDeclaration, kDeclaration);
+  PlaceBoxShaders();
+  WriteU32(device() + d3d::kColourWriteMask, 0xF);
+  // The front end's stage: the glyphs' texture is prepared inline.
+  WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
+
+  // The cursor's sprite stays recorded here: a texture and a sampler first
+  // used after other draws of the frame change descriptor sets the frame has
+  // bound, which validation refuses on this driver.
+  Record(slots::DrawTextureRecordQuad);
+  RecordGlyphQuads();
+  native::BeginFrame(s);
+  native::BindRenderTarget(s);
+  s.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
+  const uint64_t draws = s.counters.draws;
+  Cursor(250, 200);
+  DrawStageListFrame(3);
+  EXPECT_EQ(s.counters.draws - draws, Quads().size() + 1);  // the glyphs and the bar
+  EXPECT_EQ(s.counters.skipped, 0u);
+  s.command_list->End();
+  native::ExecuteCommandLists(s, {}, {});
+  s.queue->WaitForFence(s.fence);
+  s.frame_open = false;
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
+
+  const auto png = folder_ / "stage_list.png";
+  ASSERT_TRUE(WritePng(png, scene));
+  png_image written{};
+  written.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&written, png.c_str()));
+  EXPECT_EQ(written.width, kWidth);
+  EXPECT_EQ(written.height, kHeight);
+  png_image_free(&written);
+  if (const char* keep = std::getenv("TB_UI_PICTURES"))
+    WritePng(std::filesystem::path(keep) / "stage_list.png", scene);
+
+  // The highlighted row's bar: its colour word's alpha over the clear. Its
+  // one-pixel border (where the rasteriser may round either way) is left
+  // out of the checks below.
+  const auto bars = Calls("DrawSelectionBar");
+  ASSERT_EQ(bars.size(), 1u);
+  const int bar_left = bars[0].s(3), bar_top = bars[0].s(4), bar_right = bars[0].s(5), bar_bottom = bars[0].s(6);
+  const auto red = [&](int x, int y) { return int((scene[size_t(y) * kWidth + size_t(x)] >> 16) & 0xFF); };
+  const int clear = int(kClear[0] * 255.0f + 0.5f);
+  const int under_bar = int(float(clear) * (1.0f - float(bars[0].u(7) & 0xFF) / 255.0f) + 0.5f);
+  EXPECT_NEAR(red(bar_left + 1, bar_top + 1), under_bar, 2);
+  EXPECT_NEAR(red(bar_right - 2, bar_bottom - 2), under_bar, 2);
+  EXPECT_NEAR(red(bar_left - 2, bar_top + 1), clear, 2);
+  // The background a pixel should show, or -1 on the bar's border.
+  const auto background = [&](int x, int y) {
+    const bool inside = x > bar_left && x < bar_right - 1 && y > bar_top && y < bar_bottom - 1;
+    const bool outside = x < bar_left - 1 || x > bar_right || y < bar_top - 1 || y > bar_bottom;
+    return inside ? under_bar : outside ? clear : -1;
+  };
+  const auto inked = [&](int x, int y) { return background(x, y) >= 0 && red(x, y) + 0x10 < background(x, y); };
+  const auto bare = [&](int x, int y) { return background(x, y) >= 0 && red(x, y) + 0x10 >= background(x, y); };
+
+  // Each glyph's picture where its fan lies: a picture texel is inked, a
+  // pixel with no picture texel next to it shows the background (filtering
+  // moves ink by up to a pixel). Nothing is inked outside the glyphs' cells.
+  const std::u16string text = StageListFrameText();
+  ASSERT_EQ(Quads().size(), text.size());
+  std::vector<bool> in_cell(scene.size(), false);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const GlyphQuad& q = Quads()[i];
+    const int left = int(q.left), top = int(q.top);
+    uint32_t wrong = 0;
+    for (int row = -1; row <= kGlyphHeight; ++row)
+      for (int column = -1; column <= kGlyphWidth; ++column) {
+        const int x = left + column, y = top + row;
+        in_cell[size_t(y) * kWidth + size_t(x)] = true;
+        if (background(x, y) < 0) continue;
+        const int c = column - 1, r = row - 1;  // the picture lies 1 in
+        bool near = false;
+        for (int dr = -1; dr <= 1; ++dr)
+          for (int dc = -1; dc <= 1; ++dc) near = near || GlyphTexel(text[i], c + dc, r + dr);
+        if (GlyphTexel(text[i], c, r) ? !inked(x, y) : !near && !bare(x, y)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0u) << "glyph " << i << " ('" << char(text[i]) << "') at " << left << ", " << top;
+  }
+  uint32_t stray = 0;
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) stray += !in_cell[size_t(y) * kWidth + x] && inked(int(x), int(y));
+  EXPECT_EQ(stray, 0u);
+  s.Reset();
+  for (auto& m : vulkan_messages_) ADD_FAILURE() << "Vulkan validation: " << m;
+}
+
+}  // namespace
+}  // namespace tb::test
