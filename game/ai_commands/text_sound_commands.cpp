@@ -8,6 +8,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_menus/text_bank.h"
 #include "player_control/player_control.h"
+#include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
@@ -52,7 +53,7 @@ uint32_t text_of(PPCContext& ctx, uint8_t* base, uint32_t id) {
 
 AiNext hud_text(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t text = text_of(ctx, base, AiOperand16(base, run, 1));
-  CallGuest(ctx, base, slots::QueueHudMessageText, {text});
+  CallGuest(ctx, base, slots::ShowOnScreenMessage, {text});
   return AiAdvance(run, 3);
 }
 

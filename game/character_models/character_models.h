@@ -237,7 +237,7 @@ TB_DECLARE_GUEST(ModelTakePartMatrices, 0x8211D300)
 
 // Tree queries.
 // (record, part number) -> the node after the first that carries it, or 0.
-TB_DECLARE_GUEST(ModelFindNodeByPart, 0)
+TB_DECLARE_GUEST(ModelFindNodeByPart, 0x8211CAA8)
 // (record) -> f1 instance scale times the model's base scale.
 TB_DECLARE_GUEST(ModelEffectiveScale, 0x82119330)
 // (record, kind-8 node): first child from the stored switch state.
@@ -274,5 +274,3 @@ TB_DECLARE_GUEST(AnimPlayToFrame, 0)
 // (position record, model, ground position, room, AI list, f1 facing).
 TB_DECLARE_GUEST(PlaceCharacterInSlot, 0)
 
-// (model instance, part number) -> its first positioned node of that part, 0 none.
-TB_DECLARE_GUEST(ModelFindNodeOfKind, 0x8211CAA8)

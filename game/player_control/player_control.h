@@ -82,8 +82,6 @@ TB_DECLARE_GUEST(PropertyValueByteEquals, 0x820AF7E8)
 
 // (view mode): enters the mode and sets up the view for it.
 TB_DECLARE_GUEST(PlayerViewUpdate, 0x820B5F70)
-// (text): a HUD message in the player code's message style.
-TB_DECLARE_GUEST(QueueHudMessageText, 0)
 // Flag word C of the current player and the global player flags: (bits).
 TB_DECLARE_GUEST(SetCurrentPlayerFlagsC, 0)
 TB_DECLARE_GUEST(ClearCurrentPlayerFlagsC, 0)

@@ -190,7 +190,7 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
     return;
   }
   const uint32_t index = part_index(base, instance, g.table, Load32(base, part));
-  uint32_t node = CallGuest(ctx, base, slots::ModelFindNodeOfKind, {instance, index});
+  uint32_t node = CallGuest(ctx, base, slots::ModelFindNodeByPart, {instance, index});
   if (node == 0) node = Load32(base, Load32(base, instance + 8));
   const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
   store(base, x, load(base, point));

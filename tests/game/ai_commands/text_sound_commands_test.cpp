@@ -7,6 +7,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_menus/text_bank.h"
 #include "player_control/player_control.h"
+#include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 
 namespace tb::test {
@@ -145,7 +146,7 @@ TEST_F(TextSoundCommandsTest, LevelTestJumpsBelowTheOperand) {
 
 TEST_F(TextSoundCommandsTest, TextsGoToTheHudAndTheBlinkText) {
   Double(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x40000000 + c.r3.u32; });
-  CallRecorder& hud = Double(slots::QueueHudMessageText);
+  CallRecorder& hud = Double(slots::ShowOnScreenMessage);
   CallRecorder& blink = Double(slots::AiPlayerHelper);
   GiveObject(kAiObjectKindA, AiList().Cmd(0xC2, {W(0xABCD)}).Cmd(0xC3, {W(7)}).Yield().End());
   RunObject();

@@ -318,7 +318,7 @@ TEST_F(SegmentTestsTest, AModelHitNamesItsPartsNodeAndFacesTheNormalBack) {
     c.r3.u64 = 1;
   });
   std::vector<uint32_t> parts;
-  Double(slots::ModelFindNodeOfKind, [&](PPCContext& c, uint8_t*) {
+  Double(slots::ModelFindNodeByPart, [&](PPCContext& c, uint8_t*) {
     parts.push_back(c.r4.u32);
     c.r3.u64 = c.r4.u32 == 1 ? kFixture + 0x990 : 0;
   });
