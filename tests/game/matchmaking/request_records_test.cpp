@@ -13,7 +13,7 @@ constexpr uint32_t kRequest = 0x50020000, kHandleWord = 0x50020100, kSlotRequest
 class RequestRecordsTest : public SessionBench {
  protected:
   RequestRecord& Request() { return View<RequestRecord>(base(), kRequest); }
-  void Setup() { Call(slots::SessionTaskSetup, {kRequest, kHandleWord, kAllocate, kFree}); }
+  void SetUpWrite() { Call(slots::SessionTaskSetup, {kRequest, kHandleWord, kAllocate, kFree}); }
   void Begin(uint32_t views, uint64_t user) { Call(slots::StatsWriteViewsBegin, {kRequest, views, user}); }
   uint32_t Set32(uint32_t view, uint32_t id, uint32_t value) {
     return Call(slots::StatsWriteValueSetInt32, {kRequest, view, id, value}).u32();
@@ -21,7 +21,7 @@ class RequestRecordsTest : public SessionBench {
 };
 
 TEST_F(RequestRecordsTest, OnlyAPendingRecordWhoseStatusChangedIsCollected) {
-  Setup();
+  SetUpWrite();
   Request().callback = kCallback;
   Request().context = 77;
   for (uint32_t state : {kRequestIdle, kRequestFailed}) {
@@ -58,7 +58,7 @@ TEST_F(RequestRecordsTest, StatisticsWriteReachesTheServiceAndCallsBackOnce) {
   ASSERT_EQ(Record().state, kSessionHosting);
   WriteU32(kHandleWord, Record().handle);
   sessions::SetCompletionPolls(2);
-  Setup();
+  SetUpWrite();
   Begin(2, kUser0);
   Call(slots::StatsWriteViewSet, {kRequest, 3, 2});
   Call(slots::StatsWriteViewSet, {kRequest, 4, 1});
@@ -83,7 +83,7 @@ TEST_F(RequestRecordsTest, ExcludedUserIsAnsweredZeroWhichCountsAsNotAccepted) {
   Host();
   Frame();
   WriteU32(kHandleWord, Record().handle);
-  Setup();
+  SetUpWrite();
   Begin(1, 0x0049000000000001ull);  // bits 48..51 = 9, bit 54 set
   Call(slots::StatsWriteViewSet, {kRequest, 1, 1});
   Set32(1, 1, 1);
@@ -96,7 +96,7 @@ TEST_F(RequestRecordsTest, ExcludedUserIsAnsweredZeroWhichCountsAsNotAccepted) {
 }
 
 TEST_F(RequestRecordsTest, ViewTableEdges) {
-  Setup();
+  SetUpWrite();
   Begin(2, kUser0);
   Call(slots::StatsWriteViewSet, {kRequest, 1, 1});
   Call(slots::StatsWriteViewSet, {kRequest, 2, 1});
@@ -120,7 +120,7 @@ TEST_F(RequestRecordsTest, ViewTableEdges) {
 }
 
 TEST_F(RequestRecordsTest, FreeingWithoutViewsOrPropertyArrays) {
-  Setup();
+  SetUpWrite();
   Call(slots::StatsWriteViewsFree, {kRequest});
   EXPECT_TRUE(Freed().empty());
   Begin(2, kUser0);
@@ -131,7 +131,7 @@ TEST_F(RequestRecordsTest, FreeingWithoutViewsOrPropertyArrays) {
 }
 
 TEST_F(RequestRecordsTest, FailedAllocationLeavesNoViews) {
-  Setup();
+  SetUpWrite();
   Bind(kAllocate, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   Begin(3, kUser0);
   EXPECT_EQ(Request().view_count, 0u);

@@ -11,12 +11,11 @@ using sessions::Requests;
 
 class SessionLifecycleTest : public SessionBench {
  protected:
-  SessionId IdOf(uint32_t record) {
+  sessions::SessionId IdOf(uint32_t record) {
     sessions::SessionId id;
     std::memcpy(id.data(), Record(record).info.id, 8);
     return id;
   }
-  using SessionId = sessions::SessionId;
   // The record's key registered with the network library already.
   bool KeyRegistered(uint32_t record) {
     return Call(slots::__imp__XNetRegisterKey, {record + 17, record + 61}).u32() == netlib::kWsaEAlready;
@@ -227,6 +226,7 @@ TEST_F(SessionLifecycleTest, LeaveRemoteOnlyInStatesTwoAndFour) {
     Call(slots::SessionLeaveRemote, {kRecord, kUser1});
   }
   EXPECT_EQ(Requests(sessions::kMsgLeave), 0u);
+  Record().state = kSessionNone;
   HostAndWait();
   Call(slots::SessionLeaveRemote, {kRecord, kUser1});
   EXPECT_EQ(Requests(sessions::kMsgLeave), 1u);

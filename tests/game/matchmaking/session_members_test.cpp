@@ -1,5 +1,6 @@
 // The online session record's options, contexts and member list, and its
 // hand-off of create and join arguments to the requests.
+#include "local_players/user_presence.h"
 #include "matchmaking/session_record.h"
 #include "session_test_support.h"
 
@@ -136,7 +137,7 @@ TEST_F(SessionMembersTest, EndStopsListeningOnlyWhereASessionExists) {
   }
   ASSERT_EQ(listen.count(), 1u);
   EXPECT_EQ(listen.last().r[4], 2u);  // disable
-  EXPECT_EQ(Record().delete_request, 1);
+  EXPECT_EQ(Record().state, kSessionNone);  // the key-only session is deleted at once
 }
 
 TEST_F(SessionMembersTest, Id8ComparesEveryByte) {

@@ -38,6 +38,7 @@ class SessionBench : public GuestBench {
   SessionRecord& Record(uint32_t record = kRecord) { return SessionAt(base(), record); }
   void Bind(uint32_t address, PPCFunc* f);
 
+ public:
   static std::vector<CallbackCall>& Callbacks();
   static std::vector<uint32_t>& Freed();
 };
