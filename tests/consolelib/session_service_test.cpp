@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "consolelib/file_io.h"
 #include "consolelib/session_directory.h"
 #include "consolelib/session_service.h"
 #include "consolelib/user_services.h"
@@ -181,7 +182,7 @@ TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
   const std::string id = "0102030405060708";
   const std::string key(32, '1'), host(72, '2');
   EXPECT_EQ(ss::HandleLine(*d, "CREATE " + id + " " + key + " " + host + " 7 4 0"), "OK");
-  for (const std::string bad : {"", "CREATE", "FIND 01020304050607", "FIND " + id + " x", "JOIN " + id + " 81 1:0",
+  for (const std::string& bad : std::vector<std::string>{"", "CREATE", "FIND 01020304050607", "FIND " + id + " x", "JOIN " + id + " 81 1:0",
                                 "JOIN " + id + " 2 1:0", "JOIN " + id + " 1 1:2", "PLAY " + id + " 2",
                                 "STATS " + id + " 1 41", "STATS " + id + " 1 1 3 1 10:3:1",
                                 "STATS " + id + " 1 1 3 2 10:1:1", "CONTEXT 1 2 100000000", "PROPERTY 1 2 abc",
