@@ -2,12 +2,6 @@
 // the directory's membership and values, the statistics store, the service
 // program's protocol, and the program itself shared by two clients.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 #include "consolelib/file_io.h"
 #include "consolelib/session_directory.h"
@@ -15,8 +9,7 @@
 #include "consolelib/user_services.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
-
-extern char** environ;
+#include "support/session_service_program.h"
 
 namespace tb::test {
 namespace {
@@ -193,48 +186,10 @@ TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
   EXPECT_EQ(ss::HandleLine(*d, "DELETE 0000000000000000"), "ERR 1");
 }
 
-// The service program on an ephemeral loopback port.
-class ServiceProgram {
- public:
-  explicit ServiceProgram(const std::string& db) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = TB_SESSION_SERVICE_PATH;
-    std::vector<std::string> args{program, "--port", "0", "--db", db};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    unsigned port = 0;
-    if (f && std::fscanf(f, "listening on %u", &port) == 1) port_ = static_cast<uint16_t>(port);
-    if (f) std::fclose(f);
-  }
-  ~ServiceProgram() { Stop(); }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-  uint16_t port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  uint16_t port_ = 0;
-};
-
-TEST(SessionServiceProgram, TwoClientsShareOneDirectoryAndStatisticsOutliveARestart) {
+TEST(SessionServiceProcess, TwoClientsShareOneDirectoryAndStatisticsOutliveARestart) {
   ScratchFolder folder;
   const std::string db = (folder / "sessions.sqlite").string();
-  auto service = std::make_unique<ServiceProgram>(db);
+  auto service = std::make_unique<SessionServiceProgram>(db);
   ASSERT_NE(service->port(), 0);
   auto host = ss::MakeRemoteDirectory("127.0.0.1", service->port());
   auto client = ss::MakeRemoteDirectory("127.0.0.1", service->port());
@@ -258,7 +213,7 @@ TEST(SessionServiceProgram, TwoClientsShareOneDirectoryAndStatisticsOutliveARest
   service->Stop();
   EXPECT_EQ(client->Find(e.id), std::nullopt);
   EXPECT_EQ(client->Join(e.id, {{kUser, false}}), ss::Answer::kUnreachable);
-  service = std::make_unique<ServiceProgram>(db);
+  service = std::make_unique<SessionServiceProgram>(db);
   ASSERT_NE(service->port(), 0);
   auto again = ss::MakeRemoteDirectory("127.0.0.1", service->port());
   EXPECT_EQ(again->StatValueOf(kUser, 3, 0x10), 42u);
