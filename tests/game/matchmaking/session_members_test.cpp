@@ -2,6 +2,8 @@
 // hand-off of create and join arguments to the requests.
 #include "local_players/user_presence.h"
 #include "matchmaking/session_record.h"
+#include "net_replication/net_objects.h"
+#include "net_replication/net_replication.h"
 #include "session_test_support.h"
 
 namespace tb::test {
@@ -138,6 +140,53 @@ TEST_F(SessionMembersTest, EndStopsListeningOnlyWhereASessionExists) {
   ASSERT_EQ(listen.count(), 1u);
   EXPECT_EQ(listen.last().r[4], 2u);  // disable
   EXPECT_EQ(Record().state, kSessionNone);  // the key-only session is deleted at once
+}
+
+TEST_F(SessionMembersTest, MemberWhosePlayerTookAnotherUserIsLeftAndJoinedAgainInOnePass) {
+  constexpr uint32_t kPlayers = 0x50030000, kTable = 0x50031000, kGetType = 0x82410310;
+  Bind(kGetType, [](PPCContext& c, uint8_t*) { c.r3.u64 = kNetObjectTypePlayer; });
+  WriteU32(kTable + 4 * kNetObjectSlotGetType, kGetType);
+  struct Player {
+    uint64_t id;
+    uint32_t user, slot;
+  };
+  // The member's player now plays as user 1; a second player asks for a slot past the list.
+  const Player players[] = {{kUser0, 1, 2}, {kUser1, 0xFFFFFFFF, 200}};
+  uint32_t previous = 0;
+  for (uint32_t i = 0; i < 2; ++i) {
+    const uint32_t p = kPlayers + 0x1000 * i;
+    WriteU32(p, kTable);
+    rex::Store64(base(), p + 784, players[i].id);
+    WriteU32(p + 820, players[i].user);
+    WriteU32(p + 104, players[i].slot);
+    if (previous) WriteU32(previous + 4, p);
+    previous = p;
+  }
+  WriteU32(kNetObjectList + 12, kPlayers);
+  WriteU32(kNetObjectList + 16, previous);
+  Record().state = kSessionHosting;
+  Record().system_session = 1;
+  Record().open = 1;
+  Record().private_slots = 1;
+  Record().member_ids[2] = kUser0;
+  Record().member_local[2] = 1;
+  Record().member_user[2] = 0;
+  Double(slots::NetObjectIsLocal, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  auto& leaves = Double(slots::SessionLeaveLocal);
+  auto& joins = Double(slots::SessionJoinLocal);
+  Call(slots::SessionMembersSync, {kRecord});
+  ASSERT_EQ(leaves.count(), 1u);
+  EXPECT_EQ(leaves.last().r[1], 0u);
+  ASSERT_EQ(joins.count(), 1u);
+  EXPECT_EQ(joins.last().r[1], 1u);
+  EXPECT_EQ(joins.last().r[2], 1u);  // the private flag
+  EXPECT_EQ(Record().member_ids[2], kUser0);
+  EXPECT_EQ(Record().member_user[2], 1);
+  // Suspended, nothing moves.
+  Record().sync_suspended = 1;
+  Record().member_user[2] = 3;
+  Call(slots::SessionMembersSync, {kRecord});
+  EXPECT_EQ(leaves.count(), 1u);
 }
 
 TEST_F(SessionMembersTest, Id8ComparesEveryByte) {
