@@ -3,6 +3,10 @@
 // once each, and a statistics write outlives a restart of the service.
 #include "matchmaking/session_record.h"
 #include "session_test_support.h"
+#include <cstdlib>
+#include <fstream>
+
+#include "support/peer_network.h"
 #include "support/scratch_folder.h"
 #include "support/session_service_program.h"
 
@@ -64,6 +68,54 @@ TEST_F(SessionServiceRoadTest, StatisticsWriteOutlivesARestartOfTheService) {
   service_ = std::make_unique<SessionServiceProgram>((folder_ / "sessions.sqlite").string());
   ASSERT_NE(service_->port(), 0);
   EXPECT_EQ(sessions::MakeRemoteDirectory("127.0.0.1", service_->port())->StatValueOf(kUser0, 2, 7), 1234u);
+}
+
+// The host runs in a process of its own: it hosts through the service,
+// joins its user and names the session in the file it was given.
+TEST(SessionServiceHostProcess, Hosts) {
+  const char* port = std::getenv("TB_SESSION_PORT");
+  if (!port) GTEST_SKIP() << "run by SessionServiceRoadTest.AnotherProcessSharesTheDirectory";
+  struct HostConsole : SessionBench {
+    void TestBody() override {}
+    void Run(uint16_t service_port, const char* id_file) {
+      SetUp();
+      sessions::UseDirectory(sessions::MakeRemoteDirectory("127.0.0.1", service_port));
+      Host();
+      Frame();
+      ASSERT_EQ(Record().state, kSessionHosting);
+      Call(slots::SessionJoinLocal, {kRecord, 0, 0});
+      std::ofstream(id_file) << sessions::HexOf(*sessions::SessionOfHandle(Record().handle));
+      TearDown();
+    }
+  } console;
+  console.Run(static_cast<uint16_t>(std::atoi(port)), std::getenv("TB_SESSION_ID_FILE"));
+}
+
+TEST_F(SessionServiceRoadTest, AnotherProcessSharesTheDirectory) {
+  const std::string id_file = (folder_ / "session_id").string();
+  const pid_t host = SpawnPeerProcess("SessionServiceHostProcess.Hosts",
+                                      {{"TB_SESSION_PORT", std::to_string(service_->port())}, {"TB_SESSION_ID_FILE", id_file}});
+  ASSERT_GT(host, 0);
+  ASSERT_EQ(WaitPeerProcess(host), 0);
+  std::string hex;
+  std::ifstream(id_file) >> hex;
+  ASSERT_EQ(hex.size(), 16u);
+  sessions::SessionId id;
+  for (size_t i = 0; i < 8; ++i) id[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  auto entry = sessions::CurrentDirectory().Find(id);
+  ASSERT_TRUE(entry);
+  // This console joins the other process's session as a client, then adds its second user.
+  rex::WriteBytes(base(), kScratch, id.data(), 8);
+  rex::WriteBytes(base(), kScratch + 8, entry->key.data(), 16);
+  rex::WriteBytes(base(), kScratch + 24, entry->host.data(), 36);
+  CallArgs(slots::SessionJoinTask, {kOther, 1, kScratch, kScratch + 8, kScratch + 24, 1, 1, 0, 0, 0, 0, 0, 0, 4, 0});
+  Frame(kOther);
+  ASSERT_EQ(Record(kOther).state, kSessionJoined);
+  for (int i = 0; i < 2; ++i) Call(slots::SessionJoinLocal, {kOther, 1, 0});
+  EXPECT_EQ(sessions::CurrentDirectory().Find(id)->members,
+            (std::vector<sessions::Member>{{kUser0, false}, {kUser1, false}}));
+  Call(slots::SessionLeaveLocal, {kOther, 1});
+  EXPECT_EQ(sessions::CurrentDirectory().Find(id)->members, (std::vector<sessions::Member>{{kUser0, false}}));
 }
 
 }  // namespace
