@@ -16,6 +16,7 @@ tb_install_deps() {
     xdotool
     libx11-dev libxrandr-dev
     libstb-dev
+    libsqlite3-dev
   )
   local missing=()
   local p

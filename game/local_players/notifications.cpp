@@ -4,6 +4,7 @@
 #include "image_constants.h"
 #include "local_players/local_players.h"
 #include "net_replication/net_replication.h"
+#include "matchmaking/session_record.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_life.h"
 #include "render_text/render_text.h"
@@ -95,7 +96,7 @@ void invitation(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t block) {
     return;
   const uint32_t title = CallGuestAddress(ctx, base, kNetTitleWordGet, {});
   if (title != 0 && Load32(base, title + 8) != 0 &&
-      CallGuestAddress(ctx, base, kId8Compare, {title + 17, block + 20}) != 0)
+      CallGuest(ctx, base, slots::Id8Compare, {title + 17, block + 20}) != 0)
     return;  // already in that session
   ctx.r3.u64 = block + 20;
   ctx.r4.u64 = block + 64;

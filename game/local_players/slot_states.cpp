@@ -7,6 +7,7 @@
 #include "game_hooks/player_hooks.h"
 #include "local_players/local_players.h"
 #include "net_replication/net_replication.h"
+#include "matchmaking/session_record.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_life.h"
 #include "rex/logging.h"
@@ -18,7 +19,6 @@ using user_services::kPending;
 
 constexpr uint32_t kNetTimeCachedGet = 0x823B3600, kApplyProfileSettings = 0x820E9158;
 constexpr uint32_t kSigninAndJoinCheck = 0x82159418;
-constexpr uint32_t kPlayerSlotSessionWait = 0x823BC3A8, kPlayerSlotSessionClear = 0x823BC338;
 constexpr uint32_t kTimerSpan = 5000;
 constexpr uint32_t kSaveRequest = 884, kSaveBuffer = 888, kSaveSize = 892, kSaveDevice = 952, kSaveDenied = 884 + 384;
 constexpr uint32_t kSessionRecord = 1452, kSessionState = 1588;
@@ -518,8 +518,8 @@ TB_GUEST_FUNCTION(UpdatePlayerSlots) {
   }
   now.requested_state = -1;
   if (now.id_kind == 0) {
-    CallGuestAddress(ctx, base, kPlayerSlotSessionWait, {slot + kSessionRecord});
-    if (Load32(base, slot + kSessionState) == 2) CallGuestAddress(ctx, base, kPlayerSlotSessionClear, {slot + kSessionRecord});
+    CallGuest(ctx, base, slots::PlayerSlotSessionWait, {slot + kSessionRecord});
+    if (Load32(base, slot + kSessionState) == 2) CallGuest(ctx, base, slots::PlayerSlotSessionClear, {slot + kSessionRecord});
     friends_list(t, words + 64);
   }
 }

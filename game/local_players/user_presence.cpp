@@ -5,6 +5,7 @@
 #include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
 #include "local_players/user_presence.h"
+#include "matchmaking/session_record.h"
 #include "net_transport/net_transport.h"
 
 namespace {
@@ -75,7 +76,7 @@ TB_GUEST_FUNCTION(UpdatePresence) {
     const uint32_t iface = Load32(base, object + kSessionInterfaceOffset);
     const uint32_t answer = CallGuestAddress(ctx, base, Load32(base, Load32(base, iface) + kVirtualSlot6), {iface});
     const uint32_t title = CallGuestAddress(ctx, base, kNetTitleWordGet, {});
-    CallGuestAddress(ctx, base, kSessionOptionApplyA, {title, user, answer & 0xFF});
+    CallGuest(ctx, base, slots::SessionOptionApplyA, {title, user, answer & 0xFF});
     return;
   }
   CallGuest(ctx, base, slots::SetPresenceMode, {slot, kPresenceGame});

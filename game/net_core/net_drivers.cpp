@@ -7,6 +7,7 @@
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/session_record.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
 #include "net_replication/id_maps.h"
@@ -56,6 +57,8 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::IdListInit, {kParkedPeerIdList, 0, kParkedPeerIds});
   CallGuest(ctx, base, slots::IdMapInit, {kPeerIdMap});
   CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
+  CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
+  CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
 }
 
 TB_GUEST_FUNCTION(NetStartup) {

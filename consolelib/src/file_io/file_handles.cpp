@@ -10,6 +10,7 @@
 #include "consolelib/file_io.h"
 #include "consolelib/file_size.h"
 #include "consolelib/kernel.h"
+#include "consolelib/session_service.h"
 #include "rex/logging.h"
 
 namespace tb::fileio {
@@ -263,7 +264,10 @@ TB_GUEST_FUNCTION(SystemFileOverlappedResult) {
 
 TB_GUEST_FUNCTION(SystemLastError) { ctx.r3.u64 = tb::fileio::LastError(); }
 
-TB_GUEST_FUNCTION(SystemHandleClose) { ctx.r3.u64 = tb::fileio::CloseHandle(ctx.r3.u32) ? 1 : 0; }
+TB_GUEST_FUNCTION(SystemHandleClose) {
+  const uint32_t handle = ctx.r3.u32;
+  ctx.r3.u64 = tb::sessions::CloseSessionHandle(handle) || tb::fileio::CloseHandle(handle) ? 1 : 0;
+}
 
 TB_GUEST_FUNCTION(SystemFileSize) {
   uint64_t size = 0;

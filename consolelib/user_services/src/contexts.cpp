@@ -2,6 +2,7 @@
 #include <map>
 #include <mutex>
 
+#include "consolelib/session_service.h"
 #include "consolelib/user_services.h"
 
 namespace tb::user_services {
@@ -40,6 +41,11 @@ TB_GUEST_FUNCTION(__imp__XMsgStartIORequest) {
   const uint32_t record = ctx.r5.u32;
   const uint32_t block = ctx.r6.u32;
   const uint32_t size = ctx.r7.u32;
+  // The session service's other messages.
+  if (service == kContextService && message != kSetContextMessage) {
+    ctx.r3.u64 = tb::sessions::StartIo(ctx, base, message, record, block, size);
+    return;
+  }
   if (service != kContextService || message != kSetContextMessage || block == 0 || size < 24) {
     ctx.r3.u64 = kBadArguments;
     return;
@@ -47,17 +53,19 @@ TB_GUEST_FUNCTION(__imp__XMsgStartIORequest) {
   const uint32_t user = Load32(base, block);
   const uint32_t id = Load32(base, block + 16);
   const uint32_t value = Load32(base, block + 20);
+  // Without a record the request completes before the call returns.
   if (user >= kUserCount) {
     StartRequest(base, record, kBadArguments, 0, kBadArguments);
-    ctx.r3.u64 = kPending;
+    ctx.r3.u64 = record != 0 ? kPending : kFailed;
     return;
   }
   {
     std::lock_guard lock(g_mutex);
     g_values[{user, id}] = value;
   }
+  tb::sessions::NoteContext(user, id, value);
   StartRequest(base, record, kSuccess);
-  ctx.r3.u64 = kPending;
+  ctx.r3.u64 = record != 0 ? kPending : kSuccess;
 }
 
 TB_GUEST_FUNCTION(__imp__XMsgInProcessCall) {

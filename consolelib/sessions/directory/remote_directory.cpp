@@ -1,0 +1,202 @@
+// The directory of the service program, one loopback connection per request
+// so a restarted service is reached again at the next call. A call that
+// cannot reach the service, or gets no answer in time, answers kUnreachable.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "consolelib/session_directory.h"
+
+namespace tb::sessions {
+namespace {
+
+std::string hex(const uint8_t* data, size_t size) {
+  std::string s;
+  char digits[3];
+  for (size_t i = 0; i < size; ++i) {
+    std::snprintf(digits, sizeof digits, "%02x", data[i]);
+    s += digits;
+  }
+  return s.empty() ? "-" : s;
+}
+template <typename T>
+std::string num(T v) {
+  char text[20];
+  auto r = std::to_chars(text, text + sizeof text, v, 16);
+  return std::string(text, r.ptr);
+}
+template <typename T>
+bool parse(std::string_view token, T& out) {
+  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), out, 16);
+  return error == std::errc() && end == token.data() + token.size();
+}
+bool parse_bytes(std::string_view token, uint8_t* out, size_t size) {
+  if (token.size() != 2 * size) return false;
+  for (size_t i = 0; i < size; ++i)
+    if (!parse(token.substr(2 * i, 2), out[i])) return false;
+  return true;
+}
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
+  while (!line.empty()) {
+    const size_t space = line.find(' ');
+    out.push_back(line.substr(0, space));
+    if (space == std::string_view::npos) break;
+    line.remove_prefix(space + 1);
+  }
+  return out;
+}
+
+struct Socket {
+  int fd = -1;
+  ~Socket() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+class RemoteDirectory final : public Directory {
+ public:
+  RemoteDirectory(std::string host, uint16_t port) : host_(std::move(host)), port_(port) {}
+
+  Answer Create(const SessionEntry& e) override {
+    return status(ask("CREATE " + hex(e.id.data(), 8) + " " + hex(e.key.data(), 16) + " " + hex(e.host.data(), 36) +
+                      " " + num(e.flags) + " " + num(e.public_slots) + " " + num(e.private_slots)));
+  }
+  std::optional<SessionEntry> Find(const SessionId& id) override {
+    auto line = ask("FIND " + hex(id.data(), 8));
+    if (!line) return std::nullopt;
+    const auto w = words(*line);
+    SessionEntry e;
+    e.id = id;
+    size_t n = 0;
+    uint8_t play = 0;
+    if (w.size() < 8 || w[0] != "OK" || !parse_bytes(w[1], e.key.data(), 16) || !parse_bytes(w[2], e.host.data(), 36) ||
+        !parse(w[3], e.flags) || !parse(w[4], e.public_slots) || !parse(w[5], e.private_slots) || !parse(w[6], play) ||
+        !parse(w[7], n) || w.size() != 8 + n)
+      return std::nullopt;
+    e.in_play = play != 0;
+    for (size_t i = 0; i < n; ++i) {
+      const std::string_view m = w[8 + i];
+      const size_t colon = m.find(':');
+      Member member;
+      if (colon == std::string_view::npos || !parse(m.substr(0, colon), member.xuid)) return std::nullopt;
+      member.private_slot = m.substr(colon + 1) == "1";
+      e.members.push_back(member);
+    }
+    return e;
+  }
+  Answer Delete(const SessionId& id) override { return status(ask("DELETE " + hex(id.data(), 8))); }
+  Answer Join(const SessionId& id, const std::vector<Member>& members) override {
+    std::string line = "JOIN " + hex(id.data(), 8) + " " + num(members.size());
+    for (const Member& m : members) line += " " + num(m.xuid) + (m.private_slot ? ":1" : ":0");
+    return status(ask(line));
+  }
+  Answer Leave(const SessionId& id, const std::vector<uint64_t>& xuids) override {
+    std::string line = "LEAVE " + hex(id.data(), 8) + " " + num(xuids.size());
+    for (uint64_t x : xuids) line += " " + num(x);
+    return status(ask(line));
+  }
+  Answer Modify(const SessionId& id, uint32_t flags, uint32_t pub, uint32_t priv) override {
+    return status(ask("MODIFY " + hex(id.data(), 8) + " " + num(flags) + " " + num(pub) + " " + num(priv)));
+  }
+  Answer SetPlay(const SessionId& id, bool in_play) override {
+    return status(ask("PLAY " + hex(id.data(), 8) + (in_play ? " 1" : " 0")));
+  }
+  Answer SetContext(uint64_t xuid, uint32_t context, uint32_t value) override {
+    return status(ask("CONTEXT " + num(xuid) + " " + num(context) + " " + num(value)));
+  }
+  Answer SetProperty(uint64_t xuid, uint32_t property, const std::vector<uint8_t>& value) override {
+    return status(ask("PROPERTY " + num(xuid) + " " + num(property) + " " + hex(value.data(), value.size())));
+  }
+  std::optional<uint32_t> Context(uint64_t xuid, uint32_t context) override {
+    return value<uint32_t>(ask("GETCONTEXT " + num(xuid) + " " + num(context)));
+  }
+  std::optional<std::vector<uint8_t>> Property(uint64_t xuid, uint32_t property) override {
+    auto line = ask("GETPROPERTY " + num(xuid) + " " + num(property));
+    if (!line || line->rfind("OK ", 0) != 0) return std::nullopt;
+    std::string_view text = std::string_view(*line).substr(3);
+    std::vector<uint8_t> out;
+    if (text == "-") return out;
+    out.resize(text.size() / 2);
+    if (!parse_bytes(text, out.data(), out.size())) return std::nullopt;
+    return out;
+  }
+  Answer WriteStats(const SessionId& id, uint64_t xuid, const std::vector<StatView>& views) override {
+    std::string line = "STATS " + hex(id.data(), 8) + " " + num(xuid) + " " + num(views.size());
+    for (const StatView& v : views) {
+      line += " " + num(v.view) + " " + num(v.values.size());
+      for (const StatValue& s : v.values) line += " " + num(s.property) + ":" + num(s.type) + ":" + num(s.value);
+    }
+    return status(ask(line));
+  }
+  std::optional<uint64_t> StatValueOf(uint64_t xuid, uint32_t view, uint32_t property) override {
+    return value<uint64_t>(ask("STAT " + num(xuid) + " " + num(view) + " " + num(property)));
+  }
+
+ private:
+  static Answer status(const std::optional<std::string>& line) {
+    if (!line) return Answer::kUnreachable;
+    if (*line == "OK") return Answer::kOk;
+    uint32_t code = 0;
+    if (line->rfind("ERR ", 0) == 0 && parse(std::string_view(*line).substr(4), code) && code != 0 &&
+        code <= static_cast<uint32_t>(Answer::kUnreachable))
+      return static_cast<Answer>(code);
+    return Answer::kRefused;
+  }
+  template <typename T>
+  static std::optional<T> value(const std::optional<std::string>& line) {
+    T v{};
+    if (!line || line->rfind("OK ", 0) != 0 || !parse(std::string_view(*line).substr(3), v)) return std::nullopt;
+    return v;
+  }
+
+  std::optional<std::string> ask(const std::string& request) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &found) != 0 || !found) return std::nullopt;
+    Socket s;
+    s.fd = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    timeval timeout{2, 0};
+    bool ok = s.fd >= 0 && setsockopt(s.fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0 &&
+              setsockopt(s.fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0 &&
+              connect(s.fd, found->ai_addr, found->ai_addrlen) == 0;
+    freeaddrinfo(found);
+    if (!ok) return std::nullopt;
+    const std::string line = request + "\n";
+    size_t sent = 0;
+    while (sent < line.size()) {
+      const ssize_t n = send(s.fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return std::nullopt;
+      sent += static_cast<size_t>(n);
+    }
+    std::string answer;
+    char buffer[4096];
+    while (answer.find('\n') == std::string::npos) {
+      const ssize_t n = recv(s.fd, buffer, sizeof buffer, 0);
+      if (n <= 0 || answer.size() > kMostLineBytes) return std::nullopt;
+      answer.append(buffer, static_cast<size_t>(n));
+    }
+    answer.resize(answer.find('\n'));
+    return answer;
+  }
+
+  std::string host_;
+  uint16_t port_;
+};
+
+}  // namespace
+
+std::unique_ptr<Directory> MakeRemoteDirectory(std::string host, uint16_t port) {
+  return std::make_unique<RemoteDirectory>(std::move(host), port);
+}
+
+}  // namespace tb::sessions

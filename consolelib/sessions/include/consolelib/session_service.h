@@ -1,0 +1,77 @@
+#pragma once
+// The console's session service (service 251 of XMsgStartIORequest) and its
+// handles, answered by the port over a session directory: in the process, or
+// the service program's at tb_online_server:tb_online_port. A request with an
+// overlapped record answers 997 and completes after the set number of polls
+// (one a frame); without one it completes before it returns. Every count and
+// size in a message block is checked against the block before guest memory
+// is read past it.
+#include <cstdint>
+#include <memory>
+
+#include "consolelib/session_directory.h"
+#include "tb_pch.h"
+
+namespace tb::sessions {
+
+inline constexpr uint32_t kSessionService = 251;
+inline constexpr uint32_t kMsgContext = 0xB0006, kMsgProperty = 0xB0007;
+inline constexpr uint32_t kMsgCreate = 0xB0010, kMsgDelete = 0xB0011, kMsgJoin = 0xB0012, kMsgLeave = 0xB0013;
+inline constexpr uint32_t kMsgStart = 0xB0014, kMsgEnd = 0xB0015, kMsgModify = 0xB0018, kMsgStatsWrite = 0xB0025;
+
+inline constexpr uint32_t kSuccess = 0, kInvalidHandle = 6, kBadParameter = 87, kIncomplete = 996, kPending = 997,
+                          kNotStarted = 1627;
+// The extended errors of a failed completion.
+inline constexpr uint32_t kErrorNoSession = 0x80155200, kErrorFull = 0x80155201, kErrorRefused = 0x80155202,
+                          kErrorUnreachable = 0x80155203, kErrorInjected = 0x801552FF;
+
+// Block sizes the messages need.
+inline constexpr uint32_t kCreateBlock = 28, kDeleteBlock = 16, kMemberBlock = 20, kStartBlock = 8, kEndBlock = 4,
+                          kModifyBlock = 16, kPropertyBlock = 32, kStatsBlock = 24;
+
+// The directory the service uses: the in-process one, or the service
+// program's when tb_online_server is set; tests put their own.
+Directory& CurrentDirectory();
+void UseDirectory(std::shared_ptr<Directory> directory);
+
+// Polls a request with a record takes to complete (latency); 0 completes it
+// at once.
+void SetCompletionPolls(uint32_t polls);
+// The next request of this message is refused when started (1627), or
+// completes with this extended error.
+void FailNextStart(uint32_t message);
+void FailNextCompletion(uint32_t message, uint32_t extended = kErrorInjected);
+// One poll of the console's running requests.
+void Pump(uint8_t* base);
+size_t RunningRequests();
+// Requests the service took, per message, since the last Reset.
+uint32_t Requests(uint32_t message);
+size_t OpenHandles();
+// The session a handle stands for, when it has one.
+std::optional<SessionId> SessionOfHandle(uint32_t handle);
+// The console's CloseHandle for a session handle; false for any other.
+bool CloseSessionHandle(uint32_t handle);
+// Forgets handles, requests, counters and failures, and goes back to a
+// fresh in-process directory.
+void Reset();
+
+// XMsgStartIORequest of service 251 (other than a context with a record).
+uint32_t StartIo(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t record, uint32_t block, uint32_t size);
+// A user context value set through the users' context service.
+void NoteContext(uint32_t user, uint32_t context, uint32_t value);
+
+// A user id the statistics service does not take: answered 0 without a send.
+inline bool StatsExcludedUser(uint64_t xuid) { return ((xuid >> 48) & 0xF) == 9 && ((xuid >> 54) & 3) != 0; }
+
+}  // namespace tb::sessions
+
+// (address of the handle word) -> 0: a new session handle.
+TB_DECLARE_GUEST(__imp__XamSessionCreateHandle, 0)
+// (handle, address of the object word) -> 0, or 6 for a handle that is not a session's.
+TB_DECLARE_GUEST(__imp__XamSessionRefObjByHandle, 0)
+// (object): the reference RefObjByHandle took.
+TB_DECLARE_GUEST(__imp__ObDereferenceObject, 0)
+// (overlapped record) -> its extended error, 996 while it runs.
+TB_DECLARE_GUEST(__imp__XGetOverlappedExtendedError, 0)
+// (session id address, data, size, rate, flags) -> 0: a host's probe answers.
+TB_DECLARE_GUEST(__imp__XNetQosListen, 0)

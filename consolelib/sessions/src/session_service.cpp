@@ -1,0 +1,430 @@
+// The session service's guest side: handles and their session objects, the
+// message blocks read and checked, requests that complete after a number of
+// polls, and the directory behind them.
+#include "consolelib/session_service.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "consolelib/net_library.h"
+#include "consolelib/user_services.h"
+#include "rex/cvar.h"
+#include "rex/logging.h"
+
+namespace tb::sessions {
+namespace {
+
+std::string g_server;
+int32_t g_port = 36800;
+rex::cvar::FlagRegistrar g_server_flag{rex::cvar::StringFlag(
+    "tb_online_server", "Network",
+    "Host of the session service program for cross-process sessions; empty keeps sessions in this process",
+    g_server)};
+rex::cvar::FlagRegistrar g_port_flag{
+    rex::cvar::Int32Flag("tb_online_port", "Network", "Port of the session service program", g_port)};
+
+constexpr uint32_t kFirstHandle = 0xF3000010, kObjectOffset = 0x00100000;
+constexpr uint32_t kAllowedCreateFlags = 0x1F3F;
+
+struct Handle {
+  std::optional<SessionId> session;
+  bool host = false;
+  uint32_t references = 0;
+};
+
+struct Running {
+  const uint8_t* console;
+  uint32_t record;
+  uint32_t status;
+  uint32_t extended;
+  uint32_t polls_left;
+};
+
+struct Service {
+  std::recursive_mutex mutex;
+  std::shared_ptr<Directory> directory;
+  std::map<uint32_t, Handle> handles;
+  uint32_t next_handle = kFirstHandle;
+  std::vector<Running> running;
+  uint32_t polls = 1;
+  std::map<uint32_t, uint32_t> fail_start, fail_completion, counts;
+};
+
+Service& service() {
+  static auto* s = new Service;
+  return *s;
+}
+
+Directory& directory_locked(Service& s) {
+  if (!s.directory) {
+    if (!g_server.empty() && g_port > 0 && g_port < 65536) {
+      rex::GetLogger("net")->info("Sessions through the service at {}:{}", g_server, g_port);
+      s.directory = MakeRemoteDirectory(g_server, static_cast<uint16_t>(g_port));
+    } else {
+      s.directory = MakeLocalDirectory();
+    }
+  }
+  return *s.directory;
+}
+
+uint32_t extended_of(Answer a) {
+  switch (a) {
+    case Answer::kOk: return 0;
+    case Answer::kNoSession: return kErrorNoSession;
+    case Answer::kFull: return kErrorFull;
+    case Answer::kUnreachable: return kErrorUnreachable;
+    default: return kErrorRefused;
+  }
+}
+
+// A guest range that lies in the reservation without wrapping.
+bool range_ok(uint32_t address, uint64_t size) { return address != 0 && uint64_t{address} + size <= 0x100000000ull; }
+
+// The common end of a request: at once without a record, else pending.
+uint32_t finish(Service& s, uint8_t* base, uint32_t message, uint32_t record, Answer answer) {
+  uint32_t extended = extended_of(answer);
+  if (auto it = s.fail_completion.find(message); it != s.fail_completion.end()) {
+    extended = it->second;
+    s.fail_completion.erase(it);
+  }
+  if (record == 0) return extended == 0 ? kSuccess : kNotStarted;
+  std::erase_if(s.running, [&](const Running& r) { return r.console == base && r.record == record; });
+  const Running r{base, record, extended == 0 ? kSuccess : kNotStarted, extended, s.polls};
+  if (r.polls_left == 0) {
+    Store32(base, record, r.status);
+    Store32(base, record + 24, r.extended);
+  } else {
+    Store32(base, record, kPending);
+    Store32(base, record + 24, 0);
+    s.running.push_back(r);
+  }
+  return kPending;
+}
+
+Handle* handle_of_object(Service& s, uint32_t object) {
+  auto it = s.handles.find(object - kObjectOffset);
+  return it == s.handles.end() ? nullptr : &it->second;
+}
+
+uint64_t xuid_of(uint32_t user) { return user < user_services::kUserCount ? user_services::User(user).xuid : 0; }
+
+bool create_flags_ok(uint32_t f) {
+  const uint32_t limits = f & 0xF00;
+  if (f & ~kAllowedCreateFlags) return false;
+  if ((f & 0x008) && !(f & 0x020)) return false;
+  if ((f & 0x010) && !(f & 0x004)) return false;
+  if ((f & 0x001) && !(f & (0x004 | 0x008 | 0x020))) return false;
+  if (limits && !(f & (0x002 | 0x008))) return false;
+  if (limits && (f & 0x008) && !(f & 0x002) && limits != 0x400) return false;
+  if ((f & 0x200) && (f & 0x800)) return false;
+  return true;
+}
+
+uint32_t create(Service& s, PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t block, uint32_t size) {
+  if (size < kCreateBlock) return kBadParameter;
+  Handle* h = handle_of_object(s, Load32(base, block));
+  const uint32_t flags = Load32(base, block + 4);
+  const uint32_t pub = Load32(base, block + 8), priv = Load32(base, block + 12);
+  const uint32_t user = Load32(base, block + 16);
+  const uint32_t info = Load32(base, block + 20), nonce = Load32(base, block + 24);
+  if (!h || user > 3 || !range_ok(info, 60) || !range_ok(nonce, 8) || !create_flags_ok(flags)) return kBadParameter;
+  CallGuest(ctx, base, slots::__imp__XNetRandom, {nonce, 8});
+  SessionEntry e;
+  Answer answer = Answer::kOk;
+  if (flags & 0x001) {
+    CallGuest(ctx, base, slots::__imp__XNetCreateKey, {info, info + 44});
+    CallGuest(ctx, base, slots::__imp__XNetGetTitleXnAddr, {info + 8});
+    rex::ReadBytes(base, info, e.id.data(), 8);
+    rex::ReadBytes(base, info + 8, e.host.data(), 36);
+    rex::ReadBytes(base, info + 44, e.key.data(), 16);
+    e.flags = flags;
+    e.public_slots = pub;
+    e.private_slots = priv;
+    answer = directory_locked(s).Create(e);
+  } else {
+    rex::ReadBytes(base, info, e.id.data(), 8);
+    answer = directory_locked(s).Find(e.id) ? Answer::kOk : Answer::kNoSession;
+  }
+  if (answer == Answer::kOk) {
+    h->session = e.id;
+    h->host = (flags & 0x001) != 0;
+    // The service registers the session's key, as a key-only session does.
+    CallGuest(ctx, base, slots::__imp__XNetRegisterKey, {info, info + 44});
+  }
+  return finish(s, base, kMsgCreate, record, answer);
+}
+
+// Join and leave: count and addresses checked before the lists are read.
+uint32_t members(Service& s, uint8_t* base, uint32_t message, uint32_t record, uint32_t block, uint32_t size) {
+  if (size < kMemberBlock) return kBadParameter;
+  Handle* h = handle_of_object(s, Load32(base, block));
+  const uint32_t count = Load32(base, block + 4);
+  const uint32_t ids = Load32(base, block + 8), users = Load32(base, block + 12);
+  const uint32_t privates = Load32(base, block + 16);
+  if (!h || count == 0 || count > kMostMembers || (ids == 0) == (users == 0)) return kBadParameter;
+  if (ids != 0 && !range_ok(ids, uint64_t{count} * 8)) return kBadParameter;
+  if (users != 0 && (count > user_services::kUserCount || !range_ok(users, uint64_t{count} * 4))) return kBadParameter;
+  if (privates != 0 && !range_ok(privates, uint64_t{count} * 4)) return kBadParameter;
+  std::vector<Member> list;
+  for (uint32_t i = 0; i < count; ++i) {
+    Member m;
+    if (ids != 0) {
+      m.xuid = Load64(base, ids + 8 * i);
+    } else {
+      const uint32_t user = Load32(base, users + 4 * i);
+      if (user >= user_services::kUserCount) return kBadParameter;
+      m.xuid = xuid_of(user);
+    }
+    if (m.xuid == 0) return kBadParameter;
+    m.private_slot = privates != 0 && Load32(base, privates + 4 * i) != 0;
+    list.push_back(m);
+  }
+  if (!h->session) return finish(s, base, message, record, Answer::kNoSession);
+  Answer answer;
+  if (message == kMsgJoin) {
+    answer = directory_locked(s).Join(*h->session, list);
+  } else {
+    std::vector<uint64_t> xuids;
+    for (const Member& m : list) xuids.push_back(m.xuid);
+    answer = directory_locked(s).Leave(*h->session, xuids);
+  }
+  return finish(s, base, message, record, answer);
+}
+
+uint32_t stats_write(Service& s, uint8_t* base, uint32_t record, uint32_t block, uint32_t size) {
+  if (size < kStatsBlock) return kBadParameter;
+  Handle* h = handle_of_object(s, Load32(base, block));
+  const uint64_t xuid = Load64(base, block + 8);
+  const uint32_t count = Load32(base, block + 16), views = Load32(base, block + 20);
+  if (StatsExcludedUser(xuid)) return kSuccess;
+  if (!h || xuid == 0 || count == 0 || count > kMostViews || !range_ok(views, uint64_t{count} * 12))
+    return kBadParameter;
+  std::vector<StatView> list;
+  for (uint32_t v = 0; v < count; ++v) {
+    const uint32_t entry = views + 12 * v;
+    StatView view{Load32(base, entry), {}};
+    const uint32_t values = Load32(base, entry + 4), properties = Load32(base, entry + 8);
+    if (values > kMostValuesPerView || (values != 0 && !range_ok(properties, uint64_t{values} * 24)))
+      return kBadParameter;
+    for (uint32_t p = 0; p < values; ++p) {
+      const uint32_t at = properties + 24 * p;
+      StatValue value{Load32(base, at), Load8(base, at + 8), 0};
+      if (value.property == 0) continue;
+      if (value.type == 1)
+        value.value = Load32(base, at + 16);
+      else if (value.type == 2)
+        value.value = Load64(base, at + 16);
+      else
+        return kBadParameter;
+      view.values.push_back(value);
+    }
+    list.push_back(std::move(view));
+  }
+  if (!h->session) return finish(s, base, kMsgStatsWrite, record, Answer::kNoSession);
+  return finish(s, base, kMsgStatsWrite, record, directory_locked(s).WriteStats(*h->session, xuid, list));
+}
+
+uint32_t session_step(Service& s, uint8_t* base, uint32_t message, uint32_t record, uint32_t block, uint32_t size) {
+  const uint32_t need = message == kMsgDelete ? kDeleteBlock
+                        : message == kMsgStart ? kStartBlock
+                        : message == kMsgEnd   ? kEndBlock
+                                               : kModifyBlock;
+  if (size < need) return kBadParameter;
+  Handle* h = handle_of_object(s, Load32(base, block));
+  if (!h) return kBadParameter;
+  if (!h->session) return finish(s, base, message, record, Answer::kNoSession);
+  Directory& d = directory_locked(s);
+  Answer answer = Answer::kOk;
+  if (message == kMsgDelete) {
+    // A client's delete leaves the host's session standing.
+    if (h->host) answer = d.Delete(*h->session);
+    if (answer == Answer::kOk) h->session.reset();
+  } else if (message == kMsgStart || message == kMsgEnd) {
+    if (h->host) answer = d.SetPlay(*h->session, message == kMsgStart);
+  } else {
+    const uint32_t flags = Load32(base, block + 4);
+    if (flags & ~kAllowedCreateFlags) return kBadParameter;
+    answer = d.Modify(*h->session, flags, Load32(base, block + 8), Load32(base, block + 12));
+  }
+  return finish(s, base, message, record, answer);
+}
+
+uint32_t property(Service& s, uint8_t* base, uint32_t record, uint32_t block, uint32_t size) {
+  if (size < kPropertyBlock) return kBadParameter;
+  const uint32_t user = Load32(base, block), id = Load32(base, block + 16);
+  const uint32_t bytes = Load32(base, block + 20), value = Load32(base, block + 24);
+  if (user >= user_services::kUserCount || bytes > kMostPropertyBytes || (bytes != 0 && !range_ok(value, bytes)))
+    return kBadParameter;
+  std::vector<uint8_t> data(bytes);
+  if (bytes) rex::ReadBytes(base, value, data.data(), bytes);
+  return finish(s, base, kMsgProperty, record, directory_locked(s).SetProperty(xuid_of(user), id, data));
+}
+
+}  // namespace
+
+Directory& CurrentDirectory() {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  return directory_locked(s);
+}
+
+void UseDirectory(std::shared_ptr<Directory> directory) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  s.directory = std::move(directory);
+}
+
+void SetCompletionPolls(uint32_t polls) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  s.polls = polls;
+}
+
+void FailNextStart(uint32_t message) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  s.fail_start[message] = 1;
+}
+
+void FailNextCompletion(uint32_t message, uint32_t extended) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  s.fail_completion[message] = extended;
+}
+
+void Pump(uint8_t* base) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  std::vector<Running> still;
+  for (Running& r : s.running) {
+    if (r.console != base || --r.polls_left != 0) {
+      still.push_back(r);
+      continue;
+    }
+    Store32(base, r.record + 24, r.extended);
+    Store32(base, r.record, r.status);
+  }
+  s.running = std::move(still);
+}
+
+size_t RunningRequests() {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  return s.running.size();
+}
+
+uint32_t Requests(uint32_t message) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  auto it = s.counts.find(message);
+  return it == s.counts.end() ? 0 : it->second;
+}
+
+size_t OpenHandles() {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  return s.handles.size();
+}
+
+std::optional<SessionId> SessionOfHandle(uint32_t handle) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  auto it = s.handles.find(handle);
+  if (it == s.handles.end()) return std::nullopt;
+  return it->second.session;
+}
+
+bool CloseSessionHandle(uint32_t handle) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  return s.handles.erase(handle) != 0;
+}
+
+void Reset() {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  s.handles.clear();
+  s.running.clear();
+  s.fail_start.clear();
+  s.fail_completion.clear();
+  s.counts.clear();
+  s.polls = 1;
+  s.next_handle = kFirstHandle;
+  s.directory.reset();
+}
+
+void NoteContext(uint32_t user, uint32_t context, uint32_t value) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  const uint64_t xuid = xuid_of(user);
+  if (xuid != 0) directory_locked(s).SetContext(xuid, context, value);
+}
+
+uint32_t StartIo(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t record, uint32_t block, uint32_t size) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  if (block == 0 || !range_ok(block, size)) return kBadParameter;
+  ++s.counts[message];
+  if (s.fail_start.erase(message) != 0) return kNotStarted;
+  switch (message) {
+    case kMsgCreate: return create(s, ctx, base, record, block, size);
+    case kMsgJoin:
+    case kMsgLeave: return members(s, base, message, record, block, size);
+    case kMsgDelete:
+    case kMsgStart:
+    case kMsgEnd:
+    case kMsgModify: return session_step(s, base, message, record, block, size);
+    case kMsgProperty: return property(s, base, record, block, size);
+    case kMsgStatsWrite: return stats_write(s, base, record, block, size);
+    default: return kBadParameter;
+  }
+}
+
+}  // namespace tb::sessions
+
+using namespace tb::sessions;
+
+TB_GUEST_FUNCTION(__imp__XamSessionCreateHandle) {
+  const uint32_t out = ctx.r3.u32;
+  if (out == 0) {
+    ctx.r3.u64 = kBadParameter;
+    return;
+  }
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  const uint32_t handle = s.next_handle;
+  s.next_handle += 4;
+  s.handles[handle] = {};
+  Store32(base, out, handle);
+  ctx.r3.u64 = kSuccess;
+}
+
+TB_GUEST_FUNCTION(__imp__XamSessionRefObjByHandle) {
+  const uint32_t handle = ctx.r3.u32, out = ctx.r4.u32;
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  auto it = s.handles.find(handle);
+  if (it == s.handles.end() || out == 0) {
+    if (out != 0) Store32(base, out, 0);
+    ctx.r3.u64 = kInvalidHandle;
+    return;
+  }
+  ++it->second.references;
+  Store32(base, out, handle + kObjectOffset);
+  ctx.r3.u64 = kSuccess;
+}
+
+TB_GUEST_FUNCTION(__imp__ObDereferenceObject) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  if (Handle* h = handle_of_object(s, ctx.r3.u32); h && h->references > 0) --h->references;
+}
+
+TB_GUEST_FUNCTION(__imp__XGetOverlappedExtendedError) {
+  const uint32_t record = ctx.r3.u32;
+  ctx.r3.u64 = record == 0 ? kBadParameter : Load32(base, record) == kPending ? kIncomplete : Load32(base, record + 24);
+}
+
+TB_GUEST_FUNCTION(__imp__XNetQosListen) { ctx.r3.u64 = 0; }

@@ -1,0 +1,220 @@
+// Asynchronous request records: collecting a finished request and calling
+// its callback once, the statistics write built view by view and sent, the
+// player slots' request records, and the link status poll.
+#include "matchmaking/matchmaking.h"
+#include "matchmaking/session_calls.h"
+#include "net_transport/net_clock.h"
+#include "rex/logging.h"
+
+namespace {
+
+using namespace tb;
+
+uint32_t allocate(PPCContext& ctx, uint8_t* base, const RequestRecord& r, uint32_t bytes) {
+  const uint32_t block = CallGuestAddress(ctx, base, r.allocate, {bytes});
+  if (block != 0) std::memset(rex::GuestToHost(base, block), 0, bytes);
+  return block;
+}
+
+void release(PPCContext& ctx, uint8_t* base, const RequestRecord& r, uint32_t block) {
+  CallGuestAddress(ctx, base, r.release, {block});
+}
+
+// The shared poll of a record with its error, state, callback and context
+// at the given offsets.
+void collect(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t error_at, uint32_t state_at,
+             uint32_t callback_at) {
+  if (Load32(base, record + state_at) != kRequestPending || Load32(base, record) == kSysPending) return;
+  if (OverlappedResult(ctx, base, record) == kSysSuccess) {
+    Store32(base, record + state_at, kRequestIdle);
+  } else {
+    Store32(base, record + state_at, kRequestFailed);
+    Store32(base, record + error_at, OverlappedError(ctx, base, record));
+  }
+  const uint32_t callback = Load32(base, record + callback_at);
+  if (callback != 0)
+    CallGuestAddress(ctx, base, callback,
+                     {record, Load32(base, record + callback_at + 4),
+                      Load32(base, record + state_at) != kRequestFailed ? 1u : 0u});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SessionTaskResultCollect) {
+  collect(ctx, base, ctx.r3.u32, static_cast<uint32_t>(offsetof(RequestRecord, error)), static_cast<uint32_t>(offsetof(RequestRecord, state)),
+          static_cast<uint32_t>(offsetof(RequestRecord, callback)));
+}
+
+TB_GUEST_FUNCTION(PlayerSlotSessionWait) {
+  collect(ctx, base, ctx.r3.u32, static_cast<uint32_t>(offsetof(PlayerSlotRequest, error)), static_cast<uint32_t>(offsetof(PlayerSlotRequest, state)),
+          static_cast<uint32_t>(offsetof(PlayerSlotRequest, callback)));
+}
+
+TB_GUEST_FUNCTION(SessionTaskSetup) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = View<RequestRecord>(base, record);
+  r.handle_word = ctx.r4.u32;
+  r.allocate = ctx.r5.u32;
+  r.release = ctx.r6.u32;
+  r.error = 0;
+  r.views = 0;
+  r.view_count = 0;
+  CallGuest(ctx, base, slots::SessionTaskRecordReset, {record});
+  ctx.r3.u64 = record;
+}
+
+TB_GUEST_FUNCTION(SessionTaskRecordReset) {
+  const uint32_t record = ctx.r3.u32;
+  CallGuest(ctx, base, slots::StatsWriteViewsFree, {record});
+  auto& r = View<RequestRecord>(base, record);
+  r.state = 0;
+  r.view_count = 0;
+  r.user_id = 0;
+  r.callback = 0;
+  r.context = 0;
+  ClearOverlapped(r.overlapped);
+}
+
+TB_GUEST_FUNCTION(StatsWriteViewsFree) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = View<RequestRecord>(base, record);
+  if (r.views == 0) return;
+  for (uint32_t v = 0; v < r.view_count; ++v) {
+    auto& view = View<StatsViewEntry>(base, r.views + 12 * v);
+    if (view.properties == 0) continue;
+    release(ctx, base, r, view.properties);
+    view.properties = 0;
+    view.count = 0;
+  }
+  release(ctx, base, r, r.views);
+  r.views = 0;
+  r.view_count = 0;
+}
+
+TB_GUEST_FUNCTION(StatsWriteViewsBegin) {
+  const uint32_t record = ctx.r3.u32, count = ctx.r4.u32;
+  const uint64_t user = ctx.r5.u64;
+  CallGuest(ctx, base, slots::StatsWriteViewsFree, {record});
+  auto& r = View<RequestRecord>(base, record);
+  // An allocation that fails leaves the request with no views rather than a
+  // view count over nothing.
+  const uint32_t views = count != 0 ? allocate(ctx, base, r, 12 * count) : 0;
+  r.views = views;
+  r.view_count = views != 0 ? count : 0;
+  r.user_id = user;
+}
+
+TB_GUEST_FUNCTION(StatsWriteViewSet) {
+  const uint32_t record = ctx.r3.u32, id = ctx.r4.u32, count = ctx.r5.u32;
+  auto& r = View<RequestRecord>(base, record);
+  for (uint32_t v = 0; v < r.view_count; ++v) {
+    auto& view = View<StatsViewEntry>(base, r.views + 12 * v);
+    const bool free_entry = view.properties == 0;
+    if (!free_entry && view.id != id) continue;
+    if (!free_entry && view.count == count) return;
+    if (!free_entry) release(ctx, base, r, view.properties);
+    const uint32_t properties = count != 0 ? allocate(ctx, base, r, 24 * count) : 0;
+    view.id = id;
+    view.properties = properties;
+    view.count = properties != 0 ? count : 0;
+    return;
+  }
+}
+
+TB_GUEST_FUNCTION(StatsWritePropertyFind) {
+  const uint32_t record = ctx.r3.u32, view_id = ctx.r4.u32, id = ctx.r5.u32;
+  const auto& r = View<RequestRecord>(base, record);
+  ctx.r3.u64 = 0;
+  if (r.views == 0) return;
+  for (uint32_t v = 0; v < r.view_count; ++v) {
+    const auto& view = View<StatsViewEntry>(base, r.views + 12 * v);
+    if (view.id != view_id || view.properties == 0) continue;
+    for (uint32_t p = 0; p < view.count; ++p) {
+      const uint32_t at = view.properties + 24 * p;
+      auto& property = View<StatsProperty>(base, at);
+      if (property.id == 0) property.id = id;
+      if (property.id == id) {
+        ctx.r3.u64 = at + 8;
+        return;
+      }
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(StatsWriteValueSetInt32) {
+  const uint32_t record = ctx.r3.u32, view = ctx.r4.u32, id = ctx.r5.u32, value = ctx.r6.u32;
+  const uint32_t slot = CallGuest(ctx, base, slots::StatsWritePropertyFind, {record, view, id});
+  if (slot != 0) {
+    Store32(base, slot + 8, value);
+    Store8(base, slot, 1);
+  }
+  ctx.r3.u64 = slot != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(StatsWriteValueSetInt64) {
+  const uint32_t record = ctx.r3.u32, view = ctx.r4.u32, id = ctx.r5.u32;
+  const uint64_t value = ctx.r6.u64;
+  const uint32_t slot = CallGuest(ctx, base, slots::StatsWritePropertyFind, {record, view, id});
+  if (slot != 0) {
+    Store64(base, slot + 8, value);
+    Store8(base, slot, 2);
+  }
+  ctx.r3.u64 = slot != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(SessionWriteStatsTask) {
+  const uint32_t record = ctx.r3.u32, callback = ctx.r4.u32, context = ctx.r5.u32;
+  auto& r = View<RequestRecord>(base, record);
+  ClearOverlapped(r.overlapped);
+  GuestFrame frame(ctx, 32);
+  const uint32_t block = frame.locals();
+  Store64(base, block + 8, r.user_id);
+  Store32(base, block + 16, r.view_count);
+  Store32(base, block + 20, r.views);
+  const uint32_t answer = SessionMessage(ctx, base, Load32(base, r.handle_word), kMsgStatsWrite, block, 24, record);
+  auto log = rex::GetLogger("net");
+  log->debug("Statistics write for user {:016X}", static_cast<uint64_t>(r.user_id));
+  if (r.views != 0 && r.view_count != 0) {
+    const auto& view = View<StatsViewEntry>(base, r.views);
+    for (uint32_t p = 0; p < view.count && view.properties != 0; ++p) {
+      const auto& property = View<StatsProperty>(base, view.properties + 24 * p);
+      if (property.type == 1) log->debug("  property {:X} = {}", static_cast<uint32_t>(property.id),
+                                         Load32(base, view.properties + 24 * p + 16));
+    }
+  }
+  if (answer == kSysPending) {
+    r.callback = callback;
+    r.context = context;
+    r.state = kRequestPending;
+    return;
+  }
+  r.error = answer;
+  r.state = kRequestFailed;
+  if (callback != 0) CallGuestAddress(ctx, base, callback, {record, context, 0});
+}
+
+TB_GUEST_FUNCTION(PlayerSlotSessionClear) {
+  auto& r = View<PlayerSlotRequest>(base, ctx.r3.u32);
+  std::memset(r.data, 0, sizeof r.data);
+  ClearOverlapped(r.overlapped);
+  r.word28 = 0;
+  r.state = 0;
+  r.callback = 0;
+  r.context = 0;
+  r.setup = -1;
+}
+
+TB_GUEST_FUNCTION(PlayerSlotSessionReset) {
+  const uint32_t record = ctx.r3.u32;
+  View<PlayerSlotRequest>(base, record).error = 0;
+  CallGuest(ctx, base, slots::PlayerSlotSessionClear, {record});
+  ctx.r3.u64 = record;
+}
+
+TB_GUEST_FUNCTION(LinkStatusPoll) {
+  TB_CALL(NetTimeElapsedSeconds);
+  const float now = static_cast<float>(ctx.f1.f64);
+  if (!(now - LoadF32(base, kLinkCheckTime) > kLinkCheckSeconds)) return;
+  StoreF32(base, kLinkCheckTime, now);
+  Store8(base, kLinkUp, CallGuest(ctx, base, slots::__imp__XNetGetEthernetLinkStatus, {}) & 1);
+}

@@ -1,0 +1,418 @@
+// The online session record's own operations: construction, its virtual
+// operations, the match option setters, opening and closing, and the member
+// list kept in step with the network players.
+#include "matchmaking/matchmaking.h"
+#include "matchmaking/session_calls.h"
+#include "game_pools/pools.h"
+#include "local_players/player_identity.h"
+#include "local_players/user_presence.h"
+#include "net_replication/net_objects.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_state.h"
+#include "rex/logging.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kPlayerUserId = 784, kPlayerUserWord = 820, kPlayerSessionSlot = 104;
+constexpr uint32_t kPropertyGetSlot = 6;
+constexpr uint32_t kTitleProperty = 0x10000001;
+constexpr uint32_t kNameProperty = 0x10000002;
+constexpr uint32_t kContextMode = 1, kContextA = 0, kContextB = 2, kContextFlag = 3;
+
+void clear_members(SessionRecord& r) {
+  for (uint32_t i = 0; i < kSessionMembers; ++i) {
+    r.member_ids[i] = 0;
+    r.member_local[i] = 0;
+    r.member_user[i] = -1;
+  }
+}
+
+void clear_member(SessionRecord& r, uint32_t i) {
+  r.member_ids[i] = 0;
+  r.member_local[i] = 0;
+  r.member_user[i] = -1;
+}
+
+void leave_remote(PPCContext& ctx, uint8_t* base, uint32_t record, uint64_t id) {
+  ctx.r3.u64 = record;
+  ctx.r4.u64 = id;
+  TB_CALL(SessionLeaveRemote);
+}
+
+void leave_member(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t i) {
+  auto& r = SessionAt(base, record);
+  if (r.member_local[i])
+    CallGuest(ctx, base, slots::SessionLeaveLocal, {record, static_cast<uint32_t>(r.member_user[i])});
+  else
+    leave_remote(ctx, base, record, r.member_ids[i]);
+  clear_member(r, i);
+}
+
+uint32_t current_session(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTitleWordGet, {}); }
+
+bool current_session_live(PPCContext& ctx, uint8_t* base, const SessionRecord& r) {
+  const uint32_t current = current_session(ctx, base);
+  if (current == 0) return false;
+  const uint32_t state = View<SessionRecord>(base, current).state;
+  return (state == kSessionHosting || state == kSessionJoined) && r.system_session;
+}
+
+void context(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t user, uint32_t id, uint32_t value) {
+  CallGuestAddress(ctx, base, SessionVirtual(base, record, kSlotUserContext), {record, user, id, value});
+}
+
+// Slot counts go to the private slots when the flag is set, else the public ones.
+std::pair<uint32_t, uint32_t> split_slots(uint32_t count, bool private_flag) {
+  return private_flag ? std::pair{0u, count} : std::pair{count, 0u};
+}
+
+template <rex::GuestFunctionSlot& S>
+void through_slot(PPCContext& ctx, uint8_t* base) {
+  S.Call(ctx, base);
+}
+
+void bind_entry(uint8_t* base, uint32_t target, PPCFunc* fn) {
+  const uint32_t offset = target - rex::kCodeBase;
+  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
+  PPCFunc* present;
+  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
+  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
+}
+
+}  // namespace
+
+namespace tb {
+
+void BindSessionRecordOperations(uint8_t* base) {
+  const std::pair<uint32_t, PPCFunc*> kOperations[] = {
+      {kSlotDelete, &through_slot<slots::SessionRecordDelete>},
+      {kSlotCreate, &through_slot<slots::SessionCreate>},
+      {kSlotJoin, &through_slot<slots::SessionRecordJoin>},
+      {kSlotModify, &through_slot<slots::SessionRecordModify>},
+      {kSlotUserProperty, &through_slot<slots::SessionRecordUserPropertySet>},
+      {kSlotUserContext, &through_slot<slots::SessionRecordContextSet>},
+      {kSlotSettingsChanging, &through_slot<slots::SessionRecordNoOp>},
+      {kSlotSettingsDone, &through_slot<slots::SessionRecordNoOp>},
+  };
+  for (const auto& [slot, fn] : kOperations) bind_entry(base, Load32(base, kSessionRecordClass + 4 * slot), fn);
+}
+
+}  // namespace tb
+
+TB_GUEST_FUNCTION(SessionRecordInit) {
+  const uint32_t record = ctx.r3.u32;
+  BindSessionRecordOperations(base);
+  CallGuest(ctx, base, slots::SessionBaseInit, {record});
+  auto& r = SessionAt(base, record);
+  r.class_word = kSessionRecordClass;
+  r.qos_listening = 0;
+  r.listen_config = 0;
+  r.listen_zero = 0;
+  r.listen_ranked = 0;
+  r.slot_count = 64;
+  r.private_slots = 0;
+  r.open = 0;
+  r.sync_suspended = 0;
+  r.game_type_known = 0;
+  r.game_type = 0xFFFF;
+  r.game_mode_known = 0;
+  r.game_mode = 0xFFFF;
+  clear_members(r);
+  ctx.r3.u64 = record;
+}
+
+TB_GUEST_FUNCTION(SessionRecordDestroy) {
+  const uint32_t record = ctx.r3.u32;
+  Store32(base, record, kSessionRecordClass);
+  CallGuest(ctx, base, slots::SessionObjectBaseDestroy, {record});
+}
+
+TB_GUEST_FUNCTION(SessionRecordDelete) {
+  const uint32_t record = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::SessionRecordDestroy, {record});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {record});
+  ctx.r3.u64 = record;
+}
+
+TB_GUEST_FUNCTION(SessionRecordJoin) {
+  std::vector<uint32_t> args;
+  for (unsigned i = 1; i <= 15; ++i) args.push_back(ArgumentAt(ctx, base, i));
+  CallWithArguments(ctx, base, 0, &slots::SessionJoinTask, args);
+}
+
+TB_GUEST_FUNCTION(SessionRecordCreateFromInfo) {
+  std::vector<uint32_t> args;
+  for (unsigned i = 1; i <= 15; ++i) args.push_back(ArgumentAt(ctx, base, i));
+  CallWithArguments(ctx, base, 0, &slots::SessionCreateNoKeyTask, args);
+}
+
+TB_GUEST_FUNCTION(SessionRecordModify) { TB_CALL(SessionSettingsRequest); }
+
+TB_GUEST_FUNCTION(SessionRecordUserPropertySet) {
+  CallGuest(ctx, base, slots::UserPropertySetTask, {0, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32});
+}
+
+TB_GUEST_FUNCTION(SessionRecordContextSet) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, id = ctx.r5.u32, value = ctx.r6.u32;
+  if (id != kContextGameType && id != kContextGameMode) {
+    CallGuest(ctx, base, slots::LookupIdTable, {user, id, value});
+    return;
+  }
+  auto& r = SessionAt(base, record);
+  bool changed = true;
+  if (r.state == kSessionHosting || r.state == kSessionJoined) {
+    uint8_t& known = id == kContextGameType ? r.game_type_known : r.game_mode_known;
+    be<uint32_t>& stored = id == kContextGameType ? r.game_type : r.game_mode;
+    if (known && stored == value) {
+      changed = false;
+    } else {
+      known = 1;
+      stored = value;
+    }
+  }
+  if (changed) CallGuest(ctx, base, slots::UserContextSetTask, {record, user, id, value});
+}
+
+TB_GUEST_FUNCTION(SessionRecordNoOp) {}
+TB_GUEST_FUNCTION(SessionRecordResumeSync) { SessionAt(base, ctx.r3.u32).sync_suspended = 0; }
+
+TB_GUEST_FUNCTION(SessionRecordFlagClear) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = SessionAt(base, record);
+  if (r.system_session && CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {}) == 0) {
+    r.start_wanted = 0;
+    r.play_step = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::SessionRecordFlagReset, {record});
+}
+
+TB_GUEST_FUNCTION(SessionRecordReopen) {
+  const uint32_t record = ctx.r3.u32;
+  const int32_t a = ctx.r4.s32, b = ctx.r5.s32, c = ctx.r6.s32, d = ctx.r7.s32;
+  if (!((a > 0 && d > 0) || (c > 0 && b > 0))) return;
+  auto& r = SessionAt(base, record);
+  const uint8_t was_open = r.open;
+  r.sync_suspended = 1;
+  CallGuest(ctx, base, slots::SessionSetOpen, {record, 0});
+  CallGuest(ctx, base, slots::SessionSetOpen, {record, was_open});
+}
+
+TB_GUEST_FUNCTION(ContextValueCheck7) { ctx.r3.u64 = ctx.r3.u32 < 7 ? ctx.r3.u32 : 0; }
+TB_GUEST_FUNCTION(ContextValueCheck12) { ctx.r3.u64 = ctx.r3.u32 < 12 ? ctx.r3.u32 : 0; }
+TB_GUEST_FUNCTION(ContextValueCheck15) { ctx.r3.u64 = ctx.r3.u32 < 15 ? ctx.r3.u32 : 0; }
+
+TB_GUEST_FUNCTION(SessionOptionApplyA) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
+  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck12, {ctx.r5.u32});
+  context(ctx, base, record, user, kContextA, value);
+}
+
+TB_GUEST_FUNCTION(SessionOptionApplyB) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
+  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck15, {ctx.r5.u32});
+  context(ctx, base, record, user, kContextB, value);
+}
+
+TB_GUEST_FUNCTION(SessionOptionApplyFlag) {
+  context(ctx, base, ctx.r3.u32, ctx.r4.u32, kContextFlag, ctx.r5.u8 != 0 ? 1 : 0);
+}
+
+TB_GUEST_FUNCTION(SessionRankedSet) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, ranked = ctx.r5.u8;
+  context(ctx, base, record, user, kContextGameType, ranked != 0 ? 0 : 1);
+  CallGuest(ctx, base, slots::QosListenDataByteSet, {record, ranked});
+}
+
+TB_GUEST_FUNCTION(SessionGameModeClear) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
+  context(ctx, base, record, user, kContextGameMode, 0);
+  CallGuest(ctx, base, slots::QosListenDataByteSet, {record, 0});
+}
+
+TB_GUEST_FUNCTION(SessionFixedPropertySetB) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, value = ctx.r5.u32;
+  rex::GetLogger("net")->debug("Session property {:X} = {}", kTitleProperty, value);
+  CallGuest(ctx, base, slots::SessionUserPropertySet, {record, user, kTitleProperty, value});
+}
+
+TB_GUEST_FUNCTION(QosListenDataByteSet) {
+  const uint32_t record = ctx.r3.u32;
+  const uint8_t byte = ctx.r4.u8;
+  auto& r = SessionAt(base, record);
+  if (byte == r.listen_ranked) return;
+  r.listen_ranked = byte;
+  if (!r.qos_listening) return;
+  const uint32_t id = record + static_cast<uint32_t>(offsetof(SessionRecord, info)), data = record + static_cast<uint32_t>(offsetof(SessionRecord, listen_config));
+  if (CallGuest(ctx, base, slots::__imp__XNetQosListen, {id, data, 12, 0, 4}) != 0) {
+    CallGuest(ctx, base, slots::__imp__XNetQosListen, {id, 0, 0, 0, 2});
+    r.qos_listening = 0;
+  }
+}
+
+TB_GUEST_FUNCTION(SessionSettingsApply) {
+  const uint32_t record = ctx.r3.u32;
+  std::vector<uint32_t> args;
+  for (unsigned i = 1; i <= 13; ++i) args.push_back(ArgumentAt(ctx, base, i));
+  const uint32_t count = ArgumentAt(ctx, base, 14);
+  const bool private_flag = (ArgumentAt(ctx, base, 15) & 0xFF) != 0;
+  auto& r = SessionAt(base, record);
+  r.slot_count = count;
+  r.private_slots = private_flag;
+  clear_members(r);
+  r.open = 0;
+  r.sync_suspended = 0;
+  const auto [pub, priv] = split_slots(count, private_flag);
+  args.push_back(pub);
+  args.push_back(priv);
+  CallWithArguments(ctx, base, SessionVirtual(base, record, kSlotJoin), nullptr, args);
+}
+
+TB_GUEST_FUNCTION(SessionSlotConfigSet) {
+  const uint32_t record = ctx.r3.u32;
+  const uint32_t b0 = ctx.r4.u8, b1 = ctx.r5.u8, b2 = ctx.r6.u8, b3 = ctx.r7.u8, count = ctx.r8.u32;
+  const bool private_flag = ctx.r9.u8 != 0;
+  auto& r = SessionAt(base, record);
+  r.private_slots = private_flag;
+  r.slot_count = count;
+  const auto [pub, priv] = split_slots(count, private_flag);
+  CallGuestAddress(ctx, base, SessionVirtual(base, record, kSlotModify), {record, b0, b1, b2, b3, pub, priv});
+}
+
+TB_GUEST_FUNCTION(SessionSetOpen) {
+  const uint32_t record = ctx.r3.u32;
+  const uint8_t open = ctx.r4.u8;
+  auto& r = SessionAt(base, record);
+  if (open == r.open) return;
+  r.open = open;
+  if (open != 0 || !current_session_live(ctx, base, r)) return;
+  for (uint32_t i = 0; i < kSessionMembers; ++i)
+    if (r.member_ids[i] != 0) leave_member(ctx, base, record, i);
+}
+
+TB_GUEST_FUNCTION(NetPlayerFindByXuid) {
+  const uint64_t id = ctx.r3.u64;
+  uint32_t found = 0;
+  ForEachNetObject(ctx, base, 0, 2, [&](uint32_t player) {
+    if (found == 0 && Load64(base, player + kPlayerUserId) == id) found = player;
+  });
+  ctx.r3.u64 = found;
+}
+
+TB_GUEST_FUNCTION(SessionMembersSync) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = SessionAt(base, record);
+  if (!r.open || r.sync_suspended || !current_session_live(ctx, base, r)) return;
+  for (uint32_t i = 0; i < kSessionMembers; ++i) {
+    const uint64_t id = r.member_ids[i];
+    if (id == 0) continue;
+    ctx.r3.u64 = id;
+    TB_CALL(NetPlayerFindByXuid);
+    const uint32_t player = ctx.r3.u32;
+    if (player == 0 || (r.member_local[i] && Load32(base, player + kPlayerUserWord) !=
+                                                  static_cast<uint32_t>(static_cast<int32_t>(r.member_user[i]))))
+      leave_member(ctx, base, record, i);
+  }
+  std::vector<uint32_t> players;
+  ForEachNetObject(ctx, base, 0, 2, [&](uint32_t player) { players.push_back(player); });
+  for (uint32_t player : players) {
+    const uint64_t id = Load64(base, player + kPlayerUserId);
+    if (id == 0) continue;
+    bool present = false;
+    for (uint32_t i = 0; i < kSessionMembers && !present; ++i) present = r.member_ids[i] == id;
+    if (present) continue;
+    const uint32_t slot = Load32(base, player + kPlayerSessionSlot);
+    if (slot == kNoSessionSlot || slot >= kSessionMembers || r.member_ids[slot] != 0) continue;
+    const uint32_t user = Load32(base, player + kPlayerUserWord);
+    const bool local = CallGuest(ctx, base, slots::NetObjectIsLocal, {player}) != 0;
+    r.member_ids[slot] = id;
+    r.member_local[slot] = local;
+    r.member_user[slot] = static_cast<int32_t>(user);
+    if (local) {
+      CallGuest(ctx, base, slots::SessionJoinLocal, {record, user, r.private_slots});
+    } else {
+      SetArguments(ctx, {record, 0, r.private_slots});
+      ctx.r4.u64 = id;
+      slots::SessionJoinRemote.Call(ctx, base);
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(SessionMembersReset) {
+  const uint32_t record = ctx.r3.u32;
+  std::vector<uint32_t> args;
+  for (unsigned i = 1; i <= 10; ++i) args.push_back(ArgumentAt(ctx, base, i));
+  const uint32_t capacity = ArgumentAt(ctx, base, 11);
+  const uint8_t mode = static_cast<uint8_t>(ArgumentAt(ctx, base, 12));
+  auto& r = SessionAt(base, record);
+  r.slot_count = capacity;
+  r.private_slots = mode;
+  clear_members(r);
+  r.open = 0;
+  r.sync_suspended = 0;
+  args.push_back(mode == 0 ? capacity : 0);
+  args.push_back(mode == 0 ? 0 : capacity);
+  CallWithArguments(ctx, base, SessionVirtual(base, record, kSlotCreate), nullptr, args);
+}
+
+TB_GUEST_FUNCTION(SessionCreate) {
+  std::vector<uint32_t> args;
+  for (unsigned i = 1; i <= 12; ++i) args.push_back(ArgumentAt(ctx, base, i));
+  CallWithArguments(ctx, base, 0, &slots::SessionHostTask, args);
+}
+
+TB_GUEST_FUNCTION(SessionEnd) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = SessionAt(base, record);
+  if (r.qos_listening) {
+    if (r.state == kSessionHosting || r.state == kSessionJoined)
+      CallGuest(ctx, base, slots::__imp__XNetQosListen, {record + static_cast<uint32_t>(offsetof(SessionRecord, info)), 0, 0, 0, 2});
+    r.qos_listening = 0;
+  }
+  r.private_slots = 0;
+  r.slot_count = 64;
+  CallGuest(ctx, base, slots::SessionSetOpen, {record, 0});
+  CallGuest(ctx, base, slots::SessionMembersSync, {record});
+  r.game_type_known = 0;
+  r.game_mode_known = 0;
+  CallGuest(ctx, base, slots::SessionDeleteRequest, {record});
+}
+
+TB_GUEST_FUNCTION(SessionPropertiesApply) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, name = ctx.r5.u32;
+  for (uint32_t k = 0; k < 4; ++k) {
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < 4; ++i) value |= uint32_t{Load8(base, name + 4 * k + i)} << (8 * i);
+    CallGuest(ctx, base, slots::SessionUserPropertySet, {record, user, kNameProperty + k, value});
+  }
+}
+
+TB_GUEST_FUNCTION(SessionOptionApplyMode) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
+  const int32_t mode = ctx.r5.s32;
+  context(ctx, base, record, user, kContextMode, mode >= 0 && mode <= 6 ? static_cast<uint32_t>(mode) : 0);
+  context(ctx, base, record, user, kContextGameMode, 1);
+}
+
+TB_GUEST_FUNCTION(PropertyValueIs) {
+  const uint32_t property = ctx.r3.u32, value = ctx.r4.u8;
+  const uint32_t current = CallGuestAddress(ctx, base, SessionVirtual(base, property, kPropertyGetSlot), {property});
+  ctx.r3.u64 = (current & 0xFF) == value ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(QosListenUpdate) {
+  const uint32_t record = ctx.r3.u32;
+  CallGuest(ctx, base, slots::SessionMembersSync, {record});
+  CallGuest(ctx, base, slots::SessionLifecycleDriver, {record});
+  auto& r = SessionAt(base, record);
+  if (r.qos_listening || current_session(ctx, base) != record) return;
+  const bool system = r.system_session != 0;
+  const bool allowed = system ? r.state == kSessionHosting : r.state == kSessionHosting || r.state == kSessionJoined;
+  if (!allowed) return;
+  r.listen_config = CallGuest(ctx, base, slots::NetConfigGet, {});
+  const uint32_t id = record + static_cast<uint32_t>(offsetof(SessionRecord, info)), data = record + static_cast<uint32_t>(offsetof(SessionRecord, listen_config));
+  if (CallGuest(ctx, base, slots::__imp__XNetQosListen, {id, data, 12, system ? 4096u : 16384u, 13}) == 0)
+    r.qos_listening = 1;
+}

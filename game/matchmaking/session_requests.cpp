@@ -1,0 +1,299 @@
+// Creating, joining and deleting the session, through the console's session
+// service or by its key alone, and the one-user member, context and property
+// requests.
+#include "matchmaking/matchmaking.h"
+#include "matchmaking/session_calls.h"
+#include "net_transport/net_clock.h"
+#include "rex/logging.h"
+
+namespace {
+
+using namespace tb;
+
+// The eight setting bytes and two slot counts from argument `first` on.
+void store_wanted(PPCContext& ctx, const uint8_t* base, SessionRecord& r, unsigned first) {
+  uint32_t bytes[8];
+  for (unsigned i = 0; i < 8; ++i) bytes[i] = ArgumentAt(ctx, base, first + i);
+  StoreSettingBytes(r.wanted_settings, bytes);
+  r.wanted_public = ArgumentAt(ctx, base, first + 8);
+  r.wanted_private = ArgumentAt(ctx, base, first + 9);
+}
+
+void copy_target(uint8_t* base, SessionRecord& r, uint32_t id, uint32_t key, uint32_t host) {
+  rex::ReadBytes(base, id, r.target_id, 8);
+  rex::ReadBytes(base, key, r.target_key, 16);
+  rex::ReadBytes(base, host, r.target_host, 36);
+}
+
+void take_target(SessionRecord& r) {
+  std::memcpy(r.info.id, r.target_id, 8);
+  std::memcpy(r.info.key, r.target_key, 16);
+  std::memcpy(r.info.host, r.target_host, 36);
+}
+
+// The system create: a new handle and the create message; not 997 closes the
+// handle again (it names no session).
+uint32_t system_create(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t flags, uint32_t overlapped) {
+  auto& r = SessionAt(base, record);
+  CallGuest(ctx, base, slots::__imp__XamSessionCreateHandle, {record + static_cast<uint32_t>(offsetof(SessionRecord, handle))});
+  GuestFrame frame(ctx, 32);
+  const uint32_t block = frame.locals();
+  Store32(base, block + 4, flags);
+  Store32(base, block + 8, r.wanted_public);
+  Store32(base, block + 12, r.wanted_private);
+  Store32(base, block + 16, static_cast<uint32_t>(r.request_user));
+  Store32(base, block + 20, record + static_cast<uint32_t>(offsetof(SessionRecord, info)));
+  Store32(base, block + 24, record + static_cast<uint32_t>(offsetof(SessionRecord, nonce)));
+  const uint32_t answer = SessionMessage(ctx, base, r.handle, kMsgSessionCreate, block, 28, overlapped);
+  const uint32_t accepted = overlapped != 0 ? kSysPending : kSysSuccess;
+  if (answer != accepted) CloseSessionRecordHandle(ctx, base, r);
+  return answer;
+}
+
+void take_wanted_as_current(SessionRecord& r) {
+  std::memcpy(r.current_settings, r.wanted_settings, 8);
+  r.current_public = r.wanted_public;
+  r.current_private = r.wanted_private;
+}
+
+// One user's member request: count 1, the user's index or id, the flag as a word.
+void member_request(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t message, bool remote, uint64_t who,
+                    bool with_flag, uint32_t flag) {
+  GuestFrame frame(ctx, 48);
+  const uint32_t block = frame.locals(), user = block + 24, id = block + 32, flag_word = block + 40;
+  Store32(base, user, static_cast<uint32_t>(who));
+  Store64(base, id, who);
+  Store32(base, flag_word, flag);
+  Store32(base, block + 4, 1);
+  Store32(base, block + 8, remote ? id : 0);
+  Store32(base, block + 12, remote ? 0 : user);
+  Store32(base, block + 16, with_flag ? flag_word : 0);
+  SessionMessage(ctx, base, SessionAt(base, record).handle, message, block, 20, 0);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SessionHostTask) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = SessionAt(base, record);
+  store_wanted(ctx, base, r, 3);
+  r.request_user = ctx.r4.s32;
+  r.host_request = 1;
+  r.through_system = 1;
+  r.join_request = 0;
+  CallGuest(ctx, base, slots::SessionCreateTask, {record});
+}
+
+TB_GUEST_FUNCTION(SessionJoinTask) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = SessionAt(base, record);
+  store_wanted(ctx, base, r, 6);
+  r.request_user = ctx.r4.s32;
+  copy_target(base, r, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32);
+  r.join_request = 1;
+  r.through_system = 1;
+  r.host_request = 0;
+  CallGuest(ctx, base, slots::SessionCreateTask, {record});
+}
+
+TB_GUEST_FUNCTION(SessionJoinLinkTask) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = SessionAt(base, record);
+  copy_target(base, r, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+  r.join_request = 1;
+  r.host_request = 0;
+  r.through_system = 0;
+  CallGuest(ctx, base, slots::SessionCreateTask, {record});
+}
+
+TB_GUEST_FUNCTION(SessionCreateNoKeyTask) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = SessionAt(base, record);
+  if (r.state != kSessionNone) return;
+  const uint32_t user = ctx.r4.u32;
+  const uint32_t id = ctx.r5.u32, key = ctx.r6.u32, host = ctx.r7.u32;
+  uint32_t bytes[8];
+  for (unsigned i = 0; i < 8; ++i) bytes[i] = ArgumentAt(ctx, base, 6 + i);
+  const uint32_t pub = ArgumentAt(ctx, base, 14), priv = ArgumentAt(ctx, base, 15);
+  r.delete_request = r.host_request = r.join_request = 0;
+  rex::ReadBytes(base, id, r.info.id, 8);
+  rex::ReadBytes(base, key, r.info.key, 16);
+  rex::ReadBytes(base, host, r.info.host, 36);
+  ClearOverlapped(r.request);
+  uint8_t settings[8];
+  StoreSettingBytes(settings, bytes);
+  // The request goes out with the given values; the record takes them only
+  // when it succeeds.
+  const SessionRecord before = r;
+  std::memcpy(r.wanted_settings, settings, 8);
+  r.wanted_public = pub;
+  r.wanted_private = priv;
+  r.request_user = static_cast<int32_t>(user);
+  if (system_create(ctx, base, record, SessionFlagsOf(settings), 0) != kSysSuccess) {
+    std::memcpy(r.wanted_settings, before.wanted_settings, 8);
+    r.wanted_public = before.wanted_public;
+    r.wanted_private = before.wanted_private;
+    r.request_user = before.request_user;
+    return;
+  }
+  r.state = kSessionJoined;
+  r.host_user = -1;
+  r.system_session = 1;
+  take_wanted_as_current(r);
+}
+
+TB_GUEST_FUNCTION(SessionCreateTask) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = SessionAt(base, record);
+  if (r.state != kSessionNone) return;
+  const uint32_t request = record + static_cast<uint32_t>(offsetof(SessionRecord, request));
+  if (r.host_request && r.through_system) {
+    std::memset(&r.info, 0, sizeof r.info);
+    ClearOverlapped(r.request);
+    if (system_create(ctx, base, record, kSessionFlagHost | SessionFlagsOf(r.wanted_settings), request) ==
+        kSysPending) {
+      r.state = kSessionCreating;
+      r.host_user = r.request_user;
+      r.system_session = 1;
+      take_wanted_as_current(r);
+    }
+    r.host_request = 0;
+  } else if (r.join_request && r.through_system) {
+    take_target(r);
+    ClearOverlapped(r.request);
+    if (system_create(ctx, base, record, SessionFlagsOf(r.wanted_settings), request) == kSysPending) {
+      r.state = kSessionJoining;
+      r.host_user = -1;
+      r.system_session = 1;
+      take_wanted_as_current(r);
+    }
+    r.join_request = 0;
+  } else if (r.host_request) {
+    GuestFrame frame(ctx, 32);
+    const uint32_t id = frame.locals(), key = id + 8;
+    bool ok = CallGuest(ctx, base, slots::__imp__XNetCreateKey, {id, key}) == 0;
+    ok = ok && CallGuest(ctx, base, slots::__imp__XNetRegisterKey, {id, key}) == 0;
+    if (ok) {
+      rex::ReadBytes(base, id, r.info.id, 8);
+      rex::ReadBytes(base, key, r.info.key, 16);
+      std::memcpy(r.info.host, r.target_host, 36);
+      r.system_session = 0;
+      r.host_user = r.request_user;
+      r.state = kSessionHosting;
+    }
+    r.host_request = 0;
+  } else if (r.join_request) {
+    if (CallGuest(ctx, base, slots::__imp__XNetRegisterKey,
+                  {record + static_cast<uint32_t>(offsetof(SessionRecord, target_id)),
+                   record + static_cast<uint32_t>(offsetof(SessionRecord, target_key))}) == 0) {
+      take_target(r);
+      r.system_session = 0;
+      r.host_user = -1;
+      r.state = kSessionJoined;
+    }
+    r.join_request = 0;
+  }
+}
+
+TB_GUEST_FUNCTION(SessionDeleteRequest) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = SessionAt(base, record);
+  r.host_request = 0;
+  r.join_request = 0;
+  if (r.state == kSessionDeleting || r.state == kSessionNone) return;
+  r.delete_request = 1;
+  CallGuest(ctx, base, slots::SessionDeleteTask, {record});
+}
+
+TB_GUEST_FUNCTION(SessionDeleteTask) {
+  const uint32_t record = ctx.r3.u32;
+  auto& r = SessionAt(base, record);
+  if (!r.delete_request) return;
+  if (r.state != kSessionHosting && r.state != kSessionJoined) {
+    if (r.state == kSessionNone) r.delete_request = 0;
+    return;
+  }
+  // A session in play is deleted once its play has ended.
+  if (r.start_wanted || r.play_step != 0) return;
+  if (r.system_session) {
+    ClearOverlapped(r.request);
+    GuestFrame frame(ctx, 16);
+    const uint32_t block = frame.locals();
+    Store32(base, block + 4, 0);
+    Store64(base, block + 8, 0);
+    if (SessionMessage(ctx, base, r.handle, kMsgSessionDelete, block, 16, record + static_cast<uint32_t>(offsetof(SessionRecord, request))) ==
+        kSysPending) {
+      r.state = kSessionDeleting;
+      r.delete_request = 0;
+      return;
+    }
+    CloseSessionRecordHandle(ctx, base, r);
+  } else {
+    CallGuest(ctx, base, slots::__imp__XNetUnregisterKey, {record + static_cast<uint32_t>(offsetof(SessionRecord, info))});
+  }
+  r.system_session = 0;
+  r.host_user = -1;
+  r.state = kSessionNone;
+  r.delete_request = 0;
+}
+
+TB_GUEST_FUNCTION(SessionRecordFlagSet) { SessionAt(base, ctx.r3.u32).start_wanted = 1; }
+TB_GUEST_FUNCTION(SessionRecordFlagReset) { SessionAt(base, ctx.r3.u32).start_wanted = 0; }
+TB_GUEST_FUNCTION(SessionObjectBaseDestroy) { Store32(base, ctx.r3.u32, kSessionBaseClass); }
+
+TB_GUEST_FUNCTION(SessionJoinLocal) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, flag = ctx.r5.u8;
+  rex::GetLogger("net")->debug("Session join of local user {} (private {})", user, flag);
+  member_request(ctx, base, record, kMsgSessionJoin, false, user, true, flag);
+}
+
+TB_GUEST_FUNCTION(SessionJoinRemote) {
+  const uint32_t record = ctx.r3.u32, flag = ctx.r5.u8;
+  const uint64_t id = ctx.r4.u64;
+  rex::GetLogger("net")->debug("Session join of remote user {:016X} (private {})", id, flag);
+  member_request(ctx, base, record, kMsgSessionJoin, true, id, true, flag);
+}
+
+TB_GUEST_FUNCTION(SessionLeaveLocal) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
+  rex::GetLogger("net")->debug("Session leave of local user {}", user);
+  member_request(ctx, base, record, kMsgSessionLeave, false, user, false, 0);
+}
+
+TB_GUEST_FUNCTION(UserPropertySetTask) {
+  const uint32_t user = ctx.r4.u32, id = ctx.r5.u32, size = ctx.r6.u32, value = ctx.r7.u32;
+  GuestFrame frame(ctx, 32);
+  const uint32_t block = frame.locals();
+  Store32(base, block, user);
+  Store64(base, block + 8, 0);
+  Store32(base, block + 16, id);
+  Store32(base, block + 20, size);
+  Store32(base, block + 24, value);
+  CallGuest(ctx, base, slots::__imp__XMsgStartIORequest, {kSessionServiceId, kMsgUserProperty, 0, block, 32});
+}
+
+TB_GUEST_FUNCTION(UserContextSetTask) {
+  const uint32_t user = ctx.r4.u32, id = ctx.r5.u32, value = ctx.r6.u32;
+  rex::GetLogger("net")->debug("User context {:X} = {}", id, value);
+  GuestFrame frame(ctx, 32);
+  const uint32_t block = frame.locals();
+  Store32(base, block, user);
+  Store64(base, block + 8, 0);
+  Store32(base, block + 16, id);
+  Store32(base, block + 20, value);
+  CallGuest(ctx, base, slots::__imp__XMsgStartIORequest, {kSessionServiceId, kMsgUserContext, 0, block, 24});
+}
+
+TB_GUEST_FUNCTION(Id8Compare) {
+  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+  uint32_t equal = 1;
+  for (uint32_t i = 0; i < 8 && equal; ++i) equal = Load8(base, a + i) == Load8(base, b + i);
+  ctx.r3.u64 = equal;
+}
+
+TB_GUEST_FUNCTION(LinkStatusInit) {
+  CallGuest(ctx, base, slots::__imp__XNetStartup, {kNetStartupParameters});
+  TB_CALL(NetTimeElapsedSeconds);
+  StoreF32(base, kLinkCheckTime, static_cast<float>(ctx.f1.f64));
+  Store8(base, kLinkUp, CallGuest(ctx, base, slots::__imp__XNetGetEthernetLinkStatus, {}) & 1);
+}

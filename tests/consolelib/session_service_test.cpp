@@ -1,0 +1,224 @@
+// The session service stand-in: message blocks checked before they are read,
+// the directory's membership and values, the statistics store, the service
+// program's protocol, and the program itself shared by two clients.
+#include <gtest/gtest.h>
+
+#include "consolelib/file_io.h"
+#include "consolelib/session_directory.h"
+#include "consolelib/session_service.h"
+#include "consolelib/user_services.h"
+#include "support/guest_bench.h"
+#include "support/scratch_folder.h"
+#include "support/session_service_program.h"
+
+namespace tb::test {
+namespace {
+
+namespace ss = tb::sessions;
+
+constexpr uint32_t kBlock = 0x40100000, kList = 0x40100100, kRecord = 0x40100200, kHandleWord = 0x40100300;
+constexpr uint64_t kUser = 0x0009000000000A01ull;
+
+ss::SessionId Id(uint8_t b) {
+  ss::SessionId id;
+  id.fill(b);
+  return id;
+}
+
+class SessionServiceTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    ss::Reset();
+    user_services::Reset();
+    user_services::SetUser(0, {user_services::kSignedInOnline, "Ann", kUser, {}});
+    Call(slots::__imp__XamSessionCreateHandle, {kHandleWord});
+    Call(slots::__imp__XamSessionRefObjByHandle, {ReadU32(kHandleWord), kBlock});
+    object_ = ReadU32(kBlock);
+  }
+  void TearDown() override {
+    ss::Reset();
+    user_services::Reset();
+    GuestBench::TearDown();
+  }
+  uint32_t Send(uint32_t message, uint32_t size, uint32_t record = 0) {
+    WriteU32(kBlock, object_);
+    return Call(slots::__imp__XMsgStartIORequest, {ss::kSessionService, message, record, kBlock, size}).u32();
+  }
+  // A hosted session behind the test's handle.
+  void Host() {
+    WriteU32(kBlock + 4, 0x007);
+    WriteU32(kBlock + 8, 4);
+    WriteU32(kBlock + 16, 0);
+    WriteU32(kBlock + 20, kList);
+    WriteU32(kBlock + 24, kList + 64);
+    ASSERT_EQ(Send(ss::kMsgCreate, ss::kCreateBlock), ss::kSuccess);
+  }
+  uint32_t object_ = 0;
+};
+
+TEST_F(SessionServiceTest, HandlesAndTheirObjects) {
+  EXPECT_EQ(ss::OpenHandles(), 1u);
+  EXPECT_EQ(Call(slots::__imp__XamSessionRefObjByHandle, {0x1234, kBlock + 64}).u32(), ss::kInvalidHandle);
+  EXPECT_EQ(ReadU32(kBlock + 64), 0u);
+  EXPECT_EQ(Call(slots::SystemHandleClose, {ReadU32(kHandleWord)}).u32(), 1u);
+  EXPECT_EQ(ss::OpenHandles(), 0u);
+  EXPECT_EQ(Send(ss::kMsgStart, ss::kStartBlock), ss::kBadParameter);  // the object went with its handle
+}
+
+TEST_F(SessionServiceTest, BlocksAreCheckedAgainstTheirSizeAndLimitsBeforeTheyAreRead) {
+  Host();
+  struct Case {
+    const char* what;
+    uint32_t message, size, count, ids, users;
+  };
+  const Case cases[] = {
+      {"create block short", ss::kMsgCreate, ss::kCreateBlock - 1, 0, 0, 0},
+      {"join block short", ss::kMsgJoin, ss::kMemberBlock - 1, 1, kList, 0},
+      {"no members", ss::kMsgJoin, ss::kMemberBlock, 0, kList, 0},
+      {"past the members' limit", ss::kMsgJoin, ss::kMemberBlock, ss::kMostMembers + 1, kList, 0},
+      {"ids and users both", ss::kMsgJoin, ss::kMemberBlock, 1, kList, kList},
+      {"five local users", ss::kMsgJoin, ss::kMemberBlock, 5, 0, kList},
+      {"list past the end of memory", ss::kMsgLeave, ss::kMemberBlock, 2, 0xFFFFFFF8, 0},
+      {"stats block short", ss::kMsgStatsWrite, ss::kStatsBlock - 1, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    WriteU32(kBlock + 4, c.count);
+    WriteU32(kBlock + 8, c.ids);
+    WriteU32(kBlock + 12, c.users);
+    WriteU32(kBlock + 16, 0);
+    EXPECT_EQ(Send(c.message, c.size), ss::kBadParameter) << c.what;
+  }
+  // Statistics: too many views, too many values in a view.
+  rex::Store64(base(), kBlock + 8, kUser);
+  WriteU32(kBlock + 16, ss::kMostViews + 1);
+  WriteU32(kBlock + 20, kList);
+  EXPECT_EQ(Send(ss::kMsgStatsWrite, ss::kStatsBlock), ss::kBadParameter);
+  WriteU32(kBlock + 16, 1);
+  WriteU32(kList + 4, ss::kMostValuesPerView + 1);
+  WriteU32(kList + 8, kList + 0x100);
+  EXPECT_EQ(Send(ss::kMsgStatsWrite, ss::kStatsBlock), ss::kBadParameter);
+  EXPECT_TRUE(ss::CurrentDirectory().Find(*ss::SessionOfHandle(ReadU32(kHandleWord)))->members.empty());
+}
+
+TEST_F(SessionServiceTest, CreateFlagsTheLibraryRefuses) {
+  for (uint32_t flags : {0x001u, 0x009u, 0x013u, 0x105u, 0x12Du, 0xA27u, 0x2007u}) {
+    WriteU32(kBlock + 4, flags);
+    WriteU32(kBlock + 20, kList);
+    WriteU32(kBlock + 24, kList + 64);
+    EXPECT_EQ(Send(ss::kMsgCreate, ss::kCreateBlock), ss::kBadParameter) << std::hex << flags;
+  }
+  WriteU32(kBlock + 4, 0x42D);  // 0x400 alone of the four may go with matchmaking without presence
+  EXPECT_EQ(Send(ss::kMsgCreate, ss::kCreateBlock), ss::kSuccess);
+}
+
+TEST_F(SessionServiceTest, OverlappedRequestCompletesAfterTheSetPolls) {
+  Host();
+  ss::SetCompletionPolls(2);
+  ss::FailNextCompletion(ss::kMsgStart, 0x8123);
+  EXPECT_EQ(Send(ss::kMsgStart, ss::kStartBlock, kRecord), ss::kPending);
+  EXPECT_EQ(Call(slots::__imp__XGetOverlappedExtendedError, {kRecord}).u32(), ss::kIncomplete);
+  EXPECT_EQ(Call(slots::__imp__XGetOverlappedResult, {kRecord, 0, 0}).u32(), ss::kIncomplete);
+  ss::Pump(base());
+  EXPECT_EQ(ReadU32(kRecord), ss::kPending);
+  ss::Pump(base());
+  EXPECT_EQ(Call(slots::__imp__XGetOverlappedResult, {kRecord, 0, 0}).u32(), ss::kNotStarted);
+  EXPECT_EQ(Call(slots::__imp__XGetOverlappedExtendedError, {kRecord}).u32(), 0x8123u);
+  EXPECT_EQ(ss::RunningRequests(), 0u);
+}
+
+TEST_F(SessionServiceTest, ContextsWithoutARecordCompleteBeforeTheCallReturns) {
+  WriteU32(kBlock, 0);
+  WriteU32(kBlock + 16, 0x800B);
+  WriteU32(kBlock + 20, 3);
+  EXPECT_EQ(Call(slots::__imp__XMsgStartIORequest, {ss::kSessionService, ss::kMsgContext, 0, kBlock, 24}).u32(),
+            ss::kSuccess);
+  EXPECT_EQ(ss::CurrentDirectory().Context(kUser, 0x800B), 3u);
+  EXPECT_EQ(user_services::ContextValue(0, 0x800B), 3u);
+}
+
+TEST(SessionDirectory, MembersJoinAndLeaveExactlyOnce) {
+  auto d = ss::MakeLocalDirectory();
+  ss::SessionEntry e;
+  e.id = Id(1);
+  ASSERT_EQ(d->Create(e), ss::Answer::kOk);
+  EXPECT_EQ(d->Create(e), ss::Answer::kExists);
+  EXPECT_EQ(d->Join(e.id, {{5, false}, {5, true}, {6, true}}), ss::Answer::kOk);
+  EXPECT_EQ(d->Join(e.id, {{5, false}}), ss::Answer::kOk);
+  EXPECT_EQ(d->Find(e.id)->members, (std::vector<ss::Member>{{5, false}, {6, true}}));
+  EXPECT_EQ(d->Leave(e.id, {5, 5, 7}), ss::Answer::kOk);
+  EXPECT_EQ(d->Find(e.id)->members, (std::vector<ss::Member>{{6, true}}));
+  EXPECT_EQ(d->Join(Id(2), {{5, false}}), ss::Answer::kNoSession);
+}
+
+TEST(SessionDirectory, StatisticsSurviveReopeningTheStore) {
+  ScratchFolder folder;
+  const std::string file = (folder / "stats.sqlite").string();
+  const uint64_t big = 0xFFFFFFFFFFFFFFF0ull;
+  {
+    auto d = ss::MakeLocalDirectory(ss::StatsStore::Open(file));
+    ss::SessionEntry e;
+    e.id = Id(3);
+    d->Create(e);
+    ASSERT_EQ(d->WriteStats(e.id, kUser, {{7, {{1, 1, 42}, {2, 2, big}}}}), ss::Answer::kOk);
+    EXPECT_EQ(d->WriteStats(Id(4), kUser, {{7, {{1, 1, 1}}}}), ss::Answer::kNoSession);
+  }
+  auto store = ss::StatsStore::Open(file);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->Value(kUser, 7, 1), 42u);
+  EXPECT_EQ(store->Value(kUser, 7, 2), big);
+  EXPECT_FALSE(store->Value(kUser, 8, 1));
+}
+
+TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
+  auto d = ss::MakeLocalDirectory();
+  const std::string id = "0102030405060708";
+  const std::string key(32, '1'), host(72, '2');
+  EXPECT_EQ(ss::HandleLine(*d, "CREATE " + id + " " + key + " " + host + " 7 4 0"), "OK");
+  for (const std::string& bad : std::vector<std::string>{"", "CREATE", "FIND 01020304050607", "FIND " + id + " x", "JOIN " + id + " 81 1:0",
+                                "JOIN " + id + " 2 1:0", "JOIN " + id + " 1 1:2", "PLAY " + id + " 2",
+                                "STATS " + id + " 1 41", "STATS " + id + " 1 1 3 1 10:3:1",
+                                "STATS " + id + " 1 1 3 2 10:1:1", "CONTEXT 1 2 100000000", "PROPERTY 1 2 abc",
+                                "DELETE  " + id, "find " + id, std::string(ss::kMostLineBytes + 1, 'A')})
+    EXPECT_FALSE(ss::HandleLine(*d, bad)) << bad.substr(0, 40);
+  EXPECT_EQ(ss::HandleLine(*d, "JOIN " + id + " 2 a:0 b:1"), "OK");
+  EXPECT_EQ(ss::HandleLine(*d, "FIND " + id), "OK " + key + " " + host + " 7 4 0 0 2 a:0 b:1");
+  EXPECT_EQ(ss::HandleLine(*d, "DELETE 0000000000000000"), "ERR 1");
+}
+
+TEST(SessionServiceProcess, TwoClientsShareOneDirectoryAndStatisticsOutliveARestart) {
+  ScratchFolder folder;
+  const std::string db = (folder / "sessions.sqlite").string();
+  auto service = std::make_unique<SessionServiceProgram>(db);
+  ASSERT_NE(service->port(), 0);
+  auto host = ss::MakeRemoteDirectory("127.0.0.1", service->port());
+  auto client = ss::MakeRemoteDirectory("127.0.0.1", service->port());
+  ss::SessionEntry e;
+  e.id = Id(9);
+  e.key.fill(0xAB);
+  e.public_slots = 4;
+  ASSERT_EQ(host->Create(e), ss::Answer::kOk);
+  auto seen = client->Find(e.id);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->key, e.key);
+  EXPECT_EQ(client->Join(e.id, {{kUser, false}}), ss::Answer::kOk);
+  EXPECT_EQ(host->Join(e.id, {{kUser, false}, {kUser + 1, true}}), ss::Answer::kOk);
+  EXPECT_EQ(host->Find(e.id)->members, (std::vector<ss::Member>{{kUser, false}, {kUser + 1, true}}));
+  EXPECT_EQ(client->Leave(e.id, {kUser}), ss::Answer::kOk);
+  EXPECT_EQ(host->Find(e.id)->members, (std::vector<ss::Member>{{kUser + 1, true}}));
+  EXPECT_EQ(client->SetProperty(kUser, 0x10000002, {0, 0, 0x42, 0x41}), ss::Answer::kOk);
+  EXPECT_EQ(host->Property(kUser, 0x10000002), (std::vector<uint8_t>{0, 0, 0x42, 0x41}));
+  ASSERT_EQ(host->WriteStats(e.id, kUser, {{3, {{0x10, 1, 42}}}}), ss::Answer::kOk);
+
+  service->Stop();
+  EXPECT_EQ(client->Find(e.id), std::nullopt);
+  EXPECT_EQ(client->Join(e.id, {{kUser, false}}), ss::Answer::kUnreachable);
+  service = std::make_unique<SessionServiceProgram>(db);
+  ASSERT_NE(service->port(), 0);
+  auto again = ss::MakeRemoteDirectory("127.0.0.1", service->port());
+  EXPECT_EQ(again->StatValueOf(kUser, 3, 0x10), 42u);
+  EXPECT_FALSE(again->Find(e.id));  // sessions live only as long as the service
+}
+
+}  // namespace
+}  // namespace tb::test

@@ -1,0 +1,249 @@
+// The session record's life cycle over the service stand-in: states 0..5
+// for service and key-only sessions, settings updates, play and deletion.
+#include "consolelib/net_library.h"
+#include "matchmaking/session_record.h"
+#include "session_test_support.h"
+
+namespace tb::test {
+namespace {
+
+using sessions::Requests;
+
+class SessionLifecycleTest : public SessionBench {
+ protected:
+  sessions::SessionId IdOf(uint32_t record) {
+    sessions::SessionId id;
+    std::memcpy(id.data(), Record(record).info.id, 8);
+    return id;
+  }
+  // The record's key registered with the network library already.
+  bool KeyRegistered(uint32_t record) {
+    return Call(slots::__imp__XNetRegisterKey, {record + 17, record + 61}).u32() == netlib::kWsaEAlready;
+  }
+  void HostAndWait() {
+    Host();
+    while (Record().state == kSessionCreating) Frame();
+    ASSERT_EQ(Record().state, kSessionHosting);
+  }
+};
+
+TEST_F(SessionLifecycleTest, ServiceHostWaitsForTheSetPollsThenHosts) {
+  sessions::SetCompletionPolls(3);
+  Host();
+  EXPECT_EQ(Record().state, kSessionCreating);
+  EXPECT_EQ(Record().request.status, kSysPending);
+  EXPECT_EQ(Record().host_request, 0);
+  Frame();
+  Frame();
+  EXPECT_EQ(Record().state, kSessionCreating);  // nothing blocks: a frame returns while it is pending
+  Frame();
+  EXPECT_EQ(Record().state, kSessionHosting);
+  EXPECT_EQ(Record().host_user, 0);
+  EXPECT_EQ(Record().system_session, 1);
+  auto entry = sessions::CurrentDirectory().Find(IdOf(kRecord));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->flags, 0x007u);
+  EXPECT_EQ(entry->public_slots, 4u);
+  EXPECT_TRUE(KeyRegistered(kRecord));
+}
+
+TEST_F(SessionLifecycleTest, CreateForHostIsKeyOnlyAndHostsInTheSameCall) {
+  WriteString(kScratch, "host-address");
+  Call(slots::SessionCreateForHost, {kRecord, 2, kScratch});
+  EXPECT_EQ(Record().state, kSessionHosting);
+  EXPECT_EQ(Record().host_user, 2);
+  EXPECT_EQ(Record().system_session, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Record().info.host)), "host-address");
+  EXPECT_TRUE(KeyRegistered(kRecord));
+  EXPECT_EQ(Requests(sessions::kMsgCreate), 0u);
+  // The key-only delete is done at once and gives the key back.
+  Call(slots::SessionDeleteRequest, {kRecord});
+  EXPECT_EQ(Record().state, kSessionNone);
+  EXPECT_EQ(Call(slots::__imp__XNetUnregisterKey, {kRecord + 17}).u32(), netlib::kWsaEInval);
+}
+
+TEST_F(SessionLifecycleTest, KeyOnlyJoinRegistersTheTargetKey) {
+  for (uint32_t i = 0; i < 60; ++i) WriteU8(kScratch + i, static_cast<uint8_t>(i + 1));
+  Call(slots::SessionJoinLinkTask, {kRecord, kScratch, kScratch + 8, kScratch + 24});
+  EXPECT_EQ(Record().state, kSessionJoined);
+  EXPECT_EQ(Record().host_user, -1);
+  EXPECT_EQ(Record().info.id[7], 8);
+  EXPECT_EQ(Record().info.key[0], 9);
+  EXPECT_EQ(Record().info.host[0], 25);
+  EXPECT_TRUE(KeyRegistered(kRecord));
+}
+
+TEST_F(SessionLifecycleTest, ClientJoinsTheHostsSessionThroughTheService) {
+  HostAndWait();
+  // The client's target: session id, key, host address (key before address).
+  std::vector<uint32_t> args{kOther, 1, kRecord + 17, kRecord + 61, kRecord + 25, 1, 1, 0, 0, 0, 0, 0, 0, 4, 0};
+  CallArgs(slots::SessionJoinTask, args);
+  EXPECT_EQ(Record(kOther).state, kSessionJoining);
+  Frame(kOther);
+  EXPECT_EQ(Record(kOther).state, kSessionJoined);
+  EXPECT_EQ(Record(kOther).host_user, -1);
+  // A client's delete leaves the host's session standing.
+  Call(slots::SessionDeleteRequest, {kOther});
+  Frame(kOther);
+  EXPECT_EQ(Record(kOther).state, kSessionNone);
+  EXPECT_TRUE(sessions::CurrentDirectory().Find(IdOf(kRecord)));
+}
+
+TEST_F(SessionLifecycleTest, JoinOfAnUnknownSessionFailsBackToStateZeroAndClosesItsHandle) {
+  for (uint32_t i = 0; i < 60; ++i) WriteU8(kScratch + i, 0x5A);
+  CallArgs(slots::SessionJoinTask, {kOther, 1, kScratch, kScratch + 8, kScratch + 24, 1, 1, 0, 0, 0, 0, 0, 0, 4, 0});
+  EXPECT_EQ(Record(kOther).state, kSessionJoining);
+  Frame(kOther);
+  EXPECT_EQ(Record(kOther).state, kSessionNone);
+  EXPECT_EQ(Record(kOther).system_session, 0);
+  EXPECT_EQ(Record(kOther).handle, 0xFFFFFFFFu);
+  EXPECT_EQ(sessions::OpenHandles(), 0u);
+}
+
+TEST_F(SessionLifecycleTest, FailedCreateIsBackAtStateZero) {
+  sessions::FailNextCompletion(sessions::kMsgCreate);
+  Host();
+  EXPECT_EQ(Record().state, kSessionCreating);
+  Frame();
+  EXPECT_EQ(Record().state, kSessionNone);
+  EXPECT_EQ(Record().host_user, -1);
+  EXPECT_EQ(Record().system_session, 0);
+  EXPECT_EQ(sessions::OpenHandles(), 0u);
+  // A create refused at the start is dropped, not tried again.
+  sessions::FailNextStart(sessions::kMsgCreate);
+  Host();
+  EXPECT_EQ(Record().state, kSessionNone);
+  EXPECT_EQ(Record().host_request, 0);
+  Frame();
+  EXPECT_EQ(Requests(sessions::kMsgCreate), 2u);
+}
+
+TEST_F(SessionLifecycleTest, AllSettingBytesZeroAreRefusedWith87AndTheCreateIsDropped) {
+  CallArgs(slots::SessionHostTask, {kRecord, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0});
+  EXPECT_EQ(Record().state, kSessionNone);
+  EXPECT_EQ(Record().host_request, 0);
+  EXPECT_EQ(sessions::OpenHandles(), 0u);
+  EXPECT_EQ(Requests(sessions::kMsgCreate), 1u);
+}
+
+TEST_F(SessionLifecycleTest, RequestsOutsideStateZeroWaitUntilItIsReached) {
+  sessions::SetCompletionPolls(2);
+  Host();
+  // A second create while creating stays asked for; a delete in state 1 waits.
+  Record().join_request = 1;
+  Call(slots::SessionDeleteRequest, {kRecord});
+  EXPECT_EQ(Record().join_request, 0);  // the delete request drops create and join
+  EXPECT_EQ(Record().delete_request, 1);
+  Frame();
+  EXPECT_EQ(Record().state, kSessionCreating);
+  EXPECT_EQ(Requests(sessions::kMsgDelete), 0u);
+  Frame();  // state 2 this frame; the delete goes out on the next
+  EXPECT_EQ(Record().state, kSessionHosting);
+  Frame();
+  EXPECT_EQ(Record().state, kSessionDeleting);
+  Frame();
+  Frame();
+  EXPECT_EQ(Record().state, kSessionNone);
+  EXPECT_EQ(Record().handle, 0xFFFFFFFFu);
+  EXPECT_FALSE(sessions::CurrentDirectory().Find(IdOf(kRecord)));
+  EXPECT_EQ(sessions::OpenHandles(), 0u);
+}
+
+TEST_F(SessionLifecycleTest, DeleteRequestInStatesZeroAndFive) {
+  Call(slots::SessionDeleteRequest, {kRecord});
+  EXPECT_EQ(Record().delete_request, 0);
+  HostAndWait();
+  sessions::SetCompletionPolls(3);
+  Call(slots::SessionDeleteRequest, {kRecord});
+  ASSERT_EQ(Record().state, kSessionDeleting);
+  Record().host_request = 1;
+  Call(slots::SessionDeleteRequest, {kRecord});
+  EXPECT_EQ(Record().host_request, 0);
+  EXPECT_EQ(Record().delete_request, 0);
+  EXPECT_EQ(Requests(sessions::kMsgDelete), 1u);
+}
+
+TEST_F(SessionLifecycleTest, DeleteDuringPlayWaitsForThePlayEnd) {
+  HostAndWait();
+  Call(slots::SessionRecordFlagSet, {kRecord});
+  Frame();
+  EXPECT_EQ(Record().play_step, 1u);
+  Frame();
+  EXPECT_EQ(Record().play_step, 2u);
+  EXPECT_TRUE(sessions::CurrentDirectory().Find(IdOf(kRecord))->in_play);
+  Call(slots::SessionDeleteRequest, {kRecord});
+  Frame();
+  EXPECT_EQ(Record().state, kSessionHosting);
+  EXPECT_EQ(Requests(sessions::kMsgDelete), 0u);
+  Call(slots::SessionRecordFlagReset, {kRecord});
+  Frame();  // the end goes out
+  EXPECT_EQ(Record().play_step, 3u);
+  EXPECT_EQ(Requests(sessions::kMsgDelete), 0u);
+  Frame();  // the end completes
+  EXPECT_EQ(Record().play_step, 0u);
+  Frame();
+  EXPECT_EQ(Record().state, kSessionDeleting);
+}
+
+TEST_F(SessionLifecycleTest, PlayBeginThatIsRefusedIsTriedAgainNextFrame) {
+  HostAndWait();
+  Call(slots::SessionRecordFlagSet, {kRecord});
+  sessions::FailNextStart(sessions::kMsgStart);
+  Frame();
+  EXPECT_EQ(Record().play_step, 0u);
+  Frame();
+  EXPECT_EQ(Record().play_step, 1u);
+  EXPECT_EQ(Requests(sessions::kMsgStart), 2u);
+}
+
+TEST_F(SessionLifecycleTest, SettingsUpdatesSendOnlyDifferencesAndWaitForAPendingOne) {
+  HostAndWait();
+  auto settings = [&](uint32_t join_off, uint32_t pub, uint32_t priv) {
+    Call(slots::SessionSettingsRequest, {kRecord, 0, 0, 0, join_off, pub, priv});
+  };
+  settings(0, 4, 0);
+  EXPECT_EQ(Requests(sessions::kMsgModify), 0u);
+  sessions::SetCompletionPolls(2);
+  settings(0, 4, 2);  // slots B alone
+  EXPECT_EQ(Requests(sessions::kMsgModify), 1u);
+  EXPECT_EQ(Record().settings_pending, 1);
+  settings(1, 4, 2);  // waits for the pending one
+  EXPECT_EQ(Requests(sessions::kMsgModify), 1u);
+  Frame();
+  EXPECT_EQ(Requests(sessions::kMsgModify), 1u);
+  Frame();  // completes; the remaining difference goes out in the same frame's settings step
+  EXPECT_EQ(Record().current_private, 2u);
+  EXPECT_EQ(Requests(sessions::kMsgModify), 2u);
+  Frame();
+  Frame();
+  EXPECT_EQ(Record().current_settings[7], 1);
+  EXPECT_EQ(sessions::CurrentDirectory().Find(IdOf(kRecord))->flags, 0x407u);
+}
+
+TEST_F(SessionLifecycleTest, LeaveRemoteOnlyInStatesTwoAndFour) {
+  for (uint32_t state : {1u, 3u, 5u}) {
+    Record().state = state;
+    Call(slots::SessionLeaveRemote, {kRecord, kUser1});
+  }
+  EXPECT_EQ(Requests(sessions::kMsgLeave), 0u);
+  Record().state = kSessionNone;
+  HostAndWait();
+  Call(slots::SessionLeaveRemote, {kRecord, kUser1});
+  EXPECT_EQ(Requests(sessions::kMsgLeave), 1u);
+}
+
+TEST_F(SessionLifecycleTest, ContextsGoToSignedInOnlineUsersOnly) {
+  user_services::SetUser(0, {user_services::kSignedInLocally, "Ann", kUser0, {}});
+  user_services::SetUser(3, {user_services::kSignedInOnline, "Dee", 0x0009000000000A04ull, {}});
+  auto& contexts = Double(slots::SessionRecordContextSet);
+  Call(slots::SessionUsersContextSet, {kRecord, 1});
+  ASSERT_EQ(contexts.count(), 2u);
+  EXPECT_EQ(contexts.calls[0].r[1], 1u);
+  EXPECT_EQ(contexts.calls[1].r[1], 3u);
+  EXPECT_EQ(contexts.calls[0].r[2], kContextGameType);
+  EXPECT_EQ(contexts.calls[0].r[3], 0u);  // flag set: 0
+  EXPECT_EQ(Record().user_context_flag, 1);
+}
+
+}  // namespace
+}  // namespace tb::test

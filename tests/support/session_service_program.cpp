@@ -1,0 +1,47 @@
+#include "support/session_service_program.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+extern char** environ;
+
+namespace tb::test {
+
+SessionServiceProgram::SessionServiceProgram(const std::string& database) {
+  int out[2];
+  if (pipe(out) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string program = TB_SESSION_SERVICE_PATH;
+  std::vector<std::string> args{program, "--port", "0", "--db", database};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  // The program names its port on its first line once it listens.
+  FILE* f = fdopen(out[0], "r");
+  unsigned port = 0;
+  if (f && std::fscanf(f, "listening on %u", &port) == 1) port_ = static_cast<uint16_t>(port);
+  if (f) std::fclose(f);
+}
+
+SessionServiceProgram::~SessionServiceProgram() { Stop(); }
+
+void SessionServiceProgram::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+}  // namespace tb::test
