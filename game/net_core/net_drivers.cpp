@@ -6,6 +6,7 @@
 #include "game_pools/pools.h"
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
@@ -56,6 +57,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::IdListInit, {kParkedPeerIdList, 0, kParkedPeerIds});
   CallGuest(ctx, base, slots::IdMapInit, {kPeerIdMap});
   CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
+  TB_CALL(PropertyMessageClassesRegister);
 }
 
 TB_GUEST_FUNCTION(NetStartup) {

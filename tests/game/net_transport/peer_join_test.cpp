@@ -11,6 +11,7 @@
 #include "net_transport/net_clock.h"
 #include "image_constants.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
@@ -87,8 +88,8 @@ class PeerJoinTest : public GuestBench {
     Double(slots::GameAlloc, [](PPCContext& c, uint8_t* b) { c.r3.u64 = alloc(b, c.r3.u32); });
     Double(slots::PoolAllocRaw, [](PPCContext& c, uint8_t* b) { c.r3.u64 = alloc(b, c.r3.u32); });
     Double(slots::PoolFree);
-    for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyArrayInit,
-                    &slots::PropertyBlockResetAll, &slots::WordVectorClear, &slots::SessionIdListRemove,
+    for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
+                    &slots::PropertyListReleaseAll, &slots::PropertyListClear, &slots::SessionIdListRemove,
                     &slots::MembershipListCountGet, &slots::LobbyHandlersPendingGet, &slots::ReplicaListsFrame,
                     &slots::NetClassListInstall, &slots::LobbyHandlersPrepare, &slots::LobbyManagerCreate,
                     &slots::LocalIndexTableClear, &slots::NetPlayerTableCreate, &slots::LobbyHandlersStart})
