@@ -1,6 +1,7 @@
 #include "property_bench.h"
 
 #include "game_pools/pools.h"
+#include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 
 namespace tb::test {
@@ -14,7 +15,7 @@ rex::GuestFunctionSlot* const kOwnStandIns[] = {
     &slots::NetCounterNext,     &slots::NetCounterTableNext, &slots::SequenceCounterNext,
     &slots::NetSetupByteStore,  &slots::RespawnStateSend,   &slots::VoiceStart,
     &slots::VoiceFrameUpdate,   &slots::NetMarkFlagSet,     &slots::NetGameFrameUpdate,
-    &slots::LobbyFrameUpdate,   &slots::NetCounterNext};
+    &slots::LobbyFrameUpdate,   &slots::PlayerHitSend};
 
 void table(uint8_t* b, uint32_t cls, std::initializer_list<std::pair<uint32_t, const rex::GuestFunctionSlot*>> slots) {
   for (auto [at, slot] : slots) Store32(b, cls + at, slot->guest_address());
@@ -96,10 +97,9 @@ void PropertyBench::SetUp() {
   WriteU32(kScope + 16 + kScopeTestSlot, OwnStandIn([this](PPCContext& c, uint8_t*) { c.r3.u64 = in_scope_ ? 1 : 0; }));
   // The test domain: an owner reference is the definition index in 8 bits.
   const uint32_t handler_class = kHandlers + 64;
-  WriteU32(handler_class + kHandlerReadySlot, OwnStandIn([this](PPCContext& c, uint8_t* b) {
-    c.r3.u64 = ready_answer_[View<LobbyHandler>(b, c.r3.u32).domain & 3];
-  }));
-  ready_ = &Double(ReadU32(handler_class + kHandlerReadySlot));
+  const uint32_t ready = OwnStandIn({});
+  ready_ = &Double(ready, [this](PPCContext& c, uint8_t* b) { c.r3.u64 = ready_answer_[View<LobbyHandler>(b, c.r3.u32).domain & 3]; });
+  WriteU32(handler_class + kHandlerReadySlot, ready);
   WriteU32(handler_class + kHandlerApplyValueSlot, slots::LobbyHandlerApplyValue.guest_address());
   WriteU32(handler_class + kHandlerWriteRefSlot, OwnStandIn([](PPCContext& c, uint8_t* b) {
     bitstream::Write(b, c.r4.u32, static_cast<uint32_t>(View<PropertyDefinition>(b, c.r6.u32).index.get()), 8);
