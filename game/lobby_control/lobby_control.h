@@ -41,13 +41,6 @@ TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)
 // (lobby state record, network id): a returned object's state for the peers.
 TB_DECLARE_GUEST(RespawnStateSend, 0x82182158)
 
-// The property framework's steps the peer records run.
-// (block, definition table, owner reference): the block bound to its definitions.
-TB_DECLARE_GUEST(PropertyArrayInit, 0)
-// (block): every property back to its definition's default.
-TB_DECLARE_GUEST(PropertyBlockResetAll, 0)
-// (block): its property vector emptied.
-TB_DECLARE_GUEST(WordVectorClear, 0)
 // The four lobby handlers: (): each prepared (its second operation); (): each
 // told of a new peer; () -> non-zero while a handler run is pending.
 TB_DECLARE_GUEST(LobbyHandlersPrepare, 0x821777F0)

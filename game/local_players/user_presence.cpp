@@ -2,6 +2,7 @@
 #include "consolelib/user_services.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
+#include "lobby_control/properties.h"
 #include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
 #include "local_players/user_presence.h"
@@ -72,7 +73,7 @@ TB_GUEST_FUNCTION(UpdatePresence) {
   }
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
     CallGuest(ctx, base, slots::SetPresenceMode, {slot, kPresenceNetworkGame});
-    const uint32_t object = Load32(base, kSessionObjectWord);
+    const uint32_t object = Load32(base, kLobbyManagerInstance);
     const uint32_t iface = Load32(base, object + kSessionInterfaceOffset);
     const uint32_t answer = CallGuestAddress(ctx, base, Load32(base, Load32(base, iface) + kVirtualSlot6), {iface});
     const uint32_t title = CallGuestAddress(ctx, base, kNetTitleWordGet, {});

@@ -25,7 +25,6 @@ inline constexpr uint32_t kDifficultyContext = 5;
 inline constexpr uint32_t kPresenceModeEntry = 6;
 inline constexpr uint32_t kPresenceFrontEnd = 1, kPresenceOnlineFrontEnd = 2, kPresenceNetworkGame = 3,
                           kPresenceGame = 4;
-inline constexpr uint32_t kSessionObjectWord = 0x830771AC;
 
 inline constexpr uint32_t UserContextAddress(uint32_t user, uint32_t index) {
   return kUserContexts + 360 * user + kUserContextSize * index;

@@ -6,6 +6,7 @@
 #include "game_pools/pools.h"
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/session_record.h"
 #include "net_core/net_core.h"
@@ -59,6 +60,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
+  TB_CALL(PropertyMessageClassesRegister);
 }
 
 TB_GUEST_FUNCTION(NetStartup) {

@@ -3,6 +3,7 @@
 #include "consolelib/net_library.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
 #include "net_core/net_core.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/net_clock.h"
@@ -76,7 +77,7 @@ void restart(PPCContext& ctx, uint8_t* base, uint32_t r) {
   p.counter_clear = 0;
   p.check_byte = 0;
   p.last_float = z;
-  CallGuest(ctx, base, slots::PropertyArrayInit,
+  CallGuest(ctx, base, slots::PropertyListInit,
             {property_block(r), kPeerDefinitionBlock, r + static_cast<uint32_t>(offsetof(PeerRecord, self_ref))});
   Peer(base, r).id_list_selector = 0;
 }
@@ -86,7 +87,7 @@ void deactivate(PPCContext& ctx, uint8_t* base, uint32_t r) {
   auto& p = Peer(base, r);
   p.self_ref.kind = kPeerRefStale;
   p.id_entry.key = kPeerIdInvalid;
-  CallGuest(ctx, base, slots::PropertyBlockResetAll, {property_block(r)});
+  CallGuest(ctx, base, slots::PropertyListReleaseAll, {property_block(r)});
 }
 
 void destroy(PPCContext& ctx, uint8_t* base, uint32_t r) {
@@ -221,8 +222,8 @@ TB_GUEST_FUNCTION(PeerIdRelease) {
 TB_GUEST_FUNCTION(PeerRecordClear) {
   const uint32_t r = ctx.r3.u32;
   if (Peer(base, r).id_entry.key != kPeerIdInvalid) deactivate(ctx, base, r);
-  CallGuest(ctx, base, slots::PropertyBlockResetAll, {property_block(r)});
-  CallGuest(ctx, base, slots::WordVectorClear, {property_block(r)});
+  CallGuest(ctx, base, slots::PropertyListReleaseAll, {property_block(r)});
+  CallGuest(ctx, base, slots::PropertyListClear, {property_block(r)});
   CallGuest(ctx, base, slots::SlotListUnlink, {r});
 }
 

@@ -1,6 +1,7 @@
 #include "peer_bench.h"
 
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
 #include "net_core/net_core.h"
 #include "net_replication/net_replication.h"
 
@@ -27,9 +28,9 @@ void PeerBench::SetUp() {
   TransportBench::SetUp();
   Double(slots::PeerPropertyListConstruct);
   Double(slots::PeerPropertyListDestroy);
-  Double(slots::PropertyArrayInit);
-  Double(slots::PropertyBlockResetAll);
-  Double(slots::WordVectorClear);
+  Double(slots::PropertyListInit);
+  Double(slots::PropertyListReleaseAll);
+  Double(slots::PropertyListClear);
   Double(slots::SessionIdListRemove);
   WriteU32(kPeerRecordClass + 4, StandIn(slots::PeerRecordRestart));
   InstallFunctionTable();

@@ -11,6 +11,7 @@
 #include "net_transport/net_clock.h"
 #include "image_constants.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
@@ -24,25 +25,16 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_state.h"
 #include "support/guest_bench.h"
+#include "support/net_consoles.h"
 #include "support/peer_network.h"
 
 namespace tb::test {
 namespace {
 
-constexpr uint32_t kTable = 0x5F000000, kHeap = 0x60000000;
-constexpr uint32_t kKeyId = 0x5E000000, kKey = 0x5E000008, kScratch = 0x5E000100;
+constexpr uint32_t kTable = 0x5F000000;
 constexpr uint32_t kPayload = 40, kMessageSize = 48;
 constexpr int kClient = 0, kHost = 1;
-uint64_t Ticks(uint64_t us) { return us * console::kTicksPerPeriod / console::kPeriodMicroseconds; }
-
-uint32_t alloc(uint8_t* b, uint32_t size) {
-  static std::map<uint8_t*, uint32_t> heaps;
-  uint32_t& next = heaps.try_emplace(b, kHeap).first->second;
-  const uint32_t at = next;
-  next += (size + 15) & ~15u;
-  std::memset(rex::GuestToHost(b, at), 0, size);
-  return at;
-}
+using netconsoles::Alloc;
 
 // Addressed routines these tests do not run, standing in for the fixture
 // class's operations and the address-0 routines the tables need.
@@ -59,19 +51,14 @@ class PeerJoinTest : public GuestBench {
     network_ = std::make_unique<PeerNetwork>(2, 5);
     ASSERT_TRUE(network_->ok());
     for (int i = 0; i < 2; ++i) StartConsole(i);
-    uint8_t xnaddr[36];
-    netlib::XnAddrOf(network_->address(kHost), xnaddr);
-    PeerMachine& c = network_->console(kClient);
-    rex::WriteBytes(c.base(), kScratch, xnaddr, 36);
-    c.Call(slots::__imp__XNetXnAddrToInAddr, {kScratch, kKeyId, kScratch + 64});
-    link_ = c.Call(slots::ConnectionOpenForInAddr, {kScratch + 64}).s32();
+    link_ = netconsoles::OpenLink(*network_, kClient, kHost);
     ASSERT_GE(link_, 0);
     auto& host = NetState(network_->console(kHost).base());
     host.mode = 4;
     host.multiplayer = 1;
   }
   void TearDown() override {
-    for (int i = 0; i < 2; ++i) console::ReleaseTimeBase(network_->console(i).base());
+    netconsoles::Release(*network_);
     InstallFunctionTable();
     network_.reset();
     GuestBench::TearDown();
@@ -84,11 +71,11 @@ class PeerJoinTest : public GuestBench {
   }
 
   void InstallDoubles() {
-    Double(slots::GameAlloc, [](PPCContext& c, uint8_t* b) { c.r3.u64 = alloc(b, c.r3.u32); });
-    Double(slots::PoolAllocRaw, [](PPCContext& c, uint8_t* b) { c.r3.u64 = alloc(b, c.r3.u32); });
+    Double(slots::GameAlloc, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Alloc(b, c.r3.u32); });
+    Double(slots::PoolAllocRaw, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Alloc(b, c.r3.u32); });
     Double(slots::PoolFree);
-    for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyArrayInit,
-                    &slots::PropertyBlockResetAll, &slots::WordVectorClear, &slots::SessionIdListRemove,
+    for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
+                    &slots::PropertyListReleaseAll, &slots::PropertyListClear, &slots::SessionIdListRemove,
                     &slots::MembershipListCountGet, &slots::LobbyHandlersPendingGet, &slots::ReplicaListsFrame,
                     &slots::NetClassListInstall, &slots::LobbyHandlersPrepare, &slots::LobbyManagerCreate,
                     &slots::LocalIndexTableClear, &slots::NetPlayerTableCreate, &slots::LobbyHandlersStart})
@@ -123,7 +110,7 @@ class PeerJoinTest : public GuestBench {
       c.r3.u64 = 1;
     });
     factory_ = StandIn([](PPCContext& c, uint8_t* b) {
-      const uint32_t m = alloc(b, kMessageSize);
+      const uint32_t m = Alloc(b, kMessageSize);
       View<NetMessage>(b, m).class_word = kTable;
       View<NetMessage>(b, m).connection = -1;
       c.r3.u64 = m;
@@ -134,51 +121,22 @@ class PeerJoinTest : public GuestBench {
   void StartConsole(int i) {
     PeerMachine& m = network_->console(i);
     uint8_t* b = m.base();
-    Store32(b, kDatagramSocket, kInvalidSocket);
-    Store32(b, kBroadcastSocket, kInvalidSocket);
-    StoreF32(b, kNetClockTimeScale, 1.0f);
-    StoreF32(b, kConst4074, 0.000001f);
-    StoreF32(b, kConst3F0C, 1000000.0f);
-    rex::FillIndirectTable(b, rex::BuildFunctionTable().data());
+    netconsoles::Prepare(m);
     for (uint32_t op = 0; op < 18; ++op) Store32(b, kTable + 4 * op, ops_[op]);
     Store32(b, kPeerRecordClass + 4, restart_);
-    console::ScriptTimeBase(b, Ticks(1000000));
     m.Call(slots::NetStaticInit);
-    m.Call(slots::TransportAllocSet, {slots::AllocFromPoolZero.guest_address()});
-    m.Call(slots::TransportFreeSet, {slots::PoolFreeDefault.guest_address()});
-    m.Call(slots::NetClockInit, {0, 60});
-    m.Call(slots::TransportInit, {64, 44});
-    m.Call(slots::MessageTableInit, {94, 8});
+    netconsoles::StartTransport(m);
     m.Call(slots::LobbyManagerInit);
     // Class 2, the filler, is not built yet.
     m.Call(slots::TransportFillerMakerSet, {0, 0});
     m.Call(slots::MessageClassSet, {kJoinRequestClass, factory_, 0, 0});
-    m.Call(slots::NetSocketsStartup);
-    m.Call(slots::OpenDatagramSocket);
-    if (i == 0) {
-      m.Call(slots::__imp__XNetCreateKey, {kKeyId, kKey});
-    } else {
-      uint8_t key[24];
-      rex::ReadBytes(network_->console(0).base(), kKeyId, key, 24);
-      rex::WriteBytes(b, kKeyId, key, 24);
-    }
-    m.Call(slots::__imp__XNetRegisterKey, {kKeyId, kKey});
+    netconsoles::OpenSockets(*network_, i);
   }
 
-  void Frame() {
-    now_us_ += 16667;
-    network_->Step([&](int i) {
-      PeerMachine& m = network_->console(i);
-      console::ScriptTimeBase(m.base(), Ticks(now_us_));
-      m.ctx().f1.f64 = 1.0 / 60;
-      m.Call(slots::NetTimerWrap);
-      m.Call(slots::ReceivePump);
-      m.Call(slots::SendPump);
-    });
-  }
+  void Frame() { netconsoles::Frame(*network_, now_us_); }
   void SendJoin(uint32_t payload) {
     PeerMachine& c = network_->console(kClient);
-    const uint32_t m = alloc(c.base(), kMessageSize);
+    const uint32_t m = Alloc(c.base(), kMessageSize);
     View<NetMessage>(c.base(), m).class_word = kTable;
     View<NetMessage>(c.base(), m).connection = -1;
     Store32(c.base(), m + kPayload, payload);
@@ -194,7 +152,7 @@ class PeerJoinTest : public GuestBench {
 
   std::unique_ptr<PeerNetwork> network_;
   int32_t link_ = -1;
-  uint64_t now_us_ = 1000000;
+  uint64_t now_us_ = netconsoles::kStartUs;
   uint32_t ops_[18] = {};
   uint32_t factory_ = 0, restart_ = 0;
   size_t stand_ins_ = 0;

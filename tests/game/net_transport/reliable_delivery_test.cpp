@@ -11,6 +11,7 @@
 #include "image_constants.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
+#include "support/net_consoles.h"
 #include "support/peer_network.h"
 #include "transport_bench.h"
 
@@ -18,10 +19,9 @@ namespace tb::test {
 namespace {
 
 constexpr uint32_t kTable = 0x5F000000;  // each console's class table
-constexpr uint32_t kHeap = 0x60000000;
-constexpr uint32_t kKeyId = 0x5E000000, kKey = 0x5E000008, kScratch = 0x5E000100;
+using netconsoles::kKey;
+using netconsoles::kKeyId;
 constexpr uint32_t kDataClass = 40, kSequencedClass = 80;
-uint64_t Ticks(uint64_t us) { return us * console::kTicksPerPeriod / console::kPeriodMicroseconds; }
 constexpr uint32_t kFieldClass = 40, kFieldPayload = 44, kFieldFailed = 48, kFieldExtraBits = 52, kMessageSize = 56;
 
 // Where each operation of the fixture classes sits.
@@ -45,16 +45,11 @@ class ReliableDeliveryTest : public GuestBench {
     for (int i = 0; i < 2; ++i) StartConsole(i);
     // Console 0 knows console 1's address; console 1 learns console 0's from
     // its first datagram.
-    uint8_t xnaddr[36];
-    netlib::XnAddrOf(network_->address(1), xnaddr);
-    PeerMachine& a = network_->console(0);
-    rex::WriteBytes(a.base(), kScratch, xnaddr, 36);
-    a.Call(slots::__imp__XNetXnAddrToInAddr, {kScratch, kKeyId, kScratch + 64});
-    link_ = a.Call(slots::ConnectionOpenForInAddr, {kScratch + 64}).s32();
+    link_ = netconsoles::OpenLink(*network_, 0, 1);
     ASSERT_EQ(link_, 0);
   }
   void TearDown() override {
-    for (int i = 0; i < 2; ++i) console::ReleaseTimeBase(network_->console(i).base());
+    netconsoles::Release(*network_);
     // The runtime keeps the memory it filled last: the bench's again, before
     // the consoles' memories go.
     InstallFunctionTable();
@@ -62,18 +57,7 @@ class ReliableDeliveryTest : public GuestBench {
     GuestBench::TearDown();
   }
 
-  static uint32_t& next_block(uint8_t* b) {
-    static std::map<uint8_t*, uint32_t> heaps;
-    auto [it, fresh] = heaps.try_emplace(b, kHeap);
-    return it->second;
-  }
-  static uint32_t alloc(uint8_t* b, uint32_t size) {
-    uint32_t& next = next_block(b);
-    const uint32_t at = next;
-    next += (size + 15) & ~15u;
-    std::memset(rex::GuestToHost(b, at), 0, size);
-    return at;
-  }
+  static uint32_t alloc(uint8_t* b, uint32_t size) { return netconsoles::Alloc(b, size); }
   static uint32_t make(uint8_t* b, uint32_t k) {
     const uint32_t m = alloc(b, kMessageSize);
     auto& message = View<NetMessage>(b, m);
@@ -139,33 +123,15 @@ class ReliableDeliveryTest : public GuestBench {
   void StartConsole(int i) {
     PeerMachine& m = network_->console(i);
     uint8_t* b = m.base();
-    Store32(b, kDatagramSocket, kInvalidSocket);
-    Store32(b, kBroadcastSocket, kInvalidSocket);
-    StoreF32(b, kNetClockTimeScale, 1.0f);
-    StoreF32(b, kConst4074, 0.000001f);
-    StoreF32(b, kConst3F0C, 1000000.0f);
-    rex::FillIndirectTable(b, rex::BuildFunctionTable().data());
+    netconsoles::Prepare(m);
     for (uint32_t op = 0; op < 16; ++op) Store32(b, kTable + 4 * op, kOps[op]->guest_address());
-    console::ScriptTimeBase(b, Ticks(1000000));
-    m.Call(slots::TransportAllocSet, {slots::AllocFromPoolZero.guest_address()});
-    m.Call(slots::TransportFreeSet, {slots::PoolFreeDefault.guest_address()});
-    m.Call(slots::NetClockInit, {0, 60});
-    m.Call(slots::TransportInit, {64, 44});
-    m.Call(slots::MessageTableInit, {94, 8});
+    netconsoles::StartTransport(m);
     for (int f = 0; f < 4; ++f)
       m.Call(slots::MessageClassSet,
              {kFactoryClasses[f], kFactories[f]->guest_address(), kFactoryClasses[f] == kSequencedClass ? 4u : 0u, 0});
     m.Call(slots::TransportValueMakerSetA, {slots::TransportValueMessageMakeA.guest_address()});
     m.Call(slots::TransportValueMakerSetB, {slots::TransportValueMessageMakeB.guest_address()});
-    m.Call(slots::NetSocketsStartup);
-    m.Call(slots::OpenDatagramSocket);
-    if (i == 0) m.Call(slots::__imp__XNetCreateKey, {kKeyId, kKey});
-    else {
-      uint8_t key[24];
-      rex::ReadBytes(network_->console(0).base(), kKeyId, key, 24);
-      rex::WriteBytes(b, kKeyId, key, 24);
-    }
-    m.Call(slots::__imp__XNetRegisterKey, {kKeyId, kKey});
+    netconsoles::OpenSockets(*network_, i);
   }
 
   // A message of class k with the payload, queued on console 0's link; its
@@ -199,17 +165,7 @@ class ReliableDeliveryTest : public GuestBench {
   uint32_t forged_ = 0;
 
   // One frame of both consoles: clock, receive, send.
-  void Frame() {
-    now_us_ += 16667;
-    network_->Step([&](int i) {
-      PeerMachine& m = network_->console(i);
-      console::ScriptTimeBase(m.base(), Ticks(now_us_));
-      m.ctx().f1.f64 = 1.0 / 60;
-      m.Call(slots::NetTimerWrap);
-      m.Call(slots::ReceivePump);
-      m.Call(slots::SendPump);
-    });
-  }
+  void Frame() { netconsoles::Frame(*network_, now_us_); }
 
   // The payloads console 1's game has received, taken off its lists.
   std::vector<uint16_t> Received() {
@@ -227,7 +183,7 @@ class ReliableDeliveryTest : public GuestBench {
 
   std::unique_ptr<PeerNetwork> network_;
   int32_t link_ = -1;
-  uint64_t now_us_ = 1000000;
+  uint64_t now_us_ = netconsoles::kStartUs;
 };
 
 TEST_F(ReliableDeliveryTest, CleanLinkDeliversAndTheAcknowledgementEmptiesTheResendList) {
@@ -308,7 +264,7 @@ TEST_F(ReliableDeliveryTest, DatagramNumberFollowsTheFirstReliableMessage) {
   const auto& d = View<NetDeliveryRecord>(network_->console(0).base(),
                                           View<NetMessage>(network_->console(0).base(), a.resend_list.first).delivery);
   EXPECT_EQ(d.send_count.get(), 1);
-  EXPECT_EQ(d.next_send.get(), static_cast<int32_t>((now_us_ - 1000000) / 1000 + 300));
+  EXPECT_EQ(d.next_send.get(), static_cast<int32_t>((now_us_ - netconsoles::kStartUs) / 1000 + 300));
 }
 
 TEST_F(ReliableDeliveryTest, MessageThatWouldPassTheDatagramGoesInTheNext) {

@@ -1,0 +1,182 @@
+// Definition blocks (one per owner kind) and the owners' property lists,
+// with the walks the lobby handlers run over every list of their domain.
+#include "game_pools/pools.h"
+#include "lobby_control/property_walks.h"
+#include "lobby_control/properties.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t byte_size(uint32_t words) { return words > 0x3FFFFFFF ? 0xFFFFFFFF : 4 * words; }
+
+uint32_t block_count(uint8_t* base, uint32_t block) { return block != 0 ? View<PropertyBlock>(base, block).count.get() : 0; }
+
+// Entry i of a list, 0 past the block's count or when the list has no array.
+uint32_t list_entry(uint8_t* base, uint32_t list, uint32_t i) {
+  const auto& l = View<PropertyList>(base, list);
+  if (l.array == 0 || i >= block_count(base, l.block)) return 0;
+  return Load32(base, l.array + 4 * i);
+}
+
+// op(property) for every property of the list, the count read once and
+// each index checked against the block's current count.
+template <typename F>
+void each_property(uint8_t* base, uint32_t list, F&& op) {
+  const uint32_t n = block_count(base, View<PropertyList>(base, list).block);
+  for (uint32_t i = 0; i < n; ++i)
+    if (const uint32_t p = list_entry(base, list, i)) op(i, p);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PropertyBlockInit) {
+  auto& b = View<PropertyBlock>(base, ctx.r3.u32);
+  b.class_word = kPropertyBlockClass;
+  b.domain = ctx.r4.u32;
+  b.second = ctx.r5.u32;
+  b.count = 0;
+  b.capacity = 0;
+  b.buffer = 0;
+}
+
+TB_GUEST_FUNCTION(PropertyBlockDestroy) {
+  const uint32_t block = ctx.r3.u32;
+  View<PropertyBlock>(base, block).class_word = kPropertyBlockClass;
+  if (const uint32_t buffer = View<PropertyBlock>(base, block).buffer) {
+    CallGuest(ctx, base, slots::GameFree, {buffer});
+    View<PropertyBlock>(base, block).buffer = 0;
+  }
+}
+
+TB_GUEST_FUNCTION(PropertyBlockDelete) {
+  const uint32_t block = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::PropertyBlockDestroy, {block});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {block});
+  ctx.r3.u64 = block;
+}
+
+TB_GUEST_FUNCTION(PropertyBlockAppend) {
+  const uint32_t block = ctx.r3.u32, definition = ctx.r4.u32;
+  const uint32_t count = View<PropertyBlock>(base, block).count, capacity = View<PropertyBlock>(base, block).capacity;
+  if (count >= capacity) {
+    const uint32_t grown = capacity + capacity / 4 + 8;
+    const uint32_t buffer = CallGuest(ctx, base, slots::PoolAlloc, {byte_size(grown), 0});
+    // A block that cannot grow stays as it was: the definition is not appended.
+    if (buffer == 0) return;
+    auto& b = View<PropertyBlock>(base, block);
+    const uint32_t old = b.buffer;
+    for (uint32_t i = 0; i < grown; ++i) Store32(base, buffer + 4 * i, i < capacity && old != 0 ? Load32(base, old + 4 * i) : 0);
+    if (old != 0) CallGuest(ctx, base, slots::GameFree, {old});
+    View<PropertyBlock>(base, block).buffer = buffer;
+    View<PropertyBlock>(base, block).capacity = grown;
+  }
+  auto& b = View<PropertyBlock>(base, block);
+  b.count = count + 1;
+  Store32(base, b.buffer + 4 * count, definition);
+  auto& d = View<PropertyDefinition>(base, definition);
+  d.index = static_cast<int32_t>(count);
+  d.domain = b.domain;
+}
+
+TB_GUEST_FUNCTION(PropertyBlockGet) {
+  const auto& b = View<PropertyBlock>(base, ctx.r3.u32);
+  const uint32_t i = ctx.r4.u32;
+  ctx.r3.u64 = i < b.count && b.buffer != 0 ? Load32(base, b.buffer + 4 * i) : 0;
+}
+
+TB_GUEST_FUNCTION(PropertyListInit) {
+  const uint32_t list = ctx.r3.u32, block = ctx.r4.u32;
+  auto& l = View<PropertyList>(base, list);
+  l.block = block;
+  l.context = ctx.r5.u32;
+  const uint32_t n = block_count(base, block);
+  const uint32_t array = CallGuest(ctx, base, slots::PoolAlloc, {byte_size(n), 0});
+  View<PropertyList>(base, list).array = array;
+  if (array != 0)
+    for (uint32_t i = 0; i < n; ++i) Store32(base, array + 4 * i, 0);
+  CallVirtual(ctx, base, list, kListCreateSlot);
+}
+
+TB_GUEST_FUNCTION(PropertyListGet) { ctx.r3.u64 = list_entry(base, ctx.r3.u32, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(PropertyListSet) {
+  const uint32_t list = ctx.r3.u32, property = ctx.r4.u32, i = ctx.r5.u32;
+  const auto& l = View<PropertyList>(base, list);
+  if (l.array != 0 && i < block_count(base, l.block)) Store32(base, l.array + 4 * i, property);
+}
+
+TB_GUEST_FUNCTION(PropertyListResetAll) {
+  const uint32_t list = ctx.r3.u32, peer = ctx.r4.u32;
+  each_property(base, list, [&](uint32_t, uint32_t p) { CallGuest(ctx, base, slots::PropertyPeerReset, {p, peer}); });
+}
+
+TB_GUEST_FUNCTION(NoneFlaggedTest) {
+  const uint32_t list = ctx.r3.u32;
+  uint32_t none = 1;
+  each_property(base, list, [&](uint32_t, uint32_t p) {
+    if (View<Property>(base, p).announce_pending != 0) none = 0;
+  });
+  ctx.r3.u64 = none;
+}
+
+TB_GUEST_FUNCTION(PropertyListDiscardPending) {
+  const uint32_t list = ctx.r3.u32;
+  each_property(base, list, [&](uint32_t, uint32_t p) {
+    if (const uint32_t m = View<Property>(base, p).announcement) DestroyMessage(ctx, base, m);
+    View<Property>(base, p).announcement = 0;
+    View<Property>(base, p).announce_pending = 0;
+  });
+}
+
+TB_GUEST_FUNCTION(PropertyListReleaseAll) {
+  const uint32_t list = ctx.r3.u32;
+  each_property(base, list, [&](uint32_t i, uint32_t p) {
+    CallGuest(ctx, base, slots::PropertyStateRelease, {p});
+    Store32(base, View<PropertyList>(base, list).array + 4 * i, 0);
+  });
+}
+
+TB_GUEST_FUNCTION(PropertyListRebuild) {
+  const uint32_t list = ctx.r3.u32;
+  CallGuest(ctx, base, slots::PropertyListReleaseAll, {list});
+  CallVirtual(ctx, base, list, kListCreateSlot);
+}
+
+TB_GUEST_FUNCTION(PropertyListForgetPeer) {
+  const uint32_t list = ctx.r3.u32, peer = ctx.r4.u32;
+  each_property(base, list, [&](uint32_t, uint32_t p) { CallGuest(ctx, base, slots::PropertyForgetPeer, {p, peer}); });
+}
+
+TB_GUEST_FUNCTION(PropertyListBaseInit) {
+  auto& l = View<PropertyList>(base, ctx.r3.u32);
+  l.class_word = kPropertyListBaseClass;
+  l.block = 0;
+  l.context = 0;
+  l.array = 0;
+}
+
+TB_GUEST_FUNCTION(PropertyListBaseDestroy) {
+  const uint32_t list = ctx.r3.u32;
+  View<PropertyList>(base, list).class_word = kPropertyListBaseClass;
+  if (const uint32_t array = View<PropertyList>(base, list).array) {
+    CallGuest(ctx, base, slots::GameFree, {array});
+    View<PropertyList>(base, list).array = 0;
+  }
+}
+
+TB_GUEST_FUNCTION(IndexArrayDelete) {
+  const uint32_t list = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::PropertyListBaseDestroy, {list});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {list});
+  ctx.r3.u64 = list;
+}
+
+TB_GUEST_FUNCTION(PropertyListClear) {
+  const uint32_t list = ctx.r3.u32;
+  if (const uint32_t array = View<PropertyList>(base, list).array) CallGuest(ctx, base, slots::GameFree, {array});
+  auto& l = View<PropertyList>(base, list);
+  l.array = 0;
+  l.block = 0;
+  l.context = 0;
+}

@@ -1,0 +1,198 @@
+// The value (0x37) and announcement (0x38) messages. Both name their
+// property by owner domain (2 bits), an owner reference the domain's handler
+// writes and reads, and the value in its definition's wire form.
+#include <cstring>
+
+#include "game_pools/pools.h"
+#include "lobby_control/properties.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_classes.h"
+#include "rex/logging.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t handler_of(uint8_t* base, uint32_t domain) {
+  return domain < kLobbyDomains ? Load32(base, kLobbyHandlerTable + 4 * domain) : 0;
+}
+
+// The fields both classes share, from the property and a value.
+void init_common(uint8_t* base, uint32_t m, uint32_t class_word, uint32_t property, uint32_t kind, uint32_t value_at) {
+  MessageHeaderDefaults(base, m, class_word);
+  auto& a = View<PropertyAnnounceMessage>(base, m);
+  const auto& p = View<Property>(base, property);
+  a.definition = p.definition;
+  a.property = property;
+  a.value.class_word = kPropertyValueClass;
+  a.value.kind = kind;
+  std::memcpy(a.value.bytes, rex::GuestToHost(base, value_at), 4);
+  a.owner.class_word = kPropertyValueClass;
+  const uint32_t ref = p.owner_ref;
+  a.owner.first = Load32(base, ref + 4);
+  a.owner.second = Load32(base, ref + 8);
+  a.owner.domain = Load32(base, ref + 12);
+}
+
+uint32_t message_create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  if (m == 0) return 0;
+  MessageHeaderDefaults(base, m, class_word);
+  auto& a = View<PropertyAnnounceMessage>(base, m);
+  a.definition = 0;
+  a.property = 0;
+  a.value.class_word = kPropertyValueClass;
+  a.value.kind = kValueNone;
+  a.owner.class_word = kPropertyValueClass;
+  a.owner.domain = kLobbyDomains;
+  return m;
+}
+
+uint32_t message_write(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t stream, bool with_sequence) {
+  auto& a = View<PropertyAnnounceMessage>(base, m);
+  const uint32_t handler = handler_of(base, a.owner.domain);
+  if (handler == 0 || a.definition == 0) return 0;
+  CallGuest(ctx, base, slots::BitStreamWrite, {stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<PropertyAnnounceMessage>(base, m).owner.domain, kDomainBits});
+  const uint32_t definition = View<PropertyAnnounceMessage>(base, m).definition;
+  CallVirtual(ctx, base, handler, kHandlerWriteRefSlot, {stream, m + kMessageOwnerAt, definition});
+  if (with_sequence)
+    CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<PropertyValueMessage>(base, m).sequence, 8});
+  return CallVirtual(ctx, base, definition, kDefinitionWriteSlot, {stream, m + kMessageValueAt});
+}
+
+// A message naming no handler or no definition cannot be read on: the
+// stream is left failed, which ends the datagram at this message.
+void reject(uint8_t* base, uint32_t stream) {
+  ++PropertyDrops().bad_reference;
+  rex::GetLogger("net")->debug("A property message naming no owner or definition was dropped");
+  auto& s = View<BitStream>(base, stream);
+  s.byte_index = s.capacity;
+  s.bit_offset = kStreamFailedOffset;
+}
+
+void message_read(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t stream, bool with_sequence) {
+  CallGuest(ctx, base, slots::BitStreamRead, {stream, kClassIdBits});
+  View<PropertyAnnounceMessage>(base, m).definition = 0;
+  const uint32_t domain = CallGuest(ctx, base, slots::BitStreamRead, {stream, kDomainBits});
+  const uint32_t handler = handler_of(base, domain);
+  if (handler == 0) return reject(base, stream);
+  CallVirtual(ctx, base, handler, kHandlerReadRefSlot,
+              {stream, m + kMessageOwnerAt, m + kMessageDefinitionAt});
+  auto& a = View<PropertyAnnounceMessage>(base, m);
+  if (a.definition == 0 || a.owner.domain != domain) return reject(base, stream);
+  if (with_sequence)
+    View<PropertyValueMessage>(base, m).sequence = static_cast<uint8_t>(CallGuest(ctx, base, slots::BitStreamRead, {stream, 8}));
+  CallVirtual(ctx, base, View<PropertyAnnounceMessage>(base, m).definition, kDefinitionReadSlot,
+              {stream, m + kMessageValueAt});
+}
+
+void release_embedded(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  auto& a = View<PropertyAnnounceMessage>(base, m);
+  a.owner.class_word = kPropertyValueClass;
+  a.value.class_word = kPropertyValueClass;
+  a.header.class_word = kMessageBaseClass;
+  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PropertyValueMessageInitRaw) {
+  const uint32_t m = ctx.r3.u32;
+  init_common(base, m, kPropertyValueMessageClass, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+  View<PropertyValueMessage>(base, m).sequence = ctx.r7.u8;
+  View<PropertyValueMessage>(base, m).peer_index = ctx.r8.u32;
+}
+
+TB_GUEST_FUNCTION(PropertyValueMessageInit) {
+  const uint32_t m = ctx.r3.u32, value = ctx.r5.u32;
+  init_common(base, m, kPropertyValueMessageClass, ctx.r4.u32, View<PropertyValue>(base, value).kind,
+              value + kValueBytesAt);
+  View<PropertyValueMessage>(base, m).sequence = ctx.r6.u8;
+  View<PropertyValueMessage>(base, m).peer_index = ctx.r7.u32;
+}
+
+TB_GUEST_FUNCTION(PropertyValueMessageCreate) {
+  const uint32_t m = message_create(ctx, base, sizeof(PropertyValueMessage), kPropertyValueMessageClass);
+  if (m != 0) {
+    View<PropertyValueMessage>(base, m).sequence = 0;
+    View<PropertyValueMessage>(base, m).peer_index = 0xFFFFFFFF;
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PropertyValueMessageClassId) { ctx.r3.u64 = kPropertyValueClassId; }
+TB_GUEST_FUNCTION(PropertyValueMessageWrite) { ctx.r3.u64 = message_write(ctx, base, ctx.r3.u32, ctx.r4.u32, true); }
+TB_GUEST_FUNCTION(PropertyValueMessageRead) { message_read(ctx, base, ctx.r3.u32, ctx.r4.u32, true); }
+
+TB_GUEST_FUNCTION(PropertyValueApply) {
+  const uint32_t m = ctx.r3.u32;
+  const uint32_t handler = handler_of(base, View<PropertyValueMessage>(base, m).owner.domain);
+  ctx.r3.u64 = handler == 0 ? 1 : CallVirtual(ctx, base, handler, kHandlerApplyValueSlot, {m});
+}
+
+TB_GUEST_FUNCTION(PropertyValueMessageDestroy) {
+  const uint32_t m = ctx.r3.u32;
+  View<NetMessage>(base, m).class_word = kPropertyValueMessageClass;
+  if (const uint32_t property = View<PropertyValueMessage>(base, m).property)
+    CallGuest(ctx, base, slots::PropertyOutstandingClear, {property, m});
+  release_embedded(ctx, base, m);
+}
+
+TB_GUEST_FUNCTION(PropertyValueMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::PropertyValueMessageDestroy, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PropertyAnnounceMessageInit) {
+  const uint32_t value = ctx.r5.u32;
+  init_common(base, ctx.r3.u32, kPropertyAnnounceMessageClass, ctx.r4.u32, View<PropertyValue>(base, value).kind,
+              value + kValueBytesAt);
+}
+
+TB_GUEST_FUNCTION(PropertyAnnounceMessageCreate) {
+  ctx.r3.u64 = message_create(ctx, base, sizeof(PropertyAnnounceMessage), kPropertyAnnounceMessageClass);
+}
+
+TB_GUEST_FUNCTION(PropertyAnnounceMessageClassId) { ctx.r3.u64 = kPropertyAnnounceClassId; }
+TB_GUEST_FUNCTION(PropertyAnnounceMessageWrite) { ctx.r3.u64 = message_write(ctx, base, ctx.r3.u32, ctx.r4.u32, false); }
+TB_GUEST_FUNCTION(PropertyAnnounceMessageRead) { message_read(ctx, base, ctx.r3.u32, ctx.r4.u32, false); }
+
+TB_GUEST_FUNCTION(PropertyAnnounceApply) {
+  const uint32_t m = ctx.r3.u32;
+  const auto& a = View<PropertyAnnounceMessage>(base, m);
+  const uint32_t handler = handler_of(base, a.owner.domain);
+  uint32_t result = 1;
+  if (handler != 0) {
+    const uint32_t property = CallVirtual(ctx, base, handler, kHandlerFindSlot,
+                                          {m + kMessageOwnerAt, a.definition});
+    if (property != 0) result = CallGuest(ctx, base, slots::PropertyReceiveAnnouncement, {property, m});
+  }
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(PropertyAnnounceMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  View<NetMessage>(base, m).class_word = kPropertyAnnounceMessageClass;
+  if (const uint32_t property = View<PropertyAnnounceMessage>(base, m).property) {
+    auto& p = View<Property>(base, property);
+    if (p.announcement == m) {
+      p.announcement = 0;
+      p.announce_pending = 0;
+    }
+  }
+  release_embedded(ctx, base, m);
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PropertyMessageClassesRegister) {
+  CallGuest(ctx, base, slots::NetClassRegister,
+            {kPropertyValueClassRecord, kPropertyValueClassId, 0, slots::PropertyValueMessageCreate.guest_address(), 0, 0});
+  CallGuest(ctx, base, slots::NetClassRegister,
+            {kPropertyAnnounceClassRecord, kPropertyAnnounceClassId, 0, slots::PropertyAnnounceMessageCreate.guest_address(),
+             0, 0});
+}

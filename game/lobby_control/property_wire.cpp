@@ -1,0 +1,90 @@
+// Property values on the wire: a bit for booleans, an offset from the
+// definition's minimum in its bit width, or for length-coded 32-bit
+// definitions a 5-bit length and just the significant bits.
+#include "lobby_control/properties.h"
+#include "net_transport/bit_stream.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t wire_write(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t value, uint32_t bits) {
+  return CallGuest(ctx, base, slots::BitStreamWrite, {stream, value, bits});
+}
+uint32_t wire_read(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t bits) {
+  return CallGuest(ctx, base, slots::BitStreamRead, {stream, bits});
+}
+uint32_t value_word(uint8_t* base, uint32_t value) { return Load32(base, value + kValueBytesAt); }
+
+void read_byte(PPCContext& ctx, uint8_t* base, uint32_t kind) {
+  const uint32_t definition = ctx.r3.u32, stream = ctx.r4.u32, value = ctx.r5.u32;
+  const auto& d = View<ByteDefinition>(base, definition);
+  const uint32_t r = wire_read(ctx, base, stream, d.bits);
+  if (value == 0) return;
+  auto& v = View<PropertyValue>(base, value);
+  v.kind = kind;
+  v.bytes[0] = static_cast<uint8_t>(r + d.minimum);
+}
+
+void write_word(PPCContext& ctx, uint8_t* base, bool is_signed) {
+  const uint32_t definition = ctx.r3.u32, stream = ctx.r4.u32, value = ctx.r5.u32;
+  const auto& d = View<WordDefinition>(base, definition);
+  const uint32_t v = value_word(base, value);
+  if (d.variable == 0) {
+    ctx.r3.u64 = wire_write(ctx, base, stream, v - d.minimum, d.bits);
+    return;
+  }
+  const uint32_t n = is_signed ? CallGuest(ctx, base, slots::BitsNeededSigned, {v})
+                               : CallGuest(ctx, base, slots::BitsNeededUnsigned, {v});
+  const uint32_t length = n > 0 ? n - 1 : 0;
+  wire_write(ctx, base, stream, length, 5);
+  ctx.r3.u64 = wire_write(ctx, base, stream, v, length + 1);
+}
+
+void read_word(PPCContext& ctx, uint8_t* base, bool is_signed) {
+  const uint32_t definition = ctx.r3.u32, stream = ctx.r4.u32, value = ctx.r5.u32;
+  const auto& d = View<WordDefinition>(base, definition);
+  uint32_t v;
+  if (d.variable == 0) {
+    v = wire_read(ctx, base, stream, d.bits) + d.minimum;
+  } else {
+    const uint32_t length = wire_read(ctx, base, stream, 5);
+    v = is_signed ? CallGuest(ctx, base, slots::BitStreamReadSigned, {stream, length + 1})
+                  : wire_read(ctx, base, stream, length + 1);
+  }
+  if (value == 0) return;
+  auto& out = View<PropertyValue>(base, value);
+  Store32(base, value + kValueBytesAt, v);
+  out.kind = is_signed ? kValueInt32 : kValueUInt32;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PropertyWriteBool) {
+  const uint32_t stream = ctx.r4.u32, value = ctx.r5.u32;
+  const uint32_t bit = View<PropertyValue>(base, value).bytes[0] != 0 ? 1 : 0;
+  ctx.r3.u64 = wire_write(ctx, base, stream, bit, 1);
+}
+
+TB_GUEST_FUNCTION(PropertyReadBool) {
+  const uint32_t stream = ctx.r4.u32, value = ctx.r5.u32;
+  const uint32_t bit = wire_read(ctx, base, stream, 1);
+  if (value == 0) return;
+  auto& v = View<PropertyValue>(base, value);
+  v.bytes[0] = static_cast<uint8_t>(bit);
+  v.kind = kValueBool;
+}
+
+TB_GUEST_FUNCTION(PropertyWriteByte) {
+  const uint32_t definition = ctx.r3.u32, stream = ctx.r4.u32, value = ctx.r5.u32;
+  const auto& d = View<ByteDefinition>(base, definition);
+  const uint8_t offset = static_cast<uint8_t>(View<PropertyValue>(base, value).bytes[0] - d.minimum);
+  ctx.r3.u64 = wire_write(ctx, base, stream, offset, d.bits);
+}
+
+TB_GUEST_FUNCTION(PropertyReadInt8) { read_byte(ctx, base, kValueInt8); }
+TB_GUEST_FUNCTION(PropertyReadUInt8) { read_byte(ctx, base, kValueUInt8); }
+TB_GUEST_FUNCTION(PropertyWriteVarInt) { write_word(ctx, base, true); }
+TB_GUEST_FUNCTION(PropertyReadVarInt) { read_word(ctx, base, true); }
+TB_GUEST_FUNCTION(PropertyWriteVarUInt) { write_word(ctx, base, false); }
+TB_GUEST_FUNCTION(PropertyReadVarUInt) { read_word(ctx, base, false); }

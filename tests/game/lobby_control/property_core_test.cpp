@@ -1,0 +1,527 @@
+// The property record and setters, wire forms, sync states, lists and the
+// receiving side, on the property bench.
+#include <cmath>
+#include <cstring>
+
+#include "net_transport/bit_stream.h"
+#include "property_bench.h"
+
+namespace tb::test {
+namespace {
+
+class PropertyCoreTest : public PropertyBench {
+ protected:
+  // A property owned here (SyncToAll) of a new definition.
+  uint32_t Owned(uint32_t cls, uint32_t minimum, uint32_t maximum, uint32_t bits = 8, uint32_t fallback = 0) {
+    const uint32_t p = NewProperty(Definition(cls, minimum, maximum, bits, fallback));
+    Call(slots::PropertyStateInit, {p, 1, Own()});
+    return p;
+  }
+  uint8_t Byte(uint32_t p) { return ReadU8(p + 12); }
+  uint32_t Word(uint32_t p) { return ReadU32(p + 12); }
+  uint32_t Value(uint32_t kind, uint32_t word) {
+    const uint32_t v = next_record_;
+    next_record_ += 16;
+    WriteU32(v, kPropertyValueClass);
+    WriteU32(v + 4, kind);
+    WriteU32(v + 8, word);
+    return v;
+  }
+  // A received value message from `peer` with the sequence and value word.
+  uint32_t Incoming(uint32_t peer, uint8_t sequence, uint32_t kind, uint32_t word) {
+    const uint32_t m = Call(slots::PropertyValueMessageCreate).u32();
+    View<NetMessage>(base(), m).connection = Peer(base(), peer).connection;
+    auto& v = View<PropertyValueMessage>(base(), m);
+    v.sequence = sequence;
+    v.value.kind = kind;
+    Store32(base(), m + 56, word);
+    return m;
+  }
+};
+
+// ---- Setters ----------------------------------------------------------------
+
+TEST_F(PropertyCoreTest, ByteSettersTakeTheLowByteWithinTheLimits) {
+  const uint32_t u = Owned(kUInt8DefinitionClass, 0, 255);
+  Call(slots::PropertySetUInt8, {u, 300});
+  EXPECT_EQ(Byte(u), 44);
+  const uint32_t s = Owned(kInt8DefinitionClass, 0x80, 0x7F);
+  Call(slots::PropertySetInt8, {s, 0xFF});
+  EXPECT_EQ(Byte(s), 0xFF) << "0xFF is -1, within -128..127";
+  const uint32_t narrow = Owned(kUInt8DefinitionClass, 1, 4);
+  Call(slots::PropertySetUInt8, {narrow, 5});
+  EXPECT_EQ(Byte(narrow), 0) << "above the maximum";
+  Call(slots::PropertySetUInt8, {narrow, 4});
+  EXPECT_EQ(Byte(narrow), 4) << "the maximum itself";
+}
+
+TEST_F(PropertyCoreTest, AWordOutsideTheLimitsChangesNothing) {
+  const uint32_t p = Owned(kInt32DefinitionClass, static_cast<uint32_t>(-5), 100, 7, 3);
+  Call(slots::PropertySetInt32, {p, static_cast<uint32_t>(-6)});
+  EXPECT_EQ(Word(p), 3u);
+  EXPECT_EQ(changed_->count(), 0u);
+  EXPECT_TRUE(Dirty().empty());
+  Call(slots::PropertySetInt32, {p, static_cast<uint32_t>(-5)});
+  EXPECT_EQ(Word(p), static_cast<uint32_t>(-5)) << "the minimum itself";
+  EXPECT_EQ(changed_->count(), 1u);
+  EXPECT_EQ(Dirty(), (std::vector<uint32_t>{p}));
+  const uint32_t u = Owned(kUInt32DefinitionClass, 10, 0xFFFFFFF0u, 32);
+  Call(slots::PropertySetUInt32, {u, 0xFFFFFFFFu});
+  EXPECT_EQ(Word(u), 0u) << "unsigned compare: above the maximum";
+}
+
+TEST_F(PropertyCoreTest, ABooleanKeepsItsByteAndASecondSetToTheSameIsNoChange) {
+  const uint32_t p = Owned(kBoolDefinitionClass, 0, 0, 1);
+  Call(slots::PropertySetBool, {p, 2});
+  EXPECT_EQ(Byte(p), 2);
+  Call(slots::PropertySetBool, {p, 2});
+  EXPECT_EQ(changed_->count(), 1u) << "the same value: no notification";
+  Call(slots::PropertySetBool, {p, 1});
+  EXPECT_EQ(Byte(p), 1);
+  EXPECT_EQ(changed_->count(), 2u);
+}
+
+TEST_F(PropertyCoreTest, APropertyReceivedFromItsOwnerRefusesEverySet) {
+  const uint32_t owner = Remote(3, 4);
+  struct Case {
+    uint32_t cls;
+    const rex::GuestFunctionSlot* setter;
+  } cases[] = {{kBoolDefinitionClass, &slots::PropertySetBool},
+               {kInt8DefinitionClass, &slots::PropertySetInt8},
+               {kUInt8DefinitionClass, &slots::PropertySetUInt8},
+               {kInt32DefinitionClass, &slots::PropertySetInt32},
+               {kUInt32DefinitionClass, &slots::PropertySetUInt32}};
+  for (const Case& c : cases) {
+    const uint32_t p = NewProperty(Definition(c.cls, 0, 200, 8));
+    for (auto* init : {&slots::PropertyStateInit, &slots::PropertyStateInitTable}) {
+      Call(*init, {p, 0, owner});
+      Call(*c.setter, {p, 7});
+      EXPECT_EQ(Word(p) >> (c.cls == kInt32DefinitionClass || c.cls == kUInt32DefinitionClass ? 0 : 24), 0u);
+    }
+  }
+  EXPECT_EQ(changed_->count(), 0u);
+  EXPECT_TRUE(Dirty().empty());
+}
+
+TEST_F(PropertyCoreTest, EachPeerOwningItsValueSetsOnlyTheLocalSlot) {
+  Peer(base(), Own()).record_index = 2;
+  const uint32_t p = NewProperty(Definition(kBoolDefinitionClass, 0, 0, 1));
+  Call(slots::PropertyStateInitOwned, {p, 0, Own()});
+  const uint32_t e = State(p);
+  ASSERT_EQ(ReadU32(e), kSyncFromEachPeerClass);
+  Call(slots::PropertySetBool, {p, 1});
+  EXPECT_EQ(ReadU8(e + 68 + 4 * 2), 1);
+  EXPECT_EQ(Byte(p), 0) << "the property's own value stays";
+  EXPECT_EQ(changed_->count(), 1u);
+  EXPECT_EQ(Dirty(), (std::vector<uint32_t>{p}));
+  EXPECT_EQ(Call(slots::PropertyGetByte, {p}).u32(), 1u) << "read through the per-peer slot";
+  // Without a local index there is no slot to set.
+  Peer(base(), Own()).record_index = 64;
+  Call(slots::PropertySetBool, {p, 0});
+  EXPECT_EQ(changed_->count(), 1u);
+}
+
+TEST_F(PropertyCoreTest, PerPeerSettersWriteThatPeersSlotOnly) {
+  const uint32_t peer = Remote(3, 5);
+  const uint32_t p = NewProperty(Definition(kInt8DefinitionClass, 0xF0, 0x10, 8));
+  Call(slots::PropertyStateInitTable, {p, 1, Own()});
+  Call(slots::PropertySetInt8ForPeer, {p, 0x11, peer});
+  EXPECT_EQ(peer_changed_->count(), 0u) << "above the maximum";
+  Call(slots::PropertySetInt8ForPeer, {p, 0xF0, peer});
+  EXPECT_EQ(ReadU8(State(p) + 76 + 4 * 5), 0xF0);
+  EXPECT_EQ(peer_changed_->count(), 1u);
+  EXPECT_EQ(Call(slots::PropertyGetByteForPeer, {p, peer}).u32(), 0xF0u);
+  EXPECT_EQ(Call(slots::PropertyGetByteForPeer, {p, Own()}).u32(), 0u);
+  Peer(base(), peer).record_index = 64;
+  Call(slots::PropertySetByteForPeer, {p, 3, peer});
+  EXPECT_EQ(peer_changed_->count(), 1u) << "no slot past index 63";
+}
+
+TEST_F(PropertyCoreTest, MarkingTwiceListsOnce) {
+  const uint32_t a = Owned(kUInt8DefinitionClass, 0, 255), b = Owned(kUInt8DefinitionClass, 0, 255);
+  Call(slots::PropertyMarkDirty, {a});
+  Call(slots::PropertyMarkDirty, {a});
+  EXPECT_EQ(Dirty(), (std::vector<uint32_t>{a})) << "the only one: head, both links 0";
+  Call(slots::PropertyMarkDirty, {b});
+  Call(slots::PropertyMarkDirty, {a});
+  Call(slots::PropertyMarkDirty, {b});
+  EXPECT_EQ(Dirty(), (std::vector<uint32_t>{b, a})) << "new work goes to the front";
+  EXPECT_EQ(P(a).dirty_previous, b);
+}
+
+TEST_F(PropertyCoreTest, ValueComparison) {
+  const float nan = std::nanf("");
+  struct Case {
+    uint32_t kind_a, word_a, kind_b, word_b, differs;
+  } cases[] = {
+      {kValueNone, 0, kValueNone, 0, 1},
+      {kValueFloat, std::bit_cast<uint32_t>(nan), kValueFloat, std::bit_cast<uint32_t>(nan), 1},
+      {kValueFloat, std::bit_cast<uint32_t>(0.0f), kValueFloat, std::bit_cast<uint32_t>(-0.0f), 0},
+      {kValueUInt8, 0x05000000, kValueUInt8, 0x05FFFFFF, 0},
+      {kValueUInt8, 0x05000000, kValueInt8, 0x05000000, 1},
+      {kValueInt32, 7, kValueInt32, 8, 1},
+      {kValueWord, 7, kValueWord, 7, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Call(slots::PropertyValueDiffers, {Value(c.kind_a, c.word_a), Value(c.kind_b, c.word_b)}).u32(), c.differs)
+        << c.kind_a << " " << std::hex << c.word_a << " / " << c.word_b;
+}
+
+// ---- Wire forms -------------------------------------------------------------
+
+TEST_F(PropertyCoreTest, WireFormsRoundTrip) {
+  struct Case {
+    uint32_t cls, minimum, maximum, bits;
+    bool variable;
+    uint32_t value;   // byte kinds: the first byte
+    uint32_t field;   // the first field written
+    uint32_t length;  // bits in all
+    uint32_t back;    // read back
+  } cases[] = {
+      {kUInt8DefinitionClass, 1, 4, 2, false, 4, 3, 2, 4},
+      {kUInt8DefinitionClass, 1, 4, 2, false, 1, 0, 2, 1},
+      {kInt8DefinitionClass, 0x80, 0x7F, 8, false, 0xFF, 0x7F, 8, 0xFF},
+      {kInt32DefinitionClass, 0xFFFFFFFF, 127, 8, false, 0xFFFFFFFF, 0, 8, 0xFFFFFFFF},
+      {kInt32DefinitionClass, 0xFFFFFFFF, 127, 8, false, 127, 128, 8, 127},
+      {kUInt32DefinitionClass, 0, 0xFFFFFFFF, 32, true, 0, 0, 6, 0},
+      {kUInt32DefinitionClass, 0, 0xFFFFFFFF, 32, true, 0x80000000, 31, 37, 0x80000000},
+      {kInt32DefinitionClass, 0x80000000, 0x7FFFFFFF, 32, true, 0xFFFFFFFF, 0, 6, 0xFFFFFFFF},
+      {kInt32DefinitionClass, 0x80000000, 0x7FFFFFFF, 32, true, 1, 1, 7, 1},
+      {kBoolDefinitionClass, 0, 0, 1, false, 2, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const uint32_t d = Definition(c.cls, c.minimum, c.maximum, c.bits, 0, c.variable);
+    const bool word = c.cls == kInt32DefinitionClass || c.cls == kUInt32DefinitionClass;
+    const uint32_t v = Value(View<PropertyDefinition>(base(), d).default_value.kind, word ? c.value : c.value << 24);
+    const uint32_t s = Stream();
+    ASSERT_EQ(CallVirtual(ctx(), base(), d, kDefinitionWriteSlot, {s, v}), 1u);
+    EXPECT_EQ(bitstream::BitPosition(View<BitStream>(base(), s)), c.length) << std::hex << c.value;
+    BitStream& st = View<BitStream>(base(), s);
+    st.byte_index = 0;
+    st.bit_offset = 0;
+    EXPECT_EQ(bitstream::Read(base(), s, c.variable ? 5 : c.bits), c.field) << std::hex << c.value;
+    if (c.variable && c.cls == kInt32DefinitionClass) {
+      EXPECT_EQ(bitstream::Read(base(), s, c.field + 1), c.value & ((2u << c.field) - 1)) << "the low L + 1 bits";
+    }
+    st.byte_index = 0;
+    st.bit_offset = 0;
+    const uint32_t out = Value(kValueNone, 0);
+    CallVirtual(ctx(), base(), d, kDefinitionReadSlot, {s, out});
+    EXPECT_EQ(word ? ReadU32(out + 8) : ReadU8(out + 8), c.back) << std::hex << c.value;
+    EXPECT_EQ(ReadU32(out + 4), View<PropertyDefinition>(base(), d).default_value.kind);
+    // A read into no value object takes the same bits.
+    st.byte_index = 0;
+    st.bit_offset = 0;
+    CallVirtual(ctx(), base(), d, kDefinitionReadSlot, {s, 0});
+    EXPECT_EQ(bitstream::BitPosition(st), c.length);
+  }
+}
+
+// ---- Sync states ------------------------------------------------------------
+
+TEST_F(PropertyCoreTest, EachSetUpBuildsOneKindWithItsPerPeerSlots) {
+  const uint32_t owner = Remote(3, 5);
+  struct Case {
+    const rex::GuestFunctionSlot* init;
+    uint32_t flag, cls;
+    SyncKind kind;
+  } cases[] = {
+      {&slots::PropertyStateInit, 1, kSyncToAllWordClass, SyncKind::kToAll},
+      {&slots::PropertyStateInit, 0, kSyncOwnerClass, SyncKind::kFromOwner},
+      {&slots::PropertyStateInitOwned, 1, kSyncToOneClass, SyncKind::kToOne},
+      {&slots::PropertyStateInitOwned, 0, kSyncFromEachPeerClass, SyncKind::kFromEachPeer},
+      {&slots::PropertyStateInitTable, 1, kSyncToEachPeerClass, SyncKind::kToEachPeer},
+      {&slots::PropertyStateInitTable, 0, kSyncOwnerTableClass, SyncKind::kFromOwnerAlt},
+  };
+  const SyncKind all[] = {SyncKind::kToAll, SyncKind::kFromOwner, SyncKind::kToOne,
+                          SyncKind::kFromEachPeer, SyncKind::kToEachPeer, SyncKind::kFromOwnerAlt};
+  for (const Case& c : cases) {
+    const uint32_t p = NewProperty(Definition(kInt32DefinitionClass, 0, 1000, 10, 77));
+    WriteU32(p + 12, 5);
+    Call(*c.init, {p, c.flag, owner});
+    const uint32_t s = State(p);
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ(ReadU32(s), c.cls);
+    EXPECT_EQ(Word(p), 77u) << "the definition's default copied in";
+    for (SyncKind k : all) EXPECT_EQ(SyncStateAs(base(), s, k) != 0, k == c.kind);
+    switch (c.kind) {
+      case SyncKind::kToAll:
+        for (uint32_t i : {0u, 63u}) EXPECT_EQ(ReadU32(s + 76 + 4 * i), 77u);
+        break;
+      case SyncKind::kFromOwner:
+      case SyncKind::kFromOwnerAlt: EXPECT_EQ(ReadU32(s + 4), owner); break;
+      case SyncKind::kToOne: EXPECT_EQ(ReadU32(s + 12), 77u); break;
+      case SyncKind::kFromEachPeer:
+        for (uint32_t i : {0u, 63u}) EXPECT_EQ(ReadU32(s + 68 + 4 * i), 77u);
+        break;
+      case SyncKind::kToEachPeer:
+        for (uint32_t i : {0u, 63u}) EXPECT_EQ(ReadU32(s + 332 + 4 * i), 77u);
+        EXPECT_EQ(ReadU32(s + 588), 77u);
+        break;
+    }
+  }
+}
+
+TEST_F(PropertyCoreTest, ByteToAllStatesHoldTheDefaultPerPeer) {
+  const uint32_t b = NewProperty(Definition(kBoolDefinitionClass, 0, 0, 1, 1));
+  Call(slots::PropertyStateInit, {b, 1, Own()});
+  ASSERT_EQ(ReadU32(State(b)), kSyncToAllBoolClass);
+  for (uint32_t i : {0u, 31u, 63u}) EXPECT_EQ(CallVirtual(ctx(), base(), State(b), kSyncBoolGetSlot, {i}), 1u);
+  const uint32_t u = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8, 9));
+  Call(slots::PropertyStateInit, {u, 1, Own()});
+  const uint32_t s = State(u);
+  EXPECT_EQ(CallVirtual(ctx(), base(), s, kSyncUInt8GetSlot, {63}), 9u);
+  for (int k = 0; k < 255; ++k) CallVirtual(ctx(), base(), s, kSyncSeqBumpSlot, {7});
+  EXPECT_EQ(CallVirtual(ctx(), base(), s, kSyncSeqGetSlot, {7}), 255u);
+  CallVirtual(ctx(), base(), s, kSyncSeqBumpSlot, {7});
+  EXPECT_EQ(CallVirtual(ctx(), base(), s, kSyncSeqGetSlot, {7}), 0u) << "255 wraps to 0";
+}
+
+TEST_F(PropertyCoreTest, SwitchingToEachPeerKeepsTheOwnersCurrentValueAndDoesNotMark) {
+  const uint32_t owner = Remote(3, 5);
+  const uint32_t p = NewProperty(Definition(kInt32DefinitionClass, 0, 1000, 10, 77));
+  Call(slots::PropertyStateInitOwned, {p, 1, owner});
+  WriteU32(p + 12, 500);
+  Call(slots::PropertyStateSwitchOwned, {p, 0, owner});
+  const uint32_t s = State(p);
+  ASSERT_EQ(ReadU32(s), kSyncFromEachPeerClass);
+  EXPECT_EQ(ReadU32(s + 68 + 4 * 5), 500u);
+  EXPECT_EQ(ReadU32(s + 68 + 4 * 4), 77u);
+  EXPECT_TRUE(Dirty().empty());
+  // To a receiving state with a value that is not the default: announced.
+  Call(slots::PropertyStateSwitch, {p, 0, owner});
+  EXPECT_EQ(P(p).announce_pending, 1);
+  EXPECT_EQ(Dirty(), (std::vector<uint32_t>{p}));
+}
+
+TEST_F(PropertyCoreTest, ForgettingAPeerReleasesOnlyStatesThatDependOnIt) {
+  const uint32_t owner = Remote(3, 5), other = Remote(4, 6);
+  const uint32_t p = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  Call(slots::PropertyStateInit, {p, 0, owner});
+  Call(slots::PropertyForgetPeer, {p, other});
+  EXPECT_NE(State(p), 0u);
+  Call(slots::PropertyForgetPeer, {p, owner});
+  EXPECT_EQ(State(p), 0u);
+  // Release on a property with no state, off the list: nothing changes.
+  Call(slots::PropertyStateRelease, {p});
+  EXPECT_EQ(State(p), 0u);
+  EXPECT_TRUE(Dirty().empty());
+}
+
+TEST_F(PropertyCoreTest, AFailedStateAllocationLeavesThePropertyUnsynchronised) {
+  const uint32_t p = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  FailAllocations(1);
+  Call(slots::PropertyStateSwitch, {p, 1, Own()});
+  EXPECT_EQ(State(p), 0u);
+  EXPECT_EQ(Dirty(), (std::vector<uint32_t>{p})) << "still scheduled";
+  Call(slots::PropertySetUInt8, {p, 3});
+  EXPECT_EQ(Byte(p), 0);
+}
+
+// ---- Blocks and lists -------------------------------------------------------
+
+TEST_F(PropertyCoreTest, ABlockGrowsByAQuarterAndEightKeepingItsOrder) {
+  const uint32_t block = next_record_;
+  next_record_ += 32;
+  Call(slots::PropertyBlockInit, {block, 2, 64});
+  std::vector<uint32_t> defs;
+  for (int i = 0; i < 9; ++i) {
+    defs.push_back(next_record_);
+    next_record_ += 32;
+    Call(slots::PropertyBlockAppend, {block, defs.back()});
+    if (i == 0) {
+      EXPECT_EQ(View<PropertyBlock>(base(), block).capacity, 8u);
+    }
+  }
+  const auto& b = View<PropertyBlock>(base(), block);
+  EXPECT_EQ(b.capacity, 18u);
+  EXPECT_EQ(b.count, 9u);
+  for (uint32_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(Call(slots::PropertyBlockGet, {block, i}).u32(), defs[i]);
+    EXPECT_EQ(View<PropertyDefinition>(base(), defs[i]).index, static_cast<int32_t>(i));
+    EXPECT_EQ(View<PropertyDefinition>(base(), defs[i]).domain, 2u);
+  }
+  EXPECT_EQ(Call(slots::PropertyBlockGet, {block, 9}).u32(), 0u);
+}
+
+TEST_F(PropertyCoreTest, ABlockThatCannotGrowStaysAsItWas) {
+  const uint32_t block = next_record_;
+  next_record_ += 32;
+  Call(slots::PropertyBlockInit, {block, 0, 1});
+  const uint32_t d = next_record_;
+  next_record_ += 32;
+  WriteU32(d + 8, 0xFFFFFFFF);
+  FailAllocations(1);
+  Call(slots::PropertyBlockAppend, {block, d});
+  EXPECT_EQ(View<PropertyBlock>(base(), block).count, 0u);
+  EXPECT_EQ(View<PropertyBlock>(base(), block).buffer, 0u);
+  EXPECT_EQ(View<PropertyDefinition>(base(), d).index, -1) << "not appended";
+}
+
+TEST_F(PropertyCoreTest, ListAccessAndWalks) {
+  const uint32_t a = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  const uint32_t b = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  EXPECT_EQ(Call(slots::PropertyListGet, {kTestList, 1}).u32(), b);
+  EXPECT_EQ(Call(slots::PropertyListGet, {kTestList, 2}).u32(), 0u) << "index = count";
+  EXPECT_EQ(Call(slots::NoneFlaggedTest, {kTestList}).u32(), 1u);
+  P(b).announce_pending = 1;
+  EXPECT_EQ(Call(slots::NoneFlaggedTest, {kTestList}).u32(), 0u);
+  Call(slots::PropertyListDiscardPending, {kTestList});
+  EXPECT_EQ(P(b).announce_pending, 0) << "cleared with no message under way";
+  Call(slots::PropertyStateInit, {a, 1, Own()});
+  Call(slots::PropertyMarkDirty, {a});
+  Call(slots::PropertyListReleaseAll, {kTestList});
+  EXPECT_EQ(State(a), 0u);
+  EXPECT_TRUE(Dirty().empty());
+  EXPECT_EQ(Call(slots::PropertyListGet, {kTestList, 0}).u32(), 0u);
+}
+
+TEST_F(PropertyCoreTest, AListWithoutAnArrayHasNoProperties) {
+  NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  const uint32_t list = next_record_;
+  next_record_ += 32;
+  WriteU32(list, kListClass);
+  FailAllocations(1);
+  Call(slots::PropertyListInit, {list, kTestBlock, 0});
+  EXPECT_EQ(View<PropertyList>(base(), list).array, 0u);
+  Call(slots::PropertyListSet, {list, 0x5E001000, 0});
+  EXPECT_EQ(Call(slots::PropertyListGet, {list, 0}).u32(), 0u);
+  EXPECT_EQ(Call(slots::NoneFlaggedTest, {list}).u32(), 1u);
+  Call(slots::PropertyListDiscardPending, {list});
+  Call(slots::PropertyListReleaseAll, {list});
+}
+
+// ---- Receiving --------------------------------------------------------------
+
+TEST_F(PropertyCoreTest, TheSequenceWindowAcceptsOnlyNewerValues) {
+  const uint32_t owner = Remote(3, 5);
+  struct Case {
+    uint8_t last, sequence;
+    bool accepted;
+  } cases[] = {{250, 5, true}, {5, 5, false}, {5, 133, false}, {5, 132, true}, {0, 1, true}};
+  for (const Case& c : cases) {
+    const uint32_t p = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+    Call(slots::PropertyStateInit, {p, 0, owner});
+    WriteU8(State(p) + 8, c.last);
+    EXPECT_EQ(Call(slots::PropertyReceiveValue, {p, Incoming(owner, c.sequence, kValueUInt8, 0x2A000000)}).u32(), 1u);
+    EXPECT_EQ(Byte(p), c.accepted ? 0x2A : 0) << int{c.last} << " then " << int{c.sequence};
+    EXPECT_EQ(ReadU8(State(p) + 8), c.accepted ? c.sequence : c.last);
+  }
+}
+
+TEST_F(PropertyCoreTest, OnlyTheRecordedOwnerIsHeardAndASuspendedPropertyHoldsTheMessage) {
+  const uint32_t owner = Remote(3, 5), other = Remote(4, 6);
+  const uint32_t p = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  Call(slots::PropertyStateInitTable, {p, 0, owner});
+  EXPECT_EQ(Call(slots::PropertyReceiveValue, {p, Incoming(other, 1, kValueUInt8, 0x07000000)}).u32(), 1u);
+  EXPECT_EQ(Byte(p), 0);
+  P(p).suspended = 1;
+  const uint32_t m = Incoming(owner, 1, kValueUInt8, 0x07000000);
+  EXPECT_EQ(Call(slots::PropertyReceiveValue, {p, m}).u32(), 0u) << "refused, to be tried again";
+  EXPECT_EQ(ReadU8(State(p) + 8), 0) << "the window did not move";
+  P(p).suspended = 0;
+  EXPECT_EQ(Call(slots::PropertyReceiveValue, {p, m}).u32(), 1u);
+  EXPECT_EQ(Byte(p), 7);
+  EXPECT_EQ(received_->count(), 1u);
+}
+
+TEST_F(PropertyCoreTest, AReceivedValueOutsideTheLimitsIsDroppedAndCounted) {
+  const uint32_t owner = Remote(3, 5);
+  const uint32_t p = NewProperty(Definition(kUInt8DefinitionClass, 1, 4, 2));
+  Call(slots::PropertyStateInit, {p, 0, owner});
+  const uint64_t before = PropertyDrops().out_of_limits;
+  EXPECT_EQ(Call(slots::PropertyReceiveValue, {p, Incoming(owner, 1, kValueUInt8, 0x05000000)}).u32(), 1u);
+  EXPECT_EQ(Byte(p), 0);
+  EXPECT_EQ(PropertyDrops().out_of_limits, before + 1);
+  EXPECT_EQ(received_->count(), 0u);
+  EXPECT_EQ(Call(slots::PropertyReceiveValue, {p, Incoming(owner, 2, kValueUInt8, 0x04000000)}).u32(), 1u);
+  EXPECT_EQ(Byte(p), 4) << "the maximum passes";
+  // Each peer's own value is checked the same way.
+  const uint32_t q = NewProperty(Definition(kInt32DefinitionClass, 0, 9, 4));
+  Call(slots::PropertyStateInitOwned, {q, 0, owner});
+  Call(slots::PropertyReceiveValue, {q, Incoming(owner, 1, kValueInt32, 10)});
+  EXPECT_EQ(ReadU32(State(q) + 68 + 4 * 5), 0u);
+  Call(slots::PropertyReceiveValue, {q, Incoming(owner, 2, kValueInt32, 9)});
+  EXPECT_EQ(ReadU32(State(q) + 68 + 4 * 5), 9u);
+  EXPECT_EQ(peer_received_->count(), 1u);
+}
+
+TEST_F(PropertyCoreTest, HeldValueTests) {
+  const uint32_t peer = Remote(3, 5);
+  const uint32_t p = Owned(kUInt8DefinitionClass, 0, 255);
+  Call(slots::PropertySetUInt8, {p, 9});
+  Call(slots::PropertyPeerOutstandingSet, {p, 0, 1});
+  EXPECT_EQ(Call(slots::PropertyPeerHoldsValue, {p, Own()}).u32(), 1u) << "this console, outstanding or not";
+  EXPECT_EQ(Call(slots::PropertyPeerHoldsValue, {p, peer}).u32(), 0u);
+  CallVirtual(ctx(), base(), State(p), kSyncStoreSlot, {5, p + 4});
+  EXPECT_EQ(Call(slots::PropertyPeerHoldsValue, {p, peer}).u32(), 1u);
+  Peer(base(), peer).flag_a = 0;
+  EXPECT_EQ(Call(slots::PropertyPeerHoldsValue, {p, peer}).u32(), 0u) << "not taking part";
+  P(p).early = 1;
+  EXPECT_EQ(Call(slots::PropertyPeerHoldsValue, {p, peer}).u32(), 1u) << "early: the values decide";
+  Call(slots::PropertyPeerOutstandingSet, {p, 5, 1});
+  EXPECT_EQ(Call(slots::PropertyPeerHoldsValue, {p, peer}).u32(), 0u) << "a value on its way";
+}
+
+TEST_F(PropertyCoreTest, TheAllPeersTestSkipsExemptAndNonParticipatingPeers) {
+  const uint32_t a = Remote(3, 5), b = Remote(4, 6);
+  const uint32_t p = Owned(kUInt8DefinitionClass, 0, 255);
+  Call(slots::PropertySetUInt8, {p, 9});
+  EXPECT_EQ(Call(slots::AllPeersPropertyTest, {p}).u32(), 0u);
+  WriteU8(a + kPeerExemptProperty + 12, 1);
+  Peer(base(), b).flag_a = 0;
+  EXPECT_EQ(Call(slots::AllPeersPropertyTest, {p}).u32(), 1u);
+  EXPECT_EQ(Call(slots::AllPeersSyncedTest, {p}).u32(), 0u) << "the synced test asks every peer";
+}
+
+TEST_F(PropertyCoreTest, AnAnnouncementMarksOnlyWhenThePeerLacksTheCurrentValue) {
+  const uint32_t peer = Remote(3, 5);
+  const uint32_t p = Owned(kUInt8DefinitionClass, 0, 255);
+  WriteU8(p + 12, 9);
+  WriteU8(kLobbyHandlersPending, 1);
+  auto announce = [&](uint8_t value) {
+    const uint32_t m = Call(slots::PropertyAnnounceMessageCreate).u32();
+    View<NetMessage>(base(), m).connection = 3;
+    View<PropertyAnnounceMessage>(base(), m).value.kind = kValueUInt8;
+    WriteU8(m + 56, value);
+    return Call(slots::PropertyReceiveAnnouncement, {p, m}).u32();
+  };
+  EXPECT_EQ(announce(9), 1u);
+  EXPECT_TRUE(Dirty().empty());
+  EXPECT_EQ(CallVirtual(ctx(), base(), State(p), kSyncUInt8GetSlot, {5}), 9u);
+  announce(3);
+  EXPECT_EQ(Dirty(), (std::vector<uint32_t>{p}));
+  EXPECT_EQ(Call(slots::PropertyPeerHeldByte, {p, peer}).u32(), 3u);
+  WriteU8(kLobbyHandlersPending, 0);
+  announce(4);
+  EXPECT_EQ(Call(slots::PropertyPeerHeldByte, {p, peer}).u32(), 3u) << "dropped while nothing is pending";
+}
+
+TEST_F(PropertyCoreTest, APeerResetMarksOnlyAValueOtherThanTheDefault) {
+  const uint32_t peer = Remote(3, 5);
+  const uint32_t p = Owned(kUInt8DefinitionClass, 0, 255, 8, 4);
+  CallVirtual(ctx(), base(), State(p), kSyncSeqBumpSlot, {5});
+  Call(slots::PropertyPeerOutstandingSet, {p, 5, 1});
+  Call(slots::PropertyPeerReset, {p, peer});
+  EXPECT_TRUE(Dirty().empty()) << "the value is the default";
+  EXPECT_EQ(CallVirtual(ctx(), base(), State(p), kSyncSeqGetSlot, {5}), 0u);
+  EXPECT_EQ(Call(slots::PropertyPeerOutstandingTest, {p, peer}).u32(), 0u);
+  WriteU8(p + 12, 6);
+  Call(slots::PropertyPeerReset, {p, peer});
+  EXPECT_EQ(Dirty(), (std::vector<uint32_t>{p}));
+}
+
+TEST_F(PropertyCoreTest, ClearingOutstandingNeedsAQueuedMessageWithAnAddressee) {
+  const uint32_t p = Owned(kUInt8DefinitionClass, 0, 255);
+  Call(slots::PropertyPeerOutstandingSet, {p, 5, 1});
+  const uint32_t m = Call(slots::PropertyValueMessageCreate).u32();
+  View<NetMessage>(base(), m).connection = 3;
+  Call(slots::PropertyOutstandingClear, {p, m});
+  EXPECT_EQ(Call(slots::PropertyAnyOutstandingTest, {p}).u32(), 1u) << "addressee -1";
+  View<PropertyValueMessage>(base(), m).peer_index = 5;
+  Call(slots::PropertyOutstandingClear, {p, m});
+  EXPECT_EQ(Call(slots::PropertyAnyOutstandingTest, {p}).u32(), 0u);
+}
+
+}  // namespace
+}  // namespace tb::test

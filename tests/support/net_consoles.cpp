@@ -1,0 +1,88 @@
+#include "support/net_consoles.h"
+
+#include <cstring>
+#include <map>
+
+#include "consolelib/time_base.h"
+#include "game_pools/pools.h"
+#include "image_constants.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_setup.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/transport_state.h"
+
+namespace tb::test::netconsoles {
+
+uint64_t Ticks(uint64_t us) { return us * console::kTicksPerPeriod / console::kPeriodMicroseconds; }
+
+uint32_t Alloc(uint8_t* b, uint32_t size) {
+  static std::map<uint8_t*, uint32_t> heaps;
+  uint32_t& next = heaps[b];
+  if (next == 0) next = kHeap;
+  const uint32_t at = next;
+  next += (size + 15) & ~15u;
+  std::memset(rex::GuestToHost(b, at), 0, size);
+  return at;
+}
+
+void Prepare(PeerMachine& m) {
+  uint8_t* b = m.base();
+  Store32(b, kDatagramSocket, kInvalidSocket);
+  Store32(b, kBroadcastSocket, kInvalidSocket);
+  StoreF32(b, kNetClockTimeScale, 1.0f);
+  StoreF32(b, kConst4074, 0.000001f);
+  StoreF32(b, kConst3F0C, 1000000.0f);
+  rex::FillIndirectTable(b, rex::BuildFunctionTable().data());
+  console::ScriptTimeBase(b, Ticks(kStartUs));
+}
+
+void StartTransport(PeerMachine& m) {
+  m.Call(slots::TransportAllocSet, {slots::AllocFromPoolZero.guest_address()});
+  m.Call(slots::TransportFreeSet, {slots::PoolFreeDefault.guest_address()});
+  m.Call(slots::NetClockInit, {0, 60});
+  m.Call(slots::TransportInit, {64, 44});
+  m.Call(slots::MessageTableInit, {94, 8});
+}
+
+void OpenSockets(PeerNetwork& network, int i) {
+  PeerMachine& m = network.console(i);
+  m.Call(slots::NetSocketsStartup);
+  m.Call(slots::OpenDatagramSocket);
+  if (i == 0) {
+    m.Call(slots::__imp__XNetCreateKey, {kKeyId, kKey});
+  } else {
+    uint8_t key[24];
+    rex::ReadBytes(network.console(0).base(), kKeyId, key, 24);
+    rex::WriteBytes(m.base(), kKeyId, key, 24);
+  }
+  m.Call(slots::__imp__XNetRegisterKey, {kKeyId, kKey});
+}
+
+int32_t OpenLink(PeerNetwork& network, int from, int to) {
+  uint8_t xnaddr[36];
+  netlib::XnAddrOf(network.address(to), xnaddr);
+  PeerMachine& m = network.console(from);
+  rex::WriteBytes(m.base(), kScratch, xnaddr, 36);
+  m.Call(slots::__imp__XNetXnAddrToInAddr, {kScratch, kKeyId, kScratch + 64});
+  return m.Call(slots::ConnectionOpenForInAddr, {kScratch + 64}).s32();
+}
+
+void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(PeerMachine&, int)>& extra) {
+  now_us += kFrameUs;
+  network.Step([&](int i) {
+    PeerMachine& m = network.console(i);
+    console::ScriptTimeBase(m.base(), Ticks(now_us));
+    m.ctx().f1.f64 = 1.0 / 60;
+    m.Call(slots::NetTimerWrap);
+    m.Call(slots::ReceivePump);
+    if (extra) extra(m, i);
+    m.Call(slots::SendPump);
+  });
+}
+
+void Release(PeerNetwork& network) {
+  for (int i = 0; i < network.size(); ++i) console::ReleaseTimeBase(network.console(i).base());
+}
+
+}  // namespace tb::test::netconsoles

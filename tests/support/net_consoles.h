@@ -1,0 +1,36 @@
+#pragma once
+// The start-up that network tests of several consoles share: each console's
+// memory prepared (no sockets yet, the clock's constants, the indirect-call
+// table, a scripted time base), its transport started (64 records, 94
+// classes), its sockets opened under one session key, links between them,
+// and frames that step every console's clock, receive and send.
+#include <cstdint>
+#include <functional>
+
+#include "support/peer_network.h"
+
+namespace tb::test::netconsoles {
+
+inline constexpr uint32_t kHeap = 0x60000000;
+inline constexpr uint32_t kKeyId = 0x5E000000, kKey = 0x5E000008, kScratch = 0x5E000100;
+inline constexpr uint64_t kStartUs = 1000000;
+inline constexpr uint64_t kFrameUs = 16667;
+
+uint64_t Ticks(uint64_t us);
+// Zeroed memory from a bump heap of that console's own.
+uint32_t Alloc(uint8_t* base, uint32_t size);
+
+// Before the classes: memory, clock constants, indirect-call table, time.
+void Prepare(PeerMachine& m);
+// The transport's allocator, clock, records and class table.
+void StartTransport(PeerMachine& m);
+// Sockets open; console 0 makes the key, the others take it.
+void OpenSockets(PeerNetwork& network, int i);
+// A link from one console to another's address; the connection index.
+int32_t OpenLink(PeerNetwork& network, int from, int to);
+// Each console: clock, receive, send; `extra` runs in between when given
+// (after the receive, before the send).
+void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(PeerMachine&, int)>& extra = {});
+void Release(PeerNetwork& network);
+
+}  // namespace tb::test::netconsoles
