@@ -87,7 +87,7 @@ TB_GUEST_FUNCTION(DrawExplosionFlames) {
   }
 
   CallGuest(ctx, base, slots::ApplyTexturedDrawStates,
-            {Load32(base, kEnvironmentBaseTexture), matrix, CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 1, 2,
+            {Load32(base, draw::kEnvironmentBaseTexture), matrix, CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 1, 2,
              address_mode});
   const uint32_t flames = View<PositionRecord>(base, thing).owner + uint32_t{offsetof(ExplosionRecord, flames)};
   for (uint32_t f = frames; f-- > 0;) {
