@@ -34,7 +34,7 @@ class EffectDrawingTest : public tb::test::EffectsBench {
     for (auto* s : {&slots::ApplyTexturedDrawStates, &slots::BindTexture, &slots::ImmediateBatchFinish})
       Double(*s);
     triangles_ = &Double(slots::ImmediateBatchBeginTriangles);
-    quads_ = &Double(slots::DrawEmitterPieceQuad);
+    if (DoubleQuads()) quads_ = &Double(slots::DrawEmitterPieceQuad);
     textured_ = &Double(slots::ImmediateBatchBeginTextured);
     emitted_ = &Double(slots::EmitIndexedTriangles, [this](PPCContext& c, uint8_t* b) {
       for (uint32_t i = 0; i < 4; ++i) corners_.push_back(View<EffectVertex>(b, c.r3.u32 + 28 * i));
@@ -55,6 +55,7 @@ class EffectDrawingTest : public tb::test::EffectsBench {
     for (uint32_t i = 0; i < kExplosionFlameCount; ++i) r.flames[i].state = i < ages.size() ? ages[i] : 0;
   }
   SpriteEffectRecord& Sprites() { return View<SpriteEffectRecord>(base(), kRecord); }
+  virtual bool DoubleQuads() const { return true; }
 
   CallRecorder* triangles_ = nullptr;
   CallRecorder* quads_ = nullptr;
@@ -141,6 +142,24 @@ TEST_F(EffectDrawingTest, SpriteFadesInAndFacesTheViewer) {
   EXPECT_FLOAT_EQ(corners_[0].x, -100.0f);
   EXPECT_FLOAT_EQ(corners_[2].x, -100.0f);
   EXPECT_EQ(corners_[0].alpha, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// Each drawn flame gives the open batch its six corners.
+class FlameBatchTest : public EffectDrawingTest {
+ protected:
+  bool DoubleQuads() const override { return false; }
+};
+
+TEST_F(FlameBatchTest, EveryDrawnFlameGivesSixCorners) {
+  CallRecorder& corners = Double(slots::ImmediateBatchVertex);
+  Flames({1, 5, 90});
+  WriteF32(kFlameSizeScale, 1.0f);
+  ASSERT_FALSE(Call(slots::DrawExplosionFlames, {kThing, 1}).stopped);
+  EXPECT_EQ(corners.count(), 12u);
 }
 
 }  // namespace

@@ -222,3 +222,21 @@ TEST_F(GlassPaneTest, NoSoundSlotStillBreaksThePane) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pane's cells land in the ring through the real spawner.
+TEST_F(GlassTest, ShatterFillsTheRingThroughTheSpawner) {
+  Ring(1);
+  Pane();
+  ASSERT_FALSE(Call(slots::GlassPaneShatter, {kPane, kPane + 12, kPane + 24, kPane + 36}, {0.0, 20.0, 0.0, 10.0, -1, 1})
+                   .stopped);
+  EXPECT_EQ(ReadU32(kGlassShardNext), 0u);  // 200 shards wrapped the 200 records once
+  EXPECT_EQ(Shard(0).age, 1);
+  EXPECT_EQ(Shard(199).age, 1);
+  EXPECT_FLOAT_EQ(Shard(21).position[0], 2.0f);
+  EXPECT_FLOAT_EQ(Shard(21).position[1], 3.0f);
+  EXPECT_FLOAT_EQ(Shard(21).position[2], 3.0f);
+}
+
+}  // namespace

@@ -63,7 +63,8 @@ class ReleasedObjectTest : public tb::test::GuestBench {
     WriteF32(kPoint + 4, 5.0f);
     WriteF32(kPoint + 8, 20.0f);
 
-    log.Watch(*this, {&slots::ObjectRoomQuery, &slots::EffectRoomObjectQuery, &slots::TraceRoomsAlongSegment,
+    if (WatchWorldEntry()) log.Watch(*this, slots::EffectRoomObjectQuery, [](PPCContext&, uint8_t*) {});
+    log.Watch(*this, {&slots::ObjectRoomQuery, &slots::TraceRoomsAlongSegment,
                       &slots::RandomVectorInRange, &slots::ObjectSoundUpdate, &slots::SetSoundPositionForward,
                       &slots::ObjectGeometryLeaf});
     log.Watch(*this, slots::GetPlayerBodyObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = kBody; });
@@ -93,6 +94,7 @@ class ReleasedObjectTest : public tb::test::GuestBench {
     return Call(slots::PlaceObjectFromPlayer, {kObject, kPoint, kMatrices, kMatrices + 64, kMatrices + 128, flag});
   }
   uint32_t Link(uint32_t offset) const { return ReadU32(kLinked + offset); }
+  virtual bool WatchWorldEntry() const { return true; }
 
   CallLog log;
   uint32_t clear_ = 1;
@@ -332,6 +334,35 @@ TEST_F(RoomObjectTest, PutsTheObjectIntoTheWorldAndFillsItsLinkedRecord) {
   EXPECT_FLOAT_EQ(ReadF32(kLinked + 4), 10.0f);
   EXPECT_EQ(ReadU32(kLinked + 228), kObject);
   EXPECT_EQ(ReadU32(kLinked + 232), 1234u);
+}
+
+}  // namespace
+
+namespace {
+
+// Kind 1 through the real placement and world entry: the linked record is
+// filled by both.
+class PlacementChainTest : public ReleasedObjectTest {
+ protected:
+  bool WatchWorldEntry() const override { return false; }
+};
+
+TEST_F(PlacementChainTest, KindOnePlacesThroughTheWholeChain) {
+  for (auto* s : {&slots::ActiveListAppend, &slots::SetPositionFlag4, &slots::SetObjectPose, &slots::PlaceObject,
+                  &slots::ObjectMatrixStep, &slots::ObjectReleaseStep, &slots::ObjectLinkStep})
+    Double(*s);
+  WriteF32(kConst36C0, 4.0f);
+  WriteF32(kEvent + 52, 8.0f);  // vector B
+  WriteU32(kRunFrameCount, 77);
+  ASSERT_FALSE(Call(slots::NetworkPlaceObjectKind1, {kPoint, kEvent + 52, 1}).stopped);
+  EXPECT_EQ(ReadU16(kObject + kObjectLifetime), 1200u);
+  EXPECT_EQ(ReadU32(kLinked + 228), kObject);
+  EXPECT_EQ(ReadU32(kLinked + 232), 77u);
+  EXPECT_FLOAT_EQ(ReadF32(kLinked + 4), 8.0f);  // V: the event's vector B
+  EXPECT_FLOAT_EQ(ReadF32(kLinked + 32), 1.0f);  // I: identity
+  EXPECT_FLOAT_EQ(ReadF32(kLinked + 140), 4.0f);
+  EXPECT_EQ(ReadU32(kLinked + 188), 60u);
+  EXPECT_EQ(ReadU32(kObject + kObjectPlacedFlag), 1u);
 }
 
 }  // namespace
