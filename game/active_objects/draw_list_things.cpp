@@ -41,10 +41,10 @@ void draw(PPCContext& ctx, uint8_t* base, uint32_t thing, uint32_t mode) {
       CallGuest(ctx, base, slots::DrawPlacedObject, {thing, mode, 0});
       break;
     case kThingExplosion:
-      CallGuest(ctx, base, slots::ObjectEffectDrawA, {thing, mode});
+      CallGuest(ctx, base, slots::DrawExplosionFlames, {thing, mode});
       break;
     case kThingEffect:
-      CallGuest(ctx, base, slots::ObjectEffectDrawB, {thing, mode});
+      CallGuest(ctx, base, slots::DrawSpriteEffect, {thing, mode});
       break;
     case kThingPlayerBody:
       CallGuest(ctx, base, slots::PlayerBodyDraw, {thing, mode});

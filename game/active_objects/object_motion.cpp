@@ -267,7 +267,7 @@ void Step::trail_puffs() {
     CallGuest(ctx, base, slots::StartExplosion, {0, p, thing().triangle.get(), 20, 0, 0, f.thing + 48, 0});
   }
   if (steps % 40 == 0)
-    CallGuest(ctx, base, slots::EffectObjectQuery, {p, thing().triangle.get(), 10, f.thing + 48, 1});
+    CallGuest(ctx, base, slots::SpawnSpriteEffect, {p, thing().triangle.get(), 10, f.thing + 48, 1});
 }
 
 void Step::flight() {
@@ -398,7 +398,7 @@ void Step::flight() {
             m.set(kAz, zero);
           }
           if (m.i(kFlightTime) < kItem86TrailTicks) {
-            CallGuest(ctx, base, slots::EffectObjectQuery,
+            CallGuest(ctx, base, slots::SpawnSpriteEffect,
                       {f.object + 88, thing().triangle.get(), 8, f.thing + 48,
                        (thing().flags & kPositionFlagRoomsFromOwner) != 0 ? 1u : 0u});
           } else {
@@ -410,7 +410,7 @@ void Step::flight() {
         }
       } else if (code == 87) {
         if (!below && !landed_on_top) {
-          CallGuest(ctx, base, slots::EffectObjectQuery,
+          CallGuest(ctx, base, slots::SpawnSpriteEffect,
                     {f.object + 88, thing().triangle.get(), 9, f.thing + 48,
                      (thing().flags & kPositionFlagRoomsFromOwner) != 0 ? 1u : 0u});
         } else {

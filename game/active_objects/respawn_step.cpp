@@ -65,8 +65,8 @@ constexpr uint32_t kPlayerEffectA = 2828, kPlayerEffectB = 3764;
 PositionRecord& at(uint8_t* base, uint32_t position) { return View<PositionRecord>(base, position); }
 
 void effect_variants(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t a, uint32_t b) {
-  CallGuest(ctx, base, slots::RandomEffectVariant, {record + a});
-  CallGuest(ctx, base, slots::RandomEffectVariant, {record + b});
+  CallGuest(ctx, base, slots::TracerStep, {record + a});
+  CallGuest(ctx, base, slots::TracerStep, {record + b});
 }
 
 void set_bit(uint8_t* base, uint32_t address, uint32_t bit, bool on) {
@@ -213,7 +213,7 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
       const uint32_t o = at(base, thing).owner.get();
       auto& obj = View<ObjectRecord>(base, o);
       if (obj.kind == kKindGun)
-        CallGuest(ctx, base, slots::RandomEffectVariant, {Load32(base, o + kObjEffectBlock)});
+        CallGuest(ctx, base, slots::TracerStep, {Load32(base, o + kObjEffectBlock)});
       break;
     }
     default:

@@ -254,6 +254,8 @@ TB_DECLARE_GUEST(ModelOrderNodeStep, 0x8211AD38)
 TB_DECLARE_GUEST(ModelDrawNodeStep, 0x8211C340)
 // (context, record): ModelDrawNodeStep over the whole tree.
 TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
+// (instance, header): the node matrices below the root, from the root's.
+TB_DECLARE_GUEST(ModelNodeTreeWalkA, 0)
 // (record, node): the selector steps below the node.
 TB_DECLARE_GUEST(ModelRefreshSubtreeSelectors, 0x8211CEF0)
 // (context, record, kind-12 node): draws the node's flash.

@@ -16,8 +16,6 @@ namespace {
 
 using namespace tb;
 
-constexpr uint32_t kDebrisDown = 0x82006F8C;       // vertical spread of the direction
-constexpr uint32_t kDebrisDownBias = 0x82016134;
 constexpr uint32_t kDebrisFallLimit = 0x82016138;  // the fall stops speeding up here
 constexpr int32_t kDebrisStepCap = 15;
 constexpr int32_t kDebrisOldAge = 101;

@@ -130,6 +130,8 @@ struct DebrisParticle {
 };
 static_assert(offsetof(DebrisParticle, corners) == 52 && sizeof(DebrisParticle) == 164);
 inline constexpr uint32_t kDebrisTexturePair = 0x83067388;
+inline constexpr uint32_t kDebrisDown = 0x82006F8C;  // f32, vertical spread of the direction
+inline constexpr uint32_t kDebrisDownBias = 0x82016134;  // f32
 inline constexpr uint32_t kDebrisDrawsPerSpawn = 24;
 
 // --- impact marks ---

@@ -125,7 +125,7 @@ void start_emitter(PPCContext& ctx, uint8_t* base, uint32_t position, const Expl
     rooms = s + kPositionRooms;
     at = Load8(base, s) == kThingObject ? Load32(base, s + 8) + 88 : s + kPositionPoint;
   }
-  CallGuest(ctx, base, slots::EffectObjectQuery, {at, ground, k.emitter_kind, rooms, flag});
+  CallGuest(ctx, base, slots::SpawnSpriteEffect, {at, ground, k.emitter_kind, rooms, flag});
 }
 
 }  // namespace

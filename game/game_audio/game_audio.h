@@ -212,7 +212,7 @@ TB_DECLARE_GUEST(PlaySoundEffect, 0x82144920)
 // (object, start point, orientation matrix, velocity, spin vector or matrix,
 // flag): places an object launched by the current player, from its body
 // toward the start point; sets the object's state bit 0x80 when placed.
-TB_DECLARE_GUEST(EffectPlacementForPlayer, 0x820A1800)
+TB_DECLARE_GUEST(PlaceObjectFromPlayer, 0x820A1800)
 // (): the two effect counters of a fired alternate-control weapon set to 6.
 TB_DECLARE_GUEST(HandFireEffectLeaf, 0x8213E630)
 // (sound slot, address of three floats): the slot plays at that point.
@@ -228,8 +228,8 @@ TB_DECLARE_GUEST(SetMusicState, 0x82144C60)
 // (address of a two-word record) -> word +4, or word +0 in the other
 // graphics mode or when +4 is 0.
 TB_DECLARE_GUEST(PickAlternateOrDefault, 0x821463F0)
-// In-game frame steps: ().
-TB_DECLARE_GUEST(WorldEffectStep, 0x82145CC0)
+// In-game frame steps: () the flying glass shards.
+TB_DECLARE_GUEST(UpdateGlassShards, 0x82145CC0)
 
 // Start-up: the sound banks and the 3D audio.
 TB_DECLARE_GUEST(AudioInit, 0x82144128)
@@ -239,15 +239,16 @@ TB_DECLARE_GUEST(ReleaseAllSounds, 0x82144880)
 TB_DECLARE_GUEST(AudioRestart, 0x82144B20)
 // (stage): the stage's music tracks.
 TB_DECLARE_GUEST(ResetStageMusic, 0x82145130)
-TB_DECLARE_GUEST(EffectPoolSetupB, 0)
+// Stage set-up: the glass shard ring for the players present.
+TB_DECLARE_GUEST(SetUpGlassShardPool, 0x82146310)
 // Effect drawing steps of the scene pass.
-TB_DECLARE_GUEST(SceneEffectPass, 0x820A35A8)
-TB_DECLARE_GUEST(SceneEffectDrawC, 0x82145ED8)
+TB_DECLARE_GUEST(HeldItemModelPass, 0x820A35A8)
+TB_DECLARE_GUEST(DrawGlassShards, 0x82145ED8)
 // (item code, position, handle address or -1): a random variant of the item's sound at the position.
 TB_DECLARE_GUEST(PlayRandomSoundAtObject, 0x820A3C20)
 // (effect thing, drawing mode): effect objects of types 7 and 8 drawn.
-TB_DECLARE_GUEST(ObjectEffectDrawA, 0x821431C0)
-TB_DECLARE_GUEST(ObjectEffectDrawB, 0)
+TB_DECLARE_GUEST(DrawExplosionFlames, 0x821431C0)
+TB_DECLARE_GUEST(DrawSpriteEffect, 0x8213FB80)
 // (address of three floats): the fixed hit sound at that point.
 TB_DECLARE_GUEST(PlayObjectSound, 0x820A3F30)
 // (item code, point, -1): the item's impact sound at the point.
@@ -264,8 +265,8 @@ TB_DECLARE_GUEST(HandModelNodeStep, 0x820A1530)
 TB_DECLARE_GUEST(ItemExtraEffectDraw, 0x820A2658)
 // (hand): the world object that shows item 25 moved to the hand.
 TB_DECLARE_GUEST(HandModelPlacement, 0x820A2028)
-// (effect block, 1): draws the effect the block describes.
-TB_DECLARE_GUEST(SceneEffectDraw, 0x820A28A8)
+// (tracer record, mode 0 first person without depth test / 1 world).
+TB_DECLARE_GUEST(DrawTracer, 0x820A28A8)
 // (position, row A, row B, row C; f1..f6 x0, x1, y0, y1, z0, z1): the pane's
 // shards and its breaking sound.
 TB_DECLARE_GUEST(GlassPaneShatter, 0x82146040)
@@ -273,12 +274,33 @@ TB_DECLARE_GUEST(GlassPaneShatter, 0x82146040)
 // (slot, number).
 TB_DECLARE_GUEST(PlayMusicCue, 0x82144BA8)
 // (point, ground reference, effect kind, room bytes, flag): a trail effect at the point.
-TB_DECLARE_GUEST(EffectObjectQuery, 0x8213F300)
+TB_DECLARE_GUEST(SpawnSpriteEffect, 0x8213F300)
 // (hand): the object a loaded item 25 leaves in the world.
 TB_DECLARE_GUEST(SpawnItemObject, 0x820A2138)
 
 // (hand): removes the object of the hand's model.
 TB_DECLARE_GUEST(ReleaseHandObject, 0x820A21B0)
-// (effect-state block): picks the block's next random variant.
-TB_DECLARE_GUEST(RandomEffectVariant, 0)
+// (tracer record): one game step of the streak's head.
+TB_DECLARE_GUEST(TracerStep, 0x820A34C8)
 
+// --- effects of subsystem 17 that the effects folder builds ---
+// (sprite effect record, sprite, room origin): the sprite's two triangles.
+TB_DECLARE_GUEST(EmitEffectSprite, 0x8213EE00)
+// (flame or piece: position then two half sizes, origin): six vertices into
+// the open batch.
+TB_DECLARE_GUEST(DrawEmitterPieceQuad, 0x8213EAC0)
+// (position, f1 facing angle, f2 size): the next record of the shard ring.
+TB_DECLARE_GUEST(SpawnGlassShard, 0x82145570)
+// Peer events of released objects: (point, vector A, vector B, player) and
+// (point, vector B, player).
+TB_DECLARE_GUEST(NetworkPlaceObjectKind0, 0x820A2208)
+TB_DECLARE_GUEST(NetworkPlaceObjectKind1, 0x820A1F10)
+// Peer effect events: (effect parameter, point, player[, subtype or value[,
+// value]]).
+TB_DECLARE_GUEST(NetworkEffectKind2, 0x820A19E8)
+TB_DECLARE_GUEST(NetworkEffectKind5, 0x820A1D40)
+TB_DECLARE_GUEST(NetworkEffectKind6, 0x820A1B70)
+// (item code, matrix): the item's model for the in-game menus.
+TB_DECLARE_GUEST(MenuItemModelDraw, 0x820A37F8)
+// (model record, value): the states of nodes 14 and 15.
+TB_DECLARE_GUEST(SetModelNodes14And15, 0x820A1670)

@@ -203,7 +203,7 @@ TB_GUEST_FUNCTION(GameLogicUpdate) {
   CallGuest(ctx, base, slots::AdvanceEnvironmentScroll, {});
   call_address(ctx, base, calls::kStepTimedSlots);
   TB_CALL(ModelPoolUpdateStep);
-  TB_CALL(WorldEffectStep);
+  TB_CALL(UpdateGlassShards);
   TB_CALL(UpdateParticles);
   call_address(ctx, base, calls::kActiveThingsRespawnStep);
 }

@@ -178,7 +178,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   CallGuest(ctx, base, slots::PreloadStageBodies, {stage});
   CallGuest(ctx, base, slots::StageObjectSetup, {stage});
   TB_CALL(EffectPoolSetupA);
-  TB_CALL(EffectPoolSetupB);
+  TB_CALL(SetUpGlassShardPool);
   TB_CALL(ResetViewEffectState);
   const auto& state = View<GameStateBlock>(base, kGameStateBlock);
   if (state.loaded_stage != kFrontEndStage) setup_players(ctx, base);

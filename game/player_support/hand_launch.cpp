@@ -33,7 +33,6 @@ namespace {
 // Game words and image constants.
 constexpr uint32_t kSpinSpeed = 0x820037D4;
 constexpr uint32_t kAltFireSpeed = 0x820037E0;
-constexpr uint32_t kSpinBase = 0x820036C8;
 
 // Hand block fields past the typed view.
 constexpr uint32_t kHandOwnObjectLaunched = 556;
@@ -150,7 +149,7 @@ void claim_for_player(PPCContext& ctx, uint8_t* base, uint32_t object) {
 
 bool placed(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t start, uint32_t orientation,
             uint32_t velocity, uint32_t second) {
-  CallGuest(ctx, base, slots::EffectPlacementForPlayer, {object, start, orientation, velocity, second, 0});
+  CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, start, orientation, velocity, second, 0});
   return (Load32(base, object + kObjectState) & kPlacedBit) != 0;
 }
 
@@ -318,7 +317,7 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
   const uint32_t r = (second & 0x7FFFFFFFu) * 2u + (first & 1u);
   const float angle =
-      image(base, kFullTurnDegrees) / (static_cast<float>(r) * image(base, kConst36CC) + image(base, kSpinBase));
+      image(base, kFullTurnDegrees) / (static_cast<float>(r) * image(base, kConst36CC) + image(base, kConst36C8));
   const Vec axis = load_vec(base, f.orientation() + 16);
   CallWithFloats(ctx, base, slots::ObjectGeometryLeaf, {f.second()}, {angle, axis.x, axis.y, axis.z});
 

@@ -49,7 +49,6 @@ constexpr uint32_t kSwayAmplitude = 4216, kScreenPointX = 4276, kScreenPointY = 
 constexpr uint32_t kFlagFlashRoll = 0x1, kFlagHideEmpty = 0x2, kFlagShake = 0x20, kFlagShakeSideways = 0x40;
 constexpr uint32_t kFlagMirror = 0x400, kFlagShown = 0x800, kFlagNeverShown = 0x2000;
 
-constexpr uint32_t kModelA = 0x82ED6460;
 constexpr uint32_t kModelB = 0x82ED654C;
 
 constexpr uint32_t kSideShiftRate = 0x82003848;
@@ -390,7 +389,7 @@ void HeldItemDrawer::ModelSetup() {
 
   const uint32_t model_word = Load32(base_, header_ + 4);
   const int32_t state = block_.s(kState), ticks = block_.s(kStepTicks), loaded = block_.s(kLoaded);
-  if (model_word == kModelA) {
+  if (model_word == kSplitPartsModel) {
     if (const uint32_t node4 = node_of(base_, header_, 4)) {
       float angle = k(base_, kConstA80);
       if (code_ == 18 && state == 1) {

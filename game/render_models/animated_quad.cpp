@@ -41,7 +41,6 @@ static_assert(sizeof(AnimatedQuadState) == kAnimatedQuadStateSize &&
               offsetof(AnimatedQuadState, colour_rate) == 112);
 
 // Image constants.
-constexpr uint32_t kRotateScale = 0x820036F4;
 constexpr uint32_t kMaxAnisotropy = 0x82426060;
 constexpr uint32_t kDepthBias = 0x8242605C;
 constexpr uint32_t kSlopeScaleDepthBias = 0x82426058;
@@ -221,7 +220,7 @@ TB_GUEST_FUNCTION(RunAnimatedQuadNode) {
   const float angle = st.angle;
   float p = a, q = b, r = b, t = a;
   if (angle != rest(base)) {
-    const float scale = ImageFloat(base, kRotateScale);
+    const float scale = ImageFloat(base, kConst36F4);
     const float s = scale * static_cast<float>(crt::Sin(angle));
     const float c = scale * static_cast<float>(crt::Cos(angle));
     p = a * s, q = b * c, r = b * s, t = a * c;

@@ -80,7 +80,7 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   if (Load8(base, kEnvironmentSwitch) != 0) call(ctx, base, slots::CollisionViewPass, {kEnvironmentPassWord});
   call(ctx, base, slots::DrawActiveThingsPass);
   call(ctx, base, slots::DrawPendingEntries, {1});
-  call(ctx, base, slots::SceneEffectDrawC);
+  call(ctx, base, slots::DrawGlassShards);
   call(ctx, base, slots::DrawParticles);
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAllAmmoModifier}) != 0) {
     const bool keeps_ammo = CallGuest(ctx, base, slots::PlayerHandWord, {0}) == kAmmoKeepingHandItem &&
@@ -124,7 +124,7 @@ TB_GUEST_FUNCTION(ScenePass) {
     if (static_cast<int32_t>(Load32(base, player + kPlayerViewMode)) == 1) continue;
     call(ctx, base, slots::HandsDrawPass);
     call(ctx, base, slots::ModelPoolDrawStep);
-    call(ctx, base, slots::SceneEffectPass);
+    call(ctx, base, slots::HeldItemModelPass);
     call(ctx, base, slots::ViewModelRenderPass);
   }
 }

@@ -27,8 +27,8 @@ constexpr uint32_t kModelParentNode = 28;
 constexpr uint32_t kWalkFrameBytes = 48;
 
 void draw_body_effects(PPCContext& ctx, uint8_t* base, uint32_t owner) {
-  CallGuest(ctx, base, slots::SceneEffectDraw, {owner + kCharacterEffectA, 1});
-  CallGuest(ctx, base, slots::SceneEffectDraw, {owner + kCharacterEffectB, 1});
+  CallGuest(ctx, base, slots::DrawTracer, {owner + kCharacterEffectA, 1});
+  CallGuest(ctx, base, slots::DrawTracer, {owner + kCharacterEffectB, 1});
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(DrawActiveThingsPass) {
     const uint32_t owner = p.owner;
     if (p.type == kThingObject) {
       if (Load8(base, owner + kObjectKind) == kEffectObjectKind)
-        CallGuest(ctx, base, slots::SceneEffectDraw, {Load32(base, owner + kObjectEffectBlock), 1});
+        CallGuest(ctx, base, slots::DrawTracer, {Load32(base, owner + kObjectEffectBlock), 1});
     } else if (p.type == kThingCharacter) {
       draw_body_effects(ctx, base, owner);
     } else if (p.type == kThingPlayerBody && owner != 0) {

@@ -73,6 +73,7 @@ inline constexpr uint32_t kConst36A8 = 0x820036A8;
 inline constexpr uint32_t kConst36BC = 0x820036BC;
 inline constexpr uint32_t kConst36C0 = 0x820036C0;
 inline constexpr uint32_t kFullTurnDegrees = 0x820036C4;
+inline constexpr uint32_t kConst36C8 = 0x820036C8;
 inline constexpr uint32_t kConst36CC = 0x820036CC;
 inline constexpr uint32_t kHalfTurn = 0x820036D0;
 inline constexpr uint32_t kThreeQuarterTurn = 0x820036D4;
@@ -80,6 +81,7 @@ inline constexpr uint32_t kConst36D8 = 0x820036D8;
 inline constexpr uint32_t kConst36DC = 0x820036DC;
 inline constexpr uint32_t kConst36E8 = 0x820036E8;
 inline constexpr uint32_t kConst36F0 = 0x820036F0;
+inline constexpr uint32_t kConst36F4 = 0x820036F4;
 inline constexpr uint32_t kConst3714 = 0x82003714;
 inline constexpr uint32_t kConst371C = 0x8200371C;
 inline constexpr uint32_t kConst3720 = 0x82003720;
@@ -168,5 +170,8 @@ inline constexpr uint32_t kConst62F90 = 0x82062F90;
 inline constexpr uint32_t kConst62F94 = 0x82062F94;
 inline constexpr uint32_t kConst62F98 = 0x82062F98;
 inline constexpr uint32_t kConst62FA0 = 0x82062FA0;
+
+// Model descriptor whose parts 3 and 4 sit at the nodes of entries 4 and 5.
+inline constexpr uint32_t kSplitPartsModel = 0x82ED6460;
 
 }  // namespace tb

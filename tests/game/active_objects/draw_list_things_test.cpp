@@ -40,8 +40,8 @@ class DrawListThingsTest : public WorldBench {
     };
     Double(slots::DrawCharacterModel, recorder("character", false));
     Double(slots::DrawPlacedObject, recorder("object", true));
-    Double(slots::ObjectEffectDrawA, recorder("effect A", false));
-    Double(slots::ObjectEffectDrawB, recorder("effect B", false));
+    Double(slots::DrawExplosionFlames, recorder("effect A", false));
+    Double(slots::DrawSpriteEffect, recorder("effect B", false));
     Double(slots::PlayerBodyDraw, recorder("body", false));
     for (int32_t r : {4, 5, 6}) DrawRoom(r);
   }

@@ -116,7 +116,7 @@ class ObjectStepBench : public WorldBench {
                       &slots::MatrixMultiplyRepeat, &slots::RandomVectorNetwork, &slots::ObjectMatrixStep,
                       &slots::PlaceObject, &slots::ObjectColourRefresh, &slots::ProximityItemTrigger,
                       &slots::SetPositionEnabled, &slots::PlayRandomSoundAtObject, &slots::CharacterBlastKnockdown,
-                      &slots::EffectObjectQuery, &slots::SetSoundPosition, &slots::ModelRefreshSubtreeSelectors,
+                      &slots::SpawnSpriteEffect, &slots::SetSoundPosition, &slots::ModelRefreshSubtreeSelectors,
                       &slots::SetPortalOpen, &slots::StartTimedPlayerEffect, &slots::CurrentStage,
                       &slots::ModelRootMatrix, &slots::CollisionWalkTilesPlain, &slots::ModelPartMatrix,
                       &slots::DoorOpenedSound, &slots::ObjectReleaseStep});

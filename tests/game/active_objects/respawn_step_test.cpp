@@ -34,7 +34,7 @@ class RespawnStepTest : public WorldBench {
     WriteF32(kRadius, 10.0f);
     WriteU32(kFrameStep, 1);
     log.Watch(*this,
-              {&slots::TickStageScriptRunners, &slots::RandomEffectVariant, &slots::PlaceObject,
+              {&slots::TickStageScriptRunners, &slots::TracerStep, &slots::PlaceObject,
                &slots::ObjectModelNodesStep, &slots::UpdatePositionRooms, &slots::RespawnEventSend,
                &slots::RespawnStateSend, &slots::SetSoundPositionForward, &slots::DeactivatePosition},
               {});
@@ -286,7 +286,7 @@ TEST_F(RespawnStepTest, TheWalkStepsEffectsAndActsOnTheirResultCodes) {
     SCOPED_TRACE(code);
     effect_code = code;
     Step();
-    const auto variants = log.Calls("RandomEffectVariant");
+    const auto variants = log.Calls("TracerStep");
     ASSERT_EQ(variants.size(), 3u);
     EXPECT_EQ(variants[1].r[0], character + 384);  // the walk runs from the tail
     EXPECT_EQ(variants[2].r[0], character + 428);
@@ -310,7 +310,7 @@ TEST_F(RespawnStepTest, APlayerBodyStepsItsPlayersAndItsOwnersEffects) {
   for (uint32_t n : {1u, 2u}) {
     players = n;
     Step();
-    const auto v = log.Calls("RandomEffectVariant");
+    const auto v = log.Calls("TracerStep");
     ASSERT_EQ(v.size(), n == 1 ? 2u : 4u);
     EXPECT_EQ(v[0].r[0], kPlayer0 + 2828);
     EXPECT_EQ(v[1].r[0], kPlayer0 + 3764);

@@ -21,7 +21,7 @@ class ExplosionStepTest : public tb::test::EffectsBench {
     Double(slots::PositionTypeStep);
     Double(slots::RoomVisibilityQuery, [](PPCContext&, uint8_t* b) { Store32(b, kRoomQueryListWord, kThingList); });
     placement_ = &Double(slots::PositionPlacementUpdate);
-    emitters_ = &Double(slots::EffectObjectQuery);
+    emitters_ = &Double(slots::SpawnSpriteEffect);
     objects_ = &Double(slots::DamageObjectTree);
     characters_ = &Double(slots::CharacterBlastKnockdown);
     players_ = &Double(slots::PlayerTakeHit);

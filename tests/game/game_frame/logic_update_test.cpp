@@ -79,7 +79,7 @@ class GameLogicTest : public tb::test::FrameBench {
     Stub(tb::slots::AdvanceEnvironmentScroll.guest_address(), "AdvanceCycleTimer");
     Stub(calls::kStepTimedSlots, "StepTimedSlots");
     Stub(tb::slots::ModelPoolUpdateStep);
-    Stub(tb::slots::WorldEffectStep);
+    Stub(tb::slots::UpdateGlassShards);
     Stub(tb::slots::UpdateParticles);
     Stub(calls::kActiveThingsRespawnStep, "ActiveThingsRespawnStep");
     Install();
@@ -146,7 +146,7 @@ TEST_F(GameLogicTest, DispatchRunsTheFrontEndOrTheWorldSteps) {
   Frame();
   EXPECT_EQ(Names(), (NameList{"ReadMatchEnded", "CountPlayers", "ApplyDifficultySettings",
                             "AdvanceCycleTimer", "StepTimedSlots", "ModelPoolUpdateStep",
-                            "WorldEffectStep", "UpdateParticles", "ActiveThingsRespawnStep"}));
+                            "UpdateGlassShards", "UpdateParticles", "ActiveThingsRespawnStep"}));
   WriteU32(tb::kGameStateBlock, 90);
   AddPlayers(2);
   WriteU32(tb::kMatchTimeLimit, 10);

@@ -69,7 +69,7 @@ class StageSetupTest : public tb::test::GuestBench {
                 &s::ApplyPlayerOptionsAtStageStart, &s::ResetObjectives, &s::MenuStageSetupB,
                 &s::ResetModelPoolWords, &s::ResetActiveWorld, &s::ObjectsStageReset, &s::ResetAiRecordTable,
                 &s::AiFrameStartStep, &s::PreloadStageBodies, &s::StageObjectSetup, &s::EffectPoolSetupA,
-                &s::EffectPoolSetupB, &s::ResetViewEffectState, &s::RouteNetworkSetup, &s::HeldItemStageSetupA,
+                &s::SetUpGlassShardPool, &s::ResetViewEffectState, &s::RouteNetworkSetup, &s::HeldItemStageSetupA,
                 &s::SelectCurrentPlayer, &s::ResetPlayerItemSlots, &s::HeldItemStageSetupB, &s::PlayerSpawnSetup,
                 &s::PlayerStageSetup, &s::PlayerBodyStageSetup, &s::PlayerModelStageSetup,
                 &s::NetObjectTableAddr, &s::NetObjectTableRebuild, &s::LobbyStateRecordGet,
@@ -116,7 +116,7 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
   for (int k = 0; k < 4; ++k) expected.push_back("CountPlayers");
   for (const char* n : {"ResetObjectives", "MenuStageSetupB", "ResetModelPoolWords", "ResetActiveWorld",
                         "ObjectsStageReset", "ResetAiRecordTable", "AiFrameStartStep", "PreloadStageBodies",
-                        "StageObjectSetup", "EffectPoolSetupA", "EffectPoolSetupB", "ResetViewEffectState",
+                        "StageObjectSetup", "EffectPoolSetupA", "SetUpGlassShardPool", "ResetViewEffectState",
                         "RouteNetworkSetup", "HeldItemStageSetupA", "CountPlayers", "SelectCurrentPlayer",
                         "ResetPlayerItemSlots", "HeldItemStageSetupB", "PlayerSpawnSetup", "PlayerStageSetup",
                         "PlayerBodyStageSetup", "PlayerModelStageSetup", "CountPlayers", "SelectCurrentPlayer",

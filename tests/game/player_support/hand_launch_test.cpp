@@ -95,7 +95,7 @@ class HandLaunchTest : public GuestBench {
       StoreF32(b, c.r4.u32 + 8, 1);
     });
     spawn_ = &Double(slots::SpawnObjectFromModel, [this](PPCContext& c, uint8_t*) { c.r3.u64 = spawn_result_; });
-    Double(slots::EffectPlacementForPlayer, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::PlaceObjectFromPlayer, [this](PPCContext& c, uint8_t* b) {
       Placement p{c.r3.u32, ReadVec(c.r4.u32), ReadVec(c.r6.u32), {}, c.r7.u32, c.r8.u32};
       for (int i = 0; i < 16; ++i) p.orientation[i] = LoadF32(b, c.r5.u32 + 4 * i);
       placements_.push_back(p);

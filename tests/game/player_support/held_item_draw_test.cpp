@@ -728,7 +728,7 @@ TEST_F(HeldItemDrawTest, LaunchStartsAtTheFlashPointJustWritten) {
   DoubleReturning(slots::GetCurrentPlayerIndex, 0);
   DoubleReturning(slots::SpawnObjectFromModel, 0x40DBC000);
   std::vector<float> start;
-  Double(slots::EffectPlacementForPlayer, [&](PPCContext& c, uint8_t*) {
+  Double(slots::PlaceObjectFromPlayer, [&](PPCContext& c, uint8_t*) {
     for (uint32_t i = 0; i < 3; ++i) start.push_back(ReadF32(c.r4.u32 + 4 * i));
   });
   Draw(0);

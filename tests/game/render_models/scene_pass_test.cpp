@@ -97,9 +97,9 @@ class ScenePassTest : public tb::test::ViewBench {
       &tb::slots::HandFireSteps, &tb::slots::ObjectPassStep, &tb::slots::HandIdleState9Step,
       &tb::slots::ObjectPassStepB, &tb::slots::DrawVisibleRooms, &tb::slots::DrawPortalDebug,
       &tb::slots::CollisionViewPass, &tb::slots::DrawActiveThingsPass, &tb::slots::DrawPendingEntries,
-      &tb::slots::SceneEffectDrawC, &tb::slots::DrawParticles, &tb::slots::GiveAllAmmo,
+      &tb::slots::DrawGlassShards, &tb::slots::DrawParticles, &tb::slots::GiveAllAmmo,
       &tb::slots::DrawScenePostEffect, &tb::slots::D3DDevice_Clear, &tb::slots::HandsDrawPass,
-      &tb::slots::ModelPoolDrawStep, &tb::slots::SceneEffectPass, &tb::slots::ViewModelRenderPass};
+      &tb::slots::ModelPoolDrawStep, &tb::slots::HeldItemModelPass, &tb::slots::ViewModelRenderPass};
 
   std::vector<uint32_t> players_;
   std::vector<std::string> names_;
@@ -151,11 +151,11 @@ TEST_F(ScenePassTest, PlayerPassesRunInOrderInsideThePlayersViewport) {
       "UpdateActiveThings", "BuildThingDrawList", "AimAssistStep", "HandFireSteps",
       "ObjectPassStep", "HandIdleState9Step", "HandIdleState9Step", "ObjectPassStepB",
       "DrawVisibleRooms", "CollisionViewPass", "DrawActiveThingsPass", "DrawPendingEntries",
-      "SceneEffectDrawC", "DrawParticles",
+      "DrawGlassShards", "DrawParticles",
       // full-screen step and depth clear
       "ApplyViewRender", "DrawScenePostEffect", "D3DDevice_Clear",
       // second loop
-      "ApplyViewRender", "HandsDrawPass", "ModelPoolDrawStep", "SceneEffectPass", "ViewModelRenderPass"};
+      "ApplyViewRender", "HandsDrawPass", "ModelPoolDrawStep", "HeldItemModelPass", "ViewModelRenderPass"};
   std::vector<std::string> seen;
   for (const auto& n : names_)
     if (n != "ReadWordDED824" && n != "GetCurrentPlayerWord468" && n != "GetCurrentPlayerWord472" &&

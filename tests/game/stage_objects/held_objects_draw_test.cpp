@@ -129,7 +129,7 @@ TEST_F(DrawActiveThingsPassTest, DrawsCarriedEffectsButNotThoseOfTheViewingPlaye
   Double(slots::FindPlayerIndexByObject, [this](PPCContext& c, uint8_t*) { c.r3.u64 = ReadU32(c.r3.u32 + 16); });
   DoubleReturning(slots::GetCurrentPlayerIndex, 1);
   std::vector<std::pair<uint32_t, uint32_t>> drawn;
-  Double(slots::SceneEffectDraw, [&](PPCContext& c, uint8_t*) { drawn.push_back({c.r3.u32, c.r4.u32}); });
+  Double(slots::DrawTracer, [&](PPCContext& c, uint8_t*) { drawn.push_back({c.r3.u32, c.r4.u32}); });
   Call(slots::DrawActiveThingsPass);
   auto owner = [](uint32_t i) { return 0x40E20000 + 0x1000 * i; };
   const std::vector<std::pair<uint32_t, uint32_t>> expected = {

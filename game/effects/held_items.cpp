@@ -1,0 +1,211 @@
+// Held items drawn outside the general model walk: the current player's two
+// items in the first-person view with their tracers and muzzle flash, an
+// item's model for the in-game menus, the world object that follows a hand,
+// and the fire signal.
+#include "active_objects/world_records.h"
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "effects/effect_things.h"
+#include "effects/effects.h"
+#include "game_audio/game_audio.h"
+#include "game_items/items.h"
+#include "game_pools/pools.h"
+#include "image_constants.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "render_front/render_front.h"
+#include "scene/scene.h"
+#include "stage_objects/stage_objects.h"
+
+namespace {
+
+using namespace tb;
+
+// Hand block fields.
+constexpr uint32_t kHandItem = 8, kHandNextItem = 12, kHandDrawn = 23, kHandTracer = 492, kHandObject = 552,
+                   kHandObjectLaunched = 556, kHandMatrix = 624, kHandPoint = 752, kHandModelRecord = 768;
+// Model record and header fields.
+constexpr uint32_t kRecordHeader = 8, kRecordParts = 12, kRecordScale = 20;
+constexpr uint32_t kHeaderDescriptor = 4, kHeaderNodes = 8, kHeaderNodeCount = 12, kHeaderPartCount = 14;
+constexpr uint32_t kModelRecordBytes = 32, kModelStateBytes = 192;
+// Player record words of hand 0's item change.
+constexpr uint32_t kPlayerModelState = 2312, kPlayerModelLoaded = 2320, kPlayerHandHeader = 2336,
+                   kPlayerHeldCode = 8376;
+constexpr uint32_t kObjectPositionWord = 16, kObjectModel = 20, kObjectMatrix = 24, kObjectPlace = 88;
+
+constexpr int32_t kBeamItem = 23, kFlashListItem = 25, kMenuStandIn = 60, kMenuAliasA = 30, kLookUpHeldItem = 1;
+constexpr uint32_t kFlashNode = 16, kFlashStateNode = 17;
+constexpr uint32_t kLeftHandFlag = 0x400, kNoMenuModel = 0x4000;
+constexpr uint32_t kWalkWords = 12;
+
+int16_t node_count(const uint8_t* base, uint32_t header) {
+  return static_cast<int16_t>(Load16(base, header + kHeaderNodeCount));
+}
+uint32_t node_entry(const uint8_t* base, uint32_t header, uint32_t entry) {
+  return Load32(base, Load32(base, header + kHeaderNodes) + 4 * entry);
+}
+
+// Writes a node's first state word; absent nodes and nodes without state
+// are skipped.
+void set_node_state(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t node, uint32_t value) {
+  if (node == 0) return;
+  const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  if (state != 0) Store32(base, state, value);
+}
+
+uint32_t hand_block_address(const uint8_t* base, uint32_t hand) {
+  return CurrentPlayerAddress(base) + items::kPlayerHandBlocks + items::kHandBlockSize * hand;
+}
+
+void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
+  const uint32_t b = hand_block_address(base, hand);
+  const auto next = static_cast<int32_t>(Load32(base, b + kHandNextItem));
+  const int32_t item = next >= 0 ? next : static_cast<int32_t>(Load32(base, b + kHandItem));
+  if (Load8(base, b + kHandDrawn) == 0) return;
+  // The beam's tracer goes over its model, every other one under it.
+  if (item != kBeamItem) CallGuest(ctx, base, slots::DrawTracer, {b + kHandTracer, 0});
+
+  const uint32_t record = b + kHandModelRecord;
+  const uint32_t header = Load32(base, record + kRecordHeader);
+  if (node_count(base, header) > static_cast<int16_t>(kFlashNode)) {
+    if (const uint32_t flash = node_entry(base, header, kFlashNode); flash != 0) {
+      set_node_state(ctx, base, record, node_entry(base, header, kFlashStateNode), 1);
+      uint32_t parameters = kSceneSequenceA, mode = 1;
+      if (item == kFlashListItem) {
+        CallGuest(ctx, base, slots::StoreWordAt8, {kSceneSequenceB, kAimSprite});
+        parameters = kSceneSequenceB;
+        mode = 4;
+      }
+      CallGuest(ctx, base, slots::RunModelDisplayList, {record, flash, parameters, 0, mode});
+    }
+  }
+
+  if (item == kFlashListItem) {
+    if (const uint32_t object = Load32(base, b + kHandObject); object != 0) {
+      GuestFrame frame(ctx, 4 * kWalkWords);
+      for (uint32_t i = 0; i < kWalkWords; ++i) Store32(base, frame.locals() + 4 * i, 0);
+      Store32(base, frame.locals() + 4, 1);
+      Store32(base, frame.locals() + 8, 3);
+      CallGuest(ctx, base, slots::ModelWalkNodes, {frame.locals(), Load32(base, object + kObjectModel)});
+      if (Load32(base, b + kHandObjectLaunched) != 0) Store32(base, b + kHandObject, 0);
+    }
+  }
+
+  const uint32_t info = items::ItemInfoAddress(base, item);
+  const uint32_t left = (Load32(base, info + 108) & kLeftHandFlag) != 0 && hand == 1 ? 1 : 0;
+  CallGuest(ctx, base, slots::DrawModel, {record, 0, 255, 1, 0, 0, left});
+  CallGuest(ctx, base, slots::DrawModel, {record, 1, 255, 1, 0, 0, left});
+  if (item == kBeamItem) CallGuest(ctx, base, slots::DrawTracer, {b + kHandTracer, 0});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(HandFireEffectLeaf) {
+  Store32(base, kEffectSignalWord, static_cast<uint32_t>(kEffectSignal));
+  Store32(base, kEffectSignalWordB, static_cast<uint32_t>(kEffectSignal));
+}
+
+TB_GUEST_FUNCTION(HandModelPlacement) {
+  const uint32_t block = hand_block_address(base, ctx.r3.u32);
+  const uint32_t object = Load32(base, block + kHandObject);
+  if (object == 0) return;
+  const uint32_t position = Load32(base, object + kObjectPositionWord);
+  if (position == 0) return;
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t instance = Load32(base, object + kObjectModel);
+  GuestFrame frame(ctx, 0x50);
+  const uint32_t local = frame.locals(), zero = frame.locals() + 0x40;
+  CallGuest(ctx, base, slots::MatrixCopy, {block + kHandMatrix, local});
+  const float z = ImageFloat(base, kConstA80);
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, zero + 4 * i, z);
+  CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, local}, {LoadF32(base, instance + kRecordScale)});
+  CallGuest(ctx, base, slots::SetObjectPose, {object, block + kHandPoint, local, Load32(base, body + 24)});
+  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+
+  const uint32_t header = Load32(base, instance + kRecordHeader);
+  const auto nodes = static_cast<uint32_t>(static_cast<int16_t>(Load16(base, header + kHeaderPartCount)));
+  const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {nodes * 64});
+  Store32(base, instance + kRecordParts, buffer);
+  // A frame pool that is spent gives no buffer; nothing is written through it.
+  if (buffer == 0) return;
+  CallGuest(ctx, base, slots::MatrixCopy, {object + kObjectMatrix, local});
+  CallGuest(ctx, base, slots::MatrixSetTranslation, {object + kObjectPlace, local});
+  CallGuest(ctx, base, slots::MatrixMultiply, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), local, buffer});
+  CallGuest(ctx, base, slots::ModelNodeTreeWalkA, {instance, header});
+  auto& p = View<PositionRecord>(base, position);
+  p.flags |= kPositionFlagDrawn;
+  p.depth = -LoadF32(base, buffer + 56);
+}
+
+TB_GUEST_FUNCTION(HeldItemModelPass) {
+  draw_hand(ctx, base, 0);
+  draw_hand(ctx, base, 1);
+}
+
+TB_GUEST_FUNCTION(SetModelNodes14And15) {
+  const uint32_t record = ctx.r3.u32, value = ctx.r4.u32;
+  const uint32_t header = Load32(base, record + kRecordHeader);
+  if (node_count(base, header) < 16) return;
+  set_node_state(ctx, base, record, node_entry(base, header, 14), value);
+  set_node_state(ctx, base, record, node_entry(base, header, 15), value);
+}
+
+TB_GUEST_FUNCTION(MenuItemModelDraw) {
+  auto code = static_cast<int32_t>(ctx.r3.u32);
+  const uint32_t m = ctx.r4.u32;
+  if (code == kMenuAliasA || code == kBeamItem) code = kMenuStandIn;
+  const uint32_t player = CurrentPlayerAddress(base);
+  CallGuest(ctx, base, slots::HandHoldsItem, {0, static_cast<uint32_t>(code)});
+  Store32(base, player + items::kPlayerHandBlocks + kHandNextItem, static_cast<uint32_t>(code));
+  if (Load32(base, player + kPlayerModelLoaded) == 0 || static_cast<int32_t>(Load32(base, player + kPlayerModelState)) < 1)
+    return;
+  const uint32_t header = Load32(base, player + kPlayerHandHeader);
+  const int32_t look_up = code == kLookUpHeldItem ? static_cast<int32_t>(Load32(base, player + kPlayerHeldCode)) : code;
+  if (items::ItemEntry(base, look_up).model == 0) return;
+  if ((Load32(base, items::ItemInfoAddress(base, code) + 108) & kNoMenuModel) != 0) return;
+
+  const auto parts = static_cast<uint32_t>(static_cast<int16_t>(Load16(base, header + kHeaderPartCount)));
+  const uint32_t matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  // A spent frame pool leaves the item undrawn rather than written at 0.
+  if (matrices == 0) return;
+  for (uint32_t i = 0; i < parts; ++i) CallGuest(ctx, base, slots::MatrixIdentity, {matrices + 64 * i});
+
+  GuestFrame frame(ctx, kModelRecordBytes + kModelStateBytes + 64);
+  const uint32_t record = frame.locals(), states = frame.locals() + kModelRecordBytes;
+  const uint32_t offset = states + kModelStateBytes;
+  CallGuest(ctx, base, slots::ModelPrepareStates, {header});
+  CallGuest(ctx, base, slots::ModelRecordInit, {record, header, states});
+  Store32(base, record + kRecordParts, matrices);
+
+  CallGuest(ctx, base, slots::HandModelNodeStep, {record, 0});
+  CallGuest(ctx, base, slots::SetModelNodes14And15, {record, 1});
+  const int16_t count = node_count(base, header);
+  if (count > 1) set_node_state(ctx, base, record, node_entry(base, header, 1), 0);
+  CallGuest(ctx, base, slots::MatrixCopy, {m, matrices});
+
+  // A part at a node's offset inside the frame M: the offset first, then M.
+  auto place = [&](uint32_t node, uint32_t part) {
+    CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node + 4), offset});
+    CallGuest(ctx, base, slots::MatrixMultiplyAlt, {m, offset, matrices + 64 * part});
+  };
+  auto present = [&](uint32_t entry) { return static_cast<int32_t>(entry) < count ? node_entry(base, header, entry) : 0u; };
+  if (Load32(base, header + kHeaderDescriptor) == kSplitPartsModel) {
+    if (const uint32_t n = present(4); n != 0) place(n, 3);
+    if (const uint32_t n = present(5); n != 0) place(n, 4);
+  }
+  for (const uint32_t entry : {6u, 7u})
+    if (const uint32_t n = present(entry); n != 0) {
+      const auto part = static_cast<int32_t>(CallGuest(ctx, base, slots::ModelFindPartNumber, {n, 0}));
+      if (part >= 0 && static_cast<uint32_t>(part) < parts) place(n, static_cast<uint32_t>(part));
+    }
+  if (count > 18)
+    for (uint32_t entry = 18; entry <= 27; ++entry) set_node_state(ctx, base, record, present(entry), 1);
+  // The flash stays off in the menu.
+  if (count > static_cast<int16_t>(kFlashNode) && present(kFlashNode) != 0)
+    set_node_state(ctx, base, record, present(kFlashStateNode), 0);
+  CallGuest(ctx, base, slots::DrawModel, {record, 0, 255, 0, 0, 0, 0});
+  CallGuest(ctx, base, slots::DrawModel, {record, 1, 255, 0, 0, 0, 0});
+}

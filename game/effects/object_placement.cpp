@@ -1,0 +1,398 @@
+// Objects a player releases into the world: the placement from the player's
+// body, the objects that peers report (placed objects and effect objects),
+// and the object a hand keeps.
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_random/random.h"
+#include "effects/effect_things.h"
+#include "effects/effects.h"
+#include "game_audio/game_audio.h"
+#include "game_items/items.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
+#include "game_state.h"
+#include "image_constants.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+#include "player_support/player_support.h"
+#include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
+#include "world_geometry/world_geometry.h"
+
+namespace {
+
+using namespace tb;
+
+// Linked record fields.
+constexpr uint32_t kLinkFlags = 0, kLinkPoint = 4, kLinkFloat8 = 8, kLinkVelocity = 16, kLinkMatrix = 32,
+                   kLinkValue136 = 136, kLinkFloat140 = 140, kLinkFloat148 = 148, kLinkHandles = 152,
+                   kLinkFloat176 = 176, kLinkFloat180 = 180, kLinkTimer = 188, kLinkRooms = 204,
+                   kLinkRequested = 212, kLinkOwner = 228, kLinkStep = 232;
+constexpr uint32_t kLinkTimerValue = 60;
+constexpr uint32_t kLinkBlocked = 0x100, kLinkArmed = 0x02, kLinkPlaced = 0x41;
+constexpr uint32_t kLinkLaunched = 0x80, kLinkMoving = 0x20;
+constexpr uint32_t kObjectPositionWord = 16, kObjectModel = 20, kObjectPlace = 88, kObjectFloat92 = 92;
+constexpr uint32_t kModelScale = 20;
+constexpr uint32_t kOwnerBitA = 0x20000, kOwnerBits = 0x60000, kObjectSpinning = 0x20;
+constexpr uint32_t kLineKinds = 0x1F;
+constexpr uint32_t kRoomListCapacity = 20;
+constexpr uint32_t kPositionValue60 = 60, kPositionValue64 = 64;
+constexpr uint32_t kHandObjectWord = 552, kHandObjectLaunched = 556, kHandRounds = 52;
+constexpr uint32_t kHandModel = 202, kHandModelValue = 86;
+
+struct Vec {
+  float x, y, z;
+};
+Vec load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+void store_vec(uint8_t* base, uint32_t a, Vec v) {
+  StoreF32(base, a, v.x);
+  StoreF32(base, a + 4, v.y);
+  StoreF32(base, a + 8, v.z);
+}
+void or_word(uint8_t* base, uint32_t a, uint32_t bits) { Store32(base, a, Load32(base, a) | bits); }
+
+uint32_t linked(const uint8_t* base, uint32_t object) { return Load32(base, object + kObjectLinked); }
+bool has_link(const uint8_t* base, uint32_t object) {
+  return (Load32(base, object + kObjectStateWordOffset) & kObjectHasLinkBit) != 0;
+}
+
+uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t handle, uint32_t line) {
+  return CallGuest(ctx, base, slots::PlaySoundEffect,
+                   {Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
+                    kConst36A8, line});
+}
+
+// The event handlers act in the reporting player's name and give the
+// current player back before they return.
+class ActingPlayer {
+ public:
+  ActingPlayer(PPCContext& ctx, uint8_t* base, uint32_t player) : ctx_(ctx), base_(base) {
+    saved_ = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {player});
+  }
+  ~ActingPlayer() { CallGuest(ctx_, base_, slots::SelectCurrentPlayer, {saved_}); }
+  ActingPlayer(const ActingPlayer&) = delete;
+  ActingPlayer& operator=(const ActingPlayer&) = delete;
+
+ private:
+  PPCContext& ctx_;
+  uint8_t* base_;
+  uint32_t saved_;
+};
+
+// Locals of the event handlers: the orientation, the second matrix (a
+// random vector for most objects), the placement point and scratch.
+struct EventFrame {
+  explicit EventFrame(PPCContext& ctx) : frame(ctx, 0x140) {}
+  GuestFrame frame;
+  uint32_t orientation() const { return frame.locals(); }
+  uint32_t second() const { return frame.locals() + 0x40; }
+  uint32_t point() const { return frame.locals() + 0x80; }
+  uint32_t scratch() const { return frame.locals() + 0x90; }
+  uint32_t turn_a() const { return frame.locals() + 0xA0; }
+  uint32_t turn_b() const { return frame.locals() + 0xE0; }
+};
+
+void player_orientation(PPCContext& ctx, uint8_t* base, uint32_t out) {
+  CallGuest(ctx, base, slots::MatrixCopy, {CurrentPlayerAddress(base) + kPlayerMatrix, out});
+}
+
+void claim(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t clear) {
+  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t a = object + kObjectStateWordOffset;
+  Store32(base, a, (Load32(base, a) & ~clear) | (index << kObjectOwnerShift));
+}
+
+// Kinds 2, 5 and 6: the common set-up before the object is made.
+void effect_event_start(PPCContext& ctx, uint8_t* base, const EventFrame& f, uint32_t point) {
+  CallGuest(ctx, base, slots::RandomVectorInRange, {f.second(), f.scratch()});
+  store_vec(base, f.point(), load_vec(base, point));
+  player_orientation(ctx, base, f.orientation());
+  const float zero = ImageFloat(base, kConstA80);
+  store_vec(base, f.orientation() + 48, {zero, zero, zero});
+}
+
+void effect_event_place(PPCContext& ctx, uint8_t* base, const EventFrame& f, uint32_t object, uint32_t parameter) {
+  claim(ctx, base, object, kOwnerBits);
+  CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, parameter, f.orientation(), f.point(), f.second(), 1});
+}
+
+void arm_sound(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t line) {
+  const uint32_t slot = play_sound(ctx, base, 4, 0, line);
+  if (slot != 0) CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, object + kObjectPlace});
+}
+
+uint32_t hand_block(const uint8_t* base, uint32_t hand) {
+  return CurrentPlayerAddress(base) + items::kPlayerHandBlocks + items::kHandBlockSize * hand;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlaceObjectFromPlayer) {
+  const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, m = ctx.r5.u32, v = ctx.r6.u32, i = ctx.r7.u32;
+  const uint32_t flag = ctx.r8.u32;
+  if (Load32(base, object + kObjectPositionWord) == 0) return;
+  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  CallGuest(ctx, base, slots::GetPlayerFloat376, {CurrentPlayerAddress(base)});
+  const float h = FloatResult(ctx);
+  const auto& b = View<PositionRecord>(base, body);
+  const Vec p = load_vec(base, point);
+  const float lo = b.y < p.y ? b.y : p.y, hi = b.y < p.y ? p.y : b.y;
+
+  GuestFrame frame(ctx, 0x80, 10);
+  const uint32_t tile = frame.locals(), rooms = frame.locals() + 4, count = frame.locals() + 8;
+  const uint32_t words = frame.locals() + 0x10;
+  Store32(base, tile, b.triangle);
+  // The body must not stop the test that starts from it.
+  CallGuest(ctx, base, slots::ObjectRoomQuery, {body, 0});
+  SetStackArgument(base, ctx, 10, kLineKinds);
+  const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest, {tile},
+                                        {b.x, b.z, p.x, p.z, hi - h, lo - h, ImageFloat(base, kConstA80),
+                                         ImageFloat(base, kConstAD8)});
+  const bool fallback = clear == 0;
+  uint32_t position = point;
+  if (fallback) {
+    Store32(base, tile, b.triangle);
+    position = body + kPositionPoint;
+  }
+  CallGuest(ctx, base, slots::ObjectRoomQuery, {body, 1});
+  CallGuest(ctx, base, slots::EffectRoomObjectQuery, {object, position, Load32(base, tile), m, v, i, body});
+
+  if (has_link(base, object)) {
+    const uint32_t link = linked(base, object);
+    if (fallback) {
+      or_word(base, link + kLinkFlags, kLinkBlocked);
+      store_vec(base, link + kLinkRequested, p);
+    }
+    Store8(base, rooms, static_cast<uint8_t>(CallGuest(ctx, base, slots::PlayerRoomKind, {})));
+    Store8(base, rooms + 1, kNoRoom);
+    const uint32_t from = CallGuest(ctx, base, slots::PlayerViewRoom, {});
+    CallGuest(ctx, base, slots::TraceRoomsAlongSegment,
+              {from, position, rooms, link + kLinkRooms, words, count, kRoomListCapacity});
+  }
+  Store32(base, object + kObjectPlacedFlag, (flag & 0xFF) != 0 ? 1 : 0);
+}
+
+TB_GUEST_FUNCTION(EffectRoomObjectQuery) {
+  const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, tile = ctx.r5.u32, m = ctx.r6.u32;
+  const uint32_t link_point = ctx.r7.u32, link_matrix = ctx.r8.u32, value = ctx.r9.u32;
+  const uint32_t p = Load32(base, object + kObjectPositionWord);
+  if (p == 0) return;
+  CallGuest(ctx, base, slots::ActiveListAppend, {p});
+  CallGuest(ctx, base, slots::SetPositionFlag4, {p});
+  const uint32_t model = Load32(base, object + kObjectModel);
+  CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, m}, {LoadF32(base, model + kModelScale)});
+  CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, tile});
+  CallGuest(ctx, base, slots::PlaceObject, {object});
+  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+  CallGuest(ctx, base, slots::ObjectReleaseStep, {p});
+  if (!has_link(base, object)) return;
+  const uint32_t link = linked(base, object);
+  or_word(base, link + kLinkFlags, kLinkPlaced);
+  Store32(base, link + kLinkValue136, value);
+  CallGuest(ctx, base, slots::ObjectLinkStep, {p});
+  CallGuest(ctx, base, slots::MatrixCopy, {link_matrix, link + kLinkMatrix});
+  store_vec(base, link + kLinkPoint, load_vec(base, link_point));
+  Store32(base, link + kLinkOwner, object);
+  Store32(base, link + kLinkStep, Load32(base, kRunFrameCount));
+}
+
+TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
+  const uint32_t point = ctx.r3.u32, vector_a = ctx.r4.u32, vector_b = ctx.r5.u32, player = ctx.r6.u32;
+  ActingPlayer acting(ctx, base, player);
+  EventFrame f(ctx);
+  CallGuest(ctx, base, slots::MatrixIdentity, {f.second()});
+  player_orientation(ctx, base, f.orientation());
+  store_vec(base, f.point(), load_vec(base, vector_b));
+  CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  CallGuest(ctx, base, slots::CurrentPlayerSubRecord1328, {});
+  const float k = ImageFloat(base, kConst36D8);
+  const Vec a = load_vec(base, vector_a);
+  const Vec velocity{a.x * k, a.y * k, a.z * k};
+
+  const uint32_t record = CurrentPlayerAddress(base);
+  uint32_t object = Load32(base, record + kPlayerPendingObject);
+  if (object == 0)
+    object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {kHandModel, kHandModelValue});
+  else
+    Store32(base, record + kPlayerPendingTaken, 1);
+  if (object == 0) return;
+  const uint32_t s = object + kObjectStateWordOffset;
+  Store32(base, s, (Load32(base, s) & ~kOwnerBitA) | (player << kObjectOwnerShift));
+  Store16(base, object + kObjectLifetime, 0xFFFF);
+  CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, point, f.orientation(), f.point(), f.second(), 1});
+  if (!has_link(base, object)) return;
+  const uint32_t link = linked(base, object);
+  or_word(base, link + kLinkFlags, kLinkLaunched);
+  or_word(base, link + kLinkFlags, kLinkMoving);
+  StoreF32(base, link + kLinkFloat176, LoadF32(base, object + kObjectFloat92));
+  StoreF32(base, link + kLinkFloat180, LoadF32(base, link + kLinkFloat8));
+  store_vec(base, link + kLinkVelocity, velocity);
+  Store32(base, link + kLinkTimer, kLinkTimerValue);
+  // The sound goes into whichever of the two handle words is free.
+  if (Load32(base, link + kLinkHandles) == 0)
+    play_sound(ctx, base, 1, link + kLinkHandles, 2758);
+  else if (Load32(base, link + kLinkHandles + 4) == 0)
+    play_sound(ctx, base, 1, link + kLinkHandles + 4, 2760);
+}
+
+TB_GUEST_FUNCTION(NetworkPlaceObjectKind1) {
+  const uint32_t point = ctx.r3.u32, vector_b = ctx.r4.u32, player = ctx.r5.u32;
+  ActingPlayer acting(ctx, base, player);
+  EventFrame f(ctx);
+  CallGuest(ctx, base, slots::MatrixIdentity, {f.second()});
+  store_vec(base, f.point(), load_vec(base, vector_b));
+  player_orientation(ctx, base, f.orientation());
+  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {203, 87});
+  if (object == 0) return;
+  const uint32_t s = object + kObjectStateWordOffset;
+  Store32(base, s, Load32(base, s) & ~kOwnerBits);
+  Store16(base, object + kObjectLifetime, 1200);
+  claim(ctx, base, object, 0);
+  CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, point, f.orientation(), f.point(), f.second(), 1});
+  if (!has_link(base, object)) return;
+  const uint32_t link = linked(base, object);
+  StoreF32(base, link + kLinkFloat140, ImageFloat(base, kConst36C0));
+  StoreF32(base, link + kLinkFloat148, ImageFloat(base, kConst36BC));
+  Store32(base, link + kLinkTimer, kLinkTimerValue);
+}
+
+TB_GUEST_FUNCTION(NetworkEffectKind2) {
+  const uint32_t parameter = ctx.r3.u32, point = ctx.r4.u32, player = ctx.r5.u32;
+  ActingPlayer acting(ctx, base, player);
+  EventFrame f(ctx);
+  effect_event_start(ctx, base, f, point);
+  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {196, 26});
+  if (object == 0) return;
+  const int32_t age = static_cast<int32_t>(Load32(base, CurrentPlayerAddress(base) + kPlayerEffectAge));
+  const auto life = static_cast<int16_t>(240 - age);
+  Store16(base, object + kObjectLifetime, static_cast<uint16_t>(life < 0 ? 0 : life));
+  effect_event_place(ctx, base, f, object, parameter);
+  if (!has_link(base, object)) return;
+  const uint32_t link = linked(base, object);
+  or_word(base, link + kLinkFlags, kLinkArmed);
+  StoreF32(base, link + kLinkFloat140, ImageFloat(base, kConst36C0));
+  StoreF32(base, link + kLinkFloat148, ImageFloat(base, kConst36BC));
+  Store32(base, link + kLinkTimer, kLinkTimerValue);
+  arm_sound(ctx, base, object, 1920);
+}
+
+TB_GUEST_FUNCTION(NetworkEffectKind5) {
+  const uint32_t parameter = ctx.r3.u32, point = ctx.r4.u32, player = ctx.r5.u32;
+  const auto subtype = static_cast<int32_t>(ctx.r6.u32);
+  const uint32_t value = ctx.r7.u32;
+  ActingPlayer acting(ctx, base, player);
+  EventFrame f(ctx);
+  effect_event_start(ctx, base, f, point);
+  const uint32_t model = subtype == 27 ? 201 : subtype == 28 ? 200 : 199;
+  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {model, static_cast<uint32_t>(subtype)});
+  if (object == 0) return;
+  uint16_t life = 240;
+  if (subtype >= 27 && subtype <= 29) life = CallGuest(ctx, base, slots::CountPlayers, {}) == 1 ? 300 : 180;
+  Store16(base, object + kObjectLifetime, life);
+  effect_event_place(ctx, base, f, object, parameter);
+  if (has_link(base, object)) {
+    const uint32_t link = linked(base, object);
+    or_word(base, link + kLinkFlags, kLinkArmed);
+    StoreF32(base, link + kLinkFloat140, ImageFloat(base, kConst368C));
+    Store32(base, link + kLinkTimer, kLinkTimerValue);
+    arm_sound(ctx, base, object, 2294);
+  }
+  if (const uint32_t p = Load32(base, object + kObjectPositionWord); p != 0) Store32(base, p + kPositionValue64, value);
+}
+
+TB_GUEST_FUNCTION(NetworkEffectKind6) {
+  const uint32_t parameter = ctx.r3.u32, point = ctx.r4.u32, player = ctx.r5.u32, value = ctx.r6.u32;
+  ActingPlayer acting(ctx, base, player);
+  EventFrame f(ctx);
+  effect_event_start(ctx, base, f, point);
+  CallWithFloats(ctx, base, slots::MatrixRotationX, {0, f.turn_a()}, {ImageFloat(base, kHalfTurn)});
+  CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, f.turn_b()}, {ImageFloat(base, kThreeQuarterTurn)});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.turn_b(), f.turn_a()});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.turn_a(), f.orientation()});
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const float r = static_cast<float>((first & 1u) + 2u * second);
+  const float angle =
+      ImageFloat(base, kFullTurnDegrees) / (r * ImageFloat(base, kConst36CC) + ImageFloat(base, kConst36C8));
+  const Vec axis = load_vec(base, f.orientation() + 16);
+  CallWithFloats(ctx, base, slots::ObjectGeometryLeaf, {f.second()}, {angle, axis.x, axis.y, axis.z});
+  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {186, 3});
+  if (object == 0) return;
+  effect_event_place(ctx, base, f, object, parameter);
+  if (has_link(base, object)) {
+    const uint32_t link = linked(base, object);
+    or_word(base, link + kLinkFlags, kLinkArmed);
+    StoreF32(base, link + kLinkFloat140, ImageFloat(base, kConst368C));
+    Store32(base, link + kLinkTimer, kLinkTimerValue);
+    or_word(base, object + kObjectStateWordOffset, kObjectSpinning);
+  }
+  if (const uint32_t p = Load32(base, object + kObjectPositionWord); p != 0) Store32(base, p + kPositionValue60, value);
+  CallGuest(ctx, base, slots::ObjectSoundUpdate, {object});
+}
+
+TB_GUEST_FUNCTION(SpawnItemObject) {
+  const uint32_t h = hand_block(base, ctx.r3.u32);
+  if (Load32(base, h + kHandObjectWord) != 0 || static_cast<int32_t>(Load32(base, h + kHandRounds)) <= 0) return;
+  const uint32_t o = CallGuest(ctx, base, slots::SpawnObjectFromModel, {kHandModel, kHandModelValue});
+  if (o == 0) return;
+  Store32(base, h + kHandObjectWord, o);
+  Store32(base, h + kHandObjectLaunched, 0);
+  Store16(base, o + kObjectLifetime, 1);
+}
+
+TB_GUEST_FUNCTION(ReleaseHandObject) {
+  const uint32_t h = hand_block(base, ctx.r3.u32);
+  const uint32_t o = Load32(base, h + kHandObjectWord);
+  if (o == 0) return;
+  CallGuest(ctx, base, slots::RemoveObjectPlain, {o, 1});
+  Store32(base, h + kHandObjectWord, 0);
+}
+
+TB_GUEST_FUNCTION(HandModelNodeStep) {
+  const uint32_t model = ctx.r3.u32, value = ctx.r4.u32;
+  const uint32_t header = Load32(base, model + 8);
+  const uint32_t table = Load32(base, header + 8);
+  const uint32_t count = Load16(base, header + 12);
+  auto set = [&](uint32_t entry) {
+    const uint32_t node = Load32(base, table + 4 * entry);
+    if (node == 0) return;
+    const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+    if (state != 0) Store32(base, state, value);
+  };
+  for (uint32_t entry = 8; entry <= 13; ++entry) set(entry);
+  if (count > 35) set(35);
+}
+
+namespace tb {
+
+bool ApplyPeerObjectEvent(PPCContext& ctx, uint8_t* base, uint32_t event, const PeerEventSender& sender,
+                          uint32_t parameter, uint32_t extra_a, uint32_t extra_b) {
+  const auto& e = View<PeerObjectEvent>(base, event);
+  const uint32_t kind = e.kind;
+  if (kind != 0 && kind != 1 && kind != 2 && kind != 5 && kind != 6) return false;
+  const int32_t player = e.player;
+  // A peer acts only for a player who is here and whom it plays itself.
+  const bool present = player >= 0 && player < 4 && PlayerRecordAddress(base, static_cast<uint32_t>(player)) != 0;
+  if (!present || ((sender.player_mask >> player) & 1u) == 0) {
+    rex::GetLogger("effects")->warn("Effects: object event of kind {} for player {} dropped; that player is not the sender's",
+                                    kind, player);
+    return false;
+  }
+  const auto index = static_cast<uint32_t>(player);
+  const uint32_t point = event + uint32_t{offsetof(PeerObjectEvent, point)};
+  const uint32_t a = event + uint32_t{offsetof(PeerObjectEvent, vector_a)}, b = event + uint32_t{offsetof(PeerObjectEvent, vector_b)};
+  switch (kind) {
+    case 0: CallGuest(ctx, base, slots::NetworkPlaceObjectKind0, {point, a, b, index}); break;
+    case 1: CallGuest(ctx, base, slots::NetworkPlaceObjectKind1, {point, b, index}); break;
+    case 2: CallGuest(ctx, base, slots::NetworkEffectKind2, {parameter, point, index}); break;
+    case 5: CallGuest(ctx, base, slots::NetworkEffectKind5, {parameter, point, index, extra_a, extra_b}); break;
+    default: CallGuest(ctx, base, slots::NetworkEffectKind6, {parameter, point, index, extra_a}); break;
+  }
+  return true;
+}
+
+}  // namespace tb

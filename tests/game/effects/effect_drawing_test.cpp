@@ -1,0 +1,165 @@
+// Drawing of explosion flames and sprite effects.
+#include <vector>
+
+#include "consolelib/crt.h"
+#include "core_view/view.h"
+#include "effects/effect_things.h"
+#include "game/effects/effects_bench.h"
+#include "player_support/player_support.h"
+#include "render_device/render_device.h"
+#include "render_models/render_models.h"
+
+namespace {
+
+using namespace tb;
+using tb::test::CallRecorder;
+
+constexpr uint32_t kThing = 0x7FE09000;
+constexpr uint32_t kRecord = 0x7FE0A000;
+constexpr uint32_t kIdentity = 0x7FE0C000;
+constexpr uint32_t kViewer = 0x7FE0C100;
+constexpr uint32_t kSpriteKind = 2;
+
+class EffectDrawingTest : public tb::test::EffectsBench {
+ protected:
+  void SetUp() override {
+    EffectsBench::SetUp();
+    WriteF32(kConstA80, 0.0f);
+    WriteF32(kConstAD8, 1.0f);
+    WriteF32(kConstB88, 1.0f);
+    for (uint32_t i = 0; i < 16; ++i) WriteF32(kIdentity + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    for (auto* s : {&slots::CurrentPlayerWord4484, &slots::CurrentPlayerWord4492, &slots::CurrentPlayerWord4496})
+      DoubleReturning(*s, kIdentity);
+    Double(slots::PlayerViewPosition, [](PPCContext& c, uint8_t*) { c.r3.u64 = kViewer; });
+    for (auto* s : {&slots::ApplyTexturedDrawStates, &slots::BindTexture, &slots::ImmediateBatchFinish})
+      Double(*s);
+    triangles_ = &Double(slots::ImmediateBatchBeginTriangles);
+    if (DoubleQuads()) quads_ = &Double(slots::DrawEmitterPieceQuad);
+    textured_ = &Double(slots::ImmediateBatchBeginTextured);
+    emitted_ = &Double(slots::EmitIndexedTriangles, [this](PPCContext& c, uint8_t* b) {
+      for (uint32_t i = 0; i < 4; ++i) corners_.push_back(View<EffectVertex>(b, c.r3.u32 + 28 * i));
+    });
+    auto& p = View<PositionRecord>(base(), kThing);
+    p.owner = kRecord;
+    p.rooms[0] = 1;  // origin (100, 0, 0)
+    auto& k = View<SpriteKind>(base(), kEmitterKindTable + kEmitterKindSize * kSpriteKind);
+    k.fade_in = 4;
+    k.red = 10;
+    k.green = 20;
+    k.blue = 30;
+  }
+
+  void Flames(std::vector<int16_t> ages) {
+    auto& r = View<ExplosionRecord>(base(), kRecord);
+    r.type = static_cast<int8_t>(kBang);  // lifetime 4 x 15 = 60 steps
+    for (uint32_t i = 0; i < kExplosionFlameCount; ++i) r.flames[i].state = i < ages.size() ? ages[i] : 0;
+  }
+  SpriteEffectRecord& Sprites() { return View<SpriteEffectRecord>(base(), kRecord); }
+  virtual bool DoubleQuads() const { return true; }
+
+  CallRecorder* triangles_ = nullptr;
+  CallRecorder* quads_ = nullptr;
+  CallRecorder* textured_ = nullptr;
+  CallRecorder* emitted_ = nullptr;
+  std::vector<EffectVertex> corners_;
+};
+
+TEST_F(EffectDrawingTest, PassZeroDrawsNeither) {
+  Flames({1, 2});
+  Call(slots::DrawExplosionFlames, {kThing, 0});
+  EXPECT_EQ(quads_->count(), 0u);
+  EXPECT_EQ(View<ExplosionRecord>(base(), kRecord).flames[0].state, 1);
+  Sprites().sprites[0].size = 1.0f;
+  Call(slots::DrawSpriteEffect, {kThing, 0});
+  EXPECT_EQ(textured_->count(), 0u);
+}
+
+TEST_F(EffectDrawingTest, FlamesAreBatchedOldestFrameFirstAndOutlivedOnesFreed) {
+  // N = 60: frames of 2 steps; ages 60 (last frame), 1 and 2 (frame 0), 61 freed.
+  Flames({1, 60, 61, 2, 0});
+  Call(slots::DrawExplosionFlames, {kThing, 1});
+  ASSERT_EQ(triangles_->count(), 2u);
+  EXPECT_EQ(triangles_->calls[0].r[0], 2u);  // frame 29: one flame
+  EXPECT_EQ(triangles_->calls[1].r[0], 4u);  // frame 0: two
+  ASSERT_EQ(quads_->count(), 3u);
+  EXPECT_EQ(quads_->calls[0].r[0], kRecord + 8 + 24 * 1);
+  EXPECT_EQ(quads_->calls[1].r[0], kRecord + 8);
+  EXPECT_EQ(quads_->calls[2].r[0], kRecord + 8 + 24 * 3);
+  EXPECT_EQ(quads_->calls[0].r[1], kRoomTableAt + kRoomEntrySize * 1 + 12);
+  const auto& r = View<ExplosionRecord>(base(), kRecord);
+  EXPECT_EQ(r.flames[1].state, 60);  // exactly N: drawn and kept
+  EXPECT_EQ(r.flames[2].state, 0);
+}
+
+TEST_F(EffectDrawingTest, OtherGraphicsModeHalvesTheFrames) {
+  WriteU8(kGraphicsMode, 1);
+  CallRecorder& bound = Double(slots::BindTexture);
+  for (uint32_t f = 0; f < 30; ++f) WriteU32(kFlameFramePairs + 16 * f, 0x1000 + f);
+  Flames({3, 60});  // frames of 4 steps: 0 and 14
+  Call(slots::DrawExplosionFlames, {kThing, 1});
+  ASSERT_EQ(bound.count(), 2u);
+  EXPECT_EQ(bound.calls[0].r[0], 0x1000u + 14);
+  EXPECT_EQ(bound.calls[1].r[0], 0x1000u);
+}
+
+TEST_F(EffectDrawingTest, SpriteEffectWithoutLiveSpritesBeginsNoBatch) {
+  Sprites().sprites[3].size = -2.0f;
+  Call(slots::DrawSpriteEffect, {kThing, 1});
+  EXPECT_EQ(textured_->count(), 0u);
+  Sprites().sprites[5].size = 1.0f;
+  Call(slots::DrawSpriteEffect, {kThing, 1});
+  ASSERT_EQ(textured_->count(), 1u);
+  EXPECT_EQ(textured_->last().r[3], 2u);
+  EXPECT_EQ(emitted_->count(), 1u);
+  EXPECT_EQ(Sprites().sprites[3].size, 0.0f);  // negative sizes cleared
+}
+
+TEST_F(EffectDrawingTest, SpriteFadesInAndFacesTheViewer) {
+  auto& e = Sprites();
+  e.kind = kSpriteKind;
+  auto& s = e.sprites[0];
+  s.size = 2.0f;
+  s.alpha = 200.0f;
+  s.position[0] = 50.0f;  // 50 from the viewer at 0: pulled in by 10 (capped)
+  s.age = 2;              // half of the fade-in
+  WriteF32(kViewer, 0.0f);
+  Call(slots::EmitEffectSprite, {kRecord, kRecord + 8, kRoomTableAt + kRoomEntrySize * 1 + 12});
+  ASSERT_EQ(corners_.size(), 4u);
+  EXPECT_EQ(corners_[0].alpha, 100);
+  EXPECT_EQ(corners_[0].red, 10);
+  EXPECT_EQ(corners_[0].blue, 30);
+  // f = 40 / 50; A = 1.6 along the right axis; (x x 2 - 100) in local units.
+  EXPECT_FLOAT_EQ(corners_[0].x, (40.0f - 1.6f) * 2.0f - 100.0f);
+  EXPECT_FLOAT_EQ(corners_[2].x, (40.0f + 1.6f) * 2.0f - 100.0f);
+  EXPECT_FLOAT_EQ(corners_[0].u, 1.0f);
+
+  // At the viewer: a point, no division by zero.
+  corners_.clear();
+  s.position[0] = 0.0f;
+  s.age = 9;
+  Call(slots::EmitEffectSprite, {kRecord, kRecord + 8, kRoomTableAt + kRoomEntrySize * 1 + 12});
+  ASSERT_EQ(corners_.size(), 4u);
+  EXPECT_FLOAT_EQ(corners_[0].x, -100.0f);
+  EXPECT_FLOAT_EQ(corners_[2].x, -100.0f);
+  EXPECT_EQ(corners_[0].alpha, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// Each drawn flame gives the open batch its six corners.
+class FlameBatchTest : public EffectDrawingTest {
+ protected:
+  bool DoubleQuads() const override { return false; }
+};
+
+TEST_F(FlameBatchTest, EveryDrawnFlameGivesSixCorners) {
+  CallRecorder& corners = Double(slots::ImmediateBatchVertex);
+  Flames({1, 5, 90});
+  WriteF32(kFlameSizeScale, 1.0f);
+  ASSERT_FALSE(Call(slots::DrawExplosionFlames, {kThing, 1}).stopped);
+  EXPECT_EQ(corners.count(), 12u);
+}
+
+}  // namespace

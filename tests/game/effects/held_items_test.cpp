@@ -1,0 +1,189 @@
+// Held items: the first-person pass with tracers and flash, the menu's item
+// model, the hand's world object and the fire signal.
+#include <string>
+#include <vector>
+
+#include "active_objects/world_records.h"
+#include "character_models/character_models.h"
+#include "core_view/view.h"
+#include "effects/effect_things.h"
+#include "effects/effects.h"
+#include "game_audio/game_audio.h"
+#include "game_items/items.h"
+#include "game_pools/pools.h"
+#include "game_state.h"
+#include "image_constants.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "render_front/render_front.h"
+#include "scene/scene.h"
+#include "stage_objects/stage_objects.h"
+#include "support/call_log.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using namespace tb;
+using tb::test::CallLog;
+using tb::test::CallRecorder;
+
+constexpr uint32_t kPlayer = 0x60000000;
+constexpr uint32_t kHeader = 0x61000000;
+constexpr uint32_t kTable = 0x61001000;
+constexpr uint32_t kInfo = 0x61002000;
+constexpr uint32_t kPool = 0x62000000;
+constexpr uint32_t kMenuMatrix = 0x63000000;
+
+class HeldItemsTest : public tb::test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    InstallFunctionTable();
+    WriteU32(kCurrentPlayerWord, kPlayer);
+    Header(20);
+    for (uint32_t hand = 0; hand < 2; ++hand) WriteU32(Hand(hand) + 768 + 8, kHeader);
+    for (int32_t code : {1, 5, 23, 25, 60}) {
+      auto& e = items::ItemEntry(base(), code);
+      e.model = 1;
+      e.properties = kInfo;
+    }
+    log.Watch(*this, {&slots::DrawTracer, &slots::DrawModel, &slots::RunModelDisplayList, &slots::StoreWordAt8,
+                      &slots::ModelWalkNodes, &slots::HandHoldsItem, &slots::ModelPrepareStates,
+                      &slots::ModelRecordInit, &slots::HandModelNodeStep, &slots::SetModelNodes14And15});
+    log.Watch(*this, slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 0x100; });
+    log.Watch(*this, slots::CurrentPoolAlloc, [this](PPCContext& c, uint8_t*) {
+      c.r3.u64 = next_;
+      next_ += c.r3.u32 + 0x1000;
+    });
+    log.Watch(*this, slots::ModelFindPartNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
+  }
+  uint32_t Hand(uint32_t hand) const { return kPlayer + items::kPlayerHandBlocks + items::kHandBlockSize * hand; }
+  void Header(uint16_t nodes) {
+    WriteU32(kHeader + 8, kTable);
+    WriteU16(kHeader + 12, nodes);
+    WriteU16(kHeader + 14, 4);
+    for (uint32_t i = 0; i < 40; ++i) WriteU32(kTable + 4 * i, 0x64000000 + 0x100 * i);
+  }
+  void Holding(uint32_t hand, int32_t item) {
+    WriteU32(Hand(hand) + 8, static_cast<uint32_t>(item));
+    WriteU32(Hand(hand) + 12, 0xFFFFFFFFu);
+    WriteU8(Hand(hand) + 23, 1);
+  }
+  std::vector<std::string> Order() const {
+    return log.Only({"DrawTracer", "DrawModel", "RunModelDisplayList"});
+  }
+
+  CallLog log;
+  uint32_t next_ = kPool;
+};
+
+TEST_F(HeldItemsTest, TracerGoesUnderTheModelExceptForTheBeam) {
+  Holding(0, 5);
+  Holding(1, 23);
+  Header(16);  // no flash entry: no display list
+  ASSERT_FALSE(Call(slots::HeldItemModelPass).stopped);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"DrawTracer", "DrawModel", "DrawModel", "DrawModel", "DrawModel",
+                                               "DrawTracer"}));
+  const auto tracers = log.Calls("DrawTracer");
+  EXPECT_EQ(tracers[0].r[0], Hand(0) + 492);
+  EXPECT_EQ(tracers[0].r[1], 0u);
+  EXPECT_EQ(tracers[1].r[0], Hand(1) + 492);
+}
+
+TEST_F(HeldItemsTest, HiddenHandDrawsNothing) {
+  Holding(0, 5);
+  WriteU8(Hand(0) + 23, 0);
+  Call(slots::HeldItemModelPass);
+  EXPECT_TRUE(Order().empty());
+}
+
+TEST_F(HeldItemsTest, FlashListAndLeftHandFlag) {
+  WriteU32(kInfo + 108, 0x400);
+  Holding(1, 25);
+  Call(slots::HeldItemModelPass);
+  const auto lists = log.Calls("RunModelDisplayList");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].r[1], 0x64000000u + 0x100 * 16);
+  EXPECT_EQ(lists[0].r[2], kSceneSequenceB);
+  EXPECT_EQ(lists[0].r[4], 4u);
+  EXPECT_EQ(log.Calls("StoreWordAt8")[0].r[1], kAimSprite);
+  // The flash node's state (entry 17) is lit.
+  EXPECT_EQ(ReadU32(0x64000000u + 0x100 * 17 + 0x100), 1u);
+  const auto models = log.Calls("DrawModel");
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(models[0].r[6], 1u);  // hand 1 with flag 0x400
+  EXPECT_EQ(models[1].r[1], 1u);
+}
+
+TEST_F(HeldItemsTest, MenuDrawsStandInItemsAndChecksTheHeldItemsModel) {
+  WriteU32(kPlayer + 2320, 1);
+  WriteU32(kPlayer + 2312, 1);
+  WriteU32(kPlayer + items::kPlayerHandBlocks, kHeader);
+  Call(slots::MenuItemModelDraw, {30, kMenuMatrix});
+  EXPECT_EQ(ReadU32(Hand(0) + 12), 60u);
+  EXPECT_EQ(log.Calls("HandHoldsItem")[0].r[1], 60u);
+  const auto models = log.Calls("DrawModel");
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(models[0].r[3], 0u);
+  // The flash stays off in the menu.
+  EXPECT_EQ(ReadU32(0x64000000u + 0x100 * 17 + 0x100), 0u);
+
+  // Item 1 looks up the model of the held item, with item 1's own flags.
+  log.Clear();
+  WriteU32(kPlayer + 8376, 7);  // no model
+  Call(slots::MenuItemModelDraw, {1, kMenuMatrix});
+  EXPECT_EQ(log.Count("DrawModel"), 0u);
+  WriteU32(kPlayer + 8376, 5);
+  WriteU32(kInfo + 108, 0x4000);
+  Call(slots::MenuItemModelDraw, {1, kMenuMatrix});
+  EXPECT_EQ(log.Count("DrawModel"), 0u);
+  WriteU32(kInfo + 108, 0);
+  Call(slots::MenuItemModelDraw, {1, kMenuMatrix});
+  EXPECT_EQ(log.Count("DrawModel"), 2u);
+}
+
+TEST_F(HeldItemsTest, MenuWaitsForTheHandsModel) {
+  WriteU32(kPlayer + 2320, 1);
+  WriteU32(kPlayer + 2312, 0);
+  Call(slots::MenuItemModelDraw, {5, kMenuMatrix});
+  EXPECT_EQ(log.Count("DrawModel"), 0u);
+  EXPECT_EQ(ReadU32(Hand(0) + 12), 5u);
+}
+
+TEST_F(HeldItemsTest, HandObjectFollowsTheHandWithADepthKey) {
+  constexpr uint32_t kObject = 0x65000000, kPosition = 0x65001000, kModel = 0x65002000, kView = 0x65003000;
+  Double(slots::SetObjectPose);
+  Double(slots::ObjectMatrixStep);
+  CallRecorder& walk = Double(slots::ModelNodeTreeWalkA);
+  Double(slots::GetPlayerBodyObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x65004000; });
+  DoubleReturning(slots::CurrentPlayerWord4484, kView);
+  Call(slots::HandModelPlacement, {1});  // no object
+  EXPECT_EQ(walk.count(), 0u);
+
+  WriteU32(Hand(1) + 552, kObject);
+  WriteU32(kObject + 16, kPosition);
+  WriteU32(kObject + 20, kModel);
+  WriteU32(kModel + 8, kHeader);
+  WriteF32(kModel + 20, 1.0f);
+  for (uint32_t i = 0; i < 16; ++i) {
+    const float identity = i % 5 == 0 ? 1.0f : 0.0f;
+    WriteF32(kView + 4 * i, identity);
+    WriteF32(kObject + 24 + 4 * i, identity);
+    WriteF32(Hand(1) + 624 + 4 * i, identity);
+  }
+  WriteF32(kObject + 96, 12.0f);  // z of the object's place
+  Call(slots::HandModelPlacement, {1});
+  ASSERT_EQ(walk.count(), 1u);
+  const uint32_t buffer = ReadU32(kModel + 12);
+  EXPECT_EQ(buffer, kPool);
+  EXPECT_FLOAT_EQ(ReadF32(kPosition + 28), -12.0f);
+  EXPECT_EQ(ReadU8(kPosition + 1) & kPositionFlagDrawn, kPositionFlagDrawn);
+}
+
+TEST_F(HeldItemsTest, FireSignalRaisesBothWords) {
+  Call(slots::HandFireEffectLeaf);
+  EXPECT_EQ(ReadU32(kEffectSignalWord), 6u);
+  EXPECT_EQ(ReadU32(kEffectSignalWordB), 6u);
+}
+
+}  // namespace
