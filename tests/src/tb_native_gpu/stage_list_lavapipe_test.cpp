@@ -1,8 +1,11 @@
 // One stage-list frame of the front end drawn by the native renderer on the
-// installed Vulkan driver: the text chain's glyph fans pass the Direct3D
-// entry points to the draw path with test shaders placed where the glyph
-// font's shader words point, the scene is read back, kept as a PNG (also in
-// TB_UI_PICTURES when that names a folder) and checked where the rows lie.
+// installed Vulkan driver: the text chain's glyph fans, the selection bar and
+// the cursor's sprite pass the Direct3D entry points to the draw path with
+// test shaders placed where the glyph font's shader words and the built-in
+// table point, the scene is read back, kept as a PNG (also in TB_UI_PICTURES
+// when that names a folder) and checked where the rows and the cursor lie.
+// The sprite's texture and sampler are first used after other draws of the
+// frame, so validation also holds the tables' rebinding.
 #include <gtest/gtest.h>
 #include <png.h>
 
