@@ -3,7 +3,8 @@
 // frame, a frame that clears the scene's colour and depth, the small test
 // frame (a clear and four coloured quadrants through the draw path, with two
 // hand-assembled shaders), and the output pass over a 1280x720 frame (plain,
-// with FXAA).
+// with FXAA); and what a texture table written after a bind costs: one fresh
+// set with every slot written.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -65,6 +66,22 @@ void run_frames(benchmark::State& bench, bool clear) {
 }
 
 void BM_EmptyFrame(benchmark::State& bench) { run_frames(bench, false); }
+
+void BM_TextureTableVersion(benchmark::State& bench) {
+  VulkanRenderer renderer;
+  if (!renderer.up) {
+    bench.SkipWithError("no Vulkan device");
+    return;
+  }
+  auto& s = State();
+  uint64_t frame = 0;
+  s.texture_set->Bind(frame);
+  for (auto _ : bench) {
+    s.texture_set->SetTexture(5, s.white_texture.get(), rex::render::TextureLayout::kShaderRead);
+    benchmark::DoNotOptimize(s.texture_set->Bind(++frame));
+  }
+}
+BENCHMARK(BM_TextureTableVersion);
 void BM_ClearFrame(benchmark::State& bench) { run_frames(bench, true); }
 BENCHMARK(BM_EmptyFrame)->UseRealTime();
 BENCHMARK(BM_ClearFrame)->UseRealTime();

@@ -63,6 +63,7 @@ void create_white_texture(NativeRendererState& s) {
   s.queue->Execute(lists, {}, {}, s.fence);
   s.queue->WaitForFence(s.fence);
   s.upload_cursor = 0;
+  s.texture_set->SetFallbackTexture(s.white_texture.get());
   for (uint32_t i = 0; i < kTextureSlots; ++i) s.texture_set->SetTexture(i, s.white_texture.get(), TextureLayout::kShaderRead);
 }
 
@@ -74,8 +75,8 @@ void create_descriptors(NativeRendererState& s) {
   DescriptorRange samplers{DescriptorType::kSampler, kSamplerSlots};
   DescriptorSetDesc texture_desc{&textures, 1};
   DescriptorSetDesc sampler_desc{&samplers, 1};
-  s.texture_set = s.device->CreateDescriptorSet(texture_desc);
-  s.sampler_set = s.device->CreateDescriptorSet(sampler_desc);
+  s.texture_set = VersionedSet::Create(*s.device, texture_desc);
+  s.sampler_set = VersionedSet::Create(*s.device, sampler_desc);
   LayoutDescBuilder builder;
   for (int i = 0; i < 3; ++i) builder.AddDescriptorSet(texture_desc);
   builder.AddDescriptorSet(sampler_desc);

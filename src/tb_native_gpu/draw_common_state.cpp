@@ -32,6 +32,18 @@ uint8_t* ring(NativeRendererState& s, int64_t offset) {
   return s.constant_mapped + uint64_t(s.frame_slot) * kConstantRegionSize + uint64_t(offset);
 }
 
+// Draws read the tables as they stand at the draw: a table written since the
+// frame bound it is bound again as its fresh set.
+void bind_changed_tables(NativeRendererState& s) {
+  const uint64_t frame = s.frame_number.load();
+  if (s.texture_set && s.texture_set->Changed()) {
+    auto* set = s.texture_set->Bind(frame);
+    for (uint32_t n = 0; n < 3; ++n) s.command_list->SetGraphicsDescriptorSet(n, set);
+  }
+  if (s.sampler_set && s.sampler_set->Changed())
+    s.command_list->SetGraphicsDescriptorSet(3, s.sampler_set->Bind(frame));
+}
+
 }  // namespace
 
 int64_t UploadConstants(NativeRendererState& s, const uint8_t* base, uint32_t address, uint32_t size) {
@@ -150,8 +162,12 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
   auto* list = s.command_list;
   if (!s.layout_bound && s.draw_layout) {
     list->SetGraphicsPipelineLayout(s.draw_layout.get());
-    for (uint32_t set = 0; set < 3; ++set) list->SetGraphicsDescriptorSet(set, s.texture_set.get());
-    list->SetGraphicsDescriptorSet(3, s.sampler_set.get());
+    const uint64_t frame = s.frame_number.load();
+    if (s.texture_set) {
+      auto* textures = s.texture_set->Bind(frame);
+      for (uint32_t set = 0; set < 3; ++set) list->SetGraphicsDescriptorSet(set, textures);
+    }
+    if (s.sampler_set) list->SetGraphicsDescriptorSet(3, s.sampler_set->Bind(frame));
     if (auto& constants = s.constant_sets[s.frame_slot]) list->SetGraphicsDescriptorSet(4, constants.get());
     s.layout_bound = true;
   }
@@ -176,6 +192,7 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
   if (block < 0) return;
   const auto words = DrawBlock(s, base, device);
   std::memcpy(ring(s, block), words.data(), kDrawBlockBytes);
+  if (s.layout_bound) bind_changed_tables(s);
   // Offsets into the frame slot's constant buffer, which set 4 holds.
   const uint32_t push[3] = {uint32_t(vs), uint32_t(ps), uint32_t(block)};
   list->SetGraphicsPushConstants(0, std::span(reinterpret_cast<const uint8_t*>(push), sizeof(push)));

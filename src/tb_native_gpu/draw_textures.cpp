@@ -38,6 +38,9 @@ void BeginTextureFrame(NativeRendererState& s) {
   frame.cursor = &s.upload_cursor;
   frame.flush = [&s](uint64_t bytes) { FlushUploads(s, bytes); };
   frame.textures = s.texture_set.get();
+  frame.released = [&s](const rex::render::Texture* t) {
+    if (s.texture_set) s.texture_set->Forget(t);
+  };
   s.texture_device->SetFrame(frame);
   s.texture_cache->set_frame(s.frame_number.load());
   native_gpu::ApplyNativeTextureSettings(*s.texture_cache);

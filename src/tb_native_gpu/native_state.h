@@ -15,6 +15,7 @@
 
 #include "rex/render/render.h"
 #include "tb_native_gpu/capture_hook.h"
+#include "tb_native_gpu/descriptor_versions.h"
 #include "tb_native_gpu/draw_state.h"
 #include "tb_native_gpu/frame_pacing.h"
 #include "tb_native_gpu/frame_stats.h"
@@ -128,7 +129,7 @@ struct NativeRendererState {
   std::unique_ptr<rex::render::Framebuffer> scene_framebuffer;
   bool depth_copy = false;
 
-  std::unique_ptr<rex::render::DescriptorSet> texture_set, sampler_set;
+  std::unique_ptr<VersionedSet> texture_set, sampler_set;
   std::unique_ptr<rex::render::PipelineLayout> draw_layout;
   std::unique_ptr<rex::render::Sampler> default_sampler;
   std::unique_ptr<rex::render::Texture> white_texture;

@@ -268,6 +268,7 @@ void ReleaseRetiredResolves(NativeRendererState& s) {
   std::erase_if(s.draw.depth_pass.retired_sets, [&](const RetiredSet& r) { return r.frame + 3 <= frame; });
   std::erase_if(s.draw.retired_resolves, [&](const RetiredResolve& r) {
     if (r.frame + 3 > frame) return false;
+    if (s.texture_set) s.texture_set->Forget(r.texture.get());
     FreeTextureDescriptor(s, r.descriptor);
     return true;
   });

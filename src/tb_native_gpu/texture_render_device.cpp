@@ -60,6 +60,13 @@ void RenderTextureDevice::CopyLevel(TextureHandle texture, uint32_t level, uint6
   frame_.list->CopyBufferToTexture(t, region, frame_.upload, footprint);
 }
 
+void RenderTextureDevice::ReleaseTexture(TextureHandle texture) {
+  auto it = textures_.find(texture);
+  if (it == textures_.end()) return;
+  if (frame_.released) frame_.released(it->second.get());
+  textures_.erase(it);
+}
+
 void RenderTextureDevice::FinishCopies(TextureHandle texture, uint32_t descriptor) {
   const rex::render::Texture* t = Get(texture);
   if (!t) return;

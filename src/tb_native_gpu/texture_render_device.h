@@ -23,6 +23,7 @@ class RenderTextureDevice final : public TextureUploadDevice {
     uint64_t* cursor = nullptr;     // shared with the draw path's uploads
     std::function<void(uint64_t)> flush;
     rex::render::DescriptorSet* textures = nullptr;
+    std::function<void(const rex::render::Texture*)> released;  // told before a texture goes
   };
 
   explicit RenderTextureDevice(rex::render::Device& device);
@@ -34,7 +35,7 @@ class RenderTextureDevice final : public TextureUploadDevice {
   uint8_t* UploadRegion() override { return frame_.region; }
   TextureHandle CreateTexture2D(uint32_t width, uint32_t height, TextureFormat format,
                                 uint32_t levels) override;
-  void ReleaseTexture(TextureHandle texture) override { textures_.erase(texture); }
+  void ReleaseTexture(TextureHandle texture) override;
   void BeginCopies(TextureHandle texture) override;
   void CopyLevel(TextureHandle texture, uint32_t level, uint64_t staging_offset, uint32_t width,
                  uint32_t height, uint32_t row_length_texels) override;

@@ -1,8 +1,9 @@
 // A small frame through the draw path on the installed Vulkan driver with
 // validation on: one quadrant of the scene per primitive kind (indexed
 // triangle list, strip, fan, quad list), a blended fan over one of them,
-// then a colour resolve into a texture, both read back; and a quad that
-// shows a guest texture through the texture cache.
+// then a colour resolve into a texture, both read back; and quads that show
+// a guest texture through the texture cache, one with a sampler first made
+// after the frame bound the sampler table.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -194,6 +195,50 @@ TEST_F(DrawLavapipeTest, ATexturedQuadShowsTheTextureTheCacheUploaded) {
   const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
   EXPECT_EQ(scene[180 * 1280 + 320], 0x40404040u);  // the texel, not the vertex colour
   EXPECT_EQ(scene[540 * 1280 + 960], 0xFF000000u);  // outside the quad: the clear
+  s.Reset();
+  ExpectNoVulkanMessages();
+}
+
+TEST_F(DrawLavapipeTest, ASamplerMadeAfterADrawOfTheFrameReachesTheNextDraw) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  cfg::msaa = 1;
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  SetUpDraws(kTexturedPixelShader);
+  WriteU32(0x82423E00, 90);  // front end: the texture is prepared inline
+  // Point filtering first, then linear: the second draw needs a sampler the
+  // first did not make, written while the frame has the table bound.
+  const uint32_t fetch[6] = {0, 6u | kTexels, 7u | (7u << 13), 0x688u << 1, 0, 1u << 9};
+  for (uint32_t i = 0; i < 6; ++i) {
+    WriteU32(kTexture + 28 + 4 * i, fetch[i]);
+    WriteU32(kDevice + kDeviceFetchConstants + 4 * i, fetch[i]);
+  }
+  for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + kTexels + i, 0x40);
+  s.textures[0] = kTexture;
+  WriteQuadrant(0, {{-1, -1}, {0, -1}, {0, 0}, {-1, 0}}, 0xFF0000FF);
+  WriteQuadrant(1, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0xFF0000FF);
+
+  BeginFrame(s);
+  BindRenderTarget(s);
+  s.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+  SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
+  const uint32_t point = DrawBlock(s, base(), kDevice)[48];
+  const uint64_t versions = s.sampler_set->Versions();
+  // Samplers come from the device's fetch constant 0.
+  WriteU32(kDevice + kDeviceFetchConstants + 12, fetch[3] | 1u << 19 | 1u << 21);
+  SubmitDraw(s, {kDevice, 13, 4, 0, 4, 0, 0, true, 0, false});
+  const uint32_t linear = DrawBlock(s, base(), kDevice)[48];
+  EXPECT_EQ(s.counters.draws, 2u);
+  EXPECT_NE(point, linear);
+  EXPECT_EQ(s.sampler_set->Versions(), versions + 1);
+
+  s.command_list->End();
+  rex::render::CommandList* lists[] = {s.command_list};
+  s.queue->Execute(lists, {}, {}, s.fence);
+  s.queue->WaitForFence(s.fence);
+  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  EXPECT_EQ(scene[180 * 1280 + 320], 0x40404040u);
+  EXPECT_EQ(scene[540 * 1280 + 960], 0x40404040u);
   s.Reset();
   ExpectNoVulkanMessages();
 }

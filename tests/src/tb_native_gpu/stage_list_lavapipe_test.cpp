@@ -1,13 +1,18 @@
 // One stage-list frame of the front end drawn by the native renderer on the
-// installed Vulkan driver: the text chain's glyph fans pass the Direct3D
-// entry points to the draw path with test shaders placed where the glyph
-// font's shader words point, the scene is read back, kept as a PNG (also in
-// TB_UI_PICTURES when that names a folder) and checked where the rows lie.
+// installed Vulkan driver: the text chain's glyph fans, the selection bar and
+// the cursor's sprite pass the Direct3D entry points to the draw path with
+// test shaders placed where the glyph font's shader words and the built-in
+// table point, the scene is read back, kept as a PNG (also in TB_UI_PICTURES
+// when that names a folder) and checked where the rows and the cursor lie.
+// The sprite's texture and sampler are first used after other draws of the
+// frame, so validation also holds the tables' rebinding.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "consolelib/d3d/device_record.h"
 #include "game_main/game_main.h"
@@ -39,6 +44,7 @@ using namespace tb::test::cf;
 // Outside the image, clear of the fixture's records.
 constexpr uint32_t kVertexShader = 0x44000000, kPixelShader = 0x44010000, kDeclaration = 0x44020000;
 constexpr uint32_t kBoxVertexShader = 0x44030000, kBoxPixelShader = 0x44040000, kBoxDeclaration = 0x44050000;
+constexpr uint32_t kSpriteVertexShader = 0x44060000, kSpritePixelShader = 0x44070000, kSpriteDeclaration = 0x44080000;
 constexpr uint32_t kWidth = 1280, kHeight = 720;
 // The clear: a light grey, so the black rows show.
 constexpr float kClear[4] = {0.85f, 0.85f, 0.85f, 1.0f};
@@ -118,6 +124,21 @@ ShaderBlobSpec box_pixel_shader() {
   return ps;
 }
 
+// The textured batch's pair (built-in vertex shader 6, pixel shader 3): the
+// glyph's vertex shader over 24-byte vertices (texel coordinates as two
+// floats), oC0 = colour * texture(Sprite, coordinate).
+ShaderBlobSpec sprite_pixel_shader() {
+  ShaderBlobSpec ps;
+  ps.constants = {{"Sprite", 3, 0, 1}};
+  ps.interpolators = {Interpolator(5, 0, 0), Interpolator(5, 1, 1)};
+  Alu out;
+  out.vector_opcode = 1, out.exported = true, out.vector_mask = 0xF;
+  out.reg[0] = 0, out.reg[1] = 3;
+  ps.microcode = {Pair(Exec(2, 1, 2, 0x1), Op(0)), TextureFetch(1, 3, 1, 0, 1, Selectors(0, 1, 2, 3)),
+                  out.Encode()};
+  return ps;
+}
+
 class StageListLavapipeTest : public TextChainFixture {
  protected:
   void SetUp() override {
@@ -177,21 +198,21 @@ class StageListLavapipeTest : public TextChainFixture {
     WriteU32(object + (spec.vertex ? 32 : 24), 0);
   }
   // The glyph vertex: three floats, the four colour bytes, two 16-bit texel
-  // coordinates.
-  void PlaceDeclaration() {
-    WriteU32(kDeclaration + 24, 3);
-    WriteU16(kDeclaration + 52, 0);
-    WriteU16(kDeclaration + 54, 0);
-    WriteU32(kDeclaration + 56, 57);
-    WriteU8(kDeclaration + 61, 0);
-    WriteU16(kDeclaration + 64, 0);
-    WriteU16(kDeclaration + 66, 12);
-    WriteU32(kDeclaration + 68, 6);
-    WriteU8(kDeclaration + 73, 10);
-    WriteU16(kDeclaration + 76, 0);
-    WriteU16(kDeclaration + 78, 16);
-    WriteU32(kDeclaration + 80, 25 | 0x200);
-    WriteU8(kDeclaration + 85, 5);
+  // coordinates (`coordinate_format`; the sprite's are two floats).
+  void PlaceDeclaration(uint32_t declaration = kDeclaration, uint32_t coordinate_format = 25 | 0x200) {
+    WriteU32(declaration + 24, 3);
+    WriteU16(declaration + 52, 0);
+    WriteU16(declaration + 54, 0);
+    WriteU32(declaration + 56, 57);
+    WriteU8(declaration + 61, 0);
+    WriteU16(declaration + 64, 0);
+    WriteU16(declaration + 66, 12);
+    WriteU32(declaration + 68, 6);
+    WriteU8(declaration + 73, 10);
+    WriteU16(declaration + 76, 0);
+    WriteU16(declaration + 78, 16);
+    WriteU32(declaration + 80, coordinate_format);
+    WriteU8(declaration + 85, 5);
   }
 
   // The built-in table's entries as a first use leaves them: vertex shader 0
@@ -207,6 +228,12 @@ class StageListLavapipeTest : public TextChainFixture {
     WriteU32(kBuiltinVertexShaders + 8, kBoxVertexShader);
     WriteU32(kBuiltinVertexShaders + 12, kBoxDeclaration);
     WriteU32(kBuiltinPixelShaders + 8 + 4, kBoxPixelShader);
+    PlaceShader(kSpriteVertexShader, glyph_vertex_shader());
+    PlaceShader(kSpritePixelShader, sprite_pixel_shader());
+    PlaceDeclaration(kSpriteDeclaration, 37);
+    WriteU32(kBuiltinVertexShaders + 16 * 6 + 8, kSpriteVertexShader);
+    WriteU32(kBuiltinVertexShaders + 16 * 6 + 12, kSpriteDeclaration);
+    WriteU32(kBuiltinPixelShaders + 8 * 3 + 4, kSpritePixelShader);
   }
 
   // Writes the scene (BGRA texels) as an RGBA PNG; false when libpng fails.
@@ -248,13 +275,11 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
   WriteU32(kGlyphTableDeclaration, kDeclaration);
   PlaceBoxShaders();
   WriteU32(device() + d3d::kColourWriteMask, 0xF);
+  // The immediate batch's colour bytes are the channels times this.
+  WriteF32(kConst19C4, 255.0f);
   // The front end's stage: the glyphs' texture is prepared inline.
   WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
 
-  // The cursor's sprite stays recorded here: a texture and a sampler first
-  // used after other draws of the frame change descriptor sets the frame has
-  // bound, which validation refuses on this driver.
-  Record(slots::DrawTextureRecordQuad);
   RecordGlyphQuads();
   native::BeginFrame(s);
   native::BindRenderTarget(s);
@@ -262,7 +287,7 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
   const uint64_t draws = s.counters.draws;
   Cursor(250, 200);
   DrawStageListFrame(3);
-  EXPECT_EQ(s.counters.draws - draws, Quads().size() + 1);  // the glyphs and the bar
+  EXPECT_EQ(s.counters.draws - draws, Quads().size() + 2);  // the glyphs, the bar and the cursor
   EXPECT_EQ(s.counters.skipped, 0u);
   s.command_list->End();
   native::ExecuteCommandLists(s, {}, {});
@@ -326,9 +351,45 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
       }
     EXPECT_EQ(wrong, 0u) << "glyph " << i << " ('" << char(text[i]) << "') at " << left << ", " << top;
   }
+
+  // The cursor's ring, the frame's last draw (two triangles of 24-byte
+  // vertices, one sprite texel a pixel). Filtering half a texel off mixes
+  // in the picture's black, transparent texels: each ring texel has a pixel
+  // within one that differs from the clear, the middle of each side is white
+  // over it, the hollow centre shows the clear. The sprite's square is left
+  // out of the stray ink below.
+  const d3d::DeviceDraw& sprite = d3d::Draws().back();
+  ASSERT_EQ(sprite.count, 6u);
+  ASSERT_EQ(sprite.stride, 24u);
+  const int sprite_left = int(ReadF32(sprite.data)), sprite_top = int(ReadF32(sprite.data + 4));
+  const int sprite_right = int(ReadF32(sprite.data + 48)), sprite_bottom = int(ReadF32(sprite.data + 52));
+  ASSERT_EQ(sprite_right - sprite_left, 16);
+  ASSERT_EQ(sprite_bottom - sprite_top, 16);
+  const auto lit = [&](int x, int y) { return red(x, y) > clear + 0x10; };
+  const auto near_sprite_texel = [&](uint32_t tx, uint32_t ty, auto&& test) {
+    bool found = false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) found = found || test(sprite_left + int(tx) + dx, sprite_top + int(ty) + dy);
+    return found;
+  };
+  const auto touched = [&](int x, int y) { return std::abs(red(x, y) - clear) > 0x10; };
+  uint32_t untouched = 0;
+  for (uint32_t ty = 0; ty < 16; ++ty)
+    for (uint32_t tx = 0; tx < 16; ++tx) untouched += CursorTexel(tx, ty) && !near_sprite_texel(tx, ty, touched);
+  EXPECT_EQ(untouched, 0u);
+  for (auto [tx, ty] : {std::pair{8u, 1u}, {8u, 14u}, {1u, 8u}, {14u, 8u}})
+    EXPECT_TRUE(near_sprite_texel(tx, ty, lit)) << "ring side at texel " << tx << ", " << ty;
+  EXPECT_NEAR(red(sprite_left + 8, sprite_top + 8), clear, 2);
+  const auto in_sprite = [&](int x, int y) {
+    return x >= sprite_left - 1 && x <= sprite_right && y >= sprite_top - 1 && y <= sprite_bottom;
+  };
   uint32_t stray = 0;
   for (uint32_t y = 0; y < kHeight; ++y)
-    for (uint32_t x = 0; x < kWidth; ++x) stray += !in_cell[size_t(y) * kWidth + x] && inked(int(x), int(y));
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const int px = int(x), py = int(y);
+      if (in_sprite(px, py)) continue;
+      stray += (!in_cell[size_t(y) * kWidth + x] && inked(px, py)) || lit(px, py);
+    }
   EXPECT_EQ(stray, 0u);
   s.Reset();
   for (auto& m : vulkan_messages_) ADD_FAILURE() << "Vulkan validation: " << m;
