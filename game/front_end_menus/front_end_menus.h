@@ -9,3 +9,17 @@ TB_DECLARE_GUEST(FrontEndDrawDispatch, 0x821086C0)
 // Handlers of screens 9 (difficulty) and 8 (the stage list's draw).
 TB_DECLARE_GUEST(FrontEndScreen09Update, 0x820F7D20)
 TB_DECLARE_GUEST(StageListDraw, 0x820FD910)
+
+// Update handlers of the title road: screens 1, 2, 3 and 5.
+TB_DECLARE_GUEST(FrontEndScreen01Update, 0)
+TB_DECLARE_GUEST(FrontEndScreen02Update, 0)
+TB_DECLARE_GUEST(FrontEndScreen03Update, 0)
+TB_DECLARE_GUEST(FrontEndScreen05Update, 0)
+// The main menu (screen 7): update, draw, one item slot (r3 slot, r4 the
+// count of items drawn so far) and the draw's tail.
+TB_DECLARE_GUEST(MainMenuUpdate, 0)
+TB_DECLARE_GUEST(MainMenuDraw, 0)
+TB_DECLARE_GUEST(DrawMainMenuItems, 0)
+TB_DECLARE_GUEST(DrawMainMenuBackground, 0)
+// (): the 3D menu model behind the menus.
+TB_DECLARE_GUEST(DrawMenuBackdrop, 0x820F5898)
