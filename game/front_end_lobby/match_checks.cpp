@@ -61,19 +61,21 @@ TB_GUEST_FUNCTION(UpdateViewLayout) {
   Store32(base, kViewLayout, static_cast<uint32_t>(layout));
 }
 
-TB_GUEST_FUNCTION(StageAvailable) {
-  const uint32_t r = ctx.r3.u32;
-  ctx.r3.u64 = 0;
-  if (r > 14) return;  // the table holds rows 0..14
+namespace {
+
+bool stage_available(PPCContext& ctx, uint8_t* base, uint32_t r) {
+  if (r > 14) return false;  // the table holds rows 0..14
   const uint32_t row = kMultiplayerStageTable + kStageRowBytes * r;
-  if (Load32(base, row + 16) == 0) return;
-  if (static_cast<int32_t>(Load32(base, row + 20)) < match_count(ctx, base)) return;
+  if (Load32(base, row + 16) == 0) return false;
+  if (static_cast<int32_t>(Load32(base, row + 20)) < match_count(ctx, base)) return false;
   const int32_t key = static_cast<int32_t>(Load32(base, row + 12));
-  ctx.r3.u64 = CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAnyStageModifier}) != 0 || key == -1 ||
-                       CallGuest(ctx, base, slots::StageCompletionAnyPlayer, {static_cast<uint32_t>(key), 0}) != 0
-                   ? 1
-                   : 0;
+  return CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAnyStageModifier}) != 0 || key == -1 ||
+         CallGuest(ctx, base, slots::StageCompletionAnyPlayer, {static_cast<uint32_t>(key), 0}) != 0;
 }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StageAvailable) { ctx.r3.u64 = stage_available(ctx, base, ctx.r3.u32) ? 1 : 0; }
 
 TB_GUEST_FUNCTION(SavePrimaryPlayerSettings) {
   CallGuest(ctx, base, slots::StoreProfileSlot, {CallGuest(ctx, base, slots::ActiveProfileSlot, {})});
