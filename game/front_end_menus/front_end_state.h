@@ -66,6 +66,9 @@ inline constexpr uint32_t kMainMenuLaunchPath = kUnplacedBase + 0xF443F8;  // th
 // 8-byte picture pairs {default, alternate} of the buttons.
 inline constexpr uint32_t kButtonPictureTable = kUnplacedBase + 0xF44400;
 inline constexpr uint32_t kMainMenuPicture = 42;
+// Per progress index 0..19, three signed 16-bit target times in seconds
+// (difficulties 0, 1, 2); 0 or less: no target.
+inline constexpr uint32_t kTargetTimeTable = kUnplacedBase + 0xF44600;
 
 // The port's values of game-data constants no description gives.
 inline constexpr float kCursorStartThreshold = 0.0f;  // cursor words stay >= 0 on screen
