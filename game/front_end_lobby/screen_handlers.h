@@ -32,7 +32,6 @@ TB_DECLARE_GUEST(FrontEndScreen21Enter, 0)
 TB_DECLARE_GUEST(FrontEndScreen21Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen21Draw, 0)
 // Screens 9 to 11 and 22: difficulty, custom difficulty, briefing, modifiers.
-TB_DECLARE_GUEST(FrontEndScreen09Draw, 0)
 TB_DECLARE_GUEST(FrontEndScreen10Draw, 0)
 TB_DECLARE_GUEST(FrontEndScreen11Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen11Draw, 0)

@@ -8,6 +8,9 @@ TB_DECLARE_GUEST(GetMatchPlayerCount, 0x820F6290)
 TB_DECLARE_GUEST(FrontEndDrawDispatch, 0x821086C0)
 // Handlers of screens 9 (difficulty) and 8 (the stage list's draw).
 TB_DECLARE_GUEST(FrontEndScreen09Update, 0x820F7D20)
+TB_DECLARE_GUEST(FrontEndScreen09Draw, 0)
+// (3000-unit text buffer): the mission screens' heading lines.
+TB_DECLARE_GUEST(DrawStageInfoPanel, 0)
 TB_DECLARE_GUEST(StageListDraw, 0x820FD910)
 
 // Update handlers of the title road: screens 1, 2, 3 and 5.

@@ -69,6 +69,17 @@ inline constexpr uint32_t kMainMenuPicture = 42;
 // Per progress index 0..19, three signed 16-bit target times in seconds
 // (difficulties 0, 1, 2); 0 or less: no target.
 inline constexpr uint32_t kTargetTimeTable = kUnplacedBase + 0xF44600;
+// Screen 9's game data: the tops of rows 1..3 and the cursor start for the
+// next screen (f32), the completion mark's x and scale (f32), and the
+// mission panels' two separator texts (UTF-16 addresses).
+inline constexpr uint32_t kDifficultyRowTops = kUnplacedBase + 0xF44680;  // three floats
+inline constexpr uint32_t kDifficultyNextCursor = kUnplacedBase + 0xF4468C;  // x, y
+inline constexpr uint32_t kCompletionMarkX = kUnplacedBase + 0xF44694;
+inline constexpr uint32_t kCompletionMarkScale = kUnplacedBase + 0xF44698;
+inline constexpr uint32_t kPanelSeparatorA = kUnplacedBase + 0xF4469C;
+inline constexpr uint32_t kPanelSeparatorB = kUnplacedBase + 0xF446A0;
+inline constexpr uint32_t kCompletionPicture = kUnplacedBase + 0xF446A4;  // a texture record pair
+inline constexpr uint32_t kPanelBufferUnits = 3000;
 
 // The port's values of game-data constants no description gives.
 inline constexpr float kCursorStartThreshold = 0.0f;  // cursor words stay >= 0 on screen
