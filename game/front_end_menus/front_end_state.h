@@ -80,6 +80,13 @@ inline constexpr uint32_t kPanelSeparatorA = kUnplacedBase + 0xF4469C;
 inline constexpr uint32_t kPanelSeparatorB = kUnplacedBase + 0xF446A0;
 inline constexpr uint32_t kCompletionPicture = kUnplacedBase + 0xF446A4;  // a texture record pair
 inline constexpr uint32_t kPanelBufferUnits = 3000;
+// The stage grid's game data: the picture offset (two floats) and their
+// factors (two floats), the closed, hovered and open brightness (floats) and
+// the caption suffix (a UTF-16 address).
+inline constexpr uint32_t kGridPictureOffset = kUnplacedBase + 0xF446B0;
+inline constexpr uint32_t kGridPictureFactor = kUnplacedBase + 0xF446B8;
+inline constexpr uint32_t kGridBrightness = kUnplacedBase + 0xF446C0;  // closed, hovered, open
+inline constexpr uint32_t kGridCaptionSuffix = kUnplacedBase + 0xF446CC;
 
 // The port's values of game-data constants no description gives.
 inline constexpr float kCursorStartThreshold = 0.0f;  // cursor words stay >= 0 on screen
