@@ -11,6 +11,12 @@ TB_DECLARE_GUEST(FrontEndScreen09Update, 0x820F7D20)
 TB_DECLARE_GUEST(FrontEndScreen09Draw, 0)
 // (3000-unit text buffer): the mission screens' heading lines.
 TB_DECLARE_GUEST(DrawStageInfoPanel, 0)
+// (first line y, text buffer of 200 units, show status): the chosen stage's
+// objectives at the chosen difficulty, lettered.
+TB_DECLARE_GUEST(DrawObjectivesPanel, 0)
+// Handlers of screen 11, the briefing.
+TB_DECLARE_GUEST(FrontEndScreen11Update, 0)
+TB_DECLARE_GUEST(FrontEndScreen11Draw, 0)
 TB_DECLARE_GUEST(StageListDraw, 0x820FD910)
 
 // Update handlers of the title road: screens 1, 2, 3 and 5.

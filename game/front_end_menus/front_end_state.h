@@ -87,6 +87,10 @@ inline constexpr uint32_t kGridPictureOffset = kUnplacedBase + 0xF446B0;
 inline constexpr uint32_t kGridPictureFactor = kUnplacedBase + 0xF446B8;
 inline constexpr uint32_t kGridBrightness = kUnplacedBase + 0xF446C0;  // closed, hovered, open
 inline constexpr uint32_t kGridCaptionSuffix = kUnplacedBase + 0xF446CC;
+inline constexpr uint32_t kObjectiveLabel = kUnplacedBase + 0xF446D0;  // UTF-16 address, "A" style
+// The briefing's words: its page count and page, and the briefing record.
+inline constexpr uint32_t kBriefingPageCount = kScreen11WordA, kBriefingPage = kScreen11WordB;
+inline constexpr uint32_t kCurrentBriefing = kStageObjectives;
 
 // The port's values of game-data constants no description gives.
 inline constexpr float kCursorStartThreshold = 0.0f;  // cursor words stay >= 0 on screen
