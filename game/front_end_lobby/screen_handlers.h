@@ -6,9 +6,7 @@
 #include "tb_pch.h"
 
 // Screens 13 to 21: mission status, debrief, the multiplayer set-up road.
-TB_DECLARE_GUEST(FrontEndScreen13Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen13Draw, 0)
-TB_DECLARE_GUEST(MissionDebriefUpdate, 0)
 TB_DECLARE_GUEST(MissionDebriefDraw, 0)
 TB_DECLARE_GUEST(FrontEndScreen15Enter, 0)
 TB_DECLARE_GUEST(FrontEndScreen15Update, 0)
