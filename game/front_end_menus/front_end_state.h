@@ -88,6 +88,10 @@ inline constexpr uint32_t kGridPictureFactor = kUnplacedBase + 0xF446B8;
 inline constexpr uint32_t kGridBrightness = kUnplacedBase + 0xF446C0;  // closed, hovered, open
 inline constexpr uint32_t kGridCaptionSuffix = kUnplacedBase + 0xF446CC;
 inline constexpr uint32_t kObjectiveLabel = kUnplacedBase + 0xF446D0;  // UTF-16 address, "A" style
+// The modifier set-up's hovered list row (0 over none) and toggle request.
+inline constexpr uint32_t kSetupHoveredRow = kUnplacedBase + 0xF446D4;
+inline constexpr uint32_t kSetupToggleRequest = kUnplacedBase + 0xF446D8;
+inline constexpr uint32_t kSetupMessageTime = kUnplacedBase + 0xF446DC;  // f32, game data
 // The briefing's words: its page count and page, and the briefing record.
 inline constexpr uint32_t kBriefingPageCount = kScreen11WordA, kBriefingPage = kScreen11WordB;
 inline constexpr uint32_t kCurrentBriefing = kStageObjectives;
