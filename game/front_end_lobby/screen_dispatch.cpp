@@ -1,9 +1,9 @@
 // The front end's two dispatchers: the menu viewport, the menu pad, the
 // screen change over the history and the current screen's handlers; and the
 // match's player count.
-#include "character_models/character_models.h"
 #include <utility>
 
+#include "character_models/character_models.h"
 #include "core_view/view.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/screen_handlers.h"
