@@ -31,7 +31,6 @@ TB_DECLARE_GUEST(FrontEndScreen21Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen21Draw, 0)
 // Screens 9 to 11 and 22: difficulty, custom difficulty, briefing, modifiers.
 TB_DECLARE_GUEST(FrontEndScreen10Draw, 0)
-TB_DECLARE_GUEST(ModifierSetupDraw, 0)
 // Screens 27 to 45: multiplayer menu, network, lobby, options, leaderboard.
 TB_DECLARE_GUEST(MultiplayerMenuEnter, 0)
 TB_DECLARE_GUEST(MultiplayerMenuUpdate, 0)

@@ -20,8 +20,9 @@ TB_DECLARE_GUEST(FrontEndScreen11Draw, 0)
 // Update handlers of the mission status (13) and the debrief (14).
 TB_DECLARE_GUEST(FrontEndScreen13Update, 0)
 TB_DECLARE_GUEST(MissionDebriefUpdate, 0)
-// Update handler of the modifier set-up (22).
+// Update and draw handlers of the modifier set-up (22).
 TB_DECLARE_GUEST(ModifierSetupUpdate, 0)
+TB_DECLARE_GUEST(ModifierSetupDraw, 0)
 TB_DECLARE_GUEST(StageListDraw, 0x820FD910)
 
 // Update handlers of the title road: screens 1, 2, 3 and 5.

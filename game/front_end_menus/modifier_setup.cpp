@@ -8,6 +8,8 @@
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/modifier_selection.h"
 #include "front_end_setup/profile_progress.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
 #include "render_text/render_text.h"
 
@@ -22,6 +24,8 @@ constexpr uint32_t kUnlistedModifier = 23;  // listed, dimmed, never hovered
 constexpr uint32_t kPairA = 26, kPairB = 27;  // each switches the other off
 constexpr uint32_t kSetupParts[] = {0, 42, 6};
 constexpr uint32_t kOnToStagesText = 40353;
+constexpr uint32_t kOnText = 40051, kOffText = 40052;
+constexpr uint32_t kRowColour = 0x000000FF, kDimmedRow = 0x00000070, kOnColour = 0xA00000FF;
 
 bool setup_pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   return CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), mask}) != 0;
@@ -68,7 +72,54 @@ void toggle(uint8_t* base, uint32_t id) {
   if (on != 0 && id == kPairB) Store8(base, kModifierSelection + kPairA, 0);
 }
 
+// A row text as the help text draws it, with no extra scaling.
+void setup_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour) {
+  const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
+  GuestFrame frame(ctx, 16, 10);
+  Store32(base, frame.locals(), static_cast<uint32_t>(x));
+  Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
+  SetStackArgument(base, ctx, 9, 0);
+  SetStackArgument(base, ctx, 10, 0);
+  ctx.f1.f64 = -1.0;
+  CallGuest(ctx, base, slots::DrawMenuHelpText,
+            {frame.locals(), frame.locals() + 4, text, Load32(base, kFontA), Load32(base, kStyleA), colour, width, height});
+}
+
+void setup_row(PPCContext& ctx, uint8_t* base, int32_t entry, bool right) {
+  const uint32_t id = listed(base, entry);
+  const int32_t i = right ? entry - kColumnRows : entry, y = kFirstRowY + kRowStep * i;
+  const int32_t name_x = right ? kRightColumnX : 55, state_x = right ? 344 : 179;
+  const uint32_t colour = id == kUnlistedModifier ? kDimmedRow : kRowColour;
+  const uint32_t name = CallGuest(ctx, base, slots::ModifierNameText, {id});
+  const int32_t w = Measure(ctx, base, name, Load32(base, kFontA), Load32(base, kStyleA), ImageFloat(base, kTextSize)).second;
+  if (LoadS32(base, kSetupHoveredRow) == entry) {
+    const bool over_prompt = CallGuest(ctx, base, slots::CursorOnBackRegion, {}) != 0 ||
+                             (!right && CallGuest(ctx, base, slots::CursorOnSecondPrompt, {}) != 0);
+    const int32_t left = right ? 218 : 53, extra = right ? 225 : 60;
+    if (!over_prompt)
+      CallGuest(ctx, base, slots::DrawSelectionBar,
+                {static_cast<uint32_t>(left), static_cast<uint32_t>(y - 1), static_cast<uint32_t>(w + extra),
+                 static_cast<uint32_t>(y + 14), kBarColour});
+  }
+  setup_text(ctx, base, name_x, y, name, colour);
+  const bool on = id >= 1 && id <= kModifierIds && Load8(base, kModifierSelection + id) != 0;
+  setup_text(ctx, base, state_x, y, CallGuest(ctx, base, slots::TextById, {on ? kOnText : kOffText}),
+             on ? kOnColour : colour);
+}
+
 }  // namespace
+
+TB_GUEST_FUNCTION(ModifierSetupDraw) {
+  TB_CALL(DrawMenuBackdrop);
+  const int32_t n = std::min(LoadS32(base, kModifierSetupCount), static_cast<int32_t>(kModifierIds));
+  for (int32_t entry = 0; entry < n; ++entry) setup_row(ctx, base, entry, entry >= kColumnRows);
+  bool any_on = false;
+  for (uint32_t id = 1; id <= kModifierIds; ++id) any_on = any_on || Load8(base, kModifierSelection + id) != 0;
+  if (any_on) CallGuest(ctx, base, slots::DrawPromptSecond, {1});
+  TB_CALL(DrawPromptThird);
+  TB_CALL(DrawMenuCursor);
+}
 
 TB_GUEST_FUNCTION(ModifierSetupUpdate) {
   Store32(base, kSetupToggleRequest, 0);

@@ -4,6 +4,7 @@
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/modifier_selection.h"
+#include "game_menus/modifiers.h"
 #include "render_text/render_text.h"
 #include "support/front_end_bench.h"
 
@@ -88,6 +89,43 @@ TEST_F(ModifierSetupTest, StartOnlyWithAModifierOnAndTheWaysOut) {
   EXPECT_EQ(ReadU32(kMenuBackChosen), 1u);
   EXPECT_EQ(ReadU32(kBackSteps), 1u);
   EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tb;
+
+class ModifierSetupDrawTest : public tb::test::FrontEndBench {};
+
+TEST_F(ModifierSetupDrawTest, RowsStatesAndTheSecondPromptOnlyWithAModifierOn) {
+  RecordDrawing();
+  Record(slots::DrawMenuHelpText);
+  Record(slots::DrawPromptSecond);
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
+  Double(slots::ModifierNameText, [this](PPCContext& c, uint8_t*) { c.r3.u64 = TextAddress(1000 + c.r3.u32); });
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 1; i <= 13; ++i) ids.push_back(i == 2 ? 23 : i);
+  for (size_t i = 0; i < ids.size(); ++i) WriteU32(kModifierSetupList + 4 * static_cast<uint32_t>(i), ids[i]);
+  WriteU32(kModifierSetupCount, 13);
+  WriteU32(fe::kSetupHoveredRow, 12);
+  Cursor(100, 100);
+  Call(slots::ModifierSetupDraw);
+  EXPECT_EQ(Count("DrawPromptSecond"), 0u);
+  const auto texts = Calls("DrawMenuHelpText");
+  ASSERT_EQ(texts.size(), 26u);
+  EXPECT_EQ(texts[2].u(8), 0x00000070u);  // modifier 23, dimmed
+  EXPECT_EQ(texts[24].x, 220);            // the thirteenth starts the right column
+  EXPECT_EQ(texts[24].y, 53);
+  ASSERT_EQ(Count("DrawSelectionBar"), 1u);
+  EXPECT_EQ(Calls("DrawSelectionBar")[0].s(3), 218);
+
+  WriteU8(kModifierSelection + 13, 1);
+  ClearCalls();
+  Call(slots::ModifierSetupDraw);
+  EXPECT_EQ(Count("DrawPromptSecond"), 1u);
+  EXPECT_EQ(Calls("DrawMenuHelpText")[25].u(8), 0xA00000FFu);  // its state in red
 }
 
 }  // namespace
