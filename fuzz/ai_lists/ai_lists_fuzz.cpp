@@ -106,7 +106,7 @@ void install_stand_ins() {
   rex::SetDouble(slots::GetStageWord37C, answer(1));
   rex::SetDouble(slots::GetStageFloat380, [](PPCContext& c, uint8_t*) { c.f1.f64 = 3.0; });
   rex::SetDouble(slots::GetCurrentPlayerFloat484, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
-  rex::SetDouble(slots::AnimationRateForDifficultyAlt, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  rex::SetDouble(slots::CharacterFactorForDifficulty, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
   rex::SetDouble(slots::AiPadNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32; });
   // The starters, tests and world routines behind the commands of 0x0E..0x78.
   for (rex::GuestFunctionSlot* s :

@@ -144,7 +144,7 @@ TB_GUEST_FUNCTION(ReduceByCharacterRating) {
 TB_GUEST_FUNCTION(AiCommand90Step) {
   const uint32_t chr = ctx.r3.u32;
   const float amount = static_cast<float>(ctx.f1.f64);
-  TB_CALL(AnimationRateForDifficultyAlt);
+  TB_CALL(CharacterFactorForDifficulty);
   auto& rec = View<CharacterRecord>(base, chr);
   rec.damage = rec.damage.get() - amount * static_cast<float>(ctx.f1.f64);
 }

@@ -22,6 +22,6 @@ TB_GUEST_FUNCTION(FindCharacterSlotById) {
 TB_GUEST_FUNCTION(AiCommand8FStep) {
   const uint32_t chr = ctx.r3.u32;
   const float amount = static_cast<float>(ctx.f1.f64);
-  TB_CALL(AnimationRateForDifficultyAlt);
+  TB_CALL(CharacterFactorForDifficulty);
   View<CharacterRecord>(base, chr).amount256 = amount * static_cast<float>(ctx.f1.f64);
 }

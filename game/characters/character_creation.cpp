@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   StoreF32(base, r + 236, ImageFloat(base, kConstAD8));
   Store32(base, r + 240, 0);
   StoreF32(base, r + 252, zero);
-  CallGuest(ctx, base, slots::AnimationRateForDifficultyAlt, {});
+  CallGuest(ctx, base, slots::CharacterFactorForDifficulty, {});
   StoreF32(base, r + 256, ImageFloat(base, kConst30B4) * static_cast<float>(ctx.f1.f64));
   Store32(base, r + 260, list);
   Store16(base, r + 264, 0);

@@ -91,11 +91,11 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   } else if (accuracy < 0) {
     c = static_cast<float>(accuracy + 100) * c * f(base, kConstF40);
   }
-  if (float_call(ctx, base, slots::ShotAccuracyFactor) > f(base, kConstAD8)) {
-    const float s = float_call(ctx, base, slots::ShotAccuracyFactor);
+  if (float_call(ctx, base, slots::ShotHitRateFactorForDifficulty) > f(base, kConstAD8)) {
+    const float s = float_call(ctx, base, slots::ShotHitRateFactorForDifficulty);
     c = f(base, kStrongAccuracyScale) * (c / (f(base, kStrongAccuracyBase) - s));
   } else {
-    c = float_call(ctx, base, slots::ShotAccuracyFactor) * c;
+    c = float_call(ctx, base, slots::ShotHitRateFactorForDifficulty) * c;
   }
   c = LoadF32(base, kAiFactors) * c;
   const int8_t property =
@@ -108,7 +108,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   if (total < f(base, kConstAD8)) return;
 
   float damage = float_call(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
-  damage = damage * float_call(ctx, base, slots::ShotDamageFactor);
+  damage = damage * float_call(ctx, base, slots::ShotDamageFactorForDifficulty);
   damage = damage * LoadF32(base, kAiFactors + 4);
   damage = damage * f(base, kConst45D0);
   if (heavy_item(item)) damage *= f(base, kImageThree);

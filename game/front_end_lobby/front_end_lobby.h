@@ -14,3 +14,18 @@ TB_DECLARE_GUEST(OpenFrontEndResources, 0x82109D98)
 // (advance) -> non-zero once the death view sequence has finished.
 TB_DECLARE_GUEST(DeathViewStep, 0)
 TB_DECLARE_GUEST(DeathViewApply, 0)
+
+// Match set-up checks: () -> 1 when the match's player count suits the game
+// type; (): the split-screen layout worked out; (multiplayer stage row) -> 1
+// when it may be chosen; (): the primary profile's settings saved when they
+// changed; () -> 1 when the model display's state byte is 2 / 9.
+TB_DECLARE_GUEST(EnoughPlayersForGameType, 0)
+TB_DECLARE_GUEST(UpdateViewLayout, 0)
+TB_DECLARE_GUEST(StageAvailable, 0)
+TB_DECLARE_GUEST(SavePrimaryPlayerSettings, 0)
+TB_DECLARE_GUEST(ModelDisplayStateIs2, 0)
+TB_DECLARE_GUEST(ModelDisplayStateIs9, 0)
+// Neighbours inside a match: (player, setting) and () -> non-zero when the
+// player is out / the in-game counter is above 0.
+TB_DECLARE_GUEST(PlayerEliminatedCheck, 0)
+TB_DECLARE_GUEST(InGameCounterPositive, 0)

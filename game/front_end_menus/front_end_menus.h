@@ -8,4 +8,33 @@ TB_DECLARE_GUEST(GetMatchPlayerCount, 0x820F6290)
 TB_DECLARE_GUEST(FrontEndDrawDispatch, 0x821086C0)
 // Handlers of screens 9 (difficulty) and 8 (the stage list's draw).
 TB_DECLARE_GUEST(FrontEndScreen09Update, 0x820F7D20)
+TB_DECLARE_GUEST(FrontEndScreen09Draw, 0)
+// (3000-unit text buffer): the mission screens' heading lines.
+TB_DECLARE_GUEST(DrawStageInfoPanel, 0)
+// (first line y, text buffer of 200 units, show status): the chosen stage's
+// objectives at the chosen difficulty, lettered.
+TB_DECLARE_GUEST(DrawObjectivesPanel, 0)
+// Handlers of screen 11, the briefing.
+TB_DECLARE_GUEST(FrontEndScreen11Update, 0)
+TB_DECLARE_GUEST(FrontEndScreen11Draw, 0)
+// Update handlers of the mission status (13) and the debrief (14).
+TB_DECLARE_GUEST(FrontEndScreen13Update, 0)
+TB_DECLARE_GUEST(MissionDebriefUpdate, 0)
+// Update and draw handlers of the modifier set-up (22).
+TB_DECLARE_GUEST(ModifierSetupUpdate, 0)
+TB_DECLARE_GUEST(ModifierSetupDraw, 0)
 TB_DECLARE_GUEST(StageListDraw, 0x820FD910)
+
+// Update handlers of the title road: screens 1, 2, 3 and 5.
+TB_DECLARE_GUEST(FrontEndScreen01Update, 0)
+TB_DECLARE_GUEST(FrontEndScreen02Update, 0)
+TB_DECLARE_GUEST(FrontEndScreen03Update, 0)
+TB_DECLARE_GUEST(FrontEndScreen05Update, 0)
+// The main menu (screen 7): update, draw, one item slot (r3 slot, r4 the
+// count of items drawn so far) and the draw's tail.
+TB_DECLARE_GUEST(MainMenuUpdate, 0)
+TB_DECLARE_GUEST(MainMenuDraw, 0)
+TB_DECLARE_GUEST(DrawMainMenuItems, 0)
+TB_DECLARE_GUEST(DrawMainMenuBackground, 0)
+// (): the 3D menu model behind the menus.
+TB_DECLARE_GUEST(DrawMenuBackdrop, 0x820F5898)

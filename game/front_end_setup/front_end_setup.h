@@ -35,10 +35,11 @@ TB_DECLARE_GUEST(CurrentSetupRowTimeMs, 0x820EBB28)
 // -> word +4 of the current mode row.
 TB_DECLARE_GUEST(CurrentModeRowValue, 0x820EAAB8)
 TB_DECLARE_GUEST(ApplyPlayerOptionsAtStageStart, 0x820EB8C0)
-// () -> the difficulty-3 rating pull, 0.0 at other difficulties.
+// () -> f1 the custom difficulty's values while the difficulty is 3, else
+// neutral: the animation rate (0.0), the character factor, the damage and
+// the hit-rate factors of the shots on the player (1.0).
 TB_DECLARE_GUEST(AnimationRateForDifficulty, 0x82108C30)
-// () -> the difficulty-3 damage rate, 1.0 at other difficulties.
-TB_DECLARE_GUEST(AnimationRateForDifficultyAlt, 0x82108C78)
+TB_DECLARE_GUEST(CharacterFactorForDifficulty, 0x82108C78)
 // () -> the view layout 0..3; the menu player's index.
 TB_DECLARE_GUEST(ReadFrontEndWord424, 0x820EB800)
 TB_DECLARE_GUEST(GetMenuPlayerIndex, 0x820EA698)
@@ -50,15 +51,16 @@ TB_DECLARE_GUEST(MultiplayerBodyChoice, 0)
 TB_DECLARE_GUEST(MultiplayerHeadChoice, 0)
 // () -> the current mode's eight 8-byte item slot records.
 TB_DECLARE_GUEST(CurrentModeItemSlots, 0)
-// () -> the enemy accuracy / damage setting at difficulty 3, else 1.0.
-TB_DECLARE_GUEST(ShotAccuracyFactor, 0x82108D08)
-TB_DECLARE_GUEST(ShotDamageFactor, 0x82108CC0)
+TB_DECLARE_GUEST(ShotHitRateFactorForDifficulty, 0x82108D08)
+TB_DECLARE_GUEST(ShotDamageFactorForDifficulty, 0x82108CC0)
 // (): the stage completion recorded for the menu player.
 TB_DECLARE_GUEST(RecordMissionResult, 0x82108D50)
 // () -> 1 in a network kind of game whose set-up restricts the modes.
 TB_DECLARE_GUEST(NetworkKindCheck, 0x820EBBB0)
 // () -> how many views the layout holds: 4, 2 or 1.
 TB_DECLARE_GUEST(FrontEndViewCount, 0x820EB810)
+// (first, second): the current player's item pair, which the menus name.
+TB_DECLARE_GUEST(RecordPlayerItemPair, 0)
 // (player, slot 0..1) -> the name text of the player's item.
 TB_DECLARE_GUEST(PlayerItemName, 0x820EAA98)
 // (16-bit buffer, units, 16-bit format, values...).

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "consolelib/user_services.h"
 #include "rex/cvar.h"
 #include "rex/filesystem.h"
 #include "rex/system/graphics_system.h"
@@ -100,6 +101,14 @@ void TbApp::OnWindowClosed() {
 void TbApp::RegisterDialogCallbacks() {
   g_game_window = window();
   auto& services = Services();
+  // The main menu's way out leaves as the PC menu's Quit does, settings saved.
+  user_services::SetTitleLauncher([this] {
+    app_context().CallInUIThreadDeferred([this] {
+      SaveSettingsFile();
+      if (runtime() && runtime()->kernel_state()) runtime()->kernel_state()->TerminateTitle();
+      app_context().QuitFromUIThread();
+    });
+  });
   rex::ui::RegisterBind("bind_pause_menu", "Escape", "Close PC menu", [this] {
     if (menu_dialog_) menu_dialog_->Close();
   });

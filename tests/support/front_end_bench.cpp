@@ -10,10 +10,18 @@
 #include "stage_objects/setup_records.h"
 #include "character_models/character_models.h"
 #include "core_view/view.h"
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/screen_handlers.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/profile_progress.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "net_transport/net_transport.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/text_bank.h"
@@ -333,6 +341,67 @@ void FrontEndBench::DispatchFrame() {
     if (screens_[current].draw) screens_[current].draw();
   }
   for (auto& p : pads_) p.pressed = 0;
+}
+
+void FrontEndBench::UseGameDispatcher() {
+  for (rex::GuestFunctionSlot* s :
+       {&slots::ViewportSetSizePair, &slots::ViewportSetPair24, &slots::SetPlayerViewportSize, &slots::ViewportSetExtent,
+        &slots::SetPlayerViewportOrigin, &slots::ViewportSetOrigin, &slots::ViewportSetFloat12, &slots::ViewportSetFloat8,
+        &slots::ViewportSetRange, &slots::ViewportSetWord36, &slots::SetScissorFromViewport, &slots::ApplyViewRender,
+        &slots::PostNetworkStatusMessages})
+    Double(*s);
+  Double(slots::DisplayAspectFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  Double(slots::TimedOverlayActive, [this](PPCContext& c, uint8_t*) { c.r3.u64 = overlay_active_ ? 1 : 0; });
+  Double(slots::NetMultiplayerFlagGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_flag_; });
+  DoubleReturning(slots::NetPlayerQueryForMenu, 0);
+  Double(slots::FrontEndScreen12Update, [this](PPCContext& c, uint8_t*) { c.r3.u64 = mission_result_; });
+  Record(slots::PadRumble);
+  WriteU32(kMenuPadWord, 0);
+  WriteU32(fe::kMenuIdleFrames, 0);
+  WriteF32(kMenuHighlightX, fe::kCursorNoStart);
+  WriteF32(kMenuHighlightY, fe::kCursorNoStart);
+}
+
+void FrontEndBench::GameFrame() {
+  // The port's frame tick: the joke logo lasts one frame.
+  if (CurrentScreen() == 2 && static_cast<int32_t>(ReadU32(kJumpScreen)) == -1) {
+    WriteU32(kBackSteps, 1);
+    WriteU32(kBackFallbackScreen, 0);
+    WriteU32(kJumpScreen, 3);
+  }
+  EXPECT_FALSE(Call(slots::FrontEndUpdateDispatch).stopped) << "update of screen " << CurrentScreen();
+  EXPECT_FALSE(Call(slots::FrontEndDrawDispatch).stopped) << "draw of screen " << CurrentScreen();
+  seen_.push_back(CurrentScreen());
+  for (auto& p : pads_) p.pressed = 0;
+}
+
+bool FrontEndBench::RunUntil(int32_t screen, int limit) {
+  for (int i = 0; i < limit; ++i) {
+    GameFrame();
+    if (CurrentScreen() == screen) return true;
+  }
+  return false;
+}
+
+void FrontEndBench::LogHandler(rex::GuestFunctionSlot& slot, const std::string& tag, std::function<void()> act) {
+  Double(slot, [this, tag, act](PPCContext&, uint8_t*) {
+    handler_log_.push_back(tag);
+    if (act) act();
+  });
+}
+
+void FrontEndBench::SetHistory(const std::vector<uint32_t>& screens, int32_t current) {
+  for (uint32_t i = 0; i < kScreenHistoryLength; ++i)
+    WriteU32(kScreenHistory + 4 * i, i < screens.size() ? screens[i] : 0);
+  WriteU32(0x8272B35C, static_cast<uint32_t>(current));
+  WriteU32(kJumpScreen, static_cast<uint32_t>(-1));
+}
+
+float FrontEndBench::SavedCursorX(int32_t screen) const { return ReadF32(fe::kSavedCursorX + 4 * screen); }
+float FrontEndBench::SavedCursorY(int32_t screen) const { return ReadF32(fe::kSavedCursorY + 4 * screen); }
+void FrontEndBench::SaveCursor(int32_t screen, float x, float y) {
+  WriteF32(fe::kSavedCursorX + 4 * screen, x);
+  WriteF32(fe::kSavedCursorY + 4 * screen, y);
 }
 
 }  // namespace tb::test

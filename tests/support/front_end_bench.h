@@ -108,6 +108,30 @@ class FrontEndBench : public GuestBench {
   // presses are used up.
   void DispatchFrame();
   int32_t CurrentScreen() const { return static_cast<int32_t>(ReadU32(0x8272B35C)); }
+
+  // The game's own dispatchers over the handler slots, with doubles of the
+  // viewport, overlay, network and rumble routines they call (the rumble is
+  // recorded). GameFrame runs a frame as the game program does: the port's
+  // tick that ends screen 2, the update dispatch, the draw dispatch; the
+  // pads' presses are used up.
+  void UseGameDispatcher();
+  void GameFrame();
+  // Frames until the screen is current (at most `limit`); the screens each
+  // frame ended on are kept in Seen().
+  bool RunUntil(int32_t screen, int limit = 2000);
+  const std::vector<int32_t>& Seen() const { return seen_; }
+  // A double of a screen handler that notes `tag` in HandlerLog() and then acts.
+  void LogHandler(rex::GuestFunctionSlot& slot, const std::string& tag, std::function<void()> act = {});
+  std::vector<std::string> HandlerLog() const { return handler_log_; }
+  void ClearHandlerLog() { handler_log_.clear(); }
+  // The history words, oldest first, and the current screen.
+  void SetHistory(const std::vector<uint32_t>& screens, int32_t current);
+  float SavedCursorX(int32_t screen) const;
+  float SavedCursorY(int32_t screen) const;
+  void SaveCursor(int32_t screen, float x, float y);
+  bool overlay_active_ = false;
+  uint32_t network_flag_ = 0;    // what NetMultiplayerFlagGet answers
+  uint32_t mission_result_ = 0;  // what the mission run's update answers
   std::vector<int32_t> Visited() const { return visited_; }
   std::vector<uint32_t> History() const;
 
@@ -118,7 +142,8 @@ class FrontEndBench : public GuestBench {
   std::map<uint32_t, uint32_t> texts_;
   uint32_t next_text_ = kTexts;
   PadScript pads_[4];
-  std::vector<int32_t> visited_;
+  std::vector<int32_t> visited_, seen_;
+  std::vector<std::string> handler_log_;
   std::vector<rex::GuestFunctionPair> extras_, table_;
 };
 

@@ -63,7 +63,7 @@ TEST_F(ValueCommandsTest, HealthComparesRemainingHealthOfTheCharacterFound) {
   EXPECT_TRUE(Jumps({B(2), B(3), B(9)}, 0x7D));
   EXPECT_FALSE(Jumps({B(77), B(0), B(9)}, 0x7D));  // absent: advance
   // 0x90 beyond the damage taken leaves it negative, raising what 0x7D sees.
-  Double(slots::AnimationRateForDifficultyAlt, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
+  Double(slots::CharacterFactorForDifficulty, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
   Give(1, AiList().Cmd(0x90, {W(4)}).Cmd(0x8F, {W(12)}).Yield().End());
   Run(1);
   EXPECT_FLOAT_EQ(Chr(1).damage, -1.0f);

@@ -185,7 +185,7 @@ TEST_F(ActionRoutinesTest, RiseFromAHeldPoseTakesTheBlendedSpeed) {
 }
 
 TEST_F(ActionRoutinesTest, Command90LowersDamageByTheDifficultyRate) {
-  Double(slots::AnimationRateForDifficultyAlt, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
+  Double(slots::CharacterFactorForDifficulty, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
   WriteF32(kChr + 252, 5);
   Call(slots::AiCommand90Step, {kChr}, {2.0});
   EXPECT_EQ(ReadF32(kChr + 252), 2.0f);

@@ -44,7 +44,7 @@ class CreationBench : public GuestBench {
     WriteF32(kStart, 1.0f);
     WriteF32(kStart + 4, 2.0f);
     WriteF32(kStart + 8, 3.0f);
-    Double(slots::AnimationRateForDifficultyAlt, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
+    Double(slots::CharacterFactorForDifficulty, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
     Double(slots::PositionLightColour, [](PPCContext& c, uint8_t* b) { Store32(b, c.r4.u32, 0x11223344); });
     log_.Watch(*this, {&slots::AnimSetRootCallback, &slots::ModelSetRootPosition, &slots::ModelSetRootAngle,
                        &slots::AnimRampTimeRate, &slots::CharacterGroundPlacement, &slots::PositionRefreshAfterMove,

@@ -181,8 +181,8 @@ class ShotHitChanceTest : public GuestBench {
     Double(slots::ItemScaleWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 4; });
     Double(slots::ItemPropertyByteScaled, [this](PPCContext& c, uint8_t*) { c.r3.u64 = property_; });
     Double(slots::ItemPropertyFloat, [](PPCContext& c, uint8_t*) { c.f1.f64 = 5.0; });
-    Double(slots::ShotAccuracyFactor, [this](PPCContext& c, uint8_t*) { c.f1.f64 = accuracy_factor_; });
-    Double(slots::ShotDamageFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+    Double(slots::ShotHitRateFactorForDifficulty, [this](PPCContext& c, uint8_t*) { c.f1.f64 = accuracy_factor_; });
+    Double(slots::ShotDamageFactorForDifficulty, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
     hits_ = &Double(slots::PlayerTakeHitChecked);
   }
   // Chance per shot with the defaults: 4 x 1 x 0.125 = 0.5.

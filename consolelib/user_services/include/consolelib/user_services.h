@@ -6,6 +6,7 @@
 // settings in a file per user.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,6 +57,8 @@ LocalUser User(uint32_t index);
 void PostNotification(uint32_t id, uint32_t parameter);
 size_t PendingNotifications();
 
+// What leaving for another title does; none set: the call returns.
+void SetTitleLauncher(std::function<void()> leave);
 // Forgets users, notifications, requests and the listener (tests start afresh).
 void Reset();
 
@@ -120,6 +123,10 @@ TB_DECLARE_GUEST(__imp__XamNotifyCreateListener, 0)
 // parameter word) -> 1 when a notification was taken, 0 when none is left.
 TB_DECLARE_GUEST(__imp__XNotifyGetNext, 0)
 // (user) -> 0 signed out, 1 locally, 2 online.
+// (launch path, flags): the game leaves for another title. The port has no
+// other title to start: it runs the launcher the app set (save the
+// settings, end the game) and never runs the path it is handed.
+TB_DECLARE_GUEST(__imp__XamLoaderLaunchTitle, 0)
 TB_DECLARE_GUEST(__imp__XamUserGetSigninState, 0)
 // (user, buffer, size) -> 0 or 1245: the name, narrow, cut to the buffer.
 TB_DECLARE_GUEST(__imp__XamUserGetName, 0)

@@ -1,0 +1,85 @@
+// The match set-up's checks (players for the game type, the split-screen
+// layout, a stage's availability), the primary profile's save and the model
+// display's two state tests.
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_menus/modifiers.h"
+#include "local_players/player_slots.h"
+#include "matchmaking/matchmaking.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+
+using namespace tb;
+using namespace tb::fe;
+
+namespace {
+
+constexpr uint32_t kGameTypeRowBytes = 4, kStageRowBytes = 24;
+constexpr uint32_t kAnyStageModifier = 75;
+constexpr uint32_t kSingleViewBit = 14, kVerticalSplitBit = 15;
+
+int32_t match_count(PPCContext& ctx, uint8_t* base) {
+  return static_cast<int32_t>(CallGuest(ctx, base, slots::GetMatchPlayerCount, {}));
+}
+
+bool option_bit(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t bit) {
+  return slot != 0 && CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, bit}) != 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(EnoughPlayersForGameType) {
+  const int32_t count = match_count(ctx, base);
+  const int32_t type = static_cast<int32_t>(Load32(base, kGameTypeIndex));
+  ctx.r3.u64 = 0;
+  if (type < 0 || type > 6) return;  // no row: never enough
+  const uint32_t row = kGameTypeTable + kGameTypeRowBytes * static_cast<uint32_t>(type);
+  if (Load8(base, row + 3) < count) return;
+  const int32_t minimum = type == 6 && Load8(base, kPlayerTeams + 3) == 1 ? 4 : Load8(base, row + 2);
+  ctx.r3.u64 = count >= minimum ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(UpdateViewLayout) {
+  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const int32_t count = match_count(ctx, base);
+  int32_t n = count;
+  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 && option_bit(ctx, base, slot, kSingleViewBit) &&
+      CallGuest(ctx, base, slots::NetFlagGet, {}) == 1) {
+    n = 1;
+    const uint32_t object = CallGuest(ctx, base, slots::NetObjectQueryFirst, {2, 0, 2});
+    if (object != 0) {
+      const uint32_t player = CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
+      if (CallGuest(ctx, base, slots::PlayerEliminatedCheck, {player}) != 0 ||
+          CallGuest(ctx, base, slots::InGameCounterPositive, {}) != 0)
+        n = count;
+    }
+  }
+  int32_t layout = n > 2 ? 0 : n == 2 ? (option_bit(ctx, base, slot, kVerticalSplitBit) ? 2 : 1) : 3;
+  if (Load8(base, kPortSingleViewFlag) != 0) layout = 3;
+  Store32(base, kViewLayout, static_cast<uint32_t>(layout));
+}
+
+namespace {
+
+bool stage_available(PPCContext& ctx, uint8_t* base, uint32_t r) {
+  if (r > 14) return false;  // the table holds rows 0..14
+  const uint32_t row = kMultiplayerStageTable + kStageRowBytes * r;
+  if (Load32(base, row + 16) == 0) return false;
+  if (static_cast<int32_t>(Load32(base, row + 20)) < match_count(ctx, base)) return false;
+  const int32_t key = static_cast<int32_t>(Load32(base, row + 12));
+  return CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAnyStageModifier}) != 0 || key == -1 ||
+         CallGuest(ctx, base, slots::StageCompletionAnyPlayer, {static_cast<uint32_t>(key), 0}) != 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StageAvailable) { ctx.r3.u64 = stage_available(ctx, base, ctx.r3.u32) ? 1 : 0; }
+
+TB_GUEST_FUNCTION(SavePrimaryPlayerSettings) {
+  CallGuest(ctx, base, slots::StoreProfileSlot, {CallGuest(ctx, base, slots::ActiveProfileSlot, {})});
+}
+
+TB_GUEST_FUNCTION(ModelDisplayStateIs2) { ctx.r3.u64 = Load8(base, kModelDisplayState) == 2 ? 1 : 0; }
+TB_GUEST_FUNCTION(ModelDisplayStateIs9) { ctx.r3.u64 = Load8(base, kModelDisplayState) == 9 ? 1 : 0; }

@@ -1,0 +1,419 @@
+// The front end's two dispatchers: the menu viewport, the menu pad, the
+// screen change over the history and the current screen's handlers; and the
+// match's player count.
+#include <utility>
+
+#include "character_models/character_models.h"
+#include "core_view/view.h"
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/screen_handlers.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_menus/presentation_screens.h"
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/modifier_selection.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "game_pads/pads.h"
+#include "lobby_control/lobby_control.h"
+#include "local_players/player_slots.h"
+#include "matchmaking/matchmaking.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+
+using namespace tb;
+using namespace tb::fe;
+
+namespace {
+
+using Slot = const rex::GuestFunctionSlot*;
+
+struct Handlers {
+  Slot enter, update, draw, leave;
+};
+
+// By screen id minus 1; a null entry is either nothing or an inline step of
+// the dispatcher (see enter_inline, leave_inline).
+const Handlers kScreens[kScreenCount] = {
+    {&slots::FrontEndScreen01Enter, &slots::FrontEndScreen01Update, &slots::FrontEndScreen01Draw, nullptr},
+    {nullptr, &slots::FrontEndScreen02Update, &slots::FrontEndScreen02Draw, nullptr},
+    {&slots::FrontEndScreen03Enter, &slots::FrontEndScreen03Update, &slots::FrontEndScreen03Draw, nullptr},
+    {&slots::ModelDisplayEnter, &slots::ModelDisplayUpdate, &slots::ModelDisplayDraw, &slots::ModelDisplayLeave},
+    {&slots::FrontEndScreen05Enter, &slots::FrontEndScreen05Update, &slots::FrontEndScreen05Draw, nullptr},
+    {&slots::FrontEndScreen06Enter, &slots::FrontEndScreen06Update, &slots::FrontEndScreen06Draw,
+     &slots::FrontEndScreen06Leave},
+    {&slots::MainMenuEnter, &slots::MainMenuUpdate, &slots::MainMenuDraw, nullptr},
+    {&slots::StageListEnter, &slots::StageListUpdate, &slots::StageListDraw, nullptr},
+    {&slots::FrontEndScreen09Enter, &slots::FrontEndScreen09Update, &slots::FrontEndScreen09Draw, nullptr},
+    {&slots::FrontEndScreen10Enter, &slots::FrontEndScreen10Update, &slots::FrontEndScreen10Draw, nullptr},
+    {&slots::FrontEndScreen11Enter, &slots::FrontEndScreen11Update, &slots::FrontEndScreen11Draw,
+     &slots::FrontEndScreen11Leave},
+    {&slots::FrontEndScreen12Enter, nullptr, nullptr, nullptr},
+    {&slots::FrontEndScreen13Enter, &slots::FrontEndScreen13Update, &slots::FrontEndScreen13Draw, nullptr},
+    {&slots::ModifierListEnter, &slots::MissionDebriefUpdate, &slots::MissionDebriefDraw, nullptr},
+    {&slots::FrontEndScreen15Enter, &slots::FrontEndScreen15Update, &slots::FrontEndScreen15Draw, nullptr},
+    {&slots::CharacterSelectEnter, &slots::CharacterSelectUpdate, &slots::CharacterSelectDraw, nullptr},
+    {&slots::FrontEndScreen17Enter, &slots::FrontEndScreen17Update, &slots::FrontEndScreen17Draw, nullptr},
+    {&slots::FrontEndScreen18Enter, &slots::FrontEndScreen18Update, &slots::FrontEndScreen18Draw, nullptr},
+    {&slots::FrontEndScreen19Enter, &slots::FrontEndScreen19Update, &slots::FrontEndScreen19Draw, nullptr},
+    {&slots::Screens20And32Enter, &slots::FrontEndScreen20Update, &slots::FrontEndScreen20Draw, nullptr},
+    {&slots::FrontEndScreen21Enter, &slots::FrontEndScreen21Update, &slots::FrontEndScreen21Draw, nullptr},
+    {&slots::ModifierSetupEnter, &slots::ModifierSetupUpdate, &slots::ModifierSetupDraw,
+     &slots::Screens22And43Leave},
+    {nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},  // the transit, counted inline
+    {&slots::FrontEndScreen25Enter, &slots::FrontEndScreen25Update, &slots::FrontEndScreen25Draw,
+     &slots::FrontEndScreen25Leave},
+    {nullptr, nullptr, nullptr, nullptr},
+    {&slots::MultiplayerMenuEnter, &slots::MultiplayerMenuUpdate, &slots::MultiplayerMenuDraw, nullptr},
+    {nullptr, &slots::FrontEndScreen28Update, &slots::FrontEndScreen28Draw, nullptr},
+    {nullptr, &slots::FrontEndScreen29Update, &slots::FrontEndScreen29Draw, nullptr},
+    {nullptr, &slots::LanJoinUpdate, &slots::LanJoinDraw, nullptr},
+    {&slots::LobbyEnter, &slots::LobbyUpdate, &slots::LobbyDraw, nullptr},
+    {&slots::Screens20And32Enter, &slots::FrontEndScreen32Update, &slots::FrontEndScreen32Draw, nullptr},
+    {&slots::AchievementsScreenEnter, &slots::AchievementsScreenUpdate, &slots::OptionsMenuDraw, nullptr},
+    {nullptr, &slots::ControlsScreenUpdate, &slots::ControlsScreenDraw, &slots::SaveAllPlayerProfiles},
+    {nullptr, &slots::OptionsScreenUpdate, &slots::OptionsScreenDraw, &slots::SaveAllPlayerProfiles},
+    {nullptr, &slots::FrontEndScreen36Update, &slots::FrontEndScreen36Draw, nullptr},
+    {&slots::PlayerCardEnter, &slots::PlayerCardUpdate, &slots::PlayerCardDraw, &slots::SaveAllPlayerProfiles},
+    {nullptr, &slots::FrontEndScreen38Update, &slots::FrontEndScreen38Draw, nullptr},
+    {nullptr, &slots::FrontEndScreen39Update, &slots::FrontEndScreen39Draw, nullptr},
+    {nullptr, &slots::FrontEndScreen40Update, &slots::FrontEndScreen40Draw, nullptr},
+    {nullptr, &slots::FrontEndScreen41Update, &slots::FrontEndScreen41Draw, nullptr},
+    {nullptr, &slots::FrontEndScreen42Update, &slots::FrontEndScreen42Draw, nullptr},
+    {&slots::ModifierSetupAltEnter, &slots::ModifierSetupAltUpdate, &slots::ModifierSetupAltDraw,
+     &slots::Screens22And43Leave},
+    {&slots::GamerCardScreenEnter, &slots::GamerCardScreenUpdate, &slots::LeaderboardScreenDraw, nullptr},
+    {&slots::FrontEndScreen45Enter, &slots::FrontEndScreen45Update, &slots::FrontEndScreen45Draw, nullptr},
+};
+
+int32_t s32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
+void put(uint8_t* base, uint32_t address, int32_t value) { Store32(base, address, static_cast<uint32_t>(value)); }
+
+const Handlers* handlers(int32_t screen) {
+  return screen >= 1 && screen <= kScreenCount ? &kScreens[screen - 1] : nullptr;
+}
+
+// A handler that is not built yet is skipped, as a screen without one is, so
+// the front end keeps running around a screen still missing.
+void run(PPCContext& ctx, uint8_t* base, Slot slot) {
+  if (slot != nullptr && (slot->resolved() != nullptr || slot->has_double())) slot->Call(ctx, base);
+}
+
+void menu_viewport(PPCContext& ctx, uint8_t* base) {
+  for (auto* s : {&slots::ViewportSetSizePair, &slots::ViewportSetPair24, &slots::SetPlayerViewportSize,
+                  &slots::ViewportSetExtent})
+    CallGuest(ctx, base, *s, {440, 330});
+  CallGuest(ctx, base, slots::SetPlayerViewportOrigin, {0, 0});
+  CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
+}
+
+void menu_aspect(PPCContext& ctx, uint8_t* base) {
+  TB_CALL(DisplayAspectFactor);
+  ctx.f1.f64 = static_cast<float>(ctx.f1.f64) * kMenuAspectScale;
+  TB_CALL(ViewportSetFloat12);
+}
+
+// The network status object's third operation (its search reset).
+void reset_search(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
+  if (object == 0) return;
+  const uint32_t table = Load32(base, object);
+  if (table == 0) return;
+  ctx.r3.u64 = object;
+  TB_CALL_INDIRECT(Load32(base, table + 8));
+}
+
+void enter(PPCContext& ctx, uint8_t* base, int32_t screen) {
+  const Handlers* h = handlers(screen);
+  if (h == nullptr) return;
+  switch (screen) {
+    case 2:
+      put(base, kScreenTicks, 0);
+      Store32(base, kLogoFloatA, Load32(base, kLogoFloatStartA));
+      Store32(base, kLogoFloatB, Load32(base, kLogoFloatStartB));
+      return;
+    case 4:
+      run(ctx, base, h->enter);
+      CallGuest(ctx, base, slots::PlayMusicCue, {0, 2});
+      put(base, kMenuMusicRestart, 1);
+      return;
+    case 28:
+    case 38:
+      put(base, kFrontEndNetState, 31);
+      return;
+    case 29:
+      put(base, kMatchStartStep, 0);
+      Store8(base, kNetNoticePending, 0);
+      return;
+    case 30:
+      TB_CALL(FoundGamesClear);
+      put(base, kLanJoinState, 0);
+      return;
+    case 34:
+    case 35:
+      // The first row of the page, none selected, the cursor beside it.
+      put(base, screen == 34 ? kControlsSelectedRow : kOptionsSelectedRow, -1);
+      StoreF32(base, kFrontEndCursorX, LoadF32(base, screen == 34 ? kControlsLabelX : kOptionsLabelX) - kCursorInset);
+      StoreF32(base, kFrontEndCursorY, LoadF32(base, screen == 34 ? kControlsFirstRowY : kOptionsRowBaseY) + kCursorDrop);
+      return;
+    case 36:
+      put(base, kInfoPageIndex, 0);
+      return;
+    case 40:
+      put(base, kSearchListState, 0);
+      return;
+    case 41:
+      put(base, kQuickSearchState, 0);
+      return;
+    case 42:
+      CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerObject), 0});
+      return;
+    default:
+      run(ctx, base, h->enter);
+  }
+}
+
+void leave(PPCContext& ctx, uint8_t* base, int32_t screen) {
+  const Handlers* h = handlers(screen);
+  if (h == nullptr) return;
+  switch (screen) {
+    case 5:
+      put(base, kTitleScreensWord, 0);
+      [[fallthrough]];
+    case 1: {
+      const uint32_t model = Load32(base, kFirstScreenModel);
+      CallGuest(ctx, base, slots::ModelRecordClearHeader, {model});
+      return;
+    }
+    case 30:
+      TB_CALL(FoundGamesClear);
+      put(base, kLanJoinState, 0);
+      return;
+    case 40:
+    case 41:
+      reset_search(ctx, base);
+      put(base, screen == 40 ? kSearchListState : kQuickSearchState, 0);
+      return;
+    default:
+      run(ctx, base, h->leave);
+  }
+}
+
+uint32_t history(const uint8_t* base, int32_t entry) { return Load32(base, kScreenHistory + 4 * entry); }
+void set_history(uint8_t* base, int32_t entry, int32_t screen) { put(base, kScreenHistory + 4 * entry, screen); }
+
+bool stick_moves(PPCContext& ctx, uint8_t* base, int32_t pad) {
+  return CallGuest(ctx, base, slots::MenuStickSample, {static_cast<uint32_t>(pad)}) != 0;
+}
+bool holds_any(PPCContext& ctx, uint8_t* base, int32_t pad) {
+  return CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(pad), 0xFFFFFFFFu}) != 0;
+}
+
+void start_indicator(uint8_t* base) { Store32(base, kPadIndicatorTimer, Load32(base, kPadIndicatorPeriod)); }
+
+int32_t owner_pad(PPCContext& ctx, uint8_t* base) {
+  if (s32(base, draw::kCurrentScreen) != 37) return -1;
+  const uint32_t player = CallGuest(ctx, base, slots::NetPlayerSettingGet, {Load32(base, kCardPlayerState)});
+  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
+  return slot != 0 ? View<PlayerSlot>(base, slot).user_index : -1;
+}
+
+// Which pad drives the menus: the first pad used, the card's owner, the menu
+// player coming back, or after a long idle spell another pad in play.
+void follow_menu_pad(PPCContext& ctx, uint8_t* base) {
+  if (CallGuest(ctx, base, slots::ScreenAllowsPadTakeover, {Load32(base, draw::kCurrentScreen)}) == 0) return;
+  const int32_t owner = owner_pad(ctx, base);
+  const int32_t player = s32(base, kMenuPlayerIndex), pad = s32(base, kMenuPadWord);
+  if (player < 0) {
+    for (int32_t p = 0; p < 4; ++p)
+      if (stick_moves(ctx, base, p) || holds_any(ctx, base, p)) {
+        put(base, kMenuPlayerIndex, p);
+        put(base, kMenuPadWord, p);
+        return;
+      }
+    return;
+  }
+  if (owner != -1 && owner != pad && stick_moves(ctx, base, owner)) {
+    put(base, kMenuPadWord, owner);
+    start_indicator(base);
+    return;
+  }
+  const int32_t idle = s32(base, kMenuIdleFrames);
+  if (pad != player && stick_moves(ctx, base, player) && !(pad == owner && idle <= kPadOwnerGrace)) {
+    put(base, kMenuPadWord, player);
+    start_indicator(base);
+    return;
+  }
+  if (idle != kPadIdleRumble && idle <= kPadIdleTakeover) return;
+  const uint32_t network = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {});
+  for (int32_t p = 0; p < 4; ++p) {
+    if (Load8(base, kUserAssignmentActive) != 0 && s32(base, kUserPlayerIndex + 4 * p) == -1) continue;
+    if (network == 2) continue;
+    if (network == 1 && CallGuest(ctx, base, slots::NetPlayerQueryForMenu, {static_cast<uint32_t>(p)}) == 0)
+      continue;
+    if (!stick_moves(ctx, base, p)) continue;
+    if (idle == kPadIdleRumble) {
+      ctx.f1.f64 = kRumbleTime;
+      CallGuest(ctx, base, slots::PadRumble, {Load32(base, kMenuPadWord)});
+    } else {
+      put(base, kMenuPadWord, p);
+      put(base, kMenuPlayerIndex, p);
+      start_indicator(base);
+    }
+  }
+}
+
+// One back step over the history; true when it put a new entry in place.
+bool back_step(PPCContext& ctx, uint8_t* base) {
+  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::ScreenHistoryDepth, {}));
+  int32_t target = s32(base, kBackReplaceScreen);
+  bool fresh = false;
+  if (n >= 2) {
+    if (target != 0 && s32(base, kBackSteps) < 2) {
+      if (static_cast<int32_t>(history(base, n - 2)) == target) {
+        set_history(base, n - 1, 0);
+      } else {
+        set_history(base, n - 1, target);
+        fresh = true;
+      }
+      put(base, draw::kCurrentScreen, target);
+      put(base, kBackReplaceScreen, 0);
+    } else {
+      set_history(base, n - 1, 0);
+      put(base, draw::kCurrentScreen, static_cast<int32_t>(history(base, n - 2)));
+    }
+  } else {
+    const int32_t s = target != 0 ? target : s32(base, kBackFallbackScreen);
+    put(base, draw::kCurrentScreen, s);
+    set_history(base, 0, s);
+    put(base, kBackReplaceScreen, 0);
+  }
+  return fresh;
+}
+
+void change_screen(PPCContext& ctx, uint8_t* base) {
+  if (s32(base, kJumpScreen) < 0 && s32(base, kRequestedScreen) < 0 && s32(base, kBackSteps) == 0) return;
+  const int32_t current = s32(base, draw::kCurrentScreen);
+  if (current != kTransitScreen) {
+    if (current >= 0 && current <= kScreenCount) {
+      StoreF32(base, kSavedCursorX + 4 * current, LoadF32(base, kFrontEndCursorX));
+      StoreF32(base, kSavedCursorY + 4 * current, LoadF32(base, kFrontEndCursorY));
+    }
+    leave(ctx, base, current);
+    if (s32(base, kJumpScreen) >= 0) {
+      put(base, kScreenTicks, 0);
+      put(base, draw::kCurrentScreen, kTransitScreen);
+    }
+  }
+  if (s32(base, kRequestedScreen) < 0 && s32(base, kBackSteps) == 0) return;
+
+  bool fresh = false;
+  while (s32(base, kBackSteps) != 0) {
+    fresh = back_step(ctx, base) || fresh;
+    put(base, kBackSteps, s32(base, kBackSteps) - 1);
+  }
+  const int32_t requested = s32(base, kRequestedScreen);
+  if (requested > 0) {
+    int32_t free = 0;
+    while (free < static_cast<int32_t>(kScreenHistoryLength) && history(base, free) != 0) ++free;
+    set_history(base, free == static_cast<int32_t>(kScreenHistoryLength) ? 0 : free, requested);
+    put(base, draw::kCurrentScreen, requested);
+    fresh = true;
+  }
+  put(base, kBackSteps, 0);
+  put(base, kRequestedScreen, -1);
+  const int32_t now = s32(base, draw::kCurrentScreen);
+  enter(ctx, base, now);
+  if (!fresh && now >= 0 && now <= kScreenCount) {
+    StoreF32(base, kFrontEndCursorX, LoadF32(base, kSavedCursorX + 4 * now));
+    StoreF32(base, kFrontEndCursorY, LoadF32(base, kSavedCursorY + 4 * now));
+  }
+  const std::pair<uint32_t, uint32_t> starts[] = {{kMenuHighlightX, kFrontEndCursorX}, {kMenuHighlightY, kFrontEndCursorY}};
+  for (const auto& [start, cursor] : starts)
+    if (LoadF32(base, start) >= kCursorStartThreshold) {
+      StoreF32(base, cursor, LoadF32(base, start));
+      StoreF32(base, start, kCursorNoStart);
+    }
+}
+
+// Where the front end returns once the mission run hands back.
+void mission_run_update(PPCContext& ctx, uint8_t* base) {
+  if (CallGuest(ctx, base, slots::FrontEndScreen12Update, {}) != 0) {
+    put(base, kJumpScreen, 1);
+    return;
+  }
+  if (s32(base, kFrontEndMode) == kNetworkMode) {
+    if (Load8(base, kScreen12Byte) == 0) {
+      Store8(base, kScreen12Byte, 1);
+      return;
+    }
+    const int32_t to = s32(base, kFrontEndNetState);
+    if (to == 12 || to == 26) put(base, kGameStartFlag, 1);
+    put(base, kJumpScreen, to);
+    return;
+  }
+  if (s32(base, kSelectedStage) == kLastStage) {
+    put(base, kPresentationAfterMission, 1);
+    put(base, kPresentationIndex, 0);
+    put(base, kBackSteps, 1);
+    put(base, kBackFallbackScreen, 0);
+    put(base, kJumpScreen, 25);
+  } else {
+    put(base, kJumpScreen, 13);
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FrontEndUpdateDispatch) {
+  menu_aspect(ctx, base);
+  menu_viewport(ctx, base);
+  if (CallGuest(ctx, base, slots::TimedOverlayActive, {}) != 0) return;
+  TB_CALL(PostNetworkStatusMessages);
+  if (s32(base, kPadIndicatorTimer) > 0) put(base, kPadIndicatorTimer, s32(base, kPadIndicatorTimer) - 1);
+  const int32_t pad = s32(base, kMenuPadWord);
+  if (holds_any(ctx, base, pad) || stick_moves(ctx, base, pad)) put(base, kMenuIdleFrames, 0);
+  else put(base, kMenuIdleFrames, s32(base, kMenuIdleFrames) + 1);
+  follow_menu_pad(ctx, base);
+  change_screen(ctx, base);
+
+  const int32_t screen = s32(base, draw::kCurrentScreen);
+  if (screen == kTransitScreen) {
+    put(base, kScreenTicks, s32(base, kScreenTicks) + 1);
+    if (s32(base, kScreenTicks) == kTransitUpdates) {
+      put(base, kRequestedScreen, s32(base, kJumpScreen));
+      put(base, kJumpScreen, -1);
+    }
+  } else if (screen == kMissionRunScreen) {
+    mission_run_update(ctx, base);
+  } else if (const Handlers* h = handlers(screen)) {
+    run(ctx, base, h->update);
+  }
+}
+
+TB_GUEST_FUNCTION(FrontEndDrawDispatch) {
+  menu_aspect(ctx, base);
+  const int32_t screen = s32(base, draw::kCurrentScreen);
+  ctx.f1.f64 = screen == 25 ? kPresentationFieldOfView : kMenuFieldOfView;
+  TB_CALL(ViewportSetFloat8);
+  ctx.f1.f64 = kMenuNear;
+  ctx.f2.f64 = kMenuFar;
+  TB_CALL(ViewportSetRange);
+  CallGuest(ctx, base, slots::ViewportSetWord36, {0});
+  menu_viewport(ctx, base);
+  TB_CALL(SetScissorFromViewport);
+  TB_CALL(ApplyViewRender);
+  if (const Handlers* h = handlers(screen)) run(ctx, base, h->draw);
+}
+
+TB_GUEST_FUNCTION(GetMatchPlayerCount) {
+  ctx.r3.s64 = s32(base, kFrontEndMode) == kNetworkMode ? s32(base, kMatchPlayerCount) : 1;
+}

@@ -1,0 +1,205 @@
+// The main menu (screen 7) and the menu backdrop that most menu screens draw
+// first.
+#include "consolelib/user_services.h"
+#include "core_matrix/matrix.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/menu_calls.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_hooks/menu_hooks.h"
+#include "game_menus/text_bank.h"
+#include "game_pads/pads.h"
+#include "render_front/render_front.h"
+#include "game_pools/pools.h"
+#include "render_immediate/render_immediate.h"
+#include "game_state.h"
+
+using namespace tb;
+using namespace tb::fe;
+using namespace tb::menu;
+
+namespace {
+
+constexpr int32_t kSlots[] = {0, 1, 2, 5, 7};  // slots 3, 4 and 6 never show
+constexpr uint32_t kMenuModelParts[] = {0, 1, 7, 2};
+constexpr uint32_t kShownColour = 0x000000FF, kDimmedColour = 0x00000070;
+constexpr uint32_t kDescriptionColour = 0x00000070;
+constexpr uint32_t kModifierPositions = 80;
+constexpr uint32_t kMatrixBytes = 64;
+
+bool slot_shown(const uint8_t* base, int32_t slot) {
+  return slot != 1 || Load32(base, kAnyModifierAvailable) != 0;
+}
+
+bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
+  return CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), mask}) != 0;
+}
+
+bool stick_outside(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& axis) {
+  CallGuest(ctx, base, axis, {Load32(base, kMenuPadWord)});
+  const float v = static_cast<float>(ctx.f1.f64);
+  return v < -kMainMenuStickLimit || v > kMainMenuStickLimit;
+}
+
+struct Layout {
+  int32_t text_x, number_x, first_y, row_height, hit_height;
+};
+Layout layout(const uint8_t* base) {
+  return {LoadS32(base, kMainMenuTextX), LoadS32(base, kMenuListX), LoadS32(base, kMenuListY), LoadS32(base, kMenuLineHeight),
+          LoadS32(base, kMainMenuHitHeight)};
+}
+
+float panel(const uint8_t* base, uint32_t index) { return LoadF32(base, kMainMenuPanel + 4 * index); }
+
+void choose(PPCContext& ctx, uint8_t* base, int32_t slot) {
+  Sound(ctx, base, kChoiceSound, 0);
+  if (slot >= 0 && slot <= 2) Store32(base, kFrontEndMode, static_cast<uint32_t>(slot));
+  else if (slot == 5) Store32(base, kRequestedScreen, 33);
+  else if (slot == 7) CallGuest(ctx, base, slots::__imp__XamLoaderLaunchTitle, {kMainMenuLaunchPath, 0});
+}
+
+// The pointer's row: the rows below one another from the first, a slot not
+// shown taking no room; below them all, the last slot.
+void hover_rows(uint8_t* base, float y) {
+  const Layout l = layout(base);
+  Store32(base, kHoveredItem, 7);
+  int32_t bottom = l.first_y + l.hit_height - l.row_height + (l.row_height - l.hit_height) / 2;
+  for (int32_t slot : kSlots) {
+    if (!slot_shown(base, slot)) continue;
+    bottom += l.row_height;
+    if (y < static_cast<float>(bottom)) {
+      Store32(base, kHoveredItem, static_cast<uint32_t>(slot));
+      return;
+    }
+  }
+}
+
+// The number of a drawn row, 1-based, as at most 4 characters.
+void number_text(uint8_t* base, uint32_t out, int32_t n) {
+  char digits[5] = {};
+  int32_t len = 0;
+  for (int32_t v = n; len < 4 && (v > 0 || len == 0); v /= 10) digits[len++] = static_cast<char>('0' + v % 10);
+  for (int32_t i = 0; i < len; ++i) Store16(base, out + 2 * i, static_cast<uint8_t>(digits[len - 1 - i]));
+  Store16(base, out + 2 * len, 0);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(MainMenuUpdate) {
+  if (pressed(ctx, base, 0xFFFF) || stick_outside(ctx, base, slots::PadAxis0) || stick_outside(ctx, base, slots::PadAxis1))
+    Store32(base, kScreenTicks, 0);
+  else
+    Store32(base, kScreenTicks, static_cast<uint32_t>(LoadS32(base, kScreenTicks) + LoadS32(base, kFrameStep)));
+
+  Store32(base, kNetworkMultiplayerChosen, 0);
+  Store32(base, kAnyModifierAvailable, 0);
+  for (uint32_t i = 1; i <= kModifierPositions; ++i) {
+    const bool on = CallGuest(ctx, base, slots::ModifierListEntry, {i}) != 0;
+    Store8(base, kModifierAvailable + i, on ? 1 : 0);
+    if (on) Store32(base, kAnyModifierAvailable, 1);
+  }
+
+  const uint32_t model = Load32(base, kFrontEndModel);
+  CallGuest(ctx, base, slots::ResetModelNodesOfKind18, {model});
+  CallGuest(ctx, base, slots::SetModelNodesOfKind18, {model, 0});
+  for (uint32_t part : kMenuModelParts) SetNodeState(ctx, base, model, part, 1);
+
+  Store32(base, kBackHighlight, 0);
+  Store32(base, kHoveredItem, static_cast<uint32_t>(-1));
+  if (CallGuest(ctx, base, slots::CursorOnBackRegion, {}) != 0) {
+    Store32(base, kBackHighlight, 1);
+    if (pressed(ctx, base, kSelectButtons)) {
+      Store32(base, kMenuBackChosen, 1);
+      Sound(ctx, base, kMenuSound, 0);
+    }
+  } else {
+    hover_rows(base, LoadF32(base, kFrontEndCursorY));
+    if (pressed(ctx, base, kSelectButtons)) choose(ctx, base, LoadS32(base, kHoveredItem));
+  }
+  if (pressed(ctx, base, kBackButton)) {
+    Store32(base, kMenuBackChosen, 1);
+    Sound(ctx, base, kMenuSound, 0);
+  }
+  CallGuest(ctx, base, slots::MenuStickInput, {0});
+
+  switch (LoadS32(base, kFrontEndMode)) {
+    case 0:
+      Store32(base, kRequestedScreen, 8);
+      StoreF32(base, kMenuHighlightX, static_cast<float>(LoadS32(base, kStageGridFirstX)));
+      StoreF32(base, kMenuHighlightY, static_cast<float>(LoadS32(base, kStageGridFirstY)));
+      break;
+    case 1:
+      Store32(base, kRequestedScreen, 22);
+      break;
+    case 2:
+      Store32(base, kRequestedScreen, 27);
+      break;
+    default:
+      if (LoadS32(base, kScreenTicks) > kMainMenuIdleLimit) {
+        Store32(base, kBackSteps, 1);
+        Store32(base, kBackFallbackScreen, 0);
+        Store32(base, kJumpScreen, 1);
+      }
+  }
+}
+
+TB_GUEST_FUNCTION(DrawMainMenuItems) {
+  const int32_t slot = ctx.r3.s32, drawn = ctx.r4.s32;
+  ctx.r3.s64 = drawn;
+  if (slot < 0 || slot > 7 || !slot_shown(base, slot) || slot == 3 || slot == 4 || slot == 6) return;
+  const Layout l = layout(base);
+  const int32_t y = l.first_y + l.row_height * drawn;
+  const uint32_t colour = kShownColour;  // every shown slot is enabled
+  const uint32_t font = Load32(base, kFontA), style = Load32(base, kStyleA);
+  const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
+  GuestFrame frame(ctx, 16);
+  number_text(base, frame.locals(), drawn + 1);
+  TextBlock(ctx, base, l.number_x, y, frame.locals(), font, style, colour, width, height);
+
+  const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load16(base, kMainMenuItemTexts + 2 * slot)});
+  const bool hovered = LoadS32(base, kHoveredItem) == slot;
+  if (hovered) {
+    const int32_t w = Measure(ctx, base, text, font, style, LoadF32(base, kMainMenuPanel)).second;
+    CallGuest(ctx, base, slots::DrawSelectionBar,
+              {static_cast<uint32_t>(l.number_x - 2), static_cast<uint32_t>(y - 2),
+               static_cast<uint32_t>(l.text_x + w + 5), static_cast<uint32_t>(y + 14), kBarColour});
+  }
+  TextBlock(ctx, base, l.text_x, y, text, font, style, colour, width, height);
+  if (hovered) {
+    const uint32_t picture =
+        CallGuest(ctx, base, slots::PickAlternateOrDefault, {kButtonPictureTable + 8 * kMainMenuPicture});
+    const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
+    const float quad[11] = {k1, k1, k1, k1, panel(base, 1), panel(base, 2), panel(base, 3), k0, k0, k1, k1};
+    for (unsigned i = 0; i < 11; ++i) ctx.fpr(1 + i).f64 = quad[i];
+    CallGuest(ctx, base, slots::DrawImageQuad, {picture, 0, 0});
+    const uint32_t description =
+        CallGuest(ctx, base, slots::TextById, {Load16(base, kMainMenuItemDescriptions + 2 * slot)});
+    TextBlock(ctx, base, Truncate(panel(base, 4)), Truncate(panel(base, 5)), description, font, style,
+              kDescriptionColour, static_cast<uint32_t>(Truncate(panel(base, 6))), height);
+  }
+  ctx.r3.s64 = drawn + 1;
+}
+
+TB_GUEST_FUNCTION(DrawMainMenuBackground) { TB_CALL(DrawMenuCursor); }
+
+TB_GUEST_FUNCTION(MainMenuDraw) {
+  TB_CALL(DrawMenuBackdrop);
+  int32_t drawn = 0;
+  for (int32_t slot : kSlots) drawn = static_cast<int32_t>(CallGuest(ctx, base, slots::DrawMainMenuItems, {static_cast<uint32_t>(slot), static_cast<uint32_t>(drawn)}));
+  TB_CALL(DrawMainMenuBackground);
+}
+
+TB_GUEST_FUNCTION(DrawMenuBackdrop) {
+  TB_CALL(tb_frontend_backdrop);
+  EnsureMenuModel(ctx, base);
+  const uint32_t model = Load32(base, kFrontEndModel);
+  GuestFrame frame(ctx, 3 * kMatrixBytes);
+  CallGuest(ctx, base, slots::SetMenuCameraMatrices, {frame.locals()});
+  const uint32_t nodes = Load16(base, Load32(base, model + 8) + 14);
+  const uint32_t matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {nodes * kMatrixBytes});
+  CallGuest(ctx, base, slots::MatrixCopy, {frame.locals(), matrices});
+  Store32(base, model + 12, matrices);
+  for (uint32_t pass : {0u, 1u}) CallGuest(ctx, base, slots::DrawModel, {model, pass, 255, 1, 0, 0, 0});
+}

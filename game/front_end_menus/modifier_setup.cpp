@@ -1,0 +1,166 @@
+// The modifier set-up's update (screen 22): two columns of modifiers toggled
+// with the pointer, on to the stage list or back to the main menu.
+#include <algorithm>
+
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/menu_calls.h"
+#include "front_end_setup/modifier_selection.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/text_bank.h"
+#include "game_pads/pads.h"
+#include "render_text/render_text.h"
+
+using namespace tb;
+using namespace tb::fe;
+using namespace tb::menu;
+
+namespace {
+
+constexpr int32_t kColumnRows = 12, kRightColumnX = 220, kFirstRowY = 53, kRowStep = 20;
+constexpr uint32_t kUnlistedModifier = 23;  // listed, dimmed, never hovered
+constexpr uint32_t kPairA = 26, kPairB = 27;  // each switches the other off
+constexpr uint32_t kSetupParts[] = {0, 42, 6};
+constexpr uint32_t kOnToStagesText = 40353;
+constexpr uint32_t kOnText = 40051, kOffText = 40052;
+constexpr uint32_t kRowColour = 0x000000FF, kDimmedRow = 0x00000070, kOnColour = 0xA00000FF;
+
+bool setup_pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
+  return CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), mask}) != 0;
+}
+
+uint32_t listed(const uint8_t* base, int32_t entry) { return Load32(base, kModifierSetupList + 4 * static_cast<uint32_t>(entry)); }
+
+// The lowest row of a column whose top lies above the pointer.
+bool column_row(uint8_t* base, int32_t first, int32_t rows, int32_t py) {
+  for (int32_t i = rows - 1; i >= 0; --i) {
+    if (listed(base, first + i) == kUnlistedModifier) continue;
+    if (py >= kFirstRowY + kRowStep * i) {
+      Store32(base, kSetupHoveredRow, static_cast<uint32_t>(first + i));
+      return true;
+    }
+  }
+  return false;
+}
+
+void setup_hover(uint8_t* base, bool any_on) {
+  for (uint32_t w : {kBackHighlight, kPointerOnPrompt1, kPointerOnPrompt2, kSetupHoveredRow}) Store32(base, w, 0);
+  const float x = LoadF32(base, kFrontEndCursorX), y = LoadF32(base, kFrontEndCursorY);
+  if (x > ImageFloat(base, kPromptRegionLeft)) {
+    if (y > ImageFloat(base, kBackRegionTop)) {
+      Store32(base, kBackHighlight, 1);
+      return;
+    }
+    if (any_on && y > ImageFloat(base, kSecondPromptTop)) {
+      Store32(base, kPointerOnPrompt2, 1);
+      return;
+    }
+  }
+  const int32_t px = Truncate(x), py = Truncate(y);
+  const int32_t n = std::min(LoadS32(base, kModifierSetupCount), static_cast<int32_t>(kModifierIds));
+  if (n > kColumnRows && px >= kRightColumnX && column_row(base, kColumnRows, n - kColumnRows, py)) return;
+  column_row(base, 0, std::min(n, kColumnRows), py);
+}
+
+void toggle(uint8_t* base, uint32_t id) {
+  if (id < 1 || id > kModifierIds) return;  // list words outside the ids name no modifier
+  const uint8_t on = Load8(base, kModifierSelection + id) == 0 ? 1 : 0;
+  Store8(base, kModifierSelection + id, on);
+  if (on != 0 && id == kPairA) Store8(base, kModifierSelection + kPairB, 0);
+  if (on != 0 && id == kPairB) Store8(base, kModifierSelection + kPairA, 0);
+}
+
+// A row text as the help text draws it, with no extra scaling.
+void setup_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour) {
+  const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
+  GuestFrame frame(ctx, 16, 10);
+  Store32(base, frame.locals(), static_cast<uint32_t>(x));
+  Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
+  SetStackArgument(base, ctx, 9, 0);
+  SetStackArgument(base, ctx, 10, 0);
+  ctx.f1.f64 = -1.0;
+  CallGuest(ctx, base, slots::DrawMenuHelpText,
+            {frame.locals(), frame.locals() + 4, text, Load32(base, kFontA), Load32(base, kStyleA), colour, width, height});
+}
+
+void setup_row(PPCContext& ctx, uint8_t* base, int32_t entry, bool right) {
+  const uint32_t id = listed(base, entry);
+  const int32_t i = right ? entry - kColumnRows : entry, y = kFirstRowY + kRowStep * i;
+  const int32_t name_x = right ? kRightColumnX : 55, state_x = right ? 344 : 179;
+  const uint32_t colour = id == kUnlistedModifier ? kDimmedRow : kRowColour;
+  const uint32_t name = CallGuest(ctx, base, slots::ModifierNameText, {id});
+  const int32_t w = Measure(ctx, base, name, Load32(base, kFontA), Load32(base, kStyleA), ImageFloat(base, kTextSize)).second;
+  if (LoadS32(base, kSetupHoveredRow) == entry) {
+    const bool over_prompt = CallGuest(ctx, base, slots::CursorOnBackRegion, {}) != 0 ||
+                             (!right && CallGuest(ctx, base, slots::CursorOnSecondPrompt, {}) != 0);
+    const int32_t left = right ? 218 : 53, extra = right ? 225 : 60;
+    if (!over_prompt)
+      CallGuest(ctx, base, slots::DrawSelectionBar,
+                {static_cast<uint32_t>(left), static_cast<uint32_t>(y - 1), static_cast<uint32_t>(w + extra),
+                 static_cast<uint32_t>(y + 14), kBarColour});
+  }
+  setup_text(ctx, base, name_x, y, name, colour);
+  const bool on = id >= 1 && id <= kModifierIds && Load8(base, kModifierSelection + id) != 0;
+  setup_text(ctx, base, state_x, y, CallGuest(ctx, base, slots::TextById, {on ? kOnText : kOffText}),
+             on ? kOnColour : colour);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ModifierSetupDraw) {
+  TB_CALL(DrawMenuBackdrop);
+  const int32_t n = std::min(LoadS32(base, kModifierSetupCount), static_cast<int32_t>(kModifierIds));
+  for (int32_t entry = 0; entry < n; ++entry) setup_row(ctx, base, entry, entry >= kColumnRows);
+  bool any_on = false;
+  for (uint32_t id = 1; id <= kModifierIds; ++id) any_on = any_on || Load8(base, kModifierSelection + id) != 0;
+  if (any_on) CallGuest(ctx, base, slots::DrawPromptSecond, {1});
+  TB_CALL(DrawPromptThird);
+  TB_CALL(DrawMenuCursor);
+}
+
+TB_GUEST_FUNCTION(ModifierSetupUpdate) {
+  Store32(base, kSetupToggleRequest, 0);
+  Store32(base, kAnyModifierAvailable, 1);
+  bool any_on = false;
+  for (uint32_t id = 1; id <= kModifierIds; ++id) any_on = any_on || Load8(base, kModifierSelection + id) != 0;
+
+  // A held select keeps last frame's hover, so the press acts on it.
+  if (CallGuest(ctx, base, slots::PadButtonsHeld, {Load32(base, kMenuPadWord), kSelectButtons}) == 0)
+    setup_hover(base, any_on);
+
+  if (setup_pressed(ctx, base, kSelectButtons)) {
+    if (Load32(base, kPointerOnPrompt2) != 0) Store32(base, kMenuConfirmed, 1);
+    else if (Load32(base, kBackHighlight) != 0) Store32(base, kMenuBackChosen, 1);
+    else Store32(base, kSetupToggleRequest, 1);
+    Sound(ctx, base, kMenuSound, 0);
+  } else if (any_on && setup_pressed(ctx, base, kFurtherButton)) {
+    Store32(base, kMenuConfirmed, 1);
+    Sound(ctx, base, kMenuSound, 0);
+  } else if (setup_pressed(ctx, base, kBackButton)) {
+    Store32(base, kMenuBackChosen, 1);
+    Sound(ctx, base, kMenuSound, 0);
+  }
+
+  const uint32_t model = Load32(base, kFrontEndModel);
+  CallGuest(ctx, base, slots::ResetModelNodesOfKind18, {model});
+  for (uint32_t part : kSetupParts) SetNodeState(ctx, base, model, part, 1);
+  CallGuest(ctx, base, slots::MenuStickInput, {0});
+
+  if (Load32(base, kMenuConfirmed) != 0) {
+    Store32(base, kRequestedScreen, 8);
+    StoreF32(base, kMenuHighlightX, static_cast<float>(LoadS32(base, kStageGridFirstX)));
+    StoreF32(base, kMenuHighlightY, static_cast<float>(LoadS32(base, kStageGridFirstY)));
+    ctx.f1.f64 = LoadF32(base, kSetupMessageTime);
+    CallGuest(ctx, base, slots::PostTimedMessage, {kOnToStagesText, 0, 0});
+  } else if (Load32(base, kMenuBackChosen) != 0) {
+    Store32(base, kBackSteps, 1);
+    Store32(base, kBackFallbackScreen, 7);
+    CallGuest(ctx, base, slots::LayoutMenuItems, {1});
+  } else if (Load32(base, kSetupToggleRequest) != 0) {
+    const int32_t row = LoadS32(base, kSetupHoveredRow);
+    if (row >= 0 && row < static_cast<int32_t>(kModifierIds)) toggle(base, listed(base, row));
+  }
+}

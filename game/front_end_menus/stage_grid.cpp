@@ -1,0 +1,108 @@
+// The stage grid's drawing (screen 8): a picture per cell, bright under the
+// pointer and dim while closed, and the open stages' names.
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/menu_calls.h"
+#include "game_menus/text_bank.h"
+#include "render_immediate/render_immediate.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+using namespace tb::fe;
+using namespace tb::menu;
+
+namespace {
+
+constexpr uint32_t kGridCells = 20, kGridColumns = 5;
+constexpr uint32_t kCaptionUnits = 50;
+constexpr uint32_t kHoveredName = 0xFFFFFF00, kOpenName = 0x96969600;
+
+// The record on the cell: the first whose value word is the cell, before the
+// table's end; -1 none.
+int32_t grid_record(uint8_t* base, uint32_t cell) {
+  for (uint32_t i = 0; i < kStageRowCount; ++i) {
+    const StageRow& row = StageRowAt(base, i);
+    if (row.in_use == 0) return -1;
+    if (row.progress == static_cast<int32_t>(cell)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int32_t cell_x(const uint8_t* base, uint32_t cell) { return LoadS32(base, kMenuGridColumnX + 4 * (cell % kGridColumns)); }
+int32_t cell_y(const uint8_t* base, uint32_t cell) { return LoadS32(base, kMenuGridRowY + 4 * (cell / kGridColumns)); }
+
+int32_t cell_state(PPCContext& ctx, uint8_t* base, uint32_t cell) {
+  return static_cast<int32_t>(CallGuest(ctx, base, slots::StageAvailableState, {cell}));
+}
+
+void grid_picture(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow& row) {
+  if (row.stage < 0) return;
+  const uint32_t picture = CallGuest(ctx, base, slots::StageSettingsPicture, {static_cast<uint32_t>(static_cast<int32_t>(row.stage))});
+  const int32_t state = cell_state(ctx, base, cell);
+  const uint32_t which = state < 0 ? 0 : LoadS32(base, kHoveredItem) == static_cast<int32_t>(cell) ? 1 : 2;
+  const float b = LoadF32(base, kGridBrightness + 4 * which);
+  const float x = static_cast<float>(cell_x(base, cell)) + LoadF32(base, kGridPictureOffset) * LoadF32(base, kGridPictureFactor);
+  const float y =
+      static_cast<float>(cell_y(base, cell)) + LoadF32(base, kGridPictureOffset + 4) * LoadF32(base, kGridPictureFactor + 4);
+  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {picture});
+  const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
+  const float quad[11] = {b, b, b, k1, x, y, k1, k0, k0, k1, k1};
+  for (unsigned i = 0; i < 11; ++i) ctx.fpr(1 + i).f64 = quad[i];
+  CallGuest(ctx, base, slots::DrawImageQuad, {texture, 0, 0});
+}
+
+// The caption in at most 50 characters: capitals unless the variant keeps
+// the case, then the suffix as far as it fits.
+void grid_caption(uint8_t* base, uint32_t out, uint32_t name) {
+  uint32_t n = 0;
+  const bool capitals = Load32(base, kVariantMode) == 0;
+  for (; name != 0 && n < kCaptionUnits - 1; ++n) {
+    uint16_t c = Load16(base, name + 2 * n);
+    if (c == 0) break;
+    if (capitals && c >= 0x61) c = static_cast<uint16_t>(c - 0x20);
+    Store16(base, out + 2 * n, c);
+  }
+  const uint32_t suffix = Load32(base, kGridCaptionSuffix);
+  for (uint32_t i = 0; suffix != 0 && n < kCaptionUnits - 1; ++i, ++n) {
+    const uint16_t c = Load16(base, suffix + 2 * i);
+    if (c == 0) break;
+    Store16(base, out + 2 * n, c);
+  }
+  Store16(base, out + 2 * n, 0);
+}
+
+void grid_name(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow& row, uint32_t buffer) {
+  if (cell_state(ctx, base, cell) < 0) return;
+  const uint32_t colour = LoadS32(base, kHoveredItem) == static_cast<int32_t>(cell) ? kHoveredName : kOpenName;
+  const uint32_t id = row.unused6 != 0 ? static_cast<uint32_t>(row.unused6) : static_cast<uint32_t>(row.in_use);
+  grid_caption(base, buffer, CallGuest(ctx, base, slots::TextById, {id}));
+  const uint32_t font = Load32(base, kFontB), style = Load32(base, kStyleB);
+  const auto [h, w] = Measure(ctx, base, buffer, font, style, ImageFloat(base, kTextSize));
+  const int32_t x = cell_x(base, cell) - 31, y = cell_y(base, cell) - h + 29;
+  CallGuest(ctx, base, slots::DrawSelectionBar,
+            {static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(x + w),
+             static_cast<uint32_t>(cell_y(base, cell) + 29), 0});
+  const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
+  for (uint32_t alpha : {0xFFu, 0x64u}) TextBlock(ctx, base, x, y, buffer, font, style, colour | alpha, width, height);
+}
+
+}  // namespace
+
+// A cell without a stage record draws nothing.
+TB_GUEST_FUNCTION(StageListDraw) {
+  TB_CALL(DrawMenuBackdrop);
+  for (uint32_t cell = 0; cell < kGridCells; ++cell) {
+    const int32_t record = grid_record(base, cell);
+    if (record >= 0) grid_picture(ctx, base, cell, StageRowAt(base, static_cast<uint32_t>(record)));
+  }
+  GuestFrame frame(ctx, 2 * kCaptionUnits + 16);
+  for (uint32_t cell = 0; cell < kGridCells; ++cell) {
+    const int32_t record = grid_record(base, cell);
+    if (record >= 0) grid_name(ctx, base, cell, StageRowAt(base, static_cast<uint32_t>(record)), frame.locals());
+  }
+  TB_CALL(DrawPromptThird);
+  TB_CALL(DrawMenuCursor);
+}

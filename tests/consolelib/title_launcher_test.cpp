@@ -1,0 +1,29 @@
+// Leaving for another title ends the game through the app's launcher.
+#include <gtest/gtest.h>
+
+#include "consolelib/user_services.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+namespace us = tb::user_services;
+
+class TitleLauncherTest : public tb::test::GuestBench {
+ protected:
+  void TearDown() override {
+    us::SetTitleLauncher({});
+    GuestBench::TearDown();
+  }
+};
+
+TEST_F(TitleLauncherTest, TheLauncherRunsOnceWhenSet) {
+  constexpr uint32_t kPath = 0x82F00000;
+  WriteString(kPath, "game:\\other.xex");
+  EXPECT_EQ(Call(tb::slots::__imp__XamLoaderLaunchTitle, {kPath, 0}).u32(), us::kSuccess);  // none set
+  int runs = 0;
+  us::SetTitleLauncher([&runs] { ++runs; });
+  EXPECT_EQ(Call(tb::slots::__imp__XamLoaderLaunchTitle, {kPath, 0}).u32(), us::kSuccess);
+  EXPECT_EQ(runs, 1);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The match set-up checks, the custom difficulty the game reads back and the
+// players' item pairs.
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/present_players.h"
+#include "local_players/player_slots.h"
+#include "matchmaking/matchmaking.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+#include "support/guest_bench.h"
+
+namespace {
+
+using namespace tb;
+
+class MatchChecksTest : public tb::test::GuestBench {
+ protected:
+  static constexpr uint32_t kSlot = 0x42000000;
+  void SetUp() override {
+    GuestBench::SetUp();
+    Double(slots::GetMatchPlayerCount, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
+    Double(slots::PrimaryPlayerSlot, [this](PPCContext& c, uint8_t*) { c.r3.u64 = slot_; });
+    Double(slots::TestPlayerOptionBit,
+           [this](PPCContext& c, uint8_t*) { c.r3.u64 = (option_bits_ >> c.r4.u32) & 1; });
+    Double(slots::NetMultiplayerFlagGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_; });
+    Double(slots::NetFlagGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = net_flag_; });
+    Double(slots::NetObjectQueryFirst, [this](PPCContext& c, uint8_t*) { c.r3.u64 = own_object_; });
+    DoubleReturning(slots::NetPlayerSettingGet, 1);
+    Double(slots::PlayerEliminatedCheck, [this](PPCContext& c, uint8_t*) { c.r3.u64 = eliminated_; });
+    DoubleReturning(slots::InGameCounterPositive, 0);
+    Double(slots::IsModifierActiveForCurrentPlayer,
+           [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 75 && any_stage_; });
+    Double(slots::StageCompletionAnyPlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 7 ? 1 : 0; });
+  }
+  void GameType(uint32_t type, uint8_t minimum, uint8_t maximum) {
+    WriteU32(kGameTypeIndex, type);
+    WriteU8(fe::kGameTypeTable + 4 * type + 2, minimum);
+    WriteU8(fe::kGameTypeTable + 4 * type + 3, maximum);
+  }
+  void StageRow(uint32_t row, uint32_t present, int32_t maximum, int32_t key) {
+    const uint32_t at = fe::kMultiplayerStageTable + 24 * row;
+    WriteU32(at + 12, static_cast<uint32_t>(key));
+    WriteU32(at + 16, present);
+    WriteU32(at + 20, static_cast<uint32_t>(maximum));
+  }
+  int32_t Layout() {
+    Call(slots::UpdateViewLayout);
+    return static_cast<int32_t>(ReadU32(kViewLayout));
+  }
+  uint64_t players_ = 1, slot_ = kSlot, option_bits_ = 0, network_ = 0, net_flag_ = 0, own_object_ = 0,
+           eliminated_ = 0;
+  bool any_stage_ = false;
+};
+
+TEST_F(MatchChecksTest, EnoughPlayersFollowsTheGameTypeRow) {
+  struct Case {
+    uint64_t players;
+    uint32_t type;
+    uint8_t minimum, maximum, fourth_team;
+    uint64_t want;
+  };
+  const Case cases[] = {
+      {1, 0, 2, 4, 0, 0},  // a local game counts one player
+      {2, 0, 2, 4, 0, 1}, {4, 0, 2, 4, 0, 1}, {5, 0, 2, 4, 0, 0},
+      {3, 6, 2, 4, 1, 0},  // the fourth player on the second side needs four
+      {4, 6, 2, 4, 1, 1}, {3, 6, 2, 4, 0, 1}, {3, 6, 2, 4, 2, 1},
+      {3, 1, 4, 3, 0, 0},  // a row whose maximum is below its minimum
+  };
+  for (const Case& c : cases) {
+    players_ = c.players;
+    GameType(c.type, c.minimum, c.maximum);
+    WriteU8(fe::kPlayerTeams + 3, c.fourth_team);
+    EXPECT_EQ(Call(slots::EnoughPlayersForGameType).r3, c.want)
+        << c.players << " players, type " << c.type << " team " << int{c.fourth_team};
+  }
+}
+
+TEST_F(MatchChecksTest, TheViewLayoutFollowsThePlayersAndTheOptions) {
+  players_ = 3;
+  EXPECT_EQ(Layout(), 0);
+  players_ = 2;
+  EXPECT_EQ(Layout(), 1);
+  option_bits_ = 1u << 15;
+  EXPECT_EQ(Layout(), 2);
+  slot_ = 0;  // no primary slot: both bits clear
+  EXPECT_EQ(Layout(), 1);
+  players_ = 1;
+  EXPECT_EQ(Layout(), 3);
+
+  // A network game with the single-view option: one view unless this
+  // machine's player is out.
+  slot_ = kSlot;
+  players_ = 4;
+  network_ = 1;
+  net_flag_ = 1;
+  option_bits_ = 1u << 14;
+  EXPECT_EQ(Layout(), 3);
+  own_object_ = 0x42100000;
+  EXPECT_EQ(Layout(), 3);
+  eliminated_ = 1;
+  EXPECT_EQ(Layout(), 0);
+  // The port's single-view flag wins.
+  WriteU8(fe::kPortSingleViewFlag, 1);
+  EXPECT_EQ(Layout(), 3);
+}
+
+TEST_F(MatchChecksTest, AStageIsAvailableWhenPresentRoomyAndOpen) {
+  players_ = 2;
+  StageRow(1, 1, 2, -1);  // no completion needed
+  StageRow(2, 1, 4, 7);   // completed
+  StageRow(3, 1, 4, 9);   // not completed
+  StageRow(4, 0, 4, -1);  // not present
+  StageRow(5, 1, 1, -1);  // no room
+  for (auto [row, want] : {std::pair{1u, 1u}, {2u, 1u}, {3u, 0u}, {4u, 0u}, {5u, 0u}, {15u, 0u}})
+    EXPECT_EQ(Call(slots::StageAvailable, {row}).r3, want) << row;
+  any_stage_ = true;  // modifier 75 opens every present row with room
+  EXPECT_EQ(Call(slots::StageAvailable, {3}).r3, 1u);
+  EXPECT_EQ(Call(slots::StageAvailable, {5}).r3, 0u);
+}
+
+TEST_F(MatchChecksTest, TheModelDisplayStateTests) {
+  for (uint8_t state : {0, 2, 9, 0x82}) {
+    WriteU8(fe::kModelDisplayState, state);
+    EXPECT_EQ(Call(slots::ModelDisplayStateIs2).r3, state == 2 ? 1u : 0u);
+    EXPECT_EQ(Call(slots::ModelDisplayStateIs9).r3, state == 9 ? 1u : 0u);
+  }
+}
+
+TEST_F(MatchChecksTest, TheCustomDifficultyIsReadBackOnlyAtDifficultyThree) {
+  int32_t difficulty = 0;
+  Double(slots::CurrentDifficulty, [&](PPCContext& c, uint8_t*) { c.r3.s64 = difficulty; });
+  WriteF32(kConstA80, 0.0f);
+  WriteF32(kConstAD8, 1.0f);
+  WriteF32(kQ88Rate1, 1.5f);
+  WriteF32(kQ88Rate2, 2.5f);
+  WriteF32(kQ88Rate3, 3.5f);
+  WriteF32(kQ88Rate4, 4.5f);
+  struct Getter {
+    const rex::GuestFunctionSlot* slot;
+    float custom, neutral;
+  };
+  const Getter getters[] = {{&slots::AnimationRateForDifficulty, 4.5f, 0.0f},
+                            {&slots::CharacterFactorForDifficulty, 1.5f, 1.0f},
+                            {&slots::ShotDamageFactorForDifficulty, 2.5f, 1.0f},
+                            {&slots::ShotHitRateFactorForDifficulty, 3.5f, 1.0f}};
+  for (int32_t d : {0, 1, 2, 3}) {
+    difficulty = d;
+    for (const Getter& g : getters) EXPECT_EQ(Call(*g.slot).f32(), d == 3 ? g.custom : g.neutral) << g.slot->name();
+  }
+  WriteF32(kQ88Rate2, 0.25f);  // a change takes effect at the next call
+  EXPECT_EQ(Call(slots::ShotDamageFactorForDifficulty).f32(), 0.25f);
+}
+
+TEST_F(MatchChecksTest, AnItemPairGoesToTheCurrentPlayersEntryOnly) {
+  for (uint32_t i = 0; i < 8; ++i) WriteU32(kPlayerCarryPairs + 4 * i, 0xEE);
+  DoubleReturning(slots::GetCurrentPlayerIndex, 2);
+  Call(slots::RecordPlayerItemPair, {0x11, 0x22});
+  for (uint32_t i = 0; i < 8; ++i)
+    EXPECT_EQ(ReadU32(kPlayerCarryPairs + 4 * i), i == 4 ? 0x11u : i == 5 ? 0x22u : 0xEEu) << i;
+  DoubleReturning(slots::GetCurrentPlayerIndex, 4);  // no fifth entry
+  Call(slots::RecordPlayerItemPair, {0x33, 0x44});
+  EXPECT_EQ(ReadU32(kPlayerCarryPairs + 32), 0u);
+}
+
+}  // namespace

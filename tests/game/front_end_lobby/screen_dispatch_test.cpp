@@ -1,0 +1,245 @@
+// The front end's dispatcher: screen changes over the history, the transit,
+// the mission run's return, the menu pad and the timed overlay.
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/screen_handlers.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_menus/presentation_screens.h"
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/profile_progress.h"
+#include "support/front_end_bench.h"
+
+namespace {
+
+using namespace tb;
+using Log = std::vector<std::string>;
+using Screens = std::vector<uint32_t>;
+
+class ScreenDispatchTest : public tb::test::FrontEndBench {
+ protected:
+  void SetUp() override {
+    FrontEndBench::SetUp();
+    UseGameDispatcher();
+    const std::pair<rex::GuestFunctionSlot*, const char*> logged[] = {{&slots::MainMenuEnter, "enter 7"}, {&slots::MainMenuUpdate, "update 7"},
+                             {&slots::StageListEnter, "enter 8"}, {&slots::StageListUpdate, "update 8"},
+                             {&slots::FrontEndScreen09Enter, "enter 9"}, {&slots::FrontEndScreen09Update, "update 9"},
+                             {&slots::FrontEndScreen11Leave, "leave 11"}, {&slots::FrontEndScreen13Enter, "enter 13"},
+                             {&slots::MultiplayerMenuEnter, "enter 27"}, {&slots::FrontEndScreen05Enter, "enter 5"},
+                             {&slots::FrontEndScreen05Update, "update 5"}, {&slots::FrontEndScreen25Enter, "enter 25"}};
+    for (auto [slot, tag] : logged) LogHandler(*slot, tag);
+    for (auto* slot : {&slots::MainMenuDraw, &slots::StageListDraw, &slots::FrontEndScreen09Draw,
+                       &slots::FrontEndScreen05Draw, &slots::FrontEndScreen12Enter})
+      Double(*slot);
+  }
+  int32_t Word(uint32_t address) const { return static_cast<int32_t>(ReadU32(address)); }
+};
+
+TEST_F(ScreenDispatchTest, ARequestPushesKeepingTheCursorOrTakingItsStart) {
+  for (bool start : {false, true}) {
+    SCOPED_TRACE(start);
+    SetHistory({7, 8}, 8);
+    Cursor(100, 50);
+    if (start) {
+      WriteF32(kMenuHighlightX, 30);
+      WriteF32(kMenuHighlightY, 40);
+    }
+    WriteU32(kRequestedScreen, 9);
+    ClearHandlerLog();
+    GameFrame();
+    EXPECT_EQ(HandlerLog(), (Log{"enter 9", "update 9"}));
+    EXPECT_EQ(History(), (Screens{7, 8, 9}));
+    EXPECT_EQ(SavedCursorX(8), 100);
+    EXPECT_EQ(SavedCursorY(8), 50);
+    EXPECT_EQ(ReadF32(kFrontEndCursorX), start ? 30 : 100);
+    EXPECT_EQ(ReadF32(kFrontEndCursorY), start ? 40 : 50);
+    EXPECT_LT(ReadF32(kMenuHighlightX), 0);  // a start is used once
+    EXPECT_EQ(Word(kRequestedScreen), -1);
+  }
+}
+
+TEST_F(ScreenDispatchTest, BackStepsRestoreTheCursorOfTheScreenReached) {
+  SetHistory({7, 8, 9}, 9);
+  SaveCursor(8, 11, 22);
+  WriteU32(kBackSteps, 1);
+  WriteU32(kBackFallbackScreen, 7);
+  GameFrame();
+  EXPECT_EQ(CurrentScreen(), 8);
+  EXPECT_EQ(History(), (Screens{7, 8}));
+  EXPECT_EQ(ReadF32(kFrontEndCursorX), 11);
+  EXPECT_EQ(ReadF32(kFrontEndCursorY), 22);
+
+  SetHistory({7, 8, 9}, 9);
+  WriteU32(kBackSteps, 2);
+  ClearHandlerLog();
+  GameFrame();
+  EXPECT_EQ(HandlerLog(), (Log{"enter 7", "update 7"}));
+  EXPECT_EQ(History(), (Screens{7}));
+  EXPECT_EQ(Word(kBackSteps), 0);
+}
+
+TEST_F(ScreenDispatchTest, ABackTargetReplacesOrPops) {
+  struct Case {
+    Screens from, want;
+    bool restored;
+  };
+  for (const Case& c : {Case{{7, 27, 29, 31}, {7, 27, 29, 27}, false}, Case{{7, 27, 29}, {7, 27}, true}}) {
+    SetHistory(c.from, static_cast<int32_t>(c.from.back()));
+    SaveCursor(27, 5, 6);
+    Cursor(200, 100);
+    WriteU32(kBackSteps, 1);
+    WriteU32(kBackReplaceScreen, 27);
+    GameFrame();
+    EXPECT_EQ(History(), c.want);
+    EXPECT_EQ(CurrentScreen(), 27);
+    EXPECT_EQ(ReadF32(kFrontEndCursorX), c.restored ? 5 : 200);
+    EXPECT_EQ(Word(kBackReplaceScreen), 0);
+  }
+}
+
+TEST_F(ScreenDispatchTest, BackAndRequestInOneChangeFromASingleEntry) {
+  SetHistory({2}, 2);
+  WriteU32(kBackSteps, 1);
+  WriteU32(kBackFallbackScreen, 0);
+  WriteU32(kRequestedScreen, 9);
+  GameFrame();
+  EXPECT_EQ(History(), (Screens{9}));
+  EXPECT_EQ(CurrentScreen(), 9);
+}
+
+TEST_F(ScreenDispatchTest, StartOverPassesScreenZeroAndFiveTransitUpdates) {
+  SetHistory({5}, 5);
+  WriteU32(kBackSteps, 1);
+  WriteU32(kBackFallbackScreen, 0);
+  WriteU32(kJumpScreen, 7);
+  for (int i = 0; i < 7; ++i) GameFrame();
+  EXPECT_EQ(Seen(), (std::vector<int32_t>{0, 24, 24, 24, 24, 24, 7}));
+  EXPECT_EQ(History(), (Screens{7}));
+  EXPECT_EQ(HandlerLog(), (Log{"enter 7", "update 7"}));
+  EXPECT_EQ(Word(kJumpScreen), -1);
+}
+
+TEST_F(ScreenDispatchTest, TheMissionRunReturnsToStatusOrPresentation) {
+  for (int32_t stage : {54, 20}) {
+    SetHistory({}, 12);  // the front-end stage's set-up clears the history
+    WriteU32(kSelectedStage, static_cast<uint32_t>(stage));
+    WriteU32(kFrontEndMode, 0);
+    ASSERT_TRUE(RunUntil(stage == 54 ? 25 : 13, 20)) << stage;
+    if (stage == 54) {
+      EXPECT_EQ(Word(fe::kPresentationAfterMission), 1);
+      EXPECT_EQ(Word(fe::kPresentationIndex), 0);
+      EXPECT_EQ(History(), (Screens{25}));
+    }
+  }
+  // A result of its own sends the front end to the title.
+  SetHistory({12}, 12);
+  mission_result_ = 1;
+  GameFrame();
+  EXPECT_EQ(Word(kJumpScreen), 1);
+}
+
+TEST_F(ScreenDispatchTest, TheNetworkReturnWaitsOneFrame) {
+  for (int32_t to : {31, 12}) {
+    SetHistory({27, 12}, 12);
+    WriteU32(kFrontEndMode, 2);
+    WriteU8(kScreen12Byte, 0);
+    WriteU32(fe::kGameStartFlag, 0);
+    WriteU32(kFrontEndNetState, static_cast<uint32_t>(to));
+    GameFrame();
+    EXPECT_EQ(ReadU8(kScreen12Byte), 1);
+    EXPECT_EQ(Word(kJumpScreen), -1);
+    GameFrame();
+    EXPECT_EQ(Word(kJumpScreen), to);
+    EXPECT_EQ(Word(fe::kGameStartFlag), to == 12 ? 1 : 0);
+  }
+}
+
+TEST_F(ScreenDispatchTest, TheFirstPadUsedBecomesTheMenuPlayer) {
+  SetHistory({1}, 1);
+  Double(slots::FrontEndScreen01Update);
+  Double(slots::FrontEndScreen01Draw);
+  WriteU32(kMenuPlayerIndex, static_cast<uint32_t>(-1));
+  Pad(2).held = 0x8000;
+  GameFrame();
+  EXPECT_EQ(Word(kMenuPlayerIndex), 2);
+  EXPECT_EQ(Word(kMenuPadWord), 2);
+  EXPECT_EQ(Word(kPadIndicatorTimer), 0);
+}
+
+TEST_F(ScreenDispatchTest, AnIdleMenuPadRumblesThenAMovingPadTakesOver) {
+  SetHistory({7}, 7);
+  WriteU32(kMenuPlayerIndex, 0);
+  WriteU32(fe::kMenuIdleFrames, 538);
+  Pad(1).axes[0] = 0.9f;
+  GameFrame();  // 539
+  EXPECT_EQ(Count("PadRumble"), 0u);
+  GameFrame();  // 540
+  ASSERT_EQ(Count("PadRumble"), 1u);
+  EXPECT_EQ(Calls("PadRumble")[0].u(3), 0u);
+  for (int i = 0; i < 60; ++i) GameFrame();  // 600
+  EXPECT_EQ(Word(kMenuPadWord), 0);
+  GameFrame();  // 601
+  EXPECT_EQ(Count("PadRumble"), 1u);
+  EXPECT_EQ(Word(kMenuPadWord), 1);
+  EXPECT_EQ(Word(kMenuPlayerIndex), 1);
+  EXPECT_EQ(Word(kPadIndicatorTimer), 50);
+}
+
+TEST_F(ScreenDispatchTest, SomeScreensNeverChangeTheMenuPad) {
+  for (auto* slot : {&slots::FrontEndScreen11Update, &slots::FrontEndScreen11Draw, &slots::FrontEndScreen13Update,
+                     &slots::MissionDebriefUpdate, &slots::ModifierSetupUpdate, &slots::ModifierSetupDraw})
+    Double(*slot);
+  for (int32_t screen : {7, 8, 11, 14, 15, 16, 18, 19, 22}) {
+    SetHistory({static_cast<uint32_t>(screen)}, screen);
+    WriteU32(kMenuPlayerIndex, static_cast<uint32_t>(-1));
+    WriteU32(kMenuPadWord, 0);
+    Pad(3).held = 0x10;
+    GameFrame();
+    const bool kept = (screen >= 8 && screen <= 14) || (screen >= 16 && screen <= 18) || screen == 22;
+    EXPECT_EQ(Word(kMenuPadWord), kept ? 0 : 3) << screen;
+  }
+}
+
+TEST_F(ScreenDispatchTest, TheTimedOverlayFreezesTheFrontEnd) {
+  SetHistory({7, 8}, 8);
+  WriteU32(kRequestedScreen, 9);
+  overlay_active_ = true;
+  ClearHandlerLog();
+  GameFrame();
+  GameFrame();
+  EXPECT_TRUE(HandlerLog().empty());
+  EXPECT_EQ(CurrentScreen(), 8);
+  overlay_active_ = false;
+  GameFrame();
+  EXPECT_EQ(HandlerLog(), (Log{"enter 9", "update 9"}));
+}
+
+TEST_F(ScreenDispatchTest, ScreensWithoutHandlersAndInlineSteps) {
+  // No handler anywhere for 23 or an id past 45; the transit and 28 have
+  // inline enters.
+  for (int32_t screen : {23, 46, 0}) {
+    SetHistory({7}, 7);
+    WriteU32(kRequestedScreen, static_cast<uint32_t>(screen));
+    ClearHandlerLog();
+    GameFrame();
+    EXPECT_EQ(HandlerLog(), screen == 0 ? (Log{"enter 7", "update 7"}) : Log{}) << screen;
+  }
+  Double(slots::FrontEndScreen28Update);
+  Double(slots::FrontEndScreen28Draw);
+  SetHistory({27}, 27);
+  Double(slots::MultiplayerMenuUpdate);
+  Double(slots::MultiplayerMenuDraw);
+  WriteU32(kRequestedScreen, 28);
+  GameFrame();
+  EXPECT_EQ(Word(kFrontEndNetState), 31);
+}
+
+TEST_F(ScreenDispatchTest, MatchPlayerCountCountsOnlyInANetworkGame) {
+  WriteU32(fe::kMatchPlayerCount, 3);
+  for (auto [mode, want] : {std::pair{2, 3}, {0, 1}, {1, 1}, {-1, 1}}) {
+    WriteU32(kFrontEndMode, static_cast<uint32_t>(mode));
+    EXPECT_EQ(Call(slots::GetMatchPlayerCount).r3, static_cast<uint64_t>(want)) << mode;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The briefing: paging with the prompts and the pad, START from any page,
+// the way back, and the objectives panel's letters and lines.
+#include "active_objects/active_objects.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "game_menus/text_bank.h"
+#include "render_front/render_front.h"
+#include "render_text/render_text.h"
+#include "support/front_end_bench.h"
+
+namespace {
+
+using namespace tb;
+
+class BriefingScreenTest : public tb::test::FrontEndBench {
+ protected:
+  static constexpr uint32_t kBriefing = 0x42700000;
+  void SetUp() override {
+    FrontEndBench::SetUp();
+    RecordDrawing();
+    Record(slots::DrawMenuHelpText);
+    Record(slots::MenuGridEntry);
+    Record(slots::DrawObjectivesPanel);
+    for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird, &slots::DrawPromptFirst,
+                    &slots::DrawPromptSecond, &slots::DrawStageInfoPanel, &slots::DrawQuadPreset})
+      Record(*s);
+    DoubleReturning(slots::TextBankForStage, 7);
+    WriteU32(kSelectedStageRow, 3);
+    WriteU32(kFrontEndModel, kModel);
+    Call(slots::FrontEndScreen11Enter);
+    WriteU32(fe::kCurrentBriefing, kBriefing);
+    ClearCalls();
+  }
+  // One update with the pointer in the page area (or where given).
+  void Update(uint32_t pressed, float x = 100, float y = 100) {
+    Cursor(x, y);
+    Pad(0).pressed = pressed;
+    Call(slots::FrontEndScreen11Update);
+    Pad(0).pressed = 0;
+  }
+  int32_t Page() const { return static_cast<int32_t>(ReadU32(fe::kBriefingPage)); }
+  void Objective(uint32_t i, uint16_t text, uint16_t minimum) {
+    WriteU16(kBriefing + 8 + 4 * i, text);
+    WriteU16(kBriefing + 10 + 4 * i, minimum);
+  }
+};
+
+TEST_F(BriefingScreenTest, SelectOverThePageTurnsAndOnTheLastPageStarts) {
+  for (int32_t want = 1; want <= 4; ++want) {
+    Update(kSelectButtons);
+    EXPECT_EQ(Page(), want);
+  }
+  EXPECT_EQ(ReadU32(kMenuConfirmed), 0u);
+  Update(kSelectButtons);
+  EXPECT_EQ(Page(), 4);
+  EXPECT_EQ(ReadU32(kMenuConfirmed), 1u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kJumpScreen)), 12);
+  EXPECT_EQ(ReadU32(fe::kGameStartFlag), 1u);
+  EXPECT_EQ(Count("PlaySoundEffect"), 5u);
+}
+
+TEST_F(BriefingScreenTest, StartConfirmsFromAnyPage) {
+  WriteU32(fe::kBriefingPage, 2);
+  Update(0x1000);
+  EXPECT_EQ(Page(), 2);
+  EXPECT_EQ(ReadU32(kMenuConfirmed), 1u);
+}
+
+TEST_F(BriefingScreenTest, BackTurnsAPageBackThenLeavesTwoScreens) {
+  WriteU32(fe::kBriefingPage, 1);
+  Update(kBackButton);
+  EXPECT_EQ(Page(), 0);
+  EXPECT_EQ(ReadU32(kMenuBackChosen), 0u);
+  Update(kSelectButtons, 350, 300);  // select on the back prompt
+  EXPECT_EQ(ReadU32(kMenuBackChosen), 1u);
+  EXPECT_EQ(ReadU32(kBackSteps), 2u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 8u);
+  ASSERT_EQ(Count("MenuGridEntry"), 1u);
+  EXPECT_EQ(Calls("MenuGridEntry")[0].u(3), 3u);
+}
+
+TEST_F(BriefingScreenTest, TheNextPromptShowsUntilTheLastPage) {
+  for (int32_t page : {0, 3, 4}) {
+    WriteU32(fe::kBriefingPage, static_cast<uint32_t>(page));
+    ClearCalls();
+    Call(slots::FrontEndScreen11Draw);
+    EXPECT_EQ(Count("DrawPromptSecond"), page <= 3 ? 1u : 0u) << page;
+    EXPECT_EQ(Count("DrawObjectivesPanel"), page == 0 ? 1u : 0u) << page;
+  }
+}
+
+TEST_F(BriefingScreenTest, ObjectivesAreLetteredAndWrappedLinesPushTheNextDown) {
+  rex::ClearDouble(slots::DrawObjectivesPanel);
+  Text(600, "A");
+  WriteU32(fe::kObjectiveLabel, TextAddress(600));
+  Objective(0, 700, 0);
+  Objective(1, 0, 0);    // no objective: skipped
+  Objective(2, 702, 0);  // wraps to three lines
+  Objective(3, 703, 2);  // above the difficulty
+  Objective(4, 704, 1);
+  WriteU32(kSelectedDifficulty, 1);
+  Record(slots::TextCreateSized, [](PPCContext& c, uint8_t* b) {
+    rex::Store32(b, c.r7.u32, rex::Load16(b, c.r5.u32 + 2 * 3) == '2' ? 60 : 20);  // "T702" is 60 high
+  });
+  Call(slots::DrawObjectivesPanel, {167, 0x42500000, 1});
+  std::vector<std::pair<std::string, int32_t>> labels;
+  for (const auto& c : Calls("DrawMenuHelpText"))
+    if (c.x == 55) labels.push_back({c.text, c.y});
+  EXPECT_EQ(labels, (std::vector<std::pair<std::string, int32_t>>{{"A", 167}, {"B", 187}, {"C", 247}}));
+}
+
+}  // namespace

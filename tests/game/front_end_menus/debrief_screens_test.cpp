@@ -1,0 +1,108 @@
+// The pages after a mission: where continue and back lead, and the memory of
+// a win that missed its target.
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/modifier_selection.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_menus/in_game_menu.h"
+#include "support/front_end_bench.h"
+
+namespace {
+
+using namespace tb;
+
+class DebriefScreensTest : public tb::test::FrontEndBench {
+ protected:
+  void SetUp() override {
+    FrontEndBench::SetUp();
+    RecordDrawing();
+    Record(slots::MenuGridEntry);
+    Double(slots::StageObjectivesAllComplete, [this](PPCContext& c, uint8_t*) { c.r3.u64 = won_; });
+    Double(slots::MenuPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSlot; });
+    Double(slots::IsModifierAvailable, [this](PPCContext& c, uint8_t*) { c.r3.u64 = unlocked_; });
+    WriteU32(kFrontEndModel, kModel);
+    WriteU32(kSelectedDifficulty, 1);
+    WriteU32(kUnlockNoticeRow, static_cast<uint32_t>(-1));
+    WriteU32(kReplayStageRow, static_cast<uint32_t>(-1));
+  }
+  void Continue(const rex::GuestFunctionSlot& update, uint32_t row) {
+    WriteU32(kSelectedStageRow, row);
+    for (uint32_t w : {kMenuConfirmed, kMenuBackChosen, kBackSteps}) WriteU32(w, 0);
+    WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+    WriteU32(kJumpScreen, static_cast<uint32_t>(-1));
+    Cursor(100, 100);
+    Pad(0).pressed = kSelectButtons;
+    Call(update);
+    Pad(0).pressed = 0;
+  }
+  int32_t Word(uint32_t a) const { return static_cast<int32_t>(ReadU32(a)); }
+  uint64_t won_ = 1, unlocked_ = 1;
+};
+
+TEST_F(DebriefScreensTest, TheStatusPageLeadsToTheDebriefInItsPlace) {
+  Continue(slots::FrontEndScreen13Update, 2);
+  EXPECT_EQ(Word(kRequestedScreen), 14);
+  EXPECT_EQ(Word(kBackSteps), 1);
+  EXPECT_EQ(Word(kBackFallbackScreen), 0);
+}
+
+TEST_F(DebriefScreensTest, AWinMovesOnByTheStagesValueWord) {
+  // Row 3 is not a stage: the next mission after row 2 is row 4.
+  StageRows({{40, 0}, {41, 1}, {42, 2}, {-1, 3}, {44, 4}});
+  Continue(slots::MissionDebriefUpdate, 2);
+  EXPECT_EQ(Word(kSelectedStageRow), 4);
+  EXPECT_EQ(Word(kSelectedStage), 44);
+  EXPECT_EQ(Word(kRequestedScreen), 11);
+
+  StageRows({});
+  Continue(slots::MissionDebriefUpdate, 17);  // the stage before the last starts it at once
+  EXPECT_EQ(Word(kSelectedStage), 54);
+  EXPECT_EQ(Word(kJumpScreen), 12);
+  EXPECT_EQ(Word(fe::kGameStartFlag), 1);
+  EXPECT_EQ(Word(kRequestedScreen), -1);
+
+  Continue(slots::MissionDebriefUpdate, 18);  // a bonus stage returns to the grid
+  EXPECT_EQ(Word(kBackFallbackScreen), 8);
+  EXPECT_EQ(Calls("MenuGridEntry").back().u(3), 18u);
+}
+
+TEST_F(DebriefScreensTest, ALossOrModifiersReplayTheSameBriefing) {
+  for (bool modifiers : {false, true}) {
+    won_ = modifiers ? 1 : 0;
+    WriteU32(kModifierSwitch, modifiers ? 1 : 0);
+    Continue(slots::MissionDebriefUpdate, 2);
+    EXPECT_EQ(Word(kSelectedStageRow), 2);
+    EXPECT_EQ(Word(kRequestedScreen), 11);
+    EXPECT_EQ(Word(kBackFallbackScreen), 0);
+  }
+}
+
+TEST_F(DebriefScreensTest, AMissedTargetIsRememberedAndItsReplayReturnsToTheBriefing) {
+  WriteU16(fe::kTargetTimeTable + 2 * (3 * 2 + 1), 120);
+  unlocked_ = 0;
+  Continue(slots::MissionDebriefUpdate, 2);
+  EXPECT_EQ(Word(kUnlockNoticeRow), 2);
+  // The mission run marks the replay; winning it again stays on it.
+  WriteU32(kReplayStageRow, 2);
+  Continue(slots::MissionDebriefUpdate, 2);
+  EXPECT_EQ(Word(kSelectedStageRow), 2);
+  EXPECT_EQ(Word(kRequestedScreen), 11);
+}
+
+TEST_F(DebriefScreensTest, BackFromEitherPageReturnsToTheGridCell) {
+  for (auto* update : {&slots::FrontEndScreen13Update, &slots::MissionDebriefUpdate}) {
+    WriteU32(kSelectedStageRow, 5);
+    WriteU32(kMenuConfirmed, 0);
+    WriteU32(kMenuBackChosen, 0);
+    Cursor(350, 300);
+    Pad(0).pressed = kSelectButtons;
+    Call(*update);
+    EXPECT_EQ(Word(kBackFallbackScreen), 8);
+    EXPECT_EQ(Calls("MenuGridEntry").back().u(3), 5u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The difficulty select screen: rows by the stage's open difficulty, the
+// completion marks, the choice and the way back; the heading panel.
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_menus/modifiers.h"
+#include "local_players/player_slots.h"
+#include "render_front/render_front.h"
+#include "support/front_end_bench.h"
+
+namespace {
+
+using namespace tb;
+
+class DifficultyScreenTest : public tb::test::FrontEndBench {
+ protected:
+  void SetUp() override {
+    FrontEndBench::SetUp();
+    RecordDrawing();
+    Record(slots::DrawMenuHelpText);
+    Record(slots::MenuGridEntry);
+    for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
+    Double(slots::StageAvailableState, [this](PPCContext& c, uint8_t*) { c.r3.s64 = open_; });
+    Double(slots::StageCompletionState, [this](PPCContext& c, uint8_t*) { c.r3.u64 = completed_ ? 3 : 1; });
+    Double(slots::IsModifierActiveForCurrentPlayer, [this](PPCContext& c, uint8_t*) { c.r3.u64 = every_row_; });
+    for (uint32_t i = 0; i < 3; ++i) WriteF32(fe::kDifficultyRowTops + 4 * i, 205.0f + 30 * i);
+    WriteU32(kSelectedStageRow, 3);  // stage 43 on cell 3
+    WriteU32(kFrontEndModel, kModel);
+    Call(slots::FrontEndScreen09Enter);
+    ClearCalls();
+  }
+  void Update(float y, uint32_t pressed = 0, float x = 150) {
+    Cursor(x, y);
+    Pad(0).pressed = pressed;
+    Call(slots::FrontEndScreen09Update);
+    Pad(0).pressed = 0;
+  }
+  int32_t Word(uint32_t a) const { return static_cast<int32_t>(ReadU32(a)); }
+  int32_t open_ = 2;
+  bool completed_ = false;
+  uint64_t every_row_ = 0;
+};
+
+TEST_F(DifficultyScreenTest, TheRowUnderThePointerIsLimitedByTheOpenDifficulty) {
+  struct Case {
+    int32_t open;
+    float y;
+    int32_t row;
+  };
+  for (const Case& c : {Case{2, 200, 0}, Case{2, 210, 1}, Case{2, 240, 2}, Case{2, 280, 2}, Case{3, 280, 3},
+                        Case{0, 280, 0}, Case{-1, 250, 0}}) {
+    open_ = c.open;
+    Update(c.y);
+    EXPECT_EQ(Word(fe::kHoveredItem), c.row) << c.open << " at " << c.y;
+  }
+}
+
+TEST_F(DifficultyScreenTest, AChoiceAsksForTheBriefingOrTheCustomDifficulty) {
+  for (auto [y, screen] : {std::pair{200.0f, 11}, {280.0f, 10}}) {
+    open_ = 3;
+    Call(slots::FrontEndScreen09Enter);
+    ClearCalls();
+    Update(y, kSelectButtons);
+    EXPECT_EQ(Word(kRequestedScreen), screen);
+    EXPECT_EQ(Word(kSelectedDifficulty), screen == 10 ? 3 : 0);
+    EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), 77u);
+  }
+  // Not open at all: row 0 may still be confirmed.
+  open_ = -1;
+  Call(slots::FrontEndScreen09Enter);
+  Update(300, kSelectButtons);
+  EXPECT_EQ(Word(kSelectedDifficulty), 0);
+}
+
+TEST_F(DifficultyScreenTest, SelectOnTheBackPromptGoesBackToTheStageGrid) {
+  Update(300, kSelectButtons, 350);
+  EXPECT_EQ(Word(fe::kHoveredItem), -1);
+  EXPECT_EQ(Word(kBackHighlight), 1);
+  EXPECT_EQ(Word(kSelectedDifficulty), -1);
+  EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), kMenuSound);
+  EXPECT_EQ(Word(kBackSteps), 1);
+  EXPECT_EQ(Word(kBackFallbackScreen), 8);
+  ASSERT_EQ(Count("MenuGridEntry"), 1u);
+  EXPECT_EQ(Calls("MenuGridEntry")[0].u(3), 3u);
+}
+
+TEST_F(DifficultyScreenTest, CompletionMarksNeverOnTheCustomRow) {
+  open_ = 3;
+  for (auto [completed, every, marks] : {std::tuple{false, 0, 0u}, {true, 0, 3u}, {false, 1, 3u}}) {
+    completed_ = completed;
+    every_row_ = static_cast<uint64_t>(every);
+    ClearCalls();
+    Call(slots::FrontEndScreen09Draw);
+    EXPECT_EQ(Count("DrawTextureRecordQuad"), marks) << completed << every;
+  }
+  open_ = 0;  // only row 0 is listed
+  ClearCalls();
+  Call(slots::FrontEndScreen09Draw);
+  EXPECT_EQ(Count("DrawTextureRecordQuad"), 1u);
+}
+
+TEST_F(DifficultyScreenTest, TheHeadingPanelNamesTheChosenStage) {
+  Text(39970, "Stage: ");
+  StageRows({{40, 0, 1, 0, 0}, {41, 1, 2, 1, 0}, {42, 2, 3, 0, 0}, {43, 3, 4, 0, 0}});
+  WriteU32(kStageRows + 28 * 3, TextAddress(500));  // the row's label
+  Text(4, "Fourth");
+  WriteU32(kSelectedDifficulty, 1);
+  Call(slots::DrawStageInfoPanel, {0x42500000});
+  std::vector<std::pair<int32_t, std::string>> lines;
+  for (const auto& c : Calls("DrawMenuHelpText")) lines.push_back({c.y, c.text});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], (std::pair<int32_t, std::string>{87, "T39956T39968"}));
+  EXPECT_EQ(lines[1].first, 103);  // the marked row 1 at or before the chosen one
+  EXPECT_EQ(lines[2], (std::pair<int32_t, std::string>{119, "Stage: T500Fourth"}));
+  // No chosen stage: no stage lines.
+  WriteU32(kSelectedStageRow, static_cast<uint32_t>(-1));
+  ClearCalls();
+  Call(slots::DrawStageInfoPanel, {0x42500000});
+  EXPECT_EQ(Count("DrawMenuHelpText"), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The main menu: its rows with the modifier slot shown or not, the pointer's
+// hover and choices, the back prompt, the idle return to the title, and the
+// backdrop behind it.
+#include "consolelib/user_services.h"
+#include "core_matrix/matrix.h"
+#include "character_models/character_models.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_hooks/menu_hooks.h"
+#include "game_pools/pools.h"
+#include "game_state.h"
+#include "support/front_end_bench.h"
+
+namespace {
+
+using namespace tb;
+
+class MainMenuTest : public tb::test::FrontEndBench {
+ protected:
+  void SetUp() override {
+    FrontEndBench::SetUp();
+    RecordDrawing();
+    Record(slots::DrawMenuBackdrop);
+    Record(slots::DrawMenuCursor);
+    Record(slots::__imp__XamLoaderLaunchTitle);
+    Double(slots::ModifierListEntry, [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == modifier_ ? 1 : 0; });
+    WriteU32(kFrameStep, 1);
+    WriteU32(fe::kMainMenuTextX, 120);
+    WriteU32(kMenuListX, 100);
+    WriteU32(kMenuListY, 80);
+    WriteU32(kMenuLineHeight, 20);
+    WriteU32(fe::kMainMenuHitHeight, 16);
+    for (uint32_t slot = 0; slot < 8; ++slot) {
+      WriteU16(fe::kMainMenuItemTexts + 2 * slot, static_cast<uint16_t>(100 + slot));
+      WriteU16(fe::kMainMenuItemDescriptions + 2 * slot, static_cast<uint16_t>(200 + slot));
+    }
+    WriteU32(kFrontEndModel, kModel);
+    Call(slots::MainMenuEnter);
+    ClearCalls();
+  }
+  // One update with the pointer at (x, y) and the pad's presses.
+  void Update(float x, float y, uint32_t pressed = 0) {
+    Cursor(x, y);
+    Pad(0).pressed = pressed;
+    Call(slots::MainMenuUpdate);
+    Pad(0).pressed = 0;
+  }
+  int32_t Word(uint32_t address) const { return static_cast<int32_t>(ReadU32(address)); }
+  uint32_t modifier_ = 0;  // the one modifier position available, 0 none
+};
+
+TEST_F(MainMenuTest, TheModifierSlotShowsOnlyWithAModifier) {
+  for (uint32_t modifier : {0u, 12u}) {
+    SCOPED_TRACE(modifier);
+    modifier_ = modifier;
+    Update(150, 99);  // the second row
+    EXPECT_EQ(Word(fe::kHoveredItem), modifier ? 1 : 2);
+    EXPECT_EQ(Word(kAnyModifierAvailable), modifier ? 1 : 0);
+    EXPECT_EQ(ReadU8(kModifierAvailable + 12), modifier ? 1 : 0);
+    ClearCalls();
+    Call(slots::MainMenuDraw);
+    std::vector<std::string> texts;
+    std::vector<int32_t> rows;
+    for (const auto& c : Calls("DrawMenuTextBlock")) {
+      texts.push_back(c.text);
+      rows.push_back(c.y);
+    }
+    if (modifier)
+      EXPECT_EQ(texts, (std::vector<std::string>{"1", "T100", "2", "T101", "T201", "3", "T102", "4", "T105", "5",
+                                                 "T107"}));
+    else
+      EXPECT_EQ(texts, (std::vector<std::string>{"1", "T100", "2", "T102", "T202", "3", "T105", "4", "T107"}));
+    EXPECT_EQ(rows[2], 100);  // the second row, whichever slot holds it
+    ASSERT_EQ(Count("DrawSelectionBar"), 1u);
+    EXPECT_EQ(Calls("DrawSelectionBar")[0].s(4), 98);
+    EXPECT_EQ(Names().front(), "DrawMenuBackdrop");
+    EXPECT_EQ(Names().back(), "DrawMenuCursor");
+  }
+}
+
+TEST_F(MainMenuTest, BelowTheRowsTheLastSlotIsHovered) {
+  Update(150, 200, kSelectButtons);
+  EXPECT_EQ(Word(fe::kHoveredItem), 7);
+  ASSERT_EQ(Count("__imp__XamLoaderLaunchTitle"), 1u);
+  EXPECT_EQ(Calls("__imp__XamLoaderLaunchTitle")[0].u(3), fe::kMainMenuLaunchPath);
+  EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), fe::kChoiceSound);
+}
+
+TEST_F(MainMenuTest, ChoicesRequestTheirScreens) {
+  struct Case {
+    float y;
+    int32_t mode, screen;
+  };
+  for (const Case& c : {Case{85, 0, 8}, Case{99, 2, 27}, Case{119, -1, 33}}) {
+    SCOPED_TRACE(c.screen);
+    Call(slots::MainMenuEnter);
+    WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+    WriteF32(kMenuHighlightX, -1);
+    WriteF32(kMenuHighlightY, -1);
+    Update(150, c.y, kSelectButtons);
+    EXPECT_EQ(Word(kFrontEndMode), c.mode);
+    EXPECT_EQ(Word(kRequestedScreen), c.screen);
+    // Only the stage grid puts the pointer on its first cell.
+    EXPECT_EQ(ReadF32(kMenuHighlightX), c.screen == 8 ? 60 : -1);
+    EXPECT_EQ(ReadF32(kMenuHighlightY), c.screen == 8 ? 80 : -1);
+  }
+  modifier_ = 3;
+  Call(slots::MainMenuEnter);
+  Update(150, 99, kSelectButtons);
+  EXPECT_EQ(Word(kRequestedScreen), 22);
+}
+
+TEST_F(MainMenuTest, TheBackPromptAndBackOnlyPlayTheirSound) {
+  for (uint32_t button : {kSelectButtons, kBackButton}) {
+    Call(slots::MainMenuEnter);
+    ClearCalls();
+    Update(350, 300, button);
+    EXPECT_EQ(Word(fe::kHoveredItem), -1);
+    EXPECT_EQ(Word(kBackHighlight), 1);
+    EXPECT_EQ(Word(kMenuBackChosen), 1);
+    EXPECT_EQ(Word(kFrontEndMode), -1);
+    EXPECT_EQ(Word(kRequestedScreen), -1);
+    ASSERT_EQ(Count("PlaySoundEffect"), 1u);
+    EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), kMenuSound);
+    ClearCalls();
+    Call(slots::MainMenuDraw);
+    EXPECT_EQ(Count("DrawSelectionBar"), 0u);
+  }
+}
+
+TEST_F(MainMenuTest, IdleFrameStepsReturnToTheTitle) {
+  WriteU32(kJumpScreen, static_cast<uint32_t>(-1));
+  WriteU32(kScreenTicks, 1799);
+  Update(150, 99);  // 1800: not yet
+  EXPECT_EQ(Word(kJumpScreen), -1);
+  Pad(0).axes[1] = 0.9f;  // a stick outside its limits restarts the count
+  Update(150, 99);
+  EXPECT_EQ(Word(kScreenTicks), 0);
+  Pad(0).axes[1] = 0;
+  WriteU32(kScreenTicks, 1800);
+  Update(150, 99);
+  EXPECT_EQ(Word(kJumpScreen), 1);
+  EXPECT_EQ(Word(kBackSteps), 1);
+  EXPECT_EQ(Word(kBackFallbackScreen), 0);
+}
+
+TEST_F(MainMenuTest, TheMenuModelShowsItsMenuParts) {
+  SetNodeStates(7);
+  Update(150, 99);
+  for (uint32_t entry : {0u, 1u, 2u, 7u}) EXPECT_EQ(NodeState(entry), 1u) << entry;
+  EXPECT_EQ(NodeState(3), 0u);
+}
+
+TEST_F(MainMenuTest, TheBackdropMakesTheModelAndDrawsBothPasses) {
+  rex::ClearDouble(slots::DrawMenuBackdrop);
+  Record(slots::tb_frontend_backdrop);
+  Double(slots::SetMenuCameraMatrices);
+  Double(slots::CurrentPoolAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x42400000; });
+  Double(slots::MatrixCopy);
+  Double(slots::AllocAnimatedModel, [](PPCContext& c, uint8_t*) { c.r3.u64 = kModel; });
+  WriteU32(kFrontEndModel, 0);
+  Call(slots::DrawMenuBackdrop);
+  EXPECT_EQ(ReadU32(kFrontEndModel), kModel);
+  EXPECT_EQ(ReadU32(kModel + 12), 0x42400000u);
+  EXPECT_EQ(Names().front(), "tb_frontend_backdrop");
+  const auto draws = Calls("DrawModel");
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].u(4), 0u);
+  EXPECT_EQ(draws[1].u(4), 1u);
+  EXPECT_EQ(draws[0].u(5), 255u);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The modifier set-up: two columns of rows, the 26/27 pair, the held select,
+// START only with a modifier on, and the ways out.
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/modifier_selection.h"
+#include "game_menus/modifiers.h"
+#include "render_text/render_text.h"
+#include "support/front_end_bench.h"
+
+namespace {
+
+using namespace tb;
+
+class ModifierSetupTest : public tb::test::FrontEndBench {
+ protected:
+  void SetUp() override {
+    FrontEndBench::SetUp();
+    RecordDrawing();
+    Record(slots::PostTimedMessage);
+    WriteU32(kFrontEndModel, kModel);
+    List({5, 26, 27, 23, 8});
+  }
+  void List(const std::vector<uint32_t>& ids) {
+    for (size_t i = 0; i < ids.size(); ++i) WriteU32(kModifierSetupList + 4 * static_cast<uint32_t>(i), ids[i]);
+    WriteU32(kModifierSetupCount, static_cast<uint32_t>(ids.size()));
+  }
+  void Update(float x, float y, uint32_t pressed = 0) {
+    Cursor(x, y);
+    Pad(0).pressed = pressed;
+    Call(slots::ModifierSetupUpdate);
+    Pad(0).pressed = 0;
+  }
+  uint8_t On(uint32_t id) const { return ReadU8(kModifierSelection + id); }
+  int32_t Row() const { return static_cast<int32_t>(ReadU32(fe::kSetupHoveredRow)); }
+};
+
+TEST_F(ModifierSetupTest, RowsOfOneOrTwoColumns) {
+  struct Case {
+    float x, y;
+    int32_t row;
+  };
+  // Left column only: above the first row hovers row 0, below the last the
+  // last; the row of modifier 23 is passed over.
+  for (const Case& c : {Case{60, 40, 0}, Case{60, 75, 1}, Case{60, 115, 2}, Case{60, 300, 4}, Case{230, 75, 1}}) {
+    Update(c.x, c.y);
+    EXPECT_EQ(Row(), c.row) << c.x << "," << c.y;
+  }
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 1; i <= 14; ++i) ids.push_back(i == 3 ? 30 : i);
+  List(ids);
+  for (const Case& c : {Case{230, 55, 12}, Case{230, 80, 13}, Case{219, 80, 1}, Case{60, 300, 11}}) {
+    Update(c.x, c.y);
+    EXPECT_EQ(Row(), c.row) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(ModifierSetupTest, TwentySixAndTwentySevenExcludeEachOther) {
+  Update(60, 75, kSelectButtons);  // 26 on
+  EXPECT_EQ(On(26), 1);
+  Update(60, 95, kSelectButtons);  // 27 on, 26 off
+  EXPECT_EQ(On(27), 1);
+  EXPECT_EQ(On(26), 0);
+  Update(60, 95, kSelectButtons);  // 27 off, 26 stays off
+  EXPECT_EQ(On(27), 0);
+  EXPECT_EQ(On(26), 0);
+  EXPECT_EQ(Count("PlaySoundEffect"), 3u);
+}
+
+TEST_F(ModifierSetupTest, AHeldSelectKeepsTheHover) {
+  Update(60, 75);
+  Pad(0).held = kSelectButtons;
+  Update(60, 200);
+  EXPECT_EQ(Row(), 1);
+}
+
+TEST_F(ModifierSetupTest, StartOnlyWithAModifierOnAndTheWaysOut) {
+  Update(60, 60, 0x1000);
+  EXPECT_EQ(ReadU32(kMenuConfirmed), 0u);
+  WriteU8(kModifierSelection + 8, 1);
+  Update(60, 60, 0x1000);
+  EXPECT_EQ(ReadU32(kMenuConfirmed), 1u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), 8);
+  EXPECT_EQ(ReadF32(kMenuHighlightX), 60);
+  EXPECT_EQ(Count("PostTimedMessage"), 1u);
+
+  WriteU32(kMenuConfirmed, 0);
+  Update(350, 300, kSelectButtons);  // the back prompt
+  EXPECT_EQ(ReadU32(kMenuBackChosen), 1u);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tb;
+
+class ModifierSetupDrawTest : public tb::test::FrontEndBench {};
+
+TEST_F(ModifierSetupDrawTest, RowsStatesAndTheSecondPromptOnlyWithAModifierOn) {
+  RecordDrawing();
+  Record(slots::DrawMenuHelpText);
+  Record(slots::DrawPromptSecond);
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
+  Double(slots::ModifierNameText, [this](PPCContext& c, uint8_t*) { c.r3.u64 = TextAddress(1000 + c.r3.u32); });
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 1; i <= 13; ++i) ids.push_back(i == 2 ? 23 : i);
+  for (size_t i = 0; i < ids.size(); ++i) WriteU32(kModifierSetupList + 4 * static_cast<uint32_t>(i), ids[i]);
+  WriteU32(kModifierSetupCount, 13);
+  WriteU32(fe::kSetupHoveredRow, 12);
+  Cursor(100, 100);
+  Call(slots::ModifierSetupDraw);
+  EXPECT_EQ(Count("DrawPromptSecond"), 0u);
+  const auto texts = Calls("DrawMenuHelpText");
+  ASSERT_EQ(texts.size(), 26u);
+  EXPECT_EQ(texts[2].u(8), 0x00000070u);  // modifier 23, dimmed
+  EXPECT_EQ(texts[24].x, 220);            // the thirteenth starts the right column
+  EXPECT_EQ(texts[24].y, 53);
+  ASSERT_EQ(Count("DrawSelectionBar"), 1u);
+  EXPECT_EQ(Calls("DrawSelectionBar")[0].s(3), 218);
+
+  WriteU8(kModifierSelection + 13, 1);
+  ClearCalls();
+  Call(slots::ModifierSetupDraw);
+  EXPECT_EQ(Count("DrawPromptSecond"), 1u);
+  EXPECT_EQ(Calls("DrawMenuHelpText")[25].u(8), 0xA00000FFu);  // its state in red
+}
+
+}  // namespace
