@@ -169,4 +169,14 @@ inline constexpr uint32_t kConst62F94 = 0x82062F94;
 inline constexpr uint32_t kConst62F98 = 0x82062F98;
 inline constexpr uint32_t kConst62FA0 = 0x82062FA0;
 
+// Shared by the model pass, the player's view and held items, and the
+// front end's showcase.
+inline constexpr uint32_t kForwardFast = 0x82003BC4;
+inline constexpr uint32_t kTemplate264 = 0x82003870;
+inline constexpr uint32_t kSmoothScale = 0x820037C4;
+inline constexpr uint32_t kEllipseHalfX = 0x820030A4, kEllipseCentreX = 0x820030AC;
+// Shader technique names of the model pass (strings of the image).
+inline constexpr uint32_t kTechniqueNameA = 0x82002F20, kTechniqueNameB = 0x82002F10;
+inline constexpr uint32_t kTechniqueSwitchA = 0x82002F08, kTechniqueSwitchB = 0x82002EFC;
+
 }  // namespace tb
