@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
+#include "character_models/character_models.h"
+#include "consolelib/user_services.h"
 #include "front_end_setup/front_end_widgets.h"
+#include "game_audio/game_audio.h"
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_hooks/screen_hooks.h"
