@@ -116,9 +116,9 @@ void LaterScreensBench::SetUp() {
   Stub(kDiscoveryActiveGet, "DiscoveryActiveGet", [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   Stub(kDiscoveryElapsedMs, "DiscoveryElapsedMs", [](PPCContext& c, uint8_t*) { c.r3.u64 = 2001; });
   Stub(kFoundGamesCount, "FoundGamesCount", [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, kFoundGames - 4); });
-  Stub(kFoundGameEntry, "FoundGameEntry", [](PPCContext& c, uint8_t* b) {
+  Stub(kFoundGameEntry, "FoundGameEntry", [this](PPCContext& c, uint8_t* b) {
     const uint32_t i = c.r3.u32;
-    c.r3.u64 = i < Load32(b, kFoundGames - 4) && i < 100 ? kFoundGames + 120 * i : 0;
+    c.r3.u64 = !games_gone_ && i < Load32(b, kFoundGames - 4) && i < 100 ? kFoundGames + 120 * i : 0;
   });
   Stub(kSessionJoinStart, "SessionJoinStart");
   Stub(kMatchStartPlayersSetup, "MatchStartPlayersSetup");

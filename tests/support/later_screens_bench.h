@@ -58,6 +58,7 @@ class LaterScreensBench : public FrontEndBench {
   std::vector<FrontEndCall> NetCalls(const std::string& name) const;
   size_t NetCount(const std::string& name) const { return NetCalls(name).size(); }
 
+  bool games_gone_ = false;  // the found games left the list after the count
   uint32_t net_mode_ = 0;
   bool event_flags_[20] = {};
   bool timed_active_ = false;

@@ -136,6 +136,14 @@ TEST_F(NetworkScreensTest, LanJoinListsNineGamesAndJoinsTheHighlightedOne) {
   EXPECT_EQ(joins[0].u(6), 0x1008u);
   EXPECT_EQ(joins[0].u(7), 1u);
   EXPECT_EQ(ReadU32(kLanJoinState), 3u);
+
+  // A game that left the list before the press is not joined.
+  WriteU32(kLanJoinState, 2);
+  games_gone_ = true;
+  Press(100, 150);
+  Call(slots::LanJoinUpdate);
+  EXPECT_EQ(NetCount("SessionJoinStart"), 1u);
+  EXPECT_EQ(ReadU32(kLanJoinState), 2u);
 }
 
 TEST_F(NetworkScreensTest, LanJoinWithNoGamesHostsInsteadAndBackLeaves) {
