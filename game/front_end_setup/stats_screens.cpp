@@ -52,10 +52,11 @@ void reset_results(uint8_t* base) {
 // The kind's row buffer, 0 for a kind that has none.
 uint32_t rows_of(uint32_t kind) { return kind == 0 ? kGamerCardRowsA : kind == 1 ? kGamerCardRowsB : 0; }
 
-uint32_t board_after_query(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t board) {
-  if (Load32(base, kGamerCardKind) != 1) return board;
+// The view's board: its own, or the chosen board's after the query for kind 1.
+uint32_t board_after_query(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t plain, uint32_t queried) {
+  if (Load32(base, kGamerCardKind) != 1) return plain;
   CallGuestAddress(ctx, base, kGamerCardQueryA, {control, Load32(base, kGamerCardBoard), Load32(base, kGamerCardVariant)});
-  return board + 1;
+  return queried;
 }
 
 uint64_t user_id(PPCContext& ctx, uint8_t* base, uint32_t slot) {
@@ -71,10 +72,10 @@ void issue_read(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t slot)
   const uint32_t view = Load32(base, kGamerCardView);
   uint32_t task = static_cast<uint32_t>(-1);
   if (view == 1) {
-    const uint32_t board = board_after_query(ctx, base, control, 1);
+    const uint32_t board = board_after_query(ctx, base, control, 1, 2);
     task = CallGuestAddress(ctx, base, kGamerCardTaskB, {control, board, 1, kRowsPerPage, done_routine()});
   } else if (view == 0) {
-    const uint32_t board = board_after_query(ctx, base, control, 0);
+    const uint32_t board = board_after_query(ctx, base, control, 0, 3);
     if (slot == 0) return;
     GuestFrame frame(ctx, 8 * kFriendIds);
     const uint32_t list = frame.locals();
@@ -88,7 +89,7 @@ void issue_read(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t slot)
     }
     task = CallGuestAddress(ctx, base, kGamerCardTaskA, {control, board, list, n, done_routine()});
   } else if (view == 2) {
-    const uint32_t board = board_after_query(ctx, base, control, 4);
+    const uint32_t board = board_after_query(ctx, base, control, 4, 5);
     if (slot == 0) return;
     const uint64_t id = user_id(ctx, base, slot);
     if (id == 0) return;

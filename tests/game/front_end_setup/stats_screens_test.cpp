@@ -148,6 +148,22 @@ TEST_F(StatsScreensTest, TheGamerCardOpenedIsTheShownRows) {
   EXPECT_EQ(ReadU32(kGamerCardHot), 0u);
 }
 
+TEST_F(StatsScreensTest, EachViewReadsItsBoard) {
+  // (view, kind, task, board)
+  for (auto [view, kind, task, board] : {std::tuple{1u, 0u, "GamerCardTaskB", 1u}, std::tuple{1u, 1u, "GamerCardTaskB", 2u},
+                                         std::tuple{0u, 0u, "GamerCardTaskA", 0u}, std::tuple{0u, 1u, "GamerCardTaskA", 3u},
+                                         std::tuple{2u, 0u, "GamerCardTaskC", 4u}, std::tuple{2u, 1u, "GamerCardTaskC", 5u}}) {
+    WriteU32(kGamerCardView, view);
+    WriteU32(kGamerCardKind, kind);
+    WriteU32(kGamerCardRequest, static_cast<uint32_t>(-1));
+    const size_t before = NetCount(task), queries = NetCount("GamerCardQueryA");
+    Frame();
+    ASSERT_EQ(NetCount(task), before + 1) << view << "," << kind;
+    EXPECT_EQ(NetCalls(task).back().u(4), board) << view << "," << kind;
+    EXPECT_EQ(NetCount("GamerCardQueryA"), queries + kind);
+  }
+}
+
 TEST_F(StatsScreensTest, HeaderEntriesAndPaging) {
   WriteU32(kGamerCardKind, 0);
   Call(slots::GamerCardNextBoard);
