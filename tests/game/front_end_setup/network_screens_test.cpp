@@ -66,6 +66,37 @@ TEST_F(NetworkScreensTest, MultiplayerMenuBandsAndEdges) {
   EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
 }
 
+TEST_F(NetworkScreensTest, TheLanRoadFromTheMultiplayerMenuToTheLobby) {
+  screens_[27] = {{}, Handler(slots::MultiplayerMenuUpdate), {}, {}};
+  screens_[28] = {{}, Handler(slots::FrontEndScreen28Update), {}, {}};
+  screens_[30] = {{}, Handler(slots::LanJoinUpdate), {}, {}};
+  screens_[31] = {};
+  WriteU32(kHostJoinMenuTop, 0);
+  WriteU32(kLanJoinState, 0);
+  FoundGames(1);
+  WriteU32(kJumpScreen, static_cast<uint32_t>(-1));
+  WriteU32(kRequestedScreen, 27);
+  DispatchFrame();
+  Press(100, 120);  // network play
+  DispatchFrame();
+  Press(100, 120);  // join
+  DispatchFrame();
+  Cursor(100, 110);
+  for (int i = 0; i < 3; ++i) DispatchFrame();  // probe, search, list
+  EXPECT_EQ(ReadU32(kLanJoinState), 2u);
+  Pad(0).pressed = kSelectButtons;
+  DispatchFrame();
+  EXPECT_EQ(ReadU32(kLanJoinState), 3u);
+  net_mode_ = 4;
+  WriteU8(kSessionObject + 132, 1);
+  DispatchFrame();
+  DispatchFrame();
+  EXPECT_EQ(CurrentScreen(), 31);
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{27, 28, 30, 31}));
+  ASSERT_EQ(NetCount("SessionJoinStart"), 1u);
+  EXPECT_EQ(NetCalls("SessionJoinStart")[0].u(6), 0x1000u);
+}
+
 TEST_F(NetworkScreensTest, HostOrJoinIsRefusedWhileANetworkModeRuns) {
   WriteU32(kHostJoinMenuTop, 0);
   Press(100, 100);
