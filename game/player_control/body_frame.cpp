@@ -33,7 +33,6 @@ constexpr uint32_t kBodyAnimFrameCount = 0x82F1F96C;
 constexpr uint32_t kBodyAnimTable = 0x824241B8;  // 4 carry styles x 6 motion states x 20 bytes
 
 // Image constants.
-constexpr uint32_t kForwardFast = 0x82003BC4;
 constexpr uint32_t kLateralLeft = 0x82000E20;
 constexpr uint32_t kLateralLeftFast = 0x82003BC0;
 

@@ -53,7 +53,6 @@ constexpr uint32_t kModelB = 0x82ED654C;
 
 constexpr uint32_t kSideShiftRate = 0x82003848;
 constexpr uint32_t kSideShiftMin1 = kConst37B8;
-constexpr uint32_t kSmoothScale = 0x820037C4;
 
 float frame_step_float(const uint8_t* base) { return LoadF32(base, kFrameStepFloat); }
 float k(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }

@@ -20,7 +20,6 @@ namespace {
 
 // Image floats of the template and the rings.
 constexpr uint32_t kTemplate256 = 0x82003874;
-constexpr uint32_t kTemplate264 = 0x82003870;
 constexpr uint32_t kFactor4412 = 0x82420C7C;
 constexpr uint32_t kFactor4416 = 0x824216FC;
 constexpr uint32_t kRingA_X = 0x820037B4;       // c1

@@ -10,13 +10,13 @@
 #include "player_control/player_control.h"
 #include "render_text/render_text.h"
 #include "image_constants.h"
+#include "game_state.h"
 
 using namespace tb;
 namespace tb {
 namespace {
 
 constexpr int32_t kRollStage = 54;
-constexpr uint32_t kAchievementsRoll = 0x82F6106C;  // set when the front end started the roll
 constexpr uint32_t kAllButtons = 0xFFFFFFFF;
 constexpr uint16_t kEmptyColumn = 0x5011;
 constexpr int32_t kLineSpacing = 16;

@@ -15,10 +15,6 @@ using namespace tb;
 constexpr uint32_t kImageLightW = 0x824202DC;
 constexpr uint32_t kUnusedLight = 0x82F0E760;  // zero storage nothing writes
 constexpr uint32_t kBodyPassToggle = 0x8242023F;
-constexpr uint32_t kElementA = 0x82002F20;
-constexpr uint32_t kElementB = 0x82002F10;
-constexpr uint32_t kElementSwitchA = 0x82002F08;
-constexpr uint32_t kElementSwitchB = 0x82002EFC;
 constexpr int kMaxLights = 7;
 constexpr uint32_t kFirstLightRegister = 8;
 constexpr uint32_t kFlagsFirstPass = 0x50;   // ground shadow
@@ -105,8 +101,8 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
 
   const uint32_t header = Load32(base, model + 8);
   const uint32_t resource = draw::SceneResourceOf(base, header);
-  CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kElementA, 0});
-  CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kElementB, 0});
+  CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kTechniqueNameA, 0});
+  CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kTechniqueNameB, 0});
   draw_model(ctx, base, model, a, kFlagsFirstPass | lit);
 
   const int8_t body = static_cast<int8_t>(Load8(base, chr + 6));
@@ -130,8 +126,8 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
         CallGuest(ctx, base, slots::SelectShaderTechnique,
                   {Load32(base, tb::kModelSceneOverride), name, on});
       };
-      sync(Load32(base, x + 4), kElementSwitchA);
-      sync(Load32(base, x + 0), kElementSwitchB);
+      sync(Load32(base, x + 4), kTechniqueSwitchA);
+      sync(Load32(base, x + 0), kTechniqueSwitchB);
     }
   }
   draw_model(ctx, base, model, a, kFlagsSecondPass | lit);

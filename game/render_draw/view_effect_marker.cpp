@@ -26,8 +26,6 @@ constexpr uint32_t kColourA = 0x824203A4;
 constexpr uint32_t kArrowSize = 0x824203A8;
 constexpr uint32_t kRightBound = 0x820030A8;
 constexpr uint32_t kBottomBound = kConstB94;
-constexpr uint32_t kEllipseCentreX = 0x820030AC;
-constexpr uint32_t kEllipseHalfX = 0x820030A4;
 
 void ring(PPCContext& ctx, uint8_t* base, uint32_t colour, float x, float y, float r, float width) {
   ctx.f1.f64 = x, ctx.f2.f64 = y, ctx.f3.f64 = r, ctx.f4.f64 = width;

@@ -12,6 +12,8 @@ inline constexpr uint32_t kFrameStep = 0x82F1E710;  // s32 ticks since the last 
 inline constexpr uint32_t kFrameStepFactor = 0x82F1E714;  // f32, the step as a float for drifts and rates
 inline constexpr uint32_t kGameTime = 0x82F1E718;  // s32 ticks
 inline constexpr uint32_t kRunFrameCount = 0x82F1E71C;  // s32 game steps
+// Set when the front end started the showcase roll from its options menu.
+inline constexpr uint32_t kAchievementsRoll = 0x82F6106C;
 inline constexpr uint32_t kFrameStepFloat = 0x82F1E720;  // f32, the step as a float for movement and timers
 
 // The loaded stage's pad tables, which the world, the set-up and the AI read.

@@ -173,5 +173,14 @@ inline constexpr uint32_t kConst62FA0 = 0x82062FA0;
 
 // Model descriptor whose parts 3 and 4 sit at the nodes of entries 4 and 5.
 inline constexpr uint32_t kSplitPartsModel = 0x82ED6460;
+// Shared by the model pass, the player's view and held items, and the
+// front end's showcase.
+inline constexpr uint32_t kForwardFast = 0x82003BC4;
+inline constexpr uint32_t kTemplate264 = 0x82003870;
+inline constexpr uint32_t kSmoothScale = 0x820037C4;
+inline constexpr uint32_t kEllipseHalfX = 0x820030A4, kEllipseCentreX = 0x820030AC;
+// Shader technique names of the model pass (strings of the image).
+inline constexpr uint32_t kTechniqueNameA = 0x82002F20, kTechniqueNameB = 0x82002F10;
+inline constexpr uint32_t kTechniqueSwitchA = 0x82002F08, kTechniqueSwitchB = 0x82002EFC;
 
 }  // namespace tb

@@ -187,6 +187,10 @@ inline constexpr uint32_t kStorageDevice = 1;
 // (user, content type, flags, bytes wanted, address of the device id word,
 // completion record) -> 997: the player's one device is chosen at once.
 TB_DECLARE_GUEST(__imp__XamShowDeviceSelectorUI, 0)
+// (panes, flags) -> 0: the users are signed in by the port, no dialog shows.
+TB_DECLARE_GUEST(__imp__XamShowSigninUI, 0)
+// (user, 64-bit user id) -> 0: the port has no gamer-card dialog.
+TB_DECLARE_GUEST(__imp__XamShowGamerCardUIForXUID, 0)
 // (device, completion record) -> 997; the record ends 0 for the device, 1167 for any other.
 TB_DECLARE_GUEST(__imp__XamContentGetDeviceState, 0)
 

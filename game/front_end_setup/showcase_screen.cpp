@@ -1,0 +1,315 @@
+// The character showcase, screen 25: one character of the sequence in a
+// random pose under an orbiting camera, faded in and out over 180 ticks, with
+// up to three lines naming it.
+#include <cmath>
+
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_random/random.h"
+#include "front_end_setup/later_screens.h"
+#include "front_end_setup/screen_controls.h"
+#include "front_end_setup/menu_calls.h"
+#include "game_hooks/screen_hooks.h"
+#include "game_pools/pools.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+#include "render_models/render_models.h"
+#include "game_state.h"
+
+using namespace tb;
+using namespace tb::menu;
+
+namespace {
+
+constexpr int32_t kRandomHead = -97;
+constexpr uint32_t kShowcaseMusic = 2;
+constexpr int32_t kFadeIn = 30, kHoldEnd = 150;
+constexpr int32_t kLineY[3] = {108, 152, 174};
+constexpr int32_t kTextCentre = 315;
+
+uint32_t random_int(PPCContext& ctx, uint8_t* base) {
+  const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {});
+  return 2 * (b & 0x7FFFFFFF) + (a & 1);
+}
+uint32_t random_bit(PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::RandomInt, {});
+  return CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+}
+float fraction(PPCContext& ctx, uint8_t* base) {
+  return static_cast<float>(static_cast<float>(random_int(ctx, base)) * ImageFloat(base, kConst36CC));
+}
+float k(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
+
+struct Vec {
+  float x, y, z;
+};
+Vec load_vec(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+void store_vec(uint8_t* base, uint32_t at, Vec v) {
+  StoreF32(base, at, v.x);
+  StoreF32(base, at + 4, v.y);
+  StoreF32(base, at + 8, v.z);
+}
+Vec scaled(Vec v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+
+// The damped follow of both camera points: seeded on the first frame, then
+// stepped once per tick of the frame.
+Vec follow(const uint8_t* base, uint32_t velocity, Vec d, bool first) {
+  Vec v = first ? scaled(d, k(base, kTemplate264)) : load_vec(base, velocity);
+  const float damping = k(base, kConst37C8);
+  for (int32_t i = 0; i < LoadS32(base, kFrameStep); ++i)
+    v = {v.x * damping + d.x, v.y * damping + d.y, v.z * damping + d.z};
+  return v;
+}
+
+uint32_t technique_set(const uint8_t* base, uint32_t data) {
+  return Load32(base, data + (Load8(base, kGraphicsMode) == 0 ? 40 : 32));
+}
+
+uint32_t node_state(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t node) {
+  return Load32(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}));
+}
+
+void pose(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t matrix, uint32_t model, uint32_t parts) {
+  Store32(base, request + 16, CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64}));
+  Store32(base, request, matrix);
+  CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
+}
+
+void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, float lx, float lz) {
+  const uint32_t data = Load32(base, m + 8);
+  const uint32_t parts = Load16(base, data + 14);
+  CallGuest(ctx, base, slots::AnimAdvance, {m, Load32(base, kFrameStep), 1});
+  CallGuest(ctx, base, slots::SetModelDisplayFlag, {1});
+  CallGuest(ctx, base, slots::SetModelOverlayAlpha, {0});
+  CallGuest(ctx, base, slots::ModelUpdateRootNode, {m});
+
+  GuestFrame frame(ctx, 48 + 64 + 64 + 16 + 16);
+  const uint32_t request = frame.locals(), identity = request + 48, view = identity + 64;
+  const uint32_t root_at = view + 64, delta_at = root_at + 16;
+  for (uint32_t i = 0; i < 48; i += 4) Store32(base, request + i, 0);
+  Store32(base, request + 4, 1);
+  Store32(base, request + 8, 3);
+  CallGuest(ctx, base, slots::MatrixIdentity, {identity});
+  pose(ctx, base, request, identity, m, parts);
+
+  CallGuest(ctx, base, slots::ModelGetRootPosition, {m, root_at});
+  const Vec root = load_vec(base, root_at);
+  const bool first = Load32(base, kShowFirstFrame) != 0;
+  Vec t = load_vec(base, kShowTarget);
+  const float ty = first ? root.y : t.y;
+  const float step = LoadF32(base, kFrameStepFloat);
+  const float q = 1.0f / step;
+  const Vec d{(root.x - t.x) * q, (root.y - ty) * q, (root.z - t.z) * q};
+  const Vec v1 = follow(base, kShowTargetVelocity, d, first);
+  store_vec(base, kShowTargetVelocity, v1);
+  const Vec w1 = scaled(v1, k(base, kSmoothScale));
+  store_vec(base, kShowTargetStep, w1);
+  t = {t.x + w1.x * step, ty + w1.y * step, t.z + w1.z * step};
+  store_vec(base, kShowTarget, t);
+
+  store_vec(base, delta_at, d);
+  CallGuest(ctx, base, slots::MatrixTransformPoint, {Load32(base, m + 12), delta_at});
+  const Vec qv = load_vec(base, delta_at);
+  const Vec e{qv.x - t.x, qv.y - t.y, qv.z - t.z};
+  const Vec v2 = follow(base, kShowLookVelocity, e, first);
+  if (first) Store32(base, kShowFirstFrame, 0);
+  store_vec(base, kShowLookVelocity, v2);
+  const Vec s = scaled(v2, k(base, kSmoothScale));
+  store_vec(base, kShowLookOffset, s);
+
+  const float c = LoadF32(base, kShowC);
+  const double look[9] = {t.x + ex, (t.y + c) + k(base, kConst61DC), t.z + ez,
+                          (t.x + s.x) + lx, (t.y + s.y) - k(base, kConstB88), (t.z + s.z) + lz,
+                          0.0, 1.0, 0.0};
+  for (unsigned i = 0; i < 9; ++i) ctx.fpr(1 + i).f64 = static_cast<float>(look[i]);
+  CallGuest(ctx, base, slots::MatrixLookAt, {view});
+  pose(ctx, base, request, view, m, parts);
+
+  const uint32_t set = technique_set(base, data);
+  CallGuest(ctx, base, slots::SelectShaderTechnique, {set, kTechniqueNameA, 0});
+  CallGuest(ctx, base, slots::SelectShaderTechnique, {set, kTechniqueNameB, 0});
+  CallGuest(ctx, base, slots::DrawModel, {m, 0, 255, 1, 0, 0, 0});
+
+  const int32_t head = LoadS32(base, kShowcaseHead);
+  if (head >= 0) {
+    const uint32_t head_model = CallGuest(ctx, base, slots::BodyModelOf, {static_cast<uint32_t>(head)});
+    const uint32_t set2 = head_model != 0 ? technique_set(base, head_model) : 0;
+    if (set2 != 0) {
+      CallGuest(ctx, base, slots::SetModelDrawParameter, {set2});
+      CallGuest(ctx, base, slots::ModelRefreshSelectors, {m});
+      const uint32_t n4 = Load32(base, Load32(base, data + 8) + 16);
+      const uint32_t r = n4 != 0 ? node_state(ctx, base, m, n4) : 0;
+      if (r != 0) {
+        const uint32_t list = Load32(base, r + 8);
+        const uint32_t l1 = Load32(base, list + 4), l0 = Load32(base, list);
+        if (l1 != 0)
+          CallGuest(ctx, base, slots::SelectShaderTechnique,
+                    {set2, kTechniqueSwitchA, node_state(ctx, base, m, l1) != 0 ? 1u : 0u});
+        if (l0 != 0)
+          CallGuest(ctx, base, slots::SelectShaderTechnique,
+                    {set2, kTechniqueSwitchB, node_state(ctx, base, m, l0) != 0 ? 1u : 0u});
+      }
+      CallGuest(ctx, base, slots::DrawModel, {m, 0, 255, 1, 0, 0, 8});
+    }
+  }
+  CallGuest(ctx, base, slots::SetModelDisplayFlag, {0});
+}
+
+}  // namespace
+
+// An empty pose list starts no pose: the model stands in its bind pose.
+TB_GUEST_FUNCTION(FrontEndScreen25Enter) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t origin = frame.locals();
+  store_vec(base, origin, {0.0f, 0.0f, 0.0f});
+  const uint32_t mirror = random_bit(ctx, base);
+  const int32_t step = LoadS32(base, kShowcaseStep);
+  if (Load32(base, kShowcaseFromStage) != 0 && step == 0) {
+    Store32(base, kMusicSlotWords, 0);
+    CallGuest(ctx, base, slots::PlayMusicCue, {0, kShowcaseMusic});
+  }
+  CallGuest(ctx, base, slots::SetModelDrawFlag, {1});
+  uint32_t poses = 0;
+  while (LoadS32(base, kShowcasePoseList + 16 * poses) >= 0) ++poses;
+  Store32(base, kShowcasePoseCount, poses);
+  uint32_t entry = 0;
+  if (poses != 0) {
+    const uint32_t chosen = random_int(ctx, base) % poses;
+    Store32(base, kShowcasePose, chosen);
+    entry = kShowcasePoseList + 16 * chosen;
+  }
+
+  const uint32_t row = kShowcaseSequence + 20 * static_cast<uint32_t>(step);
+  int32_t body = LoadS32(base, row);
+  if (entry != 0) {
+    GuestFrame item(ctx, 16);
+    Store32(base, item.locals(), Load32(base, entry + 12));
+    CallGuest(ctx, base, slots::Screen25ItemOffHook, {item.locals()});
+  }
+  int32_t head = LoadS32(base, row + 4);
+  if (body == 22) {
+    switch (random_int(ctx, base) % 5) {
+      case 1: body = 23, head = 75; break;
+      case 2: body = 24, head = 75; break;
+      case 3: body = 25, head = 75; break;
+      case 4: body = 5, head = 78; break;
+      default: break;
+    }
+  } else if (body == 16) {
+    if (random_bit(ctx, base) != 0) body = 79;
+  } else if (body == 9) {
+    if (random_bit(ctx, base) != 0) body = 8;
+  }
+  if (head == kRandomHead) head = static_cast<int32_t>(CallGuest(ctx, base, slots::RandomHeadForBody, {static_cast<uint32_t>(body)}));
+  Store32(base, kShowcaseHead, static_cast<uint32_t>(head));
+
+  const uint32_t bw = Load32(base, kBodyModelTable + 36 * static_cast<uint32_t>(body));
+  CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(body), kConst3680});
+  uint32_t hw = 0;
+  if (head >= 0) {
+    hw = Load32(base, kBodyModelTable + 36 * static_cast<uint32_t>(head));
+    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(head), kConst3BD0});
+  }
+  const uint32_t m = CallGuest(ctx, base, slots::CreateCharacterModelPlain,
+                               {static_cast<uint32_t>(body), static_cast<uint32_t>(head), bw, hw, 0});
+  Store32(base, kShowcaseModel, m);
+  Store32(base, kShowcaseItemModel, 0);
+  if (m != 0) {
+    const float scale = k(base, kConst368C);
+    ctx.f1.f64 = scale;
+    CallGuest(ctx, base, slots::StoreFloatAt20, {m});
+    ctx.f1.f64 = scale;
+    CallGuest(ctx, base, slots::AnimSetRootScale, {m});
+    CallGuest(ctx, base, slots::ModelSetRootPosition, {m, origin});
+    ctx.f1.f64 = k(base, kConstA80);
+    CallGuest(ctx, base, slots::ModelSetRootAngle, {m});
+    ctx.f1.f64 = k(base, kImageHalf);
+    ctx.f2.f64 = k(base, kConstA80);
+    CallGuest(ctx, base, slots::AnimRampTimeRate, {m});
+    if (entry != 0) {
+      const uint32_t animation = Load32(base, kAiAnimationTable + 4 * Load32(base, entry));
+      ctx.f1.f64 = LoadF32(base, entry + 4);
+      ctx.f2.f64 = LoadF32(base, entry + 8);
+      ctx.f3.f64 = k(base, kConstA80);
+      CallGuest(ctx, base, slots::AnimStart, {m, animation, mirror});
+    }
+  }
+  Store32(base, kScreenTicks, 0);
+
+  const float half = k(base, kImageHalf);
+  const float b0 = fraction(ctx, base) * k(base, kStickScaleSecond) + k(base, kConst3D74);
+  const float b1 = fraction(ctx, base) * k(base, kStickScaleSecond) + k(base, kConst3D74);
+  const float a0 = k(base, kFullTurnRadians) * (fraction(ctx, base) - half);
+  const float a1 = k(base, kConst61D8) * (fraction(ctx, base) - half);
+  const float c0 = fraction(ctx, base) * k(base, kConstB7C) - k(base, kConstB80);
+  StoreF32(base, kShowB0, b0);
+  StoreF32(base, kShowB1, b1);
+  StoreF32(base, kShowA0, a0);
+  StoreF32(base, kShowA1, a1);
+  StoreF32(base, kShowC0, c0);
+  Store32(base, kShowFirstFrame, 1);
+  StoreF32(base, kShowB, b0);
+  StoreF32(base, kShowA, a0);
+  StoreF32(base, kShowC, c0);
+  store_vec(base, kShowTarget, {0.0f, 0.0f, 0.0f});
+  StoreF32(base, kShowC1, fraction(ctx, base) * k(base, kConstB7C) - k(base, kConstB80));
+}
+
+TB_GUEST_FUNCTION(FrontEndScreen25Leave) {
+  for (uint32_t word : {kShowcaseModel, kShowcaseItemModel})
+    if (const uint32_t m = Load32(base, word); m != 0) CallGuest(ctx, base, slots::ModelRecordClearHeader, {m});
+}
+
+// A showcase without a model (none was made) draws its texts only.
+TB_GUEST_FUNCTION(FrontEndScreen25Draw) {
+  const int32_t t = LoadS32(base, kScreenTicks);
+  if (t > static_cast<int32_t>(kShowcaseTicks)) return;
+  const float slope = k(base, kConst61E0);
+  float fade = 1.0f;
+  if (t == static_cast<int32_t>(kShowcaseTicks)) fade = 0.0f;
+  else if (t < kFadeIn) fade = slope * static_cast<float>(t);
+  else if (t > kHoldEnd) fade = slope * static_cast<float>(static_cast<int32_t>(kShowcaseTicks) - t);
+
+  const float s = static_cast<float>(t) * k(base, kConst61E4);
+  auto lerp = [&](uint32_t from, uint32_t to) {
+    const float a = LoadF32(base, from), b = LoadF32(base, to);
+    return a + (b - a) * s;
+  };
+  float angle = lerp(kShowA0, kShowA1);
+  StoreF32(base, kShowA, angle);
+  const float dist = lerp(kShowB0, kShowB1);
+  StoreF32(base, kShowB, dist);
+  StoreF32(base, kShowC, lerp(kShowC0, kShowC1));
+  if (angle < 0.0f) {
+    angle = angle + k(base, kFullTurnRadians);
+    StoreF32(base, kShowA, angle);
+  }
+  const float ca = static_cast<float>(std::cos(static_cast<double>(angle)));
+  const float sa = static_cast<float>(std::sin(static_cast<double>(angle)));
+  const float k325c = k(base, kConst325C);
+  const float ex = dist * (ca * k325c + sa);
+  const float ez = ca * dist - k325c * (sa * dist);
+  const float lx = k325c * (ca * dist);
+  const float lz = k(base, kForwardFast) * (sa * dist);
+
+  if (const uint32_t m = Load32(base, kShowcaseModel); m != 0) draw_model(ctx, base, m, ex, ez, lx, lz);
+
+  const uint32_t row = kShowcaseSequence + 20 * Load32(base, kShowcaseStep);
+  const uint32_t alpha = static_cast<uint32_t>(Truncate(fade * k(base, kConst19C4)));
+  const uint32_t colour = 0xFFFFFF00u | alpha;
+  for (uint32_t line = 0; line < 3; ++line) {
+    if (line == 0 && Load32(base, kShowcaseFromStage) != 0) continue;
+    const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load16(base, row + 8 + 2 * line)});
+    const auto [h, w] = Measure(ctx, base, text, Load32(base, kFontA), Load32(base, kStyleA), k(base, kImageMinusOne));
+    const int32_t x = kTextCentre - w / 2, y = kLineY[line];
+    CallGuest(ctx, base, slots::DrawSelectionBar,
+              {static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(kTextCentre + 1 + w - w / 2),
+               static_cast<uint32_t>(y + 1 + h), 0});
+    TextBlock(ctx, base, x, y, text, Load32(base, kFontA), Load32(base, kStyleA), colour,
+              static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth)),
+              static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight)));
+  }
+}

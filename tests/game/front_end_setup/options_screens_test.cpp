@@ -1,0 +1,259 @@
+// The options menu, the controls screen with the controller diagram, the
+// options page and the four-page screen.
+#include "front_end_setup/later_screens.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/option_setters.h"
+#include "game_menus/player_options.h"
+#include "local_players/player_slots.h"
+#include "render_immediate/render_immediate.h"
+#include "render_text/render_text.h"
+#include "rex/thread.h"
+#include "support/later_screens_bench.h"
+#include "game_state.h"
+
+namespace {
+
+using namespace tb;
+
+class OptionsScreensTest : public tb::test::LaterScreensBench {
+ protected:
+  void SetUp() override {
+    LaterScreensBench::SetUp();
+    WriteF32(kOptionsMenuTop, 112.0f);
+    WriteF32(kOptionsMenuRowHeight, 19.5f);
+    WriteF32(kOptionsMenuX, 80.0f);
+    WriteF32(kControlsMenuTop, 100.0f);
+    WriteF32(kControlsRowHeight, 20.0f);
+    WriteF32(kOptionRowsTop, 100.0f);
+    WriteF32(kOptionRowHeight, 20.0f);
+    WriteF32(kOptionRow0Bottom, 115.0f);
+    WriteF32(kSliderLeft, 100.0f);
+    WriteF32(kSliderWidth, 200.0f);
+    WriteF32(kVolumeScale, 1000.0f);
+    for (rex::GuestFunctionSlot* s : {&slots::SetPrimaryVolumeA, &slots::SetPrimaryVolumeB, &slots::SetMusicVolume,
+                                      &slots::SetSoundEffectsVolume, &slots::SetPrimaryOption11, &slots::SetPrimaryOption13,
+                                      &slots::SetPlayerOptionBit3, &slots::SetPlayerOptionBit7, &slots::SetSlotControlLayout,
+                                      &slots::DrawImageQuadAt, &slots::DrawTexturedQuadCore, &slots::TextSetDrawMode,
+                                      &slots::TextSetWrapWidth})
+      Record(*s);
+    DoubleReturning(slots::GetPrimaryVolumeA, 11);
+    DoubleReturning(slots::GetPrimaryVolumeB, 22);
+    Double(slots::GetPrimaryOption11, [this](PPCContext& c, uint8_t*) { c.r3.u64 = option_; });
+    Double(slots::GetPlayerOptionBit3, [this](PPCContext& c, uint8_t*) { c.r3.u64 = bit_; });
+    Double(slots::SlotControlLayout, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
+    Double(slots::PlayerSlotByPlayer, [this](PPCContext& c, uint8_t*) { c.r3.u64 = slot_; });
+    Record(slots::TextCreateSized, [](PPCContext& c, uint8_t* b) { Store32(b, c.r7.u32, 12); });
+    InstallAll();
+  }
+  void Press(float x, float y, uint32_t buttons = kSelectButtons) {
+    Cursor(x, y);
+    Pad(0).pressed = buttons;
+  }
+  uint32_t option_ = 0, bit_ = 0, layout_ = 0, slot_ = kSlot;
+};
+
+TEST_F(OptionsScreensTest, OptionsMenuRowsAndTheirItems) {
+  Call(slots::OptionsMenuEnter);
+  EXPECT_FLOAT_EQ(ReadF32(kFrontEndCursorX), 80.0f - 0.25f);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kOptionsMenuHighlight)), -1);
+
+  // Row 8 makes no request: screen 12 with stage 54 leads to the showcase.
+  Press(100, 280);
+  Call(slots::OptionsMenuUpdate);
+  EXPECT_EQ(ReadU32(kOptionsMenuHighlight), 8u);
+  EXPECT_EQ(ReadU32(kJumpScreen), 12u);
+  EXPECT_EQ(ReadU32(kSelectedStage), 54u);
+  EXPECT_EQ(ReadU32(kQ88AltFlag), 1u);
+  EXPECT_EQ(ReadU32(kAchievementsRoll), 1u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), -1);
+  EXPECT_EQ(ReadU32(kBackSteps), 0u);
+
+  // Below the tenth row the highlight is the count, which maps to going back.
+  WriteU32(kJumpScreen, static_cast<uint32_t>(-1));
+  Press(100, 308);
+  Call(slots::OptionsMenuUpdate);
+  EXPECT_EQ(ReadU32(kOptionsMenuHighlight), 9u);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kJumpScreen)), -1);
+
+  // The first rows request their screens.
+  for (auto [y, screen] : {std::pair{120.0f, 36u}, std::pair{160.0f, 34u}, std::pair{135.0f, 35u}}) {
+    WriteU32(kBackSteps, 0);
+    Press(100, y);
+    Call(slots::OptionsMenuUpdate);
+    EXPECT_EQ(ReadU32(kRequestedScreen), screen) << y;
+  }
+}
+
+TEST_F(OptionsScreensTest, ControlsRowsCycleTheLayoutAndToggleBits) {
+  // Below the last row: row 4; a stored 5 enters the cycle at 2.
+  Cursor(100, 250);
+  Call(slots::ControlsScreenUpdate);
+  EXPECT_EQ(ReadU32(kControlsHighlight), 4u);
+  for (auto [stored, next] : {std::pair{0u, 1u}, std::pair{3u, 0u}, std::pair{5u, 2u}}) {
+    layout_ = stored;
+    ClearCalls();
+    Press(100, 110);
+    Call(slots::ControlsScreenUpdate);
+    ASSERT_EQ(Count("SetSlotControlLayout"), 1u);
+    EXPECT_EQ(Calls("SetSlotControlLayout")[0].u(4), next);
+  }
+  // No slot: nothing changes but the sound plays.
+  slot_ = 0;
+  ClearCalls();
+  Press(100, 110);
+  Call(slots::ControlsScreenUpdate);
+  EXPECT_EQ(Count("SetSlotControlLayout"), 0u);
+  ASSERT_EQ(Count("PlaySoundEffect"), 1u);
+  EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), 18u);
+  EXPECT_EQ(Calls("PlaySoundEffect")[0].u(8), 11427u);
+
+  bit_ = 1;
+  ClearCalls();
+  Press(100, 130);
+  Call(slots::ControlsScreenUpdate);
+  ASSERT_EQ(Count("SetPlayerOptionBit3"), 1u);
+  EXPECT_EQ(Calls("SetPlayerOptionBit3")[0].u(4), 0u);
+
+  // Select in the back region goes back, whatever row was lit.
+  ClearCalls();
+  Press(350, 300);
+  Call(slots::ControlsScreenUpdate);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(Count("SetPlayerOptionBit3"), 0u);
+}
+
+TEST_F(OptionsScreensTest, DiagramOverlaysFollowTheLayout) {
+  WriteF32(kStickPositionA, 10.0f);
+  WriteF32(kStickPositionA + 4, 20.0f);
+  WriteF32(kStickPositionB, 30.0f);
+  WriteF32(kStickPositionB + 4, 40.0f);
+  WriteU32(kControlLabelCount, 0);
+  // (layout, first overlay on A, second overlay on A)
+  for (auto [layout, first_a, second_a] : {std::tuple{0u, false, false}, std::tuple{1u, true, false},
+                                           std::tuple{2u, true, true}, std::tuple{3u, false, true}}) {
+    ClearCalls();
+    Call(slots::DrawControlLayoutDiagram, {layout, 0, 0, 0, 0, 0xAA, 0xBB, 0xCC}, {100.0, 50.0, 2.0, 1.0});
+    const auto quads = Calls("DrawImageQuadAt");
+    ASSERT_EQ(quads.size(), 5u);
+    EXPECT_EQ(quads[0].u(4), 0xAAu);
+    EXPECT_FLOAT_EQ(quads[1].f[0], 120.0f);  // stick A at 100 + 2 x 10
+    EXPECT_FLOAT_EQ(quads[2].f[0], 160.0f);
+    EXPECT_FLOAT_EQ(quads[3].f[0], first_a ? 120.0f : 160.0f) << layout;
+    EXPECT_FLOAT_EQ(quads[4].f[1], second_a ? 90.0f : 130.0f) << layout;
+    EXPECT_EQ(quads[4].u(3), kFrontEndTextureTable + 16 * 12 + 0x100000);  // form flag 0: record 12
+  }
+}
+
+TEST_F(OptionsScreensTest, DiagramLabelsRunDownThePicture) {
+  auto label = [this](uint32_t e, float x, float y, int32_t icon) {
+    const uint32_t at = kControlLabelTable + 28 * e;
+    WriteU32(at, 500 + e);
+    WriteU32(at + 8, static_cast<uint32_t>(icon));
+    WriteF32(at + 12, x);
+    WriteF32(at + 16, y);
+    WriteF32(at + 20, 100.0f);
+  };
+  WriteF32(kConst3F0C, -1000.0f);
+  WriteF32(kDiagramIconWidth, 16.0f);
+  WriteF32(kDiagramIconHeight, 20.0f);
+  label(0, 5.0f, 5.0f, -1);
+  label(1, -1000.0f, 0.0f, -1);  // no position: one line (12) down
+  label(2, -1000.0f, 0.0f, 7);   // an icon taller than the text
+  label(3, -1000.0f, 0.0f, -1);
+  WriteU32(kControlLabelCount, 4);
+  ClearCalls();
+  ctx().r1.u64 = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  SetStackArgument(base(), ctx(), 9, kFontWordA);
+  SetStackArgument(base(), ctx(), 11, 0x11223344);
+  Call(slots::DrawControlLayoutDiagram, {0, 1, 0, 0, 0, 1, 2, 3}, {100.0, 50.0, 2.0, 1.0});
+  std::vector<std::pair<float, float>> drawn;
+  const auto positions = Calls("TextSetPosition");
+  ASSERT_EQ(positions.size(), 8u);  // measure and draw of each label
+  for (size_t i = 1; i < positions.size(); i += 2) drawn.push_back({positions[i].f[0], positions[i].f[1]});
+  EXPECT_EQ(drawn[0], (std::pair{110.0f, 60.0f}));
+  EXPECT_EQ(drawn[1], (std::pair{110.0f, 72.0f}));
+  EXPECT_EQ(drawn[2], (std::pair{126.0f, 88.0f}));  // right of the icon, centred: (20 - 12) / 2 lower
+  EXPECT_EQ(drawn[3], (std::pair{110.0f, 104.0f}));  // one icon height further
+  ASSERT_EQ(Count("DrawTexturedQuadCore"), 1u);
+  EXPECT_FLOAT_EQ(Calls("DrawTexturedQuadCore")[0].f[6], 126.0f);
+  const auto colours = Calls("TextSetColour");
+  ASSERT_EQ(colours.size(), 4u);
+  EXPECT_EQ(colours[0].u(5), 0x11223344u);
+  EXPECT_EQ(Calls("TextCreate")[0].u(4), kFontWordA);
+}
+
+TEST_F(OptionsScreensTest, ASliderDragHoldsTheClampAndWritesEachFrame) {
+  WriteU32(kOptionsRow, 0);
+  Cursor(400, 110);  // past the right end
+  Pad(0).held = kSelectButtons;
+  Pad(0).pressed = kSelectButtons;
+  Call(slots::OptionsScreenUpdate);
+  Pad(0).pressed = 0;
+  Cursor(40, 200);  // past the left end, and over another row: the drag keeps row 0
+  Call(slots::OptionsScreenUpdate);
+  const auto set = Calls("SetPrimaryVolumeB");
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_EQ(set[0].u(3), 1000u);
+  EXPECT_EQ(set[1].u(3), 0u);
+  EXPECT_EQ(ReadU32(kOptionsRow), 0u);
+  ASSERT_EQ(Count("SetMusicVolume"), 2u);
+  EXPECT_EQ(Calls("SetMusicVolume")[0].u(3), 22u);
+  const auto sounds = Calls("PlaySoundEffect");
+  ASSERT_EQ(sounds.size(), 1u);  // the press frame only
+  EXPECT_EQ(sounds[0].u(8), 11786u);
+}
+
+TEST_F(OptionsScreensTest, TriStatesCycleAndTheRowHookMayTakeThePress) {
+  for (auto [stored, next] : {std::pair{0u, 1u}, std::pair{1u, 2u}, std::pair{2u, 0u}, std::pair{5u, 0u}}) {
+    option_ = stored;
+    ClearCalls();
+    Press(100, 230);  // row 6
+    Call(slots::OptionsScreenUpdate);
+    EXPECT_EQ(ReadU32(kOptionsRow), 6u);
+    ASSERT_EQ(Count("SetPrimaryOption11"), 1u);
+    EXPECT_EQ(Calls("SetPrimaryOption11")[0].u(3), next) << stored;
+  }
+  // Edges: on a row boundary the row above; on row 0's lower edge row 1.
+  for (auto [y, row] : {std::pair{220.0f, 5u}, std::pair{115.0f, 1u}, std::pair{140.0f, 2u}, std::pair{300.0f, 7u}}) {
+    Cursor(100, y);
+    Call(slots::OptionsScreenUpdate);
+    EXPECT_EQ(ReadU32(kOptionsRow), row) << y;
+  }
+  row_select_ = -1;
+  ClearCalls();
+  Press(100, 230);
+  Call(slots::OptionsScreenUpdate);
+  EXPECT_EQ(Count("SetPrimaryOption11"), 0u);
+  EXPECT_EQ(Count("PlaySoundEffect"), 0u);
+  // A settings page that takes the frame leaves the game's rows alone.
+  settings_page_ = true;
+  row_select_ = -2;
+  Press(100, 230);
+  Call(slots::OptionsScreenUpdate);
+  EXPECT_EQ(Count("SetPrimaryOption11"), 0u);
+}
+
+TEST_F(OptionsScreensTest, FourPagesTurnAndLeave) {
+  WriteU32(kScreen36Page, 0);
+  Press(100, 100);
+  Call(slots::FrontEndScreen36Update);
+  EXPECT_EQ(ReadU32(kScreen36Page), 1u);
+  Press(100, 100, kBackButton);
+  Call(slots::FrontEndScreen36Update);
+  EXPECT_EQ(ReadU32(kScreen36Page), 0u);
+  EXPECT_EQ(ReadU32(kBackSteps), 0u);
+  Press(100, 100, kBackButton);
+  Call(slots::FrontEndScreen36Update);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);  // page 0 leaves
+  WriteU32(kBackSteps, 0);
+  WriteU32(kScreen36Page, 3);
+  Press(100, 100);
+  Call(slots::FrontEndScreen36Update);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);  // select on page 3 leaves
+  EXPECT_EQ(ReadU32(kScreen36Page), 3u);
+}
+
+}  // namespace

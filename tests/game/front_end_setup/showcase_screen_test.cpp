@@ -1,0 +1,142 @@
+// The character showcase: the presentation's model, pose and camera, the
+// fade of its texts over the 180 ticks, and the two roads' lines.
+#include "character_models/character_models.h"
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "front_end_setup/later_screens.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "render_front/render_front.h"
+#include "support/later_screens_bench.h"
+#include "game_state.h"
+
+namespace {
+
+using namespace tb;
+
+class ShowcaseTest : public tb::test::LaterScreensBench {
+ protected:
+  void SetUp() override {
+    LaterScreensBench::SetUp();
+    Record(slots::DrawSelectionBar);
+    InstallAll();
+  }
+  // One draw at the tick: the texts' alpha bytes, and whether the model drew.
+  std::pair<std::vector<uint32_t>, size_t> DrawAt(int32_t tick) {
+    ClearCalls();
+    WriteU32(kScreenTicks, static_cast<uint32_t>(tick));
+    Call(slots::FrontEndScreen25Draw);
+    std::vector<uint32_t> alphas;
+    for (const auto& c : Calls("DrawMenuTextBlock")) alphas.push_back(c.u(8) & 0xFF);
+    return {alphas, Count("DrawModel")};
+  }
+};
+
+TEST_F(ShowcaseTest, TheTextsFadeInHoldAndFadeOut) {
+  ShowcaseRows({{1, 3}});
+  WriteU32(kShowcaseFromStage, 1);
+  Call(slots::FrontEndScreen25Enter);
+  struct Case {
+    int32_t tick;
+    uint32_t alpha;
+    size_t models;
+  };
+  // 151 fades by the slope times 29: 29 / 30 x 255 truncates to 246.
+  for (const Case& c : {Case{0, 0, 2}, Case{29, 246, 2}, Case{30, 255, 2}, Case{150, 255, 2}, Case{151, 246, 2},
+                        Case{180, 0, 2}}) {
+    const auto [alphas, models] = DrawAt(c.tick);
+    ASSERT_EQ(alphas.size(), 2u) << c.tick;
+    EXPECT_EQ(alphas[0], c.alpha) << "tick " << c.tick;
+    EXPECT_EQ(models, c.models) << "tick " << c.tick;  // the body pass and the head pass
+  }
+  const auto [alphas, models] = DrawAt(181);
+  EXPECT_TRUE(alphas.empty());
+  EXPECT_EQ(models, 0u);
+}
+
+TEST_F(ShowcaseTest, OnlyScreenFivesRoadShowsTheFirstLine) {
+  ShowcaseRows({{1, -1, {100, 101, 102}}});
+  for (auto [from_stage, lines] : {std::pair{1u, std::vector<std::string>{"T101", "T102"}},
+                                   std::pair{0u, std::vector<std::string>{"T100", "T101", "T102"}}}) {
+    WriteU32(kShowcaseFromStage, from_stage);
+    Call(slots::FrontEndScreen25Enter);
+    ClearCalls();
+    WriteU32(kScreenTicks, 60);
+    Call(slots::FrontEndScreen25Draw);
+    std::vector<std::string> texts;
+    for (const auto& c : Calls("DrawMenuTextBlock")) texts.push_back(c.text);
+    EXPECT_EQ(texts, lines);
+    // Centred on 315: a width of 100 spans 265 to 366 for its bar.
+    const auto bars = Calls("DrawSelectionBar");
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars[0].s(3), 265);
+    EXPECT_EQ(bars[0].s(5), 366);
+    EXPECT_EQ(Count("DrawModel"), 1u);  // no head: the body pass only
+  }
+}
+
+TEST_F(ShowcaseTest, EnterPicksThePoseBodyAndHeadAndStartsTheMusicOnTheStageRoadsFirstRow) {
+  Poses({{4, 0.5f, 1.5f, 7}, {9, 2.0f, 3.0f, 0}});
+  ShowcaseRows({{22, -97}, {22, 3}});
+  WriteU32(kAiAnimationTable + 4 * 9, 0x42700000);
+  // mirror bit (second answer odd), pose 1 (u = 2 x 0 + 1), body variant 4.
+  random_ = {0, 1, 1, 0, 0, 2};
+  WriteU32(kShowcaseFromStage, 1);
+  Call(slots::FrontEndScreen25Enter);
+  EXPECT_EQ(ReadU32(kShowcasePoseCount), 2u);
+  EXPECT_EQ(ReadU32(kShowcasePose), 1u);
+  const auto start = Calls("AnimStart");
+  ASSERT_EQ(start.size(), 1u);
+  EXPECT_EQ(start[0].u(4), 0x42700000u);
+  EXPECT_EQ(start[0].u(5), 1u);
+  EXPECT_FLOAT_EQ(start[0].f[0], 2.0f);
+  const auto made = Calls("CreateCharacterModelPlain");
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].u(3), 5u);    // body 22's fifth variant
+  EXPECT_EQ(made[0].s(4), 78);    // with its own head, not a random one
+  EXPECT_EQ(Count("RandomHeadForBody"), 0u);
+  EXPECT_EQ(ReadU32(kShowcaseModel), kShowModel);
+  EXPECT_EQ(ReadU32(kShowFirstFrame), 1u);
+  ASSERT_EQ(Count("PlayMusicCue"), 1u);
+  EXPECT_EQ(Calls("PlayMusicCue")[0].u(4), 2u);
+
+  ClearCalls();
+  WriteU32(kShowcaseStep, 1);
+  Call(slots::FrontEndScreen25Enter);
+  EXPECT_EQ(Count("PlayMusicCue"), 0u);  // later rows leave the music alone
+}
+
+TEST_F(ShowcaseTest, AnEmptyPoseListStartsNoPose) {
+  Poses({});
+  Call(slots::FrontEndScreen25Enter);
+  EXPECT_EQ(ReadU32(kShowcasePoseCount), 0u);
+  EXPECT_EQ(Count("AnimStart"), 0u);
+  EXPECT_EQ(Count("Screen25ItemOffHook"), 0u);
+  EXPECT_EQ(ReadU32(kShowcaseModel), kShowModel);  // the character still stands there
+}
+
+TEST_F(ShowcaseTest, TheFirstFrameSeedsTheCameraFromTheRoot) {
+  Call(slots::FrontEndScreen25Enter);
+  WriteU32(kScreenTicks, 0);
+  WriteF32(tb::kTemplate264, 0.5f);
+  WriteF32(tb::kConst37C8, 0.0f);
+  WriteF32(tb::kSmoothScale, 1.0f);
+  Call(slots::FrontEndScreen25Draw);
+  // T starts at (0, root y, 0): d = (1, 0, 3); one tick of zero damping
+  // leaves V1 = d, and the target steps by it.
+  EXPECT_FLOAT_EQ(ReadF32(kShowTarget), 1.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kShowTarget + 4), 2.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kShowTarget + 8), 3.0f);
+  EXPECT_EQ(ReadU32(kShowFirstFrame), 0u);
+  EXPECT_EQ(Count("AnimUpdateMatrices"), 2u);  // the root pose and the view pose
+}
+
+TEST_F(ShowcaseTest, LeaveReturnsTheModel) {
+  Call(slots::FrontEndScreen25Enter);
+  ClearCalls();
+  Call(slots::FrontEndScreen25Leave);
+  ASSERT_EQ(Count("ModelRecordClearHeader"), 1u);
+  EXPECT_EQ(Calls("ModelRecordClearHeader")[0].u(3), kShowModel);
+}
+
+}  // namespace

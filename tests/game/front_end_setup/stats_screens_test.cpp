@@ -1,0 +1,197 @@
+// The statistics boards: the kind screen, the reads of the three views, the
+// completion that fills the rows, paging and the gamer card of a row.
+#include "consolelib/user_services.h"
+#include "front_end_setup/later_screens.h"
+#include "player_support/player_support.h"
+#include "render_draw/render_draw.h"
+#include "support/later_screens_bench.h"
+#include "image_constants.h"
+
+namespace {
+
+using namespace tb;
+
+class StatsScreensTest : public tb::test::LaterScreensBench {
+ protected:
+  void SetUp() override {
+    LaterScreensBench::SetUp();
+    WriteU32(draw::kCurrentScreen, 44);
+    WriteF32(kShotAspectScale, 300.0f);  // the header column's edge
+    const uint32_t tops[10] = {kLanRowBottom, kConst6204, kConst6200, kConst3BF0, kConst61FC,
+                               kConst620C,    kConst61F8, kConst19C4, kConst61F4, kConst6210};
+    for (uint32_t r = 0; r < 10; ++r) WriteF32(tops[r], 100.0f + 10.0f * static_cast<float>(r));
+    WriteF32(kEllipseHalfX, 10.0f);
+    WriteF32(kEllipseCentreX, 30.0f);
+    Record(slots::__imp__XamShowGamerCardUIForXUID);
+    InstallAll();
+    Call(slots::GamerCardScreenEnter);
+  }
+  void Frame(float x = 100, float y = 50, uint32_t buttons = 0) {
+    Cursor(x, y);
+    Pad(0).pressed = buttons;
+    Call(slots::GamerCardScreenUpdate);
+    Pad(0).pressed = 0;
+  }
+  // A completed read of the outstanding task.
+  void Complete(bool ok) {
+    Call(slots::GamerCardReadDone, {kStatsResult, ReadU32(kGamerCardRequest), ok ? 1u : 0u});
+  }
+  uint64_t Id(uint32_t rows, uint32_t row) const {
+    return (static_cast<uint64_t>(ReadU32(rows + 40 * row)) << 32) | ReadU32(rows + 40 * row + 4);
+  }
+};
+
+TEST_F(StatsScreensTest, BusyTaskSlotsRetryOnTheNextFrame) {
+  task_slot_ = -1;
+  Frame();
+  Frame();
+  EXPECT_EQ(NetCount("GamerCardTaskB"), 2u);  // view 1 on entry: the top ten
+  EXPECT_EQ(NetCalls("GamerCardTaskB")[0].u(4), 1u);
+  EXPECT_EQ(NetCalls("GamerCardTaskB")[0].u(7), slots::GamerCardReadDone.guest_address());
+  task_slot_ = 3;
+  Frame();
+  Frame();
+  EXPECT_EQ(NetCount("GamerCardTaskB"), 3u);
+  EXPECT_EQ(ReadU32(kGamerCardRequest), 3u);
+}
+
+TEST_F(StatsScreensTest, AFailedReadStillMarksReady) {
+  Frame();
+  Complete(false);
+  EXPECT_EQ(ReadU8(kGamerCardResultsReady), 1u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kGamerCardRequest)), -1);
+  EXPECT_EQ(Id(kGamerCardRowsA, 0), 0u);
+  Frame();
+  EXPECT_EQ(NetCount("GamerCardTaskB"), 1u);  // no new read until a reset
+  Frame(350, 20, kSelectButtons);             // header entry -1: the next view
+  EXPECT_EQ(ReadU32(kGamerCardView), 2u);
+  EXPECT_EQ(ReadU8(kGamerCardResultsReady), 0u);
+  Frame();
+  EXPECT_EQ(NetCount("GamerCardTaskC"), 1u);  // read on the next frame
+  EXPECT_EQ(NetCalls("GamerCardTaskC")[0].r[2], user_id_);
+}
+
+TEST_F(StatsScreensTest, CompletionFillsUpToAHundredAndOneRows) {
+  for (auto [rows, counted] : {std::pair{0u, 0u}, std::pair{10u, 10u}, std::pair{101u, 101u}, std::pair{150u, 101u}}) {
+    Call(slots::GamerCardNextView);  // 1 -> 2 -> 0 ...
+    WriteU32(kGamerCardView, 0);
+    Frame();
+    StatsRows(rows);
+    Complete(true);
+    EXPECT_EQ(Call(slots::GamerCardRowCount).u32(), counted) << rows;
+    if (rows > 0) {
+      EXPECT_EQ(Id(kGamerCardRowsA, 0), 0x100u);
+      EXPECT_EQ(ReadU32(kGamerCardRowsA + 24), 0xE0u);  // the rank column of kind 0
+    }
+    EXPECT_EQ(ReadU32(kGamerCardRowsB + 8), 0u);  // kind 0 fills its own board only
+  }
+  EXPECT_EQ(NetCalls("StatsValueGetE").back().u(6), 61u);
+}
+
+TEST_F(StatsScreensTest, LateOrForeignCompletionsAreIgnored) {
+  Frame();
+  const uint32_t task = ReadU32(kGamerCardRequest);
+  StatsRows(5);
+  Call(slots::GamerCardReadDone, {kStatsResult, task + 1, 1});
+  EXPECT_EQ(ReadU8(kGamerCardResultsReady), 0u);
+  WriteU32(draw::kCurrentScreen, 45);
+  Call(slots::GamerCardReadDone, {kStatsResult, task, 1});
+  EXPECT_EQ(ReadU8(kGamerCardResultsReady), 0u);
+  EXPECT_EQ(ReadU32(kGamerCardRequest), task);
+}
+
+TEST_F(StatsScreensTest, FriendsReadListsTheUserThenFriendsUpToTheBuffer) {
+  WriteU32(kGamerCardView, 0);
+  friends_ = 3;
+  Frame();
+  ASSERT_EQ(NetCount("GamerCardTaskA"), 1u);
+  EXPECT_EQ(NetCalls("GamerCardTaskA")[0].u(6), 4u);
+  EXPECT_EQ(id_list_, (std::vector<uint64_t>{user_id_, 0x7000, 0x7001, 0x7002}));
+
+  Call(slots::GamerCardNextView);
+  Call(slots::GamerCardNextView);
+  Call(slots::GamerCardNextView);  // back to view 0, reset
+  friends_ = 5000;
+  Frame();
+  ASSERT_EQ(NetCount("GamerCardTaskA"), 2u);
+  EXPECT_EQ(NetCalls("GamerCardTaskA")[1].u(6), 101u);
+  ASSERT_EQ(id_list_.size(), 101u);
+  EXPECT_EQ(id_list_.back(), 0x7000u + 99);
+  online_slot_ = 0;
+  Call(slots::GamerCardNextView);
+  Call(slots::GamerCardNextView);
+  Call(slots::GamerCardNextView);
+  Frame();
+  EXPECT_EQ(NetCount("GamerCardTaskA"), 2u);  // no user signed in: nothing asked
+}
+
+TEST_F(StatsScreensTest, TheGamerCardOpenedIsTheShownRows) {
+  WriteU32(kGamerCardView, 0);
+  Frame();
+  StatsRows(30);
+  Complete(true);
+  Call(slots::GamerCardPageDown);
+  EXPECT_EQ(ReadU32(kGamerCardFirstRow), 10u);
+  Frame(100, 135, kSelectButtons);  // past row 3's top
+  EXPECT_EQ(ReadU32(kGamerCardHot), 3u);
+  const auto shown = Calls("__imp__XamShowGamerCardUIForXUID");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].r[1], 0x100u + 13);
+
+  // The last page's rows past the board open nothing.
+  WriteU32(kGamerCardFirstRow, 100);
+  ClearCalls();
+  Frame(100, 135, kSelectButtons);
+  EXPECT_EQ(Count("__imp__XamShowGamerCardUIForXUID"), 0u);
+  // At or above the first row's top: row 0.
+  Frame(100, 100);
+  EXPECT_EQ(ReadU32(kGamerCardHot), 0u);
+}
+
+TEST_F(StatsScreensTest, EachViewReadsItsBoard) {
+  // (view, kind, task, board)
+  for (auto [view, kind, task, board] : {std::tuple{1u, 0u, "GamerCardTaskB", 1u}, std::tuple{1u, 1u, "GamerCardTaskB", 2u},
+                                         std::tuple{0u, 0u, "GamerCardTaskA", 0u}, std::tuple{0u, 1u, "GamerCardTaskA", 3u},
+                                         std::tuple{2u, 0u, "GamerCardTaskC", 4u}, std::tuple{2u, 1u, "GamerCardTaskC", 5u}}) {
+    WriteU32(kGamerCardView, view);
+    WriteU32(kGamerCardKind, kind);
+    WriteU32(kGamerCardRequest, static_cast<uint32_t>(-1));
+    const size_t before = NetCount(task), queries = NetCount("GamerCardQueryA");
+    Frame();
+    ASSERT_EQ(NetCount(task), before + 1) << view << "," << kind;
+    EXPECT_EQ(NetCalls(task).back().u(4), board) << view << "," << kind;
+    EXPECT_EQ(NetCount("GamerCardQueryA"), queries + kind);
+  }
+}
+
+TEST_F(StatsScreensTest, HeaderEntriesAndPaging) {
+  WriteU32(kGamerCardKind, 0);
+  Call(slots::GamerCardNextBoard);
+  Call(slots::GamerCardNextVariant);
+  EXPECT_EQ(ReadU32(kGamerCardBoard), 0u);  // kind 0 has one board
+  EXPECT_EQ(ReadU32(kGamerCardVariant), 0u);
+  WriteU32(kGamerCardKind, 1);
+  WriteU32(kGamerCardBoard, 19);
+  Call(slots::GamerCardNextBoard);
+  EXPECT_EQ(ReadU32(kGamerCardBoard), 0u);
+  WriteU32(kGamerCardView, 1);
+  WriteU8(kGamerCardResultsReady, 1);
+  WriteU32(kGamerCardFirstRow, 20);
+  Call(slots::GamerCardPageUp);
+  EXPECT_EQ(ReadU32(kGamerCardFirstRow), 20u);  // paging only in view 0
+  WriteU32(kGamerCardView, 0);
+  for (auto [first, after] : {std::pair{20u, 10u}, std::pair{9u, 0u}, std::pair{0u, 0u}}) {
+    WriteU32(kGamerCardFirstRow, first);
+    Call(slots::GamerCardPageUp);
+    EXPECT_EQ(ReadU32(kGamerCardFirstRow), after) << first;
+  }
+  // The kind screen: exactly top + 115 is kind 0.
+  WriteU32(kGamerCardMenuTop, 0);
+  for (auto [y, kind] : {std::pair{115.0f, 0u}, std::pair{115.5f, 1u}}) {
+    Cursor(100, y);
+    Call(slots::FrontEndScreen45Update);
+    EXPECT_EQ(ReadU32(kGamerCardKind), kind) << y;
+  }
+}
+
+}  // namespace
