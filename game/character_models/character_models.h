@@ -276,3 +276,9 @@ TB_DECLARE_GUEST(PlaceCharacterInSlot, 0)
 
 // (model instance, part number) -> its first positioned node of that part, 0 none.
 TB_DECLARE_GUEST(ModelFindNodeOfKind, 0x8211CAA8)
+
+// (animated model, f1 target, f2 duration): the blend value's ramp, at once
+// for duration zero.
+TB_DECLARE_GUEST(AnimRampBlendValue, 0)
+// (value): the model-drawing word (the front-end character uses 80).
+TB_DECLARE_GUEST(SetModelDrawingWord, 0)

@@ -60,8 +60,8 @@ class ViewFrameTest : public D3DBench {
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::AnimCurrentFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = frame_; });
     Double(slots::AnimEndFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = 20.0; });
-    death_step_ = &Double(slots::DeathViewStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = sequence_done_; });
-    death_apply_ = &Double(slots::DeathViewApply);
+    death_step_ = &Double(slots::StepBloodOverlay, [this](PPCContext& c, uint8_t*) { c.r3.u64 = sequence_done_; });
+    death_apply_ = &Double(slots::DrawBloodOverlay);
     music_state_ = &Double(slots::SetMusicState);
     music_cue_ = &Double(slots::PlayMusicCue);
     Double(slots::HitSoundOverrideActive, [this](PPCContext& c, uint8_t*) { c.r3.u64 = hook_sound_; });
