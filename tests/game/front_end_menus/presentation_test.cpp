@@ -124,6 +124,26 @@ TEST_F(PresentationTest, SpecialCharactersFollowTheirProgressTestOrTheRareDraw) 
   }
 }
 
+// The mission run's return hands the presentation its first entry; each
+// entry is one pass through screen 25, and the end opens the stage grid.
+TEST_F(PresentationTest, RunAfterStageFiftyFourThroughTheDispatcher) {
+  // The transit into each pass starts the entry's count.
+  screens_[25] = {[this] { WriteU32(kScreenTicks, 0); }, Handler(slots::FrontEndScreen25Update), {}, {}};
+  screens_[8] = {};
+  WriteU32(kSelectedStage, 54);
+  WriteU32(kJumpScreen, 12);
+  int frames = 0;
+  while (CurrentScreen() != 8 && frames < 2000) {
+    DispatchFrame();
+    ++frames;
+  }
+  // Entries 0..3 (the reserved one included), 181 frames each, then the end.
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{12, 25, 25, 25, 25, 8}));
+  EXPECT_EQ(frames, 1 + 4 * 181 + 1);
+  EXPECT_EQ(ReadU32(kAfterMission), 0u);
+  EXPECT_EQ(Calls("MenuGridEntry").back().u(3), 17u);
+}
+
 TEST_F(PresentationTest, TableWithoutAnEndStopsAtItsArea) {
   for (uint32_t i = 0; i < kPresentationEntries; ++i) {
     PresentationAt(base(), i).character = 5;
