@@ -47,6 +47,11 @@ TEST_F(ModelDisplayTest, StatesFourToEightLastTheirFrames) {
   EXPECT_EQ(FramesIn(5), 157);
   EXPECT_EQ(FramesIn(6), 108);
   EXPECT_EQ(FramesIn(7), 62);
+  const auto quads = Calls("DrawQuadPreset");
+  ASSERT_GE(quads.size(), 2u);
+  EXPECT_NEAR(quads.back().f[3], 248.0 / 255, 1e-6);  // the fade, over the red tint
+  EXPECT_NEAR(quads[quads.size() - 2].f[0], 0.6, 1e-6);
+  EXPECT_NEAR(quads[quads.size() - 2].f[3], 0.5, 1e-6);
   EXPECT_EQ(FramesIn(8), 31);
   EXPECT_EQ(StateByte(), 9);
   EXPECT_EQ(Call(slots::ModelDisplayStateIs9).u32(), 1u);
