@@ -302,3 +302,7 @@ TB_DECLARE_GUEST(TraceShot, 0x820CD078)
 // (owner character, model number, item code, object flags) -> the position
 // record of a new object held by the owner, 0 when none could be made.
 TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
+
+// (vertex array, count, colour argument): a filled disc of 28-byte vertices
+// as one triangle strip; -1 gives the brightness ramp instead of a grey.
+TB_DECLARE_GUEST(BuildDiscVertices, 0)

@@ -276,3 +276,8 @@ TB_DECLARE_GUEST(AnimPlayToFrame, 0)
 // (position record, model, ground position, room, AI list, f1 facing).
 TB_DECLARE_GUEST(PlaceCharacterInSlot, 0)
 
+// (animated model, f1 target, f2 duration): the blend value's ramp, at once
+// for duration zero.
+TB_DECLARE_GUEST(AnimRampBlendValue, 0)
+// (value): the model-drawing word (the front-end character uses 80).
+TB_DECLARE_GUEST(SetModelDrawingWord, 0)

@@ -11,9 +11,10 @@ TB_DECLARE_GUEST(ApplyPrimaryPlayerSettings, 0x82108E80)
 // (): the two named resources of front-end screen 3 opened.
 TB_DECLARE_GUEST(OpenFrontEndResources, 0x82109D98)
 
-// (advance) -> non-zero once the death view sequence has finished.
-TB_DECLARE_GUEST(DeathViewStep, 0)
-TB_DECLARE_GUEST(DeathViewApply, 0)
+// The red overlay animation of the current player: (mode, 0 restarts) -> 1
+// once its last frame is reached; the current frame drawn over the view.
+TB_DECLARE_GUEST(StepBloodOverlay, 0)
+TB_DECLARE_GUEST(DrawBloodOverlay, 0)
 
 // Match set-up checks: () -> 1 when the match's player count suits the game
 // type; (): the split-screen layout worked out; (multiplayer stage row) -> 1

@@ -81,5 +81,3 @@ TB_GUEST_FUNCTION(SavePrimaryPlayerSettings) {
   CallGuest(ctx, base, slots::StoreProfileSlot, {CallGuest(ctx, base, slots::ActiveProfileSlot, {})});
 }
 
-TB_GUEST_FUNCTION(ModelDisplayStateIs2) { ctx.r3.u64 = Load8(base, kModelDisplayState) == 2 ? 1 : 0; }
-TB_GUEST_FUNCTION(ModelDisplayStateIs9) { ctx.r3.u64 = Load8(base, kModelDisplayState) == 9 ? 1 : 0; }

@@ -19,7 +19,6 @@ inline constexpr uint32_t kGameStartFlag = kUnplacedBase + 0xF44174;
 inline constexpr uint32_t kTitleButtonSeen = kUnplacedBase + 0xF44178;
 inline constexpr uint32_t kMatchPlayerCount = kUnplacedBase + 0xF4417C;
 inline constexpr uint32_t kCardPlayerState = kUnplacedBase + 0xF44180;
-inline constexpr uint32_t kModelDisplayState = kUnplacedBase + 0xF44184;  // byte
 inline constexpr uint32_t kPortSingleViewFlag = kUnplacedBase + 0xF44185;  // byte, read by the port's hook
 inline constexpr uint32_t kMatchStartStep = kUnplacedBase + 0xF44188;
 inline constexpr uint32_t kNetNoticePending = kUnplacedBase + 0xF4418C;  // byte

@@ -34,7 +34,7 @@ uint32_t Ask(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
 
 void StartDeath(PPCContext& ctx, uint8_t* base, PlayerRecord& p) {
   p.death_state = 2;
-  Ask(ctx, base, slots::DeathViewStep, {0});
+  Ask(ctx, base, slots::StepBloodOverlay, {0});
   if (Ask(ctx, base, slots::CountPlayers) == 1) {
     Ask(ctx, base, slots::SetMusicState, {0});
     Store32(base, kMusicSlotWords, 0);
@@ -80,8 +80,8 @@ void DeathStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
     if (p().death_state == 1) {
       StartDeath(ctx, base, p());
     } else if (p().death_view_finished == 0) {
-      if (Ask(ctx, base, slots::DeathViewStep, {1}) != 0) p().death_view_finished = 1;
-      Ask(ctx, base, slots::DeathViewApply);
+      if (Ask(ctx, base, slots::StepBloodOverlay, {1}) != 0) p().death_view_finished = 1;
+      Ask(ctx, base, slots::DrawBloodOverlay);
     } else {
       p().tint_colour[0] = 150;
       p().tint_colour[1] = 0;

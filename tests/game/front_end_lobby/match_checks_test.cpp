@@ -1,6 +1,7 @@
 // The match set-up checks, the custom difficulty the game reads back and the
 // players' item pairs.
 #include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/model_display.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"
@@ -126,7 +127,7 @@ TEST_F(MatchChecksTest, AStageIsAvailableWhenPresentRoomyAndOpen) {
 
 TEST_F(MatchChecksTest, TheModelDisplayStateTests) {
   for (uint8_t state : {0, 2, 9, 0x82}) {
-    WriteU8(fe::kModelDisplayState, state);
+    WriteU8(kModelDisplaySettings, state);  // the display's state byte
     EXPECT_EQ(Call(slots::ModelDisplayStateIs2).r3, state == 2 ? 1u : 0u);
     EXPECT_EQ(Call(slots::ModelDisplayStateIs9).r3, state == 9 ? 1u : 0u);
   }

@@ -5,6 +5,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/model_display.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
@@ -19,6 +20,7 @@
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
 #include "stage_objects/stage_objects.h"
 #include "support/d3d_fixture.h"
 #include "support/player_record_builder.h"
@@ -60,8 +62,8 @@ class ViewFrameTest : public D3DBench {
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::AnimCurrentFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = frame_; });
     Double(slots::AnimEndFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = 20.0; });
-    death_step_ = &Double(slots::DeathViewStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = sequence_done_; });
-    death_apply_ = &Double(slots::DeathViewApply);
+    death_step_ = &Double(slots::StepBloodOverlay, [this](PPCContext& c, uint8_t*) { c.r3.u64 = sequence_done_; });
+    death_apply_ = &Double(slots::DrawBloodOverlay);
     music_state_ = &Double(slots::SetMusicState);
     music_cue_ = &Double(slots::PlayMusicCue);
     Double(slots::HitSoundOverrideActive, [this](PPCContext& c, uint8_t*) { c.r3.u64 = hook_sound_; });
@@ -206,6 +208,43 @@ TEST_F(ViewFrameTest, OnePlayerDeathRunsTintSequenceFadeThenTheReplay) {
   EXPECT_EQ(collision.count(), 1u);
   EXPECT_FLOAT_EQ(player().tint_alpha, 1.0f);  // the replay fades in from black
   EXPECT_EQ(respawn_->count(), 0u);
+}
+
+// The red overlay itself over a death: restarted as the death begins, then
+// one step and one draw a frame, each texture for two steps, until the step
+// that reaches the last texture reports the end.
+TEST_F(ViewFrameTest, RedOverlayShowsItsFortyFramesOverTheDeath) {
+  Double(slots::StepBloodOverlay, [](PPCContext& c, uint8_t* b) { tb::StepBloodOverlay(c, b); });
+  Double(slots::DrawBloodOverlay, [](PPCContext& c, uint8_t* b) { tb::DrawBloodOverlay(c, b); });
+  Double(slots::PickAlternateOrDefault, [](PPCContext& c, uint8_t* b) { c.r3.u64 = rex::Load32(b, c.r3.u32); });
+  std::vector<uint32_t> bound;
+  Double(slots::BindSurfaceTexture, [&bound](PPCContext& c, uint8_t*) { bound.push_back(c.r4.u32); });
+  for (uint32_t i = 0; i < kBloodFrameCount; ++i) WriteU32(kBloodFrameTextures + 16 * i, 0x5000 + i);
+  WriteU32(kOverlayPixelShaderWord, 0x6000);
+  WriteF32(kOverlayRed, 0.7f);
+  WriteF32(kOverlayAlpha, 0.4f);
+  frame_ = 5.0;  // the death animation still plays
+
+  Dead(1, 0, 0);
+  Frame();
+  EXPECT_TRUE(bound.empty());
+  int frames = 0;
+  while (player().death_view_finished == 0 && frames < 200) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 79);
+  ASSERT_EQ(bound.size(), 79u);
+  EXPECT_EQ(bound.front(), 0x5000u);  // step 2 still shows the first texture
+  EXPECT_EQ(bound[1], 0x5001u);
+  EXPECT_EQ(bound.back(), 0x5000u + kBloodFrameCount - 1);
+  EXPECT_EQ(player().death_view_entry, kBloodFrameTextures + 16 * (kBloodFrameCount - 1));
+  const uint32_t device = ReadU32(kRenderDeviceWord);
+  EXPECT_FLOAT_EQ(ReadF32(device + 0x1780), 0.7f);
+  EXPECT_FLOAT_EQ(ReadF32(device + 0x1780 + 12), 0.4f);
+  EXPECT_NE(ReadU64(device + 8) & (1ull << 63), 0u);
+  Frame();  // finished: no further step
+  EXPECT_EQ(bound.size(), 79u);
 }
 
 TEST_F(ViewFrameTest, MultiplayerDeathChangesTheMusicUnlessTheHookChoseTheSound) {

@@ -1,0 +1,227 @@
+// The cast character of screen 4: its camera, its little script (walk in,
+// turn, fire the action, turn to a final facing) and its drawing inside the
+// opening's stencil mark.
+#include <cmath>
+
+#include "character_models/animated_model.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "console_d3d/console_d3d.h"
+#include "core_matrix/matrix.h"
+#include "core_matrix4/matrix4.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/model_display.h"
+#include "game_audio/game_audio.h"
+#include "game_main/game_main.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/player_options.h"
+#include "game_pools/pools.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
+
+using namespace tb;
+using display::F;
+using display::kStencilMark;
+
+namespace {
+
+constexpr uint32_t kActionSound = 111, kDrawingWord = 80, kBigHeadModifier = 12;
+constexpr int32_t kTurnWalkFrame = 137, kFinalRampFrame = 212;
+constexpr uint32_t kStencilEqual = 2, kStencilAlways = 7, kKeepReference = 255;
+
+const CastEntry& entry(uint8_t* base) {
+  const int32_t i = DisplayState(base).cast_index;
+  return DisplaySettings(base).cast[i >= 0 && i < static_cast<int32_t>(kCastEntries) ? i : 0];
+}
+uint32_t part_count(const uint8_t* base, uint32_t model) { return Load16(base, Load32(base, model + 8) + 14); }
+
+struct Root {
+  float x, y, z;
+};
+Root root_position(PPCContext& ctx, uint8_t* base, uint32_t model) {
+  GuestFrame frame(ctx, 16);
+  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, frame.locals()});
+  return {LoadF32(base, frame.locals()), LoadF32(base, frame.locals() + 4), LoadF32(base, frame.locals() + 8)};
+}
+
+void walk_and_turn(PPCContext& ctx, uint8_t* base, uint32_t model) {
+  ModelDisplayState& s = DisplayState(base);
+  s.walk_frame = s.walk_frame + 1;
+  const Root r = root_position(ctx, base, model);
+  if (r.z < DisplaySettings(base).eye[2] - F(base, kTurnDistance)) return;
+  const uint32_t turn = Load32(base, kTurnAnimationRecord);
+  if (View<AnimatedModel>(base, model).anim == turn || DisplayState(base).action_done != 0) {
+    if (DisplayState(base).walk_frame == kFinalRampFrame) {
+      ctx.f1.f64 = F(base, kFinalSpeed);
+      ctx.f2.f64 = F(base, kFinalSpeed + 4);
+      CallGuest(ctx, base, slots::AnimRampSpeed, {model});
+    }
+    return;
+  }
+  if (entry(base).alternate_pose != 0) {
+    ctx.f1.f64 = F(base, kAlternateSpeed);
+    ctx.f2.f64 = F(base, kConstA80);
+    CallGuest(ctx, base, slots::AnimRampSpeed, {model});
+  }
+  ctx.f1.f64 = F(base, kTurnStartFrame);
+  ctx.f2.f64 = F(base, kTurnSpeed);
+  ctx.f3.f64 = F(base, kTurnBlend);
+  CallGuest(ctx, base, slots::AnimStart, {model, turn, 0});
+  DisplayState(base).action_armed = 1;
+  DisplayState(base).walk_frame = kTurnWalkFrame;
+}
+
+// Bit 0 of the turn flags is never cleared, so the facing of the first
+// visit that turned stays for the rest of the run.
+void final_turn(PPCContext& ctx, uint8_t* base, uint32_t model) {
+  if (DisplayState(base).action_done == 0) return;
+  if ((DisplayState(base).turn_flags & 1u) == 0) {
+    DisplayState(base).turn_flags = DisplayState(base).turn_flags | 1u;
+    DisplayState(base).target_facing = entry(base).final_facing;
+  }
+  CallGuest(ctx, base, slots::ModelRootStateValue, {model});
+  float f = static_cast<float>(ctx.f1.f64);
+  const float target = DisplayState(base).target_facing, step = DisplaySettings(base).turn_step;
+  if (target > f) {
+    f += step;
+    if (f > target) f = target;
+  } else {
+    f -= step;
+    if (f < target) f = target;
+  }
+  ctx.f1.f64 = f;
+  CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+}
+
+bool fire_action(PPCContext& ctx, uint8_t* base, uint32_t model) {
+  if (DisplayState(base).action_armed == 0) return false;
+  const CastEntry& e = entry(base);
+  const float frame = e.action_frame != 0.0f ? static_cast<float>(e.action_frame) : F(base, kDefaultActionFrame);
+  if (frame != static_cast<float>(static_cast<int32_t>(DisplayState(base).walk_frame))) return false;
+  bool shot = false;
+  if (e.action_animation != 0) {
+    ctx.f1.f64 = F(base, kConstA80);
+    ctx.f2.f64 = F(base, kTurnSpeed);
+    ctx.f3.f64 = F(base, kTurnBlend);
+    CallGuest(ctx, base, slots::AnimStart, {model, entry(base).action_animation, 0});
+    ctx.f1.f64 = entry(base).action_seek_frame;
+    CallGuest(ctx, base, slots::AnimSetFrame, {model});
+    DisplayState(base).action_done = 1;
+  }
+  if (entry(base).action_shot != 0) {
+    CallGuest(ctx, base, slots::PlaySoundEffect,
+              {Load32(base, kAudioEngineRecordWord), kActionSound, 0, Load32(base, kEffectsBankWord), 0, 0});
+    shot = true;
+  }
+  DisplayState(base).action_armed = 0;
+  return shot;
+}
+
+// The prop's first and third special nodes show only in the frame the shot fires.
+void show_effect_nodes(PPCContext& ctx, uint8_t* base, uint32_t prop, uint32_t effect) {
+  const uint32_t header = Load32(base, prop + 8);
+  const int32_t count = static_cast<int16_t>(Load16(base, header + 12));
+  const uint32_t table = Load32(base, header + 8);
+  const uint32_t first = count > 0 ? Load32(base, table) : 0, third = count > 2 ? Load32(base, table + 8) : 0;
+  if (first != 0) Store16(base, CallGuest(ctx, base, slots::ModelNodeState, {prop, first}), static_cast<uint16_t>(effect));
+  if (third != 0) Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {prop, third}), effect);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawDisplayCharacter) {
+  const uint32_t model = DisplayState(base).character_model;
+  if (model == 0) return;
+  CallGuest(ctx, base, slots::DisplayAspectFactor, {});
+  const float aspect = static_cast<float>(ctx.f1.f64);
+  const uint32_t projection = ParityHalf(base, offsetof(ModelDisplayState, projection));
+  ctx.f1.f64 = F(base, kCharacterPerspective);
+  ctx.f2.f64 = F(base, kCharacterPerspective + 4) * aspect;
+  ctx.f3.f64 = F(base, kCharacterPerspective + 8);
+  ctx.f4.f64 = F(base, kCharacterPerspective + 12);
+  CallGuest(ctx, base, slots::Matrix4Perspective, {projection});
+
+  const Root r = root_position(ctx, base, model);
+  const ModelDisplaySettings& k = DisplaySettings(base);
+  const float blend = k.camera_blend, rest = F(base, kConstAD8) - blend;
+  const float root[3] = {r.x, r.y, r.z};
+  float look[3];
+  for (int i = 0; i < 3; ++i) look[i] = std::fma(k.eye[i] + k.look_offset[i], blend, root[i] * rest);
+  GuestFrame frame(ctx, 64 + 16);
+  const uint32_t view = (frame.locals() + 15) & ~15u;
+  const float floats[9] = {k.eye[0], k.eye[1], k.eye[2], look[0], look[1], look[2], k.up[0], k.up[1], k.up[2]};
+  for (unsigned i = 0; i < 9; ++i) ctx.fpr(1 + i).f64 = floats[i];
+  CallGuest(ctx, base, slots::MatrixLookAt, {view});
+
+  const uint32_t saved_view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  const uint32_t saved_projection = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4484, {projection});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4492, {view});
+  CallGuest(ctx, base, slots::AnimateAndDrawCastModel, {1, view});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4492, {saved_view});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4484, {saved_projection});
+}
+
+TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
+  const uint32_t steps = ctx.r3.u32, view = ctx.r4.u32;
+  const uint32_t model = DisplayState(base).character_model;
+  if (model == 0) return;
+  bool effect = false;
+  if (CallGuest(ctx, base, slots::FrameFlagByte, {}) == 0) {
+    for (uint32_t i = 0; i < steps; ++i) {
+      walk_and_turn(ctx, base, model);
+      final_turn(ctx, base, model);
+      if (fire_action(ctx, base, model)) effect = true;
+      CallGuest(ctx, base, slots::AnimAdvance, {model, 1, 1});
+    }
+  }
+  CallGuest(ctx, base, slots::SetModelDisplayFlag, {1});
+  CallGuest(ctx, base, slots::SetModelDrawingWord, {kDrawingWord});
+  CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
+  const uint32_t prop = DisplayState(base).prop_model;
+  if (prop != 0) show_effect_nodes(ctx, base, prop, effect ? 1 : 0);
+
+  GuestFrame frame(ctx, 48);
+  const uint32_t walk = frame.locals();
+  rex::FillBytes(base, walk, 0, 48);
+  Store32(base, walk, view);
+  Store32(base, walk + 4, 1);
+  Store32(base, walk + 8, 3);
+  const uint32_t parts = part_count(base, model);
+  const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * parts});
+  Store32(base, walk + 16, buffer);
+  CallGuest(ctx, base, slots::AnimUpdateMatrices, {walk, model});
+  // The callback has no guest address the joint walk could call, so it runs
+  // over the finished part matrices, in part order.
+  if (buffer != 0)
+    for (uint32_t part = 0; part < parts; ++part) CallGuest(ctx, base, slots::CastJointScaleCallback, {part, buffer + 64 * part});
+  if (prop != 0) {
+    const uint32_t node = CastAttachmentNode(base, model);
+    Store32(base, walk, node != 0 ? CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0}) : view);
+    Store32(base, walk + 16, CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * part_count(base, prop)}));
+    CallGuest(ctx, base, slots::ModelTakePartMatrices, {walk, prop});
+  }
+
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, {display::Device(base), 1});
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, {display::Device(base), kStencilEqual});
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, {display::Device(base), kStencilMark});
+  CallGuest(ctx, base, slots::DrawModel, {model, 0, kKeepReference, 1, 0, 0, 0});
+  if (prop != 0) {
+    CallGuest(ctx, base, slots::DrawModelWithBuffers, {prop, 0, kKeepReference, 0});
+    CallGuest(ctx, base, slots::ModelWalkNodes, {walk, prop});
+  }
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, {display::Device(base), 0});
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, {display::Device(base), kStencilAlways});
+  CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, {display::Device(base), 0});
+}
+
+TB_GUEST_FUNCTION(CastJointScaleCallback) {
+  const uint32_t part = ctx.r3.u32, matrix = ctx.r4.u32;
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadModifier}) == 0) return;
+  const uint32_t factor = part == 0 ? kPartScales : part == 2 || part == 3 ? kPartScales + 4 : kPartScales + 8;
+  ctx.f1.f64 = F(base, factor);
+  CallGuest(ctx, base, slots::MatrixScale3x3, {0, matrix});
+}

@@ -1,0 +1,105 @@
+// Screen 3: one model, in a version for each of the game's two looks,
+// turning before a fixed camera while it fades in from black and out again;
+// then the state byte hands over to screen 4.
+#include <algorithm>
+
+#include "core_matrix4/matrix4.h"
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/model_display.h"
+#include "game_main/game_main.h"
+#include "game_menus/player_options.h"
+#include "game_pools/pools.h"
+#include "game_resource_startup/resource_startup.h"
+#include "render_front/render_front.h"
+#include "render_models/render_models.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kNamedResourceSize = 272;
+constexpr uint32_t kVerticalAxis = 'y';
+constexpr int32_t kFadeFrames = 70, kFadeOutStart = 160;
+
+// A model word left 0 by a failed allocation is tried again on the next enter.
+void open_model(PPCContext& ctx, uint8_t* base, be<uint32_t>& word, uint32_t name) {
+  if (word != 0) return;
+  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {kNamedResourceSize});
+  word = block != 0 ? CallGuest(ctx, base, slots::OpenNamedResource, {block, name, 0}) : 0;
+}
+
+int32_t clamp_alpha(int32_t v) { return std::clamp(v, 0, 255); }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(OpenFrontEndResources) {
+  open_model(ctx, base, DisplayState(base).opening_model_default, Load32(base, kOpeningModelNames));
+  open_model(ctx, base, DisplayState(base).opening_model_alternate, Load32(base, kOpeningModelNames + 4));
+  DisplaySettings(base).state = 0;
+  ModelDisplayState& s = DisplayState(base);
+  s.lead_x = ImageFloat(base, kOpeningStartDepth);
+  s.opening_angle = ImageFloat(base, kOpeningStartAngle);
+  s.timer = 0;
+}
+
+TB_GUEST_FUNCTION(FrontEndScreen03Draw) {
+  ModelDisplayState& s = DisplayState(base);
+  s.frame_parity = 1 - s.frame_parity;
+  const uint8_t state = DisplaySettings(base).state;
+  if (state != 0 && state != 1) return;
+  const int32_t t = s.timer;
+  const int32_t fade_in = clamp_alpha(t * 255 / kFadeFrames);
+  const int32_t fade_out = clamp_alpha(255 + (kFadeOutStart - t) * 255 / kFadeFrames);
+  const int32_t alpha = fade_in * fade_out / 255;
+  CallGuest(ctx, base, slots::DrawOpeningModel,
+            {static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(s.lead_x))), static_cast<uint32_t>(alpha)});
+  if (CallGuest(ctx, base, slots::FrameFlagByte, {}) == 0) DisplayState(base).timer = DisplayState(base).timer + 1;
+  if (fade_out == 0) {
+    DisplayState(base).timer = 0;
+    DisplaySettings(base).state = static_cast<uint8_t>(state + 2);
+  }
+}
+
+TB_GUEST_FUNCTION(DrawOpeningModel) {
+  const int32_t depth = ctx.r3.s32, alpha = ctx.r4.s32;
+  CallGuest(ctx, base, slots::DisplayAspectFactor, {});
+  const float aspect = static_cast<float>(ctx.f1.f64);
+  ModelDisplaySettings& settings = DisplaySettings(base);
+  settings.opening_eye[2] = static_cast<float>(depth);
+  const uint32_t projection = ParityHalf(base, offsetof(ModelDisplayState, opening_projection));
+  const uint32_t view = ParityHalf(base, offsetof(ModelDisplayState, opening_view));
+  const uint32_t turn = ParityHalf(base, offsetof(ModelDisplayState, matrix_a));
+  ctx.f1.f64 = ImageFloat(base, kOpeningPerspective);
+  ctx.f2.f64 = ImageFloat(base, kOpeningPerspective + 4) * aspect;
+  ctx.f3.f64 = ImageFloat(base, kOpeningPerspective + 8);
+  ctx.f4.f64 = ImageFloat(base, kOpeningPerspective + 12);
+  CallGuest(ctx, base, slots::Matrix4Perspective, {projection});
+
+  GuestFrame frame(ctx, 16 + 64 + 16);
+  const uint32_t look = frame.locals();
+  const uint32_t model_view = (frame.locals() + 16 + 15) & ~15u;
+  for (uint32_t i = 0; i < 3; ++i)
+    StoreF32(base, look + 4 * i,
+             static_cast<float>(DisplaySettings(base).opening_eye[i]) + DisplaySettings(base).opening_look_offset[i]);
+  const uint32_t eye = kModelDisplaySettings + offsetof(ModelDisplaySettings, opening_eye);
+  const uint32_t up = kModelDisplaySettings + offsetof(ModelDisplaySettings, opening_up);
+  CallGuest(ctx, base, slots::Matrix4LookAt, {view, eye, up, look});
+
+  ctx.f1.f64 = static_cast<float>(DisplayState(base).opening_angle) * ImageFloat(base, kOpeningTurnScale);
+  CallGuest(ctx, base, slots::Matrix4RotationAxis, {turn, kVerticalAxis});
+  if (CallGuest(ctx, base, slots::StageSwitchInProgress, {}) == 0)
+    DisplayState(base).opening_angle = DisplayState(base).opening_angle + ImageFloat(base, kOpeningTurnStep);
+  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {view, turn, model_view});
+
+  // The look is read at each draw, so switching it swaps the model at once.
+  const uint32_t model = Load8(base, kGraphicsMode) != 0 ? DisplayState(base).opening_model_default
+                                                         : DisplayState(base).opening_model_alternate;
+  if (model != 0) CallGuest(ctx, base, slots::DrawModelParts, {model, 0, model_view, projection, 1, 0});
+
+  const float k0 = ImageFloat(base, kConstA80);
+  ctx.f1.f64 = k0;
+  ctx.f2.f64 = k0;
+  ctx.f3.f64 = k0;
+  ctx.f4.f64 = ImageFloat(base, kConstAD8) - static_cast<float>(alpha) * ImageFloat(base, kFadeAlphaScale);
+  CallGuest(ctx, base, slots::DrawQuadPreset, {});
+}

@@ -1,0 +1,133 @@
+// Screen 25 presents the characters one entry at a time: each entry is its
+// own pass through the screen, so the update waits, picks the next entry and
+// starts the screen over; the end of the table leaves for the main menu, the
+// stage grid or the options menu.
+#include "core_random/random.h"
+#include "core_view/view.h"
+#include "front_end_menus/presentation.h"
+#include "front_end_setup/completion_tests.h"
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/front_end_words.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_menus/present_players.h"
+#include "game_pads/pads.h"
+#include "render_draw/render_draw.h"
+#include "game_state.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr int32_t kEntryFrames = 181, kModelDrawFrames = 91;
+constexpr int32_t kMenuWidth = 440, kMenuHeight = 330;
+constexpr uint32_t kStageGridReturnCell = 17;
+constexpr uint32_t kMainMenu = 7, kStageGrid = 8, kPresentation = 25, kOptionsMenu = 33;
+
+// The presentation's words of the front-end state.
+constexpr uint32_t kPresentationIndex = kShowcaseWords;
+constexpr uint32_t kPresentationAfterMission = kShowcaseWords + 24;
+
+void start_over(uint8_t* base, uint32_t screen) {
+  Store32(base, kBackSteps, 1);
+  Store32(base, kBackFallbackScreen, 0);
+  Store32(base, kJumpScreen, screen);
+}
+
+void back_to_options(uint8_t* base) {
+  start_over(base, kOptionsMenu);
+  Store32(base, kPresentationFromOptions, 0);
+  Store32(base, kPresentationAfterMission, 0);
+}
+
+void to_main_menu(PPCContext& ctx, uint8_t* base) {
+  start_over(base, kMainMenu);
+  CallGuest(ctx, base, slots::LayoutMenuItems, {0});
+}
+
+// One in ten thousand: a special character shows now and then even before
+// the players have earned it.
+bool rare_draw(PPCContext& ctx, uint8_t* base) {
+  const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+  const uint32_t x = CallGuest(ctx, base, slots::RandomInt, {}) * 2 + b;
+  return x % 10000 == 0;
+}
+
+bool shown(PPCContext& ctx, uint8_t* base, const PresentationEntry& e) {
+  if (e.after_mission_only != 0 && Load32(base, kPresentationAfterMission) == 0) return false;
+  switch (static_cast<int32_t>(e.character)) {
+    case 39:
+    case 40:
+      return CallGuest(ctx, base, slots::AnyLocalUserProgressTestA, {}) != 0;
+    case 13:
+    case 14:
+      return CallGuest(ctx, base, slots::AnyLocalUserProgressTestA, {}) != 0 || rare_draw(ctx, base);
+    case 12:
+    case 15:
+      return CallGuest(ctx, base, slots::AnyLocalUserProgressTestB, {}) != 0 || rare_draw(ctx, base);
+    default:
+      return true;
+  }
+}
+
+void end_of_run(PPCContext& ctx, uint8_t* base) {
+  if (Load32(base, kPresentationFromOptions) != 0) {
+    back_to_options(base);
+  } else if (Load32(base, kPresentationAfterMission) != 0) {
+    start_over(base, kStageGrid);
+    CallGuest(ctx, base, slots::MenuGridEntry, {kStageGridReturnCell});
+    Store32(base, kPresentationAfterMission, 0);
+  } else {
+    to_main_menu(ctx, base);
+  }
+}
+
+void set_viewport(PPCContext& ctx, uint8_t* base) {
+  ctx.f1.f64 = ImageFloat(base, kPresentationProjection);
+  CallGuest(ctx, base, slots::ViewportSetFloat8, {});
+  ctx.f1.f64 = ImageFloat(base, kPresentationRange);
+  ctx.f2.f64 = ImageFloat(base, kPresentationRange + 4);
+  CallGuest(ctx, base, slots::ViewportSetRange, {});
+  CallGuest(ctx, base, slots::ViewportSetWord36, {1});
+  ctx.f1.f64 = ImageFloat(base, kPresentationAspect);
+  CallGuest(ctx, base, slots::ViewportSetFloat12, {});
+  CallGuest(ctx, base, slots::SetPlayerViewportSize, {kMenuWidth, kMenuHeight});
+  CallGuest(ctx, base, slots::ViewportSetExtent, {kMenuWidth, kMenuHeight});
+  CallGuest(ctx, base, slots::SetPlayerViewportOrigin, {0, 0});
+  CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(FrontEndScreen25Update) {
+  set_viewport(ctx, base);
+  const int32_t t = LoadS32(base, kScreenTicks) + static_cast<int32_t>(Load32(base, kFrameStep));
+  Store32(base, kScreenTicks, static_cast<uint32_t>(t));
+  if (t >= kModelDrawFrames) CallGuest(ctx, base, slots::SetModelDrawFlag, {0});
+
+  if (CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), 0xFFFFFFFFu}) != 0) {
+    if (Load32(base, kPresentationFromOptions) != 0) {
+      back_to_options(base);
+    } else if (Load32(base, kPresentationAfterMission) != 0) {
+      // The next frame passes the wait: the press skips to the next entry.
+      Store32(base, kScreenTicks, kEntryFrames - 1);
+      return;
+    } else {
+      to_main_menu(ctx, base);
+    }
+  }
+  if (LoadS32(base, kScreenTicks) < kEntryFrames) return;
+
+  for (;;) {
+    const uint32_t i = Load32(base, kPresentationIndex) + 1;
+    Store32(base, kPresentationIndex, i);
+    if (i >= kPresentationEntries) break;  // an unterminated table ends at its area's end
+    const PresentationEntry& e = PresentationAt(base, i);
+    if (!shown(ctx, base, e)) continue;
+    if (PresentationAt(base, i).character < 0) break;
+    start_over(base, kPresentation);
+    return;
+  }
+  Store32(base, kPresentationIndex, 0);
+  end_of_run(ctx, base);
+}
