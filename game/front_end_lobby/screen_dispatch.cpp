@@ -6,10 +6,12 @@
 #include "character_models/character_models.h"
 #include "core_view/view.h"
 #include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/model_display.h"
 #include "front_end_lobby/screen_handlers.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
-#include "front_end_menus/presentation_screens.h"
+#include "front_end_menus/presentation.h"
+#include "front_end_setup/later_screens.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
@@ -78,7 +80,7 @@ const Handlers kScreens[kScreenCount] = {
     {nullptr, &slots::LanJoinUpdate, &slots::LanJoinDraw, nullptr},
     {&slots::LobbyEnter, &slots::LobbyUpdate, &slots::LobbyDraw, nullptr},
     {&slots::Screens20And32Enter, &slots::FrontEndScreen32Update, &slots::FrontEndScreen32Draw, nullptr},
-    {&slots::AchievementsScreenEnter, &slots::AchievementsScreenUpdate, &slots::OptionsMenuDraw, nullptr},
+    {&slots::OptionsMenuEnter, &slots::OptionsMenuUpdate, &slots::OptionsMenuDraw, nullptr},
     {nullptr, &slots::ControlsScreenUpdate, &slots::ControlsScreenDraw, &slots::SaveAllPlayerProfiles},
     {nullptr, &slots::OptionsScreenUpdate, &slots::OptionsScreenDraw, &slots::SaveAllPlayerProfiles},
     {nullptr, &slots::FrontEndScreen36Update, &slots::FrontEndScreen36Draw, nullptr},
@@ -168,7 +170,7 @@ void enter(PPCContext& ctx, uint8_t* base, int32_t screen) {
       put(base, kInfoPageIndex, 0);
       return;
     case 40:
-      put(base, kSearchListState, 0);
+      put(base, kSessionSearchState, 0);
       return;
     case 41:
       put(base, kQuickSearchState, 0);
@@ -200,7 +202,7 @@ void leave(PPCContext& ctx, uint8_t* base, int32_t screen) {
     case 40:
     case 41:
       reset_search(ctx, base);
-      put(base, screen == 40 ? kSearchListState : kQuickSearchState, 0);
+      put(base, screen == 40 ? kSessionSearchState : kQuickSearchState, 0);
       return;
     default:
       run(ctx, base, h->leave);

@@ -4,6 +4,7 @@
 // stage grid or the options menu.
 #include "core_random/random.h"
 #include "core_view/view.h"
+#include "front_end_menus/front_end_state.h"
 #include "front_end_menus/presentation.h"
 #include "front_end_setup/completion_tests.h"
 #include "front_end_setup/front_end_screens.h"
@@ -16,6 +17,8 @@
 #include "game_state.h"
 
 using namespace tb;
+using fe::kPresentationAfterMission;
+using fe::kPresentationIndex;
 
 namespace {
 
@@ -25,8 +28,6 @@ constexpr uint32_t kStageGridReturnCell = 17;
 constexpr uint32_t kMainMenu = 7, kStageGrid = 8, kPresentation = 25, kOptionsMenu = 33;
 
 // The presentation's words of the front-end state.
-constexpr uint32_t kPresentationIndex = kShowcaseWords;
-constexpr uint32_t kPresentationAfterMission = kShowcaseWords + 24;
 
 void start_over(uint8_t* base, uint32_t screen) {
   Store32(base, kBackSteps, 1);

@@ -2,6 +2,7 @@
 // (28), the match start of screen 29, the LAN join screen (30) with the
 // network status messages, and the online screens 38 to 42 with their
 // session searches.
+#include "lobby_control/properties.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/screen_controls.h"
@@ -221,7 +222,7 @@ TB_GUEST_FUNCTION(PrepareNetworkMatchStart) {
       if (!signed_out() || !ui_showing()) Store32(base, kMatchStartState, 2);
       break;
     default:
-      CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kSessionObjectWord) + kHostingProperty, 1});
+      CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kHostingProperty, 1});
       CallGuestAddress(ctx, base, kMatchStartPlayersSetup, {screen::MenuPad(base)});
       CallGuestAddress(ctx, base, kMatchStartPrepare, {});
       break;
@@ -521,7 +522,7 @@ TB_GUEST_FUNCTION(FrontEndScreen42Update) {
   const uint32_t first = cursor_y(base) > band(base, kYesNoTop, kBandFirst) ? 0 : 1;
   Store8(base, kYesNoChoice, first);
   if (screen::Pressed(ctx, base, kSelectButtons) && net_mode(ctx, base) == 0) {
-    CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kSessionObjectWord) + kSearchProperty, first});
+    CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kSearchProperty, first});
     request(base, 38);
   }
 }
@@ -531,7 +532,7 @@ TB_GUEST_FUNCTION(StartSessionSearch) {
   search_common(ctx, base, st);
   const uint32_t option = Load8(base, kSearchOptionByte);
   CallGuestAddress(ctx, base, kSessionContextSetA, {st, option});
-  CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kSessionObjectWord) + kSearchProperty, option});
+  CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kSearchProperty, option});
   if (Load8(base, kSearchSkipB) == 0)
     CallGuestAddress(ctx, base, kSessionContextApplyB, {st, Load32(base, kSearchSetupWord)});
   if (Load8(base, kSearchSkipA) == 0)
@@ -544,7 +545,7 @@ TB_GUEST_FUNCTION(StartSessionSearch) {
 TB_GUEST_FUNCTION(StartQuickSearch) {
   const uint32_t st = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
   search_common(ctx, base, st);
-  const uint32_t v = virtual_call(ctx, base, Load32(base, kSessionObjectWord) + kSearchProperty, 24);
+  const uint32_t v = virtual_call(ctx, base, Load32(base, kLobbyManagerInstance) + kSearchProperty, 24);
   CallGuestAddress(ctx, base, kSessionContextSetA, {st, v});
   search_request(ctx, base, st, kQuickSearchState);
 }

@@ -12,6 +12,7 @@
 #include "core_view/view.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/screen_handlers.h"
+#include "front_end_setup/later_screens.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"

@@ -1,3 +1,4 @@
+#include "lobby_control/properties.h"
 #include "support/later_screens_bench.h"
 
 #include <array>
@@ -108,7 +109,7 @@ void LaterScreensBench::SetUp() {
   DoubleReturning(slots::NetPlayerNumberForUser, 0);
   DoubleReturning(slots::AnySlotFlagSet, 0);
   DoubleReturning(slots::GetModeIndex, 5);
-  WriteU32(kSessionObjectWord, kNetGameRecord);
+  WriteU32(kLobbyManagerInstance, kNetGameRecord);
   WriteU32(kSlot + 1368, 0);
 
   Stub(kDiscoveryProbeSend, "DiscoveryProbeSend");

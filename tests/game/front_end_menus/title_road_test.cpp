@@ -7,7 +7,9 @@
 #include "game_audio/game_audio.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
-#include "front_end_menus/presentation_screens.h"
+#include "front_end_lobby/model_display.h"
+#include "front_end_menus/presentation.h"
+#include "front_end_setup/later_screens.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_state.h"
@@ -35,7 +37,7 @@ class TitleRoadTest : public tb::test::FrontEndBench {
       Double(*slot);
     // The opening model fades out on its 230th drawn frame.
     Double(slots::FrontEndScreen03Draw, [this](PPCContext&, uint8_t*) {
-      if (++opening_draws_ == 230) WriteU8(fe::kModelDisplayState, 2);
+      if (++opening_draws_ == 230) WriteU8(kModelDisplaySettings, 2);
     });
     // The model display hands over to screen 5 at once.
     Double(slots::ModelDisplayUpdate, [this](PPCContext&, uint8_t*) {
