@@ -86,7 +86,7 @@ void install_stand_ins() {
   }
   // The services of the text, sound, view, hand and object commands.
   for (rex::GuestFunctionSlot* s :
-       {&slots::TextById, &slots::QueueHudMessageText, &slots::AiPlayerHelper, &slots::PlaySoundEffect,
+       {&slots::TextById, &slots::ShowOnScreenMessage, &slots::AiPlayerHelper, &slots::PlaySoundEffect,
         &slots::GetSoundState, &slots::StopSound, &slots::ObjectStepWithConstantsA, &slots::GetMusicState,
         &slots::tb_set_mission_music_state, &slots::GetControlStateWord, &slots::GetAltControlMode,
         &slots::EndMissionToFrontEnd, &slots::PlayerViewUpdate, &slots::FindTagRecord,
