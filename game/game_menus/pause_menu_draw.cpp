@@ -19,6 +19,7 @@
 #include "player_support/player_support.h"
 #include "render_text/render_text.h"
 #include "render_text/text_chain.h"
+#include "stage_objects/setup_records.h"
 #include "text_engine/text_engine.h"
 #include "image_constants.h"
 
@@ -28,15 +29,13 @@ namespace {
 
 constexpr uint32_t kTextColour = 0x00FF00B0, kLitArrow = 0xA0FFA0F0, kArrowOutline = 0x007000A0;
 constexpr uint32_t kHeadingRed = 0xFF4040B0;
-constexpr uint32_t kLeftArrow = 0x8201612C, kRightArrow = 0x82016128, kHeadingFormat = 0x82016118;
+constexpr uint32_t kLeftArrow = 0x8201612C, kRightArrow = 0x82016128, kPauseHeadingFormat = 0x82016118;
 constexpr uint32_t kMenuYOffset = 0x82DEDD6C, kTitleRow = 0x82DEDD68, kArrowRow = 0x82DEDD64,
                    kArrowSpread = 0x82DEDD60, kNameX = 0x82DEDD5C, kNameY = 0x82DEDD58, kHeadingX = 0x82DEDD54,
                    kHeadingY = 0x82DEDD50, kTableA = 0x82DEDD2C, kTableB = 0x82DEDD30, kTableC = 0x82DEDD24,
                    kTableD = 0x82DEDD28, kNameColumnMin = 0x82DEDD20, kNameFullWidth = 0x82DEDD1C,
                    kValueGap = 0x82DEDD18, kRightMargin = 0x82DEDD14, kNameValueGap = 0x82DEDD0C,
                    kRankRowHeight = 0x82DEDD10;
-constexpr uint32_t kSmallNameScale = 0x82002FF0;
-constexpr uint32_t kWideLayoutWord = 0x83062CE0;
 constexpr uint32_t kNumberCell = 0x8213A5F0, kTimeCell = 0x8213A650;
 constexpr uint32_t kHeadingUnits = 16;
 constexpr uint32_t kNameBytes = 2 * kPauseNameUnits;
@@ -223,7 +222,7 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
       const uint32_t first = CallGuest(ctx, base, slots::TextById, {40988});
       GuestFrame frame(ctx, 2 * kHeadingUnits + 16);
       Store16(base, frame.locals(), 0);
-      CallGuest(ctx, base, slots::CrtSnprintf, {frame.locals(), kHeadingUnits, kHeadingFormat, first, player + 1, third});
+      CallGuest(ctx, base, slots::CrtSnprintf, {frame.locals(), kHeadingUnits, kPauseHeadingFormat, first, player + 1, third});
       centred(ctx, base, hx, hy, frame.locals(), cursor == 2 ? kTextColour : kHeadingRed, v);
       int32_t values[4];
       for (uint32_t q = 0; q < 4; ++q)
@@ -237,7 +236,7 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
       const int32_t cx = v.px + draw_s32(base, kHeadingX) + xo;
       const int32_t row = v.py + draw_s32(base, kNameY) + yo;
       centred(ctx, base, cx, row - 5, CallGuest(ctx, base, slots::TextById, {40991}), kTextColour, v);
-      const int32_t line = row + 3 + (Load32(base, kWideLayoutWord) != 0 ? 4 : 0);
+      const int32_t line = row + 3 + (Load32(base, kVariantMode) != 0 ? 4 : 0);
       centred(ctx, base, cx, line, CallGuest(ctx, base, slots::PlayerItemName, {player, 0}), kTextColour, v);
       if (me.award_text[0] != 0) centred(ctx, base, cx, v.py + yo + 75, me.award_text[0], kTextColour, v);
       if (me.award_text[1] != 0) centred(ctx, base, cx, v.py + yo + 88, me.award_text[1], kTextColour, v);
@@ -305,7 +304,7 @@ TB_GUEST_FUNCTION(PauseMenuPanelDraw) {
       Store32(base, sizes, 0);
       TextChain chain(ctx, base);
       chain.CreateSized(menu_font(base), name, sizes, sizes + 4, ImageFloat(base, kImageMinusOne));
-      if (small) chain.Step(slots::TextSetScale, {ImageFloat(base, kSmallNameScale)});
+      if (small) chain.Step(slots::TextSetScale, {ImageFloat(base, kConst2FF0)});
     };
     measure_name(false);
     width[i] = draw_s32(base, sizes);
