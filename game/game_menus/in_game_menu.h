@@ -115,5 +115,9 @@ TB_DECLARE_GUEST(ControlsPageSwitchInput, 0x820C78C8)
 TB_DECLARE_GUEST(OptionsPageKeys, 0x820C79C0)
 TB_DECLARE_GUEST(ObjectivesPageKeys, 0x820C7AB8)
 TB_DECLARE_GUEST(TextPageKeys, 0x820C7BB8)
+// The item page: the list position, cursor and eased offset from the pad;
+// the cursor row's item taken into hand 0.
+TB_DECLARE_GUEST(ItemPageInput, 0x820C3988)
+TB_DECLARE_GUEST(ItemPageSelect, 0x820C5080)
 // (): the sound-effects volume read, moved, stored, applied and drawn.
 TB_DECLARE_GUEST(VolumeSliderPage, 0x820C8140)

@@ -1,6 +1,7 @@
 // The in-game menu's input: the stick latches, the main list's groups and
 // items, the page ring, the option rows and sections, the option cycler and
 // the level slider.
+#include "game_hands/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/in_game_menu_hooks.h"
 #include "game_hooks/menu_hooks.h"
@@ -10,6 +11,7 @@
 #include "game_menus/present_players.h"
 #include "game_menus/player_items.h"
 #include "local_players/player_slots.h"
+#include "player_support/player_support.h"
 #include "render_immediate/render_immediate.h"
 #include "in_game_menu_bench.h"
 
@@ -337,6 +339,52 @@ TEST_F(InGameMenuTest, ATimedOverlayStopsThePass) {
   EXPECT_EQ(ReadU32(kMenuStickReadyV), 0u);
   EXPECT_EQ(ReadU32(kMenuScanlinePosition), 100u);
   EXPECT_EQ(close_->count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tb;
+using tb::test::CallRecorder;
+using tb::test::InGameMenuBench;
+
+class ItemPageTest : public InGameMenuBench {
+ protected:
+  void SetUp() override {
+    InGameMenuBench::SetUp();
+    Install();
+    Player(0).Current();
+    DoubleReturning(slots::CountInventoryEntries, 5);
+  }
+};
+
+TEST_F(ItemPageTest, TheListOffsetEasesToItsTargetWithoutOvershoot) {
+  std::vector<int32_t> seen{0};
+  for (int i = 0; i < 6; ++i) {
+    Call(slots::ItemPageInput);
+    seen.push_back(static_cast<int32_t>(ReadU32(kItemPageScroll)));
+    EXPECT_EQ(ReadU32(kItemPageScrollSettled), 0u);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{0, 9, 15, 19, 21, 23, 24}));
+  Call(slots::ItemPageInput);
+  EXPECT_EQ(ReadU32(kItemPageScrollSettled), 1u);
+}
+
+TEST_F(ItemPageTest, TakingTheItemAlreadyInHandWithStartDoesNothing) {
+  DoubleReturning(slots::ItemCodeAtListIndex, 7);
+  DoubleReturning(slots::PlayerHandWord, 7);
+  auto& hands = Double(slots::ChangeHandItem);
+  Press(0x1000);
+  Call(slots::ItemPageSelect);
+  EXPECT_EQ(hands.count(), 0u);
+  EXPECT_EQ(sounds_->count(), 0u);
+  Press(0x8000);
+  Call(slots::ItemPageSelect);
+  ASSERT_EQ(hands.count(), 2u);
+  EXPECT_EQ(hands.calls[0].r[1], 7u);
+  EXPECT_EQ(hands.calls[1].r[1], 0u) << "hand 1 is emptied";
+  EXPECT_EQ(ReadU32(kItemPageSelectTimer), 10u);
 }
 
 }  // namespace
