@@ -119,5 +119,13 @@ TB_DECLARE_GUEST(TextPageKeys, 0x820C7BB8)
 // the cursor row's item taken into hand 0.
 TB_DECLARE_GUEST(ItemPageInput, 0x820C3988)
 TB_DECLARE_GUEST(ItemPageSelect, 0x820C5080)
+// (page, the 20 tab vertex records): the open page's tab lit.
+TB_DECLARE_GUEST(HighlightMenuQuads, 0x820C42E0)
+// (records, angle divisor, -, centre flag, f1 size): a face mesh.
+TB_DECLARE_GUEST(BuildMenuMesh, 0x820C94A0)
+// (view, world, records, -, fan flag): a face mesh as 16 or 18 triangles.
+TB_DECLARE_GUEST(DrawMenuTriangles, 0x820C9760)
+// (view, world, four records): one quad as two triangles.
+TB_DECLARE_GUEST(DrawFlatQuad, 0x820C9930)
 // (): the sound-effects volume read, moved, stored, applied and drawn.
 TB_DECLARE_GUEST(VolumeSliderPage, 0x820C8140)

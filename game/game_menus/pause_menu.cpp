@@ -33,7 +33,7 @@ namespace {
 constexpr uint32_t kPressStart = 0x1000, kPressBack = 0x100000, kPressConfirm = 0x9000, kPressCancel = 0x4000;
 constexpr uint32_t kPressClose = 0x101000, kPressSelect = 0x8000;
 constexpr uint32_t kPauseSound = 159, kPauseSoundLine = 170;
-constexpr int32_t kFrontEndStage = 90;
+constexpr int32_t kPauseFrontEndStage = 90;
 constexpr uint32_t kNetEndWaitMs = 5000;
 constexpr int32_t kBlinkFastPeriod = 20, kBlinkSlowPeriod = 120;
 constexpr uint32_t kStatsLongest = 76, kStatsHighest = 84;
@@ -88,7 +88,7 @@ void net_end_wait(PPCContext& ctx, uint8_t* base) {
     Store32(base, kNetEndWaitStart, CallGuest(ctx, base, slots::NetTimeCachedGet, {}));
   } else if (CallGuest(ctx, base, slots::NetTimeCachedGet, {}) - Load32(base, kNetEndWaitStart) >= kNetEndWaitMs) {
     Store32(base, kNetEndWaitStart, 0);
-    CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(kFrontEndStage)});
+    CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(kPauseFrontEndStage)});
   }
 }
 
@@ -143,7 +143,7 @@ void confirm(PPCContext& ctx, uint8_t* base, PauseMenuFields& me, uint32_t count
     }
     all = ready == count;
   }
-  if (all) CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(kFrontEndStage)});
+  if (all) CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(kPauseFrontEndStage)});
 }
 
 bool centred(int32_t v) { return v == 0 || v == -1; }
@@ -214,7 +214,7 @@ void quit(PPCContext& ctx, uint8_t* base, PauseMenuFields& me) {
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
     TB_CALL(LobbyMessageSend);
     CallGuest(ctx, base, slots::SetFrontEndNetState, {static_cast<uint32_t>(kQuitPageLayout)});
-    CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(kFrontEndStage)});
+    CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(kPauseFrontEndStage)});
   } else {
     TB_CALL(GameStateTransition);
   }

@@ -1,6 +1,8 @@
 // The in-game menu's input: the stick latches, the main list's groups and
 // items, the page ring, the option rows and sections, the option cycler and
 // the level slider.
+#include <algorithm>
+
 #include "game_hands/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/in_game_menu_hooks.h"
@@ -12,6 +14,7 @@
 #include "game_menus/player_items.h"
 #include "local_players/player_slots.h"
 #include "player_support/player_support.h"
+#include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "in_game_menu_bench.h"
 
@@ -385,6 +388,71 @@ TEST_F(ItemPageTest, TakingTheItemAlreadyInHandWithStartDoesNothing) {
   EXPECT_EQ(hands.calls[0].r[1], 7u);
   EXPECT_EQ(hands.calls[1].r[1], 0u) << "hand 1 is emptied";
   EXPECT_EQ(ReadU32(kItemPageSelectTimer), 10u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tb;
+using tb::test::CallRecorder;
+using tb::test::InGameMenuBench;
+
+class MenuMeshTest : public InGameMenuBench {
+ protected:
+  static constexpr uint32_t kRecords = 0x42600000;
+  void SetUp() override {
+    InGameMenuBench::SetUp();
+    Install();
+    batch_ = &Double(slots::ImmediateBatchVertex, [this](PPCContext& c, uint8_t*) {
+      order_.push_back((c.r3.u32 - kRecords) / 28);
+    });
+    begin_ = &Double(slots::ImmediateBatchBeginFlat);
+    Double(slots::ImmediateBatchFinish);
+  }
+  uint32_t Green(uint32_t record) const { return ReadU8(kRecords + 28 * record + 25); }
+  std::vector<uint32_t> order_;
+  CallRecorder* batch_ = nullptr;
+  CallRecorder* begin_ = nullptr;
+};
+
+TEST_F(MenuMeshTest, TheOpenPagesTabIsLitAndALargerPageLightsNone) {
+  Call(slots::HighlightMenuQuads, {2, kRecords});
+  EXPECT_EQ(Green(7), 112u);
+  EXPECT_EQ(Green(8), 240u);
+  EXPECT_EQ(Green(11), 240u);
+  WriteU32(kMenuSubState, 1);
+  Call(slots::HighlightMenuQuads, {0, kRecords});
+  EXPECT_EQ(Green(0), 160u);
+  EXPECT_EQ(Green(8), 112u);
+  WriteU8(kRecords + 28 * 24 + 25, 7);
+  Call(slots::HighlightMenuQuads, {6, kRecords});
+  EXPECT_EQ(ReadU8(kRecords + 28 * 24 + 25), 7u) << "nothing past the flicker quad is written";
+}
+
+TEST_F(MenuMeshTest, QuadsFollowEachOtherAndDrawAsTwoTriangles) {
+  const uint32_t end = Call(slots::BuildMenuQuad, {kRecords, 125, 0, 100, 20, static_cast<uint32_t>(-299), 310}).u32();
+  EXPECT_EQ(end, kRecords + 4 * 28);
+  EXPECT_EQ(ReadF32(kRecords), -174.0f);
+  EXPECT_EQ(ReadF32(kRecords + 8), 310.0f);
+  EXPECT_EQ(ReadF32(kRecords + 3 * 28), -74.0f);
+  EXPECT_EQ(ReadF32(kRecords + 3 * 28 + 8), 330.0f);
+  Call(slots::DrawFlatQuad, {1, 2, kRecords});
+  EXPECT_EQ(order_, (std::vector<uint32_t>{0, 1, 2, 1, 2, 3}));
+  EXPECT_EQ(begin_->last().r[2], 2u);
+}
+
+TEST_F(MenuMeshTest, AFaceMeshHasEighteenRecordsAndTheStripReadsNoMore) {
+  WriteF32(kHalfTurn, 3.14159265f);
+  const uint32_t guard = kRecords + 18 * 28;
+  WriteU32(guard, 0xDEADBEEF);
+  Call(slots::BuildMenuMesh, {kRecords, 30, 0, 0}, {10.0});
+  EXPECT_EQ(ReadU32(guard), 0xDEADBEEFu);
+  Call(slots::BuildMenuMesh, {kRecords, 30, 0, 1}, {10.0});
+  EXPECT_NE(ReadU32(guard), 0xDEADBEEFu) << "the centre record comes first";
+  Call(slots::DrawMenuTriangles, {1, 2, kRecords, 0, 0});
+  EXPECT_EQ(order_.size(), 48u);
+  EXPECT_EQ(*std::max_element(order_.begin(), order_.end()), 17u);
 }
 
 }  // namespace
