@@ -24,7 +24,6 @@ constexpr uint32_t kItemPageStep = 0x82424684;  // float
 constexpr uint32_t kFullPushUp = 0x82003D74, kFullPushDown = 0x82003D70;
 constexpr uint32_t kRowCentre = 0x82003D38;
 constexpr uint32_t kDriftAbove = 0x82003D6C, kDriftBelow = 0x82003844;
-constexpr uint32_t kSmallPushDown = 0x82000C24;  // the debug menu's low stick bound, the same float
 constexpr int32_t kRowHeight = 12, kVariantRowHeight = 14;
 constexpr uint32_t kTakeButtons = 0xA000, kTakeIfOther = 0x1000, kAnyButton = 0xFFFF;
 constexpr uint32_t kSelectionWord = 4760;
@@ -60,10 +59,12 @@ TB_GUEST_FUNCTION(ItemPageInput) {
   const int32_t cursor = S32(base, kItemPageCursor);
   const float a = Axis(ctx, base, slots::PadAxis1);
   const float analog = ImageFloat(base, kSliderScale);
+  // The small-push down bound is the image float the debug menu names as
+  // its low stick bound.
   if (free) {
     if (ImageFloat(base, kConstC28) < a && a < ImageFloat(base, kFullPushUp) && cursor > 0) {
       p -= a * analog * r;
-    } else if (ImageFloat(base, kFullPushDown) < a && a < ImageFloat(base, kSmallPushDown) && whole(p) < n - 1) {
+    } else if (ImageFloat(base, kFullPushDown) < a && a < ImageFloat(base, 0x82000C24) && whole(p) < n - 1) {
       p -= a * analog * r;
     }
   }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kMenuVertexSize = 28;
 constexpr uint32_t kTabRecords = 20, kLastPageRecords = 24;  // page 5 lights the flicker quad's four
-constexpr uint32_t kFaceScale = 0x82003EA4, kFaceRed = 0x82003850, kFaceGreen = kConst3864, kFaceGreenBase = 0x82003EA8;
+constexpr uint32_t kFaceScale = 0x82003EA4, kFaceGreen = kConst3864, kFaceGreenBase = 0x82003EA8;
 constexpr uint8_t kFaceAlpha = 176;
 
 void vertex(uint8_t* base, uint32_t at, float x, float z, const uint8_t (&rgba)[4]) {
@@ -91,7 +91,8 @@ TB_GUEST_FUNCTION(BuildMenuMesh) {
     const float scale = ImageFloat(base, kFaceScale);
     const int16_t xs = static_cast<int16_t>(ToS32(s * size * scale));
     const int16_t zc = static_cast<int16_t>(ToS32(c * size * scale));
-    const uint8_t rb = static_cast<uint8_t>(ToS32(c * ImageFloat(base, kFaceRed)));
+    // The red and blue factor: an image float the hands name in their own file.
+    const uint8_t rb = static_cast<uint8_t>(ToS32(c * ImageFloat(base, 0x82003850)));
     const uint8_t g = static_cast<uint8_t>(
         ToS32(std::fmaf(c, ImageFloat(base, kFaceGreen), -ImageFloat(base, kFaceGreenBase))));
     const uint8_t rgba[4] = {rb, g, rb, kFaceAlpha};
