@@ -125,11 +125,8 @@ inline constexpr uint32_t kUpdateActiveObject = 0x820E4080;
 inline constexpr uint32_t kActiveThingsRespawnStep = 0x820CF580;
 // In-game menus, options and text bank.
 inline constexpr uint32_t kFindPlayerIndexByObject = 0x820C9B90;
-inline constexpr uint32_t kPauseMenuDraw = 0x8213C680;
 inline constexpr uint32_t kReadMatchEnded = 0x8213B200;
-inline constexpr uint32_t kGameStateTransition = 0x82139AD8;
 inline constexpr uint32_t kSetMatchEndPending = 0x82139AA8;
-inline constexpr uint32_t kPlayerScore = 0x8213A720;
 inline constexpr uint32_t kStepTimedSlots = 0x8213DFD0;
 // Network.
 inline constexpr uint32_t kNetModeGet = 0x8215FC88;

@@ -5,7 +5,9 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
+#include "game_menus/pause_menu.h"
 #include "game_menus/present_players.h"
 #include "render_draw/render_draw.h"
 #include "game_frame/game_frame.h"
@@ -117,13 +119,17 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
       CallGuest(ctx, base, slots::StopSound, {sound});
   }
   if (call_address(ctx, base, calls::kNetModeGet) == 0 && old_time < limit && limit <= new_time)
-    call_address(ctx, base, calls::kGameStateTransition);
+    CallGuest(ctx, base, slots::GameStateTransition, {});
 }
 
 // The match is decided; it ends once no dead player's death sequence still
 // runs, and is marked pending until then.
 void decide_match(PPCContext& ctx, uint8_t* base, bool settled) {
-  call_address(ctx, base, settled ? calls::kGameStateTransition : calls::kSetMatchEndPending);
+  if (settled) {
+    CallGuest(ctx, base, slots::GameStateTransition, {});
+  } else {
+    call_address(ctx, base, calls::kSetMatchEndPending);
+  }
 }
 
 void score_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
@@ -134,7 +140,7 @@ void score_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t p = player_record(base, i);
     if (p && is_dead(base, p) && !death_settled(base, p)) ++unsettled;
-    if (static_cast<int32_t>(call_address(ctx, base, calls::kPlayerScore, {i})) >= limit) ++reached;
+    if (static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerScore, {i})) >= limit) ++reached;
   }
   if (reached > 0) decide_match(ctx, base, unsettled == 0);
 }
@@ -163,7 +169,7 @@ void elimination(PPCContext& ctx, uint8_t* base) {
     if (p && death_settled(base, p)) ++settled_out;
   }
   if (settled_out >= n - 1)
-    call_address(ctx, base, calls::kGameStateTransition);
+    CallGuest(ctx, base, slots::GameStateTransition, {});
   else if (out >= n - 1)
     call_address(ctx, base, calls::kSetMatchEndPending);
 }

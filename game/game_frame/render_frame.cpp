@@ -11,6 +11,7 @@
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
 #include "game_main/game_main.h"
+#include "game_menus/pause_menu.h"
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
 #include "game_overlay/game_overlay.h"
@@ -50,7 +51,7 @@ void draw_player_views(PPCContext& ctx, uint8_t* base) {
     CallGuest(ctx, base, slots::ApplyViewRender, {});
     if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == kViewFrameOn)
       call_address(ctx, base, calls::kPlayerViewFrame);
-    call_address(ctx, base, calls::kPauseMenuDraw);
+    CallGuest(ctx, base, slots::PauseMenuDraw, {});
   }
 }
 

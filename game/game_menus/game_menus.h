@@ -170,9 +170,9 @@ TB_DECLARE_GUEST(FindRoomForPosition, 0x82138120)
 TB_DECLARE_GUEST(PickHighestOfFour, 0x821396D8)
 
 // (46 menu vertices, 46, direction 1 or -1, f1 radius): one gauge arc.
-TB_DECLARE_GUEST(PlayerFloatCalculation, 0x820C90D0)
-// (flag byte): the menu page globals back to their first page.
-TB_DECLARE_GUEST(ResetMenuPageState, 0x820C4280)
+TB_DECLARE_GUEST(BuildMenuBarMesh, 0x820C90D0)
+// (start on page 4 when non-zero): the menu's page words for opening.
+TB_DECLARE_GUEST(OpenInGameMenu, 0x820C4280)
 // (plane matrix, open flag): the current in-game menu page drawn on the view
 // model's face; the flag is 1 while the menu is open.
 TB_DECLARE_GUEST(InGameMenuDrawDispatch, 0x820C8FA8)

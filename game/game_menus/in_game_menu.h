@@ -1,6 +1,7 @@
 #pragma once
 // The game's own in-game menu: the words of its pages, cursors and effects,
-// put back to the closed menu at every stage start.
+// put back to the closed menu at every stage start, and the routines of its
+// input and pages.
 #include "tb_pch.h"
 
 namespace tb {
@@ -9,6 +10,9 @@ inline constexpr uint32_t kInGameMenuPage = 0x82F1F970;  // 0 main list, 1..5 su
 inline constexpr uint32_t kInGameMenuFocus = 0x82F1F974;
 inline constexpr uint32_t kOptionsPageRow = 0x82F1F978;
 inline constexpr uint32_t kInGameMenuRow = 0x82F1F97C;
+inline constexpr uint32_t kTextPageEntry = 0x82F1F980;
+inline constexpr uint32_t kMenuChanged = 0x82F1F984;      // byte
+inline constexpr uint32_t kMenuReturnWord = 0x82F1F988;   // cleared on every return to the main list
 inline constexpr uint32_t kMenuSubState = 0x82F1F98C;
 inline constexpr uint32_t kItemPageScroll = 0x82F1F994;
 inline constexpr uint32_t kItemPageScrollTarget = 0x82F1F998;
@@ -16,14 +20,112 @@ inline constexpr uint32_t kItemPageCursor = 0x82F1F99C;
 inline constexpr uint32_t kItemPagePosition = 0x82F1F9A0;  // float
 inline constexpr uint32_t kItemPageScrollSettled = 0x82F1F9A4;
 inline constexpr uint32_t kItemPageSelectTimer = 0x82F1F9A8;
+inline constexpr uint32_t kMenuOpenFloatA = 0x82F1F9AC;
+inline constexpr uint32_t kMenuOpenFloatB = 0x82F1F9B0;
 inline constexpr uint32_t kMenuStickReadyH = 0x82F1F9B8;
 inline constexpr uint32_t kMenuStickReadyV = 0x82F1F9BC;
 inline constexpr uint32_t kItemPageStickHeld = 0x82F1F9C0;
+inline constexpr uint32_t kMenuScanlineAlpha = 0x82F1F9CC;
+inline constexpr uint32_t kMenuPhase = 0x82F1F9D0;         // float
+inline constexpr uint32_t kMenuScanlinePosition = 0x82F1F9F8;
 inline constexpr uint32_t kMenuHighlightColour = 0x82F1F9FC;  // animated; the text colour at stage start
 inline constexpr uint32_t kMenuTextColour = 0x8242463C;
+inline constexpr uint32_t kMenuTextColourHigh = 0x82424640;
+inline constexpr uint32_t kMenuTextColourDim = 0x82424594;
 inline constexpr uint32_t kMenuSection = 0x82424588;  // objectives page section 0..4
+inline constexpr uint32_t kMenuSectionB = 0x82424590;
+inline constexpr uint32_t kMenuPulseCountdown = 0x82424654;
+inline constexpr uint32_t kMenuPulseValue = 0x82424658;
+inline constexpr uint32_t kMenuPulseValueCountdown = 0x8242465C;
 inline constexpr uint32_t kMenuFlicker = 0x82424660;
+inline constexpr uint32_t kMenuBurstThreshold = 0x82424664;  // low 16 bits
 inline constexpr uint32_t kMenuExtraSoundChance = 0x82424668;
+inline constexpr uint32_t kMenuAnimSpeed = 0x8242466C;  // float
+inline constexpr uint32_t kMenuToggleHalf = 0x82424670;  // u16
 inline constexpr uint32_t kQuitToFrontEnd = 0x82F60FD0;
 
+// Data of the image the input reads.
+inline constexpr uint32_t kOptionThirdValueFlags = 0x824245EE;  // u16, 8 bytes apart
+inline constexpr uint32_t kMainPageItemTexts = 0x82424688;      // 12 text ids
+inline constexpr uint32_t kInGameMenuSourceName = 0x82003D48;
+inline constexpr uint32_t kMenuPageTargetMain = 0x82003D60;  // overlay targets, floats
+inline constexpr uint32_t kMenuPageTargetMid = 0x82003D64;
+inline constexpr uint32_t kMenuPageTargetSide = 0x82003D68;
+inline constexpr uint32_t kMenuOpenFloatStartB = 0x82003D7C;
+inline constexpr uint32_t kMenuPhaseFactor = 0x82003E7C;
+// The options page's last row under the port's row wrap (its centre-dot row
+// takes one of the game's twelve).
+inline constexpr int32_t kOptionsLastRow = 10;
+
+// The static level when no burst runs.
+inline constexpr uint32_t kMenuQuietStatic = 224;
+
+// Sounds of the effects bank.
+inline constexpr uint32_t kMenuPageSound = 159, kMenuOptionSound = 43, kMenuStaticSound = 236;
+
+// Pad masks of the menu player's pressed word.
+namespace menu_pad {
+inline constexpr uint32_t kClose = 0x101000, kPrevious = 0x20, kNext = 0x2000, kBack = 0x4000,
+                          kAnyPageKey = 0x6020, kUp = 0x808, kDown = 0x404, kSelect = 0x8000,
+                          kLeft = 0x202, kRight = 0x101, kRaise = 0x111, kLower = 0x222;
+}
+
 }  // namespace tb
+
+// Stick tests of the menu player: () -> 1 on a push while the axis's ready
+// word is set. They never clear it; the routine that acts on the push does.
+TB_DECLARE_GUEST(MenuStickLeft, 0x820C3320)
+TB_DECLARE_GUEST(MenuStickRight, 0x820C3388)
+TB_DECLARE_GUEST(MenuStickUp, 0x820C33F0)
+TB_DECLARE_GUEST(MenuStickDown, 0x820C3458)
+// (): a random static level, with the static sound below 152.
+TB_DECLARE_GUEST(MenuStaticBurst, 0x820C34C0)
+// (): the page sound, the horizontal latch cleared, sometimes a burst.
+TB_DECLARE_GUEST(MenuSelectFeedback, 0x820C3558)
+// Page 2 sub-state 0 and 2 steps.
+TB_DECLARE_GUEST(ControlsPageItemInput, 0x820C3650)
+TB_DECLARE_GUEST(OptionsFocusReset, 0x820C36E8)
+// Options page rows 3..11.
+TB_DECLARE_GUEST(OptionsRowMove, 0x820C3780)
+TB_DECLARE_GUEST(OptionsItem0Input, 0x820C3878)
+TB_DECLARE_GUEST(OptionsItem1Input, 0x820C3900)
+// Objectives page section steps 0..4.
+TB_DECLARE_GUEST(MenuSectionMove0, 0x820C3ED8)
+TB_DECLARE_GUEST(BriefingSection1Input, 0x820C3F60)
+TB_DECLARE_GUEST(MenuSectionMove2, 0x820C3FE8)
+TB_DECLARE_GUEST(MenuSectionMove3, 0x820C4070)
+TB_DECLARE_GUEST(BriefingObjectivesInput, 0x820C40F8)
+// (four 28-byte vertices): the scan line of the menu screen.
+TB_DECLARE_GUEST(MenuScanlineQuad, 0x820C4180)
+// (level word address): the 16-bit level moved by the pad, kept in 0..32767.
+TB_DECLARE_GUEST(AdjustMenuLevel, 0x820C56F0)
+// (row y): the control layout row, with its input while it has the focus.
+TB_DECLARE_GUEST(ControlLayoutSelector, 0x820C58D0)
+// (player index, option index): left, right or select on one option.
+TB_DECLARE_GUEST(ChangeOptionByIndex, 0x820C5BA0)
+// The main list's item input and its two continuations after a move (r11 the
+// new row, r10 0, r30/r29 the group's first/last row, r28 the menu player).
+TB_DECLARE_GUEST(InGameMainPageInput, 0x820C7390)
+TB_DECLARE_GUEST(InGameMenuInput, 0x820C7430)
+TB_DECLARE_GUEST(InGameMenuInputAlt, 0x820C7454)
+// Page switching of the ring, one per page.
+TB_DECLARE_GUEST(MainPageSwitchInput, 0x820C76A8)
+TB_DECLARE_GUEST(InventoryPageSwitchInput, 0x820C7790)
+TB_DECLARE_GUEST(ControlsPageSwitchInput, 0x820C78C8)
+TB_DECLARE_GUEST(OptionsPageKeys, 0x820C79C0)
+TB_DECLARE_GUEST(ObjectivesPageKeys, 0x820C7AB8)
+TB_DECLARE_GUEST(TextPageKeys, 0x820C7BB8)
+// The item page: the list position, cursor and eased offset from the pad;
+// the cursor row's item taken into hand 0.
+TB_DECLARE_GUEST(ItemPageInput, 0x820C3988)
+TB_DECLARE_GUEST(ItemPageSelect, 0x820C5080)
+// (page, the 20 tab vertex records): the open page's tab lit.
+TB_DECLARE_GUEST(HighlightMenuQuads, 0x820C42E0)
+// (records, angle divisor, -, centre flag, f1 size): a face mesh.
+TB_DECLARE_GUEST(BuildMenuMesh, 0x820C94A0)
+// (view, world, records, -, fan flag): a face mesh as 16 or 18 triangles.
+TB_DECLARE_GUEST(DrawMenuTriangles, 0x820C9760)
+// (view, world, four records): one quad as two triangles.
+TB_DECLARE_GUEST(DrawFlatQuad, 0x820C9930)
+// (): the sound-effects volume read, moved, stored, applied and drawn.
+TB_DECLARE_GUEST(VolumeSliderPage, 0x820C8140)

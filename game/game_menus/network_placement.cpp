@@ -4,6 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "game_menus/slot_calls.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/player_items.h"
 #include "game_menus/present_players.h"
@@ -19,7 +20,6 @@ namespace {
 // The world geometry's room lookup by id and the lobby's carry-pair store,
 // reached by address until their owners declare them.
 constexpr uint32_t kRoomEntryById = 0x82110D08;
-constexpr uint32_t kSetPlayerItemPair = 0x82108ED0;
 
 constexpr uint32_t kBodyPosition = 12;
 constexpr uint32_t kBodyRoom = 24;

@@ -172,7 +172,7 @@ struct MenuWordValue {
 constexpr MenuWordValue kMenuEffectStart[] = {
     {0x8242458C, 0xFFFFFFFFu}, {0x82424590, 4}, {0x82424654, 10}, {0x82424658, 255}, {0x8242465C, 10},
     {0x82424664, 0xFF00},      {0x82424674, 50}, {0x82424678, 50}, {0x8242467C, 50}, {0x82424680, 50}};
-constexpr uint32_t kMenuEffectFloatA = 0x82424650, kMenuEffectFloatB = 0x8242466C, kMenuEffectHalf = 0x82424670;
+constexpr uint32_t kMenuEffectFloatA = 0x82424650;
 constexpr uint32_t kQuietFlicker = 224, kExtraSoundChance = 0xF800, kStartSection = 4;
 
 }  // namespace
@@ -194,8 +194,8 @@ TB_GUEST_FUNCTION(ApplyPlayerSettingsAtStageStart) {
   Store32(base, kMenuEffectFloatA, Load32(base, kZoomStepTime));
   Store32(base, kMenuFlicker, kQuietFlicker);
   Store32(base, kMenuExtraSoundChance, kExtraSoundChance);
-  Store32(base, kMenuEffectFloatB, Load32(base, kConst3734));
-  Store16(base, kMenuEffectHalf, 1);
+  Store32(base, kMenuAnimSpeed, Load32(base, kConst3734));
+  Store16(base, kMenuToggleHalf, 1);
   const uint32_t player = CurrentPlayerAddress(base);
   Store32(base, player + kPlayerControlLayout, 0);
   Store32(base, player + kPlayerControlLayout + 4, zero_float);

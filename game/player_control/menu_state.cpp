@@ -37,10 +37,10 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) 
   pl.tilt_time = ImageFloat(base, kConstA80);
   pl.tilt_state = static_cast<uint32_t>(0);
   CallWithFloats(ctx, base, slots::StartZoomRamp, {}, {ImageFloat(base, kConst3688)});
-  CallWithFloats(ctx, base, slots::PlayerFloatCalculation, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
-  CallWithFloats(ctx, base, slots::PlayerFloatCalculation,
+  CallWithFloats(ctx, base, slots::BuildMenuBarMesh, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
+  CallWithFloats(ctx, base, slots::BuildMenuBarMesh,
                  {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});
-  CallGuest(ctx, base, slots::ResetMenuPageState, {b});
+  CallGuest(ctx, base, slots::OpenInGameMenu, {b});
   uint32_t vertex = p.address + 7576;
   for (int32_t k = 0; k < 5; ++k) {
     const uint32_t x = static_cast<uint32_t>(-299 + 125 * k);
@@ -92,5 +92,5 @@ TB_GUEST_FUNCTION(MenuStateStep) {
   pl.menu_calls = 0;
   pl.menu_ticks = 0;
   if (state == 5) pl.menu_pad_toggle = static_cast<uint32_t>(0);
-  if (move.resets_page) CallGuest(ctx, base, slots::ResetMenuPageState, {b});
+  if (move.resets_page) CallGuest(ctx, base, slots::OpenInGameMenu, {b});
 }

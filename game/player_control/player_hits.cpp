@@ -128,8 +128,8 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
 
   float d = damage * c.stats().f(kStatDamageScale);
   if (pl.menu_state != 0) {
-    CallWithFloats(ctx, base, slots::PlayerFloatCalculation, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
-    CallWithFloats(ctx, base, slots::PlayerFloatCalculation,
+    CallWithFloats(ctx, base, slots::BuildMenuBarMesh, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
+    CallWithFloats(ctx, base, slots::BuildMenuBarMesh,
                    {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});
   }
   const bool several = c.call(slots::CountPlayers) >= 2;

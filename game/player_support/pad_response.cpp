@@ -97,7 +97,7 @@ TB_GUEST_FUNCTION(StartZoomRamp) {
 }
 
 TB_GUEST_FUNCTION(PlayerActionHelperC) {
-  TB_CALL(CurrentZoomStepValue);
+  TB_CALL(MenuPageFactor);
   const float z = FloatResult(ctx);
   const RecordWords p = current(base);
   auto& pl = View<PlayerRecord>(base, p.address);

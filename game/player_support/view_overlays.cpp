@@ -64,9 +64,9 @@ void emit_triangle(PPCContext& ctx, uint8_t* base, const float (&p)[6]) {
 TB_GUEST_FUNCTION(DrawGaugeStrips) {
   const uint32_t player = CurrentPlayerAddress(base);
   ctx.f1.f64 = View<PlayerRecord>(base, player).shown_armour.get();
-  CallGuest(ctx, base, slots::PlayerFloatCalculation, {player + kGaugeStripA, kGaugeVertices, 1});
+  CallGuest(ctx, base, slots::BuildMenuBarMesh, {player + kGaugeStripA, kGaugeVertices, 1});
   ctx.f1.f64 = View<PlayerRecord>(base, player).shown_health.get();
-  CallGuest(ctx, base, slots::PlayerFloatCalculation, {player + kGaugeStripB, kGaugeVertices, 0xFFFFFFFFu});
+  CallGuest(ctx, base, slots::BuildMenuBarMesh, {player + kGaugeStripB, kGaugeVertices, 0xFFFFFFFFu});
 
   GuestFrame frame(ctx, 128);
   const uint32_t view = frame.locals(), projection = view + 64;

@@ -9,6 +9,8 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/pause_menu.h"
 #include "active_objects/active_objects.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/player_items.h"
@@ -66,12 +68,12 @@ class GameLogicTest : public tb::test::FrameBench {
     Stub(calls::kShowOnScreenMessage, "ShowOnScreenMessage");
     Stub(calls::kNetModeGet, "NetModeGet", [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = net_; });
     // The match end as the game runs it: the clock stops from the next frame.
-    Stub(calls::kGameStateTransition, "GameStateTransition", [](tb::PPCContext&, uint8_t* b) {
+    Stub(tb::slots::GameStateTransition, [](tb::PPCContext&, uint8_t* b) {
       tb::Store32(b, tb::kPauseWord, 1);
       tb::Store32(b, 0x830633EC, 1);
     });
     Stub(calls::kSetMatchEndPending, "SetMatchEndPending");
-    Stub(calls::kPlayerScore, "PlayerScore",
+    Stub(tb::slots::PlayerScore,
          [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = uint32_t(scores_[c.r3.u32]); });
     Stub(tb::slots::GetGameTypeIndex, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = game_type_; });
     Stub(tb::slots::FrontEndUpdateDispatch);

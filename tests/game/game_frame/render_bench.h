@@ -17,6 +17,7 @@
 #include "game_frame/game_frame.h"
 #include "game_main/game_main.h"
 #include "game_menus/modifiers.h"
+#include "game_menus/pause_menu.h"
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
 #include "game_overlay/game_overlay.h"
@@ -93,7 +94,7 @@ class RenderBench : public FrameBench {
              {slots::BindTexture.guest_address(), "BindTexture"},
              {slots::ApplyViewRender.guest_address(), "ApplyViewRender"},
              {calls::kPlayerViewFrame, "PlayerViewFrame"},
-             {calls::kPauseMenuDraw, "PauseMenuDraw"},
+             {slots::PauseMenuDraw.guest_address(), "PauseMenuDraw"},
              {slots::DrawTimedOverlayText.guest_address(), "DrawTimedOverlayText"},
              {slots::DrawTimedMessage.guest_address(), "DrawTimedMessage"},
              {slots::DebugMenuDraw.guest_address(), "DebugMenuDraw"},

@@ -23,9 +23,9 @@ class MenuStateBench : public GuestBench {
     WriteF32(kConst3254, 2.0f);
     WriteF32(kConst3C10, 5.0f);
     WriteF32(kConst3688, 40.0f);
-    reset_ = &Double(slots::ResetMenuPageState);
+    reset_ = &Double(slots::OpenInGameMenu);
     zoom_ = &Double(slots::StartZoomRamp);
-    arcs_ = &Double(slots::PlayerFloatCalculation);
+    arcs_ = &Double(slots::BuildMenuBarMesh);
     quads_ = &Double(slots::BuildMenuQuad, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 + 4 * 28; });
     Double(slots::HandModelReady, [this](PPCContext& c, uint8_t*) { c.r3.u64 = ready_[c.r3.u32 & 1]; });
   }

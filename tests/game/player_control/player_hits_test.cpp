@@ -63,7 +63,7 @@ class PlayerHitsBench : public GuestBench {
     // The angle the hit comes from, in degrees for this bench: (x, z) = (a, -).
     Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = c.f1.f64; });
     rumble_ = &Double(slots::PadRumble);
-    rings_ = &Double(slots::PlayerFloatCalculation);
+    rings_ = &Double(slots::BuildMenuBarMesh);
     sound_ = &Double(slots::PlaySoundAtCurrentPlayer);
     net_sound_ = &Double(slots::PlayNetworkHitSound);
     send_ = &Double(slots::PlayerHitSend);

@@ -76,7 +76,7 @@ TEST_F(PadResponseTest, ZoomRampStartsOnlyForANewTarget) {
   EXPECT_FLOAT_EQ(words().f(4708), 0.0f);  // the current value, not the target: restart
   EXPECT_FLOAT_EQ(words().f(4712), 0.0f);
 
-  Double(slots::CurrentZoomStepValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 3.0; });
+  Double(slots::MenuPageFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 3.0; });
   WriteF32(0x82003718, 4.0f);
   WriteF32(0x82003688, 5.0f);
   ASSERT_FALSE(Call(slots::PlayerActionHelperC).stopped);

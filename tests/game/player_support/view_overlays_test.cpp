@@ -48,7 +48,7 @@ TEST_F(ViewOverlaysTest, GaugeStripsAreBuiltThenDrawnUnderTheFixedCamera) {
   WriteF32(0x820019B4, -1.0f);
   player().shown_armour = 0.75f;
   player().shown_health = 0.25f;
-  CallRecorder& builds = Double(slots::PlayerFloatCalculation);
+  CallRecorder& builds = Double(slots::BuildMenuBarMesh);
   std::vector<double> look;
   CallRecorder& looks = Double(slots::MatrixLookAt, [&](PPCContext& c, uint8_t*) {
     for (unsigned n = 1; n <= 9; ++n) look.push_back(c.fpr(n).f64);

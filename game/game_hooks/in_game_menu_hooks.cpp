@@ -1,0 +1,53 @@
+// The port's hooks inside the in-game menu: the options page's eleven rows,
+// the main list's hidden rows 3 and 4, and the sound volume kept doubled in
+// the profile.
+#include "game_hooks/in_game_menu_hooks.h"
+#include "game_menus/in_game_menu.h"
+#include "local_players/player_slots.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kStickLatchFromBase = 0x644;  // the vertical latch below the menu words' base
+
+// The hidden rows are skipped in the direction of the move.
+void skip_hidden_row(PPCContext& ctx, uint8_t* base, uint32_t instead) {
+  const uint32_t row = ctx.r11.u32;
+  if (row == 3 || row == 4) ctx.r11.u64 = instead;
+  Store32(base, ctx.r9.u32 - kStickLatchFromBase, ctx.r10.u32);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(OptionsRowWrapHook) {
+  const int32_t row = ctx.r3.s32;
+  if (row > kOptionsLastRow) {
+    ctx.r3.u64 = 0;
+    Store32(base, kOptionsPageRow, 0);
+  } else if (row < 0) {
+    ctx.r3.u64 = static_cast<uint32_t>(kOptionsLastRow);
+    Store32(base, kOptionsPageRow, static_cast<uint32_t>(kOptionsLastRow));
+  }
+}
+
+TB_GUEST_FUNCTION(MainCursorDownHook) {
+  skip_hidden_row(ctx, base, 5);
+  TB_CALL(InGameMenuInput);
+}
+
+TB_GUEST_FUNCTION(MainCursorUpHook) {
+  skip_hidden_row(ctx, base, 2);
+  TB_CALL(InGameMenuInputAlt);
+}
+
+TB_GUEST_FUNCTION(VolumeAReadHook) {
+  const uint32_t slot = ctx.r3.u32;
+  ctx.r3.u64 = slot == 0 ? 0 : View<PlayerSlot>(base, slot).settings.volume_a >> 1;
+}
+
+TB_GUEST_FUNCTION(VolumeAWriteHook) {
+  const uint32_t slot = ctx.r3.u32;
+  ctx.r4.u64 = (ctx.r4.u32 * 2) & 0xFFu;
+  if (slot != 0) CallGuest(ctx, base, slots::SetPlayerVolumeA, {slot, ctx.r4.u32});
+}

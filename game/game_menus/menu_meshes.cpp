@@ -1,0 +1,131 @@
+// The in-game menu's flat pieces: the tab quads and their page highlight,
+// the two symmetric face meshes, and drawing them through the immediate
+// batch.
+#include <cmath>
+
+#include "game_menus/game_menus.h"
+#include "game_menus/in_game_menu.h"
+#include "game_menus/menu_pad.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+#include "image_constants.h"
+
+using namespace tb;
+using namespace tb::menu_calls;
+
+namespace {
+
+constexpr uint32_t kMenuVertexSize = 28;
+constexpr uint32_t kTabRecords = 20, kLastPageRecords = 24;  // page 5 lights the flicker quad's four
+constexpr uint32_t kFaceScale = 0x82003EA4, kFaceGreen = kConst3864, kFaceGreenBase = 0x82003EA8;
+constexpr uint8_t kFaceAlpha = 176;
+
+void vertex(uint8_t* base, uint32_t at, float x, float z, const uint8_t (&rgba)[4]) {
+  const uint32_t zero = Load32(base, kConstA80);
+  StoreF32(base, at, x);
+  Store32(base, at + 4, zero);
+  StoreF32(base, at + 8, z);
+  Store32(base, at + 12, 0);
+  Store32(base, at + 16, zero);
+  Store32(base, at + 20, zero);
+  for (uint32_t i = 0; i < 4; ++i) Store8(base, at + 24 + i, rgba[i]);
+}
+
+void colour(uint8_t* base, uint32_t at, uint8_t r, uint8_t g, uint8_t b) {
+  Store8(base, at + 24, r);
+  Store8(base, at + 25, g);
+  Store8(base, at + 26, b);
+}
+
+void batch_vertices(PPCContext& ctx, uint8_t* base, uint32_t records, std::initializer_list<uint32_t> order) {
+  for (uint32_t i : order) CallGuest(ctx, base, slots::ImmediateBatchVertex, {records + kMenuVertexSize * i});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(BuildMenuQuad) {
+  uint32_t out = ctx.r3.u32;
+  const int32_t a = ctx.r4.s32 + ctx.r8.s32, b = ctx.r5.s32 + ctx.r9.s32;
+  const int32_t step_a = ctx.r6.s32, step_b = ctx.r7.s32;
+  const uint8_t rgba[4] = {32, 112, 32, 240};
+  for (int32_t row : {a, a + step_a}) {
+    for (int32_t column : {b, b + step_b}) {
+      vertex(base, out, static_cast<float>(row), static_cast<float>(column), rgba);
+      out += kMenuVertexSize;
+    }
+  }
+  ctx.r3.u64 = out;
+}
+
+TB_GUEST_FUNCTION(HighlightMenuQuads) {
+  const uint32_t page = ctx.r3.u32, records = ctx.r4.u32;
+  for (uint32_t i = 0; i < kTabRecords; ++i) colour(base, records + kMenuVertexSize * i, 32, 112, 32);
+  // The pages are 0..5; a larger word lights nothing, so no record past the
+  // flicker quad's is written.
+  if (4 * page + 4 > kLastPageRecords) return;
+  const bool sub = Load32(base, kMenuSubState) != 0;
+  for (uint32_t i = 4 * page; i < 4 * page + 4; ++i) {
+    if (sub) {
+      colour(base, records + kMenuVertexSize * i, 48, 160, 48);
+    } else {
+      colour(base, records + kMenuVertexSize * i, 80, 240, 80);
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(BuildMenuMesh) {
+  uint32_t out = ctx.r3.u32;
+  const int32_t n = ctx.r4.s32;
+  const bool centre = ctx.r6.u32 != 0;
+  const float size = static_cast<float>(ctx.f1.f64);
+  if (centre) {
+    const uint8_t rgba[4] = {0, 33, 0, 176};
+    vertex(base, out, ImageFloat(base, kConstAD8), ImageFloat(base, kConstA80), rgba);
+    out += kMenuVertexSize;
+  }
+  if (n <= 0) return;
+  for (int32_t k = 7; k <= n - 7; k += 2) {
+    const float angle = static_cast<float>(k) * ImageFloat(base, kHalfTurn) / static_cast<float>(n);
+    const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
+    const float c = static_cast<float>(std::cos(static_cast<double>(angle)));
+    const float scale = ImageFloat(base, kFaceScale);
+    const int16_t xs = static_cast<int16_t>(ToS32(s * size * scale));
+    const int16_t zc = static_cast<int16_t>(ToS32(c * size * scale));
+    // The red and blue factor: an image float the hands name in their own file.
+    const uint8_t rb = static_cast<uint8_t>(ToS32(c * ImageFloat(base, 0x82003850)));
+    const uint8_t g = static_cast<uint8_t>(
+        ToS32(std::fmaf(c, ImageFloat(base, kFaceGreen), -ImageFloat(base, kFaceGreenBase))));
+    const uint8_t rgba[4] = {rb, g, rb, kFaceAlpha};
+    vertex(base, out, static_cast<float>(xs + 1), static_cast<float>(-zc), rgba);
+    out += kMenuVertexSize;
+    if (k < n) {
+      vertex(base, out, static_cast<float>(1 - xs), static_cast<float>(-zc), rgba);
+      out += kMenuVertexSize;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(DrawMenuTriangles) {
+  const uint32_t view = ctx.r3.u32, world = ctx.r4.u32, records = ctx.r5.u32;
+  const bool fan = ctx.r7.u32 != 0;
+  CallGuest(ctx, base, slots::ImmediateBatchBeginFlat, {view, world, fan ? 18u : 16u, 0});
+  if (!fan) {
+    for (uint32_t j = 0; j < 8; ++j)
+      batch_vertices(ctx, base, records, {2 * j, 2 * j + 1, 2 * j + 2, 2 * j + 1, 2 * j + 2, 2 * j + 3});
+  } else {
+    batch_vertices(ctx, base, records, {17, 1, 18});
+    for (int32_t j = 7; j >= 0; --j) {
+      const uint32_t u = static_cast<uint32_t>(j);
+      batch_vertices(ctx, base, records, {2 * u + 1, 1, 2 * u + 3, 2 * u + 2, 2 * u + 4, 1});
+    }
+    batch_vertices(ctx, base, records, {2, 3, 1});
+  }
+  TB_CALL(ImmediateBatchFinish);
+}
+
+TB_GUEST_FUNCTION(DrawFlatQuad) {
+  const uint32_t view = ctx.r3.u32, world = ctx.r4.u32, records = ctx.r5.u32;
+  CallGuest(ctx, base, slots::ImmediateBatchBeginFlat, {view, world, 2, 0});
+  batch_vertices(ctx, base, records, {0, 1, 2, 1, 2, 3});
+  TB_CALL(ImmediateBatchFinish);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The pad, sound and overlay calls every in-game menu routine makes, on the
+// menu player's pad.
+#include <cmath>
+#include <cstdint>
+
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_menus/in_game_menu.h"
+#include "game_pads/pads.h"
+#include "player_support/player_support.h"
+
+namespace tb::menu_calls {
+
+inline uint32_t MenuPlayer(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetMenuPlayerIndex, {}); }
+
+inline bool Pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
+  const uint32_t pad = MenuPlayer(ctx, base);
+  return CallGuest(ctx, base, slots::PadButtonPressed, {pad, mask}) != 0;
+}
+
+inline bool Held(PPCContext& ctx, uint8_t* base, uint32_t mask) {
+  const uint32_t pad = MenuPlayer(ctx, base);
+  return CallGuest(ctx, base, slots::PadButtonsHeld, {pad, mask}) != 0;
+}
+
+inline float Axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& axis) {
+  const uint32_t pad = MenuPlayer(ctx, base);
+  CallGuest(ctx, base, axis, {pad});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+inline bool Test(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
+  return CallGuest(ctx, base, slot, {}) != 0;
+}
+
+// A button of the mask, else the stick test: one move however both come.
+inline bool Up(PPCContext& ctx, uint8_t* base) {
+  return Pressed(ctx, base, menu_pad::kUp) || Test(ctx, base, slots::MenuStickUp);
+}
+inline bool Down(PPCContext& ctx, uint8_t* base) {
+  return Pressed(ctx, base, menu_pad::kDown) || Test(ctx, base, slots::MenuStickDown);
+}
+inline bool Left(PPCContext& ctx, uint8_t* base) {
+  return Pressed(ctx, base, menu_pad::kLeft) || Test(ctx, base, slots::MenuStickLeft);
+}
+inline bool Right(PPCContext& ctx, uint8_t* base) {
+  return Pressed(ctx, base, menu_pad::kRight) || Test(ctx, base, slots::MenuStickRight);
+}
+
+// A sound of the effects bank with no handle word; `source`/`line` name the
+// place that asked for it, as the game's own calls do.
+inline void Sound(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t source, uint32_t line) {
+  CallGuest(ctx, base, slots::PlaySoundEffect,
+            {Load32(base, kAudioEngineRecordWord), id, 0, Load32(base, kEffectsBankWord), source, line});
+}
+
+// The page sound, then the overlay moving to the page's target.
+inline void PageChange(PPCContext& ctx, uint8_t* base, uint32_t target) {
+  TB_CALL(MenuSelectFeedback);
+  ctx.f1.f64 = ImageFloat(base, target);
+  ctx.f2.f64 = ImageFloat(base, kConst3864);
+  TB_CALL(StartZoomRampTimed);
+}
+
+inline bool OverlayMoving(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::ViewAngleBlendRunning, {}) == 1;
+}
+
+// Float to integer as the console converts: toward zero, saturating, NaN
+// the lowest value.
+inline int32_t ToS32(double v) {
+  if (std::isnan(v)) return INT32_MIN;
+  if (v >= 2147483648.0) return INT32_MAX;
+  if (v <= -2147483649.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+inline int32_t S32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
+
+}  // namespace tb::menu_calls

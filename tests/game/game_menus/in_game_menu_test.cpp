@@ -1,0 +1,458 @@
+// The in-game menu's input: the stick latches, the main list's groups and
+// items, the page ring, the option rows and sections, the option cycler and
+// the level slider.
+#include <algorithm>
+
+#include "game_hands/hands.h"
+#include "game_hooks/game_hooks.h"
+#include "game_hooks/in_game_menu_hooks.h"
+#include "game_hooks/menu_hooks.h"
+#include "game_main/game_main.h"
+#include "game_menus/option_setters.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "game_menus/player_items.h"
+#include "local_players/player_slots.h"
+#include "player_support/player_support.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+#include "in_game_menu_bench.h"
+
+namespace {
+
+using namespace tb;
+using tb::test::CallRecorder;
+using tb::test::InGameMenuBench;
+
+class InGameMenuTest : public InGameMenuBench {
+ protected:
+  void SetUp() override {
+    InGameMenuBench::SetUp();
+    Stub(kSavePrimaryPlayerSettingsAddress, "SavePrimaryPlayerSettings");
+    Stub(0x82183908, "PlayerSlotByPlayer", [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 1 ? kSlot : 0; });
+    Install();
+    WriteF32(kMenuPageTargetMain, 1.0f);
+    WriteF32(kMenuPageTargetMid, 2.0f);
+    WriteF32(kMenuPageTargetSide, 3.0f);
+    DoubleReturning(slots::OptionsPageSettledHook, 0);
+    Double(slots::OptionsScreenStateHook);
+    WriteU32(kMenuStickReadyV, 1);
+    WriteU32(kMenuStickReadyH, 1);
+  }
+  static constexpr uint32_t kSavePrimaryPlayerSettingsAddress = 0x82108EA8;
+  static constexpr uint32_t kSlot = 0x42200000;
+  int32_t Row() const { return static_cast<int32_t>(ReadU32(kInGameMenuRow)); }
+  uint32_t Page() const { return ReadU32(kInGameMenuPage); }
+  // One pass of the menu with these buttons pressed.
+  void Pass(uint32_t pressed) {
+    Press(pressed);
+    Call(slots::InGameOptionsInput);
+    Press(0);
+  }
+};
+
+TEST_F(InGameMenuTest, AHeldStickMovesOnceUntilItComesBackToTheBand) {
+  WriteU32(kInGameMenuRow, 1);
+  Stick(1, 0.8f);
+  Pass(0);
+  EXPECT_EQ(Row(), 0);
+  EXPECT_EQ(ReadU32(kMenuStickReadyV), 0u);
+  Stick(1, 0.8f);
+  Pass(0);
+  Pass(0);
+  EXPECT_EQ(Row(), 0) << "the held stick fires once";
+  Stick(1, 0.0f);
+  Pass(0);
+  EXPECT_EQ(ReadU32(kMenuStickReadyV), 1u);
+  Stick(1, 0.8f);
+  Pass(0);
+  EXPECT_EQ(Row(), 5) << "up from 0 wraps to the group's end";
+}
+
+TEST_F(InGameMenuTest, MainListMovesWrapInsideTheGroupAndSkipTheHiddenRows) {
+  struct Case {
+    int32_t from;
+    uint32_t button;
+    int32_t to;
+  } cases[] = {{0, menu_pad::kUp, 5},   {5, menu_pad::kDown, 0}, {2, menu_pad::kDown, 5}, {5, menu_pad::kUp, 2},
+               {9, menu_pad::kDown, 6}, {6, menu_pad::kUp, 9},   {11, menu_pad::kDown, 10}, {10, menu_pad::kUp, 11}};
+  for (const Case& c : cases) {
+    WriteU32(kInGameMenuRow, static_cast<uint32_t>(c.from));
+    WriteU32(kMenuSubState, 0);
+    Pass(c.button);
+    EXPECT_EQ(Row(), c.to) << "from " << c.from;
+  }
+}
+
+TEST_F(InGameMenuTest, SelectAndBackStepBetweenTheGroups) {
+  WriteU32(kInGameMenuRow, 2);
+  Pass(menu_pad::kSelect);
+  EXPECT_EQ(Row(), 6);
+  EXPECT_EQ(sounds_->count(), 0u) << "a group step is silent";
+  EXPECT_EQ(Page(), 0u);
+  Pass(menu_pad::kBack);
+  EXPECT_EQ(Row(), 2);
+  WriteU32(kInGameMenuRow, 10);
+  Pass(menu_pad::kBack);
+  EXPECT_EQ(Row(), 5);
+  Pass(menu_pad::kBack);
+  EXPECT_EQ(close_->count(), 1u) << "back in the first group closes the menu";
+}
+
+TEST_F(InGameMenuTest, PagesOpenFromTheListAndReturnToTheRowThatOpenedThem) {
+  WriteU32(kInGameMenuRow, 7);
+  Pass(menu_pad::kSelect);
+  EXPECT_EQ(Page(), 4u);
+  EXPECT_EQ(Sounds(kMenuPageSound), 1u);
+  EXPECT_EQ(overlay_->count(), 1u);
+  EXPECT_EQ(overlay_->last().f[0], ReadF32(kMenuPageTargetSide));
+  Pass(menu_pad::kBack);
+  EXPECT_EQ(Page(), 0u);
+  EXPECT_EQ(Row(), 7) << "back from the objectives returns at 7";
+  WriteU32(kInGameMenuPage, 4);
+  Pass(menu_pad::kNext);
+  EXPECT_EQ(Page(), 0u);
+  EXPECT_EQ(Row(), 2) << "the ring's way back shows the top level";
+  WriteU32(kInGameMenuPage, 3);
+  const size_t anims = overlay_->count();
+  Pass(menu_pad::kPrevious);
+  EXPECT_EQ(Page(), 2u);
+  EXPECT_EQ(overlay_->count(), anims) << "options to controls is silent";
+  Pass(menu_pad::kNext);
+  EXPECT_EQ(Page(), 3u);
+  EXPECT_EQ(overlay_->count(), anims);
+}
+
+TEST_F(InGameMenuTest, BothPageKeysOnTheMainListEndOnTheNextPage) {
+  Pass(menu_pad::kPrevious | menu_pad::kNext);
+  EXPECT_EQ(Page(), 1u);
+  EXPECT_EQ(Sounds(kMenuPageSound), 2u);
+}
+
+TEST_F(InGameMenuTest, QuitAsksForTheFrontEndAndSavesTheSettings) {
+  auto& request = Double(slots::RequestFrontEndStage);
+  WriteU32(kInGameMenuRow, 11);
+  Pass(menu_pad::kSelect);
+  EXPECT_EQ(request.count(), 1u);
+  EXPECT_EQ(ReadU32(kQuitToFrontEnd), 1u);
+  EXPECT_EQ(Count("SavePrimaryPlayerSettings"), 1u);
+}
+
+TEST_F(InGameMenuTest, OptionRowsSkipRowTwoAndWrapAtTheHooksLastRow) {
+  WriteU32(kInGameMenuPage, 3);
+  struct Case {
+    int32_t from;
+    uint32_t button;
+    int32_t to;
+  } cases[] = {{0, menu_pad::kUp, kOptionsLastRow}, {1, menu_pad::kUp, 0},  {1, menu_pad::kDown, 3},
+               {3, menu_pad::kUp, 1},               {10, menu_pad::kDown, 0}, {0, menu_pad::kDown, 1},
+               {5, 0, 5}};
+  for (const Case& c : cases) {
+    WriteU32(kOptionsPageRow, static_cast<uint32_t>(c.from));
+    WriteU32(kMenuStickReadyV, 1);
+    Pass(c.button);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kOptionsPageRow)), c.to) << "from " << c.from;
+  }
+  // Row 10 stays put on the next pass: up from row 0 does not bounce back.
+  WriteU32(kOptionsPageRow, 0);
+  Pass(menu_pad::kUp);
+  Pass(0);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kOptionsPageRow)), kOptionsLastRow);
+}
+
+TEST_F(InGameMenuTest, ObjectiveSectionsFormARingAndSectionZeroTakesBothMoves) {
+  struct Case {
+    const rex::GuestFunctionSlot* step;
+    uint32_t button;
+    uint32_t to;
+  } cases[] = {{&slots::BriefingSection1Input, menu_pad::kDown, 2},
+               {&slots::BriefingSection1Input, menu_pad::kUp, 0},
+               {&slots::BriefingObjectivesInput, menu_pad::kDown, 0},
+               {&slots::MenuSectionMove0, menu_pad::kUp, 4},
+               {&slots::MenuSectionMove0, menu_pad::kUp | menu_pad::kDown, 1},
+               {&slots::MenuSectionMove3, menu_pad::kDown, 4}};
+  for (const Case& c : cases) {
+    WriteU32(kMenuSection, 9);
+    Press(c.button);
+    Call(*c.step);
+    EXPECT_EQ(ReadU32(kMenuSection), c.to);
+  }
+}
+
+class OptionCyclerTest : public InGameMenuTest {
+ protected:
+  void SetUp() override {
+    InGameMenuTest::SetUp();
+    DoubleReturning(slots::UserIndexForPlayer, 0);
+    DoubleReturning(slots::OptionsCentreDotHook, 0);
+    DoubleReturning(slots::PrimaryPlayerSlot, kSlot);
+    // The slot's option bits, read back as the option's value.
+    Double(slots::GetPlayerOptionByIndex, [this](PPCContext& c, uint8_t*) {
+      const uint32_t i = c.r4.u32;
+      c.r3.u64 = i == 8 ? (Bit(11) ? 2 : Bit(10) ? 1 : 0) : i == 9 ? (Bit(13) ? 1 : Bit(12) ? 2 : 0) : Bit(kBits[i]);
+    });
+    set_ = &Double(slots::SetPlayerOptionBit, [this](PPCContext& c, uint8_t*) {
+      bits_ = c.r5.u32 ? bits_ | (1u << c.r4.u32) : bits_ & ~(1u << c.r4.u32);
+    });
+  }
+  static constexpr uint32_t kBits[8] = {3, 4, 5, 6, 7, 8, 9, 18};
+  uint32_t Bit(uint32_t b) const { return (bits_ >> b) & 1; }
+  uint32_t Value(uint32_t index) { return Call(slots::GetPlayerOptionByIndex, {1, index}).u32(); }
+  // The values three select presses step through from 0.
+  std::vector<uint32_t> Cycle(uint32_t index, bool three_valued) {
+    WriteU16(kOptionThirdValueFlags + 8 * index, three_valued ? 1 : 0);
+    bits_ = 0;
+    std::vector<uint32_t> seen{Value(index)};
+    for (int i = 0; i < 3; ++i) {
+      Press(menu_pad::kSelect);
+      Call(slots::ChangeOptionByIndex, {1, index});
+      seen.push_back(Value(index));
+    }
+    return seen;
+  }
+  uint32_t bits_ = 0;
+  CallRecorder* set_ = nullptr;
+};
+
+TEST_F(OptionCyclerTest, SelectTogglesATwoValuedOptionAndCyclesAThreeValuedOne) {
+  EXPECT_EQ(Cycle(0, false), (std::vector<uint32_t>{0, 1, 0, 1}));
+  EXPECT_EQ(set_->last().r[1], 3u) << "index 0 is option bit 3";
+  EXPECT_EQ(Sounds(kMenuOptionSound), 3u);
+  EXPECT_EQ(Cycle(8, true), (std::vector<uint32_t>{0, 1, 2, 0}));
+  EXPECT_EQ(Cycle(9, true), (std::vector<uint32_t>{0, 1, 2, 0}));
+}
+
+TEST_F(OptionCyclerTest, AValueTwoOfABitOptionClearsTheBit) {
+  WriteU16(kOptionThirdValueFlags + 8 * 7, 1);
+  bits_ = 1u << 18;
+  Press(menu_pad::kRight);
+  Call(slots::ChangeOptionByIndex, {1, 7});
+  EXPECT_EQ(set_->last().r[1], 18u);
+  EXPECT_EQ(set_->last().r[2], 0u);
+}
+
+TEST_F(OptionCyclerTest, NoChangeMeansNoSoundAndNoWrite) {
+  bits_ = 1u << 5;
+  Press(menu_pad::kRight);
+  Call(slots::ChangeOptionByIndex, {1, 2});
+  bits_ = 0;
+  Press(menu_pad::kLeft);
+  Call(slots::ChangeOptionByIndex, {1, 2});
+  EXPECT_EQ(set_->count(), 0u);
+  EXPECT_EQ(sounds_->count(), 0u);
+}
+
+TEST_F(OptionCyclerTest, ValueTwoOfTheTriStatesKeepsOnlyItsOwnBit) {
+  WriteU16(kOptionThirdValueFlags + 8 * 8, 1);
+  WriteU16(kOptionThirdValueFlags + 8 * 9, 1);
+  bits_ = 1u << 10;
+  Press(menu_pad::kRight);
+  Call(slots::ChangeOptionByIndex, {1, 8});
+  EXPECT_EQ(bits_, 1u << 11);
+  bits_ = 1u << 13;
+  Call(slots::ChangeOptionByIndex, {1, 9});
+  EXPECT_EQ(bits_, 1u << 12);
+}
+
+class LevelSliderTest : public InGameMenuTest {
+ protected:
+  static constexpr uint32_t kLevel = 0x42100000;
+  uint32_t Adjust(uint32_t level) {
+    WriteU16(kLevel, static_cast<uint16_t>(level));
+    Call(slots::AdjustMenuLevel, {kLevel});
+    return ReadU16(kLevel);
+  }
+};
+
+TEST_F(LevelSliderTest, StickAndButtonsMoveTheLevelInsideItsRange) {
+  struct Case {
+    float stick;
+    uint32_t held;
+    uint32_t from, to;
+  } cases[] = {{50, 0, 1000, 1768},  {100, 0, 1000, 2536}, {-21, 0, 1000, 975}, {20, 0, 1000, 1000},
+               {-20, 0, 1000, 1000}, {0, 0, 40000, 32767}, {0, 0x222, 500, 0},  {0, 0x111, 32000, 32767}};
+  for (const Case& c : cases) {
+    axis_[0] = c.stick;
+    Hold(c.held);
+    EXPECT_EQ(Adjust(c.from), c.to) << "stick " << c.stick;
+  }
+}
+
+TEST_F(LevelSliderTest, TheVolumeByteIsReadHalvedAndStoredDoubled) {
+  View<PlayerSlot>(base(), kSlot).settings.volume_a = 200;
+  DoubleReturning(slots::PrimaryPlayerSlot, kSlot);
+  auto& store = Double(slots::SetPlayerVolumeA);
+  auto& apply = Double(slots::SetSoundEffectsVolume);
+  auto& boxes = Double(slots::DrawBox);
+  Call(slots::VolumeSliderPage);
+  ASSERT_EQ(store.count(), 1u);
+  EXPECT_EQ(store.last().r[1], 200u) << "untouched, 25600 goes back as 200";
+  EXPECT_EQ(apply.last().r[0], 25600u);
+  EXPECT_EQ(boxes.count(), 2u);
+  WriteU32(kOptionsPageRow, 1);
+  Hold(menu_pad::kRaise);
+  View<PlayerSlot>(base(), kSlot).settings.volume_a = 254;
+  Call(slots::VolumeSliderPage);
+  EXPECT_EQ(store.last().r[1], 254u) << "the top level 0x7FFF keeps the game's byte 127";
+}
+
+TEST_F(LevelSliderTest, WithoutAPrimarySlotNothingIsStored) {
+  DoubleReturning(slots::PrimaryPlayerSlot, 0);
+  auto& store = Double(slots::SetPlayerVolumeA);
+  Double(slots::SetSoundEffectsVolume);
+  Double(slots::DrawBox);
+  Call(slots::VolumeSliderPage);
+  EXPECT_EQ(store.count(), 0u);
+}
+
+TEST_F(InGameMenuTest, OpeningStartsOnTheListOrTheObjectives) {
+  Double(slots::SyncItemListSelection);
+  WriteU32(kMenuSubState, 1);
+  Call(slots::OpenInGameMenu, {1});
+  EXPECT_EQ(Page(), 4u);
+  EXPECT_EQ(ReadU32(kMenuSection), 4u);
+  EXPECT_EQ(ReadU32(kMenuSubState), 0u);
+  Call(slots::OpenInGameMenu, {0});
+  EXPECT_EQ(Page(), 0u);
+}
+
+TEST_F(InGameMenuTest, StaticBurstPlaysItsSoundBelow152) {
+  ScriptRandom({1, 11, 0, 12});  // 23 and 24 above 128
+  Call(slots::MenuStaticBurst);
+  EXPECT_EQ(ReadU32(kMenuFlicker), 151u);
+  Call(slots::MenuStaticBurst);
+  EXPECT_EQ(ReadU32(kMenuFlicker), 152u);
+  EXPECT_EQ(Sounds(kMenuStaticSound), 1u);
+}
+
+TEST_F(InGameMenuTest, ScanLineRunsDownAndWraps) {
+  WriteU32(kMenuScanlinePosition, static_cast<uint32_t>(-342));
+  Pass(0);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kMenuScanlinePosition)), 342);
+  Pass(0);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kMenuScanlinePosition)), 338);
+  EXPECT_EQ(ReadU32(kMenuScanlineAlpha), 0u);
+}
+
+TEST_F(InGameMenuTest, ATimedOverlayStopsThePass) {
+  DoubleReturning(slots::TimedOverlayActive, 1);
+  WriteU32(kMenuStickReadyV, 0);
+  WriteU32(kMenuScanlinePosition, 100);
+  Pass(menu_pad::kClose);
+  EXPECT_EQ(ReadU32(kMenuStickReadyV), 0u);
+  EXPECT_EQ(ReadU32(kMenuScanlinePosition), 100u);
+  EXPECT_EQ(close_->count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tb;
+using tb::test::CallRecorder;
+using tb::test::InGameMenuBench;
+
+class ItemPageTest : public InGameMenuBench {
+ protected:
+  void SetUp() override {
+    InGameMenuBench::SetUp();
+    Install();
+    Player(0).Current();
+    DoubleReturning(slots::CountInventoryEntries, 5);
+  }
+};
+
+TEST_F(ItemPageTest, TheListOffsetEasesToItsTargetWithoutOvershoot) {
+  std::vector<int32_t> seen{0};
+  for (int i = 0; i < 6; ++i) {
+    Call(slots::ItemPageInput);
+    seen.push_back(static_cast<int32_t>(ReadU32(kItemPageScroll)));
+    EXPECT_EQ(ReadU32(kItemPageScrollSettled), 0u);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{0, 9, 15, 19, 21, 23, 24}));
+  Call(slots::ItemPageInput);
+  EXPECT_EQ(ReadU32(kItemPageScrollSettled), 1u);
+}
+
+TEST_F(ItemPageTest, TakingTheItemAlreadyInHandWithStartDoesNothing) {
+  DoubleReturning(slots::ItemCodeAtListIndex, 7);
+  DoubleReturning(slots::PlayerHandWord, 7);
+  auto& hands = Double(slots::ChangeHandItem);
+  Press(0x1000);
+  Call(slots::ItemPageSelect);
+  EXPECT_EQ(hands.count(), 0u);
+  EXPECT_EQ(sounds_->count(), 0u);
+  Press(0x8000);
+  Call(slots::ItemPageSelect);
+  ASSERT_EQ(hands.count(), 2u);
+  EXPECT_EQ(hands.calls[0].r[1], 7u);
+  EXPECT_EQ(hands.calls[1].r[1], 0u) << "hand 1 is emptied";
+  EXPECT_EQ(ReadU32(kItemPageSelectTimer), 10u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tb;
+using tb::test::CallRecorder;
+using tb::test::InGameMenuBench;
+
+class MenuMeshTest : public InGameMenuBench {
+ protected:
+  static constexpr uint32_t kRecords = 0x42600000;
+  void SetUp() override {
+    InGameMenuBench::SetUp();
+    Install();
+    batch_ = &Double(slots::ImmediateBatchVertex, [this](PPCContext& c, uint8_t*) {
+      order_.push_back((c.r3.u32 - kRecords) / 28);
+    });
+    begin_ = &Double(slots::ImmediateBatchBeginFlat);
+    Double(slots::ImmediateBatchFinish);
+  }
+  uint32_t Green(uint32_t record) const { return ReadU8(kRecords + 28 * record + 25); }
+  std::vector<uint32_t> order_;
+  CallRecorder* batch_ = nullptr;
+  CallRecorder* begin_ = nullptr;
+};
+
+TEST_F(MenuMeshTest, TheOpenPagesTabIsLitAndALargerPageLightsNone) {
+  Call(slots::HighlightMenuQuads, {2, kRecords});
+  EXPECT_EQ(Green(7), 112u);
+  EXPECT_EQ(Green(8), 240u);
+  EXPECT_EQ(Green(11), 240u);
+  WriteU32(kMenuSubState, 1);
+  Call(slots::HighlightMenuQuads, {0, kRecords});
+  EXPECT_EQ(Green(0), 160u);
+  EXPECT_EQ(Green(8), 112u);
+  WriteU8(kRecords + 28 * 24 + 25, 7);
+  Call(slots::HighlightMenuQuads, {6, kRecords});
+  EXPECT_EQ(ReadU8(kRecords + 28 * 24 + 25), 7u) << "nothing past the flicker quad is written";
+}
+
+TEST_F(MenuMeshTest, QuadsFollowEachOtherAndDrawAsTwoTriangles) {
+  const uint32_t end = Call(slots::BuildMenuQuad, {kRecords, 125, 0, 100, 20, static_cast<uint32_t>(-299), 310}).u32();
+  EXPECT_EQ(end, kRecords + 4 * 28);
+  EXPECT_EQ(ReadF32(kRecords), -174.0f);
+  EXPECT_EQ(ReadF32(kRecords + 8), 310.0f);
+  EXPECT_EQ(ReadF32(kRecords + 3 * 28), -74.0f);
+  EXPECT_EQ(ReadF32(kRecords + 3 * 28 + 8), 330.0f);
+  Call(slots::DrawFlatQuad, {1, 2, kRecords});
+  EXPECT_EQ(order_, (std::vector<uint32_t>{0, 1, 2, 1, 2, 3}));
+  EXPECT_EQ(begin_->last().r[2], 2u);
+}
+
+TEST_F(MenuMeshTest, AFaceMeshHasEighteenRecordsAndTheStripReadsNoMore) {
+  WriteF32(kHalfTurn, 3.14159265f);
+  const uint32_t guard = kRecords + 18 * 28;
+  WriteU32(guard, 0xDEADBEEF);
+  Call(slots::BuildMenuMesh, {kRecords, 30, 0, 0}, {10.0});
+  EXPECT_EQ(ReadU32(guard), 0xDEADBEEFu);
+  Call(slots::BuildMenuMesh, {kRecords, 30, 0, 1}, {10.0});
+  EXPECT_NE(ReadU32(guard), 0xDEADBEEFu) << "the centre record comes first";
+  Call(slots::DrawMenuTriangles, {1, 2, kRecords, 0, 0});
+  EXPECT_EQ(order_.size(), 48u);
+  EXPECT_EQ(*std::max_element(order_.begin(), order_.end()), 17u);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The pause menu's drawing, checked on the recorded calls of the text and
+// table routines.
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_life.h"
+#include "player_support/player_support.h"
+#include "render_text/render_text.h"
+#include "text_engine/text_engine.h"
+#include "in_game_menu_bench.h"
+
+namespace {
+
+using namespace tb;
+using tb::test::CallRecorder;
+using tb::test::InGameMenuBench;
+
+constexpr uint32_t kCell = 0x8213A5F0;
+
+class PauseMenuDrawTest : public InGameMenuBench {
+ protected:
+  void SetUp() override {
+    InGameMenuBench::SetUp();
+    Install();
+    for (auto* s : {&slots::ViewportOriginX, &slots::ViewportOriginY, &slots::ViewportExtentWidth,
+                    &slots::ViewportExtentHeight, &slots::ViewportWidth, &slots::ViewportHeight})
+      DoubleReturning(*s, 100);
+    Double(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x50000000 + c.r3.u32; });
+    Double(slots::MeasureText, [](PPCContext& c, uint8_t* b) {
+      Store32(b, c.r3.u32, 10);
+      Store32(b, c.r4.u32, 40);
+    });
+    blocks_ = &Double(slots::DrawMenuTextBlock);
+    lines_ = &Double(slots::DrawMenuTextLines);
+    Double(slots::DrawSelectionBar);
+    Double(slots::PauseOptionsDraw);
+    DoubleReturning(slots::GameSetupValueIsTwo, 0);
+    DoubleReturning(slots::GetGameTypeIndex, 0);
+    DoubleReturning(slots::GameTypeCheck, 0);
+    DoubleReturning(slots::GameTypeCheckB, 1);
+    Double(slots::PlayerScore, [this](PPCContext& c, uint8_t*) { c.r3.u64 = scores_[c.r3.u32 & 3]; });
+    if (DoubleThePanel()) panel_ = &Double(slots::PauseMenuPanelDraw);
+  }
+  virtual bool DoubleThePanel() const { return true; }
+  void Players(uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) Player(i);
+    Player(0).Current();
+  }
+  PauseMenuFields& Me() { return PauseFields(base(), RecordAddress(0)); }
+  uint32_t scores_[4] = {};
+  CallRecorder* blocks_ = nullptr;
+  CallRecorder* lines_ = nullptr;
+  CallRecorder* panel_ = nullptr;
+};
+
+TEST_F(PauseMenuDrawTest, OnePlayerDrawsNothing) {
+  Players(1);
+  Me().open = 1;
+  Me().row = kResultsRow;
+  Call(slots::PauseMenuDraw);
+  EXPECT_EQ(blocks_->count() + lines_->count() + panel_->count(), 0u);
+}
+
+TEST_F(PauseMenuDrawTest, AConfirmedPlayerSeesOnlyTheTitleString) {
+  Players(2);
+  Me().open = 1;
+  Me().row = kResultsRow;
+  Me().cursor = kConfirmedCursor;
+  WriteU32(life::kGameStateChangeB, 1);
+  Call(slots::PauseMenuDraw);
+  ASSERT_EQ(blocks_->count(), 1u);
+  EXPECT_EQ(blocks_->last().r[2], kConstCDC);
+  EXPECT_EQ(panel_->count(), 0u);
+}
+
+TEST_F(PauseMenuDrawTest, ResultsTitleAndArrowsFollowTheBlinks) {
+  Players(2);
+  Me().open = 1;
+  Me().row = kResultsRow;
+  Me().cursor = 2;
+  WriteU32(life::kGameStateChangeB, 1);
+  WriteU32(kBlinkSlow, 1);
+  WriteU32(kBlinkFast, 1);
+  Call(slots::PauseMenuDraw);
+  EXPECT_EQ(blocks_->calls[0].r[2], 0x50000000u + 40982);
+  EXPECT_EQ(lines_->count(), 2u) << "both arrows outlined in the lit phase";
+  WriteU32(kBlinkSlow, 0);
+  WriteU32(kBlinkFast, 0);
+  const size_t before = blocks_->count();
+  Call(slots::PauseMenuDraw);
+  EXPECT_EQ(blocks_->calls[before].r[2], 0x50000000u + 40983);
+  EXPECT_EQ(lines_->count(), 2u);
+}
+
+TEST_F(PauseMenuDrawTest, ScoresOfThePresentPlayersFillTheTable) {
+  Players(2);
+  Me().open = 1;
+  Me().row = kResultsRow;
+  Me().cursor = 3;
+  scores_[0] = 4;
+  scores_[1] = 9;
+  scores_[2] = 77;
+  Call(slots::PauseMenuDraw);
+  ASSERT_EQ(panel_->count(), 1u);
+  EXPECT_EQ(panel_->last().r[0], kCell);
+  EXPECT_EQ(panel_->last().r[4], 4u);
+  EXPECT_EQ(panel_->last().r[5], 9u);
+  EXPECT_EQ(panel_->last().r[6], 0u) << "no value past the present players";
+}
+
+class RankedTableTest : public PauseMenuDrawTest {
+ protected:
+  bool DoubleThePanel() const override { return false; }
+  void SetUp() override {
+    PauseMenuDrawTest::SetUp();
+    DoubleReturning(slots::NetMultiplayerFlagGet, 1);
+    DoubleReturning(slots::ReadFrontEndWord424, 1);
+    Double(slots::TextCreateSized, [this](PPCContext& c, uint8_t* b) {
+      Store32(b, c.r6.u32, 30);
+      tags_seen_.push_back(Load8(b, kBlock + 6704));
+    });
+    Double(slots::TextSetScale);
+    Double(slots::ObjectRelease);
+    names_ = &Double(slots::DrawMenuTextStyled, [this](PPCContext& c, uint8_t* b) {
+      std::u16string s;
+      for (uint32_t a = c.r5.u32; Load16(b, a) != 0; a += 2) s.push_back(static_cast<char16_t>(Load16(b, a)));
+      drawn_.push_back(s);
+      tags_seen_.push_back(Load8(b, kBlock + 6704));
+    });
+    cells_ = &Double(kCell, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    InstallFunctionTable();
+    WriteU32(kFont, kBlock);  // the font record's draw state
+    WriteU32(0x830884C8, kFont);
+    WriteU8(kBlock + 6704, 1);
+  }
+  // A name as a peer sends it: no terminator within the record's copy.
+  void Name(uint32_t i, const std::u16string& s) {
+    for (size_t u = 0; u < s.size(); ++u) WriteU16(RecordAddress(i) + 8532 + 2 * u, s[u]);
+  }
+  void Table(uint32_t a, uint32_t b, uint32_t c) {
+    EXPECT_FALSE(Call(slots::PauseMenuPanelDraw, {kCell, 0, 0, 0, a, b, c, 0}).stopped);
+    EXPECT_EQ(cells_->count(), 3u);
+  }
+  static constexpr uint32_t kFont = 0x42300000, kBlock = 0x42400000;
+  std::vector<std::u16string> drawn_;
+  std::vector<uint8_t> tags_seen_;
+  CallRecorder* names_ = nullptr;
+  CallRecorder* cells_ = nullptr;
+};
+
+TEST_F(RankedTableTest, EqualValuesKeepIndexOrderAndNamesAreCutAt16Units) {
+  Players(3);
+  Name(0, u"ann");
+  Name(1, u"a-name-that-is-far-too-long-for-the-menu");
+  Name(2, u"cid");
+  Table(5, 9, 5);
+  ASSERT_EQ(drawn_.size(), 3u);
+  EXPECT_EQ(drawn_[0], u"a-name-that-is-f");
+  EXPECT_EQ(drawn_[1], u"ann");
+  EXPECT_EQ(drawn_[2], u"cid");
+  for (uint8_t t : tags_seen_) EXPECT_EQ(t, 0) << "names run no inline tags";
+  EXPECT_EQ(ReadU8(kBlock + 6704), 1) << "the switch comes back";
+}
+
+}  // namespace

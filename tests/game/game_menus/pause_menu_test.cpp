@@ -1,0 +1,270 @@
+// The pause menu's step: opening, the results countdown and confirms, the
+// blink timers, the option rows; and the end-of-match awards and scores.
+#include "consolelib/user_services.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_main/game_main.h"
+#include "game_menus/option_setters.h"
+#include "game_menus/player_items.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_life.h"
+#include "player_control/player_view.h"
+#include "in_game_menu_bench.h"
+
+namespace {
+
+using namespace tb;
+using tb::test::CallRecorder;
+using tb::test::InGameMenuBench;
+
+constexpr uint32_t kStartButton = 0x1000, kBackButton = 0x100000, kConfirmA = 0x8000;
+
+class PauseMenuTest : public InGameMenuBench {
+ protected:
+  void SetUp() override {
+    InGameMenuBench::SetUp();
+    Stub(0x82108ED0, "SetPlayerItemPair");
+    Install();
+    Double(slots::UserIndexForPlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32; });
+    Double(slots::PlayerOrdinal, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32; });
+    Double(slots::PadButtonPressed, [this](PPCContext& c, uint8_t*) {
+      c.r3.u64 = c.r3.u32 < 4 ? (pads_[c.r3.u32] & c.r4.u32) : 0;
+    });
+    DoubleReturning(slots::PadStickLerpX, 0);
+    DoubleReturning(slots::PadStickLerpY, 0);
+    DoubleReturning(slots::IsNetworkGame, 0);
+    DoubleReturning(slots::GetFrameStamp, 0);
+    DoubleReturning(slots::PlayerWord480Check, 1);
+    stage_ = &Double(slots::SetNextStage);
+    if (DoubleTheOptions()) options_ = &Double(slots::PauseOptionsUpdate);
+    WriteU32(kFrameTicks, 1);
+  }
+  virtual bool DoubleTheOptions() const { return true; }
+  // The current player without building its record again.
+  void MakeCurrent(uint32_t i) {
+    WriteU32(kCurrentPlayerWord, RecordAddress(i));
+    WriteU32(kControlPlayerIndex, i);
+    WriteU32(kMissionStats, kPlayerStatsRecords + kPlayerStatsRecordSize * i);
+  }
+  void Players(uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) Player(i);
+  }
+  PauseMenuFields& Fields(uint32_t i) { return PauseFields(base(), RecordAddress(i)); }
+  // One step of player i's menu with its pad's buttons.
+  void Step(uint32_t i, uint32_t buttons = 0) {
+    MakeCurrent(i);
+    pads_[i] = buttons;
+    Call(slots::PauseMenuUpdate);
+    pads_[i] = 0;
+  }
+  void Countdown(int32_t v) { WriteU32(life::kGameStateChangeB, static_cast<uint32_t>(v)); }
+  int32_t CountdownValue() const { return static_cast<int32_t>(ReadU32(life::kGameStateChangeB)); }
+
+  uint32_t pads_[4] = {};
+  uint32_t next_ = 0, previous_ = 0;
+  CallRecorder* stage_ = nullptr;
+  CallRecorder* options_ = nullptr;
+};
+
+TEST_F(PauseMenuTest, OnePlayerOpensNothingAndRunsNoTimer) {
+  Players(1);
+  Step(0, kStartButton);
+  EXPECT_EQ(Fields(0).open, 0);
+  EXPECT_EQ(ReadU32(kBlinkFastTicks), 0u);
+}
+
+TEST_F(PauseMenuTest, StartOpensTheOptionsAndBackTheResultsPage) {
+  Players(2);
+  Step(1, kStartButton | kBackButton);
+  EXPECT_EQ(Fields(1).open, 1);
+  EXPECT_EQ(Fields(1).row, kOptionsFirstRow) << "start wins over back";
+  EXPECT_EQ(Fields(1).cursor, 3);
+  EXPECT_EQ(Fields(1).sticks_centred, 1);
+  EXPECT_EQ(Sounds(159), 1u);
+  EXPECT_EQ(options_->count(), 0u) << "the options run from the next step";
+  Step(0, kBackButton);
+  EXPECT_EQ(Fields(0).row, kResultsRow);
+}
+
+TEST_F(PauseMenuTest, ALongStepTogglesEachBlinkOnce) {
+  Players(2);
+  WriteU32(kFrameTicks, 45);
+  WriteU32(kBlinkSlowTicks, 100);
+  Step(0);
+  EXPECT_EQ(ReadU32(kBlinkFastTicks), 25u);
+  EXPECT_EQ(ReadU32(kBlinkFast), 1u);
+  EXPECT_EQ(ReadU32(kBlinkSlowTicks), 25u);
+  EXPECT_EQ(ReadU32(kBlinkSlow), 1u);
+  Step(1);
+  EXPECT_EQ(ReadU32(kBlinkFastTicks), 25u) << "only the first present player drives them";
+}
+
+TEST_F(PauseMenuTest, TheResultsCountdownRestsAtOneAndHoldsInputUntilThen) {
+  Players(2);
+  WriteU32(kFrameTicks, 30);
+  Countdown(90);
+  Fields(0).open = 1;
+  Fields(0).row = kResultsRow;
+  Fields(0).cursor = 3;
+  std::vector<int32_t> seen;
+  for (int i = 0; i < 3; ++i) {
+    Step(0, kConfirmA);
+    seen.push_back(CountdownValue());
+    if (i < 2) {
+      EXPECT_EQ(Fields(0).cursor, 3) << "no input while the countdown runs";
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{60, 30, 1}));
+  EXPECT_EQ(Fields(0).cursor, kConfirmedCursor) << "the step that sees 1 takes input";
+}
+
+TEST_F(PauseMenuTest, TheLastOfThreeConfirmsEndsTheMatch) {
+  Players(3);
+  Countdown(1);
+  for (uint32_t i = 0; i < 3; ++i) {
+    Fields(i).open = 1;
+    Fields(i).row = kResultsRow;
+    Fields(i).cursor = i < 2 ? kConfirmedCursor : 2;
+  }
+  Step(2, kConfirmA);
+  ASSERT_EQ(stage_->count(), 1u);
+  EXPECT_EQ(stage_->last().r[0], 90u);
+}
+
+TEST_F(PauseMenuTest, ConfirmWaitsForEveryPresentPlayer) {
+  Players(3);
+  Countdown(1);
+  for (uint32_t i = 0; i < 3; ++i) {
+    Fields(i).open = 1;
+    Fields(i).row = kResultsRow;
+    Fields(i).cursor = 1;
+  }
+  Step(0, kConfirmA);
+  EXPECT_EQ(stage_->count(), 0u);
+  Fields(1).cursor = 5;
+  Step(1, kConfirmA);
+  EXPECT_EQ(Fields(1).cursor, 5) << "A does not confirm on row 5";
+}
+
+TEST_F(PauseMenuTest, ANetworkObjectNamingNoPresentPlayerIsLeftOut) {
+  Players(2);
+  DoubleReturning(slots::IsNetworkGame, 1);
+  DoubleReturning(slots::NetModeGet, 1);
+  DoubleReturning(slots::NetSessionActiveGet, 1);
+  NetPlayers({{0x42000000, 0}, {0x42000100, 9}, {0x42000200, 1}});
+  Countdown(1);
+  Fields(1).cursor = kConfirmedCursor;
+  Fields(0).open = 1;
+  Fields(0).row = kResultsRow;
+  Fields(0).cursor = 1;
+  Step(0, kConfirmA);
+  EXPECT_EQ(stage_->count(), 1u);
+}
+
+TEST_F(PauseMenuTest, ResultsCursorMovesWithinItsItems) {
+  Players(2);
+  Double(slots::PauseMenuInputIncrease, [this](PPCContext& c, uint8_t*) { c.r3.u64 = next_; });
+  Double(slots::PauseMenuInputDecrease, [this](PPCContext& c, uint8_t*) { c.r3.u64 = previous_; });
+  Fields(0).open = 1;
+  Fields(0).row = kResultsRow;
+  Fields(0).cursor = 3;
+  next_ = 1;
+  Step(0);
+  EXPECT_EQ(Fields(0).cursor, 3);
+  EXPECT_EQ(Sounds(159), 0u);
+  next_ = 0;
+  previous_ = 1;
+  Step(0);
+  Step(0);
+  EXPECT_EQ(Fields(0).cursor, 1);
+  Step(0);
+  EXPECT_EQ(Fields(0).cursor, 1) << "outside the results item 0 is out of reach";
+  Countdown(1);
+  Step(0);
+  EXPECT_EQ(Fields(0).cursor, 0);
+}
+
+class PauseOptionsTest : public PauseMenuTest {
+ protected:
+  bool DoubleTheOptions() const override { return false; }
+  void SetUp() override {
+    PauseMenuTest::SetUp();
+    // id, page: page 0 rows 8, 10, 17; page 1 rows 16, 25.
+    const int32_t rows[][2] = {{8, 0}, {10, 0}, {16, 1}, {17, 0}, {25, 1}};
+    for (uint32_t i = 0; i < 5; ++i) {
+      WriteU32(kPauseOptionRows + 12 * i, static_cast<uint32_t>(rows[i][0]));
+      WriteU32(kPauseOptionRows + 12 * i + 4, static_cast<uint32_t>(rows[i][1]));
+    }
+    WriteU32(kPauseOptionRowCount, 5);
+    Players(2);
+    MakeCurrent(0);
+    Fields(0).open = 1;
+    Fields(0).row = 8;
+  }
+  int32_t RowAfter(const rex::GuestFunctionSlot& s, int32_t id) {
+    return static_cast<int32_t>(ReadU32(Call(s, {static_cast<uint32_t>(id)}).u32()));
+  }
+  void Options(uint32_t buttons) {
+    pads_[0] = buttons;
+    Call(slots::PauseOptionsUpdate);
+    pads_[0] = 0;
+  }
+};
+
+TEST_F(PauseOptionsTest, RowLookupsStayInTheirPageAndFallBackToTheFirstRow) {
+  EXPECT_EQ(RowAfter(slots::NextOptionRowInGroup, 8), 10);
+  EXPECT_EQ(RowAfter(slots::NextOptionRowInGroup, 17), 8);
+  EXPECT_EQ(RowAfter(slots::PrevOptionRowInGroup, 8), 17);
+  EXPECT_EQ(RowAfter(slots::NextOptionRowInGroup, 16), 25);
+  EXPECT_EQ(RowAfter(slots::FindOptionRowByGroup, 1), 16);
+  EXPECT_EQ(Call(slots::FindOptionEntry, {99}).u32(), kPauseOptionRows);
+  EXPECT_EQ(Call(slots::NextOptionRowInGroup, {99}).u32(), kPauseOptionRows);
+  WriteU32(kPauseOptionRowCount, 0);
+  EXPECT_EQ(Call(slots::FindOptionEntry, {10}).u32(), kPauseOptionRows);
+}
+
+TEST_F(PauseOptionsTest, SelectOpensPagesTogglesBitsAndCyclesTheLayout) {
+  DoubleReturning(slots::PauseMenuInputNext, 0);
+  DoubleReturning(slots::PauseMenuInputPrev, 0);
+  Fields(0).row = 10;
+  Options(kConfirmA);
+  EXPECT_EQ(Fields(0).row, 16) << "row 10 opens page 1";
+  uint32_t layout = 3;
+  Double(slots::GetPlayerControlLayout, [&](PPCContext& c, uint8_t*) { c.r3.u64 = layout; });
+  auto& set_layout = Double(slots::SetPlayerControlLayout, [&](PPCContext& c, uint8_t*) { layout = c.r4.u32; });
+  Options(kConfirmA);
+  EXPECT_EQ(layout, 0u);
+  EXPECT_EQ(set_layout.count(), 1u);
+  uint32_t bit = 1;
+  Double(slots::GetPlayerOptionBit3, [&](PPCContext& c, uint8_t*) { c.r3.u64 = bit; });
+  Double(slots::SetPlayerOptionBit3, [&](PPCContext& c, uint8_t*) { bit = c.r4.u32; });
+  Fields(0).row = 17;
+  Options(kConfirmA);
+  Options(kConfirmA);
+  EXPECT_EQ(bit, 1u) << "two toggles leave the bit";
+  Fields(0).row = 16;
+  Options(0x4000);
+  EXPECT_EQ(Fields(0).row, 10) << "back on page 1 selects row 10";
+}
+
+TEST_F(PauseOptionsTest, BackOnTheFirstPageClosesUnlessTheResultsRun) {
+  DoubleReturning(slots::PauseMenuInputNext, 0);
+  DoubleReturning(slots::PauseMenuInputPrev, 0);
+  Countdown(5);
+  Options(0x4000);
+  EXPECT_EQ(Fields(0).open, 1);
+  Countdown(0);
+  WriteU32(kPausingPlayer, 1);
+  WriteU32(kGamePausedWord, 1);
+  Double(slots::SetPauseWord);
+  Options(0x4000);
+  EXPECT_EQ(Fields(0).open, 0);
+  EXPECT_EQ(Fields(0).close_timer, 60);
+  EXPECT_EQ(ReadU32(kGamePausedWord), 1u) << "another player paused the game";
+}
+
+}  // namespace
