@@ -114,7 +114,7 @@ inline constexpr uint32_t kShowTargetVelocity = 0x82F60E3C;
 inline constexpr uint32_t kShowTargetStep = 0x82F60B14;
 inline constexpr uint32_t kShowLookVelocity = 0x82F60ADC;
 inline constexpr uint32_t kShowLookOffset = 0x82F60CA0;
-inline constexpr uint32_t kConst3D74 = 0x82003D74, kConst61D8 = 0x820061D8, kConst61DC = 0x820061DC;
+inline constexpr uint32_t kConst61D8 = 0x820061D8, kConst61DC = 0x820061DC;
 inline constexpr uint32_t kConst61E0 = 0x820061E0, kConst61E4 = 0x820061E4;
 inline constexpr uint32_t kShowcaseTicks = 180;
 

@@ -21,7 +21,7 @@ using namespace tb::menu_calls;
 namespace {
 
 constexpr uint32_t kItemPageStep = 0x82424684;  // float
-constexpr uint32_t kFullPushUp = 0x82003D74, kFullPushDown = 0x82003D70;
+constexpr uint32_t kFullPushUp = kConst3D74, kFullPushDown = 0x82003D70;
 constexpr uint32_t kRowCentre = 0x82003D38;
 constexpr uint32_t kDriftAbove = 0x82003D6C, kDriftBelow = 0x82003844;
 constexpr int32_t kRowHeight = 12, kVariantRowHeight = 14;

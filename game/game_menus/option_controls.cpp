@@ -32,7 +32,7 @@ constexpr int32_t kLayoutsOffered = 4;
 constexpr int32_t kLevelTop = 32767, kLevelButtonStep = 1024;
 constexpr int32_t kStickDeadZone = 20, kStickFull = 80, kStickSpan = 60;
 // The volume bar's geometry and colour factors.
-constexpr uint32_t kSliderLeft = 0x824246E8, kSliderWidth = 0x824246EC, kSliderHeight = 0x824246F0,
+constexpr uint32_t kVolumeSliderLeft = 0x824246E8, kVolumeSliderWidth = 0x824246EC, kSliderHeight = 0x824246F0,
                    kSliderTop = 0x824246F4;
 constexpr uint32_t kSliderRedScale = 0x82003E84, kSliderRedBase = 0x82003E44;
 constexpr uint32_t kEmptyBarColour = 0x204020E0;
@@ -184,7 +184,7 @@ TB_GUEST_FUNCTION(VolumeSliderPage) {
   CallGuest(ctx, base, slots::VolumeAWriteHook, {slot, level >> 8});
   const uint32_t b = CallGuest(ctx, base, slots::VolumeAReadHook, {slot});
   CallGuest(ctx, base, slots::SetSoundEffectsVolume, {b << 8});
-  const float left = ImageFloat(base, kSliderLeft), width = ImageFloat(base, kSliderWidth);
+  const float left = ImageFloat(base, kVolumeSliderLeft), width = ImageFloat(base, kVolumeSliderWidth);
   const float top = ImageFloat(base, kSliderTop), height = ImageFloat(base, kSliderHeight);
   const uint32_t c1 = static_cast<uint32_t>(
       ToS32(std::fmaf(frac, ImageFloat(base, kSliderRedScale), ImageFloat(base, kSliderRedBase)))) & 0xFFu;

@@ -169,6 +169,8 @@ inline constexpr uint32_t kConst62F8C = 0x82062F8C;
 inline constexpr uint32_t kConst62F90 = 0x82062F90;
 inline constexpr uint32_t kConst62F94 = 0x82062F94;
 inline constexpr uint32_t kConst62F98 = 0x82062F98;
+// The stick value past which a push counts as full (menus and the showcase).
+inline constexpr uint32_t kConst3D74 = 0x82003D74;
 inline constexpr uint32_t kConst62FA0 = 0x82062FA0;
 
 // Model descriptor whose parts 3 and 4 sit at the nodes of entries 4 and 5.
