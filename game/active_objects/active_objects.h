@@ -75,9 +75,6 @@ TB_DECLARE_GUEST(DetachPositionFromParent, 0x820DA578)
 // (position): sets / clears bit 0x04 of the flag byte.
 TB_DECLARE_GUEST(SetPositionFlag4, 0x820CCA18)
 TB_DECLARE_GUEST(ClearPositionFlag4, 0x820CCA28)
-// (position, 0 or 1): whether the thing blocks the line tests; a player's body
-// is made passable for the tests that start from it.
-TB_DECLARE_GUEST(ObjectRoomQuery, 0)
 
 // Rooms of positions.
 // (): the gather table, the room heads and the 256 blocks for a new stage.

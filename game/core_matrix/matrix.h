@@ -52,8 +52,6 @@ TB_DECLARE_GUEST(MatrixRotateVector, 0x8210B5C8)
 TB_DECLARE_GUEST(MatrixRotateVectorTo, 0x8210B548)
 TB_DECLARE_GUEST(MatrixTransformPoint, 0x8210B6E0)
 TB_DECLARE_GUEST(MatrixTransformPointTo, 0x8210B630)
-// (f1 width, f2 height, f3 depth) -> f1, f2 the size on screen at that depth.
-TB_DECLARE_GUEST(ProjectSizeAtDepth, 0)
 // (s, m): elements multiplied by s in place; m in r4.
 TB_DECLARE_GUEST(MatrixScaleRow0, 0x8210BC18)      // +0 +4 +8
 TB_DECLARE_GUEST(MatrixScaleRow1, 0x8210BC40)      // +16 +20 +24

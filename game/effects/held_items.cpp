@@ -158,7 +158,7 @@ TB_GUEST_FUNCTION(MenuItemModelDraw) {
   const uint32_t m = ctx.r4.u32;
   if (code == kMenuAliasA || code == kBeamItem) code = kMenuStandIn;
   const uint32_t player = CurrentPlayerAddress(base);
-  CallGuest(ctx, base, slots::HandHoldsItem, {0, static_cast<uint32_t>(code)});
+  CallGuest(ctx, base, slots::RequestHandItemModel, {0, static_cast<uint32_t>(code)});
   Store32(base, player + items::kPlayerHandBlocks + kHandNextItem, static_cast<uint32_t>(code));
   if (Load32(base, player + kPlayerModelLoaded) == 0 || static_cast<int32_t>(Load32(base, player + kPlayerModelState)) < 1)
     return;

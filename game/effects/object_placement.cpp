@@ -147,7 +147,7 @@ TB_GUEST_FUNCTION(PlaceObjectFromPlayer) {
   const uint32_t words = frame.locals() + 0x10;
   Store32(base, tile, b.triangle);
   // The body must not stop the test that starts from it.
-  CallGuest(ctx, base, slots::ObjectRoomQuery, {body, 0});
+  CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 0});
   SetStackArgument(base, ctx, 10, kLineKinds);
   const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest, {tile},
                                         {b.x, b.z, p.x, p.z, hi - h, lo - h, ImageFloat(base, kConstA80),
@@ -158,7 +158,7 @@ TB_GUEST_FUNCTION(PlaceObjectFromPlayer) {
     Store32(base, tile, b.triangle);
     position = body + kPositionPoint;
   }
-  CallGuest(ctx, base, slots::ObjectRoomQuery, {body, 1});
+  CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 1});
   CallGuest(ctx, base, slots::EffectRoomObjectQuery, {object, position, Load32(base, tile), m, v, i, body});
 
   if (has_link(base, object)) {

@@ -81,7 +81,8 @@ constexpr uint32_t kFrameVertices = 0;
 constexpr uint32_t kFrameMatrix = 8 * uint32_t{sizeof(EffectVertex)};
 constexpr uint32_t kFrameScratch = kFrameMatrix + 64;
 constexpr uint32_t kFramePoint = kFrameScratch + 16;
-constexpr uint32_t kFrameBytes = kFramePoint + 16;
+constexpr uint32_t kFrameSize = kFramePoint + 16;  // a size pair and its screen size
+constexpr uint32_t kFrameBytes = kFrameSize + 16;
 
 // Two triangles of the vertex array; the two further triples stay empty.
 void draw_quad(PPCContext& ctx, uint8_t* base, uint32_t frame, uint32_t texture, uint32_t camera,
@@ -173,11 +174,13 @@ TB_GUEST_FUNCTION(DrawTracer) {
     store_v3(base, f + kFramePoint, end);
     CallGuest(ctx, base, slots::MatrixTransformPoint, {view, f + kFramePoint});
     const V3 in_view = load_v3(base, f + kFramePoint);
-    ctx.f1.f64 = w * local_scale;
-    ctx.f2.f64 = w * local_scale;
-    ctx.f3.f64 = -in_view.z;
-    slots::ProjectSizeAtDepth.Call(ctx, base);
-    const float projected = static_cast<float>(ctx.f1.f64);
+    StoreF32(base, f + kFrameSize, w * local_scale);
+    StoreF32(base, f + kFrameSize + 4, w * local_scale);
+    ctx.r3.u64 = f + kFrameSize;
+    ctx.f1.f64 = -in_view.z;
+    ctx.r5.u64 = f + kFrameSize + 8;
+    TB_CALL(ViewSizeToScreen);
+    const float projected = LoadF32(base, f + kFrameSize + 8);
     if (projected < ImageFloat(base, kImageTwo))
       store_v3(base, f + kFramePoint, in_view * (projected * ImageFloat(base, kImageHalf)));
     CallGuest(ctx, base, slots::MatrixTransformPoint,

@@ -20,10 +20,10 @@ TB_DECLARE_GUEST(DrawBloodOverlay, 0)
 // type; (): the split-screen layout worked out; (multiplayer stage row) -> 1
 // when it may be chosen; (): the primary profile's settings saved when they
 // changed; () -> 1 when the model display's state byte is 2 / 9.
-TB_DECLARE_GUEST(EnoughPlayersForGameType, 0)
+TB_DECLARE_GUEST(EnoughPlayersForGameType, 0x82103278)
 TB_DECLARE_GUEST(UpdateViewLayout, 0)
 TB_DECLARE_GUEST(StageAvailable, 0)
-TB_DECLARE_GUEST(SavePrimaryPlayerSettings, 0)
+TB_DECLARE_GUEST(SavePrimaryPlayerSettings, 0x82108EA8)
 TB_DECLARE_GUEST(ModelDisplayStateIs2, 0)
 TB_DECLARE_GUEST(ModelDisplayStateIs9, 0)
 // Neighbours inside a match: (player, setting) and () -> non-zero when the

@@ -411,7 +411,7 @@ TB_GUEST_FUNCTION(FrontEndDrawDispatch) {
   TB_CALL(ViewportSetRange);
   CallGuest(ctx, base, slots::ViewportSetWord36, {0});
   menu_viewport(ctx, base);
-  TB_CALL(SetScissorFromViewport);
+  TB_CALL(ApplyViewportAndProjection);
   TB_CALL(ApplyViewRender);
   if (const Handlers* h = handlers(screen)) run(ctx, base, h->draw);
 }

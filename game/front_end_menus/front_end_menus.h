@@ -29,12 +29,12 @@ TB_DECLARE_GUEST(StageListDraw, 0x820FD910)
 TB_DECLARE_GUEST(FrontEndScreen01Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen02Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen03Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen05Update, 0)
+TB_DECLARE_GUEST(FrontEndScreen05Update, 0x820F6C60)
 // The main menu (screen 7): update, draw, one item slot (r3 slot, r4 the
 // count of items drawn so far) and the draw's tail.
-TB_DECLARE_GUEST(MainMenuUpdate, 0)
-TB_DECLARE_GUEST(MainMenuDraw, 0)
-TB_DECLARE_GUEST(DrawMainMenuItems, 0)
-TB_DECLARE_GUEST(DrawMainMenuBackground, 0)
+TB_DECLARE_GUEST(MainMenuUpdate, 0x820F73F8)
+TB_DECLARE_GUEST(MainMenuDraw, 0x820F7968)
+TB_DECLARE_GUEST(DrawMainMenuItems, 0x820F79F0)
+TB_DECLARE_GUEST(DrawMainMenuBackground, 0x820F7D0C)
 // (): the 3D menu model behind the menus.
 TB_DECLARE_GUEST(DrawMenuBackdrop, 0x820F5898)

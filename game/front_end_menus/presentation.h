@@ -34,5 +34,5 @@ inline PresentationEntry& PresentationAt(uint8_t* base, uint32_t i) {
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(FrontEndScreen25Update, 0)
+TB_DECLARE_GUEST(FrontEndScreen25Update, 0x820FD530)
 TB_DECLARE_GUEST(FrontEndScreen06Update, 0)

@@ -176,8 +176,6 @@ TB_DECLARE_GUEST(SetSharedGameWord, 0x820B3D68)
 TB_DECLARE_GUEST(GetSharedGameWord, 0x820B3D78)
 // () -> the area index of the player's room.
 TB_DECLARE_GUEST(PlayerRoomKind, 0x820B3D88)
-// (hand, item code).
-TB_DECLARE_GUEST(HandHoldsItem, 0)
 // () -> address of the view position / view room fields.
 TB_DECLARE_GUEST(PlayerViewPosition, 0x820B3DC0)
 TB_DECLARE_GUEST(PlayerViewRoom, 0x820B3DE0)

@@ -348,7 +348,7 @@ void FrontEndBench::UseGameDispatcher() {
   for (rex::GuestFunctionSlot* s :
        {&slots::ViewportSetSizePair, &slots::ViewportSetPair24, &slots::SetPlayerViewportSize, &slots::ViewportSetExtent,
         &slots::SetPlayerViewportOrigin, &slots::ViewportSetOrigin, &slots::ViewportSetFloat12, &slots::ViewportSetFloat8,
-        &slots::ViewportSetRange, &slots::ViewportSetWord36, &slots::SetScissorFromViewport, &slots::ApplyViewRender,
+        &slots::ViewportSetRange, &slots::ViewportSetWord36, &slots::ApplyViewportAndProjection, &slots::ApplyViewRender,
         &slots::PostNetworkStatusMessages})
     Double(*s);
   Double(slots::DisplayAspectFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });

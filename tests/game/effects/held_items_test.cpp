@@ -48,7 +48,7 @@ class HeldItemsTest : public tb::test::GuestBench {
       e.properties = kInfo;
     }
     log.Watch(*this, {&slots::DrawTracer, &slots::DrawModel, &slots::RunModelDisplayList, &slots::StoreWordAt8,
-                      &slots::ModelWalkNodes, &slots::HandHoldsItem, &slots::ModelPrepareStates,
+                      &slots::ModelWalkNodes, &slots::RequestHandItemModel, &slots::ModelPrepareStates,
                       &slots::ModelRecordInit, &slots::HandModelNodeStep, &slots::SetModelNodes14And15});
     log.Watch(*this, slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 0x100; });
     log.Watch(*this, slots::CurrentPoolAlloc, [this](PPCContext& c, uint8_t*) {
@@ -121,7 +121,7 @@ TEST_F(HeldItemsTest, MenuDrawsStandInItemsAndChecksTheHeldItemsModel) {
   WriteU32(kPlayer + items::kPlayerHandBlocks, kHeader);
   Call(slots::MenuItemModelDraw, {30, kMenuMatrix});
   EXPECT_EQ(ReadU32(Hand(0) + 12), 60u);
-  EXPECT_EQ(log.Calls("HandHoldsItem")[0].r[1], 60u);
+  EXPECT_EQ(log.Calls("RequestHandItemModel")[0].r[1], 60u);
   const auto models = log.Calls("DrawModel");
   ASSERT_EQ(models.size(), 2u);
   EXPECT_EQ(models[0].r[3], 0u);

@@ -64,7 +64,7 @@ class ReleasedObjectTest : public tb::test::GuestBench {
     WriteF32(kPoint + 8, 20.0f);
 
     if (WatchWorldEntry()) log.Watch(*this, slots::EffectRoomObjectQuery, [](PPCContext&, uint8_t*) {});
-    log.Watch(*this, {&slots::ObjectRoomQuery, &slots::TraceRoomsAlongSegment,
+    log.Watch(*this, {&slots::SetPlayerPositionEnabled, &slots::TraceRoomsAlongSegment,
                       &slots::RandomVectorInRange, &slots::ObjectSoundUpdate, &slots::SetSoundPositionForward,
                       &slots::ObjectGeometryLeaf});
     log.Watch(*this, slots::GetPlayerBodyObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = kBody; });
@@ -107,10 +107,10 @@ class ReleasedObjectTest : public tb::test::GuestBench {
 
 TEST_F(ReleasedObjectTest, ClearPathPlacesAtThePointWithTheBodyOutOfItsOwnTest) {
   ASSERT_FALSE(Place(0x101).stopped);
-  EXPECT_EQ(log.Only({"ObjectRoomQuery", "CollisionLineTest", "EffectRoomObjectQuery"}),
-            (std::vector<std::string>{"ObjectRoomQuery", "CollisionLineTest", "ObjectRoomQuery",
+  EXPECT_EQ(log.Only({"SetPlayerPositionEnabled", "CollisionLineTest", "EffectRoomObjectQuery"}),
+            (std::vector<std::string>{"SetPlayerPositionEnabled", "CollisionLineTest", "SetPlayerPositionEnabled",
                                       "EffectRoomObjectQuery"}));
-  const auto rooms = log.Calls("ObjectRoomQuery");
+  const auto rooms = log.Calls("SetPlayerPositionEnabled");
   EXPECT_EQ(rooms[0].r[0], kBody);
   EXPECT_EQ(rooms[0].r[1], 0u);
   EXPECT_EQ(rooms[1].r[1], 1u);
@@ -151,7 +151,7 @@ TEST_F(ReleasedObjectTest, WallPutsTheObjectAtTheBodyAndKeepsTheRequestedPoint) 
   EXPECT_EQ(Link(0) & 0x100u, 0x100u);
   EXPECT_FLOAT_EQ(ReadF32(kLinked + 212), 10.0f);
   EXPECT_FLOAT_EQ(ReadF32(kLinked + 220), 20.0f);
-  EXPECT_EQ(log.Count("ObjectRoomQuery"), 2u);
+  EXPECT_EQ(log.Count("SetPlayerPositionEnabled"), 2u);
   EXPECT_EQ(ReadU32(kObject + kObjectPlacedFlag), 0u);
 }
 

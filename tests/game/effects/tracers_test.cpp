@@ -229,9 +229,9 @@ TEST_F(TracerTest, CappedKindDrawsItsCapAtTheNearerEndFirst) {
 TEST_F(TracerTest, BeamFlickersAndKeepsALeastSize) {
   // Projected size 0.25 (below 2): the far end is pulled to 0.25 x 0.5 of
   // its view-space place.
-  Double(slots::ProjectSizeAtDepth, [](PPCContext& c, uint8_t*) {
-    c.f1.f64 = 0.25;
-    c.f2.f64 = 0.25;
+  Double(slots::ViewSizeToScreen, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r5.u32, 0.25f);
+    StoreF32(b, c.r5.u32 + 4, 0.25f);
   });
   WriteF32(kViewer, 5.0f);
   // alpha 150 + 7 % 50; 10 % 5 == 0 tints with 255 - (30 % 100).
