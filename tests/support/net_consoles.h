@@ -6,7 +6,10 @@
 // and frames that step every console's clock, receive and send.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 
+#include "support/guest_bench.h"
 #include "support/peer_network.h"
 
 namespace tb::test::netconsoles {
@@ -34,3 +37,41 @@ void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(Peer
 void Release(PeerNetwork& network);
 
 }  // namespace tb::test::netconsoles
+
+namespace tb::test {
+
+// A test over consoles of the network stand-in. Stand-ins are doubles put on
+// addressed routines the test does not run, handed out in the order of the
+// test's list, so their guest addresses can fill class tables.
+class NetConsolesTest : public GuestBench {
+ protected:
+  explicit NetConsolesTest(std::span<rex::GuestFunctionSlot* const> stand_ins) : stand_in_slots_(stand_ins) {}
+
+  void TearDown() override {
+    if (network_) netconsoles::Release(*network_);
+    // The runtime keeps the memory it filled last: the bench's again, before
+    // the consoles' memories go.
+    InstallFunctionTable();
+    network_.reset();
+    GuestBench::TearDown();
+  }
+
+  // The next stand-in's guest address; 0 (and a failure) once the list is used up.
+  uint32_t StandIn(DoubleBody body) {
+    if (stand_ins_ >= stand_in_slots_.size()) {
+      ADD_FAILURE() << "more stand-ins than the test lists";
+      return 0;
+    }
+    rex::GuestFunctionSlot* slot = stand_in_slots_[stand_ins_++];
+    Double(*slot, std::move(body));
+    return slot->guest_address();
+  }
+
+  std::unique_ptr<PeerNetwork> network_;
+
+ private:
+  std::span<rex::GuestFunctionSlot* const> stand_in_slots_;
+  size_t stand_ins_ = 0;
+};
+
+}  // namespace tb::test

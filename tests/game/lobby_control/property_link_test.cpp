@@ -45,8 +45,9 @@ rex::GuestFunctionSlot* const kStandIns[] = {
 uint32_t block_of(uint32_t domain) { return domain == 0 ? kLobbyDefinitionBlock : kTestBlock; }
 uint32_t list_of(uint32_t domain) { return domain == 0 ? kLobby : kTestList; }
 
-class PropertyLinkTest : public GuestBench {
+class PropertyLinkTest : public NetConsolesTest {
  protected:
+  PropertyLinkTest() : NetConsolesTest(kStandIns) {}
   void SetUp() override {
     GuestBench::SetUp();
     InstallDoubles();
@@ -56,19 +57,6 @@ class PropertyLinkTest : public GuestBench {
     for (int i = 0; i < kConsoles; ++i) StartConsole(i);
     for (int i = 0; i < kConsoles; ++i) Meet(i);
   }
-  void TearDown() override {
-    netconsoles::Release(*network_);
-    InstallFunctionTable();
-    network_.reset();
-    GuestBench::TearDown();
-  }
-
-  uint32_t StandIn(DoubleBody body) {
-    rex::GuestFunctionSlot* slot = kStandIns[stand_ins_++];
-    Double(*slot, std::move(body));
-    return slot->guest_address();
-  }
-
   void InstallDoubles() {
     auto alloc = [](PPCContext& c, uint8_t* b) { c.r3.u64 = Alloc(b, c.r3.u32); };
     Double(slots::GameAlloc, alloc);
@@ -270,9 +258,7 @@ class PropertyLinkTest : public GuestBench {
   uint8_t Phase(int i) { return Load8(B(i), kLobby + kLobbySyncPhaseProperty + 12); }
   int Received(int i) { return notified_[B(i)][1]; }
 
-  std::unique_ptr<PeerNetwork> network_;
   uint64_t now_us_ = netconsoles::kStartUs;
-  size_t stand_ins_ = 0;
   uint32_t notify_[4] = {};
   uint32_t scope_ = 0, nothing_ = 0, zero_ = 0, one_ = 0, interval_ = 0, on_queued_ = 0, restart_ = 0;
   uint32_t write_ref_ = 0, read_ref_ = 0, find_ = 0, read_value_ = 0, factory_a_ = 0, factory_b_ = 0;

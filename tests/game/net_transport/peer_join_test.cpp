@@ -42,8 +42,9 @@ rex::GuestFunctionSlot* const kStandIns[] = {&slots::HandFireEventSend, &slots::
                                              &slots::PlayerEventSendC,  &slots::PlayerEventSendD, &slots::PlayerHitSend,
                                              &slots::NetEventSendB,     &slots::NetEventSendA,    &slots::NetObjectTableAddr};
 
-class PeerJoinTest : public GuestBench {
+class PeerJoinTest : public NetConsolesTest {
  protected:
+  PeerJoinTest() : NetConsolesTest(kStandIns) {}
   void SetUp() override {
     GuestBench::SetUp();
     InstallDoubles();
@@ -57,19 +58,6 @@ class PeerJoinTest : public GuestBench {
     host.mode = 4;
     host.multiplayer = 1;
   }
-  void TearDown() override {
-    netconsoles::Release(*network_);
-    InstallFunctionTable();
-    network_.reset();
-    GuestBench::TearDown();
-  }
-
-  uint32_t StandIn(DoubleBody body) {
-    rex::GuestFunctionSlot* slot = kStandIns[stand_ins_++];
-    Double(*slot, std::move(body));
-    return slot->guest_address();
-  }
-
   void InstallDoubles() {
     Double(slots::GameAlloc, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Alloc(b, c.r3.u32); });
     Double(slots::PoolAllocRaw, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Alloc(b, c.r3.u32); });
@@ -150,12 +138,10 @@ class PeerJoinTest : public GuestBench {
     return out;
   }
 
-  std::unique_ptr<PeerNetwork> network_;
   int32_t link_ = -1;
   uint64_t now_us_ = netconsoles::kStartUs;
   uint32_t ops_[18] = {};
   uint32_t factory_ = 0, restart_ = 0;
-  size_t stand_ins_ = 0;
   std::vector<uint32_t> applied_;
 };
 

@@ -34,8 +34,9 @@ rex::GuestFunctionSlot* const kFactories[4] = {&slots::NetMultiplayerFlagGet, &s
                                                &slots::NetSessionActiveGet, &slots::NetEventSendA};
 constexpr uint32_t kFactoryClasses[4] = {0, 1, kDataClass, kSequencedClass};
 
-class ReliableDeliveryTest : public GuestBench {
+class ReliableDeliveryTest : public NetConsolesTest {
  protected:
+  ReliableDeliveryTest() : NetConsolesTest({}) {}
   void SetUp() override {
     GuestBench::SetUp();
     InstallDoubles();
@@ -47,14 +48,6 @@ class ReliableDeliveryTest : public GuestBench {
     // its first datagram.
     link_ = netconsoles::OpenLink(*network_, 0, 1);
     ASSERT_EQ(link_, 0);
-  }
-  void TearDown() override {
-    netconsoles::Release(*network_);
-    // The runtime keeps the memory it filled last: the bench's again, before
-    // the consoles' memories go.
-    InstallFunctionTable();
-    network_.reset();
-    GuestBench::TearDown();
   }
 
   static uint32_t alloc(uint8_t* b, uint32_t size) { return netconsoles::Alloc(b, size); }
@@ -181,7 +174,6 @@ class ReliableDeliveryTest : public GuestBench {
   }
   const StatsBlock& Stats(int console, int32_t c) { return Connection(network_->console(console).base(), c).stats; }
 
-  std::unique_ptr<PeerNetwork> network_;
   int32_t link_ = -1;
   uint64_t now_us_ = netconsoles::kStartUs;
 };
