@@ -13,46 +13,12 @@
 #include <cstring>
 
 #include "consolelib/session_directory.h"
+#include "wire_text.h"
 
 namespace tb::sessions {
 namespace {
 
-std::string hex(const uint8_t* data, size_t size) {
-  std::string s;
-  char digits[3];
-  for (size_t i = 0; i < size; ++i) {
-    std::snprintf(digits, sizeof digits, "%02x", data[i]);
-    s += digits;
-  }
-  return s.empty() ? "-" : s;
-}
-template <typename T>
-std::string num(T v) {
-  char text[20];
-  auto r = std::to_chars(text, text + sizeof text, v, 16);
-  return std::string(text, r.ptr);
-}
-template <typename T>
-bool parse(std::string_view token, T& out) {
-  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), out, 16);
-  return error == std::errc() && end == token.data() + token.size();
-}
-bool parse_bytes(std::string_view token, uint8_t* out, size_t size) {
-  if (token.size() != 2 * size) return false;
-  for (size_t i = 0; i < size; ++i)
-    if (!parse(token.substr(2 * i, 2), out[i])) return false;
-  return true;
-}
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  while (!line.empty()) {
-    const size_t space = line.find(' ');
-    out.push_back(line.substr(0, space));
-    if (space == std::string_view::npos) break;
-    line.remove_prefix(space + 1);
-  }
-  return out;
-}
+using namespace wire;
 
 struct Socket {
   int fd = -1;
@@ -66,78 +32,78 @@ class RemoteDirectory final : public Directory {
   RemoteDirectory(std::string host, uint16_t port) : host_(std::move(host)), port_(port) {}
 
   Answer Create(const SessionEntry& e) override {
-    return status(ask("CREATE " + hex(e.id.data(), 8) + " " + hex(e.key.data(), 16) + " " + hex(e.host.data(), 36) +
-                      " " + num(e.flags) + " " + num(e.public_slots) + " " + num(e.private_slots)));
+    return status(ask("CREATE " + HexBytes(e.id.data(), 8) + " " + HexBytes(e.key.data(), 16) + " " + HexBytes(e.host.data(), 36) +
+                      " " + HexNumber(e.flags) + " " + HexNumber(e.public_slots) + " " + HexNumber(e.private_slots)));
   }
   std::optional<SessionEntry> Find(const SessionId& id) override {
-    auto line = ask("FIND " + hex(id.data(), 8));
+    auto line = ask("FIND " + HexBytes(id.data(), 8));
     if (!line) return std::nullopt;
-    const auto w = words(*line);
+    const auto w = Split(*line);
     SessionEntry e;
     e.id = id;
     size_t n = 0;
     uint8_t play = 0;
-    if (w.size() < 8 || w[0] != "OK" || !parse_bytes(w[1], e.key.data(), 16) || !parse_bytes(w[2], e.host.data(), 36) ||
-        !parse(w[3], e.flags) || !parse(w[4], e.public_slots) || !parse(w[5], e.private_slots) || !parse(w[6], play) ||
-        !parse(w[7], n) || w.size() != 8 + n)
+    if (w.size() < 8 || w[0] != "OK" || !ParseHexBytes(w[1], e.key.data(), 16) || !ParseHexBytes(w[2], e.host.data(), 36) ||
+        !ParseHex(w[3], e.flags) || !ParseHex(w[4], e.public_slots) || !ParseHex(w[5], e.private_slots) || !ParseHex(w[6], play) ||
+        !ParseHex(w[7], n) || w.size() != 8 + n)
       return std::nullopt;
     e.in_play = play != 0;
     for (size_t i = 0; i < n; ++i) {
       const std::string_view m = w[8 + i];
       const size_t colon = m.find(':');
       Member member;
-      if (colon == std::string_view::npos || !parse(m.substr(0, colon), member.xuid)) return std::nullopt;
+      if (colon == std::string_view::npos || !ParseHex(m.substr(0, colon), member.xuid)) return std::nullopt;
       member.private_slot = m.substr(colon + 1) == "1";
       e.members.push_back(member);
     }
     return e;
   }
-  Answer Delete(const SessionId& id) override { return status(ask("DELETE " + hex(id.data(), 8))); }
+  Answer Delete(const SessionId& id) override { return status(ask("DELETE " + HexBytes(id.data(), 8))); }
   Answer Join(const SessionId& id, const std::vector<Member>& members) override {
-    std::string line = "JOIN " + hex(id.data(), 8) + " " + num(members.size());
-    for (const Member& m : members) line += " " + num(m.xuid) + (m.private_slot ? ":1" : ":0");
+    std::string line = "JOIN " + HexBytes(id.data(), 8) + " " + HexNumber(members.size());
+    for (const Member& m : members) line += " " + HexNumber(m.xuid) + (m.private_slot ? ":1" : ":0");
     return status(ask(line));
   }
   Answer Leave(const SessionId& id, const std::vector<uint64_t>& xuids) override {
-    std::string line = "LEAVE " + hex(id.data(), 8) + " " + num(xuids.size());
-    for (uint64_t x : xuids) line += " " + num(x);
+    std::string line = "LEAVE " + HexBytes(id.data(), 8) + " " + HexNumber(xuids.size());
+    for (uint64_t x : xuids) line += " " + HexNumber(x);
     return status(ask(line));
   }
   Answer Modify(const SessionId& id, uint32_t flags, uint32_t pub, uint32_t priv) override {
-    return status(ask("MODIFY " + hex(id.data(), 8) + " " + num(flags) + " " + num(pub) + " " + num(priv)));
+    return status(ask("MODIFY " + HexBytes(id.data(), 8) + " " + HexNumber(flags) + " " + HexNumber(pub) + " " + HexNumber(priv)));
   }
   Answer SetPlay(const SessionId& id, bool in_play) override {
-    return status(ask("PLAY " + hex(id.data(), 8) + (in_play ? " 1" : " 0")));
+    return status(ask("PLAY " + HexBytes(id.data(), 8) + (in_play ? " 1" : " 0")));
   }
   Answer SetContext(uint64_t xuid, uint32_t context, uint32_t value) override {
-    return status(ask("CONTEXT " + num(xuid) + " " + num(context) + " " + num(value)));
+    return status(ask("CONTEXT " + HexNumber(xuid) + " " + HexNumber(context) + " " + HexNumber(value)));
   }
   Answer SetProperty(uint64_t xuid, uint32_t property, const std::vector<uint8_t>& value) override {
-    return status(ask("PROPERTY " + num(xuid) + " " + num(property) + " " + hex(value.data(), value.size())));
+    return status(ask("PROPERTY " + HexNumber(xuid) + " " + HexNumber(property) + " " + HexBytes(value.data(), value.size())));
   }
   std::optional<uint32_t> Context(uint64_t xuid, uint32_t context) override {
-    return value<uint32_t>(ask("GETCONTEXT " + num(xuid) + " " + num(context)));
+    return value<uint32_t>(ask("GETCONTEXT " + HexNumber(xuid) + " " + HexNumber(context)));
   }
   std::optional<std::vector<uint8_t>> Property(uint64_t xuid, uint32_t property) override {
-    auto line = ask("GETPROPERTY " + num(xuid) + " " + num(property));
+    auto line = ask("GETPROPERTY " + HexNumber(xuid) + " " + HexNumber(property));
     if (!line || line->rfind("OK ", 0) != 0) return std::nullopt;
     std::string_view text = std::string_view(*line).substr(3);
     std::vector<uint8_t> out;
     if (text == "-") return out;
     out.resize(text.size() / 2);
-    if (!parse_bytes(text, out.data(), out.size())) return std::nullopt;
+    if (!ParseHexBytes(text, out.data(), out.size())) return std::nullopt;
     return out;
   }
   Answer WriteStats(const SessionId& id, uint64_t xuid, const std::vector<StatView>& views) override {
-    std::string line = "STATS " + hex(id.data(), 8) + " " + num(xuid) + " " + num(views.size());
+    std::string line = "STATS " + HexBytes(id.data(), 8) + " " + HexNumber(xuid) + " " + HexNumber(views.size());
     for (const StatView& v : views) {
-      line += " " + num(v.view) + " " + num(v.values.size());
-      for (const StatValue& s : v.values) line += " " + num(s.property) + ":" + num(s.type) + ":" + num(s.value);
+      line += " " + HexNumber(v.view) + " " + HexNumber(v.values.size());
+      for (const StatValue& s : v.values) line += " " + HexNumber(s.property) + ":" + HexNumber(s.type) + ":" + HexNumber(s.value);
     }
     return status(ask(line));
   }
   std::optional<uint64_t> StatValueOf(uint64_t xuid, uint32_t view, uint32_t property) override {
-    return value<uint64_t>(ask("STAT " + num(xuid) + " " + num(view) + " " + num(property)));
+    return value<uint64_t>(ask("STAT " + HexNumber(xuid) + " " + HexNumber(view) + " " + HexNumber(property)));
   }
 
  private:
@@ -145,7 +111,7 @@ class RemoteDirectory final : public Directory {
     if (!line) return Answer::kUnreachable;
     if (*line == "OK") return Answer::kOk;
     uint32_t code = 0;
-    if (line->rfind("ERR ", 0) == 0 && parse(std::string_view(*line).substr(4), code) && code != 0 &&
+    if (line->rfind("ERR ", 0) == 0 && ParseHex(std::string_view(*line).substr(4), code) && code != 0 &&
         code <= static_cast<uint32_t>(Answer::kUnreachable))
       return static_cast<Answer>(code);
     return Answer::kRefused;
@@ -153,7 +119,7 @@ class RemoteDirectory final : public Directory {
   template <typename T>
   static std::optional<T> value(const std::optional<std::string>& line) {
     T v{};
-    if (!line || line->rfind("OK ", 0) != 0 || !parse(std::string_view(*line).substr(3), v)) return std::nullopt;
+    if (!line || line->rfind("OK ", 0) != 0 || !ParseHex(std::string_view(*line).substr(3), v)) return std::nullopt;
     return v;
   }
 

@@ -10,65 +10,22 @@
 //   PROPERTY xuid property bytes|-              GETPROPERTY xuid property
 //   STATS id xuid views [view n property:type:value...]...
 //   STAT xuid view property
-#include <charconv>
-#include <cstdio>
-
 #include "consolelib/session_directory.h"
+#include "wire_text.h"
 
 namespace tb::sessions {
 namespace {
 
-std::vector<std::string_view> split(std::string_view line) {
-  std::vector<std::string_view> tokens;
-  while (!line.empty()) {
-    const size_t space = line.find(' ');
-    tokens.push_back(line.substr(0, space));
-    if (space == std::string_view::npos) break;
-    line.remove_prefix(space + 1);
-  }
-  return tokens;
-}
-
-template <typename T>
-bool number(std::string_view token, T& out) {
-  if (token.empty() || token.size() > 2 * sizeof(T)) return false;
-  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), out, 16);
-  return error == std::errc() && end == token.data() + token.size();
-}
-
-bool bytes(std::string_view token, uint8_t* out, size_t size) {
-  if (token.size() != 2 * size) return false;
-  for (size_t i = 0; i < size; ++i)
-    if (!number(token.substr(2 * i, 2), out[i])) return false;
-  return true;
-}
+using namespace wire;
 
 bool byte_list(std::string_view token, std::vector<uint8_t>& out) {
   if (token == "-") return true;
   if (token.size() % 2 != 0 || token.size() / 2 > kMostPropertyBytes) return false;
   out.resize(token.size() / 2);
-  return bytes(token, out.data(), out.size());
+  return ParseHexBytes(token, out.data(), out.size());
 }
 
-std::string hex(const uint8_t* data, size_t size) {
-  std::string s;
-  char digits[3];
-  for (size_t i = 0; i < size; ++i) {
-    std::snprintf(digits, sizeof digits, "%02x", data[i]);
-    s += digits;
-  }
-  return s.empty() ? "-" : s;
-}
-
-template <typename T>
-std::string hex_number(T v) {
-  char text[20];
-  auto [end, error] = std::to_chars(text, text + sizeof text, v, 16);
-  (void)error;
-  return std::string(text, end);
-}
-
-std::string answer(Answer a) { return a == Answer::kOk ? "OK" : "ERR " + hex_number(static_cast<uint32_t>(a)); }
+std::string answer(Answer a) { return a == Answer::kOk ? "OK" : "ERR " + HexNumber(static_cast<uint32_t>(a)); }
 
 // The pair "a:b" (or "a:b:c") split in place.
 bool fields(std::string_view token, std::string_view* out, size_t count) {
@@ -85,31 +42,31 @@ bool fields(std::string_view token, std::string_view* out, size_t count) {
 
 std::optional<std::string> HandleLine(Directory& d, std::string_view line) {
   if (line.size() > kMostLineBytes) return std::nullopt;
-  const auto t = split(line);
+  const auto t = Split(line);
   if (t.empty()) return std::nullopt;
   const std::string_view verb = t[0];
   SessionId id{};
   if (verb == "CREATE" && t.size() == 7) {
     SessionEntry e;
-    if (!bytes(t[1], e.id.data(), 8) || !bytes(t[2], e.key.data(), 16) || !bytes(t[3], e.host.data(), 36) ||
-        !number(t[4], e.flags) || !number(t[5], e.public_slots) || !number(t[6], e.private_slots))
+    if (!ParseHexBytes(t[1], e.id.data(), 8) || !ParseHexBytes(t[2], e.key.data(), 16) || !ParseHexBytes(t[3], e.host.data(), 36) ||
+        !ParseHex(t[4], e.flags) || !ParseHex(t[5], e.public_slots) || !ParseHex(t[6], e.private_slots))
       return std::nullopt;
     return answer(d.Create(e));
   }
   if ((verb == "FIND" || verb == "DELETE") && t.size() == 2) {
-    if (!bytes(t[1], id.data(), 8)) return std::nullopt;
+    if (!ParseHexBytes(t[1], id.data(), 8)) return std::nullopt;
     if (verb == "DELETE") return answer(d.Delete(id));
     auto e = d.Find(id);
     if (!e) return answer(Answer::kNoSession);
-    std::string s = "OK " + hex(e->key.data(), 16) + " " + hex(e->host.data(), 36) + " " + hex_number(e->flags) + " " +
-                    hex_number(e->public_slots) + " " + hex_number(e->private_slots) + " " + (e->in_play ? "1" : "0") +
-                    " " + hex_number(e->members.size());
-    for (const Member& m : e->members) s += " " + hex_number(m.xuid) + (m.private_slot ? ":1" : ":0");
+    std::string s = "OK " + HexBytes(e->key.data(), 16) + " " + HexBytes(e->host.data(), 36) + " " + HexNumber(e->flags) + " " +
+                    HexNumber(e->public_slots) + " " + HexNumber(e->private_slots) + " " + (e->in_play ? "1" : "0") +
+                    " " + HexNumber(e->members.size());
+    for (const Member& m : e->members) s += " " + HexNumber(m.xuid) + (m.private_slot ? ":1" : ":0");
     return s;
   }
   if ((verb == "JOIN" || verb == "LEAVE") && t.size() >= 3) {
     size_t n = 0;
-    if (!bytes(t[1], id.data(), 8) || !number(t[2], n) || n > kMostMembers || t.size() != 3 + n) return std::nullopt;
+    if (!ParseHexBytes(t[1], id.data(), 8) || !ParseHex(t[2], n) || n > kMostMembers || t.size() != 3 + n) return std::nullopt;
     std::vector<Member> members;
     std::vector<uint64_t> xuids;
     for (size_t i = 0; i < n; ++i) {
@@ -117,11 +74,11 @@ std::optional<std::string> HandleLine(Directory& d, std::string_view line) {
       if (verb == "JOIN") {
         std::string_view f[2];
         uint8_t priv = 0;
-        if (!fields(t[3 + i], f, 2) || !number(f[0], m.xuid) || !number(f[1], priv) || priv > 1) return std::nullopt;
+        if (!fields(t[3 + i], f, 2) || !ParseHex(f[0], m.xuid) || !ParseHex(f[1], priv) || priv > 1) return std::nullopt;
         m.private_slot = priv != 0;
         members.push_back(m);
       } else {
-        if (!number(t[3 + i], m.xuid)) return std::nullopt;
+        if (!ParseHex(t[3 + i], m.xuid)) return std::nullopt;
         xuids.push_back(m.xuid);
       }
     }
@@ -129,22 +86,22 @@ std::optional<std::string> HandleLine(Directory& d, std::string_view line) {
   }
   if (verb == "MODIFY" && t.size() == 5) {
     uint32_t flags = 0, pub = 0, priv = 0;
-    if (!bytes(t[1], id.data(), 8) || !number(t[2], flags) || !number(t[3], pub) || !number(t[4], priv))
+    if (!ParseHexBytes(t[1], id.data(), 8) || !ParseHex(t[2], flags) || !ParseHex(t[3], pub) || !ParseHex(t[4], priv))
       return std::nullopt;
     return answer(d.Modify(id, flags, pub, priv));
   }
   if (verb == "PLAY" && t.size() == 3) {
     uint8_t on = 0;
-    if (!bytes(t[1], id.data(), 8) || !number(t[2], on) || on > 1) return std::nullopt;
+    if (!ParseHexBytes(t[1], id.data(), 8) || !ParseHex(t[2], on) || on > 1) return std::nullopt;
     return answer(d.SetPlay(id, on != 0));
   }
   uint64_t xuid = 0;
   uint32_t key = 0;
   if ((verb == "CONTEXT" || verb == "PROPERTY") && t.size() == 4) {
-    if (!number(t[1], xuid) || !number(t[2], key)) return std::nullopt;
+    if (!ParseHex(t[1], xuid) || !ParseHex(t[2], key)) return std::nullopt;
     if (verb == "CONTEXT") {
       uint32_t value = 0;
-      if (!number(t[3], value)) return std::nullopt;
+      if (!ParseHex(t[3], value)) return std::nullopt;
       return answer(d.SetContext(xuid, key, value));
     }
     std::vector<uint8_t> value;
@@ -152,38 +109,38 @@ std::optional<std::string> HandleLine(Directory& d, std::string_view line) {
     return answer(d.SetProperty(xuid, key, value));
   }
   if ((verb == "GETCONTEXT" || verb == "GETPROPERTY") && t.size() == 3) {
-    if (!number(t[1], xuid) || !number(t[2], key)) return std::nullopt;
+    if (!ParseHex(t[1], xuid) || !ParseHex(t[2], key)) return std::nullopt;
     if (verb == "GETCONTEXT") {
       auto v = d.Context(xuid, key);
-      return v ? "OK " + hex_number(*v) : std::string("NONE");
+      return v ? "OK " + HexNumber(*v) : std::string("NONE");
     }
     auto v = d.Property(xuid, key);
-    return v ? "OK " + hex(v->data(), v->size()) : std::string("NONE");
+    return v ? "OK " + HexBytes(v->data(), v->size()) : std::string("NONE");
   }
   if (verb == "STAT" && t.size() == 4) {
     uint32_t view = 0;
-    if (!number(t[1], xuid) || !number(t[2], view) || !number(t[3], key)) return std::nullopt;
+    if (!ParseHex(t[1], xuid) || !ParseHex(t[2], view) || !ParseHex(t[3], key)) return std::nullopt;
     auto v = d.StatValueOf(xuid, view, key);
-    return v ? "OK " + hex_number(*v) : std::string("NONE");
+    return v ? "OK " + HexNumber(*v) : std::string("NONE");
   }
   if (verb == "STATS" && t.size() >= 4) {
     size_t views = 0;
-    if (!bytes(t[1], id.data(), 8) || !number(t[2], xuid) || !number(t[3], views) || views > kMostViews)
+    if (!ParseHexBytes(t[1], id.data(), 8) || !ParseHex(t[2], xuid) || !ParseHex(t[3], views) || views > kMostViews)
       return std::nullopt;
     std::vector<StatView> list;
     size_t at = 4;
     for (size_t v = 0; v < views; ++v) {
       StatView view;
       size_t n = 0;
-      if (at + 2 > t.size() || !number(t[at], view.view) || !number(t[at + 1], n) || n > kMostValuesPerView)
+      if (at + 2 > t.size() || !ParseHex(t[at], view.view) || !ParseHex(t[at + 1], n) || n > kMostValuesPerView)
         return std::nullopt;
       at += 2;
       if (t.size() - at < n) return std::nullopt;
       for (size_t i = 0; i < n; ++i, ++at) {
         std::string_view f[3];
         StatValue value;
-        if (!fields(t[at], f, 3) || !number(f[0], value.property) || !number(f[1], value.type) ||
-            !number(f[2], value.value) || (value.type != 1 && value.type != 2))
+        if (!fields(t[at], f, 3) || !ParseHex(f[0], value.property) || !ParseHex(f[1], value.type) ||
+            !ParseHex(f[2], value.value) || (value.type != 1 && value.type != 2))
           return std::nullopt;
         view.values.push_back(value);
       }
