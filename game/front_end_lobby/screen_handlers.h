@@ -5,9 +5,7 @@
 // gives its handlers their bodies here (or moves the line to its header).
 #include "tb_pch.h"
 
-// Screens 13 to 21: mission status, debrief, the multiplayer set-up road.
-TB_DECLARE_GUEST(FrontEndScreen13Draw, 0)
-TB_DECLARE_GUEST(MissionDebriefDraw, 0)
+// Screens 15 to 21: the multiplayer set-up road.
 TB_DECLARE_GUEST(FrontEndScreen15Enter, 0)
 TB_DECLARE_GUEST(FrontEndScreen15Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen15Draw, 0)
@@ -23,8 +21,6 @@ TB_DECLARE_GUEST(FrontEndScreen20Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen20Draw, 0)
 TB_DECLARE_GUEST(FrontEndScreen21Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen21Draw, 0)
-// Screens 9 to 11 and 22: difficulty, custom difficulty, briefing, modifiers.
-TB_DECLARE_GUEST(FrontEndScreen10Draw, 0)
 // Screens 27 to 45: multiplayer menu, network, lobby, options, leaderboard.
 TB_DECLARE_GUEST(MultiplayerMenuEnter, 0x820FFAD8)
 TB_DECLARE_GUEST(MultiplayerMenuDraw, 0)

@@ -7,6 +7,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/profile_progress.h"
+#include "game_hooks/main_menu_hooks.h"
 #include "game_hooks/menu_hooks.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
@@ -21,7 +22,6 @@ using namespace tb::menu;
 
 namespace {
 
-constexpr int32_t kSlots[] = {0, 1, 2, 5, 7};  // slots 3, 4 and 6 never show
 constexpr uint32_t kMenuModelParts[] = {0, 1, 7, 2};
 constexpr uint32_t kShownColour = 0x000000FF, kDimmedColour = 0x00000070;
 constexpr uint32_t kDescriptionColour = 0x00000070;
@@ -60,19 +60,24 @@ void choose(PPCContext& ctx, uint8_t* base, int32_t slot) {
 }
 
 // The pointer's row: the rows below one another from the first, a slot not
-// shown taking no room; below them all, the last slot.
-void hover_rows(uint8_t* base, float y) {
+// shown taking no room; below them all, the last slot. The port's step
+// leaves out the slots that never show.
+void hover_rows(PPCContext& ctx, uint8_t* base, float y) {
   const Layout l = layout(base);
   Store32(base, kHoveredItem, 7);
   int32_t bottom = l.first_y + l.hit_height - l.row_height + (l.row_height - l.hit_height) / 2;
-  for (int32_t slot : kSlots) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t index = frame.locals();
+  Store32(base, index, 0);
+  do {
+    const int32_t slot = LoadS32(base, index);
     if (!slot_shown(base, slot)) continue;
     bottom += l.row_height;
     if (y < static_cast<float>(bottom)) {
       Store32(base, kHoveredItem, static_cast<uint32_t>(slot));
       return;
     }
-  }
+  } while (CallGuest(ctx, base, slots::MainMenuItemSkipHook, {index}) != 0);
 }
 
 // The number of a drawn row, 1-based, as at most 4 characters.
@@ -114,7 +119,7 @@ TB_GUEST_FUNCTION(MainMenuUpdate) {
       Sound(ctx, base, kMenuSound, 0);
     }
   } else {
-    hover_rows(base, LoadF32(base, kFrontEndCursorY));
+    hover_rows(ctx, base, LoadF32(base, kFrontEndCursorY));
     if (pressed(ctx, base, kSelectButtons)) choose(ctx, base, LoadS32(base, kHoveredItem));
   }
   if (pressed(ctx, base, kBackButton)) {
@@ -147,7 +152,11 @@ TB_GUEST_FUNCTION(MainMenuUpdate) {
 TB_GUEST_FUNCTION(DrawMainMenuItems) {
   const int32_t slot = ctx.r3.s32, drawn = ctx.r4.s32;
   ctx.r3.s64 = drawn;
-  if (slot < 0 || slot > 7 || !slot_shown(base, slot) || slot == 3 || slot == 4 || slot == 6) return;
+  if (slot < 0 || slot > 7 || slot == 3 || slot == 4 || slot == 6) return;
+  if (CallGuest(ctx, base, slots::MainMenuItemVisibleHook, {slot_shown(base, slot) ? 1u : 0u}) != 0) {
+    ctx.r3.s64 = drawn;
+    return;
+  }
   const Layout l = layout(base);
   const int32_t y = l.first_y + l.row_height * drawn;
   const uint32_t colour = kShownColour;  // every shown slot is enabled
@@ -179,6 +188,7 @@ TB_GUEST_FUNCTION(DrawMainMenuItems) {
     TextBlock(ctx, base, Truncate(panel(base, 4)), Truncate(panel(base, 5)), description, font, style,
               kDescriptionColour, static_cast<uint32_t>(Truncate(panel(base, 6))), height);
   }
+  TB_CALL(EmptyMenuHook);
   ctx.r3.s64 = drawn + 1;
 }
 
@@ -186,9 +196,8 @@ TB_GUEST_FUNCTION(DrawMainMenuBackground) { TB_CALL(DrawMenuCursor); }
 
 TB_GUEST_FUNCTION(MainMenuDraw) {
   TB_CALL(DrawMenuBackdrop);
-  int32_t drawn = 0;
-  for (int32_t slot : kSlots) drawn = static_cast<int32_t>(CallGuest(ctx, base, slots::DrawMainMenuItems, {static_cast<uint32_t>(slot), static_cast<uint32_t>(drawn)}));
-  TB_CALL(DrawMainMenuBackground);
+  // The port's loop draws the items, its version line and the tail.
+  TB_CALL(MainMenuDrawLoopHook);
 }
 
 TB_GUEST_FUNCTION(DrawMenuBackdrop) {

@@ -6,6 +6,8 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "debug_menu/debug_menu.h"
+#include "game_hooks/main_menu_hooks.h"
+#include "game_hooks/menu_hooks.h"
 #include "game_hooks/game_hooks.h"
 #include "stage_objects/setup_records.h"
 #include "character_models/character_models.h"
@@ -179,6 +181,8 @@ void FrontEndBench::SetUp() {
   Double(slots::Screen05TextIdHook, [](PPCContext& c, uint8_t*) { c.r3.u64 = (c.r3.u32 & ~0xFFFFu) | 40163; });
   Double(slots::PromptTextHook);
   Double(slots::PortraitTableHook);
+  Double(slots::VersionTextHook);
+  Double(slots::tb_frontend_backdrop);
 }
 
 void FrontEndBench::TearDown() {

@@ -9,6 +9,7 @@
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/profile_progress.h"
+#include "game_hooks/main_menu_hooks.h"
 #include "game_hooks/menu_hooks.h"
 #include "game_pools/pools.h"
 #include "game_state.h"
@@ -171,6 +172,35 @@ TEST_F(MainMenuTest, TheBackdropMakesTheModelAndDrawsBothPasses) {
   EXPECT_EQ(draws[0].u(4), 0u);
   EXPECT_EQ(draws[1].u(4), 1u);
   EXPECT_EQ(draws[0].u(5), 255u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMenuTest, TheVersionLineComesBeforeTheTailOnScreenSevenOnly) {
+  Record(slots::VersionTextHook);
+  for (int32_t screen : {7, 8}) {
+    ClearCalls();
+    WriteU32(0x8272B35C, static_cast<uint32_t>(screen));
+    Call(slots::MainMenuDraw);
+    const auto names = Names();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names.back(), "DrawMenuCursor");
+    EXPECT_EQ(names[names.size() - 2] == "VersionTextHook", screen == 7) << screen;
+    EXPECT_EQ(Count("VersionTextHook"), screen == 7 ? 1u : 0u);
+  }
+}
+
+TEST_F(MainMenuTest, TheItemStepLeavesOutTheSlotsWithNothingBehindThem) {
+  std::vector<uint32_t> visited = {0};
+  const uint32_t word = 0x42600000;
+  WriteU32(word, 0);
+  while (Call(slots::MainMenuItemSkipHook, {word}).u32() != 0) visited.push_back(ReadU32(word));
+  EXPECT_EQ(visited, (std::vector<uint32_t>{0, 1, 2, 5, 7}));
+  EXPECT_EQ(ReadU32(word), 8u);
+  EXPECT_NE(Call(slots::MainMenuItemVisibleHook, {0x100}).u32(), 0u) << "a low byte of 0 leaves the item out";
+  EXPECT_EQ(Call(slots::MainMenuItemVisibleHook, {1}).u32(), 0u);
 }
 
 }  // namespace

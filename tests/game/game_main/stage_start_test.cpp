@@ -40,7 +40,7 @@ class FirstStageStartTest : public tb::test::GuestBench {
   }
   void WatchSteps() {
     log_.Watch(*this, {&s::LoadAllTextBanks, &s::ResetPlayerStatFloats, &s::FrameClockReset,
-                       &s::EffectMatrixReset, &s::CharacterTablesStartEntry, &s::AiStartupStep, &s::StageDefaultsInit,
+                       &s::EffectMatrixReset, &s::CharacterTablesStartEntry, &s::CountHeadLists, &s::StageDefaultsInit,
                        &s::InitFrontEndState, &s::StageStart});
   }
   CallLog log_;
@@ -51,10 +51,26 @@ TEST_F(FirstStageStartTest, StepsRunInOrderAndSeedFromTheRunningCount) {
   log_.Watch(*this, s::SeedRandom, {});
   Call(s::FirstStageStart);
   EXPECT_EQ(log_.names(), (std::vector<std::string>{"LoadAllTextBanks", "ResetPlayerStatFloats", "FrameClockReset",
-                                                    "EffectMatrixReset", "CharacterTablesStartEntry", "AiStartupStep",
+                                                    "EffectMatrixReset", "CharacterTablesStartEntry", "CountHeadLists",
                                                     "StageDefaultsInit", "InitFrontEndState", "SeedRandom",
                                                     "StageStart"}));
   EXPECT_EQ(log_.Calls("SeedRandom")[0].r[0], 0x12345678u);
+}
+
+TEST_F(FirstStageStartTest, TheFirstStartCountsTheBodyAndHeadLists) {
+  log_.Watch(*this, {&s::LoadAllTextBanks, &s::ResetPlayerStatFloats, &s::FrameClockReset, &s::EffectMatrixReset,
+                     &s::CharacterTablesStartEntry, &s::StageDefaultsInit, &s::InitFrontEndState, &s::StageStart});
+  auto list = [this](uint32_t at, std::initializer_list<int32_t> words) {
+    uint32_t a = at;
+    for (int32_t w : words) WriteU32(a, static_cast<uint32_t>(w)), a += 4;
+  };
+  list(tb::kRandomBodyList, {3, 4, 5, -1});
+  list(tb::kCyclingHeadList, {7, -1});
+  list(tb::kFixedHeadList, {-1});
+  ASSERT_FALSE(Call(s::FirstStageStart).stopped);
+  EXPECT_EQ(ReadU32(tb::kRandomBodyCountWord), 3u);
+  EXPECT_EQ(ReadU32(tb::kCyclingHeadCountWord), 1u);
+  EXPECT_EQ(ReadU32(tb::kFixedHeadCountWord), 0u);
 }
 
 TEST_F(FirstStageStartTest, TheSeedReachesTheSharedGenerator) {

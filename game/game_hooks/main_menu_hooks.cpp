@@ -1,0 +1,37 @@
+// The main menu's item loops step through the port's hook: slots 3, 4 and 6
+// have nothing behind them on the PC.
+#include "game_hooks/main_menu_hooks.h"
+
+#include "front_end_menus/front_end_menus.h"
+#include "render_draw/render_draw.h"
+
+namespace {
+constexpr uint32_t kItemSlots = 8;
+constexpr int32_t kMainMenuScreen = 7;
+
+bool skipped(uint32_t index) { return index == 2 || index == 3 || index == 5; }
+}  // namespace
+
+TB_GUEST_FUNCTION(MainMenuItemSkipHook) {
+  const uint32_t word = ctx.r3.u32;
+  uint32_t index = Load32(base, word);
+  while (skipped(index)) ++index;
+  Store32(base, word, index + 1);
+  ctx.r3.u64 = index + 1 < kItemSlots ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(MainMenuItemVisibleHook) { ctx.r3.u64 = (ctx.r3.u64 & 0xFF) == 0 ? 1 : 0; }
+
+TB_GUEST_FUNCTION(EmptyMenuHook) {}
+
+TB_GUEST_FUNCTION(MainMenuDrawLoopHook) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t index = frame.locals();
+  Store32(base, index, 0);
+  uint32_t drawn = 0;
+  do {
+    drawn = CallGuest(ctx, base, slots::DrawMainMenuItems, {Load32(base, index), drawn});
+  } while (CallGuest(ctx, base, slots::MainMenuItemSkipHook, {index}) != 0);
+  if (LoadS32(base, tb::draw::kCurrentScreen) == kMainMenuScreen) TB_CALL(VersionTextHook);
+  TB_CALL(DrawMainMenuBackground);
+}
