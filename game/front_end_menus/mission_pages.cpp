@@ -125,7 +125,8 @@ int32_t target_seconds(const uint8_t* base, int32_t progress, int32_t difficulty
   return static_cast<int16_t>(Load16(base, kTargetTimeTable + 2 * static_cast<uint32_t>(3 * progress + column)));
 }
 
-bool usable_best(int32_t seconds) { return seconds != kNoBestTime && seconds != kBestWithoutTime && seconds > 0; }
+// 0 is no completion and 1023 a completion without a time.
+bool usable_best(int32_t seconds) { return seconds > kNoBestTime && seconds < kBestWithoutTime; }
 
 void prompts_and_cursor(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::DrawPromptSecond, {0});
