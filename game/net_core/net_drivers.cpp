@@ -14,6 +14,7 @@
 #include "net_replication/id_maps.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
+#include "net_transport/control_messages.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_setup.h"
@@ -60,6 +61,8 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
+  TB_CALL(TransportClassesRegister);
+  TB_CALL(PeerKeyClassesRegister);
   TB_CALL(PropertyMessageClassesRegister);
 }
 

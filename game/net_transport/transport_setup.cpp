@@ -135,6 +135,10 @@ TB_GUEST_FUNCTION(MessageClassSetName) {
   const TransportBlock& t = Transport(base);
   if (k < 0 || static_cast<uint32_t>(k) >= t.class_stat_count) return;
   const uint32_t name = t.class_names + static_cast<uint32_t>(k) * kClassNameSize;
+  if (text == 0) {  // a registration without a name keeps an empty one
+    Store8(base, name, 0);
+    return;
+  }
   uint32_t i = 0;
   for (; i < kClassNameSize - 1; ++i) {
     const uint8_t c = Load8(base, text + i);
