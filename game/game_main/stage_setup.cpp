@@ -157,7 +157,7 @@ TB_GUEST_FUNCTION(StageSetup) {
 TB_GUEST_FUNCTION(StageSetupBody) {
   const uint32_t stage = ctx.r3.u32;
   reset_game_state(base, static_cast<int32_t>(stage));
-  CallGuest(ctx, base, slots::SetCharacterSetupWord, {1});
+  CallGuest(ctx, base, slots::SetModelSetupPhase, {1});
   TB_CALL(MenuStageSetupA);
   TB_CALL(LoadFrontEndTextures);
   if (static_cast<int32_t>(stage) == kFrontEndStage) {
@@ -182,7 +182,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   TB_CALL(ResetViewEffectState);
   const auto& state = View<GameStateBlock>(base, kGameStateBlock);
   if (state.loaded_stage != kFrontEndStage) setup_players(ctx, base);
-  CallGuest(ctx, base, slots::SetCharacterSetupWord, {0});
+  CallGuest(ctx, base, slots::SetModelSetupPhase, {0});
   CallGuest(ctx, base, slots::NetObjectTableRebuild, {CallGuest(ctx, base, slots::NetObjectTableAddr, {})});
   CallGuest(ctx, base, slots::NetStageObjectsSetup, {CallGuest(ctx, base, slots::LobbyStateRecordGet, {})});
   TB_CALL(PreloadAiPropModels);

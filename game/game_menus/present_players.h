@@ -12,6 +12,7 @@ inline constexpr uint32_t kModeIndexWord = 0x82F1FA94;
 inline constexpr uint32_t kNextPlayerSerial = 0x82F1FAA8;
 inline constexpr uint32_t kPlayerOrder = 0x82F1FC78;  // four s32, a permutation of 0..3
 inline constexpr uint32_t kModeTable = 0x8241CDE8;     // image data, 12-byte entries
+inline constexpr uint32_t kModeItemSlotsField = 4;     // the mode's eight item slot records
 inline constexpr uint32_t kModeEntrySize = 12;
 inline constexpr uint32_t kModeEntryNetworkFlag = 8;  // byte
 

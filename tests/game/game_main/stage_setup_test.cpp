@@ -61,7 +61,7 @@ class StageSetupTest : public tb::test::GuestBench {
     WriteU32(gm::kStageSetupRecord, 0xAAAAAAAA);
     WriteU32(kModifierListWord, 5);
     log_.Watch(*this,
-               {&s::SetCharacterSetupWord, &s::MenuStageSetupA, &s::LoadFrontEndTextures,
+               {&s::SetModelSetupPhase, &s::MenuStageSetupA, &s::LoadFrontEndTextures,
                 &s::SelectStageViewRange, &s::ClearScreenHistory, &s::RevertModifier,
                 &s::ApplyModifiersForAllPlayers, &s::LoadStageRooms, &s::ApplyPlayerSettingsAtStageStart,
                 &s::ResetStageMusic, &s::CountPlayers, &s::GetGameTypeIndex, &s::PlayerValueRowFloat,
@@ -111,7 +111,7 @@ TEST_F(StageSetupTest, TheHookRunsFirstAndTheBodyGetsTheStage) {
 TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
   Setup(12);
   std::vector<std::string> expected = {
-      "SetCharacterSetupWord", "MenuStageSetupA", "LoadFrontEndTextures", "LoadStageRooms",
+      "SetModelSetupPhase", "MenuStageSetupA", "LoadFrontEndTextures", "LoadStageRooms",
       "ApplyPlayerSettingsAtStageStart", "ResetStageMusic"};
   for (int k = 0; k < 4; ++k) expected.push_back("CountPlayers");
   for (const char* n : {"ResetObjectives", "MenuStageSetupB", "ResetModelPoolWords", "ResetActiveWorld",
@@ -120,13 +120,13 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
                         "RouteNetworkSetup", "HeldItemStageSetupA", "CountPlayers", "SelectCurrentPlayer",
                         "ResetPlayerItemSlots", "HeldItemStageSetupB", "PlayerSpawnSetup", "PlayerStageSetup",
                         "PlayerBodyStageSetup", "PlayerModelStageSetup", "CountPlayers", "SelectCurrentPlayer",
-                        "SetCharacterSetupWord", "NetObjectTableAddr", "NetObjectTableRebuild",
+                        "SetModelSetupPhase", "NetObjectTableAddr", "NetObjectTableRebuild",
                         "LobbyStateRecordGet", "NetStageObjectsSetup", "PreloadAiPropModels",
                         "PreloadAiListModels"})
     expected.push_back(n);
   EXPECT_EQ(log_.names(), expected);
 
-  auto character = log_.Calls("SetCharacterSetupWord");
+  auto character = log_.Calls("SetModelSetupPhase");
   EXPECT_EQ(character[0].r[0], 1u);
   EXPECT_EQ(character[1].r[0], 0u);
   for (const char* n : {"LoadStageRooms", "ResetStageMusic", "PreloadStageBodies", "StageObjectSetup"})
