@@ -129,7 +129,8 @@ void LobbyConsolesTest::Meet(int i) {
         m.Call(slots::LobbyManagerSetActive, {r, 1});
         m.Call(slots::LobbyHandlersNotify);
       }
-      if (from == kHost) m.Call(slots::LobbyHandlersCallC, {r});
+      // What this console sends the new peer starts from the defaults.
+      m.Call(slots::LobbyHandlersCallC, {r});
     }
   }
 }

@@ -18,8 +18,8 @@ class LobbyConsolesTest : public NetConsolesTest {
   LobbyConsolesTest() : NetConsolesTest({}) {}
   // `consoles` started; the first `meeting` meet at once.
   void Start(int consoles, int meeting);
-  // Console i meets every console before it that has met; on the host the
-  // new peer's properties are reset for it, as a join does.
+  // Console i meets every console that has met: each side takes a record for
+  // the other and resets its properties for it, as an introduction does.
   void Meet(int i);
   // One frame: receive, the property send for every remote peer, send.
   void Frame(const std::function<void(int)>& before_send = {});
