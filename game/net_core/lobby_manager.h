@@ -78,6 +78,7 @@ inline constexpr uint32_t kPeerProperty11Class = 0x82018B58;
 // Properties 0..5 are the host's; 6..18 the peer's own.
 inline constexpr uint32_t kPeerHostProperties = 6;
 inline constexpr uint32_t kPeerIdBits = 7;
+inline constexpr uint32_t kPeerLobbyStateWaitMs = 5000;
 
 // ---- Handlers ---------------------------------------------------------------
 
@@ -217,6 +218,11 @@ TB_DECLARE_GUEST(PeerPropertySendFilter, 0)
 TB_DECLARE_GUEST(PeerPropertyBlockDelete, 0)
 // (peer): property 5 advanced, -1, 0 .. 30, 0 ...
 TB_DECLARE_GUEST(PeerSlotNumberSet, 0x82154080)
+// (peer) -> 1 when every staying peer holds every drop under way;
+// (peer) -> 1 once the peer reports the lobby's state, or 5,000 ms after it
+// began to wait.
+TB_DECLARE_GUEST(PeerDropAgreedTest, 0)
+TB_DECLARE_GUEST(PeerLobbyStateTest, 0)
 // (peer): property 2 cleared; on this console's record also every peer's
 // property 3 and counters.
-TB_DECLARE_GUEST(PeerNumbersReset, 0)
+TB_DECLARE_GUEST(PeerNumbersReset, 0x821538A8)

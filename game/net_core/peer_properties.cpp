@@ -9,6 +9,7 @@
 #include "net_core/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
 
@@ -255,3 +256,43 @@ TB_GUEST_FUNCTION(PeerDomainHandlerDelete) {
 TB_GUEST_FUNCTION(PeerDomainNoOpA) {}
 TB_GUEST_FUNCTION(PeerDomainNoOpB) {}
 TB_GUEST_FUNCTION(PeerDomainNoOpC) {}
+
+// ---- Tests the online state machine asks of a peer --------------------------
+
+TB_GUEST_FUNCTION(PeerDropAgreedTest) {
+  const uint32_t r = ctx.r3.u32;
+  uint32_t agreed = 1;
+  // Every peer that stays must have heard of every drop under way.
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t p) {
+    if (agreed == 0 || p == r || Peer(base, p).lobby_owner != 0) return;
+    if (peer_value_of(ctx, base, peer_property(list_of(p), kDropProperty)) != 0) return;
+    ForEachLivePeer(ctx, base, 0, [&](uint32_t q) {
+      const uint32_t drop = peer_property(list_of(q), kDropProperty);
+      if (agreed != 0 && peer_value_of(ctx, base, drop) != 0 &&
+          CallGuest(ctx, base, slots::PropertyPeerHoldsValue, {drop, p}) == 0)
+        agreed = 0;
+    });
+  });
+  ctx.r3.u64 = agreed;
+}
+
+TB_GUEST_FUNCTION(PeerLobbyStateTest) {
+  const uint32_t peer = ctx.r3.u32;
+  const auto& p = Peer(base, peer);
+  uint32_t result = 0;
+  if (p.wait_flag != 0) {
+    const uint32_t m = Load32(base, kLobbyManagerInstance);
+    auto reported = [&](uint32_t property) {
+      return (CallVirtual(ctx, base, property, kPropertyValueForPeerSlot, {peer}) & 0xFF) != 0;
+    };
+    if (m != 0 && reported(m + kLobbyProperty24) &&
+        CallGuest(ctx, base, slots::PropertyPeerHoldsValue, {m + kLobbyProperty24, peer}) != 0 &&
+        reported(m + kLobbyProperty25)) {
+      result = 1;
+    } else {
+      const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+      result = now - Peer(base, peer).wait_start >= kPeerLobbyStateWaitMs ? 1 : 0;
+    }
+  }
+  ctx.r3.u64 = result;
+}

@@ -6,6 +6,7 @@
 #include "net_core/lobby_manager.h"
 #include "net_core/peer_records.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/net_clock.h"
 #include "net_transport/peer_slots.h"
 
 namespace tb::test {
@@ -240,6 +241,45 @@ TEST_F(LobbyManagerTest, TheCounterPropertyRunsFromMinusOneThroughThirtyBackToZe
   M(0).Call(slots::PropertySetInt8, {PeerProperty(own, 5), 30});
   M(0).Call(slots::PeerSlotNumberSet, {own});
   EXPECT_EQ(Value(0, PeerProperty(own, 5)), 0u);
+}
+
+TEST_F(LobbyManagerTest, APeerWithoutTheLobbyStateIsWaitedForFiveSeconds) {
+  Start(2, 2);
+  const uint32_t peer = Record(kHost, 1);
+  const uint32_t now = M(kHost).Call(slots::NetTimeCachedGet).u32();
+  EXPECT_EQ(M(kHost).Call(slots::PeerLobbyStateTest, {peer}).u32(), 0u) << "not waiting";
+  Peer(B(kHost), peer).wait_flag = 1;
+  Peer(B(kHost), peer).wait_start = now - 4999;
+  EXPECT_EQ(M(kHost).Call(slots::PeerLobbyStateTest, {peer}).u32(), 0u);
+  Peer(B(kHost), peer).wait_start = now - 5000;
+  EXPECT_EQ(M(kHost).Call(slots::PeerLobbyStateTest, {peer}).u32(), 1u);
+}
+
+TEST_F(LobbyManagerTest, TheDropPropertyGoesOnlyToPeersThatKnowTheDroppedOne) {
+  Start(3, 3);
+  const uint32_t dropped = Record(kHost, 1), staying = Record(kHost, 2);
+  const uint32_t drop = PeerProperty(dropped, 4), list = dropped + kPeerProperties;
+  auto filter = [&](int i, uint32_t l, uint32_t p, uint32_t target) {
+    return M(i).Call(slots::PeerPropertySendFilter, {l, p, target}).u32();
+  };
+  EXPECT_EQ(filter(kHost, list, PeerProperty(dropped, 0), staying), 1u);
+  EXPECT_EQ(filter(kHost, list, drop, staying), 0u) << "console 2 has not told the host it knows console 1";
+  EXPECT_EQ(filter(1, Record(1, 1) + kPeerProperties, PeerProperty(Record(1, 1), 4), Record(1, 2)), 1u) << "off the host";
+  // Past the introduction a peer's own properties go to everybody.
+  Peer(B(kHost), dropped).flag_a = 0;
+  EXPECT_EQ(filter(kHost, list, PeerProperty(dropped, 6), staying), 0u);
+  Peer(B(kHost), dropped).flag_a = 1;
+  EXPECT_EQ(filter(kHost, list, PeerProperty(dropped, 6), staying), 1u);
+
+  // The host drops console 1: agreed once console 2 holds the drop.
+  EXPECT_EQ(M(kHost).Call(slots::PeerDropAgreedTest, {dropped}).u32(), 1u) << "no drop under way";
+  M(kHost).Call(slots::PropertySetBool, {drop, 1});
+  EXPECT_EQ(M(kHost).Call(slots::PeerDropAgreedTest, {dropped}).u32(), 0u);
+  M(2).Call(slots::PropertySetBool, {PeerProperty(Record(2, 1), 0), 1});
+  for (int f = 0; f < 30; ++f) Frame();
+  EXPECT_EQ(filter(kHost, list, drop, staying), 1u);
+  EXPECT_EQ(Value(2, PeerProperty(Record(2, 1), 4)), 1u);
+  EXPECT_EQ(M(kHost).Call(slots::PeerDropAgreedTest, {dropped}).u32(), 1u);
 }
 
 }  // namespace
