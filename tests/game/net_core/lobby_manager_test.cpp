@@ -1,6 +1,7 @@
 // The lobby manager, the lobby and peer definitions and the domain handlers
 // after the network's own start-up on one or two consoles.
 #include "game/net_core/lobby_consoles.h"
+#include "game/net_core/lobby_tables.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 #include "net_core/lobby_manager.h"
@@ -280,6 +281,62 @@ TEST_F(LobbyManagerTest, TheDropPropertyGoesOnlyToPeersThatKnowTheDroppedOne) {
   EXPECT_EQ(filter(kHost, list, drop, staying), 1u);
   EXPECT_EQ(Value(2, PeerProperty(Record(2, 1), 4)), 1u);
   EXPECT_EQ(M(kHost).Call(slots::PeerDropAgreedTest, {dropped}).u32(), 1u);
+}
+
+TEST_F(LobbyManagerTest, TheLobbyPassesWaitForThePeersToHoldTheHostsValues) {
+  Start(2, 2);
+  const uint32_t m = Lobby(kHost), peer = Record(kHost, 1);
+  auto pass_b = [&] { return M(kHost).Call(slots::LobbyPropertyPassB, {m, peer}).u32(); };
+  auto ready = [&](int i) { return M(i).Call(slots::AllPeersReadyCheck, {Lobby(i)}).u32(); };
+  auto flag_clear = [&] { return M(kHost).Call(slots::AllPeersMatchFlagClearTest, {m}).u32(); };
+  EXPECT_EQ(pass_b(), 1u);
+  EXPECT_EQ(ready(kHost), 1u);
+  EXPECT_EQ(flag_clear(), 1u);
+  // One option of the twelve, one entry of the tables, one peer's match flag.
+  M(kHost).Call(slots::PropertySetUInt8, {m + LobbyPropertyOffset(15), 9});
+  M(kHost).Call(slots::PropertySetUInt32, {m + LobbyPropertyOffset(100), 300});
+  M(kHost).Call(slots::PropertySetByteForPeer, {m + kPeerMatchFlagProperty, 1, peer});
+  EXPECT_EQ(pass_b(), 0u);
+  EXPECT_EQ(ready(kHost), 0u);
+  EXPECT_EQ(ready(1), 1u) << "a console that does not host does not wait";
+  EXPECT_EQ(flag_clear(), 0u);
+  Peer(B(kHost), peer).flag_a = 0;
+  EXPECT_EQ(flag_clear(), 1u) << "a peer not taking part is passed over";
+  Peer(B(kHost), peer).flag_a = 1;
+  for (int f = 0; f < 20; ++f) Frame();
+  EXPECT_EQ(pass_b(), 1u);
+  EXPECT_EQ(ready(kHost), 1u);
+  EXPECT_EQ(flag_clear(), 0u) << "held, but set";
+  M(kHost).Call(slots::PropertySetByteForPeer, {m + kPeerMatchFlagProperty, 0, peer});
+  for (int f = 0; f < 20; ++f) Frame();
+  EXPECT_EQ(flag_clear(), 1u);
+
+  // The tables go back to their defaults on the host only.
+  Store8(B(kHost), m + kLobbySnapshotFlag, 1);
+  M(kHost).Call(slots::SessionPropertiesReset, {m});
+  EXPECT_EQ(Value(kHost, m + LobbyPropertyOffset(100)), 0u);
+  EXPECT_EQ(Load8(B(kHost), m + kLobbySnapshotFlag), 0);
+  Store8(B(1), Lobby(1) + kLobbySnapshotFlag, 1);
+  M(1).Call(slots::SessionPropertiesReset, {Lobby(1)});
+  EXPECT_EQ(Value(1, Lobby(1) + LobbyPropertyOffset(100)), 300u);
+  EXPECT_EQ(Load8(B(1), Lobby(1) + kLobbySnapshotFlag), 0);
+}
+
+TEST_F(LobbyManagerTest, TheObjectDomainTakesTheWidthItsBlockNeedsAndKeepsALargerOne) {
+  Start(1, 1);
+  auto& h = View<LobbyHandler>(B(0), kObjectDomainHandler);
+  const uint32_t prepare = BindHost(B(0), +[](PPCContext&, uint8_t*) {});
+  Store32(B(0), kObjectDefinitionBlock, Alloc(B(0), 16));
+  Store32(B(0), Load32(B(0), kObjectDefinitionBlock) + kBlockPrepareSlot, prepare);
+  for (auto [count, bits] : {std::pair{1u, 0}, {2u, 1}, {100u, 7}, {128u, 7}, {129u, 8}}) {
+    h.index_bits = 0;
+    View<PropertyBlock>(B(0), kObjectDefinitionBlock).count = count;
+    M(0).Call(slots::NetObjectDomainPrepare, {kObjectDomainHandler});
+    EXPECT_EQ(h.index_bits, bits) << count;
+  }
+  View<PropertyBlock>(B(0), kObjectDefinitionBlock).count = 2;
+  M(0).Call(slots::NetObjectDomainPrepare, {kObjectDomainHandler});
+  EXPECT_EQ(h.index_bits, 8);
 }
 
 }  // namespace
