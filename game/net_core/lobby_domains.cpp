@@ -200,3 +200,31 @@ TB_GUEST_FUNCTION(NetObjectDomainHandlerDelete) {
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
   ctx.r3.u64 = handler;
 }
+
+// Hoare partitioning about the middle element; the right part is taken in
+// the same frame, so only the left parts deepen the stack.
+TB_GUEST_FUNCTION(SendCandidateSort) {
+  const uint32_t record = ctx.r3.u32, array = ctx.r4.u32;
+  int32_t low = ctx.r5.s32;
+  const int32_t high = ctx.r6.s32;
+  auto at = [&](int32_t i) { return array + 4 * static_cast<uint32_t>(i); };
+  auto less = [&](uint32_t a, uint32_t b) { return CallGuestAddress(ctx, base, kSendTimeCompare, {record, a, b}) != 0; };
+  for (;;) {
+    const uint32_t pivot = Load32(base, at((low + high) / 2));
+    int32_t i = low, j = high;
+    do {
+      while (less(Load32(base, at(i)), pivot) && i < high) ++i;
+      while (less(pivot, Load32(base, at(j))) && j > low) --j;
+      if (i <= j) {
+        const uint32_t t = Load32(base, at(i));
+        Store32(base, at(i), Load32(base, at(j)));
+        Store32(base, at(j), t);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (low < j) CallGuest(ctx, base, slots::SendCandidateSort, {record, array, static_cast<uint32_t>(low), static_cast<uint32_t>(j)});
+    if (i >= high) break;
+    low = i;
+  }
+}

@@ -96,6 +96,10 @@ inline constexpr uint32_t kNetObjectPropertyList = 76;
 inline constexpr uint32_t kNetRefKindObject = 2;
 inline constexpr uint32_t kPeerRefKindPeer = 2;
 
+// The send-time comparison of two objects for one peer (the replicated
+// state's), which the candidate sort orders by.
+inline constexpr uint32_t kSendTimeCompare = 0x821660F8;
+
 // The image's class tables name operations whose addresses are not known;
 // the port's translations are put at the addresses those tables hold, where
 // no function answers yet, so the game's tables dispatch to them.
@@ -186,6 +190,11 @@ TB_DECLARE_GUEST(NetObjectHandlerCommit, 0)
 TB_DECLARE_GUEST(NetObjectDomainForgetPeer, 0)
 TB_DECLARE_GUEST(NetObjectHandlerRefWrite, 0)
 TB_DECLARE_GUEST(NetObjectHandlerRefRead, 0)
+
+// ({peer record, now}, array of object addresses, low, high): the objects
+// between both indexes sent to the peer longest ago first. Also known as
+// NetObjectSortByAge.
+TB_DECLARE_GUEST(SendCandidateSort, 0x8214C5C0)
 
 // The peer domain (handler 2).
 TB_DECLARE_GUEST(PeerDomainRebuild, 0x82153AC0)
