@@ -27,7 +27,7 @@ inline constexpr uint32_t kLobbyArmedExtra = 172;
 // The three tables: 64 object states, 4 hold times, 64 respawn states.
 inline constexpr uint32_t kObjectStateFirst = 27, kHoldTimeFirst = 91, kRespawnFirst = 95;
 inline constexpr uint32_t kPeerMatchFlagProperty = 228;
-// The start and dismissal properties 24 and 25 a peer's lobby state test reads.
+// The dismissal (24) and left (25) properties a peer's lobby state test reads.
 inline constexpr uint32_t kLobbyProperty24 = 1328, kLobbyProperty25 = 1380;
 
 // Where property k lies in the manager.
