@@ -29,7 +29,6 @@ class LobbyConsolesTest : public NetConsolesTest {
   uint32_t Lobby(int i);
   // Console i's record of console j (its own when i == j).
   uint32_t Record(int i, int j) { return records_[i][j]; }
-  uint32_t Fail() { return fail_allocations_; }
 
   int fail_allocations_ = 0;
   std::map<int, std::map<int, uint32_t>> records_;
