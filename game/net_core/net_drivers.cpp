@@ -9,6 +9,7 @@
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/session_record.h"
+#include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
 #include "net_replication/id_maps.h"
@@ -63,6 +64,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
   TB_CALL(TransportClassesRegister);
   TB_CALL(PeerKeyClassesRegister);
+  TB_CALL(LobbyDomainsStaticInit);
   TB_CALL(PropertyMessageClassesRegister);
 }
 

@@ -39,5 +39,7 @@ TB_DECLARE_GUEST(LobbyManagerInit, 0x82161A98)
 TB_DECLARE_GUEST(ConnectionAcceptHook, 0x821606F8)
 // (): closes, early pass, replica lists, late passes, closes.
 TB_DECLARE_GUEST(ReceivedMessagesDispatch, 0x821616F0)
+// The session's slot configuration refreshed from the lobby's options.
+TB_DECLARE_GUEST(SessionOptionsRefresh, 0x82160AC0)
 // (pairs, low, high): by key, unsigned, ascending.
 TB_DECLARE_GUEST(ConnectionOrderSort, 0)

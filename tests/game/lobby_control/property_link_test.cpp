@@ -10,6 +10,7 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
@@ -65,7 +66,7 @@ class PropertyLinkTest : public NetConsolesTest {
     for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::PeerPropertyListConstruct,
                     &slots::PeerPropertyListDestroy, &slots::SessionIdListRemove, &slots::MembershipListCountGet,
                     &slots::ReplicaListsFrame, &slots::LobbyManagerCreate, &slots::LocalIndexTableClear,
-                    &slots::NetPlayerTableCreate})
+                    &slots::NetPlayerTableCreate, &slots::LobbyDomainsStaticInit})
       Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     // The peer records' own lists are not built; the fixture's lists are.
     for (auto* s : {&slots::PropertyListInit, &slots::PropertyListReleaseAll, &slots::PropertyListClear}) {
