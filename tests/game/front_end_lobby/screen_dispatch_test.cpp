@@ -1,6 +1,7 @@
 // The front end's dispatcher: screen changes over the history, the transit,
 // the mission run's return, the menu pad and the timed overlay.
 #include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/screen_handlers.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
