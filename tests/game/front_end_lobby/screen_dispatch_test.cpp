@@ -32,7 +32,10 @@ class ScreenDispatchTest : public tb::test::FrontEndBench {
                              {&slots::FrontEndScreen05Update, "update 5"}, {&slots::FrontEndScreen25Enter, "enter 25"}};
     for (auto [slot, tag] : logged) LogHandler(*slot, tag);
     for (auto* slot : {&slots::MainMenuDraw, &slots::StageListDraw, &slots::FrontEndScreen09Draw,
-                       &slots::FrontEndScreen05Draw, &slots::FrontEndScreen12Enter})
+                       &slots::FrontEndScreen05Draw, &slots::FrontEndScreen12Enter, &slots::MultiplayerMenuDraw,
+                       &slots::FrontEndScreen15Draw, &slots::CharacterSelectDraw, &slots::FrontEndScreen17Draw,
+                       &slots::FrontEndScreen18Draw, &slots::FrontEndScreen19Draw, &slots::FrontEndScreen20Draw,
+                       &slots::FrontEndScreen21Draw, &slots::FrontEndScreen32Draw, &slots::ModifierSetupAltDraw})
       Double(*slot);
   }
   int32_t Word(uint32_t address) const { return static_cast<int32_t>(ReadU32(address)); }

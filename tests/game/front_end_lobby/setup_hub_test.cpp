@@ -110,9 +110,10 @@ TEST_F(SetupHubTest, StartOutsideTheTypesRangeIsIgnoredAndTheWarningShows) {
   EXPECT_EQ(Word(kPointerOnPrompt1), 0);
   Call(slots::FrontEndScreen15Draw);
   EXPECT_EQ(Count("DrawPromptFirst"), 0u);
-  ASSERT_EQ(Count("TextCreate"), 1u);
-  EXPECT_EQ(Calls("TextCreate")[0].text, "T40338");
-  EXPECT_EQ(Calls("TextSetColourRgb")[0].u(5), 200u);
+  const auto texts = Calls("TextCreate");  // the cards' names, then the warning
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[4].text, "T40338");
+  EXPECT_EQ(Calls("TextSetColourRgb").back().u(5), 200u);
 
   ClearCalls();
   Call(slots::ApplyGameType, {0});
