@@ -34,7 +34,7 @@ constexpr uint32_t kOptionRows = 6, kHiddenOptionRow = 4, kFirstModifierRow = 6;
 TB_GUEST_FUNCTION(ModifierSetupAltUpdate) {
   for (uint32_t w : {kPointerOnPrompt2, kBackHighlight, kPointerOnPrompt1}) Store32(base, w, 0);
   const bool from_lobby = InHistory(base, kLobbyScreen);
-  if (NetworkPlay(ctx, base)) TB_CALL(SyncMatchSetup);
+  SyncWhileNetworked(ctx, base);
   if (CallGuest(ctx, base, slots::NetModeGet, {}) == kSessionMode && CallGuest(ctx, base, slots::LobbyPlayerScan, {}) != 0 &&
       screen::Pressed(ctx, base, kSelectButtons) && LoadS32(base, kPointerLobbyPlayer) >= 0) {
     Store32(base, kRequestedScreen, kCardScreen);

@@ -77,6 +77,13 @@ inline bool NetworkPlay(PPCContext& ctx, uint8_t* base) {
   return CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
 }
 
+// The set-up's network step, while network play is on; a tree without the
+// step keeps the screens running, as the dispatcher skips a missing handler.
+inline void SyncWhileNetworked(PPCContext& ctx, uint8_t* base) {
+  if (!NetworkPlay(ctx, base)) return;
+  if (slots::SyncMatchSetup.resolved() != nullptr || slots::SyncMatchSetup.has_double()) TB_CALL(SyncMatchSetup);
+}
+
 inline bool InHistory(const uint8_t* base, uint32_t screen) {
   for (uint32_t i = 0; i < kScreenHistoryLength; ++i)
     if (Load32(base, kScreenHistory + 4 * i) == screen) return true;

@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(ApplyGameType) {
 }
 
 TB_GUEST_FUNCTION(FrontEndScreen20Update) {
-  if (NetworkPlay(ctx, base)) TB_CALL(SyncMatchSetup);
+  SyncWhileNetworked(ctx, base);
   const bool search = InHistory(base, kSearchSetupScreen);
   if (!screen::Held(ctx, base, kSelectButtons)) {
     clear_prompts(base);
@@ -197,7 +197,7 @@ bool stage_open(PPCContext& ctx, uint8_t* base, int32_t cell) {
 }  // namespace
 
 TB_GUEST_FUNCTION(FrontEndScreen19Update) {
-  if (NetworkPlay(ctx, base)) TB_CALL(SyncMatchSetup);
+  SyncWhileNetworked(ctx, base);
   if (!screen::Held(ctx, base, kSelectButtons)) {
     clear_prompts(base);
     if (screen::InBackRegion(base)) {
@@ -295,7 +295,7 @@ bool second_side(uint32_t i, uint32_t pick, bool type_a) { return type_a ? i != 
 
 TB_GUEST_FUNCTION(FrontEndScreen21Update) {
   Store32(base, kScreen21BlinkCounter, (Load32(base, kScreen21BlinkCounter) + 1) % 20);
-  if (NetworkPlay(ctx, base)) TB_CALL(SyncMatchSetup);
+  SyncWhileNetworked(ctx, base);
   const bool type_a = LoadS32(base, kGameTypeIndex) == kTeamTypeA;
   const uint32_t pick = Load32(base, kScreen21OptionBits) & 3;
   const uint32_t moved = team_move(ctx, base, pick, type_a);
@@ -341,7 +341,7 @@ TB_GUEST_FUNCTION(FrontEndScreen21Draw) {
 }
 
 TB_GUEST_FUNCTION(FrontEndScreen32Update) {
-  if (NetworkPlay(ctx, base)) TB_CALL(SyncMatchSetup);
+  SyncWhileNetworked(ctx, base);
   if (!screen::Held(ctx, base, kSelectButtons)) {
     clear_prompts(base);
     if (screen::InBackRegion(base)) {

@@ -80,6 +80,7 @@ TEST_F(SetupScreensTest, GameTypeListHoverAndChoices) {
   EXPECT_EQ(Word(kHoveredGameType), 5);  // row 6 is passed over
   Update(slots::FrontEndScreen20Update, 100, 100);
   EXPECT_EQ(Word(kHoveredGameType), 0);
+  EXPECT_EQ(Count("SyncMatchSetup"), 2u);  // the network step while network play is on
   network_flag_ = 0;
   Update(slots::FrontEndScreen20Update, 100, TypeRow(5), kSelectButtons);
   EXPECT_EQ(Word(kRequestedScreen), 21);
