@@ -166,7 +166,14 @@ TEST_F(MatchCardsTest, TooManyFlagsForTheShortFormGiveOneCountRow) {
   WriteU32(kSetupRowIndex, 4);
   network_flag_ = 2;
   WriteU8(kSessionOptionFlag, 1);
+  std::string format;
+  Double(slots::FormatText, [&](PPCContext& c, uint8_t* b) {
+    format = TextAt(c.r5.u32);
+    const char text[] = "F2";
+    for (uint32_t i = 0; i < 3; ++i) rex::Store16(b, c.r3.u32 + 2 * i, static_cast<uint16_t>(text[i]));
+  });
   Call(slots::DrawMatchSetupSummary, {6, 0});
+  EXPECT_EQ(format, "T40341");
   EXPECT_EQ(Count("DrawModifierNameList"), 0u);
   ASSERT_EQ(Drawn("F2").size(), 1u);
   EXPECT_EQ(Drawn("F2")[0].y, 215);

@@ -199,4 +199,45 @@ TEST_F(PlayerPanelsTest, APlayerWithoutASlotKeepsLayoutZeroAndNoPlayersEndAtOnce
   EXPECT_EQ(Word(kSetupReadyFrames), 302);
 }
 
+TEST_F(PlayerPanelsTest, PanelsSplitTheScreenAndASettledPortraitStandsAlone) {
+  Players(3);
+  for (uint32_t i = 0; i < 3; ++i) WriteU32(kPlayerCharacter + 4 * i, i + 1);
+  Call(slots::CharacterSelectEnter);
+  Frame(slots::CharacterSelectUpdate, 1, kSelectButtons);
+  Call(slots::CharacterSelectDraw);
+  EXPECT_EQ(Calls("DrawSelectionBar").size(), 2u);  // with the vertical line
+  const auto portraits = Calls("DrawCharacterPortrait");
+  // Players 0 and 2 choose: a strip of seven less those past the ends;
+  // player 1 confirmed: its portrait alone, enlarged by the settle count.
+  ASSERT_EQ(portraits.size(), 5u + 1u + 7u);
+  EXPECT_EQ(portraits[0].s(5), 125);  // panel 0's centre
+  EXPECT_EQ(portraits[0].s(6), 100);
+  EXPECT_EQ(portraits[0].s(3), 51);  // its clip range
+  EXPECT_EQ(portraits[0].s(4), 199);
+  EXPECT_EQ(portraits[5].s(5), 300);
+  EXPECT_EQ(portraits[5].s(7), 2);
+  EXPECT_EQ(portraits[5].s(8), 1);
+  EXPECT_EQ(portraits[5].u(9), slots::CharacterTaken.guest_address());
+  EXPECT_EQ(Drawn("T40021").size(), 2u);  // the prompt of those still choosing
+}
+
+TEST_F(PlayerPanelsTest, ValueAndLayoutTextsCentreOnThePanel) {
+  WriteU32(kPlayerValueRow, 3);
+  WriteU16(kPlayerValueTable + 8 * 3, 46003);
+  Measures("T46003", 20, 60);
+  Call(slots::FrontEndScreen17Enter);
+  Call(slots::FrontEndScreen17Draw);
+  ASSERT_EQ(Drawn("T46003").size(), 1u);
+  EXPECT_EQ(Drawn("T46003")[0].x, 213 - 30);
+  EXPECT_EQ(Drawn("T46003")[0].y, 100 - 10 + 15);
+  EXPECT_EQ(Drawn("T40022").size(), 1u);
+  ClearCalls();
+  Call(slots::FrontEndScreen18Enter);
+  Call(slots::FrontEndScreen18Draw);
+  const auto bars = Calls("DrawSelectionBar");
+  ASSERT_EQ(bars.size(), 2u);  // the line and the highlight of row 2
+  EXPECT_EQ(bars[1].s(4), 100 - 10 + 55 - 1);
+  EXPECT_EQ(Drawn("T40269").size(), 1u);  // option bit 3 clear
+}
+
 }  // namespace
