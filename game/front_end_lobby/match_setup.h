@@ -83,6 +83,7 @@ inline constexpr uint32_t kStageChoiceGrid = kUnplacedBase + 0xF470B0;   // firs
 inline constexpr uint32_t kStageChoiceShades = kUnplacedBase + 0xF470BC;  // open, closed (s32)
 inline constexpr uint32_t kStagePictureRows = kUnplacedBase + 0xF470C4;   // first y, row step
 inline constexpr uint32_t kStripScrollSpeed = kUnplacedBase + 0xF470CC;   // s32, units a frame
+inline constexpr uint32_t kStageStripPlaces = kUnplacedBase + 0xF47180;  // x of 2, y of 3, half size
 inline constexpr uint32_t kMenuStickThresholdX = kUnplacedBase + 0xF470D0;
 inline constexpr uint32_t kMenuStickThresholdY = kUnplacedBase + 0xF470D4;
 inline constexpr uint32_t kLayoutNameTable = kUnplacedBase + 0xF470D8;  // 8 entries of 4 bytes, 16-bit text first

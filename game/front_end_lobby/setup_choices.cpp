@@ -87,7 +87,8 @@ TB_GUEST_FUNCTION(ApplyGameType) {
       break;
   }
   set_flag(base, kTypeFlagBit, t != 4 && !kind_check(ctx, base));
-  if (t == kTeamTypeB) return;
+  // A type past the table has no maximum to follow.
+  if (t == kTeamTypeB || t < 0 || t >= kGameTypes) return;
   const int32_t count = LoadS32(base, kSetupPlayerCount), maximum = type_maximum(base, t);
   if (count == type_maximum(base, old) || count > maximum) {
     Store32(base, kSetupPlayerCount, static_cast<uint32_t>(maximum));
@@ -229,9 +230,33 @@ TB_GUEST_FUNCTION(FrontEndScreen19Update) {
   if (Load32(base, kMenuConfirmed) != 0 || Load32(base, kMenuBackChosen) != 0) screen::GoBack(base, 15);
 }
 
+namespace {
+
+constexpr uint32_t kStripPicture = 10;
+
+// The frame strips: two quads a row of the button picture 10, at the game
+// data's places.
+void frame_strips(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t row = 0; row < 3; ++row)
+    for (uint32_t q = 0; q < 2; ++q) {
+      GuestFrame frame(ctx, 16, 13);
+      StoreF32(base, frame.locals(), LoadF32(base, kStageStripPlaces + 4 * q));
+      StoreF32(base, frame.locals() + 4, LoadF32(base, kStageStripPlaces + 8 + 4 * row));
+      StoreF32(base, frame.locals() + 8, LoadF32(base, kStageStripPlaces + 20));
+      StoreF32(base, frame.locals() + 12, LoadF32(base, kStageStripPlaces + 24));
+      const uint32_t words[5] = {107, 103, 83, 255, 0};
+      for (unsigned i = 0; i < 5; ++i) SetStackArgument(base, ctx, 9 + i, words[i]);
+      CallGuest(ctx, base, slots::DrawTextureRecordQuad,
+                {fe::kButtonPictureTable + 8 * kStripPicture, frame.locals(), frame.locals() + 8, 752, 18, 0, 0, 0});
+    }
+}
+
+}  // namespace
+
 TB_GUEST_FUNCTION(FrontEndScreen19Draw) {
   TB_CALL(DrawMenuBackdrop);
   for (int32_t top : kBandTops) Bar(ctx, base, 37, top, 389, top + 52, kBandColour);
+  frame_strips(ctx, base);
   const int32_t hovered = LoadS32(base, kScreen19Highlight);
   const float first_x = LoadF32(base, kStageChoiceGrid), step = LoadF32(base, kStageChoiceGrid + 4);
   const float k = LoadF32(base, kStageColumnBounds);

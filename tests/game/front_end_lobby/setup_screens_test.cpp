@@ -144,8 +144,12 @@ TEST_F(SetupScreensTest, ClosedStagesDrawTheClosedShadeAndNoName) {
   Stages({{2, {false}}});
   WriteU32(kScreen19Highlight, 1);
   Call(slots::FrontEndScreen19Draw);
-  const auto quads = Calls("DrawTextureRecordQuad");
+  std::vector<tb::test::FrontEndCall> quads, strips;
+  for (const auto& q : Calls("DrawTextureRecordQuad")) (q.u(6) == 752 ? strips : quads).push_back(q);
   ASSERT_EQ(quads.size(), 15u);
+  ASSERT_EQ(strips.size(), 6u);
+  EXPECT_EQ(strips[0].u(3), fe::kButtonPictureTable + 80);
+  EXPECT_EQ(strips[0].stack[0], 107u);
   EXPECT_EQ(quads[1].stack[0], 255u);  // hovered
   EXPECT_EQ(quads[2].stack[0], 90u);
   EXPECT_EQ(quads[3].stack[0], 200u);
