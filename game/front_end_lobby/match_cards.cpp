@@ -304,7 +304,7 @@ TB_GUEST_FUNCTION(DrawMatchSetupSummary) {
   }
   if (type != 0 || full) s.row(1, Text(ctx, base, 40014), valid_type ? Text(ctx, base, GameType(base, type).name) : 0, a);
   if (LoadS32(base, kSetupRowIndex) != 2 || full)
-    s.row(2, Text(ctx, base, 40016), Text(ctx, base, Load16(base, kMatchLimitRows + 12 * Load32(base, kSetupRowIndex))),
+    s.row(2, Text(ctx, base, 40016), MatchLimitName(ctx, base),
           full && Load32(base, ItemEnableWord(2)) != 0 ? kFullAlpha : kDimAlpha);
   const int32_t stage = (flags & kRandomStageBit) != 0 ? 0 : LoadS32(base, fe::kMultiplayerStage);
   s.row(3, Text(ctx, base, 40015),

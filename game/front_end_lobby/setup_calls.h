@@ -84,6 +84,13 @@ inline void SyncWhileNetworked(PPCContext& ctx, uint8_t* base) {
   if (slots::SyncMatchSetup.resolved() != nullptr || slots::SyncMatchSetup.has_double()) TB_CALL(SyncMatchSetup);
 }
 
+// The name of the match limit's row; a row past the table's eight names
+// nothing.
+inline uint32_t MatchLimitName(PPCContext& ctx, uint8_t* base) {
+  const uint32_t row = Load32(base, kSetupRowIndex);
+  return row < 8 ? Text(ctx, base, Load16(base, kMatchLimitRows + 12 * row)) : 0;
+}
+
 inline bool InHistory(const uint8_t* base, uint32_t screen) {
   for (uint32_t i = 0; i < kScreenHistoryLength; ++i)
     if (Load32(base, kScreenHistory + 4 * i) == screen) return true;

@@ -170,7 +170,7 @@ uint32_t item_value(PPCContext& ctx, uint8_t* base, uint32_t k) {
       return r >= 0 && r <= kLastStageRow ? Text(ctx, base, StageChoiceRow(base, r).name) : 0;
     }
     case 2:
-      return Text(ctx, base, Load16(base, kMatchLimitRows + 12 * Load32(base, kSetupRowIndex)));
+      return MatchLimitName(ctx, base);
     default:
       return entry_name(ctx, base,
                         (flags & kRandomEntryBit) != 0 ? CallGuest(ctx, base, slots::ModeEntry, {0})
