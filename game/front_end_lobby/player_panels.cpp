@@ -2,6 +2,7 @@
 // characters (screen 16), the per-player set-up value (17) and the control
 // layouts (18). Each ends once every player confirmed or after 300 idle
 // frames.
+#include "core_heap/heap.h"
 #include "front_end_lobby/setup_calls.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_hooks/game_hooks.h"
@@ -158,11 +159,14 @@ uint32_t character_name(PPCContext& ctx, uint8_t* base, int32_t c) {
   return Text(ctx, base, Load32(base, frame.locals()) & 0xFFFF);
 }
 
-void portrait(PPCContext& ctx, uint8_t* base, const Panel& p, int32_t x, int32_t c, int32_t enlargement) {
+// The taken test of the strip; before the player's first input the game's
+// shared zero routine, which reports nothing taken.
+void portrait(PPCContext& ctx, uint8_t* base, const Panel& p, int32_t x, int32_t c, int32_t enlargement,
+              bool active) {
+  const uint32_t test = active ? slots::CharacterTaken.guest_address() : slots::SharedReturnZero.guest_address();
   CallGuest(ctx, base, slots::DrawCharacterPortrait,
             {static_cast<uint32_t>(p.left + 13), static_cast<uint32_t>(p.left + p.width - 14), static_cast<uint32_t>(x),
-             static_cast<uint32_t>(p.top + 70), static_cast<uint32_t>(c), static_cast<uint32_t>(enlargement),
-             slots::CharacterTaken.guest_address()});
+             static_cast<uint32_t>(p.top + 70), static_cast<uint32_t>(c), static_cast<uint32_t>(enlargement), test});
 }
 
 }  // namespace
@@ -196,11 +200,12 @@ TB_GUEST_FUNCTION(CharacterSelectDraw) {
       HelpText(ctx, base, p.centre - (Measured(ctx, base, name).second >> 1), p.top + 120, name, kOpaque);
     }
     const int32_t index = word(base, kCharacterBrowseShown, i), offset = word(base, kSetupPlayerStickHeld, i);
-    portrait(ctx, base, p, p.centre - offset, index, settle);
+    const bool active = word(base, kSetupPlayerHasChosen, i) != 0;
+    portrait(ctx, base, p, p.centre - offset, index, settle, active);
     if ((confirmed || settle > 0) && index == candidate) continue;
     for (int32_t k = -3; k <= 3; ++k)
       if (k != 0 && index + k >= 0 && index + k < count)
-        portrait(ctx, base, p, p.centre - offset + kStripUnit * k, index + k, settle);
+        portrait(ctx, base, p, p.centre - offset + kStripUnit * k, index + k, settle, true);
   }
   TB_CALL(CharSelCursorDrawHook);
 }

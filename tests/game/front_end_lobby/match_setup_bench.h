@@ -17,6 +17,7 @@
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/modifier_selection.h"
 #include "front_end_setup/profile_progress.h"
+#include "core_heap/heap.h"
 #include "core_random/random.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/option_setters.h"

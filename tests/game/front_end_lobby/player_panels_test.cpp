@@ -218,6 +218,8 @@ TEST_F(PlayerPanelsTest, PanelsSplitTheScreenAndASettledPortraitStandsAlone) {
   EXPECT_EQ(portraits[5].s(7), 2);
   EXPECT_EQ(portraits[5].s(8), 1);
   EXPECT_EQ(portraits[5].u(9), slots::CharacterTaken.guest_address());
+  EXPECT_EQ(portraits[0].u(9), slots::SharedReturnZero.guest_address());  // player 0 has not touched its pad
+  EXPECT_EQ(portraits[1].u(9), slots::CharacterTaken.guest_address());
   EXPECT_EQ(Drawn("T40021").size(), 2u);  // the prompt of those still choosing
 }
 
