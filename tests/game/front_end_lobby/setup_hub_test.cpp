@@ -48,6 +48,25 @@ TEST_F(SetupHubTest, EnteringTheMultiplayerMenuPutsTheSetUpBack) {
   EXPECT_EQ(Word(ItemEnableWord(6)), 1);
 }
 
+TEST_F(SetupHubTest, TheMultiplayerMenuNumbersItsPanelsAndHighlightsTheChoice) {
+  for (auto [choice, first, second] : {std::tuple{1, 1u, 0u}, {2, 0u, 1u}, {0, 0u, 0u}, {3, 0u, 0u}}) {
+    ClearCalls();
+    WriteU32(kMultiplayerMenuHighlight, static_cast<uint32_t>(choice));
+    Call(slots::MultiplayerMenuDraw);
+    const auto panels = Calls("DrawLobbyPanel");
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(panels[0].text, "T40307");
+    EXPECT_EQ(panels[0].u(4), first) << choice;
+    EXPECT_EQ(panels[1].u(4), second) << choice;
+  }
+  const auto caption = Calls("DrawMenuCaption");
+  EXPECT_EQ(caption[0].u(4), 50u);
+  EXPECT_EQ(caption[0].u(5), 115u);
+  EXPECT_EQ(caption[0].u(7), 200u);
+  EXPECT_EQ(ListArea(base()).row_marker, 1);
+  EXPECT_EQ(Names().back(), "DrawMenuCursor");
+}
+
 TEST_F(SetupHubTest, StartOnASecondPadJoinsItAndBackLeavesExceptTheMenuPlayer) {
   Enter();
   EXPECT_EQ(Word(kUserPlayerIndex), 0);
