@@ -1,6 +1,9 @@
 // The match options' rows, the player cards' layout, names and colours, and
 // the set-up summary's rows in its two forms.
 #include "match_setup_bench.h"
+#include "matchmaking/matchmaking.h"
+#include "net_replication/net_objects.h"
+#include "net_replication/net_replication.h"
 
 namespace {
 
@@ -73,6 +76,35 @@ TEST_F(MatchCardsTest, NamesFitSixteenCharactersAndAUserWithoutASlotShowsTheDefa
   EXPECT_EQ(Names(), (std::vector<std::string>{"Anon", "Anon", "Anon", "Anon"}));
   EXPECT_EQ(Count("DrawTexturedQuadCore"), 0u);
   for (const auto& c : Calls("DrawSlantedPanel")) EXPECT_EQ(c.u(7), 7u);
+}
+
+TEST_F(MatchCardsTest, NetworkCardsTakeAtMostFourPlayersAndTheirFittingNames) {
+  network_flag_ = 1;
+  // Five player objects, of players 1, 0, 3, 2 and 0; the fifth is past the
+  // four taken.
+  const uint32_t objects = 0x43200000;
+  const std::string names[5] = {"alpha", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ", "delta", "extra"};
+  const uint32_t players[5] = {1, 0, 3, 2, 0};
+  for (uint32_t k = 0; k < 5; ++k) {
+    WriteU32(objects + 0x1000 * k, players[k]);
+    WriteString(objects + 0x1000 * k + kNetPlayerName, names[k]);
+  }
+  uint32_t next = 0, query_class = 0;
+  Double(slots::NetObjectQueryFirst, [&](PPCContext& c, uint8_t* b) {
+    query_class = rex::Load32(b, c.r3.u32);
+    next = 0;
+    rex::Store32(b, c.r3.u32 + 12, objects);
+  });
+  Double(slots::NetObjectQueryNext, [&](PPCContext& c, uint8_t* b) {
+    ++next;
+    rex::Store32(b, c.r3.u32 + 12, next < 5 ? objects + 0x1000 * next : 0);
+  });
+  Double(slots::NetPlayerSettingGet, [](PPCContext& c, uint8_t* b) { c.r3.u64 = rex::Load32(b, c.r3.u32); });
+  Call(slots::DrawPlayerCard);
+  EXPECT_EQ(query_class, kNetObjectQueryClass);
+  EXPECT_EQ(next, 4u);  // the fifth object is never read
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ABCDEFGHIJKLMNOP", "alpha", "delta", ""}));
+  EXPECT_EQ(Count("DrawTexturedQuadCore"), 4u);
 }
 
 TEST_F(MatchCardsTest, TeamGamesColourByTeamAndTheHoverBoxFollowsTheCard) {
