@@ -6,6 +6,7 @@
 #include "character_models/character_models.h"
 #include "core_view/view.h"
 #include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/model_display.h"
 #include "front_end_lobby/screen_handlers.h"
 #include "front_end_menus/front_end_menus.h"

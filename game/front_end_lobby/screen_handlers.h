@@ -5,29 +5,12 @@
 // gives its handlers their bodies here (or moves the line to its header).
 #include "tb_pch.h"
 
-// Screens 13 to 21: mission status, debrief, the multiplayer set-up road.
+// Screens 13 and 14: mission status and debrief.
 TB_DECLARE_GUEST(FrontEndScreen13Draw, 0)
 TB_DECLARE_GUEST(MissionDebriefDraw, 0)
-TB_DECLARE_GUEST(FrontEndScreen15Enter, 0)
-TB_DECLARE_GUEST(FrontEndScreen15Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen15Draw, 0)
-TB_DECLARE_GUEST(CharacterSelectUpdate, 0)
-TB_DECLARE_GUEST(CharacterSelectDraw, 0x820FB2D0)
-TB_DECLARE_GUEST(FrontEndScreen17Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen17Draw, 0)
-TB_DECLARE_GUEST(FrontEndScreen18Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen18Draw, 0)
-TB_DECLARE_GUEST(FrontEndScreen19Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen19Draw, 0)
-TB_DECLARE_GUEST(FrontEndScreen20Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen20Draw, 0)
-TB_DECLARE_GUEST(FrontEndScreen21Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen21Draw, 0)
 // Screens 9 to 11 and 22: difficulty, custom difficulty, briefing, modifiers.
 TB_DECLARE_GUEST(FrontEndScreen10Draw, 0)
 // Screens 27 to 45: multiplayer menu, network, lobby, options, leaderboard.
-TB_DECLARE_GUEST(MultiplayerMenuEnter, 0x820FFAD8)
-TB_DECLARE_GUEST(MultiplayerMenuDraw, 0)
 TB_DECLARE_GUEST(FrontEndScreen28Draw, 0)
 TB_DECLARE_GUEST(FrontEndScreen29Update, 0x82100738)
 TB_DECLARE_GUEST(FrontEndScreen29Draw, 0)
@@ -35,8 +18,6 @@ TB_DECLARE_GUEST(LanJoinDraw, 0)
 TB_DECLARE_GUEST(LobbyEnter, 0x82106E10)
 TB_DECLARE_GUEST(LobbyUpdate, 0)
 TB_DECLARE_GUEST(LobbyDraw, 0)
-TB_DECLARE_GUEST(FrontEndScreen32Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen32Draw, 0)
 TB_DECLARE_GUEST(OptionsMenuDraw, 0)
 TB_DECLARE_GUEST(ControlsScreenDraw, 0)
 TB_DECLARE_GUEST(OptionsScreenDraw, 0)
@@ -48,8 +29,6 @@ TB_DECLARE_GUEST(FrontEndScreen39Draw, 0)
 TB_DECLARE_GUEST(FrontEndScreen40Draw, 0)
 TB_DECLARE_GUEST(FrontEndScreen41Draw, 0)
 TB_DECLARE_GUEST(FrontEndScreen42Draw, 0)
-TB_DECLARE_GUEST(ModifierSetupAltUpdate, 0)
-TB_DECLARE_GUEST(ModifierSetupAltDraw, 0)
 TB_DECLARE_GUEST(LeaderboardScreenDraw, 0)
 TB_DECLARE_GUEST(FrontEndScreen45Draw, 0)
 

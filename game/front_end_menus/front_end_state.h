@@ -17,7 +17,8 @@ inline constexpr uint32_t kSavedCursorY = kUnplacedBase + 0xF440B8;  // 46 float
 inline constexpr uint32_t kHoveredItem = kUnplacedBase + 0xF44170;   // -1 none
 inline constexpr uint32_t kGameStartFlag = kUnplacedBase + 0xF44174;
 inline constexpr uint32_t kTitleButtonSeen = kUnplacedBase + 0xF44178;
-inline constexpr uint32_t kMatchPlayerCount = kUnplacedBase + 0xF4417C;
+// The match's player count is the word the local player count writes.
+inline constexpr uint32_t kMatchPlayerCount = kFrontEndPlayerCount;
 inline constexpr uint32_t kCardPlayerState = kUnplacedBase + 0xF44180;
 inline constexpr uint32_t kPortSingleViewFlag = kUnplacedBase + 0xF44185;  // byte, read by the port's hook
 inline constexpr uint32_t kMatchStartStep = kUnplacedBase + 0xF44188;

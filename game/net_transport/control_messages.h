@@ -17,18 +17,18 @@ inline constexpr uint32_t kDatagramNumberClass = 0x820193E0;
 inline constexpr uint32_t kAcknowledgementClass = 0x82019430;
 // The filler's class table: no image place is known for it, so the port
 // builds it from the base class's at start-up.
-inline constexpr uint32_t kFillerClass = kUnplacedBase + 0xF4C600;
+inline constexpr uint32_t kFillerClass = kUnplacedBase + 0xF4D600;
 inline constexpr uint32_t kMessageClassSlots = 16;
 
 // The transport's registration records of the classes built so far; the
 // image places of theirs are not known.
-inline constexpr uint32_t kTransportClassRecords = kUnplacedBase + 0xF4C400;
-inline constexpr uint32_t kTransportClassNames = kUnplacedBase + 0xF4C500;  // 12 bytes each
+inline constexpr uint32_t kTransportClassRecords = kUnplacedBase + 0xF4D400;
+inline constexpr uint32_t kTransportClassNames = kUnplacedBase + 0xF4D500;  // 12 bytes each
 
 // The port's class tables for the classes whose image tables are not
 // known: each starts as the base class's, with the class's own operations
 // over it.
-inline constexpr uint32_t kPortClassTables = kUnplacedBase + 0xF4C700;  // 64 bytes each
+inline constexpr uint32_t kPortClassTables = kUnplacedBase + 0xF4D700;  // 64 bytes each
 struct ClassOperation {
   uint32_t slot;
   rex::GuestFunctionSlot* routine;

@@ -9,10 +9,10 @@ namespace tb {
 inline constexpr uint32_t kPacedConnections = 64;
 
 // Four tables of 64 entries; no image place is known for them.
-inline constexpr uint32_t kPacingSendInterval = kUnplacedBase + 0xF4C000;       // s32 ms
-inline constexpr uint32_t kPacingSendIntervalStamp = kUnplacedBase + 0xF4C100;  // u32 clock update
-inline constexpr uint32_t kPacingRoundTrip = kUnplacedBase + 0xF4C200;          // f32 ms, scaled
-inline constexpr uint32_t kPacingRoundTripStamp = kUnplacedBase + 0xF4C300;     // u32 clock update
+inline constexpr uint32_t kPacingSendInterval = kUnplacedBase + 0xF4D000;       // s32 ms
+inline constexpr uint32_t kPacingSendIntervalStamp = kUnplacedBase + 0xF4D100;  // u32 clock update
+inline constexpr uint32_t kPacingRoundTrip = kUnplacedBase + 0xF4D200;          // f32 ms, scaled
+inline constexpr uint32_t kPacingRoundTripStamp = kUnplacedBase + 0xF4D300;     // u32 clock update
 
 // The game's values are not known; these keep a connection's messages
 // spread over one round of peer turns and never more than half a second
