@@ -1,0 +1,26 @@
+#pragma once
+// The settings pages inside the game's options screens: the pointer's row,
+// the dragged slider and the name row's arrow, kept by the input hook and
+// read by the draw hook. Front-end thread only.
+#include <cstdint>
+
+namespace tb::menu {
+
+struct PageInputState {
+  int32_t selected_row = -1;  // the page row under the pointer
+  int32_t dragged_row = -1;   // the slider row the pointer drags
+  int32_t arrow_hover = 0;    // -1 / +1 over the name row's arrows
+  float row_spacing = 24.0f;
+};
+PageInputState& PageInput();
+
+// Whether the launcher sits beside the installation: worked out once.
+bool LauncherPresent();
+
+// The extra rows of the game's own options page under the pointer: 2..8
+// (2..9 with the launcher), -1 none.
+int32_t ExtraRowUnderPointer(const uint8_t* base);
+
+void ResetPageHooksForTesting();
+
+}  // namespace tb::menu
