@@ -91,8 +91,8 @@ void slider_part(PPCContext& ctx, uint8_t* base, float grey, float alpha, float 
 void volume_slider(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t level) {
   const float v = static_cast<float>(static_cast<float>(level) * ImageFloat(base, kVolumeFraction));
   const float left = ImageFloat(base, kSliderLeft), width = ImageFloat(base, kSliderWidth);
-  const float top = static_cast<float>(LoadF32(base, kVolumeRowY + 4 * row) + ImageFloat(base, kSliderYOffset));
-  const float bottom = static_cast<float>(top + ImageFloat(base, kSliderHeight));
+  const float top = static_cast<float>(LoadF32(base, kVolumeRowY + 4 * row) + ImageFloat(base, kVolumeSliderYOffset));
+  const float bottom = static_cast<float>(top + ImageFloat(base, kVolumeSliderHeight));
   const float grey = ImageFloat(base, kSliderGrey), full = ImageFloat(base, kSliderFullScale);
   const float split = static_cast<float>(left + static_cast<float>(width * v));
   slider_part(ctx, base, grey, ImageFloat(base, kSliderFilledAlpha), left, top, split, bottom);

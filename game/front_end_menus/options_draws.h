@@ -25,7 +25,7 @@ inline constexpr uint32_t kControlsValueX = 0x8272C3D4;
 inline constexpr uint32_t kOptionsTexts = 0x8272C500;
 inline constexpr uint32_t kVolumeRowY = 0x8272C590;  // two floats, rows 0 and 1
 inline constexpr uint32_t kVolumeLabelX = 0x8272C598;
-inline constexpr uint32_t kSliderYOffset = 0x8272C5A4, kSliderHeight = 0x8272C5A8;
+inline constexpr uint32_t kVolumeSliderYOffset = 0x8272C5A4, kVolumeSliderHeight = 0x8272C5A8;
 
 // Game data whose place in the image is not known yet.
 inline constexpr uint32_t kLayoutNameTable = kUnplacedBase + 0xF4C000;  // 8 x 4 bytes, 16-bit name id first

@@ -19,3 +19,6 @@ TB_DECLARE_GUEST(ExtraRowsDrawHook, 0)
 // the frame; (address of r11 holding the row): the game row, or -1 handled.
 TB_DECLARE_GUEST(SettingsPageInputHook, 0)
 TB_DECLARE_GUEST(ExtraRowsInputHook, 0)
+// At the entry of the in-game controls page's draw: () -> r3 non-zero when
+// the port drew the keyboard bindings in its place.
+TB_DECLARE_GUEST(KeyboardControlsHook, 0)

@@ -54,36 +54,20 @@ constexpr float kPackedPitch = 0.85714287f;  // rows from 2 on at 6/7 of the gam
 PageInputState g_input;
 std::optional<bool> g_launcher_present;
 
-uint32_t custom_text(uint32_t id) { return CustomTextBlock() + kCustomTextEntryBytes * (id - kFirstCustomText); }
+uint32_t custom_text(uint32_t id) { return CustomTextAddress(id); }
 
 uint32_t font(const uint8_t* base) { return Load32(base, kMainFontWord); }
 
 void draw_text(PPCContext& ctx, uint8_t* base, uint32_t text, float x, float y) {
-  TextChain chain(ctx, base);
-  chain.Create(font(base), text);
-  chain.Step(slots::TextSetPosition, {x, y});
-  chain.Step(slots::TextSetColour, {}, kTextColour);
+  DrawMenuText(ctx, base, font(base), text, x, y, kTextColour);
 }
 
-// The laid-out (width, height) of a text at the menus' measuring size.
 std::pair<int32_t, int32_t> measure(PPCContext& ctx, uint8_t* base, uint32_t text) {
-  GuestFrame words(ctx, 16);
-  const uint32_t width = words.locals(), height = words.locals() + 4;
-  Store32(base, width, 0);
-  Store32(base, height, 0);
-  {
-    TextChain chain(ctx, base);
-    chain.CreateSized(font(base), text, width, height, ImageFloat(base, kImageMinusOne));
-  }
-  return {LoadS32(base, width), LoadS32(base, height)};
+  return MeasureMenuText(ctx, base, font(base), text);
 }
 
 void box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1) {
-  ctx.f1.f64 = x0;
-  ctx.f2.f64 = y0;
-  ctx.f3.f64 = x1;
-  ctx.f4.f64 = y1;
-  CallGuest(ctx, base, slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0});
+  DrawMenuBox(ctx, base, colour, x0, y0, x1, y1);
 }
 
 void highlight(PPCContext& ctx, uint8_t* base, uint32_t text, float x, float y) {
@@ -247,6 +231,35 @@ uint32_t game_option_value(PPCContext& ctx, uint8_t* base, uint32_t u) {
 }  // namespace
 
 PageInputState& PageInput() { return g_input; }
+
+uint32_t CustomTextAddress(uint32_t id) { return CustomTextBlock() + kCustomTextEntryBytes * (id - kFirstCustomText); }
+
+void DrawMenuText(PPCContext& ctx, uint8_t* base, uint32_t font, uint32_t text, float x, float y, uint32_t colour) {
+  TextChain chain(ctx, base);
+  chain.Create(font, text);
+  chain.Step(slots::TextSetPosition, {x, y});
+  chain.Step(slots::TextSetColour, {}, colour);
+}
+
+std::pair<int32_t, int32_t> MeasureMenuText(PPCContext& ctx, uint8_t* base, uint32_t font, uint32_t text) {
+  GuestFrame words(ctx, 16);
+  const uint32_t width = words.locals(), height = words.locals() + 4;
+  Store32(base, width, 0);
+  Store32(base, height, 0);
+  {
+    TextChain chain(ctx, base);
+    chain.CreateSized(font, text, width, height, ImageFloat(base, kImageMinusOne));
+  }
+  return {LoadS32(base, width), LoadS32(base, height)};
+}
+
+void DrawMenuBox(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1) {
+  ctx.f1.f64 = x0;
+  ctx.f2.f64 = y0;
+  ctx.f3.f64 = x1;
+  ctx.f4.f64 = y1;
+  CallGuest(ctx, base, slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0});
+}
 
 bool LauncherPresent() {
   if (!g_launcher_present) {

@@ -158,8 +158,8 @@ TEST_F(OptionsDrawsTest, OptionsPageDrawsVolumesAndHandsTheRestToThePort) {
   WriteF32(kVolumeLabelX, 60.0f);
   WriteF32(kSliderLeft, 200.0f);
   WriteF32(kSliderWidth, 100.0f);
-  WriteF32(kSliderYOffset, 4.0f);
-  WriteF32(kSliderHeight, 6.0f);
+  WriteF32(kVolumeSliderYOffset, 4.0f);
+  WriteF32(kVolumeSliderHeight, 6.0f);
   WriteF32(kVolumeFraction, 1.0f / 65536.0f);
   WriteF32(kSliderFullScale, 1.0f);
   WriteF32(kSliderFilledAlpha, 0.8f);

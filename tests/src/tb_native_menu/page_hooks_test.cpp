@@ -13,6 +13,7 @@
 #include "rex/cvar.h"
 #include "support/app_harness.h"
 #include "support/front_end_bench.h"
+#include "tb_hooks/input_flags.h"
 #include "tb_native_menu/custom_texts.h"
 #include "tb_native_menu/display_rows.h"
 #include "tb_native_menu/host_callbacks.h"
@@ -310,6 +311,51 @@ TEST_F(ExtraRowsTest, AcceptMapsPortRowsToTheGames) {
   EXPECT_EQ(WordHook(slots::ExtraRowsInputHook, 4), 0xFFFFFFFFu);
   EXPECT_EQ(page_setting("tb_view_bob"), "false");
   EXPECT_EQ(saves_, 2);
+}
+
+}  // namespace
+
+namespace {
+
+class ControlsPageTest : public PageHooksTest {
+ protected:
+  void TearDown() override {
+    tb::hooks::Shared().options_page_settled = false;
+    ResetKeyRebindForTesting();
+    PageHooksTest::TearDown();
+  }
+};
+
+TEST_F(ControlsPageTest, TheBindingsListTakesThePageOnceSettled) {
+  EXPECT_EQ(Call(slots::KeyboardControlsHook).u32(), 0u);
+  EXPECT_TRUE(Drawn().empty());
+  tb::hooks::Shared().options_page_settled = true;
+  SettingOverride wheel("tb_key_y", "WheelUp,WheelDown"), fire("tb_key_rt", "LMB");
+  ctx().r31.u64 = 0x1234;
+  EXPECT_EQ(Call(slots::KeyboardControlsHook).u32(), 1u);
+  EXPECT_EQ(ctx().r31.u64, 0x1234u);
+  const auto texts = Drawn();
+  ASSERT_EQ(texts.size(), 33u);
+  EXPECT_EQ(texts[0], "Keyboard Controls");
+  EXPECT_EQ(texts[1], "Look");
+  EXPECT_EQ(texts[2], "Mouse");
+  EXPECT_EQ(texts[12], "Left Click");
+  EXPECT_EQ(texts[24], "Mouse Wheel");
+  const auto at = Calls("TextSetPosition");
+  // "Keyboard Controls" measures 102 wide: centred on 160.
+  EXPECT_FLOAT_EQ(static_cast<float>(at[0].f[0]), 109.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(at[32].f[1]), 10.5f * 15 + 54);
+  const auto bar = Calls("DrawBox");
+  ASSERT_EQ(bar.size(), 1u);
+  EXPECT_EQ(bar[0].u(3), 0x50C05050u);
+  EXPECT_FLOAT_EQ(static_cast<float>(bar[0].f[1]), 10.5f + 54 - 1.5f);
+
+  // While row 5 is captured it asks for a key.
+  BeginKeyRebind(5);
+  ClearCalls();
+  Call(slots::KeyboardControlsHook);
+  EXPECT_EQ(Drawn()[12], "Press a key");
+  EXPECT_FLOAT_EQ(static_cast<float>(Calls("DrawBox")[0].f[1]), 10.5f * 5 + 54 - 1.5f);
 }
 
 }  // namespace
