@@ -1,5 +1,7 @@
 #include "tb_native_menu/page_services.h"
 
+#include <arpa/inet.h>
+
 #include <chrono>
 
 #include "rex/cvar.h"
@@ -17,6 +19,17 @@ float scale_of_setting() {
   return 1.0f;
 }
 
+// The network stand-in binds net_address as it reads at start, loopback
+// when it names no address.
+uint32_t address_at_start() {
+  static const uint32_t address = [] {
+    in_addr a{};
+    if (inet_pton(AF_INET, SettingText("net_address").c_str(), &a) == 1) return ntohl(a.s_addr);
+    return 0x7F000001u;
+  }();
+  return address;
+}
+
 // Until the update page is in the tree: a note and the way back.
 void update_page_stand_in(RowList& rows) {
   AddInfo(rows, "Update check is not available.");
@@ -28,7 +41,7 @@ PageServices defaults() {
   s.requested_render_scale = scale_of_setting;
   s.applied_render_scale = [] { return 0.0f; };
   s.build_update_page = update_page_stand_in;
-  s.lan_address_in_use = [] { return 0u; };
+  s.lan_address_in_use = address_at_start;
   s.local_addresses = [] { return ListLocalIPv4Addresses(); };
   s.steady_now_ns = [] {
     return static_cast<uint64_t>(
