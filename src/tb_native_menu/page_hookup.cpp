@@ -8,16 +8,25 @@
 namespace tb::menu {
 namespace {
 
-const bool g_filled = [] {
-  auto& steps = hooks::TickSteps();
-  hooks::AppendStep(steps.lobby, [](rex::PPCContext&, uint8_t*) { KeyRebindTick(); });
-  hooks::AppendStep(steps.controls_texts, [](rex::PPCContext&, uint8_t* base) { AddControlsTexts(base); });
+// The watch keeps its list in a plain global of another file, so it is
+// filled from the tick (after every static start-up), not at start-up.
+void fill_watch_rows() {
   auto& rows = hooks::WatchRebindRows();
+  if (rows.count) return;
   rows.count = KeyBindingRowCount;
   rows.selected = SelectedRebindRow;
   rows.select = SetSelectedRebindRow;
   rows.active = KeyRebindActive;
   rows.begin = BeginKeyRebind;
+}
+
+const bool g_filled = [] {
+  auto& steps = hooks::TickSteps();
+  hooks::AppendStep(steps.lobby, [](rex::PPCContext&, uint8_t*) {
+    fill_watch_rows();
+    KeyRebindTick();
+  });
+  hooks::AppendStep(steps.controls_texts, [](rex::PPCContext&, uint8_t* base) { AddControlsTexts(base); });
   return true;
 }();
 

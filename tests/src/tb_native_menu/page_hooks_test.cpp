@@ -13,7 +13,9 @@
 #include "rex/cvar.h"
 #include "support/app_harness.h"
 #include "support/front_end_bench.h"
+#include "tb_hooks/host_tick.h"
 #include "tb_hooks/input_flags.h"
+#include "tb_hooks/watch_pointer.h"
 #include "tb_native_menu/custom_texts.h"
 #include "tb_native_menu/display_rows.h"
 #include "tb_native_menu/host_callbacks.h"
@@ -356,6 +358,17 @@ TEST_F(ControlsPageTest, TheBindingsListTakesThePageOnceSettled) {
   Call(slots::KeyboardControlsHook);
   EXPECT_EQ(Drawn()[12], "Press a key");
   EXPECT_FLOAT_EQ(static_cast<float>(Calls("DrawBox")[0].f[1]), 10.5f * 5 + 54 - 1.5f);
+}
+
+TEST_F(ControlsPageTest, TheTickHandsTheWatchTheBindingsList) {
+  tb::hooks::ResetWatchPointerForTesting();
+  tb::hooks::TickSteps().lobby(ctx(), base());
+  auto& rows = tb::hooks::WatchRebindRows();
+  ASSERT_TRUE(rows.count && rows.begin && rows.active);
+  EXPECT_EQ(rows.count(), 16);
+  rows.begin(4);
+  EXPECT_TRUE(rows.active());
+  EXPECT_EQ(rows.selected(), 4);
 }
 
 }  // namespace
