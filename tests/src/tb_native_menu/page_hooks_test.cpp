@@ -6,6 +6,9 @@
 
 #include "front_end_setup/later_screens.h"
 #include "game_hooks/settings_page_hooks.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_hooks/in_game_menu_hooks.h"
+#include "game_menus/in_game_menu.h"
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
 #include "render_immediate/render_immediate.h"
@@ -369,6 +372,45 @@ TEST_F(ControlsPageTest, TheTickHandsTheWatchTheBindingsList) {
   rows.begin(4);
   EXPECT_TRUE(rows.active());
   EXPECT_EQ(rows.selected(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The in-game options page's centre-dot row.
+class CentreDotRowTest : public PageHooksTest {
+ protected:
+  void SetUp() override {
+    PageHooksTest::SetUp();
+    DoubleReturning(slots::GetMenuPlayerIndex, 0);
+    for (rex::GuestFunctionSlot* s : {&slots::MenuStickLeft, &slots::MenuStickRight}) DoubleReturning(*s, 0);
+    WriteU32(kInGameMenuPage, 3);
+  }
+  uint32_t Row(uint32_t index) {
+    GuestFrame frame(ctx(), 16);
+    WriteU32(frame.locals(), index);
+    const uint32_t handled = Call(slots::OptionsCentreDotHook, {0, frame.locals()}).u32();
+    Pad(0).pressed = 0;
+    return handled;
+  }
+};
+
+TEST_F(CentreDotRowTest, AChangeIsWrittenToTheSettingAndSaved) {
+  SettingOverride dot("tb_center_dot", "false");
+  Pad(0).pressed = 0x8000;
+  EXPECT_EQ(Row(3), 1u);
+  EXPECT_EQ(page_setting("tb_center_dot"), "true");
+  EXPECT_TRUE(CenterDotFlag());
+  EXPECT_EQ(saves_, 1);
+  EXPECT_EQ(Count("PlaySoundEffect"), 1u);
+  // Right while on: no change, no save, no sound.
+  Pad(0).pressed = 0x0100;
+  Row(3);
+  EXPECT_EQ(saves_, 1);
+  EXPECT_EQ(Count("PlaySoundEffect"), 1u);
+  // The game's rows below move up by one and stay the game's.
+  EXPECT_EQ(Row(5), 0u);
 }
 
 }  // namespace
