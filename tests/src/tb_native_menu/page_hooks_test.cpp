@@ -1,11 +1,17 @@
 // The settings pages inside the game's options screens: drawn rows, the
 // pointer, sliders, back steps, the options menu's items and the game page's
 // extra rows.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "front_end_setup/later_screens.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/options_draws.h"
+#include "front_end_setup/front_end_widgets.h"
 #include "game_hooks/settings_page_hooks.h"
+#include "game_menus/option_setters.h"
+#include "render_front/render_front.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_hooks/in_game_menu_hooks.h"
 #include "game_menus/in_game_menu.h"
@@ -411,6 +417,69 @@ TEST_F(CentreDotRowTest, AChangeIsWrittenToTheSettingAndSaved) {
   EXPECT_EQ(Count("PlaySoundEffect"), 1u);
   // The game's rows below move up by one and stay the game's.
   EXPECT_EQ(Row(5), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's options screens with the port's hooks as the program has them.
+class OptionsScreensWithPagesTest : public PageHooksTest {
+ protected:
+  void SetUp() override {
+    PageHooksTest::SetUp();
+    for (rex::GuestFunctionSlot* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor,
+                                      &slots::MenuStickInput, &slots::ResetModelNodesOfKind18, &slots::DrawQuadImmediate})
+      Record(*s);
+    DoubleReturning(slots::GetPrimaryVolumeA, 0);
+    DoubleReturning(slots::GetPrimaryVolumeB, 0);
+    DoubleReturning(slots::NetPlayerNumberForUser, 0);
+    for (rex::GuestFunctionSlot* s : {&slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit8, &slots::GetPlayerOptionBit9,
+                                      &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11})
+      DoubleReturning(*s, 0);
+    WriteF32(kOptionsMenuTop, 100.0f);
+    WriteF32(kOptionsMenuRowHeight, 20.0f);
+  }
+};
+
+TEST_F(OptionsScreensWithPagesTest, TheMenuShowsThePortsRowsAndOpensTheirPages) {
+  WriteU32(kOptionsMenuHighlight, static_cast<uint32_t>(-1));
+  Call(slots::OptionsMenuDraw);
+  const auto texts = Drawn();
+  // The port's list (the bench's text lookup names each id).
+  ASSERT_EQ(texts.size(), 10u);
+  EXPECT_EQ(texts[1], "T61441");
+  EXPECT_EQ(texts[7], "T61446");
+  EXPECT_EQ(texts[9], "T40294");
+
+  // The pointer on row 4 (Video Settings): the game's item 2 opens screen 35
+  // on the display page.
+  Cursor(100, ReadF32(kOptionsMenuTop) + 4.5f * ReadF32(kOptionsMenuRowHeight));
+  Pad(0).pressed = 0x8000;
+  Call(slots::OptionsMenuUpdate);
+  EXPECT_EQ(ReadU32(kOptionsMenuHighlight), 4u);
+  EXPECT_EQ(ReadU32(kRequestedScreen), 35u);
+  EXPECT_EQ(CurrentSettingsPage(), kDisplayPage);
+}
+
+TEST_F(OptionsScreensWithPagesTest, TheOptionsScreenShowsThePageOrTheGamesRows) {
+  CurrentSettingsPage() = kMousePage;
+  Call(slots::OptionsScreenDraw);
+  EXPECT_EQ(Drawn().front(), "Invert Look Up/Down:");
+  EXPECT_EQ(Count("DrawQuadImmediate"), 0u);
+  // Back on the page leaves as the screen's own back does.
+  Pad(0).pressed = 0x4000;
+  Call(slots::OptionsScreenUpdate);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
+
+  CurrentSettingsPage() = kNoPage;
+  ClearCalls();
+  Call(slots::OptionsScreenDraw);
+  EXPECT_EQ(Count("DrawQuadImmediate"), 4u);  // the two sliders
+  const auto texts = Drawn();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Show Crosshair:"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Camera Bob:"), texts.end());
 }
 
 }  // namespace
