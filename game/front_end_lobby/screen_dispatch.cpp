@@ -11,6 +11,7 @@
 #include "front_end_lobby/screen_handlers.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
+#include "front_end_menus/options_draws.h"
 #include "front_end_menus/presentation.h"
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/front_end_screens.h"

@@ -10,17 +10,20 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
 
 #include "consolelib/d3d/device_record.h"
 #include "game_main/game_main.h"
+#include "support/app_harness.h"
 #include "support/compiler_library.h"
 #include "support/scratch_folder.h"
 #include "support/shader_blob_writer.h"
 #include "support/text_chain_fixture.h"
 #include "support/vulkan_bench.h"
+#include "game_hooks/settings_page_hooks.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/frame_begin.h"
@@ -28,6 +31,9 @@
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/native_state.h"
 #include "tb_native_gpu/render_targets.h"
+#include "tb_native_menu/custom_texts.h"
+#include "tb_native_menu/page_hooks.h"
+#include "tb_native_menu/settings_pages.h"
 #include "tb_native_gpu/upload_memory.h"
 #include "tb_native_shaders/dxc_compiler.h"
 #include "tb_native_shaders/output_kind.h"
@@ -392,6 +398,74 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
     }
   EXPECT_EQ(stray, 0u);
   s.Reset();
+  for (auto& m : vulkan_messages_) ADD_FAILURE() << "Vulkan validation: " << m;
+}
+
+
+// A PC settings page (the controller page: a toggle, the response row, five
+// sliders with their tracks and fills, Done) drawn the same way; kept as
+// settings_page.png. Every glyph lies on its row's line, and the fill of a
+// slider at its maximum darkens the whole track.
+TEST_F(StageListLavapipeTest, ASettingsPageIsDrawnOnItsRows) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  native::cfg::msaa = 1;
+  auto& s = native::State();
+  ASSERT_TRUE(native::EnsureDevice(s));
+  s.base = base();
+  PlaceShader(kVertexShader, glyph_vertex_shader());
+  PlaceShader(kPixelShader, glyph_pixel_shader());
+  PlaceDeclaration();
+  WriteU32(kGlyphTableVertexShader, kVertexShader);
+  WriteU32(kGlyphTablePixelShaderA, kPixelShader);
+  WriteU32(kGlyphTableDeclaration, kDeclaration);
+  PlaceBoxShaders();
+  WriteU32(device() + d3d::kColourWriteMask, 0xF);
+  WriteF32(kConst19C4, 255.0f);
+  WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
+  menu::ResetCustomTextsForTesting();
+  menu::ResetPageHooksForTesting();
+  menu::CurrentSettingsPage() = menu::kControllerPage;
+  menu::PageInput().selected_row = 3;
+  SettingOverride look("tb_pad_look_sens", "3"), dead("tb_pad_deadzone", "0.25");
+
+  RecordGlyphQuads();
+  native::BeginFrame(s);
+  native::BindRenderTarget(s);
+  s.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
+  const uint64_t draws = s.counters.draws;
+  EXPECT_EQ(Call(slots::SettingsPageDrawHook).u32(), 1u);
+  EXPECT_EQ(s.counters.draws - draws, Quads().size() + 11);  // the glyphs, 5 tracks and fills, the highlight
+  EXPECT_EQ(s.counters.skipped, 0u);
+  s.command_list->End();
+  native::ExecuteCommandLists(s, {}, {});
+  s.queue->WaitForFence(s.fence);
+  s.frame_open = false;
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
+  ASSERT_TRUE(WritePng(folder_ / "settings_page.png", scene));
+  if (const char* keep = std::getenv("TB_UI_PICTURES"))
+    WritePng(std::filesystem::path(keep) / "settings_page.png", scene);
+
+  // Rows 24 units apart from 88; a glyph's cell lies on the line of one row.
+  ASSERT_FALSE(Quads().empty());
+  for (const GlyphQuad& q : Quads()) {
+    const float line = (q.top - 88.0f) / 24.0f;
+    EXPECT_GE(line, -0.1f);
+    EXPECT_LT(line - std::floor(line), 0.5f) << "glyph at " << q.left << ", " << q.top;
+  }
+  const auto red = [&](int x, int y) { return int((scene[size_t(y) * kWidth + size_t(x)] >> 16) & 0xFF); };
+  const int clear = int(kClear[0] * 255.0f + 0.5f);
+  // Row 2 (look speed at its maximum): the fill over the track covers it
+  // all; row 5 (dead zone at half): the track's far half shows the track alone.
+  const int row2 = 88 + 2 * 24 + 8, row5 = 88 + 5 * 24 + 8;
+  EXPECT_LT(red(300, row2), red(300, row5));
+  EXPECT_LT(red(300, row5), clear);
+  EXPECT_NEAR(red(250, row2), red(250, row5), 2);
+  EXPECT_NEAR(red(240, row2), clear, 2);
+  s.Reset();
+  menu::ResetCustomTextsForTesting();
+  menu::ResetSettingsPagesForTesting();
+  menu::ResetPageHooksForTesting();
   for (auto& m : vulkan_messages_) ADD_FAILURE() << "Vulkan validation: " << m;
 }
 
