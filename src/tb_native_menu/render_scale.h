@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tb_native_menu/hardware_info.h"
+#include "tb_native_menu/pc_texts.h"
 
 namespace tb::menu {
 
@@ -32,9 +33,6 @@ void ApplyPerformanceDiagnostics();
 // any other name are never touched.
 void CleanLogFolder(const std::filesystem::path& folder, size_t keep = 20);
 
-// "v" + the version file's first 31 bytes without trailing line ends and
-// spaces; empty when nothing is left.
-std::string VersionFromFileBytes(std::string_view bytes);
 // resources/version.txt, else version.txt, beside the program.
 std::string ReadVersionFile();
 
@@ -47,8 +45,6 @@ struct HeaderFacts {
   GpuInfo gpu;
   std::string display;  // MonitorDescription of the setting `monitor`
 };
-// The processor name of /proc/cpuinfo's text; "unknown" without one.
-std::string CpuNameFromCpuinfo(std::string_view text);
 HeaderFacts GatherHeaderFacts();
 // The header's six lines from the facts and the current settings.
 std::vector<std::string> SessionHeaderLines(const HeaderFacts& facts);
