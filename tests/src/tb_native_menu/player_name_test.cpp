@@ -74,13 +74,15 @@ TEST_F(PlayerNameTest, ProfileThenTheGameAtTheNextTick) {
   EXPECT_EQ(update_->count(), 2u);
 }
 
-TEST(GameDataCorrectionsHookup, RunByTheFirstFrameFixes) {
-  EXPECT_TRUE(hooks::DataCorrector());
-}
-
 using GameDataCorrections = test::GuestBench;
 
 uint32_t Record(uint32_t i) { return tb::kViewRangeTable + 56 * i; }
+
+TEST_F(GameDataCorrections, RunByTheFirstFrameFixes) {
+  WriteU32(Record(0), 22u << 16);
+  hooks::FirstFrameFixes(base());
+  EXPECT_EQ(ReadU32(Record(0) + 44), 12000u);
+}
 
 TEST_F(GameDataCorrections, StageRecordsByKey) {
   const uint32_t keys[] = {22, 23, 240, 24, 933, 0, 22};
