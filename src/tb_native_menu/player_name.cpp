@@ -2,6 +2,7 @@
 
 #include "consolelib/user_services.h"
 #include "rex/logging.h"
+#include "rex/rex_app.h"
 #include "rex/system/kernel_state.h"
 #include "tb_hooks/data_fixes.h"
 
@@ -22,5 +23,7 @@ void ApplyPlayerName(const std::string& name) {
   hooks::RequestPlayerRename();
   rex::GetLogger("krnl")->info("TBNAME player name is now '{}'", cut);
 }
+
+void ApplySavedPlayerName() { user_services::SetUserName(0, PlayerNameFor(rex::SettingText("tb_username"))); }
 
 }  // namespace tb::menu

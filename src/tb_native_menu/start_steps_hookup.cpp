@@ -12,6 +12,7 @@ namespace {
 
 const bool g_filled = [] {
   auto& s = Services();
+  s.apply_saved_player_name = ApplySavedPlayerName;
   s.apply_render_scale = ApplyRenderScale;
   s.apply_upscaling = ApplyUpscaling;
   s.apply_render_scale_to_gpu = ApplyRenderScaleToGpu;

@@ -4,7 +4,10 @@
 
 #include "consolelib/user_services.h"
 #include "rex/system/kernel_state.h"
+#include "rex/rex_app.h"
+#include "support/app_harness.h"
 #include "support/guest_bench.h"
+#include "tb_app/app_services.h"
 #include "tb_hooks/data_fixes.h"
 #include "tb_hooks/game_words.h"
 #include "local_players/player_identity.h"
@@ -72,6 +75,22 @@ TEST_F(PlayerNameTest, ProfileThenTheGameAtTheNextTick) {
   EXPECT_EQ(user_services::User(0).name, "");
   hooks::RenameTick(ctx(), base());
   EXPECT_EQ(update_->count(), 2u);
+}
+
+TEST(PlayerName, SavedNameReachesTheProfileAtStart) {
+  rex::RegisterHostSettings();
+  user_services::Reset();
+  user_services::SetUpLocalPlayer();
+  {
+    test::SettingOverride name("tb_username", "Natalya");
+    ApplySavedPlayerName();
+    EXPECT_EQ(user_services::User(0).name, "Natalya");
+  }
+  test::SettingOverride none("tb_username", "");
+  ApplySavedPlayerName();
+  EXPECT_EQ(user_services::User(0).name, "User");
+  EXPECT_TRUE(Services().apply_saved_player_name);
+  user_services::Reset();
 }
 
 using GameDataCorrections = test::GuestBench;
