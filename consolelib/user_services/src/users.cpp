@@ -49,6 +49,15 @@ void SetUpLocalPlayer(std::string name) {
   SetUser(0, {kSignedInLocally, std::move(name), kLocalPlayerId, {}});
 }
 
+bool SetUserName(uint32_t index, std::string name) {
+  if (index >= kUserCount) return false;
+  auto& s = services();
+  std::lock_guard lock(s.mutex);
+  if (s.users[index].signin == kSignedOut) return false;
+  s.users[index].name = std::move(name);
+  return true;
+}
+
 LocalUser User(uint32_t index) {
   auto& s = services();
   std::lock_guard lock(s.mutex);

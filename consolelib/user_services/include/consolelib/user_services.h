@@ -52,6 +52,9 @@ void SetUpLocalPlayer(std::string name = "Player");
 // The user's record; changing one posts a sign-in change notification.
 void SetUser(uint32_t index, const LocalUser& user);
 LocalUser User(uint32_t index);
+// A signed-in user's name replaced in place (no notification: the game asks
+// again when told to); false for a user that is signed out.
+bool SetUserName(uint32_t index, std::string name);
 
 // The notification queue, oldest first.
 void PostNotification(uint32_t id, uint32_t parameter);
