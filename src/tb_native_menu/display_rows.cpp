@@ -115,7 +115,7 @@ void ActivateScreenRatio() {
 }
 
 std::string RenderScaleRowText() {
-  const float r = RequestedRenderScale(), applied = AppliedRenderScale();
+  const float r = PageRequestedRenderScale(), applied = PageAppliedRenderScale();
   std::string text = scale_text(r);
   if (applied != 0.0f && applied != r) {
     text += " - restarts";
@@ -126,7 +126,7 @@ std::string RenderScaleRowText() {
 }
 
 void ActivateRenderScale() {
-  const float r = RequestedRenderScale();
+  const float r = PageRequestedRenderScale();
   const char* next = r >= 3.0f ? "1" : r >= 2.0f ? "3" : (r >= 1.5f || !NativeRendererActive()) ? "2" : "1.5";
   ApplyMenuSetting("tb_render_scale", next);
 }
@@ -189,8 +189,8 @@ void TakeLanAddressSnapshot() {
 }
 
 void RestartIfRenderScaleChanged() {
-  const float applied = AppliedRenderScale();
-  if (applied != 0.0f && RequestedRenderScale() != applied) CallSaveAndRestart();
+  const float applied = PageAppliedRenderScale();
+  if (applied != 0.0f && PageRequestedRenderScale() != applied) CallSaveAndRestart();
 }
 
 void RestartIfLanAddressChanged() {

@@ -59,12 +59,12 @@ PageServices& PageHost() {
   return s;
 }
 
-float RequestedRenderScale() {
+float PageRequestedRenderScale() {
   auto& f = PageHost().requested_render_scale;
   return f ? f() : scale_of_setting();
 }
 
-float AppliedRenderScale() {
+float PageAppliedRenderScale() {
   auto& f = PageHost().applied_render_scale;
   return f ? f() : 0.0f;
 }

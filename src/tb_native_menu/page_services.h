@@ -47,8 +47,8 @@ struct PageServices {
 // The slots as the pages call them; empty slots fall back to the stand-ins.
 PageServices& PageHost();
 
-float RequestedRenderScale();
-float AppliedRenderScale();
+float PageRequestedRenderScale();
+float PageAppliedRenderScale();
 
 void ResetPageServicesForTesting();
 

@@ -56,6 +56,8 @@ void ApplyRenderScale() {
                                g_gpu_info.integrated ? "integrated" : "dedicated", g_gpu_info.video_memory_mb);
 }
 
+float AppliedRenderScale() { return g_applied_scale; }
+
 float RenderScaleValue() { return g_applied_scale > 0.0f ? g_applied_scale : 2.0f; }
 
 const GpuInfo& AppliedGpuInfo() { return g_gpu_info; }

@@ -20,6 +20,8 @@ float RequestedRenderScale();
 void ApplyRenderScale();
 // The scale fixed for this run; 2 before ApplyRenderScale has run.
 float RenderScaleValue();
+// The scale put in force at start, 0 before.
+float AppliedRenderScale();
 // The classic renderer's whole-number resolution_scale (1.5 becomes 2);
 // nothing while the native renderer runs.
 void ApplyRenderScaleToGpu();
