@@ -17,15 +17,17 @@ namespace tb::options {
 // and text x.
 inline constexpr uint32_t kOptionsMenuItems = 0x8272C344;
 // The controls screen's five 20-byte rows (label id, four value ids), before
-// its selected row and label x, then its value x.
-inline constexpr uint32_t kControlsRows = 0x8272C368;
-inline constexpr uint32_t kControlsValueX = 0x8272C3D4;
+// its selected row and label x, then its value x; these and the volume rows'
+// layout words are in the port's block until their image places are known.
+inline constexpr uint32_t kControlsRows = kUnplacedBase + 0x72C368;
+inline constexpr uint32_t kControlsValueX = kUnplacedBase + 0x72C3D4;
 // The options page: seven 16-byte records (label id, three value ids) and
 // its layout after the row base and row step.
 inline constexpr uint32_t kOptionsTexts = 0x8272C500;
-inline constexpr uint32_t kVolumeRowY = 0x8272C590;  // two floats, rows 0 and 1
-inline constexpr uint32_t kVolumeLabelX = 0x8272C598;
-inline constexpr uint32_t kVolumeSliderYOffset = 0x8272C5A4, kVolumeSliderHeight = 0x8272C5A8;
+inline constexpr uint32_t kVolumeRowY = kUnplacedBase + 0x72C590;  // two floats, rows 0 and 1
+inline constexpr uint32_t kVolumeLabelX = kUnplacedBase + 0x72C598;
+inline constexpr uint32_t kVolumeSliderYOffset = kUnplacedBase + 0x72C5A4,
+                           kVolumeSliderHeight = kUnplacedBase + 0x72C5A8;
 
 // Game data whose place in the image is not known yet.
 inline constexpr uint32_t kLayoutNameTable = kUnplacedBase + 0xF4C000;  // 8 x 4 bytes, 16-bit name id first
