@@ -36,7 +36,7 @@ constexpr uint32_t kItemListX = 0x82003E0C;
 constexpr uint32_t kNameBufferUnits = 2000;
 constexpr uint32_t kItemModelColour = 0xA0FFA03C, kItemModelBrightness = 0x40;
 constexpr uint32_t kItemBarColour = 0x800050;
-constexpr int32_t kRowStep = 12;
+constexpr int32_t kItemRowStep = 12;
 
 constexpr uint32_t kHeadingUnits = 30, kSectionUnits = 3000, kLineUnits = 200, kLetterUnits = 16;
 constexpr uint32_t kStatusDone = 44072, kStatusOpen = 44073, kStatusThird = 44087;
@@ -165,7 +165,7 @@ TB_GUEST_FUNCTION(InventoryPageDraw) {
   for (uint32_t i = 0; i < CallGuest(ctx, base, slots::CountInventoryEntries, {}); ++i) {
     const uint32_t name = CallGuest(ctx, base, slots::InventoryEntryText, {i});
     append(ctx, base, names, kNameBufferUnits, name);
-    const int32_t y = S32(base, kItemPageScroll) + kRowStep * static_cast<int32_t>(i) + b;
+    const int32_t y = S32(base, kItemPageScroll) + kItemRowStep * static_cast<int32_t>(i) + b;
     if (top < y && y < bottom) {
       text_at(ctx, base, name, list_x, static_cast<float>(y), Load32(base, kItemPageRowColour));
     }

@@ -28,6 +28,7 @@
 #include "stage_objects/setup_records.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
+#include "render_front/front_immediate.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_models/render_models.h"
@@ -47,13 +48,10 @@ constexpr uint32_t kAnimScale = 4708, kAnimDuration = 4712, kAnimStart = 4720, k
 constexpr uint32_t kFaceRecords = 19;
 constexpr uint32_t kPageCount = 6;
 constexpr uint32_t kStencilFunctionAlways = 7;
-// The noise rectangle's pixel constant c0 in the device's copy and its dirty
-// group bit.
-constexpr uint32_t kDevicePixelC0 = 0x1780, kDevicePixelDirty = 8;
-constexpr uint64_t kPixelC0Group = uint64_t{1} << 63;
 constexpr uint32_t kNoiseFactor = 0x82003DEC, kNoiseSpanU = 0x82003DE8, kNoiseSpanV = 0x82003DE0;
 // The item view's camera and tuning values.
-constexpr uint32_t kItemAspectTall = 0x82003D44;  // the wide one, 0x82003D40, is the AI's turn speed
+// The wide aspect (0x82003D40) has its name in the AI's file.
+constexpr uint32_t kItemAspectTall = 0x82003D44;
 constexpr uint32_t kItemLine2Y = 0x82003D9C;
 constexpr uint32_t kTitleAX = 0x82003D94, kTitleAY = 0x82003D98, kTitleBX = 0x82003D8C, kTitleBY = 0x82003D90;
 constexpr uint32_t kItemViewColour = 0x64DC6428;
@@ -203,11 +201,11 @@ TB_GUEST_FUNCTION(DrawMenuNoiseOverlay) {
 
   const uint32_t d = device(base);
   const uint32_t zero = Load32(base, kConstA80);
-  for (uint32_t k = 0; k < 3; ++k) Store32(base, d + kDevicePixelC0 + 4 * k, zero);
+  for (uint32_t k = 0; k < 3; ++k) Store32(base, d + front::kDevicePixelC0 + 4 * k, zero);
   const float level = (static_cast<float>(Load32(base, kMenuFlicker)) - ImageFloat(base, kNoiseLevelBase)) *
                       ImageFloat(base, kNoiseFactor);
-  StoreF32(base, d + kDevicePixelC0 + 12, level);
-  Store64(base, d + kDevicePixelDirty, Load64(base, d + kDevicePixelDirty) | kPixelC0Group);
+  StoreF32(base, d + front::kDevicePixelC0 + 12, level);
+  Store64(base, d + front::kDevicePixelPending, Load64(base, d + front::kDevicePixelPending) | front::kPixelC0To3Pending);
 
   const float span = ImageFloat(base, kConst3D04);
   const float u = static_cast<float>(CallGuest(ctx, base, slots::CrtRand, {})) * span;
