@@ -28,6 +28,10 @@
 #include "render_immediate/render_immediate.h"
 #include "render_models/render_models.h"
 #include "render_text/render_text.h"
+#include "character_models/character_models.h"
+#include "game_menus/pause_menu.h"
+#include "game_pools/pools.h"
+#include "player_control/player_control.h"
 #include "rex/thread.h"
 #include "in_game_menu_bench.h"
 
@@ -569,6 +573,90 @@ TEST_F(MenuPageDrawTest, ThePauseOptionsWindowFollowsTheSelectedRow) {
   const auto blocks = Blocks();
   EXPECT_NE(std::find(blocks.begin(), blocks.end(), "T44059"), blocks.end());
   EXPECT_NE(std::find(blocks.begin(), blocks.end(), "T44057"), blocks.end());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tb;
+
+// Two players through the tree's callers: each selected in turn, its view
+// model's pass draws its in-game menu (player 0's open on the options page,
+// player 1's closed), then the pause menu draws for it (player 1's on its
+// options page).
+class TwoPlayerMenuFrameTest : public MenuPageDrawTest {
+ protected:
+  static constexpr uint32_t kHeader = 0x40200000, kList = 0x40200100, kNodes = 0x40200200;
+  static constexpr uint32_t kViews = 0x40210000, kProjections = 0x40211000, kParts = 0x40220000;
+
+  void SetUp() override {
+    MenuPageDrawTest::SetUp();
+    WriteU32(kHeader + 8, kList);
+    WriteU16(kHeader + 14, 4);
+    for (uint32_t i = 0; i < 4; ++i) {
+      WriteU32(kList + 4 * i, kNodes + 32 * i);
+      WriteU32(kNodes + 32 * i + 4, kNodes + 32 * i + 16);
+    }
+    for (uint32_t p = 0; p < 2; ++p) {
+      Player(p);
+      const uint32_t r = RecordAddress(p);
+      WriteU32(r + 744, p == 0 ? 5 : 1);  // the view model's overlay state: 5 with the menu open
+      WriteU32(r + 800, 1);
+      WriteU32(r + 2340, kHeader);
+      WriteU32(r + 4484, kViews + 64 * p);
+      WriteU32(r + 4496, kProjections + 64 * p);
+    }
+    Stub(slots::CurrentPoolAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = kParts; });
+    Stub(slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 8; });
+    for (auto* s : {&slots::AnimUpdateMatrices, &slots::ModelWalkNodes, &slots::DrawModel, &slots::D3DDevice_Clear,
+                    &slots::ModelNodeDrawStep})
+      Stub(*s);
+    DoubleReturning(slots::CountPlayers, 2);
+    // Player 1's pause menu is open on page 0's first row.
+    WriteU32(kPauseOptionRows, 10);
+    WriteU32(kPauseOptionRows + 8, 5010);
+    WriteU32(kPauseOptionRowCount, 1);
+    WriteU32(0x82DEDD38, 3);
+    PauseFields(base(), RecordAddress(1)).open = 1;
+    PauseFields(base(), RecordAddress(1)).row = 10;
+    for (auto* s : {&slots::ViewportOriginX, &slots::ViewportOriginY, &slots::ViewportExtentWidth,
+                    &slots::ViewportExtentHeight})
+      DoubleReturning(*s, 0);
+    DoubleReturning(slots::GameSetupValueIsTwo, 0);
+    WriteU32(kInGameMenuPage, 3);
+    WriteU32(kOptionsPageRow, 4);
+  }
+};
+
+TEST_F(TwoPlayerMenuFrameTest, EachPlayersMenusDrawInItsOwnRecordAndProjection) {
+  std::vector<std::vector<FrameEvent>> frames;
+  for (uint32_t p = 0; p < 2; ++p) {
+    events_.clear();
+    ASSERT_FALSE(Call(slots::SelectCurrentPlayer, {p}).stopped);
+    ASSERT_FALSE(Call(slots::ViewModelRenderPass).stopped) << p;
+    ASSERT_FALSE(Call(slots::PauseMenuDraw).stopped) << p;
+    frames.push_back(events_);
+  }
+  auto count = [](const std::vector<FrameEvent>& es, const std::string& name) {
+    return std::count_if(es.begin(), es.end(), [&](const FrameEvent& e) { return e.name == name; });
+  };
+  auto first = [](const std::vector<FrameEvent>& es, const std::string& name) {
+    return *std::find_if(es.begin(), es.end(), [&](const FrameEvent& e) { return e.name == name; });
+  };
+  // Player 0: the open options page, its selected row's input on its own
+  // record's tabs and projection; no pause menu.
+  EXPECT_EQ(count(frames[0], "ChangeOptionByIndex"), 1);
+  EXPECT_EQ(first(frames[0], "DrawSegmentedStrip").u(4), kProjections);
+  EXPECT_EQ(first(frames[0], "DrawSegmentedStrip").u(5), RecordAddress(0) + 5000);
+  EXPECT_EQ(count(frames[0], "DrawMenuTextLines"), 0);
+  EXPECT_EQ(ReadU8(RecordAddress(0) + 7576 + 28 * 12 + 25), 240u) << "player 0's options tab lit";
+  // Player 1: the closed overlay in its own record, then its pause options.
+  EXPECT_EQ(count(frames[1], "ChangeOptionByIndex"), 0);
+  EXPECT_EQ(first(frames[1], "DrawSegmentedStrip").u(4), kProjections + 64);
+  EXPECT_EQ(first(frames[1], "DrawSegmentedStrip").u(5), RecordAddress(1) + 5000);
+  ASSERT_EQ(count(frames[1], "DrawMenuTextLines"), 1);
+  EXPECT_EQ(Wide(first(frames[1], "DrawMenuTextLines").u(5)), "T5010");
 }
 
 }  // namespace
