@@ -331,19 +331,24 @@ TB_GUEST_FUNCTION(DrawTextPage) {
   CallGuest(ctx, base, slots::DrawInGameMenuFrame, {ctx.r3.u32, 0});
   if (OverlayMoving(ctx, base)) return;
   const uint32_t e = Load32(base, kTextPageEntry);
-  const uint32_t second = CallGuest(ctx, base, slots::TextById, {40326 + 2 * e});
-  const uint32_t first = CallGuest(ctx, base, slots::TextById, {40325 + 2 * e});
+  // An entry word past the four entries shows no entry (its text ids would
+  // be other texts); the step below brings it back into the ring.
+  const bool shown = e < 4;
   GuestFrame frame(ctx, 2 * kTextPageUnits + 16);
   const uint32_t buffer = frame.locals();
   Store16(base, buffer, 0);
-  // 500 bytes hold 250 units: the print is bounded by units, not bytes.
-  CallGuest(ctx, base, slots::CrtWideSnprintf, {buffer, kTextPageUnits, kTextPageFormat, e + 1, first, second});
+  if (shown) {
+    const uint32_t second = CallGuest(ctx, base, slots::TextById, {40326 + 2 * e});
+    const uint32_t first = CallGuest(ctx, base, slots::TextById, {40325 + 2 * e});
+    // 500 bytes hold 250 units: the print is bounded by units, not bytes.
+    CallGuest(ctx, base, slots::CrtWideSnprintf, {buffer, kTextPageUnits, kTextPageFormat, e + 1, first, second});
+  }
 
   const uint32_t heading = CallGuest(ctx, base, slots::TextById, {44121});
   text_block(ctx, base, 60, 30, heading, Load32(base, kMenuTextColourHigh), 210, 130, 10);
   const auto height = static_cast<uint32_t>(static_cast<int32_t>(
       static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportHeight, {}) & 0xFFFF)));
-  text_block(ctx, base, 60, 50, buffer, Load32(base, kMenuTextColour), 210, height, 10);
+  if (shown) text_block(ctx, base, 60, 50, buffer, Load32(base, kMenuTextColour), 210, height, 10);
 
   uint32_t entry = e;
   if (Up(ctx, base)) {

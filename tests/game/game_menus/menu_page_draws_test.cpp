@@ -245,6 +245,7 @@ TEST_F(MenuPageDrawTest, TheTextPagePrintsItsEntryNumberedFromOneAndSteps) {
       {3, menu_pad::kDown, 0, "4. T40331 T40332"},
       {1, menu_pad::kUp | menu_pad::kDown, 1, "2. T40327 T40328"},
       {2, 0, 2, "3. T40329 T40330"},
+      {7, menu_pad::kDown, 0, nullptr},  // a word past the ring shows no entry
   };
   for (const auto& c : cases) {
     events_.clear();
@@ -254,6 +255,10 @@ TEST_F(MenuPageDrawTest, TheTextPagePrintsItsEntryNumberedFromOneAndSteps) {
     Call(slots::DrawTextPage, {kMatrix});
     EXPECT_EQ(ReadU32(kTextPageEntry), c.next) << c.entry;
     EXPECT_EQ(ReadU32(kMenuSubState), c.pressed ? 0u : 1u);
+    if (c.body == nullptr) {
+      EXPECT_EQ(Blocks(), std::vector<std::string>{"T44121"});
+      continue;
+    }
     EXPECT_EQ(Blocks(), (std::vector<std::string>{"T44121", c.body}));
     const auto blocks = Calls("DrawMenuTextBlock");
     EXPECT_EQ(blocks[0].u(8), 0x22222222u);
