@@ -36,6 +36,7 @@
 #include "render_draw/render_draw.h"
 #include "text_engine/font_kinds.h"
 #include "game_audio/game_audio.h"
+#include "game_pads/pads.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
 #include "game_menus/player_options.h"
