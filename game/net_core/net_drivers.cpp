@@ -11,9 +11,11 @@
 #include "matchmaking/session_record.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
+#include "net_core/peer_status_messages.h"
 #include "net_replication/id_maps.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_setup.h"
@@ -61,6 +63,8 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
   TB_CALL(PropertyMessageClassesRegister);
+  TB_CALL(PeerStatusClassesRegister);
+  TB_CALL(SharedObjectStaticInit);
 }
 
 TB_GUEST_FUNCTION(NetStartup) {

@@ -92,6 +92,8 @@ TB_DECLARE_GUEST(NetMessageRelease, 0x823B7118)
 // (message, now): the on-queued operation of the paced classes: the queue
 // key from the connection's sending rate.
 TB_DECLARE_GUEST(MessageDueTimeSet, 0x8215C580)
+// (message, value) -> the connection's pacing interval in ms for the message.
+TB_DECLARE_GUEST(ConnectionRateUpdate, 0x8215C658)
 // (record, class id, name, factory, sequence width, broadcast byte): the
 // record filled and put at the head of the class list.
 TB_DECLARE_GUEST(NetClassRegister, 0x8215C868)

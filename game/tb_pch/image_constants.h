@@ -153,11 +153,14 @@ inline constexpr uint32_t kConst456C = 0x8200456C;
 inline constexpr uint32_t kConst4570 = 0x82004570;
 inline constexpr uint32_t kConst45C8 = 0x820045C8;
 inline constexpr uint32_t kConst45D0 = 0x820045D0;
+inline constexpr uint32_t kConst6470 = 0x82006470;
 inline constexpr uint32_t kConst6484 = 0x82006484;
 inline constexpr uint32_t kConst6774 = 0x82006774;
 inline constexpr uint32_t kConst6F40 = 0x82006F40;
 inline constexpr uint32_t kConst6F44 = 0x82006F44;
 inline constexpr uint32_t kConst16114 = 0x82016114;
+// The word the game stores for "no id" in network ids and references.
+inline constexpr uint32_t kInvalidIdWord = 0x82019A28;
 inline constexpr uint32_t kConst62C34 = 0x82062C34;
 inline constexpr uint32_t kConst62DFC = 0x82062DFC;
 inline constexpr uint32_t kConst62E20 = 0x82062E20;
