@@ -57,6 +57,28 @@ uint32_t presence_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
   return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
 }
 
+// An answer: 1 once done with, 0 to be held and applied again.
+uint32_t presence_answer_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) return 1;
+  const uint32_t object = presence_lookup(ctx, base, m), peer = presence_peer(ctx, base, m);
+  if (object == 0 || peer == 0) return 1;
+  auto& answer = View<PresenceQueryMessage>(base, m);
+  const float t = answer.waited;
+  const float threshold = ImageFloat(base, kPresenceHoldThreshold);
+  if (t < threshold) {
+    if (answer.present != 0) {
+      peer_bit(base, Shared(base, object).present, peer, true);
+      return 1;
+    }
+    answer.waited = threshold;
+    return 0;
+  }
+  CallGuest(ctx, base, slots::NetFloatGet, {});
+  const float waited = t + static_cast<float>(ctx.f1.f64);
+  View<PresenceQueryMessage>(base, m).waited = waited;
+  return waited > ImageFloat(base, kPresenceHoldEnd) ? 1 : 0;
+}
+
 }  // namespace
 
 TB_GUEST_FUNCTION(SharedObjectStaticInit) {
@@ -193,27 +215,7 @@ TB_GUEST_FUNCTION(PresenceQueryApply) {
     ctx.r3.u64 = 1;
     return;
   }
-  ctx.r3.u64 = 1;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) return;
-  const uint32_t object = presence_lookup(ctx, base, m), peer = presence_peer(ctx, base, m);
-  if (object == 0 || peer == 0) return;
-  auto& answer = View<PresenceQueryMessage>(base, m);
-  const float t = answer.waited;
-  const float threshold = ImageFloat(base, kPresenceHoldThreshold);
-  if (t < threshold) {
-    if (answer.present != 0) {
-      peer_bit(base, Shared(base, object).present, peer, true);
-      ctx.r3.u64 = 1;
-    } else {
-      answer.waited = threshold;
-      ctx.r3.u64 = 0;
-    }
-    return;
-  }
-  CallGuest(ctx, base, slots::NetFloatGet, {});
-  const float waited = t + static_cast<float>(ctx.f1.f64);
-  View<PresenceQueryMessage>(base, m).waited = waited;
-  ctx.r3.u64 = waited > ImageFloat(base, kPresenceHoldEnd) ? 1 : 0;
+  ctx.r3.u64 = presence_answer_apply(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(PresenceQueryDestroy) {

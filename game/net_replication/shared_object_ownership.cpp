@@ -183,10 +183,10 @@ TB_GUEST_FUNCTION(PeerFlagMessageSend) {
 
 TB_GUEST_FUNCTION(OwnershipAnnounceApply) {
   const uint32_t m = ctx.r3.u32;
-  ctx.r3.u64 = 1;
   const auto& a = View<OwnershipAnnounceMessage>(base, m);
   const uint32_t owner = CallGuest(ctx, base, slots::PeerFindById, {a.owner_id});
   const uint32_t object = lookup(ctx, base, m + offsetof(OwnershipAnnounceMessage, ref));
+  ctx.r3.u64 = 1;
   if (owner == 0 || object == 0) return;
   const auto& o = Shared(base, object);
   const uint32_t sequence = View<OwnershipAnnounceMessage>(base, m).sequence;
@@ -234,10 +234,10 @@ TB_GUEST_FUNCTION(OwnershipRequestApply) {
 
 TB_GUEST_FUNCTION(OwnershipReplyApply) {
   const uint32_t m = ctx.r3.u32;
-  ctx.r3.u64 = 1;
   const uint32_t object = lookup(ctx, base, m + offsetof(OwnershipReplyMessage, ref));
   const uint32_t peer = arrival_peer(ctx, base, m);
   const uint32_t sequence = View<OwnershipReplyMessage>(base, m).sequence, result = View<OwnershipReplyMessage>(base, m).result;
+  ctx.r3.u64 = 1;
   if (object == 0 || peer == 0 || result > 3) return;
   const auto& o = Shared(base, object);
   const bool pending = o.state == kSharedRequestOut && o.asked_peer == peer && o.asked_sequence == sequence;
@@ -314,10 +314,10 @@ TB_GUEST_FUNCTION(OwnershipTakeApply) {
 
 TB_GUEST_FUNCTION(OwnershipTakeReplyApply) {
   const uint32_t m = ctx.r3.u32;
-  ctx.r3.u64 = 1;
   const uint32_t object = lookup(ctx, base, m + offsetof(OwnershipTakeReplyMessage, ref));
   const uint32_t peer = arrival_peer(ctx, base, m);
   const auto& r = View<OwnershipTakeReplyMessage>(base, m);
+  ctx.r3.u64 = 1;
   if (object == 0 || peer == 0) return;
   auto& o = Shared(base, object);
   if (o.state != kSharedTakeOut || o.asked_sequence != r.sequence) return;

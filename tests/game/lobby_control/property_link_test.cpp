@@ -13,6 +13,7 @@
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/shared_objects.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
@@ -190,6 +191,15 @@ class PropertyLinkTest : public NetConsolesTest {
     done_def_ = Definition(b, kDefs + 128, kLobbyDefinitionBlock, kBoolDefinitionClass, 1, 1);
     value_def_ = Definition(b, kDefs + 192, kTestBlock, kUInt8DefinitionClass, 255, 8);
     m.Call(slots::NetStaticInit);
+    // The shared-object domain's handler the static start-up made: its
+    // class as the image holds it (no shared object exists here).
+    const std::pair<uint32_t, const rex::GuestFunctionSlot*> shared[] = {
+        {kHandlerRebuildSlot, &slots::SharedObjectsRebuild},       {kHandlerStartSlot, &slots::SharedObjectsStart},
+        {kHandlerCallASlot, &slots::SharedObjectsCallA},           {kHandlerCallBSlot, &slots::SharedObjectsCallB},
+        {kHandlerReadySlot, &slots::SharedObjectsReady},           {kHandlerDiscardSlot, &slots::SharedObjectsDiscardPending},
+        {kHandlerResetPeerSlot, &slots::SharedObjectsResetForPeer}, {kHandlerForgetPeerSlot, &slots::SharedObjectsForgetPeer}};
+    Store32(b, kSharedObjectHandlerClass + kHandlerPrepareSlot, nothing_);
+    for (const auto& [slot, f] : shared) Store32(b, kSharedObjectHandlerClass + slot, f->guest_address());
     netconsoles::StartTransport(m);
     ASSERT_FALSE(m.Call(slots::LobbyManagerInit).stopped);
     m.Call(slots::TransportFillerMakerSet, {0, 0});
