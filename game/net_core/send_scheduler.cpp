@@ -29,18 +29,18 @@ struct SendCandidate {
 };
 
 // floor, then the console's saturating conversion (NaN to the lowest value).
-int32_t floor_to_int(float v) {
+int32_t ss_floor_to_int(float v) {
   const float f = std::floor(v);
   if (std::isnan(f) || f < -2147483648.0f) return std::numeric_limits<int32_t>::min();
   if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(f);
 }
 
-bool participates(uint8_t* base, uint32_t peer) { return peer != 0 && Peer(base, peer).flag_a != 0; }
+bool ss_participates(uint8_t* base, uint32_t peer) { return peer != 0 && Peer(base, peer).flag_a != 0; }
 
 // Longest wait first; on equal waits the one served earlier in its frame. A
 // new entry goes behind its equals; with more than four the leading four stay.
-void insert_candidate(std::array<SendCandidate, kMaxSendPeers>& list, uint32_t& count, const SendCandidate& c) {
+void ss_insert_candidate(std::array<SendCandidate, kMaxSendPeers>& list, uint32_t& count, const SendCandidate& c) {
   uint32_t at = 0;
   while (at < count && (list[at].wait > c.wait || (list[at].wait == c.wait && list[at].order <= c.order))) ++at;
   if (at >= kMaxSendPeers) return;
@@ -49,7 +49,7 @@ void insert_candidate(std::array<SendCandidate, kMaxSendPeers>& list, uint32_t& 
   if (count < kMaxSendPeers) ++count;
 }
 
-void serve_objects(PPCContext& ctx, uint8_t* base, uint32_t peer, uint32_t now, int32_t budget) {
+void ss_serve_objects(PPCContext& ctx, uint8_t* base, uint32_t peer, uint32_t now, int32_t budget) {
   GuestFrame frame(ctx, 8 + 4 * kMaxSendObjects);
   const uint32_t record = frame.locals(), array = record + 8;
   uint32_t k = 0;
@@ -74,7 +74,7 @@ void serve_objects(PPCContext& ctx, uint8_t* base, uint32_t peer, uint32_t now, 
   }
 }
 
-float net_float(PPCContext& ctx, uint8_t* base) {
+float ss_net_float(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::NetFloatGet, {});
   return static_cast<float>(ctx.f1.f64);
 }
@@ -115,7 +115,7 @@ TB_GUEST_FUNCTION(NetFrameSend) {
     return;
   }
   const bool front_end = CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0;
-  const bool objects = !front_end && participates(base, CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {}));
+  const bool objects = !front_end && ss_participates(base, CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {}));
   if (objects)
     for (uint32_t o = SendObjects(base).head; o != 0; o = View<SendObject>(base, o).next)
       CallVirtual(ctx, base, o, kSendObjectPrepareSlot);
@@ -125,7 +125,7 @@ TB_GUEST_FUNCTION(NetFrameSend) {
   uint32_t c = 0;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     if ((CallVirtual(ctx, base, peer + kPeerExemptProperty, kPropertyValueSlot) & 0xFF) != 0) return;
-    insert_candidate(candidates, c,
+    ss_insert_candidate(candidates, c,
                      {peer, now - Load32(base, peer + kPeerLastTurn), static_cast<int32_t>(Load32(base, peer + kPeerTurnOrder))});
   });
   Store32(base, kNetSendCandidateCount, c);
@@ -133,24 +133,24 @@ TB_GUEST_FUNCTION(NetFrameSend) {
   const bool pending = CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0;
   const float rate = ImageFloat(base, pending ? kNetSendRatePending : kNetSendRateNormal);
   StoreF32(base, kNetSendRate, rate);
-  float turns = static_cast<float>(std::fma(static_cast<double>(net_float(ctx, base)), static_cast<double>(rate),
+  float turns = static_cast<float>(std::fma(static_cast<double>(ss_net_float(ctx, base)), static_cast<double>(rate),
                                             static_cast<double>(LoadF32(base, kNetPeerTurnCarry))));
-  int32_t n = floor_to_int(turns);
+  int32_t n = ss_floor_to_int(turns);
   StoreF32(base, kNetPeerTurnCarry, turns - static_cast<float>(n));
   if (n > static_cast<int32_t>(c)) n = static_cast<int32_t>(c);
 
   const float budget_base = static_cast<float>(pending ? kNetObjectBudgetBasePending : kNetObjectBudgetBase);
-  const float x = ImageFloat(base, kNetObjectBudgetFactor) * (budget_base * net_float(ctx, base));
+  const float x = ImageFloat(base, kNetObjectBudgetFactor) * (budget_base * ss_net_float(ctx, base));
   int32_t m = 0;
   if (n > 0) {
     const float carry = LoadF32(base, kNetObjectBudgetCarry) + x / static_cast<float>(n);
-    m = floor_to_int(carry);
+    m = ss_floor_to_int(carry);
     StoreF32(base, kNetObjectBudgetCarry, carry - static_cast<float>(m));
   }
 
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t peer = candidates[static_cast<uint32_t>(i)].peer;
-    if (objects && participates(base, peer)) serve_objects(ctx, base, peer, now, m);
+    if (objects && ss_participates(base, peer)) ss_serve_objects(ctx, base, peer, now, m);
     CallGuest(ctx, base, slots::LobbyPropertyTick, {peer});
     Store32(base, peer + kPeerLastTurn, now);
     Store32(base, peer + kPeerTurnOrder, static_cast<uint32_t>(i));

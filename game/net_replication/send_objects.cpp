@@ -8,7 +8,7 @@ using namespace tb;
 
 namespace {
 
-uint32_t send_time_of(uint8_t* base, uint32_t object, uint32_t peer) {
+uint32_t so_send_time_of(uint8_t* base, uint32_t object, uint32_t peer) {
   return View<SendObject>(base, object).sent_at[SendTimeSlot(Peer(base, peer).id_entry.key)];
 }
 
@@ -53,5 +53,5 @@ TB_GUEST_FUNCTION(WordStoreAt) {
 TB_GUEST_FUNCTION(SendTimeCompare) {
   const uint32_t record = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32;
   const uint32_t peer = Load32(base, record), now = Load32(base, record + 4);
-  ctx.r3.u64 = now - send_time_of(base, a, peer) > now - send_time_of(base, b, peer) ? 1 : 0;
+  ctx.r3.u64 = now - so_send_time_of(base, a, peer) > now - so_send_time_of(base, b, peer) ? 1 : 0;
 }

@@ -19,55 +19,55 @@ namespace {
 // f(object, list) for every shared object with a property list; f answers
 // false to stop.
 template <typename F>
-void each_shared_list(uint8_t* base, F&& f) {
+void sd_each_shared_list(uint8_t* base, F&& f) {
   for (uint32_t o = Load32(base, kSharedObjectList); o != 0; o = Shared(base, o).next) {
     const uint32_t list = Shared(base, o).property_list;
     if (list != 0 && !f(o, list)) return;
   }
 }
 
-uint32_t shared_by_id(PPCContext& ctx, uint8_t* base, uint32_t id) {
+uint32_t sd_shared_by_id(PPCContext& ctx, uint8_t* base, uint32_t id) {
   const uint32_t entry = CallGuest(ctx, base, slots::IdMapFind, {kSharedObjectMap, id});
   return entry != 0 ? Load32(base, entry + 8) : 0;
 }
 
-void each_list_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t word) {
-  each_shared_list(base, [&](uint32_t, uint32_t list) {
+void sd_each_list_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t word) {
+  sd_each_shared_list(base, [&](uint32_t, uint32_t list) {
     CallGuest(ctx, base, slot, {list, word});
     return true;
   });
 }
 
-void each_list_virtual(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t word) {
-  each_shared_list(base, [&](uint32_t, uint32_t list) {
+void sd_each_list_virtual(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t word) {
+  sd_each_shared_list(base, [&](uint32_t, uint32_t list) {
     CallVirtual(ctx, base, list, slot, {word});
     return true;
   });
 }
 
-void peer_bit(uint8_t* base, uint8_t* bits, uint32_t peer, bool on) {
+void sd_peer_bit(uint8_t* base, uint8_t* bits, uint32_t peer, bool on) {
   const int32_t index = Peer(base, peer).record_index;
   if (index >= 0 && index < static_cast<int32_t>(kPeerIndexLimit)) SetPeerBit(bits, static_cast<uint32_t>(index), on);
 }
 
-uint32_t presence_lookup(PPCContext& ctx, uint8_t* base, uint32_t m) {
+uint32_t sd_presence_lookup(PPCContext& ctx, uint8_t* base, uint32_t m) {
   return CallGuest(ctx, base, slots::ObjectIdMapLookup, {m + static_cast<uint32_t>(offsetof(PresenceQueryMessage, ref))});
 }
-uint32_t presence_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
+uint32_t sd_presence_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
   return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
 }
 
 // An answer: 1 once done with, 0 to be held and applied again.
-uint32_t presence_answer_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
+uint32_t sd_presence_answer_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) return 1;
-  const uint32_t object = presence_lookup(ctx, base, m), peer = presence_peer(ctx, base, m);
+  const uint32_t object = sd_presence_lookup(ctx, base, m), peer = sd_presence_peer(ctx, base, m);
   if (object == 0 || peer == 0) return 1;
   auto& answer = View<PresenceQueryMessage>(base, m);
   const float t = answer.waited;
   const float threshold = ImageFloat(base, kPresenceHoldThreshold);
   if (t < threshold) {
     if (answer.present != 0) {
-      peer_bit(base, Shared(base, object).present, peer, true);
+      sd_peer_bit(base, Shared(base, object).present, peer, true);
       return 1;
     }
     answer.waited = threshold;
@@ -104,29 +104,29 @@ TB_GUEST_FUNCTION(SharedObjectHandlerDelete) {
 }
 
 TB_GUEST_FUNCTION(SharedObjectsRebuild) {
-  each_shared_list(base, [&](uint32_t o, uint32_t list) {
+  sd_each_shared_list(base, [&](uint32_t o, uint32_t list) {
     CallGuest(ctx, base, slots::PropertyListRebuild, {list});
     if (const uint32_t owner = Shared(base, o).owner) CallVirtual(ctx, base, list, 24, {owner});
     return true;
   });
 }
 
-TB_GUEST_FUNCTION(SharedObjectsStart) { each_list_virtual(ctx, base, 12, ctx.r4.u32); }
-TB_GUEST_FUNCTION(SharedObjectsCallA) { each_list_virtual(ctx, base, 16, ctx.r4.u32); }
-TB_GUEST_FUNCTION(SharedObjectsCallB) { each_list_virtual(ctx, base, 20, ctx.r4.u32); }
+TB_GUEST_FUNCTION(SharedObjectsStart) { sd_each_list_virtual(ctx, base, 12, ctx.r4.u32); }
+TB_GUEST_FUNCTION(SharedObjectsCallA) { sd_each_list_virtual(ctx, base, 16, ctx.r4.u32); }
+TB_GUEST_FUNCTION(SharedObjectsCallB) { sd_each_list_virtual(ctx, base, 20, ctx.r4.u32); }
 
 TB_GUEST_FUNCTION(SharedObjectsReady) {
   uint32_t ready = 1;
-  each_shared_list(base, [&](uint32_t, uint32_t list) {
+  sd_each_shared_list(base, [&](uint32_t, uint32_t list) {
     if ((CallGuest(ctx, base, slots::NoneFlaggedTest, {list}) & 0xFF) == 0) ready = 0;
     return ready != 0;
   });
   ctx.r3.u64 = ready;
 }
 
-TB_GUEST_FUNCTION(SharedObjectsDiscardPending) { each_list_call(ctx, base, slots::PropertyListDiscardPending, 0); }
-TB_GUEST_FUNCTION(SharedObjectsResetForPeer) { each_list_call(ctx, base, slots::PropertyListResetAll, ctx.r4.u32); }
-TB_GUEST_FUNCTION(SharedObjectsForgetPeer) { each_list_call(ctx, base, slots::PropertyListForgetPeer, ctx.r4.u32); }
+TB_GUEST_FUNCTION(SharedObjectsDiscardPending) { sd_each_list_call(ctx, base, slots::PropertyListDiscardPending, 0); }
+TB_GUEST_FUNCTION(SharedObjectsResetForPeer) { sd_each_list_call(ctx, base, slots::PropertyListResetAll, ctx.r4.u32); }
+TB_GUEST_FUNCTION(SharedObjectsForgetPeer) { sd_each_list_call(ctx, base, slots::PropertyListForgetPeer, ctx.r4.u32); }
 
 TB_GUEST_FUNCTION(SharedObjectRefWrite) {
   const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, definition = ctx.r6.u32;
@@ -157,7 +157,7 @@ TB_GUEST_FUNCTION(SharedObjectPropertyFind) {
   const uint32_t ref = ctx.r4.u32, definition = ctx.r5.u32;
   uint32_t property = 0;
   if (Load16(base, ref + kDomainRefKind) == 0 && definition != 0) {
-    const uint32_t object = shared_by_id(ctx, base, Load16(base, ref + kDomainRefId));
+    const uint32_t object = sd_shared_by_id(ctx, base, Load16(base, ref + kDomainRefId));
     if (object != 0 && Shared(base, object).property_list != 0)
       property = CallGuest(ctx, base, slots::PropertyListGet,
                            {Shared(base, object).property_list,
@@ -170,7 +170,7 @@ TB_GUEST_FUNCTION(SharedObjectPropertyValueApply) {
   const uint32_t handler = ctx.r3.u32, m = ctx.r4.u32;
   const uint32_t owner_ref = m + kMessageOwnerAt;
   const uint32_t object = Load16(base, owner_ref + kDomainRefKind) == 0
-                              ? shared_by_id(ctx, base, Load16(base, owner_ref + kDomainRefId))
+                              ? sd_shared_by_id(ctx, base, Load16(base, owner_ref + kDomainRefId))
                               : 0;
   const uint32_t property = CallVirtual(ctx, base, handler, kHandlerFindSlot, {owner_ref, Load32(base, m + kMessageDefinitionAt)});
   uint32_t result = 1;
@@ -198,7 +198,7 @@ TB_GUEST_FUNCTION(PresenceQueryApply) {
   const uint32_t m = ctx.r3.u32;
   auto& q = View<PresenceQueryMessage>(base, m);
   if (q.query != 0) {
-    const uint8_t present = presence_lookup(ctx, base, m) != 0 ? 1 : 0;
+    const uint8_t present = sd_presence_lookup(ctx, base, m) != 0 ? 1 : 0;
     const uint32_t a = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PresenceQueryMessage)});
     if (a != 0) {
       std::memset(rex::GuestToHost(base, a), 0, sizeof(PresenceQueryMessage));
@@ -215,15 +215,15 @@ TB_GUEST_FUNCTION(PresenceQueryApply) {
     ctx.r3.u64 = 1;
     return;
   }
-  ctx.r3.u64 = presence_answer_apply(ctx, base, m);
+  ctx.r3.u64 = sd_presence_answer_apply(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(PresenceQueryDestroy) {
   const uint32_t m = ctx.r3.u32;
   View<NetMessage>(base, m).class_word = kPresenceMessageClass;
   if (View<PresenceQueryMessage>(base, m).query != 0) {
-    const uint32_t object = presence_lookup(ctx, base, m), peer = presence_peer(ctx, base, m);
-    if (object != 0 && peer != 0) peer_bit(base, Shared(base, object).query, peer, false);
+    const uint32_t object = sd_presence_lookup(ctx, base, m), peer = sd_presence_peer(ctx, base, m);
+    if (object != 0 && peer != 0) sd_peer_bit(base, Shared(base, object).query, peer, false);
   }
   View<NetMessage>(base, m).class_word = kMessageBaseClass;
   CallGuest(ctx, base, slots::NetMessageRelease, {m});
@@ -241,7 +241,7 @@ TB_GUEST_FUNCTION(SharedObjectNotifyApply) {
   const auto& n = View<SharedObjectNotifyMessage>(base, m);
   if (n.ref.kind == 0) {
     const uint32_t mode = n.mode;
-    if (const uint32_t object = shared_by_id(ctx, base, n.ref.id)) {
+    if (const uint32_t object = sd_shared_by_id(ctx, base, n.ref.id)) {
       const uint32_t value_at = mode == 1 ? m + static_cast<uint32_t>(offsetof(SharedObjectNotifyMessage, value)) : 0;
       CallVirtual(ctx, base, object, kSharedObjectNotifySlot, {mode, value_at});
     }
