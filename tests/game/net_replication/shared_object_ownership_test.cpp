@@ -82,6 +82,16 @@ TEST_F(SharedObjectOwnershipTest, RequestsAreRefusedWhenLockedNotOursOrUnknown) 
   EXPECT_TRUE(Queued(5).empty());
 }
 
+TEST_F(SharedObjectOwnershipTest, RequestsAndTakesFromAConnectionWithoutAPeerAreDropped) {
+  const uint32_t o = Object(9, Own(), 30);
+  EXPECT_EQ(Apply(Request(9, 30, 9)), 1u);
+  EXPECT_EQ(Apply(Take(9, 31, 9)), 1u);
+  EXPECT_EQ(O(o).owner, Own());
+  EXPECT_EQ(O(o).sequence, 30u);
+  EXPECT_TRUE(Queued(9).empty());
+  EXPECT_TRUE(Queued(5).empty());
+}
+
 TEST_F(SharedObjectOwnershipTest, ASequenceOf255StepsTo1) {
   const uint32_t o = Object(9, Own(), 255);
   Apply(Request(9, 255, 3));
