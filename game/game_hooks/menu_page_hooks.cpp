@@ -39,7 +39,6 @@ TB_GUEST_FUNCTION(OptionsItemHook) {}
 TB_GUEST_FUNCTION(OptionsItemHookTwin) {}
 
 // No keyboard page yet: the game's controls page is drawn.
-TB_GUEST_FUNCTION(KeyboardControlsHook) { ctx.r3.u64 = 0; }
 
 TB_GUEST_FUNCTION(MainListStepHook) {
   if (ctx.r3.u32 == 3 || ctx.r3.u32 == 4) ctx.r3.u64 = 5;

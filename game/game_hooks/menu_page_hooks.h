@@ -12,7 +12,5 @@ TB_DECLARE_GUEST(OptionRowLoopHook, 0)
 // the value an options page row shows, for the selected row and the others.
 TB_DECLARE_GUEST(OptionsItemHook, 0)
 TB_DECLARE_GUEST(OptionsItemHookTwin, 0)
-// () -> non-zero when the port drew its keyboard page over the controls page.
-TB_DECLARE_GUEST(KeyboardControlsHook, 0)
 // (main list row) -> the row drawn there: the hidden rows 3 and 4 are passed.
 TB_DECLARE_GUEST(MainListStepHook, 0)

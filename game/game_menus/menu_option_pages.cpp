@@ -9,6 +9,7 @@
 #include "front_end_setup/later_screens.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/menu_page_hooks.h"
+#include "game_hooks/settings_page_hooks.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
@@ -162,7 +163,7 @@ TB_GUEST_FUNCTION(DrawMusicVolumeBar) {
   const float x0 = ImageFloat(base, kMusicBarRect), width = ImageFloat(base, kMusicBarRect + 4);
   const float height = ImageFloat(base, kMusicBarRect + 8), y0 = ImageFloat(base, kMusicBarRect + 12);
   const uint32_t c1 =
-      static_cast<uint32_t>(ToS32(std::fmaf(frac, ImageFloat(base, kSliderRedScale), ImageFloat(base, kOptionsLabelX)))) & 0xFFu;
+      static_cast<uint32_t>(ToS32(std::fmaf(frac, ImageFloat(base, kSliderRedScale), ImageFloat(base, kInGameOptionsLabelX)))) & 0xFFu;
   const uint32_t c2 = static_cast<uint32_t>(
                           ToS32(std::fmaf(frac, ImageFloat(base, kItemLineX), ImageFloat(base, kViewFadeWidthScale)))) &
                       0xFFu;
@@ -183,7 +184,7 @@ TB_GUEST_FUNCTION(DrawOptionRows) {
     const float y = static_cast<float>(15 * static_cast<int32_t>(r) + 70);
     const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load16(base, record)});
     sized_width(ctx, base, text);
-    text_at(ctx, base, text, ImageFloat(base, kOptionsLabelX), y,
+    text_at(ctx, base, text, ImageFloat(base, kInGameOptionsLabelX), y,
             Load32(base, selected ? kMenuTextColourSelected : kMenuTextColour));
     Store32(base, value_word, static_cast<uint32_t>(option_value(ctx, base, r, user)));
     if (selected) {

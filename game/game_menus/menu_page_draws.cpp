@@ -50,8 +50,6 @@ constexpr uint32_t kPageCount = 6;
 constexpr uint32_t kStencilFunctionAlways = 7;
 constexpr uint32_t kNoiseFactor = 0x82003DEC, kNoiseSpanU = 0x82003DE8, kNoiseSpanV = 0x82003DE0;
 // The item view's camera and tuning values.
-// The wide aspect (0x82003D40) has its name in the AI's file.
-constexpr uint32_t kItemAspectTall = 0x82003D44;
 constexpr uint32_t kItemLine2Y = 0x82003D9C;
 constexpr uint32_t kTitleAX = 0x82003D94, kTitleAY = 0x82003D98, kTitleBX = 0x82003D8C, kTitleBY = 0x82003D90;
 constexpr uint32_t kItemViewColour = 0x64DC6428;
@@ -300,7 +298,7 @@ TB_GUEST_FUNCTION(DrawSelectedItemView) {
   }
 
   const uint32_t option = CallGuest(ctx, base, slots::GetPrimaryOption13, {});
-  const float aspect = ImageFloat(base, option == 1 ? 0x82003D40 : option == 2 ? kItemAspectTall : 0x8200372C);
+  const float aspect = ImageFloat(base, option == 1 ? kConst3D40 : option == 2 ? kConst3D44 : kConst372C);
   GuestFrame frame(ctx, 4 * 64 + 16);
   const uint32_t p = (frame.locals() + 15) & ~15u, y = p + 64, z = p + 128, l = p + 192;
   call_f(ctx, base, slots::Matrix4Perspective, {p},

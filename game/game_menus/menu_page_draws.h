@@ -13,7 +13,7 @@ inline constexpr uint32_t kItemPageRowColour = 0x82424638;
 // Image floats the pages share: the options labels' x (also the volume bars'
 // first colour base), the bars' first colour scale, the item view's text x
 // (also the bars' second colour scale), and the item views' radius factors.
-inline constexpr uint32_t kOptionsLabelX = 0x82003E44, kSliderRedScale = 0x82003E84, kItemLineX = 0x82003DA0;
+inline constexpr uint32_t kInGameOptionsLabelX = 0x82003E44, kSliderRedScale = 0x82003E84, kItemLineX = 0x82003DA0;
 inline constexpr uint32_t kItemViewRadiusUp = 0x82003DDC, kItemViewRadiusDown = 0x82003DD8;
 inline constexpr uint32_t kMainHeadingX = 0x82003D84, kMainHeadingY = 0x82003D88;  // floats
 inline constexpr uint32_t kMainListBarHeight = 0x824246B8, kMainListBarWidth = 0x824246BC;  // floats

@@ -187,7 +187,7 @@ TB_GUEST_FUNCTION(VolumeSliderPage) {
   const float left = ImageFloat(base, kVolumeSliderLeft), width = ImageFloat(base, kVolumeSliderWidth);
   const float top = ImageFloat(base, kSliderTop), height = ImageFloat(base, kSliderHeight);
   const uint32_t c1 = static_cast<uint32_t>(
-      ToS32(std::fmaf(frac, ImageFloat(base, kSliderRedScale), ImageFloat(base, kOptionsLabelX)))) & 0xFFu;
+      ToS32(std::fmaf(frac, ImageFloat(base, kSliderRedScale), ImageFloat(base, kInGameOptionsLabelX)))) & 0xFFu;
   const uint32_t c2 = static_cast<uint32_t>(
       ToS32(std::fmaf(frac, ImageFloat(base, 0x82003DA0), ImageFloat(base, kViewFadeWidthScale)))) & 0xFFu;
   const float filled = left + width * frac;

@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(GetPrimaryOption13) {
 
 TB_GUEST_FUNCTION(DisplayAspectFactor) {
   const uint32_t option = CallGuest(ctx, base, slots::GetPrimaryOption13, {});
-  const uint32_t factor = option == 1 ? kConst3D40 : option == 2 ? kAspectFactorOption2 : kConst372C;
+  const uint32_t factor = option == 1 ? kConst3D40 : option == 2 ? kConst3D44 : kConst372C;
   ctx.f1.f64 = LoadF32(base, factor);
 }
 

@@ -5,11 +5,6 @@
 // () -> f1 the display aspect factor that the primary player's screen-ratio
 // option chooses.
 TB_DECLARE_GUEST(DisplayAspectFactor, 0x820C32B8)
-namespace tb {
-// The image's factor for option 13 at 2 (at 1 it is kConst3D40, otherwise
-// kConst372C).
-inline constexpr uint32_t kAspectFactorOption2 = 0x82003D44;
-}  // namespace tb
 
 // (layout): the current player's pad takes that control layout.
 TB_DECLARE_GUEST(SetCurrentPlayerControlLayout, 0x820C2B30)

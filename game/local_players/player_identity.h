@@ -29,7 +29,7 @@ inline constexpr uint32_t kOnlineNetMode = 4;
 
 // Image data of the identities and the message class.
 inline constexpr uint32_t kPlayerNameMethods = 0x8201B088;
-inline constexpr uint32_t kReceivedObjectIdWord = 0x82019A28;
+inline constexpr uint32_t kReceivedObjectIdWord = kInvalidIdWord;
 inline constexpr uint32_t kPlayerNameClassName = 0x8201B0F8;
 inline constexpr uint32_t kSaveFileName = 0x82ED6788;  // narrow, 42 bytes at most
 inline constexpr uint32_t kPlayerNameClassRecord = 0x8308838C;

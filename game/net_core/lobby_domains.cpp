@@ -9,6 +9,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_core/lobby_manager.h"
 #include "net_replication/net_objects.h"
+#include "net_replication/send_objects.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/peer_slots.h"
 
@@ -208,7 +209,7 @@ TB_GUEST_FUNCTION(SendCandidateSort) {
   int32_t low = ctx.r5.s32;
   const int32_t high = ctx.r6.s32;
   auto at = [&](int32_t i) { return array + 4 * static_cast<uint32_t>(i); };
-  auto less = [&](uint32_t a, uint32_t b) { return CallGuestAddress(ctx, base, kSendTimeCompare, {record, a, b}) != 0; };
+  auto less = [&](uint32_t a, uint32_t b) { return CallGuest(ctx, base, slots::SendTimeCompare, {record, a, b}) != 0; };
   for (;;) {
     const uint32_t pivot = Load32(base, at((low + high) / 2));
     int32_t i = low, j = high;

@@ -96,10 +96,6 @@ inline constexpr uint32_t kNetObjectPropertyList = 76;
 inline constexpr uint32_t kNetRefKindObject = 2;
 inline constexpr uint32_t kPeerRefKindPeer = 2;
 
-// The send-time comparison of two objects for one peer (the replicated
-// state's), which the candidate sort orders by.
-inline constexpr uint32_t kSendTimeCompare = 0x821660F8;
-
 // The image's class tables name operations whose addresses are not known;
 // the port's translations are put at the addresses those tables hold, where
 // no function answers yet, so the game's tables dispatch to them.

@@ -12,10 +12,13 @@
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
+#include "net_core/peer_status_messages.h"
 #include "net_replication/id_maps.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/control_messages.h"
+
+#include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_setup.h"
@@ -66,6 +69,8 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   TB_CALL(PeerKeyClassesRegister);
   TB_CALL(LobbyDomainsStaticInit);
   TB_CALL(PropertyMessageClassesRegister);
+  TB_CALL(PeerStatusClassesRegister);
+  TB_CALL(SharedObjectStaticInit);
 }
 
 TB_GUEST_FUNCTION(NetStartup) {

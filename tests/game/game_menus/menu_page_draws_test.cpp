@@ -13,6 +13,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "front_end_setup/later_screens.h"
+#include "game_hooks/settings_page_hooks.h"
 #include "game_audio/game_audio.h"
 #include "game_hands/hands.h"
 #include "game_hooks/menu_page_hooks.h"
@@ -67,6 +68,7 @@ class MenuPageDrawTest : public InGameMenuBench {
                     &slots::MatrixRotationZ, &slots::MatrixMultiplyInPlaceAlt, &slots::MatrixLookAt,
                     &slots::MenuItemModelDraw, &slots::MenuHudPanelDraw, &slots::ItemPageInput, &slots::ItemPageSelect,
                     &slots::DisplayAspectFactor, &slots::ControlLayoutSelector, &slots::ChangeOptionByIndex,
+                    &slots::KeyboardControlsHook,
                     &slots::VolumeSliderPage, &slots::SetPlayerVolumeB, &slots::SetMusicVolume,
                     &slots::DrawControlLayoutDiagram, &slots::CrtDebugPrint, &slots::GetItemListSelection,
                     &slots::ItemCodeAtListIndex, &slots::ItemListTextAt16, &slots::InventoryNameTextAt})

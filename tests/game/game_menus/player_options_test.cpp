@@ -68,7 +68,7 @@ TEST_F(PlayerOptionsTest, TriStateOptionsReadTheirBitsInOppositeOrder) {
 
 TEST_F(PlayerOptionsTest, AspectFactorFollowsOption13) {
   WriteF32(kConst3D40, 1.25f);
-  WriteF32(kAspectFactorOption2, 0.75f);
+  WriteF32(kConst3D44, 0.75f);
   WriteF32(kConst372C, 1.0f);
   const std::pair<uint32_t, float> cases[] = {{1u << 13, 1.25f}, {1u << 12, 0.75f}, {0, 1.0f}};
   for (const auto& [bits, factor] : cases) {

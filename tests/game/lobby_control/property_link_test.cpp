@@ -14,12 +14,14 @@
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/shared_objects.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/transport_state.h"
+#include "game/net_replication/shared_object_bench.h"
 #include "property_bench.h"
 #include "support/guest_bench.h"
 #include "support/net_consoles.h"
@@ -191,6 +193,9 @@ class PropertyLinkTest : public NetConsolesTest {
     done_def_ = Definition(b, kDefs + 128, kLobbyDefinitionBlock, kBoolDefinitionClass, 1, 1);
     value_def_ = Definition(b, kDefs + 192, kTestBlock, kUInt8DefinitionClass, 255, 8);
     m.Call(slots::NetStaticInit);
+    // The shared-object domain's handler the static start-up made (no
+    // shared object exists here).
+    WriteSharedObjectHandlerClass(b, nothing_);
     netconsoles::StartTransport(m);
     ASSERT_FALSE(m.Call(slots::LobbyManagerInit).stopped);
     m.Call(slots::TransportFillerMakerSet, {0, 0});

@@ -1,6 +1,7 @@
 #include "game/net_core/lobby_consoles.h"
 
 #include "game/net_core/lobby_tables.h"
+#include "game/net_replication/shared_object_bench.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
@@ -89,6 +90,7 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
     WriteLobbyDomainTables(b);
     write_message_tables(b);
     m.Call(slots::NetStaticInit);
+    WriteSharedObjectHandlerClass(b, BindHost(b, +[](PPCContext&, uint8_t*) {}));
     netconsoles::StartTransport(m);
     ASSERT_FALSE(m.Call(slots::LobbyManagerInit).stopped);
     m.Call(slots::TransportFillerMakerSet, {0, 0});

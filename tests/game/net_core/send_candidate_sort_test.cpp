@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net_core/lobby_manager.h"
+#include "net_replication/send_objects.h"
 #include "support/guest_bench.h"
 
 namespace tb::test {
@@ -19,14 +20,12 @@ class SendCandidateSortTest : public GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     InstallFunctionTable();
-    // No routine answers at the comparison's address yet: a stand-in there
-    // takes an object's send time as its first word, older (further from
-    // now) first.
-    PPCFunc* compare = +[](PPCContext& c, uint8_t* b) {
+    // The comparison takes an object's send time as its first word here,
+    // older (further from now) first.
+    Double(slots::SendTimeCompare, [](PPCContext& c, uint8_t* b) {
       const uint32_t now = Load32(b, c.r3.u32 + 4);
       c.r3.u64 = now - Load32(b, c.r4.u32) > now - Load32(b, c.r5.u32) ? 1 : 0;
-    };
-    std::memcpy(base() + rex::IndirectEntryOffset(kSendTimeCompare), &compare, sizeof compare);
+    });
     WriteU32(kRecord + 4, kNow);
   }
   // Sorts objects with these send times; their times in the order left.

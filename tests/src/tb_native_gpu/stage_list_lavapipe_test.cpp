@@ -512,7 +512,7 @@ TEST_F(StageListLavapipeTest, TheInGameOptionsPageIsDrawnThroughTheTextChain) {
     WriteF32(kMusicBarRect + 4 * i, music_bar[i]);
     WriteF32(0x824246E8 + 4 * i, effects_bar[i]);
   }
-  WriteF32(kOptionsLabelX, 64.0f);
+  WriteF32(kInGameOptionsLabelX, 64.0f);
   WriteF32(kStickFloatFactor, 1.0f / 32767);
   WriteF32(kConstAD8, 1.0f);
   WriteF32(kImageMinusOne, -1.0f);
