@@ -373,7 +373,7 @@ class NotificationPollTest : public SlotServicesTest {
     SlotServicesTest::SetUp();
     InstallFunctionTable();
     tb::PPCFunc* none = [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; };
-    for (uint32_t address : {tb::kNetObjectFindByUserWord, 0x820EA488u, 0x82151C68u})
+    for (uint32_t address : {tb::slots::NetObjectFindByUserWord.guest_address(), 0x820EA488u, 0x82151C68u})
       std::memcpy(base() + rex::IndirectEntryOffset(address), &none, sizeof none);
     steps = &Double(tb::slots::UpdatePlayerSlots);
     DoubleReturning(tb::slots::NetModeGet, 0);
