@@ -128,6 +128,9 @@ void BindNetPlayerOperations(uint8_t* base) {
 
 TB_GUEST_FUNCTION(NetPlayerTableCreate) {
   BindNetPlayerOperations(base);
+  // The definitions every block is bound to, built once before the first is.
+  CallGuest(ctx, base, slots::NetPlayerPropertyDefinitionsInit,
+            {kNetPlayerDefinitions, Load32(base, kNetPlayerDefinitionsHeader)});
   const uint32_t table = CallGuest(ctx, base, slots::GameAlloc, {kNetPlayerTableBytes});
   if (table == 0) {
     Store32(base, kNetPlayerTableWord, 0);

@@ -60,7 +60,6 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::IdMapInit, {kPeerIdMap});
   CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
   CallGuest(ctx, base, slots::IdListInit, {kFreeObjectIndices, 0, kObjectIndices});
-  CallGuest(ctx, base, slots::NetPlayerPropertyDefinitionsInit, {kNetPlayerDefinitions, Load32(base, kNetPlayerDefinitionsHeader)});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
   TB_CALL(PropertyMessageClassesRegister);
