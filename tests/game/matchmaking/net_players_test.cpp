@@ -1,6 +1,10 @@
 // The pooled network players: the pool's limit, local numbers, network ids,
 // names, the queries, the object map and free indices, the property block
 // as bound, and the base part's hit tallies and resets.
+#include "game_pads/pads.h"
+#include "game_hands/hands.h"
+#include "game_menus/present_players.h"
+#include "game_state.h"
 #include "lobby_control/lobby_control.h"
 #include "net_core/peer_records.h"
 #include "net_replication/id_maps.h"
@@ -291,6 +295,79 @@ TEST_F(NetPlayerObjectsTest, TheAnnouncementCarriesThePlayer) {
   EXPECT_EQ(msg.user_flag, 1);
   EXPECT_EQ(msg.owner_peer_id.get(), kOwnId);
   EXPECT_EQ(msg.activate, 1);
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+using namespace netplayer;
+
+class NetPlayerFrameTest : public NetPlayerBench {
+ protected:
+  static constexpr uint32_t kRecord = 0x5E600000;
+};
+
+TEST_F(NetPlayerFrameTest, ALocalPlayerPublishesItsHandsAndARemoteOneDoesNot) {
+  const uint32_t p = Local(0), r = RemotePlayer(remote_, 8);
+  WriteU32(kPlayerRecords, kRecord);
+  WriteU32(kRecord + 416, 2);
+  WriteU32(kRecord + 2388, 5);
+  Double(slots::PlayerHandWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? 3 : 7; });
+  Double(slots::SelectCurrentPlayer);
+  DoubleReturning(slots::GetCurrentPlayerIndex, 0);
+  for (uint32_t o : {p, r}) Call(slots::NetPlayerLocalPublish, {o});
+  EXPECT_EQ(Value(p, kPropHand1Item), 7);
+  EXPECT_EQ(Value(p, kPropHand0Item), 3);
+  EXPECT_EQ(Value(p, kPropHand0State), 1) << "item 3 with a word set";
+  EXPECT_EQ(Value(p, kPropLocalPublish), 0) << "word +416 is 2";
+  WriteU32(kRecord + 2388, 0);
+  Call(slots::NetPlayerLocalPublish, {p});
+  EXPECT_EQ(Value(p, kPropHand0State), 0);
+  EXPECT_EQ(Value(r, kPropHand1Item), 0) << "a remote player's values come from its owner";
+  FrontEnd(true);
+  WriteU32(kRecord + 2388, 5);
+  Call(slots::NetPlayerLocalPublish, {p});
+  EXPECT_EQ(Value(p, kPropHand0State), 0) << "nothing on the front end";
+}
+
+TEST_F(NetPlayerFrameTest, APlayerJoinsTheSessionOnceEveryPeerHasItsAnnouncement) {
+  const uint32_t p = Local(1);
+  auto& joined = Double(slots::SessionJoinIfActive);
+  Peer(base(), Own()).flag_a = 1;
+  Peer(base(), remote_).flag_a = 1;
+  for (uint32_t peer : {Own(), remote_}) WriteU32(peer + kPeerExemptProperty, kBytePropertyClass);
+  WriteU8(Own() + kPeerExemptProperty + 12, 1);
+  EXPECT_FALSE(Call(slots::NetPlayerReadinessCheck, {p}).stopped);
+  EXPECT_EQ(ReadU8(p + kInSession), 0) << "the remote peer has not reported it";
+  WriteU8(remote_ + kPeerExemptProperty + 12, 1);
+  Call(slots::NetPlayerReadinessCheck, {p});
+  EXPECT_EQ(ReadU8(p + kInSession), 1);
+  ASSERT_EQ(joined.count(), 1u);
+  EXPECT_EQ(joined.last().r[1], 0x0009000000000101ull);
+  EXPECT_EQ(joined.last().r[2], 1u) << "local";
+  EXPECT_EQ(joined.last().r[3], 1u) << "its user";
+  Call(slots::NetPlayerSessionFlagSet, {p, 0});
+  EXPECT_EQ(ReadU8(p + kInSession), 0);
+  EXPECT_EQ(joined.count(), 1u) << "clearing only clears";
+}
+
+TEST_F(NetPlayerFrameTest, StageStartPutsThePlayersBackAndCountersReset) {
+  const uint32_t p = Local(0);
+  WriteU8(p + kSpawnPending, 1);
+  WriteU32(p + kRespawnWord, 9);
+  WriteF32(p + kTimerB, 3.0f);
+  Call(slots::NetPlayersStageStartA);
+  EXPECT_EQ(ReadU8(p + kSpawnPending), 0);
+  EXPECT_EQ(ReadU32(p + kRespawnWord), 0u);
+  EXPECT_EQ(ReadF32(p + kTimerB), 0.0f);
+  EXPECT_EQ(ReadU8(p + kResetDone), 1);
+  for (uint32_t i : {12u, 19u}) Call(slots::PropertySetInt32, {Prop(p, i), 44});
+  Call(slots::NetPlayerPropertyCountersReset, {p + kPropertyBlock});
+  EXPECT_EQ(Value(p, 12), 0);
+  EXPECT_EQ(Value(p, 19), 0);
 }
 
 }  // namespace
