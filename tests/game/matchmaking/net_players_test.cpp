@@ -354,6 +354,26 @@ TEST_F(NetPlayerFrameTest, APlayerJoinsTheSessionOnceEveryPeerHasItsAnnouncement
   EXPECT_EQ(joined.count(), 1u) << "clearing only clears";
 }
 
+TEST_F(NetPlayerFrameTest, ABlockValueGoesToAPeerOnceItsRelevanceTestPasses) {
+  const uint32_t p = Local(0);
+  std::vector<std::pair<uint32_t, int32_t>> sent;
+  Double(slots::NetMessageQueue, [&](PPCContext& c, uint8_t*) { sent.emplace_back(c.r3.u32, c.r4.s32); });
+  Peer(base(), Own()).flag_a = 1;
+  Peer(base(), remote_).flag_a = 1;
+  Peer(base(), remote_).flag_b = 1;
+  Call(slots::PropertySetUInt8, {Prop(p, kPropHand1Item), 7});
+  Call(slots::LobbyPropertyTick, {remote_});
+  EXPECT_TRUE(sent.empty()) << "an unregistered player's values stay here";
+  Call(slots::NetPlayerRegister, {p, 12});
+  Call(slots::NetPlayerFlagByteSet, {p, 1});
+  Call(slots::LobbyPropertyTick, {remote_});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].second, 5);
+  const auto& m = View<PropertyValueMessage>(base(), sent[0].first);
+  EXPECT_EQ(m.definition.get(), ReadU32(Prop(p, kPropHand1Item) + 20));
+  EXPECT_EQ(m.value.bytes[0], 7);
+}
+
 TEST_F(NetPlayerFrameTest, StageStartPutsThePlayersBackAndCountersReset) {
   const uint32_t p = Local(0);
   WriteU8(p + kSpawnPending, 1);
