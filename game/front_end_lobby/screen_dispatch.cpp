@@ -27,6 +27,7 @@
 #include "lobby_control/lobby_control.h"
 #include "local_players/player_slots.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_players.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "render_draw/render_draw.h"

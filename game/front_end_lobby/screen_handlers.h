@@ -28,7 +28,6 @@ TB_DECLARE_GUEST(FrontEndScreen42Draw, 0)
 TB_DECLARE_GUEST(LeaderboardScreenDraw, 0)
 TB_DECLARE_GUEST(FrontEndScreen45Draw, 0)
 
-// Neighbours: (): the found-games list emptied; (pad) -> non-zero when a network player
-// plays on that pad; (): the device scissor from the current viewport.
+// Neighbours: (): the found-games list emptied; (): the device scissor from
+// the current viewport.
 TB_DECLARE_GUEST(FoundGamesClear, 0x8215E558)
-TB_DECLARE_GUEST(NetPlayerQueryForMenu, 0)

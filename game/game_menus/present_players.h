@@ -127,3 +127,5 @@ TB_DECLARE_GUEST(DrawIconQuad, 0x820CB948)
 // moved there; the fuller form also takes the ground height and view.
 TB_DECLARE_GUEST(PlaceNetworkPlayerAtPosition, 0x820CA5A0)
 TB_DECLARE_GUEST(NetworkPlayerRoutine, 0x820CA6D0)
+// (): the remote players' statistics properties into their statistics records.
+TB_DECLARE_GUEST(RemotePlayerStatsMirror, 0)

@@ -8,6 +8,7 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
@@ -63,6 +64,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::IdListInit, {kParkedPeerIdList, 0, kParkedPeerIds});
   CallGuest(ctx, base, slots::IdMapInit, {kPeerIdMap});
   CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
+  CallGuest(ctx, base, slots::IdListInit, {kFreeObjectIndices, 0, kObjectIndices});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
   TB_CALL(TransportClassesRegister);
