@@ -2,7 +2,9 @@
 // player the pause menu's step and the in-game menu's pass of input on the
 // options page, then the results page with the ranked table drawn (the
 // text and box routines are empty doubles, so the figure is the menus' own
-// work).
+// work). The second figure adds each player's in-game menu drawn through
+// the view model's dispatch on the options page (the draw primitives again
+// empty doubles).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -14,6 +16,18 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
+#include "game_menus/menu_page_draws.h"
+#include "game_menus/player_options.h"
+#include "console_d3d/console_d3d.h"
+#include "consolelib/crt.h"
+#include "core_matrix/matrix.h"
+#include "core_matrix4/matrix4.h"
+#include "core_quaternion/quaternion.h"
+#include "game_audio/game_audio.h"
+#include "local_players/player_slots.h"
+#include "render_immediate/render_immediate.h"
+#include "render_models/render_models.h"
+#include "render_text/text_chain.h"
 #include "game_menus/pause_menu.h"
 #include "game_menus/present_players.h"
 #include "game_menus/text_bank.h"
@@ -36,6 +50,7 @@ using namespace tb;
 constexpr uint32_t kStackTop = 0x7FF40000 - rex::kGuestStackTopReserve;
 constexpr uint32_t kRecords = 0x3B000000, kStride = 0x2200, kFont = 0x3B100000, kBlock = 0x3B200000;
 constexpr uint32_t kPlayers = 4;
+constexpr uint32_t kMatrix = 0x3B400000;
 
 void none(PPCContext&, uint8_t*) {}
 void zero(PPCContext& c, uint8_t*) { c.r3.u64 = 0; }
@@ -102,6 +117,32 @@ struct PauseMenus {
     rex::SetDouble(slots::PlayerItemName, text);
     rex::SetDouble(slots::TextCreateSized, sizes);
     rex::SetDouble(slots::RandomInt, zero);
+    // The page drawing's primitives.
+    for (auto* s : {&slots::TextCreate, &slots::TextSetPosition, &slots::TextSetColour, &slots::TextSetDrawMode,
+                    &slots::DrawBox, &slots::Matrix4Copy, &slots::Matrix4Scaling, &slots::Matrix4MultiplySimd,
+                    &slots::DrawSegmentedStrip, &slots::DrawMenuTriangles, &slots::DrawFlatQuad,
+                    &slots::OptionPlayerLeaf, &slots::SetGameWord0480,
+                    &slots::D3DDevice_SetRenderState_StencilEnable, &slots::D3DDevice_SetRenderState_StencilFunc,
+                    &slots::D3DDevice_SetRenderState_StencilRef, &slots::D3DDevice_SetRenderState_StencilPass,
+                    &slots::D3DDevice_SetRenderState_ColorWriteEnable, &slots::D3DDevice_SetRenderState_AlphaTestEnable,
+                    &slots::D3DDevice_SetRenderState_AlphaFunc, &slots::D3DDevice_SetRenderState_AlphaRef,
+                    &slots::ApplyTextureAndShaders, &slots::D3DDevice_SetPixelShader, &slots::DrawImmediateShape,
+                    &slots::SetMusicVolume, &slots::SetSoundEffectsVolume, &slots::ChangeOptionByIndex})
+      rex::SetDouble(*s, none);
+    for (auto* s : {&slots::PickAlternateOrDefault, &slots::CrtRand, &slots::PrimaryPlayerSlot,
+                    &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5,
+                    &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8,
+                    &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11,
+                    &slots::GetPrimaryOption13})
+      rex::SetDouble(*s, zero);
+    rex::SetDouble(slots::NetPlayerNumberForUser, same);
+    for (uint32_t r = 0; r < 10; ++r) {
+      Store16(base, kOptionRowTable + 8 * r, static_cast<uint16_t>(44000 + r));
+      Store16(base, kOptionRowTable + 8 * r + 2, 44100);
+      Store16(base, kOptionRowTable + 8 * r + 4, 44101);
+      Store16(base, kOptionRowTable + 8 * r + 6, r % 2 ? 44102 : 0);
+    }
+    for (uint32_t i = 0; i < kPlayers; ++i) Store32(base, kRecords + kStride * i + 4496, kMatrix);
     Store32(base, kMenuBurstThreshold, 0xFFFF);
     Store32(base, kMenuExtraSoundChance, 0xFFFF);
     return true;
@@ -123,6 +164,18 @@ struct PauseMenus {
       CallGuest(ctx, base, slots::PauseMenuDraw, {});
     }
   }
+
+  // Each player's open in-game menu drawn on the options page.
+  void PageDraws() {
+    uint8_t* base = memory.base();
+    for (uint32_t i = 0; i < kPlayers; ++i) {
+      CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+      Store32(base, kInGameMenuPage, 3);
+      Store32(base, kOptionsPageRow, 5);
+      ctx.r1.u64 = kStackTop;
+      CallGuest(ctx, base, slots::InGameMenuDrawDispatch, {kMatrix, 1});
+    }
+  }
 };
 
 PauseMenus& pause_menus() {
@@ -140,5 +193,15 @@ void BM_FourPlayersMenusFrame(benchmark::State& state) {
   for (auto _ : state) m.Frame();
 }
 BENCHMARK(BM_FourPlayersMenusFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_FourPlayersMenusFrameWithPageDraws(benchmark::State& state) {
+  PauseMenus& m = pause_menus();
+  rex::SetCurrentGuestBase(m.memory.base());
+  for (auto _ : state) {
+    m.Frame();
+    m.PageDraws();
+  }
+}
+BENCHMARK(BM_FourPlayersMenusFrameWithPageDraws)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

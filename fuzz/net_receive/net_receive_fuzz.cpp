@@ -5,7 +5,8 @@
 // every message must end destroyed or on a list.
 //
 // Beside the fixture classes, the transport's peer classes (18, 20 to 23,
-// 77) are read by their own readers.
+// 77), the peer time stamp and status (0x21, 0x1b) and the shared-object
+// classes (0x1c, 0x3d to 0x41, 0x53, 0x57) are read by their own readers.
 //
 // Input: a flags byte (bit 0: the broadcast socket, bit 1: a known sender),
 // then the datagram (at most 1,100 bytes; more counts as too large).
@@ -16,7 +17,9 @@
 #include "../fuzz_guest_memory.h"
 #include "consolelib/net_library.h"
 #include "game_pools/pools.h"
+#include "net_core/peer_status_messages.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/shared_objects.h"
 #include "lobby_control/lobby_control.h"
 #include "net_replication/ordered_queue.h"
 #include "net_transport/bit_stream.h"
@@ -89,6 +92,27 @@ const PeerClass kPeerClasses[] = {
     {77, kRefValuesClassWord, &slots::RefValuesMessageCreate, &slots::RefValuesMessageRead, &slots::NetStageObjectsSetup,
      &slots::RefValuesMessageRead},
 };
+// Classes whose factories and readers have addresses of their own; one
+// stand-in reads for all of them (by the id in their table) and checks the stream.
+struct OwnClass {
+  uint32_t id, word;
+  rex::GuestFunctionSlot* factory;
+  rex::GuestFunctionSlot* read;
+};
+const OwnClass kOwnClasses[] = {
+    {kPinClassId, kPinMessageClass, &slots::SharedObjectPinMessageCreate, &slots::SharedObjectPinMessageRead},
+    {kRequestClassId, kRequestMessageClass, &slots::OwnershipRequestMessageCreate, &slots::OwnershipRequestMessageRead},
+    {kReplyClassId, kReplyMessageClass, &slots::OwnershipReplyMessageCreate, &slots::OwnershipReplyMessageRead},
+    {kAnnounceClassId, kAnnounceMessageClass, &slots::OwnershipAnnounceMessageCreate, &slots::OwnershipAnnounceMessageRead},
+    {kTakeClassId, kTakeMessageClass, &slots::OwnershipTakeMessageCreate, &slots::OwnershipTakeMessageRead},
+    {kTakeReplyClassId, kTakeReplyMessageClass, &slots::OwnershipTakeReplyMessageCreate, &slots::OwnershipTakeReplyMessageRead},
+    {kPresenceClassId, kPresenceMessageClass, &slots::PresenceQueryMessageCreate, &slots::PresenceQueryMessageRead},
+    {kNotifyClassId, kNotifyMessageClass, &slots::SharedObjectNotifyMessageCreate, &slots::SharedObjectNotifyMessageRead},
+    {kPeerTimeStampClassId, kPeerTimeStampMessageClass, &slots::PeerTimeStampMessageCreate, &slots::PeerTimeStampMessageRead},
+    {kPeerStatusClassId, kPeerStatusMessageClass, &slots::PeerStatusMessageCreate, &slots::PeerStatusMessageWrite},
+};
+rex::GuestFunctionSlot& g_own_read = slots::NetMarkFlagSet;
+
 rex::GuestFunctionSlot& g_peer_class_id = slots::NetCounterNext;
 rex::GuestFunctionSlot& g_peer_zero = slots::NetCounterTableNext;
 
@@ -155,6 +179,18 @@ void install(uint8_t* b) {
       });
     }
   }
+  rex::SetDouble(g_own_read, [](PPCContext& c, uint8_t* m) {
+    const uint32_t msg = c.r3.u32, stream = c.r4.u32, id = Load32(m, Load32(m, msg) + 64);
+    for (const OwnClass& k : kOwnClasses) {
+      if (k.id != id) continue;
+      if (k.id == kPeerStatusClassId) {
+        bitstream::Read(m, stream, kClassIdBits);  // no body
+      } else {
+        k.read->Call(c, m);
+      }
+      check_stream(m, stream);
+    }
+  });
   rex::SetDouble(g_peer_class_id, [](PPCContext& c, uint8_t* m) { c.r3.u64 = Load32(m, Load32(m, c.r3.u32) + 64); });
   rex::SetDouble(g_peer_zero, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   // The socket hands over the input once.
@@ -236,6 +272,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Store32(b, table + 64, p.id);
     Store32(b, p.word, table);
     call(b, slots::MessageClassSet, {p.id, p.factory_at->guest_address(), 0, 0});
+  }
+  for (const OwnClass& k : kOwnClasses) {
+    for (uint32_t op = 0; op < 18; ++op) Store32(b, k.word + 4 * op, g_peer_zero.guest_address());
+    Store32(b, k.word + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
+    Store32(b, k.word + 4 * kMessageOpClassId, g_peer_class_id.guest_address());
+    Store32(b, k.word + 4 * kMessageOpRead, g_own_read.guest_address());
+    Store32(b, k.word + 64, k.id);
+    call(b, slots::MessageClassSet, {k.id, k.factory->guest_address(), k.id == kTakeClassId ? kTakeClassFlags : 0u, 0});
   }
   const bool broadcast = data[0] & 1, known = data[0] & 2;
   int32_t connection = -1;

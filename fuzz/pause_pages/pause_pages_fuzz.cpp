@@ -1,9 +1,13 @@
 // Input: a byte of players (1..4), a byte of the viewing player, a byte of
 // the cursor, a byte of flags (results running, ranked table, blinks, the
-// options page), 16 bytes whose first four are table values, then per player a name of 24 units and its
-// 112-byte statistics record. The pages must draw every name terminated
-// within 17 units and with the font's inline tags off, and read only the
-// four players' records.
+// options page, a fuzzed format), 16 bytes whose first four are table
+// values and the next four the option rows' count, window and first two
+// ids, then per player a name of 24 units and its 112-byte statistics
+// record, then the rest as a format of 16-bit units. The pages must draw
+// every name terminated within 17 units and with the font's inline tags
+// off, read only the four players' records, and hand on only texts that end
+// within their buffers: the pause heading's 16 units, the in-game text
+// page's 250.
 #include <cstring>
 #include <vector>
 
@@ -11,6 +15,10 @@
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/in_game_menu.h"
+#include "game_menus/menu_page_draws.h"
+#include "game_menus/player_options.h"
+#include "game_pads/pads.h"
 #include "game_menus/pause_menu.h"
 #include "game_menus/present_players.h"
 #include "game_menus/text_bank.h"
@@ -61,6 +69,12 @@ void styled(rex::PPCContext& c, uint8_t* b) {
   check_name(b, c.r5.u32);
   c.r3.u64 = 1;
 }
+// A drawn text ends within the largest buffer a page prints into.
+void block(rex::PPCContext& c, uint8_t* b) {
+  for (uint32_t u = 0; u < kTextPageUnits; ++u)
+    if (Load16(b, c.r5.u32 + 2 * u) == 0) return;
+  __builtin_trap();
+}
 void measure(rex::PPCContext& c, uint8_t* b) {
   Store32(b, c.r3.u32, 10);
   Store32(b, c.r4.u32, 40);
@@ -81,10 +95,16 @@ void install() {
     rex::SetDouble(*s, view_value);
   rex::SetDouble(slots::TextById, text);
   rex::SetDouble(slots::MeasureText, measure);
-  rex::SetDouble(slots::DrawMenuTextBlock, nothing);
-  rex::SetDouble(slots::DrawMenuTextLines, nothing);
+  rex::SetDouble(slots::DrawMenuTextBlock, block);
+  rex::SetDouble(slots::DrawMenuTextLines, block);
   rex::SetDouble(slots::DrawSelectionBar, nothing);
-  rex::SetDouble(slots::PauseOptionsDraw, nothing);
+  for (auto* s : {&slots::DrawInGameMenuFrame, &slots::ViewAngleBlendRunning, &slots::PadButtonPressed,
+                  &slots::MenuStickUp, &slots::MenuStickDown, &slots::GetMenuPlayerIndex,
+                  &slots::GetPlayerControlLayout, &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4,
+                  &slots::GetPlayerOptionBit5, &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7,
+                  &slots::GetPlayerOptionBit8, &slots::GetPlayerOptionBit9})
+    rex::SetDouble(*s, zero);
+  rex::SetDouble(slots::ControlLayoutNameText, text);
   rex::SetDouble(slots::GameSetupValueIsTwo, zero);
   rex::SetDouble(slots::GetGameTypeIndex, zero);
   rex::SetDouble(slots::GameTypeCheck, one);
@@ -123,8 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(base + kPlayerStatsRecords, 0, kPlayerStatsRecordSize * 4);
   // The heading format is the image's own; its two texts and number come
   // from the text bank and the player index.
-  static const char kFormat[] = "%s %d %s";
-  std::memcpy(base + 0x82016118, kFormat, sizeof kFormat);
   size_t at = kHead;
   for (uint32_t i = 0; i < players && at < size; ++i) {
     const uint32_t record = kRecords + kStride * i;
@@ -134,6 +152,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(base + kPlayerStatsRecords + kPlayerStatsRecordSize * i, data + at, n);
     at += n;
   }
+  // The heading's and the text page's formats: the image's own form, or the
+  // rest of the input.
+  static const char16_t kFormat[] = u"%s %d %s";
+  for (uint32_t u = 0; u < 64; ++u) {
+    uint16_t unit = u < 9 ? kFormat[u] : 0;
+    if ((flags & 0x20) != 0) unit = at + 1 < size ? static_cast<uint16_t>(data[at] << 8 | data[at + 1]) : 0;
+    if (u == 63) unit = 0;
+    Store16(base, 0x82016118 + 2 * u, unit);
+    Store16(base, kTextPageFormat + 2 * u, unit);
+    if ((flags & 0x20) != 0) at += 2;
+  }
+  // The option rows: ids from the input, every row on page 0.
+  std::memset(base + kPauseOptionRows, 0, kPauseOptionRowSize * kPauseOptionRowRoom);
+  Store32(base, kPauseOptionRowCount, data[8]);
+  Store32(base, 0x82DEDD38, data[9] % 8);
+  for (uint32_t r = 0; r < kPauseOptionRowRoom; ++r) Store32(base, kPauseOptionRows + kPauseOptionRowSize * r, 8 + (data[10 + r % 2] + r) % 24);
   Store32(base, kFont, kBlock);
   Store32(base, 0x830884C8, kFont);
   Store8(base, kBlock + kTagSwitch, 1);
@@ -158,5 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             {slots::NumberCellDraw.guest_address(), 0, 0, viewer, data[4], data[5], data[6], data[7]});
   if (g_cell_calls > players) __builtin_trap();
   if (Load8(base, kBlock + kTagSwitch) != 1) __builtin_trap();
+  // The pause options page on its own, and the in-game text page's print.
+  g->ctx.r1.u64 = kStackTop - 0x100;
+  CallGuest(g->ctx, base, slots::PauseOptionsDraw, {});
+  Store32(base, kTextPageEntry, cursor % 4);
+  g->ctx.r1.u64 = kStackTop - 0x100;
+  CallGuest(g->ctx, base, slots::DrawTextPage, {0});
   return 0;
 }

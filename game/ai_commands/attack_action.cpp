@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kShortCycleScale = 0x8200709C;
 constexpr uint32_t kLongCycleScale = 0x82007098;
-constexpr uint32_t kTurnSpeedHigh = 0x82003D40;
 constexpr uint32_t kPlainTable = 0x82C898C0;
 constexpr uint32_t kOneHandTable = 0x82C89C28;
 constexpr uint32_t kBothHandsTable = 0x82C89F48;
@@ -251,7 +250,7 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
       if (end > anim_end) end = anim_end;
     }
     const float offset = Load8(base, model + 36) != 0 ? F(base, kFullTurnRadians) - e.f(12) : e.f(12);
-    const float speed = LerpBySkill(ctx, base, chr, F(base, kConstAD8), F(base, kTurnSpeedHigh));
+    const float speed = LerpBySkill(ctx, base, chr, F(base, kConstAD8), F(base, kConst3D40));
     ctx.f1.f64 = end;
     ctx.f2.f64 = speed;
     ctx.f3.f64 = offset;

@@ -75,8 +75,8 @@ TB_DECLARE_GUEST(AnimatedModelInit, 0x8211C960)
 TB_DECLARE_GUEST(ModelRecordFits, 0x82118510)
 // (header) -> state words of the model, also written to header +20.
 TB_DECLARE_GUEST(ModelPrepareStates, 0x8211C6C8)
-// (value): non-zero while a stage is set up (the stage set-up's
-// SetCharacterSetupWord is this routine).
+// (value): non-zero while a stage is set up (the set-up word that stage
+// set-up sets around its steps, also called SetCharacterSetupWord).
 TB_DECLARE_GUEST(SetModelSetupPhase, 0x82118920)
 // (first node) -> state words laid out over the tree.
 TB_DECLARE_GUEST(ModelLayoutNodeStates, 0x8211C4E0)

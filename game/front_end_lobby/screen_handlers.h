@@ -5,25 +5,7 @@
 // gives its handlers their bodies here (or moves the line to its header).
 #include "tb_pch.h"
 
-// Screens 15 to 21: the multiplayer set-up road.
-TB_DECLARE_GUEST(FrontEndScreen15Enter, 0)
-TB_DECLARE_GUEST(FrontEndScreen15Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen15Draw, 0)
-TB_DECLARE_GUEST(CharacterSelectUpdate, 0)
-TB_DECLARE_GUEST(CharacterSelectDraw, 0x820FB2D0)
-TB_DECLARE_GUEST(FrontEndScreen17Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen17Draw, 0)
-TB_DECLARE_GUEST(FrontEndScreen18Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen18Draw, 0)
-TB_DECLARE_GUEST(FrontEndScreen19Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen19Draw, 0)
-TB_DECLARE_GUEST(FrontEndScreen20Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen20Draw, 0)
-TB_DECLARE_GUEST(FrontEndScreen21Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen21Draw, 0)
 // Screens 27 to 45: multiplayer menu, network, lobby, options, leaderboard.
-TB_DECLARE_GUEST(MultiplayerMenuEnter, 0x820FFAD8)
-TB_DECLARE_GUEST(MultiplayerMenuDraw, 0)
 TB_DECLARE_GUEST(FrontEndScreen28Draw, 0)
 TB_DECLARE_GUEST(FrontEndScreen29Update, 0x82100738)
 TB_DECLARE_GUEST(FrontEndScreen29Draw, 0)
@@ -31,12 +13,6 @@ TB_DECLARE_GUEST(LanJoinDraw, 0)
 TB_DECLARE_GUEST(LobbyEnter, 0x82106E10)
 TB_DECLARE_GUEST(LobbyUpdate, 0)
 TB_DECLARE_GUEST(LobbyDraw, 0)
-TB_DECLARE_GUEST(FrontEndScreen32Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen32Draw, 0)
-TB_DECLARE_GUEST(OptionsMenuDraw, 0)
-TB_DECLARE_GUEST(ControlsScreenDraw, 0)
-TB_DECLARE_GUEST(OptionsScreenDraw, 0)
-TB_DECLARE_GUEST(FrontEndScreen36Draw, 0)
 TB_DECLARE_GUEST(PlayerCardUpdate, 0x82106358)
 TB_DECLARE_GUEST(PlayerCardDraw, 0x820FE9E8)
 TB_DECLARE_GUEST(FrontEndScreen38Draw, 0)
@@ -44,12 +20,9 @@ TB_DECLARE_GUEST(FrontEndScreen39Draw, 0)
 TB_DECLARE_GUEST(FrontEndScreen40Draw, 0)
 TB_DECLARE_GUEST(FrontEndScreen41Draw, 0)
 TB_DECLARE_GUEST(FrontEndScreen42Draw, 0)
-TB_DECLARE_GUEST(ModifierSetupAltUpdate, 0)
-TB_DECLARE_GUEST(ModifierSetupAltDraw, 0)
 TB_DECLARE_GUEST(LeaderboardScreenDraw, 0)
 TB_DECLARE_GUEST(FrontEndScreen45Draw, 0)
 
-// Neighbours: (): the found-games list emptied; (pad) -> non-zero when a network player
-// plays on that pad; (): the device scissor from the current viewport.
+// Neighbours: (): the found-games list emptied; (): the device scissor from
+// the current viewport.
 TB_DECLARE_GUEST(FoundGamesClear, 0x8215E558)
-TB_DECLARE_GUEST(NetPlayerQueryForMenu, 0)

@@ -3,6 +3,7 @@
 // front_end_setup/front_end_words.h, the match set-up words, and the port's
 // values for the game-data constants the dispatch and the title screens use.
 #include "front_end_setup/front_end_words.h"
+#include "front_end_setup/later_screens.h"
 #include "tb_pch.h"
 #include "image_constants.h"
 
@@ -17,25 +18,27 @@ inline constexpr uint32_t kSavedCursorY = kUnplacedBase + 0xF440B8;  // 46 float
 inline constexpr uint32_t kHoveredItem = kUnplacedBase + 0xF44170;   // -1 none
 inline constexpr uint32_t kGameStartFlag = kUnplacedBase + 0xF44174;
 inline constexpr uint32_t kTitleButtonSeen = kUnplacedBase + 0xF44178;
-inline constexpr uint32_t kMatchPlayerCount = kUnplacedBase + 0xF4417C;
+// The match's player count is the word the local player count writes.
+inline constexpr uint32_t kMatchPlayerCount = kFrontEndPlayerCount;
 inline constexpr uint32_t kCardPlayerState = kUnplacedBase + 0xF44180;
 inline constexpr uint32_t kPortSingleViewFlag = kUnplacedBase + 0xF44185;  // byte, read by the port's hook
 inline constexpr uint32_t kMatchStartStep = kUnplacedBase + 0xF44188;
 inline constexpr uint32_t kNetNoticePending = kUnplacedBase + 0xF4418C;  // byte
-inline constexpr uint32_t kInfoPageIndex = kUnplacedBase + 0xF4419C;
-inline constexpr uint32_t kOptionsSelectedRow = kUnplacedBase + 0xF441A0;
-inline constexpr uint32_t kControlsSelectedRow = kUnplacedBase + 0xF441A4;
 inline constexpr uint32_t kLogoFloatA = kUnplacedBase + 0xF441A8;  // screen 2's two floats
 inline constexpr uint32_t kLogoFloatB = kUnplacedBase + 0xF441AC;
 inline constexpr uint32_t kLobbyManagerObject = kUnplacedBase + 0xF441B0;
 inline constexpr uint32_t kLogoFloatStartA = kUnplacedBase + 0xF441B4;  // game data
 inline constexpr uint32_t kLogoFloatStartB = kUnplacedBase + 0xF441B8;
-// The first-row places of screens 34 and 35 that their enters put the cursor
-// beside (f32).
-inline constexpr uint32_t kControlsLabelX = kUnplacedBase + 0xF441BC;
-inline constexpr uint32_t kControlsFirstRowY = kUnplacedBase + 0xF441C0;
-inline constexpr uint32_t kOptionsLabelX = kUnplacedBase + 0xF441C4;
-inline constexpr uint32_t kOptionsRowBaseY = kUnplacedBase + 0xF441C8;
+// The words of screens 34 to 36 that their enters reset: the selected rows,
+// the information page, and the first-row places they put the cursor beside
+// (f32), the same words the screens read.
+inline constexpr uint32_t kInfoPageIndex = kScreen36Page;
+inline constexpr uint32_t kOptionsSelectedRow = kOptionsRow;
+inline constexpr uint32_t kControlsSelectedRow = kControlsHighlight;
+inline constexpr uint32_t kControlsLabelX = kUnplacedBase + 0x72C3D0;
+inline constexpr uint32_t kControlsFirstRowY = kControlsMenuTop;
+inline constexpr uint32_t kOptionsLabelX = 0x8272C580;
+inline constexpr uint32_t kOptionsRowBaseY = kOptionRowsTop;
 // The presentation's words among the screen-25 words.
 inline constexpr uint32_t kPresentationIndex = kShowcaseWords;
 inline constexpr uint32_t kPresentationAfterMission = kShowcaseWords + 24;

@@ -7,7 +7,7 @@
 #include "front_end_setup/screen_controls.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/screen_hooks.h"
+#include "game_hooks/settings_page_hooks.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
@@ -89,7 +89,7 @@ TB_GUEST_FUNCTION(OptionsMenuUpdate) {
           Store32(base, kOptionsMenuHighlight, i);
           break;
         }
-        if ((screen::ThroughHook(ctx, base, slots::MenuRowLimitHook, i + 1).second & 0xFF) == 0) break;
+        if ((screen::ThroughHook(ctx, base, slots::PointerItemLimitHook, i + 1).second & 0xFF) == 0) break;
       }
     }
   }
@@ -99,7 +99,7 @@ TB_GUEST_FUNCTION(OptionsMenuUpdate) {
     if (Load32(base, kBackHighlight) != 0) {
       back = true;
     } else {
-      const uint32_t item = screen::ThroughHook(ctx, base, slots::StartUpdateCheck, Load32(base, kOptionsMenuHighlight)).first;
+      const uint32_t item = screen::ThroughHook(ctx, base, slots::OptionsItemChosenHook, Load32(base, kOptionsMenuHighlight)).first;
       if (item == 4) {
         back = true;
       } else if (item <= 3) {
@@ -269,7 +269,7 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
   // The hook answers in r3 here, so the hit test keeps the held answer read
   // before it.
   const bool held_now = screen::Held(ctx, base, kSelectButtons);
-  const bool page_took_frame = (screen::ThroughHook(ctx, base, slots::DrawSettingsPageHook, 1).second & 0xFF) != 0;
+  const bool page_took_frame = (screen::ThroughHook(ctx, base, slots::SettingsPageInputHook, 1).second & 0xFF) != 0;
   if (!page_took_frame) {
     if (!held_now) {
       Store32(base, kBackHighlight, 0);
@@ -314,7 +314,7 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
       if (press) Sound(ctx, base, kMenuSound, 11786);
     } else if (press) {
       const uint32_t player = CallGuest(ctx, base, slots::NetPlayerNumberForUser, {screen::MenuPad(base)});
-      const uint32_t game_row = screen::ThroughHook(ctx, base, slots::OptionsRowSelectHook, static_cast<uint32_t>(row)).first;
+      const uint32_t game_row = screen::ThroughHook(ctx, base, slots::ExtraRowsInputHook, static_cast<uint32_t>(row)).first;
       if (game_row <= 7) {
         const uint32_t unclamped = level_of(static_cast<float>(slider_fraction(base) * ImageFloat(base, kConst3F1C)));
         switch (game_row) {

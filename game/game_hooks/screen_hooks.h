@@ -9,15 +9,5 @@ TB_DECLARE_GUEST(FrontEndValue50Hook, 0)
 TB_DECLARE_GUEST(Screen25ItemOffHook, 0)
 // (): logs once that screen 27's lower band ran; changes nothing.
 TB_DECLARE_GUEST(tb_fix_mp_menu_branch, 0)
-// Options menu: (address of r11 holding 4): the PC texts refreshed, the item
-// count becomes 9; (address of r11 holding a row) -> r3 non-zero while the
-// row is below 10; (address of r9 holding the row): the game item 0..4.
-TB_DECLARE_GUEST(UpdateMenuItemsHook, 0)
-TB_DECLARE_GUEST(MenuRowLimitHook, 0)
-TB_DECLARE_GUEST(StartUpdateCheck, 0)
 // () -> r3 non-zero when the LAN screen's refresh entry took the frame.
 TB_DECLARE_GUEST(tb_lan_refresh_update, 0)
-// Options page: (address of r25) -> r3 non-zero when a PC settings page took
-// the frame; (address of r11 holding the row): the game row, or -1 handled.
-TB_DECLARE_GUEST(DrawSettingsPageHook, 0)
-TB_DECLARE_GUEST(OptionsRowSelectHook, 0)

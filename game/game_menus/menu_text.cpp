@@ -204,7 +204,7 @@ TB_GUEST_FUNCTION(DrawTimeText) {
   const int32_t s = to_int(static_cast<float>(std::floor(static_cast<float>(t * ImageFloat(base, kConst19B0)))));
   GuestFrame frame(ctx, 32);
   const uint32_t buffer = frame.locals();
-  CallGuest(ctx, base, slots::CrtSnprintf,
+  CallGuest(ctx, base, slots::CrtWideSnprintf,
             {buffer, 20, kClockFormat, static_cast<uint32_t>(m), static_cast<uint32_t>(s - 60 * m)});
   const int32_t offset = static_cast<int32_t>(Load32(base, kTimeTextOffset));
   CallGuest(ctx, base, slots::DrawMenuTextStyled, {static_cast<uint32_t>(x + offset), static_cast<uint32_t>(y), buffer, style, 0, scale});
@@ -214,7 +214,7 @@ TB_GUEST_FUNCTION(NumberCellDraw) {
   const uint32_t x = ctx.r3.u32, y = ctx.r4.u32, value = ctx.r5.u32, style = ctx.r6.u32, size = ctx.r7.u32;
   GuestFrame frame(ctx, 16);
   const uint32_t buffer = frame.locals();
-  CallGuest(ctx, base, slots::CrtSnprintf, {buffer, 8, kImageFormatInt, value});
+  CallGuest(ctx, base, slots::CrtWideSnprintf, {buffer, 8, kImageFormatInt, value});
   ctx.r3.u64 = CallGuest(ctx, base, slots::DrawMenuTextStyled, {x, y, buffer, style, 1, size});
 }
 
@@ -244,5 +244,5 @@ TB_GUEST_FUNCTION(PlayerLabelText) {
   if (f == 2) id = (type == 5 || type == 6) ? 40978 : 40979;
   if (f == 3) id = type == 6 ? 40978 : 40980;
   const uint32_t label = CallGuest(ctx, base, slots::TextById, {id});
-  CallGuest(ctx, base, slots::CrtSnprintf, {buffer, size, label});
+  CallGuest(ctx, base, slots::CrtWideSnprintf, {buffer, size, label});
 }

@@ -6,6 +6,7 @@
 #include "active_objects/active_objects.h"
 #include "game_hooks/in_game_menu_hooks.h"
 #include "game_menus/in_game_menu.h"
+#include "game_menus/menu_page_draws.h"
 #include "game_menus/menu_pad.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/player_options.h"
@@ -34,7 +35,6 @@ constexpr int32_t kStickDeadZone = 20, kStickFull = 80, kStickSpan = 60;
 // The volume bar's geometry and colour factors.
 constexpr uint32_t kVolumeSliderLeft = 0x824246E8, kVolumeSliderWidth = 0x824246EC, kSliderHeight = 0x824246F0,
                    kSliderTop = 0x824246F4;
-constexpr uint32_t kSliderRedScale = 0x82003E84, kSliderRedBase = 0x82003E44;
 constexpr uint32_t kEmptyBarColour = 0x204020E0;
 
 enum class Action { kNone, kLeft, kRight, kSelect };
@@ -187,7 +187,7 @@ TB_GUEST_FUNCTION(VolumeSliderPage) {
   const float left = ImageFloat(base, kVolumeSliderLeft), width = ImageFloat(base, kVolumeSliderWidth);
   const float top = ImageFloat(base, kSliderTop), height = ImageFloat(base, kSliderHeight);
   const uint32_t c1 = static_cast<uint32_t>(
-      ToS32(std::fmaf(frac, ImageFloat(base, kSliderRedScale), ImageFloat(base, kSliderRedBase)))) & 0xFFu;
+      ToS32(std::fmaf(frac, ImageFloat(base, kSliderRedScale), ImageFloat(base, kInGameOptionsLabelX)))) & 0xFFu;
   const uint32_t c2 = static_cast<uint32_t>(
       ToS32(std::fmaf(frac, ImageFloat(base, 0x82003DA0), ImageFloat(base, kViewFadeWidthScale)))) & 0xFFu;
   const float filled = left + width * frac;

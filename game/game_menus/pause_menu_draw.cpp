@@ -222,7 +222,7 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
       const uint32_t first = CallGuest(ctx, base, slots::TextById, {40988});
       GuestFrame frame(ctx, 2 * kHeadingUnits + 16);
       Store16(base, frame.locals(), 0);
-      CallGuest(ctx, base, slots::CrtSnprintf, {frame.locals(), kHeadingUnits, kPauseHeadingFormat, first, player + 1, third});
+      CallGuest(ctx, base, slots::CrtWideSnprintf, {frame.locals(), kHeadingUnits, kPauseHeadingFormat, first, player + 1, third});
       centred(ctx, base, hx, hy, frame.locals(), cursor == 2 ? kTextColour : kHeadingRed, v);
       int32_t values[4];
       for (uint32_t q = 0; q < 4; ++q)

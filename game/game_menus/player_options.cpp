@@ -102,6 +102,12 @@ TB_GUEST_FUNCTION(GetPrimaryOption13) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::GetPrimaryOptionBit, {12}) != 0 ? 2 : 0;
 }
 
+TB_GUEST_FUNCTION(DisplayAspectFactor) {
+  const uint32_t option = CallGuest(ctx, base, slots::GetPrimaryOption13, {});
+  const uint32_t factor = option == 1 ? kConst3D40 : option == 2 ? kConst3D44 : kConst372C;
+  ctx.f1.f64 = LoadF32(base, factor);
+}
+
 TB_GUEST_FUNCTION(SetPrimaryOption11) {
   const uint32_t v = ctx.r3.u32;
   set_primary_pair(ctx, base, 11, v == 2, 10, v == 1);

@@ -119,6 +119,9 @@ TB_GUEST_FUNCTION(ResetPlayerStatFloats) {
 }
 
 TB_GUEST_FUNCTION(CurrentModeEntry) { ctx.r3.u64 = kModeTable + kModeEntrySize * Load32(base, kModeIndexWord); }
+TB_GUEST_FUNCTION(CurrentModeItemSlots) {
+  ctx.r3.u64 = Load32(base, kModeTable + kModeEntrySize * Load32(base, kModeIndexWord) + kModeItemSlotsField);
+}
 TB_GUEST_FUNCTION(ModeEntry) { ctx.r3.u64 = static_cast<uint32_t>(kModeTable + kModeEntrySize * ctx.r3.u32); }
 TB_GUEST_FUNCTION(GetModeIndex) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kModeIndexWord)); }
 TB_GUEST_FUNCTION(SetModeIndex) { Store32(base, kModeIndexWord, ctx.r3.u32); }

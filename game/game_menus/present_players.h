@@ -12,6 +12,7 @@ inline constexpr uint32_t kModeIndexWord = 0x82F1FA94;
 inline constexpr uint32_t kNextPlayerSerial = 0x82F1FAA8;
 inline constexpr uint32_t kPlayerOrder = 0x82F1FC78;  // four s32, a permutation of 0..3
 inline constexpr uint32_t kModeTable = 0x8241CDE8;     // image data, 12-byte entries
+inline constexpr uint32_t kModeItemSlotsField = 4;     // the mode's eight item slot records
 inline constexpr uint32_t kModeEntrySize = 12;
 inline constexpr uint32_t kModeEntryNetworkFlag = 8;  // byte
 
@@ -126,3 +127,5 @@ TB_DECLARE_GUEST(DrawIconQuad, 0x820CB948)
 // moved there; the fuller form also takes the ground height and view.
 TB_DECLARE_GUEST(PlaceNetworkPlayerAtPosition, 0x820CA5A0)
 TB_DECLARE_GUEST(NetworkPlayerRoutine, 0x820CA6D0)
+// (): the remote players' statistics properties into their statistics records.
+TB_DECLARE_GUEST(RemotePlayerStatsMirror, 0)

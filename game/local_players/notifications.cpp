@@ -4,6 +4,7 @@
 #include "image_constants.h"
 #include "local_players/local_players.h"
 #include "net_replication/net_replication.h"
+#include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_life.h"
@@ -174,7 +175,7 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
         CallGuest(ctx, base, slots::ReadUserPrivileges, {slot});
     }
     if (identity) {
-      if (const uint32_t object = CallGuestAddress(ctx, base, kNetObjectFindByUserWord, {who})) {
+      if (const uint32_t object = CallGuest(ctx, base, slots::NetObjectFindByUserWord, {who})) {
         Store8(base, object + kObjectRefresh, 1);
         CallGuestAddress(ctx, base, kSetFrontEndNoticeByte, {1});
       }

@@ -5,6 +5,8 @@
 #include "game_hooks/player_hooks.h"
 #include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
+#include "matchmaking/matchmaking.h"
+#include "matchmaking/net_players.h"
 
 namespace {
 
@@ -33,10 +35,10 @@ uint32_t through_rename_hook(PPCContext& ctx, uint8_t* base, uint32_t word, uint
 // The renamed player's object, its name and a message to every connected peer.
 void rename_in_place(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t name, uint32_t iterator) {
   CallGuest(ctx, base, slots::StringAssignNarrow, {name_string(slot), name});
-  const uint32_t object = CallGuestAddress(ctx, base, kNetObjectFindByUserWord,
+  const uint32_t object = CallGuest(ctx, base, slots::NetObjectFindByUserWord,
                                            {static_cast<uint32_t>(SlotAt(base, slot).user_index.get())});
   if (object == 0) return;
-  CallGuestAddress(ctx, base, kNetNameCopy, {object, name});
+  CallGuest(ctx, base, slots::NetNameCopy, {object, name});
   CallGuestAddress(ctx, base, kSafeIterFirst, {iterator, 1});
   for (uint32_t entry; (entry = Load32(base, iterator + 8)) != 0; CallGuestAddress(ctx, base, kSafeIterNext, {iterator})) {
     const uint32_t memory = CallGuestAddress(ctx, base, kAllocFromPoolZero, {sizeof(PlayerNameMessage)});
@@ -234,11 +236,11 @@ TB_GUEST_FUNCTION(ReadPlayerNameMessage) {
 TB_GUEST_FUNCTION(ApplyPlayerNameMessage) {
   const uint32_t message = ctx.r3.u32;
   const auto& m = View<PlayerNameMessage>(base, message);
-  const uint32_t object = CallGuestAddress(ctx, base, kNetObjectMapFind, {m.object_id});
+  const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {m.object_id});
   if (object != 0) {
     const uint32_t record = Load32(base, object + 12);
     if (record != 0 && Load32(base, record + 16) == static_cast<uint32_t>(m.connection.get()))
-      CallGuestAddress(ctx, base, kNetNameCopy, {object, message + static_cast<uint32_t>(offsetof(PlayerNameMessage, name))});
+      CallGuest(ctx, base, slots::NetNameCopy, {object, message + static_cast<uint32_t>(offsetof(PlayerNameMessage, name))});
   }
   ctx.r3.u64 = 1;
 }

@@ -2,6 +2,7 @@
 // The local players' identities: name and online id in step with the signed-in
 // user, the online-status queries of a slot, and the player-name message that
 // tells every peer about a renamed player.
+#include "net_core/net_player.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -29,15 +30,11 @@ inline constexpr uint32_t kOnlineNetMode = 4;
 
 // Image data of the identities and the message class.
 inline constexpr uint32_t kPlayerNameMethods = 0x8201B088;
-inline constexpr uint32_t kReceivedObjectIdWord = 0x82019A28;
+inline constexpr uint32_t kReceivedObjectIdWord = kInvalidIdWord;
 inline constexpr uint32_t kPlayerNameClassName = 0x8201B0F8;
 inline constexpr uint32_t kSaveFileName = 0x82ED6788;  // narrow, 42 bytes at most
 inline constexpr uint32_t kPlayerNameClassRecord = 0x8308838C;
 
-// Network routines these steps call by address (their owners declare them).
-inline constexpr uint32_t kNetObjectFindByUserWord = 0x82158600;
-inline constexpr uint32_t kNetObjectMapFind = 0x82158AB8;
-inline constexpr uint32_t kNetNameCopy = 0x82157FD8;
 inline constexpr uint32_t kSafeIterFirst = 0x82152C88;
 inline constexpr uint32_t kSafeIterNext = 0x82152D08;
 inline constexpr uint32_t kAllocFromPoolZero = 0x8215C528;

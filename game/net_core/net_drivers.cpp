@@ -8,12 +8,18 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
+#include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
+#include "net_core/peer_status_messages.h"
 #include "net_replication/id_maps.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
+#include "net_transport/control_messages.h"
+
+#include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_setup.h"
@@ -58,9 +64,15 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::IdListInit, {kParkedPeerIdList, 0, kParkedPeerIds});
   CallGuest(ctx, base, slots::IdMapInit, {kPeerIdMap});
   CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
+  CallGuest(ctx, base, slots::IdListInit, {kFreeObjectIndices, 0, kObjectIndices});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
+  TB_CALL(TransportClassesRegister);
+  TB_CALL(PeerKeyClassesRegister);
+  TB_CALL(LobbyDomainsStaticInit);
   TB_CALL(PropertyMessageClassesRegister);
+  TB_CALL(PeerStatusClassesRegister);
+  TB_CALL(SharedObjectStaticInit);
 }
 
 TB_GUEST_FUNCTION(NetStartup) {

@@ -4,6 +4,7 @@
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
+#include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/net_clock.h"
@@ -15,7 +16,6 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kPeerDefinitionBlock = 0x83078A74;
 constexpr uint32_t kProperty6 = 6, kProperty9 = 9, kProperty10 = 10;
 
 float start_float(uint8_t* base) { return LoadF32(base, kPeerStartFloat); }

@@ -23,6 +23,10 @@ TB_DECLARE_GUEST(NetObjectQueryNext, 0x8216C2A8)
 // (attacker's player state, victim's, -, -, death flag, 0, 0, 0; f1 health
 // loss, f2 armour loss): the hit message to every peer.
 TB_DECLARE_GUEST(PlayerHitSend, 0x8216FA70)
+// () -> 1 while ordered replication runs.
+TB_DECLARE_GUEST(PlayerObjectStep, 0)
+// (network object, 0, 0, 0): its state change to every peer.
+TB_DECLARE_GUEST(NetEventSendC, 0x8216FC60)
 // (id, 0 network object id / 1 drop id): every peer hears that the object was taken.
 TB_DECLARE_GUEST(NetEventSendB, 0x8216BCE8)
 // (network id): a thing shown again here is put back on every other console.
@@ -36,3 +40,6 @@ TB_DECLARE_GUEST(ReplicaListsFrame, 0)
 // (message, stream): the class id dropped, then 7 bits into the message's
 // one id field: the reader of classes 20, 22 and 23.
 TB_DECLARE_GUEST(IdMessageRead, 0)
+// (): classes 9 and 10 registered, as the game's static start-up
+// does before the main program.
+TB_DECLARE_GUEST(PeerKeyClassesRegister, 0)

@@ -1,6 +1,8 @@
 #include "net_replication/peer_key_messages.h"
 
 #include "net_core/peer_records.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/control_messages.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
@@ -75,3 +77,22 @@ TB_GUEST_FUNCTION(PeerKeyMessageRead) {
 
 TB_GUEST_FUNCTION(PeerKeyMessageApply) { ctx.r3.u64 = key_apply(ctx, base, ctx.r3.u32); }
 TB_GUEST_FUNCTION(PeerKeyAckMessageApply) { ctx.r3.u64 = key_ack_apply(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(PeerKeyClassesRegister) {
+  // Their tables follow the transport's six in the port's block.
+  const uint32_t tables = kPortClassTables + 6 * 4 * kMessageClassSlots;
+  UsePortClassTable(base, kPeerKeyClassWord, tables,
+                    {{kMessageOpClassId, &slots::PeerKeyMessageClassId}, {kMessageOpWrite, &slots::PeerKeyMessageWrite},
+                     {kMessageOpRead, &slots::PeerKeyMessageRead}, {kMessageOpApply, &slots::PeerKeyMessageApply}});
+  UsePortClassTable(base, kPeerKeyAckClassWord, tables + 4 * kMessageClassSlots,
+                    {{kMessageOpClassId, &slots::PeerKeyAckMessageClassId}, {kMessageOpWrite, &slots::PeerKeyMessageWrite},
+                     {kMessageOpRead, &slots::PeerKeyMessageRead}, {kMessageOpApply, &slots::PeerKeyAckMessageApply}});
+  const uint32_t ack_record = kPeerKeyClassRecords + uint32_t{sizeof(NetClassInfo)};
+  const uint32_t ack_name = kPeerKeyClassNames + kClassNameSize;
+  WriteClassName(base, kPeerKeyClassNames, "PeerKey");
+  WriteClassName(base, ack_name, "PeerKeyAck");
+  CallGuest(ctx, base, slots::NetClassRegister,
+            {kPeerKeyClassRecords, kPeerKeyClassId, kPeerKeyClassNames, rex::GuestRoutineAddress(slots::PeerKeyMessageCreate), 0, 0});
+  CallGuest(ctx, base, slots::NetClassRegister,
+            {ack_record, kPeerKeyAckClassId, ack_name, rex::GuestRoutineAddress(slots::PeerKeyAckMessageCreate), 0, 0});
+}

@@ -15,6 +15,9 @@ inline constexpr uint32_t kPeerKeyClassId = 9, kPeerKeyAckClassId = 10;
 // Class words no image address is known for (0 until set).
 inline constexpr uint32_t kPeerKeyClassWord = kUnplacedBase + 0xF3ECC8;
 inline constexpr uint32_t kPeerKeyAckClassWord = kUnplacedBase + 0xF3ECCC;
+// Their two registration records (no image place known).
+inline constexpr uint32_t kPeerKeyClassRecords = kUnplacedBase + 0xF4D580;
+inline constexpr uint32_t kPeerKeyClassNames = kUnplacedBase + 0xF4D5B0;  // 12 bytes each
 
 }  // namespace tb
 

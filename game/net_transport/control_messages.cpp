@@ -55,6 +55,16 @@ TB_GUEST_FUNCTION(TransportEmptyMessageRead) {
 
 TB_GUEST_FUNCTION(TransportEmptyMessageClassId) { ctx.r3.u64 = 2; }
 
+TB_GUEST_FUNCTION(TransportEmptyMessageMake) { ctx.r3.u64 = make_value_message(ctx, base, kFillerClass, 0); }
+
+TB_GUEST_FUNCTION(TransportEmptyMessageCreate) { ctx.r3.u64 = make_value_message(ctx, base, kFillerClass, 0); }
+
+TB_GUEST_FUNCTION(TransportEmptyMessageWrite) {
+  CallGuest(ctx, base, slots::BitStreamWrite, {ctx.r4.u32, kTransportEmptyClassId, kClassIdBits});
+}
+
+TB_GUEST_FUNCTION(TransportEmptyMessageIsFiller) { ctx.r3.u64 = 1; }
+
 TB_GUEST_FUNCTION(ReceiveErrorHook) {
   const int32_t connection = ctx.r3.s32, id = ctx.r4.s32;
   const int32_t broadcast = static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}));

@@ -2,14 +2,56 @@
 // The transport's own message classes: 0 carries a datagram number, 1 its
 // acknowledgement (both a 32-bit value in the header's value word) and 2 is
 // the filler without payload.
+#include <algorithm>
+#include <cstring>
+
 #include "net_transport/net_messages.h"
+#include "net_transport/transport_state.h"
 
 namespace tb {
 
 inline constexpr uint32_t kValueMessageBytes = 40;
+inline constexpr uint32_t kDatagramNumberClassId = 0, kAcknowledgementClassId = 1, kTransportEmptyClassId = 2;
 // The class words of classes 0 and 1 in the image.
 inline constexpr uint32_t kDatagramNumberClass = 0x820193E0;
 inline constexpr uint32_t kAcknowledgementClass = 0x82019430;
+// The filler's class table: no image place is known for it, so the port
+// builds it from the base class's at start-up.
+inline constexpr uint32_t kFillerClass = kUnplacedBase + 0xF4D600;
+inline constexpr uint32_t kMessageClassSlots = 16;
+
+// The transport's registration records of the classes built so far; the
+// image places of theirs are not known.
+inline constexpr uint32_t kTransportClassRecords = kUnplacedBase + 0xF4D400;
+inline constexpr uint32_t kTransportClassNames = kUnplacedBase + 0xF4D500;  // 12 bytes each
+
+// The port's class tables for the classes whose image tables are not
+// known: each starts as the base class's, with the class's own operations
+// over it.
+inline constexpr uint32_t kPortClassTables = kUnplacedBase + 0xF4D700;  // 64 bytes each
+struct ClassOperation {
+  uint32_t slot;
+  rex::GuestFunctionSlot* routine;
+};
+inline void BuildClassTable(uint8_t* base, uint32_t table, std::initializer_list<ClassOperation> operations) {
+  std::memmove(rex::GuestToHost(base, table), rex::GuestToHost(base, kMessageBaseClass), 4 * kMessageClassSlots);
+  for (const ClassOperation& op : operations) Store32(base, table + 4 * op.slot, rex::GuestRoutineAddress(*op.routine));
+}
+// A class word's table: the port's at `table` unless one was set already.
+inline void UsePortClassTable(uint8_t* base, uint32_t class_word_at, uint32_t table,
+                              std::initializer_list<ClassOperation> operations) {
+  if (Load32(base, class_word_at) != 0) return;
+  BuildClassTable(base, table, operations);
+  Store32(base, class_word_at, table);
+}
+
+// A class's diagnostic name, as the registration passes it: at most 11
+// characters and the end.
+inline void WriteClassName(uint8_t* base, uint32_t at, const char* name) {
+  const size_t n = std::min(std::strlen(name), size_t{kClassNameSize - 1});
+  std::memcpy(rex::GuestToHost(base, at), name, n);
+  Store8(base, at + static_cast<uint32_t>(n), 0);
+}
 
 }  // namespace tb
 
@@ -24,6 +66,15 @@ TB_DECLARE_GUEST(TransportValueMessageRead, 0)
 TB_DECLARE_GUEST(TransportEmptyMessageRead, 0)
 // () -> 2.
 TB_DECLARE_GUEST(TransportEmptyMessageClassId, 0)
+// () -> a new filler, or 0: its factory.
+TB_DECLARE_GUEST(TransportEmptyMessageCreate, 0)
+// (message, stream): the class id alone.
+TB_DECLARE_GUEST(TransportEmptyMessageWrite, 0)
+// (message) -> 1: a filler ends the datagram's messages.
+TB_DECLARE_GUEST(TransportEmptyMessageIsFiller, 0)
+// (): the filler's class table built and the transport's classes
+// registered, as the game's static start-up does before the main program.
+TB_DECLARE_GUEST(TransportClassesRegister, 0)
 // (connection, class id or -1) -> the class's 12-byte name for a class of a
 // peer's connection, else nothing: the receive engine's error hook.
 TB_DECLARE_GUEST(ReceiveErrorHook, 0x8215F728)

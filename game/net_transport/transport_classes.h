@@ -99,6 +99,8 @@ TB_DECLARE_GUEST(PeerIntroMessageInit, 0)
 TB_DECLARE_GUEST(PeerFlagAMessageInit, 0)
 TB_DECLARE_GUEST(PeerFlagBMessageInit, 0)
 TB_DECLARE_GUEST(ObjectFlagMessageInit, 0)
+// (message, network player, activate byte) -> message: the player announced.
+TB_DECLARE_GUEST(PlayerAnnounceMessageInit, 0)
 // (message, stream).
 TB_DECLARE_GUEST(PeerIntroMessageWrite, 0)
 TB_DECLARE_GUEST(PeerIntroMessageRead, 0)

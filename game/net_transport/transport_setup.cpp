@@ -135,6 +135,10 @@ TB_GUEST_FUNCTION(MessageClassSetName) {
   const TransportBlock& t = Transport(base);
   if (k < 0 || static_cast<uint32_t>(k) >= t.class_stat_count) return;
   const uint32_t name = t.class_names + static_cast<uint32_t>(k) * kClassNameSize;
+  if (text == 0) {  // a registration without a name keeps an empty one
+    Store8(base, name, 0);
+    return;
+  }
   uint32_t i = 0;
   for (; i < kClassNameSize - 1; ++i) {
     const uint8_t c = Load8(base, text + i);
@@ -157,29 +161,27 @@ TB_GUEST_FUNCTION(TransportAlloc) {
 TB_GUEST_FUNCTION(TransportFree) { CallRoutine(ctx, base, Transport(base).free, {ctx.r3.u32}); }
 
 // Each setter stores its argument and leaves it in r3.
-#define TB_TRANSPORT_SETTER(name, field) \
-  TB_GUEST_FUNCTION(name) { Transport(base).field = ctx.r3.u32; }
 
-TB_TRANSPORT_SETTER(TransportAcceptHookSet, accept_hook)
-TB_TRANSPORT_SETTER(TransportErrorHookSet, error_hook)
-TB_TRANSPORT_SETTER(TransportAfterReceiveHookSet, after_receive_hook)
-TB_TRANSPORT_SETTER(TransportValueMakerSetA, value_maker_a)
-TB_TRANSPORT_SETTER(TransportValueMakerSetB, value_maker_b)
-TB_TRANSPORT_SETTER(TransportSendHookSet, send_hook)
-TB_TRANSPORT_SETTER(TransportSeenHookSet, seen_hook)
-TB_TRANSPORT_SETTER(TransportWordSetA, word_a)
-TB_TRANSPORT_SETTER(TransportWordSetB, trace)
-TB_TRANSPORT_SETTER(TransportWordSetC, ack_ignore)
-TB_TRANSPORT_SETTER(TransportWordSetD, keep_sequenced)
-TB_TRANSPORT_SETTER(TransportCallbackSetA, callback_a)
-TB_TRANSPORT_SETTER(TransportCallbackSetB, callback_b)
-TB_TRANSPORT_SETTER(TransportCallbackSetC, callback_c)
-TB_TRANSPORT_SETTER(TransportAllocSet, alloc)
-TB_TRANSPORT_SETTER(TransportFreeSet, free)
-TB_TRANSPORT_SETTER(TransportAllocSetB, alloc_b)
-TB_TRANSPORT_SETTER(TransportFreeSetB, free_b)
-TB_TRANSPORT_SETTER(NetStatsEnableSet, stats_enabled)
-TB_TRANSPORT_SETTER(ReceiveConnectionSet, receive_connection)
+TB_GUEST_FUNCTION(TransportAcceptHookSet) { Transport(base).accept_hook = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportErrorHookSet) { Transport(base).error_hook = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportAfterReceiveHookSet) { Transport(base).after_receive_hook = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportValueMakerSetA) { Transport(base).value_maker_a = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportValueMakerSetB) { Transport(base).value_maker_b = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportSendHookSet) { Transport(base).send_hook = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportSeenHookSet) { Transport(base).seen_hook = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportWordSetA) { Transport(base).word_a = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportWordSetB) { Transport(base).trace = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportWordSetC) { Transport(base).ack_ignore = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportWordSetD) { Transport(base).keep_sequenced = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportCallbackSetA) { Transport(base).callback_a = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportCallbackSetB) { Transport(base).callback_b = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportCallbackSetC) { Transport(base).callback_c = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportAllocSet) { Transport(base).alloc = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportFreeSet) { Transport(base).free = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportAllocSetB) { Transport(base).alloc_b = ctx.r3.u32; }
+TB_GUEST_FUNCTION(TransportFreeSetB) { Transport(base).free_b = ctx.r3.u32; }
+TB_GUEST_FUNCTION(NetStatsEnableSet) { Transport(base).stats_enabled = ctx.r3.u32; }
+TB_GUEST_FUNCTION(ReceiveConnectionSet) { Transport(base).receive_connection = ctx.r3.u32; }
 
 TB_GUEST_FUNCTION(TransportFillerMakerSet) {
   Transport(base).filler_maker = ctx.r3.u32;

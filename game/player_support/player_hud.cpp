@@ -145,7 +145,7 @@ void clock_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y) {
   const int32_t seconds = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kConst19B0)));
   GuestFrame frame(ctx, kClockBuffer);
   const uint32_t buffer = frame.locals();
-  CallGuest(ctx, base, slots::CrtSnprintf,
+  CallGuest(ctx, base, slots::CrtWideSnprintf,
             {buffer, kClockBuffer, kClockFormat, static_cast<uint32_t>(minutes),
              static_cast<uint32_t>(seconds) - 60u * static_cast<uint32_t>(minutes)});
   text_line(ctx, base, buffer, x, 1, y, 2, 1);
@@ -211,7 +211,7 @@ TB_GUEST_FUNCTION(HudNumberText) {
                  style = ctx.r8.u32;
   GuestFrame frame(ctx, kNumberBuffer);
   const uint32_t buffer = frame.locals();
-  CallGuest(ctx, base, slots::CrtSnprintf, {buffer, kNumberBuffer, kNumberFormat, value});
+  CallGuest(ctx, base, slots::CrtWideSnprintf, {buffer, kNumberBuffer, kNumberFormat, value});
   CallGuest(ctx, base, slots::HudTextLine, {buffer, x, hmode, y, vmode, style});
 }
 

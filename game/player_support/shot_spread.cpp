@@ -12,7 +12,6 @@
 using namespace tb;
 namespace {
 
-constexpr uint32_t kWidthScale = 0x8200372C;
 constexpr uint32_t kSpreadInBurst = 0x1000;
 
 float float_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
@@ -55,7 +54,7 @@ TB_GUEST_FUNCTION(ShotEffectTransform) {
   const float width = float_call(ctx, base, slots::CurrentPlayerFloat4424);
   const float aspect = float_call(ctx, base, slots::CurrentPlayerFloat4448);
   const float x =
-      (ImageFloat(base, kWidthScale) * ((width * jx) * g)) / (ImageFloat(base, kShotAspectScale) * aspect) + pl.aim_point[0];
+      (ImageFloat(base, kConst372C) * ((width * jx) * g)) / (ImageFloat(base, kShotAspectScale) * aspect) + pl.aim_point[0];
 
   const float u3 = random_u32(ctx, base);
   const float u4 = random_u32(ctx, base);

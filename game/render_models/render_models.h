@@ -3,6 +3,7 @@
 // of the players' viewports.
 #include <cstdint>
 
+#include "game_state.h"
 #include "render_front/render_front.h"
 #include "tb_pch.h"
 
@@ -94,7 +95,6 @@ inline constexpr uint64_t kDeviceColourDirty = uint64_t{1} << 62;
 // --- scene pass ---
 
 inline constexpr int32_t kFrontEndStage = 90;
-inline constexpr uint32_t kPlayerRecords = 0x82F1FA98;  // four player records
 inline constexpr uint32_t kPlayerViewMode = 128;
 inline constexpr uint32_t kPlayerViewWidth = 2304;   // u16 each, screen units
 inline constexpr uint32_t kPlayerViewHeight = 2306;

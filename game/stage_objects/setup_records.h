@@ -77,7 +77,6 @@ inline constexpr uint32_t kDoorPadScale = 0x82424BC0;  // g_DoorPadScale, also t
 inline constexpr uint32_t kCurrentItemSlot = kUnplacedBase + 0xF3FF00;   // s32, -1 none
 inline constexpr uint32_t kGameVariantWord = kUnplacedBase + 0xF3FF04;
 inline constexpr uint32_t kSetupPositionScale = kUnplacedBase + 0xF3FF08;  // float
-inline constexpr uint32_t kModeItemSlotsWord = kUnplacedBase + 0xF3FF0C;   // the mode's 8 slot records
 
 // Image floats of the set-up code.
 inline constexpr uint32_t kSetupDefaultC0 = kUnplacedBase + 0x4A00;

@@ -16,6 +16,9 @@ inline constexpr uint32_t kRunFrameCount = 0x82F1E71C;  // s32 game steps
 inline constexpr uint32_t kAchievementsRoll = 0x82F6106C;
 inline constexpr uint32_t kFrameStepFloat = 0x82F1E720;  // f32, the step as a float for movement and timers
 
+// The four player records' addresses (0 where a player has none).
+inline constexpr uint32_t kPlayerRecords = 0x82F1FA98;
+
 // The loaded stage's pad tables, which the world, the set-up and the AI read.
 inline constexpr uint32_t kSetupPadsWord = 0x82F303B8;       // 44-byte pad records
 inline constexpr uint32_t kSetupBoundPadsWord = 0x82F303BC;  // 68-byte pad records

@@ -227,7 +227,7 @@ inline constexpr uint32_t kDefaultViewTable = 0x82859510;
 // Image floats of the view range's coefficients and the default far clip.
 inline constexpr uint32_t kViewFadeWidthScale = 0x82003E80;
 inline constexpr uint32_t kViewFadeCoeffNear = 0x82006DA8;
-inline constexpr uint32_t kViewFadeCoeffFar = 0x82006470;
+inline constexpr uint32_t kViewFadeCoeffFar = kConst6470;
 inline constexpr uint32_t kDefaultFarClip = 0x82006DAC;
 
 // Keys: stage + 100 x player-count index, stage + 900 for the alternate

@@ -77,6 +77,8 @@ int natural_compare(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string UpdateUserAgent(std::string_view version) { return "Tamberlyn Q88/" + std::string(version); }
+
 std::string ReleaseAssetName(std::string_view version) {
   return std::string(kAssetPrefix) + std::string(version) + ".zip";
 }

@@ -18,6 +18,9 @@ struct ReleaseInfo {
   std::string signature_address;  // detached Ed25519 signature of the archive
 };
 
+// "Tamberlyn Q88/" + version: the user agent of every request to the service.
+std::string UpdateUserAgent(std::string_view version);
+
 // The project's release archive and its detached signature beside it.
 std::string ReleaseAssetName(std::string_view version);
 std::string ReleaseSignatureName(std::string_view version);

@@ -40,8 +40,6 @@ UpdateSettings DefaultUpdateSettings() {
   return settings;
 }
 
-std::string UpdateUserAgent(std::string_view version) { return "Tamberlyn Q88/" + std::string(version); }
-
 UpdateWorker::UpdateWorker(const Paths& paths, UpdateSettings settings, std::function<void()> refresh)
     : paths_(paths), settings_(std::move(settings)), refresh_(std::move(refresh)) {
   if (!settings_.game_running) {

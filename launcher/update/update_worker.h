@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/paths.h"
+#include "update/release_check.h"
 #include "update/signature.h"
 
 namespace tb::launcher {
@@ -52,9 +53,6 @@ struct UpdateSettings {
 
 // This copy's version and key, the real game-running test.
 UpdateSettings DefaultUpdateSettings();
-
-// "Tamberlyn Q88/" + version: the user agent of every request of the flow.
-std::string UpdateUserAgent(std::string_view version);
 
 class UpdateWorker {
  public:

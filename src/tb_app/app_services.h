@@ -37,6 +37,7 @@ struct AppServices {
   // PC menus and overlays.
   std::function<void(bool)> set_native_renderer_active;
   std::function<void()> apply_render_scale;
+  std::function<void()> apply_saved_player_name;  // tb_username into the profile, once the settings are read
   std::function<void()> apply_upscaling;
   std::function<void()> apply_render_scale_to_gpu;
   std::function<void(ImFontAtlas&)> add_menu_fonts;

@@ -227,6 +227,7 @@ void TbApp::OnPreSetup(rex::RuntimeConfig& config) {
     }
   }
   rex::cvar::SetFlagByName("guest_timebase_hz", "49875000");
+  if (services.apply_saved_player_name) services.apply_saved_player_name();
   if (services.apply_render_scale) services.apply_render_scale();
   if (services.apply_upscaling) services.apply_upscaling();
 }

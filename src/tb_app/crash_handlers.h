@@ -40,6 +40,13 @@ std::filesystem::path LauncherPathFor(const std::filesystem::path& program_path)
 // Hands over to the launcher's "--setup"; returns when there is no launcher.
 void RunSetupAgain();
 
+// Starts a program from an argument vector (never a shell line) in `folder`;
+// false when it could not start, with the system's error code when asked.
+bool StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& folder, int* error = nullptr);
+// Ends this process at once with `code`: no shutdown of the game or runtime.
+[[noreturn]] void EndProcessNow(int code);
+
 // Tests replace how processes start and how this one ends.
 using SpawnFn = std::function<bool(const std::filesystem::path& program, const std::vector<std::string>& args,
                                    const std::filesystem::path& folder)>;

@@ -34,7 +34,7 @@ spdlog::logger* core() {
 
 // An argument vector, never a shell line: no path or argument is interpreted.
 bool spawn_process(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const std::filesystem::path& folder) {
+                   const std::filesystem::path& folder, int* error = nullptr) {
   SpawnFn spawn;
   {
     std::lock_guard lock(g_test_mutex);
@@ -54,6 +54,7 @@ bool spawn_process(const std::filesystem::path& program, const std::vector<std::
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
+    if (error) *error = rc;
     if (auto* log = core()) log->error("Starting {} failed: {}", program.string(), std::strerror(rc));
     rex::FlushLogging();
     return false;
@@ -80,6 +81,13 @@ void restart_failed() {
 }
 
 }  // namespace
+
+bool StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& folder, int* error) {
+  return spawn_process(program, args, folder, error);
+}
+
+void EndProcessNow(int code) { end_process(code); }
 
 void SetSpawnForTesting(SpawnFn spawn) {
   std::lock_guard lock(g_test_mutex);

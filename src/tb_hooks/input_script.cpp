@@ -23,7 +23,6 @@ constexpr int32_t kReleaseFrames = 8;
 constexpr int32_t kFireCycle = 12;
 
 ScriptState g_script;
-ScriptServices g_services;
 std::function<int64_t()> g_clock;
 
 int64_t now_ns() {
@@ -46,7 +45,11 @@ void merge_into_pad0(uint8_t* base, const ScriptPress& p) {
 }  // namespace
 
 ScriptState& Script() { return g_script; }
-ScriptServices& ScriptHooks() { return g_services; }
+// Filled by other parts at start-up, whatever the order of initialisation.
+ScriptServices& ScriptHooks() {
+  static ScriptServices services;
+  return services;
+}
 
 void ApplyScriptLine(const ScriptLine& line) {
   using namespace script;
@@ -60,19 +63,19 @@ void ApplyScriptLine(const ScriptLine& line) {
         if constexpr (std::is_same_v<T, Trace>) {
           set("gpu_native_trace_frame", "-1");
         } else if constexpr (std::is_same_v<T, Ready>) {
-          if (g_services.toggle_ready) g_services.toggle_ready();
+          if (ScriptHooks().toggle_ready) ScriptHooks().toggle_ready();
         } else if constexpr (std::is_same_v<T, Stall>) {
           if (c.ms <= 0) return;
-          if (g_services.sleep) {
-            g_services.sleep(c.ms);
+          if (ScriptHooks().sleep) {
+            ScriptHooks().sleep(c.ms);
           } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(c.ms));
           }
         } else if constexpr (std::is_same_v<T, Text>) {
-          if (g_services.commit_text) g_services.commit_text(c.text);
+          if (ScriptHooks().commit_text) ScriptHooks().commit_text(c.text);
         } else if constexpr (std::is_same_v<T, Name>) {
           set("tb_username", c.name);
-          if (g_services.apply_name) g_services.apply_name(c.name);
+          if (ScriptHooks().apply_name) ScriptHooks().apply_name(c.name);
         } else if constexpr (std::is_same_v<T, Pointer>) {
           SetScriptPointer(c.x, c.y);
         } else if constexpr (std::is_same_v<T, Fire>) {
@@ -165,7 +168,7 @@ void SetScriptClockForTesting(std::function<int64_t()> now) { g_clock = std::mov
 
 void ResetInputScriptForTesting() {
   g_script = {};
-  g_services = {};
+  ScriptHooks() = {};
   g_clock = {};
 }
 

@@ -2,7 +2,8 @@
 // place of row 3, so the game's rows from 4 on move up by one.
 #include "game_hooks/in_game_menu_hooks.h"
 #include "game_menus/menu_pad.h"
-#include "menu_settings.h"
+#include "tb_native_menu/menu_settings.h"
+#include "tb_native_menu/settings_pages.h"
 
 using namespace tb;
 using namespace tb::menu_calls;
@@ -24,8 +25,8 @@ TB_GUEST_FUNCTION(OptionsCentreDotHook) {
     return;
   }
   if (index != kCentreDotRow) return;
-  bool& dot = menu::CenterDotFlag();
-  const bool before = dot;
+  const bool before = menu::CenterDotFlag();
+  bool dot = before;
   if (Left(ctx, base)) {
     dot = false;
   } else if (Right(ctx, base)) {
@@ -33,6 +34,10 @@ TB_GUEST_FUNCTION(OptionsCentreDotHook) {
   } else if (Pressed(ctx, base, menu_pad::kSelect)) {
     dot = !dot;
   }
-  if (dot != before) Sound(ctx, base, kMenuOptionSound, kInGameMenuSourceName, 0);
+  if (dot != before) {
+    // Through the setting, so the choice is in the settings file next run.
+    menu::ApplyMenuSetting("tb_center_dot", dot ? "true" : "false");
+    Sound(ctx, base, kMenuOptionSound, kInGameMenuSourceName, 0);
+  }
   ctx.r3.u64 = 1;
 }

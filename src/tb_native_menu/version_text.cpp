@@ -10,13 +10,13 @@
 #include "render_text/render_text.h"
 #include "rex/filesystem.h"
 #include "tb_native_menu/custom_texts.h"
+#include "tb_native_menu/render_scale.h"
 #include "tb_pch.h"
 
 namespace tb::menu {
 namespace {
 
 constexpr uint32_t kVersionText = 61445;
-constexpr size_t kMostVersionBytes = 31;
 constexpr float kVersionX = 42.0f, kVersionY = 309.0f;
 constexpr uint32_t kVersionColour = 0x00000069;
 constexpr float kVersionScale = 0.85f;
@@ -29,32 +29,14 @@ constexpr uint32_t kStackReserve = 1536;
 std::mutex g_mutex;
 std::optional<std::string> g_version;  // read once a run
 
-std::string read_version(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::string text(kMostVersionBytes, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  return text;
-}
 
 std::string version_once() {
   std::lock_guard lock(g_mutex);
-  if (!g_version) g_version = InstalledVersionText(rex::filesystem::GetExecutableFolder());
+  if (!g_version) g_version = ReadVersionFile();
   return *g_version;
 }
 
 }  // namespace
-
-std::string InstalledVersionText(const std::filesystem::path& folder) {
-  if (folder.empty()) return {};
-  for (const char* name : {"resources/version.txt", "version.txt"}) {
-    const std::string text = read_version(folder / name);
-    if (!text.empty()) return "v" + text;
-  }
-  return {};
-}
 
 void ResetVersionTextForTesting() {
   std::lock_guard lock(g_mutex);

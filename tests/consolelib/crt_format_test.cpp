@@ -169,17 +169,6 @@ TEST_F(CrtFormatTest, DebugPrintWritesOneLogLine) {
   EXPECT_TRUE(log.Contains("debug|crt|room 3 of stage")) << ::testing::PrintToString(log.lines());
 }
 
-TEST_F(CrtFormatTest, RoutinesAreReachedAtTheirGuestAddresses) {
-  InstallFunctionTable();
-  WriteString(kFormat, "%d");
-  ctx().r6.u64 = 77;
-  ctx().r3.u64 = kBuffer;
-  ctx().r4.u64 = 8;
-  ctx().r5.u64 = kFormat;
-  rex::CallIndirect(ctx(), base(), 0x823EDA88);
-  EXPECT_EQ(Output(), "77");
-}
-
 }  // namespace
 
 namespace {
@@ -236,6 +225,56 @@ TEST_F(CrtWideFormatTest, TheBoundCountsUnits) {
   rex::FillBytes(base(), kBuffer, kSentinel, 64);
   Format(0, u"ab", {});
   EXPECT_EQ(ReadU8(kBuffer), kSentinel);
+}
+
+}  // namespace
+
+namespace {
+
+// The print at its guest address is the wide one: the menus and the HUD
+// print their texts through it.
+TEST_F(CrtWideFormatTest, TheWidePrintIsReachedAtItsGuestAddressAndCountsUnits) {
+  InstallFunctionTable();
+  WriteWide(kFormat, u"%d:%s");
+  WriteWide(kText, u"ab");
+  const struct {
+    uint32_t units;
+    std::u16string text;
+    int32_t result;
+  } cases[] = {{8, u"77:ab", 5}, {6, u"77:ab", 5}, {5, u"77:a", -1}};
+  for (const auto& c : cases) {
+    rex::FillBytes(base(), kBuffer, kSentinel, 64);
+    ctx().r3.u64 = kBuffer;
+    ctx().r4.u64 = c.units;
+    ctx().r5.u64 = kFormat;
+    ctx().r6.u64 = 77;
+    ctx().r7.u64 = kText;
+    rex::CallIndirect(ctx(), base(), 0x823EDA88);
+    EXPECT_EQ(static_cast<int32_t>(ctx().r3.u32), c.result) << c.units;
+    EXPECT_EQ(Wide(kBuffer), c.text);
+    EXPECT_EQ(ReadU8(kBuffer + 2 * c.units), kSentinel) << "nothing past the bound";
+  }
+}
+
+TEST_F(CrtWideFormatTest, TheBoundedAppendKeepsItsBuffer) {
+  WriteWide(kText, u"cdef");
+  const struct {
+    std::u16string start;
+    uint32_t size;
+    std::u16string result;
+  } cases[] = {{u"ab", 16, u"abcdef"}, {u"ab", 7, u"abcdef"}, {u"ab", 5, u"abcd"}, {u"ab", 3, u"ab"}};
+  for (const auto& c : cases) {
+    rex::FillBytes(base(), kBuffer, kSentinel, 64);
+    WriteWide(kBuffer, c.start);
+    Call(tb::slots::CrtWcscatBounded, {kBuffer, c.size, kText});
+    EXPECT_EQ(Wide(kBuffer), c.result) << c.size;
+    EXPECT_EQ(ReadU8(kBuffer + 2 * c.size), kSentinel);
+  }
+  // A buffer without its terminator within the size is left alone.
+  rex::FillBytes(base(), kBuffer, 0x41, 8);
+  Call(tb::slots::CrtWcscatBounded, {kBuffer, 4, kText});
+  EXPECT_EQ(ReadU8(kBuffer + 8), kSentinel);
+  EXPECT_EQ(ReadU16(kBuffer + 6), 0x4141u);
 }
 
 }  // namespace

@@ -52,6 +52,37 @@ TEST_F(UserServicesTest, UsersAnswerTheirStateNameIdAndPrivileges) {
   EXPECT_EQ(ReadU32(kResult), 0u);
 }
 
+TEST_F(UserServicesTest, TheSigninPanelSignsInFittingLocalProfiles) {
+  constexpr uint64_t kLocalOnly = 0xE000000000000011ull, kOnline = 0x0009000000000022ull, kOther = 0x0009000000000033ull;
+  us::SetUser(0, {us::kSignedInOnline, "Here", kOther, {}});
+  us::SetLocalProfiles({{us::kSignedInLocally, "Offline", kLocalOnly, {}},
+                        {us::kSignedInOnline, "Online", kOnline, {}},
+                        {us::kSignedInOnline, "Here again", kOther, {}}});
+  // Online play: only the online-enabled profile that is not signed in yet.
+  EXPECT_EQ(Call(tb::slots::__imp__XamShowSigninUI, {4, us::kSigninOnlineOnly}).u32(), 0u);
+  EXPECT_EQ(us::User(1).xuid, kOnline);
+  EXPECT_EQ(us::User(1).signin, us::kSignedInOnline);
+  EXPECT_EQ(us::User(2).signin, us::kSignedOut);
+  // A local game: the offline profile, signed in locally; one pane, one user.
+  us::SetUser(1, {});
+  EXPECT_EQ(Call(tb::slots::__imp__XamShowSigninUI, {1, us::kSigninLocalOnly}).u32(), 0u);
+  EXPECT_EQ(us::User(1).xuid, kLocalOnly);
+  EXPECT_EQ(us::User(2).signin, us::kSignedOut);
+  EXPECT_EQ(Call(tb::slots::__imp__XamShowSigninUI, {1, us::kSigninLocalOnly}).u32(), 0u);
+  EXPECT_EQ(us::User(2).xuid, kOnline);
+  EXPECT_EQ(us::User(2).signin, us::kSignedInLocally) << "local sign-in even for an online-enabled profile";
+  EXPECT_EQ(Call(tb::slots::__imp__XamShowSigninUI, {3, 0}).u32(), us::kBadArguments);
+  // The panel shows and closes around the sign-ins.
+  constexpr uint32_t kId = 0x82F00000, kParameter = 0x82F00004;
+  std::vector<std::pair<uint32_t, uint32_t>> seen;
+  while (Call(tb::slots::__imp__XNotifyGetNext, {us::kListenerHandle, 0, kId, kParameter}).u32() != 0)
+    seen.emplace_back(ReadU32(kId), ReadU32(kParameter));
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(seen[seen.size() - 3], std::make_pair(us::kNotifySystemUi, 1u));
+  EXPECT_EQ(seen[seen.size() - 2], std::make_pair(us::kNotifySigninChanged, 1u << 2));
+  EXPECT_EQ(seen.back(), std::make_pair(us::kNotifySystemUi, 0u));
+}
+
 TEST_F(UserServicesTest, NotificationsComeInOrderAndTheDrainEndsAFrame) {
   constexpr uint32_t kId = 0x82F00000, kParameter = 0x82F00004, kRecord = 0x82F00100;
   us::PostNotification(us::kNotifyStorageChanged, 0);

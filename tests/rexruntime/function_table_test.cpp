@@ -164,6 +164,21 @@ TEST_F(FunctionSeamTest, IndirectCallsToNoFunctionStartStopTheGuestCall) {
   EXPECT_TRUE(log.Contains("guest 0x82100042 is not word-aligned"));
 }
 
+TEST_F(FunctionSeamTest, RoutinesWithoutAnAddressGetOneOutsideTheImage) {
+  InstallFunctionTable();
+  const uint32_t at = rex::GuestRoutineAddress(tb::slots::SeamNoAddress);
+  EXPECT_GE(at, rex::kPortRoutineBase);
+  EXPECT_EQ(at & 3, 0u);
+  EXPECT_EQ(rex::GuestRoutineAddress(tb::slots::SeamNoAddress), at);  // the same for the run
+  EXPECT_EQ(rex::GuestRoutineAddress(tb::slots::SeamAddOne), 0x82100000u);
+  EXPECT_EQ(rex::FindGuestSlot(at), &tb::slots::SeamNoAddress);
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {at}).r3, 77u);
+  // Doubles are reached at that address too; a neighbouring address is no routine.
+  DoubleReturning(tb::slots::SeamNoAddress, 5);
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {at}).r3, 5u);
+  EXPECT_TRUE(Call(tb::slots::SeamCallsThroughPointer, {at + 0x1000}).stopped);
+}
+
 TEST_F(FunctionSeamTest, ResolverAnswersOnlyKnownAddresses) {
   InstallFunctionTable();
   EXPECT_EQ(rex::runtime::ResolveIndirectFunction(0x82100000), &tb::SeamAddOne);

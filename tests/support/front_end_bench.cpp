@@ -40,6 +40,7 @@
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 #include "game_state.h"
+#include "matchmaking/net_players.h"
 
 namespace tb::test {
 

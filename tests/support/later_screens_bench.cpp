@@ -14,6 +14,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/screen_hooks.h"
+#include "game_hooks/settings_page_hooks.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
@@ -72,11 +73,11 @@ void LaterScreensBench::SetUp() {
   Record(slots::Screen25ItemOffHook, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, 0); });
   Record(slots::tb_fix_mp_menu_branch);
   Record(slots::UpdateMenuItemsHook, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, 9); });
-  Double(slots::MenuRowLimitHook, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32) < 10 ? 1 : 0; });
-  Record(slots::StartUpdateCheck, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, options_item(Load32(b, c.r3.u32))); });
+  Double(slots::PointerItemLimitHook, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32) < 10 ? 1 : 0; });
+  Record(slots::OptionsItemChosenHook, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, options_item(Load32(b, c.r3.u32))); });
   DoubleReturning(slots::tb_lan_refresh_update, 0);
-  Double(slots::DrawSettingsPageHook, [this](PPCContext& c, uint8_t*) { c.r3.u64 = settings_page_ ? 1 : 0; });
-  Record(slots::OptionsRowSelectHook, [this](PPCContext& c, uint8_t* b) {
+  Double(slots::SettingsPageInputHook, [this](PPCContext& c, uint8_t*) { c.r3.u64 = settings_page_ ? 1 : 0; });
+  Record(slots::ExtraRowsInputHook, [this](PPCContext& c, uint8_t* b) {
     if (row_select_ != -2) Store32(b, c.r3.u32, static_cast<uint32_t>(row_select_));
   });
 

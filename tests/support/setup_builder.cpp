@@ -177,7 +177,12 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
   answer(slots::CountPlayers, [world] { return world->players; });
   answer(slots::CurrentDifficulty, [world] { return world->difficulty; });
   answer(slots::GetGameTypeIndex, [world] { return world->game_type; });
-  answer(slots::CurrentModeItemSlots, [world] { return world->item_slots; });
+  // The mode's item slot table comes through the real lookup of mode 0.
+  d.emplace_back(&slots::CurrentModeItemSlots, [world](PPCContext& c, uint8_t* b) {
+    Store32(b, kModeIndexWord, 0);
+    Store32(b, kModeTable + kModeItemSlotsField, world->item_slots);
+    slots::CurrentModeItemSlots.CallOriginal(c, b);
+  });
   answer(slots::IsNetworkGame, [] { return 0; });
   answer(slots::ObjectStateTest, [] { return 1; });
   answer(slots::IsModifierActiveForCurrentPlayer, [world] { return world->plain_items ? 1 : 0; });

@@ -43,6 +43,9 @@ int32_t WideCompare(const uint8_t* base, uint32_t a, uint32_t b);
 int32_t WideCompareNoCase(const uint8_t* base, uint32_t a, uint32_t b);
 // At most count units, padded with zeros to count.
 uint32_t WideCopyBounded(uint8_t* base, uint32_t dst, uint32_t src, uint32_t count);
+// src after dst's text, cut to keep the whole within size units with its
+// terminator; answers the units appended.
+uint32_t WideAppendBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src);
 // The decimal number at the start of `text` (after white space): its value
 // and the units it took (0 when there is none).
 struct WideNumber {
@@ -123,15 +126,22 @@ TB_DECLARE_GUEST(CrtWtoi, 0x823F2F38)
 TB_DECLARE_GUEST(CrtWcscmp, 0x823EDA40)
 TB_DECLARE_GUEST(CrtWcsicmp, 0x823F2F48)
 TB_DECLARE_GUEST(CrtWcsncpy, 0x823F2C18)
+// (dst, size in units of dst's buffer, src) -> dst: src appended as far as
+// it fits, dst always terminated within size; nothing written when dst
+// holds no terminator within size.
+TB_DECLARE_GUEST(CrtWcscatBounded, 0)
 TB_DECLARE_GUEST(CrtSwscanf, 0x823F2DD0)
 
-// Formatted print. The bounded print (buffer, size, format, values...)
-// always terminates within size and answers the length written, or -1 when
-// the text was cut. The argument-list forms (buffer, size, format, list) and
+// Formatted print. The bounded prints (buffer, size, format, values...)
+// always terminate within size and answer the length written, or -1 when
+// the text was cut: the wide one counts 16-bit units and takes a wide
+// format (the texts the game draws), the byte one bytes (names of files and
+// resources). The argument-list forms (buffer, size, format, list) and
 // (buffer, size, format, locale, list) follow the C99 rules of FormatBounded.
 // The debug print (format, values...) writes the text to the "crt" log and
 // answers its length.
-TB_DECLARE_GUEST(CrtSnprintf, 0x823EDA88)
+TB_DECLARE_GUEST(CrtWideSnprintf, 0x823EDA88)
+TB_DECLARE_GUEST(CrtSnprintf, 0)
 TB_DECLARE_GUEST(CrtVsnprintf, 0x823ED808)
 TB_DECLARE_GUEST(CrtVsnprintfLocale, 0x823ED710)
 TB_DECLARE_GUEST(CrtDebugPrint, 0x823ED380)

@@ -418,6 +418,13 @@ TB_GUEST_FUNCTION(CrtSnprintf) {
   ctx.r3.s64 = length < size ? static_cast<int32_t>(length) : -1;
 }
 
+TB_GUEST_FUNCTION(CrtWideSnprintf) {
+  const uint32_t units = ctx.r4.u32;
+  const uint32_t length = crt::FormatBoundedWide(base, ctx.r3.u32, units, ctx.r5.u32,
+                                                 crt::GuestArgs::FromCall(ctx, 3));
+  ctx.r3.s64 = length < units ? static_cast<int32_t>(length) : -1;
+}
+
 TB_GUEST_FUNCTION(CrtVsnprintf) {
   ctx.r3.s64 = static_cast<int32_t>(crt::FormatBounded(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32,
                                                        crt::GuestArgs::FromList(ctx.r6.u32)));

@@ -78,6 +78,23 @@ uint32_t WideCopyBounded(uint8_t* base, uint32_t dst, uint32_t src, uint32_t cou
   return dst;
 }
 
+uint32_t WideAppendBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src) {
+  size = std::min(size, readable_units(dst, 0xFFFFFFFFu));
+  uint32_t end = 0;
+  while (end < size && Load16(base, dst + 2 * end) != 0) ++end;
+  if (end >= size) return 0;  // no terminator to append at
+  const uint32_t room = size - 1 - end;
+  const uint32_t readable = readable_units(src, room);
+  uint32_t n = 0;
+  for (; n < readable; ++n) {
+    const uint16_t c = Load16(base, src + 2 * n);
+    if (c == 0) break;
+    Store16(base, dst + 2 * (end + n), c);
+  }
+  Store16(base, dst + 2 * (end + n), 0);
+  return n;
+}
+
 // Decimal numbers only (no hexadecimal, no infinity or NaN words), as the
 // console library reads them.
 WideNumber ParseWideDecimal(const std::u16string& text, size_t from, size_t width) {
@@ -161,4 +178,10 @@ TB_GUEST_FUNCTION(CrtWcsicmp) {
 
 TB_GUEST_FUNCTION(CrtWcsncpy) {
   ctx.r3.u64 = crt::WideCopyBounded(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
+}
+
+TB_GUEST_FUNCTION(CrtWcscatBounded) {
+  const uint32_t dst = ctx.r3.u32;
+  crt::WideAppendBounded(base, dst, ctx.r4.u32, ctx.r5.u32);
+  ctx.r3.u64 = dst;
 }

@@ -110,8 +110,6 @@ TB_GUEST_FUNCTION(__imp__XGetOverlappedResult) {
   ctx.r3.u64 = result;
 }
 
-TB_GUEST_FUNCTION(__imp__XamShowSigninUI) { ctx.r3.u64 = 0; }
-
 TB_GUEST_FUNCTION(__imp__XamShowGamerCardUIForXUID) { ctx.r3.u64 = 0; }
 
 TB_GUEST_FUNCTION(__imp__XamShowDeviceSelectorUI) {

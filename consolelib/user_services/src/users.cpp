@@ -19,6 +19,7 @@ struct Services {
   std::array<LocalUser, kUserCount> users;
   std::deque<std::pair<uint32_t, uint32_t>> notifications;
   std::vector<Request> requests;
+  std::vector<LocalUser> profiles;
   uint32_t completion_frames = 2;
 };
 
@@ -49,10 +50,31 @@ void SetUpLocalPlayer(std::string name) {
   SetUser(0, {kSignedInLocally, std::move(name), kLocalPlayerId, {}});
 }
 
+bool SetUserName(uint32_t index, std::string name) {
+  if (index >= kUserCount) return false;
+  auto& s = services();
+  std::lock_guard lock(s.mutex);
+  if (s.users[index].signin == kSignedOut) return false;
+  s.users[index].name = std::move(name);
+  return true;
+}
+
 LocalUser User(uint32_t index) {
   auto& s = services();
   std::lock_guard lock(s.mutex);
   return index < kUserCount ? s.users[index] : LocalUser{};
+}
+
+void SetLocalProfiles(std::vector<LocalUser> profiles) {
+  auto& s = services();
+  std::lock_guard lock(s.mutex);
+  s.profiles = std::move(profiles);
+}
+
+std::vector<LocalUser> LocalProfiles() {
+  auto& s = services();
+  std::lock_guard lock(s.mutex);
+  return s.profiles;
 }
 
 void PostNotification(uint32_t id, uint32_t parameter) {
@@ -73,6 +95,7 @@ void Reset() {
   s.users = {};
   s.notifications.clear();
   s.requests.clear();
+  s.profiles.clear();
   s.completion_frames = 2;
   CloseAllContent();
   for (uint32_t u = 0; u < kUserCount; ++u) SetFriends(u, {});
@@ -153,6 +176,36 @@ TB_GUEST_FUNCTION(__imp__XNotifyGetNext) {
   if (parameter_word) Store32(base, parameter_word, it->second);
   s.notifications.erase(it);
   ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(__imp__XamShowSigninUI) {
+  const uint32_t panes = ctx.r3.u32, flags = ctx.r4.u32;
+  if (panes != 1 && panes != 2 && panes != 4) {
+    ctx.r3.u64 = kBadArguments;
+    return;
+  }
+  PostNotification(kNotifySystemUi, 1);
+  std::vector<LocalUser> offered = LocalProfiles();
+  uint32_t signed_in = 0;
+  for (uint32_t u = 0; u < kUserCount && signed_in < panes; ++u) {
+    if (User(u).signin != kSignedOut) continue;
+    auto fits = [&](const LocalUser& p) {
+      if ((flags & kSigninOnlineOnly) && p.signin != kSignedInOnline) return false;
+      for (uint32_t v = 0; v < kUserCount; ++v)
+        if (User(v).signin != kSignedOut && User(v).xuid == p.xuid) return false;
+      return true;
+    };
+    auto it = std::find_if(offered.begin(), offered.end(), fits);
+    if (it == offered.end()) break;
+    LocalUser user = *it;
+    if (flags & kSigninLocalOnly) user.signin = kSignedInLocally;
+    if (user.signin == kSignedOut) user.signin = kSignedInLocally;
+    offered.erase(it);
+    SetUser(u, user);
+    ++signed_in;
+  }
+  PostNotification(kNotifySystemUi, 0);
+  ctx.r3.u64 = kSuccess;
 }
 
 TB_GUEST_FUNCTION(__imp__XamUserGetSigninState) {

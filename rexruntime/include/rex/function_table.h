@@ -95,6 +95,15 @@ std::span<GuestFunctionSlot* const> GuestSlots();
 GuestFunctionSlot* FindGuestSlot(std::string_view name);
 GuestFunctionSlot* FindGuestSlot(uint32_t guest_address);
 
+// Where the port's routines without an image address are reached from guest
+// words (class tables, factories, hooks): outside the image and the code,
+// so no guest call lands there by chance.
+inline constexpr uint32_t kPortRoutineBase = 0x93000000;
+// The address guest words use for the slot: its own, or for a slot without
+// one an address from kPortRoutineBase, the same for the whole run; indirect
+// calls to it reach the slot.
+uint32_t GuestRoutineAddress(GuestFunctionSlot& slot);
+
 // Test doubles: the slot's calls (direct and through the indirect table of
 // the current guest memory) go to `fn` until cleared.
 void SetDouble(GuestFunctionSlot& slot, std::function<void(PPCContext&, uint8_t*)> fn);

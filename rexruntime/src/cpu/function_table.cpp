@@ -14,6 +14,7 @@ struct SlotRegistry {
   std::vector<GuestFunctionSlot*> slots;
   std::unordered_map<uint32_t, GuestFunctionSlot*> by_address;
   std::vector<std::function<void(PPCContext&, uint8_t*)>*> doubles_in_use;
+  std::unordered_map<const GuestFunctionSlot*, uint32_t> routine_addresses;
 };
 
 SlotRegistry& registry() {
@@ -91,6 +92,18 @@ GuestFunctionSlot* FindGuestSlot(std::string_view name) {
   for (auto* slot : reg.slots)
     if (name == slot->name()) return slot;
   return nullptr;
+}
+
+uint32_t GuestRoutineAddress(GuestFunctionSlot& slot) {
+  if (slot.guest_address()) return slot.guest_address();
+  auto& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  auto [it, inserted] = reg.routine_addresses.emplace(&slot, 0);
+  if (inserted) {
+    it->second = kPortRoutineBase + 4 * static_cast<uint32_t>(reg.routine_addresses.size() - 1);
+    reg.by_address.emplace(it->second, &slot);
+  }
+  return it->second;
 }
 
 GuestFunctionSlot* FindGuestSlot(uint32_t guest_address) {

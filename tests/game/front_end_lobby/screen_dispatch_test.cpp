@@ -1,6 +1,7 @@
 // The front end's dispatcher: screen changes over the history, the transit,
 // the mission run's return, the menu pad and the timed overlay.
 #include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/screen_handlers.h"
 #include "front_end_menus/mission_pages.h"
 #include "front_end_menus/front_end_menus.h"
@@ -33,7 +34,10 @@ class ScreenDispatchTest : public tb::test::FrontEndBench {
     for (auto [slot, tag] : logged) LogHandler(*slot, tag);
     for (auto* slot : {&slots::MainMenuDraw, &slots::StageListDraw, &slots::FrontEndScreen09Draw,
                        &slots::FrontEndScreen05Draw, &slots::FrontEndScreen12Enter, &slots::FrontEndScreen13Draw,
-                       &slots::MissionDebriefDraw})
+                       &slots::MissionDebriefDraw, &slots::MultiplayerMenuDraw,
+                       &slots::FrontEndScreen15Draw, &slots::CharacterSelectDraw, &slots::FrontEndScreen17Draw,
+                       &slots::FrontEndScreen18Draw, &slots::FrontEndScreen19Draw, &slots::FrontEndScreen20Draw,
+                       &slots::FrontEndScreen21Draw, &slots::FrontEndScreen32Draw, &slots::ModifierSetupAltDraw})
       Double(*slot);
   }
   int32_t Word(uint32_t address) const { return static_cast<int32_t>(ReadU32(address)); }

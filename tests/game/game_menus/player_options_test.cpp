@@ -1,5 +1,6 @@
 // The option accessors over a slot whose option words and volume bytes the
 // doubles of the local players' slot routines keep.
+#include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/player_options.h"
@@ -7,6 +8,7 @@
 #include "local_players/local_players.h"
 #include "player_control/player_record.h"
 #include "stage_objects/setup_records.h"
+#include "image_constants.h"
 #include "menus_bench.h"
 
 namespace {
@@ -62,6 +64,24 @@ TEST_F(PlayerOptionsTest, TriStateOptionsReadTheirBitsInOppositeOrder) {
   EXPECT_EQ(Call(slots::GetPrimaryOption11).u32(), 0u);
   primary_ = 0;
   EXPECT_EQ(Call(slots::GetPrimaryOption13).u32(), 0u);
+}
+
+TEST_F(PlayerOptionsTest, AspectFactorFollowsOption13) {
+  WriteF32(kConst3D40, 1.25f);
+  WriteF32(kConst3D44, 0.75f);
+  WriteF32(kConst372C, 1.0f);
+  const std::pair<uint32_t, float> cases[] = {{1u << 13, 1.25f}, {1u << 12, 0.75f}, {0, 1.0f}};
+  for (const auto& [bits, factor] : cases) {
+    WriteU32(kPrimary + 664, bits);
+    EXPECT_EQ(Call(slots::DisplayAspectFactor).f32(), factor) << bits;
+  }
+  // The viewport's widened width reads it: 640 x 1.25 x 1.0.
+  constexpr uint32_t kViewport = 0x42400000;
+  WriteU32(kPrimary + 664, 1u << 13);
+  WriteF32(kConst3258, 1.0f);
+  WriteU32(kCurrentViewportWord, kViewport);
+  View<ViewportRecord>(base(), kViewport).extent_width = 640;
+  EXPECT_EQ(Call(slots::ViewportAspectWidth).u32(), 800u);
 }
 
 TEST_F(PlayerOptionsTest, VolumeBytesAreHighBytesOfLevels) {

@@ -10,15 +10,18 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/shared_objects.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/transport_state.h"
+#include "game/net_replication/shared_object_bench.h"
 #include "property_bench.h"
 #include "support/guest_bench.h"
 #include "support/net_consoles.h"
@@ -65,7 +68,7 @@ class PropertyLinkTest : public NetConsolesTest {
     for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::PeerPropertyListConstruct,
                     &slots::PeerPropertyListDestroy, &slots::SessionIdListRemove, &slots::MembershipListCountGet,
                     &slots::ReplicaListsFrame, &slots::LobbyManagerCreate, &slots::LocalIndexTableClear,
-                    &slots::NetPlayerTableCreate})
+                    &slots::NetPlayerTableCreate, &slots::LobbyDomainsStaticInit})
       Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     // The peer records' own lists are not built; the fixture's lists are.
     for (auto* s : {&slots::PropertyListInit, &slots::PropertyListReleaseAll, &slots::PropertyListClear}) {
@@ -190,6 +193,9 @@ class PropertyLinkTest : public NetConsolesTest {
     done_def_ = Definition(b, kDefs + 128, kLobbyDefinitionBlock, kBoolDefinitionClass, 1, 1);
     value_def_ = Definition(b, kDefs + 192, kTestBlock, kUInt8DefinitionClass, 255, 8);
     m.Call(slots::NetStaticInit);
+    // The shared-object domain's handler the static start-up made (no
+    // shared object exists here).
+    WriteSharedObjectHandlerClass(b, nothing_);
     netconsoles::StartTransport(m);
     ASSERT_FALSE(m.Call(slots::LobbyManagerInit).stopped);
     m.Call(slots::TransportFillerMakerSet, {0, 0});

@@ -12,6 +12,7 @@
 #include "consolelib/file_io.h"
 #include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
+#include "matchmaking/net_players.h"
 #include "game_hooks/player_hooks.h"
 #include "game_menus/text_bank.h"
 #include "game_pools/pools.h"
@@ -373,8 +374,9 @@ class NotificationPollTest : public SlotServicesTest {
     SlotServicesTest::SetUp();
     InstallFunctionTable();
     tb::PPCFunc* none = [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; };
-    for (uint32_t address : {tb::kNetObjectFindByUserWord, 0x820EA488u, 0x82151C68u})
+    for (uint32_t address : {0x820EA488u, 0x82151C68u})
       std::memcpy(base() + rex::IndirectEntryOffset(address), &none, sizeof none);
+    DoubleReturning(tb::slots::NetObjectFindByUserWord, 0);
     steps = &Double(tb::slots::UpdatePlayerSlots);
     DoubleReturning(tb::slots::NetModeGet, 0);
     Double(tb::slots::NetObjectQueryFirst, [this](tb::PPCContext& c, uint8_t*) { WriteU32(c.r3.u32 + 12, 0); });

@@ -1,5 +1,7 @@
 #include "net_replication/net_replication.h"
+#include "net_replication/peer_key_messages.h"
 #include "net_transport/control_messages.h"
+#include "net_transport/transport_classes.h"
 #include "transport_bench.h"
 
 namespace tb::test {
@@ -15,6 +17,11 @@ class ControlMessagesTest : public TransportBench {
     // routine of the image that answers the class id.
     Double(slots::NetObjectIsRemote, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     WriteU32(kDatagramNumberClass + 4 * kMessageOpClassId, slots::NetObjectIsRemote.guest_address());
+  }
+  // A routine of the image standing in for class 77's class-id operation.
+  uint32_t StandInClassId() {
+    Double(slots::NetObjectIsLocal, [](PPCContext& c, uint8_t*) { c.r3.u64 = 77; });
+    return slots::NetObjectIsLocal.guest_address();
   }
   void Stream(uint32_t capacity) { Call(slots::BitStreamInit, {kStream, kBuffer, capacity}); }
 };
@@ -85,6 +92,64 @@ TEST_F(ControlMessagesTest, ReceiveErrorHookNamesClassesOfPeerConnectionsOnly) {
   EXPECT_EQ(named.count(), 0u);
   Call(slots::ReceiveErrorHook, {static_cast<uint32_t>(peer), 93});
   EXPECT_EQ(named.count(), 1u);
+}
+
+TEST_F(ControlMessagesTest, FillerIsItsClassIdAloneOnTheBaseClass) {
+  constexpr uint32_t kBaseOnQueued = 0x82300000;
+  WriteU32(kMessageBaseClass + 4 * kMessageOpOnQueued, kBaseOnQueued);
+  Call(slots::TransportClassesRegister);
+  EXPECT_EQ(ReadU32(kFillerClass + 4 * kMessageOpOnQueued), kBaseOnQueued);
+
+  const uint32_t sent = Call(slots::TransportEmptyMessageMake).u32();
+  ASSERT_NE(sent, 0u);
+  EXPECT_EQ(View<NetMessage>(base(), sent).class_word.get(), kFillerClass);
+  EXPECT_EQ(View<NetMessage>(base(), sent).connection.get(), -1);
+  Stream(4);
+  CallMessageOp(ctx(), base(), sent, kMessageOpWrite, {kStream});
+  EXPECT_EQ(Call(slots::BitStreamBitPosition, {kStream}).u32(), 8u);
+  EXPECT_EQ(ReadU8(kBuffer), kTransportEmptyClassId);
+
+  const uint32_t got = Call(slots::TransportEmptyMessageCreate).u32();
+  Stream(4);
+  CallMessageOp(ctx(), base(), got, kMessageOpRead, {kStream});
+  EXPECT_EQ(Call(slots::BitStreamBitPosition, {kStream}).u32(), 8u);
+  EXPECT_EQ(CallMessageOp(ctx(), base(), got, kMessageOpClassId), kTransportEmptyClassId);
+  EXPECT_EQ(CallMessageOp(ctx(), base(), got, kMessageOpIsFiller), 1u);
+}
+
+TEST_F(ControlMessagesTest, StartUpRegistersTheBuiltClasses) {
+  // A class word already set (an image table) is kept.
+  constexpr uint32_t kImageTable = 0x5E100000;
+  WriteU32(kRefValuesClassWord, kImageTable);
+  WriteU32(kImageTable + 4 * kMessageOpClassId, StandInClassId());
+  Call(slots::TransportClassesRegister);
+  Call(slots::PeerKeyClassesRegister);
+  Call(slots::NetClassListInstall);
+  const TransportBlock& t = Block();
+  auto factory = [&](uint32_t id) { return ReadU32(t.factories + 4 * id); };
+  const std::pair<uint32_t, rex::GuestFunctionSlot*> registered[] = {
+      {0, &slots::TransportValueMessageCreateA}, {1, &slots::TransportValueMessageCreateB},
+      {2, &slots::TransportEmptyMessageCreate},  {9, &slots::PeerKeyMessageCreate},
+      {10, &slots::PeerKeyAckMessageCreate},     {18, &slots::PeerIntroMessageCreate},
+      {20, &slots::PeerFlagAMessageCreate},      {21, &slots::PlayerAnnounceMessageCreate},
+      {22, &slots::ObjectFlagMessageCreate},     {23, &slots::PeerFlagBMessageCreate},
+      {77, &slots::RefValuesMessageCreate}};
+  for (const auto& [id, slot] : registered) {
+    EXPECT_EQ(factory(id), rex::GuestRoutineAddress(*slot)) << id;
+    ASSERT_NE(factory(id), 0u) << id;
+    // Classes 0 and 1 keep the image's tables; the others get the port's.
+    if (id >= 2) {
+      const uint32_t m = CallGuestAddress(ctx(), base(), factory(id), {});
+      ASSERT_NE(m, 0u) << id;
+      EXPECT_EQ(CallMessageOp(ctx(), base(), m, kMessageOpClassId), id);
+    }
+    EXPECT_EQ(Call(slots::ClassIsSequenced, {id}).u32(), 0u) << id;
+    EXPECT_EQ(ReadU8(t.broadcast_bytes + id), id == 2 ? 1u : 0u) << id;
+  }
+  EXPECT_EQ(ReadU32(kRefValuesClassWord), kImageTable);
+  EXPECT_EQ(factory(16), 0u);  // never registered
+  EXPECT_EQ(ReadString(Call(slots::MessageClassName, {2}).u32()), "Filler");
+  EXPECT_EQ(ReadString(Call(slots::MessageClassName, {10}).u32()), "PeerKeyAck");
 }
 
 }  // namespace

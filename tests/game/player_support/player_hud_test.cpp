@@ -54,6 +54,17 @@ void PrintTo(const HudIcon& i, std::ostream* os) {
 
 class PlayerHudTest : public TextBench {
  public:
+  // The HUD's texts and formats are 16-bit units; the tests spell them in ASCII.
+  void WriteText(uint32_t a, const std::string& s) {
+    for (size_t i = 0; i <= s.size(); ++i)
+      WriteU16(a + 2 * static_cast<uint32_t>(i), i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+  }
+  std::string ReadText(uint32_t a) const {
+    std::string s;
+    for (uint16_t u; (u = ReadU16(a + 2 * static_cast<uint32_t>(s.size()))) != 0;) s.push_back(static_cast<char>(u));
+    return s;
+  }
+
   static constexpr uint32_t kHudCallStack = kStackBase + kStackSize - rex::kGuestStackTopReserve;
 
   void SetUp() override {
@@ -67,8 +78,8 @@ class PlayerHudTest : public TextBench {
     WriteF32(0x820019B0, 1.0f / 60);
     WriteF32(0x82000B7C, 150.0f);
     WriteF32(0x82003788, 1.0f);
-    WriteString(0x8200376C, "%d");
-    WriteString(0x82003774, "%d:%02d");
+    WriteText(0x8200376C, "%d");
+    WriteText(0x82003774, "%d:%02d");
     WriteU32(0x82423DF4, 64);
     WriteU32(0x82423DF8, 100);
     WriteU32(kCurrentViewportWord, kHudViewport);
@@ -82,7 +93,7 @@ class PlayerHudTest : public TextBench {
     player().view.origin_x = 100.25f;  // the float copy hand 1's icon uses
     WriteU32(kIconA + 8, 20), WriteU32(kIconA + 12, 14);
     WriteU32(kIconB + 8, 21), WriteU32(kIconB + 12, 13);
-    WriteString(kHudNames, "Rifle");
+    WriteText(kHudNames, "Rifle");
 
     Double(slots::ReadFrontEndWord424, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
     Double(slots::GetCurrentPlayerIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = index_; });
@@ -96,11 +107,11 @@ class PlayerHudTest : public TextBench {
       EXPECT_EQ(c.r8.u32, 0u);
       EXPECT_EQ(c.f1.f64, -1.0);
       Store32(b, c.r3.u32, 8);
-      Store32(b, c.r4.u32, static_cast<uint32_t>(6 * ReadString(c.r5.u32).size()));
+      Store32(b, c.r4.u32, static_cast<uint32_t>(6 * ReadText(c.r5.u32).size()));
     });
     auto text_draw = [this](const char* routine) {
       return [this, routine](PPCContext& c, uint8_t* b) {
-        texts_.push_back({ReadString(c.r5.u32), routine, static_cast<int32_t>(Load32(b, c.r3.u32)),
+        texts_.push_back({ReadText(c.r5.u32), routine, static_cast<int32_t>(Load32(b, c.r3.u32)),
                           static_cast<int32_t>(Load32(b, c.r4.u32))});
         // The words after the text: registers r6..r10, then the stack words.
         const bool block = std::string(routine) == "block";
@@ -148,7 +159,7 @@ class PlayerHudTest : public TextBench {
 };
 
 TEST_F(PlayerHudTest, TextLineAnchorsEachAxisByItsMode) {
-  WriteString(kHudNames + 64, "abcde");  // 30 x 8
+  WriteText(kHudNames + 64, "abcde");  // 30 x 8
   struct Case {
     uint32_t mode;
     int32_t x, y;
@@ -160,7 +171,7 @@ TEST_F(PlayerHudTest, TextLineAnchorsEachAxisByItsMode) {
     ASSERT_EQ(texts_.size(), 1u) << k.mode;
     EXPECT_EQ(texts_[0], (HudText{"abcde", "lines", k.x, k.y})) << k.mode;
   }
-  WriteString(kHudNames + 64, "abc");  // odd sizes: the halving truncates
+  WriteText(kHudNames + 64, "abc");  // odd sizes: the halving truncates
   texts_.clear();
   Call(slots::HudTextLine, {kHudNames + 64, 200, 2, 100, 0, 1});
   EXPECT_EQ(texts_[0].x, 200 - (18 - 9));

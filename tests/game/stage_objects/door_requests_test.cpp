@@ -256,6 +256,18 @@ TEST_F(DoorRequestBench, MotionStepRampsAndClamps) {
   EXPECT_EQ(ramp.count(), 2u);
 }
 
+TEST_F(DoorRequestBench, OpeningDoorAcceleratesThroughTheRealRamp) {
+  Ring(1, 0.0f, 1);
+  WriteF32(kImageHalf, 0.5f);
+  WriteF32(Door(0) + 140, 1.0f);  // acceleration
+  WriteF32(Door(0) + 144, 1.0f);  // braking
+  WriteF32(Door(0) + 148, 3.0f);  // top speed
+  WriteU32(kFrameStep, 3);
+  EXPECT_EQ(Call(slots::DoorMotionStep, {Door(0)}).u32(), 1u);
+  EXPECT_EQ(ReadF32(Door(0) + 180), 6.0f);  // 1 + 2 + 3
+  EXPECT_EQ(ReadF32(Door(0) + 184), 3.0f);
+}
+
 TEST_F(DoorRequestBench, StopSoundsAndPortalStep) {
   Ring(1);
   Call(slots::DoorOpenSound, {Door(0)});

@@ -17,6 +17,7 @@
 #include "support/later_screens_bench.h"
 #include "tb_native_menu/custom_texts.h"
 #include "tb_native_menu/prompt_text.h"
+#include "tb_native_menu/render_scale.h"
 #include "tb_native_menu/version_text.h"
 
 namespace tb::hooks {
@@ -185,8 +186,8 @@ TEST_F(VersionLineTest, WithoutAVersionFileNothingIsDrawn) {
   folder_.Write("runtime/version.txt", "2.0");
   Call(slots::MainMenuDraw);
   EXPECT_EQ(Count("TextCreate"), 0u) << "read once a run";
-  EXPECT_EQ(menu::InstalledVersionText(folder_ / "runtime"), "v2.0");
-  EXPECT_EQ(menu::InstalledVersionText({}), "");
+  EXPECT_EQ(menu::ReadVersionFileIn(folder_ / "runtime"), "v2.0");
+  EXPECT_EQ(menu::ReadVersionFileIn({}), "");
 }
 
 }  // namespace

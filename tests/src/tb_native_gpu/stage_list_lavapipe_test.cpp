@@ -8,6 +8,52 @@
 // frame, so validation also holds the tables' rebinding.
 #include "front_end_lavapipe.h"
 
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include "consolelib/d3d/device_record.h"
+#include "game_main/game_main.h"
+#include "support/app_harness.h"
+#include "support/compiler_library.h"
+#include "support/scratch_folder.h"
+#include "support/shader_blob_writer.h"
+#include "support/text_chain_fixture.h"
+#include "support/vulkan_bench.h"
+#include "game_hooks/settings_page_hooks.h"
+#include "tb_native_gpu/device_creation.h"
+#include "tb_native_gpu/draw_submit.h"
+#include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/native_host.h"
+#include "tb_native_gpu/native_settings.h"
+#include "tb_native_gpu/native_state.h"
+#include "tb_native_gpu/render_targets.h"
+#include "tb_native_menu/custom_texts.h"
+#include "tb_native_menu/page_hooks.h"
+#include "tb_native_menu/settings_pages.h"
+#include "tb_native_gpu/upload_memory.h"
+#include "tb_native_shaders/dxc_compiler.h"
+#include "tb_native_shaders/output_kind.h"
+#include "tb_native_shaders/pool.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "text_engine/font_kinds.h"
+#include "game_audio/game_audio.h"
+#include "game_pads/pads.h"
+#include "game_menus/in_game_menu.h"
+#include "game_menus/menu_page_draws.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "front_end_setup/front_end_setup.h"
+#include "local_players/player_slots.h"
+#include "player_support/player_support.h"
+#include "image_constants.h"
+
 namespace tb::test {
 namespace {
 
@@ -143,6 +189,173 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
       stray += (!in_cell[size_t(y) * kWidth + x] && inked(px, py)) || lit(px, py);
     }
   EXPECT_EQ(stray, 0u);
+  s.Reset();
+  for (auto& m : vulkan_messages_) ADD_FAILURE() << "Vulkan validation: " << m;
+}
+
+
+// A PC settings page (the controller page: a toggle, the response row, five
+// sliders with their tracks and fills, Done) drawn the same way; kept as
+// settings_page.png. Every glyph lies on its row's line, and the fill of a
+// slider at its maximum darkens the whole track.
+TEST_F(StageListLavapipeTest, ASettingsPageIsDrawnOnItsRows) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  native::cfg::msaa = 1;
+  auto& s = native::State();
+  ASSERT_TRUE(native::EnsureDevice(s));
+  s.base = base();
+  PlaceShader(kVertexShader, glyph_vertex_shader());
+  PlaceShader(kPixelShader, glyph_pixel_shader());
+  PlaceDeclaration();
+  WriteU32(kGlyphTableVertexShader, kVertexShader);
+  WriteU32(kGlyphTablePixelShaderA, kPixelShader);
+  WriteU32(kGlyphTableDeclaration, kDeclaration);
+  PlaceBoxShaders();
+  WriteU32(device() + d3d::kColourWriteMask, 0xF);
+  WriteF32(kConst19C4, 255.0f);
+  WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
+  menu::ResetCustomTextsForTesting();
+  menu::ResetPageHooksForTesting();
+  menu::CurrentSettingsPage() = menu::kControllerPage;
+  menu::PageInput().selected_row = 3;
+  SettingOverride look("tb_pad_look_sens", "3"), dead("tb_pad_deadzone", "0.25");
+
+  RecordGlyphQuads();
+  native::BeginFrame(s);
+  native::BindRenderTarget(s);
+  s.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
+  const uint64_t draws = s.counters.draws;
+  EXPECT_EQ(Call(slots::SettingsPageDrawHook).u32(), 1u);
+  EXPECT_EQ(s.counters.draws - draws, Quads().size() + 11);  // the glyphs, 5 tracks and fills, the highlight
+  EXPECT_EQ(s.counters.skipped, 0u);
+  s.command_list->End();
+  native::ExecuteCommandLists(s, {}, {});
+  s.queue->WaitForFence(s.fence);
+  s.frame_open = false;
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
+  ASSERT_TRUE(WritePng(folder_ / "settings_page.png", scene));
+  if (const char* keep = std::getenv("TB_UI_PICTURES"))
+    WritePng(std::filesystem::path(keep) / "settings_page.png", scene);
+
+  // Rows 24 units apart from 88; a glyph's cell lies on the line of one row.
+  ASSERT_FALSE(Quads().empty());
+  for (const GlyphQuad& q : Quads()) {
+    const float line = (q.top - 88.0f) / 24.0f;
+    EXPECT_GE(line, -0.1f);
+    EXPECT_LT(line - std::floor(line), 0.5f) << "glyph at " << q.left << ", " << q.top;
+  }
+  const auto red = [&](int x, int y) { return int((scene[size_t(y) * kWidth + size_t(x)] >> 16) & 0xFF); };
+  const int clear = int(kClear[0] * 255.0f + 0.5f);
+  // Row 2 (look speed at its maximum): the fill over the track covers it
+  // all; row 5 (dead zone at half): the track's far half shows the track alone.
+  const int row2 = 88 + 2 * 24 + 8, row5 = 88 + 5 * 24 + 8;
+  EXPECT_LT(red(300, row2), red(300, row5));
+  EXPECT_LT(red(300, row5), clear);
+  EXPECT_NEAR(red(250, row2), red(250, row5), 2);
+  EXPECT_NEAR(red(240, row2), clear, 2);
+  s.Reset();
+  menu::ResetCustomTextsForTesting();
+  menu::ResetSettingsPagesForTesting();
+  menu::ResetPageHooksForTesting();
+  for (auto& m : vulkan_messages_) ADD_FAILURE() << "Vulkan validation: " << m;
+}
+
+// The in-game menu's options page (without its 3D frame) through the same
+// text chain, boxes and batches: two volume labels and bars, the option rows'
+// labels and choices, one row selected.
+TEST_F(StageListLavapipeTest, TheInGameOptionsPageIsDrawnThroughTheTextChain) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  native::cfg::msaa = 1;
+  auto& s = native::State();
+  ASSERT_TRUE(native::EnsureDevice(s));
+  s.base = base();
+  PlaceShader(kVertexShader, glyph_vertex_shader());
+  PlaceShader(kPixelShader, glyph_pixel_shader());
+  PlaceDeclaration();
+  WriteU32(kGlyphTableVertexShader, kVertexShader);
+  WriteU32(kGlyphTablePixelShaderA, kPixelShader);
+  WriteU32(kGlyphTableDeclaration, kDeclaration);
+  PlaceBoxShaders();
+  WriteU32(device() + d3d::kColourWriteMask, 0xF);
+  WriteF32(kConst19C4, 255.0f);
+  WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
+
+  // The page's data: ten option rows (row 4 with two choices), the bars,
+  // colours (dark text, green highlight, red selection, grey others).
+  for (uint32_t r = 0; r < 10; ++r) {
+    WriteU16(kOptionRowTable + 8 * r, static_cast<uint16_t>(44000 + r));
+    WriteU16(kOptionRowTable + 8 * r + 2, 100);
+    WriteU16(kOptionRowTable + 8 * r + 4, 101);
+    WriteU16(kOptionRowTable + 8 * r + 6, r == 4 ? 0 : 102);
+  }
+  const float music_bar[4] = {300, 200, 8, 42}, effects_bar[4] = {300, 200, 8, 64};
+  for (uint32_t i = 0; i < 4; ++i) {
+    WriteF32(kMusicBarRect + 4 * i, music_bar[i]);
+    WriteF32(0x824246E8 + 4 * i, effects_bar[i]);
+  }
+  WriteF32(kInGameOptionsLabelX, 64.0f);
+  WriteF32(kStickFloatFactor, 1.0f / 32767);
+  WriteF32(kConstAD8, 1.0f);
+  WriteF32(kImageMinusOne, -1.0f);
+  WriteU32(kMenuTextColour, 0x202020FF);
+  WriteU32(kMenuTextColourHigh, 0x00A000FF);
+  WriteU32(kMenuTextColourSelected, 0xC00000FF);
+  WriteU32(kMenuTextColourDim, 0x808080FF);
+  WriteU32(kOptionsPageRow, 5);  // option row 3
+  constexpr uint32_t kSlot = 0x45000000;
+  WriteU8(kSlot + 652 + 8, 200);  // effects
+  WriteU8(kSlot + 652 + 9, 128);  // music
+  Double(slots::PrimaryPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSlot; });
+  Double(slots::DrawInGameMenuFrame);
+  Double(slots::ViewAngleBlendRunning, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::NetPlayerNumberForUser, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::GetMenuPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  for (auto* g : {&slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5, &slots::GetPlayerOptionBit6,
+                  &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8, &slots::GetPlayerOptionBit9,
+                  &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11, &slots::GetPrimaryOption13})
+    Double(*g, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  for (auto* d : {&slots::ChangeOptionByIndex, &slots::SetPlayerVolumeA, &slots::SetPlayerVolumeB,
+                  &slots::SetMusicVolume, &slots::SetSoundEffectsVolume})
+    Double(*d);
+
+  RecordGlyphQuads();
+  native::BeginFrame(s);
+  native::BindRenderTarget(s);
+  s.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
+  const uint64_t draws = s.counters.draws;
+  ASSERT_FALSE(Call(slots::DrawOptionsPage, {0}).stopped);
+  // Every glyph of the texts: two labels of six, eight rows of a label and
+  // two or three choices of four.
+  EXPECT_EQ(Quads().size(), 2 * 6 + 8 * 6 + 7 * 3 * 4 + 2 * 4);
+  EXPECT_EQ(s.counters.skipped, 0u);
+  EXPECT_GT(s.counters.draws - draws, Quads().size());  // and the bars' boxes
+  s.command_list->End();
+  native::ExecuteCommandLists(s, {}, {});
+  s.queue->WaitForFence(s.fence);
+  s.frame_open = false;
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
+  ASSERT_TRUE(WritePng(folder_ / "options_page.png", scene));
+  if (const char* keep = std::getenv("TB_UI_PICTURES"))
+    WritePng(std::filesystem::path(keep) / "options_page.png", scene);
+
+  // The selected row's label is red, another row's dark, its chosen value
+  // green; the music bar's filled part is left of its empty part.
+  const auto pixel = [&](int x, int y) { return scene[size_t(y) * kWidth + size_t(x)]; };
+  const auto reddest = [&](const GlyphQuad& q) {
+    int best = 0;
+    for (int y = int(q.top); y < int(q.bottom); ++y)
+      for (int x = int(q.left); x < int(q.right); ++x) {
+        const uint32_t p = pixel(x, y);
+        best = std::max(best, int((p >> 16) & 0xFF) - int((p >> 8) & 0xFF));
+      }
+    return best;
+  };
+  // Rows 1 and 2 take a label and three choices each (18 glyphs).
+  ASSERT_GT(Quads().size(), 48u);
+  EXPECT_GT(reddest(Quads()[48]), 0x40) << "row 3's label";
+  EXPECT_LE(reddest(Quads()[12]), 0x10) << "row 1's label";
   s.Reset();
   for (auto& m : vulkan_messages_) ADD_FAILURE() << "Vulkan validation: " << m;
 }

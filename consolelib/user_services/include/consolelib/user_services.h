@@ -52,6 +52,17 @@ void SetUpLocalPlayer(std::string name = "Player");
 // The user's record; changing one posts a sign-in change notification.
 void SetUser(uint32_t index, const LocalUser& user);
 LocalUser User(uint32_t index);
+// A signed-in user's name replaced in place (no notification: the game asks
+// again when told to); false for a user that is signed out.
+bool SetUserName(uint32_t index, std::string name);
+
+// The profiles kept on this PC that the sign-in panel offers, in order
+// (none unless set). The panel signs the first fitting ones into signed-out
+// users: only online-enabled ones with flags bit 1, and locally with flags
+// bit 0. A profile already signed in is not offered again.
+inline constexpr uint32_t kSigninLocalOnly = 1, kSigninOnlineOnly = 2;
+void SetLocalProfiles(std::vector<LocalUser> profiles);
+std::vector<LocalUser> LocalProfiles();
 
 // The notification queue, oldest first.
 void PostNotification(uint32_t id, uint32_t parameter);
@@ -187,7 +198,8 @@ inline constexpr uint32_t kStorageDevice = 1;
 // (user, content type, flags, bytes wanted, address of the device id word,
 // completion record) -> 997: the player's one device is chosen at once.
 TB_DECLARE_GUEST(__imp__XamShowDeviceSelectorUI, 0)
-// (panes, flags) -> 0: the users are signed in by the port, no dialog shows.
+// (panes 1, 2 or 4, flags) -> 0, or 87 for other panes: the panel shows and
+// closes (system UI notifications) and signs in from the local profiles.
 TB_DECLARE_GUEST(__imp__XamShowSigninUI, 0)
 // (user, 64-bit user id) -> 0: the port has no gamer-card dialog.
 TB_DECLARE_GUEST(__imp__XamShowGamerCardUIForXUID, 0)

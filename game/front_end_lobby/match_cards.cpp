@@ -1,0 +1,332 @@
+// The match options (screen 43), the row of player cards the set-up and
+// lobby screens draw, and the set-up summary of the network screens.
+#include <cstring>
+
+#include "front_end_lobby/setup_calls.h"
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/modifier_selection.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_menus/modifiers.h"
+#include "game_menus/present_players.h"
+#include "local_players/player_slots.h"
+#include "matchmaking/matchmaking.h"
+#include "net_replication/net_objects.h"
+#include "net_replication/net_replication.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+#include "render_text/render_text.h"
+#include "render_text/text_chain.h"
+
+using namespace tb;
+using namespace tb::mp;
+
+namespace {
+
+constexpr uint32_t kLobbyScreen = 31, kCardScreen = 37, kSessionMode = 4;
+constexpr uint32_t kOptionToggleSound = 18;
+constexpr uint32_t kOptionRows = 6, kHiddenOptionRow = 4, kFirstModifierRow = 6;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ModifierSetupAltUpdate) {
+  for (uint32_t w : {kPointerOnPrompt2, kBackHighlight, kPointerOnPrompt1}) Store32(base, w, 0);
+  const bool from_lobby = InHistory(base, kLobbyScreen);
+  SyncWhileNetworked(ctx, base);
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) == kSessionMode && CallGuest(ctx, base, slots::LobbyPlayerScan, {}) != 0 &&
+      screen::Pressed(ctx, base, kSelectButtons) && LoadS32(base, kPointerLobbyPlayer) >= 0) {
+    Store32(base, kRequestedScreen, kCardScreen);
+    PressSound(ctx, base);
+  }
+
+  Store32(base, kMatchOptionsHoveredRow, static_cast<uint32_t>(-2));
+  if (screen::InBackRegion(base)) {
+    Store32(base, kBackHighlight, 1);
+  } else if (LoadS32(base, kPointerLobbyPlayer) == -1 && !from_lobby) {
+    const float y = CursorY(base);
+    const float top = LoadF32(base, kOptionsListTop) + LoadF32(base, kOptionsRowOffset);
+    const int32_t n = std::min(LoadS32(base, kModifierSetupCount), static_cast<int32_t>(kModifierIds));
+    int32_t visible = 0, hovered = -1;
+    for (uint32_t k = 0; k < kOptionRows && hovered < 0; ++k) {
+      if (k == kHiddenOptionRow || Load16(base, kSetupOptionWords + 2 * k) == 0) continue;
+      if (top + 20.0f * static_cast<float>(visible++) > y) hovered = static_cast<int32_t>(k);
+    }
+    for (int32_t i = 0; i < n && hovered < 0; ++i)
+      if (top + 20.0f * static_cast<float>(visible++) > y) hovered = static_cast<int32_t>(kFirstModifierRow) + i;
+    Store32(base, kMatchOptionsHoveredRow, static_cast<uint32_t>(hovered < 0 ? n + 5 : hovered));
+  }
+
+  if (screen::Pressed(ctx, base, kSelectButtons)) {
+    const int32_t h = LoadS32(base, kMatchOptionsHoveredRow);
+    if (Load32(base, kBackHighlight) != 0) {
+      Store32(base, kMenuBackChosen, 1);
+      PressSound(ctx, base);
+    } else if (h >= static_cast<int32_t>(kFirstModifierRow)) {
+      const uint32_t id = Load32(base, kModifierSetupList + 4 * static_cast<uint32_t>(h - 6));
+      // A list word outside the ids names no modifier.
+      if (id >= 1 && id <= kModifierIds)
+        Store8(base, kModifierSelection + id, Load8(base, kModifierSelection + id) == 0 ? 1 : 0);
+    } else if (h >= 0) {
+      Store8(base, kSetupFlagsByte, static_cast<uint8_t>(Load8(base, kSetupFlagsByte) ^ (1u << h)));
+      menu::Sound(ctx, base, kOptionToggleSound, 0);
+    }
+  } else if (screen::Pressed(ctx, base, kBackButton)) {
+    Store32(base, kMenuBackChosen, 1);
+    PressSound(ctx, base);
+  }
+  screen::ModelSwitches(ctx, base, {0, 1, 6});
+  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  if (Load32(base, kMenuBackChosen) != 0) screen::GoBack(base, 15);
+}
+
+TB_GUEST_FUNCTION(ModifierSetupAltDraw) {
+  TB_CALL(DrawMenuBackdrop);
+  TB_CALL(DrawPromptThird);
+  TB_CALL(DrawPlayerCard);
+  {
+    TextChain chain(ctx, base);
+    chain.Create(Load32(base, menu::kFontA), Text(ctx, base, 40324));
+    chain.Step(slots::TextSetPosition, {LoadF32(base, kOptionsTitlePlace), LoadF32(base, kOptionsTitlePlace + 4)});
+    chain.Step(slots::TextSetColour, {}, kOpaque);
+  }
+  GuestFrame frame(ctx, 16);
+  Store32(base, frame.locals(), 0);
+  CallGuest(ctx, base, slots::DrawModifierNameList,
+            {Load32(base, kMatchOptionsHoveredRow), InHistory(base, kLobbyScreen) ? 0u : 1u, frame.locals()});
+  TB_CALL(DrawMenuCursor);
+}
+
+namespace {
+
+constexpr uint32_t kCards = 4, kNameUnits = 17, kNameBytes = 2 * kNameUnits;
+constexpr uint32_t kQueryBytes = 20;
+
+float layout(const uint8_t* base, uint32_t entry) { return LoadF32(base, kPlayerCardLayout + 4 * (entry - 1)); }
+uint32_t layout_word(const uint8_t* base, uint32_t entry) { return Load32(base, kPlayerCardLayout + 4 * (entry - 1)); }
+float card_constant(const uint8_t* base, uint32_t k) { return LoadF32(base, kCardConstants + 4 * k); }
+
+// A wide name copied whole into 17 units, or the buffer left empty.
+void copy_wide(uint8_t* base, uint32_t to, uint32_t from) {
+  for (uint32_t i = 0; i < kNameUnits; ++i) {
+    const uint16_t c = Load16(base, from + 2 * i);
+    Store16(base, to + 2 * i, c);
+    if (c == 0) return;
+  }
+  Store16(base, to, 0);
+}
+
+// A multibyte name of at most 16 bytes widened, else the buffer left empty.
+void widen(uint8_t* base, uint32_t to, uint32_t from) {
+  for (uint32_t i = 0; i < kNameUnits; ++i) {
+    const uint8_t c = Load8(base, from + i);
+    Store16(base, to + 2 * i, c);
+    if (c == 0) return;
+  }
+  Store16(base, to, 0);
+}
+
+void local_names(PPCContext& ctx, uint8_t* base, uint32_t names, uint8_t* present) {
+  if (Load8(base, kUserAssignmentActive) == 0) return;
+  for (uint32_t p = 0; p < kCards; ++p) {
+    for (uint32_t u = 0; u < kCards; ++u) {
+      if (Load32(base, PlayerWord(kUserPlayerIndex, u)) != p) continue;
+      present[p] = 1;
+      // A user without a player slot keeps the default name.
+      const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {u});
+      const uint32_t chars = slot == 0 ? 0 : View<PlayerSlot>(base, slot).name.chars.get();
+      if (chars != 0) copy_wide(base, names + kNameBytes * p, chars);
+      break;
+    }
+  }
+}
+
+void network_names(PPCContext& ctx, uint8_t* base, uint32_t names, uint8_t* present) {
+  GuestFrame frame(ctx, kQueryBytes);
+  const uint32_t q = frame.locals();
+  for (uint32_t k = 0; k < kQueryBytes; k += 4) Store32(base, q + k, 0);
+  Store32(base, q, kNetObjectQueryClass);
+  CallGuest(ctx, base, slots::NetObjectQueryFirst, {q, 0, 0, kNetObjectTypePlayer});
+  for (uint32_t taken = 0; taken < kCards; ++taken) {
+    const uint32_t object = Load32(base, q + offsetof(NetObjectQuery, current));
+    if (object == 0 || object == Load32(base, q + offsetof(NetObjectQuery, filter))) break;
+    const uint32_t p = CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
+    // A player number past the four cards has no card.
+    if (p < kCards) {
+      widen(base, names + kNameBytes * p, object + kNetPlayerName);
+      present[p] = 1;
+    }
+    CallGuest(ctx, base, slots::NetObjectQueryNext, {q});
+  }
+  Store32(base, q, kNetObjectQueryBaseClass);
+}
+
+void name_text(PPCContext& ctx, uint8_t* base, uint32_t name, float x, float y) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t h = frame.locals();
+  for (uint32_t i = 0; i < 3; ++i) Store32(base, h + 4 * i, 0);
+  CallGuest(ctx, base, slots::TextCreate, {h, Load32(base, menu::kFontB), name});
+  CallGuest(ctx, base, slots::TextSetColourRgb, {h + 4, h, 0, 0, 0});
+  ctx.f1.f64 = x;
+  ctx.f2.f64 = y;
+  CallGuest(ctx, base, slots::TextSetPosition, {h + 8, h + 4});
+  for (uint32_t i = 3; i-- > 0;) CallGuest(ctx, base, slots::ObjectRelease, {h + 4 * i});
+}
+
+uint32_t frame_colour(const uint8_t* base, uint32_t i, bool present, bool teams) {
+  if (!teams) return layout_word(base, present ? 6 : 7);
+  const bool second = Load8(base, fe::kPlayerTeams + i) != 0;
+  return layout_word(base, second ? (present ? 2 : 3) : (present ? 4 : 5));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawPlayerCard) {
+  GuestFrame frame(ctx, 3 * 64 + kCards * kNameBytes + 16);
+  const uint32_t matrices = frame.locals(), names = matrices + 3 * 64, measures = names + kCards * kNameBytes;
+  CallGuest(ctx, base, slots::SetMenuCameraMatrices, {matrices});
+  uint8_t present[kCards] = {};
+  for (uint32_t p = 0; p < kCards; ++p) {
+    for (uint32_t b = 0; b < kNameBytes; ++b) Store8(base, names + kNameBytes * p + b, 0);
+    for (uint32_t b = 0; b < 8; ++b) Store8(base, names + kNameBytes * p + b, Load8(base, kCardDefaultName + b));
+  }
+  if (!NetworkPlay(ctx, base)) local_names(ctx, base, names, present);
+  else network_names(ctx, base, names, present);
+
+  uint32_t table = kPortraitTable;
+  Store32(base, measures + 8, table);
+  CallGuest(ctx, base, slots::PortraitTableHook, {measures + 8});
+  table = Load32(base, measures + 8);
+
+  const float k0 = card_constant(base, 0), k1 = card_constant(base, 1), kc = card_constant(base, 2);
+  const float km = card_constant(base, 3), ka = card_constant(base, 4), kp = card_constant(base, 5);
+  const float name_w = layout(base, 10), portrait_w = layout(base, 11), frame_w = name_w + portrait_w;
+  const float portrait = layout(base, 12), fox = layout(base, 15), foy = layout(base, 14);
+  const int32_t type = LoadS32(base, kGameTypeIndex);
+  const bool teams = type == kTeamTypeA || type == kTeamTypeB;
+  const int32_t shown = LoadS32(base, kSetupPlayerCount);
+  float x = layout(base, 20), row = k0;
+  for (uint32_t i = 0; i < kCards; ++i) {
+    if (static_cast<int32_t>(i) >= shown) continue;
+    const uint32_t name = names + kNameBytes * i;
+    Store32(base, measures, 0);
+    Store32(base, measures + 4, 0);
+    {
+      TextChain measure(ctx, base);
+      measure.CreateSized(Load32(base, menu::kFontB), name, measures, measures + 4, ImageFloat(base, menu::kTextSize));
+    }
+    const float w = static_cast<float>(LoadS32(base, measures)), h = static_cast<float>(LoadS32(base, measures + 4));
+    if (i == 2) {
+      x = layout(base, 20);
+      row += layout(base, 1);
+    }
+    ctx.f1.f64 = x + fox;
+    ctx.f2.f64 = row + foy;
+    ctx.f3.f64 = frame_w;
+    ctx.f4.f64 = layout(base, 13);
+    CallGuest(ctx, base, slots::DrawSlantedPanel, {0, 0, 0, 0, frame_colour(base, i, present[i] != 0, teams), matrices});
+    if (present[i] != 0) {
+      const int32_t chosen = LoadS32(base, PlayerWord(kPlayerCharacter, i));
+      const uint32_t c = chosen < 0 ? i : static_cast<uint32_t>(chosen);
+      // A character past the table shows no portrait.
+      if (c < kCharacterRows) {
+        const uint32_t index = View<CharacterRow>(base, kCharacterTable + 12 * c).byte3;
+        const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {table + 16 * index});
+        const float left = x + fox + frame_w - portrait;
+        GuestFrame args(ctx, 0, 18);
+        const float f[12] = {k1, k1, k1, k1, left, row + foy + portrait, left + portrait * kp, row + foy, k0, k0, k1, k1};
+        for (unsigned j = 0; j < 12; ++j) ctx.fpr(1 + j).f64 = f[j];
+        const uint32_t words[5] = {0, matrices, 0, 1, 2};
+        for (unsigned j = 0; j < 5; ++j) SetStackArgument(base, ctx, 14 + j, words[j]);
+        CallGuest(ctx, base, slots::DrawTexturedQuadCore, {texture});
+      }
+    }
+    const float s = k1 / layout(base, 17), limit = layout(base, 19);
+    float nx = layout(base, 16) + s * x + (s * name_w - w) * kc;
+    if (w > limit) nx -= (w - limit) * kc;
+    const float ny = layout(base, 18) - s * row;
+    if (LoadS32(base, kPointerLobbyPlayer) == static_cast<int32_t>(i)) {
+      const float margin = layout(base, 8), left = nx - margin, top = ny + layout(base, 9) - margin;
+      const float q[8] = {k0, k0, k0, ka, left, top, left + w + margin * km, top + h + margin * km};
+      for (unsigned j = 0; j < 8; ++j) ctx.fpr(1 + j).f64 = q[j];
+      GuestFrame args(ctx, 0, 10);
+      SetStackArgument(base, ctx, 9, 0);
+      SetStackArgument(base, ctx, 10, 0);
+      TB_CALL(DrawQuadImmediate);
+    }
+    name_text(ctx, base, name, nx, ny);
+    x += LoadF32(base, kCardGap) + portrait_w + name_w;
+  }
+}
+
+namespace {
+
+constexpr int32_t kLabelX = 50, kValueX = 160, kFirstRowY = 115, kSummaryRowStep = 20;
+constexpr uint32_t kFullAlpha = 0xFF, kDimAlpha = 0x70;
+constexpr uint32_t kSummaryListRows = 5;
+
+struct Summary {
+  PPCContext& ctx;
+  uint8_t* base;
+  int32_t highlight;
+  uint32_t counter;  // guest word of the display row, shared with the name list
+
+  int32_t y() const { return kFirstRowY + kSummaryRowStep * LoadS32(base, counter); }
+  void row(int32_t item, uint32_t label, uint32_t value, uint32_t alpha) {
+    const int32_t ry = y();
+    if (highlight == item) Bar(ctx, base, 48, ry - 1, Measured(ctx, base, label).second + 53, ry + 14, kBarColour);
+    HelpText(ctx, base, kLabelX, ry, label, alpha);
+    if (value != 0) HelpText(ctx, base, kValueX, ry, value, alpha);
+    Store32(base, counter, Load32(base, counter) + 1);
+  }
+};
+
+}  // namespace
+
+TB_GUEST_FUNCTION(DrawMatchSetupSummary) {
+  const int32_t highlight = ctx.r3.s32;
+  const uint32_t form = ctx.r4.u32;
+  const bool full = (form & 0xFF) != 0;
+  const uint32_t a = full ? kFullAlpha : kDimAlpha;
+  GuestFrame frame(ctx, 16 + 8 + 2 * 30);
+  const uint32_t counter = frame.locals(), count_text = counter + 8, modifier_text = count_text + 8;
+  Store32(base, counter, 0);
+  Summary s{ctx, base, highlight, counter};
+  const int32_t count = MatchCount(ctx, base), type = LoadS32(base, kGameTypeIndex);
+  const bool valid_type = type >= 0 && type < kGameTypes;
+  const int32_t maximum = valid_type ? GameType(base, type).maximum : 0;
+  const uint8_t flags = Load8(base, kSetupFlagsByte);
+  if (full) {
+    const int32_t minimum = static_cast<int32_t>(CallGuest(ctx, base, slots::GameTypeMinPlayers, {}));
+    CallGuest(ctx, base, slots::FormatShortText, {count_text, Load32(base, kPlayerCountFormat), Load32(base, kSetupPlayerCount)});
+    s.row(0, Text(ctx, base, 40247), count_text, count == maximum || minimum == maximum ? kDimAlpha : kFullAlpha);
+  }
+  if (type != 0 || full) s.row(1, Text(ctx, base, 40014), valid_type ? Text(ctx, base, GameType(base, type).name) : 0, a);
+  if (LoadS32(base, kSetupRowIndex) != 2 || full)
+    s.row(2, Text(ctx, base, 40016), MatchLimitName(ctx, base),
+          full && Load32(base, ItemEnableWord(2)) != 0 ? kFullAlpha : kDimAlpha);
+  const int32_t stage = (flags & kRandomStageBit) != 0 ? 0 : LoadS32(base, fe::kMultiplayerStage);
+  s.row(3, Text(ctx, base, 40015),
+        stage >= 0 && stage <= kLastStageRow ? Text(ctx, base, StageChoiceRow(base, stage).name) : 0, a);
+  const uint32_t entry = (flags & kRandomEntryBit) != 0 ? CallGuest(ctx, base, slots::ModeEntry, {0})
+                                                        : CallGuest(ctx, base, slots::CurrentModeEntry, {});
+  s.row(4, Text(ctx, base, 40017), Text(ctx, base, Load16(base, entry)),
+        full && Load32(base, ItemEnableWord(3)) != 0 ? kFullAlpha : kDimAlpha);
+  const uint32_t net = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {});
+  const bool option = Load8(base, kSessionOptionFlag) != 0;
+  if (net == 2 && Load8(base, kYesNoChoice) == 0 && (full || option))
+    s.row(5, Text(ctx, base, 40345), Text(ctx, base, option ? 40051 : 40052), a);
+
+  const uint32_t c = CallGuest(ctx, base, slots::CountSelectedModifierFlags, {});
+  if (!full && Load32(base, counter) + c <= kSummaryListRows) {
+    CallGuest(ctx, base, slots::DrawModifierNameList, {static_cast<uint32_t>(highlight), form, counter});
+    return;
+  }
+  uint32_t text = Text(ctx, base, c == 0 ? 40323 : 40342);
+  if (c >= 2) {
+    CallGuest(ctx, base, slots::FormatText, {modifier_text, 30, Text(ctx, base, 40341), c});
+    text = modifier_text;
+  }
+  s.row(6, text, 0, net == 2 && Load8(base, kYesNoChoice) != 0 ? kDimAlpha : kFullAlpha);
+}

@@ -1,0 +1,225 @@
+// The draws of the options menu (33), the controls screen (34), the options
+// page (35, or the port's PC page in its place) and the information pages
+// (36).
+#include "front_end_menus/options_draws.h"
+
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/later_screens.h"
+#include "front_end_setup/menu_calls.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_hooks/menu_hooks.h"
+#include "game_hooks/settings_page_hooks.h"
+#include "game_menus/option_setters.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
+#include "local_players/player_slots.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+#include "render_text/text_chain.h"
+
+using namespace tb;
+using namespace tb::menu;
+using namespace tb::options;
+
+namespace {
+
+constexpr uint32_t kTextColour = 0x000000FF, kBoxColour = 0x00000032;
+constexpr uint32_t kInfoPages = 4;
+constexpr int32_t kParagraphGap = 115;  // added to the measured height as a whole number
+
+uint32_t menu_font(const uint8_t* base) { return Load32(base, kFontA); }
+
+void draw_text(PPCContext& ctx, uint8_t* base, uint32_t text, float x, float y) {
+  TextChain chain(ctx, base);
+  chain.Create(menu_font(base), text);
+  chain.Step(slots::TextSetPosition, {x, y});
+  chain.Step(slots::TextSetColour, {}, kTextColour);
+}
+
+// (width, height) of a text laid out at the menus' measuring size.
+std::pair<int32_t, int32_t> measure(PPCContext& ctx, uint8_t* base, uint32_t text, float wrap = 0.0f, float x = 0.0f,
+                                    float y = 0.0f) {
+  GuestFrame words(ctx, 16);
+  const uint32_t width = words.locals(), height = words.locals() + 4;
+  Store32(base, width, 0);
+  Store32(base, height, 0);
+  {
+    TextChain chain(ctx, base);
+    chain.CreateSized(menu_font(base), text, width, height, ImageFloat(base, kTextSize));
+    if (wrap != 0.0f) {
+      chain.Step(slots::TextSetPosition, {x, y});
+      chain.Step(slots::TextSetWrapWidth, {wrap});
+    }
+  }
+  return {LoadS32(base, width), LoadS32(base, height)};
+}
+
+// The box behind a highlighted label: the measured text grown by 4, starting
+// one margin above and left of it.
+void highlight(PPCContext& ctx, uint8_t* base, uint32_t text, float x, float y) {
+  const float m = ImageFloat(base, kImageTwo);
+  const auto [w, h] = measure(ctx, base, text);
+  ctx.f1.f64 = x - m;
+  ctx.f2.f64 = y - m;
+  ctx.f3.f64 = static_cast<float>(x - m + static_cast<float>(w) + 4.0f);
+  ctx.f4.f64 = static_cast<float>(y - m + static_cast<float>(h) + 4.0f);
+  CallGuest(ctx, base, slots::DrawBox, {kBoxColour, 0, 0, 0, 0, 0, 0});
+}
+
+uint32_t text_by_id(PPCContext& ctx, uint8_t* base, uint32_t id) { return CallGuest(ctx, base, slots::TextById, {id}); }
+
+uint32_t menu_player(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::NetPlayerNumberForUser, {Load32(base, kMenuPadWord)});
+}
+
+uint32_t control_layout(PPCContext& ctx, uint8_t* base, uint32_t player) {
+  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
+  return slot == 0 ? 0 : CallGuest(ctx, base, slots::SlotControlLayout, {slot});
+}
+
+void slider_part(PPCContext& ctx, uint8_t* base, float grey, float alpha, float x0, float y0, float x1, float y1) {
+  const double f[8] = {grey, grey, grey, alpha, x0, y0, x1, y1};
+  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
+  GuestFrame frame(ctx, 0, 10);
+  SetStackArgument(base, ctx, 9, 0);
+  SetStackArgument(base, ctx, 10, 0);
+  TB_CALL(DrawQuadImmediate);
+}
+
+void volume_slider(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t level) {
+  const float v = static_cast<float>(static_cast<float>(level) * ImageFloat(base, kVolumeFraction));
+  const float left = ImageFloat(base, kSliderLeft), width = ImageFloat(base, kSliderWidth);
+  const float top = static_cast<float>(LoadF32(base, kVolumeRowY + 4 * row) + ImageFloat(base, kVolumeSliderYOffset));
+  const float bottom = static_cast<float>(top + ImageFloat(base, kVolumeSliderHeight));
+  const float grey = ImageFloat(base, kSliderGrey), full = ImageFloat(base, kSliderFullScale);
+  const float split = static_cast<float>(left + static_cast<float>(width * v));
+  slider_part(ctx, base, grey, ImageFloat(base, kSliderFilledAlpha), left, top, split, bottom);
+  slider_part(ctx, base, grey, ImageFloat(base, kSliderRestAlpha), split, top,
+              static_cast<float>(split + static_cast<float>(width * static_cast<float>(full - v))), bottom);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(OptionsMenuDraw) {
+  TB_CALL(DrawMenuBackdrop);
+  TB_CALL(DrawPromptThird);
+  // The two hooks pass the list through r26 and its end through r11; both
+  // are the caller's to keep.
+  const uint64_t saved_r26 = ctx.r26.u64, saved_r11 = ctx.r11.u64;
+  ctx.r26.u64 = kOptionsMenuItems;
+  TB_CALL(PcMenuTextTableHook);
+  const uint32_t table = ctx.r26.u32;
+  ctx.r11.u64 = table + 20;
+  TB_CALL(PcMenuItemListEndHook);
+  const uint32_t end = ctx.r11.u32;
+  ctx.r26.u64 = saved_r26;
+  ctx.r11.u64 = saved_r11;
+
+  const int32_t selected = LoadS32(base, kOptionsMenuHighlight);
+  const float x = LoadF32(base, kOptionsMenuX), step = LoadF32(base, kOptionsMenuRowHeight);
+  float y = LoadF32(base, kOptionsMenuTop);
+  int32_t i = 0;
+  for (uint32_t entry = table; entry < end; entry += 4, ++i) {
+    const uint32_t text = text_by_id(ctx, base, Load32(base, entry));
+    if (i == selected) highlight(ctx, base, text, x, y);
+    draw_text(ctx, base, text, x, y);
+    y = static_cast<float>(y + step);
+  }
+  TB_CALL(DrawMenuCursor);
+}
+
+TB_GUEST_FUNCTION(ControlsScreenDraw) {
+  TB_CALL(DrawMenuBackdrop);
+  TB_CALL(DrawPromptThird);
+  const uint32_t player = menu_player(ctx, base);
+  const int32_t selected = LoadS32(base, kControlsHighlight);
+  const float label_x = LoadF32(base, fe::kControlsLabelX), value_x = LoadF32(base, kControlsValueX);
+  const float step = LoadF32(base, kControlsRowHeight);
+  const rex::GuestFunctionSlot* bits[4] = {&slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4,
+                                          &slots::GetPlayerOptionBit5, &slots::GetPlayerOptionBit7};
+  float y = LoadF32(base, kControlsMenuTop);
+  for (uint32_t i = 0; i < 5; ++i) {
+    const uint32_t record = kControlsRows + 20 * i;
+    const uint32_t label = text_by_id(ctx, base, Load32(base, record));
+    if (static_cast<int32_t>(i) == selected) highlight(ctx, base, label, label_x, y);
+    draw_text(ctx, base, label, label_x, y);
+    uint32_t value_id = 0;
+    if (i == 0) {
+      value_id = Load16(base, kLayoutNameTable + 4 * (control_layout(ctx, base, player) & 7));
+    } else {
+      const uint32_t bit = CallGuest(ctx, base, *bits[i - 1], {player}) != 0 ? 1 : 0;
+      value_id = Load32(base, record + 4 + 4 * bit);
+    }
+    draw_text(ctx, base, text_by_id(ctx, base, value_id), value_x, y);
+    y = static_cast<float>(y + step);
+  }
+  const uint32_t layout = control_layout(ctx, base, player);
+  const uint32_t second_form = CallGuest(ctx, base, slots::GetPlayerOptionBit3, {player});
+  {
+    const auto at = [&](uint32_t i) { return kDiagramPlacement + 4 * i; };
+    GuestFrame frame(ctx, 0, 11);
+    ctx.f1.f64 = LoadF32(base, at(0));
+    ctx.f2.f64 = LoadF32(base, at(1));
+    ctx.f3.f64 = LoadF32(base, at(2));
+    ctx.f4.f64 = LoadF32(base, at(4));
+    // The diagram reads its words from r8..r10 and its font and label colour
+    // from the stack.
+    SetStackArgument(base, ctx, 9, menu_font(base));
+    SetStackArgument(base, ctx, 10, 0);
+    SetStackArgument(base, ctx, 11, Load32(base, at(7)));
+    CallGuest(ctx, base, slots::DrawControlLayoutDiagram,
+              {layout, second_form, 0, 0, 0, Load32(base, at(3)), Load32(base, at(5)), Load32(base, at(6))});
+  }
+  TB_CALL(DrawMenuCursor);
+}
+
+TB_GUEST_FUNCTION(OptionsScreenDraw) {
+  TB_CALL(DrawMenuBackdrop);
+  TB_CALL(DrawPromptThird);
+  if ((CallGuest(ctx, base, slots::SettingsPageDrawHook, {}) & 0xFF) == 0) {
+    const int32_t selected = LoadS32(base, kOptionsRow);
+    const float x = LoadF32(base, kVolumeLabelX);
+    for (uint32_t r = 0; r < 2; ++r) {
+      const uint32_t label = text_by_id(ctx, base, Load32(base, kOptionsTexts + 16 * r));
+      const float y = LoadF32(base, kVolumeRowY + 4 * r);
+      if (selected == static_cast<int32_t>(r)) highlight(ctx, base, label, x, y);
+      draw_text(ctx, base, label, x, y);
+    }
+    volume_slider(ctx, base, 0, CallGuest(ctx, base, slots::GetPrimaryVolumeB, {}));
+    volume_slider(ctx, base, 1, CallGuest(ctx, base, slots::GetPrimaryVolumeA, {}));
+    TB_CALL(ExtraRowsDrawHook);
+  }
+  TB_CALL(DrawMenuCursor);
+}
+
+TB_GUEST_FUNCTION(FrontEndScreen36Draw) {
+  TB_CALL(DrawMenuBackdrop);
+  const uint32_t page = Load32(base, kScreen36Page);
+  // The update keeps the page within the table; a page outside it would read
+  // past the table's texts, so it draws nothing of the page.
+  if (page < kInfoPages) {
+    const uint32_t record = kInfoPagesTable + 12 * page;
+    const float x = ImageFloat(base, kInfoCaptionX), paragraph_y = ImageFloat(base, kInfoParagraphY);
+    const float second_width = ImageFloat(base, kInfoPagesLayout), width = ImageFloat(base, kInfoPagesLayout + 4);
+    const auto wrapped = [&](uint32_t id, float y, float wrap) {
+      TextChain chain(ctx, base);
+      chain.Create(menu_font(base), text_by_id(ctx, base, id));
+      chain.Step(slots::TextSetPosition, {x, y});
+      chain.Step(slots::TextSetColour, {}, kTextColour);
+      chain.Step(slots::TextSetWrapWidth, {wrap});
+    };
+    wrapped(Load32(base, record), ImageFloat(base, kInfoCaptionY), width);
+    const int32_t h1 = measure(ctx, base, text_by_id(ctx, base, Load32(base, record + 4)), width, x, paragraph_y).second;
+    wrapped(Load32(base, record + 4), paragraph_y, width);
+    wrapped(Load32(base, record + 8), static_cast<float>(kParagraphGap + h1), second_width);
+    if (page <= 2) {
+      CallGuest(ctx, base, slots::DrawPromptSecond, {0});
+    } else {
+      TB_CALL(DrawPromptFirst);
+    }
+  }
+  TB_CALL(DrawPromptThird);
+  TB_CALL(DrawMenuCursor);
+}

@@ -1,0 +1,45 @@
+// The port's hooks inside the in-game menu's pages: the music volume kept
+// doubled in the profile, the options page's last rows, and the main list's
+// hidden rows passed by the drawing as by the input.
+#include "game_hooks/menu_page_hooks.h"
+#include "game_menus/in_game_menu.h"
+#include "local_players/player_slots.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr int32_t kPortLastOptionRow = 8;  // the option rows the port's page shows: 1..8
+constexpr uint32_t kLoopEnd = 10;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(MusicVolumeReadHook) {
+  const uint32_t slot = ctx.r3.u32;
+  ctx.r3.u64 = slot == 0 ? 0 : View<PlayerSlot>(base, slot).settings.volume_b >> 1;
+}
+
+TB_GUEST_FUNCTION(MusicVolumeWriteHook) {
+  const uint32_t slot = ctx.r3.u32;
+  ctx.r4.u64 = (ctx.r4.u32 * 2) & 0xFFu;
+  if (slot != 0) CallGuest(ctx, base, slots::SetPlayerVolumeB, {slot, ctx.r4.u32});
+}
+
+TB_GUEST_FUNCTION(OptionRowLoopHook) {
+  const uint32_t word = ctx.r3.u32;
+  const auto row = static_cast<int32_t>(Load32(base, word));
+  if (row == kPortLastOptionRow && static_cast<int32_t>(Load32(base, kOptionsPageRow)) == 11)
+    Store32(base, kOptionsPageRow, static_cast<uint32_t>(kOptionsLastRow));
+  if (row > kPortLastOptionRow) Store32(base, word, kLoopEnd);
+}
+
+// The port's own option rows (its crosshair row) belong to the PC menus;
+// until they come the game's rows show the game's values.
+TB_GUEST_FUNCTION(OptionsItemHook) {}
+TB_GUEST_FUNCTION(OptionsItemHookTwin) {}
+
+// No keyboard page yet: the game's controls page is drawn.
+
+TB_GUEST_FUNCTION(MainListStepHook) {
+  if (ctx.r3.u32 == 3 || ctx.r3.u32 == 4) ctx.r3.u64 = 5;
+}

@@ -1,0 +1,379 @@
+// The in-game menu's drawing: the dispatch of the view-model pass, the
+// frame of meshes and tab quads under every page, the noise rectangle that
+// marks the stencil, the main page with its item view and titles, and the
+// text page.
+#include <cmath>
+
+#include "active_objects/active_objects.h"
+#include "console_d3d/console_d3d.h"
+#include "consolelib/crt.h"
+#include "core_matrix/matrix.h"
+#include "core_matrix4/matrix4.h"
+#include "core_quaternion/quaternion.h"
+#include "core_view/view.h"
+#include "game_audio/game_audio.h"
+#include "game_hands/hands.h"
+#include "game_items/items.h"
+#include "game_hooks/menu_page_hooks.h"
+#include "front_end_setup/later_screens.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/in_game_menu.h"
+#include "game_menus/menu_page_draws.h"
+#include "game_menus/menu_pad.h"
+#include "game_menus/player_items.h"
+#include "game_menus/player_options.h"
+#include "game_menus/text_bank.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+#include "stage_objects/setup_records.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/front_immediate.h"
+#include "render_front/render_front.h"
+#include "render_immediate/render_immediate.h"
+#include "render_models/render_models.h"
+#include "render_text/text_chain.h"
+#include "image_constants.h"
+
+using namespace tb;
+using namespace tb::menu_calls;
+
+namespace {
+
+constexpr uint32_t kMenuVertexSize = 28;
+constexpr uint32_t kTabQuads = 0x1D98, kFlickerQuad = 0x1FC8;  // +7576, +8136
+constexpr uint32_t kBarA = 5000, kBarB = 6288, kBarElements = 46;
+constexpr uint32_t kModeWord = 744, kProjection = 4496;
+constexpr uint32_t kAnimScale = 4708, kAnimDuration = 4712, kAnimStart = 4720, kAnimNow = 4724;
+constexpr uint32_t kFaceRecords = 19;
+constexpr uint32_t kPageCount = 6;
+constexpr uint32_t kStencilFunctionAlways = 7;
+constexpr uint32_t kNoiseFactor = 0x82003DEC, kNoiseSpanU = 0x82003DE8, kNoiseSpanV = 0x82003DE0;
+// The item view's camera and tuning values.
+constexpr uint32_t kItemLine2Y = 0x82003D9C;
+constexpr uint32_t kTitleAX = 0x82003D94, kTitleAY = 0x82003D98, kTitleBX = 0x82003D8C, kTitleBY = 0x82003D90;
+constexpr uint32_t kItemViewColour = 0x64DC6428;
+constexpr uint32_t kMainBarColour = 0x00360090, kMainBarLit = 0x006A0090;
+
+uint32_t player_word(const uint8_t* base, uint32_t offset) { return Load32(base, CurrentPlayerAddress(base) + offset); }
+uint32_t projection(const uint8_t* base) { return player_word(base, kProjection); }
+uint32_t device(const uint8_t* base) { return Load32(base, kRenderDeviceWord); }
+
+void call_f(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> ints,
+            std::initializer_list<double> floats) {
+  unsigned f = 1;
+  for (double v : floats) ctx.fpr(f++).f64 = v;
+  CallGuest(ctx, base, slot, ints);
+}
+
+void render_state(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t value) {
+  CallGuest(ctx, base, slot, {device(base), value});
+}
+
+// A text object at (x, y) in the menu font and a colour, draw mode 0.
+void text_object(PPCContext& ctx, uint8_t* base, uint32_t text, float x, float y, uint32_t colour) {
+  TextChain chain(ctx, base);
+  chain.Create(Load32(base, kMessageWord), text);
+  chain.Step(slots::TextSetPosition, {x, y});
+  chain.Step(slots::TextSetColour, {}, colour);
+  chain.Step(slots::TextSetDrawMode, {}, 0);
+}
+
+float text_width(PPCContext& ctx, uint8_t* base, uint32_t text) {
+  GuestFrame sizes(ctx, 16);
+  Store32(base, sizes.locals(), 0);
+  Store32(base, sizes.locals() + 4, 0);
+  {
+    TextChain measure(ctx, base);
+    measure.CreateSized(Load32(base, kMessageWord), text, sizes.locals(), sizes.locals() + 4,
+                        ImageFloat(base, kImageMinusOne));
+  }
+  return static_cast<float>(static_cast<int32_t>(Load32(base, sizes.locals())));
+}
+
+struct Group {
+  int32_t first, last;
+};
+Group group_of(int32_t row) {
+  if (row < 6) return {0, 5};
+  if (row < 10) return {6, 9};
+  return {10, 11};
+}
+
+void box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1) {
+  call_f(ctx, base, slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0}, {x0, y0, x1, y1});
+}
+
+// One block of text through DrawMenuTextBlock at (x, y).
+void text_block(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour, uint32_t width,
+                uint32_t height, uint32_t advance) {
+  GuestFrame frame(ctx, 16, 11);
+  Store32(base, frame.locals(), static_cast<uint32_t>(x));
+  Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
+  SetStackArgument(base, ctx, 9, 0);
+  SetStackArgument(base, ctx, 10, advance);
+  SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
+  CallGuest(ctx, base, slots::DrawMenuTextBlock,
+            {frame.locals(), frame.locals() + 4, text, Load32(base, kMessageWord), Load32(base, kReadoutTextWord),
+             colour, width, height});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(InGameMenuDrawDispatch) {
+  const uint32_t matrix = ctx.r3.u32, mode = ctx.r4.u32;
+  CallGuest(ctx, base, slots::HighlightMenuQuads, {Load32(base, kInGameMenuPage), CurrentPlayerAddress(base) + kTabQuads});
+  if (mode == 1) {
+    CallGuest(ctx, base, slots::OptionPlayerLeaf, {0});
+    CallGuest(ctx, base, slots::SetGameWord0480, {0});
+    TB_CALL(DrawMenuNoiseOverlay);
+    static const rex::GuestFunctionSlot* const kPages[kPageCount] = {
+        &slots::MainPageDraw,    &slots::InventoryPageDraw, &slots::DrawControlsPage,
+        &slots::DrawOptionsPage, &slots::BriefingPageDraw,  &slots::DrawTextPage};
+    const uint32_t page = Load32(base, kInGameMenuPage);
+    if (page < kPageCount) CallGuest(ctx, base, *kPages[page], {matrix});
+    render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, 0);
+    render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, kStencilFunctionAlways);
+    render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 0);
+  } else if (mode == 0) {
+    CallGuest(ctx, base, slots::SetGameWord0480, {1});
+    CallGuest(ctx, base, slots::OptionPlayerLeaf, {1});
+    CallGuest(ctx, base, slots::DrawInGameMenuFrame, {matrix, 1});
+  }
+}
+
+TB_GUEST_FUNCTION(DrawInGameMenuFrame) {
+  const uint32_t source = ctx.r3.u32, mode = ctx.r4.u32;
+  const uint32_t player = CurrentPlayerAddress(base);
+  GuestFrame frame(ctx, 64 + kMenuVertexSize * kFaceRecords + 16);
+  const uint32_t m = (frame.locals() + 15) & ~15u, faces = m + 64;
+  CallGuest(ctx, base, slots::Matrix4Copy, {source, m});
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  float depth = one;
+  if (OverlayMoving(ctx, base)) {
+    const float t = (LoadF32(base, player + kAnimNow) - LoadF32(base, player + kAnimStart)) /
+                    LoadF32(base, player + kAnimDuration) * LoadF32(base, player + kAnimScale);
+    const float clamped = t < zero ? zero : (t > one ? one : t);
+    depth = clamped * clamped;
+  }
+  if (mode == 1) {
+    depth = ImageFloat(base, kConst3724);
+    Store32(base, kMenuFlicker, kMenuQuietStatic);
+    const uint32_t view_mode = Load32(base, player + kModeWord);
+    if (view_mode == 4 || view_mode == 6) {
+      TB_CALL(MenuPlayerLeaf);
+      depth = static_cast<float>(ctx.f1.f64);
+    }
+  }
+  const float s = ImageFloat(base, kConst3264);
+  call_f(ctx, base, slots::Matrix4Scaling, {kMenuFrameScale}, {s, s, s});
+  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {m, kMenuFrameScale, m});
+  auto backgrounds = [&] {
+    CallGuest(ctx, base, slots::DrawSegmentedStrip, {m, projection(base), player + kBarA, kBarElements});
+    CallGuest(ctx, base, slots::DrawSegmentedStrip, {m, projection(base), player + kBarB, kBarElements});
+  };
+  if (mode == 0) backgrounds();
+  call_f(ctx, base, slots::Matrix4Scaling, {kMenuFrameDepth}, {one, one, depth});
+  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {m, kMenuFrameDepth, m});
+  if (mode == 1) backgrounds();
+  for (uint32_t size : {kConst3C48, kConst36F0}) {
+    call_f(ctx, base, slots::BuildMenuMesh, {faces, 30, 0, 0}, {ImageFloat(base, size)});
+    CallGuest(ctx, base, slots::DrawMenuTriangles, {m, projection(base), faces, 30, 0});
+  }
+  for (uint32_t i = 0; i < 5; ++i)
+    CallGuest(ctx, base, slots::DrawFlatQuad, {m, projection(base), player + kTabQuads + 4 * kMenuVertexSize * i});
+  if (Load32(base, kMenuFlicker) <= kMenuQuietStatic - 1) {
+    CallGuest(ctx, base, slots::MenuScanlineQuad, {player + kFlickerQuad});
+    CallGuest(ctx, base, slots::DrawFlatQuad, {m, projection(base), player + kFlickerQuad});
+  }
+}
+
+TB_GUEST_FUNCTION(DrawMenuNoiseOverlay) {
+  render_state(ctx, base, slots::D3DDevice_SetRenderState_ColorWriteEnable, 8);
+  render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilPass, 2);
+  render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 45);
+  render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, 1);
+  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPostOverlayTextures});
+  CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, 0, 0, 0, 0});
+  CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device(base), Load32(base, kMenuNoiseShaderWord)});
+
+  const uint32_t d = device(base);
+  const uint32_t zero = Load32(base, kConstA80);
+  for (uint32_t k = 0; k < 3; ++k) Store32(base, d + front::kDevicePixelC0 + 4 * k, zero);
+  const float level = (static_cast<float>(Load32(base, kMenuFlicker)) - ImageFloat(base, kNoiseLevelBase)) *
+                      ImageFloat(base, kNoiseFactor);
+  StoreF32(base, d + front::kDevicePixelC0 + 12, level);
+  Store64(base, d + front::kDevicePixelPending, Load64(base, d + front::kDevicePixelPending) | front::kPixelC0To3Pending);
+
+  const float span = ImageFloat(base, kConst3D04);
+  const float u = static_cast<float>(CallGuest(ctx, base, slots::CrtRand, {})) * span;
+  const float v = static_cast<float>(CallGuest(ctx, base, slots::CrtRand, {})) * span;
+  const float one = ImageFloat(base, kConstAD8), z = ImageFloat(base, kConstA80);
+  call_f(ctx, base, slots::DrawImmediateShape, {},
+         {one, one, one, one, z, z, ImageFloat(base, kShotAspectScale), ImageFloat(base, kConst3DE4), u, v,
+          u + ImageFloat(base, kNoiseSpanU), v + ImageFloat(base, kNoiseSpanV)});
+
+  render_state(ctx, base, slots::D3DDevice_SetRenderState_AlphaTestEnable, 0);
+  render_state(ctx, base, slots::D3DDevice_SetRenderState_AlphaFunc, 7);
+  render_state(ctx, base, slots::D3DDevice_SetRenderState_AlphaRef, 0);
+  render_state(ctx, base, slots::D3DDevice_SetRenderState_ColorWriteEnable, 15);
+  render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilPass, 0);
+  render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, 2);
+}
+
+TB_GUEST_FUNCTION(MainPageDraw) {
+  CallGuest(ctx, base, slots::DrawInGameMenuFrame, {ctx.r3.u32, 0});
+  if (OverlayMoving(ctx, base)) return;
+  TB_CALL(DrawMainPageTitles);
+  TB_CALL(DrawSelectedItemView);
+  TB_CALL(MainPageListDraw);
+}
+
+TB_GUEST_FUNCTION(MainPageListDraw) {
+  const float hx = ImageFloat(base, kMainHeadingX), hy = ImageFloat(base, kMainHeadingY);
+  const uint32_t heading = CallGuest(ctx, base, slots::TextById, {44071});
+  text_object(ctx, base, heading, hx, hy, Load32(base, kMenuTextColourHigh));
+  const bool complete = CallGuest(ctx, base, slots::AllObjectivesComplete, {}) != 0;
+  const uint32_t status = CallGuest(ctx, base, slots::TextById, {complete ? 44072u : 44073u});
+  float x = text_width(ctx, base, heading) + 85.0f;
+  if (Load32(base, kVariantMode) != 0) x += 34.0f;
+  text_object(ctx, base, status, x, hy, Load32(base, kMenuTextColour));
+
+  const auto left = static_cast<float>(S32(base, kMainListLeft));
+  const float bar_w = ImageFloat(base, kMainListBarWidth), bar_h = ImageFloat(base, kMainListBarHeight);
+  int32_t y = S32(base, kMainListTop);
+  const Group g = group_of(S32(base, kInGameMenuRow));
+  for (int32_t row = g.first; row <= g.last; ++row) {
+    row = static_cast<int32_t>(CallGuest(ctx, base, slots::MainListStepHook, {static_cast<uint32_t>(row)}));
+    if (row > g.last) break;
+    const bool lit = row == S32(base, kInGameMenuRow);
+    const auto fy = static_cast<float>(y);
+    box(ctx, base, lit ? kMainBarLit : kMainBarColour, left - 2.0f, fy, left - 2.0f + bar_w, fy + bar_h);
+    const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load32(base, kMainPageItemTexts + 4 * row)});
+    text_object(ctx, base, text, left, fy, Load32(base, lit ? kMenuHighlightColour : kMenuTextColour));
+    y += S32(base, kMainListRowStep);
+  }
+}
+
+TB_GUEST_FUNCTION(DrawMainPageTitles) {
+  const uint32_t first = CallGuest(ctx, base, slots::TextById, {44122});
+  const uint32_t second = CallGuest(ctx, base, slots::TextById, {Load8(base, kGraphicsMode) == 0 ? 44099u : 44075u});
+  const uint32_t colour = Load32(base, kMenuTextColour);
+  text_object(ctx, base, first, ImageFloat(base, kTitleAX), ImageFloat(base, kTitleAY), colour);
+  text_object(ctx, base, second, ImageFloat(base, kTitleBX), ImageFloat(base, kTitleBY), colour);
+}
+
+TB_GUEST_FUNCTION(DrawSelectedItemView) {
+  const uint32_t s = CallGuest(ctx, base, slots::GetItemListSelection, {});
+  const uint32_t code = CallGuest(ctx, base, slots::ItemCodeAtListIndex, {s});
+  auto value = [&](const rex::GuestFunctionSlot& slot) {
+    CallGuest(ctx, base, slot, {s});
+    return static_cast<float>(ctx.f1.f64);
+  };
+  const float a = value(slots::ItemListFloatAt20), b = value(slots::InventoryItemFloatAt24);
+  const float d = value(slots::ItemListFloatAt28), fov = value(slots::ItemListFloatConst);
+  const float tilt = value(slots::InventoryItemFloatAt32), spin = value(slots::ItemListFloatAt36);
+  const uint32_t line1 = CallGuest(ctx, base, slots::ItemListTextAt16, {s});
+  const uint32_t line2 = CallGuest(ctx, base, slots::InventoryNameTextAt, {s});
+
+  if (CallGuest(ctx, base, slots::ItemViewEditMode, {}) != 0) {
+    const uint32_t e = items::kItemTable + sizeof(items::ItemTableEntry) * CallGuest(ctx, base, slots::PlayerHandWord, {0});
+    const float k = ImageFloat(base, kImageTwo);
+    auto add = [&](uint32_t at, float by) { StoreF32(base, at, LoadF32(base, at) + by); };
+    auto scale = [&](uint32_t at, uint32_t by) { StoreF32(base, at, LoadF32(base, at) * ImageFloat(base, by)); };
+    if (Held(ctx, base, 2)) add(e + 24, -k);
+    if (Held(ctx, base, 1)) add(e + 24, k);
+    if (Held(ctx, base, 4)) add(e + 20, k);
+    if (Held(ctx, base, 8)) add(e + 20, -k);
+    if (Held(ctx, base, 0x20)) scale(e + 28, kItemViewRadiusUp);
+    if (Held(ctx, base, 0x10)) scale(e + 28, kItemViewRadiusDown);
+    // Variadic doubles travel as their bits in the integer registers.
+    const double v[3] = {LoadF32(base, e + 20), LoadF32(base, e + 24), LoadF32(base, e + 28)};
+    ctx.r3.u64 = kItemViewTuneFormat;
+    for (unsigned i = 0; i < 3; ++i) {
+      ctx.gpr(4 + i).u64 = std::bit_cast<uint64_t>(v[i]);
+      ctx.fpr(1 + i).f64 = v[i];
+    }
+    TB_CALL(CrtDebugPrint);
+  }
+
+  const uint32_t option = CallGuest(ctx, base, slots::GetPrimaryOption13, {});
+  const float aspect = ImageFloat(base, option == 1 ? kConst3D40 : option == 2 ? kConst3D44 : kConst372C);
+  GuestFrame frame(ctx, 4 * 64 + 16);
+  const uint32_t p = (frame.locals() + 15) & ~15u, y = p + 64, z = p + 128, l = p + 192;
+  call_f(ctx, base, slots::Matrix4Perspective, {p},
+         {fov, aspect, ImageFloat(base, kConstB88), ImageFloat(base, kConst36E8)});
+  const float f = ImageFloat(base, kDegreesToRadians);
+  call_f(ctx, base, slots::MatrixRotationY, {0, y}, {spin * f});
+  call_f(ctx, base, slots::MatrixRotationZ, {0, z}, {std::fmaf(-tilt, f, ImageFloat(base, kFullTurnRadians))});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {y, z});
+  const float c0 = ImageFloat(base, kConstA80), c1 = ImageFloat(base, kConstAD8);
+  call_f(ctx, base, slots::MatrixLookAt, {l}, {d, a, b, c0, a, b, c0, c1, c0});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {l, z});
+
+  const uint32_t kept = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4496, {p});
+  const uint32_t flicker = Load32(base, kMenuFlicker);
+  const uint32_t brightness = flicker < kMenuQuietStatic ? flicker + 1 : 255;
+  CallGuest(ctx, base, slots::MenuItemModelDraw, {code, z, brightness, kItemViewColour});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4496, {kept});
+
+  TB_CALL(MenuHudPanelDraw);
+  const float x = ImageFloat(base, kItemLineX);
+  const uint32_t colour = Load32(base, kMenuTextColour);
+  text_object(ctx, base, line1, x, ImageFloat(base, kEllipseCentreX), colour);
+  text_object(ctx, base, line2, x, ImageFloat(base, kItemLine2Y), colour);
+}
+
+TB_GUEST_FUNCTION(DrawTextPage) {
+  CallGuest(ctx, base, slots::DrawInGameMenuFrame, {ctx.r3.u32, 0});
+  if (OverlayMoving(ctx, base)) return;
+  const uint32_t e = Load32(base, kTextPageEntry);
+  // An entry word past the four entries shows no entry (its text ids would
+  // be other texts); the step below brings it back into the ring.
+  const bool shown = e < 4;
+  GuestFrame frame(ctx, 2 * kTextPageUnits + 16);
+  const uint32_t buffer = frame.locals();
+  Store16(base, buffer, 0);
+  if (shown) {
+    const uint32_t second = CallGuest(ctx, base, slots::TextById, {40326 + 2 * e});
+    const uint32_t first = CallGuest(ctx, base, slots::TextById, {40325 + 2 * e});
+    // 500 bytes hold 250 units: the print is bounded by units, not bytes.
+    CallGuest(ctx, base, slots::CrtWideSnprintf, {buffer, kTextPageUnits, kTextPageFormat, e + 1, first, second});
+  }
+
+  const uint32_t heading = CallGuest(ctx, base, slots::TextById, {44121});
+  text_block(ctx, base, 60, 30, heading, Load32(base, kMenuTextColourHigh), 210, 130, 10);
+  const auto height = static_cast<uint32_t>(static_cast<int32_t>(
+      static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportHeight, {}) & 0xFFFF)));
+  if (shown) text_block(ctx, base, 60, 50, buffer, Load32(base, kMenuTextColour), 210, height, 10);
+
+  uint32_t entry = e;
+  if (Up(ctx, base)) {
+    Store32(base, kMenuStickReadyV, 0);
+    Store32(base, kMenuSubState, 0);
+    entry = (entry + 3) % 4;
+    Store32(base, kTextPageEntry, entry);
+  }
+  if (Down(ctx, base)) {
+    Store32(base, kMenuStickReadyV, 0);
+    Store32(base, kMenuSubState, 0);
+    Store32(base, kTextPageEntry, (entry + 1) % 4);
+  }
+}
+
+TB_GUEST_FUNCTION(DrawMenuTextLinesKeep) {
+  const uint32_t keep = ctx.r3.u32;
+  const uint32_t own9 = StackArgument(base, ctx, 9), own10 = StackArgument(base, ctx, 10),
+                 own11 = StackArgument(base, ctx, 11), own12 = StackArgument(base, ctx, 12);
+  const uint32_t r[7] = {ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u32, ctx.r9.u32, ctx.r10.u32};
+  {
+    GuestFrame frame(ctx, 16, 12);
+    SetStackArgument(base, ctx, 9, own10);
+    SetStackArgument(base, ctx, 10, own11);
+    SetStackArgument(base, ctx, 11, own12);
+    SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
+    CallGuest(ctx, base, slots::DrawMenuTextLines, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], own9});
+  }
+  ctx.r3.u64 = keep;
+}

@@ -1,0 +1,127 @@
+// The pause menu's options page: the rows of the selected row's page in a
+// window of the table's rows, the selected label lit, each setting's value
+// beside its label.
+#include <algorithm>
+
+#include "core_view/view.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/pause_menu.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
+#include "active_objects/active_objects.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+#include "image_constants.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kWindowRows = 0x82DEDD38, kFirstRowY = 0x82DEDD3C, kRowSpacing = 0x82DEDD40,
+                   kLabelOffset = 0x82DEDD44, kValueOffset = 0x82DEDD48, kValueOffsetPage3 = 0x82DEDD4C;
+constexpr uint32_t kLit = 0xA0FFA0F0, kOutline = 0x007000A0, kPlain = 0x00FF00B0;
+
+int32_t word(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
+int32_t viewport(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s) {
+  return static_cast<int16_t>(CallGuest(ctx, base, s, {}) & 0xFFFF);
+}
+
+struct Row {
+  int32_t id, page;
+  uint32_t text;
+};
+Row row_at(const uint8_t* base, uint32_t address) {
+  return {word(base, address), word(base, address + 4), Load32(base, address + 8)};
+}
+
+struct Place {
+  int32_t x, y, w, h;
+};
+
+void draw(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, bool lit, const Place& v) {
+  GuestFrame frame(ctx, 16, 12);
+  Store32(base, frame.locals(), static_cast<uint32_t>(x));
+  Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
+  const uint32_t font = Load32(base, kMessageWord), style = Load32(base, kReadoutTextWord);
+  if (lit) {
+    SetStackArgument(base, ctx, 9, static_cast<uint32_t>(v.h));
+    SetStackArgument(base, ctx, 10, 0);
+    SetStackArgument(base, ctx, 11, 0);
+    SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
+    CallGuest(ctx, base, slots::DrawMenuTextLines,
+              {frame.locals(), frame.locals() + 4, text, font, style, kLit, kOutline, static_cast<uint32_t>(v.w)});
+  } else {
+    SetStackArgument(base, ctx, 9, 0);
+    SetStackArgument(base, ctx, 10, 0);
+    SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
+    CallGuest(ctx, base, slots::DrawMenuTextBlock,
+              {frame.locals(), frame.locals() + 4, text, font, style, kPlain, static_cast<uint32_t>(v.w),
+               static_cast<uint32_t>(v.h)});
+  }
+}
+
+// The value text of a setting row, 0 for rows without one.
+uint32_t value_text(PPCContext& ctx, uint8_t* base, int32_t id, uint32_t player) {
+  auto bit = [&](const rex::GuestFunctionSlot& getter) { return CallGuest(ctx, base, getter, {player}) != 0; };
+  auto on_off = [&](const rex::GuestFunctionSlot& getter) {
+    return CallGuest(ctx, base, slots::TextById, {bit(getter) ? 44057u : 44058u});
+  };
+  switch (id) {
+    case 16:
+      return CallGuest(ctx, base, slots::ControlLayoutNameText,
+                       {CallGuest(ctx, base, slots::GetPlayerControlLayout, {player})});
+    case 17: return CallGuest(ctx, base, slots::TextById, {bit(slots::GetPlayerOptionBit3) ? 44059u : 44060u});
+    case 19: return CallGuest(ctx, base, slots::TextById, {bit(slots::GetPlayerOptionBit5) ? 44061u : 44062u});
+    case 18: return on_off(slots::GetPlayerOptionBit4);
+    case 20: return on_off(slots::GetPlayerOptionBit7);
+    case 21: return on_off(slots::GetPlayerOptionBit6);
+    case 22: return on_off(slots::GetPlayerOptionBit8);
+    case 23: return on_off(slots::GetPlayerOptionBit9);
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PauseOptionsDraw) {
+  const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t me = CurrentPlayerAddress(base);
+  const uint32_t selected = CallGuest(ctx, base, slots::FindOptionEntry, {static_cast<uint32_t>(PauseFields(base, me).row.get())});
+  const Row s = row_at(base, selected);
+  const Place v{viewport(ctx, base, slots::ViewportOriginX), viewport(ctx, base, slots::ViewportOriginY),
+                viewport(ctx, base, slots::ViewportWidth), viewport(ctx, base, slots::ViewportHeight)};
+
+  // The title sits one row above the first, at the labels' offset.
+  const uint32_t title = (s.page == 4 || s.page == 5) ? CallGuest(ctx, base, slots::TextById, {44107}) : kConstCDC;
+  const int32_t first_y = v.y + word(base, kFirstRowY), spacing = word(base, kRowSpacing);
+  draw(ctx, base, title, v.x + word(base, kLabelOffset), first_y - spacing, false, v);
+
+  // A table word past the room of the table counts no further rows.
+  const uint32_t count = std::min(Load32(base, kPauseOptionRowCount), kPauseOptionRowRoom);
+  int32_t total = 0, position = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t at = kPauseOptionRows + kPauseOptionRowSize * i;
+    if (row_at(base, at).page != s.page) continue;
+    if (at < selected) ++position;
+    ++total;
+  }
+  const int32_t window = word(base, kWindowRows);
+  int32_t first = std::max(position - 1, 0);
+  if (first > total - window) first = total - window;
+  if (first < 0) first = 0;
+
+  const int32_t value_x = v.x + word(base, s.page == 3 ? kValueOffsetPage3 : kValueOffset);
+  int32_t index = 0, shown = 0;
+  for (uint32_t i = 0; i < count && shown < window; ++i) {
+    const uint32_t at = kPauseOptionRows + kPauseOptionRowSize * i;
+    const Row r = row_at(base, at);
+    if (r.page != s.page) continue;
+    if (index++ < first) continue;
+    const int32_t y = first_y + shown * spacing;
+    ++shown;
+    if (const uint32_t value = value_text(ctx, base, r.id, player); value != 0) draw(ctx, base, value, value_x, y, false, v);
+    draw(ctx, base, CallGuest(ctx, base, slots::TextById, {r.text}), v.x + word(base, kLabelOffset), y, at == selected, v);
+  }
+}

@@ -1,0 +1,288 @@
+// The network player's block of 31 replicated properties and the one list
+// of their definitions that every block is bound to.
+#include "game_pools/pools.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "matchmaking/net_players.h"
+#include "net_core/peer_records.h"
+#include "net_transport/peer_slots.h"
+
+using namespace tb;
+using namespace tb::netplayer;
+
+namespace {
+
+constexpr int32_t kInt32Min = INT32_MIN, kInt32Max = INT32_MAX;
+// Property 3's maximum: a count of the property layer times 9, less 1.
+constexpr int32_t kWideCount = 4097;
+constexpr int32_t kWideMaximum = kWideCount * 9 - 1;
+
+constexpr NetPlayerPropertyInfo kInfo[kNetPlayerPropertyCount] = {
+    {120, 24, kValueInt8, 1, 0, 0, 7, 3, false},
+    {16, 60, kValueBool, 2, 0, 0, 1, 1, false},
+    {68, 88, kValueBool, 1, 0, 0, 1, 1, false},
+    {172, 116, kValueInt32, 1, -1, -1, kWideMaximum, 16, false},
+    {240, 160, kValueUInt8, 1, 0, 0, 255, 8, false},
+    {292, 196, kValueBool, 1, 0, 0, 1, 1, false},
+    {348, 224, kValueBool, 1, 0, 0, 1, 1, false},
+    {400, 252, kValueBool, 3, 0, 0, 1, 1, false},
+    {452, 280, kValueUInt8, 1, 0, 0, 3, 2, false},
+    {504, 316, kValueInt8, 2, -1, -1, 16, 5, false},
+    {556, 352, kValueUInt8, 1, 0, 0, 89, 7, false},
+    {608, 388, kValueUInt8, 1, 0, 0, 89, 7, false},
+    {660, 424, kValueInt32, 1, 0, kInt32Min, kInt32Max, 32, true},
+    {712, 468, kValueInt32, 1, 0, kInt32Min, kInt32Max, 32, true},
+    {764, 512, kValueInt32, 1, 0, kInt32Min, kInt32Max, 32, true},
+    {816, 556, kValueInt32, 1, 0, kInt32Min, kInt32Max, 32, true},
+    {868, 600, kValueInt32, 1, 0, kInt32Min, kInt32Max, 32, true},
+    {920, 644, kValueInt32, 1, 0, kInt32Min, kInt32Max, 32, true},
+    {972, 688, kValueUInt8, 1, 0, 0, 4, 3, false},
+    {1024, 724, kValueInt32, 1, 0, kInt32Min, kInt32Max, 32, true},
+    {1076, 768, kValueUInt8, 1, 0, 0, 63, 6, false},
+    {1128, 804, kValueUInt8, 1, 64, 0, 64, 7, false},
+    {1180, 840, kValueUInt8, 1, 5, 0, 5, 3, false},
+    {1232, 876, kValueUInt8, 1, 0, 0, 255, 8, false},
+    {1284, 912, kValueUInt8, 1, 0, 0, 255, 8, false},
+    {1336, 948, kValueBool, 1, 0, 0, 1, 1, false},
+    {1388, 976, kValueBool, 1, 1, 0, 1, 1, false},
+    {1440, 1004, kValueInt8, 3, -1, -1, 127, 8, false},
+    {1492, 1040, kValueInt8, 3, -1, -1, 127, 8, false},
+    {1544, 1076, kValueInt8, 3, -1, -1, 127, 8, false},
+    {1596, 1112, kValueInt8, 3, -1, -1, 127, 8, false},
+};
+static_assert(kInfo[30].definition_offset + 36 == 1148);
+
+// The counters that reset together and must agree at every peer.
+constexpr uint32_t kCounters[] = {12, 13, 19, 14, 15, 16, 17};
+
+uint32_t definition_class(uint32_t kind) {
+  switch (kind) {
+    case kValueBool: return kBoolDefinitionClass;
+    case kValueInt8: return kInt8DefinitionClass;
+    case kValueUInt8: return kUInt8DefinitionClass;
+    default: return kInt32DefinitionClass;
+  }
+}
+
+uint32_t definition_at(uint32_t defs, uint32_t index) { return defs + kInfo[index].definition_offset; }
+uint32_t property_at(uint32_t block, uint32_t index) { return block + kInfo[index].block_offset; }
+
+// The record as the static initialiser builds it: the kind's full range.
+void build_definition(uint8_t* base, uint32_t defs, uint32_t index) {
+  const NetPlayerPropertyInfo& info = kInfo[index];
+  const uint32_t d = definition_at(defs, index);
+  auto& h = View<PropertyDefinition>(base, d);
+  h.class_word = definition_class(info.kind);
+  h.domain = 4;
+  h.index = -1;
+  h.sync_mode = info.scope;
+  h.default_value.class_word = kPropertyValueClass;
+  h.default_value.kind = info.kind;
+  Store32(base, d + 24, 0);
+  if (info.kind == kValueInt8 || info.kind == kValueUInt8) {
+    auto& b = View<ByteDefinition>(base, d);
+    b.minimum = info.kind == kValueInt8 ? 0x80 : 0;
+    b.maximum = info.kind == kValueInt8 ? 0x7F : 0xFF;
+    b.bits = 8;
+  } else if (info.kind == kValueInt32) {
+    auto& w = View<WordDefinition>(base, d);
+    w.variable = 0;
+    w.minimum = static_cast<uint32_t>(kInt32Min);
+    w.maximum = static_cast<uint32_t>(kInt32Max);
+    w.bits = 32;
+  }
+}
+
+// The define operations: the Part's defaults, limits and widths, then the
+// definition appended, which gives it its index.
+void define(PPCContext& ctx, uint8_t* base, uint32_t defs, uint32_t first, uint32_t last) {
+  for (uint32_t i = first; i <= last; ++i) {
+    const NetPlayerPropertyInfo& info = kInfo[i];
+    const uint32_t d = definition_at(defs, i);
+    if (info.kind == kValueBool || info.kind == kValueInt8 || info.kind == kValueUInt8) {
+      Store32(base, d + 24, static_cast<uint32_t>(info.fallback & 0xFF) << 24);
+      if (info.kind != kValueBool) {
+        auto& b = View<ByteDefinition>(base, d);
+        b.minimum = static_cast<uint8_t>(info.minimum);
+        b.maximum = static_cast<uint8_t>(info.maximum);
+        b.bits = info.bits;
+      }
+    } else {
+      auto& w = View<WordDefinition>(base, d);
+      Store32(base, d + 24, static_cast<uint32_t>(info.fallback));
+      w.variable = info.variable ? 1 : 0;
+      w.minimum = static_cast<uint32_t>(info.minimum);
+      w.maximum = static_cast<uint32_t>(info.maximum);
+      w.bits = info.bits;
+    }
+    CallGuest(ctx, base, slots::PropertyBlockAppend, {defs, d});
+  }
+}
+
+void init_record(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t index) {
+  const uint32_t p = property_at(block, index);
+  CallGuest(ctx, base, slots::PropertyRecordInit, {p, kInfo[index].kind});
+  Store32(base, p, kInfo[index].kind == kValueInt32 ? kWordPropertyClass : kBytePropertyClass);
+}
+
+// Block order: the base's six records carry indices 1, 2, 0, 3, 4, 5.
+constexpr uint32_t kBaseOrder[kNetPlayerBaseProperties] = {1, 2, 0, 3, 4, 5};
+
+uint32_t owner_peer(uint8_t* base, uint32_t block) {
+  const uint32_t player = Load32(base, block + kBlockOwner);
+  return player != 0 ? Load32(base, player + kOwner) : 0;
+}
+
+void link_one(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t defs, uint32_t index) {
+  const uint32_t p = property_at(block, index), d = definition_at(defs, index);
+  const int32_t at = View<PropertyDefinition>(base, d).index;
+  if (at >= 0) CallGuest(ctx, base, slots::PropertyListSet, {block, p, static_cast<uint32_t>(at)});
+  CallGuest(ctx, base, slots::PropertyLinkInit, {p, block, d, View<PropertyList>(base, block).context});
+  auto& v = View<Property>(base, p).value;
+  v.kind = View<PropertyDefinition>(base, d).default_value.kind;
+  Store32(base, p + kPropertyValueAt + kValueBytesAt, Load32(base, d + 24));
+  const uint32_t peer = owner_peer(base, block);
+  const uint32_t local = peer != 0 ? Peer(base, peer).local : 1;
+  switch (kInfo[index].scope) {
+    case 1: CallGuest(ctx, base, slots::PropertyStateInit, {p, local, peer}); break;
+    // Each peer tells the owner: the owner collects, the others send to it.
+    case 2: CallGuest(ctx, base, slots::PropertyStateInitOwned, {p, local ? 0u : 1u, peer}); break;
+    default: CallGuest(ctx, base, slots::PropertyStateInitTable, {p, local, peer}); break;
+  }
+}
+
+uint32_t block_of(PPCContext& ctx) { return ctx.r3.u32; }
+
+}  // namespace
+
+namespace tb {
+const NetPlayerPropertyInfo& NetPlayerPropertyAt(uint32_t index) { return kInfo[index < kNetPlayerPropertyCount ? index : 0]; }
+}  // namespace tb
+
+TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsInit) {
+  const uint32_t defs = ctx.r3.u32, header = ctx.r4.u32;
+  CallGuest(ctx, base, slots::PropertyBlockInit, {defs, kNetPlayerDomain, header});
+  Store32(base, defs, kNetPlayerDefinitionsBaseClass);
+  Store32(base, defs, kNetPlayerDefinitionsClass);
+  for (uint32_t i = 0; i < kNetPlayerPropertyCount; ++i) build_definition(base, defs, i);
+  CallGuest(ctx, base, slots::NetPlayerPropertyDefine, {defs});
+  ctx.r3.u64 = defs;
+}
+
+TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsDestroy) {
+  const uint32_t defs = ctx.r3.u32;
+  for (uint32_t i = kNetPlayerPropertyCount; i-- > 0;) {
+    const uint32_t d = definition_at(defs, i);
+    Store32(base, d, kDefinitionBaseClass);
+    Store32(base, d + 16, kPropertyValueClass);
+  }
+  Store32(base, defs, kNetPlayerDefinitionsBaseClass);
+  CallGuest(ctx, base, slots::PropertyBlockDestroy, {defs});
+}
+
+TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsDelete) {
+  const uint32_t defs = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::NetPlayerPropertyDefinitionsDestroy, {defs});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {defs});
+  ctx.r3.u64 = defs;
+}
+
+TB_GUEST_FUNCTION(NetPlayerBasePropertyDefine) { define(ctx, base, ctx.r3.u32, 0, kNetPlayerBaseProperties - 1); }
+
+TB_GUEST_FUNCTION(NetPlayerPropertyDefine) {
+  const uint32_t defs = ctx.r3.u32;
+  CallGuest(ctx, base, slots::NetPlayerBasePropertyDefine, {defs});
+  define(ctx, base, defs, kNetPlayerBaseProperties, kNetPlayerPropertyCount - 1);
+}
+
+TB_GUEST_FUNCTION(NetPlayerPropertyBaseInit) {
+  const uint32_t block = block_of(ctx);
+  CallGuest(ctx, base, slots::PropertyListBaseInit, {block});
+  for (uint32_t i : kBaseOrder) init_record(ctx, base, block, i);
+  Store32(base, block + kBlockWideZero, 0);
+  Store32(base, block + kBlockWideIndex, Load32(base, kInvalidIdWord));
+  Store8(base, block + kBlockWideByte, 0);
+  Store32(base, block + kBlockOwner, 0);
+  Store32(base, block, kNetPlayerBlockBaseClass);
+}
+
+TB_GUEST_FUNCTION(NetPlayerPropertyBlockInit) {
+  const uint32_t block = block_of(ctx);
+  CallGuest(ctx, base, slots::NetPlayerPropertyBaseInit, {block});
+  Store32(base, block, kNetPlayerBlockClass);
+  for (uint32_t i = kNetPlayerBaseProperties; i < kNetPlayerPropertyCount; ++i) init_record(ctx, base, block, i);
+  ctx.r3.u64 = block;
+}
+
+TB_GUEST_FUNCTION(NetPlayerPropertyBlockDestroy) {
+  const uint32_t block = block_of(ctx);
+  Store32(base, block, kNetPlayerBlockClass);
+  for (uint32_t i = kNetPlayerPropertyCount; i-- > kNetPlayerBaseProperties;)
+    CallGuest(ctx, base, slots::PropertyDestroy, {property_at(block, i)});
+  Store32(base, block, kNetPlayerBlockBaseClass);
+  for (uint32_t k = kNetPlayerBaseProperties; k-- > 0;)
+    CallGuest(ctx, base, slots::PropertyDestroy, {property_at(block, kBaseOrder[k])});
+  CallGuest(ctx, base, slots::PropertyListBaseDestroy, {block});
+}
+
+TB_GUEST_FUNCTION(NetPlayerPropertyBlockDelete) {
+  const uint32_t block = block_of(ctx), flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::NetPlayerPropertyBlockDestroy, {block});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {block});
+  ctx.r3.u64 = block;
+}
+
+TB_GUEST_FUNCTION(NetPlayerPropertyLink) {
+  const uint32_t block = block_of(ctx);
+  for (uint32_t i : kBaseOrder) link_one(ctx, base, block, kNetPlayerDefinitions, i);
+  for (uint32_t i = kNetPlayerBaseProperties; i < kNetPlayerPropertyCount; ++i)
+    link_one(ctx, base, block, kNetPlayerDefinitions, i);
+}
+
+TB_GUEST_FUNCTION(NetPlayerPropertyCheck) {
+  const uint32_t block = block_of(ctx), property = ctx.r4.u32, peer = ctx.r5.u32;
+  const uint32_t owner = Load32(base, block + kBlockOwner);
+  if (owner == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (property != property_at(block, kPropAnnounce)) {
+    const bool in_session = Load8(base, owner + kInSession) != 0;
+    if (!in_session || (peer != 0 && Peer(base, peer).flag_b == 0)) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+  }
+  ctx.r3.u64 = Load32(base, owner + kRecordId) != Load32(base, kInvalidIdWord) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(NetPlayerPropertiesReset) {
+  const uint32_t block = block_of(ctx);
+  CallGuest(ctx, base, slots::PropertySetUInt8,
+            {property_at(block, 18), static_cast<uint32_t>(kInfo[18].fallback) & 0xFF});
+  CallGuest(ctx, base, slots::PropertySetInt8,
+            {property_at(block, kPropSpawnSlot), static_cast<uint32_t>(kInfo[kPropSpawnSlot].fallback) & 0xFF});
+}
+
+TB_GUEST_FUNCTION(NetPlayerPropertyCountersReset) {
+  const uint32_t block = block_of(ctx);
+  for (uint32_t i : kCounters)
+    CallGuest(ctx, base, slots::PropertySetInt32, {property_at(block, i), static_cast<uint32_t>(kInfo[i].fallback)});
+}
+
+TB_GUEST_FUNCTION(NetPlayerAgreementTestA) {
+  const uint32_t block = block_of(ctx);
+  uint32_t all = 1;
+  for (uint32_t i : kCounters)
+    if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {property_at(block, i)}) == 0) all = 0;
+  ctx.r3.u64 = all;
+}
+
+TB_GUEST_FUNCTION(NetPlayerAgreementTestB) {
+  const uint32_t block = block_of(ctx);
+  if (CallGuest(ctx, base, slots::AllPeersSyncedTest, {property_at(block, kPropSpawnSlot)}) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = CallGuest(ctx, base, slots::AllPeersPropertyTest, {property_at(block, 18)}) != 0 ? 1 : 0;
+}

@@ -1,0 +1,76 @@
+// The network players' per-frame step: during play, this console's players
+// placed at their spawn points once a slot is assigned; on the front end, a
+// pad press turned into a join request.
+#include "game_main/game_main.h"
+#include "game_menus/present_players.h"
+#include "game_pads/pads.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "local_players/pad_layer.h"
+#include "matchmaking/matchmaking.h"
+#include "matchmaking/net_players.h"
+#include "net_core/peer_records.h"
+#include "net_replication/net_objects.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+using namespace tb::netplayer;
+
+namespace {
+
+constexpr uint32_t kJoinButton = 0x1000;
+// A neutral facing for a placed player (yaw and pitch).
+constexpr float kSpawnFacing = 0.0f;
+constexpr uint32_t kSpawnRoomKey = 40;
+
+int32_t spawn_slot(PPCContext& ctx, uint8_t* base, uint32_t o) {
+  const uint32_t lobby = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  if (lobby == 0) return -1;
+  const uint32_t p = NetPlayerProperty(o, kPropSpawnSlot);
+  const uint32_t v = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0
+                         ? CallGuest(ctx, base, slots::PropertyGetByte, {p})
+                         : CallGuest(ctx, base, slots::PropertyGetByteForPeer, {p, lobby});
+  return static_cast<int8_t>(v & 0xFF);
+}
+
+void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
+  const int32_t slot = spawn_slot(ctx, base, o);
+  if (Load8(base, o + kSpawnPending) == 0 || slot < 0) return;
+  if (CallGuest(ctx, base, slots::PlayerObjectStep, {}) != 1) return;
+  const uint32_t pad = CallGuest(ctx, base, slots::GetSpawnPad, {static_cast<uint32_t>(slot)});
+  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}));
+  if (pad == 0 || index < 0) return;
+  const uint32_t room = Load32(base, pad + kSpawnRoomKey);
+  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(index)});
+  SetArguments(ctx, {pad, 0, 0, room != 0 ? Load8(base, room + 2) : 0u, room != 0 ? Load16(base, room) : 0u});
+  ctx.f1.f64 = kSpawnFacing;
+  ctx.f2.f64 = kSpawnFacing;
+  TB_CALL(NetworkPlayerRoutine);
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  CallVirtual(ctx, base, o, 4 * kNetPlayerSlotSpawned);
+  CallGuest(ctx, base, slots::NetEventSendC, {o, 0, 0, 0});
+  Store8(base, o + kSpawnPending, 0);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(NetPlayerInputUpdate) {
+  if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) == 0) {
+    TB_CALL(RemotePlayerStatsMirror);
+    std::vector<uint32_t> players;
+    ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) { players.push_back(o); });
+    for (uint32_t o : players) place(ctx, base, o);
+    return;
+  }
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
+  for (uint32_t user = 0; user < kNetUsers; ++user) {
+    if ((CallGuest(ctx, base, slots::IsPadConnected, {user}) & 0xFF) == 0) continue;
+    if (CallGuest(ctx, base, slots::PadButtonPressed, {user, kJoinButton}) == 0) continue;
+    if (CallGuest(ctx, base, slots::NetObjectFindByUserWord, {user}) != 0) continue;
+    if (CallGuest(ctx, base, slots::SigninAndJoinCheck, {user, 0}) == 0) continue;
+    CallGuest(ctx, base, slots::NetUserFlagSet, {user, 1});
+  }
+}

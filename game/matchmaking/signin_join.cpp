@@ -1,0 +1,91 @@
+// Before a local user takes part in a network game: the slot signed in as
+// the game kind needs, then the user's network player made, directly or
+// through the host's admission; a slot without a profile gets the system
+// sign-in panel instead.
+#include "consolelib/user_services.h"
+#include "front_end_setup/front_end_setup.h"
+#include "lobby_control/properties.h"
+#include "local_players/player_identity.h"
+#include "local_players/player_slots.h"
+#include "matchmaking/net_players.h"
+#include "net_transport/net_setup.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kOnlinePlay = 2;
+constexpr uint32_t kSigninPanes = 4;
+constexpr uint32_t kSigninLocal = 1, kSigninOnline = 2;
+constexpr uint32_t kPlayerNumberPairs = 10;
+// The match record's properties the check reads.
+constexpr uint32_t kMatchJoinOpenProperty = 1044, kMatchClosedProperty = 988;
+
+bool online_play(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == kOnlinePlay;
+}
+
+uint32_t match_property(PPCContext& ctx, uint8_t* base, uint32_t offset) {
+  const uint32_t record = Load32(base, kLobbyManagerInstance);
+  return record != 0 ? CallVirtual(ctx, base, record + offset, kPropertyValueSlot) & 0xFF : 0;
+}
+
+bool slot_byte0(PPCContext& ctx, uint8_t* base, uint32_t slot) {
+  return (CallGuest(ctx, base, slots::PlayerSlotByteAt, {slot, 0}) & 0xFF) != 0;
+}
+
+uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) {
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return 0;
+  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {index});
+  if (Load8(base, kMatchStartedByte) != 0 && match_property(ctx, base, kMatchJoinOpenProperty) == 0) return 0;
+  if (CallGuest(ctx, base, slots::NetPendingTest, {}) != 0) return 0;
+  const bool online = online_play(ctx, base);
+  if (online && match_property(ctx, base, kMatchClosedProperty) == 1) return 0;
+  if (slot != 0 && (CallGuest(ctx, base, slots::PlayerSlotKeepsProfile, {slot}) & 0xFF) != 0) {
+    const bool slot_online = (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) & 0xFF) != 0;
+    if (online && (!slot_byte0(ctx, base, slot) || !slot_online)) return 0;
+    GuestFrame frame(ctx, kNetPlayerNameBytes);
+    const uint32_t name = frame.locals();
+    Store8(base, name, 0);
+    const uint32_t wide = CallGuest(ctx, base, slots::PlayerSlotField1276, {slot});
+    CallGuest(ctx, base, slots::NarrowNameCopy, {wide, name, kNetPlayerNameBytes});
+    Store8(base, name + kNetPlayerNameBytes - 1, 0);
+    CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
+    const uint64_t user_id = ctx.r3.u64;
+    SetArguments(ctx, {index, 0, slot_online ? 1u : 0u, name, direct});
+    ctx.r4.u64 = user_id;
+    TB_CALL(NetLocalPlayerJoin);
+    return ctx.r3.u32;
+  }
+  CallGuest(ctx, base, slots::__imp__XamShowSigninUI, {kSigninPanes, online ? kSigninOnline : kSigninLocal});
+  return 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SigninAndJoinCheck) { ctx.r3.u64 = check(ctx, base, ctx.r3.u32, ctx.r4.u8); }
+
+TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
+  const uint32_t index = ctx.r3.u32;
+  const uint64_t user_id = ctx.r4.u64;
+  const uint32_t online = ctx.r5.u8, name = ctx.r6.u32, direct = ctx.r7.u8;
+  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {index});
+  if (online_play(ctx, base) && (slot == 0 || !slot_byte0(ctx, base, slot))) {
+    CallGuest(ctx, base, slots::PlayerNumberTableClear, {index, kPlayerNumberPairs});
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const bool numbering = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0 || direct != 0;
+  SetArguments(ctx, {index, 0, online, name});
+  ctx.r4.u64 = user_id;
+  if (numbering)
+    TB_CALL(NetPlayerNumberAssign);
+  else
+    TB_CALL(PeerJoinAccept);
+  const uint32_t player = ctx.r3.u32;
+  // A user index past the four joined bytes sets none.
+  if (player != 0 && index < kNetUsers) Store8(base, kNetUserJoined + index, 1);
+  ctx.r3.u64 = player;
+}

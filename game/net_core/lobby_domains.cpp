@@ -1,0 +1,231 @@
+// The network objects' owner domain (handler 1), and the static set-up of the
+// three domains this folder serves: their handlers registered, both
+// definition blocks built, and the operations the image's class tables name
+// without a known address bound where those tables point.
+#include <cstring>
+
+#include "game_pools/pools.h"
+#include "lobby_control/properties.h"
+#include "matchmaking/matchmaking.h"
+#include "net_core/lobby_manager.h"
+#include "net_replication/net_objects.h"
+#include "net_replication/send_objects.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/peer_slots.h"
+
+using namespace tb;
+
+namespace {
+
+// f(list) for the property list of every network object of every class.
+template <typename F>
+void each_object_list(PPCContext& ctx, uint8_t* base, F&& f) {
+  ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) {
+    if (const uint32_t list = Load32(base, o + kNetObjectPropertyList)) f(list);
+  });
+}
+
+template <rex::GuestFunctionSlot& S>
+void through_slot(PPCContext& ctx, uint8_t* base) {
+  S.Call(ctx, base);
+}
+
+void bind_entry(uint8_t* base, uint32_t target, PPCFunc* fn) {
+  const uint32_t offset = target - rex::kCodeBase;
+  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
+  PPCFunc* present;
+  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
+  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
+}
+
+}  // namespace
+
+namespace tb {
+
+void BindLobbyDomainOperations(uint8_t* base) {
+  struct Entry {
+    uint32_t table, slot;
+    PPCFunc* fn;
+  };
+  const Entry kOperations[] = {
+      {kLobbyDomainHandlerClass, kHandlerRebuildSlot, &through_slot<slots::LobbyDomainRebuild>},
+      {kLobbyDomainHandlerClass, kHandlerStartSlot, &through_slot<slots::LobbyDomainStart>},
+      {kLobbyDomainHandlerClass, kHandlerResetPeerSlot, &through_slot<slots::LobbyHandlerResetAll>},
+      {kLobbyDomainHandlerClass, kHandlerForgetPeerSlot, &through_slot<slots::LobbyDomainForgetPeer>},
+      {kLobbyDomainHandlerClass, kHandlerFindSlot, &through_slot<slots::LobbyHandlerPropertyGet>},
+      {kLobbyDomainHandlerClass, kHandlerWriteRefSlot, &through_slot<slots::LobbyHandlerRefWrite>},
+      {kLobbyDomainHandlerClass, kHandlerReadRefSlot, &through_slot<slots::LobbyHandlerRefRead>},
+      {kObjectDomainHandlerClass, kHandlerReadySlot, &through_slot<slots::NetObjectHandlerCleanTest>},
+      {kObjectDomainHandlerClass, kHandlerDiscardSlot, &through_slot<slots::NetObjectHandlerCommit>},
+      {kObjectDomainHandlerClass, kHandlerForgetPeerSlot, &through_slot<slots::NetObjectDomainForgetPeer>},
+      {kObjectDomainHandlerClass, kHandlerWriteRefSlot, &through_slot<slots::NetObjectHandlerRefWrite>},
+      {kObjectDomainHandlerClass, kHandlerReadRefSlot, &through_slot<slots::NetObjectHandlerRefRead>},
+      {kPeerDomainHandlerClass, kHandlerPrepareSlot, &through_slot<slots::PeerHandlerWidthInit>},
+      {kPeerDomainHandlerClass, kHandlerStartSlot, &through_slot<slots::PeerDomainStart>},
+      {kPeerDomainHandlerClass, kHandlerReadySlot, &through_slot<slots::PeerHandlerCleanTest>},
+      {kPeerDomainHandlerClass, kHandlerDiscardSlot, &through_slot<slots::PeerHandlerCommit>},
+      {kPeerDomainHandlerClass, kHandlerResetPeerSlot, &through_slot<slots::PeerHandlerResetAll>},
+      {kPeerDomainHandlerClass, kHandlerWriteRefSlot, &through_slot<slots::PeerHandlerRefWrite>},
+      {kPeerDomainHandlerClass, kHandlerReadRefSlot, &through_slot<slots::PeerHandlerRefRead>},
+      {kLobbyManagerClass, kScopeTestSlot, &through_slot<slots::LobbyManagerScopeTest>},
+      {kPeerPropertyListClass, 0, &through_slot<slots::PeerPropertyBlockDelete>},
+      {kPeerPropertyListClass, kScopeTestSlot, &through_slot<slots::PeerPropertySendFilter>},
+      {kPeerPropertyListClass, kListCreateSlot, &through_slot<slots::PeerPropertiesLink>},
+  };
+  for (const auto& e : kOperations) bind_entry(base, Load32(base, e.table + e.slot), e.fn);
+}
+
+}  // namespace tb
+
+TB_GUEST_FUNCTION(LobbyDomainsStaticInit) {
+  const std::pair<uint32_t, uint32_t> kHandlers[] = {
+      {kLobbyDomainHandler, kLobbyDomainHandlerClass},
+      {kObjectDomainHandler, kObjectDomainHandlerClass},
+      {kPeerDomainHandler, kPeerDomainHandlerClass}};
+  for (uint32_t d = 0; d < 3; ++d) {
+    CallGuest(ctx, base, slots::LobbyHandlerInit, {kHandlers[d].first, d});
+    Store32(base, kHandlers[d].first, kHandlers[d].second);
+  }
+  CallGuest(ctx, base, slots::LobbyDefinitionsBuild, {kLobbyDefinitionBlock});
+  TB_CALL(PeerDefinitionsBuild);
+  Store32(base, kLobbyManagerContext, kPropertyValueClass);
+  BindLobbyDomainOperations(base);
+}
+
+// ---- The network objects' domain --------------------------------------------
+
+TB_GUEST_FUNCTION(NetObjectDomainPrepare) {
+  const uint32_t handler = ctx.r3.u32;
+  // The network-player code builds the block; until it has, there is
+  // nothing to prepare and no index to size.
+  if (Load32(base, kObjectDefinitionBlock) != 0) CallVirtual(ctx, base, kObjectDefinitionBlock, kBlockPrepareSlot);
+  const uint32_t count = View<PropertyBlock>(base, kObjectDefinitionBlock).count;
+  if (count == 0) return;
+  const int32_t bits = static_cast<int32_t>(bitstream::BitsNeededUnsigned(count - 1));
+  auto& h = View<LobbyHandler>(base, handler);
+  if (bits > h.index_bits) h.index_bits = bits;
+}
+
+TB_GUEST_FUNCTION(NetObjectDomainRebuild) {
+  each_object_list(ctx, base, [&](uint32_t list) { CallGuest(ctx, base, slots::PropertyListRebuild, {list}); });
+}
+
+TB_GUEST_FUNCTION(NetObjectDomainStart) {
+  const uint32_t w = ctx.r4.u32;
+  each_object_list(ctx, base, [&](uint32_t list) { CallVirtual(ctx, base, list, kHandlerStartSlot, {w}); });
+}
+
+TB_GUEST_FUNCTION(NetObjectDomainCallA) {
+  const uint32_t w = ctx.r4.u32;
+  each_object_list(ctx, base, [&](uint32_t list) { CallVirtual(ctx, base, list, kHandlerCallASlot, {w}); });
+}
+
+TB_GUEST_FUNCTION(NetObjectDomainCallB) {
+  const uint32_t w = ctx.r4.u32;
+  each_object_list(ctx, base, [&](uint32_t list) { CallVirtual(ctx, base, list, kHandlerCallBSlot, {w}); });
+}
+
+TB_GUEST_FUNCTION(NetObjectDomainResetForPeer) {
+  const uint32_t peer = ctx.r4.u32;
+  each_object_list(ctx, base, [&](uint32_t list) { CallGuest(ctx, base, slots::PropertyListResetAll, {list, peer}); });
+}
+
+TB_GUEST_FUNCTION(NetObjectDomainForgetPeer) {
+  const uint32_t peer = ctx.r4.u32;
+  each_object_list(ctx, base, [&](uint32_t list) { CallGuest(ctx, base, slots::PropertyListForgetPeer, {list, peer}); });
+}
+
+TB_GUEST_FUNCTION(NetObjectHandlerCleanTest) {
+  uint32_t clean = 1;
+  each_object_list(ctx, base, [&](uint32_t list) {
+    if (clean != 0 && CallGuest(ctx, base, slots::NoneFlaggedTest, {list}) == 0) clean = 0;
+  });
+  ctx.r3.u64 = clean;
+}
+
+TB_GUEST_FUNCTION(NetObjectHandlerCommit) {
+  each_object_list(ctx, base, [&](uint32_t list) { CallGuest(ctx, base, slots::PropertyListDiscardPending, {list}); });
+}
+
+// The owner named on the wire is found through the object map only: an id
+// of no object, or of one not in play, gives no property.
+TB_GUEST_FUNCTION(NetObjectDomainFindProperty) {
+  const uint32_t ref = ctx.r4.u32, d = ctx.r5.u32;
+  const auto& r = View<OwnerReference>(base, ref);
+  uint32_t result = 0;
+  if (r.second == kNetRefKindObject && d != 0) {
+    const uint32_t o = CallGuest(ctx, base, slots::NetObjectMapFind, {r.first});
+    if (o != 0)
+      if (const uint32_t list = Load32(base, o + kNetObjectPropertyList))
+        result = CallGuest(ctx, base, slots::PropertyListGet, {list, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get())});
+  }
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(NetObjectHandlerRefWrite) {
+  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, d = ctx.r6.u32;
+  const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
+  if (bits > 0)
+    CallGuest(ctx, base, slots::BitStreamWrite,
+              {stream, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()), static_cast<uint32_t>(bits)});
+  GuestFrame frame(ctx, sizeof(NetRef));
+  auto& n = View<NetRef>(base, frame.locals());
+  n.kind = View<OwnerReference>(base, ref).second;
+  n.index = View<OwnerReference>(base, ref).first;
+  CallGuest(ctx, base, slots::NetRefWrite, {frame.locals(), stream});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(NetObjectHandlerRefRead) {
+  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, definition_at = ctx.r6.u32;
+  const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
+  const uint32_t index = bits > 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)}) : 0;
+  GuestFrame frame(ctx, sizeof(NetRef));
+  auto& n = View<NetRef>(base, frame.locals());
+  n.kind = 0;
+  n.index = kPeerIdInvalid;
+  CallGuest(ctx, base, slots::NetRefRead, {frame.locals(), stream});
+  auto& r = View<OwnerReference>(base, ref);
+  const uint32_t kind = View<NetRef>(base, frame.locals()).kind;
+  r.first = View<NetRef>(base, frame.locals()).index;
+  r.second = kind;
+  r.domain = 1;
+  if (kind == kNetRefKindObject)
+    Store32(base, definition_at, CallGuest(ctx, base, slots::PropertyBlockGet, {kObjectDefinitionBlock, index}));
+}
+
+TB_GUEST_FUNCTION(NetObjectDomainHandlerDelete) {
+  const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
+  Store32(base, handler, kObjectDomainHandlerClass);
+  CallGuest(ctx, base, slots::LobbyHandlerBaseInit, {handler});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
+  ctx.r3.u64 = handler;
+}
+
+// Hoare partitioning about the middle element; the right part is taken in
+// the same frame, so only the left parts deepen the stack.
+TB_GUEST_FUNCTION(SendCandidateSort) {
+  const uint32_t record = ctx.r3.u32, array = ctx.r4.u32;
+  int32_t low = ctx.r5.s32;
+  const int32_t high = ctx.r6.s32;
+  auto at = [&](int32_t i) { return array + 4 * static_cast<uint32_t>(i); };
+  auto less = [&](uint32_t a, uint32_t b) { return CallGuest(ctx, base, slots::SendTimeCompare, {record, a, b}) != 0; };
+  for (;;) {
+    const uint32_t pivot = Load32(base, at((low + high) / 2));
+    int32_t i = low, j = high;
+    do {
+      while (less(Load32(base, at(i)), pivot) && i < high) ++i;
+      while (less(pivot, Load32(base, at(j))) && j > low) --j;
+      if (i <= j) {
+        const uint32_t t = Load32(base, at(i));
+        Store32(base, at(i), Load32(base, at(j)));
+        Store32(base, at(j), t);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (low < j) CallGuest(ctx, base, slots::SendCandidateSort, {record, array, static_cast<uint32_t>(low), static_cast<uint32_t>(j)});
+    if (i >= high) break;
+    low = i;
+  }
+}

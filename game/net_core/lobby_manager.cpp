@@ -1,0 +1,318 @@
+// The lobby manager: one 8,348-byte record that is the property list of the
+// lobby's 159 properties, created once at network start; its snapshot of the
+// eleven match options, its owner bindings and the lobby's passes over it.
+#include "game_pools/pools.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "net_core/lobby_manager.h"
+#include "net_core/net_core.h"
+#include "net_core/peer_records.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_setup.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/peer_slots.h"
+#include "rex/logging.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t manager(uint8_t* base) { return Load32(base, kLobbyManagerInstance); }
+uint32_t property(uint32_t m, uint32_t k) { return m + LobbyPropertyOffset(k); }
+
+uint32_t property_class(uint32_t k) {
+  if (k == 9) return kLobbyStartPropertyClass;
+  if (k >= kFirstOption && k < kFirstOption + kOptions - 1) return kSnapshotPropertyClass;
+  if (k == kFirstOption + kOptions - 1) return kSnapshotLimitPropertyClass;
+  if (k == 22) return kLobbyPhasePropertyClass;
+  const PropertyValueKind kind = LobbyDefinitionOf(k).kind;
+  return kind == kValueInt32 || kind == kValueUInt32 ? kWordPropertyClass : kBytePropertyClass;
+}
+
+bool word_kind(uint32_t k) {
+  const PropertyValueKind kind = LobbyDefinitionOf(k).kind;
+  return kind == kValueInt32 || kind == kValueUInt32;
+}
+
+uint32_t fallback_at(uint32_t definition) { return definition + offsetof(PropertyDefinition, default_value) + kValueBytesAt; }
+uint32_t static_fallback_at(uint32_t k) { return fallback_at(kLobbyDefinitionBlock + LobbyDefinitionOffset(k)); }
+
+// The three properties of the sync handshake, which keep running while the
+// other values are suspended, and keep their state across a re-binding.
+bool handshake(uint32_t k) { return k >= 21 && k <= 23; }
+
+// Bindings by mode: the host's value (A), each console's own (B, the flag
+// inverted) or one value per peer set by the host (C).
+void bind(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t mode, uint32_t owner, uint8_t local) {
+  switch (mode) {
+    case 1: CallGuest(ctx, base, slots::PropertyStateInit, {p, local, owner}); break;
+    case 2: CallGuest(ctx, base, slots::PropertyStateInitOwned, {p, local == 0 ? 1u : 0u, owner}); break;
+    default: CallGuest(ctx, base, slots::PropertyStateInitTable, {p, local, owner}); break;
+  }
+}
+
+void rebind(PPCContext& ctx, uint8_t* base, uint32_t k, uint32_t p, uint32_t owner, uint8_t local) {
+  const uint32_t mode = LobbyDefinitionOf(k).mode;
+  // Properties 4, 5 and 21..23 start over from their defaults under a new
+  // owner; 24 keeps its per-peer values.
+  if (k == 4 || k == 5 || handshake(k)) {
+    CallGuest(ctx, base, slots::PropertyStateRelease, {p});
+    bind(ctx, base, p, mode, owner, local);
+    return;
+  }
+  switch (mode) {
+    case 1: CallGuest(ctx, base, slots::PropertyStateSwitch, {p, local, owner}); break;
+    case 2: CallGuest(ctx, base, slots::PropertyStateSwitchOwned, {p, local == 0 ? 1u : 0u, owner}); break;
+    default: CallGuest(ctx, base, slots::PropertyStateSwitchTable, {p, local, owner}); break;
+  }
+}
+
+uint32_t value_of(PPCContext& ctx, uint8_t* base, uint32_t p) {
+  return CallVirtual(ctx, base, p, kPropertyValueSlot) & 0xFF;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(LobbyManagerCreate) {
+  Store32(base, kLobbyManagerContext + 12, 0);
+  uint32_t m = CallGuest(ctx, base, slots::GameAlloc, {kLobbyManagerSize});
+  if (m != 0) m = CallGuest(ctx, base, slots::LobbyManagerConstruct, {m});
+  Store32(base, kLobbyManagerInstance, m);
+  // Without a record there is nothing to link: the lobby runs without its
+  // properties, which every reader of the instance word allows for.
+  if (m == 0) {
+    rex::GetLogger("net")->error("TBLOBBY The lobby manager could not be allocated; the lobby's settings are not shared");
+    return;
+  }
+  CallGuest(ctx, base, slots::PropertyListInit, {m, kLobbyDefinitionBlock, kLobbyManagerContext});
+}
+
+TB_GUEST_FUNCTION(LobbyManagerConstruct) {
+  const uint32_t m = ctx.r3.u32;
+  CallGuest(ctx, base, slots::PropertyListBaseInit, {m});
+  Store32(base, m, kLobbyManagerClass);
+  for (uint32_t k = 0; k < kLobbyProperties; ++k) {
+    CallGuest(ctx, base, slots::PropertyRecordInit, {property(m, k), LobbyDefinitionOf(k).kind});
+    Store32(base, property(m, k), property_class(k));
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(LobbyManagerCreateProperties) {
+  const uint32_t m = ctx.r3.u32;
+  const uint32_t block = View<PropertyList>(base, m).block, context = View<PropertyList>(base, m).context;
+  for (uint32_t k = 0; k < kLobbyProperties; ++k) {
+    const uint32_t p = property(m, k);
+    const uint32_t d = CallGuest(ctx, base, slots::PropertyBlockGet, {block, k});
+    if (d == 0) continue;  // a block that could not grow: the property stays unlinked
+    CallGuest(ctx, base, slots::PropertyListSet, {m, p, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get())});
+    CallGuest(ctx, base, slots::PropertyLinkInit, {p, m, d, context});
+    if (word_kind(k))
+      Store32(base, p + kPropertyValueAt + kValueBytesAt, Load32(base, fallback_at(d)));
+    else
+      Store8(base, p + kPropertyValueAt + kValueBytesAt, Load8(base, fallback_at(d)));
+    if (k >= kFirstOption && k < kFirstOption + kOptions) {
+      const uint32_t byte = m + kLobbySnapshot + (k - kFirstOption);
+      Store32(base, p + kSnapshotWordAt, byte);
+      Store8(base, byte, Load8(base, fallback_at(d)));
+    }
+  }
+  Store8(base, m + kLobbySnapshotFlag, 0);
+  Store8(base, m + kLobbyArmedExtra, 0);
+  if (const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
+    CallGuest(ctx, base, slots::LobbyPropertiesBind, {m, owner});
+}
+
+TB_GUEST_FUNCTION(LobbyPropertiesBind) {
+  const uint32_t m = ctx.r3.u32, owner = ctx.r4.u32;
+  const uint8_t local = Peer(base, owner).local;
+  for (uint32_t k = 0; k < kLobbyProperties; ++k) bind(ctx, base, property(m, k), LobbyDefinitionOf(k).mode, owner, local);
+}
+
+TB_GUEST_FUNCTION(LobbyPropertiesRebind) {
+  const uint32_t m = ctx.r3.u32, owner = ctx.r4.u32;
+  const uint8_t local = Peer(base, owner).local;
+  for (uint32_t k = 0; k < kLobbyProperties; ++k) rebind(ctx, base, k, property(m, k), owner, local);
+}
+
+TB_GUEST_FUNCTION(LobbyPropertiesSuspend) {
+  const uint32_t m = ctx.r3.u32;
+  const uint8_t suspended = ctx.r4.u8 == 0 ? 1 : 0;
+  for (uint32_t k = 0; k < kLobbyProperties; ++k)
+    if (!handshake(k)) View<Property>(base, property(m, k)).suspended = suspended;
+}
+
+TB_GUEST_FUNCTION(LobbyRecordSetup) {
+  const uint32_t m = ctx.r3.u32;
+  // The live values, not the snapshot the option classes answer with during a match.
+  for (uint32_t j = 0; j < kOptions; ++j)
+    Store8(base, m + kLobbySnapshot + j, CallGuest(ctx, base, slots::PropertyGetByte, {property(m, kFirstOption + j)}) & 0xFF);
+}
+
+TB_GUEST_FUNCTION(LobbyPropertyPassB) {
+  const uint32_t m = ctx.r3.u32, peer = ctx.r4.u32;
+  uint32_t all = 1;
+  for (uint32_t k = kFirstOption - 1; k < kFirstOption + kOptions; ++k)
+    if (CallGuest(ctx, base, slots::PropertyPeerHoldsValue, {property(m, k), peer}) == 0) all = 0;
+  ctx.r3.u64 = all;
+}
+
+TB_GUEST_FUNCTION(AllPeersReadyCheck) {
+  const uint32_t m = ctx.r3.u32;
+  uint32_t all = 1;
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
+    for (uint32_t k = kObjectStateFirst; k < kLobbyProperties; ++k)
+      if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {property(m, k)}) == 0) all = 0;
+  ctx.r3.u64 = all;
+}
+
+TB_GUEST_FUNCTION(AllPeersMatchFlagClearTest) {
+  const uint32_t m = ctx.r3.u32;
+  const uint32_t flag = m + kPeerMatchFlagProperty;
+  bool clear = true;
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+    if (!clear || Peer(base, peer).flag_a == 0) return;
+    if (value_of(ctx, base, peer + kPeerExemptProperty) != 0) return;
+    if ((CallVirtual(ctx, base, flag, kPropertyValueForPeerSlot, {peer}) & 0xFF) != 0 ||
+        CallGuest(ctx, base, slots::PropertyPeerHoldsValue, {flag, peer}) == 0)
+      clear = false;
+  });
+  ctx.r3.u64 = clear ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(LobbySlotScan) {
+  const uint32_t m = ctx.r3.u32;
+  for (uint32_t j = 0; j < kOptions; ++j) Store8(base, m + kLobbySnapshot + j, Load8(base, static_fallback_at(kFirstOption + j)));
+  Store8(base, m + kLobbySnapshotFlag, 0);
+}
+
+TB_GUEST_FUNCTION(SessionPropertiesReset) {
+  const uint32_t m = ctx.r3.u32;
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) {
+    for (uint32_t k = kObjectStateFirst; k < kHoldTimeFirst; ++k)
+      CallGuest(ctx, base, slots::PropertySetUInt8, {property(m, k), Load8(base, static_fallback_at(k))});
+    for (uint32_t k = kHoldTimeFirst; k < kLobbyProperties; ++k)
+      CallGuest(ctx, base, slots::PropertySetUInt32, {property(m, k), Load32(base, static_fallback_at(k))});
+  }
+  Store8(base, m + kLobbySnapshotFlag, 0);
+}
+
+TB_GUEST_FUNCTION(SnapshotPropertyValueGet) {
+  const uint32_t p = ctx.r3.u32;
+  const uint32_t byte = Load32(base, p + kSnapshotWordAt);
+  if (byte != 0 && (Load8(base, kMatchEndedByte) != 0 || Load8(base, kMatchStartedByte) != 0)) {
+    ctx.r3.u64 = Load8(base, byte);
+    return;
+  }
+  ctx.r3.u64 = CallGuest(ctx, base, slots::PropertyGetByte, {p});
+}
+
+TB_GUEST_FUNCTION(LobbyManagerDestroy) {
+  const uint32_t m = ctx.r3.u32;
+  Store32(base, m, kLobbyManagerClass);
+  for (uint32_t k = kLobbyProperties; k-- > 0;) CallGuest(ctx, base, slots::PropertyDestroy, {property(m, k)});
+  CallGuest(ctx, base, slots::PropertyListBaseDestroy, {m});
+}
+
+TB_GUEST_FUNCTION(LobbyManagerDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::LobbyManagerDestroy, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {m});
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(BoolPropertyDelete) {
+  const uint32_t p = ctx.r3.u32, flags = ctx.r4.u32;
+  Store32(base, p, kBytePropertyClass);
+  CallGuest(ctx, base, slots::PropertyDestroy, {p});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {p});
+  ctx.r3.u64 = p;
+}
+
+TB_GUEST_FUNCTION(LobbyManagerScopeTest) { ctx.r3.u64 = 1; }
+
+// ---- The lobby domain's handler ---------------------------------------------
+
+TB_GUEST_FUNCTION(LobbyDomainPrepare) {
+  const uint32_t handler = ctx.r3.u32;
+  CallGuest(ctx, base, slots::LobbyDefinitionsConfigure, {kLobbyDefinitionBlock});
+  const uint32_t count = View<PropertyBlock>(base, kLobbyDefinitionBlock).count;
+  View<LobbyHandler>(base, handler).index_bits = static_cast<int32_t>(bitstream::BitsNeededUnsigned(count - 1));
+}
+
+TB_GUEST_FUNCTION(LobbyDomainReadyTest) {
+  const uint32_t m = manager(base);
+  ctx.r3.u64 = m == 0 ? 1 : (CallGuest(ctx, base, slots::NoneFlaggedTest, {m}) != 0 ? 1 : 0);
+}
+
+TB_GUEST_FUNCTION(LobbyDomainDiscardPending) {
+  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::PropertyListDiscardPending, {m});
+}
+
+TB_GUEST_FUNCTION(LobbyDomainValuesEnable) {
+  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::LobbyPropertiesSuspend, {m, ctx.r4.u8});
+}
+
+TB_GUEST_FUNCTION(LobbyDomainPhaseForward) { TB_CALL(LobbyPhaseDoneNotify); }
+
+TB_GUEST_FUNCTION(LobbyDomainSessionRefresh) { TB_CALL(SessionOptionsRefresh); }
+
+TB_GUEST_FUNCTION(LobbyHandlerNoOp) {}
+
+TB_GUEST_FUNCTION(LobbyDomainHandlerDelete) {
+  const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
+  Store32(base, handler, kLobbyDomainHandlerClass);
+  CallGuest(ctx, base, slots::LobbyHandlerBaseInit, {handler});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
+  ctx.r3.u64 = handler;
+}
+
+TB_GUEST_FUNCTION(LobbyDomainRebuild) {
+  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::PropertyListRebuild, {m});
+}
+
+TB_GUEST_FUNCTION(LobbyDomainStart) {
+  const uint32_t handler = ctx.r3.u32;
+  if (const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
+    CallGuest(ctx, base, slots::LobbyWritersAssign, {handler, owner});
+}
+
+TB_GUEST_FUNCTION(LobbyWritersAssign) {
+  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::LobbyPropertiesBind, {m, ctx.r4.u32});
+}
+
+TB_GUEST_FUNCTION(LobbyWritersReassign) {
+  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::LobbyPropertiesRebind, {m, ctx.r4.u32});
+}
+
+TB_GUEST_FUNCTION(LobbyHandlerResetAll) {
+  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::PropertyListResetAll, {m, ctx.r4.u32});
+}
+
+TB_GUEST_FUNCTION(LobbyDomainForgetPeer) {
+  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::PropertyListForgetPeer, {m, ctx.r4.u32});
+}
+
+TB_GUEST_FUNCTION(LobbyHandlerPropertyGet) {
+  const uint32_t m = manager(base), d = ctx.r5.u32;
+  ctx.r3.u64 = m == 0 || d == 0
+                   ? 0
+                   : CallGuest(ctx, base, slots::PropertyListGet, {m, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get())});
+}
+
+TB_GUEST_FUNCTION(LobbyHandlerRefWrite) {
+  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, d = ctx.r6.u32;
+  const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
+  ctx.r3.u64 = 1;
+  if (bits > 0)
+    ctx.r3.u64 = CallGuest(ctx, base, slots::BitStreamWrite,
+                           {stream, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()), static_cast<uint32_t>(bits)});
+}
+
+TB_GUEST_FUNCTION(LobbyHandlerRefRead) {
+  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, definition_at = ctx.r6.u32;
+  const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
+  const uint32_t index = bits > 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)}) : 0;
+  Store32(base, definition_at, CallGuest(ctx, base, slots::PropertyBlockGet, {kLobbyDefinitionBlock, index}));
+  View<OwnerReference>(base, ref).domain = 0;
+}

@@ -1,0 +1,196 @@
+// The network core's part of the network-player object: construction and
+// destruction, the record id, the two replicated sub-objects, the hit
+// tallies per source, the resets for a new life and the small methods.
+#include "game_state.h"
+#include "game_pools/pools.h"
+#include "matchmaking/matchmaking.h"
+#include "net_core/net_core.h"
+#include "net_core/net_player.h"
+#include "net_core/peer_records.h"
+#include "net_replication/id_maps.h"
+#include "net_replication/net_objects.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_clock.h"
+
+using namespace tb;
+using namespace tb::netplayer;
+
+namespace {
+
+uint32_t no_id(uint8_t* base) { return Load32(base, kInvalidIdWord); }
+uint32_t now_ms(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTimeCachedGet, {}); }
+
+uint32_t call_slot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot, std::initializer_list<uint32_t> rest = {}) {
+  SetArguments(ctx, {object});
+  uint32_t r = 4;
+  for (uint32_t v : rest) ctx.gpr(r++).u64 = v;
+  rex::CallIndirect(ctx, base, Load32(base, Load32(base, object) + slot));
+  return ctx.r3.u32;
+}
+
+void reset_common(PPCContext& ctx, uint8_t* base, uint32_t o, float value) {
+  StoreF32(base, o + kValueB, value);
+  StoreF32(base, o + kValueA, value);
+  Store8(base, o + kResetByteB, 0);
+  Store8(base, o + kResetByteC, 0);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(NetRecordConstruct) {
+  const uint32_t o = ctx.r3.u32;
+  Store32(base, o, kNetRecordClass);
+  for (uint32_t at = 4; at < 32; at += 4) Store32(base, o + at, 0);
+  Store32(base, o + kHandle, kPropertyValueClass);
+  Store32(base, o + kHandleState, 4);
+  Store32(base, o + kState, 0);
+  Store32(base, o + kMapNode, kPropertyValueClass);
+  Store32(base, o + kRecordId, no_id(base));
+  Store32(base, o + kMapNodeObject, o);
+  Store32(base, o + kMapNodeKind, 0);
+  Store32(base, o + kTallyIndex, static_cast<uint32_t>(-1));
+}
+
+TB_GUEST_FUNCTION(NetRecordDestroy) {
+  const uint32_t o = ctx.r3.u32;
+  Store32(base, o + kMapNode, kPropertyValueClass);
+  Store32(base, o + kHandle, kPropertyValueClass);
+  Store32(base, o, kNetRecordBaseClass);
+}
+
+TB_GUEST_FUNCTION(NetRecordFieldSet) { Store32(base, ctx.r3.u32 + kRecordId, ctx.r4.u32); }
+TB_GUEST_FUNCTION(NetRecordFieldSetB) { Store32(base, ctx.r3.u32 + kRecordId, no_id(base)); }
+
+TB_GUEST_FUNCTION(NetObjectCreateA) {
+  const uint32_t o = ctx.r3.u32;
+  const bool replica = ctx.r4.u8 != 0;
+  const uint32_t size = replica ? kReplicaBytes : kSecondObjectBytes;
+  uint32_t block = CallGuest(ctx, base, slots::PoolAlloc, {size, 0});
+  if (block != 0)
+    block = CallGuest(ctx, base, replica ? slots::NetObjectInitFields : slots::NetObjectConstruct, {block, o});
+  Store32(base, o + (replica ? kReplica : kSecondObject), block);
+}
+
+TB_GUEST_FUNCTION(NetObjectTimedUpdate) {
+  const uint32_t o = ctx.r3.u32, source = ctx.r4.u32;
+  const float a = static_cast<float>(ctx.f1.f64), k = static_cast<float>(ctx.f2.f64);
+  // A source without a tally index (-1) or past the table has no entry.
+  const int32_t s = static_cast<int32_t>(Load32(base, source + kTallyIndex));
+  if (s < 0 || s >= static_cast<int32_t>(kTallySources)) return;
+  const uint32_t i = 4 * static_cast<uint32_t>(s);
+  const float w = a * k;
+  const uint32_t time_a = Load32(base, o + kTallyATimes + i), time_b = Load32(base, o + kTallyBTimes + i);
+  const uint32_t ta = now_ms(ctx, base) - time_a;
+  const uint32_t tb = now_ms(ctx, base) - time_b;
+  if (ta < kTallyAWindowMs && time_a != 0)
+    StoreF32(base, o + kTallyAAmounts + i, LoadF32(base, o + kTallyAAmounts + i) + w);
+  else
+    StoreF32(base, o + kTallyAAmounts + i, w);
+  Store32(base, o + kTallyATimes + i, now_ms(ctx, base));
+  if (tb < kTallyBWindowMs && time_b != 0)
+    StoreF32(base, o + kTallyBAmounts + i, LoadF32(base, o + kTallyBAmounts + i) + a);
+  else
+    StoreF32(base, o + kTallyBAmounts + i, a);
+  Store32(base, o + kTallyBTimes + i, now_ms(ctx, base));
+}
+
+TB_GUEST_FUNCTION(NetPlayerStateUpdate) {
+  const uint32_t o = ctx.r3.u32;
+  Store8(base, o + kMark, 0);
+  if (call_slot(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer) {
+    const int32_t i = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}));
+    if (i >= 0 && i < 4) {
+      const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(i));
+      const uint32_t body = player != 0 ? Load32(base, player + 428) : 0;
+      if (body != 0) {
+        const uint32_t target = Load32(base, body + 8);
+        if (target != 0) Store32(base, target + 20, Load32(base, target + 20) & ~0x20000000u);
+      }
+    }
+  }
+  const float reset = ImageFloat(base, kTallyResetFloat);
+  for (uint32_t s = 0; s < kTallySources; ++s) {
+    StoreF32(base, o + kTallyAAmounts + 4 * s, reset);
+    StoreF32(base, o + kTallyBAmounts + 4 * s, reset);
+    Store32(base, o + kTallyATimes + 4 * s, 0);
+    Store32(base, o + kTallyBTimes + 4 * s, 0);
+  }
+  if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF) {
+    const uint32_t replica = Load32(base, o + kReplica);
+    if (replica != 0) {
+      if (Load32(base, replica + kReplicaStateWord) == kReplicaNew) call_slot(ctx, base, replica, kReplicaStateSlot, {2});
+      call_slot(ctx, base, replica, kReplicaStateSlot, {4});
+    }
+  } else {
+    call_slot(ctx, base, o, kNetRecordFrameSlot);
+  }
+  Store8(base, o + kResetDone, 1);
+}
+
+TB_GUEST_FUNCTION(NetPlayerResetWithValue) {
+  const uint32_t o = ctx.r3.u32;
+  const int32_t v = ctx.r4.s32;
+  StoreF32(base, o + kResetFloat, ImageFloat(base, kConst3690));
+  reset_common(ctx, base, o, static_cast<float>(v));
+  call_slot(ctx, base, o, kNetRecordAfterResetSlot);
+  Store8(base, o + kResetByte, 0);
+}
+
+TB_GUEST_FUNCTION(NetPlayerResetDefault) {
+  const uint32_t o = ctx.r3.u32;
+  reset_common(ctx, base, o, ImageFloat(base, kConstB80));
+  ctx.r3.u64 = call_slot(ctx, base, o, kNetRecordAfterResetSlot);
+}
+
+TB_GUEST_FUNCTION(NetPlayerDispatch) {
+  const uint32_t o = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, d = ctx.r7.u32, e = ctx.r8.u32;
+  const bool c = ctx.r6.u8 != 0;
+  Store32(base, o + kDispatchWord, b);
+  if (d != 0)
+    ctx.r3.u64 = call_slot(ctx, base, o, kNetRecordDispatchSlotD, {d, e});
+  else
+    ctx.r3.u64 = call_slot(ctx, base, o, c ? kNetRecordDispatchSlotC : kNetRecordDispatchSlot, {a, b});
+}
+
+TB_GUEST_FUNCTION(NetPlayerFlagByteSet) { Store8(base, ctx.r3.u32 + kInSession, ctx.r4.u8); }
+
+TB_GUEST_FUNCTION(OwnerIdValidTest) {
+  const uint32_t object = Load32(base, ctx.r3.u32 + 344);
+  ctx.r3.u64 = object != 0 && Load32(base, object + kRecordId) != no_id(base) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(NetRecordEmptyMethod) {}
+
+TB_GUEST_FUNCTION(PropertyValueDelete) {
+  const uint32_t v = ctx.r3.u32, flags = ctx.r4.u32;
+  Store32(base, v, kPropertyValueClass);
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {v});
+  ctx.r3.u64 = v;
+}
+
+TB_GUEST_FUNCTION(NetObjectQueryDelete) {
+  const uint32_t q = ctx.r3.u32, flags = ctx.r4.u32;
+  Store32(base, q, kNetObjectQueryBaseClass);
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {q});
+  ctx.r3.u64 = q;
+}
+
+TB_GUEST_FUNCTION(LocalIndexTableClear) {
+  for (uint32_t i = 0; i < kTallySources; ++i) Store8(base, kLocalIndexTable + i, 0);
+}
+
+TB_GUEST_FUNCTION(LocalIndexAssign) {
+  const uint32_t o = ctx.r3.u32;
+  if (static_cast<int32_t>(Load32(base, o + kTallyIndex)) >= 0) return;
+  for (uint32_t i = 0; i < kTallySources; ++i) {
+    if (Load8(base, kLocalIndexTable + i) != 0) continue;
+    Store8(base, kLocalIndexTable + i, 1);
+    Store32(base, o + kTallyIndex, i);
+    return;
+  }
+}
+
+TB_GUEST_FUNCTION(NetRefResolve) {
+  const auto& ref = View<NetRef>(base, ctx.r3.u32);
+  ctx.r3.u64 = ref.kind == kNetRefObject ? CallGuest(ctx, base, slots::NetObjectMapFind, {ref.index}) : 0;
+}

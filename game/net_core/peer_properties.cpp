@@ -1,0 +1,298 @@
+// Every peer record's 19 network properties: the list built with the record,
+// linked and given its defaults on each restart, properties 0..5 bound to the
+// host's record and 6..18 to the peer itself; the filter asked before one is
+// sent, the counter property, and the peer domain's handler (domain 2).
+#include "game_pools/pools.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "net_core/lobby_manager.h"
+#include "net_core/peer_records.h"
+#include "net_replication/id_maps.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/peer_slots.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kListOwnerAt = 1004;
+constexpr uint32_t kDropProperty = 4, kCounterProperty = 5;
+
+uint32_t peer_property(uint32_t list, uint32_t k) { return list + 16 + 52 * k; }
+uint32_t list_of(uint32_t record) { return record + kPeerProperties; }
+uint32_t owner_of(uint8_t* base, uint32_t list) { return Load32(base, list + kListOwnerAt); }
+
+uint32_t peer_property_class(uint32_t k) {
+  if (k == kCounterProperty) return kPeerCounterPropertyClass;
+  if (k == 11) return kPeerProperty11Class;
+  return PeerDefinitionOf(k).kind == kValueUInt32 ? kWordPropertyClass : kBytePropertyClass;
+}
+
+uint8_t inverted(uint8_t local) { return local == 0 ? 1 : 0; }
+
+uint32_t peer_value_of(PPCContext& ctx, uint8_t* base, uint32_t p) { return CallVirtual(ctx, base, p, kPropertyValueSlot) & 0xFF; }
+
+}  // namespace
+
+static_assert(kPeerProperties + 16 + 52 * kDropProperty == kPeerExemptProperty);
+
+TB_GUEST_FUNCTION(PeerPropertyListConstruct) {
+  const uint32_t list = ctx.r3.u32;
+  CallGuest(ctx, base, slots::PropertyListBaseInit, {list});
+  Store32(base, list, kPeerPropertyListClass);
+  for (uint32_t k = 0; k < kPeerPropertyCount; ++k) {
+    CallGuest(ctx, base, slots::PropertyRecordInit, {peer_property(list, k), PeerDefinitionOf(k).kind});
+    Store32(base, peer_property(list, k), peer_property_class(k));
+  }
+  ctx.r3.u64 = list;
+}
+
+TB_GUEST_FUNCTION(PeerPropertyListDestroy) {
+  const uint32_t list = ctx.r3.u32;
+  Store32(base, list, kPeerPropertyListClass);
+  for (uint32_t k = kPeerPropertyCount; k-- > 0;) {
+    Store32(base, peer_property(list, k), peer_property_class(k));
+    CallGuest(ctx, base, slots::PropertyDestroy, {peer_property(list, k)});
+  }
+  CallGuest(ctx, base, slots::PropertyListBaseDestroy, {list});
+}
+
+TB_GUEST_FUNCTION(PeerPropertyBlockDelete) {
+  const uint32_t list = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::PeerPropertyListDestroy, {list});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {list});
+  ctx.r3.u64 = list;
+}
+
+TB_GUEST_FUNCTION(PeerPropertiesLink) {
+  const uint32_t list = ctx.r3.u32;
+  const uint32_t owner = owner_of(base, list);
+  const uint8_t local = Peer(base, owner).local;
+  const uint32_t block = View<PropertyList>(base, list).block, context = View<PropertyList>(base, list).context;
+  for (uint32_t k = 0; k < kPeerPropertyCount; ++k) {
+    const uint32_t p = peer_property(list, k);
+    const uint32_t d = CallGuest(ctx, base, slots::PropertyBlockGet, {block, k});
+    if (d == 0) continue;
+    CallGuest(ctx, base, slots::PropertyListSet, {list, p, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get())});
+    CallGuest(ctx, base, slots::PropertyLinkInit, {p, list, d, context});
+    const uint32_t fallback = d + offsetof(PropertyDefinition, default_value) + kValueBytesAt;
+    if (PeerDefinitionOf(k).kind == kValueUInt32)
+      Store32(base, p + kPropertyValueAt + kValueBytesAt, Load32(base, fallback));
+    else
+      Store8(base, p + kPropertyValueAt + kValueBytesAt, Load8(base, fallback));
+    // Introduction, its answer and the drop go out before the peer is introduced.
+    if (k == 0 || k == 1 || k == kDropProperty) View<Property>(base, p).early = 1;
+    if (k < kPeerHostProperties) continue;
+    if (k == 7)
+      CallGuest(ctx, base, slots::PropertyStateInitTable, {p, local, owner});
+    else if (k == 8)
+      CallGuest(ctx, base, slots::PropertyStateInitOwned, {p, inverted(local), owner});
+    else
+      CallGuest(ctx, base, slots::PropertyStateInit, {p, local, owner});
+  }
+  if (const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
+    CallGuest(ctx, base, slots::PeerPropertiesBind, {list, host});
+}
+
+TB_GUEST_FUNCTION(PeerPropertiesBind) {
+  const uint32_t list = ctx.r3.u32, host = ctx.r4.u32;
+  const uint8_t local = Peer(base, host).local;
+  for (uint32_t k = 0; k < 4; ++k) CallGuest(ctx, base, slots::PropertyStateInitOwned, {peer_property(list, k), inverted(local), host});
+  for (uint32_t k = 4; k < kPeerHostProperties; ++k) CallGuest(ctx, base, slots::PropertyStateInit, {peer_property(list, k), local, host});
+}
+
+TB_GUEST_FUNCTION(PeerPropertiesRebind) {
+  const uint32_t list = ctx.r3.u32, host = ctx.r4.u32;
+  const uint8_t local = Peer(base, host).local;
+  for (uint32_t k = 0; k < 4; ++k) CallGuest(ctx, base, slots::PropertyStateSwitchOwned, {peer_property(list, k), inverted(local), host});
+  for (uint32_t k = 4; k < kPeerHostProperties; ++k) CallGuest(ctx, base, slots::PropertyStateSwitch, {peer_property(list, k), local, host});
+}
+
+TB_GUEST_FUNCTION(PeerPropertySendFilter) {
+  const uint32_t list = ctx.r3.u32, p = ctx.r4.u32, target = ctx.r5.u32;
+  const uint32_t owner = owner_of(base, list);
+  uint32_t result;
+  if (p == peer_property(list, 0)) {
+    result = 1;
+  } else if (p == peer_property(list, kDropProperty) && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) {
+    // The host tells of a drop only to peers that know the dropped one.
+    result = owner == 0 || target == 0
+                 ? 1
+                 : CallVirtual(ctx, base, peer_property(list_of(owner), 0), kPropertyValueForPeerSlot, {target}) & 0xFF;
+  } else {
+    result = View<Property>(base, p).early != 0 || owner == 0 || Peer(base, owner).flag_a != 0 ? 1 : 0;
+  }
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(PeerSlotNumberSet) {
+  const uint32_t peer = ctx.r3.u32;
+  Peer(base, peer).counter_advanced = 1;
+  const uint32_t p = peer_property(list_of(peer), kCounterProperty);
+  int32_t v = static_cast<int8_t>(peer_value_of(ctx, base, p) + 1);
+  if (v >= 31) v = 0;
+  CallGuest(ctx, base, slots::PropertySetInt8, {p, static_cast<uint32_t>(v) & 0xFF});
+  CallGuest(ctx, base, slots::PeerNumbersReset, {peer});
+}
+
+TB_GUEST_FUNCTION(PeerNumbersReset) {
+  const uint32_t peer = ctx.r3.u32;
+  CallGuest(ctx, base, slots::PropertySetInt8, {peer_property(list_of(peer), 2), 0});
+  Peer(base, peer).counter_clear = 0;
+  if (Peer(base, peer).local == 0) return;
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) {
+    CallGuest(ctx, base, slots::PropertySetInt8, {peer_property(list_of(q), 3), 0});
+    Peer(base, q).counter_byte = 0;
+    Peer(base, q).counter_word = 0;
+  });
+}
+
+// ---- The peer domain's handler ----------------------------------------------
+
+TB_GUEST_FUNCTION(PeerHandlerWidthInit) {
+  const uint32_t handler = ctx.r3.u32;
+  CallGuest(ctx, base, slots::PeerDefinitionsConfigure, {kPeerDefinitionBlock});
+  const uint32_t count = View<PropertyBlock>(base, kPeerDefinitionBlock).count;
+  View<LobbyHandler>(base, handler).index_bits = static_cast<int32_t>(bitstream::BitsNeededUnsigned(count - 1));
+}
+
+TB_GUEST_FUNCTION(PeerDomainStart) {
+  const uint32_t handler = ctx.r3.u32;
+  if (const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
+    CallGuest(ctx, base, slots::PeerHandlerBind, {handler, host});
+}
+
+TB_GUEST_FUNCTION(PeerHandlerRefWrite) {
+  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, d = ctx.r6.u32;
+  const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
+  if (bits > 0)
+    CallGuest(ctx, base, slots::BitStreamWrite,
+              {stream, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()), static_cast<uint32_t>(bits)});
+  ctx.r3.u64 = CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<OwnerReference>(base, ref).first, kPeerIdBits});
+}
+
+TB_GUEST_FUNCTION(PeerHandlerRefRead) {
+  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, definition_at = ctx.r6.u32;
+  const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
+  const uint32_t index = bits > 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)}) : 0;
+  Store32(base, definition_at, CallGuest(ctx, base, slots::PropertyBlockGet, {kPeerDefinitionBlock, index}));
+  auto& r = View<OwnerReference>(base, ref);
+  r.first = CallGuest(ctx, base, slots::BitStreamRead, {stream, kPeerIdBits});
+  r.domain = kPeerRefKindPeer;
+}
+
+TB_GUEST_FUNCTION(PeerHandlerOwnerGet) {
+  const uint32_t ref = View<Property>(base, ctx.r3.u32).owner_ref;
+  ctx.r3.u64 = ref == 0 || View<PeerRefNode>(base, ref).kind != kPeerRefKindPeer
+                   ? 0
+                   : CallGuest(ctx, base, slots::PeerFindById, {View<PeerRefNode>(base, ref).key});
+}
+
+TB_GUEST_FUNCTION(PeerHandlerBind) {
+  const uint32_t host = ctx.r4.u32;
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PeerPropertiesBind, {list_of(q), host}); });
+}
+
+TB_GUEST_FUNCTION(PeerHandlerRebind) {
+  const uint32_t host = ctx.r4.u32;
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PeerPropertiesRebind, {list_of(q), host}); });
+}
+
+TB_GUEST_FUNCTION(PeerHandlerCleanTest) {
+  uint32_t clean = 1;
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) {
+    if (clean != 0 && CallGuest(ctx, base, slots::NoneFlaggedTest, {list_of(q)}) == 0) clean = 0;
+  });
+  ctx.r3.u64 = clean;
+}
+
+TB_GUEST_FUNCTION(PeerHandlerCommit) {
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PropertyListDiscardPending, {list_of(q)}); });
+}
+
+TB_GUEST_FUNCTION(PeerHandlerResetAll) {
+  const uint32_t peer = ctx.r4.u32;
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PropertyListResetAll, {list_of(q), peer}); });
+}
+
+TB_GUEST_FUNCTION(PeerDomainRebuild) {
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PropertyListRebuild, {list_of(q)}); });
+}
+
+TB_GUEST_FUNCTION(PeerDomainValuesEnable) {
+  const uint8_t suspended = ctx.r4.u8 == 0 ? 1 : 0;
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) {
+    for (uint32_t k = 0; k < kPeerHostProperties; ++k) View<Property>(base, peer_property(list_of(q), k)).suspended = suspended;
+  });
+}
+
+TB_GUEST_FUNCTION(PeerDomainForgetPeer) {
+  const uint32_t peer = ctx.r4.u32;
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PropertyListForgetPeer, {list_of(q), peer}); });
+}
+
+// The id from the wire names a peer only through the id map; an id that
+// names none gives no property.
+TB_GUEST_FUNCTION(PeerDomainPropertyFind) {
+  const uint32_t ref = ctx.r4.u32, d = ctx.r5.u32;
+  const uint32_t entry = CallGuest(ctx, base, slots::IdMapFind, {kPeerIdMap, View<OwnerReference>(base, ref).first});
+  const uint32_t peer = entry != 0 ? Load32(base, entry + 8) : 0;
+  ctx.r3.u64 = peer == 0 || d == 0
+                   ? 0
+                   : CallGuest(ctx, base, slots::PropertyListGet,
+                               {list_of(peer), static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get())});
+}
+
+TB_GUEST_FUNCTION(PeerDomainHandlerDelete) {
+  const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
+  Store32(base, handler, kPeerDomainHandlerClass);
+  CallGuest(ctx, base, slots::LobbyHandlerBaseInit, {handler});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
+  ctx.r3.u64 = handler;
+}
+
+TB_GUEST_FUNCTION(PeerDomainNoOpA) {}
+TB_GUEST_FUNCTION(PeerDomainNoOpB) {}
+TB_GUEST_FUNCTION(PeerDomainNoOpC) {}
+
+// ---- Tests the online state machine asks of a peer --------------------------
+
+TB_GUEST_FUNCTION(PeerDropAgreedTest) {
+  const uint32_t r = ctx.r3.u32;
+  uint32_t agreed = 1;
+  // Every peer that stays must have heard of every drop under way.
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t p) {
+    if (agreed == 0 || p == r || Peer(base, p).lobby_owner != 0) return;
+    if (peer_value_of(ctx, base, peer_property(list_of(p), kDropProperty)) != 0) return;
+    ForEachLivePeer(ctx, base, 0, [&](uint32_t q) {
+      const uint32_t drop = peer_property(list_of(q), kDropProperty);
+      if (agreed != 0 && peer_value_of(ctx, base, drop) != 0 &&
+          CallGuest(ctx, base, slots::PropertyPeerHoldsValue, {drop, p}) == 0)
+        agreed = 0;
+    });
+  });
+  ctx.r3.u64 = agreed;
+}
+
+TB_GUEST_FUNCTION(PeerLobbyStateTest) {
+  const uint32_t peer = ctx.r3.u32;
+  const auto& p = Peer(base, peer);
+  uint32_t result = 0;
+  if (p.wait_flag != 0) {
+    const uint32_t m = Load32(base, kLobbyManagerInstance);
+    auto reported = [&](uint32_t property) {
+      return (CallVirtual(ctx, base, property, kPropertyValueForPeerSlot, {peer}) & 0xFF) != 0;
+    };
+    if (m != 0 && reported(m + kLobbyProperty24) &&
+        CallGuest(ctx, base, slots::PropertyPeerHoldsValue, {m + kLobbyProperty24, peer}) != 0 &&
+        reported(m + kLobbyProperty25)) {
+      result = 1;
+    } else {
+      const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+      result = now - Peer(base, peer).wait_start >= kPeerLobbyStateWaitMs ? 1 : 0;
+    }
+  }
+  ctx.r3.u64 = result;
+}

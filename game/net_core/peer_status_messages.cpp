@@ -1,0 +1,111 @@
+// Classes 0x21 (a peer's network-clock stamp) and 0x1b (the status message
+// without a body). Both clear their peer's reference to them when they are
+// destroyed, so the senders know when to send the next one.
+#include "game_pools/pools.h"
+#include "net_core/peer_records.h"
+#include "net_core/peer_status_messages.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/message_pacing.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_classes.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t status_create(PPCContext& ctx, uint8_t* base, uint32_t class_word) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {44});
+  if (m != 0) {
+    MessageHeaderDefaults(base, m, class_word);
+    Store32(base, m + 40, 0);
+  }
+  return m;
+}
+
+uint32_t status_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PeerTimeStampMessageCreate) { ctx.r3.u64 = status_create(ctx, base, kPeerTimeStampMessageClass); }
+
+TB_GUEST_FUNCTION(PeerTimeStampMessageInit) {
+  const uint32_t m = ctx.r3.u32;
+  MessageHeaderDefaults(base, m, kPeerTimeStampMessageClass);
+  View<PeerTimeStampMessage>(base, m).stamp = ctx.r4.u32;
+}
+
+TB_GUEST_FUNCTION(PeerTimeStampMessageClassId) { ctx.r3.u64 = kPeerTimeStampClassId; }
+
+TB_GUEST_FUNCTION(PeerTimeStampMessageWrite) {
+  const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
+  CallGuest(ctx, base, slots::BitStreamWrite, {stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  ctx.r3.u64 = CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<PeerTimeStampMessage>(base, m).stamp, 32});
+}
+
+TB_GUEST_FUNCTION(PeerTimeStampMessageRead) {
+  const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
+  CallGuest(ctx, base, slots::BitStreamRead, {stream, kClassIdBits});
+  View<PeerTimeStampMessage>(base, m).stamp = CallGuest(ctx, base, slots::BitStreamRead, {stream, 32});
+}
+
+TB_GUEST_FUNCTION(PeerTimeStampApply) {
+  const uint32_t m = ctx.r3.u32;
+  if (const uint32_t peer = status_peer(ctx, base, m))
+    CallGuest(ctx, base, slots::PeerTimeStampRecord, {peer, View<PeerTimeStampMessage>(base, m).stamp});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(PeerTimeStampMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  View<NetMessage>(base, m).class_word = kPeerTimeStampMessageClass;
+  if (const uint32_t peer = status_peer(ctx, base, m)) CallGuest(ctx, base, slots::PeerMessageTimeStamp, {peer, m});
+  View<NetMessage>(base, m).class_word = kMessageBaseClass;
+  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PeerStatusMessageCreate) { ctx.r3.u64 = status_create(ctx, base, kPeerStatusMessageClass); }
+TB_GUEST_FUNCTION(PeerStatusMessageClassId) { ctx.r3.u64 = kPeerStatusClassId; }
+
+TB_GUEST_FUNCTION(PeerStatusMessageWrite) {
+  const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
+  ctx.r3.u64 = CallGuest(ctx, base, slots::BitStreamWrite, {stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+}
+
+TB_GUEST_FUNCTION(ReturnOne) { ctx.r3.u64 = 1; }
+
+TB_GUEST_FUNCTION(PeerStatusMessageQueueKey) {
+  const uint32_t m = ctx.r3.u32, now = ctx.r4.u32;
+  if (View<PeerStatusMessage>(base, m).status != 0 && CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}) == 0) {
+    View<NetMessage>(base, m).queue_key = static_cast<int32_t>(now);
+    return;
+  }
+  CallGuest(ctx, base, slots::MessageDueTimeSet, {m, now});
+}
+
+TB_GUEST_FUNCTION(PeerStatusMessageInterval) {
+  const int32_t r = static_cast<int32_t>(CallGuest(ctx, base, slots::MessageResendDelayGet, {ctx.r3.u32, ctx.r4.u32}));
+  ctx.r3.s64 = std::min(r, kPeerStatusIntervalLimit);
+}
+
+// The transport deletes with flags 1, so the memory goes back to the pool
+// here as with every other class.
+TB_GUEST_FUNCTION(PeerStatusMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  View<NetMessage>(base, m).class_word = kPeerStatusMessageClass;
+  if (const uint32_t peer = status_peer(ctx, base, m)) CallGuest(ctx, base, slots::PeerListFindWord, {peer, m});
+  View<NetMessage>(base, m).class_word = kMessageBaseClass;
+  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PeerStatusClassesRegister) {
+  CallGuest(ctx, base, slots::NetClassRegister,
+            {kPeerTimeStampClassRecord, kPeerTimeStampClassId, 0, slots::PeerTimeStampMessageCreate.guest_address(), 0, 0});
+  CallGuest(ctx, base, slots::NetClassRegister,
+            {kPeerStatusClassRecord, kPeerStatusClassId, 0, slots::PeerStatusMessageCreate.guest_address(), 0, 0});
+}

@@ -1,0 +1,250 @@
+// Owner domain 3 of the property layer: how a shared object is named inside
+// property messages, whose received values it takes, the lobby's broadcasts
+// walked over the shared-object list, and the applies of the presence
+// query, the pin and the notification.
+#include "game_pools/pools.h"
+#include "lobby_control/properties.h"
+#include "net_core/peer_records.h"
+#include "net_replication/id_maps.h"
+#include "net_replication/shared_objects.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/transport_classes.h"
+
+using namespace tb;
+
+namespace {
+
+// f(object, list) for every shared object with a property list; f answers
+// false to stop.
+template <typename F>
+void sd_each_shared_list(uint8_t* base, F&& f) {
+  for (uint32_t o = Load32(base, kSharedObjectList); o != 0; o = Shared(base, o).next) {
+    const uint32_t list = Shared(base, o).property_list;
+    if (list != 0 && !f(o, list)) return;
+  }
+}
+
+uint32_t sd_shared_by_id(PPCContext& ctx, uint8_t* base, uint32_t id) {
+  const uint32_t entry = CallGuest(ctx, base, slots::IdMapFind, {kSharedObjectMap, id});
+  return entry != 0 ? Load32(base, entry + 8) : 0;
+}
+
+void sd_each_list_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t word) {
+  sd_each_shared_list(base, [&](uint32_t, uint32_t list) {
+    CallGuest(ctx, base, slot, {list, word});
+    return true;
+  });
+}
+
+void sd_each_list_virtual(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t word) {
+  sd_each_shared_list(base, [&](uint32_t, uint32_t list) {
+    CallVirtual(ctx, base, list, slot, {word});
+    return true;
+  });
+}
+
+void sd_peer_bit(uint8_t* base, uint8_t* bits, uint32_t peer, bool on) {
+  const int32_t index = Peer(base, peer).record_index;
+  if (index >= 0 && index < static_cast<int32_t>(kPeerIndexLimit)) SetPeerBit(bits, static_cast<uint32_t>(index), on);
+}
+
+uint32_t sd_presence_lookup(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  return CallGuest(ctx, base, slots::ObjectIdMapLookup, {m + static_cast<uint32_t>(offsetof(PresenceQueryMessage, ref))});
+}
+uint32_t sd_presence_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+}
+
+// An answer: 1 once done with, 0 to be held and applied again.
+uint32_t sd_presence_answer_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) return 1;
+  const uint32_t object = sd_presence_lookup(ctx, base, m), peer = sd_presence_peer(ctx, base, m);
+  if (object == 0 || peer == 0) return 1;
+  auto& answer = View<PresenceQueryMessage>(base, m);
+  const float t = answer.waited;
+  const float threshold = ImageFloat(base, kPresenceHoldThreshold);
+  if (t < threshold) {
+    if (answer.present != 0) {
+      sd_peer_bit(base, Shared(base, object).present, peer, true);
+      return 1;
+    }
+    answer.waited = threshold;
+    return 0;
+  }
+  CallGuest(ctx, base, slots::NetFloatGet, {});
+  const float waited = t + static_cast<float>(ctx.f1.f64);
+  View<PresenceQueryMessage>(base, m).waited = waited;
+  return waited > ImageFloat(base, kPresenceHoldEnd) ? 1 : 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SharedObjectStaticInit) {
+  TB_CALL(SharedObjectMapInit);
+  TB_CALL(SharedObjectNotifyClassRegister);
+  TB_CALL(SharedObjectPinClassRegister);
+  TB_CALL(OwnershipRequestClassRegister);
+  TB_CALL(OwnershipReplyClassRegister);
+  TB_CALL(OwnershipAnnounceClassRegister);
+  TB_CALL(OwnershipTakeClassRegister);
+  TB_CALL(OwnershipTakeReplyClassRegister);
+  TB_CALL(PresenceQueryClassRegister);
+  CallGuest(ctx, base, slots::LobbyHandlerInit, {kSharedObjectHandler, kSharedObjectDomain});
+  View<LobbyHandler>(base, kSharedObjectHandler).class_word = kSharedObjectHandlerClass;
+}
+
+TB_GUEST_FUNCTION(SharedObjectHandlerDelete) {
+  const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
+  View<LobbyHandler>(base, handler).class_word = kSharedObjectHandlerClass;
+  View<LobbyHandler>(base, handler).class_word = kLobbyHandlerBaseClass;
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
+  ctx.r3.u64 = handler;
+}
+
+TB_GUEST_FUNCTION(SharedObjectsRebuild) {
+  sd_each_shared_list(base, [&](uint32_t o, uint32_t list) {
+    CallGuest(ctx, base, slots::PropertyListRebuild, {list});
+    if (const uint32_t owner = Shared(base, o).owner) CallVirtual(ctx, base, list, 24, {owner});
+    return true;
+  });
+}
+
+TB_GUEST_FUNCTION(SharedObjectsStart) { sd_each_list_virtual(ctx, base, 12, ctx.r4.u32); }
+TB_GUEST_FUNCTION(SharedObjectsCallA) { sd_each_list_virtual(ctx, base, 16, ctx.r4.u32); }
+TB_GUEST_FUNCTION(SharedObjectsCallB) { sd_each_list_virtual(ctx, base, 20, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(SharedObjectsReady) {
+  uint32_t ready = 1;
+  sd_each_shared_list(base, [&](uint32_t, uint32_t list) {
+    if ((CallGuest(ctx, base, slots::NoneFlaggedTest, {list}) & 0xFF) == 0) ready = 0;
+    return ready != 0;
+  });
+  ctx.r3.u64 = ready;
+}
+
+TB_GUEST_FUNCTION(SharedObjectsDiscardPending) { sd_each_list_call(ctx, base, slots::PropertyListDiscardPending, 0); }
+TB_GUEST_FUNCTION(SharedObjectsResetForPeer) { sd_each_list_call(ctx, base, slots::PropertyListResetAll, ctx.r4.u32); }
+TB_GUEST_FUNCTION(SharedObjectsForgetPeer) { sd_each_list_call(ctx, base, slots::PropertyListForgetPeer, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(SharedObjectRefWrite) {
+  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, definition = ctx.r6.u32;
+  const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
+  if (bits > 0)
+    CallGuest(ctx, base, slots::BitStreamWrite,
+              {stream, static_cast<uint32_t>(View<PropertyDefinition>(base, definition).index.get()), static_cast<uint32_t>(bits)});
+  const uint32_t kind = Load16(base, ref + kDomainRefKind);
+  CallGuest(ctx, base, slots::BitStreamWrite, {stream, kind, kRefKindBits});
+  if (kind == 0) CallGuest(ctx, base, slots::BitStreamWrite, {stream, Load16(base, ref + kDomainRefId), kRefIdBits});
+}
+
+// The definition word is left as it is: the wire names no definition of a
+// shared object's property, so the property message reader drops the message.
+TB_GUEST_FUNCTION(SharedObjectRefRead) {
+  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32;
+  const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
+  if (bits > 0) CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)});
+  const uint32_t kind = CallGuest(ctx, base, slots::BitStreamRead, {stream, kRefKindBits});
+  const uint32_t id = kind == 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, kRefIdBits}) : 0;
+  Store16(base, ref + kDomainRefId, static_cast<uint16_t>(id));
+  Store16(base, ref + kDomainRefKind, static_cast<uint16_t>(kind));
+  Store32(base, ref + kDomainRefDomain, kSharedObjectDomain);
+  Store8(base, ref + kDomainRefByte, 0);
+}
+
+TB_GUEST_FUNCTION(SharedObjectPropertyFind) {
+  const uint32_t ref = ctx.r4.u32, definition = ctx.r5.u32;
+  uint32_t property = 0;
+  if (Load16(base, ref + kDomainRefKind) == 0 && definition != 0) {
+    const uint32_t object = sd_shared_by_id(ctx, base, Load16(base, ref + kDomainRefId));
+    if (object != 0 && Shared(base, object).property_list != 0)
+      property = CallGuest(ctx, base, slots::PropertyListGet,
+                           {Shared(base, object).property_list,
+                            static_cast<uint32_t>(View<PropertyDefinition>(base, definition).index.get())});
+  }
+  ctx.r3.u64 = property;
+}
+
+TB_GUEST_FUNCTION(SharedObjectPropertyValueApply) {
+  const uint32_t handler = ctx.r3.u32, m = ctx.r4.u32;
+  const uint32_t owner_ref = m + kMessageOwnerAt;
+  const uint32_t object = Load16(base, owner_ref + kDomainRefKind) == 0
+                              ? sd_shared_by_id(ctx, base, Load16(base, owner_ref + kDomainRefId))
+                              : 0;
+  const uint32_t property = CallVirtual(ctx, base, handler, kHandlerFindSlot, {owner_ref, Load32(base, m + kMessageDefinitionAt)});
+  uint32_t result = 1;
+  if (object != 0 && property != 0) {
+    const uint32_t sender = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+    if (sender != 0) {
+      const uint32_t owner = Shared(base, object).owner;
+      const bool allowed = View<Property>(base, property).spare34 == 0
+                               ? sender == owner || (owner != 0 && Peer(base, owner).local != 0)
+                               : Peer(base, sender).lobby_owner != 0;
+      if (allowed) result = CallGuest(ctx, base, slots::PropertyReceiveValue, {property, m});
+    }
+  }
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(SharedObjectsDeleteAll) {
+  for (uint32_t o = Load32(base, kSharedObjectList); o != 0; o = Load32(base, kSharedObjectList)) {
+    CallVirtual(ctx, base, o, 0, {1});  // the object's deleting destructor
+    if (Load32(base, kSharedObjectList) == o) break;  // a destructor that left it on the list
+  }
+}
+
+TB_GUEST_FUNCTION(PresenceQueryApply) {
+  const uint32_t m = ctx.r3.u32;
+  auto& q = View<PresenceQueryMessage>(base, m);
+  if (q.query != 0) {
+    const uint8_t present = sd_presence_lookup(ctx, base, m) != 0 ? 1 : 0;
+    const uint32_t a = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PresenceQueryMessage)});
+    if (a != 0) {
+      std::memset(rex::GuestToHost(base, a), 0, sizeof(PresenceQueryMessage));
+      MessageHeaderDefaults(base, a, kPresenceMessageClass);
+      auto& answer = View<PresenceQueryMessage>(base, a);
+      answer.query = 0;
+      answer.ref = View<PresenceQueryMessage>(base, m).ref;
+      answer.waited = ImageFloat(base, kPresenceWaitStart);
+      answer.present = present;
+      CallGuest(ctx, base, slots::NetMessageSetDelivery, {a, kPropertyResendMs, 0xFFFFFFFFu});
+      CallGuest(ctx, base, slots::NetMessageQueue,
+                {a, static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+    }
+    ctx.r3.u64 = 1;
+    return;
+  }
+  ctx.r3.u64 = sd_presence_answer_apply(ctx, base, m);
+}
+
+TB_GUEST_FUNCTION(PresenceQueryDestroy) {
+  const uint32_t m = ctx.r3.u32;
+  View<NetMessage>(base, m).class_word = kPresenceMessageClass;
+  if (View<PresenceQueryMessage>(base, m).query != 0) {
+    const uint32_t object = sd_presence_lookup(ctx, base, m), peer = sd_presence_peer(ctx, base, m);
+    if (object != 0 && peer != 0) sd_peer_bit(base, Shared(base, object).query, peer, false);
+  }
+  View<NetMessage>(base, m).class_word = kMessageBaseClass;
+  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+}
+
+TB_GUEST_FUNCTION(SharedObjectPinApply) {
+  const uint32_t object = CallGuest(ctx, base, slots::ObjectIdMapLookup,
+                                    {ctx.r3.u32 + static_cast<uint32_t>(offsetof(SharedObjectPinMessage, ref))});
+  if (object != 0) Shared(base, object).pinned = 1;
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(SharedObjectNotifyApply) {
+  const uint32_t m = ctx.r3.u32;
+  const auto& n = View<SharedObjectNotifyMessage>(base, m);
+  if (n.ref.kind == 0) {
+    const uint32_t mode = n.mode;
+    if (const uint32_t object = sd_shared_by_id(ctx, base, n.ref.id)) {
+      const uint32_t value_at = mode == 1 ? m + static_cast<uint32_t>(offsetof(SharedObjectNotifyMessage, value)) : 0;
+      CallVirtual(ctx, base, object, kSharedObjectNotifySlot, {mode, value_at});
+    }
+  }
+  ctx.r3.u64 = 1;
+}

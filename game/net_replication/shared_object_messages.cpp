@@ -1,0 +1,457 @@
+// The format layer of the shared-object messages: the object reference and
+// its wire form (5-bit kind, then an 11-bit id for kind 0), each class's
+// factory, wire form, class id and destructors, the owners' message lists
+// and the classes' registration.
+#include "game_pools/pools.h"
+#include "net_replication/id_maps.h"
+#include "net_replication/shared_objects.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_classes.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t so_write(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t value, uint32_t bits) {
+  return CallGuest(ctx, base, slots::BitStreamWrite, {stream, value, bits});
+}
+uint32_t so_read(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t bits) {
+  return CallGuest(ctx, base, slots::BitStreamRead, {stream, bits});
+}
+uint32_t so_write_class_id(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t stream) {
+  return so_write(ctx, base, stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
+}
+uint32_t so_flag(uint32_t v) { return v != 0 ? 1 : 0; }
+// The 5-bit fields are sent as 0 when out of 0..31 rather than cut.
+uint32_t so_small(int32_t v) { return static_cast<uint32_t>(v) > 31 ? 0 : static_cast<uint32_t>(v); }
+
+void so_ref_default(uint8_t* base, SharedObjectRef& r) {
+  r.kind = 0;
+  r.id = ImageWord(base, kInvalidIdWord);
+  r.flag = 0;
+}
+uint32_t so_ref_write(PPCContext& ctx, uint8_t* base, uint32_t ref, uint32_t stream) {
+  return CallGuest(ctx, base, slots::IndexValuePairWrite, {ref, stream});
+}
+void so_ref_read(PPCContext& ctx, uint8_t* base, uint32_t ref, uint32_t stream) {
+  CallGuest(ctx, base, slots::IndexValuePairRead, {ref, stream});
+}
+
+uint32_t so_create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  if (m != 0) {
+    std::memset(rex::GuestToHost(base, m), 0, size);
+    MessageHeaderDefaults(base, m, class_word);
+  }
+  return m;
+}
+
+void so_release(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  View<NetMessage>(base, m).class_word = kMessageBaseClass;
+  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+}
+void so_free_if(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t flags) {
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+}
+
+// Unlinks a message from its owner's newest-first list: the links at
+// `older_at`/`newer_at`, the owner at `owner_at`, the owner's head at `head_at`.
+void so_unlink(uint8_t* base, uint32_t m, uint32_t owner_at, uint32_t older_at, uint32_t newer_at, uint32_t head_at) {
+  const uint32_t older = Load32(base, m + older_at), newer = Load32(base, m + newer_at), owner = Load32(base, m + owner_at);
+  if (newer != 0) Store32(base, newer + older_at, older);
+  if (older != 0) Store32(base, older + newer_at, newer);
+  if (owner != 0 && Load32(base, owner + head_at) == m) Store32(base, owner + head_at, older);
+}
+
+}  // namespace
+
+// ---- References ---------------------------------------------------------
+
+TB_GUEST_FUNCTION(IndexValuePairWrite) {
+  const uint32_t ref = ctx.r3.u32, stream = ctx.r4.u32;
+  const uint32_t kind = Load32(base, ref);
+  uint32_t r = so_write(ctx, base, stream, kind, kRefKindBits);
+  if (kind == 0) r = so_write(ctx, base, stream, Load32(base, ref + 4), kRefIdBits);
+  ctx.r3.u64 = r;
+}
+
+TB_GUEST_FUNCTION(IndexValuePairRead) {
+  const uint32_t ref = ctx.r3.u32, stream = ctx.r4.u32;
+  const uint32_t kind = so_read(ctx, base, stream, kRefKindBits);
+  const uint32_t id = kind == 0 ? so_read(ctx, base, stream, kRefIdBits) : 0;
+  Store32(base, ref, kind);
+  Store32(base, ref + 4, id);
+}
+
+TB_GUEST_FUNCTION(ObjectIdMapLookup) {
+  const auto& r = View<SharedObjectRef>(base, ctx.r3.u32);
+  uint32_t object = 0;
+  if (r.kind == 0) {
+    const uint32_t entry = CallGuest(ctx, base, slots::IdMapFind, {kSharedObjectMap, r.id});
+    if (entry != 0) object = Load32(base, entry + 8);
+  }
+  ctx.r3.u64 = object;
+}
+
+TB_GUEST_FUNCTION(EmptySharedObjectRefGet) {
+  // The exit-time destructor of the original has nothing to release: the
+  // process ends with the title.
+  const uint32_t guard = Load32(base, kEmptySharedObjectRefGuard);
+  if ((guard & 1) == 0) {
+    Store32(base, kEmptySharedObjectRefGuard, guard | 1);
+    so_ref_default(base, View<SharedObjectRef>(base, kEmptySharedObjectRef));
+  }
+  ctx.r3.u64 = kEmptySharedObjectRef;
+}
+
+TB_GUEST_FUNCTION(SharedObjectListAddr) { ctx.r3.u64 = kSharedObjectList; }
+TB_GUEST_FUNCTION(SharedObjectIdLimit) { ctx.r3.u64 = kSharedObjectIdCount; }
+
+// ---- The owned-message base -------------------------------------------
+
+TB_GUEST_FUNCTION(SharedObjectMessageInit) {
+  const uint32_t m = ctx.r3.u32, owner = ctx.r4.u32;
+  auto& o = View<OwnedMessageBase>(base, m);
+  o.owner = owner;
+  MessageHeaderDefaults(base, m, kOwnedMessageClass);
+  o.newer = 0;
+  if (owner != 0) {
+    const uint32_t head = Shared(base, owner).messages;
+    o.older = head;
+    if (head != 0) View<OwnedMessageBase>(base, head).newer = m;
+    Shared(base, owner).messages = m;
+  } else {
+    o.older = 0;
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(SharedObjectMessageDestroy) {
+  const uint32_t m = ctx.r3.u32;
+  View<NetMessage>(base, m).class_word = kOwnedMessageClass;
+  so_unlink(base, m, offsetof(OwnedMessageBase, owner), offsetof(OwnedMessageBase, older),
+            offsetof(OwnedMessageBase, newer), offsetof(SharedObject, messages));
+  auto& o = View<OwnedMessageBase>(base, m);
+  o.newer = 0;
+  o.older = 0;
+  o.owner = 0;
+  so_release(ctx, base, m);
+}
+
+TB_GUEST_FUNCTION(SharedObjectMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::SharedObjectMessageDestroy, {m});
+  so_free_if(ctx, base, m, flags);
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(LinkedMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  View<NetMessage>(base, m).class_word = kLinkedMessageClass;
+  const uint32_t older = Load32(base, m + 44), newer = Load32(base, m + 48);
+  if (older != 0) Store32(base, older + 48, newer);
+  if (newer != 0) Store32(base, newer + 44, older);
+  Store32(base, m + 44, 0);
+  Store32(base, m + 48, 0);
+  so_release(ctx, base, m);
+  so_free_if(ctx, base, m, flags);
+  ctx.r3.u64 = m;
+}
+
+// ---- 0x1c pin -----------------------------------------------------------
+
+TB_GUEST_FUNCTION(SharedObjectPinMessageCreate) {
+  const uint32_t m = so_create(ctx, base, sizeof(SharedObjectPinMessage), kPinMessageClass);
+  if (m != 0) {
+    auto& p = View<SharedObjectPinMessage>(base, m);
+    so_ref_default(base, p.ref);
+    p.value = -1;
+  }
+  ctx.r3.u64 = m;
+}
+TB_GUEST_FUNCTION(SharedObjectPinMessageClassId) { ctx.r3.u64 = kPinClassId; }
+TB_GUEST_FUNCTION(SharedObjectPinMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_write_class_id(ctx, base, m, s);
+  so_ref_write(ctx, base, m + offsetof(SharedObjectPinMessage, ref), s);
+  ctx.r3.u64 = so_write(ctx, base, s, so_small(View<SharedObjectPinMessage>(base, m).value), 5);
+}
+TB_GUEST_FUNCTION(SharedObjectPinMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_read(ctx, base, s, kClassIdBits);
+  so_ref_read(ctx, base, m + offsetof(SharedObjectPinMessage, ref), s);
+  View<SharedObjectPinMessage>(base, m).value = static_cast<int32_t>(so_read(ctx, base, s, 5));
+}
+TB_GUEST_FUNCTION(SharedObjectPinMessageDestroy) {
+  const uint32_t m = ctx.r3.u32;
+  View<NetMessage>(base, m).class_word = kPinMessageClass;
+  so_unlink(base, m, offsetof(SharedObjectPinMessage, owner), offsetof(SharedObjectPinMessage, older),
+            offsetof(SharedObjectPinMessage, newer), offsetof(SharedObject, pins));
+  auto& p = View<SharedObjectPinMessage>(base, m);
+  p.newer = 0;
+  p.older = 0;
+  p.owner = 0;
+  so_release(ctx, base, m);
+}
+TB_GUEST_FUNCTION(SharedObjectPinMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::SharedObjectPinMessageDestroy, {m});
+  so_free_if(ctx, base, m, flags);
+  ctx.r3.u64 = m;
+}
+
+// ---- 0x3d request -------------------------------------------------------
+
+TB_GUEST_FUNCTION(OwnershipRequestMessageCreate) {
+  const uint32_t m = so_create(ctx, base, sizeof(OwnershipRequestMessage), kRequestMessageClass);
+  if (m != 0) so_ref_default(base, View<OwnershipRequestMessage>(base, m).ref);
+  ctx.r3.u64 = m;
+}
+TB_GUEST_FUNCTION(OwnershipRequestMessageClassId) { ctx.r3.u64 = kRequestClassId; }
+TB_GUEST_FUNCTION(OwnershipRequestMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_write_class_id(ctx, base, m, s);
+  so_ref_write(ctx, base, m + offsetof(OwnershipRequestMessage, ref), s);
+  ctx.r3.u64 = so_write(ctx, base, s, View<OwnershipRequestMessage>(base, m).sequence, 8);
+}
+TB_GUEST_FUNCTION(OwnershipRequestMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_read(ctx, base, s, kClassIdBits);
+  so_ref_read(ctx, base, m + offsetof(OwnershipRequestMessage, ref), s);
+  View<OwnershipRequestMessage>(base, m).sequence = so_read(ctx, base, s, 8);
+}
+TB_GUEST_FUNCTION(OwnershipRequestMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  View<NetMessage>(base, m).class_word = kRequestMessageClass;
+  CallGuest(ctx, base, slots::SharedObjectMessageDestroy, {m});
+  so_free_if(ctx, base, m, flags);
+  ctx.r3.u64 = m;
+}
+
+// ---- 0x3e reply ---------------------------------------------------------
+
+TB_GUEST_FUNCTION(OwnershipReplyMessageCreate) {
+  const uint32_t m = so_create(ctx, base, sizeof(OwnershipReplyMessage), kReplyMessageClass);
+  if (m != 0) {
+    so_ref_default(base, View<OwnershipReplyMessage>(base, m).ref);
+    View<OwnershipReplyMessage>(base, m).result = kReplyDefaultResult;
+  }
+  ctx.r3.u64 = m;
+}
+TB_GUEST_FUNCTION(OwnershipReplyMessageClassId) { ctx.r3.u64 = kReplyClassId; }
+TB_GUEST_FUNCTION(OwnershipReplyMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_write_class_id(ctx, base, m, s);
+  so_ref_write(ctx, base, m + offsetof(OwnershipReplyMessage, ref), s);
+  so_write(ctx, base, s, View<OwnershipReplyMessage>(base, m).sequence, 8);
+  ctx.r3.u64 = so_write(ctx, base, s, View<OwnershipReplyMessage>(base, m).result, 2);
+}
+TB_GUEST_FUNCTION(OwnershipReplyMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_read(ctx, base, s, kClassIdBits);
+  so_ref_read(ctx, base, m + offsetof(OwnershipReplyMessage, ref), s);
+  View<OwnershipReplyMessage>(base, m).sequence = so_read(ctx, base, s, 8);
+  View<OwnershipReplyMessage>(base, m).result = so_read(ctx, base, s, 2);
+}
+
+// ---- 0x3f announcement --------------------------------------------------
+
+TB_GUEST_FUNCTION(OwnershipAnnounceMessageCreate) {
+  const uint32_t m = so_create(ctx, base, sizeof(OwnershipAnnounceMessage), kAnnounceMessageClass);
+  if (m != 0) {
+    auto& a = View<OwnershipAnnounceMessage>(base, m);
+    so_ref_default(base, a.ref);
+    a.word = -1;
+    a.owner_id = ImageWord(base, kInvalidIdWord);
+  }
+  ctx.r3.u64 = m;
+}
+TB_GUEST_FUNCTION(OwnershipAnnounceMessageClassId) { ctx.r3.u64 = kAnnounceClassId; }
+TB_GUEST_FUNCTION(OwnershipAnnounceMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_write_class_id(ctx, base, m, s);
+  so_ref_write(ctx, base, m + offsetof(OwnershipAnnounceMessage, ref), s);
+  const auto& a = View<OwnershipAnnounceMessage>(base, m);
+  so_write(ctx, base, s, so_small(a.word), 5);
+  so_write(ctx, base, s, a.owner_id, 7);
+  ctx.r3.u64 = so_write(ctx, base, s, View<OwnershipAnnounceMessage>(base, m).sequence, 8);
+}
+TB_GUEST_FUNCTION(OwnershipAnnounceMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_read(ctx, base, s, kClassIdBits);
+  so_ref_read(ctx, base, m + offsetof(OwnershipAnnounceMessage, ref), s);
+  View<OwnershipAnnounceMessage>(base, m).word = static_cast<int32_t>(so_read(ctx, base, s, 5));
+  View<OwnershipAnnounceMessage>(base, m).owner_id = so_read(ctx, base, s, 7);
+  View<OwnershipAnnounceMessage>(base, m).sequence = so_read(ctx, base, s, 8);
+}
+TB_GUEST_FUNCTION(OwnershipAnnounceMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::OwnershipAnnounceDestroy, {m});
+  so_free_if(ctx, base, m, flags);
+  ctx.r3.u64 = m;
+}
+
+// ---- 0x40 take ----------------------------------------------------------
+
+TB_GUEST_FUNCTION(OwnershipTakeMessageCreate) {
+  const uint32_t m = so_create(ctx, base, sizeof(OwnershipTakeMessage), kTakeMessageClass);
+  if (m != 0) so_ref_default(base, View<OwnershipTakeMessage>(base, m).ref);
+  ctx.r3.u64 = m;
+}
+TB_GUEST_FUNCTION(OwnershipTakeMessageClassId) { ctx.r3.u64 = kTakeClassId; }
+TB_GUEST_FUNCTION(OwnershipTakeMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_write_class_id(ctx, base, m, s);
+  so_ref_write(ctx, base, m + offsetof(OwnershipTakeMessage, ref), s);
+  so_write(ctx, base, s, View<OwnershipTakeMessage>(base, m).sequence, 8);
+  ctx.r3.u64 = so_write(ctx, base, s, so_flag(View<OwnershipTakeMessage>(base, m).flag), 1);
+}
+TB_GUEST_FUNCTION(OwnershipTakeMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_read(ctx, base, s, kClassIdBits);
+  so_ref_read(ctx, base, m + offsetof(OwnershipTakeMessage, ref), s);
+  View<OwnershipTakeMessage>(base, m).sequence = so_read(ctx, base, s, 8);
+  View<OwnershipTakeMessage>(base, m).flag = static_cast<uint8_t>(so_read(ctx, base, s, 1));
+}
+TB_GUEST_FUNCTION(OwnershipTakeMessageDestroy) {
+  const uint32_t m = ctx.r3.u32;
+  auto& t = View<OwnershipTakeMessage>(base, m);
+  t.header.class_word = kTakeMessageClass;
+  if (t.counted != 0 && t.header.connection >= 0) {
+    t.counted = 0;
+    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(t.header.connection.get())});
+    if (slot != 0) Store32(base, slot + 16, Load32(base, slot + 16) - 1);
+  }
+  so_release(ctx, base, m);
+}
+TB_GUEST_FUNCTION(OwnershipTakeMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::OwnershipTakeMessageDestroy, {m});
+  so_free_if(ctx, base, m, flags);
+  ctx.r3.u64 = m;
+}
+
+// ---- 0x41 take reply ----------------------------------------------------
+
+TB_GUEST_FUNCTION(OwnershipTakeReplyMessageCreate) {
+  const uint32_t m = so_create(ctx, base, sizeof(OwnershipTakeReplyMessage), kTakeReplyMessageClass);
+  if (m != 0) so_ref_default(base, View<OwnershipTakeReplyMessage>(base, m).ref);
+  ctx.r3.u64 = m;
+}
+TB_GUEST_FUNCTION(OwnershipTakeReplyMessageClassId) { ctx.r3.u64 = kTakeReplyClassId; }
+TB_GUEST_FUNCTION(OwnershipTakeReplyMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_write_class_id(ctx, base, m, s);
+  so_ref_write(ctx, base, m + offsetof(OwnershipTakeReplyMessage, ref), s);
+  const auto& r = View<OwnershipTakeReplyMessage>(base, m);
+  so_write(ctx, base, s, r.sequence, 8);
+  so_write(ctx, base, s, so_flag(r.accepted), 1);
+  ctx.r3.u64 = so_write(ctx, base, s, View<OwnershipTakeReplyMessage>(base, m).held, 8);
+}
+TB_GUEST_FUNCTION(OwnershipTakeReplyMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_read(ctx, base, s, kClassIdBits);
+  so_ref_read(ctx, base, m + offsetof(OwnershipTakeReplyMessage, ref), s);
+  View<OwnershipTakeReplyMessage>(base, m).sequence = so_read(ctx, base, s, 8);
+  View<OwnershipTakeReplyMessage>(base, m).accepted = static_cast<uint8_t>(so_read(ctx, base, s, 1));
+  View<OwnershipTakeReplyMessage>(base, m).held = so_read(ctx, base, s, 8);
+}
+
+// ---- 0x53 presence query ------------------------------------------------
+
+TB_GUEST_FUNCTION(PresenceQueryMessageCreate) {
+  const uint32_t m = so_create(ctx, base, sizeof(PresenceQueryMessage), kPresenceMessageClass);
+  if (m != 0) {
+    so_ref_default(base, View<PresenceQueryMessage>(base, m).ref);
+    View<PresenceQueryMessage>(base, m).waited = ImageFloat(base, kPresenceWaitStart);
+  }
+  ctx.r3.u64 = m;
+}
+TB_GUEST_FUNCTION(PresenceQueryMessageClassId) { ctx.r3.u64 = kPresenceClassId; }
+TB_GUEST_FUNCTION(PresenceQueryMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_write_class_id(ctx, base, m, s);
+  so_write(ctx, base, s, so_flag(View<PresenceQueryMessage>(base, m).query), 1);
+  so_ref_write(ctx, base, m + offsetof(PresenceQueryMessage, ref), s);
+  ctx.r3.u64 = so_write(ctx, base, s, so_flag(View<PresenceQueryMessage>(base, m).present), 1);
+}
+TB_GUEST_FUNCTION(PresenceQueryMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_read(ctx, base, s, kClassIdBits);
+  View<PresenceQueryMessage>(base, m).query = static_cast<uint8_t>(so_read(ctx, base, s, 1));
+  so_ref_read(ctx, base, m + offsetof(PresenceQueryMessage, ref), s);
+  View<PresenceQueryMessage>(base, m).present = static_cast<uint8_t>(so_read(ctx, base, s, 1));
+}
+TB_GUEST_FUNCTION(PresenceQueryMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::PresenceQueryDestroy, {m});
+  so_free_if(ctx, base, m, flags);
+  ctx.r3.u64 = m;
+}
+
+// ---- 0x57 notification --------------------------------------------------
+
+TB_GUEST_FUNCTION(SharedObjectNotifyMessageCreate) {
+  const uint32_t m = so_create(ctx, base, sizeof(SharedObjectNotifyMessage), kNotifyMessageClass);
+  if (m != 0) {
+    so_ref_default(base, View<SharedObjectNotifyMessage>(base, m).ref);
+    View<SharedObjectNotifyMessage>(base, m).mode = kNotifyDefaultMode;
+  }
+  ctx.r3.u64 = m;
+}
+TB_GUEST_FUNCTION(SharedObjectNotifyMessageClassId) { ctx.r3.u64 = kNotifyClassId; }
+TB_GUEST_FUNCTION(SharedObjectNotifyMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_write_class_id(ctx, base, m, s);
+  so_ref_write(ctx, base, m + offsetof(SharedObjectNotifyMessage, ref), s);
+  const uint32_t mode = View<SharedObjectNotifyMessage>(base, m).mode;
+  uint32_t r = so_write(ctx, base, s, mode, 1);
+  if (mode == 1) r = so_write(ctx, base, s, so_flag(View<SharedObjectNotifyMessage>(base, m).value), 1);
+  ctx.r3.u64 = r;
+}
+TB_GUEST_FUNCTION(SharedObjectNotifyMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  so_read(ctx, base, s, kClassIdBits);
+  so_ref_read(ctx, base, m + offsetof(SharedObjectNotifyMessage, ref), s);
+  const uint32_t mode = so_read(ctx, base, s, 1);
+  View<SharedObjectNotifyMessage>(base, m).mode = mode;
+  if (mode == 1) View<SharedObjectNotifyMessage>(base, m).value = static_cast<uint8_t>(so_read(ctx, base, s, 1));
+}
+
+// ---- Static start-up ----------------------------------------------------
+
+namespace {
+void so_register(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t id, uint32_t name,
+                 const rex::GuestFunctionSlot& factory, uint32_t flags = 0) {
+  CallGuest(ctx, base, slots::NetClassRegister, {record, id, name, factory.guest_address(), flags, 0});
+}
+}  // namespace
+
+TB_GUEST_FUNCTION(SharedObjectMapInit) { CallGuest(ctx, base, slots::IdMapInit, {kSharedObjectMap}); }
+TB_GUEST_FUNCTION(SharedObjectNotifyClassRegister) {
+  so_register(ctx, base, kNotifyClassRecord, kNotifyClassId, kNotifyClassName, slots::SharedObjectNotifyMessageCreate);
+}
+TB_GUEST_FUNCTION(SharedObjectPinClassRegister) {
+  so_register(ctx, base, kPinClassRecord, kPinClassId, kPinClassName, slots::SharedObjectPinMessageCreate);
+}
+TB_GUEST_FUNCTION(OwnershipRequestClassRegister) {
+  so_register(ctx, base, kRequestClassRecord, kRequestClassId, kRequestClassName, slots::OwnershipRequestMessageCreate);
+}
+TB_GUEST_FUNCTION(OwnershipReplyClassRegister) {
+  so_register(ctx, base, kReplyClassRecord, kReplyClassId, kReplyClassName, slots::OwnershipReplyMessageCreate);
+}
+TB_GUEST_FUNCTION(OwnershipAnnounceClassRegister) {
+  so_register(ctx, base, kAnnounceClassRecord, kAnnounceClassId, kAnnounceClassName, slots::OwnershipAnnounceMessageCreate);
+}
+TB_GUEST_FUNCTION(OwnershipTakeClassRegister) {
+  so_register(ctx, base, kTakeClassRecord, kTakeClassId, kTakeClassName, slots::OwnershipTakeMessageCreate,
+              kTakeClassFlags);
+}
+TB_GUEST_FUNCTION(OwnershipTakeReplyClassRegister) {
+  so_register(ctx, base, kTakeReplyClassRecord, kTakeReplyClassId, kTakeReplyClassName,
+              slots::OwnershipTakeReplyMessageCreate);
+}
+TB_GUEST_FUNCTION(PresenceQueryClassRegister) {
+  so_register(ctx, base, kPresenceClassRecord, kPresenceClassId, kPresenceClassName, slots::PresenceQueryMessageCreate);
+}

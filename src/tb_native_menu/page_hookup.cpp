@@ -1,0 +1,34 @@
+// The settings pages' share of the frame tick and of the watch's controls
+// tab: the rebinding list, its key capture and the controls texts.
+#include "tb_hooks/host_tick.h"
+#include "tb_hooks/watch_pointer.h"
+#include "tb_native_menu/custom_texts.h"
+#include "tb_native_menu/key_rebind.h"
+
+namespace tb::menu {
+namespace {
+
+// The watch keeps its list in a plain global of another file, so it is
+// filled from the tick (after every static start-up), not at start-up.
+void fill_watch_rows() {
+  auto& rows = hooks::WatchRebindRows();
+  if (rows.count) return;
+  rows.count = KeyBindingRowCount;
+  rows.selected = SelectedRebindRow;
+  rows.select = SetSelectedRebindRow;
+  rows.active = KeyRebindActive;
+  rows.begin = BeginKeyRebind;
+}
+
+const bool g_filled = [] {
+  auto& steps = hooks::TickSteps();
+  hooks::AppendStep(steps.lobby, [](rex::PPCContext&, uint8_t*) {
+    fill_watch_rows();
+    KeyRebindTick();
+  });
+  hooks::AppendStep(steps.controls_texts, [](rex::PPCContext&, uint8_t* base) { AddControlsTexts(base); });
+  return true;
+}();
+
+}  // namespace
+}  // namespace tb::menu

@@ -1,0 +1,172 @@
+#include "tb_native_menu/render_scale.h"
+
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "rex/cvar.h"
+#include "rex/filesystem.h"
+#include "rex/logging.h"
+#include "rex/rex_app.h"
+#include "tb_native_menu/host_callbacks.h"
+#include "tb_native_menu/pc_texts.h"
+
+namespace tb::menu {
+namespace {
+
+float g_applied_scale = 0.0f;  // 0 until ApplyRenderScale
+GpuInfo g_gpu_info;
+
+std::string setting(const char* name) { return rex::SettingText(name); }
+
+// "tb_<digits>.log" gives the number; anything else 0 (not a log of ours).
+uint64_t log_number(const std::string& name) {
+  constexpr std::string_view prefix = "tb_", suffix = ".log";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return 0;
+  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::strtoull(digits.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+float RequestedRenderScale() {
+  const std::string text = setting("tb_render_scale");
+  if (text == "2") return 2.0f;
+  if (text == "3") return 3.0f;
+  if (text == "1.5") return 1.5f;
+  return 1.0f;
+}
+
+void ApplyRenderScale() {
+  g_gpu_info = GpuAdapterInfo();
+  g_applied_scale = RequestedRenderScale();
+  rex::GetLogger("core")->info("Render scale {}x (setting {}; GPU {}, {}, {} MB video memory)", g_applied_scale,
+                               setting("tb_render_scale"), g_gpu_info.name,
+                               g_gpu_info.integrated ? "integrated" : "dedicated", g_gpu_info.video_memory_mb);
+}
+
+float AppliedRenderScale() { return g_applied_scale; }
+
+float RenderScaleValue() { return g_applied_scale > 0.0f ? g_applied_scale : 2.0f; }
+
+const GpuInfo& AppliedGpuInfo() { return g_gpu_info; }
+
+void ApplyRenderScaleToGpu() {
+  if (NativeRendererActive()) return;
+  const int n = g_applied_scale > 0.0f ? static_cast<int>(std::ceil(g_applied_scale)) : 2;
+  const std::string wanted = std::to_string(n);
+  const bool set = rex::cvar::SetFlagByName("resolution_scale", wanted);
+  const std::string now = rex::cvar::GetFlagByName("resolution_scale").value_or("");
+  auto log = rex::GetLogger("core");
+  if (set && now == wanted) {
+    log->info("Render scale: resolution_scale = {}", wanted);
+  } else {
+    log->warn("Render scale: could not set resolution_scale to {} (it is {})", wanted, now);
+  }
+}
+
+void ApplyUpscaling() {
+  rex::cvar::SetFlagByName("present_effect", setting("tb_upscaling") == "off" ? "bilinear" : "fsr");
+}
+
+void ApplyPerformanceDiagnostics() {
+  // The logging registry already flushes every second; the timing log is
+  // what this switch adds.
+  if (setting("performance_diagnostics") == "true") rex::cvar::SetFlagByName("vblank_timing_log", "true");
+  const auto folder = rex::filesystem::GetExecutableFolder();
+  if (!folder.empty()) CleanLogFolder(folder / "logs");
+}
+
+void CleanLogFolder(const std::filesystem::path& folder, size_t keep) {
+  std::vector<std::pair<uint64_t, std::filesystem::path>> logs;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // symlink_status: a link is never followed, whatever it names.
+    std::error_code type_error;
+    if (!std::filesystem::is_regular_file(it->symlink_status(type_error)) || type_error) continue;
+    const uint64_t number = log_number(it->path().filename().string());
+    if (number > 0) logs.emplace_back(number, it->path());
+  }
+  if (logs.size() <= keep) return;
+  std::sort(logs.begin(), logs.end());
+  for (size_t i = 0; i + keep < logs.size(); ++i) {
+    std::error_code remove_error;
+    std::filesystem::remove(logs[i].second, remove_error);  // one that stays is no failure
+  }
+}
+
+std::string ReadVersionFile() { return ReadVersionFileIn(rex::filesystem::GetExecutableFolder()); }
+
+std::string ReadVersionFileIn(const std::filesystem::path& folder) {
+  if (folder.empty()) return {};
+  for (const auto& relative : {std::filesystem::path("resources") / "version.txt", std::filesystem::path("version.txt")}) {
+    std::ifstream file(folder / relative, std::ios::binary);
+    if (!file) continue;
+    char bytes[31];
+    file.read(bytes, sizeof bytes);
+    std::string version = VersionFromFileBytes(std::string_view(bytes, static_cast<size_t>(file.gcount())));
+    if (!version.empty()) return version;
+  }
+  return {};
+}
+
+HeaderFacts GatherHeaderFacts() {
+  HeaderFacts facts;
+  facts.version = ReadVersionFile();
+  struct utsname name {};
+  facts.system = uname(&name) == 0 ? std::string(name.sysname) + " " + name.release : "unknown";
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string text((std::istreambuf_iterator<char>(cpuinfo)), std::istreambuf_iterator<char>());
+  facts.cpu = CpuNameFromCpuinfo(text);
+  facts.threads = std::thread::hardware_concurrency();
+  struct sysinfo info {};
+  if (sysinfo(&info) == 0) facts.memory_bytes = static_cast<uint64_t>(info.totalram) * info.mem_unit;
+  facts.gpu = g_gpu_info;
+  facts.display = MonitorDescription(std::atoi(setting("monitor").c_str()));
+  return facts;
+}
+
+std::vector<std::string> SessionHeaderLines(const HeaderFacts& f) {
+  const std::string api = NativeRendererActive() ? "native (graphics API " + setting("gpu_native_api") + ")"
+                                                 : "classic (graphics API " + setting("gpu") + ")";
+  return {
+      fmt::format("==== Tamberlyn Q88 VADE PC Vuzizu {} ====", f.version.empty() ? "dev build" : f.version),
+      fmt::format("PC: {}; {} ({} threads); {} GB RAM", f.system.empty() ? "unknown" : f.system, f.cpu, f.threads,
+                  (f.memory_bytes + (uint64_t{512} << 20)) >> 30),
+      fmt::format("GPU: {} ({}, {} MB video memory), driver {}", f.gpu.name.empty() ? "unknown" : f.gpu.name,
+                  f.gpu.integrated ? "integrated" : "dedicated", f.gpu.video_memory_mb,
+                  f.gpu.driver.empty() ? "unknown" : f.gpu.driver),
+      fmt::format("Display: {}; {} {}x{}", f.display, setting("fullscreen") == "true" ? "fullscreen, window" : "windowed",
+                  setting("tb_window_width"), setting("tb_window_height")),
+      fmt::format("Settings: renderer {}, render scale {} ({}x), V-Sync {}, mouse look {}", api,
+                  setting("tb_render_scale"), g_applied_scale, setting("vsync"), setting("tb_mouselook_enable")),
+      fmt::format("Performance diagnostics: {}", setting("performance_diagnostics") == "true"
+                                                     ? "on"
+                                                     : "off (set performance_diagnostics = true in tb.toml for a "
+                                                       "detailed log)"),
+  };
+}
+
+void LogSessionHeader() {
+  auto log = rex::GetLogger("core");
+  if (!log->should_log(spdlog::level::info)) return;
+  for (const std::string& line : SessionHeaderLines(GatherHeaderFacts())) log->info("{}", line);
+}
+
+void ResetRenderScaleForTesting() {
+  g_applied_scale = 0.0f;
+  g_gpu_info = GpuInfo{};
+}
+
+}  // namespace tb::menu

@@ -1,0 +1,225 @@
+// The match options' rows, the player cards' layout, names and colours, and
+// the set-up summary's rows in its two forms.
+#include "match_setup_bench.h"
+#include "matchmaking/matchmaking.h"
+#include "net_replication/net_objects.h"
+#include "net_replication/net_replication.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::mp;
+
+class MatchCardsTest : public tb::test::MatchSetupBench {
+ protected:
+  void SetUp() override {
+    MatchSetupBench::SetUp();
+    Call(slots::InitMultiplayerSetup);
+    // The card layout: row step 100, name and portrait widths 60 and 40,
+    // first card at x 10, a gap of 5; the frame colours are their entry numbers.
+    for (uint32_t e = 2; e <= 7; ++e) WriteU32(kPlayerCardLayout + 4 * (e - 1), e);
+    const std::pair<uint32_t, float> floats[] = {{1, 100.0f}, {10, 60.0f}, {11, 40.0f}, {12, 30.0f},
+                                                 {13, 50.0f}, {17, 1.0f},  {19, 90.0f}, {20, 10.0f}};
+    for (auto [e, v] : floats) WriteF32(kPlayerCardLayout + 4 * (e - 1), v);
+    WriteF32(kCardConstants + 4, 1.0f);  // K1
+    WriteF32(kCardGap, 5.0f);
+    const char* anon = "Anon";
+    for (uint32_t i = 0; i < 4; ++i) WriteU16(kCardDefaultName + 2 * i, static_cast<uint16_t>(anon[i]));
+    WriteF32(kOptionsListTop, 100.0f);
+  }
+  void List(const std::vector<uint32_t>& ids) {
+    for (size_t i = 0; i < ids.size(); ++i) WriteU32(kModifierSetupList + 4 * static_cast<uint32_t>(i), ids[i]);
+    WriteU32(kModifierSetupCount, static_cast<uint32_t>(ids.size()));
+  }
+  void Options(const std::vector<uint16_t>& ids) {
+    for (uint32_t k = 0; k < 6; ++k) WriteU16(kSetupOptionWords + 2 * k, k < ids.size() ? ids[k] : 0);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (const auto& c : Calls("TextCreate")) out.push_back(c.text);
+    return out;
+  }
+};
+
+TEST_F(MatchCardsTest, ThreeCardsLayOutTwoAndOne) {
+  WriteU32(kSetupPlayerCount, 3);
+  Call(slots::DrawPlayerCard);
+  const auto frames = Calls("DrawSlantedPanel");
+  ASSERT_EQ(frames.size(), 3u);
+  const float want[3][2] = {{10, 0}, {115, 0}, {10, 100}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(frames[i].f[0], want[i][0]) << i;
+    EXPECT_FLOAT_EQ(frames[i].f[1], want[i][1]) << i;
+    EXPECT_FLOAT_EQ(frames[i].f[2], 100.0f);
+  }
+  WriteU32(kSetupPlayerCount, 0);
+  ClearCalls();
+  Call(slots::DrawPlayerCard);
+  EXPECT_EQ(Count("DrawSlantedPanel"), 0u);
+}
+
+TEST_F(MatchCardsTest, NamesFitSixteenCharactersAndAUserWithoutASlotShowsTheDefault) {
+  WriteU8(kUserAssignmentActive, 1);
+  UserSlot(0, "Me");
+  UserSlot(1, "ABCDEFGHIJKLMNOP");
+  UserSlot(2, "ABCDEFGHIJKLMNOPQ");
+  slot_of_[3] = 0;
+  for (uint32_t u = 0; u < 4; ++u) WriteU32(kUserPlayerIndex + 4 * u, 3 - u);  // user u plays player 3 - u
+  Call(slots::DrawPlayerCard);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Anon", "", "ABCDEFGHIJKLMNOP", "Me"}));
+  EXPECT_EQ(Count("DrawTexturedQuadCore"), 4u);  // all four present
+  for (const auto& c : Calls("DrawSlantedPanel")) EXPECT_EQ(c.u(7), 6u);
+
+  ClearCalls();
+  WriteU8(kUserAssignmentActive, 0);
+  Call(slots::DrawPlayerCard);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Anon", "Anon", "Anon", "Anon"}));
+  EXPECT_EQ(Count("DrawTexturedQuadCore"), 0u);
+  for (const auto& c : Calls("DrawSlantedPanel")) EXPECT_EQ(c.u(7), 7u);
+}
+
+TEST_F(MatchCardsTest, NetworkCardsTakeAtMostFourPlayersAndTheirFittingNames) {
+  network_flag_ = 1;
+  // Five player objects, of players 1, 0, 3, 2 and 0; the fifth is past the
+  // four taken.
+  const uint32_t objects = 0x43200000;
+  const std::string names[5] = {"alpha", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ", "delta", "extra"};
+  const uint32_t players[5] = {1, 0, 3, 2, 0};
+  for (uint32_t k = 0; k < 5; ++k) {
+    WriteU32(objects + 0x1000 * k, players[k]);
+    WriteString(objects + 0x1000 * k + kNetPlayerName, names[k]);
+  }
+  uint32_t next = 0, query_class = 0;
+  Double(slots::NetObjectQueryFirst, [&](PPCContext& c, uint8_t* b) {
+    query_class = rex::Load32(b, c.r3.u32);
+    next = 0;
+    rex::Store32(b, c.r3.u32 + 12, objects);
+  });
+  Double(slots::NetObjectQueryNext, [&](PPCContext& c, uint8_t* b) {
+    ++next;
+    rex::Store32(b, c.r3.u32 + 12, next < 5 ? objects + 0x1000 * next : 0);
+  });
+  Double(slots::NetPlayerSettingGet, [](PPCContext& c, uint8_t* b) { c.r3.u64 = rex::Load32(b, c.r3.u32); });
+  Call(slots::DrawPlayerCard);
+  EXPECT_EQ(query_class, kNetObjectQueryClass);
+  EXPECT_EQ(next, 4u);  // the fifth object is never read
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ABCDEFGHIJKLMNOP", "alpha", "delta", ""}));
+  EXPECT_EQ(Count("DrawTexturedQuadCore"), 4u);
+}
+
+TEST_F(MatchCardsTest, TeamGamesColourByTeamAndTheHoverBoxFollowsTheCard) {
+  WriteU8(kUserAssignmentActive, 1);
+  WriteU32(kUserPlayerIndex, 0);
+  WriteU32(kUserPlayerIndex + 4, 1);
+  WriteU8(fe::kPlayerTeams + 1, 1);
+  WriteU32(kGameTypeIndex, 5);
+  WriteU32(kPointerLobbyPlayer, 1);
+  Call(slots::DrawPlayerCard);
+  auto frames = Calls("DrawSlantedPanel");
+  ASSERT_EQ(frames.size(), 4u);
+  const uint32_t team[4] = {4, 2, 5, 5};  // present first side, present second, absent first
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(frames[i].u(7), team[i]) << i;
+  EXPECT_EQ(Count("DrawQuadImmediate"), 1u);
+  ClearCalls();
+  WriteU32(kGameTypeIndex, 0);
+  WriteU32(kPointerLobbyPlayer, static_cast<uint32_t>(-1));
+  Call(slots::DrawPlayerCard);
+  frames = Calls("DrawSlantedPanel");
+  EXPECT_EQ(frames[0].u(7), frames[1].u(7));
+  EXPECT_EQ(Count("DrawQuadImmediate"), 0u);
+}
+
+TEST_F(MatchCardsTest, OptionsReachedFromTheLobbyHoverNothing) {
+  Options({45000, 45001, 45002, 45003, 45004, 45005});
+  List({11, 12});
+  SetHistory({7, 27, 28, 29, 31}, 43);
+  Update(slots::ModifierSetupAltUpdate, 100, 130, kSelectButtons);
+  EXPECT_EQ(Word(kMatchOptionsHoveredRow), -2);
+  EXPECT_EQ(Flags(), 0x23);
+  EXPECT_EQ(Count("PlaySoundEffect"), 0u);
+  Call(slots::ModifierSetupAltDraw);
+  ASSERT_EQ(Count("DrawModifierNameList"), 1u);
+  EXPECT_EQ(Calls("DrawModifierNameList")[0].u(4), 0u);  // not editable
+  EXPECT_EQ(Count("DrawSlantedPanel"), 4u);               // the cards are always drawn
+}
+
+TEST_F(MatchCardsTest, OptionRowsToggleWithASoundAndModifierRowsSilently) {
+  Options({45000, 45001, 45002, 45003, 45004, 45005});
+  List({11, 12});
+  struct Case {
+    float y;
+    int32_t row;
+  };
+  // Visible rows' lower edges: options 0..3 at 100..160, 5 at 180, modifiers at 200, 220.
+  for (const Case& c : {Case{99, 0}, Case{130, 2}, Case{175, 5}, Case{210, 7}, Case{400, 7}}) {
+    Update(slots::ModifierSetupAltUpdate, 100, c.y);
+    EXPECT_EQ(Word(kMatchOptionsHoveredRow), c.row) << c.y;
+  }
+  Update(slots::ModifierSetupAltUpdate, 100, 130, kSelectButtons);
+  EXPECT_EQ(Flags(), 0x23 ^ 0x04);
+  EXPECT_EQ(Sounds(18), 1u);
+  Update(slots::ModifierSetupAltUpdate, 100, 210, kSelectButtons);
+  EXPECT_EQ(ReadU8(kModifierSelection + 12), 1);
+  EXPECT_EQ(Count("PlaySoundEffect"), 1u);
+  List({});
+  Update(slots::ModifierSetupAltUpdate, 100, 400, kSelectButtons);  // below every row: value 5
+  EXPECT_EQ(Flags(), (0x23 ^ 0x04) ^ 0x20);
+  WriteU32(kPointerLobbyPlayer, 0);  // a hovered card keeps the rows out
+  Update(slots::ModifierSetupAltUpdate, 100, 130);
+  EXPECT_EQ(Word(kMatchOptionsHoveredRow), -2);
+  Update(slots::ModifierSetupAltUpdate, 100, 130, kBackButton);
+  EXPECT_EQ(Word(kBackFallbackScreen), 15);
+}
+
+TEST_F(MatchCardsTest, TheShortSummaryListsItsRowsFrom115) {
+  Options({0, 0, 45002, 45003});
+  WriteU8(kSetupFlagsByte, 0x0C);  // two options on, no random choices
+  WriteU32(fe::kMultiplayerStage, 3);
+  Call(slots::DrawMatchSetupSummary, {static_cast<uint64_t>(-1), 0});
+  const auto stage = Drawn("T44003");
+  ASSERT_EQ(Drawn("T40015").size(), 1u);
+  EXPECT_EQ(Drawn("T40015")[0].y, 115);
+  EXPECT_EQ(Drawn("T40015")[0].u(8), 0x70u);
+  ASSERT_EQ(stage.size(), 1u);
+  EXPECT_EQ(stage[0].x, 160);
+  ASSERT_EQ(Drawn("T40017").size(), 1u);
+  EXPECT_EQ(Drawn("T40017")[0].y, 135);
+  EXPECT_EQ(Drawn("T43000").size(), 1u);
+  EXPECT_TRUE(Drawn("T40014").empty());  // game type 0 is left out
+  const auto list = Calls("DrawModifierNameList");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(ReadU32(list[0].u(5)), 2u);  // the list starts on row 2, y 155
+}
+
+TEST_F(MatchCardsTest, TooManyFlagsForTheShortFormGiveOneCountRow) {
+  Options({0, 0, 45002, 45003});
+  WriteU8(kSetupFlagsByte, 0x0C);
+  WriteU32(kGameTypeIndex, 1);
+  WriteU32(kSetupRowIndex, 4);
+  network_flag_ = 2;
+  WriteU8(kSessionOptionFlag, 1);
+  std::string format;
+  Double(slots::FormatText, [&](PPCContext& c, uint8_t* b) {
+    format = TextAt(c.r5.u32);
+    const char text[] = "F2";
+    for (uint32_t i = 0; i < 3; ++i) rex::Store16(b, c.r3.u32 + 2 * i, static_cast<uint16_t>(text[i]));
+  });
+  Call(slots::DrawMatchSetupSummary, {6, 0});
+  EXPECT_EQ(format, "T40341");
+  EXPECT_EQ(Count("DrawModifierNameList"), 0u);
+  ASSERT_EQ(Drawn("F2").size(), 1u);
+  EXPECT_EQ(Drawn("F2")[0].y, 215);
+  EXPECT_EQ(Calls("DrawSelectionBar").size(), 1u);  // item 6 highlighted
+
+  ClearCalls();
+  WriteU32(kGameTypeIndex, 0);
+  network_flag_ = 0;
+  Call(slots::DrawMatchSetupSummary, {static_cast<uint64_t>(-1), 1});
+  ASSERT_EQ(Drawn("T40247").size(), 1u);
+  EXPECT_EQ(Drawn("T40247")[0].y, 115);
+  ASSERT_EQ(Drawn("T40014").size(), 1u);
+  EXPECT_EQ(Drawn("T40014")[0].y, 135);
+  EXPECT_EQ(Drawn("T40014")[0].u(8), 0xFFu);
+}
+
+}  // namespace

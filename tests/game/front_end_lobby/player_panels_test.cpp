@@ -1,0 +1,245 @@
+// The per-player panels: characters settling and the idle end, the set-up
+// value's stick band and steps, and the control layouts with their rows and
+// the four-pad layouts.
+#include "match_setup_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::mp;
+
+class PlayerPanelsTest : public tb::test::MatchSetupBench {
+ protected:
+  void SetUp() override {
+    MatchSetupBench::SetUp();
+    for (uint32_t u = 1; u < 4; ++u) UserSlot(u, "P" + std::to_string(u));
+    Double(slots::PadAxis2, [this](PPCContext& c, uint8_t*) { c.f1.f64 = previous_x_; });
+    Double(slots::PadAxis3, [this](PPCContext& c, uint8_t*) { c.f1.f64 = previous_y_; });
+  }
+  void Players(uint32_t n) {
+    WriteU32(kFrontEndMode, 2);
+    WriteU32(kFrontEndPlayerCount, n);
+  }
+  void Frame(const rex::GuestFunctionSlot& update, uint32_t pad = 0, uint32_t pressed = 0) {
+    Pad(pad).pressed = pressed;
+    Call(update);
+    Pad(pad).pressed = 0;
+  }
+  bool Ended() const { return ReadU32(kBackSteps) == 1 && ReadU32(kBackFallbackScreen) == 15; }
+  void Restart() {
+    WriteU32(kBackSteps, 0);
+    WriteU32(kBackFallbackScreen, 0);
+  }
+  uint32_t Layout(uint32_t player) { return Call(slots::SlotControlLayout, {slot_of_[player]}).u32(); }
+  void SetLayout(uint32_t player, uint32_t layout) { Call(slots::SetSlotControlLayout, {slot_of_[player], layout}); }
+  double previous_x_ = 0, previous_y_ = 0;
+};
+
+TEST_F(PlayerPanelsTest, OnePlayerEndsOnceThePortraitSettles) {
+  WriteU32(kPlayerCharacter, 2);
+  Call(slots::CharacterSelectEnter);
+  Frame(slots::CharacterSelectUpdate, 0, kSelectButtons);
+  EXPECT_EQ(Word(kPlayerCharacter), 2);
+  EXPECT_EQ(Word(kPlayerAppearance), 2);
+  for (int frame = 2; frame <= 10; ++frame) Frame(slots::CharacterSelectUpdate);
+  EXPECT_EQ(Word(kSetupPlayerConfirmFrames), 10);
+  EXPECT_FALSE(Ended());
+  Frame(slots::CharacterSelectUpdate);
+  EXPECT_EQ(Word(kSetupPlayerConfirmFrames), 11);
+  EXPECT_TRUE(Ended());
+}
+
+TEST_F(PlayerPanelsTest, TwoPlayersEndAfter301IdleFramesAndNoneEndsAtOnce) {
+  Players(2);
+  Call(slots::CharacterSelectEnter);
+  Frame(slots::CharacterSelectUpdate, 0, kSelectButtons);
+  for (int frame = 0; frame < 300; ++frame) Frame(slots::CharacterSelectUpdate);
+  EXPECT_EQ(Word(kSetupReadyFrames), 300);
+  EXPECT_FALSE(Ended());
+  Frame(slots::CharacterSelectUpdate);
+  EXPECT_TRUE(Ended());
+  // A player still choosing holds the screen however long it idles.
+  Restart();
+  Frame(slots::CharacterSelectUpdate, 1, 0x0101);
+  for (int frame = 0; frame < 400; ++frame) Frame(slots::CharacterSelectUpdate);
+  EXPECT_FALSE(Ended());
+
+  Players(0);
+  Restart();
+  Frame(slots::CharacterSelectUpdate);
+  EXPECT_TRUE(Ended());
+}
+
+TEST_F(PlayerPanelsTest, TheStickMovesTheCandidateOnlyWhileTheStripRests) {
+  WriteU32(kPlayerCharacter, 2);
+  Call(slots::CharacterSelectEnter);
+  stick_[0] = 80;
+  Frame(slots::CharacterSelectUpdate);
+  EXPECT_EQ(Word(kCharacterBrowse), 3);
+  EXPECT_EQ(Word(kSetupPlayerStickHeld), 21);  // the strip started toward it
+  Frame(slots::CharacterSelectUpdate);
+  EXPECT_EQ(Word(kCharacterBrowse), 3);
+  Frame(slots::CharacterSelectUpdate, 0, 0x0101);  // the pad moves it at once
+  EXPECT_EQ(Word(kCharacterBrowse), 4);
+}
+
+TEST_F(PlayerPanelsTest, TheValueStepsOncePerPushOutsideTheNeutralBand) {
+  WriteU32(kPlayerValueRow, 5);
+  Call(slots::FrontEndScreen17Enter);
+  struct Step {
+    int32_t v, value;
+  };
+  for (const Step& s : {Step{0, 5}, Step{60, 6}, Step{60, 6}, Step{59, 6}, Step{-21, 5}, Step{-21, 5}, Step{-20, 5},
+                        Step{-21, 4}, Step{19, 4}, Step{60, 5}}) {
+    stick_[0] = s.v;
+    Frame(slots::FrontEndScreen17Update);
+    EXPECT_EQ(Word(kPlayerValueRow), s.value) << s.v;
+  }
+}
+
+TEST_F(PlayerPanelsTest, LeftComesBeforeRightAndAStepHoldsBackTheConfirm) {
+  WriteU32(kPlayerValueRow, 5);
+  Call(slots::FrontEndScreen17Enter);
+  Frame(slots::FrontEndScreen17Update, 0, 0x0303);
+  EXPECT_EQ(Word(kPlayerValueRow), 4);
+  Frame(slots::FrontEndScreen17Update, 0, 0x0101 | kSelectButtons);
+  EXPECT_EQ(Word(kPlayerValueRow), 5);
+  EXPECT_EQ(Word(kSetupPlayerConfirmed), 0);
+  Frame(slots::FrontEndScreen17Update, 0, kSelectButtons);
+  EXPECT_TRUE(Ended());
+  // Back unconfirms and the same frame's step is read too.
+  Restart();
+  Frame(slots::FrontEndScreen17Update, 0, kBackButton | 0x0101);
+  EXPECT_EQ(Word(kSetupPlayerConfirmed), 0);
+  EXPECT_EQ(Word(kPlayerValueRow), 6);
+  EXPECT_FALSE(Ended());
+}
+
+TEST_F(PlayerPanelsTest, ValuesStayInsideTheirEndsAndIdleEndsAfter301Frames) {
+  for (auto [start, mask] : {std::pair{0, 0x0202u}, {10, 0x0101u}}) {
+    WriteU32(kPlayerValueRow, static_cast<uint32_t>(start));
+    Call(slots::FrontEndScreen17Enter);
+    for (int frame = 0; frame < 200; ++frame) Frame(slots::FrontEndScreen17Update);
+    Frame(slots::FrontEndScreen17Update, 0, mask);
+    EXPECT_EQ(Word(kPlayerValueRow), start);
+    EXPECT_EQ(Word(kSetupReadyFrames), 0);  // still input
+  }
+  for (int frame = 0; frame < 300; ++frame) Frame(slots::FrontEndScreen17Update);
+  EXPECT_FALSE(Ended());
+  Frame(slots::FrontEndScreen17Update);
+  EXPECT_TRUE(Ended());
+}
+
+TEST_F(PlayerPanelsTest, UnpluggingAPadResetsLayoutsFourAndUp) {
+  slot_of_[1] = kSlots + 0x2000;
+  SetLayout(0, 5);
+  SetLayout(1, 4);
+  Call(slots::FrontEndScreen18Enter);
+  Frame(slots::FrontEndScreen18Update);
+  EXPECT_EQ(Layout(0), 5u);  // four pads still
+  pads_connected_ = 3;
+  Frame(slots::FrontEndScreen18Update);
+  EXPECT_EQ(Layout(0), 0u);
+  EXPECT_EQ(Layout(1), 0u);
+}
+
+TEST_F(PlayerPanelsTest, TwoPlayersWithFourPadsTieTheHighLayouts) {
+  Players(2);
+  slot_of_[1] = kSlots + 0x2000;
+  Call(slots::FrontEndScreen18Enter);
+  for (uint32_t i = 0; i < 2; ++i) WriteU32(kControlSetupRow + 4 * i, 0);
+  SetLayout(0, 5);
+  SetLayout(1, 4);
+  Frame(slots::FrontEndScreen18Update, 1, 0x0202);  // player 1 may not leave the pair
+  EXPECT_EQ(Layout(1), 4u);
+  Frame(slots::FrontEndScreen18Update, 0, 0x0202);
+  EXPECT_EQ(Layout(0), 4u);
+  Frame(slots::FrontEndScreen18Update, 0, 0x0202);  // below 4: player 1 leaves too
+  EXPECT_EQ(Layout(0), 3u);
+  EXPECT_EQ(Layout(1), 0u);
+  Frame(slots::FrontEndScreen18Update, 0, 0x0101);  // right stops at 3
+  EXPECT_EQ(Layout(0), 3u);
+  Frame(slots::FrontEndScreen18Update, 0, 0x8000);  // A wraps
+  EXPECT_EQ(Layout(0), 0u);
+}
+
+TEST_F(PlayerPanelsTest, AHeldStickMovesTheRowOnce) {
+  Call(slots::FrontEndScreen18Enter);
+  Pad(0).axes[1] = 0.9f;
+  previous_y_ = 0.0;
+  Frame(slots::FrontEndScreen18Update);
+  EXPECT_EQ(Word(kControlSetupRow), 1);
+  previous_y_ = 0.9;  // still held
+  Frame(slots::FrontEndScreen18Update);
+  EXPECT_EQ(Word(kControlSetupRow), 1);
+  previous_y_ = 0.4;  // back inside, then past the limit again
+  Frame(slots::FrontEndScreen18Update);
+  EXPECT_EQ(Word(kControlSetupRow), 0);
+  // Row 1: the stick sideways switches option bit 3.
+  Pad(0).axes[1] = 0;
+  Frame(slots::FrontEndScreen18Update, 0, 0x0404);
+  Pad(0).axes[0] = -0.9f;
+  previous_y_ = previous_x_ = 0.0;
+  Frame(slots::FrontEndScreen18Update);
+  EXPECT_EQ(option3_[0], 1u);
+}
+
+TEST_F(PlayerPanelsTest, APlayerWithoutASlotKeepsLayoutZeroAndNoPlayersEndAtOnce) {
+  slot_of_[0] = 0;
+  Call(slots::FrontEndScreen18Enter);
+  WriteU32(kControlSetupRow, 0);
+  for (uint32_t mask : {0x0202u, 0x0101u, 0x8000u}) Frame(slots::FrontEndScreen18Update, 0, mask);
+  Call(slots::FrontEndScreen18Draw);
+  EXPECT_EQ(Drawn("T0").size(), 1u);  // layout 0's name entry
+  EXPECT_FALSE(Ended());
+  Players(0);
+  Frame(slots::FrontEndScreen18Update);
+  EXPECT_TRUE(Ended());
+  for (int frame = 0; frame < 301; ++frame) Frame(slots::FrontEndScreen18Update);
+  EXPECT_EQ(Word(kSetupReadyFrames), 302);
+}
+
+TEST_F(PlayerPanelsTest, PanelsSplitTheScreenAndASettledPortraitStandsAlone) {
+  Players(3);
+  for (uint32_t i = 0; i < 3; ++i) WriteU32(kPlayerCharacter + 4 * i, i + 1);
+  Call(slots::CharacterSelectEnter);
+  Frame(slots::CharacterSelectUpdate, 1, kSelectButtons);
+  Call(slots::CharacterSelectDraw);
+  EXPECT_EQ(Calls("DrawSelectionBar").size(), 2u);  // with the vertical line
+  const auto portraits = Calls("DrawCharacterPortrait");
+  // Players 0 and 2 choose: a strip of seven less those past the ends;
+  // player 1 confirmed: its portrait alone, enlarged by the settle count.
+  ASSERT_EQ(portraits.size(), 5u + 1u + 7u);
+  EXPECT_EQ(portraits[0].s(5), 125);  // panel 0's centre
+  EXPECT_EQ(portraits[0].s(6), 100);
+  EXPECT_EQ(portraits[0].s(3), 51);  // its clip range
+  EXPECT_EQ(portraits[0].s(4), 199);
+  EXPECT_EQ(portraits[5].s(5), 300);
+  EXPECT_EQ(portraits[5].s(7), 2);
+  EXPECT_EQ(portraits[5].s(8), 1);
+  EXPECT_EQ(portraits[5].u(9), slots::CharacterTaken.guest_address());
+  EXPECT_EQ(portraits[0].u(9), slots::SharedReturnZero.guest_address());  // player 0 has not touched its pad
+  EXPECT_EQ(portraits[1].u(9), slots::CharacterTaken.guest_address());
+  EXPECT_EQ(Drawn("T40021").size(), 2u);  // the prompt of those still choosing
+}
+
+TEST_F(PlayerPanelsTest, ValueAndLayoutTextsCentreOnThePanel) {
+  WriteU32(kPlayerValueRow, 3);
+  WriteU16(kPlayerValueTable + 8 * 3, 46003);
+  Measures("T46003", 20, 60);
+  Call(slots::FrontEndScreen17Enter);
+  Call(slots::FrontEndScreen17Draw);
+  ASSERT_EQ(Drawn("T46003").size(), 1u);
+  EXPECT_EQ(Drawn("T46003")[0].x, 213 - 30);
+  EXPECT_EQ(Drawn("T46003")[0].y, 100 - 10 + 15);
+  EXPECT_EQ(Drawn("T40022").size(), 1u);
+  ClearCalls();
+  Call(slots::FrontEndScreen18Enter);
+  Call(slots::FrontEndScreen18Draw);
+  const auto bars = Calls("DrawSelectionBar");
+  ASSERT_EQ(bars.size(), 2u);  // the line and the highlight of row 2
+  EXPECT_EQ(bars[1].s(4), 100 - 10 + 55 - 1);
+  EXPECT_EQ(Drawn("T40269").size(), 1u);  // option bit 3 clear
+}
+
+}  // namespace

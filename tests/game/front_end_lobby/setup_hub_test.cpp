@@ -1,0 +1,228 @@
+// The multiplayer menu's defaults and the set-up hub: pads joining and
+// leaving, the items' hover and choices, START against the game type's range,
+// and the match start's random stage and mode entry.
+#include "match_setup_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::mp;
+
+class SetupHubTest : public tb::test::MatchSetupBench {
+ protected:
+  // The multiplayer menu's defaults, then the hub's enter.
+  void Enter() {
+    Call(slots::InitMultiplayerSetup);
+    Call(slots::FrontEndScreen15Enter);
+  }
+  void Hub(float x, float y, uint32_t pressed = 0) { Update(slots::FrontEndScreen15Update, x, y, pressed); }
+  int32_t Hovered() const {
+    for (uint32_t k = 0; k < 8; ++k)
+      if (ReadU32(kSetupItemHover + 4 * k) != 0) return static_cast<int32_t>(k);
+    return -1;
+  }
+  static float RowY(uint32_t item) { return 100.0f + 20.0f * static_cast<float>(item + 1) + 5.0f; }
+};
+
+TEST_F(SetupHubTest, EnteringTheMultiplayerMenuPutsTheSetUpBack) {
+  WriteU8(kYesNoChoice, 1);
+  WriteU8(kSetupFlagsByte, 0xDC);
+  WriteU8(kModifierSelection + 11, 1);
+  WriteU8(kModifierSelection + 13, 1);
+  WriteU32(kGameTypeIndex, 6);
+  WriteU32(kSetupPlayerCount, 2);
+  WriteU32(kSetupRowIndex, 5);
+  for (auto [mode, want] : {std::pair{20u, 15u}, {10u, 10u}}) {
+    WriteU32(kModeIndexWord, mode);
+    Call(slots::MultiplayerMenuEnter);
+    EXPECT_EQ(ReadU32(kModeIndexWord), want) << mode;
+  }
+  EXPECT_EQ(Calls("NetMultiplayerFlagSet").back().u(3), 0u);
+  EXPECT_EQ(Word(kGameTypeIndex), 0);
+  EXPECT_EQ(Word(kSetupPlayerCount), 4);
+  EXPECT_EQ(Word(kSetupRowIndex), 2);
+  EXPECT_EQ(Flags(), 0xE3);  // 0x40 and 0x80 kept, 0x01, 0x02, 0x20 set
+  EXPECT_EQ(ReadU8(kModifierSelection + 11), 0);
+  EXPECT_EQ(ReadU8(kModifierSelection + 13), 1);
+  EXPECT_EQ(Word(ItemEnableWord(7)), 0);  // the network kind leaves item 7 off
+  EXPECT_EQ(Word(ItemEnableWord(6)), 1);
+}
+
+TEST_F(SetupHubTest, TheMultiplayerMenuNumbersItsPanelsAndHighlightsTheChoice) {
+  for (auto [choice, first, second] : {std::tuple{1, 1u, 0u}, {2, 0u, 1u}, {0, 0u, 0u}, {3, 0u, 0u}}) {
+    ClearCalls();
+    WriteU32(kMultiplayerMenuHighlight, static_cast<uint32_t>(choice));
+    Call(slots::MultiplayerMenuDraw);
+    const auto panels = Calls("DrawLobbyPanel");
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(panels[0].text, "T40307");
+    EXPECT_EQ(panels[0].u(4), first) << choice;
+    EXPECT_EQ(panels[1].u(4), second) << choice;
+  }
+  const auto caption = Calls("DrawMenuCaption");
+  EXPECT_EQ(caption[0].u(4), 50u);
+  EXPECT_EQ(caption[0].u(5), 115u);
+  EXPECT_EQ(caption[0].u(7), 200u);
+  EXPECT_EQ(ListArea(base()).row_marker, 1);
+  EXPECT_EQ(Names().back(), "DrawMenuCursor");
+}
+
+TEST_F(SetupHubTest, StartOnASecondPadJoinsItAndBackLeavesExceptTheMenuPlayer) {
+  Enter();
+  EXPECT_EQ(Word(kUserPlayerIndex), 0);
+  Pad(1).held = kStartButton;
+  Hub(100, 50);
+  EXPECT_EQ(Word(kUserPlayerIndex + 4), 1);  // on the first frame
+  EXPECT_EQ(Call(slots::AssignedUserCount).r3, 2u);
+  EXPECT_EQ(Word(kFrontEndPlayerCount), 2);
+  Pad(1).held = kPadBackButton;
+  Hub(100, 50);
+  EXPECT_EQ(Word(kUserPlayerIndex + 4), -1);
+  Pad(1).held = 0;
+  Pad(0).held = kPadBackButton;
+  Hub(100, 50);
+  EXPECT_EQ(Word(kUserPlayerIndex), 0);
+}
+
+TEST_F(SetupHubTest, ItemsTheGameTypeDisablesHandTheHoverUp) {
+  Enter();
+  struct Case {
+    uint32_t type, row;
+    int32_t hovered;
+  };
+  // Types 1, 3 and 4 disable items 2, 3 and 5; type 0 leaves each row its own.
+  for (const Case& c : {Case{1, 2, 1}, Case{3, 3, 2}, Case{4, 5, 4}, Case{0, 2, 2}, Case{0, 5, 5}, Case{0, 7, 7}}) {
+    Call(slots::ApplyGameType, {c.type});
+    Hub(100, RowY(c.row));
+    EXPECT_EQ(Hovered(), c.hovered) << c.type << " row " << c.row;
+  }
+  Hub(100, 40);  // above the first row
+  EXPECT_EQ(Hovered(), 0);
+  Pad(0).held = kSelectButtons;  // a held select keeps the hover
+  Hub(100, RowY(6));
+  EXPECT_EQ(Hovered(), 0);
+}
+
+TEST_F(SetupHubTest, TheLimitChangesInPlaceAndTheOtherItemsLeave) {
+  Enter();
+  const int32_t screens[8] = {20, 19, -1, 32, 16, 17, 18, 43};
+  for (uint32_t k = 0; k < 8; ++k) {
+    WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+    Hub(100, RowY(k), kSelectButtons);
+    EXPECT_EQ(Word(kRequestedScreen), screens[k]) << k;
+  }
+  EXPECT_EQ(Word(kSetupRowIndex), 3);  // row 2 stepped once
+  EXPECT_EQ(Sounds(kMenuSound), 8u);
+  Hub(100, 50, kBackButton);
+  EXPECT_EQ(Word(kBackSteps), 1);
+  EXPECT_EQ(Word(kBackFallbackScreen), 27);
+  EXPECT_EQ(ReadU8(kUserAssignmentActive), 0);
+}
+
+TEST_F(SetupHubTest, StartOutsideTheTypesRangeIsIgnoredAndTheWarningShows) {
+  Enter();
+  Call(slots::ApplyGameType, {2});  // at least two players; a local game counts one
+  Hub(100, 50, kStartButton);
+  EXPECT_EQ(Word(kMenuAltChosen), 0);
+  EXPECT_EQ(Sounds(kMenuSound), 0u);
+  Hub(360, 50);  // the start prompt's place hovers nothing without enough players
+  EXPECT_EQ(Word(kPointerOnPrompt1), 0);
+  Call(slots::FrontEndScreen15Draw);
+  EXPECT_EQ(Count("DrawPromptFirst"), 0u);
+  const auto texts = Calls("TextCreate");  // the cards' names, then the warning
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[4].text, "T40338");
+  EXPECT_EQ(Calls("TextSetColourRgb").back().u(5), 200u);
+
+  ClearCalls();
+  Call(slots::ApplyGameType, {0});
+  WriteU8(kSetupFlagsByte, 0);
+  Hub(100, 50, kStartButton);
+  EXPECT_EQ(Word(kJumpScreen), 12);
+  EXPECT_EQ(Word(fe::kGameStartFlag), 1);
+  EXPECT_EQ(Word(kSelectedStageRow), -1);
+  EXPECT_EQ(Sounds(kMenuSound), 1u);
+  Call(slots::FrontEndScreen15Draw);
+  EXPECT_EQ(Count("DrawPromptFirst"), 1u);
+}
+
+TEST_F(SetupHubTest, TheRandomStageComesFromRowsOneToFourteen) {
+  Stages({{14, {false, -1, 4}}});  // closed, still drawn
+  Enter();
+  struct Case {
+    uint32_t a, b;
+    int32_t row;
+  };
+  // x = 2b + (a AND 1): 13 gives row 14, 14 row 1, 0 row 1, 27 row 14.
+  for (const Case& c : {Case{1, 6, 14}, Case{0, 7, 1}, Case{0, 0, 1}, Case{1, 13, 14}}) {
+    random_ = {c.a, c.b};
+    next_random_ = 0;
+    WriteU8(kSetupFlagsByte, kRandomStageBit);
+    Hub(100, 50, kStartButton);
+    EXPECT_EQ(Word(fe::kMultiplayerStage), c.row) << c.a << "," << c.b;
+    EXPECT_EQ(Word(kStartStageNumber), 60 + c.row);
+  }
+}
+
+TEST_F(SetupHubTest, TheRandomModeEntryDrawIsBounded) {
+  Enter();
+  struct Case {
+    std::vector<uint32_t> available, random;
+    uint32_t entry;
+    size_t draws;
+  };
+  // A hit at once (x = 7: entry 9); 64 misses, then the first available;
+  // none available keeps the entry.
+  for (const Case& c : {Case{{9}, {1, 3}, 9, 2}, Case{{11, 9}, {}, 9, 128}, Case{{}, {}, 5, 128}}) {
+    available_ = {c.available.begin(), c.available.end()};
+    random_ = c.random;
+    next_random_ = 0;
+    WriteU32(kModeIndexWord, 5);
+    WriteU8(kSetupFlagsByte, kRandomEntryBit);
+    Hub(100, 50, kStartButton);
+    EXPECT_EQ(ReadU32(kModeIndexWord), c.entry);
+    EXPECT_EQ(next_random_, c.draws);
+  }
+}
+
+TEST_F(SetupHubTest, EnterKeepsAPlayableStageAndTheListedPlayers) {
+  Stages({{3, {false}}, {1, {true, 7}}, {2, {true, -1, 0}}});  // 1 keyed, 2 without room
+  WriteU32(fe::kMultiplayerStage, 3);
+  Enter();
+  EXPECT_EQ(Word(fe::kMultiplayerStage), 4);
+  EXPECT_EQ(Word(kPlayerCharacter), 0);
+  EXPECT_EQ(Word(kPlayerValueRow), 5);
+  EXPECT_EQ(Word(kFrontEndNetState), 15);
+  completed_ = {7};
+  WriteU32(fe::kMultiplayerStage, 3);
+  WriteU32(kUserPlayerIndex + 8, 1);  // a listed player stays
+  Enter();
+  EXPECT_EQ(Word(fe::kMultiplayerStage), 1);
+  EXPECT_EQ(Word(kUserPlayerIndex + 8), 1);
+}
+
+TEST_F(SetupHubTest, TheGameDispatcherRunsTheSetUpRoad) {
+  UseGameDispatcher();
+  SetHistory({7}, 7);
+  WriteU32(kRequestedScreen, 27);
+  GameFrame();
+  EXPECT_EQ(CurrentScreen(), 27);
+  EXPECT_EQ(Count("DrawLobbyPanel"), 2u);
+  WriteU32(kRequestedScreen, 15);
+  GameFrame();
+  EXPECT_EQ(CurrentScreen(), 15);
+  Cursor(100, RowY(0));
+  Pad(0).pressed = kSelectButtons;
+  GameFrame();
+  GameFrame();
+  EXPECT_EQ(CurrentScreen(), 20);
+  Cursor(100, 131 + 22 + 5);  // game type 1
+  Pad(0).pressed = kSelectButtons;
+  GameFrame();
+  GameFrame();
+  EXPECT_EQ(CurrentScreen(), 15);
+  EXPECT_EQ(Word(kGameTypeIndex), 1);
+  EXPECT_EQ(Word(kSetupRowIndex), 7);
+}
+
+}  // namespace

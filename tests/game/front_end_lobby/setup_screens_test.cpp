@@ -1,0 +1,239 @@
+// The lists the set-up hub opens: game type and what it implies, the stage
+// grid, the team grid and the mode-table entries.
+#include "match_setup_bench.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::mp;
+
+class SetupScreensTest : public tb::test::MatchSetupBench {
+ protected:
+  void SetUp() override {
+    MatchSetupBench::SetUp();
+    Call(slots::InitMultiplayerSetup);
+    WriteF32(kStageChoiceGrid + 4, 70.0f);  // column step; bounds K 0, M2 2, M3 3, M4 4
+    WriteF32(kStageColumnBounds + 4, 2.0f);
+    WriteF32(kStageColumnBounds + 8, 3.0f);
+    WriteF32(kStageColumnBounds + 12, 4.0f);
+    WriteF32(kAnyTypeRowBottom, 120.0f);
+    WriteF32(kModeColumnSplit, 200.0f);
+  }
+  void Apply(uint32_t type) { Call(slots::ApplyGameType, {type}); }
+  uint32_t Enabled(uint32_t item) const { return ReadU32(ItemEnableWord(item)); }
+  static float TypeRow(int32_t t) { return 131.0f + 22.0f * static_cast<float>(t) + 5.0f; }
+};
+
+TEST_F(SetupScreensTest, GameTypesSetTheLimitTheModeEntryAndTheItems) {
+  Apply(1);
+  EXPECT_EQ(Word(kSetupRowIndex), 7);
+  EXPECT_EQ(Enabled(2), 0u);
+  Apply(0);  // limit 7 goes back to 2, every item on again
+  EXPECT_EQ(Word(kSetupRowIndex), 2);
+  EXPECT_EQ(Enabled(2), 1u);
+  EXPECT_NE(Flags() & kTypeFlagBit, 0);
+  WriteU8(kAnyModeEntry, 1);
+  Apply(3);
+  EXPECT_EQ(ReadU32(kModeIndexWord), 14u);
+  EXPECT_EQ(Flags() & kRandomEntryBit, 0);
+  EXPECT_EQ(ReadU8(kAnyModeEntry), 0);
+  EXPECT_EQ(Enabled(3), 0u);
+  WriteU8(kSetupFlagsByte, kRandomEntryBit);
+  Apply(4);
+  EXPECT_EQ(ReadU32(kModeIndexWord), 2u);
+  EXPECT_EQ(Enabled(5), 0u);
+  EXPECT_EQ(Enabled(3), 1u);
+  EXPECT_NE(Flags() & kRandomEntryBit, 0);  // only type 3 clears it
+  EXPECT_EQ(Flags() & kTypeFlagBit, 0);
+  WriteU32(kSetupRowIndex, 4);
+  Apply(2);
+  EXPECT_EQ(Word(kSetupRowIndex), 2);
+}
+
+TEST_F(SetupScreensTest, ACountAtTheOldMaximumFollowsTheNewOne) {
+  struct Case {
+    uint32_t from, count, to;
+    int32_t want;
+  };
+  // Maxima: type 0 four, 3 two, 4 three; type 2 needs two; type 6 keeps the count.
+  for (const Case& c : {Case{0, 4, 3, 2}, Case{3, 2, 4, 3}, Case{0, 2, 4, 2}, Case{0, 1, 2, 2}, Case{3, 2, 6, 2},
+                        Case{0, 1, 6, 1}}) {
+    Apply(c.from);
+    WriteU32(kSetupPlayerCount, c.count);
+    Apply(c.to);
+    EXPECT_EQ(Word(kSetupPlayerCount), c.want) << c.from << " " << c.count << " " << c.to;
+  }
+}
+
+TEST_F(SetupScreensTest, TypeSixNeedsFourOnlyWithTheFourthPlayerOnTheSecondSide) {
+  Apply(6);
+  for (auto [team, want] : {std::pair{1, 4}, {0, 2}, {2, 2}}) {
+    WriteU8(fe::kPlayerTeams + 3, static_cast<uint8_t>(team));
+    EXPECT_EQ(Call(slots::GameTypeMinPlayers).r3, static_cast<uint64_t>(want)) << team;
+  }
+}
+
+TEST_F(SetupScreensTest, GameTypeListHoverAndChoices) {
+  network_flag_ = 2;
+  WriteU8(kYesNoChoice, 1);
+  Update(slots::FrontEndScreen20Update, 100, TypeRow(6));
+  EXPECT_EQ(Word(kHoveredGameType), 5);  // row 6 is passed over
+  Update(slots::FrontEndScreen20Update, 100, 100);
+  EXPECT_EQ(Word(kHoveredGameType), 0);
+  EXPECT_EQ(Count("SyncMatchSetup"), 2u);  // the network step while network play is on
+  network_flag_ = 0;
+  Update(slots::FrontEndScreen20Update, 100, TypeRow(5), kSelectButtons);
+  EXPECT_EQ(Word(kRequestedScreen), 21);
+  EXPECT_EQ(Word(kMenuBackChosen), 0);
+  EXPECT_EQ(Word(kGameTypeIndex), 5);
+
+  SetHistory({7, 27, 38, 39}, 20);  // within the search set-up
+  WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+  Update(slots::FrontEndScreen20Update, 100, TypeRow(6), kSelectButtons);
+  EXPECT_EQ(Word(kRequestedScreen), -1);
+  EXPECT_EQ(Word(kMenuBackChosen), 1);
+  EXPECT_EQ(Word(kBackFallbackScreen), 15);
+  WriteU32(kMenuBackChosen, 0);
+  Update(slots::FrontEndScreen20Update, 100, 110, kSelectButtons);  // the extra row
+  EXPECT_EQ(Word(kHoveredGameType), -1);
+  EXPECT_EQ(ReadU8(kAnyGameType), 1);
+  EXPECT_EQ(Word(kGameTypeIndex), 0);
+  EXPECT_EQ(Sounds(kMenuSound), 3u);
+}
+
+TEST_F(SetupScreensTest, StageRowsSplitAtTheirBoundsAndClosedStagesHandOver) {
+  struct Case {
+    float x, y;
+    int32_t cell;
+  };
+  for (const Case& c : {Case{50, 169, 0}, Case{50, 170, 5}, Case{50, 239, 5}, Case{50, 240, 10}, Case{69, 100, 0},
+                        Case{70, 100, 1}, Case{290, 250, 14}}) {
+    Update(slots::FrontEndScreen19Update, c.x, c.y);
+    EXPECT_EQ(Word(kScreen19Highlight), c.cell) << c.x << "," << c.y;
+  }
+  Stages({{7, {false}}, {6, {true, 9}}});  // 7 closed, 6 keyed and not completed
+  Update(slots::FrontEndScreen19Update, 150, 200);
+  EXPECT_EQ(Word(kScreen19Highlight), 5);
+  Stages({{1, {false}}, {2, {false}}});
+  Update(slots::FrontEndScreen19Update, 150, 100);
+  EXPECT_EQ(Word(kScreen19Highlight), 0);
+}
+
+TEST_F(SetupScreensTest, TheRandomCellSetsTheFlagAndInTheSearchTheAnyStageByte) {
+  WriteU32(fe::kMultiplayerStage, 4);
+  WriteU8(kSetupFlagsByte, 0);
+  SetHistory({7, 38, 39}, 19);
+  Update(slots::FrontEndScreen19Update, 50, 100, kSelectButtons);
+  EXPECT_NE(Flags() & kRandomStageBit, 0);
+  EXPECT_EQ(Word(fe::kMultiplayerStage), 4);
+  EXPECT_EQ(ReadU8(kAnyStage), 1);
+  EXPECT_EQ(Word(kBackSteps), 1);
+  Update(slots::FrontEndScreen19Update, 220, 100, kSelectButtons);  // cell 3
+  EXPECT_EQ(Word(fe::kMultiplayerStage), 3);
+  EXPECT_EQ(Flags() & kRandomStageBit, 0);
+  EXPECT_EQ(ReadU8(kAnyStage), 0);
+  SetHistory({7}, 19);
+  Update(slots::FrontEndScreen19Update, 150, 100, kBackButton);
+  EXPECT_EQ(Word(fe::kMultiplayerStage), 3);
+  EXPECT_EQ(Sounds(kMenuSound), 3u);
+}
+
+TEST_F(SetupScreensTest, ClosedStagesDrawTheClosedShadeAndNoName) {
+  WriteU32(kStageChoiceShades, 200);
+  WriteU32(kStageChoiceShades + 4, 90);
+  Stages({{2, {false}}});
+  WriteU32(kScreen19Highlight, 1);
+  Call(slots::FrontEndScreen19Draw);
+  std::vector<tb::test::FrontEndCall> quads, strips;
+  for (const auto& q : Calls("DrawTextureRecordQuad")) (q.u(6) == 752 ? strips : quads).push_back(q);
+  ASSERT_EQ(quads.size(), 15u);
+  ASSERT_EQ(strips.size(), 6u);
+  EXPECT_EQ(strips[0].u(3), fe::kButtonPictureTable + 80);
+  EXPECT_EQ(strips[0].stack[0], 107u);
+  EXPECT_EQ(quads[1].stack[0], 255u);  // hovered
+  EXPECT_EQ(quads[2].stack[0], 90u);
+  EXPECT_EQ(quads[3].stack[0], 200u);
+  EXPECT_EQ(quads[3].u(3), 0x44000000u + 63);  // row 3's stage picture
+  EXPECT_TRUE(Drawn("T44102").empty());
+  EXPECT_EQ(Drawn("T44103").size(), 2u);  // alpha 255, then 100
+}
+
+TEST_F(SetupScreensTest, TeamsStartWhereTheTypeSaysAndTypeFiveNeverReturnsToZero) {
+  for (auto [type, pick] : {std::pair{6, 0}, {5, 3}, {0, 3}}) {
+    WriteU32(kGameTypeIndex, static_cast<uint32_t>(type));
+    Call(slots::FrontEndScreen21Enter);
+    Call(slots::FrontEndScreen21Update);
+    EXPECT_EQ(Word(kScreen21OptionBits), pick) << type;
+  }
+  WriteU32(kGameTypeIndex, 5);
+  Call(slots::FrontEndScreen21Enter);
+  struct Move {
+    uint32_t mask;
+    int32_t pick;
+  };
+  for (const Move& m : {Move{0x0808, 1}, Move{0x0202, 2}, Move{0x0808, 1}, Move{0x0404, 3}, Move{0x0202, 2},
+                        Move{0x0202, 2}, Move{0x0808, 1}, Move{0x0808, 1}}) {
+    Update(slots::FrontEndScreen21Update, 0, 0, m.mask);
+    EXPECT_EQ(Word(kScreen21OptionBits), m.pick) << m.mask;
+  }
+  // Type 5: the pick joins player 0, the other two form the second side.
+  EXPECT_EQ(ReadU8(fe::kPlayerTeams + 0), 0);
+  EXPECT_EQ(ReadU8(fe::kPlayerTeams + 1), 0);
+  EXPECT_EQ(ReadU8(fe::kPlayerTeams + 2), 1);
+  EXPECT_EQ(ReadU8(fe::kPlayerTeams + 3), 1);
+  EXPECT_EQ(Sounds(kMenuSound), 6u);  // the moves that changed the pick
+}
+
+TEST_F(SetupScreensTest, TheFourthPlayerInTypeSixMakesTheCountFour) {
+  WriteU32(kGameTypeIndex, 6);
+  WriteU32(kSetupPlayerCount, 2);
+  Call(slots::FrontEndScreen21Enter);
+  Update(slots::FrontEndScreen21Update, 0, 0, 0x0101);
+  Update(slots::FrontEndScreen21Update, 0, 0, 0x0404);
+  EXPECT_EQ(Word(kScreen21OptionBits), 3);
+  Update(slots::FrontEndScreen21Update, 0, 0, kSelectButtons);
+  EXPECT_EQ(Word(kSetupPlayerCount), 4);
+  EXPECT_EQ(Word(kBackSteps), 2);
+  EXPECT_EQ(Word(kBackFallbackScreen), 29);
+  WriteU32(kFrontEndMode, 2);
+  WriteU32(kFrontEndPlayerCount, 3);
+  EXPECT_EQ(Call(slots::EnoughPlayersForGameType).r3, 0u);
+}
+
+TEST_F(SetupScreensTest, ThePickedLabelBlinks) {
+  WriteU32(kGameTypeIndex, 6);
+  const uint32_t rect[4] = {40, 30, 340, 260};
+  for (uint32_t i = 0; i < 4; ++i) WriteU32(kTeamGridRect + 4 * i, rect[i]);
+  for (auto [counter, shown] : {std::pair{9u, 1u}, {10u, 0u}, {19u, 0u}, {0u, 1u}}) {
+    ClearCalls();
+    WriteU32(kScreen21BlinkCounter, counter);
+    Call(slots::FrontEndScreen21Draw);
+    EXPECT_EQ(Drawn("T40026").size(), shown) << counter;
+    EXPECT_EQ(Drawn("T40025").size(), 3u);
+  }
+}
+
+TEST_F(SetupScreensTest, ModeEntriesHandTheHoverUpAndEntryZeroIsRandom) {
+  available_ = {0, 1, 2, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15};  // 3 and 8 out
+  struct Case {
+    float x, y;
+    int32_t entry;
+  };
+  for (const Case& c : {Case{100, 120, 0}, Case{100, 200, 2}, Case{100, 300, 7}, Case{250, 120, 9}, Case{250, 160, 9},
+                        Case{250, 300, 15}}) {
+    Update(slots::FrontEndScreen32Update, c.x, c.y);
+    EXPECT_EQ(Word(kHoveredModeEntry), c.entry) << c.x << "," << c.y;
+  }
+  SetHistory({7, 38, 39}, 32);
+  Update(slots::FrontEndScreen32Update, 100, 120, kSelectButtons);
+  EXPECT_EQ(ReadU32(kModeIndexWord), 0u);
+  EXPECT_NE(Flags() & kRandomEntryBit, 0);
+  EXPECT_EQ(ReadU8(kAnyModeEntry), 1);
+  Update(slots::FrontEndScreen32Update, 100, 230, kSelectButtons);
+  EXPECT_EQ(ReadU32(kModeIndexWord), 4u);
+  EXPECT_EQ(Flags() & kRandomEntryBit, 0);
+  EXPECT_EQ(ReadU8(kAnyModeEntry), 0);
+  EXPECT_EQ(Word(kBackFallbackScreen), 15);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The network players' frame step (placement at a spawn slot, the front
+// end's join press) and the sign-in and join check of a local user.
+#include "consolelib/user_services.h"
+#include "game_menus/present_players.h"
+#include "game_pads/pads.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "local_players/pad_layer.h"
+#include "local_players/player_identity.h"
+#include "local_players/player_slots.h"
+#include "net_player_bench.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_setup.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "player_support/player_support.h"
+
+namespace tb::test {
+namespace {
+
+using namespace netplayer;
+
+constexpr uint32_t kPad = 0x5E400000, kRoom = 0x5E400100, kLobby = 0x5E410000, kSlots = 0x5E420000;
+
+class NetPlayerStepsTest : public NetPlayerBench {
+ protected:
+  void SetUp() override {
+    NetPlayerBench::SetUp();
+    stats_ = &Double(slots::RemotePlayerStatsMirror);
+    Double(slots::PlayerObjectStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = replication_; });
+    Double(slots::GetSpawnPad, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.s32 >= 0 && c.r3.s32 < 2 ? kPad : 0; });
+    placed_ = &Double(slots::NetworkPlayerRoutine);
+    sent_ = &Double(slots::NetEventSendC);
+    selected_ = &Double(slots::SelectCurrentPlayer);
+    DoubleReturning(slots::GetCurrentPlayerIndex, 2);
+    DoubleReturning(slots::LobbyManagerGet, kLobby);
+    DoubleReturning(slots::NetSessionActiveGet, 1);
+    WriteU32(kPad + 40, kRoom);
+    WriteU16(kRoom, 0x0123);
+    WriteU8(kRoom + 2, 7);
+  }
+  CallRecorder* stats_ = nullptr;
+  CallRecorder* placed_ = nullptr;
+  CallRecorder* sent_ = nullptr;
+  CallRecorder* selected_ = nullptr;
+  uint32_t replication_ = 1;
+};
+
+TEST_F(NetPlayerStepsTest, ALocalPlayerIsPlacedOnlyWithASlotASpawnPointAndReplicationRunning) {
+  const uint32_t p = Local(0);
+  WriteU32(p + kPlayerIndex, 1);
+  WriteU8(p + kSpawnPending, 1);
+  const uint32_t slot = Prop(p, kPropSpawnSlot);
+  struct Case {
+    int32_t slot;
+    uint32_t replication;
+  } waits[] = {{-1, 1}, {1, 0}, {5, 1}};
+  for (const auto& w : waits) {
+    Call(slots::PropertySetInt8, {slot, static_cast<uint32_t>(w.slot) & 0xFF});
+    replication_ = w.replication;
+    Call(slots::NetPlayerInputUpdate);
+    EXPECT_EQ(placed_->count(), 0u) << w.slot;
+    EXPECT_EQ(ReadU8(p + kSpawnPending), 1) << "left for a later frame";
+  }
+  EXPECT_EQ(stats_->count(), 3u);
+  Call(slots::PropertySetInt8, {slot, 1});
+  replication_ = 1;
+  Call(slots::NetPlayerInputUpdate);
+  ASSERT_EQ(placed_->count(), 1u);
+  EXPECT_EQ(placed_->last().r[0], kPad);
+  EXPECT_EQ(placed_->last().r[3], 7u);
+  EXPECT_EQ(placed_->last().r[4], 0x0123u);
+  ASSERT_EQ(sent_->count(), 1u);
+  EXPECT_EQ(sent_->last().r[0], p);
+  EXPECT_EQ(ReadU8(p + kSpawnPending), 0);
+  ASSERT_EQ(selected_->count(), 2u);
+  EXPECT_EQ(selected_->calls[0].r[0], 1u);
+  EXPECT_EQ(selected_->calls[1].r[0], 2u) << "the current player put back";
+  Call(slots::NetPlayerInputUpdate);
+  EXPECT_EQ(placed_->count(), 1u) << "placed once";
+}
+
+TEST_F(NetPlayerStepsTest, TheFrontEndTurnsAJoinPressIntoARequest) {
+  FrontEnd(true);
+  Local(0);
+  DoubleReturning(slots::IsPadConnected, 1);
+  Double(slots::PadButtonPressed, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 || c.r3.u32 == 2 ? c.r4.u32 : 0; });
+  auto& check = DoubleReturning(slots::SigninAndJoinCheck, 0x5E500000);
+  DoubleReturning(slots::NetModeGet, 0);
+  Call(slots::NetPlayerInputUpdate);
+  EXPECT_EQ(check.count(), 0u) << "network mode 0: no request";
+  Double(slots::NetModeGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 4; });
+  Call(slots::NetPlayerInputUpdate);
+  ASSERT_EQ(check.count(), 1u) << "user 0 has a player already; user 1 pressed nothing";
+  EXPECT_EQ(check.last().r[0], 2u);
+  EXPECT_EQ(Call(slots::NetUserFlagGet, {2}).u32(), 1u);
+  EXPECT_EQ(Call(slots::NetUserFlagGet, {0}).u32(), 0u);
+  EXPECT_EQ(stats_->count(), 0u);
+}
+
+class SigninJoinTest : public NetPlayerBench {
+ protected:
+  void SetUp() override {
+    NetPlayerBench::SetUp();
+    Double(slots::FindPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSlots + 0x1000 * c.r3.u32; });
+    Double(slots::PlayerSlotKeepsProfile, [this](PPCContext& c, uint8_t*) { c.r3.u64 = profile_; });
+    Double(slots::PlayerSlotByteAt, [this](PPCContext& c, uint8_t*) { c.r3.u64 = byte0_; });
+    Double(slots::IsPlayerSlotOnline, [this](PPCContext& c, uint8_t*) { c.r3.u64 = online_; });
+    DoubleReturning(slots::PlayerSlotField1276, kSlots + 1276);
+    Double(slots::NarrowNameCopy, [](PPCContext& c, uint8_t* b) { rex::WriteBytes(b, c.r4.u32, "Nia", 4); });
+    DoubleReturning(slots::PlayerSlotUserId, 0x0009000000000777ull);
+    panel_ = &Double(slots::__imp__XamShowSigninUI);
+    Double(slots::NetMultiplayerFlagGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = kind_; });
+    Double(slots::NetPendingTest, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pending_; });
+    Double(slots::NetSessionActiveGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = session_; });
+    accepted_ = &DoubleReturning(slots::PeerJoinAccept, 0x5E500000);
+    cleared_ = &Double(slots::PlayerNumberTableClear);
+    WriteU32(kLobbyManagerInstance, kLobby);
+    for (uint32_t at : {1044u, 988u}) WriteU32(kLobby + at, kBytePropertyClass);
+    WriteU8(kLobby + 1044 + 12, 1);
+  }
+  uint32_t Check(uint32_t user, uint32_t direct = 0) { return Call(slots::SigninAndJoinCheck, {user, direct}).u32(); }
+
+  CallRecorder* panel_ = nullptr;
+  CallRecorder* accepted_ = nullptr;
+  CallRecorder* cleared_ = nullptr;
+  uint32_t profile_ = 1, byte0_ = 1, online_ = 1, kind_ = 1, pending_ = 0, session_ = 0;
+};
+
+TEST_F(SigninJoinTest, ARefusalMakesNoPlayer) {
+  struct Case {
+    const char* why;
+    std::function<void()> set;
+  } cases[] = {
+      {"not a network game", [&] { network_game_ = false; }},
+      {"joining closed", [&] { WriteU8(kMatchStartedByte, 1), WriteU8(kLobby + 1044 + 12, 0); }},
+      {"an operation pending", [&] { pending_ = 1; }},
+      {"online and the match closed", [&] { kind_ = 2, WriteU8(kLobby + 988 + 12, 1); }},
+      {"online without the slot's first byte", [&] { kind_ = 2, byte0_ = 0; }},
+      {"online with a slot offline", [&] { kind_ = 2, online_ = 0; }},
+  };
+  for (const auto& c : cases) {
+    network_game_ = true;
+    WriteU8(kMatchStartedByte, 0);
+    WriteU8(kLobby + 1044 + 12, 1);
+    WriteU8(kLobby + 988 + 12, 0);
+    pending_ = 0, kind_ = 1, byte0_ = 1, online_ = 1;
+    c.set();
+    EXPECT_EQ(Check(0), 0u) << c.why;
+    EXPECT_EQ(Call(slots::NetPlayersCountGet).u32(), 0u) << c.why;
+  }
+  EXPECT_EQ(panel_->count(), 0u);
+  EXPECT_EQ(cleared_->count(), 0u);
+}
+
+TEST_F(SigninJoinTest, ASlotWithoutAProfileGetsTheSigninPanel) {
+  profile_ = 0;
+  for (auto [kind, flags] : {std::pair<uint32_t, uint32_t>{1, 1}, {2, 2}}) {
+    kind_ = kind;
+    EXPECT_EQ(Check(1), 0u);
+    EXPECT_EQ(panel_->last().r[0], 4u);
+    EXPECT_EQ(panel_->last().r[1], flags) << kind;
+  }
+  EXPECT_EQ(Call(slots::NetPlayersCountGet).u32(), 0u);
+}
+
+TEST_F(SigninJoinTest, TheJoinNumbersDirectlyOrGoesThroughTheHost) {
+  const uint32_t p = Check(1);
+  ASSERT_NE(p, 0u);
+  EXPECT_EQ(ReadString(p + kName), "Nia");
+  EXPECT_EQ(rex::Load64(base(), p + kUserId), 0x0009000000000777ull);
+  EXPECT_EQ(ReadU32(p + kUserWord), 1u);
+  EXPECT_EQ(Number(p), 0);
+  EXPECT_EQ(Call(slots::NetUserFlagGet, {1}).u32(), 1u);
+  session_ = 1;
+  EXPECT_EQ(Check(2), 0x5E500000u) << "a session runs: the host admits the user";
+  EXPECT_EQ(accepted_->count(), 1u);
+  EXPECT_EQ(accepted_->last().r[0], 2u);
+  EXPECT_EQ(Number(Check(3, 1)), 1) << "direct: numbered here";
+  EXPECT_EQ(accepted_->count(), 1u);
+}
+
+TEST_F(SigninJoinTest, OnlineWithoutTheSlotsFirstByteClearsItsNumbersAndAUserPastThreeSetsNoByte) {
+  kind_ = 2;
+  byte0_ = 0;
+  EXPECT_EQ(Call(slots::NetLocalPlayerJoin, {1, 0x0009000000000777ull, 1, 0, 0}).u32(), 0u);
+  ASSERT_EQ(cleared_->count(), 1u);
+  EXPECT_EQ(cleared_->last().r[0], 1u);
+  EXPECT_EQ(cleared_->last().r[1], 10u);
+  kind_ = 1;
+  WriteU32(kNetIdSerial, 0);
+  EXPECT_NE(Call(slots::NetLocalPlayerJoin, {5, 0x0009000000000778ull, 1, 0, 1}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kNetIdSerial), 0u) << "the byte after the four is not written";
+}
+
+}  // namespace
+}  // namespace tb::test

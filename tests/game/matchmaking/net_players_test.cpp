@@ -1,0 +1,394 @@
+// The pooled network players: the pool's limit, local numbers, network ids,
+// names, the queries, the object map and free indices, the property block
+// as bound, and the base part's hit tallies and resets.
+#include "game_pads/pads.h"
+#include "game_hands/hands.h"
+#include "game_menus/present_players.h"
+#include "game_state.h"
+#include "lobby_control/lobby_control.h"
+#include "net_core/peer_records.h"
+#include "net_replication/id_maps.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/transport_classes.h"
+#include "net_player_bench.h"
+#include "support/guest_bench.h"
+
+namespace tb::test {
+namespace {
+
+using namespace netplayer;
+
+class NetPlayerObjectsTest : public NetPlayerBench {};
+
+TEST_F(NetPlayerObjectsTest, ThePoolHolds36PlayersAndTheNextIsRefused) {
+  std::vector<uint32_t> players;
+  for (uint32_t i = 0; i < kNetPlayerCount; ++i) players.push_back(i % 2 ? RemotePlayer(remote_, i) : Local(i % 4));
+  for (uint32_t p : players) EXPECT_NE(p, 0u);
+  EXPECT_EQ(std::set<uint32_t>(players.begin(), players.end()).size(), kNetPlayerCount);
+  EXPECT_EQ(ReadU8(kNetPlayersInUse), kNetPlayerCount);
+  LogCapture log;
+  EXPECT_EQ(Local(0), 0u);
+  EXPECT_EQ(RemotePlayer(remote_, 100), 0u);
+  EXPECT_TRUE(log.Contains("in use"));
+  EXPECT_EQ(ReadU8(kNetPlayersInUse), kNetPlayerCount) << "a refused player is not counted";
+  // One leaves: its object is taken again.
+  Leave(players[7]);
+  EXPECT_EQ(RemotePlayer(remote_, 101), players[7]);
+}
+
+TEST_F(NetPlayerObjectsTest, LocalNumbersTakeTheFirstFreeAndAFifthGetsMinusOne) {
+  const uint32_t a = Local(0), b = Local(1), c = Local(2);
+  EXPECT_EQ(Number(a), 0);
+  EXPECT_EQ(Number(b), 1);
+  EXPECT_EQ(Number(c), 2);
+  EXPECT_EQ(ReadU8(kNetPlayersNumbered), 3);
+  Leave(b);
+  EXPECT_EQ(ReadU8(kNetPlayersNumbered), 2);
+  EXPECT_EQ(Number(Local(3)), 1);
+  const uint32_t d = Local(1);
+  EXPECT_EQ(Number(d), 3);
+  const uint32_t e = Local(0);
+  ASSERT_NE(e, 0u);
+  EXPECT_EQ(Number(e), -1);
+  EXPECT_EQ(ReadU8(kNetPlayersNumbered), 4) << "a player without a number is not counted as numbered";
+  EXPECT_EQ(Call(slots::NetPlayerQueryForMenu, {static_cast<uint64_t>(-1)}).u32(), e);
+  EXPECT_EQ(Call(slots::NetPlayerQueryForMenu, {4}).u32(), 0u);
+  EXPECT_EQ(Call(slots::NetPlayerQueryForMenu, {3}).u32(), d);
+  // A remote player is never numbered and never answers the menu.
+  const uint32_t r = RemotePlayer(remote_, 9);
+  EXPECT_EQ(Number(r), -1);
+  Leave(e);
+  EXPECT_EQ(Call(slots::NetPlayerQueryForMenu, {static_cast<uint64_t>(-1)}).u32(), 0u);
+}
+
+TEST_F(NetPlayerObjectsTest, NetworkIdIsOwnerTimesTenThousandPlusASerialThatWraps) {
+  const uint32_t a = Local(0), b = Local(1), c = Local(2);
+  WriteU32(kNetIdSerial, 9999);
+  Call(slots::NetObjectAssignId, {a});
+  EXPECT_EQ(ReadU32(a + kNetworkId), 39999u);
+  EXPECT_EQ(ReadU32(kNetIdSerial), 0u);
+  Call(slots::NetObjectAssignId, {b});
+  EXPECT_EQ(ReadU32(b + kNetworkId), 30000u);
+  Call(slots::NetObjectAssignId, {a});
+  EXPECT_EQ(ReadU32(a + kNetworkId), 39999u) << "an id is given once";
+  WriteU32(c + kNetworkId, 0);
+  Call(slots::NetObjectAssignId, {c});
+  EXPECT_EQ(ReadU32(c + kNetworkId), 0u) << "0 is an id";
+  EXPECT_EQ(Call(slots::NetObjectFindById, {30000}).u32(), b);
+  EXPECT_EQ(Call(slots::NetObjectFindById, {30001}).u32(), 0u);
+}
+
+TEST_F(NetPlayerObjectsTest, NamesKeepFifteenCharactersWithoutControlCharacters) {
+  struct Case {
+    const char* given;
+    std::string kept;
+  } cases[] = {
+      {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"},
+      {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"},
+      {"Ann\x1b[2J\x7f!", "Ann[2J!"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const uint32_t p = Local(0, c.given);
+    EXPECT_EQ(ReadString(p + kName), c.kept) << c.given;
+    EXPECT_EQ(ReadU8(p + kName + 15), 0);
+    Leave(p);
+  }
+  const uint32_t p = Local(0);
+  EXPECT_EQ(ReadString(p + kName), "") << "no name leaves the reset's empty name";
+  EXPECT_EQ(Call(slots::NetPlayerNameAddr, {p}).u32(), p + kName);
+}
+
+TEST_F(NetPlayerObjectsTest, QueriesByUserPlayerIndexAndPerUserBytes) {
+  const uint32_t a = Local(0), b = Local(2);
+  EXPECT_EQ(Call(slots::NetObjectFindByUserWord, {2}).u32(), b);
+  EXPECT_EQ(Call(slots::NetObjectFindByUserWord, {1}).u32(), 0u);
+  // Outside the front end the plain word; on it the replicated property.
+  WriteU32(a + kPlayerIndex, 1);
+  Call(slots::PropertySetUInt8, {Prop(a, kPropPlayerIndex), 3});
+  EXPECT_EQ(Call(slots::NetPlayerSettingGet, {a}).u32(), 1u);
+  EXPECT_EQ(Call(slots::NetPlayerTeamQuery, {1}).u32(), a);
+  FrontEnd(true);
+  EXPECT_EQ(Call(slots::NetPlayerSettingGet, {a}).u32(), 3u);
+  EXPECT_EQ(Call(slots::NetPlayerTeamQuery, {3}).u32(), a);
+  EXPECT_EQ(Call(slots::NetPlayerTeamQuery, {1}).u32(), 0u);
+  Call(slots::NetPlayerSettingLatch, {a});
+  EXPECT_EQ(ReadU32(a + kPlayerIndex), 3u);
+  Call(slots::NetUserFlagSet, {3, 1});
+  Call(slots::NetUserFlagSet, {4, 1});
+  EXPECT_EQ(Call(slots::NetUserFlagGet, {3}).u32(), 1u);
+  EXPECT_EQ(Call(slots::NetUserFlagGet, {4}).u32(), 0u);
+  EXPECT_EQ(ReadU8(kNetUserJoined + 4), 0) << "past the four bytes nothing is written";
+  EXPECT_EQ(Call(slots::NetFlagGet).u32(), 2u);
+  EXPECT_EQ(Call(slots::NetPlayersCountGet).u32(), 2u);
+}
+
+TEST_F(NetPlayerObjectsTest, RegisteredPlayersAreFoundByIndexAndGiveTheirIndexBack) {
+  const uint32_t r = RemotePlayer(remote_, 5);
+  EXPECT_EQ(ReadU32(r + kRecordId), 5u);
+  EXPECT_EQ(ReadU32(r + kHandleState), 1u);
+  EXPECT_EQ(Call(slots::NetObjectMapFind, {5}).u32(), r);
+  const auto free_keys = [&] { return IdListKeys(base(), kFreeObjectIndices); };
+  const std::vector<uint32_t> taken = free_keys();
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), 5u), 0);
+  WriteU32(0x5E300000, kNetRefObject);
+  WriteU32(0x5E300008, 5);
+  EXPECT_EQ(Call(slots::NetRefResolve, {0x5E300000}).u32(), r);
+  WriteU32(0x5E300000, 1);
+  EXPECT_EQ(Call(slots::NetRefResolve, {0x5E300000}).u32(), 0u) << "only kind 2 names an object";
+  WriteU32(r + kState, 3);
+  EXPECT_EQ(Call(slots::NetObjectMapFind, {5}).u32(), 0u) << "not in state 2";
+  WriteU32(r + kState, 2);
+  const size_t before = free_keys().size();
+  Call(slots::TrackedIdAdd, {5});
+  Call(slots::TrackedIdAdd, {5});
+  EXPECT_EQ(free_keys().size(), before + 1) << "an index already free changes nothing";
+  Leave(r);
+  EXPECT_EQ(Call(slots::NetObjectMapFind, {5}).u32(), 0u);
+  EXPECT_EQ(ReadU32(r + kRecordId), ReadU32(kInvalidIdWord));
+  EXPECT_EQ(ReadU32(r + kHandleState), 4u);
+}
+
+TEST_F(NetPlayerObjectsTest, AFreshlyBoundBlockReadsItsDefaults) {
+  const uint32_t p = Local(0);
+  for (uint32_t i = 0; i < kNetPlayerPropertyCount; ++i) {
+    int64_t want = 0;
+    if (i == 26) want = 1;
+    if (i == 3 || i == 9 || (i >= 27 && i <= 30)) want = -1;
+    if (i == 21) want = 64;
+    if (i == 22) want = 5;
+    EXPECT_EQ(Value(p, i), want) << "property " << i;
+    EXPECT_EQ(View<PropertyDefinition>(base(), ReadU32(Prop(p, i) + 20)).index.get(), static_cast<int32_t>(i));
+    EXPECT_EQ(View<PropertyDefinition>(base(), ReadU32(Prop(p, i) + 20)).domain.get(), kNetPlayerDomain);
+  }
+  EXPECT_EQ(ReadU32(p + kPropertyBlockPtr), p + kPropertyBlock);
+  EXPECT_EQ(ReadU32(p + kPropertyBlock + kBlockOwner), p);
+}
+
+TEST_F(NetPlayerObjectsTest, SetsOutsideTheLimitsChangeNothing) {
+  const uint32_t p = Local(0);
+  struct Case {
+    uint32_t index, value;
+    int64_t read;
+  } cases[] = {
+      {8, 4, 0},    {8, 3, 3},     {9, 17, -1}, {9, 0xFE, -1}, {9, 16, 16},
+      {10, 90, 0},  {10, 89, 89},  {21, 65, 64}, {22, 6, 5},   {0, 8, 0},
+  };
+  for (const auto& c : cases) {
+    if (NetPlayerPropertyAt(c.index).kind == kValueInt8)
+      Call(slots::PropertySetInt8, {Prop(p, c.index), c.value});
+    else
+      Call(slots::PropertySetUInt8, {Prop(p, c.index), c.value});
+    EXPECT_EQ(Value(p, c.index), c.read) << "property " << c.index << " set to " << c.value;
+  }
+  Call(slots::NetPlayerPropertiesReset, {p + kPropertyBlock});
+  EXPECT_EQ(Value(p, kPropSpawnSlot), -1) << "the reset puts the spawn slot back";
+}
+
+TEST_F(NetPlayerObjectsTest, PropertyThreeTakesSixteenBitsAboveItsMinimum) {
+  const uint32_t p = Local(0);
+  const uint32_t definition = ReadU32(Prop(p, 3) + 20);
+  for (auto [value, wire] : {std::pair<uint32_t, uint32_t>{36872, 36873}, {static_cast<uint32_t>(-1), 0}}) {
+    const uint32_t s = Stream();
+    WriteU32(0x5E300010, kPropertyValueClass);
+    WriteU32(0x5E300014, kValueInt32);
+    WriteU32(0x5E300018, value);
+    Call(slots::PropertyWriteVarInt, {definition, s, 0x5E300010});
+    EXPECT_EQ(bitstream::BitPosition(View<BitStream>(base(), s)), 16u);
+    Call(slots::BitStreamInit, {s, kStreamBytes, 256});
+    EXPECT_EQ(bitstream::Read(base(), s, 16), wire);
+    Call(slots::BitStreamInit, {s, kStreamBytes, 256});
+    Call(slots::PropertyReadVarInt, {definition, s, 0x5E300020});
+    EXPECT_EQ(ReadU32(0x5E300028), value);
+  }
+}
+
+TEST_F(NetPlayerObjectsTest, TheRelevanceTestFollowsRegistrationAndTheSession) {
+  const uint32_t p = Local(0);
+  const uint32_t block = p + kPropertyBlock;
+  auto check = [&](uint32_t index, uint32_t peer) {
+    return Call(slots::NetPlayerPropertyCheck, {block, Prop(p, index), peer}).u32();
+  };
+  for (uint32_t i : {kPropAnnounce, 0u, 8u}) EXPECT_EQ(check(i, 0), 0u) << "unregistered: " << i;
+  Call(slots::NetPlayerRegister, {p, 12});
+  EXPECT_EQ(check(kPropAnnounce, remote_), 1u);
+  EXPECT_EQ(check(8, 0), 0u) << "not in session";
+  Call(slots::NetPlayerFlagByteSet, {p, 1});
+  EXPECT_EQ(check(8, 0), 1u);
+  EXPECT_EQ(check(8, remote_), 0u) << "the peer has not reported its state";
+  Peer(base(), remote_).flag_b = 1;
+  EXPECT_EQ(check(8, remote_), 1u);
+}
+
+TEST_F(NetPlayerObjectsTest, HitTalliesSumWithinTheirWindows) {
+  const uint32_t target = Local(0), source = RemotePlayer(remote_, 4);
+  const uint32_t s = 4 * ReadU32(source + kTallyIndex);
+  Call(slots::NetPlayerStateUpdate, {target});
+  uint32_t now = 100000;
+  Double(slots::NetTimeCachedGet, [&now](PPCContext& c, uint8_t*) { c.r3.u64 = now; });
+  struct Case {
+    uint32_t gap;
+    float a, b;
+  } cases[] = {{4000, 2.5f, 5.0f}, {6000, 2.5f, 3.0f}, {31000, 1.5f, 3.0f}};
+  for (const auto& c : cases) {
+    Call(slots::NetPlayerStateUpdate, {target});
+    Call(slots::NetObjectTimedUpdate, {target, source}, {2.0, 0.5});
+    now += c.gap;
+    Call(slots::NetObjectTimedUpdate, {target, source}, {3.0, 0.5});
+    EXPECT_FLOAT_EQ(ReadF32(target + kTallyAAmounts + s), c.a) << c.gap;
+    EXPECT_FLOAT_EQ(ReadF32(target + kTallyBAmounts + s), c.b) << c.gap;
+    EXPECT_EQ(ReadU32(target + kTallyATimes + s), now);
+  }
+  // A fresh source: both set, whatever the clock says.
+  Call(slots::NetPlayerStateUpdate, {target});
+  now = 10;
+  Call(slots::NetObjectTimedUpdate, {target, source}, {4.0, 0.25});
+  EXPECT_FLOAT_EQ(ReadF32(target + kTallyAAmounts + s), 1.0f);
+  EXPECT_FLOAT_EQ(ReadF32(target + kTallyBAmounts + s), 4.0f);
+  // A source without an index touches nothing, before the table or past it.
+  std::vector<uint8_t> before(rex::GuestToHost(base(), target), rex::GuestToHost(base(), target) + kNetPlayerSize);
+  for (int32_t index : {-1, 36}) {
+    WriteU32(source + kTallyIndex, static_cast<uint32_t>(index));
+    Call(slots::NetObjectTimedUpdate, {target, source}, {9.0, 1.0});
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), rex::GuestToHost(base(), target))) << index;
+  }
+}
+
+TEST_F(NetPlayerObjectsTest, TheResetForANewLifeClearsTalliesAndMovesALocalReplicaOn) {
+  const uint32_t local = Local(0), remote = RemotePlayer(remote_, 6);
+  const uint32_t replica = Alloc(64), replica_class = Alloc(64);
+  WriteU32(replica, replica_class);
+  WriteU32(replica + kReplicaStateWord, kReplicaNew);
+  std::vector<uint32_t> states;
+  WriteU32(replica_class + kReplicaStateSlot, StandIn([&](PPCContext& c, uint8_t*) { states.push_back(c.r4.u32); }));
+  static int frames;
+  frames = 0;
+  PPCFunc* frame = [](PPCContext&, uint8_t*) { ++frames; };
+  std::memcpy(base() + rex::IndirectEntryOffset(kClassEntries + kNetRecordFrameSlot), &frame, sizeof frame);
+  WriteU32(local + kReplica, replica);
+  WriteF32(local + kTallyAAmounts, 7.0f);
+  WriteU32(local + kTallyBTimes, 55);
+  Call(slots::NetPlayerStateUpdate, {local});
+  EXPECT_EQ(states, (std::vector<uint32_t>{2, 4}));
+  EXPECT_EQ(ReadF32(local + kTallyAAmounts), 0.0f);
+  EXPECT_EQ(ReadU32(local + kTallyBTimes), 0u);
+  EXPECT_EQ(ReadU8(local + kResetDone), 1);
+  EXPECT_EQ(frames, 0);
+  Call(slots::NetPlayerStateUpdate, {remote});
+  EXPECT_EQ(frames, 1) << "a remote player's own step runs instead";
+  EXPECT_EQ(states.size(), 2u);
+}
+
+TEST_F(NetPlayerObjectsTest, TheAnnouncementCarriesThePlayer) {
+  const uint32_t p = Local(0, "Zed");
+  WriteU32(kNetIdSerial, 42);
+  Call(slots::NetObjectAssignId, {p});
+  Call(slots::NetPlayerRegister, {p, 17});
+  WriteU8(p + kCreationFlag, 1);
+  const uint32_t m = Alloc(sizeof(PlayerAnnounceMessage));
+  EXPECT_EQ(Call(slots::PlayerAnnounceMessageInit, {m, p, 1}).u32(), m);
+  const auto& msg = View<PlayerAnnounceMessage>(base(), m);
+  EXPECT_EQ(msg.network_id.get(), 30042u);
+  EXPECT_EQ(msg.object_id.get(), 17u);
+  EXPECT_EQ(std::string(msg.name), "Zed");
+  EXPECT_EQ(msg.user_id.get(), 0x0009000000000100ull);
+  EXPECT_EQ(msg.user_flag, 1);
+  EXPECT_EQ(msg.owner_peer_id.get(), kOwnId);
+  EXPECT_EQ(msg.activate, 1);
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+using namespace netplayer;
+
+class NetPlayerFrameTest : public NetPlayerBench {
+ protected:
+  static constexpr uint32_t kRecord = 0x5E600000;
+};
+
+TEST_F(NetPlayerFrameTest, ALocalPlayerPublishesItsHandsAndARemoteOneDoesNot) {
+  const uint32_t p = Local(0), r = RemotePlayer(remote_, 8);
+  WriteU32(kPlayerRecords, kRecord);
+  WriteU32(kRecord + 416, 2);
+  WriteU32(kRecord + 2388, 5);
+  Double(slots::PlayerHandWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? 3 : 7; });
+  Double(slots::SelectCurrentPlayer);
+  DoubleReturning(slots::GetCurrentPlayerIndex, 0);
+  for (uint32_t o : {p, r}) Call(slots::NetPlayerLocalPublish, {o});
+  EXPECT_EQ(Value(p, kPropHand1Item), 7);
+  EXPECT_EQ(Value(p, kPropHand0Item), 3);
+  EXPECT_EQ(Value(p, kPropHand0State), 1) << "item 3 with a word set";
+  EXPECT_EQ(Value(p, kPropLocalPublish), 0) << "word +416 is 2";
+  WriteU32(kRecord + 2388, 0);
+  Call(slots::NetPlayerLocalPublish, {p});
+  EXPECT_EQ(Value(p, kPropHand0State), 0);
+  EXPECT_EQ(Value(r, kPropHand1Item), 0) << "a remote player's values come from its owner";
+  FrontEnd(true);
+  WriteU32(kRecord + 2388, 5);
+  Call(slots::NetPlayerLocalPublish, {p});
+  EXPECT_EQ(Value(p, kPropHand0State), 0) << "nothing on the front end";
+}
+
+TEST_F(NetPlayerFrameTest, APlayerJoinsTheSessionOnceEveryPeerHasItsAnnouncement) {
+  const uint32_t p = Local(1);
+  auto& joined = Double(slots::SessionJoinIfActive);
+  Peer(base(), Own()).flag_a = 1;
+  Peer(base(), remote_).flag_a = 1;
+  for (uint32_t peer : {Own(), remote_}) WriteU32(peer + kPeerExemptProperty, kBytePropertyClass);
+  WriteU8(Own() + kPeerExemptProperty + 12, 1);
+  EXPECT_FALSE(Call(slots::NetPlayerReadinessCheck, {p}).stopped);
+  EXPECT_EQ(ReadU8(p + kInSession), 0) << "the remote peer has not reported it";
+  WriteU8(remote_ + kPeerExemptProperty + 12, 1);
+  Call(slots::NetPlayerReadinessCheck, {p});
+  EXPECT_EQ(ReadU8(p + kInSession), 1);
+  ASSERT_EQ(joined.count(), 1u);
+  EXPECT_EQ(joined.last().r[1], 0x0009000000000101ull);
+  EXPECT_EQ(joined.last().r[2], 1u) << "local";
+  EXPECT_EQ(joined.last().r[3], 1u) << "its user";
+  Call(slots::NetPlayerSessionFlagSet, {p, 0});
+  EXPECT_EQ(ReadU8(p + kInSession), 0);
+  EXPECT_EQ(joined.count(), 1u) << "clearing only clears";
+}
+
+TEST_F(NetPlayerFrameTest, ABlockValueGoesToAPeerOnceItsRelevanceTestPasses) {
+  const uint32_t p = Local(0);
+  std::vector<std::pair<uint32_t, int32_t>> sent;
+  Double(slots::NetMessageQueue, [&](PPCContext& c, uint8_t*) { sent.emplace_back(c.r3.u32, c.r4.s32); });
+  Peer(base(), Own()).flag_a = 1;
+  Peer(base(), remote_).flag_a = 1;
+  Peer(base(), remote_).flag_b = 1;
+  Call(slots::PropertySetUInt8, {Prop(p, kPropHand1Item), 7});
+  Call(slots::LobbyPropertyTick, {remote_});
+  EXPECT_TRUE(sent.empty()) << "an unregistered player's values stay here";
+  Call(slots::NetPlayerRegister, {p, 12});
+  Call(slots::NetPlayerFlagByteSet, {p, 1});
+  Call(slots::LobbyPropertyTick, {remote_});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].second, 5);
+  const auto& m = View<PropertyValueMessage>(base(), sent[0].first);
+  EXPECT_EQ(m.definition.get(), ReadU32(Prop(p, kPropHand1Item) + 20));
+  EXPECT_EQ(m.value.bytes[0], 7);
+}
+
+TEST_F(NetPlayerFrameTest, StageStartPutsThePlayersBackAndCountersReset) {
+  const uint32_t p = Local(0);
+  WriteU8(p + kSpawnPending, 1);
+  WriteU32(p + kRespawnWord, 9);
+  WriteF32(p + kTimerB, 3.0f);
+  Call(slots::NetPlayersStageStartA);
+  EXPECT_EQ(ReadU8(p + kSpawnPending), 0);
+  EXPECT_EQ(ReadU32(p + kRespawnWord), 0u);
+  EXPECT_EQ(ReadF32(p + kTimerB), 0.0f);
+  EXPECT_EQ(ReadU8(p + kResetDone), 1);
+  for (uint32_t i : {12u, 19u}) Call(slots::PropertySetInt32, {Prop(p, i), 44});
+  Call(slots::NetPlayerPropertyCountersReset, {p + kPropertyBlock});
+  EXPECT_EQ(Value(p, 12), 0);
+  EXPECT_EQ(Value(p, 19), 0);
+}
+
+}  // namespace
+}  // namespace tb::test

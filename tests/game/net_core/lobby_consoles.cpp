@@ -1,0 +1,149 @@
+#include "game/net_core/lobby_consoles.h"
+
+#include "game/net_core/lobby_tables.h"
+#include "game/net_replication/shared_object_bench.h"
+#include "game_pools/pools.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "matchmaking/matchmaking.h"
+#include "net_core/lobby_manager.h"
+#include "net_core/net_core.h"
+#include "net_core/peer_records.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/control_messages.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_setup.h"
+#include "net_transport/peer_slots.h"
+#include "net_transport/transport_state.h"
+
+namespace tb::test {
+namespace {
+
+using netconsoles::Alloc;
+
+void answer_zero(PPCContext& c, uint8_t*) { c.r3.u64 = 0; }
+void answer_one(PPCContext& c, uint8_t*) { c.r3.u64 = 1; }
+
+// The transport's classes 0 and 1, which reliable messages bring along, and
+// the resend and queueing operations of the property messages.
+void write_message_tables(uint8_t* b) {
+  const uint32_t zero = BindHost(b, &answer_zero), one = BindHost(b, &answer_one);
+  const uint32_t interval = BindHost(b, +[](PPCContext& c, uint8_t* m) {
+    const uint32_t d = View<NetMessage>(m, c.r3.u32).delivery;
+    c.r3.s64 = d ? View<NetDeliveryRecord>(m, d).resend_interval.get() : 0;
+  });
+  const uint32_t on_queued = BindHost(b, +[](PPCContext& c, uint8_t* m) {
+    View<NetMessage>(m, c.r3.u32).queue_key = static_cast<int32_t>(c.r4.u32);
+  });
+  const uint32_t read_value = BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::TransportValueMessageRead.Call(c, m); });
+  for (uint32_t cls : {kPropertyValueMessageClass, kPropertyAnnounceMessageClass}) {
+    for (uint32_t op : {4u, 5u, 6u, 7u, 9u, 10u, 11u, 14u}) Store32(b, cls + 4 * op, zero);
+    for (uint32_t op : {15u, 16u, 17u}) Store32(b, cls + 4 * op, one);
+    Store32(b, cls + 4 * kMessageOpResendInterval, interval);
+    Store32(b, cls + 4 * kMessageOpOnQueued, on_queued);
+  }
+  for (uint32_t cls : {kDatagramNumberClass, kAcknowledgementClass}) {
+    const bool number = cls == kDatagramNumberClass;
+    for (uint32_t op = 0; op < 18; ++op) Store32(b, cls + 4 * op, zero);
+    Store32(b, cls + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
+    Store32(b, cls + 4 * kMessageOpClassId, number ? zero : one);
+    Store32(b, cls + 4 * kMessageOpWrite, slots::ReferenceMessageWrite.guest_address());
+    Store32(b, cls + 4 * kMessageOpRead, read_value);
+    for (uint32_t op : {kMessageOpOnReceived, kMessageOpApply, kMessageOpIsReady, kMessageOpApplyTestLate, kMessageOpApplyTestEarly})
+      Store32(b, cls + 4 * op, one);
+    Store32(b, cls + 4 * (number ? kMessageOpWantsAck : kMessageOpIsAck), one);
+    Store32(b, cls + 4 * kMessageOpOnQueued, on_queued);
+  }
+  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); }));
+}
+
+}  // namespace
+
+uint32_t LobbyConsolesTest::Lobby(int i) { return Load32(B(i), kLobbyManagerInstance); }
+
+void LobbyConsolesTest::Start(int consoles, int meeting) {
+  GuestBench::SetUp();
+  auto alloc = [this](PPCContext& c, uint8_t* b) {
+    if (fail_allocations_ > 0) {
+      --fail_allocations_;
+      c.r3.u64 = 0;
+      return;
+    }
+    c.r3.u64 = Alloc(b, c.r3.u32);
+  };
+  Double(slots::GameAlloc, alloc);
+  Double(slots::PoolAllocRaw, alloc);
+  Double(slots::PoolAlloc, alloc);
+  for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::SessionIdListRemove,
+                  &slots::MembershipListCountGet, &slots::ReplicaListsFrame, &slots::LocalIndexTableClear,
+                  &slots::NetPlayerTableCreate, &slots::PeerConnectStep, &slots::NetObjectMapFind})
+    Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  for (auto* s : {&slots::VoiceStart, &slots::VoiceFrameUpdate}) Double(*s);
+  Double(slots::LobbyStateCatchUp, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  InstallFunctionTable();
+  network_ = std::make_unique<PeerNetwork>(consoles, 31);
+  ASSERT_TRUE(network_->ok());
+  for (int i = 0; i < consoles; ++i) {
+    PeerMachine& m = M(i);
+    uint8_t* b = m.base();
+    netconsoles::Prepare(m);
+    WriteLobbyDomainTables(b);
+    write_message_tables(b);
+    m.Call(slots::NetStaticInit);
+    WriteSharedObjectHandlerClass(b, BindHost(b, +[](PPCContext&, uint8_t*) {}));
+    netconsoles::StartTransport(m);
+    ASSERT_FALSE(m.Call(slots::LobbyManagerInit).stopped);
+    m.Call(slots::TransportFillerMakerSet, {0, 0});
+    m.Call(slots::MessageClassSet,
+           {0, BindHost(b, +[](PPCContext& c, uint8_t* x) { slots::TransportValueMessageCreateA.Call(c, x); }), 0, 0});
+    m.Call(slots::MessageClassSet,
+           {1, BindHost(b, +[](PPCContext& c, uint8_t* x) { slots::TransportValueMessageCreateB.Call(c, x); }), 0, 0});
+    netconsoles::OpenSockets(*network_, i);
+    const uint32_t own = PeerList(b).local;
+    records_[i][i] = own;
+    m.Call(slots::PeerActivate, {own, static_cast<uint32_t>(i)});
+    Peer(b, own).record_index = i;
+    Peer(b, own).flag_a = 1;
+  }
+  for (int i = 0; i < meeting; ++i) Meet(i);
+}
+
+void LobbyConsolesTest::Meet(int i) {
+  met_[i] = true;
+  for (int j = 0; j < network_->size(); ++j) {
+    if (j == i || !met_[j]) continue;
+    for (auto [from, to] : {std::pair{i, j}, std::pair{j, i}}) {
+      PeerMachine& m = M(from);
+      uint8_t* b = m.base();
+      const int32_t c = netconsoles::OpenLink(*network_, from, to);
+      ASSERT_GE(c, 0);
+      const uint32_t r = m.Call(slots::SlotAllocate, {0, static_cast<uint32_t>(c)}).u32();
+      ASSERT_NE(r, 0u);
+      Peer(b, r).live_state = kPeerLive;
+      m.Call(slots::SlotListLinkAlias, {r});
+      m.Call(slots::PeerActivate, {r, static_cast<uint32_t>(to)});
+      Peer(b, r).record_index = to;
+      Peer(b, r).flag_a = 1;
+      records_[from][to] = r;
+      // A client's lobby belongs to the host: its properties start over bound to it.
+      if (from != kHost && to == kHost) {
+        m.Call(slots::LobbyManagerSetActive, {records_[from][from], 0});
+        m.Call(slots::LobbyManagerSetActive, {r, 1});
+        m.Call(slots::LobbyHandlersNotify);
+      }
+      // What this console sends the new peer starts from the defaults.
+      m.Call(slots::LobbyHandlersCallC, {r});
+    }
+  }
+}
+
+void LobbyConsolesTest::Frame(const std::function<void(int)>& before_send) {
+  netconsoles::Frame(*network_, now_us_, [&](PeerMachine& m, int i) {
+    if (!met_[i]) return;
+    if (before_send) before_send(i);
+    for (auto [j, peer] : records_[i])
+      if (j != i) m.Call(slots::LobbyPropertyTick, {peer});
+  });
+}
+
+}  // namespace tb::test

@@ -1,0 +1,39 @@
+#pragma once
+// Consoles over the network library's loopback sockets that start their
+// network as the game does (static set-up, transport, LobbyManagerInit with
+// the real lobby manager, peer records and domain handlers) and then meet:
+// each takes a record for the others with their ids, and the clients make
+// the host's record the lobby owner and re-link their properties to it.
+#include <functional>
+#include <map>
+
+#include "support/net_consoles.h"
+
+namespace tb::test {
+
+class LobbyConsolesTest : public NetConsolesTest {
+ protected:
+  static constexpr int kHost = 0;
+
+  LobbyConsolesTest() : NetConsolesTest({}) {}
+  // `consoles` started; the first `meeting` meet at once.
+  void Start(int consoles, int meeting);
+  // Console i meets every console that has met: each side takes a record for
+  // the other and resets its properties for it, as an introduction does.
+  void Meet(int i);
+  // One frame: receive, the property send for every remote peer, send.
+  void Frame(const std::function<void(int)>& before_send = {});
+
+  uint8_t* B(int i) { return network_->console(i).base(); }
+  PeerMachine& M(int i) { return network_->console(i); }
+  uint32_t Lobby(int i);
+  // Console i's record of console j (its own when i == j).
+  uint32_t Record(int i, int j) { return records_[i][j]; }
+
+  int fail_allocations_ = 0;
+  std::map<int, std::map<int, uint32_t>> records_;
+  std::map<int, bool> met_;
+  uint64_t now_us_ = netconsoles::kStartUs;
+};
+
+}  // namespace tb::test

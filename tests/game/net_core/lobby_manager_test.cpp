@@ -1,0 +1,343 @@
+// The lobby manager, the lobby and peer definitions and the domain handlers
+// after the network's own start-up on one or two consoles.
+#include "game/net_core/lobby_consoles.h"
+#include "game/net_core/lobby_tables.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "net_core/lobby_manager.h"
+#include "net_core/peer_records.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/peer_slots.h"
+
+namespace tb::test {
+namespace {
+
+using netconsoles::Alloc;
+
+class LobbyManagerTest : public LobbyConsolesTest {
+ protected:
+  uint32_t Value(int i, uint32_t p) { return CallVirtual(M(i).ctx(), B(i), p, kPropertyValueSlot); }
+  uint32_t Definition(uint32_t block, uint32_t k) { return M(0).Call(slots::PropertyBlockGet, {block, k}).u32(); }
+  uint32_t Stream() {
+    const uint32_t bytes = Alloc(B(0), 64), stream = Alloc(B(0), sizeof(BitStream));
+    M(0).Call(slots::BitStreamInit, {stream, bytes, 64});
+    return stream;
+  }
+  SyncKind KindOf(int i, uint32_t p) {
+    for (SyncKind k : {SyncKind::kToAll, SyncKind::kFromOwner, SyncKind::kToOne, SyncKind::kFromEachPeer,
+                       SyncKind::kToEachPeer, SyncKind::kFromOwnerAlt})
+      if (PropertySyncAs(B(i), p, k) != 0) return k;
+    ADD_FAILURE() << "no sync state";
+    return SyncKind::kToAll;
+  }
+};
+
+TEST_F(LobbyManagerTest, AfterStartUpEveryLobbyPropertyHoldsItsDefault) {
+  Start(1, 1);
+  const uint32_t m = Lobby(0);
+  ASSERT_NE(m, 0u);
+  for (uint32_t k = 0; k < kLobbyProperties; ++k) {
+    const uint32_t expected = k == 20 ? 4 : k == 26 ? 0xFFFFFFFF : 0;
+    EXPECT_EQ(Value(0, m + LobbyPropertyOffset(k)), expected) << "property " << k;
+  }
+  EXPECT_EQ(Load8(B(0), m + kLobbySnapshot + 10), 4);
+  // The host owns them: a set is taken.
+  M(0).Call(slots::PropertySetUInt8, {m + LobbyPropertyOffset(20), 2});
+  EXPECT_EQ(Value(0, m + LobbyPropertyOffset(20)), 2u);
+}
+
+TEST_F(LobbyManagerTest, DefinitionsAreConfiguredInOrderWithTheirLimitsAndWidths) {
+  Start(1, 1);
+  struct Case {
+    uint32_t k;
+    uint32_t fallback, minimum, maximum, bits, variable;
+  };
+  for (const Case& c : std::initializer_list<Case>{{0, 0, 0, 124, 7, 0},
+                                                   {20, 4, 1, 4, 2, 0},
+                                                   {22, 0, 0, 2, 2, 0},
+                                                   {26, 0xFFFFFFFF, 0xFFFFFFFF, 127, 8, 0},
+                                                   {27, 0, 0, 15, 4, 0},
+                                                   {91, 0, 0, 0xFFFFFFFF, 32, 1},
+                                                   {94, 0, 0, 0xFFFFFFFF, 32, 1},
+                                                   {95, 0, 0, 511, 9, 0},
+                                                   {158, 0, 0, 511, 9, 0}}) {
+    const uint32_t d = Definition(kLobbyDefinitionBlock, c.k);
+    ASSERT_EQ(d, kLobbyDefinitionBlock + LobbyDefinitionOffset(c.k)) << c.k;
+    EXPECT_EQ(View<PropertyDefinition>(B(0), d).index, static_cast<int32_t>(c.k));
+    EXPECT_EQ(View<PropertyDefinition>(B(0), d).domain, 0u);
+    if (LobbyDefinitionOf(c.k).kind == kValueUInt8) {
+      const auto& b = View<ByteDefinition>(B(0), d);
+      EXPECT_EQ(Load8(B(0), d + 24), c.fallback) << c.k;
+      EXPECT_EQ(b.minimum, c.minimum) << c.k;
+      EXPECT_EQ(b.maximum, c.maximum) << c.k;
+      EXPECT_EQ(b.bits, c.bits) << c.k;
+    } else {
+      const auto& w = View<WordDefinition>(B(0), d);
+      EXPECT_EQ(Load32(B(0), d + 24), c.fallback) << c.k;
+      EXPECT_EQ(w.minimum, c.minimum) << c.k;
+      EXPECT_EQ(w.maximum, c.maximum) << c.k;
+      EXPECT_EQ(w.bits, c.bits) << c.k;
+      EXPECT_EQ(w.variable, c.variable) << c.k;
+    }
+  }
+  const auto& block = View<PropertyBlock>(B(0), kLobbyDefinitionBlock);
+  EXPECT_EQ(block.count, kLobbyProperties);
+  EXPECT_EQ(block.capacity, 201u);
+  EXPECT_EQ(Definition(kLobbyDefinitionBlock, kLobbyProperties), 0u);
+  EXPECT_EQ(View<LobbyHandler>(B(0), kLobbyDomainHandler).index_bits, 8);
+  EXPECT_EQ(View<LobbyHandler>(B(0), kPeerDomainHandler).index_bits, 5);
+  EXPECT_EQ(View<LobbyHandler>(B(0), kObjectDomainHandler).index_bits, 0) << "no object definitions yet";
+}
+
+TEST_F(LobbyManagerTest, PeerDefinitionsTakeTheirLimitsDefaultsAndWidths) {
+  Start(1, 1);
+  struct Case {
+    uint32_t k;
+    int32_t fallback, minimum, maximum;
+    uint32_t bits;
+  };
+  for (const Case& c : std::initializer_list<Case>{{2, 0, 0, 2, 2}, {5, -1, -1, 30, 5}, {6, 0, 0, 5, 3},
+                                                   {14, 4, 0, 64, 7}, {15, 4, 0, 64, 7}, {17, 0, 0, -1, 32}}) {
+    const uint32_t d = Definition(kPeerDefinitionBlock, c.k);
+    ASSERT_EQ(d, kPeerDefinitionBlock + PeerDefinitionOffset(c.k)) << c.k;
+    EXPECT_EQ(View<PropertyDefinition>(B(0), d).domain, 2u);
+    if (c.k == 17) {
+      EXPECT_EQ(View<WordDefinition>(B(0), d).bits, c.bits);
+      continue;
+    }
+    const auto& b = View<ByteDefinition>(B(0), d);
+    EXPECT_EQ(static_cast<int8_t>(Load8(B(0), d + 24)), c.fallback) << c.k;
+    EXPECT_EQ(static_cast<int8_t>(b.minimum), c.minimum) << c.k;
+    EXPECT_EQ(static_cast<int8_t>(b.maximum), c.maximum) << c.k;
+    EXPECT_EQ(b.bits, c.bits) << c.k;
+  }
+  EXPECT_EQ(PeerDefinitionOffset(18), 592u);
+  EXPECT_EQ(View<PropertyBlock>(B(0), kPeerDefinitionBlock).count, kPeerDefinitions);
+  // Every peer property of this console's record starts at its default.
+  const uint32_t own = Record(0, 0);
+  EXPECT_EQ(static_cast<int8_t>(Value(0, PeerProperty(own, 5))), -1);
+  EXPECT_EQ(Value(0, PeerProperty(own, 14)), 4u);
+  EXPECT_EQ(Value(0, PeerProperty(own, 15)), 4u);
+  for (uint32_t k : {0u, 4u, 6u, 16u, 17u, 18u}) EXPECT_EQ(Value(0, PeerProperty(own, k)), 0u) << k;
+}
+
+TEST_F(LobbyManagerTest, AFailedAllocationLeavesNoManagerAndTheDomainReady) {
+  Start(1, 1);
+  fail_allocations_ = 1;
+  ASSERT_FALSE(M(0).Call(slots::LobbyManagerCreate).stopped);
+  EXPECT_EQ(Lobby(0), 0u);
+  EXPECT_EQ(CallVirtual(M(0).ctx(), B(0), kLobbyDomainHandler, kHandlerReadySlot) & 0xFF, 1u);
+  M(0).Call(slots::LobbyMainStep);
+}
+
+TEST_F(LobbyManagerTest, APeerPropertyAddressIsTheIndexIn5BitsThenThePeerIdIn7) {
+  Start(1, 1);
+  const uint32_t s = Stream();
+  const uint32_t ref = Alloc(B(0), sizeof(OwnerReference));
+  View<OwnerReference>(B(0), ref).first = 9;
+  CallVirtual(M(0).ctx(), B(0), kPeerDomainHandler, kHandlerWriteRefSlot, {s, ref, Definition(kPeerDefinitionBlock, 14)});
+  EXPECT_EQ(bitstream::BitPosition(View<BitStream>(B(0), s)), 12u);
+  const uint32_t bytes = View<BitStream>(B(0), s).buffer;
+  EXPECT_EQ(Load8(B(0), bytes) | (Load8(B(0), bytes + 1) << 8), 14u | (9u << 5)) << "least significant bit first";
+  for (uint32_t index : {14u, 19u, 20u, 31u}) {
+    const uint32_t r = Stream();
+    bitstream::Write(B(0), r, index, 5);
+    bitstream::Write(B(0), r, 9, 7);
+    M(0).Call(slots::BitStreamReset, {r});
+    const uint32_t out = Alloc(B(0), sizeof(OwnerReference)), definition_at = Alloc(B(0), 4);
+    CallVirtual(M(0).ctx(), B(0), kPeerDomainHandler, kHandlerReadRefSlot, {r, out, definition_at});
+    EXPECT_EQ(View<OwnerReference>(B(0), out).first, 9u);
+    EXPECT_EQ(View<OwnerReference>(B(0), out).domain, 2u);
+    EXPECT_EQ(Load32(B(0), definition_at), index < 19 ? Definition(kPeerDefinitionBlock, index) : 0u) << index;
+  }
+}
+
+TEST_F(LobbyManagerTest, OwnerReferencesResolveThroughTheMapsOnly) {
+  Start(2, 2);
+  const uint32_t ref = Alloc(B(0), sizeof(OwnerReference));
+  auto& r = View<OwnerReference>(B(0), ref);
+  const uint32_t d14 = Definition(kPeerDefinitionBlock, 14);
+  auto find = [&](uint32_t handler, uint32_t d) {
+    return CallVirtual(M(0).ctx(), B(0), handler, kHandlerFindSlot, {ref, d});
+  };
+  r.first = 1;
+  EXPECT_EQ(find(kPeerDomainHandler, d14), PeerProperty(Record(0, 1), 14));
+  r.first = 5;
+  EXPECT_EQ(find(kPeerDomainHandler, d14), 0u) << "an id no peer has";
+  r.first = 127;
+  EXPECT_EQ(find(kPeerDomainHandler, d14), 0u);
+  // An index past the peer's list.
+  const uint32_t past = Alloc(B(0), sizeof(ByteDefinition));
+  View<PropertyDefinition>(B(0), past).index = 19;
+  r.first = 1;
+  EXPECT_EQ(find(kPeerDomainHandler, past), 0u);
+  // Network objects: only kind 2, only an object the map knows.
+  r.first = 3;
+  r.second = 1;
+  EXPECT_EQ(find(kObjectDomainHandler, d14), 0u);
+  r.second = 2;
+  EXPECT_EQ(find(kObjectDomainHandler, d14), 0u);
+}
+
+TEST_F(LobbyManagerTest, PeerBindingsDifferBetweenTheHostAndTheClients) {
+  Start(2, 2);
+  using K = SyncKind;
+  // The host's record of the client, and the client's record of the host.
+  const uint32_t on_host = Record(0, 1), on_client = Record(1, 0);
+  const K host_view[19] = {K::kFromEachPeer, K::kFromEachPeer, K::kFromEachPeer, K::kFromEachPeer, K::kToAll,
+                           K::kToAll,        K::kFromOwner,    K::kFromOwnerAlt,  K::kToOne,        K::kFromOwner};
+  const K client_view[19] = {K::kToOne,    K::kToOne,     K::kToOne,        K::kToOne, K::kFromOwner,
+                             K::kFromOwner, K::kFromOwner, K::kFromOwnerAlt, K::kToOne, K::kFromOwner};
+  for (uint32_t k = 0; k < kPeerPropertyCount; ++k) {
+    const K on_h = k < 10 ? host_view[k] : K::kFromOwner, on_c = k < 10 ? client_view[k] : K::kFromOwner;
+    EXPECT_EQ(KindOf(0, PeerProperty(on_host, k)), on_h) << "host, property " << k;
+    EXPECT_EQ(KindOf(1, PeerProperty(on_client, k)), on_c) << "client, property " << k;
+  }
+  // Each console's own record: its properties 6..18 are its own to send.
+  EXPECT_EQ(KindOf(1, PeerProperty(Record(1, 1), 6)), K::kToAll);
+  EXPECT_EQ(KindOf(1, PeerProperty(Record(1, 1), 7)), K::kToEachPeer);
+  EXPECT_EQ(KindOf(1, PeerProperty(Record(1, 1), 8)), K::kFromEachPeer);
+  EXPECT_EQ(KindOf(1, PeerProperty(Record(1, 1), 4)), K::kFromOwner) << "the host's to set";
+}
+
+TEST_F(LobbyManagerTest, TheOptionsReadTheirSnapshotWhileAMatchRuns) {
+  Start(1, 1);
+  const uint32_t m = Lobby(0), p11 = m + LobbyPropertyOffset(11);
+  Store8(B(0), m + kLobbySnapshot + 1, 7);
+  Store8(B(0), kMatchStartedByte, 1);
+  M(0).Call(slots::PropertySetUInt8, {p11, 3});
+  EXPECT_EQ(Value(0, p11), 7u);
+  Store8(B(0), kMatchStartedByte, 0);
+  Store8(B(0), kMatchEndedByte, 1);
+  EXPECT_EQ(Value(0, p11), 7u);
+  Store8(B(0), kMatchEndedByte, 0);
+  EXPECT_EQ(Value(0, p11), 3u);
+  M(0).Call(slots::LobbyRecordSetup, {m});
+  EXPECT_EQ(Load8(B(0), m + kLobbySnapshot + 1), 3);
+  M(0).Call(slots::LobbySlotScan, {m});
+  EXPECT_EQ(Load8(B(0), m + kLobbySnapshot + 1), 0);
+  EXPECT_EQ(Load8(B(0), m + kLobbySnapshot + 10), 4);
+}
+
+TEST_F(LobbyManagerTest, SuspendingValuesSparesTheHandshakeAndThePeersOtherProperties) {
+  Start(1, 1);
+  const uint32_t m = Lobby(0), own = Record(0, 0);
+  CallVirtual(M(0).ctx(), B(0), kLobbyDomainHandler, kHandlerCallASlot, {0});
+  CallVirtual(M(0).ctx(), B(0), kPeerDomainHandler, kHandlerCallASlot, {0});
+  for (uint32_t k = 0; k < kLobbyProperties; ++k)
+    EXPECT_EQ(View<Property>(B(0), m + LobbyPropertyOffset(k)).suspended, k >= 21 && k <= 23 ? 0 : 1) << k;
+  for (uint32_t k = 0; k < kPeerPropertyCount; ++k)
+    EXPECT_EQ(View<Property>(B(0), PeerProperty(own, k)).suspended, k < 6 ? 1 : 0) << k;
+  CallVirtual(M(0).ctx(), B(0), kLobbyDomainHandler, kHandlerCallASlot, {1});
+  EXPECT_EQ(View<Property>(B(0), m + LobbyPropertyOffset(0)).suspended, 0);
+}
+
+TEST_F(LobbyManagerTest, TheCounterPropertyRunsFromMinusOneThroughThirtyBackToZero) {
+  Start(1, 1);
+  const uint32_t own = Record(0, 0);
+  M(0).Call(slots::PeerSlotNumberSet, {own});
+  EXPECT_EQ(Value(0, PeerProperty(own, 5)), 0u);
+  EXPECT_EQ(Peer(B(0), own).counter_advanced, 1);
+  M(0).Call(slots::PropertySetInt8, {PeerProperty(own, 5), 30});
+  M(0).Call(slots::PeerSlotNumberSet, {own});
+  EXPECT_EQ(Value(0, PeerProperty(own, 5)), 0u);
+}
+
+TEST_F(LobbyManagerTest, APeerWithoutTheLobbyStateIsWaitedForFiveSeconds) {
+  Start(2, 2);
+  const uint32_t peer = Record(kHost, 1);
+  const uint32_t now = M(kHost).Call(slots::NetTimeCachedGet).u32();
+  EXPECT_EQ(M(kHost).Call(slots::PeerLobbyStateTest, {peer}).u32(), 0u) << "not waiting";
+  Peer(B(kHost), peer).wait_flag = 1;
+  Peer(B(kHost), peer).wait_start = now - 4999;
+  EXPECT_EQ(M(kHost).Call(slots::PeerLobbyStateTest, {peer}).u32(), 0u);
+  Peer(B(kHost), peer).wait_start = now - 5000;
+  EXPECT_EQ(M(kHost).Call(slots::PeerLobbyStateTest, {peer}).u32(), 1u);
+}
+
+TEST_F(LobbyManagerTest, TheDropPropertyGoesOnlyToPeersThatKnowTheDroppedOne) {
+  Start(3, 3);
+  const uint32_t dropped = Record(kHost, 1), staying = Record(kHost, 2);
+  const uint32_t drop = PeerProperty(dropped, 4), list = dropped + kPeerProperties;
+  auto filter = [&](int i, uint32_t l, uint32_t p, uint32_t target) {
+    return M(i).Call(slots::PeerPropertySendFilter, {l, p, target}).u32();
+  };
+  EXPECT_EQ(filter(kHost, list, PeerProperty(dropped, 0), staying), 1u);
+  EXPECT_EQ(filter(kHost, list, drop, staying), 0u) << "console 2 has not told the host it knows console 1";
+  EXPECT_EQ(filter(1, Record(1, 1) + kPeerProperties, PeerProperty(Record(1, 1), 4), Record(1, 2)), 1u) << "off the host";
+  // Past the introduction a peer's own properties go to everybody.
+  Peer(B(kHost), dropped).flag_a = 0;
+  EXPECT_EQ(filter(kHost, list, PeerProperty(dropped, 6), staying), 0u);
+  Peer(B(kHost), dropped).flag_a = 1;
+  EXPECT_EQ(filter(kHost, list, PeerProperty(dropped, 6), staying), 1u);
+
+  // The host drops console 1: agreed once console 2 holds the drop.
+  EXPECT_EQ(M(kHost).Call(slots::PeerDropAgreedTest, {dropped}).u32(), 1u) << "no drop under way";
+  M(kHost).Call(slots::PropertySetBool, {drop, 1});
+  EXPECT_EQ(M(kHost).Call(slots::PeerDropAgreedTest, {dropped}).u32(), 0u);
+  M(2).Call(slots::PropertySetBool, {PeerProperty(Record(2, 1), 0), 1});
+  for (int f = 0; f < 30; ++f) Frame();
+  EXPECT_EQ(filter(kHost, list, drop, staying), 1u);
+  EXPECT_EQ(Value(2, PeerProperty(Record(2, 1), 4)), 1u);
+  EXPECT_EQ(M(kHost).Call(slots::PeerDropAgreedTest, {dropped}).u32(), 1u);
+}
+
+TEST_F(LobbyManagerTest, TheLobbyPassesWaitForThePeersToHoldTheHostsValues) {
+  Start(2, 2);
+  const uint32_t m = Lobby(kHost), peer = Record(kHost, 1);
+  auto pass_b = [&] { return M(kHost).Call(slots::LobbyPropertyPassB, {m, peer}).u32(); };
+  auto ready = [&](int i) { return M(i).Call(slots::AllPeersReadyCheck, {Lobby(i)}).u32(); };
+  auto flag_clear = [&] { return M(kHost).Call(slots::AllPeersMatchFlagClearTest, {m}).u32(); };
+  EXPECT_EQ(pass_b(), 1u);
+  EXPECT_EQ(ready(kHost), 1u);
+  EXPECT_EQ(flag_clear(), 1u);
+  // One option of the twelve, one entry of the tables, one peer's match flag.
+  M(kHost).Call(slots::PropertySetUInt8, {m + LobbyPropertyOffset(15), 9});
+  M(kHost).Call(slots::PropertySetUInt32, {m + LobbyPropertyOffset(100), 300});
+  M(kHost).Call(slots::PropertySetByteForPeer, {m + kPeerMatchFlagProperty, 1, peer});
+  EXPECT_EQ(pass_b(), 0u);
+  EXPECT_EQ(ready(kHost), 0u);
+  EXPECT_EQ(ready(1), 1u) << "a console that does not host does not wait";
+  EXPECT_EQ(flag_clear(), 0u);
+  Peer(B(kHost), peer).flag_a = 0;
+  EXPECT_EQ(flag_clear(), 1u) << "a peer not taking part is passed over";
+  Peer(B(kHost), peer).flag_a = 1;
+  for (int f = 0; f < 20; ++f) Frame();
+  EXPECT_EQ(pass_b(), 1u);
+  EXPECT_EQ(ready(kHost), 1u);
+  EXPECT_EQ(flag_clear(), 0u) << "held, but set";
+  M(kHost).Call(slots::PropertySetByteForPeer, {m + kPeerMatchFlagProperty, 0, peer});
+  for (int f = 0; f < 20; ++f) Frame();
+  EXPECT_EQ(flag_clear(), 1u);
+
+  // The tables go back to their defaults on the host only.
+  Store8(B(kHost), m + kLobbySnapshotFlag, 1);
+  M(kHost).Call(slots::SessionPropertiesReset, {m});
+  EXPECT_EQ(Value(kHost, m + LobbyPropertyOffset(100)), 0u);
+  EXPECT_EQ(Load8(B(kHost), m + kLobbySnapshotFlag), 0);
+  Store8(B(1), Lobby(1) + kLobbySnapshotFlag, 1);
+  M(1).Call(slots::SessionPropertiesReset, {Lobby(1)});
+  EXPECT_EQ(Value(1, Lobby(1) + LobbyPropertyOffset(100)), 300u);
+  EXPECT_EQ(Load8(B(1), Lobby(1) + kLobbySnapshotFlag), 0);
+}
+
+TEST_F(LobbyManagerTest, TheObjectDomainTakesTheWidthItsBlockNeedsAndKeepsALargerOne) {
+  Start(1, 1);
+  auto& h = View<LobbyHandler>(B(0), kObjectDomainHandler);
+  const uint32_t prepare = BindHost(B(0), +[](PPCContext&, uint8_t*) {});
+  Store32(B(0), kObjectDefinitionBlock, Alloc(B(0), 16));
+  Store32(B(0), Load32(B(0), kObjectDefinitionBlock) + kBlockPrepareSlot, prepare);
+  for (auto [count, bits] : {std::pair{1u, 0}, {2u, 1}, {100u, 7}, {128u, 7}, {129u, 8}}) {
+    h.index_bits = 0;
+    View<PropertyBlock>(B(0), kObjectDefinitionBlock).count = count;
+    M(0).Call(slots::NetObjectDomainPrepare, {kObjectDomainHandler});
+    EXPECT_EQ(h.index_bits, bits) << count;
+  }
+  View<PropertyBlock>(B(0), kObjectDefinitionBlock).count = 2;
+  M(0).Call(slots::NetObjectDomainPrepare, {kObjectDomainHandler});
+  EXPECT_EQ(h.index_bits, 8);
+}
+
+}  // namespace
+}  // namespace tb::test

@@ -1,0 +1,485 @@
+// The settings pages inside the game's options screens: drawn rows, the
+// pointer, sliders, back steps, the options menu's items and the game page's
+// extra rows.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "front_end_setup/later_screens.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/options_draws.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "game_hooks/settings_page_hooks.h"
+#include "game_menus/option_setters.h"
+#include "render_front/render_front.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_hooks/in_game_menu_hooks.h"
+#include "game_menus/in_game_menu.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "render_immediate/render_immediate.h"
+#include "render_text/render_text.h"
+#include "rex/cvar.h"
+#include "support/app_harness.h"
+#include "support/front_end_bench.h"
+#include "tb_hooks/host_tick.h"
+#include "tb_hooks/input_flags.h"
+#include "tb_hooks/watch_pointer.h"
+#include "tb_native_menu/custom_texts.h"
+#include "tb_native_menu/display_rows.h"
+#include "tb_native_menu/host_callbacks.h"
+#include "tb_native_menu/key_rebind.h"
+#include "tb_native_menu/page_hooks.h"
+#include "tb_native_menu/page_services.h"
+#include "tb_native_menu/settings_pages.h"
+#include "image_constants.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::menu;
+using tb::test::SettingOverride;
+
+std::string page_setting(const char* name) { return rex::cvar::GetFlagByName(name).value_or("(none)"); }
+
+class PageHooksTest : public tb::test::FrontEndBench {
+ protected:
+  void SetUp() override {
+    FrontEndBench::SetUp();
+    RecordDrawing();
+    Record(slots::DrawBox);
+    Record(slots::TextCreateSized, [this](PPCContext& c, uint8_t* b) {
+      Store32(b, c.r6.u32, static_cast<uint32_t>(6 * TextAt(c.r5.u32).size()));
+      Store32(b, c.r7.u32, 12);
+    });
+    WriteF32(kImageTwo, 2.0f);
+    ResetCustomTextsForTesting();
+    ResetPageHooksForTesting();
+    ResetSettingsPagesForTesting();
+    ResetPageServicesForTesting();
+    ResetDisplayRowsForTesting();
+    ResetKeyRebindForTesting();
+    ResetHostCallbacksForTesting();
+    SetMenuHostCallbacks({}, [this] { ++saves_; }, {});
+    PageHost().launcher_path = [] { return std::filesystem::path(); };
+    Install();
+  }
+  void TearDown() override {
+    ResetHostCallbacksForTesting();
+    ResetPageServicesForTesting();
+    ResetPageHooksForTesting();
+    ResetSettingsPagesForTesting();
+    ResetCustomTextsForTesting();
+    FrontEndBench::TearDown();
+  }
+  std::vector<std::string> Drawn() const {
+    std::vector<std::string> texts;
+    for (const auto& c : Calls("TextCreate")) texts.push_back(c.text);
+    return texts;
+  }
+  // The input hook as the options screen's update calls it.
+  bool Input() {
+    GuestFrame frame(ctx(), 16);
+    WriteU32(frame.locals(), 1);
+    ctx().r3.u64 = frame.locals();
+    const bool took = Call(slots::SettingsPageInputHook, {frame.locals()}).u32() != 0;
+    Pad(0).pressed = 0;
+    return took;
+  }
+  uint32_t WordHook(rex::GuestFunctionSlot& hook, uint32_t value) {
+    GuestFrame frame(ctx(), 16);
+    WriteU32(frame.locals(), value);
+    Call(hook, {frame.locals()});
+    return ReadU32(frame.locals());
+  }
+  int saves_ = 0;
+};
+
+TEST_F(PageHooksTest, APageDrawsItsRowsInPlaceOfTheGames) {
+  EXPECT_EQ(Call(slots::SettingsPageDrawHook).u32(), 0u);
+  EXPECT_TRUE(Drawn().empty());
+
+  SettingOverride look("tb_pad_modern_look", "true"), dead("tb_pad_deadzone", "0.25"), outer("tb_pad_outer_deadzone", "0.4");
+  CurrentSettingsPage() = kControllerPage;
+  PageInput().selected_row = 5;
+  EXPECT_EQ(Call(slots::SettingsPageDrawHook).u32(), 1u);
+  const auto texts = Drawn();
+  ASSERT_EQ(texts.size(), 16u);
+  EXPECT_EQ(texts[0], "Modern Stick Look:");
+  EXPECT_EQ(texts[1], "ON");
+  EXPECT_EQ(texts[10], "Deadzone:");
+  EXPECT_EQ(texts[11], "0.25");
+  const auto at = Calls("TextSetPosition");
+  EXPECT_FLOAT_EQ(static_cast<float>(at[14].f[1]), 88.0f + 7 * 24.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(at[11].f[0]), 315.0f);  // a slider's number right of its track
+  EXPECT_FLOAT_EQ(static_cast<float>(at[1].f[0]), 245.0f);
+  // Five sliders with track and fill, and the selected label's box.
+  const auto boxes = Calls("DrawBox");
+  ASSERT_EQ(boxes.size(), 11u);
+  const auto& label_box = boxes[6];
+  EXPECT_EQ(label_box.u(3), 0x32u);
+  EXPECT_FLOAT_EQ(static_cast<float>(label_box.f[0]), 68.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(label_box.f[1]), 88.0f + 5 * 24.0f - 2.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(label_box.f[2]), 68.0f + 6 * 9 + 4);
+  EXPECT_EQ(boxes[7].u(3), 0x3Cu);
+  EXPECT_FLOAT_EQ(static_cast<float>(boxes[8].f[2]), 275.0f);  // half of 0..0.5
+  EXPECT_FLOAT_EQ(static_cast<float>(boxes.back().f[2]), 305.0f);  // outer: past its maximum
+}
+
+TEST_F(PageHooksTest, SliderFillStaysOnItsTrack) {
+  SettingOverride outer("tb_pad_outer_deadzone", "0.4"), dead("tb_pad_deadzone", "0");
+  CurrentSettingsPage() = kControllerPage;
+  Call(slots::SettingsPageDrawHook);
+  std::vector<float> fills;
+  for (const auto& b : Calls("DrawBox"))
+    if (b.u(3) == 0xC8u) fills.push_back(static_cast<float>(b.f[2]));
+  ASSERT_EQ(fills.size(), 5u);
+  EXPECT_FLOAT_EQ(fills[3], 245.0f);  // at its minimum: no width
+  EXPECT_FLOAT_EQ(fills[4], 305.0f);  // past its maximum: the whole track
+}
+
+TEST_F(PageHooksTest, InfoRowsAreNeverHighlighted) {
+  CurrentSettingsPage() = kLanPlayPage;
+  PageInput().selected_row = 0;
+  Call(slots::SettingsPageDrawHook);
+  for (const auto& b : Calls("DrawBox")) EXPECT_NE(b.u(3), 0x32u);
+  EXPECT_EQ(Drawn()[0], "LAN PLAY");
+}
+
+TEST_F(PageHooksTest, ThePointersBandSelectsARow) {
+  CurrentSettingsPage() = kMousePage;  // nine rows, 24 apart
+  const std::pair<float, int32_t> cases[] = {{88.9f, -1}, {89.0f, 0}, {112.9f, 0}, {113.0f, 1}, {293.0f, 8}, {304.9f, 8}, {305.0f, -1}};
+  for (const auto& [y, row] : cases) {
+    Cursor(100, y);
+    EXPECT_TRUE(Input());
+    EXPECT_EQ(PageInput().selected_row, row) << y;
+  }
+  // No page: the game's own screen takes the frame.
+  CurrentSettingsPage() = kNoPage;
+  EXPECT_FALSE(Input());
+}
+
+TEST_F(PageHooksTest, ADragClampsAndSavesOnceOnRelease) {
+  SettingOverride sens("tb_mouse_sens", "1");
+  CurrentSettingsPage() = kMousePage;
+  Cursor(250, 101 + 3 * 24);
+  Pad(0).pressed = 0xA000;
+  Input();
+  EXPECT_EQ(PageInput().dragged_row, 3);
+  EXPECT_EQ(Count("PlaySoundEffect"), 1u);
+  Pad(0).held = 0x8000;
+  for (float x : {400.0f, 500.0f}) {
+    Cursor(x, 20);  // off the row: the drag goes on
+    Input();
+  }
+  EXPECT_EQ(page_setting("tb_mouse_sens"), "5.000000");
+  Cursor(100, 20);
+  Input();
+  EXPECT_EQ(page_setting("tb_mouse_sens"), "0.100000");
+  EXPECT_EQ(saves_, 0);
+  Pad(0).held = 0;
+  Input();
+  Input();
+  EXPECT_EQ(PageInput().dragged_row, -1);
+  EXPECT_EQ(saves_, 1);
+}
+
+TEST_F(PageHooksTest, LeftAndRightStepASliderAndSave) {
+  SettingOverride sens("tb_mouse_sens", "1");
+  CurrentSettingsPage() = kMousePage;
+  Cursor(100, 101 + 3 * 24);
+  Pad(0).pressed = 0x0100;
+  Input();
+  EXPECT_EQ(page_setting("tb_mouse_sens"), "1.250000");
+  Pad(0).pressed = 0x0200;
+  Input();
+  Pad(0).pressed = 0x0200;
+  Input();
+  EXPECT_EQ(page_setting("tb_mouse_sens"), "0.750000");
+  EXPECT_EQ(saves_, 3);
+}
+
+TEST_F(PageHooksTest, BackStepsBetweenPagesOrLeaves) {
+  const std::pair<int32_t, int32_t> inner[] = {{kPostProcessingPage, kDisplayPage}, {kButtonKeysPage, kMousePage},
+                                               {kMovementKeysPage, kMousePage}};
+  for (const auto& [from, to] : inner) {
+    CurrentSettingsPage() = from;
+    Pad(0).pressed = 0x4000;
+    Input();
+    EXPECT_EQ(CurrentSettingsPage(), to) << from;
+    EXPECT_EQ(ReadU32(kBackSteps), 0u) << from;
+  }
+  int leaves = 0;
+  PageHost().leave_update_page = [&] { ++leaves; };
+  for (int32_t page : {kMousePage, kControllerPage, kUpdatesPage}) {
+    WriteU32(kBackSteps, 0);
+    CurrentSettingsPage() = page;
+    Pad(0).pressed = 0x4000;
+    Input();
+    EXPECT_EQ(ReadU32(kBackSteps), 1u) << page;
+    EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u) << page;
+    EXPECT_EQ(CurrentSettingsPage(), page);  // kept until the next choice
+  }
+  EXPECT_EQ(leaves, 1);
+}
+
+TEST_F(PageHooksTest, ADoneRowLeavesThroughTheBackWords) {
+  CurrentSettingsPage() = kControllerPage;
+  Cursor(100, 101 + 7 * 24);
+  Pad(0).pressed = 0x8000;
+  Input();
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_FALSE(LeaveSettingsPages());
+}
+
+TEST_F(PageHooksTest, OptionsMenuItemsPickThePageAndTheGamesItem) {
+  EXPECT_EQ(WordHook(slots::UpdateMenuItemsHook, 4), 9u);
+  int checks = 0;
+  PageHost().start_update_check = [&] { ++checks; };
+  const struct {
+    uint32_t item, game_item;
+    int32_t page;
+  } cases[] = {{1, 2, kMousePage}, {0, 0, kMousePage}, {3, 2, kControllerPage}, {4, 2, kDisplayPage}, {5, 2, kLanPlayPage},
+               {2, 1, kLanPlayPage}, {6, 2, kNoPage}, {7, 2, kUpdatesPage}, {8, 3, kUpdatesPage}, {9, 4, kUpdatesPage},
+               {0xFFFFFFFF, 4, kUpdatesPage}};
+  for (const auto& c : cases) {
+    PageInput().selected_row = 3;
+    PageInput().dragged_row = 2;
+    EXPECT_EQ(WordHook(slots::OptionsItemChosenHook, c.item), c.game_item) << c.item;
+    EXPECT_EQ(CurrentSettingsPage(), c.page) << c.item;
+    EXPECT_EQ(PageInput().selected_row, -1);
+    EXPECT_EQ(PageInput().dragged_row, -1);
+  }
+  EXPECT_EQ(checks, 1);
+  for (const auto& [row, below] : {std::pair{9u, 1u}, {10u, 0u}}) {
+    GuestFrame frame(ctx(), 16);
+    WriteU32(frame.locals(), row);
+    EXPECT_EQ(Call(slots::PointerItemLimitHook, {frame.locals()}).u32(), below) << row;
+  }
+}
+
+class ExtraRowsTest : public PageHooksTest {
+ protected:
+  void SetUp() override {
+    PageHooksTest::SetUp();
+    WriteF32(kOptionRowsTop, 100.0f);
+    WriteF32(kOptionRowHeight, 14.0f);  // rows from 2 on 12 apart
+    for (uint32_t u = 0; u < 7; ++u)
+      for (uint32_t k = 0; k < 4; ++k) WriteU32(0x8272C500 + 16 * u + 4 * k, 300 + 10 * u + k);
+    for (rex::GuestFunctionSlot* s : {&slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit8, &slots::GetPlayerOptionBit9})
+      DoubleReturning(*s, 1);
+    DoubleReturning(slots::GetPlayerOptionBit18, 0xFFFFFFFF);
+    DoubleReturning(slots::GetPrimaryOption11, 2);
+    DoubleReturning(slots::NetPlayerNumberForUser, 0);
+  }
+  // Row i's text top: 100 + (2 + (i - 2) * 6/7) * 14.
+  float RowY(int i) { return 100.0f + (2.0f + (i - 2) * 0.85714287f) * 14.0f; }
+};
+
+TEST_F(ExtraRowsTest, RowsFromTwoOnWithoutTheLauncher) {
+  SettingOverride dot("tb_center_dot", "true"), bob("tb_view_bob", "false");
+  Cursor(100, RowY(4) + 13);
+  Call(slots::ExtraRowsDrawHook);
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"Show Crosshair:", "T322", "T320", "T322", "T330", "T332", "T340", "T342",
+                                               "T350", "T353", "Camera Bob:", "T321", "T360", "T363"}));
+  const auto boxes = Calls("DrawBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_FLOAT_EQ(static_cast<float>(boxes[0].f[1]), RowY(4) - 2.0f);
+  // Row 9's place is no row without the launcher.
+  Cursor(100, RowY(9) + 13);
+  EXPECT_EQ(ExtraRowUnderPointer(base()), -1);
+  Cursor(100, RowY(8) + 13);
+  ClearCalls();
+  Call(slots::ExtraRowsDrawHook);
+  EXPECT_EQ(ReadU32(kOptionsRow), 8u);
+}
+
+TEST_F(ExtraRowsTest, TheLauncherAddsRunSetupAgain) {
+  int setups = 0;
+  PageHost().launcher_path = [] { return std::filesystem::path("/opt/tb/launcher"); };
+  PageHost().run_setup_again = [&] { ++setups; };
+  Cursor(100, RowY(9) + 13);
+  EXPECT_EQ(ExtraRowUnderPointer(base()), 9);
+  EXPECT_EQ(WordHook(slots::ExtraRowsInputHook, 3), 0xFFFFFFFFu);
+  EXPECT_EQ(setups, 1);
+  EXPECT_EQ(saves_, 1);
+}
+
+TEST_F(ExtraRowsTest, AcceptMapsPortRowsToTheGames) {
+  SettingOverride dot("tb_center_dot", "false"), bob("tb_view_bob", "true");
+  const struct {
+    int pointer;  // -1: off every row
+    uint32_t game_row, answer;
+  } cases[] = {{3, 0, 2}, {6, 0, 5}, {8, 1, 6}, {-1, 1, 1}, {-1, 0, 0}, {-1, 5, 0xFFFFFFFF}};
+  for (const auto& c : cases) {
+    Cursor(100, c.pointer < 0 ? 320.0f : RowY(c.pointer) + 13);
+    EXPECT_EQ(WordHook(slots::ExtraRowsInputHook, c.game_row), c.answer) << c.pointer << " " << c.game_row;
+  }
+  Cursor(100, RowY(2) + 13);
+  EXPECT_EQ(WordHook(slots::ExtraRowsInputHook, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(page_setting("tb_center_dot"), "true");
+  Cursor(100, RowY(7) + 13);
+  EXPECT_EQ(WordHook(slots::ExtraRowsInputHook, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(page_setting("tb_view_bob"), "false");
+  EXPECT_EQ(saves_, 2);
+}
+
+}  // namespace
+
+namespace {
+
+class ControlsPageTest : public PageHooksTest {
+ protected:
+  void TearDown() override {
+    tb::hooks::Shared().options_page_settled = false;
+    ResetKeyRebindForTesting();
+    PageHooksTest::TearDown();
+  }
+};
+
+TEST_F(ControlsPageTest, TheBindingsListTakesThePageOnceSettled) {
+  EXPECT_EQ(Call(slots::KeyboardControlsHook).u32(), 0u);
+  EXPECT_TRUE(Drawn().empty());
+  tb::hooks::Shared().options_page_settled = true;
+  SettingOverride wheel("tb_key_y", "WheelUp,WheelDown"), fire("tb_key_rt", "LMB");
+  ctx().r31.u64 = 0x1234;
+  EXPECT_EQ(Call(slots::KeyboardControlsHook).u32(), 1u);
+  EXPECT_EQ(ctx().r31.u64, 0x1234u);
+  const auto texts = Drawn();
+  ASSERT_EQ(texts.size(), 33u);
+  EXPECT_EQ(texts[0], "Keyboard Controls");
+  EXPECT_EQ(texts[1], "Look");
+  EXPECT_EQ(texts[2], "Mouse");
+  EXPECT_EQ(texts[12], "Left Click");
+  EXPECT_EQ(texts[24], "Mouse Wheel");
+  const auto at = Calls("TextSetPosition");
+  // "Keyboard Controls" measures 102 wide: centred on 160.
+  EXPECT_FLOAT_EQ(static_cast<float>(at[0].f[0]), 109.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(at[32].f[1]), 10.5f * 15 + 54);
+  const auto bar = Calls("DrawBox");
+  ASSERT_EQ(bar.size(), 1u);
+  EXPECT_EQ(bar[0].u(3), 0x50C05050u);
+  EXPECT_FLOAT_EQ(static_cast<float>(bar[0].f[1]), 10.5f + 54 - 1.5f);
+
+  // While row 5 is captured it asks for a key.
+  BeginKeyRebind(5);
+  ClearCalls();
+  Call(slots::KeyboardControlsHook);
+  EXPECT_EQ(Drawn()[12], "Press a key");
+  EXPECT_FLOAT_EQ(static_cast<float>(Calls("DrawBox")[0].f[1]), 10.5f * 5 + 54 - 1.5f);
+}
+
+TEST_F(ControlsPageTest, TheTickHandsTheWatchTheBindingsList) {
+  tb::hooks::ResetWatchPointerForTesting();
+  tb::hooks::TickSteps().lobby(ctx(), base());
+  auto& rows = tb::hooks::WatchRebindRows();
+  ASSERT_TRUE(rows.count && rows.begin && rows.active);
+  EXPECT_EQ(rows.count(), 16);
+  rows.begin(4);
+  EXPECT_TRUE(rows.active());
+  EXPECT_EQ(rows.selected(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The in-game options page's centre-dot row.
+class CentreDotRowTest : public PageHooksTest {
+ protected:
+  void SetUp() override {
+    PageHooksTest::SetUp();
+    DoubleReturning(slots::GetMenuPlayerIndex, 0);
+    for (rex::GuestFunctionSlot* s : {&slots::MenuStickLeft, &slots::MenuStickRight}) DoubleReturning(*s, 0);
+    WriteU32(kInGameMenuPage, 3);
+  }
+  uint32_t Row(uint32_t index) {
+    GuestFrame frame(ctx(), 16);
+    WriteU32(frame.locals(), index);
+    const uint32_t handled = Call(slots::OptionsCentreDotHook, {0, frame.locals()}).u32();
+    Pad(0).pressed = 0;
+    return handled;
+  }
+};
+
+TEST_F(CentreDotRowTest, AChangeIsWrittenToTheSettingAndSaved) {
+  SettingOverride dot("tb_center_dot", "false");
+  Pad(0).pressed = 0x8000;
+  EXPECT_EQ(Row(3), 1u);
+  EXPECT_EQ(page_setting("tb_center_dot"), "true");
+  EXPECT_TRUE(CenterDotFlag());
+  EXPECT_EQ(saves_, 1);
+  EXPECT_EQ(Count("PlaySoundEffect"), 1u);
+  // Right while on: no change, no save, no sound.
+  Pad(0).pressed = 0x0100;
+  Row(3);
+  EXPECT_EQ(saves_, 1);
+  EXPECT_EQ(Count("PlaySoundEffect"), 1u);
+  // The game's rows below move up by one and stay the game's.
+  EXPECT_EQ(Row(5), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's options screens with the port's hooks as the program has them.
+class OptionsScreensWithPagesTest : public PageHooksTest {
+ protected:
+  void SetUp() override {
+    PageHooksTest::SetUp();
+    for (rex::GuestFunctionSlot* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor,
+                                      &slots::MenuStickInput, &slots::ResetModelNodesOfKind18, &slots::DrawQuadImmediate})
+      Record(*s);
+    DoubleReturning(slots::GetPrimaryVolumeA, 0);
+    DoubleReturning(slots::GetPrimaryVolumeB, 0);
+    DoubleReturning(slots::NetPlayerNumberForUser, 0);
+    for (rex::GuestFunctionSlot* s : {&slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit8, &slots::GetPlayerOptionBit9,
+                                      &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11})
+      DoubleReturning(*s, 0);
+    WriteF32(kOptionsMenuTop, 100.0f);
+    WriteF32(kOptionsMenuRowHeight, 20.0f);
+  }
+};
+
+TEST_F(OptionsScreensWithPagesTest, TheMenuShowsThePortsRowsAndOpensTheirPages) {
+  WriteU32(kOptionsMenuHighlight, static_cast<uint32_t>(-1));
+  Call(slots::OptionsMenuDraw);
+  const auto texts = Drawn();
+  // The port's list (the bench's text lookup names each id).
+  ASSERT_EQ(texts.size(), 10u);
+  EXPECT_EQ(texts[1], "T61441");
+  EXPECT_EQ(texts[7], "T61446");
+  EXPECT_EQ(texts[9], "T40294");
+
+  // The pointer on row 4 (Video Settings): the game's item 2 opens screen 35
+  // on the display page.
+  Cursor(100, ReadF32(kOptionsMenuTop) + 4.5f * ReadF32(kOptionsMenuRowHeight));
+  Pad(0).pressed = 0x8000;
+  Call(slots::OptionsMenuUpdate);
+  EXPECT_EQ(ReadU32(kOptionsMenuHighlight), 4u);
+  EXPECT_EQ(ReadU32(kRequestedScreen), 35u);
+  EXPECT_EQ(CurrentSettingsPage(), kDisplayPage);
+}
+
+TEST_F(OptionsScreensWithPagesTest, TheOptionsScreenShowsThePageOrTheGamesRows) {
+  CurrentSettingsPage() = kMousePage;
+  Call(slots::OptionsScreenDraw);
+  EXPECT_EQ(Drawn().front(), "Invert Look Up/Down:");
+  EXPECT_EQ(Count("DrawQuadImmediate"), 0u);
+  // Back on the page leaves as the screen's own back does.
+  Pad(0).pressed = 0x4000;
+  Call(slots::OptionsScreenUpdate);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
+
+  CurrentSettingsPage() = kNoPage;
+  ClearCalls();
+  Call(slots::OptionsScreenDraw);
+  EXPECT_EQ(Count("DrawQuadImmediate"), 4u);  // the two sliders
+  const auto texts = Drawn();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Show Crosshair:"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Camera Bob:"), texts.end());
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The player name into the profile and the game's rename, and the one-time
+// corrections of the game's data tables.
+#include <gtest/gtest.h>
+
+#include "consolelib/user_services.h"
+#include "rex/system/kernel_state.h"
+#include "rex/rex_app.h"
+#include "support/app_harness.h"
+#include "support/guest_bench.h"
+#include "tb_app/app_services.h"
+#include "tb_hooks/data_fixes.h"
+#include "tb_hooks/game_words.h"
+#include "local_players/player_identity.h"
+#include "tb_native_menu/player_name.h"
+#include "world_geometry/world_geometry.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::menu;
+
+TEST(PlayerName, CutAndDefault) {
+  EXPECT_EQ(PlayerNameFor(""), "User");
+  EXPECT_EQ(PlayerNameFor("Agent"), "Agent");
+  EXPECT_EQ(PlayerNameFor("ABCDEFGHIJKLMNOPQRST"), "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(PlayerNameFor("ABCDEFGHIJKLMNO"), "ABCDEFGHIJKLMNO");
+  // "é" is two bytes: one that would be cut in half goes whole.
+  EXPECT_EQ(PlayerNameFor("ABCDEFGHIJKLMN\xC3\xA9"), "ABCDEFGHIJKLMN");
+}
+
+class PlayerNameTest : public test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    hooks::ResetDataFixesForTesting();
+    user_services::Reset();
+    user_services::SetUpLocalPlayer();
+    WriteU32(hooks::kPlayerSlotTable, kSlot);
+    WriteU8(kSlot + hooks::kSlotInUse, 1);
+    WriteU32(kSlot + 1368, 0);
+    update_ = &Double(slots::UpdatePlayerIdentities);
+  }
+  void TearDown() override {
+    rex::system::set_kernel_state(nullptr);
+    hooks::ResetDataFixesForTesting();
+    user_services::Reset();
+    GuestBench::TearDown();
+  }
+  static constexpr uint32_t kSlot = 0x40200000;
+  test::CallRecorder* update_ = nullptr;
+};
+
+TEST_F(PlayerNameTest, ProfileThenTheGameAtTheNextTick) {
+  test::LogCapture log;
+  ApplyPlayerName("Bond");  // no kernel yet
+  hooks::RenameTick(ctx(), base());
+  EXPECT_EQ(update_->count(), 0u);
+  EXPECT_EQ(user_services::User(0).name, "Player");
+
+  rex::system::KernelState kernel(base());
+  rex::system::set_kernel_state(&kernel);
+  ApplyPlayerName("");
+  EXPECT_EQ(user_services::User(0).name, "User");
+  EXPECT_TRUE(log.Contains("info|krnl|TBNAME player name is now 'User'"));
+  hooks::RenameTick(ctx(), base());
+  EXPECT_EQ(update_->count(), 1u);
+
+  ApplyPlayerName("ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(user_services::User(0).name, "ABCDEFGHIJKLMNO");
+  EXPECT_TRUE(log.Contains("TBNAME player name is now 'ABCDEFGHIJKLMNO'"));
+
+  // Signed out: no profile to change, the game is still told.
+  user_services::SetUser(0, {});
+  ApplyPlayerName("Trevelyan");
+  EXPECT_EQ(user_services::User(0).name, "");
+  hooks::RenameTick(ctx(), base());
+  EXPECT_EQ(update_->count(), 2u);
+}
+
+TEST(PlayerName, SavedNameReachesTheProfileAtStart) {
+  rex::RegisterHostSettings();
+  user_services::Reset();
+  user_services::SetUpLocalPlayer();
+  {
+    test::SettingOverride name("tb_username", "Natalya");
+    ApplySavedPlayerName();
+    EXPECT_EQ(user_services::User(0).name, "Natalya");
+  }
+  test::SettingOverride none("tb_username", "");
+  ApplySavedPlayerName();
+  EXPECT_EQ(user_services::User(0).name, "User");
+  EXPECT_TRUE(Services().apply_saved_player_name);
+  user_services::Reset();
+}
+
+using GameDataCorrections = test::GuestBench;
+
+uint32_t Record(uint32_t i) { return tb::kViewRangeTable + 56 * i; }
+
+TEST_F(GameDataCorrections, RunByTheFirstFrameFixes) {
+  WriteU32(Record(0), 22u << 16);
+  hooks::FirstFrameFixes(base());
+  EXPECT_EQ(ReadU32(Record(0) + 44), 12000u);
+}
+
+TEST_F(GameDataCorrections, StageRecordsByKey) {
+  const uint32_t keys[] = {22, 23, 240, 24, 933, 0, 22};
+  for (uint32_t i = 0; i < 7; ++i) {
+    WriteU32(Record(i), keys[i] == 0 ? 0 : keys[i] << 16 | 7);  // a whole word of 0 ends the table
+    for (uint32_t o = 4; o < 56; o += 4) WriteU32(Record(i) + o, 0xAAAA0000 | o);
+  }
+  ApplyGameDataCorrections(base());
+  EXPECT_EQ(ReadU32(Record(0) + 36), 5000u);
+  EXPECT_EQ(ReadU32(Record(0) + 40), 0x09070800u);
+  EXPECT_EQ(ReadU32(Record(0) + 44), 12000u);
+  EXPECT_EQ(rex::LoadF32(base(), Record(0) + 48), 6.0f);
+  EXPECT_EQ(ReadU32(Record(0) + 4), 0xAAAA0004u) << "offsets without a write stay";
+  for (uint32_t o = 4; o < 56; o += 4) EXPECT_EQ(ReadU32(Record(1) + o), 0xAAAA0000 | o) << "key 23, +" << o;
+  // Key 240 is rewritten whole (its key too) and the walk goes on.
+  EXPECT_EQ(ReadU32(Record(2)), 0x0009000Au);
+  EXPECT_EQ(ReadU32(Record(2) + 12), (996u << 16) | 1000u);
+  EXPECT_EQ(rex::LoadF32(base(), Record(2) + 48), 2.0f);
+  EXPECT_EQ(ReadU32(Record(2) + 52), 0xB8D1B717u);
+  EXPECT_EQ(ReadU32(Record(3) + 4), (4500u << 16) | 3500u);
+  EXPECT_EQ(ReadU32(Record(3) + 48), 0xAAAA0030u) << "key 24 has no +48 write";
+  EXPECT_EQ(ReadU32(Record(4) + 40), 0x85ADCA00u);
+  EXPECT_EQ(ReadU32(Record(4) + 48), 0xAAAA0030u);
+  EXPECT_EQ(ReadU32(Record(6) + 44), 0xAAAA002Cu) << "a record after the end is not read";
+}
+
+TEST_F(GameDataCorrections, WalkStopsAfterTheLastRecord) {
+  for (uint32_t i = 0; i < 59; ++i) WriteU32(Record(i), 22u << 16);  // record 58 is the first default record
+  ApplyGameDataCorrections(base());
+  EXPECT_EQ(ReadU32(Record(57) + 44), 12000u);
+  EXPECT_EQ(ReadU32(tb::kDefaultViewTable + 44), 0u);
+}
+
+TEST_F(GameDataCorrections, DefaultRecordsAndEightByteEntries) {
+  const uint32_t keys[] = {26, 27, 426, 26u << 16};
+  for (uint32_t i = 0; i < 4; ++i) WriteU32(tb::kDefaultViewTable + 56 * i, keys[i]);
+  ApplyGameDataCorrections(base());
+  const uint32_t expected[] = {0xC37D0000, 0, 0xC37D0000, 0};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadU32(tb::kDefaultViewTable + 56 * i + 32), expected[i]) << i;
+
+  struct Run {
+    uint32_t first, count;
+    uint64_t bytes;
+  } runs[] = {{0x82CC0890, 14, 0x1000026200304000}, {0x82DCB458, 8, 0x1000026200304000},
+              {0x82CAB11C, 7, 0x10000B6200304000}};
+  for (const Run& r : runs) {
+    for (uint32_t i = 0; i < r.count; ++i) EXPECT_EQ(rex::Load64(base(), r.first + 148 * i), r.bytes) << i;
+    EXPECT_EQ(rex::Load64(base(), r.first + 148 * r.count), 0u) << "one past the run";
+    EXPECT_EQ(ReadU8(r.first + 8), 0u);
+  }
+}
+
+}  // namespace
