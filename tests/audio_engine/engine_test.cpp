@@ -232,7 +232,9 @@ TEST_F(EngineBench, CuePlaysThroughTheDeviceIntoItsFile) {
   ASSERT_EQ(ActiveOutput(), OutputMode::kDevice);
   const uint64_t start = MixedFrames();
   Slot(Prepare(0), slot::kCuePlay, {});
-  EXPECT_TRUE(WaitForMixedFrames(start + 4800, std::chrono::seconds(10)));
+  // Twice the frames the check needs: the device writes what was mixed a
+  // buffer or two earlier, and a loaded machine starts the cue late.
+  EXPECT_TRUE(WaitForMixedFrames(start + 2 * 4800, std::chrono::seconds(10)));
   StopOutput();
   SetOutputMode(OutputMode::kManual);
   unsetenv("SDL_AUDIODRIVER");
