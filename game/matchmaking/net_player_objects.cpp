@@ -257,6 +257,8 @@ TB_GUEST_FUNCTION(NetPlayerSessionFlagSet) {
 
 TB_GUEST_FUNCTION(NetPlayerNameAddr) { ctx.r3.u64 = ctx.r3.u32 + kName; }
 
+TB_GUEST_FUNCTION(NetPlayerMotionReset) { CallGuest(ctx, base, slots::NetRecordMotionReset, {ctx.r3.u32}); }
+
 TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
   const uint32_t o = ctx.r3.u32;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || !local_player(ctx, base, o) ||

@@ -13,6 +13,7 @@
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
+#include "player_control/player_view.h"
 #include "player_support/player_support.h"
 
 using namespace tb;
@@ -73,4 +74,22 @@ TB_GUEST_FUNCTION(NetPlayerInputUpdate) {
     if (CallGuest(ctx, base, slots::SigninAndJoinCheck, {user, 0}) == 0) continue;
     CallGuest(ctx, base, slots::NetUserFlagSet, {user, 1});
   }
+}
+
+TB_GUEST_FUNCTION(NetPlayerRespawn) {
+  const uint32_t o = ctx.r3.u32;
+  CallGuest(ctx, base, slots::NetRecordSpawnReset, {o});
+  Store32(base, o + kRespawnWord, 0);
+  const uint32_t index = CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0
+                             ? CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF
+                             : Load32(base, o + kPlayerIndex);
+  // The index may come from a peer: only one of the four players respawns.
+  if (index < kLocalNumbers) {
+    const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+    CallGuest(ctx, base, slots::PlayerRespawn, {});
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  }
+  const uint32_t slots_record = CallGuest(ctx, base, slots::NetRecordAddrC, {});
+  CallGuest(ctx, base, slots::SessionNumberPropertySet, {slots_record, o});
 }

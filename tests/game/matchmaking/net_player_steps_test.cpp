@@ -13,6 +13,7 @@
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "player_control/player_view.h"
 #include "player_support/player_support.h"
 
 namespace tb::test {
@@ -191,6 +192,52 @@ TEST_F(SigninJoinTest, OnlineWithoutTheSlotsFirstByteClearsItsNumbersAndAUserPas
   WriteU32(kNetIdSerial, 0);
   EXPECT_NE(Call(slots::NetLocalPlayerJoin, {5, 0x0009000000000778ull, 1, 0, 1}).u32(), 0u);
   EXPECT_EQ(ReadU32(kNetIdSerial), 0u) << "the byte after the four is not written";
+}
+
+TEST_F(NetPlayerStepsTest, ARespawnSelectsThePlayerTheRecordDrivesAndGivesItsSpawnSlotBack) {
+  const uint32_t p = Local(0);
+  auto& reset = Double(slots::NetRecordSpawnReset);
+  std::vector<uint32_t> respawned;
+  Double(slots::PlayerRespawn, [&](PPCContext&, uint8_t*) { respawned.push_back(selected_->last().r[0]); });
+  DoubleReturning(slots::NetRecordAddrC, kSlots);
+  auto& freed = Double(slots::SessionNumberPropertySet);
+  Call(slots::PropertySetUInt8, {Prop(p, kPropPlayerIndex), 3});
+  struct Case {
+    bool front_end;
+    uint32_t plain;
+    std::vector<uint32_t> respawned;
+  } cases[] = {{false, 1, {1}}, {true, 1, {3}}, {false, 7, {}}};
+  for (const auto& c : cases) {
+    FrontEnd(c.front_end);
+    WriteU32(p + kPlayerIndex, c.plain);
+    WriteU32(p + kRespawnWord, 9);
+    respawned.clear();
+    selected_->calls.clear();
+    const size_t before = freed.count();
+    Call(slots::NetPlayerRespawn, {p});
+    EXPECT_EQ(respawned, c.respawned) << c.front_end << " " << c.plain;
+    if (!c.respawned.empty()) {
+      ASSERT_EQ(selected_->count(), 2u);
+      EXPECT_EQ(selected_->calls[1].r[0], 2u) << "the current player put back";
+    } else {
+      EXPECT_EQ(selected_->count(), 0u) << "an index past the four selects nobody";
+    }
+    EXPECT_EQ(ReadU32(p + kRespawnWord), 0u);
+    EXPECT_EQ(reset.last().r[0], p);
+    ASSERT_EQ(freed.count(), before + 1);
+    EXPECT_EQ(freed.last().r[0], kSlots);
+    EXPECT_EQ(freed.last().r[1], p);
+  }
+}
+
+TEST_F(NetPlayerStepsTest, TheMotionResetIsTheRecordsOwn) {
+  const uint32_t p = Local(0), r = RemotePlayer(remote_, 9);
+  auto& motion = Double(slots::NetRecordMotionReset);
+  for (uint32_t o : {p, r}) {
+    Call(slots::NetPlayerMotionReset, {o});
+    EXPECT_EQ(motion.last().r[0], o);
+  }
+  EXPECT_EQ(motion.count(), 2u);
 }
 
 }  // namespace
