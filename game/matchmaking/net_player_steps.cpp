@@ -2,6 +2,7 @@
 // placed at their spawn points once a slot is assigned; on the front end, a
 // pad press turned into a join request.
 #include "front_end_setup/front_end_setup.h"
+#include "game_hands/hands.h"
 #include "game_main/game_main.h"
 #include "game_menus/present_players.h"
 #include "game_pads/pads.h"
