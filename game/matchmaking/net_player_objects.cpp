@@ -18,6 +18,7 @@
 #include "net_replication/id_maps.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
+#include "net_transport/bit_stream.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
@@ -131,6 +132,13 @@ TB_GUEST_FUNCTION(NetPlayerTableCreate) {
   // The definitions every block is bound to, built once before the first is.
   CallGuest(ctx, base, slots::NetPlayerPropertyDefinitionsInit,
             {kNetPlayerDefinitions, Load32(base, kNetPlayerDefinitionsHeader)});
+  // The object domain sized its index width at start-up, before these
+  // existed: with no width every property would name definition 0.
+  if (const uint32_t count = View<PropertyBlock>(base, kNetPlayerDefinitions).count; count > 1) {
+    auto& handler = View<LobbyHandler>(base, kObjectDomainHandler);
+    const int32_t bits = static_cast<int32_t>(bitstream::BitsNeededUnsigned(count - 1));
+    if (bits > handler.index_bits) handler.index_bits = bits;
+  }
   const uint32_t table = CallGuest(ctx, base, slots::GameAlloc, {kNetPlayerTableBytes});
   if (table == 0) {
     Store32(base, kNetPlayerTableWord, 0);
@@ -248,6 +256,8 @@ TB_GUEST_FUNCTION(NetPlayerSessionFlagSet) {
 }
 
 TB_GUEST_FUNCTION(NetPlayerNameAddr) { ctx.r3.u64 = ctx.r3.u32 + kName; }
+
+TB_GUEST_FUNCTION(NetPlayerMotionReset) { CallGuest(ctx, base, slots::NetRecordMotionReset, {ctx.r3.u32}); }
 
 TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
   const uint32_t o = ctx.r3.u32;

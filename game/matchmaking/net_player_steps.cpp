@@ -1,6 +1,8 @@
 // The network players' per-frame step: during play, this console's players
 // placed at their spawn points once a slot is assigned; on the front end, a
 // pad press turned into a join request.
+#include "front_end_setup/front_end_setup.h"
+#include "game_hands/hands.h"
 #include "game_main/game_main.h"
 #include "game_menus/present_players.h"
 #include "game_pads/pads.h"
@@ -13,10 +15,20 @@
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
+#include "player_control/player_record.h"
+#include "player_control/player_view.h"
+#include "player_hands/hand_block.h"
 #include "player_support/player_support.h"
 
 using namespace tb;
 using namespace tb::netplayer;
+
+namespace {
+// A remote player's ammunition of this type: none while its hand 0 is empty,
+// else plenty; the owner keeps the real count.
+constexpr int32_t kMirroredAmmoType = 10;
+constexpr uint32_t kMirroredAmmo = 999;
+}  // namespace
 
 namespace {
 
@@ -73,4 +85,50 @@ TB_GUEST_FUNCTION(NetPlayerInputUpdate) {
     if (CallGuest(ctx, base, slots::SigninAndJoinCheck, {user, 0}) == 0) continue;
     CallGuest(ctx, base, slots::NetUserFlagSet, {user, 1});
   }
+}
+
+TB_GUEST_FUNCTION(NetPlayerRespawn) {
+  const uint32_t o = ctx.r3.u32;
+  CallGuest(ctx, base, slots::NetRecordSpawnReset, {o});
+  Store32(base, o + kRespawnWord, 0);
+  const uint32_t index = CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0
+                             ? CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF
+                             : Load32(base, o + kPlayerIndex);
+  // The index may come from a peer: only one of the four players respawns.
+  if (index < kLocalNumbers) {
+    const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+    CallGuest(ctx, base, slots::PlayerRespawn, {});
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  }
+  const uint32_t slots_record = CallGuest(ctx, base, slots::NetRecordAddrC, {});
+  CallGuest(ctx, base, slots::SessionNumberPropertySet, {slots_record, o});
+}
+
+TB_GUEST_FUNCTION(NetPlayerRemoteMirror) {
+  const uint32_t o = ctx.r3.u32;
+  if ((CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) & 0xFF) == 0 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 ||
+      CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0)
+    return;
+  const uint32_t index = Load32(base, o + kPlayerIndex);
+  // The index is a copy of a replicated property: only the four records.
+  const uint32_t p = index < kLocalNumbers ? Load32(base, kPlayerRecords + 4 * index) : 0;
+  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  if (index < kLocalNumbers) CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+  if (p != 0 && View<PlayerRecord>(base, p).body_object.get() != 0) {
+    for (auto [hand, k] : {std::pair{1u, kPropHand1Item}, std::pair{0u, kPropHand0Item}}) {
+      const uint32_t v = CallVirtual(ctx, base, NetPlayerProperty(o, k), kPropertyValueSlot) & 0xFF;
+      const uint32_t held = CallGuest(ctx, base, slots::PlayerHandWord, {hand}) & 0xFF;
+      const uint32_t coming = CallGuest(ctx, base, slots::MatchmakingPlayerHelper, {hand, 0}) & 0xFF;
+      if (v != held && v != coming) CallGuest(ctx, base, slots::HandStartAction, {hand, v});
+    }
+    auto& hand0 = hands::Hand(base, p, 0);
+    const bool empty = (CallGuest(ctx, base, slots::PlayerHandWord, {0}) & 0xFF) == 3 && hand0.state == 0 &&
+                       (CallVirtual(ctx, base, NetPlayerProperty(o, kPropHand0State), kPropertyValueSlot) & 0xFF) == 0;
+    if (empty) hand0.rounds = 0;
+    Store32(base, hands::AmmoPoolAddress(p, kMirroredAmmoType), empty ? 0 : kMirroredAmmo);
+    const bool flag = (CallVirtual(ctx, base, NetPlayerProperty(o, kPropLocalPublish), kPropertyValueSlot) & 0xFF) != 0;
+    CallGuest(ctx, base, slots::AddPlayerScoreValue, {static_cast<uint32_t>(flag ? -2 : 2), 0});
+  }
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
 }

@@ -94,6 +94,26 @@ TB_DECLARE_GUEST(NetPlayerLocalPublish, 0)
 TB_DECLARE_GUEST(NetPlayerReadinessCheck, 0)
 TB_DECLARE_GUEST(NetPlayerStateUpdateB, 0)
 TB_DECLARE_GUEST(NetPlayerNameAddr, 0)
+// (object): its motion reset, so the next placement snaps.
+TB_DECLARE_GUEST(NetPlayerMotionReset, 0)
+// (object): the player it drives respawned and its spawn slot given back.
+TB_DECLARE_GUEST(NetPlayerRespawn, 0)
+// (object): a remote player's replicated hands, flag and ammunition rule
+// copied into the game's player it drives.
+TB_DECLARE_GUEST(NetPlayerRemoteMirror, 0)
+// Neighbours of the respawn and the motion reset, built by their owners.
+// (object): velocity, catch-up and history of the object's motion reset.
+TB_DECLARE_GUEST(NetRecordMotionReset, 0)
+// (object): spawn timers reset (local, or asked by its byte), then its snap.
+TB_DECLARE_GUEST(NetRecordSpawnReset, 0)
+// () -> the spawn-slot record of the session.
+TB_DECLARE_GUEST(NetRecordAddrC, 0)
+// (spawn-slot record, object): in a session, the object's spawn slots freed.
+TB_DECLARE_GUEST(SessionNumberPropertySet, 0)
+// (hand, 0) -> the item the current player's hand will hold.
+TB_DECLARE_GUEST(MatchmakingPlayerHelper, 0)
+// (delta, flag byte): the current player's three-level value moved within 0..2.
+TB_DECLARE_GUEST(AddPlayerScoreValue, 0)
 
 // Creation: (user, user id as r4, flag, name or 0) -> a local player, or 0
 // when all 36 are in use; its local number -1 past four.

@@ -13,6 +13,9 @@
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "player_control/player_view.h"
+#include "player_hands/hand_block.h"
+#include "game_hands/hands.h"
 #include "player_support/player_support.h"
 
 namespace tb::test {
@@ -191,6 +194,96 @@ TEST_F(SigninJoinTest, OnlineWithoutTheSlotsFirstByteClearsItsNumbersAndAUserPas
   WriteU32(kNetIdSerial, 0);
   EXPECT_NE(Call(slots::NetLocalPlayerJoin, {5, 0x0009000000000778ull, 1, 0, 1}).u32(), 0u);
   EXPECT_EQ(ReadU32(kNetIdSerial), 0u) << "the byte after the four is not written";
+}
+
+TEST_F(NetPlayerStepsTest, ARespawnSelectsThePlayerTheRecordDrivesAndGivesItsSpawnSlotBack) {
+  const uint32_t p = Local(0);
+  auto& reset = Double(slots::NetRecordSpawnReset);
+  std::vector<uint32_t> respawned;
+  Double(slots::PlayerRespawn, [&](PPCContext&, uint8_t*) { respawned.push_back(selected_->last().r[0]); });
+  DoubleReturning(slots::NetRecordAddrC, kSlots);
+  auto& freed = Double(slots::SessionNumberPropertySet);
+  Call(slots::PropertySetUInt8, {Prop(p, kPropPlayerIndex), 3});
+  struct Case {
+    bool front_end;
+    uint32_t plain;
+    std::vector<uint32_t> respawned;
+  } cases[] = {{false, 1, {1}}, {true, 1, {3}}, {false, 7, {}}};
+  for (const auto& c : cases) {
+    FrontEnd(c.front_end);
+    WriteU32(p + kPlayerIndex, c.plain);
+    WriteU32(p + kRespawnWord, 9);
+    respawned.clear();
+    selected_->calls.clear();
+    const size_t before = freed.count();
+    Call(slots::NetPlayerRespawn, {p});
+    EXPECT_EQ(respawned, c.respawned) << c.front_end << " " << c.plain;
+    if (!c.respawned.empty()) {
+      ASSERT_EQ(selected_->count(), 2u);
+      EXPECT_EQ(selected_->calls[1].r[0], 2u) << "the current player put back";
+    } else {
+      EXPECT_EQ(selected_->count(), 0u) << "an index past the four selects nobody";
+    }
+    EXPECT_EQ(ReadU32(p + kRespawnWord), 0u);
+    EXPECT_EQ(reset.last().r[0], p);
+    ASSERT_EQ(freed.count(), before + 1);
+    EXPECT_EQ(freed.last().r[0], kSlots);
+    EXPECT_EQ(freed.last().r[1], p);
+  }
+}
+
+TEST_F(NetPlayerStepsTest, TheMotionResetIsTheRecordsOwn) {
+  const uint32_t p = Local(0), r = RemotePlayer(remote_, 9);
+  auto& motion = Double(slots::NetRecordMotionReset);
+  for (uint32_t o : {p, r}) {
+    Call(slots::NetPlayerMotionReset, {o});
+    EXPECT_EQ(motion.last().r[0], o);
+  }
+  EXPECT_EQ(motion.count(), 2u);
+}
+
+TEST_F(NetPlayerStepsTest, ARemotePlayersHandsFlagAndAmmunitionReachThePlayerItDrives) {
+  constexpr uint32_t kRecord = 0x5E500000;
+  const uint32_t p = Local(0), r = RemotePlayer(remote_, 8);
+  WriteU32(kPlayerRecords + 4, kRecord);
+  WriteU32(kRecord + 428, 0x5E508000);  // a body
+  for (uint32_t o : {p, r}) WriteU32(o + kPlayerIndex, 1);
+  uint32_t coming_1 = 7;
+  Double(slots::PlayerHandWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? 3 : 4; });
+  Double(slots::MatchmakingPlayerHelper, [&](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? 3 : coming_1; });
+  auto& started = Double(slots::HandStartAction);
+  auto& score = Double(slots::AddPlayerScoreValue);
+  auto put = [&](uint32_t k, uint8_t v) { WriteU8(Prop(r, k) + kPropertyValueAt + kValueBytesAt, v); };
+  put(kPropHand1Item, 7);
+  put(kPropHand0Item, 3);
+  put(kPropHand0State, 0);
+  put(kPropLocalPublish, 1);
+  Call(slots::NetPlayerRemoteMirror, {p});
+  EXPECT_EQ(score.count(), 0u) << "a local player is its own";
+  WriteU32(hands::AmmoPoolAddress(kRecord, 10), 40);
+  WriteU32(kRecord + hands::kHandBlocks + 52, 6);
+  Call(slots::NetPlayerRemoteMirror, {r});
+  EXPECT_EQ(started.count(), 0u) << "hand 1 already switches to 7 and hand 0 holds 3";
+  EXPECT_EQ(ReadU32(kRecord + hands::kHandBlocks + 52), 0u) << "item 3 idle without the flag: unloaded";
+  EXPECT_EQ(ReadU32(hands::AmmoPoolAddress(kRecord, 10)), 0u);
+  ASSERT_EQ(score.count(), 1u);
+  EXPECT_EQ(static_cast<int32_t>(score.last().r[0]), -2);
+  ASSERT_GE(selected_->count(), 2u);
+  EXPECT_EQ(selected_->calls[selected_->count() - 2].r[0], 1u);
+  EXPECT_EQ(selected_->last().r[0], 2u) << "the current player put back";
+  coming_1 = 5;
+  put(kPropHand0State, 1);
+  put(kPropLocalPublish, 0);
+  Call(slots::NetPlayerRemoteMirror, {r});
+  ASSERT_EQ(started.count(), 1u);
+  EXPECT_EQ(started.last().r[0], 1u);
+  EXPECT_EQ(started.last().r[1], 7u);
+  EXPECT_EQ(ReadU32(hands::AmmoPoolAddress(kRecord, 10)), 999u);
+  EXPECT_EQ(static_cast<int32_t>(score.last().r[0]), 2);
+  // A copied index past the four reaches no record.
+  WriteU32(r + kPlayerIndex, 9);
+  Call(slots::NetPlayerRemoteMirror, {r});
+  EXPECT_EQ(score.count(), 2u);
 }
 
 }  // namespace

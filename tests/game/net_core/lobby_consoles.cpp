@@ -76,8 +76,10 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
   Double(slots::PoolAlloc, alloc);
   for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::SessionIdListRemove,
                   &slots::MembershipListCountGet, &slots::ReplicaListsFrame, &slots::LocalIndexTableClear,
-                  &slots::NetPlayerTableCreate, &slots::PeerConnectStep, &slots::NetObjectMapFind})
+                  &slots::PeerConnectStep})
     Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  if (!net_players_)
+    for (auto* s : {&slots::NetPlayerTableCreate, &slots::NetObjectMapFind}) Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   for (auto* s : {&slots::VoiceStart, &slots::VoiceFrameUpdate}) Double(*s);
   Double(slots::LobbyStateCatchUp, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   InstallFunctionTable();
@@ -92,6 +94,7 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
     m.Call(slots::NetStaticInit);
     WriteSharedObjectHandlerClass(b, BindHost(b, +[](PPCContext&, uint8_t*) {}));
     netconsoles::StartTransport(m);
+    BeforeNetwork(i);
     ASSERT_FALSE(m.Call(slots::LobbyManagerInit).stopped);
     m.Call(slots::TransportFillerMakerSet, {0, 0});
     m.Call(slots::MessageClassSet,

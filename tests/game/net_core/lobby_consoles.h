@@ -29,6 +29,11 @@ class LobbyConsolesTest : public NetConsolesTest {
   uint32_t Lobby(int i);
   // Console i's record of console j (its own when i == j).
   uint32_t Record(int i, int j) { return records_[i][j]; }
+  // Console i's memory, just before its network starts.
+  virtual void BeforeNetwork(int) {}
+
+  // The network players' table and object map run as built (else doubles).
+  bool net_players_ = false;
 
   int fail_allocations_ = 0;
   std::map<int, std::map<int, uint32_t>> records_;
