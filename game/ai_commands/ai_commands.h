@@ -461,8 +461,6 @@ TB_DECLARE_GUEST(CreateStageScriptRunners, 0)
 TB_DECLARE_GUEST(TickStageScriptRunners, 0x82130240)
 
 // --- stage start and end ---
-// First-stage start-up of the command lists.
-TB_DECLARE_GUEST(AiStartupStep, 0)
 TB_DECLARE_GUEST(ResetAiRecordTable, 0x82135E60)
 TB_DECLARE_GUEST(ResetAiGlobals, 0x821309A8)
 // (stage) -> the stage's body models loaded.

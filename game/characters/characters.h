@@ -347,7 +347,7 @@ TB_DECLARE_GUEST(CharacterModelAttachPart, 0x82118870)
 TB_DECLARE_GUEST(PickHeadForBody, 0x821361E0)
 // (body) -> a random head for it, -1 when the list is empty.
 TB_DECLARE_GUEST(RandomHeadForBody, 0x82136298)
-// First stage start: the lengths of the head and body lists.
+// First stage start: the lengths of the head and body lists (also known as AiStartupStep).
 TB_DECLARE_GUEST(CountHeadLists, 0x82136550)
 // (f1 scale): every character's time scale ramps there.
 TB_DECLARE_GUEST(SetCharacterAnimTimeScale, 0x8211DF88)

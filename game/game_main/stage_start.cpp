@@ -44,7 +44,7 @@ TB_GUEST_FUNCTION(FirstStageStart) {
   TB_CALL(FrameClockReset);
   TB_CALL(EffectMatrixReset);
   TB_CALL(CharacterTablesStartEntry);
-  TB_CALL(AiStartupStep);
+  TB_CALL(CountHeadLists);
   TB_CALL(StageDefaultsInit);
   TB_CALL(InitFrontEndState);
   // The console library's running count, read straight from its kernel record.

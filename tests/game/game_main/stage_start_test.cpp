@@ -40,7 +40,7 @@ class FirstStageStartTest : public tb::test::GuestBench {
   }
   void WatchSteps() {
     log_.Watch(*this, {&s::LoadAllTextBanks, &s::ResetPlayerStatFloats, &s::FrameClockReset,
-                       &s::EffectMatrixReset, &s::CharacterTablesStartEntry, &s::AiStartupStep, &s::StageDefaultsInit,
+                       &s::EffectMatrixReset, &s::CharacterTablesStartEntry, &s::CountHeadLists, &s::StageDefaultsInit,
                        &s::InitFrontEndState, &s::StageStart});
   }
   CallLog log_;
@@ -51,10 +51,26 @@ TEST_F(FirstStageStartTest, StepsRunInOrderAndSeedFromTheRunningCount) {
   log_.Watch(*this, s::SeedRandom, {});
   Call(s::FirstStageStart);
   EXPECT_EQ(log_.names(), (std::vector<std::string>{"LoadAllTextBanks", "ResetPlayerStatFloats", "FrameClockReset",
-                                                    "EffectMatrixReset", "CharacterTablesStartEntry", "AiStartupStep",
+                                                    "EffectMatrixReset", "CharacterTablesStartEntry", "CountHeadLists",
                                                     "StageDefaultsInit", "InitFrontEndState", "SeedRandom",
                                                     "StageStart"}));
   EXPECT_EQ(log_.Calls("SeedRandom")[0].r[0], 0x12345678u);
+}
+
+TEST_F(FirstStageStartTest, TheHeadAndBodyListsAreCountedOnce) {
+  WatchSteps();
+  rex::ClearDouble(s::CountHeadLists);
+  log_.Watch(*this, s::SeedRandom, {});
+  const std::pair<uint32_t, uint32_t> lists[] = {
+      {tb::kRandomBodyList, 3}, {tb::kCyclingHeadList, 0}, {tb::kFixedHeadList, 2}};
+  for (const auto& [list, n] : lists) {
+    for (uint32_t i = 0; i < n; ++i) WriteU32(list + 4 * i, i);
+    WriteU32(list + 4 * n, 0xFFFFFFFF);
+  }
+  Call(s::FirstStageStart);
+  EXPECT_EQ(ReadU32(tb::kRandomBodyCountWord), 3u);
+  EXPECT_EQ(ReadU32(tb::kCyclingHeadCountWord), 0u);
+  EXPECT_EQ(ReadU32(tb::kFixedHeadCountWord), 2u);
 }
 
 TEST_F(FirstStageStartTest, TheSeedReachesTheSharedGenerator) {
