@@ -62,7 +62,7 @@ struct Flight {
     rex::SetCurrentGuestBase(base);
     for (auto* s : {&slots::StageStateTick, &slots::CompactRoomLists, &slots::GetCurrentPlayerIndex,
                     &slots::PlayerOrdinal, &slots::MatrixMultiplyRepeat, &slots::ObjectMatrixStep, &slots::PlaceObject,
-                    &slots::ObjectColourRefresh, &slots::ProximityItemTrigger, &slots::ModelRefreshSubtreeSelectors,
+                    &slots::ObjectLightColourStep, &slots::ObjectFloatStep, &slots::ModelRefreshSubtreeSelectors,
                     &slots::ModelInstanceQuery, &slots::RandomInt})
       rex::SetDouble(*s, nothing);
     rex::SetDouble(slots::CountPlayers, one);

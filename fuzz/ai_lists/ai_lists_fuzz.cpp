@@ -126,9 +126,9 @@ void install_stand_ins() {
         &slots::CharacterDropAttachedObjects, &slots::CharacterResetAction, &slots::CharacterStartAttackA,
         &slots::CharacterStartAttackB, &slots::CharacterStartAttackInPlace, &slots::CharacterStartAttackToSide,
         &slots::StartAction19, &slots::CharacterReturnToStand, &slots::CharacterTakeHit, &slots::DamageObject,
-        &slots::MoveObjectToPlacement, &slots::NormalizeVectorParts, &slots::ObjectCollectStep,
+        &slots::SetObjectPose, &slots::NormalizeVectorParts, &slots::ObjectCollectStep,
         &slots::ObjectDestroyedTest, &slots::ObjectStateRequestAi, &slots::ObjectStateRequestNet,
-        &slots::StartAction16, &slots::StartStageStateA, &slots::StopStageStateA, &slots::AttachChildPosition,
+        &slots::CharacterStartDisarmedPose, &slots::StartStageStateA, &slots::StopStageStateA, &slots::AttachChildPosition,
         &slots::ReleaseAttachedObject, &slots::DeactivatePosition, &slots::UpdatePositionRooms,
         &slots::ActiveListRemove, &slots::ClearPositionFlag4, &slots::DetachPositionFromParent, &slots::PlaceObject,
         &slots::PlayerHandWord}) {

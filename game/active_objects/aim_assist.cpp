@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(AimAssistStep) {
     at -= 4;
     const uint32_t thing = Load32(base, at);
     if (thing == 0 || !is_candidate(ctx, base, thing)) continue;
-    if (CallGuest(ctx, base, slots::CharacterAimShape, {thing, p, q, r}) == 0) continue;
+    if (CallGuest(ctx, base, slots::CharacterAimPoint, {thing, p, q, r}) == 0) continue;
     CallGuest(ctx, base, slots::AimTargetRating, {thing, p, q, r, out});
     const float rating = static_cast<float>(ctx.f1.f64);
     if (rating > best_rating) {

@@ -460,8 +460,8 @@ void ObjectMotionStep(ObjectFrame& f) {
   if (!moved) return;
   CallGuest(ctx, base, slots::ObjectMatrixStep, {f.object});
   CallGuest(ctx, base, slots::PlaceObject, {f.object});
-  CallGuest(ctx, base, slots::ObjectColourRefresh, {f.thing, f.object + 124});
-  CallGuest(ctx, base, slots::ProximityItemTrigger, {f.object + 88});
+  CallGuest(ctx, base, slots::ObjectLightColourStep, {f.thing, f.object + 124});
+  CallGuest(ctx, base, slots::ObjectFloatStep, {f.object + 88});
 }
 
 }  // namespace tb

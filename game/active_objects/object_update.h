@@ -12,7 +12,6 @@ namespace tb {
 
 // Image constants of the object update (placeholders until their addresses
 // are known).
-inline constexpr uint32_t kImageProximityTrigger = kUnplacedBase + 0xBC04;  // squared distance
 inline constexpr uint32_t kImageImpact = kUnplacedBase + 0xBC08;            // landing damage base, item 86 reaction
 inline constexpr uint32_t kImageContact = kUnplacedBase + 0xBC0C;           // item 86 contact damage
 inline constexpr uint32_t kImageLift = kUnplacedBase + 0xBC10;              // ground lift, landing damage spread

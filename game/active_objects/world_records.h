@@ -187,6 +187,7 @@ inline constexpr uint32_t kBuiltinSequence0 = 0x82424BE8;
 inline constexpr uint32_t kSceneSequenceBData = 0x82425F80;
 inline constexpr uint32_t kSceneSequenceAData = 0x82425FC8;
 inline constexpr uint32_t kArmedProximityItems = 0x82F308F0;  // 30 words
+inline constexpr uint32_t kImageProximityTrigger = 0x82004590;  // image float: squared trigger distance
 inline constexpr uint32_t kAttachmentSlots = 0x82F30968;        // 40 records, +0 = 1 free
 inline constexpr uint32_t kSpawnSlots8 = kUnplacedBase + 0xF3C400;          // 30 records of 140 bytes
 inline constexpr uint32_t kSpawnSlots8Next = kUnplacedBase + 0xF3A004;

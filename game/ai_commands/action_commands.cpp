@@ -185,7 +185,7 @@ TB_GUEST_FUNCTION(TryStartAction16) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::StartAction16, {c});
+  CallGuest(ctx, base, slots::CharacterStartDisarmedPose, {c});
   ctx.r3.u64 = 1;
 }
 

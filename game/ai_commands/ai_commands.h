@@ -343,7 +343,7 @@ TB_DECLARE_GUEST(CharacterStartReaction, 0x82127E20)
 // The action handlers knew it as CharacterStopToIdle.
 TB_DECLARE_GUEST(CharacterReturnToStand, 0x82127808)
 TB_DECLARE_GUEST(CharacterStartHoldPose, 0x82127970)
-// (record): lets go of the held objects for good (action 16).
+// (record): lets go of the held objects for good (action 16; also known as StartAction16).
 TB_DECLARE_GUEST(CharacterStartDisarmedPose, 0x82127F08)
 // (record, side 0/1).
 TB_DECLARE_GUEST(CharacterStartSidestep, 0x82128320)
@@ -478,8 +478,8 @@ TB_DECLARE_GUEST(EnsureBodyModelLoaded, 0x82135EA8)
 // (character, a, b) -> 1 when free: standing with +48 a, +52 b.
 // (character, model number, argument byte) -> 1 when an object was made and dropped.
 TB_DECLARE_GUEST(CharacterDropNewObject, 0)
-TB_DECLARE_GUEST(TryStartAction16, 0)
-TB_DECLARE_GUEST(StartAction16, 0)
+// (character) -> 1 when free: the disarmed pose (action 16) started.
+TB_DECLARE_GUEST(TryStartAction16, 0x8212B8B8)
 // (character) -> 1 when the attack in place (action 9) / toward a side (action 10) started.
 TB_DECLARE_GUEST(AiTryAttackInPlace, 0x82123828)
 TB_DECLARE_GUEST(AiTryAttackToSide, 0x82123920)

@@ -219,7 +219,7 @@ AiNext move_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
     ctx.f1.f64 = LoadF32(base, instance + kInstanceScale);
     CallGuest(ctx, base, slots::MatrixScale3x3, {matrix});
   }
-  CallGuest(ctx, base, slots::MoveObjectToPlacement, {object, pad, matrix, Load32(base, pad + 40)});
+  CallGuest(ctx, base, slots::SetObjectPose, {object, pad, matrix, Load32(base, pad + 40)});
   CallGuest(ctx, base, slots::PlaceObject, {object});
   return AiAdvance(run, 4);
 }

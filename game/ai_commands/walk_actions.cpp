@@ -320,7 +320,7 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
     if (first < F(base, kConstA80)) first += frames;
     ctx.f1.f64 = current > first ? frames : first;
     ctx.f2.f64 = F(base, kPlayOnTicks);
-    CallGuest(ctx, base, slots::AnimPlayToFrame, {model});
+    CallGuest(ctx, base, slots::AnimRampSpeedToFrame, {model});
     stop_to_idle(ctx, base, chr);
     return;
   }

@@ -8,8 +8,6 @@
 TB_DECLARE_GUEST(LoadCharacterModelFiles, 0x8211DB38)
 
 TB_DECLARE_GUEST(ResetModelPoolWords, 0x82118908)
-// Stage set-up step of the character module.
-TB_DECLARE_GUEST(AiFrameStartStep, 0)
 // Stage unload: the characters' position records leave the active list.
 TB_DECLARE_GUEST(CharacterSlotsCleanup, 0x82120E78)
 // (model record, kind) -> the first node of that kind after the first node, or 0.
@@ -116,7 +114,8 @@ TB_DECLARE_GUEST(AnimBeginPlayback, 0x8211D430)
 TB_DECLARE_GUEST(AnimAdvance, 0x8211D7C0)
 // (model, f1 current frame, f2 previous slot's frame).
 TB_DECLARE_GUEST(AnimSetFrames, 0x8211B4A0)
-// (model, f1 target frame, f2 duration): a speed ramp that reaches the frame.
+// (model, f1 target frame, f2 duration): a speed ramp that reaches the frame (also known as
+// AnimPlayToFrame).
 TB_DECLARE_GUEST(AnimRampSpeedToFrame, 0x8211B278)
 
 // Root motion.
@@ -270,10 +269,6 @@ TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)
 TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)
 // (model) -> the animation record it plays, 0 when none.
 TB_DECLARE_GUEST(AnimCurrentAnimation, 0)
-// (model, f1 frame, f2 ticks): the animation runs on to the frame within the time.
-TB_DECLARE_GUEST(AnimPlayToFrame, 0)
-// (position record, model, ground position, room, AI list, f1 facing).
-TB_DECLARE_GUEST(PlaceCharacterInSlot, 0)
 
 // (animated model, f1 target, f2 duration): the blend value's ramp, at once
 // for duration zero.

@@ -209,9 +209,6 @@ inline constexpr uint32_t kDebugForcedAnim = 0x830612DC;  // six words cleared a
 // Slots and the record.
 // (count): count + 10 free slots from the stage pool.
 TB_DECLARE_GUEST(AllocCharacterSlots, 0x82120F78)
-// (position, centre out, two x values out, two heights out) -> 0 when the
-// character cannot be aimed at, else its aim shape is written.
-TB_DECLARE_GUEST(CharacterAimShape, 0)
 // (record, hand) -> the position of the object held in that hand, or 0.
 TB_DECLARE_GUEST(CharacterHeldItem, 0x82120290)
 // (position, out radius, out low, out height).
@@ -283,21 +280,21 @@ TB_DECLARE_GUEST(AiCommand90Step, 0)
 TB_DECLARE_GUEST(AiCommand8FStep, 0x8211DE08)
 
 // Engage test, watchers and travel point.
-// (record) -> 1 when the character starts its held-item animation for command 0x11.
-TB_DECLARE_GUEST(AiCommand11Step, 0)
+// (record) -> 1 when the character starts its in-place attack for command 0x11 (also known as
+// CharacterAiTargetHelper).
+TB_DECLARE_GUEST(AiCommand11Step, 0x82123730)
 // (record, kind): nearby characters that can see it note its id.
 TB_DECLARE_GUEST(CharacterNotifyWatchers, 0)
 // (record, out): where the character is along its current straight move.
 TB_DECLARE_GUEST(CharacterTravelPoint, 0)
 // (record, hand) -> the object held in that hand when its item may be used, else 0.
 TB_DECLARE_GUEST(CharacterHeldItemUse, 0x821202A0)
-// (record, 0) -> started: the held-item animation.
-TB_DECLARE_GUEST(CharacterStartHeldItemAnim, 0)
 // (watcher, point, triangle) -> 1 when the watcher can see the point.
 TB_DECLARE_GUEST(CharacterCanSeePoint, 0x82122FC8)
 
 // Geometry and visibility tests.
-// (position, out point, out pair a, out pair b) -> 1 when the aim point is usable.
+// (position, out point, out pair a (x values), out pair b (heights)) -> 1 when the aim point is
+// usable (also known as CharacterAimShape).
 TB_DECLARE_GUEST(CharacterAimPoint, 0)
 // (origin, direction, out): where the ray crosses the last wall hit.
 TB_DECLARE_GUEST(LastHitWallCrossing, 0x82121C20)
@@ -329,9 +326,10 @@ TB_DECLARE_GUEST(FindCharacterSlotById, 0x82120230)
 // Creation and slots.
 // (model, start point, -, triangle, AI list, f1 heading) -> the new position, 0 when none.
 TB_DECLARE_GUEST(CharacterSpawnPlacement, 0x82120E20)
-// (position, model, start point, -, triangle, AI list, f1 heading) -> the position, 0 with no free slot.
+// (position, model, start point, -, triangle, AI list, f1 heading) -> the position, 0 with no free slot
+// (also known as PlaceCharacterInSlot).
 TB_DECLARE_GUEST(CreateCharacterRecord, 0x82120B38)
-// Stage set-up: ids from 5000, no slots, the AI globals reset.
+// Stage set-up: ids from 5000, no slots, the AI globals reset (also known as AiFrameStartStep).
 TB_DECLARE_GUEST(ResetCharacterGlobals, 0x82120F10)
 // First-stage start-up: the animation measures worked out.
 TB_DECLARE_GUEST(CharacterTablesStartEntry, 0x82120F08)
@@ -455,7 +453,8 @@ TB_DECLARE_GUEST(CharacterCanSeePlayer, 0x82122E28)
 // (character) -> non-zero when the current player can see the character.
 TB_DECLARE_GUEST(PlayerCanSeeCharacter, 0x82123080)
 TB_DECLARE_GUEST(CharacterTwoLegClear, 0x82124CB0)
-// (character, r4) -> the attack in place (action 9) / toward side r4 (action 10).
+// (character, r4) -> the attack in place (action 9; also known as CharacterStartHeldItemAnim) /
+// toward side r4 (action 10).
 TB_DECLARE_GUEST(CharacterStartAttackInPlace, 0x82121420)
 TB_DECLARE_GUEST(CharacterStartAttackToSide, 0x82121730)
 // Line clearance for walking: (record, a, a's triangle, b, expected end

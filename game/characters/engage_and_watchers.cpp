@@ -46,7 +46,7 @@ TB_GUEST_FUNCTION(AiCommand11Step) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::CharacterStartHeldItemAnim, {chr, 0});
+  CallGuest(ctx, base, slots::CharacterStartAttackInPlace, {chr, 0});
   ctx.r3.u64 = 1;
 }
 

@@ -5,6 +5,7 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "characters/characters.h"
 #include "core_math/math_types.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
@@ -174,7 +175,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   TB_CALL(ResetActiveWorld);
   TB_CALL(ObjectsStageReset);
   TB_CALL(ResetAiRecordTable);
-  TB_CALL(AiFrameStartStep);
+  TB_CALL(ResetCharacterGlobals);
   CallGuest(ctx, base, slots::PreloadStageBodies, {stage});
   CallGuest(ctx, base, slots::StageObjectSetup, {stage});
   TB_CALL(EffectPoolSetupA);

@@ -4,6 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "front_end_setup/front_end_setup.h"
@@ -117,7 +118,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   ctx.f1.f64 = ImageFloat(base, kBodyScale) * LoadF32(base, model + 20);
   CallGuest(ctx, base, slots::StoreFloatAt20, {model});
   ctx.f1.f64 = heading;
-  CallGuest(ctx, base, slots::PlaceCharacterInSlot, {body, model, body + 12, b.triangle, 0});
+  CallGuest(ctx, base, slots::CreateCharacterRecord, {body, model, body + 12, 0, b.triangle, 0});
 
   // Without a free character slot the body object has no character to set up.
   const uint32_t character = b.owner;

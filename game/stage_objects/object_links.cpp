@@ -10,7 +10,6 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kReleaseRadiusSq = 0x82004590;  // image float
 constexpr uint32_t kWatchedCount = 30;
 
 }  // namespace
@@ -58,7 +57,7 @@ TB_GUEST_FUNCTION(RequestLinkedObjectStates) {
 TB_GUEST_FUNCTION(ObjectFloatStep) {
   const uint32_t point = ctx.r3.u32;
   const float px = LoadF32(base, point), py = LoadF32(base, point + 4), pz = LoadF32(base, point + 8);
-  const float radius_sq = ImageFloat(base, kReleaseRadiusSq);
+  const float radius_sq = ImageFloat(base, kImageProximityTrigger);
   for (uint32_t i = 0; i < kWatchedCount; ++i) {
     const uint32_t object = Load32(base, kArmedProximityItems + 4 * i);
     if (object == 0) continue;

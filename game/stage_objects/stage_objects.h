@@ -83,10 +83,6 @@ TB_DECLARE_GUEST(PlayerDistanceLevel, 0)
 // Object steps of the frame update.
 // (object, contact point, ground reference, normal): a landed object set down.
 TB_DECLARE_GUEST(ObjectLandedStep, 0)
-// (thing, target colour bytes): the place colour halved into the targets.
-TB_DECLARE_GUEST(ObjectColourRefresh, 0)
-// (point): armed proximity items near it go off at their next step.
-TB_DECLARE_GUEST(ProximityItemTrigger, 0)
 
 // Object routines of the stage code that the world calls.
 // (position): frees the object's release record or carrier slot.
@@ -205,8 +201,6 @@ TB_DECLARE_GUEST(ObjectStateRequestAi, 0x820DE8C0)
 TB_DECLARE_GUEST(ObjectPairStep, 0x820DF430)
 // (object, character) -> non-zero when the object took the character itself.
 TB_DECLARE_GUEST(ObjectAiStep, 0)
-// (object, pad position, matrix, room).
-TB_DECLARE_GUEST(MoveObjectToPlacement, 0)
 // (code) -> a kind-8 object with the code in the world and not in flight, 0
 // none; (code, position) -> such an object at or under the position, 0 none.
 TB_DECLARE_GUEST(FindKind8ObjectInWorld, 0x820DC8E0)
@@ -248,11 +242,13 @@ TB_DECLARE_GUEST(BoundPadCentre, 0x820D0A00)
 // (object, point, matrix, triangle, probe point): the object stands on the floor.
 TB_DECLARE_GUEST(SeatObjectAlongY, 0x820D5098)
 TB_DECLARE_GUEST(SeatObjectAlongZ, 0x820D5300)
-// (object, point, matrix, floor triangle): matrix, place, triangle and colour.
+// (object, point, matrix, floor triangle): matrix, place, triangle and colour (also known as
+// MoveObjectToPlacement).
 TB_DECLARE_GUEST(SetObjectPose, 0x820D4FD8)
 // (point, room) -> the object whose outline holds the point, 0 none.
 TB_DECLARE_GUEST(FindObjectAtPoint, 0x820D47E0)
-// (position, out colour): the colour again unless its owner keeps its own.
+// (position, out colour): the colour again unless its owner keeps its own (also known as
+// ObjectColourRefresh).
 TB_DECLARE_GUEST(ObjectLightColourStep, 0x820D4C20)
 
 // Set-up handlers of the special kinds: (stage, record, index).
@@ -328,7 +324,8 @@ TB_DECLARE_GUEST(SoundLevelAtDistance, 0x820DD6C0)
 TB_DECLARE_GUEST(ObjectChainIsHighest, 0x820D8650)
 // (position): the doors that kind-19 links name for it get a toggle.
 TB_DECLARE_GUEST(RequestLinkedObjectStates, 0x820D3878)
-// (point): watched objects near it stop waiting.
+// (point): armed proximity items near it go off at their next step (also known as
+// ProximityItemTrigger).
 TB_DECLARE_GUEST(ObjectFloatStep, 0x820DC950)
 
 // Door rings: (door) one tick of motion for its whole ring with the undo

@@ -199,7 +199,7 @@ TB_GUEST_FUNCTION(CharacterProximityTriggers) {
     auto& c = View<CharacterRecord>(base, chr);
     if (c.model == 0 || (c.flags18 & kCharacterTriggersProximity) == 0) continue;
     CallGuest(ctx, base, slots::CharacterReferencePoint, {chr, point});
-    CallGuest(ctx, base, slots::ProximityItemTrigger, {point});
+    CallGuest(ctx, base, slots::ObjectFloatStep, {point});
   }
 }
 

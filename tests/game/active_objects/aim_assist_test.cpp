@@ -63,7 +63,7 @@ class AimAssistStepTest : public AimAssistBench {
     Double(slots::AimAssistOptionA, [this](PPCContext& c, uint8_t*) { c.r3.u64 = option_a_; });
     vertical_ = &Double(slots::AimTargetVertical);
     horizontal_ = &Double(slots::AimTargetHorizontal);
-    Double(slots::CharacterAimShape, [this](PPCContext& c, uint8_t*) { c.r3.u64 = unaimable_.count(c.r3.u32) ? 0 : 1; });
+    Double(slots::CharacterAimPoint, [this](PPCContext& c, uint8_t*) { c.r3.u64 = unaimable_.count(c.r3.u32) ? 0 : 1; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::FindPlayerIndexByObject, [this](PPCContext& c, uint8_t*) { c.r3.u64 = body_player_[c.r3.u32]; });
     rating_ = &Double(slots::AimTargetRating, [this](PPCContext& c, uint8_t* b) {
@@ -268,7 +268,7 @@ TEST_F(AimRatingTest, StepAndRatingAgreeOnTheCandidatesShapeAndPoint) {
   DoubleReturning(slots::AimAssistOptionA, 1);
   auto& vertical = Double(slots::AimTargetVertical);
   auto& horizontal = Double(slots::AimTargetHorizontal);
-  Double(slots::CharacterAimShape, [](PPCContext& c, uint8_t* b) {
+  Double(slots::CharacterAimPoint, [](PPCContext& c, uint8_t* b) {
     const float p[] = {60, 90, -10}, q[] = {45, 55}, r[] = {30, 70};
     for (unsigned i = 0; i < 3; ++i) StoreF32(b, c.r4.u32 + 4 * i, p[i]);
     for (unsigned i = 0; i < 2; ++i) StoreF32(b, c.r5.u32 + 4 * i, q[i]), StoreF32(b, c.r6.u32 + 4 * i, r[i]);
@@ -284,6 +284,36 @@ TEST_F(AimRatingTest, StepAndRatingAgreeOnTheCandidatesShapeAndPoint) {
   ASSERT_EQ(vertical.count(), 1u);
   EXPECT_EQ(vertical.last().r[0], kTarget);
   EXPECT_FLOAT_EQ(vertical.last().f[0], 80.0 / 50.0 - 1.0);  // the point held to the window's bottom
+  EXPECT_FLOAT_EQ(horizontal.last().f[0], 60.0 / 50.0 - 1.0);
+}
+
+// The same with the character's own aim point: its two parts give the centre,
+// the model's two passes the x values and heights.
+TEST_F(AimRatingTest, TheStepRatesTheAimPointOfTheTargetsModel) {
+  constexpr uint32_t kChr = 0x40330000, kModel = 0x40334000, kMatrices = 0x40335000;
+  DoubleReturning(slots::AimAssistOptionA, 1);
+  auto& vertical = Double(slots::AimTargetVertical);
+  auto& horizontal = Double(slots::AimTargetHorizontal);
+  Double(slots::TwoPassObjectStep, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r4.u32, 55), StoreF32(b, c.r5.u32, 45), StoreF32(b, c.r6.u32, 70), StoreF32(b, c.r7.u32, 30);
+  });
+  WriteF32(kAimHeightFactor, 0.25f);
+  const float part[] = {60, 90, -10};  // both parts: the centre whatever the factor
+  for (unsigned k = 0; k < 3; ++k) WriteF32(kMatrices + 48 + 4 * k, part[k]), WriteF32(kMatrices + 112 + 4 * k, part[k]);
+  WriteU32(kModel + 12, kMatrices);
+  auto& target = View<PositionRecord>(base(), kTarget);
+  target.type = kThingCharacter;
+  target.owner = kChr;
+  WriteU8(kTarget + 1, 0x02);
+  WriteU8(kChr + 7, 1);
+  WriteU32(kChr + 28, kModel);
+  WriteU32(kChr + 352, 0x1234);  // armed in hand 0
+  WriteU32(kGatheredPositions, kTarget);
+  WriteU32(kGatheredEnd, kGatheredPositions + 4);
+  ASSERT_FALSE(Call(slots::AimAssistStep).stopped);
+  ASSERT_EQ(vertical.count(), 1u);
+  EXPECT_EQ(vertical.last().r[0], kTarget);
+  EXPECT_FLOAT_EQ(vertical.last().f[0], 80.0 / 50.0 - 1.0);
   EXPECT_FLOAT_EQ(horizontal.last().f[0], 60.0 / 50.0 - 1.0);
 }
 

@@ -39,8 +39,8 @@ class ObjectMotionPairTest : public CollisionBench {
     Double(slots::PositionVisibleTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::ModelEffectiveScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
     Double(slots::ModelInstanceQuery, [](PPCContext& c, uint8_t*) { c.r3.u64 = kFixture + 0x800; });
-    log.Watch(*this, {&slots::ObjectMatrixStep, &slots::PlaceObject, &slots::ObjectColourRefresh,
-                      &slots::ProximityItemTrigger});
+    log.Watch(*this, {&slots::ObjectMatrixStep, &slots::PlaceObject, &slots::ObjectLightColourStep,
+                      &slots::ObjectFloatStep});
   }
   // The model's box reaches 0.5 below the origin; the object stands upright,
   // so the real box bound gives that depth.
@@ -75,8 +75,26 @@ TEST_F(ObjectMotionPairTest, ASlideIntoTheWallStopsWhereTheMoveLeavesItAndRestsO
   EXPECT_FLOAT_EQ(ReadF32(thing + 16), 0.75f);
   EXPECT_FLOAT_EQ(ReadF32(m + 4), -2.0f);
   EXPECT_NE(ReadU32(o + 100) & kObjectLoose, 0u);
-  EXPECT_EQ(log.names(), (std::vector<std::string>{"ObjectMatrixStep", "PlaceObject", "ObjectColourRefresh",
-                                                   "ProximityItemTrigger"}));
+  EXPECT_EQ(log.names(), (std::vector<std::string>{"ObjectMatrixStep", "PlaceObject", "ObjectLightColourStep",
+                                                   "ObjectFloatStep"}));
+}
+
+// After the slide the object takes the floor's light colour, halved once more.
+TEST_F(ObjectMotionPairTest, ASlidingObjectTakesTheLightOfTheFloorItReaches) {
+  const uint32_t o = PutMovingObject(1, 3, -8, 0, 0);
+  UprightWithBox(o);
+  const uint32_t thing = PositionOf(o), m = MotionOf(o);
+  WriteU32(o + 20, kFixture + 0x900);
+  WriteU32(kFixture + 0x900 + 8, kFixture + 0x980);
+  WriteF32(m + 4, -4.0f);
+  WriteF32(m + 96, 1.0f);
+  rex::ClearDouble(slots::ObjectLightColourStep);
+  auto& light = Double(slots::PositionLightColour, [](PPCContext& c, uint8_t* b) { Store32(b, c.r4.u32, 0x80604020); });
+  EXPECT_EQ(Frame(thing), 0);
+  ASSERT_EQ(light.count(), 1u);
+  EXPECT_EQ(light.last().r[0], thing);
+  EXPECT_EQ((std::vector<uint8_t>{ReadU8(o + 124), ReadU8(o + 125), ReadU8(o + 126), ReadU8(o + 127)}),
+            (std::vector<uint8_t>{0x40, 0x30, 0x20, 0x20}));
 }
 
 TEST_F(ObjectMotionPairTest, AnObjectAtRestHandsItsRecordBackToThePool) {

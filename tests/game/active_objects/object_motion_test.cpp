@@ -71,8 +71,8 @@ TEST_F(ObjectMotionTest, FlightFallsUnderGravityAndSpinsOncePerTick) {
   EXPECT_EQ(log.Calls("MatrixMultiplyRepeat")[0].r[1], m + 32);
   EXPECT_EQ(log.Calls("MatrixMultiplyRepeat")[0].r[2], 3u);
   EXPECT_EQ(ReadU32(m + 168), 3u);
-  EXPECT_EQ(log.Only({"ObjectMatrixStep", "PlaceObject", "ObjectColourRefresh", "ProximityItemTrigger"}),
-            (std::vector<std::string>{"ObjectMatrixStep", "PlaceObject", "ObjectColourRefresh", "ProximityItemTrigger"}));
+  EXPECT_EQ(log.Only({"ObjectMatrixStep", "PlaceObject", "ObjectLightColourStep", "ObjectFloatStep"}),
+            (std::vector<std::string>{"ObjectMatrixStep", "PlaceObject", "ObjectLightColourStep", "ObjectFloatStep"}));
   EXPECT_EQ(State() & kObjectLandingDamage, 0u);
 }
 

@@ -114,7 +114,7 @@ class ObjectStepBench : public WorldBench {
     log.Watch(*this, {&slots::RemoveObject, &slots::DropObject, &slots::DamageObject, &slots::ReleaseMotionRecord,
                       &slots::MarkArrivalConditions, &slots::ObjectLandedStep, &slots::ActiveObjectRotateStep,
                       &slots::MatrixMultiplyRepeat, &slots::RandomVectorNetwork, &slots::ObjectMatrixStep,
-                      &slots::PlaceObject, &slots::ObjectColourRefresh, &slots::ProximityItemTrigger,
+                      &slots::PlaceObject, &slots::ObjectLightColourStep, &slots::ObjectFloatStep,
                       &slots::SetPositionEnabled, &slots::PlayRandomSoundAtObject, &slots::CharacterBlastKnockdown,
                       &slots::SpawnSpriteEffect, &slots::SetSoundPosition, &slots::ModelRefreshSubtreeSelectors,
                       &slots::SetPortalOpen, &slots::StartTimedPlayerEffect, &slots::CurrentStage,

@@ -345,10 +345,10 @@ TEST_F(VehicleTest, ADriveTestsTheGroundThenTheFootprintAndMovesThingAndObject) 
   EXPECT_NEAR(ReadF32(vehicle + 12), nx, 1e-5);
   EXPECT_NEAR(ReadF32(vehicle + 20), nz, 1e-5);
   EXPECT_EQ(ReadU32(vehicle + 24), kAhead);
-  EXPECT_EQ(log.Only({"ObjectMatrixStep", "PlaceObject", "ActiveObjectMotionStep", "ObjectColourRefresh",
-                      "ProximityItemTrigger"}),
+  EXPECT_EQ(log.Only({"ObjectMatrixStep", "PlaceObject", "ActiveObjectMotionStep", "ObjectLightColourStep",
+                      "ObjectFloatStep"}),
             (std::vector<std::string>{"ObjectMatrixStep", "PlaceObject", "ActiveObjectMotionStep",
-                                      "ObjectColourRefresh", "ProximityItemTrigger"}));
+                                      "ObjectLightColourStep", "ObjectFloatStep"}));
   // Five footprint points from the new place, through the orientation's rows
   // (identity here): the four corners and the nose.
   ASSERT_EQ(corners.size(), 5u);

@@ -97,7 +97,7 @@ TEST_F(ActionCommandsTest, PadMovesPathsAndPlainStarters) {
   EXPECT_EQ(patrol.calls[0].r[1], paths);
   EXPECT_EQ(patrol.calls[1].r[1], 0u);
   // 0x21 through the free-for-action test; 0x22 on anyone not yet fading.
-  CallRecorder& start16 = Double(slots::StartAction16);
+  CallRecorder& start16 = Double(slots::CharacterStartDisarmedPose);
   CallRecorder& reset = Double(slots::CharacterResetAction);
   Chr().action = 7;
   Steps(AiList().Cmd(0x21).Cmd(0x22).Yield().End());

@@ -215,6 +215,18 @@ TEST_F(CharacterActionsTest, DisarmedPoseLetsGoOfHeldObjectsOnlyWhenThereAreAny)
   EXPECT_EQ(drops_->count(), 2u);
 }
 
+// Command 0x21's guarded start: a free character takes the pose, a dying one does not.
+TEST_F(CharacterActionsTest, TheGuardedStartOfCommand21TakesTheDisarmedPose) {
+  WriteU8(kChr + 7, 7);
+  EXPECT_EQ(Call(slots::TryStartAction16, {kChr}).u32(), 0u);
+  EXPECT_EQ(Action(), 7);
+  WriteU8(kChr + 7, 1);
+  EXPECT_EQ(Call(slots::TryStartAction16, {kChr}).u32(), 1u);
+  EXPECT_EQ(Action(), 16);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].anim, 0x82C7C180u);  // empty hands: the backing animation
+}
+
 TEST_F(CharacterActionsTest, SidestepAnimationBySideAndHeldHand) {
   WriteF32(0x82007004, 4.0f);
   WriteF32(0x82007000, 30.0f);

@@ -220,7 +220,9 @@ TEST_F(ObjectDoorCommandsTest, LettingGoAndMovesToPads) {
   WriteF32(instance + 20, 3);
   CallRecorder& look = Double(slots::MatrixLookAtAlt);
   CallRecorder& scale = Double(slots::MatrixScale3x3);
-  CallRecorder& move = Double(slots::MoveObjectToPlacement);
+  if (ReadU32(Object(1) + 16) == 0) WriteU32(Object(1) + 16, 0x325B1000);
+  const uint32_t position = ReadU32(Object(1) + 16);
+  Double(slots::PositionLightColour);
   CallRecorder& place = Double(slots::PlaceObject);
   Steps(AiList().Cmd(0x65, {B(1), W(10003)}).Cmd(0x65, {B(5), W(10003)}).Yield().End());
   ASSERT_EQ(look.count(), 1u);
@@ -228,9 +230,12 @@ TEST_F(ObjectDoorCommandsTest, LettingGoAndMovesToPads) {
   EXPECT_EQ(look.last().f[3], -0.5);
   EXPECT_EQ(scale.last().f[0], 3.0);
   EXPECT_EQ(scale.last().r[0], look.last().r[0]);
-  EXPECT_EQ(move.last().r[0], Object(1));
-  EXPECT_EQ(move.last().r[1], pad);
-  EXPECT_EQ(move.last().r[3], Triangle(6));
+  // The object stands at the pad, on the pad's floor triangle.
+  for (uint32_t k = 0; k < 3; ++k) {
+    EXPECT_FLOAT_EQ(ReadF32(Object(1) + 88 + 4 * k), ReadF32(pad + 4 * k));
+    EXPECT_FLOAT_EQ(ReadF32(position + 12 + 4 * k), ReadF32(pad + 4 * k));
+  }
+  EXPECT_EQ(ReadU32(position + 24), Triangle(6));
   EXPECT_EQ(place.last().r[0], Object(1));
 }
 

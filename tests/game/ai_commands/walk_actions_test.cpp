@@ -416,7 +416,7 @@ class MoveToPointTest : public WalkBench {
     WriteF32(kPlayOnTicks, 8.0f);
     follow_ = &Double(slots::CharacterRootFollow);
     idle_ = &Double(slots::CharacterReturnToStand);
-    play_ = &Double(slots::AnimPlayToFrame);
+    play_ = &Double(slots::AnimRampSpeedToFrame);
     Double(slots::AnimCurrentAnimation, [this](PPCContext& c, uint8_t*) { c.r3.u64 = animation_; });
   }
   void Step() { Call(slots::CharacterMoveToPointStep, {kChr}); }
@@ -440,6 +440,20 @@ TEST_F(MoveToPointTest, StoppingPlaysOnToTheNearerStoppingFrame) {
   }
   EXPECT_EQ(idle_->count(), 5u);
   EXPECT_EQ(follow_->count(), 0u);
+}
+
+TEST_F(MoveToPointTest, StoppingRampsTheModelsOwnSpeedOntoTheFrame) {
+  rex::ClearDouble(slots::AnimRampSpeedToFrame);
+  WriteF32(tb::kImageTwo, 2.0f);
+  WriteF32(tb::kConstA80, 0.0f);
+  WriteF32(kModel + 40, 4.0f);
+  WriteF32(kModel + 64, 1.0f);
+  WriteU8(kChr + 9, 1);
+  Step();  // on to frame 10 in 8 ticks: 2 x 6 / 8 + 1
+  EXPECT_FLOAT_EQ(ReadF32(kModel + 68), 2.5f);
+  EXPECT_FLOAT_EQ(ReadF32(kModel + 72), 1.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kModel + 76), 8.0f);
+  EXPECT_EQ(idle_->count(), 1u);
 }
 
 TEST_F(MoveToPointTest, StopsOnAStaleStampOrWhenTheLastMovePassesThePoint) {

@@ -8,8 +8,10 @@
 #include "core_random/random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
+#include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/scripted_draws.h"
+#include "game_state.h"
 
 namespace {
 
@@ -70,6 +72,24 @@ TEST_F(AttackStartTest, HeldItemUseNeedsAnAttackItem) {
   EXPECT_EQ(Call(slots::CharacterHeldItemUse, {kChr, 1}).u32(), 0u);
   Hold(0, 0);
   EXPECT_EQ(Call(slots::CharacterHeldItemUse, {kChr, 0}).u32(), 0u);
+}
+
+// Command 0x11's engage test starts the in-place attack with the first table set.
+TEST_F(AttackStartTest, TheEngageTestStartsTheInPlaceAttack) {
+  constexpr uint32_t kPos = 0x30004000, kBody = 0x30004100;
+  Hold(3, 0);
+  WriteU32(kChr + 24, kPos);
+  WriteF32(kBody + 12, 10.0f);  // 10 away from the character at the origin
+  DoubleReturning(slots::GetPlayerBodyObject, kBody);
+  WriteF32(kEngageDistanceSq, 25.0f);
+  WriteU32(kGameTime, 1000);
+  WriteU32(kChr + 200, 500);
+  WriteU8(kChr + 7, 1);
+  random_ = {1, 3};
+  EXPECT_EQ(Call(slots::AiCommand11Step, {kChr}).u32(), 1u);
+  EXPECT_EQ(ReadU8(kChr + 7), 9);
+  EXPECT_EQ(ReadU32(kChr + 60), 0x82C8A5B0u);  // hand 0, plain, first set
+  EXPECT_EQ(starts_.size(), 1u);
 }
 
 TEST_F(AttackStartTest, InPlaceAttackChoosesTheHandEntryAndDelay) {

@@ -43,7 +43,7 @@ TEST_F(CharacterBench, EngageTestOfCommand11) {
     WriteU32(kChr + 20, c.flags20);
     auto& hands = Double(slots::CharacterHeldItemUse,
                          [&c](PPCContext& x, uint8_t*) { x.r3.u64 = x.r4.u32 == 0 ? c.hand0 : c.hand1; });
-    auto& start = Double(slots::CharacterStartHeldItemAnim);
+    auto& start = Double(slots::CharacterStartAttackInPlace);
     WriteU32(kGameTime, static_cast<uint32_t>(-100));  // the clock's sign does not matter
     WriteU32(kChr + 200, static_cast<uint32_t>(-100 - c.ticks_since));
     WriteVec(kBody + 12, 10 + c.body_dx, 2, 20);

@@ -7,6 +7,7 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "characters/characters.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
@@ -68,7 +69,7 @@ class StageSetupTest : public tb::test::GuestBench {
                 &s::PlayerCharacterFloat, &s::SetupMatchTimeLimit, &s::CurrentSetupRowValue,
                 &s::ApplyPlayerOptionsAtStageStart, &s::ResetObjectives, &s::MenuStageSetupB,
                 &s::ResetModelPoolWords, &s::ResetActiveWorld, &s::ObjectsStageReset, &s::ResetAiRecordTable,
-                &s::AiFrameStartStep, &s::PreloadStageBodies, &s::StageObjectSetup, &s::EffectPoolSetupA,
+                &s::ResetCharacterGlobals, &s::PreloadStageBodies, &s::StageObjectSetup, &s::EffectPoolSetupA,
                 &s::SetUpGlassShardPool, &s::ResetViewEffectState, &s::RouteNetworkSetup, &s::HeldItemStageSetupA,
                 &s::SelectCurrentPlayer, &s::ResetPlayerItemSlots, &s::HeldItemStageSetupB, &s::PlayerSpawnSetup,
                 &s::PlayerStageSetup, &s::PlayerBodyStageSetup, &s::PlayerModelStageSetup,
@@ -118,6 +119,19 @@ TEST_F(StageSetupTest, TheModelSetUpPhaseHoldsForTheSetUpOnly) {
   EXPECT_EQ(ReadU32(tb::kModelSetupPhase), 0u);
 }
 
+TEST_F(StageSetupTest, TheCharactersStageResetRunsForReal) {
+  rex::ClearDouble(s::ResetCharacterGlobals);
+  auto& ai = Double(s::ResetAiGlobals);
+  WriteU32(tb::kNextCharacterIdWord, 5123);
+  WriteU32(tb::kChrSlotsWord, 0x40001000);
+  WriteU32(tb::kChrSlotCountWord, 9);
+  Setup(12);
+  EXPECT_EQ(ReadU32(tb::kNextCharacterIdWord), 5000u);
+  EXPECT_EQ(ReadU32(tb::kChrSlotsWord), 0u);
+  EXPECT_EQ(ReadU32(tb::kChrSlotCountWord), 0u);
+  EXPECT_EQ(ai.count(), 1u);
+}
+
 TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
   Setup(12);
   std::vector<std::string> expected = {
@@ -125,7 +139,7 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
       "ApplyPlayerSettingsAtStageStart", "ResetStageMusic"};
   for (int k = 0; k < 4; ++k) expected.push_back("CountPlayers");
   for (const char* n : {"ResetObjectives", "MenuStageSetupB", "ResetModelPoolWords", "ResetActiveWorld",
-                        "ObjectsStageReset", "ResetAiRecordTable", "AiFrameStartStep", "PreloadStageBodies",
+                        "ObjectsStageReset", "ResetAiRecordTable", "ResetCharacterGlobals", "PreloadStageBodies",
                         "StageObjectSetup", "EffectPoolSetupA", "SetUpGlassShardPool", "ResetViewEffectState",
                         "RouteNetworkSetup", "HeldItemStageSetupA", "CountPlayers", "SelectCurrentPlayer",
                         "ResetPlayerItemSlots", "HeldItemStageSetupB", "PlayerSpawnSetup", "PlayerStageSetup",

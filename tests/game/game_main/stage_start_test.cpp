@@ -57,20 +57,20 @@ TEST_F(FirstStageStartTest, StepsRunInOrderAndSeedFromTheRunningCount) {
   EXPECT_EQ(log_.Calls("SeedRandom")[0].r[0], 0x12345678u);
 }
 
-TEST_F(FirstStageStartTest, TheFirstStartCountsTheBodyAndHeadLists) {
-  log_.Watch(*this, {&s::LoadAllTextBanks, &s::ResetPlayerStatFloats, &s::FrameClockReset, &s::EffectMatrixReset,
-                     &s::CharacterTablesStartEntry, &s::StageDefaultsInit, &s::InitFrontEndState, &s::StageStart});
-  auto list = [this](uint32_t at, std::initializer_list<int32_t> words) {
-    uint32_t a = at;
-    for (int32_t w : words) WriteU32(a, static_cast<uint32_t>(w)), a += 4;
-  };
-  list(tb::kRandomBodyList, {3, 4, 5, -1});
-  list(tb::kCyclingHeadList, {7, -1});
-  list(tb::kFixedHeadList, {-1});
-  ASSERT_FALSE(Call(s::FirstStageStart).stopped);
+TEST_F(FirstStageStartTest, TheHeadAndBodyListsAreCountedOnce) {
+  WatchSteps();
+  rex::ClearDouble(s::CountHeadLists);
+  log_.Watch(*this, s::SeedRandom, {});
+  const std::pair<uint32_t, uint32_t> lists[] = {
+      {tb::kRandomBodyList, 3}, {tb::kCyclingHeadList, 0}, {tb::kFixedHeadList, 2}};
+  for (const auto& [list, n] : lists) {
+    for (uint32_t i = 0; i < n; ++i) WriteU32(list + 4 * i, i);
+    WriteU32(list + 4 * n, 0xFFFFFFFF);
+  }
+  Call(s::FirstStageStart);
   EXPECT_EQ(ReadU32(tb::kRandomBodyCountWord), 3u);
-  EXPECT_EQ(ReadU32(tb::kCyclingHeadCountWord), 1u);
-  EXPECT_EQ(ReadU32(tb::kFixedHeadCountWord), 0u);
+  EXPECT_EQ(ReadU32(tb::kCyclingHeadCountWord), 0u);
+  EXPECT_EQ(ReadU32(tb::kFixedHeadCountWord), 2u);
 }
 
 TEST_F(FirstStageStartTest, TheSeedReachesTheSharedGenerator) {

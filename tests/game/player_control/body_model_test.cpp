@@ -1,6 +1,7 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "front_end_setup/front_end_setup.h"
@@ -56,7 +57,7 @@ class BodyModelTest : public GuestBench {
     init_ = &Double(slots::AnimatedModelInit);
     create_ = &Double(slots::CreateCharacterModel, [](PPCContext& c, uint8_t*) { c.r3.u64 = kModel; });
     scale_ = &Double(slots::StoreFloatAt20);
-    place_ = &Double(slots::PlaceCharacterInSlot, [this](PPCContext& c, uint8_t* b) {
+    place_ = &Double(slots::CreateCharacterRecord, [this](PPCContext& c, uint8_t* b) {
       if (slot_free_) Store32(b, c.r3.u32 + 8, kCharacter);
     });
     root_ = &Double(slots::ModelSetRootPosition);
@@ -98,7 +99,8 @@ TEST_F(BodyModelTest, OnePlayerBodyIsBuiltInTheHandBufferWithTheOutfitAndTheHeld
   EXPECT_EQ(player().body_model, kModel);
   EXPECT_DOUBLE_EQ(scale_->last().f[0], 1.0);
   EXPECT_EQ(place_->last().r[2], kBody + 12);
-  EXPECT_EQ(place_->last().r[3], 0x7000u);
+  EXPECT_EQ(place_->last().r[4], 0x7000u);
+  EXPECT_EQ(place_->last().r[5], 0u);
   EXPECT_DOUBLE_EQ(place_->last().f[0], 2.0 * (180.0 - 30.0));
   EXPECT_EQ(ReadU8(kBody), 6);
   EXPECT_EQ(ReadU8(kCharacter + 6), 75);
@@ -112,6 +114,30 @@ TEST_F(BodyModelTest, OnePlayerBodyIsBuiltInTheHandBufferWithTheOutfitAndTheHeld
             (std::array<uint64_t, 6>{kCharacter, 190, 12, 0, kBuffer + state_bytes, 0x4A000000}));
   EXPECT_EQ(player().hands[0].lead[1], 0x4A000000u);
   EXPECT_EQ(first_->count(), 1u);
+}
+
+TEST_F(BodyModelTest, TheBodyTakesTheFirstFreeCharacterSlotWithItsTriangle) {
+  constexpr uint32_t kSlots = 0x40140000;
+  rex::ClearDouble(slots::CreateCharacterRecord);
+  for (auto* slot : {&slots::ModelRecordClearHeader, &slots::AnimSetRootCallback, &slots::AnimRampTimeRate,
+                     &slots::CharacterFactorForDifficulty, &slots::PositionLightColour,
+                     &slots::CharacterGroundPlacement, &slots::PositionRefreshAfterMove})
+    Double(*slot);
+  WriteU32(kChrSlotsWord, kSlots);
+  WriteU32(kChrSlotCountWord, 2);
+  WriteU32(kSlots + 28, 0x1234);  // slot 0 in use
+  WriteU32(kNextCharacterIdWord, 5007);
+  Call(slots::PlayerBodyModelStep);
+  const uint32_t character = kSlots + kCharacterRecordSize;
+  EXPECT_EQ(ReadU32(kBody + 8), character);
+  EXPECT_EQ(ReadU32(kBody + 24), 0x7000u);
+  EXPECT_EQ(ReadU8(kBody), 6);
+  EXPECT_EQ(ReadU16(character), 5007);
+  EXPECT_EQ(ReadU32(character + 24), kBody);
+  EXPECT_EQ(ReadU32(character + 28), kModel);
+  EXPECT_EQ(ReadU32(character + 260), 0u);  // no AI list
+  EXPECT_EQ(ReadU8(character + 15), 23);
+  EXPECT_EQ(ReadU32(kModel + 4), character);
 }
 
 TEST_F(BodyModelTest, MultiplayerBodyWithABuiltInHeadGetsNoHeadAndNoItemStorage) {

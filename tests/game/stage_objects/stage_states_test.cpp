@@ -28,7 +28,7 @@ class StageStatesBench : public WorldBench {
       StoreF32(b, c.r4.u32 + 4, 0.5f);
       StoreF32(b, c.r4.u32 + 8, -2.0f);
     });
-    trigger = &Double(slots::ProximityItemTrigger, [this](PPCContext& c, uint8_t* b) {
+    trigger = &Double(slots::ObjectFloatStep, [this](PPCContext& c, uint8_t* b) {
       triggered_at.push_back(LoadF32(b, c.r3.u32));
       EXPECT_FLOAT_EQ(LoadF32(b, c.r3.u32 + 4), 0.5f);
       EXPECT_FLOAT_EQ(LoadF32(b, c.r3.u32 + 8), -2.0f);
@@ -81,6 +81,31 @@ TEST_F(StageStatesBench, OnlyFlaggedCharactersInUseSetOffProximityItemsWhateverS
   EXPECT_TRUE(triggered_at.empty());
 }
 
+TEST_F(StageStatesBench, AFlaggedCharacterSetsOffOnlyTheArmedItemsWithinReach) {
+  rex::ClearDouble(slots::ObjectFloatStep);
+  WriteF32(kImageProximityTrigger, 4.0f);
+  slot_count = 1;
+  Character(0, 0x1000, 0x0200);  // at (0, 0.5, -2)
+  struct Item {
+    uint32_t object;
+    float x;
+    int16_t timer, after;
+  };
+  // Squared distance 4 is not below the trigger; only armed items (timer 1) go.
+  const Item items[] = {{kFixture + 0x1000, 1.9f, 1, 0}, {kFixture + 0x1200, 2.0f, 1, 1},
+                        {kFixture + 0x1400, 0.0f, 5, 5}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    WriteU32(kArmedProximityItems + 4 * (i + 1), items[i].object);  // slot 0 stays free
+    WriteF32(items[i].object + 88, items[i].x);
+    WriteF32(items[i].object + 92, 0.5f);
+    WriteF32(items[i].object + 96, -2.0f);
+    WriteU16(items[i].object + 130, static_cast<uint16_t>(items[i].timer));
+  }
+  Call(slots::CharacterProximityTriggers);
+  for (const Item& item : items)
+    EXPECT_EQ(static_cast<int16_t>(ReadU16(item.object + 130)), item.after) << item.x;
+}
+
 TEST_F(StageStatesBench, StageTickSetsOffProximityItemsAfterTheTimerAndBeforeTheEventBitsClear) {
   slot_count = 3;
   Character(1, 0x1000, 0x0200);
@@ -90,7 +115,7 @@ TEST_F(StageStatesBench, StageTickSetsOffProximityItemsAfterTheTimerAndBeforeThe
   WriteF32(0x82F1E720, 2.0f);  // frame step
   WriteU32(kDetonatePlayerBits, 0x4);
   std::vector<std::pair<float, uint32_t>> seen;  // timer and event bits at each trigger
-  Double(slots::ProximityItemTrigger, [&](PPCContext& c, uint8_t* b) {
+  Double(slots::ObjectFloatStep, [&](PPCContext& c, uint8_t* b) {
     triggered_at.push_back(LoadF32(b, c.r3.u32));
     seen.emplace_back(LoadF32(b, kTimer), Load32(b, kDetonatePlayerBits));
   });
