@@ -163,6 +163,7 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
       metadata_root_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<ui::Window> window_;
+  bool window_open_ = false;  // between the window's opened and closed events
   std::thread module_thread_;
   std::atomic<bool> closing_{false};
   std::unique_ptr<ui::ImmediateDrawer> immediate_drawer_;

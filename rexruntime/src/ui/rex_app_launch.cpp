@@ -136,6 +136,12 @@ void ReXApp::OnDestroy() {
     module_thread_.join();
   }
   if (window_) {
+    // A window destroyed while still open has not told the app it closed:
+    // what the app bound to it lets go first.
+    if (window_open_) {
+      window_open_ = false;
+      OnWindowClosed();
+    }
     window_->RemoveListener(this);
     window_->RemoveInputListener(this);
     window_.reset();
@@ -147,9 +153,15 @@ void ReXApp::OnDestroy() {
   runtime_.reset();
 }
 
-void ReXApp::OnOpened(ui::UIEvent&) { OnWindowOpened(); }
+void ReXApp::OnOpened(ui::UIEvent&) {
+  window_open_ = true;
+  OnWindowOpened();
+}
 void ReXApp::OnMonitorUpdate(ui::UIEvent&) { OnWindowMonitorUpdate(); }
-void ReXApp::OnClosed(ui::UIEvent&) { OnWindowClosed(); }
+void ReXApp::OnClosed(ui::UIEvent&) {
+  window_open_ = false;
+  OnWindowClosed();
+}
 void ReXApp::OnDpiChanged(ui::UIEvent& e) {
   OnWindowDpiChange(float(e.window->GetDpi()) / float(ui::Window::kBaseDpi));
 }

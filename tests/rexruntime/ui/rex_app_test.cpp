@@ -103,6 +103,7 @@ class RecordingApp : public rex::ReXApp {
   void OnModuleThreadCreated(rex::system::XThread*) override { Note("OnModuleThreadCreated"); }
   void OnModuleExited(rex::system::XThread*) override { Note("OnModuleExited"); }
   void OnWindowOpened() override { Note("OnWindowOpened"); }
+  void OnWindowClosed() override { Note("OnWindowClosed"); }
   void OnDestroyDialogs() override { Note("OnDestroyDialogs"); }
 
  private:
@@ -160,8 +161,13 @@ TEST_F(RexAppTest, StartUpRunsEveryStepInOrderAndTheLaunchWaitsForTheLoop) {
     launched.push_back(step);
   EXPECT_EQ(app.trace(), launched);
   EXPECT_TRUE(log.Contains("info|core|Execution complete"));
+  // The window is destroyed while still open: the app hears it closed, once.
   app.OnDestroy();
-  EXPECT_EQ(app.trace().back(), "OnDestroyDialogs");
+  const auto destroyed = app.trace();
+  ASSERT_GE(destroyed.size(), 2u);
+  EXPECT_EQ(destroyed[destroyed.size() - 2], "OnDestroyDialogs");
+  EXPECT_EQ(destroyed.back(), "OnWindowClosed");
+  EXPECT_EQ(std::count(destroyed.begin(), destroyed.end(), "OnWindowClosed"), 1);
   EXPECT_EQ(app.window(), nullptr);
   EXPECT_EQ(app.runtime(), nullptr);
 }
