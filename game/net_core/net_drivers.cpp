@@ -76,7 +76,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
 }
 
 TB_GUEST_FUNCTION(NetStartup) {
-  // The static initialisers of the original run before the main program;
+  // The game's static initialisers run before its main program;
   // nothing of the network is used before this point.
   TB_CALL(NetStaticInit);
   CallGuest(ctx, base, slots::NetClockInit, {0, 60});

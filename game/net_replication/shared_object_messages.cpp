@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(ObjectIdMapLookup) {
 }
 
 TB_GUEST_FUNCTION(EmptySharedObjectRefGet) {
-  // The exit-time destructor of the original has nothing to release: the
+  // The game's exit-time destructor has nothing to release: the
   // process ends with the title.
   const uint32_t guard = Load32(base, kEmptySharedObjectRefGuard);
   if ((guard & 1) == 0) {

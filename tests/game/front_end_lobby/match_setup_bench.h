@@ -116,7 +116,7 @@ class MatchSetupBench : public FrontEndBench {
   // The stick step of PadStickLerpX(pad, -2, 1) for a first axis v.
   static int32_t StickStep(int32_t v) { return v < -20 ? -2 : v < 20 ? -1 : v < 60 ? 0 : 1; }
 
-  // Rows 1..14 by spec (missing rows present and open); row r's stage 60 + r.
+  // Rows 1..14 as listed (missing rows present and open); row r's stage 60 + r.
   void Stages(const std::vector<std::pair<int32_t, StageSpec>>& specs) {
     for (uint32_t r = 0; r < 15; ++r) {
       StageSpec s;
