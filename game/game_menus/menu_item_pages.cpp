@@ -111,25 +111,7 @@ TB_GUEST_FUNCTION(InventoryPageDraw) {
   const float tilt = call_float(ctx, base, slots::InventoryItemFloatAt32, p);
   const uint32_t key = CallGuest(ctx, base, slots::ItemCodeAtListIndex, {p});
 
-  if (CallGuest(ctx, base, slots::ItemViewEditMode, {}) != 0) {
-    const uint32_t e = items::kItemTable + sizeof(items::ItemTableEntry) * CallGuest(ctx, base, slots::PlayerHandWord, {0});
-    const float step = ImageFloat(base, kImageTwo);
-    auto add = [&](uint32_t at, float by) { StoreF32(base, at, LoadF32(base, at) + by); };
-    auto scale = [&](uint32_t at, uint32_t by) { StoreF32(base, at, LoadF32(base, at) * ImageFloat(base, by)); };
-    if (Held(ctx, base, 2)) add(e + 44, -step);
-    if (Held(ctx, base, 1)) add(e + 44, step);
-    if (Held(ctx, base, 4)) add(e + 48, step);
-    if (Held(ctx, base, 8)) add(e + 48, -step);
-    if (Held(ctx, base, 0x20)) scale(e + 52, kItemViewRadiusUp);
-    if (Held(ctx, base, 0x10)) scale(e + 52, kItemViewRadiusDown);
-    const double v[3] = {LoadF32(base, e + 44), LoadF32(base, e + 48), LoadF32(base, e + 52)};
-    ctx.r3.u64 = kItemPageTuneFormat;
-    for (unsigned i = 0; i < 3; ++i) {
-      ctx.gpr(4 + i).u64 = std::bit_cast<uint64_t>(v[i]);  // variadic doubles fill their words
-      ctx.fpr(1 + i).f64 = v[i];
-    }
-    TB_CALL(CrtDebugPrint);
-  }
+  if (CallGuest(ctx, base, slots::ItemViewEditMode, {}) != 0) TuneHeldItemView(ctx, base, 44, 44, 48, 52, kItemPageTuneFormat);
 
   GuestFrame frame(ctx, 4 * 64 + 16 + 2 * kNameBufferUnits + 16);
   const uint32_t proj = (frame.locals() + 15) & ~15u, y_rot = proj + 64, z_rot = proj + 128, view = proj + 192;

@@ -38,6 +38,28 @@
 using namespace tb;
 using namespace tb::menu_calls;
 
+void tb::TuneHeldItemView(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t left_right, uint32_t up_down,
+                          uint32_t radius, uint32_t format) {
+  const uint32_t e = items::kItemTable + sizeof(items::ItemTableEntry) * CallGuest(ctx, base, slots::PlayerHandWord, {0});
+  const float step = ImageFloat(base, kImageTwo);
+  auto add = [&](uint32_t at, float by) { StoreF32(base, at, LoadF32(base, at) + by); };
+  auto scale = [&](uint32_t at, uint32_t by) { StoreF32(base, at, LoadF32(base, at) * ImageFloat(base, by)); };
+  if (Held(ctx, base, 2)) add(e + left_right, -step);
+  if (Held(ctx, base, 1)) add(e + left_right, step);
+  if (Held(ctx, base, 4)) add(e + up_down, step);
+  if (Held(ctx, base, 8)) add(e + up_down, -step);
+  if (Held(ctx, base, 0x20)) scale(e + radius, kItemViewRadiusUp);
+  if (Held(ctx, base, 0x10)) scale(e + radius, kItemViewRadiusDown);
+  // Variadic doubles travel as their bits in the integer registers.
+  const double v[3] = {LoadF32(base, e + first), LoadF32(base, e + first + 4), LoadF32(base, e + first + 8)};
+  ctx.r3.u64 = format;
+  for (unsigned i = 0; i < 3; ++i) {
+    ctx.gpr(4 + i).u64 = std::bit_cast<uint64_t>(v[i]);
+    ctx.fpr(1 + i).f64 = v[i];
+  }
+  TB_CALL(CrtDebugPrint);
+}
+
 namespace {
 
 constexpr uint32_t kMenuVertexSize = 28;
@@ -276,26 +298,7 @@ TB_GUEST_FUNCTION(DrawSelectedItemView) {
   const uint32_t line1 = CallGuest(ctx, base, slots::ItemListTextAt16, {s});
   const uint32_t line2 = CallGuest(ctx, base, slots::InventoryNameTextAt, {s});
 
-  if (CallGuest(ctx, base, slots::ItemViewEditMode, {}) != 0) {
-    const uint32_t e = items::kItemTable + sizeof(items::ItemTableEntry) * CallGuest(ctx, base, slots::PlayerHandWord, {0});
-    const float k = ImageFloat(base, kImageTwo);
-    auto add = [&](uint32_t at, float by) { StoreF32(base, at, LoadF32(base, at) + by); };
-    auto scale = [&](uint32_t at, uint32_t by) { StoreF32(base, at, LoadF32(base, at) * ImageFloat(base, by)); };
-    if (Held(ctx, base, 2)) add(e + 24, -k);
-    if (Held(ctx, base, 1)) add(e + 24, k);
-    if (Held(ctx, base, 4)) add(e + 20, k);
-    if (Held(ctx, base, 8)) add(e + 20, -k);
-    if (Held(ctx, base, 0x20)) scale(e + 28, kItemViewRadiusUp);
-    if (Held(ctx, base, 0x10)) scale(e + 28, kItemViewRadiusDown);
-    // Variadic doubles travel as their bits in the integer registers.
-    const double v[3] = {LoadF32(base, e + 20), LoadF32(base, e + 24), LoadF32(base, e + 28)};
-    ctx.r3.u64 = kItemViewTuneFormat;
-    for (unsigned i = 0; i < 3; ++i) {
-      ctx.gpr(4 + i).u64 = std::bit_cast<uint64_t>(v[i]);
-      ctx.fpr(1 + i).f64 = v[i];
-    }
-    TB_CALL(CrtDebugPrint);
-  }
+  if (CallGuest(ctx, base, slots::ItemViewEditMode, {}) != 0) TuneHeldItemView(ctx, base, 20, 24, 20, 28, kItemViewTuneFormat);
 
   const uint32_t option = CallGuest(ctx, base, slots::GetPrimaryOption13, {});
   const float aspect = ImageFloat(base, option == 1 ? kConst3D40 : option == 2 ? kConst3D44 : kConst372C);

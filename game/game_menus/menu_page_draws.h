@@ -48,6 +48,14 @@ inline constexpr uint32_t kItemViewTuneFormat = 0x82003DA4, kItemPageTuneFormat 
 // The text page prints into 500 bytes: 250 units.
 inline constexpr uint32_t kTextPageUnits = 250;
 
+// While the game's tuning word is set, the pad edits three camera floats of
+// the held item's table entry (left/right and up/down by 2, the shoulder
+// buttons scale the radius) and prints them, in table order from `first`,
+// with `format`. The item page and the main page's item view each tune
+// their own three.
+void TuneHeldItemView(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t left_right, uint32_t up_down,
+                      uint32_t radius, uint32_t format);
+
 }  // namespace tb
 
 // (matrix, mode): the tabs lit, then the open page (mode 1) or the closed

@@ -14,6 +14,7 @@
 #include "core_view/view.h"
 #include "front_end_setup/later_screens.h"
 #include "game_hooks/settings_page_hooks.h"
+#include "game_items/items.h"
 #include "game_audio/game_audio.h"
 #include "game_hands/hands.h"
 #include "game_hooks/menu_page_hooks.h"
@@ -199,6 +200,27 @@ TEST_F(MenuPageDrawTest, TheOpenMenuDrawsItsPageThenTurnsTheStencilOff) {
   // The tab of the open page is lit in both modes.
   EXPECT_EQ(ReadU8(RecordAddress(0) + 7576 + 28 * 8 + 25), 240u);
   EXPECT_EQ(ReadU8(RecordAddress(0) + 7576 + 25), 112u);
+}
+
+TEST_F(MenuPageDrawTest, TuningMovesTheHeldItemsViewAndPrintsItInTableOrder) {
+  Double(slots::PlayerHandWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::PadButtonsHeld, [](PPCContext& c, uint8_t*) { c.r3.u64 = (c.r4.u32 & (1 | 4 | 0x20)) ? 1 : 0; });
+  auto& print = Double(slots::CrtDebugPrint);
+  WriteF32(kImageTwo, 2.0f);
+  WriteF32(kItemViewRadiusUp, 1.5f);
+  const uint32_t e = items::kItemTable;
+  WriteF32(e + 20, 10.0f);
+  WriteF32(e + 24, 20.0f);
+  WriteF32(e + 28, 4.0f);
+  TuneHeldItemView(ctx(), base(), 20, 24, 20, 28, kItemViewTuneFormat);
+  EXPECT_EQ(ReadF32(e + 24), 22.0f);  // right
+  EXPECT_EQ(ReadF32(e + 20), 12.0f);  // up
+  EXPECT_EQ(ReadF32(e + 28), 6.0f);   // the radius scaled
+  ASSERT_EQ(print.count(), 1u);
+  EXPECT_EQ(print.last().r[0], kItemViewTuneFormat);
+  EXPECT_EQ(print.last().f[0], 12.0);
+  EXPECT_EQ(print.last().f[1], 22.0);
+  EXPECT_EQ(print.last().f[2], 6.0);
 }
 
 TEST_F(MenuPageDrawTest, EveryPageDrawsOnlyItsFrameWhileTheOverlayMoves) {
