@@ -2,8 +2,8 @@
 # MODE no_data: no assets, so start-up stops with exit code 1.
 # MODE image: a small console executable in resources/assets, no GPU plugin;
 # the guest main thread starts at the title entry and runs the game's main
-# function until a routine that is not built: the program names it and exits
-# with 3.
+# function until a routine that is not built, or a call through a routine word
+# the empty image leaves 0: the program names the stop and exits with 3.
 # MODE native: the same image with the default GPU plugin and the shader
 # compiler library (COMPILER) beside the program: the native renderer takes
 # the plugin's place, so start-up does not stop at the plugin.
@@ -63,7 +63,7 @@ else()
   if(NOT code EQUAL 3)
     message(FATAL_ERROR "expected exit code 3, got ${code}")
   endif()
-  if(NOT "${out}${err}" MATCHES "The game's main thread stopped at [A-Za-z_0-9]+ \\(guest 0x[0-9A-F]+\\), which is not built")
+  if(NOT "${out}${err}" MATCHES "The game's main thread stopped at ([A-Za-z_0-9]+|\\(indirect\\)) \\(guest 0x[0-9A-F]+\\), which is not built")
     message(FATAL_ERROR "the routine that stopped the game is not named")
   endif()
   if(MODE STREQUAL "native" AND "${out}${err}" MATCHES "Failed to load GPU plugin|dxcompiler.dll not found")

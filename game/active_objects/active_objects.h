@@ -274,7 +274,6 @@ bool ApplyItemDropMessage(PPCContext& ctx, uint8_t* base, uint32_t message, cons
 inline constexpr uint32_t kFlyUnit = kUnplacedBase + 0x10108;
 inline constexpr uint32_t kPickupFactor = 0x82424BE4;  // sixth difficulty factor
 inline constexpr uint32_t kMessageWord = 0x830884C8;  // passed along with a message line
-inline constexpr uint32_t kPortraitTable = 0x83066B58;  // 16-byte picture records by marker number
 
 }  // namespace tb
 

@@ -9,6 +9,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/present_players.h"
+#include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"
 
 using namespace tb;

@@ -17,6 +17,7 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "render_device/render_device.h"
+#include "render_draw/front_end_entries.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"

@@ -67,7 +67,6 @@ static_assert(sizeof(SpriteKind) == 24 && offsetof(SpriteKind, alpha_loss) == 16
 inline constexpr uint32_t kSpriteWobbleOffset = 0x8200387C;  // f32
 inline constexpr uint32_t kSpriteSizeBase = 0x82003BE8;      // f32
 inline constexpr uint32_t kSpriteTexturePair = 0x83066B28;
-inline constexpr uint32_t kFlameFramePairs = 0x83067128;  // 30 pairs of 16 bytes
 inline constexpr uint32_t kFlameAddressModeByte = 0x82420243;
 inline constexpr uint32_t kFlameSizeScale = 0x82420244;  // f32
 inline constexpr uint32_t kFlameAlphaScale = 0x82420248;  // f32

@@ -148,7 +148,6 @@ static_assert(offsetof(ImpactQuad, owner) == 116 && sizeof(ImpactQuad) == 124);
 inline constexpr uint32_t kImpactKindTable = 0x82DEE3E8;  // 12-byte entries
 inline constexpr uint32_t kImpactKindSize = 12;
 inline constexpr uint32_t kImpactKindCount = 20;
-inline constexpr uint32_t kImpactKindTextures = 0x83066FC8;  // 16-byte records
 inline constexpr uint32_t kImpactColourText = 0x8201613C;
 inline constexpr uint32_t kImpactNormalMinimum = 0x82016178;  // f64
 inline constexpr int32_t kModifierGreyMarks = 15;

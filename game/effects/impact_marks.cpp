@@ -14,6 +14,7 @@
 #include "game_menus/modifiers.h"
 #include "image_constants.h"
 #include "active_objects/world_records.h"
+#include "render_draw/front_end_entries.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"

@@ -15,6 +15,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
+#include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"

@@ -9,6 +9,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_menus/present_players.h"
 #include "render_device/render_device.h"
+#include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 

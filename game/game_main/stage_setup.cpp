@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   const uint32_t stage = ctx.r3.u32;
   reset_game_state(base, static_cast<int32_t>(stage));
   CallGuest(ctx, base, slots::SetModelSetupPhase, {1});
-  TB_CALL(MenuStageSetupA);
+  TB_CALL(ClearGameWords0633EC);
   TB_CALL(LoadFrontEndTextures);
   if (static_cast<int32_t>(stage) == kFrontEndStage) {
     // The front end has rooms too; its view range reads the stage's scale.
@@ -170,7 +170,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
     setup_stage_branch(ctx, base, stage);
   }
   TB_CALL(ResetObjectives);
-  TB_CALL(MenuStageSetupB);
+  TB_CALL(ClearPendingEntries);
   TB_CALL(ResetModelPoolWords);
   TB_CALL(ResetActiveWorld);
   TB_CALL(ObjectsStageReset);

@@ -74,8 +74,6 @@ inline constexpr uint32_t kPlayerCarryPairs = 0x82F60F70;
 TB_DECLARE_GUEST(FrameClockReset, 0x82136B88)
 TB_DECLARE_GUEST(StepTicksSet, 0x82136BC0)
 TB_DECLARE_GUEST(FrameClockTick, 0x82136C50)
-TB_DECLARE_GUEST(MenuStageSetupA, 0)
-TB_DECLARE_GUEST(MenuStageSetupB, 0)
 TB_DECLARE_GUEST(UnloadPlayersStep, 0x820C21D8)
 
 // The route network: () checks the stage's network and groups its nodes;

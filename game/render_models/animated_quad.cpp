@@ -10,6 +10,7 @@
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "render_device/render_device.h"
+#include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "tb_pch/guest_calls.h"

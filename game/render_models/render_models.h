@@ -127,7 +127,6 @@ inline constexpr unsigned kAnimatedQuadStepCap = 256;
 // Image numbers 0..99 pick a front-end texture entry; larger words are the
 // address of one.
 inline constexpr uint32_t kQuadImageNumbers = 99;
-inline constexpr uint32_t kQuadImageEntries = 0x830667F8;
 
 // --- viewport clear ---
 

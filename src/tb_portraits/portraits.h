@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "render_draw/front_end_entries.h"
 #include "tb_pch.h"
 
 namespace tb {
 
-inline constexpr uint32_t kPortraitTable = 0x83066B58;  // 27 entries of 16 bytes
 inline constexpr uint32_t kPortraitTableBytes = 432;
 inline constexpr uint32_t kCharacterTable = 0x8272BA80;  // 12-byte entries
 inline constexpr uint32_t kPortraitNameFormat = 0x82018160;

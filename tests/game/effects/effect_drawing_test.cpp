@@ -7,6 +7,7 @@
 #include "game/effects/effects_bench.h"
 #include "player_support/player_support.h"
 #include "render_device/render_device.h"
+#include "render_draw/front_end_entries.h"
 #include "render_models/render_models.h"
 
 namespace {

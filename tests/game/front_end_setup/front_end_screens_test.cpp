@@ -6,6 +6,7 @@
 #include "consolelib/user_services.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "game_hooks/game_hooks.h"
+#include "render_draw/front_end_entries.h"
 #include "render_draw/front_end_textures.h"
 #include "stage_objects/setup_records.h"
 #include "active_objects/active_objects.h"

@@ -62,12 +62,12 @@ class StageSetupTest : public tb::test::GuestBench {
     WriteU32(gm::kStageSetupRecord, 0xAAAAAAAA);
     WriteU32(kModifierListWord, 5);
     log_.Watch(*this,
-               {&s::SetModelSetupPhase, &s::MenuStageSetupA, &s::LoadFrontEndTextures,
+               {&s::SetModelSetupPhase, &s::ClearGameWords0633EC, &s::LoadFrontEndTextures,
                 &s::SelectStageViewRange, &s::ClearScreenHistory, &s::RevertModifier,
                 &s::ApplyModifiersForAllPlayers, &s::LoadStageRooms, &s::ApplyPlayerSettingsAtStageStart,
                 &s::ResetStageMusic, &s::CountPlayers, &s::GetGameTypeIndex, &s::PlayerValueRowFloat,
                 &s::PlayerCharacterFloat, &s::SetupMatchTimeLimit, &s::CurrentSetupRowValue,
-                &s::ApplyPlayerOptionsAtStageStart, &s::ResetObjectives, &s::MenuStageSetupB,
+                &s::ApplyPlayerOptionsAtStageStart, &s::ResetObjectives, &s::ClearPendingEntries,
                 &s::ResetModelPoolWords, &s::ResetActiveWorld, &s::ObjectsStageReset, &s::ResetAiRecordTable,
                 &s::ResetCharacterGlobals, &s::PreloadStageBodies, &s::StageObjectSetup, &s::EffectPoolSetupA,
                 &s::SetUpGlassShardPool, &s::ResetViewEffectState, &s::RouteNetworkSetup, &s::HeldItemStageSetupA,
@@ -132,13 +132,33 @@ TEST_F(StageSetupTest, TheCharactersStageResetRunsForReal) {
   EXPECT_EQ(ai.count(), 1u);
 }
 
+TEST_F(StageSetupTest, TheMenusStageStepsClearTheirWordsAndThePendingSprites) {
+  rex::ClearDouble(s::ClearGameWords0633EC);
+  rex::ClearDouble(s::ClearPendingEntries);
+  WriteU32(tb::kGamePausedWord, 1);
+  WriteU32(tb::kNetEndWaitStart, 777);
+  const uint32_t last = tb::kPendingEntries + tb::kPendingEntrySize * (tb::kPendingEntryCount - 1);
+  for (uint32_t a : {tb::kPendingEntries, last}) {
+    WriteU32(a, 3);
+    WriteU32(a + 4, 0x00090000);
+    WriteU32(a + 12, 5);
+  }
+  WriteU32(last + 40, 0x11223344);  // a sprite's colour is left as it was
+  Setup(12);
+  EXPECT_EQ(ReadU32(tb::kGamePausedWord), 0u);
+  EXPECT_EQ(ReadU32(tb::kNetEndWaitStart), 0u);
+  for (uint32_t a : {tb::kPendingEntries, last})
+    EXPECT_EQ(ReadU32(a) | ReadU32(a + 4) | ReadU32(a + 12), 0u) << std::hex << a;
+  EXPECT_EQ(ReadU32(last + 40), 0x11223344u);
+}
+
 TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
   Setup(12);
   std::vector<std::string> expected = {
-      "SetModelSetupPhase", "MenuStageSetupA", "LoadFrontEndTextures", "LoadStageRooms",
+      "SetModelSetupPhase", "ClearGameWords0633EC", "LoadFrontEndTextures", "LoadStageRooms",
       "ApplyPlayerSettingsAtStageStart", "ResetStageMusic"};
   for (int k = 0; k < 4; ++k) expected.push_back("CountPlayers");
-  for (const char* n : {"ResetObjectives", "MenuStageSetupB", "ResetModelPoolWords", "ResetActiveWorld",
+  for (const char* n : {"ResetObjectives", "ClearPendingEntries", "ResetModelPoolWords", "ResetActiveWorld",
                         "ObjectsStageReset", "ResetAiRecordTable", "ResetCharacterGlobals", "PreloadStageBodies",
                         "StageObjectSetup", "EffectPoolSetupA", "SetUpGlassShardPool", "ResetViewEffectState",
                         "RouteNetworkSetup", "HeldItemStageSetupA", "CountPlayers", "SelectCurrentPlayer",

@@ -2,14 +2,19 @@
 // run-time library's bounded print.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "consolelib/crt.h"
+#include "game_hooks/game_hooks.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_draw/front_end_textures.h"
+#include "render_front/render_front.h"
+#include "support/call_log.h"
 #include "support/guest_bench.h"
+#include "world_geometry/world_geometry.h"
 
 namespace {
 
@@ -46,6 +51,8 @@ class FrontEndTexturesTest : public tb::test::GuestBench {
   }
   std::map<std::string, uint32_t> known_;
   std::vector<std::string> looked_up_;
+  uint32_t portraits_before_hook_ = 0;
+  size_t lookups_before_hook_ = 0;
 };
 
 TEST_F(FrontEndTexturesTest, LoadsBothNamesOnceAndSizesFromTheMainTexture) {
@@ -104,6 +111,98 @@ TEST_F(FrontEndTexturesTest, TextureResourceByRecordKind) {
     Call(slots::GetTextureResource, {kRecord, kOut});
     EXPECT_EQ(ReadU32(kOut), c.expected) << c.kind;
   }
+}
+
+// The whole list on a stage switch.
+class FrontEndTextureListTest : public FrontEndTexturesTest {
+ protected:
+  static constexpr uint32_t kNames = 0x30010000;
+  static constexpr uint32_t kListLookups = 2 * 259;  // two names for every entry
+  static constexpr uint32_t kSeriesLookups = 2 * 70;
+  void SetUp() override {
+    FrontEndTexturesTest::SetUp();
+    for (uint32_t prefix : {draw::kFrontEndPrefixA, draw::kFrontEndPrefixB, draw::kFrontEndPrefixC,
+                            draw::kFrontEndPrefixD, draw::kFrontEndPrefixE, draw::kNumberedSeriesTwoPrefix,
+                            draw::kPortraitPrefix, draw::kNameTablePrefix, draw::kEnvironmentPicturePrefix})
+      WriteString(prefix, "p" + std::to_string(prefix & 0xFFFF) + "\\");
+    WriteString(draw::kNumberedSeriesOneFormat, "one%d");
+    WriteString(draw::kNumberedSeriesTwoFormat, "two%d");
+    // Every lookup finds a 64 x 32 texture.
+    Double(slots::FindNamedResource, [this](PPCContext& c, uint8_t* b) {
+      looked_up_.push_back(ReadString(c.r3.u32));
+      Store32(b, c.r5.u32, kMainTexture);
+    });
+    log_.Watch(*this, {&slots::tb_portraits_load, &slots::StageSettingsPicture},
+               {{"StageSettingsPicture",
+                 [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x30020000 + 16 * c.r3.u32; }}});
+  }
+  void NameEveryEntry() {
+    for (uint32_t i = 0; i < draw::kFrontEndEntryNameCount; ++i) {
+      WriteString(kNames + 16 * i, "n" + std::to_string(i));
+      WriteU32(draw::kFrontEndEntryNames + 4 * i, kNames + 16 * i);
+    }
+  }
+  void LoadList() { ASSERT_FALSE(Call(slots::LoadFrontEndTextures, {}).stopped); }
+  bool LookedUp(const std::string& name) const {
+    return std::find(looked_up_.begin(), looked_up_.end(), name) != looked_up_.end();
+  }
+  tb::test::CallLog log_;
+};
+
+TEST_F(FrontEndTextureListTest, EveryEntryOnceInTheListsOrderAndNothingAgainAfterASwitch) {
+  NameEveryEntry();
+  LoadList();
+  ASSERT_EQ(looked_up_.size(), kListLookups);
+  EXPECT_EQ(looked_up_[0], "p34364\\n0_alt.tex");  // the first name, second texture first
+  EXPECT_EQ(looked_up_[1], "p34364\\n0.tex");
+  // Fixed sizes stay; the others take the texture's.
+  EXPECT_EQ(ReadU32(0x83066D88 + 8), 32u);
+  EXPECT_EQ(ReadU32(0x83066E68 + 8), 7u);
+  EXPECT_EQ(ReadU32(0x83066E68 + 12), 8u);
+  EXPECT_EQ(ReadU32(0x83066F98 + 8), 16u);
+  EXPECT_EQ(ReadU32(0x83066F58 + 8), 64u);
+  EXPECT_EQ(ReadU32(0x83067388 + 12), 32u);
+  // The numbered series count 0..29 and 1..40.
+  EXPECT_TRUE(LookedUp("p24652\\one0.tex") && LookedUp("p24652\\one29.tex"));
+  EXPECT_FALSE(LookedUp("p24652\\one30.tex"));
+  EXPECT_TRUE(LookedUp("p33400\\two1.tex") && LookedUp("p33400\\two40.tex"));
+  EXPECT_FALSE(LookedUp("p33400\\two0.tex"));
+  EXPECT_EQ(ReadU32(draw::kNumberedSeriesTwo + 16 * 39), kMainTexture);
+  // The last names go to the stage pictures, at their fixed size.
+  EXPECT_EQ(looked_up_.back(), "p24752\\n188.tex");
+  EXPECT_EQ(ReadU32(0x30020000 + 16 * 50 + 8), 68u);
+  EXPECT_EQ(ReadU32(0x30020000 + 16 * 50 + 12), 44u);
+
+  LoadList();
+  EXPECT_EQ(looked_up_.size(), kListLookups);
+}
+
+TEST_F(FrontEndTextureListTest, ThePortraitHookFollowsThePortraitsAndGetsTheirPrefix) {
+  NameEveryEntry();
+  log_.Watch(*this, slots::tb_portraits_load, [this](PPCContext& c, uint8_t* b) {
+    EXPECT_EQ(Load32(b, c.r3.u32), draw::kPortraitPrefix);
+    portraits_before_hook_ = Load32(b, kPortraitTable + 16 * 26);
+    lookups_before_hook_ = looked_up_.size();
+  });
+  LoadList();
+  EXPECT_EQ(log_.Count("tb_portraits_load"), 1u);
+  EXPECT_EQ(portraits_before_hook_, kMainTexture);
+  EXPECT_EQ(lookups_before_hook_, kListLookups - 2 * 76);  // the name table and stage pictures come after
+  auto keys = log_.Calls("StageSettingsPicture");
+  ASSERT_EQ(keys.size(), 26u);
+  EXPECT_EQ(keys.front().r[0], 9u);
+  EXPECT_EQ(keys[2].r[0], 22u);
+  EXPECT_EQ(keys.back().r[0], 50u);
+}
+
+TEST_F(FrontEndTextureListTest, AnEntryWithoutAKnownNameIsNotLookedUpButKeepsItsFixedSize) {
+  WriteU32(0x83067388 + 8, 0xEEEEEEEE);
+  LoadList();
+  EXPECT_EQ(looked_up_.size(), kSeriesLookups);  // the numbered series need no name
+  EXPECT_EQ(ReadU32(0x83066D88), 0u);
+  EXPECT_EQ(ReadU32(0x83066D88 + 8), 32u);
+  EXPECT_EQ(ReadU32(0x83067388 + 8), 0xEEEEEEEEu);
+  EXPECT_EQ(log_.Count("tb_portraits_load"), 1u);
 }
 
 }  // namespace
