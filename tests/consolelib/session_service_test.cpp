@@ -7,6 +7,8 @@
 #include "consolelib/session_directory.h"
 #include "consolelib/session_service.h"
 #include "consolelib/user_services.h"
+#include "rex/rex_app.h"
+#include "support/app_harness.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
 #include "support/session_service_program.h"
@@ -184,6 +186,28 @@ TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
   EXPECT_EQ(ss::HandleLine(*d, "JOIN " + id + " 2 a:0 b:1"), "OK");
   EXPECT_EQ(ss::HandleLine(*d, "FIND " + id), "OK " + key + " " + host + " 7 4 0 0 2 a:0 b:1");
   EXPECT_EQ(ss::HandleLine(*d, "DELETE 0000000000000000"), "ERR 1");
+}
+
+// The PC menu's online settings choose the service: off keeps the sessions in
+// this process even with a server named.
+TEST(SessionServiceProcess, TheOnlineSettingsChooseTheServiceProgram) {
+  rex::RegisterHostSettings();
+  ScratchFolder folder;
+  SessionServiceProgram program((folder / "sessions.sqlite").string());
+  ASSERT_NE(program.port(), 0);
+  auto other = ss::MakeRemoteDirectory("127.0.0.1", program.port());
+  SettingOverride server("tb_online_server", "127.0.0.1"),
+      port("tb_online_port", std::to_string(program.port()));
+  ss::SessionEntry e;
+  e.key.fill(0xCD);
+  for (bool online : {false, true}) {
+    SettingOverride enable("tb_online_enable", online ? "true" : "false");
+    ss::Reset();
+    e.id = Id(online ? 21 : 20);
+    ASSERT_EQ(ss::CurrentDirectory().Create(e), ss::Answer::kOk);
+    EXPECT_EQ(other->Find(e.id).has_value(), online) << online;
+  }
+  ss::Reset();
 }
 
 TEST(SessionServiceProcess, TwoClientsShareOneDirectoryAndStatisticsOutliveARestart) {

@@ -25,7 +25,7 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 
 struct Options {
-  uint16_t port = 36800;
+  uint16_t port = 31000;  // the online settings' default port
   std::string bind = "127.0.0.1";
   std::string db = "sessions.sqlite";
 };

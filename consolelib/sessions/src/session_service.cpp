@@ -16,15 +16,6 @@
 namespace tb::sessions {
 namespace {
 
-std::string g_server;
-int32_t g_port = 36800;
-rex::cvar::FlagRegistrar g_server_flag{rex::cvar::StringFlag(
-    "tb_online_server", "Network",
-    "Host of the session service program for cross-process sessions; empty keeps sessions in this process",
-    g_server)};
-rex::cvar::FlagRegistrar g_port_flag{
-    rex::cvar::Int32Flag("tb_online_port", "Network", "Port of the session service program", g_port)};
-
 constexpr uint32_t kFirstHandle = 0xF3000010, kObjectOffset = 0x00100000;
 constexpr uint32_t kAllowedCreateFlags = 0x1F3F;
 
@@ -59,9 +50,14 @@ Service& service() {
 
 Directory& directory_locked(Service& s) {
   if (!s.directory) {
-    if (!g_server.empty() && g_port > 0 && g_port < 65536) {
-      rex::GetLogger("net")->info("Sessions through the service at {}:{}", g_server, g_port);
-      s.directory = MakeRemoteDirectory(g_server, static_cast<uint16_t>(g_port));
+    // The runtime's online settings (the PC menu's online page) choose the
+    // service; without them the sessions stay in this process.
+    const bool online = rex::cvar::ParseBoolText(rex::cvar::GetFlagByName("tb_online_enable").value_or(""));
+    const std::string server = rex::cvar::GetFlagByName("tb_online_server").value_or("");
+    const auto port = rex::cvar::ParseInt32Prefix(rex::cvar::GetFlagByName("tb_online_port").value_or(""));
+    if (online && !server.empty() && port && *port > 0 && *port < 65536) {
+      rex::GetLogger("net")->info("Sessions through the service at {}:{}", server, *port);
+      s.directory = MakeRemoteDirectory(server, static_cast<uint16_t>(*port));
     } else {
       s.directory = MakeLocalDirectory();
     }
