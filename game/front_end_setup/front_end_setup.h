@@ -26,8 +26,6 @@ TB_DECLARE_GUEST(ClearScreenHistory, 0x820EA4A8)
 TB_DECLARE_GUEST(ScreenHistoryContains, 0x820EA4D0)
 TB_DECLARE_GUEST(ScreenHistoryDistance, 0x820EA508)
 TB_DECLARE_GUEST(ScreenHistoryDepth, 0x820EA5F8)
-// -> the match time limit and the score limit of the set-up
-TB_DECLARE_GUEST(SetupMatchTimeLimit, 0)
 // -> words +8, +4 and (+4 / 60) x 1000 of the current set-up row.
 TB_DECLARE_GUEST(CurrentSetupRowValue, 0x820EBB70)
 TB_DECLARE_GUEST(CurrentSetupRowTime, 0x820EBB00)

@@ -96,7 +96,7 @@ void stats_from_setup(PPCContext& ctx, uint8_t* base) {
     CallGuest(ctx, base, slots::PlayerCharacterFloat, {j});
     stats(base, j).factor_b = static_cast<float>(ctx.f1.f64);
   }
-  Store32(base, kMatchTimeLimit, CallGuest(ctx, base, slots::SetupMatchTimeLimit, {}));
+  Store32(base, kMatchTimeLimit, CallGuest(ctx, base, slots::CurrentSetupRowTime, {}));
   Store32(base, kMatchScoreLimit, CallGuest(ctx, base, slots::CurrentSetupRowValue, {}));
   TB_CALL(ApplyPlayerOptionsAtStageStart);
 }

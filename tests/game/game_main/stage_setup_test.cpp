@@ -9,6 +9,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/front_end_words.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
@@ -66,7 +67,7 @@ class StageSetupTest : public tb::test::GuestBench {
                 &s::SelectStageViewRange, &s::ClearScreenHistory, &s::RevertModifier,
                 &s::ApplyModifiersForAllPlayers, &s::LoadStageRooms, &s::ApplyPlayerSettingsAtStageStart,
                 &s::ResetStageMusic, &s::CountPlayers, &s::GetGameTypeIndex, &s::PlayerValueRowFloat,
-                &s::PlayerCharacterFloat, &s::SetupMatchTimeLimit, &s::CurrentSetupRowValue,
+                &s::PlayerCharacterFloat, &s::CurrentSetupRowTime, &s::CurrentSetupRowValue,
                 &s::ApplyPlayerOptionsAtStageStart, &s::ResetObjectives, &s::ClearPendingEntries,
                 &s::ResetModelPoolWords, &s::ResetActiveWorld, &s::ObjectsStageReset, &s::ResetAiRecordTable,
                 &s::ResetCharacterGlobals, &s::PreloadStageBodies, &s::StageObjectSetup, &s::EffectPoolSetupA,
@@ -79,7 +80,7 @@ class StageSetupTest : public tb::test::GuestBench {
                 {"GetGameTypeIndex", [this](PPCContext& c, uint8_t*) { c.r3.u64 = game_type_; }},
                 {"PlayerValueRowFloat", [](PPCContext& c, uint8_t*) { c.f1.f64 = 10.0 + c.r3.u32; }},
                 {"PlayerCharacterFloat", [](PPCContext& c, uint8_t*) { c.f1.f64 = 20.0 + c.r3.u32; }},
-                {"SetupMatchTimeLimit", [](PPCContext& c, uint8_t*) { c.r3.u64 = 3600; }},
+                {"CurrentSetupRowTime", [](PPCContext& c, uint8_t*) { c.r3.u64 = 3600; }},
                 {"CurrentSetupRowValue", [](PPCContext& c, uint8_t*) { c.r3.u64 = 25; }},
                 {"NetObjectTableAddr", [](PPCContext& c, uint8_t*) { c.r3.u64 = kNetTable; }},
                 {"LobbyStateRecordGet", [](PPCContext& c, uint8_t*) { c.r3.u64 = kLobbyState; }}});
@@ -231,6 +232,18 @@ TEST_F(StageSetupTest, SeveralPlayersTakeFactorsAndLimitsFromTheFrontEnd) {
     EXPECT_EQ(select[1].r[0], 1u);
     EXPECT_EQ(select[2].r[0], 0u);
   }
+}
+
+TEST_F(StageSetupTest, TheLimitsComeFromTheChosenSetUpRow) {
+  rex::ClearDouble(s::CurrentSetupRowTime);
+  rex::ClearDouble(s::CurrentSetupRowValue);
+  players_ = 2;
+  WriteU32(tb::kSetupRowIndex, 3);
+  WriteU32(tb::kSetupRows + 12 * 3 + 4, 7200);  // ticks
+  WriteU32(tb::kSetupRows + 12 * 3 + 8, 15);
+  Setup(12);
+  EXPECT_EQ(ReadU32(tb::kMatchTimeLimit), 7200u);
+  EXPECT_EQ(ReadU32(tb::kMatchScoreLimit), 15u);
 }
 
 TEST_F(StageSetupTest, ModifierTwentyEightFollowsItsSelection) {
