@@ -123,6 +123,7 @@ void LobbyCycleBench::StartCycle(int consoles) {
       SetFakeValue(b, c.r3.u32, v);
     });
   }
+  Double(slots::NetObjectTableAddr, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5EFD0000; });
   Double(slots::SessionControlGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSessionControlRecord; });
   PPCFunc* catch_up = slots::LobbyStateCatchUp.implementation();
   Start(consoles, consoles);

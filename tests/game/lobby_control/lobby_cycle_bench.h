@@ -17,6 +17,7 @@ namespace tb::test {
 
 class LobbyCycleBench : public LobbyConsolesTest {
  protected:
+  static constexpr int kClient = 1;
   static constexpr uint32_t kFixtureObjects = 0x5F000000;
   static constexpr uint32_t kFixtureObjectSize = 0x1000;
   static constexpr uint32_t kFakePropertyClass = 0x5EFF0000;

@@ -13,7 +13,6 @@
 namespace tb::test {
 namespace {
 
-constexpr int kClient = 1;
 
 class LobbyCycleTest : public LobbyCycleBench {
  protected:
