@@ -239,5 +239,107 @@ TEST_F(LobbyCycleTest, MismatchTestAcceptsTheHostStatesThatFit) {
   EXPECT_EQ(mismatch(4, 4, 3, 2), 1u) << "another round";
 }
 
+TEST_F(LobbyCycleTest, APendingJoinHoldsTheStateStepsOnBothSides) {
+  StartCycle(2);
+  M(kHost).Call(slots::LobbySubStateSet, {1});
+  M(kHost).Call(slots::LobbyStateSet, {5});
+  Frames(4, false);
+  match_end_[kHost] = 1;
+  for (int i : {kHost, kClient}) {
+    Control(i).pending_word = 1;
+    M(i).Call(slots::LobbyFrameUpdate);
+    EXPECT_EQ(Control(i).pending_word, 1u) << "the join has not finished its catch-up";
+  }
+  EXPECT_EQ(State(kHost), 5u);
+  EXPECT_EQ(State(kClient), 0u);
+  for (int i : {kHost, kClient}) Control(i).pending_word = 0;
+  M(kHost).Call(slots::LobbyFrameUpdate);
+  M(kClient).Call(slots::LobbyFrameUpdate);
+  EXPECT_EQ(State(kHost), 6u);
+  EXPECT_EQ(State(kClient), 5u) << "the follower runs up to the host's published 5";
+}
+
+TEST_F(LobbyCycleTest, State4PassesIntoState5AndItsEndTestInOneFrame) {
+  // Alone, nothing waits on a peer; readiness holds it in state 7.
+  StartCycle(1);
+  M(kHost).Call(slots::LobbySubStateSet, {2});
+  M(kHost).Call(slots::LobbyStateSet, {4});
+  Double(slots::MatchReadyCheck, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Control(kHost).match_started = 1;
+  match_end_[kHost] = 1;
+  M(kHost).Call(slots::LobbyStateMachine);
+  EXPECT_EQ(State(kHost), 7u);
+  EXPECT_EQ(Control(kHost).match_end_time, Control(kHost).match_start_time);
+  // A state past 12 runs the pre-pass alone.
+  Control(kHost).state = 13;
+  M(kHost).Call(slots::LobbyStateMachine);
+  EXPECT_EQ(State(kHost), 13u);
+}
+
+TEST_F(LobbyCycleTest, HostingStartHandsTheFlagByTheMultiplayerWord) {
+  StartCycle(1);
+  const uint32_t o = AddPlayer(kHost, 0, true);
+  uint32_t word = 0;
+  Double(slots::NetMultiplayerFlagGet, [&word](PPCContext& c, uint8_t*) { c.r3.u64 = word; });
+  auto& start = Double(slots::LobbyHostStart);
+  for (uint32_t w : {0u, 1u, 2u, 3u}) {
+    word = w;
+    Store32(B(kHost), kMatchIdTable + 4 * 63, 5);
+    M(kHost).Call(slots::MatchStartPlayersSetup, {0x77});
+    EXPECT_EQ(start.last().r[0], w == 2 ? 0u : 1u) << "word " << w;
+    EXPECT_EQ(start.last().r[1], 0x77u);
+    EXPECT_EQ(ReadU32Of(kHost, kMatchIdTable + 4 * 63), 0xFFFFFFFFu);
+  }
+  EXPECT_EQ(Load8(B(kHost), o + kNetPlayerSpawnRequest), 1);
+}
+
+TEST_F(LobbyCycleTest, EnteringTheLobbyResetsTheCycleAndTheRoundsCounters) {
+  StartCycle(1);
+  uint8_t* b = B(kHost);
+  auto& c = Control(kHost);
+  M(kHost).Call(slots::LobbySubStateSet, {4});
+  M(kHost).Call(slots::LobbyStateSet, {7});
+  c.match_start_time = 5;
+  c.clock_pending = 1;
+  c.pending_word = 1;
+  c.catch_up = 1;
+  c.round_flag = 1;
+  for (uint32_t a : {kSequenceCounters, kIdCounters + 12, kPositionSerialNext, kHoldTimeValues + 4}) Store32(b, a, 9);
+  View<SpawnSlotTable>(b, kSpawnSlotTable).owners[3] = 12;
+  M(kHost).Call(slots::LobbyModeEnter);
+  EXPECT_EQ(State(kHost), 0u);
+  EXPECT_EQ(Round(kHost), 0u);
+  EXPECT_EQ(Value(kHost, Lobby(kHost) + kMatchStateProperty) & 0xFF, 0u);
+  EXPECT_EQ(c.match_start_time, 0u);
+  EXPECT_EQ(c.clock_pending, 0);
+  EXPECT_EQ(c.pending_word, 0u);
+  EXPECT_EQ(c.catch_up, 0);
+  EXPECT_EQ(c.round_flag, 0);
+  for (uint32_t a : {kSequenceCounters, kIdCounters + 12, kPositionSerialNext, kHoldTimeValues + 4}) EXPECT_EQ(Load32(b, a), 0u);
+  EXPECT_EQ(View<SpawnSlotTable>(b, kSpawnSlotTable).owners[3], -1);
+}
+
+TEST_F(LobbyCycleTest, TheReturnToTheLobbyClearsStartFlagsAndMarksTheMatchEnded) {
+  StartCycle(1);
+  const uint32_t o = AddPlayer(kHost, 0, true);
+  SetFakeValue(B(kHost), o + kStartFlagProperty, 1);
+  Control(kHost).match_started = 1;
+  M(kHost).Call(slots::MatchResetToLobby);
+  EXPECT_EQ(FakeValue(B(kHost), o + kStartFlagProperty), 0u);
+  EXPECT_EQ(Control(kHost).match_ended, 1);
+  EXPECT_EQ(Control(kHost).match_started, 0);
+  EXPECT_EQ(Value(kHost, Record(kHost, kHost) + kPeerInLobbyProperty) & 0xFF, 1u);
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "NetPlayerSettingLatch"), 1);
+  EXPECT_EQ(calls_.back(), "ResetMatchSetup");
+  // The next stage start of a match turns both bytes round.
+  Control(kHost).state = 5;
+  M(kHost).Call(slots::SessionStageStartFlags);
+  EXPECT_EQ(Control(kHost).match_ended, 0);
+  EXPECT_EQ(Control(kHost).match_started, 1);
+  EXPECT_EQ(Value(kHost, Record(kHost, kHost) + kPeerMatchRunsProperty) & 0xFF, 1u);
+  M(kHost).Call(slots::SessionStageStartFlagsB);
+  EXPECT_EQ(Control(kHost).match_started, 0);
+}
+
 }  // namespace
 }  // namespace tb::test
