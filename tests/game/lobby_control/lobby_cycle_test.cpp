@@ -2,6 +2,8 @@
 // the packed state's publication, the state tests, the id counters, the
 // countdown round, the match start, the match clock and end test, the
 // follower's one-step flow, the catch-up and the join's consistency test.
+#include <map>
+
 #include "game/lobby_control/lobby_cycle_bench.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
@@ -339,6 +341,26 @@ TEST_F(LobbyCycleTest, TheReturnToTheLobbyClearsStartFlagsAndMarksTheMatchEnded)
   EXPECT_EQ(Value(kHost, Record(kHost, kHost) + kPeerMatchRunsProperty) & 0xFF, 1u);
   M(kHost).Call(slots::SessionStageStartFlagsB);
   EXPECT_EQ(Control(kHost).match_started, 0);
+}
+
+TEST_F(LobbyCycleTest, CatchUpTakesTheNextRoundOnlyWithAHigherState) {
+  StartCycle(3);
+  std::map<uint32_t, uint32_t> held;
+  Double(slots::PropertyPeerHeldByte, [&held](PPCContext& c, uint8_t*) { c.r3.u64 = held[c.r4.u32]; });
+  struct Case {
+    uint32_t ahead;  // what the console one round ahead holds
+    uint32_t state_after, failures;
+  };
+  for (const Case& c : {Case{PackLobbyState(5, 3), 6, 0}, Case{PackLobbyState(7, 3), 5, 1}}) {
+    calls_.clear();
+    held = {{Record(kClient, kClient), PackLobbyState(5, 2)}, {Record(kClient, kHost), PackLobbyState(6, 2)},
+            {Record(kClient, 2), c.ahead}};
+    Control(kClient).round = 2;
+    Control(kClient).state = 5;
+    EXPECT_EQ(M(kClient).Call(slots::LobbyStateCatchUp).u32(), 0u);
+    EXPECT_EQ(State(kClient), c.state_after) << std::hex << c.ahead;
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "NetEventFlagSet 16"), c.failures) << std::hex << c.ahead;
+  }
 }
 
 }  // namespace
