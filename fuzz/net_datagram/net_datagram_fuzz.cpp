@@ -5,6 +5,8 @@
 // reader must never report a position past the datagram without marking the
 // stream failed.
 //
+// The same bytes also go through the stage objects' event reader (0x5d).
+//
 // Input: a width list length byte n, n width bytes (0..64), the datagram.
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
+#include "object_event_read.h"
 #include "consolelib/net_envelope.h"
 #include "net_transport/bit_stream.h"
 
@@ -78,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 + count) return 0;
   check_envelope(data + 1 + count, size - 1 - count);
   read_stream(data + 1, count, data + 1 + count, size - 1 - count);
+  fuzz::ReadObjectEvent(fuzz::GuestMemoryForRun(), data + 1 + count, size - 1 - count);
   return 0;
 }

@@ -26,8 +26,6 @@ TB_DECLARE_GUEST(DamageObject, 0x820E3598)
 TB_DECLARE_GUEST(DamageObjectTree, 0x820E7EB0)
 // (object, point, player index): breaks the object once its damage passed its limit.
 TB_DECLARE_GUEST(ObjectDestructionStep, 0)
-// (lobby state record, network id, level byte, destroyed): the damage notice to the peers.
-TB_DECLARE_GUEST(ObjectDamageSend, 0x821822C8)
 // (object, f1 level, r5 destroyed): a peer's damage notice applied.
 TB_DECLARE_GUEST(RemoteObjectStep, 0x820E16F0)
 // (object): the first destruction for a notice from the network.

@@ -11,6 +11,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/present_players.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_cycle.h"
 #include "net_transport/net_transport.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
@@ -227,9 +228,9 @@ void send_notice(Damage& d) {
   if (level < zero) level = zero;
   // A NaN level keeps no meaning for the peers: it goes as zero.
   const int64_t whole = std::isnan(level) ? 0 : static_cast<int64_t>(level);
-  const uint32_t lobby = CallGuest(d.ctx, d.base, slots::LobbyStateRecordGet, {});
+  const uint32_t table = CallGuest(d.ctx, d.base, slots::NetStageObjectTableGet, {});
   CallGuest(d.ctx, d.base, slots::ObjectDamageSend,
-            {lobby, static_cast<uint32_t>(id), static_cast<uint32_t>(whole) & 0xFF, d.destroyed() ? 1u : 0u});
+            {table, static_cast<uint32_t>(id), static_cast<uint32_t>(whole) & 0xFF, d.destroyed() ? 1u : 0u});
 }
 
 }  // namespace

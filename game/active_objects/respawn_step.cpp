@@ -104,7 +104,7 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
       p.setting_b = ImageFloat(base, kRestoreSettingB);
       if (net.network && net.multiplayer && net.session && id >= 0)
         CallGuest(ctx, base, slots::RespawnStateSend,
-                  {CallGuest(ctx, base, slots::LobbyStateRecordGet, {}), static_cast<uint32_t>(id)});
+                  {CallGuest(ctx, base, slots::NetStageObjectTableGet, {}), static_cast<uint32_t>(id)});
     }
   } else if ((obj.flags & kFlagsOnCarrier) != 0) {
     CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
@@ -134,7 +134,7 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
       set_bit(base, o + kObjState, kStateAwaitingReturn, false);
       if (kind == kKindStateA || kind == kKindStateB)
         CallGuest(ctx, base, slots::RespawnStateSend,
-                  {CallGuest(ctx, base, slots::LobbyStateRecordGet, {}), static_cast<uint32_t>(id)});
+                  {CallGuest(ctx, base, slots::NetStageObjectTableGet, {}), static_cast<uint32_t>(id)});
       else if (net.network && net.session && id >= 0)
         CallGuest(ctx, base, slots::RespawnEventSend, {static_cast<uint32_t>(id)});
     }

@@ -185,7 +185,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   if (state.loaded_stage != kFrontEndStage) setup_players(ctx, base);
   CallGuest(ctx, base, slots::SetModelSetupPhase, {0});
   CallGuest(ctx, base, slots::NetObjectTableRebuild, {CallGuest(ctx, base, slots::NetObjectTableAddr, {})});
-  CallGuest(ctx, base, slots::NetStageObjectsSetup, {CallGuest(ctx, base, slots::LobbyStateRecordGet, {})});
+  CallGuest(ctx, base, slots::NetStageObjectsSetup, {CallGuest(ctx, base, slots::NetStageObjectTableGet, {})});
   TB_CALL(PreloadAiPropModels);
   TB_CALL(PreloadAiListModels);
   StoreF32(base, kStageSetupRecord, ImageFloat(base, kConstAD8));

@@ -16,9 +16,9 @@ TB_DECLARE_GUEST(SessionStageStartFlags, 0x8217F708)
 TB_DECLARE_GUEST(SessionStageStartFlagsB, 0x8217F790)
 // (session control record)
 TB_DECLARE_GUEST(NetStageStartPlayers, 0x8217C118)
-// -> the lobby state record
-TB_DECLARE_GUEST(LobbyStateRecordGet, 0)
-// (lobby state record)
+// -> the network stage object table
+TB_DECLARE_GUEST(NetStageObjectTableGet, 0x82181E58)
+// (stage object table): refilled from the active list's hittable objects.
 TB_DECLARE_GUEST(NetStageObjectsSetup, 0x82181D98)
 // () -> the next network id while the counter runs, else -1.
 TB_DECLARE_GUEST(NetCounterNext, 0x8217EE38)
@@ -38,7 +38,7 @@ TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
 TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)
 // (property object, value): sets a byte property within its limits.
 TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)
-// (lobby state record, network id): a returned object's state for the peers.
+// (stage object table, network id): a returned object's state for the peers.
 TB_DECLARE_GUEST(RespawnStateSend, 0x82182158)
 
 // The four lobby handlers: (): each prepared (its second operation); (): each

@@ -6,6 +6,7 @@
 #include "game_pools/pools.h"
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_cycle.h"
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
@@ -71,6 +72,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   TB_CALL(PeerKeyClassesRegister);
   TB_CALL(LobbyDomainsStaticInit);
   TB_CALL(PropertyMessageClassesRegister);
+  TB_CALL(LobbyCycleStaticInit);
   TB_CALL(PeerStatusClassesRegister);
   TB_CALL(SharedObjectStaticInit);
 }

@@ -103,3 +103,11 @@ TB_DECLARE_GUEST(PeerAddressText, 0x82152788)
 // (list) -> list: the peer's property list built (its properties are bound later).
 TB_DECLARE_GUEST(PeerPropertyListConstruct, 0x821516E0)
 TB_DECLARE_GUEST(PeerPropertyListDestroy, 0x821518C0)
+// Passes over the local peer's property list (list; its owner at +1004):
+// property 16 back to its default; () -> 1 unless the peers lack it.
+TB_DECLARE_GUEST(LobbyPropertyFlagSet, 0x82152A50)
+TB_DECLARE_GUEST(LobbyAgreementTest, 0x82152A78)
+// (session information record, user index): the user's record buffers freed.
+TB_DECLARE_GUEST(NetRecordRelease, 0x8214D120)
+// (session information record): a running session's state word becomes 13.
+TB_DECLARE_GUEST(SessionStateSetClosing, 0x8214D518)

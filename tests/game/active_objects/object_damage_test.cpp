@@ -11,6 +11,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_cycle.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/setup_records.h"
 #include "core_random/random.h"
@@ -40,7 +41,7 @@ class ObjectDamageTest : public WorldBench {
     release = &Double(slots::ReleaseAttachedObject);
     glass = &Double(slots::BreakGlassObject);
     send = &Double(slots::ObjectDamageSend);
-    Double(slots::LobbyStateRecordGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = kLobby; });
+    Double(slots::NetStageObjectTableGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = kLobby; });
   }
   // An object of `kind` with its position record `index`, account and limit.
   uint32_t Object(uint8_t kind, uint32_t flags8 = 0, float account = 0, float limit = 10, uint32_t at = kObject,

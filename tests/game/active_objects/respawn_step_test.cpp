@@ -40,7 +40,7 @@ class RespawnStepTest : public WorldBench {
               {});
     log.Watch(*this, slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players; });
     log.Watch(*this, slots::NetSessionActiveGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = session; });
-    log.Watch(*this, slots::LobbyStateRecordGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = kLobbyRecord; });
+    log.Watch(*this, slots::NetStageObjectTableGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = kLobbyRecord; });
     log.Watch(*this, slots::GetGameTypeIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = game_type; });
     log.Watch(*this, slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t* b) {
       c.r3.s64 = Load32(b, kPlayerRecords) != 0 && Load32(b, kPlayer0 + 428) == c.r3.u32 ? 0 : -1;

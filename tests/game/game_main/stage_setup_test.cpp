@@ -74,7 +74,7 @@ class StageSetupTest : public tb::test::GuestBench {
                 &s::SetUpGlassShardPool, &s::ResetViewEffectState, &s::RouteNetworkSetup, &s::HeldItemStageSetupA,
                 &s::SelectCurrentPlayer, &s::ResetPlayerItemSlots, &s::HeldItemStageSetupB, &s::PlayerSpawnSetup,
                 &s::PlayerStageSetup, &s::PlayerBodyStageSetup, &s::PlayerModelStageSetup,
-                &s::NetObjectTableAddr, &s::NetObjectTableRebuild, &s::LobbyStateRecordGet,
+                &s::NetObjectTableAddr, &s::NetObjectTableRebuild, &s::NetStageObjectTableGet,
                 &s::NetStageObjectsSetup, &s::PreloadAiPropModels, &s::PreloadAiListModels},
                {{"CountPlayers", [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; }},
                 {"GetGameTypeIndex", [this](PPCContext& c, uint8_t*) { c.r3.u64 = game_type_; }},
@@ -83,7 +83,7 @@ class StageSetupTest : public tb::test::GuestBench {
                 {"CurrentSetupRowTime", [](PPCContext& c, uint8_t*) { c.r3.u64 = 3600; }},
                 {"CurrentSetupRowValue", [](PPCContext& c, uint8_t*) { c.r3.u64 = 25; }},
                 {"NetObjectTableAddr", [](PPCContext& c, uint8_t*) { c.r3.u64 = kNetTable; }},
-                {"LobbyStateRecordGet", [](PPCContext& c, uint8_t*) { c.r3.u64 = kLobbyState; }}});
+                {"NetStageObjectTableGet", [](PPCContext& c, uint8_t*) { c.r3.u64 = kLobbyState; }}});
   }
   void Setup(int32_t stage) {
     log_.Clear();
@@ -166,7 +166,7 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
                         "ResetPlayerItemSlots", "HeldItemStageSetupB", "PlayerSpawnSetup", "PlayerStageSetup",
                         "PlayerBodyStageSetup", "PlayerModelStageSetup", "CountPlayers", "SelectCurrentPlayer",
                         "SetModelSetupPhase", "NetObjectTableAddr", "NetObjectTableRebuild",
-                        "LobbyStateRecordGet", "NetStageObjectsSetup", "PreloadAiPropModels",
+                        "NetStageObjectTableGet", "NetStageObjectsSetup", "PreloadAiPropModels",
                         "PreloadAiListModels"})
     expected.push_back(n);
   EXPECT_EQ(log_.names(), expected);

@@ -1,0 +1,97 @@
+#pragma once
+// Small reads and walks the lobby cycle's files share: the lobby manager,
+// a property's value, host or client, the network-player and peer walks.
+#include "front_end_setup/front_end_setup.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_cycle.h"
+#include "lobby_control/properties.h"
+#include "lobby_control/pending_stats.h"
+#include "lobby_control/property_walks.h"
+#include "matchmaking/matchmaking.h"
+#include "net_core/peer_records.h"
+#include "net_replication/net_objects.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_record.h"
+
+namespace tb::cycle {
+
+inline uint32_t Lobby(const uint8_t* base) { return Load32(base, kLobbyManagerInstance); }
+inline bool IsHost(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0; }
+inline uint32_t Now(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTimeCachedGet, {}); }
+inline uint32_t Value(PPCContext& ctx, uint8_t* base, uint32_t property) {
+  return CallVirtual(ctx, base, property, kPropertyValueSlot);
+}
+inline uint32_t ValueFor(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t peer) {
+  return CallVirtual(ctx, base, property, kPropertyValueForPeerSlot, {peer});
+}
+inline bool Reads(PPCContext& ctx, uint8_t* base, uint32_t property) { return (Value(ctx, base, property) & 0xFF) != 0; }
+inline bool AllHold(PPCContext& ctx, uint8_t* base, uint32_t property) {
+  return CallGuest(ctx, base, slots::AllPeersPropertyTest, {property}) != 0;
+}
+inline void SetBool(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v) {
+  CallGuest(ctx, base, slots::PropertySetBool, {property, v});
+}
+inline uint32_t OwnPeer(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
+}
+// A property of this console's own peer record, asked for afresh each time.
+inline void SetOwnPeerBool(PPCContext& ctx, uint8_t* base, uint32_t offset, uint32_t v) {
+  SetBool(ctx, base, OwnPeer(ctx, base) + offset, v);
+}
+inline uint32_t PlayerIndexOf(PPCContext& ctx, uint8_t* base, uint32_t object) {
+  return CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
+}
+// Network players: every one (mode 0) or this console's own (mode 2).
+inline constexpr uint32_t kAllPlayers = 0, kLocalPlayers = 2;
+template <typename F>
+void ForEachNetPlayer(PPCContext& ctx, uint8_t* base, uint32_t mode, F&& f) {
+  ForEachNetObject(ctx, base, mode, kNetObjectTypePlayer, std::forward<F>(f));
+}
+// Peers taking part: the byte set and not exempt.
+inline bool TakingPart(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  return Load8(base, peer + kPeerTakingPart) != 0 && !Reads(ctx, base, peer + kPeerExemptProperty);
+}
+inline constexpr uint32_t kAllPeers = 0, kRemotePeers = 1;
+// true when f holds for every peer taking part (walk mode as given).
+template <typename F>
+bool EveryTakingPart(PPCContext& ctx, uint8_t* base, uint32_t mode, F&& f) {
+  bool all = true;
+  WalkLivePeers(ctx, base, mode, [&](uint32_t peer) {
+    if (!TakingPart(ctx, base, peer)) return true;
+    return all = f(peer);
+  });
+  return all;
+}
+// The state nibble a peer publishes in PeerStateProperty.
+inline uint32_t PeerStateOf(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  return ValueFor(ctx, base, Lobby(base) + kPeerStateProperty, peer) & 15;
+}
+// A player record of g_Players, 0 when empty; indices past 3 name none.
+inline uint32_t PlayerRecordAt(const uint8_t* base, uint32_t index) {
+  return index < kNetPlayers ? Load32(base, kPlayerRecords + 4 * index) : 0;
+}
+
+inline constexpr uint32_t kNetEventAbort = 17, kNetEventCatchUpFailed = 16;
+inline constexpr uint32_t kTitleCloseSlot = 36;
+inline constexpr uint32_t kHolderByte = 105, kTallyWords = 36;
+
+inline uint32_t State(uint8_t* base) { return LobbyControl(base).state; }
+inline void SetState(PPCContext& ctx, uint8_t* base, uint32_t s) { CallGuest(ctx, base, slots::LobbyStateSet, {s}); }
+inline uint32_t StatsAt(uint32_t player) { return kPlayerStatsRecords + kPlayerStatsRecordSize * player; }
+
+// State 9's test on both sides: no local network player still busy online
+// and no session work outstanding (always true outside network games).
+inline bool SessionIdle(PPCContext& ctx, uint8_t* base) {
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return true;
+  bool any = false;
+  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == kMultiplayerOnline)
+    ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
+      if (Load8(base, o + kNetPlayerBusyByte) != 0) any = true;
+    });
+  return CallGuest(ctx, base, slots::SessionWorkPending, {CallGuest(ctx, base, slots::SessionControlGet, {})}) == 0 &&
+         !any;
+}
+
+}  // namespace tb::cycle

@@ -1,0 +1,280 @@
+// The game types that hand one player a special item (2: item 88 with a
+// counted hold time, 3: item 19) and the one that gives finishing places
+// (1); a remote player's fatal hit and the drop of a dead holder's item.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_hands/hands.h"
+#include "game_main/game_main.h"
+#include "game_menus/player_items.h"
+#include "game_menus/present_players.h"
+#include "lobby_control/cycle_calls.h"
+#include "matchmaking/net_players.h"
+#include "net_replication/net_replication.h"
+#include "player_control/inventory.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+#include "stage_objects/object_records.h"
+#include "stage_objects/stage_objects.h"
+
+using namespace tb;
+using namespace tb::cycle;
+
+namespace {
+
+constexpr uint32_t kPlaceByte = 104, kHoldDisplayWord = 96;
+constexpr uint32_t kHand0StateWord = 2380;  // hand 0's state word
+constexpr uint32_t kHandArmed = 2, kHandArmedWithItem = 5;
+constexpr uint8_t kPickupKind = 8;
+constexpr uint32_t kPickupItemByte = 128;
+constexpr uint32_t kDropForLeftPlayer = 4;
+
+// Truncation toward zero that saturates as the console's conversions do:
+// NaN gives the most negative value.
+template <typename T>
+T saturate(float v) {
+  if (std::isnan(v)) return std::numeric_limits<T>::min();
+  if (v >= static_cast<float>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  if (v <= static_cast<float>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  return static_cast<T>(v);
+}
+
+
+bool in_match(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
+         static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != kFrontEndStageNumber &&
+         CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession;
+}
+
+uint32_t game_type(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetGameTypeIndex, {}); }
+
+// The holder property of a network player, 0 when it has no holder object.
+uint32_t holder(const uint8_t* base, uint32_t o) {
+  const uint32_t h = Load32(base, o + kNetPlayerHolderObject);
+  return h != 0 ? h + kHolderProperty : 0;
+}
+uint32_t holder_value(PPCContext& ctx, uint8_t* base, uint32_t o) {
+  const uint32_t h = holder(base, o);
+  return h != 0 ? Value(ctx, base, h) & 0xFF : 0;
+}
+
+// A player index from the object, checked against the four stats records.
+bool index_of(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t& i) {
+  i = PlayerIndexOf(ctx, base, o);
+  return i < kNetPlayers;
+}
+
+void mirror_holder(PPCContext& ctx, uint8_t* base, uint32_t o) {
+  uint32_t i;
+  if (index_of(ctx, base, o, i)) Store8(base, StatsAt(i) + kHolderByte, static_cast<uint8_t>(holder_value(ctx, base, o)));
+}
+
+// The host's hand-over: a player whose watched value changed becomes the
+// holder when nobody holds yet (tested on `held`).
+void hand_over(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t held, bool& seen) {
+  const uint32_t a = Value(ctx, base, o + kWatchedProperty) & 0xFF;
+  const uint32_t b = Value(ctx, base, o + kWatchedCopyProperty) & 0xFF;
+  if (a == b) return;
+  uint32_t i;
+  if ((Value(ctx, base, held) & 0xFF) != 1 && !seen && index_of(ctx, base, o, i)) {
+    Store8(base, StatsAt(i) + kHolderByte, 1);
+    if (const uint32_t h = holder(base, o)) CallGuest(ctx, base, slots::PropertySetInt8, {h, 1});
+    seen = true;
+  }
+  CallGuest(ctx, base, slots::PropertySetUInt8, {o + kWatchedCopyProperty, Value(ctx, base, o + kWatchedProperty)});
+}
+
+void equip(PPCContext& ctx, uint8_t* base, uint32_t item) {
+  CallGuest(ctx, base, slots::PlayItemSound, {item});
+  const bool given = CallGuest(ctx, base, slots::GiveInventoryItem, {item}) != 0;
+  const uint32_t text = CallGuest(ctx, base, slots::LookupEntryText, {item});
+  if (text != 0)
+    CallGuest(ctx, base, slots::ShowOnScreenMessage, {text});
+  else if (given)
+    CallGuest(ctx, base, slots::ShowObjectMessage, {item});
+}
+
+// Every pick-up of the item leaves the world, and the peers hear of it.
+void clear_pickups(PPCContext& ctx, uint8_t* base, uint32_t item) {
+  uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {});
+  while (r != 0) {
+    const auto& p = View<PositionRecord>(base, r);
+    const uint32_t o = p.owner;
+    const bool valid60 = p.net_a >= 0, valid56 = p.net_id >= 0;
+    if (o == 0 || View<ObjectRecord>(base, o).kind != kPickupKind || Load8(base, o + kPickupItemByte) != item ||
+        !(valid60 || valid56)) {
+      r = p.previous;
+      continue;
+    }
+    CallGuest(ctx, base, slots::RemoveObject, {o, 0, View<ObjectRecord>(base, o).flag_byte & 4u});
+    const uint32_t kind = valid60 ? 1 : 0;
+    const uint32_t id = static_cast<uint32_t>(valid60 ? p.net_a.get() : p.net_id.get());
+    CallGuest(ctx, base, slots::NetEventSendB, {id, kind});
+    const uint32_t next = View<PositionRecord>(base, r).previous;
+    for (auto* s : {&slots::UpdatePositionRooms, &slots::ActiveListRemove, &slots::ClearPositionFlag4, &slots::ReleasePosition})
+      CallGuest(ctx, base, *s, {r});
+    r = next;
+  }
+}
+
+// Makes the player named by the object's player-index property current for
+// f; an index past the four players is passed over.
+template <typename F>
+void as_player_of(PPCContext& ctx, uint8_t* base, uint32_t o, F&& f) {
+  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  Value(ctx, base, o + kPlayerIndexProperty);
+  const uint32_t player = Value(ctx, base, o + kPlayerIndexProperty) & 0xFF;
+  if (player >= kNetPlayers) return;
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {player});
+  f();
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+}
+
+uint32_t current_player(const uint8_t* base) { return CurrentPlayerAddress(base); }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(GameType3ItemStep) {
+  if (!in_match(ctx, base) || game_type(ctx, base) != 3) return;
+  const bool host = IsHost(ctx, base);
+  bool seen = false;
+  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
+    if (!host) mirror_holder(ctx, base, o);
+    if ((Value(ctx, base, o + kItem19Property) & 0xFF) == 1) seen = true;
+  });
+  if (host)
+    ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { hand_over(ctx, base, o, o + kItem19Property, seen); });
+  ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
+    if ((Value(ctx, base, o + kItem19Property) & 0xFF) != 1) return;
+    as_player_of(ctx, base, o, [&] {
+      if (CallGuest(ctx, base, slots::PlayerHasItem19, {}) != 0) return;
+      equip(ctx, base, kItemGameType3);
+      clear_pickups(ctx, base, kItemGameType3);
+    });
+  });
+}
+
+TB_GUEST_FUNCTION(GameType2ItemStep) {
+  const float dt = static_cast<float>(ctx.f1.f64);
+  if (!in_match(ctx, base) || game_type(ctx, base) != 2) return;
+  const bool host = IsHost(ctx, base);
+  const uint32_t lobby = Lobby(base);
+  const float ka = ImageFloat(base, kHoldDisplayScale), kb = ImageFloat(base, kHoldRebuildScale);
+  const float kc = ImageFloat(base, kHoldPublishScale);
+  bool seen = false;
+  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
+    if (!host) mirror_holder(ctx, base, o);
+    uint32_t i;
+    if (index_of(ctx, base, o, i) && Load8(base, StatsAt(i) + kHolderByte) == 1) seen = true;
+  });
+  if (!host && lobby != 0) {
+    for (uint32_t i = 0; i < kNetPlayers; ++i) {
+      const uint32_t v = Value(ctx, base, lobby + kHoldTimeProperties + kLobbyPropertyStride * i);
+      Store32(base, kHoldTimeValues + 4 * i, v);
+      const float accum = static_cast<float>(v) * kb;
+      StoreF32(base, kHoldTimeAccums + 4 * i, accum);
+      Store32(base, StatsAt(i) + kHoldDisplayWord, static_cast<uint32_t>(saturate<int32_t>(accum * ka)));
+    }
+  }
+  if (host) {
+    ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
+      uint32_t i;
+      const bool known = index_of(ctx, base, o, i);
+      if (const uint32_t h = holder(base, o)) hand_over(ctx, base, o, h, seen);
+      if (!known) return;
+      float accum = LoadF32(base, kHoldTimeAccums + 4 * i);
+      if (Load8(base, StatsAt(i) + kHolderByte) == 1 && CallGuest(ctx, base, slots::LobbyStateIs9To11, {}) == 0) {
+        accum += dt;
+        StoreF32(base, kHoldTimeAccums + 4 * i, accum);
+      }
+      const uint32_t value = static_cast<uint32_t>(saturate<int64_t>(accum * kc));
+      Store32(base, kHoldTimeValues + 4 * i, value);
+      const float shown = static_cast<float>(value) * kb;
+      Store32(base, StatsAt(i) + kHoldDisplayWord, static_cast<uint32_t>(saturate<int32_t>(shown * ka)));
+      if (Now(ctx, base) - Load32(base, kHoldTimeStamps + 4 * i) > kHoldTimePublishMs) {
+        Store32(base, kHoldTimeStamps + 4 * i, Now(ctx, base));
+        if (lobby != 0)
+          CallGuest(ctx, base, slots::PropertySetUInt32, {lobby + kHoldTimeProperties + kLobbyPropertyStride * i, value});
+      }
+    });
+  }
+  ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
+    if (holder_value(ctx, base, o) != 1) return;
+    as_player_of(ctx, base, o, [&] {
+      const uint32_t record = current_player(base);
+      if (CallGuest(ctx, base, slots::PlayerHasItem88Free, {}) == 0 && record != 0 &&
+          View<PlayerRecord>(base, record).death_state == 0) {
+        equip(ctx, base, kItemGameType2);
+        clear_pickups(ctx, base, kItemGameType2);
+      }
+      if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kItemGameType2) {
+        CallGuest(ctx, base, slots::HandStartAction, {0, kItemGameType2});
+        if (record != 0 && Load32(base, record + kHand0StateWord) == kHandArmed)
+          Store32(base, record + kHand0StateWord, kHandArmedWithItem);
+      }
+    });
+  });
+}
+
+TB_GUEST_FUNCTION(GameType1PlaceStep) {
+  if (!in_match(ctx, base) || game_type(ctx, base) != 1 || !IsHost(ctx, base)) return;
+  const int32_t n = std::min<int32_t>(static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})), kNetPlayers);
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t total = 0, alive = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      total += static_cast<int32_t>(Load32(base, StatsAt(j) + kTallyWords + 4 * i));
+      const uint32_t p = PlayerRecordAt(base, j);
+      if (p != 0 && View<PlayerRecord>(base, p).death_state == 0) ++alive;
+    }
+    if (total >= 2 && Load8(base, StatsAt(i) + kPlaceByte) == 0)
+      Store8(base, StatsAt(i) + kPlaceByte, static_cast<uint8_t>(alive + 1));
+  }
+  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
+    uint32_t i;
+    if (index_of(ctx, base, o, i))
+      CallGuest(ctx, base, slots::PropertySetUInt8, {o + kPlaceProperty, Load8(base, StatsAt(i) + kPlaceByte)});
+  });
+}
+
+TB_GUEST_FUNCTION(RemotePlayerHitApply) {
+  const uint32_t o = ctx.r3.u32;
+  uint32_t i;
+  if (!index_of(ctx, base, o, i)) return;
+  const uint32_t p = PlayerRecordAt(base, i);
+  if (p == 0 || View<PlayerRecord>(base, p).death_state != 0) return;
+  if (CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) == 0) return;
+  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+  const uint32_t type = game_type(ctx, base);
+  const bool holds = holder_value(ctx, base, o) != 0;
+  if (type == 2 && holds) Store8(base, kItemDropPending88 + i, 1);
+  if (type == 3 && holds) Store8(base, kItemDropPending19 + i, 1);
+  if (const uint32_t record = current_player(base)) {
+    auto& r = View<PlayerRecord>(base, record);
+    r.health = ImageFloat(base, kConstA80);
+    r.armour = ImageFloat(base, kConstA80);
+  }
+  TB_CALL(PlayerDeath);
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+}
+
+TB_GUEST_FUNCTION(ItemDropRequestsStep) {
+  if (!IsHost(ctx, base) || CallGuest(ctx, base, slots::NetModeGet, {}) != kNetModeSession) return;
+  for (uint32_t i = 0; i < kNetPlayers; ++i) {
+    for (auto [table, item] : {std::pair{kItemDropPending88, kItemGameType2}, std::pair{kItemDropPending19, kItemGameType3}}) {
+      if (Load8(base, table + i) == 0 || CallGuest(ctx, base, slots::NetPlayerTeamQuery, {i}) != 0) continue;
+      CallGuest(ctx, base, slots::ApplyRemoteObjectEvent, {i | kDropForLeftPlayer, item});
+      CallGuest(ctx, base, slots::NetEventSendA, {i | kDropForLeftPlayer, item});
+      Store8(base, table + i, 0);
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(HoldTimeTablesClear) {
+  for (uint32_t a = kHoldTimeValues; a <= kHoldTimeStamps + 12; a += 4) Store32(base, a, 0);
+}

@@ -1,0 +1,61 @@
+// Network ids of placed things: the set-up serial of objects made while a
+// network stage is set up, and each player's drop and spawn counters.
+#include "lobby_control/lobby_cycle.h"
+#include "lobby_control/lobby_control.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kNoId = 0xFFFFFFFFu;
+
+// The counter of player p: the value handed out now, the next one stored.
+uint32_t take(uint8_t* base, uint32_t table, uint32_t p) {
+  const uint32_t at = table + 4 * p;
+  const uint32_t c = Load32(base, at);
+  Store32(base, at, c + 1 >= kCounterLimit ? 0 : c + 1);
+  return c;
+}
+
+void clear(uint8_t* base, uint32_t table) {
+  for (uint32_t p = 0; p < kNetPlayers; ++p) Store32(base, table + 4 * p, 0);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(NetCounterNext) {
+  if (Load8(base, kPositionNumberingOn) == 0) {
+    ctx.r3.u64 = static_cast<uint64_t>(-1);
+    return;
+  }
+  const uint32_t serial = Load32(base, kPositionSerialNext);
+  Store32(base, kPositionSerialNext, serial + 1);
+  ctx.r3.u64 = serial;
+}
+
+TB_GUEST_FUNCTION(NetSetupByteStore) { Store8(base, kPositionNumberingOn, static_cast<uint8_t>(ctx.r3.u32)); }
+TB_GUEST_FUNCTION(NetCounterReset) { Store32(base, kPositionSerialNext, 0); }
+
+// A player index past the four tables gets no id (and moves no counter).
+TB_GUEST_FUNCTION(SequenceCounterNext) {
+  const uint32_t p = ctx.r3.u32, flag = (ctx.r4.u32 & 0xFF) != 0 ? 1 : 0;
+  if (p >= kNetPlayers) {
+    ctx.r3.u64 = static_cast<int32_t>(kNoId);
+    return;
+  }
+  const uint32_t c = take(base, kSequenceCounters, p);
+  ctx.r3.u64 = p | ((c * 2 | flag) * 4);
+}
+
+TB_GUEST_FUNCTION(SequenceCountersReset) { clear(base, kSequenceCounters); }
+
+TB_GUEST_FUNCTION(NetCounterTableNext) {
+  const uint32_t p = ctx.r3.u32;
+  if (p >= kNetPlayers) {
+    ctx.r3.u64 = static_cast<int32_t>(kNoId);
+    return;
+  }
+  ctx.r3.u64 = p | (take(base, kIdCounters, p) * 4);
+}
+
+TB_GUEST_FUNCTION(NetCounterTableReset) { clear(base, kIdCounters); }

@@ -1,0 +1,238 @@
+#pragma once
+// The lobby and match cycle: the lobby control record and its state words,
+// the start flags, the network id counters, the game-type item steps, the
+// host's state machine and the follower's flow, the replicated stage objects
+// (class 0x5d) and the spawn slots the host gives out.
+#include "tb_pch.h"
+
+namespace tb {
+
+// ---- Lobby control record ---------------------------------------------------
+
+struct LobbyControlRecord {
+  be<uint32_t> state;               // +0 0..12
+  be<uint32_t> round;               // +4 1..7, 0 before the first countdown
+  be<uint32_t> match_start_time;    // +8 network clock, ms
+  be<uint32_t> match_end_time;      // +12
+  uint8_t clock_pending;            // +16 a start time came before state 5
+  uint8_t match_ended;              // +17
+  uint8_t match_started;            // +18
+  uint8_t pad19;
+  be<uint32_t> clock_pending_time;  // +20
+  uint8_t catch_up;                 // +24 joined a running match
+  uint8_t end_scan_done;            // +25
+  uint8_t round_flag;               // +26
+  uint8_t pad27;
+  be<uint32_t> pending_word;        // +28 a join waits for the lobby step
+};
+static_assert(offsetof(LobbyControlRecord, match_ended) == 17 && offsetof(LobbyControlRecord, catch_up) == 24 &&
+              sizeof(LobbyControlRecord) == 32);
+inline constexpr uint32_t kLobbyControlRecord = 0x830878DC;
+inline LobbyControlRecord& LobbyControl(uint8_t* base) { return View<LobbyControlRecord>(base, kLobbyControlRecord); }
+
+inline constexpr uint32_t kLobbyStateCount = 13;  // 0..12
+inline constexpr uint32_t kLobbyStateAbort = 12;
+inline constexpr uint32_t kLobbyRounds = 7;
+// The packed state: round in bits 4..6 above the state.
+inline constexpr uint32_t PackLobbyState(uint32_t state, uint32_t round) { return round * 16 | state; }
+static_assert(PackLobbyState(kLobbyStateAbort, kLobbyRounds) == 124);
+
+inline constexpr uint32_t kMatchStartHostFlag = 0x83087878;
+inline constexpr uint32_t kMatchIdTable = 0x82ED6680;  // 64 words
+inline constexpr uint32_t kMatchIds = 64;
+
+// Lobby manager properties of the cycle (offsets in the manager).
+inline constexpr uint32_t kMatchStateProperty = 16;
+inline constexpr uint32_t kPeerStateProperty = 68;
+inline constexpr uint32_t kPeerStateSyncWord = 96;  // PeerStateProperty's sync state
+inline constexpr uint32_t kMatchArmedProperty = 120;
+inline constexpr uint32_t kMatchResetDoneByte = 172;
+inline constexpr uint32_t kPeerReadyProperty = 176;
+inline constexpr uint32_t kPeerLobbyFlagProperty = 280;
+inline constexpr uint32_t kPeerResultsReadyProperty = 436;
+inline constexpr uint32_t kGameTypeProperty = 652;
+inline constexpr uint32_t kSessionStartProperty = 988;
+inline constexpr uint32_t kClientStartProperty = 1044;
+inline constexpr uint32_t kSessionCloseByte = 1164;
+inline constexpr uint32_t kHoldTimeProperties = 4812;    // 4 x 52
+inline constexpr uint32_t kObjectStateProperties = 5020;  // 64 x 52
+inline constexpr uint32_t kLobbyPropertyStride = 52;
+
+// Peer record fields of the cycle.
+inline constexpr uint32_t kPeerTakingPart = 134;  // byte
+inline constexpr uint32_t kPeerPropertyList = 244;
+inline constexpr uint32_t kPeerJoinedProperty = 728;
+inline constexpr uint32_t kPeerInLobbyProperty = 780;
+inline constexpr uint32_t kPeerOnStageProperty = 832;
+inline constexpr uint32_t kPeerMatchRunsProperty = 884;
+inline constexpr uint32_t kPeerFrontEndProperty = 936;
+
+// Network-player fields of the cycle (offsets in the object).
+inline constexpr uint32_t kNetPlayerHolderObject = 76;  // its +120 is the holder property
+inline constexpr uint32_t kHolderProperty = 120;
+inline constexpr uint32_t kNetPlayerId = 104;
+inline constexpr uint32_t kNetPlayerPlacementWanted = 140;
+inline constexpr uint32_t kNetPlayerSpawnRequest = 753;
+inline constexpr uint32_t kNetPlayerStayByte = 793;
+inline constexpr uint32_t kNetPlayerBusyByte = 848;
+inline constexpr uint32_t kNetPlayerReadiness = 884;  // property list
+inline constexpr uint32_t kItem19Property = 1004;
+inline constexpr uint32_t kStartFlagProperty = 1232;
+inline constexpr uint32_t kPlayerIndexProperty = 1336;
+inline constexpr uint32_t kSpawnIndexProperty = 1388;
+inline constexpr uint32_t kPlaceProperty = 1856;
+inline constexpr uint32_t kWatchedProperty = 2116;
+inline constexpr uint32_t kWatchedCopyProperty = 2168;
+
+inline constexpr int32_t kFrontEndStageNumber = 90;
+inline constexpr uint32_t kNetModeSession = 4;
+inline constexpr uint32_t kMultiplayerOnline = 2;
+
+// ---- Counters and item tables -----------------------------------------------
+
+inline constexpr uint32_t kPositionNumberingOn = 0x8308787D;  // u8
+inline constexpr uint32_t kPositionSerialNext = 0x83087880;
+inline constexpr uint32_t kSequenceCounters = 0x83087884;  // 4 words
+inline constexpr uint32_t kIdCounters = 0x83087894;        // 4 words
+inline constexpr uint32_t kCounterLimit = 1000;
+
+inline constexpr uint32_t kItemDropPending88 = 0x830878A4;  // 4 bytes
+inline constexpr uint32_t kItemDropPending19 = 0x830878A8;
+inline constexpr uint32_t kHoldTimeValues = 0x830878AC;  // 4 words
+inline constexpr uint32_t kHoldTimeAccums = 0x830878BC;  // 4 floats
+inline constexpr uint32_t kHoldTimeStamps = 0x830878CC;  // 4 words
+inline constexpr uint32_t kHoldTimePublishMs = 1000;
+// Hold-time scales of the image: display, rebuild, publish.
+inline constexpr uint32_t kHoldDisplayScale = kConst3688;
+inline constexpr uint32_t kHoldRebuildScale = kConst3868;
+inline constexpr uint32_t kHoldPublishScale = kConst371C;
+inline constexpr uint8_t kItemGameType2 = 88, kItemGameType3 = 19;
+inline constexpr uint32_t kNetPlayers = 4;
+
+// ---- Stage objects ------------------------------------------------------------
+
+inline constexpr uint32_t kNetStageObjects = 64;
+struct NetStageObjectTable {
+  be<uint32_t> count;
+  be<int32_t> ids[kNetStageObjects];
+  be<uint32_t> respawn_words[kNetStageObjects];
+};
+static_assert(offsetof(NetStageObjectTable, respawn_words) == 260 && sizeof(NetStageObjectTable) == 516);
+inline constexpr uint32_t kNetStageObjectTable = 0x83087900;
+
+// Class 0x5d: a damage report to the host or a respawn from it.
+struct ObjectEventMessage {
+  uint8_t header[40];  // the transport's message header
+  uint8_t damage_level;        // +40
+  uint8_t destroyed;           // +41
+  uint8_t pad42[2];
+  be<uint32_t> object_index;   // +44
+  uint8_t kind;                // +48 1 respawn, 0 damage
+  uint8_t pad49[3];
+  be<uint32_t> respawn_toggle; // +52
+};
+static_assert(offsetof(ObjectEventMessage, object_index) == 44 && sizeof(ObjectEventMessage) == 56);
+inline constexpr uint32_t kObjectEventMessageClass = 0x8201A6E0;
+inline constexpr uint32_t kObjectEventClassId = 0x5D;
+// Every console runs this program, so the index goes in 6 bits and reaches
+// all 64 entries (the console's 5 bits sent entries 32..63 as 0..31).
+inline constexpr uint32_t kObjectIndexBits = 6;
+inline constexpr uint32_t kObjectEventRespawn = 1, kObjectEventDamage = 0;
+
+// ---- Spawn slots -------------------------------------------------------------
+
+inline constexpr uint32_t kSpawnSlots = 16;
+struct SpawnSlotTable {
+  be<int32_t> owners[kSpawnSlots];          // network id, -1 free
+  be<uint32_t> release_times[kSpawnSlots];  // ms, 0 never
+};
+static_assert(sizeof(SpawnSlotTable) == 128);
+inline constexpr uint32_t kSpawnSlotTable = 0x83087B20;
+inline constexpr uint32_t kSpawnNearLimitFar = 0x8201A76C;  // image float, squared distance
+
+}  // namespace tb
+
+// Start flags and match start.
+// (flag): every local network player's start flag.
+TB_DECLARE_GUEST(PlayersStartFlagSetAll, 0x8217D900)
+TB_DECLARE_GUEST(PlayersStartFlagClearAll, 0x8217DA10)
+// () -> the first local network player's start flag, 0 with none.
+TB_DECLARE_GUEST(LocalStartFlagGet, 0x8217D990)
+TB_DECLARE_GUEST(MatchStartPrepare, 0x8217F020)
+// (argument passed on to the hosting start).
+TB_DECLARE_GUEST(MatchStartPlayersSetup, 0x8217EF58)
+
+// Lobby state words: (state); (round); and the tests.
+TB_DECLARE_GUEST(LobbyStateSet, 0x8217F0D0)
+TB_DECLARE_GUEST(LobbySubStateSet, 0x8217F178)
+TB_DECLARE_GUEST(NetStateWordGet, 0x8217F168)
+TB_DECLARE_GUEST(NetStateActiveTest, 0x8217F200)
+TB_DECLARE_GUEST(LobbyStateIs5, 0x8217F228)
+TB_DECLARE_GUEST(LobbyStateIs6To11, 0x8217F240)
+TB_DECLARE_GUEST(LobbyStateIs9To11, 0x8217F288)
+TB_DECLARE_GUEST(LobbyStateIs5To9, 0x8217F2B8)
+TB_DECLARE_GUEST(NetByteFlagBGet, 0x8217F2F8)
+TB_DECLARE_GUEST(NetByteFlagGet, 0x8217F308)
+
+// Id counter resets.
+TB_DECLARE_GUEST(NetCounterReset, 0x8217EE68)
+TB_DECLARE_GUEST(SequenceCountersReset, 0x8217EE88)
+TB_DECLARE_GUEST(NetCounterTableReset, 0x8217EEF8)
+
+// Game-type items.
+TB_DECLARE_GUEST(GameType3ItemStep, 0x8217DAD8)
+TB_DECLARE_GUEST(GameType1PlaceStep, 0x8217DED0)
+// f1 the frame time step.
+TB_DECLARE_GUEST(GameType2ItemStep, 0x8217E080)
+TB_DECLARE_GUEST(ItemDropRequestsStep, 0x8217DA18)
+// (network player hit).
+TB_DECLARE_GUEST(RemotePlayerHitApply, 0x8217ED30)
+TB_DECLARE_GUEST(HoldTimeTablesClear, 0x8217E038)
+
+// Host state machine and lobby steps.
+TB_DECLARE_GUEST(LobbyStateMachine, 0x82180628)
+TB_DECLARE_GUEST(LobbyEndScanStep, 0x8217FE20)
+TB_DECLARE_GUEST(LobbyEndScanDoneGet, 0x8217FE10)
+TB_DECLARE_GUEST(LobbyPendingWordSet, 0x8217F7E0)
+TB_DECLARE_GUEST(LobbyPendingWordTest, 0x8217F7F0)
+TB_DECLARE_GUEST(LobbyModeEnter, 0x8217FA78)
+TB_DECLARE_GUEST(LobbyCountdownEnter, 0x8217FAF0)
+TB_DECLARE_GUEST(MatchReadyCheck, 0x8217F4B8)
+TB_DECLARE_GUEST(MatchRoundReset, 0x8217F318)
+TB_DECLARE_GUEST(MatchResetToLobby, 0x8217F620)
+TB_DECLARE_GUEST(LobbyEnterState3, 0x8217FB78)
+TB_DECLARE_GUEST(LobbyEnterState5, 0x8217FC18)
+TB_DECLARE_GUEST(LobbyEnterState10, 0x8217FCD8)
+TB_DECLARE_GUEST(MatchEndCheck, 0x8217FF98)
+// (elapsed ms); () -> elapsed ms.
+TB_DECLARE_GUEST(MatchClockStart, 0x8217FD38)
+TB_DECLARE_GUEST(MatchClockRead, 0x8217FDA8)
+
+// Follower.
+TB_DECLARE_GUEST(MatchFlowControl, 0x821814E8)
+// () -> 1 when the local state is inconsistent with the host's.
+TB_DECLARE_GUEST(LobbyStateMismatchTest, 0x8217F808)
+
+// Stage objects: (table, id, level, destroyed); (table, index, level,
+// destroyed, local); (table, index, toggle); (table).
+TB_DECLARE_GUEST(ObjectDamageSend, 0x821822C8)
+TB_DECLARE_GUEST(ObjectDamageReportApply, 0x82182020)
+TB_DECLARE_GUEST(ObjectRespawnApply, 0x82181CA0)
+TB_DECLARE_GUEST(RemoteObjectStatesApply, 0x82181E68)
+TB_DECLARE_GUEST(ObjectEventMessageClassId, 0x82181A88)
+// (message, stream).
+TB_DECLARE_GUEST(ObjectEventMessageWrite, 0x82181A90)
+TB_DECLARE_GUEST(ObjectEventMessageRead, 0x82181B58)
+TB_DECLARE_GUEST(ObjectEventMessageCreate, 0x82181C10)
+TB_DECLARE_GUEST(ObjectEventMessageApply, 0x82182408)
+// (): class 0x5d entered and the stage object table emptied, as the
+// game's static set-up does.
+TB_DECLARE_GUEST(LobbyCycleStaticInit, 0)
+
+// Spawn slots: () -> table; (table); (table, object); (table, object) -> index.
+TB_DECLARE_GUEST(SpawnSlotTableGet, 0x82182470)
+TB_DECLARE_GUEST(SpawnSlotTableReset, 0x82182780)
+TB_DECLARE_GUEST(SpawnSlotRelease, 0x821826D8)
+TB_DECLARE_GUEST(SpawnPointPick, 0x82182480)
+TB_DECLARE_GUEST(SpawnPointAssignStep, 0x821827A8)
+TB_DECLARE_GUEST(SpawnPointRelease, 0x82182728)

@@ -1,0 +1,184 @@
+// The lobby frame update and the host's lobby and match cycle: thirteen
+// states, each left only when every peer taking part has reported it, the
+// state read afresh before each block so one frame may pass several.
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/pause_menu.h"
+#include "lobby_control/cycle_calls.h"
+#include "lobby_control/pending_stats.h"
+#include "net_core/lobby_manager.h"
+#include "net_replication/match_agreement.h"
+
+using namespace tb;
+using namespace tb::cycle;
+
+namespace {
+
+constexpr uint32_t kSessionStateWord = 1904;
+constexpr uint32_t kSessionStateStarted = 12;
+
+
+bool pass_b(PPCContext& ctx, uint8_t* base, uint32_t lobby, uint32_t peer) {
+  return CallGuest(ctx, base, slots::LobbyPropertyPassB, {lobby, peer}) != 0;
+}
+
+void pre_pass(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
+  const uint32_t s = State(base);
+  WalkLivePeers(ctx, base, kRemotePeers, [&](uint32_t peer) {
+    if (s == 0 || s == 1 || s == 11) {
+      CallGuest(ctx, base, slots::PropertySetByteForPeer, {lobby + kPeerMatchFlagProperty, 0, peer});
+      if ((ValueFor(ctx, base, lobby + kPeerLobbyFlagProperty, peer) & 0xFF) == 0 && pass_b(ctx, base, lobby, peer))
+        CallGuest(ctx, base, slots::PropertySetByteForPeer, {lobby + kPeerLobbyFlagProperty, 1, peer});
+    } else {
+      const uint32_t v = Load8(base, peer + kPeerTakingPart) != 0 && pass_b(ctx, base, lobby, peer) ? 1 : 0;
+      CallGuest(ctx, base, slots::PropertySetByteForPeer, {lobby + kPeerMatchFlagProperty, v, peer});
+    }
+    return true;
+  });
+}
+
+bool reads_for(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t peer) {
+  return (ValueFor(ctx, base, property, peer) & 0xFF) != 0;
+}
+
+// Every peer taking part (walk mode) publishes state s, with `flag` of the
+// property reading as wanted (none: 0).
+bool all_report(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t s, uint32_t flag = 0, bool wanted = false) {
+  return EveryTakingPart(ctx, base, mode, [&](uint32_t peer) {
+    if (flag != 0 && reads_for(ctx, base, Lobby(base) + flag, peer) != wanted) return false;
+    return PeerStateOf(ctx, base, peer) == s;
+  });
+}
+
+void close_online_session(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
+  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline) return;
+  if (const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {})) CallVirtual(ctx, base, title, kTitleCloseSlot);
+  if (Load8(base, lobby + kSessionCloseByte) != 0)
+    CallGuest(ctx, base, slots::SessionStateSetClosing, {CallGuest(ctx, base, slots::NetSessionInfoAddr, {})});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(LobbyEndScanStep) {
+  const uint32_t s = State(base);
+  LobbyControl(base).end_scan_done = (s >= 9 && s <= 11) || s == 0 ? 1 : 0;
+}
+TB_GUEST_FUNCTION(LobbyEndScanDoneGet) { ctx.r3.u64 = LobbyControl(base).end_scan_done != 0 ? 1 : 0; }
+TB_GUEST_FUNCTION(LobbyPendingWordSet) { LobbyControl(base).pending_word = 1; }
+TB_GUEST_FUNCTION(LobbyPendingWordTest) { ctx.r3.u64 = LobbyControl(base).pending_word != 0 ? 1 : 0; }
+
+TB_GUEST_FUNCTION(LobbyFrameUpdate) {
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
+  TB_CALL(LobbyEndScanStep);
+  const uint32_t lobby = Lobby(base);
+  if (lobby == 0) return;
+  const uint32_t step_done = lobby + kLobbyStepDoneProperty;
+  const bool host = IsHost(ctx, base);
+  if (host && Reads(ctx, base, step_done) && AllHold(ctx, base, step_done)) SetBool(ctx, base, step_done, 0);
+  auto& c = LobbyControl(base);
+  if (c.pending_word != 0) {
+    if (CallGuest(ctx, base, slots::NetPendingTest, {}) == 0 && Reads(ctx, base, step_done)) c.pending_word = 0;
+    return;
+  }
+  if (host)
+    TB_CALL(LobbyStateMachine);
+  else
+    TB_CALL(MatchFlowControl);
+}
+
+TB_GUEST_FUNCTION(LobbyStateMachine) {
+  const uint32_t lobby = Lobby(base);
+  if (lobby == 0) return;
+  auto& c = LobbyControl(base);
+  const uint32_t match_state = lobby + kMatchStateProperty, armed = lobby + kMatchArmedProperty;
+  const uint32_t ready = lobby + kPeerReadyProperty, results = lobby + kPeerResultsReadyProperty;
+  pre_pass(ctx, base, lobby);
+
+  if (State(base) == 1) {
+    const bool peers = EveryTakingPart(ctx, base, kRemotePeers, [&](uint32_t peer) {
+      return !reads_for(ctx, base, ready, peer) && PeerStateOf(ctx, base, peer) == 1;
+    });
+    if (peers && AllHold(ctx, base, match_state) &&
+        CallGuest(ctx, base, slots::AllPeersMatchFlagClearTest, {lobby}) != 0) {
+      SetBool(ctx, base, armed, 1);
+      SetState(ctx, base, 2);
+      Store8(base, lobby + kMatchResetDoneByte, 0);
+      TB_CALL(MatchRoundReset);
+      Store8(base, lobby + kMatchResetDoneByte, 1);
+    }
+  }
+  if (const uint32_t s = State(base); (s == 2 || s == 4 || s == 5) && c.match_started == 0 && c.match_ended == 0 &&
+                                      CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession &&
+                                      CallGuest(ctx, base, slots::LocalStartFlagGet, {}) != 0 && c.catch_up == 0)
+    TB_CALL(MatchResetToLobby);
+
+  if (State(base) == 2) {
+    if (CallGuest(ctx, base, slots::MatchReadyCheck, {}) != 0) SetBool(ctx, base, ready, 1);
+    if (AllHold(ctx, base, armed)) {
+      const bool all_ready = EveryTakingPart(ctx, base, kAllPeers, [&](uint32_t peer) { return reads_for(ctx, base, ready, peer); });
+      bool all_two = all_ready;
+      if (all_ready)
+        WalkLivePeers(ctx, base, kAllPeers, [&](uint32_t peer) {
+          if (Reads(ctx, base, peer + kPeerExemptProperty)) return true;
+          return all_two = pass_b(ctx, base, lobby, peer) && PeerStateOf(ctx, base, peer) == 2;
+        });
+      if (all_ready && all_two && AllHold(ctx, base, match_state)) {
+        SetBool(ctx, base, armed, 0);
+        SetBool(ctx, base, ready, 0);
+        TB_CALL(LobbyEnterState3);
+      }
+    }
+  }
+  if (State(base) == 3) {
+    const uint32_t info = CallGuest(ctx, base, slots::NetSessionInfoAddr, {});
+    const uint32_t session_state = info != 0 ? Load32(base, info + kSessionStateWord) : 0;
+    if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0 || !Reads(ctx, base, lobby + kSessionStartProperty) ||
+        session_state == kSessionStateStarted) {
+      SetState(ctx, base, 4);
+      TB_CALL(BoolPropertySetOn);
+    } else if (session_state == 0) {
+      SetState(ctx, base, kLobbyStateAbort);
+    }
+  }
+  if (State(base) == kLobbyStateAbort && AllHold(ctx, base, match_state)) {
+    CallGuest(ctx, base, slots::NetEventFlagSet, {kNetEventAbort});
+    TB_CALL(NetPendingFlagSet);
+  }
+  if (State(base) == 4 && AllHold(ctx, base, match_state) && AllHold(ctx, base, armed) &&
+      CallGuest(ctx, base, slots::LobbyAgreementStepA, {}) != 0 && c.match_started != 0 &&
+      all_report(ctx, base, kRemotePeers, 4))
+    TB_CALL(LobbyEnterState5);
+  if (State(base) == 5 && AllHold(ctx, base, match_state) && CallGuest(ctx, base, slots::MatchEndCheck, {}) != 0) {
+    SetState(ctx, base, 6);
+    c.match_end_time = Now(ctx, base);
+    SetOwnPeerBool(ctx, base, kPeerMatchRunsProperty, 0);
+  }
+  if (State(base) == 6 && all_report(ctx, base, kAllPeers, 6, kPeerResultsReadyProperty, false) &&
+      AllHold(ctx, base, match_state)) {
+    SetState(ctx, base, 7);
+    TB_CALL(BoolPropertySetOff);
+  }
+  if (State(base) == 7) {
+    if (CallGuest(ctx, base, slots::MatchReadyCheck, {}) != 0) SetBool(ctx, base, results, 1);
+    if (AllHold(ctx, base, match_state) && CallGuest(ctx, base, slots::LobbyAgreementStepB, {}) != 0 &&
+        all_report(ctx, base, kAllPeers, 7, kPeerResultsReadyProperty, true)) {
+      SetState(ctx, base, 8);
+      CallGuest(ctx, base, slots::GameStateTransition, {0});
+    }
+  }
+  if (State(base) == 8 && AllHold(ctx, base, match_state) && all_report(ctx, base, kRemotePeers, 8)) {
+    SetState(ctx, base, 9);
+    if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0)
+      CallGuest(ctx, base, slots::MatchStatsMarkAll, {CallGuest(ctx, base, slots::SessionControlGet, {})});
+  }
+  if (State(base) == 9) {
+    const bool ok = SessionIdle(ctx, base);
+    if (ok) {
+      SetState(ctx, base, 10);
+      close_online_session(ctx, base, lobby);
+    }
+  }
+  if (State(base) == 10 && AllHold(ctx, base, match_state) && all_report(ctx, base, kRemotePeers, 10)) {
+    SetState(ctx, base, 11);
+    ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { Store8(base, o + kNetPlayerStayByte, 0); });
+  }
+}

@@ -1,0 +1,230 @@
+// The steps both sides of the lobby cycle share: entering the lobby, a
+// countdown round, readiness, the per-round reset, entering states 3, 5 and
+// 10, the match clock and end test, the return to the lobby and the two
+// stage-start hooks.
+#include "front_end_setup/front_end_setup.h"
+#include "game_menus/game_menus.h"
+#include "lobby_control/cycle_calls.h"
+#include "lobby_control/pending_netfront.h"
+#include "lobby_control/pending_online.h"
+#include "local_players/player_identity.h"
+#include "local_players/player_slots.h"
+#include "matchmaking/net_players.h"
+#include "matchmaking/session_record.h"
+#include "net_core/lobby_manager.h"
+#include "net_replication/shared_objects.h"
+#include "player_control/player_record.h"
+
+using namespace tb;
+using namespace tb::cycle;
+
+namespace {
+
+constexpr uint32_t kListReadySlot = 32, kListHostReadySlot = 40, kListResetSlot = 44, kListHostResetSlot = 48;
+constexpr uint32_t kNetPlayerRoundResetSlot = 64;
+constexpr uint32_t kTitleSessionByte = 16;
+
+
+uint32_t list_call(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t slot) {
+  return CallVirtual(ctx, base, o + kNetPlayerReadiness, slot);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(LobbyModeEnter) {
+  SetState(ctx, base, 0);
+  CallGuest(ctx, base, slots::LobbySubStateSet, {0});
+  CallGuest(ctx, base, slots::LobbySlotScan, {Lobby(base)});
+  auto& c = LobbyControl(base);
+  c.match_ended = 0;
+  c.match_started = 0;
+  c.clock_pending = 0;
+  c.match_start_time = 0;
+  c.match_end_time = 0;
+  c.clock_pending_time = 0;
+  TB_CALL(MatchRoundReset);
+  LobbyControl(base).pending_word = 0;
+  LobbyControl(base).round_flag = 0;
+}
+
+TB_GUEST_FUNCTION(LobbyCountdownEnter) {
+  if ((CallGuest(ctx, base, slots::CountdownJustStartedHook, {}) & 0xFF) != 0) return;
+  SetState(ctx, base, 1);
+  uint32_t r;
+  if (IsHost(ctx, base)) {
+    const uint32_t now = LobbyControl(base).round;
+    r = now == 0 || now + 1 > kLobbyRounds ? 1 : now + 1;
+  } else {
+    r = (Value(ctx, base, Lobby(base) + kMatchStateProperty) >> 4) & 7;
+  }
+  CallGuest(ctx, base, slots::LobbySubStateSet, {r});
+}
+
+TB_GUEST_FUNCTION(MatchReadyCheck) {
+  const bool host = IsHost(ctx, base);
+  bool ok = CallGuest(ctx, base, slots::AllPeersReadyCheck, {Lobby(base)}) != 0;
+  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
+    if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) != 0 && list_call(ctx, base, o, kListReadySlot) == 0) ok = false;
+    if (host && list_call(ctx, base, o, kListHostReadySlot) == 0) ok = false;
+  });
+  WalkLivePeers(ctx, base, kAllPeers, [&](uint32_t peer) {
+    if (CallGuest(ctx, base, slots::LobbyAgreementTest, {peer + kPeerPropertyList}) == 0) ok = false;
+    return true;
+  });
+  ctx.r3.u64 = ok ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(MatchRoundReset) {
+  const uint32_t lobby = Lobby(base);
+  LobbyControl(base).catch_up = 0;
+  CallGuest(ctx, base, slots::SessionPropertiesReset, {lobby});
+  TB_CALL(HoldTimeTablesClear);
+  TB_CALL(NetCounterReset);
+  TB_CALL(NetCounterTableReset);
+  TB_CALL(SequenceCountersReset);
+  CallGuest(ctx, base, slots::SpawnSlotTableReset, {kSpawnSlotTable});
+  const bool host = IsHost(ctx, base);
+  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
+    CallVirtual(ctx, base, o, kNetPlayerRoundResetSlot);
+    if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) != 0) list_call(ctx, base, o, kListResetSlot);
+    if (host) list_call(ctx, base, o, kListHostResetSlot);
+    StoreF32(base, o + 136, ImageFloat(base, kConstA80));
+    StoreF32(base, o + 132, ImageFloat(base, kConstB80));
+    StoreF32(base, o + 128, ImageFloat(base, kConstB80));
+    Store8(base, o + kNetPlayerPlacementWanted, 0);
+    Store8(base, o + netplayer::kResetByteC, 0);
+  });
+  WalkLivePeers(ctx, base, kAllPeers, [&](uint32_t peer) {
+    CallGuest(ctx, base, slots::PeerRecordStateWrite, {peer});
+    CallGuest(ctx, base, slots::LobbyPropertyFlagSet, {peer + kPeerPropertyList});
+    return true;
+  });
+  TB_CALL(SharedObjectsDeleteAll);
+  if (lobby != 0) SetBool(ctx, base, lobby + kPeerResultsReadyProperty, 0);
+  LobbyControl(base).round_flag = 0;
+}
+
+TB_GUEST_FUNCTION(MatchResetToLobby) {
+  CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {0});
+  CallGuest(ctx, base, slots::LobbyRecordSetup, {Lobby(base)});
+  SetOwnPeerBool(ctx, base, kPeerJoinedProperty, 0);
+  SetOwnPeerBool(ctx, base, kPeerInLobbyProperty, 1);
+  SetOwnPeerBool(ctx, base, kPeerOnStageProperty, 0);
+  SetOwnPeerBool(ctx, base, kPeerFrontEndProperty, 0);
+  LobbyControl(base).match_ended = 1;
+  LobbyControl(base).match_started = 0;
+  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { CallGuest(ctx, base, slots::NetPlayerSettingLatch, {o}); });
+  TB_CALL(ResetMatchSetup);
+}
+
+TB_GUEST_FUNCTION(LobbyEnterState3) {
+  SetState(ctx, base, 3);
+  if (!IsHost(ctx, base) || CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0 ||
+      CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline ||
+      !Reads(ctx, base, Lobby(base) + kSessionStartProperty))
+    return;
+  const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
+  if (slot == 0) return;
+  const uint32_t info = CallGuest(ctx, base, slots::NetSessionInfoAddr, {});
+  CallGuest(ctx, base, slots::NetRecordRelease, {info, static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index.get())});
+  CallGuest(ctx, base, slots::SessionDirtyFlagSet, {CallGuest(ctx, base, slots::NetSessionInfoAddr, {})});
+}
+
+TB_GUEST_FUNCTION(LobbyEnterState5) {
+  SetState(ctx, base, 5);
+  auto& c = LobbyControl(base);
+  if (c.match_started != 0) SetOwnPeerBool(ctx, base, kPeerMatchRunsProperty, 1);
+  uint32_t t;
+  if (LobbyControl(base).clock_pending != 0) {
+    t = LobbyControl(base).clock_pending_time;
+    LobbyControl(base).clock_pending = 0;
+    LobbyControl(base).clock_pending_time = 0;
+  } else {
+    t = Now(ctx, base);
+  }
+  LobbyControl(base).match_start_time = t;
+  LobbyControl(base).match_end_time = t;
+  const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
+  if (title != 0 && Load8(base, title + kTitleSessionByte) != 0 && !Reads(ctx, base, Lobby(base) + kSessionStartProperty))
+    CallGuest(ctx, base, slots::SessionRecordFlagSet, {CallGuest(ctx, base, slots::NetTitleWordGet, {})});
+}
+
+TB_GUEST_FUNCTION(LobbyEnterState10) {
+  SetState(ctx, base, 10);
+  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline) return;
+  if (const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {})) CallVirtual(ctx, base, title, kTitleCloseSlot);
+  if (Load8(base, Lobby(base) + kSessionCloseByte) != 0)
+    CallGuest(ctx, base, slots::SessionStateSetClosing, {CallGuest(ctx, base, slots::NetSessionInfoAddr, {})});
+}
+
+TB_GUEST_FUNCTION(MatchClockRead) {
+  const auto& c = LobbyControl(base);
+  const uint32_t start = c.match_start_time;
+  const uint32_t end = State(base) == 5 ? Now(ctx, base) : LobbyControl(base).match_end_time.get();
+  ctx.r3.u64 = end - start;
+}
+
+TB_GUEST_FUNCTION(MatchClockStart) {
+  const uint32_t elapsed = ctx.r3.u32;
+  const uint32_t t = Now(ctx, base) - elapsed;
+  auto& c = LobbyControl(base);
+  if (State(base) == 5) {
+    c.match_start_time = t;
+    c.match_end_time = t;
+  } else {
+    c.clock_pending = 1;
+    c.clock_pending_time = t;
+  }
+}
+
+TB_GUEST_FUNCTION(SessionStageStartFlags) {
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  LobbyControl(base).match_ended = 0;
+  LobbyControl(base).match_started = 1;
+  SetOwnPeerBool(ctx, base, kPeerInLobbyProperty, 0);
+  SetOwnPeerBool(ctx, base, kPeerOnStageProperty, 1);
+  if (State(base) == 5) SetOwnPeerBool(ctx, base, kPeerMatchRunsProperty, 1);
+}
+
+TB_GUEST_FUNCTION(SessionStageStartFlagsB) {
+  LobbyControl(base).match_ended = 0;
+  LobbyControl(base).match_started = 0;
+  SetOwnPeerBool(ctx, base, kPeerOnStageProperty, 0);
+  SetOwnPeerBool(ctx, base, kPeerFrontEndProperty, 1);
+}
+
+TB_GUEST_FUNCTION(MatchEndCheck) {
+  if (LobbyControl(base).catch_up != 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  bool end = false;
+  const int32_t limit = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentSetupRowTimeMs, {}));
+  if (limit > 0 && CallGuest(ctx, base, slots::MatchClockRead, {}) >= static_cast<uint32_t>(limit)) end = true;
+  const int32_t score = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentSetupRowValue, {}));
+  if (score > 0) {
+    int32_t count = 0;
+    ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
+      const uint32_t i = PlayerIndexOf(ctx, base, o);
+      if (static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerScore, {i})) >=
+          static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentSetupRowValue, {})))
+        ++count;
+    });
+    if (count > 0) end = true;
+  }
+  if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 1) {
+    std::vector<uint32_t> players;
+    ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { players.push_back(PlayerIndexOf(ctx, base, o)); });
+    const int32_t n = static_cast<int32_t>(players.size());
+    int32_t m = 0;
+    for (uint32_t column : players) {
+      if (column >= kNetPlayers) continue;
+      int32_t sum = 0;
+      for (uint32_t row : players)
+        if (row < kNetPlayers) sum += static_cast<int32_t>(Load32(base, StatsAt(row) + kTallyWords + 4 * column));
+      if (sum >= 2) ++m;
+    }
+    if (m >= n - 1) end = true;
+  }
+  ctx.r3.u64 = end ? 1 : 0;
+}

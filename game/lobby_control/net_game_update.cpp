@@ -1,0 +1,153 @@
+// The network game's frame step on the game side: the client follows the
+// session's game type, the front end exchanges holder bytes and decides the
+// countdown or the return to the lobby, the match runs its object and spawn
+// steps and places players at their spawn points, and the game-type item
+// steps run every frame.
+#include "front_end_setup/front_end_setup.h"
+#include "game_main/game_main.h"
+#include "game_menus/present_players.h"
+#include "lobby_control/cycle_calls.h"
+#include "lobby_control/pending_stats.h"
+#include "matchmaking/net_players.h"
+#include "net_replication/net_replication.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+using namespace tb::cycle;
+
+namespace {
+
+constexpr uint32_t kBodyStateRequestByte = 20;
+constexpr uint8_t kPlacementRequest = 0x20;
+constexpr uint32_t kSpawnRoomKey = 40;
+
+
+void follow_game_type(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
+  const uint32_t property = lobby + kGameTypeProperty;
+  if ((CallGuest(ctx, base, slots::GetGameTypeIndex, {}) & 0xFF) == (Value(ctx, base, property) & 0xFF)) return;
+  CallGuest(ctx, base, slots::SetGameTypeIndex, {Value(ctx, base, property) & 0xFF});
+}
+
+void exchange_holders(PPCContext& ctx, uint8_t* base, bool host) {
+  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
+    const uint32_t i = PlayerIndexOf(ctx, base, o), h = Load32(base, o + kNetPlayerHolderObject);
+    if (i >= kNetPlayers || h == 0) return;
+    if (host)
+      CallGuest(ctx, base, slots::PropertySetInt8,
+                {h + kHolderProperty, static_cast<uint32_t>(static_cast<int8_t>(Load8(base, StatsAt(i) + kHolderByte)))});
+    else
+      Store8(base, StatsAt(i) + kHolderByte, static_cast<uint8_t>(Value(ctx, base, h + kHolderProperty)));
+  });
+}
+
+bool players_ready(PPCContext& ctx, uint8_t* base, uint32_t lobby, bool host) {
+  bool ready = true;
+  ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
+    if (!host && !Reads(ctx, base, lobby + kClientStartProperty)) return;
+    const uint32_t flag = o + kStartFlagProperty;
+    if (!(Reads(ctx, base, flag) && AllHold(ctx, base, flag) &&
+          CallGuest(ctx, base, slots::PlayerIndexesReplicatedTest, {}) != 0))
+      ready = false;
+  });
+  return ready;
+}
+
+// Every peer taking part has joined and sits in state 0 or 11.
+bool peers_in_lobby(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
+  bool ok = true;
+  WalkLivePeers(ctx, base, kAllPeers, [&](uint32_t peer) {
+    if (!TakingPart(ctx, base, peer)) return true;
+    if (!Reads(ctx, base, peer + kPeerJoinedProperty)) return ok = false;
+    const uint32_t s = ValueFor(ctx, base, lobby + kPeerStateProperty, peer) & 15;
+    return ok = (s == 0 || s == 11);
+  });
+  return ok;
+}
+
+void front_end_step(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
+  const bool host = IsHost(ctx, base);
+  exchange_holders(ctx, base, host);
+  if (lobby == 0) return;
+  const uint32_t session = CallGuest(ctx, base, slots::SessionControlGet, {});
+  if (CallGuest(ctx, base, slots::SessionWorkPending, {session}) != 0 ||
+      CallGuest(ctx, base, slots::LobbyPendingWordTest, {}) != 0)
+    return;
+  if (!players_ready(ctx, base, lobby, host)) return;
+  const uint32_t match_flag = lobby + kPeerMatchFlagProperty;
+  if (host) {
+    const uint32_t s = CallGuest(ctx, base, slots::NetStateWordGet, {});
+    if (s != 0 && s != 11) return;
+    if (peers_in_lobby(ctx, base, lobby) && !Reads(ctx, base, match_flag) && AllHold(ctx, base, match_flag) &&
+        AllHold(ctx, base, lobby + kMatchStateProperty))
+      TB_CALL(LobbyCountdownEnter);
+    return;
+  }
+  if (!Reads(ctx, base, match_flag) || CallGuest(ctx, base, slots::LobbyStateIs6To11, {}) != 0) return;
+  bool go = Reads(ctx, base, lobby + kClientStartProperty);
+  if (!go)
+    ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
+      if (Load8(base, o + kNetPlayerStayByte) == 0) go = true;
+    });
+  if (go) TB_CALL(MatchResetToLobby);
+}
+
+void place_at_spawn(PPCContext& ctx, uint8_t* base, uint32_t o, bool host) {
+  const uint32_t i = PlayerIndexOf(ctx, base, o);
+  const uint32_t p = PlayerRecordAt(base, i);
+  if (p == 0) return;
+  const uint32_t body = View<PlayerRecord>(base, p).body_object.get();
+  if (body == 0) return;
+  const uint32_t state = Load32(base, body + offsetof(PositionRecord, owner));
+  if (state == 0 || (Load8(base, state + kBodyStateRequestByte) & kPlacementRequest) == 0) return;
+  int32_t s = -1;
+  if (const uint32_t m = CallGuest(ctx, base, slots::LobbyManagerGet, {})) {
+    const uint32_t property = o + kSpawnIndexProperty;
+    s = static_cast<int8_t>((host ? Value(ctx, base, property) : ValueFor(ctx, base, property, m)) & 0xFF);
+  }
+  if (s < 0) return;
+  const uint32_t pad = CallGuest(ctx, base, slots::GetSpawnPad, {static_cast<uint32_t>(s)});
+  if (pad == 0) return;
+  GuestFrame frame(ctx, 16);
+  const uint32_t position = frame.locals();
+  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, position + 4 * k, LoadF32(base, pad + 4 * k));
+  const uint32_t room = Load32(base, pad + kSpawnRoomKey);
+  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+  ctx.r3.u64 = position;
+  ctx.r6.u64 = room != 0 ? Load8(base, room + 2) : 0;
+  ctx.r7.u64 = room != 0 ? Load16(base, room) : 0;
+  ctx.f1.f64 = ImageFloat(base, kConstA80);
+  ctx.f2.f64 = ImageFloat(base, kConstA80);
+  TB_CALL(NetworkPlayerRoutine);
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  CallVirtual(ctx, base, o, 4 * kNetPlayerSlotSpawned);
+  CallGuest(ctx, base, slots::NetEventSendC, {o, 0, 0, 0});
+  Store8(base, state + kBodyStateRequestByte, Load8(base, state + kBodyStateRequestByte) & ~kPlacementRequest);
+}
+
+void match_step(PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::SpawnPointAssignStep, {CallGuest(ctx, base, slots::SpawnSlotTableGet, {})});
+  CallGuest(ctx, base, slots::ObjectStateNetHandle, {CallGuest(ctx, base, slots::NetObjectTableAddr, {})});
+  CallGuest(ctx, base, slots::RemoteObjectStatesApply, {CallGuest(ctx, base, slots::NetStageObjectTableGet, {})});
+  const bool host = IsHost(ctx, base);
+  ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) { place_at_spawn(ctx, base, o, host); });
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(NetGameFrameUpdate) {
+  const double dt = ctx.f1.f64;
+  const uint32_t lobby = Lobby(base);
+  const bool network = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0;
+  const bool session = CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession;
+  if (network && session && !IsHost(ctx, base) && lobby != 0) follow_game_type(ctx, base, lobby);
+  const bool front_end = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kFrontEndStageNumber;
+  if (front_end && CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession) front_end_step(ctx, base, lobby);
+  if (network && !front_end && CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession) match_step(ctx, base);
+  TB_CALL(GameType3ItemStep);
+  TB_CALL(GameType1PlaceStep);
+  ctx.f1.f64 = dt;
+  TB_CALL(GameType2ItemStep);
+  TB_CALL(ItemDropRequestsStep);
+}

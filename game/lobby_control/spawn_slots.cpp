@@ -1,0 +1,124 @@
+// The host gives each network player that asks a free spawn point that no
+// other player stands near and that was not left too recently, and
+// publishes it in the player's spawn index property.
+#include "core_random/random.h"
+#include "active_objects/world_records.h"
+#include "core_vector/vector.h"
+#include "lobby_control/cycle_calls.h"
+#include "matchmaking/matchmaking.h"
+#include "player_control/player_record.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+using namespace tb::cycle;
+
+namespace {
+
+constexpr int32_t kFree = -1;
+
+struct Pass {
+  uint32_t min_ms;
+  uint32_t limit_at;  // image float: the squared distance below which a player blocks
+};
+constexpr Pass kPasses[] = {{5000, kConst3F0C}, {5000, kSpawnNearLimitFar}, {1000, kSpawnNearLimitFar}};
+
+SpawnSlotTable& slots_at(uint8_t* base, uint32_t t) { return View<SpawnSlotTable>(base, t); }
+int32_t id_of(const uint8_t* base, uint32_t object) { return static_cast<int32_t>(Load32(base, object + kNetPlayerId)); }
+
+void release(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t object) {
+  auto& s = slots_at(base, t);
+  const int32_t id = id_of(base, object);
+  for (uint32_t i = 0; i < kSpawnSlots; ++i)
+    if (s.owners[i] == id) {
+      s.owners[i] = kFree;
+      s.release_times[i] = Now(ctx, base);
+    }
+}
+
+bool someone_near(PPCContext& ctx, uint8_t* base, uint32_t point, uint32_t own, float limit) {
+  for (uint32_t j = 0; j < kNetPlayers; ++j) {
+    if (j == own) continue;
+    const uint32_t p = PlayerRecordAt(base, j);
+    if (p == 0) continue;
+    const auto& r = View<PlayerRecord>(base, p);
+    const uint32_t body = r.body_object.get();
+    if (body == 0 || r.death_state != 0) continue;
+    CallGuest(ctx, base, slots::Vec3DistanceSquared, {point, body + kPositionPoint});
+    if (static_cast<float>(ctx.f1.f64) < limit) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SpawnSlotTableGet) { ctx.r3.u64 = kSpawnSlotTable; }
+
+TB_GUEST_FUNCTION(SpawnSlotTableReset) {
+  auto& s = slots_at(base, ctx.r3.u32);
+  for (uint32_t i = 0; i < kSpawnSlots; ++i) {
+    s.owners[i] = kFree;
+    s.release_times[i] = 0;
+  }
+}
+
+TB_GUEST_FUNCTION(SpawnSlotRelease) { release(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(SpawnPointRelease) {
+  const uint32_t t = ctx.r3.u32, object = ctx.r4.u32;
+  if (!IsHost(ctx, base)) return;
+  CallGuest(ctx, base, slots::PropertySetInt8, {object + kSpawnIndexProperty, 0xFF});
+  release(ctx, base, t, object);
+}
+
+// A stage with more than 16 spawn points gives out its first 16.
+TB_GUEST_FUNCTION(SpawnPointPick) {
+  const uint32_t t = ctx.r3.u32, object = ctx.r4.u32;
+  const uint32_t own = PlayerIndexOf(ctx, base, object);
+  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::GetSpawnPadCount, {}));
+  const uint32_t n = count < 0 ? 0 : std::min<uint32_t>(static_cast<uint32_t>(count), kSpawnSlots);
+  uint32_t candidates[kSpawnSlots];
+  uint32_t found = 0;
+  for (const Pass& pass : kPasses) {
+    const float limit = ImageFloat(base, pass.limit_at);
+    for (uint32_t i = 0; i < n; ++i) {
+      const auto& s = slots_at(base, t);
+      if (s.owners[i] != kFree) continue;
+      const uint32_t released = s.release_times[i];
+      if (released != 0 && Now(ctx, base) - released < pass.min_ms) continue;
+      const uint32_t point = CallGuest(ctx, base, slots::GetSpawnPad, {i});
+      if (point == 0 || someone_near(ctx, base, point, own, limit)) continue;
+      candidates[found++] = i;
+    }
+    if (found != 0) break;
+  }
+  if (found == 0) {
+    ctx.r3.s64 = -1;
+    return;
+  }
+  const uint32_t chosen = candidates[CallGuest(ctx, base, slots::RandomInt, {}) % found];
+  slots_at(base, t).owners[chosen] = id_of(base, object);
+  ctx.r3.u64 = chosen;
+}
+
+TB_GUEST_FUNCTION(SpawnPointAssignStep) {
+  const uint32_t t = ctx.r3.u32;
+  if (!IsHost(ctx, base)) return;
+  for (uint32_t i = 0; i < kSpawnSlots; ++i) {
+    const int32_t owner = slots_at(base, t).owners[i];
+    if (owner != kFree && CallGuest(ctx, base, slots::NetObjectMapFind, {static_cast<uint32_t>(owner)}) == 0)
+      slots_at(base, t).owners[i] = kFree;
+  }
+  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
+    const int8_t v = static_cast<int8_t>(Value(ctx, base, o + kSpawnIndexProperty) & 0xFF);
+    const bool request = Load8(base, o + kNetPlayerSpawnRequest) != 0;
+    const bool asks = request || (v == -1 && Load8(base, o + kNetPlayerPlacementWanted) != 0);
+    if (!asks) {
+      if (v == -1) release(ctx, base, t, o);
+      return;
+    }
+    const int8_t picked = static_cast<int8_t>(CallGuest(ctx, base, slots::SpawnPointPick, {t, o}) & 0xFF);
+    if (picked == -1) return;
+    CallGuest(ctx, base, slots::PropertySetInt8, {o + kSpawnIndexProperty, static_cast<uint8_t>(picked)});
+    Store8(base, o + kNetPlayerSpawnRequest, 0);
+  });
+}

@@ -1,0 +1,84 @@
+// The players' start flags, the match start preparation, and the lobby state
+// and round words with their publication and the tests other code asks.
+#include "game_hooks/menu_hooks.h"
+#include "lobby_control/cycle_calls.h"
+
+using namespace tb;
+using namespace tb::cycle;
+
+namespace {
+
+uint32_t packed(uint8_t* base) {
+  const auto& c = LobbyControl(base);
+  return PackLobbyState(c.state, c.round);
+}
+
+// The packed value goes whole to the setter, whose limits drop a round of 8
+// or more.
+void publish(PPCContext& ctx, uint8_t* base, bool own_always) {
+  const uint32_t lobby = Lobby(base);
+  if (lobby == 0) return;
+  if (own_always || Load32(base, lobby + kPeerStateSyncWord) != 0)
+    CallGuest(ctx, base, slots::PropertySetUInt8, {lobby + kPeerStateProperty, packed(base)});
+  if (IsHost(ctx, base)) CallGuest(ctx, base, slots::PropertySetUInt8, {lobby + kMatchStateProperty, packed(base)});
+}
+
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PlayersStartFlagSetAll) {
+  const uint32_t flag = ctx.r3.u32 & 0xFF;
+  TB_CALL(StampMatchStarting);
+  ForEachNetPlayer(ctx, base, kLocalPlayers,
+                   [&](uint32_t o) { SetBool(ctx, base, o + kStartFlagProperty, flag); });
+}
+
+TB_GUEST_FUNCTION(PlayersStartFlagClearAll) { CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {0}); }
+
+TB_GUEST_FUNCTION(LocalStartFlagGet) {
+  uint32_t first = 0;
+  ForEachNetObject(ctx, base, kLocalPlayers, kNetObjectTypePlayer, [&](uint32_t o) {
+    if (first == 0) first = o;
+  });
+  ctx.r3.u64 = first != 0 ? Value(ctx, base, first + kStartFlagProperty) : 0;
+}
+
+TB_GUEST_FUNCTION(MatchStartPrepare) {
+  uint32_t flag = 0;
+  if (!IsHost(ctx, base) && CallGuest(ctx, base, slots::NetStateActiveTest, {}) == 0)
+    flag = Reads(ctx, base, Lobby(base) + kClientStartProperty) ? 0 : 1;
+  CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {flag});
+  SetOwnPeerBool(ctx, base, kPeerJoinedProperty, 1);
+  SetOwnPeerBool(ctx, base, kPeerOnStageProperty, 0);
+  SetOwnPeerBool(ctx, base, kPeerFrontEndProperty, 0);
+  Store32(base, kMatchStartHostFlag, CallGuest(ctx, base, slots::NetSessionActiveGet, {}));
+}
+
+TB_GUEST_FUNCTION(MatchStartPlayersSetup) {
+  const uint32_t arg = ctx.r3.u32;
+  for (uint32_t i = 0; i < kMatchIds; ++i) Store32(base, kMatchIdTable + 4 * i, 0xFFFFFFFFu);
+  const uint32_t flag = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline ? 1 : 0;
+  CallGuest(ctx, base, slots::LobbyHostStart, {flag, arg});
+  ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) { Store8(base, o + kNetPlayerSpawnRequest, 1); });
+}
+
+TB_GUEST_FUNCTION(NetMarkFlagSet) { Store8(base, ctx.r3.u32 + kNetPlayerSpawnRequest, 1); }
+
+TB_GUEST_FUNCTION(LobbyStateSet) {
+  LobbyControl(base).state = ctx.r3.u32;
+  publish(ctx, base, false);
+}
+
+TB_GUEST_FUNCTION(LobbySubStateSet) {
+  LobbyControl(base).round = ctx.r3.u32;
+  publish(ctx, base, true);
+}
+
+TB_GUEST_FUNCTION(NetStateWordGet) { ctx.r3.u64 = State(base); }
+TB_GUEST_FUNCTION(NetStateActiveTest) { ctx.r3.u64 = State(base) != 0 && State(base) != 11 ? 1 : 0; }
+TB_GUEST_FUNCTION(LobbyStateIs5) { ctx.r3.u64 = State(base) == 5 ? 1 : 0; }
+TB_GUEST_FUNCTION(LobbyStateIs6To11) { ctx.r3.u64 = State(base) >= 6 && State(base) <= 11 ? 1 : 0; }
+TB_GUEST_FUNCTION(LobbyStateIs9To11) { ctx.r3.u64 = State(base) >= 9 && State(base) <= 11 ? 1 : 0; }
+TB_GUEST_FUNCTION(LobbyStateIs5To9) { ctx.r3.u64 = State(base) >= 5 && State(base) <= 9 ? 1 : 0; }
+TB_GUEST_FUNCTION(NetByteFlagBGet) { ctx.r3.u64 = LobbyControl(base).match_ended; }
+TB_GUEST_FUNCTION(NetByteFlagGet) { ctx.r3.u64 = LobbyControl(base).match_started; }

@@ -1,0 +1,37 @@
+// Two passes over the local peer's property list that the lobby's round
+// reset and readiness test make: property 16 back to its default, and
+// whether every peer holds it.
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "net_core/peer_records.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kListOwner = 1004;
+constexpr uint32_t kListProperty16 = 848;
+// The default byte of peer definition 16.
+constexpr uint32_t kPeerDefinition16Default = 0x83078C94;
+
+bool owner_is_local(const uint8_t* base, uint32_t list) {
+  const uint32_t owner = Load32(base, list + kListOwner);
+  return owner != 0 && Peer(const_cast<uint8_t*>(base), owner).local != 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(LobbyPropertyFlagSet) {
+  const uint32_t list = ctx.r3.u32;
+  if (!owner_is_local(base, list)) return;
+  CallGuest(ctx, base, slots::PropertySetBool, {list + kListProperty16, Load8(base, kPeerDefinition16Default)});
+}
+
+TB_GUEST_FUNCTION(LobbyAgreementTest) {
+  const uint32_t list = ctx.r3.u32;
+  if (!owner_is_local(base, list)) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  ctx.r3.u64 = CallGuest(ctx, base, slots::AllPeersPropertyTest, {list + kListProperty16}) != 0 ? 1 : 0;
+}
