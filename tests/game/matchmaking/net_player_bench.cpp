@@ -32,8 +32,8 @@ void NetPlayerBench::SetUp() {
   WriteU32(kNetPlayerBlockClass + kBlockCheckSlot, kBlockEntries);
   WriteU32(kNetPlayerBlockClass + kBlockLinkSlot, kBlockEntries + 4);
   // The sub-objects' constructors belong to the replicated state: none here.
-  DoubleReturning(slots::NetObjectInitFields, 0);
-  DoubleReturning(slots::NetObjectConstruct, 0);
+  DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
+  DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
   WriteU32(kInvalidIdWord, 0xFFFFFFFF);
   Rebind();
   ASSERT_FALSE(Call(slots::NetPlayerTableCreate).stopped);
