@@ -6,6 +6,7 @@
 // stream failed.
 //
 // Input: a width list length byte n, n width bytes (0..64), the datagram.
+// The datagram's bytes also go through the player motion classes' readers.
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -14,6 +15,10 @@
 #include "../fuzz_guest_memory.h"
 #include "consolelib/net_envelope.h"
 #include "net_transport/bit_stream.h"
+
+namespace tb::fuzz {
+void ReadMotionClasses(const uint8_t* data, size_t size);
+}  // namespace tb::fuzz
 
 namespace {
 
@@ -78,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 + count) return 0;
   check_envelope(data + 1 + count, size - 1 - count);
   read_stream(data + 1, count, data + 1 + count, size - 1 - count);
+  tb::fuzz::ReadMotionClasses(data + 1 + count, size - 1 - count);
   return 0;
 }

@@ -48,6 +48,46 @@ bool after(uint32_t a, uint32_t b) {
   return d != 0 && d < kMrHalfRange;
 }
 
+bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
+  const uint32_t owner = local(base, r).owner;
+  if (owner == 0 || i >= kCaptureRing) return false;
+  if (CallVirtual(ctx, base, owner, kNetObjectGetTypeSlot) != kNetObjectTypePlayer) return false;
+  const uint32_t index = CallGuest(ctx, base, slots::NetPlayerSettingGet, {owner});
+  // A player index outside the four records names no player to read.
+  const uint32_t player = index < 4 ? Load32(base, kPlayerRecords + 4 * index) : 0;
+  if (player == 0) return false;
+  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+  const float full = ImageFloat(base, kMotionFullTurn), zero = ImageFloat(base, kMotionZero);
+  const float to_angle = ImageFloat(base, kDegreesToMotionAngle);
+  float yaw = LoadF32(base, player + kPlayerYawDegrees) * to_angle;
+  // A full turn of 0 (or not a number) would never end the wrap.
+  if (full > zero && std::isfinite(yaw)) {
+    if (std::fabs(yaw) >= 16.0f * full) yaw = std::fmod(yaw, full);
+    while (yaw >= full) yaw -= full;
+    while (yaw < zero) yaw += full;
+  }
+  float pitch = LoadF32(base, player + kPlayerPitchDegrees) * to_angle;
+  const float upper = ImageFloat(base, kStatePitchOffset), lower = ImageFloat(base, kMotionPitchLower);
+  if (pitch > upper) pitch = upper;
+  if (pitch < lower) pitch = lower;
+  auto& s = local(base, r).samples[i];
+  for (uint32_t k = 0; k < 3; ++k) s.position[k] = LoadF32(base, player + kPlayerPositionField + 4 * k);
+  s.yaw = yaw;
+  s.pitch = pitch;
+  const uint32_t empty = CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {});
+  s.ref.kind = Load32(base, empty);
+  s.ref.id = Load32(base, empty + 4);
+  s.ref.extra = Load8(base, empty + 8);
+  s.time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  const uint32_t body = Load32(base, player + kPlayerBodyField);
+  const uint32_t named = body != 0 ? Load32(base, body + kBodyOwnerRecord) : 0;
+  s.state_word = named != 0 ? Load16(base, named) : 0;
+  s.state_byte = named != 0 ? Load8(base, named + 2) : 0;
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  return true;
+}
+
 }  // namespace
 
 // ---- Send side ------------------------------------------------------------
@@ -88,47 +128,7 @@ TB_GUEST_FUNCTION(LocalPlayerMotionRecordDestroy) {
   ctx.r3.u64 = r;
 }
 
-TB_GUEST_FUNCTION(StoreRingEntry) {
-  const uint32_t r = ctx.r3.u32, i = ctx.r4.u32;
-  const uint32_t owner = local(base, r).owner;
-  ctx.r3.u64 = 0;
-  if (owner == 0 || i >= kCaptureRing) return;
-  if (CallVirtual(ctx, base, owner, kNetObjectGetTypeSlot) != kNetObjectTypePlayer) return;
-  const uint32_t index = CallGuest(ctx, base, slots::NetPlayerSettingGet, {owner});
-  // A player index outside the four records names no player to read.
-  const uint32_t player = index < 4 ? Load32(base, kPlayerRecords + 4 * index) : 0;
-  if (player == 0) return;
-  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
-  const float full = ImageFloat(base, kMotionFullTurn), zero = ImageFloat(base, kMotionZero);
-  const float to_angle = ImageFloat(base, kDegreesToMotionAngle);
-  float yaw = LoadF32(base, player + kPlayerYawDegrees) * to_angle;
-  // A full turn of 0 (or not a number) would never end the wrap.
-  if (full > zero && std::isfinite(yaw)) {
-    if (std::fabs(yaw) >= 16.0f * full) yaw = std::fmod(yaw, full);
-    while (yaw >= full) yaw -= full;
-    while (yaw < zero) yaw += full;
-  }
-  float pitch = LoadF32(base, player + kPlayerPitchDegrees) * to_angle;
-  const float upper = ImageFloat(base, kStatePitchOffset), lower = ImageFloat(base, kMotionPitchLower);
-  if (pitch > upper) pitch = upper;
-  if (pitch < lower) pitch = lower;
-  auto& s = local(base, r).samples[i];
-  for (uint32_t k = 0; k < 3; ++k) s.position[k] = LoadF32(base, player + kPlayerPositionField + 4 * k);
-  s.yaw = yaw;
-  s.pitch = pitch;
-  const uint32_t empty = CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {});
-  s.ref.kind = Load32(base, empty);
-  s.ref.id = Load32(base, empty + 4);
-  s.ref.extra = Load8(base, empty + 8);
-  s.time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
-  const uint32_t body = Load32(base, player + kPlayerBodyField);
-  const uint32_t named = body != 0 ? Load32(base, body + kBodyOwnerRecord) : 0;
-  s.state_word = named != 0 ? Load16(base, named) : 0;
-  s.state_byte = named != 0 ? Load8(base, named + 2) : 0;
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
-  ctx.r3.u64 = 1;
-}
+TB_GUEST_FUNCTION(StoreRingEntry) { ctx.r3.u64 = capture(ctx, base, ctx.r3.u32, ctx.r4.u32) ? 1 : 0; }
 
 TB_GUEST_FUNCTION(LocalPlayerMotionPeerReset) {
   const uint32_t r = ctx.r3.u32, peer = ctx.r4.u32;

@@ -365,12 +365,14 @@ TB_GUEST_FUNCTION(SampleHistoryInterpolate) {
 
 TB_GUEST_FUNCTION(SampleHistoryReached) {
   const uint32_t h = ctx.r3.u32, time = ctx.r4.u32;
-  const auto& m = History(base, h).map;
-  ctx.r3.u64 = 0;
-  if (m.count <= 0) return;
-  const int32_t current = sh_current(base, h, sh_now(ctx, base) + static_cast<uint32_t>(History(base, h).playback_offset));
-  if (current < 0) return;
-  ctx.r3.u64 = static_cast<int32_t>(sh_sample_key(base, sh_value_at(base, m, current)) - time) >= 0 ? 1 : 0;
+  uint32_t reached = 0;
+  if (History(base, h).map.count > 0) {
+    const uint32_t t = sh_now(ctx, base) + static_cast<uint32_t>(History(base, h).playback_offset);
+    const int32_t current = sh_current(base, h, t);
+    if (current >= 0)
+      reached = static_cast<int32_t>(sh_sample_key(base, sh_value_at(base, History(base, h).map, current)) - time) >= 0 ? 1 : 0;
+  }
+  ctx.r3.u64 = reached;
 }
 
 TB_GUEST_FUNCTION(SampleHistorySampleTime) {

@@ -83,7 +83,6 @@ TB_GUEST_FUNCTION(StateMessageRead) {
 
 TB_GUEST_FUNCTION(StateMessageArrive) {
   const uint32_t m = ctx.r3.u32;
-  ctx.r3.u64 = 1;
   const uint32_t target = CallMessageOp(ctx, base, m, kStateMessageTargetSlot / 4);
   if (target == 0) {
     ctx.r3.u64 = 1;

@@ -1,4 +1,5 @@
 #include "net_player_bench.h"
+#include "net_replication/player_motion.h"
 
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
