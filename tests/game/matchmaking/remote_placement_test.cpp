@@ -67,6 +67,24 @@ TEST_F(RemotePlacementTest, ASnapRequestSnapsOnceThenTheMotionIsSmooth) {
   EXPECT_EQ(snapped_->count(), 2u);
 }
 
+TEST_F(RemotePlacementTest, AMotionResetDrainsTheHistoryAndTheNextPlacementSnaps) {
+  Add(1000, 5.0f);
+  WriteF32(o_ + kRecordVelocity, 3.0f);
+  Call(slots::NetRecordMotionReset, {o_});
+  EXPECT_EQ(View<SampleHistory>(base(), h_).map.count, 0);
+  EXPECT_EQ(ReadF32(o_ + kRecordVelocity), 0.0f);
+  EXPECT_EQ(ReadF32(o_ + kRecordCatchUp), 0.0f);
+  Add(2000, 0.0f);
+  Add(2100, 1.0f);
+  PlayAt(2050);
+  Place();
+  Place();
+  EXPECT_EQ(snapped_->count(), 1u);
+  EXPECT_EQ(moved_->count(), 1u);
+  // The catch-up factor starts again from its lower bound.
+  EXPECT_FLOAT_EQ(ReadF32(o_ + kRecordCatchUp), 400.0f * 1.25f * 1.25f);
+}
+
 TEST_F(RemotePlacementTest, SamplesCloserThan250MsCatchUpFaster) {
   struct Case {
     uint32_t span;
