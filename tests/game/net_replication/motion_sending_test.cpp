@@ -189,6 +189,22 @@ TEST_F(RemoteMotionTest, YawInterpolatesAcrossTheWrapAndStaysInOneTurn) {
   }
 }
 
+TEST_F(RemoteMotionTest, ASampleRelativeToAnUnknownObjectIsLeftOut) {
+  // A at 1000 names object 77, which the replicated-object map does not hold.
+  const uint32_t ref = kScratch + 0x200;
+  WriteU32(ref, 0);
+  WriteU32(ref + 4, 77);
+  WriteU8(ref + 8, 0);
+  WriteF32(kScratch, 50.0f);
+  Call(slots::MotionSampleAdd, {h_, 1000, kScratch, 0, 0, ref, 1, 77}, {1.0, 0.0});
+  Add(1100, 10.0f, 2.0f);
+  PlayAt(1050);
+  const Pose p = Motion();
+  EXPECT_FLOAT_EQ(p.x, 10.0f);  // B alone
+  EXPECT_FLOAT_EQ(p.yaw, 2.0f);
+  EXPECT_EQ(p.span, 0u);
+}
+
 TEST_F(RemoteMotionTest, AnEventIsReportedOnceWhenTheNewestSampleReachesIt) {
   Add(1000, 0.0f, 0.0f);
   Call(slots::MotionEventRecord, {h_, 1001, 2});
