@@ -134,6 +134,10 @@ void sh_remove_at(uint8_t* base, uint32_t map, int32_t index) {
   m.count = static_cast<int16_t>(n - 1);
 }
 
+// The console's 32-bit arithmetic: differences wrap instead of overflowing.
+int32_t sh_wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t sh_wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
 uint32_t map_of(uint32_t history) { return history + uint32_t{offsetof(SampleHistory, map)}; }
 
 int32_t sh_newest(uint8_t* base, uint32_t h) {
@@ -295,7 +299,7 @@ TB_GUEST_FUNCTION(SampleHistoryAdvance) {
       s.started = 1;
       offset = static_cast<int32_t>(sh_key_at(base, s.map, newest) - now);
     } else {
-      offset = s.playback_offset + s.offset_step;
+      offset = sh_wrap_add(s.playback_offset, s.offset_step);
     }
     s.playback_offset = offset;
     s.offset_step = 0;
@@ -311,7 +315,7 @@ TB_GUEST_FUNCTION(SampleHistoryAdvance) {
     if (s.ring_tail >= 0) {
       for (int32_t i = s.ring_head;; i = (i + 1) % static_cast<int32_t>(kLagRingEntries)) {
         if (now - s.arrival_ring[i] < kLagWindowMs) {
-          const int32_t d = s.lag_ring[i] - offset;
+          const int32_t d = sh_wrap_sub(s.lag_ring[i], offset);
           if (!seen || d < smallest) smallest = d;
           seen = true;
           if (smallest <= 0) {
