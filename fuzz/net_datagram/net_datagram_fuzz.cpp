@@ -5,7 +5,8 @@
 // reader must never report a position past the datagram without marking the
 // stream failed.
 //
-// The same bytes also go through the stage objects' event reader (0x5d).
+// The same bytes also go through the readers of the stage objects' event
+// (0x5d) and of the player motion classes.
 //
 // Input: a width list length byte n, n width bytes (0..64), the datagram.
 #include <cstdlib>
@@ -17,6 +18,10 @@
 #include "object_event_read.h"
 #include "consolelib/net_envelope.h"
 #include "net_transport/bit_stream.h"
+
+namespace tb::fuzz {
+void ReadMotionClasses(const uint8_t* data, size_t size);
+}  // namespace tb::fuzz
 
 namespace {
 
@@ -82,5 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_envelope(data + 1 + count, size - 1 - count);
   read_stream(data + 1, count, data + 1 + count, size - 1 - count);
   fuzz::ReadObjectEvent(fuzz::GuestMemoryForRun(), data + 1 + count, size - 1 - count);
+  tb::fuzz::ReadMotionClasses(data + 1 + count, size - 1 - count);
   return 0;
 }

@@ -102,7 +102,8 @@ TB_DECLARE_GUEST(NetPlayerRespawn, 0)
 // copied into the game's player it drives.
 TB_DECLARE_GUEST(NetPlayerRemoteMirror, 0)
 // Neighbours of the respawn and the motion reset, built by their owners.
-// (object): velocity, catch-up and history of the object's motion reset.
+// (object): velocity, catch-up and history of the object's motion reset
+// (net_core/net_record_motion.cpp).
 TB_DECLARE_GUEST(NetRecordMotionReset, 0)
 // (object): spawn timers reset (local, or asked by its byte), then its snap.
 TB_DECLARE_GUEST(NetRecordSpawnReset, 0)

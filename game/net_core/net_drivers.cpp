@@ -13,6 +13,7 @@
 #include "matchmaking/session_record.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
+#include "net_replication/player_motion.h"
 #include "net_core/peer_records.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/id_maps.h"
@@ -75,6 +76,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   TB_CALL(LobbyCycleStaticInit);
   TB_CALL(PeerStatusClassesRegister);
   TB_CALL(SharedObjectStaticInit);
+  TB_CALL(PlayerMotionClassesRegister);
 }
 
 TB_GUEST_FUNCTION(NetStartup) {
@@ -125,6 +127,8 @@ TB_GUEST_FUNCTION(NetFrameReceive) {
   TB_CALL(SessionFlagsFromFrame);
   TB_CALL(LinkStatusPoll);
   TB_CALL(ReceivePump);
+  // Playback of every remote object moves on once the frame's samples are in.
+  TB_CALL(TrackedObjectsFrameStep);
   TB_CALL(OnlineStateUpdate);
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
   if (!local_players_gone(ctx, base)) return;

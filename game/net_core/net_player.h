@@ -115,8 +115,5 @@ TB_DECLARE_GUEST(NetObjectQueryDelete, 0x8214B238)
 TB_DECLARE_GUEST(LocalIndexAssign, 0x8214BBA0)
 // (address of a network reference) -> the object it names, or 0.
 TB_DECLARE_GUEST(NetRefResolve, 0x8214B878)
-// (block, owner object) -> block: the two replicated sub-objects' constructors.
-TB_DECLARE_GUEST(NetObjectInitFields, 0x82169160)
-TB_DECLARE_GUEST(NetObjectConstruct, 0x8216A5B0)
 // (session information record, user id as r4, local byte, user index).
 TB_DECLARE_GUEST(SessionJoinIfActive, 0x8214D088)

@@ -10,6 +10,7 @@
 #include "net_replication/id_maps.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
 #include "net_transport/net_clock.h"
 
 using namespace tb;
@@ -67,7 +68,7 @@ TB_GUEST_FUNCTION(NetObjectCreateA) {
   const uint32_t size = replica ? kReplicaBytes : kSecondObjectBytes;
   uint32_t block = CallGuest(ctx, base, slots::PoolAlloc, {size, 0});
   if (block != 0)
-    block = CallGuest(ctx, base, replica ? slots::NetObjectInitFields : slots::NetObjectConstruct, {block, o});
+    block = CallGuest(ctx, base, replica ? slots::LocalPlayerMotionRecordInit : slots::RemotePlayerMotionHistoryInit, {block, o});
   Store32(base, o + (replica ? kReplica : kSecondObject), block);
 }
 

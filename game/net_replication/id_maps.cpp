@@ -399,7 +399,7 @@ TB_GUEST_FUNCTION(IdListDelete) {
 TB_GUEST_FUNCTION(IdMapInit) {
   const uint32_t map = ctx.r3.u32;
   auto& t = View<IdMap>(base, map).tree;
-  const uint32_t nil = map + kIdMapTree + offsetof(IdTree, nil_node);
+  const uint32_t nil = map + kIdMapTree + uint32_t{offsetof(IdTree, nil_node)};
   t.nil_node.left = 0;
   t.nil_node.right = 0;
   t.nil_node.parent = 0;

@@ -4,6 +4,7 @@
 // query, the pin and the notification.
 #include "game_pools/pools.h"
 #include "lobby_control/properties.h"
+#include "net_transport/bit_stream.h"
 #include "net_core/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_replication/shared_objects.h"

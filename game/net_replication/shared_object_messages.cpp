@@ -130,8 +130,8 @@ TB_GUEST_FUNCTION(SharedObjectMessageInit) {
 TB_GUEST_FUNCTION(SharedObjectMessageDestroy) {
   const uint32_t m = ctx.r3.u32;
   View<NetMessage>(base, m).class_word = kOwnedMessageClass;
-  so_unlink(base, m, offsetof(OwnedMessageBase, owner), offsetof(OwnedMessageBase, older),
-            offsetof(OwnedMessageBase, newer), offsetof(SharedObject, messages));
+  so_unlink(base, m, uint32_t{offsetof(OwnedMessageBase, owner)}, uint32_t{offsetof(OwnedMessageBase, older)},
+            uint32_t{offsetof(OwnedMessageBase, newer)}, uint32_t{offsetof(SharedObject, messages)});
   auto& o = View<OwnedMessageBase>(base, m);
   o.newer = 0;
   o.older = 0;
@@ -174,20 +174,20 @@ TB_GUEST_FUNCTION(SharedObjectPinMessageClassId) { ctx.r3.u64 = kPinClassId; }
 TB_GUEST_FUNCTION(SharedObjectPinMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_write_class_id(ctx, base, m, s);
-  so_ref_write(ctx, base, m + offsetof(SharedObjectPinMessage, ref), s);
+  so_ref_write(ctx, base, m + uint32_t{offsetof(SharedObjectPinMessage, ref)}, s);
   ctx.r3.u64 = so_write(ctx, base, s, so_small(View<SharedObjectPinMessage>(base, m).value), 5);
 }
 TB_GUEST_FUNCTION(SharedObjectPinMessageRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_read(ctx, base, s, kClassIdBits);
-  so_ref_read(ctx, base, m + offsetof(SharedObjectPinMessage, ref), s);
+  so_ref_read(ctx, base, m + uint32_t{offsetof(SharedObjectPinMessage, ref)}, s);
   View<SharedObjectPinMessage>(base, m).value = static_cast<int32_t>(so_read(ctx, base, s, 5));
 }
 TB_GUEST_FUNCTION(SharedObjectPinMessageDestroy) {
   const uint32_t m = ctx.r3.u32;
   View<NetMessage>(base, m).class_word = kPinMessageClass;
-  so_unlink(base, m, offsetof(SharedObjectPinMessage, owner), offsetof(SharedObjectPinMessage, older),
-            offsetof(SharedObjectPinMessage, newer), offsetof(SharedObject, pins));
+  so_unlink(base, m, uint32_t{offsetof(SharedObjectPinMessage, owner)}, uint32_t{offsetof(SharedObjectPinMessage, older)},
+            uint32_t{offsetof(SharedObjectPinMessage, newer)}, uint32_t{offsetof(SharedObject, pins)});
   auto& p = View<SharedObjectPinMessage>(base, m);
   p.newer = 0;
   p.older = 0;
@@ -212,13 +212,13 @@ TB_GUEST_FUNCTION(OwnershipRequestMessageClassId) { ctx.r3.u64 = kRequestClassId
 TB_GUEST_FUNCTION(OwnershipRequestMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_write_class_id(ctx, base, m, s);
-  so_ref_write(ctx, base, m + offsetof(OwnershipRequestMessage, ref), s);
+  so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipRequestMessage, ref)}, s);
   ctx.r3.u64 = so_write(ctx, base, s, View<OwnershipRequestMessage>(base, m).sequence, 8);
 }
 TB_GUEST_FUNCTION(OwnershipRequestMessageRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_read(ctx, base, s, kClassIdBits);
-  so_ref_read(ctx, base, m + offsetof(OwnershipRequestMessage, ref), s);
+  so_ref_read(ctx, base, m + uint32_t{offsetof(OwnershipRequestMessage, ref)}, s);
   View<OwnershipRequestMessage>(base, m).sequence = so_read(ctx, base, s, 8);
 }
 TB_GUEST_FUNCTION(OwnershipRequestMessageDelete) {
@@ -243,14 +243,14 @@ TB_GUEST_FUNCTION(OwnershipReplyMessageClassId) { ctx.r3.u64 = kReplyClassId; }
 TB_GUEST_FUNCTION(OwnershipReplyMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_write_class_id(ctx, base, m, s);
-  so_ref_write(ctx, base, m + offsetof(OwnershipReplyMessage, ref), s);
+  so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipReplyMessage, ref)}, s);
   so_write(ctx, base, s, View<OwnershipReplyMessage>(base, m).sequence, 8);
   ctx.r3.u64 = so_write(ctx, base, s, View<OwnershipReplyMessage>(base, m).result, 2);
 }
 TB_GUEST_FUNCTION(OwnershipReplyMessageRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_read(ctx, base, s, kClassIdBits);
-  so_ref_read(ctx, base, m + offsetof(OwnershipReplyMessage, ref), s);
+  so_ref_read(ctx, base, m + uint32_t{offsetof(OwnershipReplyMessage, ref)}, s);
   View<OwnershipReplyMessage>(base, m).sequence = so_read(ctx, base, s, 8);
   View<OwnershipReplyMessage>(base, m).result = so_read(ctx, base, s, 2);
 }
@@ -271,7 +271,7 @@ TB_GUEST_FUNCTION(OwnershipAnnounceMessageClassId) { ctx.r3.u64 = kAnnounceClass
 TB_GUEST_FUNCTION(OwnershipAnnounceMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_write_class_id(ctx, base, m, s);
-  so_ref_write(ctx, base, m + offsetof(OwnershipAnnounceMessage, ref), s);
+  so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipAnnounceMessage, ref)}, s);
   const auto& a = View<OwnershipAnnounceMessage>(base, m);
   so_write(ctx, base, s, so_small(a.word), 5);
   so_write(ctx, base, s, a.owner_id, 7);
@@ -280,7 +280,7 @@ TB_GUEST_FUNCTION(OwnershipAnnounceMessageWrite) {
 TB_GUEST_FUNCTION(OwnershipAnnounceMessageRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_read(ctx, base, s, kClassIdBits);
-  so_ref_read(ctx, base, m + offsetof(OwnershipAnnounceMessage, ref), s);
+  so_ref_read(ctx, base, m + uint32_t{offsetof(OwnershipAnnounceMessage, ref)}, s);
   View<OwnershipAnnounceMessage>(base, m).word = static_cast<int32_t>(so_read(ctx, base, s, 5));
   View<OwnershipAnnounceMessage>(base, m).owner_id = so_read(ctx, base, s, 7);
   View<OwnershipAnnounceMessage>(base, m).sequence = so_read(ctx, base, s, 8);
@@ -303,14 +303,14 @@ TB_GUEST_FUNCTION(OwnershipTakeMessageClassId) { ctx.r3.u64 = kTakeClassId; }
 TB_GUEST_FUNCTION(OwnershipTakeMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_write_class_id(ctx, base, m, s);
-  so_ref_write(ctx, base, m + offsetof(OwnershipTakeMessage, ref), s);
+  so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipTakeMessage, ref)}, s);
   so_write(ctx, base, s, View<OwnershipTakeMessage>(base, m).sequence, 8);
   ctx.r3.u64 = so_write(ctx, base, s, so_flag(View<OwnershipTakeMessage>(base, m).flag), 1);
 }
 TB_GUEST_FUNCTION(OwnershipTakeMessageRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_read(ctx, base, s, kClassIdBits);
-  so_ref_read(ctx, base, m + offsetof(OwnershipTakeMessage, ref), s);
+  so_ref_read(ctx, base, m + uint32_t{offsetof(OwnershipTakeMessage, ref)}, s);
   View<OwnershipTakeMessage>(base, m).sequence = so_read(ctx, base, s, 8);
   View<OwnershipTakeMessage>(base, m).flag = static_cast<uint8_t>(so_read(ctx, base, s, 1));
 }
@@ -343,7 +343,7 @@ TB_GUEST_FUNCTION(OwnershipTakeReplyMessageClassId) { ctx.r3.u64 = kTakeReplyCla
 TB_GUEST_FUNCTION(OwnershipTakeReplyMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_write_class_id(ctx, base, m, s);
-  so_ref_write(ctx, base, m + offsetof(OwnershipTakeReplyMessage, ref), s);
+  so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipTakeReplyMessage, ref)}, s);
   const auto& r = View<OwnershipTakeReplyMessage>(base, m);
   so_write(ctx, base, s, r.sequence, 8);
   so_write(ctx, base, s, so_flag(r.accepted), 1);
@@ -352,7 +352,7 @@ TB_GUEST_FUNCTION(OwnershipTakeReplyMessageWrite) {
 TB_GUEST_FUNCTION(OwnershipTakeReplyMessageRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_read(ctx, base, s, kClassIdBits);
-  so_ref_read(ctx, base, m + offsetof(OwnershipTakeReplyMessage, ref), s);
+  so_ref_read(ctx, base, m + uint32_t{offsetof(OwnershipTakeReplyMessage, ref)}, s);
   View<OwnershipTakeReplyMessage>(base, m).sequence = so_read(ctx, base, s, 8);
   View<OwnershipTakeReplyMessage>(base, m).accepted = static_cast<uint8_t>(so_read(ctx, base, s, 1));
   View<OwnershipTakeReplyMessage>(base, m).held = so_read(ctx, base, s, 8);
@@ -373,14 +373,14 @@ TB_GUEST_FUNCTION(PresenceQueryMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_write_class_id(ctx, base, m, s);
   so_write(ctx, base, s, so_flag(View<PresenceQueryMessage>(base, m).query), 1);
-  so_ref_write(ctx, base, m + offsetof(PresenceQueryMessage, ref), s);
+  so_ref_write(ctx, base, m + uint32_t{offsetof(PresenceQueryMessage, ref)}, s);
   ctx.r3.u64 = so_write(ctx, base, s, so_flag(View<PresenceQueryMessage>(base, m).present), 1);
 }
 TB_GUEST_FUNCTION(PresenceQueryMessageRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_read(ctx, base, s, kClassIdBits);
   View<PresenceQueryMessage>(base, m).query = static_cast<uint8_t>(so_read(ctx, base, s, 1));
-  so_ref_read(ctx, base, m + offsetof(PresenceQueryMessage, ref), s);
+  so_ref_read(ctx, base, m + uint32_t{offsetof(PresenceQueryMessage, ref)}, s);
   View<PresenceQueryMessage>(base, m).present = static_cast<uint8_t>(so_read(ctx, base, s, 1));
 }
 TB_GUEST_FUNCTION(PresenceQueryMessageDelete) {
@@ -404,7 +404,7 @@ TB_GUEST_FUNCTION(SharedObjectNotifyMessageClassId) { ctx.r3.u64 = kNotifyClassI
 TB_GUEST_FUNCTION(SharedObjectNotifyMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_write_class_id(ctx, base, m, s);
-  so_ref_write(ctx, base, m + offsetof(SharedObjectNotifyMessage, ref), s);
+  so_ref_write(ctx, base, m + uint32_t{offsetof(SharedObjectNotifyMessage, ref)}, s);
   const uint32_t mode = View<SharedObjectNotifyMessage>(base, m).mode;
   uint32_t r = so_write(ctx, base, s, mode, 1);
   if (mode == 1) r = so_write(ctx, base, s, so_flag(View<SharedObjectNotifyMessage>(base, m).value), 1);
@@ -413,7 +413,7 @@ TB_GUEST_FUNCTION(SharedObjectNotifyMessageWrite) {
 TB_GUEST_FUNCTION(SharedObjectNotifyMessageRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   so_read(ctx, base, s, kClassIdBits);
-  so_ref_read(ctx, base, m + offsetof(SharedObjectNotifyMessage, ref), s);
+  so_ref_read(ctx, base, m + uint32_t{offsetof(SharedObjectNotifyMessage, ref)}, s);
   const uint32_t mode = so_read(ctx, base, s, 1);
   View<SharedObjectNotifyMessage>(base, m).mode = mode;
   if (mode == 1) View<SharedObjectNotifyMessage>(base, m).value = static_cast<uint8_t>(so_read(ctx, base, s, 1));

@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(OwnershipAnnounceDestroy) {
   auto& a = View<OwnershipAnnounceMessage>(base, m);
   a.base.header.class_word = kAnnounceMessageClass;
   if (a.cleared_bit != 0) {
-    const uint32_t object = so_lookup(ctx, base, m + offsetof(OwnershipAnnounceMessage, ref));
+    const uint32_t object = so_lookup(ctx, base, m + uint32_t{offsetof(OwnershipAnnounceMessage, ref)});
     if (object != 0 && so_own_local(base, object) && Shared(base, object).sequence == a.sequence) {
       if (const uint32_t peer = so_arrival_peer(ctx, base, m)) so_set_bit(base, Shared(base, object).announce, peer, true);
     }
@@ -185,7 +185,7 @@ TB_GUEST_FUNCTION(OwnershipAnnounceApply) {
   const uint32_t m = ctx.r3.u32;
   const auto& a = View<OwnershipAnnounceMessage>(base, m);
   const uint32_t owner = CallGuest(ctx, base, slots::PeerFindById, {a.owner_id});
-  const uint32_t object = so_lookup(ctx, base, m + offsetof(OwnershipAnnounceMessage, ref));
+  const uint32_t object = so_lookup(ctx, base, m + uint32_t{offsetof(OwnershipAnnounceMessage, ref)});
   ctx.r3.u64 = 1;
   if (owner == 0 || object == 0) return;
   const auto& o = Shared(base, object);
@@ -211,7 +211,7 @@ TB_GUEST_FUNCTION(OwnershipRequestApply) {
     return;
   }
   const uint32_t offered = View<OwnershipRequestMessage>(base, m).sequence;
-  const uint32_t object = so_lookup(ctx, base, m + offsetof(OwnershipRequestMessage, ref));
+  const uint32_t object = so_lookup(ctx, base, m + uint32_t{offsetof(OwnershipRequestMessage, ref)});
   uint32_t result = 3;
   if (object != 0) {
     if (!so_own_local(base, object) || Shared(base, object).sequence != offered) result = 2;
@@ -223,7 +223,7 @@ TB_GUEST_FUNCTION(OwnershipRequestApply) {
     so_announce_to_others(ctx, base, object, requester);
   }
   const uint32_t r = so_reply_create(ctx, base, sizeof(OwnershipReplyMessage), kReplyMessageClass,
-                                  m + offsetof(OwnershipRequestMessage, ref));
+                                  m + uint32_t{offsetof(OwnershipRequestMessage, ref)});
   if (r != 0) {
     View<OwnershipReplyMessage>(base, r).sequence = offered;
     View<OwnershipReplyMessage>(base, r).result = result;
@@ -234,7 +234,7 @@ TB_GUEST_FUNCTION(OwnershipRequestApply) {
 
 TB_GUEST_FUNCTION(OwnershipReplyApply) {
   const uint32_t m = ctx.r3.u32;
-  const uint32_t object = so_lookup(ctx, base, m + offsetof(OwnershipReplyMessage, ref));
+  const uint32_t object = so_lookup(ctx, base, m + uint32_t{offsetof(OwnershipReplyMessage, ref)});
   const uint32_t peer = so_arrival_peer(ctx, base, m);
   const uint32_t sequence = View<OwnershipReplyMessage>(base, m).sequence, result = View<OwnershipReplyMessage>(base, m).result;
   ctx.r3.u64 = 1;
@@ -290,7 +290,7 @@ TB_GUEST_FUNCTION(OwnershipTakeApply) {
   }
   const OwnershipTakeMessage t = View<OwnershipTakeMessage>(base, m);
   uint32_t answer = 1, reported = t.sequence;
-  const uint32_t object = so_lookup(ctx, base, m + offsetof(OwnershipTakeMessage, ref));
+  const uint32_t object = so_lookup(ctx, base, m + uint32_t{offsetof(OwnershipTakeMessage, ref)});
   if (object != 0) {
     reported = Shared(base, object).sequence;
     if (so_own_local(base, object)) {
@@ -301,7 +301,7 @@ TB_GUEST_FUNCTION(OwnershipTakeApply) {
     }
   }
   const uint32_t r = so_reply_create(ctx, base, sizeof(OwnershipTakeReplyMessage), kTakeReplyMessageClass,
-                                  m + offsetof(OwnershipTakeMessage, ref));
+                                  m + uint32_t{offsetof(OwnershipTakeMessage, ref)});
   if (r != 0) {
     auto& tr = View<OwnershipTakeReplyMessage>(base, r);
     tr.sequence = t.sequence;
@@ -314,7 +314,7 @@ TB_GUEST_FUNCTION(OwnershipTakeApply) {
 
 TB_GUEST_FUNCTION(OwnershipTakeReplyApply) {
   const uint32_t m = ctx.r3.u32;
-  const uint32_t object = so_lookup(ctx, base, m + offsetof(OwnershipTakeReplyMessage, ref));
+  const uint32_t object = so_lookup(ctx, base, m + uint32_t{offsetof(OwnershipTakeReplyMessage, ref)});
   const uint32_t peer = so_arrival_peer(ctx, base, m);
   const auto& r = View<OwnershipTakeReplyMessage>(base, m);
   ctx.r3.u64 = 1;

@@ -1,4 +1,5 @@
 #include "net_player_bench.h"
+#include "net_replication/player_motion.h"
 
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
@@ -32,8 +33,8 @@ void NetPlayerBench::SetUp() {
   WriteU32(kNetPlayerBlockClass + kBlockCheckSlot, kBlockEntries);
   WriteU32(kNetPlayerBlockClass + kBlockLinkSlot, kBlockEntries + 4);
   // The sub-objects' constructors belong to the replicated state: none here.
-  DoubleReturning(slots::NetObjectInitFields, 0);
-  DoubleReturning(slots::NetObjectConstruct, 0);
+  DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
+  DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
   WriteU32(kInvalidIdWord, 0xFFFFFFFF);
   Rebind();
   ASSERT_FALSE(Call(slots::NetPlayerTableCreate).stopped);

@@ -11,6 +11,7 @@
 #include "matchmaking/net_players.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_player.h"
+#include "net_replication/player_motion.h"
 #include "net_core/peer_records.h"
 
 namespace tb::test {
@@ -27,8 +28,8 @@ class NetPlayerReplicationTest : public LobbyConsolesTest {
     uint8_t* b = B(i);
     if (i == 0) {
       // The replicated state's sub-objects are not part of these consoles.
-      DoubleReturning(slots::NetObjectInitFields, 0);
-      DoubleReturning(slots::NetObjectConstruct, 0);
+      DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
+      DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
     }
     Store32(b, kInvalidIdWord, 0xFFFFFFFF);
     // The image's class tables: free code addresses the table's creation

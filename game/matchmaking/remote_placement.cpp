@@ -1,0 +1,170 @@
+// A game player driven by a remote network player: each frame the pose its
+// motion history plays back is turned into the player's position (a snap,
+// or a bounded approach) and into the walk and strafe inputs its animation
+// reads, so a remote player moves like a local one.
+#include <algorithm>
+#include <cmath>
+
+#include "game_main/approach_solver.h"
+#include "game_menus/present_players.h"
+#include "game_state.h"
+#include "lobby_control/properties.h"
+#include "matchmaking/matchmaking.h"
+#include "matchmaking/remote_placement.h"
+#include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
+#include "player_support/player_support.h"
+#include "core_vector/scalar.h"
+
+using namespace tb;
+
+namespace {
+
+float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<double> f) {
+  int i = 1;
+  for (double v : f) ctx.fpr(i++).f64 = v;
+  CallGuest(ctx, base, slot, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+void place_at(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, const float* p, float yaw, float pitch,
+              uint8_t room_byte, uint16_t room) {
+  GuestFrame frame(ctx, 16);
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, p[i]);
+  ctx.f1.f64 = yaw;
+  ctx.f2.f64 = pitch;
+  CallGuest(ctx, base, slot, {frame.locals(), 0, 0, room_byte, room});
+}
+
+struct Motion {
+  float position[3];
+  float yaw, pitch;
+  uint8_t kind2;
+  uint8_t state_byte;
+  uint16_t state_word;
+  uint32_t span;
+};
+
+Motion read_motion(PPCContext& ctx, uint8_t* base, uint32_t history) {
+  // Locals: position 0, yaw 12, pitch 16, flags 20..23, tag 24, byte 36,
+  // word 40, span 44.
+  GuestFrame frame(ctx, 48, 12);
+  const uint32_t l = frame.locals();
+  const float zero = ImageFloat(base, kMotionZero);
+  for (uint32_t i = 0; i < 5; ++i) StoreF32(base, l + 4 * i, zero);
+  for (uint32_t i = 20; i < 48; i += 4) Store32(base, l + i, 0);
+  SetArguments(ctx, {history, l, l + 12, l + 16, l + 20, l + 21, l + 22, l + 23});
+  SetStackArgument(base, ctx, 9, l + 24);
+  SetStackArgument(base, ctx, 10, l + 36);
+  SetStackArgument(base, ctx, 11, l + 40);
+  SetStackArgument(base, ctx, 12, l + 44);
+  TB_CALL(RemotePlayerMotion);
+  Motion m{};
+  for (uint32_t i = 0; i < 3; ++i) m.position[i] = LoadF32(base, l + 4 * i);
+  m.yaw = LoadF32(base, l + 12);
+  m.pitch = LoadF32(base, l + 16);
+  m.kind2 = Load8(base, l + 22);
+  m.state_byte = Load8(base, l + 36);
+  m.state_word = Load16(base, l + 40);
+  m.span = Load32(base, l + 44);
+  return m;
+}
+
+float clamp_factor(uint8_t* base, float s) {
+  return std::min(std::max(s, ImageFloat(base, kCatchUpLower)), ImageFloat(base, kCatchUpUpper));
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(RemotePlayersPlace) {
+  const uint32_t record = ctx.r3.u32;
+  const float dt = static_cast<float>(ctx.f1.f64);
+  if (CallGuest(ctx, base, slots::NetObjectIsRemote, {record}) == 0) return;
+  const uint32_t history = Load32(base, record + kNetObjectReceiveRecord);
+  if (history == 0 || static_cast<int16_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {history})) < 1) return;
+  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {record}));
+  // Only the four player slots can be driven.
+  if (index < 0 || index > 3) return;
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(index)});
+  const Motion motion = read_motion(ctx, base, history);
+  const float unit_angle = ImageFloat(base, kPlacementAngleUnit);
+  const float yaw = motion.yaw * unit_angle, pitch = motion.pitch * unit_angle;
+  const float zero = ImageFloat(base, kMotionZero), unit = ImageFloat(base, kPlacementUnit);
+
+  const uint32_t p = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
+  const uint32_t body = p != 0 ? Load32(base, p + kPlayerBodyField) : 0;
+  if (body != 0) {
+    float c[3];
+    for (uint32_t i = 0; i < 3; ++i) c[i] = LoadF32(base, body + 12 + 4 * i);
+    float s = clamp_factor(base, LoadF32(base, record + kRecordCatchUp));
+    s *= motion.span < kSteadySpanMs ? ImageFloat(base, kCatchUpFast) : ImageFloat(base, kCatchUpSlow);
+    s = clamp_factor(base, s);
+    StoreF32(base, record + kRecordCatchUp, s);
+    if (motion.kind2 != 0) {
+      Store8(base, record + kRecordSnapRequest, 1);
+      CallVirtual(ctx, base, record, kRecordSnapSlot);
+    }
+    if (Load8(base, record + kRecordSnapRequest) != 0) {
+      Store8(base, record + kRecordSnapRequest, 0);
+      for (uint32_t i = 0; i < 3; ++i) StoreF32(base, record + kRecordVelocity + 4 * i, zero);
+      place_at(ctx, base, slots::NetworkPlayerRoutine, motion.position, yaw, pitch, motion.state_byte, motion.state_word);
+      StoreF32(base, p + kPlayerStrafeInput, zero);
+      StoreF32(base, p + kPlayerForwardInput, zero);
+    } else {
+      float d[3] = {motion.position[0] - c[0], motion.position[1] - c[1], motion.position[2] - c[2]};
+      const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      if (dist > zero)
+        for (float& v : d) v /= dist;
+      float u = 0;
+      for (uint32_t i = 0; i < 3; ++i) u += LoadF32(base, record + kRecordVelocity + 4 * i) * d[i];
+      float x = zero;
+      {
+        GuestFrame frame(ctx, 16);
+        StoreF32(base, frame.locals(), x);
+        StoreF32(base, frame.locals() + 4, u);
+        SetArguments(ctx, {frame.locals(), frame.locals() + 4});
+        ctx.f1.f64 = dist;
+        ctx.f2.f64 = zero;
+        ctx.f3.f64 = s;
+        ctx.f4.f64 = s;
+        ctx.f5.f64 = ImageFloat(base, kPlacementSpeedBack);
+        ctx.f6.f64 = ImageFloat(base, kPlacementSpeedForward);
+        ctx.f7.f64 = unit;
+        ctx.f8.f64 = std::min(dt, ImageFloat(base, kPlacementStepCap));
+        TB_CALL(OrthonormaliseVectors);
+        x = LoadF32(base, frame.locals());
+      }
+      float n[3];
+      for (uint32_t i = 0; i < 3; ++i) n[i] = c[i] + d[i] * x;
+      // The velocity divides by the real step, not the capped one.
+      const float scale = dt > zero ? unit / dt : zero;
+      for (uint32_t i = 0; i < 3; ++i) StoreF32(base, record + kRecordVelocity + 4 * i, (n[i] - c[i]) * scale);
+      place_at(ctx, base, slots::PlaceNetworkPlayerAtPosition, n, yaw, pitch, motion.state_byte, motion.state_word);
+
+      const float mx = n[0] - c[0], mz = n[2] - c[2];
+      const float length = std::sqrt(mx * mx + mz * mz);
+      if (length == zero) {
+        StoreF32(base, p + kPlayerStrafeInput, zero);
+        StoreF32(base, p + kPlayerForwardInput, zero);
+      } else {
+        const float full = ImageFloat(base, kPlacementFullTurn);
+        float heading = call_float(ctx, base, slots::ArcTangentApprox, {mx, mz});
+        if (full > zero) {
+          while (heading < zero) heading += full;
+          while (heading >= full) heading -= full;
+        }
+        const float rel = heading - (full - motion.yaw);
+        const float a = call_float(ctx, base, slots::FloatSine, {rel}) * length * scale;
+        const float b = call_float(ctx, base, slots::FloatCosine, {rel}) * length * scale;
+        const float stage = call_float(ctx, base, slots::GetStageSettingFloat, {});
+        const float k = unit / (LoadF32(base, p + kPlayerSpeedValue) * stage);
+        const float floor_input = ImageFloat(base, kPlacementInputFloor);
+        auto bound = [&](float v) { return std::isnan(v) ? zero : std::min(std::max(v, floor_input), unit); };
+        StoreF32(base, p + kPlayerStrafeInput, bound(k * a));
+        StoreF32(base, p + kPlayerForwardInput, bound(-(k * b)));
+      }
+    }
+  }
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+}

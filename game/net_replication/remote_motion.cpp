@@ -1,0 +1,125 @@
+// The pose of a remote player for this frame: interpolated between the two
+// samples around the playback time (never extrapolated past the newest),
+// with one-shot flags when playback reaches the sender's state change.
+#include "net_replication/player_motion.h"
+#include "net_replication/shared_objects.h"
+#include "lobby_control/properties.h"
+
+using namespace tb;
+
+namespace {
+
+struct Side {
+  uint32_t sample = 0;
+  float pos[3] = {0, 0, 0};
+};
+
+bool same_ref(const ObjectRef& a, const ObjectRef& b) { return a.kind == b.kind && a.id == b.id; }
+
+// Brings a sample's position into the world; false when its object cannot.
+bool resolve(PPCContext& ctx, uint8_t* base, Side& side, uint32_t empty) {
+  const auto& s = View<MotionSample>(base, side.sample);
+  for (uint32_t i = 0; i < 3; ++i) side.pos[i] = s.position[i];
+  if (same_ref(s.ref, View<ObjectRef>(base, empty))) return true;
+  const uint32_t o = CallGuest(ctx, base, slots::ObjectIdMapLookup, {side.sample + static_cast<uint32_t>(offsetof(MotionSample, ref))});
+  if (o == 0) return false;
+  GuestFrame frame(ctx, 16);
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, side.pos[i]);
+  if ((CallVirtual(ctx, base, o, kSharedObjectTransformSlot, {frame.locals(), frame.locals()}) & 0xFF) == 0) return false;
+  for (uint32_t i = 0; i < 3; ++i) side.pos[i] = LoadF32(base, frame.locals() + 4 * i);
+  return true;
+}
+
+void store_ref(uint8_t* base, uint32_t at, const ObjectRef& r) {
+  Store32(base, at, r.kind);
+  Store32(base, at + 4, r.id);
+  Store8(base, at + 8, r.extra);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(RemotePlayerMotion) {
+  const uint32_t h = ctx.r3.u32, out_pos = ctx.r4.u32, out_yaw = ctx.r5.u32, out_pitch = ctx.r6.u32;
+  const uint32_t out_newest = ctx.r7.u32, out_event = ctx.r8.u32, out_kind2 = ctx.r9.u32, out_kind3 = ctx.r10.u32;
+  const uint32_t out_tag = StackArgument(base, ctx, 9), out_byte = StackArgument(base, ctx, 10);
+  const uint32_t out_word = StackArgument(base, ctx, 11), out_span = StackArgument(base, ctx, 12);
+  Store8(base, out_event, 0);
+  Store8(base, out_kind2, 0);
+  Store8(base, out_kind3, 0);
+  Store32(base, out_span, 0);
+
+  auto& r = View<RemotePlayerMotionHistory>(base, h);
+  if (r.event_pending != 0 && static_cast<int16_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {h})) > 0) {
+    const uint32_t newest = CallGuest(ctx, base, slots::SampleHistoryNewestIndex, {h});
+    const uint32_t sample = CallGuest(ctx, base, slots::SampleHistoryValueAt, {h, newest});
+    if (static_cast<int32_t>(Load32(base, sample + 4) - r.event_time) >= 0) {
+      // Playback re-anchors on the newest sample at the discontinuity.
+      View<RemotePlayerMotionHistory>(base, h).history.started = 0;
+      CallGuest(ctx, base, slots::SampleHistoryAdvance, {h});
+      auto& e = View<RemotePlayerMotionHistory>(base, h);
+      const int32_t kind = e.event_kind;
+      if (kind == 1 || kind == 2 || kind == 3) Store8(base, out_event, 1);
+      if (kind == 2) Store8(base, out_kind2, 1);
+      if (kind == 3) Store8(base, out_kind3, 1);
+      e.event_reached = 1;
+      e.reached_time = e.event_time;
+      e.event_pending = 0;
+      e.event_kind = kEventNone;
+    }
+  }
+
+  Side a, b;
+  float t = 0;
+  {
+    GuestFrame frame(ctx, 16);
+    const uint32_t l = frame.locals();
+    CallGuest(ctx, base, slots::SampleHistoryInterpolate, {h, l, l + 4, l + 8, out_newest});
+    a.sample = Load32(base, l);
+    b.sample = Load32(base, l + 4);
+    t = LoadF32(base, l + 8);
+  }
+  const uint32_t empty = CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {});
+  if (a.sample != 0 && !resolve(ctx, base, a, empty)) a.sample = 0;
+  if (b.sample != 0 && !resolve(ctx, base, b, empty)) b.sample = 0;
+  if (a.sample == 0 && b.sample != 0) {
+    a = b;
+    b = Side{};
+  }
+
+  const float zero = ImageFloat(base, kMotionZero);
+  if (a.sample == 0) {
+    for (uint32_t i = 0; i < 3; ++i) StoreF32(base, out_pos + 4 * i, LoadF32(base, kMotionDefaultPosition + 4 * i));
+    StoreF32(base, out_yaw, zero);
+    StoreF32(base, out_pitch, zero);
+    store_ref(base, out_tag, View<ObjectRef>(base, empty));
+    Store16(base, out_word, 0);
+    Store8(base, out_byte, 0);
+    return;
+  }
+  const auto& sa = View<MotionSample>(base, a.sample);
+  if (b.sample == 0) {
+    for (uint32_t i = 0; i < 3; ++i) StoreF32(base, out_pos + 4 * i, a.pos[i]);
+    StoreF32(base, out_yaw, sa.yaw);
+    StoreF32(base, out_pitch, sa.pitch);
+    store_ref(base, out_tag, sa.ref);
+    Store16(base, out_word, sa.state_word);
+    Store8(base, out_byte, sa.state_byte);
+    return;
+  }
+  const auto& sb = View<MotionSample>(base, b.sample);
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, out_pos + 4 * i, a.pos[i] + t * (b.pos[i] - a.pos[i]));
+  const float full = ImageFloat(base, kMotionFullTurn);
+  float d = sb.yaw - sa.yaw;
+  if (d > ImageFloat(base, kMotionHalfTurn)) d -= full;
+  if (d < ImageFloat(base, kMotionNegHalfTurn)) d += full;
+  float yaw = sa.yaw + t * d;
+  StoreF32(base, out_yaw, yaw);
+  if (yaw < zero) StoreF32(base, out_yaw, yaw + full);
+  yaw = LoadF32(base, out_yaw);
+  if (yaw >= full) StoreF32(base, out_yaw, yaw - full);
+  StoreF32(base, out_pitch, sa.pitch + t * (sb.pitch - sa.pitch));
+  store_ref(base, out_tag, same_ref(sa.ref, sb.ref) ? sa.ref : View<ObjectRef>(base, empty));
+  Store16(base, out_word, sa.state_word);
+  Store8(base, out_byte, sa.state_byte);
+  Store32(base, out_span, sb.time - sa.time);
+}

@@ -1,0 +1,191 @@
+// The state message (a quantised position at a time, and the baseline
+// buffer it fills) and class 0x1f, the position baseline that names its
+// object. On the sender its destruction after delivery is what settles the
+// peer's baseline entry; on the receiver it fills the object's slot.
+#include "game_pools/pools.h"
+#include "lobby_control/properties.h"
+#include "net_core/net_player.h"
+#include "net_core/peer_records.h"
+#include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/peer_slots.h"
+#include "net_transport/transport_classes.h"
+
+using namespace tb;
+
+namespace {
+
+StateMessage& state(uint8_t* base, uint32_t m) { return View<StateMessage>(base, m); }
+
+void write_bits(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t value, uint32_t width) {
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, value, width});
+}
+
+uint32_t width_of(const int32_t* v, uint32_t n) {
+  uint32_t w = 1;
+  for (uint32_t i = 0; i < n; ++i) w = std::max(w, bitstream::BitsNeededSigned(v[i]));
+  return w;
+}
+
+void stm_empty_ref(uint8_t* base, NetRef& r) {
+  r.kind = 0;
+  r.handle_class = kPropertyValueClass;
+  r.index = Load32(base, kInvalidIdWord);
+  r.target = 0;
+  r.last = -1;
+}
+
+void state_defaults(uint8_t* base, uint32_t m, uint32_t baseline, int32_t buffer, const int32_t* q, uint32_t time) {
+  MessageHeaderDefaults(base, m, Load32(base, kStateMessageClassWord));
+  auto& s = state(base, m);
+  s.baseline = baseline;
+  s.buffer = buffer;
+  for (uint32_t i = 0; i < 3; ++i) s.qpos[i] = q != nullptr ? q[i] : 0;
+  s.time = time;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StateMessageInit) {
+  state_defaults(base, ctx.r3.u32, 0, 0, nullptr, 0);
+  ctx.r3.u64 = ctx.r3.u32;
+}
+
+TB_GUEST_FUNCTION(StateMessageInitWith) {
+  const int32_t q[3] = {ctx.r6.s32, ctx.r7.s32, ctx.r8.s32};
+  state_defaults(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.s32, q, ctx.r9.u32);
+  ctx.r3.u64 = ctx.r3.u32;
+}
+
+TB_GUEST_FUNCTION(StateMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  write_bits(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
+  const int32_t q[3] = {state(base, m).qpos[0], state(base, m).qpos[1], state(base, m).qpos[2]};
+  const uint32_t w = width_of(q, 3);
+  write_bits(ctx, base, s, static_cast<uint32_t>(state(base, m).buffer) & 1, 1);
+  write_bits(ctx, base, s, w - 1, 5);
+  for (int32_t v : q) write_bits(ctx, base, s, static_cast<uint32_t>(v), w);
+  write_bits(ctx, base, s, state(base, m).time, 32);
+}
+
+TB_GUEST_FUNCTION(StateMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
+  state(base, m).buffer = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 1}));
+  const uint32_t w = CallGuest(ctx, base, slots::BitStreamRead, {s, 5}) + 1;
+  for (uint32_t i = 0; i < 3; ++i)
+    state(base, m).qpos[i] = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamReadSigned, {s, w}));
+  state(base, m).time = CallGuest(ctx, base, slots::BitStreamRead, {s, 32});
+}
+
+TB_GUEST_FUNCTION(StateMessageArrive) {
+  const uint32_t m = ctx.r3.u32;
+  const uint32_t target = CallMessageOp(ctx, base, m, kStateMessageTargetSlot / 4);
+  if (target == 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const int32_t connection = state(base, m).header.connection;
+  const uint32_t peer = connection >= 0 ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)}) : 0;
+  if (peer != 0) {
+    GuestFrame frame(ctx, 16);
+    const float dequant = ImageFloat(base, kBaselineDequantScale);
+    for (uint32_t i = 0; i < 3; ++i)
+      StoreF32(base, frame.locals() + 4 * i, static_cast<float>(state(base, m).qpos[i]) * dequant);
+    CallGuest(ctx, base, slots::TrackedPositionStore,
+              {target, peer, static_cast<uint32_t>(state(base, m).buffer) & 1, frame.locals(), state(base, m).time});
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(StateMessageDestruct) {
+  const uint32_t m = ctx.r3.u32;
+  const uint32_t baseline = state(base, m).baseline;
+  const int32_t connection = state(base, m).header.connection;
+  if (baseline != 0 && connection != -1) {
+    auto& ring = View<PeerStateRing>(base, baseline);
+    PeerBaselineEntry* e = nullptr;
+    const uint32_t peer = connection >= 0 ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)}) : 0;
+    if (peer != 0) {
+      const int32_t slot = Peer(base, peer).connection;
+      if (slot >= 0 && slot < static_cast<int32_t>(kBaselineEntries)) e = &ring.entries[slot];
+    } else {
+      for (auto& candidate : ring.entries)
+        if (candidate.outstanding == m) {
+          e = &candidate;
+          break;
+        }
+    }
+    if (e != nullptr) {
+      e->settled = 1;
+      e->outstanding = 0;
+      e->settled_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+    }
+  }
+  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+}
+
+// ---- Class 0x1f ------------------------------------------------------------
+
+TB_GUEST_FUNCTION(PositionBaselineMessageCreate) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PositionBaselineMessage)});
+  if (m != 0) {
+    state_defaults(base, m, 0, 0, nullptr, 0);
+    Store32(base, m, Load32(base, kPositionBaselineClassWord));
+    stm_empty_ref(base, View<PositionBaselineMessage>(base, m).object);
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PositionBaselineMessageClassId) { ctx.r3.u64 = kPositionBaselineClassId; }
+
+TB_GUEST_FUNCTION(PositionBaselineMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  CallGuest(ctx, base, slots::StateMessageWrite, {m, s});
+  CallGuest(ctx, base, slots::NetRefWrite, {m + uint32_t{offsetof(PositionBaselineMessage, object)}, s});
+}
+
+TB_GUEST_FUNCTION(PositionBaselineMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  CallGuest(ctx, base, slots::StateMessageRead, {m, s});
+  CallGuest(ctx, base, slots::NetRefRead, {m + uint32_t{offsetof(PositionBaselineMessage, object)}, s});
+}
+
+TB_GUEST_FUNCTION(PositionBaselineMessageOnQueued) {
+  const uint32_t m = ctx.r3.u32, now = ctx.r4.u32;
+  if (View<NetMessage>(base, m).delivery != 0 && CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}) != 0)
+    CallGuest(ctx, base, slots::MessageDueTimeSet, {m, now});
+  else
+    View<NetMessage>(base, m).queue_key = static_cast<int32_t>(now);
+}
+
+TB_GUEST_FUNCTION(PositionBaselineMessageTarget) {
+  const uint32_t m = ctx.r3.u32;
+  const uint32_t o = CallGuest(ctx, base, slots::NetRefResolve, {m + uint32_t{offsetof(PositionBaselineMessage, object)}});
+  ctx.r3.u64 = o != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) != 0 ? Load32(base, o + kNetObjectReceiveRecord) : 0;
+}
+
+TB_GUEST_FUNCTION(PositionBaselineMessageDestroy) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  View<PositionBaselineMessage>(base, m).object.handle_class = kPropertyValueClass;
+  CallGuest(ctx, base, slots::StateMessageDestruct, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PositionBaselineMessageInit) {
+  const uint32_t m = ctx.r3.u32, o = ctx.r4.u32;
+  const int32_t q[3] = {ctx.r6.s32, ctx.r7.s32, ctx.r8.s32};
+  state_defaults(base, m, Load32(base, o + kNetObjectSendRecord), ctx.r5.s32, q, ctx.r9.u32);
+  Store32(base, m, Load32(base, kPositionBaselineClassWord));
+  auto& r = View<PositionBaselineMessage>(base, m).object;
+  r.kind = CallVirtual(ctx, base, o, kNetObjectGetTypeSlot);
+  r.handle_class = kPropertyValueClass;
+  r.index = Load32(base, o + kNetObjectSelfIndex);
+  r.target = 0;
+  r.last = -1;
+  ctx.r3.u64 = m;
+}
