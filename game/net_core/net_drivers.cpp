@@ -10,6 +10,7 @@
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
+#include "net_core/game_session.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
@@ -25,6 +26,7 @@
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/online_state.h"
 #include "net_transport/transport_state.h"
 
 using namespace tb;
@@ -73,6 +75,9 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   TB_CALL(PropertyMessageClassesRegister);
   TB_CALL(PeerStatusClassesRegister);
   TB_CALL(SharedObjectStaticInit);
+  CallGuest(ctx, base, slots::GameSessionRecordConstruct, {kGameSessionRecord});
+  TB_CALL(SessionHelloClassRegister);
+  CallGuest(ctx, base, slots::BandwidthProbeConstruct, {kBandwidthProbe});
 }
 
 TB_GUEST_FUNCTION(NetStartup) {
@@ -110,6 +115,8 @@ TB_GUEST_FUNCTION(NetStartup) {
 TB_GUEST_FUNCTION(NetFrameReceive) {
   const double step = ctx.f1.f64;
   call_with_step(ctx, base, slots::NetTimerWrap, step);
+  CallGuest(ctx, base, slots::BandwidthOverrideSet,
+            {kBandwidthProbe, Load8(base, kNetFixedRateSwitch) != 0 ? 1u : 0u, kFixedRateBits, kFixedRateBits});
   CallGuest(ctx, base, slots::TransportWordSetA, {Load8(base, kNetDebugSwitchA)});
   CallGuest(ctx, base, slots::TransportWordSetB, {Load8(base, kNetDebugSwitchB)});
   CallGuest(ctx, base, slots::TransportWordSetC, {Load8(base, kNetSwitchC)});
