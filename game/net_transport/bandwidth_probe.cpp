@@ -27,6 +27,9 @@ uint32_t RateClassOf(const BandwidthProbe& probe, int32_t v) {
 
 uint32_t RateUnits(uint32_t bits) {
   const int32_t units = static_cast<int32_t>(bits) / static_cast<int32_t>(kRateUnitBits);
+  // A rate that reads negative as a signed word (the classes read it so)
+  // counts as no rate rather than as a negative number of units.
+  if (units < 0) return 0;
   return units > static_cast<int32_t>(kRateUnitsMax) ? kRateUnitsMax : static_cast<uint32_t>(units);
 }
 
