@@ -19,11 +19,11 @@ namespace {
 
 uint32_t vote_property(uint8_t* base) { return Load32(base, kLobbyManagerInstance) + kLobbyDropVoteProperty; }
 
-bool dropped(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+bool vote_dropped(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   return CallVirtual(ctx, base, PeerProperty(peer, kPeerDropProperty), kPropertyValueSlot) != 0;
 }
 
-bool failed(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+bool vote_failed(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   return CallGuest(ctx, base, slots::PeerConnectStep, {peer}) != 0;
 }
 
@@ -45,14 +45,14 @@ void local_vote(PPCContext& ctx, uint8_t* base) {
     const uint32_t t = CallGuest(ctx, base, slots::PeerFindById, {static_cast<uint32_t>(v)});
     // A vote stays only while the connection to its target is failed and
     // the target is not yet marked.
-    if (t == 0 || !failed(ctx, base, t) || dropped(ctx, base, t))
+    if (t == 0 || !vote_failed(ctx, base, t) || vote_dropped(ctx, base, t))
       CallGuest(ctx, base, slots::PropertySetInt32, {property, 0xFFFFFFFFu});
   }
   if (static_cast<int32_t>(CallVirtual(ctx, base, property, kPropertyValueSlot)) >= 0) return;
   std::vector<uint32_t> candidates;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     const auto& r = Peer(base, peer);
-    if (r.flag_a == 0 || !failed(ctx, base, peer) || dropped(ctx, base, peer) || Peer(base, peer).lobby_owner != 0) return;
+    if (r.flag_a == 0 || !vote_failed(ctx, base, peer) || vote_dropped(ctx, base, peer) || Peer(base, peer).lobby_owner != 0) return;
     if (candidates.size() < kDropVoteListMax) candidates.push_back(peer);
   });
   if (candidates.empty()) return;
@@ -68,12 +68,12 @@ void host_count(PPCContext& ctx, uint8_t* base) {
   std::vector<std::pair<uint32_t, int32_t>> targets;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t p) {
     auto& voter = Peer(base, p);
-    if (voter.flag_a == 0 || failed(ctx, base, p) || dropped(ctx, base, p)) return;
+    if (voter.flag_a == 0 || vote_failed(ctx, base, p) || vote_dropped(ctx, base, p)) return;
     ++n;
     const int32_t v = static_cast<int32_t>(CallVirtual(ctx, base, property, kPropertyValueForPeerSlot, {p}));
     if (v < 0) return;
     const uint32_t t = CallGuest(ctx, base, slots::PeerFindById, {static_cast<uint32_t>(v)});
-    if (t == 0 || failed(ctx, base, t) || dropped(ctx, base, t) || Peer(base, t).local != 0) {
+    if (t == 0 || vote_failed(ctx, base, t) || vote_dropped(ctx, base, t) || Peer(base, t).local != 0) {
       voter.counted_vote = kPeerIdInvalid;
       voter.vote_seen_time = 0;
       return;

@@ -42,6 +42,48 @@ static_assert(offsetof(BandwidthProbe, override_up) == 64 && sizeof(BandwidthPro
 inline constexpr uint32_t kBandwidthProbe = kUnplacedBase + 0xF5A000;
 inline constexpr uint32_t kBandwidthProbeClass = kUnplacedBase + 0xF5A080;
 inline constexpr uint32_t kNetFixedRateSwitch = kUnplacedBase + 0xF5A090;
+// The online state machine's companion words (f32 seconds of the network
+// clock) and the election's start time; no image place is known.
+inline constexpr uint32_t kPhaseStartTime = kUnplacedBase + 0xF5A0A0;
+inline constexpr uint32_t kJoinRequestDeadline = kUnplacedBase + 0xF5A0A4;
+inline constexpr uint32_t kSessionEntryDeadline = kUnplacedBase + 0xF5A0A8;
+inline constexpr uint32_t kSessionSyncDeadline = kUnplacedBase + 0xF5A0AC;
+inline constexpr uint32_t kLeaveDeadline = kUnplacedBase + 0xF5A0B0;
+inline constexpr uint32_t kMigrationTime = kUnplacedBase + 0xF5A0B4;
+// The lookup object whose finished lookups the frame releases.
+inline constexpr uint32_t kQosLookupObject = kUnplacedBase + 0xF5A0C0;
+
+// The game's values are not known: a few seconds for each hand-over wait,
+// a minute to be introduced and synchronised, a deadline below 0 not started.
+inline constexpr float kMigrationTimeoutSeconds = 5.0f;
+inline constexpr float kDeadlineStartThreshold = 0.0f;
+inline constexpr float kDeadlineUnstarted = -1.0f;
+inline constexpr float kSessionEntrySeconds = 60.0f;
+// Supervision limits (seconds): a silent record, a leave announcement's
+// grace, a session's and an idle peer's length.
+inline constexpr float kSilenceLimitSeconds = 10.0f;
+inline constexpr float kLeaveGraceSeconds = 2.0f;
+inline constexpr float kSessionTimeLimitSeconds = 1.0e9f;
+inline constexpr float kIdleLimitSeconds = 30.0f;
+
+// Peer properties of a host migration.
+inline constexpr uint32_t kPeerMigrationProperty = 6, kPeerHostElectProperty = 7, kPeerHostAcceptProperty = 8;
+
+// The hand-over states of a peer on a new host.
+inline constexpr int32_t kHandOverKeySent = 2, kHandOverJoined = 4, kHandOverSwitchSent = 5, kHandOverSwitched = 6;
+// Network event flags the state machine raises.
+inline constexpr uint32_t kFlagJoinFailed = 2, kFlagDismissed = 9, kFlagHostGone = 14, kFlagNewSessionFailed = 15,
+                          kFlagSessionChangeFailed = 16, kFlagLinkDown = 18;
+inline constexpr uint32_t kFrontEndStage = 90;
+inline constexpr uint32_t kFrontEndNetFailure = 27;
+// The hand-over messages: 11 the session key, 12 a peer's joined report
+// (header and the join nonce), 13 the address switch (header only), 15 the
+// membership list. Class words no image place is known for (0 until set).
+inline constexpr uint32_t kSessionKeyMessageSize = 88;
+inline constexpr uint32_t kHandOverJoinedClassWord = kUnplacedBase + 0xF5A0D0;
+inline constexpr uint32_t kAddressSwitchClassWord = kUnplacedBase + 0xF5A0D4;
+inline constexpr uint32_t kSessionKeyClassWord = kUnplacedBase + 0xF5A0D8;
+inline constexpr uint32_t kMembershipListSize = 560;
 
 inline BandwidthProbe& Probe(uint8_t* base) { return View<BandwidthProbe>(base, kBandwidthProbe); }
 
@@ -96,3 +138,28 @@ TB_DECLARE_GUEST(BandwidthProbeDelete, 0)
 // (): in mode 4 the host's count (phase 0), else a console's own vote
 // while no migration runs.
 TB_DECLARE_GUEST(DropVoteUpdate, 0)
+
+// Host migration.
+// (): the election step of every frame.
+TB_DECLARE_GUEST(HostMigrationStep, 0x821621A8)
+// () -> 1 to go on, 0 when too few usable peers are left (the game ended).
+TB_DECLARE_GUEST(MigrationQuorumCheck, 0)
+// (sender connection): class 14 on the new host, 5 -> 6.
+TB_DECLARE_GUEST(AddressSwitchAckApply, 0)
+// (): the session change ends on both sides.
+TB_DECLARE_GUEST(MigrationCommit, 0)
+
+// Supervision and upkeep.
+// (): the host drops failed, silent and leaving peers; a client watches its host.
+TB_DECLARE_GUEST(PeerSupervise, 0)
+// (): every remote peer's link upkeep and the migration step.
+TB_DECLARE_GUEST(SessionUpkeep, 0)
+// (): the per-user voice talker lists.
+TB_DECLARE_GUEST(TalkerListsUpdate, 0)
+// (): the host's admission of new peers (flags A, B, C).
+TB_DECLARE_GUEST(PeerAdmissionStep, 0)
+
+// (message, session id address, key address, address key id address): class 11.
+TB_DECLARE_GUEST(SessionKeyMessageInit, 0)
+// (message, online step) -> message: class 15 with the peers and players in the game.
+TB_DECLARE_GUEST(SessionPlayerListBuild, 0)

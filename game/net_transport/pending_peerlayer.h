@@ -11,3 +11,5 @@ TB_DECLARE_GUEST(NetSessionReset, 0x82161B80)
 TB_DECLARE_GUEST(SessionStartStep, 0x821603F0)
 // (): the election decision of a host migration (state 2 or 3).
 TB_DECLARE_GUEST(PeerOrderCheck, 0x82161E90)
+// (): the join request to the host; mode 3 and the three client deadlines.
+TB_DECLARE_GUEST(JoinRequestSend, 0)

@@ -115,3 +115,5 @@ TB_GUEST_FUNCTION(__imp__XNetGetEthernetLinkStatus) {
   // Up, 100 Mbit/s, full duplex; 0 when the link is down.
   ctx.r3.u64 = it == g_qos.end() || it->second.link_up ? 0x01 : 0x00;
 }
+
+TB_GUEST_FUNCTION(__imp__XNetGetDebugXnAddr) { tb::slots::__imp__XNetGetTitleXnAddr.Call(ctx, base); }

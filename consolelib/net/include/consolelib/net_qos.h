@@ -60,3 +60,6 @@ void ForgetQos(const uint8_t* base);
 TB_DECLARE_GUEST(__imp__XNetQosServiceLookup, 0)
 // (results) -> 0: the block freed; a block the library did not hand out is left alone.
 TB_DECLARE_GUEST(__imp__XNetQosRelease, 0)
+// (address out) -> flags, non-zero once known: the debug address, the same
+// as the title address on a console without a debug network.
+TB_DECLARE_GUEST(__imp__XNetGetDebugXnAddr, 0)
