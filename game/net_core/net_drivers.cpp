@@ -20,6 +20,7 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/control_messages.h"
 
+#include "net_replication/session_player_list.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
@@ -77,6 +78,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   TB_CALL(SharedObjectStaticInit);
   CallGuest(ctx, base, slots::GameSessionRecordConstruct, {kGameSessionRecord});
   TB_CALL(SessionHelloClassRegister);
+  TB_CALL(SessionPlayerListClassRegister);
   CallGuest(ctx, base, slots::BandwidthProbeConstruct, {kBandwidthProbe});
 }
 

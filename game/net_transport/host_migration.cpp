@@ -6,6 +6,10 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 #include "matchmaking/session_record.h"
+#include "matchmaking/matchmaking.h"
+#include "net_core/net_player.h"
+#include "net_replication/net_objects.h"
+#include "net_replication/net_replication.h"
 #include "net_core/peer_records.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
@@ -120,4 +124,44 @@ TB_GUEST_FUNCTION(MigrationCommit) {
   const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   if (own != 0) CallGuest(ctx, base, slots::PropertySetUInt8, {PeerProperty(own, kPeerMigrationProperty), 0});
   CallGuest(ctx, base, slots::LobbyHandlersPendingSet, {});
+}
+
+TB_GUEST_FUNCTION(MigrationMembershipApply) {
+  const uint32_t peer_count = ctx.r3.u32, peer_ids = ctx.r4.u32, object_count = ctx.r5.u32, object_ids = ctx.r6.u32;
+  const uint32_t peers = peer_count < kMembershipListMax ? peer_count : kMembershipListMax;
+  const uint32_t objects = object_count < kMembershipListMax ? object_count : kMembershipListMax;
+  auto listed = [&](uint32_t list, uint32_t n, uint32_t id) {
+    for (uint32_t i = 0; i < n; ++i)
+      if (Load32(base, list + 4 * i) == id) return true;
+    return false;
+  };
+  bool mismatch = false;
+  for (uint32_t x : mig_live_peers(ctx, base, 0)) {
+    if (listed(peer_ids, peers, Peer(base, x).id_entry.key)) {
+      CallGuest(ctx, base, slots::PeerFlagSet, {x, 1});
+      CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {x, 1});
+    } else if (Peer(base, x).local != 0) {
+      mismatch = true;
+    } else {
+      CallGuest(ctx, base, slots::PeerRemove, {x, 0});
+    }
+  }
+  for (uint32_t i = 0; i < peers && !mismatch; ++i)
+    if (CallGuest(ctx, base, slots::PeerFindById, {Load32(base, peer_ids + 4 * i)}) == 0) mismatch = true;
+  std::vector<uint32_t> players;
+  ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) { players.push_back(o); });
+  for (uint32_t o : players) {
+    if (listed(object_ids, objects, Load32(base, o + netplayer::kHandleIndex)))
+      CallVirtual(ctx, base, o, kNetObjectConfirmSlot, {1});
+    else if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) != 0)
+      mismatch = true;
+    else
+      CallGuest(ctx, base, slots::NetObjectTeardown, {o});
+  }
+  for (uint32_t i = 0; i < objects && !mismatch; ++i)
+    if (CallGuest(ctx, base, slots::NetObjectMapFind, {Load32(base, object_ids + 4 * i)}) == 0) mismatch = true;
+  if (mismatch) {
+    NetState(base).pending = 1;
+    CallGuest(ctx, base, slots::NetEventFlagSet, {kFlagSessionChangeFailed});
+  }
 }

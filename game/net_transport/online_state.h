@@ -84,6 +84,10 @@ inline constexpr uint32_t kHandOverJoinedClassWord = kUnplacedBase + 0xF5A0D0;
 inline constexpr uint32_t kAddressSwitchClassWord = kUnplacedBase + 0xF5A0D4;
 inline constexpr uint32_t kSessionKeyClassWord = kUnplacedBase + 0xF5A0D8;
 inline constexpr uint32_t kMembershipListSize = 560;
+inline constexpr uint32_t kMembershipListMax = 64;
+inline constexpr uint32_t kMembershipPeerCountAt = 40;
+// The network player's operation that confirms it after a session change.
+inline constexpr uint32_t kNetObjectConfirmSlot = 4 * 9;
 
 inline BandwidthProbe& Probe(uint8_t* base) { return View<BandwidthProbe>(base, kBandwidthProbe); }
 
@@ -163,3 +167,6 @@ TB_DECLARE_GUEST(PeerAdmissionStep, 0)
 TB_DECLARE_GUEST(SessionKeyMessageInit, 0)
 // (message, online step) -> message: class 15 with the peers and players in the game.
 TB_DECLARE_GUEST(SessionPlayerListBuild, 0)
+// (peer id count, peer ids, object id count, object ids): a peer's apply of
+// the membership list in phase 6.
+TB_DECLARE_GUEST(MigrationMembershipApply, 0)

@@ -199,6 +199,11 @@ void session_change(PPCContext& ctx, uint8_t* base) {
         const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kMembershipListSize});
         if (m == 0) continue;
         CallGuest(ctx, base, slots::SessionPlayerListBuild, {m, 1});
+        // No player in the session: nothing to tell, and an empty list has no wire form.
+        if (static_cast<int32_t>(Load32(base, m + kMembershipPeerCountAt)) <= 0) {
+          DestroyMessage(ctx, base, m);
+          continue;
+        }
         osm_queue(ctx, base, m, peer.connection);
       }
       TB_CALL(MigrationCommit);

@@ -15,3 +15,5 @@ TB_DECLARE_GUEST(NetLeaveAnnounce, 0)
 TB_DECLARE_GUEST(PeerLinkUpkeep, 0)
 // (): this console becomes the host of a replacement session (phase 1).
 TB_DECLARE_GUEST(BecomeHost, 0)
+// (object): one network object torn down (a player's user flag, id lists and session membership).
+TB_DECLARE_GUEST(NetObjectTeardown, 0)

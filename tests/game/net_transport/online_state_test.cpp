@@ -359,3 +359,40 @@ TEST_F(PeerSuperviseTest, ALeaveIsHonouredAfterItsGraceAndAClientWatchesItsHost)
 
 }  // namespace
 }  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+class MembershipTest : public HostMigrationTest {
+ protected:
+  static constexpr uint32_t kIds = 0x5EF00000, kObjectIds = 0x5EF00100;
+  void SetUp() override {
+    HostMigrationTest::SetUp();
+    Double(slots::PeerFlagSetAndNotify);
+    InstallFunctionTable();
+  }
+  void Apply(std::vector<uint32_t> ids) {
+    for (uint32_t i = 0; i < ids.size(); ++i) WriteU32(kIds + 4 * i, ids[i]);
+    Call(slots::MigrationMembershipApply, {static_cast<uint32_t>(ids.size()), kIds, 0, kObjectIds});
+  }
+};
+
+TEST_F(MembershipTest, PeersLeftOutAreRemovedAndAListThatDoesNotMatchEndsTheGame) {
+  Call(slots::PeerActivate, {Own(), 9});
+  const uint32_t a = Remote(1, 1), b = Remote(2, 2);
+  Apply({9, 1});
+  EXPECT_EQ(Peer(base(), a).flag_a, 1);
+  ASSERT_EQ(removes_->count(), 1u);
+  EXPECT_EQ(removes_->last().r[0], b);
+  EXPECT_EQ(State().pending, 0u);
+  Apply({9, 1, 3});  // a peer this console does not have
+  EXPECT_EQ(State().pending, 1u);
+  EXPECT_EQ(State().event_flags[kFlagSessionChangeFailed], 1);
+  State().pending = 0;
+  State().event_flags[kFlagSessionChangeFailed] = 0;
+  Apply({1});  // this console left out
+  EXPECT_EQ(State().pending, 1u);
+}
+
+}  // namespace
+}  // namespace tb::test
