@@ -1,8 +1,10 @@
-// Input: a first byte choosing the reader; then
-// - even: the wire bytes of a class-0x58 message: the read never passes the
+// Input: a first byte choosing the reader (its value mod 3); then
+// - 0: the wire bytes of a class-0x58 message: the read never passes the
 //   bytes given, kinds 5 to 7 fail it, and a message read whole, written
 //   again, reads back the same fields;
-// - odd: 8 bytes of a user id, then the registration results buffer as the
+// - 2: the wire bytes of a class-0x0f list: 1 to 64 entries each, read back
+//   the same once written again;
+// - 1: 8 bytes of a user id, then the registration results buffer as the
 //   platform would fill it: every count and pointer in it is checked
 //   against the buffer, whose surroundings are poisoned under the address
 //   sanitizer.
@@ -13,6 +15,7 @@
 #include "game_pools/pools.h"
 #include "net_core/game_session.h"
 #include "net_core/net_player.h"
+#include "net_replication/session_player_list.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 
@@ -74,6 +77,9 @@ void install(uint8_t* b) {
   rex::SetFunctionTable(table.data());
   rex::FillIndirectTable(b, table.data());
   Store32(b, kSessionHelloClassWord + 4 * kMessageOpClassId, slots::SessionHelloMessageClassId.guest_address());
+  SetArguments(g_ctx, {});
+  g_ctx.r1.u64 = kStackTop - 0x1000;
+  slots::SessionPlayerListClassRegister.Call(g_ctx, b);
 }
 
 void hello(uint8_t* b, const uint8_t* data, uint32_t n) {
@@ -97,6 +103,29 @@ void hello(uint8_t* b, const uint8_t* data, uint32_t n) {
   const auto& y = View<SessionHelloMessage>(b, again);
   check(x.kind == y.kind && x.nonce == y.nonce && x.success == y.success);
   check(std::memcmp(x.id, y.id, sizeof x.id) == 0 && std::memcmp(x.key, y.key, sizeof x.key) == 0);
+}
+
+void player_list(uint8_t* b, const uint8_t* data, uint32_t n) {
+  if (n) rex::WriteBytes(b, kData, data, n);
+  call(b, slots::BitStreamInit, {kStream, kData, n});
+  const uint32_t m = call(b, slots::SessionPlayerListCreate, {});
+  check(m != 0);
+  call(b, slots::SessionPlayerListRead, {m, kStream});
+  const BitStream& s = View<BitStream>(b, kStream);
+  check(bitstream::Failed(s) || bitstream::BitPosition(s) <= bitstream::CapacityBits(s));
+  const auto& x = View<SessionPlayerListMessage>(b, m);
+  check(x.peer_count >= 1 && x.peer_count <= 64 && x.player_count >= 1 && x.player_count <= 64);
+  if (bitstream::Failed(s)) return;
+  call(b, slots::BitStreamInit, {kOut, kOutData, 256});
+  call(b, slots::SessionPlayerListWrite, {m, kOut});
+  View<BitStream>(b, kOut).byte_index = 0;
+  View<BitStream>(b, kOut).bit_offset = 0;
+  const uint32_t again = call(b, slots::SessionPlayerListCreate, {});
+  call(b, slots::SessionPlayerListRead, {again, kOut});
+  const auto& y = View<SessionPlayerListMessage>(b, again);
+  check(!bitstream::Failed(View<BitStream>(b, kOut)) && x.peer_count == y.peer_count && x.player_count == y.player_count);
+  check(std::memcmp(&x.peer_ids, &y.peer_ids, 4 * static_cast<uint32_t>(x.peer_count)) == 0);
+  check(std::memcmp(&x.player_indices, &y.player_indices, 4 * static_cast<uint32_t>(x.player_count)) == 0);
 }
 
 void registration(uint8_t* b, const uint8_t* data, uint32_t n) {
@@ -130,9 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   g_next = kHeap;
   const uint32_t n = static_cast<uint32_t>(size - 1);
-  if (data[0] % 2 == 0)
-    hello(b, data + 1, n < 200 ? n : 200);
-  else
-    registration(b, data + 1, n);
+  switch (data[0] % 3) {
+    case 0: hello(b, data + 1, n < 200 ? n : 200); break;
+    case 1: registration(b, data + 1, n); break;
+    default: player_list(b, data + 1, n < 200 ? n : 200); break;
+  }
   return 0;
 }
