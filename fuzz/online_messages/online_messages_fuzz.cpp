@@ -1,9 +1,12 @@
-// Input: a first byte choosing the reader (its value mod 3); then
+// Input: a first byte choosing the reader (its value mod 6); then
 // - 0: the wire bytes of a class-0x58 message: the read never passes the
 //   bytes given, kinds 5 to 7 fail it, and a message read whole, written
 //   again, reads back the same fields;
 // - 2: the wire bytes of a class-0x0f list: 1 to 64 entries each, read back
 //   the same once written again;
+// - 3, 4, 5: the wire bytes of class 0x18 (set-up), 0x19 (history resend)
+//   or 0x1a (peer ready): never read past the bytes given, entries only
+//   inside the array the reader obtained;
 // - 1: 8 bytes of a user id, then the registration results buffer as the
 //   platform would fill it: every count and pointer in it is checked
 //   against the buffer, whose surroundings are poisoned under the address
@@ -15,6 +18,7 @@
 #include "game_pools/pools.h"
 #include "net_core/game_session.h"
 #include "net_core/net_player.h"
+#include "net_replication/replica_messages.h"
 #include "net_replication/session_player_list.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
@@ -68,6 +72,11 @@ void poison(uint8_t* base, uint32_t at, uint32_t size, bool on) {
 }
 
 void install(uint8_t* b) {
+  rex::SetDouble(slots::GameAlloc, [](PPCContext& c, uint8_t*) {
+    const uint32_t at = g_next;
+    g_next += (c.r3.u32 + 15) & ~15u;
+    c.r3.u64 = g_next <= kHeapEnd ? at : 0;
+  });
   rex::SetDouble(slots::PoolAllocRaw, [](PPCContext& c, uint8_t*) {
     const uint32_t at = g_next;
     g_next += (c.r3.u32 + 15) & ~15u;
@@ -128,6 +137,25 @@ void player_list(uint8_t* b, const uint8_t* data, uint32_t n) {
   check(std::memcmp(&x.player_indices, &y.player_indices, 4 * static_cast<uint32_t>(x.player_count)) == 0);
 }
 
+void replica(uint8_t* b, uint32_t which, const uint8_t* data, uint32_t n) {
+  static rex::GuestFunctionSlot* const factories[] = {&slots::ReplicaSetupMessageCreate, &slots::HistoryResendMessageCreate,
+                                                      &slots::PeerReadyMessageCreate};
+  static rex::GuestFunctionSlot* const readers[] = {&slots::ReplicaSetupMessageRead, &slots::HistoryResendMessageRead,
+                                                    &slots::PeerReadyMessageRead};
+  if (n) rex::WriteBytes(b, kData, data, n);
+  call(b, slots::BitStreamInit, {kStream, kData, n});
+  const uint32_t m = call(b, *factories[which], {});
+  check(m != 0);
+  call(b, *readers[which], {m, kStream});
+  const BitStream& s = View<BitStream>(b, kStream);
+  check(bitstream::Failed(s) || bitstream::BitPosition(s) <= bitstream::CapacityBits(s));
+  if (which == 0) {
+    const auto& r = View<ReplicaSetupMessage>(b, m);
+    check(r.entry_count <= kReplicaSetupMaxEntries);
+    check(r.entries == 0 ? r.entry_count == 0 : Load32(b, r.entries - 4) == r.entry_count);
+  }
+}
+
 void registration(uint8_t* b, const uint8_t* data, uint32_t n) {
   if (n < 8) return;
   uint64_t user = 0;
@@ -159,10 +187,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   g_next = kHeap;
   const uint32_t n = static_cast<uint32_t>(size - 1);
-  switch (data[0] % 3) {
-    case 0: hello(b, data + 1, n < 200 ? n : 200); break;
+  const uint32_t wire = n < 400 ? n : 400;
+  switch (data[0] % 6) {
+    case 0: hello(b, data + 1, wire); break;
     case 1: registration(b, data + 1, n); break;
-    default: player_list(b, data + 1, n < 200 ? n : 200); break;
+    case 2: player_list(b, data + 1, wire); break;
+    default: replica(b, data[0] % 6 - 3, data + 1, wire); break;
   }
   return 0;
 }
