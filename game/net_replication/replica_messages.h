@@ -4,6 +4,7 @@
 // order number a peer expects its ordered messages from (0x19), and a
 // peer's readiness for ordered replication (0x1a).
 #include "net_replication/net_objects.h"
+#include "net_core/peer_records.h"
 #include "net_transport/transport_state.h"
 
 namespace tb {
@@ -48,7 +49,8 @@ static_assert(sizeof(PeerReadyMessage) == 44);
 
 inline constexpr uint32_t kReplicaSetupClassId = 0x18, kHistoryResendClassId = 0x19, kPeerReadyClassId = 0x1A;
 inline constexpr uint32_t kReplicaSetupClassWord = 0x82019E90, kHistoryResendClassWord = 0x82019EE0;
-inline constexpr uint32_t kReplicaEntryValueClass = 0x820187FC;
+// The embedded value object of an entry carries the property value class.
+inline constexpr uint32_t kReplicaEntryValueClass = kPropertyValueClass;
 // No image place is known for the ready message's class word.
 inline constexpr uint32_t kPeerReadyClassWord = kUnplacedBase + 0xF5A0E8;
 inline constexpr uint32_t kSyncBits = 5, kPeerIdWireBits = 7, kOrderBits = 10, kEntryCountBits = 8, kWidthBits = 5,
