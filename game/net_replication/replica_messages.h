@@ -76,6 +76,10 @@ TB_DECLARE_GUEST(ReplicaSetupMessageRead, 0)
 // () -> the match time in the network clock's units.
 TB_DECLARE_GUEST(NetTimedStampB, 0)
 
+// (72-byte message, peer record, cycle value) -> message: the peer's id,
+// flags and in-play network players with their positions quantised.
+TB_DECLARE_GUEST(PeerObjectsMessageInit, 0x82171CC0)
+
 // Class 0x19: (message, peer record, sync number, order number) -> message.
 TB_DECLARE_GUEST(NetObjectBaseInit, 0)
 TB_DECLARE_GUEST(HistoryResendMessageClassId, 0)
